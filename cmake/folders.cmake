@@ -1,0 +1,90 @@
+# Every source folder is one object library; together they form the static
+# library `gamelib`. A single archive lets the linker resolve the calls
+# between folders in any order.
+
+set(GAME_FOLDERS
+  platform
+  app/core app
+  world/loading world/models world/streaming world/entities world/collision
+  acttree anim peds ai script vehicles weapons camera story gameplay
+  render fx frontend hud audio minigames
+  engine/core engine/animation engine/material engine/dx9 engine/app engine/entity engine/d3d10)
+
+# Files that hold a program entry or replace global operators: kept out of
+# the library and linked only into the game executable.
+set(GAME_ENTRY_FILES app/main.cpp app/core/global_new.cpp)
+
+set(GAME_OBJECT_LIBS "")
+foreach(folder IN LISTS GAME_FOLDERS)
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.cpp)
+  foreach(entry IN LISTS GAME_ENTRY_FILES)
+    list(REMOVE_ITEM srcs ${CMAKE_SOURCE_DIR}/${entry})
+  endforeach()
+  if(srcs)
+    string(REPLACE "/" "_" lib ${folder})
+    add_library(${lib} OBJECT ${srcs})
+    target_include_directories(${lib} PUBLIC ${CMAKE_SOURCE_DIR})
+    target_link_libraries(${lib} PUBLIC Threads::Threads OpenMP::OpenMP_CXX)
+    list(APPEND GAME_OBJECT_LIBS ${lib})
+  endif()
+endforeach()
+
+add_library(gamelib STATIC)
+foreach(lib IN LISTS GAME_OBJECT_LIBS)
+  target_sources(gamelib PRIVATE $<TARGET_OBJECTS:${lib}>)
+endforeach()
+target_include_directories(gamelib PUBLIC ${CMAKE_SOURCE_DIR})
+target_link_libraries(gamelib PUBLIC Threads::Threads OpenMP::OpenMP_CXX)
+
+# Format writers shared by tests, benchmarks and the demo-data builder.
+file(GLOB tool_lib_srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/lib/*.cpp)
+add_library(toollib STATIC ${tool_lib_srcs} ${CMAKE_SOURCE_DIR}/tools/lib/empty.cpp)
+target_link_libraries(toollib PUBLIC gamelib)
+
+# The game.
+set(game_entry_srcs "")
+foreach(entry IN LISTS GAME_ENTRY_FILES)
+  if(EXISTS ${CMAKE_SOURCE_DIR}/${entry})
+    list(APPEND game_entry_srcs ${CMAKE_SOURCE_DIR}/${entry})
+  endif()
+endforeach()
+if(EXISTS ${CMAKE_SOURCE_DIR}/app/main.cpp)
+  add_executable(game ${game_entry_srcs})
+  target_link_libraries(game PRIVATE gamelib)
+endif()
+
+# Command-line tools: every tools/*.cpp is one program.
+file(GLOB tool_mains CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/*.cpp)
+foreach(src IN LISTS tool_mains)
+  get_filename_component(name ${src} NAME_WE)
+  add_executable(${name} ${src})
+  target_link_libraries(${name} PRIVATE toollib gamelib)
+endforeach()
+
+# Tests: one executable per folder under tests/.
+enable_testing()
+include(GoogleTest)
+file(GLOB_RECURSE test_srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*.cpp)
+set(test_dirs "")
+foreach(src IN LISTS test_srcs)
+  get_filename_component(dir ${src} DIRECTORY)
+  list(APPEND test_dirs ${dir})
+endforeach()
+list(REMOVE_DUPLICATES test_dirs)
+foreach(dir IN LISTS test_dirs)
+  file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR}/tests ${dir})
+  string(REPLACE "/" "_" name "test_${rel}")
+  file(GLOB srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
+  add_executable(${name} ${srcs})
+  target_link_libraries(${name} PRIVATE toollib gamelib GTest::gtest_main GTest::gmock)
+  target_compile_definitions(${name} PRIVATE GAME_TEST_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                       PROPERTIES TIMEOUT 300)
+endforeach()
+
+# Benchmarks: built by default, never run by the tests.
+file(GLOB bench_srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/bench/*.cpp)
+if(bench_srcs)
+  add_executable(game_bench ${bench_srcs})
+  target_link_libraries(game_bench PRIVATE toollib gamelib benchmark::benchmark benchmark::benchmark_main)
+endif()

@@ -1,0 +1,49 @@
+#include "platform/log.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <deque>
+#include <mutex>
+
+namespace plat {
+namespace {
+std::mutex g_mutex;
+std::deque<std::string> g_lines;
+size_t g_count = 0;
+bool g_muted = false;
+}  // namespace
+
+void Log(const char* fmt, ...) {
+  char buf[1024];
+  va_list ap;
+  va_start(ap, fmt);
+  vsnprintf(buf, sizeof buf, fmt, ap);
+  va_end(ap);
+  std::lock_guard<std::mutex> lock(g_mutex);
+  ++g_count;
+  g_lines.emplace_back(buf);
+  if (g_lines.size() > 256) g_lines.pop_front();
+  if (!g_muted) fprintf(stderr, "%s\n", buf);
+}
+
+void SetLogMuted(bool muted) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  g_muted = muted;
+}
+
+std::vector<std::string> RecentLogLines() {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  return {g_lines.begin(), g_lines.end()};
+}
+
+size_t LogLineCount() {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  return g_count;
+}
+
+void ClearLog() {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  g_lines.clear();
+  g_count = 0;
+}
+}  // namespace plat

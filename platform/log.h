@@ -1,0 +1,14 @@
+#pragma once
+// Diagnostic log lines. They go to stderr unless muted; the last lines are kept
+// so tests can see that a refusal was reported.
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace plat {
+void Log(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+void SetLogMuted(bool muted);
+std::vector<std::string> RecentLogLines();  // oldest first, at most 256
+size_t LogLineCount();
+void ClearLog();
+}  // namespace plat

@@ -1,0 +1,38 @@
+#pragma once
+// Where things live: the executable's folder, the data tree, the settings
+// folder and the save folder, plus the resolver that maps the game's data
+// names (backslashes, any letter case) onto files inside the data root.
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace plat {
+
+// The running program's full path, as the module-file-name call returns it;
+// false when it cannot be found (or when a test makes it fail).
+bool GetModuleFileName(std::string* out);
+void SetModuleFileNameFails(bool fails);
+
+// Data root: GAME_DATA_ROOT when set, else the executable's folder. Always
+// ends without a slash.
+std::string DataRoot();
+void SetDataRoot(const std::string& root);
+
+// Settings and saves follow the XDG layout; both can be pointed elsewhere.
+std::string ConfigFolder();  // $XDG_CONFIG_HOME/zgame (default ~/.config/zgame)
+std::string SaveFolder();    // $XDG_DATA_HOME/zgame (default ~/.local/share/zgame)
+void SetConfigFolder(const std::string& folder);
+void SetSaveFolder(const std::string& folder);
+bool EnsureFolder(const std::string& folder);  // creates it and its parents
+
+// Maps a data name to a path under the data root. Backslashes become slashes
+// and each component matches without regard to ASCII case. Absolute names,
+// drive letters and ".." are refused (nullopt). For reading, every component
+// must exist; for writing, missing trailing components keep the given spelling.
+std::optional<std::string> ResolveDataPath(std::string_view name, bool forWrite = false);
+
+// Writes through a temporary file in the same folder, flushed and renamed over
+// the target, so a crash never leaves a half-written file.
+bool WriteFileAtomic(const std::string& path, const void* data, size_t size);
+
+}  // namespace plat

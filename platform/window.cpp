@@ -1,0 +1,114 @@
+#include "platform/window.h"
+
+#include <deque>
+#include <mutex>
+
+namespace plat::window {
+namespace {
+std::recursive_mutex g_mutex;
+std::vector<WindowClass> g_classes;
+std::deque<Message> g_queue;
+std::vector<std::string> g_calls;
+WindowProc g_proc;
+WindowHandle g_main = 0;
+WindowHandle g_next = 0x1000;
+bool g_active = true;
+}  // namespace
+
+bool RegisterClass(const WindowClass& cls) {
+  std::lock_guard<std::recursive_mutex> lock(g_mutex);
+  g_calls.push_back("register:" + cls.name);
+  for (const auto& c : g_classes)
+    if (c.name == cls.name) return false;
+  g_classes.push_back(cls);
+  return true;
+}
+
+WindowHandle Create(const std::string& className, int width, int height, bool fullScreen,
+                    int showCommand) {
+  std::lock_guard<std::recursive_mutex> lock(g_mutex);
+  g_calls.push_back("create:" + std::to_string(width) + "x" + std::to_string(height) + ":" +
+                    (fullScreen ? "full" : "windowed") + ":" + std::to_string(showCommand));
+  if (!RegisteredClass(className)) return 0;
+  g_main = g_next++;
+  return g_main;
+}
+
+void Destroy(WindowHandle handle) {
+  std::lock_guard<std::recursive_mutex> lock(g_mutex);
+  g_calls.push_back("destroy");
+  if (handle == g_main) g_main = 0;
+}
+
+WindowHandle Main() {
+  std::lock_guard<std::recursive_mutex> lock(g_mutex);
+  return g_main;
+}
+
+void SetWindowProc(WindowProc proc) {
+  std::lock_guard<std::recursive_mutex> lock(g_mutex);
+  g_proc = std::move(proc);
+}
+
+void Post(const Message& msg) {
+  std::lock_guard<std::recursive_mutex> lock(g_mutex);
+  g_queue.push_back(msg);
+}
+
+bool Peek(Message* out) {
+  std::lock_guard<std::recursive_mutex> lock(g_mutex);
+  if (g_queue.empty()) return false;
+  if (out) *out = g_queue.front();
+  g_queue.pop_front();
+  return true;
+}
+
+int64_t Dispatch(const Message& msg) {
+  WindowProc proc;
+  {
+    std::lock_guard<std::recursive_mutex> lock(g_mutex);
+    g_calls.push_back("dispatch:" + std::to_string(msg.id));
+    if (msg.id == kMsgActivateApp) g_active = msg.wparam != 0;
+    proc = g_proc;
+  }
+  return proc ? proc(msg) : 0;
+}
+
+size_t Pending() {
+  std::lock_guard<std::recursive_mutex> lock(g_mutex);
+  return g_queue.size();
+}
+
+bool IsActive() {
+  std::lock_guard<std::recursive_mutex> lock(g_mutex);
+  return g_active;
+}
+
+void SetActive(bool active) {
+  std::lock_guard<std::recursive_mutex> lock(g_mutex);
+  g_active = active;
+  g_queue.push_back(Message{g_main, kMsgActivateApp, active ? 1u : 0u, 0});
+}
+
+std::vector<std::string> Calls() {
+  std::lock_guard<std::recursive_mutex> lock(g_mutex);
+  return g_calls;
+}
+
+const WindowClass* RegisteredClass(const std::string& name) {
+  std::lock_guard<std::recursive_mutex> lock(g_mutex);
+  for (const auto& c : g_classes)
+    if (c.name == name) return &c;
+  return nullptr;
+}
+
+void Reset() {
+  std::lock_guard<std::recursive_mutex> lock(g_mutex);
+  g_classes.clear();
+  g_queue.clear();
+  g_calls.clear();
+  g_proc = nullptr;
+  g_main = 0;
+  g_active = true;
+}
+}  // namespace plat::window
