@@ -1,0 +1,10 @@
+# libFuzzer targets: every fuzz/*.cpp is one target; `fuzz_all` builds them.
+file(GLOB fuzz_srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/fuzz/*.cpp)
+add_custom_target(fuzz_all)
+foreach(src IN LISTS fuzz_srcs)
+  get_filename_component(name ${src} NAME_WE)
+  add_executable(${name} ${src})
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_libraries(${name} PRIVATE toollib gamelib)
+  add_dependencies(fuzz_all ${name})
+endforeach()
