@@ -40,3 +40,4 @@ MemoryTag PopMemoryTag() {
   return was;
 }
 MemoryTag GetCurrentMemoryTag() { return g_current; }
+void SetHeapOutOfMemoryHooks(const HeapOutOfMemoryHooks&) {}
