@@ -11,6 +11,22 @@ namespace {
 // the usage log prints capacity x stride as an int.
 constexpr int32_t kMaxCapacity = 1 << 23;
 constexpr int64_t kMaxStorageBytes = INT32_MAX;
+
+// First index in [from, to) whose status byte has the free bit, or -1.
+// Eight status bytes at a time: the search of a nearly full pool is the one
+// slow path of allocation.
+int32_t FindFreeSlot(const uint8_t* status, int32_t from, int32_t to) {
+  constexpr uint64_t kFreeBits = 0x8080808080808080ull;
+  int32_t i = from;
+  for (; i + 8 <= to; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, status + i, sizeof word);
+    if (word & kFreeBits) break;
+  }
+  for (; i < to; ++i)
+    if (status[i] & kPoolSlotFree) return i;
+  return -1;
+}
 }  // namespace
 
 CPool::~CPool() { Flush(); }
@@ -67,12 +83,9 @@ void* CPool::New() {
   if (!(status_[cursor_] & kPoolSlotFree)) {
     // Search upwards, wrapping once; back at the start means the pool is full
     // and the cursor stays where it was.
-    const int32_t start = cursor_;
-    int32_t i = start;
-    do {
-      if (++i == capacity_) i = 0;
-      if (i == start) return nullptr;
-    } while (!(status_[i] & kPoolSlotFree));
+    int32_t i = FindFreeSlot(status_, cursor_ + 1, capacity_);
+    if (i < 0) i = FindFreeSlot(status_, 0, cursor_);
+    if (i < 0) return nullptr;
     cursor_ = i;
   }
   uint8_t& status = status_[cursor_];
@@ -122,8 +135,11 @@ int32_t CPool::GetIndex(const void* p) const {
   if (addr < base) return -1;
   const uintptr_t offset = addr - base;
   const uintptr_t stride = static_cast<uintptr_t>(objectSize_);
-  if (offset >= stride * static_cast<uintptr_t>(capacity_) || offset % stride != 0) return -1;
-  return static_cast<int32_t>(offset / stride);
+  if (offset >= stride * static_cast<uintptr_t>(capacity_)) return -1;
+  // Storage is below 2 GiB, so one 32-bit division does.
+  const uint32_t index = static_cast<uint32_t>(offset) / static_cast<uint32_t>(stride);
+  if (index * static_cast<uint32_t>(stride) != static_cast<uint32_t>(offset)) return -1;
+  return static_cast<int32_t>(index);
 }
 
 PoolHandle CPool::GetHandle(const void* p) const {

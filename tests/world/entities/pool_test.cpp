@@ -187,6 +187,28 @@ TEST_F(PoolTest, SearchWrapsToTheBottom) {
   EXPECT_EQ(pool.GetCursor(), 1);
 }
 
+TEST_F(PoolTest, SearchFindsTheOnlyFreeSlotAnywhere) {
+  // Capacities around the eight-byte steps of the status search.
+  const int32_t capacities[] = {2, 7, 8, 9, 15, 16, 17, 33};
+  for (int32_t capacity : capacities) {
+    CPool pool;
+    ASSERT_TRUE(pool.Create(capacity, 16, "test"));
+    while (pool.New()) {
+    }
+    for (int32_t free = 1; free < capacity; ++free) {
+      SCOPED_TRACE(testing::Message() << capacity << " slots, free " << free);
+      pool.Delete(pool.GetAt(0));
+      ASSERT_EQ(pool.GetIndex(pool.New()), 0);
+      ASSERT_EQ(pool.GetCursor(), 0);
+      pool.Delete(pool.GetAt(free));
+      ASSERT_EQ(pool.GetCursor(), 0);
+      EXPECT_EQ(pool.GetIndex(pool.New()), free);
+      EXPECT_EQ(pool.GetCursor(), free);
+      EXPECT_EQ(pool.New(), nullptr);
+    }
+  }
+}
+
 TEST_F(PoolTest, NewZeroFillsTheWholeSlot) {
   CPool pool;
   ASSERT_TRUE(pool.Create(2, 8004, "Ped"));
