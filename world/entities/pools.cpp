@@ -54,7 +54,7 @@ constexpr PoolId kShutDownOrder[kPoolCount] = {
 PoolHandle HandleIn(PoolId id, const void* p) {
   CPool* pool = CPools::GetPool(id);
   if (!pool) {
-    plat::Log("CPools: handle asked of the %s pool before it exists", GetPoolSpec(id).name);
+    plat::Log("CPools: handle asked of the %s pool before it exists", GetPoolLayout(id).name);
     return -1;
   }
   return pool->GetHandle(p);
@@ -96,8 +96,8 @@ void CPools::Initialise() {
   }
   ScopedMemoryTag tag(kPoolsMemoryTag);
   for (int32_t i = 0; i < kPoolCount; ++i) {
-    const PoolSpec& spec = kPoolSpecs[i];
-    int32_t size = spec.slotSize;
+    const PoolLayout& layout = kPoolLayouts[i];
+    int32_t size = layout.slotSize;
     int32_t alignment = kPoolSlotAlignment;
     if (static_cast<PoolId>(i) == PoolId::PtrNode) {
       size = sizeof(PtrNode);
@@ -109,7 +109,7 @@ void CPools::Initialise() {
     g_pools[i] = new CPool;
     // A pool that cannot be created stays empty (capacity 0): every New on
     // it is refused.
-    g_pools[i]->Create(spec.capacity, size, spec.name, alignment);
+    g_pools[i]->Create(layout.capacity, size, layout.name, alignment);
   }
   GetObjectPool()->SetChainedPool(GetProjectilePool());
   GetProjectilePool()->SetChainedPool(GetCutSceneObjectPool());
@@ -255,7 +255,7 @@ void CPools::LogPoolUsage(std::string& output) {
     const int32_t capacity = pool->GetCapacity();
     const int32_t size = pool->GetObjectSize();
     std::snprintf(line, sizeof line, "CPools::Get%sPool() Pool\t%d\t%d\t%d\t%d\r\n",
-                  GetPoolSpec(id).name, capacity, pool->GetNoOfUsedSpaces(), size,
+                  GetPoolLayout(id).name, capacity, pool->GetNoOfUsedSpaces(), size,
                   capacity * size);
     output += line;
   }

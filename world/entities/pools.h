@@ -62,7 +62,7 @@ enum class PoolId : int32_t {
 };
 constexpr int32_t kPoolCount = 28;
 
-struct PoolSpec {
+struct PoolLayout {
   const char* name;  // the name of the usage log, or a descriptive one when not logged
   int32_t capacity;
   int32_t slotSize;  // the classic 32-bit object size; the slot stride is PoolSlotStride of it
@@ -72,7 +72,7 @@ struct PoolSpec {
 // Capacities and object sizes of the fixed pools. The PtrNode and
 // EntryInfoNode pools are sized by their element types instead
 // (sizeof(PtrNode), sizeof(EntryInfoNode)).
-inline constexpr PoolSpec kPoolSpecs[kPoolCount] = {
+inline constexpr PoolLayout kPoolLayouts[kPoolCount] = {
     {"PtrNode", 15000, 4, true},
     {"EntryInfoNode", 2000, 20, true},
     {"Vehicle", 15, 2240, true},
@@ -103,12 +103,12 @@ inline constexpr PoolSpec kPoolSpecs[kPoolCount] = {
     {"Obstacle", 200, 100, false},
 };
 
-constexpr const PoolSpec& GetPoolSpec(PoolId id) { return kPoolSpecs[static_cast<int32_t>(id)]; }
+constexpr const PoolLayout& GetPoolLayout(PoolId id) { return kPoolLayouts[static_cast<int32_t>(id)]; }
 
 // The stride of a raw pool's slots. A pooled class checks that it fits:
 //   static_assert(sizeof(CPed) <= PoolSlotStride(PoolId::Ped));
-// and a class that outgrows its slot raises the size in kPoolSpecs.
-constexpr int32_t PoolSlotStride(PoolId id) { return PoolSlotStride(GetPoolSpec(id).slotSize); }
+// and a class that outgrows its slot raises the size in kPoolLayouts.
+constexpr int32_t PoolSlotStride(PoolId id) { return PoolSlotStride(GetPoolLayout(id).slotSize); }
 
 // What CPools::MakeEmpty needs from subsystems above the pools. Unset hooks
 // are recorded as calls (platform/call_record.h) instead.
@@ -184,7 +184,7 @@ class CPools {
   static int32_t GetSoundItemIndex(const void* item);
 
   // Checked New/Delete of the EntryInfoNode pool: a full pool is logged
-  // (once until a node is free again) and yields null.
+  // (once until a New succeeds again) and yields null.
   static EntryInfoNode* NewEntryInfoNode();
   static void DeleteEntryInfoNode(EntryInfoNode* node);
 

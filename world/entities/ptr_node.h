@@ -43,7 +43,7 @@ PtrNode* GetPtrNodeAt(uint32_t index);
 PtrNode* GetNextPtrNode(const PtrNode* node);
 
 // A zeroed node, or null when the pool is full (logged once until a node is
-// free again) or not created. Callers must test for null.
+// handed out again) or not created. Callers must test for null.
 PtrNode* NewPtrNode();
 void DeletePtrNode(PtrNode* node);
 // Unlinks `node` from the list at `head` without freeing it. A node that is

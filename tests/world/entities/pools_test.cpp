@@ -59,10 +59,10 @@ TEST_F(PoolsTest, CreatesTheFixedPools) {
   ASSERT_EQ(std::size(kExpected), static_cast<size_t>(kPoolCount));
   for (size_t i = 0; i < std::size(kExpected); ++i) {
     const Expected& e = kExpected[i];
-    SCOPED_TRACE(GetPoolSpec(e.id).name);
+    SCOPED_TRACE(GetPoolLayout(e.id).name);
     EXPECT_EQ(static_cast<size_t>(e.id), i);
-    EXPECT_EQ(GetPoolSpec(e.id).capacity, e.capacity);
-    EXPECT_EQ(GetPoolSpec(e.id).slotSize, e.size);
+    EXPECT_EQ(GetPoolLayout(e.id).capacity, e.capacity);
+    EXPECT_EQ(GetPoolLayout(e.id).slotSize, e.size);
     const CPool* pool = CPools::GetPool(e.id);
     ASSERT_NE(pool, nullptr);
     EXPECT_EQ(pool->GetCapacity(), e.capacity);
