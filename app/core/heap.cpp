@@ -278,11 +278,16 @@ const CHeapBlockHeader* CHeap::ValidBlock(const void* p) const {
   if (!m_base || b < m_base + 16 || b >= m_end || (b - m_base) % 16 != 0) return nullptr;
   const CHeapBlockHeader* h = HeaderOf(p);
   if (h->reserved != 0 || h->tag < -1 || h->tag >= kTagCount || h->size % 16 != 0) return nullptr;
-  if (h->size > uint32_t(m_end - b)) return nullptr;
+  if (h->size == 0 || h->size > uint32_t(m_end - b)) return nullptr;
+  // Both neighbours must point back at this header.
   uint32_t prev = h->precedingOffset;
-  if (prev == kNoBlock ? h != reinterpret_cast<const CHeapBlockHeader*>(m_base)
-                       : prev >= OffsetOf(h) || prev % 16 != 0)
-    return nullptr;
+  if (prev == kNoBlock) {
+    if (h != reinterpret_cast<const CHeapBlockHeader*>(m_base)) return nullptr;
+  } else {
+    if (prev >= OffsetOf(h) || prev % 16 != 0) return nullptr;
+    if (NextOf(PrecedingOf(h)) != h) return nullptr;
+  }
+  if (NextOf(h)->precedingOffset != OffsetOf(h)) return nullptr;
   return h;
 }
 
