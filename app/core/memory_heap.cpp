@@ -28,6 +28,7 @@ int g_tagOverflow = 0;  // refused pushes still waiting for their pops
 
 HeapOutOfMemoryHooks g_hooks;
 std::atomic<bool> g_setUp{false};
+std::atomic<bool> g_shutDown{false};
 CStandaloneCommonBlock g_luaCommonBlock;
 
 // While set on a thread, MemAllocate takes system memory: logging a start-up
@@ -125,13 +126,17 @@ void CMemoryHeaps::DetachSubHeap(CHeap& heap) {
   if (memory) m_simple.Free(memory);
 }
 
-void CMemoryHeaps::Shutdown(void (*beforeSimpleHeap)()) {
+void CMemoryHeaps::Shutdown(void (*beforeSimpleHeap)(), bool releaseMemory) {
   DetachSubHeap(m_actionTree);
   DetachSubHeap(m_sub);
   if (beforeSimpleHeap) beforeSimpleHeap();
   void (*release)(void*) = m_release ? m_release : SystemRelease;
-  if (void* memory = m_simple.Destroy()) release(memory);
-  if (void* memory = m_main.Destroy()) release(memory);
+  void* simple = m_simple.Destroy();
+  void* main = m_main.Destroy();
+  if (releaseMemory) {
+    if (simple) release(simple);
+    if (main) release(main);
+  }
 }
 
 void* CMemoryHeaps::Allocate(size_t size, MemoryTag tag) {
@@ -217,20 +222,23 @@ void RecordMainThreadId() { g_mainThread.store(std::this_thread::get_id()); }
 bool IsMainThread() { return std::this_thread::get_id() == g_mainThread.load(); }
 
 void InitialiseMemoryHeaps() {
-  if (g_setUp.exchange(true)) return;
+  if (g_shutDown.load() || g_setUp.exchange(true)) return;
   if (HeapsUseSystemAllocator()) return;
   GetMemoryHeaps().Initialise(MemoryHeapLayout{}, CreateLuaCommonBlock);
 }
 
 void ShutdownMemoryHeaps() {
   if (!g_setUp.load()) return;
-  if (!HeapsUseSystemAllocator()) GetMemoryHeaps().Shutdown(DestroyLuaCommonBlock);
-  g_setUp.store(false);
+  // The process is ending: static objects still die after this and may read
+  // the memory they hold, so the heaps' memory stays mapped.
+  if (!HeapsUseSystemAllocator()) GetMemoryHeaps().Shutdown(DestroyLuaCommonBlock, false);
+  g_shutDown.store(true);
 }
 
 void* MemAllocate(size_t size) {
   if (size == 0) return nullptr;
-  if (HeapsUseSystemAllocator() || t_systemAllocation) return calloc(1, size);
+  if (HeapsUseSystemAllocator() || t_systemAllocation || g_shutDown.load(std::memory_order_relaxed))
+    return calloc(1, size);
   if (!g_setUp.load(std::memory_order_acquire)) InitialiseMemoryHeaps();
   return GetMemoryHeaps().Allocate(size, GetCurrentMemoryTag());
 }
@@ -245,7 +253,7 @@ void MemFree(void* p) {
 }
 
 void* MemAllocateAligned(size_t size, size_t alignment) {
-  if (HeapsUseSystemAllocator()) {
+  if (HeapsUseSystemAllocator() || g_shutDown.load(std::memory_order_relaxed)) {
     if (size == 0 || alignment == 0 || (alignment & (alignment - 1)) != 0) return nullptr;
     if (alignment < sizeof(void*)) alignment = sizeof(void*);
     void* p = nullptr;
@@ -261,6 +269,7 @@ void MemFreeAligned(void* p) {
     free(p);
     return;
   }
+  if (g_shutDown.load(std::memory_order_relaxed)) return;
   GetMemoryHeaps().FreeAligned(p);
 }
 

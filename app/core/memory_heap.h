@@ -20,6 +20,8 @@ constexpr int kMemoryTagStackSize = 16;
 void RecordMainThreadId();
 bool IsMainThread();
 
+// Set up once. After shutdown, frees are ignored and allocations (static
+// objects dying late) take zeroed system memory that is never given back.
 void InitialiseMemoryHeaps();
 void ShutdownMemoryHeaps();
 
@@ -80,8 +82,10 @@ class CMemoryHeaps {
   // from it return null); false then. `afterSimpleHeap` runs once the simple
   // heap is up, before the sub-heaps are carved from it.
   bool Initialise(const MemoryHeapLayout& layout, void (*afterSimpleHeap)() = nullptr);
-  // `beforeSimpleHeap` runs once the sub-heaps are gone.
-  void Shutdown(void (*beforeSimpleHeap)() = nullptr);
+  // `beforeSimpleHeap` runs once the sub-heaps are gone. Without
+  // `releaseMemory` the heaps' memory stays mapped (and is never reused), so
+  // objects that die after shutdown can still read their own bytes.
+  void Shutdown(void (*beforeSimpleHeap)() = nullptr, bool releaseMemory = true);
 
   // Zero-filled; `tag` both picks the heap and is recorded on the block.
   void* Allocate(size_t size, MemoryTag tag);
