@@ -43,9 +43,10 @@ void CHeap::ResetFreeList() {
 }
 
 int CHeap::SizeClassOf(uint32_t size) {
-  for (int i = 0; i < kSizeClasses - 1; ++i)
-    if (size < (uint32_t(1) << (i + 5))) return i;
-  return kSizeClasses - 1;
+  // The smallest i with size < 2^(i+5), capped at the last class.
+  if (size < 32) return 0;
+  int cls = 31 - __builtin_clz(size) - 4;
+  return cls < kSizeClasses - 1 ? cls : kSizeClasses - 1;
 }
 
 bool CHeap::Initialise(void* memory, size_t size) {

@@ -7,6 +7,9 @@
 #include "platform/log.h"
 
 namespace {
+// Slot link of a never-used slot: it and every slot after it in its page are free.
+constexpr uint32_t kRestOfPage = 1;
+
 size_t RoundUp16(size_t n) { return (n + 15) & ~size_t(15); }
 
 bool Fail(std::string* why, const std::string& text) {
@@ -141,20 +144,27 @@ void* CHeapCommonBlock::Allocate(uint32_t size, bool fallback) {
     PageHeader* h = Page(link);
     h->cls = int16_t(cls);
     h->used = 0;
-    uint32_t slot = SlotSizeOfClass(cls);
-    uint32_t count = SlotsPerPage(cls);
+    // The slots are handed out in address order; instead of linking them all
+    // now, the first one carries a mark meaning "the rest of the page follows".
     uint32_t first = (link - 1) * m_pageSize + 16;
-    for (uint32_t i = 0; i < count; ++i) {
-      uint32_t off = first + i * slot;
-      uint32_t next = i + 1 < count ? off + slot : 0;
-      std::memcpy(m_pages + off, &next, 4);
-    }
+    std::memcpy(m_pages + first, &kRestOfPage, 4);
     h->firstFree = first;
     PushFront(&m_partial[cls], link);
   }
   PageHeader* h = Page(link);
   uint32_t off = h->firstFree;
-  std::memcpy(&h->firstFree, m_pages + off, 4);
+  uint32_t next;
+  std::memcpy(&next, m_pages + off, 4);
+  if (next == kRestOfPage) {
+    uint32_t slot = SlotSizeOfClass(cls);
+    uint32_t pageStart = (link - 1) * m_pageSize;
+    next = off + slot;
+    if ((next - pageStart - 16) / slot < SlotsPerPage(cls))
+      std::memcpy(m_pages + next, &kRestOfPage, 4);
+    else
+      next = 0;
+  }
+  h->firstFree = next;
   ++h->used;
   if (!h->firstFree) {
     Unlink(&m_partial[cls], link);
@@ -229,6 +239,10 @@ bool CHeapCommonBlock::CheckList(const uint32_t* head, int cls, bool full, uint3
       if (off / m_pageSize + 1 != link || in < 16 || (in - 16) % SlotSizeOfClass(cls) != 0)
         return Fail(why, "free slot outside its page");
       std::memcpy(&off, m_pages + off, 4);
+      if (off == kRestOfPage) {
+        freeSlots += slots - (in - 16) / SlotSizeOfClass(cls);
+        break;
+      }
     }
     if (h->used + freeSlots != slots) return Fail(why, "used and free slots do not add up");
     if (full ? freeSlots != 0 : (freeSlots == 0 || h->used == 0))
