@@ -39,6 +39,7 @@ namespace {
 InstanceHandle g_instance = 0;
 int g_showCommand = 0;
 ZelkoMain* g_application = nullptr;
+bool g_tagOnePushed = false;
 
 plat::StickyKeys g_savedSticky;
 plat::ToggleKeys g_savedToggle;
@@ -158,6 +159,8 @@ void SetAccessibilityHotKeys(bool restore) {
 }
 
 // --- Command line -----------------------------------------------------------------------
+
+bool IsSkipMoviesOption(const char* arg) { return arg && EqualsNoCase(arg, kSkipMoviesOption); }
 
 void SplitCommandLine(char* commandLine, int* count, char** argv) {
   if (!commandLine || !count || !argv) return;
@@ -359,10 +362,11 @@ int WinMain(InstanceHandle instance, InstanceHandle, char* commandLine, int show
   int argc = 0;
   SplitCommandLine(commandLine, &argc, argv);
   for (int i = 0; i < argc; ++i)
-    if (EqualsNoCase(argv[i], kSkipMoviesOption)) g_bSkipMovies = 1;
+    if (IsSkipMoviesOption(argv[i])) g_bSkipMovies = 1;
 
   InitialiseEarly(commandLine);
   PushMemoryTag(1);  // stays for the life of the program
+  g_tagOnePushed = true;
   if (DispatchAppEvent(kAppEventStartStreamingReader) == 0) return 0;
 
   plat::CSRand(plat::GetTickCount());
@@ -394,6 +398,8 @@ int WinMain(InstanceHandle instance, InstanceHandle, char* commandLine, int show
 }
 
 void ResetStartupState() {
+  if (g_tagOnePushed) PopMemoryTag();
+  g_tagOnePushed = false;
   g_bSkipMovies = 0;
   g_bWidescreen = 1;
   g_bApplicationCreated = 0;

@@ -39,6 +39,9 @@ constexpr int kMaxArguments = kArgumentSlots - 1;
 // the 79th are ignored with one log line; argv must have kArgumentSlots slots.
 void SplitCommandLine(char* commandLine, int* count, char** argv);
 
+// True for "--skipMoviesASAP" in any mix of letter case, nothing appended.
+bool IsSkipMoviesOption(const char* arg);
+
 void InitialiseEarly(const char* commandLine);
 bool CreateApplication();
 bool InitialiseStreamingReader();

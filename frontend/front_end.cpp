@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "app/game.h"
 #include "platform/call_record.h"
 #include "platform/system.h"
 
@@ -18,7 +19,6 @@ struct ScheduledRestart {
   bool pending;
 };
 std::vector<ScheduledRestart> g_restarts;
-void (*g_startGame)() = nullptr;
 }  // namespace
 
 bool IsAnyFrontEndMenuShowing() {
@@ -35,7 +35,7 @@ void ProcessFrontEnd() {
   if (g_FrontEnd.title) {
     // The title screen's "start game", chosen at once.
     g_FrontEnd.title = 0;
-    if (g_startGame) g_startGame();
+    CGame::StartScripts();
   }
   for (const ScheduledRestart& r : g_restarts) {
     if (r.frame == g_framesRun) {
@@ -84,7 +84,6 @@ void ShutdownTextDatabase() { plat::RecordCall("ShutdownTextDatabase"); }
 
 void SetHeadlessFrameLimit(uint32_t frames) { g_frameLimit = frames; }
 void ScheduleHeadlessRestart(uint32_t frame, bool pending) { g_restarts.push_back({frame, pending}); }
-void SetStartGameHandler(void (*handler)()) { g_startGame = handler; }
 uint32_t HeadlessFramesRun() { return g_framesRun; }
 
 void ResetInterimFrontEnd() {
@@ -92,5 +91,4 @@ void ResetInterimFrontEnd() {
   g_frameLimit = kDefaultHeadlessFrames;
   g_framesRun = 0;
   g_restarts.clear();
-  g_startGame = nullptr;
 }

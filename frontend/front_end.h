@@ -63,9 +63,8 @@ bool IsWidescreen();
 // Headless driver. The front end counts its frames; at the limit it sets the
 // quit flag (0 = never). A scheduled restart sets the restart flag (and, if
 // asked, the restart-pending flag) on that frame. When the title shows, the
-// driver starts the game at once through the start-game handler.
+// driver starts the game at once (CGame::StartScripts).
 void SetHeadlessFrameLimit(uint32_t frames);
 void ScheduleHeadlessRestart(uint32_t frame, bool pending);
-void SetStartGameHandler(void (*handler)());
 uint32_t HeadlessFramesRun();
 void ResetInterimFrontEnd();

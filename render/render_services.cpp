@@ -171,7 +171,12 @@ void RenderPreFrame() { plat::RecordCall("RenderPreFrame"); }
 void RenderPostFrame() { plat::RecordCall("RenderPostFrame"); }
 void RenderPerPassReset() { plat::RecordCall("RenderPerPassReset"); }
 void RenderEndOfPlay() { plat::RecordCall("RenderEndOfPlay"); }
-void SetProjection(RwCamera*, const void*, float, float) { plat::RecordCall("SetProjection"); }
+void SetProjection(RwCamera* camera, const void*, float tanHalfAngle, float aspect) {
+  plat::RecordCall("SetProjection");
+  if (!camera) return;
+  camera->tanHalfAngle = tanHalfAngle;
+  camera->aspect = aspect;
+}
 void PrepareCamera(RwCamera*) { plat::RecordCall("PrepareCamera"); }
 void SetFarClip(RwCamera*, float) { plat::RecordCall("SetFarClip"); }
 void SetFogDistance(RwCamera*, float) { plat::RecordCall("SetFogDistance"); }
