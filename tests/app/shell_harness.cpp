@@ -1,6 +1,9 @@
 #include "shell_harness.h"
 
+#include <unistd.h>
+
 #include <cstring>
+#include <string>
 
 #include "anim/am_manager.h"
 #include "app/frame_timer.h"
@@ -45,7 +48,8 @@ void ResetEverything() {
   plat::SetModuleFileNameFails(false);
   plat::SetLogMuted(true);
   plat::ClearLog();
-  const std::string root = ::testing::TempDir() + "shell_demo_data";
+  // One tree per test process: ctest runs tests side by side.
+  const std::string root = ::testing::TempDir() + "shell_demo_data_" + std::to_string(getpid());
   BuildDemoDataTree(root);
   plat::SetDataRoot(root);
 

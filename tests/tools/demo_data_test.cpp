@@ -1,6 +1,7 @@
 #include "tools/lib/demo_data.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
@@ -27,7 +28,7 @@ bool IsFolder(const std::string& path) {
 
 TEST(DemoDataTree, BuildsTheFoldersAndFilesTheShellReads) {
   plat::SetLogMuted(true);
-  const std::string root = ::testing::TempDir() + "demo_tree_test/nested";
+  const std::string root = ::testing::TempDir() + "demo_tree_test_" + std::to_string(getpid()) + "/nested";
   ASSERT_TRUE(BuildDemoDataTree(root));
   for (const char* folder : {"Config/Dat", "Stream", "TXD", "Anim", "Act", "Movies", "models/peds",
                              "models/wprops", "models/accssory"})
@@ -52,7 +53,7 @@ TEST(DemoDataTree, BuildsTheFoldersAndFilesTheShellReads) {
 TEST(DemoDataTree, RefusesAnEmptyOrUnwritableRoot) {
   plat::SetLogMuted(true);
   EXPECT_FALSE(BuildDemoDataTree(""));
-  const std::string file = ::testing::TempDir() + "demo_tree_blocker";
+  const std::string file = ::testing::TempDir() + "demo_tree_blocker_" + std::to_string(getpid());
   std::ofstream(file) << "x";
   EXPECT_FALSE(BuildDemoDataTree(file + "/below"));
 }
