@@ -118,11 +118,11 @@ void TransitionFrame(bool savePending) {
   }
 }
 
-void RestartGame(bool restartPending) {
+void RestartGame() {
   CFrameTimer::Initialise();
   TheCamera.Reset();
   CGame::ReInitialise();
-  if (restartPending && g_FrontEnd.restartPending) {
+  if (g_FrontEnd.restartPending) {
     g_FrontEnd.restartPending = 0;
     DrawFadeOverlay(true, false);
   }
@@ -180,7 +180,7 @@ void RunGameSession() {
     const bool restartPending = g_FrontEnd.restartPending != 0;
     firstPassDone = true;
     CStreaming::RemoveAllStreamedModels();
-    RestartGame(restartPending);
+    RestartGame();
 
     g_FrontEnd.restart = 0;
     g_FrontEnd.restartPending = 0;

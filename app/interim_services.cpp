@@ -211,11 +211,6 @@ void ShutdownSphereProbe() { plat::RecordCall("ShutdownSphereProbe"); }
 void InitSafeReferences() { plat::RecordCall("InitSafeReferences"); }
 void UpdateWorldOscillators() { plat::RecordCall("UpdateWorldOscillators"); }
 
-void FindPlayerCoors(float* xyz) {
-  if (!xyz) return;
-  xyz[0] = xyz[1] = xyz[2] = 0.0f;
-}
-
 uint32_t GetMainHeapLargestFreeBlock() { return g_largestFreeBlock; }
 void SetInterimLargestFreeBlock(uint32_t bytes) { g_largestFreeBlock = bytes; }
 

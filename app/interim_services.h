@@ -214,7 +214,6 @@ void InitSphereProbe();
 void ShutdownSphereProbe();
 void InitSafeReferences();
 void UpdateWorldOscillators();
-void FindPlayerCoors(float* xyz);
 
 // --- Heaps -------------------------------------------------------------------------------
 // The main heap's largest free block in bytes.

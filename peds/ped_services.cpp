@@ -11,6 +11,11 @@ bool g_playerExists = false;
 }
 
 CPlayerPed* FindPlayerPed() { return g_playerExists ? &g_player : nullptr; }
+void FindPlayerCoors(float* xyz) {
+  if (!xyz) return;
+  xyz[0] = xyz[1] = xyz[2] = 0.0f;
+}
+
 void SetInterimPlayerExists(bool exists) {
   g_playerExists = exists;
   g_player = CPlayerPed{};
