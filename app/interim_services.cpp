@@ -1,0 +1,230 @@
+// Interim: least forms of services other work builds. Each call records
+// itself; only state the shell reads is kept.
+#include "app/interim_services.h"
+
+#include <cstring>
+
+#include "frontend/front_end.h"
+#include "platform/call_record.h"
+#include "platform/clock.h"
+#include "platform/system.h"
+#include "platform/window.h"
+
+namespace {
+constexpr int kPads = 4;
+constexpr int kPadValues = 40;
+float g_padValues[kPads][kPadValues];
+std::string g_lastPicture;
+bool g_loadingFade = false;
+bool g_loadingDrawn = false;
+bool g_pictureHeld = false;
+double g_streamingCostMs = 0.0;
+uint32_t g_largestFreeBlock = 64u << 20;
+bool g_transitionRunning = false;
+CMoviePlayer g_moviePlayer;
+}  // namespace
+
+// --- Pads -------------------------------------------------------------------------
+
+void ResetAllPads() { plat::RecordCall("ResetAllPads"); }
+void DispatchAllPadEvents() { plat::RecordCall("DispatchAllPadEvents"); }
+void StopAllPadVibration() { plat::RecordCall("StopAllPadVibration"); }
+
+float GetPadButtonValue(int index, int pad) {
+  if (pad < 0 || pad >= kPads || index < 0 || index >= kPadValues) return 0.0f;
+  return g_padValues[pad][index];
+}
+
+void SetInterimPadButton(int index, int pad, float value) {
+  if (pad < 0 || pad >= kPads || index < 0 || index >= kPadValues) return;
+  g_padValues[pad][index] = value;
+}
+
+void ResetInterimPads() { std::memset(g_padValues, 0, sizeof g_padValues); }
+
+// --- Settings ----------------------------------------------------------------------
+
+int32_t CPreferences::s_languageIndex = 0;
+float CPreferences::s_screenScaleX = 1.0f;
+float CPreferences::s_screenScaleY = 1.0f;
+
+int ReadLanguageFromRegistry() {
+  plat::RecordCall("ReadLanguageFromRegistry");
+  return 9;
+}
+
+void CPreferences::SetDefaults() {
+  plat::RecordCall("CPreferences::SetDefaults");
+  s_languageIndex = 0;
+  s_screenScaleX = s_screenScaleY = 1.0f;
+}
+
+// --- User input ----------------------------------------------------------------------
+
+uint8_t UserInputManager::s_playerInputAllowed = 1;
+void UserInputManager::Initialise() { plat::RecordCall("UserInputManager::Initialise"); }
+void UserInputManager::Shutdown() { plat::RecordCall("UserInputManager::Shutdown"); }
+bool UserInputManager::IsPlayerInputAllowed() { return s_playerInputAllowed != 0; }
+
+// --- Loading screen -------------------------------------------------------------------
+
+void ShowLoadingScreen(const char*, const char*, const char* pictureName) {
+  plat::RecordCall("ShowLoadingScreen");
+  if (pictureName) {
+    g_lastPicture = pictureName;
+    g_loadingDrawn = false;
+    g_pictureHeld = true;
+  }
+}
+
+void DrawFadeOverlay(bool, bool) { plat::RecordCall("DrawFadeOverlay"); }
+
+int ShowErrorBox(const char* textKey) {
+  plat::RecordCall("ShowErrorBox");
+  // Until the text database loads, the key itself is the text.
+  return plat::ShowMessageBox(plat::window::Main(), CTextDatabase::Lookup(textKey),
+                              CTextDatabase::Lookup("SYS_ERROR"), plat::kMbOk);
+}
+
+void ReleaseLoadingPicture() {
+  plat::RecordCall("ReleaseLoadingPicture");
+  g_pictureHeld = false;
+  g_loadingDrawn = true;
+}
+
+void SetLoadingFadeFlag(bool on) { g_loadingFade = on; }
+void ClearLoadingPictureName() { g_lastPicture.clear(); }
+bool IsLoadingPictureHeld() { return g_pictureHeld; }
+void ReleaseLoadingPictureSlot() {
+  plat::RecordCall("ReleaseLoadingPictureSlot");
+  g_pictureHeld = false;
+}
+void SetLoadingScreenDrawn(bool drawn) { g_loadingDrawn = drawn; }
+const std::string& InterimLastLoadingPicture() { return g_lastPicture; }
+
+// --- Movies and credits -----------------------------------------------------------------
+
+bool CMoviePlayer::Play(const char*, int) {
+  plat::RecordCall("CMoviePlayer::Play");
+  return false;  // no movie back end yet: callers carry on without the movie
+}
+CMoviePlayer& GetMoviePlayer() { return g_moviePlayer; }
+void RenderCreditLines() { plat::RecordCall("RenderCreditLines"); }
+
+// --- Game logic --------------------------------------------------------------------------
+
+CGameLogic g_GameLogic;
+void CGameLogic::Init() { plat::RecordCall("CGameLogic::Init"); }
+void CGameLogic::Update() { plat::RecordCall("CGameLogic::Update"); }
+
+// --- Streaming ---------------------------------------------------------------------------
+
+uint8_t CStreaming::s_frontEndFlag = 0;
+int32_t CStreaming::s_readErrorChannel = -1;
+int32_t CStreaming::s_channelRetryCount[2] = {0, 0};
+
+void CStreaming::Init() { plat::RecordCall("CStreaming::Init"); }
+void CStreaming::Update() {
+  plat::RecordCall("CStreaming::Update");
+  if (g_streamingCostMs > 0.0) plat::clock::AdvanceMs(g_streamingCostMs);
+}
+void CStreaming::LoadAllRequestedModels(bool) { plat::RecordCall("CStreaming::LoadAllRequestedModels"); }
+void CStreaming::ShutDownForRestart() { plat::RecordCall("CStreaming::ShutDownForRestart"); }
+void CStreaming::Shutdown() { plat::RecordCall("CStreaming::Shutdown"); }
+void CStreaming::RequestWheelModels() { plat::RecordCall("CStreaming::RequestWheelModels"); }
+void CStreaming::RequestBigBuildings() { plat::RecordCall("CStreaming::RequestBigBuildings"); }
+void CStreaming::RemoveAllStreamedModels() { plat::RecordCall("CStreaming::RemoveAllStreamedModels"); }
+void CStreaming::RestartCleanUp() { plat::RecordCall("CStreaming::RestartCleanUp"); }
+void CStreaming::DumpStreamingInfo(const char*) { plat::RecordCall("CStreaming::DumpStreamingInfo"); }
+void CStreaming::InitAnimGroupDirectory(int) { plat::RecordCall("CStreaming::InitAnimGroupDirectory"); }
+bool CStreaming::RegisterAnimPackage(AM_AnimPackage* package, int index) {
+  plat::RecordCall("CStreaming::RegisterAnimPackage");
+  return package != nullptr && index >= 0;
+}
+void CStreaming::AddDirectoryEntryForItem(int, const char*) {
+  plat::RecordCall("CStreaming::AddDirectoryEntryForItem");
+}
+void CStreaming::MakeSpaceFor(uint32_t) { plat::RecordCall("CStreaming::MakeSpaceFor"); }
+void CStreaming::SetFrontEndFlag(bool on) {
+  plat::RecordCall("CStreaming::SetFrontEndFlag");
+  s_frontEndFlag = on ? 1 : 0;
+}
+void CStreaming::SetInterimUpdateCostMs(double ms) { g_streamingCostMs = ms; }
+
+// --- World and the rest -------------------------------------------------------------------
+
+void CWorld::Initialise() { plat::RecordCall("CWorld::Initialise"); }
+void CWorld::Process() { plat::RecordCall("CWorld::Process"); }
+void CWorld::ShutDownForRestart() { plat::RecordCall("CWorld::ShutDownForRestart"); }
+void CWorld::ShutDown() { plat::RecordCall("CWorld::ShutDown"); }
+void CWorld::RemoveAndDelete(void*) { plat::RecordCall("CWorld::RemoveAndDelete"); }
+
+void CModelInfo::Initialise() { plat::RecordCall("CModelInfo::Initialise"); }
+void CModelInfo::ReInitialise() { plat::RecordCall("CModelInfo::ReInitialise"); }
+void CModelInfo::ShutDown() { plat::RecordCall("CModelInfo::ShutDown"); }
+void CModelInfo::SetupPropActionTrees() { plat::RecordCall("CModelInfo::SetupPropActionTrees"); }
+void CModelInfo::LoadDefaultPropActFiles() { plat::RecordCall("CModelInfo::LoadDefaultPropActFiles"); }
+void CModelInfo::DropIndex() { plat::RecordCall("CModelInfo::DropIndex"); }
+int CModelInfo::LookUpModelIndex(const char*) { return -1; }
+void CModelInfo::UpdateLods() { plat::RecordCall("CModelInfo::UpdateLods"); }
+void CVehicleModelInfo::LoadVehicleColours() { plat::RecordCall("CVehicleModelInfo::LoadVehicleColours"); }
+void CPAnimModelInfo::InitPropButes() { plat::RecordCall("CPAnimModelInfo::InitPropButes"); }
+void InitModelIndices() { plat::RecordCall("InitModelIndices"); }
+
+void CColStore::Initialise() { plat::RecordCall("CColStore::Initialise"); }
+void CColStore::GenerateAllBoundingBoxes() { plat::RecordCall("CColStore::GenerateAllBoundingBoxes"); }
+void CColStore::Shutdown() { plat::RecordCall("CColStore::Shutdown"); }
+void CColStore::RemoveAllCollision() { plat::RecordCall("CColStore::RemoveAllCollision"); }
+void CColStore::LoadCollisionAround(float, float, float) { plat::RecordCall("CColStore::LoadCollisionAround"); }
+void CColModel::InitialiseBuiltInModels() { plat::RecordCall("CColModel::InitialiseBuiltInModels"); }
+void ShutdownBuiltInColModels() { plat::RecordCall("ShutdownBuiltInColModels"); }
+
+void CFileLoader::LoadLevel(const char*) { plat::RecordCall("CFileLoader::LoadLevel"); }
+void CFileMgr::Initialise() { plat::RecordCall("CFileMgr::Initialise"); }
+void CPools::Initialise() { plat::RecordCall("CPools::Initialise"); }
+void CPools::ShutDown() { plat::RecordCall("CPools::ShutDown"); }
+void CObjectData::Initialise(const char*) { plat::RecordCall("CObjectData::Initialise"); }
+void CObject::ProcessAll() { plat::RecordCall("CObject::ProcessAll"); }
+void CMatrixLinkList::Init() { plat::RecordCall("CMatrixLinkList::Init"); }
+void DATManager::Initialise() { plat::RecordCall("DATManager::Initialise"); }
+void DATManager::RemoveAll() { plat::RecordCall("DATManager::RemoveAll"); }
+void DATManager::Shutdown() { plat::RecordCall("DATManager::Shutdown"); }
+void AreaTransitionManager::Reset() { plat::RecordCall("AreaTransitionManager::Reset"); }
+void AreaTransitionManager::Update() { plat::RecordCall("AreaTransitionManager::Update"); }
+bool AreaTransitionManager::IsTransitionInProgress() { return g_transitionRunning; }
+void COcclusion::Init() { plat::RecordCall("COcclusion::Init"); }
+void CLiquidManager::Load(const char*) { plat::RecordCall("CLiquidManager::Load"); }
+void CAccessoryManager::LoadPairs(const char*) { plat::RecordCall("CAccessoryManager::LoadPairs"); }
+void CAccessoryManager::Initialise() { plat::RecordCall("CAccessoryManager::Initialise"); }
+void CAccessoryManager::Update() { plat::RecordCall("CAccessoryManager::Update"); }
+void CAccessoryManager::ShutDown() { plat::RecordCall("CAccessoryManager::ShutDown"); }
+void SurfaceDataMgr::Initialise() { plat::RecordCall("SurfaceDataMgr::Initialise"); }
+void SurfaceDataMgr::Shutdown() { plat::RecordCall("SurfaceDataMgr::Shutdown"); }
+void CDoorManager::Reset() { plat::RecordCall("CDoorManager::Reset"); }
+void CRides::UpdateNearCamera() { plat::RecordCall("CRides::UpdateNearCamera"); }
+void CRides::RenderMissed() { plat::RecordCall("CRides::RenderMissed"); }
+void CLeafEffectAreas::Update() { plat::RecordCall("CLeafEffectAreas::Update"); }
+void CSurfaceEffectTable::Load() { plat::RecordCall("CSurfaceEffectTable::Load"); }
+void CSurfaceEffectTable::Release() { plat::RecordCall("CSurfaceEffectTable::Release"); }
+void InitSphereProbe() { plat::RecordCall("InitSphereProbe"); }
+void ShutdownSphereProbe() { plat::RecordCall("ShutdownSphereProbe"); }
+void InitSafeReferences() { plat::RecordCall("InitSafeReferences"); }
+void UpdateWorldOscillators() { plat::RecordCall("UpdateWorldOscillators"); }
+
+uint32_t GetMainHeapLargestFreeBlock() { return g_largestFreeBlock; }
+void SetInterimLargestFreeBlock(uint32_t bytes) { g_largestFreeBlock = bytes; }
+
+void ResetInterimServices() {
+  ResetInterimPads();
+  CPreferences::s_languageIndex = 0;
+  CPreferences::s_screenScaleX = CPreferences::s_screenScaleY = 1.0f;
+  UserInputManager::s_playerInputAllowed = 1;
+  g_lastPicture.clear();
+  g_loadingFade = g_loadingDrawn = g_pictureHeld = false;
+  g_streamingCostMs = 0.0;
+  g_largestFreeBlock = 64u << 20;
+  g_transitionRunning = false;
+  CStreaming::s_frontEndFlag = 0;
+  CStreaming::s_readErrorChannel = -1;
+  CStreaming::s_channelRetryCount[0] = CStreaming::s_channelRetryCount[1] = 0;
+}

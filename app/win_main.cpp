@@ -1,0 +1,414 @@
+#include "app/win_main.h"
+
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "acttree/action_tree_services.h"
+#include "app/core/cd_stream.h"
+#include "app/core/memory_heap.h"
+#include "app/frame_timer.h"
+#include "app/game.h"
+#include "app/game_loop.h"
+#include "app/interim_services.h"
+#include "camera/camera_manager.h"
+#include "engine/app/ni_application.h"
+#include "fx/fx_services.h"
+#include "frontend/front_end.h"
+#include "hud/hud_services.h"
+#include "peds/ped_services.h"
+#include "platform/call_record.h"
+#include "platform/clock.h"
+#include "platform/crand.h"
+#include "platform/log.h"
+#include "platform/paths.h"
+#include "platform/system.h"
+#include "render/render_services.h"
+#include "render/zelko_main.h"
+#include "story/story_services.h"
+
+uint8_t g_bSkipMovies = 0;
+uint8_t g_bWidescreen = 1;
+uint8_t g_bApplicationCreated = 0;
+plat::WindowHandle g_hMainWindow = 0;
+
+bool IsWidescreen() { return g_bWidescreen != 0; }
+
+namespace {
+InstanceHandle g_instance = 0;
+int g_showCommand = 0;
+ZelkoMain* g_application = nullptr;
+bool g_tagOnePushed = false;
+
+plat::StickyKeys g_savedSticky;
+plat::ToggleKeys g_savedToggle;
+plat::FilterKeys g_savedFilter;
+// A record is written back only when it was read: a zeroed record would turn
+// the user's settings off.
+bool g_stickyRead = false;
+bool g_toggleRead = false;
+bool g_filterRead = false;
+
+constexpr uint32_t kFeatureOn = 0x1;
+constexpr uint32_t kHotKeyBits = 0xC;  // hot-key active and confirm hot-key
+
+constexpr size_t kModulePathSize = 512;
+const char kSkipMoviesOption[] = "--skipMoviesASAP";
+const char kWindowClassName[] = "Zuridoze Application";
+constexpr uint32_t kClassStyle = 0x0002 | 0x0001;  // redraw on horizontal and vertical resize
+constexpr int kIconResource = 101;
+constexpr float kFovToTanHalf = 0.008726646502812704f;
+constexpr float kFourThree = 1.3333334f;
+
+const char* const kLoadingPictures[8] = {"loadscam", "loadscfr", "loadscde", "loadscit",
+                                         "loadsces", "loadscbr", "loadscru", "loadscjp"};
+const char* const kWideLoadingPictures[8] = {"wloadscn", "wloadsfr", "wloadsde", "wloadsit",
+                                             "wloadses", "wloadsbr", "wloadsru", "wloadsjp"};
+
+QmNiOverrideAllocator g_engineAllocator;
+
+bool EqualsNoCase(const char* a, const char* b) {
+  for (;; ++a, ++b) {
+    unsigned char x = static_cast<unsigned char>(*a);
+    unsigned char y = static_cast<unsigned char>(*b);
+    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
+    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
+    if (x != y) return false;
+    if (x == 0) return true;
+  }
+}
+
+void* DefaultAllocate(size_t size) { return ::operator new(size, std::nothrow); }
+void DefaultFree(void* block) { ::operator delete(block); }
+
+void RegisterHeapHooks() {
+  HeapOutOfMemoryHooks hooks;
+  hooks.makeRoom = &CStreaming::MakeSpaceFor;
+  hooks.freeCachedMemory = &FreeCachedMemory;
+  hooks.isCutsceneLoading = &CCutsceneMgr::IsLoading;
+  hooks.removeEverythingForCutscene = &CCutsceneMgr::RemoveEverythingBecauseCutsceneDoesntFitInMemory;
+  SetHeapOutOfMemoryHooks(hooks);
+}
+}  // namespace
+
+// --- Engine allocator ---------------------------------------------------------------
+
+QmNiOverrideAllocator::AllocateFn QmNiOverrideAllocator::s_allocate = &DefaultAllocate;
+QmNiOverrideAllocator::FreeFn QmNiOverrideAllocator::s_free = &DefaultFree;
+
+void* QmNiOverrideAllocator::Allocate(size_t& size, size_t) { return s_allocate(size); }
+
+void QmNiOverrideAllocator::Deallocate(void* block) {
+  if (block) s_free(block);
+}
+
+void* QmNiOverrideAllocator::Reallocate(void* block, size_t& newSize, size_t, size_t oldSize) {
+  void* fresh = s_allocate(newSize);
+  if (!fresh) {
+    plat::Log("engine allocator: reallocation to %zu bytes failed; the old block is kept",
+              newSize);
+    return nullptr;
+  }
+  if (block) {
+    std::memcpy(fresh, block, oldSize < newSize ? oldSize : newSize);
+    s_free(block);
+  }
+  return fresh;
+}
+
+bool QmNiOverrideAllocator::TrackAllocate(const void*, size_t) { return true; }
+bool QmNiOverrideAllocator::VerifyAddress(const void*) { return true; }
+
+QmNiOverrideAllocator& GetEngineAllocator() { return g_engineAllocator; }
+
+ZelkoMain* GetApplication() { return g_application; }
+
+const char* GetLoadingPictureName(int languageIndex, bool widescreen) {
+  if (languageIndex < 0 || languageIndex > 7) {
+    plat::Log("loading picture: language index %d out of range, using 0", languageIndex);
+    languageIndex = 0;
+  }
+  return widescreen ? kWideLoadingPictures[languageIndex] : kLoadingPictures[languageIndex];
+}
+
+// --- Accessibility --------------------------------------------------------------------
+
+void SetAccessibilityHotKeys(bool restore) {
+  if (restore) {
+    if (g_stickyRead) plat::SetStickyKeys(g_savedSticky);
+    if (g_toggleRead) plat::SetToggleKeys(g_savedToggle);
+    if (g_filterRead) plat::SetFilterKeys(g_savedFilter);
+    return;
+  }
+  if (g_stickyRead && !(g_savedSticky.dwFlags & kFeatureOn)) {
+    plat::StickyKeys off = g_savedSticky;
+    off.dwFlags &= ~kHotKeyBits;
+    plat::SetStickyKeys(off);
+  }
+  if (g_toggleRead && !(g_savedToggle.dwFlags & kFeatureOn)) {
+    plat::ToggleKeys off = g_savedToggle;
+    off.dwFlags &= ~kHotKeyBits;
+    plat::SetToggleKeys(off);
+  }
+  if (g_filterRead && !(g_savedFilter.dwFlags & kFeatureOn)) {
+    plat::FilterKeys off = g_savedFilter;
+    off.dwFlags &= ~kHotKeyBits;
+    plat::SetFilterKeys(off);
+  }
+}
+
+// --- Command line -----------------------------------------------------------------------
+
+bool IsSkipMoviesOption(const char* arg) { return arg && EqualsNoCase(arg, kSkipMoviesOption); }
+
+void SplitCommandLine(char* commandLine, int* count, char** argv) {
+  if (!commandLine || !count || !argv) return;
+  if (*count < 0) *count = 0;
+  if (*count > kMaxArguments) *count = kMaxArguments;
+  char* p = commandLine;
+  for (;;) {
+    while (*p == ' ' || *p == '\t') ++p;
+    if (*p == 0) break;
+    if (*count >= kMaxArguments) {
+      plat::Log("command line: more than %d arguments; the rest are ignored", kMaxArguments);
+      break;
+    }
+    char* start;
+    char* end;
+    if (*p == '"') {
+      start = p + 1;
+      end = start;
+      while (*end && *end != '"') ++end;
+    } else {
+      start = p;
+      end = start;
+      while (*end && *end != ' ' && *end != '\t') ++end;
+    }
+    argv[(*count)++] = start;
+    if (*end == 0) break;
+    *end = 0;
+    p = end + 1;
+  }
+  argv[*count] = nullptr;
+}
+
+// --- Early initialisation -------------------------------------------------------------------
+
+void InitialiseEarly(const char* commandLine) {
+  RecordMainThreadId();
+  g_bWidescreen = 1;
+  DisplaySettings display;
+  if (GetDisplaySettings(&display) && display.height != 0 &&
+      static_cast<double>(display.width) / display.height < 1.5)
+    g_bWidescreen = 0;
+  InitialiseMemoryHeaps();
+  RegisterHeapHooks();
+  NiInitOptions* params = CreateEngineStartupParams(&g_engineAllocator);
+  NiInit(params);
+  NiApplication::SetCommandLine(commandLine);
+  ReadVersionFile("Config/version.cfg");
+  ResetAllPads();
+  ReadLanguageFromRegistry();
+  CPreferences::SetDefaults();
+  CSaveGameMgr::Initialise();
+  CSaveGameMgr::Process();
+  ReleaseEngineStartupParams(params);
+}
+
+// --- Application events ------------------------------------------------------------------------
+
+bool InitialiseStreamingReader() {
+  CFileMgr::Initialise();
+  CdStreamInit(5);
+  return true;
+}
+
+void ShutdownStreamingReader() {
+  ReleaseTxdNameTable();
+  ReleaseTxdStore();
+  ReleasePedTypeData();
+  CdStreamShutdown();
+}
+
+void ReleaseStartupRenderObjects() {
+  ReleaseLoadingPicture();
+  ReleaseHUD();
+  ReleaseFlashLights();
+  ReleaseSharedScratchObjects();
+  ResetImpactRings();
+  DestroyCamera(g_pMainCamera);
+  g_pMainCamera = nullptr;
+  ReleaseRenderObjectLists();
+}
+
+int HandleAppEvent(int kind, RwCamera* camera) {
+  switch (kind) {
+    case kAppEventProjection: {
+      const float t = std::tan(TheCamera.GetFieldOfView() * kFovToTanHalf);
+      SetProjection(camera, nullptr, t, kFourThree);
+      return 1;
+    }
+    case kAppEventRenderLayerReady:
+      SetRenderListFlag();
+      SetTxdStoreReady();
+      ClearCameraLayerFlag();
+      return 1;
+    case kAppEventCreateApplication:
+      return CreateApplication() ? 1 : 0;
+    case kAppEventReleaseStartupObjects:
+      ReleaseStartupRenderObjects();
+      return 1;
+    case kAppEventStartStreamingReader:
+      return InitialiseStreamingReader() ? 1 : 0;
+    case kAppEventStopStreamingReader:
+      ShutdownStreamingReader();
+      return 1;
+    default:
+      return kAppEventNotHandled;
+  }
+}
+
+int DispatchAppEvent(int kind, RwCamera* camera) {
+  const int result = HandleAppEvent(kind, camera);
+  if (result != kAppEventNotHandled) return result;
+  switch (kind) {
+    case 1:
+    case 3:
+    case 10:
+    case 23:
+    case 37:
+      return 0;
+    default:
+      return kAppEventNotHandled;
+  }
+}
+
+// --- Application creation ---------------------------------------------------------------------
+
+bool CreateApplication() {
+  PushMemoryTag(29);
+  g_application = ZelkoMain::Create();
+  if (!g_application) {
+    PopMemoryTag();
+    ShowErrorBox("SYS_APP_CREATE_ERROR");
+    NiShutdown();
+    return false;
+  }
+  NiApplication::ParseCommandLine();
+
+  plat::WindowClass cls;
+  cls.name = kWindowClassName;
+  cls.style = kClassStyle;
+  cls.iconResource = kIconResource;
+  cls.menuResource = g_application->menuResource & 0xFFFF;
+  plat::window::RegisterClass(cls);
+  plat::window::SetWindowProc(&EngineWindowProc);
+
+  DisplaySettings display;
+  GetDisplaySettings(&display);
+  if (!display.shaderModel3) {
+    ShowErrorBox("SYS_SHADER_MODEL_ERROR");
+    plat::ExitProcess(-1);
+  }
+  g_application->width = display.width;
+  g_application->height = display.height;
+  g_application->fullScreen = !display.windowed;
+  g_hMainWindow = g_application->CreateMainWindow(kWindowClassName, g_showCommand);
+
+  if (!g_application->Initialise()) {
+    ShowErrorBox("SYS_INIT_FAILED");
+    plat::ExitProcess(-1);
+  }
+  PopMemoryTag();
+  ComputeVideoMemoryBudget();
+  DispatchAppEvent(kAppEventRenderLayerReady);
+
+  InitialiseActionNodeNames();
+  InitialiseActionTrees();
+  LoadGlobalButes();
+  {
+    ScopedMemoryTag tag(29);
+    CreatePostEffectTarget();
+  }
+  return CGame::InitialiseOnce();
+}
+
+// --- Entry ---------------------------------------------------------------------------------------
+
+int WinMain(InstanceHandle instance, InstanceHandle, char* commandLine, int showCommand) {
+  g_instance = instance;
+  g_showCommand = showCommand;
+  g_savedSticky = plat::StickyKeys{};
+  g_savedSticky.cbSize = sizeof(plat::StickyKeys);
+  g_savedToggle = plat::ToggleKeys{};
+  g_savedToggle.cbSize = sizeof(plat::ToggleKeys);
+  g_savedFilter = plat::FilterKeys{};
+  g_savedFilter.cbSize = sizeof(plat::FilterKeys);
+  g_stickyRead = plat::GetStickyKeys(&g_savedSticky);
+  g_toggleRead = plat::GetToggleKeys(&g_savedToggle);
+  g_filterRead = plat::GetFilterKeys(&g_savedFilter);
+  SetAccessibilityHotKeys(false);
+
+  std::string module;
+  if (!plat::GetModuleFileName(&module) || module.size() >= kModulePathSize) {
+    plat::Log("start-up: the program's own path cannot be found");
+    return 0;
+  }
+  const size_t cut = module.find_last_of("/\\");
+  NiApplication::SetMediaPath(cut == std::string::npos ? "" : module.substr(0, cut + 1).c_str());
+
+  char* argv[kArgumentSlots] = {};
+  int argc = 0;
+  SplitCommandLine(commandLine, &argc, argv);
+  for (int i = 0; i < argc; ++i)
+    if (IsSkipMoviesOption(argv[i])) g_bSkipMovies = 1;
+
+  InitialiseEarly(commandLine);
+  PushMemoryTag(1);  // stays for the life of the program
+  g_tagOnePushed = true;
+  if (DispatchAppEvent(kAppEventStartStreamingReader) == 0) return 0;
+
+  plat::CSRand(plat::GetTickCount());
+  CFrameTimer::Initialise();
+  CreateTextDirectory();
+
+  if (!g_bApplicationCreated) {
+    const bool created = CreateApplication();
+    g_bApplicationCreated = 1;
+    if (!created) return 0;
+  }
+  ConstructCameraManager();
+  CGame::InitialiseOnceAfterRenderer();
+
+  RunGameSession();
+
+  CGame::ShutDown();
+  DispatchAppEvent(kAppEventReleaseStartupObjects);
+  DispatchAppEvent(kAppEventStopStreamingReader);
+  if (g_application) g_application->Terminate();
+  RestoreCursor();
+  delete g_application;
+  g_application = nullptr;
+  NiShutdown();
+  SetAccessibilityHotKeys(true);
+  plat::Sleep(250);
+  ShutdownMemoryHeaps();
+  return 0;
+}
+
+void ResetStartupState() {
+  if (g_tagOnePushed) PopMemoryTag();
+  g_tagOnePushed = false;
+  g_bSkipMovies = 0;
+  g_bWidescreen = 1;
+  g_bApplicationCreated = 0;
+  g_hMainWindow = 0;
+  g_instance = 0;
+  g_showCommand = 0;
+  delete g_application;
+  g_application = nullptr;
+  g_stickyRead = g_toggleRead = g_filterRead = false;
+  QmNiOverrideAllocator::s_allocate = &DefaultAllocate;
+  QmNiOverrideAllocator::s_free = &DefaultFree;
+}

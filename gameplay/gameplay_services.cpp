@@ -1,0 +1,59 @@
+// Interim: recording least forms until the subsystem lands.
+#include "gameplay/gameplay_services.h"
+
+#include "platform/call_record.h"
+
+void CPickups::Init() { plat::RecordCall("CPickups::Init"); }
+void CPickups::RemoveAll() { plat::RecordCall("CPickups::RemoveAll"); }
+void CPickups::FindPickupsInArea(float, float, float, float, int) { plat::RecordCall("CPickups::FindPickupsInArea"); }
+void CGameClock::Start(int) { plat::RecordCall("CGameClock::Start"); }
+void CGameClock::SetTime(int, int) { plat::RecordCall("CGameClock::SetTime"); }
+void CGameClock::Update() { plat::RecordCall("CGameClock::Update"); }
+void CChapterInfo::SetChapter(int) { plat::RecordCall("CChapterInfo::SetChapter"); }
+void CStats::Initialise() { plat::RecordCall("CStats::Initialise"); }
+void UpdateFlaggedPickups() { plat::RecordCall("UpdateFlaggedPickups"); }
+void ResetCollectibles() { plat::RecordCall("ResetCollectibles"); }
+void ResetCollectiblesMgr() { plat::RecordCall("ResetCollectiblesMgr"); }
+void ResetCheatManager() { plat::RecordCall("ResetCheatManager"); }
+void ClearCheatCounter() { plat::RecordCall("ClearCheatCounter"); }
+void DrawCheatMessage() { plat::RecordCall("DrawCheatMessage"); }
+void UpdateCheatPad() { plat::RecordCall("UpdateCheatPad"); }
+void DrawCheatDebugInfo() { plat::RecordCall("DrawCheatDebugInfo"); }
+void LoadHardness(const char*) { plat::RecordCall("LoadHardness"); }
+void LoadSurfaceTable(const char*) { plat::RecordCall("LoadSurfaceTable"); }
+void CreatePOIStore() { plat::RecordCall("CreatePOIStore"); }
+void ResetPOIStore() { plat::RecordCall("ResetPOIStore"); }
+void ReleasePOIStore() { plat::RecordCall("ReleasePOIStore"); }
+void UpdatePOIs() { plat::RecordCall("UpdatePOIs"); }
+void ResetSchoolRules() { plat::RecordCall("ResetSchoolRules"); }
+void UpdateSchoolRules() { plat::RecordCall("UpdateSchoolRules"); }
+void ResetScriptEffects() { plat::RecordCall("ResetScriptEffects"); }
+void UpdateScriptEffects() { plat::RecordCall("UpdateScriptEffects"); }
+void UpdateShops() { plat::RecordCall("UpdateShops"); }
+void DrawShop() { plat::RecordCall("DrawShop"); }
+void ReleaseShopHolder() { plat::RecordCall("ReleaseShopHolder"); }
+void ReleaseShelfHolder() { plat::RecordCall("ReleaseShelfHolder"); }
+void ReleaseSplashTexture() { plat::RecordCall("ReleaseSplashTexture"); }
+void UpdatePlayTimeStat() { plat::RecordCall("UpdatePlayTimeStat"); }
+void ResetSchoolRuleCounter() { plat::RecordCall("ResetSchoolRuleCounter"); }
+void LoadStopSigns(const char*) { plat::RecordCall("LoadStopSigns"); }
+void ReleaseStopSigns() { plat::RecordCall("ReleaseStopSigns"); }
+void CreateUnlockStore() { plat::RecordCall("CreateUnlockStore"); }
+void ResetUnlockStore() { plat::RecordCall("ResetUnlockStore"); }
+void ReleaseUnlockStore() { plat::RecordCall("ReleaseUnlockStore"); }
+void UpdateUnlocks() { plat::RecordCall("UpdateUnlocks"); }
+void ReleaseUnlockHolders() { plat::RecordCall("ReleaseUnlockHolders"); }
+void ResetMissionTriggerMarkers() { plat::RecordCall("ResetMissionTriggerMarkers"); }
+void UpdateMissionTriggers() { plat::RecordCall("UpdateMissionTriggers"); }
+void UpdateBulletinBoard() { plat::RecordCall("UpdateBulletinBoard"); }
+void UpdateFires() { plat::RecordCall("UpdateFires"); }
+void ResetWeather() { plat::RecordCall("ResetWeather"); }
+void ResetWeatherZones() { plat::RecordCall("ResetWeatherZones"); }
+void UpdateWeather() { plat::RecordCall("UpdateWeather"); }
+void UpdateWeatherEffects() { plat::RecordCall("UpdateWeatherEffects"); }
+void DrawWindowGlow() { plat::RecordCall("DrawWindowGlow"); }
+void UpdateWeatherZones() { plat::RecordCall("UpdateWeatherZones"); }
+void ClearTimeCycleOverride() { plat::RecordCall("ClearTimeCycleOverride"); }
+void UpdateTimeCycle() { plat::RecordCall("UpdateTimeCycle"); }
+float GetTimeCycleFarClip() { return 2000.0f; }
+float GetTimeCycleFogDistance() { return 1000.0f; }

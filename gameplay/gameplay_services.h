@@ -1,0 +1,78 @@
+#pragma once
+// Services of the gameplay managers that start-up, the game update, the
+// frame and shutdown call.
+#include <cstdint>
+
+class CPickups {
+ public:
+  static void Init();
+  static void RemoveAll();
+  static void FindPickupsInArea(float, float, float, float, int);
+};
+
+class CGameClock {
+ public:
+  static void Start(int);
+  static void SetTime(int, int);
+  static void Update();
+};
+
+class CChapterInfo {
+ public:
+  static void SetChapter(int);
+};
+
+class CStats {
+ public:
+  static void Initialise();
+};
+
+void UpdateFlaggedPickups();
+void ResetCollectibles();
+void ResetCollectiblesMgr();
+void ResetCheatManager();
+void ClearCheatCounter();
+void DrawCheatMessage();
+void UpdateCheatPad();
+void DrawCheatDebugInfo();
+void LoadHardness(const char*);
+void LoadSurfaceTable(const char*);
+void CreatePOIStore();
+void ResetPOIStore();
+void ReleasePOIStore();
+void UpdatePOIs();
+void ResetSchoolRules();
+void UpdateSchoolRules();
+void ResetScriptEffects();
+void UpdateScriptEffects();
+void UpdateShops();
+void DrawShop();
+void ReleaseShopHolder();
+void ReleaseShelfHolder();
+void ReleaseSplashTexture();
+void UpdatePlayTimeStat();
+void ResetSchoolRuleCounter();
+void LoadStopSigns(const char*);
+void ReleaseStopSigns();
+void CreateUnlockStore();
+void ResetUnlockStore();
+void ReleaseUnlockStore();
+void UpdateUnlocks();
+void ReleaseUnlockHolders();
+void ResetMissionTriggerMarkers();
+void UpdateMissionTriggers();
+void UpdateBulletinBoard();
+void UpdateFires();
+void ResetWeather();
+void ResetWeatherZones();
+void UpdateWeather();
+void UpdateWeatherEffects();
+void DrawWindowGlow();
+void UpdateWeatherZones();
+void ClearTimeCycleOverride();
+void UpdateTimeCycle();
+float GetTimeCycleFarClip();
+float GetTimeCycleFogDistance();
+
+// The pickup scan radius around the player.
+constexpr float kPickupScanRadius = 60.0f;

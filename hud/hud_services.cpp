@@ -1,0 +1,36 @@
+// Interim: recording least forms until the subsystem lands.
+#include "hud/hud_services.h"
+
+#include "platform/call_record.h"
+
+namespace {
+bool g_busy = false;
+bool g_fullScreen = false;
+}
+bool IsHUDBusy() { return g_busy; }
+bool IsFullScreenHUDOpen() { return g_fullScreen; }
+bool RadarExists() { return true; }
+bool HUDInventoryExists() { return true; }
+const void* GetHUDTexture(int) { return nullptr; }
+void SetInterimHUDState(bool busy, bool fullScreenPage) {
+  g_busy = busy;
+  g_fullScreen = fullScreenPage;
+}
+
+void HUDManager::Initialise() { plat::RecordCall("HUDManager::Initialise"); }
+void HUDManager::Draw() { plat::RecordCall("HUDManager::Draw"); }
+void HUDManager::DrawFrame() { plat::RecordCall("HUDManager::DrawFrame"); }
+void cHUDItems::Init() { plat::RecordCall("cHUDItems::Init"); }
+void ReleaseHUD() { plat::RecordCall("ReleaseHUD"); }
+void HUDRestartReset() { plat::RecordCall("HUDRestartReset"); }
+void Draw2DSigns() { plat::RecordCall("Draw2DSigns"); }
+void HUDEndOfFrame() { plat::RecordCall("HUDEndOfFrame"); }
+void DrawFullScreenHUD() { plat::RecordCall("DrawFullScreenHUD"); }
+void LoadHUDInventoryTextures() { plat::RecordCall("LoadHUDInventoryTextures"); }
+void ResetRadarBlips() { plat::RecordCall("ResetRadarBlips"); }
+void SetRadarChapter(int) { plat::RecordCall("SetRadarChapter"); }
+void InitialiseRadar() { plat::RecordCall("InitialiseRadar"); }
+void ReleaseRadar() { plat::RecordCall("ReleaseRadar"); }
+const char* PickRandomHint() { plat::RecordCall("PickRandomHint"); return "HINT_00"; }
+void ResetHUDComponent() { plat::RecordCall("ResetHUDComponent"); }
+void SetHUDItemVisible(bool) { plat::RecordCall("SetHUDItemVisible"); }

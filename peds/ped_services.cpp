@@ -1,0 +1,35 @@
+// Interim: recording least forms until the subsystem lands.
+#include "peds/ped_services.h"
+
+#include "platform/call_record.h"
+
+#include <memory>
+
+namespace {
+CPlayerPed g_player;
+bool g_playerExists = false;
+}
+
+CPlayerPed* FindPlayerPed() { return g_playerExists ? &g_player : nullptr; }
+void FindPlayerCoors(float* xyz) {
+  if (!xyz) return;
+  xyz[0] = xyz[1] = xyz[2] = 0.0f;
+}
+
+void SetInterimPlayerExists(bool exists) {
+  g_playerExists = exists;
+  g_player = CPlayerPed{};
+}
+
+void CPed::Initialise() { plat::RecordCall("CPed::Initialise"); }
+void CPed::ResetActionTree(CPed*) { plat::RecordCall("CPed::ResetActionTree"); }
+void CPed::ResetActionState(CPed*) { plat::RecordCall("CPed::ResetActionState"); }
+void CPlayerPed::FirstPersonUpdate(CPlayerPed*) { plat::RecordCall("CPlayerPed::FirstPersonUpdate"); }
+void CPlayerSlot::Clear() { plat::RecordCall("CPlayerSlot::Clear"); }
+void CClothingManager::Reset() { plat::RecordCall("CClothingManager::Reset"); }
+void CClothingManager::Update() { plat::RecordCall("CClothingManager::Update"); }
+void CreatePedTypeData() { plat::RecordCall("CreatePedTypeData"); }
+void LoadPedStats() { plat::RecordCall("LoadPedStats"); }
+void ReleasePedTypeData() { plat::RecordCall("ReleasePedTypeData"); }
+void ReleasePedStatsBuffer() { plat::RecordCall("ReleasePedStatsBuffer"); }
+void ShutdownClothing() { plat::RecordCall("ShutdownClothing"); }

@@ -1,0 +1,42 @@
+#pragma once
+// Services of the ped subsystem that start-up, the game update and
+// shutdown call.
+#include <cstdint>
+
+class CPed {
+ public:
+  static void Initialise();
+  static void ResetActionTree(CPed*);
+  static void ResetActionState(CPed*);
+};
+
+class CPlayerPed : public CPed {
+ public:
+  static void FirstPersonUpdate(CPlayerPed*);
+  uint8_t alpha = 255;
+  uint8_t carriesHudItem = 0;
+};
+
+class CPlayerSlot {
+ public:
+  static void Clear();
+};
+
+class CClothingManager {
+ public:
+  static void Reset();
+  static void Update();
+};
+
+void CreatePedTypeData();
+void LoadPedStats();
+void ReleasePedTypeData();
+void ReleasePedStatsBuffer();
+void ShutdownClothing();
+
+// The player, when one exists (none until the world can create peds).
+CPlayerPed* FindPlayerPed();
+void SetInterimPlayerExists(bool exists);
+// The player's (or the player's vehicle's) position as x, y, z; the origin
+// while there is no player.
+void FindPlayerCoors(float* xyz);

@@ -1,0 +1,250 @@
+// Interim: recording least forms until the subsystem lands.
+#include "render/render_services.h"
+
+#include "platform/call_record.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/frame_timer.h"
+#include "frontend/front_end.h"
+#include "platform/clock.h"
+#include "platform/log.h"
+#include "platform/paths.h"
+#include "platform/window.h"
+
+RwCamera* g_pMainCamera = nullptr;
+
+namespace {
+int g_frameState = 0;
+bool g_cameraCreateFails = false;
+bool g_beginRenderingFails = false;
+bool g_screenTargetInUse = false;
+bool g_markerPassRequested = false;
+int g_renderStates[64];
+std::vector<std::string> g_txdSlots;
+std::string g_version;
+int g_sceneDescriptions = 0;
+}  // namespace
+
+bool RwCamera::BeginRendering(RwCamera* camera) {
+  plat::RecordCall("RwCamera::BeginRendering");
+  if (!camera || g_beginRenderingFails) return false;
+  camera->rendering = 1;
+  return true;
+}
+
+void RwCamera::EndRendering(RwCamera* camera) {
+  plat::RecordCall("RwCamera::EndRendering");
+  if (camera) camera->rendering = 0;
+}
+
+void RwCamera::SetNearClipPlane(RwCamera* camera, float distance) {
+  plat::RecordCall("RwCamera::SetNearClipPlane");
+  if (camera) camera->nearClip = distance;
+}
+
+RwCamera* CreateMainCamera(int width, int height, bool) {
+  plat::RecordCall("CreateMainCamera");
+  if (g_cameraCreateFails || width <= 0 || height <= 0) return nullptr;
+  auto* camera = new RwCamera;
+  camera->width = width;
+  camera->height = height;
+  return camera;
+}
+
+void DestroyCamera(RwCamera* camera) {
+  plat::RecordCall("DestroyCamera");
+  delete camera;
+}
+
+int GetRendererFrameState() { return g_frameState; }
+
+void BeginFrame() {
+  plat::RecordCall("BeginFrame");
+  if (g_frameState != 1) g_frameState = 1;
+}
+
+void EndAndDisplayFrame() {
+  plat::RecordCall("EndAndDisplayFrame");
+  if (g_frameState == 1) g_frameState = 3;
+}
+
+bool IsScreenTargetInUse() { return g_screenTargetInUse; }
+
+void PumpMessages() {
+  plat::RecordCall("PumpMessages");
+  plat::Message msg;
+  while (plat::window::Peek(&msg)) {
+    plat::window::Dispatch(msg);
+    if (msg.id == plat::kMsgActivateApp) CFrameTimer::m_inactiveWindowPause = msg.wparam ? 0 : 1;
+  }
+}
+
+bool IsWindowActive() { return plat::window::IsActive(); }
+
+bool IsFrontEndPauseShowing() { return g_FrontEnd.menu[2] || g_FrontEnd.menu[3]; }
+
+void FrameStart() {
+  plat::RecordCall("FrameStart");
+  if (plat::clock::GetMode() == plat::clock::Mode::Fake) plat::clock::AdvanceMs(1000.0 / 30.0);
+}
+
+void ReadVersionFile(const char* name) {
+  plat::RecordCall("ReadVersionFile");
+  g_version.clear();
+  std::optional<std::string> path = plat::ResolveDataPath(name ? name : "");
+  FILE* f = path ? std::fopen(path->c_str(), "rb") : nullptr;
+  if (!f) {
+    plat::Log("version file '%s' not found", name ? name : "(null)");
+    return;
+  }
+  char line[128] = {};
+  if (std::fgets(line, sizeof line, f)) {
+    g_version = line;
+    while (!g_version.empty() && (g_version.back() == '\n' || g_version.back() == '\r'))
+      g_version.pop_back();
+  }
+  std::fclose(f);
+}
+
+const char* GetVersionText() { return g_version.c_str(); }
+
+int RwGetRenderState(int state, int* out) {
+  if (state < 0 || state >= 64 || !out) return 0;
+  *out = g_renderStates[state];
+  return 1;
+}
+
+void RwSetRenderState(int state, int value) {
+  plat::RecordCall("RwSetRenderState");
+  if (state >= 0 && state < 64) g_renderStates[state] = value;
+}
+
+int CTxdStore::FindOrAddSlot(const char* name) {
+  plat::RecordCall("CTxdStore::FindOrAddSlot");
+  std::string n = name ? name : "";
+  for (size_t i = 0; i < g_txdSlots.size(); ++i)
+    if (g_txdSlots[i] == n) return static_cast<int>(i);
+  g_txdSlots.push_back(n);
+  return static_cast<int>(g_txdSlots.size() - 1);
+}
+
+bool CTxdStore::LoadSlotFile(int slot, const char* file) {
+  plat::RecordCall("CTxdStore::LoadSlotFile");
+  if (slot < 0 || static_cast<size_t>(slot) >= g_txdSlots.size()) return false;
+  return file && plat::ResolveDataPath(file).has_value();
+}
+
+void* GetSceneDescriptionManager() { return &g_sceneDescriptions; }
+const void* GetSkyObject() { return nullptr; }
+bool IsMarkerPassRequested() { return g_markerPassRequested; }
+void ClearMarkerPassRequest() { g_markerPassRequested = false; }
+
+void SetInterimCameraCreateFails(bool fails) { g_cameraCreateFails = fails; }
+void SetInterimBeginRenderingFails(bool fails) { g_beginRenderingFails = fails; }
+void SetInterimScreenTargetInUse(bool inUse) { g_screenTargetInUse = inUse; }
+
+void ResetInterimRender() {
+  g_frameState = 0;
+  g_cameraCreateFails = g_beginRenderingFails = g_screenTargetInUse = false;
+  g_markerPassRequested = false;
+  for (int& s : g_renderStates) s = 0;
+  g_txdSlots.clear();
+  g_version.clear();
+}
+
+void ComputeVideoMemoryBudget() { plat::RecordCall("ComputeVideoMemoryBudget"); }
+void PumpMessagesUntilActive() { plat::RecordCall("PumpMessagesUntilActive"); }
+void EndFrameState() { plat::RecordCall("EndFrameState"); }
+void PresentFrame() { plat::RecordCall("PresentFrame"); }
+void SelectScreenTarget(int) { plat::RecordCall("SelectScreenTarget"); }
+void BeginScreenRenderTarget(int, bool) { plat::RecordCall("BeginScreenRenderTarget"); }
+void EndScreenRenderTarget() { plat::RecordCall("EndScreenRenderTarget"); }
+void Begin2DPass() { plat::RecordCall("Begin2DPass"); }
+void End2DPass() { plat::RecordCall("End2DPass"); }
+void CopySceneTexture() { plat::RecordCall("CopySceneTexture"); }
+void ApplicationPostRender() { plat::RecordCall("ApplicationPostRender"); }
+void ApplicationPostRender2() { plat::RecordCall("ApplicationPostRender2"); }
+void RenderPreFrame() { plat::RecordCall("RenderPreFrame"); }
+void RenderPostFrame() { plat::RecordCall("RenderPostFrame"); }
+void RenderPerPassReset() { plat::RecordCall("RenderPerPassReset"); }
+void RenderEndOfPlay() { plat::RecordCall("RenderEndOfPlay"); }
+void SetProjection(RwCamera* camera, const void*, float tanHalfAngle, float aspect) {
+  plat::RecordCall("SetProjection");
+  if (!camera) return;
+  camera->tanHalfAngle = tanHalfAngle;
+  camera->aspect = aspect;
+}
+void PrepareCamera(RwCamera*) { plat::RecordCall("PrepareCamera"); }
+void SetFarClip(RwCamera*, float) { plat::RecordCall("SetFarClip"); }
+void SetFogDistance(RwCamera*, float) { plat::RecordCall("SetFogDistance"); }
+void SetDefaultRenderStates() { plat::RecordCall("SetDefaultRenderStates"); }
+void Set2DRenderStates() { plat::RecordCall("Set2DRenderStates"); }
+void CTxdStore::AddSlotRef(int) { plat::RecordCall("CTxdStore::AddSlotRef"); }
+void CTxdStore::MakeCurrent(int) { plat::RecordCall("CTxdStore::MakeCurrent"); }
+void CTxdStore::DeleteSlot(int) { plat::RecordCall("CTxdStore::DeleteSlot"); }
+void CreateEmptyDictionary(int) { plat::RecordCall("CreateEmptyDictionary"); }
+void CreateTxdStore() { plat::RecordCall("CreateTxdStore"); }
+void ReleaseTxdStore() { plat::RecordCall("ReleaseTxdStore"); }
+void ReleaseTxdNameTable() { plat::RecordCall("ReleaseTxdNameTable"); }
+void TidyTxdStore() { plat::RecordCall("TidyTxdStore"); }
+void ReleaseAllTxdSlots() { plat::RecordCall("ReleaseAllTxdSlots"); }
+void SetImmediateTexture(const void*) { plat::RecordCall("SetImmediateTexture"); }
+void SetImmediateColour(uint8_t, uint8_t, uint8_t, uint8_t) { plat::RecordCall("SetImmediateColour"); }
+void DrawScreenQuad(float, float, float, float, float, float) { plat::RecordCall("DrawScreenQuad"); }
+bool SelectMirror() { plat::RecordCall("SelectMirror"); return false; }
+void SetupFrustum() { plat::RecordCall("SetupFrustum"); }
+void VisibilityScan() { plat::RecordCall("VisibilityScan"); }
+void RenderVisibleSecondPass() { plat::RecordCall("RenderVisibleSecondPass"); }
+void RenderEntity(const void*) { plat::RecordCall("RenderEntity"); }
+void RenderEntityList() { plat::RecordCall("RenderEntityList"); }
+void RenderWorldList1() { plat::RecordCall("RenderWorldList1"); }
+void RenderWorldList2() { plat::RecordCall("RenderWorldList2"); }
+void RenderWorldList3() { plat::RecordCall("RenderWorldList3"); }
+void RenderWorldList4() { plat::RecordCall("RenderWorldList4"); }
+void RenderSpecialEffects() { plat::RecordCall("RenderSpecialEffects"); }
+void RenderCoronas() { plat::RecordCall("RenderCoronas"); }
+void RenderCoronaOverlays() { plat::RecordCall("RenderCoronaOverlays"); }
+void RenderShadows() { plat::RecordCall("RenderShadows"); }
+void RenderShadowQuads() { plat::RecordCall("RenderShadowQuads"); }
+void RenderSkidMarks() { plat::RecordCall("RenderSkidMarks"); }
+void Render3DMarkers() { plat::RecordCall("Render3DMarkers"); }
+void RenderMarkerPass() { plat::RecordCall("RenderMarkerPass"); }
+void CreateRenderObjectLists() { plat::RecordCall("CreateRenderObjectLists"); }
+void ReleaseRenderObjectLists() { plat::RecordCall("ReleaseRenderObjectLists"); }
+void CreateSharedScratchObjects() { plat::RecordCall("CreateSharedScratchObjects"); }
+void ReleaseSharedScratchObjects() { plat::RecordCall("ReleaseSharedScratchObjects"); }
+void CreateMirrorCamera() { plat::RecordCall("CreateMirrorCamera"); }
+void ReleaseMirrorCamera() { plat::RecordCall("ReleaseMirrorCamera"); }
+void LoadMirrors(const char*) { plat::RecordCall("LoadMirrors"); }
+void FindBigBuildings() { plat::RecordCall("FindBigBuildings"); }
+void ReleaseBigBuildingList() { plat::RecordCall("ReleaseBigBuildingList"); }
+void InitialiseCoronas() { plat::RecordCall("InitialiseCoronas"); }
+void ReleaseCoronaTextures() { plat::RecordCall("ReleaseCoronaTextures"); }
+void PrepareCoronas() { plat::RecordCall("PrepareCoronas"); }
+void UpdateCoronas() { plat::RecordCall("UpdateCoronas"); }
+void LoadShadowTextures() { plat::RecordCall("LoadShadowTextures"); }
+void UpdateShadows() { plat::RecordCall("UpdateShadows"); }
+void ClearShadowCasterCount() { plat::RecordCall("ClearShadowCasterCount"); }
+void LoadSkidTexture() { plat::RecordCall("LoadSkidTexture"); }
+void ReleaseSkidTexture() { plat::RecordCall("ReleaseSkidTexture"); }
+void UpdateSkidMarks() { plat::RecordCall("UpdateSkidMarks"); }
+void InitialiseLegacyParticles() { plat::RecordCall("InitialiseLegacyParticles"); }
+void ResetLegacyParticles() { plat::RecordCall("ResetLegacyParticles"); }
+void ReleaseLegacyParticles() { plat::RecordCall("ReleaseLegacyParticles"); }
+void UpdateLegacyParticles() { plat::RecordCall("UpdateLegacyParticles"); }
+void LoadMoonAndStars() { plat::RecordCall("LoadMoonAndStars"); }
+void ReleaseMoonAndStars() { plat::RecordCall("ReleaseMoonAndStars"); }
+void InitialiseFlashLights() { plat::RecordCall("InitialiseFlashLights"); }
+void ReleaseFlashLights() { plat::RecordCall("ReleaseFlashLights"); }
+void InitialiseSpecialEffects() { plat::RecordCall("InitialiseSpecialEffects"); }
+void ResetSpecialEffects() { plat::RecordCall("ResetSpecialEffects"); }
+void UpdateSpecialEffects() { plat::RecordCall("UpdateSpecialEffects"); }
+void ReleaseMarkers() { plat::RecordCall("ReleaseMarkers"); }
+void ReleaseSceneDescriptions(void*) { plat::RecordCall("ReleaseSceneDescriptions"); }
+bool SetRenderListFlag() { plat::RecordCall("SetRenderListFlag"); return true; }
+bool SetTxdStoreReady() { plat::RecordCall("SetTxdStoreReady"); return true; }
+bool ClearCameraLayerFlag() { plat::RecordCall("ClearCameraLayerFlag"); return true; }
+void RenderSky() { plat::RecordCall("RenderSky"); }

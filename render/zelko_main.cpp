@@ -1,0 +1,73 @@
+// Interim: the application object without a renderer; it records what it is
+// asked and keeps the renderer-creation settings.
+#include "render/zelko_main.h"
+
+#include <optional>
+
+#include "platform/call_record.h"
+#include "platform/log.h"
+#include "platform/settings.h"
+
+namespace {
+bool g_createFails = false;
+bool g_initialiseFails = false;
+
+int64_t ReadSetting(const char* key, int64_t fallback, int64_t lo, int64_t hi) {
+  std::optional<int64_t> v = plat::settings::GetInt(std::string("user/Display/") + key);
+  if (!v) return fallback;
+  if (*v < lo || *v > hi) {
+    plat::Log("display settings: %s=%lld out of range %lld-%lld, using %lld", key,
+              static_cast<long long>(*v), static_cast<long long>(lo), static_cast<long long>(hi),
+              static_cast<long long>(fallback));
+    return fallback;
+  }
+  return *v;
+}
+}  // namespace
+
+bool GetDisplaySettings(DisplaySettings* out) {
+  plat::RecordCall("GetDisplaySettings");
+  if (!out) return false;
+  DisplaySettings d;
+  d.width = static_cast<int32_t>(ReadSetting("Width", d.width, 0, 16384));
+  d.height = static_cast<int32_t>(ReadSetting("Height", d.height, 0, 16384));
+  d.windowed = static_cast<uint8_t>(ReadSetting("Windowed", d.windowed, 0, 1));
+  d.shaderModel3 = static_cast<uint8_t>(ReadSetting("ShaderModel3", d.shaderModel3, 0, 1));
+  d.antiAlias = static_cast<int32_t>(ReadSetting("AntiAlias", d.antiAlias, 0, 16));
+  *out = d;
+  return true;
+}
+
+ZelkoMain* ZelkoMain::Create() {
+  plat::RecordCall("ZelkoMain::ZelkoMain");
+  if (g_createFails) return nullptr;
+  return new ZelkoMain;
+}
+
+ZelkoMain::~ZelkoMain() { plat::RecordCall("ZelkoMain::~ZelkoMain"); }
+
+bool ZelkoMain::Initialise() {
+  plat::RecordCall("ZelkoMain::Initialise");
+  return !g_initialiseFails;
+}
+
+void ZelkoMain::Terminate() { plat::RecordCall("ZelkoMain::Terminate"); }
+void ZelkoMain::UpdateBegin() { plat::RecordCall("ZelkoMain::UpdateBegin"); }
+void ZelkoMain::UpdateSceneRoots() { plat::RecordCall("ZelkoMain::UpdateSceneRoots"); }
+void ZelkoMain::UpdateEnd() { plat::RecordCall("ZelkoMain::UpdateEnd"); }
+void ZelkoMain::CullAndRender() { plat::RecordCall("ZelkoMain::CullAndRender"); }
+void ZelkoMain::LoadAllShaders() { plat::RecordCall("ZelkoMain::LoadAllShaders"); }
+
+plat::WindowHandle ZelkoMain::CreateMainWindow(const char* className, int showCommand) {
+  plat::RecordCall("ZelkoMain::CreateMainWindow");
+  return plat::window::Create(className ? className : "", width, height, fullScreen, showCommand);
+}
+
+void ZelkoMain::ClearBackground(uint8_t, uint8_t, uint8_t, uint8_t, bool) {
+  plat::RecordCall("ZelkoMain::ClearBackground");
+}
+
+void SetInterimApplicationFaults(bool createFails, bool initialiseFails) {
+  g_createFails = createFails;
+  g_initialiseFails = initialiseFails;
+}

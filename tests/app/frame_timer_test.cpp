@@ -1,0 +1,212 @@
+#include "app/frame_timer.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/call_record.h"
+#include "platform/clock.h"
+
+namespace {
+
+class FrameTimerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    plat::clock::SetMode(plat::clock::Mode::Fake);
+    plat::clock::Reset();
+    plat::ClearRecordedCalls();
+    CFrameTimer::Initialise();
+    CFrameTimer::Update(false);  // settle the previous counter
+  }
+  void TearDown() override {
+    CFrameTimer::Initialise();
+    plat::clock::Reset();
+  }
+  // One frame of `ms` real milliseconds.
+  static void Frame(double ms, bool forced = false) {
+    plat::clock::AdvanceMs(ms);
+    CFrameTimer::Update(forced);
+  }
+};
+
+struct StepCase {
+  double frameMs;
+  float scale;
+  bool userPause;
+  bool forced;
+  float step;
+  float unclamped;
+  uint32_t gameAdvanceMs;
+};
+
+class FrameTimerStepTest : public FrameTimerTest, public ::testing::WithParamInterface<StepCase> {};
+
+TEST_P(FrameTimerStepTest, StepAndGameTime) {
+  const StepCase& c = GetParam();
+  CFrameTimer::m_timeScale = c.scale;
+  if (c.userPause) CFrameTimer::Pause();
+  const uint32_t before = CFrameTimer::m_gameTimeMs;
+  const uint32_t frames = CFrameTimer::m_frameCounter;
+  Frame(c.frameMs, c.forced);
+  EXPECT_FLOAT_EQ(CFrameTimer::m_timeStep, c.step);
+  EXPECT_FLOAT_EQ(CFrameTimer::m_timeStepUnclamped, c.unclamped);
+  EXPECT_EQ(CFrameTimer::m_gameTimeMs - before, c.gameAdvanceMs);
+  EXPECT_EQ(CFrameTimer::m_frameCounter, frames + 1);
+  EXPECT_EQ(CFrameTimer::GetFrameDeltaMs(), static_cast<int>(c.gameAdvanceMs));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FrameTimerStepTest,
+    ::testing::Values(StepCase{10, 1.0f, false, false, 0.5f, 0.5f, 10},
+                      StepCase{5, 1.0f, false, false, 0.5f, 0.5f, 5},      // raised to the minimum
+                      StepCase{5, 0.5f, false, false, 0.125f, 0.125f, 2},  // no minimum below scale 1
+                      StepCase{100, 1.0f, false, false, 3.0f, 5.0f, 60},   // clamped, 60 ms cap
+                      StepCase{40, 1.0f, true, false, 0.0f, 0.0f, 0},      // paused: no time, no minimum
+                      StepCase{40, 1.0f, true, true, 2.0f, 2.0f, 40},      // forced runs through a pause
+                      StepCase{20, 0.0f, false, false, 0.0f, 0.0f, 0}));   // time scale 0 stops time
+
+TEST_F(FrameTimerTest, SuspendedTimerChangesNothing) {
+  Frame(20);
+  const uint32_t time = CFrameTimer::m_gameTimeMs;
+  const float step = CFrameTimer::m_timeStep;
+  const uint32_t frames = CFrameTimer::m_frameCounter;
+  CFrameTimer::Suspend();
+  CFrameTimer::Suspend();
+  Frame(50);
+  CFrameTimer::Resume();
+  Frame(50);
+  EXPECT_EQ(CFrameTimer::m_gameTimeMs, time);
+  EXPECT_EQ(CFrameTimer::m_timeStep, step);
+  EXPECT_EQ(CFrameTimer::m_frameCounter, frames);
+  EXPECT_EQ(CFrameTimer::m_counterFrozen, 1);
+  CFrameTimer::Resume();
+  EXPECT_EQ(CFrameTimer::m_counterFrozen, 0);
+  CFrameTimer::Resume();  // unbalanced: refused
+  EXPECT_EQ(CFrameTimer::m_suspendCount, 0);
+}
+
+TEST_F(FrameTimerTest, PlayTimeCarriesIntoUnits) {
+  CFrameTimer::m_clampEnabled = 0;
+  CFrameTimer::m_playMilliseconds = 999;
+  CFrameTimer::m_playSeconds = 59;
+  CFrameTimer::m_playMinutes = 59;
+  Frame(1);
+  EXPECT_EQ(CFrameTimer::m_playHours, 1);
+  EXPECT_EQ(CFrameTimer::m_playMinutes, 0);
+  EXPECT_EQ(CFrameTimer::m_playSeconds, 0);
+  EXPECT_EQ(CFrameTimer::m_playMilliseconds, 0);
+}
+
+TEST_F(FrameTimerTest, RealTimeAndSync) {
+  plat::clock::AdvanceMs(1234);
+  EXPECT_EQ(CFrameTimer::GetRealTimeMs(), 1234u);
+  Frame(30);
+  CFrameTimer::SyncPreviousTime();
+  EXPECT_EQ(CFrameTimer::GetFrameDeltaMs(), 0);
+  plat::clock::SetCounterFails(true);
+  EXPECT_EQ(CFrameTimer::GetRealTimeMs(), 1u);
+  // A failed read keeps the old counter: the frame is 0 ms, never negative.
+  const uint32_t time = CFrameTimer::m_gameTimeMs;
+  Frame(30);
+  EXPECT_EQ(CFrameTimer::m_gameTimeMs, time);
+}
+
+TEST_F(FrameTimerTest, CounterFailingFromTheStartNeverRunsBackwards) {
+  plat::clock::AdvanceMs(500);
+  CFrameTimer::Initialise();
+  plat::clock::SetCounterFails(true);
+  CFrameTimer::Update(false);
+  EXPECT_EQ(CFrameTimer::m_gameTimeMs, 0u);
+  EXPECT_GE(CFrameTimer::m_realTimeMs, 0);
+}
+
+TEST_F(FrameTimerTest, TimeStepInMs) {
+  CFrameTimer::m_timeStep = 1.5f;
+  EXPECT_EQ(GetTimeStepInMs(), 30);
+}
+
+TEST_F(FrameTimerTest, CountdownFromSecondsTruncates) {
+  CCountdownTimer t;
+  t.StartSeconds(1.9999f);
+  EXPECT_EQ(t.duration, 1999u);
+  EXPECT_TRUE(t.IsRunning());
+  EXPECT_FALSE(t.HasExpired());
+  CFrameTimer::m_gameTimeMs += 1999;
+  EXPECT_FALSE(t.IsRunning());
+  EXPECT_TRUE(t.HasExpired());
+  EXPECT_EQ(t.StartIfIdle(10), 0u);  // still marked running
+  EXPECT_EQ(t.Init(), 0);
+  EXPECT_EQ(t.running, 0);
+  EXPECT_EQ(t.StartIfIdle(10), CFrameTimer::m_gameTimeMs);
+}
+
+TEST_F(FrameTimerTest, CountdownNegativeSecondsEndAtOnce) {
+  CCountdownTimer t;
+  t.StartSeconds(-3.0f);
+  EXPECT_EQ(t.duration, 0u);
+  EXPECT_TRUE(t.HasExpired());
+}
+
+struct RangeCase {
+  int start, end, minute;
+  bool inside;
+};
+class TimeOfDayTest : public ::testing::TestWithParam<RangeCase> {};
+TEST_P(TimeOfDayTest, Contains) {
+  const RangeCase& c = GetParam();
+  CTimeOfDayRange r{c.start, c.end};
+  EXPECT_EQ(r.Contains(c.minute), c.inside);
+}
+INSTANTIATE_TEST_SUITE_P(Table, TimeOfDayTest,
+                         ::testing::Values(RangeCase{1320, 360, 0, true},
+                                           RangeCase{1320, 360, 1380, true},
+                                           RangeCase{1320, 360, 720, false},
+                                           RangeCase{1320, 360, 360, true},
+                                           RangeCase{480, 1020, 480, true},
+                                           RangeCase{480, 1020, 1021, false},
+                                           RangeCase{600, 600, 0, true}));
+
+TEST_F(FrameTimerTest, MissionTimerPausedReportsRemaining) {
+  CPausableCountdown t;
+  t.SetDuration(10);
+  t.SetRunning(true);
+  CFrameTimer::m_gameTimeMs += 3000;
+  t.SetPaused(true);
+  CFrameTimer::m_gameTimeMs += 5000;
+  EXPECT_FLOAT_EQ(t.GetRemainingSeconds(), 7.0f);
+  t.SetPaused(false);
+  CFrameTimer::m_gameTimeMs += 2000;
+  EXPECT_FLOAT_EQ(t.GetRemainingSeconds(), 5.0f);
+}
+
+TEST_F(FrameTimerTest, MissionTimerStoppedAfterExpiryReportsZero) {
+  CPausableCountdown t;
+  t.SetDuration(10);
+  t.SetRunning(true);
+  CFrameTimer::m_gameTimeMs += 12000;
+  EXPECT_EQ(t.GetRemainingSeconds(), 0.0f);
+  EXPECT_FALSE(t.Stop());
+  EXPECT_EQ(t.running, 0);
+  EXPECT_EQ(t.GetRemainingSeconds(), 0.0f);
+  // Stopped by SetRunning after expiry as well.
+  CPausableCountdown u;
+  u.SetDuration(1);
+  u.SetRunning(true);
+  CFrameTimer::m_gameTimeMs += 4000;
+  u.SetRunning(false);
+  EXPECT_EQ(u.GetRemainingSeconds(), 0.0f);
+}
+
+TEST_F(FrameTimerTest, MissionTimerPauseIgnoredWhenIdleOrUnchanged) {
+  CPausableCountdown t;
+  t.SetDuration(10);
+  t.SetPaused(true);  // not running
+  EXPECT_EQ(t.paused, 0);
+  t.SetRunning(true);
+  t.SetPaused(false);  // already unpaused
+  EXPECT_EQ(t.paused, 0);
+  CFrameTimer::m_gameTimeMs += 15000;
+  t.SetPaused(true);  // elapsed capped at the duration
+  EXPECT_EQ(t.elapsed, 10000u);
+  EXPECT_EQ(t.GetRemainingSeconds(), 0.0f);
+}
+
+}  // namespace

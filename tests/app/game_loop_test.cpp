@@ -1,0 +1,360 @@
+#include "app/game_loop.h"
+
+#include <string>
+#include <vector>
+
+#include "app/frame_timer.h"
+#include "app/game.h"
+#include "app/interim_services.h"
+#include "app/win_main.h"
+#include "camera/camera_manager.h"
+#include "frontend/front_end.h"
+#include "hud/hud_services.h"
+#include "platform/call_record.h"
+#include "platform/clock.h"
+#include "platform/window.h"
+#include "render/render_services.h"
+#include "shell_harness.h"
+#include "story/story_services.h"
+
+namespace {
+using shelltest::Contains;
+using shelltest::CountOf;
+using shelltest::IndexOf;
+
+class FrameTest : public shelltest::ShellTest {
+ protected:
+  void SetUp() override {
+    shelltest::ShellTest::SetUp();
+    shelltest::StartUpWithoutLoop();
+  }
+  void TearDown() override {
+    shelltest::ShutDownHarness();
+    shelltest::ShellTest::TearDown();
+  }
+  static std::vector<std::string> OneFrame() {
+    plat::ClearRecordedCalls();
+    ProcessFrame();
+    return plat::RecordedCalls();
+  }
+};
+
+TEST_F(FrameTest, FrameRunsUpdateThenDrawingInOrder) {
+  const auto calls = OneFrame();
+  EXPECT_IN_ORDER(calls, {"ProcessFrame", "FontFrameStep", "ClearShadowCasterCount", "CGame::Process",
+                          "DispatchAllPadEvents", "CCutsceneMgr::Update", "ProcessFrontEnd",
+                          "CGameLogic::Update", "TidyTxdStore", "CStreaming::Update", "RoutePlanner::Update",
+                          "RoutePlanner::UpdateRequests", "AreaTransitionManager::Update",
+                          "CCoverManager::Update", "PersistentEntities::Update", "UpdateGlowMarkers",
+                          "CRides::UpdateNearCamera", "CClothingManager::Update", "CMissionMgr::Update",
+                          "UpdateMissionTriggers", "UpdateUnlocks", "FontFrameStep", "CGameClock::Update",
+                          "UpdateWeather", "CScriptMgr::Update", "UpdateSkidMarks", "UpdateLegacyParticles",
+                          "UpdateFires", "UpdateWeatherEffects", "UpdateScriptEffects", "EffectManager::Update",
+                          "CAccessoryManager::Update", "CLeafEffectAreas::Update", "UpdateTrackedEntities",
+                          "UpdateSchoolRules", "CAttitudeManager::Update", "UpdatePatrols",
+                          "CPopulationManager::Update", "CAmbientVehicles::Update", "UpdatePOIs",
+                          "UpdateSpawners", "UpdateStimuli", "UpdateStimulusTimers", "CCarGenerators::Update",
+                          "UpdateLipSync", "ProcessDodgeball", "AM_Manager::Update", "CWorld::Process",
+                          "CPickups::FindPickupsInArea", "UpdateFlaggedPickups", "UpdateWeaponsAndProjectiles",
+                          "UpdateShops", "CGarageManager::Update", "UpdateTimeCycle", "UpdateWeatherZones",
+                          "CameraManager::AttachCamera", "CameraManager::Process", "PrepareCoronas",
+                          "UpdateCoronas", "UpdateShadows", "UpdateSpecialEffects", "UpdatePlayTimeStat",
+                          "cSNDAudioManager::Update", "CObject::ProcessAll", "SelectMirror",
+                          "UpdateWorldOscillators", "VisibilityScan", "SetupFrustum", "SetFarClip",
+                          "SetFogDistance", "ZelkoMain::ClearBackground", "ZelkoMain::ClearBackground",
+                          "BeginFrame", "RwCamera::BeginRendering", "CameraManager::SetViewMatrixFromCamera",
+                          "CModelInfo::UpdateLods", "SetDefaultRenderStates", "RenderEntityList",
+                          "RenderWorldList1", "CRides::RenderMissed", "RenderWorldList2", "RenderWorldList3",
+                          "RenderWorldList4", "RenderEffectPrimitives", "EffectManager::Render",
+                          "DrawWindowGlow", "RenderInfoMarkers", "RenderSkidMarks", "RenderShadows",
+                          "Render3DMarkers", "Draw2DSigns", "RenderCoronas", "DrawReticle",
+                          "RenderVisibleSecondPass", "RenderSpecialEffects", "ZelkoMain::UpdateBegin",
+                          "ZelkoMain::UpdateSceneRoots", "ZelkoMain::UpdateEnd", "ZelkoMain::CullAndRender",
+                          "ApplicationPostRender", "ApplicationPostRender2", "EndScreenRenderTarget",
+                          "BeginScreenRenderTarget", "ApplyPostProcess", "Begin2DPass", "HUDManager::DrawFrame",
+                          "RenderCoronaOverlays", "DrawReticleQuads", "RenderShadowQuads",
+                          "RenderMissionSlotOverlay", "RenderMissionSlotOverlay", "HUDManager::Draw",
+                          "CTextFont::DrawQueuedText", "RenderMinigameResults", "RenderMinigameHUD", "DrawShop",
+                          "SetDefaultRenderStates", "DrawFadeOverlay", "DrawOnScreenMessages",
+                          "DrawCheatMessage", "CCutsceneMgr::RenderOverlay", "CTextFont::DrawQueuedText",
+                          "RenderCreditLines", "RwCamera::EndRendering", "EndScreenRenderTarget", "End2DPass",
+                          "EndAndDisplayFrame", "AM_Manager::EndFrame", "HUDEndOfFrame",
+                          "CFrameTimer::Update"});
+  EXPECT_EQ(calls.back(), "CFrameTimer::Update");
+  EXPECT_EQ(CountOf(calls, "CGame::Process"), 1u);
+}
+
+// What a frame runs under each freeze rule.
+struct FreezeCase {
+  const char* name;
+  void (*arrange)();
+  bool gameUpdate;   // pads, front end, streaming
+  bool worldUpdate;  // the world's managers
+  bool drawn;
+  bool timerUpdated;
+};
+
+const FreezeCase kFreezeCases[] = {
+    {"normal", [] {}, true, true, true, true},
+    {"user_pause", [] { CFrameTimer::Pause(); }, true, false, true, true},
+    {"inactive_window_pause", [] { CFrameTimer::m_inactiveWindowPause = 1; }, true, false, true, true},
+    {"read_failure_pause", [] { CFrameTimer::m_readFailurePause = 1; }, true, false, true, true},
+    {"failed_channel",
+     [] {
+       CStreaming::s_readErrorChannel = 1;
+       CStreaming::s_channelRetryCount[1] = 3000;
+     },
+     true, true, false, false},
+    {"channel_still_retrying",
+     [] {
+       CStreaming::s_readErrorChannel = 0;
+       CStreaming::s_channelRetryCount[0] = 2999;
+     },
+     true, true, true, true},
+    {"restart_requested", [] { g_FrontEnd.restart = 1; }, true, true, false, false},
+};
+
+class FreezeTest : public FrameTest, public ::testing::WithParamInterface<FreezeCase> {};
+
+TEST_P(FreezeTest, FrameFollowsTheRule) {
+  const FreezeCase& c = GetParam();
+  c.arrange();
+  const auto calls = OneFrame();
+  EXPECT_TRUE(Contains(calls, "CGame::Process"));
+  EXPECT_EQ(Contains(calls, "DispatchAllPadEvents"), c.gameUpdate);
+  EXPECT_EQ(Contains(calls, "CStreaming::Update"), c.gameUpdate);
+  EXPECT_EQ(Contains(calls, "RoutePlanner::Update"), c.gameUpdate);
+  EXPECT_EQ(Contains(calls, "CGameLogic::Update"), c.gameUpdate);
+  // The read-failure pause also holds the front end back.
+  EXPECT_EQ(Contains(calls, "ProcessFrontEnd"), CFrameTimer::m_readFailurePause == 0);
+  EXPECT_EQ(Contains(calls, "CWorld::Process"), c.worldUpdate);
+  EXPECT_EQ(Contains(calls, "AreaTransitionManager::Update"), c.worldUpdate);
+  EXPECT_EQ(Contains(calls, "CPopulationManager::Update"), c.worldUpdate);
+  EXPECT_EQ(Contains(calls, "CameraManager::Process"), c.worldUpdate);
+  // Audio and the objects' step run whatever happens.
+  EXPECT_TRUE(Contains(calls, "cSNDAudioManager::Update"));
+  EXPECT_TRUE(Contains(calls, "CObject::ProcessAll"));
+  EXPECT_EQ(Contains(calls, "VisibilityScan"), c.drawn);
+  EXPECT_EQ(Contains(calls, "EndAndDisplayFrame"), c.drawn);
+  EXPECT_EQ(Contains(calls, "CFrameTimer::Update"), c.timerUpdated);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FreezeTest, ::testing::ValuesIn(kFreezeCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FrameTest, InactiveWindowRunsOnlyMessagesAndTheTimer) {
+  plat::window::SetActive(false);
+  plat::ClearRecordedCalls();
+  const uint32_t gameTime = CFrameTimer::m_gameTimeMs;
+  for (int i = 0; i < 3; ++i) {
+    plat::clock::AdvanceMs(50);
+    RunSessionFrame();
+  }
+  const auto calls = plat::RecordedCalls();
+  const std::vector<std::string> expected = {"PumpMessages", "CFrameTimer::Update", "StopAllPadVibration",
+                                             "PumpMessages", "CFrameTimer::Update", "StopAllPadVibration",
+                                             "PumpMessages", "CFrameTimer::Update", "StopAllPadVibration"};
+  EXPECT_EQ(calls, expected);
+  EXPECT_EQ(CFrameTimer::m_inactiveWindowPause, 1);
+  EXPECT_EQ(CFrameTimer::m_gameTimeMs, gameTime);
+
+  plat::window::SetActive(true);
+  plat::ClearRecordedCalls();
+  RunSessionFrame();
+  EXPECT_IN_ORDER(plat::RecordedCalls(), {"PumpMessages", "FrameStart", "RenderPreFrame", "ProcessFrame",
+                                          "CGame::Process", "RenderPostFrame"});
+  EXPECT_EQ(CFrameTimer::m_inactiveWindowPause, 0);
+}
+
+TEST_F(FrameTest, WindowInactiveDuringFrameSkipsDrawing) {
+  plat::window::SetActive(false);
+  PumpMessages();
+  const auto calls = OneFrame();
+  EXPECT_TRUE(Contains(calls, "CGame::Process"));
+  EXPECT_TRUE(Contains(calls, "VisibilityScan"));
+  EXPECT_FALSE(Contains(calls, "SetupFrustum"));
+  EXPECT_FALSE(Contains(calls, "DrawFadeOverlay"));
+  EXPECT_IN_ORDER(calls, {"AM_Manager::EndFrame", "HUDEndOfFrame", "CFrameTimer::Update"});
+}
+
+struct HiddenWorldCase {
+  const char* name;
+  void (*arrange)();
+};
+const HiddenWorldCase kHiddenWorld[] = {
+    {"menu", [] { g_FrontEnd.menu[0] = 1; }},
+    {"full_screen_hud", [] { SetInterimHUDState(false, true); }},
+    {"faded_black",
+     [] {
+       TheCamera.SetFadeColour(0, 0, 0, 255);
+       TheCamera.Fade(0.0f, 1, 0);
+     }},
+};
+class HiddenWorldTest : public FrameTest, public ::testing::WithParamInterface<HiddenWorldCase> {};
+TEST_P(HiddenWorldTest, WorldIsNotDrawn) {
+  GetParam().arrange();
+  const auto calls = OneFrame();
+  EXPECT_FALSE(Contains(calls, "SelectMirror"));
+  EXPECT_FALSE(Contains(calls, "SetupFrustum"));
+  EXPECT_FALSE(Contains(calls, "RenderWorldList1"));
+  EXPECT_IN_ORDER(calls, {"BeginFrame", "SelectScreenTarget", "SetProjection", "PrepareCamera",
+                          "RwCamera::BeginRendering", "DrawFadeOverlay", "EndAndDisplayFrame",
+                          "CFrameTimer::Update"});
+}
+INSTANTIATE_TEST_SUITE_P(Table, HiddenWorldTest, ::testing::ValuesIn(kHiddenWorld),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FrameTest, FadedBlackWithClearColourStillDrawsTheWorld) {
+  TheCamera.SetFadeColour(0, 0, 0, 0);
+  TheCamera.Fade(0.0f, 1, 0);
+  EXPECT_TRUE(Contains(OneFrame(), "RenderWorldList1"));
+}
+
+TEST_F(FrameTest, FailedWorldFrameOnlyEndsTheFrame) {
+  SetInterimBeginRenderingFails(true);
+  const auto calls = OneFrame();
+  EXPECT_FALSE(Contains(calls, "RenderWorldList1"));
+  EXPECT_FALSE(Contains(calls, "DrawFadeOverlay"));
+  EXPECT_IN_ORDER(calls, {"RwCamera::BeginRendering", "AM_Manager::EndFrame", "HUDEndOfFrame",
+                          "CFrameTimer::Update"});
+}
+
+TEST_F(FrameTest, RestartPendingEndsTheFrameAfterTheFrontEndOverlay) {
+  g_FrontEnd.restartPending = 1;
+  g_FrontEnd.menu[1] = 1;
+  const auto calls = OneFrame();
+  EXPECT_TRUE(Contains(calls, "RenderFrontEndPause"));
+  EXPECT_FALSE(Contains(calls, "DrawFadeOverlay"));
+  EXPECT_FALSE(Contains(calls, "CFrameTimer::Update"));
+}
+
+TEST_F(FrameTest, LoadedSaveIsHandedOverWhenScriptsAreReady) {
+  CSaveGameMgr::s_saveBlockLoaded = 1;
+  auto calls = OneFrame();
+  EXPECT_FALSE(Contains(calls, "DistributeSaveBlock"));  // scripts not ready yet
+  g_bSaveReady = 1;
+  calls = OneFrame();
+  EXPECT_IN_ORDER(calls, {"ProcessFrame", "CScriptMgr::Update", "DistributeSaveBlock", "FontFrameStep"});
+  EXPECT_EQ(CSaveGameMgr::s_saveBlockLoaded, 0);
+  EXPECT_EQ(g_bSaveReady, 0);
+  EXPECT_EQ(g_bSystemReady, 1);
+}
+
+TEST_F(FrameTest, InputIgnoredIconShowsAfterABlockedPress) {
+  g_bInputIgnoredDisplay = 1;
+  UserInputManager::s_playerInputAllowed = 0;
+  EXPECT_FALSE(Contains(OneFrame(), "DrawScreenQuad"));
+  SetInterimPadButton(17, kPrimaryPad, 1.0f);
+  EXPECT_TRUE(CheckInputIgnored());
+  EXPECT_EQ(g_fInputIgnoredAge, 0.0f);
+  SetInterimPadButton(17, kPrimaryPad, 0.0f);
+  const auto calls = OneFrame();
+  EXPECT_TRUE(Contains(calls, "DrawScreenQuad"));
+  EXPECT_GT(g_fInputIgnoredAge, 0.0f);
+  // With the display off, the result is the blocked test alone.
+  g_bInputIgnoredDisplay = 0;
+  EXPECT_TRUE(CheckInputIgnored());
+  UserInputManager::s_playerInputAllowed = 1;
+  EXPECT_FALSE(CheckInputIgnored());
+}
+
+// --- Outer loop ---------------------------------------------------------------------
+
+class SessionTest : public shelltest::ShellTest {};
+
+TEST_F(SessionTest, QuitTearsDownOnceAndReturns) {
+  shelltest::RunWinMain(4);
+  const auto calls = plat::RecordedCalls();
+  EXPECT_EQ(CountOf(calls, "CGame::Initialise"), 1u);
+  EXPECT_EQ(CountOf(calls, "CGame::ShutDownForRestart"), 1u);
+  EXPECT_EQ(CountOf(calls, "CGame::ReInitialise"), 0u);
+  EXPECT_EQ(CountOf(calls, "ProcessFrame"), 4u);
+  EXPECT_EQ(CountOf(calls, "CGame::StartScripts"), 1u);
+  EXPECT_IN_ORDER(calls, {"RunGameSession", "CGame::Initialise", "DrawFadeOverlay", "DrawFadeOverlay",
+                          "CFrameTimer::Update", "RenderPerPassReset", "LoadFrontEndTextures",
+                          "LoadColourRamps", "CStreaming::SetFrontEndFlag", "CameraManager::Fade",
+                          "PumpMessages", "FrameStart", "RenderPreFrame", "ProcessFrame",
+                          "RenderPostFrame", "RenderEndOfPlay", "CameraManager::Fade", "DrawFadeOverlay",
+                          "ZelkoMain::ClearBackground", "Begin2DFrontEndPass", "End2DFrontEndPass",
+                          "ZelkoMain::ClearBackground", "Begin2DFrontEndPass", "End2DFrontEndPass",
+                          "ShowLoadingScreen", "CGame::ShutDownForRestart", "FreeCachedMemory",
+                          "CFrameTimer::SyncPreviousTime", "CGame::ShutDown"});
+  EXPECT_EQ(TheCamera.GetFadeState(), 1);
+}
+
+TEST_F(SessionTest, RestartReinitialisesWithoutASecondInitialise) {
+  SetInterimMissions({"1_01"});
+  ScheduleHeadlessRestart(2, false);
+  shelltest::RunWinMain(5);
+  const auto calls = plat::RecordedCalls();
+  EXPECT_EQ(CountOf(calls, "CGame::Initialise"), 1u);
+  EXPECT_EQ(CountOf(calls, "CGame::ReInitialise"), 1u);
+  EXPECT_EQ(CountOf(calls, "CGame::ShutDownForRestart"), 2u);
+  EXPECT_IN_ORDER(calls, {"CGame::Initialise", "CGame::ShutDownForRestart", "CStreaming::RemoveAllStreamedModels",
+                          "CFrameTimer::Initialise", "CameraManager::Reset", "CGame::ReInitialise",
+                          "UserInputManager::Initialise", "CFrameTimer::Update", "CMissionMgr::FindMission",
+                          "CMoviePlayer::Play", "CameraManager::Fade", "RequestResume", "ProcessFrame",
+                          "CGame::ShutDownForRestart", "CGame::ShutDown"});
+  // The logo movie, then the story intro after the restart.
+  EXPECT_EQ(CountOf(calls, "CMoviePlayer::Play"), 2u);
+  EXPECT_EQ(g_bGameRestarted, 1);
+  EXPECT_EQ(g_nShouldMovePlayerMode, 2);
+  EXPECT_EQ(g_FrontEnd.restart, 0);
+  // Two passes of 2 and 3 frames.
+  EXPECT_EQ(CountOf(calls, "ProcessFrame"), 5u);
+  EXPECT_EQ(CountOf(calls, "CGame::StartScripts"), 1u);
+}
+
+TEST_F(SessionTest, RestartWhilePendingSkipsTheStoryIntro) {
+  SetInterimMissions({"1_01"});
+  ScheduleHeadlessRestart(2, true);
+  shelltest::RunWinMain(5);
+  const auto calls = plat::RecordedCalls();
+  EXPECT_EQ(CountOf(calls, "CGame::ReInitialise"), 1u);
+  EXPECT_EQ(CountOf(calls, "CMoviePlayer::Play"), 1u);
+  EXPECT_EQ(g_FrontEnd.restartPending, 0);
+  EXPECT_NE(g_nShouldMovePlayerMode, 2);
+}
+
+TEST_F(SessionTest, RestartWithoutTheFirstMissionPlaysNoIntro) {
+  ScheduleHeadlessRestart(1, false);
+  shelltest::RunWinMain(3);
+  EXPECT_EQ(CountOf(plat::RecordedCalls(), "CMoviePlayer::Play"), 1u);
+}
+
+TEST_F(SessionTest, PendingSaveSkipsTheTitleAndShowsTheLoadMessage) {
+  CSaveGameMgr::s_saveBlockLoaded = 1;
+  shelltest::RunWinMain(2);
+  const auto calls = plat::RecordedCalls();
+  EXPECT_FALSE(Contains(calls, "LoadFrontEndTextures"));
+  EXPECT_TRUE(Contains(calls, "RequestResume"));
+  EXPECT_EQ(CountOf(calls, "ShowMessageBox"), 2u);  // one per transition frame
+  EXPECT_EQ(g_nShouldMovePlayerMode, 2);
+}
+
+TEST_F(SessionTest, QuitOrRestartFlags) {
+  EXPECT_FALSE(IsQuitOrRestartRequested());
+  g_FrontEnd.quit = 1;
+  EXPECT_TRUE(IsQuitOrRestartRequested());
+  g_FrontEnd.quit = 0;
+  g_FrontEnd.restart = 1;
+  EXPECT_TRUE(IsQuitOrRestartRequested());
+}
+
+TEST_F(SessionTest, ShouldMovePlayerAndLetterbox) {
+  SetShouldMovePlayer();
+  EXPECT_EQ(ShouldMovePlayer(), 1);
+  ClearShouldMovePlayer();
+  EXPECT_EQ(ShouldMovePlayer(), 0);
+  g_bWidescreen = 0;
+  EXPECT_FALSE(IsLetterboxActive());
+  TheCamera.letterboxMode = 1;
+  TheCamera.letterboxState = 1;
+  EXPECT_TRUE(IsLetterboxActive());
+  TheCamera.letterboxMode = 0;
+  EXPECT_TRUE(IsLetterboxActive());  // still closing
+  g_bWidescreen = 1;
+  EXPECT_FALSE(IsLetterboxActive());
+}
+
+}  // namespace

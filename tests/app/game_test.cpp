@@ -1,0 +1,285 @@
+#include "app/game.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "ai/ai_services.h"
+#include "anim/am_manager.h"
+#include "app/frame_timer.h"
+#include "app/interim_services.h"
+#include "camera/camera_manager.h"
+#include "app/game_loop.h"
+#include "frontend/front_end.h"
+#include "hud/hud_services.h"
+#include "minigames/minigame_services.h"
+#include "platform/call_record.h"
+#include "platform/clock.h"
+#include "platform/log.h"
+#include "platform/paths.h"
+#include "shell_harness.h"
+#include "story/story_services.h"
+
+namespace {
+using shelltest::Contains;
+using shelltest::CountOf;
+
+class GameTest : public shelltest::ShellTest {
+ protected:
+  void SetUp() override {
+    shelltest::ShellTest::SetUp();
+    shelltest::StartUpWithoutLoop();
+  }
+  void TearDown() override {
+    shelltest::ShutDownHarness();
+    shelltest::ShellTest::TearDown();
+  }
+  static std::vector<std::string> Process() {
+    plat::ClearRecordedCalls();
+    CGame::Process();
+    return plat::RecordedCalls();
+  }
+};
+
+struct PopulationCase {
+  double streamingMs;
+  int fadeState;
+  int flag;
+};
+class PopulationTest : public GameTest, public ::testing::WithParamInterface<PopulationCase> {};
+
+TEST_P(PopulationTest, ArgumentFollowsTheStreamingTime) {
+  const PopulationCase& c = GetParam();
+  CStreaming::SetInterimUpdateCostMs(c.streamingMs);
+  TheCamera.fadeState = c.fadeState;
+  Process();
+  EXPECT_EQ(CGame::s_lastStreamingUpdateMs, static_cast<uint32_t>(c.streamingMs));
+  EXPECT_EQ(CPopulationManager::s_lastUpdateFlag, c.flag);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PopulationTest,
+                         ::testing::Values(PopulationCase{0, 0, 1}, PopulationCase{4, 0, 1},
+                                           PopulationCase{4, 2, 1}, PopulationCase{5, 0, 0},
+                                           PopulationCase{5, 1, 1}, PopulationCase{5, 2, 1},
+                                           PopulationCase{40, 0, 0}));
+
+TEST_F(GameTest, StreamingDumpActsOncePerPress) {
+  auto press = [](bool down) {
+    for (int b : {12, 13, 3}) SetInterimPadButton(b, kPrimaryPad, down ? 1.0f : 0.0f);
+  };
+  press(true);
+  EXPECT_EQ(CountOf(Process(), "CStreaming::DumpStreamingInfo"), 1u);
+  EXPECT_EQ(CountOf(Process(), "CStreaming::DumpStreamingInfo"), 0u);
+  EXPECT_EQ(CountOf(Process(), "CStreaming::DumpStreamingInfo"), 0u);
+  SetInterimPadButton(3, kPrimaryPad, 0.0f);  // one button let go
+  EXPECT_EQ(CountOf(Process(), "CStreaming::DumpStreamingInfo"), 0u);
+  SetInterimPadButton(3, kPrimaryPad, 1.0f);
+  EXPECT_EQ(CountOf(Process(), "CStreaming::DumpStreamingInfo"), 1u);
+  press(false);
+  SetInterimPadButton(12, kPrimaryPad, 1.0f);
+  EXPECT_EQ(CountOf(Process(), "CStreaming::DumpStreamingInfo"), 0u);
+}
+
+TEST_F(GameTest, CutsceneHoldsTheFrontEndAndMissionSteps) {
+  CCutsceneMgr::s_dataLoaded = 1;
+  auto calls = Process();
+  EXPECT_FALSE(Contains(calls, "ProcessFrontEnd"));
+  EXPECT_FALSE(Contains(calls, "CMissionMgr::Update"));
+  EXPECT_FALSE(Contains(calls, "CClothingManager::Update"));
+  EXPECT_TRUE(Contains(calls, "CCarGenerators::Update"));
+  EXPECT_TRUE(Contains(calls, "CWorld::Process"));
+  CCutsceneMgr::s_allowsFrontEnd = 1;
+  CCutsceneMgr::s_forbidsCarGenerators = 1;
+  calls = Process();
+  EXPECT_TRUE(Contains(calls, "ProcessFrontEnd"));
+  EXPECT_FALSE(Contains(calls, "CCarGenerators::Update"));
+}
+
+TEST_F(GameTest, BusyHudHoldsMissionsAndMinigameRunsOnlyWhenActive) {
+  SetInterimHUDState(true, false);
+  SetInterimMinigame(true, false);
+  auto calls = Process();
+  EXPECT_FALSE(Contains(calls, "CMissionMgr::Update"));
+  EXPECT_FALSE(Contains(calls, "Minigame::Update"));
+  SetInterimHUDState(false, false);
+  SetInterimMinigame(true, true);
+  calls = Process();
+  EXPECT_TRUE(Contains(calls, "CMissionMgr::Update"));
+  EXPECT_TRUE(Contains(calls, "Minigame::Update"));
+}
+
+struct PauseMenuCase {
+  int state;
+  bool saveStep;
+};
+class PauseMenuSaveTest : public GameTest, public ::testing::WithParamInterface<PauseMenuCase> {};
+TEST_P(PauseMenuSaveTest, SaveManagerStepsInSomeStates) {
+  g_FrontEnd.pauseMenuShowing = 1;
+  g_FrontEnd.pauseMenuState = GetParam().state;
+  EXPECT_EQ(Contains(Process(), "CSaveGameMgr::Process"), GetParam().saveStep);
+}
+INSTANTIATE_TEST_SUITE_P(Table, PauseMenuSaveTest,
+                         ::testing::Values(PauseMenuCase{0, true}, PauseMenuCase{6, true},
+                                           PauseMenuCase{8, true}, PauseMenuCase{1, false},
+                                           PauseMenuCase{7, false}));
+
+TEST_F(GameTest, TutorialStepRunsEvenWhilePaused) {
+  CMissionMgr::s_tutorialPause = 1;
+  CFrameTimer::Pause();
+  const auto calls = Process();
+  EXPECT_FALSE(Contains(calls, "CWorld::Process"));
+  EXPECT_EQ(calls.back(), "CMissionMgr::TutorialStep");
+}
+
+TEST_F(GameTest, BulletinBoardEverySixtyFourthFrame) {
+  CFrameTimer::m_frameCounter = 64;
+  EXPECT_TRUE(Contains(Process(), "UpdateBulletinBoard"));
+  CFrameTimer::m_frameCounter = 65;
+  EXPECT_FALSE(Contains(Process(), "UpdateBulletinBoard"));
+}
+
+TEST_F(GameTest, ShutDownForRestartOrder) {
+  SetInterimMissions({"1_01"});
+  CMissionMgr::GetMissionData(0)->introPlayed = 1;
+  CMissionMgr::GetPrimarySlot()->active = 1;
+  plat::ClearRecordedCalls();
+  CGame::ShutDownForRestart();
+  const auto calls = plat::RecordedCalls();
+  EXPECT_IN_ORDER(calls, {"CGame::ShutDownForRestart", "ShowLoadingScreen", "UserInputManager::Shutdown",
+                          "DestroyDodgeballGame", "ReleaseExtraTables", "CMissionSlot::Stop",
+                          "CMissionSlot::Fail", "CMissionSlot::Stop", "CMissionSlot::Fail",
+                          "CMissionMgr::FindMission", "DestroyCurrentMinigame", "CameraManager::Reset",
+                          "AudioRestartReset", "ResetMissionTriggerMarkers", "ReleaseUnlockHolders",
+                          "CMissionMgr::RestartReset", "PersistentEntities::RestartReset", "CPickups::Init",
+                          "HUDRestartReset", "ShutdownClothing", "ReleaseShopHolder", "ReleaseShelfHolder",
+                          "ReleaseTrackedEntities", "DrawFadeOverlay", "CWorld::ShutDownForRestart",
+                          "CPlayerSlot::Clear", "DrawFadeOverlay", "CStreaming::ShutDownForRestart",
+                          "DrawFadeOverlay", "ReleasePedTypeData", "ReleaseMarkers", "ReleaseSplashTexture",
+                          "DrawFadeOverlay", "FreeCachedMemory", "CompactAnimationMemory"});
+  EXPECT_EQ(CMissionMgr::GetMissionData(0)->introPlayed, 0);
+  EXPECT_EQ(CMissionMgr::GetPrimarySlot()->active, 0);
+  EXPECT_TRUE(IsCachedMemoryPurgeFinished());
+}
+
+TEST_F(GameTest, ReInitialiseOrder) {
+  plat::ClearRecordedCalls();
+  CGame::ReInitialise();
+  const auto calls = plat::RecordedCalls();
+  EXPECT_IN_ORDER(calls, {"CGame::ReInitialise", "ClearWord4", "ResetPostProcessDefaults", "ClearNISFlag",
+                          "MinigameSetUp", "CClothingManager::Reset", "CDoorManager::Reset",
+                          "AreaTransitionManager::Reset", "ClearCheatCounter", "ResetImpactRings",
+                          "EffectManager::Reset", "ResetScriptEffects", "CAccessoryManager::Initialise",
+                          "CGameLogic::Init", "CameraManager::AttachCamera", "CameraManager::Reset",
+                          "ResetWeather", "cHUDItems::Init", "ResetRadarBlips", "ResetFrontEnd",
+                          "CAmbientVehicles::ReInitialise", "ClearTimeCycleOverride",
+                          "CameraManager::SetDefaultFOV", "CStreaming::RequestBigBuildings",
+                          "CStreaming::LoadAllRequestedModels", "CModelInfo::ReInitialise", "CPed::Initialise",
+                          "CWeapon::InitialiseWeapons", "DATManager::RemoveAll", "ResetPOIStore",
+                          "CPopulationManager::Reset", "RecreateSpawnerManager", "RecreateDockManager",
+                          "ResetPatrolManager", "ResetStimuli", "ResetSchoolRules", "ResetUnlockStore",
+                          "ResetFiveSlotPedManager", "CLiquidManager::Load", "CPlayerSlot::Clear",
+                          "CFrameTimer::Update", "CGameClock::Start", "ResetCarGenerators", "CPickups::Init",
+                          "CPathNetwork::ResetNodeFlags", "ResetGarages", "ResetSpecialEffects",
+                          "ResetCollectibles", "ClearConditionList", "ResetCheatManager",
+                          "ResetLegacyParticles", "CStreaming::RestartCleanUp", "LoadInfoMarkerTextures",
+                          "CGameCompletionMgr::Initialise", "CStats::Initialise", "CScriptMgr::Initialise",
+                          "CScriptMgr::Update", "ClearCutsceneBank", "BindGlobalActionBanks",
+                          "CPed::ResetActionState", "ResetTables", "CChapterInfo::SetChapter",
+                          "SetRadarChapter", "UserInputManager::Initialise"});
+  EXPECT_EQ(calls.back(), "UserInputManager::Initialise");
+  EXPECT_FALSE(Contains(calls, "CFileLoader::LoadLevel"));
+  EXPECT_FALSE(Contains(calls, "CStreaming::Init"));
+  EXPECT_FALSE(Contains(calls, "cSNDAudioManager::Initialise"));
+  EXPECT_FALSE(Contains(calls, "LoadFonts"));
+}
+
+TEST_F(GameTest, ReInitialiseStopsTheMissionTimer) {
+  g_MissionTimer.SetDuration(30);
+  g_MissionTimer.SetRunning(true);
+  CGame::ReInitialise();
+  EXPECT_EQ(g_MissionTimer.running, 0);
+}
+
+struct TidyCase {
+  uint32_t largestFreeBlock;
+  size_t purges;
+  bool collisionReloaded;
+};
+class DrasticTidyUpTest : public GameTest, public ::testing::WithParamInterface<TidyCase> {};
+TEST_P(DrasticTidyUpTest, PurgesAndReloads) {
+  SetInterimLargestFreeBlock(GetParam().largestFreeBlock);
+  plat::ClearRecordedCalls();
+  CGame::DrasticTidyUpMemory();
+  const auto calls = plat::RecordedCalls();
+  EXPECT_EQ(CountOf(calls, "FreeCachedMemory"), GetParam().purges);
+  EXPECT_EQ(Contains(calls, "CColStore::RemoveAllCollision"), GetParam().collisionReloaded);
+  EXPECT_EQ(Contains(calls, "CColStore::LoadCollisionAround"), GetParam().collisionReloaded);
+  EXPECT_EQ(calls.back(), "ShowLoadingScreen");
+  EXPECT_TRUE(Contains(calls, "CStreaming::LoadAllRequestedModels"));
+  EXPECT_EQ(CGame::s_drasticTidyUpGuard, 0);
+}
+INSTANTIATE_TEST_SUITE_P(Table, DrasticTidyUpTest,
+                         ::testing::Values(TidyCase{64u << 20, 1, false}, TidyCase{500000, 1, false},
+                                           TidyCase{499999, 2, true}));
+
+TEST_F(GameTest, DrasticTidyUpReentryReturnsAtOnce) {
+  CGame::s_drasticTidyUpGuard = 1;  // as while a tidy-up runs
+  plat::ClearRecordedCalls();
+  CGame::DrasticTidyUpMemory();
+  EXPECT_TRUE(plat::RecordedCalls().empty());
+  EXPECT_EQ(CGame::s_drasticTidyUpGuard, 1);
+}
+
+TEST_F(GameTest, StartScriptsOrder) {
+  plat::ClearRecordedCalls();
+  g_bSystemReady = 1;
+  CGame::StartScripts();
+  EXPECT_IN_ORDER(plat::RecordedCalls(),
+                  {"CGame::StartScripts", "CColStore::GenerateAllBoundingBoxes", "CScriptMgr::Initialise",
+                   "CModelInfo::LoadDefaultPropActFiles", "CScriptMgr::Update", "LoadZoomMasks",
+                   "LoadStopSigns", "BindGlobalActionBanks", "CPed::ResetActionTree",
+                   "CModelInfo::SetupPropActionTrees", "CWalkableMeshQueryService::Initialize",
+                   "CModelInfo::DropIndex", "ReleaseTxdNameTable"});
+  EXPECT_EQ(g_bSystemReady, 0);
+}
+
+TEST_F(GameTest, LevelNameIsKeptAndCut) {
+  EXPECT_STREQ(CGame::s_levelName, "Config\\world.dat");
+  const std::string longName(100, 'x');
+  CGame::Initialise(longName.c_str());
+  EXPECT_EQ(std::string(CGame::s_levelName), std::string(63, 'x'));
+}
+
+// --- Prop hierarchies ---------------------------------------------------------------
+
+class PropHierarchyTest : public shelltest::ShellTest {
+ protected:
+  static void WriteData(const char* name, const std::string& text) {
+    auto path = plat::ResolveDataPath(name, true);
+    ASSERT_TRUE(path.has_value());
+    ASSERT_TRUE(plat::WriteFileAtomic(*path, text.data(), text.size()));
+  }
+};
+
+struct PropCase {
+  const char* list;
+  size_t extraBytes;  // of Anim\hxds.dat
+  size_t hierarchies;
+};
+class PropHierarchyTable : public PropHierarchyTest, public ::testing::WithParamInterface<PropCase> {};
+TEST_P(PropHierarchyTable, LoadsTheListedHierarchies) {
+  WriteData("Config\\Dat\\PropHXDs.dat", GetParam().list);
+  WriteData("Anim\\hxds.dat", std::string(GetParam().extraBytes, 'h'));
+  shelltest::StartUpWithoutLoop();
+  // 18 standard ones plus the props.
+  EXPECT_EQ(static_cast<size_t>(InterimLoadedPackageCount()), 18 + GetParam().hierarchies);
+  shelltest::ShutDownHarness();
+}
+INSTANTIATE_TEST_SUITE_P(
+    Table, PropHierarchyTable,
+    ::testing::Values(PropCase{"2\nANIM\\PropA.HXD\n#comment\n\tindented\n\nANIM\\PropB.HXD\n", 16, 2},
+                      PropCase{"1\r\nANIM\\PropA.HXD\r\nANIM\\PropB.HXD\r\n", 16, 1},  // past the count
+                      PropCase{"x\nANIM\\PropA.HXD\n", 16, 0},                          // bad count
+                      PropCase{"", 16, 0},
+                      PropCase{"1\nANIM\\PropA.HXD\n", 0x1c001, 1}));  // data too big: still listed
+}  // namespace

@@ -1,0 +1,135 @@
+#include "shell_harness.h"
+
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+
+#include "anim/am_manager.h"
+#include "app/frame_timer.h"
+#include "app/game.h"
+#include "app/game_loop.h"
+#include "app/interim_services.h"
+#include "app/win_main.h"
+#include "camera/camera_manager.h"
+#include "engine/app/ni_application.h"
+#include "frontend/front_end.h"
+#include "hud/hud_services.h"
+#include "minigames/minigame_services.h"
+#include "ai/ai_services.h"
+#include "peds/ped_services.h"
+#include "platform/call_record.h"
+#include "platform/clock.h"
+#include "platform/log.h"
+#include "platform/paths.h"
+#include "platform/settings.h"
+#include "platform/system.h"
+#include "platform/window.h"
+#include "render/render_services.h"
+#include "render/zelko_main.h"
+#include "story/story_services.h"
+#include "tools/lib/demo_data.h"
+
+namespace shelltest {
+
+void ResetEverything() {
+  ResetStartupState();
+  plat::clock::SetMode(plat::clock::Mode::Fake);
+  plat::clock::Reset();
+  plat::ClearRecordedCalls();
+  plat::SetCallRecording(true);
+  plat::settings::SetMemoryOnly(true);
+  plat::settings::Clear();
+  plat::window::Reset();
+  plat::accessibility::Reset();
+  plat::ClearErrorBoxes();
+  plat::ClearExitCalls();
+  plat::SetExitHandler([](int code) { throw ExitCalled{code}; });
+  plat::SetModuleFileNameFails(false);
+  plat::SetLogMuted(true);
+  plat::ClearLog();
+  // One tree per test process: ctest runs tests side by side.
+  const std::string root = ::testing::TempDir() + "shell_demo_data_" + std::to_string(getpid());
+  BuildDemoDataTree(root);
+  plat::SetDataRoot(root);
+
+  ResetGameLoopState();
+  ResetGameState();
+  ResetInterimServices();
+  ResetInterimFrontEnd();
+  ResetInterimRender();
+  ResetInterimStory();
+  ResetInterimAnimation();
+  ResetInterimEngineApplication();
+  SetInterimPlayerExists(false);
+  SetInterimMinigame(false, false);
+  SetInterimHUDState(false, false);
+  SetInterimApplicationFaults(false, false);
+  CPopulationManager::s_lastUpdateFlag = -1;
+  TheCamera = CameraManager();
+  CFrameTimer::Initialise();
+  CFrameTimer::m_realTimeMs = 0;
+  CFrameTimer::m_playHours = CFrameTimer::m_playMinutes = 0;
+  CFrameTimer::m_playSeconds = CFrameTimer::m_playMilliseconds = 0;
+  g_MissionTimer = CPausableCountdown{};
+  if (g_pMainCamera) {
+    DestroyCamera(g_pMainCamera);
+    g_pMainCamera = nullptr;
+  }
+  plat::ClearRecordedCalls();
+}
+
+void StartUpWithoutLoop() {
+  static char commandLine[] = "";
+  InitialiseEarly(commandLine);
+  DispatchAppEvent(kAppEventStartStreamingReader);
+  CFrameTimer::Initialise();
+  CreateTextDirectory();
+  ASSERT_TRUE(CreateApplication());
+  g_bApplicationCreated = 1;
+  ConstructCameraManager();
+  CGame::InitialiseOnceAfterRenderer();
+  CGame::Initialise("Config\\world.dat");
+  plat::ClearRecordedCalls();
+}
+
+void ShutDownHarness() {
+  CGame::ShutDown();
+  DispatchAppEvent(kAppEventReleaseStartupObjects);
+  DispatchAppEvent(kAppEventStopStreamingReader);
+}
+
+void RunWinMain(uint32_t frames, const char* commandLine) {
+  SetHeadlessFrameLimit(frames);
+  std::vector<char> buffer(commandLine, commandLine + std::strlen(commandLine) + 1);
+  EXPECT_EQ(WinMain(1, 0, buffer.data(), 1), 0);
+}
+
+size_t FirstMissingInOrder(const std::vector<std::string>& calls,
+                           const std::vector<std::string>& expected) {
+  size_t at = 0;
+  for (size_t i = 0; i < expected.size(); ++i) {
+    while (at < calls.size() && calls[at] != expected[i]) ++at;
+    if (at == calls.size()) return i;
+    ++at;
+  }
+  return expected.size();
+}
+
+size_t CountOf(const std::vector<std::string>& calls, const std::string& name) {
+  size_t n = 0;
+  for (const auto& c : calls) n += c == name;
+  return n;
+}
+
+bool Contains(const std::vector<std::string>& calls, const std::string& name) {
+  return CountOf(calls, name) > 0;
+}
+
+size_t IndexOf(const std::vector<std::string>& calls, const std::string& name, size_t from) {
+  for (size_t i = from; i < calls.size(); ++i)
+    if (calls[i] == name) return i;
+  return calls.size();
+}
+
+}  // namespace shelltest

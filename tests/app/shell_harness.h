@@ -1,0 +1,49 @@
+#pragma once
+// Puts every piece of process-wide state the shell touches back to its start
+// and offers a start-up without the outer loop, so single frames can be run.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace shelltest {
+
+// The exception the test exit handler throws in place of leaving the process.
+struct ExitCalled {
+  int code;
+};
+
+void ResetEverything();
+
+// Start-up as WinMain does it, up to and including CGame::Initialise, without
+// the outer loop. Recorded calls are cleared afterwards.
+void StartUpWithoutLoop();
+// The matching teardown.
+void ShutDownHarness();
+
+// Runs WinMain headless for `frames` front-end frames.
+void RunWinMain(uint32_t frames, const char* commandLine = "");
+
+// Index of the first name of `expected` not found, in order, in `calls`;
+// expected.size() when all are there.
+size_t FirstMissingInOrder(const std::vector<std::string>& calls,
+                           const std::vector<std::string>& expected);
+size_t CountOf(const std::vector<std::string>& calls, const std::string& name);
+bool Contains(const std::vector<std::string>& calls, const std::string& name);
+size_t IndexOf(const std::vector<std::string>& calls, const std::string& name, size_t from = 0);
+
+class ShellTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ResetEverything(); }
+  void TearDown() override { ResetEverything(); }
+};
+
+}  // namespace shelltest
+
+#define EXPECT_IN_ORDER(calls, ...)                                                   \
+  do {                                                                                \
+    const std::vector<std::string> expected_ = __VA_ARGS__;                           \
+    const size_t missing_ = shelltest::FirstMissingInOrder(calls, expected_);         \
+    EXPECT_EQ(missing_, expected_.size())                                             \
+        << "not found in order: " << (missing_ < expected_.size() ? expected_[missing_] : ""); \
+  } while (0)

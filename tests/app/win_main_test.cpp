@@ -1,0 +1,392 @@
+#include "app/win_main.h"
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/frame_timer.h"
+#include "app/interim_services.h"
+#include "app/state_hash.h"
+#include "camera/camera_manager.h"
+#include "engine/core/ni_init.h"
+#include "frontend/front_end.h"
+#include "platform/call_record.h"
+#include "platform/clock.h"
+#include "platform/log.h"
+#include "platform/paths.h"
+#include "platform/settings.h"
+#include "platform/system.h"
+#include "platform/window.h"
+#include "render/render_services.h"
+#include "render/zelko_main.h"
+#include "shell_harness.h"
+
+namespace {
+using shelltest::Contains;
+using shelltest::CountOf;
+using shelltest::IndexOf;
+using shelltest::ShellTest;
+
+// --- Whole runs ---------------------------------------------------------------------
+
+TEST_F(ShellTest, StartUpRunsInOrder) {
+  shelltest::RunWinMain(3);
+  const auto calls = plat::RecordedCalls();
+  EXPECT_IN_ORDER(calls, {"NiApplication::SetMediaPath", "GetDisplaySettings", "CreateEngineStartupParams",
+                          "NiInit", "NiApplication::SetCommandLine", "ReadVersionFile", "ResetAllPads",
+                          "CPreferences::SetDefaults", "CSaveGameMgr::Initialise", "CSaveGameMgr::Process",
+                          "ReleaseEngineStartupParams", "CFileMgr::Initialise", "CdStreamInit",
+                          "CFrameTimer::Initialise", "CreateTextDirectory", "ZelkoMain::ZelkoMain",
+                          "NiApplication::ParseCommandLine", "GetDisplaySettings",
+                          "ZelkoMain::CreateMainWindow", "ZelkoMain::Initialise", "ComputeVideoMemoryBudget",
+                          "SetRenderListFlag", "SetTxdStoreReady", "ClearCameraLayerFlag",
+                          "InitialiseActionNodeNames", "InitialiseActionTrees", "LoadGlobalButes",
+                          "CreatePostEffectTarget", "CGame::InitialiseOnce", "CreateTxdStore",
+                          "CreateRenderObjectLists", "CreateMainCamera", "LoadFonts", "ShowLoadingScreen",
+                          "PrepareScreenEffectSlots", "CreateSharedScratchObjects", "HUDManager::Initialise",
+                          "LoadFontStyles", "InitialiseFrontEnd", "AM_Manager::Initialise",
+                          "CStreaming::InitAnimGroupDirectory", "AM_Manager::LoadHierarchy",
+                          "CStreaming::RegisterAnimPackage", "AM_Manager::CacheHierarchy",
+                          "AM_Manager::LoadModelList", "AM_Manager::LoadModelFile", "AM_Manager::CreateModel",
+                          "CameraManager::CameraManager", "CGame::InitialiseOnceAfterRenderer",
+                          "EffectSystem::Create", "FinishEffectSetup", "CMoviePlayer::Play",
+                          "ZelkoMain::LoadAllShaders", "CSurfaceEffectTable::Load", "LoadHardness",
+                          "LoadCollisionStepEffects", "InitialiseSpecialEffects", "LoadGeneralTable",
+                          "CPools::Initialise", "CFrameTimer::Initialise",
+                          "CColModel::InitialiseBuiltInModels", "HandlingManager::Initialise",
+                          "LoadSurfaceTable", "ClearTimeCycleOverride", "MinigameSetUp", "RunGameSession",
+                          "CGame::Initialise", "CMissionMgr::Load", "CWorld::Initialise",
+                          "CModelInfo::Initialise", "CdStreamAddImage", "CFileLoader::LoadLevel",
+                          "CFileLoader::LoadLevel", "LoadPedStats", "CStreaming::Init",
+                          "CModelInfo::SetupPropActionTrees", "CGame::StartScripts",
+                          "CScriptMgr::Initialise"});
+  // The 18 standard hierarchies are registered as groups.
+  EXPECT_EQ(CountOf(calls, "CStreaming::RegisterAnimPackage"), 18u);
+  EXPECT_EQ(CountOf(calls, "CGame::Initialise"), 1u);
+  EXPECT_EQ(HeadlessFramesRun(), 3u);
+}
+
+TEST_F(ShellTest, ShutDownRunsInOrderAndRestoresTheSystem) {
+  plat::accessibility::SetSystemFlags(0x1 | 0xC, 0xC, 0x4);
+  shelltest::RunWinMain(2);
+  const auto calls = plat::RecordedCalls();
+  const size_t end = IndexOf(calls, "CGame::ShutDown");
+  ASSERT_LT(end, calls.size());
+  const std::vector<std::string> tail(calls.begin() + static_cast<long>(end), calls.end());
+  EXPECT_IN_ORDER(tail, {"CGame::ShutDown", "ReleaseScreenEffects", "CWorld::ShutDown",
+                         "CStreaming::Shutdown", "EffectSystem::Shutdown", "ShutdownActionTrees",
+                         "CScriptMgr::Shutdown", "PathManager::Delete", "AM_Manager::Shutdown",
+                         "CPools::ShutDown", "ShutdownAudio", "ReleaseAudioBankRecords",
+                         "ReleaseScriptEventTables", "ReleaseLoadingPicture", "ReleaseHUD",
+                         "ReleaseFlashLights", "ReleaseSharedScratchObjects", "ResetImpactRings",
+                         "DestroyCamera", "ReleaseRenderObjectLists", "ReleaseTxdNameTable",
+                         "ReleaseTxdStore", "ReleasePedTypeData", "CdStreamShutdown",
+                         "ZelkoMain::Terminate", "RestoreCursor", "ZelkoMain::~ZelkoMain", "NiShutdown"});
+  EXPECT_EQ(CountOf(tail, "ReleaseScriptEventTables"), 4u);
+  EXPECT_EQ(tail.back(), "NiShutdown");
+  EXPECT_EQ(plat::clock::SleepTotalMs(), 250u);
+  EXPECT_EQ(g_pMainCamera, nullptr);
+  // Restored as they were: the sticky keys that were on were never touched.
+  uint32_t sticky, toggle, filter;
+  plat::accessibility::SystemFlags(&sticky, &toggle, &filter);
+  EXPECT_EQ(sticky, 0xDu);
+  EXPECT_EQ(toggle, 0xCu);
+  EXPECT_EQ(filter, 0x4u);
+}
+
+TEST_F(ShellTest, TwoRunsGiveTheSameStateHash) {
+  shelltest::RunWinMain(20);
+  const uint64_t first = ComputeGameStateHash();
+  shelltest::ResetEverything();
+  shelltest::RunWinMain(20);
+  EXPECT_EQ(ComputeGameStateHash(), first);
+  shelltest::ResetEverything();
+  shelltest::RunWinMain(21);
+  EXPECT_NE(ComputeGameStateHash(), first);
+}
+
+TEST_F(ShellTest, HeadlessFramesAdvanceTheFakeClock) {
+  shelltest::RunWinMain(30);
+  // 30 active frames of 1/30 s; game time advances in each frame's update.
+  EXPECT_GE(CFrameTimer::m_gameTimeMs, 990u);
+  EXPECT_LE(CFrameTimer::m_gameTimeMs, 1100u);
+}
+
+// --- Accessibility ------------------------------------------------------------------
+
+struct AccessCase {
+  uint32_t sticky, toggle, filter;            // at start
+  uint32_t stickyRun, toggleRun, filterRun;   // while running
+};
+class AccessibilityTest : public ShellTest, public ::testing::WithParamInterface<AccessCase> {};
+
+TEST_P(AccessibilityTest, HotKeysOffWhileRunningOnlyForFeaturesThatAreOff) {
+  const AccessCase& c = GetParam();
+  plat::accessibility::SetSystemFlags(c.sticky, c.toggle, c.filter);
+  // A missing program path stops start-up right after the hot-keys are set,
+  // with nothing given back.
+  plat::SetModuleFileNameFails(true);
+  char line[] = "";
+  EXPECT_EQ(WinMain(1, 0, line, 1), 0);
+  uint32_t s, t, f;
+  plat::accessibility::SystemFlags(&s, &t, &f);
+  EXPECT_EQ(s, c.stickyRun);
+  EXPECT_EQ(t, c.toggleRun);
+  EXPECT_EQ(f, c.filterRun);
+  EXPECT_FALSE(Contains(plat::RecordedCalls(), "NiInit"));
+  SetAccessibilityHotKeys(true);
+  plat::accessibility::SystemFlags(&s, &t, &f);
+  EXPECT_EQ(s, c.sticky);
+  EXPECT_EQ(t, c.toggle);
+  EXPECT_EQ(f, c.filter);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, AccessibilityTest,
+                         ::testing::Values(AccessCase{0xC, 0xC, 0xC, 0x0, 0x0, 0x0},
+                                           AccessCase{0xD, 0xD, 0xD, 0xD, 0xD, 0xD},
+                                           AccessCase{0x1C, 0x4, 0x0, 0x10, 0x0, 0x0},
+                                           AccessCase{0xD, 0x8, 0x5, 0xD, 0x0, 0x5}));
+
+// --- Command line -------------------------------------------------------------------
+
+struct SplitCase {
+  const char* line;
+  std::vector<std::string> args;
+};
+class SplitCommandLineTest : public ShellTest, public ::testing::WithParamInterface<SplitCase> {};
+
+TEST_P(SplitCommandLineTest, Splits) {
+  const SplitCase& c = GetParam();
+  std::vector<char> buffer(c.line, c.line + std::strlen(c.line) + 1);
+  char* argv[kArgumentSlots];
+  for (char*& a : argv) a = reinterpret_cast<char*>(0x1);
+  int count = 0;
+  SplitCommandLine(buffer.data(), &count, argv);
+  ASSERT_EQ(count, static_cast<int>(c.args.size()));
+  for (int i = 0; i < count; ++i) EXPECT_EQ(std::string(argv[i]), c.args[static_cast<size_t>(i)]);
+  EXPECT_EQ(argv[count], nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SplitCommandLineTest,
+    ::testing::Values(SplitCase{"", {}}, SplitCase{"   \t ", {}},
+                      SplitCase{"--SKIPmoviesASAP", {"--SKIPmoviesASAP"}},
+                      SplitCase{"a \"b c\" d", {"a", "b c", "d"}},
+                      SplitCase{"a \"b c", {"a", "b c"}},
+                      SplitCase{" \tx\ty  z ", {"x", "y", "z"}},
+                      SplitCase{"\"\" e", {"", "e"}},
+                      SplitCase{"--skipMoviesASAP=1 d3d10", {"--skipMoviesASAP=1", "d3d10"}}));
+
+TEST_F(ShellTest, SplitCommandLineIgnoresArgumentsPastTheTable) {
+  std::string line;
+  for (int i = 0; i < 200; ++i) line += "arg" + std::to_string(i) + " ";
+  std::vector<char> buffer(line.begin(), line.end());
+  buffer.push_back(0);
+  char* slots[kArgumentSlots + 4];
+  char sentinel = 0;
+  for (char*& s : slots) s = &sentinel;
+  int count = 0;
+  const size_t logsBefore = plat::LogLineCount();
+  SplitCommandLine(buffer.data(), &count, slots);
+  EXPECT_EQ(count, kMaxArguments);
+  EXPECT_STREQ(slots[78], "arg78");
+  EXPECT_EQ(slots[kMaxArguments], nullptr);
+  for (int i = kArgumentSlots; i < kArgumentSlots + 4; ++i) EXPECT_EQ(slots[i], &sentinel);
+  EXPECT_EQ(plat::LogLineCount(), logsBefore + 1);
+}
+
+TEST_F(ShellTest, SplitCommandLineNullLeavesCountUnchanged) {
+  char* argv[kArgumentSlots] = {};
+  int count = 3;
+  SplitCommandLine(nullptr, &count, argv);
+  EXPECT_EQ(count, 3);
+}
+
+struct SkipCase {
+  const char* arg;
+  bool skip;
+};
+class SkipMoviesTest : public ShellTest, public ::testing::WithParamInterface<SkipCase> {};
+TEST_P(SkipMoviesTest, OptionSetsTheFlag) {
+  // Creation fails so start-up stops before the logo movie clears the flag.
+  SetInterimApplicationFaults(true, false);
+  std::string line = std::string("first ") + GetParam().arg + " last";
+  std::vector<char> buffer(line.begin(), line.end());
+  buffer.push_back(0);
+  EXPECT_EQ(WinMain(1, 0, buffer.data(), 1), 0);
+  EXPECT_EQ(g_bSkipMovies, GetParam().skip ? 1 : 0);
+}
+INSTANTIATE_TEST_SUITE_P(Table, SkipMoviesTest,
+                         ::testing::Values(SkipCase{"--SKIPmoviesASAP", true},
+                                           SkipCase{"--skipmoviesasap", true},
+                                           SkipCase{"\"--skipMoviesASAP\"", true},
+                                           SkipCase{"--skipMoviesASAP=1", false},
+                                           SkipCase{"-skipMoviesASAP", false}));
+
+// --- Early initialisation -----------------------------------------------------------
+
+struct WideCase {
+  int width, height;
+  bool wide;
+  const char* picture;
+};
+class WidescreenTest : public ShellTest, public ::testing::WithParamInterface<WideCase> {};
+TEST_P(WidescreenTest, FlagFollowsTheDisplayShape) {
+  const WideCase& c = GetParam();
+  plat::settings::SetInt("user/Display/Width", c.width);
+  plat::settings::SetInt("user/Display/Height", c.height);
+  shelltest::StartUpWithoutLoop();
+  EXPECT_EQ(g_bWidescreen, c.wide ? 1 : 0);
+  EXPECT_EQ(IsWidescreen(), c.wide);
+  EXPECT_EQ(InterimLastLoadingPicture(), c.picture);
+  EXPECT_EQ(GetFrontEndScreenWidth(), c.wide ? 853 : 640);
+  shelltest::ShutDownHarness();
+}
+INSTANTIATE_TEST_SUITE_P(Table, WidescreenTest,
+                         ::testing::Values(WideCase{1280, 1024, false, "loadscam"},
+                                           WideCase{1280, 720, true, "wloadscn"},
+                                           WideCase{1280, 0, true, "wloadscn"},
+                                           WideCase{640, 480, false, "loadscam"},
+                                           WideCase{1500, 1000, true, "wloadscn"}));
+
+TEST_F(ShellTest, LoadingPictureNames) {
+  EXPECT_STREQ(GetLoadingPictureName(2, true), "wloadsde");
+  EXPECT_STREQ(GetLoadingPictureName(7, false), "loadscjp");
+  EXPECT_STREQ(GetLoadingPictureName(5, false), "loadscbr");
+  EXPECT_STREQ(GetLoadingPictureName(8, false), "loadscam");
+  EXPECT_STREQ(GetLoadingPictureName(-1, true), "wloadscn");
+}
+
+// --- Application events -------------------------------------------------------------
+
+struct EventCase {
+  int kind;
+  int result;
+};
+class DispatchAppEventTest : public ShellTest, public ::testing::WithParamInterface<EventCase> {};
+TEST_P(DispatchAppEventTest, Result) {
+  EXPECT_EQ(DispatchAppEvent(GetParam().kind), GetParam().result);
+}
+INSTANTIATE_TEST_SUITE_P(Table, DispatchAppEventTest,
+                         ::testing::Values(EventCase{23, 0}, EventCase{5, 2}, EventCase{9, 1},
+                                           EventCase{1, 0}, EventCase{3, 0}, EventCase{10, 0},
+                                           EventCase{37, 0}, EventCase{2, 2}, EventCase{99, 2},
+                                           EventCase{-1, 2}, EventCase{24, 1}));
+
+TEST_F(ShellTest, ProjectionEventUsesHalfTheFieldOfView) {
+  RwCamera camera;
+  TheCamera.fieldOfView = 90.0f;
+  EXPECT_EQ(DispatchAppEvent(kAppEventProjection, &camera), 1);
+  EXPECT_NEAR(camera.tanHalfAngle, 1.0f, 1e-6f);
+  EXPECT_FLOAT_EQ(camera.aspect, 1.3333334f);
+  TheCamera.zoomSet = true;
+  TheCamera.zoomFieldOfView = 60.0f;
+  EXPECT_EQ(DispatchAppEvent(kAppEventProjection, &camera), 1);
+  EXPECT_NEAR(camera.tanHalfAngle, std::tan(30.0 * 3.14159265358979 / 180.0), 1e-6);
+}
+
+// --- Failure paths ------------------------------------------------------------------
+
+TEST_F(ShellTest, ApplicationThatCannotBeMadeStopsStartUp) {
+  SetInterimApplicationFaults(true, false);
+  char line[] = "";
+  EXPECT_EQ(WinMain(1, 0, line, 1), 0);
+  const auto boxes = plat::ErrorBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(plat::ToUtf8(boxes[0].text), "SYS_APP_CREATE_ERROR");
+  EXPECT_EQ(plat::ToUtf8(boxes[0].title), "SYS_ERROR");
+  const auto calls = plat::RecordedCalls();
+  EXPECT_TRUE(Contains(calls, "NiShutdown"));
+  EXPECT_FALSE(Contains(calls, "RunGameSession"));
+  EXPECT_FALSE(Contains(calls, "CameraManager::CameraManager"));
+}
+
+struct ExitCase {
+  bool shaderModel3;
+  bool initialiseFails;
+  const char* key;
+};
+class StartUpExitTest : public ShellTest, public ::testing::WithParamInterface<ExitCase> {};
+TEST_P(StartUpExitTest, ShowsTheBoxAndExits) {
+  plat::settings::SetInt("user/Display/ShaderModel3", GetParam().shaderModel3 ? 1 : 0);
+  SetInterimApplicationFaults(false, GetParam().initialiseFails);
+  char line[] = "";
+  try {
+    WinMain(1, 0, line, 1);
+    ADD_FAILURE() << "start-up went on";
+  } catch (const shelltest::ExitCalled& e) {
+    EXPECT_EQ(e.code, -1);
+  }
+  const auto boxes = plat::ErrorBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(plat::ToUtf8(boxes[0].text), GetParam().key);
+  EXPECT_EQ(plat::ToUtf8(boxes[0].title), "SYS_ERROR");
+  EXPECT_EQ(plat::ExitCalls(), std::vector<int>{-1});
+}
+INSTANTIATE_TEST_SUITE_P(Table, StartUpExitTest,
+                         ::testing::Values(ExitCase{false, false, "SYS_SHADER_MODEL_ERROR"},
+                                           ExitCase{true, true, "SYS_INIT_FAILED"}));
+
+TEST_F(ShellTest, MissingMainCameraFailsTheOnceOnlyInitialisation) {
+  SetInterimCameraCreateFails(true);
+  char line[] = "";
+  EXPECT_EQ(WinMain(1, 0, line, 1), 0);
+  EXPECT_TRUE(plat::ErrorBoxes().empty());
+  EXPECT_FALSE(Contains(plat::RecordedCalls(), "RunGameSession"));
+}
+
+TEST_F(ShellTest, WindowIsRegisteredAndCreatedFromTheSettings) {
+  plat::settings::SetInt("user/Display/Width", 800);
+  plat::settings::SetInt("user/Display/Height", 600);
+  plat::settings::SetInt("user/Display/Windowed", 0);
+  shelltest::RunWinMain(1);
+  const plat::WindowClass* cls = plat::window::RegisteredClass("Zuridoze Application");
+  ASSERT_NE(cls, nullptr);
+  EXPECT_EQ(cls->style, 3u);
+  EXPECT_EQ(cls->iconResource, 101);
+  EXPECT_EQ(cls->menuResource, 0);
+  EXPECT_IN_ORDER(plat::window::Calls(), {"register:Zuridoze Application", "create:800x600:full:1"});
+}
+
+TEST_F(ShellTest, BadDisplaySettingsFallBackToDefaults) {
+  plat::settings::SetInt("user/Display/Width", -5);
+  plat::settings::SetString("user/Display/Height", "tall");
+  DisplaySettings d;
+  ASSERT_TRUE(GetDisplaySettings(&d));
+  EXPECT_EQ(d.width, DisplaySettings{}.width);
+  EXPECT_EQ(d.height, DisplaySettings{}.height);
+}
+
+// --- Engine allocator ---------------------------------------------------------------
+
+void* FailingAllocate(size_t) { return nullptr; }
+
+TEST_F(ShellTest, EngineAllocatorReallocates) {
+  QmNiOverrideAllocator& a = GetEngineAllocator();
+  size_t size = 8;
+  auto* block = static_cast<char*>(a.Allocate(size, 16));
+  ASSERT_NE(block, nullptr);
+  std::memcpy(block, "abcdefgh", 8);
+  size_t bigger = 16;
+  auto* grown = static_cast<char*>(a.Reallocate(block, bigger, 16, 8));
+  ASSERT_NE(grown, nullptr);
+  EXPECT_EQ(std::memcmp(grown, "abcdefgh", 8), 0);
+  size_t smaller = 4;
+  auto* shrunk = static_cast<char*>(a.Reallocate(grown, smaller, 16, 16));
+  ASSERT_NE(shrunk, nullptr);
+  EXPECT_EQ(std::memcmp(shrunk, "abcd", 4), 0);
+
+  // No new block: null, and the old block is still ours and intact.
+  QmNiOverrideAllocator::s_allocate = &FailingAllocate;
+  size_t huge = 64;
+  EXPECT_EQ(a.Reallocate(shrunk, huge, 16, 4), nullptr);
+  EXPECT_EQ(std::memcmp(shrunk, "abcd", 4), 0);
+  ResetStartupState();
+  a.Deallocate(shrunk);
+  a.Deallocate(nullptr);
+  EXPECT_TRUE(a.TrackAllocate(nullptr, 0));
+  EXPECT_TRUE(a.VerifyAddress(nullptr));
+}
+
+}  // namespace

@@ -1,0 +1,61 @@
+#include "tools/lib/demo_data.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/log.h"
+#include "platform/paths.h"
+
+namespace {
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+bool IsFolder(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+TEST(DemoDataTree, BuildsTheFoldersAndFilesTheShellReads) {
+  plat::SetLogMuted(true);
+  const std::string root = ::testing::TempDir() + "demo_tree_test_" + std::to_string(getpid()) + "/nested";
+  ASSERT_TRUE(BuildDemoDataTree(root));
+  for (const char* folder : {"Config/Dat", "Stream", "TXD", "Anim", "Act", "Movies", "models/peds",
+                             "models/wprops", "models/accssory"})
+    EXPECT_TRUE(IsFolder(root + "/" + folder)) << folder;
+  const std::string version = ReadAll(root + "/Config/version.cfg");
+  EXPECT_FALSE(version.empty());
+  const std::string props = ReadAll(root + "/Config/Dat/PropHXDs.dat");
+  EXPECT_EQ(props, "0\n");
+
+  // Again: the same tree, nothing left over.
+  ASSERT_TRUE(BuildDemoDataTree(root));
+  EXPECT_EQ(ReadAll(root + "/Config/version.cfg"), version);
+  struct stat st;
+  EXPECT_NE(stat((root + "/Config/version.cfg.tmp").c_str(), &st), 0);
+
+  // The resolver finds the data names the game uses.
+  plat::SetDataRoot(root);
+  EXPECT_TRUE(plat::ResolveDataPath("CONFIG\\dat\\prophxds.DAT").has_value());
+  plat::SetDataRoot("");
+}
+
+TEST(DemoDataTree, RefusesAnEmptyOrUnwritableRoot) {
+  plat::SetLogMuted(true);
+  EXPECT_FALSE(BuildDemoDataTree(""));
+  const std::string file = ::testing::TempDir() + "demo_tree_blocker_" + std::to_string(getpid());
+  std::ofstream(file) << "x";
+  EXPECT_FALSE(BuildDemoDataTree(file + "/below"));
+}
+
+}  // namespace

@@ -1,0 +1,16 @@
+// Interim: recording least forms until the subsystem lands.
+#include "weapons/weapon_services.h"
+
+#include "platform/call_record.h"
+
+void CWeapon::InitialiseWeapons() { plat::RecordCall("CWeapon::InitialiseWeapons"); }
+void CWeapon::RegisterCB() { plat::RecordCall("CWeapon::RegisterCB"); }
+void ShutdownWeapons() { plat::RecordCall("ShutdownWeapons"); }
+void UpdateWeaponsAndProjectiles() { plat::RecordCall("UpdateWeaponsAndProjectiles"); }
+void WeaponAccessoryPedPairLoader(const char*) { plat::RecordCall("WeaponAccessoryPedPairLoader"); }
+void MatchLookupToIndex() { plat::RecordCall("MatchLookupToIndex"); }
+void LoadCrosshairTextures() { plat::RecordCall("LoadCrosshairTextures"); }
+void ReleaseCrosshairTextures() { plat::RecordCall("ReleaseCrosshairTextures"); }
+void DrawReticleQuads() { plat::RecordCall("DrawReticleQuads"); }
+void DrawReticle() { plat::RecordCall("DrawReticle"); }
+void RenderFirstPersonWeapon() { plat::RecordCall("RenderFirstPersonWeapon"); }
