@@ -30,6 +30,7 @@
 #include "platform/call_record.h"
 #include "platform/log.h"
 #include "platform/paths.h"
+#include "world/entities/pools.h"
 #include "render/render_services.h"
 #include "render/zelko_main.h"
 #include "script/script_mgr.h"

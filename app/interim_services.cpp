@@ -181,8 +181,6 @@ void ShutdownBuiltInColModels() { plat::RecordCall("ShutdownBuiltInColModels"); 
 
 void CFileLoader::LoadLevel(const char*) { plat::RecordCall("CFileLoader::LoadLevel"); }
 void CFileMgr::Initialise() { plat::RecordCall("CFileMgr::Initialise"); }
-void CPools::Initialise() { plat::RecordCall("CPools::Initialise"); }
-void CPools::ShutDown() { plat::RecordCall("CPools::ShutDown"); }
 void CObjectData::Initialise(const char*) { plat::RecordCall("CObjectData::Initialise"); }
 void CObject::ProcessAll() { plat::RecordCall("CObject::ProcessAll"); }
 void CMatrixLinkList::Init() { plat::RecordCall("CMatrixLinkList::Init"); }

@@ -143,11 +143,7 @@ class CFileMgr {
   // Resets the file layer's root-path buffer.
   static void Initialise();
 };
-class CPools {
- public:
-  static void Initialise();
-  static void ShutDown();
-};
+
 class CObjectData {
  public:
   static void Initialise(const char* fileName);

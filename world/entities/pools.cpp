@@ -90,6 +90,7 @@ void EmptyPool(CPool* pool, int32_t kind) {
 }  // namespace
 
 void CPools::Initialise() {
+  plat::RecordCall("CPools::Initialise");
   if (g_initialised) {
     plat::Log("CPools::Initialise: pools already exist; ignored");
     return;
@@ -119,6 +120,7 @@ void CPools::Initialise() {
 }
 
 void CPools::ShutDown() {
+  plat::RecordCall("CPools::ShutDown");
   if (!g_initialised) return;
   for (PoolId id : kShutDownOrder) {
     CPool*& pool = g_pools[static_cast<int32_t>(id)];
