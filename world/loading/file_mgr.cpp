@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -20,6 +21,11 @@
 
 struct FileObject {
   int fd = -1;
+  // Read-ahead for small reads and line reading; the kernel's position runs
+  // ahead of the caller's by aheadLen - aheadPos.
+  std::unique_ptr<uint8_t[]> ahead;
+  uint32_t aheadPos = 0;
+  uint32_t aheadLen = 0;
   // Set for whole-file writers: the data goes to tempPath until FileClose.
   std::string finalPath;
   std::string tempPath;
@@ -28,6 +34,7 @@ struct FileObject {
 
 namespace {
 constexpr uint32_t kLoadBlockSize = 16384;
+constexpr uint32_t kReadAheadSize = 4096;
 constexpr size_t kMediaPathSize = 4096;
 
 thread_local char t_mediaPath[kMediaPathSize];
@@ -100,6 +107,37 @@ ModeFlags ParseMode(const char* mode) {
 }
 
 bool IsLineEnd(uint8_t c) { return c == '\r' || c == '\n'; }
+
+uint32_t Unread(const FileObject* file) { return file->aheadLen - file->aheadPos; }
+
+// Refills the read-ahead: > 0 bytes now held, 0 at the end, -1 on failure.
+ssize_t Refill(FileObject* file) {
+  if (!file->ahead) {
+    file->ahead.reset(new (std::nothrow) uint8_t[kReadAheadSize]);
+    if (!file->ahead) return -1;
+  }
+  file->aheadPos = file->aheadLen = 0;
+  ssize_t n = SysRead(file->fd, file->ahead.get(), kReadAheadSize);
+  if (n > 0) file->aheadLen = static_cast<uint32_t>(n);
+  return n;
+}
+
+// One byte: 1, or 0 at the end, or -1 when the system read failed.
+int ReadByte(FileObject* file, uint8_t* c) {
+  if (file->aheadPos >= file->aheadLen) {
+    ssize_t n = Refill(file);
+    if (n <= 0) return static_cast<int>(n);
+  }
+  *c = file->ahead[file->aheadPos++];
+  return 1;
+}
+
+// Puts the kernel's position back where the caller is before a seek or write.
+bool DropReadAhead(FileObject* file) {
+  uint32_t unread = Unread(file);
+  file->aheadPos = file->aheadLen = 0;
+  return unread == 0 || SysSeek(file->fd, -static_cast<off_t>(unread), SEEK_CUR) >= 0;
+}
 }  // namespace
 
 const char* FileMakeMediaPath(const char* name, bool forWrite) {
@@ -193,9 +231,19 @@ uint32_t FileRead(FileHandle file, void* buffer, uint32_t count) {
   uint8_t* p = static_cast<uint8_t*>(buffer);
   uint32_t done = 0;
   while (done < count) {
-    ssize_t n = SysRead(file->fd, p + done, count - done);
-    if (n <= 0) break;
-    done += static_cast<uint32_t>(n);
+    uint32_t left = count - done;
+    if (Unread(file) > 0) {
+      uint32_t n = Unread(file) < left ? Unread(file) : left;
+      memcpy(p + done, file->ahead.get() + file->aheadPos, n);
+      file->aheadPos += n;
+      done += n;
+    } else if (left >= kReadAheadSize) {  // large reads go straight through
+      ssize_t n = SysRead(file->fd, p + done, left);
+      if (n <= 0) break;
+      done += static_cast<uint32_t>(n);
+    } else if (Refill(file) <= 0) {
+      break;
+    }
   }
   return done;
 }
@@ -211,6 +259,7 @@ uint32_t FileReadItems(void* buffer, uint32_t itemSize, uint32_t itemCount, File
 
 uint32_t FileWrite(FileHandle file, const void* buffer, uint32_t count) {
   if (!file || !buffer) return 0;
+  if (!DropReadAhead(file)) return 0;
   const uint8_t* p = static_cast<const uint8_t*>(buffer);
   uint32_t done = 0;
   while (done < count) {
@@ -244,12 +293,16 @@ bool FileSeek(FileHandle file, int64_t distance, int origin) {
     case kFileSeekEnd: whence = SEEK_END; break;
     default: return false;
   }
-  return SysSeek(file->fd, static_cast<off_t>(distance), whence) >= 0;
+  if (whence == SEEK_CUR) distance -= Unread(file);
+  if (SysSeek(file->fd, static_cast<off_t>(distance), whence) < 0) return false;
+  file->aheadPos = file->aheadLen = 0;
+  return true;
 }
 
 int64_t FileTell(FileHandle file) {
   if (!file) return -1;
-  return SysSeek(file->fd, 0, SEEK_CUR);
+  off_t kernel = SysSeek(file->fd, 0, SEEK_CUR);
+  return kernel < 0 ? -1 : kernel - Unread(file);
 }
 
 int FileClose(FileHandle file) {
@@ -288,8 +341,8 @@ bool FileReadLine(FileHandle file, char* buffer, uint32_t size) {
   uint32_t stored = 0, taken = 0, failures = 0;
   bool metEnd = false, ended = false;
   while (taken < size - 1) {
-    uint8_t c;
-    ssize_t n = SysRead(file->fd, &c, 1);
+    uint8_t c = 0;
+    int n = ReadByte(file, &c);
     if (n < 0) {  // a failed read takes a character's place but stores nothing
       ++failures;
       ++taken;
@@ -300,9 +353,8 @@ bool FileReadLine(FileHandle file, char* buffer, uint32_t size) {
       break;
     }
     if (IsLineEnd(c)) {
-      uint8_t next;
-      ssize_t m = SysRead(file->fd, &next, 1);
-      if (m == 1 && !IsLineEnd(next)) SysSeek(file->fd, -1, SEEK_CUR);
+      uint8_t next = 0;
+      if (ReadByte(file, &next) == 1 && !IsLineEnd(next)) --file->aheadPos;  // given back
       ended = true;
       break;
     }

@@ -3,7 +3,9 @@
 // given here is a data name relative to the data root; it is resolved through
 // the platform resolver (backslashes, any letter case, never outside the root).
 // Opens report failure with a null handle, sizes with -1, reads and writes
-// with short counts.
+// with short counts. Small reads and line reading are served from a 4 KB
+// read-ahead per handle, so reading lines costs one system call per 4 KB
+// rather than one per byte; positions seen by callers are unaffected.
 #include <cstddef>
 #include <cstdint>
 

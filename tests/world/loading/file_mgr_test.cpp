@@ -186,6 +186,44 @@ TEST_F(FileLayerTest, SeekAndTell) {
   FileClose(f);
 }
 
+TEST_F(FileLayerTest, ReadAheadKeepsPositionsExact) {
+  std::string tail(10000, 0);
+  for (size_t i = 0; i < tail.size(); ++i) tail[i] = char('a' + i % 26);
+  Put("mix.bin", "line1\nline2\n" + tail);
+  FileHandle f = FileOpen("mix.bin", "rb");
+  ASSERT_NE(f, nullptr);
+  char line[16];
+  char buf[8] = {};
+  EXPECT_TRUE(FileReadLine(f, line, sizeof line));
+  EXPECT_EQ(FileTell(f), 6);
+  EXPECT_EQ(FileRead(f, buf, 3), 3u);
+  EXPECT_EQ(std::string(buf, 3), "lin");
+  EXPECT_EQ(FileTell(f), 9);
+  EXPECT_FALSE(FileSeek(f, -100, kFileSeekStart));  // a failed seek moves nothing
+  EXPECT_EQ(FileTell(f), 9);
+  EXPECT_TRUE(FileSeek(f, -3, kFileSeekCurrent));
+  EXPECT_TRUE(FileReadLine(f, line, sizeof line));
+  EXPECT_STREQ(line, "line2");
+  std::vector<char> big(9000);
+  EXPECT_EQ(FileRead(f, big.data(), 9000), 9000u);  // part buffered, part direct
+  EXPECT_EQ(std::string(big.data(), 9000), tail.substr(0, 9000));
+  EXPECT_EQ(FileTell(f), 12 + 9000);
+  EXPECT_EQ(FileRead(f, big.data(), 9000), 1000u);
+  EXPECT_EQ(FileTell(f), 12 + 10000);
+  FileClose(f);
+
+  // A read-write handle writes where the caller has read to.
+  FileHandle rw = FileOpen("mix.bin", "ra");
+  ASSERT_NE(rw, nullptr);
+  EXPECT_TRUE(FileReadLine(rw, line, sizeof line));
+  EXPECT_EQ(FileWrite(rw, "XX", 2), 2u);
+  EXPECT_EQ(FileTell(rw), 8);
+  EXPECT_EQ(FileRead(rw, buf, 4), 4u);
+  EXPECT_EQ(std::string(buf, 4), "ne2\n");
+  FileClose(rw);
+  EXPECT_EQ(Get("mix.bin").substr(0, 12), "line1\nXXne2\n");
+}
+
 TEST_F(FileLayerTest, LineReaderTable) {
   for (const LineCase& c : LineCases()) {
     SCOPED_TRACE(c.label);
@@ -234,19 +272,20 @@ TEST_F(FileLayerTest, FailedReadsInALineTakeAPlaceButStoreNothing) {
   FileHandle f = FileOpen("l.txt", "rb");
   ASSERT_NE(f, nullptr);
   char buf[5];
-  FileInjectReadFailures(2, 1);  // 'a' reads, then two reads fail
+  FileInjectReadFailures(2);  // two reads fail, then the data comes
   EXPECT_TRUE(FileReadLine(f, buf, sizeof buf));
-  EXPECT_STREQ(buf, "ab");       // four characters taken: a, fail, fail, b
+  EXPECT_STREQ(buf, "ab");    // four characters taken: fail, fail, a, b
   char line[16];
   EXPECT_TRUE(FileReadLine(f, line, sizeof line));
   EXPECT_STREQ(line, "cdef");
   // A handle whose every read fails ends the reading instead of spinning.
+  EXPECT_TRUE(FileSeek(f, 0, kFileSeekStart));
   FileInjectReadFailures(1000);
   EXPECT_FALSE(FileReadLine(f, line, sizeof line));
   EXPECT_TRUE(LogMentions("reads keep failing"));
   FileInjectReadFailures(0);
   EXPECT_TRUE(FileReadLine(f, line, sizeof line));
-  EXPECT_STREQ(line, "xy");
+  EXPECT_STREQ(line, "abcdef");
   FileClose(f);
 }
 
@@ -358,8 +397,11 @@ TEST_F(FileLayerTest, CountsSystemCalls) {
   uint64_t before = FileSystemCallCount();
   char buf[16];
   EXPECT_TRUE(FileReadLine(f, buf, sizeof buf));
-  // a, b, LF, then a peek that is given back with a seek.
-  EXPECT_EQ(FileSystemCallCount() - before, 5u);
+  EXPECT_TRUE(FileReadLine(f, buf, sizeof buf));
+  // One read brings both lines; the look past the last line end finds the end.
+  EXPECT_EQ(FileSystemCallCount() - before, 2u);
+  EXPECT_FALSE(FileReadLine(f, buf, sizeof buf));
+  EXPECT_EQ(FileSystemCallCount() - before, 3u);
   FileClose(f);
 }
 
