@@ -1,43 +1,322 @@
-// Interim: system allocator behind the heap interface until the heaps land.
 #include "app/core/memory_heap.h"
 
+#include <atomic>
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <thread>
 
+#include "platform/log.h"
+
+#ifndef GAME_SYSTEM_ALLOCATOR
+#define GAME_SYSTEM_ALLOCATOR 0
+#endif
+
+const CHeapCommonBlockParams kLuaCommonBlockParams{1024, 253952, 4, 96, 4};
+
 namespace {
-std::thread::id g_mainThread;
-MemoryTag g_current = 1;
-MemoryTag g_stack[16];
-int g_depth = 0;
+std::atomic<std::thread::id> g_mainThread{};
+
+// The tag stack belongs to the main thread; other threads only read the
+// current tag, so that one is atomic.
+std::atomic<MemoryTag> g_currentTag{1};
+MemoryTag g_tagStack[kMemoryTagStackSize];
+std::atomic<int> g_tagDepth{0};
+int g_tagOverflow = 0;  // refused pushes still waiting for their pops
+
+HeapOutOfMemoryHooks g_hooks;
+std::atomic<bool> g_setUp{false};
+std::atomic<bool> g_shutDown{false};
+CStandaloneCommonBlock g_luaCommonBlock;
+
+// While set on a thread, MemAllocate takes system memory: logging a start-up
+// failure allocates, and the heap it would land in may be the one that failed.
+thread_local bool t_systemAllocation = false;
+
+void LogStartup(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+void LogStartup(const char* fmt, ...) {
+  char buf[256];
+  va_list ap;
+  va_start(ap, fmt);
+  vsnprintf(buf, sizeof buf, fmt, ap);
+  va_end(ap);
+  bool was = t_systemAllocation;
+  t_systemAllocation = true;
+  plat::Log("%s", buf);
+  t_systemAllocation = was;
+}
+
+bool IsMainHeapTag(MemoryTag tag) { return tag >= kMemoryTagFirstMain && tag <= kMemoryTagLastMain; }
+
+void* SystemReserve(size_t size) { return malloc(size); }
+void SystemRelease(void* p) { free(p); }
+
+void CreateLuaCommonBlock() { g_luaCommonBlock.Create("LuaCommonBlock", kLuaCommonBlockParams); }
+void DestroyLuaCommonBlock() { g_luaCommonBlock.Destroy(); }
+
+// Never destroyed: blocks may still be freed while static objects die.
+alignas(CMemoryHeaps) unsigned char g_heapStorage[sizeof(CMemoryHeaps)];
 }  // namespace
 
-void RecordMainThreadId() { g_mainThread = std::this_thread::get_id(); }
-bool IsMainThread() { return std::this_thread::get_id() == g_mainThread; }
-void InitialiseMemoryHeaps() {}
-void ShutdownMemoryHeaps() {}
-void* MemAllocate(size_t size) { return size ? calloc(1, size) : nullptr; }
-void MemFree(void* p) { free(p); }
-void* MemAllocateAligned(size_t size, size_t alignment) {
-  void* p = nullptr;
-  if (alignment < sizeof(void*)) alignment = sizeof(void*);
-  return posix_memalign(&p, alignment, size ? size : 1) == 0 ? p : nullptr;
-}
-void MemFreeAligned(void* p) { free(p); }
-int PushMemoryTag(MemoryTag tag) {
-  if (!IsMainThread()) return g_depth;
-  int depth = g_depth;
-  if (g_depth < 16 && tag >= 1 && tag <= 63) {
-    g_stack[g_depth++] = g_current;
-    g_current = tag;
+// ---------------------------------------------------------------------------
+// CMemoryHeaps
+
+bool CMemoryHeaps::Initialise(const MemoryHeapLayout& layout, void (*afterSimpleHeap)()) {
+  if (m_main.IsInitialised() || m_simple.IsInitialised()) {
+    LogStartup("CMemoryHeaps: already set up");
+    return false;
   }
+  void* (*reserve)(size_t) = layout.reserve ? layout.reserve : SystemReserve;
+  m_release = layout.release ? layout.release : SystemRelease;
+  bool ok = true;
+
+  void* mainMemory = reserve(layout.mainHeapSize);
+  if (!mainMemory) {
+    LogStartup("Memory: could not reserve %u bytes for the main heap; it stays empty",
+               layout.mainHeapSize);
+    ok = false;
+  } else if (!m_main.Initialise(mainMemory, layout.mainHeapSize)) {
+    m_release(mainMemory);
+    ok = false;
+  } else {
+    ok &= m_main.CreateCommonBlock("MainHeapCommonBlock", layout.mainPool, kMemoryTagFirstMain);
+    m_main.SetRunsOutOfMemorySteps(true);
+  }
+
+  void* simpleMemory = reserve(layout.simpleHeapSize);
+  if (!simpleMemory) {
+    LogStartup("Memory: could not reserve %u bytes for the simple heap; it stays empty",
+               layout.simpleHeapSize);
+    ok = false;
+  } else if (!m_simple.Initialise(simpleMemory, layout.simpleHeapSize)) {
+    m_release(simpleMemory);
+    ok = false;
+  } else {
+    MemoryTag tag = GetCurrentMemoryTag();
+    if (IsMainHeapTag(tag) || tag == kMemoryTagActionTree || tag == kMemoryTagScriptFallback)
+      tag = 1;
+    ok &= m_simple.CreateCommonBlock("SimpleHeapCommonBlock", layout.simplePool, tag);
+  }
+  if (afterSimpleHeap) afterSimpleHeap();
+
+  void* subMemory = m_simple.Allocate(layout.subHeapSize, kMemoryTagScriptFallback);
+  if (!subMemory || !m_sub.Initialise(subMemory, layout.subHeapSize)) {
+    LogStartup("Memory: no room for the %u-byte sub-heap; it stays empty", layout.subHeapSize);
+    m_simple.Free(subMemory);
+    ok = false;
+  }
+
+  void* actionTreeMemory = m_simple.Allocate(layout.actionTreeHeapSize, kMemoryTagActionTree);
+  if (!actionTreeMemory || !m_actionTree.Initialise(actionTreeMemory, layout.actionTreeHeapSize)) {
+    LogStartup("Memory: no room for the %u-byte action-tree heap; it stays empty",
+               layout.actionTreeHeapSize);
+    m_simple.Free(actionTreeMemory);
+    ok = false;
+  } else {
+    ok &= m_actionTree.CreateCommonBlock("ActionTreeHeapCommonBlock", layout.actionTreePool,
+                                         kMemoryTagActionTree);
+  }
+  return ok;
+}
+
+void CMemoryHeaps::DetachSubHeap(CHeap& heap) {
+  void* memory = heap.Destroy();
+  if (memory) m_simple.Free(memory);
+}
+
+void CMemoryHeaps::Shutdown(void (*beforeSimpleHeap)(), bool releaseMemory) {
+  DetachSubHeap(m_actionTree);
+  DetachSubHeap(m_sub);
+  if (beforeSimpleHeap) beforeSimpleHeap();
+  void (*release)(void*) = m_release ? m_release : SystemRelease;
+  void* simple = m_simple.Destroy();
+  void* main = m_main.Destroy();
+  if (releaseMemory) {
+    if (simple) release(simple);
+    if (main) release(main);
+  }
+}
+
+void* CMemoryHeaps::Allocate(size_t size, MemoryTag tag) {
+  if (size == 0) return nullptr;
+  void* p;
+  if (tag == kMemoryTagScriptFallback) {
+    p = m_sub.Allocate(size, tag);
+    if (!p) p = m_simple.Allocate(size, tag);
+  } else if (tag == kMemoryTagActionTree) {
+    p = m_actionTree.Allocate(size, tag);
+    if (!p) p = m_simple.Allocate(size, tag);
+  } else if (IsMainHeapTag(tag)) {
+    p = m_main.Allocate(size, tag);
+  } else {
+    p = m_simple.Allocate(size, tag);
+  }
+  if (p) std::memset(p, 0, size);
+  return p;
+}
+
+CHeap* CMemoryHeaps::HeapOf(const void* p) {
+  if (m_sub.Contains(p)) return &m_sub;
+  if (m_actionTree.Contains(p)) return &m_actionTree;
+  if (m_main.Contains(p)) return &m_main;
+  if (m_simple.Contains(p)) return &m_simple;
+  return nullptr;
+}
+
+void CMemoryHeaps::Free(void* p) {
+  if (!p) return;
+  if (CHeap* heap = HeapOf(p)) heap->Free(p);
+}
+
+void* CMemoryHeaps::AllocateAligned(size_t size, size_t alignment, MemoryTag tag) {
+  if (size == 0) return nullptr;
+  if (alignment == 0 || (alignment & (alignment - 1)) != 0 || alignment > (1u << 24)) {
+    plat::Log("MemAllocateAligned: refused alignment %zu (not a power of two)", alignment);
+    return nullptr;
+  }
+  // The raw pointer is kept in the word before the result.
+  if (alignment < sizeof(void*)) alignment = sizeof(void*);
+  if (size > CHeap::kLargestRequest - alignment) return nullptr;
+  CHeap& heap = IsMainHeapTag(tag) ? m_main : m_simple;
+  auto* raw = static_cast<uint8_t*>(heap.Allocate(size + alignment, tag));
+  if (!raw) return nullptr;
+  uintptr_t result = (reinterpret_cast<uintptr_t>(raw) + alignment) & ~uintptr_t(alignment - 1);
+  std::memcpy(reinterpret_cast<void*>(result - sizeof(void*)), &raw, sizeof raw);
+  return reinterpret_cast<void*>(result);
+}
+
+void CMemoryHeaps::FreeAligned(void* p) {
+  if (!p) return;
+  void* raw;
+  std::memcpy(&raw, static_cast<uint8_t*>(p) - sizeof(void*), sizeof raw);
+  if (m_main.Contains(raw))
+    m_main.Free(raw);
+  else if (m_simple.Contains(raw))
+    m_simple.Free(raw);
+  else
+    plat::Log("MemFreeAligned: refused %p (not an aligned heap block)", p);
+}
+
+// ---------------------------------------------------------------------------
+// The program's heaps
+
+CMemoryHeaps& GetMemoryHeaps() {
+  static CMemoryHeaps* heaps = new (g_heapStorage) CMemoryHeaps();
+  return *heaps;
+}
+CHeap& GetMainHeap() { return GetMemoryHeaps().GetMainHeap(); }
+CHeap& GetSimpleHeap() { return GetMemoryHeaps().GetSimpleHeap(); }
+CHeap& GetSubHeap() { return GetMemoryHeaps().GetSubHeap(); }
+CHeap& GetActionTreeHeap() { return GetMemoryHeaps().GetActionTreeHeap(); }
+bool HeapsUseSystemAllocator() { return GAME_SYSTEM_ALLOCATOR != 0; }
+CStandaloneCommonBlock& GetLuaCommonBlock() { return g_luaCommonBlock; }
+
+uint32_t MainHeapLargestFreeBlockSize() {
+  if (HeapsUseSystemAllocator()) return MemoryHeapLayout{}.mainHeapSize - 32;
+  return GetMainHeap().GetLargestFreeBlockSize();
+}
+
+void RecordMainThreadId() { g_mainThread.store(std::this_thread::get_id()); }
+bool IsMainThread() { return std::this_thread::get_id() == g_mainThread.load(); }
+
+void InitialiseMemoryHeaps() {
+  if (g_shutDown.load() || g_setUp.exchange(true)) return;
+  if (HeapsUseSystemAllocator()) return;
+  GetMemoryHeaps().Initialise(MemoryHeapLayout{}, CreateLuaCommonBlock);
+}
+
+void ShutdownMemoryHeaps() {
+  if (!g_setUp.load()) return;
+  // The process is ending: static objects still die after this and may read
+  // the memory they hold, so the heaps' memory stays mapped.
+  if (!HeapsUseSystemAllocator()) GetMemoryHeaps().Shutdown(DestroyLuaCommonBlock, false);
+  g_shutDown.store(true);
+}
+
+void* MemAllocate(size_t size) {
+  if (size == 0) return nullptr;
+  if (HeapsUseSystemAllocator() || t_systemAllocation || g_shutDown.load(std::memory_order_relaxed))
+    return calloc(1, size);
+  if (!g_setUp.load(std::memory_order_acquire)) InitialiseMemoryHeaps();
+  return GetMemoryHeaps().Allocate(size, GetCurrentMemoryTag());
+}
+
+void MemFree(void* p) {
+  if (!p) return;
+  if (HeapsUseSystemAllocator()) {
+    free(p);
+    return;
+  }
+  GetMemoryHeaps().Free(p);
+}
+
+void* MemAllocateAligned(size_t size, size_t alignment) {
+  if (HeapsUseSystemAllocator() || g_shutDown.load(std::memory_order_relaxed)) {
+    if (size == 0 || alignment == 0 || (alignment & (alignment - 1)) != 0) return nullptr;
+    if (alignment < sizeof(void*)) alignment = sizeof(void*);
+    void* p = nullptr;
+    return posix_memalign(&p, alignment, size) == 0 ? p : nullptr;
+  }
+  if (!g_setUp.load(std::memory_order_acquire)) InitialiseMemoryHeaps();
+  return GetMemoryHeaps().AllocateAligned(size, alignment, GetCurrentMemoryTag());
+}
+
+void MemFreeAligned(void* p) {
+  if (!p) return;
+  if (HeapsUseSystemAllocator()) {
+    free(p);
+    return;
+  }
+  if (g_shutDown.load(std::memory_order_relaxed)) return;
+  GetMemoryHeaps().FreeAligned(p);
+}
+
+// ---------------------------------------------------------------------------
+// Tag stack
+
+int PushMemoryTag(MemoryTag tag) {
+  int depth = g_tagDepth.load(std::memory_order_relaxed);
+  if (!IsMainThread()) return depth;
+  if (depth >= kMemoryTagStackSize) {
+    // Counted so the matching pop leaves the caller's own tags alone.
+    ++g_tagOverflow;
+    plat::Log("PushMemoryTag: tag stack full (%d levels); tag %d refused", kMemoryTagStackSize,
+              tag);
+    return depth;
+  }
+  MemoryTag current = g_currentTag.load(std::memory_order_relaxed);
+  if (tag < 1 || tag >= CHeap::kTagCount) {
+    // The level is still taken, with the tag unchanged, to keep pops paired.
+    plat::Log("PushMemoryTag: tag %d out of range 1-%d refused", tag, CHeap::kTagCount - 1);
+    tag = current;
+  }
+  g_tagStack[depth] = current;
+  g_tagDepth.store(depth + 1, std::memory_order_relaxed);
+  g_currentTag.store(tag, std::memory_order_relaxed);
   return depth;
 }
+
 MemoryTag PopMemoryTag() {
-  if (!IsMainThread()) return g_current;
-  MemoryTag was = g_current;
-  if (g_depth > 0) g_current = g_stack[--g_depth];
+  MemoryTag was = g_currentTag.load(std::memory_order_relaxed);
+  if (!IsMainThread()) return was;
+  if (g_tagOverflow > 0) {
+    --g_tagOverflow;
+    return was;
+  }
+  int depth = g_tagDepth.load(std::memory_order_relaxed);
+  if (depth == 0) {
+    plat::Log("PopMemoryTag: tag stack empty");
+    return was;
+  }
+  g_tagDepth.store(depth - 1, std::memory_order_relaxed);
+  g_currentTag.store(g_tagStack[depth - 1], std::memory_order_relaxed);
   return was;
 }
-MemoryTag GetCurrentMemoryTag() { return g_current; }
-void SetHeapOutOfMemoryHooks(const HeapOutOfMemoryHooks&) {}
+
+MemoryTag GetCurrentMemoryTag() { return g_currentTag.load(std::memory_order_relaxed); }
+int GetMemoryTagStackDepth() { return g_tagDepth.load(std::memory_order_relaxed); }
+
+void SetHeapOutOfMemoryHooks(const HeapOutOfMemoryHooks& hooks) { g_hooks = hooks; }
+const HeapOutOfMemoryHooks& GetHeapOutOfMemoryHooks() { return g_hooks; }

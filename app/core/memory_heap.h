@@ -4,11 +4,24 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "app/core/heap.h"
+#include "app/core/heap_common_block.h"
+
 using MemoryTag = int;
+
+// Tags with a heap of their own; 8..22 go to the main heap, the rest to the
+// simple heap.
+constexpr MemoryTag kMemoryTagFirstMain = 8;
+constexpr MemoryTag kMemoryTagLastMain = 22;
+constexpr MemoryTag kMemoryTagActionTree = 38;
+constexpr MemoryTag kMemoryTagScriptFallback = 40;
+constexpr int kMemoryTagStackSize = 16;
 
 void RecordMainThreadId();
 bool IsMainThread();
 
+// Set up once. After shutdown, frees are ignored and allocations (static
+// objects dying late) take zeroed system memory that is never given back.
 void InitialiseMemoryHeaps();
 void ShutdownMemoryHeaps();
 
@@ -23,6 +36,7 @@ void MemFreeAligned(void* p);
 int PushMemoryTag(MemoryTag tag);  // -> previous stack depth
 MemoryTag PopMemoryTag();          // -> the tag that was current
 MemoryTag GetCurrentMemoryTag();
+int GetMemoryTagStackDepth();
 
 // Pushes a tag for the life of a scope.
 class ScopedMemoryTag {
@@ -44,3 +58,71 @@ struct HeapOutOfMemoryHooks {
   void (*removeEverythingForCutscene)() = nullptr;
 };
 void SetHeapOutOfMemoryHooks(const HeapOutOfMemoryHooks& hooks);
+const HeapOutOfMemoryHooks& GetHeapOutOfMemoryHooks();
+
+// Sizes of the four heaps and their pools. The defaults are the game's.
+struct MemoryHeapLayout {
+  uint32_t mainHeapSize = 64u << 20;
+  uint32_t simpleHeapSize = 384u << 20;
+  uint32_t subHeapSize = 376000;
+  uint32_t actionTreeHeapSize = 250000;
+  CHeapCommonBlockParams mainPool{4096, 10u << 20, 8, 288, 8};
+  CHeapCommonBlockParams simplePool{4096, 16u << 20, 8, 256, 8};
+  CHeapCommonBlockParams actionTreePool{1024, 81920, 4, 80, 4};
+  // Where the main and simple heaps get their memory; null means malloc/free.
+  void* (*reserve)(size_t) = nullptr;
+  void (*release)(void*) = nullptr;
+};
+
+// The four heaps and the tag-to-heap rule. The program has one set behind
+// MemAllocate; tests may build small ones of their own.
+class CMemoryHeaps {
+ public:
+  // A heap whose memory cannot be had is logged and left empty (allocations
+  // from it return null); false then. `afterSimpleHeap` runs once the simple
+  // heap is up, before the sub-heaps are carved from it.
+  bool Initialise(const MemoryHeapLayout& layout, void (*afterSimpleHeap)() = nullptr);
+  // `beforeSimpleHeap` runs once the sub-heaps are gone. Without
+  // `releaseMemory` the heaps' memory stays mapped (and is never reused), so
+  // objects that die after shutdown can still read their own bytes.
+  void Shutdown(void (*beforeSimpleHeap)() = nullptr, bool releaseMemory = true);
+
+  // Zero-filled; `tag` both picks the heap and is recorded on the block.
+  void* Allocate(size_t size, MemoryTag tag);
+  void Free(void* p);
+  void* AllocateAligned(size_t size, size_t alignment, MemoryTag tag);
+  void FreeAligned(void* p);
+  // The heap whose range holds `p` (the sub-heaps before the simple heap), or null.
+  CHeap* HeapOf(const void* p);
+
+  CHeap& GetMainHeap() { return m_main; }
+  CHeap& GetSimpleHeap() { return m_simple; }
+  CHeap& GetSubHeap() { return m_sub; }
+  CHeap& GetActionTreeHeap() { return m_actionTree; }
+
+ private:
+  void DetachSubHeap(CHeap& heap);
+  CHeap m_main;
+  CHeap m_simple;
+  CHeap m_sub;
+  CHeap m_actionTree;
+  void (*m_release)(void*) = nullptr;
+};
+
+// The program's heaps. With GAME_SYSTEM_ALLOCATOR they are never reserved and
+// stay empty.
+CMemoryHeaps& GetMemoryHeaps();
+CHeap& GetMainHeap();
+CHeap& GetSimpleHeap();
+CHeap& GetSubHeap();
+CHeap& GetActionTreeHeap();
+bool HeapsUseSystemAllocator();
+// What streaming should read to see how much fits in the main heap; with the
+// system allocator it reports the main heap's full size.
+uint32_t MainHeapLargestFreeBlockSize();
+
+// The script VM's small-block pool, created by InitialiseMemoryHeaps once the
+// simple heap is up (not with GAME_SYSTEM_ALLOCATOR) and destroyed by
+// ShutdownMemoryHeaps.
+extern const CHeapCommonBlockParams kLuaCommonBlockParams;
+CStandaloneCommonBlock& GetLuaCommonBlock();

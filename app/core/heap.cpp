@@ -1,0 +1,509 @@
+#include "app/core/heap.h"
+
+#include <climits>
+#include <cstring>
+#include <unordered_set>
+
+#include "app/core/memory_heap.h"
+#include "platform/log.h"
+
+namespace {
+// Nesting depth of heap allocations on this thread; the out-of-memory steps
+// escalate with it.
+thread_local int t_allocationDepth = 0;
+
+struct DepthGuard {
+  DepthGuard() { ++t_allocationDepth; }
+  ~DepthGuard() { --t_allocationDepth; }
+};
+
+// Past this depth the main heap gives up even if the game keeps freeing a
+// little on every pass.
+constexpr int kOutOfMemoryDepthCap = 32;
+constexpr uint32_t kTailSize = 0x7fffffffu;
+
+bool Fail(std::string* why, const std::string& text) {
+  if (why) *why = text;
+  return false;
+}
+}  // namespace
+
+CHeap::CHeap() { ResetFreeList(); }
+
+void CHeap::ResetFreeList() {
+  std::memset(&m_head, 0, sizeof m_head);
+  std::memset(&m_tail, 0, sizeof m_tail);
+  m_head.header.tag = 1;
+  m_tail.header.tag = 1;
+  m_tail.header.size = kTailSize;
+  m_head.next = &m_tail;
+  m_tail.prev = &m_head;
+  for (auto& e : m_classEntry) e = nullptr;
+  m_classEntry[kSizeClasses - 1] = &m_tail;
+}
+
+int CHeap::SizeClassOf(uint32_t size) {
+  // The smallest i with size < 2^(i+5), capped at the last class.
+  if (size < 32) return 0;
+  int cls = 31 - __builtin_clz(size) - 4;
+  return cls < kSizeClasses - 1 ? cls : kSizeClasses - 1;
+}
+
+bool CHeap::Initialise(void* memory, size_t size) {
+  std::lock_guard<std::recursive_mutex> lock(m_lock);
+  if (m_base) {
+    plat::Log("CHeap: already initialised");
+    return false;
+  }
+  uintptr_t raw = reinterpret_cast<uintptr_t>(memory);
+  uintptr_t aligned = (raw + 15) & ~uintptr_t(15);
+  if (!memory || size < kMinimumSize + (aligned - raw)) {
+    plat::Log("CHeap: %zu bytes is too small for a heap", size);
+    return false;
+  }
+  size = (size - (aligned - raw)) & ~size_t(15);
+  if (size > 0xfffffff0u) {
+    plat::Log("CHeap: %zu bytes is too large for a heap", size);
+    return false;
+  }
+  m_memory = memory;
+  m_base = reinterpret_cast<uint8_t*>(aligned);
+  m_end = m_base + size - 16;
+  m_destroyed = false;
+  ResetFreeList();
+
+  auto* first = reinterpret_cast<FreeNode*>(m_base);
+  first->header = CHeapBlockHeader{uint32_t(size - 32), 0, 0, 0, kNoBlock};
+  auto* end = reinterpret_cast<CHeapBlockHeader*>(m_end);
+  *end = CHeapBlockHeader{0, 1, -1, 0, 0};
+  Insert(first);
+
+  m_bytesInUse = 0;
+  m_peakBytesInUse = 0;
+  m_usedBlocks = 0;
+  m_capacity = uint32_t(size - 16);
+  m_relocationSnug = true;
+  m_tagBytes = nullptr;
+  m_tagBlocks = nullptr;
+  // The per-tag tables are the heap's first blocks and are never freed.
+  m_tagBytes = static_cast<uint32_t*>(TryAllocate(kTagCount * 4, kTagCount * 4, -1));
+  m_tagBlocks = static_cast<uint32_t*>(TryAllocate(kTagCount * 4, kTagCount * 4, -1));
+  std::memset(m_tagBytes, 0, kTagCount * 4);
+  std::memset(m_tagBlocks, 0, kTagCount * 4);
+  return true;
+}
+
+void* CHeap::Destroy() {
+  DestroyCommonBlock();
+  std::lock_guard<std::recursive_mutex> lock(m_lock);
+  void* memory = m_memory;
+  m_destroyed = true;
+  m_memory = nullptr;
+  m_base = m_end = nullptr;
+  m_tagBytes = m_tagBlocks = nullptr;
+  m_bytesInUse = m_peakBytesInUse = m_capacity = 0;
+  m_usedBlocks = 0;
+  ResetFreeList();
+  return memory;
+}
+
+bool CHeap::Contains(const void* p) const {
+  auto* b = static_cast<const uint8_t*>(p);
+  return m_base && b >= m_base && b < m_end;
+}
+
+// ---------------------------------------------------------------------------
+// Free list
+
+CHeap::FreeNode* CHeap::Find(uint32_t size) const {
+  int c = SizeClassOf(size);
+  FreeNode* n = m_classEntry[c];
+  while (!n) n = m_classEntry[++c];  // the last class always holds the tail
+  while (n->header.size < size) n = n->next;
+  return n;
+}
+
+void CHeap::Insert(FreeNode* block) {
+  FreeNode* at = Find(block->header.size);
+  block->next = at;
+  block->prev = at->prev;
+  at->prev->next = block;
+  at->prev = block;
+  int c = SizeClassOf(block->header.size);
+  FreeNode* entry = m_classEntry[c];
+  if (!entry || entry == &m_tail || entry->header.size >= block->header.size)
+    m_classEntry[c] = block;
+}
+
+void CHeap::Remove(FreeNode* block) {
+  int c = SizeClassOf(block->header.size);
+  if (m_classEntry[c] == block) {
+    FreeNode* next = block->next;
+    m_classEntry[c] = SizeClassOf(next->header.size) == c ? next : nullptr;
+  }
+  block->prev->next = block->next;
+  block->next->prev = block->prev;
+  block->next = block->prev = nullptr;
+}
+
+void CHeap::Split(FreeNode* block, uint32_t rounded, MemoryTag tag) {
+  CHeapBlockHeader* h = &block->header;
+  uint32_t spare = h->size - rounded;
+  h->relocation = -1;
+  h->reserved = 0;
+  if (spare > 32) {
+    h->size = rounded;
+    auto* rest = reinterpret_cast<FreeNode*>(NextOf(h));
+    rest->header = CHeapBlockHeader{spare - 16, 0, 0, 0, OffsetOf(h)};
+    CHeapBlockHeader* after = NextOf(&rest->header);
+    after->precedingOffset = OffsetOf(rest);
+    if (after->tag == 0) {
+      Remove(reinterpret_cast<FreeNode*>(after));
+      rest->header.size += after->size + 16;
+      NextOf(&rest->header)->precedingOffset = OffsetOf(rest);
+    }
+    Insert(rest);
+  }
+  h->tag = int16_t(tag);
+  ++m_usedBlocks;
+  m_bytesInUse += h->size + 16;
+  if (m_bytesInUse > m_peakBytesInUse) m_peakBytesInUse = m_bytesInUse;
+  if (tag != -1 && m_tagBytes) {
+    m_tagBytes[tag] += h->size + 16;
+    ++m_tagBlocks[tag];
+  }
+}
+
+void CHeap::FreeBlock(CHeapBlockHeader* h) {
+  --m_usedBlocks;
+  m_bytesInUse -= h->size + 16;
+  if (h->tag != -1 && m_tagBytes) {
+    m_tagBytes[h->tag] -= h->size + 16;
+    --m_tagBlocks[h->tag];
+  }
+  h->tag = 0;
+  CHeapBlockHeader* next = NextOf(h);
+  if (next->tag == 0) {
+    Remove(reinterpret_cast<FreeNode*>(next));
+    h->size += next->size + 16;
+    NextOf(h)->precedingOffset = OffsetOf(h);
+  }
+  CHeapBlockHeader* prev = PrecedingOf(h);
+  if (prev && prev->tag == 0) {
+    Remove(reinterpret_cast<FreeNode*>(prev));
+    prev->size += h->size + 16;
+    NextOf(prev)->precedingOffset = OffsetOf(prev);
+    h = prev;
+  }
+  Insert(reinterpret_cast<FreeNode*>(h));
+}
+
+// ---------------------------------------------------------------------------
+// Allocate, free, relocate
+
+void* CHeap::TryAllocate(uint32_t size, uint32_t rounded, MemoryTag tag) {
+  if (m_commonBlock && int64_t(size) <= m_commonBlockLimit) {
+    if (void* p = m_commonBlock->Allocate(size, false)) return p;
+  }
+  FreeNode* block = Find(rounded);
+  if (block == &m_tail) return nullptr;
+  Remove(block);
+  Split(block, rounded, tag);
+  return reinterpret_cast<uint8_t*>(block) + 16;
+}
+
+void* CHeap::Allocate(size_t size, MemoryTag tag) {
+  DepthGuard depth;
+  if (size == 0) return nullptr;
+  if (tag == 0 || tag < -1 || tag >= kTagCount) {
+    plat::Log("CHeap: refused an allocation under memory tag %d", tag);
+    return nullptr;
+  }
+  if (size > kLargestRequest) return nullptr;
+  uint32_t request = uint32_t(size);
+  uint32_t rounded = (request + 15) & ~uint32_t(15);
+  {
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    if (void* p = TryAllocate(request, rounded, tag)) return p;
+  }
+  // Only the main thread may ask the game to make room: the steps touch
+  // streaming and cutscene state that belongs to it.
+  if (!m_outOfMemorySteps || !IsMainThread()) return nullptr;
+  return RunOutOfMemorySteps(request, rounded, tag);
+}
+
+void* CHeap::RunOutOfMemorySteps(uint32_t size, uint32_t rounded, MemoryTag tag) {
+  // Each retry nests one level deeper, as a recursive retry would, but runs
+  // in a loop so the stack stays flat and the number of passes is bounded.
+  // The hooks run without the heap's lock: they take locks of their own.
+  const HeapOutOfMemoryHooks& hooks = GetHeapOutOfMemoryHooks();
+  int added = 0;
+  void* result = nullptr;
+  for (;;) {
+    int depth = t_allocationDepth;
+    uint32_t usedBefore = GetBytesInUse();
+    uint64_t room = uint64_t(GetCapacity()) - usedBefore + 256000;
+    if (hooks.makeRoom) hooks.makeRoom(uint32_t(room > UINT32_MAX ? UINT32_MAX : room));
+    if (hooks.freeCachedMemory) {
+      if (depth > 10)
+        hooks.freeCachedMemory(true);
+      else if (depth > 6)
+        hooks.freeCachedMemory(false);
+    }
+    bool lastResort = false;
+    if (depth > 12 && GetBytesInUse() == usedBefore && GetLargestFreeBlockSize() < rounded) {
+      if (hooks.freeCachedMemory) hooks.freeCachedMemory(true);
+      if (hooks.makeRoom) hooks.makeRoom(rounded);
+      if (!hooks.isCutsceneLoading || !hooks.isCutsceneLoading()) break;
+      if (hooks.removeEverythingForCutscene) hooks.removeEverythingForCutscene();
+      lastResort = true;
+    }
+    ++t_allocationDepth;
+    ++added;
+    {
+      std::lock_guard<std::recursive_mutex> lock(m_lock);
+      result = TryAllocate(size, rounded, tag);
+    }
+    if (result) break;
+    // The cutscene manager had nothing left to remove, or the game keeps
+    // freeing too little: give up rather than spin.
+    if (lastResort && GetBytesInUse() == usedBefore) break;
+    if (t_allocationDepth > kOutOfMemoryDepthCap) break;
+  }
+  t_allocationDepth -= added;
+  return result;
+}
+
+const CHeapBlockHeader* CHeap::ValidBlock(const void* p) const {
+  auto* b = static_cast<const uint8_t*>(p);
+  if (!m_base || b < m_base + 16 || b >= m_end || (b - m_base) % 16 != 0) return nullptr;
+  const CHeapBlockHeader* h = HeaderOf(p);
+  if (h->reserved != 0 || h->tag < -1 || h->tag >= kTagCount || h->size % 16 != 0) return nullptr;
+  if (h->size == 0 || h->size > uint32_t(m_end - b)) return nullptr;
+  // Both neighbours must point back at this header.
+  uint32_t prev = h->precedingOffset;
+  if (prev == kNoBlock) {
+    if (h != reinterpret_cast<const CHeapBlockHeader*>(m_base)) return nullptr;
+  } else {
+    if (prev >= OffsetOf(h) || prev % 16 != 0) return nullptr;
+    if (NextOf(PrecedingOf(h)) != h) return nullptr;
+  }
+  if (NextOf(h)->precedingOffset != OffsetOf(h)) return nullptr;
+  return h;
+}
+
+CHeap::FreeError CHeap::FreeLocked(void* p) {
+  if (m_commonBlock && !m_destroyed && m_commonBlock->Contains(p)) {
+    return m_commonBlock->Free(p, false) == CHeapCommonBlock::FreeResult::Freed
+               ? FreeError::None
+               : FreeError::NotABlock;
+  }
+  if (!Contains(p)) return FreeError::Ignored;
+  const CHeapBlockHeader* h = ValidBlock(p);
+  if (!h) return FreeError::NotABlock;
+  if (h->tag == 0) return FreeError::AlreadyFree;
+  FreeBlock(const_cast<CHeapBlockHeader*>(h));
+  return FreeError::None;
+}
+
+void CHeap::Free(void* p) {
+  if (!p) return;
+  FreeError error;
+  {
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    error = FreeLocked(p);
+  }
+  // Logged outside the lock: logging allocates.
+  if (error == FreeError::NotABlock)
+    plat::Log("CHeap: refused a free of %p (not a block of this heap)", p);
+  else if (error == FreeError::AlreadyFree)
+    plat::Log("CHeap: refused a free of %p (already free)", p);
+}
+
+void* CHeap::Relocate(void* p) {
+  if (!p) return p;
+  std::lock_guard<std::recursive_mutex> lock(m_lock);
+  if (!Contains(p) || (m_commonBlock && m_commonBlock->Contains(p))) return p;
+  auto* h = const_cast<CHeapBlockHeader*>(ValidBlock(p));
+  if (!h || h->tag == 0) return p;
+  uint32_t a = h->size;
+  CHeapBlockHeader* next = NextOf(h);
+  if (reinterpret_cast<uint8_t*>(next) == m_end) return p;
+  uint64_t b = a;
+  if (next->tag == 0) b += next->size + 16;
+  CHeapBlockHeader* prev = PrecedingOf(h);
+  if (prev && prev->tag == 0) b += prev->size + 16;
+  if (b == a) return p;
+  FreeNode* target = Find(a);
+  if (target == &m_tail) return p;
+  uint64_t t = target->header.size;
+  if (!(t + 16 < b)) return p;
+  if (m_relocationSnug && !(t < uint64_t(a) + a / 4 + 16)) return p;
+
+  Remove(target);
+  Split(target, a, h->tag);
+  void* moved = reinterpret_cast<uint8_t*>(target) + 16;
+  std::memmove(moved, p, a);
+  target->header.relocation = h->relocation;
+  h->relocation = -1;
+  FreeBlock(h);
+  return moved;
+}
+
+// ---------------------------------------------------------------------------
+// Pool
+
+void* CHeap::PoolAllocate(void* context, size_t size) {
+  auto* heap = static_cast<CHeap*>(context);
+  return heap->Allocate(size, heap->m_poolTag);
+}
+
+void CHeap::PoolRelease(void* context, void* p) { static_cast<CHeap*>(context)->Free(p); }
+
+bool CHeap::CreateCommonBlock(const char* name, const CHeapCommonBlockParams& params,
+                              MemoryTag tag) {
+  std::lock_guard<std::recursive_mutex> lock(m_lock);
+  if (m_commonBlock || !m_base) {
+    plat::Log("CHeap: cannot create pool \"%s\" (heap %s)", name ? name : "",
+              m_base ? "already has one" : "not set up");
+    return false;
+  }
+  m_poolTag = tag;
+  CommonBlockMemorySource source;
+  source.allocate = PoolAllocate;
+  source.release = PoolRelease;
+  source.context = this;
+  m_commonBlock = CHeapCommonBlock::Create(name, params, source);
+  if (!m_commonBlock) {
+    plat::Log("CHeap: no room for pool \"%s\"", name ? name : "");
+    return false;
+  }
+  m_commonBlockLimit = int(params.largestSize);
+  return true;
+}
+
+void CHeap::DestroyCommonBlock() {
+  std::lock_guard<std::recursive_mutex> lock(m_lock);
+  CHeapCommonBlock* pool = m_commonBlock;
+  m_commonBlock = nullptr;
+  m_commonBlockLimit = -1;
+  if (pool) pool->Destroy();
+}
+
+// ---------------------------------------------------------------------------
+// Figures
+
+uint32_t CHeap::GetTagUsage(MemoryTag tag) const {
+  std::lock_guard<std::recursive_mutex> lock(m_lock);
+  return (m_tagBytes && tag >= 0 && tag < kTagCount) ? m_tagBytes[tag] : 0;
+}
+
+int CHeap::GetTagBlockCount(MemoryTag tag) const {
+  std::lock_guard<std::recursive_mutex> lock(m_lock);
+  return (m_tagBlocks && tag >= 0 && tag < kTagCount) ? int(m_tagBlocks[tag]) : 0;
+}
+
+uint32_t CHeap::GetLargestFreeBlockSize() const {
+  std::lock_guard<std::recursive_mutex> lock(m_lock);
+  return m_tail.prev == &m_head ? 0 : m_tail.prev->header.size;
+}
+
+uint32_t CHeap::GetBytesInUse() const {
+  std::lock_guard<std::recursive_mutex> lock(m_lock);
+  return m_bytesInUse;
+}
+
+uint32_t CHeap::GetPeakBytesInUse() const {
+  std::lock_guard<std::recursive_mutex> lock(m_lock);
+  return m_peakBytesInUse;
+}
+
+uint32_t CHeap::GetCapacity() const {
+  std::lock_guard<std::recursive_mutex> lock(m_lock);
+  return m_capacity;
+}
+
+int CHeap::GetUsedBlockCount() const {
+  std::lock_guard<std::recursive_mutex> lock(m_lock);
+  return m_usedBlocks;
+}
+
+int CHeap::GetFreeBlockCount() const {
+  std::lock_guard<std::recursive_mutex> lock(m_lock);
+  int n = 0;
+  for (const FreeNode* f = m_head.next; f != &m_tail; f = f->next) ++n;
+  return n;
+}
+
+bool CHeap::CheckInvariants(std::string* why) const {
+  std::lock_guard<std::recursive_mutex> lock(m_lock);
+  if (!m_base) {
+    if (m_head.next != &m_tail || m_tail.prev != &m_head) return Fail(why, "empty heap has free blocks");
+    return true;
+  }
+  // Physical walk.
+  std::unordered_set<uint32_t> freeBlocks;
+  uint32_t used = 0, usedBytes = 0, tagBytes[kTagCount] = {}, tagBlocks[kTagCount] = {};
+  uint32_t prevOffset = kNoBlock;
+  bool prevFree = false;
+  auto* h = reinterpret_cast<const CHeapBlockHeader*>(m_base);
+  while (reinterpret_cast<const uint8_t*>(h) != m_end) {
+    uint32_t off = OffsetOf(h);
+    if (reinterpret_cast<const uint8_t*>(h) > m_end - 16)
+      return Fail(why, "block at " + std::to_string(off) + " runs past the end");
+    if (h->precedingOffset != prevOffset)
+      return Fail(why, "preceding link wrong at " + std::to_string(off));
+    if (h->size % 16 != 0 || h->size == 0)
+      return Fail(why, "bad block size at " + std::to_string(off));
+    if (h->tag == 0) {
+      if (prevFree) return Fail(why, "two free blocks side by side at " + std::to_string(off));
+      freeBlocks.insert(off);
+    } else {
+      if (h->tag < -1 || h->tag >= kTagCount) return Fail(why, "bad tag at " + std::to_string(off));
+      ++used;
+      usedBytes += h->size + 16;
+      if (h->tag != -1) {
+        tagBytes[h->tag] += h->size + 16;
+        ++tagBlocks[h->tag];
+      }
+    }
+    prevFree = h->tag == 0;
+    prevOffset = off;
+    h = NextOf(h);
+  }
+  auto* end = reinterpret_cast<const CHeapBlockHeader*>(m_end);
+  if (end->size != 0 || end->tag != 1 || end->precedingOffset != prevOffset)
+    return Fail(why, "end header damaged");
+  if (used != uint32_t(m_usedBlocks)) return Fail(why, "used block count wrong");
+  if (usedBytes != m_bytesInUse) return Fail(why, "bytes in use wrong");
+  if (m_peakBytesInUse < m_bytesInUse) return Fail(why, "peak below bytes in use");
+  for (int t = 0; t < kTagCount; ++t)
+    if (tagBytes[t] != m_tagBytes[t] || tagBlocks[t] != m_tagBlocks[t])
+      return Fail(why, "per-tag counts wrong for tag " + std::to_string(t));
+
+  // Free list: every free block once, ascending, entries at each class's first block.
+  const FreeNode* firstOfClass[kSizeClasses] = {};
+  const FreeNode* prev = &m_head;
+  uint32_t lastSize = 0;
+  size_t listed = 0;
+  for (const FreeNode* f = m_head.next; f != &m_tail; f = f->next) {
+    if (f->prev != prev) return Fail(why, "free-list back link broken");
+    if (!Contains(f) || !freeBlocks.count(OffsetOf(f)))
+      return Fail(why, "free list holds something that is not a free block");
+    if (++listed > freeBlocks.size()) return Fail(why, "free list loops");
+    if (f->header.size < lastSize) return Fail(why, "free list not sorted by size");
+    lastSize = f->header.size;
+    int c = SizeClassOf(f->header.size);
+    if (!firstOfClass[c]) firstOfClass[c] = f;
+    prev = f;
+  }
+  if (m_tail.prev != prev) return Fail(why, "tail back link broken");
+  if (listed != freeBlocks.size()) return Fail(why, "free blocks missing from the free list");
+  for (int c = 0; c < kSizeClasses; ++c) {
+    const FreeNode* want = firstOfClass[c];
+    if (c == kSizeClasses - 1 && !want) want = &m_tail;
+    if (m_classEntry[c] != want) return Fail(why, "class entry " + std::to_string(c) + " wrong");
+  }
+  if (m_commonBlock && !m_commonBlock->CheckInvariants(why)) return false;
+  return true;
+}

@@ -1,0 +1,142 @@
+#pragma once
+// A best-fit heap over one block of memory: 16-byte headers before every
+// payload, physical neighbours found from the headers, and one size-sorted
+// free list with 20 class entry points. Optionally fronted by a small-object
+// pool. Every operation runs under the heap's own recursive lock.
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+#include "app/core/heap_common_block.h"
+
+using MemoryTag = int;
+
+struct CHeapBlockHeader {
+  uint32_t size;          // payload bytes, a multiple of 16
+  int16_t tag;            // 0 free, -1 used and uncounted, else the memory tag
+  int16_t relocation;     // -1 when allocated; carried over by Relocate
+  uint32_t reserved;      // always 0
+  uint32_t precedingOffset;  // preceding header, as an offset from the heap base
+};
+static_assert(sizeof(CHeapBlockHeader) == 16, "block header is 16 bytes");
+
+class CHeap {
+ public:
+  static constexpr int kSizeClasses = 20;
+  static constexpr int kTagCount = 64;
+  static constexpr uint32_t kNoBlock = 0xffffffffu;
+  static constexpr uint32_t kLargestRequest = 0x7fff0000u;
+  // Smallest memory block Initialise accepts (headers plus the tag tables).
+  static constexpr size_t kMinimumSize = 1024;
+
+  CHeap();
+  CHeap(const CHeap&) = delete;
+  CHeap& operator=(const CHeap&) = delete;
+
+  // Lays the heap over `memory`, which stays the caller's; false (heap left
+  // empty) when it is too small or too large for 32-bit offsets.
+  bool Initialise(void* memory, size_t size);
+  bool IsInitialised() const { return m_base != nullptr; }
+  // Destroys the pool and empties the heap; returns the memory Initialise took.
+  void* Destroy();
+  bool IsDestroyed() const { return m_destroyed; }
+
+  // Not zero-filled. Tag -1 leaves the block out of the per-tag counts; other
+  // tags must be 1..63.
+  void* Allocate(size_t size, MemoryTag tag);
+  void Free(void* p);
+  // Moves the block into a snugger free block when one exists; returns the
+  // new address or `p` when it stays.
+  void* Relocate(void* p);
+
+  // The pool takes its memory from this heap under `tag`; requests of up to
+  // its largest size try it first.
+  bool CreateCommonBlock(const char* name, const CHeapCommonBlockParams& params, MemoryTag tag);
+  void DestroyCommonBlock();
+  CHeapCommonBlock* GetCommonBlock() const { return m_commonBlock; }
+  int GetCommonBlockLimit() const { return m_commonBlockLimit; }
+
+  // The main heap asks the game to free memory before it gives up.
+  void SetRunsOutOfMemorySteps(bool on) { m_outOfMemorySteps = on; }
+
+  // [base, end header): what MemFree uses to pick the heap.
+  bool Contains(const void* p) const;
+  uint8_t* GetBase() const { return m_base; }
+  size_t GetMemorySize() const { return m_base ? size_t(m_end - m_base) + 16 : 0; }
+
+  uint32_t GetTagUsage(MemoryTag tag) const;
+  int GetTagBlockCount(MemoryTag tag) const;
+  uint32_t GetLargestFreeBlockSize() const;
+  uint32_t GetBytesInUse() const;
+  uint32_t GetPeakBytesInUse() const;
+  uint32_t GetCapacity() const;
+  int GetUsedBlockCount() const;
+  int GetFreeBlockCount() const;
+
+  // Walks every block and the free list: headers chain both ways, no two
+  // free neighbours, free list sorted ascending with correct class entries,
+  // byte and block counts consistent, pool consistent. Fills `why`.
+  bool CheckInvariants(std::string* why = nullptr) const;
+
+  static int SizeClassOf(uint32_t size);
+  static const CHeapBlockHeader* HeaderOf(const void* p) {
+    return reinterpret_cast<const CHeapBlockHeader*>(static_cast<const uint8_t*>(p) - 16);
+  }
+  std::recursive_mutex& GetLock() const { return m_lock; }
+
+ private:
+  // A free block: its header, then the two links in its payload.
+  struct FreeNode {
+    CHeapBlockHeader header;
+    FreeNode* next;
+    FreeNode* prev;
+  };
+  static_assert(sizeof(FreeNode) == 32, "links fit the smallest payload");
+  enum class FreeError { None, Ignored, NotABlock, AlreadyFree };
+
+  void ResetFreeList();
+  void* TryAllocate(uint32_t size, uint32_t rounded, MemoryTag tag);
+  void* RunOutOfMemorySteps(uint32_t size, uint32_t rounded, MemoryTag tag);
+  FreeNode* Find(uint32_t size) const;
+  void Insert(FreeNode* block);
+  void Remove(FreeNode* block);
+  void Split(FreeNode* block, uint32_t rounded, MemoryTag tag);
+  void FreeBlock(CHeapBlockHeader* h);
+  FreeError FreeLocked(void* p);
+  const CHeapBlockHeader* ValidBlock(const void* p) const;
+  CHeapBlockHeader* NextOf(const CHeapBlockHeader* h) const {
+    return reinterpret_cast<CHeapBlockHeader*>(reinterpret_cast<uintptr_t>(h) + 16 + h->size);
+  }
+  CHeapBlockHeader* PrecedingOf(const CHeapBlockHeader* h) const {
+    return h->precedingOffset == kNoBlock
+               ? nullptr
+               : reinterpret_cast<CHeapBlockHeader*>(m_base + h->precedingOffset);
+  }
+  uint32_t OffsetOf(const void* h) const {
+    return uint32_t(static_cast<const uint8_t*>(h) - m_base);
+  }
+  static void* PoolAllocate(void* context, size_t size);
+  static void PoolRelease(void* context, void* p);
+
+  int m_commonBlockLimit = -1;
+  uint8_t* m_base = nullptr;
+  uint8_t* m_end = nullptr;  // the end header
+  FreeNode m_head;
+  FreeNode m_tail;
+  FreeNode* m_classEntry[kSizeClasses];
+  CHeapCommonBlock* m_commonBlock = nullptr;
+  bool m_destroyed = false;
+  uint32_t m_bytesInUse = 0;
+  uint32_t m_capacity = 0;
+  bool m_relocationSnug = true;
+  uint32_t m_peakBytesInUse = 0;
+  mutable std::recursive_mutex m_lock;
+  uint32_t* m_tagBytes = nullptr;
+  int m_usedBlocks = 0;
+  uint32_t* m_tagBlocks = nullptr;
+
+  bool m_outOfMemorySteps = false;
+  void* m_memory = nullptr;  // as given to Initialise
+  MemoryTag m_poolTag = -1;  // tag the pool's own memory is counted under
+};

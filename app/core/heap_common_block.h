@@ -1,0 +1,116 @@
+#pragma once
+// Small-object pools: fixed-size pages, each page cut into slots of one size
+// class. Used inside a heap (first choice for small requests) and stand-alone
+// for the script VM.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+struct CHeapCommonBlockParams {
+  uint32_t pageSize;      // bytes per page, page header included
+  uint32_t totalSize;     // bytes of pages
+  uint32_t smallestSize;  // slot size of class 0
+  uint32_t largestSize;   // slot size of the last class
+  uint32_t granularity;   // step between classes
+};
+
+// Where a pool takes its own memory (the pool object, its class tables and
+// its pages) and gives it back.
+struct CommonBlockMemorySource {
+  void* (*allocate)(void* context, size_t size) = nullptr;
+  void (*release)(void* context, void* p) = nullptr;
+  void* context = nullptr;
+};
+
+class CHeapCommonBlock {
+ public:
+  enum class FreeResult { Freed, Outside, BadPointer };
+
+  static bool ParamsValid(const CHeapCommonBlockParams& params);
+  // Bytes of the class tables plus the page area.
+  static size_t MemoryNeeded(const CHeapCommonBlockParams& params);
+
+  // Null when the params are unusable or the source has no memory.
+  static CHeapCommonBlock* Create(const char* name, const CHeapCommonBlockParams& params,
+                                  const CommonBlockMemorySource& source);
+  // Gives the pages and the pool object back to the source.
+  void Destroy();
+
+  // Sizes above the largest class (or a pool with no page left) go to
+  // MemAllocate when `fallback` is set; otherwise null.
+  void* Allocate(uint32_t size, bool fallback);
+  // Pointers outside the page area go to MemFree when `fallback` is set.
+  FreeResult Free(void* p, bool fallback);
+  bool Contains(const void* p) const;
+
+  const char* GetName() const { return m_name; }
+  uint32_t GetFreePageCount() const { return m_freePages; }
+  uint32_t GetPageCount() const { return m_pageCount; }
+  uint32_t GetPageSize() const { return m_pageSize; }
+  uint32_t GetSmallestSize() const { return m_smallestSize; }
+  uint32_t GetLargestSize() const { return m_largestSize; }
+  int GetClassCount() const { return m_classCount; }
+  uint32_t SlotSizeOfClass(int cls) const { return m_smallestSize + uint32_t(cls) * m_granularity; }
+  int ClassOf(uint32_t size) const;
+  // Slot size of the slot holding `p` (which must be allocated), or 0.
+  uint32_t SlotSizeOf(const void* p) const;
+  // Page lists consistent, slot counts match, pages with free slots ordered
+  // fullest first. Fills `why` on failure.
+  bool CheckInvariants(std::string* why = nullptr) const;
+
+ private:
+  // 16 bytes at the start of each page. Page links are page number + 1 and
+  // slot links byte offsets from the page area, so 0 means none.
+  struct PageHeader {
+    uint32_t next;
+    uint32_t prev;
+    uint32_t firstFree;
+    uint16_t used;
+    int16_t cls;
+  };
+  static_assert(sizeof(PageHeader) == 16, "page header is 16 bytes");
+
+  CHeapCommonBlock() = default;
+  PageHeader* Page(uint32_t link) const {
+    return reinterpret_cast<PageHeader*>(m_pages + size_t(link - 1) * m_pageSize);
+  }
+  uint32_t SlotsPerPage(int cls) const { return (m_pageSize - 16) / SlotSizeOfClass(cls); }
+  uint32_t TakeFreePage();
+  void Unlink(uint32_t* list, uint32_t link);
+  void PushFront(uint32_t* list, uint32_t link);
+  void InsertAfter(uint32_t at, uint32_t link);
+  bool CheckList(const uint32_t* head, int cls, bool full, uint32_t* pagesSeen, std::string* why) const;
+
+  uint8_t* m_pages = nullptr;        // page area
+  uint32_t* m_partial = nullptr;     // per class: pages with free slots
+  uint32_t* m_full = nullptr;        // per class: full pages
+  uint32_t m_freePageHead = 0;       // returned pages, in front of the untouched ones
+  uint32_t m_nextUntouched = 1;      // pages from here on were never handed out
+  const char* m_name = "";
+  uint32_t m_freePages = 0;
+  uint32_t m_pageSize = 0;
+  uint32_t m_areaSize = 0;
+  uint32_t m_pageCount = 0;
+  uint32_t m_smallestSize = 0;
+  uint32_t m_largestSize = 0;
+  uint32_t m_granularity = 0;
+  int m_classCount = 0;
+  void* m_memory = nullptr;
+  CommonBlockMemorySource m_source;
+};
+
+// A pool with no heap and no lock around it; main thread only.
+class CStandaloneCommonBlock {
+ public:
+  // Memory comes from MemAllocate under the tag in force.
+  bool Create(const char* name, const CHeapCommonBlockParams& params);
+  bool IsCreated() const { return m_pool != nullptr; }
+  void* Allocate(uint32_t size);  // slot or null, no fallback
+  void Free(void* p);             // pointers outside the page area are ignored
+  bool Contains(const void* p) const;
+  void Destroy();
+  CHeapCommonBlock* GetPool() const { return m_pool; }
+
+ private:
+  CHeapCommonBlock* m_pool = nullptr;
+};

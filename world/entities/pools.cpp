@@ -1,0 +1,278 @@
+#include "world/entities/pools.h"
+
+#include <cstdio>
+
+#include "app/core/memory_heap.h"
+#include "platform/call_record.h"
+#include "platform/log.h"
+#include "world/entities/ptr_node.h"
+
+namespace {
+constexpr MemoryTag kPoolsMemoryTag = 6;
+
+CPool* g_pools[kPoolCount] = {};
+bool g_initialised = false;
+bool g_entryInfoFullLogged = false;
+PoolsMakeEmptyHooks g_makeEmptyHooks;
+
+constexpr PoolId kPoolOfKind[kPoolKindCount] = {
+    PoolId::Ped,      PoolId::Vehicle,  PoolId::Object,   PoolId::Projectile, PoolId::CutScene,
+    PoolId::Dummy,    PoolId::PropAnim, PoolId::Building, PoolId::Treadable,  PoolId::Accessory,
+};
+
+// The pools the usage log reports, in its order.
+constexpr PoolId kLogOrder[] = {
+    PoolId::PtrNode,           PoolId::EntryInfoNode,
+    PoolId::Vehicle,           PoolId::Ped,
+    PoolId::Object,            PoolId::Projectile,
+    PoolId::CutScene,          PoolId::Dummy,
+    PoolId::PropAnim,          PoolId::Building,
+    PoolId::Treadable,         PoolId::Accessory,
+    PoolId::ColModel,          PoolId::Stimulus,
+    PoolId::EntityEffectKeeper, PoolId::AccessoryContainer,
+    PoolId::AttitudeSet,       PoolId::PedActionTree,
+    PoolId::TargetingSystem,   PoolId::WeaponAccessoryContainer,
+    PoolId::MotionController,  PoolId::JointConstraint,
+    PoolId::LuaScript,
+};
+
+// Shutdown order. The projectile, cutscene-object and sound-item pools come
+// last so that no pool is left behind.
+constexpr PoolId kShutDownOrder[kPoolCount] = {
+    PoolId::PtrNode,          PoolId::EntryInfoNode,   PoolId::Ped,
+    PoolId::Vehicle,          PoolId::Building,        PoolId::Treadable,
+    PoolId::Object,           PoolId::Dummy,           PoolId::ColModel,
+    PoolId::PropAnim,         PoolId::Stimulus,        PoolId::Accessory,
+    PoolId::Obstacle,         PoolId::EntityEffectKeeper, PoolId::AccessoryContainer,
+    PoolId::AttitudeSet,      PoolId::PedActionTree,   PoolId::TargetingSystem,
+    PoolId::WeaponAccessoryContainer, PoolId::MotionController, PoolId::JointConstraint,
+    PoolId::FloorMotionDriver, PoolId::ReachDriver,    PoolId::LuaScript,
+    PoolId::WeaponInventory,  PoolId::Projectile,      PoolId::CutScene,
+    PoolId::SFXItem,
+};
+
+PoolHandle HandleIn(PoolId id, const void* p) {
+  CPool* pool = CPools::GetPool(id);
+  if (!pool) {
+    plat::Log("CPools: handle asked of the %s pool before it exists", GetPoolLayout(id).name);
+    return -1;
+  }
+  return pool->GetHandle(p);
+}
+
+void* AtHandleIn(PoolId id, PoolHandle handle) {
+  CPool* pool = CPools::GetPool(id);
+  return pool ? pool->GetAtHandle(handle) : nullptr;
+}
+
+void DrawFadeOverlay() {
+  if (g_makeEmptyHooks.drawFadeOverlay)
+    g_makeEmptyHooks.drawFadeOverlay();
+  else
+    plat::RecordCall("DrawFadeOverlay");
+}
+
+void EmptyPool(CPool* pool, int32_t kind) {
+  if (!pool) return;
+  for (int32_t i = pool->GetCapacity() - 1; i >= 0; --i) {
+    if (pool->IsFreeSlot(i)) continue;
+    void* slot = pool->GetSlotAddress(i);
+    const uint8_t status = pool->GetStatus(i);
+    if (g_makeEmptyHooks.removeAndDeleteEntity) {
+      g_makeEmptyHooks.removeAndDeleteEntity(static_cast<CEntity*>(slot), kind);
+      if (pool->GetStatus(i) != status) continue;
+      plat::Log("CPools::MakeEmpty: %s slot %d still in use after its delete; released",
+                pool->GetName(), i);
+    }
+    pool->Delete(slot);
+  }
+}
+}  // namespace
+
+void CPools::Initialise() {
+  if (g_initialised) {
+    plat::Log("CPools::Initialise: pools already exist; ignored");
+    return;
+  }
+  ScopedMemoryTag tag(kPoolsMemoryTag);
+  for (int32_t i = 0; i < kPoolCount; ++i) {
+    const PoolLayout& layout = kPoolLayouts[i];
+    int32_t size = layout.slotSize;
+    int32_t alignment = kPoolSlotAlignment;
+    if (static_cast<PoolId>(i) == PoolId::PtrNode) {
+      size = sizeof(PtrNode);
+      alignment = alignof(PtrNode);
+    } else if (static_cast<PoolId>(i) == PoolId::EntryInfoNode) {
+      size = sizeof(EntryInfoNode);
+      alignment = alignof(EntryInfoNode);
+    }
+    g_pools[i] = new CPool;
+    // A pool that cannot be created stays empty (capacity 0): every New on
+    // it is refused.
+    g_pools[i]->Create(layout.capacity, size, layout.name, alignment);
+  }
+  GetObjectPool()->SetChainedPool(GetProjectilePool());
+  GetProjectilePool()->SetChainedPool(GetCutSceneObjectPool());
+  PtrNodeBase = reinterpret_cast<PtrNode*>(GetPtrNodePool()->GetStorage());
+  g_entryInfoFullLogged = false;
+  g_initialised = true;
+}
+
+void CPools::ShutDown() {
+  if (!g_initialised) return;
+  for (PoolId id : kShutDownOrder) {
+    CPool*& pool = g_pools[static_cast<int32_t>(id)];
+    if (!pool) continue;
+    pool->Flush();
+    delete pool;
+    pool = nullptr;
+  }
+  PtrNodeBase = nullptr;
+  g_initialised = false;
+}
+
+bool CPools::IsInitialised() { return g_initialised; }
+
+CPool* CPools::GetPool(PoolId id) {
+  const auto i = static_cast<int32_t>(id);
+  return i >= 0 && i < kPoolCount ? g_pools[i] : nullptr;
+}
+
+CPool* CPools::GetPoolOfKind(int32_t kind) {
+  if (kind < 0 || kind >= kPoolKindCount) return nullptr;
+  return GetPool(kPoolOfKind[kind]);
+}
+
+CEntity* CPools::GetEntity(int32_t kind, int32_t slot) {
+  CPool* pool = GetPoolOfKind(kind);
+  if (!pool) {
+    plat::Log("CPools::GetEntity: no pool of kind %d", kind);
+    return nullptr;
+  }
+  return static_cast<CEntity*>(pool->GetSlotAddress(slot));
+}
+
+int32_t CPools::GetSlotInPoolOfKind(const void* entity, int32_t kind) {
+  CPool* pool = GetPoolOfKind(kind);
+  return pool ? pool->GetIndex(entity) : -1;
+}
+
+CPed* CPools::GetPedByHandle(PoolHandle handle) {
+  return static_cast<CPed*>(AtHandleIn(PoolId::Ped, handle));
+}
+CVehicle* CPools::GetVehicleByHandle(PoolHandle handle) {
+  return static_cast<CVehicle*>(AtHandleIn(PoolId::Vehicle, handle));
+}
+CObject* CPools::GetObjectByHandle(PoolHandle handle) {
+  return static_cast<CObject*>(AtHandleIn(PoolId::Object, handle));
+}
+CPropAnim* CPools::GetPropAnimByHandle(PoolHandle handle) {
+  return static_cast<CPropAnim*>(AtHandleIn(PoolId::PropAnim, handle));
+}
+
+CEntity* CPools::GetEntityByHandleAndKind(PoolHandle handle, int32_t scriptKind) {
+  switch (scriptKind) {
+    case 0: return static_cast<CEntity*>(AtHandleIn(PoolId::Object, handle));
+    case 4: return static_cast<CEntity*>(AtHandleIn(PoolId::Building, handle));
+    case 5: return static_cast<CEntity*>(AtHandleIn(PoolId::PropAnim, handle));
+    default: return nullptr;
+  }
+}
+
+PoolHandle CPools::GetPedHandle(const CPed* ped) { return HandleIn(PoolId::Ped, ped); }
+PoolHandle CPools::GetVehicleHandle(const CVehicle* vehicle) {
+  return HandleIn(PoolId::Vehicle, vehicle);
+}
+PoolHandle CPools::GetObjectHandle(const CObject* object) { return HandleIn(PoolId::Object, object); }
+PoolHandle CPools::GetPropAnimHandle(const CPropAnim* propAnim) {
+  return HandleIn(PoolId::PropAnim, propAnim);
+}
+
+int32_t CPools::GetSoundItemIndex(const void* item) {
+  CPool* pool = GetSFXItemPool();
+  return pool ? pool->GetIndex(item) : -1;
+}
+
+EntryInfoNode* CPools::NewEntryInfoNode() {
+  CPool* pool = GetEntryInfoNodePool();
+  void* node = pool ? pool->New() : nullptr;
+  if (node) {
+    g_entryInfoFullLogged = false;
+    return static_cast<EntryInfoNode*>(node);
+  }
+  // Once per spell of fullness: a full pool is refused every frame.
+  if (!g_entryInfoFullLogged) {
+    plat::Log("EntryInfoNode pool full (%d nodes): node refused", pool ? pool->GetCapacity() : 0);
+    g_entryInfoFullLogged = true;
+  }
+  return nullptr;
+}
+
+void CPools::DeleteEntryInfoNode(EntryInfoNode* node) {
+  if (!node) return;
+  CPool* pool = GetEntryInfoNodePool();
+  if (!pool) {
+    plat::Log("CPools::DeleteEntryInfoNode: no pool; refused");
+    return;
+  }
+  pool->Delete(node);
+}
+
+void CPools::SetMakeEmptyHooks(const PoolsMakeEmptyHooks& hooks) { g_makeEmptyHooks = hooks; }
+
+void CPools::MakeEmpty() {
+  DrawFadeOverlay();
+  EmptyPool(GetPedPool(), kPoolKindPed);
+  DrawFadeOverlay();
+  EmptyPool(GetVehiclePool(), kPoolKindVehicle);
+  DrawFadeOverlay();
+  EmptyPool(GetObjectPool(), kPoolKindObject);
+  EmptyPool(GetProjectilePool(), kPoolKindProjectile);
+  EmptyPool(GetCutSceneObjectPool(), kPoolKindCutsceneObject);
+  DrawFadeOverlay();
+  EmptyPool(GetDummyPool(), kPoolKindDummy);
+  DrawFadeOverlay();
+  EmptyPool(GetPropAnimPool(), kPoolKindPropAnim);
+  DrawFadeOverlay();
+  EmptyPool(GetBuildingPool(), kPoolKindBuilding);
+  DrawFadeOverlay();
+  EmptyPool(GetTreadablePool(), kPoolKindTreadable);
+  DrawFadeOverlay();
+  EmptyPool(GetAccessoryPool(), kPoolKindAccessory);
+  DrawFadeOverlay();
+  if (g_makeEmptyHooks.shutdownScripts)
+    g_makeEmptyHooks.shutdownScripts();
+  else
+    plat::RecordCall("CScriptMgr::Shutdown");
+  DrawFadeOverlay();
+}
+
+void CPools::LogPoolUsage(std::string& output) {
+  char line[160];
+  for (PoolId id : kLogOrder) {
+    const CPool* pool = GetPool(id);
+    if (!pool) continue;
+    const int32_t capacity = pool->GetCapacity();
+    const int32_t size = pool->GetObjectSize();
+    std::snprintf(line, sizeof line, "CPools::Get%sPool() Pool\t%d\t%d\t%d\t%d\r\n",
+                  GetPoolLayout(id).name, capacity, pool->GetNoOfUsedSpaces(), size,
+                  capacity * size);
+    output += line;
+  }
+}
+
+int32_t PoolKindFromEntityType(int32_t entityType, bool isTreadable, bool isProjectile,
+                               bool isCutsceneObject) {
+  switch (entityType) {
+    case 1: return isTreadable ? kPoolKindTreadable : kPoolKindBuilding;
+    case 2: return kPoolKindVehicle;
+    case 3: return kPoolKindPed;
+    case 4:
+      if (isProjectile) return kPoolKindProjectile;
+      return isCutsceneObject ? kPoolKindCutsceneObject : kPoolKindObject;
+    case 5: return kPoolKindDummy;
+    case 6: return kPoolKindPropAnim;
+    case 7: return kPoolKindAccessory;
+    default: return -1;
+  }
+}

@@ -1,0 +1,205 @@
+#pragma once
+// The game's fixed pools, created once at start-up and deleted at shutdown.
+// Entities and their per-entity companions take their memory from these in
+// their own operator new/delete; nothing pooled comes from the heaps.
+#include <cstdint>
+#include <string>
+
+#include "world/entities/pool.h"
+
+class CEntity;
+class CPed;
+class CVehicle;
+class CObject;
+class CPropAnim;
+struct EntryInfoNode;
+
+// Pool numbers of GetEntity and of the EntityRef in sector lists.
+enum PoolKind : int32_t {
+  kPoolKindPed = 0,
+  kPoolKindVehicle = 1,
+  kPoolKindObject = 2,
+  kPoolKindProjectile = 3,
+  kPoolKindCutsceneObject = 4,
+  kPoolKindDummy = 5,
+  kPoolKindPropAnim = 6,
+  kPoolKindBuilding = 7,
+  kPoolKindTreadable = 8,
+  kPoolKindAccessory = 9,
+};
+constexpr int32_t kPoolKindCount = 10;
+
+// The fixed pools, in creation order.
+enum class PoolId : int32_t {
+  PtrNode,
+  EntryInfoNode,
+  Vehicle,
+  Ped,
+  EntityEffectKeeper,
+  AccessoryContainer,
+  AttitudeSet,
+  PedActionTree,
+  TargetingSystem,
+  WeaponAccessoryContainer,
+  MotionController,
+  JointConstraint,
+  FloorMotionDriver,
+  ReachDriver,
+  WeaponInventory,
+  LuaScript,
+  Dummy,
+  PropAnim,
+  Building,
+  Treadable,
+  Accessory,
+  ColModel,
+  Stimulus,
+  Object,
+  Projectile,
+  CutScene,
+  SFXItem,
+  Obstacle,
+};
+constexpr int32_t kPoolCount = 28;
+
+struct PoolLayout {
+  const char* name;  // the name of the usage log, or a descriptive one when not logged
+  int32_t capacity;
+  int32_t slotSize;  // the classic 32-bit object size; the slot stride is PoolSlotStride of it
+  bool logged;
+};
+
+// Capacities and object sizes of the fixed pools. The PtrNode and
+// EntryInfoNode pools are sized by their element types instead
+// (sizeof(PtrNode), sizeof(EntryInfoNode)).
+inline constexpr PoolLayout kPoolLayouts[kPoolCount] = {
+    {"PtrNode", 15000, 4, true},
+    {"EntryInfoNode", 2000, 20, true},
+    {"Vehicle", 15, 2240, true},
+    {"Ped", 24, 8004, true},
+    {"EntityEffectKeeper", 24, 116, true},
+    {"AccessoryContainer", 24, 8, true},
+    {"AttitudeSet", 24, 56, true},
+    {"PedActionTree", 24, 1472, true},
+    {"TargetingSystem", 24, 224, true},
+    {"WeaponAccessoryContainer", 24, 32, true},
+    {"MotionController", 24, 512, true},
+    {"JointConstraint", 48, 128, true},
+    {"FloorMotionDriver", 24, 64, false},
+    {"ReachDriver", 48, 80, false},
+    {"WeaponInventory", 57, 40, false},
+    {"LuaScript", 8, 11020, true},
+    {"Dummy", 300, 296, true},
+    {"PropAnim", 220, 952, true},
+    {"Building", 2250, 288, true},
+    {"Treadable", 1, 288, true},
+    {"Accessory", 48, 744, true},
+    {"ColModel", 4150, 64, true},
+    {"Stimulus", 87, 44, true},
+    {"Object", 275, 556, true},
+    {"Projectile", 35, 588, true},
+    {"CutScene", 30, 828, true},
+    {"SFXItem", 48, 116, false},
+    {"Obstacle", 200, 100, false},
+};
+
+constexpr const PoolLayout& GetPoolLayout(PoolId id) { return kPoolLayouts[static_cast<int32_t>(id)]; }
+
+// The stride of a raw pool's slots. A pooled class checks that it fits:
+//   static_assert(sizeof(CPed) <= PoolSlotStride(PoolId::Ped));
+// and a class that outgrows its slot raises the size in kPoolLayouts.
+constexpr int32_t PoolSlotStride(PoolId id) { return PoolSlotStride(GetPoolLayout(id).slotSize); }
+
+// What CPools::MakeEmpty needs from subsystems above the pools. Unset hooks
+// are recorded as calls (platform/call_record.h) instead.
+struct PoolsMakeEmptyHooks {
+  // Keeps the screen alive between pools (throttled, not presenting).
+  void (*drawFadeOverlay)() = nullptr;
+  // Takes the entity out of the world and deletes it through its virtual
+  // destructor. Unset: the slot is simply released.
+  void (*removeAndDeleteEntity)(CEntity* entity, int32_t kind) = nullptr;
+  void (*shutdownScripts)() = nullptr;
+};
+
+class CPools {
+ public:
+  // Creates the fixed pools (memory tag 6) and chains the projectile and
+  // cutscene-object pools behind the object pool. Again while they exist:
+  // logged and ignored.
+  static void Initialise();
+  // Flushes and deletes every pool; objects still inside are not destroyed.
+  static void ShutDown();
+  static bool IsInitialised();
+
+  static CPool* GetPool(PoolId id);
+  static CPool* GetPtrNodePool() { return GetPool(PoolId::PtrNode); }
+  static CPool* GetEntryInfoNodePool() { return GetPool(PoolId::EntryInfoNode); }
+  static CPool* GetVehiclePool() { return GetPool(PoolId::Vehicle); }
+  static CPool* GetPedPool() { return GetPool(PoolId::Ped); }
+  static CPool* GetEntityEffectKeeperPool() { return GetPool(PoolId::EntityEffectKeeper); }
+  static CPool* GetAccessoryContainerPool() { return GetPool(PoolId::AccessoryContainer); }
+  static CPool* GetAttitudeSetPool() { return GetPool(PoolId::AttitudeSet); }
+  static CPool* GetPedActionTreePool() { return GetPool(PoolId::PedActionTree); }
+  static CPool* GetTargetingSystemPool() { return GetPool(PoolId::TargetingSystem); }
+  static CPool* GetWeaponAccessoryContainerPool() { return GetPool(PoolId::WeaponAccessoryContainer); }
+  static CPool* GetMotionControllerPool() { return GetPool(PoolId::MotionController); }
+  static CPool* GetJointConstraintPool() { return GetPool(PoolId::JointConstraint); }
+  static CPool* GetFloorMotionDriverPool() { return GetPool(PoolId::FloorMotionDriver); }
+  static CPool* GetReachDriverPool() { return GetPool(PoolId::ReachDriver); }
+  static CPool* GetWeaponInventoryPool() { return GetPool(PoolId::WeaponInventory); }
+  static CPool* GetLuaScriptPool() { return GetPool(PoolId::LuaScript); }
+  static CPool* GetDummyPool() { return GetPool(PoolId::Dummy); }
+  static CPool* GetPropAnimPool() { return GetPool(PoolId::PropAnim); }
+  static CPool* GetBuildingPool() { return GetPool(PoolId::Building); }
+  static CPool* GetTreadablePool() { return GetPool(PoolId::Treadable); }
+  static CPool* GetAccessoryPool() { return GetPool(PoolId::Accessory); }
+  static CPool* GetColModelPool() { return GetPool(PoolId::ColModel); }
+  static CPool* GetStimulusPool() { return GetPool(PoolId::Stimulus); }
+  static CPool* GetObjectPool() { return GetPool(PoolId::Object); }
+  static CPool* GetProjectilePool() { return GetPool(PoolId::Projectile); }
+  static CPool* GetCutSceneObjectPool() { return GetPool(PoolId::CutScene); }
+  static CPool* GetSFXItemPool() { return GetPool(PoolId::SFXItem); }
+  static CPool* GetObstaclePool() { return GetPool(PoolId::Obstacle); }
+
+  // The pool that holds entities of `kind`, or null for a kind outside 0-9.
+  static CPool* GetPoolOfKind(int32_t kind);
+  // The slot's address in the pool of `kind`, whatever its status (callers
+  // that care test it); null (logged) for a bad kind or slot.
+  static CEntity* GetEntity(int32_t kind, int32_t slot);
+  // Slot of `entity` in the pool of `kind`, or -1 when it does not live there.
+  static int32_t GetSlotInPoolOfKind(const void* entity, int32_t kind);
+
+  static CPed* GetPedByHandle(PoolHandle handle);
+  static CVehicle* GetVehicleByHandle(PoolHandle handle);
+  static CObject* GetObjectByHandle(PoolHandle handle);
+  static CPropAnim* GetPropAnimByHandle(PoolHandle handle);
+  // Script kind 0 looks in the object pool, 4 in the building pool, 5 in the
+  // prop-anim pool; any other kind yields null.
+  static CEntity* GetEntityByHandleAndKind(PoolHandle handle, int32_t scriptKind);
+  // -1 when the argument is not in that pool.
+  static PoolHandle GetPedHandle(const CPed* ped);
+  static PoolHandle GetVehicleHandle(const CVehicle* vehicle);
+  static PoolHandle GetObjectHandle(const CObject* object);
+  static PoolHandle GetPropAnimHandle(const CPropAnim* propAnim);
+  static int32_t GetSoundItemIndex(const void* item);
+
+  // Checked New/Delete of the EntryInfoNode pool: a full pool is logged
+  // (once until a New succeeds again) and yields null.
+  static EntryInfoNode* NewEntryInfoNode();
+  static void DeleteEntryInfoNode(EntryInfoNode* node);
+
+  // Deletes every entity of the entity pools (pools stay), then shuts the
+  // script manager down.
+  static void MakeEmpty();
+  static void SetMakeEmptyHooks(const PoolsMakeEmptyHooks& hooks);
+
+  // Appends one line per logged pool:
+  //   "CPools::Get<Name>Pool() Pool\t<capacity>\t<used>\t<size>\t<capacity*size>\r\n"
+  static void LogPoolUsage(std::string& output);
+};
+
+// The pool kind an entity's type selects (type byte bits 0-2: 1 building,
+// 2 vehicle, 3 ped, 4 object, 5 dummy, 6 prop-anim, 7 accessory); -1 for
+// type 0 or anything else.
+int32_t PoolKindFromEntityType(int32_t entityType, bool isTreadable, bool isProjectile,
+                               bool isCutsceneObject);
