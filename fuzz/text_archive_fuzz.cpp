@@ -47,7 +47,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     uint32_t u;
     float f;
     bool b;
-    switch (op & 15) {
+    CMatrix m;
+    CVector v;
+    switch ((op + step / 8) % 18) {
       case 0: a->ReadInt(&i, key); break;
       case 1: a->ReadUnsigned(&u, key); break;
       case 2: a->ReadFloat(&f, key); break;
@@ -63,6 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       case 12: a->ReadTokenFloat(&f); break;
       case 13: a->SkipBlock(); break;
       case 14: a->EndReadBlock(); break;
+      case 15: a->ReadMatrix(op & 1 ? &m : nullptr, key); break;
+      case 16: a->ReadVector(&v, key); break;
       default: a->ReadShort2(s4, key); break;
     }
   }

@@ -113,6 +113,21 @@ int ScanFloatList(const char* p, float* out, int count) {
   }
   return count;
 }
+
+// Parsed components replace the vector's; the rest keep what it held.
+void ScanVector(const char* p, CVector* v) {
+  float f[3] = {v->x, v->y, v->z};
+  ScanFloatList(p, f, 3);
+  *v = CVector(f[0], f[1], f[2]);
+}
+
+// Truncation towards zero, kept inside int's range (NaN gives 0).
+int32_t TruncateToInt(float f) {
+  if (!(f == f)) return 0;
+  if (f >= 2147483647.0f) return INT32_MAX;
+  if (f <= -2147483648.0f) return INT32_MIN;
+  return static_cast<int32_t>(f);
+}
 }  // namespace
 
 bool Archive::LoadObject(IArchivable* object, const char* name) {
@@ -288,6 +303,31 @@ bool TextFileArchive::ReadColour(ArchiveColour* out, const char* key) {
   return true;
 }
 
+bool TextFileArchive::ReadMatrix(CMatrix* out, const char* key) {
+  if (out) out->SetIdentity();
+  if (!TakeKeyed(key)) return false;
+  CVector* rows[4] = {};
+  if (out) {
+    rows[0] = &out->right;
+    rows[1] = &out->forward;
+    rows[2] = &out->up;
+    rows[3] = &out->position;
+  }
+  for (CVector* row : rows) {
+    const char* line = NextLine();
+    if (row) ScanVector(line, row);
+  }
+  return true;
+}
+
+bool TextFileArchive::ReadVector(CVector* out, const char* key) {
+  if (out) *out = CVector();
+  const char* value = TakeKeyed(key);
+  if (!value) return false;
+  if (out) ScanVector(value, out);
+  return true;
+}
+
 bool TextFileArchive::ReadString(char* buffer, uint32_t size, const char* key) {
   if (buffer && size > 0) buffer[0] = 0;
   const char* value = TakeKeyed(key);
@@ -350,9 +390,13 @@ bool TextFileArchive::ReadIndex(int32_t* out, const char* key) {
   return true;
 }
 
+// The indent follows the block depth but stops at 66 tabs; deeper lines are
+// written at 66 so the block structure (BEGIN and END) stays whole.
 void TextFileArchive::AddTab() {
-  if (indentLength_ >= kMaxIndent) {
-    plat::Log("archive: indent deeper than %d tabs is not written", kMaxIndent);
+  if (++depth_ > kMaxIndent) {
+    if (depth_ == kMaxIndent + 1) {
+      plat::Log("archive: indent deeper than %d tabs is not written", kMaxIndent);
+    }
     return;
   }
   indent_[indentLength_++] = '\t';
@@ -360,7 +404,9 @@ void TextFileArchive::AddTab() {
 }
 
 void TextFileArchive::RemoveTab() {
-  if (indentLength_ > 0) indent_[--indentLength_] = 0;
+  if (depth_ == 0) return;
+  if (depth_-- > kMaxIndent) return;
+  indent_[--indentLength_] = 0;
 }
 
 // Indent, text and "\n". A line is cut so that indent and text fit the
@@ -383,6 +429,25 @@ void TextFileArchive::WriteLine(const char* format, ...) {
   len += static_cast<size_t>(indentLength_);
   out[len++] = '\n';
   FileWrite(file_, out, static_cast<uint32_t>(len));
+}
+
+void TextFileArchive::WriteIntVector(const CVector& value, const char* key) {
+  WriteLine("%s %d, %d, %d", key ? key : "", TruncateToInt(value.x), TruncateToInt(value.y),
+            TruncateToInt(value.z));
+}
+
+void TextFileArchive::WriteMatrix(const CMatrix& value, const char* key) {
+  WriteLine("%s", key ? key : "");
+  AddTab();
+  for (const CVector* axis : {&value.right, &value.forward, &value.up})
+    WriteLine("%f, %f, %f,", double(axis->x), double(axis->y), double(axis->z));
+  WriteLine("%f, %f, %f", double(value.position.x), double(value.position.y),
+            double(value.position.z));
+  RemoveTab();
+}
+
+void TextFileArchive::WriteVector(const CVector& value, const char* key) {
+  WriteLine("%s %f, %f, %f", key ? key : "", double(value.x), double(value.y), double(value.z));
 }
 
 void TextFileArchive::WriteString(const char* value, const char* key) {

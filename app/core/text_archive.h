@@ -13,6 +13,8 @@
 // tabs deeper, and "END" one tab deeper.
 #include <cstdint>
 
+#include "app/core/matrix.h"
+#include "app/core/vector.h"
 #include "world/loading/file_mgr.h"
 
 class Archive;
@@ -44,6 +46,10 @@ class Archive : public ArchiveBase {
   virtual bool ReadShort4(int16_t* out, const char* key) = 0;    // four of them
   virtual bool ReadBytes4(uint8_t* out, const char* key) = 0;    // "%d, %d, %d, %d"
   virtual bool ReadColour(ArchiveColour* out, const char* key) = 0;  // "%f, %f, %f" / 255
+  // The key line, then four lines "%f, %f, %f": right, forward, up, position.
+  // Identity when absent; a null output skips all five lines.
+  virtual bool ReadMatrix(CMatrix* out, const char* key) = 0;
+  virtual bool ReadVector(CVector* out, const char* key) = 0;  // "%f, %f, %f"
   virtual bool ReadString(char* buffer, uint32_t size, const char* key) = 0;
   virtual bool ReadFloat(float* out, const char* key) = 0;
   virtual bool ReadULong(uint32_t* out, const char* key) = 0;
@@ -52,6 +58,9 @@ class Archive : public ArchiveBase {
   virtual bool ReadInt(int32_t* out, const char* key) = 0;
   virtual bool ReadBool(bool* out, const char* key) = 0;  // 1/T/t true, 0/F/f false
 
+  virtual void WriteIntVector(const CVector& value, const char* key) = 0;  // truncated
+  virtual void WriteMatrix(const CMatrix& value, const char* key) = 0;
+  virtual void WriteVector(const CVector& value, const char* key) = 0;
   virtual void WriteString(const char* value, const char* key) = 0;
   virtual void WriteFloat(float value, const char* key) = 0;
   virtual void WriteULong(uint32_t value, const char* key) = 0;
@@ -105,6 +114,8 @@ class TextFileArchive : public FileArchive {
   bool ReadShort4(int16_t* out, const char* key) override;
   bool ReadBytes4(uint8_t* out, const char* key) override;
   bool ReadColour(ArchiveColour* out, const char* key) override;
+  bool ReadMatrix(CMatrix* out, const char* key) override;
+  bool ReadVector(CVector* out, const char* key) override;
   bool ReadString(char* buffer, uint32_t size, const char* key) override;
   bool ReadFloat(float* out, const char* key) override;
   bool ReadULong(uint32_t* out, const char* key) override;
@@ -113,6 +124,9 @@ class TextFileArchive : public FileArchive {
   bool ReadInt(int32_t* out, const char* key) override;
   bool ReadBool(bool* out, const char* key) override;
 
+  void WriteIntVector(const CVector& value, const char* key) override;
+  void WriteMatrix(const CMatrix& value, const char* key) override;
+  void WriteVector(const CVector& value, const char* key) override;
   void WriteString(const char* value, const char* key) override;
   void WriteFloat(float value, const char* key) override;
   void WriteULong(uint32_t value, const char* key) override;
@@ -174,6 +188,7 @@ class TextFileArchive : public FileArchive {
   bool lineAtEnd_ = false;  // the line is the empty line of exhausted data
   char indent_[kMaxIndent + 1] = {};
   int indentLength_ = 0;
+  int depth_ = 0;  // tabs asked for; the indent holds at most kMaxIndent
   char separators_[kMaxSeparators + 1] = {};
   int separatorCount_ = 0;
   bool comments_ = false;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -501,6 +502,100 @@ TEST_F(TextArchiveTest, WrittenLinesAndIndentsAreBounded) {
   EXPECT_NE(text.find(std::string(66, '\t') + "kkk"), std::string::npos);
   EXPECT_EQ(text.find(std::string(67, '\t')), std::string::npos);
   EXPECT_EQ(text.substr(text.size() - 7), "Last 2\n");  // indent back to nothing
+  // The block structure survived the capped indent.
+  ArchivePtr r(OpenFileArchive("deep.txt", 0));
+  ASSERT_NE(r, nullptr);
+  EXPECT_TRUE(r->LoadObject(nullptr, "B"));
+  int32_t last = 0;
+  EXPECT_TRUE(r->ReadInt(&last, "Last"));
+  EXPECT_EQ(last, 2);
+}
+
+TEST_F(TextArchiveTest, MatrixAndVectorsRoundTrip) {
+  CMatrix m;
+  m.SetRotationZ(0.3f);
+  m.position = CVector(10.5f, -2.25f, 1000.125f);
+  {
+    ArchivePtr a(OpenFileArchive("m.txt", 1));
+    ASSERT_NE(a, nullptr);
+    a->BeginWriteBlock("Cam");
+    a->WriteMatrix(m, "Frame");
+    a->WriteVector(CVector(1.5f, -2.0f, 0.125f), "Offset");
+    a->WriteIntVector(CVector(1.9f, -2.7f, NAN), "Cell");
+    a->WriteIntVector(CVector(1e20f, -1e20f, 0.0f), "Far");
+    a->EndWriteBlock();
+  }
+  ArchivePtr r(OpenFileArchive("m.txt", 0));
+  ASSERT_NE(r, nullptr);
+  ASSERT_TRUE(r->BeginReadBlock("Cam"));
+  CMatrix back;
+  back.position = CVector(7, 7, 7);
+  EXPECT_TRUE(r->ReadMatrix(&back, "Frame"));
+  const CVector* want[] = {&m.right, &m.forward, &m.up, &m.position};
+  const CVector* got[] = {&back.right, &back.forward, &back.up, &back.position};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_NEAR(got[i]->x, want[i]->x, 1e-6f) << i;
+    EXPECT_NEAR(got[i]->y, want[i]->y, 1e-6f) << i;
+    EXPECT_NEAR(got[i]->z, want[i]->z, 1e-6f) << i;
+  }
+  CVector v(9, 9, 9), cell, far;
+  EXPECT_TRUE(r->ReadVector(&v, "Offset"));
+  EXPECT_EQ(v.x, 1.5f);
+  EXPECT_EQ(v.y, -2.0f);
+  EXPECT_EQ(v.z, 0.125f);
+  EXPECT_TRUE(r->ReadVector(&cell, "Cell"));
+  EXPECT_EQ(cell.x, 1.0f);
+  EXPECT_EQ(cell.y, -2.0f);
+  EXPECT_EQ(cell.z, 0.0f);
+  EXPECT_TRUE(r->ReadVector(&far, "Far"));
+  EXPECT_EQ(far.x, 2147483647.0f);
+  EXPECT_EQ(far.y, -2147483648.0f);
+  r->EndReadBlock();
+}
+
+TEST_F(TextArchiveTest, MatrixLinesByHand) {
+  CMatrix m;
+  m.position = CVector(1, 2, 3);
+  {
+    ArchivePtr a(OpenFileArchive("m.txt", 1));
+    ASSERT_NE(a, nullptr);
+    a->WriteMatrix(m, "Frame");
+    a->WriteInt(1, "After");
+  }
+  const char* expect =
+      "Frame\n"
+      "\t1.000000, 0.000000, 0.000000,\n"
+      "\t0.000000, 1.000000, 0.000000,\n"
+      "\t0.000000, 0.000000, 1.000000,\n"
+      "\t1.000000, 2.000000, 3.000000\n"
+      "After 1\n";
+  EXPECT_EQ(Get("m.txt"), expect);
+  const float r[3] = {1, 0, 0}, f[3] = {0, 1, 0}, u[3] = {0, 0, 1}, p[3] = {1, 2, 3};
+  TextArchiveWriter w;
+  w.Matrix("Frame", r, f, u, p).Int("After", 1);
+  EXPECT_EQ(w.Text(), expect);
+
+  // Absent: identity; a null output skips the key line and the four after it.
+  TextFileArchive& a = Over(expect);
+  CMatrix out;
+  out.position = CVector(5, 5, 5);
+  out.right = CVector(0, 0, 0);
+  EXPECT_FALSE(a.ReadMatrix(&out, "Other"));
+  EXPECT_EQ(out.right.x, 1.0f);
+  EXPECT_EQ(out.position.z, 0.0f);
+  EXPECT_TRUE(a.ReadMatrix(nullptr, "Frame"));
+  int32_t after = 0;
+  EXPECT_TRUE(a.ReadInt(&after, "After"));
+  EXPECT_EQ(after, 1);
+  // A partly written row keeps identity values for what does not parse.
+  TextFileArchive& b = Over("M\n2\nx\n0, 0, 4\n1, 2\n");
+  EXPECT_TRUE(b.ReadMatrix(&out, "M"));
+  EXPECT_EQ(out.right.x, 2.0f);
+  EXPECT_EQ(out.right.y, 0.0f);
+  EXPECT_EQ(out.forward.y, 1.0f);
+  EXPECT_EQ(out.up.z, 4.0f);
+  EXPECT_EQ(out.position.y, 2.0f);
+  EXPECT_EQ(out.position.z, 0.0f);
 }
 
 TEST_F(TextArchiveTest, AFailedWriteKeepsTheOldFile) {
