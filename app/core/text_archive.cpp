@@ -480,6 +480,10 @@ void TextFileArchive::WriteIndex(int32_t value, const char* key) {
 
 bool TextFileArchive::BeginReadBlock(const char* name) {
   if (!TakeKeyed(name)) return false;
+  if (lineAtEnd_) {  // no block starts in exhausted data, whatever its name
+    keepLine_ = true;
+    return false;
+  }
   NextLine();  // its "BEGIN"
   return true;
 }

@@ -254,6 +254,7 @@ TEST_F(TextArchiveTest, TruncatedBlockWithoutEndStopsTheSkip) {
   EXPECT_TRUE(b.LoadObject(&p, "Pair"));
   EXPECT_EQ(p.first, 4);
   EXPECT_FALSE(b.LoadObject(&p, "Pair"));
+  EXPECT_FALSE(b.LoadObject(&p, ""));  // an empty name matches no block at the end
 }
 
 TEST_F(TextArchiveTest, LongLinesComeInPiecesOf256) {
