@@ -180,7 +180,6 @@ void CColModel::InitialiseBuiltInModels() { plat::RecordCall("CColModel::Initial
 void ShutdownBuiltInColModels() { plat::RecordCall("ShutdownBuiltInColModels"); }
 
 void CFileLoader::LoadLevel(const char*) { plat::RecordCall("CFileLoader::LoadLevel"); }
-void CFileMgr::Initialise() { plat::RecordCall("CFileMgr::Initialise"); }
 void CObjectData::Initialise(const char*) { plat::RecordCall("CObjectData::Initialise"); }
 void CObject::ProcessAll() { plat::RecordCall("CObject::ProcessAll"); }
 void CMatrixLinkList::Init() { plat::RecordCall("CMatrixLinkList::Init"); }

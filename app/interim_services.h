@@ -138,11 +138,6 @@ class CFileLoader {
  public:
   static void LoadLevel(const char* fileName);
 };
-class CFileMgr {
- public:
-  // Resets the file layer's root-path buffer.
-  static void Initialise();
-};
 
 class CObjectData {
  public:

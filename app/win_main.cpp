@@ -19,6 +19,7 @@
 #include "hud/hud_services.h"
 #include "peds/ped_services.h"
 #include "platform/call_record.h"
+#include "world/loading/file_mgr.h"
 #include "platform/clock.h"
 #include "platform/crand.h"
 #include "platform/log.h"
@@ -219,7 +220,8 @@ void InitialiseEarly(const char* commandLine) {
 // --- Application events ------------------------------------------------------------------------
 
 bool InitialiseStreamingReader() {
-  CFileMgr::Initialise();
+  plat::RecordCall("FileResetRootPath");
+  FileResetRootPath();
   CdStreamInit(5);
   return true;
 }

@@ -36,7 +36,7 @@ TEST_F(ShellTest, StartUpRunsInOrder) {
   EXPECT_IN_ORDER(calls, {"NiApplication::SetMediaPath", "GetDisplaySettings", "CreateEngineStartupParams",
                           "NiInit", "NiApplication::SetCommandLine", "ReadVersionFile", "ResetAllPads",
                           "CPreferences::SetDefaults", "CSaveGameMgr::Initialise", "CSaveGameMgr::Process",
-                          "ReleaseEngineStartupParams", "CFileMgr::Initialise", "CdStreamInit",
+                          "ReleaseEngineStartupParams", "FileResetRootPath", "CdStreamInit",
                           "CFrameTimer::Initialise", "CreateTextDirectory", "ZelkoMain::ZelkoMain",
                           "NiApplication::ParseCommandLine", "GetDisplaySettings",
                           "ZelkoMain::CreateMainWindow", "ZelkoMain::Initialise", "ComputeVideoMemoryBudget",
