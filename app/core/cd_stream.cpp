@@ -321,6 +321,8 @@ bool CdStreamAddImage(const char* name) {
     close(fd);
     return false;
   }
+  // Reserved up front so names handed out stay put while images are added.
+  g_reader.images.reserve(kCdMaxImages);
   g_reader.images.push_back(Image{name, fd});
   return true;
 }

@@ -80,7 +80,7 @@ bool LogMentions(const std::string& text) {
 // failure instead of a stuck test run.
 class Watchdog {
  public:
-  explicit Watchdog(const char* what, int seconds = 240)
+  explicit Watchdog(const char* what, int seconds = 60)
       : thread_([this, what, seconds] {
           std::unique_lock<std::mutex> lk(m_);
           if (!cv_.wait_for(lk, std::chrono::seconds(seconds), [this] { return done_; })) {
@@ -382,7 +382,11 @@ TEST_P(CdStreamModeTest, ImageTable) {
   EXPECT_FALSE(CdStreamAddImage("..\\world.img"));
   EXPECT_FALSE(CdStreamAddImage(nullptr));
   EXPECT_FALSE(CdStreamAddImage(""));
+  WriteFile(root_ + "/x.img", PatternBytes(1));
+  ASSERT_TRUE(CdStreamAddImage("x.img"));
+  const char* shortName = CdStreamGetImageName(2);
   while (CdStreamGetNumImages() < kCdMaxImages) ASSERT_TRUE(CdStreamAddImage("Stream\\world.img"));
+  EXPECT_STREQ(shortName, "x.img");  // still valid after the table grew
   EXPECT_FALSE(CdStreamAddImage("Stream\\world.img"));
   EXPECT_TRUE(LogMentions("image table full"));
   CdStreamRemoveImages();
@@ -656,7 +660,7 @@ TEST_F(CdStreamTest, DeactivationDuringASyncDoesNotDeadlock) {
 
 TEST_F(CdStreamTest, ManyRequestSyncCyclesNeverHang) {
   Start(CdStreamMode::Threaded);
-  Watchdog dog("100,000 request/sync cycles", 600);
+  Watchdog dog("100,000 request/sync cycles", 280);
   std::vector<std::vector<uint8_t>> bufs(5, Fresh(1));
   int failures = 0;
   for (int i = 0; i < 100000; ++i) {
