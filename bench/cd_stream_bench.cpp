@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -20,8 +21,9 @@ namespace {
 
 constexpr uint32_t kImageSectors = 16 * 1024;  // 32 MB, stays in the page cache
 
+// Never destroyed, so the exit handler can still remove the folder.
 const std::string& BenchRoot() {
-  static const std::string root = [] {
+  static const std::string* root = [] {
     char tmpl[] = "/tmp/cd_stream_bench_XXXXXX";
     const char* made = mkdtemp(tmpl);
     std::string dir = made ? made : "/tmp";
@@ -34,9 +36,11 @@ const std::string& BenchRoot() {
       }
       std::fclose(f);
     }
-    return dir;
+    auto* kept = new std::string(dir);
+    std::atexit([] { std::filesystem::remove_all(BenchRoot()); });
+    return kept;
   }();
-  return root;
+  return *root;
 }
 
 struct AlignedBuffer {
@@ -100,6 +104,7 @@ void BM_RawPread(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_CdStreamThreaded)->RangeMultiplier(2)->Range(64 << 10, 1 << 20);
-BENCHMARK(BM_CdStreamSynchronous)->RangeMultiplier(2)->Range(64 << 10, 1 << 20);
-BENCHMARK(BM_RawPread)->RangeMultiplier(2)->Range(64 << 10, 1 << 20);
+// Wall time: the threaded reader's work is on another thread.
+BENCHMARK(BM_CdStreamThreaded)->RangeMultiplier(2)->Range(64 << 10, 1 << 20)->UseRealTime();
+BENCHMARK(BM_CdStreamSynchronous)->RangeMultiplier(2)->Range(64 << 10, 1 << 20)->UseRealTime();
+BENCHMARK(BM_RawPread)->RangeMultiplier(2)->Range(64 << 10, 1 << 20)->UseRealTime();

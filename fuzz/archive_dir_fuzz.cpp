@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "platform/log.h"
@@ -14,13 +16,16 @@
 
 namespace {
 
+// Never destroyed, so the exit handler can still remove the folder.
 const std::string& FuzzRoot() {
-  static const std::string root = [] {
+  static const std::string* root = [] {
     char tmpl[] = "/tmp/archive_dir_fuzz_XXXXXX";
     const char* made = mkdtemp(tmpl);
-    return std::string(made ? made : "/tmp");
+    auto* kept = new std::string(made ? made : "/tmp/archive_dir_fuzz_failed");
+    if (made) std::atexit([] { std::filesystem::remove_all(FuzzRoot()); });
+    return kept;
   }();
-  return root;
+  return *root;
 }
 
 void WriteRaw(const std::string& path, const uint8_t* data, size_t size) {
@@ -36,6 +41,7 @@ uint32_t Take32(const uint8_t*& data, size_t& size) {
   return v;
 }
 
+// Look-ups and bad-index refusals; overwrites entries through SetEntry.
 void Exercise(const CDirectory& dir, CDirectory& mutableDir, uint32_t probe) {
   uint32_t off = 0, count = 0;
   dir.FindItem(static_cast<HashID>(probe & 0x7FFFFFFF), &off, &count);
@@ -75,7 +81,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const CDirectoryInfo* info = mem.GetInfo(i);
     if (!DirEntryFitsImage(info->offset, info->size, imageBytes)) __builtin_trap();
   }
-  Exercise(mem, mem, imageSectors);
 
   // The same bytes through the file path; the image is a sparse file of the
   // chosen size.
@@ -91,6 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (file.GetCount() != mem.GetCount()) __builtin_trap();
   for (int i = 0; i < file.GetCount(); ++i)
     if (std::memcmp(file.GetInfo(i), mem.GetInfo(i), sizeof(CDirectoryInfo)) != 0) __builtin_trap();
+  Exercise(mem, mem, imageSectors);
   plat::ClearLog();
   return 0;
 }
