@@ -1,16 +1,458 @@
-// Interim: no reader yet; every read completes at once with nothing read.
 #include "app/core/cd_stream.h"
 
-#include "platform/call_record.h"
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
-void CdStreamInit(int) { plat::RecordCall("CdStreamInit"); }
-void CdStreamShutdown() { plat::RecordCall("CdStreamShutdown"); }
-bool CdStreamAddImage(const char*) { plat::RecordCall("CdStreamAddImage"); return false; }
-const char* CdStreamGetImageName(int) { return nullptr; }
-int CdStreamGetNumImages() { return 0; }
-void CdStreamRemoveImages() {}
-bool CdStreamRead(int, int, void*, uint32_t, uint32_t) { return false; }
-bool CdStreamReadFromFirstImage(int, void*, uint32_t, uint32_t) { return false; }
-int CdStreamGetStatus(int) { return kCdStatusIdle; }
-int CdStreamSync(int) { return kCdStatusIdle; }
-uint32_t CdStreamGetReadEnd() { return 0; }
+#include <algorithm>
+#include <cerrno>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "app/core/memory_heap.h"
+#include "platform/log.h"
+#include "platform/paths.h"
+
+namespace {
+
+constexpr const char* kStreamArchiveName = "Stream\\world.img";
+
+struct Channel {
+  uint32_t firstSector = 0;
+  // Non-zero from the request until the request is finished.
+  uint32_t sectorCount = 0;
+  void* buffer = nullptr;
+  int file = 0;
+  int status = kCdStatusIdle;
+  bool busy = false;  // its sectors are being read right now
+  int waiters = 0;
+  std::condition_variable done;
+};
+
+struct Image {
+  std::string name;
+  int fd = -1;
+};
+
+// Everything below is guarded by `lock`. One lock for the channels, the ring
+// and the hold flag means a waiter can never miss the reader's wake-up: the
+// reader clears a channel's count and notifies under the same lock the
+// waiter tests it under.
+struct ReaderState {
+  std::mutex lock;
+  std::condition_variable work;     // reader: a request, a waiter, a release or stop
+  std::condition_variable between;  // the reader left a request; a waiter went away
+  bool initialised = false;
+  bool threaded = false;
+  bool stopping = false;
+  bool held = false;
+  bool readerBusy = false;
+  int waiters = 0;  // callers blocked in CdStreamSync, over all channels
+  int channelCount = 0;
+  std::unique_ptr<Channel[]> channels;
+  std::vector<int> ring;  // channelCount + 1 entries: empty when head == tail
+  size_t head = 0;
+  size_t tail = 0;
+  uint32_t readEnd = 0;
+  std::vector<Image> images;
+  std::shared_ptr<const CdStreamReadHook> hook;
+  std::thread reader;
+
+  ~ReaderState() {
+    // Last resort at process exit when nobody shut the reader down.
+    if (reader.joinable()) {
+      {
+        std::lock_guard<std::mutex> lk(lock);
+        stopping = true;
+      }
+      work.notify_all();
+      reader.join();
+    }
+    for (Image& image : images) close(image.fd);
+  }
+};
+
+ReaderState g_reader;
+
+bool ChannelOk(const ReaderState& s, int channel, const char* what) {
+  if (!s.initialised) {
+    plat::Log("%s: the streaming reader is not running", what);
+    return false;
+  }
+  if (channel < 0 || channel >= s.channelCount) {
+    plat::Log("%s: channel %d out of range (0..%d)", what, channel, s.channelCount - 1);
+    return false;
+  }
+  return true;
+}
+
+bool AnyChannelBusy(const ReaderState& s) {
+  for (int i = 0; i < s.channelCount; ++i)
+    if (s.channels[i].busy) return true;
+  return false;
+}
+
+int ImageFd(const ReaderState& s, int file) {
+  if (file < 0 || static_cast<size_t>(file) >= s.images.size()) return -1;
+  return s.images[static_cast<size_t>(file)].fd;
+}
+
+// Reads a whole run or reports 254: a run that ends past the end of the
+// archive is an error, never a success over whatever the buffer held before.
+int ReadSectors(int fd, int file, int channel, void* buffer, uint32_t first, uint32_t count,
+                const CdStreamReadHook* hook) {
+  const CdReadFault fault = (hook && *hook) ? (*hook)(channel, first, count) : CdReadFault::None;
+  if (fd < 0) {
+    plat::Log("CdStream: channel %d: image %d is not open", channel, file);
+    return kCdStatusError;
+  }
+  if (fault == CdReadFault::Fail) {
+    plat::Log("CdStream: channel %d: read of %u sectors at sector %u failed (injected)", channel,
+              count, first);
+    return kCdStatusError;
+  }
+  const uint64_t offset = static_cast<uint64_t>(first) * kCdSectorSize;
+  const uint64_t full = static_cast<uint64_t>(count) * kCdSectorSize;
+  const uint64_t want = fault == CdReadFault::Short ? full / 2 : full;
+  auto* dst = static_cast<uint8_t*>(buffer);
+  uint64_t got = 0;
+  while (got < want) {
+    const size_t ask = static_cast<size_t>(std::min<uint64_t>(want - got, 1u << 30));
+    const ssize_t r = pread(fd, dst + got, ask, static_cast<off_t>(offset + got));
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      const std::string why = std::error_code(errno, std::generic_category()).message();
+      plat::Log("CdStream: channel %d: read of %u sectors at sector %u failed: %s", channel, count,
+                first, why.c_str());
+      return kCdStatusError;
+    }
+    if (r == 0) break;
+    got += static_cast<uint64_t>(r);
+  }
+  if (got < full) {
+    plat::Log("CdStream: channel %d: short read of %u sectors at sector %u (%llu of %llu bytes)",
+              channel, count, first, static_cast<unsigned long long>(got),
+              static_cast<unsigned long long>(full));
+    return kCdStatusError;
+  }
+  return kCdStatusIdle;
+}
+
+void FinishRequest(ReaderState& s, Channel& c, int status) {
+  c.status = status;
+  c.sectorCount = 0;
+  c.busy = false;
+  c.done.notify_all();
+  s.between.notify_all();
+}
+
+void ReaderLoop() {
+  ReaderState& s = g_reader;
+  std::unique_lock<std::mutex> lk(s.lock);
+  for (;;) {
+    // A held reader still serves the queue while somebody syncs on it.
+    s.work.wait(lk, [&] {
+      return s.stopping || (s.head != s.tail && (!s.held || s.waiters > 0));
+    });
+    if (s.stopping) return;
+    const int ch = s.ring[s.head];
+    s.head = (s.head + 1) % s.ring.size();
+    Channel& c = s.channels[ch];
+    c.busy = true;
+    s.readerBusy = true;
+    const int fd = ImageFd(s, c.file);
+    const int file = c.file;
+    const uint32_t first = c.firstSector;
+    const uint32_t count = c.sectorCount;
+    void* const buffer = c.buffer;
+    const std::shared_ptr<const CdStreamReadHook> hook = s.hook;
+    lk.unlock();
+    const int status = ReadSectors(fd, file, ch, buffer, first, count, hook.get());
+    lk.lock();
+    s.readerBusy = false;
+    FinishRequest(s, c, status);
+  }
+}
+
+// Opens the streaming archive and reads its first sector on this thread.
+bool CheckStreamArchive() {
+  void* buffer = MemAllocateAligned(kCdSectorSize, 512);
+  if (!buffer) {
+    plat::Log("CdStreamInit: no memory for the test read");
+    return false;
+  }
+  bool ok = false;
+  if (!CdStreamAddImage(kStreamArchiveName)) {
+    plat::Log("CdStreamInit: cannot open the streaming archive %s", kStreamArchiveName);
+  } else if (!CdStreamRead(0, 0, buffer, 0, 1) || CdStreamGetStatus(0) != kCdStatusIdle) {
+    plat::Log("CdStreamInit: the test read of %s failed", kStreamArchiveName);
+  } else {
+    ok = true;
+  }
+  CdStreamRemoveImages();
+  MemFreeAligned(buffer);
+  return ok;
+}
+
+}  // namespace
+
+bool CdStreamInit(int channelCount, CdStreamMode mode) {
+  if (CdStreamIsInitialised()) {
+    plat::Log("CdStreamInit: the reader is already running; restarting it");
+    CdStreamShutdown();
+  }
+  if (channelCount < 1 || channelCount > kCdMaxChannels) {
+    plat::Log("CdStreamInit: bad channel count %d (1..%d)", channelCount, kCdMaxChannels);
+    return false;
+  }
+  CdStreamRemoveImages();
+  ReaderState& s = g_reader;
+  {
+    std::lock_guard<std::mutex> lk(s.lock);
+    s.channels = std::make_unique<Channel[]>(static_cast<size_t>(channelCount));
+    s.channelCount = channelCount;
+    s.ring.assign(static_cast<size_t>(channelCount) + 1, 0);
+    s.head = s.tail = 0;
+    s.readEnd = 0;
+    s.held = false;
+    s.readerBusy = false;
+    s.stopping = false;
+    s.threaded = false;
+    s.waiters = 0;
+    s.initialised = true;
+  }
+  const bool ok = CheckStreamArchive();
+  {
+    std::lock_guard<std::mutex> lk(s.lock);
+    s.readEnd = 0;
+  }
+  if (mode == CdStreamMode::Threaded) {
+    try {
+      std::thread reader(ReaderLoop);
+      std::lock_guard<std::mutex> lk(s.lock);
+      s.reader = std::move(reader);
+      s.threaded = true;
+    } catch (const std::system_error& e) {
+      // Every request still finishes, on the caller's thread.
+      plat::Log("CdStreamInit: cannot start the reader thread (%s); reading synchronously",
+                e.what());
+    }
+  }
+  return ok;
+}
+
+void CdStreamShutdown() {
+  ReaderState& s = g_reader;
+  std::unique_lock<std::mutex> lk(s.lock);
+  if (!s.initialised) return;
+  s.stopping = true;
+  s.work.notify_all();
+  std::thread reader = std::move(s.reader);
+  lk.unlock();
+  if (reader.joinable()) reader.join();
+  lk.lock();
+  // What the reader never took is not read now; its callers see an error.
+  int cancelled = 0;
+  for (int i = 0; i < s.channelCount; ++i) {
+    Channel& c = s.channels[i];
+    if (c.sectorCount != 0 && !c.busy) {
+      FinishRequest(s, c, kCdStatusError);
+      ++cancelled;
+    }
+  }
+  if (cancelled) plat::Log("CdStreamShutdown: %d queued reads cancelled", cancelled);
+  // Synchronous reads on other threads and waiters must be gone before the
+  // channels are.
+  s.between.wait(lk, [&] { return s.waiters == 0 && !AnyChannelBusy(s); });
+  for (Image& image : s.images) close(image.fd);
+  s.images.clear();
+  s.channels.reset();
+  s.channelCount = 0;
+  s.ring.clear();
+  s.head = s.tail = 0;
+  s.readEnd = 0;
+  s.held = false;
+  s.readerBusy = false;
+  s.threaded = false;
+  s.stopping = false;
+  s.initialised = false;
+}
+
+bool CdStreamIsInitialised() {
+  std::lock_guard<std::mutex> lk(g_reader.lock);
+  return g_reader.initialised;
+}
+
+bool CdStreamIsThreaded() {
+  std::lock_guard<std::mutex> lk(g_reader.lock);
+  return g_reader.threaded;
+}
+
+bool CdStreamAddImage(const char* name) {
+  if (!name || !*name) {
+    plat::Log("CdStreamAddImage: no image name");
+    return false;
+  }
+  const std::optional<std::string> path = plat::ResolveDataPath(name);
+  if (!path) {
+    plat::Log("CdStreamAddImage: %s not found in the data folder", name);
+    return false;
+  }
+  const int fd = open(path->c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    plat::Log("CdStreamAddImage: cannot open %s", path->c_str());
+    return false;
+  }
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    plat::Log("CdStreamAddImage: %s is not a regular file", path->c_str());
+    close(fd);
+    return false;
+  }
+  posix_fadvise(fd, 0, 0, POSIX_FADV_RANDOM);
+  std::lock_guard<std::mutex> lk(g_reader.lock);
+  if (g_reader.images.size() >= static_cast<size_t>(kCdMaxImages)) {
+    plat::Log("CdStreamAddImage: image table full (%d); %s not added", kCdMaxImages, name);
+    close(fd);
+    return false;
+  }
+  // Reserved up front so names handed out stay put while images are added.
+  g_reader.images.reserve(kCdMaxImages);
+  g_reader.images.push_back(Image{name, fd});
+  return true;
+}
+
+const char* CdStreamGetImageName(int index) {
+  std::lock_guard<std::mutex> lk(g_reader.lock);
+  if (index < 0 || static_cast<size_t>(index) >= g_reader.images.size()) return nullptr;
+  return g_reader.images[static_cast<size_t>(index)].name.c_str();
+}
+
+int CdStreamGetNumImages() {
+  std::lock_guard<std::mutex> lk(g_reader.lock);
+  return static_cast<int>(g_reader.images.size());
+}
+
+void CdStreamRemoveImages() {
+  ReaderState& s = g_reader;
+  int channels = 0;
+  {
+    std::lock_guard<std::mutex> lk(s.lock);
+    if (s.initialised) channels = s.channelCount;
+  }
+  for (int i = 0; i < channels; ++i) CdStreamSync(i);
+  std::unique_lock<std::mutex> lk(s.lock);
+  // A file is never closed under a read in progress.
+  s.between.wait(lk, [&] { return !AnyChannelBusy(s); });
+  for (Image& image : s.images) close(image.fd);
+  s.images.clear();
+}
+
+bool CdStreamRead(int file, int channel, void* buffer, uint32_t firstSector,
+                  uint32_t sectorCount) {
+  ReaderState& s = g_reader;
+  std::unique_lock<std::mutex> lk(s.lock);
+  if (!ChannelOk(s, channel, "CdStreamRead")) return false;
+  if (!buffer || sectorCount == 0) {
+    plat::Log("CdStreamRead: channel %d: refused a read of %u sectors into %p", channel,
+              sectorCount, buffer);
+    return false;
+  }
+  if (s.stopping) return false;
+  Channel& c = s.channels[channel];
+  if (c.sectorCount != 0 || c.busy) return false;
+  s.readEnd = firstSector + sectorCount;
+  c.status = kCdStatusIdle;
+  c.firstSector = firstSector;
+  c.sectorCount = sectorCount;
+  c.buffer = buffer;
+  c.file = file;
+  if (!s.threaded) {
+    c.busy = true;
+    const int fd = ImageFd(s, file);
+    const std::shared_ptr<const CdStreamReadHook> hook = s.hook;
+    lk.unlock();
+    const int status = ReadSectors(fd, file, channel, buffer, firstSector, sectorCount, hook.get());
+    lk.lock();
+    FinishRequest(s, c, status);
+    return true;
+  }
+  // Each channel is in the ring at most once, so n + 1 entries never fill.
+  s.ring[s.tail] = channel;
+  s.tail = (s.tail + 1) % s.ring.size();
+  s.work.notify_one();
+  return true;
+}
+
+bool CdStreamReadFromFirstImage(int channel, void* buffer, uint32_t firstSector,
+                                uint32_t sectorCount) {
+  return CdStreamRead(0, channel, buffer, firstSector, sectorCount);
+}
+
+int CdStreamGetStatus(int channel) {
+  ReaderState& s = g_reader;
+  std::lock_guard<std::mutex> lk(s.lock);
+  if (!ChannelOk(s, channel, "CdStreamGetStatus")) return kCdStatusError;
+  Channel& c = s.channels[channel];
+  if (c.busy) return kCdStatusReading;
+  if (c.sectorCount != 0) return kCdStatusQueued;
+  const int status = c.status;
+  c.status = kCdStatusIdle;
+  return status;
+}
+
+int CdStreamSync(int channel) {
+  ReaderState& s = g_reader;
+  std::unique_lock<std::mutex> lk(s.lock);
+  if (!ChannelOk(s, channel, "CdStreamSync")) return kCdStatusError;
+  Channel& c = s.channels[channel];
+  if (c.sectorCount != 0) {
+    ++c.waiters;
+    ++s.waiters;
+    s.work.notify_all();
+    c.done.wait(lk, [&] { return c.sectorCount == 0; });
+    --c.waiters;
+    --s.waiters;
+    s.between.notify_all();
+  }
+  return c.status;
+}
+
+uint32_t CdStreamGetReadEnd() {
+  std::lock_guard<std::mutex> lk(g_reader.lock);
+  return g_reader.readEnd;
+}
+
+void CdStreamHoldReader() {
+  ReaderState& s = g_reader;
+  std::unique_lock<std::mutex> lk(s.lock);
+  s.held = true;
+  s.between.wait(lk, [&] { return !s.readerBusy || !s.held || s.stopping; });
+}
+
+void CdStreamReleaseReader() {
+  ReaderState& s = g_reader;
+  {
+    std::lock_guard<std::mutex> lk(s.lock);
+    s.held = false;
+  }
+  s.work.notify_all();
+  s.between.notify_all();
+}
+
+bool CdStreamIsReaderHeld() {
+  std::lock_guard<std::mutex> lk(g_reader.lock);
+  return g_reader.held;
+}
+
+void CdStreamSetReadHook(CdStreamReadHook hook) {
+  std::shared_ptr<const CdStreamReadHook> next;
+  if (hook) next = std::make_shared<const CdStreamReadHook>(std::move(hook));
+  std::lock_guard<std::mutex> lk(g_reader.lock);
+  g_reader.hook = std::move(next);
+}

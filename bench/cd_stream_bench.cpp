@@ -1,0 +1,110 @@
+// Streaming reader throughput for runs of 64 KB to 1 MB, threaded and
+// synchronous, against plain pread of the same file.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/core/cd_stream.h"
+#include "app/core/memory_heap.h"
+#include "platform/log.h"
+#include "platform/paths.h"
+
+namespace {
+
+constexpr uint32_t kImageSectors = 16 * 1024;  // 32 MB, stays in the page cache
+
+// Never destroyed, so the exit handler can still remove the folder.
+const std::string& BenchRoot() {
+  static const std::string* root = [] {
+    char tmpl[] = "/tmp/cd_stream_bench_XXXXXX";
+    const char* made = mkdtemp(tmpl);
+    std::string dir = made ? made : "/tmp";
+    std::filesystem::create_directories(dir + "/Stream");
+    std::vector<uint8_t> sector(kCdSectorSize);
+    if (FILE* f = std::fopen((dir + "/Stream/world.img").c_str(), "wb")) {
+      for (uint32_t s = 0; s < kImageSectors; ++s) {
+        for (size_t i = 0; i < sector.size(); ++i) sector[i] = static_cast<uint8_t>(s + i);
+        std::fwrite(sector.data(), 1, sector.size(), f);
+      }
+      std::fclose(f);
+    }
+    auto* kept = new std::string(dir);
+    std::atexit([] { std::filesystem::remove_all(BenchRoot()); });
+    return kept;
+  }();
+  return *root;
+}
+
+struct AlignedBuffer {
+  explicit AlignedBuffer(size_t size) : p(MemAllocateAligned(size, 512)) {}
+  ~AlignedBuffer() { MemFreeAligned(p); }
+  void* p;
+};
+
+void RunReader(benchmark::State& state, CdStreamMode mode) {
+  plat::SetLogMuted(true);
+  plat::SetDataRoot(BenchRoot());
+  const uint32_t sectors = static_cast<uint32_t>(state.range(0) / kCdSectorSize);
+  if (!CdStreamInit(5, mode) || !CdStreamAddImage("Stream\\world.img")) {
+    state.SkipWithError("reader did not start");
+    return;
+  }
+  AlignedBuffer buffer(static_cast<size_t>(sectors) * kCdSectorSize);
+  uint32_t first = 0;
+  for (auto _ : state) {
+    if (first + sectors > kImageSectors) first = 0;
+    if (!CdStreamReadFromFirstImage(0, buffer.p, first, sectors) ||
+        CdStreamSync(0) != kCdStatusIdle) {
+      state.SkipWithError("read failed");
+      break;
+    }
+    benchmark::DoNotOptimize(buffer.p);
+    first += sectors;
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
+  CdStreamShutdown();
+}
+
+void BM_CdStreamThreaded(benchmark::State& state) { RunReader(state, CdStreamMode::Threaded); }
+void BM_CdStreamSynchronous(benchmark::State& state) {
+  RunReader(state, CdStreamMode::Synchronous);
+}
+
+// Reference: the same runs with pread on the calling thread.
+void BM_RawPread(benchmark::State& state) {
+  const std::string path = BenchRoot() + "/Stream/world.img";
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    state.SkipWithError("cannot open the image");
+    return;
+  }
+  const size_t bytes = static_cast<size_t>(state.range(0));
+  AlignedBuffer buffer(bytes);
+  uint64_t offset = 0;
+  for (auto _ : state) {
+    if (offset + bytes > uint64_t{kImageSectors} * kCdSectorSize) offset = 0;
+    if (pread(fd, buffer.p, bytes, static_cast<off_t>(offset)) != static_cast<ssize_t>(bytes)) {
+      state.SkipWithError("pread failed");
+      break;
+    }
+    benchmark::DoNotOptimize(buffer.p);
+    offset += bytes;
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
+  close(fd);
+}
+
+}  // namespace
+
+// Wall time: the threaded reader's work is on another thread.
+BENCHMARK(BM_CdStreamThreaded)->RangeMultiplier(2)->Range(64 << 10, 1 << 20)->UseRealTime();
+BENCHMARK(BM_CdStreamSynchronous)->RangeMultiplier(2)->Range(64 << 10, 1 << 20)->UseRealTime();
+BENCHMARK(BM_RawPread)->RangeMultiplier(2)->Range(64 << 10, 1 << 20)->UseRealTime();

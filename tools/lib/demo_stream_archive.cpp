@@ -1,0 +1,44 @@
+#include "tools/lib/demo_stream_archive.h"
+
+#include "tools/lib/img_archive_writer.h"
+
+namespace {
+
+DemoStreamItem Placeholder(const std::string& name, size_t size) {
+  DemoStreamItem item;
+  item.name = name;
+  const std::string line = "placeholder " + name + "\n";
+  item.bytes.resize(size < line.size() ? line.size() : size, 0);
+  for (size_t i = 0; i < line.size(); ++i) item.bytes[i] = static_cast<uint8_t>(line[i]);
+  // A byte pattern behind the text, so every sector of the item differs.
+  for (size_t i = line.size(); i < item.bytes.size(); ++i)
+    item.bytes[i] = static_cast<uint8_t>((i * 7 + name.size()) & 0xFF);
+  return item;
+}
+
+}  // namespace
+
+std::vector<DemoStreamItem> DemoStreamArchiveItems() {
+  return {
+      Placeholder("demo_box.nif", 3000),      // model
+      Placeholder("demo_box.nft", 5000),      // texture dictionary
+      Placeholder("demo_yard.col", 2048),     // collision
+      Placeholder("demo_walk.agr", 1200),     // animation group
+      Placeholder("demo_yard.ipb", 700),      // item placement
+      Placeholder("lipfile_000.lip", 100),    // lip-sync
+      Placeholder("demo_idle.cat", 2500),     // action tree
+      Placeholder("demo_main.lur", 4100),     // script
+  };
+}
+
+bool BuildDemoStreamArchive(const std::string& dataRoot) {
+  return BuildDemoStreamArchive(dataRoot, DemoStreamArchiveItems());
+}
+
+bool BuildDemoStreamArchive(const std::string& dataRoot, const std::vector<DemoStreamItem>& items) {
+  ImgArchiveWriter writer;
+  for (const DemoStreamItem& item : items)
+    if (!writer.AddItem(item.name, item.bytes)) return false;
+  const std::string folder = dataRoot + "/Stream";
+  return writer.WriteFiles(folder + "/world.dir", folder + "/world.img");
+}

@@ -1,0 +1,20 @@
+#pragma once
+// The demo world's streaming archive, "Stream/world.img" with its directory
+// "Stream/world.dir", holding a few placeholder items of the streamed kinds.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct DemoStreamItem {
+  std::string name;  // at most 24 characters, with the kind's extension
+  std::vector<uint8_t> bytes;
+};
+
+// The placeholder items, in archive order. Each holds a short text line
+// naming itself, so a read of the wrong sectors shows.
+std::vector<DemoStreamItem> DemoStreamArchiveItems();
+
+// Writes the archive pair under `dataRoot` (creating "Stream"). False when a
+// file cannot be written.
+bool BuildDemoStreamArchive(const std::string& dataRoot);
+bool BuildDemoStreamArchive(const std::string& dataRoot, const std::vector<DemoStreamItem>& items);
