@@ -222,7 +222,9 @@ void InitialiseEarly(const char* commandLine) {
 bool InitialiseStreamingReader() {
   plat::RecordCall("FileResetRootPath");
   FileResetRootPath();
-  CdStreamInit(5);
+  // Headless runs read on the calling thread so every frame sees the same data.
+  const bool fake = plat::clock::GetMode() == plat::clock::Mode::Fake;
+  CdStreamInit(5, fake ? CdStreamMode::Synchronous : CdStreamMode::Threaded);
   return true;
 }
 

@@ -1,6 +1,8 @@
 // Interim: recording least forms until the subsystem lands.
 #include "render/render_services.h"
 
+#include "app/core/cd_stream.h"
+
 #include "platform/call_record.h"
 
 #include <cstdio>
@@ -78,7 +80,14 @@ void PumpMessages() {
   plat::Message msg;
   while (plat::window::Peek(&msg)) {
     plat::window::Dispatch(msg);
-    if (msg.id == plat::kMsgActivateApp) CFrameTimer::m_inactiveWindowPause = msg.wparam ? 0 : 1;
+    if (msg.id == plat::kMsgActivateApp) {
+      CFrameTimer::m_inactiveWindowPause = msg.wparam ? 0 : 1;
+      // An inactive window holds the reader between requests.
+      if (msg.wparam)
+        CdStreamReleaseReader();
+      else
+        CdStreamHoldReader();
+    }
   }
 }
 

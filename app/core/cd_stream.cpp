@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/core/memory_heap.h"
+#include "platform/call_record.h"
 #include "platform/log.h"
 #include "platform/paths.h"
 
@@ -202,6 +203,7 @@ bool CheckStreamArchive() {
 }  // namespace
 
 bool CdStreamInit(int channelCount, CdStreamMode mode) {
+  plat::RecordCall("CdStreamInit");
   if (CdStreamIsInitialised()) {
     plat::Log("CdStreamInit: the reader is already running; restarting it");
     CdStreamShutdown();
@@ -247,6 +249,7 @@ bool CdStreamInit(int channelCount, CdStreamMode mode) {
 }
 
 void CdStreamShutdown() {
+  plat::RecordCall("CdStreamShutdown");
   ReaderState& s = g_reader;
   std::unique_lock<std::mutex> lk(s.lock);
   if (!s.initialised) return;
@@ -294,6 +297,7 @@ bool CdStreamIsThreaded() {
 }
 
 bool CdStreamAddImage(const char* name) {
+  plat::RecordCall("CdStreamAddImage");
   if (!name || !*name) {
     plat::Log("CdStreamAddImage: no image name");
     return false;

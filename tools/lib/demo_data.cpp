@@ -4,6 +4,7 @@
 
 #include "platform/log.h"
 #include "platform/paths.h"
+#include "tools/lib/demo_stream_archive.h"
 
 namespace {
 // Folders the start-up and the loaders look in.
@@ -53,5 +54,5 @@ bool BuildDemoDataTree(const std::string& root) {
       return false;
     }
   }
-  return true;
+  return BuildDemoStreamArchive(root);
 }
