@@ -119,7 +119,8 @@ TEST_P(LoadingPictureTest, DrawsThePictureAndTheCaption) {
 }
 INSTANTIATE_TEST_SUITE_P(Table, LoadingPictureTest,
                          ::testing::Values(PictureCase{false, "loadscam", "TXD\\ls\\loadscam.nft", 640.0f},
-                                           PictureCase{true, "wloadscn", "TXD\\lsw\\wloadscn.nft", 853.0f}));
+                                           PictureCase{true, "wloadscn", "TXD\\lsw\\wloadscn.nft", 853.0f}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LoadingScreenTest, MissingPictureStillDrawsTheScreen) {
   ShowLoadingScreen("Loading the Game", "", "nosuchpic");
@@ -319,7 +320,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ColourCase{255.0f, 150, false, {200, 100, 50}, {141, 70, 35, 255}},
                       ColourCase{128.0f, 200, false, {255, 255, 255}, {178, 178, 178, 156}},
                       ColourCase{300.0f, 255, false, {10, 20, 30}, {10, 20, 30, 255}},
-                      ColourCase{std::numeric_limits<float>::quiet_NaN(), 255, false, {1, 1, 1}, {0, 0, 0, 0}}));
+                      ColourCase{std::numeric_limits<float>::quiet_NaN(), 255, false, {1, 1, 1}, {0, 0, 0, 0}}),
+    [](const auto& info) { return "case" + std::to_string(info.index); });
 
 TEST_F(LoadingScreenTest, ThrottledOverlayRedrawsEvery40Ms) {
   FadeOut();
@@ -378,7 +380,8 @@ TEST_P(StartFadeTest, OnlyFromClear) {
 INSTANTIATE_TEST_SUITE_P(Table, StartFadeTest,
                          ::testing::Values(StartFadeCase{0.0f, true}, StartFadeCase{0.00009f, true},
                                            StartFadeCase{0.0001f, false}, StartFadeCase{1.0f, false},
-                                           StartFadeCase{255.0f, false}));
+                                           StartFadeCase{255.0f, false}),
+                         [](const auto& info) { return "case" + std::to_string(info.index); });
 
 TEST_F(LoadingScreenTest, StartedFadeHoldsThrottledOverlaysForOneSecond) {
   Wait(10);  // a start time of 0 would read as none
@@ -473,7 +476,8 @@ TEST_P(FadePictureTest, CycleStartsAfterFiveSecondsFullyFaded) {
 }
 INSTANTIATE_TEST_SUITE_P(Table, FadePictureTest,
                          ::testing::Values(FadePictureCase{false, "TXD\\ls\\fade.nft", "fade"},
-                                           FadePictureCase{true, "TXD\\lsw\\fade.nft", "wfade"}));
+                                           FadePictureCase{true, "TXD\\lsw\\fade.nft", "wfade"}),
+                         [](const auto& info) { return std::string(info.param.prefix); });
 
 TEST_F(LoadingScreenTest, MissingFadeDictionaryLeavesTheScreenBlack) {
   FadeOut();
@@ -552,7 +556,8 @@ INSTANTIATE_TEST_SUITE_P(Table, ScissorTest,
                          ::testing::Values(ScissorCase{0, 0, 512, 256, {0, 0, 511, 255}},
                                            ScissorCase{-3.0f, 2.6f, 10.2f, -1.0f, {0, 3, 9, 0}},
                                            ScissorCase{0.4f, 0.5f, 0.4f, 0.5f, {0, 1, 0, 0}},
-                                           ScissorCase{kNaN, 1e30f, -1e30f, kNaN, {0, 2147483520, 0, 0}}));
+                                           ScissorCase{kNaN, 1e30f, -1e30f, kNaN, {0, 2147483520, 0, 0}}),
+                         [](const auto& info) { return "case" + std::to_string(info.index); });
 
 // --- Error box ------------------------------------------------------------------------------
 
