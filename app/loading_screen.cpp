@@ -91,13 +91,10 @@ int64_t CounterMs() {
   return counter / perMs;
 }
 
-bool CopyName(char (&out)[256], const char* name, const char* what) {
-  const size_t n = std::strlen(name);
-  if (n >= sizeof out) {
+void CopyName(char (&out)[256], const char* name, const char* what) {
+  if (std::strlen(name) >= sizeof out)
     plat::Log("%s name '%.40s...' longer than %zu characters, cut", what, name, sizeof out - 1);
-  }
   std::snprintf(out, sizeof out, "%s", name);
-  return n < sizeof out;
 }
 
 void SetOverlayRenderStates() {
