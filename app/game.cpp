@@ -258,6 +258,10 @@ void CGame::InitialiseOnceAfterRenderer() {
   InitialiseSpecialEffects();
   LoadGeneralTable();
 
+  PoolsMakeEmptyHooks poolHooks;
+  poolHooks.drawFadeOverlay = [] { DrawFadeOverlay(true, false); };
+  poolHooks.shutdownScripts = &CScriptMgr::Shutdown;
+  CPools::SetMakeEmptyHooks(poolHooks);
   CPools::Initialise();
   CFrameTimer::Initialise();
   CColModel::InitialiseBuiltInModels();
