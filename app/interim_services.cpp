@@ -3,10 +3,15 @@
 #include "app/interim_services.h"
 
 #include <cstring>
+#include <strings.h>
+#include <vector>
+
+#include "anim/am_manager.h"
 
 #include "frontend/front_end.h"
 #include "platform/call_record.h"
 #include "platform/clock.h"
+#include "platform/log.h"
 #include "platform/system.h"
 #include "platform/window.h"
 
@@ -18,6 +23,11 @@ double g_streamingCostMs = 0.0;
 uint32_t g_largestFreeBlock = 64u << 20;
 bool g_transitionRunning = false;
 CMoviePlayer g_moviePlayer;
+int32_t g_liveColModels = 0;
+constexpr int kFirstAnimGroupId = 22700;
+bool g_animDirectoryCreated = false;
+std::vector<AM_AnimPackage*> g_animPackages;
+std::vector<int> g_animFirstIds;
 }  // namespace
 
 // --- Pads -------------------------------------------------------------------------
@@ -98,11 +108,66 @@ void CStreaming::RequestBigBuildings() { plat::RecordCall("CStreaming::RequestBi
 void CStreaming::RemoveAllStreamedModels() { plat::RecordCall("CStreaming::RemoveAllStreamedModels"); }
 void CStreaming::RestartCleanUp() { plat::RecordCall("CStreaming::RestartCleanUp"); }
 void CStreaming::DumpStreamingInfo(const char*) { plat::RecordCall("CStreaming::DumpStreamingInfo"); }
-void CStreaming::InitAnimGroupDirectory(int) { plat::RecordCall("CStreaming::InitAnimGroupDirectory"); }
+void CStreaming::InitAnimGroupDirectory(int count) {
+  plat::RecordCall("CStreaming::InitAnimGroupDirectory");
+  if (g_animDirectoryCreated) return;
+  if (count < 0) {
+    plat::Log("CStreaming::InitAnimGroupDirectory: bad package count %d", count);
+    return;
+  }
+  g_animPackages.assign(static_cast<size_t>(count), nullptr);
+  g_animFirstIds.assign(static_cast<size_t>(count), kFirstAnimGroupId);
+  g_animDirectoryCreated = true;
+}
+
 bool CStreaming::RegisterAnimPackage(AM_AnimPackage* package, int index) {
   plat::RecordCall("CStreaming::RegisterAnimPackage");
-  return package != nullptr && index >= 0;
+  if (!g_animDirectoryCreated || !package || index < 0 ||
+      static_cast<size_t>(index) >= g_animPackages.size() || g_animPackages[static_cast<size_t>(index)])
+    return false;
+  g_animPackages[static_cast<size_t>(index)] = package;
+  int first = kFirstAnimGroupId;
+  for (size_t i = 0; i <= static_cast<size_t>(index); ++i) {
+    g_animFirstIds[i] = first;
+    if (g_animPackages[i]) first += g_animPackages[i]->GetGroupCount();
+  }
+  return true;
 }
+
+int CStreaming::FindAnimGroupByName(const char* name) {
+  if (!name) return -1;
+  for (size_t i = 0; i < g_animPackages.size(); ++i) {
+    const AM_AnimPackage* package = g_animPackages[i];
+    if (!package) continue;
+    for (int g = 0; g < package->GetGroupCount(); ++g)
+      if (strcasecmp(package->groups[static_cast<size_t>(g)].name, name) == 0)
+        return g_animFirstIds[i] + g;
+  }
+  return -1;
+}
+
+AM_AnimPackage* CStreaming::GetAnimGroupPackage(int id, int* outLocalIndex) {
+  if (outLocalIndex) *outLocalIndex = -1;
+  if (id < 0) return nullptr;
+  for (size_t i = 0; i < g_animPackages.size(); ++i) {
+    AM_AnimPackage* package = g_animPackages[i];
+    if (!package) continue;
+    const int local = id - g_animFirstIds[i];
+    if (local >= 0 && local < package->GetGroupCount()) {
+      if (outLocalIndex) *outLocalIndex = local;
+      return package;
+    }
+  }
+  return nullptr;
+}
+
+int CStreaming::GetAnimGroupStreamId(const AM_AnimPackage* package, int localIndex) {
+  for (size_t i = 0; i < g_animPackages.size(); ++i)
+    if (g_animPackages[i] == package) return g_animFirstIds[i] + localIndex;
+  return -1;
+}
+
+void CStreaming::LoadCdDirectoryIPBFiles() { plat::RecordCall("CStreaming::LoadCdDirectoryIPBFiles"); }
 void CStreaming::AddDirectoryEntryForItem(int, const char*) {
   plat::RecordCall("CStreaming::AddDirectoryEntryForItem");
 }
@@ -121,14 +186,8 @@ void CWorld::ShutDownForRestart() { plat::RecordCall("CWorld::ShutDownForRestart
 void CWorld::ShutDown() { plat::RecordCall("CWorld::ShutDown"); }
 void CWorld::RemoveAndDelete(void*) { plat::RecordCall("CWorld::RemoveAndDelete"); }
 
-void CModelInfo::Initialise() { plat::RecordCall("CModelInfo::Initialise"); }
-void CModelInfo::ReInitialise() { plat::RecordCall("CModelInfo::ReInitialise"); }
-void CModelInfo::ShutDown() { plat::RecordCall("CModelInfo::ShutDown"); }
 void CModelInfo::SetupPropActionTrees() { plat::RecordCall("CModelInfo::SetupPropActionTrees"); }
 void CModelInfo::LoadDefaultPropActFiles() { plat::RecordCall("CModelInfo::LoadDefaultPropActFiles"); }
-void CModelInfo::DropIndex() { plat::RecordCall("CModelInfo::DropIndex"); }
-int CModelInfo::LookUpModelIndex(const char*) { return -1; }
-void CModelInfo::UpdateLods() { plat::RecordCall("CModelInfo::UpdateLods"); }
 void CVehicleModelInfo::LoadVehicleColours() { plat::RecordCall("CVehicleModelInfo::LoadVehicleColours"); }
 void CPAnimModelInfo::InitPropButes() { plat::RecordCall("CPAnimModelInfo::InitPropButes"); }
 void InitModelIndices() { plat::RecordCall("InitModelIndices"); }
@@ -138,6 +197,9 @@ void CColStore::GenerateAllBoundingBoxes() { plat::RecordCall("CColStore::Genera
 void CColStore::Shutdown() { plat::RecordCall("CColStore::Shutdown"); }
 void CColStore::RemoveAllCollision() { plat::RecordCall("CColStore::RemoveAllCollision"); }
 void CColStore::LoadCollisionAround(float, float, float) { plat::RecordCall("CColStore::LoadCollisionAround"); }
+CColModel::CColModel() { ++g_liveColModels; }
+CColModel::~CColModel() { --g_liveColModels; }
+int32_t CColModel::InterimLiveCount() { return g_liveColModels; }
 void CColModel::InitialiseBuiltInModels() { plat::RecordCall("CColModel::InitialiseBuiltInModels"); }
 void ShutdownBuiltInColModels() { plat::RecordCall("ShutdownBuiltInColModels"); }
 
@@ -185,4 +247,7 @@ void ResetInterimServices() {
   CStreaming::s_frontEndFlag = 0;
   CStreaming::s_readErrorChannel = -1;
   CStreaming::s_channelRetryCount[0] = CStreaming::s_channelRetryCount[1] = 0;
+  g_animDirectoryCreated = false;
+  g_animPackages.clear();
+  g_animFirstIds.clear();
 }

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "world/models/model_info.h"
+
 struct AM_AnimPackage;
 
 // --- Pads -------------------------------------------------------------------
@@ -68,8 +70,14 @@ class CStreaming {
   static void RemoveAllStreamedModels();
   static void RestartCleanUp();
   static void DumpStreamingInfo(const char* fileName);
+  // The animation package directory: package i's groups have the ids
+  // first[i] .. first[i] + groupCount(i) - 1, from 22,700 on.
   static void InitAnimGroupDirectory(int count);
   static bool RegisterAnimPackage(AM_AnimPackage* package, int index);
+  static int FindAnimGroupByName(const char* name);  // -1 when none
+  static AM_AnimPackage* GetAnimGroupPackage(int id, int* outLocalIndex);
+  static int GetAnimGroupStreamId(const AM_AnimPackage* package, int localIndex);
+  static void LoadCdDirectoryIPBFiles();
   static void AddDirectoryEntryForItem(int id, const char* name);
   static void MakeSpaceFor(uint32_t bytes);
   static void SetFrontEndFlag(bool on);
@@ -90,25 +98,6 @@ class CWorld {
   static void ShutDown();
   static void RemoveAndDelete(void* entity);
 };
-class CModelInfo {
- public:
-  static void Initialise();
-  static void ReInitialise();
-  static void ShutDown();
-  static void SetupPropActionTrees();
-  static void LoadDefaultPropActFiles();
-  static void DropIndex();
-  static int LookUpModelIndex(const char* name);  // -1 when absent
-  static void UpdateLods();
-};
-class CVehicleModelInfo {
- public:
-  static void LoadVehicleColours();
-};
-class CPAnimModelInfo {
- public:
-  static void InitPropButes();
-};
 void InitModelIndices();
 class CColStore {
  public:
@@ -120,7 +109,13 @@ class CColStore {
 };
 class CColModel {
  public:
+  CColModel();
+  ~CColModel();
+  CColModel(const CColModel&) = delete;
+  CColModel& operator=(const CColModel&) = delete;
   static void InitialiseBuiltInModels();
+  // Stand-in bookkeeping: collision models alive now.
+  static int32_t InterimLiveCount();
 };
 void ShutdownBuiltInColModels();
 class CFileLoader {

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <strings.h>
 #include <string>
 #include <vector>
 
@@ -181,11 +182,18 @@ void RwSetRenderState(int state, int value) {
   if (state >= 0 && state < 64) g_renderStates[state] = value;
 }
 
+int CTxdStore::FindSlot(const char* name, int) {
+  if (!name) return -1;
+  for (size_t i = 0; i < g_txdSlots.size(); ++i)
+    if (g_txdSlots[i].used && EqualNoCase(g_txdSlots[i].name, name)) return static_cast<int>(i);
+  return -1;
+}
+
 int CTxdStore::FindOrAddSlot(const char* name) {
   plat::RecordCall("CTxdStore::FindOrAddSlot");
   const std::string n = name ? name : "";
-  for (size_t i = 0; i < g_txdSlots.size(); ++i)
-    if (g_txdSlots[i].used && g_txdSlots[i].name == n) return static_cast<int>(i);
+  const int found = FindSlot(n.c_str());
+  if (found >= 0) return found;
   for (size_t i = 0; i < g_txdSlots.size(); ++i) {
     if (!g_txdSlots[i].used) {
       g_txdSlots[i] = TxdSlot{n, true, 0, nullptr};
@@ -194,6 +202,35 @@ int CTxdStore::FindOrAddSlot(const char* name) {
   }
   g_txdSlots.push_back(TxdSlot{n, true, 0, nullptr});
   return static_cast<int>(g_txdSlots.size() - 1);
+}
+
+void CTxdStore::AddSlotRef(int slot) {
+  plat::RecordCall("CTxdStore::AddSlotRef");
+  TxdSlot* s = SlotAt(slot);
+  if (!s) {
+    plat::Log("CTxdStore::AddSlotRef: no slot %d", slot);
+    return;
+  }
+  ++s->refs;
+}
+
+void CTxdStore::ReleaseSlotRef(int slot) {
+  plat::RecordCall("CTxdStore::ReleaseSlotRef");
+  TxdSlot* s = SlotAt(slot);
+  if (!s) {
+    plat::Log("CTxdStore::ReleaseSlotRef: no slot %d", slot);
+    return;
+  }
+  if (s->refs <= 0) {
+    plat::Log("CTxdStore::ReleaseSlotRef: slot %d has no references; refused", slot);
+    return;
+  }
+  --s->refs;
+}
+
+int CTxdStore::GetNumRefs(int slot) {
+  const TxdSlot* s = SlotAt(slot);
+  return s ? s->refs : -1;
 }
 
 bool CTxdStore::LoadSlotFile(int slot, const char* file) {
@@ -219,11 +256,6 @@ RwTexDictionary* CTxdStore::GetDictionary(int slot) {
 }
 
 RwTexDictionary* CTxdStore::GetCurrent() { return GetDictionary(g_currentTxd); }
-
-int CTxdStore::GetSlotRefCount(int slot) {
-  TxdSlot* s = SlotAt(slot);
-  return s ? s->refs : 0;
-}
 
 std::shared_ptr<RwTexture> RwFindTextureInPalette(const RwTexDictionary* dictionary, const char* name) {
   if (!dictionary || !name) return nullptr;
@@ -336,14 +368,6 @@ void SetFarClip(RwCamera*, float) { plat::RecordCall("SetFarClip"); }
 void SetFogDistance(RwCamera*, float) { plat::RecordCall("SetFogDistance"); }
 void SetDefaultRenderStates() { plat::RecordCall("SetDefaultRenderStates"); }
 void Set2DRenderStates() { plat::RecordCall("Set2DRenderStates"); }
-void CTxdStore::AddSlotRef(int slot) {
-  plat::RecordCall("CTxdStore::AddSlotRef");
-  if (TxdSlot* s = SlotAt(slot)) ++s->refs;
-}
-void CTxdStore::ReleaseSlotRef(int slot) {
-  plat::RecordCall("CTxdStore::ReleaseSlotRef");
-  if (TxdSlot* s = SlotAt(slot); s && s->refs > 0) --s->refs;
-}
 void CTxdStore::MakeCurrent(int slot) {
   plat::RecordCall("CTxdStore::MakeCurrent");
   g_currentTxd = SlotAt(slot) ? slot : -1;

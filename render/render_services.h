@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "render/rw_objects.h"
+
 struct RwCamera {
   int32_t width = 0;
   int32_t height = 0;
@@ -55,13 +57,6 @@ struct CColourRGBA {
   bool operator==(const CColourRGBA&) const = default;
 };
 
-// A texture as the game side sees it: a name and a size. Holders share it,
-// so a texture outlives the dictionary it came from while anyone holds it.
-struct RwTexture {
-  std::string name;
-  int32_t width = 0;
-  int32_t height = 0;
-};
 struct RwTexDictionary {
   std::string file;
   std::vector<std::shared_ptr<RwTexture>> textures;
@@ -72,18 +67,20 @@ std::shared_ptr<RwTexture> RwFindTextureInPalette(const RwTexDictionary* diction
 class CTxdStore {
  public:
   static void AddSlotRef(int);
+  // A slot without references is refused with a log line.
   static void ReleaseSlotRef(int slot);
+  static int GetNumRefs(int slot);  // -1 for no such slot
   static void MakeCurrent(int);
   // Frees the slot: its dictionary, references and name go.
   static void DeleteSlot(int);
   // Drops the slot's dictionary; the slot stays.
   static void UnloadSlot(int slot);
+  static int FindSlot(const char* name, int language = 0);  // -1 when absent
   static int FindOrAddSlot(const char* name);
   static bool LoadSlotFile(int slot, const char* file);
   // The dictionary a slot holds; null for a free slot or one without.
   static RwTexDictionary* GetDictionary(int slot);
   static RwTexDictionary* GetCurrent();
-  static int GetSlotRefCount(int slot);
 };
 
 // A 2D sprite: one texture drawn over a screen rectangle.

@@ -142,10 +142,10 @@ TEST_F(LoadingScreenTest, SamePictureLoadsOnceAndANewOneReplacesIt) {
   LoadLoadingPicture("loadsc01");
   EXPECT_EQ(CountOf(plat::RecordedCalls(), "CTxdStore::LoadSlotFile"), 1u);
   const int slot = GetLoadingPictureSlot();
-  EXPECT_EQ(CTxdStore::GetSlotRefCount(slot), 1);
+  EXPECT_EQ(CTxdStore::GetNumRefs(slot), 1);
   LoadLoadingPicture("loadsc02");
   EXPECT_EQ(CountOf(plat::RecordedCalls(), "CTxdStore::UnloadSlot"), 1u);
-  EXPECT_EQ(CTxdStore::GetSlotRefCount(slot), 1);
+  EXPECT_EQ(CTxdStore::GetNumRefs(slot), 1);
   ASSERT_NE(GetLoadingSprite().texture, nullptr);
   EXPECT_EQ(GetLoadingSprite().texture->name, "loadsc02");
   EXPECT_EQ(GetLoadingPictureSlot(), slot);
@@ -460,7 +460,7 @@ TEST_P(FadePictureTest, CycleStartsAfterFiveSecondsFullyFaded) {
   EXPECT_FLOAT_EQ(caption.size, 2.0f);
   // The dictionary loads once, with one reference.
   const int slot = CTxdStore::FindOrAddSlot("fade");
-  EXPECT_EQ(CTxdStore::GetSlotRefCount(slot), 1);
+  EXPECT_EQ(CTxdStore::GetNumRefs(slot), 1);
   EXPECT_EQ(CountOf(plat::RecordedCalls(), "CTxdStore::LoadSlotFile"), 1u);
 
   // A fade that leaves the quad translucent releases the picture and
@@ -486,7 +486,7 @@ TEST_F(LoadingScreenTest, MissingFadeDictionaryLeavesTheScreenBlack) {
   DrawFadeOverlay(false, false);
   EXPECT_EQ(GetCurrentFadePicture(), nullptr);
   EXPECT_EQ(Quads().back().colour, (CColourRGBA{0, 0, 0, 255}));
-  EXPECT_EQ(CTxdStore::GetSlotRefCount(CTxdStore::FindOrAddSlot("fade")), 0);
+  EXPECT_EQ(CTxdStore::GetNumRefs(CTxdStore::FindOrAddSlot("fade")), 0);
   // Still armed: it tries again 5 s later.
   Wait(5000);
   DrawFadeOverlay(false, false);
