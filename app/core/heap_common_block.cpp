@@ -180,6 +180,8 @@ CHeapCommonBlock::FreeResult CHeapCommonBlock::Free(void* p, bool fallback) {
   }
   uint32_t off = uint32_t(static_cast<uint8_t*>(p) - m_pages);
   uint32_t link = off / m_pageSize + 1;
+  // A page never handed out has no header yet, only what the memory held.
+  if (link >= m_nextUntouched) return FreeResult::BadPointer;
   PageHeader* h = Page(link);
   if (h->cls < 0 || h->cls >= m_classCount || h->used == 0) return FreeResult::BadPointer;
   int cls = h->cls;
@@ -216,8 +218,10 @@ CHeapCommonBlock::FreeResult CHeapCommonBlock::Free(void* p, bool fallback) {
 uint32_t CHeapCommonBlock::SlotSizeOf(const void* p) const {
   if (!Contains(p)) return 0;
   uint32_t off = uint32_t(static_cast<const uint8_t*>(p) - m_pages);
-  const PageHeader* h = Page(off / m_pageSize + 1);
-  return h->cls < 0 ? 0 : SlotSizeOfClass(h->cls);
+  uint32_t link = off / m_pageSize + 1;
+  if (link >= m_nextUntouched) return 0;
+  const PageHeader* h = Page(link);
+  return h->cls < 0 || h->cls >= m_classCount ? 0 : SlotSizeOfClass(h->cls);
 }
 
 bool CHeapCommonBlock::CheckList(const uint32_t* head, int cls, bool full, uint32_t* pagesSeen,

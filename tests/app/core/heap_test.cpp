@@ -868,6 +868,40 @@ TEST_F(HeapTest, StandalonePool) {
   EXPECT_FALSE(lua.IsCreated());
 }
 
+TEST_F(HeapTest, PoolRefusesFreesIntoPagesNeverHandedOut) {
+  // Pool pages come from heap memory that is not cleared: leave behind what
+  // reads as a page header with one used slot of class 0 at every 16 bytes.
+  OwnedHeap h(256 << 10);
+  auto* dirty = static_cast<uint8_t*>(h.heap.Allocate(128 << 10, 3));
+  ASSERT_NE(dirty, nullptr);
+  const uint32_t fake[4] = {0, 0, 0, 1};  // next, prev, first free, used 1 / class 0
+  for (size_t off = 0; off + 16 <= (128 << 10); off += 16) std::memcpy(dirty + off, fake, 16);
+  h.heap.Free(dirty);
+  ASSERT_TRUE(h.heap.CreateCommonBlock("Pages", {1024, 16384, 16, 64, 16}, 3));
+  CHeapCommonBlock* pool = h.heap.GetCommonBlock();
+  auto* first = static_cast<uint8_t*>(h.heap.Allocate(16, 3));
+  ASSERT_TRUE(pool->Contains(first));
+  for (int page : {1, 2, 15}) {
+    uint8_t* slot = first + page * 1024;
+    ASSERT_TRUE(pool->Contains(slot)) << page;
+    EXPECT_EQ(pool->SlotSizeOf(slot), 0u) << page;
+    EXPECT_EQ(pool->Free(slot, false), CHeapCommonBlock::FreeResult::BadPointer) << page;
+    plat::ClearLog();
+    h.heap.Free(slot);
+    EXPECT_TRUE(LogHas("not a block")) << page;
+    ExpectSound(h.heap);
+  }
+  // The untouched pages still serve every class.
+  std::vector<void*> slots;
+  for (uint32_t size : {16u, 32u, 48u, 64u}) slots.push_back(h.heap.Allocate(size, 3));
+  for (void* p : slots) EXPECT_TRUE(pool->Contains(p));
+  ExpectSound(h.heap);
+  for (void* p : slots) h.heap.Free(p);
+  h.heap.Free(first);
+  EXPECT_EQ(pool->GetFreePageCount(), pool->GetPageCount());
+  ExpectSound(h.heap);
+}
+
 TEST_F(HeapTest, RejectsUnusablePoolParameters) {
   OwnedHeap h(64 << 10);
   CHeapCommonBlockParams bad[] = {{1024, 4096, 8, 64, 0},  {1024, 4096, 2, 64, 2},
