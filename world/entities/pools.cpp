@@ -228,9 +228,11 @@ void CPools::MakeEmpty() {
   DrawFadeOverlay();
   EmptyPool(GetVehiclePool(), kPoolKindVehicle);
   DrawFadeOverlay();
-  EmptyPool(GetObjectPool(), kPoolKindObject);
-  EmptyPool(GetProjectilePool(), kPoolKindProjectile);
+  // One walk over the object chain from its highest index down: cutscene
+  // objects, then projectiles, then objects.
   EmptyPool(GetCutSceneObjectPool(), kPoolKindCutsceneObject);
+  EmptyPool(GetProjectilePool(), kPoolKindProjectile);
+  EmptyPool(GetObjectPool(), kPoolKindObject);
   DrawFadeOverlay();
   EmptyPool(GetDummyPool(), kPoolKindDummy);
   DrawFadeOverlay();

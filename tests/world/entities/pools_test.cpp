@@ -329,6 +329,9 @@ class MakeEmptyTest : public PoolsTest {
                       PoolId::Dummy, PoolId::PropAnim, PoolId::Building, PoolId::Treadable,
                       PoolId::Accessory, PoolId::ColModel})
       CPools::GetPool(id)->New();
+    // The object chain is walked as one, from its highest index down.
+    CPools::GetObjectPool()->New();
+    CPools::GetCutSceneObjectPool()->New();
   }
   static void ExpectEntityPoolsEmpty() {
     for (int32_t kind = 0; kind < kPoolKindCount; ++kind)
@@ -341,7 +344,7 @@ TEST_F(MakeEmptyTest, DeletesEveryEntityPoolByPool) {
   CPools::SetMakeEmptyHooks({&RecordFade, &RecordAndDelete, &RecordScripts});
   CPools::MakeEmpty();
   const std::vector<std::string> expected = {
-      "fade", "0:2", "0:0", "fade", "1:0", "fade", "2:0", "3:0", "4:0", "fade", "5:0",
+      "fade", "0:2", "0:0", "fade", "1:0", "fade", "4:1", "4:0", "3:0", "2:1", "2:0", "fade", "5:0",
       "fade", "6:0", "fade", "7:0", "fade", "8:0", "fade", "9:0", "fade", "scripts", "fade"};
   EXPECT_EQ(g_events, expected);
   ExpectEntityPoolsEmpty();
