@@ -78,9 +78,18 @@ void RemovePtrNode(PtrNode* node, PtrNode*& head) {
 }
 
 void ClearPtrNodeList(PtrNode*& head) {
-  const int32_t limit = CPools::GetPtrNodePool() ? CPools::GetPtrNodePool()->GetCapacity() : 0;
+  CPool* pool = CPools::GetPtrNodePool();
+  const int32_t limit = pool ? pool->GetCapacity() : 0;
   for (int32_t steps = 0; head && steps <= limit; ++steps) {
     PtrNode* node = head;
+    // A list that links back to a node freed here loops: stop at once
+    // rather than refuse every later delete.
+    const int32_t index = pool ? pool->GetIndex(node) : -1;
+    if (index >= 0 && pool->IsFreeSlot(index)) {
+      plat::Log("ClearPtrNodeList: list links back to freed node %d; head dropped", index);
+      head = nullptr;
+      return;
+    }
     head = GetNextPtrNode(node);
     DeletePtrNode(node);
   }

@@ -121,8 +121,13 @@ TEST_F(PtrNodeTest, CorruptLinksEndTheWalk) {
   PtrNode* lost = Push(stranger, kPoolKindPed, 3);
   RemovePtrNode(lost, head);  // walks the loop, gives up
   EXPECT_TRUE(LoggedSomething("not in the list"));
+  plat::ClearLog();
   ClearPtrNodeList(head);
   EXPECT_EQ(head, nullptr);
+  // Both nodes freed, and the loop reported once rather than per node.
+  EXPECT_EQ(CPools::GetPtrNodePool()->GetNoOfUsedSpaces(), 1);
+  EXPECT_TRUE(LoggedSomething("links back"));
+  EXPECT_EQ(plat::LogLineCount(), 1u);
 }
 
 TEST_F(PtrNodeTest, FullPoolIsLoggedAndRefused) {
