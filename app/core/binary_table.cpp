@@ -60,6 +60,18 @@ HtbArchive* ParseHtbBuffer(uint32_t size) {
 }
 
 HtbArchive* LoadHtbArchive(const char* name) {
+  // A file that cannot be read loads nothing, so the buffer and the table
+  // already on it stay as they were.
+  int64_t fileSize = FileGetSize(name);
+  if (fileSize < 0) {
+    plat::Log("htb: cannot read '%s'", name ? name : "");
+    return nullptr;
+  }
+  if (fileSize >= int64_t{kSharedFileBufferSize}) {
+    plat::Log("htb: '%s' (%lld bytes) does not fit the file buffer", name,
+              static_cast<long long>(fileSize));
+    return nullptr;
+  }
   uint8_t* buffer = ClaimSharedFileBuffer();
   int32_t size = FileLoadWhole(name, buffer, kSharedFileBufferSize, "rb");
   if (size < 0) return nullptr;
@@ -72,7 +84,7 @@ HtbArchive* LoadHtbArchiveFromMemory(const void* data, uint32_t size) {
     return nullptr;
   }
   uint8_t* buffer = ClaimSharedFileBuffer();
-  memcpy(buffer, data, size);
+  memmove(buffer, data, size);  // the table may already lie in the buffer
   buffer[size] = 0;
   return ParseHtbBuffer(size);
 }

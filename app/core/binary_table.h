@@ -68,7 +68,8 @@ class HtbArchive {
 // Reads the whole file into the shared buffer (mode "rb"). Null when the file
 // cannot be read, is 114,688 bytes or more, or has a corrupt header (entry
 // count beyond the file, a name without its terminator in 22 bytes, a record
-// offset outside the file).
+// offset outside the file). A file that cannot be read or does not fit is
+// never copied in, so the table already in the buffer stays valid.
 HtbArchive* LoadHtbArchive(const char* name);
 // The same checks over a copy of a block of memory placed in the shared buffer.
 HtbArchive* LoadHtbArchiveFromMemory(const void* data, uint32_t size);

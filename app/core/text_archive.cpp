@@ -593,7 +593,15 @@ TextFileArchive* OpenFileArchive(const char* name, int mode) {
   if (!file) return nullptr;
   ScopedMemoryTag tag(kArchiveMemoryTag);
   TextFileArchive* archive = new (std::nothrow) TextFileArchive(file, mode, true);
-  if (!archive) FileClose(file);
+  if (!archive) {
+    plat::Log("archive: no memory to open '%s'", name);
+    // Closing a writer would put an empty file in place of the old one.
+    if (mode == TextFileArchive::kModeWrite) {
+      FileAbandon(file);
+    } else {
+      FileClose(file);
+    }
+  }
   return archive;
 }
 

@@ -96,11 +96,41 @@ TEST_F(BinaryTableTest, MissingFileGivesNullNotTheLastTable) {
   HtbArchive* first = LoadHtbArchive("a.htb");
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(LoadHtbArchive("missing.htb"), nullptr);
-  // The earlier table no longer trusts the shared buffer.
+  // Nothing was loaded, so the earlier table still holds the buffer.
   Position p;
+  EXPECT_TRUE(first->LoadRecord(&p, "Radar"));
+  EXPECT_EQ(p.x, 1);
+  EXPECT_EQ(p.y, 2);
+  // Nor does a file too large for the buffer disturb it.
+  PutBytes("big.htb", std::vector<uint8_t>(kSharedFileBufferSize, 0));
+  EXPECT_EQ(LoadHtbArchive("big.htb"), nullptr);
+  EXPECT_EQ(LoadHtbArchiveFromMemory(nullptr, 8), nullptr);
+  p = Position{};
+  EXPECT_TRUE(first->LoadRecord(&p, "Radar"));
+  EXPECT_EQ(p.y, 2);
+  // A corrupt table did overwrite the buffer: the earlier table is gone.
+  PutBytes("bad.htb", {0, 0, 0, 0, 9, 0, 0, 0});
+  EXPECT_EQ(LoadHtbArchive("bad.htb"), nullptr);
+  p = Position{};
   EXPECT_FALSE(first->LoadRecord(&p, "Radar"));
   EXPECT_EQ(p.loads, 0);
   DeleteHtbArchive(first);
+}
+
+TEST_F(BinaryTableTest, TableAlreadyInTheSharedBufferLoadsFromMemory) {
+  std::vector<uint8_t> bytes = BuildHtb({{"Radar", {3, 0, 4, 0}}});
+  for (uint32_t at : {0u, 16u}) {  // where another user of the buffer left it
+    SCOPED_TRACE(at);
+    uint8_t* shared = ClaimSharedFileBuffer();
+    std::copy(bytes.begin(), bytes.end(), shared + at);
+    HtbArchive* a = LoadHtbArchiveFromMemory(shared + at, uint32_t(bytes.size()));
+    ASSERT_NE(a, nullptr);
+    Position p;
+    EXPECT_TRUE(a->LoadRecord(&p, "Radar"));
+    EXPECT_EQ(p.x, 3);
+    EXPECT_EQ(p.y, 4);
+    DeleteHtbArchive(a);
+  }
 }
 
 TEST_F(BinaryTableTest, ReusingTheSharedBufferInvalidatesTables) {
