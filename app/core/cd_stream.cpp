@@ -230,8 +230,10 @@ bool CdStreamInit(int channelCount, CdStreamMode mode) {
   }
   const bool ok = CheckStreamArchive();
   {
+    // The test run (sector 0, one sector) stays the last one asked for, even
+    // when the archive was missing and nothing was read.
     std::lock_guard<std::mutex> lk(s.lock);
-    s.readEnd = 0;
+    s.readEnd = 1;
   }
   if (mode == CdStreamMode::Threaded) {
     try {
@@ -369,8 +371,10 @@ bool CdStreamRead(int file, int channel, void* buffer, uint32_t firstSector,
   }
   if (s.stopping) return false;
   Channel& c = s.channels[channel];
-  if (c.sectorCount != 0 || c.busy) return false;
+  // The read end follows every run asked for, even one refused because the
+  // channel is still busy: the caller asks again until it is taken.
   s.readEnd = firstSector + sectorCount;
+  if (c.sectorCount != 0 || c.busy) return false;
   c.status = kCdStatusIdle;
   c.firstSector = firstSector;
   c.sectorCount = sectorCount;

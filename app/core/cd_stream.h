@@ -60,7 +60,8 @@ int CdStreamGetStatus(int channel);
 // Waits until the channel's request is finished and returns its result,
 // without clearing a 254 (the next CdStreamGetStatus still sees it).
 int CdStreamSync(int channel);
-// The sector after the last accepted run.
+// The sector after the last run asked for by a well-formed request, taken or
+// refused as busy; 1 after CdStreamInit (its test read of sector 0).
 uint32_t CdStreamGetReadEnd();
 
 // The reader mutex: the application holds the reader while its window is

@@ -182,11 +182,13 @@ bool IntersectLines2D(const CVector2D& p0, const CVector2D& d0, const CVector2D&
   out.offset = q;
   out.dir0LengthSq = len0;
   out.t0 = out.t1 = 0.0f;
-  if (len0 == 0.0f || len1 == 0.0f) {
-    // A point has no direction to meet along.
+  if (len0 == 0.0f) {
+    // Every test below scales by |d0|^2: a point as the first line would
+    // count as lying on anything.
     out.kind = kIntersectNone;
     return false;
   }
+  // A zero d1 is a point, which the parallel test places on line 0 or not.
   const float c = d1.x * d0.y - d0.x * d1.y;
   if (len0 * 1e-6f * len1 < c * c) {
     out.kind = kIntersectPoint;
@@ -226,7 +228,10 @@ bool IntersectSegments2D(const CVector2D& p0, const CVector2D& d0, const CVector
   }
   const float f = lines.dir0LengthSq;
   // Where on the second segment a point of the first lies.
-  auto onSecond = [&](float t) { return DotProduct2D(p0 + t * d0 - p1, d1) / d1.MagnitudeSqr(); };
+  auto onSecond = [&](float t) {
+    const float len1 = d1.MagnitudeSqr();
+    return len1 == 0.0f ? 0.0f : DotProduct2D(p0 + t * d0 - p1, d1) / len1;
+  };
   if (b < 0.0f || a > f) return false;
   if (b == 0.0f) {
     out.kind = kIntersectPoint;

@@ -81,7 +81,8 @@ struct LineIntersection2D {
   float t0 = 0.0f, t1 = 0.0f;  // parameters on each line for kind 1
 };
 // Lines p0 + t0 d0 and p1 + t1 d1. Kind 1 meets at one point, 2 is the same
-// line, 0 disjoint (or a zero direction); true unless kind 0.
+// line (or a zero d1 whose point lies on line 0), 0 disjoint (or a zero d0);
+// true unless kind 0.
 bool IntersectLines2D(const CVector2D& p0, const CVector2D& d0, const CVector2D& p1, const CVector2D& d1,
                       LineIntersection2D& out);
 
@@ -92,7 +93,8 @@ struct SegmentIntersection2D {
   float params[2] = {0.0f, 0.0f};
 };
 // Segments p0 + t d0 and p1 + s d1 for t, s in [0, 1], ends included; true
-// unless kind 0. A zero-length segment never meets anything.
+// unless kind 0. A zero-length first segment never meets anything; a
+// zero-length second one meets the first where its point lies on it.
 bool IntersectSegments2D(const CVector2D& p0, const CVector2D& d0, const CVector2D& p1, const CVector2D& d1,
                          SegmentIntersection2D& out);
 

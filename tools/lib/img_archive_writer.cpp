@@ -32,7 +32,7 @@ void AppendDirEntry(std::vector<uint8_t>* out, uint32_t sectorOffset, uint32_t s
 }
 
 bool ImgArchiveWriter::AddItem(std::string_view name, const void* data, size_t size) {
-  if (name.empty() || name.size() > kImgDirNameSize) return false;
+  if (name.empty() || name.size() > kImgDirNameSize || (size && !data)) return false;
   const size_t sectors = (size + kImgSectorSize - 1) / kImgSectorSize;
   ImgArchiveEntry entry;
   entry.sectorOffset = ImgSectorCount();

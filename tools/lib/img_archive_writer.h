@@ -26,7 +26,8 @@ void AppendDirEntry(std::vector<uint8_t>* out, uint32_t sectorOffset, uint32_t s
 class ImgArchiveWriter {
  public:
   // Places the bytes at the next free sector. False (nothing added) when the
-  // name is empty or longer than 24 characters.
+  // name is empty or longer than 24 characters, or bytes are promised from a
+  // null pointer.
   bool AddItem(std::string_view name, const void* data, size_t size);
   bool AddItem(std::string_view name, const std::vector<uint8_t>& bytes) {
     return AddItem(name, bytes.data(), bytes.size());

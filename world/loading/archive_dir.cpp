@@ -171,6 +171,11 @@ bool CDirectory::FindItem(HashID key, uint32_t* sectorOffset, uint32_t* sectorCo
 }
 
 bool CDirectory::FindItem(const char* name, uint32_t* sectorOffset, uint32_t* sectorCount) const {
+  // Key 0 would find an entry with an empty name.
+  if (!name) {
+    plat::Log("CDirectory::FindItem: null name");
+    return false;
+  }
   return FindItem(ComputeNameHash(name), sectorOffset, sectorCount);
 }
 

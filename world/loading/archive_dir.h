@@ -107,7 +107,8 @@ class CDirectory : public CDirectoryTemplate<CDirectoryInfo> {
                    const char* label = "directory");
 
   // First entry with the key (or the name's key): true and its place, else
-  // false with the outputs untouched. Outputs may be null.
+  // false with the outputs untouched. Outputs may be null; a null name finds
+  // nothing.
   bool FindItem(HashID key, uint32_t* sectorOffset, uint32_t* sectorCount) const;
   bool FindItem(const char* name, uint32_t* sectorOffset, uint32_t* sectorCount) const;
   bool FindByHash(HashID key, uint32_t* sectorOffset, uint32_t* sectorCount) const {

@@ -194,12 +194,39 @@ TEST_P(CdStreamModeTest, ReadsTheRequestedSectors) {
 
 TEST_P(CdStreamModeTest, ReadEndFollowsTheLastRequest) {
   Start(GetParam());
-  EXPECT_EQ(CdStreamGetReadEnd(), 0u);
+  // The start-up test read of sector 0 is the last run asked for.
+  EXPECT_EQ(CdStreamGetReadEnd(), 1u);
   std::vector<uint8_t> buf = Fresh(8);
   ASSERT_TRUE(CdStreamReadFromFirstImage(1, buf.data(), 100, 8));
   EXPECT_EQ(CdStreamGetReadEnd(), 108u);
   EXPECT_EQ(CdStreamSync(1), kCdStatusIdle);
   EXPECT_TRUE(HoldsSectors(buf, 100, 8));
+}
+
+TEST_P(CdStreamModeTest, ReadEndTable) {
+  Start(GetParam());
+  struct Case {
+    int channel;
+    void* buffer;
+    uint32_t first, count;
+    uint32_t readEnd;  // after the call
+  };
+  std::vector<uint8_t> buf = Fresh(8);  // holds the largest run below
+  const Case cases[] = {
+      {0, buf.data(), 100, 8, 108},
+      {0, buf.data(), 3, 1, 4},
+      {0, buf.data(), 126, 4, 130},          // past the end: still asked for
+      {9, buf.data(), 50, 1, 130},           // bad channel: refused, untouched
+      {0, nullptr, 50, 1, 130},              // no buffer: refused, untouched
+      {0, buf.data(), 50, 0, 130},           // no sectors: refused, untouched
+      {0, buf.data(), 0xFFFFFFFFu, 2, 1},    // wraps as a 32-bit sector number
+  };
+  for (const Case& c : cases) {
+    CdStreamRead(0, c.channel, c.buffer, c.first, c.count);
+    EXPECT_EQ(CdStreamGetReadEnd(), c.readEnd) << c.channel << " " << c.first << "+" << c.count;
+    CdStreamSync(0);
+    CdStreamGetStatus(0);
+  }
 }
 
 TEST_P(CdStreamModeTest, ReadPastTheEndIsAnErrorReportedOnce) {
@@ -314,6 +341,7 @@ TEST_P(CdStreamModeTest, MissingArchiveFailsInitButReadsStillFinish) {
   EXPECT_TRUE(LogMentions("cannot open the streaming archive"));
   EXPECT_TRUE(CdStreamIsInitialised());
   EXPECT_EQ(CdStreamGetNumImages(), 0);
+  EXPECT_EQ(CdStreamGetReadEnd(), 1u);  // the test run was asked for all the same
   EXPECT_FALSE(CdStreamAddImage("Stream\\world.img"));
   // Every request still ends, and with an error rather than a silent 0.
   std::vector<uint8_t> buf = Fresh(1);
@@ -336,9 +364,9 @@ TEST_P(CdStreamModeTest, FailedTestReadFailsInit) {
   EXPECT_FALSE(CdStreamInit(5, GetParam()));
   EXPECT_EQ(calls.load(), 1);
   EXPECT_TRUE(LogMentions("test read"));
-  // The test image is closed again; the read end does not remember the test.
+  // The test image is closed again; the read end is that of the test run.
   EXPECT_EQ(CdStreamGetNumImages(), 0);
-  EXPECT_EQ(CdStreamGetReadEnd(), 0u);
+  EXPECT_EQ(CdStreamGetReadEnd(), 1u);
 }
 
 TEST_P(CdStreamModeTest, EmptyArchiveFailsInit) {
@@ -522,7 +550,8 @@ TEST_F(CdStreamTest, SecondRequestOnABusyChannelIsRefused) {
   CdStreamHoldReader();
   ASSERT_TRUE(CdStreamRead(0, 0, a.data(), 1, 1));
   EXPECT_FALSE(CdStreamRead(0, 0, b.data(), 2, 1));  // while queued
-  EXPECT_EQ(CdStreamGetReadEnd(), 2u);
+  // The refused run was still asked for; the caller asks again later.
+  EXPECT_EQ(CdStreamGetReadEnd(), 3u);
   CdStreamReleaseReader();
   gate.WaitEntered(1);
   EXPECT_FALSE(CdStreamRead(0, 0, b.data(), 2, 1));  // while being read

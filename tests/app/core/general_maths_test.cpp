@@ -249,7 +249,13 @@ TEST(Intersection, SegmentKindsTable) {
       {"collinear apart", {0, 0}, {4, 0}, {5, 0}, {1, 0}, kIntersectNone, 0, 0},
       {"diagonal collinear", {1, 1}, {2, 2}, {2, 2}, {2, 2}, kIntersectOverlap, 0.5f, 1.0f},
       {"zero-length first", {1, 0}, {0, 0}, {0, 0}, {2, 0}, kIntersectNone, 0, 0},
-      {"zero-length second", {0, 0}, {2, 0}, {1, 0}, {0, 0}, kIntersectNone, 0, 0},
+      // A zero-length second segment is a point: found where it lies on the first.
+      {"zero-length second inside", {0, 0}, {2, 0}, {1, 0}, {0, 0}, kIntersectOverlap, 0.5f, 0.5f},
+      {"zero-length second at start", {0, 0}, {2, 0}, {0, 0}, {0, 0}, kIntersectPoint, 0.0f, 0.0f},
+      {"zero-length second at end", {0, 0}, {2, 0}, {2, 0}, {0, 0}, kIntersectPoint, 1.0f, 0.0f},
+      {"zero-length second beyond", {0, 0}, {2, 0}, {3, 0}, {0, 0}, kIntersectNone, 0, 0},
+      {"zero-length second aside", {0, 0}, {2, 0}, {1, 1}, {0, 0}, kIntersectNone, 0, 0},
+      {"both zero-length", {1, 0}, {0, 0}, {1, 0}, {0, 0}, kIntersectNone, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -275,6 +281,14 @@ TEST(Intersection, LinesReportOffsetAndParameters) {
   EXPECT_TRUE(IntersectLines2D(CVector2D(0, 0), CVector2D(1, 1), CVector2D(5, 5), CVector2D(-2, -2), out));
   EXPECT_EQ(out.kind, kIntersectOverlap);
   EXPECT_FALSE(IntersectLines2D(CVector2D(0, 0), CVector2D(1, 1), CVector2D(5, 4), CVector2D(-2, -2), out));
+  EXPECT_EQ(out.kind, kIntersectNone);
+  // A point as the second line: on line 0 or not.
+  EXPECT_TRUE(IntersectLines2D(CVector2D(0, 0), CVector2D(1, 1), CVector2D(-3, -3), CVector2D(0, 0), out));
+  EXPECT_EQ(out.kind, kIntersectOverlap);
+  EXPECT_FALSE(IntersectLines2D(CVector2D(0, 0), CVector2D(1, 1), CVector2D(-3, -2), CVector2D(0, 0), out));
+  EXPECT_EQ(out.kind, kIntersectNone);
+  // A point as the first line is refused, wherever it lies.
+  EXPECT_FALSE(IntersectLines2D(CVector2D(1, 0), CVector2D(0, 0), CVector2D(0, 0), CVector2D(2, 0), out));
   EXPECT_EQ(out.kind, kIntersectNone);
 }
 

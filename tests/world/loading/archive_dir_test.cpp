@@ -120,6 +120,7 @@ TEST_F(ArchiveDirTest, WriterPlacesItemsOnSectorBoundaries) {
   ASSERT_TRUE(writer.AddItem("d.bin", std::vector<uint8_t>(2048, 0x33)));
   EXPECT_FALSE(writer.AddItem("", std::vector<uint8_t>(1)));
   EXPECT_FALSE(writer.AddItem("0123456789012345678901234", std::vector<uint8_t>(1)));
+  EXPECT_FALSE(writer.AddItem("null.bin", nullptr, 10));
   const auto& e = writer.Entries();
   ASSERT_EQ(e.size(), 4u);
   const uint32_t expect[4][2] = {{0, 1}, {1, 3}, {4, 0}, {4, 1}};
@@ -233,6 +234,23 @@ TEST_F(ArchiveDirTest, AbsentNameLeavesOutputsAlone) {
     EXPECT_EQ(p.offset, 0xAAAAAAAAu);
     EXPECT_EQ(p.size, 0xBBBBBBBBu);
   }
+}
+
+TEST_F(ArchiveDirTest, NullNameNeverFindsAnEmptyNamedEntry) {
+  // An entry with an empty name has key 0.
+  WriteArchive("x", {{0, 1, "here.bin"}, {1, 1, ""}}, 2 * 2048);
+  CDirectory dir(8);
+  dir.ReadDirFile("x.dir");
+  ASSERT_EQ(dir.GetCount(), 2);
+  bool found = false;
+  Place p = Lookup(dir, "", &found);
+  EXPECT_TRUE(found);  // the empty name keys the same as it was stored
+  EXPECT_EQ(p.offset, 1u);
+  p = Lookup(dir, nullptr, &found);
+  EXPECT_FALSE(found);
+  EXPECT_EQ(p.offset, 0xAAAAAAAAu);
+  EXPECT_EQ(p.size, 0xBBBBBBBBu);
+  EXPECT_TRUE(LogMentions("null name"));
 }
 
 TEST_F(ArchiveDirTest, MissingOrEmptyFileLeavesDirectoryEmptySilently) {
