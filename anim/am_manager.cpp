@@ -2,13 +2,127 @@
 #include "anim/am_manager.h"
 
 #include "platform/call_record.h"
+#include "platform/log.h"
 
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 #include <deque>
 
 namespace {
 std::deque<AM_AnimPackage> g_packages;
+std::deque<AM_ModelDescription> g_descriptions;
+
+bool IsKnownPackage(const AM_AnimPackage* package) {
+  for (const AM_AnimPackage& p : g_packages)
+    if (&p == package) return true;
+  return false;
+}
+
+bool IsKnownDescription(const AM_ModelDescription* description) {
+  for (const AM_ModelDescription& d : g_descriptions)
+    if (&d == description) return true;
+  return false;
+}
+
+AM_AnimGroupEntry* GroupOf(AM_AnimPackage* package, int localIndex, const char* who) {
+  if (!package || !IsKnownPackage(package)) {
+    plat::Log("%s: unknown animation package; refused", who);
+    return nullptr;
+  }
+  if (localIndex < 0 || localIndex >= package->GetGroupCount()) {
+    plat::Log("%s: package %s has no group %d; refused", who, package->name, localIndex);
+    return nullptr;
+  }
+  return &package->groups[static_cast<size_t>(localIndex)];
+}
+}  // namespace
+
+void AM_Manager::AddAnimGroupRef(AM_AnimPackage* package, int localIndex) {
+  plat::RecordCall("AM_Manager::AddAnimGroupRef");
+  AM_AnimGroupEntry* group = GroupOf(package, localIndex, "AM_Manager::AddAnimGroupRef");
+  if (!group) return;
+  if (group->refCount == UINT16_MAX) {
+    plat::Log("AM_Manager::AddAnimGroupRef: group %s is at its reference limit", group->name);
+    return;
+  }
+  ++group->refCount;
+}
+
+void AM_Manager::ReleaseAnimGroup(AM_AnimPackage* package, int localIndex, bool) {
+  plat::RecordCall("AM_Manager::ReleaseAnimGroup");
+  AM_AnimGroupEntry* group = GroupOf(package, localIndex, "AM_Manager::ReleaseAnimGroup");
+  if (!group) return;
+  if (group->refCount == 0) {
+    plat::Log("AM_Manager::ReleaseAnimGroup: group %s has no references; refused", group->name);
+    return;
+  }
+  --group->refCount;
+}
+
+int AM_Manager::LoadModelDescription(const char* path, AM_ModelDescription** out, const void*) {
+  if (out) *out = nullptr;
+  if (!path || !out) return 22;
+  for (AM_ModelDescription& d : g_descriptions) {
+    if (strcasecmp(d.path, path) == 0) {
+      *out = &d;
+      return 0;
+    }
+  }
+  return 29;
+}
+
+int AM_Manager::BindModelToClump(AM_ModelDescription* description, RwClumpModel* clump,
+                                 bool bindSkin) {
+  plat::RecordCall("AM_Manager::BindModelToClump");
+  if (!description || !IsKnownDescription(description)) return 22;
+  description->boundClump = clump;
+  description->boundWithSkin = clump && bindSkin ? 1 : 0;
+  return 0;
+}
+
+const AM_ModelSocket* FindModelSocket(const AM_ModelDescription* description, HashID key,
+                                      int32_t* outIndex) {
+  if (outIndex) *outIndex = -1;
+  if (!description) return nullptr;
+  for (size_t i = 0; i < description->sockets.size(); ++i) {
+    if (description->sockets[i].nameKey == key) {
+      if (outIndex) *outIndex = static_cast<int32_t>(i);
+      return &description->sockets[i];
+    }
+  }
+  return nullptr;
+}
+
+const AM_ModelSocket* GetModelSocket(const AM_ModelDescription* description, int32_t index) {
+  if (!description || index < 0 || static_cast<size_t>(index) >= description->sockets.size())
+    return nullptr;
+  return &description->sockets[static_cast<size_t>(index)];
+}
+
+AM_AnimPackage* InterimCreateAnimPackage(const char* name, const std::vector<const char*>& groups) {
+  g_packages.emplace_back();
+  AM_AnimPackage& package = g_packages.back();
+  std::snprintf(package.name, sizeof package.name, "%s", name ? name : "");
+  for (const char* group : groups) {
+    AM_AnimGroupEntry entry;
+    std::snprintf(entry.name, sizeof entry.name, "%s", group ? group : "");
+    package.groups.push_back(entry);
+  }
+  return &package;
+}
+
+AM_ModelDescription* InterimAddModelDescription(const char* path,
+                                                const std::vector<const char*>& socketNames) {
+  g_descriptions.emplace_back();
+  AM_ModelDescription& d = g_descriptions.back();
+  std::snprintf(d.path, sizeof d.path, "%s", path ? path : "");
+  for (const char* socket : socketNames) {
+    AM_ModelSocket s;
+    s.nameKey = ComputeNameHash(socket);
+    d.sockets.push_back(s);
+  }
+  return &d;
 }
 
 int AM_Manager::LoadHierarchy(bool, const char* name, AM_AnimPackage** outPackage, const void*) {
@@ -29,7 +143,10 @@ bool FindAnimationByName(const AM_AnimPackage* package, const char*, int* outInd
 void CompactAnimationMemory(bool) { plat::RecordCall("CompactAnimationMemory"); }
 
 int InterimLoadedPackageCount() { return static_cast<int>(g_packages.size()); }
-void ResetInterimAnimation() { g_packages.clear(); }
+void ResetInterimAnimation() {
+  g_packages.clear();
+  g_descriptions.clear();
+}
 
 int AM_Manager::Initialise() { plat::RecordCall("AM_Manager::Initialise"); return 0; }
 void AM_Manager::CacheHierarchy(const char*) { plat::RecordCall("AM_Manager::CacheHierarchy"); }

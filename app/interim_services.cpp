@@ -18,7 +18,6 @@ std::string g_lastPicture;
 bool g_loadingFade = false;
 bool g_loadingDrawn = false;
 bool g_pictureHeld = false;
-double g_streamingCostMs = 0.0;
 uint32_t g_largestFreeBlock = 64u << 20;
 bool g_transitionRunning = false;
 CMoviePlayer g_moviePlayer;
@@ -117,39 +116,12 @@ CGameLogic g_GameLogic;
 void CGameLogic::Init() { plat::RecordCall("CGameLogic::Init"); }
 void CGameLogic::Update() { plat::RecordCall("CGameLogic::Update"); }
 
-// --- Streaming ---------------------------------------------------------------------------
+// --- Streaming sweeps ------------------------------------------------------------------
 
-uint8_t CStreaming::s_frontEndFlag = 0;
-int32_t CStreaming::s_readErrorChannel = -1;
-int32_t CStreaming::s_channelRetryCount[2] = {0, 0};
-
-void CStreaming::Init() { plat::RecordCall("CStreaming::Init"); }
-void CStreaming::Update() {
-  plat::RecordCall("CStreaming::Update");
-  if (g_streamingCostMs > 0.0) plat::clock::AdvanceMs(g_streamingCostMs);
-}
-void CStreaming::LoadAllRequestedModels(bool) { plat::RecordCall("CStreaming::LoadAllRequestedModels"); }
-void CStreaming::ShutDownForRestart() { plat::RecordCall("CStreaming::ShutDownForRestart"); }
-void CStreaming::Shutdown() { plat::RecordCall("CStreaming::Shutdown"); }
 void CStreaming::RequestWheelModels() { plat::RecordCall("CStreaming::RequestWheelModels"); }
 void CStreaming::RequestBigBuildings() { plat::RecordCall("CStreaming::RequestBigBuildings"); }
-void CStreaming::RemoveAllStreamedModels() { plat::RecordCall("CStreaming::RemoveAllStreamedModels"); }
 void CStreaming::RestartCleanUp() { plat::RecordCall("CStreaming::RestartCleanUp"); }
 void CStreaming::DumpStreamingInfo(const char*) { plat::RecordCall("CStreaming::DumpStreamingInfo"); }
-void CStreaming::InitAnimGroupDirectory(int) { plat::RecordCall("CStreaming::InitAnimGroupDirectory"); }
-bool CStreaming::RegisterAnimPackage(AM_AnimPackage* package, int index) {
-  plat::RecordCall("CStreaming::RegisterAnimPackage");
-  return package != nullptr && index >= 0;
-}
-void CStreaming::AddDirectoryEntryForItem(int, const char*) {
-  plat::RecordCall("CStreaming::AddDirectoryEntryForItem");
-}
-void CStreaming::MakeSpaceFor(uint32_t) { plat::RecordCall("CStreaming::MakeSpaceFor"); }
-void CStreaming::SetFrontEndFlag(bool on) {
-  plat::RecordCall("CStreaming::SetFrontEndFlag");
-  s_frontEndFlag = on ? 1 : 0;
-}
-void CStreaming::SetInterimUpdateCostMs(double ms) { g_streamingCostMs = ms; }
 
 // --- World and the rest -------------------------------------------------------------------
 
@@ -218,10 +190,6 @@ void ResetInterimServices() {
   UserInputManager::s_playerInputAllowed = 1;
   g_lastPicture.clear();
   g_loadingFade = g_loadingDrawn = g_pictureHeld = false;
-  g_streamingCostMs = 0.0;
   g_largestFreeBlock = 64u << 20;
   g_transitionRunning = false;
-  CStreaming::s_frontEndFlag = 0;
-  CStreaming::s_readErrorChannel = -1;
-  CStreaming::s_channelRetryCount[0] = CStreaming::s_channelRetryCount[1] = 0;
 }

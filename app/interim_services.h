@@ -67,30 +67,10 @@ class CGameLogic {
 extern CGameLogic g_GameLogic;
 
 // --- Streaming ----------------------------------------------------------------------
-class CStreaming {
- public:
-  static void Init();
-  static void Update();
-  static void LoadAllRequestedModels(bool priority);
-  static void ShutDownForRestart();
-  static void Shutdown();
-  static void RequestWheelModels();
-  static void RequestBigBuildings();
-  static void RemoveAllStreamedModels();
-  static void RestartCleanUp();
-  static void DumpStreamingInfo(const char* fileName);
-  static void InitAnimGroupDirectory(int count);
-  static bool RegisterAnimPackage(AM_AnimPackage* package, int index);
-  static void AddDirectoryEntryForItem(int id, const char* name);
-  static void MakeSpaceFor(uint32_t bytes);
-  static void SetFrontEndFlag(bool on);
-  static uint8_t s_frontEndFlag;
-  // Read-error channel (-1 none) and each channel's retry count.
-  static int32_t s_readErrorChannel;
-  static int32_t s_channelRetryCount[2];
-  // Stand-in control: fake milliseconds each Update takes.
-  static void SetInterimUpdateCostMs(double ms);
-};
+// CStreaming lives in world/streaming; its scene-loading and region sweeps
+// (RequestWheelModels, RequestBigBuildings, RestartCleanUp, DumpStreamingInfo)
+// are recording stand-ins in this file until the world sectors land.
+#include "world/streaming/streaming.h"
 
 // --- World, model information, collision ---------------------------------------------
 class CWorld {

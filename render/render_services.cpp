@@ -6,6 +6,7 @@
 #include "platform/call_record.h"
 
 #include <cstdio>
+#include <strings.h>
 #include <string>
 #include <vector>
 
@@ -25,7 +26,11 @@ bool g_beginRenderingFails = false;
 bool g_screenTargetInUse = false;
 bool g_markerPassRequested = false;
 int g_renderStates[64];
-std::vector<std::string> g_txdSlots;
+struct TxdSlot {
+  std::string name;
+  int refs;
+};
+std::vector<TxdSlot> g_txdSlots;
 std::string g_version;
 int g_sceneDescriptions = 0;
 }  // namespace
@@ -131,13 +136,48 @@ void RwSetRenderState(int state, int value) {
   if (state >= 0 && state < 64) g_renderStates[state] = value;
 }
 
+int CTxdStore::FindSlot(const char* name, int) {
+  if (!name) return -1;
+  for (size_t i = 0; i < g_txdSlots.size(); ++i)
+    if (strcasecmp(g_txdSlots[i].name.c_str(), name) == 0) return static_cast<int>(i);
+  return -1;
+}
+
 int CTxdStore::FindOrAddSlot(const char* name) {
   plat::RecordCall("CTxdStore::FindOrAddSlot");
-  std::string n = name ? name : "";
+  const char* n = name ? name : "";
   for (size_t i = 0; i < g_txdSlots.size(); ++i)
-    if (g_txdSlots[i] == n) return static_cast<int>(i);
-  g_txdSlots.push_back(n);
+    if (strcasecmp(g_txdSlots[i].name.c_str(), n) == 0) return static_cast<int>(i);
+  g_txdSlots.push_back(TxdSlot{n, 0});
   return static_cast<int>(g_txdSlots.size() - 1);
+}
+
+void CTxdStore::AddSlotRef(int slot) {
+  plat::RecordCall("CTxdStore::AddSlotRef");
+  if (slot < 0 || static_cast<size_t>(slot) >= g_txdSlots.size()) {
+    plat::Log("CTxdStore::AddSlotRef: no slot %d", slot);
+    return;
+  }
+  ++g_txdSlots[static_cast<size_t>(slot)].refs;
+}
+
+void CTxdStore::ReleaseSlotRef(int slot) {
+  plat::RecordCall("CTxdStore::ReleaseSlotRef");
+  if (slot < 0 || static_cast<size_t>(slot) >= g_txdSlots.size()) {
+    plat::Log("CTxdStore::ReleaseSlotRef: no slot %d", slot);
+    return;
+  }
+  int& refs = g_txdSlots[static_cast<size_t>(slot)].refs;
+  if (refs <= 0) {
+    plat::Log("CTxdStore::ReleaseSlotRef: slot %d has no references; refused", slot);
+    return;
+  }
+  --refs;
+}
+
+int CTxdStore::GetNumRefs(int slot) {
+  if (slot < 0 || static_cast<size_t>(slot) >= g_txdSlots.size()) return -1;
+  return g_txdSlots[static_cast<size_t>(slot)].refs;
 }
 
 bool CTxdStore::LoadSlotFile(int slot, const char* file) {
@@ -191,7 +231,6 @@ void SetFarClip(RwCamera*, float) { plat::RecordCall("SetFarClip"); }
 void SetFogDistance(RwCamera*, float) { plat::RecordCall("SetFogDistance"); }
 void SetDefaultRenderStates() { plat::RecordCall("SetDefaultRenderStates"); }
 void Set2DRenderStates() { plat::RecordCall("Set2DRenderStates"); }
-void CTxdStore::AddSlotRef(int) { plat::RecordCall("CTxdStore::AddSlotRef"); }
 void CTxdStore::MakeCurrent(int) { plat::RecordCall("CTxdStore::MakeCurrent"); }
 void CTxdStore::DeleteSlot(int) { plat::RecordCall("CTxdStore::DeleteSlot"); }
 void CreateEmptyDictionary(int) { plat::RecordCall("CreateEmptyDictionary"); }

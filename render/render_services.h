@@ -45,11 +45,17 @@ const char* GetVersionText();
 int RwGetRenderState(int state, int* out);
 void RwSetRenderState(int state, int value);
 
+// Texture dictionary slots by name, each with a reference count. Names are
+// matched without regard to case; the language is not told apart yet.
 class CTxdStore {
  public:
-  static void AddSlotRef(int);
+  static void AddSlotRef(int slot);
+  // A slot without references is refused with a log line.
+  static void ReleaseSlotRef(int slot);
+  static int GetNumRefs(int slot);  // -1 for no such slot
   static void MakeCurrent(int);
   static void DeleteSlot(int);
+  static int FindSlot(const char* name, int language = 0);  // -1 when absent
   static int FindOrAddSlot(const char* name);
   static bool LoadSlotFile(int slot, const char* file);
 };

@@ -29,6 +29,9 @@
 #include "render/zelko_main.h"
 #include "story/story_services.h"
 #include "tools/lib/demo_data.h"
+#include "world/streaming/streaming.h"
+#include "world/streaming/streaming_kinds.h"
+#include "world/streaming/streaming_models.h"
 
 namespace shelltest {
 
@@ -56,6 +59,9 @@ void ResetEverything() {
   ResetGameLoopState();
   ResetGameState();
   ResetInterimServices();
+  CStreaming::ResetState();
+  ResetStreamedKindHandlers();
+  InterimClearStreamModels();
   ResetInterimFrontEnd();
   ResetInterimRender();
   ResetInterimStory();
