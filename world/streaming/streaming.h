@@ -58,6 +58,8 @@ class CStreaming {
   static int32_t GetNumIdRanges();
   static const CStreamingIdRange* GetIdRange(int32_t entry);
   static int32_t GetNextFreeRecord();
+  // The id the look-up cache holds, -1 while empty.
+  static int32_t GetInfoIndexCacheId();
 
   static void LoadCdDirectory();
   static void LoadCdDirectory(const char* dirFileName, int32_t imageIndex);

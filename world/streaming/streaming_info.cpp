@@ -341,6 +341,8 @@ const CStreamingIdRange* CStreaming::GetIdRange(int32_t entry) {
 
 int32_t CStreaming::GetNextFreeRecord() { return S().nextFreeRecord; }
 
+int32_t CStreaming::GetInfoIndexCacheId() { return S().cacheId; }
+
 // --- Directories ---------------------------------------------------------------------------
 
 void CStreaming::LoadCdDirectory() {
@@ -464,9 +466,13 @@ void CStreaming::LoadCdDirectory(const char* dirFileName, int32_t imageIndex) {
     id = StreamingIdForSlot(kind, slot);
     CStreamingInfo* info = id >= 0 ? GetInfo(id) : nullptr;
     if (!info) {
-      if (id < 0)
-        plat::Log("%s: '%s.%s' has no %s slot (%d); skipped", dirFileName, name.c_str(), ext,
-                  StreamingKindName(kind), slot);
+      if (slot < 0)
+        plat::Log("%s: '%s.%s' has no %s slot; skipped", dirFileName, name.c_str(), ext,
+                  StreamingKindName(kind));
+      else if (id < 0)
+        plat::Log("%s: '%s.%s' takes %s slot %d, outside the %d streaming ids of its kind; skipped",
+                  dirFileName, name.c_str(), ext, StreamingKindName(kind), slot,
+                  StreamingKindIdCount(kind));
       else
         plat::Log("%s: '%s.%s' gives streaming id %d, which has no record; skipped", dirFileName,
                   name.c_str(), ext, id);
