@@ -1,7 +1,25 @@
 // Interim: recording least forms until the subsystem lands.
 #include "acttree/action_tree_services.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "platform/call_record.h"
+#include "platform/log.h"
+
+namespace {
+struct ButesEntry {
+  HashIDPath path;
+  HashID typeKey;
+  void* record;
+};
+std::vector<ButesEntry> g_butes;
+ObjectButes g_defaultObjectButes;
+
+bool SamePath(const HashIDPath& a, const HashIDPath& b) {
+  return a.count == b.count && std::equal(a.keys, a.keys + a.count, b.keys);
+}
+}  // namespace
 
 ConditionList g_GlobalConditionList;
 
@@ -15,3 +33,30 @@ void InitialiseActionNodeNames() { plat::RecordCall("InitialiseActionNodeNames")
 void LoadGlobalButes() { plat::RecordCall("LoadGlobalButes"); }
 void BindGlobalActionBanks() { plat::RecordCall("BindGlobalActionBanks"); }
 void ShutdownActionTrees() { plat::RecordCall("ShutdownActionTrees"); }
+
+HashIDPath::HashIDPath(std::initializer_list<HashID> list) {
+  for (HashID key : list) {
+    if (count == kMaxKeys) {
+      plat::Log("HashIDPath: more than %d keys; the rest are dropped", kMaxKeys);
+      break;
+    }
+    keys[count++] = key;
+  }
+}
+
+void* FindButes(const HashIDPath& path, HashID typeKey) {
+  for (const ButesEntry& e : g_butes)
+    if (e.typeKey == typeKey && SamePath(e.path, path)) return e.record;
+  return nullptr;
+}
+
+ObjectButes* GetDefaultObjectButes() { return &g_defaultObjectButes; }
+
+void InterimAddButes(const HashIDPath& path, HashID typeKey, void* record) {
+  g_butes.push_back(ButesEntry{path, typeKey, record});
+}
+
+void ResetInterimButes() {
+  g_butes.clear();
+  g_defaultObjectButes = ObjectButes{};
+}

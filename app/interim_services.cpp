@@ -3,10 +3,15 @@
 #include "app/interim_services.h"
 
 #include <cstring>
+#include <strings.h>
+#include <vector>
+
+#include "anim/am_manager.h"
 
 #include "frontend/front_end.h"
 #include "platform/call_record.h"
 #include "platform/clock.h"
+#include "platform/log.h"
 #include "platform/system.h"
 #include "platform/window.h"
 
@@ -21,6 +26,7 @@ bool g_pictureHeld = false;
 uint32_t g_largestFreeBlock = 64u << 20;
 bool g_transitionRunning = false;
 CMoviePlayer g_moviePlayer;
+int32_t g_liveColModels = 0;
 }  // namespace
 
 // --- Pads -------------------------------------------------------------------------
@@ -122,6 +128,8 @@ void CStreaming::RequestWheelModels() { plat::RecordCall("CStreaming::RequestWhe
 void CStreaming::RequestBigBuildings() { plat::RecordCall("CStreaming::RequestBigBuildings"); }
 void CStreaming::RestartCleanUp() { plat::RecordCall("CStreaming::RestartCleanUp"); }
 void CStreaming::DumpStreamingInfo(const char*) { plat::RecordCall("CStreaming::DumpStreamingInfo"); }
+// Bounding boxes from the IPL files come with the IPL store.
+void CStreaming::LoadCdDirectoryIPBFiles() { plat::RecordCall("CStreaming::LoadCdDirectoryIPBFiles"); }
 
 // --- World and the rest -------------------------------------------------------------------
 
@@ -131,14 +139,8 @@ void CWorld::ShutDownForRestart() { plat::RecordCall("CWorld::ShutDownForRestart
 void CWorld::ShutDown() { plat::RecordCall("CWorld::ShutDown"); }
 void CWorld::RemoveAndDelete(void*) { plat::RecordCall("CWorld::RemoveAndDelete"); }
 
-void CModelInfo::Initialise() { plat::RecordCall("CModelInfo::Initialise"); }
-void CModelInfo::ReInitialise() { plat::RecordCall("CModelInfo::ReInitialise"); }
-void CModelInfo::ShutDown() { plat::RecordCall("CModelInfo::ShutDown"); }
 void CModelInfo::SetupPropActionTrees() { plat::RecordCall("CModelInfo::SetupPropActionTrees"); }
 void CModelInfo::LoadDefaultPropActFiles() { plat::RecordCall("CModelInfo::LoadDefaultPropActFiles"); }
-void CModelInfo::DropIndex() { plat::RecordCall("CModelInfo::DropIndex"); }
-int CModelInfo::LookUpModelIndex(const char*) { return -1; }
-void CModelInfo::UpdateLods() { plat::RecordCall("CModelInfo::UpdateLods"); }
 void CVehicleModelInfo::LoadVehicleColours() { plat::RecordCall("CVehicleModelInfo::LoadVehicleColours"); }
 void CPAnimModelInfo::InitPropButes() { plat::RecordCall("CPAnimModelInfo::InitPropButes"); }
 void InitModelIndices() { plat::RecordCall("InitModelIndices"); }
@@ -148,6 +150,9 @@ void CColStore::GenerateAllBoundingBoxes() { plat::RecordCall("CColStore::Genera
 void CColStore::Shutdown() { plat::RecordCall("CColStore::Shutdown"); }
 void CColStore::RemoveAllCollision() { plat::RecordCall("CColStore::RemoveAllCollision"); }
 void CColStore::LoadCollisionAround(float, float, float) { plat::RecordCall("CColStore::LoadCollisionAround"); }
+CColModel::CColModel() { ++g_liveColModels; }
+CColModel::~CColModel() { --g_liveColModels; }
+int32_t CColModel::InterimLiveCount() { return g_liveColModels; }
 void CColModel::InitialiseBuiltInModels() { plat::RecordCall("CColModel::InitialiseBuiltInModels"); }
 void ShutdownBuiltInColModels() { plat::RecordCall("ShutdownBuiltInColModels"); }
 

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "world/models/model_info.h"
+
 struct AM_AnimPackage;
 
 // --- Pads -------------------------------------------------------------------
@@ -69,6 +71,7 @@ extern CGameLogic g_GameLogic;
 // --- Streaming ----------------------------------------------------------------------
 // CStreaming lives in world/streaming; its scene-loading and region sweeps
 // (RequestWheelModels, RequestBigBuildings, RestartCleanUp, DumpStreamingInfo)
+// and the IPL bounding-box pass (LoadCdDirectoryIPBFiles)
 // are recording stand-ins in this file until the world sectors land.
 #include "world/streaming/streaming.h"
 
@@ -81,25 +84,6 @@ class CWorld {
   static void ShutDown();
   static void RemoveAndDelete(void* entity);
 };
-class CModelInfo {
- public:
-  static void Initialise();
-  static void ReInitialise();
-  static void ShutDown();
-  static void SetupPropActionTrees();
-  static void LoadDefaultPropActFiles();
-  static void DropIndex();
-  static int LookUpModelIndex(const char* name);  // -1 when absent
-  static void UpdateLods();
-};
-class CVehicleModelInfo {
- public:
-  static void LoadVehicleColours();
-};
-class CPAnimModelInfo {
- public:
-  static void InitPropButes();
-};
 void InitModelIndices();
 class CColStore {
  public:
@@ -111,7 +95,13 @@ class CColStore {
 };
 class CColModel {
  public:
+  CColModel();
+  ~CColModel();
+  CColModel(const CColModel&) = delete;
+  CColModel& operator=(const CColModel&) = delete;
   static void InitialiseBuiltInModels();
+  // Stand-in bookkeeping: collision models alive now.
+  static int32_t InterimLiveCount();
 };
 void ShutdownBuiltInColModels();
 class CFileLoader {

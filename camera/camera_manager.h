@@ -21,6 +21,8 @@ class CameraManager {
   float GetAspectRatio() const { return aspectRatio; }
   int GetZoomLevel() const { return zoomLevel; }
   float GetFieldOfView() const { return zoomSet ? zoomFieldOfView : fieldOfView; }
+  // Scales every model's draw distance.
+  float GetLodDistanceMultiplier() const { return lodDistanceMultiplier; }
   void DrawLetterbox();
   // Keeps the camera's frame transform as the view matrix.
   void SetViewMatrixFromCamera(RwCamera* camera);
@@ -37,6 +39,7 @@ class CameraManager {
   bool zoomSet = false;
   int zoomLevel = 0;
   float aspectRatio = 1.3333334f;
+  float lodDistanceMultiplier = 1.0f;
   int cameraMode = 0;  // 2 = first person
   int letterboxMode = 0;
   int letterboxState = 0;

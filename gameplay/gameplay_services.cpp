@@ -9,6 +9,7 @@ void CPickups::FindPickupsInArea(float, float, float, float, int) { plat::Record
 void CGameClock::Start(int) { plat::RecordCall("CGameClock::Start"); }
 void CGameClock::SetTime(int, int) { plat::RecordCall("CGameClock::SetTime"); }
 void CGameClock::Update() { plat::RecordCall("CGameClock::Update"); }
+int32_t CChapterInfo::s_season = 0;
 void CChapterInfo::SetChapter(int) { plat::RecordCall("CChapterInfo::SetChapter"); }
 void CStats::Initialise() { plat::RecordCall("CStats::Initialise"); }
 void UpdateFlaggedPickups() { plat::RecordCall("UpdateFlaggedPickups"); }

@@ -20,6 +20,9 @@ class CGameClock {
 class CChapterInfo {
  public:
   static void SetChapter(int);
+  // The current chapter's season, 0-3 (2 is winter).
+  static int32_t GetSeason() { return s_season; }
+  static int32_t s_season;
 };
 
 class CStats {

@@ -63,6 +63,7 @@ class CStreaming {
 
   static void LoadCdDirectory();
   static void LoadCdDirectory(const char* dirFileName, int32_t imageIndex);
+  static void LoadCdDirectoryIPBFiles();
   static void MarkSeasonalItems();
   static const char* GetItemFileName(int32_t id);
 

@@ -1,0 +1,283 @@
+// Interim: least working render objects until the rendering layer lands.
+#include "render/rw_objects.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "platform/call_record.h"
+#include "platform/log.h"
+
+namespace {
+int32_t g_liveFrames = 0;
+int32_t g_liveAtomics = 0;
+int32_t g_liveClumps = 0;
+int32_t g_liveTextures = 0;
+
+RwTransformFrame* CloneFrames(const RwTransformFrame* from,
+                              std::unordered_map<const RwTransformFrame*, RwTransformFrame*>* map);
+
+void DestroyFrameTree(RwTransformFrame* frame);
+
+RwSkin* FindSkinIn(const RwTransformFrame* frame) {
+  if (!frame) return nullptr;
+  if (frame->skin) return frame->skin;
+  for (const RwTransformFrame* child : frame->children)
+    if (RwSkin* skin = FindSkinIn(child)) return skin;
+  return nullptr;
+}
+}  // namespace
+
+// --- Frames -----------------------------------------------------------------------
+
+RwTransformFrame* RwTransformFrame::Create(const char* name) {
+  auto* frame = new RwTransformFrame;
+  if (!frame) return nullptr;
+  frame->nameKey = ComputeNameHash(name);
+  ++g_liveFrames;
+  return frame;
+}
+
+void RwTransformFrame::Destroy(RwTransformFrame* frame) {
+  if (!frame) return;
+  Detach(frame);
+  DestroyFrameTree(frame);
+}
+
+RwTransformFrame* RwTransformFrame::CloneTree(const RwTransformFrame* frame) {
+  return CloneFrames(frame, nullptr);
+}
+
+void RwTransformFrame::AddChild(RwTransformFrame* parent, RwTransformFrame* child) {
+  if (!parent || !child || child == parent) return;
+  Detach(child);
+  child->parent = parent;
+  parent->children.push_back(child);
+}
+
+void RwTransformFrame::Detach(RwTransformFrame* frame) {
+  if (!frame || !frame->parent) return;
+  auto& siblings = frame->parent->children;
+  siblings.erase(std::remove(siblings.begin(), siblings.end(), frame), siblings.end());
+  frame->parent = nullptr;
+}
+
+void RwTransformFrame::Scale(RwTransformFrame* frame, float x, float y, float z) {
+  if (!frame) return;
+  const float s[3] = {x, y, z};
+  for (int row = 0; row < 3; ++row)
+    for (int col = 0; col < 3; ++col) frame->transform.rotation[row][col] *= s[row];
+  frame->dirty = 1;
+}
+
+void RwTransformFrame::ForAllChildren(RwTransformFrame* frame,
+                                      bool (*callback)(RwTransformFrame*, void*), void* data) {
+  if (!frame || !callback) return;
+  // A copy: the callback may detach the child it is given.
+  const std::vector<RwTransformFrame*> children = frame->children;
+  for (RwTransformFrame* child : children)
+    if (!callback(child, data)) return;
+}
+
+int32_t RwTransformFrame::LiveCount() { return g_liveFrames; }
+
+namespace {
+RwTransformFrame* CloneFrames(const RwTransformFrame* from,
+                              std::unordered_map<const RwTransformFrame*, RwTransformFrame*>* map) {
+  if (!from) return nullptr;
+  RwTransformFrame* to = RwTransformFrame::Create();
+  if (!to) return nullptr;
+  to->nameKey = from->nameKey;
+  to->hierarchyId = from->hierarchyId;
+  to->flags = from->flags;
+  to->transform = from->transform;
+  if (from->skin) to->skin = new RwSkin(*from->skin);
+  if (map) (*map)[from] = to;
+  for (const RwTransformFrame* child : from->children)
+    if (RwTransformFrame* copy = CloneFrames(child, map)) RwTransformFrame::AddChild(to, copy);
+  return to;
+}
+
+void DestroyFrameTree(RwTransformFrame* frame) {
+  for (RwTransformFrame* child : frame->children) {
+    child->parent = nullptr;
+    DestroyFrameTree(child);
+  }
+  frame->children.clear();
+  delete frame->skin;
+  frame->skin = nullptr;
+  --g_liveFrames;
+  delete frame;
+}
+}  // namespace
+
+// --- Atomics ----------------------------------------------------------------------
+
+RwAtomic* RwAtomic::Create(const char* frameName) {
+  plat::RecordCall("RwAtomic::Create");
+  auto* atomic = new RwAtomic;
+  if (!atomic) return nullptr;
+  ++g_liveAtomics;
+  atomic->frame = RwTransformFrame::Create(frameName);
+  atomic->ownsFrame = 1;
+  return atomic;
+}
+
+RwAtomic* RwAtomic::Clone(const RwAtomic* atomic) {
+  plat::RecordCall("RwAtomic::Clone");
+  if (!atomic) return nullptr;
+  auto* copy = new RwAtomic;
+  if (!copy) return nullptr;
+  ++g_liveAtomics;
+  copy->skin = atomic->skin;
+  copy->renderCallback = atomic->renderCallback;
+  copy->flags = atomic->flags;
+  copy->visible = atomic->visible;
+  if (atomic->frame) {
+    // Only the atomic's own frame: the copy stands alone.
+    copy->frame = RwTransformFrame::Create();
+    copy->frame->nameKey = atomic->frame->nameKey;
+    copy->frame->hierarchyId = atomic->frame->hierarchyId;
+    copy->frame->flags = atomic->frame->flags;
+    copy->frame->transform = atomic->frame->transform;
+    copy->ownsFrame = 1;
+  }
+  return copy;
+}
+
+void RwAtomic::Destroy(RwAtomic* atomic) {
+  plat::RecordCall("RwAtomic::Destroy");
+  if (!atomic) return;
+  if (atomic->clump) RwClumpModel::RemoveAtomic(atomic->clump, atomic);
+  if (atomic->ownsFrame) RwTransformFrame::Destroy(atomic->frame);
+  --g_liveAtomics;
+  delete atomic;
+}
+
+int32_t RwAtomic::LiveCount() { return g_liveAtomics; }
+
+// --- Clumps -----------------------------------------------------------------------
+
+RwClumpModel* RwClumpModel::Create(const char* rootName) {
+  plat::RecordCall("RwClumpModel::Create");
+  auto* clump = new RwClumpModel;
+  if (!clump) return nullptr;
+  ++g_liveClumps;
+  clump->frame = RwTransformFrame::Create(rootName);
+  return clump;
+}
+
+RwClumpModel* RwClumpModel::Clone(const RwClumpModel* clump) {
+  plat::RecordCall("RwClumpModel::Clone");
+  if (!clump) return nullptr;
+  auto* copy = new RwClumpModel;
+  if (!copy) return nullptr;
+  ++g_liveClumps;
+  copy->hasSkin = clump->hasSkin;
+  std::unordered_map<const RwTransformFrame*, RwTransformFrame*> frames;
+  copy->frame = CloneFrames(clump->frame, &frames);
+  std::unordered_map<const RwSkin*, RwSkin*> skins;
+  for (const auto& [from, to] : frames)
+    if (from->skin) skins[from->skin] = to->skin;
+  for (const RwAtomic* atomic : clump->atomics) {
+    RwAtomic* a = nullptr;
+    const auto found = frames.find(atomic->frame);
+    if (found != frames.end()) {
+      a = CreateAtomic(copy, found->second);
+    } else {
+      // An atomic whose frame lies outside the tree keeps a copy of its own.
+      a = RwAtomic::Clone(atomic);
+      AddAtomic(copy, a);
+    }
+    if (!a) continue;
+    a->renderCallback = atomic->renderCallback;
+    a->flags = atomic->flags;
+    a->visible = atomic->visible;
+    const auto skin = skins.find(atomic->skin);
+    a->skin = skin != skins.end() ? skin->second : atomic->skin;
+  }
+  return copy;
+}
+
+void RwClumpModel::Destroy(RwClumpModel* clump) {
+  plat::RecordCall("RwClumpModel::Destroy");
+  if (!clump) return;
+  while (!clump->atomics.empty()) {
+    RwAtomic* atomic = clump->atomics.back();
+    clump->atomics.pop_back();
+    atomic->clump = nullptr;
+    if (atomic->ownsFrame) RwTransformFrame::Destroy(atomic->frame);
+    --g_liveAtomics;
+    delete atomic;
+  }
+  RwTransformFrame::Destroy(clump->frame);
+  clump->frame = nullptr;
+  --g_liveClumps;
+  delete clump;
+}
+
+RwAtomic* RwClumpModel::CreateAtomic(RwClumpModel* clump, RwTransformFrame* frame) {
+  if (!clump) return nullptr;
+  auto* atomic = new RwAtomic;
+  if (!atomic) return nullptr;
+  ++g_liveAtomics;
+  atomic->frame = frame;
+  atomic->clump = clump;
+  clump->atomics.push_back(atomic);
+  return atomic;
+}
+
+void RwClumpModel::AddAtomic(RwClumpModel* clump, RwAtomic* atomic) {
+  if (!clump || !atomic) return;
+  if (atomic->clump == clump) return;
+  if (atomic->clump) RemoveAtomic(atomic->clump, atomic);
+  atomic->clump = clump;
+  clump->atomics.push_back(atomic);
+}
+
+void RwClumpModel::RemoveAtomic(RwClumpModel* clump, RwAtomic* atomic) {
+  if (!clump || !atomic || atomic->clump != clump) return;
+  auto& list = clump->atomics;
+  list.erase(std::remove(list.begin(), list.end(), atomic), list.end());
+  atomic->clump = nullptr;
+}
+
+void RwClumpModel::ForEachAtomic(RwClumpModel* clump, bool (*callback)(RwAtomic*, void*),
+                                 void* data) {
+  if (!clump || !callback) return;
+  const std::vector<RwAtomic*> atomics = clump->atomics;
+  for (RwAtomic* atomic : atomics)
+    if (!callback(atomic, data)) return;
+}
+
+RwSkin* RwClumpModel::FindSkin(const RwClumpModel* clump) {
+  return clump ? FindSkinIn(clump->frame) : nullptr;
+}
+
+int32_t RwClumpModel::LiveCount() { return g_liveClumps; }
+
+// --- Textures ---------------------------------------------------------------------
+
+RwTexture* RwTexture::Create(const char* name) {
+  auto* texture = new RwTexture;
+  if (!texture) return nullptr;
+  texture->nameKey = ComputeNameHash(name);
+  ++g_liveTextures;
+  return texture;
+}
+
+void RwTexture::AddRef(RwTexture* texture) {
+  if (texture) ++texture->refCount;
+}
+
+void RwTexture::Destroy(RwTexture* texture) {
+  if (!texture) return;
+  if (texture->refCount <= 0) {
+    plat::Log("RwTexture::Destroy: texture %08x has no references left; refused", texture->nameKey);
+    return;
+  }
+  if (--texture->refCount > 0) return;
+  --g_liveTextures;
+  delete texture;
+}
+
+int32_t RwTexture::LiveCount() { return g_liveTextures; }

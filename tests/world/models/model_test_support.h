@@ -1,0 +1,52 @@
+#pragma once
+// A fresh model table per test, with every neighbour stand-in it touches put
+// back to its start: texture slots, animation packages and descriptions,
+// Butes, the camera's LOD multiplier and the season.
+#include <gtest/gtest.h>
+
+#include "acttree/action_tree_services.h"
+#include "anim/am_manager.h"
+#include "app/core/memory_heap.h"
+#include "app/interim_services.h"
+#include "camera/camera_manager.h"
+#include "gameplay/gameplay_services.h"
+#include "platform/call_record.h"
+#include "render/render_services.h"
+#include "render/rw_objects.h"
+#include "tests/support/temp_data_root.h"
+#include "world/models/model_info.h"
+
+class ModelTableTest : public TempDataRootTest {
+ protected:
+  void SetUp() override {
+    TempDataRootTest::SetUp();
+    RecordMainThreadId();
+    ResetNeighbours();
+    CModelInfo::Initialise();
+    plat::ClearLog();
+  }
+  void TearDown() override {
+    CModelInfo::ShutDown();
+    ResetNeighbours();
+    TempDataRootTest::TearDown();
+  }
+
+  static void ResetNeighbours() {
+    ResetInterimServices();
+    ResetInterimRender();
+    ResetInterimAnimation();
+    ResetInterimButes();
+    TheCamera = CameraManager();
+    CChapterInfo::s_season = 0;
+    plat::ClearRecordedCalls();
+  }
+
+  // Registers a package of animation groups with the streaming directory
+  // and returns it; group i has id 22,700 + i when it is the only package.
+  static AM_AnimPackage* MakeAnimGroups(const std::vector<const char*>& groups) {
+    AM_AnimPackage* package = InterimCreateAnimPackage("pkg", groups);
+    CStreaming::InitAnimGroupDirectory(1);
+    CStreaming::RegisterAnimPackage(package, 0);
+    return package;
+  }
+};

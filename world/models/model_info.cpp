@@ -1,0 +1,643 @@
+#include "world/models/model_info.h"
+
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "acttree/action_tree_services.h"
+#include "app/core/memory_heap.h"
+#include "app/interim_services.h"
+#include "platform/call_record.h"
+#include "platform/log.h"
+#include "world/entities/pool.h"
+#include "world/entities/pools.h"
+#include "world/loading/file_mgr.h"
+#include "world/models/model_name_tree.h"
+
+ModelIndexRange CModelInfo::ms_weaponRange;
+ModelIndexRange CModelInfo::ms_pickupRange;
+ModelIndexRange CModelInfo::ms_vehicleRange;
+ModelIndexRange CModelInfo::ms_bikeRange;
+ModelIndexRange CModelInfo::ms_pedRange;
+ModelIndexRange CModelInfo::ms_specialPedRange;
+ModelIndexRange CModelInfo::ms_accessoryRange;
+ModelIndexRange CModelInfo::ms_panimRange;
+ModelIndexRange CModelInfo::ms_clothRange;
+
+namespace {
+
+// An array store: every element constructed up front, handed out in order.
+template <class T, int32_t N>
+class ArrayStore {
+ public:
+  T* New() { return used_ < N ? &items_[used_++] : nullptr; }
+  T& At(int32_t i) { return items_[i]; }
+  int32_t Count() const { return used_; }
+  void ResetCount() { used_ = 0; }
+  // Every element back to its class's defaults, as at program start.
+  void Rebuild() {
+    for (T& item : items_) {
+      item.~T();
+      new (&item) T();
+    }
+    used_ = 0;
+  }
+
+ private:
+  T items_[N];
+  int32_t used_ = 0;
+};
+
+// The exe-size figure of the memory dump: there is no fixed image size here.
+constexpr int32_t kExecutableSize = 0;
+// The streaming record is 16 bytes.
+constexpr int32_t kStreamingInfoSize = 16;
+
+// The pools come first so that at program exit the array records, which may
+// still name 2D effects, die while the pools are there.
+struct Stores {
+  CPool simple;
+  CPool time;
+  CPool effects;
+  CPool panim;
+  ArrayStore<CWeaponModelInfo, CModelInfo::kWeaponModelStoreSize> weapons;
+  ArrayStore<CAccessoryModelInfo, CModelInfo::kAccessoryModelStoreSize> accessories;
+  ArrayStore<CClumpModelInfo, CModelInfo::kClumpModelStoreSize> clumps;
+  ArrayStore<CVehicleModelInfo, CModelInfo::kVehicleModelStoreSize> vehicles;
+  ArrayStore<CPedModelInfo, CModelInfo::kPedModelStoreSize> peds;
+  ArrayStore<CClothModelInfo, CModelInfo::kClothModelStoreSize> cloth;
+};
+Stores g_stores;
+
+CBaseModelInfo* g_table[kNumModelInfos];
+uint32_t g_marks[kModelMarkWords];
+CModelNameTree g_tree;
+bool g_initialised = false;
+
+uint32_t KeyOfIndex(const void*, int32_t index) {
+  const CBaseModelInfo* model = g_table[index];
+  return model ? model->nameKey : 0;
+}
+
+// -1 is the usual "no model" and yields nothing quietly.
+bool ValidIndex(int32_t index, const char* who) {
+  if (index >= 0 && index < kNumModelInfos) return true;
+  if (index != -1) plat::Log("%s: model index %d out of range", who, index);
+  return false;
+}
+
+bool CanAdd(int32_t index, const char* name, const char* who) {
+  if (index < 0 || index >= kNumModelInfos) {
+    plat::Log("%s: model index %d for \"%s\" out of range; refused", who, index, name ? name : "");
+    return false;
+  }
+  if (g_table[index]) {
+    plat::Log("%s: model index %d for \"%s\" already holds a model; refused", who, index,
+              name ? name : "");
+    return false;
+  }
+  return true;
+}
+
+void LogFull(const char* who, int32_t capacity, int32_t index, const char* name) {
+  plat::Log("%s: store full (%d records); model %d \"%s\" refused", who, capacity, index,
+            name ? name : "");
+}
+
+template <class T>
+T* NewInPool(CPool& pool) {
+  void* slot = pool.New();
+  return slot ? new (slot) T() : nullptr;
+}
+
+template <class T, class F>
+void ForEachInPool(CPool& pool, F f) {
+  for (int32_t i = 0; i < pool.GetCapacity(); ++i)
+    if (!pool.IsFreeSlot(i)) f(static_cast<T*>(pool.GetSlotAddress(i)));
+}
+
+// The tree holds, for each name key, the lowest index with that key, so a
+// name gives the same model with the tree and without it.
+void TreeInsert(int32_t index) {
+  if (!g_tree.Exists()) return;
+  const HashID key = g_table[index]->nameKey;
+  if (key == 0) return;
+  const int32_t holder = g_tree.Find(key);
+  if (holder == -1)
+    g_tree.Insert(index);
+  else if (index < holder)
+    g_tree.Replace(holder, index);
+}
+
+void TreeRemove(int32_t index) {
+  if (!g_tree.Exists() || !g_table[index]) return;
+  const HashID key = g_table[index]->nameKey;
+  if (key == 0 || g_tree.Find(key) != index) return;
+  g_tree.Remove(index);
+  for (int32_t i = 0; i < kNumModelInfos; ++i) {
+    if (i != index && g_table[i] && g_table[i]->nameKey == key) {
+      g_tree.Insert(i);
+      break;
+    }
+  }
+}
+
+void Store(int32_t index, CBaseModelInfo* model) {
+  g_table[index] = model;
+  TreeInsert(index);
+}
+
+int32_t ScanForKey(HashID key, int32_t first, int32_t last) {
+  for (int32_t i = first; i <= last; ++i)
+    if (g_table[i] && g_table[i]->nameKey == key) return i;
+  return -1;
+}
+
+int32_t IndexOfKey(HashID key) {
+  if (key == 0) return -1;
+  if (g_tree.Exists()) return g_tree.Find(key);
+  return ScanForKey(key, 0, kNumModelInfos - 1);
+}
+
+// The lowest index in [first, last] holding the key, or -1.
+int32_t IndexOfKeyInRange(HashID key, int32_t first, int32_t last, const char* who) {
+  if (first < 0 || last >= kNumModelInfos || first > last) {
+    // (-1, -1) is a range no definition filled yet.
+    if (first != -1 || last != -1) plat::Log("%s: range %d..%d refused", who, first, last);
+    return -1;
+  }
+  if (key == 0) return -1;
+  if (g_tree.Exists()) {
+    const int32_t index = g_tree.Find(key);
+    if (index == -1) return -1;
+    if (index >= first && index <= last) return index;
+  }
+  return ScanForKey(key, first, last);
+}
+
+void ShutDownStores() {
+  g_tree.Destroy();
+  ForEachInPool<CSimpleModelInfo>(g_stores.simple, [](CSimpleModelInfo* m) { m->Shutdown(); });
+  ForEachInPool<CTimeModelInfo>(g_stores.time, [](CTimeModelInfo* m) { m->Shutdown(); });
+  ForEachInPool<CPAnimModelInfo>(g_stores.panim, [](CPAnimModelInfo* m) { m->Shutdown(); });
+  ForEachInPool<C2dEffect>(g_stores.effects, [](C2dEffect* e) { e->ReleaseTextures(); });
+  for (int32_t i = 0; i < g_stores.weapons.Count(); ++i) g_stores.weapons.At(i).Shutdown();
+  for (int32_t i = 0; i < g_stores.accessories.Count(); ++i) g_stores.accessories.At(i).Shutdown();
+  for (int32_t i = 0; i < g_stores.clumps.Count(); ++i) g_stores.clumps.At(i).Shutdown();
+  for (int32_t i = 0; i < g_stores.vehicles.Count(); ++i) g_stores.vehicles.At(i).Shutdown();
+  for (int32_t i = 0; i < g_stores.peds.Count(); ++i) g_stores.peds.At(i).Shutdown();
+  for (int32_t i = 0; i < g_stores.cloth.Count(); ++i) g_stores.cloth.At(i).Shutdown();
+
+  // The pools' memory goes: no table entry may keep pointing into it.
+  for (CBaseModelInfo*& entry : g_table) {
+    if (entry && (g_stores.simple.Contains(entry) || g_stores.time.Contains(entry) ||
+                  g_stores.panim.Contains(entry)))
+      entry = nullptr;
+  }
+  ForEachInPool<CSimpleModelInfo>(g_stores.simple, [](CSimpleModelInfo* m) { m->~CSimpleModelInfo(); });
+  ForEachInPool<CTimeModelInfo>(g_stores.time, [](CTimeModelInfo* m) { m->~CTimeModelInfo(); });
+  ForEachInPool<CPAnimModelInfo>(g_stores.panim, [](CPAnimModelInfo* m) { m->~CPAnimModelInfo(); });
+
+  g_stores.weapons.ResetCount();
+  g_stores.accessories.ResetCount();
+  g_stores.clumps.ResetCount();
+  g_stores.vehicles.ResetCount();
+  g_stores.peds.ResetCount();
+  g_stores.cloth.ResetCount();
+  g_stores.panim.Flush();
+  g_stores.effects.Flush();
+  g_stores.time.Flush();
+  g_stores.simple.Flush();
+  g_initialised = false;
+}
+
+void WriteStoreLine(FileHandle file, const char* name, int32_t capacity, int32_t used, int32_t size) {
+  FilePrintf(file, "%s Pool\t%d\t%d\t%d\t%d\r\n", name, capacity, used, size, capacity * size);
+}
+
+}  // namespace
+
+// --- Life cycle ----------------------------------------------------------------------
+
+void CModelInfo::Initialise() {
+  plat::RecordCall("CModelInfo::Initialise");
+  if (g_initialised) {
+    plat::Log("CModelInfo::Initialise: already set up; shutting down first");
+    ShutDownStores();
+  }
+  std::memset(g_table, 0, sizeof g_table);
+  g_stores.simple.Create(kSimpleModelStoreSize, sizeof(CSimpleModelInfo), "ms_simpleModelStore");
+  g_stores.time.Create(kTimeModelStoreSize, sizeof(CTimeModelInfo), "ms_timeModelStore");
+  g_stores.weapons.Rebuild();
+  g_stores.accessories.Rebuild();
+  g_stores.clumps.Rebuild();
+  g_stores.vehicles.Rebuild();
+  g_stores.peds.Rebuild();
+  g_stores.effects.Create(k2dEffectStoreSize, sizeof(C2dEffect), "ms_2dEffectStore");
+  g_stores.panim.Create(kPAnimModelStoreSize, sizeof(CPAnimModelInfo), "ms_panimModelStore");
+  g_stores.cloth.Rebuild();
+  ms_weaponRange = ms_pickupRange = ms_vehicleRange = ms_bikeRange = ModelIndexRange{};
+  ms_pedRange = ms_specialPedRange = ms_accessoryRange = ms_panimRange = ModelIndexRange{};
+  ms_clothRange = ModelIndexRange{};
+  CStreaming::LoadCdDirectoryIPBFiles();
+  if (!g_tree.Create(kNumModelInfos, KeyOfIndex, nullptr))
+    plat::Log("CModelInfo::Initialise: no name tree; name look-ups scan the table");
+  g_initialised = true;
+}
+
+void CModelInfo::ReInitialise() {
+  plat::RecordCall("CModelInfo::ReInitialise");
+  for (int32_t i = 0; i < g_stores.peds.Count(); ++i) g_stores.peds.At(i).RestoreUniqueStatus();
+  ForEachInPool<CPAnimModelInfo>(g_stores.panim, [](CPAnimModelInfo* m) { m->ResetPickupList(); });
+}
+
+void CModelInfo::ShutDown() {
+  plat::RecordCall("CModelInfo::ShutDown");
+  ShutDownStores();
+}
+
+void CModelInfo::DropIndex() {
+  plat::RecordCall("CModelInfo::DropIndex");
+  g_tree.Destroy();
+}
+
+bool CModelInfo::HasNameTree() { return g_tree.Exists(); }
+
+// --- Creation ----------------------------------------------------------------------
+
+CSimpleModelInfo* CModelInfo::AddSimpleModel(int32_t index, const char* name) {
+  if (!CanAdd(index, name, "CModelInfo::AddSimpleModel")) return nullptr;
+  CSimpleModelInfo* model = NewInPool<CSimpleModelInfo>(g_stores.simple);
+  if (!model) {
+    LogFull("CModelInfo::AddSimpleModel", kSimpleModelStoreSize, index, name);
+    return nullptr;
+  }
+  model->atomic = nullptr;
+  model->flags = 0;
+  model->SetName(name);
+  Store(index, model);
+  return model;
+}
+
+CTimeModelInfo* CModelInfo::AddTimeModel(int32_t index, const char* name) {
+  if (!CanAdd(index, name, "CModelInfo::AddTimeModel")) return nullptr;
+  CTimeModelInfo* model = NewInPool<CTimeModelInfo>(g_stores.time);
+  if (!model) {
+    LogFull("CModelInfo::AddTimeModel", kTimeModelStoreSize, index, name);
+    return nullptr;
+  }
+  model->SetOtherModel(-1);
+  model->atomic = nullptr;
+  model->flags = 0;
+  model->SetName(name);
+  Store(index, model);
+  return model;
+}
+
+CWeaponModelInfo* CModelInfo::AddWeaponModel(int32_t index, const char* name) {
+  if (!CanAdd(index, name, "CModelInfo::AddWeaponModel")) return nullptr;
+  CWeaponModelInfo* model = g_stores.weapons.New();
+  if (!model) {
+    LogFull("CModelInfo::AddWeaponModel", kWeaponModelStoreSize, index, name);
+    return nullptr;
+  }
+  model->clump = nullptr;
+  model->SetName(name);
+  Store(index, model);
+  return model;
+}
+
+CAccessoryModelInfo* CModelInfo::AddAccessoryModel(int32_t index, const char* name) {
+  if (!CanAdd(index, name, "CModelInfo::AddAccessoryModel")) return nullptr;
+  CAccessoryModelInfo* model = g_stores.accessories.New();
+  if (!model) {
+    LogFull("CModelInfo::AddAccessoryModel", kAccessoryModelStoreSize, index, name);
+    return nullptr;
+  }
+  model->clump = nullptr;
+  model->SetName(name);
+  Store(index, model);
+  return model;
+}
+
+CVehicleModelInfo* CModelInfo::AddVehicleModel(int32_t index, const char* name, bool isCar) {
+  if (!CanAdd(index, name, "CModelInfo::AddVehicleModel")) return nullptr;
+  CVehicleModelInfo* model = g_stores.vehicles.New();
+  if (!model) {
+    LogFull("CModelInfo::AddVehicleModel", kVehicleModelStoreSize, index, name);
+    return nullptr;
+  }
+  model->ResetFields();
+  model->clump = nullptr;
+  if (isCar)
+    model->CBaseModelInfo::SetName(name);
+  else
+    model->SetName(name);
+  Store(index, model);
+  return model;
+}
+
+CPedModelInfo* CModelInfo::AddPedModel(int32_t index, const char* name, bool nameOnly) {
+  if (!CanAdd(index, name, "CModelInfo::AddPedModel")) return nullptr;
+  CPedModelInfo* model = g_stores.peds.New();
+  if (!model) {
+    LogFull("CModelInfo::AddPedModel", kPedModelStoreSize, index, name);
+    return nullptr;
+  }
+  model->clump = nullptr;
+  if (nameOnly)
+    model->CBaseModelInfo::SetName(name);
+  else
+    model->SetName(name);
+  Store(index, model);
+  return model;
+}
+
+CPAnimModelInfo* CModelInfo::AddPAnimModel(int32_t index, const char* name) {
+  if (!CanAdd(index, name, "CModelInfo::AddPAnimModel")) return nullptr;
+  CPAnimModelInfo* model = NewInPool<CPAnimModelInfo>(g_stores.panim);
+  if (!model) {
+    LogFull("CModelInfo::AddPAnimModel", kPAnimModelStoreSize, index, name);
+    return nullptr;
+  }
+  model->clump = nullptr;
+  model->SetName(name);
+  Store(index, model);
+  return model;
+}
+
+CClothModelInfo* CModelInfo::AddClothModel(int32_t index, const char* name) {
+  if (!CanAdd(index, name, "CModelInfo::AddClothModel")) return nullptr;
+  CClothModelInfo* model = g_stores.cloth.New();
+  if (!model) {
+    LogFull("CModelInfo::AddClothModel", kClothModelStoreSize, index, name);
+    return nullptr;
+  }
+  model->clump = nullptr;
+  model->SetName(name);
+  Store(index, model);
+  return model;
+}
+
+C2dEffect* CModelInfo::New2dEffect() {
+  C2dEffect* effect = NewInPool<C2dEffect>(g_stores.effects);
+  if (!effect)
+    plat::Log("CModelInfo::New2dEffect: 2D-effect store full or not set up (%d records)",
+              g_stores.effects.GetCapacity());
+  return effect;
+}
+
+C2dEffect* CModelInfo::Get2dEffect(int32_t storeIndex) {
+  if (storeIndex < 0 || storeIndex >= g_stores.effects.GetCapacity()) return nullptr;
+  return static_cast<C2dEffect*>(g_stores.effects.GetAt(storeIndex));
+}
+
+int32_t CModelInfo::Get2dEffectIndex(const C2dEffect* effect) {
+  const int32_t index = g_stores.effects.GetIndex(effect);
+  return index >= 0 && !g_stores.effects.IsFreeSlot(index) ? index : -1;
+}
+
+void CModelInfo::Free2dEffect(C2dEffect* effect) {
+  if (Get2dEffectIndex(effect) < 0) {
+    plat::Log("CModelInfo::Free2dEffect: record not in use in the 2D-effect store; refused");
+    return;
+  }
+  effect->ReleaseTextures();
+  effect->~C2dEffect();
+  g_stores.effects.Delete(effect);
+}
+
+// --- Look-ups ------------------------------------------------------------------------
+
+CBaseModelInfo* CModelInfo::GetModelInfo(int32_t index) {
+  return ValidIndex(index, "CModelInfo::GetModelInfo") ? g_table[index] : nullptr;
+}
+
+CVehicleModelInfo* CModelInfo::GetVehicleModelInfo(int32_t index) {
+  if (!ValidIndex(index, "CModelInfo::GetVehicleModelInfo")) return nullptr;
+  CBaseModelInfo* model = g_table[index];
+  return model && model->kind == kModelInfoVehicle ? static_cast<CVehicleModelInfo*>(model) : nullptr;
+}
+
+CBaseModelInfo* CModelInfo::GetModelInfoByName(const char* name, int32_t* outIndex) {
+  const int32_t index = IndexOfKey(ComputeNameHash(name));
+  if (outIndex) *outIndex = index;
+  return index >= 0 ? g_table[index] : nullptr;
+}
+
+CBaseModelInfo* CModelInfo::GetModelInfoInRange(const char* name, int32_t first, int32_t last) {
+  return GetModelInfoAndIndexInRange(name, nullptr, first, last);
+}
+
+CBaseModelInfo* CModelInfo::GetModelInfoAndIndexInRange(const char* name, int32_t* outIndex,
+                                                        int32_t first, int32_t last) {
+  const int32_t index = IndexOfKeyInRange(ComputeNameHash(name), first, last,
+                                          "CModelInfo::GetModelInfoAndIndexInRange");
+  if (outIndex) *outIndex = index;
+  return index >= 0 ? g_table[index] : nullptr;
+}
+
+int32_t CModelInfo::GetModelIndexInRange(const char* name, int32_t first, int32_t last) {
+  return IndexOfKeyInRange(ComputeNameHash(name), first, last, "CModelInfo::GetModelIndexInRange");
+}
+
+int32_t CModelInfo::GetModelIndexByName(const char* name) { return IndexOfKey(ComputeNameHash(name)); }
+
+int CModelInfo::LookUpModelIndex(const char* name) { return GetModelIndexByName(name); }
+
+int32_t CModelInfo::FindModelInRange(HashID key, int32_t first, int32_t last) {
+  if (first < 0 || last >= kNumModelInfos || first > last) {
+    if (first != -1 || last != -1)
+      plat::Log("CModelInfo::FindModelInRange: range %d..%d refused", first, last);
+    return -1;
+  }
+  for (int32_t i = first; i <= last; ++i) {
+    const CBaseModelInfo* model = g_table[i];
+    if (!model) continue;
+    if (model->nameKey == key) return i;
+    if (model->kind == kModelInfoPed && static_cast<const CPedModelInfo*>(model)->altNameKey == key)
+      return i;
+  }
+  return -1;
+}
+
+int32_t CModelInfo::GetWeaponModelIndex(const char* name) {
+  if (!name) return -1;
+  return GetWeaponModelIndexByHash(ComputeNameHash(name));
+}
+
+int32_t CModelInfo::GetWeaponModelIndexByHash(HashID key) {
+  static const HashID kUnarmed = ComputeNameHash("unarmed");
+  if (key == 0 || key == kUnarmed) return -1;
+  for (int32_t i = 0; i < g_stores.weapons.Count(); ++i) {
+    CWeaponModelInfo* weapon = &g_stores.weapons.At(i);
+    if (weapon->nameKey != key) continue;
+    const int32_t index = ms_weaponRange.first + i;
+    if (index >= 0 && index < kNumModelInfos && g_table[index] == weapon) return index;
+    // Weapons defined out of store order: the table knows where it is.
+    plat::Log("CModelInfo::GetWeaponModelIndex: weapon %d is not at model index %d", i, index);
+    for (int32_t j = 0; j < kNumModelInfos; ++j)
+      if (g_table[j] == weapon) return j;
+    return -1;
+  }
+  return -1;
+}
+
+bool CModelInfo::IsBikeModel(int32_t index) {
+  if (!ValidIndex(index, "CModelInfo::IsBikeModel") || !ms_vehicleRange.Contains(index)) return false;
+  const CBaseModelInfo* model = g_table[index];
+  return model && model->kind == kModelInfoVehicle &&
+         static_cast<const CVehicleModelInfo*>(model)->vehicleClass == 1;
+}
+
+bool CModelInfo::IsPedModel(int32_t index) {
+  if (!ValidIndex(index, "CModelInfo::IsPedModel") || !ms_pedRange.Contains(index)) return false;
+  const CBaseModelInfo* model = g_table[index];
+  return model && model->kind == kModelInfoPed;
+}
+
+bool CModelInfo::IsVehicleModel(int32_t index) {
+  if (!ValidIndex(index, "CModelInfo::IsVehicleModel") || !ms_vehicleRange.Contains(index))
+    return false;
+  const CBaseModelInfo* model = g_table[index];
+  return model && model->kind == kModelInfoVehicle;
+}
+
+ObjectButes* CModelInfo::GetObjectButes(int32_t index) {
+  if (!ValidIndex(index, "CModelInfo::GetObjectButes")) return GetDefaultObjectButes();
+  const CBaseModelInfo* model = g_table[index];
+  return model && model->objectButes ? model->objectButes : GetDefaultObjectButes();
+}
+
+// --- Maintenance ---------------------------------------------------------------------
+
+CPedModelInfo* CModelInfo::ReuseModelInfo(int32_t index, const char* name, bool nameOnly) {
+  if (!ValidIndex(index, "CModelInfo::ReuseModelInfo")) return nullptr;
+  CBaseModelInfo* entry = g_table[index];
+  if (!entry || entry->kind != kModelInfoPed) {
+    plat::Log("CModelInfo::ReuseModelInfo: model %d is not a ped model; refused", index);
+    return nullptr;
+  }
+  auto* model = static_cast<CPedModelInfo*>(entry);
+  // The name may change: the tree must not keep the index under its old key.
+  TreeRemove(index);
+  model->Shutdown();
+  model->clump = nullptr;
+  if (nameOnly)
+    model->CBaseModelInfo::SetName(name);
+  else
+    model->SetName(name);
+  TreeInsert(index);
+  return model;
+}
+
+void CModelInfo::ReleaseEntry(int32_t index) {
+  if (!ValidIndex(index, "CModelInfo::ReleaseEntry")) return;
+  TreeRemove(index);
+  g_table[index] = nullptr;
+}
+
+void CModelInfo::DeleteRwObject(int32_t index) {
+  if (!ValidIndex(index, "CModelInfo::DeleteRwObject")) return;
+  if (CBaseModelInfo* model = g_table[index]) model->DeleteRwObject();
+}
+
+void CModelInfo::ClearModelMarks() { std::memset(g_marks, 0, sizeof g_marks); }
+
+bool CModelInfo::IsModelMarked(int32_t index) {
+  if (!ValidIndex(index, "CModelInfo::IsModelMarked")) return false;
+  return (g_marks[index >> 5] >> (index & 31)) & 1u;
+}
+
+void CModelInfo::SetModelMark(int32_t index, bool on) {
+  if (!ValidIndex(index, "CModelInfo::SetModelMark")) return;
+  const uint32_t bit = 1u << (index & 31);
+  if (on)
+    g_marks[index >> 5] |= bit;
+  else
+    g_marks[index >> 5] &= ~bit;
+}
+
+void CModelInfo::UpdateLods() {
+  plat::RecordCall("CModelInfo::UpdateLods");
+  ClearModelMarks();
+}
+
+bool CModelInfo::DumpMemStats() {
+  FileHandle file = FileOpenReplacing("MemStats.txt");
+  if (!file) {
+    plat::Log("CModelInfo::DumpMemStats: cannot write MemStats.txt");
+    return false;
+  }
+  const int32_t mainHeap = static_cast<int32_t>(GetMainHeap().GetBytesInUse());
+  const int32_t simpleHeap = static_cast<int32_t>(GetSimpleHeap().GetBytesInUse());
+  FilePrintf(file, "TOTAL MEMORY USED:\r\n");
+  FilePrintf(file, "--------\r\n");
+  FilePrintf(file, "exe size\t%d\r\n", kExecutableSize);
+  FilePrintf(file, "main heap\t%d\r\n", mainHeap);
+  FilePrintf(file, "simple heap\t%d\r\n", simpleHeap);
+  FilePrintf(file, "total\t%d\r\n", kExecutableSize + mainHeap + simpleHeap);
+  FilePrintf(file, "--------\r\n");
+  FilePrintf(file, "SOME SIZES\r\n");
+  FilePrintf(file, "--------\r\n");
+  FilePrintf(file, "sizeof CPed=%d\r\n", GetPoolLayout(PoolId::Ped).slotSize);
+  FilePrintf(file, "sizeof CColModel\t%d\r\n", GetPoolLayout(PoolId::ColModel).slotSize);
+  FilePrintf(file, "sizeof CBaseModelInfo\t%d\r\n", static_cast<int32_t>(sizeof(CBaseModelInfo)));
+  FilePrintf(file, "sizeof ObjectButes\t%d\r\n", static_cast<int32_t>(sizeof(ObjectButes)));
+  FilePrintf(file, "sizeof ProjectileButes\t%d\r\n", static_cast<int32_t>(sizeof(ProjectileButes)));
+  FilePrintf(file, "sizeof CStreamingInfo\t%d\r\n", kStreamingInfoSize);
+  FilePrintf(file, "--------\r\n");
+  FilePrintf(file, "POOL USAGE:\r\n");
+  FilePrintf(file, "--------\r\n");
+  FilePrintf(file, "Name\tMaxNum\tUsedNum\tElSize\tTotalSize\r\n");
+  WriteStoreLine(file, "ms_simpleModelStore", kSimpleModelStoreSize, g_stores.simple.GetNoOfUsedSpaces(),
+                 PoolSlotStride(sizeof(CSimpleModelInfo)));
+  WriteStoreLine(file, "ms_timeModelStore", kTimeModelStoreSize, g_stores.time.GetNoOfUsedSpaces(),
+                 PoolSlotStride(sizeof(CTimeModelInfo)));
+  WriteStoreLine(file, "ms_weaponModelStore", kWeaponModelStoreSize, g_stores.weapons.Count(),
+                 sizeof(CWeaponModelInfo));
+  WriteStoreLine(file, "ms_accessoryModelStore", kAccessoryModelStoreSize,
+                 g_stores.accessories.Count(), sizeof(CAccessoryModelInfo));
+  WriteStoreLine(file, "ms_clumpModelStore", kClumpModelStoreSize, g_stores.clumps.Count(),
+                 sizeof(CClumpModelInfo));
+  WriteStoreLine(file, "ms_vehicleModelStore", kVehicleModelStoreSize, g_stores.vehicles.Count(),
+                 sizeof(CVehicleModelInfo));
+  WriteStoreLine(file, "ms_pedModelStore", kPedModelStoreSize, g_stores.peds.Count(),
+                 sizeof(CPedModelInfo));
+  WriteStoreLine(file, "ms_2dEffectStore", k2dEffectStoreSize, g_stores.effects.GetNoOfUsedSpaces(),
+                 PoolSlotStride(sizeof(C2dEffect)));
+  WriteStoreLine(file, "ms_panimModelStore", kPAnimModelStoreSize, g_stores.panim.GetNoOfUsedSpaces(),
+                 PoolSlotStride(sizeof(CPAnimModelInfo)));
+  WriteStoreLine(file, "ms_pclothModelStore", kClothModelStoreSize, g_stores.cloth.Count(),
+                 sizeof(CClothModelInfo));
+  std::string pools;
+  CPools::LogPoolUsage(pools);
+  FileWrite(file, pools.data(), static_cast<uint32_t>(pools.size()));
+  FilePrintf(file, "--------------------------------\r\n");
+  return FileClose(file) != 0;
+}
+
+int32_t CModelInfo::SetPedSeason(int32_t season) {
+  int32_t result = 0;
+  for (int32_t i = 1; i < g_stores.peds.Count(); ++i) result = g_stores.peds.At(i).SwitchSeason(season);
+  return result;
+}
+
+// --- Store figures -------------------------------------------------------------------
+
+int32_t CModelInfo::GetStoreCount(uint8_t kind) {
+  switch (kind) {
+    case kModelInfoSimple: return g_stores.simple.GetNoOfUsedSpaces();
+    case kModelInfoTime: return g_stores.time.GetNoOfUsedSpaces();
+    case kModelInfoWeapon: return g_stores.weapons.Count();
+    case kModelInfoAccessory: return g_stores.accessories.Count();
+    case kModelInfoClump: return g_stores.clumps.Count();
+    case kModelInfoVehicle: return g_stores.vehicles.Count();
+    case kModelInfoPed: return g_stores.peds.Count();
+    case kModelInfoPAnim: return g_stores.panim.GetNoOfUsedSpaces();
+    case kModelInfoCloth: return g_stores.cloth.Count();
+    default: return 0;
+  }
+}
+
+int32_t CModelInfo::Get2dEffectStoreCount() { return g_stores.effects.GetNoOfUsedSpaces(); }

@@ -1,0 +1,30 @@
+#include "world/models/ped_model_info.h"
+
+#include "anim/am_manager.h"
+
+namespace {
+const char* const kSocketNames[CPedModelInfo::kSocketCount] = {"RightHand", "LeftHand", "RightFoot",
+                                                               "LeftFoot",  "Pelvis",   "dummy"};
+}  // namespace
+
+void CPedModelInfo::SetNameFrom(const char* name, bool cutscene) {
+  for (int32_t& socket : sockets) socket = -1;
+  if (!cutscene) CClumpModelInfo::SetName(name);
+  if (!name) {
+    if (cutscene) amModel = nullptr;
+    return;
+  }
+  if (!LoadDescription(cutscene ? "Cuts\\Models\\" : "models\\peds\\", name)) return;
+  for (int i = 0; i < kSocketCount; ++i)
+    FindModelSocket(amModel, ComputeNameHash(kSocketNames[i]), &sockets[i]);
+}
+
+void CPedModelInfo::SetClump(RwClumpModel* c, bool) { CClumpModelInfo::SetClump(c, true); }
+
+int32_t CPedModelInfo::SwitchSeason(int32_t newSeason) {
+  if (newSeason == season) return 0;
+  // The swap of model file and dictionary needs the streaming directory;
+  // until it is wired the season is only kept.
+  season = newSeason;
+  return 0;
+}

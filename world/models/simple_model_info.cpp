@@ -1,0 +1,58 @@
+#include "world/models/simple_model_info.h"
+
+#include "camera/camera_manager.h"
+#include "gameplay/gameplay_services.h"
+#include "platform/log.h"
+#include "render/render_services.h"
+#include "render/rw_objects.h"
+
+namespace {
+constexpr int32_t kDefaultTimeOn = 7;
+constexpr int32_t kDefaultTimeOff[4] = {20, 20, 19, 21};
+}  // namespace
+
+void CSimpleModelInfo::DeleteRwObject() {
+  if (!atomic) return;
+  RwAtomic::Destroy(atomic);
+  atomic = nullptr;
+  if (txdSlot != -1) CTxdStore::ReleaseSlotRef(txdSlot);
+}
+
+RwBaseObject* CSimpleModelInfo::CreateInstance() {
+  if (!atomic) return nullptr;
+  if (flags & kModelFlagSharedInstance) return atomic;
+  return RwAtomic::Clone(atomic);
+}
+
+RwBaseObject* CSimpleModelInfo::GetRwObject() { return atomic; }
+
+void CSimpleModelInfo::SetAtomic(RwAtomic* a) {
+  if (a == atomic) return;
+  if (atomic) {
+    // A second load must not leak the first template or its dictionary reference.
+    plat::Log("model %08x: SetAtomic over a loaded atomic; the old one is destroyed", nameKey);
+    DeleteRwObject();
+  }
+  atomic = a;
+  if (atomic && txdSlot != -1) CTxdStore::AddSlotRef(txdSlot);
+}
+
+RwAtomic* CSimpleModelInfo::GetAtomicForDistance(float distance) const {
+  return GetLodDistance() > distance ? atomic : nullptr;
+}
+
+float CSimpleModelInfo::GetLodDistance() const {
+  return lodDistance * TheCamera.GetLodDistanceMultiplier();
+}
+
+int32_t CTimeModelInfo::GetTimeOn() const { return timeOn == -1 ? kDefaultTimeOn : timeOn; }
+
+int32_t CTimeModelInfo::GetTimeOff() const {
+  if (timeOff != -1) return timeOff;
+  const int32_t season = CChapterInfo::GetSeason();
+  if (season < 0 || season > 3) {
+    plat::Log("CTimeModelInfo: season %d out of range; season 0's hours used", season);
+    return kDefaultTimeOff[0];
+  }
+  return kDefaultTimeOff[season];
+}
