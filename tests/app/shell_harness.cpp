@@ -31,7 +31,6 @@
 #include "tools/lib/demo_data.h"
 #include "world/streaming/streaming.h"
 #include "world/streaming/streaming_kinds.h"
-#include "world/streaming/streaming_models.h"
 
 namespace shelltest {
 
@@ -61,7 +60,6 @@ void ResetEverything() {
   ResetInterimServices();
   CStreaming::ResetState();
   ResetStreamedKindHandlers();
-  InterimClearStreamModels();
   ResetInterimFrontEnd();
   ResetInterimRender();
   ResetInterimStory();

@@ -81,7 +81,10 @@ bool CountConversion(StreamingKind kind) {
 // --- Least forms ---------------------------------------------------------------------
 
 int32_t ModelSlot(const char* name) { return stream_models::IndexByName(name); }
-bool ModelConvert(int32_t, const uint8_t*, uint32_t) { return CountConversion(StreamingKind::Model); }
+bool ModelConvert(int32_t index, const uint8_t*, uint32_t) {
+  if (!stream_models::GiveEmptyTemplate(index)) return false;
+  return CountConversion(StreamingKind::Model);
+}
 
 int32_t TxdSlot(const char* name) {
   const int32_t slot = CTxdStore::FindSlot(name);

@@ -35,21 +35,8 @@ int32_t ActionTreeIndex(int32_t index);
 void ClearActionTreeBank(int32_t tree);
 // Calls fn(index) for every model of the ped range with a record.
 void ForEachPedModel(void (*fn)(int32_t index));
+// The least form of model loading until scene files can be read: the record
+// gets an empty template (an atomic, or a clump for clump-based kinds).
+bool GiveEmptyTemplate(int32_t index);
 }  // namespace stream_models
 
-// Until the model table lands: the model facts above come from this small
-// table, which tests fill.
-struct InterimStreamModel {
-  uint32_t nameKey = 0;
-  uint8_t kind = 0;
-  int32_t txdSlot = -1;
-  int32_t animGroups[4] = {-1, -1, -1, -1};
-  int32_t refCount = 0;
-  uint32_t flags = 0;
-  uint8_t visibility = 0;
-  int32_t actionTree = -1;
-  bool hasRwObject = false;
-};
-void InterimDefineStreamModel(int32_t index, const char* name, const InterimStreamModel& model);
-InterimStreamModel* InterimStreamModelAt(int32_t index);
-void InterimClearStreamModels();

@@ -8,6 +8,7 @@
 #include "app/frame_timer.h"
 #include "render/render_services.h"
 #include "tools/lib/img_archive_writer.h"
+#include "world/models/model_info.h"
 
 namespace {
 std::vector<SeenConversion> g_seen;
@@ -40,9 +41,9 @@ void StreamingTest::SetUp() {
   CdStreamShutdown();
   CStreaming::ResetState();
   ResetStreamedKindHandlers();
-  InterimClearStreamModels();
   ResetInterimRender();
   ResetInterimAnimation();
+  CModelInfo::Initialise();
   CFrameTimer::m_readFailurePause = 0;
   g_seen.clear();
   std::memset(g_failures, 0, sizeof g_failures);
@@ -51,9 +52,9 @@ void StreamingTest::SetUp() {
 void StreamingTest::TearDown() {
   CdStreamSetReadHook({});
   CStreaming::Shutdown();
+  CModelInfo::ShutDown();
   CStreaming::ResetState();
   ResetStreamedKindHandlers();
-  InterimClearStreamModels();
   ResetInterimAnimation();
   CdStreamShutdown();
   CFrameTimer::m_readFailurePause = 0;
@@ -80,13 +81,44 @@ void StreamingTest::AddModelRecords(int32_t count) {
   CStreaming::AddIdRange(0, static_cast<uint16_t>(count));
 }
 
-void StreamingTest::DefineModel(int32_t index, const std::string& name, uint8_t kind,
-                                const std::string& txdName, std::vector<int32_t> animGroups) {
-  InterimStreamModel m;
-  m.kind = kind;
-  m.txdSlot = txdName.empty() ? -1 : CTxdStore::FindOrAddSlot(txdName.c_str());
-  for (size_t i = 0; i < animGroups.size() && i < 4; ++i) m.animGroups[i] = animGroups[i];
-  InterimDefineStreamModel(index, name.c_str(), m);
+CBaseModelInfo* StreamingTest::DefineModel(int32_t index, const std::string& name, uint8_t kind,
+                                           const std::string& txdName,
+                                           std::vector<int32_t> animGroups) {
+  animGroups.resize(4, -1);
+  CBaseModelInfo* m = nullptr;
+  switch (kind) {
+    case kModelInfoSimple:
+      m = CModelInfo::AddSimpleModel(index, name.c_str());
+      break;
+    case kModelInfoPed: {
+      CPedModelInfo* ped = CModelInfo::AddPedModel(index, name.c_str(), true);
+      if (ped) {
+        ped->animFileIndex = animGroups[0];
+        ped->animGroup1 = animGroups[1];
+        ped->animGroup2 = animGroups[2];
+        ped->animGroup3 = animGroups[3];
+      }
+      m = ped;
+      break;
+    }
+    case kModelInfoVehicle:
+      m = CModelInfo::AddVehicleModel(index, name.c_str(), true);
+      break;
+    case kModelInfoPAnim:
+      m = CModelInfo::AddPAnimModel(index, name.c_str());
+      break;
+    default:
+      ADD_FAILURE() << "no test model of kind " << int{kind};
+      return nullptr;
+  }
+  EXPECT_NE(m, nullptr) << name;
+  if (m && !txdName.empty()) m->SetTexDictionary(txdName.c_str());
+  return m;
+}
+
+uint8_t StreamingTest::Visibility(int32_t index) {
+  auto* m = static_cast<CSimpleModelInfo*>(CModelInfo::GetModelInfo(index));
+  return m ? m->visibilityByte : 0;
 }
 
 int32_t StreamingTest::TxdId(const std::string& name) const {

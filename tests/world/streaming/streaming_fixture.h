@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/support/temp_data_root.h"
+#include "world/models/model_info.h"
 #include "world/streaming/streaming.h"
 #include "world/streaming/streaming_kinds.h"
 #include "world/streaming/streaming_models.h"
@@ -40,8 +41,9 @@ class StreamingTest : public TempDataRootTest {
   void AddModelRecords(int32_t count = 100);
   // A model whose dictionary is the texture slot of `txdName` (made when
   // missing).
-  void DefineModel(int32_t index, const std::string& name, uint8_t kind, const std::string& txdName,
-                   std::vector<int32_t> animGroups = {});
+  CBaseModelInfo* DefineModel(int32_t index, const std::string& name, uint8_t kind,
+                              const std::string& txdName, std::vector<int32_t> animGroups = {});
+  static uint8_t Visibility(int32_t index);
   int32_t TxdId(const std::string& name) const;
   // Records, directories, buffer: CStreaming::Init.
   void InitStreaming();

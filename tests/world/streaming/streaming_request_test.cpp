@@ -390,9 +390,9 @@ TEST_F(RequestTest, RequestingALoadedSimpleModelWithDontFadeShowsItAndRefreshesI
   CStreaming::RequestModel(2, 0);
   RunFrames(0);
   CStreaming::LoadAllRequestedModels(false);
-  InterimStreamModelAt(1)->visibility = 0;
+  static_cast<CSimpleModelInfo*>(CModelInfo::GetModelInfo(1))->visibilityByte = 0;
   CStreaming::RequestModel(1, STREAMFLAGS_DONTFADE);
-  EXPECT_EQ(stream_models::GetVisibility(1), 255);
+  EXPECT_EQ(Visibility(1), 255);
   int32_t head[1] = {-1};
   CStreaming::GetLoadedListIds(head, 1);
   EXPECT_EQ(head[0], 1);
@@ -404,11 +404,11 @@ TEST_F(RequestTest, SynchronousLoadingShowsModelsAtOnceAndStreamedOnesFadeIn) {
   Start({{"tex.nft", 1}, {"a.nif", 1}, {"b.nif", 1}});
   CStreaming::RequestModel(1, STREAMFLAGS_FORCE);
   CStreaming::LoadAllRequestedModels(false);
-  EXPECT_EQ(stream_models::GetVisibility(1), 255);
+  EXPECT_EQ(Visibility(1), 255);
   CStreaming::RequestModel(2, STREAMFLAGS_FORCE);
   RunFrames(4);
   EXPECT_EQ(State(2), STREAMSTATE_LOADED);
-  EXPECT_EQ(stream_models::GetVisibility(2), 0);
+  EXPECT_EQ(Visibility(2), 0);
 }
 
 TEST_F(RequestTest, AnAnimationGroupIsReadOnceThenConvertedFromItsKeptBytes) {
@@ -506,7 +506,7 @@ TEST_F(MemoryTest, LoadedListRunsFromMostToLeastRecentlyUsed) {
 
 TEST_F(MemoryTest, DeleteLeastUsedModelTakesTheOldestWithoutReferences) {
   CStreaming::RequestModel(1, 0);       // list: 1, 3, 2
-  InterimStreamModelAt(2)->refCount = 1;  // the least used is in use
+  CModelInfo::GetModelInfo(2)->refCount = 1;  // the least used is in use
   EXPECT_TRUE(CStreaming::DeleteLeastUsedModel(0));
   EXPECT_EQ(State(3), STREAMSTATE_NOTLOADED);
   EXPECT_EQ(State(2), STREAMSTATE_LOADED);
@@ -571,6 +571,45 @@ TEST(StreamingMemory, IsThereEnoughMemoryWeighsTheTextureBudget) {
   EXPECT_FALSE(CStreaming::IsThereEnoughMemory(5000, 100));
   EXPECT_FALSE(CStreaming::IsThereEnoughMemory(5000, -1));
   SetStreamingMemoryQueries({});
+}
+
+}  // namespace
+
+namespace {
+
+class LeastFormTest : public StreamingTest {
+ protected:
+  void SetUp() override {
+    StreamingTest::SetUp();
+    AddModelRecords();
+  }
+};
+
+TEST_F(LeastFormTest, ALoadedModelHoldsATemplateAndItsDictionary) {
+  DefineModel(1, "a", kStreamModelKindSimple, "tex");
+  DefineModel(2, "p", kStreamModelKindPed, "tex");
+  WriteArchive({{"tex.nft", 1}, {"a.nif", 1}, {"p.nif", 1}});
+  StartReader();
+  InitStreaming();
+  const int32_t txd = TxdId("tex");
+  CStreaming::RequestModel(1, 0);
+  CStreaming::RequestModel(2, 0);
+  CStreaming::LoadAllRequestedModels(false);
+  auto* a = static_cast<CSimpleModelInfo*>(CModelInfo::GetModelInfo(1));
+  auto* p = static_cast<CClumpModelInfo*>(CModelInfo::GetModelInfo(2));
+  ASSERT_NE(a->atomic, nullptr);
+  ASSERT_NE(p->clump, nullptr);
+  EXPECT_EQ(CTxdStore::GetNumRefs(a->txdSlot), 2);
+  // The dictionary is in use, so memory pressure takes the models first.
+  EXPECT_TRUE(CStreaming::DeleteLeastUsedModel(0));
+  EXPECT_TRUE(CStreaming::DeleteLeastUsedModel(0));
+  EXPECT_EQ(a->atomic, nullptr);
+  EXPECT_EQ(p->clump, nullptr);
+  EXPECT_EQ(State(txd), STREAMSTATE_LOADED);
+  EXPECT_EQ(CTxdStore::GetNumRefs(a->txdSlot), 0);
+  EXPECT_TRUE(CStreaming::DeleteLeastUsedModel(0));
+  EXPECT_EQ(State(txd), STREAMSTATE_NOTLOADED);
+  EXPECT_FALSE(CStreaming::DeleteLeastUsedModel(0));
 }
 
 }  // namespace
