@@ -128,6 +128,17 @@ void CStreaming::RequestWheelModels() { plat::RecordCall("CStreaming::RequestWhe
 void CStreaming::RequestBigBuildings() { plat::RecordCall("CStreaming::RequestBigBuildings"); }
 void CStreaming::RestartCleanUp() { plat::RecordCall("CStreaming::RestartCleanUp"); }
 void CStreaming::DumpStreamingInfo(const char*) { plat::RecordCall("CStreaming::DumpStreamingInfo"); }
+void RequestInterimStartOfGameItems() {
+  for (int32_t id = kStreamFirstTxd; id < kStreamIdEnd; ++id) {
+    const StreamingKind kind = GetStreamingKind(id);
+    // Start-up itself reads every animation group and lip-sync file.
+    if (kind == StreamingKind::AnimGroup || kind == StreamingKind::LipSync) continue;
+    const CStreamingInfo* info = CStreaming::GetInfo(id);
+    if (info && info->size != 0 && info->loadState == STREAMSTATE_NOTLOADED)
+      CStreaming::RequestModel(id, STREAMFLAGS_FORCE);
+  }
+}
+
 // Bounding boxes from the IPL files come with the IPL store.
 void CStreaming::LoadCdDirectoryIPBFiles() { plat::RecordCall("CStreaming::LoadCdDirectoryIPBFiles"); }
 

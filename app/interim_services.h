@@ -74,6 +74,11 @@ extern CGameLogic g_GameLogic;
 // and the IPL bounding-box pass (LoadCdDirectoryIPBFiles)
 // are recording stand-ins in this file until the world sectors land.
 #include "world/streaming/streaming.h"
+// Until the world's own requesters land (the streamed script list, the
+// collision and IPL stores around the player), the start of a game asks for
+// every archived item of the non-model kinds, so the reader and the
+// converters run during the first frames.
+void RequestInterimStartOfGameItems();
 
 // --- World, model information, collision ---------------------------------------------
 class CWorld {
