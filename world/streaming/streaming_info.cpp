@@ -46,18 +46,6 @@ constexpr KindRange kKindRanges[kStreamingKindCount] = {
 };
 }  // namespace
 
-StreamingKind GetStreamingKind(int32_t id) {
-  if (id < 0 || id >= kStreamIdEnd) return StreamingKind::None;
-  if (id < kStreamFirstTxd) return StreamingKind::Model;
-  if (id < kStreamFirstCol) return StreamingKind::Txd;
-  if (id < kStreamFirstAnimGroup) return StreamingKind::Collision;
-  if (id < kStreamFirstIpl) return StreamingKind::AnimGroup;
-  if (id < kStreamFirstLipSync) return StreamingKind::Ipl;
-  if (id < kStreamFirstActionTree) return StreamingKind::LipSync;
-  if (id < kStreamFirstScript) return StreamingKind::ActionTree;
-  return StreamingKind::Script;
-}
-
 int32_t StreamingKindFirstId(StreamingKind kind) {
   const int k = static_cast<int>(kind);
   return k < kStreamingKindCount ? kKindRanges[k].first : 0;
@@ -145,10 +133,7 @@ void State::Reset() {
   CStreaming::s_readErrorChannel = -1;
 }
 
-State& S() {
-  static State state;
-  return state;
-}
+State g_state;
 
 int32_t RecordIndexOf(const CStreamingInfo* info) {
   const CStreamingInfo* base = S().records;

@@ -39,7 +39,17 @@ enum class StreamingKind : uint8_t {
 constexpr int kStreamingKindCount = 8;
 
 // The kind of an id; None for ids outside 0..24,067.
-StreamingKind GetStreamingKind(int32_t id);
+constexpr StreamingKind GetStreamingKind(int32_t id) {
+  if (id < 0 || id >= kStreamIdEnd) return StreamingKind::None;
+  if (id < kStreamFirstTxd) return StreamingKind::Model;
+  if (id < kStreamFirstCol) return StreamingKind::Txd;
+  if (id < kStreamFirstAnimGroup) return StreamingKind::Collision;
+  if (id < kStreamFirstIpl) return StreamingKind::AnimGroup;
+  if (id < kStreamFirstLipSync) return StreamingKind::Ipl;
+  if (id < kStreamFirstActionTree) return StreamingKind::LipSync;
+  if (id < kStreamFirstScript) return StreamingKind::ActionTree;
+  return StreamingKind::Script;
+}
 // First id and id count of a kind (0 for None).
 int32_t StreamingKindFirstId(StreamingKind kind);
 int32_t StreamingKindIdCount(StreamingKind kind);

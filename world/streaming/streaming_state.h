@@ -59,7 +59,8 @@ struct State {
 
 constexpr uint8_t kFailedMark = 0xFF;
 
-State& S();
+extern State g_state;
+inline State& S() { return g_state; }
 
 inline CStreamingInfo& Rec(int32_t index) { return S().records[index]; }
 int32_t RecordIndexOf(const CStreamingInfo* info);
