@@ -2,11 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <thread>
 #include <string>
 #include <vector>
 
 #include "anim/am_manager.h"
 #include "app/core/cd_stream.h"
+#include "app/core/name_hash.h"
 #include "app/frame_timer.h"
 #include "render/render_services.h"
 #include "streaming_fixture.h"
@@ -610,6 +612,146 @@ TEST_F(LeastFormTest, ALoadedModelHoldsATemplateAndItsDictionary) {
   EXPECT_TRUE(CStreaming::DeleteLeastUsedModel(0));
   EXPECT_EQ(State(txd), STREAMSTATE_NOTLOADED);
   EXPECT_FALSE(CStreaming::DeleteLeastUsedModel(0));
+}
+
+}  // namespace
+
+namespace {
+
+// The reader on its own thread: statuses 250 and 255 come into play.
+class ThreadedReaderTest : public StreamingTest {
+ protected:
+  void SetUp() override {
+    StreamingTest::SetUp();
+    AddModelRecords();
+  }
+  void TearDown() override {
+    hold_ = false;
+    StreamingTest::TearDown();
+  }
+  void Start(const std::vector<TestItem>& items) {
+    WriteArchive(items);
+    CdStreamInit(2, CdStreamMode::Threaded);
+    ASSERT_TRUE(CdStreamAddImage("Stream/world.img"));
+    InitStreaming();
+    RecordConversions();
+  }
+  // A frame: the reader has had time to finish what was asked.
+  void Frame() {
+    CdStreamSync(0);
+    CdStreamSync(1);
+    CStreaming::Update();
+  }
+  std::atomic<bool> hold_{false};
+};
+
+TEST_F(ThreadedReaderTest, LoadsThroughTheReaderThread) {
+  DefineModel(1, "a", kStreamModelKindSimple, "atex");
+  Start({{"a.nif", 1}, {"atex.nft", 1}, {"i0.ipb", 2}, {"i1.ipb", 1}});
+  CStreaming::RequestModel(1, STREAMFLAGS_FORCE);
+  CStreaming::RequestModel(IplId(0), STREAMFLAGS_FORCE);
+  for (int i = 0; i < 20 && CStreaming::GetRequestedCount() + ChannelIds(0).size() + ChannelIds(1).size() > 0; ++i)
+    Frame();
+  EXPECT_EQ(State(1), STREAMSTATE_LOADED);
+  EXPECT_EQ(State(IplId(0)), STREAMSTATE_LOADED);
+  CStreaming::RequestModel(IplId(1), STREAMFLAGS_FORCE);
+  CStreaming::LoadAllRequestedModels(false);
+  EXPECT_EQ(State(IplId(1)), STREAMSTATE_LOADED);
+  EXPECT_EQ(Seen().size(), 4u);
+}
+
+TEST_F(ThreadedReaderTest, AReadBusyTooLongStopsGameTimeUntilItSucceeds) {
+  Start({{"i0.ipb", 1}});
+  hold_ = true;
+  CdStreamSetReadHook([this](int, uint32_t, uint32_t) {
+    while (hold_) std::this_thread::yield();
+    return CdReadFault::None;
+  });
+  CStreaming::RequestModel(IplId(0), STREAMFLAGS_FORCE);
+  int frames = 0;
+  while (CStreaming::s_readErrorChannel == -1 && frames < 10 * kReadPollTimeout) {
+    CStreaming::Update();
+    ++frames;
+  }
+  ASSERT_EQ(CStreaming::s_readErrorChannel, 0);
+  EXPECT_EQ(CStreaming::GetChannel(0).errorCode, kCdStatusError);
+  EXPECT_GE(CStreaming::GetChannel(0).retryCount, kReadRetriesBeforePause);
+  CStreaming::Update();
+  EXPECT_EQ(CFrameTimer::m_readFailurePause, 1);
+  EXPECT_EQ(State(IplId(0)), STREAMSTATE_READING);
+
+  hold_ = false;
+  for (int i = 0; i < 20 && CStreaming::s_readErrorChannel != -1; ++i) Frame();
+  EXPECT_EQ(CStreaming::s_readErrorChannel, -1);
+  EXPECT_EQ(CFrameTimer::m_readFailurePause, 0);
+  EXPECT_EQ(State(IplId(0)), STREAMSTATE_LOADED);
+  EXPECT_FALSE(CStreaming::HasItemFailed(IplId(0)));
+}
+
+}  // namespace
+
+namespace {
+
+class HoldTest : public StreamingTest {
+ protected:
+  void SetUp() override {
+    StreamingTest::SetUp();
+    AddModelRecords(1000);
+    DefineModel(700, "a", kStreamModelKindSimple, "tex");
+    DefineModel(701, "b", kStreamModelKindSimple, "tex");
+    WriteArchive({{"tex.nft", 1}, {"a.nif", 1}, {"b.nif", 1}, {"i0.ipb", 1}});
+    StartReader();
+    InitStreaming();
+    CStreaming::LoadAllRequestedModels(false);  // start-up's own requests, as the game does
+  }
+};
+
+TEST_F(HoldTest, HasModelLoadedOrRequestAsksThenHolds) {
+  EXPECT_FALSE(CStreaming::HasModelLoadedOrRequest(700, STREAMFLAGS_MISSION));
+  EXPECT_EQ(State(700), STREAMSTATE_REQUESTED);
+  EXPECT_TRUE(CStreaming::GetInfo(700)->flags & STREAMFLAGS_FORCE);
+  EXPECT_FALSE(CStreaming::HasModelLoadedOrRequest(700, STREAMFLAGS_MISSION));  // still waiting
+  CStreaming::LoadAllRequestedModels(false);
+  EXPECT_TRUE(CStreaming::HasModelLoadedOrRequest(700, STREAMFLAGS_MISSION));
+  EXPECT_FALSE(CStreaming::IsOnLoadedList(700));
+  EXPECT_TRUE(CStreaming::GetInfo(700)->flags & STREAMFLAGS_MISSION);
+  CStreaming::SetModelNotNeededByMission(700);
+  EXPECT_TRUE(CStreaming::IsOnLoadedList(700));
+  // Its dictionary was released along with it.
+  EXPECT_FALSE(CStreaming::GetInfo(TxdId("tex"))->flags & STREAMFLAGS_MISSION);
+}
+
+TEST_F(HoldTest, SetModelDeletableCancelsAPendingRequest) {
+  CStreaming::RequestModel(701, STREAMFLAGS_DONT_DELETE);
+  EXPECT_EQ(State(701), STREAMSTATE_REQUESTED);
+  CStreaming::SetModelDeletable(701);
+  EXPECT_EQ(State(701), STREAMSTATE_NOTLOADED);
+  EXPECT_EQ(State(TxdId("tex")), STREAMSTATE_NOTLOADED);
+  EXPECT_EQ(CStreaming::GetRequestedCount(), 0);
+}
+
+TEST_F(HoldTest, RestartSweepsDropUnusedModelsAndMissionHolds) {
+  CStreaming::RequestModel(700, STREAMFLAGS_MISSION);
+  CStreaming::RequestModel(701, 0);
+  CStreaming::RequestModel(kStreamFirstIpl, STREAMFLAGS_FORCE);
+  CStreaming::LoadAllRequestedModels(false);
+  CModelInfo::GetModelInfo(701)->refCount = 1;
+  CStreaming::ShutDownForRestart();
+  EXPECT_EQ(State(700), STREAMSTATE_NOTLOADED);  // mission hold released, unused
+  EXPECT_EQ(State(701), STREAMSTATE_LOADED);     // still in use
+  EXPECT_EQ(State(kStreamFirstIpl), STREAMSTATE_LOADED);
+  CModelInfo::GetModelInfo(701)->refCount = 0;
+  CStreaming::RemoveAllStreamedModels();
+  EXPECT_EQ(State(701), STREAMSTATE_NOTLOADED);
+  EXPECT_EQ(CStreaming::GetRequestedCount(), 0);
+}
+
+TEST_F(HoldTest, DebugNamesFollowTheKind) {
+  EXPECT_STREQ(CStreaming::GetItemFileName(kStreamFirstLipSync + 7), "lipfile_007.lip.LIP");
+  EXPECT_STREQ(CStreaming::GetItemFileName(kStreamFirstIpl), "i0.IPB");
+  EXPECT_EQ(std::string(CStreaming::GetItemFileName(700)),
+            std::to_string(ComputeNameHash("a")) + ".nif");
+  EXPECT_STREQ(CStreaming::GetItemFileName(-5), "(no item -5)");
 }
 
 }  // namespace
