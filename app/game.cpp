@@ -17,6 +17,7 @@
 #include "app/frame_timer.h"
 #include "app/game_loop.h"
 #include "app/interim_services.h"
+#include "app/loading_screen.h"
 #include "app/win_main.h"
 #include "audio/audio_manager.h"
 #include "camera/camera_manager.h"
@@ -257,6 +258,10 @@ void CGame::InitialiseOnceAfterRenderer() {
   InitialiseSpecialEffects();
   LoadGeneralTable();
 
+  PoolsMakeEmptyHooks poolHooks;
+  poolHooks.drawFadeOverlay = [] { DrawFadeOverlay(true, false); };
+  poolHooks.shutdownScripts = &CScriptMgr::Shutdown;
+  CPools::SetMakeEmptyHooks(poolHooks);
   CPools::Initialise();
   CFrameTimer::Initialise();
   CColModel::InitialiseBuiltInModels();

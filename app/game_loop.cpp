@@ -8,6 +8,7 @@
 #include "app/frame_timer.h"
 #include "app/game.h"
 #include "app/interim_services.h"
+#include "app/loading_screen.h"
 #include "app/win_main.h"
 #include "audio/audio_manager.h"
 #include "camera/camera_manager.h"

@@ -19,10 +19,6 @@ namespace {
 constexpr int kPads = 4;
 constexpr int kPadValues = 40;
 float g_padValues[kPads][kPadValues];
-std::string g_lastPicture;
-bool g_loadingFade = false;
-bool g_loadingDrawn = false;
-bool g_pictureHeld = false;
 uint32_t g_largestFreeBlock = 64u << 20;
 bool g_transitionRunning = false;
 CMoviePlayer g_moviePlayer;
@@ -50,6 +46,7 @@ void ResetInterimPads() { std::memset(g_padValues, 0, sizeof g_padValues); }
 // --- Settings ----------------------------------------------------------------------
 
 int32_t CPreferences::s_languageIndex = 0;
+int32_t CPreferences::s_brightness = kDefaultBrightness;
 float CPreferences::s_screenScaleX = 1.0f;
 float CPreferences::s_screenScaleY = 1.0f;
 
@@ -61,6 +58,7 @@ int ReadLanguageFromRegistry() {
 void CPreferences::SetDefaults() {
   plat::RecordCall("CPreferences::SetDefaults");
   s_languageIndex = 0;
+  s_brightness = kDefaultBrightness;
   s_screenScaleX = s_screenScaleY = 1.0f;
 }
 
@@ -70,42 +68,6 @@ uint8_t UserInputManager::s_playerInputAllowed = 1;
 void UserInputManager::Initialise() { plat::RecordCall("UserInputManager::Initialise"); }
 void UserInputManager::Shutdown() { plat::RecordCall("UserInputManager::Shutdown"); }
 bool UserInputManager::IsPlayerInputAllowed() { return s_playerInputAllowed != 0; }
-
-// --- Loading screen -------------------------------------------------------------------
-
-void ShowLoadingScreen(const char*, const char*, const char* pictureName) {
-  plat::RecordCall("ShowLoadingScreen");
-  if (pictureName) {
-    g_lastPicture = pictureName;
-    g_loadingDrawn = false;
-    g_pictureHeld = true;
-  }
-}
-
-void DrawFadeOverlay(bool, bool) { plat::RecordCall("DrawFadeOverlay"); }
-
-int ShowErrorBox(const char* textKey) {
-  plat::RecordCall("ShowErrorBox");
-  // Until the text database loads, the key itself is the text.
-  return plat::ShowMessageBox(plat::window::Main(), CTextDatabase::Lookup(textKey),
-                              CTextDatabase::Lookup("SYS_ERROR"), plat::kMbOk);
-}
-
-void ReleaseLoadingPicture() {
-  plat::RecordCall("ReleaseLoadingPicture");
-  g_pictureHeld = false;
-  g_loadingDrawn = true;
-}
-
-void SetLoadingFadeFlag(bool on) { g_loadingFade = on; }
-void ClearLoadingPictureName() { g_lastPicture.clear(); }
-bool IsLoadingPictureHeld() { return g_pictureHeld; }
-void ReleaseLoadingPictureSlot() {
-  plat::RecordCall("ReleaseLoadingPictureSlot");
-  g_pictureHeld = false;
-}
-void SetLoadingScreenDrawn(bool drawn) { g_loadingDrawn = drawn; }
-const std::string& InterimLastLoadingPicture() { return g_lastPicture; }
 
 // --- Movies and credits -----------------------------------------------------------------
 
@@ -202,10 +164,9 @@ void SetInterimLargestFreeBlock(uint32_t bytes) { g_largestFreeBlock = bytes; }
 void ResetInterimServices() {
   ResetInterimPads();
   CPreferences::s_languageIndex = 0;
+  CPreferences::s_brightness = kDefaultBrightness;
   CPreferences::s_screenScaleX = CPreferences::s_screenScaleY = 1.0f;
   UserInputManager::s_playerInputAllowed = 1;
-  g_lastPicture.clear();
-  g_loadingFade = g_loadingDrawn = g_pictureHeld = false;
   g_largestFreeBlock = 64u << 20;
   g_transitionRunning = false;
 }

@@ -22,10 +22,12 @@ void ResetInterimPads();
 
 // --- Settings and language ----------------------------------------------------
 int ReadLanguageFromRegistry();  // LCID; 9 (English) when unset
+constexpr int32_t kDefaultBrightness = 215;
 class CPreferences {
  public:
   static void SetDefaults();
   static int32_t s_languageIndex;  // 0-7
+  static int32_t s_brightness;     // 150-280 on the options screen
   static float s_screenScaleX;     // 2D scale factors
   static float s_screenScaleY;
 };
@@ -38,19 +40,6 @@ class UserInputManager {
   static bool IsPlayerInputAllowed();
   static uint8_t s_playerInputAllowed;
 };
-
-// --- Loading screen, fades and error box ----------------------------------------
-void ShowLoadingScreen(const char* title, const char* label, const char* pictureName);
-void DrawFadeOverlay(bool throttled, bool present);
-int ShowErrorBox(const char* textKey);
-void ReleaseLoadingPicture();
-void SetLoadingFadeFlag(bool on);
-void ClearLoadingPictureName();
-bool IsLoadingPictureHeld();
-void ReleaseLoadingPictureSlot();
-void SetLoadingScreenDrawn(bool drawn);
-// The picture name the latest loading screen was asked for ("" for none).
-const std::string& InterimLastLoadingPicture();
 
 // --- Movies and credits ----------------------------------------------------------
 class CMoviePlayer {

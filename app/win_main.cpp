@@ -12,6 +12,7 @@
 #include "app/game.h"
 #include "app/game_loop.h"
 #include "app/interim_services.h"
+#include "app/loading_screen.h"
 #include "camera/camera_manager.h"
 #include "engine/app/ni_application.h"
 #include "fx/fx_services.h"

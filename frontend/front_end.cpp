@@ -2,6 +2,7 @@
 // text tables come later.
 #include "frontend/front_end.h"
 
+#include <cstdio>
 #include <vector>
 
 #include "app/game.h"
@@ -19,6 +20,16 @@ struct ScheduledRestart {
   bool pending;
 };
 std::vector<ScheduledRestart> g_restarts;
+
+struct TextStyle {
+  float size = 1.0f;
+  int justification = 0;
+  CColourRGBA colour{255, 255, 255, 255};
+  CColourRGBA outline{0, 0, 0, 255};
+};
+TextStyle g_style;
+std::vector<PrintedText> g_printed;
+constexpr size_t kMaxPrinted = 1024;
 }  // namespace
 
 bool IsAnyFrontEndMenuShowing() {
@@ -68,6 +79,22 @@ void LoadFonts() {
 void LoadFontStyles() { plat::RecordCall("LoadFontStyles"); }
 void FontFrameStep() { plat::RecordCall("FontFrameStep"); }
 void CTextFont::DrawQueuedText() { plat::RecordCall("CTextFont::DrawQueuedText"); }
+void CTextFont::SetDefaultStyle() {
+  plat::RecordCall("CTextFont::SetDefaultStyle");
+  g_style = TextStyle{};
+}
+void CTextFont::SetSize(float size) { g_style.size = size; }
+void CTextFont::SetJustify(int justification) { g_style.justification = justification; }
+std::u16string CTextFont::ExpandText(const std::u16string& text) { return text; }
+void CTextFont::PrintString(float x, float y, const std::u16string& text) {
+  plat::RecordCall("CTextFont::PrintString");
+  if (g_printed.size() >= kMaxPrinted) g_printed.erase(g_printed.begin(), g_printed.begin() + kMaxPrinted / 2);
+  g_printed.push_back(PrintedText{x, y, plat::ToUtf8(text), g_style.size, g_style.justification,
+                                  g_style.colour, g_style.outline});
+}
+void SetTextColour(const CColourRGBA& colour) { g_style.colour = colour; }
+void SetTextOutlineColour(const CColourRGBA& colour) { g_style.outline = colour; }
+const std::vector<PrintedText>& InterimPrintedTexts() { return g_printed; }
 void DrawOnScreenMessages() { plat::RecordCall("DrawOnScreenMessages"); }
 
 void CreateTextDirectory() { plat::RecordCall("CreateTextDirectory"); }
@@ -76,6 +103,12 @@ void LoadGeneralTable() { plat::RecordCall("LoadGeneralTable"); }
 std::u16string CTextDatabase::Lookup(const char* key) {
   // No table is loaded yet: every key reads as its own name.
   return plat::FromUtf8(key ? key : "", 512);
+}
+
+std::u16string CTextDatabase::LookupByHash(HashID key) {
+  char text[16];
+  std::snprintf(text, sizeof text, "#%08X", static_cast<unsigned>(key));
+  return plat::FromUtf8(text);
 }
 
 void ReleaseExtraTables() { plat::RecordCall("ReleaseExtraTables"); }
@@ -91,4 +124,6 @@ void ResetInterimFrontEnd() {
   g_frameLimit = kDefaultHeadlessFrames;
   g_framesRun = 0;
   g_restarts.clear();
+  g_style = TextStyle{};
+  g_printed.clear();
 }

@@ -5,6 +5,10 @@
 // player, quitting (or restarting) after a set number of frames.
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "app/core/name_hash.h"
+#include "render/render_services.h"
 
 struct FrontEndState {
   uint8_t quit = 0;
@@ -17,6 +21,9 @@ struct FrontEndState {
   uint8_t pauseMenuShowing = 0;
   int32_t pauseMenuState = 0;
   uint8_t fontsLoaded = 0;
+  // The front end's current text colour and its outline partner.
+  CColourRGBA textColour{255, 255, 255, 255};
+  CColourRGBA textOutlineColour{0, 0, 0, 255};
   std::string storyIntroMovie = "Movies\\Intro.wmv";
 };
 extern FrontEndState g_FrontEnd;
@@ -43,7 +50,26 @@ void FontFrameStep();
 class CTextFont {
  public:
   static void DrawQueuedText();
+  static void SetDefaultStyle();
+  static void SetSize(float size);
+  static void SetJustify(int justification);
+  // Expands the text's tokens; with no tokens known yet the text is kept.
+  static std::u16string ExpandText(const std::u16string& text);
+  // Queues the text at a virtual-screen position in the current style.
+  static void PrintString(float x, float y, const std::u16string& text);
 };
+void SetTextColour(const CColourRGBA& colour);
+void SetTextOutlineColour(const CColourRGBA& colour);
+// What PrintString was given, in order, with the style then in force.
+struct PrintedText {
+  float x = 0.0f, y = 0.0f;
+  std::string text;  // UTF-8
+  float size = 1.0f;
+  int justification = 0;
+  CColourRGBA colour;
+  CColourRGBA outline;
+};
+const std::vector<PrintedText>& InterimPrintedTexts();
 void DrawOnScreenMessages();
 
 void CreateTextDirectory();
@@ -52,6 +78,8 @@ class CTextDatabase {
  public:
   // The text of a key; the placeholder for keys the database lacks.
   static std::u16string Lookup(const char* key);
+  // The same by name key; with no table loaded the key reads as "#xxxxxxxx".
+  static std::u16string LookupByHash(HashID key);
 };
 void ReleaseExtraTables();
 void ResetTables();

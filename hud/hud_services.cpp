@@ -11,7 +11,7 @@ bool IsHUDBusy() { return g_busy; }
 bool IsFullScreenHUDOpen() { return g_fullScreen; }
 bool RadarExists() { return true; }
 bool HUDInventoryExists() { return true; }
-const void* GetHUDTexture(int) { return nullptr; }
+const RwTexture* GetHUDTexture(int) { return nullptr; }
 void SetInterimHUDState(bool busy, bool fullScreenPage) {
   g_busy = busy;
   g_fullScreen = fullScreenPage;

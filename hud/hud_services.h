@@ -2,6 +2,8 @@
 // Services of the HUD that start-up, the frame, restart and shutdown call.
 #include <cstdint>
 
+struct RwTexture;
+
 class HUDManager {
  public:
   static void Initialise();
@@ -35,5 +37,5 @@ bool IsFullScreenHUDOpen();
 bool RadarExists();
 bool HUDInventoryExists();
 // A HUD texture by slot, null when none is loaded.
-const void* GetHUDTexture(int slot);
+const RwTexture* GetHUDTexture(int slot);
 void SetInterimHUDState(bool busy, bool fullScreenPage);

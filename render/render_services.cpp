@@ -5,7 +5,11 @@
 
 #include "platform/call_record.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cmath>
 #include <cstdio>
+#include <map>
 #include <strings.h>
 #include <string>
 #include <vector>
@@ -28,9 +32,51 @@ bool g_markerPassRequested = false;
 int g_renderStates[64];
 struct TxdSlot {
   std::string name;
-  int refs;
+  bool used = false;
+  int refs = 0;
+  std::shared_ptr<RwTexDictionary> dictionary;
 };
 std::vector<TxdSlot> g_txdSlots;
+int g_currentTxd = -1;
+std::map<std::string, std::vector<RwTexture>> g_dictionaryFiles;
+std::vector<RecordedDraw> g_drawList;
+CColourRGBA g_immediateColour{255, 255, 255, 255};
+std::string g_immediateTexture;
+ClipRect2D g_clipRect{0, 0, 640, 480};
+int g_screenTarget = -1;
+// Long headless runs draw every frame: the record keeps only the latest.
+constexpr size_t kMaxRecordedDraws = 4096;
+
+void RecordDraw(RecordedDraw d) {
+  if (g_drawList.size() >= kMaxRecordedDraws)
+    g_drawList.erase(g_drawList.begin(), g_drawList.begin() + kMaxRecordedDraws / 2);
+  g_drawList.push_back(std::move(d));
+}
+
+// Data names compare with either slash and in any letter case.
+std::string FoldName(const char* name) {
+  std::string out = name ? name : "";
+  for (char& c : out) {
+    if (c == '\\') c = '/';
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  return out;
+}
+
+bool EqualNoCase(const std::string& a, const char* b) {
+  if (!b) return false;
+  const size_t n = std::char_traits<char>::length(b);
+  if (a.size() != n) return false;
+  for (size_t i = 0; i < n; ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
+  return true;
+}
+
+TxdSlot* SlotAt(int slot) {
+  if (slot < 0 || static_cast<size_t>(slot) >= g_txdSlots.size() || !g_txdSlots[slot].used) return nullptr;
+  return &g_txdSlots[slot];
+}
 std::string g_version;
 int g_sceneDescriptions = 0;
 }  // namespace
@@ -139,51 +185,125 @@ void RwSetRenderState(int state, int value) {
 int CTxdStore::FindSlot(const char* name, int) {
   if (!name) return -1;
   for (size_t i = 0; i < g_txdSlots.size(); ++i)
-    if (strcasecmp(g_txdSlots[i].name.c_str(), name) == 0) return static_cast<int>(i);
+    if (g_txdSlots[i].used && EqualNoCase(g_txdSlots[i].name, name)) return static_cast<int>(i);
   return -1;
 }
 
 int CTxdStore::FindOrAddSlot(const char* name) {
   plat::RecordCall("CTxdStore::FindOrAddSlot");
-  const char* n = name ? name : "";
-  for (size_t i = 0; i < g_txdSlots.size(); ++i)
-    if (strcasecmp(g_txdSlots[i].name.c_str(), n) == 0) return static_cast<int>(i);
-  g_txdSlots.push_back(TxdSlot{n, 0});
+  const std::string n = name ? name : "";
+  const int found = FindSlot(n.c_str());
+  if (found >= 0) return found;
+  for (size_t i = 0; i < g_txdSlots.size(); ++i) {
+    if (!g_txdSlots[i].used) {
+      g_txdSlots[i] = TxdSlot{n, true, 0, nullptr};
+      return static_cast<int>(i);
+    }
+  }
+  g_txdSlots.push_back(TxdSlot{n, true, 0, nullptr});
   return static_cast<int>(g_txdSlots.size() - 1);
 }
 
 void CTxdStore::AddSlotRef(int slot) {
   plat::RecordCall("CTxdStore::AddSlotRef");
-  if (slot < 0 || static_cast<size_t>(slot) >= g_txdSlots.size()) {
+  TxdSlot* s = SlotAt(slot);
+  if (!s) {
     plat::Log("CTxdStore::AddSlotRef: no slot %d", slot);
     return;
   }
-  ++g_txdSlots[static_cast<size_t>(slot)].refs;
+  ++s->refs;
 }
 
 void CTxdStore::ReleaseSlotRef(int slot) {
   plat::RecordCall("CTxdStore::ReleaseSlotRef");
-  if (slot < 0 || static_cast<size_t>(slot) >= g_txdSlots.size()) {
+  TxdSlot* s = SlotAt(slot);
+  if (!s) {
     plat::Log("CTxdStore::ReleaseSlotRef: no slot %d", slot);
     return;
   }
-  int& refs = g_txdSlots[static_cast<size_t>(slot)].refs;
-  if (refs <= 0) {
+  if (s->refs <= 0) {
     plat::Log("CTxdStore::ReleaseSlotRef: slot %d has no references; refused", slot);
     return;
   }
-  --refs;
+  --s->refs;
 }
 
 int CTxdStore::GetNumRefs(int slot) {
-  if (slot < 0 || static_cast<size_t>(slot) >= g_txdSlots.size()) return -1;
-  return g_txdSlots[static_cast<size_t>(slot)].refs;
+  const TxdSlot* s = SlotAt(slot);
+  return s ? s->refs : -1;
 }
 
 bool CTxdStore::LoadSlotFile(int slot, const char* file) {
   plat::RecordCall("CTxdStore::LoadSlotFile");
-  if (slot < 0 || static_cast<size_t>(slot) >= g_txdSlots.size()) return false;
-  return file && plat::ResolveDataPath(file).has_value();
+  TxdSlot* s = SlotAt(slot);
+  if (!s || !file) return false;
+  auto dictionary = std::make_shared<RwTexDictionary>();
+  dictionary->file = file;
+  const auto known = g_dictionaryFiles.find(FoldName(file));
+  if (known != g_dictionaryFiles.end()) {
+    for (const RwTexture& t : known->second) dictionary->textures.push_back(std::make_shared<RwTexture>(t));
+  } else if (!plat::ResolveDataPath(file).has_value()) {
+    plat::Log("texture dictionary '%s' not found", file);
+    return false;
+  }
+  s->dictionary = std::move(dictionary);
+  return true;
+}
+
+RwTexDictionary* CTxdStore::GetDictionary(int slot) {
+  TxdSlot* s = SlotAt(slot);
+  return s ? s->dictionary.get() : nullptr;
+}
+
+RwTexDictionary* CTxdStore::GetCurrent() { return GetDictionary(g_currentTxd); }
+
+std::shared_ptr<RwTexture> RwFindTextureInPalette(const RwTexDictionary* dictionary, const char* name) {
+  if (!dictionary || !name) return nullptr;
+  for (const auto& t : dictionary->textures)
+    if (t && EqualNoCase(t->name, name)) return t;
+  return nullptr;
+}
+
+void CScreenSprite::LoadTexture(CScreenSprite* sprite, const char* name) {
+  plat::RecordCall("CScreenSprite::LoadTexture");
+  if (!sprite) return;
+  sprite->texture = RwFindTextureInPalette(CTxdStore::GetCurrent(), name);
+}
+
+void CScreenSprite::ReleaseTexture(CScreenSprite* sprite) {
+  plat::RecordCall("CScreenSprite::ReleaseTexture");
+  if (sprite) sprite->texture.reset();
+}
+
+void CScreenSprite::DrawRect(const CScreenSprite* sprite, float left, float top, float right, float bottom,
+                             const CColourRGBA& colour) {
+  plat::RecordCall("CScreenSprite::DrawRect");
+  RecordedDraw d;
+  d.kind = RecordedDraw::Kind::Sprite;
+  d.left = left;
+  d.top = top;
+  d.right = right;
+  d.bottom = bottom;
+  d.colour = colour;
+  if (sprite && sprite->texture) d.texture = sprite->texture->name;
+  RecordDraw(std::move(d));
+}
+
+ScreenPos AnchoredScreenPos(float x, float y, int anchorX, int anchorY) {
+  auto base = [](int anchor, float size) {
+    return anchor == 1 ? size * 0.5f : (anchor == 2 ? size : 0.0f);
+  };
+  return ScreenPos{base(anchorX, 640.0f) + x, base(anchorY, 480.0f) + y};
+}
+
+void SetImmediateClipRect(const ClipRect2D& rect) { g_clipRect = rect; }
+ClipRect2D GetImmediateClipRect() { return g_clipRect; }
+
+const std::vector<RecordedDraw>& InterimDrawList() { return g_drawList; }
+void ClearInterimDrawList() { g_drawList.clear(); }
+
+void SetInterimDictionaryFile(const char* file, const std::vector<RwTexture>& textures) {
+  g_dictionaryFiles[FoldName(file)] = textures;
 }
 
 void* GetSceneDescriptionManager() { return &g_sceneDescriptions; }
@@ -201,6 +321,13 @@ void ResetInterimRender() {
   g_markerPassRequested = false;
   for (int& s : g_renderStates) s = 0;
   g_txdSlots.clear();
+  g_currentTxd = -1;
+  g_dictionaryFiles.clear();
+  g_drawList.clear();
+  g_immediateColour = CColourRGBA{255, 255, 255, 255};
+  g_immediateTexture.clear();
+  g_clipRect = ClipRect2D{0, 0, 640, 480};
+  g_screenTarget = -1;
   g_version.clear();
 }
 
@@ -208,9 +335,19 @@ void ComputeVideoMemoryBudget() { plat::RecordCall("ComputeVideoMemoryBudget"); 
 void PumpMessagesUntilActive() { plat::RecordCall("PumpMessagesUntilActive"); }
 void EndFrameState() { plat::RecordCall("EndFrameState"); }
 void PresentFrame() { plat::RecordCall("PresentFrame"); }
-void SelectScreenTarget(int) { plat::RecordCall("SelectScreenTarget"); }
-void BeginScreenRenderTarget(int, bool) { plat::RecordCall("BeginScreenRenderTarget"); }
-void EndScreenRenderTarget() { plat::RecordCall("EndScreenRenderTarget"); }
+void SelectScreenTarget(int target) {
+  plat::RecordCall("SelectScreenTarget");
+  g_screenTarget = target;
+}
+int GetCurrentScreenTarget() { return g_screenTarget; }
+void BeginScreenRenderTarget(int target, bool) {
+  plat::RecordCall("BeginScreenRenderTarget");
+  g_screenTarget = target;
+}
+void EndScreenRenderTarget() {
+  plat::RecordCall("EndScreenRenderTarget");
+  g_screenTarget = -1;
+}
 void Begin2DPass() { plat::RecordCall("Begin2DPass"); }
 void End2DPass() { plat::RecordCall("End2DPass"); }
 void CopySceneTexture() { plat::RecordCall("CopySceneTexture"); }
@@ -231,17 +368,48 @@ void SetFarClip(RwCamera*, float) { plat::RecordCall("SetFarClip"); }
 void SetFogDistance(RwCamera*, float) { plat::RecordCall("SetFogDistance"); }
 void SetDefaultRenderStates() { plat::RecordCall("SetDefaultRenderStates"); }
 void Set2DRenderStates() { plat::RecordCall("Set2DRenderStates"); }
-void CTxdStore::MakeCurrent(int) { plat::RecordCall("CTxdStore::MakeCurrent"); }
-void CTxdStore::DeleteSlot(int) { plat::RecordCall("CTxdStore::DeleteSlot"); }
+void CTxdStore::MakeCurrent(int slot) {
+  plat::RecordCall("CTxdStore::MakeCurrent");
+  g_currentTxd = SlotAt(slot) ? slot : -1;
+}
+void CTxdStore::DeleteSlot(int slot) {
+  plat::RecordCall("CTxdStore::DeleteSlot");
+  if (TxdSlot* s = SlotAt(slot)) *s = TxdSlot{};
+  if (g_currentTxd == slot) g_currentTxd = -1;
+}
+void CTxdStore::UnloadSlot(int slot) {
+  plat::RecordCall("CTxdStore::UnloadSlot");
+  if (TxdSlot* s = SlotAt(slot)) {
+    s->dictionary.reset();
+    s->refs = 0;
+  }
+}
 void CreateEmptyDictionary(int) { plat::RecordCall("CreateEmptyDictionary"); }
 void CreateTxdStore() { plat::RecordCall("CreateTxdStore"); }
 void ReleaseTxdStore() { plat::RecordCall("ReleaseTxdStore"); }
 void ReleaseTxdNameTable() { plat::RecordCall("ReleaseTxdNameTable"); }
 void TidyTxdStore() { plat::RecordCall("TidyTxdStore"); }
 void ReleaseAllTxdSlots() { plat::RecordCall("ReleaseAllTxdSlots"); }
-void SetImmediateTexture(const void*) { plat::RecordCall("SetImmediateTexture"); }
-void SetImmediateColour(uint8_t, uint8_t, uint8_t, uint8_t) { plat::RecordCall("SetImmediateColour"); }
-void DrawScreenQuad(float, float, float, float, float, float) { plat::RecordCall("DrawScreenQuad"); }
+void SetImmediateTexture(const RwTexture* texture) {
+  plat::RecordCall("SetImmediateTexture");
+  g_immediateTexture = texture ? texture->name : std::string();
+}
+void SetImmediateColour(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
+  plat::RecordCall("SetImmediateColour");
+  g_immediateColour = CColourRGBA{r, g, b, a};
+}
+void DrawScreenQuad(float top, float bottom, float left, float right, float, float) {
+  plat::RecordCall("DrawScreenQuad");
+  RecordedDraw d;
+  d.kind = RecordedDraw::Kind::Quad;
+  d.left = left;
+  d.top = top;
+  d.right = right;
+  d.bottom = bottom;
+  d.colour = g_immediateColour;
+  d.texture = g_immediateTexture;
+  RecordDraw(std::move(d));
+}
 bool SelectMirror() { plat::RecordCall("SelectMirror"); return false; }
 void SetupFrustum() { plat::RecordCall("SetupFrustum"); }
 void VisibilityScan() { plat::RecordCall("VisibilityScan"); }

@@ -2,7 +2,12 @@
 // Services of the game rendering layer that start-up, the outer loop, the
 // frame and shutdown call. The main camera is kept here.
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <string>
+#include <vector>
+
+#include "render/rw_objects.h"
 
 struct RwCamera {
   int32_t width = 0;
@@ -45,26 +50,71 @@ const char* GetVersionText();
 int RwGetRenderState(int state, int* out);
 void RwSetRenderState(int state, int value);
 
-// Texture dictionary slots by name, each with a reference count. Names are
-// matched without regard to case; the language is not told apart yet.
+struct CColourRGBA {
+  uint8_t r = 0, g = 0, b = 0, a = 0;
+  constexpr CColourRGBA() = default;
+  constexpr CColourRGBA(uint8_t r_, uint8_t g_, uint8_t b_, uint8_t a_) : r(r_), g(g_), b(b_), a(a_) {}
+  bool operator==(const CColourRGBA&) const = default;
+};
+
+struct RwTexDictionary {
+  std::string file;
+  std::vector<std::shared_ptr<RwTexture>> textures;
+};
+// The named texture of a dictionary (letter case ignored), null when absent.
+std::shared_ptr<RwTexture> RwFindTextureInPalette(const RwTexDictionary* dictionary, const char* name);
+
 class CTxdStore {
  public:
-  static void AddSlotRef(int slot);
+  static void AddSlotRef(int);
   // A slot without references is refused with a log line.
   static void ReleaseSlotRef(int slot);
   static int GetNumRefs(int slot);  // -1 for no such slot
   static void MakeCurrent(int);
+  // Frees the slot: its dictionary, references and name go.
   static void DeleteSlot(int);
+  // Drops the slot's dictionary; the slot stays.
+  static void UnloadSlot(int slot);
   static int FindSlot(const char* name, int language = 0);  // -1 when absent
   static int FindOrAddSlot(const char* name);
   static bool LoadSlotFile(int slot, const char* file);
+  // The dictionary a slot holds; null for a free slot or one without.
+  static RwTexDictionary* GetDictionary(int slot);
+  static RwTexDictionary* GetCurrent();
 };
+
+// A 2D sprite: one texture drawn over a screen rectangle.
+struct CScreenSprite {
+  std::shared_ptr<RwTexture> texture;
+  // The named texture of the current dictionary; none when it lacks it.
+  static void LoadTexture(CScreenSprite* sprite, const char* name);
+  static void ReleaseTexture(CScreenSprite* sprite);
+  static void DrawRect(const CScreenSprite* sprite, float left, float top, float right, float bottom,
+                       const CColourRGBA& colour);
+};
+
+struct ScreenPos {
+  float x = 0.0f;
+  float y = 0.0f;
+};
+// An offset from an edge or the centre of the 640 x 480 virtual screen:
+// anchor 0 the left (top) edge, 1 the centre, 2 the right (bottom) edge.
+ScreenPos AnchoredScreenPos(float x, float y, int anchorX, int anchorY);
+
+// The 2D clip rectangle in whole pixels.
+struct ClipRect2D {
+  int32_t left = 0, top = 0, right = 0, bottom = 0;
+};
+void SetImmediateClipRect(const ClipRect2D& rect);
+ClipRect2D GetImmediateClipRect();
 
 void ComputeVideoMemoryBudget();
 void PumpMessagesUntilActive();
 void EndFrameState();
 void PresentFrame();
 void SelectScreenTarget(int);
+// The screen target last selected or begun; -1 after it ended.
+int GetCurrentScreenTarget();
 void BeginScreenRenderTarget(int, bool);
 void EndScreenRenderTarget();
 void Begin2DPass();
@@ -88,9 +138,10 @@ void ReleaseTxdStore();
 void ReleaseTxdNameTable();
 void TidyTxdStore();
 void ReleaseAllTxdSlots();
-void SetImmediateTexture(const void*);
+void SetImmediateTexture(const RwTexture* texture);
 void SetImmediateColour(uint8_t, uint8_t, uint8_t, uint8_t);
-void DrawScreenQuad(float, float, float, float, float, float);
+// (top, bottom, left, right, 0, 0) in the immediate colour and texture.
+void DrawScreenQuad(float top, float bottom, float left, float right, float, float);
 bool SelectMirror();
 void SetupFrustum();
 void VisibilityScan();
@@ -151,6 +202,21 @@ void* GetSceneDescriptionManager();
 const void* GetSkyObject();
 bool IsMarkerPassRequested();
 void ClearMarkerPassRequest();
+
+// What the 2D draws put on screen, in order: quads in the immediate colour
+// and texture, sprites with theirs ("" = no texture).
+struct RecordedDraw {
+  enum class Kind : uint8_t { Quad, Sprite };
+  Kind kind = Kind::Quad;
+  float left = 0.0f, top = 0.0f, right = 0.0f, bottom = 0.0f;
+  CColourRGBA colour;
+  std::string texture;
+};
+const std::vector<RecordedDraw>& InterimDrawList();
+void ClearInterimDrawList();
+// What loading a dictionary file gives: the textures it holds. A file not
+// named here loads as an empty dictionary when it exists in the data tree.
+void SetInterimDictionaryFile(const char* file, const std::vector<RwTexture>& textures);
 
 // Stand-in control for tests.
 void SetInterimCameraCreateFails(bool fails);

@@ -260,6 +260,7 @@ int32_t RwClumpModel::LiveCount() { return g_liveClumps; }
 RwTexture* RwTexture::Create(const char* name) {
   auto* texture = new RwTexture;
   if (!texture) return nullptr;
+  texture->name = name ? name : "";
   texture->nameKey = ComputeNameHash(name);
   ++g_liveTextures;
   return texture;

@@ -4,6 +4,7 @@
 // made, cloned, destroyed and counted; nothing here draws. Creation, cloning
 // and destruction record themselves (platform/call_record.h).
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "app/core/name_hash.h"
@@ -137,21 +138,19 @@ class RwClumpModel : public RwBaseObject {
   RwClumpModel() : RwBaseObject(RwObjectType::Clump) {}
 };
 
-// A texture with a reference count; the last Destroy frees it.
-class RwTexture {
- public:
+// A texture: a name and a size. Dictionaries share theirs (shared_ptr);
+// records that keep their own take a counted one from Create, and the last
+// Destroy frees it.
+struct RwTexture {
+  std::string name;
+  int32_t width = 0;
+  int32_t height = 0;
   HashID nameKey = 0;
   int32_t refCount = 1;
 
   static RwTexture* Create(const char* name);
   static void AddRef(RwTexture* texture);
   static void Destroy(RwTexture* texture);
+  // Textures made by Create and not yet destroyed.
   static int32_t LiveCount();
-
-  RwTexture(const RwTexture&) = delete;
-  RwTexture& operator=(const RwTexture&) = delete;
-  ~RwTexture() = default;
-
- private:
-  RwTexture() = default;
 };

@@ -253,40 +253,36 @@ bool TextFileArchive::ReadChar(char* out, const char* key) {
   return true;
 }
 
-bool TextFileArchive::ReadShort2(int16_t* out, const char* key) {
-  if (out) out[0] = out[1] = 0;
+bool TextFileArchive::ReadIntList(int32_t* v, int count, const char* key) {
+  for (int i = 0; i < count; ++i) v[i] = 0;
   const char* value = TakeKeyed(key);
   if (!value) return false;
-  if (out) {
-    int32_t v[2] = {};
-    ScanIntList(value, v, 2);
-    for (int i = 0; i < 2; ++i) out[i] = static_cast<int16_t>(static_cast<uint16_t>(v[i]));
-  }
+  ScanIntList(value, v, count);
   return true;
+}
+
+bool TextFileArchive::ReadShort2(int16_t* out, const char* key) {
+  int32_t v[2];
+  bool found = ReadIntList(v, 2, key);
+  if (out)
+    for (int i = 0; i < 2; ++i) out[i] = static_cast<int16_t>(static_cast<uint16_t>(v[i]));
+  return found;
 }
 
 bool TextFileArchive::ReadShort4(int16_t* out, const char* key) {
-  if (out) out[0] = out[1] = out[2] = out[3] = 0;
-  const char* value = TakeKeyed(key);
-  if (!value) return false;
-  if (out) {
-    int32_t v[4] = {};
-    ScanIntList(value, v, 4);
+  int32_t v[4];
+  bool found = ReadIntList(v, 4, key);
+  if (out)
     for (int i = 0; i < 4; ++i) out[i] = static_cast<int16_t>(static_cast<uint16_t>(v[i]));
-  }
-  return true;
+  return found;
 }
 
 bool TextFileArchive::ReadBytes4(uint8_t* out, const char* key) {
-  if (out) out[0] = out[1] = out[2] = out[3] = 0;
-  const char* value = TakeKeyed(key);
-  if (!value) return false;
-  if (out) {
-    int32_t v[4] = {};
-    ScanIntList(value, v, 4);
+  int32_t v[4];
+  bool found = ReadIntList(v, 4, key);
+  if (out)
     for (int i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(v[i]);
-  }
-  return true;
+  return found;
 }
 
 bool TextFileArchive::ReadColour(ArchiveColour* out, const char* key) {

@@ -163,6 +163,8 @@ class TextFileArchive : public FileArchive {
  private:
   const char* NextLine();
   const char* TakeKeyed(const char* key);  // value text, or null (line kept)
+  // Up to `count` integers of a keyed line into v, zeroed first.
+  bool ReadIntList(int32_t* v, int count, const char* key);
   bool ReadSourceLine();
   int NextByte();
   int PeekByte();

@@ -246,13 +246,23 @@ TEST_F(FrameTest, LoadedSaveIsHandedOverWhenScriptsAreReady) {
 TEST_F(FrameTest, InputIgnoredIconShowsAfterABlockedPress) {
   g_bInputIgnoredDisplay = 1;
   UserInputManager::s_playerInputAllowed = 0;
-  EXPECT_FALSE(Contains(OneFrame(), "DrawScreenQuad"));
+  // The brightness overlay draws a full-screen quad every frame; the icon is
+  // the small white one.
+  auto iconDrawn = [] {
+    for (const RecordedDraw& d : InterimDrawList())
+      if (d.kind == RecordedDraw::Kind::Quad && d.left == 35.0f && d.colour == CColourRGBA{255, 255, 255, 192})
+        return true;
+    return false;
+  };
+  ClearInterimDrawList();
+  OneFrame();
+  EXPECT_FALSE(iconDrawn());
   SetInterimPadButton(17, kPrimaryPad, 1.0f);
   EXPECT_TRUE(CheckInputIgnored());
   EXPECT_EQ(g_fInputIgnoredAge, 0.0f);
   SetInterimPadButton(17, kPrimaryPad, 0.0f);
-  const auto calls = OneFrame();
-  EXPECT_TRUE(Contains(calls, "DrawScreenQuad"));
+  OneFrame();
+  EXPECT_TRUE(iconDrawn());
   EXPECT_GT(g_fInputIgnoredAge, 0.0f);
   // With the display off, the result is the blocked test alone.
   g_bInputIgnoredDisplay = 0;

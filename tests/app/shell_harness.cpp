@@ -10,6 +10,7 @@
 #include "app/game.h"
 #include "app/game_loop.h"
 #include "app/interim_services.h"
+#include "app/loading_screen.h"
 #include "app/win_main.h"
 #include "camera/camera_manager.h"
 #include "engine/app/ni_application.h"
@@ -60,6 +61,7 @@ void ResetEverything() {
   ResetInterimServices();
   CStreaming::ResetState();
   ResetStreamedKindHandlers();
+  ResetLoadingScreenState();
   ResetInterimFrontEnd();
   ResetInterimRender();
   ResetInterimStory();

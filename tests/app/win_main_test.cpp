@@ -7,6 +7,7 @@
 
 #include "app/frame_timer.h"
 #include "app/interim_services.h"
+#include "app/loading_screen.h"
 #include "app/state_hash.h"
 #include "camera/camera_manager.h"
 #include "engine/core/ni_init.h"
@@ -239,7 +240,7 @@ TEST_P(WidescreenTest, FlagFollowsTheDisplayShape) {
   shelltest::StartUpWithoutLoop();
   EXPECT_EQ(g_bWidescreen, c.wide ? 1 : 0);
   EXPECT_EQ(IsWidescreen(), c.wide);
-  EXPECT_EQ(InterimLastLoadingPicture(), c.picture);
+  EXPECT_EQ(std::string(CurrentLoadingPictureName()), c.picture);
   EXPECT_EQ(GetFrontEndScreenWidth(), c.wide ? 853 : 640);
   shelltest::ShutDownHarness();
 }

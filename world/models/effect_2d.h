@@ -5,7 +5,7 @@
 
 #include "app/core/vector.h"
 
-class RwTexture;
+struct RwTexture;
 
 struct C2dEffect {
   CVector position;

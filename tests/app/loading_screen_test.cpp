@@ -1,0 +1,593 @@
+#include "app/loading_screen.h"
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "app/core/name_hash.h"
+#include "app/frame_timer.h"
+#include "app/interim_services.h"
+#include "app/win_main.h"
+#include "camera/camera_manager.h"
+#include "frontend/front_end.h"
+#include "platform/call_record.h"
+#include "platform/clock.h"
+#include "platform/log.h"
+#include "platform/system.h"
+#include "render/render_services.h"
+#include "shell_harness.h"
+
+namespace {
+using shelltest::CountOf;
+
+std::vector<RecordedDraw> Draws(RecordedDraw::Kind kind) {
+  std::vector<RecordedDraw> out;
+  for (const RecordedDraw& d : InterimDrawList())
+    if (d.kind == kind) out.push_back(d);
+  return out;
+}
+std::vector<RecordedDraw> Quads() { return Draws(RecordedDraw::Kind::Quad); }
+std::vector<RecordedDraw> Sprites() { return Draws(RecordedDraw::Kind::Sprite); }
+
+std::vector<RwTexture> FadeTextures(const char* prefix) {
+  std::vector<RwTexture> out;
+  for (int i = 1; i <= 5; ++i) out.push_back(RwTexture{prefix + std::string(i < 10 ? "0" : "") + std::to_string(i), 512, 256});
+  return out;
+}
+
+class LoadingScreenTest : public shelltest::ShellTest {
+ protected:
+  void SetUp() override {
+    shelltest::ShellTest::SetUp();
+    g_pMainCamera = CreateMainCamera(640, 480, true);
+    g_bWidescreen = 0;
+    CPreferences::s_brightness = 255;
+    // Start well away from counter 0, as a running machine would be.
+    plat::clock::AdvanceMs(100000.0);
+    CFrameTimer::Initialise();
+    plat::ClearRecordedCalls();
+  }
+  static void Wait(double ms) { plat::clock::AdvanceMs(ms); }
+  // Fully faded to black at once.
+  static void FadeOut() {
+    TheCamera.SetFadeColour(0, 0, 0, 255);
+    TheCamera.Fade(0.0f, 1, 0);
+  }
+};
+
+// --- Loading screen -----------------------------------------------------------------------
+
+TEST_F(LoadingScreenTest, RequestsCloserThan40MsDrawOnce) {
+  ShowLoadingScreen("Loading the Game", "", "loadscam");
+  Wait(10);
+  ShowLoadingScreen("Loading the Game", "", "loadscam");
+  EXPECT_EQ(Sprites().size(), 1u);
+  Wait(29);
+  ShowLoadingScreen("Loading the Game", "", "loadscam");
+  EXPECT_EQ(Sprites().size(), 1u);
+  Wait(1);
+  ShowLoadingScreen("Loading the Game", "", "loadscam");
+  EXPECT_EQ(Sprites().size(), 2u);
+  // Every request is noted, drawn or not.
+  EXPECT_EQ(CountOf(plat::RecordedCalls(), "ShowLoadingScreen"), 4u);
+}
+
+struct PictureCase {
+  bool widescreen;
+  const char* name;
+  const char* file;
+  float width;
+};
+class LoadingPictureTest : public LoadingScreenTest, public ::testing::WithParamInterface<PictureCase> {};
+
+TEST_P(LoadingPictureTest, DrawsThePictureAndTheCaption) {
+  const PictureCase& c = GetParam();
+  g_bWidescreen = c.widescreen ? 1 : 0;
+  g_FrontEnd.fontsLoaded = 1;
+  CPreferences::s_screenScaleX = 0.75f;
+  SetInterimDictionaryFile(c.file, {RwTexture{c.name, 1024, 512}});
+  ShowLoadingScreen("Loading the Game", "label not drawn", c.name);
+
+  const auto sprites = Sprites();
+  ASSERT_EQ(sprites.size(), 1u);
+  EXPECT_EQ(sprites[0].texture, c.name);
+  EXPECT_EQ(sprites[0].colour, (CColourRGBA{255, 255, 255, 255}));
+  EXPECT_FLOAT_EQ(sprites[0].left, 0.0f);
+  EXPECT_FLOAT_EQ(sprites[0].top, 0.0f);
+  EXPECT_FLOAT_EQ(sprites[0].right, c.width * 0.75f);
+  EXPECT_FLOAT_EQ(sprites[0].bottom, 480.0f);
+  EXPECT_STREQ(CurrentLoadingPictureName(), c.name);
+  EXPECT_TRUE(IsLoadingPictureHeld());
+
+  // The caption is the "loading" text only; the label is never drawn.
+  ASSERT_EQ(InterimPrintedTexts().size(), 1u);
+  const PrintedText& caption = InterimPrintedTexts()[0];
+  EXPECT_EQ(caption.text, "RARC_LOADING");
+  EXPECT_FLOAT_EQ(caption.x, 70.0f * 0.75f);
+  EXPECT_FLOAT_EQ(caption.y, 480.0f - 50.0f);
+  EXPECT_EQ(caption.justification, 0);
+
+  const auto calls = plat::RecordedCalls();
+  EXPECT_IN_ORDER(calls, {"ShowLoadingScreen", "CTxdStore::FindOrAddSlot", "CTxdStore::LoadSlotFile",
+                          "CTxdStore::AddSlotRef", "CTxdStore::MakeCurrent", "CScreenSprite::LoadTexture",
+                          "PumpMessages", "BeginFrame", "SetProjection",
+                          "PrepareCamera", "RwCamera::BeginRendering", "SelectScreenTarget",
+                          "SetDefaultRenderStates", "CScreenSprite::DrawRect", "CTextFont::PrintString",
+                          "RwCamera::EndRendering", "EndScreenRenderTarget", "End2DPass",
+                          "EndAndDisplayFrame"});
+}
+INSTANTIATE_TEST_SUITE_P(Table, LoadingPictureTest,
+                         ::testing::Values(PictureCase{false, "loadscam", "TXD\\ls\\loadscam.nft", 640.0f},
+                                           PictureCase{true, "wloadscn", "TXD\\lsw\\wloadscn.nft", 853.0f}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LoadingScreenTest, MissingPictureStillDrawsTheScreen) {
+  ShowLoadingScreen("Loading the Game", "", "nosuchpic");
+  const auto sprites = Sprites();
+  ASSERT_EQ(sprites.size(), 1u);
+  EXPECT_EQ(sprites[0].texture, "");
+  bool logged = false;
+  for (const std::string& line : plat::RecentLogLines()) logged |= line.find("nosuchpic") != std::string::npos;
+  EXPECT_TRUE(logged);
+}
+
+TEST_F(LoadingScreenTest, SamePictureLoadsOnceAndANewOneReplacesIt) {
+  SetInterimDictionaryFile("TXD\\ls\\loadsc01.nft", {RwTexture{"loadsc01", 640, 480}});
+  SetInterimDictionaryFile("TXD\\ls\\loadsc02.nft", {RwTexture{"loadsc02", 640, 480}});
+  LoadLoadingPicture("loadsc01");
+  LoadLoadingPicture("loadsc01");
+  // Forgetting the name alone finds the picture already in the dictionary.
+  LoadLoadingPicture(nullptr);
+  LoadLoadingPicture("loadsc01");
+  EXPECT_EQ(CountOf(plat::RecordedCalls(), "CTxdStore::LoadSlotFile"), 1u);
+  const int slot = GetLoadingPictureSlot();
+  EXPECT_EQ(CTxdStore::GetNumRefs(slot), 1);
+  LoadLoadingPicture("loadsc02");
+  EXPECT_EQ(CountOf(plat::RecordedCalls(), "CTxdStore::UnloadSlot"), 1u);
+  EXPECT_EQ(CTxdStore::GetNumRefs(slot), 1);
+  ASSERT_NE(GetLoadingSprite().texture, nullptr);
+  EXPECT_EQ(GetLoadingSprite().texture->name, "loadsc02");
+  EXPECT_EQ(GetLoadingPictureSlot(), slot);
+}
+
+TEST_F(LoadingScreenTest, ReleasedPictureLeavesLaterRequestsWithoutNameUndrawn) {
+  ShowLoadingScreen(nullptr, nullptr, "loadscam");
+  ASSERT_TRUE(IsLoadingPictureHeld());
+  const int slot = GetLoadingPictureSlot();
+  ReleaseLoadingPicture();
+  EXPECT_FALSE(IsLoadingPictureHeld());
+  EXPECT_TRUE(IsLoadingScreenDrawn());
+  EXPECT_EQ(CTxdStore::GetDictionary(slot), nullptr);
+  EXPECT_EQ(GetLoadingSprite().texture, nullptr);
+
+  ClearInterimDrawList();
+  Wait(50);
+  ShowLoadingScreen(nullptr, nullptr, nullptr);
+  EXPECT_TRUE(Sprites().empty());
+  Wait(50);
+  ShowLoadingScreen(nullptr, nullptr, "loadscfr");
+  EXPECT_EQ(Sprites().size(), 1u);
+  EXPECT_FALSE(IsLoadingScreenDrawn());
+}
+
+TEST_F(LoadingScreenTest, LoadingFadeFlagDrawsTheOverlayInstead) {
+  SetLoadingFadeFlag(true);
+  CPreferences::s_brightness = 150;
+  FadeOut();
+  plat::ClearRecordedCalls();
+  ShowLoadingScreen(nullptr, nullptr, "loadscam");
+  EXPECT_TRUE(Sprites().empty());
+  const auto calls = plat::RecordedCalls();
+  EXPECT_EQ(CountOf(calls, "DrawFadeOverlay"), 1u);
+  EXPECT_EQ(CountOf(calls, "EndAndDisplayFrame"), 0u);  // not presenting
+  ASSERT_EQ(Quads().size(), 1u);
+  EXPECT_EQ(Quads()[0].colour.a, 255);
+}
+
+TEST_F(LoadingScreenTest, NoCameraNoDraw) {
+  DestroyCamera(g_pMainCamera);
+  g_pMainCamera = nullptr;
+  ShowLoadingScreen(nullptr, nullptr, "loadscam");
+  EXPECT_TRUE(Sprites().empty());
+  EXPECT_STREQ(CurrentLoadingPictureName(), "loadscam");
+}
+
+// --- Picture cycle --------------------------------------------------------------------------
+
+TEST_F(LoadingScreenTest, PictureCycleChangesAfterThreeSeconds) {
+  const std::string first = ChooseLoadingPicture(nullptr);
+  EXPECT_EQ(first, "");  // the first call only starts the clock
+  Wait(3000);
+  EXPECT_STREQ(ChooseLoadingPicture(nullptr), "");
+  Wait(10);
+  EXPECT_STREQ(ChooseLoadingPicture(nullptr), "loadsc01");
+  EXPECT_STREQ(ChooseLoadingPicture(nullptr), "loadsc01");
+  std::vector<std::string> names;
+  for (int i = 0; i < 9; ++i) {
+    Wait(3010);
+    names.push_back(ChooseLoadingPicture(nullptr));
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"loadsc02", "loadsc03", "loadsc04", "loadsc05", "loadsc06",
+                                             "loadsc07", "loadsc08", "loadsc09", "loadsc01"}));
+  g_bWidescreen = 1;
+  Wait(3010);
+  EXPECT_STREQ(ChooseLoadingPicture(nullptr), "wloads02");
+}
+
+TEST_F(LoadingScreenTest, GivenNameWinsAndForceChangesAtOnce) {
+  EXPECT_STREQ(ChooseLoadingPicture("loadscde"), "loadscde");
+  // A given name sets the last change to time 0, so the cycle resumes at the
+  // next request once 3 s of real time have passed since start.
+  Wait(3010);
+  EXPECT_STREQ(ChooseLoadingPicture(nullptr), "loadsc01");
+  EXPECT_STREQ(ChooseLoadingPicture(nullptr), "loadsc01");
+  ForceNextLoadingPicture();
+  EXPECT_STREQ(ChooseLoadingPicture(nullptr), "loadsc02");
+  EXPECT_STREQ(ChooseLoadingPicture(nullptr), "loadsc02");
+}
+
+TEST_F(LoadingScreenTest, OverlongNameIsCutSafely) {
+  const std::string longName(400, 'x');
+  EXPECT_EQ(std::string(ChooseLoadingPicture(longName.c_str())), std::string(255, 'x'));
+  LoadLoadingPicture(longName.c_str());
+  EXPECT_EQ(std::string(CurrentLoadingPictureName()), std::string(255, 'x'));
+}
+
+// --- Fade overlay ---------------------------------------------------------------------------
+
+struct OverlayCase {
+  const char* name;
+  int brightness;
+  float fadeAlpha;
+  bool menu;
+  bool throttled;
+  uint8_t fade[3];
+  bool drawn;
+  CColourRGBA colour;
+};
+
+class OverlayTest : public LoadingScreenTest, public ::testing::WithParamInterface<OverlayCase> {};
+
+TEST_P(OverlayTest, DrawsTheExpectedQuad) {
+  const OverlayCase& c = GetParam();
+  CPreferences::s_brightness = c.brightness;
+  TheCamera.fadeAlpha = c.fadeAlpha;
+  TheCamera.SetFadeColour(c.fade[0], c.fade[1], c.fade[2], 255);
+  g_FrontEnd.menu[1] = c.menu ? 1 : 0;
+  DrawFadeOverlay(c.throttled, false);
+  const auto quads = Quads();
+  if (!c.drawn) {
+    EXPECT_TRUE(quads.empty());
+    return;
+  }
+  ASSERT_EQ(quads.size(), 1u);
+  EXPECT_EQ(quads[0].colour, c.colour);
+  EXPECT_EQ(quads[0].texture, "");
+  EXPECT_FLOAT_EQ(quads[0].right, 640.0f);
+  EXPECT_FLOAT_EQ(quads[0].bottom, 480.0f);
+  int zTest = -1, zWrite = -1, vertexAlpha = -1, src = -1, dest = -1;
+  RwGetRenderState(6, &zTest);
+  RwGetRenderState(8, &zWrite);
+  RwGetRenderState(12, &vertexAlpha);
+  RwGetRenderState(10, &src);
+  RwGetRenderState(11, &dest);
+  EXPECT_EQ(zTest, 0);
+  EXPECT_EQ(zWrite, 0);
+  EXPECT_EQ(vertexAlpha, 1);
+  EXPECT_EQ(src, 5);
+  EXPECT_EQ(dest, 6);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, OverlayTest,
+    ::testing::Values(
+        OverlayCase{"full_brightness_clear", 255, 0.0f, false, false, {0, 0, 0}, false, {}},
+        OverlayCase{"dim_150", 150, 0.0f, false, false, {0, 0, 0}, true, {0, 0, 0, 105}},
+        OverlayCase{"dim_215", 215, 0.0f, false, false, {0, 0, 0}, true, {0, 0, 0, 40}},
+        OverlayCase{"dim_clamped_at_150", 90, 0.0f, false, false, {0, 0, 0}, true, {0, 0, 0, 105}},
+        OverlayCase{"above_255_reads_255", 280, 0.0f, false, false, {0, 0, 0}, false, {}},
+        OverlayCase{"dim_hidden_by_menu", 150, 0.0f, true, false, {0, 0, 0}, false, {}},
+        OverlayCase{"dim_not_throttled_only", 150, 0.0f, false, true, {0, 0, 0}, false, {}},
+        OverlayCase{"full_fade_under_menu_opaque", 215, 255.0f, true, false, {0, 0, 0}, true, {0, 0, 0, 255}},
+        OverlayCase{"part_fade_under_menu_dims_only", 215, 200.0f, true, false, {0, 0, 0}, true,
+                    {0, 0, 0, 40}},
+        OverlayCase{"part_fade_under_menu_full_brightness", 255, 200.0f, true, false, {9, 9, 9}, true,
+                    {0, 0, 0, 0}},
+        OverlayCase{"coloured_part_fade", 215, 200.0f, false, false, {255, 128, 0}, true, {212, 106, 0, 209}},
+        OverlayCase{"alpha_above_250_is_opaque", 255, 251.0f, false, false, {0, 0, 0}, true, {0, 0, 0, 255}},
+        OverlayCase{"alpha_250_kept", 255, 250.0f, false, false, {0, 0, 0}, true, {0, 0, 0, 250}},
+        OverlayCase{"white_full_fade", 255, 255.0f, false, true, {255, 255, 255}, true,
+                    {255, 255, 255, 255}}),
+    [](const ::testing::TestParamInfo<OverlayCase>& info) { return std::string(info.param.name); });
+
+struct ColourCase {
+  float a;
+  int c;
+  bool menu;
+  uint8_t fade[3];
+  CColourRGBA expected;
+};
+class FadeColourTest : public ::testing::TestWithParam<ColourCase> {};
+TEST_P(FadeColourTest, Computes) {
+  const ColourCase& c = GetParam();
+  EXPECT_EQ(FadeOverlayColour(c.a, c.c, c.menu, c.fade), c.expected);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Table, FadeColourTest,
+    ::testing::Values(ColourCase{0.0f, 255, false, {200, 100, 50}, {0, 0, 0, 0}},  // d = 0
+                      ColourCase{100.0f, 255, true, {200, 100, 50}, {0, 0, 0, 0}},
+                      ColourCase{255.0f, 150, false, {200, 100, 50}, {141, 70, 35, 255}},
+                      ColourCase{128.0f, 200, false, {255, 255, 255}, {178, 178, 178, 156}},
+                      ColourCase{300.0f, 255, false, {10, 20, 30}, {10, 20, 30, 255}},
+                      ColourCase{std::numeric_limits<float>::quiet_NaN(), 255, false, {1, 1, 1}, {0, 0, 0, 0}}),
+    [](const auto& info) { return "case" + std::to_string(info.index); });
+
+TEST_F(LoadingScreenTest, ThrottledOverlayRedrawsEvery40Ms) {
+  FadeOut();
+  DrawFadeOverlay(true, true);
+  Wait(39);
+  DrawFadeOverlay(true, true);
+  EXPECT_EQ(Quads().size(), 1u);
+  // An unthrottled request always draws and notes the time.
+  DrawFadeOverlay(false, false);
+  EXPECT_EQ(Quads().size(), 2u);
+  Wait(39);
+  DrawFadeOverlay(true, false);
+  EXPECT_EQ(Quads().size(), 2u);
+  Wait(1);
+  DrawFadeOverlay(true, false);
+  EXPECT_EQ(Quads().size(), 3u);
+  const auto calls = plat::RecordedCalls();
+  EXPECT_EQ(CountOf(calls, "EndAndDisplayFrame"), 1u);  // the first, presenting
+  EXPECT_GE(CountOf(calls, "StopAllPadVibration"), 3u);
+}
+
+TEST_F(LoadingScreenTest, SkippedAndBlockedOverlaysDrawNothing) {
+  FadeOut();
+  SetSkipNextFadeOverlay();
+  DrawFadeOverlay(false, false);
+  EXPECT_TRUE(Quads().empty());
+  DrawFadeOverlay(false, false);
+  EXPECT_EQ(Quads().size(), 1u);
+  SetFadeOverlayBlocked(true);
+  DrawFadeOverlay(false, false);
+  EXPECT_EQ(Quads().size(), 1u);
+  SetFadeOverlayBlocked(false);
+  DrawFadeOverlay(false, false);
+  EXPECT_EQ(Quads().size(), 2u);
+}
+
+struct StartFadeCase {
+  float alpha;
+  bool started;
+};
+class StartFadeTest : public LoadingScreenTest, public ::testing::WithParamInterface<StartFadeCase> {};
+TEST_P(StartFadeTest, OnlyFromClear) {
+  TheCamera.fadeAlpha = GetParam().alpha;
+  TheCamera.SetFadeColour(10, 20, 30, 40);
+  EXPECT_EQ(StartFadeToBlack(), GetParam().started);
+  EXPECT_EQ(CountOf(plat::RecordedCalls(), "CameraManager::Fade"), GetParam().started ? 1u : 0u);
+  if (GetParam().started) {
+    EXPECT_EQ(TheCamera.fadeAlpha, 255.0f);
+    EXPECT_EQ(TheCamera.fadeColour[0] + TheCamera.fadeColour[1] + TheCamera.fadeColour[2], 0);
+    EXPECT_EQ(TheCamera.fadeColourAlpha, 255);
+  } else {
+    EXPECT_EQ(TheCamera.fadeAlpha, GetParam().alpha);
+    EXPECT_EQ(TheCamera.fadeColour[0], 10);
+  }
+}
+INSTANTIATE_TEST_SUITE_P(Table, StartFadeTest,
+                         ::testing::Values(StartFadeCase{0.0f, true}, StartFadeCase{0.00009f, true},
+                                           StartFadeCase{0.0001f, false}, StartFadeCase{1.0f, false},
+                                           StartFadeCase{255.0f, false}),
+                         [](const auto& info) { return "case" + std::to_string(info.index); });
+
+TEST_F(LoadingScreenTest, StartedFadeHoldsThrottledOverlaysForOneSecond) {
+  Wait(10);  // a start time of 0 would read as none
+  ASSERT_TRUE(StartFadeToBlack());
+  DrawFadeOverlay(true, false);
+  Wait(999);
+  DrawFadeOverlay(true, false);
+  EXPECT_TRUE(Quads().empty());
+  DrawFadeOverlay(false, false);  // the frame's own overlay is not held
+  EXPECT_EQ(Quads().size(), 1u);
+  Wait(1001);
+  DrawFadeOverlay(true, false);
+  EXPECT_EQ(Quads().size(), 2u);
+  // Clearing the start time ends the hold at once.
+  TheCamera.fadeAlpha = 0.0f;
+  ASSERT_TRUE(StartFadeToBlack());
+  Wait(50);
+  ClearFadeNow(false);
+  DrawFadeOverlay(true, false);
+  EXPECT_EQ(Quads().size(), 3u);
+  EXPECT_EQ(TheCamera.fadeAlpha, 255.0f);
+}
+
+// --- Fade pictures --------------------------------------------------------------------------
+
+struct FadePictureCase {
+  bool widescreen;
+  const char* file;
+  const char* prefix;
+};
+class FadePictureTest : public LoadingScreenTest, public ::testing::WithParamInterface<FadePictureCase> {};
+
+TEST_P(FadePictureTest, CycleStartsAfterFiveSecondsFullyFaded) {
+  const FadePictureCase& c = GetParam();
+  g_bWidescreen = c.widescreen ? 1 : 0;
+  g_FrontEnd.fontsLoaded = 1;
+  SetInterimDictionaryFile(c.file, FadeTextures(c.prefix));
+  FadeOut();
+
+  DrawFadeOverlay(false, false);
+  EXPECT_TRUE(IsFadePictureCycleArmed());
+  EXPECT_EQ(GetCurrentFadePicture(), nullptr);
+  EXPECT_TRUE(InterimPrintedTexts().empty());  // no hint yet
+  Wait(4999);
+  DrawFadeOverlay(false, false);
+  EXPECT_EQ(GetCurrentFadePicture(), nullptr);
+  EXPECT_EQ(Quads().back().texture, "");
+  EXPECT_EQ(Quads().back().colour, (CColourRGBA{0, 0, 0, 255}));
+
+  std::vector<std::string> shown;
+  for (int i = 0; i < 6; ++i) {
+    Wait(i == 0 ? 1 : 2500);
+    DrawFadeOverlay(false, false);
+    shown.push_back(Quads().back().texture);
+    Wait(2500);  // between changes the picture stays
+    DrawFadeOverlay(false, false);
+    EXPECT_EQ(Quads().back().texture, shown.back());
+  }
+  const std::string p = c.prefix;
+  EXPECT_EQ(shown, (std::vector<std::string>{p + "03", p + "04", p + "05", p + "01", p + "02", p + "03"}));
+  // A picture turns the quad white, keeps the alpha and clips to the picture.
+  EXPECT_EQ(Quads().back().colour, (CColourRGBA{255, 255, 255, 255}));
+  const ClipRect2D clip = GetImmediateClipRect();
+  EXPECT_EQ(clip.left, 0);
+  EXPECT_EQ(clip.top, 0);
+  EXPECT_EQ(clip.right, 511);
+  EXPECT_EQ(clip.bottom, 255);
+  EXPECT_STREQ(GetFadeHintKey(), "HINT_00");
+  // The caption shows once a hint is picked, centred above the bottom.
+  ASSERT_FALSE(InterimPrintedTexts().empty());
+  const PrintedText& caption = InterimPrintedTexts().back();
+  EXPECT_EQ(caption.text, "RARC_LOADING");
+  EXPECT_FLOAT_EQ(caption.x, 320.0f);
+  EXPECT_FLOAT_EQ(caption.y, 480.0f - 160.0f);
+  EXPECT_EQ(caption.justification, 2);
+  EXPECT_FLOAT_EQ(caption.size, 2.0f);
+  // The dictionary loads once, with one reference.
+  const int slot = CTxdStore::FindOrAddSlot("fade");
+  EXPECT_EQ(CTxdStore::GetNumRefs(slot), 1);
+  EXPECT_EQ(CountOf(plat::RecordedCalls(), "CTxdStore::LoadSlotFile"), 1u);
+
+  // A fade that leaves the quad translucent releases the picture and
+  // disarms the cycle (above 250 the quad still counts as opaque).
+  TheCamera.fadeAlpha = 254.0f;
+  DrawFadeOverlay(false, false);
+  EXPECT_NE(GetCurrentFadePicture(), nullptr);
+  TheCamera.fadeAlpha = 200.0f;
+  DrawFadeOverlay(false, false);
+  EXPECT_EQ(GetCurrentFadePicture(), nullptr);
+  EXPECT_FALSE(IsFadePictureCycleArmed());
+  EXPECT_EQ(Quads().back().texture, "");
+}
+INSTANTIATE_TEST_SUITE_P(Table, FadePictureTest,
+                         ::testing::Values(FadePictureCase{false, "TXD\\ls\\fade.nft", "fade"},
+                                           FadePictureCase{true, "TXD\\lsw\\fade.nft", "wfade"}),
+                         [](const auto& info) { return std::string(info.param.prefix); });
+
+TEST_F(LoadingScreenTest, MissingFadeDictionaryLeavesTheScreenBlack) {
+  FadeOut();
+  DrawFadeOverlay(false, false);
+  Wait(5000);
+  DrawFadeOverlay(false, false);
+  EXPECT_EQ(GetCurrentFadePicture(), nullptr);
+  EXPECT_EQ(Quads().back().colour, (CColourRGBA{0, 0, 0, 255}));
+  EXPECT_EQ(CTxdStore::GetNumRefs(CTxdStore::FindOrAddSlot("fade")), 0);
+  // Still armed: it tries again 5 s later.
+  Wait(5000);
+  DrawFadeOverlay(false, false);
+  EXPECT_EQ(CountOf(plat::RecordedCalls(), "CTxdStore::LoadSlotFile"), 2u);
+}
+
+TEST_F(LoadingScreenTest, ClearFadeNowReleasesThePicture) {
+  SetInterimDictionaryFile("TXD\\ls\\fade.nft", FadeTextures("fade"));
+  FadeOut();
+  DrawFadeOverlay(false, false);
+  Wait(5000);
+  DrawFadeOverlay(false, false);
+  ASSERT_NE(GetCurrentFadePicture(), nullptr);
+  plat::ClearRecordedCalls();
+  ClearFadeNow(true);
+  EXPECT_EQ(GetCurrentFadePicture(), nullptr);
+  EXPECT_FALSE(IsFadePictureCycleArmed());
+  EXPECT_EQ(TheCamera.fadeAlpha, 0.0f);
+  EXPECT_IN_ORDER(plat::RecordedCalls(),
+                  {"CameraManager::Fade", "CFrameTimer::Update", "CameraManager::UpdateFade", "DrawFadeQuad"});
+}
+
+TEST_F(LoadingScreenTest, TimeGoingBackwardsBringsThePictureForward) {
+  SetInterimDictionaryFile("TXD\\ls\\fade.nft", FadeTextures("fade"));
+  FadeOut();
+  DrawFadeOverlay(false, false);
+  Wait(100);
+  DrawFadeOverlay(false, false);
+  EXPECT_EQ(GetCurrentFadePicture(), nullptr);
+  plat::clock::AdvanceMs(-50.0);
+  DrawFadeOverlay(false, false);
+  ASSERT_NE(GetCurrentFadePicture(), nullptr);
+  EXPECT_EQ(GetCurrentFadePicture()->name, "fade03");
+}
+
+// --- Frame and clip -------------------------------------------------------------------------
+
+TEST_F(LoadingScreenTest, BeginFrameCameraSetsTheProjection) {
+  TheCamera.fieldOfView = 90.0f;
+  TheCamera.aspectRatio = 1.7777778f;
+  EXPECT_TRUE(BeginFrameCamera(true));
+  EXPECT_NEAR(g_pMainCamera->tanHalfAngle, 1.0f, 1e-6f);
+  EXPECT_FLOAT_EQ(g_pMainCamera->aspect, 1.3333334f);
+  EXPECT_TRUE(BeginFrameCamera(false));
+  EXPECT_FLOAT_EQ(g_pMainCamera->aspect, 1.7777778f);
+  EXPECT_IN_ORDER(plat::RecordedCalls(), {"EndAndDisplayFrame", "BeginFrame", "SetProjection", "PrepareCamera", "RwCamera::BeginRendering"});
+  SetInterimBeginRenderingFails(true);
+  EXPECT_FALSE(BeginFrameCamera(false));
+}
+
+struct ScissorCase {
+  float l, t, r, b;
+  ClipRect2D expected;
+};
+class ScissorTest : public LoadingScreenTest, public ::testing::WithParamInterface<ScissorCase> {};
+TEST_P(ScissorTest, RoundsInwardAndClampsAtZero) {
+  const ScissorCase& c = GetParam();
+  SetScissorRect(c.l, c.t, c.r, c.b);
+  const ClipRect2D got = GetImmediateClipRect();
+  EXPECT_EQ(got.left, c.expected.left);
+  EXPECT_EQ(got.top, c.expected.top);
+  EXPECT_EQ(got.right, c.expected.right);
+  EXPECT_EQ(got.bottom, c.expected.bottom);
+}
+const float kNaN = std::numeric_limits<float>::quiet_NaN();
+INSTANTIATE_TEST_SUITE_P(Table, ScissorTest,
+                         ::testing::Values(ScissorCase{0, 0, 512, 256, {0, 0, 511, 255}},
+                                           ScissorCase{-3.0f, 2.6f, 10.2f, -1.0f, {0, 3, 9, 0}},
+                                           ScissorCase{0.4f, 0.5f, 0.4f, 0.5f, {0, 1, 0, 0}},
+                                           ScissorCase{kNaN, 1e30f, -1e30f, kNaN, {0, 2147483520, 0, 0}}),
+                         [](const auto& info) { return "case" + std::to_string(info.index); });
+
+// --- Error box ------------------------------------------------------------------------------
+
+TEST_F(LoadingScreenTest, ErrorBoxShowsTheKeyWhileNoTextIsLoaded) {
+  g_hMainWindow = 77;
+  EXPECT_EQ(ShowErrorBox("SYS_DEVICE_LOST"), 1);
+  const auto boxes = plat::ErrorBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(plat::ToUtf8(boxes[0].text), "SYS_DEVICE_LOST");
+  EXPECT_EQ(plat::ToUtf8(boxes[0].title), "SYS_ERROR");
+  EXPECT_EQ(boxes[0].owner, 77u);
+  EXPECT_EQ(boxes[0].flags, plat::kMbOk);
+}
+
+TEST_F(LoadingScreenTest, ErrorBoxTextStopsAt512Characters) {
+  const std::string key(700, 'K');
+  ShowErrorBox(key.c_str());
+  ShowErrorBox(nullptr);
+  const auto boxes = plat::ErrorBoxes();
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0].text.size(), 512u);
+  EXPECT_EQ(boxes[1].text, u"");
+}
+
+TEST_F(LoadingScreenTest, SystemErrorLooksTheKeyUpByItsNameKey) {
+  ShowSystemError("SYS_INIT_FAILED");
+  const auto boxes = plat::ErrorBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, CTextDatabase::LookupByHash(ComputeNameHash("SYS_INIT_FAILED")));
+  EXPECT_EQ(plat::ToUtf8(boxes[0].title), "SYS_ERROR");
+}
+
+}  // namespace
