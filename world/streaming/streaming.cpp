@@ -290,8 +290,6 @@ void CStreaming::RequestModel(int32_t id, uint8_t flags) {
     default:
       break;
   }
-  // A dependant's request above may have refused or failed nothing here; the
-  // record is still ours to queue.
   if (r->loadState != STREAMSTATE_NOTLOADED) return;
   ListInsertAfter(kRequestListHead, index);
   ++s.numRequested;
@@ -385,7 +383,6 @@ void CStreaming::SetModelNotNeededByMission(int32_t id) {
 }
 
 void CStreaming::RemoveModel(int32_t id) {
-  State& s = S();
   CStreamingInfo* info = GetInfo(id);
   if (!info) {
     LogIgnored("CStreaming::RemoveModel: id %d has no record; ignored", id);
@@ -422,7 +419,6 @@ void CStreaming::RemoveModel(int32_t id) {
         if (slot == id) slot = -1;
   }
   info->loadState = STREAMSTATE_NOTLOADED;
-  (void)s;
 }
 
 void CStreaming::RemoveTxd(int32_t slot) {
