@@ -502,6 +502,7 @@ void CGame::StartScripts() {
   L();
   CModelInfo::DropIndex();
   ReleaseTxdNameTable();
+  RequestInterimStartOfGameItems();
   g_bSystemReady = 0;
 }
 

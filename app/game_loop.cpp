@@ -75,7 +75,7 @@ bool HasStreamingReadFailed() {
   const int ch = CStreaming::s_readErrorChannel;
   if (ch == -1) return false;
   if (ch < 0 || ch > 1) return true;  // a channel we do not know counts as failed
-  return CStreaming::s_channelRetryCount[ch] >= kReadFailureRetries;
+  return GetStreamingChannelRetryCount(ch) >= kReadFailureRetries;
 }
 
 void SetShouldMovePlayer() { g_bShouldMovePlayer = 1; }

@@ -19,15 +19,10 @@ namespace {
 constexpr int kPads = 4;
 constexpr int kPadValues = 40;
 float g_padValues[kPads][kPadValues];
-double g_streamingCostMs = 0.0;
 uint32_t g_largestFreeBlock = 64u << 20;
 bool g_transitionRunning = false;
 CMoviePlayer g_moviePlayer;
 int32_t g_liveColModels = 0;
-constexpr int kFirstAnimGroupId = 22700;
-bool g_animDirectoryCreated = false;
-std::vector<AM_AnimPackage*> g_animPackages;
-std::vector<int> g_animFirstIds;
 }  // namespace
 
 // --- Pads -------------------------------------------------------------------------
@@ -89,94 +84,25 @@ CGameLogic g_GameLogic;
 void CGameLogic::Init() { plat::RecordCall("CGameLogic::Init"); }
 void CGameLogic::Update() { plat::RecordCall("CGameLogic::Update"); }
 
-// --- Streaming ---------------------------------------------------------------------------
+// --- Streaming sweeps ------------------------------------------------------------------
 
-uint8_t CStreaming::s_frontEndFlag = 0;
-int32_t CStreaming::s_readErrorChannel = -1;
-int32_t CStreaming::s_channelRetryCount[2] = {0, 0};
-
-void CStreaming::Init() { plat::RecordCall("CStreaming::Init"); }
-void CStreaming::Update() {
-  plat::RecordCall("CStreaming::Update");
-  if (g_streamingCostMs > 0.0) plat::clock::AdvanceMs(g_streamingCostMs);
-}
-void CStreaming::LoadAllRequestedModels(bool) { plat::RecordCall("CStreaming::LoadAllRequestedModels"); }
-void CStreaming::ShutDownForRestart() { plat::RecordCall("CStreaming::ShutDownForRestart"); }
-void CStreaming::Shutdown() { plat::RecordCall("CStreaming::Shutdown"); }
 void CStreaming::RequestWheelModels() { plat::RecordCall("CStreaming::RequestWheelModels"); }
 void CStreaming::RequestBigBuildings() { plat::RecordCall("CStreaming::RequestBigBuildings"); }
-void CStreaming::RemoveAllStreamedModels() { plat::RecordCall("CStreaming::RemoveAllStreamedModels"); }
 void CStreaming::RestartCleanUp() { plat::RecordCall("CStreaming::RestartCleanUp"); }
 void CStreaming::DumpStreamingInfo(const char*) { plat::RecordCall("CStreaming::DumpStreamingInfo"); }
-void CStreaming::InitAnimGroupDirectory(int count) {
-  plat::RecordCall("CStreaming::InitAnimGroupDirectory");
-  if (g_animDirectoryCreated) return;
-  if (count < 0) {
-    plat::Log("CStreaming::InitAnimGroupDirectory: bad package count %d", count);
-    return;
+void RequestInterimStartOfGameItems() {
+  for (int32_t id = kStreamFirstTxd; id < kStreamIdEnd; ++id) {
+    const StreamingKind kind = GetStreamingKind(id);
+    // Start-up itself reads every animation group and lip-sync file.
+    if (kind == StreamingKind::AnimGroup || kind == StreamingKind::LipSync) continue;
+    const CStreamingInfo* info = CStreaming::GetInfo(id);
+    if (info && info->size != 0 && info->loadState == STREAMSTATE_NOTLOADED)
+      CStreaming::RequestModel(id, STREAMFLAGS_FORCE);
   }
-  g_animPackages.assign(static_cast<size_t>(count), nullptr);
-  g_animFirstIds.assign(static_cast<size_t>(count), kFirstAnimGroupId);
-  g_animDirectoryCreated = true;
 }
 
-bool CStreaming::RegisterAnimPackage(AM_AnimPackage* package, int index) {
-  plat::RecordCall("CStreaming::RegisterAnimPackage");
-  if (!g_animDirectoryCreated || !package || index < 0 ||
-      static_cast<size_t>(index) >= g_animPackages.size() || g_animPackages[static_cast<size_t>(index)])
-    return false;
-  g_animPackages[static_cast<size_t>(index)] = package;
-  int first = kFirstAnimGroupId;
-  for (size_t i = 0; i <= static_cast<size_t>(index); ++i) {
-    g_animFirstIds[i] = first;
-    if (g_animPackages[i]) first += g_animPackages[i]->GetGroupCount();
-  }
-  return true;
-}
-
-int CStreaming::FindAnimGroupByName(const char* name) {
-  if (!name) return -1;
-  for (size_t i = 0; i < g_animPackages.size(); ++i) {
-    const AM_AnimPackage* package = g_animPackages[i];
-    if (!package) continue;
-    for (int g = 0; g < package->GetGroupCount(); ++g)
-      if (strcasecmp(package->groups[static_cast<size_t>(g)].name, name) == 0)
-        return g_animFirstIds[i] + g;
-  }
-  return -1;
-}
-
-AM_AnimPackage* CStreaming::GetAnimGroupPackage(int id, int* outLocalIndex) {
-  if (outLocalIndex) *outLocalIndex = -1;
-  if (id < 0) return nullptr;
-  for (size_t i = 0; i < g_animPackages.size(); ++i) {
-    AM_AnimPackage* package = g_animPackages[i];
-    if (!package) continue;
-    const int local = id - g_animFirstIds[i];
-    if (local >= 0 && local < package->GetGroupCount()) {
-      if (outLocalIndex) *outLocalIndex = local;
-      return package;
-    }
-  }
-  return nullptr;
-}
-
-int CStreaming::GetAnimGroupStreamId(const AM_AnimPackage* package, int localIndex) {
-  for (size_t i = 0; i < g_animPackages.size(); ++i)
-    if (g_animPackages[i] == package) return g_animFirstIds[i] + localIndex;
-  return -1;
-}
-
+// Bounding boxes from the IPL files come with the IPL store.
 void CStreaming::LoadCdDirectoryIPBFiles() { plat::RecordCall("CStreaming::LoadCdDirectoryIPBFiles"); }
-void CStreaming::AddDirectoryEntryForItem(int, const char*) {
-  plat::RecordCall("CStreaming::AddDirectoryEntryForItem");
-}
-void CStreaming::MakeSpaceFor(uint32_t) { plat::RecordCall("CStreaming::MakeSpaceFor"); }
-void CStreaming::SetFrontEndFlag(bool on) {
-  plat::RecordCall("CStreaming::SetFrontEndFlag");
-  s_frontEndFlag = on ? 1 : 0;
-}
-void CStreaming::SetInterimUpdateCostMs(double ms) { g_streamingCostMs = ms; }
 
 // --- World and the rest -------------------------------------------------------------------
 
@@ -241,13 +167,6 @@ void ResetInterimServices() {
   CPreferences::s_brightness = kDefaultBrightness;
   CPreferences::s_screenScaleX = CPreferences::s_screenScaleY = 1.0f;
   UserInputManager::s_playerInputAllowed = 1;
-  g_streamingCostMs = 0.0;
   g_largestFreeBlock = 64u << 20;
   g_transitionRunning = false;
-  CStreaming::s_frontEndFlag = 0;
-  CStreaming::s_readErrorChannel = -1;
-  CStreaming::s_channelRetryCount[0] = CStreaming::s_channelRetryCount[1] = 0;
-  g_animDirectoryCreated = false;
-  g_animPackages.clear();
-  g_animFirstIds.clear();
 }

@@ -58,36 +58,16 @@ class CGameLogic {
 extern CGameLogic g_GameLogic;
 
 // --- Streaming ----------------------------------------------------------------------
-class CStreaming {
- public:
-  static void Init();
-  static void Update();
-  static void LoadAllRequestedModels(bool priority);
-  static void ShutDownForRestart();
-  static void Shutdown();
-  static void RequestWheelModels();
-  static void RequestBigBuildings();
-  static void RemoveAllStreamedModels();
-  static void RestartCleanUp();
-  static void DumpStreamingInfo(const char* fileName);
-  // The animation package directory: package i's groups have the ids
-  // first[i] .. first[i] + groupCount(i) - 1, from 22,700 on.
-  static void InitAnimGroupDirectory(int count);
-  static bool RegisterAnimPackage(AM_AnimPackage* package, int index);
-  static int FindAnimGroupByName(const char* name);  // -1 when none
-  static AM_AnimPackage* GetAnimGroupPackage(int id, int* outLocalIndex);
-  static int GetAnimGroupStreamId(const AM_AnimPackage* package, int localIndex);
-  static void LoadCdDirectoryIPBFiles();
-  static void AddDirectoryEntryForItem(int id, const char* name);
-  static void MakeSpaceFor(uint32_t bytes);
-  static void SetFrontEndFlag(bool on);
-  static uint8_t s_frontEndFlag;
-  // Read-error channel (-1 none) and each channel's retry count.
-  static int32_t s_readErrorChannel;
-  static int32_t s_channelRetryCount[2];
-  // Stand-in control: fake milliseconds each Update takes.
-  static void SetInterimUpdateCostMs(double ms);
-};
+// CStreaming lives in world/streaming; its scene-loading and region sweeps
+// (RequestWheelModels, RequestBigBuildings, RestartCleanUp, DumpStreamingInfo)
+// and the IPL bounding-box pass (LoadCdDirectoryIPBFiles)
+// are recording stand-ins in this file until the world sectors land.
+#include "world/streaming/streaming.h"
+// Until the world's own requesters land (the streamed script list, the
+// collision and IPL stores around the player), the start of a game asks for
+// every archived item of the non-model kinds, so the reader and the
+// converters run during the first frames.
+void RequestInterimStartOfGameItems();
 
 // --- World, model information, collision ---------------------------------------------
 class CWorld {

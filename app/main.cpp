@@ -12,6 +12,7 @@
 #include "app/win_main.h"
 #include "frontend/front_end.h"
 #include "platform/log.h"
+#include "world/streaming/streaming.h"
 
 namespace {
 constexpr uint32_t kDefaultFrames = 300;
@@ -48,8 +49,8 @@ int main(int argc, char** argv) {
   std::vector<char> commandLine(joined.begin(), joined.end());
   commandLine.push_back(0);
   WinMain(1, 0, commandLine.data(), 1);
-  std::printf("zgame: frames=%" PRIu32 " state=%016" PRIx64 "\n", HeadlessFramesRun(),
-              ComputeGameStateHash());
+  std::printf("zgame: frames=%" PRIu32 " loaded=%" PRIu32 " state=%016" PRIx64 "\n",
+              HeadlessFramesRun(), CStreaming::GetItemsConvertedCount(), ComputeGameStateHash());
   std::fflush(stdout);
   return 0;
 }

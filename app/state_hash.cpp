@@ -6,6 +6,7 @@
 #include "app/frame_timer.h"
 #include "platform/call_record.h"
 #include "platform/crand.h"
+#include "world/streaming/streaming.h"
 
 namespace {
 constexpr uint64_t kFnvOffset = 0xcbf29ce484222325ull;
@@ -44,6 +45,7 @@ uint64_t ComputeGameStateHash() {
     Mix(h, name.data(), name.size());
     MixValue<uint8_t>(h, 0);
   }
+  h = CStreaming::HashState(h);
   // The next value of the shared random stream stands for its state.
   MixValue<int32_t>(h, plat::CRand());
   return h;

@@ -101,14 +101,17 @@ const FreezeCase kFreezeCases[] = {
     {"read_failure_pause", [] { CFrameTimer::m_readFailurePause = 1; }, true, false, true, true},
     {"failed_channel",
      [] {
+       // A read given 3,000 retries: streaming has stopped game time.
        CStreaming::s_readErrorChannel = 1;
-       CStreaming::s_channelRetryCount[1] = 3000;
+       CStreaming::ms_channel[1].ids[0] = 0;
+       CStreaming::ms_channel[1].retryCount = 3000;
+       CFrameTimer::m_readFailurePause = 1;
      },
-     true, true, false, false},
+     true, false, false, false},
     {"channel_still_retrying",
      [] {
        CStreaming::s_readErrorChannel = 0;
-       CStreaming::s_channelRetryCount[0] = 2999;
+       CStreaming::ms_channel[0].retryCount = 2999;
      },
      true, true, true, true},
     {"restart_requested", [] { g_FrontEnd.restart = 1; }, true, true, false, false},

@@ -30,6 +30,8 @@
 #include "render/zelko_main.h"
 #include "story/story_services.h"
 #include "tools/lib/demo_data.h"
+#include "world/streaming/streaming.h"
+#include "world/streaming/streaming_kinds.h"
 
 namespace shelltest {
 
@@ -57,6 +59,8 @@ void ResetEverything() {
   ResetGameLoopState();
   ResetGameState();
   ResetInterimServices();
+  CStreaming::ResetState();
+  ResetStreamedKindHandlers();
   ResetLoadingScreenState();
   ResetInterimFrontEnd();
   ResetInterimRender();

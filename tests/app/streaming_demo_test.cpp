@@ -1,0 +1,40 @@
+// The headless run reads the demo archive's items through the reader during
+// its frames and reports them in its summary.
+#include <gtest/gtest.h>
+
+#include "app/state_hash.h"
+#include "shell_harness.h"
+#include "world/streaming/streaming.h"
+#include "world/streaming/streaming_kinds.h"
+
+namespace shelltest {
+namespace {
+
+class StreamingDemoTest : public ShellTest {};
+
+TEST_F(StreamingDemoTest, FramesLoadTheDemoItems) {
+  RunWinMain(12);
+  // The lip-sync file at start-up; the dictionary, collision, placement and
+  // script asked for at the start of the game, during the frames.
+  EXPECT_EQ(CStreaming::GetItemsConvertedCount(), 5u);
+  EXPECT_EQ(LeastFormConversions(StreamingKind::LipSync), 1u);
+  EXPECT_EQ(LeastFormConversions(StreamingKind::Txd), 1u);
+  EXPECT_EQ(LeastFormConversions(StreamingKind::Collision), 1u);
+  EXPECT_EQ(LeastFormConversions(StreamingKind::Ipl), 1u);
+  EXPECT_EQ(LeastFormConversions(StreamingKind::Script), 1u);
+  EXPECT_EQ(CStreaming::GetFailedItemCount(), 0u);
+  EXPECT_GE(CStreaming::GetReadsIssuedCount(), 4u);
+}
+
+TEST_F(StreamingDemoTest, TwoRunsEndInTheSameState) {
+  RunWinMain(12);
+  const uint64_t first = ComputeGameStateHash();
+  const uint32_t loaded = CStreaming::GetItemsConvertedCount();
+  ResetEverything();
+  RunWinMain(12);
+  EXPECT_EQ(CStreaming::GetItemsConvertedCount(), loaded);
+  EXPECT_EQ(ComputeGameStateHash(), first);
+}
+
+}  // namespace
+}  // namespace shelltest

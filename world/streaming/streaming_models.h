@@ -1,0 +1,42 @@
+#pragma once
+// The model facts streaming reads and the few model operations it calls, in
+// one place: everything streaming knows about the model table goes through
+// here.
+#include <cstdint>
+
+// Model kinds streaming treats apart.
+constexpr uint8_t kStreamModelKindSimple = 1;
+constexpr uint8_t kStreamModelKindTime = 3;
+constexpr uint8_t kStreamModelKindVehicle = 7;
+constexpr uint8_t kStreamModelKindPed = 8;
+constexpr uint8_t kStreamModelKindPropAnim = 10;
+
+// Simple-model flag: the model keeps its own fade level when it loads.
+constexpr uint32_t kModelFlagKeepsFade = 0x10;
+
+namespace stream_models {
+bool Exists(int32_t index);
+int32_t IndexByName(const char* name);  // -1 when no model has the name
+uint8_t Kind(int32_t index);            // 0 for no model
+uint32_t NameKey(int32_t index);        // 0 for no model
+int32_t TxdSlot(int32_t index);         // -1 for none
+// The animation-group ids a model needs (its animation file and three extra
+// groups), -1 where none.
+void AnimGroupIds(int32_t index, int32_t out[4]);
+int32_t RefCount(int32_t index);
+uint32_t Flags(int32_t index);          // simple and time models; 0 otherwise
+bool IsSimpleOrTime(int32_t index);
+void SetVisibility(int32_t index, uint8_t value);
+uint8_t GetVisibility(int32_t index);
+void DeleteRwObject(int32_t index);
+// A prop-anim model's action-tree index (after resolving it), -1 for none.
+int32_t ActionTreeIndex(int32_t index);
+// Prop-anim models that use tree `tree` lose their hold on its bank.
+void ClearActionTreeBank(int32_t tree);
+// Calls fn(index) for every model of the ped range with a record.
+void ForEachPedModel(void (*fn)(int32_t index));
+// The least form of model loading until scene files can be read: the record
+// gets an empty template (an atomic, or a clump for clump-based kinds).
+bool GiveEmptyTemplate(int32_t index);
+}  // namespace stream_models
+

@@ -1,0 +1,74 @@
+#pragma once
+// The streaming layer's global data, shared by its source files only.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "world/loading/archive_dir.h"
+#include "world/streaming/streaming.h"
+
+namespace streaming_detail {
+
+struct State {
+  CStreamingInfo records[kStreamRecordArraySize];
+  // Id of each record index (records of gap ids included); -1 when unused.
+  int32_t recordId[kStreamRecordCount];
+  // Image each item was found in.
+  uint8_t recordImage[kStreamRecordCount];
+  // Conversion or read failures per record; kFailedMark once given up.
+  uint8_t failures[kStreamRecordCount];
+
+  CStreamingIdRange ranges[kStreamMaxIdRanges];
+  int32_t rangeCount = 0;
+  int32_t nextFreeRecord = 0;
+  int32_t lastCreatedRange = -1;
+  int32_t cacheId = -1;  // empty until a look-up succeeds
+  int32_t cacheIndex = -1;
+
+  int32_t numRequested = 0;
+  int32_t numPriorityRequested = 0;
+
+  int32_t currentChannel = 0;
+  uint32_t largestSectors = 0;  // L
+  uint8_t* buffer = nullptr;    // 2 * L sectors
+
+  // Animation package directory.
+  bool animDirCreated = false;
+  std::vector<AM_AnimPackage*> animPackages;
+  std::vector<int32_t> animFirstIds;
+
+  uint8_t* animRawBuffers[kStreamAnimGroupCount] = {};
+  uint32_t animRawBytes[kStreamAnimGroupCount] = {};
+  void* actionTreeBanks[kStreamActionTreeCount] = {};
+  std::unique_ptr<CDirectory> extraObjects;
+
+  bool busy = false;
+  int32_t busyCounter = 0;
+  bool loadAllRunning = false;
+  bool initialised = false;
+
+  uint32_t itemsConverted = 0;
+  uint32_t readsIssued = 0;
+  uint32_t failedItems = 0;
+  uint32_t ignoredRequestLogs = 0;
+  double updateCostMs = 0.0;
+
+  State();
+  void Reset();
+};
+
+constexpr uint8_t kFailedMark = 0xFF;
+
+extern State g_state;
+inline State& S() { return g_state; }
+
+inline CStreamingInfo& Rec(int32_t index) { return S().records[index]; }
+int32_t RecordIndexOf(const CStreamingInfo* info);
+void ListInsertAfter(uint16_t head, int32_t index);
+void ListRemove(int32_t index);
+// The buffer of a read channel (L sectors), or null before Init.
+uint8_t* ChannelBuffer(int32_t channel);
+// Logs a refusal, at most a few dozen times per run.
+void LogIgnored(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+
+}  // namespace streaming_detail
