@@ -32,6 +32,8 @@ class ImgArchiveWriter {
   bool AddItem(std::string_view name, const std::vector<uint8_t>& bytes) {
     return AddItem(name, bytes.data(), bytes.size());
   }
+  // Appends zero-filled sectors that no entry names.
+  void ReserveSectors(uint32_t count) { m_img.resize(m_img.size() + size_t{count} * kImgSectorSize, 0); }
   // Lists an entry with no bytes behind it, for directories that lie.
   void AddRawEntry(uint32_t sectorOffset, uint32_t sectorCount, std::string_view name);
 

@@ -61,8 +61,10 @@ void StreamingTest::TearDown() {
   TempDataRootTest::TearDown();
 }
 
-void StreamingTest::WriteArchive(const std::vector<TestItem>& items, const std::string& base) {
+void StreamingTest::WriteArchive(const std::vector<TestItem>& items, const std::string& base,
+                                 uint32_t leadingSectors) {
   ImgArchiveWriter writer;
+  writer.ReserveSectors(leadingSectors);
   for (const TestItem& item : items) {
     std::vector<uint8_t> bytes(static_cast<size_t>(item.sectors) * kImgSectorSize, 0xA5);
     const std::string head = item.name + "\n";

@@ -34,7 +34,8 @@ class StreamingTest : public TempDataRootTest {
 
   // Writes an archive pair at `base` + ".img"/".dir" holding the items in
   // order; each item's bytes begin with "<name>\n".
-  void WriteArchive(const std::vector<TestItem>& items, const std::string& base = "Stream/world");
+  void WriteArchive(const std::vector<TestItem>& items, const std::string& base = "Stream/world",
+                    uint32_t leadingSectors = 0);
   // Starts the reader (synchronous) and registers the images in order.
   void StartReader(const std::vector<std::string>& images = {"Stream/world.img"});
   // Model records for ids 0..count-1, as the definition readers make them.

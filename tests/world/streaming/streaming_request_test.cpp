@@ -34,7 +34,9 @@ class RequestTest : public StreamingTest {
     AddModelRecords();
   }
   void Start(const std::vector<TestItem>& items) {
-    WriteArchive(items);
+    // The reader's start-up read leaves its read end after sector 0; items
+    // start there so disc order begins with the first one.
+    WriteArchive(items, "Stream/world", 1);
     StartReader();
     InitStreaming();
     RecordConversions();
@@ -630,7 +632,9 @@ class ThreadedReaderTest : public StreamingTest {
     StreamingTest::TearDown();
   }
   void Start(const std::vector<TestItem>& items) {
-    WriteArchive(items);
+    // The reader's start-up read leaves its read end after sector 0; items
+    // start there so disc order begins with the first one.
+    WriteArchive(items, "Stream/world", 1);
     CdStreamInit(2, CdStreamMode::Threaded);
     ASSERT_TRUE(CdStreamAddImage("Stream/world.img"));
     InitStreaming();
