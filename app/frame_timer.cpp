@@ -90,7 +90,9 @@ void CFrameTimer::Update(bool forced) {
     logged = true;
     m_deltaCounts = 0;
   } else {
-    m_realTimeMs += static_cast<int32_t>(m_deltaCounts / static_cast<int64_t>(perMs));
+    // Wraps like the 32-bit counter it is, without signed overflow.
+    m_realTimeMs = static_cast<int32_t>(static_cast<uint32_t>(m_realTimeMs) +
+                                        static_cast<uint32_t>(m_deltaCounts / static_cast<int64_t>(perMs)));
   }
   if (IsAnyPauseSet() && !forced) {
     m_deltaCounts = 0;
@@ -225,6 +227,11 @@ bool CCountdownTimer::HasExpired() const {
 
 // --- CPausableCountdown -----------------------------------------------------
 
+namespace {
+// In double, so whole seconds read back whole (7000 ms is 7.0, not 7.0000005).
+float MsToSeconds(uint32_t ms) { return static_cast<float>(static_cast<double>(ms) * 0.001); }
+}  // namespace
+
 void CPausableCountdown::SetDuration(int seconds) {
   duration = static_cast<uint32_t>(seconds) * 1000u;
   start = CFrameTimer::m_gameTimeMs;
@@ -250,11 +257,11 @@ float CPausableCountdown::GetRemainingSeconds() const {
     // A timer stopped after it ran out holds more elapsed time than its
     // duration: nothing remains.
     if (elapsed >= duration) return 0.0f;
-    return static_cast<float>(duration - elapsed) * 0.001f;
+    return MsToSeconds(duration - elapsed);
   }
   const uint32_t gone = CFrameTimer::m_gameTimeMs - start;
   if (gone > duration) return 0.0f;
-  return static_cast<float>(duration + start - CFrameTimer::m_gameTimeMs) * 0.001f;
+  return MsToSeconds(duration + start - CFrameTimer::m_gameTimeMs);
 }
 
 bool CPausableCountdown::Stop() {

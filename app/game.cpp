@@ -50,7 +50,9 @@ const char* const kStandardHierarchies[kStandardHierarchyCount] = {
     "ANIM\\PEDLADR",  "ANIM\\PEDDOOR",  "ANIM\\PEDMISC"};
 
 namespace {
-std::mutex g_purgeLock;
+// Recursive: a purge that allocates may run out of memory and be asked by
+// the heap, on the same thread, to purge again.
+std::recursive_mutex g_purgeLock;
 uint8_t g_purgeFinished = 1;
 // The pad-button combination that dumps streaming information acts once per
 // press; this remembers that it is held.
@@ -850,7 +852,7 @@ void CGame::DrasticTidyUpMemory() {
 }
 
 void FreeCachedMemory(bool aggressive) {
-  std::lock_guard<std::mutex> lock(g_purgeLock);
+  std::lock_guard<std::recursive_mutex> lock(g_purgeLock);
   plat::RecordCall("FreeCachedMemory");
   g_purgeFinished = 0;
   CompactAnimationMemory(aggressive);
@@ -858,7 +860,7 @@ void FreeCachedMemory(bool aggressive) {
 }
 
 bool IsCachedMemoryPurgeFinished() {
-  std::lock_guard<std::mutex> lock(g_purgeLock);
+  std::lock_guard<std::recursive_mutex> lock(g_purgeLock);
   return g_purgeFinished != 0;
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "acttree/action_tree_services.h"
 #include "app/core/cd_stream.h"
@@ -363,11 +364,17 @@ int WinMain(InstanceHandle instance, InstanceHandle, char* commandLine, int show
   const size_t cut = module.find_last_of("/\\");
   NiApplication::SetMediaPath(cut == std::string::npos ? "" : module.substr(0, cut + 1).c_str());
 
-  char* argv[kArgumentSlots] = {};
-  int argc = 0;
-  SplitCommandLine(commandLine, &argc, argv);
-  for (int i = 0; i < argc; ++i)
-    if (IsSkipMoviesOption(argv[i])) g_bSkipMovies = 1;
+  {
+    // The split cuts its buffer into pieces; it works on a copy so the engine
+    // still gets the whole line for its own options.
+    std::vector<char> split;
+    if (commandLine) split.assign(commandLine, commandLine + std::strlen(commandLine) + 1);
+    char* argv[kArgumentSlots] = {};
+    int argc = 0;
+    SplitCommandLine(commandLine ? split.data() : nullptr, &argc, argv);
+    for (int i = 0; i < argc; ++i)
+      if (IsSkipMoviesOption(argv[i])) g_bSkipMovies = 1;
+  }
 
   InitialiseEarly(commandLine);
   PushMemoryTag(1);  // stays for the life of the program

@@ -118,6 +118,46 @@ TEST_F(FrameTimerTest, CounterFailingFromTheStartNeverRunsBackwards) {
   EXPECT_GE(CFrameTimer::m_realTimeMs, 0);
 }
 
+TEST_F(FrameTimerTest, CountsPerMillisecondComeFromTheFrequencyLow32Bits) {
+  // 2^32 + 10 MHz: only the low 32 bits count, 10,000 counts a millisecond.
+  plat::clock::SetFakeFrequency((int64_t{1} << 32) + 10000000);
+  CFrameTimer::Initialise();
+  EXPECT_EQ(CFrameTimer::GetPerformanceFrequency(), (int64_t{1} << 32) + 10000000);
+  const int32_t real = CFrameTimer::m_realTimeMs;
+  plat::clock::AdvanceCounts(200000);
+  CFrameTimer::Update(false);
+  EXPECT_EQ(CFrameTimer::m_gameTimeMs, 20u);
+  EXPECT_FLOAT_EQ(CFrameTimer::m_timeStep, 1.0f);
+  EXPECT_EQ(CFrameTimer::m_realTimeMs - real, 20);
+}
+
+TEST_F(FrameTimerTest, RealTimeDividesEachFrameInWholeMilliseconds) {
+  // 3,579,545 Hz: 3579 counts a millisecond; a frame of 3578 counts adds no
+  // real or game milliseconds, though the float game time runs on.
+  plat::clock::SetFakeFrequency(3579545);
+  CFrameTimer::Initialise();
+  const int32_t real = CFrameTimer::m_realTimeMs;
+  for (int i = 0; i < 3; ++i) {
+    plat::clock::AdvanceCounts(3578);
+    CFrameTimer::Update(false);
+  }
+  EXPECT_EQ(CFrameTimer::m_realTimeMs, real);
+  EXPECT_EQ(CFrameTimer::m_gameTimeMs, 0u);
+  EXPECT_FLOAT_EQ(CFrameTimer::m_gameTimeMsFloat, 3.0f * 3578.0f / 3579.0f);
+  EXPECT_EQ(CFrameTimer::m_timeStep, 0.5f);  // raised to the minimum
+  plat::clock::AdvanceCounts(3579 * 25 + 3578);
+  CFrameTimer::Update(false);
+  EXPECT_EQ(CFrameTimer::m_realTimeMs - real, 25);
+  EXPECT_EQ(CFrameTimer::m_gameTimeMs, 25u);
+  EXPECT_FLOAT_EQ(CFrameTimer::m_timeStep, (3579.0f * 25 + 3578) / 3579.0f / 20.0f);
+}
+
+TEST_F(FrameTimerTest, RealTimeWrapsWithoutOverflow) {
+  CFrameTimer::m_realTimeMs = INT32_MAX - 5;
+  Frame(20);
+  EXPECT_EQ(CFrameTimer::m_realTimeMs, INT32_MIN + 14);
+}
+
 TEST_F(FrameTimerTest, TimeStepInMs) {
   CFrameTimer::m_timeStep = 1.5f;
   EXPECT_EQ(GetTimeStepInMs(), 30);
@@ -171,10 +211,20 @@ TEST_F(FrameTimerTest, MissionTimerPausedReportsRemaining) {
   CFrameTimer::m_gameTimeMs += 3000;
   t.SetPaused(true);
   CFrameTimer::m_gameTimeMs += 5000;
-  EXPECT_FLOAT_EQ(t.GetRemainingSeconds(), 7.0f);
+  EXPECT_EQ(t.GetRemainingSeconds(), 7.0f);
   t.SetPaused(false);
   CFrameTimer::m_gameTimeMs += 2000;
-  EXPECT_FLOAT_EQ(t.GetRemainingSeconds(), 5.0f);
+  EXPECT_EQ(t.GetRemainingSeconds(), 5.0f);
+}
+
+TEST_F(FrameTimerTest, MissionTimerWholeSecondsReadBackWhole) {
+  for (int seconds : {1, 3, 7, 10, 59, 600}) {
+    CPausableCountdown t;
+    t.SetDuration(seconds);
+    EXPECT_EQ(t.GetRemainingSeconds(), static_cast<float>(seconds)) << seconds;  // stopped
+    t.SetRunning(true);
+    EXPECT_EQ(t.GetRemainingSeconds(), static_cast<float>(seconds)) << seconds;  // running
+  }
 }
 
 TEST_F(FrameTimerTest, MissionTimerStoppedAfterExpiryReportsZero) {

@@ -10,6 +10,7 @@
 #include "app/loading_screen.h"
 #include "app/state_hash.h"
 #include "camera/camera_manager.h"
+#include "engine/app/ni_application.h"
 #include "engine/core/ni_init.h"
 #include "frontend/front_end.h"
 #include "platform/call_record.h"
@@ -202,6 +203,13 @@ TEST_F(ShellTest, SplitCommandLineNullLeavesCountUnchanged) {
   int count = 3;
   SplitCommandLine(nullptr, &count, argv);
   EXPECT_EQ(count, 3);
+}
+
+TEST_F(ShellTest, EngineGetsTheWholeCommandLine) {
+  // The game's own option first must not hide the engine's options after it.
+  shelltest::RunWinMain(1, "--skipMoviesASAP d3d10 \"full\"");
+  EXPECT_EQ(NiApplication::GetCommandLine(), "--skipMoviesASAP d3d10 \"full\"");
+  EXPECT_IN_ORDER(plat::RecordedCalls(), {"NiApplication::SetCommandLine", "NiApplication::ParseCommandLine"});
 }
 
 struct SkipCase {
