@@ -46,7 +46,7 @@ uint64_t ComputeGameStateHash() {
     MixValue<uint8_t>(h, 0);
   }
   h = CStreaming::HashState(h);
-  // The next value of the shared random stream stands for its state.
-  MixValue<int32_t>(h, plat::CRand());
+  // The shared random stream, read without advancing it.
+  MixValue<uint32_t>(h, plat::CRandState());
   return h;
 }

@@ -7,6 +7,8 @@ namespace {
 std::atomic<uint32_t> g_state{1};
 }
 
+uint32_t CRandState() { return g_state.load(std::memory_order_relaxed); }
+
 void CSRand(uint32_t seed) { g_state.store(seed, std::memory_order_relaxed); }
 
 int CRand() {

@@ -7,4 +7,6 @@ namespace plat {
 constexpr int kCRandMax = 32767;
 void CSRand(uint32_t seed);
 int CRand();
+// The generator's state, read without advancing it.
+uint32_t CRandState();
 }  // namespace plat

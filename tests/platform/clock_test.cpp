@@ -29,3 +29,12 @@ TEST(CRand, FollowsTheClassicSequence) {
   const int expected[] = {41, 18467, 6334, 26500, 19169};
   for (int e : expected) EXPECT_EQ(plat::CRand(), e);
 }
+
+TEST(CRand, StateReadsWithoutAdvancing) {
+  plat::CSRand(7);
+  const uint32_t s = plat::CRandState();
+  EXPECT_EQ(plat::CRandState(), s);
+  const int first = plat::CRand();
+  plat::CSRand(7);
+  EXPECT_EQ(plat::CRand(), first);
+}
