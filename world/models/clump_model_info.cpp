@@ -131,8 +131,10 @@ void CClumpModelInfo::SetFrameIds(const FrameIdRecord* list) {
 }
 
 bool CClumpModelInfo::LoadDescription(const char* prefix, const char* name) {
-  amModel = nullptr;
+  // No name names no description: the one held, perhaps bound to the
+  // loaded clump, stays, as the name key does.
   if (!name) return false;
+  amModel = nullptr;
   char path[160];
   const int length = std::snprintf(path, sizeof path, "%s%s", prefix, name);
   if (length < 0 || static_cast<size_t>(length) >= sizeof path) {

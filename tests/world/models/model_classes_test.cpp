@@ -17,16 +17,29 @@ HashID Key(const char* name) { return ComputeNameHash(name); }
 TEST_F(ModelClassTest, SetNameOfNullLeavesTheKeyAndButesAlone) {
   ObjectButes butes;
   InterimAddButes(HashIDPath{Key("Weapons"), Key("Info"), Key("bat")}, Key("ObjectButes"), &butes);
+  InterimAddModelDescription("models\\objects\\bat", {});
+  InterimAddModelDescription("models\\vehicles\\bmx", {"Seat"});
   CWeaponModelInfo* weapon = CModelInfo::AddWeaponModel(10, "bat");
   CSimpleModelInfo* simple = CModelInfo::AddSimpleModel(11, "bench");
+  CVehicleModelInfo* bike = CModelInfo::AddVehicleModel(12, "bmx", false);
   ASSERT_EQ(weapon->objectButes, &butes);
-  for (CBaseModelInfo* model : std::vector<CBaseModelInfo*>{weapon, simple}) {
+  AM_ModelDescription* const description = weapon->amModel;
+  ASSERT_NE(description, nullptr);
+  ASSERT_NE(bike->amModel, nullptr);
+  // The description is bound to the loaded clump; losing it would leave the
+  // binding behind when the clump goes.
+  weapon->SetClump(RwClumpModel::Create("bat"), false);
+  for (CBaseModelInfo* model : std::vector<CBaseModelInfo*>{weapon, simple, bike}) {
     const HashID key = model->nameKey;
     ObjectButes* before = model->objectButes;
     model->SetName(nullptr);
     EXPECT_EQ(model->nameKey, key);
     EXPECT_EQ(model->objectButes, before);
   }
+  EXPECT_EQ(weapon->amModel, description);
+  EXPECT_NE(bike->amModel, nullptr);
+  weapon->DeleteRwObject();
+  EXPECT_EQ(description->boundClump, nullptr);
   EXPECT_FALSE(simple->IsName(nullptr));
 }
 
