@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -344,6 +345,46 @@ TEST_F(ModelClassTest, DescriptionSocketsOrMinusOne) {
   nerd->SetNameFrom(nullptr, true);
   EXPECT_EQ(nerd->amModel, nullptr);
   EXPECT_EQ(nerd->nameKey, Key("nerd"));
+}
+
+// Cutscene models are renamed while their clump is still loaded and only then
+// unloaded: the description they had must not stay bound to the clump that goes.
+TEST_F(ModelClassTest, RenamingALoadedModelUntiesTheDescriptionItHad) {
+  InterimAddModelDescription("models\\peds\\nerd", {"RightHand"});
+  InterimAddModelDescription("Cuts\\Models\\nerdcut", {"RightHand"});
+  InterimAddModelDescription("models\\objects\\bat", {});
+  InterimAddModelDescription("models\\objects\\bat2", {});
+  struct Case {
+    const char* what;
+    CClumpModelInfo* model;
+    std::function<void()> rename;
+    bool describedAfter;
+  };
+  CPedModelInfo* toCutscene = CModelInfo::AddPedModel(1, "nerd", false);
+  CPedModelInfo* toNothing = CModelInfo::AddPedModel(2, "nerd", false);
+  CPedModelInfo* toUnknown = CModelInfo::AddPedModel(3, "nerd", false);
+  CWeaponModelInfo* weapon = CModelInfo::AddWeaponModel(4, "bat");
+  const Case cases[] = {
+      {"cutscene name", toCutscene, [&] { toCutscene->SetNameFrom("nerdcut", true); }, true},
+      {"no cutscene name", toNothing, [&] { toNothing->SetNameFrom(nullptr, true); }, false},
+      {"name without description", toUnknown, [&] { toUnknown->SetNameFrom("nosuch", true); }, false},
+      {"weapon renamed", weapon, [&] { weapon->SetName("bat2"); }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    AM_ModelDescription* const old = c.model->amModel;
+    ASSERT_NE(old, nullptr);
+    RwClumpModel* clump = RwClumpModel::Create("body");
+    c.model->SetClump(clump, false);
+    ASSERT_EQ(old->boundClump, clump);
+    c.rename();
+    EXPECT_EQ(old->boundClump, nullptr);
+    EXPECT_EQ(c.model->amModel != nullptr, c.describedAfter);
+    EXPECT_NE(c.model->amModel, old);
+    c.model->DeleteRwObject();
+    EXPECT_EQ(old->boundClump, nullptr);
+  }
+  EXPECT_EQ(RwClumpModel::LiveCount(), 0);
 }
 
 TEST_F(ModelClassTest, TimeModelHoursFallBackToTheSeason) {
