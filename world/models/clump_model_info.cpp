@@ -131,8 +131,10 @@ void CClumpModelInfo::SetFrameIds(const FrameIdRecord* list) {
 }
 
 bool CClumpModelInfo::LoadDescription(const char* prefix, const char* name) {
-  amModel = nullptr;
+  // No name names no description: the one held, perhaps bound to the
+  // loaded clump, stays, as the name key does.
   if (!name) return false;
+  DropDescription();
   char path[160];
   const int length = std::snprintf(path, sizeof path, "%s%s", prefix, name);
   if (length < 0 || static_cast<size_t>(length) >= sizeof path) {
@@ -143,4 +145,11 @@ bool CClumpModelInfo::LoadDescription(const char* prefix, const char* name) {
   if (AM_Manager::LoadModelDescription(path, &description, nullptr) != 0) return false;
   amModel = description;
   return amModel != nullptr;
+}
+
+void CClumpModelInfo::DropDescription() {
+  // A record renamed while loaded (cutscene models are) still has its old
+  // description bound to the clump; DeleteRwObject unties only the current one.
+  if (amModel && clump) AM_Manager::BindModelToClump(amModel, nullptr, false);
+  amModel = nullptr;
 }

@@ -52,4 +52,6 @@ class CClumpModelInfo : public CBaseModelInfo {
   explicit CClumpModelInfo(uint8_t kindCode);
   // Loads `prefix` + the name into amModel (null when there is none).
   bool LoadDescription(const char* prefix, const char* name);
+  // Lets go of amModel, first untying it from the loaded clump it is bound to.
+  void DropDescription();
 };

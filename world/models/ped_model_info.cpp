@@ -11,7 +11,7 @@ void CPedModelInfo::SetNameFrom(const char* name, bool cutscene) {
   for (int32_t& socket : sockets) socket = -1;
   if (!cutscene) CClumpModelInfo::SetName(name);
   if (!name) {
-    if (cutscene) amModel = nullptr;
+    if (cutscene) DropDescription();
     return;
   }
   if (!LoadDescription(cutscene ? "Cuts\\Models\\" : "models\\peds\\", name)) return;

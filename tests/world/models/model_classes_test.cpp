@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -17,16 +18,29 @@ HashID Key(const char* name) { return ComputeNameHash(name); }
 TEST_F(ModelClassTest, SetNameOfNullLeavesTheKeyAndButesAlone) {
   ObjectButes butes;
   InterimAddButes(HashIDPath{Key("Weapons"), Key("Info"), Key("bat")}, Key("ObjectButes"), &butes);
+  InterimAddModelDescription("models\\objects\\bat", {});
+  InterimAddModelDescription("models\\vehicles\\bmx", {"Seat"});
   CWeaponModelInfo* weapon = CModelInfo::AddWeaponModel(10, "bat");
   CSimpleModelInfo* simple = CModelInfo::AddSimpleModel(11, "bench");
+  CVehicleModelInfo* bike = CModelInfo::AddVehicleModel(12, "bmx", false);
   ASSERT_EQ(weapon->objectButes, &butes);
-  for (CBaseModelInfo* model : std::vector<CBaseModelInfo*>{weapon, simple}) {
+  AM_ModelDescription* const description = weapon->amModel;
+  ASSERT_NE(description, nullptr);
+  ASSERT_NE(bike->amModel, nullptr);
+  // The description is bound to the loaded clump; losing it would leave the
+  // binding behind when the clump goes.
+  weapon->SetClump(RwClumpModel::Create("bat"), false);
+  for (CBaseModelInfo* model : std::vector<CBaseModelInfo*>{weapon, simple, bike}) {
     const HashID key = model->nameKey;
     ObjectButes* before = model->objectButes;
     model->SetName(nullptr);
     EXPECT_EQ(model->nameKey, key);
     EXPECT_EQ(model->objectButes, before);
   }
+  EXPECT_EQ(weapon->amModel, description);
+  EXPECT_NE(bike->amModel, nullptr);
+  weapon->DeleteRwObject();
+  EXPECT_EQ(description->boundClump, nullptr);
   EXPECT_FALSE(simple->IsName(nullptr));
 }
 
@@ -331,6 +345,46 @@ TEST_F(ModelClassTest, DescriptionSocketsOrMinusOne) {
   nerd->SetNameFrom(nullptr, true);
   EXPECT_EQ(nerd->amModel, nullptr);
   EXPECT_EQ(nerd->nameKey, Key("nerd"));
+}
+
+// Cutscene models are renamed while their clump is still loaded and only then
+// unloaded: the description they had must not stay bound to the clump that goes.
+TEST_F(ModelClassTest, RenamingALoadedModelUntiesTheDescriptionItHad) {
+  InterimAddModelDescription("models\\peds\\nerd", {"RightHand"});
+  InterimAddModelDescription("Cuts\\Models\\nerdcut", {"RightHand"});
+  InterimAddModelDescription("models\\objects\\bat", {});
+  InterimAddModelDescription("models\\objects\\bat2", {});
+  struct Case {
+    const char* what;
+    CClumpModelInfo* model;
+    std::function<void()> rename;
+    bool describedAfter;
+  };
+  CPedModelInfo* toCutscene = CModelInfo::AddPedModel(1, "nerd", false);
+  CPedModelInfo* toNothing = CModelInfo::AddPedModel(2, "nerd", false);
+  CPedModelInfo* toUnknown = CModelInfo::AddPedModel(3, "nerd", false);
+  CWeaponModelInfo* weapon = CModelInfo::AddWeaponModel(4, "bat");
+  const Case cases[] = {
+      {"cutscene name", toCutscene, [&] { toCutscene->SetNameFrom("nerdcut", true); }, true},
+      {"no cutscene name", toNothing, [&] { toNothing->SetNameFrom(nullptr, true); }, false},
+      {"name without description", toUnknown, [&] { toUnknown->SetNameFrom("nosuch", true); }, false},
+      {"weapon renamed", weapon, [&] { weapon->SetName("bat2"); }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    AM_ModelDescription* const old = c.model->amModel;
+    ASSERT_NE(old, nullptr);
+    RwClumpModel* clump = RwClumpModel::Create("body");
+    c.model->SetClump(clump, false);
+    ASSERT_EQ(old->boundClump, clump);
+    c.rename();
+    EXPECT_EQ(old->boundClump, nullptr);
+    EXPECT_EQ(c.model->amModel != nullptr, c.describedAfter);
+    EXPECT_NE(c.model->amModel, old);
+    c.model->DeleteRwObject();
+    EXPECT_EQ(old->boundClump, nullptr);
+  }
+  EXPECT_EQ(RwClumpModel::LiveCount(), 0);
 }
 
 TEST_F(ModelClassTest, TimeModelHoursFallBackToTheSeason) {

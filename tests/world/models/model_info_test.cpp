@@ -439,6 +439,8 @@ TEST_F(ModelInfoTest, KindTestsNeedTheRangeTheEntryAndTheKind) {
   car->vehicleClass = 0;
   CModelInfo::AddPedModel(600, "nerd", true);
   CModelInfo::AddPedModel(700, "outside", true);  // a ped outside the ped range
+  // A bike record outside the vehicle range is no bike and no vehicle.
+  CModelInfo::AddVehicleModel(800, "farbike", false)->vehicleClass = 1;
   CModelInfo::ms_vehicleRange.Include(500);
   CModelInfo::ms_vehicleRange.Include(502);
   CModelInfo::ms_pedRange.Include(600);
@@ -448,6 +450,7 @@ TEST_F(ModelInfoTest, KindTestsNeedTheRangeTheEntryAndTheKind) {
   } cases[] = {
       {500, true, true, false},  {501, false, true, false}, {502, false, false, false},
       {600, false, false, true}, {700, false, false, false}, {499, false, false, false},
+      {800, false, false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.index);
