@@ -35,26 +35,9 @@ uint8_t g_bInputIgnoredDisplay = 0;
 float g_fInputIgnoredAge = 0.4f;
 
 namespace {
-constexpr float kFovToTanHalf = 0.008726646502812704f;
-constexpr int kScreenTarget = 7;
 constexpr int kReadFailureRetries = 3000;
 constexpr int kInputIgnoredTexture = 136;
 
-// Render states by number.
-constexpr int kRsZTest = 6;
-constexpr int kRsZWrite = 8;
-constexpr int kRsSrcBlend = 10;
-constexpr int kRsDestBlend = 11;
-constexpr int kRsVertexAlpha = 12;
-constexpr int kRsFog = 14;
-
-void SetOverlayRenderStates() {
-  RwSetRenderState(kRsZTest, 0);
-  RwSetRenderState(kRsZWrite, 0);
-  RwSetRenderState(kRsVertexAlpha, 1);
-  RwSetRenderState(kRsSrcBlend, 5);
-  RwSetRenderState(kRsDestBlend, 6);
-}
 
 bool IsFadedToBlack() { return TheCamera.GetFadeState() == 1; }
 
@@ -66,7 +49,7 @@ void RenderSkyObject() {
 }  // namespace
 
 void SetProjectionFromFieldOfView(RwCamera* camera, float aspect) {
-  SetProjection(camera, nullptr, std::tan(TheCamera.GetFieldOfView() * kFovToTanHalf), aspect);
+  SetProjection(camera, nullptr, TanHalfFieldOfView(), aspect);
 }
 
 bool IsQuitOrRestartRequested() { return g_FrontEnd.quit || g_FrontEnd.restart; }
@@ -238,7 +221,7 @@ void RunApplicationFrame() {
 
 void SwitchToScreenTarget() {
   EndScreenRenderTarget();
-  BeginScreenRenderTarget(kScreenTarget, true);
+  BeginScreenRenderTarget(kScreenRenderTarget, true);
 }
 
 void RenderWorldOverlays() {
@@ -416,7 +399,7 @@ void ProcessFrame() {
     } else {
       if (!IsScreenTargetInUse()) {
         BeginFrame();
-        SelectScreenTarget(kScreenTarget);
+        SelectScreenTarget(kScreenRenderTarget);
       }
       SetProjectionFromFieldOfView(g_pMainCamera, TheCamera.GetAspectRatio());
       PrepareCamera(g_pMainCamera);

@@ -31,20 +31,11 @@ constexpr int kFadePictures = 5;
 constexpr float kPictureChangeSeconds = 3.0f;
 constexpr int kPictureNumbers[] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
 constexpr int kPictureCount = sizeof kPictureNumbers / sizeof kPictureNumbers[0];
-constexpr int kScreenTarget = 7;
 constexpr MemoryTag kStreamingTag = 8;
 constexpr size_t kMaxBoxChars = 512;
-constexpr float kFovToTanHalf = 0.008726646502812704f;
 constexpr float kVirtualWidth = 640.0f;
 constexpr float kVirtualHeight = 480.0f;
 
-// Render states by number.
-constexpr int kRsTextureMode = 2;
-constexpr int kRsZTest = 6;
-constexpr int kRsZWrite = 8;
-constexpr int kRsSrcBlend = 10;
-constexpr int kRsDestBlend = 11;
-constexpr int kRsVertexAlpha = 12;
 
 struct State {
   // Loading screen. "Never" stands for the time before the first redraw so
@@ -95,14 +86,6 @@ void CopyName(char (&out)[256], const char* name, const char* what) {
   if (std::strlen(name) >= sizeof out)
     plat::Log("%s name '%.40s...' longer than %zu characters, cut", what, name, sizeof out - 1);
   std::snprintf(out, sizeof out, "%s", name);
-}
-
-void SetOverlayRenderStates() {
-  RwSetRenderState(kRsZTest, 0);
-  RwSetRenderState(kRsZWrite, 0);
-  RwSetRenderState(kRsVertexAlpha, 1);
-  RwSetRenderState(kRsSrcBlend, 5);
-  RwSetRenderState(kRsDestBlend, 6);
 }
 
 void DrawVirtualScreenQuad(const CColourRGBA& colour, const RwTexture* texture) {
@@ -164,7 +147,7 @@ void ShowLoadingScreen(const char* /*title*/, const char* /*label*/, const char*
 
   PumpMessages();
   if (!BeginFrameCamera(false)) return;
-  if (!IsScreenTargetInUse()) SelectScreenTarget(kScreenTarget);
+  if (!IsScreenTargetInUse()) SelectScreenTarget(kScreenRenderTarget);
   const bool fonts = g_FrontEnd.fontsLoaded != 0;
   if (fonts) FontFrameStep();
   SetDefaultRenderStates();
@@ -187,7 +170,7 @@ void ShowLoadingScreen(const char* /*title*/, const char* /*label*/, const char*
     const ScreenPos at = AnchoredScreenPos(70.0f * sx, -50.0f * sy, 0, 2);
     CTextFont::PrintString(at.x, at.y, text);
     if (GetCurrentScreenTarget() != target) {
-      SelectScreenTarget(kScreenTarget);
+      SelectScreenTarget(kScreenRenderTarget);
       CTextFont::DrawQueuedText();
     }
   }
@@ -386,7 +369,7 @@ bool BeginFrameCamera(bool use4By3) {
   if (ZelkoMain* app = GetApplication()) app->ClearBackground(0, 0, 0, 0);
   EndAndDisplayFrame();
   BeginFrame();
-  const float tanHalf = std::tan(TheCamera.GetFieldOfView() * kFovToTanHalf);
+  const float tanHalf = TanHalfFieldOfView();
   SetProjection(g_pMainCamera, nullptr, tanHalf, use4By3 ? 1.3333334f : TheCamera.GetAspectRatio());
   PrepareCamera(g_pMainCamera);
   return RwCamera::BeginRendering(g_pMainCamera);

@@ -61,7 +61,6 @@ const char kSkipMoviesOption[] = "--skipMoviesASAP";
 const char kWindowClassName[] = "Zuridoze Application";
 constexpr uint32_t kClassStyle = 0x0002 | 0x0001;  // redraw on horizontal and vertical resize
 constexpr int kIconResource = 101;
-constexpr float kFovToTanHalf = 0.008726646502812704f;
 constexpr float kFourThree = 1.3333334f;
 
 const char* const kLoadingPictures[8] = {"loadscam", "loadscfr", "loadscde", "loadscit",
@@ -251,7 +250,7 @@ void ReleaseStartupRenderObjects() {
 int HandleAppEvent(int kind, RwCamera* camera) {
   switch (kind) {
     case kAppEventProjection: {
-      const float t = std::tan(TheCamera.GetFieldOfView() * kFovToTanHalf);
+      const float t = TanHalfFieldOfView();
       SetProjection(camera, nullptr, t, kFourThree);
       return 1;
     }
@@ -423,4 +422,9 @@ void ResetStartupState() {
   g_stickyRead = g_toggleRead = g_filterRead = false;
   QmNiOverrideAllocator::s_allocate = &DefaultAllocate;
   QmNiOverrideAllocator::s_free = &DefaultFree;
+}
+
+float TanHalfFieldOfView() {
+  // The camera manager's field of view is in degrees; this is tan(fov / 2).
+  return std::tan(TheCamera.GetFieldOfView() * 0.008726646502812704f);
 }

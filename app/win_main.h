@@ -81,3 +81,6 @@ const char* GetLoadingPictureName(int languageIndex, bool widescreen);
 // Puts the start-up state back as it was at process start (tests and
 // repeated in-process runs).
 void ResetStartupState();
+
+// Tangent of half the camera manager's field of view, for projections.
+float TanHalfFieldOfView();

@@ -177,6 +177,14 @@ int RwGetRenderState(int state, int* out) {
   return 1;
 }
 
+void SetOverlayRenderStates() {
+  RwSetRenderState(kRsZTest, 0);
+  RwSetRenderState(kRsZWrite, 0);
+  RwSetRenderState(kRsVertexAlpha, 1);
+  RwSetRenderState(kRsSrcBlend, 5);
+  RwSetRenderState(kRsDestBlend, 6);
+}
+
 void RwSetRenderState(int state, int value) {
   plat::RecordCall("RwSetRenderState");
   if (state >= 0 && state < 64) g_renderStates[state] = value;
