@@ -746,9 +746,10 @@ bool CStreaming::ConvertBufferToObject(const uint8_t* buffer, int32_t id, bool p
   const int32_t slot = SlotOf(id);
   const uint32_t bytes = info->size * kCdSectorSize;
   const uint8_t flags = info->flags;
+  // Only a dictionary gets its PRIORITY back with the new request.
   auto failed = [&](bool requestAgain) {
     RemoveModel(id);
-    if (requestAgain) RequestAgainAfterFailure(id, flags, priority);
+    if (requestAgain) RequestAgainAfterFailure(id, flags, kind == StreamingKind::Txd && priority);
     return false;
   };
 
@@ -761,7 +762,11 @@ bool CStreaming::ConvertBufferToObject(const uint8_t* buffer, int32_t id, bool p
         RemoveModel(id);
         return false;
       }
-      if (!ConvertWithHandler(kind, slot, buffer, bytes, kStreamTagTxd)) return failed(true);
+      if (!ConvertWithHandler(kind, slot, buffer, bytes, kStreamTagTxd)) {
+        // What the store took of it before failing goes with it.
+        if (const auto unload = GetStreamedKindHandler(kind).remove) unload(slot);
+        return failed(true);
+      }
       break;
     case StreamingKind::Collision:
       if (!ConvertWithHandler(kind, slot, buffer, buffer ? bytes : 0, kStreamTagCol)) return failed(true);

@@ -324,6 +324,55 @@ TEST_F(RequestTest, AFailingDictionaryDoesNotKeepPriority) {
   EXPECT_EQ(CStreaming::GetRequestedCount(), 0);
 }
 
+TEST_F(RequestTest, OnlyAFailingDictionaryGetsPriorityBack) {
+  struct Case {
+    const char* item;
+    StreamingKind kind;
+    bool keepsPriority;
+  };
+  const Case cases[] = {
+      {"g.col", StreamingKind::Collision, false},
+      {"i1.ipb", StreamingKind::Ipl, false},
+      {"t.nft", StreamingKind::Txd, true},
+  };
+  Start({{"g.col", 1}, {"i1.ipb", 1}, {"t.nft", 1}, {"i0.ipb", 1}});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.item);
+    const int32_t id = c.kind == StreamingKind::Collision ? ColId("g")
+                       : c.kind == StreamingKind::Ipl     ? IplId(1)
+                                                          : TxdId("t");
+    FailConversions(c.kind, 1);
+    CStreaming::RequestModel(id, STREAMFLAGS_FORCE | STREAMFLAGS_PRIORITY);
+    CStreaming::RequestModel(IplId(0), STREAMFLAGS_FORCE);
+    // A budget of one: the item is read, fails and is asked for again.
+    CStreaming::LoadAllRequestedModels(true);
+    EXPECT_EQ(State(id), STREAMSTATE_REQUESTED);
+    EXPECT_EQ((CStreaming::GetInfo(id)->flags & STREAMFLAGS_PRIORITY) != 0, c.keepsPriority);
+    EXPECT_EQ(CStreaming::GetPriorityRequestedCount(), c.keepsPriority ? 1 : 0);
+    CStreaming::LoadAllRequestedModels(false);
+    EXPECT_EQ(State(id), STREAMSTATE_LOADED);
+  }
+}
+
+namespace {
+int g_txdUnloads = 0;
+bool RefuseDictionary(int32_t, const uint8_t*, uint32_t) { return false; }
+void CountUnload(int32_t) { ++g_txdUnloads; }
+}  // namespace
+
+TEST_F(RequestTest, AFailedDictionaryIsUnloadedFromItsStoreSlot) {
+  Start({{"t.nft", 1}});
+  StreamedKindHandler h;
+  h.convert = &RefuseDictionary;
+  h.remove = &CountUnload;
+  SetStreamedKindHandler(StreamingKind::Txd, h);
+  g_txdUnloads = 0;
+  CStreaming::RequestModel(TxdId("t"), STREAMFLAGS_FORCE);
+  CStreaming::LoadAllRequestedModels(false);
+  EXPECT_TRUE(CStreaming::HasItemFailed(TxdId("t")));
+  EXPECT_EQ(g_txdUnloads, kConvertFailuresGiveUp);
+}
+
 TEST_F(RequestTest, AModelWhoseConversionFailsLoadsOnTheNextTry) {
   DefineModel(1, "a", kStreamModelKindSimple, "atex");
   Start({{"atex.nft", 1}, {"a.nif", 1}});
