@@ -711,13 +711,15 @@ void CStreaming::Init() {
   s.currentChannel = 0;
   s.itemsConverted = s.readsIssued = s.failedItems = 0;
 
-  // Dictionaries loaded outside streaming count as loaded.
-  if (auto holds = GetStreamedKindHandler(StreamingKind::Txd).holdsData) {
+  // Dictionaries loaded outside streaming count as loaded. Freed slots leave
+  // holes, so every slot is looked at.
+  {
+    const auto holds = GetStreamedKindHandler(StreamingKind::Txd).holdsData;
     for (int32_t slot = 0; slot < kStreamTxdCount; ++slot) {
-      if (CTxdStore::GetNumRefs(slot) < 0) break;  // slots are handed out in order
+      if (CTxdStore::GetNumRefs(slot) < 0) continue;  // no such slot
+      if (!CTxdStore::GetDictionary(slot) && !(holds && holds(slot))) continue;
       CStreamingInfo* info = GetInfo(kStreamFirstTxd + slot);
-      if (info && info->loadState == STREAMSTATE_NOTLOADED && holds(slot))
-        info->loadState = STREAMSTATE_LOADED;
+      if (info && info->loadState == STREAMSTATE_NOTLOADED) info->loadState = STREAMSTATE_LOADED;
     }
   }
 

@@ -186,6 +186,24 @@ TEST_F(DirectoryTest, AnUnknownExtensionBreaksTheChain) {
   EXPECT_EQ(CStreaming::GetInfo(TxdId("boxtex"))->position, 2u);
 }
 
+TEST_F(DirectoryTest, DictionariesLoadedBeforeInitCountAsLoaded) {
+  Put("TXD/held.nft", "dictionary");
+  const int a = CTxdStore::FindOrAddSlot("a");
+  const int gone = CTxdStore::FindOrAddSlot("gone");
+  const int held = CTxdStore::FindOrAddSlot("held");
+  const int empty = CTxdStore::FindOrAddSlot("empty");
+  ASSERT_TRUE(CTxdStore::LoadSlotFile(a, "TXD/held.nft"));
+  ASSERT_TRUE(CTxdStore::LoadSlotFile(held, "TXD/held.nft"));
+  CTxdStore::DeleteSlot(gone);  // a hole before the last slots
+  WriteArchive({{"empty.nft", 1}});
+  StartReader();
+  InitStreaming();
+  EXPECT_EQ(State(StreamingIdForSlot(StreamingKind::Txd, a)), STREAMSTATE_LOADED);
+  EXPECT_EQ(State(StreamingIdForSlot(StreamingKind::Txd, gone)), STREAMSTATE_NOTLOADED);
+  EXPECT_EQ(State(StreamingIdForSlot(StreamingKind::Txd, held)), STREAMSTATE_LOADED);
+  EXPECT_EQ(State(StreamingIdForSlot(StreamingKind::Txd, empty)), STREAMSTATE_NOTLOADED);
+}
+
 TEST_F(DirectoryTest, UnknownModelsGoToTheExtraObjectsDirectory) {
   WriteArchive({{"B_Buzz.nif", 2}, {"boxtex.nft", 1}});
   StartReader();
