@@ -578,6 +578,10 @@ void CStreaming::RequestModelStream(int32_t channel) {
 // --- Reading and converting ---------------------------------------------------------------
 
 bool CStreaming::ProcessLoadingChannel(int32_t channel) {
+  if (channel < 0 || channel > 1) {
+    LogIgnored("CStreaming::ProcessLoadingChannel: no channel %d", channel);
+    return false;
+  }
   CStreamingChannel& c = ms_channel[channel];
   const int status = CdStreamGetStatus(channel);
   if (status == kCdStatusReading) {

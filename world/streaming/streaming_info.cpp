@@ -686,6 +686,11 @@ void CStreaming::ResetState() { S().Reset(); }
 void CStreaming::Init() {
   plat::RecordCall("CStreaming::Init");
   State& s = S();
+  // Setting the lists up again would orphan every record still on them.
+  if (s.initialised) {
+    plat::Log("CStreaming::Init: already initialised; ignored");
+    return;
+  }
   ActTreeRefPoolCreate();
 
   // The lists start empty; records made so far (model ranges) stay.

@@ -273,6 +273,23 @@ TEST_F(ReadFailureTest, SynchronousLoadingTakesOverAChannelInError) {
   EXPECT_EQ(CStreaming::GetChannel(0).state, kChannelIdle);
 }
 
+TEST_F(RequestTest, ASecondInitKeepsTheListsAndBadChannelsAreRefused) {
+  Start({{"i0.ipb", 1}, {"i1.ipb", 1}});
+  RunFrames(1);  // start-up's lip-sync requests end with the frame
+  ASSERT_EQ(CStreaming::GetRequestedCount(), 0);
+  CStreaming::RequestModel(IplId(0), STREAMFLAGS_FORCE);
+  CStreaming::RequestModel(IplId(1), STREAMFLAGS_FORCE);
+  CStreaming::Init();
+  EXPECT_TRUE(LogMentions("already initialised"));
+  EXPECT_EQ(CStreaming::GetRequestedCount(), 2);
+  EXPECT_EQ(CStreaming::GetRequestListIds(nullptr, 0), 2);
+  for (int32_t channel : {-1, 2, 1000}) EXPECT_FALSE(CStreaming::ProcessLoadingChannel(channel));
+  CStreaming::LoadAllRequestedModels(false);
+  EXPECT_EQ(State(IplId(0)), STREAMSTATE_LOADED);
+  EXPECT_EQ(State(IplId(1)), STREAMSTATE_LOADED);
+  EXPECT_EQ(CStreaming::GetRequestedCount(), 0);
+}
+
 // --- Conversion failures ----------------------------------------------------------------------
 
 TEST_F(RequestTest, AFailedConversionIsRequestedAgain) {
@@ -415,6 +432,8 @@ TEST_F(RequestTest, RequestsOfIdsWithoutRecordsAreIgnoredAndLogged) {
 
 TEST_F(RequestTest, PriorityIsCountedOnceAndNotAddedToLoadedItems) {
   Start({{"i0.ipb", 1}, {"i1.ipb", 1}});
+  RunFrames(1);  // start-up's lip-sync requests end with the frame
+  ASSERT_EQ(CStreaming::GetRequestedCount(), 0);
   CStreaming::RequestModel(IplId(0), STREAMFLAGS_FORCE);
   CStreaming::RequestModel(IplId(0), STREAMFLAGS_PRIORITY);
   CStreaming::RequestModel(IplId(0), STREAMFLAGS_PRIORITY);
