@@ -523,6 +523,13 @@ void CStreaming::RequestModelStream(int32_t channel) {
   }
 
   CStreamingInfo* first = GetInfo(id);
+  if (first->loadState != STREAMSTATE_REQUESTED) {
+    // Loaded behind the request list's back (the collision store loads some
+    // collision itself): it only leaves the list, or it would be chosen
+    // again every frame and nothing else would be read.
+    TakeOffRequestList(RecordIndexOf(first));
+    return;
+  }
   if (!ItemFitsBuffer(*first)) {
     const int32_t index = RecordIndexOf(first);
     TakeOffRequestList(index);

@@ -290,6 +290,22 @@ TEST_F(RequestTest, ASecondInitKeepsTheListsAndBadChannelsAreRefused) {
   EXPECT_EQ(CStreaming::GetRequestedCount(), 0);
 }
 
+TEST_F(RequestTest, ACollisionLoadedOutsideTheRequestsDoesNotStallTheChannels) {
+  Start({{"g.col", 1}, {"i0.ipb", 1}});
+  RunFrames(1);  // start-up's lip-sync requests end with the frame
+  const int32_t col = ColId("g");
+  CStreaming::RequestModel(col, STREAMFLAGS_FORCE);
+  CStreaming::SetCollisionSlotLoaded(col - kStreamFirstCol, true);
+  CStreaming::RequestModel(IplId(0), STREAMFLAGS_FORCE);
+  RunFrames(8);
+  EXPECT_EQ(State(IplId(0)), STREAMSTATE_LOADED);
+  EXPECT_EQ(State(col), STREAMSTATE_LOADED);
+  EXPECT_FALSE(CStreaming::IsOnRequestList(col));
+  EXPECT_EQ(CStreaming::GetRequestListIds(nullptr, 0), 0);
+  EXPECT_EQ(CStreaming::GetRequestedCount(), 0);
+  EXPECT_EQ(SeenIds(), std::vector<int32_t>{IplId(0)});
+}
+
 // --- Conversion failures ----------------------------------------------------------------------
 
 TEST_F(RequestTest, AFailedConversionIsRequestedAgain) {
