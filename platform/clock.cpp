@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
+#include <limits>
 #include <mutex>
 #include <thread>
 
@@ -14,13 +16,37 @@ int64_t g_fakeCounter = 0;
 bool g_fails = false;
 uint64_t g_sleepCalls = 0;
 uint64_t g_sleepTotal = 0;
-const auto g_realStart = std::chrono::steady_clock::now();
+
+// Read on first use, so a static initialiser elsewhere that asks for the time
+// cannot see an unset start.
+std::chrono::steady_clock::time_point RealStart() {
+  static const auto start = std::chrono::steady_clock::now();
+  return start;
+}
 
 int64_t RealCounts() {
   auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                std::chrono::steady_clock::now() - g_realStart)
+                std::chrono::steady_clock::now() - RealStart())
                 .count();
   return ns / 100;  // 10 MHz, like the fake clock
+}
+
+constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+
+// value * num / den without an intermediate overflow, clamped to int64.
+int64_t MulDiv(int64_t value, int64_t num, int64_t den) {
+  __int128 r = static_cast<__int128>(value) * num / den;
+  if (r > kMax) return kMax;
+  if (r < -kMax) return -kMax;
+  return static_cast<int64_t>(r);
+}
+
+// Tests may move the counter back to check how callers cope with time going
+// backwards; either way it stops at the ends of its range instead of wrapping.
+void AdvanceLocked(int64_t counts) {
+  int64_t sum;
+  if (__builtin_add_overflow(g_fakeCounter, counts, &sum)) sum = counts > 0 ? kMax : -kMax;
+  g_fakeCounter = sum < -kMax ? -kMax : sum;
 }
 }  // namespace
 
@@ -42,7 +68,8 @@ uint32_t GetTickCount() {
   std::lock_guard<std::mutex> lock(g_mutex);
   int64_t counts = g_mode == clock::Mode::Fake ? g_fakeCounter : RealCounts();
   int64_t freq = g_mode == clock::Mode::Fake ? g_fakeFreq : 10'000'000;
-  return static_cast<uint32_t>(counts / (freq / 1000));
+  // Exact for any frequency, not only multiples of 1000; wraps like the original.
+  return static_cast<uint32_t>(static_cast<uint64_t>(MulDiv(counts, 1000, freq)));
 }
 
 void Sleep(uint32_t ms) {
@@ -52,7 +79,7 @@ void Sleep(uint32_t ms) {
     ++g_sleepCalls;
     g_sleepTotal += ms;
     fake = g_mode == clock::Mode::Fake;
-    if (fake) g_fakeCounter += static_cast<int64_t>(ms) * (g_fakeFreq / 1000);
+    if (fake) AdvanceLocked(MulDiv(ms, g_fakeFreq, 1000));
   }
   if (!fake) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
@@ -80,15 +107,17 @@ void SetFakeFrequency(int64_t countsPerSecond) {
 }
 void AdvanceCounts(int64_t counts) {
   std::lock_guard<std::mutex> lock(g_mutex);
-  g_fakeCounter += counts;
+  AdvanceLocked(counts);
 }
 void AdvanceMicroseconds(int64_t us) {
   std::lock_guard<std::mutex> lock(g_mutex);
-  g_fakeCounter += us * g_fakeFreq / 1'000'000;
+  AdvanceLocked(MulDiv(us, g_fakeFreq, 1'000'000));
 }
 void AdvanceMs(double ms) {
   std::lock_guard<std::mutex> lock(g_mutex);
-  g_fakeCounter += static_cast<int64_t>(ms * static_cast<double>(g_fakeFreq) / 1000.0);
+  const double counts = ms * static_cast<double>(g_fakeFreq) / 1000.0;
+  if (std::isnan(counts)) return;
+  AdvanceLocked(counts >= 9.2e18 ? kMax : counts <= -9.2e18 ? -kMax : static_cast<int64_t>(counts));
 }
 int64_t FakeCounter() {
   std::lock_guard<std::mutex> lock(g_mutex);

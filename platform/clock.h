@@ -19,7 +19,8 @@ namespace clock {
 enum class Mode { Fake, Real };
 void SetMode(Mode mode);
 Mode GetMode();
-// Fake clock control. Frequency defaults to 10 MHz.
+// Fake clock control. Frequency defaults to 10 MHz. Advances may be negative
+// (time going backwards); the counter stops at the ends of its range.
 void Reset();
 void SetFakeFrequency(int64_t countsPerSecond);
 void AdvanceCounts(int64_t counts);

@@ -17,7 +17,8 @@ void Log(const char* fmt, ...) {
   char buf[1024];
   va_list ap;
   va_start(ap, fmt);
-  vsnprintf(buf, sizeof buf, fmt, ap);
+  // An encoding error leaves the buffer unspecified; keep the line empty then.
+  if (!fmt || vsnprintf(buf, sizeof buf, fmt, ap) < 0) buf[0] = 0;
   va_end(ap);
   std::lock_guard<std::mutex> lock(g_mutex);
   ++g_count;

@@ -27,12 +27,18 @@ bool EnsureFolder(const std::string& folder);  // creates it and its parents
 
 // Maps a data name to a path under the data root. Backslashes become slashes
 // and each component matches without regard to ASCII case. Absolute names,
-// drive letters and ".." are refused (nullopt). For reading, every component
-// must exist; for writing, missing trailing components keep the given spelling.
+// drive letters, "..", empty components, NUL bytes and overlong names are
+// refused (nullopt, with a log line), and so is any name whose existing part
+// leads through a symbolic link to somewhere outside the data root. For
+// reading, every component must exist; for writing, missing trailing
+// components keep the given spelling.
 std::optional<std::string> ResolveDataPath(std::string_view name, bool forWrite = false);
 
 // Writes through a temporary file in the same folder, flushed and renamed over
-// the target, so a crash never leaves a half-written file.
+// the target, so a crash never leaves a half-written file. The temporary's
+// name is unique per call, and it is removed again when anything fails.
 bool WriteFileAtomic(const std::string& path, const void* data, size_t size);
+// Fault injection: while set, every WriteFileAtomic fails as on a full disk.
+void SetWriteFileFails(bool fails);
 
 }  // namespace plat

@@ -1,5 +1,6 @@
 #include "platform/settings.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -17,19 +18,66 @@ std::map<std::string, std::string> g_values;
 bool g_loaded = false;
 bool g_memoryOnly = false;
 
+// A settings file is a few hundred bytes; anything far larger is not ours
+// and is not read into memory.
+constexpr std::streamoff kMaxFileSize = 1 << 20;
+constexpr size_t kMaxKey = 256;
+constexpr size_t kMaxValue = 4096;
+
 std::string FilePath() { return ConfigFolder() + "/settings.cfg"; }
+
+// What could not be written and read back as one "key=value" line.
+const char* KeyProblem(const std::string& key) {
+  if (key.empty()) return "empty";
+  if (key.size() > kMaxKey) return "too long";
+  if (key[0] == '#') return "starts like a comment";
+  for (char c : key) {
+    unsigned char u = static_cast<unsigned char>(c);
+    if (c == '=') return "holds '='";
+    if (u < 0x20 || u == 0x7F) return "holds a control byte";
+  }
+  return nullptr;
+}
+
+const char* ValueProblem(const std::string& value) {
+  if (value.size() > kMaxValue) return "too long";
+  for (char c : value) {
+    unsigned char u = static_cast<unsigned char>(c);
+    if ((u < 0x20 && c != '\t') || u == 0x7F) return "holds a control byte";
+  }
+  return nullptr;
+}
 
 void LoadLocked() {
   if (g_loaded) return;
   g_loaded = true;
   if (g_memoryOnly) return;
-  std::ifstream in(FilePath());
+  const std::string path = FilePath();
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return;
+  in.seekg(0, std::ios::end);
+  const std::streamoff size = in.tellg();
+  if (size < 0 || size > kMaxFileSize) {
+    Log("settings: '%s' is not a settings file (size %lld); starting empty", path.c_str(),
+        static_cast<long long>(size));
+    return;
+  }
+  in.seekg(0, std::ios::beg);
   std::string line;
+  int lineNo = 0;
+  int skipped = 0;
   while (std::getline(in, line)) {
+    ++lineNo;
+    if (!line.empty() && line.back() == '\r') line.pop_back();  // edited elsewhere
     if (line.empty() || line[0] == '#') continue;
     size_t eq = line.find('=');
-    if (eq == std::string::npos || eq == 0) continue;
-    g_values[line.substr(0, eq)] = line.substr(eq + 1);
+    std::string key = eq == std::string::npos ? std::string() : line.substr(0, eq);
+    std::string value = eq == std::string::npos ? std::string() : line.substr(eq + 1);
+    if (eq == std::string::npos || KeyProblem(key) || ValueProblem(value)) {
+      if (++skipped <= 8) Log("settings: '%s' line %d is not a setting; skipped", path.c_str(), lineNo);
+      continue;
+    }
+    g_values[key] = value;
   }
 }
 }  // namespace
@@ -46,15 +94,19 @@ std::optional<int64_t> GetInt(const std::string& key) {
   auto s = GetString(key);
   if (!s || s->empty()) return std::nullopt;
   char* end = nullptr;
+  errno = 0;
   long long v = strtoll(s->c_str(), &end, 10);
-  if (!end || *end != 0) return std::nullopt;
+  if (!end || *end != 0 || errno == ERANGE) return std::nullopt;
   return static_cast<int64_t>(v);
 }
 
 void SetString(const std::string& key, const std::string& value) {
-  if (key.empty() || key.find_first_of("=\n") != std::string::npos ||
-      value.find('\n') != std::string::npos) {
-    Log("settings: refused key '%s'", key.c_str());
+  if (const char* why = KeyProblem(key)) {
+    Log("settings: refused key (%s)", why);
+    return;
+  }
+  if (const char* why = ValueProblem(value)) {
+    Log("settings: refused value for '%s' (%s)", key.c_str(), why);
     return;
   }
   std::lock_guard<std::mutex> lock(g_mutex);
@@ -79,7 +131,10 @@ bool Save() {
   std::ostringstream out;
   for (const auto& [k, v] : g_values) out << k << '=' << v << '\n';
   std::string text = out.str();
-  if (!EnsureFolder(ConfigFolder())) return false;
+  if (!EnsureFolder(ConfigFolder())) {
+    Log("settings: cannot create '%s'", ConfigFolder().c_str());
+    return false;
+  }
   return WriteFileAtomic(FilePath(), text.data(), text.size());
 }
 

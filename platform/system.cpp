@@ -18,12 +18,18 @@ std::vector<int> g_exitCalls;
 
 std::string ToUtf8(const std::u16string& text) {
   std::string out;
+  out.reserve(text.size());
   for (size_t i = 0; i < text.size(); ++i) {
     uint32_t c = text[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-        text[i + 1] <= 0xDFFF) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-      ++i;
+    if (c >= 0xD800 && c <= 0xDFFF) {
+      // Only a high surrogate followed by a low one is a character; a lone
+      // half has no UTF-8 form and becomes the replacement character.
+      if (c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+        c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+        ++i;
+      } else {
+        c = 0xFFFD;
+      }
     }
     if (c < 0x80) {
       out += static_cast<char>(c);
@@ -44,33 +50,64 @@ std::string ToUtf8(const std::u16string& text) {
   return out;
 }
 
+// Strict decoding: overlong forms, encoded surrogates and values past U+10FFFF
+// are refused, so no byte trick can smuggle in a '/', '.' or NUL. Each broken
+// sequence becomes one U+FFFD and decoding resumes at the first byte that did
+// not fit it.
 std::u16string FromUtf8(const std::string& text, size_t maxChars) {
   std::u16string out;
+  const size_t n = text.size();
   size_t i = 0;
-  while (i < text.size() && out.size() < maxChars) {
-    unsigned char b = static_cast<unsigned char>(text[i]);
-    uint32_t c;
-    size_t len;
-    if (b < 0x80) { c = b; len = 1; }
-    else if ((b & 0xE0) == 0xC0) { c = b & 0x1F; len = 2; }
-    else if ((b & 0xF0) == 0xE0) { c = b & 0x0F; len = 3; }
-    else if ((b & 0xF8) == 0xF0) { c = b & 0x07; len = 4; }
-    else { out += u'\xFFFD'; ++i; continue; }
-    if (i + len > text.size()) { out += u'\xFFFD'; break; }
-    bool ok = true;
-    for (size_t k = 1; k < len; ++k) {
-      unsigned char n = static_cast<unsigned char>(text[i + k]);
-      if ((n & 0xC0) != 0x80) { ok = false; break; }
-      c = (c << 6) | (n & 0x3F);
+  while (i < n && out.size() < maxChars) {
+    const unsigned char b = static_cast<unsigned char>(text[i]);
+    if (b < 0x80) {
+      out += static_cast<char16_t>(b);
+      ++i;
+      continue;
     }
-    if (!ok) { out += u'\xFFFD'; ++i; continue; }
-    i += len;
+    size_t len = 0;
+    uint32_t c = 0;
+    unsigned char lo = 0x80, hi = 0xBF;  // range of the second byte
+    if (b >= 0xC2 && b <= 0xDF) {
+      len = 2;
+      c = b & 0x1F;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+      len = 3;
+      c = b & 0x0F;
+      if (b == 0xE0) lo = 0xA0;
+      if (b == 0xED) hi = 0x9F;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+      len = 4;
+      c = b & 0x07;
+      if (b == 0xF0) lo = 0x90;
+      if (b == 0xF4) hi = 0x8F;
+    } else {
+      out += u'\xFFFD';
+      ++i;
+      continue;
+    }
+    size_t k = 1;
+    for (; k < len; ++k) {
+      if (i + k >= n) break;
+      const unsigned char u = static_cast<unsigned char>(text[i + k]);
+      if (u < lo || u > hi) break;
+      lo = 0x80;
+      hi = 0xBF;
+      c = (c << 6) | (u & 0x3F);
+    }
+    if (k < len) {
+      out += u'\xFFFD';
+      i += k;
+      continue;
+    }
     if (c >= 0x10000) {
       if (out.size() + 2 > maxChars) break;
+      i += len;
       c -= 0x10000;
       out += static_cast<char16_t>(0xD800 + (c >> 10));
       out += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
     } else {
+      i += len;
       out += static_cast<char16_t>(c);
     }
   }

@@ -22,8 +22,10 @@ int ShowMessageBox(WindowHandle owner, const std::u16string& text, const std::u1
                    uint32_t flags);
 std::vector<ErrorBoxRecord> ErrorBoxes();
 void ClearErrorBoxes();
+// A lone surrogate becomes U+FFFD, so the result is always valid UTF-8.
 std::string ToUtf8(const std::u16string& text);
-// At most maxChars UTF-16 units; invalid bytes become U+FFFD.
+// At most maxChars UTF-16 units (a pair is never split); each invalid,
+// overlong or truncated sequence becomes one U+FFFD.
 std::u16string FromUtf8(const std::string& text, size_t maxChars = 0x7FFFFFFF);
 
 // Accessibility features (sticky, toggle and filter keys). Only the size and

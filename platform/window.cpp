@@ -6,7 +6,9 @@
 namespace plat::window {
 namespace {
 std::recursive_mutex g_mutex;
-std::vector<WindowClass> g_classes;
+// A deque, so the pointer RegisteredClass hands out stays good while more
+// classes are registered.
+std::deque<WindowClass> g_classes;
 std::deque<Message> g_queue;
 std::vector<std::string> g_calls;
 WindowProc g_proc;

@@ -61,6 +61,7 @@ void SetActive(bool active);
 // Recording of what was asked: "register:<name>", "create:<w>x<h>:<fs>:<show>",
 // "destroy", "dispatch:<id>".
 std::vector<std::string> Calls();
+// The pointer stays valid until Reset.
 const WindowClass* RegisteredClass(const std::string& name);
 void Reset();
 }  // namespace window

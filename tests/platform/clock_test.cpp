@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <limits>
+#include <thread>
+
 #include "platform/crand.h"
 
 TEST(FakeClock, AdvancesOnlyWhenTold) {
@@ -37,4 +41,92 @@ TEST(CRand, StateReadsWithoutAdvancing) {
   const int first = plat::CRand();
   plat::CSRand(7);
   EXPECT_EQ(plat::CRand(), first);
+}
+
+namespace {
+struct ClockReset {
+  ClockReset() {
+    plat::clock::SetMode(plat::clock::Mode::Fake);
+    plat::clock::Reset();
+  }
+  ~ClockReset() { plat::clock::Reset(); }
+};
+}  // namespace
+
+TEST(FakeClock, TickCountIsExactForAnyFrequency) {
+  ClockReset reset;
+  struct Case {
+    int64_t freq;
+    int64_t counts;
+    uint32_t ticks;
+  };
+  const Case cases[] = {
+      {3'579'545, 3'579'545, 1000},       // one second at the old counter rate
+      {3'579'545, 3'579'545 * 60, 60000},
+      {1'193'182, 1'193'182 * 10, 10000},
+      {10'000'000, 9'999, 0},
+      {10'000'000, 10'000, 1},
+  };
+  for (const Case& c : cases) {
+    plat::clock::Reset();
+    plat::clock::SetFakeFrequency(c.freq);
+    plat::clock::AdvanceCounts(c.counts);
+    EXPECT_EQ(plat::GetTickCount(), c.ticks) << c.freq << " " << c.counts;
+  }
+}
+
+TEST(FakeClock, SleepAdvancesByTheExactCountForTheFrequency) {
+  ClockReset reset;
+  plat::clock::SetFakeFrequency(3'579'545);
+  plat::Sleep(1000);
+  EXPECT_EQ(plat::clock::FakeCounter(), 3'579'545);
+  EXPECT_EQ(plat::GetTickCount(), 1000u);
+}
+
+TEST(FakeClock, LongRunsDoNotOverflow) {
+  ClockReset reset;
+  // Sixty days in one step: us * frequency would not fit in 64 bits.
+  const int64_t us = int64_t{60} * 24 * 3600 * 1'000'000;
+  plat::clock::AdvanceMicroseconds(us);
+  EXPECT_EQ(plat::clock::FakeCounter(), us * 10);
+  // The tick count wraps at 2^32 ms, as a 32-bit millisecond count does.
+  EXPECT_EQ(plat::GetTickCount(), static_cast<uint32_t>(uint64_t{60} * 24 * 3600 * 1000));
+  // Near the top the counter stops instead of wrapping negative.
+  plat::clock::AdvanceCounts(INT64_MAX);
+  plat::clock::AdvanceCounts(INT64_MAX);
+  plat::clock::AdvanceMs(1e300);
+  EXPECT_EQ(plat::clock::FakeCounter(), INT64_MAX);
+  int64_t c = 0;
+  ASSERT_TRUE(plat::QueryPerformanceCounter(&c));
+  EXPECT_GT(c, 0);
+}
+
+TEST(FakeClock, CanGoBackwardsWithoutWrapping) {
+  ClockReset reset;
+  plat::clock::AdvanceMs(100.0);
+  plat::clock::AdvanceMs(-50.0);
+  EXPECT_EQ(plat::clock::FakeCounter(), 500'000);
+  plat::clock::AdvanceCounts(INT64_MIN);
+  plat::clock::AdvanceCounts(INT64_MIN);
+  EXPECT_EQ(plat::clock::FakeCounter(), -INT64_MAX);
+  plat::clock::Reset();
+  plat::clock::AdvanceMs(std::numeric_limits<double>::quiet_NaN());
+  EXPECT_EQ(plat::clock::FakeCounter(), 0);
+}
+
+TEST(FakeClock, IsSafeToReadWhileAnotherThreadAdvancesIt) {
+  ClockReset reset;
+  std::thread reader([] {
+    int64_t last = 0;
+    for (int i = 0; i < 20000; ++i) {
+      int64_t c = 0;
+      ASSERT_TRUE(plat::QueryPerformanceCounter(&c));
+      ASSERT_GE(c, last);
+      last = c;
+      (void)plat::GetTickCount();
+    }
+  });
+  for (int i = 0; i < 20000; ++i) plat::clock::AdvanceCounts(7);
+  reader.join();
+  EXPECT_EQ(plat::clock::FakeCounter(), 140000);
 }

@@ -1,0 +1,294 @@
+#include "platform/paths.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/log.h"
+
+namespace {
+
+std::string MakeTempDir() {
+  const char* base = getenv("TMPDIR");
+  std::string templ = std::string(base && *base ? base : "/tmp") + "/plat_paths_XXXXXX";
+  std::vector<char> buf(templ.begin(), templ.end());
+  buf.push_back(0);
+  if (!mkdtemp(buf.data())) return {};
+  return buf.data();
+}
+
+void RemoveTree(const std::string& path) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0) return;
+  if (S_ISDIR(st.st_mode)) {
+    if (DIR* d = opendir(path.c_str())) {
+      std::vector<std::string> names;
+      while (dirent* e = readdir(d)) {
+        std::string n = e->d_name;
+        if (n != "." && n != "..") names.push_back(n);
+      }
+      closedir(d);
+      for (const auto& n : names) RemoveTree(path + "/" + n);
+    }
+    rmdir(path.c_str());
+  } else {
+    unlink(path.c_str());
+  }
+}
+
+void WriteText(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary);
+  out << text;
+}
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::string> ListDir(const std::string& path) {
+  std::vector<std::string> names;
+  if (DIR* d = opendir(path.c_str())) {
+    while (dirent* e = readdir(d)) {
+      std::string n = e->d_name;
+      if (n != "." && n != "..") names.push_back(n);
+    }
+    closedir(d);
+  }
+  return names;
+}
+
+class PathsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    outer_ = MakeTempDir();
+    ASSERT_FALSE(outer_.empty());
+    root_ = outer_ + "/Data";
+    ASSERT_EQ(mkdir(root_.c_str(), 0755), 0);
+    ASSERT_EQ(mkdir((root_ + "/Models").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir((root_ + "/Models/Sub").c_str(), 0755), 0);
+    WriteText(root_ + "/Models/Gta3.IMG", "img");
+    WriteText(root_ + "/Models/Sub/Car.dff", "car");
+    WriteText(outer_ + "/secret.txt", "secret");
+    plat::SetDataRoot(root_);
+    plat::SetLogMuted(true);
+    plat::ClearLog();
+    plat::SetWriteFileFails(false);
+  }
+  void TearDown() override {
+    plat::SetWriteFileFails(false);
+    plat::SetDataRoot("");
+    plat::SetLogMuted(false);
+    plat::ClearLog();
+    RemoveTree(outer_);
+  }
+  std::string outer_;
+  std::string root_;
+};
+
+TEST_F(PathsTest, ResolvesBackslashedNamesInAnyCase) {
+  struct Case {
+    const char* name;
+    const char* expected;  // relative to the root
+  };
+  const Case cases[] = {
+      {"models\\gta3.img", "/Models/Gta3.IMG"},
+      {"MODELS\\GTA3.IMG", "/Models/Gta3.IMG"},
+      {"Models/Gta3.IMG", "/Models/Gta3.IMG"},
+      {".\\models\\sub\\CAR.DFF", "/Models/Sub/Car.dff"},
+      {"models\\.\\sub\\car.dff", "/Models/Sub/Car.dff"},
+      {"models", "/Models"},
+  };
+  for (const Case& c : cases) {
+    auto path = plat::ResolveDataPath(c.name);
+    ASSERT_TRUE(path.has_value()) << c.name;
+    EXPECT_EQ(*path, root_ + c.expected) << c.name;
+  }
+}
+
+TEST_F(PathsTest, MissingFilesFailForReadingAndKeepTheirSpellingForWriting) {
+  EXPECT_FALSE(plat::ResolveDataPath("models\\nothere.dat").has_value());
+  EXPECT_FALSE(plat::ResolveDataPath("nodir\\x.dat").has_value());
+  auto w = plat::ResolveDataPath("models\\NewDir\\Save.B", true);
+  ASSERT_TRUE(w.has_value());
+  EXPECT_EQ(*w, root_ + "/Models/NewDir/Save.B");
+}
+
+TEST_F(PathsTest, RefusesNamesThatCouldLeaveTheRoot) {
+  const std::string cases[] = {
+      "",
+      "\\models\\gta3.img",
+      "/etc/passwd",
+      "C:\\windows\\system.ini",
+      "c:models\\gta3.img",
+      "..\\secret.txt",
+      "models\\..\\..\\secret.txt",
+      "models/../models/gta3.img",
+      "models\\\\gta3.img",
+      "models\\",
+      ".",
+      ".\\.",
+      std::string("models\\gta3.img\0..\\..\\secret.txt", 32),
+      std::string("models\0", 7),
+      std::string(300, 'a'),
+      "models\\" + std::string(2000, 'b'),
+  };
+  for (const std::string& name : cases) {
+    for (bool forWrite : {false, true}) {
+      const size_t before = plat::LogLineCount();
+      EXPECT_FALSE(plat::ResolveDataPath(name, forWrite).has_value())
+          << "'" << name.substr(0, 60) << "' forWrite=" << forWrite;
+      EXPECT_GT(plat::LogLineCount(), before) << "no log line for '" << name.substr(0, 60) << "'";
+    }
+  }
+}
+
+TEST_F(PathsTest, LogLinesEscapeControlBytes) {
+  EXPECT_FALSE(plat::ResolveDataPath(std::string("a\nb\0c\\..", 8)).has_value());
+  auto lines = plat::RecentLogLines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back().find('\n'), std::string::npos);
+  EXPECT_NE(lines.back().find("\\x0a"), std::string::npos) << lines.back();
+}
+
+TEST_F(PathsTest, SymlinksAreFollowedOnlyWhileTheyStayInside) {
+  ASSERT_EQ(symlink((root_ + "/Models").c_str(), (root_ + "/Alias").c_str()), 0);
+  ASSERT_EQ(symlink("Sub/Car.dff", (root_ + "/Models/CarLink").c_str()), 0);
+  ASSERT_EQ(symlink(outer_.c_str(), (root_ + "/Out").c_str()), 0);
+  ASSERT_EQ(symlink((outer_ + "/secret.txt").c_str(), (root_ + "/Models/Secret").c_str()), 0);
+  ASSERT_EQ(symlink((outer_ + "/created.txt").c_str(), (root_ + "/Dangling").c_str()), 0);
+
+  auto inside = plat::ResolveDataPath("alias\\gta3.img");
+  ASSERT_TRUE(inside.has_value());
+  EXPECT_EQ(*inside, root_ + "/Alias/Gta3.IMG");
+  EXPECT_TRUE(plat::ResolveDataPath("models\\carlink").has_value());
+
+  const char* outside[] = {"out\\secret.txt", "models\\secret", "dangling"};
+  for (const char* name : outside) {
+    for (bool forWrite : {false, true}) {
+      EXPECT_FALSE(plat::ResolveDataPath(name, forWrite).has_value())
+          << name << " forWrite=" << forWrite;
+    }
+  }
+  // A write through a directory link that leads outside is refused too, even
+  // for a file that does not exist yet.
+  EXPECT_FALSE(plat::ResolveDataPath("out\\newfile.txt", true).has_value());
+  struct stat st;
+  EXPECT_NE(lstat((outer_ + "/created.txt").c_str(), &st), 0);
+}
+
+TEST_F(PathsTest, DataRootReachedThroughASymlinkStillResolves) {
+  const std::string link = outer_ + "/RootLink";
+  ASSERT_EQ(symlink(root_.c_str(), link.c_str()), 0);
+  plat::SetDataRoot(link + "/");
+  auto path = plat::ResolveDataPath("MODELS\\GTA3.img");
+  ASSERT_TRUE(path.has_value());
+  EXPECT_EQ(*path, link + "/Models/Gta3.IMG");
+}
+
+TEST_F(PathsTest, ResolvesFromManyThreadsAtOnce) {
+  std::vector<std::thread> threads;
+  std::vector<int> ok(4, 0);
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&ok, t] {
+      for (int i = 0; i < 200; ++i)
+        if (plat::ResolveDataPath("models\\sub\\car.dff")) ++ok[t];
+    });
+  }
+  for (auto& th : threads) th.join();
+  for (int n : ok) EXPECT_EQ(n, 200);
+}
+
+TEST_F(PathsTest, WriteFileAtomicReplacesTheTargetAndLeavesNoTemporary) {
+  const std::string target = root_ + "/Models/out.bin";
+  WriteText(target, "old contents that are longer");
+  const std::string data = "new";
+  ASSERT_TRUE(plat::WriteFileAtomic(target, data.data(), data.size()));
+  EXPECT_EQ(ReadText(target), "new");
+  ASSERT_TRUE(plat::WriteFileAtomic(target, nullptr, 0));
+  EXPECT_EQ(ReadText(target), "");
+  auto names = ListDir(root_ + "/Models");
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"Gta3.IMG", "Sub", "out.bin"}));
+}
+
+TEST_F(PathsTest, WriteFileAtomicFailureKeepsTheOldFileAndCleansUp) {
+  const std::string target = root_ + "/Models/keep.bin";
+  WriteText(target, "good");
+  plat::SetWriteFileFails(true);
+  const std::string data(100000, 'x');
+  const size_t before = plat::LogLineCount();
+  EXPECT_FALSE(plat::WriteFileAtomic(target, data.data(), data.size()));
+  EXPECT_GT(plat::LogLineCount(), before);
+  plat::SetWriteFileFails(false);
+  EXPECT_EQ(ReadText(target), "good");
+  auto names = ListDir(root_ + "/Models");
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"Gta3.IMG", "Sub", "keep.bin"}));
+
+  // A rename that cannot happen (the target is a folder with something in it)
+  // also leaves nothing behind.
+  EXPECT_FALSE(plat::WriteFileAtomic(root_ + "/Models/Sub", "x", 1));
+  EXPECT_EQ(ReadText(root_ + "/Models/Sub/Car.dff"), "car");
+  names = ListDir(root_ + "/Models");
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"Gta3.IMG", "Sub", "keep.bin"}));
+}
+
+TEST_F(PathsTest, WriteFileAtomicRefusesBadArguments) {
+  const std::string cases[] = {"", root_ + "/Models/", root_ + "/Models/..",
+                               std::string("a\0b", 3), root_ + "/NoSuchDir/f.bin"};
+  for (const std::string& path : cases) {
+    const size_t before = plat::LogLineCount();
+    EXPECT_FALSE(plat::WriteFileAtomic(path, "x", 1)) << path;
+    EXPECT_GT(plat::LogLineCount(), before) << path;
+  }
+  EXPECT_FALSE(plat::WriteFileAtomic(root_ + "/Models/n.bin", nullptr, 5));
+  struct stat st;
+  EXPECT_NE(stat((root_ + "/Models/n.bin").c_str(), &st), 0);
+}
+
+TEST_F(PathsTest, ConcurrentWritersNeverLeaveAMixedFile) {
+  const std::string target = root_ + "/Models/shared.bin";
+  const int kThreads = 4;
+  const size_t kSize = 64 * 1024;
+  std::vector<std::thread> threads;
+  std::vector<int> failures(kThreads, 0);
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      const std::string data(kSize, static_cast<char>('a' + t));
+      for (int i = 0; i < 10; ++i)
+        if (!plat::WriteFileAtomic(target, data.data(), data.size())) ++failures[t];
+    });
+  }
+  for (auto& th : threads) th.join();
+  for (int f : failures) EXPECT_EQ(f, 0);
+  const std::string text = ReadText(target);
+  ASSERT_EQ(text.size(), kSize);
+  EXPECT_EQ(text.find_first_not_of(text[0]), std::string::npos);
+  auto names = ListDir(root_ + "/Models");
+  EXPECT_EQ(names.size(), 3u);  // Gta3.IMG, Sub, shared.bin
+}
+
+TEST_F(PathsTest, EnsureFolderCreatesParentsAndRefusesFiles) {
+  EXPECT_TRUE(plat::EnsureFolder(outer_ + "/a/b/c"));
+  struct stat st;
+  ASSERT_EQ(stat((outer_ + "/a/b/c").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_TRUE(plat::EnsureFolder(outer_ + "/a/b/c/"));
+  EXPECT_FALSE(plat::EnsureFolder(outer_ + "/secret.txt"));
+  EXPECT_FALSE(plat::EnsureFolder(outer_ + "/secret.txt/sub"));
+  EXPECT_FALSE(plat::EnsureFolder(""));
+}
+
+}  // namespace

@@ -1,0 +1,76 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/log.h"
+#include "platform/window.h"
+
+namespace {
+
+TEST(Window, ClassPointersStayValidAsMoreClassesAreRegistered) {
+  plat::window::Reset();
+  ASSERT_TRUE(plat::window::RegisterClass({"first", 3, 1, 0}));
+  const plat::WindowClass* first = plat::window::RegisteredClass("first");
+  ASSERT_NE(first, nullptr);
+  for (int i = 0; i < 100; ++i)
+    ASSERT_TRUE(plat::window::RegisterClass({"c" + std::to_string(i), 0, 0, 0}));
+  EXPECT_FALSE(plat::window::RegisterClass({"first", 0, 0, 0}));
+  EXPECT_EQ(first, plat::window::RegisteredClass("first"));
+  EXPECT_EQ(first->name, "first");
+  EXPECT_EQ(first->style, 3u);
+  plat::window::Reset();
+}
+
+TEST(Window, QueueKeepsOrderAndDispatchTracksActivation) {
+  plat::window::Reset();
+  std::vector<uint32_t> seen;
+  plat::window::SetWindowProc([&seen](const plat::Message& m) {
+    seen.push_back(m.id);
+    return int64_t{0};
+  });
+  plat::window::Post({0, plat::kMsgKeyDown, 65, 0});
+  plat::window::SetActive(false);
+  plat::window::Post({0, plat::kMsgKeyUp, 65, 0});
+  EXPECT_EQ(plat::window::Pending(), 3u);
+  plat::Message m;
+  while (plat::window::Peek(&m)) plat::window::Dispatch(m);
+  EXPECT_EQ(seen, (std::vector<uint32_t>{plat::kMsgKeyDown, plat::kMsgActivateApp, plat::kMsgKeyUp}));
+  EXPECT_FALSE(plat::window::IsActive());
+  EXPECT_FALSE(plat::window::Peek(&m));
+  plat::window::Reset();
+}
+
+TEST(Log, KeepsTheLast256LinesAndCutsLongOnes) {
+  plat::SetLogMuted(true);
+  plat::ClearLog();
+  for (int i = 0; i < 300; ++i) plat::Log("line %d", i);
+  auto lines = plat::RecentLogLines();
+  ASSERT_EQ(lines.size(), 256u);
+  EXPECT_EQ(lines.front(), "line 44");
+  EXPECT_EQ(lines.back(), "line 299");
+  EXPECT_EQ(plat::LogLineCount(), 300u);
+  const std::string huge(5000, 'x');
+  plat::Log("%s", huge.c_str());
+  EXPECT_EQ(plat::RecentLogLines().back().size(), 1023u);
+  plat::ClearLog();
+  plat::SetLogMuted(false);
+}
+
+TEST(Log, TakesLinesFromManyThreads) {
+  plat::SetLogMuted(true);
+  plat::ClearLog();
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([t] {
+      for (int i = 0; i < 500; ++i) plat::Log("t%d %d", t, i);
+    });
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(plat::LogLineCount(), 2000u);
+  EXPECT_EQ(plat::RecentLogLines().size(), 256u);
+  plat::ClearLog();
+  plat::SetLogMuted(false);
+}
+
+}  // namespace
