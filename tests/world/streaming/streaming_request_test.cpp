@@ -751,11 +751,17 @@ TEST_F(ThreadedReaderTest, LoadsThroughTheReaderThread) {
 TEST_F(ThreadedReaderTest, AReadBusyTooLongStopsGameTimeUntilItSucceeds) {
   Start({{"i0.ipb", 1}});
   hold_ = true;
-  CdStreamSetReadHook([this](int, uint32_t, uint32_t) {
+  std::atomic<bool> entered{false};
+  CdStreamSetReadHook([this, &entered](int, uint32_t, uint32_t) {
+    entered = true;
     while (hold_) std::this_thread::yield();
     return CdReadFault::None;
   });
   CStreaming::RequestModel(IplId(0), STREAMFLAGS_FORCE);
+  // Frames count towards the timeout only once the reader is inside the read.
+  CStreaming::Update();
+  for (int spins = 0; !entered && spins < 5'000'000; ++spins) std::this_thread::yield();
+  ASSERT_TRUE(entered);
   int frames = 0;
   while (CStreaming::s_readErrorChannel == -1 && frames < 10 * kReadPollTimeout) {
     CStreaming::Update();
