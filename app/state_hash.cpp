@@ -1,7 +1,5 @@
 #include "app/state_hash.h"
 
-#include <string>
-#include <vector>
 
 #include "app/frame_timer.h"
 #include "platform/call_record.h"
@@ -39,12 +37,8 @@ uint64_t ComputeGameStateHash() {
   MixValue<int32_t>(h, CFrameTimer::m_playMinutes);
   MixValue<int32_t>(h, CFrameTimer::m_playSeconds);
   MixValue<int32_t>(h, CFrameTimer::m_playMilliseconds);
-  const std::vector<std::string> calls = plat::RecordedCalls();
-  MixValue<uint64_t>(h, calls.size());
-  for (const std::string& name : calls) {
-    Mix(h, name.data(), name.size());
-    MixValue<uint8_t>(h, 0);
-  }
+  MixValue<uint64_t>(h, plat::RecordedCallCount());
+  MixValue<uint64_t>(h, plat::RecordedCallsHash());
   h = CStreaming::HashState(h);
   // The shared random stream, read without advancing it.
   MixValue<uint32_t>(h, plat::CRandState());

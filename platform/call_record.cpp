@@ -4,14 +4,26 @@
 
 namespace plat {
 namespace {
+// Enough for any test; a long headless run drops the oldest half when full.
+constexpr size_t kMaxKept = 1u << 20;
+constexpr uint64_t kFnvOffset = 1469598103934665603ull;
+constexpr uint64_t kFnvPrime = 1099511628211ull;
+
 std::mutex g_mutex;
 std::vector<std::string> g_calls;
+uint64_t g_count = 0;
+uint64_t g_hash = kFnvOffset;
 bool g_on = true;
 }  // namespace
 
 void RecordCall(std::string_view name) {
   std::lock_guard<std::mutex> lock(g_mutex);
-  if (g_on) g_calls.emplace_back(name);
+  if (!g_on) return;
+  if (g_calls.size() >= kMaxKept) g_calls.erase(g_calls.begin(), g_calls.begin() + kMaxKept / 2);
+  g_calls.emplace_back(name);
+  ++g_count;
+  for (char c : name) g_hash = (g_hash ^ static_cast<uint8_t>(c)) * kFnvPrime;
+  g_hash = (g_hash ^ 0u) * kFnvPrime;  // name separator
 }
 
 std::vector<std::string> RecordedCalls() {
@@ -22,6 +34,18 @@ std::vector<std::string> RecordedCalls() {
 void ClearRecordedCalls() {
   std::lock_guard<std::mutex> lock(g_mutex);
   g_calls.clear();
+  g_count = 0;
+  g_hash = kFnvOffset;
+}
+
+uint64_t RecordedCallCount() {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  return g_count;
+}
+
+uint64_t RecordedCallsHash() {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  return g_hash;
 }
 
 void SetCallRecording(bool on) {
