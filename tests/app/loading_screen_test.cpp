@@ -17,6 +17,7 @@
 #include "platform/system.h"
 #include "render/render_services.h"
 #include "shell_harness.h"
+#include "tests/support/log_lines.h"
 
 namespace {
 using shelltest::CountOf;
@@ -127,9 +128,7 @@ TEST_F(LoadingScreenTest, MissingPictureStillDrawsTheScreen) {
   const auto sprites = Sprites();
   ASSERT_EQ(sprites.size(), 1u);
   EXPECT_EQ(sprites[0].texture, "");
-  bool logged = false;
-  for (const std::string& line : plat::RecentLogLines()) logged |= line.find("nosuchpic") != std::string::npos;
-  EXPECT_TRUE(logged);
+  EXPECT_TRUE(LogMentions("nosuchpic"));
 }
 
 TEST_F(LoadingScreenTest, SamePictureLoadsOnceAndANewOneReplacesIt) {

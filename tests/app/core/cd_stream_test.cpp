@@ -19,6 +19,7 @@
 
 #include "platform/log.h"
 #include "platform/paths.h"
+#include "tests/support/log_lines.h"
 
 namespace {
 
@@ -68,12 +69,6 @@ int ThreadCount() {
     closedir(d);
   }
   return n;
-}
-
-bool LogMentions(const std::string& text) {
-  for (const std::string& line : plat::RecentLogLines())
-    if (line.find(text) != std::string::npos) return true;
-  return false;
 }
 
 // Aborts the test program if a scope does not finish: a hang becomes a
@@ -129,6 +124,31 @@ class Gate {
   int entered_ = 0;
   bool open_ = false;
 };
+
+// Starts a one-sector read on channel 0 that the read hook holds, runs `call`
+// on another thread and lets the read finish a moment later; true when
+// `call` returned only after the reader had left the read.
+bool ReturnsOnlyAfterTheHeldRead(uint8_t* buffer, uint32_t sector, void (*call)()) {
+  Gate gate;
+  std::atomic<bool> hookDone{false};
+  CdStreamSetReadHook([&](int, uint32_t, uint32_t) {
+    gate.Enter();
+    hookDone = true;
+    return CdReadFault::None;
+  });
+  if (!CdStreamRead(0, 0, buffer, sector, 1)) return false;
+  gate.WaitEntered(1);
+  std::atomic<bool> readDoneAtReturn{false};
+  std::thread caller([&] {
+    call();
+    readDoneAtReturn = hookDone.load();
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  gate.Open();
+  caller.join();
+  CdStreamSetReadHook({});  // the hook refers to this frame's locals
+  return readDoneAtReturn.load();
+}
 
 class CdStreamTest : public ::testing::Test {
  protected:
@@ -633,25 +653,8 @@ TEST_F(CdStreamTest, HeldReaderLeavesRequestsQueued) {
 TEST_F(CdStreamTest, HoldWaitsForTheReadInProgress) {
   Start(CdStreamMode::Threaded);
   Watchdog dog("hold during a read");
-  Gate gate;
-  std::atomic<bool> hookDone{false};
-  CdStreamSetReadHook([&](int, uint32_t, uint32_t) {
-    gate.Enter();
-    hookDone = true;
-    return CdReadFault::None;
-  });
   std::vector<uint8_t> buf = Fresh(1);
-  ASSERT_TRUE(CdStreamRead(0, 0, buf.data(), 8, 1));
-  gate.WaitEntered(1);
-  std::atomic<bool> readDoneWhenHeld{false};
-  std::thread holder([&] {
-    CdStreamHoldReader();
-    readDoneWhenHeld = hookDone.load();
-  });
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  gate.Open();
-  holder.join();
-  EXPECT_TRUE(readDoneWhenHeld.load());
+  EXPECT_TRUE(ReturnsOnlyAfterTheHeldRead(buf.data(), 8, [] { CdStreamHoldReader(); }));
   EXPECT_EQ(CdStreamSync(0), kCdStatusIdle);
 }
 
@@ -720,26 +723,8 @@ TEST_F(CdStreamTest, ShutdownJoinsTheReader) {
   Start(CdStreamMode::Threaded);
   EXPECT_EQ(ThreadCount(), before + 1);
   Watchdog dog("shutdown");
-  Gate gate;
-  std::atomic<bool> hookDone{false};
-  CdStreamSetReadHook([&](int, uint32_t, uint32_t) {
-    gate.Enter();
-    hookDone = true;
-    return CdReadFault::None;
-  });
   std::vector<uint8_t> buf = Fresh(1);
-  ASSERT_TRUE(CdStreamRead(0, 0, buf.data(), 1, 1));
-  gate.WaitEntered(1);
-  std::atomic<bool> readDoneAtReturn{false};
-  std::thread stopper([&] {
-    CdStreamShutdown();
-    readDoneAtReturn = hookDone.load();
-  });
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  gate.Open();
-  stopper.join();
-  // Shutdown returned only after the reader had left its read.
-  EXPECT_TRUE(readDoneAtReturn.load());
+  EXPECT_TRUE(ReturnsOnlyAfterTheHeldRead(buf.data(), 1, [] { CdStreamShutdown(); }));
   EXPECT_FALSE(CdStreamIsInitialised());
   EXPECT_EQ(ThreadCount(), before + 1);  // the watchdog's thread
   EXPECT_EQ(CdStreamGetStatus(0), kCdStatusError);

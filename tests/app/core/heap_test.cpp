@@ -17,6 +17,7 @@
 #include "app/core/heap_common_block.h"
 #include "app/core/memory_heap.h"
 #include "platform/log.h"
+#include "tests/support/log_lines.h"
 
 #ifndef GAME_SYSTEM_ALLOCATOR
 #define GAME_SYSTEM_ALLOCATOR 0
@@ -26,12 +27,6 @@ namespace {
 
 // Two 256-byte per-tag tables, each with its header.
 constexpr uint32_t kTableBytes = 2 * (256 + 16);
-
-bool LogHas(const char* text) {
-  for (const std::string& line : plat::RecentLogLines())
-    if (line.find(text) != std::string::npos) return true;
-  return false;
-}
 
 void ResetTagStack() {
   while (GetMemoryTagStackDepth() > 0) PopMemoryTag();
@@ -127,7 +122,7 @@ TEST_F(HeapTest, RefusesTooSmallMemory) {
   EXPECT_FALSE(heap.Initialise(buffer, sizeof buffer));
   EXPECT_FALSE(heap.IsInitialised());
   EXPECT_EQ(heap.Allocate(16, 1), nullptr);
-  EXPECT_TRUE(LogHas("too small"));
+  EXPECT_TRUE(LogMentions("too small"));
 }
 
 // ---------------------------------------------------------------------------
@@ -196,7 +191,7 @@ TEST_F(HeapTest, RefusesTagsOutsideTheTables) {
   for (MemoryTag tag : {0, -2, 64, 1000}) {
     plat::ClearLog();
     EXPECT_EQ(h.heap.Allocate(64, tag), nullptr) << tag;
-    EXPECT_TRUE(LogHas("memory tag")) << tag;
+    EXPECT_TRUE(LogMentions("memory tag")) << tag;
   }
   void* p = h.heap.Allocate(64, -1);
   ASSERT_NE(p, nullptr);
@@ -305,11 +300,11 @@ TEST_F(HeapTest, BadFreesAreLoggedAndIgnored) {
   std::memset(a, 0, 128);  // zeroed payload must not pass for a header
   uint32_t used = h.heap.GetBytesInUse();
   h.heap.Free(a + 16);  // inside the block
-  EXPECT_TRUE(LogHas("not a block"));
+  EXPECT_TRUE(LogMentions("not a block"));
   h.heap.Free(a);
   plat::ClearLog();
   h.heap.Free(a);
-  EXPECT_TRUE(LogHas("already free"));
+  EXPECT_TRUE(LogMentions("already free"));
   int stackObject = 0;
   plat::ClearLog();
   h.heap.Free(&stackObject);  // outside the heap: silently ignored
@@ -461,7 +456,7 @@ TEST_F(HeapTest, AlignedAllocationKeepsTheRawBlockBeforeIt) {
     ExpectSound(heap);
   }
   EXPECT_EQ(set.heaps.AllocateAligned(100, 48, 1), nullptr);
-  EXPECT_TRUE(LogHas("power of two"));
+  EXPECT_TRUE(LogMentions("power of two"));
 }
 
 TEST_F(HeapTest, ProgramAlignedAllocation) {
@@ -681,14 +676,14 @@ TEST_F(HeapTest, ReservationFailureLeavesThatHeapEmpty) {
     layout.reserve = c.reserve;
     OwnedHeaps set(layout);
     EXPECT_FALSE(set.ok);
-    EXPECT_TRUE(LogHas(c.logged)) << c.logged;
+    EXPECT_TRUE(LogMentions(c.logged)) << c.logged;
     EXPECT_EQ(set.heaps.Allocate(1000, 12) != nullptr, c.mainWorks);
     EXPECT_EQ(set.heaps.Allocate(1000, 1) != nullptr, c.simpleWorks);
     EXPECT_EQ(set.heaps.Allocate(1000, 40) != nullptr, c.simpleWorks);
     EXPECT_EQ(set.heaps.Allocate(10, 38) != nullptr, c.simpleWorks);
     EXPECT_EQ(set.heaps.AllocateAligned(100, 64, 1) != nullptr, c.simpleWorks);
     if (!c.simpleWorks) {
-      EXPECT_TRUE(LogHas("sub-heap"));
+      EXPECT_TRUE(LogMentions("sub-heap"));
       EXPECT_FALSE(set.heaps.GetSubHeap().IsInitialised());
     }
   }
@@ -736,7 +731,7 @@ TEST_F(HeapTest, TagStackRefusesBadTagsAndOverflow) {
   for (const Case& c : bad) {
     plat::ClearLog();
     PushMemoryTag(c.tag);
-    EXPECT_TRUE(LogHas("refused")) << c.tag;
+    EXPECT_TRUE(LogMentions("refused")) << c.tag;
     EXPECT_EQ(GetCurrentMemoryTag(), 23);
     EXPECT_EQ(PopMemoryTag(), 23);
     EXPECT_EQ(GetCurrentMemoryTag(), 23);  // the pop pairs with the refused push
@@ -748,7 +743,7 @@ TEST_F(HeapTest, TagStackRefusesBadTagsAndOverflow) {
   plat::ClearLog();
   EXPECT_EQ(PushMemoryTag(50), kMemoryTagStackSize);
   EXPECT_EQ(PushMemoryTag(51), kMemoryTagStackSize);
-  EXPECT_TRUE(LogHas("tag stack full"));
+  EXPECT_TRUE(LogMentions("tag stack full"));
   EXPECT_EQ(GetCurrentMemoryTag(), 25);
   EXPECT_EQ(GetMemoryTagStackDepth(), kMemoryTagStackSize);
   EXPECT_EQ(PopMemoryTag(), 25);  // the two refused pushes
@@ -758,7 +753,7 @@ TEST_F(HeapTest, TagStackRefusesBadTagsAndOverflow) {
   EXPECT_EQ(GetCurrentMemoryTag(), 1);
   plat::ClearLog();
   EXPECT_EQ(PopMemoryTag(), 1);
-  EXPECT_TRUE(LogHas("empty"));
+  EXPECT_TRUE(LogMentions("empty"));
 }
 
 TEST_F(HeapTest, TagStackIsTheMainThreadsOnly) {
@@ -888,7 +883,7 @@ TEST_F(HeapTest, PoolRefusesFreesIntoPagesNeverHandedOut) {
     EXPECT_EQ(pool->Free(slot, false), CHeapCommonBlock::FreeResult::BadPointer) << page;
     plat::ClearLog();
     h.heap.Free(slot);
-    EXPECT_TRUE(LogHas("not a block")) << page;
+    EXPECT_TRUE(LogMentions("not a block")) << page;
     ExpectSound(h.heap);
   }
   // The untouched pages still serve every class.

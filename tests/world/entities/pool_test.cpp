@@ -8,14 +8,9 @@
 #include <string>
 
 #include "platform/log.h"
+#include "tests/support/log_lines.h"
 
 namespace {
-
-bool LoggedSomething(const char* needle) {
-  for (const std::string& line : plat::RecentLogLines())
-    if (line.find(needle) != std::string::npos) return true;
-  return false;
-}
 
 class PoolTest : public ::testing::Test {
  protected:
@@ -260,14 +255,14 @@ TEST_F(PoolTest, BadDeletesAreLoggedAndChangeNothing) {
   pool.Delete(nullptr);
   EXPECT_EQ(plat::LogLineCount(), 0u);
   pool.Delete(&local);
-  EXPECT_TRUE(LoggedSomething("outside the pool"));
+  EXPECT_TRUE(LogMentions("outside the pool"));
   pool.Delete(a + 4);
   EXPECT_EQ(pool.GetNoOfUsedSpaces(), 3);
   pool.Delete(a + 32);
   const int32_t cursor = pool.GetCursor();
   plat::ClearLog();
   pool.Delete(a + 32);  // twice
-  EXPECT_TRUE(LoggedSomething("free slot 1"));
+  EXPECT_TRUE(LogMentions("free slot 1"));
   EXPECT_EQ(pool.GetStatus(1), 0x81);
   EXPECT_EQ(pool.GetCursor(), cursor);
   EXPECT_EQ(pool.GetNoOfUsedSpaces(), 2);
@@ -344,7 +339,7 @@ TEST_F(PoolTest, FlushLeavesAnEmptyPoolThatRefusesEverything) {
   EXPECT_EQ(pool.GetIndex(p), -1);
   EXPECT_EQ(pool.GetNoOfUsedSpaces(), 0);
   pool.Delete(p);
-  EXPECT_TRUE(LoggedSomething("outside the pool"));
+  EXPECT_TRUE(LogMentions("outside the pool"));
 }
 
 TEST_F(PoolTest, CreateRefusesBadSizes) {

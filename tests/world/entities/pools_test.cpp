@@ -9,14 +9,9 @@
 #include "platform/call_record.h"
 #include "platform/log.h"
 #include "world/entities/ptr_node.h"
+#include "tests/support/log_lines.h"
 
 namespace {
-
-bool LoggedSomething(const char* needle) {
-  for (const std::string& line : plat::RecentLogLines())
-    if (line.find(needle) != std::string::npos) return true;
-  return false;
-}
 
 class PoolsTest : public ::testing::Test {
  protected:
@@ -89,7 +84,7 @@ TEST_F(PoolsTest, InitialiseAndShutDownAreSafeToRepeat) {
   void* p = ped->New();
   plat::ClearLog();
   CPools::Initialise();
-  EXPECT_TRUE(LoggedSomething("already"));
+  EXPECT_TRUE(LogMentions("already"));
   EXPECT_EQ(CPools::GetPedPool(), ped);
   EXPECT_EQ(ped->GetIndex(p), 0);
   CPools::ShutDown();
@@ -212,7 +207,7 @@ TEST_F(PoolsTest, EntryInfoNodePoolRefusesWhenFull) {
   }
   EXPECT_EQ(plat::LogLineCount(), 0u);
   EXPECT_EQ(CPools::NewEntryInfoNode(), nullptr);
-  EXPECT_TRUE(LoggedSomething("EntryInfoNode pool full"));
+  EXPECT_TRUE(LogMentions("EntryInfoNode pool full"));
   EXPECT_EQ(CPools::NewEntryInfoNode(), nullptr);
   EXPECT_EQ(plat::LogLineCount(), 1u);  // once per spell of fullness
   CPools::DeleteEntryInfoNode(nodes[1234]);
@@ -364,7 +359,7 @@ TEST_F(MakeEmptyTest, SlotsTheHookLeavesAreReleased) {
   CPools::SetMakeEmptyHooks({&RecordFade, &RecordOnly, &RecordScripts});
   CPools::MakeEmpty();
   ExpectEntityPoolsEmpty();
-  EXPECT_TRUE(LoggedSomething("still in use"));
+  EXPECT_TRUE(LogMentions("still in use"));
 }
 
 TEST_F(MakeEmptyTest, EntitiesFreedByAnotherDeleteAreSkipped) {

@@ -7,14 +7,9 @@
 
 #include "platform/log.h"
 #include "world/entities/pools.h"
+#include "tests/support/log_lines.h"
 
 namespace {
-
-bool LoggedSomething(const char* needle) {
-  for (const std::string& line : plat::RecentLogLines())
-    if (line.find(needle) != std::string::npos) return true;
-  return false;
-}
 
 class PtrNodeTest : public ::testing::Test {
  protected:
@@ -95,7 +90,7 @@ TEST_F(PtrNodeTest, RemovingANodeOfAnotherListChangesNothing) {
   Push(a, kPoolKindPed, 2);
   PtrNode* stranger = Push(b, kPoolKindPed, 9);
   RemovePtrNode(stranger, a);
-  EXPECT_TRUE(LoggedSomething("not in the list"));
+  EXPECT_TRUE(LogMentions("not in the list"));
   EXPECT_EQ(Slots(a), (std::vector<int32_t>{2, 1}));
   plat::ClearLog();
   int notANode = 0;
@@ -113,20 +108,20 @@ TEST_F(PtrNodeTest, CorruptLinksEndTheWalk) {
   PtrNode* first = Push(head, kPoolKindPed, 1);
   first->SetNextIndex(15000);  // past the pool, below the end marker
   EXPECT_EQ(GetNextPtrNode(first), nullptr);
-  EXPECT_TRUE(LoggedSomething("outside the PtrNode pool"));
+  EXPECT_TRUE(LogMentions("outside the PtrNode pool"));
   // A list that loops on itself still clears.
   PtrNode* second = Push(head, kPoolKindPed, 2);
   first->SetNextIndex(static_cast<uint32_t>(GetPtrNodeIndex(second)));
   PtrNode* stranger = nullptr;
   PtrNode* lost = Push(stranger, kPoolKindPed, 3);
   RemovePtrNode(lost, head);  // walks the loop, gives up
-  EXPECT_TRUE(LoggedSomething("not in the list"));
+  EXPECT_TRUE(LogMentions("not in the list"));
   plat::ClearLog();
   ClearPtrNodeList(head);
   EXPECT_EQ(head, nullptr);
   // Both nodes freed, and the loop reported once rather than per node.
   EXPECT_EQ(CPools::GetPtrNodePool()->GetNoOfUsedSpaces(), 1);
-  EXPECT_TRUE(LoggedSomething("links back"));
+  EXPECT_TRUE(LogMentions("links back"));
   EXPECT_EQ(plat::LogLineCount(), 1u);
 }
 
@@ -135,7 +130,7 @@ TEST_F(PtrNodeTest, FullPoolIsLoggedAndRefused) {
   EXPECT_EQ(plat::LogLineCount(), 0u);
   EXPECT_EQ(NewPtrNode(), nullptr);
   EXPECT_EQ(NewPtrNode(), nullptr);
-  EXPECT_TRUE(LoggedSomething("PtrNode pool full"));
+  EXPECT_TRUE(LogMentions("PtrNode pool full"));
   EXPECT_EQ(plat::LogLineCount(), 1u);
   PtrNode* last = PtrNodeBase + 14999;
   last->word = 0xDEADBEEF;

@@ -19,6 +19,7 @@
 #include "platform/paths.h"
 #include "tools/lib/demo_stream_archive.h"
 #include "tools/lib/img_archive_writer.h"
+#include "tests/support/log_lines.h"
 
 namespace {
 
@@ -26,12 +27,6 @@ void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::filesystem::create_directories(std::filesystem::path(path).parent_path());
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-bool LogMentions(const std::string& text) {
-  for (const std::string& line : plat::RecentLogLines())
-    if (line.find(text) != std::string::npos) return true;
-  return false;
 }
 
 struct Place {
