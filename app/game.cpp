@@ -14,7 +14,7 @@
 #include "app/core/cd_stream.h"
 #include "app/core/memory_heap.h"
 #include "app/core/name_hash.h"
-#include "app/frame_timer.h"
+#include "app/core/frame_timer.h"
 #include "app/game_loop.h"
 #include "app/interim_services.h"
 #include "app/loading_screen.h"

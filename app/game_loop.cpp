@@ -5,7 +5,7 @@
 #include "anim/am_manager.h"
 #include "app/core/memory_heap.h"
 #include "app/core/name_hash.h"
-#include "app/frame_timer.h"
+#include "app/core/frame_timer.h"
 #include "app/game.h"
 #include "app/interim_services.h"
 #include "app/loading_screen.h"

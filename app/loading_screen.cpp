@@ -9,7 +9,7 @@
 
 #include "app/core/memory_heap.h"
 #include "app/core/name_hash.h"
-#include "app/frame_timer.h"
+#include "app/core/frame_timer.h"
 #include "app/game_loop.h"
 #include "app/interim_services.h"
 #include "app/win_main.h"

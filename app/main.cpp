@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/frame_timer.h"
+#include "app/core/frame_timer.h"
 #include "app/state_hash.h"
 #include "app/win_main.h"
 #include "frontend/front_end.h"

@@ -1,7 +1,7 @@
 #include "app/state_hash.h"
 
 
-#include "app/frame_timer.h"
+#include "app/core/frame_timer.h"
 #include "platform/call_record.h"
 #include "platform/crand.h"
 #include "world/streaming/streaming.h"

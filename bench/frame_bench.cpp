@@ -2,7 +2,7 @@
 // own orchestration. Reference: the same loop with an empty body.
 #include <benchmark/benchmark.h>
 
-#include "app/frame_timer.h"
+#include "app/core/frame_timer.h"
 #include "app/game.h"
 #include "app/game_loop.h"
 #include "app/win_main.h"

@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "app/core/text_archive.h"
-#include "app/file_buffer.h"
+#include "app/core/file_buffer.h"
 #include "platform/log.h"
 #include "platform/paths.h"
 #include "tools/lib/text_archive_writer.h"
-#include "world/loading/file_mgr.h"
+#include "app/core/file_mgr.h"
 
 namespace {
 

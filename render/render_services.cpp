@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "app/frame_timer.h"
+#include "app/core/frame_timer.h"
 #include "frontend/front_end.h"
 #include "platform/clock.h"
 #include "platform/log.h"

@@ -4,7 +4,7 @@
 #include <new>
 
 #include "platform/log.h"
-#include "world/loading/file_mgr.h"
+#include "app/core/file_mgr.h"
 
 namespace {
 alignas(16) uint8_t g_sharedBuffer[kSharedFileBufferSize];

@@ -15,7 +15,7 @@
 
 #include "app/core/matrix.h"
 #include "app/core/vector.h"
-#include "world/loading/file_mgr.h"
+#include "app/core/file_mgr.h"
 
 class Archive;
 

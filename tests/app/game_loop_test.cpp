@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "app/frame_timer.h"
+#include "app/core/frame_timer.h"
 #include "app/game.h"
 #include "app/interim_services.h"
 #include "app/win_main.h"

@@ -6,7 +6,7 @@
 
 #include "ai/ai_services.h"
 #include "anim/am_manager.h"
-#include "app/frame_timer.h"
+#include "app/core/frame_timer.h"
 #include "app/interim_services.h"
 #include "camera/camera_manager.h"
 #include "app/game_loop.h"

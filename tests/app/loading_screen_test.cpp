@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/core/name_hash.h"
-#include "app/frame_timer.h"
+#include "app/core/frame_timer.h"
 #include "app/interim_services.h"
 #include "app/win_main.h"
 #include "camera/camera_manager.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "anim/am_manager.h"
-#include "app/frame_timer.h"
+#include "app/core/frame_timer.h"
 #include "app/game.h"
 #include "app/game_loop.h"
 #include "app/interim_services.h"

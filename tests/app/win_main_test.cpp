@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/frame_timer.h"
+#include "app/core/frame_timer.h"
 #include "app/interim_services.h"
 #include "app/loading_screen.h"
 #include "app/state_hash.h"

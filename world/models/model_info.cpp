@@ -11,7 +11,7 @@
 #include "platform/log.h"
 #include "world/entities/pool.h"
 #include "world/entities/pools.h"
-#include "world/loading/file_mgr.h"
+#include "app/core/file_mgr.h"
 #include "world/models/model_name_tree.h"
 
 ModelIndexRange CModelInfo::ms_weaponRange;

@@ -8,7 +8,7 @@
 #include "anim/am_manager.h"
 #include "app/core/cd_stream.h"
 #include "app/core/memory_heap.h"
-#include "app/frame_timer.h"
+#include "app/core/frame_timer.h"
 #include "app/interim_services.h"
 #include "platform/call_record.h"
 #include "platform/clock.h"

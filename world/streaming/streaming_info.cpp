@@ -18,7 +18,7 @@
 #include "platform/call_record.h"
 #include "platform/log.h"
 #include "render/render_services.h"
-#include "world/loading/file_mgr.h"
+#include "app/core/file_mgr.h"
 #include "world/streaming/streaming.h"
 #include "world/streaming/streaming_kinds.h"
 #include "world/streaming/streaming_models.h"

@@ -5,7 +5,7 @@
 #include "anim/am_manager.h"
 #include "app/core/cd_stream.h"
 #include "app/core/memory_heap.h"
-#include "app/frame_timer.h"
+#include "app/core/frame_timer.h"
 #include "render/render_services.h"
 #include "tools/lib/img_archive_writer.h"
 #include "world/models/model_info.h"

@@ -9,7 +9,7 @@
 #include "anim/am_manager.h"
 #include "app/core/cd_stream.h"
 #include "app/core/name_hash.h"
-#include "app/frame_timer.h"
+#include "app/core/frame_timer.h"
 #include "render/render_services.h"
 #include "streaming_fixture.h"
 

@@ -1,4 +1,4 @@
-#include "world/loading/file_mgr.h"
+#include "app/core/file_mgr.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

@@ -1,4 +1,4 @@
-#include "app/file_buffer.h"
+#include "app/core/file_buffer.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 // of engine names the application object creates and releases.
 #include <cstdint>
 
-#include "world/loading/file_mgr.h"
+#include "app/core/file_mgr.h"
 
 class CFileBuffer {
  public:
