@@ -1,3 +1,4 @@
+#include "platform/faults.h"
 #include "platform/clock.h"
 
 #include <atomic>
@@ -13,7 +14,6 @@ std::mutex g_mutex;
 clock::Mode g_mode = clock::Mode::Fake;
 int64_t g_fakeFreq = 10'000'000;
 int64_t g_fakeCounter = 0;
-bool g_fails = false;
 uint64_t g_sleepCalls = 0;
 uint64_t g_sleepTotal = 0;
 
@@ -52,14 +52,14 @@ void AdvanceLocked(int64_t counts) {
 
 bool QueryPerformanceCounter(int64_t* out) {
   std::lock_guard<std::mutex> lock(g_mutex);
-  if (g_fails || !out) return false;
+  if (!out || TakeFault(Fault::kCounterRead)) return false;
   *out = g_mode == clock::Mode::Fake ? g_fakeCounter : RealCounts();
   return true;
 }
 
 bool QueryPerformanceFrequency(int64_t* out) {
   std::lock_guard<std::mutex> lock(g_mutex);
-  if (g_fails || !out) return false;
+  if (!out || TakeFault(Fault::kCounterRead)) return false;
   *out = g_mode == clock::Mode::Fake ? g_fakeFreq : 10'000'000;
   return true;
 }
@@ -97,7 +97,7 @@ void Reset() {
   std::lock_guard<std::mutex> lock(g_mutex);
   g_fakeFreq = 10'000'000;
   g_fakeCounter = 0;
-  g_fails = false;
+  DisarmFault(Fault::kCounterRead);
   g_sleepCalls = 0;
   g_sleepTotal = 0;
 }
@@ -122,10 +122,6 @@ void AdvanceMs(double ms) {
 int64_t FakeCounter() {
   std::lock_guard<std::mutex> lock(g_mutex);
   return g_fakeCounter;
-}
-void SetCounterFails(bool fails) {
-  std::lock_guard<std::mutex> lock(g_mutex);
-  g_fails = fails;
 }
 uint64_t SleepCalls() {
   std::lock_guard<std::mutex> lock(g_mutex);

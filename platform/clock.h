@@ -7,7 +7,7 @@
 namespace plat {
 
 // Performance-counter style reads. They return false when the counter cannot
-// be read (fault injection), leaving *out untouched.
+// be read (Fault::kCounterRead), leaving *out untouched.
 bool QueryPerformanceCounter(int64_t* out);
 bool QueryPerformanceFrequency(int64_t* out);
 // Milliseconds since the clock started, wrapping at 2^32.
@@ -27,8 +27,6 @@ void AdvanceCounts(int64_t counts);
 void AdvanceMicroseconds(int64_t us);
 void AdvanceMs(double ms);
 int64_t FakeCounter();
-// Fault injection: while set, QueryPerformanceCounter/Frequency fail.
-void SetCounterFails(bool fails);
 // Recording: number of Sleep calls and the total milliseconds asked for.
 uint64_t SleepCalls();
 uint64_t SleepTotalMs();

@@ -47,4 +47,22 @@ void ClearLog() {
   g_lines.clear();
   g_count = 0;
 }
+// A name as it can safely go into a log line: control bytes escaped, cut short.
+std::string PrintableName(std::string_view name) {
+  std::string out;
+  for (size_t i = 0; i < name.size() && out.size() < 200; ++i) {
+    unsigned char c = static_cast<unsigned char>(name[i]);
+    if (c < 0x20 || c == 0x7F) {
+      static const char kHex[] = "0123456789abcdef";
+      out += "\\x";
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  if (out.size() >= 200) out += "...";
+  return out;
+}
+
 }  // namespace plat

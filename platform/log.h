@@ -3,9 +3,12 @@
 // so tests can see that a refusal was reported.
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace plat {
+// A name as it can safely go into a log line: control bytes escaped, cut short.
+std::string PrintableName(std::string_view name);
 void Log(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 void SetLogMuted(bool muted);
 std::vector<std::string> RecentLogLines();  // oldest first, at most 256

@@ -13,12 +13,12 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/faults.h"
 #include "platform/log.h"
 
 namespace plat {
 namespace {
 std::mutex g_mutex;
-bool g_moduleFails = false;
 std::string g_dataRoot;
 std::string g_configFolder;
 std::string g_saveFolder;
@@ -72,21 +72,13 @@ std::optional<std::string> FindEntry(const std::string& dir, const std::string& 
 }  // namespace
 
 bool GetModuleFileName(std::string* out) {
-  {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    if (g_moduleFails) return false;
-  }
+  if (TakeFault(Fault::kModuleFileName)) return false;
   char buf[PATH_MAX];
   ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
   if (n <= 0) return false;
   buf[n] = 0;
   if (out) *out = buf;
   return true;
-}
-
-void SetModuleFileNameFails(bool fails) {
-  std::lock_guard<std::mutex> lock(g_mutex);
-  g_moduleFails = fails;
 }
 
 std::string DataRoot() {
@@ -164,23 +156,6 @@ namespace {
 constexpr size_t kMaxDataName = 1024;
 constexpr size_t kMaxComponent = NAME_MAX;
 
-// A name as it can safely go into a log line: control bytes escaped, cut short.
-std::string Printable(std::string_view name) {
-  std::string out;
-  for (size_t i = 0; i < name.size() && out.size() < 200; ++i) {
-    unsigned char c = static_cast<unsigned char>(name[i]);
-    if (c < 0x20 || c == 0x7F) {
-      static const char kHex[] = "0123456789abcdef";
-      out += "\\x";
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  if (out.size() >= 200) out += "...";
-  return out;
-}
 
 std::optional<std::string> RealPath(const std::string& path) {
   char* real = realpath(path.c_str(), nullptr);
@@ -198,7 +173,7 @@ bool Inside(const std::string& real, const std::string& rootReal) {
 }
 
 void Refuse(std::string_view name, const char* why) {
-  Log("file: refused data name '%s' (%s)", Printable(name).c_str(), why);
+  Log("file: refused data name '%s' (%s)", PrintableName(name).c_str(), why);
 }
 }  // namespace
 
@@ -275,84 +250,6 @@ std::optional<std::string> ResolveDataPath(std::string_view name, bool forWrite)
     }
   }
   return path;
-}
-
-namespace {
-std::atomic<uint64_t> g_tempCounter{0};
-std::atomic<bool> g_writeFails{false};
-}  // namespace
-
-void SetWriteFileFails(bool fails) { g_writeFails.store(fails); }
-
-bool WriteFileAtomic(const std::string& path, const void* data, size_t size) {
-  if (path.empty() || path.back() == '/' || path.find('\0') != std::string::npos ||
-      (!data && size > 0)) {
-    Log("file: refused to write '%s' (bad path or data)", Printable(path).c_str());
-    return false;
-  }
-  const size_t slash = path.rfind('/');
-  const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-  const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-  if (base == "." || base == "..") {
-    Log("file: refused to write '%s' (not a file name)", Printable(path).c_str());
-    return false;
-  }
-  // The temporary sits beside the target so the rename cannot cross file
-  // systems; process id and a counter keep two writers (threads or programs)
-  // off each other's file, and O_EXCL makes sure of it.
-  std::string tmp;
-  int fd = -1;
-  for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-    tmp = (dir == "/" ? "" : dir) + "/." + base.substr(0, 64) + "." +
-          std::to_string(static_cast<long long>(getpid())) + "." +
-          std::to_string(g_tempCounter.fetch_add(1)) + ".tmp";
-    fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0 && errno != EEXIST) break;
-  }
-  if (fd < 0) {
-    Log("file: cannot write '%s': %s", Printable(path).c_str(), strerror(errno));
-    return false;
-  }
-  auto fail = [&](const char* what, int err) {
-    if (fd >= 0) close(fd);
-    unlink(tmp.c_str());
-    Log("file: cannot write '%s' (%s): %s", Printable(path).c_str(), what, strerror(err));
-    return false;
-  };
-  const char* p = static_cast<const char*>(data);
-  size_t left = size;
-  if (g_writeFails.load() && left > 0) {
-    // A full disk: part of the data lands, then the write fails.
-    size_t half = left / 2;
-    while (half > 0) {
-      ssize_t n = write(fd, p, half);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      p += n;
-      half -= static_cast<size_t>(n);
-    }
-    return fail("write", ENOSPC);
-  }
-  while (left > 0) {
-    ssize_t n = write(fd, p, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return fail("write", errno);
-    if (n == 0) return fail("write", EIO);
-    p += n;
-    left -= static_cast<size_t>(n);
-  }
-  if (fsync(fd) != 0) return fail("flush", errno);
-  const int closed = close(fd);
-  fd = -1;
-  if (closed != 0) return fail("close", errno);
-  if (rename(tmp.c_str(), path.c_str()) != 0) return fail("rename", errno);
-  // The rename itself is only durable once the folder is flushed too.
-  int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd >= 0) {
-    fsync(dfd);
-    close(dfd);
-  }
-  return true;
 }
 
 }  // namespace plat

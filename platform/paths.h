@@ -9,9 +9,8 @@
 namespace plat {
 
 // The running program's full path, as the module-file-name call returns it;
-// false when it cannot be found (or when a test makes it fail).
+// false when it cannot be found (Fault::kModuleFileName).
 bool GetModuleFileName(std::string* out);
-void SetModuleFileNameFails(bool fails);
 
 // Data root: GAME_DATA_ROOT when set, else the executable's folder. Always
 // ends without a slash.
@@ -33,12 +32,5 @@ bool EnsureFolder(const std::string& folder);  // creates it and its parents
 // reading, every component must exist; for writing, missing trailing
 // components keep the given spelling.
 std::optional<std::string> ResolveDataPath(std::string_view name, bool forWrite = false);
-
-// Writes through a temporary file in the same folder, flushed and renamed over
-// the target, so a crash never leaves a half-written file. The temporary's
-// name is unique per call, and it is removed again when anything fails.
-bool WriteFileAtomic(const std::string& path, const void* data, size_t size);
-// Fault injection: while set, every WriteFileAtomic fails as on a full disk.
-void SetWriteFileFails(bool fails);
 
 }  // namespace plat

@@ -1,3 +1,4 @@
+#include "platform/disk_file.h"
 #include "platform/settings.h"
 
 #include <cerrno>

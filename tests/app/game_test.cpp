@@ -1,3 +1,4 @@
+#include "platform/disk_file.h"
 #include "app/game.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+#include "platform/faults.h"
 #include "shell_harness.h"
 
 #include <unistd.h>
@@ -48,7 +49,7 @@ void ResetEverything() {
   plat::ClearErrorBoxes();
   plat::ClearExitCalls();
   plat::SetExitHandler([](int code) { throw ExitCalled{code}; });
-  plat::SetModuleFileNameFails(false);
+  plat::DisarmFault(plat::Fault::kModuleFileName);
   plat::SetLogMuted(true);
   plat::ClearLog();
   // One tree per test process: ctest runs tests side by side.

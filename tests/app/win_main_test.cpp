@@ -1,3 +1,4 @@
+#include "platform/faults.h"
 #include "app/win_main.h"
 
 #include <cmath>
@@ -128,7 +129,7 @@ TEST_P(AccessibilityTest, HotKeysOffWhileRunningOnlyForFeaturesThatAreOff) {
   plat::accessibility::SetSystemFlags(c.sticky, c.toggle, c.filter);
   // A missing program path stops start-up right after the hot-keys are set,
   // with nothing given back.
-  plat::SetModuleFileNameFails(true);
+  plat::ArmFault(plat::Fault::kModuleFileName);
   char line[] = "";
   EXPECT_EQ(WinMain(1, 0, line, 1), 0);
   uint32_t s, t, f;

@@ -1,3 +1,4 @@
+#include "platform/faults.h"
 #include "platform/clock.h"
 
 #include <gtest/gtest.h>
@@ -23,7 +24,7 @@ TEST(FakeClock, AdvancesOnlyWhenTold) {
   plat::Sleep(250);
   EXPECT_EQ(plat::GetTickCount(), 260u);
   EXPECT_EQ(plat::clock::SleepTotalMs(), 250u);
-  plat::clock::SetCounterFails(true);
+  plat::ArmFault(plat::Fault::kCounterRead);
   EXPECT_FALSE(plat::QueryPerformanceCounter(&b));
   plat::clock::Reset();
 }

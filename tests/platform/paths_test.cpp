@@ -1,3 +1,5 @@
+#include "platform/disk_file.h"
+#include "platform/faults.h"
 #include "platform/paths.h"
 
 #include <dirent.h>
@@ -83,10 +85,10 @@ class PathsTest : public ::testing::Test {
     plat::SetDataRoot(root_);
     plat::SetLogMuted(true);
     plat::ClearLog();
-    plat::SetWriteFileFails(false);
+    plat::DisarmFault(plat::Fault::kFileWrite);
   }
   void TearDown() override {
-    plat::SetWriteFileFails(false);
+    plat::DisarmFault(plat::Fault::kFileWrite);
     plat::SetDataRoot("");
     plat::SetLogMuted(false);
     plat::ClearLog();
@@ -225,12 +227,12 @@ TEST_F(PathsTest, WriteFileAtomicReplacesTheTargetAndLeavesNoTemporary) {
 TEST_F(PathsTest, WriteFileAtomicFailureKeepsTheOldFileAndCleansUp) {
   const std::string target = root_ + "/Models/keep.bin";
   WriteText(target, "good");
-  plat::SetWriteFileFails(true);
+  plat::ArmFault(plat::Fault::kFileWrite);
   const std::string data(100000, 'x');
   const size_t before = plat::LogLineCount();
   EXPECT_FALSE(plat::WriteFileAtomic(target, data.data(), data.size()));
   EXPECT_GT(plat::LogLineCount(), before);
-  plat::SetWriteFileFails(false);
+  plat::DisarmFault(plat::Fault::kFileWrite);
   EXPECT_EQ(ReadText(target), "good");
   auto names = ListDir(root_ + "/Models");
   std::sort(names.begin(), names.end());

@@ -1,3 +1,4 @@
+#include "platform/disk_file.h"
 #include "tools/lib/demo_data.h"
 
 #include <string_view>

@@ -1,3 +1,4 @@
+#include "platform/disk_file.h"
 #include "tools/lib/text_archive_writer.h"
 
 #include <cstdio>

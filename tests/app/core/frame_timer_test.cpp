@@ -1,3 +1,4 @@
+#include "platform/faults.h"
 #include "app/core/frame_timer.h"
 
 #include <gtest/gtest.h>
@@ -101,7 +102,7 @@ TEST_F(FrameTimerTest, RealTimeAndSync) {
   Frame(30);
   CFrameTimer::SyncPreviousTime();
   EXPECT_EQ(CFrameTimer::GetFrameDeltaMs(), 0);
-  plat::clock::SetCounterFails(true);
+  plat::ArmFault(plat::Fault::kCounterRead);
   EXPECT_EQ(CFrameTimer::GetRealTimeMs(), 1u);
   // A failed read keeps the old counter: the frame is 0 ms, never negative.
   const uint32_t time = CFrameTimer::m_gameTimeMs;
@@ -112,7 +113,7 @@ TEST_F(FrameTimerTest, RealTimeAndSync) {
 TEST_F(FrameTimerTest, CounterFailingFromTheStartNeverRunsBackwards) {
   plat::clock::AdvanceMs(500);
   CFrameTimer::Initialise();
-  plat::clock::SetCounterFails(true);
+  plat::ArmFault(plat::Fault::kCounterRead);
   CFrameTimer::Update(false);
   EXPECT_EQ(CFrameTimer::m_gameTimeMs, 0u);
   EXPECT_GE(CFrameTimer::m_realTimeMs, 0);

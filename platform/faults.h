@@ -1,0 +1,28 @@
+#pragma once
+// Fault injection for every platform service, one switch per fault. Tests
+// and the bad-input runs arm a fault; the service that checks it fails the
+// way the real system would. Armed faults are process-wide and thread-safe.
+#include <cstdint>
+
+namespace plat {
+
+enum class Fault : uint8_t {
+  kCounterRead,     // the performance counter and frequency cannot be read
+  kModuleFileName,  // the executable's path cannot be found
+  kFileRead,        // a read fails
+  kFileShortRead,   // a read returns half of what was asked
+  kFileWrite,       // a write stops half-way, as on a full disk
+  kFolderFlush,     // flushing a folder after a rename fails
+  kCount
+};
+
+// Armed for the next `times` checks, or until disarmed when times < 0.
+void ArmFault(Fault fault, int times = -1);
+void DisarmFault(Fault fault);
+void DisarmAllFaults();
+// Services call this where the fault would strike: true means fail now
+// (and counts one use of a limited arming).
+bool TakeFault(Fault fault);
+bool FaultArmed(Fault fault);
+
+}  // namespace plat
