@@ -6,6 +6,9 @@
 
 #include "world/loading/archive_dir.h"
 #include "world/streaming/streaming.h"
+#include "world/streaming/streaming_kinds.h"
+
+struct AM_AnimGroupEntry;
 
 namespace streaming_detail {
 
@@ -70,5 +73,46 @@ void ListRemove(int32_t index);
 uint8_t* ChannelBuffer(int32_t channel);
 // Logs a refusal, at most a few dozen times per run.
 void LogIgnored(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+
+// Shared by the request, reading and memory code (streaming_common.cpp).
+int32_t IdOfIndex(int32_t index);
+int32_t IndexOfId(int32_t id);
+int32_t SlotOf(int32_t id);
+int32_t TxdIdOfModel(int32_t model);
+bool IsLoadedOrReading(const CStreamingInfo* info);
+// Off the request list, with the counters; PRIORITY is cleared.
+void TakeOffRequestList(int32_t index);
+void PutAtLoadedHead(int32_t index);
+// Gives an item up for good: it stays unloaded and requests of it are
+// refused until ClearFailedItems.
+void MarkFailed(int32_t id, const char* why);
+// A conversion failed: the item is requested again with its flags, and given
+// up after a few failures.
+void RequestAgainAfterFailure(int32_t id, uint8_t flags, bool hadPriority);
+bool ConvertWithHandler(StreamingKind kind, int32_t slot, const uint8_t* data, uint32_t bytes,
+                        int tag);
+bool TxdHoldsDictionary(int32_t slot);
+AM_AnimGroupEntry* AnimGroupEntry(int32_t id, AM_AnimPackage** packageOut = nullptr,
+                                  int32_t* localOut = nullptr);
+// Whether a model's dependants allow it to be read now.
+enum class DepsState { Ready, Waiting, Broken };
+DepsState ModelDeps(int32_t model, uint8_t flags, bool requestMissing, int32_t* requested);
+bool ModelNamesTxd(int32_t id, int32_t slot);
+bool ModelNamesGroup(int32_t id, int32_t group);
+bool IssueChannelRead(int32_t channel);
+// The channel's items leave it unloaded and given up; the channel is free.
+void GiveUpChannel(int32_t channel, const char* why);
+bool ItemFitsBuffer(const CStreamingInfo& info);
+
+template <typename Pred>
+bool AnyPendingModel(Pred pred) {
+  for (uint16_t i = Rec(kRequestListHead).next; i != kRequestListTail && i != kStreamNoLink;
+       i = Rec(i).next)
+    if (pred(IdOfIndex(i))) return true;
+  for (const CStreamingChannel& c : CStreaming::ms_channel)
+    for (int32_t id : c.ids)
+      if (id != -1 && pred(id)) return true;
+  return false;
+}
 
 }  // namespace streaming_detail
