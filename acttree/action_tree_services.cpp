@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "world/models/model_hooks.h"
 #include "platform/call_record.h"
 #include "platform/log.h"
 
@@ -56,7 +57,24 @@ void InterimAddButes(const HashIDPath& path, HashID typeKey, void* record) {
   g_butes.push_back(ButesEntry{path, typeKey, record});
 }
 
-void ResetInterimButes() {
+void ResetButesState() {
   g_butes.clear();
   g_defaultObjectButes = ObjectButes{};
 }
+
+// Model records find their attribute sets through the world's model hooks.
+namespace {
+void* FindButesForModels(const HashID* path, int32_t count, HashID type) {
+  HashIDPath p;
+  for (int32_t i = 0; i < count && i < HashIDPath::kMaxKeys; ++i) p.keys[p.count++] = path[i];
+  return FindButes(p, type);
+}
+const bool kModelHooksSet = [] {
+  ModelHooks& h = GetModelHooks();
+  h.findButes = FindButesForModels;
+  h.defaultObjectButes = GetDefaultObjectButes;
+  h.objectButesSize = static_cast<int32_t>(sizeof(ObjectButes));
+  h.projectileButesSize = static_cast<int32_t>(sizeof(ProjectileButes));
+  return true;
+}();
+}  // namespace

@@ -50,7 +50,4 @@ void* FindButes(const HashIDPath& path, HashID typeKey);
 // The shared record that serves models without ObjectButes of their own.
 ObjectButes* GetDefaultObjectButes();
 
-// Stand-in control: the record FindButes gives for that path and type. The
-// caller keeps it alive; ResetInterimButes forgets them all.
-void InterimAddButes(const HashIDPath& path, HashID typeKey, void* record);
-void ResetInterimButes();
+void ResetButesState();

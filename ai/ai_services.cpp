@@ -54,3 +54,5 @@ void ResetFiveSlotPedManager() { plat::RecordCall("ResetFiveSlotPedManager"); }
 void UpdateTrackedEntities() { plat::RecordCall("UpdateTrackedEntities"); }
 void ReleaseTrackedEntities() { plat::RecordCall("ReleaseTrackedEntities"); }
 void ReleaseCoverData() { plat::RecordCall("ReleaseCoverData"); }
+
+void ResetAiState() { CPopulationManager::s_lastUpdateFlag = -1; }

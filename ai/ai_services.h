@@ -82,3 +82,6 @@ void ResetFiveSlotPedManager();
 void UpdateTrackedEntities();
 void ReleaseTrackedEntities();
 void ReleaseCoverData();
+
+// Population not yet updated.
+void ResetAiState();

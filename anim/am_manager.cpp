@@ -1,6 +1,8 @@
 // Interim: recording least forms until the subsystem lands.
 #include "anim/am_manager.h"
 
+#include "world/models/model_hooks.h"
+#include "world/streaming/anim_group_hooks.h"
 #include "platform/call_record.h"
 #include "platform/log.h"
 
@@ -143,7 +145,7 @@ bool FindAnimationByName(const AM_AnimPackage* package, const char*, int* outInd
 void CompactAnimationMemory(bool) { plat::RecordCall("CompactAnimationMemory"); }
 
 int InterimLoadedPackageCount() { return static_cast<int>(g_packages.size()); }
-void ResetInterimAnimation() {
+void ResetAnimationState() {
   g_packages.clear();
   g_descriptions.clear();
 }
@@ -157,3 +159,36 @@ int AM_Manager::CreateModel(AM_Model*, int, const void*, int, bool) { plat::Reco
 void AM_Manager::Update() { plat::RecordCall("AM_Manager::Update"); }
 void AM_Manager::EndFrame() { plat::RecordCall("AM_Manager::EndFrame"); }
 void AM_Manager::Shutdown() { plat::RecordCall("AM_Manager::Shutdown"); }
+
+// Streaming and the model records reach packages and descriptions through
+// the world's hooks.
+namespace {
+bool GroupView(AM_AnimPackage* package, int32_t local, AnimGroupView* out) {
+  if (!package || local < 0 || local >= package->GetGroupCount()) return false;
+  AM_AnimGroupEntry& g = package->groups[static_cast<size_t>(local)];
+  out->name = g.name;
+  out->refCount = &g.refCount;
+  out->loaded = &g.loaded;
+  return true;
+}
+const bool kWorldHooksSet = [] {
+  AnimGroupHooks& g = GetAnimGroupHooks();
+  g.groupCount = [](const AM_AnimPackage* p) { return p ? p->GetGroupCount() : 0; };
+  g.group = GroupView;
+  g.addGroupRef = [](AM_AnimPackage* p, int32_t local) { AM_Manager::AddAnimGroupRef(p, local); };
+  g.releaseGroup = [](AM_AnimPackage* p, int32_t local, bool flag) {
+    AM_Manager::ReleaseAnimGroup(p, local, flag);
+  };
+  ModelHooks& m = GetModelHooks();
+  m.loadModelDescription = [](const char* path, AM_ModelDescription** out) {
+    return AM_Manager::LoadModelDescription(path, out, nullptr);
+  };
+  m.bindModelToClump = AM_Manager::BindModelToClump;
+  m.findModelSocket = [](const AM_ModelDescription* description, HashID key) {
+    int32_t index = -1;
+    FindModelSocket(description, key, &index);
+    return index;
+  };
+  return true;
+}();
+}  // namespace

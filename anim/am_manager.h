@@ -82,11 +82,4 @@ const AM_ModelSocket* GetModelSocket(const AM_ModelDescription* description, int
 
 bool FindAnimationByName(const AM_AnimPackage* package, const char* name, int* outIndex);
 void CompactAnimationMemory(bool aggressive);
-// Packages handed out so far (stand-in bookkeeping), and their release.
-int InterimLoadedPackageCount();
-void ResetInterimAnimation();
-// Stand-in control: a package with these groups, and a description that
-// LoadModelDescription finds by path (any case) with sockets of these names.
-AM_AnimPackage* InterimCreateAnimPackage(const char* name, const std::vector<const char*>& groups);
-AM_ModelDescription* InterimAddModelDescription(const char* path,
-                                                const std::vector<const char*>& socketNames);
+void ResetAnimationState();

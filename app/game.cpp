@@ -16,7 +16,32 @@
 #include "app/core/name_hash.h"
 #include "app/core/frame_timer.h"
 #include "app/game_loop.h"
-#include "app/interim_services.h"
+#include "app/core/pad.h"
+#include "app/core/preferences.h"
+#include "app/core/user_input.h"
+#include "app/movie_player.h"
+#include "app/game_logic.h"
+#include "app/model_indices.h"
+#include "world/streaming/streaming.h"
+#include "world/world.h"
+#include "world/entities/matrix_link_list.h"
+#include "world/entities/safe_ref.h"
+#include "world/entities/object_data.h"
+#include "world/entities/accessories.h"
+#include "world/entities/door_manager.h"
+#include "world/entities/rides.h"
+#include "world/entities/surface_effect_table.h"
+#include "world/collision/col_store.h"
+#include "world/collision/surface_data.h"
+#include "world/collision/sphere_probe.h"
+#include "world/collision/col_model.h"
+#include "world/loading/file_loader.h"
+#include "world/loading/area_transitions.h"
+#include "world/loading/leaf_effect_areas.h"
+#include "world/models/occlusion.h"
+#include "world/streaming/dat_manager.h"
+#include "world/streaming/liquids.h"
+#include "world/models/model_info.h"
 #include "app/loading_screen.h"
 #include "app/win_main.h"
 #include "audio/audio_manager.h"
@@ -476,6 +501,11 @@ void CGame::Initialise(const char* levelFileName) {
   L();
 }
 
+namespace {
+// The front end's "start game" starts the scripts.
+const bool kStartGameHandlerSet = (SetFrontEndStartGameHandler(CGame::StartScripts), true);
+}  // namespace
+
 void CGame::StartScripts() {
   plat::RecordCall("CGame::StartScripts");
   CColStore::GenerateAllBoundingBoxes();
@@ -504,7 +534,7 @@ void CGame::StartScripts() {
   L();
   CModelInfo::DropIndex();
   ReleaseTxdNameTable();
-  RequestInterimStartOfGameItems();
+  CStreaming::RequestStartOfGameItems();
   g_bSystemReady = 0;
 }
 
@@ -831,13 +861,23 @@ bool CGame::ShutDown() {
 
 // --- Memory purges -------------------------------------------------------------------------------------
 
+namespace {
+// Tests stand in a figure for the heap's own (0: ask the heap).
+uint32_t g_largestFreeBlockOverride = 0;
+uint32_t LargestFreeBlockForTidyUp() {
+  return g_largestFreeBlockOverride ? g_largestFreeBlockOverride : MainHeapLargestFreeBlockSize();
+}
+}  // namespace
+
+void SetLargestFreeBlockOverride(uint32_t bytes) { g_largestFreeBlockOverride = bytes; }
+
 void CGame::DrasticTidyUpMemory() {
   if (s_drasticTidyUpGuard) return;
   plat::RecordCall("CGame::DrasticTidyUpMemory");
   s_drasticTidyUpGuard = 1;
   L();
   FreeCachedMemory(true);
-  if (GetMainHeapLargestFreeBlock() < 500000) {
+  if (LargestFreeBlockForTidyUp() < 500000) {
     CColStore::RemoveAllCollision();
     FreeCachedMemory(true);
     float player[3];

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/core/frame_timer.h"
-#include "app/state_hash.h"
+#include "app/game_state.h"
 #include "app/win_main.h"
 #include "frontend/front_end.h"
 #include "platform/log.h"
@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
   commandLine.push_back(0);
   WinMain(1, 0, commandLine.data(), 1);
   std::printf("zgame: frames=%" PRIu32 " loaded=%" PRIu32 " state=%016" PRIx64 "\n",
-              HeadlessFramesRun(), CStreaming::GetItemsConvertedCount(), ComputeGameStateHash());
+              HeadlessFramesRun(), CStreaming::GetItemsConvertedCount(), HashAllGameState());
   std::fflush(stdout);
   return 0;
 }

@@ -94,7 +94,7 @@ bool StartStreaming(CdStreamMode mode) {
   CdStreamShutdown();
   CStreaming::ResetState();
   ResetStreamedKindHandlers();
-  ResetInterimRender();
+  ResetRenderState();
   if (!CdStreamInit(2, mode) || !CdStreamAddImage("Stream/world.img")) return false;
   CStreaming::Init();
   return CStreaming::GetInfo(kStreamFirstTxd + kItems - 1)->size == 1;

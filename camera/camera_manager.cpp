@@ -1,6 +1,7 @@
 // Interim: the fade and view state the shell reads; controllers come later.
 #include "camera/camera_manager.h"
 
+#include "world/models/model_hooks.h"
 #include "platform/call_record.h"
 
 CameraManager TheCamera;
@@ -61,3 +62,12 @@ void CameraManager::SetFadeColour(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
   fadeColour[2] = b;
   fadeColourAlpha = a;
 }
+
+namespace {
+const bool kModelHooksSet = [] {
+  GetModelHooks().lodDistanceMultiplier = [] { return TheCamera.GetLodDistanceMultiplier(); };
+  return true;
+}();
+}  // namespace
+
+void ResetCameraState() { TheCamera = CameraManager(); }

@@ -51,3 +51,6 @@ constexpr float kDefaultFieldOfView = 70.0f;
 // The single manager. Start-up constructs it afresh.
 extern CameraManager TheCamera;
 void ConstructCameraManager();
+
+// A freshly constructed manager.
+void ResetCameraState();

@@ -1,40 +1,50 @@
-# Every source folder is one object library; together they form the static
-# library `gamelib`. A single archive lets the linker resolve the calls
-# between folders in any order.
-
-set(GAME_FOLDERS
-  platform
-  app/core app
-  world/loading world/models world/streaming world/entities world/collision
-  acttree anim peds ai script vehicles weapons camera story gameplay
-  render fx frontend hud audio minigames
-  engine/core engine/animation engine/material engine/dx9 engine/app engine/entity engine/d3d10)
+# Every source folder is one static library, named after its path
+# (world/models -> world_models). It links the folders of its own layer and
+# of the layers below (cmake/layers.cmake), never a layer above. `gamelib`
+# stands for all of them, for the executables, tests and tools.
+include(${CMAKE_SOURCE_DIR}/cmake/layers.cmake)
 
 # Files that hold a program entry or replace global operators: kept out of
-# the library and linked only into the game executable.
+# the libraries and linked only into the game executable.
 set(GAME_ENTRY_FILES app/main.cpp app/core/global_new.cpp)
 
-set(GAME_OBJECT_LIBS "")
-foreach(folder IN LISTS GAME_FOLDERS)
-  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.cpp)
-  foreach(entry IN LISTS GAME_ENTRY_FILES)
-    list(REMOVE_ITEM srcs ${CMAKE_SOURCE_DIR}/${entry})
-  endforeach()
-  if(srcs)
+set(GAME_FOLDERS "")
+set(below "")
+foreach(layer IN LISTS GAME_LAYERS)
+  set(layer_libs "")
+  foreach(folder IN LISTS GAME_LAYER_${layer})
     string(REPLACE "/" "_" lib ${folder})
-    add_library(${lib} OBJECT ${srcs})
-    target_include_directories(${lib} PUBLIC ${CMAKE_SOURCE_DIR})
-    target_link_libraries(${lib} PUBLIC Threads::Threads OpenMP::OpenMP_CXX)
-    list(APPEND GAME_OBJECT_LIBS ${lib})
-  endif()
+    list(APPEND layer_libs ${lib})
+  endforeach()
+  foreach(folder IN LISTS GAME_LAYER_${layer})
+    string(REPLACE "/" "_" lib ${folder})
+    file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.cpp)
+    foreach(entry IN LISTS GAME_ENTRY_FILES)
+      list(REMOVE_ITEM srcs ${CMAKE_SOURCE_DIR}/${entry})
+    endforeach()
+    if(srcs)
+      add_library(${lib} STATIC ${srcs})
+      set(scope PUBLIC)
+    else()
+      add_library(${lib} INTERFACE)
+      set(scope INTERFACE)
+    endif()
+    set(peers ${layer_libs})
+    list(REMOVE_ITEM peers ${lib})
+    target_include_directories(${lib} ${scope} ${CMAKE_SOURCE_DIR})
+    target_link_libraries(${lib} ${scope} ${below} ${peers} Threads::Threads OpenMP::OpenMP_CXX)
+    list(APPEND GAME_FOLDERS ${folder})
+  endforeach()
+  list(APPEND below ${layer_libs})
 endforeach()
 
-add_library(gamelib STATIC)
-foreach(lib IN LISTS GAME_OBJECT_LIBS)
-  target_sources(gamelib PRIVATE $<TARGET_OBJECTS:${lib}>)
-endforeach()
-target_include_directories(gamelib PUBLIC ${CMAKE_SOURCE_DIR})
-target_link_libraries(gamelib PUBLIC Threads::Threads OpenMP::OpenMP_CXX)
+add_library(gamelib INTERFACE)
+target_link_libraries(gamelib INTERFACE ${below})
+
+# The layer table holds: every include runs down the layers.
+enable_testing()
+add_test(NAME layer_check
+         COMMAND ${CMAKE_COMMAND} -DROOT=${CMAKE_SOURCE_DIR} -P ${CMAKE_SOURCE_DIR}/cmake/check_layers.cmake)
 
 # Format writers shared by tests, benchmarks and the demo-data builder.
 file(GLOB tool_lib_srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/lib/*.cpp)

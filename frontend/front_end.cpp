@@ -5,11 +5,16 @@
 #include <cstdio>
 #include <vector>
 
-#include "app/game.h"
 #include "platform/call_record.h"
 #include "platform/system.h"
 
 FrontEndState g_FrontEnd;
+
+namespace {
+void (*g_startGame)() = nullptr;
+}  // namespace
+
+void SetFrontEndStartGameHandler(void (*handler)()) { g_startGame = handler; }
 
 namespace {
 constexpr uint32_t kDefaultHeadlessFrames = 300;
@@ -38,6 +43,8 @@ bool IsAnyFrontEndMenuShowing() {
   return false;
 }
 
+bool IsFrontEndPauseShowing() { return g_FrontEnd.menu[2] || g_FrontEnd.menu[3]; }
+
 void InitialiseFrontEnd() { plat::RecordCall("InitialiseFrontEnd"); }
 
 void ProcessFrontEnd() {
@@ -46,7 +53,7 @@ void ProcessFrontEnd() {
   if (g_FrontEnd.title) {
     // The title screen's "start game", chosen at once.
     g_FrontEnd.title = 0;
-    CGame::StartScripts();
+    if (g_startGame) g_startGame();
   }
   for (const ScheduledRestart& r : g_restarts) {
     if (r.frame == g_framesRun) {
@@ -119,7 +126,7 @@ void SetHeadlessFrameLimit(uint32_t frames) { g_frameLimit = frames; }
 void ScheduleHeadlessRestart(uint32_t frame, bool pending) { g_restarts.push_back({frame, pending}); }
 uint32_t HeadlessFramesRun() { return g_framesRun; }
 
-void ResetInterimFrontEnd() {
+void ResetFrontEndState() {
   g_FrontEnd = FrontEndState{};
   g_frameLimit = kDefaultHeadlessFrames;
   g_framesRun = 0;

@@ -29,6 +29,8 @@ struct FrontEndState {
 extern FrontEndState g_FrontEnd;
 
 bool IsAnyFrontEndMenuShowing();
+// A pause screen is up: the world is not scanned for drawing.
+bool IsFrontEndPauseShowing();
 
 void InitialiseFrontEnd();
 void ProcessFrontEnd();
@@ -69,7 +71,6 @@ struct PrintedText {
   CColourRGBA colour;
   CColourRGBA outline;
 };
-const std::vector<PrintedText>& InterimPrintedTexts();
 void DrawOnScreenMessages();
 
 void CreateTextDirectory();
@@ -91,8 +92,10 @@ bool IsWidescreen();
 // Headless driver. The front end counts its frames; at the limit it sets the
 // quit flag (0 = never). A scheduled restart sets the restart flag (and, if
 // asked, the restart-pending flag) on that frame. When the title shows, the
-// driver starts the game at once (CGame::StartScripts).
+// driver starts the game at once (the start-game handler).
 void SetHeadlessFrameLimit(uint32_t frames);
+// What "start game" runs; the shell sets it (the game's script start).
+void SetFrontEndStartGameHandler(void (*handler)());
 void ScheduleHeadlessRestart(uint32_t frame, bool pending);
 uint32_t HeadlessFramesRun();
-void ResetInterimFrontEnd();
+void ResetFrontEndState();

@@ -1,6 +1,7 @@
 // Interim: recording least forms until the subsystem lands.
 #include "gameplay/gameplay_services.h"
 
+#include "world/models/model_hooks.h"
 #include "platform/call_record.h"
 
 void CPickups::Init() { plat::RecordCall("CPickups::Init"); }
@@ -58,3 +59,12 @@ void ClearTimeCycleOverride() { plat::RecordCall("ClearTimeCycleOverride"); }
 void UpdateTimeCycle() { plat::RecordCall("UpdateTimeCycle"); }
 float GetTimeCycleFarClip() { return 2000.0f; }
 float GetTimeCycleFogDistance() { return 1000.0f; }
+
+namespace {
+const bool kModelHooksSet = [] {
+  GetModelHooks().season = [] { return CChapterInfo::GetSeason(); };
+  return true;
+}();
+}  // namespace
+
+void ResetGameplayState() { CChapterInfo::s_season = 0; }

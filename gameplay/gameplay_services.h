@@ -79,3 +79,6 @@ float GetTimeCycleFogDistance();
 
 // The pickup scan radius around the player.
 constexpr float kPickupScanRadius = 60.0f;
+
+// Back to the first season.
+void ResetGameplayState();

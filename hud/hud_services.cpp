@@ -34,3 +34,5 @@ void ReleaseRadar() { plat::RecordCall("ReleaseRadar"); }
 const char* PickRandomHint() { plat::RecordCall("PickRandomHint"); return "HINT_00"; }
 void ResetHUDComponent() { plat::RecordCall("ResetHUDComponent"); }
 void SetHUDItemVisible(bool) { plat::RecordCall("SetHUDItemVisible"); }
+
+void ResetHudState() { SetInterimHUDState(false, false); }

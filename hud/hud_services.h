@@ -38,4 +38,6 @@ bool RadarExists();
 bool HUDInventoryExists();
 // A HUD texture by slot, null when none is loaded.
 const RwTexture* GetHUDTexture(int slot);
-void SetInterimHUDState(bool busy, bool fullScreenPage);
+
+// Not busy, no full-screen page.
+void ResetHudState();

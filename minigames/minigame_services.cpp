@@ -28,3 +28,5 @@ void DestroyDodgeballGame() { plat::RecordCall("DestroyDodgeballGame"); }
 void MinigameSetUp() { plat::RecordCall("MinigameSetUp"); }
 void RenderMinigameResults() { plat::RecordCall("RenderMinigameResults"); }
 void RenderMinigameHUD() { plat::RecordCall("RenderMinigameHUD"); }
+
+void ResetMinigameState() { SetInterimMinigame(false, false); }

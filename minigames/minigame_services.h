@@ -20,5 +20,5 @@ void MinigameSetUp();
 void RenderMinigameResults();
 void RenderMinigameHUD();
 
-// Stand-in control: whether a minigame runs and is active.
-void SetInterimMinigame(bool running, bool active);
+// No minigame running.
+void ResetMinigameState();

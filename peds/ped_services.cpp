@@ -33,3 +33,5 @@ void LoadPedStats() { plat::RecordCall("LoadPedStats"); }
 void ReleasePedTypeData() { plat::RecordCall("ReleasePedTypeData"); }
 void ReleasePedStatsBuffer() { plat::RecordCall("ReleasePedStatsBuffer"); }
 void ShutdownClothing() { plat::RecordCall("ShutdownClothing"); }
+
+void ResetPedState() { SetInterimPlayerExists(false); }

@@ -36,7 +36,9 @@ void ShutdownClothing();
 
 // The player, when one exists (none until the world can create peds).
 CPlayerPed* FindPlayerPed();
-void SetInterimPlayerExists(bool exists);
 // The player's (or the player's vehicle's) position as x, y, z; the origin
 // while there is no player.
 void FindPlayerCoors(float* xyz);
+
+// Back to no player.
+void ResetPedState();

@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "render/rw_objects.h"
+#include "render/objects/rw_objects.h"
+#include "render/objects/txd_store.h"
 
 struct RwCamera {
   int32_t width = 0;
@@ -39,7 +40,6 @@ bool IsScreenTargetInUse();
 // timer's inactive-window pause.
 void PumpMessages();
 bool IsWindowActive();
-bool IsFrontEndPauseShowing();
 // Frame pacing at the start of each active frame: on the fake clock a fixed
 // 1/30 s passes.
 void FrameStart();
@@ -69,31 +69,6 @@ struct CColourRGBA {
   bool operator==(const CColourRGBA&) const = default;
 };
 
-struct RwTexDictionary {
-  std::string file;
-  std::vector<std::shared_ptr<RwTexture>> textures;
-};
-// The named texture of a dictionary (letter case ignored), null when absent.
-std::shared_ptr<RwTexture> RwFindTextureInPalette(const RwTexDictionary* dictionary, const char* name);
-
-class CTxdStore {
- public:
-  static void AddSlotRef(int);
-  // A slot without references is refused with a log line.
-  static void ReleaseSlotRef(int slot);
-  static int GetNumRefs(int slot);  // -1 for no such slot
-  static void MakeCurrent(int);
-  // Frees the slot: its dictionary, references and name go.
-  static void DeleteSlot(int);
-  // Drops the slot's dictionary; the slot stays.
-  static void UnloadSlot(int slot);
-  static int FindSlot(const char* name, int language = 0);  // -1 when absent
-  static int FindOrAddSlot(const char* name);
-  static bool LoadSlotFile(int slot, const char* file);
-  // The dictionary a slot holds; null for a free slot or one without.
-  static RwTexDictionary* GetDictionary(int slot);
-  static RwTexDictionary* GetCurrent();
-};
 
 // A 2D sprite: one texture drawn over a screen rectangle.
 struct CScreenSprite {
@@ -144,12 +119,6 @@ void SetFarClip(RwCamera*, float);
 void SetFogDistance(RwCamera*, float);
 void SetDefaultRenderStates();
 void Set2DRenderStates();
-void CreateEmptyDictionary(int);
-void CreateTxdStore();
-void ReleaseTxdStore();
-void ReleaseTxdNameTable();
-void TidyTxdStore();
-void ReleaseAllTxdSlots();
 void SetImmediateTexture(const RwTexture* texture);
 void SetImmediateColour(uint8_t, uint8_t, uint8_t, uint8_t);
 // (top, bottom, left, right, 0, 0) in the immediate colour and texture.
@@ -224,14 +193,5 @@ struct RecordedDraw {
   CColourRGBA colour;
   std::string texture;
 };
-const std::vector<RecordedDraw>& InterimDrawList();
-void ClearInterimDrawList();
-// What loading a dictionary file gives: the textures it holds. A file not
-// named here loads as an empty dictionary when it exists in the data tree.
-void SetInterimDictionaryFile(const char* file, const std::vector<RwTexture>& textures);
 
-// Stand-in control for tests.
-void SetInterimCameraCreateFails(bool fails);
-void SetInterimBeginRenderingFails(bool fails);
-void SetInterimScreenTargetInUse(bool inUse);
-void ResetInterimRender();
+void ResetRenderState();

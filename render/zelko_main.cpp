@@ -71,3 +71,5 @@ void SetInterimApplicationFaults(bool createFails, bool initialiseFails) {
   g_createFails = createFails;
   g_initialiseFails = initialiseFails;
 }
+
+void ResetZelkoMainState() { SetInterimApplicationFaults(false, false); }

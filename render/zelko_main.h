@@ -44,5 +44,5 @@ class ZelkoMain {
   int32_t menuResource = 0;  // 0 = none
 };
 
-// Stand-in fault injection for start-up tests.
-void SetInterimApplicationFaults(bool createFails, bool initialiseFails);
+// No start-up fault armed.
+void ResetZelkoMainState();

@@ -89,7 +89,7 @@ void SetInterimMissions(const std::vector<const char*>& names) {
   for (const char* n : names) g_missions.push_back({ComputeNameHash(n), 0});
 }
 
-void ResetInterimStory() {
+void ResetStoryState() {
   g_missions.clear();
   g_primary = CMissionSlot{};
   g_secondary = CMissionSlot{};

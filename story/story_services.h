@@ -78,6 +78,4 @@ class CSaveGameMgr {
 };
 void DistributeSaveBlock(const void* block);
 
-// Stand-in control.
-void SetInterimMissions(const std::vector<const char*>& names);
-void ResetInterimStory();
+void ResetStoryState();

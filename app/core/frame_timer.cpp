@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/interim_services.h"
+#include "app/core/pad.h"
 #include "platform/call_record.h"
 #include "platform/clock.h"
 #include "platform/crand.h"
@@ -275,4 +275,12 @@ bool CPausableCountdown::Stop() {
 bool CTimeOfDayRange::Contains(int m) const {
   if (start < end) return start <= m && m <= end;
   return m >= start || m <= end;
+}
+
+void ResetFrameTimerState() {
+  CFrameTimer::Initialise();
+  CFrameTimer::m_realTimeMs = 0;
+  CFrameTimer::m_playHours = CFrameTimer::m_playMinutes = 0;
+  CFrameTimer::m_playSeconds = CFrameTimer::m_playMilliseconds = 0;
+  g_MissionTimer = CPausableCountdown{};
 }

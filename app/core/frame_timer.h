@@ -94,3 +94,6 @@ struct CTimeOfDayRange {
   int end = 0;
   bool Contains(int minuteOfDay) const;
 };
+
+// Timers, play time and the mission timer back to start-up values.
+void ResetFrameTimerState();

@@ -49,7 +49,7 @@ void RestoreCursor() { plat::RecordCall("RestoreCursor"); }
 
 int64_t EngineWindowProc(const plat::Message&) { return 0; }
 
-void ResetInterimEngineApplication() {
+void ResetEngineApplicationState() {
   g_commandLine.clear();
   g_mediaPath = kDefaultMediaPath;
   g_pathBuffer[0] = 0;

@@ -20,4 +20,4 @@ class NiApplication {
 
 void RestoreCursor();
 int64_t EngineWindowProc(const plat::Message& msg);
-void ResetInterimEngineApplication();
+void ResetEngineApplicationState();

@@ -1,3 +1,4 @@
+#include "tests/support/stand_ins.h"
 #include "app/game_loop.h"
 
 #include <string>
@@ -5,7 +6,19 @@
 
 #include "app/core/frame_timer.h"
 #include "app/game.h"
-#include "app/interim_services.h"
+#include "app/core/pad.h"
+#include "app/core/user_input.h"
+#include "app/movie_player.h"
+#include "app/credits.h"
+#include "app/game_logic.h"
+#include "world/streaming/streaming.h"
+#include "world/world.h"
+#include "world/entities/object.h"
+#include "world/entities/accessories.h"
+#include "world/entities/rides.h"
+#include "world/loading/area_transitions.h"
+#include "world/loading/leaf_effect_areas.h"
+#include "world/models/model_info.h"
 #include "app/win_main.h"
 #include "camera/camera_manager.h"
 #include "frontend/front_end.h"

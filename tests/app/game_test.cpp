@@ -1,3 +1,4 @@
+#include "tests/support/stand_ins.h"
 #include "platform/disk_file.h"
 #include "app/game.h"
 
@@ -8,7 +9,19 @@
 #include "ai/ai_services.h"
 #include "anim/am_manager.h"
 #include "app/core/frame_timer.h"
-#include "app/interim_services.h"
+#include "app/core/pad.h"
+#include "app/core/user_input.h"
+#include "app/game_logic.h"
+#include "world/streaming/streaming.h"
+#include "world/world.h"
+#include "world/entities/accessories.h"
+#include "world/entities/door_manager.h"
+#include "world/collision/col_store.h"
+#include "world/loading/file_loader.h"
+#include "world/loading/area_transitions.h"
+#include "world/streaming/dat_manager.h"
+#include "world/streaming/liquids.h"
+#include "world/models/model_info.h"
 #include "camera/camera_manager.h"
 #include "app/game_loop.h"
 #include "frontend/front_end.h"
@@ -51,7 +64,7 @@ class PopulationTest : public GameTest, public ::testing::WithParamInterface<Pop
 
 TEST_P(PopulationTest, ArgumentFollowsTheStreamingTime) {
   const PopulationCase& c = GetParam();
-  CStreaming::SetInterimUpdateCostMs(c.streamingMs);
+  SetStreamingUpdateCostMs(c.streamingMs);
   TheCamera.fadeState = c.fadeState;
   Process();
   EXPECT_EQ(CGame::s_lastStreamingUpdateMs, static_cast<uint32_t>(c.streamingMs));
@@ -208,7 +221,7 @@ struct TidyCase {
 };
 class DrasticTidyUpTest : public GameTest, public ::testing::WithParamInterface<TidyCase> {};
 TEST_P(DrasticTidyUpTest, PurgesAndReloads) {
-  SetInterimLargestFreeBlock(GetParam().largestFreeBlock);
+  SetLargestFreeBlockOverride(GetParam().largestFreeBlock);
   plat::ClearRecordedCalls();
   CGame::DrasticTidyUpMemory();
   const auto calls = plat::RecordedCalls();

@@ -1,3 +1,4 @@
+#include "tests/support/stand_ins.h"
 #include "app/loading_screen.h"
 
 #include <cmath>
@@ -7,7 +8,8 @@
 
 #include "app/core/name_hash.h"
 #include "app/core/frame_timer.h"
-#include "app/interim_services.h"
+#include "app/core/pad.h"
+#include "app/core/preferences.h"
 #include "app/win_main.h"
 #include "camera/camera_manager.h"
 #include "frontend/front_end.h"

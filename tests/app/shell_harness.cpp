@@ -1,3 +1,4 @@
+#include "tests/support/stand_ins.h"
 #include "platform/faults.h"
 #include "shell_harness.h"
 
@@ -10,7 +11,7 @@
 #include "app/core/frame_timer.h"
 #include "app/game.h"
 #include "app/game_loop.h"
-#include "app/interim_services.h"
+#include "app/game_state.h"
 #include "app/loading_screen.h"
 #include "app/win_main.h"
 #include "camera/camera_manager.h"
@@ -49,7 +50,7 @@ void ResetEverything() {
   plat::ClearErrorBoxes();
   plat::ClearExitCalls();
   plat::SetExitHandler([](int code) { throw ExitCalled{code}; });
-  plat::DisarmFault(plat::Fault::kModuleFileName);
+  plat::DisarmAllFaults();
   plat::SetLogMuted(true);
   plat::ClearLog();
   // One tree per test process: ctest runs tests side by side.
@@ -57,32 +58,7 @@ void ResetEverything() {
   BuildDemoDataTree(root);
   plat::SetDataRoot(root);
 
-  ResetGameLoopState();
-  ResetGameState();
-  ResetInterimServices();
-  CStreaming::ResetState();
-  ResetStreamedKindHandlers();
-  ResetLoadingScreenState();
-  ResetInterimFrontEnd();
-  ResetInterimRender();
-  ResetInterimStory();
-  ResetInterimAnimation();
-  ResetInterimEngineApplication();
-  SetInterimPlayerExists(false);
-  SetInterimMinigame(false, false);
-  SetInterimHUDState(false, false);
-  SetInterimApplicationFaults(false, false);
-  CPopulationManager::s_lastUpdateFlag = -1;
-  TheCamera = CameraManager();
-  CFrameTimer::Initialise();
-  CFrameTimer::m_realTimeMs = 0;
-  CFrameTimer::m_playHours = CFrameTimer::m_playMinutes = 0;
-  CFrameTimer::m_playSeconds = CFrameTimer::m_playMilliseconds = 0;
-  g_MissionTimer = CPausableCountdown{};
-  if (g_pMainCamera) {
-    DestroyCamera(g_pMainCamera);
-    g_pMainCamera = nullptr;
-  }
+  ResetAllGameState();
   plat::ClearRecordedCalls();
 }
 

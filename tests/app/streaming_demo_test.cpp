@@ -2,7 +2,7 @@
 // its frames and reports them in its summary.
 #include <gtest/gtest.h>
 
-#include "app/state_hash.h"
+#include "app/game_state.h"
 #include "shell_harness.h"
 #include "world/streaming/streaming.h"
 #include "world/streaming/streaming_kinds.h"
@@ -28,12 +28,12 @@ TEST_F(StreamingDemoTest, FramesLoadTheDemoItems) {
 
 TEST_F(StreamingDemoTest, TwoRunsEndInTheSameState) {
   RunWinMain(12);
-  const uint64_t first = ComputeGameStateHash();
+  const uint64_t first = HashAllGameState();
   const uint32_t loaded = CStreaming::GetItemsConvertedCount();
   ResetEverything();
   RunWinMain(12);
   EXPECT_EQ(CStreaming::GetItemsConvertedCount(), loaded);
-  EXPECT_EQ(ComputeGameStateHash(), first);
+  EXPECT_EQ(HashAllGameState(), first);
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include "tests/support/stand_ins.h"
 #include "platform/faults.h"
 #include "app/win_main.h"
 
@@ -7,9 +8,17 @@
 #include <vector>
 
 #include "app/core/frame_timer.h"
-#include "app/interim_services.h"
+#include "app/core/pad.h"
+#include "app/core/preferences.h"
+#include "app/movie_player.h"
+#include "world/streaming/streaming.h"
+#include "world/world.h"
+#include "world/entities/surface_effect_table.h"
+#include "world/collision/col_model.h"
+#include "world/loading/file_loader.h"
+#include "world/models/model_info.h"
 #include "app/loading_screen.h"
-#include "app/state_hash.h"
+#include "app/game_state.h"
 #include "camera/camera_manager.h"
 #include "engine/app/ni_application.h"
 #include "engine/core/ni_init.h"
@@ -100,13 +109,13 @@ TEST_F(ShellTest, ShutDownRunsInOrderAndRestoresTheSystem) {
 
 TEST_F(ShellTest, TwoRunsGiveTheSameStateHash) {
   shelltest::RunWinMain(20);
-  const uint64_t first = ComputeGameStateHash();
+  const uint64_t first = HashAllGameState();
   shelltest::ResetEverything();
   shelltest::RunWinMain(20);
-  EXPECT_EQ(ComputeGameStateHash(), first);
+  EXPECT_EQ(HashAllGameState(), first);
   shelltest::ResetEverything();
   shelltest::RunWinMain(21);
-  EXPECT_NE(ComputeGameStateHash(), first);
+  EXPECT_NE(HashAllGameState(), first);
 }
 
 TEST_F(ShellTest, HeadlessFramesAdvanceTheFakeClock) {

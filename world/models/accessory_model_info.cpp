@@ -1,6 +1,7 @@
 #include "world/models/accessory_model_info.h"
 
-#include "anim/am_manager.h"
+#include "world/models/model_hooks.h"
+
 
 void CAccessoryModelInfo::SetName(const char* name) {
   CClumpModelInfo::SetName(name);
@@ -8,8 +9,10 @@ void CAccessoryModelInfo::SetName(const char* name) {
   if (!LoadDescription("models\\accssory\\", name)) return;
   static const HashID kRightHand = ComputeNameHash("RightHand");
   static const HashID kLeftHand = ComputeNameHash("LeftHand");
-  FindModelSocket(amModel, kRightHand, &socketRightHand);
-  FindModelSocket(amModel, kLeftHand, &socketLeftHand);
+  const auto find = GetModelHooks().findModelSocket;
+  if (!find) return;
+  socketRightHand = find(amModel, kRightHand);
+  socketLeftHand = find(amModel, kLeftHand);
 }
 
 void CAccessoryModelInfo::SetClump(RwClumpModel* c, bool) { CClumpModelInfo::SetClump(c, true); }

@@ -1,12 +1,13 @@
 #include "world/models/base_model_info.h"
 
-#include "acttree/action_tree_services.h"
-#include "anim/am_manager.h"
 #include "app/core/memory_heap.h"
-#include "app/interim_services.h"
+#include "world/streaming/anim_group_hooks.h"
+#include "world/streaming/streaming.h"
 #include "platform/log.h"
-#include "render/render_services.h"
+#include "render/objects/txd_store.h"
 #include "world/models/effect_2d.h"
+#include "world/collision/col_model.h"
+#include "world/models/model_hooks.h"
 #include "world/models/model_info.h"
 
 namespace {
@@ -24,9 +25,9 @@ void ForEachAnimGroup(const CBaseModelInfo& model, bool add) {
       continue;
     }
     if (add)
-      AM_Manager::AddAnimGroupRef(package, local);
+      AddAnimPackageGroupRef(package, local);
     else
-      AM_Manager::ReleaseAnimGroup(package, local);
+      ReleaseAnimPackageGroup(package, local);
   }
 }
 }  // namespace
@@ -130,9 +131,17 @@ void CBaseModelInfo::FindObjectButes() {
   static const HashID kInfo = ComputeNameHash("Info");
   static const HashID kItems = ComputeNameHash("Items");
   static const HashID kOtherPickups = ComputeNameHash("OtherPickups");
-  void* butes = FindButes(HashIDPath{kWeapons, kInfo, nameKey}, kObjectButes);
-  if (!butes) butes = FindButes(HashIDPath{kItems, nameKey}, kObjectButes);
-  if (!butes) butes = FindButes(HashIDPath{kOtherPickups, nameKey}, kObjectButes);
+  const auto find = GetModelHooks().findButes;
+  if (!find) {
+    objectButes = nullptr;
+    return;
+  }
+  const HashID weapons[] = {kWeapons, kInfo, nameKey};
+  const HashID items[] = {kItems, nameKey};
+  const HashID pickups[] = {kOtherPickups, nameKey};
+  void* butes = find(weapons, 3, kObjectButes);
+  if (!butes) butes = find(items, 2, kObjectButes);
+  if (!butes) butes = find(pickups, 2, kObjectButes);
   objectButes = static_cast<ObjectButes*>(butes);
 }
 

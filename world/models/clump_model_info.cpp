@@ -1,14 +1,20 @@
 #include "world/models/clump_model_info.h"
+#include "world/models/model_hooks.h"
+#include "world/streaming/streaming.h"
 
 #include <cstdio>
 #include <strings.h>
 
-#include "anim/am_manager.h"
 #include "app/core/memory_heap.h"
-#include "app/interim_services.h"
 #include "platform/log.h"
-#include "render/render_services.h"
-#include "render/rw_objects.h"
+#include "render/objects/txd_store.h"
+#include "render/objects/rw_objects.h"
+
+namespace {
+void BindDescription(AM_ModelDescription* description, RwClumpModel* clump, bool bindSkin) {
+  if (const auto bind = GetModelHooks().bindModelToClump) bind(description, clump, bindSkin);
+}
+}  // namespace
 
 namespace {
 constexpr MemoryTag kInstanceTag = 36;
@@ -57,7 +63,7 @@ void CClumpModelInfo::DeleteRwObject() {
   clump = nullptr;
   if (txdSlot != -1) CTxdStore::ReleaseSlotRef(txdSlot);
   ReleaseAnimGroupRefs();
-  if (amModel) AM_Manager::BindModelToClump(amModel, nullptr, false);
+  if (amModel) BindDescription(amModel, nullptr, false);
 }
 
 RwBaseObject* CClumpModelInfo::CreateInstance() {
@@ -102,7 +108,7 @@ void CClumpModelInfo::SetClump(RwClumpModel* c, bool bindSkin) {
       plat::Log("model %08x: skinned clump without a skin record", nameKey);
     }
   }
-  if (amModel) AM_Manager::BindModelToClump(amModel, clump, bindSkin);
+  if (amModel) BindDescription(amModel, clump, bindSkin);
 }
 
 RwTransformFrame* CClumpModelInfo::FindFrameByName(RwTransformFrame* root, HashID key) {
@@ -142,7 +148,8 @@ bool CClumpModelInfo::LoadDescription(const char* prefix, const char* name) {
     return false;
   }
   AM_ModelDescription* description = nullptr;
-  if (AM_Manager::LoadModelDescription(path, &description, nullptr) != 0) return false;
+  const auto load = GetModelHooks().loadModelDescription;
+  if (!load || load(path, &description) != 0) return false;
   amModel = description;
   return amModel != nullptr;
 }
@@ -150,6 +157,6 @@ bool CClumpModelInfo::LoadDescription(const char* prefix, const char* name) {
 void CClumpModelInfo::DropDescription() {
   // A record renamed while loaded (cutscene models are) still has its old
   // description bound to the clump; DeleteRwObject unties only the current one.
-  if (amModel && clump) AM_Manager::BindModelToClump(amModel, nullptr, false);
+  if (amModel && clump) BindDescription(amModel, nullptr, false);
   amModel = nullptr;
 }

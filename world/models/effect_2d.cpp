@@ -1,6 +1,6 @@
 #include "world/models/effect_2d.h"
 
-#include "render/rw_objects.h"
+#include "render/objects/rw_objects.h"
 
 void C2dEffect::ReleaseTextures() {
   for (RwTexture*& texture : textures) {

@@ -4,9 +4,10 @@
 #include <new>
 #include <string>
 
-#include "acttree/action_tree_services.h"
+#include "world/models/model_hooks.h"
 #include "app/core/memory_heap.h"
-#include "app/interim_services.h"
+#include "world/streaming/streaming.h"
+#include "world/collision/col_model.h"
 #include "platform/call_record.h"
 #include "platform/log.h"
 #include "world/entities/pool.h"
@@ -504,9 +505,11 @@ bool CModelInfo::IsVehicleModel(int32_t index) {
 }
 
 ObjectButes* CModelInfo::GetObjectButes(int32_t index) {
-  if (!ValidIndex(index, "CModelInfo::GetObjectButes")) return GetDefaultObjectButes();
+  const auto fallback = GetModelHooks().defaultObjectButes;
+  if (!ValidIndex(index, "CModelInfo::GetObjectButes")) return fallback ? fallback() : nullptr;
   const CBaseModelInfo* model = g_table[index];
-  return model && model->objectButes ? model->objectButes : GetDefaultObjectButes();
+  if (model && model->objectButes) return model->objectButes;
+  return fallback ? fallback() : nullptr;
 }
 
 // --- Maintenance ---------------------------------------------------------------------
@@ -583,8 +586,8 @@ bool CModelInfo::DumpMemStats() {
   FilePrintf(file, "sizeof CPed=%d\r\n", GetPoolLayout(PoolId::Ped).slotSize);
   FilePrintf(file, "sizeof CColModel\t%d\r\n", GetPoolLayout(PoolId::ColModel).slotSize);
   FilePrintf(file, "sizeof CBaseModelInfo\t%d\r\n", static_cast<int32_t>(sizeof(CBaseModelInfo)));
-  FilePrintf(file, "sizeof ObjectButes\t%d\r\n", static_cast<int32_t>(sizeof(ObjectButes)));
-  FilePrintf(file, "sizeof ProjectileButes\t%d\r\n", static_cast<int32_t>(sizeof(ProjectileButes)));
+  FilePrintf(file, "sizeof ObjectButes\t%d\r\n", GetModelHooks().objectButesSize);
+  FilePrintf(file, "sizeof ProjectileButes\t%d\r\n", GetModelHooks().projectileButesSize);
   FilePrintf(file, "sizeof CStreamingInfo\t%d\r\n", kStreamingInfoSize);
   FilePrintf(file, "--------\r\n");
   FilePrintf(file, "POOL USAGE:\r\n");
@@ -641,3 +644,7 @@ int32_t CModelInfo::GetStoreCount(uint8_t kind) {
 }
 
 int32_t CModelInfo::Get2dEffectStoreCount() { return g_stores.effects.GetNoOfUsedSpaces(); }
+
+// Stand-ins until prop action trees are built: record the call.
+void CModelInfo::SetupPropActionTrees() { plat::RecordCall("CModelInfo::SetupPropActionTrees"); }
+void CModelInfo::LoadDefaultPropActFiles() { plat::RecordCall("CModelInfo::LoadDefaultPropActFiles"); }

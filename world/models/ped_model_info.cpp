@@ -1,6 +1,7 @@
 #include "world/models/ped_model_info.h"
 
-#include "anim/am_manager.h"
+#include "world/models/model_hooks.h"
+
 
 namespace {
 const char* const kSocketNames[CPedModelInfo::kSocketCount] = {"RightHand", "LeftHand", "RightFoot",
@@ -15,8 +16,9 @@ void CPedModelInfo::SetNameFrom(const char* name, bool cutscene) {
     return;
   }
   if (!LoadDescription(cutscene ? "Cuts\\Models\\" : "models\\peds\\", name)) return;
-  for (int i = 0; i < kSocketCount; ++i)
-    FindModelSocket(amModel, ComputeNameHash(kSocketNames[i]), &sockets[i]);
+  const auto find = GetModelHooks().findModelSocket;
+  if (!find) return;
+  for (int i = 0; i < kSocketCount; ++i) sockets[i] = find(amModel, ComputeNameHash(kSocketNames[i]));
 }
 
 void CPedModelInfo::SetClump(RwClumpModel* c, bool) { CClumpModelInfo::SetClump(c, true); }

@@ -1,10 +1,9 @@
 #include "world/models/simple_model_info.h"
 
-#include "camera/camera_manager.h"
-#include "gameplay/gameplay_services.h"
+#include "world/models/model_hooks.h"
 #include "platform/log.h"
-#include "render/render_services.h"
-#include "render/rw_objects.h"
+#include "render/objects/txd_store.h"
+#include "render/objects/rw_objects.h"
 
 namespace {
 constexpr int32_t kDefaultTimeOn = 7;
@@ -42,14 +41,16 @@ RwAtomic* CSimpleModelInfo::GetAtomicForDistance(float distance) const {
 }
 
 float CSimpleModelInfo::GetLodDistance() const {
-  return lodDistance * TheCamera.GetLodDistanceMultiplier();
+  const auto scale = GetModelHooks().lodDistanceMultiplier;
+  return lodDistance * (scale ? scale() : 1.0f);
 }
 
 int32_t CTimeModelInfo::GetTimeOn() const { return timeOn == -1 ? kDefaultTimeOn : timeOn; }
 
 int32_t CTimeModelInfo::GetTimeOff() const {
   if (timeOff != -1) return timeOff;
-  const int32_t season = CChapterInfo::GetSeason();
+  const auto seasonOf = GetModelHooks().season;
+  const int32_t season = seasonOf ? seasonOf() : 0;
   if (season < 0 || season > 3) {
     plat::Log("CTimeModelInfo: season %d out of range; season 0's hours used", season);
     return kDefaultTimeOff[0];

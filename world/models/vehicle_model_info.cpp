@@ -1,13 +1,14 @@
 #include "world/models/vehicle_model_info.h"
 
-#include "anim/am_manager.h"
+#include "platform/call_record.h"
+#include "world/models/model_hooks.h"
 
 void CVehicleModelInfo::SetName(const char* name) {
   CClumpModelInfo::SetName(name);
   seatSocket = -1;
   if (!LoadDescription("models\\vehicles\\", name)) return;
   static const HashID kSeat = ComputeNameHash("Seat");
-  FindModelSocket(amModel, kSeat, &seatSocket);
+  if (const auto find = GetModelHooks().findModelSocket) seatSocket = find(amModel, kSeat);
 }
 
 void CVehicleModelInfo::SetClump(RwClumpModel* c, bool) { CClumpModelInfo::SetClump(c, false); }
@@ -17,3 +18,6 @@ void CVehicleModelInfo::ResetFields() {
   animGroup = -1;
   seatSocket = -1;
 }
+
+// Stand-in until vehicle colours are built: records the call.
+void CVehicleModelInfo::LoadVehicleColours() { plat::RecordCall("CVehicleModelInfo::LoadVehicleColours"); }

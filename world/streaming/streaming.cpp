@@ -4,15 +4,12 @@
 #include <algorithm>
 #include <cstring>
 
-#include "anim/am_manager.h"
 #include "app/core/cd_stream.h"
 #include "app/core/memory_heap.h"
 #include "app/core/frame_timer.h"
-#include "app/interim_services.h"
 #include "platform/call_record.h"
 #include "platform/clock.h"
 #include "platform/log.h"
-#include "render/render_services.h"
 #include "world/streaming/streaming_kinds.h"
 #include "world/streaming/streaming_models.h"
 #include "world/streaming/streaming_state.h"

@@ -123,6 +123,9 @@ class CStreaming {
   static void RequestWheelModels();
   static void RequestBigBuildings();
   static void DumpStreamingInfo(const char* fileName);
+  // Asks for every archived item of the non-model kinds at the start of a
+  // game, until the world's own requesters ask for what they need.
+  static void RequestStartOfGameItems();
 
   // The disable-world-streaming flag the front end and the outer loop set.
   static void SetFrontEndFlag(bool on);
@@ -153,7 +156,6 @@ class CStreaming {
   static int32_t s_readErrorChannel;  // -1 none
   static CStreamingChannel ms_channel[2];
   // Test control: fake milliseconds each Update adds to the fake clock.
-  static void SetInterimUpdateCostMs(double ms);
 };
 
 // The read-error queries of the frame loop.

@@ -5,15 +5,12 @@
 #include <algorithm>
 #include <cstring>
 
-#include "anim/am_manager.h"
 #include "app/core/cd_stream.h"
 #include "app/core/memory_heap.h"
 #include "app/core/frame_timer.h"
-#include "app/interim_services.h"
 #include "platform/call_record.h"
 #include "platform/clock.h"
 #include "platform/log.h"
-#include "render/render_services.h"
 #include "world/streaming/streaming_kinds.h"
 #include "world/streaming/streaming_models.h"
 #include "world/streaming/streaming_state.h"
@@ -105,13 +102,15 @@ bool TxdHoldsDictionary(int32_t slot) {
   return h.holdsData && h.holdsData(slot);
 }
 
-AM_AnimGroupEntry* AnimGroupEntry(int32_t id, AM_AnimPackage** packageOut, int32_t* localOut) {
+bool AnimGroupOf(int32_t id, AnimGroupView* view, AM_AnimPackage** packageOut, int32_t* localOut) {
   int32_t local = -1;
   AM_AnimPackage* p = CStreaming::GetAnimGroupPackage(id, &local);
-  if (!p || local < 0 || local >= p->GetGroupCount()) return nullptr;
+  AnimGroupView v;
+  if (!p || !AnimPackageGroup(p, local, &v)) return false;
+  if (view) *view = v;
   if (packageOut) *packageOut = p;
   if (localOut) *localOut = local;
-  return &p->groups[static_cast<size_t>(local)];
+  return true;
 }
 
 

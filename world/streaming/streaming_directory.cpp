@@ -10,13 +10,12 @@
 #include <strings.h>
 #include <vector>
 
-#include "anim/am_manager.h"
 #include "app/core/cd_stream.h"
 #include "app/core/memory_heap.h"
 #include "app/core/name_hash.h"
 #include "platform/call_record.h"
 #include "platform/log.h"
-#include "render/render_services.h"
+#include "render/objects/txd_store.h"
 #include "app/core/file_mgr.h"
 #include "world/streaming/streaming.h"
 #include "world/streaming/streaming_kinds.h"
@@ -230,10 +229,9 @@ const char* CStreaming::GetItemFileName(int32_t id) {
       break;
     case StreamingKind::AnimGroup: {
       int32_t local = -1;
-      const AM_AnimPackage* p = GetAnimGroupPackage(id, &local);
-      const char* group = p && local >= 0 && local < p->GetGroupCount()
-                              ? p->groups[static_cast<size_t>(local)].name
-                              : nullptr;
+      AnimGroupView view;
+      const char* group =
+          AnimPackageGroup(GetAnimGroupPackage(id, &local), local, &view) ? view.name : nullptr;
       std::snprintf(name, sizeof name, "%s.AGR", text(group));
       break;
     }

@@ -11,13 +11,12 @@
 #include <strings.h>
 #include <vector>
 
-#include "anim/am_manager.h"
 #include "app/core/cd_stream.h"
 #include "app/core/memory_heap.h"
 #include "app/core/name_hash.h"
 #include "platform/call_record.h"
 #include "platform/log.h"
-#include "render/render_services.h"
+#include "render/objects/txd_store.h"
 #include "app/core/file_mgr.h"
 #include "world/streaming/streaming.h"
 #include "world/streaming/streaming_kinds.h"
@@ -353,7 +352,7 @@ bool CStreaming::RegisterAnimPackage(AM_AnimPackage* package, int index) {
   s.animFirstIds[0] = kStreamFirstAnimGroup;
   for (int i = 1; i <= index; ++i) {
     const AM_AnimPackage* p = s.animPackages[static_cast<size_t>(i - 1)];
-    const int32_t groups = p ? p->GetGroupCount() : 0;
+    const int32_t groups = AnimPackageGroupCount(p);
     s.animFirstIds[static_cast<size_t>(i)] = s.animFirstIds[static_cast<size_t>(i - 1)] + groups;
   }
   return true;
@@ -363,11 +362,14 @@ int32_t CStreaming::FindAnimGroupByName(const char* name) {
   State& s = S();
   if (!name) return -1;
   for (size_t i = 0; i < s.animPackages.size(); ++i) {
-    const AM_AnimPackage* p = s.animPackages[i];
-    if (!p) continue;
-    for (int32_t g = 0; g < p->GetGroupCount(); ++g)
-      if (strncasecmp(p->groups[static_cast<size_t>(g)].name, name, sizeof p->groups[0].name) == 0)
+    AM_AnimPackage* p = s.animPackages[i];
+    const int32_t count = AnimPackageGroupCount(p);
+    for (int32_t g = 0; g < count; ++g) {
+      AnimGroupView view;
+      if (AnimPackageGroup(p, g, &view) && view.name &&
+          strncasecmp(view.name, name, kAnimGroupNameSize) == 0)
         return s.animFirstIds[i] + g;
+    }
   }
   return -1;
 }
@@ -377,9 +379,10 @@ AM_AnimPackage* CStreaming::GetAnimGroupPackage(int32_t id, int32_t* localIndex)
   if (id < 0) return nullptr;
   for (size_t i = 0; i < s.animPackages.size(); ++i) {
     AM_AnimPackage* p = s.animPackages[i];
-    if (!p || p->GetGroupCount() <= 0) continue;
+    const int32_t count = AnimPackageGroupCount(p);
+    if (count <= 0) continue;
     const int32_t first = s.animFirstIds[i];
-    if (id >= first && id < first + p->GetGroupCount()) {
+    if (id >= first && id < first + count) {
       if (localIndex) *localIndex = id - first;
       return p;
     }

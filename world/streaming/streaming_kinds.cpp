@@ -1,5 +1,6 @@
 // The per-kind handlers streaming calls, with the least forms that stand in
 // until each kind's owner registers its own.
+#include "world/streaming/anim_group_hooks.h"
 #include "world/streaming/streaming_kinds.h"
 
 #include <strings.h>
@@ -10,11 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "anim/am_manager.h"
 #include "app/core/memory_heap.h"
 #include "app/core/name_hash.h"
 #include "platform/log.h"
-#include "render/render_services.h"
+#include "render/objects/txd_store.h"
 #include "world/streaming/streaming.h"
 #include "world/streaming/streaming_models.h"
 
@@ -101,24 +101,24 @@ bool TxdHoldsData(int32_t slot) {
 int32_t ColSlot(const char* name) { return g_colSlots.FindOrAdd(name, "collision slots"); }
 bool ColConvert(int32_t, const uint8_t*, uint32_t) { return CountConversion(StreamingKind::Collision); }
 
-AM_AnimGroupEntry* GroupOfSlot(int32_t slot) {
+uint8_t* LoadedByteOfSlot(int32_t slot) {
   int32_t local = -1;
   AM_AnimPackage* p = CStreaming::GetAnimGroupPackage(slot + kStreamFirstAnimGroup, &local);
-  if (!p || local < 0 || local >= p->GetGroupCount()) return nullptr;
-  return &p->groups[static_cast<size_t>(local)];
+  AnimGroupView g;
+  return AnimPackageGroup(p, local, &g) ? g.loaded : nullptr;
 }
 int32_t AnimGroupSlot(const char* name) {
   const int32_t id = CStreaming::FindAnimGroupByName(name);
   return id < 0 ? -1 : id - kStreamFirstAnimGroup;
 }
 bool AnimGroupConvert(int32_t slot, const uint8_t*, uint32_t) {
-  AM_AnimGroupEntry* g = GroupOfSlot(slot);
-  if (!g) return false;
-  g->loaded = 1;
+  uint8_t* loaded = LoadedByteOfSlot(slot);
+  if (!loaded) return false;
+  *loaded = 1;
   return CountConversion(StreamingKind::AnimGroup);
 }
 void AnimGroupRemove(int32_t slot) {
-  if (AM_AnimGroupEntry* g = GroupOfSlot(slot)) g->loaded = 0;
+  if (uint8_t* loaded = LoadedByteOfSlot(slot)) *loaded = 0;
 }
 
 int32_t IplSlot(const char* name) { return g_iplSlots.FindOrAdd(name, "IPL slots"); }

@@ -4,15 +4,13 @@
 #include <algorithm>
 #include <cstring>
 
-#include "anim/am_manager.h"
 #include "app/core/cd_stream.h"
 #include "app/core/memory_heap.h"
 #include "app/core/frame_timer.h"
-#include "app/interim_services.h"
 #include "platform/call_record.h"
 #include "platform/clock.h"
 #include "platform/log.h"
-#include "render/render_services.h"
+#include "render/objects/txd_store.h"
 #include "world/streaming/streaming_kinds.h"
 #include "world/streaming/streaming_models.h"
 #include "world/streaming/streaming_state.h"
@@ -26,9 +24,8 @@ bool CStreaming::IsTxdNeeded(int32_t slot) {
 }
 
 bool CStreaming::IsAnimGroupNeeded(int32_t id) {
-  if (const AM_AnimGroupEntry* g = AnimGroupEntry(id)) {
-    if (g->refCount != 0) return true;
-  }
+  AnimGroupView g;
+  if (AnimGroupOf(id, &g) && *g.refCount != 0) return true;
   return AnyPendingModel([id](int32_t model) { return ModelNamesGroup(model, id); });
 }
 
@@ -85,8 +82,8 @@ bool CStreaming::DeleteLeastUsedModel(uint8_t protectMask) {
         remove = CTxdStore::GetNumRefs(SlotOf(id)) <= 0 && !IsTxdNeeded(SlotOf(id));
         break;
       case StreamingKind::AnimGroup: {
-        const AM_AnimGroupEntry* g = AnimGroupEntry(id);
-        remove = (!g || g->refCount == 0) && !IsAnimGroupNeeded(id);
+        AnimGroupView g;
+        remove = (!AnimGroupOf(id, &g) || *g.refCount == 0) && !IsAnimGroupNeeded(id);
         break;
       }
       default:

@@ -1,7 +1,7 @@
 // Model facts for streaming, read from the model table.
 #include "world/streaming/streaming_models.h"
 
-#include "render/rw_objects.h"
+#include "render/objects/rw_objects.h"
 #include "world/models/model_info.h"
 
 namespace {

@@ -5,15 +5,14 @@
 #include <algorithm>
 #include <cstring>
 
-#include "anim/am_manager.h"
 #include "app/core/cd_stream.h"
 #include "app/core/memory_heap.h"
 #include "app/core/frame_timer.h"
-#include "app/interim_services.h"
+#include "app/core/pad.h"
 #include "platform/call_record.h"
 #include "platform/clock.h"
 #include "platform/log.h"
-#include "render/render_services.h"
+#include "render/objects/txd_store.h"
 #include "world/streaming/streaming_kinds.h"
 #include "world/streaming/streaming_models.h"
 #include "world/streaming/streaming_state.h"
@@ -292,8 +291,8 @@ bool ConvertModel(const uint8_t* buffer, uint32_t bytes, int32_t id, CStreamingI
   bool missing = txdId < 0 || !TxdHoldsDictionary(txdSlot);
   for (int i = 0; i < 4; ++i) {
     if (groups[i] == -1) continue;
-    const AM_AnimGroupEntry* g = AnimGroupEntry(groups[i], &packages[i], &locals[i]);
-    if (!g || !g->loaded) missing = true;
+    AnimGroupView g;
+    if (!AnimGroupOf(groups[i], &g, &packages[i], &locals[i]) || !*g.loaded) missing = true;
   }
   const uint8_t flags = info->flags;
   if (missing) {
@@ -306,7 +305,7 @@ bool ConvertModel(const uint8_t* buffer, uint32_t bytes, int32_t id, CStreamingI
   }
   CTxdStore::AddSlotRef(txdSlot);
   for (int i = 0; i < 4; ++i)
-    if (packages[i]) AM_Manager::AddAnimGroupRef(packages[i], locals[i]);
+    if (packages[i]) AddAnimPackageGroupRef(packages[i], locals[i]);
   bool ok;
   {
     ScopedMemoryTag tag(kStreamTagModel);
@@ -316,7 +315,7 @@ bool ConvertModel(const uint8_t* buffer, uint32_t bytes, int32_t id, CStreamingI
   }
   CTxdStore::ReleaseSlotRef(txdSlot);
   for (int i = 0; i < 4; ++i)
-    if (packages[i]) AM_Manager::ReleaseAnimGroup(packages[i], locals[i], false);
+    if (packages[i]) ReleaseAnimPackageGroup(packages[i], locals[i], false);
   if (!ok) {
     CStreaming::RemoveModel(id);
     RequestAgainAfterFailure(id, flags, false);
@@ -537,7 +536,7 @@ void CStreaming::Update() {
   }
 }
 
-void CStreaming::SetInterimUpdateCostMs(double ms) { S().updateCostMs = ms; }
+void SetStreamingUpdateCostMs(double ms) { S().updateCostMs = ms; }
 
 bool CStreaming::IsStreamingBusy() {
   const State& s = S();

@@ -6,9 +6,9 @@
 
 #include "world/loading/archive_dir.h"
 #include "world/streaming/streaming.h"
+#include "world/streaming/anim_group_hooks.h"
 #include "world/streaming/streaming_kinds.h"
 
-struct AM_AnimGroupEntry;
 
 namespace streaming_detail {
 
@@ -92,8 +92,9 @@ void RequestAgainAfterFailure(int32_t id, uint8_t flags, bool hadPriority);
 bool ConvertWithHandler(StreamingKind kind, int32_t slot, const uint8_t* data, uint32_t bytes,
                         int tag);
 bool TxdHoldsDictionary(int32_t slot);
-AM_AnimGroupEntry* AnimGroupEntry(int32_t id, AM_AnimPackage** packageOut = nullptr,
-                                  int32_t* localOut = nullptr);
+// The animation group of a streaming id; false when no package holds it.
+bool AnimGroupOf(int32_t id, AnimGroupView* view, AM_AnimPackage** packageOut = nullptr,
+                 int32_t* localOut = nullptr);
 // Whether a model's dependants allow it to be read now.
 enum class DepsState { Ready, Waiting, Broken };
 DepsState ModelDeps(int32_t model, uint8_t flags, bool requestMissing, int32_t* requested);

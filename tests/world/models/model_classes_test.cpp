@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/stand_ins.h"
 #include "tests/world/models/model_test_support.h"
 #include "world/models/model_info.h"
 
@@ -56,7 +57,7 @@ TEST_F(ModelClassTest, ObjectButesAreSoughtUnderWeaponsThenItemsThenOtherPickups
       {false, false, true, &pickups}, {false, false, false, nullptr},
   };
   for (const Case& c : cases) {
-    ResetInterimButes();
+    ResetButesState();
     if (c.inWeapons) InterimAddButes(HashIDPath{Key("Weapons"), Key("Info"), name}, type, &weapons);
     if (c.inItems) InterimAddButes(HashIDPath{Key("Items"), name}, type, &items);
     if (c.inPickups) InterimAddButes(HashIDPath{Key("OtherPickups"), name}, type, &pickups);
@@ -445,7 +446,7 @@ TEST_F(ModelClassTest, ShutdownEmptiesTheRecordButKeepsItsName) {
   EXPECT_EQ(prop->txdSlot, -1);
   EXPECT_EQ(prop->objectDataIndex, -1);
   // A collision model the record does not own is not freed.
-  EXPECT_EQ(CColModel::InterimLiveCount(), 1);
+  EXPECT_EQ(CColModel::LiveCount(), 1);
   EXPECT_EQ(prop->nameKey, Key("door"));
   delete shared;
   prop->colModel = nullptr;
@@ -454,7 +455,7 @@ TEST_F(ModelClassTest, ShutdownEmptiesTheRecordButKeepsItsName) {
   simple->SetColModel(new CColModel, true);
   simple->Shutdown();
   EXPECT_EQ(simple->colModel, nullptr);
-  EXPECT_EQ(CColModel::InterimLiveCount(), 0);
+  EXPECT_EQ(CColModel::LiveCount(), 0);
 }
 
 TEST_F(ModelClassTest, ClumpRecordsAreCountedWhileTheyLive) {

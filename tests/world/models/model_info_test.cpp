@@ -1,3 +1,4 @@
+#include "tests/support/stand_ins.h"
 #include "world/models/model_info.h"
 
 #include <gtest/gtest.h>
@@ -362,7 +363,7 @@ TEST_F(ModelInfoTest, ShutDownEmptiesEveryRecordAndKeepsOnlyArrayEntries) {
   EXPECT_EQ(RwAtomic::LiveCount(), 0);
   EXPECT_EQ(RwClumpModel::LiveCount(), 0);
   EXPECT_EQ(RwTexture::LiveCount(), 0);
-  EXPECT_EQ(CColModel::InterimLiveCount(), 0);
+  EXPECT_EQ(CColModel::LiveCount(), 0);
   EXPECT_EQ(CTxdStore::GetNumRefs(slot), 0);
   // Array records stay in the table, emptied; pool records are gone with their memory.
   EXPECT_EQ(CModelInfo::GetModelInfo(20), weapon);
@@ -492,7 +493,7 @@ TEST_F(ModelInfoTest, ReuseRenamesAPedInPlaceAndKeepsTheTreeRight) {
   CModelInfo::AddSimpleModel(60, "oldname");  // a later copy of the old name
   CPedModelInfo* again = CModelInfo::ReuseModelInfo(50, "bully", false);
   EXPECT_EQ(again, ped);
-  EXPECT_EQ(CColModel::InterimLiveCount(), 0);
+  EXPECT_EQ(CColModel::LiveCount(), 0);
   EXPECT_NE(ped->amModel, nullptr);
   EXPECT_EQ(ped->sockets[0], 0);
   for (bool drop : {false, true}) {

@@ -4,15 +4,18 @@
 // Butes, the camera's LOD multiplier and the season.
 #include <gtest/gtest.h>
 
+#include "app/game_state.h"
+#include "world/collision/col_model.h"
+#include "tests/support/stand_ins.h"
 #include "acttree/action_tree_services.h"
 #include "anim/am_manager.h"
 #include "app/core/memory_heap.h"
-#include "app/interim_services.h"
+#include "world/streaming/streaming.h"
 #include "camera/camera_manager.h"
 #include "gameplay/gameplay_services.h"
 #include "platform/call_record.h"
 #include "render/render_services.h"
-#include "render/rw_objects.h"
+#include "render/objects/rw_objects.h"
 #include "tests/support/temp_data_root.h"
 #include "world/models/model_info.h"
 
@@ -32,12 +35,7 @@ class ModelTableTest : public TempDataRootTest {
   }
 
   static void ResetNeighbours() {
-    ResetInterimServices();
-    ResetInterimRender();
-    ResetInterimAnimation();
-    ResetInterimButes();
-    TheCamera = CameraManager();
-    CChapterInfo::s_season = 0;
+    ResetAllGameState();
     plat::ClearRecordedCalls();
   }
 

@@ -41,8 +41,8 @@ void StreamingTest::SetUp() {
   CdStreamShutdown();
   CStreaming::ResetState();
   ResetStreamedKindHandlers();
-  ResetInterimRender();
-  ResetInterimAnimation();
+  ResetRenderState();
+  ResetAnimationState();
   CModelInfo::Initialise();
   CFrameTimer::m_readFailurePause = 0;
   g_seen.clear();
@@ -55,7 +55,7 @@ void StreamingTest::TearDown() {
   CModelInfo::ShutDown();
   CStreaming::ResetState();
   ResetStreamedKindHandlers();
-  ResetInterimAnimation();
+  ResetAnimationState();
   CdStreamShutdown();
   CFrameTimer::m_readFailurePause = 0;
   TempDataRootTest::TearDown();

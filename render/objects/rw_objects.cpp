@@ -1,5 +1,5 @@
 // Interim: least working render objects until the rendering layer lands.
-#include "render/rw_objects.h"
+#include "render/objects/rw_objects.h"
 
 #include <algorithm>
 #include <unordered_map>

@@ -1,4 +1,4 @@
-#include "render/rw_objects.h"
+#include "render/objects/rw_objects.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,27 @@
+#include "app/core/pad.h"
+
+#include <cstring>
+
+#include "platform/call_record.h"
+
+namespace {
+constexpr int kPads = 4;
+constexpr int kPadValues = 40;
+float g_padValues[kPads][kPadValues];
+}  // namespace
+
+void ResetAllPads() { plat::RecordCall("ResetAllPads"); }
+void DispatchAllPadEvents() { plat::RecordCall("DispatchAllPadEvents"); }
+void StopAllPadVibration() { plat::RecordCall("StopAllPadVibration"); }
+
+float GetPadButtonValue(int index, int pad) {
+  if (pad < 0 || pad >= kPads || index < 0 || index >= kPadValues) return 0.0f;
+  return g_padValues[pad][index];
+}
+
+void SetInterimPadButton(int index, int pad, float value) {
+  if (pad < 0 || pad >= kPads || index < 0 || index >= kPadValues) return;
+  g_padValues[pad][index] = value;
+}
+
+void ResetPadState() { std::memset(g_padValues, 0, sizeof g_padValues); }

@@ -1,0 +1,114 @@
+#include "app/game_state.h"
+
+#include "acttree/action_tree_services.h"
+#include "ai/ai_services.h"
+#include "anim/am_manager.h"
+#include "app/core/frame_timer.h"
+#include "app/core/pad.h"
+#include "app/core/preferences.h"
+#include "app/core/user_input.h"
+#include "app/game.h"
+#include "app/game_loop.h"
+#include "app/loading_screen.h"
+#include "app/win_main.h"
+#include "camera/camera_manager.h"
+#include "engine/app/ni_application.h"
+#include "frontend/front_end.h"
+#include "gameplay/gameplay_services.h"
+#include "hud/hud_services.h"
+#include "minigames/minigame_services.h"
+#include "peds/ped_services.h"
+#include "platform/call_record.h"
+#include "platform/crand.h"
+#include "render/objects/txd_store.h"
+#include "render/render_services.h"
+#include "render/zelko_main.h"
+#include "story/story_services.h"
+#include "world/streaming/streaming.h"
+#include "world/streaming/streaming_kinds.h"
+
+namespace {
+constexpr uint64_t kFnvOffset = 0xcbf29ce484222325ull;
+constexpr uint64_t kFnvPrime = 0x100000001b3ull;
+
+// Little-endian byte order whatever the host.
+template <typename T>
+uint64_t Mix(uint64_t h, T value) {
+  const uint64_t v = static_cast<uint64_t>(value);
+  for (size_t i = 0; i < sizeof(T); ++i) {
+    h ^= static_cast<uint8_t>(v >> (8 * i));
+    h *= kFnvPrime;
+  }
+  return h;
+}
+
+uint64_t HashFrameTimer(uint64_t h) {
+  h = Mix<uint32_t>(h, CFrameTimer::m_frameCounter);
+  h = Mix<uint32_t>(h, CFrameTimer::m_gameTimeMs);
+  h = Mix<int32_t>(h, CFrameTimer::m_realTimeMs);
+  h = Mix<int32_t>(h, CFrameTimer::m_playHours);
+  h = Mix<int32_t>(h, CFrameTimer::m_playMinutes);
+  h = Mix<int32_t>(h, CFrameTimer::m_playSeconds);
+  return Mix<int32_t>(h, CFrameTimer::m_playMilliseconds);
+}
+
+uint64_t HashCallRecord(uint64_t h) {
+  h = Mix<uint64_t>(h, plat::RecordedCallCount());
+  return Mix<uint64_t>(h, plat::RecordedCallsHash());
+}
+
+uint64_t HashStreaming(uint64_t h) { return CStreaming::HashState(h); }
+
+// The shared random stream, read without advancing it.
+uint64_t HashRandom(uint64_t h) { return Mix<uint32_t>(h, plat::CRandState()); }
+
+void ResetStreaming() {
+  CStreaming::ResetState();
+  ResetStreamedKindHandlers();
+}
+
+const GameStateEntry kEntries[] = {
+    {"frame timer", ResetFrameTimerState, HashFrameTimer},
+    {"recorded calls", nullptr, HashCallRecord},
+    {"pads", ResetPadState, nullptr},
+    {"preferences", ResetPreferencesState, nullptr},
+    {"user input", ResetUserInputState, nullptr},
+    {"texture dictionaries", ResetTxdStoreState, nullptr},
+    {"streaming", ResetStreaming, HashStreaming},
+    {"random numbers", nullptr, HashRandom},
+    {"action trees", ResetButesState, nullptr},
+    {"animation", ResetAnimationState, nullptr},
+    {"peds", ResetPedState, nullptr},
+    {"ped AI", ResetAiState, nullptr},
+    {"camera", ResetCameraState, nullptr},
+    {"story", ResetStoryState, nullptr},
+    {"gameplay", ResetGameplayState, nullptr},
+    {"render", ResetRenderState, nullptr},
+    {"application", ResetZelkoMainState, nullptr},
+    {"engine application", ResetEngineApplicationState, nullptr},
+    {"front end", ResetFrontEndState, nullptr},
+    {"HUD", ResetHudState, nullptr},
+    {"minigames", ResetMinigameState, nullptr},
+    {"loading screen", ResetLoadingScreenState, nullptr},
+    {"start-up", ResetStartupState, nullptr},
+    {"game loop", ResetGameLoopState, nullptr},
+    {"game", ResetGameState, nullptr},
+};
+}  // namespace
+
+const GameStateEntry* GameStateEntries(size_t* count) {
+  if (count) *count = sizeof kEntries / sizeof kEntries[0];
+  return kEntries;
+}
+
+void ResetAllGameState() {
+  for (const GameStateEntry& e : kEntries)
+    if (e.reset) e.reset();
+}
+
+uint64_t HashAllGameState() {
+  uint64_t h = kFnvOffset;
+  for (const GameStateEntry& e : kEntries)
+    if (e.hash) h = e.hash(h);
+  return h;
+}

@@ -1,0 +1,29 @@
+# The house's layers, bottom first. A source folder may include and link its
+# own layer and the layers below it, never a layer above. Inside a layer a
+# folder may use another in one direction; two folders that use each other
+# both ways must be listed as a pair in GAME_LAYER_PAIRS. cmake/check_layers.cmake
+# reads every #include against this table (a test in `make test`).
+
+set(GAME_LAYERS platform engine_core engine app_core render_objects world subsystems shell)
+
+set(GAME_LAYER_platform platform)
+# The engine stands on the platform alone.
+set(GAME_LAYER_engine_core engine/core)
+set(GAME_LAYER_engine engine/animation engine/material engine/dx9 engine/entity engine/app engine/d3d10)
+set(GAME_LAYER_app_core app/core)
+# Frames, atomics, clumps, textures and the texture-dictionary store: the
+# render objects that model records and streaming hold.
+set(GAME_LAYER_render_objects render/objects)
+set(GAME_LAYER_world world world/loading world/models world/streaming world/entities world/collision)
+set(GAME_LAYER_subsystems
+  acttree anim peds ai script vehicles weapons camera story gameplay
+  render fx frontend hud audio minigames)
+# Start-up, the loops and CGame: everything below is theirs to call.
+set(GAME_LAYER_shell app)
+
+# Two-way pairs inside a layer, "a:b".
+set(GAME_LAYER_PAIRS
+  world/models:world/streaming)
+
+# Folders that are not part of the game library and may include anything.
+set(GAME_UNLAYERED tests tools bench fuzz)

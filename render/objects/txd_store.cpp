@@ -1,0 +1,162 @@
+#include "render/objects/txd_store.h"
+
+#include <cctype>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/call_record.h"
+#include "platform/log.h"
+#include "platform/paths.h"
+
+namespace {
+struct TxdSlot {
+  std::string name;
+  bool used = false;
+  int refs = 0;
+  std::shared_ptr<RwTexDictionary> dictionary;
+};
+std::vector<TxdSlot> g_txdSlots;
+int g_currentTxd = -1;
+std::map<std::string, std::vector<RwTexture>> g_dictionaryFiles;
+
+// Data names compare with either slash and in any letter case.
+std::string FoldName(const char* name) {
+  std::string out = name ? name : "";
+  for (char& c : out) {
+    if (c == '\\') c = '/';
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  return out;
+}
+
+bool EqualNoCase(const std::string& a, const char* b) {
+  if (!b) return false;
+  const size_t n = std::char_traits<char>::length(b);
+  if (a.size() != n) return false;
+  for (size_t i = 0; i < n; ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
+  return true;
+}
+
+TxdSlot* SlotAt(int slot) {
+  if (slot < 0 || static_cast<size_t>(slot) >= g_txdSlots.size() || !g_txdSlots[slot].used) return nullptr;
+  return &g_txdSlots[slot];
+}
+}  // namespace
+
+int CTxdStore::FindSlot(const char* name, int) {
+  if (!name) return -1;
+  for (size_t i = 0; i < g_txdSlots.size(); ++i)
+    if (g_txdSlots[i].used && EqualNoCase(g_txdSlots[i].name, name)) return static_cast<int>(i);
+  return -1;
+}
+
+int CTxdStore::FindOrAddSlot(const char* name) {
+  plat::RecordCall("CTxdStore::FindOrAddSlot");
+  const std::string n = name ? name : "";
+  const int found = FindSlot(n.c_str());
+  if (found >= 0) return found;
+  for (size_t i = 0; i < g_txdSlots.size(); ++i) {
+    if (!g_txdSlots[i].used) {
+      g_txdSlots[i] = TxdSlot{n, true, 0, nullptr};
+      return static_cast<int>(i);
+    }
+  }
+  g_txdSlots.push_back(TxdSlot{n, true, 0, nullptr});
+  return static_cast<int>(g_txdSlots.size() - 1);
+}
+
+void CTxdStore::AddSlotRef(int slot) {
+  plat::RecordCall("CTxdStore::AddSlotRef");
+  TxdSlot* s = SlotAt(slot);
+  if (!s) {
+    plat::Log("CTxdStore::AddSlotRef: no slot %d", slot);
+    return;
+  }
+  ++s->refs;
+}
+
+void CTxdStore::ReleaseSlotRef(int slot) {
+  plat::RecordCall("CTxdStore::ReleaseSlotRef");
+  TxdSlot* s = SlotAt(slot);
+  if (!s) {
+    plat::Log("CTxdStore::ReleaseSlotRef: no slot %d", slot);
+    return;
+  }
+  if (s->refs <= 0) {
+    plat::Log("CTxdStore::ReleaseSlotRef: slot %d has no references; refused", slot);
+    return;
+  }
+  --s->refs;
+}
+
+int CTxdStore::GetNumRefs(int slot) {
+  const TxdSlot* s = SlotAt(slot);
+  return s ? s->refs : -1;
+}
+
+bool CTxdStore::LoadSlotFile(int slot, const char* file) {
+  plat::RecordCall("CTxdStore::LoadSlotFile");
+  TxdSlot* s = SlotAt(slot);
+  if (!s || !file) return false;
+  auto dictionary = std::make_shared<RwTexDictionary>();
+  dictionary->file = file;
+  const auto known = g_dictionaryFiles.find(FoldName(file));
+  if (known != g_dictionaryFiles.end()) {
+    for (const RwTexture& t : known->second) dictionary->textures.push_back(std::make_shared<RwTexture>(t));
+  } else if (!plat::ResolveDataPath(file).has_value()) {
+    plat::Log("texture dictionary '%s' not found", file);
+    return false;
+  }
+  s->dictionary = std::move(dictionary);
+  return true;
+}
+
+RwTexDictionary* CTxdStore::GetDictionary(int slot) {
+  TxdSlot* s = SlotAt(slot);
+  return s ? s->dictionary.get() : nullptr;
+}
+
+RwTexDictionary* CTxdStore::GetCurrent() { return GetDictionary(g_currentTxd); }
+
+std::shared_ptr<RwTexture> RwFindTextureInPalette(const RwTexDictionary* dictionary, const char* name) {
+  if (!dictionary || !name) return nullptr;
+  for (const auto& t : dictionary->textures)
+    if (t && EqualNoCase(t->name, name)) return t;
+  return nullptr;
+}
+
+void CTxdStore::MakeCurrent(int slot) {
+  plat::RecordCall("CTxdStore::MakeCurrent");
+  g_currentTxd = SlotAt(slot) ? slot : -1;
+}
+void CTxdStore::DeleteSlot(int slot) {
+  plat::RecordCall("CTxdStore::DeleteSlot");
+  if (TxdSlot* s = SlotAt(slot)) *s = TxdSlot{};
+  if (g_currentTxd == slot) g_currentTxd = -1;
+}
+void CTxdStore::UnloadSlot(int slot) {
+  plat::RecordCall("CTxdStore::UnloadSlot");
+  if (TxdSlot* s = SlotAt(slot)) {
+    s->dictionary.reset();
+    s->refs = 0;
+  }
+}
+void CreateEmptyDictionary(int) { plat::RecordCall("CreateEmptyDictionary"); }
+void CreateTxdStore() { plat::RecordCall("CreateTxdStore"); }
+void ReleaseTxdStore() { plat::RecordCall("ReleaseTxdStore"); }
+void ReleaseTxdNameTable() { plat::RecordCall("ReleaseTxdNameTable"); }
+void TidyTxdStore() { plat::RecordCall("TidyTxdStore"); }
+void ReleaseAllTxdSlots() { plat::RecordCall("ReleaseAllTxdSlots"); }
+
+void ResetTxdStoreState() {
+  g_txdSlots.clear();
+  g_currentTxd = -1;
+  g_dictionaryFiles.clear();
+}
+
+void SetInterimDictionaryFile(const char* file, const std::vector<RwTexture>& textures) {
+  g_dictionaryFiles[FoldName(file)] = textures;
+}

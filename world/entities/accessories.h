@@ -1,0 +1,10 @@
+#pragma once
+// Stands in for accessories until it is built: records each call.
+
+class CAccessoryManager {
+ public:
+  static void LoadPairs(const char* fileName);
+  static void Initialise();
+  static void Update();
+  static void ShutDown();
+};

@@ -1,0 +1,4 @@
+#pragma once
+// Stands in for safe references until they are built: records each call.
+
+void InitSafeReferences();

@@ -1,0 +1,6 @@
+#include "world/models/model_hooks.h"
+
+ModelHooks& GetModelHooks() {
+  static ModelHooks hooks;
+  return hooks;
+}

@@ -1,0 +1,33 @@
+#pragma once
+// What streaming and the model records ask of the animated-model system's
+// packages: their groups, each group's name, reference count and loaded
+// byte. The animated-model system fills this at start-up; until then every
+// package reads as having no groups.
+#include <cstdint>
+
+struct AM_AnimPackage;
+
+// Group names are at most this long, NUL included.
+constexpr int32_t kAnimGroupNameSize = 32;
+
+struct AnimGroupView {
+  const char* name = nullptr;
+  uint16_t* refCount = nullptr;
+  uint8_t* loaded = nullptr;
+};
+
+struct AnimGroupHooks {
+  int32_t (*groupCount)(const AM_AnimPackage* package) = nullptr;
+  // False for an index outside the package.
+  bool (*group)(AM_AnimPackage* package, int32_t localIndex, AnimGroupView* out) = nullptr;
+  void (*addGroupRef)(AM_AnimPackage* package, int32_t localIndex) = nullptr;
+  void (*releaseGroup)(AM_AnimPackage* package, int32_t localIndex, bool flag) = nullptr;
+};
+
+AnimGroupHooks& GetAnimGroupHooks();
+
+// Null-safe forms of the hooks.
+int32_t AnimPackageGroupCount(const AM_AnimPackage* package);
+bool AnimPackageGroup(AM_AnimPackage* package, int32_t localIndex, AnimGroupView* out);
+void AddAnimPackageGroupRef(AM_AnimPackage* package, int32_t localIndex);
+void ReleaseAnimPackageGroup(AM_AnimPackage* package, int32_t localIndex, bool flag = false);
