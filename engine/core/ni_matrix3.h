@@ -61,4 +61,29 @@ class NiMatrix3 {
   std::string Describe(const char* label) const;
 };
 
+// The products every transform update goes through, kept inline.
+inline NiMatrix3 NiMatrix3::MultiplyMatrix(const NiMatrix3& b) const {
+  NiMatrix3 r;
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) r.m[i][j] = m[i][0] * b.m[0][j] + m[i][1] * b.m[1][j] + m[i][2] * b.m[2][j];
+  return r;
+}
+
+inline NiPoint3 NiMatrix3::MultiplyPoint(const NiPoint3& v) const {
+  return {m[0][0] * v.x + m[0][1] * v.y + m[0][2] * v.z, m[1][0] * v.x + m[1][1] * v.y + m[1][2] * v.z,
+          m[2][0] * v.x + m[2][1] * v.y + m[2][2] * v.z};
+}
+
+inline NiPoint3 NiMatrix3::TransposeTimesPoint(const NiPoint3& v) const {
+  return {m[0][0] * v.x + m[1][0] * v.y + m[2][0] * v.z, m[0][1] * v.x + m[1][1] * v.y + m[2][1] * v.z,
+          m[0][2] * v.x + m[1][2] * v.y + m[2][2] * v.z};
+}
+
+inline NiMatrix3 NiMatrix3::Transpose() const {
+  NiMatrix3 r;
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) r.m[i][j] = m[j][i];
+  return r;
+}
+
 inline NiMatrix3 operator*(float s, const NiMatrix3& a) { return a.MultiplyScalar(s); }

@@ -18,27 +18,30 @@ const uint32_t* StandInTable() {
 }
 
 inline void ScaleByTableRoot(unsigned char* bytes, const uint32_t* table) {
-  float v[3];
-  std::memcpy(v, bytes, sizeof v);
-  const float q = v[0] * v[0] + v[1] * v[1] + v[2] * v[2];
-  if (q == 0.0f) {
-    v[0] = v[1] = v[2] = 0.0f;
-  } else {
+  // Component by component so the values stay in registers.
+  float x, y, z;
+  std::memcpy(&x, bytes, 4);
+  std::memcpy(&y, bytes + 4, 4);
+  std::memcpy(&z, bytes + 8, 4);
+  const float q = x * x + y * y + z * z;
+  float inverse = 0.0f;
+  if (q != 0.0f) {
     uint32_t bits;
     std::memcpy(&bits, &q, sizeof bits);
     const int32_t e = static_cast<int32_t>((bits >> 23) & 0xFFu) - 127;
     uint32_t m = bits & 0x7FFFFFu;
     if (e & 1) m |= 1u << 23;
-    const uint32_t rootBits =
-        (static_cast<uint32_t>((e >> 1) + 127) << 23) | table[m >> 16];
+    const uint32_t rootBits = (static_cast<uint32_t>((e >> 1) + 127) << 23) | table[m >> 16];
     float root;
     std::memcpy(&root, &rootBits, sizeof root);
-    const float inverse = 1.0f / root;
-    v[0] *= inverse;
-    v[1] *= inverse;
-    v[2] *= inverse;
+    inverse = 1.0f / root;
   }
-  std::memcpy(bytes, v, sizeof v);
+  x *= inverse;
+  y *= inverse;
+  z *= inverse;
+  std::memcpy(bytes, &x, 4);
+  std::memcpy(bytes + 4, &y, 4);
+  std::memcpy(bytes + 8, &z, 4);
 }
 
 }  // namespace
