@@ -13,8 +13,8 @@ struct NiValueReader {
   void* context = nullptr;
   size_t (*read)(void* context, void* buffer, size_t bytes, size_t componentSize) = nullptr;
 
-  // All or nothing: on a short read `out` is left as it was and the result is
-  // false.
+  // At most 16 floats per call. All or nothing: on a short read `out` is
+  // left as it was and the result is false.
   bool ReadFloats(float* out, size_t count) const;
 };
 

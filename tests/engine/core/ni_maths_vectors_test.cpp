@@ -133,6 +133,16 @@ TEST(NiMaths_Vectors, StreamAndDescription) {
   three.PutFloats({0.25f, 0.5f, 1});
   ASSERT_TRUE(NiLoadFloat3(three.Reader(), colour));
   EXPECT_EQ(NiDescribeFloat3("m_kColor", colour), "m_kColor = (0.25,0.5,1)");
+
+  // Requests beyond one read's scratch room, and a reader without a source,
+  // are refused rather than overrun.
+  MemoryValueStream many;
+  many.PutFloats({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17});
+  float big17[17] = {};
+  EXPECT_FALSE(many.Reader().ReadFloats(big17, 17));
+  EXPECT_EQ(many.position, 0u);
+  EXPECT_FALSE(NiValueReader{}.ReadFloats(colour, 3));
+  EXPECT_FALSE(NiValueWriter{}.WriteFloats(colour, 3));
 }
 
 }  // namespace
