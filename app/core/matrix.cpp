@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "app/core/quaternion.h"
+#include "engine/core/ni_transform.h"
 
 namespace {
 
@@ -202,4 +203,22 @@ void TransformPointArray(CVector* out, size_t count, const CMatrix& m, const voi
 
 void TransformPointArray16(CVector* out, size_t count, const CMatrix& m, const CVector4* in) {
   for (size_t i = 0; i < count; ++i) out[i] = TransformPoint(m, in[i].Xyz());
+}
+
+void CMatrix::SetFromFrameTransform(const NiTransform& t) {
+  const NiMatrix3& r = t.m_Rotate;
+  right = {r.m[0][0], r.m[1][0], r.m[2][0]};
+  forward = {r.m[0][1], r.m[1][1], r.m[2][1]};
+  up = {r.m[0][2], r.m[1][2], r.m[2][2]};
+  position = {t.m_Translate.x, t.m_Translate.y, t.m_Translate.z};
+}
+
+void CMatrix::CopyToFrameTransform(NiTransform& t) const {
+  t.m_Rotate.SetColumns({right.x, right.y, right.z}, {forward.x, forward.y, forward.z}, {up.x, up.y, up.z});
+  t.m_Translate = {position.x, position.y, position.z};
+}
+
+NiTransform* CMatrix::UpdateAttachedTransform() const {
+  if (attached) CopyToFrameTransform(*attached);
+  return attached;
 }

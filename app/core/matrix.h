@@ -73,6 +73,15 @@ class CMatrix {
   // out[i] = rotation and translation of in[i], for count 16-byte points; the
   // fourth output word is 0.
   void TransformPoints(CVector4* out, size_t count, const CVector4* in) const;
+
+  // The engine frame's rotation columns are our axes. Reading takes the axes
+  // and position (the frame's scale is ignored); writing leaves the frame's
+  // scale alone.
+  void SetFromFrameTransform(const NiTransform& t);
+  void CopyToFrameTransform(NiTransform& t) const;
+  // Writes the matrix into the attached frame transform; returns it, or null
+  // when none is attached.
+  NiTransform* UpdateAttachedTransform() const;
 };
 
 static_assert(offsetof(CMatrix, forward) == 16 && offsetof(CMatrix, up) == 32 &&

@@ -1,6 +1,7 @@
 #include "app/core/quaternion.h"
 
 #include "app/core/general_maths.h"
+#include "engine/core/ni_transform.h"
 
 void CQuaternion::ToRotationMatrix(float m[9]) const {
   m[0] = 1.0f - 2.0f * (y * y + z * z);
@@ -12,6 +13,13 @@ void CQuaternion::ToRotationMatrix(float m[9]) const {
   m[2] = 2.0f * (x * z + w * y);
   m[5] = 2.0f * (y * z - w * x);
   m[8] = 1.0f - 2.0f * (x * x + y * y);
+}
+
+void CQuaternion::SetTransformRotation(NiTransform& t) const {
+  float m[9];
+  ToRotationMatrix(m);
+  for (int i = 0; i < 9; ++i) t.m_Rotate.m[i / 3][i % 3] = m[i];
+  t.m_fScale = 1.0f;
 }
 
 void CQuaternion::SetFromAxisAngle(const CVector& axis, float angle) {

@@ -3,6 +3,8 @@
 // animation and camera code blends orientations with.
 #include "app/core/vector.h"
 
+class NiTransform;
+
 class CQuaternion {
  public:
   float x = 0.0f, y = 0.0f, z = 0.0f, w = 1.0f;
@@ -13,6 +15,9 @@ class CQuaternion {
   // The rotation as nine floats by rows; the columns are the rotated x, y
   // and z axes (the right, forward and up of CMatrix).
   void ToRotationMatrix(float out[9]) const;
+  // The frame's rotation becomes this rotation and its scale 1; its
+  // translation is kept.
+  void SetTransformRotation(NiTransform& t) const;
   void SetFromAxisAngle(const CVector& axis, float angle);
   void SetFromEuler(const CVector& angles);
   // (p, r, h), each in [0, 2 pi).

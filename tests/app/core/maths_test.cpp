@@ -11,6 +11,7 @@
 #include "app/core/quaternion.h"
 #include "app/core/rect.h"
 #include "app/core/vector.h"
+#include "engine/core/ni_transform.h"
 
 namespace {
 
@@ -279,8 +280,8 @@ TEST(Matrix, InvertOrthonormalRoundTrip) {
 }
 
 TEST(Matrix, CopiesAndAttachment) {
-  int frame = 0;
-  NiTransform* fake = reinterpret_cast<NiTransform*>(&frame);
+  NiTransform frame;
+  NiTransform* fake = &frame;
   CMatrix m = SomeMatrix();
   m.attached = fake;
   CMatrix copy(m);
@@ -288,8 +289,8 @@ TEST(Matrix, CopiesAndAttachment) {
   ExpectNear(copy, m, 0.0f);
 
   CMatrix target;
-  int other = 0;
-  NiTransform* own = reinterpret_cast<NiTransform*>(&other);
+  NiTransform other;
+  NiTransform* own = &other;
   target.attached = own;
   target.CopyFrom(m);
   EXPECT_EQ(target.attached, own);
