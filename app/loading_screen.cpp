@@ -77,7 +77,7 @@ State g;
 int64_t CounterMs() {
   int64_t counter = 0;
   int64_t frequency = 0;
-  if (!plat::QueryPerformanceCounter(&counter) || !plat::QueryPerformanceFrequency(&frequency)) return 1;
+  if (!plat::ReadCounter(&counter) || !plat::ReadCounterFrequency(&frequency)) return 1;
   const int64_t perMs = frequency / 1000;
   if (perMs <= 0) return 1;
   return counter / perMs;

@@ -309,14 +309,14 @@ bool CreateApplication() {
   cls.style = kClassStyle;
   cls.iconResource = kIconResource;
   cls.menuResource = g_application->menuResource & 0xFFFF;
-  plat::window::RegisterClass(cls);
+  plat::window::RegisterWindowClass(cls);
   plat::window::SetWindowProc(&EngineWindowProc);
 
   DisplaySettings display;
   GetDisplaySettings(&display);
   if (!display.shaderModel3) {
     ShowErrorBox("SYS_SHADER_MODEL_ERROR");
-    plat::ExitProcess(-1);
+    plat::ExitProgram(-1);
   }
   g_application->width = display.width;
   g_application->height = display.height;
@@ -325,7 +325,7 @@ bool CreateApplication() {
 
   if (!g_application->Initialise()) {
     ShowErrorBox("SYS_INIT_FAILED");
-    plat::ExitProcess(-1);
+    plat::ExitProgram(-1);
   }
   PopMemoryTag();
   ComputeVideoMemoryBudget();
@@ -358,7 +358,7 @@ int WinMain(InstanceHandle instance, InstanceHandle, char* commandLine, int show
   SetAccessibilityHotKeys(false);
 
   std::string module;
-  if (!plat::GetModuleFileName(&module) || module.size() >= kModulePathSize) {
+  if (!plat::ExecutablePath(&module) || module.size() >= kModulePathSize) {
     plat::Log("start-up: the program's own path cannot be found");
     return 0;
   }
@@ -382,7 +382,7 @@ int WinMain(InstanceHandle instance, InstanceHandle, char* commandLine, int show
   g_tagOnePushed = true;
   if (DispatchAppEvent(kAppEventStartStreamingReader) == 0) return 0;
 
-  plat::CSRand(plat::GetTickCount());
+  plat::CSRand(plat::TickMs());
   CFrameTimer::Initialise();
   CreateTextDirectory();
 
@@ -405,7 +405,7 @@ int WinMain(InstanceHandle instance, InstanceHandle, char* commandLine, int show
   g_application = nullptr;
   NiShutdown();
   SetAccessibilityHotKeys(true);
-  plat::Sleep(250);
+  plat::SleepMs(250);
   ShutdownMemoryHeaps();
   return 0;
 }

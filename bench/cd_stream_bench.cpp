@@ -14,6 +14,7 @@
 
 #include "app/core/cd_stream.h"
 #include "app/core/memory_heap.h"
+#include "platform/paths_control.h"
 #include "platform/log.h"
 #include "platform/paths.h"
 

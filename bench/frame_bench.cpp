@@ -8,6 +8,7 @@
 #include "app/win_main.h"
 #include "camera/camera_manager.h"
 #include "frontend/front_end.h"
+#include "platform/settings_control.h"
 #include "platform/call_record.h"
 #include "platform/clock.h"
 #include "platform/log.h"

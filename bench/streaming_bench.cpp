@@ -17,6 +17,7 @@
 
 #include "app/core/cd_stream.h"
 #include "app/core/memory_heap.h"
+#include "platform/paths_control.h"
 #include "platform/call_record.h"
 #include "platform/clock.h"
 #include "platform/crand.h"
@@ -164,7 +165,7 @@ void BM_StreamingUpdateManyPending(benchmark::State& state) {
   const plat::clock::Mode mode = plat::clock::GetMode();
   plat::clock::SetMode(plat::clock::Mode::Real);
   int64_t frequency = 1;
-  plat::QueryPerformanceFrequency(&frequency);
+  plat::ReadCounterFrequency(&frequency);
   std::vector<double> micros;
   micros.reserve(1 << 16);
   RequestAll();
@@ -177,9 +178,9 @@ void BM_StreamingUpdateManyPending(benchmark::State& state) {
       state.ResumeTiming();
     }
     int64_t before = 0, after = 0;
-    plat::QueryPerformanceCounter(&before);
+    plat::ReadCounter(&before);
     CStreaming::Update();
-    plat::QueryPerformanceCounter(&after);
+    plat::ReadCounter(&after);
     micros.push_back(static_cast<double>(after - before) * 1e6 / static_cast<double>(frequency));
   }
   CStreaming::FlushChannels();

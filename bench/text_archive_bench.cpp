@@ -13,6 +13,7 @@
 
 #include "app/core/text_archive.h"
 #include "app/core/file_buffer.h"
+#include "platform/paths_control.h"
 #include "platform/log.h"
 #include "platform/paths.h"
 #include "tools/lib/text_archive_writer.h"

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/paths_control.h"
 #include "platform/log.h"
 #include "platform/paths.h"
 #include "world/loading/archive_dir.h"

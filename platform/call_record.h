@@ -1,7 +1,7 @@
 #pragma once
 // An ordered record of named calls. Services that stand in for subsystems not
 // built yet note each call here so tests can check start-up, per-frame and
-// shutdown orders.
+// shutdown orders. Thread-safe; the order is the order of the calls.
 #include <cstdint>
 #include <string>
 #include <string_view>

@@ -1,5 +1,6 @@
 #include "platform/faults.h"
 #include "platform/clock.h"
+#include "platform/clock_control.h"
 
 #include <atomic>
 #include <chrono>
@@ -50,21 +51,21 @@ void AdvanceLocked(int64_t counts) {
 }
 }  // namespace
 
-bool QueryPerformanceCounter(int64_t* out) {
+bool ReadCounter(int64_t* out) {
   std::lock_guard<std::mutex> lock(g_mutex);
   if (!out || TakeFault(Fault::kCounterRead)) return false;
   *out = g_mode == clock::Mode::Fake ? g_fakeCounter : RealCounts();
   return true;
 }
 
-bool QueryPerformanceFrequency(int64_t* out) {
+bool ReadCounterFrequency(int64_t* out) {
   std::lock_guard<std::mutex> lock(g_mutex);
   if (!out || TakeFault(Fault::kCounterRead)) return false;
   *out = g_mode == clock::Mode::Fake ? g_fakeFreq : 10'000'000;
   return true;
 }
 
-uint32_t GetTickCount() {
+uint32_t TickMs() {
   std::lock_guard<std::mutex> lock(g_mutex);
   int64_t counts = g_mode == clock::Mode::Fake ? g_fakeCounter : RealCounts();
   int64_t freq = g_mode == clock::Mode::Fake ? g_fakeFreq : 10'000'000;
@@ -72,7 +73,7 @@ uint32_t GetTickCount() {
   return static_cast<uint32_t>(static_cast<uint64_t>(MulDiv(counts, 1000, freq)));
 }
 
-void Sleep(uint32_t ms) {
+void SleepMs(uint32_t ms) {
   bool fake;
   {
     std::lock_guard<std::mutex> lock(g_mutex);

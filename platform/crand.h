@@ -1,6 +1,7 @@
 #pragma once
 // The C library's random generator as the game assumes it: one shared stream,
 // 15-bit results 0..32767, the classic linear congruential sequence.
+// Deterministic for a seed; main thread only, as the game uses it.
 #include <cstdint>
 
 namespace plat {

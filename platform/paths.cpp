@@ -1,4 +1,5 @@
 #include "platform/paths.h"
+#include "platform/paths_control.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -71,7 +72,7 @@ std::optional<std::string> FindEntry(const std::string& dir, const std::string& 
 }
 }  // namespace
 
-bool GetModuleFileName(std::string* out) {
+bool ExecutablePath(std::string* out) {
   if (TakeFault(Fault::kModuleFileName)) return false;
   char buf[PATH_MAX];
   ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
@@ -89,7 +90,7 @@ std::string DataRoot() {
   const char* env = getenv("GAME_DATA_ROOT");
   if (env && *env) return StripSlash(env);
   std::string exe;
-  if (GetModuleFileName(&exe)) {
+  if (ExecutablePath(&exe)) {
     size_t slash = exe.rfind('/');
     if (slash != std::string::npos) return slash == 0 ? "/" : exe.substr(0, slash);
   }

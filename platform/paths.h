@@ -10,18 +10,15 @@ namespace plat {
 
 // The running program's full path, as the module-file-name call returns it;
 // false when it cannot be found (Fault::kModuleFileName).
-bool GetModuleFileName(std::string* out);
+bool ExecutablePath(std::string* out);
 
 // Data root: GAME_DATA_ROOT when set, else the executable's folder. Always
 // ends without a slash.
 std::string DataRoot();
-void SetDataRoot(const std::string& root);
 
 // Settings and saves follow the XDG layout; both can be pointed elsewhere.
 std::string ConfigFolder();  // $XDG_CONFIG_HOME/zgame (default ~/.config/zgame)
 std::string SaveFolder();    // $XDG_DATA_HOME/zgame (default ~/.local/share/zgame)
-void SetConfigFolder(const std::string& folder);
-void SetSaveFolder(const std::string& folder);
 bool EnsureFolder(const std::string& folder);  // creates it and its parents
 
 // Maps a data name to a path under the data root. Backslashes become slashes

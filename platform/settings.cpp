@@ -1,5 +1,6 @@
 #include "platform/disk_file.h"
 #include "platform/settings.h"
+#include "platform/settings_control.h"
 
 #include <cerrno>
 #include <cstdio>

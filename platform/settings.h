@@ -2,6 +2,7 @@
 // The settings store that stands where the original kept registry values:
 // one "key=value" text file, settings.cfg, in the config folder. Keys are
 // slash-separated paths, e.g. "machine/LANGUAGE" or "user/Display/Width".
+// Thread-safe; values read back exactly as written.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -17,7 +18,4 @@ bool Remove(const std::string& key);
 bool Save();
 // Forgets what is held and reads the file again on the next use.
 void Reload();
-// For tests: keep everything in memory, never touch the file.
-void SetMemoryOnly(bool memoryOnly);
-void Clear();
 }  // namespace plat::settings

@@ -1,4 +1,5 @@
 #include "platform/system.h"
+#include "platform/system_control.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -179,7 +180,7 @@ void Reset() {
 }
 }  // namespace accessibility
 
-void ExitProcess(int code) {
+void ExitProgram(int code) {
   std::function<void(int)> handler;
   {
     std::lock_guard<std::mutex> lock(g_mutex);

@@ -1,6 +1,7 @@
 #pragma once
 // Small system services: the error-box sink, the accessibility hot-key
-// records and process exit. Each records what it was asked.
+// records and process exit. Each records what it was asked (see
+// system_control.h); every call is thread-safe.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -10,7 +11,8 @@
 
 namespace plat {
 
-// Error boxes: written to stderr and recorded; the headless answer is OK (1).
+// Error boxes: headless, written to stderr and recorded, answered OK (1) at
+// once.
 struct ErrorBoxRecord {
   WindowHandle owner = 0;
   std::u16string text;
@@ -20,8 +22,6 @@ struct ErrorBoxRecord {
 constexpr uint32_t kMbOk = 0;
 int ShowMessageBox(WindowHandle owner, const std::u16string& text, const std::u16string& title,
                    uint32_t flags);
-std::vector<ErrorBoxRecord> ErrorBoxes();
-void ClearErrorBoxes();
 // A lone surrogate becomes U+FFFD, so the result is always valid UTF-8.
 std::string ToUtf8(const std::u16string& text);
 // At most maxChars UTF-16 units (a pair is never split); each invalid,
@@ -44,19 +44,8 @@ bool GetFilterKeys(FilterKeys* out);
 bool SetStickyKeys(const StickyKeys& in);
 bool SetToggleKeys(const ToggleKeys& in);
 bool SetFilterKeys(const FilterKeys& in);
-namespace accessibility {
-// The system's current values (tests set them) and the calls made.
-void SetSystemFlags(uint32_t sticky, uint32_t toggle, uint32_t filter);
-void SystemFlags(uint32_t* sticky, uint32_t* toggle, uint32_t* filter);
-std::vector<std::string> Calls();
-void Reset();
-}  // namespace accessibility
 
-// Process exit. A test can install a handler (which may throw to unwind back
-// to the test); without one the process exits.
-[[noreturn]] void ExitProcess(int code);
-void SetExitHandler(std::function<void(int)> handler);
-std::vector<int> ExitCalls();
-void ClearExitCalls();
+// Ends the process, or runs the handler a test installed.
+[[noreturn]] void ExitProgram(int code);
 
 }  // namespace plat

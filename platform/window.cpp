@@ -1,4 +1,5 @@
 #include "platform/window.h"
+#include "platform/window_control.h"
 
 #include <deque>
 #include <mutex>
@@ -17,7 +18,7 @@ WindowHandle g_next = 0x1000;
 bool g_active = true;
 }  // namespace
 
-bool RegisterClass(const WindowClass& cls) {
+bool RegisterWindowClass(const WindowClass& cls) {
   std::lock_guard<std::recursive_mutex> lock(g_mutex);
   g_calls.push_back("register:" + cls.name);
   for (const auto& c : g_classes)

@@ -1,7 +1,8 @@
 #pragma once
 // The one game window and its message queue. Headless: nothing is shown;
 // messages are queued by the platform or by tests and dispatched to the
-// window procedure when the game pumps them.
+// window procedure when the game pumps them. Deterministic; main thread
+// only, except Post, which any thread may call.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -40,7 +41,7 @@ using WindowProc = std::function<int64_t(const Message&)>;
 
 namespace window {
 // Class registration and creation, as the start-up asks for them.
-bool RegisterClass(const WindowClass& cls);
+bool RegisterWindowClass(const WindowClass& cls);
 WindowHandle Create(const std::string& className, int width, int height, bool fullScreen,
                     int showCommand);
 void Destroy(WindowHandle handle);
@@ -53,16 +54,9 @@ void Post(const Message& msg);
 bool Peek(Message* out);
 int64_t Dispatch(const Message& msg);
 size_t Pending();
-
-// Active flag: tests toggle it; SetActive also queues the activation message.
+// Whether the window is the active one.
 bool IsActive();
-void SetActive(bool active);
 
-// Recording of what was asked: "register:<name>", "create:<w>x<h>:<fs>:<show>",
-// "destroy", "dispatch:<id>".
-std::vector<std::string> Calls();
-// The pointer stays valid until Reset.
-const WindowClass* RegisteredClass(const std::string& name);
-void Reset();
+
 }  // namespace window
 }  // namespace plat

@@ -51,12 +51,12 @@ void CFrameTimer::Initialise() {
   m_clampEnabled = 1;
   m_gameTimeMs = 0;
   int64_t now = 0;
-  if (plat::QueryPerformanceCounter(&now)) {
+  if (plat::ReadCounter(&now)) {
     m_startCounter = now;
     m_previousCounter = now;
   }
   int64_t freq = 0;
-  if (plat::QueryPerformanceFrequency(&freq)) m_frequency = freq;
+  if (plat::ReadCounterFrequency(&freq)) m_frequency = freq;
   m_deltaCounts = 0;
   m_currentCounter = 0;
   m_frameCounter = 0;
@@ -72,7 +72,7 @@ void CFrameTimer::Update(bool forced) {
   m_previousGameTimeMs = m_gameTimeMs;
   if (!m_counterFrozen) {
     int64_t now = 0;
-    if (plat::QueryPerformanceCounter(&now)) m_currentCounter = now;
+    if (plat::ReadCounter(&now)) m_currentCounter = now;
   }
   m_deltaCounts = m_currentCounter - m_previousCounter;
   m_previousCounter = m_currentCounter;
@@ -128,7 +128,7 @@ void CFrameTimer::Update(bool forced) {
 
 uint32_t CFrameTimer::GetRealTimeMs() {
   int64_t now = 0;
-  if (!plat::QueryPerformanceCounter(&now)) return 1;
+  if (!plat::ReadCounter(&now)) return 1;
   const double perMs = static_cast<double>(m_frequency) / 1000.0;
   if (perMs <= 0.0) return 1;
   const double ms = static_cast<double>(now - m_startCounter) / perMs;

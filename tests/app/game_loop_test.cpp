@@ -23,6 +23,7 @@
 #include "camera/camera_manager.h"
 #include "frontend/front_end.h"
 #include "hud/hud_services.h"
+#include "platform/window_control.h"
 #include "platform/call_record.h"
 #include "platform/clock.h"
 #include "platform/window.h"

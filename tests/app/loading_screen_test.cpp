@@ -13,6 +13,7 @@
 #include "app/win_main.h"
 #include "camera/camera_manager.h"
 #include "frontend/front_end.h"
+#include "platform/system_control.h"
 #include "platform/call_record.h"
 #include "platform/clock.h"
 #include "platform/log.h"

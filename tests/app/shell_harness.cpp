@@ -1,4 +1,9 @@
 #include "tests/support/stand_ins.h"
+#include "platform/clock_control.h"
+#include "platform/system_control.h"
+#include "platform/window_control.h"
+#include "platform/settings_control.h"
+#include "platform/paths_control.h"
 #include "platform/faults.h"
 #include "shell_harness.h"
 

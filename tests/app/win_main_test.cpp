@@ -1,4 +1,7 @@
 #include "tests/support/stand_ins.h"
+#include "platform/clock_control.h"
+#include "platform/system_control.h"
+#include "platform/window_control.h"
 #include "platform/faults.h"
 #include "app/win_main.h"
 

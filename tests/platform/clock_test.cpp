@@ -1,3 +1,4 @@
+#include "platform/clock_control.h"
 #include "platform/faults.h"
 #include "platform/clock.h"
 
@@ -13,19 +14,19 @@ TEST(FakeClock, AdvancesOnlyWhenTold) {
   plat::clock::SetMode(plat::clock::Mode::Fake);
   plat::clock::Reset();
   int64_t a = 0, b = 0, f = 0;
-  ASSERT_TRUE(plat::QueryPerformanceFrequency(&f));
+  ASSERT_TRUE(plat::ReadCounterFrequency(&f));
   EXPECT_EQ(f, 10'000'000);
-  ASSERT_TRUE(plat::QueryPerformanceCounter(&a));
-  ASSERT_TRUE(plat::QueryPerformanceCounter(&b));
+  ASSERT_TRUE(plat::ReadCounter(&a));
+  ASSERT_TRUE(plat::ReadCounter(&b));
   EXPECT_EQ(a, b);
   plat::clock::AdvanceMs(10);
-  ASSERT_TRUE(plat::QueryPerformanceCounter(&b));
+  ASSERT_TRUE(plat::ReadCounter(&b));
   EXPECT_EQ(b - a, 100'000);
-  plat::Sleep(250);
-  EXPECT_EQ(plat::GetTickCount(), 260u);
+  plat::SleepMs(250);
+  EXPECT_EQ(plat::TickMs(), 260u);
   EXPECT_EQ(plat::clock::SleepTotalMs(), 250u);
   plat::ArmFault(plat::Fault::kCounterRead);
-  EXPECT_FALSE(plat::QueryPerformanceCounter(&b));
+  EXPECT_FALSE(plat::ReadCounter(&b));
   plat::clock::Reset();
 }
 
@@ -72,16 +73,16 @@ TEST(FakeClock, TickCountIsExactForAnyFrequency) {
     plat::clock::Reset();
     plat::clock::SetFakeFrequency(c.freq);
     plat::clock::AdvanceCounts(c.counts);
-    EXPECT_EQ(plat::GetTickCount(), c.ticks) << c.freq << " " << c.counts;
+    EXPECT_EQ(plat::TickMs(), c.ticks) << c.freq << " " << c.counts;
   }
 }
 
 TEST(FakeClock, SleepAdvancesByTheExactCountForTheFrequency) {
   ClockReset reset;
   plat::clock::SetFakeFrequency(3'579'545);
-  plat::Sleep(1000);
+  plat::SleepMs(1000);
   EXPECT_EQ(plat::clock::FakeCounter(), 3'579'545);
-  EXPECT_EQ(plat::GetTickCount(), 1000u);
+  EXPECT_EQ(plat::TickMs(), 1000u);
 }
 
 TEST(FakeClock, LongRunsDoNotOverflow) {
@@ -91,14 +92,14 @@ TEST(FakeClock, LongRunsDoNotOverflow) {
   plat::clock::AdvanceMicroseconds(us);
   EXPECT_EQ(plat::clock::FakeCounter(), us * 10);
   // The tick count wraps at 2^32 ms, as a 32-bit millisecond count does.
-  EXPECT_EQ(plat::GetTickCount(), static_cast<uint32_t>(uint64_t{60} * 24 * 3600 * 1000));
+  EXPECT_EQ(plat::TickMs(), static_cast<uint32_t>(uint64_t{60} * 24 * 3600 * 1000));
   // Near the top the counter stops instead of wrapping negative.
   plat::clock::AdvanceCounts(INT64_MAX);
   plat::clock::AdvanceCounts(INT64_MAX);
   plat::clock::AdvanceMs(1e300);
   EXPECT_EQ(plat::clock::FakeCounter(), INT64_MAX);
   int64_t c = 0;
-  ASSERT_TRUE(plat::QueryPerformanceCounter(&c));
+  ASSERT_TRUE(plat::ReadCounter(&c));
   EXPECT_GT(c, 0);
 }
 
@@ -121,10 +122,10 @@ TEST(FakeClock, IsSafeToReadWhileAnotherThreadAdvancesIt) {
     int64_t last = 0;
     for (int i = 0; i < 20000; ++i) {
       int64_t c = 0;
-      ASSERT_TRUE(plat::QueryPerformanceCounter(&c));
+      ASSERT_TRUE(plat::ReadCounter(&c));
       ASSERT_GE(c, last);
       last = c;
-      (void)plat::GetTickCount();
+      (void)plat::TickMs();
     }
   });
   for (int i = 0; i < 20000; ++i) plat::clock::AdvanceCounts(7);

@@ -1,3 +1,4 @@
+#include "platform/paths_control.h"
 #include "platform/disk_file.h"
 #include "platform/faults.h"
 #include "platform/paths.h"

@@ -1,3 +1,5 @@
+#include "platform/settings_control.h"
+#include "platform/paths_control.h"
 #include "platform/settings.h"
 
 #include <gtest/gtest.h>

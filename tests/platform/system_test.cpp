@@ -1,3 +1,4 @@
+#include "platform/system_control.h"
 #include "platform/system.h"
 
 #include <gtest/gtest.h>

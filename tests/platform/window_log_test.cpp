@@ -4,6 +4,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/window_control.h"
 #include "platform/log.h"
 #include "platform/window.h"
 
@@ -11,12 +12,12 @@ namespace {
 
 TEST(Window, ClassPointersStayValidAsMoreClassesAreRegistered) {
   plat::window::Reset();
-  ASSERT_TRUE(plat::window::RegisterClass({"first", 3, 1, 0}));
+  ASSERT_TRUE(plat::window::RegisterWindowClass({"first", 3, 1, 0}));
   const plat::WindowClass* first = plat::window::RegisteredClass("first");
   ASSERT_NE(first, nullptr);
   for (int i = 0; i < 100; ++i)
-    ASSERT_TRUE(plat::window::RegisterClass({"c" + std::to_string(i), 0, 0, 0}));
-  EXPECT_FALSE(plat::window::RegisterClass({"first", 0, 0, 0}));
+    ASSERT_TRUE(plat::window::RegisterWindowClass({"c" + std::to_string(i), 0, 0, 0}));
+  EXPECT_FALSE(plat::window::RegisterWindowClass({"first", 0, 0, 0}));
   EXPECT_EQ(first, plat::window::RegisteredClass("first"));
   EXPECT_EQ(first->name, "first");
   EXPECT_EQ(first->style, 3u);

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <string>
 
+#include "platform/paths_control.h"
 #include "platform/log.h"
 #include "platform/paths.h"
 

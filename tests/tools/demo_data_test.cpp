@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/paths_control.h"
 #include "platform/log.h"
 #include "platform/paths.h"
 

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/paths_control.h"
 #include "platform/log.h"
 #include "platform/paths.h"
 #include "tests/support/log_lines.h"

@@ -1,3 +1,4 @@
+#include "platform/clock_control.h"
 #include "platform/faults.h"
 #include "app/core/frame_timer.h"
 

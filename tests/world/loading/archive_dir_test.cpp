@@ -15,6 +15,7 @@
 
 #include "app/core/cd_stream.h"
 #include "app/core/name_hash.h"
+#include "platform/paths_control.h"
 #include "platform/log.h"
 #include "platform/paths.h"
 #include "tools/lib/demo_stream_archive.h"
