@@ -1,6 +1,7 @@
 #pragma once
-// Services of ped AI, navigation and population that start-up, the game
-// update and shutdown call.
+// Stands in for ped AI, navigation and population until they are built:
+// records each call from start-up, the game update and shutdown, and keeps
+// the population update's argument.
 #include <cstdint>
 
 class PathManager {

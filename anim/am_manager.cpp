@@ -1,4 +1,3 @@
-// Interim: recording least forms until the subsystem lands.
 #include "anim/am_manager.h"
 
 #include "world/models/model_hooks.h"

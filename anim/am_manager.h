@@ -1,6 +1,7 @@
 #pragma once
-// Services of the animated-model system used by start-up, the game update
-// and memory purges.
+// Stands in for the animated-model system until it is built: records each
+// call from start-up, the game update and memory purges; keeps packages with
+// their groups (no animations) and model descriptions with their sockets.
 #include <cstddef>
 #include <cstdint>
 #include <vector>

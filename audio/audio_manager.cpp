@@ -1,4 +1,3 @@
-// Interim: recording least forms until the subsystem lands.
 #include "audio/audio_manager.h"
 
 #include "platform/call_record.h"

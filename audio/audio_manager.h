@@ -1,6 +1,6 @@
 #pragma once
-// Services of the audio layer that start-up, the frame, restart and
-// shutdown call.
+// Stands in for the audio layer until it is built: records each call from
+// start-up, the frame, restart and shutdown.
 #include <cstdint>
 
 class cSNDAudioManager {

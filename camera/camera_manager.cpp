@@ -1,4 +1,3 @@
-// Interim: the fade and view state the shell reads; controllers come later.
 #include "camera/camera_manager.h"
 
 #include "world/models/model_hooks.h"

@@ -1,6 +1,7 @@
 #pragma once
-// The camera manager as the shell sees it: fades, field of view, aspect,
-// letterbox and the per-frame step. The camera controllers come later.
+// Stands in for the camera manager until it is built: keeps the fade, field
+// of view, aspect and letterbox state the shell reads and records the
+// per-frame step; no camera controllers.
 #include <cstdint>
 
 struct RwCamera;

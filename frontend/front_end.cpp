@@ -1,5 +1,3 @@
-// Interim: the front end's flags and a headless driver; the menus, fonts and
-// text tables come later.
 #include "frontend/front_end.h"
 
 #include <cstdio>

@@ -1,8 +1,8 @@
 #pragma once
-// The front end and text database as the shell sees them: the flags that
-// end, restart and pause play, the 2D passes, fonts and text look-ups. The
-// menus themselves come later; a small headless driver stands in for the
-// player, quitting (or restarting) after a set number of frames.
+// Stands in for the front end and text database until they are built: keeps
+// the flags that end, restart and pause play, records the 2D passes, fonts
+// and text look-ups, and drives the game headless in the player's place,
+// quitting (or restarting) after a set number of frames.
 #include <cstdint>
 #include <string>
 #include <vector>

@@ -1,4 +1,3 @@
-// Interim: recording least forms until the subsystem lands.
 #include "fx/fx_services.h"
 
 #include "platform/call_record.h"

@@ -1,6 +1,6 @@
 #pragma once
-// Services of the effects subsystem that start-up, the game update, the
-// frame and shutdown call.
+// Stands in for the effects subsystem until it is built: records each call
+// from start-up, the game update, the frame and shutdown.
 #include <cstdint>
 
 struct RwCamera;

@@ -1,4 +1,3 @@
-// Interim: recording least forms until the subsystem lands.
 #include "gameplay/gameplay_services.h"
 
 #include "world/models/model_hooks.h"

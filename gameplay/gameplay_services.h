@@ -1,6 +1,7 @@
 #pragma once
-// Services of the gameplay managers that start-up, the game update, the
-// frame and shutdown call.
+// Stands in for the gameplay managers until they are built: records each
+// call from start-up, the game update, the frame and shutdown, and keeps the
+// chapter's season.
 #include <cstdint>
 
 class CPickups {

@@ -1,5 +1,6 @@
 #pragma once
-// Services of the HUD that start-up, the frame, restart and shutdown call.
+// Stands in for the HUD until it is built: records each call from start-up,
+// the frame, restart and shutdown, and keeps its busy and full-page flags.
 #include <cstdint>
 
 struct RwTexture;

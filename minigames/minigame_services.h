@@ -1,6 +1,6 @@
 #pragma once
-// Services of the minigame framework and the sports games that the game
-// update, the frame and restart call.
+// Stands in for the minigame framework and the sports games until they are
+// built: records each call from the game update, the frame and restart.
 #include <cstdint>
 
 class Minigame {

@@ -1,6 +1,6 @@
 #pragma once
-// Services of the ped subsystem that start-up, the game update and
-// shutdown call.
+// Stands in for the ped subsystem until it is built: records each call from
+// start-up, the game update and shutdown; no player unless a test makes one.
 #include <cstdint>
 
 class CPed {

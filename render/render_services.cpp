@@ -1,4 +1,3 @@
-// Interim: recording least forms until the subsystem lands.
 #include "render/render_services.h"
 
 #include "app/core/cd_stream.h"

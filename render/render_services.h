@@ -1,6 +1,7 @@
 #pragma once
-// Services of the game rendering layer that start-up, the outer loop, the
-// frame and shutdown call. The main camera is kept here.
+// Stands in for the game rendering layer until it is built: records each
+// call from start-up, the outer loop, the frame and shutdown, keeps the main
+// camera, render states and a list of the 2D draws.
 #include <cstdint>
 #include <memory>
 #include <optional>

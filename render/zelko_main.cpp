@@ -1,5 +1,3 @@
-// Interim: the application object without a renderer; it records what it is
-// asked and keeps the renderer-creation settings.
 #include "render/zelko_main.h"
 
 #include <optional>

@@ -1,5 +1,6 @@
 #pragma once
-// The main application object and the display settings it is created with.
+// Stands in for the main application object until it is built: records what
+// it is asked and keeps the display settings it is created with; no renderer.
 #include <cstdint>
 
 #include "platform/window.h"

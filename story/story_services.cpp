@@ -1,4 +1,3 @@
-// Interim: recording least forms until missions, cutscenes and saves land.
 #include "story/story_services.h"
 
 #include "platform/call_record.h"

@@ -1,6 +1,6 @@
 #pragma once
-// Services of missions, cutscenes and the save manager that start-up, the
-// frame, restart and shutdown call.
+// Stands in for missions, cutscenes and the save manager until they are
+// built: records each call from start-up, the frame, restart and shutdown.
 #include <cstdint>
 #include <vector>
 

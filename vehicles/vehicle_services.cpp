@@ -1,4 +1,3 @@
-// Interim: recording least forms until the subsystem lands.
 #include "vehicles/vehicle_services.h"
 
 #include "platform/call_record.h"

@@ -1,6 +1,6 @@
 #pragma once
-// Services of the vehicle subsystem that start-up, the game update and
-// shutdown call.
+// Stands in for the vehicle subsystem until it is built: records each call
+// from start-up, the game update and shutdown.
 #include <cstdint>
 
 class HandlingManager {

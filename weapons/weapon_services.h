@@ -1,6 +1,6 @@
 #pragma once
-// Services of the weapons subsystem that start-up, the frame and shutdown
-// call.
+// Stands in for the weapons subsystem until it is built: records each call
+// from start-up, the frame and shutdown.
 #include <cstdint>
 
 class CWeapon {

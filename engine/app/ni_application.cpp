@@ -1,5 +1,3 @@
-// Interim: recording least forms until the engine's application framework
-// lands. The media path follows the engine's rules.
 #include "engine/app/ni_application.h"
 
 #include <cstring>

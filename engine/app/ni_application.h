@@ -1,6 +1,7 @@
 #pragma once
-// The engine's application framework services the shell uses: the command
-// line, the media path and the window procedure.
+// Stands in for the engine's application framework until it is built:
+// records each call; the command line, the media path (by the engine's
+// rules) and the window procedure work.
 #include <cstdint>
 #include <string>
 

@@ -1,5 +1,5 @@
 #pragma once
-// Stands in for accessories until it is built: records each call.
+// Stands in for accessories until they are built: records each call.
 
 class CAccessoryManager {
  public:

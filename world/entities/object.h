@@ -1,5 +1,5 @@
 #pragma once
-// Stands in for objects until it is built: records each call.
+// Stands in for objects until they are built: records each call.
 
 class CObject {
  public:

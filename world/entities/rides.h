@@ -1,5 +1,5 @@
 #pragma once
-// Stands in for rides until it is built: records each call.
+// Stands in for rides until they are built: records each call.
 
 class CRides {
  public:

@@ -1,5 +1,5 @@
 #pragma once
-// Stands in for area leaf effects until it is built: records each call.
+// Stands in for area leaf effects until they are built: records each call.
 
 class CLeafEffectAreas {
  public:

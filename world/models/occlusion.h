@@ -1,5 +1,5 @@
 #pragma once
-// Stands in for occlusion volumes until it is built: records each call.
+// Stands in for occlusion volumes until they are built: records each call.
 
 class COcclusion {
  public:

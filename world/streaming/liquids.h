@@ -1,5 +1,5 @@
 #pragma once
-// Stands in for liquids until it is built: records each call.
+// Stands in for liquids until they are built: records each call.
 
 class CLiquidManager {
  public:
