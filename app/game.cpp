@@ -177,7 +177,7 @@ bool CGame::InitialiseOnce() {
   SetProjection(g_pMainCamera, nullptr, 0.7f, 1.3333334f);
 
   {
-    ScopedMemoryTag tag(23);
+    ScopedMemoryTag tag(kMemoryTagUserInterface);
     LoadFonts();
   }
   ShowLoadingScreen("Loading the Game", "",
@@ -185,7 +185,7 @@ bool CGame::InitialiseOnce() {
   PrepareScreenEffectSlots();
   CreateSharedScratchObjects();
   {
-    ScopedMemoryTag tag(23);
+    ScopedMemoryTag tag(kMemoryTagUserInterface);
     HUDManager::Initialise();
     LoadFontStyles();
     InitialiseFrontEnd();
@@ -193,11 +193,11 @@ bool CGame::InitialiseOnce() {
 
   AM_AnimPackage* group0 = nullptr;
   {
-    ScopedMemoryTag tag(3);
+    ScopedMemoryTag tag(kMemoryTagAnimManager);
     AM_Manager::Initialise();
     int propCount;
     {
-      ScopedMemoryTag inner(5);
+      ScopedMemoryTag inner(kMemoryTagPropAnims);
       propCount = ReadPropHierarchyCount();
       CStreaming::InitAnimGroupDirectory(propCount + kStandardHierarchyCount);
     }
@@ -209,7 +209,7 @@ bool CGame::InitialiseOnce() {
       }
     }
     {
-      ScopedMemoryTag inner(5);
+      ScopedMemoryTag inner(kMemoryTagPropAnims);
       LoadPropHierarchies(propCount);
     }
     AM_Manager::CacheHierarchy("ANIM\\MOT_CTRL.HXD");
@@ -217,13 +217,13 @@ bool CGame::InitialiseOnce() {
     AM_Manager::LoadModelList("models\\objects\\MXDs.MGR");
     AM_Manager::LoadModelList("models\\vehicles\\MXDs.MGR");
     {
-      ScopedMemoryTag inner(5);
+      ScopedMemoryTag inner(kMemoryTagPropAnims);
       AM_Manager::LoadModelList("models\\wprops\\MXDs.MGR");
     }
     AM_Manager::LoadModelList("models\\accssory\\MXDs.MGR");
   }
   {
-    ScopedMemoryTag tag(4);
+    ScopedMemoryTag tag(kMemoryTagAnimation);
     for (const char* name : {"C_Player", "NPC_Cher", "Grap"}) {
       int index = -1;
       if (group0 && FindAnimationByName(group0, name, &index))
@@ -287,7 +287,7 @@ void CGame::Initialise(const char* levelFileName) {
 
   CMatrixLinkList::Init();
   {
-    ScopedMemoryTag tag(33);
+    ScopedMemoryTag tag(kMemoryTagGameInitialise);
     DATManager::Initialise();
     CreateAreaPopulationPool();
     CreateAreaAmbientVehiclePool();
@@ -296,7 +296,7 @@ void CGame::Initialise(const char* levelFileName) {
   if (!PathManager::Exists()) PathManager::Create();
   InitSphereProbe();
   {
-    ScopedMemoryTag tag(23);
+    ScopedMemoryTag tag(kMemoryTagUserInterface);
     L();
     g_genericSlot = CTxdStore::FindOrAddSlot("generic");
     CreateEmptyDictionary(g_genericSlot);
@@ -325,19 +325,19 @@ void CGame::Initialise(const char* levelFileName) {
   CColStore::Initialise();
   L();
   {
-    ScopedMemoryTag tag(2);
+    ScopedMemoryTag tag(kMemoryTagWorldSetUp);
     CWorld::Initialise();
   }
   {
-    ScopedMemoryTag tag(23);
+    ScopedMemoryTag tag(kMemoryTagUserInterface);
     InitialiseLegacyParticles();
   }
   {
-    ScopedMemoryTag tag(4);
+    ScopedMemoryTag tag(kMemoryTagAnimation);
     CCutsceneMgr::Reset();
   }
   {
-    ScopedMemoryTag tag(7);
+    ScopedMemoryTag tag(kMemoryTagLevelLoad);
     L();
     InitModelIndices();
     CModelInfo::Initialise();
@@ -358,7 +358,7 @@ void CGame::Initialise(const char* levelFileName) {
     LoadPedStats();
     L();
     {
-      ScopedMemoryTag audio(46);
+      ScopedMemoryTag audio(kMemoryTagAudio);
       cSNDAudioManager::InitialiseBankManager();
       L();
       cSNDAudioManager::Initialise();
@@ -368,7 +368,7 @@ void CGame::Initialise(const char* levelFileName) {
     CObjectData::Initialise("Config\\Dat\\OBJECT.DAT");
     L();
     {
-      ScopedMemoryTag world(2);
+      ScopedMemoryTag world(kMemoryTagWorldSetUp);
       CStreaming::Init();
       const int player = CModelInfo::LookUpModelIndex("player");
       if (player >= 0) {
@@ -449,7 +449,7 @@ void CGame::Initialise(const char* levelFileName) {
   ResetSchoolRules();
   L();
   {
-    ScopedMemoryTag tag(28);
+    ScopedMemoryTag tag(kMemoryTagAmbientEffects);
     CAmbientVehicles::Initialise();
   }
   L();
@@ -481,13 +481,13 @@ void CGame::StartScripts() {
   CColStore::GenerateAllBoundingBoxes();
   L();
   {
-    ScopedMemoryTag tag(35);
+    ScopedMemoryTag tag(kMemoryTagScripts);
     CScriptMgr::Initialise();
   }
   L();
   CModelInfo::LoadDefaultPropActFiles();
   {
-    ScopedMemoryTag tag(35);
+    ScopedMemoryTag tag(kMemoryTagScripts);
     CScriptMgr::Update(true);
   }
   L();
@@ -561,7 +561,7 @@ void CGame::Process() {
     if (IsMinigameRunning() && IsMinigameActive()) Minigame::Update();
     UpdateWeather();
     {
-      ScopedMemoryTag tag(35);
+      ScopedMemoryTag tag(kMemoryTagScripts);
       CScriptMgr::Update(false);
     }
 
@@ -591,7 +591,7 @@ void CGame::Process() {
     ProcessDodgeball();
     AM_Manager::Update();
     {
-      ScopedMemoryTag tag(25);
+      ScopedMemoryTag tag(kMemoryTagWorldProcess);
       CWorld::Process();
     }
 
@@ -614,7 +614,7 @@ void CGame::Process() {
     UpdateCoronas();
     UpdateShadows();
     {
-      ScopedMemoryTag tag(28);
+      ScopedMemoryTag tag(kMemoryTagAmbientEffects);
       UpdateSpecialEffects();
     }
     UpdatePlayTimeStat();
@@ -744,7 +744,7 @@ void CGame::ReInitialise() {
   CStats::Initialise();
 
   {
-    ScopedMemoryTag tag(35);
+    ScopedMemoryTag tag(kMemoryTagScripts);
     F();
     CScriptMgr::Initialise();
     F();

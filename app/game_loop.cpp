@@ -116,7 +116,7 @@ void RestartGame() {
 
 void RunGameSession() {
   plat::RecordCall("RunGameSession");
-  PushMemoryTag(33);
+  PushMemoryTag(kMemoryTagGameInitialise);
   PopMemoryTag();
   CGame::Initialise("Config\\world.dat");
 
@@ -306,7 +306,7 @@ void EndRenderFrame() {
 void ProcessFrame() {
   plat::RecordCall("ProcessFrame");
   if (CSaveGameMgr::s_saveBlockLoaded && g_bSaveReady) {
-    ScopedMemoryTag tag(35);
+    ScopedMemoryTag tag(kMemoryTagScripts);
     CScriptMgr::Update(false);
     DistributeSaveBlock(CSaveGameMgr::GetSaveBlock());
     CSaveGameMgr::s_saveBlockLoaded = 0;
@@ -318,14 +318,14 @@ void ProcessFrame() {
   FontFrameStep();
   ClearShadowCasterCount();
   {
-    ScopedMemoryTag tag(26);
+    ScopedMemoryTag tag(kMemoryTagGameUpdate);
     CGame::Process();
   }
   cSNDAudioManager::Update();
   CObject::ProcessAll();
   if (HasStreamingReadFailed() || g_FrontEnd.restart) return;
 
-  ScopedMemoryTag tag(30);
+  ScopedMemoryTag tag(kMemoryTagFrameRender);
   const bool menu = IsAnyFrontEndMenuShowing();
   const bool drawWorld =
       !menu && !IsFullScreenHUDOpen() && !(IsFadedToBlack() && TheCamera.fadeColourAlpha != 0);

@@ -11,7 +11,6 @@
 #include "render/rw_objects.h"
 
 namespace {
-constexpr MemoryTag kInstanceTag = 36;
 constexpr uint32_t kBoundSkinFlags = 0x3000;
 
 int32_t g_liveClumpModelInfos = 0;
@@ -62,7 +61,7 @@ void CClumpModelInfo::DeleteRwObject() {
 
 RwBaseObject* CClumpModelInfo::CreateInstance() {
   if (!clump) return nullptr;
-  ScopedMemoryTag tag(kInstanceTag);
+  ScopedMemoryTag tag(kMemoryTagModelInstance);
   return RwClumpModel::Clone(clump);
 }
 

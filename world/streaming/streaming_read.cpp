@@ -309,7 +309,7 @@ bool ConvertModel(const uint8_t* buffer, uint32_t bytes, int32_t id, CStreamingI
     if (packages[i]) AM_Manager::AddAnimGroupRef(packages[i], locals[i]);
   bool ok;
   {
-    ScopedMemoryTag tag(kStreamTagModel);
+    ScopedMemoryTag tag(kMemoryTagModel);
     CTxdStore::MakeCurrent(txdSlot);
     const StreamedKindHandler& h = GetStreamedKindHandler(StreamingKind::Model);
     ok = h.convert && h.convert(id, buffer, bytes);
@@ -355,14 +355,15 @@ bool CStreaming::ConvertBufferToObject(const uint8_t* buffer, int32_t id, bool p
         RemoveModel(id);
         return false;
       }
-      if (!ConvertWithHandler(kind, slot, buffer, bytes, kStreamTagTxd)) {
+      if (!ConvertWithHandler(kind, slot, buffer, bytes, kMemoryTagTextureDictionary)) {
         // What the store took of it before failing goes with it.
         if (const auto unload = GetStreamedKindHandler(kind).remove) unload(slot);
         return failed(true);
       }
       break;
     case StreamingKind::Collision:
-      if (!ConvertWithHandler(kind, slot, buffer, buffer ? bytes : 0, kStreamTagCol)) return failed(true);
+      if (!ConvertWithHandler(kind, slot, buffer, buffer ? bytes : 0, kMemoryTagCollision))
+        return failed(true);
       break;
     case StreamingKind::AnimGroup:
       if (!s.animRawBuffers[slot]) {
@@ -371,7 +372,7 @@ bool CStreaming::ConvertBufferToObject(const uint8_t* buffer, int32_t id, bool p
         if (!buffer || bytes == 0) return failed(true);
         uint8_t* raw;
         {
-          ScopedMemoryTag tag(kStreamTagAnimGroupRaw);
+          ScopedMemoryTag tag(kMemoryTagAnimGroupRaw);
           raw = static_cast<uint8_t*>(MemAllocate(bytes));
         }
         if (!raw) {
@@ -388,20 +389,21 @@ bool CStreaming::ConvertBufferToObject(const uint8_t* buffer, int32_t id, bool p
         RemoveModel(id);
         return false;
       }
-      if (!ConvertWithHandler(kind, slot, s.animRawBuffers[slot], s.animRawBytes[slot], kStreamTagAnimGroup))
+      if (!ConvertWithHandler(kind, slot, s.animRawBuffers[slot], s.animRawBytes[slot],
+                              kMemoryTagAnimatedModel))
         return failed(true);
       break;
     case StreamingKind::Ipl:
-      if (!ConvertWithHandler(kind, slot, buffer, bytes, kStreamTagIpl)) return failed(true);
+      if (!ConvertWithHandler(kind, slot, buffer, bytes, kMemoryTagCollision)) return failed(true);
       break;
     case StreamingKind::LipSync:
-      if (!ConvertWithHandler(kind, slot, buffer, bytes, -1)) return failed(true);
+      if (!ConvertWithHandler(kind, slot, buffer, bytes, kKeepMemoryTag)) return failed(true);
       break;
     case StreamingKind::ActionTree:
-      if (!ConvertWithHandler(kind, slot, buffer, bytes, -1)) return failed(true);
+      if (!ConvertWithHandler(kind, slot, buffer, bytes, kKeepMemoryTag)) return failed(true);
       break;
     case StreamingKind::Script:
-      if (!ConvertWithHandler(kind, slot, buffer, bytes, kStreamTagScript)) return failed(true);
+      if (!ConvertWithHandler(kind, slot, buffer, bytes, kMemoryTagScripts)) return failed(true);
       break;
     case StreamingKind::None:
       return false;
