@@ -14,6 +14,7 @@
 #include "app/core/cd_stream.h"
 #include "app/core/memory_heap.h"
 #include "app/core/name_hash.h"
+#include "app/core/pad_buttons.h"
 #include "app/core/frame_timer.h"
 #include "app/game_loop.h"
 #include "app/interim_services.h"
@@ -157,10 +158,10 @@ void LoadPropHierarchies(int count) {
   std::fclose(f);
 }
 
-// (L): a loading-screen refresh before a step.
-void L() { ShowLoadingScreen(nullptr, nullptr, nullptr); }
-// (F): a throttled fade-overlay refresh before a step.
-void F() { DrawFadeOverlay(true, false); }
+// Redraws the loading screen between set-up steps.
+void RefreshLoadingScreen() { ShowLoadingScreen(nullptr, nullptr, nullptr); }
+// Redraws the fade overlay (throttled) between restart steps.
+void RefreshFadeOverlay() { DrawFadeOverlay(true, false); }
 }  // namespace
 
 // --- Once-only initialisation ------------------------------------------------------------------
@@ -292,38 +293,38 @@ void CGame::Initialise(const char* levelFileName) {
     CreateAreaPopulationPool();
     CreateAreaAmbientVehiclePool();
   }
-  L();
+  RefreshLoadingScreen();
   if (!PathManager::Exists()) PathManager::Create();
   InitSphereProbe();
   {
     ScopedMemoryTag tag(kMemoryTagUserInterface);
-    L();
+    RefreshLoadingScreen();
     g_genericSlot = CTxdStore::FindOrAddSlot("generic");
     CreateEmptyDictionary(g_genericSlot);
     CTxdStore::AddSlotRef(g_genericSlot);
-    L();
+    RefreshLoadingScreen();
     const int particle = CTxdStore::FindOrAddSlot("particle");
     CTxdStore::LoadSlotFile(particle, "TXD/PARTICLE.NFT");
     CTxdStore::AddSlotRef(particle);
     CTxdStore::MakeCurrent(g_genericSlot);
-    L();
+    RefreshLoadingScreen();
   }
-  L();
+  RefreshLoadingScreen();
   g_GameLogic.Init();
   InitSafeReferences();
-  L();
+  RefreshLoadingScreen();
   TheCamera.AttachCamera(g_pMainCamera);
   TheCamera.Reset();
   ResetImpactRings();
   CreateMirrorCamera();
   AreaTransitionManager::Reset();
-  L();
+  RefreshLoadingScreen();
   CPathNetwork::ResetState();
   ResetWeather();
   ResetWeatherZones();
   COcclusion::Init();
   CColStore::Initialise();
-  L();
+  RefreshLoadingScreen();
   {
     ScopedMemoryTag tag(kMemoryTagWorldSetUp);
     CWorld::Initialise();
@@ -338,35 +339,35 @@ void CGame::Initialise(const char* levelFileName) {
   }
   {
     ScopedMemoryTag tag(kMemoryTagLevelLoad);
-    L();
+    RefreshLoadingScreen();
     InitModelIndices();
     CModelInfo::Initialise();
-    L();
+    RefreshLoadingScreen();
     CPickups::Init();
     ResetCarGenerators();
     ResetCollectibles();
     ClearConditionList(&g_GlobalConditionList);
     ResetCheatManager();
-    L();
+    RefreshLoadingScreen();
     CdStreamAddImage("Stream/world.img");
     CreatePedTypeData();
-    L();
+    RefreshLoadingScreen();
     CFileLoader::LoadLevel("Config/Dat/default.dat");
-    L();
-    L();
+    RefreshLoadingScreen();
+    RefreshLoadingScreen();
     CFileLoader::LoadLevel(s_levelName);
     LoadPedStats();
-    L();
+    RefreshLoadingScreen();
     {
       ScopedMemoryTag audio(kMemoryTagAudio);
       cSNDAudioManager::InitialiseBankManager();
-      L();
+      RefreshLoadingScreen();
       cSNDAudioManager::Initialise();
-      L();
+      RefreshLoadingScreen();
     }
-    L();
+    RefreshLoadingScreen();
     CObjectData::Initialise("Config\\Dat\\OBJECT.DAT");
-    L();
+    RefreshLoadingScreen();
     {
       ScopedMemoryTag world(kMemoryTagWorldSetUp);
       CStreaming::Init();
@@ -376,132 +377,132 @@ void CGame::Initialise(const char* levelFileName) {
         CStreaming::AddDirectoryEntryForItem(player, "B_Buzz");
       }
     }
-    L();
+    RefreshLoadingScreen();
     CFrameTimer::Update(false);
-    L();
+    RefreshLoadingScreen();
     LoadInfoMarkerTextures();
-    L();
-    L();
+    RefreshLoadingScreen();
+    RefreshLoadingScreen();
     CAccessoryManager::LoadPairs("Config/Dat/accssory.dat");
-    L();
+    RefreshLoadingScreen();
     WeaponAccessoryPedPairLoader("Config/Dat/acswpn.dat");
-    L();
+    RefreshLoadingScreen();
     MatchLookupToIndex();
-    L();
+    RefreshLoadingScreen();
     CLiquidManager::Load("Config/Dat/liquids.dat");
-    L();
+    RefreshLoadingScreen();
     CVehicleModelInfo::LoadVehicleColours();
   }
-  L();
+  RefreshLoadingScreen();
   CPathNetwork::LoadGrids("GRIDS.dat");
-  L();
+  RefreshLoadingScreen();
   CPlayerSlot::Clear();
-  L();
+  RefreshLoadingScreen();
   TheCamera.SetDefaultFOV();
-  L();
+  RefreshLoadingScreen();
   CStreaming::RequestWheelModels();
-  L();
-  L();
+  RefreshLoadingScreen();
+  RefreshLoadingScreen();
   CStreaming::RequestBigBuildings();
-  L();
+  RefreshLoadingScreen();
   CStreaming::LoadAllRequestedModels(false);
-  L();
-  L();
-  L();
+  RefreshLoadingScreen();
+  RefreshLoadingScreen();
+  RefreshLoadingScreen();
   CStreaming::LoadAllRequestedModels(false);
-  L();
+  RefreshLoadingScreen();
   CPed::Initialise();
-  L();
+  RefreshLoadingScreen();
   CCoverManager::Init();
-  L();
+  RefreshLoadingScreen();
   LoadMirrors("Config\\Dat\\mirrors.dat");
-  L();
+  RefreshLoadingScreen();
   FindBigBuildings();
-  L();
+  RefreshLoadingScreen();
   CExcluderManager::Load();
-  L();
+  RefreshLoadingScreen();
   if (RadarExists()) InitialiseRadar();
-  L();
+  RefreshLoadingScreen();
   if (HUDInventoryExists()) LoadHUDInventoryTextures();
-  L();
+  RefreshLoadingScreen();
   CWeapon::InitialiseWeapons();
-  L();
+  RefreshLoadingScreen();
   CWeapon::RegisterCB();
-  L();
+  RefreshLoadingScreen();
   CAccessoryManager::Initialise();
-  L();
+  RefreshLoadingScreen();
   CPAnimModelInfo::InitPropButes();
   ResetHUDComponent();
-  L();
+  RefreshLoadingScreen();
   cHUDItems::Init();
-  L();
+  RefreshLoadingScreen();
   CGameCompletionMgr::Initialise();
-  L();
+  RefreshLoadingScreen();
   CAttitudeManager::Initialise();
   CreatePOIStore();
   CPopulationManager::Initialise();
   CreatePatrolManager();
   CreateSpawnerManager();
-  L();
+  RefreshLoadingScreen();
   CDockManager::Initialise();
   CreateStimulusManager();
   CreateUnlockStore();
   ResetSchoolRules();
-  L();
+  RefreshLoadingScreen();
   {
     ScopedMemoryTag tag(kMemoryTagAmbientEffects);
     CAmbientVehicles::Initialise();
   }
-  L();
+  RefreshLoadingScreen();
   InitialiseCoronas();
   LoadShadowTextures();
   LoadCrosshairTextures();
   LoadSkidTexture();
-  L();
+  RefreshLoadingScreen();
   CStats::Initialise();
   ResetFiveSlotPedManager();
-  L();
-  L();
+  RefreshLoadingScreen();
+  RefreshLoadingScreen();
   SurfaceDataMgr::Initialise();
   CClothingManager::Reset();
   CDoorManager::Reset();
-  L();
+  RefreshLoadingScreen();
   CGameClock::Start(20000);
   LoadMoonAndStars();
-  L();
+  RefreshLoadingScreen();
   InitialiseFlashLights();
   ResetGarages();
-  L();
+  RefreshLoadingScreen();
   CModelInfo::SetupPropActionTrees();
-  L();
+  RefreshLoadingScreen();
 }
 
 void CGame::StartScripts() {
   plat::RecordCall("CGame::StartScripts");
   CColStore::GenerateAllBoundingBoxes();
-  L();
+  RefreshLoadingScreen();
   {
     ScopedMemoryTag tag(kMemoryTagScripts);
     CScriptMgr::Initialise();
   }
-  L();
+  RefreshLoadingScreen();
   CModelInfo::LoadDefaultPropActFiles();
   {
     ScopedMemoryTag tag(kMemoryTagScripts);
     CScriptMgr::Update(true);
   }
-  L();
+  RefreshLoadingScreen();
   LoadZoomMasks();
-  L();
+  RefreshLoadingScreen();
   LoadStopSigns("StopSigns.dat");
-  L();
+  RefreshLoadingScreen();
   BindGlobalActionBanks();
   CPed::ResetActionTree(FindPlayerPed());
-  L();
+  RefreshLoadingScreen();
   CModelInfo::SetupPropActionTrees();
-  L();
+  RefreshLoadingScreen();
   CWalkableMeshQueryService::Initialize();
-  L();
+  RefreshLoadingScreen();
   CModelInfo::DropIndex();
   ReleaseTxdNameTable();
   RequestInterimStartOfGameItems();
@@ -518,15 +519,16 @@ void CGame::Process() {
       (!CCutsceneMgr::s_dataLoaded || CCutsceneMgr::s_allowsFrontEnd))
     ProcessFrontEnd();
   if (g_FrontEnd.pauseMenuShowing &&
-      (g_FrontEnd.pauseMenuState == 0 || g_FrontEnd.pauseMenuState == 6 ||
-       g_FrontEnd.pauseMenuState == 8) &&
+      (g_FrontEnd.pauseMenuState == kPauseMenuLoad ||
+       g_FrontEnd.pauseMenuState == kPauseMenuPhotoAlbum ||
+       g_FrontEnd.pauseMenuState == kPauseMenuSave) &&
       CSaveGameMgr::Exists())
     CSaveGameMgr::Process();
   g_GameLogic.Update();
 
-  const bool comboDown = GetPadButtonValue(12, kPrimaryPad) != 0.0f &&
-                         GetPadButtonValue(13, kPrimaryPad) != 0.0f &&
-                         GetPadButtonValue(3, kPrimaryPad) != 0.0f;
+  const bool comboDown = GetPadButtonValue(kPadRightTrigger, kPrimaryPad) != 0.0f &&
+                         GetPadButtonValue(kPadRightShoulder, kPrimaryPad) != 0.0f &&
+                         GetPadButtonValue(kPadDpadDown, kPrimaryPad) != 0.0f;
   if (comboDown && !g_dumpComboHeld) {
     char name[64];
     std::snprintf(name, sizeof name, "meminfo%02dh%02dm%02ds.xml", 0, 0, 0);
@@ -627,7 +629,7 @@ void CGame::Process() {
 
 void CGame::ShutDownForRestart() {
   plat::RecordCall("CGame::ShutDownForRestart");
-  L();
+  RefreshLoadingScreen();
   UserInputManager::Shutdown();
   DestroyDodgeballGame();
   ReleaseExtraTables();
@@ -653,16 +655,16 @@ void CGame::ShutDownForRestart() {
   ReleaseShelfHolder();
   ReleaseTrackedEntities();
 
-  F();
+  RefreshFadeOverlay();
   CWorld::ShutDownForRestart();
   CPlayerSlot::Clear();
-  F();
+  RefreshFadeOverlay();
   CStreaming::ShutDownForRestart();
-  F();
+  RefreshFadeOverlay();
   ReleasePedTypeData();
   ReleaseMarkers();
   ReleaseSplashTexture();
-  F();
+  RefreshFadeOverlay();
   FreeCachedMemory(true);
 }
 
@@ -691,9 +693,9 @@ void CGame::ReInitialise() {
   ResetFrontEnd();
   CAmbientVehicles::ReInitialise();
 
-  F();
+  RefreshFadeOverlay();
   ClearTimeCycleOverride();
-  F();
+  RefreshFadeOverlay();
   TheCamera.SetDefaultFOV();
   CStreaming::RequestBigBuildings();
   CStreaming::LoadAllRequestedModels(false);
@@ -701,12 +703,12 @@ void CGame::ReInitialise() {
   CPed::Initialise();
   CWeapon::InitialiseWeapons();
 
-  F();
+  RefreshFadeOverlay();
   DATManager::RemoveAll();
-  F();
+  RefreshFadeOverlay();
   ResetPOIStore();
 
-  F();
+  RefreshFadeOverlay();
   CPopulationManager::Reset();
   RecreateSpawnerManager();
   RecreateDockManager();
@@ -716,10 +718,10 @@ void CGame::ReInitialise() {
   ResetUnlockStore();
   ResetFiveSlotPedManager();
 
-  F();
+  RefreshFadeOverlay();
   CLiquidManager::Load("Config/Dat/liquids.dat");
 
-  F();
+  RefreshFadeOverlay();
   CPlayerSlot::Clear();
   CFrameTimer::Update(false);
   CGameClock::Start(20000);
@@ -728,12 +730,12 @@ void CGame::ReInitialise() {
   CPathNetwork::ResetNodeFlags();
   ResetGarages();
 
-  F();
+  RefreshFadeOverlay();
   ResetSpecialEffects();
-  F();
+  RefreshFadeOverlay();
   ResetCollectibles();
 
-  F();
+  RefreshFadeOverlay();
   ClearConditionList(&g_GlobalConditionList);
   ResetCheatManager();
   ResetLegacyParticles();
@@ -745,11 +747,11 @@ void CGame::ReInitialise() {
 
   {
     ScopedMemoryTag tag(kMemoryTagScripts);
-    F();
+    RefreshFadeOverlay();
     CScriptMgr::Initialise();
-    F();
+    RefreshFadeOverlay();
     CScriptMgr::Update(true);
-    F();
+    RefreshFadeOverlay();
   }
 
   ClearCutsceneBank();
@@ -758,7 +760,7 @@ void CGame::ReInitialise() {
   ResetTables();
   CChapterInfo::SetChapter(0);
   if (RadarExists()) SetRadarChapter(0);
-  F();
+  RefreshFadeOverlay();
 
   UserInputManager::Initialise();
 }
@@ -835,7 +837,7 @@ void CGame::DrasticTidyUpMemory() {
   if (s_drasticTidyUpGuard) return;
   plat::RecordCall("CGame::DrasticTidyUpMemory");
   s_drasticTidyUpGuard = 1;
-  L();
+  RefreshLoadingScreen();
   FreeCachedMemory(true);
   if (GetMainHeapLargestFreeBlock() < 500000) {
     CColStore::RemoveAllCollision();
@@ -843,12 +845,12 @@ void CGame::DrasticTidyUpMemory() {
     float player[3];
     FindPlayerCoors(player);
     CColStore::LoadCollisionAround(player[0], player[1], player[2]);
-    L();
+    RefreshLoadingScreen();
   }
-  L();
+  RefreshLoadingScreen();
   CStreaming::LoadAllRequestedModels(false);
   s_drasticTidyUpGuard = 0;
-  L();
+  RefreshLoadingScreen();
 }
 
 void FreeCachedMemory(bool aggressive) {

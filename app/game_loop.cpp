@@ -5,6 +5,7 @@
 #include "anim/am_manager.h"
 #include "app/core/memory_heap.h"
 #include "app/core/name_hash.h"
+#include "app/core/pad_buttons.h"
 #include "app/core/frame_timer.h"
 #include "app/game.h"
 #include "app/interim_services.h"
@@ -251,7 +252,7 @@ bool CheckInputIgnored() {
                        TheCamera.letterboxMode == 0 && !IsFadedToBlack();
   if (!g_bInputIgnoredDisplay) return blocked;
   if (blocked) {
-    for (int button = 16; button <= 19; ++button) {
+    for (int button = kPadLeftStickX; button <= kPadRightStickY; ++button) {
       if (GetPadButtonValue(button, kPrimaryPad) != 0.0f) {
         g_fInputIgnoredAge = 0.0f;
         return true;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/core/frame_timer.h"
+#include "app/core/pad_buttons.h"
 #include "app/game.h"
 #include "app/interim_services.h"
 #include "app/win_main.h"
@@ -257,10 +258,10 @@ TEST_F(FrameTest, InputIgnoredIconShowsAfterABlockedPress) {
   ClearInterimDrawList();
   OneFrame();
   EXPECT_FALSE(iconDrawn());
-  SetInterimPadButton(17, kPrimaryPad, 1.0f);
+  SetInterimPadButton(kPadLeftStickY, kPrimaryPad, 1.0f);
   EXPECT_TRUE(CheckInputIgnored());
   EXPECT_EQ(g_fInputIgnoredAge, 0.0f);
-  SetInterimPadButton(17, kPrimaryPad, 0.0f);
+  SetInterimPadButton(kPadLeftStickY, kPrimaryPad, 0.0f);
   OneFrame();
   EXPECT_TRUE(iconDrawn());
   EXPECT_GT(g_fInputIgnoredAge, 0.0f);

@@ -8,6 +8,7 @@
 #include "ai/ai_services.h"
 #include "anim/am_manager.h"
 #include "app/core/frame_timer.h"
+#include "app/core/pad_buttons.h"
 #include "app/interim_services.h"
 #include "camera/camera_manager.h"
 #include "app/game_loop.h"
@@ -66,18 +67,19 @@ INSTANTIATE_TEST_SUITE_P(Table, PopulationTest,
 
 TEST_F(GameTest, StreamingDumpActsOncePerPress) {
   auto press = [](bool down) {
-    for (int b : {12, 13, 3}) SetInterimPadButton(b, kPrimaryPad, down ? 1.0f : 0.0f);
+    for (int b : {kPadRightTrigger, kPadRightShoulder, kPadDpadDown})
+      SetInterimPadButton(b, kPrimaryPad, down ? 1.0f : 0.0f);
   };
   press(true);
   EXPECT_EQ(CountOf(Process(), "CStreaming::DumpStreamingInfo"), 1u);
   EXPECT_EQ(CountOf(Process(), "CStreaming::DumpStreamingInfo"), 0u);
   EXPECT_EQ(CountOf(Process(), "CStreaming::DumpStreamingInfo"), 0u);
-  SetInterimPadButton(3, kPrimaryPad, 0.0f);  // one button let go
+  SetInterimPadButton(kPadDpadDown, kPrimaryPad, 0.0f);  // one button let go
   EXPECT_EQ(CountOf(Process(), "CStreaming::DumpStreamingInfo"), 0u);
-  SetInterimPadButton(3, kPrimaryPad, 1.0f);
+  SetInterimPadButton(kPadDpadDown, kPrimaryPad, 1.0f);
   EXPECT_EQ(CountOf(Process(), "CStreaming::DumpStreamingInfo"), 1u);
   press(false);
-  SetInterimPadButton(12, kPrimaryPad, 1.0f);
+  SetInterimPadButton(kPadRightTrigger, kPrimaryPad, 1.0f);
   EXPECT_EQ(CountOf(Process(), "CStreaming::DumpStreamingInfo"), 0u);
 }
 
@@ -120,9 +122,10 @@ TEST_P(PauseMenuSaveTest, SaveManagerStepsInSomeStates) {
   EXPECT_EQ(Contains(Process(), "CSaveGameMgr::Process"), GetParam().saveStep);
 }
 INSTANTIATE_TEST_SUITE_P(Table, PauseMenuSaveTest,
-                         ::testing::Values(PauseMenuCase{0, true}, PauseMenuCase{6, true},
-                                           PauseMenuCase{8, true}, PauseMenuCase{1, false},
-                                           PauseMenuCase{7, false}));
+                         ::testing::Values(PauseMenuCase{kPauseMenuLoad, true},
+                                           PauseMenuCase{kPauseMenuPhotoAlbum, true},
+                                           PauseMenuCase{kPauseMenuSave, true},
+                                           PauseMenuCase{1, false}, PauseMenuCase{7, false}));
 
 TEST_F(GameTest, TutorialStepRunsEvenWhilePaused) {
   CMissionMgr::s_tutorialPause = 1;
