@@ -132,7 +132,7 @@ void CStreaming::RequestModelStream(int32_t channel) {
     if (info->position != first->position + offset) break;
     if (taken > 0 && s.numPriorityRequested != 0 && !(info->flags & STREAMFLAGS_PRIORITY)) break;
     if (GetStreamingKind(cur) == StreamingKind::Model) {
-      if (stream_models::Kind(cur) == kStreamModelKindPed) {
+      if (stream_models::Kind(cur) == kModelInfoPed) {
         if (havePed) break;
         havePed = true;
       }
@@ -413,7 +413,7 @@ bool CStreaming::ConvertBufferToObject(const uint8_t* buffer, int32_t id, bool p
       !(stream_models::Flags(id) & kModelFlagKeepsFade))
     stream_models::SetVisibility(id, (info->flags & STREAMFLAGS_DONTFADE) ? 255 : 0);
   const bool listed =
-      (kind == StreamingKind::Model && stream_models::Kind(id) != kStreamModelKindVehicle) ||
+      (kind == StreamingKind::Model && stream_models::Kind(id) != kModelInfoVehicle) ||
       kind == StreamingKind::Txd || kind == StreamingKind::AnimGroup || kind == StreamingKind::Script;
   if (listed && !(info->flags & STREAMFLAGS_NOT_IN_LIST)) PutAtLoadedHead(index);
   info->loadState = STREAMSTATE_LOADED;
