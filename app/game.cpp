@@ -74,8 +74,8 @@ FILE* OpenData(const char* name) {
   return std::fopen(path->c_str(), "rb");
 }
 
-// Reads one line of at most 127 characters; longer lines are read in pieces
-// as the original's 128-byte line buffer would.
+// Reads one line of at most 127 characters; a longer line comes back in
+// 127-character pieces, each read as a line of its own.
 bool ReadLine128(FILE* f, char (&line)[128]) { return std::fgets(line, sizeof line, f) != nullptr; }
 
 void TrimLineEnd(char* s) {
