@@ -15,8 +15,10 @@
 #include "platform/clock.h"
 #include "platform/window.h"
 #include "render/render_services.h"
+#include "expected_calls.h"
 #include "shell_harness.h"
 #include "story/story_services.h"
+#include "tests/support/call_sequence.h"
 
 namespace {
 using shelltest::Contains;
@@ -309,6 +311,15 @@ TEST_F(SessionTest, RestartReinitialisesWithoutASecondInitialise) {
                           "UserInputManager::Initialise", "CFrameTimer::Update", "CMissionMgr::FindMission",
                           "CMoviePlayer::Play", "CameraManager::Fade", "RequestResume", "ProcessFrame",
                           "CGame::ShutDownForRestart", "CGame::ShutDown"});
+  // The restart path whole, apart from the teardown and the re-initialise
+  // themselves, which game_test pins.
+  EXPECT_TRUE(SameCalls(CallsBetween(calls, "RenderEndOfPlay", "CGame::ShutDownForRestart"),
+                        shelltest::kEndOfPlayCalls));
+  EXPECT_TRUE(SameCalls(CallsBetween(calls, "CFrameTimer::SyncPreviousTime", "CGame::ReInitialise"),
+                        shelltest::kRestartGameCalls));
+  EXPECT_TRUE(SameCalls(CallsBetween(calls, "UserInputManager::Initialise", "ProcessFrame",
+                                     IndexOf(calls, "CGame::ReInitialise")),
+                        shelltest::kNextPassCalls));
   // The logo movie, then the story intro after the restart.
   EXPECT_EQ(CountOf(calls, "CMoviePlayer::Play"), 2u);
   EXPECT_EQ(g_bGameRestarted, 1);

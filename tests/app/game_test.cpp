@@ -19,8 +19,10 @@
 #include "platform/clock.h"
 #include "platform/log.h"
 #include "platform/paths.h"
+#include "expected_calls.h"
 #include "shell_harness.h"
 #include "story/story_services.h"
+#include "tests/support/call_sequence.h"
 
 namespace {
 using shelltest::Contains;
@@ -149,17 +151,7 @@ TEST_F(GameTest, ShutDownForRestartOrder) {
   plat::ClearRecordedCalls();
   CGame::ShutDownForRestart();
   const auto calls = plat::RecordedCalls();
-  EXPECT_IN_ORDER(calls, {"CGame::ShutDownForRestart", "ShowLoadingScreen", "UserInputManager::Shutdown",
-                          "DestroyDodgeballGame", "ReleaseExtraTables", "CMissionSlot::Stop",
-                          "CMissionSlot::Fail", "CMissionSlot::Stop", "CMissionSlot::Fail",
-                          "CMissionMgr::FindMission", "DestroyCurrentMinigame", "CameraManager::Reset",
-                          "AudioRestartReset", "ResetMissionTriggerMarkers", "ReleaseUnlockHolders",
-                          "CMissionMgr::RestartReset", "PersistentEntities::RestartReset", "CPickups::Init",
-                          "HUDRestartReset", "ShutdownClothing", "ReleaseShopHolder", "ReleaseShelfHolder",
-                          "ReleaseTrackedEntities", "DrawFadeOverlay", "CWorld::ShutDownForRestart",
-                          "CPlayerSlot::Clear", "DrawFadeOverlay", "CStreaming::ShutDownForRestart",
-                          "DrawFadeOverlay", "ReleasePedTypeData", "ReleaseMarkers", "ReleaseSplashTexture",
-                          "DrawFadeOverlay", "FreeCachedMemory", "CompactAnimationMemory"});
+  EXPECT_TRUE(SameCalls(calls, shelltest::kShutDownForRestartCalls));
   EXPECT_EQ(CMissionMgr::GetMissionData(0)->introPlayed, 0);
   EXPECT_EQ(CMissionMgr::GetPrimarySlot()->active, 0);
   EXPECT_TRUE(IsCachedMemoryPurgeFinished());
@@ -169,28 +161,7 @@ TEST_F(GameTest, ReInitialiseOrder) {
   plat::ClearRecordedCalls();
   CGame::ReInitialise();
   const auto calls = plat::RecordedCalls();
-  EXPECT_IN_ORDER(calls, {"CGame::ReInitialise", "ClearWord4", "ResetPostProcessDefaults", "ClearNISFlag",
-                          "MinigameSetUp", "CClothingManager::Reset", "CDoorManager::Reset",
-                          "AreaTransitionManager::Reset", "ClearCheatCounter", "ResetImpactRings",
-                          "EffectManager::Reset", "ResetScriptEffects", "CAccessoryManager::Initialise",
-                          "CGameLogic::Init", "CameraManager::AttachCamera", "CameraManager::Reset",
-                          "ResetWeather", "cHUDItems::Init", "ResetRadarBlips", "ResetFrontEnd",
-                          "CAmbientVehicles::ReInitialise", "ClearTimeCycleOverride",
-                          "CameraManager::SetDefaultFOV", "CStreaming::RequestBigBuildings",
-                          "CStreaming::LoadAllRequestedModels", "CModelInfo::ReInitialise", "CPed::Initialise",
-                          "CWeapon::InitialiseWeapons", "DATManager::RemoveAll", "ResetPOIStore",
-                          "CPopulationManager::Reset", "RecreateSpawnerManager", "RecreateDockManager",
-                          "ResetPatrolManager", "ResetStimuli", "ResetSchoolRules", "ResetUnlockStore",
-                          "ResetFiveSlotPedManager", "CLiquidManager::Load", "CPlayerSlot::Clear",
-                          "CFrameTimer::Update", "CGameClock::Start", "ResetCarGenerators", "CPickups::Init",
-                          "CPathNetwork::ResetNodeFlags", "ResetGarages", "ResetSpecialEffects",
-                          "ResetCollectibles", "ClearConditionList", "ResetCheatManager",
-                          "ResetLegacyParticles", "CStreaming::RestartCleanUp", "LoadInfoMarkerTextures",
-                          "CGameCompletionMgr::Initialise", "CStats::Initialise", "CScriptMgr::Initialise",
-                          "CScriptMgr::Update", "ClearCutsceneBank", "BindGlobalActionBanks",
-                          "CPed::ResetActionState", "ResetTables", "CChapterInfo::SetChapter",
-                          "SetRadarChapter", "UserInputManager::Initialise"});
-  EXPECT_EQ(calls.back(), "UserInputManager::Initialise");
+  EXPECT_TRUE(SameCalls(calls, shelltest::kReInitialiseCalls));
   EXPECT_FALSE(Contains(calls, "CFileLoader::LoadLevel"));
   EXPECT_FALSE(Contains(calls, "CStreaming::Init"));
   EXPECT_FALSE(Contains(calls, "cSNDAudioManager::Initialise"));
@@ -238,12 +209,7 @@ TEST_F(GameTest, StartScriptsOrder) {
   plat::ClearRecordedCalls();
   g_bSystemReady = 1;
   CGame::StartScripts();
-  EXPECT_IN_ORDER(plat::RecordedCalls(),
-                  {"CGame::StartScripts", "CColStore::GenerateAllBoundingBoxes", "CScriptMgr::Initialise",
-                   "CModelInfo::LoadDefaultPropActFiles", "CScriptMgr::Update", "LoadZoomMasks",
-                   "LoadStopSigns", "BindGlobalActionBanks", "CPed::ResetActionTree",
-                   "CModelInfo::SetupPropActionTrees", "CWalkableMeshQueryService::Initialize",
-                   "CModelInfo::DropIndex", "ReleaseTxdNameTable"});
+  EXPECT_TRUE(SameCalls(plat::RecordedCalls(), shelltest::kStartScriptsCalls));
   EXPECT_EQ(g_bSystemReady, 0);
 }
 
