@@ -14,6 +14,7 @@
 #include "app/core/cd_stream.h"
 #include "app/core/memory_heap.h"
 #include "app/core/name_hash.h"
+#include "app/core/pad_buttons.h"
 #include "app/core/frame_timer.h"
 #include "app/game_loop.h"
 #include "app/core/pad.h"
@@ -98,8 +99,8 @@ FILE* OpenData(const char* name) {
   return std::fopen(path->c_str(), "rb");
 }
 
-// Reads one line of at most 127 characters; longer lines are read in pieces
-// as the original's 128-byte line buffer would.
+// Reads one line of at most 127 characters; a longer line comes back in
+// 127-character pieces, each read as a line of its own.
 bool ReadLine128(FILE* f, char (&line)[128]) { return std::fgets(line, sizeof line, f) != nullptr; }
 
 void TrimLineEnd(char* s) {
@@ -182,10 +183,10 @@ void LoadPropHierarchies(int count) {
   std::fclose(f);
 }
 
-// (L): a loading-screen refresh before a step.
-void L() { ShowLoadingScreen(nullptr, nullptr, nullptr); }
-// (F): a throttled fade-overlay refresh before a step.
-void F() { DrawFadeOverlay(true, false); }
+// Redraws the loading screen between set-up steps.
+void RefreshLoadingScreen() { ShowLoadingScreen(nullptr, nullptr, nullptr); }
+// Redraws the fade overlay (throttled) between restart steps.
+void RefreshFadeOverlay() { DrawFadeOverlay(true, false); }
 }  // namespace
 
 // --- Once-only initialisation ------------------------------------------------------------------
@@ -202,7 +203,7 @@ bool CGame::InitialiseOnce() {
   SetProjection(g_pMainCamera, nullptr, 0.7f, 1.3333334f);
 
   {
-    ScopedMemoryTag tag(23);
+    ScopedMemoryTag tag(kMemoryTagUserInterface);
     LoadFonts();
   }
   ShowLoadingScreen("Loading the Game", "",
@@ -210,7 +211,7 @@ bool CGame::InitialiseOnce() {
   PrepareScreenEffectSlots();
   CreateSharedScratchObjects();
   {
-    ScopedMemoryTag tag(23);
+    ScopedMemoryTag tag(kMemoryTagUserInterface);
     HUDManager::Initialise();
     LoadFontStyles();
     InitialiseFrontEnd();
@@ -218,11 +219,11 @@ bool CGame::InitialiseOnce() {
 
   AM_AnimPackage* group0 = nullptr;
   {
-    ScopedMemoryTag tag(3);
+    ScopedMemoryTag tag(kMemoryTagAnimManager);
     AM_Manager::Initialise();
     int propCount;
     {
-      ScopedMemoryTag inner(5);
+      ScopedMemoryTag inner(kMemoryTagPropAnims);
       propCount = ReadPropHierarchyCount();
       CStreaming::InitAnimGroupDirectory(propCount + kStandardHierarchyCount);
     }
@@ -234,7 +235,7 @@ bool CGame::InitialiseOnce() {
       }
     }
     {
-      ScopedMemoryTag inner(5);
+      ScopedMemoryTag inner(kMemoryTagPropAnims);
       LoadPropHierarchies(propCount);
     }
     AM_Manager::CacheHierarchy("ANIM\\MOT_CTRL.HXD");
@@ -242,13 +243,13 @@ bool CGame::InitialiseOnce() {
     AM_Manager::LoadModelList("models\\objects\\MXDs.MGR");
     AM_Manager::LoadModelList("models\\vehicles\\MXDs.MGR");
     {
-      ScopedMemoryTag inner(5);
+      ScopedMemoryTag inner(kMemoryTagPropAnims);
       AM_Manager::LoadModelList("models\\wprops\\MXDs.MGR");
     }
     AM_Manager::LoadModelList("models\\accssory\\MXDs.MGR");
   }
   {
-    ScopedMemoryTag tag(4);
+    ScopedMemoryTag tag(kMemoryTagAnimation);
     for (const char* name : {"C_Player", "NPC_Cher", "Grap"}) {
       int index = -1;
       if (group0 && FindAnimationByName(group0, name, &index))
@@ -312,88 +313,88 @@ void CGame::Initialise(const char* levelFileName) {
 
   CMatrixLinkList::Init();
   {
-    ScopedMemoryTag tag(33);
+    ScopedMemoryTag tag(kMemoryTagGameInitialise);
     DATManager::Initialise();
     CreateAreaPopulationPool();
     CreateAreaAmbientVehiclePool();
   }
-  L();
+  RefreshLoadingScreen();
   if (!PathManager::Exists()) PathManager::Create();
   InitSphereProbe();
   {
-    ScopedMemoryTag tag(23);
-    L();
+    ScopedMemoryTag tag(kMemoryTagUserInterface);
+    RefreshLoadingScreen();
     g_genericSlot = CTxdStore::FindOrAddSlot("generic");
     CreateEmptyDictionary(g_genericSlot);
     CTxdStore::AddSlotRef(g_genericSlot);
-    L();
+    RefreshLoadingScreen();
     const int particle = CTxdStore::FindOrAddSlot("particle");
     CTxdStore::LoadSlotFile(particle, "TXD/PARTICLE.NFT");
     CTxdStore::AddSlotRef(particle);
     CTxdStore::MakeCurrent(g_genericSlot);
-    L();
+    RefreshLoadingScreen();
   }
-  L();
+  RefreshLoadingScreen();
   g_GameLogic.Init();
   InitSafeReferences();
-  L();
+  RefreshLoadingScreen();
   TheCamera.AttachCamera(g_pMainCamera);
   TheCamera.Reset();
   ResetImpactRings();
   CreateMirrorCamera();
   AreaTransitionManager::Reset();
-  L();
+  RefreshLoadingScreen();
   CPathNetwork::ResetState();
   ResetWeather();
   ResetWeatherZones();
   COcclusion::Init();
   CColStore::Initialise();
-  L();
+  RefreshLoadingScreen();
   {
-    ScopedMemoryTag tag(2);
+    ScopedMemoryTag tag(kMemoryTagWorldSetUp);
     CWorld::Initialise();
   }
   {
-    ScopedMemoryTag tag(23);
+    ScopedMemoryTag tag(kMemoryTagUserInterface);
     InitialiseLegacyParticles();
   }
   {
-    ScopedMemoryTag tag(4);
+    ScopedMemoryTag tag(kMemoryTagAnimation);
     CCutsceneMgr::Reset();
   }
   {
-    ScopedMemoryTag tag(7);
-    L();
+    ScopedMemoryTag tag(kMemoryTagLevelLoad);
+    RefreshLoadingScreen();
     InitModelIndices();
     CModelInfo::Initialise();
-    L();
+    RefreshLoadingScreen();
     CPickups::Init();
     ResetCarGenerators();
     ResetCollectibles();
     ClearConditionList(&g_GlobalConditionList);
     ResetCheatManager();
-    L();
+    RefreshLoadingScreen();
     CdStreamAddImage("Stream/world.img");
     CreatePedTypeData();
-    L();
+    RefreshLoadingScreen();
     CFileLoader::LoadLevel("Config/Dat/default.dat");
-    L();
-    L();
+    RefreshLoadingScreen();
+    RefreshLoadingScreen();
     CFileLoader::LoadLevel(s_levelName);
     LoadPedStats();
-    L();
+    RefreshLoadingScreen();
     {
-      ScopedMemoryTag audio(46);
+      ScopedMemoryTag audio(kMemoryTagAudio);
       cSNDAudioManager::InitialiseBankManager();
-      L();
+      RefreshLoadingScreen();
       cSNDAudioManager::Initialise();
-      L();
+      RefreshLoadingScreen();
     }
-    L();
+    RefreshLoadingScreen();
     CObjectData::Initialise("Config\\Dat\\OBJECT.DAT");
-    L();
+    RefreshLoadingScreen();
     {
-      ScopedMemoryTag world(2);
+      ScopedMemoryTag world(kMemoryTagWorldSetUp);
       CStreaming::Init();
       const int player = CModelInfo::LookUpModelIndex("player");
       if (player >= 0) {
@@ -401,104 +402,104 @@ void CGame::Initialise(const char* levelFileName) {
         CStreaming::AddDirectoryEntryForItem(player, "B_Buzz");
       }
     }
-    L();
+    RefreshLoadingScreen();
     CFrameTimer::Update(false);
-    L();
+    RefreshLoadingScreen();
     LoadInfoMarkerTextures();
-    L();
-    L();
+    RefreshLoadingScreen();
+    RefreshLoadingScreen();
     CAccessoryManager::LoadPairs("Config/Dat/accssory.dat");
-    L();
+    RefreshLoadingScreen();
     WeaponAccessoryPedPairLoader("Config/Dat/acswpn.dat");
-    L();
+    RefreshLoadingScreen();
     MatchLookupToIndex();
-    L();
+    RefreshLoadingScreen();
     CLiquidManager::Load("Config/Dat/liquids.dat");
-    L();
+    RefreshLoadingScreen();
     CVehicleModelInfo::LoadVehicleColours();
   }
-  L();
+  RefreshLoadingScreen();
   CPathNetwork::LoadGrids("GRIDS.dat");
-  L();
+  RefreshLoadingScreen();
   CPlayerSlot::Clear();
-  L();
+  RefreshLoadingScreen();
   TheCamera.SetDefaultFOV();
-  L();
+  RefreshLoadingScreen();
   CStreaming::RequestWheelModels();
-  L();
-  L();
+  RefreshLoadingScreen();
+  RefreshLoadingScreen();
   CStreaming::RequestBigBuildings();
-  L();
+  RefreshLoadingScreen();
   CStreaming::LoadAllRequestedModels(false);
-  L();
-  L();
-  L();
+  RefreshLoadingScreen();
+  RefreshLoadingScreen();
+  RefreshLoadingScreen();
   CStreaming::LoadAllRequestedModels(false);
-  L();
+  RefreshLoadingScreen();
   CPed::Initialise();
-  L();
+  RefreshLoadingScreen();
   CCoverManager::Init();
-  L();
+  RefreshLoadingScreen();
   LoadMirrors("Config\\Dat\\mirrors.dat");
-  L();
+  RefreshLoadingScreen();
   FindBigBuildings();
-  L();
+  RefreshLoadingScreen();
   CExcluderManager::Load();
-  L();
+  RefreshLoadingScreen();
   if (RadarExists()) InitialiseRadar();
-  L();
+  RefreshLoadingScreen();
   if (HUDInventoryExists()) LoadHUDInventoryTextures();
-  L();
+  RefreshLoadingScreen();
   CWeapon::InitialiseWeapons();
-  L();
+  RefreshLoadingScreen();
   CWeapon::RegisterCB();
-  L();
+  RefreshLoadingScreen();
   CAccessoryManager::Initialise();
-  L();
+  RefreshLoadingScreen();
   CPAnimModelInfo::InitPropButes();
   ResetHUDComponent();
-  L();
+  RefreshLoadingScreen();
   cHUDItems::Init();
-  L();
+  RefreshLoadingScreen();
   CGameCompletionMgr::Initialise();
-  L();
+  RefreshLoadingScreen();
   CAttitudeManager::Initialise();
   CreatePOIStore();
   CPopulationManager::Initialise();
   CreatePatrolManager();
   CreateSpawnerManager();
-  L();
+  RefreshLoadingScreen();
   CDockManager::Initialise();
   CreateStimulusManager();
   CreateUnlockStore();
   ResetSchoolRules();
-  L();
+  RefreshLoadingScreen();
   {
-    ScopedMemoryTag tag(28);
+    ScopedMemoryTag tag(kMemoryTagAmbientEffects);
     CAmbientVehicles::Initialise();
   }
-  L();
+  RefreshLoadingScreen();
   InitialiseCoronas();
   LoadShadowTextures();
   LoadCrosshairTextures();
   LoadSkidTexture();
-  L();
+  RefreshLoadingScreen();
   CStats::Initialise();
   ResetFiveSlotPedManager();
-  L();
-  L();
+  RefreshLoadingScreen();
+  RefreshLoadingScreen();
   SurfaceDataMgr::Initialise();
   CClothingManager::Reset();
   CDoorManager::Reset();
-  L();
+  RefreshLoadingScreen();
   CGameClock::Start(20000);
   LoadMoonAndStars();
-  L();
+  RefreshLoadingScreen();
   InitialiseFlashLights();
   ResetGarages();
-  L();
+  RefreshLoadingScreen();
   CModelInfo::SetupPropActionTrees();
-  L();
+  RefreshLoadingScreen();
 }
 
 namespace {
@@ -509,29 +510,29 @@ const bool kStartGameHandlerSet = (SetFrontEndStartGameHandler(CGame::StartScrip
 void CGame::StartScripts() {
   plat::RecordCall("CGame::StartScripts");
   CColStore::GenerateAllBoundingBoxes();
-  L();
+  RefreshLoadingScreen();
   {
-    ScopedMemoryTag tag(35);
+    ScopedMemoryTag tag(kMemoryTagScripts);
     CScriptMgr::Initialise();
   }
-  L();
+  RefreshLoadingScreen();
   CModelInfo::LoadDefaultPropActFiles();
   {
-    ScopedMemoryTag tag(35);
+    ScopedMemoryTag tag(kMemoryTagScripts);
     CScriptMgr::Update(true);
   }
-  L();
+  RefreshLoadingScreen();
   LoadZoomMasks();
-  L();
+  RefreshLoadingScreen();
   LoadStopSigns("StopSigns.dat");
-  L();
+  RefreshLoadingScreen();
   BindGlobalActionBanks();
   CPed::ResetActionTree(FindPlayerPed());
-  L();
+  RefreshLoadingScreen();
   CModelInfo::SetupPropActionTrees();
-  L();
+  RefreshLoadingScreen();
   CWalkableMeshQueryService::Initialize();
-  L();
+  RefreshLoadingScreen();
   CModelInfo::DropIndex();
   ReleaseTxdNameTable();
   CStreaming::RequestStartOfGameItems();
@@ -548,15 +549,16 @@ void CGame::Process() {
       (!CCutsceneMgr::s_dataLoaded || CCutsceneMgr::s_allowsFrontEnd))
     ProcessFrontEnd();
   if (g_FrontEnd.pauseMenuShowing &&
-      (g_FrontEnd.pauseMenuState == 0 || g_FrontEnd.pauseMenuState == 6 ||
-       g_FrontEnd.pauseMenuState == 8) &&
+      (g_FrontEnd.pauseMenuState == kPauseMenuLoad ||
+       g_FrontEnd.pauseMenuState == kPauseMenuPhotoAlbum ||
+       g_FrontEnd.pauseMenuState == kPauseMenuSave) &&
       CSaveGameMgr::Exists())
     CSaveGameMgr::Process();
   g_GameLogic.Update();
 
-  const bool comboDown = GetPadButtonValue(12, kPrimaryPad) != 0.0f &&
-                         GetPadButtonValue(13, kPrimaryPad) != 0.0f &&
-                         GetPadButtonValue(3, kPrimaryPad) != 0.0f;
+  const bool comboDown = GetPadButtonValue(kPadRightTrigger, kPrimaryPad) != 0.0f &&
+                         GetPadButtonValue(kPadRightShoulder, kPrimaryPad) != 0.0f &&
+                         GetPadButtonValue(kPadDpadDown, kPrimaryPad) != 0.0f;
   if (comboDown && !g_dumpComboHeld) {
     char name[64];
     std::snprintf(name, sizeof name, "meminfo%02dh%02dm%02ds.xml", 0, 0, 0);
@@ -591,7 +593,7 @@ void CGame::Process() {
     if (IsMinigameRunning() && IsMinigameActive()) Minigame::Update();
     UpdateWeather();
     {
-      ScopedMemoryTag tag(35);
+      ScopedMemoryTag tag(kMemoryTagScripts);
       CScriptMgr::Update(false);
     }
 
@@ -621,7 +623,7 @@ void CGame::Process() {
     ProcessDodgeball();
     AM_Manager::Update();
     {
-      ScopedMemoryTag tag(25);
+      ScopedMemoryTag tag(kMemoryTagWorldProcess);
       CWorld::Process();
     }
 
@@ -644,7 +646,7 @@ void CGame::Process() {
     UpdateCoronas();
     UpdateShadows();
     {
-      ScopedMemoryTag tag(28);
+      ScopedMemoryTag tag(kMemoryTagAmbientEffects);
       UpdateSpecialEffects();
     }
     UpdatePlayTimeStat();
@@ -657,7 +659,7 @@ void CGame::Process() {
 
 void CGame::ShutDownForRestart() {
   plat::RecordCall("CGame::ShutDownForRestart");
-  L();
+  RefreshLoadingScreen();
   UserInputManager::Shutdown();
   DestroyDodgeballGame();
   ReleaseExtraTables();
@@ -683,16 +685,16 @@ void CGame::ShutDownForRestart() {
   ReleaseShelfHolder();
   ReleaseTrackedEntities();
 
-  F();
+  RefreshFadeOverlay();
   CWorld::ShutDownForRestart();
   CPlayerSlot::Clear();
-  F();
+  RefreshFadeOverlay();
   CStreaming::ShutDownForRestart();
-  F();
+  RefreshFadeOverlay();
   ReleasePedTypeData();
   ReleaseMarkers();
   ReleaseSplashTexture();
-  F();
+  RefreshFadeOverlay();
   FreeCachedMemory(true);
 }
 
@@ -721,9 +723,9 @@ void CGame::ReInitialise() {
   ResetFrontEnd();
   CAmbientVehicles::ReInitialise();
 
-  F();
+  RefreshFadeOverlay();
   ClearTimeCycleOverride();
-  F();
+  RefreshFadeOverlay();
   TheCamera.SetDefaultFOV();
   CStreaming::RequestBigBuildings();
   CStreaming::LoadAllRequestedModels(false);
@@ -731,12 +733,12 @@ void CGame::ReInitialise() {
   CPed::Initialise();
   CWeapon::InitialiseWeapons();
 
-  F();
+  RefreshFadeOverlay();
   DATManager::RemoveAll();
-  F();
+  RefreshFadeOverlay();
   ResetPOIStore();
 
-  F();
+  RefreshFadeOverlay();
   CPopulationManager::Reset();
   RecreateSpawnerManager();
   RecreateDockManager();
@@ -746,10 +748,10 @@ void CGame::ReInitialise() {
   ResetUnlockStore();
   ResetFiveSlotPedManager();
 
-  F();
+  RefreshFadeOverlay();
   CLiquidManager::Load("Config/Dat/liquids.dat");
 
-  F();
+  RefreshFadeOverlay();
   CPlayerSlot::Clear();
   CFrameTimer::Update(false);
   CGameClock::Start(20000);
@@ -758,12 +760,12 @@ void CGame::ReInitialise() {
   CPathNetwork::ResetNodeFlags();
   ResetGarages();
 
-  F();
+  RefreshFadeOverlay();
   ResetSpecialEffects();
-  F();
+  RefreshFadeOverlay();
   ResetCollectibles();
 
-  F();
+  RefreshFadeOverlay();
   ClearConditionList(&g_GlobalConditionList);
   ResetCheatManager();
   ResetLegacyParticles();
@@ -774,12 +776,12 @@ void CGame::ReInitialise() {
   CStats::Initialise();
 
   {
-    ScopedMemoryTag tag(35);
-    F();
+    ScopedMemoryTag tag(kMemoryTagScripts);
+    RefreshFadeOverlay();
     CScriptMgr::Initialise();
-    F();
+    RefreshFadeOverlay();
     CScriptMgr::Update(true);
-    F();
+    RefreshFadeOverlay();
   }
 
   ClearCutsceneBank();
@@ -788,7 +790,7 @@ void CGame::ReInitialise() {
   ResetTables();
   CChapterInfo::SetChapter(0);
   if (RadarExists()) SetRadarChapter(0);
-  F();
+  RefreshFadeOverlay();
 
   UserInputManager::Initialise();
 }
@@ -875,7 +877,7 @@ void CGame::DrasticTidyUpMemory() {
   if (s_drasticTidyUpGuard) return;
   plat::RecordCall("CGame::DrasticTidyUpMemory");
   s_drasticTidyUpGuard = 1;
-  L();
+  RefreshLoadingScreen();
   FreeCachedMemory(true);
   if (LargestFreeBlockForTidyUp() < 500000) {
     CColStore::RemoveAllCollision();
@@ -883,12 +885,12 @@ void CGame::DrasticTidyUpMemory() {
     float player[3];
     FindPlayerCoors(player);
     CColStore::LoadCollisionAround(player[0], player[1], player[2]);
-    L();
+    RefreshLoadingScreen();
   }
-  L();
+  RefreshLoadingScreen();
   CStreaming::LoadAllRequestedModels(false);
   s_drasticTidyUpGuard = 0;
-  L();
+  RefreshLoadingScreen();
 }
 
 void FreeCachedMemory(bool aggressive) {

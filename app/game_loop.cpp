@@ -5,6 +5,7 @@
 #include "anim/am_manager.h"
 #include "app/core/memory_heap.h"
 #include "app/core/name_hash.h"
+#include "app/core/pad_buttons.h"
 #include "app/core/frame_timer.h"
 #include "app/game.h"
 #include "app/core/pad.h"
@@ -126,7 +127,7 @@ void RestartGame() {
 
 void RunGameSession() {
   plat::RecordCall("RunGameSession");
-  PushMemoryTag(33);
+  PushMemoryTag(kMemoryTagGameInitialise);
   PopMemoryTag();
   CGame::Initialise("Config\\world.dat");
 
@@ -261,7 +262,7 @@ bool CheckInputIgnored() {
                        TheCamera.letterboxMode == 0 && !IsFadedToBlack();
   if (!g_bInputIgnoredDisplay) return blocked;
   if (blocked) {
-    for (int button = 16; button <= 19; ++button) {
+    for (int button = kPadLeftStickX; button <= kPadRightStickY; ++button) {
       if (GetPadButtonValue(button, kPrimaryPad) != 0.0f) {
         g_fInputIgnoredAge = 0.0f;
         return true;
@@ -316,7 +317,7 @@ void EndRenderFrame() {
 void ProcessFrame() {
   plat::RecordCall("ProcessFrame");
   if (CSaveGameMgr::s_saveBlockLoaded && g_bSaveReady) {
-    ScopedMemoryTag tag(35);
+    ScopedMemoryTag tag(kMemoryTagScripts);
     CScriptMgr::Update(false);
     DistributeSaveBlock(CSaveGameMgr::GetSaveBlock());
     CSaveGameMgr::s_saveBlockLoaded = 0;
@@ -328,14 +329,14 @@ void ProcessFrame() {
   FontFrameStep();
   ClearShadowCasterCount();
   {
-    ScopedMemoryTag tag(26);
+    ScopedMemoryTag tag(kMemoryTagGameUpdate);
     CGame::Process();
   }
   cSNDAudioManager::Update();
   CObject::ProcessAll();
   if (HasStreamingReadFailed() || g_FrontEnd.restart) return;
 
-  ScopedMemoryTag tag(30);
+  ScopedMemoryTag tag(kMemoryTagFrameRender);
   const bool menu = IsAnyFrontEndMenuShowing();
   const bool drawWorld =
       !menu && !IsFullScreenHUDOpen() && !(IsFadedToBlack() && TheCamera.fadeColourAlpha != 0);

@@ -32,7 +32,6 @@ constexpr int kFadePictures = 5;
 constexpr float kPictureChangeSeconds = 3.0f;
 constexpr int kPictureNumbers[] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
 constexpr int kPictureCount = sizeof kPictureNumbers / sizeof kPictureNumbers[0];
-constexpr MemoryTag kStreamingTag = 8;
 constexpr size_t kMaxBoxChars = 512;
 constexpr float kVirtualWidth = 640.0f;
 constexpr float kVirtualHeight = 480.0f;
@@ -113,7 +112,7 @@ void NextFadePicture() {
   g.fadePicture.reset();
   if (g.fadeSlot < 0) g.fadeSlot = CTxdStore::FindOrAddSlot("fade");
   if (!GetFadeDictionary(g.fadeSlot)) {
-    ScopedMemoryTag tag(kStreamingTag);
+    ScopedMemoryTag tag(kMemoryTagStreaming);
     if (CTxdStore::LoadSlotFile(g.fadeSlot, g_bWidescreen ? "TXD\\lsw\\fade.nft" : "TXD\\ls\\fade.nft"))
       CTxdStore::AddSlotRef(g.fadeSlot);
   }
@@ -205,7 +204,7 @@ CScreenSprite* LoadLoadingPicture(const char* name) {
   if (std::strcmp(g.spriteName, name) == 0) return &g.sprite;
   CopyName(g.spriteName, name, "loading picture");
 
-  ScopedMemoryTag tag(kStreamingTag);
+  ScopedMemoryTag tag(kMemoryTagStreaming);
   if (g.splashSlot < 0) g.splashSlot = CTxdStore::FindOrAddSlot("splash");
   if (!RwFindTextureInPalette(CTxdStore::GetDictionary(g.splashSlot), g.spriteName)) {
     char path[300];

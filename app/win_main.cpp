@@ -44,7 +44,7 @@ namespace {
 InstanceHandle g_instance = 0;
 int g_showCommand = 0;
 ZelkoMain* g_application = nullptr;
-bool g_tagOnePushed = false;
+bool g_programTagPushed = false;
 
 plat::StickyKeys g_savedSticky;
 plat::ToggleKeys g_savedToggle;
@@ -294,7 +294,7 @@ int DispatchAppEvent(int kind, RwCamera* camera) {
 // --- Application creation ---------------------------------------------------------------------
 
 bool CreateApplication() {
-  PushMemoryTag(29);
+  PushMemoryTag(kMemoryTagRenderSetUp);
   g_application = ZelkoMain::Create();
   if (!g_application) {
     PopMemoryTag();
@@ -335,7 +335,7 @@ bool CreateApplication() {
   InitialiseActionTrees();
   LoadGlobalButes();
   {
-    ScopedMemoryTag tag(29);
+    ScopedMemoryTag tag(kMemoryTagRenderSetUp);
     CreatePostEffectTarget();
   }
   return CGame::InitialiseOnce();
@@ -378,8 +378,8 @@ int WinMain(InstanceHandle instance, InstanceHandle, char* commandLine, int show
   }
 
   InitialiseEarly(commandLine);
-  PushMemoryTag(1);  // stays for the life of the program
-  g_tagOnePushed = true;
+  PushMemoryTag(kMemoryTagProgram);  // stays for the life of the program
+  g_programTagPushed = true;
   if (DispatchAppEvent(kAppEventStartStreamingReader) == 0) return 0;
 
   plat::CSRand(plat::TickMs());
@@ -411,8 +411,8 @@ int WinMain(InstanceHandle instance, InstanceHandle, char* commandLine, int show
 }
 
 void ResetStartupState() {
-  if (g_tagOnePushed) PopMemoryTag();
-  g_tagOnePushed = false;
+  if (g_programTagPushed) PopMemoryTag();
+  g_programTagPushed = false;
   g_bSkipMovies = 0;
   g_bWidescreen = 1;
   g_bApplicationCreated = 0;

@@ -10,6 +10,13 @@
 #include "app/core/name_hash.h"
 #include "render/render_services.h"
 
+// Pause-menu states that are the screens served by the save manager.
+enum PauseMenuState : int32_t {
+  kPauseMenuLoad = 0,
+  kPauseMenuPhotoAlbum = 6,
+  kPauseMenuSave = 8,
+};
+
 struct FrontEndState {
   uint8_t quit = 0;
   uint8_t restart = 0;

@@ -69,7 +69,7 @@ uint32_t TickMs() {
   std::lock_guard<std::mutex> lock(g_mutex);
   int64_t counts = g_mode == clock::Mode::Fake ? g_fakeCounter : RealCounts();
   int64_t freq = g_mode == clock::Mode::Fake ? g_fakeFreq : 10'000'000;
-  // Exact for any frequency, not only multiples of 1000; wraps like the original.
+  // Exact for any frequency, not only multiples of 1000; wraps to 0 after 2^32 ms.
   return static_cast<uint32_t>(static_cast<uint64_t>(MulDiv(counts, 1000, freq)));
 }
 

@@ -1,7 +1,7 @@
 #pragma once
-// The settings store that stands where the original kept registry values:
-// one "key=value" text file, settings.cfg, in the config folder. Keys are
-// slash-separated paths, e.g. "machine/LANGUAGE" or "user/Display/Width".
+// The settings store for machine and user values: one "key=value" text
+// file, settings.cfg, in the config folder. Keys are slash-separated paths,
+// e.g. "machine/LANGUAGE" or "user/Display/Width".
 // Thread-safe; values read back exactly as written.
 #include <cstdint>
 #include <optional>

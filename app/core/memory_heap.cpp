@@ -21,7 +21,7 @@ std::atomic<std::thread::id> g_mainThread{};
 
 // The tag stack belongs to the main thread; other threads only read the
 // current tag, so that one is atomic.
-std::atomic<MemoryTag> g_currentTag{1};
+std::atomic<MemoryTag> g_currentTag{kMemoryTagProgram};
 MemoryTag g_tagStack[kMemoryTagStackSize];
 std::atomic<int> g_tagDepth{0};
 int g_tagOverflow = 0;  // refused pushes still waiting for their pops

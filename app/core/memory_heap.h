@@ -9,12 +9,46 @@
 
 using MemoryTag = int;
 
-// Tags with a heap of their own; 8..22 go to the main heap, the rest to the
-// simple heap.
+// The tags the game pushes, named for what is allocated under them. The
+// values are fixed: the tag picks the heap (8..22 the main heap, 38 and 40
+// heaps of their own, every other tag the simple heap) and is recorded on
+// every block.
+enum MemoryTagName : MemoryTag {
+  kMemoryTagProgram = 1,             // current from the start, pushed for the program's life
+  kMemoryTagWorldSetUp = 2,          // the world and streaming set-up
+  kMemoryTagAnimManager = 3,         // the animated-model manager's start-up
+  kMemoryTagAnimation = 4,           // pose buffers, the motion-control model, cutscenes
+  kMemoryTagPropAnims = 5,           // prop hierarchies and weapon-prop models
+  kMemoryTagPools = 6,               // the entity pools
+  kMemoryTagLevelLoad = 7,           // model information and level loading
+  kMemoryTagStreaming = 8,           // streaming-owned memory
+  kMemoryTagModel = 13,              // streamed models
+  kMemoryTagTextureDictionary = 15,  // streamed texture dictionaries
+  kMemoryTagCollision = 18,          // collision and placement files
+  kMemoryTagAnimatedModel = 19,      // animated models and animation groups
+  kMemoryTagUserInterface = 23,      // fonts, HUD, front end, shared texture dictionaries
+  kMemoryTagWorldProcess = 25,
+  kMemoryTagGameUpdate = 26,
+  kMemoryTagStreamingBuffer = 27,    // the two read channels' buffer
+  kMemoryTagAmbientEffects = 28,     // ambient vehicles and special world effects
+  kMemoryTagRenderSetUp = 29,        // the application and its render targets
+  kMemoryTagFrameRender = 30,        // drawing a frame
+  kMemoryTagGameInitialise = 33,
+  kMemoryTagScripts = 35,
+  kMemoryTagModelInstance = 36,      // render objects made for entities
+  kMemoryTagNodeConditions = 37,
+  kMemoryTagActionTree = 38,         // action trees and track instances (own heap)
+  kMemoryTagRenderObject = 39,
+  kMemoryTagScriptFallback = 40,     // script blocks too big for their pool (the sub-heap)
+  kMemoryTagButes = 42,              // model attribute sets
+  kMemoryTagTextArchive = 44,
+  kMemoryTagAudio = 46,              // audio banks
+  kMemoryTagAnimGroupRaw = 63,       // streamed animation groups kept as read
+};
+
+// The main heap's tags.
 constexpr MemoryTag kMemoryTagFirstMain = 8;
 constexpr MemoryTag kMemoryTagLastMain = 22;
-constexpr MemoryTag kMemoryTagActionTree = 38;
-constexpr MemoryTag kMemoryTagScriptFallback = 40;
 constexpr int kMemoryTagStackSize = 16;
 
 void RecordMainThreadId();

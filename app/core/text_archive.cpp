@@ -11,7 +11,6 @@
 #include "platform/log.h"
 
 namespace {
-constexpr MemoryTag kArchiveMemoryTag = 44;
 constexpr uint32_t kSectorSize = 2048;
 constexpr uint32_t kTokenNumberSize = 51;  // 50 characters and the terminator
 
@@ -591,7 +590,7 @@ TextFileArchive* OpenFileArchive(const char* name, int mode) {
     return nullptr;
   }
   if (!file) return nullptr;
-  ScopedMemoryTag tag(kArchiveMemoryTag);
+  ScopedMemoryTag tag(kMemoryTagTextArchive);
   TextFileArchive* archive = new (std::nothrow) TextFileArchive(file, mode, true);
   if (!archive) {
     plat::Log("archive: no memory to open '%s'", name);
@@ -612,12 +611,12 @@ TextFileArchive* OpenFileArchiveAt(FileHandle file, uint32_t sector) {
     plat::Log("archive: cannot seek to sector %u", sector & 0xFFFFFFu);
     return nullptr;
   }
-  ScopedMemoryTag tag(kArchiveMemoryTag);
+  ScopedMemoryTag tag(kMemoryTagTextArchive);
   return new (std::nothrow) TextFileArchive(file, TextFileArchive::kModeRead, false);
 }
 
 TextFileArchive* OpenMemoryArchive(const void* data, uint32_t size) {
-  ScopedMemoryTag tag(kArchiveMemoryTag);
+  ScopedMemoryTag tag(kMemoryTagTextArchive);
   return new (std::nothrow) TextFileArchive(data, size);
 }
 

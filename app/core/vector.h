@@ -40,7 +40,8 @@ class CVector {
     out = *this;
     return *this;
   }
-  // Multiplies by the reciprocal, as the game always has.
+  // One division, then three multiplications by the reciprocal; the last bit
+  // may differ from dividing each component.
   CVector& DivideInPlace(float s) { return *this *= 1.0f / s; }
 
   float Dot(const CVector& b) const { return x * b.x + y * b.y + z * b.z; }

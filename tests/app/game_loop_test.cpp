@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/core/frame_timer.h"
+#include "app/core/pad_buttons.h"
 #include "app/game.h"
 #include "app/core/pad.h"
 #include "app/core/user_input.h"
@@ -28,8 +29,10 @@
 #include "platform/clock.h"
 #include "platform/window.h"
 #include "render/render_services.h"
+#include "expected_calls.h"
 #include "shell_harness.h"
 #include "story/story_services.h"
+#include "tests/support/call_sequence.h"
 
 namespace {
 using shelltest::Contains;
@@ -271,10 +274,10 @@ TEST_F(FrameTest, InputIgnoredIconShowsAfterABlockedPress) {
   ClearInterimDrawList();
   OneFrame();
   EXPECT_FALSE(iconDrawn());
-  SetInterimPadButton(17, kPrimaryPad, 1.0f);
+  SetInterimPadButton(kPadLeftStickY, kPrimaryPad, 1.0f);
   EXPECT_TRUE(CheckInputIgnored());
   EXPECT_EQ(g_fInputIgnoredAge, 0.0f);
-  SetInterimPadButton(17, kPrimaryPad, 0.0f);
+  SetInterimPadButton(kPadLeftStickY, kPrimaryPad, 0.0f);
   OneFrame();
   EXPECT_TRUE(iconDrawn());
   EXPECT_GT(g_fInputIgnoredAge, 0.0f);
@@ -322,6 +325,15 @@ TEST_F(SessionTest, RestartReinitialisesWithoutASecondInitialise) {
                           "UserInputManager::Initialise", "CFrameTimer::Update", "CMissionMgr::FindMission",
                           "CMoviePlayer::Play", "CameraManager::Fade", "RequestResume", "ProcessFrame",
                           "CGame::ShutDownForRestart", "CGame::ShutDown"});
+  // The restart path whole, apart from the teardown and the re-initialise
+  // themselves, which game_test pins.
+  EXPECT_TRUE(SameCalls(CallsBetween(calls, "RenderEndOfPlay", "CGame::ShutDownForRestart"),
+                        shelltest::kEndOfPlayCalls));
+  EXPECT_TRUE(SameCalls(CallsBetween(calls, "CFrameTimer::SyncPreviousTime", "CGame::ReInitialise"),
+                        shelltest::kRestartGameCalls));
+  EXPECT_TRUE(SameCalls(CallsBetween(calls, "UserInputManager::Initialise", "ProcessFrame",
+                                     IndexOf(calls, "CGame::ReInitialise")),
+                        shelltest::kNextPassCalls));
   // The logo movie, then the story intro after the restart.
   EXPECT_EQ(CountOf(calls, "CMoviePlayer::Play"), 2u);
   EXPECT_EQ(g_bGameRestarted, 1);

@@ -22,6 +22,7 @@
 #include "world/streaming/dat_manager.h"
 #include "world/streaming/liquids.h"
 #include "world/models/model_info.h"
+#include "app/core/pad_buttons.h"
 #include "camera/camera_manager.h"
 #include "app/game_loop.h"
 #include "frontend/front_end.h"
@@ -31,8 +32,10 @@
 #include "platform/clock.h"
 #include "platform/log.h"
 #include "platform/paths.h"
+#include "expected_calls.h"
 #include "shell_harness.h"
 #include "story/story_services.h"
+#include "tests/support/call_sequence.h"
 
 namespace {
 using shelltest::Contains;
@@ -79,18 +82,19 @@ INSTANTIATE_TEST_SUITE_P(Table, PopulationTest,
 
 TEST_F(GameTest, StreamingDumpActsOncePerPress) {
   auto press = [](bool down) {
-    for (int b : {12, 13, 3}) SetInterimPadButton(b, kPrimaryPad, down ? 1.0f : 0.0f);
+    for (int b : {kPadRightTrigger, kPadRightShoulder, kPadDpadDown})
+      SetInterimPadButton(b, kPrimaryPad, down ? 1.0f : 0.0f);
   };
   press(true);
   EXPECT_EQ(CountOf(Process(), "CStreaming::DumpStreamingInfo"), 1u);
   EXPECT_EQ(CountOf(Process(), "CStreaming::DumpStreamingInfo"), 0u);
   EXPECT_EQ(CountOf(Process(), "CStreaming::DumpStreamingInfo"), 0u);
-  SetInterimPadButton(3, kPrimaryPad, 0.0f);  // one button let go
+  SetInterimPadButton(kPadDpadDown, kPrimaryPad, 0.0f);  // one button let go
   EXPECT_EQ(CountOf(Process(), "CStreaming::DumpStreamingInfo"), 0u);
-  SetInterimPadButton(3, kPrimaryPad, 1.0f);
+  SetInterimPadButton(kPadDpadDown, kPrimaryPad, 1.0f);
   EXPECT_EQ(CountOf(Process(), "CStreaming::DumpStreamingInfo"), 1u);
   press(false);
-  SetInterimPadButton(12, kPrimaryPad, 1.0f);
+  SetInterimPadButton(kPadRightTrigger, kPrimaryPad, 1.0f);
   EXPECT_EQ(CountOf(Process(), "CStreaming::DumpStreamingInfo"), 0u);
 }
 
@@ -133,9 +137,10 @@ TEST_P(PauseMenuSaveTest, SaveManagerStepsInSomeStates) {
   EXPECT_EQ(Contains(Process(), "CSaveGameMgr::Process"), GetParam().saveStep);
 }
 INSTANTIATE_TEST_SUITE_P(Table, PauseMenuSaveTest,
-                         ::testing::Values(PauseMenuCase{0, true}, PauseMenuCase{6, true},
-                                           PauseMenuCase{8, true}, PauseMenuCase{1, false},
-                                           PauseMenuCase{7, false}));
+                         ::testing::Values(PauseMenuCase{kPauseMenuLoad, true},
+                                           PauseMenuCase{kPauseMenuPhotoAlbum, true},
+                                           PauseMenuCase{kPauseMenuSave, true},
+                                           PauseMenuCase{1, false}, PauseMenuCase{7, false}));
 
 TEST_F(GameTest, TutorialStepRunsEvenWhilePaused) {
   CMissionMgr::s_tutorialPause = 1;
@@ -159,17 +164,7 @@ TEST_F(GameTest, ShutDownForRestartOrder) {
   plat::ClearRecordedCalls();
   CGame::ShutDownForRestart();
   const auto calls = plat::RecordedCalls();
-  EXPECT_IN_ORDER(calls, {"CGame::ShutDownForRestart", "ShowLoadingScreen", "UserInputManager::Shutdown",
-                          "DestroyDodgeballGame", "ReleaseExtraTables", "CMissionSlot::Stop",
-                          "CMissionSlot::Fail", "CMissionSlot::Stop", "CMissionSlot::Fail",
-                          "CMissionMgr::FindMission", "DestroyCurrentMinigame", "CameraManager::Reset",
-                          "AudioRestartReset", "ResetMissionTriggerMarkers", "ReleaseUnlockHolders",
-                          "CMissionMgr::RestartReset", "PersistentEntities::RestartReset", "CPickups::Init",
-                          "HUDRestartReset", "ShutdownClothing", "ReleaseShopHolder", "ReleaseShelfHolder",
-                          "ReleaseTrackedEntities", "DrawFadeOverlay", "CWorld::ShutDownForRestart",
-                          "CPlayerSlot::Clear", "DrawFadeOverlay", "CStreaming::ShutDownForRestart",
-                          "DrawFadeOverlay", "ReleasePedTypeData", "ReleaseMarkers", "ReleaseSplashTexture",
-                          "DrawFadeOverlay", "FreeCachedMemory", "CompactAnimationMemory"});
+  EXPECT_TRUE(SameCalls(calls, shelltest::kShutDownForRestartCalls));
   EXPECT_EQ(CMissionMgr::GetMissionData(0)->introPlayed, 0);
   EXPECT_EQ(CMissionMgr::GetPrimarySlot()->active, 0);
   EXPECT_TRUE(IsCachedMemoryPurgeFinished());
@@ -179,28 +174,7 @@ TEST_F(GameTest, ReInitialiseOrder) {
   plat::ClearRecordedCalls();
   CGame::ReInitialise();
   const auto calls = plat::RecordedCalls();
-  EXPECT_IN_ORDER(calls, {"CGame::ReInitialise", "ClearWord4", "ResetPostProcessDefaults", "ClearNISFlag",
-                          "MinigameSetUp", "CClothingManager::Reset", "CDoorManager::Reset",
-                          "AreaTransitionManager::Reset", "ClearCheatCounter", "ResetImpactRings",
-                          "EffectManager::Reset", "ResetScriptEffects", "CAccessoryManager::Initialise",
-                          "CGameLogic::Init", "CameraManager::AttachCamera", "CameraManager::Reset",
-                          "ResetWeather", "cHUDItems::Init", "ResetRadarBlips", "ResetFrontEnd",
-                          "CAmbientVehicles::ReInitialise", "ClearTimeCycleOverride",
-                          "CameraManager::SetDefaultFOV", "CStreaming::RequestBigBuildings",
-                          "CStreaming::LoadAllRequestedModels", "CModelInfo::ReInitialise", "CPed::Initialise",
-                          "CWeapon::InitialiseWeapons", "DATManager::RemoveAll", "ResetPOIStore",
-                          "CPopulationManager::Reset", "RecreateSpawnerManager", "RecreateDockManager",
-                          "ResetPatrolManager", "ResetStimuli", "ResetSchoolRules", "ResetUnlockStore",
-                          "ResetFiveSlotPedManager", "CLiquidManager::Load", "CPlayerSlot::Clear",
-                          "CFrameTimer::Update", "CGameClock::Start", "ResetCarGenerators", "CPickups::Init",
-                          "CPathNetwork::ResetNodeFlags", "ResetGarages", "ResetSpecialEffects",
-                          "ResetCollectibles", "ClearConditionList", "ResetCheatManager",
-                          "ResetLegacyParticles", "CStreaming::RestartCleanUp", "LoadInfoMarkerTextures",
-                          "CGameCompletionMgr::Initialise", "CStats::Initialise", "CScriptMgr::Initialise",
-                          "CScriptMgr::Update", "ClearCutsceneBank", "BindGlobalActionBanks",
-                          "CPed::ResetActionState", "ResetTables", "CChapterInfo::SetChapter",
-                          "SetRadarChapter", "UserInputManager::Initialise"});
-  EXPECT_EQ(calls.back(), "UserInputManager::Initialise");
+  EXPECT_TRUE(SameCalls(calls, shelltest::kReInitialiseCalls));
   EXPECT_FALSE(Contains(calls, "CFileLoader::LoadLevel"));
   EXPECT_FALSE(Contains(calls, "CStreaming::Init"));
   EXPECT_FALSE(Contains(calls, "cSNDAudioManager::Initialise"));
@@ -248,12 +222,7 @@ TEST_F(GameTest, StartScriptsOrder) {
   plat::ClearRecordedCalls();
   g_bSystemReady = 1;
   CGame::StartScripts();
-  EXPECT_IN_ORDER(plat::RecordedCalls(),
-                  {"CGame::StartScripts", "CColStore::GenerateAllBoundingBoxes", "CScriptMgr::Initialise",
-                   "CModelInfo::LoadDefaultPropActFiles", "CScriptMgr::Update", "LoadZoomMasks",
-                   "LoadStopSigns", "BindGlobalActionBanks", "CPed::ResetActionTree",
-                   "CModelInfo::SetupPropActionTrees", "CWalkableMeshQueryService::Initialize",
-                   "CModelInfo::DropIndex", "ReleaseTxdNameTable"});
+  EXPECT_TRUE(SameCalls(plat::RecordedCalls(), shelltest::kStartScriptsCalls));
   EXPECT_EQ(g_bSystemReady, 0);
 }
 

@@ -35,7 +35,9 @@
 #include "platform/window.h"
 #include "render/render_services.h"
 #include "render/zelko_main.h"
+#include "expected_calls.h"
 #include "shell_harness.h"
+#include "tests/support/call_sequence.h"
 
 namespace {
 using shelltest::Contains;
@@ -48,34 +50,9 @@ using shelltest::ShellTest;
 TEST_F(ShellTest, StartUpRunsInOrder) {
   shelltest::RunWinMain(3);
   const auto calls = plat::RecordedCalls();
-  EXPECT_IN_ORDER(calls, {"NiApplication::SetMediaPath", "GetDisplaySettings", "CreateEngineStartupParams",
-                          "NiInit", "NiApplication::SetCommandLine", "ReadVersionFile", "ResetAllPads",
-                          "CPreferences::SetDefaults", "CSaveGameMgr::Initialise", "CSaveGameMgr::Process",
-                          "ReleaseEngineStartupParams", "FileResetRootPath", "CdStreamInit",
-                          "CFrameTimer::Initialise", "CreateTextDirectory", "ZelkoMain::ZelkoMain",
-                          "NiApplication::ParseCommandLine", "GetDisplaySettings",
-                          "ZelkoMain::CreateMainWindow", "ZelkoMain::Initialise", "ComputeVideoMemoryBudget",
-                          "SetRenderListFlag", "SetTxdStoreReady", "ClearCameraLayerFlag",
-                          "InitialiseActionNodeNames", "InitialiseActionTrees", "LoadGlobalButes",
-                          "CreatePostEffectTarget", "CGame::InitialiseOnce", "CreateTxdStore",
-                          "CreateRenderObjectLists", "CreateMainCamera", "LoadFonts", "ShowLoadingScreen",
-                          "PrepareScreenEffectSlots", "CreateSharedScratchObjects", "HUDManager::Initialise",
-                          "LoadFontStyles", "InitialiseFrontEnd", "AM_Manager::Initialise",
-                          "CStreaming::InitAnimGroupDirectory", "AM_Manager::LoadHierarchy",
-                          "CStreaming::RegisterAnimPackage", "AM_Manager::CacheHierarchy",
-                          "AM_Manager::LoadModelList", "AM_Manager::LoadModelFile", "AM_Manager::CreateModel",
-                          "CameraManager::CameraManager", "CGame::InitialiseOnceAfterRenderer",
-                          "EffectSystem::Create", "FinishEffectSetup", "CMoviePlayer::Play",
-                          "ZelkoMain::LoadAllShaders", "CSurfaceEffectTable::Load", "LoadHardness",
-                          "LoadCollisionStepEffects", "InitialiseSpecialEffects", "LoadGeneralTable",
-                          "CPools::Initialise", "CFrameTimer::Initialise",
-                          "CColModel::InitialiseBuiltInModels", "HandlingManager::Initialise",
-                          "LoadSurfaceTable", "ClearTimeCycleOverride", "MinigameSetUp", "RunGameSession",
-                          "CGame::Initialise", "CMissionMgr::Load", "CWorld::Initialise",
-                          "CModelInfo::Initialise", "CdStreamAddImage", "CFileLoader::LoadLevel",
-                          "CFileLoader::LoadLevel", "LoadPedStats", "CStreaming::Init",
-                          "CModelInfo::SetupPropActionTrees", "CGame::StartScripts",
-                          "CScriptMgr::Initialise"});
+  const size_t firstFrame = IndexOf(calls, "ProcessFrame");
+  const std::vector<std::string> startUp(calls.begin(), calls.begin() + static_cast<long>(firstFrame));
+  EXPECT_TRUE(SameCalls(startUp, shelltest::kStartUpCalls));
   // The 18 standard hierarchies are registered as groups.
   EXPECT_EQ(CountOf(calls, "CStreaming::RegisterAnimPackage"), 18u);
   EXPECT_EQ(CountOf(calls, "CGame::Initialise"), 1u);
@@ -89,17 +66,7 @@ TEST_F(ShellTest, ShutDownRunsInOrderAndRestoresTheSystem) {
   const size_t end = IndexOf(calls, "CGame::ShutDown");
   ASSERT_LT(end, calls.size());
   const std::vector<std::string> tail(calls.begin() + static_cast<long>(end), calls.end());
-  EXPECT_IN_ORDER(tail, {"CGame::ShutDown", "ReleaseScreenEffects", "CWorld::ShutDown",
-                         "CStreaming::Shutdown", "EffectSystem::Shutdown", "ShutdownActionTrees",
-                         "CScriptMgr::Shutdown", "PathManager::Delete", "AM_Manager::Shutdown",
-                         "CPools::ShutDown", "ShutdownAudio", "ReleaseAudioBankRecords",
-                         "ReleaseScriptEventTables", "ReleaseLoadingPicture", "ReleaseHUD",
-                         "ReleaseFlashLights", "ReleaseSharedScratchObjects", "ResetImpactRings",
-                         "DestroyCamera", "ReleaseRenderObjectLists", "ReleaseTxdNameTable",
-                         "ReleaseTxdStore", "ReleasePedTypeData", "CdStreamShutdown",
-                         "ZelkoMain::Terminate", "RestoreCursor", "ZelkoMain::~ZelkoMain", "NiShutdown"});
-  EXPECT_EQ(CountOf(tail, "ReleaseScriptEventTables"), 4u);
-  EXPECT_EQ(tail.back(), "NiShutdown");
+  EXPECT_TRUE(SameCalls(tail, shelltest::kShutDownCalls));
   EXPECT_EQ(plat::clock::SleepTotalMs(), 250u);
   EXPECT_EQ(g_pMainCamera, nullptr);
   // Restored as they were: the sticky keys that were on were never touched.

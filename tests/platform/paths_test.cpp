@@ -80,7 +80,7 @@ class PathsTest : public ::testing::Test {
     ASSERT_EQ(mkdir(root_.c_str(), 0755), 0);
     ASSERT_EQ(mkdir((root_ + "/Models").c_str(), 0755), 0);
     ASSERT_EQ(mkdir((root_ + "/Models/Sub").c_str(), 0755), 0);
-    WriteText(root_ + "/Models/Gta3.IMG", "img");
+    WriteText(root_ + "/Models/Data.IMG", "img");
     WriteText(root_ + "/Models/Sub/Car.dff", "car");
     WriteText(outer_ + "/secret.txt", "secret");
     plat::SetDataRoot(root_);
@@ -105,9 +105,9 @@ TEST_F(PathsTest, ResolvesBackslashedNamesInAnyCase) {
     const char* expected;  // relative to the root
   };
   const Case cases[] = {
-      {"models\\gta3.img", "/Models/Gta3.IMG"},
-      {"MODELS\\GTA3.IMG", "/Models/Gta3.IMG"},
-      {"Models/Gta3.IMG", "/Models/Gta3.IMG"},
+      {"models\\data.img", "/Models/Data.IMG"},
+      {"MODELS\\DATA.IMG", "/Models/Data.IMG"},
+      {"Models/Data.IMG", "/Models/Data.IMG"},
       {".\\models\\sub\\CAR.DFF", "/Models/Sub/Car.dff"},
       {"models\\.\\sub\\car.dff", "/Models/Sub/Car.dff"},
       {"models", "/Models"},
@@ -130,18 +130,18 @@ TEST_F(PathsTest, MissingFilesFailForReadingAndKeepTheirSpellingForWriting) {
 TEST_F(PathsTest, RefusesNamesThatCouldLeaveTheRoot) {
   const std::string cases[] = {
       "",
-      "\\models\\gta3.img",
+      "\\models\\data.img",
       "/etc/passwd",
       "C:\\windows\\system.ini",
-      "c:models\\gta3.img",
+      "c:models\\data.img",
       "..\\secret.txt",
       "models\\..\\..\\secret.txt",
-      "models/../models/gta3.img",
-      "models\\\\gta3.img",
+      "models/../models/data.img",
+      "models\\\\data.img",
       "models\\",
       ".",
       ".\\.",
-      std::string("models\\gta3.img\0..\\..\\secret.txt", 32),
+      std::string("models\\data.img\0..\\..\\secret.txt", 32),
       std::string("models\0", 7),
       std::string(300, 'a'),
       "models\\" + std::string(2000, 'b'),
@@ -171,9 +171,9 @@ TEST_F(PathsTest, SymlinksAreFollowedOnlyWhileTheyStayInside) {
   ASSERT_EQ(symlink((outer_ + "/secret.txt").c_str(), (root_ + "/Models/Secret").c_str()), 0);
   ASSERT_EQ(symlink((outer_ + "/created.txt").c_str(), (root_ + "/Dangling").c_str()), 0);
 
-  auto inside = plat::ResolveDataPath("alias\\gta3.img");
+  auto inside = plat::ResolveDataPath("alias\\data.img");
   ASSERT_TRUE(inside.has_value());
-  EXPECT_EQ(*inside, root_ + "/Alias/Gta3.IMG");
+  EXPECT_EQ(*inside, root_ + "/Alias/Data.IMG");
   EXPECT_TRUE(plat::ResolveDataPath("models\\carlink").has_value());
 
   const char* outside[] = {"out\\secret.txt", "models\\secret", "dangling"};
@@ -194,9 +194,9 @@ TEST_F(PathsTest, DataRootReachedThroughASymlinkStillResolves) {
   const std::string link = outer_ + "/RootLink";
   ASSERT_EQ(symlink(root_.c_str(), link.c_str()), 0);
   plat::SetDataRoot(link + "/");
-  auto path = plat::ResolveDataPath("MODELS\\GTA3.img");
+  auto path = plat::ResolveDataPath("MODELS\\DATA.img");
   ASSERT_TRUE(path.has_value());
-  EXPECT_EQ(*path, link + "/Models/Gta3.IMG");
+  EXPECT_EQ(*path, link + "/Models/Data.IMG");
 }
 
 TEST_F(PathsTest, ResolvesFromManyThreadsAtOnce) {
@@ -222,7 +222,7 @@ TEST_F(PathsTest, WriteFileAtomicReplacesTheTargetAndLeavesNoTemporary) {
   EXPECT_EQ(ReadText(target), "");
   auto names = ListDir(root_ + "/Models");
   std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"Gta3.IMG", "Sub", "out.bin"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"Data.IMG", "Sub", "out.bin"}));
 }
 
 TEST_F(PathsTest, WriteFileAtomicFailureKeepsTheOldFileAndCleansUp) {
@@ -237,7 +237,7 @@ TEST_F(PathsTest, WriteFileAtomicFailureKeepsTheOldFileAndCleansUp) {
   EXPECT_EQ(ReadText(target), "good");
   auto names = ListDir(root_ + "/Models");
   std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"Gta3.IMG", "Sub", "keep.bin"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"Data.IMG", "Sub", "keep.bin"}));
 
   // A rename that cannot happen (the target is a folder with something in it)
   // also leaves nothing behind.
@@ -245,7 +245,7 @@ TEST_F(PathsTest, WriteFileAtomicFailureKeepsTheOldFileAndCleansUp) {
   EXPECT_EQ(ReadText(root_ + "/Models/Sub/Car.dff"), "car");
   names = ListDir(root_ + "/Models");
   std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"Gta3.IMG", "Sub", "keep.bin"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"Data.IMG", "Sub", "keep.bin"}));
 }
 
 TEST_F(PathsTest, WriteFileAtomicRefusesBadArguments) {
@@ -280,7 +280,7 @@ TEST_F(PathsTest, ConcurrentWritersNeverLeaveAMixedFile) {
   ASSERT_EQ(text.size(), kSize);
   EXPECT_EQ(text.find_first_not_of(text[0]), std::string::npos);
   auto names = ListDir(root_ + "/Models");
-  EXPECT_EQ(names.size(), 3u);  // Gta3.IMG, Sub, shared.bin
+  EXPECT_EQ(names.size(), 3u);  // Data.IMG, Sub, shared.bin
 }
 
 TEST_F(PathsTest, EnsureFolderCreatesParentsAndRefusesFiles) {

@@ -3,9 +3,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -27,6 +30,15 @@ bool IsFolder(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// Every entry below `root` that is not a folder, relative and sorted.
+std::vector<std::string> FilesBelow(const std::string& root) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(root))
+    if (!e.is_directory()) names.push_back(std::filesystem::relative(e.path(), root).string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 TEST(DemoDataTree, BuildsTheFoldersAndFilesTheShellReads) {
   plat::SetLogMuted(true);
   const std::string root = ::testing::TempDir() + "demo_tree_test_" + std::to_string(getpid()) + "/nested";
@@ -38,12 +50,14 @@ TEST(DemoDataTree, BuildsTheFoldersAndFilesTheShellReads) {
   EXPECT_FALSE(version.empty());
   const std::string props = ReadAll(root + "/Config/Dat/PropHXDs.dat");
   EXPECT_EQ(props, "0\n");
+  const std::vector<std::string> written = {"Config/Dat/PropHXDs.dat", "Config/version.cfg",
+                                            "Stream/world.dir", "Stream/world.img"};
+  EXPECT_EQ(FilesBelow(root), written);
 
-  // Again: the same tree, nothing left over.
+  // Again: the same tree, and nothing but the tree's files left behind.
   ASSERT_TRUE(BuildDemoDataTree(root));
   EXPECT_EQ(ReadAll(root + "/Config/version.cfg"), version);
-  struct stat st;
-  EXPECT_NE(stat((root + "/Config/version.cfg.tmp").c_str(), &st), 0);
+  EXPECT_EQ(FilesBelow(root), written);
 
   // The resolver finds the data names the game uses.
   plat::SetDataRoot(root);

@@ -8,8 +8,6 @@
 #include "world/entities/ptr_node.h"
 
 namespace {
-constexpr MemoryTag kPoolsMemoryTag = 6;
-
 CPool* g_pools[kPoolCount] = {};
 bool g_initialised = false;
 bool g_entryInfoFullLogged = false;
@@ -95,7 +93,7 @@ void CPools::Initialise() {
     plat::Log("CPools::Initialise: pools already exist; ignored");
     return;
   }
-  ScopedMemoryTag tag(kPoolsMemoryTag);
+  ScopedMemoryTag tag(kMemoryTagPools);
   for (int32_t i = 0; i < kPoolCount; ++i) {
     const PoolLayout& layout = kPoolLayouts[i];
     int32_t size = layout.slotSize;

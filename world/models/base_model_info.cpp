@@ -11,8 +11,6 @@
 #include "world/models/model_info.h"
 
 namespace {
-constexpr MemoryTag kButesTag = 42;
-
 void ForEachAnimGroup(const CBaseModelInfo& model, bool add) {
   const int32_t ids[4] = {model.GetAnimFileIndex(), model.GetExtraAnimGroup1(),
                           model.GetExtraAnimGroup2(), model.GetExtraAnimGroup3()};
@@ -125,7 +123,7 @@ void CBaseModelInfo::AddAnimGroupRefs() { ForEachAnimGroup(*this, true); }
 void CBaseModelInfo::ReleaseAnimGroupRefs() { ForEachAnimGroup(*this, false); }
 
 void CBaseModelInfo::FindObjectButes() {
-  ScopedMemoryTag tag(kButesTag);
+  ScopedMemoryTag tag(kMemoryTagButes);
   static const HashID kObjectButes = ComputeNameHash("ObjectButes");
   static const HashID kWeapons = ComputeNameHash("Weapons");
   static const HashID kInfo = ComputeNameHash("Info");

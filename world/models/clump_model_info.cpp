@@ -17,7 +17,6 @@ void BindDescription(AM_ModelDescription* description, RwClumpModel* clump, bool
 }  // namespace
 
 namespace {
-constexpr MemoryTag kInstanceTag = 36;
 constexpr uint32_t kBoundSkinFlags = 0x3000;
 
 int32_t g_liveClumpModelInfos = 0;
@@ -68,7 +67,7 @@ void CClumpModelInfo::DeleteRwObject() {
 
 RwBaseObject* CClumpModelInfo::CreateInstance() {
   if (!clump) return nullptr;
-  ScopedMemoryTag tag(kInstanceTag);
+  ScopedMemoryTag tag(kMemoryTagModelInstance);
   return RwClumpModel::Clone(clump);
 }
 

@@ -216,6 +216,51 @@ void WriteStoreLine(FileHandle file, const char* name, int32_t capacity, int32_t
   FilePrintf(file, "%s Pool\t%d\t%d\t%d\t%d\r\n", name, capacity, used, size, capacity * size);
 }
 
+// A fresh record's template cleared, as every Add does before naming it.
+void ClearTemplate(CSimpleModelInfo* model) {
+  model->atomic = nullptr;
+  model->flags = 0;
+}
+void ClearTemplate(CTimeModelInfo* model) {
+  model->SetOtherModel(-1);
+  ClearTemplate(static_cast<CSimpleModelInfo*>(model));
+}
+void ClearTemplate(CClumpModelInfo* model) { model->clump = nullptr; }
+void ClearTemplate(CVehicleModelInfo* model) {
+  model->ResetFields();
+  model->clump = nullptr;
+}
+
+template <class T>
+T* NewRecord(CPool& pool) {
+  return NewInPool<T>(pool);
+}
+template <class T, int32_t N>
+T* NewRecord(ArrayStore<T, N>& store) {
+  return store.New();
+}
+
+// Every Add: the index checked, a record from the kind's store, its template
+// cleared, its name set (the base naming alone with `baseNameOnly`), then the
+// table entry.
+template <class T, class StoreT>
+T* AddModel(StoreT& store, int32_t capacity, const char* who, int32_t index, const char* name,
+            bool baseNameOnly = false) {
+  if (!CanAdd(index, name, who)) return nullptr;
+  T* model = NewRecord<T>(store);
+  if (!model) {
+    LogFull(who, capacity, index, name);
+    return nullptr;
+  }
+  ClearTemplate(model);
+  if (baseNameOnly)
+    model->CBaseModelInfo::SetName(name);
+  else
+    model->SetName(name);
+  Store(index, model);
+  return model;
+}
+
 }  // namespace
 
 // --- Life cycle ----------------------------------------------------------------------
@@ -267,117 +312,43 @@ bool CModelInfo::HasNameTree() { return g_tree.Exists(); }
 // --- Creation ----------------------------------------------------------------------
 
 CSimpleModelInfo* CModelInfo::AddSimpleModel(int32_t index, const char* name) {
-  if (!CanAdd(index, name, "CModelInfo::AddSimpleModel")) return nullptr;
-  CSimpleModelInfo* model = NewInPool<CSimpleModelInfo>(g_stores.simple);
-  if (!model) {
-    LogFull("CModelInfo::AddSimpleModel", kSimpleModelStoreSize, index, name);
-    return nullptr;
-  }
-  model->atomic = nullptr;
-  model->flags = 0;
-  model->SetName(name);
-  Store(index, model);
-  return model;
+  return AddModel<CSimpleModelInfo>(g_stores.simple, kSimpleModelStoreSize,
+                                    "CModelInfo::AddSimpleModel", index, name);
 }
 
 CTimeModelInfo* CModelInfo::AddTimeModel(int32_t index, const char* name) {
-  if (!CanAdd(index, name, "CModelInfo::AddTimeModel")) return nullptr;
-  CTimeModelInfo* model = NewInPool<CTimeModelInfo>(g_stores.time);
-  if (!model) {
-    LogFull("CModelInfo::AddTimeModel", kTimeModelStoreSize, index, name);
-    return nullptr;
-  }
-  model->SetOtherModel(-1);
-  model->atomic = nullptr;
-  model->flags = 0;
-  model->SetName(name);
-  Store(index, model);
-  return model;
+  return AddModel<CTimeModelInfo>(g_stores.time, kTimeModelStoreSize, "CModelInfo::AddTimeModel",
+                                  index, name);
 }
 
 CWeaponModelInfo* CModelInfo::AddWeaponModel(int32_t index, const char* name) {
-  if (!CanAdd(index, name, "CModelInfo::AddWeaponModel")) return nullptr;
-  CWeaponModelInfo* model = g_stores.weapons.New();
-  if (!model) {
-    LogFull("CModelInfo::AddWeaponModel", kWeaponModelStoreSize, index, name);
-    return nullptr;
-  }
-  model->clump = nullptr;
-  model->SetName(name);
-  Store(index, model);
-  return model;
+  return AddModel<CWeaponModelInfo>(g_stores.weapons, kWeaponModelStoreSize,
+                                    "CModelInfo::AddWeaponModel", index, name);
 }
 
 CAccessoryModelInfo* CModelInfo::AddAccessoryModel(int32_t index, const char* name) {
-  if (!CanAdd(index, name, "CModelInfo::AddAccessoryModel")) return nullptr;
-  CAccessoryModelInfo* model = g_stores.accessories.New();
-  if (!model) {
-    LogFull("CModelInfo::AddAccessoryModel", kAccessoryModelStoreSize, index, name);
-    return nullptr;
-  }
-  model->clump = nullptr;
-  model->SetName(name);
-  Store(index, model);
-  return model;
+  return AddModel<CAccessoryModelInfo>(g_stores.accessories, kAccessoryModelStoreSize,
+                                       "CModelInfo::AddAccessoryModel", index, name);
 }
 
 CVehicleModelInfo* CModelInfo::AddVehicleModel(int32_t index, const char* name, bool isCar) {
-  if (!CanAdd(index, name, "CModelInfo::AddVehicleModel")) return nullptr;
-  CVehicleModelInfo* model = g_stores.vehicles.New();
-  if (!model) {
-    LogFull("CModelInfo::AddVehicleModel", kVehicleModelStoreSize, index, name);
-    return nullptr;
-  }
-  model->ResetFields();
-  model->clump = nullptr;
-  if (isCar)
-    model->CBaseModelInfo::SetName(name);
-  else
-    model->SetName(name);
-  Store(index, model);
-  return model;
+  return AddModel<CVehicleModelInfo>(g_stores.vehicles, kVehicleModelStoreSize,
+                                     "CModelInfo::AddVehicleModel", index, name, isCar);
 }
 
 CPedModelInfo* CModelInfo::AddPedModel(int32_t index, const char* name, bool nameOnly) {
-  if (!CanAdd(index, name, "CModelInfo::AddPedModel")) return nullptr;
-  CPedModelInfo* model = g_stores.peds.New();
-  if (!model) {
-    LogFull("CModelInfo::AddPedModel", kPedModelStoreSize, index, name);
-    return nullptr;
-  }
-  model->clump = nullptr;
-  if (nameOnly)
-    model->CBaseModelInfo::SetName(name);
-  else
-    model->SetName(name);
-  Store(index, model);
-  return model;
+  return AddModel<CPedModelInfo>(g_stores.peds, kPedModelStoreSize, "CModelInfo::AddPedModel",
+                                 index, name, nameOnly);
 }
 
 CPAnimModelInfo* CModelInfo::AddPAnimModel(int32_t index, const char* name) {
-  if (!CanAdd(index, name, "CModelInfo::AddPAnimModel")) return nullptr;
-  CPAnimModelInfo* model = NewInPool<CPAnimModelInfo>(g_stores.panim);
-  if (!model) {
-    LogFull("CModelInfo::AddPAnimModel", kPAnimModelStoreSize, index, name);
-    return nullptr;
-  }
-  model->clump = nullptr;
-  model->SetName(name);
-  Store(index, model);
-  return model;
+  return AddModel<CPAnimModelInfo>(g_stores.panim, kPAnimModelStoreSize,
+                                   "CModelInfo::AddPAnimModel", index, name);
 }
 
 CClothModelInfo* CModelInfo::AddClothModel(int32_t index, const char* name) {
-  if (!CanAdd(index, name, "CModelInfo::AddClothModel")) return nullptr;
-  CClothModelInfo* model = g_stores.cloth.New();
-  if (!model) {
-    LogFull("CModelInfo::AddClothModel", kClothModelStoreSize, index, name);
-    return nullptr;
-  }
-  model->clump = nullptr;
-  model->SetName(name);
-  Store(index, model);
-  return model;
+  return AddModel<CClothModelInfo>(g_stores.cloth, kClothModelStoreSize,
+                                   "CModelInfo::AddClothModel", index, name);
 }
 
 C2dEffect* CModelInfo::New2dEffect() {

@@ -160,7 +160,7 @@ void ReleaseHold(int32_t id, uint8_t clear, uint8_t other, const char* who, int 
   }
   info->flags &= static_cast<uint8_t>(~clear);
   const bool vehicle = GetStreamingKind(id) == StreamingKind::Model &&
-                       stream_models::Kind(id) == kStreamModelKindVehicle;
+                       stream_models::Kind(id) == kModelInfoVehicle;
   if (!vehicle && !(info->flags & other)) {
     if (info->loadState != STREAMSTATE_LOADED)
       CStreaming::RemoveModel(id);

@@ -74,7 +74,7 @@ void CStreamingInfo::Init() {
   size = 0;
 }
 
-void PushStreamingMemoryTag() { PushMemoryTag(kStreamTagOwned); }
+void PushStreamingMemoryTag() { PushMemoryTag(kMemoryTagStreaming); }
 void PopStreamingMemoryTag() { PopMemoryTag(); }
 
 // --- Shared state ------------------------------------------------------------------------
@@ -508,7 +508,7 @@ void CStreaming::Init() {
   if (s.buffer) MemFreeAligned(s.buffer);
   s.buffer = nullptr;
   if (s.largestSectors > 0) {
-    ScopedMemoryTag tag(kStreamTagBuffer);
+    ScopedMemoryTag tag(kMemoryTagStreamingBuffer);
     s.buffer = static_cast<uint8_t*>(
         MemAllocateAligned(static_cast<size_t>(s.largestSectors) * kCdSectorSize, 64));
     if (!s.buffer)

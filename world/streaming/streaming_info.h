@@ -124,17 +124,6 @@ struct CStreamingIdRange {
 static_assert(sizeof(CStreamingIdRange) == 6, "id-range entries are 6 bytes");
 constexpr int32_t kStreamMaxIdRanges = 100;
 
-// Memory tags used while items of each kind are converted.
-constexpr int kStreamTagModel = 13;
-constexpr int kStreamTagTxd = 15;
-constexpr int kStreamTagCol = 18;
-constexpr int kStreamTagAnimGroupRaw = 63;
-constexpr int kStreamTagAnimGroup = 19;
-constexpr int kStreamTagIpl = 18;
-constexpr int kStreamTagScript = 35;
-constexpr int kStreamTagBuffer = 27;
-constexpr int kStreamTagOwned = 8;
-
-// Tag 8 around streaming-owned allocations made by other subsystems.
+// The streaming tag around streaming-owned allocations made by other subsystems.
 void PushStreamingMemoryTag();
 void PopStreamingMemoryTag();

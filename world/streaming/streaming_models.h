@@ -4,15 +4,7 @@
 // here.
 #include <cstdint>
 
-// Model kinds streaming treats apart.
-constexpr uint8_t kStreamModelKindSimple = 1;
-constexpr uint8_t kStreamModelKindTime = 3;
-constexpr uint8_t kStreamModelKindVehicle = 7;
-constexpr uint8_t kStreamModelKindPed = 8;
-constexpr uint8_t kStreamModelKindPropAnim = 10;
-
-// Simple-model flag: the model keeps its own fade level when it loads.
-constexpr uint32_t kModelFlagKeepsFade = 0x10;
+#include "world/models/model_kind.h"
 
 namespace stream_models {
 bool Exists(int32_t index);

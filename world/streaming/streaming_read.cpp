@@ -131,7 +131,7 @@ void CStreaming::RequestModelStream(int32_t channel) {
     if (info->position != first->position + offset) break;
     if (taken > 0 && s.numPriorityRequested != 0 && !(info->flags & STREAMFLAGS_PRIORITY)) break;
     if (GetStreamingKind(cur) == StreamingKind::Model) {
-      if (stream_models::Kind(cur) == kStreamModelKindPed) {
+      if (stream_models::Kind(cur) == kModelInfoPed) {
         if (havePed) break;
         havePed = true;
       }
@@ -308,7 +308,7 @@ bool ConvertModel(const uint8_t* buffer, uint32_t bytes, int32_t id, CStreamingI
     if (packages[i]) AddAnimPackageGroupRef(packages[i], locals[i]);
   bool ok;
   {
-    ScopedMemoryTag tag(kStreamTagModel);
+    ScopedMemoryTag tag(kMemoryTagModel);
     CTxdStore::MakeCurrent(txdSlot);
     const StreamedKindHandler& h = GetStreamedKindHandler(StreamingKind::Model);
     ok = h.convert && h.convert(id, buffer, bytes);
@@ -354,14 +354,15 @@ bool CStreaming::ConvertBufferToObject(const uint8_t* buffer, int32_t id, bool p
         RemoveModel(id);
         return false;
       }
-      if (!ConvertWithHandler(kind, slot, buffer, bytes, kStreamTagTxd)) {
+      if (!ConvertWithHandler(kind, slot, buffer, bytes, kMemoryTagTextureDictionary)) {
         // What the store took of it before failing goes with it.
         if (const auto unload = GetStreamedKindHandler(kind).remove) unload(slot);
         return failed(true);
       }
       break;
     case StreamingKind::Collision:
-      if (!ConvertWithHandler(kind, slot, buffer, buffer ? bytes : 0, kStreamTagCol)) return failed(true);
+      if (!ConvertWithHandler(kind, slot, buffer, buffer ? bytes : 0, kMemoryTagCollision))
+        return failed(true);
       break;
     case StreamingKind::AnimGroup:
       if (!s.animRawBuffers[slot]) {
@@ -370,7 +371,7 @@ bool CStreaming::ConvertBufferToObject(const uint8_t* buffer, int32_t id, bool p
         if (!buffer || bytes == 0) return failed(true);
         uint8_t* raw;
         {
-          ScopedMemoryTag tag(kStreamTagAnimGroupRaw);
+          ScopedMemoryTag tag(kMemoryTagAnimGroupRaw);
           raw = static_cast<uint8_t*>(MemAllocate(bytes));
         }
         if (!raw) {
@@ -387,20 +388,21 @@ bool CStreaming::ConvertBufferToObject(const uint8_t* buffer, int32_t id, bool p
         RemoveModel(id);
         return false;
       }
-      if (!ConvertWithHandler(kind, slot, s.animRawBuffers[slot], s.animRawBytes[slot], kStreamTagAnimGroup))
+      if (!ConvertWithHandler(kind, slot, s.animRawBuffers[slot], s.animRawBytes[slot],
+                              kMemoryTagAnimatedModel))
         return failed(true);
       break;
     case StreamingKind::Ipl:
-      if (!ConvertWithHandler(kind, slot, buffer, bytes, kStreamTagIpl)) return failed(true);
+      if (!ConvertWithHandler(kind, slot, buffer, bytes, kMemoryTagCollision)) return failed(true);
       break;
     case StreamingKind::LipSync:
-      if (!ConvertWithHandler(kind, slot, buffer, bytes, -1)) return failed(true);
+      if (!ConvertWithHandler(kind, slot, buffer, bytes, kKeepMemoryTag)) return failed(true);
       break;
     case StreamingKind::ActionTree:
-      if (!ConvertWithHandler(kind, slot, buffer, bytes, -1)) return failed(true);
+      if (!ConvertWithHandler(kind, slot, buffer, bytes, kKeepMemoryTag)) return failed(true);
       break;
     case StreamingKind::Script:
-      if (!ConvertWithHandler(kind, slot, buffer, bytes, kStreamTagScript)) return failed(true);
+      if (!ConvertWithHandler(kind, slot, buffer, bytes, kMemoryTagScripts)) return failed(true);
       break;
     case StreamingKind::None:
       return false;
@@ -410,7 +412,7 @@ bool CStreaming::ConvertBufferToObject(const uint8_t* buffer, int32_t id, bool p
       !(stream_models::Flags(id) & kModelFlagKeepsFade))
     stream_models::SetVisibility(id, (info->flags & STREAMFLAGS_DONTFADE) ? 255 : 0);
   const bool listed =
-      (kind == StreamingKind::Model && stream_models::Kind(id) != kStreamModelKindVehicle) ||
+      (kind == StreamingKind::Model && stream_models::Kind(id) != kModelInfoVehicle) ||
       kind == StreamingKind::Txd || kind == StreamingKind::AnimGroup || kind == StreamingKind::Script;
   if (listed && !(info->flags & STREAMFLAGS_NOT_IN_LIST)) PutAtLoadedHead(index);
   info->loadState = STREAMSTATE_LOADED;

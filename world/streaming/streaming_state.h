@@ -89,6 +89,9 @@ void MarkFailed(int32_t id, const char* why);
 // A conversion failed: the item is requested again with its flags, and given
 // up after a few failures.
 void RequestAgainAfterFailure(int32_t id, uint8_t flags, bool hadPriority);
+// Runs the kind's converter under `tag`, or under the caller's tag for
+// kKeepMemoryTag.
+constexpr int kKeepMemoryTag = -1;
 bool ConvertWithHandler(StreamingKind kind, int32_t slot, const uint8_t* data, uint32_t bytes,
                         int tag);
 bool TxdHoldsDictionary(int32_t slot);

@@ -162,7 +162,7 @@ class DirectoryTest : public StreamingTest {
 TEST_F(DirectoryTest, AModelAndItsDictionaryFormAChain) {
   WriteArchive({{"box.nif", 2}, {"boxtex.nft", 3}, {"yard.col", 1}});
   StartReader();
-  DefineModel(7, "box", kStreamModelKindSimple, "boxtex");
+  DefineModel(7, "box", kModelInfoSimple, "boxtex");
   InitStreaming();
   const CStreamingInfo* model = CStreaming::GetInfo(7);
   const CStreamingInfo* txd = CStreaming::GetInfo(TxdId("boxtex"));
@@ -181,7 +181,7 @@ TEST_F(DirectoryTest, AModelAndItsDictionaryFormAChain) {
 TEST_F(DirectoryTest, AnUnknownExtensionBreaksTheChain) {
   WriteArchive({{"box.nif", 1}, {"notes.txt", 1}, {"boxtex.nft", 1}});
   StartReader();
-  DefineModel(7, "box", kStreamModelKindSimple, "boxtex");
+  DefineModel(7, "box", kModelInfoSimple, "boxtex");
   InitStreaming();
   EXPECT_EQ(CStreaming::GetInfo(7)->nextOnDisc, -1);
   EXPECT_EQ(CStreaming::GetInfo(TxdId("boxtex"))->position, 2u);
@@ -297,7 +297,7 @@ TEST_F(DirectoryTest, IdsWithoutRecordsAreSkippedAndLogged) {
   items.push_back({"far.nif", 1});
   WriteArchive(items);
   StartReader();
-  DefineModel(5000, "far", kStreamModelKindSimple, "t");  // no record for 5000
+  DefineModel(5000, "far", kModelInfoSimple, "t");  // no record for 5000
   InitStreaming();
   EXPECT_EQ(CStreaming::GetInfo(kStreamIdEnd - 1)->position, 74u);
   EXPECT_TRUE(LogMentions("s75.lur"));
@@ -344,7 +344,7 @@ TEST_F(DirectoryTest, AnimationGroupsAreFoundThroughTheirPackages) {
 TEST_F(DirectoryTest, SwapAndExtraEntries) {
   WriteArchive({{"box.nif", 2}, {"boxtex.nft", 1}, {"alt.nif", 3}});
   StartReader();
-  DefineModel(7, "box", kStreamModelKindSimple, "boxtex");
+  DefineModel(7, "box", kModelInfoSimple, "boxtex");
   InitStreaming();
   const int extra = CStreaming::GetExtraObjectsDirectory()->FindIndex(ComputeNameHash("alt"));
   ASSERT_GE(extra, 0);

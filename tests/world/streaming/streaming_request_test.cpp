@@ -45,7 +45,7 @@ class RequestTest : public StreamingTest {
 };
 
 TEST_F(RequestTest, AModelWaitsForItsDictionary) {
-  DefineModel(1, "a", kStreamModelKindSimple, "atex");
+  DefineModel(1, "a", kModelInfoSimple, "atex");
   Start({{"a.nif", 1}, {"atex.nft", 1}});
   const int32_t txd = TxdId("atex");
   CStreaming::RequestModel(1, STREAMFLAGS_FORCE);
@@ -61,7 +61,7 @@ TEST_F(RequestTest, AModelWaitsForItsDictionary) {
 }
 
 TEST_F(RequestTest, TheWalkRequestsAMissingDictionary) {
-  DefineModel(1, "a", kStreamModelKindSimple, "atex");
+  DefineModel(1, "a", kModelInfoSimple, "atex");
   Start({{"a.nif", 1}, {"atex.nft", 1}});
   const int32_t txd = TxdId("atex");
   CStreaming::RequestModel(1, STREAMFLAGS_FORCE);
@@ -122,10 +122,10 @@ class ChainTest : public RequestTest, public ::testing::WithParamInterface<Chain
 
 TEST_P(ChainTest, ChannelTakesARunOfRequestedItems) {
   const ChainCase& c = GetParam();
-  DefineModel(10, "p1", kStreamModelKindPed, "pedtex");
-  DefineModel(11, "p2", kStreamModelKindPed, "pedtex");
-  DefineModel(12, "p3", kStreamModelKindPed, "pedtex");
-  DefineModel(13, "s", kStreamModelKindSimple, "pedtex");
+  DefineModel(10, "p1", kModelInfoPed, "pedtex");
+  DefineModel(11, "p2", kModelInfoPed, "pedtex");
+  DefineModel(12, "p3", kModelInfoPed, "pedtex");
+  DefineModel(13, "s", kModelInfoSimple, "pedtex");
   Start(c.items);
   if (TxdId("pedtex") >= 0 && CStreaming::GetInfo(TxdId("pedtex"))->size > 0) {
     CStreaming::RequestModel(TxdId("pedtex"), STREAMFLAGS_DONT_DELETE);
@@ -408,7 +408,7 @@ TEST_F(RequestTest, AFailedDictionaryIsUnloadedFromItsStoreSlot) {
 }
 
 TEST_F(RequestTest, AModelWhoseConversionFailsLoadsOnTheNextTry) {
-  DefineModel(1, "a", kStreamModelKindSimple, "atex");
+  DefineModel(1, "a", kModelInfoSimple, "atex");
   Start({{"atex.nft", 1}, {"a.nif", 1}});
   FailConversions(StreamingKind::Model, 1);
   CStreaming::RequestModel(1, STREAMFLAGS_FORCE);
@@ -421,7 +421,7 @@ TEST_F(RequestTest, AModelWhoseConversionFailsLoadsOnTheNextTry) {
 
 TEST_F(RequestTest, RequestsOfIdsWithoutRecordsAreIgnoredAndLogged) {
   CStreaming::AddIdRange(12190, 10);
-  DefineModel(1, "notxd", kStreamModelKindSimple, "");
+  DefineModel(1, "notxd", kModelInfoSimple, "");
   Start({{"i0.ipb", 1}});
   RunFrames(1);  // start-up's lip-sync requests end with the frame
   ASSERT_EQ(CStreaming::GetRequestedCount(), 0);
@@ -472,8 +472,8 @@ TEST_F(RequestTest, PriorityItemsAreReadFirst) {
 }
 
 TEST_F(RequestTest, RequestingALoadedSimpleModelWithDontFadeShowsItAndRefreshesIt) {
-  DefineModel(1, "a", kStreamModelKindSimple, "tex");
-  DefineModel(2, "b", kStreamModelKindSimple, "tex");
+  DefineModel(1, "a", kModelInfoSimple, "tex");
+  DefineModel(2, "b", kModelInfoSimple, "tex");
   Start({{"tex.nft", 1}, {"a.nif", 1}, {"b.nif", 1}});
   CStreaming::RequestModel(1, 0);
   CStreaming::RequestModel(2, 0);
@@ -488,8 +488,8 @@ TEST_F(RequestTest, RequestingALoadedSimpleModelWithDontFadeShowsItAndRefreshesI
 }
 
 TEST_F(RequestTest, SynchronousLoadingShowsModelsAtOnceAndStreamedOnesFadeIn) {
-  DefineModel(1, "a", kStreamModelKindSimple, "tex");
-  DefineModel(2, "b", kStreamModelKindSimple, "tex");
+  DefineModel(1, "a", kModelInfoSimple, "tex");
+  DefineModel(2, "b", kModelInfoSimple, "tex");
   Start({{"tex.nft", 1}, {"a.nif", 1}, {"b.nif", 1}});
   CStreaming::RequestModel(1, STREAMFLAGS_FORCE);
   CStreaming::LoadAllRequestedModels(false);
@@ -504,7 +504,7 @@ TEST_F(RequestTest, AnAnimationGroupIsReadOnceThenConvertedFromItsKeptBytes) {
   AM_AnimPackage* p = InterimCreateAnimPackage("P", {"walk"});
   CStreaming::InitAnimGroupDirectory(1);
   ASSERT_TRUE(CStreaming::RegisterAnimPackage(p, 0));
-  DefineModel(1, "a", kStreamModelKindPed, "tex", {kStreamFirstAnimGroup});
+  DefineModel(1, "a", kModelInfoPed, "tex", {kStreamFirstAnimGroup});
   WriteArchive({{"walk.agr", 2}, {"tex.nft", 1}, {"a.nif", 1}});
   StartReader();
   InitStreaming();  // requests every animation group once
@@ -566,9 +566,9 @@ class MemoryTest : public RequestTest {
  protected:
   void SetUp() override {
     RequestTest::SetUp();
-    DefineModel(1, "a", kStreamModelKindSimple, "tex");
-    DefineModel(2, "b", kStreamModelKindSimple, "tex");
-    DefineModel(3, "c", kStreamModelKindSimple, "tex");
+    DefineModel(1, "a", kModelInfoSimple, "tex");
+    DefineModel(2, "b", kModelInfoSimple, "tex");
+    DefineModel(3, "c", kModelInfoSimple, "tex");
     Start({{"tex.nft", 1}, {"a.nif", 1}, {"b.nif", 1}, {"c.nif", 1}});
     // The shared dictionary is held, so only the models are on the loaded list.
     CStreaming::RequestModel(TxdId("tex"), STREAMFLAGS_DONT_DELETE);
@@ -675,8 +675,8 @@ class LeastFormTest : public StreamingTest {
 };
 
 TEST_F(LeastFormTest, ALoadedModelHoldsATemplateAndItsDictionary) {
-  DefineModel(1, "a", kStreamModelKindSimple, "tex");
-  DefineModel(2, "p", kStreamModelKindPed, "tex");
+  DefineModel(1, "a", kModelInfoSimple, "tex");
+  DefineModel(2, "p", kModelInfoPed, "tex");
   WriteArchive({{"tex.nft", 1}, {"a.nif", 1}, {"p.nif", 1}});
   StartReader();
   InitStreaming();
@@ -735,7 +735,7 @@ class ThreadedReaderTest : public StreamingTest {
 };
 
 TEST_F(ThreadedReaderTest, LoadsThroughTheReaderThread) {
-  DefineModel(1, "a", kStreamModelKindSimple, "atex");
+  DefineModel(1, "a", kModelInfoSimple, "atex");
   Start({{"a.nif", 1}, {"atex.nft", 1}, {"i0.ipb", 2}, {"i1.ipb", 1}});
   CStreaming::RequestModel(1, STREAMFLAGS_FORCE);
   CStreaming::RequestModel(IplId(0), STREAMFLAGS_FORCE);
@@ -792,8 +792,8 @@ class HoldTest : public StreamingTest {
   void SetUp() override {
     StreamingTest::SetUp();
     AddModelRecords(1000);
-    DefineModel(700, "a", kStreamModelKindSimple, "tex");
-    DefineModel(701, "b", kStreamModelKindSimple, "tex");
+    DefineModel(700, "a", kModelInfoSimple, "tex");
+    DefineModel(701, "b", kModelInfoSimple, "tex");
     WriteArchive({{"tex.nft", 1}, {"a.nif", 1}, {"b.nif", 1}, {"i0.ipb", 1}});
     StartReader();
     InitStreaming();
