@@ -22,7 +22,7 @@
 #include "app/core/user_input.h"
 #include "app/movie_player.h"
 #include "app/game_logic.h"
-#include "app/model_indices.h"
+#include "world/models/model_indices.h"
 #include "world/streaming/streaming.h"
 #include "world/world.h"
 #include "world/entities/matrix_link_list.h"

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "world/models/model_hooks.h"
+#include "world/models/model_indices.h"
 #include "app/core/memory_heap.h"
 #include "world/streaming/streaming.h"
 #include "world/collision/col_model.h"
@@ -258,6 +259,7 @@ T* AddModel(StoreT& store, int32_t capacity, const char* who, int32_t index, con
   else
     model->SetName(name);
   Store(index, model);
+  SetModelIndexFromName(name, index);
   return model;
 }
 

@@ -1,0 +1,113 @@
+#include "world/models/model_indices.h"
+
+#include <gtest/gtest.h>
+
+#include "world/models/model_info.h"
+#include "tests/world/models/model_test_support.h"
+
+namespace {
+
+class ModelIndicesTest : public ::testing::Test {
+ protected:
+  void SetUp() override { InitModelIndices(); }
+};
+
+TEST_F(ModelIndicesTest, InitSetsEveryVariableToMinusOne) {
+  MI_trafficcone = 5;
+  MI_pxTree6M = 7;
+  InitModelIndices();
+  EXPECT_EQ(MI_trafficcone, -1);
+  EXPECT_EQ(MI_pxTree6M, -1);
+  EXPECT_EQ(MI__start_, -1);
+}
+
+struct NameCase {
+  const char* name;
+  int32_t* variable;  // null: no variable changes
+};
+
+TEST_F(ModelIndicesTest, NamesFillTheirVariableInAnyCase) {
+  const NameCase cases[] = {
+      {"trafficcone", &MI_trafficcone}, {"TRAFFICCONE", &MI_trafficcone}, {"TrafficCone", &MI_trafficcone},
+      {"70wagon", &MI_70wagon},         {"pxtree6m", &MI_pxTree6M},       {"trafficcones", nullptr},
+      {"trafficcon", nullptr},          {"NULL", nullptr},                {"", nullptr},
+  };
+  for (const NameCase& c : cases) {
+    InitModelIndices();
+    SetModelIndexFromName(c.name, 42);
+    if (c.variable) {
+      EXPECT_EQ(*c.variable, 42) << c.name;
+      EXPECT_EQ(FindModelIndexVariable(c.name), c.variable) << c.name;
+    } else {
+      EXPECT_EQ(FindModelIndexVariable(c.name), nullptr) << c.name;
+    }
+  }
+  SetModelIndexFromName(nullptr, 3);
+  EXPECT_EQ(FindModelIndexVariable(nullptr), nullptr);
+}
+
+TEST_F(ModelIndicesTest, ANameListedTwiceFillsOnlyTheFirstVariable) {
+  SetModelIndexFromName("dart", 11);
+  SetModelIndexFromName("VFlytrap", 12);
+  EXPECT_EQ(MI_dart, 11);
+  EXPECT_EQ(MI_dart_2, -1);
+  EXPECT_EQ(MI_VFlytrap, 12);
+  EXPECT_EQ(MI_VFlytrap_2, -1);
+  EXPECT_TRUE(IsPlantModel(12));
+}
+
+TEST_F(ModelIndicesTest, TheLaterDefinitionWins) {
+  SetModelIndexFromName("street_lamp", 100);
+  SetModelIndexFromName("STREET_LAMP", 200);
+  EXPECT_EQ(MI_street_lamp, 200);
+  EXPECT_TRUE(IsLampModel(200));
+  EXPECT_FALSE(IsLampModel(100));
+}
+
+TEST_F(ModelIndicesTest, CompareNoCaseFoldsCaseAndFlagsLength) {
+  struct Case {
+    const char* a;
+    const char* b;
+    bool differ;
+  } cases[] = {{"abc", "ABC", false}, {"aBc", "AbC", false}, {"abc", "abcd", true}, {"abcd", "abc", true},
+               {"a_1", "A_1", false}, {"a1", "aQ", true},    {"", "", false},       {"", "x", true}};
+  for (const Case& c : cases) EXPECT_EQ(CompareNoCase(c.a, c.b), c.differ) << c.a << " / " << c.b;
+}
+
+TEST_F(ModelIndicesTest, CategoriesMatchOnlyDefinedModels) {
+  // Nothing defined: -1 matches nothing, although every variable holds -1.
+  EXPECT_FALSE(IsLampModel(-1));
+  EXPECT_FALSE(IsPlantModel(-1));
+  EXPECT_FALSE(IsGlassModel(-1));
+  EXPECT_FALSE(IsSlingshotModel(-1));
+  SetModelIndexFromName("hydro", 1);
+  SetModelIndexFromName("Tulips", 2);
+  SetModelIndexFromName("BusWindow", 3);
+  SetModelIndexFromName("RBandBall", 4);
+  const struct {
+    int32_t index;
+    bool lamp, plant, glass, sling;
+  } rows[] = {{1, true, false, false, false},
+              {2, false, true, false, false},
+              {3, false, false, true, false},
+              {4, false, false, false, true},
+              {5, false, false, false, false}};
+  for (const auto& r : rows) {
+    EXPECT_EQ(IsLampModel(r.index), r.lamp) << r.index;
+    EXPECT_EQ(IsPlantModel(r.index), r.plant) << r.index;
+    EXPECT_EQ(IsGlassModel(r.index), r.glass) << r.index;
+    EXPECT_EQ(IsSlingshotModel(r.index), r.sling) << r.index;
+  }
+}
+
+class ModelRegistrationIndexTest : public ModelTableTest {};
+
+TEST_F(ModelRegistrationIndexTest, AddingAModelRecordsItsIndex) {
+  InitModelIndices();
+  ASSERT_NE(CModelInfo::AddSimpleModel(17, "TrafficCone"), nullptr);
+  EXPECT_EQ(MI_trafficcone, 17);
+  ASSERT_NE(CModelInfo::AddSimpleModel(18, "trafficcone"), nullptr);
+  EXPECT_EQ(MI_trafficcone, 18);
+}
+
+}  // namespace

@@ -1,0 +1,93 @@
+#include "world/models/model_indices.h"
+
+#include <initializer_list>
+
+#include "platform/call_record.h"
+
+#define MODEL_INDEX_DEFINE(var, name) int32_t var = -1;
+MODEL_INDEX_LIST(MODEL_INDEX_DEFINE)
+#undef MODEL_INDEX_DEFINE
+
+namespace {
+struct NamedVariable {
+  const char* name;
+  int32_t* variable;
+};
+
+#define MODEL_INDEX_ENTRY(var, name) {name, &var},
+const NamedVariable kNameTable[] = {MODEL_INDEX_LIST(MODEL_INDEX_ENTRY){"NULL", nullptr}};
+#undef MODEL_INDEX_ENTRY
+static_assert(sizeof kNameTable / sizeof kNameTable[0] == kModelIndexVariableCount + 1);
+
+bool IsOneOf(int32_t index, std::initializer_list<int32_t> variables) {
+  if (index == -1) return false;
+  for (int32_t v : variables)
+    if (v == index) return true;
+  return false;
+}
+}  // namespace
+
+void InitModelIndices() {
+  plat::RecordCall("InitModelIndices");
+  for (const NamedVariable& e : kNameTable)
+    if (e.variable) *e.variable = -1;
+}
+
+bool CompareNoCase(const char* a, const char* b) {
+  if (!a || !b) return a != b;
+  size_t i = 0;
+  for (; a[i]; ++i) {
+    const int ca = static_cast<unsigned char>(a[i]);
+    const int cb = static_cast<unsigned char>(b[i]);
+    const int fa = ca >= 'a' && ca <= 'z' ? ca : ca + 32;
+    const int fb = cb >= 'a' && cb <= 'z' ? cb : cb + 32;
+    if (fa != fb) return true;
+  }
+  return b[i] != 0;
+}
+
+int32_t* FindModelIndexVariable(const char* name) {
+  if (!name) return nullptr;
+  for (const NamedVariable& e : kNameTable) {
+    if (!e.variable) break;
+    if (!CompareNoCase(name, e.name)) return e.variable;
+  }
+  return nullptr;
+}
+
+void SetModelIndexFromName(const char* name, int32_t index) {
+  if (int32_t* variable = FindModelIndexVariable(name)) *variable = index;
+}
+
+bool IsLampModel(int32_t index) {
+  return IsOneOf(index, {MI_street_lamp, MI_hydro, MI_PR_AlleyLamp, MI_Int_SewLights, MI_Int_SewBLight,
+                         MI_boilerhanglamp, MI_hnglampbroke, MI_P_lightAA, MI_PrinChandlr, MI_amproomAA,
+                         MI_decolampAA, MI_adm_lamp, MI_pathlt, MI_pfield_lights});
+}
+
+bool IsPlantModel(int32_t index) {
+  return IsOneOf(index, {MI_DormGxref83,     MI_DormGxref84,  MI_DormGxref97,  MI_DPE_FlowersA,
+                         MI_DPE_FlowersB,    MI_DPE_HatSVase, MI_DPE_HatVase,  MI_DPI_MiniFlyTrpL,
+                         MI_DPI_MiniFlyTrpS, MI_DPI_PlanterB, MI_DPI_Planters, MI_DPI_PlantersC,
+                         MI_DPI_PlantPot,    MI_DPI_pPlant,   MI_DPI_pVase,    MI_DPI_SCfern,
+                         MI_DPI_VFlytrap,    MI_fern02AA,     MI_planthouAA,   MI_TallPotPlant,
+                         MI_Tulips,          MI_DPE_Leaves,   MI_ExoticPlant1, MI_LibFern,
+                         MI_VFlytrap});
+}
+
+bool IsGlassModel(int32_t index) {
+  return IsOneOf(index, {MI_DPE_G_150x225,     MI_DPE_G_300x225,     MI_DPE_G_150x75,
+                         MI_DPI_prepFlwrGls,   MI_DPI_TerriumsL,     MI_DPI_prepWinBrk,
+                         MI_DPI_TerriumsS,     MI_DPI_TrophyGlsA,    MI_DPI_TrophyGlsB,
+                         MI_DPI_TrophyGlsC,    MI_DPE_GlassCart,     MI_DPI_VtrapGls,
+                         MI_boxglas3,          MI_DormGHallwGLASS,   MI_BusWindow,
+                         MI_DPE_SedanGlsA,     MI_DPE_SedanGlsB,     MI_DPE_SedanGlsC,
+                         MI_DPE_SedanGlsD,     MI_DPE_SedanGlsE,     MI_DPE_SedanGlsF,
+                         MI_DPE_DomesticGlsA,  MI_DPE_DomesticGlsB,  MI_DPE_DomesticGlsC,
+                         MI_DPE_DomesticGlsD,  MI_DPE_DomesticGlsE,  MI_DPE_DomesticGlsF,
+                         MI_DPE_DomesticGlsG,  MI_DPE_DomesticGlsH,  MI_DPE_DomesticGlsI});
+}
+
+bool IsSlingshotModel(int32_t index) {
+  return IsOneOf(index, {MI_slingshot, MI_supersling, MI_RBandBall});
+}
