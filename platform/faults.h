@@ -13,6 +13,7 @@ enum class Fault : uint8_t {
   kFileShortRead,   // a read returns half of what was asked
   kFileWrite,       // a write stops half-way, as on a full disk
   kFolderFlush,     // flushing a folder after a rename fails
+  kMovieRender,     // a movie file cannot be rendered
   kCount
 };
 

@@ -8,5 +8,8 @@ void ResetAllPads();
 void DispatchAllPadEvents();
 void StopAllPadVibration();
 float GetPadButtonValue(int index, int pad);
+// The button went down this frame.
+bool IsPadButtonBeingPressed(int index, int pad);
+void ClearAllPadStates();
 // Every button back to 0.
 void ResetPadState();

@@ -61,7 +61,7 @@ inline const std::vector<std::string> kStartUpCalls = Joined({
         "CGame::InitialiseOnceAfterRenderer", "EffectSystem::Create", "CTxdStore::FindOrAddSlot",
         "CTxdStore::LoadSlotFile", "CTxdStore::AddSlotRef", "LoadEffectTextures",
         "DefinitionCountLoader", "StoreLoader", "EffectDefinitionLoader", "FinishEffectSetup",
-        "CMoviePlayer::Play",
+        "QmMoviePlayer::Play",
         "ShowLoadingScreen", "ZelkoMain::LoadAllShaders", "CSurfaceEffectTable::Load",
         "LoadHardness", "LoadCollisionStepEffects", "InitialiseSpecialEffects", "LoadGeneralTable",
         "CPools::Initialise", "CFrameTimer::Initialise", "CColModel::InitialiseBuiltInModels",
@@ -245,7 +245,7 @@ inline const std::vector<std::string> kReInitialiseCalls = {
 // resuming play, up to its first frame.
 inline const std::vector<std::string> kNextPassCalls = {
     "UserInputManager::Initialise", "CFrameTimer::Update",
-    "CMissionMgr::FindMission", "CMoviePlayer::Play", "CameraManager::Fade",
+    "CMissionMgr::FindMission", "QmMoviePlayer::Play", "CameraManager::Fade",
     "DrawFadeOverlay",
     "DrawFadeOverlay", "ResetImpactRings", "CFrameTimer::Update", "RenderPerPassReset",
     "RequestResume",

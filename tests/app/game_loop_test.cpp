@@ -323,7 +323,7 @@ TEST_F(SessionTest, RestartReinitialisesWithoutASecondInitialise) {
   EXPECT_IN_ORDER(calls, {"CGame::Initialise", "CGame::ShutDownForRestart", "CStreaming::RemoveAllStreamedModels",
                           "CFrameTimer::Initialise", "CameraManager::Reset", "CGame::ReInitialise",
                           "UserInputManager::Initialise", "CFrameTimer::Update", "CMissionMgr::FindMission",
-                          "CMoviePlayer::Play", "CameraManager::Fade", "RequestResume", "ProcessFrame",
+                          "QmMoviePlayer::Play", "CameraManager::Fade", "RequestResume", "ProcessFrame",
                           "CGame::ShutDownForRestart", "CGame::ShutDown"});
   // The restart path whole, apart from the teardown and the re-initialise
   // themselves, which game_test pins.
@@ -335,7 +335,7 @@ TEST_F(SessionTest, RestartReinitialisesWithoutASecondInitialise) {
                                      IndexOf(calls, "CGame::ReInitialise")),
                         shelltest::kNextPassCalls));
   // The logo movie, then the story intro after the restart.
-  EXPECT_EQ(CountOf(calls, "CMoviePlayer::Play"), 2u);
+  EXPECT_EQ(CountOf(calls, "QmMoviePlayer::Play"), 2u);
   EXPECT_EQ(g_bGameRestarted, 1);
   EXPECT_EQ(g_nShouldMovePlayerMode, 2);
   EXPECT_EQ(g_FrontEnd.restart, 0);
@@ -350,7 +350,7 @@ TEST_F(SessionTest, RestartWhilePendingSkipsTheStoryIntro) {
   shelltest::RunWinMain(5);
   const auto calls = plat::RecordedCalls();
   EXPECT_EQ(CountOf(calls, "CGame::ReInitialise"), 1u);
-  EXPECT_EQ(CountOf(calls, "CMoviePlayer::Play"), 1u);
+  EXPECT_EQ(CountOf(calls, "QmMoviePlayer::Play"), 1u);
   EXPECT_EQ(g_FrontEnd.restartPending, 0);
   EXPECT_NE(g_nShouldMovePlayerMode, 2);
 }
@@ -358,7 +358,7 @@ TEST_F(SessionTest, RestartWhilePendingSkipsTheStoryIntro) {
 TEST_F(SessionTest, RestartWithoutTheFirstMissionPlaysNoIntro) {
   ScheduleHeadlessRestart(1, false);
   shelltest::RunWinMain(3);
-  EXPECT_EQ(CountOf(plat::RecordedCalls(), "CMoviePlayer::Play"), 1u);
+  EXPECT_EQ(CountOf(plat::RecordedCalls(), "QmMoviePlayer::Play"), 1u);
 }
 
 TEST_F(SessionTest, PendingSaveSkipsTheTitleAndShowsTheLoadMessage) {
