@@ -6,7 +6,7 @@ set(GAME_FOLDERS
   platform
   app/core app
   world/loading world/models world/streaming world/entities world/collision
-  acttree anim peds ai script vehicles weapons camera story gameplay
+  acttree acttree/core acttree/nodes anim peds ai script vehicles weapons camera story gameplay
   render fx frontend hud audio minigames
   engine/core engine/animation engine/material engine/dx9 engine/app engine/entity engine/d3d10)
 
