@@ -6,6 +6,8 @@
 #include "app/core/binary_table.h"
 #include "tests/acttree/act_test_support.h"
 #include "tests/support/temp_data_root.h"
+#include "platform/call_record.h"
+#include "world/loading/archive_dir.h"
 #include "tools/lib/img_archive_writer.h"
 #include "world/streaming/streaming.h"
 #include "world/streaming/streaming_kinds.h"
@@ -198,5 +200,34 @@ TEST_F(ActArchiveTest, ShutdownLeavesNothingAndStartsAgain) {
   EXPECT_EQ(gTrackRegistry.Count(), 0u);
   EXPECT_EQ(gConditionRegistry.Count(), 0u);
   InitialiseActionTrees();
+  EXPECT_NE(FindActionNode("/Global/Player/A/SharedRoot", nullptr), nullptr);
+}
+
+TEST_F(ActArchiveTest, AStreamedTreeIsRequestedAndGivesNullAtOnce) {
+  InitialiseActionTrees();
+  const int32_t slot = ActTreeRefPoolAdd("Private");
+  ASSERT_GE(slot, 0);
+  plat::ClearRecordedCalls();
+  const int before = gGlobalBank->GetChildCount();
+  EXPECT_EQ(LoadActionTreeFile("Act/Private.act", nullptr), nullptr);
+  EXPECT_EQ(gGlobalBank->GetChildCount(), before);
+  bool ranStreaming = false;
+  for (const std::string& call : plat::RecordedCalls())
+    ranStreaming |= call == "CStreaming::LoadAllRequestedModels";
+  EXPECT_TRUE(ranStreaming);
+}
+
+TEST_F(ActArchiveTest, AFullDirectoryKeepsItsFirstEntriesAndGoesOn) {
+  ImgArchiveWriter w;
+  ASSERT_TRUE(w.AddItem("Player.cat", PlayerTree()));
+  ASSERT_TRUE(w.AddItem("Shared.cat", SharedTree()));
+  ASSERT_TRUE(w.AddItem("Private.cat", PrivateTree()));
+  const std::vector<uint8_t> filler(16, 0);
+  for (int i = 3; i < kActDirectoryCapacity + 5; ++i)
+    ASSERT_TRUE(w.AddItem("F" + std::to_string(i) + ".cat", filler));
+  ASSERT_TRUE(w.WriteFiles(root_ + "/Act/Act.DIR", root_ + "/Act/Act.IMG"));
+  InitialiseActionTrees();
+  EXPECT_EQ(gActDirectory->GetCount(), kActDirectoryCapacity);
+  EXPECT_TRUE(LogMentions("full at 800 entries"));
   EXPECT_NE(FindActionNode("/Global/Player/A/SharedRoot", nullptr), nullptr);
 }
