@@ -101,6 +101,19 @@ void InstallStreamedTreeHandler() {
   SetStreamedKindHandler(StreamingKind::ActionTree, h);
 }
 
+// A shared tree, its multi-parent reference or the bank hosting it: other
+// trees' references point into it without being known, so it stays.
+bool HoldsSharedTree(ActionNode* node) {
+  const TypeId multi = ActionNodeMultiParentReference::GetTypeId();
+  if (node->IsA(multi)) return true;
+  ActionNode* parent = node->GetParent(-1);
+  if (parent && parent->IsA(multi)) return true;
+  for (int i = 0; i < node->GetChildCount(); ++i)
+    if (ActionNode* child = node->GetChild(i); child && child->IsHeapNode() && child->IsA(multi))
+      return true;
+  return false;
+}
+
 void DestroyTopLevelTrees() {
   if (!gGlobalBank) return;
   SetActionTreesTearingDown(true);
@@ -285,6 +298,10 @@ void DeleteActionTree(ActionNode* node) {
     plat::Log("DeleteActionTree: the node lies inside a loaded tree; only whole trees are deleted");
     return;
   }
+  if (HoldsSharedTree(node)) {
+    plat::Log("DeleteActionTree: a shared tree stays while references may point into it");
+    return;
+  }
   const bool wasTopLevel = gGlobalBank && gGlobalBank->RemoveChild(node);
   if (!wasTopLevel) {
     ActionNode* parent = node->GetParent(-1);
@@ -310,6 +327,10 @@ void DeleteTopTreeUnlessContains(ActionNode* node, ActionNode* keepA, ActionNode
     top = parent;
   }
   if (!top || top->GetParent(-1) != gGlobalBank) return;
+  if (HoldsSharedTree(top)) {
+    plat::Log("DeleteTopTreeUnlessContains: a shared tree stays while references may point into it");
+    return;
+  }
   if (gGlobalBank->RemoveChild(top)) DestroyNode(top);
 }
 

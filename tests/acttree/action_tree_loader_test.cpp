@@ -152,6 +152,25 @@ TEST_F(ActArchiveTest, DeletingAPrivateTargetUnbindsItsReference) {
   EXPECT_EQ(FindActionNode("/Global/Player", nullptr), nullptr);
 }
 
+TEST_F(ActArchiveTest, SharedTreesStayWhileReferencesMayPointIntoThem) {
+  InitialiseActionTrees();
+  ActionNode* host = FindActionNode("/Global/Shared.act", nullptr);
+  ASSERT_NE(host, nullptr);
+  auto* m = static_cast<ActionNodeMultiParentReference*>(host->GetChild(0));
+  ActionNode* shared = m->GetTarget();
+  ASSERT_NE(shared, nullptr);
+  DeleteActionTree(shared);
+  DeleteActionTree(m);
+  UnloadActionTree("/Global/Shared.act");
+  EXPECT_EQ(m->GetTarget(), shared);
+  EXPECT_EQ(FindActionNode("/Global/Shared.act", nullptr), host);
+  EXPECT_TRUE(LogMentions("shared tree stays"));
+  // Deleting the tree that refers to it leaves the shared copy whole.
+  UnloadActionTree("/Global/Player");
+  EXPECT_EQ(FindActionNode("/Global/Player", nullptr), nullptr);
+  EXPECT_EQ(m->GetTarget()->GetChildCount(), 1);
+}
+
 TEST_F(ActArchiveTest, ArchiveFaultsGiveNull) {
   // A tree whose sizes overrun its archive entry, and one whose header does
   // not fit the shared work buffer.
