@@ -389,8 +389,19 @@ bool CompressedTreeBuilder::ReadNodeChildren(ActionNodeImplementation* parent, i
   const uint16_t count = m_in.U16();
   if (!m_in.ok) return Fail("child list runs past the header");
   ActionNodeBankWithCompressedData& r = *m_root;
-  std::vector<ActionNode*> made;
-  made.reserve(count < 10 ? 10 : count);
+  // Ten slots inline; longer lists spill into a vector.
+  ActionNode* inlineMade[10];
+  std::vector<ActionNode*> spill;
+  uint32_t madeCount = 0;
+  auto remember = [&](ActionNode* node) {
+    if (madeCount < 10) {
+      inlineMade[madeCount] = node;
+    } else {
+      if (spill.empty()) spill.assign(inlineMade, inlineMade + 10);
+      spill.push_back(node);
+    }
+    ++madeCount;
+  };
   for (uint16_t i = 0; i < count; ++i) {
     const uint8_t tag = m_in.U8();
     if (!m_in.ok) return Fail("child list runs past the header");
@@ -399,7 +410,7 @@ bool CompressedTreeBuilder::ReadNodeChildren(ActionNodeImplementation* parent, i
         if (m_nextBank >= r.m_bankCount) return Fail("more banks than the header counts");
         ActionNodeBank* node = &r.m_banks[m_nextBank++];
         if (!ReadBankNode(node, depth + 1)) return false;
-        made.push_back(node);
+        remember(node);
         break;
       }
       case 'n':
@@ -413,7 +424,7 @@ bool CompressedTreeBuilder::ReadNodeChildren(ActionNodeImplementation* parent, i
           node = &r.m_leaves[m_nextLeaf++];
         }
         if (!ReadPlayableNode(node, depth + 1)) return false;
-        made.push_back(node);
+        remember(node);
         break;
       }
       case 'i':
@@ -428,15 +439,16 @@ bool CompressedTreeBuilder::ReadNodeChildren(ActionNodeImplementation* parent, i
         node->SetFileName(file);
         node->SetDirectory(dir);
         node->SetInline(tag == 'i');
-        made.push_back(node);
+        remember(node);
         break;
       }
       default:
         break;
     }
   }
-  parent->ReserveChildren(static_cast<int>(made.size()));
-  for (ActionNode* node : made) parent->AddChild(node);
+  ActionNode* const* made = madeCount > 10 ? spill.data() : inlineMade;
+  parent->ReserveChildren(static_cast<int>(madeCount));
+  for (uint32_t i = 0; i < madeCount; ++i) parent->AddChild(made[i]);
   return true;
 }
 

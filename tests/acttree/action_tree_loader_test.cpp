@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "acttree/action_tree_services.h"
+#include "acttree/nodes/action_tree_hooks.h"
 #include "app/core/binary_table.h"
 #include "tests/acttree/act_test_support.h"
 #include "tests/support/temp_data_root.h"
@@ -249,4 +250,41 @@ TEST_F(ActArchiveTest, AFullDirectoryKeepsItsFirstEntriesAndGoesOn) {
   EXPECT_EQ(gActDirectory->GetCount(), kActDirectoryCapacity);
   EXPECT_TRUE(LogMentions("full at 800 entries"));
   EXPECT_NE(FindActionNode("/Global/Player/A/SharedRoot", nullptr), nullptr);
+}
+
+namespace {
+std::vector<std::string> g_steps;
+std::vector<std::pair<std::string, int>> g_branches;
+}  // namespace
+
+TEST_F(ActArchiveTest, HooksHearOfLoadedBranchesAndLoadingSteps) {
+  g_steps.clear();
+  g_branches.clear();
+  ActionTreeHooks hooks;
+  hooks.branchLoaded = [](const char* name, ActionNode*, int flag) { g_branches.emplace_back(name, flag); };
+  hooks.loadingScreenUp = [] { return true; };
+  hooks.showLoadingStep = [](const char* title, const char* message) {
+    g_steps.push_back(std::string(title) + "|" + message);
+  };
+  SetActionTreeHooks(hooks);
+  InitialiseActionTrees();
+  SetActionTreeHooks(ActionTreeHooks{});
+  EXPECT_EQ(g_steps.size(), kActPreloadCount + 2u);  // the list, then the two references it binds
+  EXPECT_EQ(g_steps[0], "Loading the Game|Loading Act/Globals.act");
+  const std::vector<std::pair<std::string, int>> expected = {
+      {"Shared.act", 1}, {"Private.act", 1}, {"Act/Player.act", 0}};
+  EXPECT_EQ(g_branches, expected);
+}
+
+TEST_F(ActArchiveTest, RefreshingSharedParentsRegistersEveryTopTree) {
+  InitialiseActionTrees();
+  ActionNode* host = FindActionNode("/Global/Shared.act", nullptr);
+  auto* m = static_cast<ActionNodeMultiParentReference*>(host->GetChild(0));
+  m->RemoveParent(FindActionNode("/Global/Player/B", nullptr));
+  EXPECT_EQ(m->ParentCount(), 1);
+  RefreshSharedParentsOfAllTrees();
+  EXPECT_EQ(m->ParentCount(), 2);
+  EXPECT_EQ(CurrentTreeKey, -1);
+  EXPECT_EQ(m->GetParent(static_cast<int>(Key("Player"))), FindActionNode("/Global/Player/B", nullptr));
+  EXPECT_EQ(m->GetParent(-1), host);
 }

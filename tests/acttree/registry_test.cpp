@@ -104,3 +104,25 @@ TEST_F(RegistryTest, GrowsOnlyPastTheReserveAndUnregisterKeepsOrder) {
   registry.Register(dup);
   EXPECT_NE(registry.Find(dup->Key), dup);
 }
+
+TEST(KindTableTest, ObjectSizesMatchTheRecordLayouts) {
+  // Written from the record tables, not from the kind table.
+  struct Case {
+    ActKindFamily family;
+    const char* name;
+    const char* className;
+    uint32_t size;
+  } cases[] = {{ActKindFamily::Track, "Sequence", "SequenceTrack", 44},
+               {ActKindFamily::Condition, "NOT", "ConditionNOT", 4},
+               {ActKindFamily::Condition, "OR", "ConditionOR", 4},
+               {ActKindFamily::Condition, "False", "ConditionFalse", 4},
+               {ActKindFamily::Condition, "Print", "ConditionPrint", 8}};
+  for (const Case& c : cases) {
+    const ActKindInfo* k = FindActKind(c.family, c.name);
+    ASSERT_NE(k, nullptr) << c.name;
+    EXPECT_EQ(k->objectSize, c.size) << c.name;
+    EXPECT_STREQ(k->className, c.className);
+  }
+  EXPECT_EQ(FindActKind(ActKindFamily::Track, "False"), nullptr);
+  EXPECT_EQ(std::size(kActKinds), std::size(cases));
+}
