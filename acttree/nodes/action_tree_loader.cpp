@@ -82,6 +82,10 @@ struct ArchiveSource {
 
 bool ConvertStreamedTree(int32_t slot, const uint8_t* data, uint32_t size) {
   if (!data) return false;
+  if (!gGlobalBank) {
+    plat::Log("action tree: streamed tree %d arrived with no Global bank; dropped", slot);
+    return false;
+  }
   ActionNodeBankWithCompressedData* root = LoadActionTreeFromBuffer(size, data, nullptr);
   if (!root) return false;
   CStreaming::SetActionTreeBank(slot, root);
@@ -177,6 +181,10 @@ void PreloadActionTrees() {
 
 ActionNodeBankWithCompressedData* LoadActionTreeFile(const char* path, ActionNode* parentReference) {
   if (!path) return nullptr;
+  if (!parentReference && !gGlobalBank) {
+    plat::Log("LoadActionTreeFile: '%s' has nowhere to go before the tree system starts", path);
+    return nullptr;
+  }
   ScopedMemoryTag tag(37);
   if (*path == '/') ++path;
   const size_t length = std::strlen(path);
@@ -282,6 +290,10 @@ ActionNodeBankWithCompressedData* CompressedActionTree::load(const char* path) {
 
 ActionNodeBankWithCompressedData* LoadActionTreeFromBuffer(uint32_t size, const void* buffer,
                                                            ActionNode* parent) {
+  if (!parent && !gGlobalBank) {
+    plat::Log("LoadActionTreeFromBuffer: no Global bank to hang the tree on; not built");
+    return nullptr;
+  }
   ScopedMemoryTag tag(32);
   ActionNodeBankWithCompressedData* root = BuildCompressedTreeFromBuffer(buffer, size);
   if (root) {

@@ -219,6 +219,10 @@ TEST_F(ActArchiveTest, ShutdownLeavesNothingAndStartsAgain) {
   EXPECT_EQ(gActDirectory, nullptr);
   EXPECT_EQ(gTrackRegistry.Count(), 0u);
   EXPECT_EQ(gConditionRegistry.Count(), 0u);
+  // Nothing is built with nowhere to hang it.
+  const std::vector<uint8_t> bytes = SharedTree();
+  EXPECT_EQ(LoadActionTreeFromBuffer(static_cast<uint32_t>(bytes.size()), bytes.data(), nullptr), nullptr);
+  EXPECT_EQ(LoadActionTreeFile("Act/Shared.act", nullptr), nullptr);
   InitialiseActionTrees();
   EXPECT_NE(FindActionNode("/Global/Player/A/SharedRoot", nullptr), nullptr);
 }
