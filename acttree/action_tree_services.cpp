@@ -1,4 +1,7 @@
-// Interim: recording least forms until the subsystem lands.
+// Stands in for the attribute-set tree, the global Butes loading and the
+// global bank binding until they land: records LoadGlobalButes,
+// BindGlobalActionBanks and ClearConditionList, and answers FindButes from
+// records added by hand.
 #include "acttree/action_tree_services.h"
 
 #include <algorithm>
@@ -26,24 +29,11 @@ ConditionList g_GlobalConditionList;
 
 void ClearConditionList(ConditionList* list) {
   plat::RecordCall("ClearConditionList");
-  if (list) list->count = 0;
+  if (list) list->Clear();
 }
 
-void InitialiseActionTrees() { plat::RecordCall("InitialiseActionTrees"); }
-void InitialiseActionNodeNames() { plat::RecordCall("InitialiseActionNodeNames"); }
 void LoadGlobalButes() { plat::RecordCall("LoadGlobalButes"); }
 void BindGlobalActionBanks() { plat::RecordCall("BindGlobalActionBanks"); }
-void ShutdownActionTrees() { plat::RecordCall("ShutdownActionTrees"); }
-
-HashIDPath::HashIDPath(std::initializer_list<HashID> list) {
-  for (HashID key : list) {
-    if (count == kMaxKeys) {
-      plat::Log("HashIDPath: more than %d keys; the rest are dropped", kMaxKeys);
-      break;
-    }
-    keys[count++] = key;
-  }
-}
 
 void* FindButes(const HashIDPath& path, HashID typeKey) {
   for (const ButesEntry& e : g_butes)
@@ -65,9 +55,7 @@ void ResetButesState() {
 // Model records find their attribute sets through the world's model hooks.
 namespace {
 void* FindButesForModels(const HashID* path, int32_t count, HashID type) {
-  HashIDPath p;
-  for (int32_t i = 0; i < count && i < HashIDPath::kMaxKeys; ++i) p.keys[p.count++] = path[i];
-  return FindButes(p, type);
+  return FindButes(HashIDPath(count, path), type);
 }
 const bool kModelHooksSet = [] {
   ModelHooks& h = GetModelHooks();

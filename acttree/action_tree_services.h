@@ -1,35 +1,21 @@
 #pragma once
 // Services of the action-tree subsystem that start-up, the game update and
-// shutdown call.
+// shutdown call. The attribute-set part still stands in (see the .cpp).
 #include <cstdint>
-#include <initializer_list>
 
-#include "app/core/name_hash.h"
+#include "acttree/core/condition_list.h"
+#include "acttree/core/hash_id.h"
+#include "acttree/nodes/action_node_names.h"
+#include "acttree/nodes/action_tree_loader.h"
 
-struct ConditionList {
-  int32_t count = 0;
-};
 // The global condition list the game clears on set-up and shutdown.
 extern ConditionList g_GlobalConditionList;
 void ClearConditionList(ConditionList* list);
 
-void InitialiseActionTrees();
-void InitialiseActionNodeNames();
 void LoadGlobalButes();
 void BindGlobalActionBanks();
-void ShutdownActionTrees();
 
 // --- Butes ------------------------------------------------------------------------
-// A path of name keys that addresses Butes.
-struct HashIDPath {
-  static constexpr int32_t kMaxKeys = 8;
-  int32_t count = 0;
-  HashID keys[kMaxKeys] = {};
-
-  HashIDPath() = default;
-  // Keys past the eighth are dropped (logged).
-  HashIDPath(std::initializer_list<HashID> list);
-};
 
 // The object-behaviour attribute set; model records hold it by pointer only.
 struct ObjectButes {

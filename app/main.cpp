@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "acttree/nodes/compressed_tree.h"
 #include "app/core/frame_timer.h"
 #include "app/game_state.h"
 #include "app/win_main.h"
@@ -49,8 +50,9 @@ int main(int argc, char** argv) {
   std::vector<char> commandLine(joined.begin(), joined.end());
   commandLine.push_back(0);
   WinMain(1, 0, commandLine.data(), 1);
-  std::printf("zgame: frames=%" PRIu32 " loaded=%" PRIu32 " state=%016" PRIx64 "\n",
-              HeadlessFramesRun(), CStreaming::GetItemsConvertedCount(), HashAllGameState());
+  std::printf("zgame: frames=%" PRIu32 " loaded=%" PRIu32 " acttree=%" PRIu64 " state=%016" PRIx64 "\n",
+              HeadlessFramesRun(), CStreaming::GetItemsConvertedCount(), ActionNodesBuilt(),
+              HashAllGameState());
   std::fflush(stdout);
   return 0;
 }

@@ -16,7 +16,7 @@ set(GAME_LAYER_app_core app/core)
 set(GAME_LAYER_render_objects render/objects)
 set(GAME_LAYER_world world world/loading world/models world/streaming world/entities world/collision)
 set(GAME_LAYER_subsystems
-  acttree anim peds ai script vehicles weapons camera story gameplay
+  acttree acttree/core acttree/nodes acttree/controller anim peds ai script vehicles weapons camera story gameplay
   render fx frontend hud audio minigames)
 # Start-up, the loops and CGame: everything below is theirs to call.
 set(GAME_LAYER_shell app)

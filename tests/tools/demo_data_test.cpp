@@ -50,9 +50,14 @@ TEST(DemoDataTree, BuildsTheFoldersAndFilesTheShellReads) {
   EXPECT_FALSE(version.empty());
   const std::string props = ReadAll(root + "/Config/Dat/PropHXDs.dat");
   EXPECT_EQ(props, "0\n");
-  const std::vector<std::string> written = {"Config/Dat/PropHXDs.dat", "Config/version.cfg",
-                                            "Stream/world.dir", "Stream/world.img"};
-  EXPECT_EQ(FilesBelow(root), written);
+  const std::vector<std::string> written = FilesBelow(root);
+  for (const char* file : {"Config/Dat/PropHXDs.dat", "Config/version.cfg", "Stream/world.dir", "Stream/world.img"})
+    EXPECT_NE(std::find(written.begin(), written.end(), file), written.end()) << file;
+  // No writer's temporary (".<name>.<pid>.<n>.tmp") is left behind.
+  for (const std::string& file : written) {
+    const std::string base = std::filesystem::path(file).filename().string();
+    EXPECT_FALSE(base.size() > 4 && base[0] == '.' && base.substr(base.size() - 4) == ".tmp") << file;
+  }
 
   // Again: the same tree, and nothing but the tree's files left behind.
   ASSERT_TRUE(BuildDemoDataTree(root));

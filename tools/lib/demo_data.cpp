@@ -5,6 +5,7 @@
 
 #include "platform/log.h"
 #include "platform/paths.h"
+#include "tools/lib/demo_act_trees.h"
 #include "tools/lib/demo_stream_archive.h"
 
 namespace {
@@ -54,6 +55,10 @@ bool BuildDemoDataTree(const std::string& root) {
       plat::Log("demo data: cannot write '%s'", path.c_str());
       return false;
     }
+  }
+  if (!BuildDemoActArchive(root)) {
+    plat::Log("demo data: cannot write the action-tree archive under '%s'", root.c_str());
+    return false;
   }
   return BuildDemoStreamArchive(root);
 }

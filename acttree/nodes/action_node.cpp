@@ -1,0 +1,668 @@
+#include "acttree/nodes/action_node.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "acttree/controller/action_context.h"
+#include "acttree/core/registry.h"
+#include "acttree/nodes/action_tree_hooks.h"
+#include "acttree/nodes/action_tree_loader.h"
+#include "acttree/nodes/compressed_tree.h"
+#include "acttree/nodes/path_tokenizer.h"
+#include "app/core/memory_heap.h"
+#include "platform/log.h"
+
+ActionNodeBank* gGlobalBank = nullptr;
+int32_t CurrentTreeKey = -1;
+
+namespace {
+TypeIdSlot g_nodeType, g_implType, g_playableType, g_referenceType, g_fileRefType, g_multiType;
+bool g_tearingDown = false;
+ActionTreeHooks g_hooks;
+
+constexpr uint32_t kRestSeries[] = {3, 6, 12, 30, 70, 125, 200};
+constexpr size_t kMaxHostPath = 259;
+// Upward walks and reference descents stop here: shared trees that name each
+// other could otherwise make them endless.
+constexpr int kMaxWalk = 4096;
+constexpr int kMaxBindDepth = 256;
+}  // namespace
+
+void SetActionTreeHooks(const ActionTreeHooks& hooks) { g_hooks = hooks; }
+const ActionTreeHooks& GetActionTreeHooks() { return g_hooks; }
+void SetActionTreesTearingDown(bool on) { g_tearingDown = on; }
+
+// --- NodeList -------------------------------------------------------------------------
+
+ActionNode* NodeList::Get(int32_t i) const {
+  if (i < 0 || static_cast<uint32_t>(i) >= m_count) return nullptr;
+  return i == 0 ? m_first : m_rest[i - 1];
+}
+
+void NodeList::ReserveRest(uint32_t n) {
+  if (n <= m_restCapacity) return;
+  ActionNode** rest = new ActionNode*[n]();
+  for (uint32_t i = 0; i + 1 < m_count; ++i) rest[i] = m_rest[i];
+  delete[] m_rest;
+  m_rest = rest;
+  m_restCapacity = n;
+}
+
+void NodeList::Append(ActionNode* node) {
+  if (m_count == 0) {
+    m_first = node;
+    m_count = 1;
+    return;
+  }
+  if (m_count == m_restCapacity + 1) {
+    uint32_t next = m_restCapacity * 2;
+    for (uint32_t step : kRestSeries)
+      if (step > m_restCapacity) {
+        next = step;
+        break;
+      }
+    ReserveRest(next);
+  }
+  m_rest[m_count - 1] = node;
+  ++m_count;
+}
+
+bool NodeList::Remove(ActionNode* node) {
+  for (uint32_t i = 0; i < m_count; ++i) {
+    if (Get(static_cast<int32_t>(i)) != node) continue;
+    for (uint32_t j = i; j + 1 < m_count; ++j) {
+      ActionNode* later = Get(static_cast<int32_t>(j + 1));
+      if (j == 0) m_first = later;
+      else m_rest[j - 1] = later;
+    }
+    --m_count;
+    return true;
+  }
+  return false;
+}
+
+// --- ActionNode -----------------------------------------------------------------------
+
+TypeId ActionNode::GetTypeId() { return g_nodeType.Get(); }
+bool ActionNode::IsA(TypeId t) const { return t == GetTypeId(); }
+ActionNode* ActionNode::FindByName(const HashID*) { return nullptr; }
+void ActionNode::AddChild(ActionNode*) {}
+bool ActionNode::RemoveChild(ActionNode*) { return false; }
+ActionNode* ActionNode::GetParent(int) const { return m_parent; }
+
+void ActionNode::PrepareWeights() {
+  const int n = GetChildCount();
+  float total = 0.0f;
+  for (int i = 0; i < n; ++i) {
+    ActionNode* child = GetChild(i);
+    Condition* c = child ? child->GetCondition(0) : nullptr;
+    float w = 0.0f;
+    if (c && c->GetRandomWeight(&w)) total += w;
+  }
+  if (n == 1) total = 1.0f;
+  float running = 0.0f;
+  for (int i = 0; i < n; ++i) {
+    ActionNode* child = GetChild(i);
+    Condition* c = child ? child->GetCondition(0) : nullptr;
+    float w = 0.0f;
+    if (c && c->GetRandomWeight(&w)) running = c->SetThreshold(running, total);
+  }
+  for (int i = 0; i < n; ++i)
+    if (ActionNode* child = GetChild(i)) child->PrepareWeights();
+}
+
+void ActionNode::RefreshSharedParents() {
+  const int n = GetChildCount();
+  for (int i = 0; i < n; ++i)
+    if (ActionNode* child = GetChild(i)) child->RefreshSharedParents();
+}
+
+bool ActionNode::HasAncestorNamed(const HashID* key, int treeKey) const {
+  if (!key) return false;
+  int steps = 0;
+  for (const ActionNode* n = GetParent(treeKey); n && steps < kMaxWalk; n = n->GetParent(treeKey), ++steps)
+    if (n->NameKey() == *key) return true;
+  return false;
+}
+
+bool ActionNode::HasAncestor(const ActionNode* node, int treeKey) const {
+  int steps = 0;
+  for (const ActionNode* n = GetParent(treeKey); n && steps < kMaxWalk; n = n->GetParent(treeKey), ++steps)
+    if (n == node) return true;
+  return false;
+}
+
+// --- ActionNodeImplementation ---------------------------------------------------------
+
+ActionNodeImplementation::~ActionNodeImplementation() { delete m_conditions; }
+
+TypeId ActionNodeImplementation::GetTypeId() { return g_implType.Get(); }
+bool ActionNodeImplementation::IsA(TypeId t) const {
+  return t == GetTypeId() || ActionNode::IsA(t);
+}
+
+ActionNode* ActionNodeImplementation::FindByName(const HashID* key) {
+  if (!key || *key == gUnnamedNodeKey) return nullptr;
+  return *key == m_name ? this : nullptr;
+}
+
+void ActionNodeImplementation::AddChild(ActionNode* child) {
+  if (child) child->SetParent(this);
+}
+
+Condition* ActionNodeImplementation::GetCondition(int i) const {
+  return m_conditions ? m_conditions->Get(i) : nullptr;
+}
+
+Condition* ActionNodeImplementation::AddCondition(Condition* condition) {
+  if (!condition) return nullptr;
+  ScopedMemoryTag tag(37);
+  if (!m_conditions) m_conditions = new ConditionList;
+  m_conditions->Append(condition);
+  return condition;
+}
+
+void ActionNodeImplementation::ReserveConditions(int n) {
+  if (n <= 0) return;
+  ScopedMemoryTag tag(37);
+  if (!m_conditions) m_conditions = new ConditionList;
+  m_conditions->Reserve(n);
+}
+
+bool ActionNodeImplementation::ConditionsPass(ActionContext* context) {
+  if (!m_conditions) return true;
+  if (context) context->EvaluatedNode = this;
+  return m_conditions->Evaluate(context);
+}
+
+// --- Banks ----------------------------------------------------------------------------
+
+namespace {
+ActionNode* FindAmongChildren(const NodeList& children, const HashID* key) {
+  for (int32_t i = 0; i < children.Count(); ++i)
+    if (ActionNode* child = children.Get(i))
+      if (ActionNode* found = child->FindByName(key)) return found;
+  return nullptr;
+}
+
+void DestroyHeapChildren(NodeList& children) {
+  std::vector<ActionNode*> heap;
+  for (int32_t i = 0; i < children.Count(); ++i)
+    if (ActionNode* child = children.Get(i); child && child->IsHeapNode()) heap.push_back(child);
+  for (ActionNode* child : heap) {
+    children.Remove(child);
+    DestroyNode(child);
+  }
+}
+}  // namespace
+
+ActionNode* ActionNodeBank::FindByName(const HashID* key) {
+  if (!key || *key == gUnnamedNodeKey) return nullptr;
+  if (*key == m_name) return this;
+  return FindAmongChildren(m_children, key);
+}
+
+void ActionNodeBank::AddChild(ActionNode* child) {
+  if (!child) return;
+  child->SetParent(this);
+  m_children.Append(child);
+}
+
+void ActionNodeBank::DeleteChildren() {
+  DestroyHeapChildren(m_children);
+  m_children.Clear();
+}
+
+void ActionNodeBank::ReserveChildren(int n) {
+  if (n > 1) m_children.ReserveRest(static_cast<uint32_t>(n - 1));
+}
+
+ActionNode* ActionNodeBank::SelectPlayable(ActionContext* context) {
+  if (!ConditionsPass(context)) return nullptr;
+  for (int32_t i = 0; i < m_children.Count(); ++i)
+    if (ActionNode* child = m_children.Get(i))
+      if (ActionNode* chosen = child->SelectPlayable(context)) return chosen;
+  return nullptr;
+}
+
+// --- Playables ------------------------------------------------------------------------
+
+TypeId ActionNodePlayable::GetTypeId() { return g_playableType.Get(); }
+bool ActionNodePlayable::IsA(TypeId t) const {
+  return t == GetTypeId() || ActionNodeImplementation::IsA(t);
+}
+
+const TrackTemplate* ActionNodePlayable::GetTrackTemplate(int i) const {
+  return static_cast<uint32_t>(i) < m_trackCount ? &m_templates[static_cast<uint32_t>(i)] : nullptr;
+}
+
+Track* ActionNodePlayable::CreateTrack(int i) {
+  const TrackTemplate* t = GetTrackTemplate(i);
+  if (!t) return nullptr;
+  HashID key = 0;
+  if (!GetTrackTemplateTypeKey(*t, &key)) return nullptr;
+  Track* track = nullptr;
+  {
+    ScopedMemoryTag tag(kMemoryTagActionTree);
+    TrackOrCondition* made = gTrackRegistry.CreateTrack(key);
+    track = made && made->IsA(Track::GetTypeId()) ? static_cast<Track*>(made) : nullptr;
+    if (made && !track) delete made;
+  }
+  if (!track) return nullptr;
+  if (!ApplyTrackTemplate(*t, track)) {
+    delete track;
+    return nullptr;
+  }
+  return track;
+}
+
+ActionNode* ActionNodePlayable::SelectPlayable(ActionContext* context) {
+  return ConditionsPass(context) ? this : nullptr;
+}
+
+void ActionNodePlayable::SetTrackTemplates(std::unique_ptr<TrackTemplate[]> templates,
+                                           uint32_t count) {
+  m_templates = std::move(templates);
+  m_trackCount = m_templates ? count : 0;
+}
+
+ActionNode* ActionNodePlayableImplementation::FindByName(const HashID* key) {
+  if (!key || *key == gUnnamedNodeKey) return nullptr;
+  if (*key == m_name) return this;
+  return FindAmongChildren(m_children, key);
+}
+
+void ActionNodePlayableImplementation::AddChild(ActionNode* child) {
+  if (!child) return;
+  child->SetParent(this);
+  m_children.Append(child);
+}
+
+void ActionNodePlayableImplementation::DeleteChildren() {
+  DestroyHeapChildren(m_children);
+  m_children.Clear();
+}
+
+void ActionNodePlayableImplementation::ReserveChildren(int n) {
+  if (n > 1) m_children.ReserveRest(static_cast<uint32_t>(n - 1));
+}
+
+// --- References -----------------------------------------------------------------------
+
+TypeId ActionNodeReference::GetTypeId() { return g_referenceType.Get(); }
+bool ActionNodeReference::IsA(TypeId t) const { return t == GetTypeId() || ActionNode::IsA(t); }
+
+const HashID* ActionNodeReference::GetName() const {
+  static const HashID kUnresolved = ComputeNameHash("UNRESOLVED_NODE");
+  return m_target ? m_target->GetName() : &kUnresolved;
+}
+
+void ActionNodeReference::AddChild(ActionNode* child) {
+  if (m_target) m_target->AddChild(child);
+}
+void ActionNodeReference::DeleteChildren() {
+  if (m_target) m_target->DeleteChildren();
+}
+int ActionNodeReference::GetChildCount() const { return m_target ? m_target->GetChildCount() : 0; }
+ActionNode* ActionNodeReference::GetChild(int i) const {
+  return m_target ? m_target->GetChild(i) : nullptr;
+}
+int ActionNodeReference::GetConditionCount() const {
+  return m_target ? m_target->GetConditionCount() : 0;
+}
+Condition* ActionNodeReference::GetCondition(int i) const {
+  return m_target ? m_target->GetCondition(i) : nullptr;
+}
+int ActionNodeReference::GetTrackCount() const { return m_target ? m_target->GetTrackCount() : 0; }
+Track* ActionNodeReference::CreateTrack(int i) {
+  return m_target ? m_target->CreateTrack(i) : nullptr;
+}
+const TrackTemplate* ActionNodeReference::GetTrackTemplate(int i) const {
+  return m_target ? m_target->GetTrackTemplate(i) : nullptr;
+}
+ActionNode* ActionNodeReference::SelectPlayable(ActionContext* context) {
+  return m_target ? m_target->SelectPlayable(context) : nullptr;
+}
+ConditionList* ActionNodeReference::GetConditions() const {
+  return m_target ? m_target->GetConditions() : nullptr;
+}
+
+void ActionNodeReference::BindTarget(ActionNode* target, int, bool adopt) {
+  m_target = target;
+  if (target && adopt) target->SetParent(this);
+}
+
+// --- File references ------------------------------------------------------------------
+
+namespace {
+int g_inlineDepth = 0;
+constexpr int kMaxInlineDepth = 16;
+
+ActionNodeMultiParentReference* SharedHostOf(ActionNode* target) {
+  if (!target || target->GetChildCount() <= 0) return nullptr;
+  ActionNode* first = target->GetChild(0);
+  ActionNode* parent = first ? first->GetParent(-1) : nullptr;
+  // The ordinary parent field: GetParent(-1) of a child is its stored parent.
+  if (parent && parent->IsA(ActionNodeMultiParentReference::GetTypeId()))
+    return static_cast<ActionNodeMultiParentReference*>(parent);
+  return nullptr;
+}
+}  // namespace
+
+ActionNodeFileReference::~ActionNodeFileReference() { Unbind(); }
+
+TypeId ActionNodeFileReference::GetTypeId() { return g_fileRefType.Get(); }
+bool ActionNodeFileReference::IsA(TypeId t) const {
+  return t == GetTypeId() || ActionNodeReference::IsA(t);
+}
+
+void ActionNodeFileReference::SetDirectory(const char* text) {
+  if (!text) {
+    m_directory = nullptr;
+    return;
+  }
+  PathTokenizer tok;
+  tok.Init(text, "\\/");
+  tok.SkipTo("Act");
+  m_directory = tok.Position();
+}
+
+ActionNode* ActionNodeFileReference::LoadInline() {
+  char path[kMaxHostPath + 1];
+  const int n = std::snprintf(path, sizeof(path), "%s%s", Directory(), FileName());
+  if (n < 0 || static_cast<size_t>(n) > kMaxHostPath) {
+    plat::Log("ActionNodeFileReference: path '%s%s' is longer than %zu characters; not loaded",
+              Directory(), FileName(), kMaxHostPath);
+    return nullptr;
+  }
+  if (g_inlineDepth >= kMaxInlineDepth) {
+    plat::Log("ActionNodeFileReference: '%s' nests private trees more than %d deep; not loaded",
+              path, kMaxInlineDepth);
+    return nullptr;
+  }
+  ++g_inlineDepth;
+  ActionNode* root = LoadActionTreeFile(path, this);
+  --g_inlineDepth;
+  if (!root) return nullptr;
+  if (g_hooks.branchLoaded) g_hooks.branchLoaded(FileName(), root, 1);
+  for (int i = 0; i < root->GetChildCount(); ++i)
+    if (ActionNode* child = root->GetChild(i)) child->SetParent(this);
+  BindTarget(root, -1, true);
+  return root;
+}
+
+ActionNode* ActionNodeFileReference::BindShared() {
+  if (!m_parent) return nullptr;
+  ScopedMemoryTag tag(kMemoryTagActionTree);
+  CurrentTreeKey = GetTopTreeKey(this);
+  char hostPath[kMaxHostPath + 1];
+  const int n = std::snprintf(hostPath, sizeof(hostPath), "/Global/%s", FileName());
+  if (n < 0 || static_cast<size_t>(n) > kMaxHostPath) {
+    plat::Log("ActionNodeFileReference: shared file name '%s' is too long; not bound", FileName());
+    return nullptr;
+  }
+  ActionNode* host = FindActionNode(hostPath, nullptr);
+  ActionNodeMultiParentReference* m = nullptr;
+  ActionNode* result = nullptr;
+  ActionNode* first = host && host->GetChildCount() > 0 ? host->GetChild(0) : nullptr;
+  if (first && first->IsA(ActionNodeMultiParentReference::GetTypeId())) {
+    m = static_cast<ActionNodeMultiParentReference*>(first);
+  } else {
+    m = new ActionNodeMultiParentReference(FileName(), Directory());
+    m->MarkHeapNode();
+    if (!host) {
+      auto* bank = new ActionNodeBank;
+      bank->MarkHeapNode();
+      bank->SetName(ComputeNameHash(FileName()));
+      if (gGlobalBank) gGlobalBank->AddChild(bank);
+      host = bank;
+    }
+    host->AddChild(m);
+    m->AddParent(host, static_cast<int>(host->NameKey()));
+    char path[kMaxHostPath + 1];
+    const int len = std::snprintf(path, sizeof(path), "%s%s", m->Directory(), m->FileName());
+    if (len >= 0 && static_cast<size_t>(len) <= kMaxHostPath) {
+      result = LoadActionTreeFile(path, m);
+    } else {
+      plat::Log("ActionNodeFileReference: path '%s%s' is too long; not loaded", m->Directory(),
+                m->FileName());
+    }
+    if (g_hooks.branchLoaded) g_hooks.branchLoaded(FileName(), result, 1);
+    if (result) {
+      for (int i = 0; i < result->GetChildCount(); ++i)
+        if (ActionNode* child = result->GetChild(i)) child->SetParent(m);
+      m->BindTarget(result, -1, true);
+    }
+  }
+  m->AddParent(m_parent, CurrentTreeKey);
+  BindTarget(m->GetTarget(), -1, true);
+  m->BindTarget(m->GetTarget(), -1, true);
+  return result;
+}
+
+ActionNode* ActionNodeFileReference::Rebind() {
+  if (!m_parent) return nullptr;
+  return IsInline() ? LoadInline() : BindShared();
+}
+
+void ActionNodeFileReference::Unbind() {
+  if (!m_target) return;
+  if (IsInline()) {
+    ActionNode* target = m_target;
+    m_target = nullptr;
+    if (g_hooks.branchRemoved) g_hooks.branchRemoved(target);
+    DestroyNode(target);
+    return;
+  }
+  if (g_tearingDown) return;
+  if (ActionNodeMultiParentReference* m = SharedHostOf(m_target)) m->RemoveParent(m_parent);
+}
+
+void ActionNodeFileReference::RefreshSharedParents() {
+  if (ActionNodeMultiParentReference* m = SharedHostOf(m_target))
+    m->AddParent(m_parent, CurrentTreeKey);
+  ActionNode::RefreshSharedParents();
+}
+
+// --- Multi-parent references ----------------------------------------------------------
+
+ActionNodeMultiParentReference::ActionNodeMultiParentReference(const char* fileName,
+                                                               const char* directory)
+    : m_fileNameCopy(fileName ? fileName : ""), m_directoryCopy(directory ? directory : "") {
+  m_fileName = m_fileNameCopy.c_str();
+  m_directory = m_directoryCopy.c_str();
+  m_inline = 1;
+}
+
+ActionNodeMultiParentReference::~ActionNodeMultiParentReference() {
+  ActionNode* target = m_target;
+  m_target = nullptr;
+  if (target) {
+    if (g_hooks.branchRemoved) g_hooks.branchRemoved(target);
+    DestroyNode(target);
+  }
+}
+
+TypeId ActionNodeMultiParentReference::GetTypeId() { return g_multiType.Get(); }
+bool ActionNodeMultiParentReference::IsA(TypeId t) const {
+  return t == GetTypeId() || ActionNodeFileReference::IsA(t);
+}
+
+void ActionNodeMultiParentReference::AddParent(ActionNode* parent, int treeKey) {
+  if (treeKey == -1) {
+    m_parent = parent;
+    return;
+  }
+  for (ParentEntry& e : m_parents)
+    if (e.treeKey == treeKey) {
+      e.parent = parent;
+      return;
+    }
+  for (ParentEntry& e : m_parents)
+    if (e.parent == parent) {
+      e.treeKey = treeKey;
+      return;
+    }
+  if (m_parents.size() == m_parents.capacity())
+    m_parents.reserve(m_parents.empty() ? 3 : m_parents.capacity() * 2);
+  m_parents.push_back({treeKey, parent});
+}
+
+void ActionNodeMultiParentReference::RemoveParent(ActionNode* parent) {
+  for (size_t i = 0; i < m_parents.size(); ++i)
+    if (m_parents[i].parent == parent) {
+      m_parents.erase(m_parents.begin() + static_cast<long>(i));
+      return;
+    }
+}
+
+ActionNode* ActionNodeMultiParentReference::GetParent(int treeKey) const {
+  if (treeKey == -1) treeKey = CurrentTreeKey;
+  if (treeKey == -1) return m_parent;
+  for (const ParentEntry& e : m_parents)
+    if (e.treeKey == treeKey) return e.parent;
+  return m_parent;
+}
+
+// --- Look-ups -------------------------------------------------------------------------
+
+ActionNode* FindActionNode(const char* path, ActionNode* start) {
+  if (!path) return nullptr;
+  int selector = start ? CurrentTreeKey : -1;
+  PathTokenizer tok;
+  tok.Init(path, "\\/");
+  ActionNode* node = nullptr;
+  if (tok.Matches(".")) {
+    node = start;
+    if (!tok.AtEnd()) tok.Next();
+  } else if (tok.Matches("..")) {
+    node = start;
+  } else if (path[0] != '\\' && path[0] != '/') {
+    if (!gGlobalBank) return nullptr;
+    const HashID key = ComputeNameHash(path);
+    return gGlobalBank->FindByName(&key);
+  } else {
+    node = gGlobalBank;
+    if (tok.AtEnd()) return gGlobalBank;
+    tok.Next();
+  }
+  char token[256];
+  while (!tok.AtEnd()) {
+    if (!node) return nullptr;
+    tok.CopyToken(tok.Position(), token, sizeof(token), 0, true);
+    if (std::strcmp(token, "..") == 0) {
+      node = node->GetParent(selector);
+    } else {
+      const HashID key = ComputeNameHash(token);
+      ActionNode* found = nullptr;
+      for (int i = 0; i < node->GetChildCount(); ++i) {
+        ActionNode* child = node->GetChild(i);
+        const HashID name = child ? child->NameKey() : 0;
+        if (name != 0 && name == key) {
+          found = child;
+          break;
+        }
+      }
+      if (node == gGlobalBank && found) selector = static_cast<int>(found->NameKey());
+      node = found;
+    }
+    tok.Next();
+  }
+  return node;
+}
+
+ActionNode* FindNodeByHashIDPath(const HashIDPath& path, ActionNode* start) {
+  if (path.count <= 0 || !path.keys) return nullptr;
+  ActionNode* node = nullptr;
+  int32_t from = 1;
+  if (path.keys[0] == gCurrentDirKey) {
+    node = start;
+  } else if (path.keys[0] == gParentDirKey) {
+    node = start;
+    from = 0;
+  } else {
+    node = gGlobalBank;
+  }
+  for (int32_t i = from; i < path.count; ++i) {
+    if (!node) return nullptr;
+    const HashID key = path.keys[i];
+    if (key == gParentDirKey) {
+      node = node->GetParent(-1);
+      continue;
+    }
+    ActionNode* found = nullptr;
+    for (int c = 0; c < node->GetChildCount(); ++c) {
+      ActionNode* child = node->GetChild(c);
+      if (child && child->NameKey() == key) {
+        found = child;
+        break;
+      }
+    }
+    node = found;
+  }
+  return node;
+}
+
+int GetTopTreeKey(ActionNode* node) {
+  int steps = 0;
+  for (ActionNode* n = node; n && steps < kMaxWalk; ++steps) {
+    ActionNode* p = n->GetParent(-1);
+    if (p && p == gGlobalBank) return static_cast<int>(n->NameKey());
+    n = p;
+  }
+  return -1;
+}
+
+namespace {
+ActionNode* FirstPlayableWithin(ActionNode* node, int depth) {
+  if (!node || depth > kMaxBindDepth) return nullptr;
+  if (node->IsA(ActionNodePlayable::GetTypeId())) return node;
+  for (int i = 0; i < node->GetChildCount(); ++i)
+    if (ActionNode* found = FirstPlayableWithin(node->GetChild(i), depth + 1)) return found;
+  return nullptr;
+}
+
+void BindWithin(ActionNode* node, int depth) {
+  if (!node) return;
+  if (depth > kMaxBindDepth) {
+    plat::Log("BindFileReferences: references nest more than %d deep; the rest stay as they are",
+              kMaxBindDepth);
+    return;
+  }
+  if (node->IsA(ActionNodeFileReference::GetTypeId())) {
+    auto* ref = static_cast<ActionNodeFileReference*>(node);
+    if (!ref->GetTarget() && ref->GetParent(-1)) {
+      if (ref->IsInline()) ref->LoadInline();
+      else ref->BindShared();
+    }
+  }
+  for (int i = 0; i < node->GetChildCount(); ++i) BindWithin(node->GetChild(i), depth + 1);
+}
+}  // namespace
+
+ActionNode* FindFirstPlayable(ActionNode* node) { return FirstPlayableWithin(node, 0); }
+
+void BindFileReferences(ActionNode* node) { BindWithin(node, 0); }
+
+void RefreshSharedParentsOfAllTrees() {
+  if (gGlobalBank) {
+    for (int i = 0; i < gGlobalBank->GetChildCount(); ++i) {
+      ActionNode* t = gGlobalBank->GetChild(i);
+      if (!t) continue;
+      CurrentTreeKey = static_cast<int32_t>(t->NameKey());
+      t->RefreshSharedParents();
+    }
+  }
+  CurrentTreeKey = -1;
+}
+
+bool DestroyNode(ActionNode* node) {
+  if (!node) return true;
+  if (!node->IsHeapNode()) {
+    plat::Log("DestroyNode: a node inside a loaded tree cannot be destroyed on its own; refused");
+    return false;
+  }
+  node->DeleteChildren();
+  delete node;
+  return true;
+}

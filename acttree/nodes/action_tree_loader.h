@@ -1,0 +1,36 @@
+#pragma once
+// The action-tree archive ("Act\Act.DIR" / "Act\Act.IMG"), start-up and
+// shutdown of the tree system, loading trees by name or from a streamed
+// buffer, and unloading.
+#include <cstdint>
+
+#include "acttree/nodes/action_node.h"
+
+class CDirectory;
+class ActionNodeBankWithCompressedData;
+
+constexpr int kActDirectoryCapacity = 800;
+constexpr uint32_t kActPreloadBytes = 3215360;  // 0x311000
+constexpr int kActPreloadCount = 68;
+extern const char* const kActPreloadList[kActPreloadCount];
+
+extern CDirectory* gActDirectory;
+
+void InitialiseActionTrees();
+void ReadActTreeDirectory();
+void PreloadActionTrees();
+ActionNodeBankWithCompressedData* LoadActionTreeFile(const char* path, ActionNode* parentReference);
+ActionNodeBankWithCompressedData* LoadActionTreeFromBuffer(uint32_t size, const void* buffer,
+                                                           ActionNode* parent);
+void UnloadActionTree(const char* path);
+void DeleteActionTree(ActionNode* node);
+void DeleteTopTreeUnlessContains(ActionNode* node, ActionNode* keepA, ActionNode* keepB);
+void ShutdownActionTrees();
+
+namespace CompressedActionTree {
+// Null when the tree is streamed (it arrives later) or cannot be read.
+ActionNodeBankWithCompressedData* load(const char* path);
+}
+
+// The shared work buffer's fill level used by tree headers (0 when idle).
+uint32_t ActTreeHeaderFillLevel();

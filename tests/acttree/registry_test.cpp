@@ -1,0 +1,128 @@
+// The registries and the kind table they are filled from.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "acttree/core/registered_kinds.h"
+#include "acttree/core/registry.h"
+
+namespace {
+class RegistryTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    gTrackRegistry.Clear();
+    gConditionRegistry.Clear();
+  }
+};
+
+TrackOrCondition* MakeNothing() { return nullptr; }
+}  // namespace
+
+TEST_F(RegistryTest, TypeKeysHoldTheClassNameUntilRegistration) {
+  // Another test may have registered already; registration is what moves them.
+  gTypeKey_SequenceTrack = ComputeNameHash("SequenceTrack");
+  EXPECT_NE(gTypeKey_SequenceTrack, ComputeNameHash("Sequence"));
+  RegisterTrackTypes();
+  RegisterConditionTypes();
+  EXPECT_EQ(gTypeKey_SequenceTrack, ComputeNameHash("Sequence"));
+  EXPECT_EQ(gTypeKey_ConditionFalse, ComputeNameHash("False"));
+  EXPECT_EQ(gTrackRegistry.Count(), std::size(kActKinds) - 4);
+  EXPECT_EQ(gConditionRegistry.Count(), 4u);
+  EXPECT_EQ(gTrackRegistry.Capacity(), 800u);
+  EXPECT_EQ(gConditionRegistry.At(0)->Key, ComputeNameHash("NOT"));
+}
+
+TEST_F(RegistryTest, CreateTrackByRegisteredNameOnly) {
+  RegisterTrackTypes();
+  TrackOrCondition* made = gTrackRegistry.CreateTrack(ComputeNameHash("Sequence"));
+  ASSERT_NE(made, nullptr);
+  auto* track = dynamic_cast<SequenceTrack*>(made);
+  ASSERT_NE(track, nullptr);
+  EXPECT_EQ(track->Image().Size(), 44u);
+  EXPECT_EQ(track->EndTime(), -1.0f);
+  EXPECT_FALSE(track->KeepAlive());
+  delete made;
+  EXPECT_EQ(gTrackRegistry.CreateTrack(ComputeNameHash("SequenceTrack")), nullptr);
+}
+
+TEST_F(RegistryTest, PlacementKeepsEveryByteAfterTheDispatchSlot) {
+  RegisterConditionTypes();
+  uint8_t record[12] = {};
+  const HashID key = ComputeNameHash("Print");
+  std::memcpy(record, &key, 4);
+  for (int i = 4; i < 12; ++i) record[i] = static_cast<uint8_t>(0xA0 + i);
+  uint8_t before[12];
+  std::memcpy(before, record, sizeof(record));
+  TrackOrCondition* made = gConditionRegistry.Create(record, record + 4);
+  auto* print = dynamic_cast<ConditionPrint*>(made);
+  ASSERT_NE(print, nullptr);
+  EXPECT_EQ(print->Image().Data(), record + 4);
+  EXPECT_EQ(std::memcmp(record, before, sizeof(record)), 0);
+  EXPECT_EQ(print->TextKey(), 0xABAAA9A8u);
+  delete made;
+
+  const HashID falseKey = ComputeNameHash("False");
+  std::memcpy(record, &falseKey, 4);
+  made = gConditionRegistry.Create(record, record + 4);
+  ASSERT_NE(dynamic_cast<ConditionFalse*>(made), nullptr);
+  EXPECT_FALSE(static_cast<Condition*>(made)->Evaluate(nullptr));
+  delete made;
+  EXPECT_EQ(gConditionRegistry.Create(record, nullptr), nullptr);
+  const HashID unknown = ComputeNameHash("NoSuchCondition");
+  std::memcpy(record, &unknown, 4);
+  EXPECT_EQ(gConditionRegistry.Create(record, record + 4), nullptr);
+}
+
+TEST_F(RegistryTest, GrowsOnlyPastTheReserveAndUnregisterKeepsOrder) {
+  TrackRegistry registry;
+  registry.Reserve();
+  std::vector<TrackRegistryEntry*> entries;
+  for (uint32_t i = 0; i < 801; ++i) {
+    auto* e = new TrackRegistryEntry{i + 1, MakeNothing, nullptr, 4};
+    entries.push_back(e);
+    registry.Register(e);
+    EXPECT_EQ(registry.Capacity(), i < 800 ? 800u : 1600u) << i;
+  }
+  TrackRegistryEntry* middle = entries[400];
+  EXPECT_EQ(registry.Unregister(middle), 400u);
+  delete middle;
+  EXPECT_EQ(registry.Count(), 800u);
+  EXPECT_EQ(registry.At(399)->Key, 400u);
+  EXPECT_EQ(registry.At(400)->Key, 402u);
+  TrackRegistryEntry stranger{7, nullptr, nullptr, 4};
+  EXPECT_EQ(registry.Unregister(&stranger), 800u);
+  // Dropping below half the capacity halves it.
+  for (int i = 0; i < 401; ++i) {
+    TrackRegistryEntry* e = const_cast<TrackRegistryEntry*>(registry.At(0));
+    registry.Unregister(e);
+    delete e;
+  }
+  EXPECT_EQ(registry.Count(), 399u);
+  EXPECT_EQ(registry.Capacity(), 400u);
+  // The first match wins.
+  auto* dup = new TrackRegistryEntry{registry.At(0)->Key, MakeNothing, nullptr, 99};
+  registry.Register(dup);
+  EXPECT_NE(registry.Find(dup->Key), dup);
+}
+
+TEST(KindTableTest, ObjectSizesMatchTheRecordLayouts) {
+  // Written from the record tables, not from the kind table.
+  struct Case {
+    ActKindFamily family;
+    const char* name;
+    const char* className;
+    uint32_t size;
+  } cases[] = {{ActKindFamily::Track, "Sequence", "SequenceTrack", 44},
+               {ActKindFamily::Condition, "NOT", "ConditionNOT", 4},
+               {ActKindFamily::Condition, "OR", "ConditionOR", 4},
+               {ActKindFamily::Condition, "False", "ConditionFalse", 4},
+               {ActKindFamily::Condition, "Print", "ConditionPrint", 8}};
+  for (const Case& c : cases) {
+    const ActKindInfo* k = FindActKind(c.family, c.name);
+    ASSERT_NE(k, nullptr) << c.name;
+    EXPECT_EQ(k->objectSize, c.size) << c.name;
+    EXPECT_STREQ(k->className, c.className);
+  }
+  EXPECT_EQ(FindActKind(ActKindFamily::Track, "False"), nullptr);
+  EXPECT_EQ(std::size(kActKinds), std::size(cases));
+}

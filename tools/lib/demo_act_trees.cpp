@@ -1,0 +1,72 @@
+#include "tools/lib/demo_act_trees.h"
+
+#include "tools/lib/act_tree_writer.h"
+#include "tools/lib/img_archive_writer.h"
+
+namespace {
+std::vector<uint8_t> GlobalsTree() {
+  ActTreeWriter w;
+  w.SetRoot(ActNodeSpec::Bank("Globals").Add(ActNodeSpec::Bank("GlobalsBank")));
+  return w.Build();
+}
+
+std::vector<uint8_t> PlayerTree() {
+  ActTreeWriter w;
+  const int never = w.AddCondition("False");
+  const int note = w.AddCondition("Print", {0x2A, 0, 0, 0});
+  const int idleTrack = w.AddTemplate("Sequence", {ActPatch::F32(16, 2.0f)});
+  const int walkBase = w.AddTemplate("Sequence", {ActPatch::F32(16, 1.0f), ActPatch::Text(32, "../Idle")});
+  const int walk = w.AddTemplate("", {ActPatch::U8(8, 1)}, walkBase);
+  w.SetRoot(ActNodeSpec::Bank("Player")
+                .Add(ActNodeSpec::Bank("Default_KEY")
+                         .Add(ActNodeSpec::Playable("Locomotion").When(note).Plays(walk).Add(
+                             ActNodeSpec::Leaf("Walk").Plays(walk)))
+                         .Add(ActNodeSpec::Leaf("Idle").Plays(idleTrack)))
+                .Add(ActNodeSpec::Bank("Combat").When(never).Add(ActNodeSpec::Leaf("Attacks")))
+                .Add(ActNodeSpec::SharedRef("SimpleLoco.act", "Act/Globals/"))
+                .Add(ActNodeSpec::InlineRef("Ambient.act", "Act/Anim/")));
+  return w.Build();
+}
+
+std::vector<uint8_t> SimpleLocoTree() {
+  ActTreeWriter w;
+  const int t = w.AddTemplate("Sequence", {ActPatch::F32(12, 0.0f)});
+  w.SetRoot(ActNodeSpec::Bank("SimpleLoco")
+                .Add(ActNodeSpec::Leaf("Run").Plays(t))
+                .Add(ActNodeSpec::Leaf("Walk").Plays(t))
+                .Add(ActNodeSpec::Leaf("Crouch").Plays(t)));
+  return w.Build();
+}
+
+std::vector<uint8_t> AmbientTree() {
+  ActTreeWriter w;
+  w.SetRoot(ActNodeSpec::Bank("Ambient").Add(ActNodeSpec::Leaf("Wander")).Add(ActNodeSpec::Leaf("Saunter")));
+  return w.Build();
+}
+
+std::vector<uint8_t> AiTree() {
+  ActTreeWriter w;
+  const int never = w.AddCondition("False");
+  const int group = w.AddRawCondition(ComputeNameHash("ConditionGroup"), {0, 0, 0, 0, 0, 0, 0, 0});
+  w.AddConditionListGroup({never}, {{group, 4}});
+  w.SetRoot(ActNodeSpec::Bank("AI")
+                .Add(ActNodeSpec::Bank("Offense").When(group).Add(ActNodeSpec::Leaf("Fight")))
+                .Add(ActNodeSpec::Leaf("Idle")));
+  return w.Build();
+}
+}  // namespace
+
+std::vector<std::pair<std::string, std::vector<uint8_t>>> DemoActTrees() {
+  return {{"Globals.cat", GlobalsTree()},
+          {"Player.cat", PlayerTree()},
+          {"AI.cat", AiTree()},
+          {"SimpleLoco.cat", SimpleLocoTree()},
+          {"Ambient.cat", AmbientTree()}};
+}
+
+bool BuildDemoActArchive(const std::string& dataRoot) {
+  ImgArchiveWriter writer;
+  for (const auto& [name, bytes] : DemoActTrees())
+    if (bytes.empty() || !writer.AddItem(name, bytes)) return false;
+  return writer.WriteFiles(dataRoot + "/Act/Act.DIR", dataRoot + "/Act/Act.IMG");
+}
