@@ -17,6 +17,10 @@
 #include "app/core/frame_timer.h"
 #include "app/game_loop.h"
 #include "app/interim_services.h"
+#include "world/entities/entity.h"
+#include "world/entities/placeable.h"
+#include "world/entities/safe_ref.h"
+#include "world/entities/world.h"
 #include "app/loading_screen.h"
 #include "app/win_main.h"
 #include "audio/audio_manager.h"
@@ -785,7 +789,7 @@ bool CGame::ShutDown() {
   ReleaseUnlockStore();
   ReleaseBigBuildingList();
   CWorld::ShutDown();
-  if (CPlayerPed* player = FindPlayerPed()) CWorld::RemoveAndDelete(player);
+  if (CEntity* player = CWorld::FindPlayerPed()) CWorld::RemoveAndDelete(player);
   CStreaming::RemoveAllStreamedModels();
   CAccessoryManager::ShutDown();
   CColStore::Shutdown();

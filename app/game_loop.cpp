@@ -8,6 +8,8 @@
 #include "app/core/frame_timer.h"
 #include "app/game.h"
 #include "app/interim_services.h"
+#include "world/entities/entity.h"
+#include "world/entities/object.h"
 #include "app/loading_screen.h"
 #include "app/win_main.h"
 #include "audio/audio_manager.h"

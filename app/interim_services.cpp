@@ -104,13 +104,8 @@ void RequestInterimStartOfGameItems() {
 // Bounding boxes from the IPL files come with the IPL store.
 void CStreaming::LoadCdDirectoryIPBFiles() { plat::RecordCall("CStreaming::LoadCdDirectoryIPBFiles"); }
 
-// --- World and the rest -------------------------------------------------------------------
+// --- Model information, collision and the rest -------------------------------------------------------------------
 
-void CWorld::Initialise() { plat::RecordCall("CWorld::Initialise"); }
-void CWorld::Process() { plat::RecordCall("CWorld::Process"); }
-void CWorld::ShutDownForRestart() { plat::RecordCall("CWorld::ShutDownForRestart"); }
-void CWorld::ShutDown() { plat::RecordCall("CWorld::ShutDown"); }
-void CWorld::RemoveAndDelete(void*) { plat::RecordCall("CWorld::RemoveAndDelete"); }
 
 void CModelInfo::SetupPropActionTrees() { plat::RecordCall("CModelInfo::SetupPropActionTrees"); }
 void CModelInfo::LoadDefaultPropActFiles() { plat::RecordCall("CModelInfo::LoadDefaultPropActFiles"); }
@@ -131,8 +126,6 @@ void ShutdownBuiltInColModels() { plat::RecordCall("ShutdownBuiltInColModels"); 
 
 void CFileLoader::LoadLevel(const char*) { plat::RecordCall("CFileLoader::LoadLevel"); }
 void CObjectData::Initialise(const char*) { plat::RecordCall("CObjectData::Initialise"); }
-void CObject::ProcessAll() { plat::RecordCall("CObject::ProcessAll"); }
-void CMatrixLinkList::Init() { plat::RecordCall("CMatrixLinkList::Init"); }
 void DATManager::Initialise() { plat::RecordCall("DATManager::Initialise"); }
 void DATManager::RemoveAll() { plat::RecordCall("DATManager::RemoveAll"); }
 void DATManager::Shutdown() { plat::RecordCall("DATManager::Shutdown"); }
@@ -155,8 +148,6 @@ void CSurfaceEffectTable::Load() { plat::RecordCall("CSurfaceEffectTable::Load")
 void CSurfaceEffectTable::Release() { plat::RecordCall("CSurfaceEffectTable::Release"); }
 void InitSphereProbe() { plat::RecordCall("InitSphereProbe"); }
 void ShutdownSphereProbe() { plat::RecordCall("ShutdownSphereProbe"); }
-void InitSafeReferences() { plat::RecordCall("InitSafeReferences"); }
-void UpdateWorldOscillators() { plat::RecordCall("UpdateWorldOscillators"); }
 
 uint32_t GetMainHeapLargestFreeBlock() { return g_largestFreeBlock; }
 void SetInterimLargestFreeBlock(uint32_t bytes) { g_largestFreeBlock = bytes; }

@@ -70,14 +70,6 @@ extern CGameLogic g_GameLogic;
 void RequestInterimStartOfGameItems();
 
 // --- World, model information, collision ---------------------------------------------
-class CWorld {
- public:
-  static void Initialise();
-  static void Process();
-  static void ShutDownForRestart();
-  static void ShutDown();
-  static void RemoveAndDelete(void* entity);
-};
 void InitModelIndices();
 class CColStore {
  public:
@@ -106,14 +98,6 @@ class CFileLoader {
 class CObjectData {
  public:
   static void Initialise(const char* fileName);
-};
-class CObject {
- public:
-  static void ProcessAll();
-};
-class CMatrixLinkList {
- public:
-  static void Init();
 };
 class DATManager {
  public:
@@ -167,8 +151,6 @@ class CSurfaceEffectTable {
 };
 void InitSphereProbe();
 void ShutdownSphereProbe();
-void InitSafeReferences();
-void UpdateWorldOscillators();
 
 // --- Heaps -------------------------------------------------------------------------------
 // The main heap's largest free block in bytes.

@@ -230,6 +230,31 @@ void ClearInterimDrawList();
 // named here loads as an empty dictionary when it exists in the data tree.
 void SetInterimDictionaryFile(const char* file, const std::vector<RwTexture>& textures);
 
+// --- Entity drawing ----------------------------------------------------------------
+// Stands in for the world render's drawing of entities: each draw is
+// recorded with what it was asked (render object, world transform, sway).
+constexpr int kRsState7 = 7;
+constexpr int kRsAlphaTestFunction = 20;
+constexpr int kRsAlphaTestRef = 21;
+void RwSetTextureStageState(int state, int value);
+struct RecordedEntityDraw {
+  const RwBaseObject* object = nullptr;
+  CVector position;
+  float swayX = 0.0f, swayY = 0.0f;
+  uint8_t alpha = 255;
+};
+void RenderAtomicEntity(RwAtomic* atomic, const RwTransform& world, float swayX, float swayY);
+void RenderClumpEntity(RwClumpModel* clump);
+// The two clump preparations, chosen by a flag of the clump.
+void PrepareClumpForRender(RwClumpModel* clump, bool alternate);
+void ProcessEntityEffects(const void* entity, int32_t modelIndex);
+float GetWindStrength();
+float GetWindFactor();
+// The next value of a model's sway random walk.
+int8_t SwayRandomWalk(int8_t value, int8_t amplitude);
+const std::vector<RecordedEntityDraw>& InterimEntityDraws();
+void ClearInterimEntityDraws();
+
 // Stand-in control for tests.
 void SetInterimCameraCreateFails(bool fails);
 void SetInterimBeginRenderingFails(bool fails);

@@ -347,6 +347,9 @@ TEST_F(MakeEmptyTest, DeletesEveryEntityPoolByPool) {
 }
 
 TEST_F(MakeEmptyTest, UnsetHooksReleaseSlotsAndRecordTheCalls) {
+  PoolsMakeEmptyHooks hooks;
+  hooks.removeAndDeleteEntity = &RecordAndDelete;
+  CPools::SetMakeEmptyHooks(hooks);
   CPools::MakeEmpty();
   ExpectEntityPoolsEmpty();
   const std::vector<std::string> calls = plat::RecordedCalls();
