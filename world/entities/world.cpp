@@ -307,7 +307,16 @@ void CWorld::ShutDown() {
     FreeListSearching(s->lists[kSectorListBuildings], "Building list %d,%d not empty", i);
     FreeListSearching(s->lists[kSectorListDummies], "Dummy list %d,%d not empty", i);
   }
-  ClearPtrNodeList(ms_movingList);
+  // Physicals off the grid are linked only here; they go too.
+  while (PtrNode* n = ms_movingList) {
+    Visit v;
+    if (Resolve(n, v)) {
+      RemoveAndDelete(v.entity);
+      if (ms_movingList != n) continue;
+    }
+    RemovePtrNode(n, ms_movingList);
+    DeletePtrNode(n);
+  }
   ms_processCursor = nullptr;
 }
 

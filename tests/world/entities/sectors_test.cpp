@@ -148,6 +148,7 @@ TEST_F(SectorsTest, ShutDownDeletesEverythingAndReportsLeftovers) {
   AddModel(10, CVector(-1.0f, -1.0f, 0.0f), CVector(1.0f, 1.0f, 1.0f));
   MakeBuilding(10, 0.0f, 0.0f);
   MakeObject(10, CVector(20.0f, 20.0f, 0.0f));
+  MakeObject(10, CVector(5000.0f, 0.0f, 0.0f));  // on the moving list only
   // A stray node whose building is gone.
   PtrNode* stray = NewPtrNode();
   stray->word = MakeEntityRef(kPoolKindBuilding, 100) | (PtrNode::kEndIndex << PtrNode::kNextShift);
