@@ -15,6 +15,7 @@
 #include "app/core/memory_heap.h"
 #include "app/core/name_hash.h"
 #include "app/core/frame_timer.h"
+#include "app/demo_world.h"
 #include "app/game_loop.h"
 #include "app/interim_services.h"
 #include "world/entities/entity.h"
@@ -478,6 +479,7 @@ void CGame::Initialise(const char* levelFileName) {
   L();
   CModelInfo::SetupPropActionTrees();
   L();
+  PlaceDemoWorldEntities();
 }
 
 void CGame::StartScripts() {

@@ -4,6 +4,7 @@
 #include "app/core/frame_timer.h"
 #include "platform/call_record.h"
 #include "platform/crand.h"
+#include "world/entities/world.h"
 #include "world/streaming/streaming.h"
 
 namespace {
@@ -40,6 +41,7 @@ uint64_t ComputeGameStateHash() {
   MixValue<uint64_t>(h, plat::RecordedCallCount());
   MixValue<uint64_t>(h, plat::RecordedCallsHash());
   h = CStreaming::HashState(h);
+  h = CWorld::HashState(h);
   // The shared random stream, read without advancing it.
   MixValue<uint32_t>(h, plat::CRandState());
   return h;

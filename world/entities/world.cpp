@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "app/core/frame_timer.h"
 #include "platform/call_record.h"
@@ -30,6 +31,9 @@ int32_t CWorld::ms_excludedModelCount = 0;
 
 namespace {
 WorldHooks g_hooks;
+// The world as it stood when it shut down, for hashes taken afterwards.
+uint64_t g_shutDownHash = 0;
+uint64_t HashLiveWorld(uint64_t h);
 constexpr int32_t kScratchSize = 250;
 CEntity* g_scratch[kScratchSize];
 
@@ -268,6 +272,7 @@ void CWorld::ShutDownForRestart() {
 
 void CWorld::ShutDown() {
   plat::RecordCall("CWorld::ShutDown");
+  g_shutDownHash = HashLiveWorld(0xcbf29ce484222325ull);
   for (int32_t i = 0; i < kSectorCount; ++i) {
     CSector* s = GetSectorByIndex(i);
     for (const auto& w : kSectorWalkOrder) {
@@ -535,3 +540,50 @@ CEntity* CWorld::FindNearestBuildingOrObjectOfModel(int32_t model, float radius,
   });
   return best;
 }
+
+uint64_t CWorld::HashState(uint64_t h) {
+  const uint64_t world = CPools::IsInitialised() ? HashLiveWorld(0xcbf29ce484222325ull) : g_shutDownHash;
+  for (int i = 0; i < 8; ++i) {
+    h ^= (world >> (8 * i)) & 0xFF;
+    h *= 0x100000001b3ull;
+  }
+  return h;
+}
+
+namespace {
+uint64_t HashLiveWorld(uint64_t h) {
+  auto mix = [&h](uint64_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) {
+      h ^= (v >> (8 * i)) & 0xFF;
+      h *= 0x100000001b3ull;
+    }
+  };
+  auto mixFloat = [&mix](float f) {
+    uint32_t bits;
+    std::memcpy(&bits, &f, sizeof bits);
+    mix(bits, 4);
+  };
+  for (int32_t kind = 0; kind < kPoolKindCount; ++kind) {
+    CPool* pool = CPools::GetPoolOfKind(kind);
+    if (!pool) continue;
+    for (int32_t i = 0; i < pool->GetCapacity(); ++i) {
+      void* p = pool->GetAt(i);
+      if (!p) continue;
+      const auto* e = static_cast<const CEntity*>(p);
+      mix(static_cast<uint64_t>(kind), 1);
+      mix(static_cast<uint64_t>(i), 2);
+      mix(e->typeStatus, 1);
+      const CVector& pos = e->GetPosition();
+      mixFloat(pos.x);
+      mixFloat(pos.y);
+      mixFloat(pos.z);
+      mixFloat(e->GetHeading());
+    }
+  }
+  int32_t moving = 0;
+  for (PtrNode* n = CWorld::ms_movingList; n; n = GetNextPtrNode(n)) ++moving;
+  mix(static_cast<uint64_t>(moving), 4);
+  mix(static_cast<uint64_t>(CWorld::CountListNodes()), 4);
+  return h;
+}
+}  // namespace

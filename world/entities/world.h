@@ -111,6 +111,9 @@ class CWorld {
   static bool SkipsGroundProbe(const CEntity* physical);
   // The player ped as an entity, or null.
   static CEntity* FindPlayerPed();
+  // Folds every pooled entity (pool, slot, type, position, heading) and the
+  // moving list into an FNV-1a hash.
+  static uint64_t HashState(uint64_t h);
   // Entities in the global list plus the sector lists (a node each).
   static int32_t CountListNodes();
 };
