@@ -61,7 +61,8 @@ bool Resolve(const PtrNode* node, Visit& v) {
   v.pool = pool;
   v.slot = slot;
   v.status = pool->GetStatus(slot);
-  v.entity = static_cast<CEntity*>(pool->GetSlotAddress(slot));
+  v.entity = reinterpret_cast<CEntity*>(pool->GetStorage() +
+                                        static_cast<size_t>(slot) * pool->GetObjectSize());
   return true;
 }
 
