@@ -119,6 +119,13 @@ struct EntityServiceHooks {
   // Animated-model steps of UpdateAnim / UpdateAnimPose.
   void (*animate)(CEntity* entity, float stepSeconds, bool forced) = nullptr;
   void (*updatePose)(CEntity* entity, bool forced) = nullptr;
+  // Detaches an animated model attached by handle (bike attachments).
+  void (*detachAnimatedModel)(CEntity* entity, int32_t handle) = nullptr;
+  // Cutscene objects: the position of the animated model's joint (or of its
+  // root when the joint is out of range or not flagged); false: none.
+  bool (*getAnimatedJointPosition)(CEntity* entity, int32_t joint, CVector* out) = nullptr;
+  // Root motion of a cutscene object's clump written into its move speed.
+  void (*enableRootMotion)(CEntity* entity) = nullptr;
 };
 void SetEntityServiceHooks(const EntityServiceHooks& hooks);
 const EntityServiceHooks& GetEntityServiceHooks();

@@ -2,6 +2,7 @@
 
 #include "platform/call_record.h"
 #include "world/entities/pools.h"
+#include "world/entities/world.h"
 
 static_assert(sizeof(CObject) <= PoolSlotStride(PoolId::Object));
 
@@ -22,6 +23,16 @@ void CObject::operator delete(void* p) {
 }
 
 void CObject::ProcessAll() { plat::RecordCall("CObject::ProcessAll"); }
+
+void CObject::DeleteTemporaryObjectsInRange(const CVector& centre, float radius) {
+  CPool* pool = CPools::GetObjectPool();
+  if (!pool) return;
+  for (int32_t i = pool->GetCapacity() - 1; i >= 0; --i) {
+    auto* o = static_cast<CObject*>(pool->GetAt(i));
+    if (o && o->creatorKind == 3 && (o->GetPosition() - centre).Magnitude() < radius)
+      CWorld::RemoveAndDelete(o);
+  }
+}
 
 bool CObject::IsInWorld(const CEntity* entity) {
   if (!entity) return false;

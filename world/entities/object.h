@@ -18,6 +18,9 @@ class CObject : public CPhysical {
   static void operator delete(void* p);
 
   static void ProcessAll();
+  // Temporary objects (creator kind 3) within the 3D radius leave the world
+  // and are deleted.
+  static void DeleteTemporaryObjectsInRange(const CVector& centre, float radius);
   // A valid object or projectile that is in the world.
   static bool IsInWorld(const CEntity* entity);
 };

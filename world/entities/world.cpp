@@ -8,10 +8,12 @@
 #include "platform/call_record.h"
 #include "platform/log.h"
 #include "world/entities/entity.h"
+#include "world/entities/object.h"
 #include "world/entities/physical.h"
 #include "world/entities/pools.h"
 #include "world/entities/safe_ref.h"
 #include "world/entities/sectors.h"
+#include "world/models/model_info.h"
 
 PtrNode* CWorld::ms_globalList = nullptr;
 PtrNode* CWorld::ms_movingList = nullptr;
@@ -588,3 +590,64 @@ uint64_t HashLiveWorld(uint64_t h) {
   return h;
 }
 }  // namespace
+
+// --- Area operations -----------------------------------------------------------------------------------
+
+void CWorld::SetGeometryInstanceState(int32_t model, const CVector& centre, bool hidden,
+                                      bool enabled) {
+  CEntity* e = FindNearestBuildingOrObjectOfModel(model, 10.0f, centre);
+  if (!e) return;
+  e->SetFlag(kEfCollidable, enabled);
+  e->SetFlag(kEfRecordTouching, enabled);
+  e->SetFlag(kEfInvisible, hidden);
+  if (!e->IsPathObstacle()) return;
+  const EntityServiceHooks& services = GetEntityServiceHooks();
+  if (enabled) {
+    if (services.enterObstacleList)
+      services.enterObstacleList(e);
+    else
+      plat::RecordCall("WalkableMesh::AddObstacle");
+  } else if (services.leaveObstacleList) {
+    services.leaveObstacleList(e);
+  } else {
+    plat::RecordCall("WalkableMesh::RemoveObstacle");
+  }
+}
+
+void CWorld::ClearArea(const CVector& centre, float radius, bool allProjectiles) {
+  const float r2 = radius * radius;
+  auto planar2 = [&centre](const CEntity* e) {
+    const CVector d = e->GetPosition() - centre;
+    return d.x * d.x + d.y * d.y;
+  };
+  ForEachInPool(CPools::GetPedPool(), [&](CEntity* ped) {
+    if (planar2(ped) < r2 && g_hooks.isClearablePed && g_hooks.isClearablePed(ped))
+      RemoveAndDelete(ped);
+  });
+  ForEachInPool(CPools::GetVehiclePool(), [&](CEntity* vehicle) {
+    if (planar2(vehicle) < r2 && g_hooks.isClearableVehicle && g_hooks.isClearableVehicle(vehicle))
+      RemoveAndDelete(vehicle);
+  });
+  CObject::DeleteTemporaryObjectsInRange(centre, radius);
+  if (g_hooks.removeProjectilesInRange)
+    g_hooks.removeProjectilesInRange(centre, radius);
+  else
+    plat::RecordCall("CProjectileInfo::RemoveInRange");
+  if (allProjectiles) Call(g_hooks.removeAllProjectiles, "CProjectileInfo::RemoveAllProjectiles");
+}
+
+bool CWorld::IsOverUnderwaterGeometry(const CVector& point) {
+  static const char* const kModels[] = {"DL_G_underwater03", "DL_G_underwater03_A",
+                                        "DL_G_underwater03_B", "DL_G_underwater03_C"};
+  const CVector from(point.x, point.y, point.z + 50.0f);
+  const CVector to(point.x, point.y, -50.0f);
+  const EntityColModelHooks& col = GetEntityColModelHooks();
+  for (const char* name : kModels) {
+    CBaseModelInfo* info = CModelInfo::GetModelInfoByName(name);
+    if (!info || !info->colModel || !col.getEntity) continue;
+    CEntity* owner = col.getEntity(info->colModel);
+    if (!owner || !g_hooks.testLineAgainstEntity) continue;
+    if (g_hooks.testLineAgainstEntity(from, to, owner)) return true;
+  }
+  return false;
+}

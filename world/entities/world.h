@@ -48,6 +48,14 @@ struct WorldHooks {
   void (*processPaths)() = nullptr;
   void (*processProjectiles)() = nullptr;
   void (*clearFrozenAnimFlags)() = nullptr;
+  // ClearArea: ambient peds without their never-clear flag; vehicles that
+  // CVehicle::CanBeCleared and lack their never-clear bit.
+  bool (*isClearablePed)(CEntity* ped) = nullptr;
+  bool (*isClearableVehicle)(CEntity* vehicle) = nullptr;
+  void (*removeProjectilesInRange)(const CVector& centre, float radius) = nullptr;
+  void (*removeAllProjectiles)() = nullptr;
+  // Line test against one entity's collision model.
+  bool (*testLineAgainstEntity)(const CVector& from, const CVector& to, CEntity* entity) = nullptr;
   // Restart clean-up steps, in order.
   void (*restartSteps[8])() = {};
 };
@@ -105,6 +113,11 @@ class CWorld {
                                            uint32_t listFlags);
   static CEntity* FindNearestBuildingOrObjectOfModel(int32_t model, float radius,
                                                      const CVector& centre);
+
+  static void SetGeometryInstanceState(int32_t model, const CVector& centre, bool hidden,
+                                       bool enabled);
+  static void ClearArea(const CVector& centre, float radius, bool allProjectiles);
+  static bool IsOverUnderwaterGeometry(const CVector& point);
 
   // Seams of the line tests and the vehicle layer.
   static bool TestVerticalLine(const CVector& from, float toZ);

@@ -375,3 +375,33 @@ TEST_F(MakeEmptyTest, EntitiesFreedByAnotherDeleteAreSkipped) {
 }
 
 }  // namespace
+
+namespace {
+
+// Prop-anims named by their spawner, read through the reader seam.
+const void* SpawnerOf(const CPropAnim* p) {
+  // The first word of each test slot holds its spawner.
+  return *reinterpret_cast<const void* const*>(p);
+}
+
+TEST_F(PoolsTest, FindPropAnimBySpawnerSearchesUsedSlotsInOrder) {
+  CPool* pool = CPools::GetPropAnimPool();
+  int spawners[2];
+  void* a = pool->New();
+  void* freed = pool->New();
+  void* b = pool->New();
+  void* c = pool->New();
+  *static_cast<const void**>(a) = &spawners[0];
+  *static_cast<const void**>(freed) = &spawners[1];
+  *static_cast<const void**>(b) = &spawners[1];
+  *static_cast<const void**>(c) = &spawners[1];
+  pool->Delete(freed);
+  EXPECT_EQ(CPools::FindPropAnimBySpawner(&spawners[1]), nullptr);  // no reader yet
+  CPools::SetPropAnimSpawnerReader(&SpawnerOf);
+  EXPECT_EQ(CPools::FindPropAnimBySpawner(&spawners[1]), b);
+  EXPECT_EQ(CPools::FindPropAnimBySpawner(&spawners[0]), a);
+  EXPECT_EQ(CPools::FindPropAnimBySpawner(nullptr), nullptr);
+  CPools::SetPropAnimSpawnerReader(nullptr);
+}
+
+}  // namespace

@@ -284,3 +284,59 @@ TEST_F(WorldProcessTest, RestartEmptiesThePoolsAfterItsSteps) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WorldProcessTest, GeometryInstanceStateOfTheNearestBuilding) {
+  AddModel(30, CVector(-1.0f, -1.0f, 0.0f), CVector(1.0f, 1.0f, 1.0f));
+  CBuilding* near = MakeBuilding(30, 2.0f, 0.0f);
+  CBuilding* far = MakeBuilding(30, 20.0f, 0.0f);
+  CWorld::SetGeometryInstanceState(30, CVector(), true, false);
+  EXPECT_TRUE(near->GetFlag(kEfInvisible));
+  EXPECT_FALSE(near->GetFlag(kEfCollidable));
+  EXPECT_FALSE(far->GetFlag(kEfInvisible));
+  CWorld::SetGeometryInstanceState(30, CVector(), false, true);
+  EXPECT_FALSE(near->GetFlag(kEfInvisible));
+  EXPECT_TRUE(near->GetFlag(kEfCollidable));
+  EXPECT_TRUE(near->GetFlag(kEfRecordTouching));
+}
+
+TEST_F(WorldProcessTest, ClearAreaTakesClearablePedsAndTemporaryObjects) {
+  auto* ped = new TestPed;
+  ped->SetModelIndexNoCreate(20);
+  ped->SetPositionXYZ(3.0f, 0.0f, 50.0f);  // planar distance counts
+  CWorld::Add(ped);
+  CObject* temporary = MakeObject(20, CVector(0.0f, 3.0f, 0.0f));
+  temporary->creatorKind = 3;
+  CObject* lifted = MakeObject(20, CVector(0.0f, 3.0f, 40.0f));  // 3D distance for objects
+  lifted->creatorKind = 3;
+  CObject* world = MakeObject(20, CVector(1.0f, 1.0f, 0.0f));
+  world->creatorKind = 1;
+  WorldHooks hooks;
+  hooks.isClearablePed = [](CEntity*) { return true; };
+  CWorld::SetHooks(hooks);
+  plat::ClearRecordedCalls();
+  CWorld::ClearArea(CVector(), 10.0f, true);
+  EXPECT_EQ(Used(CPools::GetPedPool()), 0);
+  EXPECT_EQ(Used(CPools::GetObjectPool()), 2);
+  EXPECT_EQ(world->creatorKind, 1);
+  const std::vector<std::string> calls = Calls();
+  EXPECT_NE(std::find(calls.begin(), calls.end(), "CProjectileInfo::RemoveAllProjectiles"), calls.end());
+}
+
+TEST_F(WorldProcessTest, UnderwaterGeometryByItsModels) {
+  CSimpleModelInfo* info = CModelInfo::AddSimpleModel(70, "DL_G_underwater03_B");
+  info->SetColModel(CModelInfo::GetModelInfo(20)->colModel, false);
+  CBuilding* floor = MakeBuilding(70, 0.0f, 0.0f);
+  EXPECT_FALSE(CWorld::IsOverUnderwaterGeometry(CVector()));  // owner not set yet
+  floor->SetupCollision();
+  WorldHooks hooks;
+  hooks.testLineAgainstEntity = [](const CVector& from, const CVector& to, CEntity*) {
+    return from.z == 51.0f && to.z == -50.0f;
+  };
+  CWorld::SetHooks(hooks);
+  EXPECT_TRUE(CWorld::IsOverUnderwaterGeometry(CVector(0.0f, 0.0f, 1.0f)));
+  EXPECT_FALSE(CWorld::IsOverUnderwaterGeometry(CVector(0.0f, 0.0f, 2.0f)));
+}
+
+}  // namespace
