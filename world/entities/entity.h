@@ -4,6 +4,7 @@
 // which the world and every subsystem add, remove, process and draw it.
 #include <cstdint>
 
+#include "app/core/name_hash.h"
 #include "app/core/rect.h"
 #include "app/core/vector.h"
 #include "world/entities/placeable.h"
@@ -94,6 +95,16 @@ struct EntityColModelHooks {
 void SetEntityColModelHooks(const EntityColModelHooks& hooks);
 const EntityColModelHooks& GetEntityColModelHooks();
 
+// What the camera offers the box test: its matrix (right, forward = view
+// direction, up), clip distances and the tangents of its half angles.
+struct EntityCameraView {
+  CMatrix matrix;
+  float nearClip = 0.0f;
+  float farClip = 0.0f;
+  float tanHalfWidth = 0.0f;
+  float tanHalfHeight = 0.0f;
+};
+
 // What entities ask of the subsystems above the world (animated models,
 // prop-anims, walkable-mesh obstacles, peds, vehicles, objects, accessories,
 // the camera). Unset hooks answer "no" and the void ones record their call.
@@ -126,6 +137,14 @@ struct EntityServiceHooks {
   bool (*getAnimatedJointPosition)(CEntity* entity, int32_t joint, CVector* out) = nullptr;
   // Root motion of a cutscene object's clump written into its move speed.
   void (*enableRootMotion)(CEntity* entity) = nullptr;
+  bool (*getCameraView)(EntityCameraView* out) = nullptr;
+  // Sockets: the animated model's transform of a socket, the socket marked
+  // as needing the pose, and a prop-anim model's socket.
+  bool (*getSocketTransform)(CEntity* entity, int32_t socket, CMatrix* out) = nullptr;
+  void (*markSocketNeedsPose)(CEntity* entity, int32_t socket) = nullptr;
+  bool (*getPropSocketTransform)(CEntity* entity, HashID key, CMatrix* out) = nullptr;
+  // The attribute key of an object's data record or a prop-anim's Butes.
+  HashID (*getObjectClassKey)(const CEntity* entity) = nullptr;
 };
 void SetEntityServiceHooks(const EntityServiceHooks& hooks);
 const EntityServiceHooks& GetEntityServiceHooks();
@@ -239,6 +258,9 @@ class CEntity : public CPlaceable {
   bool IsVisibleInCamera() const;
   bool IsVisibleInCameraLoose() const;
   bool IsOnScreen() const;
+  bool IsBoxInCameraFrustum() const;
+  bool GetSocketPosition(HashID key, CMatrix& out, bool skipWhenOffScreen);
+  HashID GetObjectClassKey() const;
 
   // --- Safe references (safe_ref.cpp) --------------------------------------------------------
   // False (logged, the slot nulled) when the node store is full.

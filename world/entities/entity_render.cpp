@@ -3,6 +3,7 @@
 // animation steps, and the world oscillators.
 #include <cmath>
 
+#include "anim/am_manager.h"
 #include "app/core/frame_timer.h"
 #include "platform/call_record.h"
 #include "render/render_services.h"
@@ -135,6 +136,67 @@ bool CEntity::IsVisibleInCameraLoose() const {
 bool CEntity::IsOnScreen() const {
   if (!rwObject || !GetFlag(kEfFlag11)) return false;
   return IsVisibleInCamera();
+}
+
+bool CEntity::IsBoxInCameraFrustum() const {
+  ColModelBounds b;
+  GetColBounds(b);
+  CVector centre;
+  TransformBoundCentre(centre, b);
+  if (SphereVisible(centre, 0.0f)) return true;
+  EntityCameraView view;
+  const auto getView = GetEntityServiceHooks().getCameraView;
+  if (!getView || !getView(&view)) return false;
+  CRect rect;
+  GetBoundRect(rect);
+  const float z0 = GetPosition().z + b.boxMin.z;
+  const float z1 = GetPosition().z + b.boxMax.z;
+  int beyondFar = 0, nearer = 0, left = 0, right = 0, below = 0, above = 0;
+  for (int i = 0; i < 8; ++i) {
+    const CVector corner((i & 1) ? rect.right : rect.left, (i & 2) ? rect.top : rect.bottom,
+                         (i & 4) ? z1 : z0);
+    const CVector c = InverseTransformPoint(view.matrix, corner);  // x right, y depth, z up
+    beyondFar += c.y > view.farClip;
+    nearer += c.y < view.nearClip;
+    left += c.x < -c.y * view.tanHalfWidth;
+    right += c.x > c.y * view.tanHalfWidth;
+    below += c.z < -c.y * view.tanHalfHeight;
+    above += c.z > c.y * view.tanHalfHeight;
+  }
+  for (int n : {beyondFar, nearer, left, right, below, above})
+    if (n == 8) return false;
+  return true;
+}
+
+bool CEntity::GetSocketPosition(HashID key, CMatrix& out, bool skipWhenOffScreen) {
+  const EntityServiceHooks& hooks = GetEntityServiceHooks();
+  CBaseModelInfo* info = GetModelInfo();
+  if (animModel) {
+    const bool clumpKind = info && (info->kind == kModelInfoClump || info->kind == kModelInfoPed ||
+                                    info->kind == kModelInfoVehicle || info->kind == kModelInfoPAnim ||
+                                    info->kind == kModelInfoWeapon || info->kind == kModelInfoAccessory);
+    const AM_ModelDescription* desc =
+        clumpKind ? static_cast<CClumpModelInfo*>(info)->amModel : nullptr;
+    if (!desc || desc->sockets.empty()) return false;
+    int32_t index = -1;
+    if (!FindModelSocket(desc, key, &index)) return false;
+    if (skipWhenOffScreen && GetFlag(kEfOffScreen)) {
+      if (hooks.markSocketNeedsPose) hooks.markSocketNeedsPose(this, index);
+      return false;
+    }
+    return hooks.getSocketTransform && hooks.getSocketTransform(this, index, &out);
+  }
+  if (IsPropAnim()) {
+    out = GetMatrix();
+    return hooks.getPropSocketTransform && hooks.getPropSocketTransform(this, key, &out);
+  }
+  return false;
+}
+
+HashID CEntity::GetObjectClassKey() const {
+  if (!IsObject() && !IsPropAnim()) return 0;
+  const auto hook = GetEntityServiceHooks().getObjectClassKey;
+  return hook ? hook(this) : 0;
 }
 
 // --- PreRender and Render --------------------------------------------------------------------------

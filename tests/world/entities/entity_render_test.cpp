@@ -179,3 +179,50 @@ TEST_F(EntityRenderTest, FrameSliceDueOneInFour) {
 }
 
 }  // namespace
+
+namespace {
+
+struct BoxCase {
+  CVector at;
+  bool inside;
+};
+
+class BoxFrustumTest : public EntityRenderTest, public ::testing::WithParamInterface<BoxCase> {};
+
+TEST_P(BoxFrustumTest, CornersAgainstTheView) {
+  EntityServiceHooks hooks;
+  hooks.isSphereVisible = [](const CVector&, float) { return false; };
+  hooks.getCameraView = [](EntityCameraView* v) {
+    v->matrix.SetIdentity();  // looking along +y
+    v->nearClip = 1.0f;
+    v->farClip = 100.0f;
+    v->tanHalfWidth = v->tanHalfHeight = 1.0f;
+    return true;
+  };
+  SetEntityServiceHooks(hooks);
+  auto* b = new CBuilding;
+  b->SetModelIndexNoCreate(40);
+  b->SetPositionXYZ(GetParam().at.x, GetParam().at.y, GetParam().at.z);
+  EXPECT_EQ(b->IsBoxInCameraFrustum(), GetParam().inside);
+  delete b;
+}
+
+INSTANTIATE_TEST_SUITE_P(Views, BoxFrustumTest,
+                         ::testing::Values(BoxCase{{0.0f, 50.0f, 0.0f}, true},
+                                           BoxCase{{0.0f, 200.0f, 0.0f}, false},
+                                           BoxCase{{0.0f, -50.0f, 0.0f}, false},
+                                           BoxCase{{200.0f, 50.0f, 0.0f}, false},
+                                           BoxCase{{-200.0f, 50.0f, 0.0f}, false},
+                                           BoxCase{{0.0f, 50.0f, 90.0f}, false},
+                                           BoxCase{{50.5f, 50.0f, 0.0f}, true}));
+
+TEST_F(EntityRenderTest, SocketsNeedAnInstanceOrAProp) {
+  auto* b = new CBuilding;
+  b->SetModelIndexNoCreate(40);
+  CMatrix out;
+  EXPECT_FALSE(b->GetSocketPosition(ComputeNameHash("hand"), out, false));
+  EXPECT_EQ(b->GetObjectClassKey(), 0);
+  delete b;
+}
+
+}  // namespace

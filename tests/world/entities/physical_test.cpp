@@ -202,3 +202,19 @@ TEST_F(PhysicalTest, ImpulsesAndTouching) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PhysicalTest, FullNodePoolKeepsItOffTheMovingList) {
+  CPool* nodes = CPools::GetPtrNodePool();
+  while (Used(nodes) < nodes->GetCapacity()) nodes->New();
+  CObject* o = MakeObject(20, CVector(10.0f, 10.0f, 0.0f));
+  EXPECT_EQ(o->movingListNode, nullptr);
+  EXPECT_EQ(o->CountSectorNodes(), 0);
+  EXPECT_TRUE(LogMentions("PtrNode pool full"));
+  CWorld::Process();  // nothing to walk, nothing broken
+  CWorld::Remove(o);
+  delete o;
+}
+
+}  // namespace
