@@ -303,8 +303,7 @@ void CWorld::ShutDown() {
     PtrNode* next = GetNextPtrNode(n);
     Visit v;
     if (Resolve(n, v)) {
-      // Without Remove: clear the flag so the destructor's checks do not
-      // look for it in the sectors.
+      // In no sector: deleted without Remove; its nodes go with the list.
       delete v.entity;
     }
     n = next;
