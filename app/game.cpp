@@ -16,6 +16,7 @@
 #include "app/core/name_hash.h"
 #include "app/core/pad_buttons.h"
 #include "app/core/frame_timer.h"
+#include "app/demo_world.h"
 #include "app/game_loop.h"
 #include "app/core/pad.h"
 #include "app/core/preferences.h"
@@ -24,8 +25,6 @@
 #include "app/game_logic.h"
 #include "world/models/model_indices.h"
 #include "world/streaming/streaming.h"
-#include "world/world.h"
-#include "world/entities/matrix_link_list.h"
 #include "world/entities/safe_ref.h"
 #include "world/entities/object_data.h"
 #include "world/entities/accessories.h"
@@ -43,6 +42,9 @@
 #include "world/streaming/dat_manager.h"
 #include "world/streaming/liquids.h"
 #include "world/models/model_info.h"
+#include "world/entities/entity.h"
+#include "world/entities/placeable.h"
+#include "world/entities/world.h"
 #include "app/loading_screen.h"
 #include "app/win_main.h"
 #include "audio/audio_manager.h"
@@ -500,6 +502,7 @@ void CGame::Initialise(const char* levelFileName) {
   RefreshLoadingScreen();
   CModelInfo::SetupPropActionTrees();
   RefreshLoadingScreen();
+  PlaceDemoWorldEntities();
 }
 
 namespace {
@@ -817,7 +820,7 @@ bool CGame::ShutDown() {
   ReleaseUnlockStore();
   ReleaseBigBuildingList();
   CWorld::ShutDown();
-  if (CPlayerPed* player = FindPlayerPed()) CWorld::RemoveAndDelete(player);
+  if (CEntity* player = CWorld::FindPlayerPed()) CWorld::RemoveAndDelete(player);
   CStreaming::RemoveAllStreamedModels();
   CAccessoryManager::ShutDown();
   CColStore::Shutdown();

@@ -20,10 +20,13 @@
 #include "peds/ped_services.h"
 #include "platform/call_record.h"
 #include "platform/crand.h"
+#include "render/objects/entity_draw.h"
+#include "render/objects/render_states.h"
 #include "render/objects/txd_store.h"
 #include "render/render_services.h"
 #include "render/zelko_main.h"
 #include "story/story_services.h"
+#include "world/entities/world.h"
 #include "world/streaming/streaming.h"
 #include "world/streaming/streaming_kinds.h"
 
@@ -58,6 +61,7 @@ uint64_t HashCallRecord(uint64_t h) {
 }
 
 uint64_t HashStreaming(uint64_t h) { return CStreaming::HashState(h); }
+uint64_t HashWorld(uint64_t h) { return CWorld::HashState(h); }
 
 // The shared random stream, read without advancing it.
 uint64_t HashRandom(uint64_t h) { return Mix<uint32_t>(h, plat::CRandState()); }
@@ -74,7 +78,10 @@ const GameStateEntry kEntries[] = {
     {"preferences", ResetPreferencesState, nullptr},
     {"user input", ResetUserInputState, nullptr},
     {"texture dictionaries", ResetTxdStoreState, nullptr},
+    {"render states", ResetRenderStatesState, nullptr},
+    {"entity draws", ResetEntityDrawState, nullptr},
     {"streaming", ResetStreaming, HashStreaming},
+    {"world", nullptr, HashWorld},
     {"random numbers", nullptr, HashRandom},
     {"action trees", ResetButesState, nullptr},
     {"animation", ResetAnimationState, nullptr},

@@ -23,7 +23,16 @@ set(GAME_LAYER_shell app)
 
 # Two-way pairs inside a layer, "a:b".
 set(GAME_LAYER_PAIRS
-  world/models:world/streaming)
+  world/models:world/streaming
+  world/entities:world/models)
+
+# Includes that reach a layer above for types alone, "a>b", each with its
+# reason. The library still does not link the layer above: every call goes
+# through a hook.
+# - world/entities>anim: bike attachments and cutscene objects embed an
+#   animated-model instance.
+set(GAME_LAYER_TYPE_EDGES
+  world/entities>anim)
 
 # Folders that are not part of the game library and may include anything.
 set(GAME_UNLAYERED tests tools bench fuzz)

@@ -27,7 +27,6 @@ bool g_cameraCreateFails = false;
 bool g_beginRenderingFails = false;
 bool g_screenTargetInUse = false;
 bool g_markerPassRequested = false;
-int g_renderStates[64];
 std::vector<RecordedDraw> g_drawList;
 CColourRGBA g_immediateColour{255, 255, 255, 255};
 std::string g_immediateTexture;
@@ -136,24 +135,6 @@ void ReadVersionFile(const char* name) {
 
 const char* GetVersionText() { return g_version.c_str(); }
 
-int RwGetRenderState(int state, int* out) {
-  if (state < 0 || state >= 64 || !out) return 0;
-  *out = g_renderStates[state];
-  return 1;
-}
-
-void SetOverlayRenderStates() {
-  RwSetRenderState(kRsZTest, 0);
-  RwSetRenderState(kRsZWrite, 0);
-  RwSetRenderState(kRsVertexAlpha, 1);
-  RwSetRenderState(kRsSrcBlend, 5);
-  RwSetRenderState(kRsDestBlend, 6);
-}
-
-void RwSetRenderState(int state, int value) {
-  plat::RecordCall("RwSetRenderState");
-  if (state >= 0 && state < 64) g_renderStates[state] = value;
-}
 
 
 void CScreenSprite::LoadTexture(CScreenSprite* sprite, const char* name) {
@@ -212,7 +193,7 @@ void ResetRenderState() {
   g_frameState = 0;
   g_cameraCreateFails = g_beginRenderingFails = g_screenTargetInUse = false;
   g_markerPassRequested = false;
-  for (int& s : g_renderStates) s = 0;
+  ResetRenderStatesState();
   g_drawList.clear();
   g_immediateColour = CColourRGBA{255, 255, 255, 255};
   g_immediateTexture.clear();
@@ -332,3 +313,4 @@ bool SetRenderListFlag() { plat::RecordCall("SetRenderListFlag"); return true; }
 bool SetTxdStoreReady() { plat::RecordCall("SetTxdStoreReady"); return true; }
 bool ClearCameraLayerFlag() { plat::RecordCall("ClearCameraLayerFlag"); return true; }
 void RenderSky() { plat::RecordCall("RenderSky"); }
+

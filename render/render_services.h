@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "render/objects/rw_objects.h"
+#include "render/objects/entity_draw.h"
+#include "render/objects/render_states.h"
 #include "render/objects/txd_store.h"
 
 struct RwCamera {
@@ -48,20 +50,6 @@ void FrameStart();
 void ReadVersionFile(const char* name);
 const char* GetVersionText();
 
-int RwGetRenderState(int state, int* out);
-void RwSetRenderState(int state, int value);
-
-// Render states by number, and the screen render target the game draws to.
-constexpr int kRsTextureMode = 2;
-constexpr int kRsZTest = 6;
-constexpr int kRsZWrite = 8;
-constexpr int kRsSrcBlend = 10;
-constexpr int kRsDestBlend = 11;
-constexpr int kRsVertexAlpha = 12;
-constexpr int kRsFog = 14;
-constexpr int kScreenRenderTarget = 7;
-// Overlays: depth test and write off, vertex alpha on, blend 5/6.
-void SetOverlayRenderStates();
 
 struct CColourRGBA {
   uint8_t r = 0, g = 0, b = 0, a = 0;
@@ -196,3 +184,4 @@ struct RecordedDraw {
 };
 
 void ResetRenderState();
+

@@ -88,6 +88,7 @@ class RwAtomic : public RwBaseObject {
   int32_t renderCallback = 0;
   uint32_t flags = 0;
   uint8_t visible = 1;
+  uint8_t alpha = 255;
   // A free-standing atomic owns its frame; one in a clump uses the clump's.
   uint8_t ownsFrame = 0;
 
@@ -114,6 +115,7 @@ class RwClumpModel : public RwBaseObject {
  public:
   std::vector<RwAtomic*> atomics;  // owned
   uint8_t hasSkin = 0;
+  float alpha = 255.0f;
 
   // A clump with a root frame of that name.
   static RwClumpModel* Create(const char* rootName = nullptr);

@@ -13,7 +13,7 @@
 #include "app/credits.h"
 #include "app/game_logic.h"
 #include "world/streaming/streaming.h"
-#include "world/world.h"
+#include "world/entities/world.h"
 #include "world/entities/object.h"
 #include "world/entities/accessories.h"
 #include "world/entities/rides.h"

@@ -13,7 +13,7 @@
 #include "app/core/user_input.h"
 #include "app/game_logic.h"
 #include "world/streaming/streaming.h"
-#include "world/world.h"
+#include "world/entities/world.h"
 #include "world/entities/accessories.h"
 #include "world/entities/door_manager.h"
 #include "world/collision/col_store.h"

@@ -15,7 +15,7 @@
 #include "app/core/preferences.h"
 #include "app/movie_player.h"
 #include "world/streaming/streaming.h"
-#include "world/world.h"
+#include "world/entities/world.h"
 #include "world/entities/surface_effect_table.h"
 #include "world/collision/col_model.h"
 #include "world/loading/file_loader.h"

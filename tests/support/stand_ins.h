@@ -9,6 +9,7 @@
 #include "frontend/front_end.h"
 #include "story/story_services.h"
 #include "render/zelko_main.h"
+#include "render/objects/entity_draw.h"
 #include "render/render_services.h"
 #include "anim/am_manager.h"
 #include "minigames/minigame_services.h"
@@ -75,3 +76,7 @@ void InterimAddButes(const HashIDPath& path, HashID typeKey, void* record);
 
 // world/streaming
 void SetStreamingUpdateCostMs(double ms);
+
+// render/objects: the entity draws recorded so far.
+const std::vector<RecordedEntityDraw>& InterimEntityDraws();
+void ClearInterimEntityDraws();

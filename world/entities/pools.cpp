@@ -5,13 +5,17 @@
 #include "app/core/memory_heap.h"
 #include "platform/call_record.h"
 #include "platform/log.h"
+#include "world/entities/building.h"
+#include "world/entities/entity.h"
 #include "world/entities/ptr_node.h"
+#include "world/entities/world.h"
 
 namespace {
 CPool* g_pools[kPoolCount] = {};
 bool g_initialised = false;
 bool g_entryInfoFullLogged = false;
 PoolsMakeEmptyHooks g_makeEmptyHooks;
+const void* (*g_spawnerReader)(const CPropAnim*) = nullptr;
 
 constexpr PoolId kPoolOfKind[kPoolKindCount] = {
     PoolId::Ped,      PoolId::Vehicle,  PoolId::Object,   PoolId::Projectile, PoolId::CutScene,
@@ -78,10 +82,12 @@ void EmptyPool(CPool* pool, int32_t kind) {
     const uint8_t status = pool->GetStatus(i);
     if (g_makeEmptyHooks.removeAndDeleteEntity) {
       g_makeEmptyHooks.removeAndDeleteEntity(static_cast<CEntity*>(slot), kind);
-      if (pool->GetStatus(i) != status) continue;
-      plat::Log("CPools::MakeEmpty: %s slot %d still in use after its delete; released",
-                pool->GetName(), i);
+    } else {
+      CWorld::RemoveAndDelete(static_cast<CEntity*>(slot));
     }
+    if (pool->GetStatus(i) != status) continue;
+    plat::Log("CPools::MakeEmpty: %s slot %d still in use after its delete; released",
+              pool->GetName(), i);
     pool->Delete(slot);
   }
 }
@@ -155,6 +161,37 @@ CEntity* CPools::GetEntity(int32_t kind, int32_t slot) {
 int32_t CPools::GetSlotInPoolOfKind(const void* entity, int32_t kind) {
   CPool* pool = GetPoolOfKind(kind);
   return pool ? pool->GetIndex(entity) : -1;
+}
+
+void CPools::GetEntityPoolSlot(const CEntity* entity, int32_t& kind, int32_t& slot) {
+  if (!entity) {
+    kind = -1;
+    return;
+  }
+  const uint8_t type = entity->GetType();
+  if (type == kEntityTypeNone) {
+    kind = -1;
+    return;
+  }
+  const bool treadable =
+      type == kEntityTypeBuilding && static_cast<const CBuilding*>(entity)->IsTreadable();
+  kind = PoolKindFromEntityType(type, treadable, entity->GetFlag(kEfProjectile),
+                                entity->GetFlag(kEfCutsceneObject));
+  slot = GetSlotInPoolOfKind(entity, kind);
+}
+
+void CPools::SetPropAnimSpawnerReader(const void* (*reader)(const CPropAnim*)) {
+  g_spawnerReader = reader;
+}
+
+CPropAnim* CPools::FindPropAnimBySpawner(const void* spawner) {
+  CPool* pool = GetPropAnimPool();
+  if (!pool || !g_spawnerReader) return nullptr;
+  for (int32_t i = 0; i < pool->GetCapacity(); ++i) {
+    auto* p = static_cast<CPropAnim*>(pool->GetAt(i));
+    if (p && g_spawnerReader(p) == spawner) return p;
+  }
+  return nullptr;
 }
 
 CPed* CPools::GetPedByHandle(PoolHandle handle) {

@@ -116,7 +116,7 @@ struct PoolsMakeEmptyHooks {
   // Keeps the screen alive between pools (throttled, not presenting).
   void (*drawFadeOverlay)() = nullptr;
   // Takes the entity out of the world and deletes it through its virtual
-  // destructor. Unset: the slot is simply released.
+  // destructor. Unset: CWorld::Remove, then the virtual destructor.
   void (*removeAndDeleteEntity)(CEntity* entity, int32_t kind) = nullptr;
   void (*shutdownScripts)() = nullptr;
 };
@@ -168,6 +168,14 @@ class CPools {
   static CEntity* GetEntity(int32_t kind, int32_t slot);
   // Slot of `entity` in the pool of `kind`, or -1 when it does not live there.
   static int32_t GetSlotInPoolOfKind(const void* entity, int32_t kind);
+
+  // Pool kind and slot of an entity from its type: kind -1 (slot untouched)
+  // for type 0; slot -1 when the entity is not in the pool its type names.
+  static void GetEntityPoolSlot(const CEntity* entity, int32_t& kind, int32_t& slot);
+  // The used prop-anim whose spawner is `spawner`, in slot order; null when
+  // none (or while no spawner reader is set).
+  static CPropAnim* FindPropAnimBySpawner(const void* spawner);
+  static void SetPropAnimSpawnerReader(const void* (*reader)(const CPropAnim* propAnim));
 
   static CPed* GetPedByHandle(PoolHandle handle);
   static CVehicle* GetVehicleByHandle(PoolHandle handle);

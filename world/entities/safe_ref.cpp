@@ -1,5 +1,160 @@
 #include "world/entities/safe_ref.h"
 
-#include "platform/call_record.h"
+#include "platform/log.h"
+#include "world/entities/entity.h"
+#include "world/entities/pools.h"
 
-void InitSafeReferences() { plat::RecordCall("InitSafeReferences"); }
+namespace {
+SafeRefNode g_nodes[kSafeRefNodeCount];
+SafeRefNode* g_free = nullptr;
+bool g_initialised = false;
+bool g_fullLogged = false;
+
+void FreeNode(SafeRefNode* n) {
+  n->slot = nullptr;
+  n->next = g_free;
+  g_free = n;
+}
+
+void PurgePool(CPool* pool) {
+  if (!pool) return;
+  for (int32_t i = pool->GetCapacity() - 1; i >= 0; --i)
+    if (void* p = pool->GetAt(i)) static_cast<CEntity*>(p)->PurgeStaleSafeReferences();
+}
+}  // namespace
+
+void InitSafeReferences() {
+  for (int32_t i = 0; i < kSafeRefNodeCount; ++i) {
+    g_nodes[i].slot = nullptr;
+    g_nodes[i].next = i + 1 < kSafeRefNodeCount ? &g_nodes[i + 1] : nullptr;
+  }
+  g_free = &g_nodes[0];
+  g_initialised = true;
+  g_fullLogged = false;
+}
+
+int32_t CountFreeSafeReferenceNodes() {
+  int32_t n = 0;
+  for (const SafeRefNode* p = g_free; p; p = p->next) ++n;
+  return n;
+}
+
+bool CEntity::AddSafeReference(CEntity** slot) {
+  if (!slot) return false;
+  for (SafeRefNode* n = safeRefs; n; n = n->next)
+    if (n->slot == slot) return true;
+  if (!g_initialised) InitSafeReferences();
+  if (!g_free) {
+    if (!g_fullLogged) {
+      plat::Log("safe references: all %d nodes in use; reference dropped", kSafeRefNodeCount);
+      g_fullLogged = true;
+    }
+    // A pointer the entity cannot clear must not be kept.
+    if (*slot == this) *slot = nullptr;
+    return false;
+  }
+  g_fullLogged = false;
+  SafeRefNode* n = g_free;
+  g_free = n->next;
+  n->slot = slot;
+  n->next = safeRefs;
+  safeRefs = n;
+  return true;
+}
+
+void CEntity::RemoveSafeReference(CEntity** slot) {
+  for (SafeRefNode **link = &safeRefs; *link; link = &(*link)->next) {
+    if ((*link)->slot != slot) continue;
+    SafeRefNode* n = *link;
+    *link = n->next;
+    FreeNode(n);
+    return;
+  }
+}
+
+void CEntity::ClearSafeReferences() {
+  if (!safeRefs) return;
+  SafeRefNode* last = nullptr;
+  for (SafeRefNode* n = safeRefs; n; n = n->next) {
+    if (n->slot && *n->slot == this) *n->slot = nullptr;
+    n->slot = nullptr;
+    last = n;
+  }
+  last->next = g_free;
+  g_free = safeRefs;
+  safeRefs = nullptr;
+}
+
+void CEntity::PurgeStaleSafeReferences() {
+  for (SafeRefNode** link = &safeRefs; *link;) {
+    SafeRefNode* n = *link;
+    if (n->slot && *n->slot == this) {
+      link = &n->next;
+      continue;
+    }
+    *link = n->next;
+    FreeNode(n);
+  }
+}
+
+int32_t CEntity::CountSafeReferences() const {
+  int32_t count = 0;
+  for (const SafeRefNode* n = safeRefs; n; n = n->next) ++count;
+  return count;
+}
+
+bool AddEntitySafeReference(CEntity* entity, CEntity** slot) {
+  return entity && entity->AddSafeReference(slot);
+}
+
+void RemoveEntitySafeReference(CEntity* entity, CEntity** slot) {
+  if (entity) entity->RemoveSafeReference(slot);
+}
+
+CEntity* SetEntitySafeReference(CEntity** slot, CEntity* entity) {
+  if (!slot) return entity;
+  if (*slot == entity) return entity;
+  if (*slot) (*slot)->RemoveSafeReference(slot);
+  *slot = entity;
+  if (entity) entity->AddSafeReference(slot);
+  return *slot;
+}
+
+CEntity** SetRegisteredRef(CEntity** slot, CEntity* entity) {
+  SetEntitySafeReference(slot, entity);
+  return slot;
+}
+
+void ReleaseSafeReference(CEntity** slot) {
+  if (slot && *slot) (*slot)->RemoveSafeReference(slot);
+}
+
+void PurgeAllStaleSafeReferences() {
+  PurgePool(CPools::GetPedPool());
+  PurgePool(CPools::GetVehiclePool());
+  // The object chain from its highest index down.
+  PurgePool(CPools::GetCutSceneObjectPool());
+  PurgePool(CPools::GetProjectilePool());
+  PurgePool(CPools::GetObjectPool());
+}
+
+void SafeEntityArray::Resize(int32_t newCapacity, bool takeCapacityAsCount) {
+  if (newCapacity < 0) newCapacity = 0;
+  CEntity** fresh = newCapacity ? new CEntity*[newCapacity]() : nullptr;
+  const int32_t keep = count < newCapacity ? count : newCapacity;
+  for (int32_t i = 0; i < keep; ++i) SetEntitySafeReference(&fresh[i], array[i]);
+  for (int32_t i = capacity - 1; i >= 0; --i) SetEntitySafeReference(&array[i], nullptr);
+  delete[] array;
+  array = fresh;
+  capacity = newCapacity;
+  if (takeCapacityAsCount) count = newCapacity;
+  if (count > capacity) count = capacity;
+}
+
+void SafeEntityArray::Destroy() {
+  for (int32_t i = capacity - 1; i >= 0; --i) SetEntitySafeReference(&array[i], nullptr);
+  delete[] array;
+  array = nullptr;
+  capacity = 0;
+  count = 0;
+}

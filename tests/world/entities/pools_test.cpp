@@ -347,6 +347,9 @@ TEST_F(MakeEmptyTest, DeletesEveryEntityPoolByPool) {
 }
 
 TEST_F(MakeEmptyTest, UnsetHooksReleaseSlotsAndRecordTheCalls) {
+  PoolsMakeEmptyHooks hooks;
+  hooks.removeAndDeleteEntity = &RecordAndDelete;
+  CPools::SetMakeEmptyHooks(hooks);
   CPools::MakeEmpty();
   ExpectEntityPoolsEmpty();
   const std::vector<std::string> calls = plat::RecordedCalls();
@@ -369,6 +372,36 @@ TEST_F(MakeEmptyTest, EntitiesFreedByAnotherDeleteAreSkipped) {
   EXPECT_EQ(g_events[2], "fade");
   ExpectEntityPoolsEmpty();
   EXPECT_EQ(plat::LogLineCount(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// Prop-anims named by their spawner, read through the reader seam.
+const void* SpawnerOf(const CPropAnim* p) {
+  // The first word of each test slot holds its spawner.
+  return *reinterpret_cast<const void* const*>(p);
+}
+
+TEST_F(PoolsTest, FindPropAnimBySpawnerSearchesUsedSlotsInOrder) {
+  CPool* pool = CPools::GetPropAnimPool();
+  int spawners[2];
+  void* a = pool->New();
+  void* freed = pool->New();
+  void* b = pool->New();
+  void* c = pool->New();
+  *static_cast<const void**>(a) = &spawners[0];
+  *static_cast<const void**>(freed) = &spawners[1];
+  *static_cast<const void**>(b) = &spawners[1];
+  *static_cast<const void**>(c) = &spawners[1];
+  pool->Delete(freed);
+  EXPECT_EQ(CPools::FindPropAnimBySpawner(&spawners[1]), nullptr);  // no reader yet
+  CPools::SetPropAnimSpawnerReader(&SpawnerOf);
+  EXPECT_EQ(CPools::FindPropAnimBySpawner(&spawners[1]), b);
+  EXPECT_EQ(CPools::FindPropAnimBySpawner(&spawners[0]), a);
+  EXPECT_EQ(CPools::FindPropAnimBySpawner(nullptr), nullptr);
+  CPools::SetPropAnimSpawnerReader(nullptr);
 }
 
 }  // namespace

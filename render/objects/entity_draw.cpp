@@ -1,0 +1,45 @@
+#include "render/objects/entity_draw.h"
+
+#include <vector>
+
+#include "platform/call_record.h"
+
+namespace {
+std::vector<RecordedEntityDraw> g_entityDraws;
+constexpr size_t kMaxKeptEntityDraws = 4096;
+void KeepDraw(const RecordedEntityDraw& d) {
+  if (g_entityDraws.size() < kMaxKeptEntityDraws) g_entityDraws.push_back(d);
+}
+}  // namespace
+
+void RenderAtomicEntity(RwAtomic* atomic, const RwTransform& world, float swayX, float swayY) {
+  plat::RecordCall("RenderAtomic");
+  RecordedEntityDraw d;
+  d.object = atomic;
+  d.position = world.translation;
+  d.swayX = swayX;
+  d.swayY = swayY;
+  d.alpha = atomic ? atomic->alpha : 255;
+  KeepDraw(d);
+}
+
+void RenderClumpEntity(RwClumpModel* clump) {
+  plat::RecordCall("RenderClump");
+  RecordedEntityDraw d;
+  d.object = clump;
+  if (clump && clump->frame) d.position = clump->frame->transform.translation;
+  d.alpha = clump ? static_cast<uint8_t>(clump->alpha) : 255;
+  KeepDraw(d);
+}
+
+void PrepareClumpForRender(RwClumpModel*, bool alternate) {
+  plat::RecordCall(alternate ? "PrepareClumpAlternate" : "PrepareClump");
+}
+void ProcessEntityEffects(const void*, int32_t) { plat::RecordCall("ProcessEntityEffects"); }
+float GetWindStrength() { return 0.0f; }
+float GetWindFactor() { return 0.0f; }
+int8_t SwayRandomWalk(int8_t value, int8_t) { return value; }
+const std::vector<RecordedEntityDraw>& InterimEntityDraws() { return g_entityDraws; }
+void ClearInterimEntityDraws() { g_entityDraws.clear(); }
+
+void ResetEntityDrawState() { g_entityDraws.clear(); }

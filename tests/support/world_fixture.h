@@ -1,0 +1,158 @@
+#pragma once
+// A fresh world per test: pools, matrices, safe references, an empty model
+// table and sector grid, and collision models given by hand (a box and a
+// sphere per model index) through the entity layer's collision hooks.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/core/frame_timer.h"
+#include "platform/call_record.h"
+#include "platform/crand.h"
+#include "platform/log.h"
+#include "render/render_services.h"
+#include "tests/support/temp_data_root.h"
+#include "world/entities/building.h"
+#include "world/entities/dummy.h"
+#include "world/entities/entity.h"
+#include "world/entities/object.h"
+#include "world/entities/physical.h"
+#include "world/entities/placeable.h"
+#include "world/entities/pools.h"
+#include "world/entities/safe_ref.h"
+#include "world/entities/sectors.h"
+#include "world/entities/world.h"
+#include "world/models/model_info.h"
+
+// Stand-in collision models: one record per model, known to the hooks by
+// address.
+struct TestColModel {
+  ColModelBounds bounds;
+  bool collides = true;
+  CEntity* owner = nullptr;
+};
+
+inline std::map<const CColModel*, TestColModel>& TestColModels() {
+  static std::map<const CColModel*, TestColModel> models;
+  return models;
+}
+
+inline void InstallTestColHooks() {
+  EntityColModelHooks hooks;
+  hooks.getBounds = [](const CColModel* m, ColModelBounds* out) {
+    auto it = TestColModels().find(m);
+    if (it == TestColModels().end()) return false;
+    *out = it->second.bounds;
+    return true;
+  };
+  hooks.collides = [](const CColModel* m) {
+    auto it = TestColModels().find(m);
+    return it != TestColModels().end() && it->second.collides;
+  };
+  hooks.getEntity = [](const CColModel* m) -> CEntity* {
+    auto it = TestColModels().find(m);
+    return it == TestColModels().end() ? nullptr : it->second.owner;
+  };
+  hooks.setEntity = [](CColModel* m, CEntity* e) {
+    auto it = TestColModels().find(m);
+    if (it != TestColModels().end()) it->second.owner = e;
+  };
+  SetEntityColModelHooks(hooks);
+}
+
+// A test physical in the ped pool (type 3).
+class TestPed : public CPhysical {
+ public:
+  TestPed() { SetType(kEntityTypePed); }
+  static void* operator new(size_t size) noexcept {
+    CPool* pool = CPools::GetPedPool();
+    return pool && size <= static_cast<size_t>(pool->GetObjectSize()) ? pool->New() : nullptr;
+  }
+  static void operator delete(void* p) {
+    if (p && CPools::GetPedPool()) CPools::GetPedPool()->Delete(p);
+  }
+  void Teleport(float x, float y, float z) override {
+    CWorld::Remove(this);
+    SetPositionXYZ(x, y, z);
+    CWorld::Add(this);
+  }
+};
+
+class WorldTest : public TempDataRootTest {
+ protected:
+  void SetUp() override {
+    TempDataRootTest::SetUp();
+    plat::CSRand(1);
+    plat::ClearRecordedCalls();
+    CPools::Initialise();
+    CMatrixLinkList::Init();
+    InitSafeReferences();
+    CModelInfo::Initialise();
+    CWorld::Initialise();
+    CWorld::SetHooks({});
+    SetEntityServiceHooks({});
+    TestColModels().clear();
+    InstallTestColHooks();
+    SetQueryStamp(0);
+    CFrameTimer::m_timeStep = 1.0f;
+    CFrameTimer::m_timeStepUnclamped = 1.0f;
+    CFrameTimer::m_frameCounter = 1;
+    plat::ClearLog();
+  }
+  void TearDown() override {
+    CWorld::ShutDown();
+    CWorld::SetHooks({});
+    SetEntityServiceHooks({});
+    CModelInfo::ShutDown();
+    CPools::ShutDown();
+    CMatrixLinkList::Init();
+    TestColModels().clear();
+    SetEntityColModelHooks({});
+    TempDataRootTest::TearDown();
+  }
+
+  // A simple model whose collision box spans min..max (the sphere encloses
+  // it).
+  int32_t AddModel(int32_t index, const CVector& min, const CVector& max) {
+    CSimpleModelInfo* info = CModelInfo::AddSimpleModel(index, ("m" + std::to_string(index)).c_str());
+    EXPECT_NE(info, nullptr);
+    auto* key = reinterpret_cast<CColModel*>(&colKeys_[index % 64]);
+    TestColModel& col = TestColModels()[key];
+    col.bounds.boxMin = min;
+    col.bounds.boxMax = max;
+    col.bounds.sphereCentre = 0.5f * (min + max);
+    col.bounds.sphereRadius = 0.5f * (max - min).Magnitude();
+    info->SetColModel(key, false);
+    return index;
+  }
+  // A model with a sphere of `radius` about the origin.
+  int32_t AddSphereModel(int32_t index, float radius) {
+    AddModel(index, CVector(-radius, -radius, -radius), CVector(radius, radius, radius));
+    TestColModels()[CModelInfo::GetModelInfo(index)->colModel].bounds.sphereRadius = radius;
+    return index;
+  }
+
+  static CBuilding* MakeBuilding(int32_t model, float x, float y) {
+    auto* b = new CBuilding;
+    b->SetModelIndexNoCreate(model);
+    b->SetPositionXYZ(x, y, 0.0f);
+    CWorld::Add(b);
+    return b;
+  }
+  static CObject* MakeObject(int32_t model, const CVector& at) {
+    auto* o = new CObject;
+    o->SetModelIndexNoCreate(model);
+    o->SetPositionXYZ(at.x, at.y, at.z);
+    o->physFlagsA = 0;  // no gravity
+    o->mass = o->turnMass = 1.0f;
+    CWorld::Add(o);
+    return o;
+  }
+
+  static int32_t Used(CPool* pool) { return pool->GetNoOfUsedSpaces(); }
+
+ private:
+  int64_t colKeys_[64] = {};
+};

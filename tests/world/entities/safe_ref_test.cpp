@@ -1,0 +1,114 @@
+#include "world/entities/safe_ref.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/support/log_lines.h"
+#include "tests/support/world_fixture.h"
+
+namespace {
+
+using SafeRefTest = WorldTest;
+
+TEST_F(SafeRefTest, SameSlotTwiceKeepsOneNode) {
+  CBuilding* b = new CBuilding;
+  CEntity* slot = b;
+  EXPECT_TRUE(AddEntitySafeReference(b, &slot));
+  EXPECT_TRUE(AddEntitySafeReference(b, &slot));
+  EXPECT_EQ(b->CountSafeReferences(), 1);
+  EXPECT_EQ(CountFreeSafeReferenceNodes(), kSafeRefNodeCount - 1);
+  delete b;
+  EXPECT_EQ(slot, nullptr);
+  EXPECT_EQ(CountFreeSafeReferenceNodes(), kSafeRefNodeCount);
+}
+
+TEST_F(SafeRefTest, DestructionNullsOnlySlotsStillPointingAtIt) {
+  CBuilding* a = new CBuilding;
+  CBuilding* other = new CBuilding;
+  CEntity* held = nullptr;
+  CEntity* moved = nullptr;
+  SetEntitySafeReference(&held, a);
+  SetEntitySafeReference(&moved, a);
+  moved = other;  // overwritten without removal
+  delete a;
+  EXPECT_EQ(held, nullptr);
+  EXPECT_EQ(moved, other);
+  EXPECT_EQ(CountFreeSafeReferenceNodes(), kSafeRefNodeCount);
+  delete other;
+}
+
+TEST_F(SafeRefTest, SetWithTheSameEntityDoesNothing) {
+  CBuilding* a = new CBuilding;
+  CBuilding* b = new CBuilding;
+  CEntity* slot = nullptr;
+  EXPECT_EQ(SetEntitySafeReference(&slot, a), a);
+  EXPECT_EQ(SetEntitySafeReference(&slot, a), a);
+  EXPECT_EQ(a->CountSafeReferences(), 1);
+  SetEntitySafeReference(&slot, b);
+  EXPECT_EQ(a->CountSafeReferences(), 0);
+  EXPECT_EQ(b->CountSafeReferences(), 1);
+  ReleaseSafeReference(&slot);
+  EXPECT_EQ(slot, b);
+  EXPECT_EQ(b->CountSafeReferences(), 0);
+  delete a;
+  delete b;
+}
+
+TEST_F(SafeRefTest, PurgeDropsStaleRegistrations) {
+  CObject* o = new CObject;
+  CEntity* slots[3] = {};
+  for (CEntity*& s : slots) SetEntitySafeReference(&s, o);
+  slots[0] = nullptr;
+  slots[2] = nullptr;
+  PurgeAllStaleSafeReferences();
+  EXPECT_EQ(o->CountSafeReferences(), 1);
+  delete o;
+  EXPECT_EQ(slots[1], nullptr);
+}
+
+TEST_F(SafeRefTest, FullStoreNullsTheSlotInsteadOfDangling) {
+  CBuilding* b = new CBuilding;
+  static CEntity* slots[kSafeRefNodeCount];
+  for (CEntity*& s : slots) SetEntitySafeReference(&s, b);
+  EXPECT_EQ(CountFreeSafeReferenceNodes(), 0);
+  CEntity* extra = nullptr;
+  EXPECT_EQ(SetEntitySafeReference(&extra, b), nullptr);
+  EXPECT_EQ(extra, nullptr);
+  EXPECT_TRUE(LogMentions("all 1200 nodes in use"));
+  delete b;
+  for (CEntity* s : slots) EXPECT_EQ(s, nullptr);
+}
+
+TEST_F(SafeRefTest, HolderReleasesItsReferenceWhenItGoes) {
+  CBuilding* b = new CBuilding;
+  {
+    SafeEntityRef ref(b);
+    SafeEntityRef copy = ref;
+    EXPECT_EQ(copy.Get(), b);
+    EXPECT_EQ(b->CountSafeReferences(), 2);
+  }
+  EXPECT_EQ(b->CountSafeReferences(), 0);
+  SafeEntityRef outlives(b);
+  delete b;
+  EXPECT_EQ(outlives.Get(), nullptr);
+}
+
+TEST_F(SafeRefTest, ArrayResizeMovesRegistrations) {
+  CBuilding* a = new CBuilding;
+  CBuilding* b = new CBuilding;
+  SafeEntityArray arr;
+  arr.Resize(2, true);
+  arr.Set(0, a);
+  arr.Set(1, b);
+  arr.Resize(1, false);
+  EXPECT_EQ(arr.count, 1);
+  EXPECT_EQ(arr.Get(0), a);
+  EXPECT_EQ(a->CountSafeReferences(), 1);
+  EXPECT_EQ(b->CountSafeReferences(), 0);
+  delete a;
+  EXPECT_EQ(arr.Get(0), nullptr);
+  arr.Destroy();
+  EXPECT_EQ(CountFreeSafeReferenceNodes(), kSafeRefNodeCount);
+  delete b;
+}
+
+}  // namespace

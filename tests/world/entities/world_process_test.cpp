@@ -1,0 +1,342 @@
+#include "world/entities/world.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "tests/support/log_lines.h"
+#include "tests/support/world_fixture.h"
+
+namespace {
+
+// An object that records each virtual the world calls, by name.
+class RecordingObject : public CObject {
+ public:
+  explicit RecordingObject(const char* n) : name(n) {}
+  void ProcessControl() override {
+    plat::RecordCall(name + ":Control");
+    if (onControl) onControl(this);
+  }
+  void ProcessCollision(int32_t pass) override {
+    plat::RecordCall(name + ":Collision" + std::to_string(pass));
+  }
+  void UpdateAnim() override { plat::RecordCall(name + ":Anim"); }
+  void UpdateAnimPose() override { plat::RecordCall(name + ":Pose"); }
+  std::string name;
+  void (*onControl)(RecordingObject* self) = nullptr;
+};
+
+class WorldProcessTest : public WorldTest {
+ protected:
+  void SetUp() override {
+    WorldTest::SetUp();
+    AddSphereModel(20, 1.0f);
+  }
+  RecordingObject* Make(const char* name, float x = 10.0f) {
+    auto* o = new RecordingObject(name);
+    o->SetModelIndexNoCreate(20);
+    o->SetPositionXYZ(x, 5.0f, 0.0f);
+    CWorld::Add(o);
+    return o;
+  }
+  static std::vector<std::string> Calls() {
+    std::vector<std::string> out;
+    for (const std::string& c : plat::RecordedCalls())
+      if (c != "RwSetRenderState") out.push_back(c);
+    return out;
+  }
+};
+
+TEST_F(WorldProcessTest, NormalPassOrder) {
+  Make("A");
+  Make("B");  // pushed in front of A
+  CFrameTimer::m_frameCounter = 2;
+  plat::ClearRecordedCalls();
+  CWorld::Process();
+  const std::vector<std::string> expected = {
+      "CWorld::Process",        "B:Control",          "A:Control",      "B:Anim",
+      "A:Anim",                 "B:Collision0",       "A:Collision0",   "B:Pose",
+      "A:Pose",                 "CDoorManager::TidyUserLists", "CPlayerPed::ClearRailState",
+      "CDoorManager::Process",  "PathManager::Process", "CProjectileInfo::Update",
+      "CPlayerSlot::Process"};
+  EXPECT_EQ(Calls(), expected);
+  EXPECT_EQ(CWorld::ms_processing, 0);
+  EXPECT_EQ(CWorld::ms_secondPass, 0);
+  EXPECT_EQ(CWorld::ms_processCursor, nullptr);
+}
+
+TEST_F(WorldProcessTest, SecondControlPassTakesOnlyContacts) {
+  RecordingObject* a = Make("A");
+  Make("B");
+  a->onControl = [](RecordingObject* self) {
+    // Contact on the first pass only.
+    self->SetFlag(kEfContactThisStep, !CWorld::ms_secondPass);
+  };
+  CFrameTimer::m_frameCounter = 2;
+  plat::ClearRecordedCalls();
+  CWorld::Process();
+  const std::vector<std::string> calls = Calls();
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "A:Control"), 2);
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "B:Control"), 1);
+}
+
+struct CutsceneState {
+  static inline CEntity* entity = nullptr;
+  static inline CEntity* object = nullptr;
+};
+
+TEST_F(WorldProcessTest, CutsceneEntitiesRunFirst) {
+  CutsceneState::entity = Make("A");
+  Make("B");
+  CutsceneState::object = Make("C", 500.0f);
+  WorldHooks hooks;
+  hooks.isCutsceneRunning = [] { return true; };
+  hooks.getCutsceneEntities = [](CEntity** out, int32_t) {
+    out[0] = CutsceneState::entity;
+    return int32_t{1};
+  };
+  hooks.getCutsceneObjects = [](CEntity** out, int32_t) {
+    out[0] = CutsceneState::object;
+    return int32_t{1};
+  };
+  hooks.stepCutsceneObjectController = [](CEntity*, float) { plat::RecordCall("C:Controller"); };
+  CWorld::SetHooks(hooks);
+  CFrameTimer::m_frameCounter = 2;
+  plat::ClearRecordedCalls();
+  CWorld::Process();
+  std::vector<std::string> calls = Calls();
+  calls.resize(7);
+  const std::vector<std::string> expected = {"CWorld::Process", "A:Anim",    "A:Control",
+                                             "C:Controller",    "C:Anim",    "C:Control",
+                                             "C:Control"};
+  EXPECT_EQ(calls, expected);  // then the normal passes, C first (last added)
+}
+
+TEST_F(WorldProcessTest, FrozenWorldRunsOnlyTheCutsceneAndPropAnims) {
+  CutsceneState::entity = Make("A");
+  Make("B");
+  WorldHooks hooks;
+  hooks.isCutsceneRunning = [] { return true; };
+  hooks.getCutsceneEntities = [](CEntity** out, int32_t) {
+    out[0] = CutsceneState::entity;
+    return int32_t{1};
+  };
+  CWorld::SetHooks(hooks);
+  CWorld::ms_frozen = 1;
+  CFrameTimer::m_frameCounter = 2;
+  plat::ClearRecordedCalls();
+  CWorld::Process();
+  const std::vector<std::string> expected = {"CWorld::Process", "A:Anim", "A:Control",
+                                             "CPlayerPed::ClearRailState",
+                                             "AM_Manager::ClearFrozenFlags"};
+  EXPECT_EQ(Calls(), expected);
+  CWorld::ms_frozen = 0;
+}
+
+TEST_F(WorldProcessTest, EntityDeletingItselfAndTheNextRunsClean) {
+  Make("C");
+  Make("B");
+  RecordingObject* a = Make("A");  // list: A, B, C
+  a->onControl = [](RecordingObject* self) {
+    CEntity* next = GetPtrNodeEntity(GetNextPtrNode(self->movingListNode));
+    CWorld::RemoveAndDelete(next);
+    CWorld::RemoveAndDelete(self);
+  };
+  CFrameTimer::m_frameCounter = 2;
+  plat::ClearRecordedCalls();
+  CWorld::Process();
+  const std::vector<std::string> calls = Calls();
+  EXPECT_EQ(calls[1], "A:Control");
+  EXPECT_EQ(calls[2], "C:Control");
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "B:Control"), 0);
+  EXPECT_EQ(Used(CPools::GetObjectPool()), 1);
+  EXPECT_EQ(CWorld::CountListNodes(), 1);  // C's one sector node
+}
+
+TEST_F(WorldProcessTest, MarkedForRemovalIsDeletedBeforeItsAnimation) {
+  RecordingObject* a = Make("A");
+  a->SetFlag(kEfToBeRemoved, true);
+  CFrameTimer::m_frameCounter = 2;
+  plat::ClearRecordedCalls();
+  CWorld::Process();
+  const std::vector<std::string> calls = Calls();
+  EXPECT_EQ(std::count_if(calls.begin(), calls.end(),
+                          [](const std::string& c) { return c.rfind("A:", 0) == 0; }),
+            0);
+  EXPECT_EQ(Used(CPools::GetObjectPool()), 0);
+}
+
+TEST_F(WorldProcessTest, MarkedPlayerIsOnlyRemoved) {
+  static TestPed* player = nullptr;
+  player = new TestPed;
+  player->SetModelIndexNoCreate(20);
+  player->SetFlag(kEfToBeRemoved, true);
+  CWorld::Add(player);
+  WorldHooks hooks;
+  hooks.findPlayerPed = []() -> CEntity* { return player; };
+  CWorld::SetHooks(hooks);
+  CWorld::Process();
+  EXPECT_EQ(Used(CPools::GetPedPool()), 1);
+  EXPECT_FALSE(player->IsInSectors());
+  EXPECT_EQ(player->movingListNode, nullptr);
+  delete player;
+}
+
+TEST_F(WorldProcessTest, StaleReferencesArePurgedEvery64thFrame) {
+  CObject* o = MakeObject(20, CVector());
+  CEntity* slot = nullptr;
+  SetEntitySafeReference(&slot, o);
+  slot = nullptr;
+  for (uint32_t frame : {63u, 65u, 127u}) {
+    CFrameTimer::m_frameCounter = frame;
+    CWorld::Process();
+    EXPECT_EQ(o->CountSafeReferences(), 1) << frame;
+  }
+  CFrameTimer::m_frameCounter = 128;
+  CWorld::Process();
+  EXPECT_EQ(o->CountSafeReferences(), 0);
+}
+
+struct RescueCase {
+  uint32_t frame;
+  bool peds;
+  bool vehicles;
+};
+class RescueFrameTest : public WorldProcessTest, public ::testing::WithParamInterface<RescueCase> {};
+
+TEST_P(RescueFrameTest, SweepsRunOnTheirFrames) {
+  CFrameTimer::m_frameCounter = GetParam().frame;
+  plat::ClearRecordedCalls();
+  CWorld::Process();
+  const std::vector<std::string> calls = Calls();
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "CWorld::RescueFallenPeds"), GetParam().peds);
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "CWorld::RescueFallenVehicles"),
+            GetParam().vehicles);
+}
+
+INSTANTIATE_TEST_SUITE_P(Frames, RescueFrameTest,
+                         ::testing::Values(RescueCase{1, true, false}, RescueCase{9, true, false},
+                                           RescueCase{5, false, true}, RescueCase{13, false, true},
+                                           RescueCase{0, false, false}, RescueCase{2, false, false},
+                                           RescueCase{7, false, false}));
+
+struct RescueState {
+  static inline CEntity* ambient = nullptr;
+};
+
+TEST_F(WorldProcessTest, FallenMissionPedMovesToItsNodeAndAmbientIsDeleted) {
+  auto* mission = new TestPed;
+  mission->SetModelIndexNoCreate(20);
+  mission->SetPositionXYZ(10.0f, 10.0f, -25.0f);
+  mission->moveSpeed = CVector(0.0f, 0.0f, -3.0f);
+  CWorld::Add(mission);
+  auto* ambient = new TestPed;
+  ambient->SetModelIndexNoCreate(20);
+  ambient->SetPositionXYZ(30.0f, 30.0f, -25.0f);
+  CWorld::Add(ambient);
+  RescueState::ambient = ambient;
+  const int32_t nodesWithBoth = Used(CPools::GetPtrNodePool());
+  WorldHooks hooks;
+  hooks.isAmbientNonPlayerPed = [](CEntity* ped) { return ped == RescueState::ambient; };
+  hooks.findNearestPedNode = [](const CVector&, CVector* out) {
+    *out = CVector(110.0f, 210.0f, 3.0f);
+    return true;
+  };
+  CWorld::SetHooks(hooks);
+  CWorld::RescueFallenPeds();
+  EXPECT_FLOAT_EQ(mission->GetPosition().x, 110.0f);
+  EXPECT_FLOAT_EQ(mission->GetPosition().z, 5.0f);
+  EXPECT_EQ(mission->moveSpeed.MagnitudeSqr(), 0.0f);
+  EXPECT_EQ(GetPtrNodeEntity(GetSector(20, 22)->lists[kSectorListPeds]), mission);
+  // The ambient ped left the world before it was deleted: its sector and
+  // moving-list nodes are gone with it.
+  EXPECT_EQ(Used(CPools::GetPedPool()), 1);
+  EXPECT_EQ(Used(CPools::GetPtrNodePool()), nodesWithBoth - 2);
+  EXPECT_EQ(GetSector(18, 18)->lists[kSectorListPeds], nullptr);
+  EXPECT_EQ(plat::LogLineCount(), 0u);
+}
+
+TEST_F(WorldProcessTest, NoNodeLeavesTheFallenPed) {
+  auto* ped = new TestPed;
+  ped->SetModelIndexNoCreate(20);
+  ped->SetPositionXYZ(0.0f, 0.0f, -30.0f);
+  CWorld::Add(ped);
+  CWorld::RescueFallenPeds();
+  EXPECT_EQ(ped->GetPosition().z, -30.0f);
+}
+
+TEST_F(WorldProcessTest, RestartEmptiesThePoolsAfterItsSteps) {
+  MakeObject(20, CVector());
+  AddModel(30, CVector(-1.0f, -1.0f, 0.0f), CVector(1.0f, 1.0f, 1.0f));
+  MakeBuilding(30, 100.0f, 100.0f);
+  plat::ClearRecordedCalls();
+  CWorld::ShutDownForRestart();
+  const std::vector<std::string> calls = Calls();
+  ASSERT_GE(calls.size(), 10u);
+  EXPECT_EQ(calls[1], "CCutsceneMgr::DeleteCutsceneData");
+  EXPECT_EQ(calls[9], "DrawFadeOverlay");
+  EXPECT_EQ(Used(CPools::GetObjectPool()), 0);
+  EXPECT_EQ(Used(CPools::GetBuildingPool()), 0);
+  EXPECT_EQ(Used(CPools::GetPtrNodePool()), 0);
+  EXPECT_EQ(CWorld::ms_movingList, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WorldProcessTest, GeometryInstanceStateOfTheNearestBuilding) {
+  AddModel(30, CVector(-1.0f, -1.0f, 0.0f), CVector(1.0f, 1.0f, 1.0f));
+  CBuilding* near = MakeBuilding(30, 2.0f, 0.0f);
+  CBuilding* far = MakeBuilding(30, 20.0f, 0.0f);
+  CWorld::SetGeometryInstanceState(30, CVector(), true, false);
+  EXPECT_TRUE(near->GetFlag(kEfInvisible));
+  EXPECT_FALSE(near->GetFlag(kEfCollidable));
+  EXPECT_FALSE(far->GetFlag(kEfInvisible));
+  CWorld::SetGeometryInstanceState(30, CVector(), false, true);
+  EXPECT_FALSE(near->GetFlag(kEfInvisible));
+  EXPECT_TRUE(near->GetFlag(kEfCollidable));
+  EXPECT_TRUE(near->GetFlag(kEfRecordTouching));
+}
+
+TEST_F(WorldProcessTest, ClearAreaTakesClearablePedsAndTemporaryObjects) {
+  auto* ped = new TestPed;
+  ped->SetModelIndexNoCreate(20);
+  ped->SetPositionXYZ(3.0f, 0.0f, 50.0f);  // planar distance counts
+  CWorld::Add(ped);
+  CObject* temporary = MakeObject(20, CVector(0.0f, 3.0f, 0.0f));
+  temporary->creatorKind = 3;
+  CObject* lifted = MakeObject(20, CVector(0.0f, 3.0f, 40.0f));  // 3D distance for objects
+  lifted->creatorKind = 3;
+  CObject* world = MakeObject(20, CVector(1.0f, 1.0f, 0.0f));
+  world->creatorKind = 1;
+  WorldHooks hooks;
+  hooks.isClearablePed = [](CEntity*) { return true; };
+  CWorld::SetHooks(hooks);
+  plat::ClearRecordedCalls();
+  CWorld::ClearArea(CVector(), 10.0f, true);
+  EXPECT_EQ(Used(CPools::GetPedPool()), 0);
+  EXPECT_EQ(Used(CPools::GetObjectPool()), 2);
+  EXPECT_EQ(world->creatorKind, 1);
+  const std::vector<std::string> calls = Calls();
+  EXPECT_NE(std::find(calls.begin(), calls.end(), "CProjectileInfo::RemoveAllProjectiles"), calls.end());
+}
+
+TEST_F(WorldProcessTest, UnderwaterGeometryByItsModels) {
+  CSimpleModelInfo* info = CModelInfo::AddSimpleModel(70, "DL_G_underwater03_B");
+  info->SetColModel(CModelInfo::GetModelInfo(20)->colModel, false);
+  CBuilding* floor = MakeBuilding(70, 0.0f, 0.0f);
+  EXPECT_FALSE(CWorld::IsOverUnderwaterGeometry(CVector()));  // owner not set yet
+  floor->SetupCollision();
+  WorldHooks hooks;
+  hooks.testLineAgainstEntity = [](const CVector& from, const CVector& to, CEntity*) {
+    return from.z == 51.0f && to.z == -50.0f;
+  };
+  CWorld::SetHooks(hooks);
+  EXPECT_TRUE(CWorld::IsOverUnderwaterGeometry(CVector(0.0f, 0.0f, 1.0f)));
+  EXPECT_FALSE(CWorld::IsOverUnderwaterGeometry(CVector(0.0f, 0.0f, 2.0f)));
+}
+
+}  // namespace

@@ -1,0 +1,29 @@
+#include "world/entities/bike_attachment.h"
+
+#include "platform/call_record.h"
+
+CBikeAttachment::CBikeAttachment() { animModel = &model; }
+
+CBikeAttachment::~CBikeAttachment() {
+  // Detach drops the model reference with the render object; a second
+  // release here would take one that another entity holds.
+  if (rwObject) Detach();
+  animModel = nullptr;
+}
+
+void CBikeAttachment::SetModel(int32_t index) {
+  if (rwObject) Detach();
+  if (index != -1) SetModelIndex(index, true);
+}
+
+void CBikeAttachment::Detach() {
+  if (!rwObject) return;
+  if (attachmentHandle != 0) {
+    if (const auto detach = GetEntityServiceHooks().detachAnimatedModel)
+      detach(this, attachmentHandle);
+    else
+      plat::RecordCall("AM_Manager::DetachModel");
+    attachmentHandle = 0;
+  }
+  if (modelIndex != -1) SetModelIndex(-1, true);
+}

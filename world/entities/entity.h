@@ -1,0 +1,295 @@
+#pragma once
+// What every world object has: a model, a render object, a type/status byte,
+// the numbered flag words, safe references, and the virtual interface through
+// which the world and every subsystem add, remove, process and draw it.
+#include <cstdint>
+
+#include "app/core/name_hash.h"
+#include "app/core/rect.h"
+#include "app/core/vector.h"
+#include "world/entities/placeable.h"
+
+class CBaseModelInfo;
+class CColModel;
+class RwBaseObject;
+class RwTransformFrame;
+class CEntity;
+struct AM_Model;
+struct SafeRefNode;
+struct RwTransform;
+
+// Flag words by number (only those the world gives a meaning to).
+enum EntityFlag : int32_t {
+  kEfUsesCollision = 0,
+  kEfCollidable = 1,
+  kEfStatic = 3,
+  kEfContact4 = 4,
+  kEfPedNoRest = 5,
+  kEfNoRest = 6,
+  kEfCollisionDone = 7,
+  kEfRecordTouching = 8,
+  kEfContactThisStep = 9,
+  kEfBlastProof = 10,
+  kEfFlag11 = 11,
+  kEfCollided = 12,
+  kEfBackground = 15,
+  kEfBackground16 = 16,
+  kEfCollidedWithAlt = 17,
+  kEfBackground22 = 22,
+  kEfToBeRemoved = 23,
+  kEfHitFixed = 24,
+  kEfInRender = 25,
+  kEfNotDrawnAsObject = 30,
+  kEfOffScreen = 34,
+  kEfKeepLastPosition = 35,
+  kEfFixed = 36,
+  kEfSkipCollisionOnce = 37,
+  kEfLit = 40,
+  kEfBuilding41 = 41,
+  kEfProjectile = 42,
+  kEfDestroyed = 44,
+  kEfInvisible = 45,
+  kEfKeepAnimating = 46,
+  kEfAlwaysPose = 50,
+  kEfAlphaDrawn = 51,
+  kEfCutsceneObject = 52,
+  kEfPhysical = 53,
+  kEfSharedEmptyCol = 54,
+  kEfFlag55 = 55,
+  kEfAlwaysCollidedWith = 57,
+};
+constexpr int32_t kEntityFlagWords = 59;
+
+enum EntityType : uint8_t {
+  kEntityTypeNone = 0,
+  kEntityTypeBuilding = 1,
+  kEntityTypeVehicle = 2,
+  kEntityTypePed = 3,
+  kEntityTypeObject = 4,
+  kEntityTypeDummy = 5,
+  kEntityTypePropAnim = 6,
+  kEntityTypeAccessory = 7,
+};
+
+// The collision-model figures the entity layer reads.
+struct ColModelBounds {
+  CVector boxMin;
+  CVector boxMax;
+  CVector sphereCentre;
+  float sphereRadius = 0.0f;
+};
+
+// What entities ask of the collision models and the collision store; the
+// collision layer fills it. Unset: a model has no bounds (a point at the
+// entity's position) and nothing is recorded on it.
+struct EntityColModelHooks {
+  bool (*getBounds)(const CColModel* model, ColModelBounds* out) = nullptr;
+  bool (*collides)(const CColModel* model) = nullptr;  // the model's collide flag
+  bool (*isSharedEmpty)(const CColModel* model) = nullptr;
+  bool (*hasWalkable)(const CColModel* model) = nullptr;
+  CEntity* (*getEntity)(const CColModel* model) = nullptr;
+  void (*setEntity)(CColModel* model, CEntity* entity) = nullptr;
+  // Grows the store area's rectangle of the model to include `rect`.
+  void (*growStoreRect)(const CColModel* model, const CRect& rect) = nullptr;
+};
+void SetEntityColModelHooks(const EntityColModelHooks& hooks);
+const EntityColModelHooks& GetEntityColModelHooks();
+
+// What the camera offers the box test: its matrix (right, forward = view
+// direction, up), clip distances and the tangents of its half angles.
+struct EntityCameraView {
+  CMatrix matrix;
+  float nearClip = 0.0f;
+  float farClip = 0.0f;
+  float tanHalfWidth = 0.0f;
+  float tanHalfHeight = 0.0f;
+};
+
+// What entities ask of the subsystems above the world (animated models,
+// prop-anims, walkable-mesh obstacles, peds, vehicles, objects, accessories,
+// the camera). Unset hooks answer "no" and the void ones record their call.
+struct EntityServiceHooks {
+  void (*enterObstacleList)(CEntity* entity) = nullptr;
+  void (*leaveObstacleList)(CEntity* entity) = nullptr;
+  void (*unregisterWalkable)(CColModel* model) = nullptr;
+  // Closes an open prop-anim before it leaves the world.
+  void (*closePropAnim)(CEntity* entity) = nullptr;
+  // Creates the render object of an entity with an animated-model instance;
+  // true when it handled the entity.
+  bool (*createAnimatedRwObject)(CEntity* entity, int32_t flag) = nullptr;
+  // Hands an animated clump back (true when it took it).
+  bool (*releaseAnimatedRwObject)(CEntity* entity) = nullptr;
+  // The prop-anim action-tree release of DeleteRwObject.
+  void (*propAnimDeleteRwObject)(CEntity* entity) = nullptr;
+  // Lamp, coin and lit-object models beyond projectiles.
+  bool (*isLitModel)(const CEntity* entity) = nullptr;
+  // Pointer checks of the types the world does not own, by entity type.
+  bool (*isValidPointer[8])(const CEntity* entity) = {};
+  // The camera's sphere test; unset: visible.
+  bool (*isSphereVisible)(const CVector& centre, float radius) = nullptr;
+  // Animated-model steps of UpdateAnim / UpdateAnimPose.
+  void (*animate)(CEntity* entity, float stepSeconds, bool forced) = nullptr;
+  void (*updatePose)(CEntity* entity, bool forced) = nullptr;
+  // Detaches an animated model attached by handle (bike attachments).
+  void (*detachAnimatedModel)(CEntity* entity, int32_t handle) = nullptr;
+  // Cutscene objects: the position of the animated model's joint (or of its
+  // root when the joint is out of range or not flagged); false: none.
+  bool (*getAnimatedJointPosition)(CEntity* entity, int32_t joint, CVector* out) = nullptr;
+  // Root motion of a cutscene object's clump written into its move speed.
+  void (*enableRootMotion)(CEntity* entity) = nullptr;
+  bool (*getCameraView)(EntityCameraView* out) = nullptr;
+  // Sockets: the animated model's transform of a socket, the socket marked
+  // as needing the pose, and a prop-anim model's socket.
+  bool (*getSocketTransform)(CEntity* entity, int32_t socket, CMatrix* out) = nullptr;
+  void (*markSocketNeedsPose)(CEntity* entity, int32_t socket) = nullptr;
+  bool (*getPropSocketTransform)(CEntity* entity, HashID key, CMatrix* out) = nullptr;
+  // The attribute key of an object's data record or a prop-anim's Butes.
+  HashID (*getObjectClassKey)(const CEntity* entity) = nullptr;
+};
+void SetEntityServiceHooks(const EntityServiceHooks& hooks);
+const EntityServiceHooks& GetEntityServiceHooks();
+
+class CEntity : public CPlaceable {
+ public:
+  RwBaseObject* rwObject = nullptr;
+  uint64_t flags = 0;  // one bit per flag word
+  uint8_t typeStatus = 4 << 3;
+  uint16_t scanStamp = 0;
+  uint16_t salt = 0;
+  int16_t modelIndex = -1;
+  uint8_t iplIndex = 255;
+  uint8_t areaCode = 0;
+  uint16_t renderStamp = 0;
+  AM_Model* animModel = nullptr;
+  SafeRefNode* safeRefs = nullptr;
+  uint32_t creationValue = 0;
+
+  CEntity();
+  ~CEntity() override;
+
+  bool GetFlag(int32_t word) const { return (flags >> word) & 1u; }
+  void SetFlag(int32_t word, bool on) {
+    if (on)
+      flags |= uint64_t{1} << word;
+    else
+      flags &= ~(uint64_t{1} << word);
+  }
+  uint8_t GetType() const { return typeStatus & 7; }
+  void SetType(uint8_t type) { typeStatus = static_cast<uint8_t>((typeStatus & ~7) | (type & 7)); }
+  uint8_t GetStatus() const { return typeStatus >> 3; }
+  bool IsBuilding() const { return GetType() == kEntityTypeBuilding; }
+  bool IsVehicle() const { return GetType() == kEntityTypeVehicle; }
+  bool IsPed() const { return GetType() == kEntityTypePed; }
+  bool IsObject() const { return GetType() == kEntityTypeObject; }
+  bool IsDummy() const { return GetType() == kEntityTypeDummy; }
+  bool IsPropAnim() const { return GetType() == kEntityTypePropAnim; }
+
+  // --- Virtual slots -----------------------------------------------------------------
+  virtual bool IsA(int32_t typeId) const;
+  virtual void Add();
+  virtual void Remove();
+  virtual bool IsBike() const { return false; }
+  virtual bool IsAutomobile() const { return false; }
+  virtual void SetStatus(uint8_t status) {
+    typeStatus = static_cast<uint8_t>((typeStatus & 7) | (status << 3));
+  }
+  virtual void SetIsStatic(bool on) { SetFlag(kEfStatic, on); }
+  virtual void SetModelIndex(int32_t index, bool create);
+  virtual void SetModelIndexNoCreate(int32_t index);
+  virtual void CreateRwObject(int32_t flag);
+  virtual void GetBoundRect(CRect& out) const;
+  virtual void ProcessControl() {}
+  virtual void ProcessCollision(int32_t /*pass*/) {}
+  virtual void Teleport(float, float, float) {}
+  virtual bool ApplyDamage(float /*amount*/, CEntity* /*attacker*/) { return false; }
+  virtual void* GetActionContext() { return nullptr; }
+  virtual void PreRender();
+  virtual void Render();
+  virtual void UpdateAnim();
+  virtual void UpdateAnimPose();
+  virtual bool NeedsLateProcess() const { return false; }
+  virtual bool IsAnimPoseNeeded() const { return !GetFlag(kEfOffScreen) || GetFlag(kEfAlwaysPose); }
+  virtual void SetupLighting() = 0;
+  virtual void FlagToRemove() {}
+  virtual void GetNearestBoundPoint(CVector& out, const CVector& point) const;
+  virtual float GetDistanceFromPoint(const CVector& point) const;
+  virtual float GetHeight() const { return 2.0f * GetBoundRadius(); }
+  virtual float GetWidth() const { return 2.0f * GetBoundRadius(); }
+  virtual float GetRadius() const { return GetBoundRadius(); }
+  virtual bool IsDestroyed() const { return GetFlag(kEfDestroyed); }
+  virtual bool IsDestructible() const { return false; }
+  virtual float GetDestructionThreshold() const { return 10000.0f; }
+  virtual bool IsPathObstacle() const;
+
+  // --- Model, bounds and collision -----------------------------------------------------
+  CBaseModelInfo* GetModelInfo() const;
+  CColModel* GetColModel() const;
+  // Bounds of the collision model; false (zero bounds) without one.
+  bool GetColBounds(ColModelBounds& out) const;
+  float GetBoundRadius() const;
+  void TransformBoundCentre(CVector& out, const ColModelBounds& bounds) const;
+  void ComputeBoundCentre(CVector& out) const;
+  void GetBoundCentre(CVector& out) const;
+  float GetDepthBelowOrigin() const;
+  bool IsPointNearBounds(const CVector& point, float margin) const;
+  bool IsPointInBoundSphere(const CVector& point, float margin) const;
+  bool GetDistanceIfInBoundSphere(const CVector& point, float margin, float& outDistance) const;
+  bool IsNearBoundCentre(const CVector& point, float margin) const;
+  void SetupCollision();
+  bool IsFrameSliceDue(uint32_t interval) const;
+  bool IsLitModel() const;
+  void SetupAsBackground();
+  void SetPositionFromVector(const CVector& v) { SetPositionXYZ(v.x, v.y, v.z); }
+
+  // --- Render object -----------------------------------------------------------------------
+  void AttachRwObject(RwBaseObject* object);
+  void DetachRwObject();
+  void DeleteRwObject();
+  void SetAlpha(uint8_t alpha);
+  RwTransformFrame* GetRwFrame() const;
+  const RwTransform* GetRwFrameMatrix() const;
+  RwTransformFrame* UpdateRwFrame();
+  void UpdateFromRwFrame();
+  RwTransformFrame* MarkRwFrameDirty();
+  // UpdateRwFrame and MarkRwFrameDirty.
+  void SyncRwFrame();
+
+  // --- Visibility -------------------------------------------------------------------------
+  bool IsVisibleInCamera() const;
+  bool IsVisibleInCameraLoose() const;
+  bool IsOnScreen() const;
+  bool IsBoxInCameraFrustum() const;
+  bool GetSocketPosition(HashID key, CMatrix& out, bool skipWhenOffScreen);
+  HashID GetObjectClassKey() const;
+
+  // --- Safe references (safe_ref.cpp) --------------------------------------------------------
+  // False (logged, the slot nulled) when the node store is full.
+  bool AddSafeReference(CEntity** slot);
+  void RemoveSafeReference(CEntity** slot);
+  void ClearSafeReferences();
+  void PurgeStaleSafeReferences();
+  int32_t CountSafeReferences() const;
+
+  static int32_t s_drawCount;  // entity draws since start-up
+};
+
+// True when flag word 3 (static) or 36 (fixed) is set.
+inline bool IsEntityStatic(const CEntity* e) { return e->GetFlag(kEfStatic) || e->GetFlag(kEfFixed); }
+bool IsEntityPointerValid(const CEntity* entity);
+CEntity* EntityAsPed(CEntity* entity);
+
+// Type numbers of the entity class family, drawn from one counter the first
+// time each class is asked.
+int32_t NextEntityTypeId();
+int32_t EntityTypeId();
+
+// Two global oscillators the rendering layer reads, stepped once a frame.
+struct WorldOscillators {
+  float rate[2] = {};
+  float value[2] = {};
+  float phase[2] = {};
+  float previousPhase[2] = {};
+  float accumulated[2] = {};
+};
+extern WorldOscillators g_worldOscillators;
+void UpdateWorldOscillators();

@@ -1,0 +1,95 @@
+#pragma once
+// An entity that moves under its own physics: speeds, mass, damping, the
+// rest test that turns quiet things static, its sector nodes (re-linked in
+// place as it moves) and its node on the world's moving list.
+#include <cstdint>
+
+#include "world/entities/entity.h"
+
+struct EntryInfoNode;
+struct PtrNode;
+
+// Physics flags A.
+constexpr uint8_t kPhysASofterFriction = 0x01;
+constexpr uint8_t kPhysAGravity = 0x02;
+constexpr uint8_t kPhysAImpulsesOnly = 0x04;
+constexpr uint8_t kPhysANoGroundProbe = 0x10;
+// Physics flags B.
+constexpr uint8_t kPhysBFixed = 0x01;
+constexpr uint8_t kPhysBResting = 0x10;
+
+class CPhysical : public CEntity {
+ public:
+  uint32_t lastCollisionTime = 0;
+  CVector moveSpeed;
+  CVector turnSpeed;
+  CVector averageMoveSpeed;
+  CVector averageTurnSpeed;
+  float stepScale = 1.0f;
+  float mass = 0.0f;
+  float turnMass = 0.0f;
+  float airResistance = 0.0f;
+  float elasticity = 0.0f;
+  float subclassFloat = 0.0f;
+  CVector centreOfMass;
+  EntryInfoNode* sectorNodes = nullptr;
+  PtrNode* movingListNode = nullptr;
+  uint8_t restCounter = 0;
+  uint8_t touchingCount = 0;
+  CEntity* touching[6] = {};
+  float distanceMoved = 0.0f;
+  float lastImpactImpulse = 0.0f;
+  CEntity* lastImpactEntity = nullptr;
+  CVector lastImpactDirection;
+  uint16_t lastImpactPiece = 0;
+  // Told (OnPhysicalDestroyed) when the physical is destroyed.
+  struct CollisionListener {
+    virtual ~CollisionListener() = default;
+    virtual void OnPhysicalDestroyed(CPhysical* physical) = 0;
+  };
+  CollisionListener* collisionListener = nullptr;
+  uint8_t physFlagsA = kPhysAGravity;
+  uint8_t physFlagsB = kPhysBResting;
+
+  CPhysical();
+  ~CPhysical() override;
+
+  static int32_t TypeId();
+  bool IsA(int32_t typeId) const override;
+  void Add() override;
+  void Remove() override;
+  void GetBoundRect(CRect& out) const override;
+  void ProcessControl() override;
+  void ProcessCollision(int32_t pass) override;
+  void SetupLighting() override {}
+
+  virtual bool IsDriven() const { return false; }
+  virtual float GetGravity() const { return 0.008f; }
+  virtual void ApplyGravity();
+  virtual void ApplyMoveSpeed();
+  virtual void ApplyTurnSpeed();
+  virtual void OnMatrixChanged(const CMatrix&) {}
+  virtual void GetMatrixCopy(CMatrix& out) const;
+
+  void ApplyImpulse(const CVector& impulse) { moveSpeed += (1.0f / mass) * impulse; }
+  void SetMoveSpeed(const CVector& v) { moveSpeed = v; }
+  void ApplyTurnImpulse(const CVector& impulse, const CVector& point);
+  void GetSpeedAtPoint(CVector& out, const CVector& point) const;
+  void ClearLastImpact();
+  bool IsTouching(const CEntity* entity) const;
+  int32_t RemoveTouching(const CEntity* entity);
+  void AddToMovingList();
+  void RemoveFromMovingList();
+  // Units per second; the unscaled speed while the step is 0.
+  float GetHorizontalSpeed() const;
+  void GetSweptBoundRect(CRect& out) const;
+  void UpdateSectorLists();
+  void ApplyAirResistance();
+  bool IsInSectors() const { return sectorNodes != nullptr; }
+  int32_t CountSectorNodes() const;
+};
+
+// |move.x| + |move.y| + |move.z| of a physical (0 for anything else).
+float PhysicalMoveSpeedSum(const CEntity* entity);
+void ApplyImpulseVector(CPhysical* p, float x, float y, float z);
+void ApplyTurnImpulseVector(CPhysical* p, float x, float y, float z, float px, float py, float pz);

@@ -1,0 +1,132 @@
+#pragma once
+// The world: the sector grid, the global list of background entities, the
+// moving list with its process cursor, the query settings, the per-frame
+// process and the range queries. Global data and free operations.
+#include <cstdint>
+
+#include "app/core/vector.h"
+#include "world/entities/ptr_node.h"
+
+class CEntity;
+class CPhysical;
+
+// What the world process and its sweeps ask of the subsystems above it.
+// Unset hooks are recorded as calls (platform/call_record.h) or answer "no".
+struct WorldHooks {
+  // Cutscenes.
+  bool (*isCutsceneRunning)() = nullptr;
+  // Fills up to `max` entities of the cutscene's 30 slots; returns the count.
+  int32_t (*getCutsceneEntities)(CEntity** out, int32_t max) = nullptr;
+  int32_t (*getCutsceneObjects)(CEntity** out, int32_t max) = nullptr;
+  // Binds the cutscene object as action context and steps its controller.
+  void (*stepCutsceneObjectController)(CEntity* object, float seconds) = nullptr;
+  void (*deleteCutsceneData)() = nullptr;
+  // Peds.
+  CEntity* (*findPlayerPed)() = nullptr;
+  void (*storePedLastPosition)(CEntity* ped) = nullptr;
+  // True for a ped in a vehicle, or the player with an attachment target.
+  bool (*pedRides)(CEntity* ped) = nullptr;
+  void (*updatePedFromRide)(CEntity* ped) = nullptr;
+  void (*pedPostCollision)(CEntity* ped) = nullptr;
+  void (*processPlayerSlot)() = nullptr;
+  // Ambient peds that are not the player (ped type 13).
+  bool (*isAmbientNonPlayerPed)(CEntity* ped) = nullptr;
+  bool (*findNearestPedNode)(const CVector& from, CVector* nodeOut) = nullptr;
+  // Vehicles: 1 rescue (teleport), 2 remove and delete, 0 leave.
+  int32_t (*fallenVehicleAction)(CEntity* vehicle) = nullptr;
+  bool (*findNearestRoadNode)(const CVector& from, CVector* nodeOut) = nullptr;
+  bool (*skipsGroundProbe)(const CEntity* physical) = nullptr;
+  // Ground probe of the line tests: true when the vertical line from `from`
+  // down to `toZ` hits something. Unset: nothing is hit.
+  bool (*testVerticalLine)(const CVector& from, float toZ) = nullptr;
+  // Props, doors, paths and projectiles.
+  bool (*getCameraPosition)(CVector* out) = nullptr;
+  void (*resetPlayerRailState)() = nullptr;
+  void (*processPropAnimNearCamera)(CEntity* propAnim) = nullptr;
+  void (*tidyDoorUserLists)() = nullptr;
+  void (*processDoors)() = nullptr;
+  void (*processPaths)() = nullptr;
+  void (*processProjectiles)() = nullptr;
+  void (*clearFrozenAnimFlags)() = nullptr;
+  // ClearArea: ambient peds without their never-clear flag; vehicles that
+  // CVehicle::CanBeCleared and lack their never-clear bit.
+  bool (*isClearablePed)(CEntity* ped) = nullptr;
+  bool (*isClearableVehicle)(CEntity* vehicle) = nullptr;
+  void (*removeProjectilesInRange)(const CVector& centre, float radius) = nullptr;
+  void (*removeAllProjectiles)() = nullptr;
+  // Line test against one entity's collision model.
+  bool (*testLineAgainstEntity)(const CVector& from, const CVector& to, CEntity* entity) = nullptr;
+  // Restart clean-up steps, in order.
+  void (*restartSteps[8])() = {};
+};
+
+class CWorld {
+ public:
+  static PtrNode* ms_globalList;
+  static PtrNode* ms_movingList;
+  static PtrNode* ms_processCursor;
+
+  // Query settings.
+  static CEntity* ms_ignoredEntity;
+  static uint8_t ms_skipProjectiles;
+  static uint8_t ms_includePeds1;
+  static uint8_t ms_includePeds2;
+  static uint8_t ms_skipAllPropAnims;
+  static uint8_t ms_skipNonSolidPropAnims;
+  static uint8_t ms_collisionTestOption;
+  static uint8_t ms_processing;
+  static uint8_t ms_secondPass;
+  static uint8_t ms_frozen;
+  static int32_t ms_excludedModels[7];
+  static int32_t ms_excludedModelCount;
+
+  static void SetHooks(const WorldHooks& hooks);
+  static const WorldHooks& GetHooks();
+
+  static void Initialise();
+  // The node that holds the entity (moving-list node for a non-static
+  // physical), or null.
+  static PtrNode* Add(CEntity* entity);
+  static void Remove(CEntity* entity);
+  static void RemoveAndDelete(CEntity* entity);
+  static void ClearQueryStamps();
+  static void ClearRenderStamps();
+  static void RemoveFromCollisionLists(CEntity* entity);
+  static void ClearExcludedModels() { ms_excludedModelCount = 0; }
+  static void AddExcludedModel(int32_t model);
+  static bool IsInWorldBounds(float x, float y) {
+    return x > -900.0f && x < 900.0f && y > -900.0f && y < 900.0f;
+  }
+  static void ShutDownForRestart();
+  static void ShutDown();
+
+  static void Process();
+  static void RescueFallenPeds();
+  static void RescueFallenVehicles();
+
+  // Range queries; never write beyond `max`.
+  static void CollectEntitiesOfModel(int32_t model, const CVector& centre, float radius,
+                                     int32_t* count, int32_t max, CEntity** out, uint32_t listFlags);
+  static void FindEntitiesInRange(const CVector& centre, float radius, bool planar, int32_t* count,
+                                  int32_t max, CEntity** out, uint32_t listFlags);
+  static CEntity* FindNearestEntityOfModel(int32_t model, const CVector& centre, float radius,
+                                           uint32_t listFlags);
+  static CEntity* FindNearestBuildingOrObjectOfModel(int32_t model, float radius,
+                                                     const CVector& centre);
+
+  static void SetGeometryInstanceState(int32_t model, const CVector& centre, bool hidden,
+                                       bool enabled);
+  static void ClearArea(const CVector& centre, float radius, bool allProjectiles);
+  static bool IsOverUnderwaterGeometry(const CVector& point);
+
+  // Seams of the line tests and the vehicle layer.
+  static bool TestVerticalLine(const CVector& from, float toZ);
+  static bool SkipsGroundProbe(const CEntity* physical);
+  // The player ped as an entity, or null.
+  static CEntity* FindPlayerPed();
+  // Folds every pooled entity (pool, slot, type, position, heading) and the
+  // moving list into an FNV-1a hash.
+  static uint64_t HashState(uint64_t h);
+  // Entities in the global list plus the sector lists (a node each).
+  static int32_t CountListNodes();
+};
