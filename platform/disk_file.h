@@ -14,7 +14,7 @@ namespace plat {
 enum class FileAccess : uint8_t {
   kRead,       // existing file, read only
   kReadWrite,  // existing file, or created when missing
-  kWrite,      // created when missing, emptied once the lock is held
+  kWrite,      // created when missing; the caller empties it (Truncate) once it holds the lock
   kAppend,     // created when missing, kept as it is
 };
 
@@ -85,6 +85,7 @@ class ReplacingWriter {
   std::string target_;
   std::string temp_;
   bool failed_ = false;
+  int error_ = 0;  // why the failed write failed
 };
 
 // One whole file through a ReplacingWriter.
