@@ -77,8 +77,3 @@ bool ReadLineFromMemory(const uint8_t* data, uint32_t size, uint32_t* position, 
 
 // System calls made by the layer (reads, writes, seeks), for benchmarks.
 uint64_t FileSystemCallCount();
-
-// Fault injection for tests: after `after` more successful system reads (or
-// writes), the next `count` fail. A count of 0 ends the injection.
-void FileInjectReadFailures(int count, int after = 0);
-void FileInjectWriteFailures(int count, int after = 0);
