@@ -1,7 +1,10 @@
 #include "platform/log.h"
 
+#include <unistd.h>
+
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <mutex>
 
@@ -25,6 +28,21 @@ void Log(const char* fmt, ...) {
   g_lines.emplace_back(buf);
   if (g_lines.size() > 256) g_lines.pop_front();
   if (!g_muted) fprintf(stderr, "%s\n", buf);
+}
+
+void FatalExit(int status, const char* fmt, ...) {
+  char buf[512];
+  va_list ap;
+  va_start(ap, fmt);
+  int n = fmt ? vsnprintf(buf, sizeof buf - 1, fmt, ap) : 0;
+  va_end(ap);
+  if (n < 0) n = 0;
+  if (n > static_cast<int>(sizeof buf) - 2) n = static_cast<int>(sizeof buf) - 2;
+  buf[n++] = '\n';
+  fflush(stderr);
+  ssize_t ignored = write(2, buf, static_cast<size_t>(n));
+  (void)ignored;
+  std::_Exit(status);
 }
 
 void SetLogMuted(bool muted) {

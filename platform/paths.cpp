@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,14 +29,31 @@ std::string StripSlash(std::string s) {
   return s;
 }
 
+// The user's home: HOME, else the user database. Never a shared folder such
+// as /tmp, where another user could plant our settings or saves: empty when
+// there is none.
+std::string HomeFolder() {
+  const char* home = getenv("HOME");
+  if (home && *home == '/') return home;
+  struct passwd pw;
+  struct passwd* found = nullptr;
+  std::vector<char> buf(16384);
+  if (getpwuid_r(getuid(), &pw, buf.data(), buf.size(), &found) == 0 && found && found->pw_dir &&
+      found->pw_dir[0] == '/')
+    return found->pw_dir;
+  return std::string();
+}
+
+// "" when there is no home to put the folder under.
 std::string HomeFallback(const char* xdgVar, const char* homeSuffix) {
   const char* xdg = getenv(xdgVar);
   std::string base;
   if (xdg && *xdg == '/') {
     base = xdg;
   } else {
-    const char* home = getenv("HOME");
-    base = std::string(home && *home ? home : "/tmp") + homeSuffix;
+    const std::string home = HomeFolder();
+    if (home.empty()) return std::string();
+    base = home + homeSuffix;
   }
   return StripSlash(base) + "/zgame";
 }

@@ -18,6 +18,8 @@ std::string DataRoot();
 void SetDataRoot(const std::string& root);
 
 // Settings and saves follow the XDG layout; both can be pointed elsewhere.
+// Without HOME the user database names the home folder; with no home at all
+// both are empty and settings and saves stay in memory for the run.
 std::string ConfigFolder();  // $XDG_CONFIG_HOME/zgame (default ~/.config/zgame)
 std::string SaveFolder();    // $XDG_DATA_HOME/zgame (default ~/.local/share/zgame)
 void SetConfigFolder(const std::string& folder);
