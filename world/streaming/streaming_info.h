@@ -133,6 +133,11 @@ constexpr int kStreamTagAnimGroup = 19;
 constexpr int kStreamTagIpl = 18;
 constexpr int kStreamTagScript = 35;
 constexpr int kStreamTagBuffer = 27;
+// The streaming buffer holds two of the largest item; an entry larger than
+// this (16 MiB) cannot be real data and would make the buffer unaffordable.
+constexpr uint32_t kStreamMaxItemSectors = 8192;
+// A directory larger than this (1 Mi entries, 32 MiB) is refused unread.
+constexpr int64_t kStreamMaxDirectoryBytes = int64_t{1} << 25;
 constexpr int kStreamTagOwned = 8;
 
 // Tag 8 around streaming-owned allocations made by other subsystems.

@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <unistd.h>
+#include <cstring>
+#include <cstdio>
 #include <chrono>
 #include <thread>
 #include <string>
@@ -44,6 +47,34 @@ class RequestTest : public StreamingTest {
     RecordConversions();
   }
 };
+
+// A directory entry far larger than any item is refused on its own: the
+// streaming buffer stays small and every other item still loads.
+TEST_F(RequestTest, AHugeDirectoryEntryIsRefusedAndTheRestStillLoad) {
+  WriteArchive({{"i0.ipb", 1}, {"i1.ipb", 2}}, "Stream/world", 1);
+  for (const uint32_t sectors : {100000u, 1u << 21}) {
+    uint8_t entry[32] = {};
+    entry[0] = 1;  // at sector 1
+    for (int b = 0; b < 4; ++b) entry[4 + b] = static_cast<uint8_t>(sectors >> (8 * b));
+    std::memcpy(entry + 8, "i2.ipb", 6);
+    std::FILE* dir = std::fopen((root_ + "/Stream/world.dir").c_str(), "ab");
+    ASSERT_NE(dir, nullptr);
+    std::fwrite(entry, 1, sizeof entry, dir);
+    std::fclose(dir);
+  }
+  // A sparse image long enough for the entries, so only their size is wrong.
+  ASSERT_EQ(truncate((root_ + "/Stream/world.img").c_str(), (off_t{1} << 21) * 2048 + 4096), 0);
+  StartReader();
+  InitStreaming();
+  RecordConversions();
+  EXPECT_EQ(CStreaming::GetLargestItemSectors(), 2u);
+  EXPECT_TRUE(LogMentions("2 entries are larger than"));
+  CStreaming::RequestModel(IplId(0), STREAMFLAGS_FORCE);
+  CStreaming::RequestModel(IplId(1), STREAMFLAGS_FORCE);
+  CStreaming::LoadAllRequestedModels(false);
+  EXPECT_EQ(State(IplId(0)), STREAMSTATE_LOADED);
+  EXPECT_EQ(State(IplId(1)), STREAMSTATE_LOADED);
+}
 
 TEST_F(RequestTest, AModelWaitsForItsDictionary) {
   DefineModel(1, "a", kStreamModelKindSimple, "atex");
