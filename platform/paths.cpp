@@ -91,12 +91,18 @@ std::optional<std::string> FindEntry(const std::string& dir, const std::string& 
 
 bool GetModuleFileName(std::string* out) {
   if (TakeFault(Fault::kModuleFileName)) return false;
-  char buf[PATH_MAX];
-  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-  if (n <= 0) return false;
-  buf[n] = 0;
-  if (out) *out = buf;
-  return true;
+  // Grown until the whole path fits: readlink cuts a long one short silently.
+  std::vector<char> buf(PATH_MAX);
+  for (;;) {
+    const ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size());
+    if (n <= 0) return false;
+    if (static_cast<size_t>(n) < buf.size()) {
+      if (out) out->assign(buf.data(), static_cast<size_t>(n));
+      return true;
+    }
+    if (buf.size() >= (size_t{1} << 20)) return false;
+    buf.resize(buf.size() * 2);
+  }
 }
 
 std::string DataRoot() {
