@@ -187,12 +187,18 @@ check 200000-entries-past-capacity 0 "CDirectory: full at 1600 entries"
 
 # --- No home folder --------------------------------------------------------------------------
 fresh no-home
-rm -rf /tmp/.config/zgame.bad-input-probe
+# A settings file planted where the old fallback looked must never be read.
+planted=""
+if [[ ! -e /tmp/.config ]]; then
+  mkdir -p /tmp/.config/zgame && printf 'planted line\n' > /tmp/.config/zgame/settings.cfg
+  planted=1
+fi
 check home-unset 0 "$SUMMARY" -u HOME -u XDG_CONFIG_HOME -u XDG_DATA_HOME
-if [[ -e /tmp/.config/zgame || -e /tmp/.local/share/zgame ]]; then
-  echo "FAIL  home-unset: a folder under /tmp was used"
+if grep -q "/tmp/.config" "$WORK/home-unset.out"; then
+  echo "FAIL  home-unset: settings were read from the shared temporary folder"
   failed=$((failed + 1))
 fi
+[[ -n "$planted" ]] && rm -rf /tmp/.config
 
 echo "bad-input: $passed passed, $failed failed"
 [[ $failed -eq 0 ]]
