@@ -15,6 +15,7 @@
 #include "app/core/memory_heap.h"
 #include "app/core/name_hash.h"
 #include "app/core/pad_buttons.h"
+#include "app/core/file_mgr.h"
 #include "app/core/frame_timer.h"
 #include "app/demo_world.h"
 #include "app/game_loop.h"
@@ -93,17 +94,25 @@ constexpr int kPropGroupBase = kStandardHierarchyCount;
 const char kPropHierarchyList[] = "Config\\Dat\\PropHXDs.dat";
 const char kPropHierarchyData[] = "Anim\\hxds.dat";
 
-// A data file opened through the resolver, or null with nothing logged when
-// it is missing (a missing data file makes its loader do nothing).
-FILE* OpenData(const char* name) {
-  std::optional<std::string> path = plat::ResolveDataPath(name);
-  if (!path) return nullptr;
-  return std::fopen(path->c_str(), "rb");
-}
+// A data file opened through the file layer, or null with nothing logged
+// when it is missing (a missing data file makes its loader do nothing).
+FileHandle OpenData(const char* name) { return FileOpen(name, "rb"); }
 
 // Reads one line of at most 127 characters; a longer line comes back in
-// 127-character pieces, each read as a line of its own.
-bool ReadLine128(FILE* f, char (&line)[128]) { return std::fgets(line, sizeof line, f) != nullptr; }
+// 127-character pieces, each read as a line of its own. The line keeps its
+// end, as the loaders expect.
+bool ReadLine128(FileHandle f, char (&line)[128]) {
+  line[0] = 0;
+  size_t n = 0;
+  while (n < sizeof line - 1) {
+    char c;
+    if (FileRead(f, &c, 1) != 1) break;
+    line[n++] = c;
+    if (c == '\n') break;
+  }
+  line[n] = 0;
+  return n > 0;
+}
 
 void TrimLineEnd(char* s) {
   size_t n = std::strlen(s);
@@ -113,7 +122,7 @@ void TrimLineEnd(char* s) {
 
 // The count on the first line of the prop hierarchy list; 0 when missing or bad.
 int ReadPropHierarchyCount() {
-  FILE* f = OpenData(kPropHierarchyList);
+  FileHandle f = OpenData(kPropHierarchyList);
   if (!f) return 0;
   char line[128] = {};
   int n = 0;
@@ -126,7 +135,7 @@ int ReadPropHierarchyCount() {
     }
     n = static_cast<int>(v);
   }
-  std::fclose(f);
+  FileClose(f);
   return n;
 }
 
@@ -138,16 +147,17 @@ struct MemorySource {
 
 MemorySource LoadPropHierarchyData() {
   MemorySource src;
-  FILE* f = OpenData(kPropHierarchyData);
+  FileHandle f = OpenData(kPropHierarchyData);
   if (!f) return src;
-  size_t got = std::fread(g_sharedFileBuffer, 1, sizeof g_sharedFileBuffer, f);
-  if (got == sizeof g_sharedFileBuffer && std::fgetc(f) != EOF) {
+  const size_t got = FileRead(f, g_sharedFileBuffer, sizeof g_sharedFileBuffer);
+  uint8_t probe;
+  if (got == sizeof g_sharedFileBuffer && FileRead(f, &probe, 1) != 0) {
     plat::Log("%s: larger than the %u-byte file buffer; prop hierarchies not loaded",
               kPropHierarchyData, kSharedFileBufferSize);
-    std::fclose(f);
+    FileClose(f);
     return src;
   }
-  std::fclose(f);
+  FileClose(f);
   if (got < 4) {
     plat::Log("%s: %zu bytes, too short", kPropHierarchyData, got);
     return src;
@@ -159,7 +169,7 @@ MemorySource LoadPropHierarchyData() {
 
 void LoadPropHierarchies(int count) {
   MemorySource src = LoadPropHierarchyData();
-  FILE* f = OpenData(kPropHierarchyList);
+  FileHandle f = OpenData(kPropHierarchyList);
   if (!f) return;
   char line[128];
   bool first = true;
@@ -182,7 +192,7 @@ void LoadPropHierarchies(int count) {
       CStreaming::RegisterAnimPackage(package, group);
     ++group;
   }
-  std::fclose(f);
+  FileClose(f);
 }
 
 // Redraws the loading screen between set-up steps.

@@ -1,9 +1,16 @@
-// Program entry: joins the arguments into one command line, runs the game
-// and prints the one-line summary of a headless run.
+// Program entry: checks that the data it needs is there, joins the arguments
+// into one command line, runs the game and prints the one-line summary of a
+// headless run. Exit status: 0 a full run, 1 the data could not be loaded,
+// 2 a bad frame count, 3 out of memory (see global_new.cpp).
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,21 +19,31 @@
 #include "app/game_state.h"
 #include "app/win_main.h"
 #include "frontend/front_end.h"
+#include "platform/disk_file.h"
 #include "platform/log.h"
+#include "platform/paths.h"
+#include "world/loading/archive_dir.h"
 #include "world/streaming/streaming.h"
+#include "world/streaming/streaming_info.h"
 
 namespace {
 constexpr uint32_t kDefaultFrames = 300;
+constexpr int kStatusDataMissing = 1;
+constexpr int kStatusBadFrameCount = 2;
 
-uint32_t ReadFrameCount() {
+const char kImageName[] = "Stream/world.img";
+const char kDirName[] = "Stream/world.dir";
+
+std::optional<uint32_t> ReadFrameCount() {
   const char* text = std::getenv("GAME_FRAMES");
   if (!text || !*text) return kDefaultFrames;
   char* end = nullptr;
+  errno = 0;
   unsigned long long v = std::strtoull(text, &end, 10);
-  if (*end != 0 || text[0] == '-' || v == 0 || v > 100000000ull) {
-    plat::Log("GAME_FRAMES='%s' is not a frame count from 1 to 100000000; using %u", text,
-              kDefaultFrames);
-    return kDefaultFrames;
+  if (*end != 0 || text[0] < '0' || text[0] > '9' || errno == ERANGE || v == 0 || v > 100000000ull) {
+    plat::Log("game: GAME_FRAMES='%s' is not a frame count from 1 to 100000000",
+              plat::PrintableName(text).c_str());
+    return std::nullopt;
   }
   return static_cast<uint32_t>(v);
 }
@@ -42,10 +59,111 @@ std::string JoinArguments(int argc, char** argv) {
   }
   return line;
 }
+
+// Opens one file the run cannot do without; false with a line naming it, the
+// data root and the reason.
+bool OpenNeeded(const std::string& root, const char* name, plat::DiskFile* out) {
+  const std::string shown = plat::PrintableName(root);
+  const std::optional<std::string> path = plat::ResolveDataPath(name);
+  if (!path) {
+    plat::Log("game: '%s' is missing from the data root '%s'", name, shown.c_str());
+    return false;
+  }
+  struct stat st {};
+  if (stat(path->c_str(), &st) != 0) {
+    plat::Log("game: '%s' in the data root '%s' cannot be used: %s", name, shown.c_str(),
+              std::strerror(errno));
+    return false;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    plat::Log("game: '%s' in the data root '%s' is not a regular file", name, shown.c_str());
+    return false;
+  }
+  *out = plat::DiskFile::Open(*path, plat::FileAccess::kRead);
+  uint8_t probe[kDirEntrySize];
+  const int64_t got = out->IsOpen() ? out->ReadAt(probe, sizeof probe, 0) : -1;
+  if (got <= 0) {
+    plat::Log("game: '%s' in the data root '%s' cannot be read: %s", name, shown.c_str(),
+              got == 0 ? "it is empty" : std::strerror(errno));
+    return false;
+  }
+  return true;
+}
+
+// The data root and the streaming archive pair: without them nothing can be
+// loaded, and a run would only pretend to play.
+bool CheckData() {
+  const std::string root = plat::DataRoot();
+  const std::string shown = plat::PrintableName(root);
+  struct stat st {};
+  if (stat(root.c_str(), &st) != 0) {
+    plat::Log("game: the data root '%s' cannot be used: %s", shown.c_str(), std::strerror(errno));
+    return false;
+  }
+  if (!S_ISDIR(st.st_mode)) {
+    plat::Log("game: the data root '%s' is not a folder", shown.c_str());
+    return false;
+  }
+  if (DIR* d = opendir(root.c_str())) {
+    closedir(d);
+  } else {
+    plat::Log("game: the data root '%s' cannot be read: %s", shown.c_str(), std::strerror(errno));
+    return false;
+  }
+  plat::DiskFile image, dir;
+  if (!OpenNeeded(root, kImageName, &image) || !OpenNeeded(root, kDirName, &dir)) return false;
+  const int64_t dirBytes = dir.Size();
+  if (dirBytes > kStreamMaxDirectoryBytes) {
+    plat::Log("game: '%s' in the data root '%s' is %lld bytes, more than a directory can be (%lld)",
+              kDirName, shown.c_str(), static_cast<long long>(dirBytes),
+              static_cast<long long>(kStreamMaxDirectoryBytes));
+    return false;
+  }
+  // Entries past the end of the image mean the image was cut short.
+  const uint64_t imageSectors = static_cast<uint64_t>(image.Size()) / kArchiveSectorSize;
+  std::vector<uint8_t> entries(static_cast<size_t>(dirBytes));
+  const int64_t got = dir.ReadAt(entries.data(), entries.size(), 0);
+  if (got < 0) {
+    plat::Log("game: '%s' in the data root '%s' cannot be read: %s", kDirName, shown.c_str(),
+              std::strerror(errno));
+    return false;
+  }
+  uint64_t pastEnd = 0, total = 0, needed = 0, usable = 0;
+  for (size_t at = 0; at + kDirEntrySize <= static_cast<size_t>(got); at += kDirEntrySize) {
+    const DirFileEntry e = DecodeDirFileEntry(&entries[at]);
+    ++total;
+    const uint64_t end = uint64_t{e.sectorOffset} + e.sectorCount;
+    if (e.sectorCount > kStreamMaxItemSectors) continue;  // refused one by one later
+    if (end > imageSectors) {
+      ++pastEnd;
+      if (end > needed) needed = end;
+    } else {
+      ++usable;
+    }
+  }
+  if (pastEnd > 0) {
+    plat::Log("game: '%s' in the data root '%s' is truncated: %llu of %llu entries lie past its "
+              "end (%llu sectors, %llu needed)",
+              kImageName, shown.c_str(), static_cast<unsigned long long>(pastEnd),
+              static_cast<unsigned long long>(total), static_cast<unsigned long long>(imageSectors),
+              static_cast<unsigned long long>(needed));
+    return false;
+  }
+  if (usable == 0) {
+    plat::Log("game: '%s' in the data root '%s' has no usable entry (%llu entries, none of them "
+              "inside '%s')",
+              kDirName, shown.c_str(), static_cast<unsigned long long>(total), kImageName);
+    return false;
+  }
+  return true;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
-  SetHeadlessFrameLimit(ReadFrameCount());
+  const std::optional<uint32_t> frames = ReadFrameCount();
+  if (!frames) return kStatusBadFrameCount;
+  if (!CheckData()) return kStatusDataMissing;
+  SetHeadlessFrameLimit(*frames);
   std::string joined = JoinArguments(argc, argv);
   std::vector<char> commandLine(joined.begin(), joined.end());
   commandLine.push_back(0);
@@ -54,5 +172,14 @@ int main(int argc, char** argv) {
               HeadlessFramesRun(), CStreaming::GetItemsConvertedCount(), ActionNodesBuilt(),
               HashAllGameState());
   std::fflush(stdout);
+  if (HeadlessFramesRun() == 0) {
+    plat::Log("game: the run stopped before its first frame (see above)");
+    return kStatusDataMissing;
+  }
+  if (const uint32_t failed = CStreaming::GetFailedItemCount()) {
+    plat::Log("game: %u streamed items could not be loaded from '%s' in the data root '%s'", failed,
+              kImageName, plat::PrintableName(plat::DataRoot()).c_str());
+    return kStatusDataMissing;
+  }
   return 0;
 }

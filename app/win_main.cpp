@@ -58,7 +58,6 @@ bool g_filterRead = false;
 constexpr uint32_t kFeatureOn = 0x1;
 constexpr uint32_t kHotKeyBits = 0xC;  // hot-key active and confirm hot-key
 
-constexpr size_t kModulePathSize = 512;
 const char kSkipMoviesOption[] = "--skipMoviesASAP";
 const char kWindowClassName[] = "Zuridoze Application";
 constexpr uint32_t kClassStyle = 0x0002 | 0x0001;  // redraw on horizontal and vertical resize
@@ -358,7 +357,8 @@ int WinMain(InstanceHandle instance, InstanceHandle, char* commandLine, int show
   SetAccessibilityHotKeys(false);
 
   std::string module;
-  if (!plat::ExecutablePath(&module) || module.size() >= kModulePathSize) {
+  // Any length: the path is held in a string, not a fixed buffer.
+  if (!plat::ExecutablePath(&module)) {
     plat::Log("start-up: the program's own path cannot be found");
     return 0;
   }

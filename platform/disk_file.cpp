@@ -71,9 +71,11 @@ void RemoveStaleTemporaries(const std::string& dir, const std::string& base) {
     if (name.size() <= prefix.size() + 4 || name.substr(0, prefix.size()) != prefix ||
         name.substr(name.size() - 4) != ".tmp")
       continue;
+    // Exactly "<pid>.<n>": a longer rest belongs to a target whose name only
+    // starts like ours ("a.123" against "a") and must be left alone.
     std::string_view rest = name.substr(prefix.size(), name.size() - prefix.size() - 4);
     const size_t dot = rest.find('.');
-    if (dot == std::string_view::npos || dot == 0) continue;
+    if (dot == std::string_view::npos || dot == 0 || dot + 1 == rest.size()) continue;
     long long pid = 0;
     bool digits = true;
     for (char c : rest.substr(0, dot)) {
@@ -83,6 +85,8 @@ void RemoveStaleTemporaries(const std::string& dir, const std::string& base) {
       }
       pid = pid * 10 + (c - '0');
     }
+    for (char c : rest.substr(dot + 1))
+      if (c < '0' || c > '9') digits = false;
     if (!digits || pid <= 0) continue;
     if (pid == getpid() || kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
     unlinkat(dirfd(d), e->d_name, 0);
@@ -197,6 +201,7 @@ ReplacingWriter::~ReplacingWriter() { Abandon(); }
 bool ReplacingWriter::Begin(const std::string& path) {
   Abandon();
   failed_ = false;
+  error_ = 0;
   const std::string base = BaseOf(path);
   if (path.empty() || path.find('\0') != std::string::npos || base.empty() || base == "." ||
       base == "..") {
@@ -205,13 +210,16 @@ bool ReplacingWriter::Begin(const std::string& path) {
   }
   const std::string dir = FolderOf(path);
   struct stat st;
+  bool keepMode = false;
   mode_t mode = 0;
   if (stat(path.c_str(), &st) == 0) {
     if (!S_ISREG(st.st_mode)) {
       Log("file: refused to replace '%s' (not a regular file)", PrintableName(path).c_str());
       return false;
     }
-    mode = st.st_mode & 07777;
+    // Permission bits only: a copy never gains set-id bits it was not made with.
+    keepMode = true;
+    mode = st.st_mode & 0777;
   }
   RemoveStaleTemporaries(dir, base);
   // Beside the target so the rename cannot cross file systems; process id and
@@ -229,7 +237,12 @@ bool ReplacingWriter::Begin(const std::string& path) {
     Log("file: cannot write '%s': %s", PrintableName(path).c_str(), strerror(errno));
     return false;
   }
-  if (mode != 0) fchmod(fd, mode);
+  if (keepMode && fchmod(fd, mode) != 0) {
+    Log("file: cannot keep the mode of '%s': %s", PrintableName(path).c_str(), strerror(errno));
+    close(fd);
+    unlink(tmp.c_str());
+    return false;
+  }
   file_ = DiskFile(fd);
   target_ = path;
   temp_ = tmp;
@@ -240,7 +253,8 @@ bool ReplacingWriter::Write(const void* src, size_t size) {
   if (!file_.IsOpen() || failed_) return false;
   if (size == 0) return true;
   if (file_.Write(src, size) != static_cast<int64_t>(size)) {
-    Log("file: cannot write '%s': %s", PrintableName(target_).c_str(), strerror(errno));
+    error_ = errno;
+    Log("file: cannot write '%s': %s", PrintableName(target_).c_str(), strerror(error_));
     failed_ = true;
   }
   return !failed_;
@@ -249,9 +263,14 @@ bool ReplacingWriter::Write(const void* src, size_t size) {
 bool ReplacingWriter::Commit() {
   if (!file_.IsOpen()) return false;
   const char* what = nullptr;
-  if (failed_) what = "write";
-  else if (!file_.Flush()) what = "flush";
-  const int err = errno;
+  int err = 0;
+  if (failed_) {
+    what = "write";
+    err = error_;
+  } else if (!file_.Flush()) {
+    what = "flush";
+    err = errno;
+  }
   if (!file_.Close() && !what) what = "close";
   if (!what && rename(temp_.c_str(), target_.c_str()) != 0) what = "rename";
   if (what) {

@@ -2,8 +2,9 @@
 // Files on disk: the one way the program opens, reads and writes a file by
 // its full path (data names are resolved first, see paths.h). Only regular
 // files open: a pipe, device or folder is refused at once, never waited on.
-// Each DiskFile belongs to one thread at a time; different files may be used
-// from different threads. Results depend only on the file's bytes, so reads
+// Each DiskFile belongs to one thread at a time (different files may be used
+// from different threads), except that positioned reads (ReadAt) of one open
+// file may come from several threads at once. Results depend only on the file's bytes, so reads
 // are deterministic.
 #include <cstddef>
 #include <cstdint>
@@ -14,7 +15,7 @@ namespace plat {
 enum class FileAccess : uint8_t {
   kRead,       // existing file, read only
   kReadWrite,  // existing file, or created when missing
-  kWrite,      // created when missing, emptied once the lock is held
+  kWrite,      // created when missing; the caller empties it (Truncate) once it holds the lock
   kAppend,     // created when missing, kept as it is
 };
 
@@ -85,6 +86,7 @@ class ReplacingWriter {
   std::string target_;
   std::string temp_;
   bool failed_ = false;
+  int error_ = 0;  // why the failed write failed
 };
 
 // One whole file through a ReplacingWriter.

@@ -17,8 +17,9 @@ enum class Fault : uint8_t {
   kCount
 };
 
-// Armed for the next `times` checks, or until disarmed when times < 0.
-void ArmFault(Fault fault, int times = -1);
+// Armed for `times` checks (until disarmed when times < 0), after `after`
+// checks that still pass.
+void ArmFault(Fault fault, int times = -1, int after = 0);
 void DisarmFault(Fault fault);
 void DisarmAllFaults();
 // Services call this where the fault would strike: true means fail now

@@ -1,7 +1,10 @@
 #include "platform/log.h"
 
+#include <unistd.h>
+
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <mutex>
 
@@ -11,6 +14,23 @@ std::mutex g_mutex;
 std::deque<std::string> g_lines;
 size_t g_count = 0;
 bool g_muted = false;
+// The same line over and over is printed once and then counted.
+std::string g_lastPrinted;
+size_t g_repeats = 0;
+
+void PrintRepeatsLocked() {
+  if (g_repeats == 0) return;
+  if (!g_muted) fprintf(stderr, "(last line repeated %zu more times)\n", g_repeats);
+  g_repeats = 0;
+}
+
+// Reports the count of a run of repeats still pending when the program ends.
+struct RepeatFlusher {
+  ~RepeatFlusher() {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    PrintRepeatsLocked();
+  }
+} g_repeatFlusher;
 }  // namespace
 
 void Log(const char* fmt, ...) {
@@ -24,7 +44,30 @@ void Log(const char* fmt, ...) {
   ++g_count;
   g_lines.emplace_back(buf);
   if (g_lines.size() > 256) g_lines.pop_front();
+  if (g_repeats > 0 || !g_lastPrinted.empty()) {
+    if (g_lastPrinted == buf) {
+      ++g_repeats;
+      return;
+    }
+    PrintRepeatsLocked();
+  }
+  g_lastPrinted = buf;
   if (!g_muted) fprintf(stderr, "%s\n", buf);
+}
+
+void FatalExit(int status, const char* fmt, ...) {
+  char buf[512];
+  va_list ap;
+  va_start(ap, fmt);
+  int n = fmt ? vsnprintf(buf, sizeof buf - 1, fmt, ap) : 0;
+  va_end(ap);
+  if (n < 0) n = 0;
+  if (n > static_cast<int>(sizeof buf) - 2) n = static_cast<int>(sizeof buf) - 2;
+  buf[n++] = '\n';
+  fflush(stderr);
+  ssize_t ignored = write(2, buf, static_cast<size_t>(n));
+  (void)ignored;
+  std::_Exit(status);
 }
 
 void SetLogMuted(bool muted) {
@@ -44,6 +87,8 @@ size_t LogLineCount() {
 
 void ClearLog() {
   std::lock_guard<std::mutex> lock(g_mutex);
+  PrintRepeatsLocked();
+  g_lastPrinted.clear();
   g_lines.clear();
   g_count = 0;
 }

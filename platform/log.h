@@ -11,6 +11,9 @@ namespace plat {
 std::string PrintableName(std::string_view name);
 void Log(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 void SetLogMuted(bool muted);
+// Writes the line to stderr even when muted, without allocating, and ends the
+// program at once with `status`: for failures nothing can carry on from.
+[[noreturn]] void FatalExit(int status, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 std::vector<std::string> RecentLogLines();  // oldest first, at most 256
 size_t LogLineCount();
 void ClearLog();

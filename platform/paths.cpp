@@ -3,6 +3,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,14 +30,31 @@ std::string StripSlash(std::string s) {
   return s;
 }
 
+// The user's home: HOME, else the user database. Never a shared folder such
+// as /tmp, where another user could plant our settings or saves: empty when
+// there is none.
+std::string HomeFolder() {
+  const char* home = getenv("HOME");
+  if (home && *home == '/') return home;
+  struct passwd pw;
+  struct passwd* found = nullptr;
+  std::vector<char> buf(16384);
+  if (getpwuid_r(getuid(), &pw, buf.data(), buf.size(), &found) == 0 && found && found->pw_dir &&
+      found->pw_dir[0] == '/')
+    return found->pw_dir;
+  return std::string();
+}
+
+// "" when there is no home to put the folder under.
 std::string HomeFallback(const char* xdgVar, const char* homeSuffix) {
   const char* xdg = getenv(xdgVar);
   std::string base;
   if (xdg && *xdg == '/') {
     base = xdg;
   } else {
-    const char* home = getenv("HOME");
-    base = std::string(home && *home ? home : "/tmp") + homeSuffix;
+    const std::string home = HomeFolder();
+    if (home.empty()) return std::string();
+    base = home + homeSuffix;
   }
   return StripSlash(base) + "/zgame";
 }
@@ -74,12 +92,18 @@ std::optional<std::string> FindEntry(const std::string& dir, const std::string& 
 
 bool ExecutablePath(std::string* out) {
   if (TakeFault(Fault::kModuleFileName)) return false;
-  char buf[PATH_MAX];
-  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-  if (n <= 0) return false;
-  buf[n] = 0;
-  if (out) *out = buf;
-  return true;
+  // Grown until the whole path fits: readlink cuts a long one short silently.
+  std::vector<char> buf(PATH_MAX);
+  for (;;) {
+    const ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size());
+    if (n <= 0) return false;
+    if (static_cast<size_t>(n) < buf.size()) {
+      if (out) out->assign(buf.data(), static_cast<size_t>(n));
+      return true;
+    }
+    if (buf.size() >= (size_t{1} << 20)) return false;
+    buf.resize(buf.size() * 2);
+  }
 }
 
 std::string DataRoot() {

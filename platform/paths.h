@@ -17,6 +17,8 @@ bool ExecutablePath(std::string* out);
 std::string DataRoot();
 
 // Settings and saves follow the XDG layout; both can be pointed elsewhere.
+// Without HOME the user database names the home folder; with no home at all
+// both are empty and settings and saves stay in memory for the run.
 std::string ConfigFolder();  // $XDG_CONFIG_HOME/zgame (default ~/.config/zgame)
 std::string SaveFolder();    // $XDG_DATA_HOME/zgame (default ~/.local/share/zgame)
 bool EnsureFolder(const std::string& folder);  // creates it and its parents

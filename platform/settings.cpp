@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <mutex>
 #include <sstream>
@@ -22,7 +21,7 @@ bool g_memoryOnly = false;
 
 // A settings file is a few hundred bytes; anything far larger is not ours
 // and is not read into memory.
-constexpr std::streamoff kMaxFileSize = 1 << 20;
+constexpr int64_t kMaxFileSize = 1 << 20;
 constexpr size_t kMaxKey = 256;
 constexpr size_t kMaxValue = 4096;
 
@@ -54,17 +53,29 @@ void LoadLocked() {
   if (g_loaded) return;
   g_loaded = true;
   if (g_memoryOnly) return;
+  if (ConfigFolder().empty()) {
+    Log("settings: no home folder; settings are kept in memory for this run");
+    g_memoryOnly = true;
+    return;
+  }
   const std::string path = FilePath();
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return;
-  in.seekg(0, std::ios::end);
-  const std::streamoff size = in.tellg();
+  DiskFile file = DiskFile::Open(path, FileAccess::kRead);
+  if (!file.IsOpen()) return;
+  const int64_t size = file.Size();
   if (size < 0 || size > kMaxFileSize) {
     Log("settings: '%s' is not a settings file (size %lld); starting empty", path.c_str(),
         static_cast<long long>(size));
     return;
   }
-  in.seekg(0, std::ios::beg);
+  // Never more than the size allows, even if the file grows under us.
+  std::string text(static_cast<size_t>(size), '\0');
+  const int64_t got = file.Read(text.data(), text.size());
+  if (got < 0) {
+    Log("settings: '%s' cannot be read; starting empty", path.c_str());
+    return;
+  }
+  text.resize(static_cast<size_t>(got));
+  std::istringstream in(text);
   std::string line;
   int lineNo = 0;
   int skipped = 0;
@@ -130,6 +141,7 @@ bool Save() {
   std::lock_guard<std::mutex> lock(g_mutex);
   LoadLocked();
   if (g_memoryOnly) return true;
+  if (ConfigFolder().empty()) return true;  // kept in memory; said so on load
   std::ostringstream out;
   for (const auto& [k, v] : g_values) out << k << '=' << v << '\n';
   std::string text = out.str();

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/core/file_mgr.h"
 #include "app/core/frame_timer.h"
 #include "platform/clock.h"
 #include "platform/log.h"
@@ -118,19 +119,14 @@ void FrameStart() {
 void ReadVersionFile(const char* name) {
   plat::RecordCall("ReadVersionFile");
   g_version.clear();
-  std::optional<std::string> path = plat::ResolveDataPath(name ? name : "");
-  FILE* f = path ? std::fopen(path->c_str(), "rb") : nullptr;
+  FileHandle f = FileOpen(name ? name : "", "rb");
   if (!f) {
     plat::Log("version file '%s' not found", name ? name : "(null)");
     return;
   }
   char line[128] = {};
-  if (std::fgets(line, sizeof line, f)) {
-    g_version = line;
-    while (!g_version.empty() && (g_version.back() == '\n' || g_version.back() == '\r'))
-      g_version.pop_back();
-  }
-  std::fclose(f);
+  if (FileReadLine(f, line, sizeof line)) g_version = line;
+  FileClose(f);
 }
 
 const char* GetVersionText() { return g_version.c_str(); }

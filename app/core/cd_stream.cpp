@@ -1,9 +1,5 @@
 #include "app/core/cd_stream.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <condition_variable>
@@ -16,6 +12,7 @@
 
 #include "app/core/memory_heap.h"
 #include "platform/call_record.h"
+#include "platform/disk_file.h"
 #include "platform/log.h"
 #include "platform/paths.h"
 
@@ -37,7 +34,10 @@ struct Channel {
 
 struct Image {
   std::string name;
-  int fd = -1;
+  // Shared so a read in progress keeps its file open; positioned reads need
+  // no position of their own, so the reader and a synchronous caller may
+  // read one image at once.
+  std::shared_ptr<plat::DiskFile> file;
 };
 
 // Everything below is guarded by `lock`. One lock for the channels, the ring
@@ -74,7 +74,6 @@ struct ReaderState {
       work.notify_all();
       reader.join();
     }
-    for (Image& image : images) close(image.fd);
   }
 };
 
@@ -98,42 +97,36 @@ bool AnyChannelBusy(const ReaderState& s) {
   return false;
 }
 
-int ImageFd(const ReaderState& s, int file) {
-  if (file < 0 || static_cast<size_t>(file) >= s.images.size()) return -1;
-  return s.images[static_cast<size_t>(file)].fd;
+std::shared_ptr<plat::DiskFile> ImageFile(const ReaderState& s, int file) {
+  if (file < 0 || static_cast<size_t>(file) >= s.images.size()) return nullptr;
+  return s.images[static_cast<size_t>(file)].file;
 }
 
 // Reads a whole run or reports 254: a run that ends past the end of the
 // archive is an error, never a success over whatever the buffer held before.
-int ReadSectors(int fd, int file, int channel, void* buffer, uint32_t first, uint32_t count,
-                const CdStreamReadHook* hook) {
-  const CdReadFault fault = (hook && *hook) ? (*hook)(channel, first, count) : CdReadFault::None;
-  if (fd < 0) {
+int ReadSectors(plat::DiskFile* image, int file, int channel, void* buffer, uint32_t first,
+                uint32_t count, const CdStreamReadHook* hook) {
+  if (hook && *hook) (*hook)(channel, first, count);
+  if (!image || !image->IsOpen()) {
     plat::Log("CdStream: channel %d: image %d is not open", channel, file);
-    return kCdStatusError;
-  }
-  if (fault == CdReadFault::Fail) {
-    plat::Log("CdStream: channel %d: read of %u sectors at sector %u failed (injected)", channel,
-              count, first);
     return kCdStatusError;
   }
   const uint64_t offset = static_cast<uint64_t>(first) * kCdSectorSize;
   const uint64_t full = static_cast<uint64_t>(count) * kCdSectorSize;
-  const uint64_t want = fault == CdReadFault::Short ? full / 2 : full;
   auto* dst = static_cast<uint8_t*>(buffer);
   uint64_t got = 0;
-  while (got < want) {
-    const size_t ask = static_cast<size_t>(std::min<uint64_t>(want - got, 1u << 30));
-    const ssize_t r = pread(fd, dst + got, ask, static_cast<off_t>(offset + got));
+  while (got < full) {
+    const size_t ask = static_cast<size_t>(std::min<uint64_t>(full - got, 1u << 30));
+    const int64_t r = image->ReadAt(dst + got, ask, offset + got);
     if (r < 0) {
-      if (errno == EINTR) continue;
       const std::string why = std::error_code(errno, std::generic_category()).message();
       plat::Log("CdStream: channel %d: read of %u sectors at sector %u failed: %s", channel, count,
                 first, why.c_str());
       return kCdStatusError;
     }
-    if (r == 0) break;
     got += static_cast<uint64_t>(r);
+    // Short only at the end of the file (or under a short-read fault).
+    if (static_cast<uint64_t>(r) < ask) break;
   }
   if (got < full) {
     plat::Log("CdStream: channel %d: short read of %u sectors at sector %u (%llu of %llu bytes)",
@@ -166,14 +159,14 @@ void ReaderLoop() {
     Channel& c = s.channels[ch];
     c.busy = true;
     s.readerBusy = true;
-    const int fd = ImageFd(s, c.file);
+    const std::shared_ptr<plat::DiskFile> image = ImageFile(s, c.file);
     const int file = c.file;
     const uint32_t first = c.firstSector;
     const uint32_t count = c.sectorCount;
     void* const buffer = c.buffer;
     const std::shared_ptr<const CdStreamReadHook> hook = s.hook;
     lk.unlock();
-    const int status = ReadSectors(fd, file, ch, buffer, first, count, hook.get());
+    const int status = ReadSectors(image.get(), file, ch, buffer, first, count, hook.get());
     lk.lock();
     s.readerBusy = false;
     FinishRequest(s, c, status);
@@ -274,7 +267,6 @@ void CdStreamShutdown() {
   // Synchronous reads on other threads and waiters must be gone before the
   // channels are.
   s.between.wait(lk, [&] { return s.waiters == 0 && !AnyChannelBusy(s); });
-  for (Image& image : s.images) close(image.fd);
   s.images.clear();
   s.channels.reset();
   s.channelCount = 0;
@@ -309,27 +301,19 @@ bool CdStreamAddImage(const char* name) {
     plat::Log("CdStreamAddImage: %s not found in the data folder", name);
     return false;
   }
-  const int fd = open(path->c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    plat::Log("CdStreamAddImage: cannot open %s", path->c_str());
+  auto file = std::make_shared<plat::DiskFile>(plat::DiskFile::Open(*path, plat::FileAccess::kRead));
+  if (!file->IsOpen()) {
+    plat::Log("CdStreamAddImage: cannot open %s", plat::PrintableName(*path).c_str());
     return false;
   }
-  struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    plat::Log("CdStreamAddImage: %s is not a regular file", path->c_str());
-    close(fd);
-    return false;
-  }
-  posix_fadvise(fd, 0, 0, POSIX_FADV_RANDOM);
   std::lock_guard<std::mutex> lk(g_reader.lock);
   if (g_reader.images.size() >= static_cast<size_t>(kCdMaxImages)) {
     plat::Log("CdStreamAddImage: image table full (%d); %s not added", kCdMaxImages, name);
-    close(fd);
     return false;
   }
   // Reserved up front so names handed out stay put while images are added.
   g_reader.images.reserve(kCdMaxImages);
-  g_reader.images.push_back(Image{name, fd});
+  g_reader.images.push_back(Image{name, std::move(file)});
   return true;
 }
 
@@ -355,7 +339,6 @@ void CdStreamRemoveImages() {
   std::unique_lock<std::mutex> lk(s.lock);
   // A file is never closed under a read in progress.
   s.between.wait(lk, [&] { return !AnyChannelBusy(s); });
-  for (Image& image : s.images) close(image.fd);
   s.images.clear();
 }
 
@@ -382,10 +365,11 @@ bool CdStreamRead(int file, int channel, void* buffer, uint32_t firstSector,
   c.file = file;
   if (!s.threaded) {
     c.busy = true;
-    const int fd = ImageFd(s, file);
+    const std::shared_ptr<plat::DiskFile> image = ImageFile(s, file);
     const std::shared_ptr<const CdStreamReadHook> hook = s.hook;
     lk.unlock();
-    const int status = ReadSectors(fd, file, channel, buffer, firstSector, sectorCount, hook.get());
+    const int status =
+        ReadSectors(image.get(), file, channel, buffer, firstSector, sectorCount, hook.get());
     lk.lock();
     FinishRequest(s, c, status);
     return true;

@@ -74,10 +74,8 @@ void CdStreamHoldReader();
 void CdStreamReleaseReader();
 bool CdStreamIsReaderHeld();
 
-// Test hook: called before every sector read (on the thread doing the read,
-// with no reader lock held) and may fail it or cut it short. An empty hook
-// clears it.
-enum class CdReadFault { None, Fail, Short };
-using CdStreamReadHook =
-    std::function<CdReadFault(int channel, uint32_t firstSector, uint32_t sectorCount)>;
+// Test hook: called before every sector read, on the thread doing the read,
+// with no reader lock held; read faults come from platform/faults.h. An
+// empty hook clears it.
+using CdStreamReadHook = std::function<void(int channel, uint32_t firstSector, uint32_t sectorCount)>;
 void CdStreamSetReadHook(CdStreamReadHook hook);

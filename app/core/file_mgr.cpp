@@ -1,10 +1,5 @@
 #include "app/core/file_mgr.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <cerrno>
 #include <cstdarg>
@@ -16,19 +11,20 @@
 #include <optional>
 #include <string>
 
+#include "platform/disk_file.h"
 #include "platform/log.h"
 #include "platform/paths.h"
 
 struct FileObject {
-  int fd = -1;
-  // Read-ahead for small reads and line reading; the kernel's position runs
+  plat::DiskFile file;
+  // Read-ahead for small reads and line reading; the file's position runs
   // ahead of the caller's by aheadLen - aheadPos.
   std::unique_ptr<uint8_t[]> ahead;
   uint32_t aheadPos = 0;
   uint32_t aheadLen = 0;
-  // Set for whole-file writers: the data goes to tempPath until FileClose.
-  std::string finalPath;
-  std::string tempPath;
+  // Set for whole-file writers: the data goes to a temporary until FileClose.
+  std::unique_ptr<plat::ReplacingWriter> replacing;
+  uint64_t replacingBytes = 0;  // written so far, for FileTell
   bool writeFailed = false;
 };
 
@@ -40,56 +36,31 @@ constexpr size_t kMediaPathSize = 4096;
 thread_local char t_mediaPath[kMediaPathSize];
 
 std::atomic<uint64_t> g_sysCalls{0};
-struct Injection {
-  std::atomic<int> skip{0};   // calls that still succeed first
-  std::atomic<int> count{0};  // calls that then fail
-};
-Injection g_failReads;
-Injection g_failWrites;
 
-bool TakeDown(std::atomic<int>& counter) {
-  int n = counter.load(std::memory_order_relaxed);
-  while (n > 0) {
-    if (counter.compare_exchange_weak(n, n - 1, std::memory_order_relaxed)) return true;
-  }
-  return false;
-}
-
-bool TakeInjected(Injection& injection) {
-  if (injection.count.load(std::memory_order_relaxed) <= 0) return false;
-  if (TakeDown(injection.skip)) return false;
-  return TakeDown(injection.count);
-}
-
-ssize_t SysRead(int fd, void* buffer, size_t count) {
+int64_t SysRead(FileObject* file, void* buffer, size_t count) {
   g_sysCalls.fetch_add(1, std::memory_order_relaxed);
-  if (TakeInjected(g_failReads)) {
-    errno = EIO;
-    return -1;
-  }
-  ssize_t n;
-  do {
-    n = read(fd, buffer, count);
-  } while (n < 0 && errno == EINTR);
-  return n;
+  return file->file.Read(buffer, count);
 }
 
-ssize_t SysWrite(int fd, const void* buffer, size_t count) {
+int64_t SysWrite(FileObject* file, const void* buffer, size_t count) {
   g_sysCalls.fetch_add(1, std::memory_order_relaxed);
-  if (TakeInjected(g_failWrites)) {
-    errno = ENOSPC;
-    return -1;
+  if (file->replacing) {
+    if (!file->replacing->Write(buffer, count)) return -1;
+    file->replacingBytes += count;
+    return static_cast<int64_t>(count);
   }
-  ssize_t n;
-  do {
-    n = write(fd, buffer, count);
-  } while (n < 0 && errno == EINTR);
-  return n;
+  return file->file.Write(buffer, count);
 }
 
-off_t SysSeek(int fd, off_t offset, int whence) {
+int64_t SysSeek(FileObject* file, int64_t offset, plat::FileOrigin origin) {
   g_sysCalls.fetch_add(1, std::memory_order_relaxed);
-  return lseek(fd, offset, whence);
+  if (file->replacing) {
+    // A whole-file writer only appends; it can say where it is.
+    return offset == 0 && origin != plat::FileOrigin::kStart
+               ? static_cast<int64_t>(file->replacingBytes)
+               : -1;
+  }
+  return file->file.Seek(offset, origin);
 }
 
 struct ModeFlags {
@@ -111,21 +82,21 @@ bool IsLineEnd(uint8_t c) { return c == '\r' || c == '\n'; }
 uint32_t Unread(const FileObject* file) { return file->aheadLen - file->aheadPos; }
 
 // Refills the read-ahead: > 0 bytes now held, 0 at the end, -1 on failure.
-ssize_t Refill(FileObject* file) {
+int64_t Refill(FileObject* file) {
   if (!file->ahead) {
     file->ahead.reset(new (std::nothrow) uint8_t[kReadAheadSize]);
     if (!file->ahead) return -1;
   }
   file->aheadPos = file->aheadLen = 0;
-  ssize_t n = SysRead(file->fd, file->ahead.get(), kReadAheadSize);
+  const int64_t n = SysRead(file, file->ahead.get(), kReadAheadSize);
   if (n > 0) file->aheadLen = static_cast<uint32_t>(n);
-  return n;
+  return n < 0 ? -1 : n;
 }
 
 // One byte: 1, or 0 at the end, or -1 when the system read failed.
 int ReadByte(FileObject* file, uint8_t* c) {
   if (file->aheadPos >= file->aheadLen) {
-    ssize_t n = Refill(file);
+    const int64_t n = Refill(file);
     if (n <= 0) return static_cast<int>(n);
   }
   *c = file->ahead[file->aheadPos++];
@@ -136,7 +107,7 @@ int ReadByte(FileObject* file, uint8_t* c) {
 bool DropReadAhead(FileObject* file) {
   uint32_t unread = Unread(file);
   file->aheadPos = file->aheadLen = 0;
-  return unread == 0 || SysSeek(file->fd, -static_cast<off_t>(unread), SEEK_CUR) >= 0;
+  return unread == 0 || SysSeek(file, -static_cast<int64_t>(unread), plat::FileOrigin::kCurrent) >= 0;
 }
 }  // namespace
 
@@ -159,32 +130,22 @@ FileHandle FileOpenPath(const char* path, const char* mode) {
   ModeFlags m = ParseMode(mode);
   bool writes = m.write || m.append;
   if (!m.read && !writes) return nullptr;
-  int flags = O_CLOEXEC;
-  flags |= m.read ? (writes ? O_RDWR : O_RDONLY) : O_WRONLY;
-  if (writes) flags |= O_CREAT;  // truncation waits until the file is ours
-  int fd = open(path, flags, 0644);
-  if (fd < 0) return nullptr;
-  struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
-    return nullptr;
-  }
+  // Truncation waits until the file is ours.
+  const plat::FileAccess access = !writes        ? plat::FileAccess::kRead
+                                  : m.read       ? plat::FileAccess::kReadWrite
+                                  : m.append     ? plat::FileAccess::kAppend
+                                                 : plat::FileAccess::kWrite;
+  plat::DiskFile disk = plat::DiskFile::Open(path, access);
+  if (!disk.IsOpen()) return nullptr;
   // Readers share with readers; any other opener holds the file alone.
-  if (flock(fd, (m.read ? LOCK_SH : LOCK_EX) | LOCK_NB) != 0) {
-    plat::Log("file: '%s' is in use", path);
-    close(fd);
+  if (!disk.Lock(!m.read)) {
+    plat::Log("file: '%s' is in use", plat::PrintableName(path).c_str());
     return nullptr;
   }
-  if (m.write && !m.append && ftruncate(fd, 0) != 0) {
-    close(fd);
-    return nullptr;
-  }
+  if (m.write && !m.append && !disk.Truncate(0)) return nullptr;
   FileObject* file = new (std::nothrow) FileObject;
-  if (!file) {
-    close(fd);
-    return nullptr;
-  }
-  file->fd = fd;
+  if (!file) return nullptr;
+  file->file = std::move(disk);
   return file;
 }
 
@@ -200,29 +161,17 @@ FileHandle FileCreate(const char* name) { return FileOpen(name, "wb"); }
 FileHandle FileOpenReplacing(const char* name) {
   const char* resolved = FileMakeMediaPath(name, true);
   if (!resolved) return nullptr;
-  std::string finalPath = resolved;
-  struct stat st;
-  if (stat(finalPath.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return nullptr;
-  std::string temp = finalPath + ".XXXXXX";
-  int fd = mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) return nullptr;
-  fchmod(fd, 0644);
+  auto writer = std::unique_ptr<plat::ReplacingWriter>(new (std::nothrow) plat::ReplacingWriter);
+  if (!writer || !writer->Begin(resolved)) return nullptr;
   FileObject* file = new (std::nothrow) FileObject;
-  if (!file) {
-    close(fd);
-    unlink(temp.c_str());
-    return nullptr;
-  }
-  file->fd = fd;
-  file->finalPath = std::move(finalPath);
-  file->tempPath = std::move(temp);
+  if (!file) return nullptr;  // the writer removes its temporary
+  file->replacing = std::move(writer);
   return file;
 }
 
 void FileAbandon(FileHandle file) {
   if (!file) return;
-  close(file->fd);
-  if (!file->tempPath.empty()) unlink(file->tempPath.c_str());
+  if (file->replacing) file->replacing->Abandon();
   delete file;
 }
 
@@ -238,7 +187,7 @@ uint32_t FileRead(FileHandle file, void* buffer, uint32_t count) {
       file->aheadPos += n;
       done += n;
     } else if (left >= kReadAheadSize) {  // large reads go straight through
-      ssize_t n = SysRead(file->fd, p + done, left);
+      const int64_t n = SysRead(file, p + done, left);
       if (n <= 0) break;
       done += static_cast<uint32_t>(n);
     } else if (Refill(file) <= 0) {
@@ -259,18 +208,12 @@ uint32_t FileReadItems(void* buffer, uint32_t itemSize, uint32_t itemCount, File
 
 uint32_t FileWrite(FileHandle file, const void* buffer, uint32_t count) {
   if (!file || !buffer) return 0;
+  if (count == 0) return 0;
   if (!DropReadAhead(file)) return 0;
-  const uint8_t* p = static_cast<const uint8_t*>(buffer);
-  uint32_t done = 0;
-  while (done < count) {
-    ssize_t n = SysWrite(file->fd, p + done, count - done);
-    if (n <= 0) {
-      file->writeFailed = true;
-      break;
-    }
-    done += static_cast<uint32_t>(n);
-  }
-  return done;
+  // The disk file writes everything or stops at the first failure.
+  const int64_t n = SysWrite(file, buffer, count);
+  if (n < static_cast<int64_t>(count)) file->writeFailed = true;
+  return n > 0 ? static_cast<uint32_t>(n) : 0;
 }
 
 uint32_t FileWriteItems(const void* buffer, uint32_t itemSize, uint32_t itemCount,
@@ -286,40 +229,40 @@ uint32_t FileWriteItems(const void* buffer, uint32_t itemSize, uint32_t itemCoun
 
 bool FileSeek(FileHandle file, int64_t distance, int origin) {
   if (!file) return false;
-  int whence;
+  plat::FileOrigin from;
   switch (origin) {
-    case kFileSeekStart: whence = SEEK_SET; break;
-    case kFileSeekCurrent: whence = SEEK_CUR; break;
-    case kFileSeekEnd: whence = SEEK_END; break;
+    case kFileSeekStart: from = plat::FileOrigin::kStart; break;
+    case kFileSeekCurrent: from = plat::FileOrigin::kCurrent; break;
+    case kFileSeekEnd: from = plat::FileOrigin::kEnd; break;
     default: return false;
   }
-  if (whence == SEEK_CUR) distance -= Unread(file);
-  if (SysSeek(file->fd, static_cast<off_t>(distance), whence) < 0) return false;
+  if (from == plat::FileOrigin::kCurrent) distance -= Unread(file);
+  if (SysSeek(file, distance, from) < 0) return false;
   file->aheadPos = file->aheadLen = 0;
   return true;
 }
 
 int64_t FileTell(FileHandle file) {
   if (!file) return -1;
-  off_t kernel = SysSeek(file->fd, 0, SEEK_CUR);
+  const int64_t kernel = SysSeek(file, 0, plat::FileOrigin::kCurrent);
   return kernel < 0 ? -1 : kernel - Unread(file);
 }
 
 int FileClose(FileHandle file) {
   if (!file) return 0;
   int result = 1;
-  if (!file->tempPath.empty()) {
-    bool ok = !file->writeFailed && fsync(file->fd) == 0;
-    ok = close(file->fd) == 0 && ok;
-    if (ok && rename(file->tempPath.c_str(), file->finalPath.c_str()) == 0) {
-      result = 1;
-    } else {
-      plat::Log("file: '%s' was not replaced (write failed)", file->finalPath.c_str());
-      unlink(file->tempPath.c_str());
+  if (file->replacing) {
+    // A failed write was logged already; the commit logs its own failures.
+    if (file->writeFailed) {
+      plat::Log("file: '%s' was not replaced (write failed)",
+                plat::PrintableName(file->replacing->Target()).c_str());
+      file->replacing->Abandon();
       result = 0;
+    } else {
+      result = file->replacing->Commit() ? 1 : 0;
     }
   } else {
-    result = close(file->fd) == 0 ? 1 : 0;
+    result = file->file.Close() ? 1 : 0;
   }
   delete file;
   return result;
@@ -401,11 +344,10 @@ int32_t FileLoadWhole(const char* name, void* buffer, uint32_t capacity, const c
   }
   FileHandle file = FileOpen(name, mode);
   if (!file) return -1;
-  struct stat st;
-  if (fstat(file->fd, &st) != 0 || static_cast<uint64_t>(st.st_size) >= capacity ||
-      static_cast<uint64_t>(st.st_size) > INT32_MAX) {
+  const int64_t size = file->file.Size();
+  if (size < 0 || static_cast<uint64_t>(size) >= capacity || size > INT32_MAX) {
     plat::Log("file: '%s' (%lld bytes) does not fit a buffer of %u bytes", name,
-              static_cast<long long>(st.st_size), capacity);
+              static_cast<long long>(size), capacity);
     FileClose(file);
     return -1;
   }
@@ -461,13 +403,3 @@ bool ReadLineFromMemory(const uint8_t* data, uint32_t size, uint32_t* position, 
 }
 
 uint64_t FileSystemCallCount() { return g_sysCalls.load(std::memory_order_relaxed); }
-
-void FileInjectReadFailures(int count, int after) {
-  g_failReads.skip.store(after, std::memory_order_relaxed);
-  g_failReads.count.store(count, std::memory_order_relaxed);
-}
-
-void FileInjectWriteFailures(int count, int after) {
-  g_failWrites.skip.store(after, std::memory_order_relaxed);
-  g_failWrites.count.store(count, std::memory_order_relaxed);
-}

@@ -29,9 +29,12 @@ FileHandle FileOpenPath(const char* path, const char* mode);
 FileHandle FileOpen(const char* name, const char* mode);
 FileHandle FileCreate(const char* name);  // FileOpen(name, "wb")
 
-// A whole-file writer: writes go to a temporary file beside the target, and
-// FileClose flushes it and renames it over the target. A failed write, or
-// FileAbandon, leaves the old file as it was.
+// A whole-file writer (plat::ReplacingWriter): writes go to a temporary file
+// beside the target, and FileClose flushes it, renames it over the target and
+// flushes the folder; it returns 0 when any of that failed. The target keeps
+// its mode (a new one honours umask). A failed write, or FileAbandon, leaves
+// the old file as it was. It only appends: FileTell gives the bytes written,
+// and seeks fail.
 FileHandle FileOpenReplacing(const char* name);
 void FileAbandon(FileHandle file);
 
@@ -77,8 +80,3 @@ bool ReadLineFromMemory(const uint8_t* data, uint32_t size, uint32_t* position, 
 
 // System calls made by the layer (reads, writes, seeks), for benchmarks.
 uint64_t FileSystemCallCount();
-
-// Fault injection for tests: after `after` more successful system reads (or
-// writes), the next `count` fail. A count of 0 ends the injection.
-void FileInjectReadFailures(int count, int after = 0);
-void FileInjectWriteFailures(int count, int after = 0);

@@ -4,8 +4,12 @@
 #include <new>
 
 #include "app/core/memory_heap.h"
+#include "platform/log.h"
 
 namespace {
+// Status of a run stopped because memory ran out.
+constexpr int kOutOfMemoryStatus = 3;
+
 // A zero-size new still has to hand out a distinct pointer.
 void* Allocate(std::size_t size) { return MemAllocate(size ? size : 1); }
 
@@ -15,18 +19,39 @@ void* AllocateAligned(std::size_t size, std::align_val_t alignment) {
   if (p) std::memset(p, 0, size);
   return p;
 }
+
+// The heaps have already run their out-of-memory steps. Code that uses the
+// plain forms (standard containers among it) cannot check for null, so the
+// run stops here rather than writing through it.
+[[noreturn]] void OutOfMemory(std::size_t size) {
+  plat::FatalExit(kOutOfMemoryStatus, "out of memory: %zu bytes asked under memory tag %d; stopping",
+                  size, GetCurrentMemoryTag());
+}
+
+void* MustAllocate(std::size_t size) {
+  void* p = Allocate(size);
+  if (!p) OutOfMemory(size);
+  return p;
+}
+
+void* MustAllocateAligned(std::size_t size, std::align_val_t alignment) {
+  void* p = AllocateAligned(size, alignment);
+  if (!p) OutOfMemory(size);
+  return p;
+}
 }  // namespace
 
-// These never throw: a failed allocation yields null and callers check it.
-void* operator new(std::size_t size) { return Allocate(size); }
-void* operator new[](std::size_t size) { return Allocate(size); }
+// The plain forms never return null; the nothrow forms do, for callers that
+// handle a failed allocation themselves.
+void* operator new(std::size_t size) { return MustAllocate(size); }
+void* operator new[](std::size_t size) { return MustAllocate(size); }
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
 void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
 void* operator new(std::size_t size, std::align_val_t alignment) {
-  return AllocateAligned(size, alignment);
+  return MustAllocateAligned(size, alignment);
 }
 void* operator new[](std::size_t size, std::align_val_t alignment) {
-  return AllocateAligned(size, alignment);
+  return MustAllocateAligned(size, alignment);
 }
 void* operator new(std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
   return AllocateAligned(size, alignment);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <thread>
 
@@ -27,7 +28,11 @@ std::atomic<int> g_tagDepth{0};
 int g_tagOverflow = 0;  // refused pushes still waiting for their pops
 
 HeapOutOfMemoryHooks g_hooks;
+// Ready only once the heaps are built: another thread's first allocation
+// waits on the lock instead of finding them half made.
 std::atomic<bool> g_setUp{false};
+std::mutex g_setUpLock;
+thread_local bool t_settingUp = false;
 std::atomic<bool> g_shutDown{false};
 CStandaloneCommonBlock g_luaCommonBlock;
 
@@ -222,9 +227,15 @@ void RecordMainThreadId() { g_mainThread.store(std::this_thread::get_id()); }
 bool IsMainThread() { return std::this_thread::get_id() == g_mainThread.load(); }
 
 void InitialiseMemoryHeaps() {
-  if (g_shutDown.load() || g_setUp.exchange(true)) return;
-  if (HeapsUseSystemAllocator()) return;
-  GetMemoryHeaps().Initialise(MemoryHeapLayout{}, CreateLuaCommonBlock);
+  // Allocations made while the heaps are being built (on this thread) go to
+  // the parts already up, as they always have.
+  if (g_setUp.load(std::memory_order_acquire) || t_settingUp) return;
+  std::lock_guard<std::mutex> lock(g_setUpLock);
+  if (g_shutDown.load() || g_setUp.load()) return;
+  t_settingUp = true;
+  if (!HeapsUseSystemAllocator()) GetMemoryHeaps().Initialise(MemoryHeapLayout{}, CreateLuaCommonBlock);
+  t_settingUp = false;
+  g_setUp.store(true, std::memory_order_release);
 }
 
 void ShutdownMemoryHeaps() {
@@ -240,6 +251,7 @@ void* MemAllocate(size_t size) {
   if (HeapsUseSystemAllocator() || t_systemAllocation || g_shutDown.load(std::memory_order_relaxed))
     return calloc(1, size);
   if (!g_setUp.load(std::memory_order_acquire)) InitialiseMemoryHeaps();
+  if (g_shutDown.load(std::memory_order_relaxed)) return calloc(1, size);
   return GetMemoryHeaps().Allocate(size, GetCurrentMemoryTag());
 }
 
@@ -315,7 +327,12 @@ MemoryTag PopMemoryTag() {
   return was;
 }
 
-MemoryTag GetCurrentMemoryTag() { return g_currentTag.load(std::memory_order_relaxed); }
+// The tag stack is the main thread's; any other thread allocates under the
+// default tag rather than whatever the main thread has pushed at that moment.
+MemoryTag GetCurrentMemoryTag() {
+  if (!IsMainThread()) return 1;
+  return g_currentTag.load(std::memory_order_relaxed);
+}
 int GetMemoryTagStackDepth() { return g_tagDepth.load(std::memory_order_relaxed); }
 
 void SetHeapOutOfMemoryHooks(const HeapOutOfMemoryHooks& hooks) { g_hooks = hooks; }

@@ -6,6 +6,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <unistd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +15,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -295,3 +298,53 @@ TEST_F(PathsTest, EnsureFolderCreatesParentsAndRefusesFiles) {
 }
 
 }  // namespace
+
+namespace {
+// Sets or clears an environment variable for one scope.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = getenv(name)) old_ = old;
+    if (value)
+      setenv(name, value, 1);
+    else
+      unsetenv(name);
+  }
+  ~ScopedEnv() {
+    if (old_)
+      setenv(name_, old_->c_str(), 1);
+    else
+      unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+}  // namespace
+
+TEST(HomeFolders, WithoutHomeTheUserDatabaseNamesItNeverTheSharedTemporaryFolder) {
+  plat::SetConfigFolder("");
+  plat::SetSaveFolder("");
+  ScopedEnv xdgConfig("XDG_CONFIG_HOME", nullptr);
+  ScopedEnv xdgData("XDG_DATA_HOME", nullptr);
+  {
+    ScopedEnv home("HOME", "/home/someone");
+    EXPECT_EQ(plat::ConfigFolder(), "/home/someone/.config/zgame");
+    EXPECT_EQ(plat::SaveFolder(), "/home/someone/.local/share/zgame");
+  }
+  for (const char* home : {static_cast<const char*>(nullptr), "", "relative/home"}) {
+    ScopedEnv unset("HOME", home);
+    const struct passwd* pw = getpwuid(getuid());
+    const std::string want = pw && pw->pw_dir && pw->pw_dir[0] == '/' ? pw->pw_dir : "";
+    const std::string config = plat::ConfigFolder();
+    if (want.empty()) {
+      EXPECT_EQ(config, "");
+      EXPECT_EQ(plat::SaveFolder(), "");
+    } else {
+      EXPECT_EQ(config, want + "/.config/zgame");
+      EXPECT_EQ(plat::SaveFolder(), want + "/.local/share/zgame");
+    }
+    EXPECT_NE(config.rfind("/tmp", 0), 0u) << config;
+  }
+}

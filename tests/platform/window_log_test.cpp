@@ -75,3 +75,17 @@ TEST(Log, TakesLinesFromManyThreads) {
 }
 
 }  // namespace
+
+TEST(Log, RepeatedIdenticalLinesArePrintedOnceAndCounted) {
+  plat::SetLogMuted(false);
+  plat::ClearLog();
+  ::testing::internal::CaptureStderr();
+  for (int i = 0; i < 1000; ++i) plat::Log("table full; entry %d dropped", 7);
+  plat::Log("something else");
+  plat::Log("something else");
+  plat::ClearLog();  // reports a pending count too
+  const std::string out = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(out,
+            "table full; entry 7 dropped\n(last line repeated 999 more times)\n"
+            "something else\n(last line repeated 1 more times)\n");
+}

@@ -1,14 +1,11 @@
 #include "world/loading/archive_dir.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <optional>
 #include <vector>
 
+#include "platform/disk_file.h"
+#include "platform/log.h"
 #include "platform/paths.h"
 
 namespace {
@@ -18,28 +15,14 @@ uint32_t ReadU32(const uint8_t* p) {
          (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 
-// Fills `buf` as far as the file allows; the count read, or -1 on error.
-ssize_t ReadFully(int fd, uint8_t* buf, size_t size) {
-  size_t got = 0;
-  while (got < size) {
-    const ssize_t r = read(fd, buf + got, size - got);
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      return -1;
-    }
-    if (r == 0) break;
-    got += static_cast<size_t>(r);
-  }
-  return static_cast<ssize_t>(got);
-}
-
 // Size of a data file in bytes, if it is a regular file.
 std::optional<uint64_t> DataFileSize(const std::string& name) {
   const std::optional<std::string> path = plat::ResolveDataPath(name);
   if (!path) return std::nullopt;
-  struct stat st {};
-  if (stat(path->c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-  return static_cast<uint64_t>(st.st_size);
+  const plat::DiskFile file = plat::DiskFile::Open(*path, plat::FileAccess::kRead);
+  const int64_t size = file.Size();
+  if (size < 0) return std::nullopt;
+  return static_cast<uint64_t>(size);
 }
 
 }  // namespace
@@ -122,18 +105,11 @@ void CDirectory::ReadDirFile(const char* fileName) {
   if (!fileName) return;
   const std::optional<std::string> path = plat::ResolveDataPath(fileName);
   if (!path) return;
-  const int fd = open(path->c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return;
-  struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
-    return;
-  }
-  const uint64_t fileEntries = static_cast<uint64_t>(st.st_size) / kDirEntrySize;
-  if (fileEntries == 0) {
-    close(fd);
-    return;
-  }
+  plat::DiskFile file = plat::DiskFile::Open(*path, plat::FileAccess::kRead);
+  const int64_t fileBytes = file.Size();
+  if (fileBytes <= 0) return;
+  const uint64_t fileEntries = static_cast<uint64_t>(fileBytes) / kDirEntrySize;
+  if (fileEntries == 0) return;
   const std::string imageName = ImageNameForDir(fileName);
   const std::optional<uint64_t> imageSize = DataFileSize(imageName);
   if (!imageSize)
@@ -146,7 +122,7 @@ void CDirectory::ReadDirFile(const char* fileName) {
   ParseTally tally;
   uint64_t seen = 0;
   while (!IsFull()) {
-    const ssize_t got = ReadFully(fd, chunk.data(), chunk.size());
+    const int64_t got = file.Read(chunk.data(), chunk.size());
     if (got < 0) {
       plat::Log("CDirectory: %s: read error; keeping %d entries", fileName, m_count);
       break;
@@ -158,7 +134,6 @@ void CDirectory::ReadDirFile(const char* fileName) {
   }
   if (IsFull() && seen < fileEntries) tally.dropped += static_cast<int>(
       std::min<uint64_t>(fileEntries - seen, 0x7FFFFFFF));
-  close(fd);
   ReportTally(tally, fileName, imageBytes);
 }
 

@@ -68,6 +68,12 @@ void CStreaming::LoadCdDirectory(const char* dirFileName, int32_t imageIndex) {
     plat::Log("%s: %lld bytes is not a whole number of entries; the last %lld bytes are ignored",
               dirFileName, static_cast<long long>(bytes),
               static_cast<long long>(bytes % kDirEntrySize));
+  // The size is checked before anything is allocated for it.
+  if (bytes > kStreamMaxDirectoryBytes) {
+    plat::Log("%s: %lld bytes is more than a directory can be (%lld); not loaded", dirFileName,
+              static_cast<long long>(bytes), static_cast<long long>(kStreamMaxDirectoryBytes));
+    return;
+  }
   std::vector<uint8_t> data(static_cast<size_t>(bytes));
   FileHandle f = FileOpen(dirFileName, "rb");
   if (!f) return;
@@ -82,12 +88,20 @@ void CStreaming::LoadCdDirectory(const char* dirFileName, int32_t imageIndex) {
 
   int32_t previous = -1;
   int pastEnd = 0;
+  int tooLarge = 0;
+  int skipped = 0;  // entries with no slot; only the first few are named
+  constexpr int kNamedSkips = 8;
   const size_t entries = data.size() / kDirEntrySize;
   for (size_t e = 0; e < entries; ++e) {
     const DirFileEntry entry = DecodeDirFileEntry(&data[e * kDirEntrySize]);
     if (imageBytes >= 0 &&
         !DirEntryFitsImage(entry.sectorOffset, entry.sectorCount, static_cast<uint64_t>(imageBytes))) {
       ++pastEnd;
+      previous = -1;
+      continue;
+    }
+    if (entry.sectorCount > kStreamMaxItemSectors) {
+      ++tooLarge;
       previous = -1;
       continue;
     }
@@ -147,7 +161,9 @@ void CStreaming::LoadCdDirectory(const char* dirFileName, int32_t imageIndex) {
     id = StreamingIdForSlot(kind, slot);
     CStreamingInfo* info = id >= 0 ? GetInfo(id) : nullptr;
     if (!info) {
-      if (slot < 0)
+      if (++skipped > kNamedSkips) {
+        // Counted below.
+      } else if (slot < 0)
         plat::Log("%s: '%s.%s' has no %s slot; skipped", dirFileName, name.c_str(), ext,
                   StreamingKindName(kind));
       else if (id < 0)
@@ -175,6 +191,11 @@ void CStreaming::LoadCdDirectory(const char* dirFileName, int32_t imageIndex) {
   }
   if (pastEnd > 0)
     plat::Log("%s: %d entries lie past the end of their image; skipped", dirFileName, pastEnd);
+  if (tooLarge > 0)
+    plat::Log("%s: %d entries are larger than the %u sectors an item may have; skipped",
+              dirFileName, tooLarge, kStreamMaxItemSectors);
+  if (skipped > kNamedSkips)
+    plat::Log("%s: %d more entries had no slot; skipped", dirFileName, skipped - kNamedSkips);
 }
 
 void CStreaming::MarkSeasonalItems() {

@@ -81,6 +81,17 @@ void PopStreamingMemoryTag() { PopMemoryTag(); }
 
 namespace streaming_detail {
 
+// The reader may still be writing into the streaming buffer: a read that
+// timed out here is still in flight there. The buffer is freed only once
+// both channels are done with it.
+void FreeStreamingBuffer(uint8_t*& buffer) {
+  if (!buffer) return;
+  if (CdStreamIsInitialised())
+    for (int ch = 0; ch < 2; ++ch) CdStreamSync(ch);
+  MemFreeAligned(buffer);
+  buffer = nullptr;
+}
+
 State::State() { Reset(); }
 
 void State::Reset() {
@@ -102,8 +113,7 @@ void State::Reset() {
   numRequested = numPriorityRequested = 0;
   currentChannel = 0;
   largestSectors = 0;
-  if (buffer) MemFreeAligned(buffer);
-  buffer = nullptr;
+  FreeStreamingBuffer(buffer);
   animDirCreated = false;
   animPackages.clear();
   animFirstIds.clear();
@@ -505,8 +515,7 @@ void CStreaming::Init() {
 
   LoadCdDirectory();
   s.largestSectors *= 2;
-  if (s.buffer) MemFreeAligned(s.buffer);
-  s.buffer = nullptr;
+  FreeStreamingBuffer(s.buffer);
   if (s.largestSectors > 0) {
     ScopedMemoryTag tag(kMemoryTagStreamingBuffer);
     s.buffer = static_cast<uint8_t*>(
@@ -534,8 +543,7 @@ void CStreaming::Init() {
 void CStreaming::Shutdown() {
   plat::RecordCall("CStreaming::Shutdown");
   State& s = S();
-  if (s.buffer) MemFreeAligned(s.buffer);
-  s.buffer = nullptr;
+  FreeStreamingBuffer(s.buffer);
   s.extraObjects.reset();
   s.animPackages.clear();
   s.animFirstIds.clear();

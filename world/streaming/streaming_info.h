@@ -124,6 +124,12 @@ struct CStreamingIdRange {
 static_assert(sizeof(CStreamingIdRange) == 6, "id-range entries are 6 bytes");
 constexpr int32_t kStreamMaxIdRanges = 100;
 
+// The streaming buffer holds two of the largest item; an entry larger than
+// this (16 MiB) cannot be real data and would make the buffer unaffordable.
+constexpr uint32_t kStreamMaxItemSectors = 8192;
+// A directory larger than this (1 Mi entries, 32 MiB) is refused unread.
+constexpr int64_t kStreamMaxDirectoryBytes = int64_t{1} << 25;
+
 // The streaming tag around streaming-owned allocations made by other subsystems.
 void PushStreamingMemoryTag();
 void PopStreamingMemoryTag();

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/paths_control.h"
+#include "platform/faults.h"
 #include "platform/log.h"
 #include "platform/paths.h"
 #include "tests/support/log_lines.h"
@@ -135,7 +136,7 @@ bool ReturnsOnlyAfterTheHeldRead(uint8_t* buffer, uint32_t sector, void (*call)(
   CdStreamSetReadHook([&](int, uint32_t, uint32_t) {
     gate.Enter();
     hookDone = true;
-    return CdReadFault::None;
+    return;
   });
   if (!CdStreamRead(0, 0, buffer, sector, 1)) return false;
   gate.WaitEntered(1);
@@ -168,6 +169,7 @@ class CdStreamTest : public ::testing::Test {
   }
   void TearDown() override {
     CdStreamSetReadHook({});
+    plat::DisarmAllFaults();
     CdStreamReleaseReader();
     CdStreamShutdown();
     plat::SetDataRoot(oldRoot_);
@@ -288,14 +290,14 @@ TEST_P(CdStreamModeTest, TruncatedArchiveGivesError) {
 
 TEST_P(CdStreamModeTest, InjectedFaultsGiveErrorOnceThenReadsRecover) {
   Start(GetParam());
-  for (CdReadFault fault : {CdReadFault::Fail, CdReadFault::Short}) {
+  for (plat::Fault fault : {plat::Fault::kFileRead, plat::Fault::kFileShortRead}) {
     std::atomic<int> calls{0};
     CdStreamSetReadHook([&](int channel, uint32_t first, uint32_t count) {
       ++calls;
       EXPECT_EQ(channel, 2);
       EXPECT_EQ(first, 10u);
       EXPECT_EQ(count, 4u);
-      return fault;
+      plat::ArmFault(fault, 1);
     });
     std::vector<uint8_t> buf = Fresh(4);
     ASSERT_TRUE(CdStreamRead(0, 2, buf.data(), 10, 4));
@@ -380,7 +382,7 @@ TEST_P(CdStreamModeTest, FailedTestReadFailsInit) {
     EXPECT_EQ(channel, 0);
     EXPECT_EQ(first, 0u);
     EXPECT_EQ(count, 1u);
-    return CdReadFault::Fail;
+    plat::ArmFault(plat::Fault::kFileRead, 1);  // this read fails
   });
   EXPECT_FALSE(CdStreamInit(5, GetParam()));
   EXPECT_EQ(calls.load(), 1);
@@ -497,7 +499,7 @@ TEST_F(CdStreamTest, SynchronousModeReadsOnTheCallingThread) {
   std::thread::id reader;
   CdStreamSetReadHook([&](int, uint32_t, uint32_t) {
     reader = std::this_thread::get_id();
-    return CdReadFault::None;
+    return;
   });
   std::vector<uint8_t> buf = Fresh(2);
   ASSERT_TRUE(CdStreamRead(0, 0, buf.data(), 20, 2));
@@ -518,7 +520,7 @@ TEST_F(CdStreamTest, StatusGoesQueuedThenReadingThenFinished) {
   CdStreamSetReadHook([&](int, uint32_t, uint32_t) {
     reader = std::this_thread::get_id();
     gate.Enter();
-    return CdReadFault::None;
+    return;
   });
   CdStreamHoldReader();
   std::vector<uint8_t> buf = Fresh(4);
@@ -565,7 +567,7 @@ TEST_F(CdStreamTest, SecondRequestOnABusyChannelIsRefused) {
   Gate gate;
   CdStreamSetReadHook([&](int, uint32_t, uint32_t) {
     gate.Enter();
-    return CdReadFault::None;
+    return;
   });
   std::vector<uint8_t> a = Fresh(1), b = Fresh(1);
   CdStreamHoldReader();
@@ -597,7 +599,7 @@ TEST_F(CdStreamTest, AllFiveChannelsQueueAtOnce) {
   CdStreamSetReadHook([&](int channel, uint32_t, uint32_t) {
     std::lock_guard<std::mutex> lk(orderLock);
     order.push_back(channel);
-    return CdReadFault::None;
+    return;
   });
   CdStreamHoldReader();
   std::vector<std::vector<uint8_t>> bufs;
@@ -632,7 +634,7 @@ TEST_F(CdStreamTest, HeldReaderLeavesRequestsQueued) {
   std::atomic<int> calls{0};
   CdStreamSetReadHook([&](int, uint32_t, uint32_t) {
     ++calls;
-    return CdReadFault::None;
+    return;
   });
   CdStreamHoldReader();
   CdStreamHoldReader();  // not counted
@@ -665,7 +667,7 @@ TEST_F(CdStreamTest, DeactivationDuringASyncDoesNotDeadlock) {
   Gate gate;
   CdStreamSetReadHook([&](int channel, uint32_t, uint32_t) {
     if (channel == 0) gate.Enter();
-    return CdReadFault::None;
+    return;
   });
   std::vector<uint8_t> a = Fresh(1), b = Fresh(1);
   ASSERT_TRUE(CdStreamRead(0, 0, a.data(), 11, 1));
@@ -738,7 +740,7 @@ TEST_F(CdStreamTest, ShutdownCancelsQueuedReadsWithoutWritingTheirBuffers) {
   std::atomic<int> calls{0};
   CdStreamSetReadHook([&](int, uint32_t, uint32_t) {
     ++calls;
-    return CdReadFault::None;
+    return;
   });
   CdStreamHoldReader();
   std::vector<uint8_t> a = Fresh(2), b = Fresh(2);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/faults.h"
 #include "tests/support/line_cases.h"
 #include "tests/support/temp_data_root.h"
 
@@ -14,7 +15,7 @@ namespace {
 class FileBufferTest : public TempDataRootTest {
  protected:
   void TearDown() override {
-    FileInjectReadFailures(0);
+    plat::DisarmFault(plat::Fault::kFileRead);
     TempDataRootTest::TearDown();
   }
 };
@@ -39,7 +40,7 @@ TEST_F(FileBufferTest, RefusesMissingEmptyAndShortFiles) {
   EXPECT_EQ(buf.size, 0u);
   // A read that fails half way leaves nothing behind, not half a file.
   ASSERT_TRUE(buf.LoadFile("full.dat"));
-  FileInjectReadFailures(1);
+  plat::ArmFault(plat::Fault::kFileRead, 1);
   EXPECT_FALSE(buf.LoadFile("full.dat"));
   EXPECT_EQ(buf.data, nullptr);
   EXPECT_EQ(buf.size, 0u);

@@ -1,11 +1,13 @@
 #include "app/core/file_mgr.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "platform/faults.h"
 #include "tests/support/line_cases.h"
 #include "tests/support/temp_data_root.h"
 
@@ -14,8 +16,8 @@ namespace {
 class FileLayerTest : public TempDataRootTest {
  protected:
   void TearDown() override {
-    FileInjectReadFailures(0);
-    FileInjectWriteFailures(0);
+    plat::DisarmFault(plat::Fault::kFileRead);
+    plat::DisarmAllFaults();
     TempDataRootTest::TearDown();
   }
 
@@ -272,7 +274,7 @@ TEST_F(FileLayerTest, FailedReadsInALineTakeAPlaceButStoreNothing) {
   FileHandle f = FileOpen("l.txt", "rb");
   ASSERT_NE(f, nullptr);
   char buf[5];
-  FileInjectReadFailures(2);  // two reads fail, then the data comes
+  plat::ArmFault(plat::Fault::kFileRead, 2);  // two reads fail, then the data comes
   EXPECT_TRUE(FileReadLine(f, buf, sizeof buf));
   EXPECT_STREQ(buf, "ab");    // four characters taken: fail, fail, a, b
   char line[16];
@@ -280,10 +282,10 @@ TEST_F(FileLayerTest, FailedReadsInALineTakeAPlaceButStoreNothing) {
   EXPECT_STREQ(line, "cdef");
   // A handle whose every read fails ends the reading instead of spinning.
   EXPECT_TRUE(FileSeek(f, 0, kFileSeekStart));
-  FileInjectReadFailures(1000);
+  plat::ArmFault(plat::Fault::kFileRead, 1000);
   EXPECT_FALSE(FileReadLine(f, line, sizeof line));
   EXPECT_TRUE(LogMentions("reads keep failing"));
-  FileInjectReadFailures(0);
+  plat::DisarmFault(plat::Fault::kFileRead);
   EXPECT_TRUE(FileReadLine(f, line, sizeof line));
   EXPECT_STREQ(line, "abcdef");
   FileClose(f);
@@ -337,7 +339,7 @@ TEST_F(FileLayerTest, LoadWholeStopsAtAFailedRead) {
   std::string big(40000, 'k');
   Put("big.bin", big);
   std::vector<char> buf(50000, 'z');
-  FileInjectReadFailures(1, 1);  // the first 16 KB block reads, the second fails
+  plat::ArmFault(plat::Fault::kFileRead, 1, 1);  // the first 16 KB block reads, the second fails
   EXPECT_EQ(FileLoadWhole("big.bin", buf.data(), 50000, "rb"), 16384);
   EXPECT_EQ(buf[16383], 'k');
   EXPECT_EQ(buf[16384], 0);
@@ -356,9 +358,9 @@ TEST_F(FileLayerTest, ReplacingWriterSwapsInOnlyAFinishedFile) {
   // A full disk half way: the old file stays.
   f = FileOpenReplacing("save/slot.bin");
   ASSERT_NE(f, nullptr);
-  FileInjectWriteFailures(1, 1);
+  plat::ArmFault(plat::Fault::kFileWrite, 1, 1);
   EXPECT_EQ(FileWrite(f, "abc", 3), 3u);
-  EXPECT_EQ(FileWrite(f, "def", 3), 0u);
+  EXPECT_LT(FileWrite(f, "def", 3), 3u);
   EXPECT_EQ(FileClose(f), 0);
   EXPECT_EQ(Get("save/slot.bin"), "new");
   EXPECT_EQ(FileCountIn("save"), 1u);
@@ -406,3 +408,34 @@ TEST_F(FileLayerTest, CountsSystemCalls) {
 }
 
 }  // namespace
+
+TEST_F(FileLayerTest, ReplacingWriterKeepsAPrivateFilePrivate) {
+  Put("save/private.bin", "secret");
+  ASSERT_EQ(chmod((root_ + "/save/private.bin").c_str(), 0600), 0);
+  const mode_t old = umask(022);
+  FileHandle f = FileOpenReplacing("save/private.bin");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(FileWrite(f, "new secret", 10), 10u);
+  EXPECT_NE(FileClose(f), 0);
+  // A new file gets what the umask allows, no more.
+  umask(077);
+  f = FileOpenReplacing("save/fresh_private.bin");
+  ASSERT_NE(f, nullptr);
+  EXPECT_NE(FileClose(f), 0);
+  umask(old);
+  struct stat st {};
+  ASSERT_EQ(stat((root_ + "/save/private.bin").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  ASSERT_EQ(stat((root_ + "/save/fresh_private.bin").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(Get("save/private.bin"), "new secret");
+}
+
+TEST_F(FileLayerTest, ReplacingWriterReportsAFailedFolderFlush) {
+  FileHandle f = FileOpenReplacing("slot.bin");
+  ASSERT_NE(f, nullptr);
+  FileWrite(f, "abc", 3);
+  plat::ArmFault(plat::Fault::kFolderFlush, 1);
+  EXPECT_EQ(FileClose(f), 0);
+  EXPECT_TRUE(LogMentions("could not be flushed"));
+}

@@ -765,7 +765,7 @@ TEST_F(HeapTest, TagStackIsTheMainThreadsOnly) {
     PopMemoryTag();
   });
   t.join();
-  EXPECT_EQ(seen, 12);
+  EXPECT_EQ(seen, 1);  // its own (default) tag, not whatever the main thread has pushed
   EXPECT_EQ(GetCurrentMemoryTag(), 12);
   EXPECT_EQ(GetMemoryTagStackDepth(), 1);
   EXPECT_FALSE([] {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/faults.h"
 #include "tests/support/temp_data_root.h"
 #include "tools/lib/text_archive_writer.h"
 
@@ -604,10 +605,10 @@ TEST_F(TextArchiveTest, AFailedWriteKeepsTheOldFile) {
   {
     ArchivePtr a(OpenFileArchive("keep.txt", 1));
     ASSERT_NE(a, nullptr);
-    FileInjectWriteFailures(1);
+    plat::ArmFault(plat::Fault::kFileWrite, 1);
     a->WriteInt(2, "New");
   }
-  FileInjectWriteFailures(0);
+  plat::DisarmFault(plat::Fault::kFileWrite);
   EXPECT_EQ(Get("keep.txt"), "Old 1\n");
 }
 

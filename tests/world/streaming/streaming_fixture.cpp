@@ -6,6 +6,7 @@
 #include "app/core/cd_stream.h"
 #include "app/core/memory_heap.h"
 #include "app/core/frame_timer.h"
+#include "platform/faults.h"
 #include "render/render_services.h"
 #include "tools/lib/img_archive_writer.h"
 #include "world/models/model_info.h"
@@ -51,6 +52,7 @@ void StreamingTest::SetUp() {
 
 void StreamingTest::TearDown() {
   CdStreamSetReadHook({});
+  plat::DisarmAllFaults();
   CStreaming::Shutdown();
   CModelInfo::ShutDown();
   CStreaming::ResetState();

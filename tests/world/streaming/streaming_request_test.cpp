@@ -2,6 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <unistd.h>
+#include <cstring>
+#include <cstdio>
+#include <chrono>
 #include <thread>
 #include <string>
 #include <vector>
@@ -11,6 +15,7 @@
 #include "app/core/cd_stream.h"
 #include "app/core/name_hash.h"
 #include "app/core/frame_timer.h"
+#include "platform/faults.h"
 #include "render/render_services.h"
 #include "streaming_fixture.h"
 
@@ -43,6 +48,34 @@ class RequestTest : public StreamingTest {
     RecordConversions();
   }
 };
+
+// A directory entry far larger than any item is refused on its own: the
+// streaming buffer stays small and every other item still loads.
+TEST_F(RequestTest, AHugeDirectoryEntryIsRefusedAndTheRestStillLoad) {
+  WriteArchive({{"i0.ipb", 1}, {"i1.ipb", 2}}, "Stream/world", 1);
+  for (const uint32_t sectors : {100000u, 1u << 21}) {
+    uint8_t entry[32] = {};
+    entry[0] = 1;  // at sector 1
+    for (int b = 0; b < 4; ++b) entry[4 + b] = static_cast<uint8_t>(sectors >> (8 * b));
+    std::memcpy(entry + 8, "i2.ipb", 6);
+    std::FILE* dir = std::fopen((root_ + "/Stream/world.dir").c_str(), "ab");
+    ASSERT_NE(dir, nullptr);
+    std::fwrite(entry, 1, sizeof entry, dir);
+    std::fclose(dir);
+  }
+  // A sparse image long enough for the entries, so only their size is wrong.
+  ASSERT_EQ(truncate((root_ + "/Stream/world.img").c_str(), (off_t{1} << 21) * 2048 + 4096), 0);
+  StartReader();
+  InitStreaming();
+  RecordConversions();
+  EXPECT_EQ(CStreaming::GetLargestItemSectors(), 2u);
+  EXPECT_TRUE(LogMentions("2 entries are larger than"));
+  CStreaming::RequestModel(IplId(0), STREAMFLAGS_FORCE);
+  CStreaming::RequestModel(IplId(1), STREAMFLAGS_FORCE);
+  CStreaming::LoadAllRequestedModels(false);
+  EXPECT_EQ(State(IplId(0)), STREAMSTATE_LOADED);
+  EXPECT_EQ(State(IplId(1)), STREAMSTATE_LOADED);
+}
 
 TEST_F(RequestTest, AModelWaitsForItsDictionary) {
   DefineModel(1, "a", kModelInfoSimple, "atex");
@@ -192,9 +225,9 @@ class ReadFailureTest : public RequestTest {
     failuresLeft_ = count;
     CdStreamSetReadHook([this](int, uint32_t, uint32_t) {
       ++readsSeen_;
-      if (failuresLeft_ == 0) return CdReadFault::None;
+      if (failuresLeft_ == 0) return;
       if (failuresLeft_ > 0) --failuresLeft_;
-      return CdReadFault::Fail;
+      plat::ArmFault(plat::Fault::kFileRead, 1);  // this read fails
     });
   }
   std::atomic<int> failuresLeft_{0};
@@ -756,7 +789,7 @@ TEST_F(ThreadedReaderTest, AReadBusyTooLongStopsGameTimeUntilItSucceeds) {
   CdStreamSetReadHook([this, &entered](int, uint32_t, uint32_t) {
     entered = true;
     while (hold_) std::this_thread::yield();
-    return CdReadFault::None;
+    return;
   });
   CStreaming::RequestModel(IplId(0), STREAMFLAGS_FORCE);
   // Frames count towards the timeout only once the reader is inside the read.
@@ -781,6 +814,48 @@ TEST_F(ThreadedReaderTest, AReadBusyTooLongStopsGameTimeUntilItSucceeds) {
   EXPECT_EQ(CFrameTimer::m_readFailurePause, 0);
   EXPECT_EQ(State(IplId(0)), STREAMSTATE_LOADED);
   EXPECT_FALSE(CStreaming::HasItemFailed(IplId(0)));
+}
+
+// A read that timed out on our side is still running in the reader: shutting
+// streaming down (or starting it again) must not free the buffer under it.
+TEST_F(ThreadedReaderTest, ShutdownAndInitDuringATimedOutReadWaitForIt) {
+  for (const int way : {0, 1, 2}) {
+    SCOPED_TRACE(way == 0 ? "Shutdown" : way == 1 ? "reset" : "the reader started again");
+    Start({{"i0.ipb", 4}});
+    hold_ = true;
+    std::atomic<bool> entered{false};
+    std::atomic<bool> released{false};
+    CdStreamSetReadHook([this, &entered, &released](int, uint32_t, uint32_t) {
+      entered = true;
+      while (hold_) std::this_thread::yield();
+      released = true;
+    });
+    CStreaming::RequestModel(IplId(0), STREAMFLAGS_FORCE);
+    CStreaming::Update();
+    for (int spins = 0; !entered && spins < 5'000'000; ++spins) std::this_thread::yield();
+    ASSERT_TRUE(entered);
+    for (int frames = 0; CStreaming::s_readErrorChannel == -1 && frames < 10 * kReadPollTimeout; ++frames)
+      CStreaming::Update();
+    ASSERT_NE(CStreaming::s_readErrorChannel, -1);  // timed out here, still reading there
+    std::thread release([this] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      hold_ = false;
+    });
+    if (way == 0)
+      CStreaming::Shutdown();
+    else if (way == 1)
+      CStreaming::ResetState();
+    else
+      CdStreamInit(2, CdStreamMode::Threaded);
+    // Only returns once the reader has left the read (ASan sees any write
+    // into a freed buffer).
+    EXPECT_TRUE(released.load());
+    release.join();
+    CdStreamSetReadHook({});
+    CStreaming::Shutdown();
+    CdStreamShutdown();
+    CStreaming::ResetState();
+  }
 }
 
 }  // namespace

@@ -1,0 +1,204 @@
+#!/usr/bin/env bash
+# Runs the release game (its own heaps) against broken data, bad settings and
+# bad invocations, each bounded by a timeout, and checks its exit status and
+# the message it gives. Usage: tools/bad_input_run.sh [build folder]
+# The build folder needs `game` and `make_demo_data` (make build makes both).
+set -uo pipefail
+BUILD="$(cd "${1:-build}" && pwd)"
+GAME="$BUILD/game"
+LIMIT=20  # seconds per case; a hang fails the case
+[[ -x "$GAME" && -x "$BUILD/make_demo_data" ]] || { echo "bad_input_run: no game in $BUILD" >&2; exit 1; }
+
+WORK="$(mktemp -d "${TMPDIR:-/tmp}/bad_input.XXXXXX")"
+trap 'chmod -R u+rwx "$WORK" 2>/dev/null; rm -rf "$WORK"' EXIT
+"$BUILD/make_demo_data" "$WORK/demo" > /dev/null || { echo "bad_input_run: demo data failed" >&2; exit 1; }
+
+passed=0
+failed=0
+ROOT=""
+CFG=""
+
+# A fresh copy of the demo tree and an empty settings folder for one case.
+fresh() {
+  local name="$1"
+  ROOT="$WORK/$name/data"
+  CFG="$WORK/$name/config"
+  mkdir -p "$WORK/$name" "$CFG/zgame"
+  cp -r "$WORK/demo" "$ROOT"
+}
+
+# A directory entry: sector offset, sector count, name (little-endian words).
+dir_entry() {
+  perl -e 'print pack("VVa24", $ARGV[0], $ARGV[1], $ARGV[2])' "$1" "$2" "$3"
+}
+
+# check NAME WANT_STATUS MESSAGE_REGEX [env assignments...] -- [game path]
+check() {
+  local name="$1" want="$2" pattern="$3"
+  shift 3
+  local opts=() sets=() game="$GAME"
+  while [[ $# -gt 0 && "$1" != "--" ]]; do
+    if [[ "$1" == "-u" ]]; then
+      opts+=(-u "$2")
+      shift
+    else
+      sets+=("$1")
+    fi
+    shift
+  done
+  [[ $# -gt 0 ]] && shift
+  [[ $# -gt 0 ]] && game="$1"
+  local out="$WORK/$name.out" start end status
+  start=$(date +%s)
+  local defaults=(GAME_DATA_ROOT="$ROOT" GAME_FRAMES=3)
+  # Unset folders stay unset; otherwise settings go to this case's own folder.
+  [[ " ${opts[*]} " == *" XDG_CONFIG_HOME "* ]] || defaults+=(XDG_CONFIG_HOME="$CFG" XDG_DATA_HOME="$CFG")
+  env "${opts[@]}" "${defaults[@]}" "${sets[@]}" timeout -k 2 "$LIMIT" "$game" < /dev/null > "$out" 2>&1
+  status=$?
+  end=$(date +%s)
+  local why=""
+  if [[ $status -eq 124 || $status -eq 137 ]]; then
+    why="hung (killed after ${LIMIT}s)"
+  elif [[ $status -ne $want ]]; then
+    why="status $status, wanted $want"
+  elif ! grep -Eq -- "$pattern" "$out"; then
+    why="no line matching '$pattern'"
+  elif [[ $(wc -l < "$out") -gt 60 ]]; then
+    why="$(wc -l < "$out") lines of output"
+  fi
+  if [[ -z "$why" ]]; then
+    passed=$((passed + 1))
+    printf 'ok    %-34s status %d, %ds: %s\n' "$name" "$status" $((end - start)) \
+      "$(grep -Em1 -- "$pattern" "$out" | cut -c1-110)"
+  else
+    failed=$((failed + 1))
+    printf 'FAIL  %-34s %s\n' "$name" "$why"
+    sed 's/^/      | /' "$out" | tail -n 15
+  fi
+}
+
+SUMMARY='zgame: frames=3 '
+
+fresh normal
+check normal-run 0 "$SUMMARY"
+
+# --- Files too large for memory, or never ending ---------------------------------------------
+fresh huge-dir
+truncate -s 1G "$ROOT/Stream/world.dir"
+check huge-world-dir 1 "world.dir.* more than a directory can be"
+
+fresh settings-dev-zero
+ln -s /dev/zero "$CFG/zgame/settings.cfg"
+check settings-link-to-dev-zero 0 "settings.cfg' is not a regular file"
+
+fresh huge-settings
+head -c 3000000 /dev/zero | tr '\0' 'a' > "$CFG/zgame/settings.cfg"
+check huge-settings 0 "is not a settings file"
+
+# --- Named pipes at data names: refused at once, never waited on ------------------------------
+for target in Stream/world.img Stream/world.dir; do
+  fresh "fifo-${target//\//-}"
+  rm -f "$ROOT/$target"
+  mkfifo "$ROOT/$target"
+  check "fifo-${target//\//-}" 1 "'$target' in the data root .* is not a regular file"
+done
+fresh fifo-version
+rm -f "$ROOT/Config/version.cfg"
+mkfifo "$ROOT/Config/version.cfg"
+check fifo-Config-version.cfg 0 "version.cfg' is not a regular file"
+fresh fifo-settings
+mkfifo "$CFG/zgame/settings.cfg"
+check fifo-settings.cfg 0 "settings.cfg' is not a regular file"
+
+# --- The data root and the streaming image --------------------------------------------------
+fresh root-missing
+ROOT="$WORK/root-missing/nothing-here"
+check data-root-missing 1 "data root '.*nothing-here' cannot be used: No such file or directory"
+
+fresh root-empty
+rm -rf "$ROOT" && mkdir "$ROOT"
+check data-root-empty 1 "'Stream/world.img' is missing from the data root '$ROOT'"
+
+fresh root-file
+rm -rf "$ROOT" && echo "not a folder" > "$ROOT"
+check data-root-a-file 1 "data root '$ROOT' is not a folder"
+
+fresh root-unreadable
+if [[ $(id -u) -ne 0 ]]; then
+  chmod 000 "$ROOT"
+  check data-root-unreadable 1 "data root '$ROOT' cannot (be read|be used).*Permission denied"
+  chmod 755 "$ROOT"
+else
+  # root reads any folder; a folder that is a dangling link is the nearest case
+  rm -rf "$ROOT" && ln -s "$WORK/root-unreadable/gone" "$ROOT"
+  check data-root-dangling-link 1 "data root '$ROOT' cannot be used: No such file or directory"
+fi
+
+fresh image-truncated
+truncate -s 2048 "$ROOT/Stream/world.img"
+check image-truncated 1 "world.img' in the data root .* is truncated: [0-9]+ of [0-9]+ entries"
+
+fresh image-empty
+truncate -s 0 "$ROOT/Stream/world.img"
+check image-empty 1 "world.img' in the data root .* cannot be read: it is empty"
+
+fresh image-unreadable
+if [[ $(id -u) -ne 0 ]]; then
+  chmod 000 "$ROOT/Stream/world.img"
+  check image-unreadable 1 "world.img.*(Permission denied|cannot be read)"
+else
+  rm "$ROOT/Stream/world.img" && mkdir "$ROOT/Stream/world.img"
+  check image-is-a-folder 1 "'Stream/world.img' in the data root .* is not a regular file"
+fi
+
+fresh escaping-link
+rm "$ROOT/Stream/world.img" && ln -s /etc/passwd "$ROOT/Stream/world.img"
+check image-links-outside-root 1 "leads outside the data root"
+
+fresh garbage-dir
+head -c 65536 /dev/urandom > "$ROOT/Stream/world.dir"
+check garbage-directory 1 "world.img' in the data root .* is truncated|world.dir' in the data root .* has no usable entry"
+
+# --- Bad frame counts ------------------------------------------------------------------------
+fresh frames
+for frames in -1 abc 0x10 0 99999999999; do
+  check "GAME_FRAMES=$frames" 2 "GAME_FRAMES='$frames' is not a frame count" GAME_FRAMES="$frames"
+done
+
+# --- A long executable path ------------------------------------------------------------------
+fresh long-path
+long="$WORK/long-path"
+for i in $(seq 1 12); do long="$long/a-rather-long-folder-name-number-$i-of-twelve"; done
+mkdir -p "$long" && cp "$GAME" "$long/game"
+[[ ${#long} -gt 512 ]] || echo "bad_input_run: path only ${#long} characters" >&2
+check executable-path-over-512 0 "$SUMMARY" -- "$long/game"
+
+# --- Directory entries out of proportion -----------------------------------------------------
+for sectors in 100000 2097152; do
+  fresh "entry-$sectors"
+  dir_entry 1 "$sectors" "huge.ipb" >> "$ROOT/Stream/world.dir"
+  truncate -s $(( (sectors + 2) * 2048 )) "$ROOT/Stream/world.img"
+  check "entry-of-$sectors-sectors" 0 "1 entries are larger than the 8192 sectors"
+done
+
+fresh many-entries
+perl -e 'print pack("VVa24", 0, 1, "nosuchmodel$_.nif") for 1..200000' >> "$ROOT/Stream/world.dir"
+check 200000-entries-past-capacity 0 "CDirectory: full at 1600 entries"
+
+# --- No home folder --------------------------------------------------------------------------
+fresh no-home
+# A settings file planted where the old fallback looked must never be read.
+planted=""
+if [[ ! -e /tmp/.config ]]; then
+  mkdir -p /tmp/.config/zgame && printf 'planted line\n' > /tmp/.config/zgame/settings.cfg
+  planted=1
+fi
+check home-unset 0 "$SUMMARY" -u HOME -u XDG_CONFIG_HOME -u XDG_DATA_HOME
+if grep -q "/tmp/.config" "$WORK/home-unset.out"; then
+  echo "FAIL  home-unset: settings were read from the shared temporary folder"
+  failed=$((failed + 1))
+fi
+[[ -n "$planted" ]] && rm -rf /tmp/.config
+
+echo "bad-input: $passed passed, $failed failed"
+[[ $failed -eq 0 ]]
