@@ -12,6 +12,9 @@
 #include "app/state_hash.h"
 #include "camera/camera_manager.h"
 #include "engine/app/ni_application.h"
+#include "app/core/file_buffer.h"
+#include "app/core/memory_heap.h"
+#include "engine/core/ni_fixed_string.h"
 #include "engine/core/ni_init.h"
 #include "frontend/front_end.h"
 #include "platform/call_record.h"
@@ -401,4 +404,25 @@ TEST_F(ShellTest, EngineAllocatorReallocates) {
   EXPECT_TRUE(a.VerifyAddress(nullptr));
 }
 
+}  // namespace
+
+namespace {
+TEST_F(ShellTest, GameFixedNamesArePooledInTheEnginesTable) {
+  static char commandLine[] = "";
+  InitialiseEarly(commandLine);
+  ClearFixedNameTable();
+  const char* slot = nullptr;
+  ASSERT_EQ(RegisterFixedName(&slot, "Reflection"), 0);
+  CreateFixedNames();
+  {
+    NiFixedString same("Reflection");
+    EXPECT_EQ(slot, same.c_str());
+    EXPECT_EQ(same.GetRefCount(), 3u);  // the table, the slot and this handle
+    ReleaseFixedNames();
+    EXPECT_EQ(slot, nullptr);
+    EXPECT_EQ(same.GetRefCount(), 2u);
+  }
+  NiShutdown();
+  ShutdownMemoryHeaps();
+}
 }  // namespace
