@@ -58,7 +58,7 @@ void* NiMemObject::operator new(size_t size) {
   if (size == 0) size = 1;
   size_t align = NI_MEM_DEFAULT_ALIGN;
   void* p = Current().Allocate(size, align, NI_OPER_NEW, true, nullptr, NI_MEM_NO_LINE, nullptr);
-  if (!p) throw std::bad_alloc();
+  if (!p) throw NiBadAlloc();
   return p;
 }
 
@@ -67,7 +67,7 @@ void* NiMemObject::operator new[](size_t size) {
   size_t align = NI_MEM_DEFAULT_ALIGN;
   void* p =
       Current().Allocate(size, align, NI_OPER_NEW_ARRAY, false, nullptr, NI_MEM_NO_LINE, nullptr);
-  if (!p) throw std::bad_alloc();
+  if (!p) throw NiBadAlloc();
   return p;
 }
 

@@ -54,6 +54,12 @@ void* NiMemRealloc(void* block, size_t size);
 void NiMemFree(void* block);
 void NiMemAlignedFree(void* block);
 
+// What engine object creation throws when the allocator has no memory.
+class NiBadAlloc : public std::bad_alloc {
+ public:
+  const char* what() const noexcept override { return "bad allocation"; }
+};
+
 // Root of every engine class: its objects come from the installed allocator.
 class NiMemObject {
  public:

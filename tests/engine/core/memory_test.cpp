@@ -23,12 +23,14 @@ class RecordingAllocator : public NiAllocator {
   };
   std::vector<Call> calls;
   int initialized = 0, shutdowns = 0;
+  bool fail = false;
 
   void* Allocate(size_t& size, size_t&, NiMemEventType event, bool known, const char* file,
                  unsigned line, const char* function) override {
     EXPECT_EQ(file, nullptr);
     EXPECT_EQ(function, nullptr);
     calls.push_back({'A', size, event, known, line});
+    if (fail) return nullptr;
     auto* p = static_cast<size_t*>(std::malloc(size + 16));
     *p = size;
     return reinterpret_cast<char*>(p) + 16;
@@ -122,6 +124,19 @@ TEST_F(MemoryFrontTest, EveryRequestCarriesItsEventCode) {
       EXPECT_EQ(alloc_.calls[i].line, NI_MEM_NO_LINE);
     }
   }
+}
+
+TEST_F(MemoryFrontTest, NoMemoryGivesNullOrTheBadAllocationException) {
+  alloc_.fail = true;
+  EXPECT_EQ(NiMemAlloc(16), nullptr);
+  try {
+    Small* s = new Small;
+    (void)s;
+    ADD_FAILURE() << "no exception";
+  } catch (const std::bad_alloc& e) {
+    EXPECT_STREQ(e.what(), "bad allocation");
+  }
+  alloc_.fail = false;
 }
 
 TEST_F(MemoryFrontTest, TheGamesAllocatorIsNotDeletedAndStaysInstalled) {
