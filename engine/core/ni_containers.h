@@ -9,7 +9,7 @@
 #include "engine/core/ni_memory.h"
 
 template <typename T>
-class NiVector {
+class NiVector : public NiMemObject {
  public:
   NiVector() = default;
   NiVector(const NiVector&) = delete;
@@ -64,7 +64,7 @@ class NiVector {
 };
 
 template <typename K, typename V>
-class NiTPointerMap {
+class NiTPointerMap : public NiMemObject {
  public:
   explicit NiTPointerMap(uint32_t buckets = 37) : m_bucketCount(buckets ? buckets : 1) {}
   NiTPointerMap(const NiTPointerMap&) = delete;

@@ -519,9 +519,8 @@ void NiStream::LoadFixedString(NiFixedString& out) {
     out = m_strings[index];
     return;
   }
-  char* text = LoadCString();
-  // An inline length of 0 gives the empty text, not the null string.
-  out.AssignText(text ? text : (m_corrupt ? nullptr : ""));
+  char* text = LoadCString();  // a length of 0 gives the null string
+  out.AssignText(text);
   NiMemFree(text);
 }
 

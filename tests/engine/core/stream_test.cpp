@@ -251,6 +251,41 @@ TEST_F(StreamTest, OldFileWithInlineNamesLoads) {
   EXPECT_TRUE(e->GetName().Equals("inline"));
 }
 
+TEST_F(StreamTest, OldFileGroupsAndEmptyInlineNames) {
+  NifFileSpec spec;
+  spec.headerLine = "Zuridoze File Format, Version 10.1.0.0";
+  spec.version = NifVersion(10, 1, 0, 0);
+  spec.classes = {"NiExtraData"};
+  NifBytes body;
+  body.U32(1).U32(0);  // group 1, name of length 0
+  spec.objects = {{0, body.Bytes()}};
+  spec.groups = {16};
+  spec.top = {0};
+  std::vector<uint8_t> bytes = BuildNifFile(spec);
+  NiStream s;
+  ASSERT_TRUE(s.LoadFromBuffer(bytes.data(), uint32_t(bytes.size())));
+  auto* e = NiDynamicCast<NiExtraData>(s.GetObjectAt(0));
+  ASSERT_NE(e, nullptr);
+  EXPECT_FALSE(e->GetName().Exists());
+  ASSERT_NE(s.GetGroup(1), nullptr);
+  EXPECT_EQ(s.GetGroup(1)->size, 16u);
+  EXPECT_EQ(s.GetGroup(2), nullptr);
+  spec.groups = {1u << 30};
+  bytes = BuildNifFile(spec);
+  EXPECT_FALSE(s.LoadFromBuffer(bytes.data(), uint32_t(bytes.size())));
+  EXPECT_EQ(s.GetErrorCode(), uint32_t(NiStream::CORRUPT_FILE));
+}
+
+TEST_F(StreamTest, TexturePaletteMapsNames) {
+  NiStream s;
+  NiPointer<NiExtraData> texture = new NiExtraData;
+  s.SetTexture("grass.dds", texture);
+  EXPECT_EQ(s.GetTexture("grass.dds", nullptr), texture.Get());
+  EXPECT_EQ(s.GetTexture("GRASS.DDS", nullptr), nullptr);
+  s.SetTexturePalette(nullptr);
+  EXPECT_EQ(s.GetTexture("grass.dds", nullptr), nullptr);
+}
+
 TEST_F(StreamTest, BigEndianFileLoadsWithTheSwapWarning) {
   NifFileSpec spec;
   spec.endian = 0;
