@@ -5,6 +5,14 @@
 
 NiImplementRTTI(NiTimeController, NiObject);
 
+NiTimeController::~NiTimeController() {
+  NiPointer<NiTimeController> next = std::move(m_spNext);
+  while (next && next->GetRefCount() == 1) {
+    NiPointer<NiTimeController> after = std::move(next->m_spNext);
+    next = std::move(after);
+  }
+}
+
 bool NiTimeController::SetNext(NiTimeController* next) {
   for (NiTimeController* c = next; c; c = c->m_spNext)
     if (c == this) {

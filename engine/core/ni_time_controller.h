@@ -11,7 +11,8 @@ class NiTimeController : public NiObject {
 
  public:
   NiTimeController() = default;
-  ~NiTimeController() override = default;
+  // Releases a long chain one link at a time, not by recursion.
+  ~NiTimeController() override;
 
   // Refuses (false, logged) a link that would close the chain on itself.
   bool SetNext(NiTimeController* next);

@@ -375,6 +375,32 @@ TEST_F(StreamTest, ExtraDataLinkToAnotherKindIsDroppedAndControllerLoopsAreRefus
   EXPECT_TRUE(LogMentions("closes the chain"));
 }
 
+TEST_F(StreamTest, ALongControllerChainLoadsAndIsReleasedWithoutDeepRecursion) {
+  constexpr uint32_t kChain = 200000;
+  NifFileSpec spec;
+  spec.classes = {"TestNode", "NiTimeController"};
+  NifBytes node;
+  node.U32(kNifNullLink).U32(0).U32(1).U32(0).U32(0);
+  spec.objects.push_back({0, node.Bytes()});
+  for (uint32_t i = 1; i <= kChain; ++i) {
+    NifBytes c;
+    c.U32(i < kChain ? i + 1 : kNifNullLink);
+    spec.objects.push_back({1, c.Bytes()});
+  }
+  spec.top = {0};
+  const std::vector<uint8_t> bytes = BuildNifFile(spec);
+  {
+    NiStream s;
+    ASSERT_TRUE(s.LoadFromBuffer(bytes.data(), uint32_t(bytes.size())));
+    uint32_t length = 0;
+    for (NiTimeController* c = static_cast<TestNode*>(s.GetObjectAt(0))->GetControllers(); c;
+         c = c->GetNext())
+      ++length;
+    EXPECT_EQ(length, kChain);
+  }
+  EXPECT_EQ(NiRefObject::GetTotalObjectCount(), liveBefore_);
+}
+
 TEST_F(StreamTest, VertWeightsExtraDataIsDroppedAfterLinking) {
   NiPointer<TestNode> n = new TestNode;
   n->AddExtraData("keep", new NiIntegerExtraData(1));
