@@ -187,6 +187,15 @@ TEST_F(StreamTest, WriterMatchesHandWrittenBytes) {
   u32(1);   // one top-level object
   u32(0);   // object 0
   EXPECT_EQ(got, want);
+  // The test-side builder writes the same bytes for the same file.
+  NifFileSpec spec;
+  spec.classes = {"NiIntegerExtraData"};
+  NifBytes body;
+  body.U32(0).S32(7);
+  spec.objects = {{0, body.Bytes()}};
+  spec.strings = {"n"};
+  spec.top = {0};
+  EXPECT_EQ(BuildNifFile(spec), want);
 }
 
 std::vector<uint8_t> IntegerFile(NifFileSpec spec, int32_t value = 5) {
