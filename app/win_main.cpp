@@ -23,7 +23,9 @@
 #include "hud/hud_services.h"
 #include "peds/ped_services.h"
 #include "platform/call_record.h"
+#include "app/core/file_buffer.h"
 #include "app/core/file_mgr.h"
+#include "engine/core/ni_fixed_string.h"
 #include "platform/clock.h"
 #include "platform/crand.h"
 #include "platform/log.h"
@@ -100,28 +102,35 @@ void RegisterHeapHooks() {
 QmNiOverrideAllocator::AllocateFn QmNiOverrideAllocator::s_allocate = &DefaultAllocate;
 QmNiOverrideAllocator::FreeFn QmNiOverrideAllocator::s_free = &DefaultFree;
 
-void* QmNiOverrideAllocator::Allocate(size_t& size, size_t) { return s_allocate(size); }
-
-void QmNiOverrideAllocator::Deallocate(void* block) {
-  if (block) s_free(block);
+void* QmNiOverrideAllocator::Allocate(size_t& size, size_t&, NiMemEventType, bool, const char*,
+                                      unsigned, const char*) {
+  if (size > SIZE_MAX - kHeaderSize) return nullptr;
+  auto* raw = static_cast<uint8_t*>(s_allocate(size + kHeaderSize));
+  if (!raw) return nullptr;
+  std::memcpy(raw, &size, sizeof(size));
+  return raw + kHeaderSize;
 }
 
-void* QmNiOverrideAllocator::Reallocate(void* block, size_t& newSize, size_t, size_t oldSize) {
-  void* fresh = s_allocate(newSize);
+void QmNiOverrideAllocator::Deallocate(void* block, NiMemEventType, size_t) {
+  if (block) s_free(static_cast<uint8_t*>(block) - kHeaderSize);
+}
+
+void* QmNiOverrideAllocator::Reallocate(void* block, size_t& size, size_t& alignment,
+                                        NiMemEventType event, bool sizeKnownOnFree, size_t,
+                                        const char* file, unsigned line, const char* function) {
+  void* fresh = Allocate(size, alignment, event, sizeKnownOnFree, file, line, function);
   if (!fresh) {
-    plat::Log("engine allocator: reallocation to %zu bytes failed; the old block is kept",
-              newSize);
+    plat::Log("engine allocator: reallocation to %zu bytes failed; the old block is kept", size);
     return nullptr;
   }
   if (block) {
-    std::memcpy(fresh, block, oldSize < newSize ? oldSize : newSize);
-    s_free(block);
+    size_t oldSize;
+    std::memcpy(&oldSize, static_cast<uint8_t*>(block) - kHeaderSize, sizeof(oldSize));
+    std::memcpy(fresh, block, oldSize < size ? oldSize : size);
+    Deallocate(block, event, oldSize);
   }
   return fresh;
 }
-
-bool QmNiOverrideAllocator::TrackAllocate(const void*, size_t) { return true; }
-bool QmNiOverrideAllocator::VerifyAddress(const void*) { return true; }
 
 QmNiOverrideAllocator& GetEngineAllocator() { return g_engineAllocator; }
 
@@ -209,6 +218,11 @@ void InitialiseEarly(const char* commandLine) {
   RegisterHeapHooks();
   NiInitOptions* params = CreateEngineStartupParams(&g_engineAllocator);
   NiInit(params);
+  // The game's fixed names are pooled in the engine's fixed-string table.
+  FixedNamePool pool;
+  pool.add = &NiFixedStringTable::AddString;
+  pool.remove = &NiFixedStringTable::DecRefCount;
+  SetFixedNamePool(pool);
   NiApplication::SetCommandLine(commandLine);
   ReadVersionFile("Config/version.cfg");
   ResetAllPads();

@@ -48,16 +48,28 @@ bool InitialiseStreamingReader();
 void ShutdownStreamingReader();
 void ReleaseStartupRenderObjects();
 
-// Routes the engine's memory to the program's heaps.
+// Routes the engine's memory to the program's heaps. Each block carries its
+// size in front, so a reallocation copies exactly what the old block held
+// even when the engine does not know its size.
 class QmNiOverrideAllocator : public NiAllocator {
  public:
-  void* Allocate(size_t& size, size_t alignment) override;
-  void Deallocate(void* block) override;
+  static constexpr size_t kHeaderSize = 16;
+  void* Allocate(size_t& size, size_t& alignment, NiMemEventType event, bool sizeKnownOnFree,
+                 const char* file, unsigned line, const char* function) override;
+  void Deallocate(void* block, NiMemEventType event, size_t size) override;
   // A new block of the new size with the smaller size copied, the old block
   // freed. When no new block can be had: null, and the old block is kept.
-  void* Reallocate(void* block, size_t& newSize, size_t alignment, size_t oldSize) override;
-  bool TrackAllocate(const void* block, size_t size) override;
-  bool VerifyAddress(const void* block) override;
+  void* Reallocate(void* block, size_t& size, size_t& alignment, NiMemEventType event,
+                   bool sizeKnownOnFree, size_t oldSize, const char* file, unsigned line,
+                   const char* function) override;
+  bool TrackAllocate(const void*, size_t, NiMemEventType, const char*, unsigned,
+                     const char*) override {
+    return true;
+  }
+  bool TrackDeallocate(const void*, NiMemEventType) override { return true; }
+  void Initialize() override {}
+  void Shutdown() override {}
+  bool VerifyAddress(const void*) override { return true; }
 
   using AllocateFn = void* (*)(size_t);
   using FreeFn = void (*)(void*);

@@ -1,12 +1,107 @@
-// Interim: recording least forms until the engine's object system lands.
 #include "engine/core/ni_init.h"
 
+#include "engine/core/ni_class_record.h"
+#include "engine/core/ni_extra_data.h"
+#include "engine/core/ni_fixed_string.h"
+#include "engine/core/ni_standard_allocator.h"
+#include "engine/core/ni_stream.h"
+#include "engine/core/ni_value_extra_data.h"
 #include "platform/call_record.h"
+#include "platform/log.h"
 
 namespace {
-bool g_initialised = false;
-NiAllocator* g_allocator = nullptr;
+NiLibraryFunction g_libraryInit[NI_MAX_LIBRARIES];
+NiLibraryFunction g_libraryShutdown[NI_MAX_LIBRARIES];
+uint32_t g_libraryCount;
+uint32_t g_librariesRun;
+bool g_initialised;
+
+NiLibraryFunction g_mainInit = &NiMainLibraryInit;
+NiLibraryFunction g_mainShutdown = &NiMainLibraryShutdown;
+
+NiInitOptions* g_ownedOptions = nullptr;
+NiAllocator* g_installed = nullptr;
+bool g_memoryInitialised = false;
+bool g_mainLibraryInitialised = false;
+
+// Stream loaders of the main library: class name and the object it creates.
+struct MainLoader {
+  const char* name;
+  NiStream::CreateFunction create;
+};
+const MainLoader kMainLoaders[] = {
+    {"NiBooleanExtraData", &NiBooleanExtraData::CreateObject},
+    {"NiColorExtraData", &NiColorExtraData::CreateObject},
+    {"NiExtraData", &NiExtraData::CreateObject},
+    {"NiFloatExtraData", &NiFloatExtraData::CreateObject},
+    {"NiFloatsExtraData", &NiFloatsExtraData::CreateObject},
+    {"NiIntegerExtraData", &NiIntegerExtraData::CreateObject},
+    {"NiIntegersExtraData", &NiIntegersExtraData::CreateObject},
+    {"NiStringExtraData", &NiStringExtraData::CreateObject},
+};
 }  // namespace
+
+bool NiRegisterLibrary(NiLibraryFunction init, NiLibraryFunction shutdown) {
+  if (g_libraryCount >= NI_MAX_LIBRARIES) {
+    plat::Log("engine: library table full (%u); library not registered", NI_MAX_LIBRARIES);
+    return false;
+  }
+  g_libraryInit[g_libraryCount] = init;
+  g_libraryShutdown[g_libraryCount] = shutdown;
+  ++g_libraryCount;
+  return true;
+}
+
+void NiSetMainLibraryHooks(NiLibraryFunction init, NiLibraryFunction shutdown) {
+  g_mainInit = init;
+  g_mainShutdown = shutdown;
+}
+
+uint32_t NiGetRegisteredLibraryCount() { return g_libraryCount; }
+
+void NiInit(const NiInitOptions* options) {
+  plat::RecordCall("NiInit");
+  if (!options) {
+    g_ownedOptions = new NiInitOptions;
+    g_ownedOptions->allocator = new NiStandardAllocator;
+    g_ownedOptions->ownsAllocator = true;
+    options = g_ownedOptions;
+  }
+  g_installed = options->allocator;
+  NiSetAllocator(g_installed);
+  if (!g_memoryInitialised && g_installed) {
+    g_installed->Initialize();
+    g_memoryInitialised = true;
+  }
+  if (g_mainInit) g_mainInit();
+  g_initialised = true;
+  for (; g_librariesRun < g_libraryCount; ++g_librariesRun)
+    if (g_libraryInit[g_librariesRun]) g_libraryInit[g_librariesRun]();
+}
+
+void NiShutdown() {
+  plat::RecordCall("NiShutdown");
+  for (uint32_t i = g_librariesRun; i-- > 0;)
+    if (g_libraryShutdown[i]) g_libraryShutdown[i]();
+  g_librariesRun = 0;
+  if (g_mainShutdown) g_mainShutdown();
+  if (g_memoryInitialised && g_installed) {
+    g_installed->Shutdown();
+    g_memoryInitialised = false;
+  }
+  if (g_ownedOptions) {
+    // Only our own allocator leaves with us; the game's stays installed for
+    // the frees that follow engine shutdown.
+    NiSetAllocator(nullptr);
+    delete g_ownedOptions->allocator;
+    delete g_ownedOptions;
+    g_ownedOptions = nullptr;
+  }
+  g_installed = nullptr;
+  g_initialised = false;
+}
+
+bool NiIsInitialised() { return g_initialised; }
 
 NiInitOptions* CreateEngineStartupParams(NiAllocator* allocator) {
   plat::RecordCall("CreateEngineStartupParams");
@@ -23,19 +118,22 @@ void ReleaseEngineStartupParams(NiInitOptions* params) {
   delete params;
 }
 
-void NiInit(const NiInitOptions* params) {
-  plat::RecordCall("NiInit");
-  g_initialised = true;
-  g_allocator = params ? params->allocator : nullptr;
-}
-
-void NiShutdown() {
-  plat::RecordCall("NiShutdown");
-  g_initialised = false;
-  g_allocator = nullptr;
-}
-
 void ClearWord4() { plat::RecordCall("ClearWord4"); }
 
-bool NiIsInitialised() { return g_initialised; }
-NiAllocator* NiGetAllocator() { return g_allocator; }
+void NiMainLibraryInit() {
+  if (g_mainLibraryInitialised) return;
+  g_mainLibraryInitialised = true;
+  NiFixedStringTable::Create();
+  // Loading links objects by kind, so the kind sets must exist before any load.
+  NiClassRecord::BuildAncestorSets();
+  NiStream::CreateLoaderRegistry();
+  for (const MainLoader& l : kMainLoaders) NiStream::RegisterLoader(l.name, l.create);
+}
+
+void NiMainLibraryShutdown() {
+  if (!g_mainLibraryInitialised) return;
+  g_mainLibraryInitialised = false;
+  for (const MainLoader& l : kMainLoaders) NiStream::UnregisterLoader(l.name);
+  NiStream::DestroyLoaderRegistry();
+  NiFixedStringTable::Destroy();
+}

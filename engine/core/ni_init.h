@@ -1,32 +1,37 @@
 #pragma once
-// Engine start-up and shutdown and the allocator interface through which the
-// engine takes its memory.
-#include <cstddef>
+// Engine start-up and shutdown: the allocator is installed, memory set up and
+// every registered library started in order, then shut down in reverse.
 #include <cstdint>
 
-class NiAllocator {
- public:
-  virtual ~NiAllocator() = default;
-  // The size is passed by reference so an allocator may round it up.
-  virtual void* Allocate(size_t& size, size_t alignment) = 0;
-  virtual void Deallocate(void* block) = 0;
-  virtual void* Reallocate(void* block, size_t& newSize, size_t alignment, size_t oldSize) = 0;
-  virtual bool TrackAllocate(const void* block, size_t size) = 0;
-  virtual bool VerifyAddress(const void* block) = 0;
-};
+#include "engine/core/ni_memory.h"
 
 struct NiInitOptions {
   NiAllocator* allocator = nullptr;
+  // Whether engine shutdown (or the options' release) deletes the allocator.
   bool ownsAllocator = false;
 };
 
-NiInitOptions* CreateEngineStartupParams(NiAllocator* allocator);
-// Deletes the allocator only when the parameter object owns it.
-void ReleaseEngineStartupParams(NiInitOptions* params);
-void NiInit(const NiInitOptions* params);
+using NiLibraryFunction = void (*)();
+constexpr uint32_t NI_MAX_LIBRARIES = 16;
+
+// Appends a library's pair; false (logged) past the sixteenth.
+bool NiRegisterLibrary(NiLibraryFunction init, NiLibraryFunction shutdown);
+// Replaces the main library's pair (they default to the main library's own).
+void NiSetMainLibraryHooks(NiLibraryFunction init, NiLibraryFunction shutdown);
+uint32_t NiGetRegisteredLibraryCount();
+
+// Options may be null: start-up then makes and owns a default allocator.
+void NiInit(const NiInitOptions* options);
 void NiShutdown();
+bool NiIsInitialised();
+
+// The game's options record around its own allocator.
+NiInitOptions* CreateEngineStartupParams(NiAllocator* allocator);
+// Deletes the allocator only when the record owns it.
+void ReleaseEngineStartupParams(NiInitOptions* params);
 // Clears the engine's scratch word (restart).
 void ClearWord4();
 
-bool NiIsInitialised();
-NiAllocator* NiGetAllocator();
+// The main library's start-up and shutdown.
+void NiMainLibraryInit();
+void NiMainLibraryShutdown();

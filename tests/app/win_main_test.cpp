@@ -24,6 +24,9 @@
 #include "app/game_state.h"
 #include "camera/camera_manager.h"
 #include "engine/app/ni_application.h"
+#include "app/core/file_buffer.h"
+#include "app/core/memory_heap.h"
+#include "engine/core/ni_fixed_string.h"
 #include "engine/core/ni_init.h"
 #include "frontend/front_end.h"
 #include "platform/call_record.h"
@@ -353,29 +356,52 @@ void* FailingAllocate(size_t) { return nullptr; }
 
 TEST_F(ShellTest, EngineAllocatorReallocates) {
   QmNiOverrideAllocator& a = GetEngineAllocator();
-  size_t size = 8;
-  auto* block = static_cast<char*>(a.Allocate(size, 16));
+  size_t size = 8, align = 16;
+  auto* block = static_cast<char*>(a.Allocate(size, align, NI_MALLOC, false, nullptr, 0, nullptr));
   ASSERT_NE(block, nullptr);
   std::memcpy(block, "abcdefgh", 8);
+  // The engine often does not know the old size: the block remembers it.
   size_t bigger = 16;
-  auto* grown = static_cast<char*>(a.Reallocate(block, bigger, 16, 8));
+  auto* grown = static_cast<char*>(
+      a.Reallocate(block, bigger, align, NI_REALLOC, false, NI_MEM_UNKNOWN_SIZE, nullptr, 0, nullptr));
   ASSERT_NE(grown, nullptr);
   EXPECT_EQ(std::memcmp(grown, "abcdefgh", 8), 0);
   size_t smaller = 4;
-  auto* shrunk = static_cast<char*>(a.Reallocate(grown, smaller, 16, 16));
+  auto* shrunk = static_cast<char*>(
+      a.Reallocate(grown, smaller, align, NI_REALLOC, false, 16, nullptr, 0, nullptr));
   ASSERT_NE(shrunk, nullptr);
   EXPECT_EQ(std::memcmp(shrunk, "abcd", 4), 0);
 
   // No new block: null, and the old block is still ours and intact.
   QmNiOverrideAllocator::s_allocate = &FailingAllocate;
   size_t huge = 64;
-  EXPECT_EQ(a.Reallocate(shrunk, huge, 16, 4), nullptr);
+  EXPECT_EQ(a.Reallocate(shrunk, huge, align, NI_REALLOC, false, 4, nullptr, 0, nullptr), nullptr);
   EXPECT_EQ(std::memcmp(shrunk, "abcd", 4), 0);
   ResetStartupState();
-  a.Deallocate(shrunk);
-  a.Deallocate(nullptr);
-  EXPECT_TRUE(a.TrackAllocate(nullptr, 0));
+  a.Deallocate(shrunk, NI_FREE, NI_MEM_UNKNOWN_SIZE);
+  a.Deallocate(nullptr, NI_FREE, NI_MEM_UNKNOWN_SIZE);
   EXPECT_TRUE(a.VerifyAddress(nullptr));
 }
 
+}  // namespace
+
+namespace {
+TEST_F(ShellTest, GameFixedNamesArePooledInTheEnginesTable) {
+  static char commandLine[] = "";
+  InitialiseEarly(commandLine);
+  ClearFixedNameTable();
+  const char* slot = nullptr;
+  ASSERT_EQ(RegisterFixedName(&slot, "Reflection"), 0);
+  CreateFixedNames();
+  {
+    NiFixedString same("Reflection");
+    EXPECT_EQ(slot, same.c_str());
+    EXPECT_EQ(same.GetRefCount(), 3u);  // the table, the slot and this handle
+    ReleaseFixedNames();
+    EXPECT_EQ(slot, nullptr);
+    EXPECT_EQ(same.GetRefCount(), 2u);
+  }
+  NiShutdown();
+  ShutdownMemoryHeaps();
+}
 }  // namespace

@@ -1,0 +1,43 @@
+#include "engine/core/ni_class_record.h"
+
+#include "engine/core/ni_object.h"
+#include "platform/log.h"
+
+NiClassRecord* NiClassRecord::ms_first;
+uint32_t NiClassRecord::ms_count;
+bool NiClassRecord::ms_built;
+
+NiClassRecord::NiClassRecord(const char* name, const NiClassRecord* parent)
+    : m_name(name), m_parent(parent), m_index(ms_count++), m_ancestors{}, m_next(ms_first) {
+  ms_first = this;
+}
+
+void NiClassRecord::BuildAncestorSets() {
+  ms_built = true;
+  uint32_t unindexed = 0;
+  for (NiClassRecord* r = ms_first; r; r = r->m_next) {
+    for (uint32_t& w : r->m_ancestors) w = 0;
+    for (const NiClassRecord* q = r; q; q = q->m_parent)
+      if (q->m_index < kMaxClasses) r->m_ancestors[q->m_index >> 5] |= 1u << (q->m_index & 31);
+    if (r->m_index >= kMaxClasses) ++unindexed;
+  }
+  if (unindexed)
+    plat::Log("class records: %u classes past %u use the parent walk", unindexed, kMaxClasses);
+}
+
+bool NiClassRecord::IsKindOf(const NiClassRecord* other) const {
+  if (!other || !ms_built) return false;
+  if (other->m_index < kMaxClasses && m_index < kMaxClasses) return HasAncestorBit(other->m_index);
+  for (const NiClassRecord* q = this; q; q = q->m_parent)
+    if (q == other) return true;
+  return false;
+}
+
+NiObject* NiClassCast(NiObject* object, const NiClassRecord* target) {
+  if (!object) return nullptr;
+  return object->GetClassRecord()->IsKindOf(target) ? object : nullptr;
+}
+
+bool NiIsExactKindOf(const NiClassRecord* record, const NiObject* object) {
+  return object && object->GetClassRecord() == record;
+}

@@ -1,0 +1,58 @@
+#pragma once
+// The engine's own run-time class information: one static record per class
+// with its name, parent, index and the set of classes it is a kind of.
+#include <cstdint>
+
+class NiObject;
+
+class NiClassRecord {
+ public:
+  static constexpr uint32_t kMaxClasses = 288;
+
+  NiClassRecord(const char* name, const NiClassRecord* parent);
+  NiClassRecord(const NiClassRecord&) = delete;
+  NiClassRecord& operator=(const NiClassRecord&) = delete;
+
+  const char* GetName() const { return m_name; }
+  const NiClassRecord* GetParent() const { return m_parent; }
+  uint32_t GetIndex() const { return m_index; }
+  bool HasAncestorBit(uint32_t index) const {
+    return index < kMaxClasses && (m_ancestors[index >> 5] >> (index & 31)) & 1u;
+  }
+  // Whether this class is the other class or derives from it.
+  bool IsKindOf(const NiClassRecord* other) const;
+
+  // Fills every record's ancestor set; kind-of tests before it answer false.
+  static void BuildAncestorSets();
+  static bool AreAncestorSetsBuilt() { return ms_built; }
+  static const NiClassRecord* GetFirst() { return ms_first; }
+  const NiClassRecord* GetNext() const { return m_next; }
+  static uint32_t GetRecordCount() { return ms_count; }
+
+ private:
+  const char* m_name;
+  const NiClassRecord* m_parent;
+  uint32_t m_index;
+  uint32_t m_ancestors[kMaxClasses / 32];
+  NiClassRecord* m_next;
+  // Zero-initialised before any static constructor runs.
+  static NiClassRecord* ms_first;
+  static uint32_t ms_count;
+  static bool ms_built;
+};
+
+// The object when its class is the target class or derives from it, else null.
+NiObject* NiClassCast(NiObject* object, const NiClassRecord* target);
+template <typename T>
+T* NiDynamicCast(NiObject* object) {
+  return static_cast<T*>(NiClassCast(object, &T::ms_RTTI));
+}
+bool NiIsExactKindOf(const NiClassRecord* record, const NiObject* object);
+
+#define NiDeclareRTTI                                                   \
+ public:                                                                \
+  static NiClassRecord ms_RTTI;                                         \
+  const NiClassRecord* GetClassRecord() const override { return &ms_RTTI; }
+
+#define NiImplementRTTI(classname, parentname) \
+  NiClassRecord classname::ms_RTTI(#classname, &parentname::ms_RTTI)

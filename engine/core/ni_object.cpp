@@ -1,0 +1,80 @@
+#include "engine/core/ni_object.h"
+
+#include <cstring>
+
+#include "engine/core/ni_stream.h"
+
+std::atomic<uint32_t> NiRefObject::ms_uiObjects{0};
+NiClassRecord NiObject::ms_RTTI("NiObject", nullptr);
+NiCloningContext::CopyType NiCloningContext::ms_eDefaultCopyType = NiCloningContext::COPY_EXACT;
+char NiCloningContext::ms_cDefaultAppendChar = '$';
+
+NiObject* NiObject::CreateClone(NiCloningContext&) { return this; }
+
+void NiObject::LoadFromStream(NiStream& stream) {
+  if (stream.GetFileVersion() <= NiStream::GetVersion(10, 1, 0, 113)) {
+    uint32_t group = 0;
+    stream.LoadValue(group);
+    SetGroup(stream.GetGroup(group));
+  }
+}
+
+void NiObject::LinkFromStream(NiStream&) {}
+
+bool NiObject::RegisterForSave(NiStream& stream) { return stream.RegisterSaveObject(this); }
+
+void NiObject::SaveToStream(NiStream&) {}
+
+bool NiObject::IsEqualTo(const NiObject* other) const {
+  if (!other) return false;
+  return std::strcmp(GetClassRecord()->GetName(), other->GetClassRecord()->GetName()) == 0;
+}
+
+void NiObject::AddDescriptionStrings(NiViewerStringsArray* strings) const {
+  strings->Add(NiMakeViewerHeader("NiObject"));
+  strings->Add(NiMakeViewerPointer("this", this));
+  strings->Add(NiMakeViewerUInt("m_uiRefCount", GetRefCount()));
+}
+
+void NiObject::ProcessClone(NiCloningContext& context) { context.m_processMap.SetAt(this, true); }
+
+void NiObject::PostLinkFromStream(NiStream&) {}
+
+NiObject* NiObject::Clone() {
+  NiCloningContext context;
+  return Clone(context);
+}
+
+NiObject* NiObject::Clone(NiCloningContext& context) {
+  NiObject* clone = CreateClone(context);
+  ProcessClone(context);
+  return clone;
+}
+
+NiObject* NiObject::GetOrCreateClone(NiCloningContext& context) {
+  NiObject* clone = nullptr;
+  if (context.m_cloneMap.GetAt(this, clone)) return clone;
+  return CreateClone(context);
+}
+
+void NiObject::CopyMembers(NiObject* clone, NiCloningContext& context) {
+  context.m_cloneMap.SetAt(this, clone);
+}
+
+NiPointer<NiObject> NiObject::CreateDeepCopy() {
+  uint8_t* buffer = nullptr;
+  uint32_t size = 0;
+  NiPointer<NiObject> copy;
+  {
+    NiStream out;
+    out.InsertObject(this);
+    if (!out.SaveToBuffer(buffer, size)) {
+      NiMemFree(buffer);
+      return copy;
+    }
+  }
+  NiStream in;
+  if (in.LoadFromBuffer(buffer, size) && in.GetObjectCount() > 0) copy = in.GetObjectAt(0);
+  NiMemFree(buffer);
+  return copy;
+}

@@ -1,0 +1,74 @@
+#pragma once
+// The root of every streamable, clonable engine class.
+#include <cstdint>
+
+#include "engine/core/ni_class_record.h"
+#include "engine/core/ni_containers.h"
+#include "engine/core/ni_ref_object.h"
+#include "engine/core/ni_viewer_strings.h"
+
+class NiStream;
+class NiObject;
+
+// A shared block that the objects of one group fill in file order.
+struct NiObjectGroup {
+  uint32_t size = 0;
+  uint8_t* data = nullptr;  // NiMemAlloc, none for size 0
+  uint8_t* fill = nullptr;
+  uint32_t fillCount = 0;
+};
+
+class NiCloningContext {
+ public:
+  enum CopyType : uint32_t { COPY_NONE = 0, COPY_EXACT = 1, COPY_UNIQUE = 2 };
+  // Used by the plain clone entry.
+  static CopyType ms_eDefaultCopyType;
+  static char ms_cDefaultAppendChar;
+
+  NiCloningContext() : m_cloneMap(37), m_processMap(37) {}
+  NiTPointerMap<const NiObject*, NiObject*> m_cloneMap;
+  NiTPointerMap<const NiObject*, bool> m_processMap;
+  CopyType m_eCopyType = ms_eDefaultCopyType;
+  char m_cAppendChar = ms_cDefaultAppendChar;
+};
+
+class NiObject : public NiRefObject {
+ public:
+  static NiClassRecord ms_RTTI;
+
+  NiObject() = default;
+  ~NiObject() override = default;
+
+  virtual const NiClassRecord* GetClassRecord() const { return &ms_RTTI; }
+  // The new clone, or the object itself for classes that do not clone.
+  virtual NiObject* CreateClone(NiCloningContext& context);
+  virtual void LoadFromStream(NiStream& stream);
+  virtual void LinkFromStream(NiStream& stream);
+  virtual bool RegisterForSave(NiStream& stream);
+  virtual void SaveToStream(NiStream& stream);
+  virtual bool IsEqualTo(const NiObject* other) const;
+  virtual void AddDescriptionStrings(NiViewerStringsArray* strings) const;
+  virtual void ProcessClone(NiCloningContext& context);
+  virtual void PostLinkFromStream(NiStream& stream);
+  virtual bool IsSkippableOnLoad() const { return false; }
+  virtual const NiClassRecord* GetStreamableClassRecord() const { return GetClassRecord(); }
+  virtual uint32_t GetDataSize() const { return 0; }
+  virtual NiObjectGroup* GetGroup() const { return nullptr; }
+  virtual void SetGroup(NiObjectGroup*) {}
+
+  bool IsKindOf(const NiClassRecord* record) const {
+    return GetClassRecord()->IsKindOf(record);
+  }
+  bool IsExactKindOf(const NiClassRecord* record) const { return GetClassRecord() == record; }
+
+  NiObject* Clone();
+  NiObject* Clone(NiCloningContext& context);
+  NiObject* GetOrCreateClone(NiCloningContext& context);
+  // A copy through a scene-file image in memory; null when that fails.
+  NiPointer<NiObject> CreateDeepCopy();
+
+ protected:
+  void CopyMembers(NiObject* clone, NiCloningContext& context);
+};
+
+using NiObjectPtr = NiPointer<NiObject>;

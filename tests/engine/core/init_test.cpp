@@ -1,0 +1,98 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/core/ni_fixed_string.h"
+#include "engine/core/ni_init.h"
+#include "engine/core/ni_standard_allocator.h"
+#include "engine/core/ni_stream.h"
+#include "engine/core/ni_value_extra_data.h"
+#include "platform/log.h"
+
+namespace {
+
+std::vector<std::string> g_order;
+void MainInit() {
+  g_order.push_back("main+");
+  NiMainLibraryInit();
+}
+void MainShutdown() {
+  g_order.push_back("main-");
+  NiMainLibraryShutdown();
+}
+void AInit() { g_order.push_back("A+"); }
+void AShutdown() { g_order.push_back("A-"); }
+void BInit() { g_order.push_back("B+"); }
+void BShutdown() { g_order.push_back("B-"); }
+
+class CountingAllocator : public NiStandardAllocator {
+ public:
+  static int deleted;
+  ~CountingAllocator() override { ++deleted; }
+};
+int CountingAllocator::deleted = 0;
+
+// The library table is process-wide and only grows, so one test covers the
+// registration order and the table's limit.
+TEST(EngineInitTest, LibrariesStartInOrderAndStopInReverse) {
+  plat::SetLogMuted(true);
+  const uint32_t already = NiGetRegisteredLibraryCount();
+  NiSetMainLibraryHooks(&MainInit, &MainShutdown);
+  ASSERT_TRUE(NiRegisterLibrary(&AInit, &AShutdown));
+  ASSERT_TRUE(NiRegisterLibrary(&BInit, &BShutdown));
+  NiInit(nullptr);
+  EXPECT_TRUE(NiIsInitialised());
+  NiShutdown();
+  EXPECT_FALSE(NiIsInitialised());
+  EXPECT_EQ(g_order, (std::vector<std::string>{"main+", "A+", "B+", "B-", "A-", "main-"}));
+  for (uint32_t i = already + 2; i < NI_MAX_LIBRARIES; ++i)
+    EXPECT_TRUE(NiRegisterLibrary(nullptr, nullptr));
+  EXPECT_FALSE(NiRegisterLibrary(&AInit, &AShutdown));  // a seventeenth does not fit
+  EXPECT_EQ(NiGetRegisteredLibraryCount(), NI_MAX_LIBRARIES);
+  NiSetMainLibraryHooks(&NiMainLibraryInit, &NiMainLibraryShutdown);
+  plat::SetLogMuted(false);
+}
+
+TEST(EngineInitTest, OwnedAllocatorIsDeletedTheGamesIsNot) {
+  CountingAllocator::deleted = 0;
+  CountingAllocator mine;
+  NiInitOptions options;
+  options.allocator = &mine;
+  NiInit(&options);
+  EXPECT_EQ(NiGetAllocator(), &mine);
+  NiShutdown();
+  EXPECT_EQ(CountingAllocator::deleted, 0);
+  EXPECT_EQ(NiGetAllocator(), &mine);  // kept for frees after shutdown
+
+  NiInit(nullptr);
+  NiAllocator* made = NiGetAllocator();
+  EXPECT_NE(made, &mine);
+  EXPECT_NE(made, nullptr);
+  NiShutdown();
+  EXPECT_EQ(NiGetAllocator(), nullptr);
+
+  NiInitOptions* params = CreateEngineStartupParams(&mine);
+  EXPECT_FALSE(params->ownsAllocator);
+  ReleaseEngineStartupParams(params);
+  EXPECT_EQ(CountingAllocator::deleted, 0);
+}
+
+TEST(EngineInitTest, MainLibraryRegistersItsLoadersAndObjectsAreGoneAfterShutdown) {
+  const uint32_t live = NiRefObject::GetTotalObjectCount();
+  NiInit(nullptr);
+  EXPECT_NE(NiFixedStringTable::Get(), nullptr);
+  EXPECT_NE(NiStream::GetLoader("NiFloatExtraData"), nullptr);
+  EXPECT_EQ(NiStream::GetLoader("NiNoSuchThing"), nullptr);
+  {
+    NiPointer<NiObject> o = NiStream::GetLoader("NiStringExtraData")();
+    EXPECT_NE(NiDynamicCast<NiStringExtraData>(o), nullptr);
+    EXPECT_EQ(NiRefObject::GetTotalObjectCount(), live + 1);
+  }
+  NiShutdown();
+  EXPECT_EQ(NiRefObject::GetTotalObjectCount(), live);
+  EXPECT_EQ(NiFixedStringTable::Get(), nullptr);
+  EXPECT_EQ(NiStream::GetLoaderCount(), 0u);
+}
+
+}  // namespace

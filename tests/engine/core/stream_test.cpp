@@ -1,0 +1,575 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/core/ni_stream.h"
+#include "engine/core/ni_time_controller.h"
+#include "engine/core/ni_value_extra_data.h"
+#include "tests/engine/core/test_node.h"
+#include "tests/support/engine_scope.h"
+#include "tests/support/log_lines.h"
+#include "tests/support/temp_data_root.h"
+#include "tools/lib/nif_bytes_builder.h"
+
+namespace {
+
+NiObject* CreateController() { return new NiTimeController; }
+
+class StreamTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    TestNode::Register();
+    NiStream::RegisterLoader("NiTimeController", &CreateController);
+    NiStream::RegisterLoader("NiVertWeightsExtraData", &TestVertWeights::CreateObject);
+  }
+
+  static std::vector<uint8_t> Save(NiObject* top) {
+    NiStream s;
+    s.InsertObject(top);
+    uint8_t* buffer = nullptr;
+    uint32_t size = 0;
+    EXPECT_TRUE(s.SaveToBuffer(buffer, size));
+    std::vector<uint8_t> bytes(buffer, buffer + size);
+    NiMemFree(buffer);
+    return bytes;
+  }
+
+  // A graph with every extra-data kind and an object shared by two owners.
+  static NiPointer<TestNode> MakeGraph() {
+    NiPointer<TestNode> root = new TestNode;
+    root->SetName("root");
+    root->value = 7;
+    root->AddExtraData("f", new NiFloatExtraData(1.25f));
+    root->AddExtraData("i", new NiIntegerExtraData(-3));
+    root->AddExtraData("s", new NiStringExtraData("hello"));
+    root->AddExtraData("c", new NiColorExtraData(0.1f, 0.2f, 0.3f, 0.4f));
+    const float fs[3] = {1, 2, 3};
+    root->AddExtraData("fs", new NiFloatsExtraData(3, fs));
+    const int32_t is[2] = {-1, 1 << 30};
+    root->AddExtraData("is", new NiIntegersExtraData(2, is));
+    root->AddExtraData("b", new NiBooleanExtraData(true));
+    root->AddExtraData("e", new NiExtraData);
+    root->AddExtraData("empty", new NiFloatsExtraData);
+    NiPointer<TestNode> shared = new TestNode;
+    shared->SetName("shared");
+    NiPointer<TestNode> a = new TestNode, b = new TestNode;
+    a->SetName("a");
+    b->SetName("b");
+    a->children.push_back(shared.Get());
+    b->children.push_back(shared.Get());
+    b->children.push_back(nullptr);
+    root->children = {a.Get(), b.Get()};
+    root->PrependController(new NiTimeController);
+    return root;
+  }
+};
+
+TEST_F(StreamTest, SavedGraphLoadsBackEqual) {
+  NiPointer<TestNode> root = MakeGraph();
+  const std::vector<uint8_t> bytes = Save(root);
+  NiStream in;
+  ASSERT_TRUE(in.LoadFromBuffer(bytes.data(), uint32_t(bytes.size())));
+  EXPECT_EQ(in.GetErrorCode(), 0u);
+  ASSERT_EQ(in.GetObjectCount(), 1u);
+  auto* loaded = NiDynamicCast<TestNode>(in.GetObjectAt(0));
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_TRUE(root->IsEqualTo(loaded));
+  EXPECT_TRUE(loaded->IsEqualTo(root));
+  // The shared object is one object again.
+  auto* a = static_cast<TestNode*>(loaded->children[0].Get());
+  auto* b = static_cast<TestNode*>(loaded->children[1].Get());
+  EXPECT_EQ(a->children[0].Get(), b->children[0].Get());
+  EXPECT_EQ(b->children[1].Get(), nullptr);
+  // Names are the pooled strings of this process.
+  EXPECT_EQ(loaded->GetName().c_str(), root->GetName().c_str());
+  auto* empty = NiDynamicCast<NiFloatsExtraData>(loaded->GetExtraData("empty"));
+  ASSERT_NE(empty, nullptr);
+  EXPECT_EQ(empty->GetArray(), nullptr);
+  // Changing one value breaks equality.
+  static_cast<NiFloatExtraData*>(loaded->GetExtraData("f"))->SetValue(1.5f);
+  EXPECT_FALSE(root->IsEqualTo(loaded));
+
+  NiObjectPtr copy = root->CreateDeepCopy();
+  ASSERT_TRUE(copy);
+  EXPECT_NE(copy.Get(), root.Get());
+  EXPECT_TRUE(root->IsEqualTo(copy));
+}
+
+// Reads the writer's tables back by hand.
+struct Parsed {
+  uint32_t objectCount = 0;
+  std::vector<std::string> classes;
+  std::vector<uint16_t> indices;
+  size_t sizesAt = 0;
+};
+Parsed ParseHead(const std::vector<uint8_t>& b) {
+  Parsed p;
+  size_t at = std::string(b.begin(), b.end()).find('\n') + 1;
+  auto u32 = [&](size_t o) {
+    uint32_t v;
+    std::memcpy(&v, &b[o], 4);
+    return v;
+  };
+  at += 4 + 1 + 4;  // version, endian, user version
+  p.objectCount = u32(at);
+  at += 4;
+  uint16_t names;
+  std::memcpy(&names, &b[at], 2);
+  at += 2;
+  for (uint16_t i = 0; i < names; ++i) {
+    const uint32_t n = u32(at);
+    p.classes.emplace_back(reinterpret_cast<const char*>(&b[at + 4]), n);
+    at += 4 + n;
+  }
+  for (uint32_t i = 0; i < p.objectCount; ++i) {
+    uint16_t v;
+    std::memcpy(&v, &b[at], 2);
+    p.indices.push_back(v);
+    at += 2;
+  }
+  p.sizesAt = at;
+  return p;
+}
+
+TEST_F(StreamTest, SharedObjectIsWrittenOnceAndOneClassGivesOneName) {
+  NiPointer<TestNode> root = new TestNode;
+  NiPointer<TestNode> shared = new TestNode;
+  NiPointer<TestNode> a = new TestNode, b = new TestNode;
+  a->children.push_back(shared.Get());
+  b->children.push_back(shared.Get());
+  root->children = {a.Get(), b.Get()};
+  const std::vector<uint8_t> bytes = Save(root);
+  const Parsed p = ParseHead(bytes);
+  EXPECT_EQ(p.objectCount, 4u);  // root, a, shared, b
+  EXPECT_EQ(p.classes, std::vector<std::string>{"TestNode"});
+  EXPECT_EQ(p.indices, (std::vector<uint16_t>{0, 0, 0, 0}));
+  // Records: a is object 1, b object 3; both link object 2.
+  NiStream in;
+  ASSERT_TRUE(in.LoadFromBuffer(bytes.data(), uint32_t(bytes.size())));
+  auto* r = static_cast<TestNode*>(in.GetObjectAt(0));
+  EXPECT_EQ(static_cast<TestNode*>(r->children[0].Get())->children[0],
+            static_cast<TestNode*>(r->children[1].Get())->children[0]);
+}
+
+TEST_F(StreamTest, WriterMatchesHandWrittenBytes) {
+  NiPointer<NiIntegerExtraData> n = new NiIntegerExtraData(7);
+  n->SetName("n");
+  const std::vector<uint8_t> got = Save(n);
+  std::vector<uint8_t> want;
+  auto raw = [&](const std::string& s) { want.insert(want.end(), s.begin(), s.end()); };
+  auto u32 = [&](uint32_t v) {
+    for (int i = 0; i < 4; ++i) want.push_back(uint8_t(v >> (8 * i)));
+  };
+  auto u16 = [&](uint16_t v) {
+    want.push_back(uint8_t(v));
+    want.push_back(uint8_t(v >> 8));
+  };
+  raw("Zuridoze File Format, Version 20.3.0.9\n");
+  u32(0x14030009);
+  want.push_back(1);  // little-endian
+  u32(0);             // user version
+  u32(1);             // objects
+  u16(1);             // class names
+  u32(18);
+  raw("NiIntegerExtraData");
+  u16(0);   // object 0: class 0
+  u32(8);   // its size: name index + value
+  u32(1);   // strings
+  u32(1);   // longest
+  u32(1);
+  raw("n");
+  u32(0);   // no groups
+  u32(0);   // name: string 0
+  u32(7);   // value
+  u32(1);   // one top-level object
+  u32(0);   // object 0
+  EXPECT_EQ(got, want);
+  // The test-side builder writes the same bytes for the same file.
+  NifFileSpec spec;
+  spec.classes = {"NiIntegerExtraData"};
+  NifBytes body;
+  body.U32(0).S32(7);
+  spec.objects = {{0, body.Bytes()}};
+  spec.strings = {"n"};
+  spec.top = {0};
+  EXPECT_EQ(BuildNifFile(spec), want);
+}
+
+std::vector<uint8_t> IntegerFile(NifFileSpec spec, int32_t value = 5) {
+  const bool big = spec.endian != 1;
+  NifBytes body(big);
+  if (spec.version <= NifVersion(10, 1, 0, 113)) body.U32(0);  // group
+  if (spec.version > NifVersion(20, 1, 0, 0)) {
+    body.U32(0);
+  } else {
+    body.SizedText("inline");
+  }
+  body.S32(value);
+  if (spec.classes.empty()) spec.classes = {"NiIntegerExtraData"};
+  if (spec.objects.empty()) spec.objects = {{0, body.Bytes()}};
+  if (spec.version > NifVersion(20, 1, 0, 0) && spec.strings.empty()) spec.strings = {"named"};
+  if (spec.top.empty()) spec.top = {0};
+  return BuildNifFile(spec);
+}
+
+TEST_F(StreamTest, HeaderFailuresGiveTheirCodesAndMessages) {
+  struct Case {
+    const char* what;
+    NifFileSpec spec;
+    uint32_t code;
+    const char* message;
+  };
+  NifFileSpec notNif;
+  notNif.headerLine = "Some Other Format";
+  NifFileSpec old;
+  old.version = NifVersion(10, 0, 1, 0);
+  NifFileSpec later;
+  later.version = NifVersion(20, 3, 0, 10);
+  NifFileSpec user;
+  user.userVersion = 1;
+  const Case cases[] = {
+      {"not a scene file", notNif, 2, "Not a NIF file"},
+      {"too old", old, 3, "NIF version is too old."},
+      {"too new", later, 4, "Unknown NIF version."},
+      {"user version", user, 4, "Unknown NIF user defined version."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<uint8_t> bytes = IntegerFile(c.spec);
+    NiStream s;
+    EXPECT_FALSE(s.LoadFromBuffer(bytes.data(), uint32_t(bytes.size())));
+    EXPECT_EQ(s.GetErrorCode(), c.code);
+    EXPECT_STREQ(s.GetErrorMessage(), c.message);
+  }
+}
+
+TEST_F(StreamTest, OldFileWithInlineNamesLoads) {
+  NifFileSpec spec;
+  spec.headerLine = "Zuridoze File Format, Version 10.1.0.0";
+  spec.version = NifVersion(10, 1, 0, 0);
+  const std::vector<uint8_t> bytes = IntegerFile(spec, 42);
+  NiStream s;
+  ASSERT_TRUE(s.LoadFromBuffer(bytes.data(), uint32_t(bytes.size())));
+  EXPECT_EQ(s.GetFileVersion(), NifVersion(10, 1, 0, 0));
+  auto* e = NiDynamicCast<NiIntegerExtraData>(s.GetObjectAt(0));
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->GetValue(), 42);
+  EXPECT_TRUE(e->GetName().Equals("inline"));
+}
+
+TEST_F(StreamTest, OldFileGroupsAndEmptyInlineNames) {
+  NifFileSpec spec;
+  spec.headerLine = "Zuridoze File Format, Version 10.1.0.0";
+  spec.version = NifVersion(10, 1, 0, 0);
+  spec.classes = {"NiExtraData"};
+  NifBytes body;
+  body.U32(1).U32(0);  // group 1, name of length 0
+  spec.objects = {{0, body.Bytes()}};
+  spec.groups = {16};
+  spec.top = {0};
+  std::vector<uint8_t> bytes = BuildNifFile(spec);
+  NiStream s;
+  ASSERT_TRUE(s.LoadFromBuffer(bytes.data(), uint32_t(bytes.size())));
+  auto* e = NiDynamicCast<NiExtraData>(s.GetObjectAt(0));
+  ASSERT_NE(e, nullptr);
+  EXPECT_FALSE(e->GetName().Exists());
+  ASSERT_NE(s.GetGroup(1), nullptr);
+  EXPECT_EQ(s.GetGroup(1)->size, 16u);
+  EXPECT_EQ(s.GetGroup(2), nullptr);
+  spec.groups = {1u << 30};
+  bytes = BuildNifFile(spec);
+  EXPECT_FALSE(s.LoadFromBuffer(bytes.data(), uint32_t(bytes.size())));
+  EXPECT_EQ(s.GetErrorCode(), uint32_t(NiStream::CORRUPT_FILE));
+}
+
+TEST_F(StreamTest, TexturePaletteMapsNames) {
+  NiStream s;
+  NiPointer<NiExtraData> texture = new NiExtraData;
+  s.SetTexture("grass.dds", texture);
+  EXPECT_EQ(s.GetTexture("grass.dds", nullptr), texture.Get());
+  EXPECT_EQ(s.GetTexture("GRASS.DDS", nullptr), nullptr);
+  s.SetTexturePalette(nullptr);
+  EXPECT_EQ(s.GetTexture("grass.dds", nullptr), nullptr);
+}
+
+TEST_F(StreamTest, BigEndianFileLoadsWithTheSwapWarning) {
+  NifFileSpec spec;
+  spec.endian = 0;
+  const std::vector<uint8_t> bytes = IntegerFile(spec, -123456);
+  NiStream s;
+  ASSERT_TRUE(s.LoadFromBuffer(bytes.data(), uint32_t(bytes.size())));
+  EXPECT_EQ(s.GetErrorCode(), 0u);
+  EXPECT_STREQ(s.GetErrorMessage(), "Warning:  has to be endian swapped.\n");
+  auto* e = NiDynamicCast<NiIntegerExtraData>(s.GetObjectAt(0));
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->GetValue(), -123456);
+  EXPECT_TRUE(e->GetName().Equals("named"));
+}
+
+TEST_F(StreamTest, UnknownClassIsSkippedOnlyWithTheSkippableBit) {
+  for (bool skippable : {true, false}) {
+    SCOPED_TRACE(skippable);
+    NifFileSpec spec;
+    spec.classes = {"NiShadowlessThing", "NiIntegerExtraData"};
+    NifBytes junk, body;
+    junk.U32(0xDEADBEEF).U32(99).U8(1);
+    body.U32(0).S32(77);
+    spec.objects = {{uint16_t(skippable ? 0x8000 : 0), junk.Bytes()}, {1, body.Bytes()}};
+    spec.strings = {"x"};
+    spec.top = {0, 1};
+    const std::vector<uint8_t> bytes = BuildNifFile(spec);
+    NiStream s;
+    EXPECT_EQ(s.LoadFromBuffer(bytes.data(), uint32_t(bytes.size())), skippable);
+    EXPECT_EQ(s.GetErrorCode(), 5u);
+    EXPECT_STREQ(s.GetErrorMessage(), "NiShadowlessThing: cannot find create function.");
+    if (skippable) {
+      ASSERT_EQ(s.GetObjectCount(), 2u);
+      EXPECT_EQ(s.GetObjectAt(0), nullptr);
+      auto* e = NiDynamicCast<NiIntegerExtraData>(s.GetObjectAt(1));
+      ASSERT_NE(e, nullptr);
+      EXPECT_EQ(e->GetValue(), 77);
+    }
+  }
+}
+
+TEST_F(StreamTest, NullAndOutOfRangeLinksGiveNull) {
+  NifFileSpec spec;
+  spec.classes = {"TestNode", "NiFloatExtraData"};
+  NifBytes node;
+  // name, extra data {2 links: object 1, object 9}, controller none, value, children {99, self}
+  node.U32(0).U32(2).U32(1).U32(9).U32(kNifNullLink).U32(3).U32(2).U32(99).U32(0);
+  NifBytes f;
+  f.U32(kNifNullLink).F32(2.5f);
+  spec.objects = {{0, node.Bytes()}, {1, f.Bytes()}};
+  spec.strings = {"node"};
+  spec.top = {0, kNifNullLink, 42};
+  const std::vector<uint8_t> bytes = BuildNifFile(spec);
+  NiStream s;
+  ASSERT_TRUE(s.LoadFromBuffer(bytes.data(), uint32_t(bytes.size())));
+  ASSERT_EQ(s.GetObjectCount(), 3u);
+  EXPECT_EQ(s.GetObjectAt(1), nullptr);
+  EXPECT_EQ(s.GetObjectAt(2), nullptr);
+  EXPECT_TRUE(LogMentions("out of range"));
+  auto* n = static_cast<TestNode*>(s.GetObjectAt(0));
+  EXPECT_EQ(n->GetExtraDataSize(), 1u);
+  EXPECT_NE(n->GetExtraData("NiFloatED000"), nullptr);
+  ASSERT_EQ(n->children.size(), 2u);
+  EXPECT_EQ(n->children[0], nullptr);
+  // A node that lists itself as a child keeps a reference to itself; the test
+  // drops it so nothing leaks.
+  n->children.clear();
+}
+
+TEST_F(StreamTest, ExtraDataLinkToAnotherKindIsDroppedAndControllerLoopsAreRefused) {
+  NifFileSpec spec;
+  spec.classes = {"TestNode", "NiTimeController"};
+  NifBytes node, c0, c1;
+  // extra data list names the node itself; controller head is object 1
+  node.U32(kNifNullLink).U32(1).U32(0).U32(1).U32(0).U32(0);
+  c0.U32(2);  // next: object 2
+  c1.U32(1);  // next: object 1 again, a loop
+  spec.objects = {{0, node.Bytes()}, {1, c0.Bytes()}, {1, c1.Bytes()}};
+  spec.top = {0};
+  const std::vector<uint8_t> bytes = BuildNifFile(spec);
+  NiStream s;
+  ASSERT_TRUE(s.LoadFromBuffer(bytes.data(), uint32_t(bytes.size())));
+  auto* n = static_cast<TestNode*>(s.GetObjectAt(0));
+  EXPECT_EQ(n->GetExtraDataSize(), 0u);
+  ASSERT_NE(n->GetControllers(), nullptr);
+  ASSERT_NE(n->GetControllers()->GetNext(), nullptr);
+  EXPECT_EQ(n->GetControllers()->GetNext()->GetNext(), nullptr);
+  EXPECT_TRUE(LogMentions("closes the chain"));
+}
+
+TEST_F(StreamTest, ALongControllerChainLoadsAndIsReleasedWithoutDeepRecursion) {
+  constexpr uint32_t kChain = 200000;
+  NifFileSpec spec;
+  spec.classes = {"TestNode", "NiTimeController"};
+  NifBytes node;
+  node.U32(kNifNullLink).U32(0).U32(1).U32(0).U32(0);
+  spec.objects.push_back({0, node.Bytes()});
+  for (uint32_t i = 1; i <= kChain; ++i) {
+    NifBytes c;
+    c.U32(i < kChain ? i + 1 : kNifNullLink);
+    spec.objects.push_back({1, c.Bytes()});
+  }
+  spec.top = {0};
+  const std::vector<uint8_t> bytes = BuildNifFile(spec);
+  {
+    NiStream s;
+    ASSERT_TRUE(s.LoadFromBuffer(bytes.data(), uint32_t(bytes.size())));
+    uint32_t length = 0;
+    for (NiTimeController* c = static_cast<TestNode*>(s.GetObjectAt(0))->GetControllers(); c;
+         c = c->GetNext())
+      ++length;
+    EXPECT_EQ(length, kChain);
+  }
+  EXPECT_EQ(NiRefObject::GetTotalObjectCount(), liveBefore_);
+}
+
+TEST_F(StreamTest, VertWeightsExtraDataIsDroppedAfterLinking) {
+  NiPointer<TestNode> n = new TestNode;
+  n->AddExtraData("keep", new NiIntegerExtraData(1));
+  n->AddExtraData("drop", new TestVertWeights);
+  const std::vector<uint8_t> bytes = Save(n);
+  NiStream s;
+  ASSERT_TRUE(s.LoadFromBuffer(bytes.data(), uint32_t(bytes.size())));
+  auto* loaded = static_cast<TestNode*>(s.GetObjectAt(0));
+  EXPECT_EQ(loaded->GetExtraDataSize(), 1u);
+  EXPECT_NE(loaded->GetExtraData("keep"), nullptr);
+}
+
+TEST_F(StreamTest, CorruptCountsAndIndicesFailWithCodeSix) {
+  struct Case {
+    const char* what;
+    NifFileSpec spec;
+  };
+  NifFileSpec count;
+  count.objectCountOverride = 0x7FFFFFFF;
+  NifFileSpec longest;
+  longest.longestOverride = 0x7FFFFFF0;
+  NifFileSpec size;
+  size.classes = {"NiUnknown", "NiIntegerExtraData"};
+  size.objects = {{0x8000, {1, 2, 3}}, {1, {}}};
+  size.sizeOverrides = {1 << 30};
+  NifFileSpec classIndex;
+  classIndex.objects = {{5, {0, 0, 0, 0, 0, 0, 0, 0}}};
+  NifFileSpec stringIndex;
+  NifBytes body;
+  body.U32(3).S32(1);  // string 3 of 1
+  stringIndex.objects = {{0, body.Bytes()}};
+  const Case cases[] = {{"object count", count},
+                        {"longest string", longest},
+                        {"skip size", size},
+                        {"class index", classIndex},
+                        {"string index", stringIndex}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<uint8_t> bytes = IntegerFile(c.spec);
+    NiStream s;
+    EXPECT_FALSE(s.LoadFromBuffer(bytes.data(), uint32_t(bytes.size())));
+    EXPECT_EQ(s.GetErrorCode(), uint32_t(NiStream::CORRUPT_FILE));
+    EXPECT_EQ(std::strncmp(s.GetErrorMessage(), "Corrupt NIF file: ", 18), 0)
+        << s.GetErrorMessage();
+  }
+}
+
+TEST_F(StreamTest, EveryTruncationOfAGoodFileIsRefusedSafely) {
+  NiPointer<TestNode> root = MakeGraph();
+  const std::vector<uint8_t> bytes = Save(root);
+  for (size_t n = 0; n < bytes.size(); ++n) {
+    NiStream s;
+    EXPECT_FALSE(s.LoadFromBuffer(bytes.data(), uint32_t(n))) << n;
+  }
+}
+
+TEST_F(StreamTest, SaveReportsABadStreamAndTheBufferSizeIsTheWholeFile) {
+  NiPointer<TestNode> root = MakeGraph();
+  NiStream s;
+  s.InsertObject(root);
+  uint8_t sink[4];
+  NiMemStream readOnly(sink, sizeof(sink));  // takes no writes
+  EXPECT_FALSE(s.Save(&readOnly));
+  uint8_t* buffer = nullptr;
+  uint32_t size = 0;
+  ASSERT_TRUE(s.SaveToBuffer(buffer, size));
+  // The footer follows the records; the size table was patched last.
+  uint32_t topCount, topLink;
+  std::memcpy(&topCount, buffer + size - 8, 4);
+  std::memcpy(&topLink, buffer + size - 4, 4);
+  EXPECT_EQ(topCount, 1u);
+  EXPECT_EQ(topLink, 0u);
+  NiMemFree(buffer);
+  NiStream bad;
+  bad.InsertObject(nullptr);
+  EXPECT_FALSE(bad.SaveToBuffer(buffer, size));
+  NiMemFree(buffer);
+}
+
+TEST_F(StreamTest, ASecondSaveWritesTheFirstSavesStringsAgain) {
+  NiPointer<NiIntegerExtraData> a = new NiIntegerExtraData(1), b = new NiIntegerExtraData(2);
+  a->SetName("first");
+  b->SetName("second");
+  NiStream s;
+  s.InsertObject(a);
+  uint8_t* one = nullptr;
+  uint32_t oneSize = 0;
+  ASSERT_TRUE(s.SaveToBuffer(one, oneSize));
+  s.RemoveAllObjects();
+  s.InsertObject(b);
+  uint8_t* two = nullptr;
+  uint32_t twoSize = 0;
+  ASSERT_TRUE(s.SaveToBuffer(two, twoSize));
+  EXPECT_NE(std::string(reinterpret_cast<char*>(two), twoSize).find("second"), std::string::npos);
+  NiMemFree(one);
+  NiMemFree(two);
+  // Without RemoveAllObjects the first strings stay registered.
+  NiStream t;
+  t.InsertObject(a);
+  ASSERT_TRUE(t.SaveToBuffer(one, oneSize));
+  t.InsertObject(b);
+  ASSERT_TRUE(t.SaveToBuffer(two, twoSize));
+  NiStream in;
+  ASSERT_TRUE(in.LoadFromBuffer(two, twoSize));
+  EXPECT_EQ(in.GetObjectCount(), 2u);
+  NiMemFree(one);
+  NiMemFree(two);
+}
+
+int g_postProcessed = 0;
+void CountTop(NiStream&, NiObject* o) {
+  if (o) ++g_postProcessed;
+}
+
+TEST_F(StreamTest, PostProcessFunctionsSeeEachTopLevelObject) {
+  NiStream::AddPostProcessFunction(&CountTop);
+  NiPointer<NiIntegerExtraData> a = new NiIntegerExtraData(1);
+  const std::vector<uint8_t> bytes = Save(a);
+  g_postProcessed = 0;
+  NiStream s;
+  ASSERT_TRUE(s.LoadFromBuffer(bytes.data(), uint32_t(bytes.size())));
+  EXPECT_EQ(g_postProcessed, 1);
+  NiStream::RemovePostProcessFunction(&CountTop);
+  NiStream t;
+  ASSERT_TRUE(t.LoadFromBuffer(bytes.data(), uint32_t(bytes.size())));
+  EXPECT_EQ(g_postProcessed, 1);
+}
+
+TEST(StreamVersionTest, ParseVersion) {
+  EXPECT_EQ(NiStream::ParseVersion("20.3.0.9"), NifVersion(20, 3, 0, 9));
+  EXPECT_EQ(NiStream::ParseVersion("10.1"), NifVersion(10, 1, 0, 0));
+}
+
+class StreamFileTest : public TempDataRootTest {
+ protected:
+  void SetUp() override {
+    TempDataRootTest::SetUp();
+    NiInit(nullptr);
+  }
+  void TearDown() override {
+    NiShutdown();
+    TempDataRootTest::TearDown();
+  }
+};
+
+TEST_F(StreamFileTest, SavesAndLoadsFilesUnderTheDataRoot) {
+  NiPointer<NiStringExtraData> e = new NiStringExtraData("text");
+  e->SetName("tag");
+  Put("Models/.keep", "");
+  NiStream out;
+  out.InsertObject(e);
+  ASSERT_TRUE(out.Save("Models\\tag.nif"));
+  NiStream in;
+  ASSERT_TRUE(in.Load("MODELS/Tag.NIF"));
+  EXPECT_STREQ(in.GetFileName(), "MODELS\\Tag.NIF");
+  EXPECT_TRUE(e->IsEqualTo(in.GetObjectAt(0)));
+  NiStream missing;
+  EXPECT_FALSE(missing.Load("Models\\none.nif"));
+  EXPECT_EQ(missing.GetErrorCode(), 1u);
+  EXPECT_STREQ(missing.GetErrorMessage(), "Cannot open file.");
+}
+
+}  // namespace
