@@ -1,5 +1,7 @@
 #include "engine/core/ni_init.h"
 
+#include "engine/core/ni_point3.h"
+
 #include "engine/core/ni_class_record.h"
 #include "engine/core/ni_extra_data.h"
 #include "engine/core/ni_fixed_string.h"
@@ -124,6 +126,7 @@ void NiMainLibraryInit() {
   if (g_mainLibraryInitialised) return;
   g_mainLibraryInitialised = true;
   NiFixedStringTable::Create();
+  NiPoint3::InitSqrtTable();
   // Loading links objects by kind, so the kind sets must exist before any load.
   NiClassRecord::BuildAncestorSets();
   NiStream::CreateLoaderRegistry();
@@ -135,5 +138,6 @@ void NiMainLibraryShutdown() {
   g_mainLibraryInitialised = false;
   for (const MainLoader& l : kMainLoaders) NiStream::UnregisterLoader(l.name);
   NiStream::DestroyLoaderRegistry();
+  NiPoint3::ShutdownSqrtTable();
   NiFixedStringTable::Destroy();
 }
