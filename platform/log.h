@@ -1,6 +1,7 @@
 #pragma once
 // Diagnostic log lines. They go to stderr unless muted; the last lines are kept
-// so tests can see that a refusal was reported.
+// so tests can see that a refusal was reported. Every call is thread-safe; a
+// line is never interleaved with another.
 #include <cstddef>
 #include <string>
 #include <string_view>

@@ -2,14 +2,16 @@
 // Where things live: the executable's folder, the data tree, the settings
 // folder and the save folder, plus the resolver that maps the game's data
 // names (backslashes, any letter case) onto files inside the data root.
+// Every call is thread-safe; the resolver's answer depends only on the names
+// and the files present.
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace plat {
 
-// The running program's full path, as the module-file-name call returns it;
-// false when it cannot be found (Fault::kModuleFileName).
+// The running program's full path; false when it cannot be found
+// (Fault::kModuleFileName).
 bool ExecutablePath(std::string* out);
 
 // Data root: GAME_DATA_ROOT when set, else the executable's folder. Always
