@@ -59,15 +59,7 @@ void CDummy::Add() {
 }
 
 void CDummy::Remove() {
-  EntryInfoNode* n = sectorNodes;
-  sectorNodes = nullptr;
-  while (n) {
-    EntryInfoNode* next = n->next;
-    RemovePtrNode(n->node, *n->listHead);
-    DeletePtrNode(n->node);
-    CPools::DeleteEntryInfoNode(n);
-    n = next;
-  }
+  UnlinkSectorNodes(sectorNodes);
 }
 
 int32_t CDummy::CountSectorNodes() const {

@@ -108,15 +108,7 @@ void CPhysical::Add() {
 }
 
 void CPhysical::Remove() {
-  EntryInfoNode* n = sectorNodes;
-  sectorNodes = nullptr;
-  while (n) {
-    EntryInfoNode* next = n->next;
-    RemovePtrNode(n->node, *n->listHead);
-    DeletePtrNode(n->node);
-    CPools::DeleteEntryInfoNode(n);
-    n = next;
-  }
+  UnlinkSectorNodes(sectorNodes);
 }
 
 void CPhysical::UpdateSectorLists() {

@@ -46,6 +46,18 @@ void PushPtrNode(PtrNode* node, PtrNode*& head) {
   head = node;
 }
 
+void UnlinkSectorNodes(EntryInfoNode*& chain) {
+  EntryInfoNode* n = chain;
+  chain = nullptr;
+  while (n) {
+    EntryInfoNode* next = n->next;
+    RemovePtrNode(n->node, *n->listHead);
+    DeletePtrNode(n->node);
+    CPools::DeleteEntryInfoNode(n);
+    n = next;
+  }
+}
+
 CEntity* GetPtrNodeEntity(const PtrNode* node) {
   CPool* pool = CPools::GetPoolOfKind(node->Kind());
   if (!pool || node->Slot() >= pool->GetCapacity() || pool->IsFreeSlot(node->Slot())) {

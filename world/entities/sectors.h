@@ -67,6 +67,9 @@ CSector* GetSectorByIndex(int32_t index);
 
 // Pushes `node` at the front of the list.
 void PushPtrNode(PtrNode* node, PtrNode*& head);
+// Takes every sector node of an entity's record chain off its list and
+// returns the nodes and records to their pools; the chain is left empty.
+void UnlinkSectorNodes(EntryInfoNode*& chain);
 // The entity a node refers to; null (logged) when its pool slot is free.
 CEntity* GetPtrNodeEntity(const PtrNode* node);
 // The EntityRef of an entity that lives in an entity pool; false (logged)
