@@ -13,6 +13,8 @@ enum class Fault : uint8_t {
   kFileShortRead,   // a read returns half of what was asked
   kFileWrite,       // a write stops half-way, as on a full disk
   kFolderFlush,     // flushing a folder after a rename fails
+  kInputRead,       // an input device read fails
+  kInputLost,       // an input device has lost acquisition
   kCount
 };
 
