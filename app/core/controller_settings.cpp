@@ -97,12 +97,14 @@ void CControllerSettings::Load() {
   uint8_t bytes[kControllerSettingsFileSize + 1];
   const int64_t got = file.Read(bytes, sizeof bytes);
   file.Close();
-  ControllerSettingsFile f;
-  if (got < 0 || !DecodeControllerSettingsFile(bytes, static_cast<size_t>(got), &f)) {
+  if (got < 0 || !LoadFromBytes(bytes, static_cast<size_t>(got)))
     plat::Log("controller settings: '%s' is not %zu bytes; kept the settings in use",
               plat::PrintableName(path).c_str(), kControllerSettingsFileSize);
-    return;
-  }
+}
+
+bool CControllerSettings::LoadFromBytes(const uint8_t* data, size_t size) {
+  ControllerSettingsFile f;
+  if (!DecodeControllerSettingsFile(data, size, &f)) return false;
   if (MasksUsable(f.padMasks)) {
     std::memcpy(s_padMasks, f.padMasks, sizeof s_padMasks);
   } else {
@@ -124,6 +126,7 @@ void CControllerSettings::Load() {
   s_xinputEnabled = f.xinputPad ? 1 : 0;
   s_camControlSteering = f.camControlSteering ? 1 : 0;
   s_lockMovementDir = f.lockMovementDir ? 1 : 0;
+  return true;
 }
 
 bool CControllerSettings::Save() {

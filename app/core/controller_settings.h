@@ -41,6 +41,8 @@ class CControllerSettings {
   // A missing file, or one of another size, changes nothing. Bad masks, key
   // codes or sensitivity fall back to their defaults.
   static void Load();
+  // The same from bytes in memory; false (nothing changed) unless exactly one file.
+  static bool LoadFromBytes(const uint8_t* data, size_t size);
   // False when the file could not be written; the old file then stays.
   static bool Save();
   static const int32_t* GetActiveButtonMap(bool force);
