@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/input_control.h"
+
 #include "platform/paths_control.h"
 #include "platform/log.h"
 #include "platform/paths.h"
@@ -51,7 +53,7 @@ TEST(DemoDataTree, BuildsTheFoldersAndFilesTheShellReads) {
   const std::string props = ReadAll(root + "/Config/Dat/PropHXDs.dat");
   EXPECT_EQ(props, "0\n");
   const std::vector<std::string> written = {"Config/Dat/PropHXDs.dat", "Config/version.cfg",
-                                            "Stream/world.dir", "Stream/world.img"};
+                                            "Stream/world.dir", "Stream/world.img", "input_script.txt"};
   EXPECT_EQ(FilesBelow(root), written);
 
   // Again: the same tree, and nothing but the tree's files left behind.
@@ -74,3 +76,13 @@ TEST(DemoDataTree, RefusesAnEmptyOrUnwritableRoot) {
 }
 
 }  // namespace
+
+TEST(DemoDataTree, InputScriptParsesWhole) {
+  plat::SetLogMuted(true);
+  const std::string root = ::testing::TempDir() + "demo_tree_script_" + std::to_string(getpid());
+  ASSERT_TRUE(BuildDemoDataTree(root));
+  std::vector<plat::input::InputEvent> events;
+  EXPECT_TRUE(plat::input::ParseScript(ReadAll(root + "/input_script.txt"), &events));
+  EXPECT_EQ(events.size(), 7u);
+  std::filesystem::remove_all(root);
+}
