@@ -13,11 +13,6 @@ UserInputHandler* UserInputManager::s_handlers[kUserInputHandlers] = {};
 uint8_t UserInputManager::s_controlFlags[kControlFlagCount] = {1, 1, 1, 1, 1};
 uint8_t UserInputManager::s_inputOpen = 0;
 
-InputHooks& GetInputHooks() {
-  static InputHooks hooks;
-  return hooks;
-}
-
 namespace {
 constexpr int32_t kRequestHeld = 2;
 constexpr int32_t kRequestReleased = 3;
