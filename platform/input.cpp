@@ -20,6 +20,7 @@ namespace {
 constexpr const char* kScriptEnv = "GAME_INPUT_SCRIPT";
 constexpr const char* kScriptDataName = "input_script.txt";
 constexpr int64_t kMaxScriptBytes = 1 << 20;
+constexpr size_t kMaxVibrationCalls = 4096;
 
 struct Gamepad {
   bool connected = false;
@@ -275,7 +276,10 @@ bool GetGamepadCaps(int user, GamepadCaps* out) {
 
 bool SetGamepadVibration(int user, uint16_t leftSpeed, uint16_t rightSpeed) {
   if (user < 0 || user >= kGamepadSlots || !S().pads[user].connected) return false;
-  S().vibration.push_back(VibrationCall{user, leftSpeed, rightSpeed});
+  // Pads are told to stop every frame: keep the latest calls only.
+  std::vector<VibrationCall>& calls = S().vibration;
+  if (calls.size() >= kMaxVibrationCalls) calls.erase(calls.begin(), calls.begin() + kMaxVibrationCalls / 2);
+  calls.push_back(VibrationCall{user, leftSpeed, rightSpeed});
   return true;
 }
 

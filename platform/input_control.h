@@ -13,6 +13,8 @@
 //   <ms> pad <user 0-3> buttons <mask 0-65535, decimal or 0x hex>
 //   <ms> pad <user 0-3> triggers <0-255> <0-255>
 //   <ms> pad <user 0-3> sticks <lx> <ly> <rx> <ry>   (-32768 .. 32767)
+// Controllers are listed when the game attaches them: a pad a script connects
+// at time 0 is there from the start, a later one only after a restart.
 // Open() loads the file named by GAME_INPUT_SCRIPT, else the data file
 // "input_script.txt" when the data tree has one. A bad line is logged and
 // skipped.
@@ -56,7 +58,7 @@ void SetGamepadState(int user, const GamepadState& state);
 int AddController(const ControllerInfo& info);
 void SetControllerState(int index, const ControllerState& state);
 
-// What was asked.
+// What was asked (the latest few thousand vibration calls).
 struct VibrationCall {
   int user;
   uint16_t left;

@@ -95,6 +95,21 @@ TEST_F(GameTest, StreamingDumpActsOncePerPress) {
   EXPECT_EQ(CountOf(Process(), "CStreaming::DumpStreamingInfo"), 0u);
 }
 
+TEST_F(GameTest, ScriptedKeyReachesThePadsInTheGameUpdate) {
+  std::vector<plat::input::InputEvent> events;
+  ASSERT_TRUE(plat::input::ParseScript("0 key 57 down\n40 key 57 up\n", &events));
+  plat::input::SetScript(events);
+  Process();
+  EXPECT_EQ(GetPadButtonValue(kPadB, kPrimaryPad), 1.0f);
+  int32_t next = 0;
+  EXPECT_EQ(GetPadButtonHistory(0, &next)[0], 1u << kPadB);
+  EXPECT_EQ(next, 1);
+  plat::clock::AdvanceMs(40);
+  Process();
+  EXPECT_EQ(GetPadButtonValue(kPadB, kPrimaryPad), 0.0f);
+  EXPECT_TRUE(IsPadButtonBeingReleased(kPadB, kPrimaryPad));
+}
+
 TEST_F(GameTest, CutsceneHoldsTheFrontEndAndMissionSteps) {
   CCutsceneMgr::s_dataLoaded = 1;
   auto calls = Process();

@@ -363,3 +363,51 @@ TEST_F(PadTest, KeyMapNamingAMissingControllerIsReplaced) {
 }
 
 }  // namespace
+
+namespace {
+
+bool g_inVehicle = false;
+bool g_onBike = false;
+
+TEST_F(PadTest, DrivingCopiesTheMovementKeysAndBikesSwapTheTriggers) {
+  InputHooks& h = GetInputHooks();
+  h.playerInVehicle = [] { return g_inVehicle; };
+  h.playerOnBike = [] { return g_onBike; };
+  h.playerUnarmed = [] { return true; };
+  g_inVehicle = false;
+  g_onBike = false;
+  AttachKeyboard();
+  in::SetKey(17, true);  // action 17: forward
+  in::SetMouseButton(0, true);  // action 12
+  Frame();
+  EXPECT_EQ(GetPadButtonValue(kPadA, kPrimaryPad), 0.0f);
+  EXPECT_EQ(GetPadButtonValue(kPadRightTrigger, kPrimaryPad), 1.0f);
+  EXPECT_FALSE(IsPadUsingKeyboardMovement(kPrimaryPad, false));
+  EXPECT_TRUE(IsPadUsingKeyboardMovement(kPrimaryPad, true));
+  g_inVehicle = true;
+  g_onBike = true;
+  Frame();
+  EXPECT_EQ(GetPadButtonValue(kPadA, kPrimaryPad), 1.0f);  // action 7 takes action 17
+  EXPECT_EQ(GetPadButtonValue(kPadRightTrigger, kPrimaryPad), 0.0f);
+  EXPECT_EQ(GetPadButtonValue(kPadLeftTrigger, kPrimaryPad), 1.0f);
+  EXPECT_TRUE(IsPadUsingKeyboardMovement(kPrimaryPad, false));
+}
+
+TEST_F(PadTest, DominantAxisAndAxisDeadZone) {
+  AttachGamepad();
+  in::GamepadState st;
+  st.thumbLX = -16000;  // x about 0.49
+  st.thumbLY = 29000;   // y about 0.89
+  st.leftTrigger = 128;
+  in::SetGamepadState(0, st);
+  Frame();
+  EXPECT_EQ(GetPadStickDominant(kPadLeftStickX, kPrimaryPad), 0.0f);
+  EXPECT_GT(GetPadStickDominant(kPadLeftStickY, kPrimaryPad), 0.0f);
+  EXPECT_EQ(GetPadStickDominant(kPadA, kPrimaryPad), GetPadButtonValue(kPadA, kPrimaryPad));
+  const float t = 128.0f / 255.0f;
+  EXPECT_FLOAT_EQ(GetPadAxisWithDeadZone(0, kPrimaryPad, 0.0f), t);
+  EXPECT_FLOAT_EQ(GetPadAxisWithDeadZone(0, kPrimaryPad, 0.2f), (t - 0.2f) / (t * 0.8f));
+  EXPECT_EQ(GetPadAxisWithDeadZone(0, kPrimaryPad, 0.6f), 0.0f);
+}
+
+}  // namespace
