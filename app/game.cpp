@@ -113,7 +113,7 @@ bool CGame::InitialiseOnce() {
     LoadFonts();
   }
   ShowLoadingScreen("Loading the Game", "",
-                    GetLoadingPictureName(CPreferences::s_languageIndex, g_bWidescreen != 0));
+                    GetLoadingPictureName(CPreferences::s_record.movieLanguage, g_bWidescreen != 0));
   PrepareScreenEffectSlots();
   CreateSharedScratchObjects();
   {

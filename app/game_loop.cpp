@@ -276,8 +276,8 @@ bool CheckInputIgnored() {
 void DrawInputIgnoredIcon() {
   CheckInputIgnored();
   if (!(g_fInputIgnoredAge < 0.4f) || IsAnyFrontEndMenuShowing()) return;
-  const float sx = CPreferences::s_screenScaleX;
-  const float sy = CPreferences::s_screenScaleY;
+  const float sx = CPreferences::s_scale2D[kScale2DX];
+  const float sy = CPreferences::s_scale2D[kScale2DY];
   int alpha = 192;
   if (g_fInputIgnoredAge >= 0.1f) {
     float c = (g_fInputIgnoredAge - 0.1f) / 0.3f;

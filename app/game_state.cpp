@@ -3,6 +3,7 @@
 #include "acttree/action_tree_services.h"
 #include "ai/ai_services.h"
 #include "anim/am_manager.h"
+#include "app/core/controller_settings.h"
 #include "app/core/frame_timer.h"
 #include "app/core/pad.h"
 #include "app/core/preferences.h"
@@ -74,7 +75,8 @@ void ResetStreaming() {
 const GameStateEntry kEntries[] = {
     {"frame timer", ResetFrameTimerState, HashFrameTimer},
     {"recorded calls", nullptr, HashCallRecord},
-    {"pads", ResetPadState, nullptr},
+    {"controller settings", ResetControllerSettingsState, nullptr},
+    {"pads", ResetPadState, HashPadState},
     {"preferences", ResetPreferencesState, nullptr},
     {"user input", ResetUserInputState, nullptr},
     {"texture dictionaries", ResetTxdStoreState, nullptr},

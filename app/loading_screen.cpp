@@ -153,8 +153,8 @@ void ShowLoadingScreen(const char* /*title*/, const char* /*label*/, const char*
   SetDefaultRenderStates();
   const int target = GetCurrentScreenTarget();
 
-  const float sx = CPreferences::s_screenScaleX;
-  const float sy = CPreferences::s_screenScaleY;
+  const float sx = CPreferences::s_scale2D[kScale2DX];
+  const float sy = CPreferences::s_scale2D[kScale2DY];
   RwSetRenderState(kRsTextureMode, 3);
   CScreenSprite::DrawRect(&g.sprite, 0.0f, 0.0f, static_cast<float>(GetFrontEndScreenWidth()) * sx,
                           static_cast<float>(GetFrontEndScreenHeight()), CColourRGBA{255, 255, 255, 255});
@@ -276,7 +276,7 @@ void DrawFadeOverlay(bool throttled, bool present) {
 
   float a = TheCamera.fadeAlpha;
   a = (a > 0.0f) ? std::min(a, 255.0f) : 0.0f;  // NaN and negatives read as clear
-  const int brightness = CPreferences::s_brightness;
+  const int brightness = CPreferences::s_record.brightness;
   const int c = std::clamp(brightness, 150, 255);
   const bool menu = IsAnyFrontEndMenuShowing();
 
@@ -328,7 +328,7 @@ void DrawFadeQuad(CColourRGBA& colour) {
       SetTextOutlineColour(g_FrontEnd.textOutlineColour);
       SetTextColour(g_FrontEnd.textColour);
       CTextFont::SetJustify(2);
-      const ScreenPos at = AnchoredScreenPos(0.0f, -160.0f * CPreferences::s_screenScaleY, 1, 2);
+      const ScreenPos at = AnchoredScreenPos(0.0f, -160.0f * CPreferences::s_scale2D[kScale2DY], 1, 2);
       CTextFont::PrintString(at.x, at.y, CTextDatabase::Lookup("RARC_LOADING"));
     }
   }

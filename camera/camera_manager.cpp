@@ -1,5 +1,7 @@
 #include "camera/camera_manager.h"
 
+#include "app/core/input_hooks.h"
+#include "app/core/user_input.h"
 #include "world/models/model_hooks.h"
 #include "platform/call_record.h"
 
@@ -65,6 +67,8 @@ void CameraManager::SetFadeColour(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
 namespace {
 const bool kModelHooksSet = [] {
   GetModelHooks().lodDistanceMultiplier = [] { return TheCamera.GetLodDistanceMultiplier(); };
+  // No controllers yet: only releases are consumed.
+  GetInputHooks().cameraHandleInput = [](const UserInput& event) { return event.value <= 0.0f; };
   return true;
 }();
 }  // namespace

@@ -1,7 +1,8 @@
 #pragma once
 // Stands in for the camera manager until it is built: keeps the fade, field
 // of view, aspect and letterbox state the shell reads and records the
-// per-frame step; no camera controllers.
+// per-frame step; no camera controllers, so of the input events it is
+// offered it consumes the releases only.
 #include <cstdint>
 
 struct RwCamera;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "app/core/input_hooks.h"
 #include "platform/call_record.h"
 #include "platform/system.h"
 
@@ -132,3 +133,10 @@ void ResetFrontEndState() {
   g_style = TextStyle{};
   g_printed.clear();
 }
+
+namespace {
+const bool kInputHooksSet = [] {
+  GetInputHooks().frontEndActive = [] { return IsAnyFrontEndMenuShowing() || g_FrontEnd.pauseMenuShowing != 0; };
+  return true;
+}();
+}  // namespace

@@ -1,5 +1,6 @@
 #include "peds/ped_services.h"
 
+#include "app/core/input_hooks.h"
 #include "platform/call_record.h"
 
 #include <memory>
@@ -32,5 +33,17 @@ void LoadPedStats() { plat::RecordCall("LoadPedStats"); }
 void ReleasePedTypeData() { plat::RecordCall("ReleasePedTypeData"); }
 void ReleasePedStatsBuffer() { plat::RecordCall("ReleasePedStatsBuffer"); }
 void ShutdownClothing() { plat::RecordCall("ShutdownClothing"); }
+
+namespace {
+const bool kInputHooksSet = [] {
+  InputHooks& hooks = GetInputHooks();
+  hooks.playerExists = [] { return g_playerExists; };
+  hooks.clearPlayerActionRequests = [] { plat::RecordCall("PedActionTree::ClearActionRequests"); };
+  hooks.setPlayerActionRequest = [](int, int kind, bool) {
+    plat::RecordCall(kind == 2 ? "PedActionTree::SetActionRequest:held" : "PedActionTree::SetActionRequest:released");
+  };
+  return true;
+}();
+}  // namespace
 
 void ResetPedState() { SetInterimPlayerExists(false); }

@@ -1,6 +1,7 @@
 #pragma once
 // Stands in for the ped subsystem until it is built: records each call from
-// start-up, the game update and shutdown; no player unless a test makes one.
+// start-up, the game update and shutdown, and the player's action requests
+// that input sets or clears; no player unless a test makes one.
 #include <cstdint>
 
 class CPed {

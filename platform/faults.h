@@ -14,6 +14,8 @@ enum class Fault : uint8_t {
   kFileWrite,       // a write stops half-way, as on a full disk
   kFolderFlush,     // flushing a folder after a rename fails
   kMovieRender,     // a movie file cannot be rendered
+  kInputRead,       // an input device read fails
+  kInputLost,       // an input device has lost acquisition
   kCount
 };
 

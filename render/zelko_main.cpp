@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "app/core/user_input.h"
 #include "platform/call_record.h"
 #include "platform/log.h"
 #include "platform/settings.h"
@@ -46,7 +47,10 @@ ZelkoMain::~ZelkoMain() { plat::RecordCall("ZelkoMain::~ZelkoMain"); }
 
 bool ZelkoMain::Initialise() {
   plat::RecordCall("ZelkoMain::Initialise");
-  return !g_initialiseFails;
+  if (g_initialiseFails) return false;
+  // The application's input creation.
+  UserInputManager::Initialise();
+  return true;
 }
 
 void ZelkoMain::Terminate() { plat::RecordCall("ZelkoMain::Terminate"); }

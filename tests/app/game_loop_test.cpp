@@ -1,4 +1,5 @@
 #include "tests/support/stand_ins.h"
+#include "tests/support/test_gamepad.h"
 #include "app/game_loop.h"
 
 #include <string>
@@ -262,7 +263,8 @@ TEST_F(FrameTest, LoadedSaveIsHandedOverWhenScriptsAreReady) {
 
 TEST_F(FrameTest, InputIgnoredIconShowsAfterABlockedPress) {
   g_bInputIgnoredDisplay = 1;
-  UserInputManager::s_playerInputAllowed = 0;
+  UserInputManager::SetPlayerControl(false);
+  AttachTestGamepad();
   // The brightness overlay draws a full-screen quad every frame; the icon is
   // the small white one.
   auto iconDrawn = [] {
@@ -274,17 +276,18 @@ TEST_F(FrameTest, InputIgnoredIconShowsAfterABlockedPress) {
   ClearInterimDrawList();
   OneFrame();
   EXPECT_FALSE(iconDrawn());
-  SetInterimPadButton(kPadLeftStickY, kPrimaryPad, 1.0f);
+  HoldTestGamepad({}, 1.0f);
+  DispatchAllPadEvents();
   EXPECT_TRUE(CheckInputIgnored());
   EXPECT_EQ(g_fInputIgnoredAge, 0.0f);
-  SetInterimPadButton(kPadLeftStickY, kPrimaryPad, 0.0f);
+  HoldTestGamepad({}, 0.0f);
   OneFrame();
   EXPECT_TRUE(iconDrawn());
   EXPECT_GT(g_fInputIgnoredAge, 0.0f);
   // With the display off, the result is the blocked test alone.
   g_bInputIgnoredDisplay = 0;
   EXPECT_TRUE(CheckInputIgnored());
-  UserInputManager::s_playerInputAllowed = 1;
+  UserInputManager::SetPlayerControl(true);
   EXPECT_FALSE(CheckInputIgnored());
 }
 

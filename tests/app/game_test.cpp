@@ -1,4 +1,5 @@
 #include "tests/support/stand_ins.h"
+#include "tests/support/test_gamepad.h"
 #include "platform/disk_file.h"
 #include "app/game.h"
 
@@ -81,21 +82,32 @@ INSTANTIATE_TEST_SUITE_P(Table, PopulationTest,
                                            PopulationCase{40, 0, 0}));
 
 TEST_F(GameTest, StreamingDumpActsOncePerPress) {
-  auto press = [](bool down) {
-    for (int b : {kPadRightTrigger, kPadRightShoulder, kPadDpadDown})
-      SetInterimPadButton(b, kPrimaryPad, down ? 1.0f : 0.0f);
-  };
-  press(true);
+  AttachTestGamepad();
+  HoldTestGamepad({kPadRightTrigger, kPadRightShoulder, kPadDpadDown});
   EXPECT_EQ(CountOf(Process(), "CStreaming::DumpStreamingInfo"), 1u);
   EXPECT_EQ(CountOf(Process(), "CStreaming::DumpStreamingInfo"), 0u);
   EXPECT_EQ(CountOf(Process(), "CStreaming::DumpStreamingInfo"), 0u);
-  SetInterimPadButton(kPadDpadDown, kPrimaryPad, 0.0f);  // one button let go
+  HoldTestGamepad({kPadRightTrigger, kPadRightShoulder});  // one button let go
   EXPECT_EQ(CountOf(Process(), "CStreaming::DumpStreamingInfo"), 0u);
-  SetInterimPadButton(kPadDpadDown, kPrimaryPad, 1.0f);
+  HoldTestGamepad({kPadRightTrigger, kPadRightShoulder, kPadDpadDown});
   EXPECT_EQ(CountOf(Process(), "CStreaming::DumpStreamingInfo"), 1u);
-  press(false);
-  SetInterimPadButton(kPadRightTrigger, kPrimaryPad, 1.0f);
+  HoldTestGamepad({kPadRightTrigger});
   EXPECT_EQ(CountOf(Process(), "CStreaming::DumpStreamingInfo"), 0u);
+}
+
+TEST_F(GameTest, ScriptedKeyReachesThePadsInTheGameUpdate) {
+  std::vector<plat::input::InputEvent> events;
+  ASSERT_TRUE(plat::input::ParseScript("0 key 57 down\n40 key 57 up\n", &events));
+  plat::input::SetScript(events);
+  Process();
+  EXPECT_EQ(GetPadButtonValue(kPadB, kPrimaryPad), 1.0f);
+  int32_t next = 0;
+  EXPECT_EQ(GetPadButtonHistory(0, &next)[0], 1u << kPadB);
+  EXPECT_EQ(next, 1);
+  plat::clock::AdvanceMs(40);
+  Process();
+  EXPECT_EQ(GetPadButtonValue(kPadB, kPrimaryPad), 0.0f);
+  EXPECT_TRUE(IsPadButtonBeingReleased(kPadB, kPrimaryPad));
 }
 
 TEST_F(GameTest, CutsceneHoldsTheFrontEndAndMissionSteps) {

@@ -46,7 +46,7 @@ class LoadingScreenTest : public shelltest::ShellTest {
     shelltest::ShellTest::SetUp();
     g_pMainCamera = CreateMainCamera(640, 480, true);
     g_bWidescreen = 0;
-    CPreferences::s_brightness = 255;
+    CPreferences::s_record.brightness = 255;
     // Start well away from counter 0, as a running machine would be.
     plat::clock::AdvanceMs(100000.0);
     CFrameTimer::Initialise();
@@ -89,7 +89,7 @@ TEST_P(LoadingPictureTest, DrawsThePictureAndTheCaption) {
   const PictureCase& c = GetParam();
   g_bWidescreen = c.widescreen ? 1 : 0;
   g_FrontEnd.fontsLoaded = 1;
-  CPreferences::s_screenScaleX = 0.75f;
+  CPreferences::s_scale2D[kScale2DX] = 0.75f;
   SetInterimDictionaryFile(c.file, {RwTexture{c.name, 1024, 512}});
   ShowLoadingScreen("Loading the Game", "label not drawn", c.name);
 
@@ -175,7 +175,7 @@ TEST_F(LoadingScreenTest, ReleasedPictureLeavesLaterRequestsWithoutNameUndrawn) 
 
 TEST_F(LoadingScreenTest, LoadingFadeFlagDrawsTheOverlayInstead) {
   SetLoadingFadeFlag(true);
-  CPreferences::s_brightness = 150;
+  CPreferences::s_record.brightness = 150;
   FadeOut();
   plat::ClearRecordedCalls();
   ShowLoadingScreen(nullptr, nullptr, "loadscam");
@@ -253,7 +253,7 @@ class OverlayTest : public LoadingScreenTest, public ::testing::WithParamInterfa
 
 TEST_P(OverlayTest, DrawsTheExpectedQuad) {
   const OverlayCase& c = GetParam();
-  CPreferences::s_brightness = c.brightness;
+  CPreferences::s_record.brightness = c.brightness;
   TheCamera.fadeAlpha = c.fadeAlpha;
   TheCamera.SetFadeColour(c.fade[0], c.fade[1], c.fade[2], 255);
   g_FrontEnd.menu[1] = c.menu ? 1 : 0;

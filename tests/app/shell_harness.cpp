@@ -5,6 +5,7 @@
 #include "platform/settings_control.h"
 #include "platform/paths_control.h"
 #include "platform/faults.h"
+#include "platform/input_control.h"
 #include "shell_harness.h"
 
 #include <unistd.h>
@@ -56,12 +57,15 @@ void ResetEverything() {
   plat::ClearExitCalls();
   plat::SetExitHandler([](int code) { throw ExitCalled{code}; });
   plat::DisarmAllFaults();
+  plat::input::ResetInput();
   plat::SetLogMuted(true);
   plat::ClearLog();
   // One tree per test process: ctest runs tests side by side.
   const std::string root = ::testing::TempDir() + "shell_demo_data_" + std::to_string(getpid());
   BuildDemoDataTree(root);
   plat::SetDataRoot(root);
+  // Controller settings are read from here, never from the user's own folder.
+  plat::SetSaveFolder(::testing::TempDir() + "shell_saves_" + std::to_string(getpid()));
 
   ResetAllGameState();
   plat::ClearRecordedCalls();

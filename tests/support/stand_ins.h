@@ -17,11 +17,6 @@
 
 struct RwTexture;
 
-// Pads: the value every read of a button returns.
-void SetInterimPadButton(int index, int pad, float value);
-// Pads: whether the button went down this frame.
-void SetInterimPadPressed(int index, int pad, bool pressed);
-
 // The main heap's largest free block as the memory tidy-up reads it (0: the
 // heap's own figure).
 void SetLargestFreeBlockOverride(uint32_t bytes);

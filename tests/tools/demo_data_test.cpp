@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/input_control.h"
+
 #include "platform/paths_control.h"
 #include "platform/log.h"
 #include "platform/paths.h"
@@ -79,3 +81,13 @@ TEST(DemoDataTree, RefusesAnEmptyOrUnwritableRoot) {
 }
 
 }  // namespace
+
+TEST(DemoDataTree, InputScriptParsesWhole) {
+  plat::SetLogMuted(true);
+  const std::string root = ::testing::TempDir() + "demo_tree_script_" + std::to_string(getpid());
+  ASSERT_TRUE(BuildDemoDataTree(root));
+  std::vector<plat::input::InputEvent> events;
+  EXPECT_TRUE(plat::input::ParseScript(ReadAll(root + "/input_script.txt"), &events));
+  EXPECT_EQ(events.size(), 7u);
+  std::filesystem::remove_all(root);
+}

@@ -26,6 +26,16 @@ const DemoFile kFiles[] = {
     {"Config/version.cfg", "zgame demo data 1\n"},
     // No prop hierarchies yet: the count line only.
     {"Config/Dat/PropHXDs.dat", "0\n"},
+    // The demo player: a jump, a few steps forward, a look round and a click.
+    {"input_script.txt",
+     "# ms  device  what\n"
+     "1000 key 57 down\n"
+     "1300 key 57 up\n"
+     "1500 key 17 down\n"
+     "2500 key 17 up\n"
+     "3000 mouse 40 0\n"
+     "3500 mousebutton 0 down\n"
+     "3600 mousebutton 0 up\n"},
 };
 
 bool WriteFile(const std::string& path, std::string_view text) {
