@@ -17,6 +17,7 @@
 #include "app/core/frame_timer.h"
 #include "app/game_loop.h"
 #include "app/interim_services.h"
+#include "world/collision/builtin_col_models.h"
 #include "app/loading_screen.h"
 #include "app/win_main.h"
 #include "audio/audio_manager.h"

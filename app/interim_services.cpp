@@ -22,7 +22,6 @@ float g_padValues[kPads][kPadValues];
 uint32_t g_largestFreeBlock = 64u << 20;
 bool g_transitionRunning = false;
 CMoviePlayer g_moviePlayer;
-int32_t g_liveColModels = 0;
 }  // namespace
 
 // --- Pads -------------------------------------------------------------------------
@@ -123,11 +122,6 @@ void CColStore::GenerateAllBoundingBoxes() { plat::RecordCall("CColStore::Genera
 void CColStore::Shutdown() { plat::RecordCall("CColStore::Shutdown"); }
 void CColStore::RemoveAllCollision() { plat::RecordCall("CColStore::RemoveAllCollision"); }
 void CColStore::LoadCollisionAround(float, float, float) { plat::RecordCall("CColStore::LoadCollisionAround"); }
-CColModel::CColModel() { ++g_liveColModels; }
-CColModel::~CColModel() { --g_liveColModels; }
-int32_t CColModel::InterimLiveCount() { return g_liveColModels; }
-void CColModel::InitialiseBuiltInModels() { plat::RecordCall("CColModel::InitialiseBuiltInModels"); }
-void ShutdownBuiltInColModels() { plat::RecordCall("ShutdownBuiltInColModels"); }
 
 void CFileLoader::LoadLevel(const char*) { plat::RecordCall("CFileLoader::LoadLevel"); }
 void CObjectData::Initialise(const char*) { plat::RecordCall("CObjectData::Initialise"); }

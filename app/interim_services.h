@@ -87,17 +87,6 @@ class CColStore {
   static void RemoveAllCollision();
   static void LoadCollisionAround(float x, float y, float z);
 };
-class CColModel {
- public:
-  CColModel();
-  ~CColModel();
-  CColModel(const CColModel&) = delete;
-  CColModel& operator=(const CColModel&) = delete;
-  static void InitialiseBuiltInModels();
-  // Stand-in bookkeeping: collision models alive now.
-  static int32_t InterimLiveCount();
-};
-void ShutdownBuiltInColModels();
 class CFileLoader {
  public:
   static void LoadLevel(const char* fileName);

@@ -57,7 +57,7 @@ TEST_F(ShellTest, StartUpRunsInOrder) {
                           "ZelkoMain::LoadAllShaders", "CSurfaceEffectTable::Load", "LoadHardness",
                           "LoadCollisionStepEffects", "InitialiseSpecialEffects", "LoadGeneralTable",
                           "CPools::Initialise", "CFrameTimer::Initialise",
-                          "CColModel::InitialiseBuiltInModels", "HandlingManager::Initialise",
+                          "HandlingManager::Initialise",
                           "LoadSurfaceTable", "ClearTimeCycleOverride", "MinigameSetUp", "RunGameSession",
                           "CGame::Initialise", "CMissionMgr::Load", "CWorld::Initialise",
                           "CModelInfo::Initialise", "CdStreamAddImage", "CFileLoader::LoadLevel",

@@ -4,6 +4,7 @@
 #include "anim/am_manager.h"
 #include "app/core/memory_heap.h"
 #include "app/interim_services.h"
+#include "world/collision/col_model.h"
 #include "platform/log.h"
 #include "render/render_services.h"
 #include "world/models/effect_2d.h"

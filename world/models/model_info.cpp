@@ -7,6 +7,7 @@
 #include "acttree/action_tree_services.h"
 #include "app/core/memory_heap.h"
 #include "app/interim_services.h"
+#include "world/collision/col_model.h"
 #include "platform/call_record.h"
 #include "platform/log.h"
 #include "world/entities/pool.h"
