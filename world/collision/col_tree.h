@@ -53,8 +53,13 @@ class CColTree {
   // 0xFFFF at the end, and while no query is active.
   static uint16_t NextTriangle();
 
-  // The decoded side a plane byte gives inside [lo, hi].
-  static float PlaneValue(float lo, float hi, uint8_t q) { return lo + (hi - lo) * q / 255.0f; }
+  // The decoded side a plane byte gives inside [lo, hi]; 0 and 255 give the
+  // parent's sides exactly.
+  static float PlaneValue(float lo, float hi, uint8_t q) {
+    if (q == 0) return lo;
+    if (q == 255) return hi;
+    return lo + (hi - lo) * q / 255.0f;
+  }
   // Both child boxes of a node within the parent box.
   static void ChildBoxes(const CColTreeNode& node, const CVector& parentMin, const CVector& parentMax,
                          CVector& minA, CVector& maxA, CVector& minB, CVector& maxB);
