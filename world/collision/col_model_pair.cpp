@@ -264,6 +264,7 @@ bool CollideColModels(const CMatrix& aStart, const CMatrix& aEnd, const CColMode
       const auto test = [&](int32_t t) {
         const CColTriangle& tri = b.triangles[t];
         const CVector v[3] = {b.GetVertex(tri.a), b.GetVertex(tri.b), b.GetVertex(tri.c)};
+        if (!SweptSphereBoxTouchesTriangle(s.centre, x, s.radius, v[0], v[1], v[2])) return;
         const CVector tn = TriangleNormal(v[0], v[1], v[2]);
         float dist = 0.0f;
         CVector n, p;
@@ -290,7 +291,8 @@ bool CollideColModels(const CMatrix& aStart, const CMatrix& aEnd, const CColMode
         }
       };
       if (b.tree) {
-        for (uint16_t t = CColTree::StartSphereQuery(b.tree, s.centre, length + s.radius, false);
+        // The sphere about the middle of the move holds the whole swept volume.
+        for (uint16_t t = CColTree::StartSphereQuery(b.tree, s.centre + x * 0.5f, length * 0.5f + s.radius, false);
              t != kColTreeNoTriangle; t = CColTree::NextTriangle())
           if (t < b.numTriangles) test(t);
       } else {

@@ -109,8 +109,9 @@ bool ProcessLineOfSightModel(const CColLine& worldLine, const CMatrix& matrix, c
         ProcessLineBox(line, data.boxes[i], contact, best);
   }
   ForTrianglesOnLine(data, line, [&](int32_t i) {
-    if (!IsSurfaceFiltered(data.triangles[i].surface, flags, ignoreInvisible))
-      ProcessLineTriangle(line, data.vertices, data.triangles[i], contact, best);
+    if (!IsSurfaceFiltered(data.triangles[i].surface, flags, ignoreInvisible) &&
+        ProcessLineTriangle(line, data.vertices, data.triangles[i], contact, best) && data.tree)
+      CColTree::ClipLineQuery(best);
     return false;
   });
   if (!(best < 1.0f)) return false;
@@ -139,6 +140,7 @@ bool ProcessLineOfSightModelWithTriangle(const CColLine& worldLine, const CMatri
     ForTrianglesOnLine(data, line, [&](int32_t i) {
       const CColTriangle& t = data.triangles[i];
       if (ProcessLineTriangle(line, data.vertices, t, contact, best)) {
+        if (data.tree) CColTree::ClipLineQuery(best);
         local.vertices[0] = CVector4(data.GetVertex(t.a));
         local.vertices[1] = CVector4(data.GetVertex(t.b));
         local.vertices[2] = CVector4(data.GetVertex(t.c));
@@ -222,9 +224,11 @@ bool SweepSphereModel(const CVector& start, const CVector& end, float radius, co
     }
   }
   if ((parts & kColPartTriangles) && data.numTriangles >= 1) {
-    ForTrianglesNearSphere(data, local.centre, radius + length, [&](int32_t i) {
+    // The sphere about the middle of the move holds the whole swept volume.
+    ForTrianglesNearSphere(data, local.centre + localMove * 0.5f, radius + length * 0.5f, [&](int32_t i) {
       const CColTriangle& t = data.triangles[i];
       const CVector v[3] = {data.GetVertex(t.a), data.GetVertex(t.b), data.GetVertex(t.c)};
+      if (!SweptSphereBoxTouchesTriangle(local.centre, localMove, radius, v[0], v[1], v[2])) return;
       const CVector tn = TriangleNormal(v[0], v[1], v[2]);
       float s = 0.0f;
       CVector n, p;

@@ -5,6 +5,15 @@
 
 namespace {
 
+inline float Min3(float a, float b, float c) {
+  const float m = a < b ? a : b;
+  return m < c ? m : c;
+}
+inline float Max3(float a, float b, float c) {
+  const float m = a > b ? a : b;
+  return m > c ? m : c;
+}
+
 float Clamp01(float x) { return x < 0.0f ? 0.0f : (x > 1.0f ? 1.0f : x); }
 
 // The point projected on the two axes other than `drop`, held in x and y.
@@ -342,6 +351,17 @@ bool SweepSphereQuad(const CVector vertices[4], const CVector& normal, const CSp
                      const CVector& movement, float& distance, CVector& outNormal, CVector& point,
                      int32_t& kind) {
   return SweepSpherePolygon(4, vertices, normal, sphere, movement, distance, outNormal, point, kind);
+}
+
+bool SweptSphereBoxTouchesTriangle(const CVector& s, const CVector& m, float r, const CVector& a,
+                                   const CVector& b, const CVector& c) {
+  const CVector e = s + m;
+  return !(Min3(a.x, b.x, c.x) > std::fmax(s.x, e.x) + r ||
+           Max3(a.x, b.x, c.x) < std::fmin(s.x, e.x) - r ||
+           Min3(a.y, b.y, c.y) > std::fmax(s.y, e.y) + r ||
+           Max3(a.y, b.y, c.y) < std::fmin(s.y, e.y) - r ||
+           Min3(a.z, b.z, c.z) > std::fmax(s.z, e.z) + r ||
+           Max3(a.z, b.z, c.z) < std::fmin(s.z, e.z) - r);
 }
 
 bool SweepSphereBox(const CVector& mn, const CVector& mx, const CSphere& sphere, const CVector& movement,

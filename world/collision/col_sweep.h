@@ -56,5 +56,9 @@ bool SweepSphereTriangle(const CVector vertices[3], const CVector& normal, const
 bool SweepSphereQuad(const CVector vertices[4], const CVector& normal, const CSphere& sphere,
                      const CVector& movement, float& distance, CVector& outNormal, CVector& point,
                      int32_t& kind);
+// Whether the box swept by a sphere moving from `start` by `movement` can
+// reach the triangle at all (a cheap cull before the sweep).
+bool SweptSphereBoxTouchesTriangle(const CVector& start, const CVector& movement, float radius,
+                                   const CVector& a, const CVector& b, const CVector& c);
 bool SweepSphereBox(const CVector& min, const CVector& max, const CSphere& sphere, const CVector& movement,
                     float& distance, CVector& outNormal, CVector& point, int32_t& kind, int32_t& facesHit);

@@ -1,5 +1,6 @@
 #include "world/collision/col_tree.h"
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -23,18 +24,48 @@ struct QueryState {
   CSphere sphere;
   float radiusSqr = 0.0f;
   CColLine line;
+  CVector lineDir, lineInv;  // end - start and its reciprocals (0 where a component is 0)
+  float lineMax = 1.0f;      // the part of the line still of interest
   uint16_t leafFirst = 0, leafCount = 0, leafNext = 0;
   int32_t depth = 0;
   StackEntry stack[kColTreeStackSize];
 };
 QueryState g_query;
 
+// Slab test of the query segment against a closed box, with a little slack
+// for the rounding of the reciprocals. It accepts every box the strict face
+// test does (and those the segment only touches), so no triangle the line
+// meets is left out, at a fraction of the cost.
+inline bool Slab(float s, float inv, float d, float lo, float hi, float& t0, float& t1) {
+  if (d == 0.0f) return s >= lo && s <= hi;
+  float a = (lo - s) * inv, b = (hi - s) * inv;
+  if (a > b) {
+    const float t = a;
+    a = b;
+    b = t;
+  }
+  if (a > t0) t0 = a;
+  if (b < t1) t1 = b;
+  return true;
+}
+
+bool SegmentTouchesBox(const CVector& mn, const CVector& mx) {
+  const CVector& s = g_query.line.start;
+  const CVector& d = g_query.lineDir;
+  const CVector& inv = g_query.lineInv;
+  float t0 = 0.0f, t1 = g_query.lineMax;
+  if (!Slab(s.x, inv.x, d.x, mn.x, mx.x, t0, t1) || !Slab(s.y, inv.y, d.y, mn.y, mx.y, t0, t1) ||
+      !Slab(s.z, inv.z, d.z, mn.z, mx.z, t0, t1))
+    return false;
+  return t0 <= t1 + 1e-5f;
+}
+
 bool Passes(const CVector& mn, const CVector& mx) {
   switch (g_query.kind) {
     case kQuerySphere:
       return SphereOverlapsBox(g_query.sphere, mn, mx);
     case kQueryLine:
-      return LineIntersectsBox(g_query.line, mn, mx);
+      return SegmentTouchesBox(mn, mx);
     case kQueryCylinder: {
       const CVector& c = g_query.sphere.centre;
       const float r = g_query.sphere.radius;
@@ -96,7 +127,26 @@ uint16_t Start(const CColTree* tree) {
   return NextLeaf();
 }
 
+constexpr auto MakePlaneFractions() {
+  struct Table {
+    float v[256];
+  } t{};
+  for (int q = 0; q < 256; ++q) t.v[q] = static_cast<float>(q) / 255.0f;
+  return t;
+}
+constexpr auto kFractionTable = MakePlaneFractions();
+
 }  // namespace
+
+const float CColTree::kPlaneFractions[256] = {
+#define F4(q) kFractionTable.v[q], kFractionTable.v[q + 1], kFractionTable.v[q + 2], kFractionTable.v[q + 3]
+#define F16(q) F4(q), F4(q + 4), F4(q + 8), F4(q + 12)
+#define F64(q) F16(q), F16(q + 16), F16(q + 32), F16(q + 48)
+    F64(0), F64(64), F64(128), F64(192)
+#undef F64
+#undef F16
+#undef F4
+};
 
 void CColTree::Release() {
   MemFree(nodes);
@@ -168,18 +218,14 @@ void CColTree::ChildBoxes(const CColTreeNode& node, const CVector& pmin, const C
                           CVector& minA, CVector& maxA, CVector& minB, CVector& maxB) {
   minA = minB = pmin;
   maxA = maxB = pmax;
-  const float lo[3] = {pmin.x, pmin.y, pmin.z};
-  const float hi[3] = {pmax.x, pmax.y, pmax.z};
-  float* minAs[3] = {&minA.x, &minA.y, &minA.z};
-  float* minBs[3] = {&minB.x, &minB.y, &minB.z};
-  float* maxAs[3] = {&maxA.x, &maxA.y, &maxA.z};
-  float* maxBs[3] = {&maxB.x, &maxB.y, &maxB.z};
-  for (int k = 0; k < 3; ++k) {
-    const float vmin = PlaneValue(lo[k], hi[k], node.minPlane[k]);
-    *(node.flags & (1 << k) ? minAs[k] : minBs[k]) = vmin;
-    const float vmax = PlaneValue(lo[k], hi[k], node.maxPlane[k]);
-    *(node.flags & (1 << (k + 3)) ? maxAs[k] : maxBs[k]) = vmax;
-  }
+  const uint8_t f = node.flags;
+  // Each plane tightens the child its flag bit names.
+  (f & 0x01 ? minA : minB).x = PlaneValue(pmin.x, pmax.x, node.minPlane[0]);
+  (f & 0x02 ? minA : minB).y = PlaneValue(pmin.y, pmax.y, node.minPlane[1]);
+  (f & 0x04 ? minA : minB).z = PlaneValue(pmin.z, pmax.z, node.minPlane[2]);
+  (f & 0x08 ? maxA : maxB).x = PlaneValue(pmin.x, pmax.x, node.maxPlane[0]);
+  (f & 0x10 ? maxA : maxB).y = PlaneValue(pmin.y, pmax.y, node.maxPlane[1]);
+  (f & 0x20 ? maxA : maxB).z = PlaneValue(pmin.z, pmax.z, node.maxPlane[2]);
 }
 
 uint16_t CColTree::StartSphereQuery(const CColTree* tree, const CVector& centre, float radius, bool flat) {
@@ -192,6 +238,11 @@ uint16_t CColTree::StartSphereQuery(const CColTree* tree, const CVector& centre,
 uint16_t CColTree::StartLineQuery(const CColTree* tree, const CColLine& line) {
   g_query.kind = kQueryLine;
   g_query.line = line;
+  const CVector d = line.end - line.start;
+  g_query.lineDir = d;
+  g_query.lineMax = 1.0f;
+  g_query.lineInv = CVector(d.x != 0.0f ? 1.0f / d.x : 0.0f, d.y != 0.0f ? 1.0f / d.y : 0.0f,
+                            d.z != 0.0f ? 1.0f / d.z : 0.0f);
   return Start(tree);
 }
 
@@ -200,6 +251,10 @@ uint16_t CColTree::NextTriangle() {
   if (g_query.leafNext < g_query.leafCount)
     return static_cast<uint16_t>(g_query.leafFirst + g_query.leafNext++);
   return NextLeaf();
+}
+
+void CColTree::ClipLineQuery(float fraction) {
+  if (g_query.kind == kQueryLine && fraction < g_query.lineMax) g_query.lineMax = fraction;
 }
 
 float RectDistanceSqr2D(const CVector& mn, const CVector& mx, const CVector& p) {

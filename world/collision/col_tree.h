@@ -52,14 +52,19 @@ class CColTree {
   static uint16_t StartLineQuery(const CColTree* tree, const CColLine& line);
   // 0xFFFF at the end, and while no query is active.
   static uint16_t NextTriangle();
+  // Nothing past this fraction of the active line query matters any more
+  // (a nearer hit is held): boxes beyond it are passed over from now on.
+  static void ClipLineQuery(float fraction);
 
   // The decoded side a plane byte gives inside [lo, hi]; 0 and 255 give the
   // parent's sides exactly.
   static float PlaneValue(float lo, float hi, uint8_t q) {
     if (q == 0) return lo;
     if (q == 255) return hi;
-    return lo + (hi - lo) * q / 255.0f;
+    return lo + (hi - lo) * kPlaneFractions[q];
   }
+  // q / 255 for every byte, so decoding a node needs no division.
+  static const float kPlaneFractions[256];
   // Both child boxes of a node within the parent box.
   static void ChildBoxes(const CColTreeNode& node, const CVector& parentMin, const CVector& parentMax,
                          CVector& minA, CVector& maxA, CVector& minB, CVector& maxB);

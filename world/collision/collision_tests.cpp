@@ -4,6 +4,15 @@
 
 namespace {
 
+inline float Min3(float a, float b, float c) {
+  const float m = a < b ? a : b;
+  return m < c ? m : c;
+}
+inline float Max3(float a, float b, float c) {
+  const float m = a > b ? a : b;
+  return m > c ? m : c;
+}
+
 struct Tri {
   CVector a, b, c;
 };
@@ -46,6 +55,17 @@ CVector ClosestPointOnTriangle(const CVector& p, const CVector& a, const CVector
 // false when the sphere cannot reach the triangle's plane.
 bool NearestOnTriangle(const CSphere& sphere, const Tri& t, CVector& nearest, float& dist,
                        CVector& normal, float& planeDist) {
+  // Cheap rejections first: the sphere's cube clear of the triangle's box,
+  // or the centre clearly farther than r from the plane.
+  const CVector& c = sphere.centre;
+  const float r = sphere.radius;
+  if (Min3(t.a.x, t.b.x, t.c.x) > c.x + r || Max3(t.a.x, t.b.x, t.c.x) < c.x - r ||
+      Min3(t.a.y, t.b.y, t.c.y) > c.y + r || Max3(t.a.y, t.b.y, t.c.y) < c.y - r ||
+      Min3(t.a.z, t.b.z, t.c.z) > c.z + r || Max3(t.a.z, t.b.z, t.c.z) < c.z - r)
+    return false;
+  const CVector raw = CrossProduct(t.c - t.a, t.b - t.a);
+  const float rawDist = raw.Dot(c - t.a);
+  if (rawDist * rawDist > 1.0001f * r * r * raw.MagnitudeSqr()) return false;
   normal = TriangleNormal(t.a, t.b, t.c);
   planeDist = normal.Dot(sphere.centre) - normal.Dot(t.a);
   if (sphere.radius < std::fabs(planeDist)) return false;
@@ -72,9 +92,39 @@ bool CrossesFace(const CColLine& line, const CVector& mn, const CVector& mx, int
   return true;
 }
 
+// Whether p lies outside the triangle by more than rounding could explain,
+// in the projection that drops the dominant axis of `normal`.
+bool ClearlyOutsideProjected(const Tri& tri, const CVector& p, const CVector& normal) {
+  const float ax = std::fabs(normal.x), ay = std::fabs(normal.y), az = std::fabs(normal.z);
+  const int drop = (ax > ay && ax > az) ? 0 : (ay > az ? 1 : 2);
+  const int u = drop == 0 ? 1 : (drop == 1 ? 2 : 0);
+  const int v = drop == 0 ? 2 : (drop == 1 ? 0 : 1);
+  const float aU = Axis(tri.a, u), aV = Axis(tri.a, v), bU = Axis(tri.b, u), bV = Axis(tri.b, v);
+  const float cU = Axis(tri.c, u), cV = Axis(tri.c, v), pU = Axis(p, u), pV = Axis(p, v);
+  const float e0 = (bU - aU) * (pV - aV) - (bV - aV) * (pU - aU);
+  const float e1 = (cU - bU) * (pV - bV) - (cV - bV) * (pU - bU);
+  const float e2 = (aU - cU) * (pV - cV) - (aV - cV) * (pU - cU);
+  const float tol = 1e-4f * (std::fabs(e0) + std::fabs(e1) + std::fabs(e2));
+  const float hi = Max3(e0, e1, e2), lo = Min3(e0, e1, e2);
+  return hi > tol && lo < -tol;
+}
+
 // Shared line-triangle work: the crossing fraction and point when the line
 // meets the triangle (fraction 1 included).
-bool LineTriangle(const CColLine& line, const Tri& tri, CVector& n, float& t, CVector& point) {
+bool LineTriangle(const CColLine& line, const Tri& tri, CVector& n, float& t, CVector& point,
+                  float best = 2.0f) {
+  // Both ends clearly on one side of the plane: no need for the unit normal.
+  const CVector raw = CrossProduct(tri.c - tri.a, tri.b - tri.a);
+  const float rs = raw.Dot(line.start - tri.a), re = raw.Dot(line.end - tri.a);
+  const float margin = 1e-5f * (std::fabs(rs) + std::fabs(re));
+  if ((rs > margin && re > margin) || (rs < -margin && re < -margin)) return false;
+  // A crossing clearly outside the projected triangle needs no more.
+  if (rs != re) {
+    const float roughT = rs / (rs - re);
+    if (roughT > best + 1e-4f) return false;  // clearly no nearer than the held hit
+    const CVector rough = line.start + (line.end - line.start) * roughT;
+    if (ClearlyOutsideProjected(tri, rough, raw)) return false;
+  }
   float k = 0.0f;
   int32_t axis = 0;
   CalcTrianglePlane(tri.a, tri.b, tri.c, n, k, &axis);
@@ -318,7 +368,7 @@ bool ProcessLineTriangle(const CColLine& line, const CColVertex* vertices,
                          const CColTriangle& triangle, CColContact& contact, float& best) {
   CVector n, p;
   float t = 0.0f;
-  if (!LineTriangle(line, Decode(vertices, triangle), n, t, p) || !(t < best)) return false;
+  if (!LineTriangle(line, Decode(vertices, triangle), n, t, p, best) || !(t < best)) return false;
   contact.point = p;
   contact.normal = n;
   contact.surfaceA = 0;
