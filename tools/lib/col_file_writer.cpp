@@ -187,7 +187,7 @@ void FitColBounds(ColFileModel& m) {
   m.bounds.Set((mx - mn).Magnitude() * 0.5f, (mn + mx) * 0.5f);
 }
 
-bool AttachColTree(ColFileModel& m) {
+bool AttachColTree(ColFileModel& m, int32_t leafSize) {
   std::vector<CVector> decoded;
   decoded.reserve(m.vertices.size());
   for (const CVector& v : m.vertices) {
@@ -196,7 +196,7 @@ bool AttachColTree(ColFileModel& m) {
     decoded.push_back(q.Get());
   }
   ColTreeBlock block;
-  if (!BuildColTree(decoded, m.faces, block)) return false;
+  if (!BuildColTree(decoded, m.faces, block, leafSize)) return false;
   m.tree = block;
   return true;
 }

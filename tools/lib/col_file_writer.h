@@ -43,4 +43,4 @@ std::vector<uint8_t> WriteColFile(const std::vector<ColFileModel>& models, bool 
 void FitColBounds(ColFileModel& model);
 // Quantises the vertices as the reader will, builds the tree over the faces
 // (reordering them) and stores it. False when the mesh is too small.
-bool AttachColTree(ColFileModel& model);
+bool AttachColTree(ColFileModel& model, int32_t leafSize = kColTreeLeafDefault);

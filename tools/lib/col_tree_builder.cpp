@@ -20,7 +20,8 @@ float Get(const CVector& v, int k) { return k == 0 ? v.x : (k == 1 ? v.y : v.z);
 
 class Builder {
  public:
-  Builder(const std::vector<CVector>& v, std::vector<ColFileFace>& f) : verts_(v), faces_(f) {}
+  Builder(const std::vector<CVector>& v, std::vector<ColFileFace>& f, size_t leaf)
+      : verts_(v), faces_(f), leaf_(leaf) {}
 
   Box FaceBox(size_t begin, size_t end) const {
     Box b;
@@ -60,20 +61,20 @@ class Builder {
     CVector minA, maxA, minB, maxB;
     CColTree::ChildBoxes(node, pmin, pmax, minA, maxA, minB, maxB);
     const size_t countA = mid - begin, countB = end - mid;
-    if (countA <= static_cast<size_t>(kColTreeLeafMax)) {
+    if (countA <= leaf_) {
       node.flags |= 0x40;
       node.childA = static_cast<uint16_t>(begin);
       node.leafCounts |= static_cast<uint8_t>(countA);
     }
-    if (countB <= static_cast<size_t>(kColTreeLeafMax)) {
+    if (countB <= leaf_) {
       node.flags |= 0x80;
       node.childB = static_cast<uint16_t>(mid);
       node.leafCounts |= static_cast<uint8_t>(countB << 4);
     }
     nodes_[static_cast<size_t>(index)] = node;
-    if (countA > static_cast<size_t>(kColTreeLeafMax))
+    if (countA > leaf_)
       nodes_[static_cast<size_t>(index)].childA = static_cast<uint16_t>(MakeNode(begin, mid, minA, maxA));
-    if (countB > static_cast<size_t>(kColTreeLeafMax))
+    if (countB > leaf_)
       nodes_[static_cast<size_t>(index)].childB = static_cast<uint16_t>(MakeNode(mid, end, minB, maxB));
     return index;
   }
@@ -101,15 +102,18 @@ class Builder {
 
   const std::vector<CVector>& verts_;
   std::vector<ColFileFace>& faces_;
+  size_t leaf_;
 };
 
 }  // namespace
 
-bool BuildColTree(const std::vector<CVector>& vertices, std::vector<ColFileFace>& faces, ColTreeBlock& out) {
+bool BuildColTree(const std::vector<CVector>& vertices, std::vector<ColFileFace>& faces, ColTreeBlock& out,
+                  int32_t leafSize) {
+  if (leafSize < 1 || leafSize > kColTreeLeafMax) return false;
   if (faces.size() < 2 || faces.size() > 0x7FFF) return false;
   for (const ColFileFace& f : faces)
     if (f.a >= vertices.size() || f.b >= vertices.size() || f.c >= vertices.size()) return false;
-  Builder builder(vertices, faces);
+  Builder builder(vertices, faces, static_cast<size_t>(leafSize));
   const Box all = builder.FaceBox(0, faces.size());
   builder.MakeNode(0, faces.size(), all.min, all.max);
   out.min = all.min;

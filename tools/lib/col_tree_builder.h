@@ -20,8 +20,11 @@ struct ColTreeBlock {
 };
 
 constexpr int32_t kColTreeLeafMax = 15;
+// Small leaves keep the boxes tight, so queries test fewer triangles.
+constexpr int32_t kColTreeLeafDefault = 4;
 
-// `vertices` are the mesh's vertices as the game decodes them. Needs two
-// faces or more; false (block untouched) otherwise or when a face names a
-// vertex past the array.
-bool BuildColTree(const std::vector<CVector>& vertices, std::vector<ColFileFace>& faces, ColTreeBlock& out);
+// `vertices` are the mesh's vertices as the game decodes them; leaves hold at
+// most `leafSize` triangles (1-15). Needs two faces or more; false (block
+// untouched) otherwise or when a face names a vertex past the array.
+bool BuildColTree(const std::vector<CVector>& vertices, std::vector<ColFileFace>& faces, ColTreeBlock& out,
+                  int32_t leafSize = kColTreeLeafDefault);

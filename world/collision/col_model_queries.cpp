@@ -26,8 +26,7 @@ bool ForTrianglesOnLine(const CColData& data, const CColLine& line, Visit visit)
     for (uint16_t i = CColTree::StartLineQuery(data.tree, line); i != kColTreeNoTriangle;
          i = CColTree::NextTriangle())
       if (i < data.numTriangles && visit(static_cast<int32_t>(i))) {
-        while (CColTree::NextTriangle() != kColTreeNoTriangle) {
-        }
+        CColTree::EndQuery();
         return true;
       }
     return false;

@@ -253,6 +253,12 @@ uint16_t CColTree::NextTriangle() {
   return NextLeaf();
 }
 
+void CColTree::EndQuery() {
+  g_query.kind = kQueryNone;
+  g_query.tree = nullptr;
+  g_query.depth = 0;
+}
+
 void CColTree::ClipLineQuery(float fraction) {
   if (g_query.kind == kQueryLine && fraction < g_query.lineMax) g_query.lineMax = fraction;
 }

@@ -55,6 +55,8 @@ class CColTree {
   // Nothing past this fraction of the active line query matters any more
   // (a nearer hit is held): boxes beyond it are passed over from now on.
   static void ClipLineQuery(float fraction);
+  // Abandons the active query (a yes/no test that has its answer).
+  static void EndQuery();
 
   // The decoded side a plane byte gives inside [lo, hi]; 0 and 255 give the
   // parent's sides exactly.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/world/collision/col_test_support.h"
+#include "world/collision/col_tree.h"
 
 namespace {
 
@@ -163,6 +164,9 @@ TEST(SweepModel, DownOntoAFloorThroughTheTree) {
   EXPECT_NEAR(fr, 2.5f / 4.0f, 1e-5f);
   EXPECT_NEAR(c.normal.z, 1.0f, 1e-5f);
   EXPECT_EQ(c.surfaceB, 1);
+  // The yes/no form stops at its first triangle and leaves the tree idle.
+  EXPECT_TRUE(TestLineOfSightModel(CColLine({4.5f, 4.5f, 3}, {4.5f, 4.5f, -1}), At({0, 0, 0}), *model, 0, false));
+  EXPECT_EQ(CColTree::NextTriangle(), kColTreeNoTriangle);
   // A farther model does not replace the nearer contact.
   EXPECT_FALSE(SweepSphereModel({4.5f, 4.5f, 3}, {4.5f, 4.5f, -1}, 0.5f, At({0, 0, -1}), *model, c, fr, 0,
                                 kColPartTriangles, false));

@@ -26,7 +26,7 @@ inline ColModelPtr ReadModel(const ColFileModel& m) {
 }
 
 inline ColFileModel MeshModel(const std::vector<CVector>& vertices, const std::vector<ColFileFace>& faces,
-                              bool withTree) {
+                              bool withTree, int32_t leafSize = kColTreeLeafDefault) {
   ColFileModel m;
   m.tag = kColTagCol3;
   m.versionA = 2;
@@ -35,7 +35,7 @@ inline ColFileModel MeshModel(const std::vector<CVector>& vertices, const std::v
   m.vertices = vertices;
   m.faces = faces;
   FitColBounds(m);
-  if (withTree) AttachColTree(m);
+  if (withTree) AttachColTree(m, leafSize);
   return m;
 }
 

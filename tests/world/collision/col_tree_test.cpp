@@ -191,7 +191,8 @@ TEST(ColTree, TheBuiltTreeFindsEveryTriangleABruteForceTestHits) {
     std::vector<CVector> verts;
     std::vector<ColFileFace> faces;
     RandomMesh(rng, 50 + mesh * 300, 40.0f, verts, faces);
-    ColModelPtr model = ReadModel(MeshModel(verts, faces, true));
+    const int32_t leafSizes[] = {15, 4, 1, 7, 2, 15};
+    ColModelPtr model = ReadModel(MeshModel(verts, faces, true, leafSizes[mesh]));
     ASSERT_TRUE(model);
     ASSERT_NE(model->data->tree, nullptr);
     const CColData& d = *model->data;
