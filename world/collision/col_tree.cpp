@@ -60,8 +60,9 @@ bool SegmentTouchesBox(const CVector& mn, const CVector& mx) {
   return t0 <= t1 + 1e-5f;
 }
 
-bool Passes(const CVector& mn, const CVector& mx) {
-  switch (g_query.kind) {
+template <QueryKind kind>
+inline bool Passes(const CVector& mn, const CVector& mx) {
+  switch (kind) {
     case kQuerySphere:
       return SphereOverlapsBox(g_query.sphere, mn, mx);
     case kQueryLine:
@@ -86,12 +87,27 @@ void Push(uint16_t node, const CVector& mn, const CVector& mx) {
   e.max = mx;
 }
 
-void PushChildren(uint16_t nodeIndex, const CVector& mn, const CVector& mx) {
+template <QueryKind kind>
+void PushChildrenOf(uint16_t nodeIndex, const CVector& mn, const CVector& mx) {
   const CColTreeNode& node = g_query.tree->nodes[nodeIndex];
   CVector minA, maxA, minB, maxB;
   CColTree::ChildBoxes(node, mn, mx, minA, maxA, minB, maxB);
-  if (Passes(minB, maxB)) Push(static_cast<uint16_t>(nodeIndex | 0x8000), minB, maxB);
-  if (Passes(minA, maxA)) Push(nodeIndex, minA, maxA);
+  if (Passes<kind>(minB, maxB)) Push(static_cast<uint16_t>(nodeIndex | 0x8000), minB, maxB);
+  if (Passes<kind>(minA, maxA)) Push(nodeIndex, minA, maxA);
+}
+
+// One walk step per query kind, chosen once per node instead of per box.
+void PushChildren(uint16_t nodeIndex, const CVector& mn, const CVector& mx) {
+  switch (g_query.kind) {
+    case kQuerySphere:
+      return PushChildrenOf<kQuerySphere>(nodeIndex, mn, mx);
+    case kQueryLine:
+      return PushChildrenOf<kQueryLine>(nodeIndex, mn, mx);
+    case kQueryCylinder:
+      return PushChildrenOf<kQueryCylinder>(nodeIndex, mn, mx);
+    default:
+      return;
+  }
 }
 
 uint16_t NextLeaf() {
