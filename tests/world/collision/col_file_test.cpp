@@ -102,6 +102,60 @@ TEST(ColFileBytes, TheWriterMatchesHandWrittenBytesAndTheReaderReadsThem) {
   EXPECT_EQ(d.tree, nullptr);
 }
 
+// A "COLL" chunk given by index: float vertices, a 16-byte face pair, a tree
+// block of one node and a walkable block.
+TEST(ColFileBytes, HandWrittenCollWithTreeAndWalkableBlocks) {
+  Bytes body;
+  body.zero(20).u32(700);                                             // no name: model 700
+  body.f32(0).f32(0).f32(0).f32(2).f32(0).f32(0).f32(0).zero(4).f32(1).f32(1).f32(0).zero(4);
+  body.raw({0, 0, 0, 0}).raw({0, 0, 0, 0}).raw({0, 0, 0, 0});        // spheres, lines, boxes
+  body.u32(3).f32(0).f32(0).f32(0).f32(1).f32(0).f32(0).f32(0).f32(1).f32(0);
+  body.u16(2).zero(2);
+  body.u16(0).zero(2).u32(2).u32(1).raw({3}).zero(3);                 // 16-byte faces
+  body.u16(0).zero(2).u32(1).u32(2).raw({4}).zero(3);
+  body.u32(0xEF5DCB33).f32(0).f32(0).f32(0).zero(4).f32(1).f32(1).f32(0).zero(4).u32(1);
+  body.raw({0xC0 | 0x3F, 0x11, 0, 0, 0, 255, 255, 255, 0, 0, 1, 0});  // both halves leaves of one
+  body.raw({'K', 'M', 'I', 'L'}).u32(0x00050009);
+  for (int i = 0; i < 6; ++i) body.u32(static_cast<uint32_t>(i + 1));
+  Bytes chunk;
+  chunk.raw({'L', 'L', 'O', 'C'}).u32(static_cast<uint32_t>(body.b.size()));
+  chunk.b.insert(chunk.b.end(), body.b.begin(), body.b.end());
+
+  ColFileModel m;
+  m.tag = kColTagColl;
+  m.modelIndex = 700;
+  m.bounds.Set(2, {0, 0, 0});
+  m.boxMax = {1, 1, 0};
+  m.vertices = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+  m.faces = {{0, 2, 1, 3}, {0, 1, 2, 4}};
+  ColTreeBlock tree;
+  tree.max = {1, 1, 0};
+  tree.nodeCount = 1;
+  tree.nodeBytes = {0xFF, 0x11, 0, 0, 0, 255, 255, 255, 0, 0, 1, 0};
+  m.tree = tree;
+  m.walkableKey = 9;
+  m.walkable = {{{1, 2, 3}}, {{4, 5, 6}}};
+  std::vector<uint8_t> written = WriteColChunk(m);
+  // The key word's high half is not the writer's to fill; the reader keeps 16 bits.
+  written[chunk.b.size() - 24 - 2] = 5;
+  EXPECT_EQ(written, chunk.b);
+
+  ColModelPtr model(new CColModel);
+  ASSERT_TRUE(ReadCollisionBody(chunk.b.data() + 32, *model, static_cast<uint32_t>(chunk.b.size() - 32), 0, 1));
+  const CColData& d = *model->data;
+  EXPECT_EQ(d.numTriangles, 2);
+  EXPECT_EQ(d.triangles[0].b, 2);
+  EXPECT_EQ(d.triangles[1].surface, 4);
+  EXPECT_EQ(d.vertices[1].x, 128);
+  ASSERT_NE(d.tree, nullptr);
+  EXPECT_EQ(d.tree->nodes[0].flags, 0xFF);
+  EXPECT_EQ(d.tree->nodes[0].leafCounts, 0x11);
+  EXPECT_EQ(d.tree->nodes[0].maxPlane[2], 255);
+  EXPECT_EQ(d.tree->nodes[0].childB, 1);
+  EXPECT_EQ(model->walkableKey, 9);
+  EXPECT_EQ(d.walkable[1].words[0], 4u);
+}
+
 TEST(ColFileBytes, FloatAndShortVertexForms) {
   ColFileModel m;
   m.tag = kColTagColl;
