@@ -35,6 +35,7 @@
 #include "world/collision/col_store.h"
 #include "world/collision/surface_data.h"
 #include "world/collision/sphere_probe.h"
+#include "world/collision/builtin_col_models.h"
 #include "world/collision/col_model.h"
 #include "world/loading/file_loader.h"
 #include "world/loading/area_transitions.h"

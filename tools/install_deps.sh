@@ -2,7 +2,8 @@
 # Installs the Debian packages the build needs, only those missing.
 set -eu
 pkgs=(cmake ninja-build g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-      liblua5.1-0-dev lua5.1 libjpeg62-turbo-dev libtinyxml-dev ccache clang libclang-rt-14-dev)
+      liblua5.1-0-dev lua5.1 libjpeg62-turbo-dev libtinyxml-dev ccache clang libclang-rt-14-dev
+      libbullet-dev)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -1,5 +1,6 @@
 #include "tools/lib/demo_stream_archive.h"
 
+#include "tools/lib/demo_collision.h"
 #include "tools/lib/img_archive_writer.h"
 
 namespace {
@@ -22,7 +23,7 @@ std::vector<DemoStreamItem> DemoStreamArchiveItems() {
   return {
       Placeholder("demo_box.nif", 3000),      // model
       Placeholder("demo_box.nft", 5000),      // texture dictionary
-      Placeholder("demo_yard.col", 2048),     // collision
+      {"demo_yard.col", DemoCollisionFile()},  // collision of the buildings
       Placeholder("demo_walk.agr", 1200),     // animation group
       Placeholder("demo_yard.ipb", 700),      // item placement
       Placeholder("lipfile_000.lip", 100),    // lip-sync

@@ -435,6 +435,7 @@ TEST_F(ModelClassTest, FirstEffectIsNullWhenItsSlotWasFreed) {
 }
 
 TEST_F(ModelClassTest, ShutdownEmptiesTheRecordButKeepsItsName) {
+  ScopedPoolsForTest pools;
   CPAnimModelInfo* prop = CModelInfo::AddPAnimModel(1, "door");
   prop->SetTexDictionary("doors");
   prop->objectDataIndex = 12;
@@ -446,7 +447,7 @@ TEST_F(ModelClassTest, ShutdownEmptiesTheRecordButKeepsItsName) {
   EXPECT_EQ(prop->txdSlot, -1);
   EXPECT_EQ(prop->objectDataIndex, -1);
   // A collision model the record does not own is not freed.
-  EXPECT_EQ(CColModel::LiveCount(), 1);
+  EXPECT_EQ(LiveColModels(), 1);
   EXPECT_EQ(prop->nameKey, Key("door"));
   delete shared;
   prop->colModel = nullptr;
@@ -455,7 +456,7 @@ TEST_F(ModelClassTest, ShutdownEmptiesTheRecordButKeepsItsName) {
   simple->SetColModel(new CColModel, true);
   simple->Shutdown();
   EXPECT_EQ(simple->colModel, nullptr);
-  EXPECT_EQ(CColModel::LiveCount(), 0);
+  EXPECT_EQ(LiveColModels(), 0);
 }
 
 TEST_F(ModelClassTest, ClumpRecordsAreCountedWhileTheyLive) {

@@ -343,6 +343,7 @@ TEST_F(ModelInfoTest, MemStatsDumpHasTheFixedLayout) {
 }
 
 TEST_F(ModelInfoTest, ShutDownEmptiesEveryRecordAndKeepsOnlyArrayEntries) {
+  ScopedPoolsForTest pools;
   const int slot = CTxdStore::FindOrAddSlot("props");
   CSimpleModelInfo* simple = CModelInfo::AddSimpleModel(10, "bench");
   simple->SetTexDictionary("props");
@@ -363,7 +364,7 @@ TEST_F(ModelInfoTest, ShutDownEmptiesEveryRecordAndKeepsOnlyArrayEntries) {
   EXPECT_EQ(RwAtomic::LiveCount(), 0);
   EXPECT_EQ(RwClumpModel::LiveCount(), 0);
   EXPECT_EQ(RwTexture::LiveCount(), 0);
-  EXPECT_EQ(CColModel::LiveCount(), 0);
+  EXPECT_EQ(LiveColModels(), 0);
   EXPECT_EQ(CTxdStore::GetNumRefs(slot), 0);
   // Array records stay in the table, emptied; pool records are gone with their memory.
   EXPECT_EQ(CModelInfo::GetModelInfo(20), weapon);
@@ -487,13 +488,14 @@ TEST_F(ModelInfoTest, ObjectButesComeFromTheRecordOrTheSharedDefault) {
 }
 
 TEST_F(ModelInfoTest, ReuseRenamesAPedInPlaceAndKeepsTheTreeRight) {
+  ScopedPoolsForTest pools;
   InterimAddModelDescription("models\\peds\\bully", {"RightHand"});
   CPedModelInfo* ped = CModelInfo::AddPedModel(50, "oldname", true);
   ped->SetColModel(new CColModel, true);
   CModelInfo::AddSimpleModel(60, "oldname");  // a later copy of the old name
   CPedModelInfo* again = CModelInfo::ReuseModelInfo(50, "bully", false);
   EXPECT_EQ(again, ped);
-  EXPECT_EQ(CColModel::LiveCount(), 0);
+  EXPECT_EQ(LiveColModels(), 0);
   EXPECT_NE(ped->amModel, nullptr);
   EXPECT_EQ(ped->sockets[0], 0);
   for (bool drop : {false, true}) {

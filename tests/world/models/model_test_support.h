@@ -17,7 +17,20 @@
 #include "render/render_services.h"
 #include "render/objects/rw_objects.h"
 #include "tests/support/temp_data_root.h"
+#include "world/collision/col_model.h"
+#include "world/entities/pools.h"
 #include "world/models/model_info.h"
+
+// Collision models come from the pools while this lives, so a test can count
+// the ones alive.
+struct ScopedPoolsForTest {
+  ScopedPoolsForTest() { CPools::Initialise(); }
+  ~ScopedPoolsForTest() { CPools::ShutDown(); }
+};
+inline int32_t LiveColModels() {
+  CPool* pool = CPools::GetColModelPool();
+  return pool ? pool->GetNoOfUsedSpaces() : -1;
+}
 
 class ModelTableTest : public TempDataRootTest {
  protected:

@@ -1,0 +1,181 @@
+#include "world/collision/col_model_pair.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/world/collision/col_test_support.h"
+
+namespace {
+
+CMatrix At(CVector p) {
+  CMatrix m;
+  m.position = p;
+  return m;
+}
+
+ColFileModel Spheres(const std::vector<CVector>& centres, float r) {
+  ColFileModel f;
+  f.tag = kColTagColl;
+  for (const CVector& c : centres) {
+    CColSphere s;
+    s.Set(r, c, 26, 0);
+    f.spheres.push_back(s);
+  }
+  FitColBounds(f);
+  return f;
+}
+
+ColFileModel FlatBox() {
+  ColFileModel f;
+  f.tag = kColTagColl;
+  CColBox b;
+  b.Set({-20, -20, -1}, {20, 20, 0}, 3);
+  f.boxes = {b};
+  FitColBounds(f);
+  return f;
+}
+
+TEST(ProcessColModels, FarApartTouchesNothing) {
+  ColModelPtr a = ReadModel(Spheres({{0, 0, 0}}, 1));
+  ColModelPtr b = ReadModel(FlatBox());
+  CColContact contacts[kColMaxContacts];
+  contacts[0].depth = 123.0f;
+  CColContact lines[kColMaxLines];
+  float fractions[kColMaxLines] = {1, 1, 1, 1, 1, 1, 1, 1};
+  EXPECT_EQ(ProcessColModels(At({0, 0, 50}), *a, At({}), *b, contacts, kColMaxContacts, lines, fractions), 0);
+  EXPECT_EQ(contacts[0].depth, 123.0f);
+}
+
+TEST(ProcessColModels, TheSharedBestLetsOnlyTheFirstOfEqualSpheresThrough) {
+  ColModelPtr a = ReadModel(Spheres({{-2, 0, 0.5f}, {2, 0, 0.5f}}, 1));
+  ColModelPtr b = ReadModel(FlatBox());
+  CColContact contacts[kColMaxContacts];
+  int32_t count = 0;
+  EXPECT_EQ(ProcessColModels(At({0, 0, 0}), *a, At({}), *b, contacts, kColMaxContacts, nullptr, nullptr, count), 1);
+  EXPECT_EQ(count, 1);
+  EXPECT_FLOAT_EQ(contacts[0].point.x, -2.0f);
+  EXPECT_FLOAT_EQ(contacts[0].normal.z, 1.0f);
+  EXPECT_EQ(contacts[0].surfaceB, 3);
+  EXPECT_EQ(contacts[0].surfaceA, 26);
+  EXPECT_EQ(contacts[1].depth, -1.0f);  // the slot after the last contact
+}
+
+TEST(ProcessColModels, ManyPossibleContactsStayInsideTheArray) {
+  // 60 spheres each nearer the box than the one before: every one beats the
+  // shared best, so more than 32 want a slot.
+  std::vector<CVector> centres;
+  for (int i = 0; i < 60; ++i) centres.push_back({-15.0f + i * 0.5f, 0, 0.99f - i * 0.015f});
+  ColModelPtr a = ReadModel(Spheres(centres, 1));
+  ColModelPtr b = ReadModel(FlatBox());
+  ASSERT_TRUE(a && b);
+  for (int32_t incoming : {0, 31, 32, 40}) {
+    // Exactly sized arrays, so ASan sees any write past them.
+    std::vector<CColContact> contacts(kColMaxContacts);
+    int32_t count = incoming;
+    const int32_t added =
+        ProcessColModels(At({}), *a, At({}), *b, contacts.data(), kColMaxContacts, nullptr, nullptr, count);
+    const int32_t room = incoming < kColMaxContacts ? kColMaxContacts - incoming : 0;
+    EXPECT_LE(added, room);
+    EXPECT_EQ(count, incoming + added);
+    if (incoming == 31) {
+      EXPECT_EQ(added, 1);
+    }
+    if (incoming == 0) {
+      EXPECT_EQ(added, 32);
+    }
+  }
+  // A smaller array given with its size.
+  std::vector<CColContact> few(5);
+  int32_t count = 0;
+  EXPECT_EQ(ProcessColModels(At({}), *a, At({}), *b, few.data(), 5, nullptr, nullptr, count), 5);
+}
+
+TEST(ProcessColModels, LinesOfAHitWithTheirOwnContacts) {
+  ColFileModel fa = Spheres({{0, 0, 3}}, 0.2f);
+  CColLine down;
+  down.Set({0, 0, 3}, {0, 0, -3});
+  fa.lines.assign(10, down);  // only 8 are handled
+  ColModelPtr a = ReadModel(fa);
+  ASSERT_TRUE(a);
+  // The reader keeps no lines; give the model ten for the test.
+  a->data->lines = static_cast<CColLine*>(MemAllocate(sizeof(CColLine) * 10));
+  for (int i = 0; i < 10; ++i) a->data->lines[i] = down;
+  a->data->numLines = 10;
+  ColModelPtr b = ReadModel(FlatBox());
+  CColContact lines[kColMaxLines];
+  float fractions[kColMaxLines];
+  for (float& f : fractions) f = 1.0f;
+  EXPECT_TRUE(ProcessLinesOfModel(At({}), *a, At({}), *b, lines, fractions));
+  for (float f : fractions) EXPECT_FLOAT_EQ(f, 0.5f);
+  EXPECT_FLOAT_EQ(lines[7].normal.z, 1.0f);
+}
+
+TEST(CollideColModels, StillOverlappingSpheresGiveFractionZeroAtTheMidpoint) {
+  ColModelPtr a = ReadModel(Spheres({{0, 0, 0}}, 1));
+  ColModelPtr b = ReadModel(Spheres({{0, 0, 0}}, 1));
+  CColContact c;
+  CollideColModelsOptions o;
+  ASSERT_TRUE(CollideColModels(At({0, 0, 0}), At({0, 0, 0}), *a, At({1, 0, 0}), At({1, 0, 0}), *b, &c, o, nullptr));
+  EXPECT_EQ(c.depth, 0.0f);
+  EXPECT_FLOAT_EQ(c.point.x, 0.5f);
+}
+
+TEST(CollideColModels, InsideABoxIsReportedOverANearerContact) {
+  ColFileModel fa = Spheres({{0, 0, 0}, {0, 0, 0}}, 0.5f);
+  ColModelPtr a = ReadModel(fa);
+  ColFileModel fb;
+  fb.tag = kColTagColl;
+  CColSphere s;
+  s.Set(0.5f, {0, 0, 0}, 1, 0);
+  fb.spheres = {s};
+  CColBox box;
+  box.Set({-2, -2, -2}, {2, 2, 2}, 9);
+  fb.boxes = {box};
+  FitColBounds(fb);
+  ColModelPtr b = ReadModel(fb);
+  CColContact c;
+  CollideColModelsOptions o;
+  o.reportInsideBox = true;
+  ASSERT_TRUE(CollideColModels(At({0.5f, 0, 0}), At({0.6f, 0, 0}), *a, At({}), At({}), *b, &c, o, nullptr));
+  EXPECT_EQ(c.depth, 1.0f);
+  EXPECT_EQ(c.normal.z, 1.0f);
+  EXPECT_EQ(c.surfaceB, 9);
+  EXPECT_FLOAT_EQ(c.point.x, 0.5f);
+}
+
+TEST(CollideColModels, FirstSphereOnlyAndPieceSpheres) {
+  ColFileModel fa = Spheres({{0, 0, 0}, {5, 0, 0}}, 0.5f);
+  fa.spheres[0].piece = 3;
+  ColModelPtr a = ReadModel(fa);
+  ColModelPtr b = ReadModel(Spheres({{5, 0, 0}}, 0.5f));
+  CColContact c;
+  CollideColModelsOptions o;
+  o.firstSphereOnly = true;
+  o.skipPieceSpheres = true;
+  EXPECT_FALSE(CollideColModels(At({}), At({}), *a, At({}), At({}), *b, &c, o, nullptr));
+  o.firstSphereOnly = false;
+  EXPECT_TRUE(CollideColModels(At({}), At({}), *a, At({}), At({}), *b, &c, o, nullptr));
+  EXPECT_EQ(c.partIndex, 1);
+}
+
+TEST(CollideColModels, ASphereSweptDownOntoAMeshGivesAFaceHitRecord) {
+  ColFileModel fb;
+  fb.tag = kColTagCol3;
+  fb.versionA = 3;
+  fb.versionB = 3;
+  fb.vertices = {{-5, -5, 0}, {5, -5, 0}, {5, 5, 0}, {-5, 5, 0}};
+  fb.faces = {{0, 2, 1, 4}, {0, 3, 2, 4}};
+  FitColBounds(fb);
+  ColModelPtr b = ReadModel(fb);
+  ColModelPtr a = ReadModel(Spheres({{0, 0, 0}}, 0.5f));
+  CColContact c;
+  CColHitRecord hit;
+  CollideColModelsOptions o;
+  ASSERT_TRUE(CollideColModels(At({1, -2, 2}), At({1, -2, -2}), *a, At({}), At({}), *b, &c, o, &hit));
+  EXPECT_NEAR(c.depth, 1.5f / 4.0f, 1e-5f);
+  EXPECT_EQ(hit.kind, 1);
+  EXPECT_EQ(hit.valid, 1);
+  EXPECT_NEAR(hit.normal.z, 1.0f, 1e-5f);
+  EXPECT_EQ(c.surfaceB, 4);
+}
+
+}  // namespace

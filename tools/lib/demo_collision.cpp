@@ -1,0 +1,61 @@
+#include "tools/lib/demo_collision.h"
+
+#include "world/collision/col_file.h"
+
+namespace {
+
+// An n x n grid of quads over o + s u + t v (s, t in [0, 1]), facing u x v.
+void AddGrid(ColFileModel& m, const CVector& o, const CVector& u, const CVector& v, int n, uint8_t surface) {
+  const uint16_t base = static_cast<uint16_t>(m.vertices.size());
+  for (int j = 0; j <= n; ++j)
+    for (int i = 0; i <= n; ++i) m.vertices.push_back(o + u * (float(i) / n) + v * (float(j) / n));
+  const auto at = [&](int i, int j) { return static_cast<uint16_t>(base + j * (n + 1) + i); };
+  for (int j = 0; j < n; ++j)
+    for (int i = 0; i < n; ++i) {
+      m.faces.push_back({at(i, j), at(i + 1, j + 1), at(i + 1, j), surface});
+      m.faces.push_back({at(i, j), at(i, j + 1), at(i + 1, j + 1), surface});
+    }
+}
+
+// Walls and roof of a block standing on z = 0.
+ColFileModel Building(const char* name, const CVector& mn, const CVector& mx, uint8_t wall, uint8_t roof) {
+  ColFileModel m;
+  m.tag = kColTagCol3;
+  m.versionA = 4;
+  m.versionB = 1;
+  m.name = name;
+  const float dx = mx.x - mn.x, dy = mx.y - mn.y, dz = mx.z - mn.z;
+  AddGrid(m, {mn.x, mn.y, mx.z}, {dx, 0, 0}, {0, dy, 0}, 4, roof);
+  AddGrid(m, {mx.x, mn.y, mn.z}, {0, dy, 0}, {0, 0, dz}, 4, wall);
+  AddGrid(m, {mn.x, mx.y, mn.z}, {0, -dy, 0}, {0, 0, dz}, 4, wall);
+  AddGrid(m, {mx.x, mx.y, mn.z}, {-dx, 0, 0}, {0, 0, dz}, 4, wall);
+  AddGrid(m, {mn.x, mn.y, mn.z}, {dx, 0, 0}, {0, 0, dz}, 4, wall);
+  FitColBounds(m);
+  AttachColTree(m);
+  return m;
+}
+
+}  // namespace
+
+std::vector<ColFileModel> DemoCollisionModels() {
+  std::vector<ColFileModel> models;
+  models.push_back(Building("demo_box", {-5, -5, 0}, {5, 5, 6}, 11, 12));  // brick walls, concrete roof
+  models.push_back(Building("demo_shed", {-3, -2, 0}, {3, 2, 3}, 34, 34));  // wood
+  // The yard: grass ground and two benches.
+  ColFileModel yard;
+  yard.tag = kColTagCol2;
+  yard.versionA = 1;
+  yard.name = "demo_yard";
+  AddGrid(yard, {-20, -20, 0}, {40, 0, 0}, {0, 40, 0}, 8, 3);
+  CColBox bench;
+  bench.Set({-1.5f, 6, 0}, {1.5f, 6.6f, 0.5f}, 33, 0);
+  yard.boxes.push_back(bench);
+  bench.Set({-1.5f, -6.6f, 0}, {1.5f, -6, 0.5f}, 33, 0);
+  yard.boxes.push_back(bench);
+  FitColBounds(yard);
+  AttachColTree(yard);
+  models.push_back(yard);
+  return models;
+}
+
+std::vector<uint8_t> DemoCollisionFile() { return WriteColFile(DemoCollisionModels(), true); }

@@ -1,0 +1,10 @@
+#pragma once
+// Collision for the demo world's buildings: "demo_yard.col" of the streaming
+// archive, one chunk per building.
+#include <cstdint>
+#include <vector>
+
+#include "tools/lib/col_file_writer.h"
+
+std::vector<ColFileModel> DemoCollisionModels();
+std::vector<uint8_t> DemoCollisionFile();

@@ -1,0 +1,249 @@
+#include "world/collision/col_model_queries.h"
+
+#include <cfloat>
+
+#include "world/collision/col_sweep.h"
+#include "world/collision/col_tree.h"
+#include "world/collision/collision_tests.h"
+
+namespace {
+
+bool WalkableStateMatches(const CColModel& model, uint32_t flags) {
+  const bool walkable = model.data->walkable != nullptr;
+  return walkable == ((flags & kColWalkableOnly) != 0);
+}
+
+CColLine ToModelSpace(const CColLine& line, const CMatrix& inverse) {
+  return CColLine(TransformPoint(inverse, line.start), TransformPoint(inverse, line.end));
+}
+
+// Calls visit(index) for the triangles near the line, through the tree when
+// the model has one; stops when visit returns true.
+template <typename Visit>
+bool ForTrianglesOnLine(const CColData& data, const CColLine& line, Visit visit) {
+  if (data.numTriangles <= 0 || !data.triangles) return false;
+  if (data.tree) {
+    for (uint16_t i = CColTree::StartLineQuery(data.tree, line); i != kColTreeNoTriangle;
+         i = CColTree::NextTriangle())
+      if (i < data.numTriangles && visit(static_cast<int32_t>(i))) {
+        CColTree::EndQuery();
+        return true;
+      }
+    return false;
+  }
+  for (int32_t i = 0; i < data.numTriangles; ++i)
+    if (visit(i)) return true;
+  return false;
+}
+
+template <typename Visit>
+void ForTrianglesNearSphere(const CColData& data, const CVector& centre, float radius, Visit visit) {
+  if (data.numTriangles <= 0 || !data.triangles) return;
+  if (data.tree) {
+    for (uint16_t i = CColTree::StartSphereQuery(data.tree, centre, radius, false); i != kColTreeNoTriangle;
+         i = CColTree::NextTriangle())
+      if (i < data.numTriangles) visit(static_cast<int32_t>(i));
+    return;
+  }
+  for (int32_t i = 0; i < data.numTriangles; ++i) visit(i);
+}
+
+void ContactToWorld(CColContact& contact, const CMatrix& matrix) {
+  contact.point = TransformPoint(matrix, contact.point);
+  contact.normal = TransformDirection(matrix, contact.normal);
+}
+
+}  // namespace
+
+bool IsSurfaceFiltered(uint8_t surface, uint32_t flags, bool ignoreInvisible) {
+  if (ignoreInvisible && surface == kSurfaceInvisible) return true;
+  const bool shootThrough = surface == kSurfaceTransparentCloth || surface == kSurfaceScaffoldPole ||
+                            surface == kSurfaceMetalChainFence || surface == kSurfaceTransparentStone ||
+                            surface == kSurfaceInvisible;
+  if ((flags & kColIgnoreSeeThrough) && (shootThrough || surface == kSurfaceGlass)) return true;
+  if ((flags & kColIgnoreShootThrough) && shootThrough) return true;
+  return false;
+}
+
+bool TestLineOfSightModel(const CColLine& worldLine, const CMatrix& matrix, const CColModel& model,
+                          uint32_t flags, bool ignoreInvisible) {
+  if (!model.data || !WalkableStateMatches(model, flags)) return false;
+  CMatrix inverse;
+  InvertOrthonormal(matrix, inverse);
+  const CColLine line = ToModelSpace(worldLine, inverse);
+  if (!LineIntersectsBox(line, model.boundingMin, model.boundingMax)) return false;
+  const CColData& data = *model.data;
+  if (!(flags & kColWalkableOnly)) {
+    for (int32_t i = 0; i < data.numSpheres; ++i)
+      if (!IsSurfaceFiltered(data.spheres[i].surface, flags, ignoreInvisible) &&
+          LineIntersectsSphere(line, data.spheres[i]))
+        return true;
+    for (int32_t i = 0; i < data.numBoxes; ++i)
+      if (!IsSurfaceFiltered(data.boxes[i].surface, flags, ignoreInvisible) &&
+          LineIntersectsBox(line, data.boxes[i].min, data.boxes[i].max))
+        return true;
+  }
+  return ForTrianglesOnLine(data, line, [&](int32_t i) {
+    return !IsSurfaceFiltered(data.triangles[i].surface, flags, ignoreInvisible) &&
+           LineIntersectsTriangle(line, data.vertices, data.triangles[i]);
+  });
+}
+
+bool ProcessLineOfSightModel(const CColLine& worldLine, const CMatrix& matrix, const CColModel& model,
+                             CColContact& contact, float& fraction, uint32_t flags, bool ignoreInvisible) {
+  if (!model.data || !WalkableStateMatches(model, flags)) return false;
+  CMatrix inverse;
+  InvertOrthonormal(matrix, inverse);
+  CColLine line = ToModelSpace(worldLine, inverse);
+  if (fraction < 1.0f) line.end = line.start + (line.end - line.start) * fraction;
+  if (!LineIntersectsBox(line, model.boundingMin, model.boundingMax)) return false;
+  const CColData& data = *model.data;
+  float best = 1.0f;
+  if (!(flags & kColWalkableOnly)) {
+    for (int32_t i = 0; i < data.numSpheres; ++i)
+      if (!IsSurfaceFiltered(data.spheres[i].surface, flags, ignoreInvisible))
+        ProcessLineSphere(line, data.spheres[i], contact, best);
+    for (int32_t i = 0; i < data.numBoxes; ++i)
+      if (!IsSurfaceFiltered(data.boxes[i].surface, flags, ignoreInvisible))
+        ProcessLineBox(line, data.boxes[i], contact, best);
+  }
+  ForTrianglesOnLine(data, line, [&](int32_t i) {
+    if (!IsSurfaceFiltered(data.triangles[i].surface, flags, ignoreInvisible) &&
+        ProcessLineTriangle(line, data.vertices, data.triangles[i], contact, best) && data.tree)
+      CColTree::ClipLineQuery(best);
+    return false;
+  });
+  if (!(best < 1.0f)) return false;
+  ContactToWorld(contact, matrix);
+  fraction *= best;
+  return true;
+}
+
+bool ProcessLineOfSightModelWithTriangle(const CColLine& worldLine, const CMatrix& matrix,
+                                         const CColModel& model, CColContact& contact, float& fraction,
+                                         uint32_t flags, uint32_t parts, CColTriangleHit* triangleHit) {
+  if (!model.data || !WalkableStateMatches(model, flags)) return false;
+  CMatrix inverse;
+  InvertOrthonormal(matrix, inverse);
+  CColLine line = ToModelSpace(worldLine, inverse);
+  if (fraction < 1.0f) line.end = line.start + (line.end - line.start) * fraction;
+  if (!LineIntersectsBox(line, model.boundingMin, model.boundingMax)) return false;
+  const CColData& data = *model.data;
+  float best = 1.0f;
+  CColTriangleHit local;
+  if (parts & kColPartSpheres)
+    for (int32_t i = 0; i < data.numSpheres; ++i) ProcessLineSphere(line, data.spheres[i], contact, best);
+  if (parts & kColPartBoxes)
+    for (int32_t i = 0; i < data.numBoxes; ++i) ProcessLineBox(line, data.boxes[i], contact, best);
+  if ((parts & kColPartTriangles) && data.numTriangles != 0) {
+    ForTrianglesOnLine(data, line, [&](int32_t i) {
+      const CColTriangle& t = data.triangles[i];
+      if (ProcessLineTriangle(line, data.vertices, t, contact, best)) {
+        if (data.tree) CColTree::ClipLineQuery(best);
+        local.vertices[0] = CVector4(data.GetVertex(t.a));
+        local.vertices[1] = CVector4(data.GetVertex(t.b));
+        local.vertices[2] = CVector4(data.GetVertex(t.c));
+        local.index = i;
+        local.valid = 1;
+      }
+      return false;
+    });
+  }
+  if (!(best < 1.0f)) return false;
+  ContactToWorld(contact, matrix);
+  fraction *= best;
+  if (triangleHit) {
+    *triangleHit = local;
+    if (triangleHit->valid) {
+      for (CVector4& v : triangleHit->vertices) v = TransformPointByMatrix(matrix, v.Xyz());
+      triangleHit->normal = contact.normal;
+      triangleHit->planeConstant = contact.normal.Dot(triangleHit->vertices[0].Xyz());
+      triangleHit->surfaceA = contact.surfaceA;
+      triangleHit->pieceA = contact.pieceA;
+      triangleHit->surfaceB = contact.surfaceB;
+      triangleHit->pieceB = contact.pieceB;
+    }
+  }
+  return true;
+}
+
+bool SweepSphereModel(const CVector& start, const CVector& end, float radius, const CMatrix& matrix,
+                      const CColModel& model, CColContact& contact, float& fraction, uint32_t flags,
+                      uint32_t parts, bool useHitNormal) {
+  if (!model.data || !WalkableStateMatches(model, flags)) return false;
+  const CColData& data = *model.data;
+  const CVector move = end - start;
+  bool replaced = false;
+  CSphere query;
+  query.Set(radius, start);
+  if (parts & kColPartSpheres) {
+    for (int32_t i = 0; i < data.numSpheres; ++i) {
+      CSphere s;
+      s.Set(data.spheres[i].radius, TransformPoint(matrix, data.spheres[i].centre));
+      float f = 0.0f;
+      CVector p;
+      if (SweepSphereSphere(query, s, 1.0f, move, CVector(), f, p) && f < contact.depth) {
+        contact.point = p;
+        contact.surfaceB = data.spheres[i].surface;
+        contact.pieceB = data.spheres[i].piece;
+        contact.partIndex = i;
+        CVector n = (start + move * f) - s.centre;
+        n.Normalise();
+        contact.normal = n;
+        contact.depth = f;
+        fraction = f;
+        replaced = true;
+      }
+    }
+  }
+  CMatrix inverse;
+  InvertOrthonormal(matrix, inverse);
+  CSphere local;
+  local.Set(radius, TransformPoint(inverse, start));
+  const CVector localMove = TransformDirection(inverse, move);
+  const float length = localMove.Magnitude();
+  if (length <= 0.0f) return replaced;  // nothing moves: only the sphere pass can touch
+  if (parts & kColPartBoxes) {
+    for (int32_t i = 0; i < data.numBoxes; ++i) {
+      float s = 0.0f;
+      CVector n, p;
+      int32_t kind = 0, faces = 0;
+      if (!SweepSphereBox(data.boxes[i].min, data.boxes[i].max, local, localMove, s, n, p, kind, faces)) continue;
+      if (!(s < length)) continue;
+      const float f = s / length;
+      if (f < contact.depth) {
+        contact.normal = TransformDirection(matrix, n);
+        contact.point = TransformPoint(matrix, p);
+        contact.depth = f;
+        contact.surfaceB = data.boxes[i].surface;
+        contact.pieceB = data.boxes[i].piece;
+        fraction = f;
+        replaced = true;
+      }
+    }
+  }
+  if ((parts & kColPartTriangles) && data.numTriangles >= 1) {
+    // The sphere about the middle of the move holds the whole swept volume.
+    ForTrianglesNearSphere(data, local.centre + localMove * 0.5f, radius + length * 0.5f, [&](int32_t i) {
+      const CColTriangle& t = data.triangles[i];
+      const CVector v[3] = {data.GetVertex(t.a), data.GetVertex(t.b), data.GetVertex(t.c)};
+      if (!SweptSphereBoxTouchesTriangle(local.centre, localMove, radius, v[0], v[1], v[2])) return;
+      const CVector tn = TriangleNormal(v[0], v[1], v[2]);
+      float s = 0.0f;
+      CVector n, p;
+      int32_t kind = 0;
+      if (!SweepSphereTriangle(v, tn, local, localMove, s, n, p, kind) || !(s < length)) return;
+      const float f = s / length;
+      if (f < contact.depth) {
+        contact.normal = TransformDirection(matrix, useHitNormal ? n : tn);
+        contact.point = TransformPoint(matrix, p);
+        contact.depth = f;
+        contact.surfaceB = t.surface;
+        contact.pieceB = 0;
+        fraction = f;
+        replaced = true;
+      }
+    });
+  }
+  return replaced;
+}

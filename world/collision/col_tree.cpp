@@ -1,0 +1,289 @@
+#include "world/collision/col_tree.h"
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "app/core/memory_heap.h"
+#include "platform/log.h"
+#include "world/collision/collision_tests.h"
+
+namespace {
+
+enum QueryKind : uint8_t { kQueryNone = 0, kQuerySphere = 1, kQueryLine = 2, kQueryCylinder = 3 };
+
+struct StackEntry {
+  uint16_t node;  // bits 0-14 node index, bit 15 half B
+  CVector min, max;
+};
+
+// One query at a time, as every caller runs on the main thread.
+struct QueryState {
+  const CColTree* tree = nullptr;
+  QueryKind kind = kQueryNone;
+  CSphere sphere;
+  float radiusSqr = 0.0f;
+  CColLine line;
+  CVector lineDir, lineInv;  // end - start and its reciprocals (0 where a component is 0)
+  float lineMax = 1.0f;      // the part of the line still of interest
+  uint16_t leafFirst = 0, leafCount = 0, leafNext = 0;
+  int32_t depth = 0;
+  StackEntry stack[kColTreeStackSize];
+};
+QueryState g_query;
+
+// Slab test of the query segment against a closed box, with a little slack
+// for the rounding of the reciprocals. It accepts every box the strict face
+// test does (and those the segment only touches), so no triangle the line
+// meets is left out, at a fraction of the cost.
+inline bool Slab(float s, float inv, float d, float lo, float hi, float& t0, float& t1) {
+  if (d == 0.0f) return s >= lo && s <= hi;
+  float a = (lo - s) * inv, b = (hi - s) * inv;
+  if (a > b) {
+    const float t = a;
+    a = b;
+    b = t;
+  }
+  if (a > t0) t0 = a;
+  if (b < t1) t1 = b;
+  return true;
+}
+
+bool SegmentTouchesBox(const CVector& mn, const CVector& mx) {
+  const CVector& s = g_query.line.start;
+  const CVector& d = g_query.lineDir;
+  const CVector& inv = g_query.lineInv;
+  float t0 = 0.0f, t1 = g_query.lineMax;
+  if (!Slab(s.x, inv.x, d.x, mn.x, mx.x, t0, t1) || !Slab(s.y, inv.y, d.y, mn.y, mx.y, t0, t1) ||
+      !Slab(s.z, inv.z, d.z, mn.z, mx.z, t0, t1))
+    return false;
+  return t0 <= t1 + 1e-5f;
+}
+
+template <QueryKind kind>
+inline bool Passes(const CVector& mn, const CVector& mx) {
+  switch (kind) {
+    case kQuerySphere:
+      return SphereOverlapsBox(g_query.sphere, mn, mx);
+    case kQueryLine:
+      return SegmentTouchesBox(mn, mx);
+    case kQueryCylinder: {
+      const CVector& c = g_query.sphere.centre;
+      const float r = g_query.sphere.radius;
+      return mn.x < c.x + r && mx.x > c.x - r && mn.y < c.y + r && mx.y > c.y - r &&
+             RectDistanceSqr2D(mn, mx, c) < g_query.radiusSqr;
+    }
+    default:
+      return false;
+  }
+}
+
+void Push(uint16_t node, const CVector& mn, const CVector& mx) {
+  // A checked tree never fills the stack; anything else drops the half.
+  if (g_query.depth >= kColTreeStackSize) return;
+  StackEntry& e = g_query.stack[g_query.depth++];
+  e.node = node;
+  e.min = mn;
+  e.max = mx;
+}
+
+template <QueryKind kind>
+void PushChildrenOf(uint16_t nodeIndex, const CVector& mn, const CVector& mx) {
+  const CColTreeNode& node = g_query.tree->nodes[nodeIndex];
+  CVector minA, maxA, minB, maxB;
+  CColTree::ChildBoxes(node, mn, mx, minA, maxA, minB, maxB);
+  if (Passes<kind>(minB, maxB)) Push(static_cast<uint16_t>(nodeIndex | 0x8000), minB, maxB);
+  if (Passes<kind>(minA, maxA)) Push(nodeIndex, minA, maxA);
+}
+
+// One walk step per query kind, chosen once per node instead of per box.
+void PushChildren(uint16_t nodeIndex, const CVector& mn, const CVector& mx) {
+  switch (g_query.kind) {
+    case kQuerySphere:
+      return PushChildrenOf<kQuerySphere>(nodeIndex, mn, mx);
+    case kQueryLine:
+      return PushChildrenOf<kQueryLine>(nodeIndex, mn, mx);
+    case kQueryCylinder:
+      return PushChildrenOf<kQueryCylinder>(nodeIndex, mn, mx);
+    default:
+      return;
+  }
+}
+
+uint16_t NextLeaf() {
+  while (g_query.depth > 0) {
+    const StackEntry e = g_query.stack[--g_query.depth];
+    const uint16_t index = e.node & 0x7FFF;
+    const bool halfB = (e.node & 0x8000) != 0;
+    const CColTreeNode& node = g_query.tree->nodes[index];
+    const bool leaf = (node.flags & (halfB ? 0x80 : 0x40)) != 0;
+    const uint16_t child = halfB ? node.childB : node.childA;
+    if (leaf) {
+      g_query.leafFirst = child;
+      g_query.leafCount = halfB ? node.leafCounts >> 4 : node.leafCounts & 0x0F;
+      g_query.leafNext = 1;
+      return child;
+    }
+    PushChildren(child, e.min, e.max);
+  }
+  g_query.kind = kQueryNone;
+  g_query.tree = nullptr;
+  return kColTreeNoTriangle;
+}
+
+uint16_t Start(const CColTree* tree) {
+  g_query.depth = 0;
+  g_query.leafFirst = g_query.leafCount = g_query.leafNext = 0;
+  if (!tree || tree->nodeCount <= 0 || !tree->nodes) {
+    g_query.kind = kQueryNone;
+    return kColTreeNoTriangle;
+  }
+  g_query.tree = tree;
+  PushChildren(0, tree->boxMin, tree->boxMax);
+  return NextLeaf();
+}
+
+constexpr auto MakePlaneFractions() {
+  struct Table {
+    float v[256];
+  } t{};
+  for (int q = 0; q < 256; ++q) t.v[q] = static_cast<float>(q) / 255.0f;
+  return t;
+}
+constexpr auto kFractionTable = MakePlaneFractions();
+
+}  // namespace
+
+const float CColTree::kPlaneFractions[256] = {
+#define F4(q) kFractionTable.v[q], kFractionTable.v[q + 1], kFractionTable.v[q + 2], kFractionTable.v[q + 3]
+#define F16(q) F4(q), F4(q + 4), F4(q + 8), F4(q + 12)
+#define F64(q) F16(q), F16(q + 16), F16(q + 32), F16(q + 48)
+    F64(0), F64(64), F64(128), F64(192)
+#undef F64
+#undef F16
+#undef F4
+};
+
+void CColTree::Release() {
+  MemFree(nodes);
+  nodes = nullptr;
+  nodeCount = 0;
+}
+
+bool CColTree::Build(const CVector& min, const CVector& max, int32_t count, const uint8_t* bytes,
+                     size_t byteCount, int32_t triangleCount) {
+  Release();
+  boxMin = min;
+  boxMax = max;
+  if (count <= 0 || count > 0x8000 || !bytes || static_cast<size_t>(count) > byteCount / kColTreeFileNodeSize) {
+    plat::Log("collision tree: %d nodes do not fit its %zu bytes; tree dropped", count, byteCount);
+    return false;
+  }
+  std::vector<uint8_t> depth(static_cast<size_t>(count), 0);
+  depth[0] = 1;
+  std::vector<CColTreeNode> loaded(static_cast<size_t>(count));
+  for (int32_t i = 0; i < count; ++i) {
+    const uint8_t* p = bytes + static_cast<size_t>(i) * kColTreeFileNodeSize;
+    CColTreeNode& n = loaded[static_cast<size_t>(i)];
+    n.flags = p[0];
+    n.leafCounts = p[1];
+    std::memcpy(n.minPlane, p + 2, 3);
+    std::memcpy(n.maxPlane, p + 5, 3);
+    n.childA = static_cast<uint16_t>(p[8] | p[9] << 8);
+    n.childB = static_cast<uint16_t>(p[10] | p[11] << 8);
+  }
+  for (int32_t i = 0; i < count; ++i) {
+    const CColTreeNode& n = loaded[static_cast<size_t>(i)];
+    if (depth[static_cast<size_t>(i)] == 0) continue;  // never reached from the root
+    for (int half = 0; half < 2; ++half) {
+      const bool leaf = (n.flags & (half ? 0x80 : 0x40)) != 0;
+      const uint16_t child = half ? n.childB : n.childA;
+      if (leaf) {
+        int32_t c = half ? n.leafCounts >> 4 : n.leafCounts & 0x0F;
+        if (c == 0) c = 1;  // a count of 0 still yields its first triangle
+        if (static_cast<int32_t>(child) + c > triangleCount) {
+          plat::Log("collision tree: leaf %u+%d past the %d triangles; tree dropped", child, c,
+                    triangleCount);
+          return false;
+        }
+        continue;
+      }
+      if (child <= i || child >= count) {
+        plat::Log("collision tree: node %d names child %u of %d nodes; tree dropped", i, child, count);
+        return false;
+      }
+      const uint8_t d = static_cast<uint8_t>(depth[static_cast<size_t>(i)] + 1);
+      if (d > kColTreeMaxDepth) {
+        plat::Log("collision tree: deeper than %d levels; tree dropped", kColTreeMaxDepth);
+        return false;
+      }
+      if (d > depth[child]) depth[child] = d;
+    }
+  }
+  nodes = static_cast<CColTreeNode*>(MemAllocate(sizeof(CColTreeNode) * static_cast<size_t>(count)));
+  if (!nodes) {
+    plat::Log("collision tree: no memory for %d nodes; tree dropped", count);
+    return false;
+  }
+  std::memcpy(nodes, loaded.data(), sizeof(CColTreeNode) * static_cast<size_t>(count));
+  nodeCount = count;
+  return true;
+}
+
+void CColTree::ChildBoxes(const CColTreeNode& node, const CVector& pmin, const CVector& pmax,
+                          CVector& minA, CVector& maxA, CVector& minB, CVector& maxB) {
+  minA = minB = pmin;
+  maxA = maxB = pmax;
+  const uint8_t f = node.flags;
+  // Each plane tightens the child its flag bit names.
+  (f & 0x01 ? minA : minB).x = PlaneValue(pmin.x, pmax.x, node.minPlane[0]);
+  (f & 0x02 ? minA : minB).y = PlaneValue(pmin.y, pmax.y, node.minPlane[1]);
+  (f & 0x04 ? minA : minB).z = PlaneValue(pmin.z, pmax.z, node.minPlane[2]);
+  (f & 0x08 ? maxA : maxB).x = PlaneValue(pmin.x, pmax.x, node.maxPlane[0]);
+  (f & 0x10 ? maxA : maxB).y = PlaneValue(pmin.y, pmax.y, node.maxPlane[1]);
+  (f & 0x20 ? maxA : maxB).z = PlaneValue(pmin.z, pmax.z, node.maxPlane[2]);
+}
+
+uint16_t CColTree::StartSphereQuery(const CColTree* tree, const CVector& centre, float radius, bool flat) {
+  g_query.kind = flat ? kQueryCylinder : kQuerySphere;
+  g_query.sphere.Set(radius, centre);
+  g_query.radiusSqr = radius * radius;
+  return Start(tree);
+}
+
+uint16_t CColTree::StartLineQuery(const CColTree* tree, const CColLine& line) {
+  g_query.kind = kQueryLine;
+  g_query.line = line;
+  const CVector d = line.end - line.start;
+  g_query.lineDir = d;
+  g_query.lineMax = 1.0f;
+  g_query.lineInv = CVector(d.x != 0.0f ? 1.0f / d.x : 0.0f, d.y != 0.0f ? 1.0f / d.y : 0.0f,
+                            d.z != 0.0f ? 1.0f / d.z : 0.0f);
+  return Start(tree);
+}
+
+uint16_t CColTree::NextTriangle() {
+  if (g_query.kind == kQueryNone) return kColTreeNoTriangle;
+  if (g_query.leafNext < g_query.leafCount)
+    return static_cast<uint16_t>(g_query.leafFirst + g_query.leafNext++);
+  return NextLeaf();
+}
+
+void CColTree::EndQuery() {
+  g_query.kind = kQueryNone;
+  g_query.tree = nullptr;
+  g_query.depth = 0;
+}
+
+void CColTree::ClipLineQuery(float fraction) {
+  if (g_query.kind == kQueryLine && fraction < g_query.lineMax) g_query.lineMax = fraction;
+}
+
+float RectDistanceSqr2D(const CVector& mn, const CVector& mx, const CVector& p) {
+  float dx = 0.0f, dy = 0.0f;
+  if (p.x < mn.x) dx = mn.x - p.x;
+  else if (p.x > mx.x) dx = p.x - mx.x;
+  if (p.y < mn.y) dy = mn.y - p.y;
+  else if (p.y > mx.y) dy = p.y - mx.y;
+  return dx * dx + dy * dy;
+}

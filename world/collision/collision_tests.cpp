@@ -1,0 +1,429 @@
+#include "world/collision/collision_tests.h"
+
+#include <cmath>
+
+namespace {
+
+inline float Min3(float a, float b, float c) {
+  const float m = a < b ? a : b;
+  return m < c ? m : c;
+}
+inline float Max3(float a, float b, float c) {
+  const float m = a > b ? a : b;
+  return m > c ? m : c;
+}
+
+struct Tri {
+  CVector a, b, c;
+};
+Tri Decode(const CColVertex* v, const CColTriangle& t) { return {v[t.a].Get(), v[t.b].Get(), v[t.c].Get()}; }
+
+// The point of triangle abc nearest p (regions: inside, edges, vertices).
+CVector ClosestPointOnTriangle(const CVector& p, const CVector& a, const CVector& b, const CVector& c) {
+  const CVector ab = b - a, ac = c - a, ap = p - a;
+  const float d1 = ab.Dot(ap), d2 = ac.Dot(ap);
+  if (d1 <= 0.0f && d2 <= 0.0f) return a;
+  const CVector bp = p - b;
+  const float d3 = ab.Dot(bp), d4 = ac.Dot(bp);
+  if (d3 >= 0.0f && d4 <= d3) return b;
+  const float vc = d1 * d4 - d3 * d2;
+  if (vc <= 0.0f && d1 >= 0.0f && d3 <= 0.0f) {
+    const float v = d1 / (d1 - d3);
+    return a + ab * v;
+  }
+  const CVector cp = p - c;
+  const float d5 = ab.Dot(cp), d6 = ac.Dot(cp);
+  if (d6 >= 0.0f && d5 <= d6) return c;
+  const float vb = d5 * d2 - d1 * d6;
+  if (vb <= 0.0f && d2 >= 0.0f && d6 <= 0.0f) {
+    const float w = d2 / (d2 - d6);
+    return a + ac * w;
+  }
+  const float va = d3 * d6 - d5 * d4;
+  if (va <= 0.0f && (d4 - d3) >= 0.0f && (d5 - d6) >= 0.0f) {
+    const float w = (d4 - d3) / ((d4 - d3) + (d5 - d6));
+    return b + (c - b) * w;
+  }
+  const float sum = va + vb + vc;
+  if (sum == 0.0f) return a;  // degenerate: every vertex test failed only by rounding
+  const float denom = 1.0f / sum;
+  const float v = vb * denom, w = vc * denom;
+  return a + ab * v + ac * w;
+}
+
+// Nearest point and distance of the sphere's centre to the triangle, or
+// false when the sphere cannot reach the triangle's plane.
+bool NearestOnTriangle(const CSphere& sphere, const Tri& t, CVector& nearest, float& dist,
+                       CVector& normal, float& planeDist) {
+  // Cheap rejections first: the sphere's cube clear of the triangle's box,
+  // or the centre clearly farther than r from the plane.
+  const CVector& c = sphere.centre;
+  const float r = sphere.radius;
+  if (Min3(t.a.x, t.b.x, t.c.x) > c.x + r || Max3(t.a.x, t.b.x, t.c.x) < c.x - r ||
+      Min3(t.a.y, t.b.y, t.c.y) > c.y + r || Max3(t.a.y, t.b.y, t.c.y) < c.y - r ||
+      Min3(t.a.z, t.b.z, t.c.z) > c.z + r || Max3(t.a.z, t.b.z, t.c.z) < c.z - r)
+    return false;
+  const CVector raw = CrossProduct(t.c - t.a, t.b - t.a);
+  const float rawDist = raw.Dot(c - t.a);
+  if (rawDist * rawDist > 1.0001f * r * r * raw.MagnitudeSqr()) return false;
+  normal = TriangleNormal(t.a, t.b, t.c);
+  planeDist = normal.Dot(sphere.centre) - normal.Dot(t.a);
+  if (sphere.radius < std::fabs(planeDist)) return false;
+  nearest = ClosestPointOnTriangle(sphere.centre, t.a, t.b, t.c);
+  dist = (sphere.centre - nearest).Magnitude();
+  return true;
+}
+
+float Axis(const CVector& v, int k) { return k == 0 ? v.x : (k == 1 ? v.y : v.z); }
+
+// Line against one face plane of a box; the other two coordinates must be
+// strictly inside the face.
+bool CrossesFace(const CColLine& line, const CVector& mn, const CVector& mx, int k, float v,
+                 float& t, CVector& point) {
+  const float s = Axis(line.start, k), e = Axis(line.end, k);
+  if (!((s - v) * (e - v) < 0.0f)) return false;
+  t = (v - s) / (e - s);
+  point = line.start + (line.end - line.start) * t;
+  for (int j = 0; j < 3; ++j) {
+    if (j == k) continue;
+    const float c = Axis(point, j);
+    if (!(c > Axis(mn, j) && c < Axis(mx, j))) return false;
+  }
+  return true;
+}
+
+// Whether p lies outside the triangle by more than rounding could explain,
+// in the projection that drops the dominant axis of `normal`.
+bool ClearlyOutsideProjected(const Tri& tri, const CVector& p, const CVector& normal) {
+  const float ax = std::fabs(normal.x), ay = std::fabs(normal.y), az = std::fabs(normal.z);
+  const int drop = (ax > ay && ax > az) ? 0 : (ay > az ? 1 : 2);
+  const int u = drop == 0 ? 1 : (drop == 1 ? 2 : 0);
+  const int v = drop == 0 ? 2 : (drop == 1 ? 0 : 1);
+  const float aU = Axis(tri.a, u), aV = Axis(tri.a, v), bU = Axis(tri.b, u), bV = Axis(tri.b, v);
+  const float cU = Axis(tri.c, u), cV = Axis(tri.c, v), pU = Axis(p, u), pV = Axis(p, v);
+  const float e0 = (bU - aU) * (pV - aV) - (bV - aV) * (pU - aU);
+  const float e1 = (cU - bU) * (pV - bV) - (cV - bV) * (pU - bU);
+  const float e2 = (aU - cU) * (pV - cV) - (aV - cV) * (pU - cU);
+  const float tol = 1e-4f * (std::fabs(e0) + std::fabs(e1) + std::fabs(e2));
+  const float hi = Max3(e0, e1, e2), lo = Min3(e0, e1, e2);
+  return hi > tol && lo < -tol;
+}
+
+// Shared line-triangle work: the crossing fraction and point when the line
+// meets the triangle (fraction 1 included).
+bool LineTriangle(const CColLine& line, const Tri& tri, CVector& n, float& t, CVector& point,
+                  float best = 2.0f) {
+  // Both ends clearly on one side of the plane: no need for the unit normal.
+  const CVector raw = CrossProduct(tri.c - tri.a, tri.b - tri.a);
+  const float rs = raw.Dot(line.start - tri.a), re = raw.Dot(line.end - tri.a);
+  const float margin = 1e-5f * (std::fabs(rs) + std::fabs(re));
+  if ((rs > margin && re > margin) || (rs < -margin && re < -margin)) return false;
+  // A crossing clearly outside the projected triangle needs no more.
+  if (rs != re) {
+    const float roughT = rs / (rs - re);
+    if (roughT > best + 1e-4f) return false;  // clearly no nearer than the held hit
+    const CVector rough = line.start + (line.end - line.start) * roughT;
+    if (ClearlyOutsideProjected(tri, rough, raw)) return false;
+  }
+  float k = 0.0f;
+  int32_t axis = 0;
+  CalcTrianglePlane(tri.a, tri.b, tri.c, n, k, &axis);
+  const float ds = n.Dot(line.start) - k, de = n.Dot(line.end) - k;
+  if (ds * de > 0.0f) return false;
+  const CVector d = line.end - line.start;
+  const float denom = n.Dot(d);
+  if (denom == 0.0f) return false;
+  t = (k - n.Dot(line.start)) / denom;
+  point = line.start + d * t;
+  return IsPointInProjectedTriangle(tri.a, tri.b, tri.c, point, axis);
+}
+
+// The smaller root of the line-sphere equation. A line of no length is
+// treated as its point: inside the sphere (or on it) gives fraction 0.
+bool LineSphereFraction(const CColLine& line, const CSphere& sphere, float& t) {
+  const CVector d = line.end - line.start;
+  const CVector toCentre = sphere.centre - line.start;
+  const float dd = d.MagnitudeSqr();
+  const float cc = toCentre.MagnitudeSqr() - sphere.radius * sphere.radius;
+  if (dd == 0.0f) {
+    if (cc > 0.0f) return false;
+    t = 0.0f;
+    return true;
+  }
+  const float b = d.Dot(toCentre);
+  const float disc = b * b - dd * cc;
+  if (disc < 0.0f) return false;
+  t = (b - std::sqrt(disc)) / dd;
+  return t >= 0.0f && t <= 1.0f;
+}
+
+}  // namespace
+
+CVector TriangleNormal(const CVector& a, const CVector& b, const CVector& c) {
+  CVector n = CrossProduct(c - a, b - a);
+  n.Normalise();
+  return n;
+}
+
+void CalcTrianglePlane(const CVector& a, const CVector& b, const CVector& c, CVector& normal,
+                       float& constant, int32_t* axisCode) {
+  normal = TriangleNormal(a, b, c);
+  constant = a.Dot(normal);
+  if (!axisCode) return;
+  const float ax = std::fabs(normal.x), ay = std::fabs(normal.y), az = std::fabs(normal.z);
+  if (ax > ay && ax > az)
+    *axisCode = normal.x > 0.0f ? 0 : 1;
+  else if (ay > az)
+    *axisCode = normal.y > 0.0f ? 2 : 3;
+  else
+    *axisCode = normal.z > 0.0f ? 4 : 5;
+}
+
+bool IsPointInProjectedTriangle(const CVector& a, const CVector& b, const CVector& c,
+                                const CVector& p, int32_t axisCode) {
+  // Project onto the two axes other than the dominant one; the sign of the
+  // three edge tests only has to agree, which keeps one winding whatever the
+  // normal's direction.
+  int u = 1, v = 2;
+  if (axisCode == 2 || axisCode == 3) {
+    u = 2;
+    v = 0;
+  } else if (axisCode >= 4) {
+    u = 0;
+    v = 1;
+  }
+  const float ax = Axis(a, u), ay = Axis(a, v), bx = Axis(b, u), by = Axis(b, v);
+  const float cx = Axis(c, u), cy = Axis(c, v), px = Axis(p, u), py = Axis(p, v);
+  const float e0 = (bx - ax) * (py - ay) - (by - ay) * (px - ax);
+  const float e1 = (cx - bx) * (py - by) - (cy - by) * (px - bx);
+  const float e2 = (ax - cx) * (py - cy) - (ay - cy) * (px - cx);
+  return (e0 >= 0.0f && e1 >= 0.0f && e2 >= 0.0f) || (e0 <= 0.0f && e1 <= 0.0f && e2 <= 0.0f);
+}
+
+bool ProcessSphereSphere(const CColSphere& a, const CColSphere& b, CColContact& contact, float& best) {
+  float g = (a.centre - b.centre).Magnitude() - b.radius;
+  if (g < 0.0f) g = 0.0f;
+  if (!(best > g * g && g < a.radius)) return false;
+  CVector n = a.centre - b.centre;
+  n.Normalise();
+  contact.point = a.centre - n * g;
+  contact.normal = n;
+  contact.depth = a.radius - g;
+  contact.surfaceA = a.surface;
+  contact.pieceA = a.piece;
+  contact.surfaceB = b.surface;
+  contact.pieceB = b.piece;
+  best = g * g;
+  return true;
+}
+
+bool ProcessSphereBox(const CColSphere& sphere, const CColBox& box, CColContact& contact, float& best) {
+  const CVector& c = sphere.centre;
+  const float r = sphere.radius;
+  const CVector& mn = box.min;
+  const CVector& mx = box.max;
+  if (mn.x > c.x + r || mx.x < c.x - r || mn.y > c.y + r || mx.y < c.y - r || mn.z > c.z + r ||
+      mx.z < c.z - r)
+    return false;
+  const bool outside = c.x < mn.x || c.x > mx.x || c.y < mn.y || c.y > mx.y || c.z < mn.z || c.z > mx.z;
+  if (outside) {
+    const CVector p(std::fmin(std::fmax(c.x, mn.x), mx.x), std::fmin(std::fmax(c.y, mn.y), mx.y),
+                    std::fmin(std::fmax(c.z, mn.z), mx.z));
+    const float d2 = (c - p).MagnitudeSqr();
+    if (!(d2 < r * r && best > d2)) return false;
+    const float dist = std::sqrt(d2);
+    contact.point = p;
+    contact.normal = (c - p) * (1.0f / dist);
+    contact.depth = r - dist;
+    best = d2;
+  } else {
+    const CVector m = (mn + mx) * 0.5f;
+    const float fx = c.x <= m.x ? c.x - mn.x : mx.x - c.x;
+    const float fy = c.y <= m.y ? c.y - mn.y : mx.y - c.y;
+    const float fz = c.z <= m.z ? c.z - mn.z : mx.z - c.z;
+    float f;
+    CVector n;
+    if (fx < fy && fx < fz) {
+      f = fx;
+      n = CVector(c.x > m.x ? 1.0f : -1.0f, 0.0f, 0.0f);
+    } else if (fy < fx && fy < fz) {
+      f = fy;
+      n = CVector(0.0f, c.y > m.y ? 1.0f : -1.0f, 0.0f);
+    } else {
+      f = fz;
+      n = CVector(0.0f, 0.0f, c.z > m.z ? 1.0f : -1.0f);
+    }
+    if (!(best > f * f)) return false;
+    contact.point = c;
+    contact.normal = n;
+    contact.depth = f + r;
+    best = 0.0f;
+  }
+  contact.surfaceA = sphere.surface;
+  contact.pieceA = sphere.piece;
+  contact.surfaceB = box.surface;
+  contact.pieceB = box.piece;
+  return true;
+}
+
+bool SphereIntersectsTriangle(const CSphere& sphere, const CColVertex* vertices,
+                              const CColTriangle& triangle) {
+  CVector nearest, normal;
+  float dist = 0.0f, s = 0.0f;
+  if (!NearestOnTriangle(sphere, Decode(vertices, triangle), nearest, dist, normal, s)) return false;
+  return dist < sphere.radius;
+}
+
+bool ProcessSphereTriangle(const CColSphere& sphere, const CColVertex* vertices,
+                           const CColTriangle& triangle, CColContact& contact, float& best) {
+  CVector nearest, normal;
+  float dist = 0.0f, s = 0.0f;
+  if (!NearestOnTriangle(sphere, Decode(vertices, triangle), nearest, dist, normal, s)) return false;
+  if (best < s * s) return false;
+  if (!(dist < sphere.radius && dist * dist < best)) return false;
+  CVector n = sphere.centre - nearest;
+  // A centre lying on the triangle has no direction of its own: the face's.
+  if (n.Normalise() == 0.0f) n = normal;
+  contact.point = nearest;
+  contact.normal = n;
+  contact.depth = sphere.radius - dist;
+  contact.surfaceA = sphere.surface;
+  contact.pieceA = sphere.piece;
+  contact.surfaceB = triangle.surface;
+  contact.pieceB = 0;
+  best = dist * dist;
+  return true;
+}
+
+bool LineIntersectsSphere(const CColLine& line, const CSphere& sphere) {
+  float t = 0.0f;
+  return LineSphereFraction(line, sphere, t);
+}
+
+bool ProcessLineSphere(const CColLine& line, const CColSphere& sphere, CColContact& contact,
+                       float& best) {
+  float t = 0.0f;
+  if (!LineSphereFraction(line, sphere, t) || !(t < best)) return false;
+  contact.point = line.start + (line.end - line.start) * t;
+  CVector n = contact.point - sphere.centre;
+  n.Normalise();
+  contact.normal = n;
+  contact.surfaceA = 0;
+  contact.pieceA = 0;
+  contact.surfaceB = sphere.surface;
+  contact.pieceB = sphere.piece;
+  best = t;
+  return true;
+}
+
+bool ProcessLineBox(const CColLine& line, const CColBox& box, CColContact& contact, float& best) {
+  float localBest = 1.0f;
+  CVector normal, point;
+  const float planes[6] = {box.min.x, box.max.x, box.min.y, box.max.y, box.min.z, box.max.z};
+  for (int face = 0; face < 6; ++face) {
+    const int k = face / 2;
+    float t = 0.0f;
+    CVector p;
+    if (CrossesFace(line, box.min, box.max, k, planes[face], t, p) && t < localBest) {
+      localBest = t;
+      point = p;
+      normal = CVector();
+      (k == 0 ? normal.x : (k == 1 ? normal.y : normal.z)) = (face & 1) ? 1.0f : -1.0f;
+    }
+  }
+  if (!(best > localBest)) return false;
+  contact.point = point;
+  contact.normal = normal;
+  contact.surfaceA = 0;
+  contact.pieceA = 0;
+  contact.surfaceB = box.surface;
+  contact.pieceB = box.piece;
+  contact.depth = localBest;
+  best = localBest;
+  return true;
+}
+
+bool LineIntersectsBox(const CColLine& line, const CVector& mn, const CVector& mx) {
+  const auto inside = [&](const CVector& p) {
+    return p.x > mn.x && p.x < mx.x && p.y > mn.y && p.y < mx.y && p.z > mn.z && p.z < mx.z;
+  };
+  if (inside(line.start) || inside(line.end)) return true;
+  const float planes[6] = {mn.x, mx.x, mn.y, mx.y, mn.z, mx.z};
+  for (int face = 0; face < 6; ++face) {
+    float t = 0.0f;
+    CVector p;
+    if (CrossesFace(line, mn, mx, face / 2, planes[face], t, p)) return true;
+  }
+  return false;
+}
+
+bool LineIntersectsTriangle(const CColLine& line, const CColVertex* vertices,
+                            const CColTriangle& triangle) {
+  CVector n, p;
+  float t = 0.0f;
+  return LineTriangle(line, Decode(vertices, triangle), n, t, p);
+}
+
+bool ProcessLineTriangle(const CColLine& line, const CColVertex* vertices,
+                         const CColTriangle& triangle, CColContact& contact, float& best) {
+  CVector n, p;
+  float t = 0.0f;
+  if (!LineTriangle(line, Decode(vertices, triangle), n, t, p, best) || !(t < best)) return false;
+  contact.point = p;
+  contact.normal = n;
+  contact.surfaceA = 0;
+  contact.pieceA = 0;
+  contact.surfaceB = triangle.surface;
+  contact.pieceB = 0;
+  best = t;
+  return true;
+}
+
+bool SphereOverlapsBox(const CSphere& s, const CVector& mn, const CVector& mx) {
+  const CVector& c = s.centre;
+  const float r = s.radius;
+  return !(mn.x > c.x + r || mx.x < c.x - r || mn.y > c.y + r || mx.y < c.y - r ||
+           mn.z > c.z + r || mx.z < c.z - r);
+}
+
+bool IsPointInBox(const CColBox& box, const CVector& p) {
+  return p.x > box.min.x && p.x < box.max.x && p.y > box.min.y && p.y < box.max.y &&
+         p.z > box.min.z && p.z < box.max.z;
+}
+
+float PointSegmentDistanceSqr(const CVector& start, const CVector& end, const CVector& point) {
+  const CVector v = point - start, d = end - start;
+  const float t = v.Dot(d);
+  if (t <= 0.0f) return v.MagnitudeSqr();
+  const float dd = d.MagnitudeSqr();
+  if (t >= dd) return (point - end).MagnitudeSqr();
+  const float r = v.MagnitudeSqr() - t * t / dd;
+  return r > 0.0f ? r : 0.0f;
+}
+
+float PointSegmentDistance(const CVector& start, const CVector& end, const CVector& point) {
+  return std::sqrt(PointSegmentDistanceSqr(start, end, point));
+}
+
+void ClosestPointsBetweenSegments(const CColLine& s1, const CColLine& s2, CVector& p1, CVector& p2) {
+  const CVector d1 = s1.end - s1.start, d2 = s2.end - s2.start, r = s1.start - s2.start;
+  const float a = d1.MagnitudeSqr(), e = d2.MagnitudeSqr(), b = d1.Dot(d2);
+  const float c = d1.Dot(r), f = d2.Dot(r);
+  const float denom = a * e - b * b;
+  const auto clamp01 = [](float x) { return x < 0.0f ? 0.0f : (x > 1.0f ? 1.0f : x); };
+  float s = 0.0f;
+  if (!(denom < 1e-6f)) {
+    const float num = b * f - c * e;
+    s = std::fabs(num) < 1e-6f ? 0.0f : clamp01(num / denom);
+  }
+  float tnum = b * s + f;
+  float t = 0.0f;
+  if (std::fabs(tnum) >= 1e-6f && e > 0.0f) t = tnum / e;
+  if (t < 0.0f || t > 1.0f) {
+    t = clamp01(t);
+    const float snum = b * t - c;
+    s = (std::fabs(snum) < 1e-6f || a == 0.0f) ? 0.0f : clamp01(snum / a);
+  }
+  p1 = s1.start + d1 * s;
+  p2 = s2.start + d2 * t;
+}
