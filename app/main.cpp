@@ -11,6 +11,7 @@
 #include "app/game_state.h"
 #include "app/win_main.h"
 #include "frontend/front_end.h"
+#include "peds/ped_services.h"
 #include "platform/log.h"
 #include "world/streaming/streaming.h"
 
@@ -49,8 +50,9 @@ int main(int argc, char** argv) {
   std::vector<char> commandLine(joined.begin(), joined.end());
   commandLine.push_back(0);
   WinMain(1, 0, commandLine.data(), 1);
-  std::printf("zgame: frames=%" PRIu32 " loaded=%" PRIu32 " state=%016" PRIx64 "\n",
-              HeadlessFramesRun(), CStreaming::GetItemsConvertedCount(), HashAllGameState());
+  std::printf("zgame: frames=%" PRIu32 " loaded=%" PRIu32 " script=%" PRId32 " state=%016" PRIx64 "\n",
+              HeadlessFramesRun(), CStreaming::GetItemsConvertedCount(),
+              CPlayerSlot::GetStoredCounter(0), HashAllGameState());
   std::fflush(stdout);
   return 0;
 }
