@@ -89,3 +89,7 @@ function terminator()
   TerminateCurrentScript()
   while true do Wait(10000000) end
 end
+
+function main()
+  bump(11)
+end
