@@ -190,6 +190,49 @@ bool LoadCompiledBuffer(lua_State* L, const uint8_t* data, size_t size, const ch
   return lua_load(L, ReadChunk, &r, chunkName ? chunkName : "?") == 0;
 }
 
+bool ReadScriptChunk(const char* name, const uint8_t** data, size_t* size, char* entry,
+                     size_t entrySize) {
+  // One shared buffer, as big as any script the archive may hold; the loader
+  // takes its bytes before anything else reads.
+  static uint8_t* buffer = new uint8_t[kScriptFileBufferSize];
+  *size = 0;
+  *data = nullptr;
+  if (!name || !EndsWithLua(name) || entrySize < 2) return false;
+  std::strncpy(entry, name, entrySize - 1);
+  entry[entrySize - 1] = 0;
+  entry[std::strlen(entry) - 1] = 'r';
+  const char* base = entry;
+  for (const char* p = entry; *p; ++p)
+    if (*p == '/' || *p == '\\') base = p + 1;
+  uint32_t offset = 0, sectors = 0;
+  if (!g_directory || !g_directory->FindItem(base, &offset, &sectors)) return false;
+  const uint64_t want = uint64_t{sectors} * kArchiveSectorSize;
+  if (want > kScriptFileBufferSize) {
+    plat::Log("script %s: %llu bytes do not fit the %u-byte script buffer; not loaded", entry,
+              static_cast<unsigned long long>(want), kScriptFileBufferSize);
+    return false;
+  }
+  auto path = plat::ResolveDataPath(kScriptImgName);
+  if (!path) return false;
+  plat::DiskFile file = plat::DiskFile::Open(*path, plat::FileAccess::kRead);
+  if (!file.IsOpen()) return false;
+  const int64_t got = file.ReadAt(buffer, want, uint64_t{offset} * kArchiveSectorSize);
+  *size = got > 0 ? static_cast<size_t>(got) : 0;
+  *data = buffer;
+  return *size > 0;
+}
+
+void OpenScriptDirectory() {
+  if (g_directory) return;
+  g_directory = new CDirectory(kScriptDirectoryCapacity);
+  g_directory->ReadDirFile(kScriptDirName);
+}
+
+void CloseScriptDirectory() {
+  delete g_directory;
+  g_directory = nullptr;
+}
+
 void LoadCompiledScript(lua_State* L, const char* name) {
   if (!name) {
     lua_pushstring(L, "no script name");
@@ -203,31 +246,10 @@ void LoadCompiledScript(lua_State* L, const char* name) {
     return;
   }
   char entry[64];
-  std::strncpy(entry, name, sizeof entry - 1);
-  entry[sizeof entry - 1] = 0;
-  entry[std::strlen(entry) - 1] = 'r';
-  const char* base = entry;
-  for (const char* p = entry; *p; ++p)
-    if (*p == '/' || *p == '\\') base = p + 1;
-
-  std::unique_ptr<uint8_t[]> buffer;
-  size_t bytes = 0;
-  uint32_t offset = 0, sectors = 0;
-  if (g_directory && g_directory->FindItem(base, &offset, &sectors)) {
-    const uint64_t want = uint64_t{sectors} * kArchiveSectorSize;
-    if (want > kScriptFileBufferSize) {
-      plat::Log("script %s: %llu bytes do not fit the %u-byte script buffer; not loaded", entry,
-                static_cast<unsigned long long>(want), kScriptFileBufferSize);
-    } else if (auto path = plat::ResolveDataPath(kScriptImgName)) {
-      plat::DiskFile file = plat::DiskFile::Open(*path, plat::FileAccess::kRead);
-      if (file.IsOpen()) {
-        buffer.reset(new uint8_t[want ? want : 1]);
-        const int64_t got = file.ReadAt(buffer.get(), want, uint64_t{offset} * kArchiveSectorSize);
-        bytes = got > 0 ? static_cast<size_t>(got) : 0;
-      }
-    }
-  }
-  LoadCompiledBuffer(L, buffer.get(), bytes, entry);
+  const uint8_t* bytes = nullptr;
+  size_t size = 0;
+  ReadScriptChunk(name, &bytes, &size, entry, sizeof entry);
+  LoadCompiledBuffer(L, bytes, size, entry);
 }
 
 // --- The state ---------------------------------------------------------------------
@@ -274,10 +296,7 @@ lua_State* CScriptMgr::GetLuaState() { return g_mgr.L; }
 void CScriptMgr::Initialise() {
   plat::RecordCall("CScriptMgr::Initialise");
   Shutdown();
-  if (!g_directory) {
-    g_directory = new CDirectory(kScriptDirectoryCapacity);
-    g_directory->ReadDirFile(kScriptDirName);
-  }
+  OpenScriptDirectory();
   if (!CreateLuaState()) return;
   CLuaScript* main = LoadScript("main.lua", false);
   if (main) main->StartThread("gamemain");
@@ -311,8 +330,7 @@ void CScriptMgr::Shutdown() {
 
 void CScriptMgr::Destroy() {
   Shutdown();
-  delete g_directory;
-  g_directory = nullptr;
+  CloseScriptDirectory();
 }
 
 void CScriptMgr::Update(bool drawLoading) {
@@ -564,8 +582,7 @@ void ResetScriptState() {
     delete g_mgr.streamed[i];
   }
   g_mgr = Manager{};
-  delete g_directory;
-  g_directory = nullptr;
+  CloseScriptDirectory();
   ResetScriptThreadState();
   ResetGeneralCommandState();
   ResetScriptOwnerHooks();

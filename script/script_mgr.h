@@ -2,6 +2,7 @@
 // The script host: the one Lua state, the loaded scripts (at most eight), the
 // script archive and the streamed scripts, the per-frame step, start-up,
 // restart and shutdown.
+#include <cstddef>
 #include <cstdint>
 
 #include "script/lua_script.h"
@@ -76,6 +77,15 @@ lua_State* CreateLuaState();
 // Pushes the compiled chunk of a script as a function, or an error message.
 // Only compiled chunks load: empty or text buffers give the message.
 void LoadCompiledScript(lua_State* L, const char* name);
+// The script archive: its directory ("Scripts\\Scripts.DIR", kept across
+// restarts) and the bytes of a "<name>.lua" entry read as "<name>.lur".
+// False (nothing read) for an unknown name, a missing archive, or an entry
+// larger than the script buffer. `entry` receives the ".lur" name; the bytes
+// sit in a shared buffer until the next read.
+void OpenScriptDirectory();
+void CloseScriptDirectory();
+bool ReadScriptChunk(const char* name, const uint8_t** data, size_t* size, char* entry,
+                     size_t entrySize);
 // Hands `size` bytes to the Lua loader as a compiled chunk (the signature is
 // checked first). Pushes the function or a message; true for a function.
 bool LoadCompiledBuffer(lua_State* L, const uint8_t* data, size_t size, const char* chunkName);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <string>
@@ -13,6 +14,7 @@ extern "C" {
 
 #include "script/script_binding.h"
 #include "script/script_mgr.h"
+#include "tests/support/temp_data_root.h"
 #include "tools/lib/script_archive_writer.h"
 
 namespace {
@@ -174,5 +176,48 @@ TEST(ScriptChunks, TextEmptyAndTruncatedChunksAreRefused) {
   lua_pop(a.L, 1);
   util.resize(util.size() / 2);
   EXPECT_FALSE(LoadCompiledBuffer(a.L, util.data(), util.size(), "half"));
+}
+}  // namespace
+
+namespace {
+// The archive writer against bytes written out by hand: one 32-byte entry
+// {offset 0, 1 sector, "main.lur"} and the chunk padded to a whole sector.
+class ScriptArchiveBytes : public TempDataRootTest {};
+
+TEST_F(ScriptArchiveBytes, WriterMatchesHandWrittenEntry) {
+  const std::vector<uint8_t> chunk = {0x1b, 'L', 'u', 'a', 0x51};
+  ASSERT_TRUE(WriteScriptArchive(root_, {{"main.lur", chunk}}));
+  std::string expected(32, '\0');
+  expected[4] = 1;  // one sector
+  std::memcpy(&expected[8], "main.lur", 8);
+  EXPECT_EQ(Get("Scripts/Scripts.DIR"), expected);
+  const std::string img = Get("Scripts/Scripts.IMG");
+  ASSERT_EQ(img.size(), 2048u);
+  EXPECT_EQ(img.substr(0, 5), std::string("\x1bLuaQ", 5));
+  OpenScriptDirectory();
+  const uint8_t* bytes = nullptr;
+  size_t size = 0;
+  char entry[64];
+  EXPECT_TRUE(ReadScriptChunk("Scripts\\main.lua", &bytes, &size, entry, sizeof entry));
+  EXPECT_EQ(size, 2048u);
+  EXPECT_STREQ(entry, "Scripts\\main.lur");
+  EXPECT_FALSE(ReadScriptChunk("MAIN.LUA", &bytes, &size, entry, sizeof entry));  // not ".lua"
+  EXPECT_FALSE(ReadScriptChunk("other.lua", &bytes, &size, entry, sizeof entry));
+  CloseScriptDirectory();
+}
+
+TEST_F(ScriptArchiveBytes, AnEntryLargerThanTheScriptBufferIsNotRead) {
+  std::string dir(32, '\0');
+  dir[4] = 57;  // 57 sectors: more than 114,688 bytes
+  std::memcpy(&dir[8], "main.lur", 8);
+  Put("Scripts/Scripts.DIR", dir);
+  Put("Scripts/Scripts.IMG", std::string(57 * 2048, 'x'));
+  OpenScriptDirectory();
+  const uint8_t* bytes = nullptr;
+  size_t size = 1;
+  char entry[64];
+  EXPECT_FALSE(ReadScriptChunk("main.lua", &bytes, &size, entry, sizeof entry));
+  EXPECT_EQ(size, 0u);
+  CloseScriptDirectory();
 }
 }  // namespace
