@@ -9,6 +9,7 @@ extern "C" {
 #include "app/core/frame_timer.h"
 #include "app/core/name_hash.h"
 #include "platform/log.h"
+#include "script/action_tree_file_list.h"
 #include "script/script_events.h"
 #include "script/script_hooks.h"
 #include "script/script_mgr.h"
@@ -33,13 +34,6 @@ constexpr int kBranchRegistryCapacity = kMaxLoadedScripts * kScriptBranchCapacit
 BranchEntry g_branchRegistry[kBranchRegistryCapacity];
 int g_branchCount = 0;
 
-HashID LastPartKey(const char* fileName) {
-  if (!fileName) return 0;
-  const char* last = fileName;
-  for (const char* p = fileName; *p; ++p)
-    if (*p == '/' || *p == '\\') last = p + 1;
-  return ComputeNameHash(last);
-}
 }  // namespace
 
 int32_t NextScriptId() { return g_nextId++; }
@@ -49,6 +43,11 @@ int32_t BranchRegistryRefCount(void* bank) {
   for (int i = g_branchCount - 1; i >= 0; --i)
     if (g_branchRegistry[i].bank == bank) return g_branchRegistry[i].refCount;
   return 0;
+}
+bool BranchRegistryHasKey(uint32_t key) {
+  for (int i = 0; i < g_branchCount; ++i)
+    if (g_branchRegistry[i].bank && g_branchRegistry[i].key == key) return true;
+  return false;
 }
 void ResetScriptThreadState() {
   g_pedCheckIndex = 0;
@@ -424,7 +423,7 @@ void CLuaScript::RegisterBranch(void* bank, const char* fileName) {
     ++g_branchRegistry[found].refCount;
   } else {
     if (g_branchCount >= kBranchRegistryCapacity) return;
-    g_branchRegistry[g_branchCount++] = BranchEntry{1, bank, LastPartKey(fileName)};
+    g_branchRegistry[g_branchCount++] = BranchEntry{1, bank, ActionTreeFileKey(fileName)};
   }
   m_branches.Append(bank);
 }

@@ -18,6 +18,7 @@ extern "C" {
 #include "platform/disk_file.h"
 #include "platform/log.h"
 #include "platform/paths.h"
+#include "script/action_tree_file_list.h"
 #include "script/script_commands.h"
 #include "script/script_events.h"
 #include "script/script_hooks.h"
@@ -584,6 +585,7 @@ void ResetScriptState() {
   g_mgr = Manager{};
   CloseScriptDirectory();
   ResetScriptThreadState();
+  CActionTreeFileList::Reset();
   ResetGeneralCommandState();
   ResetScriptOwnerHooks();
 }

@@ -1,7 +1,10 @@
 // Clean-up of what a script made, and game events reaching script callbacks.
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "script/action_tree_file_list.h"
 #include "script/script_events.h"
 #include "script/script_hooks.h"
 #include "tests/script/script_test_support.h"
@@ -138,5 +141,25 @@ TEST_F(ScriptCleanupTest, HandlersGoWithTheirScript) {
   EXPECT_EQ(EventTableRecordCount(kEventTrigger1), 0);
   EXPECT_EQ(CountLiveCallbacks(), 0);
   EXPECT_FALSE(ScriptEventPedEnteredTrigger(3, reinterpret_cast<void*>(0x3000), 0x101, false));
+}
+}  // namespace
+
+namespace {
+TEST_F(ScriptCleanupTest, ActionTreeFileListKnowsOnDemandTreesAndScriptBranches) {
+  int preloaded, onDemand, branch;
+  CActionTreeFileList::Add("Act\\Global.act", &preloaded, false);
+  CActionTreeFileList::Add("Act/Door.act", &onDemand, true);
+  CActionTreeFileList::Add("Other\\DOOR.ACT", &branch, true);  // same key: not added
+  EXPECT_EQ(CActionTreeFileList::GetCount(), 2);
+  EXPECT_FALSE(CActionTreeFileList::Contains("Global.act"));
+  EXPECT_TRUE(CActionTreeFileList::Contains("x\\door.act"));
+  EXPECT_FALSE(CActionTreeFileList::Contains("Branch.act"));
+  Main()->RegisterBranch(&branch, "Act\\Branch.act");
+  EXPECT_TRUE(CActionTreeFileList::Contains("Branch.act"));
+  CActionTreeFileList::RemoveByBank(&onDemand);
+  EXPECT_FALSE(CActionTreeFileList::Contains("Door.act"));
+  const std::string longPath(300, 'a');
+  CActionTreeFileList::Add(longPath.c_str(), &branch, false);
+  EXPECT_EQ(std::strlen(CActionTreeFileList::Get(1)->path), size_t{kActionTreeFilePathSize - 1});
 }
 }  // namespace
