@@ -425,7 +425,9 @@ CLuaScript* CScriptMgr::GetScript(int index) {
 }
 int CScriptMgr::GetScriptCount() { return g_mgr.count; }
 CLuaScript* CScriptMgr::GetCurrentScript() { return GetScript(g_mgr.current); }
-CLuaScript* CScriptMgr::GetCurrentScriptFast() { return g_mgr.scripts[g_mgr.current]; }
+// Callers run inside a script; outside one this still answers null rather
+// than reading before the array.
+CLuaScript* CScriptMgr::GetCurrentScriptFast() { return GetCurrentScript(); }
 int CScriptMgr::GetCurrentScriptIndex() { return g_mgr.current; }
 void CScriptMgr::SetCurrentScriptIndex(int index) {
   g_mgr.current = index >= 0 && index < g_mgr.count ? index : -1;
