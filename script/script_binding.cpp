@@ -191,9 +191,9 @@ int LuaReturnTop(lua_State* L) {
 
 // --- Callbacks ----------------------------------------------------------------
 
-int32_t CScriptCallbackRef::GetScriptId() const { return callback ? callback->scriptId : -1; }
-int32_t CScriptCallbackRef::GetThreadId() const { return callback ? callback->threadId : -1; }
-int32_t CScriptCallbackRef::GetFunctionRef() const { return callback ? callback->ref : -1; }
+int32_t CScriptCallbackRef::GetScriptId() const { return IsSet() ? callback->scriptId : -1; }
+int32_t CScriptCallbackRef::GetThreadId() const { return IsSet() ? callback->threadId : -1; }
+int32_t CScriptCallbackRef::GetFunctionRef() const { return IsSet() ? callback->ref : -1; }
 bool CScriptCallbackRef::IsSet() const { return callback && callback->owner == this; }
 lua_State* CScriptCallbackRef::GetLuaThread() const {
   if (!IsSet()) return nullptr;
@@ -202,7 +202,8 @@ lua_State* CScriptCallbackRef::GetLuaThread() const {
   return thread ? thread->L : nullptr;
 }
 void CScriptCallbackRef::Release() {
-  if (callback) callback->Release();
+  // A slot whose record has been handed to another owner only forgets it.
+  if (IsSet()) callback->Release();
   callback = nullptr;
 }
 
@@ -296,10 +297,9 @@ int CountLiveCallbacks() {
   return n;
 }
 void ResetScriptCallbacks() {
-  for (CScriptCallback& c : g_callbacks) {
-    if (c.owner) c.owner->callback = nullptr;
-    c = CScriptCallback{};
-  }
+  // Owner slots may be gone already; a slot still pointing here reads as
+  // empty once its record no longer names it.
+  for (CScriptCallback& c : g_callbacks) c = CScriptCallback{};
 }
 
 namespace {

@@ -108,7 +108,7 @@ void ReleaseScriptCallbacks(int32_t scriptId);
 void ReleaseAllCallbacks();
 // Live records (tests and the state hash).
 int CountLiveCallbacks();
-void ResetScriptCallbacks();  // every record free, owner slots cleared
+void ResetScriptCallbacks();  // every record free; owner slots are not touched
 
 // Pushes the function of a live callback on L and calls it in protected mode
 // with the nargs values already pushed above the handler position; used by

@@ -20,7 +20,7 @@ struct EventRecord {
 void MoveRecord(EventRecord& dst, EventRecord& src) {
   dst.key = src.key;
   for (int s = 0; s < kMaxSlots; ++s) {
-    dst.slots[s].callback = src.slots[s].callback;
+    dst.slots[s].callback = src.slots[s].IsSet() ? src.slots[s].callback : nullptr;
     if (dst.slots[s].callback) dst.slots[s].callback->owner = &dst.slots[s];
     src.slots[s].callback = nullptr;
   }
