@@ -181,3 +181,26 @@ TEST_F(ScriptHostTest, StreamedScriptRecordsKeepTheirBytes) {
     EXPECT_EQ(CScriptMgr::AddStreamedScript(("s" + std::to_string(i)).c_str()), i);
   EXPECT_EQ(CScriptMgr::AddStreamedScript("one_too_many"), -1);
 }
+
+TEST_F(ScriptHostTest, AThreadMadeByAnEarlierThreadRunsInTheSameStep) {
+  CScriptMgr::Initialise();
+  Main()->StartThread("creator");
+  Frame(1);
+  EXPECT_EQ(Counter(5), 1);   // "quick" ran in the step that made it
+  EXPECT_GT(Counter(12), 0);  // and got an id
+  EXPECT_FALSE(Main()->IsThreadRunning("quick"));
+  EXPECT_TRUE(Main()->IsThreadRunning("creator"));
+  EXPECT_FALSE(Main()->IsThreadRunning("Creator"));
+}
+
+TEST_F(ScriptHostTest, TerminateThreadWithNilDoesNothingAndAbsentReadsAsZero) {
+  CScriptMgr::Initialise();
+  lua_State* L = CScriptMgr::GetLuaState();
+  CScriptMgr::SetCurrentScript(Main());
+  const int threads = Main()->m_threadCount;
+  lua_getglobal(L, "TerminateThread");
+  lua_pushnil(L);
+  ASSERT_EQ(lua_pcall(L, 1, 0, 0), 0);
+  EXPECT_EQ(Main()->m_threadCount, threads);
+  CScriptMgr::SetCurrentScriptIndex(-1);
+}

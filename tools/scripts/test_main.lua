@@ -93,3 +93,8 @@ end
 function main()
   bump(11)
 end
+
+function creator()
+  PlayerSetScriptSavedData(12, CreateThread("quick"))
+  while true do Wait(10000000) end
+end
