@@ -250,19 +250,59 @@ lua_State* CLuaScript::GetThreadState(int32_t id) const {
 
 // --- Calls into the name space ----------------------------------------------------
 
+namespace {
+char g_callKey;  // registry key of the call trampoline
+
+// Runs inside the outer protected call: [args][script][name][flag][nresults].
+int CallFunctionIn(lua_State* L) {
+  const int argc = lua_gettop(L) - 4;
+  auto* script = static_cast<CLuaScript*>(lua_touserdata(L, argc + 1));
+  const auto* name = static_cast<const char*>(lua_touserdata(L, argc + 2));
+  const bool flag = lua_toboolean(L, argc + 3) != 0;
+  const int nresults = static_cast<int>(lua_tonumber(L, argc + 4));
+  LuaPushErrorHandler(L);
+  const int handler = lua_gettop(L);
+  lua_getglobal(L, "NSCall");
+  lua_pushstring(L, script->m_name);
+  lua_pushstring(L, name ? name : "");
+  lua_pushboolean(L, flag);
+  for (int i = 0; i < argc; ++i) lua_pushvalue(L, 1 + i);
+  const int status = lua_pcall(L, argc + 3, nresults, handler);
+  const int results = lua_gettop(L) - handler;
+  lua_pushnumber(L, status);
+  return results + 1;
+}
+}  // namespace
+
+void RegisterCallTrampoline(lua_State* L) {
+  lua_pushlightuserdata(L, &g_callKey);
+  lua_pushcfunction(L, CallFunctionIn);
+  lua_rawset(L, LUA_REGISTRYINDEX);
+}
+
 int CLuaScript::CallFunction(const char* name, int argc, int nresults, bool flag) {
   lua_State* L = CScriptMgr::GetLuaState();
   if (!L || argc < 0 || lua_gettop(L) < argc) return LUA_ERRRUN;
   if (!lua_checkstack(L, argc + 8)) return LUA_ERRMEM;
-  const int firstArg = lua_gettop(L) - argc + 1;
-  LuaPushErrorHandler(L);
-  const int handler = lua_gettop(L);
-  lua_getglobal(L, "NSCall");
-  lua_pushstring(L, m_name);
-  lua_pushstring(L, name ? name : "");
+  const int base = lua_gettop(L) - argc;
+  // Nothing below allocates before the protected call: the trampoline was
+  // made with the state, and the rest are plain values.
+  lua_pushlightuserdata(L, &g_callKey);
+  lua_rawget(L, LUA_REGISTRYINDEX);
+  for (int i = 0; i < argc; ++i) lua_pushvalue(L, base + 1 + i);
+  lua_pushlightuserdata(L, this);
+  lua_pushlightuserdata(L, const_cast<char*>(name));
   lua_pushboolean(L, flag);
-  for (int i = 0; i < argc; ++i) lua_pushvalue(L, firstArg + i);
-  return lua_pcall(L, argc + 3, nresults, handler);
+  lua_pushnumber(L, nresults);
+  int status = lua_pcall(L, argc + 4, LUA_MULTRET, 0);
+  if (status == 0) {
+    status = static_cast<int>(lua_tonumber(L, -1));
+    lua_pop(L, 1);
+  } else {
+    lua_settop(L, base + argc);
+  }
+  if (nresults >= 0) lua_settop(L, base + argc + nresults);
+  return status;
 }
 
 int32_t CLuaScript::CallFunctionForNumber(const char* name, int argc, bool flag) {
@@ -271,9 +311,9 @@ int32_t CLuaScript::CallFunctionForNumber(const char* name, int argc, bool flag)
   const int base = lua_gettop(L) - argc;
   CLuaScript* previous = CScriptMgr::GetCurrentScript();
   CScriptMgr::SetCurrentScript(this);
-  const int status = CallFunction(name, argc, 1, flag);
+  CallFunction(name, argc, 1, flag);  // a failed call leaves nil: 0
   int32_t result = 0;
-  if (status == 0 || lua_gettop(L) > base + 1) {
+  if (lua_gettop(L) > base + argc) {
     const double v = lua_isnumber(L, -1) ? lua_tonumber(L, -1) : 0.0;
     const float f = LuaNarrowFloat(v);
     result = f >= 2147483647.0f ? INT32_MAX : f <= -2147483648.0f ? INT32_MIN : static_cast<int32_t>(f);

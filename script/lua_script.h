@@ -116,6 +116,11 @@ class CLuaScript {
   // Name space and calls into it.
   void RunChunk(lua_State* L);
   void CreateNameSpace(lua_State* L, const char* name);
+  // The caller has pushed argc arguments on the root state. Calls the Lua
+  // "NSCall"(script, name, flag, arguments...) under "__onerror", in
+  // protected mode from the first push on. Leaves the arguments and then
+  // nresults results (nil when the call failed); the caller pops them.
+  // Returns the call's status.
   int CallFunction(const char* name, int argc, int nresults, bool flag);
   int32_t CallFunctionForNumber(const char* name, int argc, bool flag);
 
@@ -173,6 +178,9 @@ class CLuaScript {
 
 // One step of one script.
 void LuaScript_Update(CLuaScript* script, bool drawLoading);
+
+// Makes the function CallFunction enters Lua through (with the state).
+void RegisterCallTrampoline(lua_State* L);
 
 // Ids shared by scripts and threads, never reused while the program runs.
 int32_t NextScriptId();

@@ -124,6 +124,7 @@ void SetUpState(lua_State* L, void*) {
   lua_setglobal(L, "__onerror");
   lua_pushcfunction(L, LuaNoOp);
   lua_setglobal(L, "_ALERT");
+  RegisterCallTrampoline(L);
   OpenScriptLibraries(L);
   lua_gc(L, LUA_GCSTOP, 0);
   RegisterScriptCommands(L);

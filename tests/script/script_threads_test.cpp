@@ -204,3 +204,27 @@ TEST_F(ScriptHostTest, TerminateThreadWithNilDoesNothingAndAbsentReadsAsZero) {
   EXPECT_EQ(Main()->m_threadCount, threads);
   CScriptMgr::SetCurrentScriptIndex(-1);
 }
+
+TEST_F(ScriptHostTest, CallFunctionPassesArgumentsAndLeavesThemWithTheResults) {
+  CScriptMgr::Initialise();
+  lua_State* L = CScriptMgr::GetLuaState();
+  lua_settop(L, 0);
+  lua_pushnumber(L, 2);
+  lua_pushnumber(L, 3);
+  EXPECT_EQ(Main()->CallFunction("addargs", 2, 1, false), 0);
+  ASSERT_EQ(lua_gettop(L), 3);
+  EXPECT_EQ(lua_tonumber(L, 3), 5);
+  lua_settop(L, 0);
+  lua_pushnumber(L, 2);
+  lua_pushnumber(L, 4);
+  EXPECT_EQ(Main()->CallFunctionForNumber("addargs", 2, false), 6);
+  EXPECT_EQ(lua_gettop(L), 0);
+  // A name the script does not define, and one that fails: nil, read as 0.
+  EXPECT_EQ(Main()->CallFunctionForNumber("nosuch", 0, false), 0);
+  lua_pushstring(L, "x");
+  lua_newtable(L);
+  EXPECT_NE(Main()->CallFunction("addargs", 2, 1, false), 0);
+  EXPECT_EQ(lua_gettop(L), 3);
+  EXPECT_TRUE(lua_isnil(L, 3));
+  lua_settop(L, 0);
+}

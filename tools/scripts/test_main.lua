@@ -98,3 +98,7 @@ function creator()
   PlayerSetScriptSavedData(12, CreateThread("quick"))
   while true do Wait(10000000) end
 end
+
+function addargs(a, b)
+  return a + b
+end
