@@ -25,6 +25,7 @@ extern "C" {
 #include "script/script_libs.h"
 #include "world/loading/archive_dir.h"
 #include "world/streaming/streaming.h"
+#include "world/streaming/streaming_kinds.h"
 
 void ResetScriptThreadState();
 void ResetGeneralCommandState();
@@ -535,6 +536,28 @@ void CScriptMgr::FreeStreamedScript(int i) {
   rec->data = nullptr;
   rec->size = 0;
   rec->loaded = 0;
+}
+
+// Streaming's side of the records: slots by name, bytes kept and dropped.
+namespace {
+int32_t StreamedScriptSlot(const char* name) {
+  const int i = CScriptMgr::FindStreamedScript(name);
+  return i >= 0 ? i : CScriptMgr::AddStreamedScript(name);
+}
+bool StreamedScriptConvert(int32_t slot, const uint8_t* data, uint32_t size) {
+  return CScriptMgr::StoreStreamedScript(slot, data, size);
+}
+void StreamedScriptRemove(int32_t slot) { CScriptMgr::FreeStreamedScript(slot); }
+bool StreamedScriptHeld(int32_t slot) { return CScriptMgr::GetStreamedScriptData(slot) != nullptr; }
+}  // namespace
+
+void RegisterStreamedScriptHandler() {
+  StreamedKindHandler h;
+  h.slotForName = StreamedScriptSlot;
+  h.convert = StreamedScriptConvert;
+  h.remove = StreamedScriptRemove;
+  h.holdsData = StreamedScriptHeld;
+  SetStreamedKindHandler(StreamingKind::Script, h);
 }
 
 // --- Area scripts and shared lists --------------------------------------------------------

@@ -90,6 +90,11 @@ bool ReadScriptChunk(const char* name, const uint8_t** data, size_t* size, char*
 // checked first). Pushes the function or a message; true for a function.
 bool LoadCompiledBuffer(lua_State* L, const uint8_t* data, size_t size, const char* chunkName);
 
+// Hands streaming the streamed-script records as the owner of its script
+// kind: ".LUR" entries get records by name, their bytes are kept while
+// loaded. Called at start-up before streaming reads its directory.
+void RegisterStreamedScriptHandler();
+
 // Process-wide reset (tests and the game-state list): closes the state,
 // empties every table.
 void ResetScriptState();

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "tests/script/script_test_support.h"
+#include "world/streaming/streaming_kinds.h"
 
 TEST_F(ScriptHostTest, InitialiseLeavesTheNameSpaceAndGamemain) {
   CScriptMgr::Initialise();
@@ -227,4 +228,26 @@ TEST_F(ScriptHostTest, CallFunctionPassesArgumentsAndLeavesThemWithTheResults) {
   EXPECT_EQ(lua_gettop(L), 3);
   EXPECT_TRUE(lua_isnil(L, 3));
   lua_settop(L, 0);
+}
+
+TEST_F(ScriptHostTest, StreamingHandsStreamedScriptsToTheirRecords) {
+  RegisterStreamedScriptHandler();
+  const StreamedKindHandler& h = GetStreamedKindHandler(StreamingKind::Script);
+  const int32_t slot = h.slotForName("boss");
+  ASSERT_EQ(slot, 0);
+  EXPECT_EQ(h.slotForName("BOSS"), 0);
+  const std::vector<uint8_t> chunk = CompiledScriptBytes("test_main");
+  EXPECT_FALSE(h.holdsData(slot));
+  ASSERT_TRUE(h.convert(slot, chunk.data(), static_cast<uint32_t>(chunk.size())));
+  EXPECT_TRUE(h.holdsData(slot));
+  CScriptMgr::Initialise();
+  // A name without ".lua" is a streamed script: loadable while its bytes are held.
+  CLuaScript* boss = CScriptMgr::LoadScript("boss", true);
+  ASSERT_NE(boss, nullptr);
+  EXPECT_EQ(CScriptMgr::FindScriptByStreamedIndex(0), boss);
+  Frame(1);
+  EXPECT_EQ(Counter(11), 1);  // its main ran
+  h.remove(slot);
+  EXPECT_FALSE(h.holdsData(slot));
+  ResetStreamedKindHandlers();
 }
