@@ -26,6 +26,7 @@
 #include "render/objects/txd_store.h"
 #include "render/render_services.h"
 #include "render/zelko_main.h"
+#include "script/script_mgr.h"
 #include "story/story_services.h"
 #include "world/entities/world.h"
 #include "world/streaming/streaming.h"
@@ -89,6 +90,7 @@ const GameStateEntry kEntries[] = {
     {"animation", ResetAnimationState, nullptr},
     {"peds", ResetPedState, nullptr},
     {"ped AI", ResetAiState, nullptr},
+    {"scripts", ResetScriptState, HashScriptState},
     {"camera", ResetCameraState, nullptr},
     {"story", ResetStoryState, nullptr},
     {"gameplay", ResetGameplayState, nullptr},

@@ -20,6 +20,7 @@
 #include "app/win_main.h"
 #include "frontend/front_end.h"
 #include "platform/disk_file.h"
+#include "peds/ped_services.h"
 #include "platform/log.h"
 #include "platform/paths.h"
 #include "world/loading/archive_dir.h"
@@ -168,9 +169,10 @@ int main(int argc, char** argv) {
   std::vector<char> commandLine(joined.begin(), joined.end());
   commandLine.push_back(0);
   WinMain(1, 0, commandLine.data(), 1);
-  std::printf("zgame: frames=%" PRIu32 " loaded=%" PRIu32 " acttree=%" PRIu64 " state=%016" PRIx64 "\n",
+  std::printf("zgame: frames=%" PRIu32 " loaded=%" PRIu32 " acttree=%" PRIu64 " script=%" PRId32
+              " state=%016" PRIx64 "\n",
               HeadlessFramesRun(), CStreaming::GetItemsConvertedCount(), ActionNodesBuilt(),
-              HashAllGameState());
+              CPlayerSlot::GetStoredCounter(0), HashAllGameState());
   std::fflush(stdout);
   if (HeadlessFramesRun() == 0) {
     plat::Log("game: the run stopped before its first frame (see above)");

@@ -44,6 +44,8 @@ endforeach()
 add_library(gamelib INTERFACE)
 target_link_libraries(gamelib INTERFACE ${below})
 
+include(${CMAKE_SOURCE_DIR}/cmake/lua.cmake)
+
 # The layer table holds: every include runs down the layers.
 enable_testing()
 add_test(NAME layer_check
@@ -53,6 +55,8 @@ add_test(NAME layer_check
 file(GLOB tool_lib_srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/lib/*.cpp)
 add_library(toollib STATIC ${tool_lib_srcs} ${CMAKE_SOURCE_DIR}/tools/lib/empty.cpp)
 target_link_libraries(toollib PUBLIC gamelib)
+add_dependencies(toollib compiled_scripts)
+target_compile_definitions(toollib PRIVATE GAME_COMPILED_SCRIPTS_DIR="${GAME_COMPILED_SCRIPTS_DIR}")
 
 # The game.
 set(game_entry_srcs "")

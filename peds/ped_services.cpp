@@ -26,6 +26,18 @@ void CPed::ResetActionTree(CPed*) { plat::RecordCall("CPed::ResetActionTree"); }
 void CPed::ResetActionState(CPed*) { plat::RecordCall("CPed::ResetActionState"); }
 void CPlayerPed::FirstPersonUpdate(CPlayerPed*) { plat::RecordCall("CPlayerPed::FirstPersonUpdate"); }
 void CPlayerSlot::Clear() { plat::RecordCall("CPlayerSlot::Clear"); }
+
+namespace {
+constexpr int kStoredCounterCount = 29;
+int32_t g_storedCounters[kStoredCounterCount] = {};
+}  // namespace
+
+void CPlayerSlot::SetStoredCounter(int counter, int32_t value) {
+  if (counter >= 0 && counter < kStoredCounterCount) g_storedCounters[counter] = value;
+}
+int32_t CPlayerSlot::GetStoredCounter(int counter) {
+  return counter >= 0 && counter < kStoredCounterCount ? g_storedCounters[counter] : -1;
+}
 void CClothingManager::Reset() { plat::RecordCall("CClothingManager::Reset"); }
 void CClothingManager::Update() { plat::RecordCall("CClothingManager::Update"); }
 void CreatePedTypeData() { plat::RecordCall("CreatePedTypeData"); }
@@ -46,4 +58,7 @@ const bool kInputHooksSet = [] {
 }();
 }  // namespace
 
-void ResetPedState() { SetInterimPlayerExists(false); }
+void ResetPedState() {
+  SetInterimPlayerExists(false);
+  for (int32_t& c : g_storedCounters) c = 0;
+}

@@ -21,6 +21,10 @@ class CPlayerPed : public CPed {
 class CPlayerSlot {
  public:
   static void Clear();
+  // The 29 counters scripts keep in the player slot (0-28); other numbers
+  // change nothing and read -1.
+  static void SetStoredCounter(int counter, int32_t value);
+  static int32_t GetStoredCounter(int counter);
 };
 
 class CClothingManager {

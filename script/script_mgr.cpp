@@ -1,10 +1,642 @@
-// Interim: recording least forms until the subsystem lands.
 #include "script/script_mgr.h"
 
-#include "platform/call_record.h"
+#include <strings.h>
 
-void CScriptMgr::Initialise() { plat::RecordCall("CScriptMgr::Initialise"); }
-void CScriptMgr::Update(bool) { plat::RecordCall("CScriptMgr::Update"); }
-void CScriptMgr::Shutdown() { plat::RecordCall("CScriptMgr::Shutdown"); }
+#include <cstdint>
+#include <cstring>
+#include <memory>
+
+extern "C" {
+#include <lauxlib.h>
+#include <lualib.h>
+}
+
+#include "app/core/heap_common_block.h"
+#include "app/core/memory_heap.h"
+#include "app/core/name_hash.h"
+#include "platform/call_record.h"
+#include "platform/disk_file.h"
+#include "platform/log.h"
+#include "platform/paths.h"
+#include "script/action_tree_file_list.h"
+#include "script/script_commands.h"
+#include "script/script_events.h"
+#include "script/script_hooks.h"
+#include "script/script_libs.h"
+#include "world/loading/archive_dir.h"
+#include "world/streaming/streaming.h"
+#include "world/streaming/streaming_kinds.h"
+
+void ResetScriptThreadState();
+void ResetGeneralCommandState();
+
+namespace {
+constexpr MemoryTag kLuaLargeBlockTag = 40;
+constexpr const char* kScriptDirName = "Scripts\\Scripts.DIR";
+constexpr const char* kScriptImgName = "Scripts\\Scripts.IMG";
+
+struct Manager {
+  lua_State* L = nullptr;
+  CLuaScript* scripts[kMaxLoadedScripts] = {};
+  int count = 0;
+  int current = -1;
+  StreamedScriptRecord* streamed[kMaxStreamedScripts] = {};
+  int streamedCount = 0;
+  bool inUpdate = false;
+};
+Manager g_mgr;
+CDirectory* g_directory = nullptr;
+
+// --- The VM's allocator -----------------------------------------------------------
+
+void* AllocBlock(size_t size) {
+  CStandaloneCommonBlock& pool = GetLuaCommonBlock();
+  if (size <= 96 && pool.IsCreated()) {
+    if (void* p = pool.Allocate(static_cast<uint32_t>(size))) return p;
+  }
+  ScopedMemoryTag tag(kLuaLargeBlockTag);
+  return MemAllocate(size);
+}
+
+void FreeBlock(void* p) {
+  if (!p) return;
+  CStandaloneCommonBlock& pool = GetLuaCommonBlock();
+  if (pool.IsCreated() && pool.Contains(p)) {
+    pool.Free(p);
+    return;
+  }
+  ScopedMemoryTag tag(kLuaLargeBlockTag);
+  MemFree(p);
+}
+
+void* LuaAlloc(void*, void* ptr, size_t osize, size_t nsize) {
+  if (nsize == 0) {
+    FreeBlock(ptr);
+    return nullptr;
+  }
+  if (!ptr) return AllocBlock(nsize);
+  if (osize == nsize) return ptr;
+  void* p = AllocBlock(nsize);
+  if (!p) {
+    // The VM counts on a shrink never failing: keep the old block.
+    return nsize < osize ? ptr : nullptr;
+  }
+  std::memcpy(p, ptr, osize < nsize ? osize : nsize);
+  FreeBlock(ptr);
+  return p;
+}
+
+// Reached only by an error outside every protected call; none is made.
+int LuaPanic(lua_State* L) {
+  plat::Log("script: unprotected VM error: %s",
+            lua_type(L, -1) == LUA_TSTRING ? lua_tostring(L, -1) : "(no message)");
+  return 0;
+}
+
+// --- Lookup tables ---------------------------------------------------------------------
+
+const char* SkipUnderscore(const char* key) { return key[0] == '_' ? key + 1 : key; }
+const char* DropFirst(const char* key, char* buffer, size_t size) {
+  if (!key[0]) return key;
+  std::strncpy(buffer, key + 1, size - 1);
+  buffer[size - 1] = 0;
+  return buffer;
+}
+
+int LookupWith(lua_State* L, int32_t (*find)(const char*), bool dropFirst) {
+  const char* key = lua_type(L, 2) == LUA_TSTRING ? lua_tostring(L, 2) : nullptr;
+  int32_t index = -1;
+  if (key) {
+    char buffer[128];
+    index = find(dropFirst ? DropFirst(key, buffer, sizeof buffer) : SkipUnderscore(key));
+  }
+  lua_pushnumber(L, index);
+  return 1;
+}
+int LookupPath(lua_State* L) { return LookupWith(L, ScriptOwners().findPath, false); }
+int LookupTrigger(lua_State* L) { return LookupWith(L, ScriptOwners().findTrigger, false); }
+int LookupPointList(lua_State* L) { return LookupWith(L, ScriptOwners().findPointList, false); }
+int LookupModel(lua_State* L) { return LookupWith(L, ScriptOwners().findModel, true); }
+int LookupPoi(lua_State* L) { return LookupWith(L, ScriptOwners().findPoi, true); }
+
+// Steps 2-6 and 8 of building the state, in one protected call.
+void SetUpState(lua_State* L, void*) {
+  lua_pushcfunction(L, LuaNoOp);
+  lua_setglobal(L, "__onerror");
+  lua_pushcfunction(L, LuaNoOp);
+  lua_setglobal(L, "_ALERT");
+  RegisterCallTrampoline(L);
+  OpenScriptLibraries(L);
+  lua_gc(L, LUA_GCSTOP, 0);
+  RegisterScriptCommands(L);
+  CScriptMgr::CreateLookupTable(L, "PATH", LookupPath);
+  CScriptMgr::CreateLookupTable(L, "TRIGGER", LookupTrigger);
+  CScriptMgr::CreateLookupTable(L, "POINTLIST", LookupPointList);
+  CScriptMgr::CreateLookupTable(L, "MODELENUM", LookupModel);
+  CScriptMgr::CreateLookupTable(L, "POI", LookupPoi);
+}
+
+void RunUtil(lua_State* L, void*) {
+  LoadCompiledScript(L, "util.lua");
+  lua_pcall(L, 0, 0, 0);
+}
+
+bool EndsWithLua(const char* name) {
+  const size_t n = std::strlen(name);
+  return n >= 4 && std::strcmp(name + n - 4, ".lua") == 0;
+}
+
+bool SameScriptName(const char* a, const char* b) {
+  for (;; ++a, ++b) {
+    char ca = *a == '\\' ? '/' : *a;
+    char cb = *b == '\\' ? '/' : *b;
+    if (ca >= 'A' && ca <= 'Z') ca = static_cast<char>(ca - 'A' + 'a');
+    if (cb >= 'A' && cb <= 'Z') cb = static_cast<char>(cb - 'A' + 'a');
+    if (ca != cb) return false;
+    if (!ca) return true;
+  }
+}
+
+void DestroyScript(CLuaScript* script) {
+  script->~CLuaScript();
+  MemFree(script);
+}
+
+CLuaScript* NewScript(const char* name) {
+  void* p = MemAllocate(sizeof(CLuaScript));
+  return p ? new (p) CLuaScript(name) : nullptr;
+}
+}  // namespace
+
+// --- Chunk loading ----------------------------------------------------------------------
+
+namespace {
+struct ReadState {
+  const uint8_t* data;
+  size_t size;
+};
+const char* ReadChunk(lua_State*, void* ud, size_t* size) {
+  auto* r = static_cast<ReadState*>(ud);
+  *size = r->size;
+  r->size = 0;
+  return *size ? reinterpret_cast<const char*>(r->data) : nullptr;
+}
+}  // namespace
+
+bool LoadCompiledBuffer(lua_State* L, const uint8_t* data, size_t size, const char* chunkName) {
+  const size_t sigLen = sizeof(LUA_SIGNATURE) - 1;
+  if (!data || size < sigLen || std::memcmp(data, LUA_SIGNATURE, sigLen) != 0) {
+    lua_pushfstring(L, "%s: not a compiled script", chunkName ? chunkName : "?");
+    return false;
+  }
+  ReadState r{data, size};
+  return lua_load(L, ReadChunk, &r, chunkName ? chunkName : "?") == 0;
+}
+
+bool ReadScriptChunk(const char* name, const uint8_t** data, size_t* size, char* entry,
+                     size_t entrySize) {
+  // One shared buffer, as big as any script the archive may hold; the loader
+  // takes its bytes before anything else reads.
+  static uint8_t* buffer = new uint8_t[kScriptFileBufferSize];
+  *size = 0;
+  *data = nullptr;
+  if (!name || !EndsWithLua(name) || entrySize < 2) return false;
+  std::strncpy(entry, name, entrySize - 1);
+  entry[entrySize - 1] = 0;
+  entry[std::strlen(entry) - 1] = 'r';
+  const char* base = entry;
+  for (const char* p = entry; *p; ++p)
+    if (*p == '/' || *p == '\\') base = p + 1;
+  uint32_t offset = 0, sectors = 0;
+  if (!g_directory || !g_directory->FindItem(base, &offset, &sectors)) return false;
+  const uint64_t want = uint64_t{sectors} * kArchiveSectorSize;
+  if (want > kScriptFileBufferSize) {
+    plat::Log("script %s: %llu bytes do not fit the %u-byte script buffer; not loaded", entry,
+              static_cast<unsigned long long>(want), kScriptFileBufferSize);
+    return false;
+  }
+  auto path = plat::ResolveDataPath(kScriptImgName);
+  if (!path) return false;
+  plat::DiskFile file = plat::DiskFile::Open(*path, plat::FileAccess::kRead);
+  if (!file.IsOpen()) return false;
+  const int64_t got = file.ReadAt(buffer, want, uint64_t{offset} * kArchiveSectorSize);
+  *size = got > 0 ? static_cast<size_t>(got) : 0;
+  *data = buffer;
+  return *size > 0;
+}
+
+void OpenScriptDirectory() {
+  if (g_directory) return;
+  g_directory = new CDirectory(kScriptDirectoryCapacity);
+  g_directory->ReadDirFile(kScriptDirName);
+}
+
+void CloseScriptDirectory() {
+  delete g_directory;
+  g_directory = nullptr;
+}
+
+void LoadCompiledScript(lua_State* L, const char* name) {
+  if (!name) {
+    lua_pushstring(L, "no script name");
+    return;
+  }
+  if (!EndsWithLua(name)) {
+    const int i = CScriptMgr::FindStreamedScript(name);
+    const StreamedScriptRecord* rec = i >= 0 ? g_mgr.streamed[i] : nullptr;
+    LoadCompiledBuffer(L, rec && rec->loaded ? rec->data : nullptr, rec && rec->loaded ? rec->size : 0,
+                       name);
+    return;
+  }
+  char entry[64];
+  const uint8_t* bytes = nullptr;
+  size_t size = 0;
+  ReadScriptChunk(name, &bytes, &size, entry, sizeof entry);
+  LoadCompiledBuffer(L, bytes, size, entry);
+}
+
+// --- The state ---------------------------------------------------------------------
+
+lua_State* CreateLuaState() {
+  lua_State* L = lua_newstate(LuaAlloc, nullptr);
+  if (!L) {
+    plat::Log("script: the Lua state could not be made");
+    return nullptr;
+  }
+  lua_atpanic(L, LuaPanic);
+  if (!LuaRunProtected(L, SetUpState, nullptr, "state set-up")) {
+    lua_close(L);
+    return nullptr;
+  }
+  g_mgr.L = L;
+  LuaRunProtected(L, RunUtil, nullptr, "util.lua");
+  lua_settop(L, 0);
+  lua_gc(L, LUA_GCCOLLECT, 0);
+  lua_gc(L, LUA_GCSTOP, 0);
+  return L;
+}
+
+void CScriptMgr::RegisterFunctions(lua_State* L, const luaL_Reg* table) {
+  for (; table && table->func; ++table) {
+    lua_pushcfunction(L, table->func);
+    lua_setglobal(L, table->name);
+  }
+}
+
+void CScriptMgr::CreateLookupTable(lua_State* L, const char* name, lua_CFunction fn) {
+  lua_newtable(L);
+  lua_newtable(L);
+  lua_pushcfunction(L, fn);
+  lua_setfield(L, -2, "__index");
+  lua_setmetatable(L, -2);
+  lua_setglobal(L, name);
+}
+
+lua_State* CScriptMgr::GetLuaState() { return g_mgr.L; }
+
+// --- Manager --------------------------------------------------------------------------
+
+void CScriptMgr::Initialise() {
+  plat::RecordCall("CScriptMgr::Initialise");
+  Shutdown();
+  OpenScriptDirectory();
+  if (!CreateLuaState()) return;
+  CLuaScript* main = LoadScript("main.lua", false);
+  if (main) main->StartThread("gamemain");
+}
+
+void CScriptMgr::Shutdown() {
+  plat::RecordCall("CScriptMgr::Shutdown");
+  if (!g_mgr.L) return;
+  const ScriptOwnerHooks& owners = ScriptOwners();
+  owners.unloadWorldData(2);
+  owners.unloadWorldData(0);
+  ReleaseAllCallbacks();
+  for (int i = 0; i < g_mgr.count; ++i) {
+    CLuaScript* s = g_mgr.scripts[i];
+    g_mgr.current = i;
+    s->Terminate(true);
+    owners.removeCoverPoints(s->m_id);
+    s->Cleanup();
+  }
+  for (int i = 0; i < g_mgr.count; ++i) {
+    DestroyScript(g_mgr.scripts[i]);
+    g_mgr.scripts[i] = nullptr;
+  }
+  g_mgr.count = 0;
+  g_mgr.current = -1;
+  lua_State* L = g_mgr.L;
+  lua_gc(L, LUA_GCCOLLECT, 0);
+  lua_close(L);
+  g_mgr.L = nullptr;
+}
+
+void CScriptMgr::Destroy() {
+  Shutdown();
+  CloseScriptDirectory();
+}
+
+void CScriptMgr::Update(bool drawLoading) {
+  plat::RecordCall("CScriptMgr::Update");
+  if (g_mgr.inUpdate) return;
+  g_mgr.inUpdate = true;
+  const ScriptOwnerHooks& owners = ScriptOwners();
+  for (int i = 0; i < g_mgr.count;) {
+    CLuaScript* s = g_mgr.scripts[i];
+    g_mgr.current = i;
+    if (drawLoading) owners.drawLoadingScreen();
+    LuaScript_Update(s, drawLoading);
+    if (drawLoading) owners.drawLoadingScreen();
+    // The step may have removed or added scripts; find this one again.
+    int at = -1;
+    for (int j = 0; j < g_mgr.count; ++j)
+      if (g_mgr.scripts[j] == s) at = j;
+    if (at < 0) continue;
+    i = at;
+    if (s->m_state == kScriptDead) {
+      const HashID key = ComputeNameHash(s->m_name);
+      bool keepWorldData = false;
+      if (key != 0 && key == owners.getScenarioKey()) {
+        owners.endScenario();
+        owners.setScenarioKey(0);
+        keepWorldData = true;
+      }
+      if (drawLoading) owners.drawLoadingScreen();
+      g_mgr.current = i;
+      RemoveCurrentScript(keepWorldData);
+      continue;
+    }
+    ++i;
+  }
+  g_mgr.current = -1;
+  g_mgr.inUpdate = false;
+}
+
+void CScriptMgr::UpdateScriptNow(CLuaScript* script) {
+  SetCurrentScript(script);
+  if (g_mgr.current < 0) return;
+  LuaScript_Update(script, false);
+  SetCurrentScript(script);
+  if (g_mgr.current >= 0 && script->m_state == kScriptDead) RemoveCurrentScript(false);
+  g_mgr.current = -1;
+}
+
+CLuaScript* CScriptMgr::LoadScript(const char* name, bool startMain) {
+  if (!name || !g_mgr.L) return nullptr;
+  if (CLuaScript* found = FindScript(name)) return found;
+  if (std::strlen(name) >= kScriptNameSize) {
+    plat::Log("script name '%.64s...' longer than %d characters; not loaded", name, kScriptNameSize - 1);
+    return nullptr;
+  }
+  if (g_mgr.count >= kMaxLoadedScripts) {
+    plat::Log("script %s: %d scripts loaded already; not loaded", name, kMaxLoadedScripts);
+    return nullptr;
+  }
+  CLuaScript* script = NewScript(name);
+  if (!script) return nullptr;
+  g_mgr.scripts[g_mgr.count++] = script;
+  const int previous = g_mgr.current;
+  g_mgr.current = g_mgr.count - 1;
+  script->RunChunk(g_mgr.L);
+  if (startMain) script->StartThread("main");
+  g_mgr.current = previous;
+  return script;
+}
+
+CLuaScript* CScriptMgr::LoadAreaScript(const char* name, bool startMain) {
+  CLuaScript* s = LoadScript(name, startMain);
+  if (s) s->m_isAreaScript = 1;
+  return s;
+}
+
+CLuaScript* CScriptMgr::FindScript(const char* name) {
+  if (!name) return nullptr;
+  for (int i = 0; i < g_mgr.count; ++i)
+    if (SameScriptName(g_mgr.scripts[i]->m_name, name)) return g_mgr.scripts[i];
+  return nullptr;
+}
+
+CLuaScript* CScriptMgr::FindScriptById(int32_t id) {
+  for (int i = 0; i < g_mgr.count; ++i)
+    if (g_mgr.scripts[i]->m_id == id) return g_mgr.scripts[i];
+  return nullptr;
+}
+
+CLuaScript* CScriptMgr::GetScript(int index) {
+  return index >= 0 && index < g_mgr.count ? g_mgr.scripts[index] : nullptr;
+}
+int CScriptMgr::GetScriptCount() { return g_mgr.count; }
+CLuaScript* CScriptMgr::GetCurrentScript() { return GetScript(g_mgr.current); }
+// Callers run inside a script; outside one this still answers null rather
+// than reading before the array.
+CLuaScript* CScriptMgr::GetCurrentScriptFast() { return GetCurrentScript(); }
+int CScriptMgr::GetCurrentScriptIndex() { return g_mgr.current; }
+void CScriptMgr::SetCurrentScriptIndex(int index) {
+  g_mgr.current = index >= 0 && index < g_mgr.count ? index : -1;
+}
+void CScriptMgr::SetCurrentScript(CLuaScript* script) {
+  g_mgr.current = -1;
+  for (int i = 0; script && i < g_mgr.count; ++i)
+    if (g_mgr.scripts[i] == script) g_mgr.current = i;
+}
+
+CLuaScript* CScriptMgr::FindScriptForThread(lua_State* L) {
+  for (int i = 0; L && i < g_mgr.count; ++i)
+    for (int t = 0; t < g_mgr.scripts[i]->m_threadCount; ++t)
+      if (g_mgr.scripts[i]->m_threads[t].L == L) return g_mgr.scripts[i];
+  return nullptr;
+}
+
+CLuaScript* CScriptMgr::FindScriptByStreamedIndex(int i) {
+  const char* name = GetStreamedScriptName(i);
+  if (!name) return nullptr;
+  for (int s = 0; s < g_mgr.count; ++s)
+    if (strcasecmp(g_mgr.scripts[s]->m_name, name) == 0) return g_mgr.scripts[s];
+  return nullptr;
+}
+
+void CScriptMgr::CollectGarbage() {
+  if (!g_mgr.L) return;
+  lua_gc(g_mgr.L, LUA_GCCOLLECT, 0);
+  lua_gc(g_mgr.L, LUA_GCSTOP, 0);
+}
+
+void CScriptMgr::RemoveCurrentScript(bool keepWorldData) {
+  const int i = g_mgr.current;
+  if (i < 0 || i >= g_mgr.count) return;
+  CLuaScript* s = g_mgr.scripts[i];
+  const ScriptOwnerHooks& owners = ScriptOwners();
+  if (!keepWorldData) {
+    owners.unloadWorldData(2);
+    owners.unloadWorldData(0);
+  }
+  owners.removeCoverPoints(s->m_id);
+  s->Cleanup();
+  // Whatever of its threads is left goes with it.
+  while (s->m_threadCount > 0) s->KillThread(s->m_threadCount - 1);
+  ReleaseScriptCallbacks(s->m_id);
+  DestroyScript(s);
+  for (int j = i; j + 1 < g_mgr.count; ++j) g_mgr.scripts[j] = g_mgr.scripts[j + 1];
+  g_mgr.scripts[--g_mgr.count] = nullptr;
+}
+
+// --- Streamed scripts -------------------------------------------------------------------
+
+int CScriptMgr::AddStreamedScript(const char* name) {
+  if (!name) return -1;
+  if (g_mgr.streamedCount >= kMaxStreamedScripts) {
+    plat::Log("streamed script %s: all %d records in use", name, kMaxStreamedScripts);
+    return -1;
+  }
+  auto* rec = new StreamedScriptRecord;
+  std::strncpy(rec->name, name, sizeof rec->name - 1);
+  if (char* dot = std::strrchr(rec->name, '.')) *dot = 0;
+  rec->index = static_cast<uint32_t>(g_mgr.streamedCount);
+  g_mgr.streamed[g_mgr.streamedCount] = rec;
+  return g_mgr.streamedCount++;
+}
+
+int CScriptMgr::FindStreamedScript(const char* name) {
+  if (!name) return -1;
+  for (int i = 0; i < g_mgr.streamedCount; ++i)
+    if (strcasecmp(g_mgr.streamed[i]->name, name) == 0) return i;
+  return -1;
+}
+
+void CScriptMgr::RequestAllStreamedScripts() {
+  for (int i = 0; i < g_mgr.streamedCount; ++i) CStreaming::RequestModel(kStreamedScriptFirstId + i, 9);
+}
+
+const char* CScriptMgr::GetStreamedScriptName(int i) {
+  return i >= 0 && i < g_mgr.streamedCount ? g_mgr.streamed[i]->name : nullptr;
+}
+const uint8_t* CScriptMgr::GetStreamedScriptData(int i) {
+  return i >= 0 && i < g_mgr.streamedCount ? g_mgr.streamed[i]->data : nullptr;
+}
+uint32_t CScriptMgr::GetStreamedScriptSize(int i) {
+  return i >= 0 && i < g_mgr.streamedCount ? g_mgr.streamed[i]->size : 0;
+}
+
+bool CScriptMgr::StoreStreamedScript(int i, const uint8_t* bytes, uint32_t size) {
+  if (i < 0 || i >= g_mgr.streamedCount || (!bytes && size)) return false;
+  FreeStreamedScript(i);
+  StreamedScriptRecord* rec = g_mgr.streamed[i];
+  rec->data = new (std::nothrow) uint8_t[size ? size : 1];
+  if (!rec->data) return false;
+  if (size) std::memcpy(rec->data, bytes, size);
+  rec->size = size;
+  rec->loaded = 1;
+  return true;
+}
+
+void CScriptMgr::FreeStreamedScript(int i) {
+  if (i < 0 || i >= g_mgr.streamedCount) return;
+  StreamedScriptRecord* rec = g_mgr.streamed[i];
+  delete[] rec->data;
+  rec->data = nullptr;
+  rec->size = 0;
+  rec->loaded = 0;
+}
+
+// Streaming's side of the records: slots by name, bytes kept and dropped.
+namespace {
+int32_t StreamedScriptSlot(const char* name) {
+  const int i = CScriptMgr::FindStreamedScript(name);
+  return i >= 0 ? i : CScriptMgr::AddStreamedScript(name);
+}
+bool StreamedScriptConvert(int32_t slot, const uint8_t* data, uint32_t size) {
+  return CScriptMgr::StoreStreamedScript(slot, data, size);
+}
+void StreamedScriptRemove(int32_t slot) { CScriptMgr::FreeStreamedScript(slot); }
+bool StreamedScriptHeld(int32_t slot) { return CScriptMgr::GetStreamedScriptData(slot) != nullptr; }
+}  // namespace
+
+void RegisterStreamedScriptHandler() {
+  StreamedKindHandler h;
+  h.slotForName = StreamedScriptSlot;
+  h.convert = StreamedScriptConvert;
+  h.remove = StreamedScriptRemove;
+  h.holdsData = StreamedScriptHeld;
+  SetStreamedKindHandler(StreamingKind::Script, h);
+}
+
+// --- Area scripts and shared lists --------------------------------------------------------
+
+bool CScriptMgr::IsAreaScriptLoaded() {
+  for (int i = 0; i < g_mgr.count; ++i)
+    if (g_mgr.scripts[i]->m_isAreaScript) return true;
+  return false;
+}
+
+void CScriptMgr::BeginAreaScriptExit() {
+  for (int i = 0; i < g_mgr.count; ++i)
+    if (g_mgr.scripts[i]->m_isAreaScript) g_mgr.scripts[i]->m_areaExit = 1;
+}
+
+void CScriptMgr::RemovePedFromScripts(const void* ped) {
+  if (!ped) return;
+  for (int i = 0; i < g_mgr.count; ++i) {
+    CLuaScript* s = g_mgr.scripts[i];
+    for (int p = 0; p < s->m_peds.count; ++p) {
+      if (ScriptOwners().resolvePed(s->m_peds.items[p], 2) != ped) continue;
+      s->m_peds.RemoveAt(p);
+      break;
+    }
+  }
+}
+
+void CScriptMgr::RemoveBlipFromScripts(int32_t handle) {
+  for (int i = 0; i < g_mgr.count; ++i) g_mgr.scripts[i]->RemoveBlip(handle);
+}
+
+void CScriptMgr::HandleLoadGame() {
+  if (CLuaScript* first = GetScript(0)) first->CallFunctionForNumber("F_HandleLoadGame", 0, true);
+  Update(false);
+  CollectGarbage();
+}
+
+// --- Process-wide state --------------------------------------------------------------------
+
+void ResetScriptState() {
+  // Records still pointing into the state go first, then the state.
+  ResetScriptEvents();
+  ResetScriptCallbacks();
+  g_mgr.inUpdate = false;
+  for (int i = 0; i < g_mgr.count; ++i) DestroyScript(g_mgr.scripts[i]);
+  if (g_mgr.L) lua_close(g_mgr.L);
+  for (int i = 0; i < g_mgr.streamedCount; ++i) {
+    delete[] g_mgr.streamed[i]->data;
+    delete g_mgr.streamed[i];
+  }
+  g_mgr = Manager{};
+  CloseScriptDirectory();
+  ResetScriptThreadState();
+  CActionTreeFileList::Reset();
+  ResetGeneralCommandState();
+  ResetScriptOwnerHooks();
+}
+
+uint64_t HashScriptState(uint64_t h) {
+  auto mix = [&h](uint32_t v) {
+    for (int i = 0; i < 4; ++i) {
+      h ^= static_cast<uint8_t>(v >> (8 * i));
+      h *= 0x100000001b3ull;
+    }
+  };
+  mix(static_cast<uint32_t>(g_mgr.count));
+  for (int i = 0; i < g_mgr.count; ++i) {
+    const CLuaScript* s = g_mgr.scripts[i];
+    mix(ComputeNameHash(s->m_name));
+    mix(static_cast<uint32_t>(s->m_state));
+    mix(static_cast<uint32_t>(s->m_threadCount));
+    for (int t = 0; t < s->m_threadCount; ++t) mix(s->m_threads[t].wakeUpTime);
+  }
+  return h;
+}
+
 void ClearNISFlag() { plat::RecordCall("ClearNISFlag"); }
-void ReleaseScriptEventTables(int) { plat::RecordCall("ReleaseScriptEventTables"); }
+
+void ReleaseScriptEventTables(int table) {
+  plat::RecordCall("ReleaseScriptEventTables");
+  ReleaseEventTable(table);
+}

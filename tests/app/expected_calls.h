@@ -157,7 +157,7 @@ inline const std::vector<std::string> kStartUpCalls = Joined({
 // CGame::StartScripts.
 inline const std::vector<std::string> kStartScriptsCalls = {
     "CGame::StartScripts", "CColStore::GenerateAllBoundingBoxes",
-    "ShowLoadingScreen", "CScriptMgr::Initialise",
+    "ShowLoadingScreen", "CScriptMgr::Initialise", "CScriptMgr::Shutdown",
     "ShowLoadingScreen", "CModelInfo::LoadDefaultPropActFiles", "CScriptMgr::Update",
     "ShowLoadingScreen", "LoadZoomMasks",
     "ShowLoadingScreen", "LoadStopSigns",
@@ -237,7 +237,7 @@ inline const std::vector<std::string> kReInitialiseCalls = {
     "DrawFadeOverlay", "ClearConditionList", "ResetCheatManager", "ResetLegacyParticles",
     "CStreaming::RestartCleanUp", "LoadInfoMarkerTextures", "CGameCompletionMgr::Initialise",
     "CStats::Initialise",
-    "DrawFadeOverlay", "CScriptMgr::Initialise",
+    "DrawFadeOverlay", "CScriptMgr::Initialise", "CScriptMgr::Shutdown",
     "DrawFadeOverlay", "CScriptMgr::Update",
     "DrawFadeOverlay", "ClearCutsceneBank", "BindGlobalActionBanks", "CPed::ResetActionState",
     "ResetTables", "CChapterInfo::SetChapter", "SetRadarChapter",

@@ -1,5 +1,6 @@
 #include "platform/disk_file.h"
 #include "tools/lib/demo_data.h"
+#include "tools/lib/script_archive_writer.h"
 
 #include <string_view>
 
@@ -68,6 +69,10 @@ bool BuildDemoDataTree(const std::string& root) {
   }
   if (!BuildDemoActArchive(root)) {
     plat::Log("demo data: cannot write the action-tree archive under '%s'", root.c_str());
+    return false;
+  }
+  if (!WriteStandardScriptArchive(root, "main")) {
+    plat::Log("demo data: cannot write the script archive");
     return false;
   }
   return BuildDemoStreamArchive(root);

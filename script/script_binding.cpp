@@ -1,0 +1,342 @@
+#include "script/script_binding.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+extern "C" {
+#include <lauxlib.h>
+}
+
+#include "platform/log.h"
+#include "script/script_mgr.h"
+
+namespace {
+bool Present(lua_State* L, int i) { return i >= 0 && i < lua_gettop(L); }
+int Slot(int i) { return i + 1; }
+
+CScriptCallback g_callbacks[kScriptCallbackCount];
+
+// The thread a state belongs to inside its script, or null.
+CScriptThread* ThreadOf(CLuaScript* script, int32_t threadId) {
+  if (!script || threadId < 0) return nullptr;
+  for (int i = 0; i < script->m_threadCount; ++i)
+    if (script->m_threads[i].id == threadId) return &script->m_threads[i];
+  return nullptr;
+}
+}  // namespace
+
+int LuaGetArgCount(lua_State* L) { return lua_gettop(L); }
+bool LuaIsNil(lua_State* L, int i) { return Present(L, i) && lua_isnil(L, Slot(i)); }
+bool LuaIsBoolean(lua_State* L, int i) { return Present(L, i) && lua_isboolean(L, Slot(i)); }
+bool LuaIsString(lua_State* L, int i) { return Present(L, i) && lua_type(L, Slot(i)) == LUA_TSTRING; }
+bool LuaIsFunction(lua_State* L, int i) { return Present(L, i) && lua_isfunction(L, Slot(i)); }
+bool LuaIsPointer(lua_State* L, int i) { return Present(L, i) && lua_islightuserdata(L, Slot(i)); }
+bool LuaIsNumber(lua_State* L, int i) { return Present(L, i) && lua_isnumber(L, Slot(i)); }
+
+float LuaNarrowFloat(double v) {
+  if (std::isnan(v)) return 0.0f;
+  if (v > 3.4028234663852886e38) return 3.4028234663852886e38f;
+  if (v < -3.4028234663852886e38) return -3.4028234663852886e38f;
+  return static_cast<float>(v);
+}
+
+int32_t LuaRoundToInt(float f) {
+  if (std::isnan(f)) return 0;
+  const double r = f >= 0.0f ? static_cast<double>(f) + 0.5 : static_cast<double>(f) - 0.5;
+  if (r >= 2147483647.0) return INT32_MAX;
+  if (r <= -2147483648.0) return INT32_MIN;
+  return static_cast<int32_t>(r);
+}
+
+namespace {
+// The argument as a number when it is one (or a numeric string).
+bool ReadNumber(lua_State* L, int i, double* out) {
+  if (!LuaIsNumber(L, i)) return false;
+  *out = lua_tonumber(L, Slot(i));
+  return true;
+}
+}  // namespace
+
+int32_t LuaGetInt(lua_State* L, int i) {
+  double v;
+  return ReadNumber(L, i, &v) ? LuaRoundToInt(LuaNarrowFloat(v)) : 0;
+}
+int32_t LuaGetIntOrDefault(lua_State* L, int i, int32_t d) { return Present(L, i) ? LuaGetInt(L, i) : d; }
+float LuaGetFloat(lua_State* L, int i) {
+  double v;
+  return ReadNumber(L, i, &v) ? LuaNarrowFloat(v) : 0.0f;
+}
+float LuaGetFloatOrDefault(lua_State* L, int i, float d) { return Present(L, i) ? LuaGetFloat(L, i) : d; }
+
+bool LuaGetBool(lua_State* L, int i) {
+  if (!Present(L, i)) return false;
+  if (LuaIsNumber(L, i)) return LuaGetInt(L, i) != 0;
+  return lua_toboolean(L, Slot(i)) != 0;
+}
+bool LuaGetBoolOrDefault(lua_State* L, int i, bool d) {
+  if (!Present(L, i)) return d;
+  const int t = lua_type(L, Slot(i));
+  if (t == LUA_TBOOLEAN || t == LUA_TNUMBER) return LuaGetBool(L, i);
+  return d;
+}
+
+const char* LuaGetString(lua_State* L, int i) {
+  if (!Present(L, i)) return nullptr;
+  const int t = lua_type(L, Slot(i));
+  if (t == LUA_TSTRING) return lua_tostring(L, Slot(i));
+  if (t != LUA_TNUMBER) return nullptr;
+  // Numbers read as the game prints them; the text replaces the argument so
+  // that it lives as long as the argument would.
+  char text[32];
+  std::snprintf(text, sizeof text, "%.10g", lua_tonumber(L, Slot(i)));
+  lua_pushstring(L, text);
+  lua_replace(L, Slot(i));
+  return lua_tostring(L, Slot(i));
+}
+const char* LuaGetStringOrDefault(lua_State* L, int i, const char* d) {
+  return Present(L, i) ? LuaGetString(L, i) : d;
+}
+
+void LuaGetVector(lua_State* L, int i, float* x, float* y, float* z) {
+  *x = LuaGetFloat(L, i);
+  *y = LuaGetFloat(L, i + 1);
+  *z = LuaGetFloat(L, i + 2);
+}
+void LuaGetVectorOrDefault(lua_State* L, int i, float* x, float* y, float* z, float dx, float dy,
+                           float dz) {
+  *x = LuaGetFloatOrDefault(L, i, dx);
+  *y = LuaGetFloatOrDefault(L, i + 1, dy);
+  *z = LuaGetFloatOrDefault(L, i + 2, dz);
+}
+void* LuaGetPointer(lua_State* L, int i) {
+  return LuaIsPointer(L, i) ? lua_touserdata(L, Slot(i)) : nullptr;
+}
+
+bool LuaCopyString(lua_State* L, int i, char* out, size_t outSize) {
+  if (!out || outSize == 0) return false;
+  out[0] = 0;
+  const char* s = LuaGetString(L, i);
+  if (!s) return false;
+  const size_t n = std::strlen(s);
+  const size_t keep = n < outSize ? n : outSize - 1;
+  std::memcpy(out, s, keep);
+  out[keep] = 0;
+  return keep == n;
+}
+
+void LuaPushBool(lua_State* L, int32_t v) { lua_pushboolean(L, (v & 0xff) != 0); }
+void LuaPushInt(lua_State* L, int32_t v) { lua_pushnumber(L, static_cast<float>(v)); }
+void LuaPushFloat(lua_State* L, float v) { lua_pushnumber(L, v); }
+void LuaPushString(lua_State* L, const char* s) {
+  if (s)
+    lua_pushstring(L, s);
+  else
+    lua_pushnil(L);
+}
+void LuaPushVector(lua_State* L, float x, float y, float z) {
+  lua_pushnumber(L, x);
+  lua_pushnumber(L, y);
+  lua_pushnumber(L, z);
+}
+void LuaPushPointer(lua_State* L, void* p) { lua_pushlightuserdata(L, p); }
+void LuaPushNil(lua_State* L) { lua_pushnil(L); }
+void LuaNewTable(lua_State* L) { lua_newtable(L); }
+void LuaSetTableItem(lua_State* L, int t, int n) { lua_rawseti(L, t, n); }
+void LuaPushRegistryRef(lua_State* L, int ref) { lua_rawgeti(L, LUA_REGISTRYINDEX, ref); }
+
+void LuaPushErrorHandler(lua_State* L) { lua_getglobal(L, "__onerror"); }
+
+int LuaCallProtected(lua_State* L, int nargs, int nresults) {
+  const int funcIndex = lua_gettop(L) - nargs;
+  const int handlerIndex = funcIndex - 1;
+  const int status = lua_pcall(L, nargs, nresults, handlerIndex);
+  lua_remove(L, handlerIndex);
+  return status;
+}
+
+namespace {
+struct ProtectedCall {
+  void (*fn)(lua_State*, void*);
+  void* arg;
+};
+int ProtectedTrampoline(lua_State* L) {
+  auto* call = static_cast<ProtectedCall*>(lua_touserdata(L, 1));
+  lua_pop(L, 1);
+  call->fn(L, call->arg);
+  return 0;
+}
+}  // namespace
+
+bool LuaRunProtected(lua_State* L, void (*fn)(lua_State*, void*), void* arg, const char* what) {
+  if (!L) return false;
+  ProtectedCall call{fn, arg};
+  const int top = lua_gettop(L);
+  const int status = lua_cpcall(L, ProtectedTrampoline, &call);
+  if (status != 0) {
+    const char* msg = lua_type(L, -1) == LUA_TSTRING ? lua_tostring(L, -1) : "(no message)";
+    plat::Log("script: %s failed inside the VM (%d): %s", what, status, msg);
+    lua_settop(L, top);
+    return false;
+  }
+  return true;
+}
+
+int LuaNoOp(lua_State*) { return 0; }
+int LuaReturnTop(lua_State* L) {
+  // With no argument there is nothing of the caller's to hand back: nil.
+  if (lua_gettop(L) == 0) lua_pushnil(L);
+  return 1;
+}
+
+// --- Callbacks ----------------------------------------------------------------
+
+int32_t CScriptCallbackRef::GetScriptId() const { return IsSet() ? callback->scriptId : -1; }
+int32_t CScriptCallbackRef::GetThreadId() const { return IsSet() ? callback->threadId : -1; }
+int32_t CScriptCallbackRef::GetFunctionRef() const { return IsSet() ? callback->ref : -1; }
+bool CScriptCallbackRef::IsSet() const { return callback && callback->owner == this; }
+lua_State* CScriptCallbackRef::GetLuaThread() const {
+  if (!IsSet()) return nullptr;
+  CLuaScript* script = CScriptMgr::FindScriptById(callback->scriptId);
+  CScriptThread* thread = ThreadOf(script, callback->threadId);
+  return thread ? thread->L : nullptr;
+}
+void CScriptCallbackRef::Release() {
+  // A slot whose record has been handed to another owner only forgets it.
+  if (IsSet()) callback->Release();
+  callback = nullptr;
+}
+
+namespace {
+void UnrefIn(lua_State* L, void* arg) { luaL_unref(L, LUA_REGISTRYINDEX, *static_cast<int*>(arg)); }
+}  // namespace
+
+void CScriptCallback::Release() {
+  if (!owner) return;
+  lua_State* L = CScriptMgr::GetLuaState();
+  if (L && ref >= 0 && CScriptMgr::FindScriptById(scriptId)) {
+    int r = ref;
+    LuaRunProtected(L, UnrefIn, &r, "callback release");
+  }
+  scriptId = -1;
+  threadId = -1;
+  ref = -1;
+  owner->callback = nullptr;
+  owner = nullptr;
+}
+
+bool AllocateScriptCallback(int32_t scriptId, int32_t threadId, int32_t ref,
+                            CScriptCallbackRef* slot) {
+  if (!slot) return false;
+  for (CScriptCallback& c : g_callbacks) {
+    if (!c.IsFree()) continue;
+    c.scriptId = scriptId;
+    c.threadId = threadId;
+    c.ref = ref;
+    c.owner = slot;
+    slot->callback = &c;
+    return true;
+  }
+  return false;
+}
+
+namespace {
+struct RefArgs {
+  int index;
+  int ref;
+};
+void TakeRef(lua_State* L, void* arg) {
+  auto* a = static_cast<RefArgs*>(arg);
+  lua_pushvalue(L, a->index);
+  a->ref = luaL_ref(L, LUA_REGISTRYINDEX);
+}
+
+bool StoreCallback(lua_State* L, int i, CScriptCallbackRef* slot, bool nilClears) {
+  if (!slot) return false;
+  RefArgs args{Slot(i), LUA_REFNIL};
+  if (Present(L, i) && !lua_isnil(L, Slot(i))) TakeRef(L, &args);
+  slot->Release();
+  if (nilClears && args.ref == LUA_REFNIL) return true;
+  CLuaScript* script = CScriptMgr::FindScriptForThread(L);
+  if (!script) script = CScriptMgr::GetCurrentScript();
+  const int32_t scriptId = script ? script->m_id : -1;
+  const int32_t threadId = script ? script->GetCurrentThreadId() : -1;
+  if (!AllocateScriptCallback(scriptId, threadId, args.ref, slot)) {
+    // Nobody would hold the reference: let it go.
+    if (args.ref >= 0) luaL_unref(L, LUA_REGISTRYINDEX, args.ref);
+    plat::Log("script: all %d callback records in use; callback not stored", kScriptCallbackCount);
+  }
+  return true;
+}
+}  // namespace
+
+bool LuaStoreCallback(lua_State* L, int i, CScriptCallbackRef* slot) {
+  return StoreCallback(L, i, slot, false);
+}
+bool LuaStoreCallbackIfPresent(lua_State* L, int i, CScriptCallbackRef* slot) {
+  if (!Present(L, i)) return true;
+  return StoreCallback(L, i, slot, true);
+}
+
+void ReleaseThreadCallbacks(int32_t scriptId, int32_t threadId) {
+  for (CScriptCallback& c : g_callbacks)
+    if (c.owner && c.scriptId == scriptId && c.threadId == threadId) c.Release();
+}
+void ReleaseScriptCallbacks(int32_t scriptId) {
+  for (CScriptCallback& c : g_callbacks)
+    if (c.owner && c.scriptId == scriptId) c.Release();
+}
+void ReleaseAllCallbacks() {
+  for (int i = kScriptCallbackCount - 1; i >= 0; --i)
+    if (g_callbacks[i].owner) g_callbacks[i].Release();
+}
+int CountLiveCallbacks() {
+  int n = 0;
+  for (const CScriptCallback& c : g_callbacks)
+    if (c.owner) ++n;
+  return n;
+}
+void ResetScriptCallbacks() {
+  // Owner slots may be gone already; a slot still pointing here reads as
+  // empty once its record no longer names it.
+  for (CScriptCallback& c : g_callbacks) c = CScriptCallback{};
+}
+
+namespace {
+struct CallbackCall {
+  int ref;
+  void (*pushArgs)(lua_State*, void*);
+  void* arg;
+  int nargs;
+};
+void CallCallbackIn(lua_State* L, void* p) {
+  auto* c = static_cast<CallbackCall*>(p);
+  LuaPushErrorHandler(L);
+  LuaPushRegistryRef(L, c->ref);
+  if (c->pushArgs) c->pushArgs(L, c->arg);
+  LuaCallProtected(L, c->nargs, 0);
+}
+}  // namespace
+
+bool LuaCallCallback(CScriptCallbackRef* slot, void (*pushArgs)(lua_State*, void*), void* arg,
+                     int nargs) {
+  if (!slot || !slot->IsSet()) return false;
+  CLuaScript* script = CScriptMgr::FindScriptById(slot->GetScriptId());
+  if (!script) {
+    slot->Release();
+    return false;
+  }
+  lua_State* L = slot->GetLuaThread();
+  lua_State* root = CScriptMgr::GetLuaState();
+  // A suspended coroutine cannot take a call; its script's root state can.
+  if (!L || lua_status(L) != 0) L = root;
+  if (!L) return false;
+  CLuaScript* previous = CScriptMgr::GetCurrentScript();
+  CScriptMgr::SetCurrentScript(script);
+  CallbackCall call{slot->GetFunctionRef(), pushArgs, arg, nargs};
+  const int top = lua_gettop(L);
+  LuaRunProtected(L, CallCallbackIn, &call, "event callback");
+  lua_settop(L, top);
+  CScriptMgr::SetCurrentScript(previous);
+  return true;
+}

@@ -1,0 +1,117 @@
+#pragma once
+// What every script command shares: reading and narrowing arguments, pushing
+// results, stored script callbacks, protected calls into Lua and the shared
+// handlers. Argument positions are zero-based (position i is stack slot i+1).
+#include <cstdint>
+
+extern "C" {
+#include <lua.h>
+}
+
+struct CVector;
+
+// --- Argument readers -------------------------------------------------------
+int LuaGetArgCount(lua_State* L);
+bool LuaIsNil(lua_State* L, int i);  // an absent argument is not nil
+bool LuaIsBoolean(lua_State* L, int i);
+bool LuaIsString(lua_State* L, int i);
+bool LuaIsFunction(lua_State* L, int i);
+bool LuaIsPointer(lua_State* L, int i);
+bool LuaIsNumber(lua_State* L, int i);
+
+// Script numbers are narrowed through float: NaN gives 0, infinities and
+// values beyond the int range clamp to its ends.
+float LuaNarrowFloat(double v);
+int32_t LuaRoundToInt(float f);  // half away from zero, clamped
+
+int32_t LuaGetInt(lua_State* L, int i);
+int32_t LuaGetIntOrDefault(lua_State* L, int i, int32_t d);
+float LuaGetFloat(lua_State* L, int i);
+float LuaGetFloatOrDefault(lua_State* L, int i, float d);
+bool LuaGetBool(lua_State* L, int i);
+bool LuaGetBoolOrDefault(lua_State* L, int i, bool d);
+// A number argument is given as its "%.10g" text. The pointer lives while
+// the argument stays on the stack; null for other types and absent ones.
+const char* LuaGetString(lua_State* L, int i);
+const char* LuaGetStringOrDefault(lua_State* L, int i, const char* d);
+void LuaGetVector(lua_State* L, int i, float* x, float* y, float* z);
+void LuaGetVectorOrDefault(lua_State* L, int i, float* x, float* y, float* z, float dx, float dy,
+                           float dz);
+void* LuaGetPointer(lua_State* L, int i);
+
+// Copies a string argument into a fixed buffer, cut to fit (always ends).
+// False when the argument is not a string or number, or was cut.
+bool LuaCopyString(lua_State* L, int i, char* out, size_t outSize);
+
+// --- Result pushers ---------------------------------------------------------
+void LuaPushBool(lua_State* L, int32_t v);  // low byte, non-zero is true
+void LuaPushInt(lua_State* L, int32_t v);   // through float
+void LuaPushFloat(lua_State* L, float v);
+void LuaPushString(lua_State* L, const char* s);  // null pushes nil
+void LuaPushVector(lua_State* L, float x, float y, float z);
+void LuaPushPointer(lua_State* L, void* p);
+void LuaPushNil(lua_State* L);
+void LuaNewTable(lua_State* L);
+void LuaSetTableItem(lua_State* L, int t, int n);
+void LuaPushRegistryRef(lua_State* L, int ref);
+
+// --- Protected calls --------------------------------------------------------
+void LuaPushErrorHandler(lua_State* L);
+// Calls the function below the nargs arguments with the handler pushed below
+// that function; drops the handler and keeps the results. The call status.
+int LuaCallProtected(lua_State* L, int nargs, int nresults);
+
+// Runs fn(L, arg) in protected mode: an error or out-of-memory inside comes
+// back as false (logged) instead of reaching the panic handler. fn must not
+// hold objects with destructors: an error leaves it by a long jump.
+bool LuaRunProtected(lua_State* L, void (*fn)(lua_State*, void*), void* arg, const char* what);
+
+// --- Shared handlers --------------------------------------------------------
+int LuaNoOp(lua_State* L);           // reads nothing, pushes nothing
+int LuaReturnTop(lua_State* L);      // reports one result: the caller's top value
+
+// --- Stored callbacks -------------------------------------------------------
+constexpr int kScriptCallbackCount = 1510;
+
+struct CScriptCallback;
+
+// A slot inside a game object that holds a script function.
+struct CScriptCallbackRef {
+  CScriptCallback* callback = nullptr;
+
+  int32_t GetScriptId() const;
+  int32_t GetThreadId() const;
+  int32_t GetFunctionRef() const;
+  bool IsSet() const;
+  // The Lua state of the callback's thread while its script and thread
+  // exist, else null.
+  lua_State* GetLuaThread() const;
+  void Release();
+};
+
+struct CScriptCallback {
+  int32_t scriptId = -1;
+  int32_t threadId = -1;
+  int32_t ref = -1;
+  CScriptCallbackRef* owner = nullptr;
+
+  bool IsFree() const { return scriptId == -1 && ref == -1 && owner == nullptr; }
+  void Release();
+};
+
+bool AllocateScriptCallback(int32_t scriptId, int32_t threadId, int32_t ref,
+                            CScriptCallbackRef* slot);
+bool LuaStoreCallback(lua_State* L, int i, CScriptCallbackRef* slot);
+bool LuaStoreCallbackIfPresent(lua_State* L, int i, CScriptCallbackRef* slot);
+void ReleaseThreadCallbacks(int32_t scriptId, int32_t threadId);
+void ReleaseScriptCallbacks(int32_t scriptId);
+void ReleaseAllCallbacks();
+// Live records (tests and the state hash).
+int CountLiveCallbacks();
+void ResetScriptCallbacks();  // every record free; owner slots are not touched
+
+// Pushes the function of a live callback on L and calls it in protected mode
+// with the nargs values already pushed above the handler position; used by
+// event dispatch. False when the callback is not live.
+bool LuaCallCallback(CScriptCallbackRef* slot, void (*pushArgs)(lua_State*, void*), void* arg,
+                     int nargs);

@@ -1,0 +1,101 @@
+// Stands in for the owners of script-made things until they land: resolves
+// nothing and records each request (call names "Script:<what>").
+#include "script/script_hooks.h"
+
+#include "platform/call_record.h"
+#include "script/script_mgr.h"
+
+namespace {
+void* LeastResolvePed(int32_t, int32_t) { return nullptr; }
+void LeastDeleteScriptPed(int32_t, int32_t) { plat::RecordCall("Script:DeleteScriptPed"); }
+void LeastReleaseModel(int32_t) { plat::RecordCall("Script:ReleaseModel"); }
+bool LeastIsWeaponModel(int32_t) { return false; }
+void LeastReleaseWeaponModel(int32_t) { plat::RecordCall("Script:ReleaseWeaponModel"); }
+bool LeastObjectResolves(int32_t) { return false; }
+void LeastDeleteObject(int32_t) { plat::RecordCall("Script:DeleteObject"); }
+bool LeastVehicleResolves(int32_t) { return false; }
+bool LeastIsPlayerVehicle(int32_t) { return false; }
+void LeastMakeVehicleAmbient(int32_t) { plat::RecordCall("Script:MakeVehicleAmbient"); }
+void LeastDeleteVehicle(int32_t) { plat::RecordCall("Script:DeleteVehicle"); }
+void LeastSetPickupOwner(int32_t, int32_t) {}
+void LeastDeletePickup(int32_t) { plat::RecordCall("Script:DeletePickup"); }
+void LeastRemoveBlip(int32_t handle) {
+  plat::RecordCall("Script:RemoveBlip");
+  CScriptMgr::RemoveBlipFromScripts(handle);
+}
+bool LeastBlipPosition(int32_t, float*, float*, float*) { return false; }
+void LeastRequestWorldMarker(uint8_t, float, float, float, float, float) {
+  plat::RecordCall("Script:RequestWorldMarker");
+}
+void LeastReleaseAnimGroup(int32_t) { plat::RecordCall("Script:ReleaseAnimGroup"); }
+void LeastAddActionTreeRef(int32_t) {}
+void LeastReleaseActionTree(int32_t) { plat::RecordCall("Script:ReleaseActionTree"); }
+void LeastUnloadBank(void*) { plat::RecordCall("Script:UnloadBank"); }
+void LeastReloadSocialOverride(bool, int32_t, void*) {
+  plat::RecordCall("Script:ReloadSocialOverride");
+}
+void LeastResetUsersOfBank(void*) {}
+void LeastRemoveCoverPoints(int32_t) {}
+void LeastRemoveScriptAreaObjects(int32_t) {}
+void LeastUnloadWorldData(int) {}
+int32_t LeastFind(const char*) { return -1; }
+void* LeastByIndex(int32_t) { return nullptr; }
+uint32_t g_scenarioKey = 0;
+uint32_t LeastGetScenarioKey() { return g_scenarioKey; }
+void LeastSetScenarioKey(uint32_t key) { g_scenarioKey = key; }
+void LeastEndScenario() { plat::RecordCall("Script:EndScenario"); }
+void LeastDrawLoadingScreen() {}
+
+ScriptOwnerHooks Filled(const ScriptOwnerHooks& in) {
+  ScriptOwnerHooks h = in;
+#define FILL(member, fn) \
+  if (!h.member) h.member = fn
+  FILL(resolvePed, LeastResolvePed);
+  FILL(deleteScriptPed, LeastDeleteScriptPed);
+  FILL(releaseModel, LeastReleaseModel);
+  FILL(isWeaponModel, LeastIsWeaponModel);
+  FILL(releaseWeaponModel, LeastReleaseWeaponModel);
+  FILL(objectResolves, LeastObjectResolves);
+  FILL(deleteObject, LeastDeleteObject);
+  FILL(vehicleResolves, LeastVehicleResolves);
+  FILL(isPlayerVehicle, LeastIsPlayerVehicle);
+  FILL(makeVehicleAmbient, LeastMakeVehicleAmbient);
+  FILL(deleteVehicle, LeastDeleteVehicle);
+  FILL(setPickupOwner, LeastSetPickupOwner);
+  FILL(deletePickup, LeastDeletePickup);
+  FILL(removeBlip, LeastRemoveBlip);
+  FILL(blipPosition, LeastBlipPosition);
+  FILL(requestWorldMarker, LeastRequestWorldMarker);
+  FILL(releaseAnimGroup, LeastReleaseAnimGroup);
+  FILL(addActionTreeRef, LeastAddActionTreeRef);
+  FILL(releaseActionTree, LeastReleaseActionTree);
+  FILL(unloadBank, LeastUnloadBank);
+  FILL(reloadSocialOverride, LeastReloadSocialOverride);
+  FILL(resetUsersOfBank, LeastResetUsersOfBank);
+  FILL(removeCoverPoints, LeastRemoveCoverPoints);
+  FILL(removeScriptAreaObjects, LeastRemoveScriptAreaObjects);
+  FILL(unloadWorldData, LeastUnloadWorldData);
+  FILL(findPath, LeastFind);
+  FILL(findTrigger, LeastFind);
+  FILL(findPointList, LeastFind);
+  FILL(findModel, LeastFind);
+  FILL(findPoi, LeastFind);
+  FILL(triggerByIndex, LeastByIndex);
+  FILL(propForTrigger, LeastByIndex);
+  FILL(getScenarioKey, LeastGetScenarioKey);
+  FILL(setScenarioKey, LeastSetScenarioKey);
+  FILL(endScenario, LeastEndScenario);
+  FILL(drawLoadingScreen, LeastDrawLoadingScreen);
+#undef FILL
+  return h;
+}
+
+ScriptOwnerHooks g_hooks = Filled(ScriptOwnerHooks{});
+}  // namespace
+
+void SetScriptOwnerHooks(const ScriptOwnerHooks& hooks) { g_hooks = Filled(hooks); }
+const ScriptOwnerHooks& ScriptOwners() { return g_hooks; }
+void ResetScriptOwnerHooks() {
+  g_scenarioKey = 0;
+  g_hooks = Filled(ScriptOwnerHooks{});
+}

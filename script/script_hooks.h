@@ -1,0 +1,70 @@
+#pragma once
+// What the script host asks of the owners of the things scripts make and
+// look up (peds, vehicles, objects, pickups, the radar, models, animation
+// groups, action trees, world data, cover). Each owner fills its members when
+// it lands; a member left null takes the least form, which resolves nothing
+// and records what it was asked (platform/call_record.h).
+#include <cstdint>
+
+struct ScriptOwnerHooks {
+  // Peds: the ped a script handle names (kind 3: the player), null for none.
+  void* (*resolvePed)(int32_t handle, int32_t kind) = nullptr;
+  void (*deleteScriptPed)(int32_t handle, int32_t kind) = nullptr;
+  // Models: drop the mission hold on a model.
+  void (*releaseModel)(int32_t model) = nullptr;
+  bool (*isWeaponModel)(int32_t model) = nullptr;
+  void (*releaseWeaponModel)(int32_t model) = nullptr;  // with its dependants
+  // Objects: true when the handle's slot and generation still match.
+  bool (*objectResolves)(int32_t handle) = nullptr;
+  void (*deleteObject)(int32_t handle) = nullptr;  // model released, object destroyed
+  // Vehicles.
+  bool (*vehicleResolves)(int32_t handle) = nullptr;
+  bool (*isPlayerVehicle)(int32_t handle) = nullptr;
+  void (*makeVehicleAmbient)(int32_t handle) = nullptr;
+  void (*deleteVehicle)(int32_t handle) = nullptr;  // model released, vehicle deleted
+  // Pickups.
+  void (*setPickupOwner)(int32_t handle, int32_t scriptId) = nullptr;
+  void (*deletePickup)(int32_t handle) = nullptr;
+  // Radar: removing a blip must drop it from the scripts' lists
+  // (CScriptMgr::RemoveBlipFromScripts); the least form does so itself.
+  void (*removeBlip)(int32_t handle) = nullptr;
+  bool (*blipPosition)(int32_t handle, float* x, float* y, float* z) = nullptr;
+  void (*requestWorldMarker)(uint8_t kind, float x, float y, float z, float size,
+                             float angle) = nullptr;
+  // Animation groups and streamed action trees.
+  void (*releaseAnimGroup)(int32_t group) = nullptr;
+  void (*addActionTreeRef)(int32_t index) = nullptr;
+  void (*releaseActionTree)(int32_t index) = nullptr;
+  // Action-tree banks loaded by scripts.
+  void (*unloadBank)(void* bank) = nullptr;
+  void (*reloadSocialOverride)(bool player, int32_t number, void* bank) = nullptr;
+  // Live peds and props still playing a bank lose it (clean-up steps 1-2).
+  void (*resetUsersOfBank)(void* bank) = nullptr;
+  // Cover points, spawners, docks and patrol paths a script created.
+  void (*removeCoverPoints)(int32_t scriptId) = nullptr;
+  void (*removeScriptAreaObjects)(int32_t scriptId) = nullptr;
+  // World data groups (paths, point lists, triggers, points of interest).
+  void (*unloadWorldData)(int group) = nullptr;
+  // Lookups of the PATH, TRIGGER, POINTLIST, MODELENUM and POI tables:
+  // an index, -1 for an unknown name.
+  int32_t (*findPath)(const char* name) = nullptr;
+  int32_t (*findTrigger)(const char* name) = nullptr;
+  int32_t (*findPointList)(const char* name) = nullptr;
+  int32_t (*findModel)(const char* name) = nullptr;
+  int32_t (*findPoi)(const char* name) = nullptr;
+  // Triggers and props as event keys: the object behind a trigger index, and
+  // the prop made from it; null for none.
+  void* (*triggerByIndex)(int32_t index) = nullptr;
+  void* (*propForTrigger)(int32_t index) = nullptr;
+  // The point-of-interest manager's scenario-script key.
+  uint32_t (*getScenarioKey)() = nullptr;
+  void (*setScenarioKey)(uint32_t key) = nullptr;
+  void (*endScenario)() = nullptr;
+  // The loading screen, redrawn around each script's step while loading.
+  void (*drawLoadingScreen)() = nullptr;
+};
+
+void SetScriptOwnerHooks(const ScriptOwnerHooks& hooks);
+// The hooks in force with every null member replaced by its least form.
+const ScriptOwnerHooks& ScriptOwners();
+void ResetScriptOwnerHooks();

@@ -1,0 +1,229 @@
+#include "script/script_libs.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+extern "C" {
+#include <lauxlib.h>
+#include <lualib.h>
+}
+
+#include "platform/crand.h"
+#include "script/script_binding.h"
+
+namespace {
+constexpr float kPi = 3.1415927f;
+constexpr double kRadiansPerDegree = 0.017453292519943295;
+
+float Arg(lua_State* L, int n) { return LuaNarrowFloat(luaL_checknumber(L, n)); }
+int Push(lua_State* L, float v) {
+  lua_pushnumber(L, v);
+  return 1;
+}
+
+int MathAbs(lua_State* L) { return Push(L, std::fabs(Arg(L, 1))); }
+int MathAsin(lua_State* L) { return Push(L, std::asin(Arg(L, 1))); }
+int MathAcos(lua_State* L) {
+  const float x = Arg(L, 1);
+  if (x >= 1.0f) return Push(L, 0.0f);
+  if (x <= -1.0f) return Push(L, kPi);
+  return Push(L, std::acos(x));
+}
+int MathAtan(lua_State* L) { return Push(L, std::atan(Arg(L, 1))); }
+int MathAtan2(lua_State* L) { return Push(L, std::atan2(Arg(L, 1), Arg(L, 2))); }
+int MathMin(lua_State* L) {
+  const int n = lua_gettop(L);
+  float best = Arg(L, 1);
+  for (int i = 2; i <= n; ++i) {
+    const float v = Arg(L, i);
+    if (v < best) best = v;
+  }
+  return Push(L, best);
+}
+int MathMax(lua_State* L) {
+  const int n = lua_gettop(L);
+  float best = Arg(L, 1);
+  for (int i = 2; i <= n; ++i) {
+    const float v = Arg(L, i);
+    if (v > best) best = v;
+  }
+  return Push(L, best);
+}
+int MathExp(lua_State* L) { return Push(L, std::exp(Arg(L, 1))); }
+int MathDeg(lua_State* L) { return Push(L, static_cast<float>(Arg(L, 1) / kRadiansPerDegree)); }
+int MathPow(lua_State* L) { return Push(L, std::pow(Arg(L, 1), Arg(L, 2))); }
+int MathRad(lua_State* L) { return Push(L, static_cast<float>(Arg(L, 1) * kRadiansPerDegree)); }
+int MathSin(lua_State* L) { return Push(L, std::sin(Arg(L, 1))); }
+int MathCos(lua_State* L) { return Push(L, std::cos(Arg(L, 1))); }
+int MathTan(lua_State* L) { return Push(L, std::tan(Arg(L, 1))); }
+int MathSqrt(lua_State* L) { return Push(L, std::sqrt(std::fabs(Arg(L, 1)))); }
+int MathCeil(lua_State* L) { return Push(L, std::ceil(Arg(L, 1))); }
+int MathMod(lua_State* L) { return Push(L, std::fmod(Arg(L, 1), Arg(L, 2))); }
+int MathFloor(lua_State* L) { return Push(L, std::floor(Arg(L, 1))); }
+
+int ArgInt(lua_State* L, int n) { return LuaRoundToInt(Arg(L, n)); }
+
+int MathRandom(lua_State* L) {
+  const float r = static_cast<float>(plat::CRand() % 32767) / 32767.0f;
+  switch (lua_gettop(L)) {
+    case 0: return Push(L, r);
+    case 1: {
+      const int m = ArgInt(L, 1);
+      luaL_argcheck(L, m >= 1, 1, "interval is empty");
+      return Push(L, std::floor(r * static_cast<float>(m)) + 1.0f);
+    }
+    case 2: {
+      const int l = ArgInt(L, 1);
+      const int u = ArgInt(L, 2);
+      luaL_argcheck(L, l <= u, 2, "interval is empty");
+      const double span = static_cast<double>(u) - static_cast<double>(l) + 1.0;
+      return Push(L, static_cast<float>(l + std::floor(r * span)));
+    }
+    default: return luaL_error(L, "wrong number of arguments");
+  }
+}
+int MathRandomSeed(lua_State* L) {
+  plat::CSRand(static_cast<uint32_t>(ArgInt(L, 1)));
+  return 0;
+}
+
+const luaL_Reg kMath[] = {
+    {"abs", MathAbs},   {"asin", MathAsin},   {"acos", MathAcos},   {"atan", MathAtan},
+    {"atan2", MathAtan2}, {"min", MathMin},   {"max", MathMax},     {"exp", MathExp},
+    {"deg", MathDeg},   {"pow", MathPow},     {"rad", MathRad},     {"sin", MathSin},
+    {"cos", MathCos},   {"tan", MathTan},     {"sqrt", MathSqrt},   {"ceil", MathCeil},
+    {"mod", MathMod},   {"floor", MathFloor}, {"random", MathRandom}, {"randomseed", MathRandomSeed},
+    {nullptr, nullptr}};
+
+// --- string ------------------------------------------------------------------
+
+int StringFind(lua_State* L) {
+  size_t sl = 0, pl = 0;
+  const char* s = luaL_checklstring(L, 1, &sl);
+  const char* p = luaL_checklstring(L, 2, &pl);
+  if (pl <= sl) {
+    for (size_t i = 0; i + pl <= sl; ++i) {
+      if (std::memcmp(s + i, p, pl) != 0) continue;
+      lua_pushnumber(L, static_cast<double>(i + 1));
+      lua_pushnumber(L, static_cast<double>(i + pl));
+      return 2;
+    }
+  }
+  lua_pushnil(L);
+  return 1;
+}
+
+constexpr int kFormatPiece = 512;
+
+int StringFormat(lua_State* L) {
+  const char* fmt = luaL_checkstring(L, 1);
+  char conversion = 0;
+  const char* why = nullptr;
+  if (!CheckScriptFormat(fmt, &conversion, &why)) return luaL_error(L, "bad format: %s", why);
+  const int n = lua_gettop(L);
+  luaL_Buffer b;
+  luaL_buffinit(L, &b);
+  for (int i = 2; i <= n; ++i) {
+    const double v = luaL_checknumber(L, i);
+    char piece[kFormatPiece];
+    int written;
+    // The one conversion gets the type it expects.
+    if (std::strchr("diouxXc", conversion)) {
+      const float f = LuaNarrowFloat(v);
+      const double t = std::trunc(static_cast<double>(f));
+      const int iv = t >= 2147483647.0 ? INT32_MAX : t <= -2147483648.0 ? INT32_MIN : static_cast<int>(t);
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+      written = std::snprintf(piece, sizeof piece, fmt, iv);
+    } else {
+      written = std::snprintf(piece, sizeof piece, fmt, v);
+#pragma GCC diagnostic pop
+    }
+    if (written < 0) continue;
+    const size_t len = static_cast<size_t>(written) < sizeof piece ? static_cast<size_t>(written)
+                                                                 : sizeof piece - 1;
+    luaL_addlstring(&b, piece, len);
+  }
+  luaL_pushresult(&b);
+  return 1;
+}
+
+const luaL_Reg kString[] = {{"find", StringFind}, {"format", StringFormat}, {nullptr, nullptr}};
+
+void Open(lua_State* L, lua_CFunction fn, const char* name) {
+  lua_pushcfunction(L, fn);
+  lua_pushstring(L, name);
+  lua_call(L, 1, 0);
+}
+
+void SetGlobalNil(lua_State* L, const char* name) {
+  lua_pushnil(L);
+  lua_setglobal(L, name);
+}
+}  // namespace
+
+bool CheckScriptFormat(const char* fmt, char* conversion, const char** why) {
+  int conversions = 0;
+  *conversion = 0;
+  for (const char* p = fmt; *p; ++p) {
+    if (*p != '%') continue;
+    ++p;
+    if (*p == '%') continue;
+    while (*p && std::strchr("-+ #0", *p)) ++p;
+    int digits = 0;
+    while (*p >= '0' && *p <= '9') {
+      ++p;
+      if (++digits > 3) return *why = "width too long", false;
+    }
+    if (*p == '.') {
+      ++p;
+      digits = 0;
+      while (*p >= '0' && *p <= '9') {
+        ++p;
+        if (++digits > 3) return *why = "precision too long", false;
+      }
+    }
+    if (!*p || !std::strchr("diouxXeEfFgGaAc", *p)) return *why = "not a numeric conversion", false;
+    *conversion = *p;
+    if (++conversions > 1) return *why = "more than one conversion", false;
+  }
+  if (conversions != 1) return *why = "no conversion", false;
+  return true;
+}
+
+int luaopen_gamemath(lua_State* L) {
+  luaL_register(L, "math", kMath);
+  lua_pushnumber(L, kPi);
+  lua_setfield(L, -2, "pi");
+  lua_getfield(L, -1, "pow");
+  lua_setglobal(L, "__pow");
+  return 1;
+}
+
+int luaopen_gamestring(lua_State* L) {
+  luaL_register(L, "string", kString);
+  return 1;
+}
+
+void OpenScriptLibraries(lua_State* L) {
+  Open(L, luaopen_base, "");
+  Open(L, luaopen_table, LUA_TABLIBNAME);
+  Open(L, luaopen_gamestring, "string");
+  Open(L, luaopen_gamemath, "math");
+  Open(L, luaopen_debug, LUA_DBLIBNAME);
+  // Nothing a script runs may reach files or compile text.
+  for (const char* name : {"dofile", "loadfile", "load", "loadstring", "require", "module"})
+    SetGlobalNil(L, name);
+  // The debug library keeps only tracebacks: no registry, environments,
+  // hooks, locals or console.
+  lua_getglobal(L, LUA_DBLIBNAME);
+  if (lua_istable(L, -1)) {
+    lua_newtable(L);
+    lua_getfield(L, -2, "traceback");
+    lua_setfield(L, -2, "traceback");
+    lua_setglobal(L, LUA_DBLIBNAME);
+  }
+  lua_pop(L, 1);
+}

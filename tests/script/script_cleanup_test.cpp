@@ -1,0 +1,165 @@
+// Clean-up of what a script made, and game events reaching script callbacks.
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "script/action_tree_file_list.h"
+#include "script/script_events.h"
+#include "script/script_hooks.h"
+#include "tests/script/script_test_support.h"
+
+namespace {
+std::vector<std::string> g_asked;
+void Note(const std::string& what) { g_asked.push_back(what); }
+
+ScriptOwnerHooks RecordingOwners() {
+  ScriptOwnerHooks h;
+  h.resolvePed = [](int32_t handle, int32_t) -> void* {
+    return handle == 0x101 ? reinterpret_cast<void*>(0x1000) : nullptr;  // 0x202 has gone
+  };
+  h.deleteScriptPed = [](int32_t handle, int32_t) { Note("ped " + std::to_string(handle)); };
+  h.removeBlip = [](int32_t handle) {
+    Note("blip " + std::to_string(handle));
+    CScriptMgr::RemoveBlipFromScripts(handle);
+  };
+  h.objectResolves = [](int32_t handle) { return handle == 0x305; };  // 0x306 reused by another
+  h.deleteObject = [](int32_t handle) { Note("object " + std::to_string(handle)); };
+  h.vehicleResolves = [](int32_t) { return true; };
+  h.isPlayerVehicle = [](int32_t handle) { return handle == 0x500; };
+  h.makeVehicleAmbient = [](int32_t handle) { Note("ambient " + std::to_string(handle)); };
+  h.deleteVehicle = [](int32_t handle) { Note("vehicle " + std::to_string(handle)); };
+  h.deletePickup = [](int32_t handle) { Note("pickup " + std::to_string(handle)); };
+  h.isWeaponModel = [](int32_t model) { return model == 300; };
+  h.releaseWeaponModel = [](int32_t model) { Note("weapon model " + std::to_string(model)); };
+  h.releaseModel = [](int32_t model) { Note("model " + std::to_string(model)); };
+  h.releaseAnimGroup = [](int32_t g) { Note("anim group " + std::to_string(g)); };
+  h.releaseActionTree = [](int32_t t) { Note("action tree " + std::to_string(t)); };
+  h.unloadBank = [](void*) { Note("bank"); };
+  h.removeScriptAreaObjects = [](int32_t) { Note("area objects"); };
+  h.triggerByIndex = [](int32_t index) -> void* {
+    return index == 3 ? reinterpret_cast<void*>(0x3000) : nullptr;
+  };
+  return h;
+}
+
+class ScriptCleanupTest : public ScriptHostTest {
+ protected:
+  void SetUp() override {
+    ScriptHostTest::SetUp();
+    g_asked.clear();
+    SetScriptOwnerHooks(RecordingOwners());
+    CScriptMgr::Initialise();
+  }
+};
+
+TEST_F(ScriptCleanupTest, CleanupUndoesEverythingInOrder) {
+  CLuaScript* s = Main();
+  s->AddActionTree(4);
+  s->AddAnimGroup(9);
+  s->AddModel(300);
+  s->AddModel(12);
+  s->AddModel(12);  // no duplicates
+  s->AddPickup(0x10002);
+  s->AddVehicle(0x500);
+  s->AddVehicle(0x600);
+  s->AddObject(0x305);
+  s->AddObject(0x306);
+  s->AddPed(0x101);
+  s->AddPed(0x202);
+  s->AddBlip(77, 2, 90.0f, 1.0f);
+  s->AddPlainBlip(0);  // handle 0 is not recorded
+  int bank;
+  s->RegisterBranch(&bank, "Act\\Branch.act");
+  s->Cleanup();
+  const std::vector<std::string> expected = {
+      "bank",          "blip 77",        "ped 257",      "object 773",   "ambient 1280",
+      "vehicle 1536",  "pickup 65538",   "weapon model 300", "model 12", "anim group 9",
+      "action tree 4", "area objects"};
+  EXPECT_EQ(g_asked, expected);
+  EXPECT_EQ(s->m_blipCount, 0);
+  EXPECT_EQ(s->m_peds.count, 0);
+  EXPECT_EQ(s->m_models.count, 0);
+  EXPECT_EQ(s->m_branches.count, 0);
+}
+
+TEST_F(ScriptCleanupTest, ABranchGoesOnlyWhenTheLastScriptHoldingItEnds) {
+  CLuaScript* second = CScriptMgr::LoadScript("second.lua", false);
+  int bank;
+  Main()->RegisterBranch(&bank, "x.act");
+  second->RegisterBranch(&bank, "x.act");
+  Main()->Cleanup();
+  EXPECT_TRUE(g_asked.empty() || g_asked.back() != "bank");
+  second->Cleanup();
+  ASSERT_FALSE(g_asked.empty());
+  EXPECT_EQ(std::count(g_asked.begin(), g_asked.end(), "bank"), 1);
+}
+
+TEST_F(ScriptCleanupTest, BlipsAreCappedAndDroppedWhenTheRadarFreesThem) {
+  CLuaScript* s = Main();
+  for (int i = 1; i <= 200; ++i) s->AddPlainBlip(i);
+  EXPECT_EQ(s->m_blipCount, kScriptBlipLimit);
+  CScriptMgr::RemoveBlipFromScripts(5);
+  EXPECT_EQ(s->m_blipCount, kScriptBlipLimit - 1);
+}
+
+TEST_F(ScriptCleanupTest, TheStepDropsPedsThatHaveGone) {
+  CLuaScript* s = Main();
+  s->AddPed(0x202);
+  s->AddPed(0x101);
+  Frame(1);
+  Frame(1);
+  ASSERT_EQ(s->m_peds.count, 1);
+  EXPECT_EQ(s->m_peds.items[0], 0x101);
+}
+
+TEST_F(ScriptCleanupTest, TriggerEventsArriveInTheirOrderInOneFrame) {
+  Main()->StartThread("events");
+  Frame(1);
+  void* trigger = reinterpret_cast<void*>(0x3000);
+  EXPECT_TRUE(ScriptEventPedEnteredTrigger(3, trigger, 0x101, false));
+  EXPECT_TRUE(ScriptEventPedInTrigger(3, trigger, 0x101));
+  EXPECT_EQ(Counter(8), 123);  // global enter, trigger enter, inside
+  EXPECT_TRUE(ScriptEventPedInTrigger(3, trigger, 0x101));
+  EXPECT_EQ(Counter(8), 1233);
+  EXPECT_TRUE(ScriptEventPedLeftTrigger(3, trigger, 0x101, false));
+  EXPECT_EQ(Counter(8), 123345);
+  // The player's events are others: nothing registered for them here.
+  EXPECT_FALSE(ScriptEventPedEnteredTrigger(3, trigger, 0, true));
+  EXPECT_FALSE(ScriptEventPedInTrigger(4, nullptr, 0x101));
+}
+
+TEST_F(ScriptCleanupTest, HandlersGoWithTheirScript) {
+  Main()->StartThread("events");
+  Frame(1);
+  EXPECT_EQ(GlobalEventHandlerCount(0), 2);
+  EXPECT_EQ(EventTableRecordCount(kEventTrigger1), 1);
+  Main()->Terminate(false);
+  Frame(1);
+  EXPECT_EQ(CScriptMgr::GetScriptCount(), 0);
+  EXPECT_EQ(GlobalEventHandlerCount(0), 0);
+  EXPECT_EQ(EventTableRecordCount(kEventTrigger1), 0);
+  EXPECT_EQ(CountLiveCallbacks(), 0);
+  EXPECT_FALSE(ScriptEventPedEnteredTrigger(3, reinterpret_cast<void*>(0x3000), 0x101, false));
+}
+}  // namespace
+
+namespace {
+TEST_F(ScriptCleanupTest, ActionTreeFileListKnowsOnDemandTreesAndScriptBranches) {
+  int preloaded, onDemand, branch;
+  CActionTreeFileList::Add("Act\\Global.act", &preloaded, false);
+  CActionTreeFileList::Add("Act/Door.act", &onDemand, true);
+  CActionTreeFileList::Add("Other\\DOOR.ACT", &branch, true);  // same key: not added
+  EXPECT_EQ(CActionTreeFileList::GetCount(), 2);
+  EXPECT_FALSE(CActionTreeFileList::Contains("Global.act"));
+  EXPECT_TRUE(CActionTreeFileList::Contains("x\\door.act"));
+  EXPECT_FALSE(CActionTreeFileList::Contains("Branch.act"));
+  Main()->RegisterBranch(&branch, "Act\\Branch.act");
+  EXPECT_TRUE(CActionTreeFileList::Contains("Branch.act"));
+  CActionTreeFileList::RemoveByBank(&onDemand);
+  EXPECT_FALSE(CActionTreeFileList::Contains("Door.act"));
+  const std::string longPath(300, 'a');
+  CActionTreeFileList::Add(longPath.c_str(), &branch, false);
+  EXPECT_EQ(std::strlen(CActionTreeFileList::Get(1)->path), size_t{kActionTreeFilePathSize - 1});
+}
+}  // namespace

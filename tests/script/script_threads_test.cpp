@@ -1,0 +1,253 @@
+// The host and its threads: start-up, waiting, paused clocks, termination,
+// limits and the load-game hook.
+#include <cstring>
+
+#include "tests/script/script_test_support.h"
+#include "world/streaming/streaming_kinds.h"
+
+TEST_F(ScriptHostTest, InitialiseLeavesTheNameSpaceAndGamemain) {
+  CScriptMgr::Initialise();
+  ASSERT_EQ(CScriptMgr::GetScriptCount(), 1);
+  CLuaScript* main = CScriptMgr::GetScript(0);
+  EXPECT_STREQ(main->m_name, "main.lua");
+  ASSERT_EQ(main->m_threadCount, 2);
+  EXPECT_NE(main->m_threads[0].L, nullptr);
+  EXPECT_STREQ(main->m_threads[1].name, "gamemain");
+  EXPECT_NE(main->m_threads[1].L, nullptr);
+  EXPECT_EQ(CScriptMgr::GetCurrentScriptIndex(), -1);
+}
+
+TEST_F(ScriptHostTest, MissingArchiveLeavesNoScriptRunning) {
+  std::filesystem::remove_all(std::filesystem::path(root_) / "Scripts");
+  CScriptMgr::Initialise();
+  CScriptMgr::Update(false);
+  EXPECT_EQ(CScriptMgr::GetScriptCount(), 0);
+  EXPECT_NE(CScriptMgr::GetLuaState(), nullptr);
+}
+
+TEST_F(ScriptHostTest, Wait100ResumesOnlyOnceTimePassesTheWakeUp) {
+  CScriptMgr::Initialise();
+  ASSERT_NE(Main()->StartThread("wait100"), nullptr);
+  CScriptMgr::Update(false);  // first run: waits until now + 100
+  for (int frame = 1; frame <= 5; ++frame) {
+    Frame(20);
+    EXPECT_EQ(Counter(1), 0) << "frame " << frame;  // 100 ms is not past the wake-up
+  }
+  Frame(20);
+  EXPECT_EQ(Counter(1), 1);
+}
+
+TEST_F(ScriptHostTest, WaitZeroDoesNotRunWhileTheClockStands) {
+  CScriptMgr::Initialise();
+  Main()->StartThread("wait0");
+  CScriptMgr::Update(false);
+  for (int i = 0; i < 3; ++i) Frame(0);
+  EXPECT_EQ(Counter(2), 0);
+  Frame(1);
+  EXPECT_EQ(Counter(2), 1);
+}
+
+TEST_F(ScriptHostTest, TerminationResumesEachThreadOnceAndKeepsMissionCleanup) {
+  CScriptMgr::Initialise();
+  CLuaScript* second = CScriptMgr::LoadScript("second.lua", false);
+  ASSERT_NE(second, nullptr);
+  second->StartThread("gamemain");
+  CLuaScript* main = Main();
+  main->StartThread("stopper");
+  main->StartThread("MissionCleanup");
+  Frame(1);
+  EXPECT_EQ(Counter(4), 1);
+  main->Terminate(false);
+  Frame(1);
+  EXPECT_EQ(Counter(3), 1);  // stopper saw Alive false once, then went
+  EXPECT_EQ(Counter(4), 2);
+  EXPECT_FALSE(main->IsThreadRunning("stopper"));
+  EXPECT_FALSE(main->IsThreadRunning("gamemain"));
+  EXPECT_TRUE(main->IsThreadRunning("MissionCleanup"));
+  Frame(0);  // runs whatever its wake-up time
+  EXPECT_EQ(Counter(4), 3);
+  ASSERT_NE(Main(), nullptr);
+  // The step in which MissionCleanup returns removes the script; the script
+  // behind it still gets its step in that frame.
+  CScriptMgr::FindScript("second.lua")->StartThread("quick");
+  Frame(0);
+  EXPECT_EQ(Main(), nullptr);
+  EXPECT_EQ(Counter(5), 1);
+  EXPECT_EQ(Counter(3), 1);
+}
+
+TEST_F(ScriptHostTest, NegativeWaitsAndLateGameTimesNeverStopAThread) {
+  CFrameTimer::m_gameTimeMs = 0x80000010u;  // past 2^31 ms
+  CScriptMgr::Initialise();
+  CScriptThread* t = Main()->StartThread("negwait");
+  ASSERT_NE(t, nullptr);
+  const int32_t id = t->id;
+  Frame(1);
+  Frame(1);
+  EXPECT_EQ(Counter(6), 1);
+  EXPECT_NE(Main()->GetThreadState(id), nullptr);
+  Frame(1);
+  EXPECT_EQ(Counter(6), 2);
+  EXPECT_EQ(Counter(3), 0);
+}
+
+TEST_F(ScriptHostTest, TheSixtyFifthThreadIsRefused) {
+  CScriptMgr::Initialise();
+  Main()->StartThread("spawner");
+  Frame(1);
+  EXPECT_EQ(Main()->m_threadCount, kMaxScriptThreads);
+  EXPECT_EQ(Counter(9), kMaxScriptThreads - 3);
+  EXPECT_EQ(Main()->StartThread("wait0"), nullptr);
+}
+
+TEST_F(ScriptHostTest, AThreadThatFailsIsKilledAtOnce) {
+  CScriptMgr::Initialise();
+  CScriptThread* t = Main()->StartThread("failing");
+  const int32_t id = t->id;
+  Frame(1);
+  EXPECT_EQ(Counter(10), 1);
+  EXPECT_EQ(Main()->GetThreadState(id), nullptr);
+  EXPECT_EQ(Main()->m_threadCount, 2);
+}
+
+TEST_F(ScriptHostTest, AScriptWhoseMainReturnsEndsInTheSameStep) {
+  CScriptMgr::Initialise();
+  ASSERT_NE(CScriptMgr::LoadScript("second.lua", true), nullptr);
+  EXPECT_EQ(CScriptMgr::GetScriptCount(), 2);
+  Frame(1);
+  EXPECT_EQ(Counter(11), 1);
+  EXPECT_EQ(CScriptMgr::GetScriptCount(), 1);
+  EXPECT_EQ(CScriptMgr::FindScript("second.lua"), nullptr);
+}
+
+TEST_F(ScriptHostTest, LoadingALoadedScriptStartsNoSecondMain) {
+  CScriptMgr::Initialise();
+  CLuaScript* second = CScriptMgr::LoadScript("Second.lua", false);
+  ASSERT_NE(second, nullptr);
+  const int threads = second->m_threadCount;
+  EXPECT_EQ(CScriptMgr::LoadScript("SECOND.lua", true), second);
+  EXPECT_EQ(second->m_threadCount, threads);
+  EXPECT_EQ(CScriptMgr::FindScript("second.lua"), second);
+}
+
+TEST_F(ScriptHostTest, TerminateCurrentScriptFromInsideEndsIt) {
+  CScriptMgr::Initialise();
+  Main()->StartThread("terminator");
+  Frame(1);
+  Frame(1);
+  EXPECT_EQ(CScriptMgr::GetScriptCount(), 0);
+}
+
+TEST_F(ScriptHostTest, LoadGameHookCallsTheFirstScript) {
+  CScriptMgr::Initialise();
+  CScriptMgr::HandleLoadGame();
+  EXPECT_EQ(Counter(7), 42);
+  lua_State* L = CScriptMgr::GetLuaState();
+  const int top = lua_gettop(L);
+  EXPECT_EQ(Main()->CallFunctionForNumber("F_HandleLoadGame", 0, true), 5);
+  EXPECT_EQ(lua_gettop(L), top);
+}
+
+TEST_F(ScriptHostTest, IdsAreSharedAndNeverReused) {
+  CScriptMgr::Initialise();
+  CLuaScript* main = Main();
+  CScriptThread* a = main->StartThread("wait0");
+  const int32_t first = a->id;
+  main->TerminateThreadsWithKey(first);
+  CScriptThread* b = main->StartThread("wait0");
+  EXPECT_GT(b->id, first);
+  EXPECT_GT(first, main->m_id);
+}
+
+TEST_F(ScriptHostTest, ShutdownClosesTheStateAndRestartBuildsItAgain) {
+  CScriptMgr::Initialise();
+  CScriptMgr::Initialise();
+  EXPECT_EQ(CScriptMgr::GetScriptCount(), 1);
+  CScriptMgr::Shutdown();
+  EXPECT_EQ(CScriptMgr::GetLuaState(), nullptr);
+  EXPECT_EQ(CScriptMgr::GetScriptCount(), 0);
+  CScriptMgr::Destroy();
+}
+
+TEST_F(ScriptHostTest, StreamedScriptRecordsKeepTheirBytes) {
+  EXPECT_EQ(CScriptMgr::AddStreamedScript("Boss.LUC"), 0);
+  EXPECT_EQ(CScriptMgr::FindStreamedScript("boss"), 0);
+  const uint8_t bytes[] = {1, 2, 3};
+  EXPECT_TRUE(CScriptMgr::StoreStreamedScript(0, bytes, 3));
+  EXPECT_EQ(CScriptMgr::GetStreamedScriptSize(0), 3u);
+  EXPECT_FALSE(CScriptMgr::StoreStreamedScript(1, bytes, 3));
+  CScriptMgr::FreeStreamedScript(0);
+  EXPECT_EQ(CScriptMgr::GetStreamedScriptData(0), nullptr);
+  for (int i = 1; i < kMaxStreamedScripts; ++i)
+    EXPECT_EQ(CScriptMgr::AddStreamedScript(("s" + std::to_string(i)).c_str()), i);
+  EXPECT_EQ(CScriptMgr::AddStreamedScript("one_too_many"), -1);
+}
+
+TEST_F(ScriptHostTest, AThreadMadeByAnEarlierThreadRunsInTheSameStep) {
+  CScriptMgr::Initialise();
+  Main()->StartThread("creator");
+  Frame(1);
+  EXPECT_EQ(Counter(5), 1);   // "quick" ran in the step that made it
+  EXPECT_GT(Counter(12), 0);  // and got an id
+  EXPECT_FALSE(Main()->IsThreadRunning("quick"));
+  EXPECT_TRUE(Main()->IsThreadRunning("creator"));
+  EXPECT_FALSE(Main()->IsThreadRunning("Creator"));
+}
+
+TEST_F(ScriptHostTest, TerminateThreadWithNilDoesNothingAndAbsentReadsAsZero) {
+  CScriptMgr::Initialise();
+  lua_State* L = CScriptMgr::GetLuaState();
+  CScriptMgr::SetCurrentScript(Main());
+  const int threads = Main()->m_threadCount;
+  lua_getglobal(L, "TerminateThread");
+  lua_pushnil(L);
+  ASSERT_EQ(lua_pcall(L, 1, 0, 0), 0);
+  EXPECT_EQ(Main()->m_threadCount, threads);
+  CScriptMgr::SetCurrentScriptIndex(-1);
+}
+
+TEST_F(ScriptHostTest, CallFunctionPassesArgumentsAndLeavesThemWithTheResults) {
+  CScriptMgr::Initialise();
+  lua_State* L = CScriptMgr::GetLuaState();
+  lua_settop(L, 0);
+  lua_pushnumber(L, 2);
+  lua_pushnumber(L, 3);
+  EXPECT_EQ(Main()->CallFunction("addargs", 2, 1, false), 0);
+  ASSERT_EQ(lua_gettop(L), 3);
+  EXPECT_EQ(lua_tonumber(L, 3), 5);
+  lua_settop(L, 0);
+  lua_pushnumber(L, 2);
+  lua_pushnumber(L, 4);
+  EXPECT_EQ(Main()->CallFunctionForNumber("addargs", 2, false), 6);
+  EXPECT_EQ(lua_gettop(L), 0);
+  // A name the script does not define, and one that fails: nil, read as 0.
+  EXPECT_EQ(Main()->CallFunctionForNumber("nosuch", 0, false), 0);
+  lua_pushstring(L, "x");
+  lua_newtable(L);
+  EXPECT_NE(Main()->CallFunction("addargs", 2, 1, false), 0);
+  EXPECT_EQ(lua_gettop(L), 3);
+  EXPECT_TRUE(lua_isnil(L, 3));
+  lua_settop(L, 0);
+}
+
+TEST_F(ScriptHostTest, StreamingHandsStreamedScriptsToTheirRecords) {
+  RegisterStreamedScriptHandler();
+  const StreamedKindHandler& h = GetStreamedKindHandler(StreamingKind::Script);
+  const int32_t slot = h.slotForName("boss");
+  ASSERT_EQ(slot, 0);
+  EXPECT_EQ(h.slotForName("BOSS"), 0);
+  const std::vector<uint8_t> chunk = CompiledScriptBytes("test_main");
+  EXPECT_FALSE(h.holdsData(slot));
+  ASSERT_TRUE(h.convert(slot, chunk.data(), static_cast<uint32_t>(chunk.size())));
+  EXPECT_TRUE(h.holdsData(slot));
+  CScriptMgr::Initialise();
+  // A name without ".lua" is a streamed script: loadable while its bytes are held.
+  CLuaScript* boss = CScriptMgr::LoadScript("boss", true);
+  ASSERT_NE(boss, nullptr);
+  EXPECT_EQ(CScriptMgr::FindScriptByStreamedIndex(0), boss);
+  Frame(1);
+  EXPECT_EQ(Counter(11), 1);  // its main ran
+  h.remove(slot);
+  EXPECT_FALSE(h.holdsData(slot));
+  ResetStreamedKindHandlers();
+}

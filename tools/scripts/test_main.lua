@@ -1,0 +1,104 @@
+-- Test script: each function is a thread body the host tests start by name.
+-- Results go to the player's stored counters (PlayerSetScriptSavedData).
+local function bump(n)
+  PlayerSetScriptSavedData(n, PlayerGetScriptSavedData(n) + 1)
+end
+
+function gamemain()
+  while true do Wait(10000000) end
+end
+
+function wait100()
+  while true do
+    Wait(100)
+    bump(1)
+  end
+end
+
+function wait0()
+  while true do
+    Wait(0)
+    bump(2)
+  end
+end
+
+function stopper()
+  while true do
+    Wait(50)
+    if not Alive then bump(3) end
+  end
+end
+
+function MissionCleanup()
+  for i = 1, 3 do
+    bump(4)
+    Wait(0)
+  end
+end
+
+function quick()
+  bump(5)
+end
+
+function negwait()
+  Wait(-5)
+  bump(6)
+  Wait(-1)
+  bump(6)
+end
+
+function spawner()
+  local made = 0
+  for i = 1, 70 do
+    if CreateThread("gamemain") >= 0 then made = made + 1 end
+  end
+  PlayerSetScriptSavedData(9, made)
+  while true do Wait(10000000) end
+end
+
+function failing()
+  bump(10)
+  error("on purpose")
+end
+
+function F_HandleLoadGame()
+  PlayerSetScriptSavedData(7, 42)
+  return 5
+end
+
+local function note(n, digit)
+  PlayerSetScriptSavedData(n, PlayerGetScriptSavedData(n) * 10 + digit)
+end
+
+function onglobalenter(trigger, ped) note(8, 1) end
+function ontriggerenter(trigger, ped) note(8, 2) end
+function oninside(trigger, ped) note(8, 3) end
+function onglobalexit(trigger, ped) note(8, 4) end
+function ontriggerexit(trigger, ped) note(8, 5) end
+
+function events()
+  RegisterGlobalEventHandler(2, onglobalenter)
+  RegisterGlobalEventHandler(3, onglobalexit)
+  RegisterTriggerEventHandler(3, 0, ontriggerenter)
+  RegisterTriggerEventHandler(3, 5, oninside)
+  RegisterTriggerEventHandler(3, 3, ontriggerexit)
+  while true do Wait(10000000) end
+end
+
+function terminator()
+  TerminateCurrentScript()
+  while true do Wait(10000000) end
+end
+
+function main()
+  bump(11)
+end
+
+function creator()
+  PlayerSetScriptSavedData(12, CreateThread("quick"))
+  while true do Wait(10000000) end
+end
+
+function addargs(a, b)
+  return a + b
+end
