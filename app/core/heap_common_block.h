@@ -95,6 +95,10 @@ class CHeapCommonBlock {
   uint32_t m_largestSize = 0;
   uint32_t m_granularity = 0;
   int m_classCount = 0;
+  // log2 of the page size and of the granularity when they are powers of
+  // two (the usual case), else -1: the hot paths shift instead of dividing.
+  int8_t m_pageShift = -1;
+  int8_t m_granularityShift = -1;
   void* m_memory = nullptr;
   CommonBlockMemorySource m_source;
 };
