@@ -11,6 +11,7 @@
 #include "app/state_hash.h"
 #include "app/win_main.h"
 #include "frontend/front_end.h"
+#include "platform/call_record.h"
 #include "platform/log.h"
 #include "world/streaming/streaming.h"
 
@@ -44,6 +45,8 @@ std::string JoinArguments(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Only the count and hash of the recorded calls: a long run must not grow.
+  plat::SetCallNamesKept(false);
   SetHeadlessFrameLimit(ReadFrameCount());
   std::string joined = JoinArguments(argc, argv);
   std::vector<char> commandLine(joined.begin(), joined.end());

@@ -22,7 +22,7 @@ void SetUpShell() {
   plat::SetLogMuted(true);
   plat::clock::SetMode(plat::clock::Mode::Fake);
   plat::settings::SetMemoryOnly(true);
-  plat::SetCallRecording(false);  // the record would grow without end
+  plat::SetCallNamesKept(false);  // as the program's own run does
   SetHeadlessFrameLimit(0);
   static char commandLine[] = "";
   InitialiseEarly(commandLine);

@@ -7,6 +7,7 @@
 #include "world/loading/archive_dir.h"
 #include "world/streaming/streaming.h"
 #include "world/streaming/streaming_kinds.h"
+#include "world/streaming/streaming_request_index.h"
 
 struct AM_AnimGroupEntry;
 
@@ -55,6 +56,8 @@ struct State {
   uint32_t failedItems = 0;
   uint32_t ignoredRequestLogs = 0;
   double updateCostMs = 0.0;
+
+  CRequestIndex requestIndex;
 
   State();
   void Reset();
