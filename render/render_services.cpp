@@ -12,6 +12,7 @@
 #include <map>
 #include <strings.h>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "app/core/frame_timer.h"
@@ -37,6 +38,10 @@ struct TxdSlot {
   std::shared_ptr<RwTexDictionary> dictionary;
 };
 std::vector<TxdSlot> g_txdSlots;
+// Lower-cased name -> its first used slot, kept beside the slots. Slots are
+// never given back, so the search for a free one is needed only when one is.
+std::unordered_map<std::string, int> g_txdSlotByName;
+size_t g_unusedTxdSlots = 0;
 int g_currentTxd = -1;
 std::map<std::string, std::vector<RwTexture>> g_dictionaryFiles;
 std::vector<RecordedDraw> g_drawList;
@@ -190,11 +195,16 @@ void RwSetRenderState(int state, int value) {
   if (state >= 0 && state < 64) g_renderStates[state] = value;
 }
 
+static std::string LowerName(const char* name) {
+  std::string out = name;
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
 int CTxdStore::FindSlot(const char* name, int) {
   if (!name) return -1;
-  for (size_t i = 0; i < g_txdSlots.size(); ++i)
-    if (g_txdSlots[i].used && EqualNoCase(g_txdSlots[i].name, name)) return static_cast<int>(i);
-  return -1;
+  const auto it = g_txdSlotByName.find(LowerName(name));
+  return it == g_txdSlotByName.end() ? -1 : it->second;
 }
 
 int CTxdStore::FindOrAddSlot(const char* name) {
@@ -202,13 +212,16 @@ int CTxdStore::FindOrAddSlot(const char* name) {
   const std::string n = name ? name : "";
   const int found = FindSlot(n.c_str());
   if (found >= 0) return found;
-  for (size_t i = 0; i < g_txdSlots.size(); ++i) {
+  for (size_t i = 0; g_unusedTxdSlots > 0 && i < g_txdSlots.size(); ++i) {
     if (!g_txdSlots[i].used) {
       g_txdSlots[i] = TxdSlot{n, true, 0, nullptr};
+      --g_unusedTxdSlots;
+      g_txdSlotByName.emplace(LowerName(n.c_str()), static_cast<int>(i));
       return static_cast<int>(i);
     }
   }
   g_txdSlots.push_back(TxdSlot{n, true, 0, nullptr});
+  g_txdSlotByName.emplace(LowerName(n.c_str()), static_cast<int>(g_txdSlots.size() - 1));
   return static_cast<int>(g_txdSlots.size() - 1);
 }
 
@@ -329,6 +342,8 @@ void ResetInterimRender() {
   g_markerPassRequested = false;
   for (int& s : g_renderStates) s = 0;
   g_txdSlots.clear();
+  g_txdSlotByName.clear();
+  g_unusedTxdSlots = 0;
   g_currentTxd = -1;
   g_dictionaryFiles.clear();
   g_drawList.clear();
