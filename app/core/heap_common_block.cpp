@@ -1,5 +1,6 @@
 #include "app/core/heap_common_block.h"
 
+#include <atomic>
 #include <cstring>
 #include <new>
 
@@ -11,6 +12,20 @@ namespace {
 constexpr uint32_t kRestOfPage = 1;
 
 size_t RoundUp16(size_t n) { return (n + 15) & ~size_t(15); }
+
+// ceil(2^32 / slot) per slot size (a multiple of 4 below 64 KB), filled on
+// first use: offset / slot becomes a multiply, exact for offsets below 64 KB.
+std::atomic<uint32_t> g_slotReciprocal[0x10000 / 4];
+
+uint32_t SlotIndex(uint32_t offset, uint32_t slot) {
+  std::atomic<uint32_t>& entry = g_slotReciprocal[slot >> 2];
+  uint32_t m = entry.load(std::memory_order_relaxed);
+  if (m == 0) {
+    m = 0xffffffffu / slot + 1;
+    entry.store(m, std::memory_order_relaxed);
+  }
+  return uint32_t((uint64_t(offset) * m) >> 32);
+}
 
 int8_t ShiftOf(uint32_t n) {
   return n != 0 && (n & (n - 1)) == 0 ? int8_t(__builtin_ctz(n)) : int8_t(-1);
@@ -63,7 +78,8 @@ CHeapCommonBlock* CHeapCommonBlock::Create(const char* name, const CHeapCommonBl
   pool->m_smallestSize = params.smallestSize;
   pool->m_largestSize = params.largestSize;
   pool->m_granularity = params.granularity;
-  pool->m_classCount = int((params.largestSize - params.smallestSize) / params.granularity + 1);
+  pool->m_classCount =
+      int16_t((params.largestSize - params.smallestSize) / params.granularity + 1);
   pool->m_pageShift = ShiftOf(params.pageSize);
   pool->m_granularityShift = ShiftOf(params.granularity);
   size_t table = RoundUp16(size_t(pool->m_classCount) * 4);
@@ -93,12 +109,7 @@ bool CHeapCommonBlock::Contains(const void* p) const {
   return m_pages && b >= m_pages && b < m_pages + m_areaSize;
 }
 
-int CHeapCommonBlock::ClassOf(uint32_t size) const {
-  if (m_granularityShift >= 0) {
-    uint32_t rounded = (size + m_granularity - 1) & ~(m_granularity - 1);
-    if (rounded <= m_smallestSize) return 0;
-    return int((rounded - m_smallestSize + m_granularity - 1) >> m_granularityShift);
-  }
+int CHeapCommonBlock::ClassOfSlow(uint32_t size) const {
   uint32_t rounded = (size + m_granularity - 1) / m_granularity * m_granularity;
   if (rounded <= m_smallestSize) return 0;
   return int((rounded - m_smallestSize + m_granularity - 1) / m_granularity);
@@ -206,8 +217,8 @@ CHeapCommonBlock::FreeResult CHeapCommonBlock::Free(void* p, bool fallback) {
   int cls = h->cls;
   uint32_t slot = SlotSizeOfClass(cls);
   // A slot start, with the whole slot inside the page.
-  if (inPage < 16 || (inPage - 16) % slot != 0 || inPage + slot > m_pageSize)
-    return FreeResult::BadPointer;
+  if (inPage < 16 || inPage + slot > m_pageSize) return FreeResult::BadPointer;
+  if (SlotIndex(inPage - 16, slot) * slot != inPage - 16) return FreeResult::BadPointer;
 
   bool wasFull = h->firstFree == 0;
   std::memcpy(m_pages + off, &h->firstFree, 4);

@@ -51,7 +51,14 @@ class CHeapCommonBlock {
   uint32_t GetLargestSize() const { return m_largestSize; }
   int GetClassCount() const { return m_classCount; }
   uint32_t SlotSizeOfClass(int cls) const { return m_smallestSize + uint32_t(cls) * m_granularity; }
-  int ClassOf(uint32_t size) const;
+  int ClassOf(uint32_t size) const {
+    if (m_granularityShift >= 0) {
+      uint32_t rounded = (size + m_granularity - 1) & ~(m_granularity - 1);
+      if (rounded <= m_smallestSize) return 0;
+      return int((rounded - m_smallestSize + m_granularity - 1) >> m_granularityShift);
+    }
+    return ClassOfSlow(size);
+  }
   // Slot size of the slot holding `p` (which must be allocated), or 0.
   uint32_t SlotSizeOf(const void* p) const;
   // Page lists consistent, slot counts match, pages with free slots ordered
@@ -71,6 +78,7 @@ class CHeapCommonBlock {
   static_assert(sizeof(PageHeader) == 16, "page header is 16 bytes");
 
   CHeapCommonBlock() = default;
+  int ClassOfSlow(uint32_t size) const;
   PageHeader* Page(uint32_t link) const {
     return reinterpret_cast<PageHeader*>(m_pages + size_t(link - 1) * m_pageSize);
   }
@@ -94,7 +102,7 @@ class CHeapCommonBlock {
   uint32_t m_smallestSize = 0;
   uint32_t m_largestSize = 0;
   uint32_t m_granularity = 0;
-  int m_classCount = 0;
+  int16_t m_classCount = 0;  // at most 16,385: 4-byte slots in a 64 KB page
   // log2 of the page size and of the granularity when they are powers of
   // two (the usual case), else -1: the hot paths shift instead of dividing.
   int8_t m_pageShift = -1;
