@@ -176,7 +176,16 @@ void ReaderLoop() {
     const int status = ReadSectors(fd, file, ch, buffer, first, count, hook.get());
     lk.lock();
     s.readerBusy = false;
-    FinishRequest(s, c, status);
+    c.status = status;
+    c.sectorCount = 0;
+    c.busy = false;
+    // Woken after the lock is let go, so the waiter does not wake only to
+    // wait for it; the channels outlive this thread, which is joined first.
+    const bool waited = c.waiters > 0;
+    lk.unlock();
+    if (waited) c.done.notify_all();
+    s.between.notify_all();
+    lk.lock();
   }
 }
 
