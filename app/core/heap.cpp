@@ -153,11 +153,6 @@ void* CHeap::Destroy() {
   return memory;
 }
 
-bool CHeap::Contains(const void* p) const {
-  auto* b = static_cast<const uint8_t*>(p);
-  return m_base && b >= m_base && b < m_end;
-}
-
 // ---------------------------------------------------------------------------
 // Free list
 

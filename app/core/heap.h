@@ -78,7 +78,10 @@ class CHeap {
   void SetRunsOutOfMemorySteps(bool on) { m_outOfMemorySteps = on; }
 
   // [base, end header): what MemFree uses to pick the heap.
-  bool Contains(const void* p) const;
+  bool Contains(const void* p) const {
+    auto* b = static_cast<const uint8_t*>(p);
+    return m_base && b >= m_base && b < m_end;
+  }
   uint8_t* GetBase() const { return m_base; }
   size_t GetMemorySize() const { return m_base ? size_t(m_end - m_base) + 16 : 0; }
 

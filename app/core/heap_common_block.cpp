@@ -104,11 +104,6 @@ void CHeapCommonBlock::Destroy() {
   source.release(source.context, this);
 }
 
-bool CHeapCommonBlock::Contains(const void* p) const {
-  auto* b = static_cast<const uint8_t*>(p);
-  return m_pages && b >= m_pages && b < m_pages + m_areaSize;
-}
-
 int CHeapCommonBlock::ClassOfSlow(uint32_t size) const {
   uint32_t rounded = (size + m_granularity - 1) / m_granularity * m_granularity;
   if (rounded <= m_smallestSize) return 0;

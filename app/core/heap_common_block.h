@@ -41,7 +41,10 @@ class CHeapCommonBlock {
   void* Allocate(uint32_t size, bool fallback);
   // Pointers outside the page area go to MemFree when `fallback` is set.
   FreeResult Free(void* p, bool fallback);
-  bool Contains(const void* p) const;
+  bool Contains(const void* p) const {
+    auto* b = static_cast<const uint8_t*>(p);
+    return m_pages && b >= m_pages && b < m_pages + m_areaSize;
+  }
 
   const char* GetName() const { return m_name; }
   uint32_t GetFreePageCount() const { return m_freePages; }
