@@ -34,6 +34,14 @@ bool Fail(std::string* why, const std::string& text) {
 // One per thread: its address names the thread to the heap lock.
 thread_local char t_lockOwnerToken;
 
+inline void CpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#elif defined(__aarch64__)
+  asm volatile("yield");
+#endif
+}
+
 // Tree priority from the block's address: any fixed value gives a correct
 // tree, a well-mixed one keeps it shallow.
 uint32_t TreePriority(const void* p) {
@@ -55,7 +63,7 @@ void CHeapLock::lock() {
   while (m_taken.exchange(true, std::memory_order_acquire)) {
     while (m_taken.load(std::memory_order_relaxed)) {
       if (++spins < 64)
-        __builtin_ia32_pause();
+        CpuRelax();
       else
         sched_yield();
     }
