@@ -31,9 +31,6 @@ bool Fail(std::string* why, const std::string& text) {
   return false;
 }
 
-// One per thread: its address names the thread to the heap lock.
-thread_local char t_lockOwnerToken;
-
 inline void CpuRelax() {
 #if defined(__x86_64__) || defined(__i386__)
   __builtin_ia32_pause();
@@ -53,29 +50,16 @@ uint32_t TreePriority(const void* p) {
 }
 }  // namespace
 
-void CHeapLock::lock() {
-  const void* me = &t_lockOwnerToken;
-  if (m_owner.load(std::memory_order_relaxed) == me) {
-    ++m_depth;
-    return;
-  }
+void CHeapLock::Contend() {
   int spins = 0;
-  while (m_taken.exchange(true, std::memory_order_acquire)) {
+  do {
     while (m_taken.load(std::memory_order_relaxed)) {
       if (++spins < 64)
         CpuRelax();
       else
         sched_yield();
     }
-  }
-  m_owner.store(me, std::memory_order_relaxed);
-  m_depth = 1;
-}
-
-void CHeapLock::unlock() {
-  if (--m_depth != 0) return;
-  m_owner.store(nullptr, std::memory_order_relaxed);
-  m_taken.store(false, std::memory_order_release);
+  } while (m_taken.exchange(true, std::memory_order_acquire));
 }
 
 CHeap::CHeap() { ResetFreeList(); }

@@ -20,10 +20,25 @@ using MemoryTag = int;
 // give back when nobody else wants it; waiters spin briefly, then yield.
 class CHeapLock {
  public:
-  void lock();
-  void unlock();
+  void lock() {
+    const void* me = &t_owner;
+    if (m_owner.load(std::memory_order_relaxed) == me) {
+      ++m_depth;
+      return;
+    }
+    if (m_taken.exchange(true, std::memory_order_acquire)) Contend();
+    m_owner.store(me, std::memory_order_relaxed);
+    m_depth = 1;
+  }
+  void unlock() {
+    if (--m_depth != 0) return;
+    m_owner.store(nullptr, std::memory_order_relaxed);
+    m_taken.store(false, std::memory_order_release);
+  }
 
  private:
+  void Contend();  // spins, then yields, until the lock is taken
+  static inline thread_local char t_owner;  // its address names the thread
   std::atomic<bool> m_taken{false};
   std::atomic<const void*> m_owner{nullptr};
   int m_depth = 0;
