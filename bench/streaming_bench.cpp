@@ -1,8 +1,9 @@
-// Streaming: the id look-up on random ids and on cache hits, synchronous
-// loading of 500 / 2,000 / 8,000 small items against plain pread of the same
-// bytes, the directory load at the same sizes against a plain parse of the
-// same directory, and the per-frame update with many requests pending (its
-// p99 matters: above 4 ms the game reduces that frame's population work).
+// Streaming: the id look-up on random ids (against a hash map of the same
+// ids) and on cache hits, synchronous loading of 500 / 2,000 / 8,000 small
+// items against plain pread of the same bytes, the directory load at the same
+// sizes against a plain parse of the same directory, and the per-frame update
+// with many requests pending (its p99 matters: above 4 ms the game reduces
+// that frame's population work).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <stdlib.h>
@@ -61,6 +62,31 @@ void BM_GetInfoIndexRandom(benchmark::State& state) {
   CStreaming::ResetState();
 }
 BENCHMARK(BM_GetInfoIndexRandom);
+
+// Reference: the same random ids looked up in a hash map from id to record.
+void BM_GetInfoIndexHashMapReference(benchmark::State& state) {
+  CStreaming::ResetState();
+  AddGameLikeRanges();
+  std::unordered_map<int32_t, int32_t> records;
+  for (int32_t id = 0; id < kStreamIdEnd; ++id) {
+    const int32_t index = CStreaming::GetInfoIndex(id);
+    if (index >= 0) records.emplace(id, index);
+  }
+  std::vector<int32_t> ids(4096);
+  uint32_t x = 12345;
+  for (int32_t& id : ids) {
+    x = x * 1103515245u + 12345u;
+    id = static_cast<int32_t>((x >> 8) % kStreamIdEnd);
+  }
+  size_t i = 0;
+  for (auto _ : state) {
+    const auto it = records.find(ids[i]);
+    benchmark::DoNotOptimize(it == records.end() ? -1 : it->second);
+    i = (i + 1) & (ids.size() - 1);
+  }
+  CStreaming::ResetState();
+}
+BENCHMARK(BM_GetInfoIndexHashMapReference);
 
 void BM_GetInfoIndexCacheHit(benchmark::State& state) {
   CStreaming::ResetState();
