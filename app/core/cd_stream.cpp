@@ -1,6 +1,7 @@
 #include "app/core/cd_stream.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -451,8 +452,13 @@ int CdStreamSync(int channel) {
       // waiter counts keep the channel alive meanwhile.
       const uint32_t seen = c.finished.load(std::memory_order_acquire);
       lk.unlock();
-      for (int i = 0; i < 2000 && c.finished.load(std::memory_order_acquire) == seen; ++i)
-        CpuRelax();
+      // Mostly yielding: on a busy machine the reader may need this core.
+      for (int i = 0; i < 200 && c.finished.load(std::memory_order_acquire) == seen; ++i) {
+        if (i < 32)
+          CpuRelax();
+        else
+          sched_yield();
+      }
       lk.lock();
     }
     c.done.wait(lk, [&] { return c.sectorCount == 0; });
