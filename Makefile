@@ -1,5 +1,6 @@
 # Two entry points: `make run` plays the demo data headless, `make test`
-# builds everything and runs every test. Both install missing packages first.
+# builds everything and runs every test. Both install missing packages first;
+# the check is remembered until the package list or the installed set changes.
 BUILD ?= build
 SANITIZE ?= 0
 FRAMES ?= 300
@@ -16,13 +17,24 @@ endif
 
 all: build
 
-deps:
+DEPS_STAMP := $(BUILD)/.deps-verified
+
+deps: $(DEPS_STAMP)
+
+# The package list lives in the script; dpkg's status file changes whenever
+# anything is installed or removed.
+$(DEPS_STAMP): tools/install_deps.sh $(wildcard /var/lib/dpkg/status)
 	@./tools/install_deps.sh
+	@mkdir -p $(BUILD) && touch $@
 
 configure: deps
 	@cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS) > /dev/null
 
-build: configure
+# Configured once; after that the build regenerates itself when a CMake file changes.
+$(BUILD)/build.ninja: | deps
+	@cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS) > /dev/null
+
+build: deps $(BUILD)/build.ninja
 	@cmake --build $(BUILD) -j $(JOBS)
 
 run: build

@@ -21,6 +21,7 @@
 #include "frontend/front_end.h"
 #include "platform/disk_file.h"
 #include "peds/ped_services.h"
+#include "platform/call_record.h"
 #include "platform/log.h"
 #include "platform/paths.h"
 #include "world/loading/archive_dir.h"
@@ -161,6 +162,8 @@ bool CheckData() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Only the count and hash of the recorded calls: a long run must not grow.
+  plat::SetCallNamesKept(false);
   const std::optional<uint32_t> frames = ReadFrameCount();
   if (!frames) return kStatusBadFrameCount;
   if (!CheckData()) return kStatusDataMissing;

@@ -1,5 +1,7 @@
 // Streaming reader throughput for runs of 64 KB to 1 MB, threaded and
-// synchronous, against plain pread of the same file.
+// synchronous, against plain pread of the same file. The two-channel run is
+// how the game drives the reader: while one channel's data is used the other
+// is being read, so the reader thread always has the next request.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <stdlib.h>
@@ -75,11 +77,48 @@ void RunReader(benchmark::State& state, CdStreamMode mode) {
 }
 
 void BM_CdStreamThreaded(benchmark::State& state) { RunReader(state, CdStreamMode::Threaded); }
+
+// Both channels queued; each step waits for the older one and hands it the
+// next run, so one run finishes per step and another is always in flight.
+void BM_CdStreamTwoChannels(benchmark::State& state) {
+  plat::SetLogMuted(true);
+  plat::SetDataRoot(BenchRoot());
+  const uint32_t sectors = static_cast<uint32_t>(state.range(0) / kCdSectorSize);
+  if (!CdStreamInit(5, CdStreamMode::Threaded) || !CdStreamAddImage("Stream\\world.img")) {
+    state.SkipWithError("reader did not start");
+    return;
+  }
+  AlignedBuffer buffers[2] = {AlignedBuffer(size_t{sectors} * kCdSectorSize),
+                              AlignedBuffer(size_t{sectors} * kCdSectorSize)};
+  uint32_t next = 0;
+  auto queue = [&](int channel) {
+    if (next + sectors > kImageSectors) next = 0;
+    const bool ok = CdStreamReadFromFirstImage(channel, buffers[channel].p, next, sectors);
+    next += sectors;
+    return ok;
+  };
+  bool ok = queue(0) && queue(1);
+  int channel = 0;
+  for (auto _ : state) {
+    if (!ok || CdStreamSync(channel) != kCdStatusIdle) {
+      state.SkipWithError("read failed");
+      break;
+    }
+    benchmark::DoNotOptimize(buffers[channel].p);
+    ok = queue(channel);
+    channel ^= 1;
+  }
+  CdStreamSync(0);
+  CdStreamSync(1);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
+  CdStreamShutdown();
+}
 void BM_CdStreamSynchronous(benchmark::State& state) {
   RunReader(state, CdStreamMode::Synchronous);
 }
 
-// Reference: the same runs with pread on the calling thread.
+// Reference: the same runs with pread on the calling thread, one after
+// another: what a reader that never waits for its caller can reach.
 void BM_RawPread(benchmark::State& state) {
   const std::string path = BenchRoot() + "/Stream/world.img";
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -107,5 +146,6 @@ void BM_RawPread(benchmark::State& state) {
 
 // Wall time: the threaded reader's work is on another thread.
 BENCHMARK(BM_CdStreamThreaded)->RangeMultiplier(2)->Range(64 << 10, 1 << 20)->UseRealTime();
+BENCHMARK(BM_CdStreamTwoChannels)->RangeMultiplier(2)->Range(64 << 10, 1 << 20)->UseRealTime();
 BENCHMARK(BM_CdStreamSynchronous)->RangeMultiplier(2)->Range(64 << 10, 1 << 20)->UseRealTime();
 BENCHMARK(BM_RawPread)->RangeMultiplier(2)->Range(64 << 10, 1 << 20)->UseRealTime();

@@ -1,52 +1,98 @@
-// One headless frame of the shell over its stand-ins: the cost of the frame's
-// own orchestration. Reference: the same loop with an empty body.
+// The headless run as `make run` plays it: the game program over the demo
+// data tree for 300 and 30,000 frames, each run in a child process of its
+// own, so no other benchmark's state reaches it and it reaches none.
+// Reference: the same program asked for one frame (start-up and shutdown).
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
-#include "app/core/frame_timer.h"
-#include "app/game.h"
-#include "app/game_loop.h"
-#include "app/win_main.h"
-#include "camera/camera_manager.h"
-#include "frontend/front_end.h"
-#include "platform/settings_control.h"
-#include "platform/call_record.h"
-#include "platform/clock.h"
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
 #include "platform/log.h"
-#include "platform/settings.h"
+#include "tools/lib/demo_data.h"
+
+extern char** environ;
 
 namespace {
 
-void SetUpShell() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  plat::SetLogMuted(true);
-  plat::clock::SetMode(plat::clock::Mode::Fake);
-  plat::settings::SetMemoryOnly(true);
-  plat::SetCallRecording(false);  // the record would grow without end
-  SetHeadlessFrameLimit(0);
-  static char commandLine[] = "";
-  InitialiseEarly(commandLine);
-  DispatchAppEvent(kAppEventStartStreamingReader);
-  CFrameTimer::Initialise();
-  CreateApplication();
-  ConstructCameraManager();
-  CGame::InitialiseOnceAfterRenderer();
-  CGame::Initialise("Config\\world.dat");
+// Never destroyed, so the exit handler can still remove the folder.
+const std::string& DemoRoot() {
+  static const std::string* root = [] {
+    char tmpl[] = "/tmp/frame_bench_XXXXXX";
+    const char* made = mkdtemp(tmpl);
+    auto* dir = new std::string(made ? made : "");
+    if (!dir->empty()) {
+      plat::SetLogMuted(true);
+      if (!BuildDemoDataTree(*dir)) dir->clear();
+      std::atexit([] {
+        if (!DemoRoot().empty()) std::filesystem::remove_all(DemoRoot());
+      });
+    }
+    return dir;
+  }();
+  return *root;
 }
 
-void BM_ProcessFrame(benchmark::State& state) {
-  SetUpShell();
-  for (auto _ : state) {
-    plat::clock::AdvanceMs(1000.0 / 30.0);
-    ProcessFrame();
+// The game program beside this one.
+std::string GamePath() {
+  std::error_code ec;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::string() : (self.parent_path() / "game").string();
+}
+
+bool RunGame(const std::string& game, uint32_t frames) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) {
+    if (std::strncmp(*e, "GAME_DATA_ROOT=", 15) == 0 || std::strncmp(*e, "GAME_FRAMES=", 12) == 0)
+      continue;
+    env.emplace_back(*e);
   }
-}
-BENCHMARK(BM_ProcessFrame);
+  env.push_back("GAME_DATA_ROOT=" + DemoRoot());
+  env.push_back("GAME_FRAMES=" + std::to_string(frames));
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::string path = game;
+  char* argv[] = {path.data(), nullptr};
 
-void BM_EmptyLoopReference(benchmark::State& state) {
-  for (auto _ : state) benchmark::ClobberMemory();
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return false;
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid) return false;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
-BENCHMARK(BM_EmptyLoopReference);
+
+void BM_HeadlessRun(benchmark::State& state) {
+  const uint32_t frames = static_cast<uint32_t>(state.range(0));
+  const std::string game = GamePath();
+  if (DemoRoot().empty() || game.empty() || access(game.c_str(), X_OK) != 0) {
+    state.SkipWithError("no demo data or no game program");
+    return;
+  }
+  for (auto _ : state) {
+    if (!RunGame(game, frames)) {
+      state.SkipWithError("the game run failed");
+      break;
+    }
+  }
+  state.counters["frames"] = frames;
+  state.counters["frames_per_s"] = benchmark::Counter(
+      static_cast<double>(frames) * static_cast<double>(state.iterations()),
+      benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_HeadlessRun)->Arg(1)->Arg(300)->Arg(30000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -1,13 +1,15 @@
 // Heap allocate/free against glibc malloc, and the best-fit search through a
-// long run of free blocks of one size class.
+// long run of free blocks of one size class against glibc with the same holes.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <vector>
 
 #include "app/core/heap.h"
 #include "app/core/heap_common_block.h"
+#include "app/core/memory_heap.h"
 
 namespace {
 
@@ -47,6 +49,43 @@ void BM_MallocFree(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_MallocFree)->Arg(16)->Arg(200)->Arg(1024)->Arg(64 << 10);
+
+// The game's own path: the tag picks the main heap, the block is zero-filled.
+// Steady state: 64 blocks of the size stay live around the measured pair, as
+// the game's objects do, so no page or block is set up afresh each time.
+void BM_MemoryHeapsAllocateFree(benchmark::State& state) {
+  static CMemoryHeaps* heaps = [] {
+    auto* h = new CMemoryHeaps();
+    h->Initialise(MemoryHeapLayout{});
+    return h;
+  }();
+  size_t size = size_t(state.range(0));
+  std::vector<void*> live;
+  for (int i = 0; i < 64; ++i) live.push_back(heaps->Allocate(size, kMemoryTagFirstMain));
+  for (auto _ : state) {
+    void* p = heaps->Allocate(size, kMemoryTagFirstMain);
+    benchmark::DoNotOptimize(p);
+    heaps->Free(p);
+  }
+  for (void* p : live) heaps->Free(p);
+}
+BENCHMARK(BM_MemoryHeapsAllocateFree)->Arg(16)->Arg(200)->Arg(1024);
+
+// Reference: glibc with the same zero-fill and the same live blocks.
+void BM_MallocMemsetFree(benchmark::State& state) {
+  size_t size = size_t(state.range(0));
+  std::vector<void*> live;
+  for (int i = 0; i < 64; ++i) live.push_back(std::calloc(1, size));
+  for (auto _ : state) {
+    void* p = std::malloc(size);
+    benchmark::DoNotOptimize(p);
+    std::memset(p, 0, size);
+    benchmark::ClobberMemory();
+    std::free(p);
+  }
+  for (void* p : live) std::free(p);
+}
+BENCHMARK(BM_MallocMemsetFree)->Arg(16)->Arg(200)->Arg(1024);
 
 // A working set of 4,096 live blocks of mixed sizes, one replaced per step.
 template <bool Heap>
@@ -92,5 +131,23 @@ void BM_HeapBestFitSearch(benchmark::State& state) {
   state.counters["free_blocks"] = double(b.heap.GetFreeBlockCount());
 }
 BENCHMARK(BM_HeapBestFitSearch)->Arg(512)->Arg(760)->Arg(1000);
+
+// Reference: glibc with the same 10,000 holes between the same small blocks.
+void BM_MallocBestFitSearch(benchmark::State& state) {
+  std::vector<void*> holes, kept;
+  for (int i = 0; i < 10000; ++i) {
+    holes.push_back(std::malloc(512 + (i % 32) * 16));
+    kept.push_back(std::malloc(16));
+  }
+  for (void* p : holes) std::free(p);
+  size_t size = size_t(state.range(0));
+  for (auto _ : state) {
+    void* p = std::malloc(size);
+    benchmark::DoNotOptimize(p);
+    std::free(p);
+  }
+  for (void* p : kept) std::free(p);
+}
+BENCHMARK(BM_MallocBestFitSearch)->Arg(512)->Arg(760)->Arg(1000);
 
 }  // namespace

@@ -62,8 +62,11 @@ struct Fixture {
   }
 };
 
+// Every benchmark points the data root at the fixture again: others in the
+// same run point it elsewhere.
 Fixture& Data() {
   static Fixture f;
+  plat::SetDataRoot(f.root);
   return f;
 }
 

@@ -4,23 +4,31 @@
 
 namespace plat {
 namespace {
-// Enough for any test; a long headless run drops the oldest half when full.
+// Enough for any test; past it the oldest names are overwritten in turn.
 constexpr size_t kMaxKept = 1u << 20;
 constexpr uint64_t kFnvOffset = 1469598103934665603ull;
 constexpr uint64_t kFnvPrime = 1099511628211ull;
 
 std::mutex g_mutex;
-std::vector<std::string> g_calls;
+std::vector<std::string> g_calls;  // a ring once full; g_oldest is its start
+size_t g_oldest = 0;
 uint64_t g_count = 0;
 uint64_t g_hash = kFnvOffset;
 bool g_on = true;
+bool g_keepNames = true;
 }  // namespace
 
 void RecordCall(std::string_view name) {
   std::lock_guard<std::mutex> lock(g_mutex);
   if (!g_on) return;
-  if (g_calls.size() >= kMaxKept) g_calls.erase(g_calls.begin(), g_calls.begin() + kMaxKept / 2);
-  g_calls.emplace_back(name);
+  if (g_keepNames) {
+    if (g_calls.size() < kMaxKept) {
+      g_calls.emplace_back(name);
+    } else {
+      g_calls[g_oldest].assign(name);
+      g_oldest = (g_oldest + 1) % kMaxKept;
+    }
+  }
   ++g_count;
   for (char c : name) g_hash = (g_hash ^ static_cast<uint8_t>(c)) * kFnvPrime;
   g_hash = (g_hash ^ 0u) * kFnvPrime;  // name separator
@@ -28,12 +36,17 @@ void RecordCall(std::string_view name) {
 
 std::vector<std::string> RecordedCalls() {
   std::lock_guard<std::mutex> lock(g_mutex);
-  return g_calls;
+  std::vector<std::string> out;
+  out.reserve(g_calls.size());
+  out.insert(out.end(), g_calls.begin() + static_cast<std::ptrdiff_t>(g_oldest), g_calls.end());
+  out.insert(out.end(), g_calls.begin(), g_calls.begin() + static_cast<std::ptrdiff_t>(g_oldest));
+  return out;
 }
 
 void ClearRecordedCalls() {
   std::lock_guard<std::mutex> lock(g_mutex);
   g_calls.clear();
+  g_oldest = 0;
   g_count = 0;
   g_hash = kFnvOffset;
 }
@@ -51,5 +64,14 @@ uint64_t RecordedCallsHash() {
 void SetCallRecording(bool on) {
   std::lock_guard<std::mutex> lock(g_mutex);
   g_on = on;
+}
+
+void SetCallNamesKept(bool on) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  g_keepNames = on;
+  if (!on) {
+    std::vector<std::string>().swap(g_calls);
+    g_oldest = 0;
+  }
 }
 }  // namespace plat

@@ -9,7 +9,7 @@
 
 namespace plat {
 void RecordCall(std::string_view name);
-// The recorded names, oldest first. Long runs keep only the latest ones.
+// The recorded names, oldest first. Only the latest million are kept.
 std::vector<std::string> RecordedCalls();
 void ClearRecordedCalls();
 // Every call since the last clear, however many were kept: the count and a
@@ -18,4 +18,7 @@ uint64_t RecordedCallCount();
 uint64_t RecordedCallsHash();
 // Recording is on by default; long runs may switch it off.
 void SetCallRecording(bool on);
+// Names are kept by default, for tests to read. The program's own run keeps
+// only the count and the hash, so a call costs the same at any point of a run.
+void SetCallNamesKept(bool on);
 }  // namespace plat

@@ -11,6 +11,7 @@
 #include <map>
 #include <strings.h>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "app/core/file_mgr.h"

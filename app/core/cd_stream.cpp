@@ -1,6 +1,9 @@
 #include "app/core/cd_stream.h"
 
+#include <sched.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <memory>
@@ -30,6 +33,7 @@ struct Channel {
   bool busy = false;  // its sectors are being read right now
   int waiters = 0;
   std::condition_variable done;
+  std::atomic<uint32_t> finished{0};  // requests finished; read without the lock
 };
 
 struct Image {
@@ -78,6 +82,14 @@ struct ReaderState {
 };
 
 ReaderState g_reader;
+
+inline void CpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#elif defined(__aarch64__)
+  asm volatile("yield");
+#endif
+}
 
 bool ChannelOk(const ReaderState& s, int channel, const char* what) {
   if (!s.initialised) {
@@ -141,6 +153,7 @@ void FinishRequest(ReaderState& s, Channel& c, int status) {
   c.status = status;
   c.sectorCount = 0;
   c.busy = false;
+  c.finished.fetch_add(1, std::memory_order_release);
   c.done.notify_all();
   s.between.notify_all();
 }
@@ -169,7 +182,17 @@ void ReaderLoop() {
     const int status = ReadSectors(image.get(), file, ch, buffer, first, count, hook.get());
     lk.lock();
     s.readerBusy = false;
-    FinishRequest(s, c, status);
+    c.status = status;
+    c.sectorCount = 0;
+    c.busy = false;
+    c.finished.fetch_add(1, std::memory_order_release);
+    // Woken after the lock is let go, so the waiter does not wake only to
+    // wait for it; the channels outlive this thread, which is joined first.
+    const bool waited = c.waiters > 0;
+    lk.unlock();
+    if (waited) c.done.notify_all();
+    s.between.notify_all();
+    lk.lock();
   }
 }
 
@@ -407,6 +430,22 @@ int CdStreamSync(int channel) {
     ++c.waiters;
     ++s.waiters;
     s.work.notify_all();
+    if (s.threaded) {
+      // A run is often read within microseconds: watch for it awake a moment
+      // before sleeping, so the caller can give the channel its next run at
+      // once and the reader need not wait for the caller to be woken. The
+      // waiter counts keep the channel alive meanwhile.
+      const uint32_t seen = c.finished.load(std::memory_order_acquire);
+      lk.unlock();
+      // Mostly yielding: on a busy machine the reader may need this core.
+      for (int i = 0; i < 200 && c.finished.load(std::memory_order_acquire) == seen; ++i) {
+        if (i < 32)
+          CpuRelax();
+        else
+          sched_yield();
+      }
+      lk.lock();
+    }
     c.done.wait(lk, [&] { return c.sectorCount == 0; });
     --c.waiters;
     --s.waiters;

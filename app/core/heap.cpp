@@ -1,8 +1,12 @@
 #include "app/core/heap.h"
 
+#include <sched.h>
+
 #include <climits>
 #include <cstring>
+#include <mutex>
 #include <unordered_set>
+#include <vector>
 
 #include "app/core/memory_heap.h"
 #include "platform/log.h"
@@ -26,7 +30,37 @@ bool Fail(std::string* why, const std::string& text) {
   if (why) *why = text;
   return false;
 }
+
+inline void CpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#elif defined(__aarch64__)
+  asm volatile("yield");
+#endif
+}
+
+// Tree priority from the block's address: any fixed value gives a correct
+// tree, a well-mixed one keeps it shallow.
+uint32_t TreePriority(const void* p) {
+  uint64_t x = reinterpret_cast<uintptr_t>(p);
+  x ^= x >> 33;
+  x *= 0xff51afd7ed558ccdull;
+  x ^= x >> 33;
+  return uint32_t(x);
+}
 }  // namespace
+
+void CHeapLock::Contend() {
+  int spins = 0;
+  do {
+    while (m_taken.load(std::memory_order_relaxed)) {
+      if (++spins < 64)
+        CpuRelax();
+      else
+        sched_yield();
+    }
+  } while (m_taken.exchange(true, std::memory_order_acquire));
+}
 
 CHeap::CHeap() { ResetFreeList(); }
 
@@ -40,6 +74,10 @@ void CHeap::ResetFreeList() {
   m_tail.prev = &m_head;
   for (auto& e : m_classEntry) e = nullptr;
   m_classEntry[kSizeClasses - 1] = &m_tail;
+  for (auto& h : m_bucketHead) h = nullptr;
+  for (auto& w : m_bucketBits) w = 0;
+  m_bucketSummary = 0;
+  m_treeRoot = nullptr;
 }
 
 int CHeap::SizeClassOf(uint32_t size) {
@@ -50,7 +88,7 @@ int CHeap::SizeClassOf(uint32_t size) {
 }
 
 bool CHeap::Initialise(void* memory, size_t size) {
-  std::lock_guard<std::recursive_mutex> lock(m_lock);
+  std::lock_guard<CHeapLock> lock(m_lock);
   if (m_base) {
     plat::Log("CHeap: already initialised");
     return false;
@@ -95,7 +133,7 @@ bool CHeap::Initialise(void* memory, size_t size) {
 
 void* CHeap::Destroy() {
   DestroyCommonBlock();
-  std::lock_guard<std::recursive_mutex> lock(m_lock);
+  std::lock_guard<CHeapLock> lock(m_lock);
   void* memory = m_memory;
   m_destroyed = true;
   m_memory = nullptr;
@@ -107,20 +145,26 @@ void* CHeap::Destroy() {
   return memory;
 }
 
-bool CHeap::Contains(const void* p) const {
-  auto* b = static_cast<const uint8_t*>(p);
-  return m_base && b >= m_base && b < m_end;
-}
-
 // ---------------------------------------------------------------------------
 // Free list
 
+// The first block of the smallest free size >= `size`: the block a walk of
+// the sorted list would stop at, the tail when there is none.
 CHeap::FreeNode* CHeap::Find(uint32_t size) const {
-  int c = SizeClassOf(size);
-  FreeNode* n = m_classEntry[c];
-  while (!n) n = m_classEntry[++c];  // the last class always holds the tail
-  while (n->header.size < size) n = n->next;
-  return n;
+  if (size < kBucketLimit) {
+    uint32_t k = size >> 4;
+    uint32_t w = k >> 6;
+    uint64_t bits = m_bucketBits[w] & (~uint64_t(0) << (k & 63));
+    if (bits) return m_bucketHead[(w << 6) + uint32_t(__builtin_ctzll(bits))];
+    uint32_t above = w + 1 < 32 ? m_bucketSummary & (~0u << (w + 1)) : 0;
+    if (above) {
+      uint32_t v = uint32_t(__builtin_ctz(above));
+      return m_bucketHead[(v << 6) + uint32_t(__builtin_ctzll(m_bucketBits[v]))];
+    }
+    size = kBucketLimit;
+  }
+  FreeNode* n = TreeLowerBound(size);
+  return n ? n : const_cast<FreeNode*>(&m_tail);
 }
 
 void CHeap::Insert(FreeNode* block) {
@@ -129,6 +173,8 @@ void CHeap::Insert(FreeNode* block) {
   block->prev = at->prev;
   at->prev->next = block;
   at->prev = block;
+  // Inserted in front of its equals: it is the first of its size now.
+  IndexAddHead(block, at->header.size == block->header.size ? at : nullptr);
   int c = SizeClassOf(block->header.size);
   FreeNode* entry = m_classEntry[c];
   if (!entry || entry == &m_tail || entry->header.size >= block->header.size)
@@ -136,6 +182,7 @@ void CHeap::Insert(FreeNode* block) {
 }
 
 void CHeap::Remove(FreeNode* block) {
+  IndexRemove(block);
   int c = SizeClassOf(block->header.size);
   if (m_classEntry[c] == block) {
     FreeNode* next = block->next;
@@ -144,6 +191,163 @@ void CHeap::Remove(FreeNode* block) {
   block->prev->next = block->next;
   block->next->prev = block->prev;
   block->next = block->prev = nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Size index
+
+void CHeap::IndexAddHead(FreeNode* block, FreeNode* oldHead) {
+  uint32_t size = block->header.size;
+  if (size < kBucketLimit) {
+    uint32_t k = size >> 4;
+    m_bucketHead[k] = block;
+    m_bucketBits[k >> 6] |= uint64_t(1) << (k & 63);
+    m_bucketSummary |= 1u << (k >> 6);
+  } else if (oldHead) {
+    TreeReplace(oldHead, block);
+  } else {
+    TreeInsert(block);
+  }
+}
+
+void CHeap::IndexRemove(FreeNode* block) {
+  uint32_t size = block->header.size;
+  if (block->prev->header.size == size) return;  // not the first of its size
+  FreeNode* next = block->next;
+  bool more = next->header.size == size;
+  if (size < kBucketLimit) {
+    uint32_t k = size >> 4;
+    if (more) {
+      m_bucketHead[k] = next;
+    } else {
+      m_bucketHead[k] = nullptr;
+      m_bucketBits[k >> 6] &= ~(uint64_t(1) << (k & 63));
+      if (!m_bucketBits[k >> 6]) m_bucketSummary &= ~(1u << (k >> 6));
+    }
+  } else if (more) {
+    TreeReplace(block, next);
+  } else {
+    TreeErase(block);
+  }
+}
+
+CHeap::FreeNode* CHeap::TreeLowerBound(uint32_t size) const {
+  FreeNode* best = nullptr;
+  for (FreeNode* n = m_treeRoot; n;) {
+    if (n->header.size >= size) {
+      best = n;
+      n = Links(n).left;
+    } else {
+      n = Links(n).right;
+    }
+  }
+  return best;
+}
+
+void CHeap::TreeRotateUp(FreeNode* x) {
+  FreeNode* p = Links(x).parent;
+  FreeNode* g = Links(p).parent;
+  if (Links(p).left == x) {
+    Links(p).left = Links(x).right;
+    if (Links(x).right) Links(Links(x).right).parent = p;
+    Links(x).right = p;
+  } else {
+    Links(p).right = Links(x).left;
+    if (Links(x).left) Links(Links(x).left).parent = p;
+    Links(x).left = p;
+  }
+  Links(p).parent = x;
+  Links(x).parent = g;
+  if (!g)
+    m_treeRoot = x;
+  else if (Links(g).left == p)
+    Links(g).left = x;
+  else
+    Links(g).right = x;
+}
+
+void CHeap::TreeInsert(FreeNode* n) {
+  Links(n) = TreeLinks{nullptr, nullptr, nullptr};
+  FreeNode* parent = nullptr;
+  FreeNode** slot = &m_treeRoot;
+  while (*slot) {
+    parent = *slot;
+    slot = n->header.size < parent->header.size ? &Links(parent).left : &Links(parent).right;
+  }
+  *slot = n;
+  Links(n).parent = parent;
+  uint32_t pri = TreePriority(n);
+  while (Links(n).parent && TreePriority(Links(n).parent) < pri) TreeRotateUp(n);
+}
+
+void CHeap::TreeErase(FreeNode* n) {
+  // Rotate it down to a leaf, keeping the priorities in heap order, then cut it off.
+  for (;;) {
+    FreeNode* l = Links(n).left;
+    FreeNode* r = Links(n).right;
+    if (!l && !r) break;
+    FreeNode* up = !l ? r : !r ? l : (TreePriority(l) > TreePriority(r) ? l : r);
+    TreeRotateUp(up);
+  }
+  FreeNode* p = Links(n).parent;
+  if (!p)
+    m_treeRoot = nullptr;
+  else if (Links(p).left == n)
+    Links(p).left = nullptr;
+  else
+    Links(p).right = nullptr;
+}
+
+// `n` (same size) takes `old`'s place in the tree. Its priority differs, which
+// only affects balance, never the order of sizes.
+void CHeap::TreeReplace(FreeNode* old, FreeNode* n) {
+  TreeLinks links = Links(old);
+  Links(n) = links;
+  if (links.left) Links(links.left).parent = n;
+  if (links.right) Links(links.right).parent = n;
+  if (!links.parent)
+    m_treeRoot = n;
+  else if (Links(links.parent).left == old)
+    Links(links.parent).left = n;
+  else
+    Links(links.parent).right = n;
+}
+
+bool CHeap::CheckIndex(std::string* why) const {
+  // Every first-of-its-size block is indexed, and the index holds nothing else.
+  size_t heads = 0, bucketed = 0, treed = 0;
+  for (const FreeNode* f = m_head.next; f != &m_tail; f = f->next) {
+    if (f->prev->header.size == f->header.size) continue;
+    ++heads;
+    if (Find(f->header.size) != f)
+      return Fail(why, "size index misses the first free block of size " +
+                           std::to_string(f->header.size));
+  }
+  for (int w = 0; w < kBucketWords; ++w) {
+    bucketed += size_t(__builtin_popcountll(m_bucketBits[w]));
+    if (bool(m_bucketBits[w]) != bool(m_bucketSummary & (1u << w)))
+      return Fail(why, "size index summary wrong");
+  }
+  std::vector<const FreeNode*> stack;
+  if (m_treeRoot) stack.push_back(m_treeRoot);
+  while (!stack.empty()) {
+    const FreeNode* n = stack.back();
+    stack.pop_back();
+    if (++treed > heads) return Fail(why, "size tree loops");
+    const TreeLinks& l = Links(n);
+    if (l.left) {
+      if (Links(l.left).parent != n || l.left->header.size >= n->header.size)
+        return Fail(why, "size tree out of order");
+      stack.push_back(l.left);
+    }
+    if (l.right) {
+      if (Links(l.right).parent != n || l.right->header.size <= n->header.size)
+        return Fail(why, "size tree out of order");
+      stack.push_back(l.right);
+    }
+  }
+  if (bucketed + treed != heads) return Fail(why, "size index holds stale sizes");
+  return true;
 }
 
 void CHeap::Split(FreeNode* block, uint32_t rounded, MemoryTag tag) {
@@ -223,7 +427,7 @@ void* CHeap::Allocate(size_t size, MemoryTag tag) {
   uint32_t request = uint32_t(size);
   uint32_t rounded = (request + 15) & ~uint32_t(15);
   {
-    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    std::lock_guard<CHeapLock> lock(m_lock);
     if (void* p = TryAllocate(request, rounded, tag)) return p;
   }
   // Only the main thread may ask the game to make room: the steps touch
@@ -261,7 +465,7 @@ void* CHeap::RunOutOfMemorySteps(uint32_t size, uint32_t rounded, MemoryTag tag)
     ++t_allocationDepth;
     ++added;
     {
-      std::lock_guard<std::recursive_mutex> lock(m_lock);
+      std::lock_guard<CHeapLock> lock(m_lock);
       result = TryAllocate(size, rounded, tag);
     }
     if (result) break;
@@ -310,7 +514,7 @@ void CHeap::Free(void* p) {
   if (!p) return;
   FreeError error;
   {
-    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    std::lock_guard<CHeapLock> lock(m_lock);
     error = FreeLocked(p);
   }
   // Logged outside the lock: logging allocates.
@@ -322,7 +526,7 @@ void CHeap::Free(void* p) {
 
 void* CHeap::Relocate(void* p) {
   if (!p) return p;
-  std::lock_guard<std::recursive_mutex> lock(m_lock);
+  std::lock_guard<CHeapLock> lock(m_lock);
   if (!Contains(p) || (m_commonBlock && m_commonBlock->Contains(p))) return p;
   auto* h = const_cast<CHeapBlockHeader*>(ValidBlock(p));
   if (!h || h->tag == 0) return p;
@@ -362,7 +566,7 @@ void CHeap::PoolRelease(void* context, void* p) { static_cast<CHeap*>(context)->
 
 bool CHeap::CreateCommonBlock(const char* name, const CHeapCommonBlockParams& params,
                               MemoryTag tag) {
-  std::lock_guard<std::recursive_mutex> lock(m_lock);
+  std::lock_guard<CHeapLock> lock(m_lock);
   if (m_commonBlock || !m_base) {
     plat::Log("CHeap: cannot create pool \"%s\" (heap %s)", name ? name : "",
               m_base ? "already has one" : "not set up");
@@ -383,7 +587,7 @@ bool CHeap::CreateCommonBlock(const char* name, const CHeapCommonBlockParams& pa
 }
 
 void CHeap::DestroyCommonBlock() {
-  std::lock_guard<std::recursive_mutex> lock(m_lock);
+  std::lock_guard<CHeapLock> lock(m_lock);
   CHeapCommonBlock* pool = m_commonBlock;
   m_commonBlock = nullptr;
   m_commonBlockLimit = -1;
@@ -394,49 +598,49 @@ void CHeap::DestroyCommonBlock() {
 // Figures
 
 uint32_t CHeap::GetTagUsage(MemoryTag tag) const {
-  std::lock_guard<std::recursive_mutex> lock(m_lock);
+  std::lock_guard<CHeapLock> lock(m_lock);
   return (m_tagBytes && tag >= 0 && tag < kTagCount) ? m_tagBytes[tag] : 0;
 }
 
 int CHeap::GetTagBlockCount(MemoryTag tag) const {
-  std::lock_guard<std::recursive_mutex> lock(m_lock);
+  std::lock_guard<CHeapLock> lock(m_lock);
   return (m_tagBlocks && tag >= 0 && tag < kTagCount) ? int(m_tagBlocks[tag]) : 0;
 }
 
 uint32_t CHeap::GetLargestFreeBlockSize() const {
-  std::lock_guard<std::recursive_mutex> lock(m_lock);
+  std::lock_guard<CHeapLock> lock(m_lock);
   return m_tail.prev == &m_head ? 0 : m_tail.prev->header.size;
 }
 
 uint32_t CHeap::GetBytesInUse() const {
-  std::lock_guard<std::recursive_mutex> lock(m_lock);
+  std::lock_guard<CHeapLock> lock(m_lock);
   return m_bytesInUse;
 }
 
 uint32_t CHeap::GetPeakBytesInUse() const {
-  std::lock_guard<std::recursive_mutex> lock(m_lock);
+  std::lock_guard<CHeapLock> lock(m_lock);
   return m_peakBytesInUse;
 }
 
 uint32_t CHeap::GetCapacity() const {
-  std::lock_guard<std::recursive_mutex> lock(m_lock);
+  std::lock_guard<CHeapLock> lock(m_lock);
   return m_capacity;
 }
 
 int CHeap::GetUsedBlockCount() const {
-  std::lock_guard<std::recursive_mutex> lock(m_lock);
+  std::lock_guard<CHeapLock> lock(m_lock);
   return m_usedBlocks;
 }
 
 int CHeap::GetFreeBlockCount() const {
-  std::lock_guard<std::recursive_mutex> lock(m_lock);
+  std::lock_guard<CHeapLock> lock(m_lock);
   int n = 0;
   for (const FreeNode* f = m_head.next; f != &m_tail; f = f->next) ++n;
   return n;
 }
 
 bool CHeap::CheckInvariants(std::string* why) const {
-  std::lock_guard<std::recursive_mutex> lock(m_lock);
+  std::lock_guard<CHeapLock> lock(m_lock);
   if (!m_base) {
     if (m_head.next != &m_tail || m_tail.prev != &m_head) return Fail(why, "empty heap has free blocks");
     return true;
@@ -504,6 +708,7 @@ bool CHeap::CheckInvariants(std::string* why) const {
     if (c == kSizeClasses - 1 && !want) want = &m_tail;
     if (m_classEntry[c] != want) return Fail(why, "class entry " + std::to_string(c) + " wrong");
   }
+  if (!CheckIndex(why)) return false;
   if (m_commonBlock && !m_commonBlock->CheckInvariants(why)) return false;
   return true;
 }

@@ -3,14 +3,46 @@
 // payload, physical neighbours found from the headers, and one size-sorted
 // free list with 20 class entry points. Optionally fronted by a small-object
 // pool. Every operation runs under the heap's own recursive lock.
+//
+// Beside the list sits an index of the first block of every free size: exact
+// buckets with a bitmap below 16 KB, a tree (linked through the blocks' own
+// payloads) above. It finds the block the list walk would find, without the walk.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <mutex>
 #include <string>
 
 #include "app/core/heap_common_block.h"
 
 using MemoryTag = int;
+
+// A recursive lock that costs one atomic exchange to take and a store to
+// give back when nobody else wants it; waiters spin briefly, then yield.
+class CHeapLock {
+ public:
+  void lock() {
+    const void* me = &t_owner;
+    if (m_owner.load(std::memory_order_relaxed) == me) {
+      ++m_depth;
+      return;
+    }
+    if (m_taken.exchange(true, std::memory_order_acquire)) Contend();
+    m_owner.store(me, std::memory_order_relaxed);
+    m_depth = 1;
+  }
+  void unlock() {
+    if (--m_depth != 0) return;
+    m_owner.store(nullptr, std::memory_order_relaxed);
+    m_taken.store(false, std::memory_order_release);
+  }
+
+ private:
+  void Contend();  // spins, then yields, until the lock is taken
+  static inline thread_local char t_owner;  // its address names the thread
+  std::atomic<bool> m_taken{false};
+  std::atomic<const void*> m_owner{nullptr};
+  int m_depth = 0;
+};
 
 struct CHeapBlockHeader {
   uint32_t size;          // payload bytes, a multiple of 16
@@ -61,7 +93,10 @@ class CHeap {
   void SetRunsOutOfMemorySteps(bool on) { m_outOfMemorySteps = on; }
 
   // [base, end header): what MemFree uses to pick the heap.
-  bool Contains(const void* p) const;
+  bool Contains(const void* p) const {
+    auto* b = static_cast<const uint8_t*>(p);
+    return m_base && b >= m_base && b < m_end;
+  }
   uint8_t* GetBase() const { return m_base; }
   size_t GetMemorySize() const { return m_base ? size_t(m_end - m_base) + 16 : 0; }
 
@@ -83,7 +118,7 @@ class CHeap {
   static const CHeapBlockHeader* HeaderOf(const void* p) {
     return reinterpret_cast<const CHeapBlockHeader*>(static_cast<const uint8_t*>(p) - 16);
   }
-  std::recursive_mutex& GetLock() const { return m_lock; }
+  CHeapLock& GetLock() const { return m_lock; }
 
  private:
   // A free block: its header, then the two links in its payload.
@@ -94,6 +129,28 @@ class CHeap {
   };
   static_assert(sizeof(FreeNode) == 32, "links fit the smallest payload");
   enum class FreeError { None, Ignored, NotABlock, AlreadyFree };
+
+  // Size index beside the free list.
+  static constexpr uint32_t kBucketLimit = 16384;  // sizes below have exact buckets
+  static constexpr int kBucketCount = kBucketLimit / 16;
+  static constexpr int kBucketWords = kBucketCount / 64;
+  struct TreeLinks {
+    FreeNode* left;
+    FreeNode* right;
+    FreeNode* parent;
+  };
+  static TreeLinks& Links(FreeNode* n) { return *reinterpret_cast<TreeLinks*>(n + 1); }
+  static const TreeLinks& Links(const FreeNode* n) {
+    return *reinterpret_cast<const TreeLinks*>(n + 1);
+  }
+  void IndexAddHead(FreeNode* block, FreeNode* oldHead);
+  void IndexRemove(FreeNode* block);
+  void TreeInsert(FreeNode* n);
+  void TreeErase(FreeNode* n);
+  void TreeReplace(FreeNode* old, FreeNode* n);
+  void TreeRotateUp(FreeNode* x);
+  FreeNode* TreeLowerBound(uint32_t size) const;
+  bool CheckIndex(std::string* why) const;
 
   void ResetFreeList();
   void* TryAllocate(uint32_t size, uint32_t rounded, MemoryTag tag);
@@ -131,7 +188,7 @@ class CHeap {
   uint32_t m_capacity = 0;
   bool m_relocationSnug = true;
   uint32_t m_peakBytesInUse = 0;
-  mutable std::recursive_mutex m_lock;
+  mutable CHeapLock m_lock;
   uint32_t* m_tagBytes = nullptr;
   int m_usedBlocks = 0;
   uint32_t* m_tagBlocks = nullptr;
@@ -139,4 +196,9 @@ class CHeap {
   bool m_outOfMemorySteps = false;
   void* m_memory = nullptr;  // as given to Initialise
   MemoryTag m_poolTag = -1;  // tag the pool's own memory is counted under
+
+  FreeNode* m_bucketHead[kBucketCount];
+  uint64_t m_bucketBits[kBucketWords];
+  uint32_t m_bucketSummary = 0;  // bit w: m_bucketBits[w] != 0
+  FreeNode* m_treeRoot = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "app/core/heap_common_block.h"
 
+#include <atomic>
 #include <cstring>
 #include <new>
 
@@ -11,6 +12,24 @@ namespace {
 constexpr uint32_t kRestOfPage = 1;
 
 size_t RoundUp16(size_t n) { return (n + 15) & ~size_t(15); }
+
+// ceil(2^32 / slot) per slot size (a multiple of 4 below 64 KB), filled on
+// first use: offset / slot becomes a multiply, exact for offsets below 64 KB.
+std::atomic<uint32_t> g_slotReciprocal[0x10000 / 4];
+
+uint32_t SlotIndex(uint32_t offset, uint32_t slot) {
+  std::atomic<uint32_t>& entry = g_slotReciprocal[slot >> 2];
+  uint32_t m = entry.load(std::memory_order_relaxed);
+  if (m == 0) {
+    m = 0xffffffffu / slot + 1;
+    entry.store(m, std::memory_order_relaxed);
+  }
+  return uint32_t((uint64_t(offset) * m) >> 32);
+}
+
+int8_t ShiftOf(uint32_t n) {
+  return n != 0 && (n & (n - 1)) == 0 ? int8_t(__builtin_ctz(n)) : int8_t(-1);
+}
 
 bool Fail(std::string* why, const std::string& text) {
   if (why) *why = text;
@@ -59,7 +78,10 @@ CHeapCommonBlock* CHeapCommonBlock::Create(const char* name, const CHeapCommonBl
   pool->m_smallestSize = params.smallestSize;
   pool->m_largestSize = params.largestSize;
   pool->m_granularity = params.granularity;
-  pool->m_classCount = int((params.largestSize - params.smallestSize) / params.granularity + 1);
+  pool->m_classCount =
+      int16_t((params.largestSize - params.smallestSize) / params.granularity + 1);
+  pool->m_pageShift = ShiftOf(params.pageSize);
+  pool->m_granularityShift = ShiftOf(params.granularity);
   size_t table = RoundUp16(size_t(pool->m_classCount) * 4);
   auto* base = static_cast<uint8_t*>(memory);
   std::memset(base, 0, 2 * table);
@@ -82,12 +104,7 @@ void CHeapCommonBlock::Destroy() {
   source.release(source.context, this);
 }
 
-bool CHeapCommonBlock::Contains(const void* p) const {
-  auto* b = static_cast<const uint8_t*>(p);
-  return m_pages && b >= m_pages && b < m_pages + m_areaSize;
-}
-
-int CHeapCommonBlock::ClassOf(uint32_t size) const {
+int CHeapCommonBlock::ClassOfSlow(uint32_t size) const {
   uint32_t rounded = (size + m_granularity - 1) / m_granularity * m_granularity;
   if (rounded <= m_smallestSize) return 0;
   return int((rounded - m_smallestSize + m_granularity - 1) / m_granularity);
@@ -156,10 +173,11 @@ void* CHeapCommonBlock::Allocate(uint32_t size, bool fallback) {
   uint32_t next;
   std::memcpy(&next, m_pages + off, 4);
   if (next == kRestOfPage) {
+    // The slot after this one exists when it ends inside the page.
     uint32_t slot = SlotSizeOfClass(cls);
-    uint32_t pageStart = (link - 1) * m_pageSize;
+    uint32_t pageEnd = link * m_pageSize;
     next = off + slot;
-    if ((next - pageStart - 16) / slot < SlotsPerPage(cls))
+    if (next + slot <= pageEnd)
       std::memcpy(m_pages + next, &kRestOfPage, 4);
     else
       next = 0;
@@ -179,16 +197,23 @@ CHeapCommonBlock::FreeResult CHeapCommonBlock::Free(void* p, bool fallback) {
     return FreeResult::Outside;
   }
   uint32_t off = uint32_t(static_cast<uint8_t*>(p) - m_pages);
-  uint32_t link = off / m_pageSize + 1;
+  uint32_t link, inPage;
+  if (m_pageShift >= 0) {
+    link = (off >> m_pageShift) + 1;
+    inPage = off & (m_pageSize - 1);
+  } else {
+    link = off / m_pageSize + 1;
+    inPage = off % m_pageSize;
+  }
   // A page never handed out has no header yet, only what the memory held.
   if (link >= m_nextUntouched) return FreeResult::BadPointer;
   PageHeader* h = Page(link);
   if (h->cls < 0 || h->cls >= m_classCount || h->used == 0) return FreeResult::BadPointer;
   int cls = h->cls;
-  uint32_t inPage = off % m_pageSize;
   uint32_t slot = SlotSizeOfClass(cls);
-  if (inPage < 16 || (inPage - 16) % slot != 0 || (inPage - 16) / slot >= SlotsPerPage(cls))
-    return FreeResult::BadPointer;
+  // A slot start, with the whole slot inside the page.
+  if (inPage < 16 || inPage + slot > m_pageSize) return FreeResult::BadPointer;
+  if (SlotIndex(inPage - 16, slot) * slot != inPage - 16) return FreeResult::BadPointer;
 
   bool wasFull = h->firstFree == 0;
   std::memcpy(m_pages + off, &h->firstFree, 4);

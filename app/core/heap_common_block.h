@@ -41,7 +41,10 @@ class CHeapCommonBlock {
   void* Allocate(uint32_t size, bool fallback);
   // Pointers outside the page area go to MemFree when `fallback` is set.
   FreeResult Free(void* p, bool fallback);
-  bool Contains(const void* p) const;
+  bool Contains(const void* p) const {
+    auto* b = static_cast<const uint8_t*>(p);
+    return m_pages && b >= m_pages && b < m_pages + m_areaSize;
+  }
 
   const char* GetName() const { return m_name; }
   uint32_t GetFreePageCount() const { return m_freePages; }
@@ -51,7 +54,14 @@ class CHeapCommonBlock {
   uint32_t GetLargestSize() const { return m_largestSize; }
   int GetClassCount() const { return m_classCount; }
   uint32_t SlotSizeOfClass(int cls) const { return m_smallestSize + uint32_t(cls) * m_granularity; }
-  int ClassOf(uint32_t size) const;
+  int ClassOf(uint32_t size) const {
+    if (m_granularityShift >= 0) {
+      uint32_t rounded = (size + m_granularity - 1) & ~(m_granularity - 1);
+      if (rounded <= m_smallestSize) return 0;
+      return int((rounded - m_smallestSize + m_granularity - 1) >> m_granularityShift);
+    }
+    return ClassOfSlow(size);
+  }
   // Slot size of the slot holding `p` (which must be allocated), or 0.
   uint32_t SlotSizeOf(const void* p) const;
   // Page lists consistent, slot counts match, pages with free slots ordered
@@ -71,6 +81,7 @@ class CHeapCommonBlock {
   static_assert(sizeof(PageHeader) == 16, "page header is 16 bytes");
 
   CHeapCommonBlock() = default;
+  int ClassOfSlow(uint32_t size) const;
   PageHeader* Page(uint32_t link) const {
     return reinterpret_cast<PageHeader*>(m_pages + size_t(link - 1) * m_pageSize);
   }
@@ -94,7 +105,11 @@ class CHeapCommonBlock {
   uint32_t m_smallestSize = 0;
   uint32_t m_largestSize = 0;
   uint32_t m_granularity = 0;
-  int m_classCount = 0;
+  int16_t m_classCount = 0;  // at most 16,385: 4-byte slots in a 64 KB page
+  // log2 of the page size and of the granularity when they are powers of
+  // two (the usual case), else -1: the hot paths shift instead of dividing.
+  int8_t m_pageShift = -1;
+  int8_t m_granularityShift = -1;
   void* m_memory = nullptr;
   CommonBlockMemorySource m_source;
 };

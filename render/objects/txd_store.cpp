@@ -3,6 +3,7 @@
 #include <cctype>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/call_record.h"
@@ -17,6 +18,16 @@ struct TxdSlot {
   std::shared_ptr<RwTexDictionary> dictionary;
 };
 std::vector<TxdSlot> g_txdSlots;
+// Lower-cased name -> its used slot, kept beside the slots so a look-up does
+// not walk them; and how many slots are free for reuse.
+std::unordered_map<std::string, int> g_txdSlotByName;
+size_t g_unusedTxdSlots = 0;
+
+std::string LowerName(const std::string& name) {
+  std::string out = name;
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
 int g_currentTxd = -1;
 std::map<std::string, std::vector<RwTexture>> g_dictionaryFiles;
 
@@ -48,8 +59,8 @@ TxdSlot* SlotAt(int slot) {
 
 int CTxdStore::FindSlot(const char* name, int) {
   if (!name) return -1;
-  for (size_t i = 0; i < g_txdSlots.size(); ++i)
-    if (g_txdSlots[i].used && EqualNoCase(g_txdSlots[i].name, name)) return static_cast<int>(i);
+  const auto it = g_txdSlotByName.find(LowerName(name));
+  if (it != g_txdSlotByName.end()) return it->second;
   return -1;
 }
 
@@ -58,13 +69,16 @@ int CTxdStore::FindOrAddSlot(const char* name) {
   const std::string n = name ? name : "";
   const int found = FindSlot(n.c_str());
   if (found >= 0) return found;
-  for (size_t i = 0; i < g_txdSlots.size(); ++i) {
+  for (size_t i = 0; g_unusedTxdSlots > 0 && i < g_txdSlots.size(); ++i) {
     if (!g_txdSlots[i].used) {
       g_txdSlots[i] = TxdSlot{n, true, 0, nullptr};
+      --g_unusedTxdSlots;
+      g_txdSlotByName.emplace(LowerName(n), static_cast<int>(i));
       return static_cast<int>(i);
     }
   }
   g_txdSlots.push_back(TxdSlot{n, true, 0, nullptr});
+  g_txdSlotByName.emplace(LowerName(n), static_cast<int>(g_txdSlots.size() - 1));
   return static_cast<int>(g_txdSlots.size() - 1);
 }
 
@@ -134,7 +148,11 @@ void CTxdStore::MakeCurrent(int slot) {
 }
 void CTxdStore::DeleteSlot(int slot) {
   plat::RecordCall("CTxdStore::DeleteSlot");
-  if (TxdSlot* s = SlotAt(slot)) *s = TxdSlot{};
+  if (TxdSlot* s = SlotAt(slot)) {
+    g_txdSlotByName.erase(LowerName(s->name));
+    *s = TxdSlot{};
+    ++g_unusedTxdSlots;
+  }
   if (g_currentTxd == slot) g_currentTxd = -1;
 }
 void CTxdStore::UnloadSlot(int slot) {
@@ -153,6 +171,8 @@ void ReleaseAllTxdSlots() { plat::RecordCall("ReleaseAllTxdSlots"); }
 
 void ResetTxdStoreState() {
   g_txdSlots.clear();
+  g_txdSlotByName.clear();
+  g_unusedTxdSlots = 0;
   g_currentTxd = -1;
   g_dictionaryFiles.clear();
 }

@@ -62,6 +62,7 @@ int32_t SlotFromHandler(StreamingKind kind, const char* name) {
 void CStreaming::LoadCdDirectory(const char* dirFileName, int32_t imageIndex) {
   State& s = S();
   if (!dirFileName) return;
+  s.requestIndex.Invalidate();  // positions and sizes are about to change
   const int64_t bytes = FileGetSize(dirFileName);
   if (bytes <= 0) return;
   if (bytes % kDirEntrySize != 0)

@@ -111,6 +111,7 @@ void State::Reset() {
   lastCreatedRange = -1;
   cacheId = cacheIndex = -1;
   numRequested = numPriorityRequested = 0;
+  requestIndex.Invalidate();
   currentChannel = 0;
   largestSectors = 0;
   FreeStreamingBuffer(buffer);
@@ -157,11 +158,13 @@ void ListInsertAfter(uint16_t head, int32_t index) {
   r.prev = head;
   Rec(h.next).prev = static_cast<uint16_t>(index);
   h.next = static_cast<uint16_t>(index);
+  if (head == kRequestListHead) S().requestIndex.OnListed(index);
 }
 
 void ListRemove(int32_t index) {
   CStreamingInfo& r = Rec(index);
   if (!r.InList()) return;
+  S().requestIndex.OnUnlisted(index);
   Rec(r.next).prev = r.prev;
   Rec(r.prev).next = r.next;
   r.next = r.prev = kStreamNoLink;
@@ -246,6 +249,7 @@ void CreateRecords(int32_t firstId, int32_t count) {
 
 void CStreaming::AddIdRange(uint16_t firstIn, uint16_t countIn) {
   State& s = S();
+  s.requestIndex.Invalidate();  // records change hands
   int32_t first = firstIn;
   int32_t count = countIn;
   if (count == 0) return;
@@ -429,6 +433,7 @@ void CStreaming::SwapItemLocation(int32_t id, int32_t extraIndex) {
   s.extraObjects->SetEntry(extraIndex, info->position, info->size);
   info->position = offset;
   info->size = size;
+  s.requestIndex.Invalidate();
   info->flags ^= STREAMFLAGS_WINTER;
 }
 
@@ -484,6 +489,7 @@ void CStreaming::Init() {
   s.records[kRequestListHead].prev = kStreamNoLink;
   s.records[kRequestListTail].prev = kRequestListHead;
   s.records[kRequestListTail].next = kStreamNoLink;
+  s.requestIndex.Invalidate();
   AddIdRange(static_cast<uint16_t>(kStreamFirstTxd),
              static_cast<uint16_t>(kStreamIdEnd - kStreamFirstTxd));
 

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "app/core/memory_heap.h"
@@ -26,13 +27,12 @@ struct NamedSlots {
   int32_t capacity = 0;
   std::vector<std::string> names;
   std::vector<HashID> keys;
+  std::unordered_map<HashID, int32_t> slotOfKey;  // first slot of each key
 
   int32_t Find(const char* name) const {
     if (!name) return -1;
-    const HashID key = ComputeNameHash(name);
-    for (size_t i = 0; i < keys.size(); ++i)
-      if (keys[i] == key) return static_cast<int32_t>(i);
-    return -1;
+    const auto it = slotOfKey.find(ComputeNameHash(name));
+    return it == slotOfKey.end() ? -1 : it->second;
   }
   int32_t FindOrAdd(const char* name, const char* what) {
     if (!name) return -1;
@@ -44,6 +44,7 @@ struct NamedSlots {
     }
     names.emplace_back(name);
     keys.push_back(ComputeNameHash(name));
+    slotOfKey.emplace(keys.back(), static_cast<int32_t>(names.size() - 1));
     return static_cast<int32_t>(names.size() - 1);
   }
   const char* Name(int32_t slot) const {
@@ -53,13 +54,14 @@ struct NamedSlots {
   void Clear() {
     names.clear();
     keys.clear();
+    slotOfKey.clear();
   }
 };
 
-NamedSlots g_colSlots{kStreamColCount, {}, {}};
-NamedSlots g_iplSlots{kStreamIplCount, {}, {}};
-NamedSlots g_scriptSlots{128, {}, {}};
-NamedSlots g_actTrees{kActTreeRefPoolSize, {}, {}};
+NamedSlots g_colSlots{kStreamColCount, {}, {}, {}};
+NamedSlots g_iplSlots{kStreamIplCount, {}, {}, {}};
+NamedSlots g_scriptSlots{128, {}, {}, {}};
+NamedSlots g_actTrees{kActTreeRefPoolSize, {}, {}, {}};
 std::vector<int32_t> g_actTreeUses;
 
 NamedSlots* TableOf(StreamingKind kind) {

@@ -21,7 +21,11 @@ using namespace streaming_detail;
 
 // --- Choosing what to read -----------------------------------------------------------------
 
-int32_t CStreaming::NextFileOnCd(uint32_t fromSector, bool priorityOnly) {
+namespace {
+
+// The whole request list in order: used while only priority items may be
+// chosen, where which items count changes as the walk goes.
+int32_t NextFileOnCdByWalk(uint32_t fromSector, bool priorityOnly) {
   State& s = S();
   for (;;) {
     int32_t best = -1, lowest = -1;
@@ -42,7 +46,7 @@ int32_t CStreaming::NextFileOnCd(uint32_t fromSector, bool priorityOnly) {
         if (deps == DepsState::Broken) {
           LogIgnored("CStreaming: model %d cannot load: its texture dictionary or an animation "
                      "group cannot be had; request dropped", id);
-          RemoveModel(id);
+          CStreaming::RemoveModel(id);
           restart = true;  // the removal may have changed the list around us
           break;
         }
@@ -74,6 +78,73 @@ int32_t CStreaming::NextFileOnCd(uint32_t fromSector, bool priorityOnly) {
     if (restart) continue;
     if (best != -1) return best;
     if (lowest != -1) return lowest;
+    if (s.numPriorityRequested != 0) {
+      s.numPriorityRequested = 0;
+      continue;
+    }
+    return -1;
+  }
+}
+
+}  // namespace
+
+// The same choice as a walk of the whole request list: the listed item at or
+// after `fromSector` with the lowest position, else the lowest overall, the
+// earliest in list order among equals. Items whose check has side effects
+// are still visited in list order; the rest come from the disc-order index.
+int32_t CStreaming::NextFileOnCd(uint32_t fromSector, bool priorityOnly) {
+  State& s = S();
+  CRequestIndex& index = s.requestIndex;
+  for (;;) {
+    if (priorityOnly && s.numPriorityRequested != 0) return NextFileOnCdByWalk(fromSector, true);
+    index.Prepare();
+    int32_t best = -1, lowest = -1;
+    auto better = [&](int32_t a, int32_t b) {  // record indices; b may be -1
+      if (b == -1) return true;
+      const uint32_t pa = Rec(a).position, pb = Rec(b).position;
+      return pa != pb ? pa < pb : index.ListOrder(a) < index.ListOrder(b);
+    };
+    bool restart = false;
+    for (int32_t i = index.FirstSpecial(); i != CRequestIndex::kNone;) {
+      const int32_t next = index.NextSpecial(i);
+      CStreamingInfo& r = Rec(i);
+      const int32_t id = IdOfIndex(i);
+      if (GetStreamingKind(id) == StreamingKind::Model) {
+        int32_t requested = -1;
+        const DepsState deps = ModelDeps(id, r.flags, true, &requested);
+        if (deps == DepsState::Broken) {
+          LogIgnored("CStreaming: model %d cannot load: its texture dictionary or an animation "
+                     "group cannot be had; request dropped", id);
+          RemoveModel(id);
+          restart = true;
+          break;
+        }
+        if (deps == DepsState::Waiting) {
+          if (requested != -1) {
+            restart = true;
+            break;
+          }
+          i = next;
+          continue;
+        }
+      }
+      if (r.size == 0) {
+        TakeOffRequestList(i);
+        r.loadState = STREAMSTATE_LOADED;
+        i = next;
+        continue;
+      }
+      if (r.position >= fromSector && better(i, best)) best = i;
+      if (better(i, lowest)) lowest = i;
+      i = next;
+    }
+    if (restart) continue;
+    const int32_t plainBest = index.FirstPlainFrom(fromSector);
+    if (plainBest != CRequestIndex::kNone && better(plainBest, best)) best = plainBest;
+    const int32_t plainLowest = index.FirstPlainFrom(0);
+    if (plainLowest != CRequestIndex::kNone && better(plainLowest, lowest)) lowest = plainLowest;
+    if (best != -1) return IdOfIndex(best);
+    if (lowest != -1) return IdOfIndex(lowest);
     if (s.numPriorityRequested != 0) {
       s.numPriorityRequested = 0;
       continue;

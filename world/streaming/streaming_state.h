@@ -8,6 +8,7 @@
 #include "world/streaming/streaming.h"
 #include "world/streaming/anim_group_hooks.h"
 #include "world/streaming/streaming_kinds.h"
+#include "world/streaming/streaming_request_index.h"
 
 
 namespace streaming_detail {
@@ -55,6 +56,8 @@ struct State {
   uint32_t failedItems = 0;
   uint32_t ignoredRequestLogs = 0;
   double updateCostMs = 0.0;
+
+  CRequestIndex requestIndex;
 
   State();
   void Reset();
