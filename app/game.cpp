@@ -302,6 +302,8 @@ void CGame::Initialise(const char* levelFileName) {
     RefreshLoadingScreen();
     {
       ScopedMemoryTag world(kMemoryTagWorldSetUp);
+      // Streamed scripts take their slots while the directory loads.
+      RegisterStreamedScriptHandler();
       CStreaming::Init();
       const int player = CModelInfo::LookUpModelIndex("player");
       if (player >= 0) {

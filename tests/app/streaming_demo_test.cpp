@@ -15,13 +15,14 @@ class StreamingDemoTest : public ShellTest {};
 TEST_F(StreamingDemoTest, FramesLoadTheDemoItems) {
   RunWinMain(12);
   // The lip-sync file at start-up; the dictionary, collision, placement and
-  // script asked for at the start of the game, during the frames.
+  // script asked for at the start of the game, during the frames (the script
+  // by the script manager itself).
   EXPECT_EQ(CStreaming::GetItemsConvertedCount(), 5u);
   EXPECT_EQ(LeastFormConversions(StreamingKind::LipSync), 1u);
   EXPECT_EQ(LeastFormConversions(StreamingKind::Txd), 1u);
   EXPECT_EQ(LeastFormConversions(StreamingKind::Collision), 1u);
   EXPECT_EQ(LeastFormConversions(StreamingKind::Ipl), 1u);
-  EXPECT_EQ(LeastFormConversions(StreamingKind::Script), 1u);
+  EXPECT_EQ(LeastFormConversions(StreamingKind::Script), 0u);
   EXPECT_EQ(CStreaming::GetFailedItemCount(), 0u);
   EXPECT_GE(CStreaming::GetReadsIssuedCount(), 4u);
 }
