@@ -31,7 +31,6 @@ void ResetScriptThreadState();
 void ResetGeneralCommandState();
 
 namespace {
-constexpr MemoryTag kLuaLargeBlockTag = 40;
 constexpr const char* kScriptDirName = "Scripts\\Scripts.DIR";
 constexpr const char* kScriptImgName = "Scripts\\Scripts.IMG";
 
@@ -54,7 +53,7 @@ void* AllocBlock(size_t size) {
   if (size <= 96 && pool.IsCreated()) {
     if (void* p = pool.Allocate(static_cast<uint32_t>(size))) return p;
   }
-  ScopedMemoryTag tag(kLuaLargeBlockTag);
+  ScopedMemoryTag tag(kMemoryTagScriptFallback);
   return MemAllocate(size);
 }
 
@@ -65,7 +64,7 @@ void FreeBlock(void* p) {
     pool.Free(p);
     return;
   }
-  ScopedMemoryTag tag(kLuaLargeBlockTag);
+  ScopedMemoryTag tag(kMemoryTagScriptFallback);
   MemFree(p);
 }
 

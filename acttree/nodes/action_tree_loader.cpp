@@ -51,7 +51,6 @@ constexpr char kActImgName[] = "Act\\Act.IMG";
 constexpr size_t kMaxPath = 255;
 constexpr size_t kMaxBaseName = 31;
 constexpr uint32_t kStreamedTreeFlags = 0x17;
-constexpr MemoryTag kStreamingTag = 8;
 
 // The archive copy the preload reads from; empty otherwise.
 std::unique_ptr<uint8_t[]> g_actImage;
@@ -163,7 +162,7 @@ void PreloadActionTrees() {
     const uint32_t bytes =
         fileSize > 0 ? static_cast<uint32_t>(std::min<int64_t>(fileSize, kActPreloadBytes)) : 0;
     {
-      ScopedMemoryTag tag(kStreamingTag);
+      ScopedMemoryTag tag(kMemoryTagStreaming);
       g_actImage.reset(new uint8_t[bytes ? bytes : 1]);
     }
     g_actImageSize = bytes ? FileRead(file, g_actImage.get(), bytes) : 0;

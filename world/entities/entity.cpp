@@ -22,7 +22,6 @@ namespace {
 EntityColModelHooks g_colHooks;
 EntityServiceHooks g_services;
 int32_t g_typeIdCounter = 0;
-constexpr MemoryTag kRwObjectMemoryTag = 39;
 }  // namespace
 
 int32_t CEntity::s_drawCount = 0;
@@ -327,7 +326,7 @@ void CEntity::CreateRwObject(int32_t flag) {
     return;
   RwBaseObject* object;
   {
-    ScopedMemoryTag tag(kRwObjectMemoryTag);
+    ScopedMemoryTag tag(kMemoryTagRenderObject);
     object = info->CreateInstance();
   }
   rwObject = object;
