@@ -45,6 +45,7 @@ uint32_t LeastGetScenarioKey() { return g_scenarioKey; }
 void LeastSetScenarioKey(uint32_t key) { g_scenarioKey = key; }
 void LeastEndScenario() { plat::RecordCall("Script:EndScenario"); }
 void LeastDrawLoadingScreen() {}
+const char* LeastModelTreeFileName(const void*) { return nullptr; }
 
 ScriptOwnerHooks Filled(const ScriptOwnerHooks& in) {
   ScriptOwnerHooks h = in;
@@ -86,6 +87,7 @@ ScriptOwnerHooks Filled(const ScriptOwnerHooks& in) {
   FILL(setScenarioKey, LeastSetScenarioKey);
   FILL(endScenario, LeastEndScenario);
   FILL(drawLoadingScreen, LeastDrawLoadingScreen);
+  FILL(modelTreeFileName, LeastModelTreeFileName);
 #undef FILL
   return h;
 }

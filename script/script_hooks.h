@@ -62,6 +62,8 @@ struct ScriptOwnerHooks {
   void (*endScenario)() = nullptr;
   // The loading screen, redrawn around each script's step while loading.
   void (*drawLoadingScreen)() = nullptr;
+  // The action-tree file name of an entity's model, null when it has none.
+  const char* (*modelTreeFileName)(const void* entity) = nullptr;
 };
 
 void SetScriptOwnerHooks(const ScriptOwnerHooks& hooks);

@@ -18,12 +18,14 @@ extern "C" {
 #include "platform/disk_file.h"
 #include "platform/log.h"
 #include "platform/paths.h"
+#include "acttree/nodes/action_node.h"
 #include "script/action_tree_file_list.h"
 #include "script/script_commands.h"
 #include "script/script_events.h"
 #include "script/script_hooks.h"
 #include "script/script_libs.h"
 #include "world/loading/archive_dir.h"
+#include "world/streaming/streaming_kinds.h"
 #include "world/streaming/streaming.h"
 #include "world/streaming/streaming_kinds.h"
 
@@ -638,4 +640,57 @@ void ClearNISFlag() { plat::RecordCall("ClearNISFlag"); }
 void ReleaseScriptEventTables(int table) {
   plat::RecordCall("ReleaseScriptEventTables");
   ReleaseEventTable(table);
+}
+
+// --- Action-tree loads made by scripts --------------------------------------------------------
+
+namespace {
+// The bank just below the global root that holds the node; null for the
+// root itself or a node outside it.
+ActionNode* TopBankOf(ActionNode* node) {
+  int guard = 0;
+  while (node && node != gGlobalBank && guard++ < 4096) {
+    ActionNode* parent = node->GetParent(-1);
+    if (parent == gGlobalBank) return node;
+    node = parent;
+  }
+  return nullptr;
+}
+
+bool IsListedFile(const char* fileName, const void* topBank) {
+  const uint32_t key = ActionTreeFileKey(fileName);
+  for (int i = 0; i < CActionTreeFileList::GetCount(); ++i) {
+    const ActionTreeFileRecord* r = CActionTreeFileList::Get(i);
+    if (r && (r->key == key || r->bank == topBank)) return true;
+  }
+  return false;
+}
+
+// A streamed tree is named in the streaming directory by its file's last
+// part without the extension.
+bool IsStreamedTreeFile(const char* fileName) {
+  const char* base = fileName;
+  for (const char* p = fileName; *p; ++p)
+    if (*p == '/' || *p == '\\') base = p + 1;
+  char name[64] = {};
+  size_t n = 0;
+  while (base[n] && base[n] != '.' && n < sizeof name - 1) {
+    name[n] = base[n];
+    ++n;
+  }
+  return n > 0 && ActTreeRefPoolFind(name) >= 0;
+}
+}  // namespace
+
+void CScriptMgr::NoteActionTreeLoad(const void* entity, const char* nodePath, const char* fileName,
+                                    ActionNode* node) {
+  if (!fileName) return;
+  if (entity) {
+    const char* own = ScriptOwners().modelTreeFileName(entity);
+    if (own && std::strstr(own, fileName)) return;
+  }
+  ActionNode* found = nodePath ? FindActionNode(nodePath, nullptr) : node;
+  ActionNode* top = TopBankOf(found);
+  if (!top || IsListedFile(fileName, top) || IsStreamedTreeFile(fileName)) return;
+  if (CLuaScript* script = GetCurrentScript()) script->RegisterBranch(top, fileName);
 }

@@ -7,6 +7,8 @@
 
 #include "script/lua_script.h"
 
+class ActionNode;
+
 constexpr int kMaxLoadedScripts = 8;
 constexpr int kMaxStreamedScripts = 75;
 constexpr int kScriptDirectoryCapacity = 768;
@@ -38,6 +40,11 @@ class CScriptMgr {
   static CLuaScript* GetScript(int index);
   static int GetScriptCount();
   static CLuaScript* GetCurrentScript();
+  // After a tree was loaded for an entity (or none): when the load is not
+  // the model's own tree, a preloaded or on-demand file, or a streamed tree,
+  // its top bank becomes a branch of the current script, freed with it.
+  static void NoteActionTreeLoad(const void* entity, const char* nodePath, const char* fileName,
+                                 ActionNode* node);
   static CLuaScript* GetCurrentScriptFast();
   static int GetCurrentScriptIndex();
   static void SetCurrentScript(CLuaScript* script);

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "acttree/nodes/action_node.h"
 #include "script/action_tree_file_list.h"
 #include "script/script_events.h"
 #include "script/script_hooks.h"
@@ -162,4 +163,57 @@ TEST_F(ScriptCleanupTest, ActionTreeFileListKnowsOnDemandTreesAndScriptBranches)
   CActionTreeFileList::Add(longPath.c_str(), &branch, false);
   EXPECT_EQ(std::strlen(CActionTreeFileList::Get(1)->path), size_t{kActionTreeFilePathSize - 1});
 }
+}  // namespace
+
+namespace {
+
+// A tree loaded by a script joins its branches only when it is its own load.
+class NoteActionTreeLoadTest : public ScriptHostTest {
+ protected:
+  void SetUp() override {
+    ScriptHostTest::SetUp();
+    ScriptOwnerHooks h;
+    h.modelTreeFileName = [](const void* entity) -> const char* {
+      return entity == kPedWithTree ? "Act\\Anim\\Branch.act" : nullptr;
+    };
+    SetScriptOwnerHooks(h);
+    CScriptMgr::Initialise();
+    saved_ = gGlobalBank;
+    gGlobalBank = &global_;
+    top_.SetParent(&global_);
+    inner_.SetParent(&top_);
+    CScriptMgr::SetCurrentScript(Main());
+  }
+  void TearDown() override {
+    gGlobalBank = saved_;
+    CActionTreeFileList::Reset();
+    ResetScriptOwnerHooks();
+    ScriptHostTest::TearDown();
+  }
+  static inline const void* const kPedWithTree = reinterpret_cast<const void*>(0x1234);
+  ActionNodeBank* saved_ = nullptr;
+  ActionNodeBank global_, top_, inner_, other_;
+};
+
+TEST_F(NoteActionTreeLoadTest, TheTopBankBecomesABranchOfTheCurrentScript) {
+  CScriptMgr::NoteActionTreeLoad(nullptr, nullptr, "Act\\Branch.act", &inner_);
+  ASSERT_EQ(Main()->m_branches.count, 1);
+  EXPECT_EQ(Main()->m_branches.items[0], &top_);
+}
+
+TEST_F(NoteActionTreeLoadTest, LoadsThatAreNotTheScriptsOwnAreLeftAlone) {
+  CActionTreeFileList::Add("Act\\Listed.act", &other_, false);
+  CScriptMgr::NoteActionTreeLoad(nullptr, nullptr, "Act\\Listed.act", &inner_);  // listed file
+  CActionTreeFileList::Add("Act\\Other.act", &top_, false);
+  CScriptMgr::NoteActionTreeLoad(nullptr, nullptr, "Act\\Fresh.act", &inner_);  // listed bank
+  CActionTreeFileList::Reset();
+  CScriptMgr::NoteActionTreeLoad(kPedWithTree, nullptr, "Branch.act", &inner_);  // the model's own
+  CScriptMgr::NoteActionTreeLoad(nullptr, nullptr, "Act\\Branch.act", &global_);  // no top bank
+  CScriptMgr::NoteActionTreeLoad(nullptr, nullptr, "Act\\Branch.act", nullptr);
+  CScriptMgr::NoteActionTreeLoad(nullptr, nullptr, nullptr, &inner_);
+  CScriptMgr::SetCurrentScript(nullptr);
+  CScriptMgr::NoteActionTreeLoad(nullptr, nullptr, "Act\\Branch.act", &inner_);  // no script
+  EXPECT_EQ(Main()->m_branches.count, 0);
+}
+
 }  // namespace
