@@ -288,12 +288,12 @@ void CTextFont::Initialise() {
     TakeTexture(g_font.slots[1], "font5", "font5m");
   }
   const int64_t size = FileGetSize("config/fonts.bin");
-  std::vector<uint8_t> bytes(size > 0 && size < (int64_t{1} << 24) ? size_t(size) : 0);
-  if (!bytes.empty() &&
-      FileLoadWhole("config/fonts.bin", bytes.data(), static_cast<uint32_t>(bytes.size()), "rb") !=
-          static_cast<int32_t>(bytes.size()))
-    bytes.clear();
-  ReadFontsBin(bytes.data(), bytes.size());
+  // Room for the terminator the whole-file load adds.
+  std::vector<uint8_t> bytes(size > 0 && size < (int64_t{1} << 24) ? size_t(size) + 1 : 0);
+  int32_t got = -1;
+  if (!bytes.empty())
+    got = FileLoadWhole("config/fonts.bin", bytes.data(), static_cast<uint32_t>(bytes.size()), "rb");
+  ReadFontsBin(bytes.data(), got > 0 ? size_t(got) : 0);
   for (float& s : g_font.sizes) s = 0.5f;
   SetStartState();
   LoadFontSetups();
