@@ -174,6 +174,10 @@ class CTextFont {
   static void FormatTimeOfDay(char* buffer, size_t size);
   static void FormatMoney(char* buffer, size_t size, int cents);
   static const TextLayout& LastLayout();
+  // The fading title: a text key shown with the "MissionTitle" style.
+  static void SetTitleText(const char* keyName, float showSeconds, float fadeSeconds);
+  static void DrawTitleText();
+  static float GetTitleTimeLeft();
 };
 
 void SetTextColour(const CColourRGBA& colour);

@@ -5,7 +5,10 @@
 
 #include "frontend/font.h"
 #include "frontend/text_database.h"
+#include "app/core/frame_timer.h"
 #include "app/core/preferences.h"
+#include "camera/camera_manager.h"
+#include "frontend/front_end.h"
 #include "gameplay/gameplay_services.h"
 #include "platform/call_record.h"
 #include "platform/log.h"
@@ -40,6 +43,10 @@ struct LayoutState {
   TextLayout main;
   char16_t printText[kPrintCapacity] = {};
   char16_t expandSource[kPrintCapacity] = {};
+  char titleKey[49] = {};
+  float titleTime = 0.0f;
+  float titleFade = 0.0f;
+  bool titleFading = false;
 };
 LayoutState g_lay;
 
@@ -548,4 +555,65 @@ void text_detail::ResetLayout() {
   g_lay.used = 0;
   g_lay.lastFont = -1;
   g_lay.main = TextLayout{};
+  g_lay.titleKey[0] = 0;
+  g_lay.titleTime = g_lay.titleFade = 0.0f;
+  g_lay.titleFading = false;
+}
+
+// --- Title text -----------------------------------------------------------------------------
+
+void CTextFont::SetTitleText(const char* keyName, float showSeconds, float fadeSeconds) {
+  std::snprintf(g_lay.titleKey, sizeof g_lay.titleKey, "%s", keyName ? keyName : "");
+  g_lay.titleTime = showSeconds;
+  g_lay.titleFade = fadeSeconds;
+  g_lay.titleFading = false;
+}
+
+float CTextFont::GetTitleTimeLeft() { return g_lay.titleTime; }
+
+void CTextFont::DrawTitleText() {
+  if (g_lay.titleTime == 0.0f) return;
+  if (!g_lay.titleKey[0]) {
+    g_lay.titleTime = 0.0f;
+    return;
+  }
+  if (IsFrontEndPauseShowing()) return;
+  const bool screenFade = TheCamera.GetFadeState() == 2;
+  if (!screenFade) {
+    g_lay.titleTime -= kTimeStepUnitSeconds * CFrameTimer::m_timeStep;
+    if (g_lay.titleTime < 0.0f) g_lay.titleTime = 0.0f;
+  }
+  const CFontSetup* style = GetFixedStyle(4);
+  if (!style) return;
+  float d = 1.0f;
+  if (g_lay.titleTime < g_lay.titleFade && g_lay.titleFade > 0.0f) {
+    const float f = (g_lay.titleFade - g_lay.titleTime) / g_lay.titleFade;
+    d = 1.0f - f * f;
+  }
+  if (screenFade) {
+    d *= 1.0f - TheCamera.fadeAlpha / 255.0f;
+    if (d <= 0.003f) {
+      g_lay.titleTime = 0.0f;
+      return;
+    }
+  }
+  struct Copy {
+    float dx, dy;
+    CColourRGBA colour;
+  };
+  static const Copy kCopies[9] = {
+      {-1, -1, {235, 235, 235, 128}}, {-1, 0, {192, 192, 192, 128}}, {0, -1, {192, 192, 192, 128}},
+      {-1, 1, {128, 128, 128, 192}},  {1, -1, {128, 128, 128, 192}}, {1, 0, {64, 64, 64, 192}},
+      {0, 1, {64, 64, 64, 192}},      {1, 1, {16, 16, 16, 192}},     {0, 0, {166, 147, 63, 210}},
+  };
+  const char16_t* text = CTextDatabase::Lookup(g_lay.titleKey);
+  for (const Copy& c : kCopies) {
+    ApplyStyle(*style);
+    State().wrapRightX = style->GetLineWidth() + c.dx;
+    CColourRGBA colour = c.colour;
+    colour.a = static_cast<uint8_t>(float(colour.a) * (d < 0.0f ? 0.0f : d > 1.0f ? 1.0f : d));
+    SetTextColour(colour);
+    PrintString(style->x + c.dx, style->y + c.dy, text, true);
+  }
+  DrawQueue();
 }

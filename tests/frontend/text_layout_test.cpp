@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/core/frame_timer.h"
 #include "app/core/preferences.h"
 #include "app/game_state.h"
 #include "frontend/font.h"
@@ -291,6 +292,42 @@ TEST_F(TextTest, PrintingAllocatesNothing) {
   g_counting = false;
   EXPECT_EQ(g_allocations.load(), 0);
   plat::SetCallRecording(true);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TextTest, TheTitleTextDrawsNineCopiesAndFadesOut) {
+  ASSERT_TRUE(WriteTextArchive(root_, "AMERICAN", {{"general.bin", textfixture::Table({{"M_TITLE", u"Go"}})}}));
+  CTextDatabase::CreateArchiveDirectory();
+  TextArchiveWriter layout;
+  FontSetupSpec title;
+  title.xPos = 100;
+  title.yPos = 200;
+  title.justification = "Right";
+  std::filesystem::create_directories(root_ + "/Config/hdt");
+  for (const char* name : {"SubtitleSmall", "SubtitleLarge", "Tutorial", "Help", "MissionTitle"})
+    AppendFontSetup(&layout, name, title);
+  ASSERT_TRUE(layout.WriteTo(root_ + "/Config/hdt/font.HDT"));
+  CTextFont::LoadFontSetups();
+  CFrameTimer::m_timeStep = 1.0f;
+
+  CTextFont::SetTitleText("M_TITLE", 1.0f, 0.5f);
+  CTextFont::DrawTitleText();
+  auto g = Glyphs();
+  ASSERT_EQ(g.size(), 18u);  // nine copies of two letters
+  EXPECT_EQ(g.back().glyph, u'o');
+  EXPECT_EQ(g.back().colour, (CColourRGBA{166, 147, 63, 210}));
+  EXPECT_FLOAT_EQ(CTextFont::GetTitleTimeLeft(), 0.98f);
+  // Within the fade time the alpha falls.
+  for (int i = 0; i < 40; ++i) CTextFont::DrawTitleText();
+  EXPECT_LT(Glyphs().back().colour.a, 210);
+  for (int i = 0; i < 20; ++i) CTextFont::DrawTitleText();
+  EXPECT_FLOAT_EQ(CTextFont::GetTitleTimeLeft(), 0.0f);
+  ClearInterimDrawList();
+  CTextFont::DrawTitleText();
+  EXPECT_TRUE(Glyphs().empty());
 }
 
 }  // namespace
