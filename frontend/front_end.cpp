@@ -10,6 +10,8 @@ FrontEndState g_FrontEnd;
 
 namespace {
 void (*g_startGame)() = nullptr;
+// The title text waits while a pause screen is up.
+const bool g_titleCheckSet = (SetTitleTextBlockedCheck(IsFrontEndPauseShowing), true);
 }  // namespace
 
 void SetFrontEndStartGameHandler(void (*handler)()) { g_startGame = handler; }

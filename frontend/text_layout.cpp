@@ -8,7 +8,6 @@
 #include "app/core/frame_timer.h"
 #include "app/core/preferences.h"
 #include "camera/camera_manager.h"
-#include "frontend/front_end.h"
 #include "gameplay/gameplay_services.h"
 #include "platform/call_record.h"
 #include "platform/log.h"
@@ -49,6 +48,7 @@ struct LayoutState {
   bool titleFading = false;
 };
 LayoutState g_lay;
+bool (*g_titleBlocked)() = nullptr;
 
 bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
@@ -562,6 +562,8 @@ void text_detail::ResetLayout() {
 
 // --- Title text -----------------------------------------------------------------------------
 
+void SetTitleTextBlockedCheck(bool (*blocked)()) { g_titleBlocked = blocked; }
+
 void CTextFont::SetTitleText(const char* keyName, float showSeconds, float fadeSeconds) {
   std::snprintf(g_lay.titleKey, sizeof g_lay.titleKey, "%s", keyName ? keyName : "");
   g_lay.titleTime = showSeconds;
@@ -577,7 +579,7 @@ void CTextFont::DrawTitleText() {
     g_lay.titleTime = 0.0f;
     return;
   }
-  if (IsFrontEndPauseShowing()) return;
+  if (g_titleBlocked && g_titleBlocked()) return;
   const bool screenFade = TheCamera.GetFadeState() == 2;
   if (!screenFade) {
     g_lay.titleTime -= kTimeStepUnitSeconds * CFrameTimer::m_timeStep;
