@@ -43,6 +43,7 @@ bool ReadIntoSlot(int slot, HashID key) {
   DeleteSlot(slot);
   char path[64];
   ArchivePath(path, "img");
+  ScopedMemoryTag tag(kMemoryTagTextTables);
   auto* table = new CTextTable(key);
   if (!table->LoadFromArchive(g_db.directory.get(), path, key, nullptr, 0)) {
     delete table;
@@ -296,7 +297,11 @@ bool CTextDatabase::LoadGeneral() {
   if (g_db.slots[kTextSlotGeneral]) return true;
   char path[64];
   ArchivePath(path, "img");
-  auto* table = new CTextTable(key);
+  CTextTable* table;
+  {
+    ScopedMemoryTag tag(kMemoryTagTextTables);
+    table = new CTextTable(key);
+  }
   g_db.slots[kTextSlotGeneral] = table;
   if (!table->LoadFromArchive(g_db.directory.get(), path, key, g_generalBuffer, kGeneralTextBufferSize)) {
     UnloadAll();
