@@ -18,11 +18,14 @@
 #include "tests/support/temp_data_root.h"
 #include "tests/support/text_fixture.h"
 
-// Counts every allocation of this test program while armed.
+// Counts every allocation of this test program while armed. AddressSanitizer
+// keeps its own operator new, so there the count is not taken.
 namespace {
 std::atomic<bool> g_counting{false};
 std::atomic<int> g_allocations{0};
 }  // namespace
+#if !defined(__SANITIZE_ADDRESS__)
+#define TEXT_TEST_COUNTS_ALLOCATIONS 1
 // The replacement pairs malloc with free; the compiler cannot see that.
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(std::size_t size) {
@@ -32,6 +35,7 @@ void* operator new(std::size_t size) {
 }
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#endif
 
 namespace {
 
@@ -278,6 +282,9 @@ TEST_F(TextTest, ResetForFrameEmptiesTheQueueWithoutDrawing) {
 }
 
 TEST_F(TextTest, PrintingAllocatesNothing) {
+#if !defined(TEXT_TEST_COUNTS_ALLOCATIONS)
+  GTEST_SKIP() << "allocations are counted outside AddressSanitizer builds";
+#endif
   plat::SetCallRecording(false);
   const std::u16string text = u"Some words that wrap ~c255 0 0~over ~b~several lines of the screen, " +
                               std::u16string(60, u'y');
