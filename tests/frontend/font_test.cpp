@@ -6,6 +6,8 @@
 #include "app/core/preferences.h"
 #include "app/game_state.h"
 #include "frontend/font.h"
+#include "frontend/text_database.h"
+#include "render/objects/txd_store.h"
 #include "tests/support/temp_data_root.h"
 #include "tests/support/text_fixture.h"
 #include "tools/lib/text_table_writer.h"
@@ -131,6 +133,44 @@ TEST_F(FontTest, ParameterPushesBeyondFiveAreIgnored) {
   char16_t out[32];
   CTextFont::ExpandText(out, 32, u"~a~~a~~a~~a~~a~~a~~a~");
   EXPECT_EQ(std::u16string(out), u"sssss");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FontTest, ExtraFontsLoadFromTheirOwnDictionariesAndUnload) {
+  textfixture::LoadFonts(root_);
+  SetInterimDictionaryFile("TXD/hand2.NFT", {RwTexture{"hand2", 128, 128}, RwTexture{"HAND2M", 128, 128}});
+  CTextFont::LoadFontStyle(3);
+  ASSERT_NE(CTextFont::Slot(3).texture, nullptr);
+  EXPECT_EQ(CTextFont::Slot(3).mask->name, "HAND2M");
+  EXPECT_FLOAT_EQ(CTextFont::Slot(3).lineHeight, 32.0f);
+  EXPECT_GE(CTxdStore::FindSlot("hand2t"), 0);
+  CTextFont::UnloadFontStyle(3);
+  EXPECT_EQ(CTextFont::Slot(3).texture, nullptr);
+  EXPECT_LT(CTxdStore::FindSlot("hand2t"), 0);
+  CTextFont::LoadFontStyle(42);  // no such slot: nothing happens
+}
+
+TEST_F(FontTest, ALanguageChangeReloadsEveryTableButTheCredits) {
+  ASSERT_TRUE(WriteTextArchive(root_, "AMERICAN", {{"general.bin", textfixture::Table({{"HI", u"Hello"}})},
+                                                   {"M1.bin", textfixture::Table({{"M", u"Go"}})}}));
+  ASSERT_TRUE(WriteTextArchive(root_, "FRENCH", {{"general.bin", textfixture::Table({{"HI", u"Bonjour"}})},
+                                                 {"M1.bin", textfixture::Table({{"M", u"Allez"}})}}));
+  CTextDatabase::CreateArchiveDirectory();
+  ASSERT_TRUE(CTextDatabase::LoadGeneral());
+  ASSERT_TRUE(CTextDatabase::LoadMissionTableByName("M1"));
+  char16_t out[32];
+  TextValueToWide(CTextDatabase::Lookup("M"), out, 32);
+  EXPECT_EQ(std::u16string(out), u"Go");
+  CPreferences::s_languageIndex = 1;
+  CTextDatabase::ReloadAll();
+  TextValueToWide(CTextDatabase::Lookup("HI"), out, 32);
+  EXPECT_EQ(std::u16string(out), u"Bonjour");
+  TextValueToWide(CTextDatabase::Lookup("M"), out, 32);
+  EXPECT_EQ(std::u16string(out), u"Allez");
+  CPreferences::s_languageIndex = 0;
 }
 
 }  // namespace
