@@ -240,8 +240,8 @@ bool CTextFont::ReadFontsBin(const uint8_t* data, size_t size) {
   const bool cjk = text_detail::IsCJKLanguage();
   const size_t need = 4 + uint64_t{count} * kFontsBinRecordSize + (cjk ? 0 : kFontsBinSlots * kFontsBinSlotBlockSize);
   if (count > (size - 4) / kFontsBinRecordSize || size < need) {
-    plat::Log("fonts.bin: %zu bytes, %u named glyphs need %zu; default font", size, count,
-              count > (size - 4) / kFontsBinRecordSize ? size_t(-1) : need);
+    plat::Log("fonts.bin: %zu bytes are too few for %u named glyphs and the glyph tables; default font", size,
+              count);
     return false;
   }
   int refused = 0;
