@@ -97,6 +97,8 @@ const GameStateEntry kEntries[] = {
     {"render", ResetRenderState, nullptr},
     {"application", ResetZelkoMainState, nullptr},
     {"engine application", ResetEngineApplicationState, nullptr},
+    {"text database", ResetTextDatabaseState, HashTextDatabase},
+    {"fonts and text", ResetTextFontState, nullptr},
     {"front end", ResetFrontEndState, nullptr},
     {"HUD", ResetHudState, nullptr},
     {"minigames", ResetMinigameState, nullptr},

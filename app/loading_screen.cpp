@@ -119,11 +119,18 @@ void NextFadePicture() {
   g.fadePicture = RwFindTextureInPalette(GetFadeDictionary(g.fadeSlot), name);
 }
 
-int ShowBox(const std::u16string& text) {
+// A text value (either form) as a string of at most 512 characters.
+std::u16string BoxText(const char16_t* text) {
+  char16_t wide[kMaxBoxChars + 1];
+  TextValueToWide(text, wide, kMaxBoxChars + 1);
+  return std::u16string(wide);
+}
+
+int ShowBox(const char16_t* text) {
   // Both strings pass through the narrow form the box takes, at most 512
   // characters each.
-  const std::u16string body = plat::FromUtf8(plat::ToUtf8(text), kMaxBoxChars);
-  const std::u16string title = plat::FromUtf8(plat::ToUtf8(CTextDatabase::Lookup("SYS_ERROR")), kMaxBoxChars);
+  const std::u16string body = plat::FromUtf8(plat::ToUtf8(BoxText(text)), kMaxBoxChars);
+  const std::u16string title = plat::FromUtf8(plat::ToUtf8(BoxText(CTextDatabase::Lookup("SYS_ERROR"))), kMaxBoxChars);
   return plat::ShowMessageBox(g_hMainWindow, body, title, plat::kMbOk);
 }
 }  // namespace
@@ -162,11 +169,12 @@ void ShowLoadingScreen(const char* /*title*/, const char* /*label*/, const char*
   if (fonts) {
     CTextFont::SetDefaultStyle();
     CTextFont::SetJustify(1);
-    CTextFont::SetSize(1.0f);
+    CTextFont::SetSize(1);
     CTextFont::SetJustify(0);
-    CTextFont::SetSize(1.0f);
+    CTextFont::SetSize(1);
     SetTextColour(g_FrontEnd.textColour);
-    const std::u16string text = CTextFont::ExpandText(CTextDatabase::Lookup("RARC_LOADING"));
+    char16_t text[256];
+    CTextFont::ExpandText(text, sizeof text / sizeof text[0], CTextDatabase::Lookup("RARC_LOADING"));
     const ScreenPos at = AnchoredScreenPos(70.0f * sx, -50.0f * sy, 0, 2);
     CTextFont::PrintString(at.x, at.y, text);
     if (GetCurrentScreenTarget() != target) {
@@ -324,7 +332,7 @@ void DrawFadeQuad(CColourRGBA& colour) {
     }
     if (g_FrontEnd.fontsLoaded && g.hintPicked) {
       CTextFont::SetDefaultStyle();
-      CTextFont::SetSize(2.0f);
+      CTextFont::SetSize(2);
       SetTextOutlineColour(g_FrontEnd.textOutlineColour);
       SetTextColour(g_FrontEnd.textColour);
       CTextFont::SetJustify(2);

@@ -24,6 +24,7 @@
 #include "platform/call_record.h"
 #include "platform/log.h"
 #include "platform/paths.h"
+#include "platform/system.h"
 #include "world/loading/archive_dir.h"
 #include "world/streaming/streaming.h"
 #include "world/streaming/streaming_info.h"
@@ -172,10 +173,14 @@ int main(int argc, char** argv) {
   std::vector<char> commandLine(joined.begin(), joined.end());
   commandLine.push_back(0);
   WinMain(1, 0, commandLine.data(), 1);
+  const uint64_t stateHash = HashAllGameState();
+  // The loading caption as the data's text archive gives it.
+  char16_t caption[64];
+  TextValueToWide(CTextDatabase::Lookup("RARC_LOADING"), caption, 64);
   std::printf("zgame: frames=%" PRIu32 " loaded=%" PRIu32 " acttree=%" PRIu64 " script=%" PRId32
-              " state=%016" PRIx64 "\n",
+              " state=%016" PRIx64 " text=\"%s\"\n",
               HeadlessFramesRun(), CStreaming::GetItemsConvertedCount(), ActionNodesBuilt(),
-              CPlayerSlot::GetStoredCounter(0), HashAllGameState());
+              CPlayerSlot::GetStoredCounter(0), stateHash, plat::ToUtf8(caption).c_str());
   std::fflush(stdout);
   if (HeadlessFramesRun() == 0) {
     plat::Log("game: the run stopped before its first frame (see above)");

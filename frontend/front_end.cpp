@@ -11,6 +11,8 @@ FrontEndState g_FrontEnd;
 
 namespace {
 void (*g_startGame)() = nullptr;
+// The title text waits while a pause screen is up.
+const bool g_titleCheckSet = (SetTitleTextBlockedCheck(IsFrontEndPauseShowing), true);
 }  // namespace
 
 void SetFrontEndStartGameHandler(void (*handler)()) { g_startGame = handler; }
@@ -25,15 +27,6 @@ struct ScheduledRestart {
 };
 std::vector<ScheduledRestart> g_restarts;
 
-struct TextStyle {
-  float size = 1.0f;
-  int justification = 0;
-  CColourRGBA colour{255, 255, 255, 255};
-  CColourRGBA outline{0, 0, 0, 255};
-};
-TextStyle g_style;
-std::vector<PrintedText> g_printed;
-constexpr size_t kMaxPrinted = 1024;
 }  // namespace
 
 bool IsAnyFrontEndMenuShowing() {
@@ -80,46 +73,34 @@ int GetFrontEndScreenHeight() { return 480; }
 
 void LoadFonts() {
   plat::RecordCall("LoadFonts");
+  CTextFont::Initialise();
   g_FrontEnd.fontsLoaded = 1;
 }
-void LoadFontStyles() { plat::RecordCall("LoadFontStyles"); }
-void FontFrameStep() { plat::RecordCall("FontFrameStep"); }
-void CTextFont::DrawQueuedText() { plat::RecordCall("CTextFont::DrawQueuedText"); }
-void CTextFont::SetDefaultStyle() {
-  plat::RecordCall("CTextFont::SetDefaultStyle");
-  g_style = TextStyle{};
+void LoadFontStyles() {
+  plat::RecordCall("LoadFontStyles");
+  CTextFont::InitialiseButtonGlyphs();
 }
-void CTextFont::SetSize(float size) { g_style.size = size; }
-void CTextFont::SetJustify(int justification) { g_style.justification = justification; }
-std::u16string CTextFont::ExpandText(const std::u16string& text) { return text; }
-void CTextFont::PrintString(float x, float y, const std::u16string& text) {
-  plat::RecordCall("CTextFont::PrintString");
-  if (g_printed.size() >= kMaxPrinted) g_printed.erase(g_printed.begin(), g_printed.begin() + kMaxPrinted / 2);
-  g_printed.push_back(PrintedText{x, y, plat::ToUtf8(text), g_style.size, g_style.justification,
-                                  g_style.colour, g_style.outline});
+void FontFrameStep() {
+  plat::RecordCall("FontFrameStep");
+  CTextFont::ResetForFrame();
 }
-void SetTextColour(const CColourRGBA& colour) { g_style.colour = colour; }
-void SetTextOutlineColour(const CColourRGBA& colour) { g_style.outline = colour; }
-const std::vector<PrintedText>& InterimPrintedTexts() { return g_printed; }
+void SetTextOutlineColour(const CColourRGBA& colour) { CTextFont::State().shadowColour = colour; }
 void DrawOnScreenMessages() { plat::RecordCall("DrawOnScreenMessages"); }
 
-void CreateTextDirectory() { plat::RecordCall("CreateTextDirectory"); }
-void LoadGeneralTable() { plat::RecordCall("LoadGeneralTable"); }
-
-std::u16string CTextDatabase::Lookup(const char* key) {
-  // No table is loaded yet: every key reads as its own name.
-  return plat::FromUtf8(key ? key : "", 512);
+void CreateTextDirectory() {
+  plat::RecordCall("CreateTextDirectory");
+  CTextDatabase::CreateArchiveDirectory();
 }
-
-std::u16string CTextDatabase::LookupByHash(HashID key) {
-  char text[16];
-  std::snprintf(text, sizeof text, "#%08X", static_cast<unsigned>(key));
-  return plat::FromUtf8(text);
+void LoadGeneralTable() {
+  plat::RecordCall("LoadGeneralTable");
+  CTextDatabase::LoadGeneral();
 }
-
 void ReleaseExtraTables() { plat::RecordCall("ReleaseExtraTables"); }
 void ResetTables() { plat::RecordCall("ResetTables"); }
-void ShutdownTextDatabase() { plat::RecordCall("ShutdownTextDatabase"); }
+void ShutdownTextDatabase() {
+  plat::RecordCall("ShutdownTextDatabase");
+  CTextDatabase::UnloadAll();
+}
 
 void SetHeadlessFrameLimit(uint32_t frames) { g_frameLimit = frames; }
 void ScheduleHeadlessRestart(uint32_t frame, bool pending) { g_restarts.push_back({frame, pending}); }
@@ -130,8 +111,6 @@ void ResetFrontEndState() {
   g_frameLimit = kDefaultHeadlessFrames;
   g_framesRun = 0;
   g_restarts.clear();
-  g_style = TextStyle{};
-  g_printed.clear();
 }
 
 namespace {

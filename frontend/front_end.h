@@ -1,13 +1,16 @@
 #pragma once
-// Stands in for the front end and text database until they are built: keeps
-// the flags that end, restart and pause play, records the 2D passes, fonts
-// and text look-ups, and drives the game headless in the player's place,
-// quitting (or restarting) after a set number of frames.
+// Stands in for the front end's menus until they are built: keeps the flags
+// that end, restart and pause play, records the 2D passes, and drives the
+// game headless in the player's place, quitting (or restarting) after a set
+// number of frames. Text, fonts and drawing are the real ones (font.h,
+// text_database.h).
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "app/core/name_hash.h"
+#include "frontend/font.h"
+#include "frontend/text_database.h"
 #include "render/render_services.h"
 
 // Pause-menu states that are the screens served by the save manager.
@@ -56,39 +59,12 @@ int GetFrontEndScreenHeight();
 void LoadFonts();
 void LoadFontStyles();
 void FontFrameStep();
-class CTextFont {
- public:
-  static void DrawQueuedText();
-  static void SetDefaultStyle();
-  static void SetSize(float size);
-  static void SetJustify(int justification);
-  // Expands the text's tokens; with no tokens known yet the text is kept.
-  static std::u16string ExpandText(const std::u16string& text);
-  // Queues the text at a virtual-screen position in the current style.
-  static void PrintString(float x, float y, const std::u16string& text);
-};
-void SetTextColour(const CColourRGBA& colour);
+// The front end's outline colour: the text state's shadow colour.
 void SetTextOutlineColour(const CColourRGBA& colour);
-// What PrintString was given, in order, with the style then in force.
-struct PrintedText {
-  float x = 0.0f, y = 0.0f;
-  std::string text;  // UTF-8
-  float size = 1.0f;
-  int justification = 0;
-  CColourRGBA colour;
-  CColourRGBA outline;
-};
 void DrawOnScreenMessages();
 
 void CreateTextDirectory();
 void LoadGeneralTable();
-class CTextDatabase {
- public:
-  // The text of a key; the placeholder for keys the database lacks.
-  static std::u16string Lookup(const char* key);
-  // The same by name key; with no table loaded the key reads as "#xxxxxxxx".
-  static std::u16string LookupByHash(HashID key);
-};
 void ReleaseExtraTables();
 void ResetTables();
 void ShutdownTextDatabase();

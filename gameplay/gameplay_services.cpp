@@ -7,7 +7,13 @@ void CPickups::Init() { plat::RecordCall("CPickups::Init"); }
 void CPickups::RemoveAll() { plat::RecordCall("CPickups::RemoveAll"); }
 void CPickups::FindPickupsInArea(float, float, float, float, int) { plat::RecordCall("CPickups::FindPickupsInArea"); }
 void CGameClock::Start(int) { plat::RecordCall("CGameClock::Start"); }
-void CGameClock::SetTime(int, int) { plat::RecordCall("CGameClock::SetTime"); }
+int32_t CGameClock::s_hours = 0;
+int32_t CGameClock::s_minutes = 0;
+void CGameClock::SetTime(int hours, int minutes) {
+  plat::RecordCall("CGameClock::SetTime");
+  s_hours = hours;
+  s_minutes = minutes;
+}
 void CGameClock::Update() { plat::RecordCall("CGameClock::Update"); }
 int32_t CChapterInfo::s_season = 0;
 void CChapterInfo::SetChapter(int) { plat::RecordCall("CChapterInfo::SetChapter"); }
@@ -66,4 +72,8 @@ const bool kModelHooksSet = [] {
 }();
 }  // namespace
 
-void ResetGameplayState() { CChapterInfo::s_season = 0; }
+void ResetGameplayState() {
+  CChapterInfo::s_season = 0;
+  CGameClock::s_hours = 0;
+  CGameClock::s_minutes = 0;
+}

@@ -14,8 +14,13 @@ class CPickups {
 class CGameClock {
  public:
   static void Start(int);
-  static void SetTime(int, int);
+  static void SetTime(int hours, int minutes);
   static void Update();
+  // The time last set (the clock does not run yet).
+  static int32_t GetHours() { return s_hours; }
+  static int32_t GetMinutes() { return s_minutes; }
+  static int32_t s_hours;
+  static int32_t s_minutes;
 };
 
 class CChapterInfo {

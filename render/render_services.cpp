@@ -256,6 +256,24 @@ void DrawScreenQuad(float top, float bottom, float left, float right, float, flo
   d.texture = g_immediateTexture;
   RecordDraw(std::move(d));
 }
+void DrawGlyphQuad(const RwTexture* texture, float left, float top, float right, float bottom, float u0, float v0,
+                   float u1, float v1, const CColourRGBA& colour, float slant, uint16_t glyph) {
+  RecordedDraw d;
+  d.kind = RecordedDraw::Kind::Glyph;
+  d.left = left;
+  d.top = top;
+  d.right = right;
+  d.bottom = bottom;
+  d.colour = colour;
+  if (texture) d.texture = texture->name;
+  d.u0 = u0;
+  d.v0 = v0;
+  d.u1 = u1;
+  d.v1 = v1;
+  d.slant = slant;
+  d.glyph = glyph;
+  RecordDraw(std::move(d));
+}
 bool SelectMirror() { plat::RecordCall("SelectMirror"); return false; }
 void SetupFrustum() { plat::RecordCall("SetupFrustum"); }
 void VisibilityScan() { plat::RecordCall("VisibilityScan"); }

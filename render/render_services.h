@@ -175,13 +175,20 @@ void ClearMarkerPassRequest();
 
 // What the 2D draws put on screen, in order: quads in the immediate colour
 // and texture, sprites with theirs ("" = no texture).
+// Glyphs are textured quads with their texture rectangle, the unit drawn
+// and the italic slant (top edge right, bottom edge left by it).
 struct RecordedDraw {
-  enum class Kind : uint8_t { Quad, Sprite };
+  enum class Kind : uint8_t { Quad, Sprite, Glyph };
   Kind kind = Kind::Quad;
   float left = 0.0f, top = 0.0f, right = 0.0f, bottom = 0.0f;
   CColourRGBA colour;
   std::string texture;
+  float u0 = 0.0f, v0 = 0.0f, u1 = 0.0f, v1 = 0.0f;
+  float slant = 0.0f;
+  uint16_t glyph = 0;
 };
+void DrawGlyphQuad(const RwTexture* texture, float left, float top, float right, float bottom, float u0, float v0,
+                   float u1, float v1, const CColourRGBA& colour, float slant, uint16_t glyph);
 
 void ResetRenderState();
 

@@ -187,6 +187,21 @@ check 200000-entries-past-capacity 0 "CDirectory: full at 1600 entries"
 
 # --- No home folder --------------------------------------------------------------------------
 fresh no-home
+# Text and fonts: a broken archive or font file leaves the blank text or the
+# default font, and the run goes on.
+fresh text-truncated
+truncate -s 100 "$ROOT/Config/Text/AMERICAN.img"
+check text-archive-truncated 0 "text table [0-9A-F]+ is not in the text archive"
+fresh text-bad-magic
+printf 'XXXX' | dd of="$ROOT/Config/Text/AMERICAN.img" bs=1 seek=0 conv=notrunc 2> /dev/null
+check text-table-bad-magic 0 "text table [0-9A-F]+: bad magic"
+fresh text-dir-missing
+rm "$ROOT/Config/Text/AMERICAN.dir"
+check text-directory-missing 0 'text="  "'
+fresh fonts-truncated
+truncate -s 30 "$ROOT/Config/fonts.bin"
+check fonts-bin-truncated 0 "fonts.bin: 30 bytes are too few .*; default font"
+
 # A settings file planted where the old fallback looked must never be read.
 planted=""
 if [[ ! -e /tmp/.config ]]; then

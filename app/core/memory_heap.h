@@ -43,6 +43,7 @@ enum MemoryTagName : MemoryTag {
   kMemoryTagButes = 42,              // model attribute sets
   kMemoryTagTextArchive = 44,
   kMemoryTagAudio = 46,              // audio banks
+  kMemoryTagTextTables = 53,         // the text database's tables
   kMemoryTagAnimGroupRaw = 63,       // streamed animation groups kept as read
 };
 

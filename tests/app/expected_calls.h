@@ -39,6 +39,7 @@ inline const std::vector<std::string> kStartUpCalls = Joined({
         "CreatePostEffectTarget",
         "CGame::InitialiseOnce", "CreateTxdStore", "CreateRenderObjectLists", "CreateMainCamera",
         "SetFarClip", "RwCamera::SetNearClipPlane", "SetProjection", "LoadFonts",
+        "CTxdStore::FindOrAddSlot", "CTxdStore::LoadSlotFile", "CTxdStore::MakeCurrent",
         "ShowLoadingScreen", "CTxdStore::FindOrAddSlot", "CScreenSprite::ReleaseTexture",
         "CTxdStore::LoadSlotFile", "CTxdStore::MakeCurrent", "CScreenSprite::LoadTexture",
         "PumpMessages",

@@ -50,6 +50,8 @@ class LoadingScreenTest : public shelltest::ShellTest {
     // Start well away from counter 0, as a running machine would be.
     plat::clock::AdvanceMs(100000.0);
     CFrameTimer::Initialise();
+    // The demo tree's English text archive.
+    CreateTextDirectory();
     plat::ClearRecordedCalls();
   }
   static void Wait(double ms) { plat::clock::AdvanceMs(ms); }
@@ -104,13 +106,16 @@ TEST_P(LoadingPictureTest, DrawsThePictureAndTheCaption) {
   EXPECT_STREQ(CurrentLoadingPictureName(), c.name);
   EXPECT_TRUE(IsLoadingPictureHeld());
 
-  // The caption is the "loading" text only; the label is never drawn.
-  ASSERT_EQ(InterimPrintedTexts().size(), 1u);
-  const PrintedText& caption = InterimPrintedTexts()[0];
-  EXPECT_EQ(caption.text, "RARC_LOADING");
+  // The caption is the demo archive's "loading" text only, left-justified;
+  // the label is never drawn.
+  const TextLayout& caption = CTextFont::LastLayout();
+  ASSERT_EQ(caption.count, 1);
   EXPECT_FLOAT_EQ(caption.x, 70.0f * 0.75f);
   EXPECT_FLOAT_EQ(caption.y, 480.0f - 50.0f);
-  EXPECT_EQ(caption.justification, 0);
+  EXPECT_FLOAT_EQ(caption.lines[0].x, 70.0f * 0.75f);
+  EXPECT_EQ(caption.lines[0].end - caption.lines[0].start, 10);  // "Loading..."
+  EXPECT_EQ(CTextFont::State().justify, kJustifyLeft);
+  EXPECT_EQ(CountOf(plat::RecordedCalls(), "CTextFont::PrintString"), 1u);
 
   const auto calls = plat::RecordedCalls();
   EXPECT_IN_ORDER(calls, {"ShowLoadingScreen", "CTxdStore::FindOrAddSlot", "CTxdStore::LoadSlotFile",
@@ -426,7 +431,7 @@ TEST_P(FadePictureTest, CycleStartsAfterFiveSecondsFullyFaded) {
   DrawFadeOverlay(false, false);
   EXPECT_TRUE(IsFadePictureCycleArmed());
   EXPECT_EQ(GetCurrentFadePicture(), nullptr);
-  EXPECT_TRUE(InterimPrintedTexts().empty());  // no hint yet
+  EXPECT_EQ(CountOf(plat::RecordedCalls(), "CTextFont::PrintString"), 0u);  // no hint yet
   Wait(4999);
   DrawFadeOverlay(false, false);
   EXPECT_EQ(GetCurrentFadePicture(), nullptr);
@@ -453,13 +458,15 @@ TEST_P(FadePictureTest, CycleStartsAfterFiveSecondsFullyFaded) {
   EXPECT_EQ(clip.bottom, 255);
   EXPECT_STREQ(GetFadeHintKey(), "HINT_00");
   // The caption shows once a hint is picked, centred above the bottom.
-  ASSERT_FALSE(InterimPrintedTexts().empty());
-  const PrintedText& caption = InterimPrintedTexts().back();
-  EXPECT_EQ(caption.text, "RARC_LOADING");
+  ASSERT_GT(CountOf(plat::RecordedCalls(), "CTextFont::PrintString"), 0u);
+  const TextLayout& caption = CTextFont::LastLayout();
+  ASSERT_EQ(caption.count, 1);
   EXPECT_FLOAT_EQ(caption.x, 320.0f);
   EXPECT_FLOAT_EQ(caption.y, 480.0f - 160.0f);
-  EXPECT_EQ(caption.justification, 2);
-  EXPECT_FLOAT_EQ(caption.size, 2.0f);
+  EXPECT_EQ(CTextFont::State().justify, kJustifyCentre);
+  EXPECT_FLOAT_EQ(CTextFont::State().scaleY, CTextFont::GetFontSize(2));
+  // Centred: the line sits half its width left of x.
+  EXPECT_FLOAT_EQ(caption.lines[0].x, 320.0f - caption.widest / 2.0f);
   // The dictionary loads once, with one reference.
   const int slot = CTxdStore::FindOrAddSlot("fade");
   EXPECT_EQ(CTxdStore::GetNumRefs(slot), 1);
@@ -563,33 +570,35 @@ INSTANTIATE_TEST_SUITE_P(Table, ScissorTest,
 
 // --- Error box ------------------------------------------------------------------------------
 
-TEST_F(LoadingScreenTest, ErrorBoxShowsTheKeyWhileNoTextIsLoaded) {
+TEST_F(LoadingScreenTest, ErrorBoxForAKeyTheArchiveLacksShowsTheBlankText) {
   g_hMainWindow = 77;
   EXPECT_EQ(ShowErrorBox("SYS_DEVICE_LOST"), 1);
   const auto boxes = plat::ErrorBoxes();
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(plat::ToUtf8(boxes[0].text), "SYS_DEVICE_LOST");
-  EXPECT_EQ(plat::ToUtf8(boxes[0].title), "SYS_ERROR");
+  EXPECT_EQ(plat::ToUtf8(boxes[0].text), "  ");
+  EXPECT_EQ(plat::ToUtf8(boxes[0].title), "Error");
   EXPECT_EQ(boxes[0].owner, 77u);
   EXPECT_EQ(boxes[0].flags, plat::kMbOk);
 }
 
-TEST_F(LoadingScreenTest, ErrorBoxTextStopsAt512Characters) {
-  const std::string key(700, 'K');
-  ShowErrorBox(key.c_str());
+TEST_F(LoadingScreenTest, ErrorBoxesShowTheArchiveTexts) {
+  ShowErrorBox("SYS_INIT_FAILED");
+  ShowErrorBox(std::string(700, 'K').c_str());  // no such key
   ShowErrorBox(nullptr);
   const auto boxes = plat::ErrorBoxes();
-  ASSERT_EQ(boxes.size(), 2u);
-  EXPECT_EQ(boxes[0].text.size(), 512u);
-  EXPECT_EQ(boxes[1].text, u"");
+  ASSERT_EQ(boxes.size(), 3u);
+  EXPECT_EQ(boxes[0].text, u"The game could not start.");
+  EXPECT_EQ(boxes[0].title, u"Error");
+  EXPECT_EQ(boxes[1].text, u"  ");
+  EXPECT_EQ(boxes[2].text, u"  ");
 }
 
 TEST_F(LoadingScreenTest, SystemErrorLooksTheKeyUpByItsNameKey) {
   ShowSystemError("SYS_INIT_FAILED");
   const auto boxes = plat::ErrorBoxes();
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].text, CTextDatabase::LookupByHash(ComputeNameHash("SYS_INIT_FAILED")));
-  EXPECT_EQ(plat::ToUtf8(boxes[0].title), "SYS_ERROR");
+  EXPECT_EQ(boxes[0].text, u"The game could not start.");
+  EXPECT_EQ(plat::ToUtf8(boxes[0].title), "Error");
 }
 
 }  // namespace

@@ -286,8 +286,8 @@ TEST_F(ShellTest, ApplicationThatCannotBeMadeStopsStartUp) {
   EXPECT_EQ(WinMain(1, 0, line, 1), 0);
   const auto boxes = plat::ErrorBoxes();
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(plat::ToUtf8(boxes[0].text), "SYS_APP_CREATE_ERROR");
-  EXPECT_EQ(plat::ToUtf8(boxes[0].title), "SYS_ERROR");
+  EXPECT_EQ(plat::ToUtf8(boxes[0].text), "The game window could not be created.");
+  EXPECT_EQ(plat::ToUtf8(boxes[0].title), "Error");
   const auto calls = plat::RecordedCalls();
   EXPECT_TRUE(Contains(calls, "NiShutdown"));
   EXPECT_FALSE(Contains(calls, "RunGameSession"));
@@ -297,7 +297,7 @@ TEST_F(ShellTest, ApplicationThatCannotBeMadeStopsStartUp) {
 struct ExitCase {
   bool shaderModel3;
   bool initialiseFails;
-  const char* key;
+  const char* text;
 };
 class StartUpExitTest : public ShellTest, public ::testing::WithParamInterface<ExitCase> {};
 TEST_P(StartUpExitTest, ShowsTheBoxAndExits) {
@@ -312,13 +312,14 @@ TEST_P(StartUpExitTest, ShowsTheBoxAndExits) {
   }
   const auto boxes = plat::ErrorBoxes();
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(plat::ToUtf8(boxes[0].text), GetParam().key);
-  EXPECT_EQ(plat::ToUtf8(boxes[0].title), "SYS_ERROR");
+  // The demo archive's texts of the key and of "SYS_ERROR".
+  EXPECT_EQ(plat::ToUtf8(boxes[0].text), GetParam().text);
+  EXPECT_EQ(plat::ToUtf8(boxes[0].title), "Error");
   EXPECT_EQ(plat::ExitCalls(), std::vector<int>{-1});
 }
 INSTANTIATE_TEST_SUITE_P(Table, StartUpExitTest,
-                         ::testing::Values(ExitCase{false, false, "SYS_SHADER_MODEL_ERROR"},
-                                           ExitCase{true, true, "SYS_INIT_FAILED"}));
+                         ::testing::Values(ExitCase{false, false, "This graphics card cannot draw the game."},
+                                           ExitCase{true, true, "The game could not start."}));
 
 TEST_F(ShellTest, MissingMainCameraFailsTheOnceOnlyInitialisation) {
   SetInterimCameraCreateFails(true);

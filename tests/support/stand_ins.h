@@ -32,9 +32,6 @@ void SetInterimPlayerExists(bool exists);
 // hud
 void SetInterimHUDState(bool busy, bool fullScreenPage);
 
-// frontend
-const std::vector<PrintedText>& InterimPrintedTexts();
-
 // story
 // Stand-in control.
 void SetInterimMissions(const std::vector<const char*>& names);

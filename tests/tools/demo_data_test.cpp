@@ -14,6 +14,9 @@
 
 #include "platform/input_control.h"
 
+#include "app/game_state.h"
+#include "frontend/font.h"
+#include "frontend/text_database.h"
 #include "platform/paths_control.h"
 #include "platform/log.h"
 #include "platform/paths.h"
@@ -91,3 +94,35 @@ TEST(DemoDataTree, InputScriptParsesWhole) {
   EXPECT_EQ(events.size(), 7u);
   std::filesystem::remove_all(root);
 }
+namespace {
+
+std::u16string Text(const char* key) {
+  char16_t wide[256];
+  TextValueToWide(CTextDatabase::Lookup(key), wide, 256);
+  return wide;
+}
+
+TEST(DemoDataTree, HasAnEnglishTextArchiveAndAFontSet) {
+  plat::SetLogMuted(true);
+  const std::string root = ::testing::TempDir() + "demo_text_test_" + std::to_string(getpid());
+  ASSERT_TRUE(BuildDemoDataTree(root));
+  plat::SetDataRoot(root);
+  ResetAllGameState();
+  CTextDatabase::CreateArchiveDirectory();
+  EXPECT_EQ(Text("RARC_LOADING"), u"Loading...");
+  EXPECT_EQ(Text("SYS_ERROR"), u"Error");
+  for (const char* key : {"SYS_INIT_FAILED", "SYS_APP_CREATE_ERROR", "SYS_SHADER_MODEL_ERROR", "HINT_00"})
+    EXPECT_NE(Text(key), u"  ") << key;
+  ASSERT_TRUE(CTextDatabase::LoadFrontEndTableByName("Frontend"));
+  EXPECT_EQ(Text("FE_QUIT"), u"Quit \u2014 goodbye");
+  ASSERT_TRUE(CTextDatabase::LoadCredits());
+  EXPECT_EQ(Text("CRED_TITLE"), u"Credits");
+  CTextFont::Initialise();
+  EXPECT_EQ(CTextFont::FindNamedGlyph("heart"), 200);
+  EXPECT_EQ(CTextFont::GetFixedStyle(4)->x, 60.0f);
+  ResetAllGameState();
+  plat::SetDataRoot("");
+  std::filesystem::remove_all(root);
+}
+
+}  // namespace

@@ -8,11 +8,12 @@
 #include "platform/paths.h"
 #include "tools/lib/demo_act_trees.h"
 #include "tools/lib/demo_stream_archive.h"
+#include "tools/lib/text_table_writer.h"
 
 namespace {
 // Folders the start-up and the loaders look in.
 const char* const kFolders[] = {
-    "Config",          "Config/Dat",       "Stream",          "TXD",
+    "Config",          "Config/Dat",      "Config/Text",     "Config/hdt",       "Stream",          "TXD",
     "TXD/ls",          "TXD/lsw",          "Anim",            "Act",
     "Movies",          "Cuts",             "Coll",            "Dat",
     "models",          "models/peds",      "models/objects",  "models/vehicles",
@@ -42,6 +43,42 @@ const DemoFile kFiles[] = {
 bool WriteFile(const std::string& path, std::string_view text) {
   return plat::WriteFileAtomic(path, text.data(), text.size());
 }
+
+// The English text archive: the texts the start-up, the loading screen and
+// the error boxes show, a front-end table and the credits.
+bool BuildDemoText(const std::string& root) {
+  TextTableBuilder general;
+  general.Add("RARC_LOADING", u"Loading...")
+      .Add("SYS_ERROR", u"Error")
+      .Add("SYS_INIT_FAILED", u"The game could not start.")
+      .Add("SYS_APP_CREATE_ERROR", u"The game window could not be created.")
+      .Add("SYS_SHADER_MODEL_ERROR", u"This graphics card cannot draw the game.")
+      .Add("HINT_00", u"Press ~heart~ to say hello.")
+      .Add("TIME_LEFT", u"Time left: ~z~:~z~")
+      .Add("MONEY", u"You have ~$~.");
+  TextTableBuilder frontEnd;
+  frontEnd.Add("FE_START", u"Start Game").AddUtf8("FE_QUIT", "Quit \xE2\x80\x94 goodbye");
+  TextTableBuilder credits;
+  credits.Add("CRED_TITLE", u"Credits").Add("CRED_DEMO", u"Made for the demo");
+  if (!WriteTextArchive(root, "AMERICAN", {{"general.bin", general.Bytes()},
+                                           {"Frontend.bin", frontEnd.Bytes()},
+                                           {"CREDITS.bin", credits.Bytes()}}))
+    return false;
+  FontsBinSpec fonts = GridFontsBin(16, 32);
+  fonts.named = {{"heart", 200}, {"cross", 1}};
+  const std::vector<uint8_t> bytes = EncodeFontsBin(fonts);
+  if (!plat::WriteFileAtomic(root + "/Config/fonts.bin", bytes.data(), bytes.size())) return false;
+  TextArchiveWriter layout;
+  const char* const styles[] = {"SubtitleSmall", "SubtitleLarge", "Tutorial", "Help",
+                                "MissionTitle",  "Ambient",       "Help_R",   "Help_C"};
+  for (const char* style : styles) {
+    FontSetupSpec setup;
+    setup.yPos = 400;
+    setup.xPos = 60;
+    AppendFontSetup(&layout, style, setup);
+  }
+  return layout.WriteTo(root + "/Config/hdt/font.HDT");
+}
 }  // namespace
 
 bool BuildDemoDataTree(const std::string& root) {
@@ -66,6 +103,10 @@ bool BuildDemoDataTree(const std::string& root) {
       plat::Log("demo data: cannot write '%s'", path.c_str());
       return false;
     }
+  }
+  if (!BuildDemoText(root)) {
+    plat::Log("demo data: cannot write the text archive under '%s'", root.c_str());
+    return false;
   }
   if (!BuildDemoActArchive(root)) {
     plat::Log("demo data: cannot write the action-tree archive under '%s'", root.c_str());
