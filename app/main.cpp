@@ -2,8 +2,6 @@
 // into one command line, runs the game and prints the one-line summary of a
 // headless run. Exit status: 0 a full run, 1 the data could not be loaded,
 // 2 a bad frame count, 3 out of memory (see global_new.cpp).
-#include <dirent.h>
-#include <sys/stat.h>
 
 #include <cerrno>
 #include <cinttypes>
@@ -72,13 +70,14 @@ bool OpenNeeded(const std::string& root, const char* name, plat::DiskFile* out) 
     plat::Log("game: '%s' is missing from the data root '%s'", name, shown.c_str());
     return false;
   }
-  struct stat st {};
-  if (stat(path->c_str(), &st) != 0) {
+  int error = 0;
+  const plat::PathKind kind = plat::GetPathKind(*path, &error);
+  if (kind == plat::PathKind::kNothing) {
     plat::Log("game: '%s' in the data root '%s' cannot be used: %s", name, shown.c_str(),
-              std::strerror(errno));
+              std::strerror(error));
     return false;
   }
-  if (!S_ISREG(st.st_mode)) {
+  if (kind != plat::PathKind::kFile) {
     plat::Log("game: '%s' in the data root '%s' is not a regular file", name, shown.c_str());
     return false;
   }
@@ -98,19 +97,18 @@ bool OpenNeeded(const std::string& root, const char* name, plat::DiskFile* out) 
 bool CheckData() {
   const std::string root = plat::DataRoot();
   const std::string shown = plat::PrintableName(root);
-  struct stat st {};
-  if (stat(root.c_str(), &st) != 0) {
-    plat::Log("game: the data root '%s' cannot be used: %s", shown.c_str(), std::strerror(errno));
+  int error = 0;
+  const plat::PathKind kind = plat::GetPathKind(root, &error);
+  if (kind == plat::PathKind::kNothing) {
+    plat::Log("game: the data root '%s' cannot be used: %s", shown.c_str(), std::strerror(error));
     return false;
   }
-  if (!S_ISDIR(st.st_mode)) {
+  if (kind != plat::PathKind::kFolder) {
     plat::Log("game: the data root '%s' is not a folder", shown.c_str());
     return false;
   }
-  if (DIR* d = opendir(root.c_str())) {
-    closedir(d);
-  } else {
-    plat::Log("game: the data root '%s' cannot be read: %s", shown.c_str(), std::strerror(errno));
+  if (!plat::CanListFolder(root, &error)) {
+    plat::Log("game: the data root '%s' cannot be read: %s", shown.c_str(), std::strerror(error));
     return false;
   }
   plat::DiskFile image, dir;

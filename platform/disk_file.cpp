@@ -308,4 +308,30 @@ bool WriteFileAtomic(const std::string& path, const void* data, size_t size) {
   return writer.Begin(path) && writer.Write(data, size) && writer.Commit();
 }
 
+PathKind GetPathKind(const std::string& path, int* error) {
+  struct stat st;
+  if (path.empty() || path.find('\0') != std::string::npos || stat(path.c_str(), &st) != 0) {
+    if (error) *error = path.empty() ? ENOENT : errno;
+    return PathKind::kNothing;
+  }
+  if (S_ISREG(st.st_mode)) return PathKind::kFile;
+  if (S_ISDIR(st.st_mode)) return PathKind::kFolder;
+  return PathKind::kOther;
+}
+
+bool CanListFolder(const std::string& path, int* error) {
+  DIR* d = opendir(path.c_str());
+  if (!d) {
+    if (error) *error = errno;
+    return false;
+  }
+  closedir(d);
+  return true;
+}
+
+bool MakeFolder(const std::string& path) {
+  if (path.empty() || path.find('\0') != std::string::npos) return false;
+  return mkdir(path.c_str(), 0777) == 0 || (errno == EEXIST && GetPathKind(path) == PathKind::kFolder);
+}
+
 }  // namespace plat

@@ -89,6 +89,15 @@ class ReplacingWriter {
   int error_ = 0;  // why the failed write failed
 };
 
+// What a path names, without opening it; `error` gets the system's reason
+// when it names nothing. Thread-safe.
+enum class PathKind : uint8_t { kNothing, kFile, kFolder, kOther };
+PathKind GetPathKind(const std::string& path, int* error = nullptr);
+// A folder whose entries can be listed; `error` gets the reason when not.
+bool CanListFolder(const std::string& path, int* error = nullptr);
+// Makes one folder (its parent must exist); true when it now exists.
+bool MakeFolder(const std::string& path);
+
 // One whole file through a ReplacingWriter.
 bool WriteFileAtomic(const std::string& path, const void* data, size_t size);
 

@@ -1,12 +1,11 @@
 #include "engine/core/ni_file.h"
 
-#include <sys/stat.h>
-
 #include <cstring>
 #include <optional>
 #include <string>
 
 #include "engine/core/ni_path.h"
+#include "platform/disk_file.h"
 #include "platform/log.h"
 #include "platform/paths.h"
 
@@ -24,12 +23,11 @@ std::optional<std::string> Resolve(const char* path, bool forWrite) {
 }
 bool DefaultCreateDirectory(const char* path) {
   auto full = Resolve(path, true);
-  return full && ::mkdir(full->c_str(), 0777) == 0;
+  return full && plat::MakeFolder(*full);
 }
 bool DefaultDirectoryExists(const char* path) {
   auto full = Resolve(path, false);
-  struct stat st;
-  return full && ::stat(full->c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return full && plat::GetPathKind(*full) == plat::PathKind::kFolder;
 }
 NiFile::FileCreateFunc g_create = &DefaultCreate;
 NiFile::FileAccessFunc g_access = &DefaultAccess;
