@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "acttree/nodes/compressed_tree.h"
+#include "app/demo_scene.h"
 #include "app/core/frame_timer.h"
 #include "app/game_state.h"
 #include "app/win_main.h"
@@ -168,9 +169,10 @@ int main(int argc, char** argv) {
   std::vector<char> commandLine(joined.begin(), joined.end());
   commandLine.push_back(0);
   WinMain(1, 0, commandLine.data(), 1);
-  std::printf("zgame: frames=%" PRIu32 " loaded=%" PRIu32 " acttree=%" PRIu64 " state=%016" PRIx64 "\n",
+  std::printf("zgame: frames=%" PRIu32 " loaded=%" PRIu32 " acttree=%" PRIu64 " drawn=%" PRIu64
+              " state=%016" PRIx64 "\n",
               HeadlessFramesRun(), CStreaming::GetItemsConvertedCount(), ActionNodesBuilt(),
-              HashAllGameState());
+              DemoSceneObjectsDrawn(), HashAllGameState());
   std::fflush(stdout);
   if (HeadlessFramesRun() == 0) {
     plat::Log("game: the run stopped before its first frame (see above)");

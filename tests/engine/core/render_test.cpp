@@ -11,6 +11,7 @@
 #include "engine/core/ni_tri_shape.h"
 #include "tests/engine/core/scene_fixtures.h"
 #include "tests/support/engine_scope.h"
+#include "tools/lib/demo_scenes.h"
 
 namespace {
 
@@ -291,6 +292,28 @@ TEST_F(RenderTest, ShaderFactoryKeepsGlobalConstants) {
   EXPECT_TRUE(NiShaderFactory::ReleaseGlobalShaderConstant("Fog"));
   EXPECT_EQ(NiShaderFactory::RetrieveGlobalShaderConstant("Fog"), nullptr);
   EXPECT_EQ(factory->GetLibraryCount(), 0u);
+}
+
+TEST_F(RenderTest, TheDemoSceneDrawsOnlyTheBoxesInFrontOfItsCamera) {
+  NiObjectPtr loaded = LoadScene(BuildDemoSceneBytes(3, 4, 2));
+  auto* root = NiDynamicCast<NiNode>(loaded.Get());
+  ASSERT_NE(root, nullptr);
+  auto* camera = NiDynamicCast<NiCamera>(root->GetObjectByName(kDemoSceneCamera));
+  ASSERT_NE(camera, nullptr);
+  root->Update(0.0f);
+  NiPointer<NiHeadlessRenderer> renderer = new NiHeadlessRenderer;
+  NiVisibleArray culled;
+  NiViewRenderClickPtr click = new NiViewRenderClick;
+  auto* view = new Ni3DRenderView(camera, new NiCullingProcess(&culled));
+  view->AppendScene(root);
+  click->AppendRenderView(view);
+  NiPointer<NiDefaultClickRenderStep> step = new NiDefaultClickRenderStep;
+  step->AppendRenderClick(click);
+  NiRenderFramePtr frame = new NiRenderFrame;
+  frame->AppendRenderStep(step);
+  frame->Draw();
+  EXPECT_EQ(frame->GetNumObjectsDrawn(), 8u);
+  EXPECT_EQ(renderer->GetDrawCount(), 8u);
 }
 
 }  // namespace
