@@ -1,6 +1,9 @@
 #include "engine/core/ni_node.h"
 
+#include <omp.h>
+
 #include <new>
+#include <vector>
 
 #include "engine/core/ni_culling_process.h"
 #include "engine/core/ni_stream.h"
@@ -160,16 +163,41 @@ void NiNode::UpdateDownwardPass(float time, bool updateControllers) {
 }
 
 void NiNode::UpdateParallel(float time, bool updateControllers) {
-  if (updateControllers) UpdateObjectControllers(time, true);
-  UpdateWorldData();
-  m_kWorldBound.m_fRadius = 0.0f;
-  const int n = m_usSize;
-  // Each child's subtree is written by one thread only.
-#pragma omp parallel for schedule(dynamic, 1)
-  for (int i = 0; i < n; ++i)
-    if (NiAVObject* c = m_pspChildren[i]) c->UpdateDownwardPass(time, updateControllers);
-  for (int i = 0; i < n; ++i)
-    if (NiAVObject* c = m_pspChildren[i]) MergeChildBound(c);
+  // The top of the tree is opened breadth first until there are enough
+  // subtrees to share out; those interior nodes are updated here, each
+  // subtree below them on one thread, and their bounds merged afterwards.
+  thread_local std::vector<NiNode*> opened;
+  thread_local std::vector<NiAVObject*> work;
+  opened.clear();
+  work.clear();
+  work.push_back(this);
+  const size_t wanted = size_t(omp_get_max_threads()) * 8;
+  for (size_t next = 0; next < work.size() && work.size() - next < wanted;) {
+    auto* node = NiDynamicCast<NiNode>(work[next]);
+    if (!node) {
+      ++next;
+      continue;
+    }
+    work.erase(work.begin() + std::ptrdiff_t(next));
+    if (updateControllers) node->UpdateObjectControllers(time, true);
+    node->UpdateWorldData();
+    node->m_kWorldBound.m_fRadius = 0.0f;
+    opened.push_back(node);
+    for (uint32_t i = 0; i < node->m_usSize; ++i)
+      if (NiAVObject* c = node->m_pspChildren[i]) work.push_back(c);
+  }
+  // The lists are this thread's own; the workers see them through a plain pointer.
+  NiAVObject* const* items = work.data();
+  const int n = int(work.size());
+#pragma omp parallel for schedule(dynamic, 1) if (n > 1)
+  for (int i = 0; i < n; ++i) items[i]->UpdateDownwardPass(time, updateControllers);
+  // Children were opened after their parents, so the reverse order merges
+  // every opened node after all of its own children.
+  for (size_t i = opened.size(); i-- > 0;) {
+    NiNode* node = opened[i];
+    for (uint32_t k = 0; k < node->m_usSize; ++k)
+      if (NiAVObject* c = node->m_pspChildren[k]) node->MergeChildBound(c);
+  }
   if (m_pkParent) m_pkParent->UpdateUpwardPass();
 }
 

@@ -8,6 +8,7 @@
 #include "engine/core/ni_node.h"
 #include "engine/core/ni_render_frame.h"
 #include "engine/core/ni_shader_factory.h"
+#include "engine/core/ni_standard_allocator.h"
 #include "engine/core/ni_tri_shape.h"
 #include "tests/engine/core/scene_fixtures.h"
 #include "tests/support/engine_scope.h"
@@ -314,6 +315,39 @@ TEST_F(RenderTest, TheDemoSceneDrawsOnlyTheBoxesInFrontOfItsCamera) {
   frame->Draw();
   EXPECT_EQ(frame->GetNumObjectsDrawn(), 8u);
   EXPECT_EQ(renderer->GetDrawCount(), 8u);
+}
+
+class CountingAllocator : public NiStandardAllocator {
+ public:
+  uint64_t allocations = 0;
+  void* Allocate(size_t& size, size_t& alignment, NiMemEventType event, bool known, const char* file,
+                 unsigned line, const char* function) override {
+    ++allocations;
+    return NiStandardAllocator::Allocate(size, alignment, event, known, file, line, function);
+  }
+};
+
+TEST(RenderAllocationTest, ARepeatedFrameOfAnUnchangedSceneAllocatesNothing) {
+  CountingAllocator allocator;
+  NiInitOptions options;
+  options.allocator = &allocator;
+  NiInit(&options);
+  {
+    TwoClickFrame f;
+    f.renderer->SetRecording(false);
+    auto frame = [&] {
+      f.scene->Update(0.0f);
+      f.frame->Draw();
+      f.frame->Display();
+    };
+    frame();
+    const uint64_t before = allocator.allocations;
+    frame();
+    frame();
+    EXPECT_EQ(allocator.allocations, before);
+    EXPECT_EQ(f.frame->GetNumObjectsDrawn(), 6u);
+  }
+  NiShutdown();
 }
 
 }  // namespace
