@@ -4,7 +4,9 @@
 // sphere-plane tests over a flat array of spheres (the floor for culling).
 #include <benchmark/benchmark.h>
 
+#ifdef _OPENMP
 #include <omp.h>
+#endif
 
 #include <cmath>
 #include <vector>
@@ -89,7 +91,9 @@ BENCHMARK(BM_SceneUpdateSerial)->Unit(benchmark::kMicrosecond);
 void BM_SceneUpdateOpenMP(benchmark::State& state) {
   Scene& s = Scene10k();
   for (auto _ : state) s.root->UpdateParallel(0.0f);
+#ifdef _OPENMP
   state.counters["threads"] = omp_get_max_threads();
+#endif
   benchmark::DoNotOptimize(s.root->GetWorldBound());
 }
 BENCHMARK(BM_SceneUpdateOpenMP)->Unit(benchmark::kMicrosecond)->UseRealTime();

@@ -1,9 +1,11 @@
 #include "engine/core/ni_node.h"
 
-#include <omp.h>
-
 #include <new>
 #include <vector>
+
+#ifdef _OPENMP
+#include <omp.h>
+#endif
 
 #include "engine/core/ni_culling_process.h"
 #include "engine/core/ni_stream.h"
@@ -171,7 +173,11 @@ void NiNode::UpdateParallel(float time, bool updateControllers) {
   opened.clear();
   work.clear();
   work.push_back(this);
+#ifdef _OPENMP
   const size_t wanted = size_t(omp_get_max_threads()) * 8;
+#else
+  const size_t wanted = 1;
+#endif
   for (size_t next = 0; next < work.size() && work.size() - next < wanted;) {
     auto* node = NiDynamicCast<NiNode>(work[next]);
     if (!node) {
