@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/core/ni_culling_process.h"
 #include "engine/core/ni_node.h"
 #include "engine/core/ni_time_controller.h"
 #include "engine/core/ni_tri_shape.h"
@@ -268,6 +269,49 @@ TEST_F(SceneGraphTest, ACurrentFileKeepsFlagBit6) {
   NiObjectPtr same = LoadScene(SaveScene(n));
   ASSERT_NE(same, nullptr);
   EXPECT_TRUE(static_cast<NiNode*>(same.Get())->GetFlags() & NiAVObject::FILE_BIT_6);
+}
+
+TEST_F(SceneGraphTest, ANodeWithoutBoundsIsNotVisualAndHandsNothingToCulling) {
+  NiNodePtr n = new NiNode;
+  n->AttachChild(new NiNode);
+  n->Update(0.0f);
+  EXPECT_EQ(n->GetWorldBound().m_fRadius, 0.0f);
+  NiViewerStringsArray lines;
+  n->AddDescriptionStrings(&lines);
+  EXPECT_STREQ(lines.GetAt(lines.GetSize() - 1), "m_bVisual = false");
+  NiVisibleArray visible;
+  NiCullingProcess process(&visible);
+  process.SetActivePlanes(0);
+  n->OnVisible(process);
+  EXPECT_EQ(visible.GetCount(), 0u);
+}
+
+TEST_F(SceneGraphTest, AChildOfATexturedNodeGetsACopyWithThatPropertyAndDefaultsElsewhere) {
+  NiNodePtr root = new NiNode;
+  NiPointer<TestProperty> texturing = new TestProperty;
+  root->AddProperty(texturing);
+  NiTriShapePtr leaf = MakeBoxShape({}, 1);
+  root->AttachChild(leaf);
+  leaf->UpdateProperties();
+  NiPropertyState* state = leaf->GetPropertyState();
+  ASSERT_NE(state, nullptr);
+  EXPECT_EQ((*state)[NiProperty::TEXTURING], texturing.Get());
+  EXPECT_EQ((*state)[NiProperty::ALPHA], nullptr);
+  // A root alone takes a fresh default state.
+  NiTriShapePtr alone = MakeBoxShape({}, 1);
+  alone->UpdateProperties();
+  ASSERT_NE(alone->GetPropertyState(), nullptr);
+  EXPECT_EQ((*alone->GetPropertyState())[NiProperty::TEXTURING], nullptr);
+}
+
+TEST_F(SceneGraphTest, FindingByNameIsDepthFirstAndANullNameMatchesNothing) {
+  NiNodePtr root = BuildTree();
+  EXPECT_EQ(root->GetObjectByName(NiFixedString()), nullptr);
+  NiNodePtr unnamed = new NiNode;
+  EXPECT_EQ(unnamed->GetObjectByName(NiFixedString()), nullptr);
+  NiAVObject* b = root->GetObjectByName("b");
+  ASSERT_NE(b, nullptr);
+  EXPECT_TRUE(b->GetName().Equals("b"));
 }
 
 }  // namespace
