@@ -42,6 +42,14 @@ NiPointer<NiProperty> NiAVObject::RemoveProperty(int32_t type) {
 
 void NiAVObject::RemoveAllProperties() { m_kProperties.clear(); }
 
+void NiAVObject::SetCollisionObject(NiObject* object) {
+  if (NiDynamicCast<NiAVObject>(object)) {
+    plat::Log("engine: a scene object cannot be a collision object; refused");
+    return;
+  }
+  m_spCollisionObject = object;
+}
+
 bool NiAVObject::HasPropertyControllers() const {
   for (const auto& p : m_kProperties)
     if (p && p->GetControllers()) return true;
@@ -178,7 +186,13 @@ void NiAVObject::LinkFromStream(NiStream& stream) {
       plat::Log("scene files: a %s is listed as a property; left empty", linked->GetClassRecord()->GetName());
     AddProperty(property);
   }
-  m_spCollisionObject = stream.GetObjectFromLinkID();
+  NiObject* collision = stream.GetObjectFromLinkID();
+  // A scene object in this place would make the graph loop through it.
+  if (NiDynamicCast<NiAVObject>(collision)) {
+    plat::Log("scene files: a %s is listed as a collision object; left empty", collision->GetClassRecord()->GetName());
+    collision = nullptr;
+  }
+  m_spCollisionObject = collision;
 }
 
 bool NiAVObject::RegisterForSave(NiStream& stream) {
@@ -250,7 +264,7 @@ void NiAVObject::CopyMembers(NiAVObject* clone, NiCloningContext& context) {
     NiProperty* p = m_kProperties[i];
     clone->AddProperty(p ? static_cast<NiProperty*>(p->GetOrCreateClone(context)) : nullptr);
   }
-  if (m_spCollisionObject) clone->m_spCollisionObject = m_spCollisionObject->CreateClone(context);
+  if (m_spCollisionObject) clone->m_spCollisionObject = m_spCollisionObject->GetOrCreateClone(context);
 }
 
 void NiAVObject::ProcessClone(NiCloningContext& context) {

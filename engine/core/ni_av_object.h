@@ -62,8 +62,9 @@ class NiAVObject : public NiObjectNET {
   NiProperty* GetPropertyAt(uint32_t i) const { return i < m_kProperties.size() ? m_kProperties[i].Get() : nullptr; }
 
   // No concrete collision class exists yet; the link is kept and streamed.
+  // A scene object is refused (logged): it would make the graph loop.
   NiObject* GetCollisionObject() const { return m_spCollisionObject; }
-  void SetCollisionObject(NiObject* object) { m_spCollisionObject = object; }
+  void SetCollisionObject(NiObject* object);
 
   // Game rendering layer's own members; the engine never reads them.
   float m_fRenderValue = 1.0f;

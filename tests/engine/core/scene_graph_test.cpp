@@ -314,4 +314,27 @@ TEST_F(SceneGraphTest, FindingByNameIsDepthFirstAndANullNameMatchesNothing) {
   EXPECT_TRUE(b->GetName().Equals("b"));
 }
 
+// Names itself as its own collision object in the file it writes.
+class SelfCollidingNode : public NiNode {
+ public:
+  const NiClassRecord* GetStreamableClassRecord() const override { return &NiNode::ms_RTTI; }
+  void Arm(bool on) { m_spCollisionObject = on ? this : nullptr; }
+};
+
+TEST_F(SceneGraphTest, AFileNamingASceneObjectAsACollisionObjectLoadsWithoutIt) {
+  NiPointer<SelfCollidingNode> node = new SelfCollidingNode;
+  node->Arm(true);
+  const std::vector<uint8_t> bytes = SaveScene(node);
+  node->Arm(false);
+  NiObjectPtr loaded = LoadScene(bytes);
+  auto* back = NiDynamicCast<NiNode>(loaded.Get());
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->GetCollisionObject(), nullptr);
+  NiObjectPtr copy = back->Clone();  // terminates
+  EXPECT_NE(copy, nullptr);
+  EXPECT_TRUE(LogMentions("collision object"));
+  back->SetCollisionObject(back);
+  EXPECT_EQ(back->GetCollisionObject(), nullptr);
+}
+
 }  // namespace
