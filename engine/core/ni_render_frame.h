@@ -262,3 +262,26 @@ class NiViewRenderClick : public NiRenderClick {
   float m_fRenderTime = 0.0f;
 };
 using NiViewRenderClickPtr = NiPointer<NiViewRenderClick>;
+
+// Draws a shadow map's casters. Shadow generators are not built yet, so the
+// click draws as a view click and keeps only its own flags byte.
+class NiShadowRenderClick : public NiViewRenderClick {
+ public:
+  static NiClassRecord ms_RTTI;
+  const NiClassRecord* GetClassRecord() const override { return &ms_RTTI; }
+  enum : uint8_t { RENDER_PENDING = 0x10 };
+
+  NiShadowRenderClick() {
+    m_uiFlags &= ~USE_RENDERER_BG_COLOR;
+    m_kBackgroundColor = {1.0f, 1.0f, 1.0f, 1.0f};
+  }
+  uint8_t GetShadowFlags() const { return m_ucShadowFlags; }
+  void SetShadowFlags(uint8_t flags) { m_ucShadowFlags = flags; }
+  void PerformRendering(uint32_t frameID) override {
+    NiViewRenderClick::PerformRendering(frameID);
+    m_ucShadowFlags &= uint8_t(~RENDER_PENDING);
+  }
+
+ private:
+  uint8_t m_ucShadowFlags = RENDER_PENDING;
+};

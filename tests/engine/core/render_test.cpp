@@ -272,6 +272,17 @@ TEST_F(RenderTest, ClickDefaultsAndTheBackgroundColourRule) {
   EXPECT_FALSE(step->SetOutputRenderTargetGroup(nullptr));
 }
 
+TEST_F(RenderTest, AShadowClickStartsWhiteAndClearsItsPendingBitAfterDrawing) {
+  NiPointer<NiShadowRenderClick> click = new NiShadowRenderClick;
+  EXPECT_EQ(click->GetBackgroundColor(), (NiColorA{1, 1, 1, 1}));
+  EXPECT_FALSE(click->GetFlags() & NiRenderClick::USE_RENDERER_BG_COLOR);
+  EXPECT_TRUE(click->GetShadowFlags() & NiShadowRenderClick::RENDER_PENDING);
+  NiPointer<NiHeadlessRenderer> renderer = new NiHeadlessRenderer;
+  click->AppendRenderView(new Ni3DRenderView);
+  click->Render(0);
+  EXPECT_FALSE(click->GetShadowFlags() & NiShadowRenderClick::RENDER_PENDING);
+}
+
 TEST_F(RenderTest, AViewIsCulledOncePerFrameID) {
   TwoClickFrame f;
   auto* view = f.first->GetRenderViews().GetAt(0);

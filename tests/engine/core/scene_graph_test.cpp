@@ -314,6 +314,24 @@ TEST_F(SceneGraphTest, FindingByNameIsDepthFirstAndANullNameMatchesNothing) {
   EXPECT_TRUE(b->GetName().Equals("b"));
 }
 
+TEST_F(SceneGraphTest, ARigidSelectiveUpdateMovesOnlyTheTopNodeAndItsBound) {
+  NiNodePtr root = BuildTree();
+  root->Update(0.0f);
+  root->UpdateNodeBound();
+  auto* mid = NiDynamicCast<NiNode>(root->GetObjectByName("mid"));
+  NiAVObject* a = root->GetObjectByName("a");
+  const NiPoint3 before = a->GetWorldTranslate();
+  // Only the top node is marked: it moves, its rigid subtree is not walked.
+  root->SetFlags(uint16_t(root->GetFlags() | NiAVObject::SELECTIVE_UPDATE | NiAVObject::SELECTIVE_UPDATE_TRANSFORMS |
+                          NiAVObject::SELECTIVE_UPDATE_RIGID));
+  mid->SetFlags(uint16_t(mid->GetFlags() & ~NiAVObject::SELECTIVE_UPDATE));
+  root->SetTranslate({20, 0, 0});
+  root->UpdateRigidDownwardPass(0.0f);
+  ExpectNear(root->GetWorldTranslate(), {20, 0, 0});
+  ExpectNear(a->GetWorldTranslate(), before);
+  ExpectNear(root->GetWorldBound().m_kCenter, {20, 10, 0});
+}
+
 // Names itself as its own collision object in the file it writes.
 class SelfCollidingNode : public NiNode {
  public:
