@@ -283,6 +283,52 @@ TEST_F(RenderTest, AShadowClickStartsWhiteAndClearsItsPendingBitAfterDrawing) {
   EXPECT_FALSE(click->GetShadowFlags() & NiShadowRenderClick::RENDER_PENDING);
 }
 
+// Hands its own geometry to the click without culling.
+class FixedView : public NiRenderView {
+ public:
+  explicit FixedView(int count) {
+    for (int i = 0; i < count; ++i) shapes.push_back(MakeBoxShape({}, 1.0f));
+  }
+  void SetCameraData(const NiRect&) override {}
+  std::vector<NiGeometryPtr> shapes;
+
+ protected:
+  void CalculatePVGeometry() override {
+    for (auto& g : shapes) m_kCachedPVGeometry.Add(*g);
+  }
+};
+
+TEST_F(RenderTest, AViewClickCountsEveryViewAndASwapProcessorDrawsThroughTheClick) {
+  NiPointer<NiHeadlessRenderer> renderer = new NiHeadlessRenderer;
+  NiViewRenderClickPtr click = new NiViewRenderClick;
+  click->AppendRenderView(new FixedView(3));
+  click->AppendRenderView(new FixedView(5));
+  click->Render(0xFFFFFFFFu);
+  EXPECT_EQ(click->GetNumObjectsDrawn(), 8u);
+  EXPECT_EQ(renderer->GetDrawCount(), 8u);
+  renderer->ResetDrawCount();
+  click->SetProcessor(new NiMaterialSwapProcessor);
+  click->Render(0xFFFFFFFFu);
+  EXPECT_EQ(renderer->GetDrawCount(), 8u);
+}
+
+TEST_F(RenderTest, CameraDataReadBackInsideAFramePlacesTheCameraUnderItsParent) {
+  NiPointer<NiHeadlessRenderer> renderer = new NiHeadlessRenderer;
+  NiNodePtr parent = new NiNode;
+  parent->SetTranslate({0, 0, 10});
+  NiCameraPtr source = new NiCamera, target = new NiCamera;
+  source->SetTranslate({1, 2, 3});
+  source->Update(0.0f);
+  parent->AttachChild(target);
+  parent->Update(0.0f);
+  renderer->SetFrameState(NiRenderer::FRAMESTATE_INTERNAL_FRAME);
+  renderer->SetCameraData(source);
+  renderer->GetCameraData(target);
+  EXPECT_EQ(target->GetTranslate(), NiPoint3(1, 2, -7));
+  EXPECT_EQ(target->GetWorldTranslate(), NiPoint3(1, 2, 3));
+  renderer->SetFrameState(NiRenderer::FRAMESTATE_OUTSIDE_FRAME);
+}
+
 TEST_F(RenderTest, AViewIsCulledOncePerFrameID) {
   TwoClickFrame f;
   auto* view = f.first->GetRenderViews().GetAt(0);
