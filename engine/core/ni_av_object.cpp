@@ -1,5 +1,6 @@
 #include "engine/core/ni_av_object.h"
 
+#include "engine/core/ni_geometry_data.h"
 #include "engine/core/ni_node.h"
 #include "engine/core/ni_renderer.h"
 #include "engine/core/ni_stream.h"
@@ -43,11 +44,16 @@ NiPointer<NiProperty> NiAVObject::RemoveProperty(int32_t type) {
 void NiAVObject::RemoveAllProperties() { m_kProperties.clear(); }
 
 void NiAVObject::SetCollisionObject(NiObject* object) {
-  if (NiDynamicCast<NiAVObject>(object)) {
-    plat::Log("engine: a scene object cannot be a collision object; refused");
-    return;
+  m_spCollisionObject = RefuseSceneLink(object, "collision object");
+}
+
+NiObject* NiAVObject::RefuseSceneLink(NiObject* linked, const char* what) {
+  if (!linked) return nullptr;
+  if (NiDynamicCast<NiAVObject>(linked) || NiDynamicCast<NiGeometryData>(linked)) {
+    plat::Log("engine: a %s cannot be a %s; left empty", linked->GetClassRecord()->GetName(), what);
+    return nullptr;
   }
-  m_spCollisionObject = object;
+  return linked;
 }
 
 bool NiAVObject::HasPropertyControllers() const {
@@ -186,13 +192,7 @@ void NiAVObject::LinkFromStream(NiStream& stream) {
       plat::Log("scene files: a %s is listed as a property; left empty", linked->GetClassRecord()->GetName());
     AddProperty(property);
   }
-  NiObject* collision = stream.GetObjectFromLinkID();
-  // A scene object in this place would make the graph loop through it.
-  if (NiDynamicCast<NiAVObject>(collision)) {
-    plat::Log("scene files: a %s is listed as a collision object; left empty", collision->GetClassRecord()->GetName());
-    collision = nullptr;
-  }
-  m_spCollisionObject = collision;
+  m_spCollisionObject = RefuseSceneLink(stream.GetObjectFromLinkID(), "collision object");
 }
 
 bool NiAVObject::RegisterForSave(NiStream& stream) {

@@ -65,6 +65,10 @@ class NiAVObject : public NiObjectNET {
   // A scene object is refused (logged): it would make the graph loop.
   NiObject* GetCollisionObject() const { return m_spCollisionObject; }
   void SetCollisionObject(NiObject* object);
+  // For links to kinds not built yet (collision, skins, extra vertex
+  // streams): a scene object or vertex data there would let a file make the
+  // graph loop, so it is refused with a log line and null is kept.
+  static NiObject* RefuseSceneLink(NiObject* linked, const char* what);
 
   // Game rendering layer's own members; the engine never reads them.
   float m_fRenderValue = 1.0f;

@@ -211,7 +211,7 @@ void NiGeometry::LinkFromStream(NiStream& stream) {
   NiObject* data = stream.GetObjectFromLinkID();
   m_spModelData = NiDynamicCast<NiGeometryData>(data);
   if (data && !m_spModelData) plat::Log("scene files: a geometry's data is a %s; left empty", data->GetClassRecord()->GetName());
-  m_spSkinInstance = stream.GetObjectFromLinkID();
+  m_spSkinInstance = RefuseSceneLink(stream.GetObjectFromLinkID(), "skin instance");
 }
 
 bool NiGeometry::RegisterForSave(NiStream& stream) {

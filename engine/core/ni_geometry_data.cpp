@@ -3,6 +3,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "engine/core/ni_av_object.h"
 #include "engine/core/ni_renderer.h"
 #include "engine/core/ni_stream.h"
 
@@ -152,7 +153,7 @@ void NiGeometryData::LoadFromStream(NiStream& stream) {
 
 void NiGeometryData::LinkFromStream(NiStream& stream) {
   NiObject::LinkFromStream(stream);
-  if (stream.GetFileVersion() >= NiStream::GetVersion(10, 3, 0, 7)) m_spAdditionalGeomData = stream.GetObjectFromLinkID();
+  if (stream.GetFileVersion() >= NiStream::GetVersion(10, 3, 0, 7)) m_spAdditionalGeomData = NiAVObject::RefuseSceneLink(stream.GetObjectFromLinkID(), "vertex stream");
 }
 
 bool NiGeometryData::RegisterForSave(NiStream& stream) {
