@@ -365,6 +365,32 @@ void NiNode::LinkFromStream(NiStream& stream) {
   for (uint32_t i = 0; i < m; ++i) stream.GetObjectFromLinkID();
 }
 
+void NiNode::PostLinkFromStream(NiStream& stream) {
+  NiAVObject::PostLinkFromStream(stream);
+  if (m_pkParent) return;
+  // The passes recurse once per level, so a file may not nest deeper than
+  // they can go; the root walks its tree without recursing.
+  struct Entry {
+    NiNode* node;
+    uint32_t depth;
+  };
+  std::vector<Entry> stack{{this, 1}};
+  while (!stack.empty()) {
+    const Entry e = stack.back();
+    stack.pop_back();
+    for (uint32_t i = 0; i < e.node->m_usSize; ++i) {
+      auto* child = NiDynamicCast<NiNode>(e.node->m_pspChildren[i].Get());
+      if (!child) continue;
+      if (e.depth + 1 >= kMaxDepth) {
+        plat::Log("scene files: a node tree nests deeper than %u levels; the deeper part is cut", kMaxDepth);
+        e.node->DetachChildAt(i);
+        continue;
+      }
+      stack.push_back({child, e.depth + 1});
+    }
+  }
+}
+
 bool NiNode::RegisterForSave(NiStream& stream) {
   if (!NiAVObject::RegisterForSave(stream)) return false;
   for (uint32_t i = 0; i < m_usSize; ++i)

@@ -30,6 +30,8 @@ class NiNode : public NiAVObject {
   void UpdateParallel(float time, bool updateControllers = true);
 
   const NiBound& GetModelBound() const { return m_kModelBound; }
+  // Deepest nesting the passes walk; a file's deeper subtrees are cut.
+  static constexpr uint32_t kMaxDepth = 1000;
 
   void UpdateControllers(float time) override;
   void UpdateNodeBound() override;
@@ -50,6 +52,7 @@ class NiNode : public NiAVObject {
   NiObject* CreateClone(NiCloningContext& context) override;
   void LoadFromStream(NiStream& stream) override;
   void LinkFromStream(NiStream& stream) override;
+  void PostLinkFromStream(NiStream& stream) override;
   bool RegisterForSave(NiStream& stream) override;
   void SaveToStream(NiStream& stream) override;
   bool IsEqualTo(const NiObject* other) const override;

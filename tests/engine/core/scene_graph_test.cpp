@@ -332,6 +332,25 @@ TEST_F(SceneGraphTest, ARigidSelectiveUpdateMovesOnlyTheTopNodeAndItsBound) {
   ExpectNear(root->GetWorldBound().m_kCenter, {20, 10, 0});
 }
 
+TEST_F(SceneGraphTest, AFileNestingNodesTooDeeplyIsCutAtTheLimit) {
+  NiNodePtr root = new NiNode;
+  NiNode* tip = root;
+  for (uint32_t i = 0; i < NiNode::kMaxDepth + 5; ++i) {
+    auto* next = new NiNode;
+    tip->AttachChild(next);
+    tip = next;
+  }
+  NiObjectPtr loaded = LoadScene(SaveScene(root));
+  root = nullptr;
+  auto* back = NiDynamicCast<NiNode>(loaded.Get());
+  ASSERT_NE(back, nullptr);
+  uint32_t depth = 1;
+  for (NiNode* n = back; n->GetChildCount(); n = static_cast<NiNode*>(n->GetAt(0))) ++depth;
+  EXPECT_LT(depth, NiNode::kMaxDepth);
+  EXPECT_TRUE(LogMentions("nests deeper"));
+  back->Update(0.0f);
+}
+
 // Names itself as its own collision object in the file it writes.
 class SelfCollidingNode : public NiNode {
  public:
