@@ -1,12 +1,11 @@
 #include "engine/core/ni_headless_renderer.h"
 
-#include "engine/core/ni_shader_factory.h"
-
 NiImplementRTTI(NiHeadlessRenderer, NiRenderer);
 
 NiHeadlessRenderer::NiHeadlessRenderer(uint32_t width, uint32_t height)
     : m_spBackBuffer(new Ni2DBuffer(width, height)), m_spDefaultGroup(new NiRenderTargetGroup(m_spBackBuffer)) {
   m_kCalls.reserve(256);
+  if (!NiShaderFactory::GetInstance()) m_spShaderFactory = new NiShaderFactory;
 }
 
 NiHeadlessRenderer::~NiHeadlessRenderer() {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/core/ni_renderer.h"
+#include "engine/core/ni_shader_factory.h"
 
 class NiHeadlessRenderer : public NiRenderer {
   NiDeclareRTTI;
@@ -79,6 +80,8 @@ class NiHeadlessRenderer : public NiRenderer {
   NiPointer<Ni2DBuffer> m_spBackBuffer;
   NiRenderTargetGroupPtr m_spDefaultGroup;
   NiColorA m_kBackground;
+  // The renderer library's factory: no shader libraries.
+  NiPointer<NiShaderFactory> m_spShaderFactory;
   NiPoint3 m_kCamLoc, m_kCamDir{1, 0, 0}, m_kCamUp{0, 1, 0}, m_kCamRight{0, 0, 1};
   NiFrustum m_kCamFrustum{-0.5f, 0.5f, 0.5f, -0.5f, 1.0f, 2.0f, false};
   NiRect m_kCamPort;

@@ -352,6 +352,17 @@ TEST_F(RenderTest, ShaderFactoryKeepsGlobalConstants) {
   EXPECT_EQ(factory->GetLibraryCount(), 0u);
 }
 
+TEST_F(RenderTest, TheHeadlessRendererMakesAShaderFactoryWithoutLibraries) {
+  ASSERT_EQ(NiShaderFactory::GetInstance(), nullptr);
+  {
+    NiPointer<NiHeadlessRenderer> renderer = new NiHeadlessRenderer;
+    ASSERT_NE(NiShaderFactory::GetInstance(), nullptr);
+    EXPECT_EQ(NiShaderFactory::GetInstance()->GetLibraryCount(), 0u);
+    EXPECT_EQ(NiMaterial::FindOrCreate("Unknown"), nullptr);
+  }
+  EXPECT_EQ(NiShaderFactory::GetInstance(), nullptr);
+}
+
 TEST_F(RenderTest, TheDemoSceneDrawsOnlyTheBoxesInFrontOfItsCamera) {
   NiObjectPtr loaded = LoadScene(BuildDemoSceneBytes(3, 4, 2));
   auto* root = NiDynamicCast<NiNode>(loaded.Get());
