@@ -73,6 +73,26 @@ TEST_F(GeometryTest, LoadedGeometryWithoutMaterialsTakesTheRenderersDefault) {
   EXPECT_EQ(geometry->GetMaterialInstance(0)->m_uiMaterialExtraData, 0xFFFFFFFFu);
 }
 
+// Writes whatever active index it is given.
+class BadActiveShape : public NiTriShape {
+ public:
+  const NiClassRecord* GetStreamableClassRecord() const override { return &NiTriShape::ms_RTTI; }
+  void SetActive(int32_t i) { m_iActiveMaterial = i; }
+};
+
+TEST_F(GeometryTest, AStoredActiveIndexPastTheMaterialsLoadsAsNone) {
+  NiMaterialPtr m = new CountingMaterial("M");
+  NiPointer<BadActiveShape> g = new BadActiveShape;
+  g->AddMaterial(m);
+  g->SetActive(7);
+  NiObjectPtr loaded = LoadScene(SaveScene(g));
+  auto* back = NiDynamicCast<NiGeometry>(loaded.Get());
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->GetMaterialCount(), 1u);
+  EXPECT_EQ(back->GetActiveMaterialIndex(), -1);
+  EXPECT_EQ(back->GetCurrentShader(), nullptr);
+}
+
 TEST_F(GeometryTest, TrianglePositionsFollowTheIndexList) {
   NiTriShapePtr g = MakeBoxShape({}, 1);
   NiPoint3 *a, *b, *c;
