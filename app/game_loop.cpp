@@ -1,4 +1,5 @@
 #include "app/game_loop.h"
+#include "app/demo_scene.h"
 
 #include <cmath>
 
@@ -432,6 +433,7 @@ void ProcessFrame() {
   }
 
 frameEnd:
+  RenderDemoSceneFrame();
   AM_Manager::EndFrame();
   HUDEndOfFrame();
   CFrameTimer::Update(false);

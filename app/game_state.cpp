@@ -1,4 +1,5 @@
 #include "app/game_state.h"
+#include "app/demo_scene.h"
 
 #include "acttree/action_tree_services.h"
 #include "ai/ai_services.h"
@@ -106,6 +107,7 @@ const GameStateEntry kEntries[] = {
     {"start-up", ResetStartupState, nullptr},
     {"game loop", ResetGameLoopState, nullptr},
     {"game", ResetGameState, nullptr},
+    {"demo scene", ResetDemoSceneState, nullptr},
 };
 }  // namespace
 

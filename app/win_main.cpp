@@ -1,4 +1,5 @@
 #include "app/win_main.h"
+#include "app/demo_scene.h"
 
 #include <cmath>
 #include <cstring>
@@ -417,6 +418,7 @@ int WinMain(InstanceHandle instance, InstanceHandle, char* commandLine, int show
   RestoreCursor();
   delete g_application;
   g_application = nullptr;
+  ReleaseDemoScene();
   NiShutdown();
   SetAccessibilityHotKeys(true);
   plat::SleepMs(250);

@@ -2,11 +2,17 @@
 
 #include "engine/core/ni_point3.h"
 
+#include "engine/core/ni_camera.h"
 #include "engine/core/ni_class_record.h"
 #include "engine/core/ni_extra_data.h"
 #include "engine/core/ni_fixed_string.h"
+#include "engine/core/ni_material.h"
+#include "engine/core/ni_node.h"
+#include "engine/core/ni_render_frame.h"
+#include "engine/core/ni_renderer.h"
 #include "engine/core/ni_standard_allocator.h"
 #include "engine/core/ni_stream.h"
+#include "engine/core/ni_tri_shape.h"
 #include "engine/core/ni_value_extra_data.h"
 #include "platform/call_record.h"
 #include "platform/log.h"
@@ -33,13 +39,19 @@ struct MainLoader {
 };
 const MainLoader kMainLoaders[] = {
     {"NiBooleanExtraData", &NiBooleanExtraData::CreateObject},
+    {"NiCamera", &NiCamera::CreateObject},
     {"NiColorExtraData", &NiColorExtraData::CreateObject},
     {"NiExtraData", &NiExtraData::CreateObject},
     {"NiFloatExtraData", &NiFloatExtraData::CreateObject},
     {"NiFloatsExtraData", &NiFloatsExtraData::CreateObject},
     {"NiIntegerExtraData", &NiIntegerExtraData::CreateObject},
     {"NiIntegersExtraData", &NiIntegersExtraData::CreateObject},
+    {"NiLines", &NiLines::CreateObject},
+    {"NiLinesData", &NiLinesData::CreateObject},
+    {"NiNode", &NiNode::CreateObject},
     {"NiStringExtraData", &NiStringExtraData::CreateObject},
+    {"NiTriShape", &NiTriShape::CreateObject},
+    {"NiTriShapeData", &NiTriShapeData::CreateObject},
 };
 }  // namespace
 
@@ -131,12 +143,17 @@ void NiMainLibraryInit() {
   NiClassRecord::BuildAncestorSets();
   NiStream::CreateLoaderRegistry();
   for (const MainLoader& l : kMainLoaders) NiStream::RegisterLoader(l.name, l.create);
+  NiMaterial::CreateRegistry();
 }
 
 void NiMainLibraryShutdown() {
   if (!g_mainLibraryInitialised) return;
   g_mainLibraryInitialised = false;
   for (const MainLoader& l : kMainLoaders) NiStream::UnregisterLoader(l.name);
+  NiRenderListProcessor::ReleaseDefault();
+  NiPropertyState::ReleaseDefaults();
+  NiRenderer::ClearRenderer();
+  NiMaterial::DestroyRegistry();
   NiStream::DestroyLoaderRegistry();
   NiPoint3::ShutdownSqrtTable();
   NiFixedStringTable::Destroy();

@@ -19,6 +19,8 @@ class NiTimeController : public NiObject {
   NiTimeController* GetNext() const { return m_spNext; }
   virtual bool IsStreamable() const { return true; }
   virtual void Update(float) {}
+  // Whether the controller moves its target's transform.
+  virtual bool IsTransformController() const { return false; }
 
   void LoadFromStream(NiStream& stream) override;
   void LinkFromStream(NiStream& stream) override;

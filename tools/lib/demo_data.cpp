@@ -7,6 +7,7 @@
 #include "platform/log.h"
 #include "platform/paths.h"
 #include "tools/lib/demo_act_trees.h"
+#include "tools/lib/demo_scenes.h"
 #include "tools/lib/demo_stream_archive.h"
 #include "tools/lib/text_table_writer.h"
 
@@ -114,6 +115,10 @@ bool BuildDemoDataTree(const std::string& root) {
   }
   if (!WriteStandardScriptArchive(root, "main")) {
     plat::Log("demo data: cannot write the script archive");
+    return false;
+  }
+  if (!BuildDemoScenes(root)) {
+    plat::Log("demo data: cannot write the demo scenes under '%s'", root.c_str());
     return false;
   }
   return BuildDemoStreamArchive(root);

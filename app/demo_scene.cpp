@@ -1,0 +1,86 @@
+#include "app/demo_scene.h"
+
+#include "engine/core/ni_headless_renderer.h"
+#include "engine/core/ni_init.h"
+#include "engine/core/ni_node.h"
+#include "engine/core/ni_render_frame.h"
+#include "engine/core/ni_stream.h"
+#include "platform/log.h"
+#include "platform/paths.h"
+
+namespace {
+constexpr const char* kSceneName = "models/demo_scene.nif";
+constexpr const char* kCameraName = "demo_camera";
+
+struct DemoScene {
+  bool tried = false;
+  NiPointer<NiHeadlessRenderer> renderer;
+  NiNodePtr root;
+  NiRenderFramePtr frame;
+  NiVisibleArray* culled = nullptr;
+  uint64_t drawn = 0;
+};
+DemoScene g_scene;
+
+bool Load() {
+  g_scene.tried = true;
+  const std::optional<std::string> path = plat::ResolveDataPath(kSceneName);
+  if (!path) return false;  // a data tree without scenes draws nothing
+  NiStream stream;
+  if (!stream.Load(kSceneName)) {
+    plat::Log("game: the demo scene '%s' could not be read: %s", kSceneName, stream.GetErrorMessage());
+    return false;
+  }
+  NiNode* root = NiDynamicCast<NiNode>(stream.GetObjectAt(0));
+  if (!root) {
+    plat::Log("game: the demo scene '%s' has no node at its top", kSceneName);
+    return false;
+  }
+  g_scene.root = root;
+  NiCamera* camera = NiDynamicCast<NiCamera>(root->GetObjectByName(kCameraName));
+  if (!camera) {
+    plat::Log("game: the demo scene '%s' has no camera named '%s'", kSceneName, kCameraName);
+    g_scene.root = nullptr;
+    return false;
+  }
+  g_scene.renderer = new NiHeadlessRenderer;
+  g_scene.renderer->SetRecording(false);
+  g_scene.culled = new NiVisibleArray(64, 64);
+  auto* view = new Ni3DRenderView(camera, new NiCullingProcess(g_scene.culled));
+  view->AppendScene(root);
+  auto* click = new NiViewRenderClick;
+  click->AppendRenderView(view);
+  click->SetClearFlags(NiRenderer::CLEAR_ALL);
+  auto* step = new NiDefaultClickRenderStep;
+  step->AppendRenderClick(click);
+  g_scene.frame = new NiRenderFrame;
+  g_scene.frame->AppendRenderStep(step);
+  return true;
+}
+}  // namespace
+
+void RenderDemoSceneFrame() {
+  if (!NiIsInitialised()) return;
+  if (!g_scene.tried && !Load()) return;
+  if (!g_scene.frame) return;
+  g_scene.root->Update(0.0f);
+  g_scene.frame->Draw();
+  g_scene.frame->Display();
+  g_scene.drawn += g_scene.frame->GetNumObjectsDrawn();
+}
+
+uint64_t DemoSceneObjectsDrawn() { return g_scene.drawn; }
+
+void ReleaseDemoScene() {
+  g_scene.frame = nullptr;
+  g_scene.root = nullptr;
+  g_scene.renderer = nullptr;
+  delete g_scene.culled;
+  g_scene.culled = nullptr;
+  g_scene.tried = false;
+}
+
+void ResetDemoSceneState() {
+  ReleaseDemoScene();
+  g_scene.drawn = 0;
+}

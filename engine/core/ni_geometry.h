@@ -1,0 +1,84 @@
+#pragma once
+// Drawable leaves: shared vertex data, the render state pushed into them by
+// the property and effect passes, and the list of materials they can be
+// drawn with, one of them active.
+#include "engine/core/ni_av_object.h"
+#include "engine/core/ni_material.h"
+
+class NiGeometryData;
+
+struct NiMaterialInstance {
+  NiShaderPtr m_spCachedShader;
+  NiMaterialPtr m_spMaterial;
+  uint32_t m_uiMaterialExtraData = 0xFFFFFFFFu;
+  // 0 current, 1 needs re-evaluation, 2 evaluated.
+  uint32_t m_eNeedsUpdate = 1;
+};
+
+class NiGeometry : public NiAVObject {
+  NiDeclareRTTI;
+
+ public:
+  NiGeometry();
+  explicit NiGeometry(NiGeometryData* data);
+  ~NiGeometry() override;
+
+  NiGeometryData* GetModelData() const { return m_spModelData; }
+  virtual void SetModelData(NiGeometryData* data);
+  NiObject* GetSkinInstance() const { return m_spSkinInstance; }
+  NiPropertyState* GetPropertyState() const { return m_spPropertyState; }
+  NiDynamicEffectState* GetEffectState() const { return m_spEffectState; }
+
+  uint32_t GetMaterialCount() const { return m_uiMaterialCount; }
+  const NiMaterialInstance* GetMaterialInstance(uint32_t i) const {
+    return i < m_uiMaterialCount ? &m_pkMaterials[i] : nullptr;
+  }
+  int32_t GetActiveMaterialIndex() const { return m_iActiveMaterial; }
+  const NiMaterial* GetActiveMaterial() const {
+    return m_iActiveMaterial >= 0 && uint32_t(m_iActiveMaterial) < m_uiMaterialCount
+               ? m_pkMaterials[m_iActiveMaterial].m_spMaterial.Get()
+               : nullptr;
+  }
+  bool AddMaterial(NiMaterial* material, uint32_t extraData = 0xFFFFFFFFu);
+  bool ApplyAndSetActiveMaterial(NiMaterial* material, uint32_t extraData = 0xFFFFFFFFu);
+  bool ApplyAndSetActiveMaterialByName(const NiFixedString& name, uint32_t extraData = 0xFFFFFFFFu);
+  NiShader* GetCurrentShader() const;
+  NiShader* GetShaderFromMaterial();
+  bool GetDefaultMaterialNeedsUpdateFlag() const { return m_bDefaultMaterialDirty; }
+
+  virtual void RenderImmediate(NiRenderer* renderer);
+  virtual void CalculateNormals();
+
+  void SetMaterialNeedsUpdate(bool flag) override;
+  void SetDefaultMaterialNeedsUpdateFlag(bool flag) override { m_bDefaultMaterialDirty = flag; }
+  void UpdatePropertiesDown(NiPropertyState* state) override;
+  void UpdateEffectsDown(NiDynamicEffectState* state) override;
+  void UpdateWorldBound() override;
+  void OnVisible(NiCullingProcess& process) override;
+  void PurgeRendererData(NiRenderer* renderer) override;
+  void ApplyTransform(const NiMatrix3& m, const NiPoint3& t, bool inParentFrame) override;
+
+  void LoadFromStream(NiStream& stream) override;
+  void LinkFromStream(NiStream& stream) override;
+  bool RegisterForSave(NiStream& stream) override;
+  void SaveToStream(NiStream& stream) override;
+  bool IsEqualTo(const NiObject* other) const override;
+  void AddDescriptionStrings(NiViewerStringsArray* strings) const override;
+  void ProcessClone(NiCloningContext& context) override;
+
+ protected:
+  void CopyMembers(NiGeometry* clone, NiCloningContext& context);
+  void FreeMaterials();
+
+  NiPropertyStatePtr m_spPropertyState;
+  NiDynamicEffectStatePtr m_spEffectState;
+  NiPointer<NiGeometryData> m_spModelData;
+  // No skin class exists yet; the link is kept and streamed.
+  NiPointer<NiObject> m_spSkinInstance;
+  NiMaterialInstance* m_pkMaterials = nullptr;
+  uint32_t m_uiMaterialCapacity = 0;
+  uint32_t m_uiMaterialCount = 0;
+  int32_t m_iActiveMaterial = -1;
+  bool m_bDefaultMaterialDirty = true;
+};
+using NiGeometryPtr = NiPointer<NiGeometry>;

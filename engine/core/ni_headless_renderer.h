@@ -1,0 +1,88 @@
+#pragma once
+// A renderer without a device: it keeps a back buffer size, answers every
+// device operation with success and records each call in order, so tests
+// and headless runs can see what a frame asked for.
+#include <cstdint>
+#include <vector>
+
+#include "engine/core/ni_renderer.h"
+#include "engine/core/ni_shader_factory.h"
+
+class NiHeadlessRenderer : public NiRenderer {
+  NiDeclareRTTI;
+
+ public:
+  enum CallKind : uint8_t {
+    CALL_BEGIN_FRAME,
+    CALL_END_FRAME,
+    CALL_DISPLAY_FRAME,
+    CALL_SET_CAMERA,
+    CALL_SET_SCREEN_CAMERA,
+    CALL_BIND_GROUP,
+    CALL_UNBIND_GROUP,
+    CALL_CLEAR,
+    CALL_DRAW_SHAPE,
+    CALL_DRAW_LINES,
+    CALL_PURGE_DATA,
+    CALL_PURGE_MATERIAL,
+  };
+  struct Call {
+    CallKind kind;
+    uint32_t value;        // clear flags, for binds and clears
+    const void* object;    // the geometry, group or data concerned
+  };
+
+  NiHeadlessRenderer(uint32_t width = 640, uint32_t height = 480);
+  ~NiHeadlessRenderer() override;
+
+  const std::vector<Call>& GetCalls() const { return m_kCalls; }
+  // Empties the record, keeping its storage.
+  void ClearCalls() { m_kCalls.clear(); }
+  void SetRecording(bool on) { m_bRecording = on; }
+  uint32_t GetDrawCount() const { return m_uiDraws; }
+  void ResetDrawCount() { m_uiDraws = 0; }
+  uint32_t GetDisplayedFrames() const { return m_uiDisplayed; }
+  // The answer the next BeginFrame gives (for failure paths).
+  void SetBeginFrameResult(bool ok) { m_bBeginFrameResult = ok; }
+
+  uint32_t GetFlags() const override { return 0x4 | 0x8; }
+  NiRenderTargetGroup* GetDefaultRenderTargetGroup() const override { return m_spDefaultGroup; }
+  Ni2DBuffer* GetDefaultBackBuffer() const override { return m_spBackBuffer; }
+  uint32_t GetMaxBuffersPerRenderTargetGroup() const override { return 1; }
+  void PurgeGeometryDataImpl(NiGeometryData* data) override { Record(CALL_PURGE_DATA, 0, data); }
+  void PurgeMaterialImpl(NiProperty* material) override { Record(CALL_PURGE_MATERIAL, 0, material); }
+  bool Do_BeginFrame() override;
+  bool Do_EndFrame() override;
+  bool Do_DisplayFrame() override;
+  void Do_SetCameraData(const NiPoint3& location, const NiPoint3& dir, const NiPoint3& up, const NiPoint3& right,
+                        const NiFrustum& frustum, const NiRect& port) override;
+  void Do_SetScreenSpaceCameraData(const NiRect* port) override;
+  void Do_GetCameraData(NiPoint3& location, NiPoint3& dir, NiPoint3& up, NiPoint3& right, NiFrustum& frustum,
+                        NiRect& port) override;
+  void Do_RenderShape(NiTriShape* shape) override;
+  void Do_RenderLines(NiLines* lines) override;
+  bool Do_BeginUsingRenderTargetGroup(NiRenderTargetGroup* group, uint32_t clearFlags) override;
+  bool Do_EndUsingRenderTargetGroup() override;
+  void ClearBuffer(const NiRect* rect, uint32_t clearFlags) override;
+  void SetBackgroundColor(const NiColorA& color) override { m_kBackground = color; }
+  void GetBackgroundColor(NiColorA& color) const override { color = m_kBackground; }
+
+ private:
+  void Record(CallKind kind, uint32_t value, const void* object) {
+    if (m_bRecording) m_kCalls.push_back({kind, value, object});
+  }
+
+  std::vector<Call> m_kCalls;
+  bool m_bRecording = true;
+  bool m_bBeginFrameResult = true;
+  uint32_t m_uiDraws = 0;
+  uint32_t m_uiDisplayed = 0;
+  NiPointer<Ni2DBuffer> m_spBackBuffer;
+  NiRenderTargetGroupPtr m_spDefaultGroup;
+  NiColorA m_kBackground;
+  // The renderer library's factory: no shader libraries.
+  NiPointer<NiShaderFactory> m_spShaderFactory;
+  NiPoint3 m_kCamLoc, m_kCamDir{1, 0, 0}, m_kCamUp{0, 1, 0}, m_kCamRight{0, 0, 1};
+  NiFrustum m_kCamFrustum{-0.5f, 0.5f, 0.5f, -0.5f, 1.0f, 2.0f, false};
+  NiRect m_kCamPort;
+};

@@ -1,0 +1,77 @@
+#pragma once
+// Materials: named makers of shaders, found by name through an engine-wide
+// registry or made on request by the material libraries.
+#include <cstdint>
+
+#include "engine/core/ni_class_record.h"
+#include "engine/core/ni_fixed_string.h"
+#include "engine/core/ni_ref_object.h"
+
+class NiGeometry;
+class NiPropertyState;
+class NiDynamicEffectState;
+class NiSkinInstance;
+
+// Stands in for shaders until the shader system is built: a named shader
+// that remembers the last geometry it was told it draws.
+class NiShader : public NiRefObject {
+ public:
+  explicit NiShader(const char* name = nullptr) : m_kName(name) {}
+  const NiFixedString& GetName() const { return m_kName; }
+  virtual void SetupGeometry(NiGeometry* geometry) { m_pkLastGeometry = geometry; }
+  NiGeometry* GetLastGeometry() const { return m_pkLastGeometry; }
+
+ private:
+  NiFixedString m_kName;
+  NiGeometry* m_pkLastGeometry = nullptr;
+};
+using NiShaderPtr = NiPointer<NiShader>;
+
+class NiMaterial : public NiRefObject {
+ public:
+  static NiClassRecord ms_RTTI;
+  virtual const NiClassRecord* GetClassRecord() const { return &ms_RTTI; }
+
+  explicit NiMaterial(const NiFixedString& name);
+  ~NiMaterial() override;
+  const NiFixedString& GetName() const { return m_kName; }
+
+  virtual bool IsShaderCurrent(NiShader* shader, const NiGeometry* geometry, const NiSkinInstance* skin,
+                               const NiPropertyState* props, const NiDynamicEffectState* effects,
+                               uint32_t extraData) = 0;
+  virtual NiShader* GetCurrentShader(const NiGeometry* geometry, const NiSkinInstance* skin,
+                                     const NiPropertyState* props, const NiDynamicEffectState* effects,
+                                     uint32_t extraData) = 0;
+  virtual void UnloadShaders() = 0;
+
+  // Null for a null or empty name.
+  static NiMaterial* FindByName(const NiFixedString& name);
+  // The registered material, else the first library's answer (libraries are
+  // asked only while a shader factory exists).
+  static NiMaterial* FindOrCreate(const NiFixedString& name);
+  static void UnloadShadersForAllMaterials();
+  static uint32_t GetMaterialCount();
+
+  // Start-up and shutdown of the registry and the library list.
+  static void CreateRegistry();
+  static void DestroyRegistry();
+
+ private:
+  NiFixedString m_kName;
+};
+using NiMaterialPtr = NiPointer<NiMaterial>;
+
+class NiMaterialLibrary : public NiRefObject {
+ public:
+  explicit NiMaterialLibrary(const NiFixedString& name);
+  ~NiMaterialLibrary() override;
+  const NiFixedString& GetName() const { return m_kName; }
+  virtual NiMaterial* CreateMaterial(const NiFixedString&) { return nullptr; }
+
+  static NiMaterialLibrary* FindByName(const NiFixedString& name);
+  static uint32_t GetLibraryCount();
+  static NiMaterialLibrary* GetLibraryAt(uint32_t i);
+
+ private:
+  NiFixedString m_kName;
+};

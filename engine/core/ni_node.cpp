@@ -1,0 +1,446 @@
+#include "engine/core/ni_node.h"
+
+#include <new>
+#include <vector>
+
+#ifdef _OPENMP
+#include <omp.h>
+#endif
+
+#include "engine/core/ni_culling_process.h"
+#include "engine/core/ni_stream.h"
+#include "platform/log.h"
+
+NiImplementRTTI(NiNode, NiAVObject);
+
+NiNode::NiNode(uint16_t capacity) {
+  SetBit(IS_NODE, true);
+  if (capacity) GrowTo(capacity);
+}
+
+NiNode::~NiNode() {
+  for (uint32_t i = m_usSize; i-- > 0;) DetachChildAt(i);
+  for (uint32_t i = 0; i < m_usCapacity; ++i) m_pspChildren[i].~NiAVObjectPtr();
+  NiMemFree(m_pspChildren);
+}
+
+bool NiNode::GrowTo(uint32_t capacity) {
+  if (capacity <= m_usCapacity) return true;
+  if (capacity > 0xFFFF) {
+    plat::Log("engine: a node cannot hold %u children", capacity);
+    return false;
+  }
+  auto* fresh = static_cast<NiAVObjectPtr*>(NiMemAlloc(sizeof(NiAVObjectPtr) * capacity));
+  if (!fresh) return false;
+  for (uint32_t i = 0; i < capacity; ++i) new (fresh + i) NiAVObjectPtr(i < m_usCapacity ? std::move(m_pspChildren[i]) : nullptr);
+  for (uint32_t i = 0; i < m_usCapacity; ++i) m_pspChildren[i].~NiAVObjectPtr();
+  NiMemFree(m_pspChildren);
+  m_pspChildren = fresh;
+  m_usCapacity = uint16_t(capacity);
+  return true;
+}
+
+bool NiNode::WouldCycle(const NiAVObject* child) const {
+  for (const NiAVObject* n = this; n; n = n->GetParent())
+    if (n == child) return true;
+  return false;
+}
+
+void NiNode::AttachChild(NiAVObject* child, bool firstFreeSlot) {
+  if (!child || child->GetParent() == this) return;
+  if (WouldCycle(child)) {
+    plat::Log("engine: refused to attach a node below itself");
+    return;
+  }
+  uint32_t slot = m_usSize;
+  if (firstFreeSlot)
+    for (uint32_t i = 0; i < m_usSize; ++i)
+      if (!m_pspChildren[i]) {
+        slot = i;
+        break;
+      }
+  if (slot >= m_usCapacity && !GrowTo(uint32_t(m_usSize) + m_usGrowBy)) return;
+  NiAVObjectPtr keep(child);  // survives the detach from its old parent
+  child->AttachParent(this);
+  m_pspChildren[slot] = child;
+  ++m_usEffective;
+  if (slot == m_usSize) ++m_usSize;
+}
+
+void NiNode::RemoveSlot(uint32_t index) {
+  if (m_pspChildren[index]) --m_usEffective;
+  m_pspChildren[index] = nullptr;
+  if (index + 1 == m_usSize) --m_usSize;
+}
+
+NiAVObjectPtr NiNode::DetachChild(NiAVObject* child) {
+  if (!child) return nullptr;
+  for (uint32_t i = 0; i < m_usSize; ++i)
+    if (m_pspChildren[i] == child) {
+      NiAVObjectPtr out = m_pspChildren[i];
+      child->m_pkParent = nullptr;
+      RemoveSlot(i);
+      return out;
+    }
+  return nullptr;
+}
+
+NiAVObjectPtr NiNode::DetachChildAt(uint32_t index) {
+  if (index >= m_usSize) return nullptr;
+  NiAVObjectPtr out = m_pspChildren[index];
+  if (out) out->m_pkParent = nullptr;
+  RemoveSlot(index);
+  return out;
+}
+
+NiAVObjectPtr NiNode::SetAt(uint32_t index, NiAVObject* child) {
+  if (child && WouldCycle(child)) {
+    plat::Log("engine: refused to attach a node below itself");
+    return nullptr;
+  }
+  NiAVObjectPtr keep(child);
+  if (index < m_usSize) {
+    NiAVObjectPtr previous = m_pspChildren[index];
+    if (previous == child) return previous;
+    if (previous) {
+      previous->m_pkParent = nullptr;
+      m_pspChildren[index] = nullptr;
+      --m_usEffective;
+    }
+    if (child) {
+      child->AttachParent(this);
+      // Detaching from this very node may have trimmed the size.
+      if (index >= m_usSize) m_usSize = uint16_t(index + 1);
+      m_pspChildren[index] = child;
+      ++m_usEffective;
+    }
+    return previous;
+  }
+  if (index >= 0xFFFF || (index >= m_usCapacity && !GrowTo(index + m_usGrowBy))) return nullptr;
+  if (child) {
+    child->AttachParent(this);
+    ++m_usEffective;
+  }
+  m_pspChildren[index] = child;
+  if (child || index + 1 > m_usSize) m_usSize = uint16_t(index + 1);
+  return nullptr;
+}
+
+void NiNode::UpdateUpwardPass() {
+  UpdateWorldBound();
+  if (m_pkParent) m_pkParent->UpdateUpwardPass();
+}
+
+void NiNode::PassToCulling(NiCullingProcess& process) {
+  if (GetAppCulled()) return;
+  process.TestObject(this);
+}
+
+// --- Passes -----------------------------------------------------------------------
+
+void NiNode::MergeChildBound(const NiAVObject* child) {
+  const NiBound& b = child->GetWorldBound();
+  if (b.m_fRadius == 0.0f) return;
+  if (m_kWorldBound.m_fRadius == 0.0f)
+    m_kWorldBound = b;
+  else
+    m_kWorldBound.Merge(b);
+}
+
+void NiNode::UpdateControllers(float time) {
+  UpdateObjectControllers(time, true);
+  for (uint32_t i = 0; i < m_usSize; ++i)
+    if (m_pspChildren[i]) m_pspChildren[i]->UpdateControllers(time);
+}
+
+void NiNode::UpdateDownwardPass(float time, bool updateControllers) {
+  if (updateControllers) UpdateObjectControllers(time, true);
+  UpdateWorldData();
+  m_kWorldBound.m_fRadius = 0.0f;
+  for (uint32_t i = 0; i < m_usSize; ++i)
+    if (NiAVObject* c = m_pspChildren[i]) {
+      c->UpdateDownwardPass(time, updateControllers);
+      MergeChildBound(c);
+    }
+}
+
+void NiNode::UpdateParallel(float time, bool updateControllers) {
+  // The top of the tree is opened breadth first until there are enough
+  // subtrees to share out; those interior nodes are updated here, each
+  // subtree below them on one thread, and their bounds merged afterwards.
+  thread_local std::vector<NiNode*> opened;
+  thread_local std::vector<NiAVObject*> work;
+  opened.clear();
+  work.clear();
+  work.push_back(this);
+#ifdef _OPENMP
+  const size_t wanted = size_t(omp_get_max_threads()) * 8;
+#else
+  const size_t wanted = 1;
+#endif
+  for (size_t next = 0; next < work.size() && work.size() - next < wanted;) {
+    auto* node = NiDynamicCast<NiNode>(work[next]);
+    if (!node) {
+      ++next;
+      continue;
+    }
+    work.erase(work.begin() + std::ptrdiff_t(next));
+    if (updateControllers) node->UpdateObjectControllers(time, true);
+    node->UpdateWorldData();
+    node->m_kWorldBound.m_fRadius = 0.0f;
+    opened.push_back(node);
+    for (uint32_t i = 0; i < node->m_usSize; ++i)
+      if (NiAVObject* c = node->m_pspChildren[i]) work.push_back(c);
+  }
+  // The lists are this thread's own; the workers see them through a plain pointer.
+  NiAVObject* const* items = work.data();
+  const int n = int(work.size());
+#pragma omp parallel for schedule(dynamic, 1) if (n > 1)
+  for (int i = 0; i < n; ++i) items[i]->UpdateDownwardPass(time, updateControllers);
+  // Children were opened after their parents, so the reverse order merges
+  // every opened node after all of its own children.
+  for (size_t i = opened.size(); i-- > 0;) {
+    NiNode* node = opened[i];
+    for (uint32_t k = 0; k < node->m_usSize; ++k)
+      if (NiAVObject* c = node->m_pspChildren[k]) node->MergeChildBound(c);
+  }
+  if (m_pkParent) m_pkParent->UpdateUpwardPass();
+}
+
+void NiNode::UpdateSelectedDownwardPass(float time) {
+  UpdateObjectControllers(time, (m_uFlags & SELECTIVE_UPDATE_PROPERTY_CONTROLLERS) != 0);
+  if (m_uFlags & SELECTIVE_UPDATE_TRANSFORMS) UpdateWorldData();
+  m_kWorldBound.m_fRadius = 0.0f;
+  for (uint32_t i = 0; i < m_usSize; ++i)
+    if (NiAVObject* c = m_pspChildren[i]) {
+      const uint16_t f = c->GetFlags();
+      if (f & SELECTIVE_UPDATE) {
+        if (f & SELECTIVE_UPDATE_RIGID)
+          c->UpdateRigidDownwardPass(time);
+        else
+          c->UpdateSelectedDownwardPass(time);
+      }
+      MergeChildBound(c);
+    }
+}
+
+void NiNode::UpdateRigidDownwardPass(float time) {
+  UpdateObjectControllers(time, (m_uFlags & SELECTIVE_UPDATE_PROPERTY_CONTROLLERS) != 0);
+  if (m_uFlags & SELECTIVE_UPDATE_TRANSFORMS) {
+    UpdateWorldData();
+    m_kWorldBound = NiBound::Transform(m_kModelBound, m_kWorld);
+  }
+  for (uint32_t i = 0; i < m_usSize; ++i)
+    if (NiAVObject* c = m_pspChildren[i])
+      if (c->GetFlags() & SELECTIVE_UPDATE) c->UpdateRigidDownwardPass(time);
+}
+
+void NiNode::UpdateWorldBound() {
+  m_kWorldBound.m_fRadius = 0.0f;
+  for (uint32_t i = 0; i < m_usSize; ++i)
+    if (m_pspChildren[i]) MergeChildBound(m_pspChildren[i]);
+}
+
+void NiNode::UpdateNodeBound() {
+  for (uint32_t i = 0; i < m_usSize; ++i)
+    if (m_pspChildren[i]) m_pspChildren[i]->UpdateNodeBound();
+  NiTransform inverse;
+  m_kWorld.Invert(inverse);
+  m_kModelBound = NiBound::Transform(m_kWorldBound, inverse);
+}
+
+void NiNode::SetSelectiveUpdateFlags(bool& selectiveUpdate, bool selectiveUpdateTransforms, bool& rigid) {
+  const bool ownTransform = HasTransformController();
+  bool transforms = selectiveUpdateTransforms;
+  if (!transforms) transforms = ownTransform || (m_uFlags & DRIVEN_BY_SEQUENCE);
+  selectiveUpdate = transforms;
+  rigid = true;
+  for (uint32_t i = 0; i < m_usSize; ++i)
+    if (NiAVObject* c = m_pspChildren[i]) {
+      bool childSel = false, childRigid = true;
+      c->SetSelectiveUpdateFlags(childSel, transforms, childRigid);
+      if (childSel) selectiveUpdate = true;
+      if (!childRigid) rigid = false;
+    }
+  const bool propControllers = HasPropertyControllers();
+  if (propControllers || GetControllers()) {
+    selectiveUpdate = true;
+    SetBit(SELECTIVE_UPDATE, true);
+  } else {
+    SetBit(SELECTIVE_UPDATE, selectiveUpdate);
+  }
+  SetBit(SELECTIVE_UPDATE_TRANSFORMS, transforms);
+  SetBit(SELECTIVE_UPDATE_PROPERTY_CONTROLLERS, propControllers);
+  SetBit(SELECTIVE_UPDATE_RIGID, rigid);
+  if (ownTransform) rigid = false;
+}
+
+void NiNode::UpdatePropertiesDown(NiPropertyState* state) {
+  NiPropertyStatePtr local = PushLocalProperties(state, true);
+  for (uint32_t i = 0; i < m_usSize; ++i)
+    if (m_pspChildren[i]) m_pspChildren[i]->UpdatePropertiesDown(local);
+}
+
+void NiNode::UpdateEffectsDown(NiDynamicEffectState* state) {
+  for (uint32_t i = 0; i < m_usSize; ++i)
+    if (m_pspChildren[i]) m_pspChildren[i]->UpdateEffectsDown(state);
+}
+
+void NiNode::OnVisible(NiCullingProcess& process) {
+  if (m_kWorldBound.m_fRadius == 0.0f) return;
+  for (uint32_t i = 0; i < m_usSize; ++i)
+    if (NiAVObject* c = m_pspChildren[i])
+      if (!c->GetAppCulled()) process.TestObject(c);
+}
+
+NiAVObject* NiNode::GetObjectByName(const NiFixedString& name) {
+  if (NiAVObject* found = NiAVObject::GetObjectByName(name)) return found;
+  if (!name.Exists()) return nullptr;
+  for (uint32_t i = 0; i < m_usSize; ++i)
+    if (m_pspChildren[i])
+      if (NiAVObject* found = m_pspChildren[i]->GetObjectByName(name)) return found;
+  return nullptr;
+}
+
+void NiNode::PurgeRendererData(NiRenderer* renderer) {
+  NiAVObject::PurgeRendererData(renderer);
+  for (uint32_t i = 0; i < m_usSize; ++i)
+    if (m_pspChildren[i]) m_pspChildren[i]->PurgeRendererData(renderer);
+}
+
+void NiNode::SetMaterialNeedsUpdate(bool flag) {
+  for (uint32_t i = 0; i < m_usSize; ++i)
+    if (m_pspChildren[i]) m_pspChildren[i]->SetMaterialNeedsUpdate(flag);
+}
+
+void NiNode::SetDefaultMaterialNeedsUpdateFlag(bool flag) {
+  for (uint32_t i = 0; i < m_usSize; ++i)
+    if (m_pspChildren[i]) m_pspChildren[i]->SetDefaultMaterialNeedsUpdateFlag(flag);
+}
+
+void NiNode::ApplyTransform(const NiMatrix3& m, const NiPoint3& t, bool inParentFrame) {
+  NiMatrix3 mm = m;
+  NiPoint3 tt = t;
+  if (inParentFrame) {
+    const NiMatrix3& r = m_kLocal.m_Rotate;
+    const NiPoint3& T = m_kLocal.m_Translate;
+    mm = r.TransposeTimes(m * r);
+    tt = r.TransposeTimesPoint(m * T + t - T) * (1.0f / m_kLocal.m_fScale);
+  }
+  for (uint32_t i = 0; i < m_usSize; ++i)
+    if (m_pspChildren[i]) m_pspChildren[i]->ApplyTransform(mm, tt, true);
+}
+
+// --- Streaming --------------------------------------------------------------------
+
+void NiNode::LoadFromStream(NiStream& stream) {
+  NiAVObject::LoadFromStream(stream);
+  SetBit(IS_NODE, true);
+  stream.ReadLinkIDList();
+  stream.ReadLinkIDList();
+}
+
+void NiNode::LinkFromStream(NiStream& stream) {
+  NiAVObject::LinkFromStream(stream);
+  const uint32_t n = stream.GetLinkIDCount();
+  if (n > 0xFFFE) {
+    plat::Log("scene files: a node lists %u children; more than a node holds", n);
+    for (uint32_t i = 0; i < n; ++i) stream.GetObjectFromLinkID();
+  } else if (n > 0 && GrowTo(n)) {
+    for (uint32_t i = 0; i < n; ++i) {
+      NiObject* linked = stream.GetObjectFromLinkID();
+      auto* child = NiDynamicCast<NiAVObject>(linked);
+      if (linked && !child) plat::Log("scene files: a %s is listed as a child; slot left empty", linked->GetClassRecord()->GetName());
+      if (child && child->GetParent()) {
+        // A second parent, or a loop, in the file: the first holder keeps it.
+        plat::Log("scene files: an object is listed under two nodes; the second slot is left empty");
+        child = nullptr;
+      }
+      SetAt(i, child);
+      if (!child && i + 1 > m_usSize) m_usSize = uint16_t(i + 1);
+    }
+  }
+  const uint32_t m = stream.GetLinkIDCount();
+  if (m) plat::Log("scene files: %u dynamic effects of a node are not kept", m);
+  for (uint32_t i = 0; i < m; ++i) stream.GetObjectFromLinkID();
+}
+
+void NiNode::PostLinkFromStream(NiStream& stream) {
+  NiAVObject::PostLinkFromStream(stream);
+  if (m_pkParent) return;
+  // The passes recurse once per level, so a file may not nest deeper than
+  // they can go; the root walks its tree without recursing.
+  struct Entry {
+    NiNode* node;
+    uint32_t depth;
+  };
+  std::vector<Entry> stack{{this, 1}};
+  while (!stack.empty()) {
+    const Entry e = stack.back();
+    stack.pop_back();
+    for (uint32_t i = 0; i < e.node->m_usSize; ++i) {
+      auto* child = NiDynamicCast<NiNode>(e.node->m_pspChildren[i].Get());
+      if (!child) continue;
+      if (e.depth + 1 >= kMaxDepth) {
+        plat::Log("scene files: a node tree nests deeper than %u levels; the deeper part is cut", kMaxDepth);
+        e.node->DetachChildAt(i);
+        continue;
+      }
+      stack.push_back({child, e.depth + 1});
+    }
+  }
+}
+
+bool NiNode::RegisterForSave(NiStream& stream) {
+  if (!NiAVObject::RegisterForSave(stream)) return false;
+  for (uint32_t i = 0; i < m_usSize; ++i)
+    if (m_pspChildren[i]) m_pspChildren[i]->RegisterForSave(stream);
+  return true;
+}
+
+void NiNode::SaveToStream(NiStream& stream) {
+  NiAVObject::SaveToStream(stream);
+  stream.SaveValue(uint32_t(m_usSize));
+  for (uint32_t i = 0; i < m_usSize; ++i) stream.SaveLinkID(m_pspChildren[i]);
+  stream.SaveValue(uint32_t(0));
+}
+
+bool NiNode::IsEqualTo(const NiObject* other) const {
+  if (!NiAVObject::IsEqualTo(other)) return false;
+  const auto* o = static_cast<const NiNode*>(other);
+  if (m_usSize != o->m_usSize) return false;
+  for (uint32_t i = 0; i < m_usSize; ++i) {
+    const NiAVObject* a = m_pspChildren[i];
+    const NiAVObject* b = o->m_pspChildren[i];
+    if (!a || !b) {
+      if (a != b) return false;
+    } else if (!a->IsEqualTo(b)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+void NiNode::AddDescriptionStrings(NiViewerStringsArray* strings) const {
+  NiAVObject::AddDescriptionStrings(strings);
+  strings->Add(NiMakeViewerHeader("NiNode"));
+  strings->Add(NiMakeViewerBool("m_bVisual", m_kWorldBound.m_fRadius != 0.0f));
+}
+
+NiObject* NiNode::CreateClone(NiCloningContext& context) {
+  auto* clone = new NiNode(0);
+  CopyMembers(clone, context);
+  return clone;
+}
+
+void NiNode::CopyMembers(NiNode* clone, NiCloningContext& context) {
+  NiAVObject::CopyMembers(clone, context);
+  for (uint32_t i = 0; i < m_usSize; ++i)
+    if (m_pspChildren[i]) clone->SetAt(i, static_cast<NiAVObject*>(m_pspChildren[i]->CreateClone(context)));
+}
+
+void NiNode::ProcessClone(NiCloningContext& context) {
+  NiAVObject::ProcessClone(context);
+  for (uint32_t i = 0; i < m_usSize; ++i)
+    if (m_pspChildren[i]) m_pspChildren[i]->ProcessClone(context);
+}

@@ -1,0 +1,78 @@
+#pragma once
+// Interior scene-graph objects: an indexed child array that may hold holes,
+// bound merging, and the passes handed down to the children.
+#include "engine/core/ni_av_object.h"
+
+class NiNode : public NiAVObject {
+  NiDeclareRTTI;
+
+ public:
+  explicit NiNode(uint16_t capacity = 0);
+  ~NiNode() override;
+  static NiObject* CreateObject() { return new NiNode(0); }
+
+  uint16_t GetArrayCount() const { return m_usSize; }  // one past the highest slot used
+  uint16_t GetChildCount() const { return m_usEffective; }
+  uint16_t GetCapacity() const { return m_usCapacity; }
+  NiAVObject* GetAt(uint32_t i) const { return i < m_usSize ? m_pspChildren[i].Get() : nullptr; }
+
+  // Refuses (logged) a child that is this node or one of its ancestors.
+  virtual void AttachChild(NiAVObject* child, bool firstFreeSlot = false);
+  virtual NiAVObjectPtr DetachChild(NiAVObject* child);
+  virtual NiAVObjectPtr DetachChildAt(uint32_t index);
+  virtual NiAVObjectPtr SetAt(uint32_t index, NiAVObject* child);
+  virtual void UpdateUpwardPass();
+
+  // The entry culling starts a scene with.
+  void PassToCulling(NiCullingProcess& process);
+  // The downward pass with the children's subtrees updated on several
+  // threads at once; bounds are merged afterwards in slot order.
+  void UpdateParallel(float time, bool updateControllers = true);
+
+  const NiBound& GetModelBound() const { return m_kModelBound; }
+  // Deepest nesting the passes walk; a file's deeper subtrees are cut.
+  static constexpr uint32_t kMaxDepth = 1000;
+
+  void UpdateControllers(float time) override;
+  void UpdateNodeBound() override;
+  void ApplyTransform(const NiMatrix3& m, const NiPoint3& t, bool inParentFrame) override;
+  void SetMaterialNeedsUpdate(bool flag) override;
+  void SetDefaultMaterialNeedsUpdateFlag(bool flag) override;
+  NiAVObject* GetObjectByName(const NiFixedString& name) override;
+  void SetSelectiveUpdateFlags(bool& selectiveUpdate, bool selectiveUpdateTransforms, bool& rigid) override;
+  void UpdateDownwardPass(float time, bool updateControllers) override;
+  void UpdateSelectedDownwardPass(float time) override;
+  void UpdateRigidDownwardPass(float time) override;
+  void UpdatePropertiesDown(NiPropertyState* state) override;
+  void UpdateEffectsDown(NiDynamicEffectState* state) override;
+  void UpdateWorldBound() override;
+  void OnVisible(NiCullingProcess& process) override;
+  void PurgeRendererData(NiRenderer* renderer) override;
+
+  NiObject* CreateClone(NiCloningContext& context) override;
+  void LoadFromStream(NiStream& stream) override;
+  void LinkFromStream(NiStream& stream) override;
+  void PostLinkFromStream(NiStream& stream) override;
+  bool RegisterForSave(NiStream& stream) override;
+  void SaveToStream(NiStream& stream) override;
+  bool IsEqualTo(const NiObject* other) const override;
+  void AddDescriptionStrings(NiViewerStringsArray* strings) const override;
+  void ProcessClone(NiCloningContext& context) override;
+
+ protected:
+  void CopyMembers(NiNode* clone, NiCloningContext& context);
+
+ private:
+  bool GrowTo(uint32_t capacity);
+  void RemoveSlot(uint32_t index);
+  void MergeChildBound(const NiAVObject* child);
+  bool WouldCycle(const NiAVObject* child) const;
+
+  NiAVObjectPtr* m_pspChildren = nullptr;
+  uint16_t m_usCapacity = 0;
+  uint16_t m_usSize = 0;
+  uint16_t m_usEffective = 0;
+  uint16_t m_usGrowBy = 1;
+  NiBound m_kModelBound;
+};
+using NiNodePtr = NiPointer<NiNode>;

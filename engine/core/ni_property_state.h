@@ -1,0 +1,36 @@
+#pragma once
+// The render state gathered from a scene object's ancestors: one property per
+// kind, and the dynamic effects that reach it.
+#include "engine/core/ni_property.h"
+
+class NiPropertyState : public NiRefObject {
+ public:
+  // Each slot holds the engine's default property of its kind; until the
+  // concrete property kinds exist, a kind without a registered default is
+  // empty.
+  NiPropertyState();
+  NiPropertyState(const NiPropertyState& other);
+  NiPropertyState& operator=(const NiPropertyState&) = delete;
+
+  // Stores the property in its kind's slot; the kind, or 0 for null.
+  int32_t SetProperty(NiProperty* property);
+  NiProperty* operator[](int32_t type) const {
+    return type >= 0 && type < NiProperty::MAX_TYPES ? m_aspProps[type].Get() : nullptr;
+  }
+  // Default property per kind, held by the engine (null removes it).
+  static void SetDefaultProperty(int32_t type, NiProperty* property);
+  static void ReleaseDefaults();
+
+ private:
+  NiPointer<NiProperty> m_aspProps[NiProperty::MAX_TYPES];
+};
+using NiPropertyStatePtr = NiPointer<NiPropertyState>;
+
+// Stands in for the dynamic-effect state until lights and texture effects
+// are built: an empty shared record that the effect passes hand down.
+class NiDynamicEffectState : public NiRefObject {
+ public:
+  NiDynamicEffectState() = default;
+  bool HasTextureEffects() const { return false; }
+};
+using NiDynamicEffectStatePtr = NiPointer<NiDynamicEffectState>;

@@ -1,0 +1,135 @@
+#pragma once
+// The renderer the scene graph, render clicks and textures talk to. The base
+// keeps the frame state, the default material and the render-target lock;
+// every device operation is virtual and supplied by a back end.
+#include <cstdint>
+
+#include "engine/core/ni_camera.h"
+#include "engine/core/ni_material.h"
+#include "engine/core/ni_object.h"
+#include "engine/core/ni_system.h"
+
+class NiGeometry;
+class NiGeometryData;
+class NiLines;
+class NiTriShape;
+class NiProperty;
+
+// A surface of a size; the back end keeps what it needs beside it.
+class Ni2DBuffer : public NiRefObject {
+ public:
+  Ni2DBuffer(uint32_t width, uint32_t height) : m_uiWidth(width), m_uiHeight(height) {}
+  uint32_t GetWidth() const { return m_uiWidth; }
+  uint32_t GetHeight() const { return m_uiHeight; }
+
+ private:
+  uint32_t m_uiWidth, m_uiHeight;
+};
+
+class NiRenderTargetGroup : public NiRefObject {
+ public:
+  explicit NiRenderTargetGroup(Ni2DBuffer* buffer) : m_spBuffer(buffer) {}
+  Ni2DBuffer* GetBuffer() const { return m_spBuffer; }
+
+ private:
+  NiPointer<Ni2DBuffer> m_spBuffer;
+};
+using NiRenderTargetGroupPtr = NiPointer<NiRenderTargetGroup>;
+
+struct NiColorA {
+  float r = 0.0f, g = 0.0f, b = 0.0f, a = 0.0f;
+  bool operator==(const NiColorA& o) const { return r == o.r && g == o.g && b == o.b && a == o.a; }
+};
+
+class NiRenderer : public NiObject {
+  NiDeclareRTTI;
+
+ public:
+  enum FrameState : uint32_t {
+    FRAMESTATE_OUTSIDE_FRAME = 0,
+    FRAMESTATE_INSIDE_FRAME = 1,
+    FRAMESTATE_INSIDE_OFFSCREEN_FRAME = 2,
+    FRAMESTATE_WAITING_FOR_DISPLAY = 3,
+    FRAMESTATE_INTERNAL_FRAME = 4,
+  };
+  enum ClearFlags : uint32_t { CLEAR_BACKBUFFER = 1, CLEAR_STENCIL = 2, CLEAR_ZBUFFER = 4, CLEAR_ALL = 7 };
+
+  NiRenderer();
+  ~NiRenderer() override;
+  static NiRenderer* GetRenderer() { return ms_pkRenderer; }
+  // Clears the process-wide renderer without destroying it (library shutdown).
+  static void ClearRenderer() { ms_pkRenderer = nullptr; }
+
+  uint32_t GetFrameState() const { return m_eFrameState; }
+  void SetFrameState(uint32_t state) { m_eFrameState = state; }
+  uint32_t GetFrameID() const { return m_uiFrameID; }
+  void IncrementFrameID() { ++m_uiFrameID; }
+
+  void SetDefaultMaterial(NiMaterial* material);
+  NiMaterial* GetDefaultMaterial() const { return m_spCurrentDefaultMaterial; }
+  NiMaterial* GetInitialDefaultMaterial() const { return m_spInitialDefaultMaterial; }
+  virtual void ApplyDefaultMaterial(NiGeometry* geometry);
+
+  void ConvertPixelsToNormalized(uint32_t x, uint32_t y, float& fx, float& fy);
+  void ConvertNormalizedToPixels(float fx, float fy, uint32_t& x, uint32_t& y);
+  void SetCameraData(const NiCamera* camera);
+  void GetCameraData(NiCamera* camera);
+
+  static void PurgeGeometryData(NiGeometryData* data);
+  static void PurgeMaterial(NiProperty* material);
+
+  void SetStates(NiPropertyState* props, NiDynamicEffectState* effects) {
+    m_pkCurrProp = props;
+    m_pkCurrEffects = effects;
+  }
+  NiPropertyState* GetCurrentPropertyState() const { return m_pkCurrProp; }
+  NiDynamicEffectState* GetCurrentEffectState() const { return m_pkCurrEffects; }
+  void RenderShape(NiTriShape* shape);
+  void RenderLines(NiLines* lines);
+
+  // Binding and clearing render-target groups.
+  bool BeginUsingRenderTargetGroup(NiRenderTargetGroup* group, uint32_t clearFlags);
+  bool EndUsingRenderTargetGroup();
+  bool IsRenderTargetGroupActive() const { return m_bRenderTargetGroupActive; }
+  NiRenderTargetGroup* GetCurrentRenderTargetGroup() const { return m_pkCurrentGroup; }
+
+  // Device operations of the back end.
+  virtual uint32_t GetFlags() const = 0;
+  virtual NiRenderTargetGroup* GetDefaultRenderTargetGroup() const = 0;
+  virtual Ni2DBuffer* GetDefaultBackBuffer() const = 0;
+  virtual uint32_t GetMaxBuffersPerRenderTargetGroup() const = 0;
+  virtual void PurgeGeometryDataImpl(NiGeometryData* data) = 0;
+  virtual void PurgeMaterialImpl(NiProperty* material) = 0;
+  virtual bool Do_BeginFrame() = 0;
+  virtual bool Do_EndFrame() = 0;
+  virtual bool Do_DisplayFrame() = 0;
+  virtual void Do_SetCameraData(const NiPoint3& location, const NiPoint3& dir, const NiPoint3& up,
+                                const NiPoint3& right, const NiFrustum& frustum, const NiRect& port) = 0;
+  virtual void Do_SetScreenSpaceCameraData(const NiRect* port) = 0;
+  virtual void Do_GetCameraData(NiPoint3& location, NiPoint3& dir, NiPoint3& up, NiPoint3& right,
+                                NiFrustum& frustum, NiRect& port) = 0;
+  virtual void Do_RenderShape(NiTriShape* shape) = 0;
+  virtual void Do_RenderLines(NiLines* lines) = 0;
+  virtual bool Do_BeginUsingRenderTargetGroup(NiRenderTargetGroup* group, uint32_t clearFlags) = 0;
+  virtual bool Do_EndUsingRenderTargetGroup() = 0;
+  virtual void ClearBuffer(const NiRect* rect, uint32_t clearFlags) = 0;
+  virtual void SetBackgroundColor(const NiColorA& color) = 0;
+  virtual void GetBackgroundColor(NiColorA& color) const = 0;
+  virtual void SetScreenSpaceCameraData(const NiRect* port) { Do_SetScreenSpaceCameraData(port); }
+
+ protected:
+  NiPropertyState* m_pkCurrProp = nullptr;
+  NiDynamicEffectState* m_pkCurrEffects = nullptr;
+  NiMaterialPtr m_spInitialDefaultMaterial;
+  NiMaterialPtr m_spCurrentDefaultMaterial;
+  NiCriticalSection m_kRenderTargetLock;
+  NiCriticalSection m_kPrecacheLock;
+  NiCriticalSection m_kSourceDataLock;
+  bool m_bRenderTargetGroupActive = false;
+  NiRenderTargetGroup* m_pkCurrentGroup = nullptr;
+  uint32_t m_eFrameState = FRAMESTATE_OUTSIDE_FRAME;
+  uint32_t m_uiFrameID = 0;
+
+ private:
+  static NiRenderer* ms_pkRenderer;
+};

@@ -1,0 +1,3 @@
+#include "tests/engine/core/scene_fixtures.h"
+
+NiImplementRTTI(TestProperty, NiProperty);

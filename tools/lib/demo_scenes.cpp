@@ -1,0 +1,67 @@
+#include "tools/lib/demo_scenes.h"
+
+#include "engine/core/ni_camera.h"
+#include "engine/core/ni_init.h"
+#include "engine/core/ni_node.h"
+#include "engine/core/ni_stream.h"
+#include "engine/core/ni_tri_shape.h"
+#include "platform/disk_file.h"
+#include "platform/log.h"
+
+namespace {
+NiTriShape* Box(const NiPoint3& centre, float half) {
+  auto* v = static_cast<NiPoint3*>(NiMemAlloc(sizeof(NiPoint3) * 8));
+  for (int i = 0; i < 8; ++i)
+    v[i] = centre + NiPoint3(i & 1 ? half : -half, i & 2 ? half : -half, i & 4 ? half : -half);
+  static const uint16_t kFaces[36] = {0, 1, 3, 0, 3, 2, 4, 6, 7, 4, 7, 5, 0, 4, 5, 0, 5, 1,
+                                      2, 3, 7, 2, 7, 6, 0, 2, 6, 0, 6, 4, 1, 5, 7, 1, 7, 3};
+  auto* list = static_cast<uint16_t*>(NiMemAlloc(sizeof(kFaces)));
+  for (int i = 0; i < 36; ++i) list[i] = kFaces[i];
+  auto* data = new NiTriShapeData;
+  data->Replace(8, v, nullptr, nullptr, nullptr, 0, 0);
+  data->ReplaceTriangles(12, list);
+  data->CalculateNormals();
+  return new NiTriShape(data);
+}
+}  // namespace
+
+std::vector<uint8_t> BuildDemoSceneBytes(uint32_t groups, uint32_t perGroup, uint32_t visible) {
+  NiNodePtr root = new NiNode;
+  root->SetName("demo_root");
+  auto* camera = new NiCamera;
+  camera->SetName(kDemoSceneCamera);
+  camera->SetViewFrustum(NiFrustum(-0.5f, 0.5f, 0.375f, -0.375f, 1.0f, 500.0f, false));
+  root->AttachChild(camera);
+  for (uint32_t g = 0; g < groups; ++g) {
+    auto* group = new NiNode(uint16_t(perGroup));
+    // In front along +x, or as far behind.
+    const float x = g < visible ? 20.0f + 4.0f * float(g) : -20.0f - 4.0f * float(g);
+    group->SetTranslate({x, 0, 0});
+    for (uint32_t i = 0; i < perGroup; ++i) {
+      NiTriShape* box = Box({0, 0, 0}, 0.4f);
+      box->SetTranslate({0, float(i % 5) - 2.0f, float(i / 5) - 2.0f});
+      group->AttachChild(box);
+    }
+    root->AttachChild(group);
+  }
+  NiStream stream;
+  stream.InsertObject(root);
+  uint8_t* buffer = nullptr;
+  uint32_t size = 0;
+  std::vector<uint8_t> bytes;
+  if (stream.SaveToBuffer(buffer, size)) bytes.assign(buffer, buffer + size);
+  NiMemFree(buffer);
+  return bytes;
+}
+
+bool BuildDemoScenes(const std::string& root) {
+  const bool start = !NiIsInitialised();
+  if (start) NiInit(nullptr);
+  const std::vector<uint8_t> bytes = BuildDemoSceneBytes(6, 10, 4);
+  if (start) NiShutdown();
+  if (bytes.empty()) {
+    plat::Log("demo data: the demo scene could not be written to memory");
+    return false;
+  }
+  return plat::WriteFileAtomic(root + "/" + kDemoSceneFile, bytes.data(), bytes.size());
+}

@@ -1,0 +1,17 @@
+#pragma once
+// Scene files of the demo tree, written by the engine's own scene writer:
+// a node tree of triangle-shape boxes with a camera looking into it.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Names the viewer looks for in the scene.
+constexpr const char* kDemoSceneFile = "models/demo_scene.nif";
+constexpr const char* kDemoSceneCamera = "demo_camera";
+
+// The file's bytes: `groups` nodes of `perGroup` boxes, the first `visible`
+// groups in front of the camera and the rest behind it.
+std::vector<uint8_t> BuildDemoSceneBytes(uint32_t groups, uint32_t perGroup, uint32_t visible);
+// Writes the demo scene files under the data root; starts the engine for the
+// writing when it is not running.
+bool BuildDemoScenes(const std::string& root);
