@@ -1,5 +1,107 @@
 #include "world/loading/file_loader.h"
 
-#include "platform/call_record.h"
+#include <cstdio>
+#include <cstring>
 
-void CFileLoader::LoadLevel(const char*) { plat::RecordCall("CFileLoader::LoadLevel"); }
+#include "app/core/memory_heap.h"
+#include "platform/call_record.h"
+#include "platform/log.h"
+#include "world/loading/loading_progress.h"
+
+namespace {
+char s_lineBuffer[kDataLineSize];
+
+// Control characters, bytes of 128 or more (negative as signed characters)
+// and commas read as blanks.
+void Blank(char* p) {
+  for (; *p; ++p)
+    if (static_cast<int8_t>(*p) < ' ' || *p == ',') *p = ' ';
+}
+
+char* SkipBlanks(char* p) {
+  while (*p && static_cast<int8_t>(*p) <= ' ') ++p;
+  return p;
+}
+}  // namespace
+
+LevelFileHooks& GetLevelFileHooks() {
+  static LevelFileHooks hooks;
+  return hooks;
+}
+
+char* ReadDataLine(FileHandle file) {
+  std::memset(s_lineBuffer, 0, sizeof s_lineBuffer);
+  if (!FileReadLine(file, s_lineBuffer, sizeof s_lineBuffer)) return nullptr;
+  Blank(s_lineBuffer);
+  return SkipBlanks(s_lineBuffer);
+}
+
+char* ReadDataLineFromBuffer(const char* text, uint32_t bytesLeft, uint32_t* consumed) {
+  uint32_t n = bytesLeft < kDataLineSize ? bytesLeft : kDataLineSize;
+  if (!text) n = 0;
+  if (n) std::memcpy(s_lineBuffer, text, n);
+  uint32_t i = 0, used = 0;
+  for (;; ++i) {
+    // A line that fills the buffer is cut short so its terminator fits.
+    if (i >= n || i == kDataLineSize - 1) {
+      used = i;
+      break;
+    }
+    const char c = s_lineBuffer[i];
+    if (c == 0) {
+      used = i + 1;
+      break;
+    }
+    if (c == '\r' || c == '\n') {
+      used = i + 1;
+      if (c == '\r' && i + 1 < n && s_lineBuffer[i + 1] == '\n') used = i + 2;
+      break;
+    }
+    if (static_cast<int8_t>(c) < ' ' || c == ',') s_lineBuffer[i] = ' ';
+  }
+  s_lineBuffer[i] = 0;
+  if (consumed) *consumed = used;
+  return SkipBlanks(s_lineBuffer);
+}
+
+void CFileLoader::LoadLevel(const char* fileName) {
+  plat::RecordCall("CFileLoader::LoadLevel");  // start-up order checks
+  const LevelFileHooks& hooks = GetLevelFileHooks();
+  const char* title = fileName ? fileName : "";
+  FileHandle file = fileName ? FileOpen(fileName, "r") : nullptr;
+  if (!file) {
+    plat::Log("level file \"%s\" cannot be opened; nothing defined", title);
+  } else {
+    while (char* line = ReadDataLine(file)) {
+      if (line[0] == '#') continue;
+      if (std::strncmp(line, "EXIT", 4) == 0) {
+        ShowLoadingProgress(title, "Done loading level");
+        break;
+      }
+      ShowLoadingProgress(title, line);
+      const size_t length = std::strlen(line);
+      // The argument starts at a fixed place: after the keyword and one separator.
+      auto arg = [&](size_t at) -> const char* { return at <= length ? line + at : line + length; };
+      if (std::strncmp(line, "IMAGEPATH", 9) == 0) {
+        if (hooks.setImagePath) hooks.setImagePath(arg(10));
+      } else if (std::strncmp(line, "TEXDICTION", 10) == 0) {
+        ScopedMemoryTag tag(kMemoryTagUserInterface);
+        char name[64];
+        std::snprintf(name, sizeof name, "%s", arg(11));
+        if (hooks.addTexDictionary) hooks.addTexDictionary(name);
+      } else if (std::strncmp(line, "COLFILE", 7) == 0 || std::strncmp(line, "MODELFILE", 9) == 0 ||
+                 std::strncmp(line, "HIERFILE", 8) == 0) {
+        // Accepted; their data comes with the streaming archive.
+      } else if (std::strncmp(line, "IMGIDE", 6) == 0) {
+        CFileLoader::LoadIDEimage(arg(7));
+      } else if (std::strncmp(line, "SKY_DOME", 8) == 0) {
+        ScopedMemoryTag tag(kMemoryTagSkyDome);
+        char path[300];
+        std::snprintf(path, sizeof path, "\\MODELS\\SKYDOME\\%s.nif", arg(9));
+        if (hooks.loadSkyDome) hooks.loadSkyDome(path);
+      }
+    }
+    FileClose(file);
+  }
+  if (hooks.placeDummiesOnGround) hooks.placeDummiesOnGround();
+}
