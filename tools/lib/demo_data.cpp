@@ -6,6 +6,7 @@
 #include "platform/log.h"
 #include "platform/paths.h"
 #include "tools/lib/demo_act_trees.h"
+#include "tools/lib/demo_level.h"
 #include "tools/lib/demo_stream_archive.h"
 
 namespace {
@@ -58,6 +59,10 @@ bool BuildDemoDataTree(const std::string& root) {
   }
   if (!BuildDemoActArchive(root)) {
     plat::Log("demo data: cannot write the action-tree archive under '%s'", root.c_str());
+    return false;
+  }
+  if (!BuildDemoLevel(root)) {
+    plat::Log("demo data: cannot write the level files under '%s'", root.c_str());
     return false;
   }
   return BuildDemoStreamArchive(root);

@@ -5,9 +5,11 @@
 #include <vector>
 
 #include "tests/world/models/model_test_support.h"
+#include "tools/lib/demo_level.h"
 #include "tools/lib/ide_archive_writer.h"
 #include "tools/lib/level_file_writer.h"
 #include "world/loading/file_loader.h"
+#include "world/loading/ipl_file.h"
 #include "world/loading/loading_progress.h"
 #include "world/models/model_info.h"
 
@@ -140,4 +142,35 @@ TEST(DataLineFromBuffer, LineEndsAndConsumedCounts) {
   EXPECT_EQ(used, 349u);
 }
 
+}  // namespace
+
+namespace {
+struct CountInstances : IplFileFormat::IplLoader, IplFileFormat::SectionLoader,
+                        IplFileFormat::ObjectInstanceLoader {
+  int count = 0;
+  SectionLoader* GetSectionLoader(uint32_t) override { return this; }
+  ObjectInstanceLoader* GetInstanceLoader(uint32_t) override { return this; }
+  void LoadInstance(const IplFileFormat::Instance& r) override {
+    count += CModelInfo::GetModelInfo(r.modelIndex) != nullptr;
+  }
+};
+
+TEST_F(LevelFileTest, DemoLevelDefinesTheModelsItsPlacementsUse) {
+  ASSERT_TRUE(BuildDemoLevel(root_));
+  CFileLoader::LoadLevel("Config/Dat/default.dat");
+  CFileLoader::LoadLevel("Config\\world.dat");
+  EXPECT_EQ(Asked().front(), "image:TXD\\ls");
+  for (const char* name : {"demo_box", "demo_tower", "nogo_demo_marker"})
+    EXPECT_GE(CModelInfo::GetModelIndexByName(name), 100) << name;
+  for (const auto& [file, want] : {std::pair{"Config/Dat/demo_yard.ipb", 4},
+                                  std::pair{"Config/Dat/demo_props.ipb", 3}}) {
+    const std::string bytes = Get(file);
+    CountInstances counter;
+    IplLoadContext ctx;
+    ctx.wholeLoad = true;
+    EXPECT_EQ(ReadBinaryIpl(counter, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), ctx),
+              IplReadResult::kDone);
+    EXPECT_EQ(counter.count, want) << file;
+  }
+}
 }  // namespace
