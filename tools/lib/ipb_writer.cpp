@@ -108,6 +108,42 @@ void IpbWriter::Rail(std::string_view name, uint32_t value, const std::vector<fl
   ++m_records;
 }
 
+void IpbWriter::PointRecord(std::string_view name, uint32_t value, const float (&position)[3]) {
+  Name(name);
+  U32(value);
+  for (float v : position) F32(v);
+  F32(0), F32(0), F32(0);
+  U32(1);
+  Name("n2"), Name("n3"), Name("n4");
+  U32(2);
+  for (int i = 0; i < 5; ++i) U32(10 + i);
+  Name("n5"), Name("n6");
+  ++m_records;
+}
+
+void IpbWriter::Path(std::string_view name, uint32_t a, uint32_t b, uint32_t points) {
+  Name(name);
+  U32(a);
+  U32(b);
+  U32(points);
+  for (uint32_t p = 0; p < points; ++p)
+    for (uint32_t i = 0; i < 9; ++i) U32(p * 9 + i);
+  ++m_records;
+}
+
+void IpbWriter::PoiList(std::string_view name, uint32_t value, uint32_t pois) {
+  Name(name);
+  U32(value);
+  U32(pois);
+  for (uint32_t p = 0; p < pois; ++p) {
+    Name("a"), Name("b"), Name("c"), Name("d");
+    U32(p);
+    for (int i = 0; i < 6; ++i) F32(static_cast<float>(i));
+    for (int i = 0; i < 14; ++i) U32(static_cast<uint32_t>(i));
+  }
+  ++m_records;
+}
+
 std::vector<uint8_t> IpbWriter::Bytes() const {
   std::vector<uint8_t> out(19, 0);
   const char mark[] = "IPB placement";

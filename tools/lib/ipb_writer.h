@@ -41,6 +41,13 @@ class IpbWriter {
   void Trigger(const IpbTrigger& t);
   void Prop(std::string_view name);
   void Rail(std::string_view name, uint32_t value, const std::vector<float>& xyz);
+  // A point: name, value, two vectors, then value 1, names 2-4, value 2,
+  // five values, names 5 and 6.
+  void PointRecord(std::string_view name, uint32_t value, const float (&position)[3]);
+  // A path of `points` path points, each nine words.
+  void Path(std::string_view name, uint32_t a, uint32_t b, uint32_t points);
+  // A POI list of `pois` records: four names, a value, two vectors, 14 values.
+  void PoiList(std::string_view name, uint32_t value, uint32_t pois);
 
   void U32(uint32_t v);
   void I32(int32_t v) { U32(static_cast<uint32_t>(v)); }

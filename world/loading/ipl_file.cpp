@@ -128,7 +128,7 @@ class SectionReader {
     l.PointCount(p);
     for (uint32_t i = 0; i < p; ++i) {
       PathPointsLoader fallback;
-      PathPointsLoader* pl = l.GetPointLoader(i);
+      PathPointsLoader* pl = l.GetPathPointsLoader(i);
       if (!pl) pl = &fallback;
       uint32_t v[3][3];
       for (auto& t : v) Words(t, 3);
@@ -154,7 +154,7 @@ class SectionReader {
     l.Count(p);
     for (uint32_t i = 0; i < p; ++i) {
       PoiPointsLoader fallback;
-      PoiPointsLoader* pl = l.GetPoiLoader(i);
+      PoiPointsLoader* pl = l.GetPoiPointsLoader(i);
       if (!pl) pl = &fallback;
       char n[4][256];
       uint32_t ignored;

@@ -102,7 +102,7 @@ class PathLoader {
   virtual ~PathLoader() = default;
   virtual void Begin(const char*, uint32_t, uint32_t, uint32_t, uint32_t) {}
   virtual void PointCount(uint32_t) {}
-  virtual PathPointsLoader* GetPointLoader(uint32_t) { return nullptr; }
+  virtual PathPointsLoader* GetPathPointsLoader(uint32_t) { return nullptr; }
   virtual void PointDone(uint32_t, PathPointsLoader*) {}
   virtual void End() {}
   virtual void Finish() {}
@@ -120,7 +120,7 @@ class PoiLoader {
   virtual ~PoiLoader() = default;
   virtual void Begin(const char*, uint32_t, uint32_t, uint32_t) {}
   virtual void Count(uint32_t) {}
-  virtual PoiPointsLoader* GetPoiLoader(uint32_t) { return nullptr; }
+  virtual PoiPointsLoader* GetPoiPointsLoader(uint32_t) { return nullptr; }
   virtual void PoiDone(uint32_t, PoiPointsLoader*) {}
   virtual void End() {}
   virtual void Finish() {}

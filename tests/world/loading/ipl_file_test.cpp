@@ -265,3 +265,52 @@ TEST_F(IplFileTest, PerimeterAndRailCountsReachTheirLoaders) {
 }
 
 }  // namespace
+
+namespace {
+struct SubRecorder : IplLoader, SectionLoader, PointLoader, PathLoader, PathPointsLoader, PoiLoader,
+                     PoiPointsLoader {
+  std::vector<std::string> calls;
+  SectionLoader* GetSectionLoader(uint32_t) override { return this; }
+  PointLoader* GetPointLoader(uint32_t) override { return this; }
+  PathLoader* GetPathLoader(uint32_t) override { return this; }
+  PoiLoader* GetPoiLoader(uint32_t) override { return this; }
+  void Begin(const char* name, uint32_t, uint32_t value) override {
+    calls.push_back("point " + std::string(name) + " " + std::to_string(value));
+  }
+  void Data(const PointData& d) override {
+    calls.push_back(std::string("data ") + d.names[0] + d.names[2] + d.names2[1] + " " +
+                    std::to_string(d.five[4]));
+  }
+  void Begin(const char* name, uint32_t, uint32_t, uint32_t, uint32_t p) override {
+    calls.push_back("path " + std::string(name) + " " + std::to_string(p));
+  }
+  PathPointsLoader* GetPathPointsLoader(uint32_t) override { return this; }
+  void Third(const uint32_t (&v)[3]) override { calls.push_back("third " + std::to_string(v[2])); }
+  void Begin(const char* name, uint32_t, uint32_t, uint32_t p) override {
+    calls.push_back("pois " + std::string(name) + " " + std::to_string(p));
+  }
+  PoiPointsLoader* GetPoiPointsLoader(uint32_t) override { return this; }
+  void Values(const uint32_t (&v)[14]) override { calls.push_back("values " + std::to_string(v[13])); }
+};
+
+TEST_F(IplFileTest, PointsPathsAndPoisReachTheirSubLoaders) {
+  IpbWriter w;
+  w.BeginSection("pont");
+  w.PointRecord("spot", 5, {1, 2, 3});
+  w.EndSection();
+  w.BeginSection("pthx");
+  w.Path("lane", 0, 0, 2);
+  w.EndSection();
+  w.BeginSection("pois");
+  w.PoiList("shops", 0, 1);
+  w.EndSection();
+  const std::vector<uint8_t> bytes = w.Bytes();
+  SubRecorder rec;
+  IplLoadContext ctx;
+  ctx.worldData = true;
+  ASSERT_EQ(ReadBinaryIpl(rec, bytes.data(), bytes.size(), ctx), IplReadResult::kDone);
+  const std::vector<std::string> want = {"point spot 5", "data n2n4n6 14", "path lane 2", "third 8",
+                                         "third 17", "pois shops 1", "values 13"};
+  EXPECT_EQ(rec.calls, want);
+}
+}  // namespace
