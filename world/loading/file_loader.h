@@ -1,6 +1,6 @@
 #pragma once
-// The level loader and the model definition (IDE) archives it names, and the
-// data-line reader that the game's text loaders share.
+// The level loader and the model definition (IDE) archives it names. The
+// data-line reader it uses is the file layer's (app/core/file_buffer.h).
 //
 // Bad input is refused, never read past: an archive with more than 80
 // directory entries, a block or section that runs past its bytes, a string
@@ -9,19 +9,10 @@
 // read stay defined).
 #include <cstdint>
 
+#include "app/core/file_buffer.h"
 #include "app/core/file_mgr.h"
 
-constexpr uint32_t kDataLineSize = 350;
 constexpr int32_t kIdeDirectoryEntries = 80;
-
-// The next line of the file in the shared 350-byte buffer with control
-// characters, bytes of 128 or more and commas turned into blanks, leading
-// blanks skipped. An empty line gives "", the end of the file null. Valid
-// until the next read.
-char* ReadDataLine(FileHandle file);
-// The same over text in memory: at most `bytesLeft` bytes (and at most 350)
-// are taken; `consumed` gets the line's length with its line end.
-char* ReadDataLineFromBuffer(const char* text, uint32_t bytesLeft, uint32_t* consumed);
 
 class CFileLoader {
  public:

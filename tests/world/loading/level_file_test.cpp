@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -172,5 +173,22 @@ TEST_F(LevelFileTest, DemoLevelDefinesTheModelsItsPlacementsUse) {
               IplReadResult::kDone);
     EXPECT_EQ(counter.count, want) << file;
   }
+}
+}  // namespace
+
+namespace {
+TEST(DataLineFromBuffer, FileBufferAdvancesLineByLineAndStopsAtItsSize) {
+  const char text[] = "a,b\r\n\n  c";
+  CFileBuffer buffer;
+  buffer.data = new uint8_t[sizeof text - 1];
+  std::memcpy(buffer.data, text, sizeof text - 1);
+  buffer.size = sizeof text - 1;
+  EXPECT_STREQ(buffer.ReadDataLine(), "a b");
+  EXPECT_EQ(buffer.position, 5u);
+  EXPECT_STREQ(buffer.ReadDataLine(), "");
+  EXPECT_STREQ(buffer.ReadDataLine(), "c");
+  EXPECT_EQ(buffer.position, buffer.size);
+  EXPECT_STREQ(buffer.ReadDataLine(), "");
+  EXPECT_EQ(buffer.position, buffer.size);
 }
 }  // namespace
