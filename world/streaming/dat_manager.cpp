@@ -8,6 +8,9 @@
 #include "app/core/text_archive.h"
 #include "platform/call_record.h"
 #include "platform/log.h"
+#include "world/entities/dummy.h"
+#include "world/entities/pools.h"
+#include "world/entities/world.h"
 #include "world/loading/archive_dir.h"
 #include "world/loading/loading_progress.h"
 #include "world/streaming/point_lists.h"
@@ -148,6 +151,16 @@ void DATManager::UnloadDat(uint8_t tag) {
 void DATManager::RemoveAll() {
   plat::RecordCall("DATManager::RemoveAll");
   DatState& s = S();
+  // Every dummy goes, the last slot first; the placement files bring them back.
+  if (CPool* dummies = CPools::GetDummyPool()) {
+    for (int32_t i = dummies->GetCapacity() - 1; i >= 0; --i) {
+      auto* d = static_cast<CDummy*>(dummies->GetAt(i));
+      if (!d) continue;
+      d->DeleteRwObject();
+      CWorld::Remove(d);
+      delete d;
+    }
+  }
   if (!s.initialised) return;
   s.loadedCount = 0;
   for (uint8_t tag = 0; tag <= 6; ++tag) {

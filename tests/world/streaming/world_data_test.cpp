@@ -10,6 +10,7 @@
 #include "app/game_state.h"
 #include "tests/support/log_lines.h"
 #include "tests/support/temp_data_root.h"
+#include "tests/support/world_fixture.h"
 #include "tools/lib/world_data_writer.h"
 #include "world/streaming/dat_manager.h"
 #include "world/streaming/liquids.h"
@@ -258,4 +259,28 @@ TEST_F(WorldDataTest, CountsBeyondTheDataStopTheReadersWithALogLine) {
   EXPECT_EQ(Used(DATManager::PerimeterPool()), 1);
 }
 
+}  // namespace
+
+namespace {
+class WorldDataWithWorldTest : public WorldTest {
+ protected:
+  void TearDown() override {
+    ResetDatManagerState();
+    WorldTest::TearDown();
+  }
+};
+
+TEST_F(WorldDataWithWorldTest, RemoveAllDeletesEveryDummy) {
+  DATManager::Initialise();
+  for (int i = 0; i < 3; ++i) {
+    auto* d = new CDummyObject;
+    ASSERT_NE(d, nullptr);
+    d->placement.position = CVector(10.0f * static_cast<float>(i), 0.0f, 0.0f);
+    CWorld::Add(d);
+  }
+  ASSERT_EQ(CPools::GetDummyPool()->GetNoOfUsedSpaces(), 3);
+  DATManager::RemoveAll();
+  EXPECT_EQ(CPools::GetDummyPool()->GetNoOfUsedSpaces(), 0);
+  EXPECT_NE(GetTriggerByIndex(0), nullptr);
+}
 }  // namespace
