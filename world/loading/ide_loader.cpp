@@ -492,7 +492,7 @@ bool CFileLoader::LoadIDEimage(const char* archiveName) {
   if (!img) return false;
   const int64_t fileSize = FileGetSize(name);
   const uint64_t want = totalSectors * kArchiveSectorSize;
-  if (fileSize < 0 || want > static_cast<uint64_t>(fileSize)) {
+  if (fileSize < 0 || want > static_cast<uint64_t>(fileSize) || want > UINT32_MAX) {
     FileClose(img);
     plat::Log("IDE: %s holds %lld bytes, its directory lists %llu; archive refused", name,
               static_cast<long long>(fileSize), static_cast<unsigned long long>(want));
