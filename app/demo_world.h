@@ -1,4 +1,5 @@
 #pragma once
-// Stands in for the placement files until their loaders land: puts a few
-// buildings, dummies and moving objects into the world at fixed places.
+// Stands in for the placement store and its loaders until they are built:
+// places the buildings of "Config/Dat/demo_yard.ipb" and the dummies of
+// "Config/Dat/demo_props.ipb", then a few drifting props by hand.
 void PlaceDemoWorldEntities();

@@ -30,6 +30,8 @@
 #include "script/script_mgr.h"
 #include "story/story_services.h"
 #include "world/entities/world.h"
+#include "world/streaming/dat_manager.h"
+#include "world/streaming/liquids.h"
 #include "world/streaming/streaming.h"
 #include "world/streaming/streaming_kinds.h"
 
@@ -86,6 +88,8 @@ const GameStateEntry kEntries[] = {
     {"entity draws", ResetEntityDrawState, nullptr},
     {"streaming", ResetStreaming, HashStreaming},
     {"world", nullptr, HashWorld},
+    {"world data", ResetDatManagerState, nullptr},
+    {"liquids", ResetLiquidState, nullptr},
     {"random numbers", nullptr, HashRandom},
     {"action trees", ResetButesState, nullptr},
     {"animation", ResetAnimationState, nullptr},

@@ -232,7 +232,11 @@ std::optional<std::string> ResolveDataPath(std::string_view name, bool forWrite)
       Refuse(name, "leaves the data root");
       return std::nullopt;
     }
-    // A doubled or trailing separator names nothing we could open.
+    // Doubled separators collapse into one; a trailing one names no file.
+    if (part.empty() && next < s.size()) {
+      pos = next + 1;
+      continue;
+    }
     if (part.empty()) {
       Refuse(name, "empty component");
       return std::nullopt;

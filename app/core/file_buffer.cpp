@@ -162,3 +162,64 @@ void ReleaseFixedNames() {
   }
   g_fixedNameCount = 0;
 }
+
+// --- Data lines ------------------------------------------------------------------
+
+namespace {
+char s_lineBuffer[kDataLineSize];
+
+// Control characters, bytes of 128 or more (negative as signed characters)
+// and commas read as blanks.
+void Blank(char* p) {
+  for (; *p; ++p)
+    if (static_cast<int8_t>(*p) < ' ' || *p == ',') *p = ' ';
+}
+
+char* SkipBlanks(char* p) {
+  while (*p && static_cast<int8_t>(*p) <= ' ') ++p;
+  return p;
+}
+}  // namespace
+
+char* ReadDataLine(FileHandle file) {
+  std::memset(s_lineBuffer, 0, sizeof s_lineBuffer);
+  if (!FileReadLine(file, s_lineBuffer, sizeof s_lineBuffer)) return nullptr;
+  Blank(s_lineBuffer);
+  return SkipBlanks(s_lineBuffer);
+}
+
+char* ReadDataLineFromBuffer(const char* text, uint32_t bytesLeft, uint32_t* consumed) {
+  uint32_t n = bytesLeft < kDataLineSize ? bytesLeft : kDataLineSize;
+  if (!text) n = 0;
+  if (n) std::memcpy(s_lineBuffer, text, n);
+  uint32_t i = 0, used = 0;
+  for (;; ++i) {
+    // A line that fills the buffer is cut short so its terminator fits.
+    if (i >= n || i == kDataLineSize - 1) {
+      used = i;
+      break;
+    }
+    const char c = s_lineBuffer[i];
+    if (c == 0) {
+      used = i + 1;
+      break;
+    }
+    if (c == '\r' || c == '\n') {
+      used = i + 1;
+      if (c == '\r' && i + 1 < n && s_lineBuffer[i + 1] == '\n') used = i + 2;
+      break;
+    }
+    if (static_cast<int8_t>(c) < ' ' || c == ',') s_lineBuffer[i] = ' ';
+  }
+  s_lineBuffer[i] = 0;
+  if (consumed) *consumed = used;
+  return SkipBlanks(s_lineBuffer);
+}
+
+char* CFileBuffer::ReadDataLine() {
+  const uint32_t left = position < size ? size - position : 0;
+  uint32_t used = 0;
+  char* line = ReadDataLineFromBuffer(reinterpret_cast<const char*>(data) + (data ? position : 0), left, &used);
+  position += used < left ? used : left;
+  return line;
+}

@@ -7,6 +7,17 @@
 
 #include "app/core/file_mgr.h"
 
+constexpr uint32_t kDataLineSize = 350;
+
+// The next line of the file in one shared 350-byte buffer with control
+// characters, bytes of 128 or more and commas turned into blanks, leading
+// blanks skipped. An empty line gives "", the end of the file null. Valid
+// until the next read of either kind.
+char* ReadDataLine(FileHandle file);
+// The same over text in memory: at most `bytesLeft` bytes (and at most 350)
+// are taken; `consumed` gets the line's length with its line end.
+char* ReadDataLineFromBuffer(const char* text, uint32_t bytesLeft, uint32_t* consumed);
+
 class CFileBuffer {
  public:
   CFileBuffer() = default;
@@ -21,6 +32,9 @@ class CFileBuffer {
   uint32_t Read(void* buffer, uint32_t length);
   // One text line by the file layer's line rules, taken from memory.
   bool ReadLine(char* buffer, uint32_t bufferSize);
+  // The next data line (ReadDataLineFromBuffer at the position); the position
+  // advances past it, never past the size.
+  char* ReadDataLine();
   void Free();
 
   uint8_t* data = nullptr;  // owned; released with delete[]

@@ -42,6 +42,7 @@ enum MemoryTagName : MemoryTag {
   kMemoryTagScriptFallback = 40,     // script blocks too big for their pool (the sub-heap)
   kMemoryTagButes = 42,              // model attribute sets
   kMemoryTagTextArchive = 44,
+  kMemoryTagSkyDome = 45,
   kMemoryTagAudio = 46,              // audio banks
   kMemoryTagTextTables = 53,         // the text database's tables
   kMemoryTagAnimGroupRaw = 63,       // streamed animation groups kept as read

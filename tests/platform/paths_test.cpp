@@ -114,6 +114,8 @@ TEST_F(PathsTest, ResolvesBackslashedNamesInAnyCase) {
       {".\\models\\sub\\CAR.DFF", "/Models/Sub/Car.dff"},
       {"models\\.\\sub\\car.dff", "/Models/Sub/Car.dff"},
       {"models", "/Models"},
+      {"models\\\\data.img", "/Models/Data.IMG"},  // doubled separators collapse
+      {"models//sub\\/\\car.dff", "/Models/Sub/Car.dff"},
   };
   for (const Case& c : cases) {
     auto path = plat::ResolveDataPath(c.name);
@@ -140,7 +142,6 @@ TEST_F(PathsTest, RefusesNamesThatCouldLeaveTheRoot) {
       "..\\secret.txt",
       "models\\..\\..\\secret.txt",
       "models/../models/data.img",
-      "models\\\\data.img",
       "models\\",
       ".",
       ".\\.",

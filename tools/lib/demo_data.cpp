@@ -8,6 +8,7 @@
 #include "platform/paths.h"
 #include "tools/lib/demo_act_trees.h"
 #include "tools/lib/demo_scenes.h"
+#include "tools/lib/demo_level.h"
 #include "tools/lib/demo_stream_archive.h"
 #include "tools/lib/text_table_writer.h"
 
@@ -119,6 +120,10 @@ bool BuildDemoDataTree(const std::string& root) {
   }
   if (!BuildDemoScenes(root)) {
     plat::Log("demo data: cannot write the demo scenes under '%s'", root.c_str());
+    return false;
+  }
+  if (!BuildDemoLevel(root)) {
+    plat::Log("demo data: cannot write the level files under '%s'", root.c_str());
     return false;
   }
   return BuildDemoStreamArchive(root);

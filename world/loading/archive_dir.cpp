@@ -1,5 +1,7 @@
 #include "world/loading/archive_dir.h"
 
+#include <cstdint>
+
 #include <algorithm>
 #include <optional>
 #include <vector>
@@ -113,9 +115,10 @@ void CDirectory::ReadDirFile(const char* fileName) {
   const std::string imageName = ImageNameForDir(fileName);
   const std::optional<uint64_t> imageSize = DataFileSize(imageName);
   if (!imageSize)
-    plat::Log("CDirectory: %s: image %s not found; its entries cannot be read", fileName,
-              imageName.c_str());
-  const uint64_t imageBytes = imageSize.value_or(0);
+    plat::Log("CDirectory: %s: image %s not found; its entries are kept and reads of them will fail",
+              fileName, imageName.c_str());
+  // Without an image there is nothing to check the entries against.
+  const uint64_t imageBytes = imageSize.value_or(UINT64_MAX);
 
   // Whole entries per chunk, so no entry straddles two reads.
   std::vector<uint8_t> chunk(kDirEntrySize * 1024);

@@ -1,5 +1,56 @@
 #include "world/loading/file_loader.h"
 
-#include "platform/call_record.h"
+#include <cstdio>
+#include <cstring>
 
-void CFileLoader::LoadLevel(const char*) { plat::RecordCall("CFileLoader::LoadLevel"); }
+#include "app/core/memory_heap.h"
+#include "platform/call_record.h"
+#include "platform/log.h"
+#include "world/loading/loading_progress.h"
+
+LevelFileHooks& GetLevelFileHooks() {
+  static LevelFileHooks hooks;
+  return hooks;
+}
+
+void CFileLoader::LoadLevel(const char* fileName) {
+  plat::RecordCall("CFileLoader::LoadLevel");  // start-up order checks
+  const LevelFileHooks& hooks = GetLevelFileHooks();
+  const char* title = fileName ? fileName : "";
+  FileHandle file = fileName ? FileOpen(fileName, "r") : nullptr;
+  if (!file) {
+    plat::Log("level file \"%s\" cannot be opened; nothing defined", title);
+  } else {
+    while (char* line = ReadDataLine(file)) {
+      if (line[0] == '#') continue;
+      if (std::strncmp(line, "EXIT", 4) == 0) {
+        ShowLoadingProgress(title, "Done loading level");
+        break;
+      }
+      ShowLoadingProgress(title, line);
+      const size_t length = std::strlen(line);
+      // The argument starts at a fixed place: after the keyword and one separator.
+      auto arg = [&](size_t at) -> const char* { return at <= length ? line + at : line + length; };
+      if (std::strncmp(line, "IMAGEPATH", 9) == 0) {
+        if (hooks.setImagePath) hooks.setImagePath(arg(10));
+      } else if (std::strncmp(line, "TEXDICTION", 10) == 0) {
+        ScopedMemoryTag tag(kMemoryTagUserInterface);
+        char name[64];
+        std::snprintf(name, sizeof name, "%s", arg(11));
+        if (hooks.addTexDictionary) hooks.addTexDictionary(name);
+      } else if (std::strncmp(line, "COLFILE", 7) == 0 || std::strncmp(line, "MODELFILE", 9) == 0 ||
+                 std::strncmp(line, "HIERFILE", 8) == 0) {
+        // Accepted; their data comes with the streaming archive.
+      } else if (std::strncmp(line, "IMGIDE", 6) == 0) {
+        CFileLoader::LoadIDEimage(arg(7));
+      } else if (std::strncmp(line, "SKY_DOME", 8) == 0) {
+        ScopedMemoryTag tag(kMemoryTagSkyDome);
+        char path[300];
+        std::snprintf(path, sizeof path, "\\MODELS\\SKYDOME\\%s.nif", arg(9));
+        if (hooks.loadSkyDome) hooks.loadSkyDome(path);
+      }
+    }
+    FileClose(file);
+  }
+  if (hooks.placeDummiesOnGround) hooks.placeDummiesOnGround();
+}

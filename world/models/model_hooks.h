@@ -31,6 +31,11 @@ struct ModelHooks {
 
   float (*lodDistanceMultiplier)() = nullptr;
   int32_t (*season)() = nullptr;
+  // Definition look-ups by name, -1 when unknown: the handling table's id,
+  // the faction and the ped statistics entry.
+  int32_t (*findHandlingId)(const char* name) = nullptr;
+  int32_t (*findFaction)(const char* name) = nullptr;
+  int32_t (*findPedStats)(const char* name) = nullptr;
 };
 
 ModelHooks& GetModelHooks();

@@ -12,6 +12,11 @@ class CPAnimModelInfo : public CClumpModelInfo {
   int16_t actionTreeIndex = -1;
   int16_t animGroupId = -1;
   uint8_t isProxy = 0;
+  // From the definition record.
+  char animName[24] = {};
+  bool flagA = false;
+  bool flagB = false;
+  int8_t sharedColModel = 0;  // 1-6, 0 none
 
   CPAnimModelInfo() : CClumpModelInfo(kModelInfoPAnim) {}
 

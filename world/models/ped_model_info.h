@@ -19,6 +19,15 @@ class CPedModelInfo : public CClumpModelInfo {
   int32_t animGroup1 = -1;
   int32_t animGroup2 = -1;
   int32_t animGroup3 = -1;
+  // From the definition record.
+  uint8_t indexByte = 0;
+  int8_t bodySize = -1;  // "Small", "Medium", "Large", "Fat", "Huge"
+  int32_t faction = -1;
+  int32_t pedStats = -1;
+  bool defFlag = false;
+  int16_t pedValue = 0;
+  int16_t pedValue2 = 0;
+  char label[24] = {};
 
   CPedModelInfo() : CClumpModelInfo(kModelInfoPed) {}
 

@@ -300,17 +300,17 @@ TEST_F(ArchiveDirTest, EntriesPastTheImageEndAreRefused) {
   EXPECT_EQ(size, 1u);
 }
 
-TEST_F(ArchiveDirTest, MissingImageRefusesEveryEntryThatNeedsIt) {
+TEST_F(ArchiveDirTest, MissingImageKeepsTheEntriesAndSaysReadsWillFail) {
   ImgArchiveWriter writer;
   writer.AddRawEntry(0, 1, "a");
   writer.AddRawEntry(0, 0, "empty");
   WriteFile(root_ + "/Text/english.dir", writer.DirBytes());
   CDirectory dir(288);
   dir.ReadDirFile("Text\\english.dir");
-  EXPECT_EQ(dir.GetCount(), 1);
+  EXPECT_EQ(dir.GetCount(), 2);
   EXPECT_TRUE(dir.FindItem("empty", nullptr, nullptr));
-  EXPECT_FALSE(dir.FindItem("a", nullptr, nullptr));
-  EXPECT_TRUE(LogMentions("not found"));
+  EXPECT_TRUE(dir.FindItem("a", nullptr, nullptr));
+  EXPECT_TRUE(LogMentions("not found; its entries are kept and reads of them will fail"));
 }
 
 TEST_F(ArchiveDirTest, FullDirectoryKeepsTheFirstEntries) {

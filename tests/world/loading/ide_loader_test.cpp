@@ -1,0 +1,269 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tests/support/log_lines.h"
+#include "tests/world/models/model_test_support.h"
+#include "tools/lib/ide_archive_writer.h"
+#include "tools/lib/img_archive_writer.h"
+#include "world/loading/file_loader.h"
+#include "world/models/model_indices.h"
+#include "world/models/model_info.h"
+#include "world/streaming/streaming.h"
+
+namespace {
+
+class IdeLoaderTest : public ModelTableTest {
+ protected:
+  bool Load(const IdeBlockWriter& w) {
+    const std::vector<uint8_t>& s = w.Sections();
+    return CFileLoader::LoadIDEBlock(s.data(), static_cast<uint32_t>(s.size()));
+  }
+  CSimpleModelInfo* Simple(int32_t index) {
+    return static_cast<CSimpleModelInfo*>(CModelInfo::GetModelInfo(index));
+  }
+};
+
+IdeObjectRecord Obj(int32_t index, const char* name, uint32_t kind = 0) {
+  IdeObjectRecord r;
+  r.kind = kind;
+  r.index = index;
+  r.name = name;
+  r.txd = "generic";
+  return r;
+}
+
+// The bytes of one "objs" section with one kind-0 record, written out by hand.
+TEST(IdeBytes, WriterMatchesHandWrittenObjectSection) {
+  const uint8_t expected[] = {
+      0x73, 0x6A, 0x62, 0x6F,  // "objs" as the little-endian word 0x6F626A73
+      1, 0, 0, 0,              // one record
+      0, 0, 0, 0,              // kind 0
+      5, 0, 0, 0,              // model index 5
+      'b', 'o', 'x', 0,        // name, one word
+      't', 'x', 'd', 's', 0, 0, 0, 0,  // "txds" needs a second word for its zero
+      1, 0, 0, 0,              // distance count
+      0, 0, 0xC8, 0x42,        // 100.0f
+      3, 0, 0, 0,              // definition flags
+      0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+      0xFF, 0, 0, 0,           // chapter mask
+      1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0,  // sway
+      5, 0, 0, 0, 5, 0, 0, 0,  // id pair
+  };
+  IdeObjectRecord r = Obj(5, "box");
+  r.txd = "txds";
+  r.distances = {100.0f};
+  r.defFlags = 3;
+  r.sway[0] = 1;
+  r.sway[1] = 2;
+  r.sway[2] = 3;
+  IdeBlockWriter w;
+  w.Objects({r}, false, 5, 5);
+  ASSERT_EQ(w.Sections().size(), sizeof expected);
+  EXPECT_EQ(0, std::memcmp(w.Sections().data(), expected, sizeof expected));
+  const std::vector<uint8_t> block = w.Block();
+  EXPECT_EQ(block[0], sizeof expected);
+}
+
+TEST_F(IdeLoaderTest, KindFourObjectUsesTheFirstOfThreeDistances) {
+  IdeObjectRecord r = Obj(20, "tower", 4);
+  r.distances = {150.0f, 400.0f, 900.0f};
+  r.sway[0] = 7;
+  IdeObjectRecord after = Obj(21, "after", 0);
+  IdeBlockWriter w;
+  w.Objects({r, after}, false, 20, 21);
+  ASSERT_TRUE(Load(w));
+  ASSERT_NE(Simple(20), nullptr);
+  EXPECT_FLOAT_EQ(Simple(20)->lodDistance, 150.0f);
+  EXPECT_EQ(Simple(20)->swayA, 7);
+  ASSERT_NE(Simple(21), nullptr);  // the later distances were read past
+  EXPECT_EQ(CModelInfo::GetModelIndexByName("after"), 21);
+}
+
+TEST_F(IdeLoaderTest, NeverDrawnOnlyForAllLowerOrAllUpperPrefixes) {
+  struct Case {
+    const char* name;
+    bool neverDrawn;
+  };
+  const Case cases[] = {{"nogo_a", true},      {"NOGO_b", true},   {"Nogo_c", false},
+                        {"walkable_d", true},  {"WALKABLE_e", true}, {"Walkable_f", false},
+                        {"plain", false}};
+  std::vector<IdeObjectRecord> records;
+  int32_t index = 30;
+  for (const Case& c : cases) records.push_back(Obj(index++, c.name));
+  IdeBlockWriter w;
+  w.Objects(records, false, 30, index - 1);
+  ASSERT_TRUE(Load(w));
+  index = 30;
+  for (const Case& c : cases) {
+    ASSERT_NE(Simple(index), nullptr) << c.name;
+    EXPECT_EQ((Simple(index++)->flags & kModelFlagNeverDrawn) != 0, c.neverDrawn) << c.name;
+  }
+}
+
+TEST_F(IdeLoaderTest, DefinitionFlagsMapAndSharedInstanceFollowsTheIndexRanges) {
+  IdeObjectRecord a = Obj(640, "a");
+  a.defFlags = 0x1 | 0x8 | 0x20000;
+  IdeObjectRecord b = Obj(641, "b");
+  b.defFlags = 0x100;  // maps to 0x1000, never to the shared-instance bit
+  IdeBlockWriter w;
+  w.Objects({a, b}, false, 640, 641);
+  ASSERT_TRUE(Load(w));
+  EXPECT_EQ(Simple(640)->flags, 0x4u | 0x40u | 0x80u | 0x2000000u);
+  EXPECT_EQ(Simple(641)->flags, 0x1000u | kModelFlagSharedInstance);
+}
+
+TEST_F(IdeLoaderTest, TimeObjectsKeepTheirHours) {
+  IdeObjectRecord r = Obj(50, "lamp", 1);
+  r.hourOn = 20;
+  r.hourOff = 6;
+  IdeBlockWriter w;
+  w.Objects({r}, true, 50, 50);
+  ASSERT_TRUE(Load(w));
+  auto* t = static_cast<CTimeModelInfo*>(CModelInfo::GetModelInfo(50));
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->kind, kModelInfoTime);
+  EXPECT_EQ(t->timeOn, 20);
+  EXPECT_EQ(t->timeOff, 6);
+}
+
+TEST_F(IdeLoaderTest, VehicleTypeIsCaseSensitive) {
+  IdeVehicleRecord car, bike, capital;
+  car.index = 60, car.name = "car1", car.type = "car", car.valueB = 9, car.valueC = 1.5f;
+  bike.index = 61, bike.name = "bike1", bike.type = "bike", bike.valueB = 4, bike.vclass = "BIKE";
+  capital.index = 62, capital.name = "car2", capital.type = "Car", capital.valueB = 9;
+  IdeBlockWriter w;
+  w.Vehicles({car, bike, capital}, 60, 62);
+  ASSERT_TRUE(Load(w));
+  EXPECT_EQ(CModelInfo::GetVehicleModelInfo(60)->vehicleClass, 0);
+  EXPECT_EQ(CModelInfo::GetVehicleModelInfo(60)->valueB, 9);
+  EXPECT_EQ(CModelInfo::GetVehicleModelInfo(61)->vehicleClass, 1);
+  EXPECT_FLOAT_EQ(CModelInfo::GetVehicleModelInfo(61)->bikeValueB, 4.0f);
+  EXPECT_EQ(CModelInfo::GetVehicleModelInfo(61)->classIndex, 1);
+  ASSERT_NE(CModelInfo::GetVehicleModelInfo(62), nullptr);
+  EXPECT_EQ(CModelInfo::GetVehicleModelInfo(62)->vehicleClass, -1);
+  EXPECT_EQ(CModelInfo::GetVehicleModelInfo(62)->valueB, 0);
+  EXPECT_FALSE(CModelInfo::IsBikeModel(62));
+}
+
+TEST_F(IdeLoaderTest, EffectFlagsSixBecomeFourAndEffectsNeedTheirModel) {
+  IdeBlockWriter w;
+  w.Objects({Obj(70, "post")}, false, 70, 70);
+  Ide2dEffectRecord e;
+  e.index = 70, e.effectFlags = 6, e.x = 1.0f, e.tex1 = "glow";
+  Ide2dEffectRecord orphan = e;
+  orphan.index = 71;
+  w.Effects({e, orphan});
+  ASSERT_TRUE(Load(w));
+  C2dEffect* fx = CModelInfo::GetModelInfo(70)->GetFirstEffect();
+  ASSERT_NE(fx, nullptr);
+  EXPECT_EQ(fx->effectFlags, 4);
+  EXPECT_FLOAT_EQ(fx->position.x, 1.0f);
+  EXPECT_EQ(CModelInfo::Get2dEffectStoreCount(), 1);  // the orphan took none
+  EXPECT_TRUE(LogMentions("not defined"));
+}
+
+TEST_F(IdeLoaderTest, UnknownTagIsFollowedByItsIdPairAndMinusOneAddsNoRange) {
+  const int32_t before = CStreaming::GetNumIdRanges();
+  IdeBlockWriter w;
+  w.Tag("zzzz");
+  w.IdPair(100, 104);
+  w.Named("item", {Obj(110, "coin")}, -1, -1);
+  ASSERT_TRUE(Load(w));
+  EXPECT_EQ(CStreaming::GetNumIdRanges(), before + 1);
+  EXPECT_NE(CModelInfo::GetModelInfo(110), nullptr);
+  EXPECT_TRUE(CModelInfo::ms_pickupRange.Contains(110));
+  EXPECT_NE(Simple(110)->flags & kModelFlagPickup, 0u);
+}
+
+TEST_F(IdeLoaderTest, BadBlocksAreRefusedWithoutReadingPastThem) {
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+  };
+  std::vector<Case> cases;
+  {
+    IdeBlockWriter w;
+    w.Objects({Obj(12200, "past")}, false, -1, -1);
+    cases.push_back({"index past the table", w.Sections()});
+  }
+  {
+    IdeBlockWriter w;
+    w.Objects({Obj(5, "kind", 6)}, false, -1, -1);
+    cases.push_back({"kind 6", w.Sections()});
+  }
+  {
+    IdeBlockWriter w;
+    w.Tag("objs");
+    w.U32(1000000);  // a count far beyond the bytes
+    cases.push_back({"huge count", w.Sections()});
+  }
+  {
+    IdeBlockWriter w;
+    w.Tag("accs");
+    w.U32(1);
+    w.U32(5);
+    for (int i = 0; i < 80; ++i) w.U32(0x41414141);  // a string with no end
+    cases.push_back({"endless string", w.Sections()});
+  }
+  {
+    IdeBlockWriter w;
+    w.Tag("zzzz");
+    w.IdPair(5, 12200);
+    cases.push_back({"range past the table", w.Sections()});
+  }
+  {
+    IdeBlockWriter w;
+    w.Objects({Obj(5, "cut")}, false, 5, 5);
+    std::vector<uint8_t> b = w.Sections();
+    b.resize(b.size() - 10);
+    cases.push_back({"truncated", b});
+  }
+  for (const Case& c : cases) {
+    plat::ClearLog();
+    // A copy of exactly the block's size, so a read past it is caught.
+    std::vector<uint8_t> exact(c.bytes);
+    EXPECT_FALSE(CFileLoader::LoadIDEBlock(exact.data(), static_cast<uint32_t>(exact.size())))
+        << c.what;
+    EXPECT_TRUE(LogMentions("IDE: block refused")) << c.what;
+  }
+}
+
+TEST_F(IdeLoaderTest, ArchiveIsReadBlockByBlock) {
+  IdeBlockWriter a, b;
+  a.Objects({Obj(200, "first")}, false, 200, 200);
+  b.Named("accs", {Obj(201, "hat")}, 201, 201);
+  ASSERT_TRUE(WriteIdeArchive(root_ + "/Config/defs", {a.Block(), b.Block()}));
+  EXPECT_TRUE(CFileLoader::LoadIDEimage("config\\DEFS"));
+  EXPECT_NE(CModelInfo::GetModelInfo(200), nullptr);
+  ASSERT_NE(CModelInfo::GetModelInfo(201), nullptr);
+  EXPECT_EQ(CModelInfo::GetModelInfo(201)->kind, kModelInfoAccessory);
+  EXPECT_FALSE(CFileLoader::LoadIDEimage("Config/missing"));
+}
+
+TEST_F(IdeLoaderTest, ArchiveWithMoreThanEightyEntriesIsRefused) {
+  std::vector<std::vector<uint8_t>> blocks;
+  for (int i = 0; i < 81; ++i) {
+    IdeBlockWriter w;
+    w.Named("item", {Obj(300 + i, ("p" + std::to_string(i)).c_str())}, -1, -1);
+    blocks.push_back(w.Block());
+  }
+  ASSERT_TRUE(WriteIdeArchive(root_ + "/many", blocks));
+  EXPECT_FALSE(CFileLoader::LoadIDEimage("many"));
+  EXPECT_TRUE(LogMentions("more than 80"));
+  EXPECT_EQ(CModelInfo::GetModelInfo(300), nullptr);
+}
+
+TEST_F(IdeLoaderTest, BlockLongerThanItsEntryIsRefused) {
+  IdeBlockWriter w;
+  w.Named("item", {Obj(400, "x")}, -1, -1);
+  std::vector<uint8_t> block = w.Block();
+  block[0] = 0xFF, block[1] = 0xFF;  // claims 65,535 bytes in a one-sector entry
+  ASSERT_TRUE(WriteIdeArchive(root_ + "/long", {block}));
+  EXPECT_FALSE(CFileLoader::LoadIDEimage("long"));
+  EXPECT_TRUE(LogMentions("runs past its entry"));
+}
+
+}  // namespace

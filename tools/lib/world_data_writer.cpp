@@ -1,0 +1,84 @@
+#include "tools/lib/world_data_writer.h"
+
+#include "tools/lib/img_archive_writer.h"
+#include "tools/lib/text_archive_writer.h"
+
+std::string WriteDatText(const DatFileSpec& spec) {
+  TextArchiveWriter w;
+  int32_t triggers = 0;
+  for (const DatPerimeterSpec& p : spec.perimeters) triggers += static_cast<int32_t>(p.triggers.size());
+  w.Int("NPATHS", 0);
+  w.Int("NPOINTS", static_cast<int32_t>(spec.pointLists.size()));
+  w.Int("NTRIGGERS", triggers);
+  w.Int("NPERIMETERS", static_cast<int32_t>(spec.perimeters.size()));
+  w.Int("NPOIS", 0);
+  for (const DatPerimeterSpec& p : spec.perimeters) {
+    w.BeginBlock("PERIMETER");
+    w.String("PLACEMENT", p.placement);
+    w.Bool("ISDOOR", false);
+    w.Float("HEIGHT", p.height);
+    w.Float("DEPTH", p.depth);
+    w.Int("NPERIMETERPOINTS", static_cast<int32_t>(p.points.size()));
+    for (const auto& [x, y] : p.points) {
+      w.Float("PERIMETERPOINTX", x);
+      w.Float("PERIMETERPOINTY", y);
+    }
+    w.EndBlock();
+    w.Int("NTRIGGERS", static_cast<int32_t>(p.triggers.size()));
+    for (const DatTriggerSpec& t : p.triggers) {
+      w.BeginBlock("TRIGGER");
+      w.String("TRIGGERNAME", t.name);
+      w.Int("AREACODE", t.areaCode);
+      w.Floats3("POSITION", t.position[0], t.position[1], t.position[2]);
+      w.Floats3("YAWPITCHROLL", t.yaw, 0, 0);
+      w.Float("YAW", t.yaw);
+      w.Float("ZHEIGHT", t.zHeight);
+      w.Bool("ISMISSIONSPECIFIC", t.missionSpecific);
+      w.Bool("ISLOCKED", t.locked);
+      w.Floats3("AMBIENT", 0, 0, 0);
+      w.Bool("USETIMECYCLE", false);
+      w.Bool("HASPOPULATIONDATA", false);
+      w.Bool("FORCEPOPREAD", false);
+      w.Bool("HASAMBIENTVEHICLEDATA", false);
+      w.Bool("FORCEVEHREAD", false);
+      w.EndBlock();
+    }
+  }
+  for (const DatPointListSpec& l : spec.pointLists) {
+    w.BeginBlock("POINT");
+    w.String("POINTNAME", l.name);
+    w.Int("AREACODE", l.areaCode);
+    w.Int("NPOINTPOINTS", static_cast<int32_t>(l.points.size()));
+    for (const DatPointSpec& p : l.points) {
+      w.Floats3("POINTPOINT", p.position[0], p.position[1], p.position[2]);
+      w.Floats3("POINTYAWPITCHROLL", p.heading, 0, 0);
+      w.String("POINTLABEL", "");
+      w.String("POINTPICKUPNAME", "");
+      w.String("POINTSFXID", p.sfx);
+      w.String("POINTSOUNDBANKID", "");
+      w.Float("POINTSFXVOLUME", p.volume);
+      w.Int("STREAMFADEINTIME", 0);
+      w.Int("STREAMFADEOUTTIME", 0);
+      w.Int("POINTSML", p.sml);
+      w.Int("STARTHOUR", 0);
+      w.Int("ENDHOUR", 24);
+      w.String("WEATHERMASK", "");
+      w.Bool("USEOCCLUSION", false);
+      w.Bool("POINTMISSIONSPEC", false);
+      w.String("MISSIONNAME", p.mission);
+      w.Bool("POINTPERMANENT", false);
+      w.Int("POINTTAG", 0);
+      w.String("PICKUPBUTES", "");
+    }
+    w.EndBlock();
+  }
+  return w.Text();
+}
+
+bool WriteTriggerArchive(const std::string& root,
+                         const std::vector<std::pair<std::string, std::string>>& files) {
+  ImgArchiveWriter img;
+  for (const auto& [name, text] : files)
+    if (!img.AddItem(name, text.data(), text.size())) return false;
+  return img.WriteFiles(root + "/Dat/Trigger.DIR", root + "/Dat/Trigger.IMG");
+}

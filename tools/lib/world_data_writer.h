@@ -1,0 +1,47 @@
+#pragma once
+// Writes world data files (perimeters with their triggers, point lists) as
+// text archives, and the "Dat/Trigger" archive that holds them.
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+struct DatTriggerSpec {
+  std::string name;
+  int32_t areaCode = 0;
+  float position[3] = {0, 0, 0};
+  float yaw = 0.0f;
+  float zHeight = 1.0f;
+  bool missionSpecific = false, locked = false;
+};
+
+struct DatPerimeterSpec {
+  std::string placement;
+  float height = 10.0f, depth = 1.0f;
+  std::vector<std::pair<float, float>> points;
+  std::vector<DatTriggerSpec> triggers;
+};
+
+struct DatPointSpec {
+  float position[3] = {0, 0, 0};
+  float heading = 0.0f;
+  std::string sfx, mission;
+  float volume = 0.0f;
+  int32_t sml = 0;
+};
+
+struct DatPointListSpec {
+  std::string name;
+  int32_t areaCode = 0;
+  std::vector<DatPointSpec> points;
+};
+
+struct DatFileSpec {
+  std::vector<DatPerimeterSpec> perimeters;
+  std::vector<DatPointListSpec> pointLists;
+};
+
+std::string WriteDatText(const DatFileSpec& spec);
+// "<root>/Dat/Trigger.DIR" and ".IMG", one item per (name, text).
+bool WriteTriggerArchive(const std::string& root,
+                         const std::vector<std::pair<std::string, std::string>>& files);

@@ -1,0 +1,9 @@
+#pragma once
+// What the loaders show while they read (a title and a message). The shell
+// routes it to its loading screen; an empty hook shows nothing.
+struct LoadingProgressHooks {
+  void (*message)(const char* title, const char* message) = nullptr;
+};
+
+LoadingProgressHooks& GetLoadingProgressHooks();
+void ShowLoadingProgress(const char* title, const char* message);
