@@ -24,7 +24,8 @@ set(GAME_LAYER_shell app)
 # Two-way pairs inside a layer, "a:b".
 set(GAME_LAYER_PAIRS
   world/models:world/streaming
-  world/entities:world/models)
+  world/entities:world/models
+  acttree/nodes:acttree/controller)
 
 # Includes that reach a layer above for types alone, "a>b", each with its
 # reason. The library still does not link the layer above: every call goes

@@ -4,7 +4,7 @@
 
 #include "acttree/action_tree_services.h"
 #include "acttree/controller/action_context.h"
-#include "acttree/core/registered_kinds.h"
+#include "acttree/controller/registered_kinds.h"
 #include "acttree/nodes/compressed_tree.h"
 #include "tests/support/temp_data_root.h"
 #include "tools/lib/demo_act_trees.h"
