@@ -1,13 +1,35 @@
 #pragma once
 // Stands in for the ped subsystem until it is built: records each call from
 // start-up, the game update and shutdown; no player unless a test makes one.
+// A ped keeps what the action-tree conditions read and answers them through
+// the action trees' ped hooks.
 #include <cstdint>
+
+#include "acttree/controller/action_context.h"
+#include "acttree/controller/ped_action_tree.h"
+#include "acttree/controller/ped_hooks.h"
+
+class CEntity;
 
 class CPed {
  public:
+  CPed();
+  ~CPed();
+  CPed(const CPed&) = delete;
+  CPed& operator=(const CPed&) = delete;
+
   static void Initialise();
   static void ResetActionTree(CPed*);
   static void ResetActionState(CPed*);
+
+  // The ped where an entity is expected (attackers, grapple partners).
+  CEntity* AsEntity() { return reinterpret_cast<CEntity*>(this); }
+
+  PedConditionFacts facts;
+  PedActionRequests requests;
+  PedActionState actionState;
+  ActionContext* context = nullptr;  // context 0, when the ped has one
+  CPed* target = nullptr;
 };
 
 class CPlayerPed : public CPed {

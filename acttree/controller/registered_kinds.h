@@ -43,6 +43,8 @@ class PendingTrack : public Track {
 // An attribute-set kind whose record is still to come.
 class PendingButes : public TrackOrCondition {};
 
+// Their own namespace: records elsewhere in the game may share a class name.
+namespace pending_kinds {
 #define ACT_PENDING_CONDITION_CLASS(cls)   \
   class cls : public PendingCondition {    \
    public:                                 \
@@ -51,12 +53,9 @@ class PendingButes : public TrackOrCondition {};
 ACT_PENDING_CONDITION_CLASSES(ACT_PENDING_CONDITION_CLASS)
 #undef ACT_PENDING_CONDITION_CLASS
 
-// Their own namespace: the records the game reads today keep the plain names.
-namespace butes_kinds {
 #define ACT_PENDING_BUTES_CLASS(name, cls, image, size) \
   class cls : public PendingButes {};
 ACT_BUTES_KINDS(ACT_PENDING_BUTES_CLASS)
-}  // namespace butes_kinds
 #undef ACT_PENDING_BUTES_CLASS
 
 // Pending track classes take their size from their table row.
@@ -68,6 +67,7 @@ ACT_TRACK_KINDS(ACT_PENDING_TRACK_SIZE)
   class cls : public PendingTrack<kPendingSize_##cls> {};
 ACT_PENDING_TRACK_CLASSES(ACT_PENDING_TRACK_CLASS)
 #undef ACT_PENDING_TRACK_CLASS
+}  // namespace pending_kinds
 
 // --- Constants, markers and groups ----------------------------------------------------
 

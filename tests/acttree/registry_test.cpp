@@ -160,20 +160,20 @@ TEST_F(RegistryTest, EveryRegisteredNameInOrder) {
       EXPECT_EQ(r->Find(r->At(i)->Key), r->At(i)) << i;
 
   TrackOrCondition* last = gConditionRegistry.CreateTrack(ComputeNameHash("WeaponLast"));
-  EXPECT_NE(dynamic_cast<ConditionLastWeapon*>(last), nullptr);
+  EXPECT_NE(dynamic_cast<pending_kinds::ConditionLastWeapon*>(last), nullptr);
   delete last;
   EXPECT_EQ(gConditionRegistry.Find(ComputeNameHash("ConditionLastWeapon")), nullptr);
   TrackOrCondition* face = gTrackRegistry.CreateTrack(ComputeNameHash("Target"));
-  EXPECT_NE(dynamic_cast<TargetFaceTrack*>(face), nullptr);
+  EXPECT_NE(dynamic_cast<pending_kinds::TargetFaceTrack*>(face), nullptr);
   delete face;
   TrackOrCondition* damage = gTrackRegistry.CreateTrack(ComputeNameHash("DamageTarget"));
-  EXPECT_NE(dynamic_cast<TargetDamageTrack*>(damage), nullptr);
+  EXPECT_NE(dynamic_cast<pending_kinds::TargetDamageTrack*>(damage), nullptr);
   delete damage;
   EXPECT_EQ(gTrackRegistry.Find(ComputeNameHash("TargetFace")), nullptr);
   // The same name in both registries makes different classes.
   TrackOrCondition* sprintTrack = gTrackRegistry.CreateTrack(ComputeNameHash("Sprint"));
   TrackOrCondition* sprintCond = gConditionRegistry.CreateTrack(ComputeNameHash("Sprint"));
-  EXPECT_NE(dynamic_cast<SprintTrack*>(sprintTrack), nullptr);
+  EXPECT_NE(dynamic_cast<pending_kinds::SprintTrack*>(sprintTrack), nullptr);
   EXPECT_NE(dynamic_cast<ConditionSprint*>(sprintCond), nullptr);
   delete sprintTrack;
   delete sprintCond;
