@@ -85,7 +85,7 @@ const GameStateEntry kEntries[] = {
     {"random numbers", nullptr, HashRandom},
     {"action trees", ResetButesState, nullptr},
     {"animation", ResetAnimationState, nullptr},
-    {"peds", ResetPedState, nullptr},
+    {"peds", ResetPedState, HashPedState},
     {"ped AI", ResetAiState, nullptr},
     {"camera", ResetCameraState, nullptr},
     {"story", ResetStoryState, nullptr},

@@ -2,6 +2,9 @@
 
 #include "platform/call_record.h"
 
+#include "acttree/controller/action_controller.h"
+#include "acttree/nodes/action_node.h"
+
 #include <algorithm>
 #include <memory>
 #include <vector>
@@ -77,7 +80,75 @@ void ReleasePedTypeData() { plat::RecordCall("ReleasePedTypeData"); }
 void ReleasePedStatsBuffer() { plat::RecordCall("ReleasePedStatsBuffer"); }
 void ShutdownClothing() { plat::RecordCall("ShutdownClothing"); }
 
+namespace {
+struct DemoPed {
+  CPed ped;
+  ActionContext context;
+  ActionController controller;
+  uint32_t frames = 0;
+  uint32_t nodesPlayed = 0;
+  ActionNode* lastNode = nullptr;
+
+  // The main controller's idle step: reselect from the root and play.
+  void Reselect() {
+    if (controller.CurrentNode || !context.RootNode) return;
+    context.TreeDepth = 0;
+    controller.PlayNode(context.RootNode->SelectPlayable(&context));
+  }
+};
+std::unique_ptr<DemoPed> g_demoPed;
+}  // namespace
+
+void ProcessPedActionTrees(float dt) {
+  if (!g_demoPed) {
+    ActionNode* root = FindActionNode("/Global/N_Striker_A", nullptr);
+    if (!root) return;
+    g_demoPed = std::make_unique<DemoPed>();
+    DemoPed& d = *g_demoPed;
+    d.ped.context = &d.context;
+    d.context.Ped = &d.ped;
+    d.context.ActionState = &d.ped.actionState;
+    d.controller.BindContext(&d.context);
+    d.context.SetRootNode(root);
+  }
+  DemoPed& d = *g_demoPed;
+  CPed& p = d.ped;
+  // A fixed rule in place of input, fights and running.
+  ++d.frames;
+  // Slot 0 held for eight frames of every twenty.
+  if (d.frames % 20 == 0) p.requests.SetActionRequest(0, 2, 0.0f);
+  if (d.frames % 20 == 8) p.requests.SetActionRequest(0, 3, 0.0f);
+  p.facts.CurrentHealth -= 0.75f;
+  if (p.facts.CurrentHealth < 10.0f) p.facts.CurrentHealth = p.facts.DamageMark = 100.0f;
+  p.facts.SprintEnergy -= 3.0f;
+  if (p.facts.SprintEnergy < 0.0f) p.facts.SprintEnergy = 200.0f;
+
+  // The main controller's part of the ped's action-tree update.
+  d.Reselect();
+  d.controller.Update(dt);
+  for (float* t : {&p.actionState.HitTime, &p.actionState.SecondHitTime})
+    if (*t != -1.0f) *t += dt;
+  p.requests.AgeActionRequests(dt);
+  d.Reselect();
+  d.controller.StartDueTracks(0.0f, false);
+  if (d.controller.CurrentNode && d.controller.CurrentNode != d.lastNode) ++d.nodesPlayed;
+  d.lastNode = d.controller.CurrentNode;
+}
+
+uint32_t DemoPedNodeKey() {
+  return g_demoPed && g_demoPed->controller.CurrentNode ? g_demoPed->controller.CurrentNode->NameKey() : 0;
+}
+uint32_t DemoPedNodesPlayed() { return g_demoPed ? g_demoPed->nodesPlayed : 0; }
+
+uint64_t HashPedState(uint64_t h) {
+  const uint32_t words[] = {DemoPedNodeKey(), DemoPedNodesPlayed(), g_demoPed ? g_demoPed->frames : 0};
+  for (uint32_t w : words)
+    for (int i = 0; i < 4; ++i) h = (h ^ ((w >> (8 * i)) & 0xFF)) * 1099511628211ull;
+  return h;
+}
+
 void ResetPedState() {
+  g_demoPed.reset();
   SetInterimPlayerExists(false);
   g_controllerPeds[0] = g_controllerPeds[1] = nullptr;
   g_playerControl = true;

@@ -62,5 +62,15 @@ CPlayerPed* FindPlayerPed();
 // while there is no player.
 void FindPlayerCoors(float* xyz);
 
-// Back to no player.
+// The peds' action trees, once a frame: the stand-in runs one demo ped whose
+// main controller plays the demo striker tree ("/Global/N_Striker_A") while
+// its health, sprint energy and action requests change by a fixed rule.
+void ProcessPedActionTrees(float dt);
+// The demo ped's current node name key (0 when idle or absent), and how many
+// nodes it has played.
+uint32_t DemoPedNodeKey();
+uint32_t DemoPedNodesPlayed();
+
+// Back to no player and no demo ped.
 void ResetPedState();
+uint64_t HashPedState(uint64_t h);
