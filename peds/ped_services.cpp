@@ -35,6 +35,7 @@ const bool g_hooksSet = [] {
   gActionTreePedHooks.targetContext = [](CPed* p) -> ActionContext* {
     return p && p->target ? p->target->context : nullptr;
   };
+  gActionTreePedHooks.pedContext = [](CPed* p) { return p ? p->context : nullptr; };
   return true;
 }();
 

@@ -1,6 +1,11 @@
 #include "acttree/controller/node_reference_tracks.h"
 
+#include <cstdlib>
+
+#include "acttree/controller/ped_action_tree.h"
+#include "acttree/controller/ped_hooks.h"
 #include "acttree/nodes/action_node.h"
+#include "app/core/frame_timer.h"
 
 namespace {
 TypeIdSlot g_interfaceType;
@@ -128,4 +133,182 @@ bool SpawnTrack::End() {
   m_nested.FinishAndClear(0.0001f);
   m_nested.Stop();
   return true;
+}
+
+// --- Play -----------------------------------------------------------------------------
+
+PlayTrack::PlayTrack() : NodeReferenceTrack(sizeof(PlayTrackImage)) {
+  Image().Set<uint8_t>(offsetof(PlayTrackImage, merge), 1);
+  Image().Set<uint8_t>(offsetof(PlayTrackImage, continuous), 1);
+}
+
+bool PlayTrack::Start(ActionContext* context) {
+  m_context = context;
+  return true;
+}
+
+bool PlayTrack::Update(float) {
+  if (!m_target) return false;
+  // The owner ped's own context; an owner that is not a ped plays in its own.
+  ActionContext* own = m_context;
+  if (m_context && m_context->Ped && gActionTreePedHooks.pedContext)
+    if (ActionContext* c = gActionTreePedHooks.pedContext(m_context->Ped)) own = c;
+  ActionNode* chosen = Choose(own);
+  if (chosen && own && own->Controller) {
+    if (Image().Get<uint8_t>(offsetof(PlayTrackImage, merge))) own->Controller->AddNodeTracks(chosen);
+    else own->Controller->PlayNode(chosen);
+  }
+  return Image().Get<uint8_t>(offsetof(PlayTrackImage, continuous)) != 0;
+}
+
+// --- Opportunity ----------------------------------------------------------------------
+
+OpportunityTrack::OpportunityTrack(uint32_t objectSize) : NodeReferenceTrack(objectSize) {
+  Image().Set<float>(offsetof(OpportunityTrackImage, expireTime), -1.0f);
+}
+
+ConditionList* OpportunityTrack::List() const {
+  if (m_list) return m_list;
+  const TreeBody* body = Template().body;
+  return body ? body->ConditionListAt(Image().Get<uint32_t>(offsetof(OpportunityTrackImage, conditionList)))
+              : nullptr;
+}
+
+int OpportunityTrack::GetConditionCount() const {
+  const ConditionList* l = List();
+  return l ? l->Count() : 0;
+}
+
+Condition* OpportunityTrack::GetCondition(int i) const {
+  const ConditionList* l = List();
+  return l ? l->Get(i) : nullptr;
+}
+
+void OpportunityTrack::SetExpireTime(float t) {
+  if (ExpireTime() == -1.0f) {
+    SetEndTime(t);
+    Image().Set<float>(offsetof(OpportunityTrackImage, expireTime), t);
+  } else {
+    SetEndTime(-1.0f);
+  }
+}
+
+float OpportunityTrack::Elapsed() const {
+  return m_context && m_context->Controller ? m_context->Controller->Elapsed : 0.0f;
+}
+
+bool OpportunityTrack::BeforeExpiry() const {
+  const float expire = ExpireTime();
+  return expire < 0.0f || Elapsed() < expire;
+}
+
+bool OpportunityTrack::Start(ActionContext* context) {
+  m_context = context;
+  m_chosen = nullptr;
+  m_taken = false;
+  Image().Set<uint8_t>(offsetof(OpportunityTrackImage, runByte), 0);
+  return true;
+}
+
+bool OpportunityTrack::Watch(float switchTime) {
+  const int32_t interval = Image().Get<int32_t>(offsetof(OpportunityTrackImage, interval));
+  if (interval > 1) {
+    const bool due = m_context && m_context->Ped && gActionTreePedHooks.frameSliceDue
+                         ? gActionTreePedHooks.frameSliceDue(m_context->Ped, interval)
+                         : CFrameTimer::m_frameCounter % static_cast<uint32_t>(interval) == 0;
+    if (!due) return true;
+  }
+  if (!m_taken) {
+    const ConditionList* l = List();
+    if (!l || l->Evaluate(m_context)) {
+      if (m_target) {
+        ActionNode* chosen = Choose(m_context);
+        const bool allowCurrent = Image().Get<uint8_t>(offsetof(OpportunityTrackImage, allowCurrent)) != 0;
+        ActionNode* current = m_context && m_context->Controller ? m_context->Controller->CurrentNode : nullptr;
+        if (chosen && (chosen != current || allowCurrent)) {
+          m_chosen = chosen;
+          m_taken = true;
+        }
+      } else {
+        const char* path = PathText();
+        if (!path || !*path) m_taken = true;
+      }
+    }
+  }
+  const float e = Elapsed();
+  if (m_taken) return !(switchTime >= 0.0f && e >= switchTime);
+  const float expire = ExpireTime();
+  return !(expire > 0.0f && e > expire);
+}
+
+bool OpportunityTrack::Update(float) {
+  return Watch(Image().Get<float>(offsetof(OpportunityTrackImage, switchTime)));
+}
+
+bool OpportunityTrack::End() {
+  if (m_taken && m_context && m_context->Controller)
+    m_context->Controller->OfferNextNode(m_chosen, Image().Get<int32_t>(offsetof(OpportunityTrackImage, priority)),
+                                         true);
+  return true;
+}
+
+namespace {
+PedActionRequests* OwnerRequests(ActionContext* c) {
+  return c && c->Ped && gActionTreePedHooks.requests ? gActionTreePedHooks.requests(c->Ped) : nullptr;
+}
+}  // namespace
+
+OpportunityStruggleTrack::OpportunityStruggleTrack()
+    : OpportunityTrack(sizeof(OpportunityStruggleTrackImage)) {
+  Image().Set<int32_t>(offsetof(OpportunityStruggleTrackImage, slot), 3);
+  Image().Set<int32_t>(offsetof(OpportunityStruggleTrackImage, required), 3);
+}
+
+bool OpportunityStruggleTrack::Start(ActionContext* context) {
+  Image().Set<int32_t>(offsetof(OpportunityStruggleTrackImage, counted), 0);
+  return OpportunityTrack::Start(context);
+}
+
+bool OpportunityStruggleTrack::Update(float dt) {
+  int32_t counted = Image().Get<int32_t>(offsetof(OpportunityStruggleTrackImage, counted));
+  if (!Image().Get<uint8_t>(offsetof(OpportunityStruggleTrackImage, countingOff))) {
+    PedActionRequests* r = OwnerRequests(m_context);
+    if (r && r->IsActionRequestPressed(Image().Get<int32_t>(offsetof(OpportunityStruggleTrackImage, slot))))
+      Image().Set<int32_t>(offsetof(OpportunityStruggleTrackImage, counted), ++counted);
+  }
+  if (counted >= Image().Get<int32_t>(offsetof(OpportunityStruggleTrackImage, required)))
+    return OpportunityTrack::Update(dt);
+  return BeforeExpiry();
+}
+
+OpportunityElseActionTrack::OpportunityElseActionTrack()
+    : OpportunityTrack(sizeof(OpportunityElseActionTrackImage)) {
+  Image().Set<int32_t>(offsetof(OpportunityElseActionTrackImage, slot), 3);
+  Image().Set<int32_t>(offsetof(OpportunityElseActionTrackImage, kind), 1);
+}
+
+bool OpportunityElseActionTrack::Update(float dt) {
+  OpportunityTrack::Update(dt);
+  if (m_chosen) return false;
+  if (PedActionRequests* r = OwnerRequests(m_context))
+    r->SetActionRequest(Image().Get<int32_t>(offsetof(OpportunityElseActionTrackImage, slot)),
+                        Image().Get<int32_t>(offsetof(OpportunityElseActionTrackImage, kind)), 0.0f);
+  return BeforeExpiry();
+}
+
+OpportunityRandomLatchTrack::OpportunityRandomLatchTrack()
+    : OpportunityTrack(sizeof(OpportunityRandomLatchTrackImage)) {
+  Image().Set<float>(offsetof(OpportunityRandomLatchTrackImage, maximumSwitch), -1.0f);
+}
+
+bool OpportunityRandomLatchTrack::Start(ActionContext* context) {
+  const float lo = Image().Get<float>(offsetof(OpportunityRandomLatchTrackImage, minimumSwitch));
+  const float hi = Image().Get<float>(offsetof(OpportunityRandomLatchTrackImage, maximumSwitch));
+  const float r = static_cast<float>(std::rand() % 32768) / 32767.0f;
+  Image().Set<float>(offsetof(OpportunityRandomLatchTrackImage, drawnSwitch), lo + r * (hi - lo));
+  return OpportunityTrack::Start(context);
+}
+
+bool OpportunityRandomLatchTrack::Update(float) {
+  return Watch(Image().Get<float>(offsetof(OpportunityRandomLatchTrackImage, drawnSwitch)));
 }

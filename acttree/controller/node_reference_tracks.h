@@ -96,3 +96,69 @@ class SpawnTrack : public NodeReferenceTrack {
   ActionContext m_nestedContext;
   ActionController m_nested;
 };
+
+// Chooses its node with the owner ped's own context and plays it there (or
+// merges its tracks); a continuous play repeats every update.
+class PlayTrack : public NodeReferenceTrack {
+ public:
+  PlayTrack();
+  bool Start(ActionContext* context) override;
+  bool Update(float dt) override;
+  bool End() override { return true; }
+};
+
+// Watches its conditions while its node plays; when they pass it takes its
+// node and, as it ends, interrupts the playing node with it.
+class OpportunityTrack : public NodeReferenceTrack {
+ public:
+  OpportunityTrack() : OpportunityTrack(sizeof(OpportunityTrackImage)) {}
+  bool Start(ActionContext* context) override;
+  bool Update(float dt) override;
+  bool End() override;
+
+  virtual void SetExpireTime(float t);
+  virtual int GetConditionCount() const;
+  virtual Condition* GetCondition(int i) const;
+
+  // For opportunities made in code.
+  void SetConditionList(ConditionList* list) { m_list = list; }
+  ActionNode* Chosen() const { return m_chosen; }
+  bool Taken() const { return m_taken; }
+
+ protected:
+  explicit OpportunityTrack(uint32_t objectSize);
+  ConditionList* List() const;
+  float ExpireTime() const { return Image().Get<float>(offsetof(OpportunityTrackImage, expireTime)); }
+  float Elapsed() const;
+  // The opportunity test; `switchTime` ends a taken opportunity.
+  bool Watch(float switchTime);
+  // True while the expire time is open or not yet reached.
+  bool BeforeExpiry() const;
+
+  ActionNode* m_chosen = nullptr;
+  bool m_taken = false;
+  ConditionList* m_list = nullptr;
+};
+
+// Takes the opportunity only after its request slot was pressed enough times.
+class OpportunityStruggleTrack : public OpportunityTrack {
+ public:
+  OpportunityStruggleTrack();
+  bool Start(ActionContext* context) override;
+  bool Update(float dt) override;
+};
+
+// Sets its request again on every update in which it takes nothing.
+class OpportunityElseActionTrack : public OpportunityTrack {
+ public:
+  OpportunityElseActionTrack();
+  bool Update(float dt) override;
+};
+
+// A taken opportunity ends at a switch time drawn between two bounds.
+class OpportunityRandomLatchTrack : public OpportunityTrack {
+ public:
+  OpportunityRandomLatchTrack();
+  bool Start(ActionContext* context) override;
+  bool Update(float dt) override;
+};

@@ -46,6 +46,10 @@ struct ActionTreePedHooks {
   ActionContext* (*targetContext)(CPed* ped) = nullptr;
   // The request slot the action map gives a button (0..19); -1 for none.
   int32_t (*buttonSlot)(int32_t button) = nullptr;
+  // The ped's own action context (its context 0).
+  ActionContext* (*pedContext)(CPed* ped) = nullptr;
+  // Whether the ped's frame slice for an interval of frames is due.
+  bool (*frameSliceDue)(CPed* ped, int32_t interval) = nullptr;
   // The locomotion phase of an animated model's motion track; false when none.
   bool (*motionCyclePhase)(void* model, float* phase) = nullptr;
 };

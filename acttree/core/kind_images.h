@@ -157,3 +157,59 @@ struct ConditionHitFlagImage {
 };
 static_assert(sizeof(ConditionHitFlagImage) == 12);
 static_assert(offsetof(ConditionHitFlagImage, bit) == 8);
+
+// --- More node-reference tracks -------------------------------------------------------
+
+struct PlayTrackImage {
+  TrackBaseImage track;          // 0
+  NodeReferenceImage reference;  // 24
+  uint8_t merge;                 // 40
+  uint8_t continuous;            // 41
+  uint8_t pad[2];
+  uint32_t context;              // 44 (run time)
+};
+static_assert(sizeof(PlayTrackImage) == 48);
+
+struct OpportunityTrackImage {
+  TrackBaseImage track;          // 0
+  NodeReferenceImage reference;  // 24
+  float expireTime;              // 40: -1 = never
+  float switchTime;              // 44
+  uint8_t allowCurrent;          // 48
+  uint8_t pad[3];
+  int32_t priority;              // 52
+  int32_t interval;              // 56: frames
+  uint32_t conditionList;        // 60: the tree's condition-list index + 1, 0 = none
+  uint32_t context;              // 64 (run time)
+  uint32_t chosen;               // 68 (run time)
+  uint8_t taken;                 // 72 (run time)
+  uint8_t runByte;               // 73 (run time)
+  uint8_t pad2[2];
+};
+static_assert(sizeof(OpportunityTrackImage) == 76);
+static_assert(offsetof(OpportunityTrackImage, conditionList) == 60);
+
+struct OpportunityStruggleTrackImage {
+  OpportunityTrackImage base;  // 0
+  uint8_t countingOff;         // 76
+  uint8_t pad[3];
+  int32_t slot;                // 80
+  int32_t required;            // 84
+  int32_t counted;             // 88 (run time)
+};
+static_assert(sizeof(OpportunityStruggleTrackImage) == 92);
+
+struct OpportunityElseActionTrackImage {
+  OpportunityTrackImage base;  // 0
+  int32_t slot;                // 76
+  int32_t kind;                // 80: 1 pressed, 2 held, 3 released
+};
+static_assert(sizeof(OpportunityElseActionTrackImage) == 84);
+
+struct OpportunityRandomLatchTrackImage {
+  OpportunityTrackImage base;  // 0
+  float minimumSwitch;         // 76
+  float maximumSwitch;         // 80
+  float drawnSwitch;           // 84 (run time)
+};
+static_assert(sizeof(OpportunityRandomLatchTrackImage) == 88);

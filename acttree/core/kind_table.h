@@ -138,13 +138,13 @@
   X(ResetPlayerPhysicalState, ResetPlayerPhysicalStateTrack, PendingTrackImage<24>, 24) \
   X(RefreshPlayerPhysicalState, RefreshPlayerPhysicalStateTrack, PendingTrackImage<24>, 24) \
   X(BikeSoundStateTrack, BikeSoundStateTrack, PendingTrackImage<24>, 24) \
-  X(Opportunity, OpportunityTrack, PendingTrackImage<76>, 76) \
-  X(OpportunityStruggle, OpportunityStruggleTrack, PendingTrackImage<92>, 92) \
-  X(OpportunityElseAction, OpportunityElseActionTrack, PendingTrackImage<84>, 84) \
-  X(OpportunityRandomLatch, OpportunityRandomLatchTrack, PendingTrackImage<88>, 88) \
+  X(Opportunity, OpportunityTrack, OpportunityTrackImage, 76) \
+  X(OpportunityStruggle, OpportunityStruggleTrack, OpportunityStruggleTrackImage, 92) \
+  X(OpportunityElseAction, OpportunityElseActionTrack, OpportunityElseActionTrackImage, 84) \
+  X(OpportunityRandomLatch, OpportunityRandomLatchTrack, OpportunityRandomLatchTrackImage, 88) \
   X(AllowSwitchGoofyFoot, AllowSwitchGoofyFootTrack, PendingTrackImage<24>, 24) \
   X(OrientOffSet, OrientOffSetTrack, PendingTrackImage<24>, 24) \
-  X(Play, PlayTrack, PendingTrackImage<48>, 48) \
+  X(Play, PlayTrack, PlayTrackImage, 48) \
   X(PlayOnTarget, TargetPlayTrack, PendingTrackImage<48>, 48) \
   X(TargetGrappleRelease, TargetGrappleReleaseTrack, PendingTrackImage<24>, 24) \
   X(Pedal, PedalTrack, PendingTrackImage<24>, 24) \

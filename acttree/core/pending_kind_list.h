@@ -125,13 +125,8 @@
   X(ResetPlayerPhysicalStateTrack) \
   X(RefreshPlayerPhysicalStateTrack) \
   X(BikeSoundStateTrack) \
-  X(OpportunityTrack) \
-  X(OpportunityStruggleTrack) \
-  X(OpportunityElseActionTrack) \
-  X(OpportunityRandomLatchTrack) \
   X(AllowSwitchGoofyFootTrack) \
   X(OrientOffSetTrack) \
-  X(PlayTrack) \
   X(TargetPlayTrack) \
   X(TargetGrappleReleaseTrack) \
   X(PedalTrack) \
