@@ -25,7 +25,7 @@ CPed* LivePed(CEntity* entity) {
 
 const bool g_hooksSet = [] {
   gActionTreePedHooks.facts = [](CPed* p) { return p ? &p->facts : nullptr; };
-  gActionTreePedHooks.requests = [](CPed* p) { return p ? &p->requests : nullptr; };
+  gActionTreePedHooks.requests = [](CPed* p) { return p ? p->Requests() : nullptr; };
   gActionTreePedHooks.entityFacts = [](CEntity* e) -> const PedConditionFacts* {
     CPed* p = LivePed(e);
     return p ? &p->facts : nullptr;
@@ -84,18 +84,10 @@ void ShutdownClothing() { plat::RecordCall("ShutdownClothing"); }
 namespace {
 struct DemoPed {
   CPed ped;
-  ActionContext context;
-  ActionController controller;
+  PedActionControllers trees;
   uint32_t frames = 0;
   uint32_t nodesPlayed = 0;
   ActionNode* lastNode = nullptr;
-
-  // The main controller's idle step: reselect from the root and play.
-  void Reselect() {
-    if (controller.CurrentNode || !context.RootNode) return;
-    context.TreeDepth = 0;
-    controller.PlayNode(context.RootNode->SelectPlayable(&context));
-  }
 };
 std::unique_ptr<DemoPed> g_demoPed;
 }  // namespace
@@ -106,38 +98,32 @@ void ProcessPedActionTrees(float dt) {
     if (!root) return;
     g_demoPed = std::make_unique<DemoPed>();
     DemoPed& d = *g_demoPed;
-    d.ped.context = &d.context;
-    d.context.Ped = &d.ped;
-    d.context.ActionState = &d.ped.actionState;
-    d.controller.BindContext(&d.context);
-    d.context.SetRootNode(root);
+    d.trees.Bind(&d.ped, root, nullptr, nullptr);
+    d.ped.context = &d.trees.contexts[0];
+    d.ped.trees = &d.trees;
   }
   DemoPed& d = *g_demoPed;
   CPed& p = d.ped;
-  // A fixed rule in place of input, fights and running.
+  PedActionRequests& r = d.trees.requests;
+  // A fixed rule in place of input, fights and running. Slot 0 is held for
+  // eight frames of every twenty.
   ++d.frames;
-  // Slot 0 held for eight frames of every twenty.
-  if (d.frames % 20 == 0) p.requests.SetActionRequest(0, 2, 0.0f);
-  if (d.frames % 20 == 8) p.requests.SetActionRequest(0, 3, 0.0f);
+  if (d.frames % 20 == 0) r.SetActionRequest(0, 2, 0.0f);
+  if (d.frames % 20 == 8) r.SetActionRequest(0, 3, 0.0f);
   p.facts.CurrentHealth -= 0.75f;
   if (p.facts.CurrentHealth < 10.0f) p.facts.CurrentHealth = p.facts.DamageMark = 100.0f;
   p.facts.SprintEnergy -= 3.0f;
   if (p.facts.SprintEnergy < 0.0f) p.facts.SprintEnergy = 200.0f;
 
-  // The main controller's part of the ped's action-tree update.
-  d.Reselect();
-  d.controller.Update(dt);
-  for (float* t : {&p.actionState.HitTime, &p.actionState.SecondHitTime})
-    if (*t != -1.0f) *t += dt;
-  p.requests.AgeActionRequests(dt);
-  d.Reselect();
-  d.controller.StartDueTracks(0.0f, false);
-  if (d.controller.CurrentNode && d.controller.CurrentNode != d.lastNode) ++d.nodesPlayed;
-  d.lastNode = d.controller.CurrentNode;
+  d.trees.Update(dt, PedTreeUpdateInputs{});
+  ActionNode* now = d.trees.controllers[0].CurrentNode;
+  if (now && now != d.lastNode) ++d.nodesPlayed;
+  d.lastNode = now;
 }
 
 uint32_t DemoPedNodeKey() {
-  return g_demoPed && g_demoPed->controller.CurrentNode ? g_demoPed->controller.CurrentNode->NameKey() : 0;
+  const ActionNode* n = g_demoPed ? g_demoPed->trees.controllers[0].CurrentNode : nullptr;
+  return n ? n->NameKey() : 0;
 }
 uint32_t DemoPedNodesPlayed() { return g_demoPed ? g_demoPed->nodesPlayed : 0; }
 

@@ -7,6 +7,7 @@
 
 #include "acttree/controller/action_context.h"
 #include "acttree/controller/ped_action_tree.h"
+#include "acttree/controller/ped_controllers.h"
 #include "acttree/controller/ped_hooks.h"
 
 class CEntity;
@@ -25,8 +26,12 @@ class CPed {
   // The ped where an entity is expected (attackers, grapple partners).
   CEntity* AsEntity() { return reinterpret_cast<CEntity*>(this); }
 
+  // The request slots: the ped's action-tree record's when it has one.
+  PedActionRequests* Requests() { return trees ? &trees->requests : &requests; }
+
   PedConditionFacts facts;
   PedActionRequests requests;
+  PedActionControllers* trees = nullptr;
   PedActionState actionState;
   ActionContext* context = nullptr;  // context 0, when the ped has one
   CPed* target = nullptr;
