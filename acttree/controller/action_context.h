@@ -2,6 +2,12 @@
 // The record tracks and conditions receive as their owner: the controller,
 // the owning entity, its animated model, the shared action-state block, the
 // trees in use and a few scratch values.
+//
+// Track code written against other names finds them here: entity is Ped (or
+// Object for non-ped owners), propAnim is Object, actionState is ActionState,
+// contextData is LocomotionEvents, motionTrack is MotionTrack,
+// motionTrackInstalled is MotionFlag, parametricValue is Parametric and the
+// four dice values are Random.
 #include <cstdint>
 
 #include "app/core/name_hash.h"
