@@ -1,6 +1,7 @@
 #include "acttree/controller/node_reference_tracks.h"
 
 #include <cstdlib>
+#include <string>
 
 #include "acttree/controller/ped_action_tree.h"
 #include "acttree/controller/ped_hooks.h"
@@ -11,6 +12,7 @@ namespace {
 TypeIdSlot g_interfaceType;
 TypeIdSlot g_referenceType;
 TypeIdSlot g_spawnType;
+TypeIdSlot g_nisType;
 }  // namespace
 
 TypeId INodeReferenceTrack::GetTypeId() { return g_interfaceType.Get(); }
@@ -311,4 +313,114 @@ bool OpportunityRandomLatchTrack::Start(ActionContext* context) {
 
 bool OpportunityRandomLatchTrack::Update(float) {
   return Watch(Image().Get<float>(offsetof(OpportunityRandomLatchTrackImage, drawnSwitch)));
+}
+
+// --- PlayOnTarget ---------------------------------------------------------------------
+
+TargetPlayTrack::TargetPlayTrack() : NodeReferenceTrack(sizeof(PlayOnTargetTrackImage)) {
+  Image().Set<uint8_t>(offsetof(PlayOnTargetTrackImage, withSound), 1);
+}
+
+bool TargetPlayTrack::Start(ActionContext* context) {
+  m_context = context;
+  if (!m_target) return false;
+  if (!context || !context->Ped || !gActionTreePedHooks.grapplePartner) return true;
+  CPed* partner = gActionTreePedHooks.grapplePartner(context->Ped);
+  if (!partner) return true;
+  if (gActionTreePedHooks.takeGrappleLead)
+    gActionTreePedHooks.takeGrappleLead(partner, true,
+                                        Image().Get<uint8_t>(offsetof(PlayOnTargetTrackImage, withSound)) != 0);
+  ActionContext* theirs = gActionTreePedHooks.pedContext ? gActionTreePedHooks.pedContext(partner) : nullptr;
+  if (!theirs || !theirs->Controller) return true;
+  const HashID key = context->CurrentTreeKey();
+  if (theirs->CurrentTreeKey() != key) theirs->PushTree(key);
+  if (Image().Get<uint8_t>(offsetof(PlayOnTargetTrackImage, merge))) {
+    theirs->Controller->RequestNodeTracks(m_target);
+  } else {
+    theirs->Controller->RequestNode(m_target);
+    theirs->Controller->StartDueTracks(0.0f, false);
+  }
+  return true;
+}
+
+// --- ExecuteDoor ----------------------------------------------------------------------
+
+bool ExecuteDoorTrack::Start(ActionContext* context) {
+  m_context = context;
+  m_chosen = nullptr;
+  m_started = false;
+  m_holds = false;
+  HashID doorKey = 0;
+  if (!context || !context->Ped || !gActionTreePedHooks.doorActionKey ||
+      !gActionTreePedHooks.doorActionKey(context->Ped, &doorKey))
+    return true;
+  const HashID door = ComputeNameHash("Door");
+  const HashID cameras = ComputeNameHash("Door_Cameras");
+  ActionNode* node = FindNodeByHashIDPath(HashIDPath{door, door, cameras, doorKey}, nullptr);
+  if (!node) node = FindNodeByHashIDPath(HashIDPath{door, door, cameras, ComputeNameHash("Default")}, nullptr);
+  if (!node) return true;
+  m_chosen = node->SelectPlayable(context);
+  if (m_chosen && context->Controller) {
+    m_holds = EndTime() >= 0.0f;
+    context->Controller->QueueNodeTracks(m_chosen);
+  }
+  return true;
+}
+
+bool ExecuteDoorTrack::Update(float dt) {
+  if (!m_started) {
+    m_started = true;
+    if (m_context && m_context->Controller)
+      m_context->Controller->StartDueTracks(dt, m_context->Controller->Finishing != 0);
+  }
+  return m_holds;
+}
+
+bool ExecuteDoorTrack::End() {
+  if (!m_chosen || !m_holds || !m_context || !m_context->Controller) return true;
+  const int n = m_chosen->GetTrackCount();
+  for (int i = 0; i < n; ++i) m_context->Controller->EndTrackOfTemplate(m_chosen->GetTrackTemplate(i));
+  return true;
+}
+
+// --- NISobject ------------------------------------------------------------------------
+
+NISobjectTrack::NISobjectTrack() : NodeReferenceTrack(sizeof(NISobjectTrackImage)) {
+  Image().Set<uint8_t>(kTrackKeepAliveOffset, 1);
+  m_nested.BindContext(&m_nestedContext);
+}
+
+NISobjectTrack::~NISobjectTrack() { m_nested.ClearTracks(); }
+
+TypeId NISobjectTrack::GetTypeId() { return g_nisType.Get(); }
+bool NISobjectTrack::IsA(TypeId t) const { return t == GetTypeId() || NodeReferenceTrack::IsA(t); }
+
+bool NISobjectTrack::Start(ActionContext* context) {
+  m_context = context;
+  if (context) m_nestedContext = *context;
+  m_nested.BindContext(&m_nestedContext);
+  const char* name = TextField(offsetof(NISobjectTrackImage, objectName));
+  if (name && gActionTreePedHooks.cutsceneObjectModel) {
+    const HashID plain = ComputeNameHash(name);
+    const HashID winter = ComputeNameHash((std::string(name) + "_W").c_str());
+    if (void* model = gActionTreePedHooks.cutsceneObjectModel(plain, winter)) m_nestedContext.Model = model;
+  }
+  m_nestedContext.SetRootNode(m_target);
+  if (m_nestedContext.RootNode) {
+    m_nestedContext.TreeDepth = 0;
+    m_nested.PlayNode(m_nestedContext.RootNode->SelectPlayable(&m_nestedContext));
+  }
+  return true;
+}
+
+bool NISobjectTrack::Update(float dt) {
+  if (!m_nested.CurrentNode) return false;
+  m_nested.Update(dt);
+  return true;
+}
+
+bool NISobjectTrack::End() {
+  m_nested.FinishAndClear(0.0001f);
+  m_nested.Stop();
+  return true;
 }

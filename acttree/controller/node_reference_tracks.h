@@ -162,3 +162,47 @@ class OpportunityRandomLatchTrack : public OpportunityTrack {
   bool Start(ActionContext* context) override;
   bool Update(float dt) override;
 };
+
+// Hands its node to the owner ped's grapple partner, which takes the lead.
+class TargetPlayTrack : public NodeReferenceTrack {
+ public:
+  TargetPlayTrack();
+  bool Start(ActionContext* context) override;
+  bool Update(float) override { return true; }
+  bool End() override { return true; }
+};
+
+// As an execute, with the node taken from the door the owner ped is using.
+class ExecuteDoorTrack : public Track {
+ public:
+  ExecuteDoorTrack() : Track(sizeof(ExecuteDoorTrackImage)) {}
+  bool Start(ActionContext* context) override;
+  bool Update(float dt) override;
+  bool End() override;
+
+ private:
+  ActionContext* m_context = nullptr;
+  ActionNode* m_chosen = nullptr;
+  bool m_started = false;
+  bool m_holds = false;
+};
+
+// Runs its node in a controller of its own for a cutscene object.
+class NISobjectTrack : public NodeReferenceTrack {
+ public:
+  NISobjectTrack();
+  ~NISobjectTrack() override;
+  bool IsA(TypeId t) const override;
+  static TypeId GetTypeId();
+
+  bool Start(ActionContext* context) override;
+  bool Update(float dt) override;
+  bool End() override;
+
+  ActionContext& NestedContext() { return m_nestedContext; }
+  ActionController& Nested() { return m_nested; }
+
+ private:
+  ActionContext m_nestedContext;
+  ActionController m_nested;
+};

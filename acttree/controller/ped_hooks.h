@@ -4,6 +4,7 @@
 // and own these records). An empty hook answers "none".
 #include <cstdint>
 
+#include "app/core/name_hash.h"
 #include "app/core/vector.h"
 
 struct ActionContext;
@@ -50,6 +51,15 @@ struct ActionTreePedHooks {
   ActionContext* (*pedContext)(CPed* ped) = nullptr;
   // Whether the ped's frame slice for an interval of frames is due.
   bool (*frameSliceDue)(CPed* ped, int32_t interval) = nullptr;
+  // The ped this ped grapples or is grappled by; null when none.
+  CPed* (*grapplePartner)(CPed* ped) = nullptr;
+  void (*takeGrappleLead)(CPed* ped, bool lead, bool withSound) = nullptr;
+  // The action name key of the door the ped is using, when that door is an
+  // animated prop with a prop action; false otherwise.
+  bool (*doorActionKey)(CPed* ped, HashID* key) = nullptr;
+  // The animated model of the first cutscene object named by either key (the
+  // second is the winter name, asked only in winter); null when none.
+  void* (*cutsceneObjectModel)(HashID key, HashID winterKey) = nullptr;
   // The locomotion phase of an animated model's motion track; false when none.
   bool (*motionCyclePhase)(void* model, float* phase) = nullptr;
 };

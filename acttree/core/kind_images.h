@@ -213,3 +213,33 @@ struct OpportunityRandomLatchTrackImage {
   float drawnSwitch;           // 84 (run time)
 };
 static_assert(sizeof(OpportunityRandomLatchTrackImage) == 88);
+
+struct PlayOnTargetTrackImage {
+  TrackBaseImage track;          // 0
+  NodeReferenceImage reference;  // 24
+  uint8_t merge;                 // 40
+  uint8_t withSound;             // 41
+  uint8_t pad[2];
+  uint32_t context;              // 44 (run time)
+};
+static_assert(sizeof(PlayOnTargetTrackImage) == 48);
+
+// No node reference: the node comes from the door the ped uses.
+struct ExecuteDoorTrackImage {
+  TrackBaseImage track;  // 0
+  uint32_t context;      // 24 (run time)
+  uint32_t chosen;       // 28 (run time)
+  uint8_t started;       // 32 (run time)
+  uint8_t holds;         // 33 (run time)
+  uint8_t pad[2];
+};
+static_assert(sizeof(ExecuteDoorTrackImage) == 36);
+
+struct NISobjectTrackImage {
+  TrackBaseImage track;          // 0
+  NodeReferenceImage reference;  // 24
+  uint32_t objectName;           // 40: text slot
+  uint8_t nested[144];           // 44 (run time)
+};
+static_assert(sizeof(NISobjectTrackImage) == 188);
+static_assert(offsetof(NISobjectTrackImage, objectName) == 40);

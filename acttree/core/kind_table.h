@@ -16,7 +16,7 @@
   X(ActionRequest, ActionRequestTrack, PendingTrackImage<24>, 24) \
   X(ActionNodeRequest, ActionNodeRequestTrack, PendingTrackImage<24>, 24) \
   X(ActivateDoor, ActivateDoorTrack, PendingTrackImage<24>, 24) \
-  X(NISobject, NISobjectTrack, PendingTrackImage<188>, 188) \
+  X(NISobject, NISobjectTrack, NISobjectTrackImage, 188) \
   X(AttachedEffect, AddAttachedEffectTrack, PendingTrackImage<24>, 24) \
   X(DetachEffect, DetachEffectTrack, PendingTrackImage<24>, 24) \
   X(fxBreath, BreathTrack, PendingTrackImage<24>, 24) \
@@ -67,7 +67,7 @@
   X(Evade, EvadeTrack, PendingTrackImage<24>, 24) \
   X(Death, DeathTrack, PendingTrackImage<24>, 24) \
   X(Execute, ExecuteTrack, ExecuteTrackImage, 52) \
-  X(ExecuteDoor, ExecuteDoorTrack, PendingTrackImage<36>, 36) \
+  X(ExecuteDoor, ExecuteDoorTrack, ExecuteDoorTrackImage, 36) \
   X(FaceHitDirection, FaceHitDirectionTrack, PendingTrackImage<24>, 24) \
   X(FaceObjective, FaceObjectiveTrack, PendingTrackImage<24>, 24) \
   X(FaceStimulus, FaceStimulusTrack, PendingTrackImage<24>, 24) \
@@ -145,7 +145,7 @@
   X(AllowSwitchGoofyFoot, AllowSwitchGoofyFootTrack, PendingTrackImage<24>, 24) \
   X(OrientOffSet, OrientOffSetTrack, PendingTrackImage<24>, 24) \
   X(Play, PlayTrack, PlayTrackImage, 48) \
-  X(PlayOnTarget, TargetPlayTrack, PendingTrackImage<48>, 48) \
+  X(PlayOnTarget, TargetPlayTrack, PlayOnTargetTrackImage, 48) \
   X(TargetGrappleRelease, TargetGrappleReleaseTrack, PendingTrackImage<24>, 24) \
   X(Pedal, PedalTrack, PendingTrackImage<24>, 24) \
   X(Steer, SteerTrack, PendingTrackImage<24>, 24) \

@@ -4,7 +4,6 @@
   X(ActionRequestTrack) \
   X(ActionNodeRequestTrack) \
   X(ActivateDoorTrack) \
-  X(NISobjectTrack) \
   X(AddAttachedEffectTrack) \
   X(DetachEffectTrack) \
   X(BreathTrack) \
@@ -54,7 +53,6 @@
   X(EnableFightTokensTrack) \
   X(EvadeTrack) \
   X(DeathTrack) \
-  X(ExecuteDoorTrack) \
   X(FaceHitDirectionTrack) \
   X(FaceObjectiveTrack) \
   X(FaceStimulusTrack) \
@@ -127,7 +125,6 @@
   X(BikeSoundStateTrack) \
   X(AllowSwitchGoofyFootTrack) \
   X(OrientOffSetTrack) \
-  X(TargetPlayTrack) \
   X(TargetGrappleReleaseTrack) \
   X(PedalTrack) \
   X(SteerTrack) \
