@@ -10,6 +10,7 @@
 #include <vector>
 
 namespace {
+void ReleaseDemoPed();
 std::vector<CPed*>& LivePeds() {
   static std::vector<CPed*> peds;
   return peds;
@@ -77,7 +78,12 @@ void CClothingManager::Reset() { plat::RecordCall("CClothingManager::Reset"); }
 void CClothingManager::Update() { plat::RecordCall("CClothingManager::Update"); }
 void CreatePedTypeData() { plat::RecordCall("CreatePedTypeData"); }
 void LoadPedStats() { plat::RecordCall("LoadPedStats"); }
-void ReleasePedTypeData() { plat::RecordCall("ReleasePedTypeData"); }
+// The peds go with their type data; the demo ped with them, before the trees
+// it plays are shut down.
+void ReleasePedTypeData() {
+  plat::RecordCall("ReleasePedTypeData");
+  ReleaseDemoPed();
+}
 void ReleasePedStatsBuffer() { plat::RecordCall("ReleasePedStatsBuffer"); }
 void ShutdownClothing() { plat::RecordCall("ShutdownClothing"); }
 
@@ -90,6 +96,14 @@ struct DemoPed {
   ActionNode* lastNode = nullptr;
 };
 std::unique_ptr<DemoPed> g_demoPed;
+// What the demo ped did, kept past its release for the run's summary.
+struct DemoPedRecord {
+  uint32_t frames = 0;
+  uint32_t nodesPlayed = 0;
+  uint32_t nodeKey = 0;
+} g_demoRecord;
+
+void ReleaseDemoPed() { g_demoPed.reset(); }
 }  // namespace
 
 void ProcessPedActionTrees(float dt) {
@@ -119,16 +133,18 @@ void ProcessPedActionTrees(float dt) {
   ActionNode* now = d.trees.controllers[0].CurrentNode;
   if (now && now != d.lastNode) ++d.nodesPlayed;
   d.lastNode = now;
+  g_demoRecord.frames = d.frames;
+  g_demoRecord.nodesPlayed = d.nodesPlayed;
+  g_demoRecord.nodeKey = now ? now->NameKey() : 0;
 }
 
 uint32_t DemoPedNodeKey() {
-  const ActionNode* n = g_demoPed ? g_demoPed->trees.controllers[0].CurrentNode : nullptr;
-  return n ? n->NameKey() : 0;
+  return g_demoRecord.nodeKey;
 }
-uint32_t DemoPedNodesPlayed() { return g_demoPed ? g_demoPed->nodesPlayed : 0; }
+uint32_t DemoPedNodesPlayed() { return g_demoRecord.nodesPlayed; }
 
 uint64_t HashPedState(uint64_t h) {
-  const uint32_t words[] = {DemoPedNodeKey(), DemoPedNodesPlayed(), g_demoPed ? g_demoPed->frames : 0};
+  const uint32_t words[] = {DemoPedNodeKey(), DemoPedNodesPlayed(), g_demoRecord.frames};
   for (uint32_t w : words)
     for (int i = 0; i < 4; ++i) h = (h ^ ((w >> (8 * i)) & 0xFF)) * 1099511628211ull;
   return h;
@@ -136,6 +152,7 @@ uint64_t HashPedState(uint64_t h) {
 
 void ResetPedState() {
   g_demoPed.reset();
+  g_demoRecord = DemoPedRecord{};
   SetInterimPlayerExists(false);
   g_controllerPeds[0] = g_controllerPeds[1] = nullptr;
   g_playerControl = true;

@@ -71,8 +71,9 @@ void FindPlayerCoors(float* xyz);
 // main controller plays the demo striker tree ("/Global/N_Striker_A") while
 // its health, sprint energy and action requests change by a fixed rule.
 void ProcessPedActionTrees(float dt);
-// The demo ped's current node name key (0 when idle or absent), and how many
-// nodes it has played.
+// The name key of the node the demo ped was playing after its latest frame (0
+// when idle or never made), and how many nodes it has played; both outlive the
+// ped's release at shutdown so the run's summary can take them.
 uint32_t DemoPedNodeKey();
 uint32_t DemoPedNodesPlayed();
 

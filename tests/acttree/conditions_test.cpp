@@ -54,7 +54,7 @@ bool RunList(const ListCase& c, std::string* ran) {
 TEST(ConditionListTest, AndNotOrTruthTable) {
   const ListCase cases[] = {
       {"AOB", "01", true, "11"},     {"AOB", "10", true, "11"},   {"AOB", "00", false, "11"},
-      {"ABOC", "0", false, "100"},   {"ABOC", "101", true, "111"}, {"ABOC", "100", false, "111"},
+      {"ABOC", "000", false, "100"},   {"ABOC", "101", true, "111"}, {"ABOC", "100", false, "111"},
       {"AOBC", "100", true, "111"},  {"AOBC", "011", true, "111"}, {"AOBC", "010", false, "111"},
       {"AOBNC", "111", false, "111"}, {"AOBNC", "010", true, "111"}, {"NA", "0", true, "1"},
       {"NA", "1", false, "1"},       {"AONB", "11", false, "11"},  {"AONB", "00", true, "11"},
