@@ -536,6 +536,7 @@ void CGame::Process() {
       ScopedMemoryTag tag(kMemoryTagWorldProcess);
       CWorld::Process();
     }
+    ProcessPedActionTrees(CFrameTimer::GetFrameDeltaSeconds());
 
     float player[3];
     FindPlayerCoors(player);

@@ -93,7 +93,7 @@ const GameStateEntry kEntries[] = {
     {"random numbers", nullptr, HashRandom},
     {"action trees", ResetButesState, nullptr},
     {"animation", ResetAnimationState, nullptr},
-    {"peds", ResetPedState, nullptr},
+    {"peds", ResetPedState, HashPedState},
     {"ped AI", ResetAiState, nullptr},
     {"scripts", ResetScriptState, HashScriptState},
     {"camera", ResetCameraState, nullptr},

@@ -26,7 +26,8 @@ set(GAME_LAYER_PAIRS
   world/models:world/streaming
   world/entities:world/models
   world/collision:world/models
-  world/loading:world/streaming)
+  world/loading:world/streaming
+  acttree/nodes:acttree/controller)
 
 # Includes that reach a layer above for types alone, "a>b", each with its
 # reason. The library still does not link the layer above: every call goes

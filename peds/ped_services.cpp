@@ -3,12 +3,60 @@
 #include "app/core/input_hooks.h"
 #include "platform/call_record.h"
 
+#include "acttree/controller/action_controller.h"
+#include "acttree/nodes/action_node.h"
+
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace {
+void ReleaseDemoPed();
+std::vector<CPed*>& LivePeds() {
+  static std::vector<CPed*> peds;
+  return peds;
+}
+CPed* g_controllerPeds[2] = {nullptr, nullptr};
+bool g_playerControl = true;
+
+CPed* LivePed(CEntity* entity) {
+  for (CPed* p : LivePeds())
+    if (p->AsEntity() == entity) return p;
+  return nullptr;
+}
+
+const bool g_hooksSet = [] {
+  gActionTreePedHooks.facts = [](CPed* p) { return p ? &p->facts : nullptr; };
+  gActionTreePedHooks.requests = [](CPed* p) { return p ? p->Requests() : nullptr; };
+  gActionTreePedHooks.entityFacts = [](CEntity* e) -> const PedConditionFacts* {
+    CPed* p = LivePed(e);
+    return p ? &p->facts : nullptr;
+  };
+  gActionTreePedHooks.controllerPed = [](int32_t i) { return i == 0 || i == 1 ? g_controllerPeds[i] : nullptr; };
+  gActionTreePedHooks.playerControl = [] { return g_playerControl; };
+  gActionTreePedHooks.targetContext = [](CPed* p) -> ActionContext* {
+    return p && p->target ? p->target->context : nullptr;
+  };
+  gActionTreePedHooks.pedContext = [](CPed* p) { return p ? p->context : nullptr; };
+  return true;
+}();
+
 CPlayerPed g_player;
 bool g_playerExists = false;
+}  // namespace
+
+CPed::CPed() { LivePeds().push_back(this); }
+CPed::~CPed() {
+  auto& peds = LivePeds();
+  peds.erase(std::remove(peds.begin(), peds.end(), this), peds.end());
+  for (CPed*& c : g_controllerPeds)
+    if (c == this) c = nullptr;
 }
+
+void SetInterimControllerPed(int32_t controller, CPed* ped) {
+  if (controller == 0 || controller == 1) g_controllerPeds[controller] = ped;
+}
+void SetInterimPlayerControl(bool on) { g_playerControl = on; }
 
 CPlayerPed* FindPlayerPed() { return g_playerExists ? &g_player : nullptr; }
 void FindPlayerCoors(float* xyz) {
@@ -18,7 +66,8 @@ void FindPlayerCoors(float* xyz) {
 
 void SetInterimPlayerExists(bool exists) {
   g_playerExists = exists;
-  g_player = CPlayerPed{};
+  g_player.alpha = 255;
+  g_player.carriesHudItem = 0;
 }
 
 void CPed::Initialise() { plat::RecordCall("CPed::Initialise"); }
@@ -42,7 +91,12 @@ void CClothingManager::Reset() { plat::RecordCall("CClothingManager::Reset"); }
 void CClothingManager::Update() { plat::RecordCall("CClothingManager::Update"); }
 void CreatePedTypeData() { plat::RecordCall("CreatePedTypeData"); }
 void LoadPedStats() { plat::RecordCall("LoadPedStats"); }
-void ReleasePedTypeData() { plat::RecordCall("ReleasePedTypeData"); }
+// The peds go with their type data; the demo ped with them, before the trees
+// it plays are shut down.
+void ReleasePedTypeData() {
+  plat::RecordCall("ReleasePedTypeData");
+  ReleaseDemoPed();
+}
 void ReleasePedStatsBuffer() { plat::RecordCall("ReleasePedStatsBuffer"); }
 void ShutdownClothing() { plat::RecordCall("ShutdownClothing"); }
 
@@ -56,9 +110,74 @@ const bool kInputHooksSet = [] {
   };
   return true;
 }();
+
+struct DemoPed {
+  CPed ped;
+  PedActionControllers trees;
+  uint32_t frames = 0;
+  uint32_t nodesPlayed = 0;
+  ActionNode* lastNode = nullptr;
+};
+std::unique_ptr<DemoPed> g_demoPed;
+// What the demo ped did, kept past its release for the run's summary.
+struct DemoPedRecord {
+  uint32_t frames = 0;
+  uint32_t nodesPlayed = 0;
+  uint32_t nodeKey = 0;
+} g_demoRecord;
+
+void ReleaseDemoPed() { g_demoPed.reset(); }
 }  // namespace
 
+void ProcessPedActionTrees(float dt) {
+  if (!g_demoPed) {
+    ActionNode* root = FindActionNode("/Global/N_Striker_A", nullptr);
+    if (!root) return;
+    g_demoPed = std::make_unique<DemoPed>();
+    DemoPed& d = *g_demoPed;
+    d.trees.Bind(&d.ped, root, nullptr, nullptr);
+    d.ped.context = &d.trees.contexts[0];
+    d.ped.trees = &d.trees;
+  }
+  DemoPed& d = *g_demoPed;
+  CPed& p = d.ped;
+  PedActionRequests& r = d.trees.requests;
+  // A fixed rule in place of input, fights and running. Slot 0 is held for
+  // eight frames of every twenty.
+  ++d.frames;
+  if (d.frames % 20 == 0) r.SetActionRequest(0, 2, 0.0f);
+  if (d.frames % 20 == 8) r.SetActionRequest(0, 3, 0.0f);
+  p.facts.CurrentHealth -= 0.75f;
+  if (p.facts.CurrentHealth < 10.0f) p.facts.CurrentHealth = p.facts.DamageMark = 100.0f;
+  p.facts.SprintEnergy -= 3.0f;
+  if (p.facts.SprintEnergy < 0.0f) p.facts.SprintEnergy = 200.0f;
+
+  d.trees.Update(dt, PedTreeUpdateInputs{});
+  ActionNode* now = d.trees.controllers[0].CurrentNode;
+  if (now && now != d.lastNode) ++d.nodesPlayed;
+  d.lastNode = now;
+  g_demoRecord.frames = d.frames;
+  g_demoRecord.nodesPlayed = d.nodesPlayed;
+  g_demoRecord.nodeKey = now ? now->NameKey() : 0;
+}
+
+uint32_t DemoPedNodeKey() {
+  return g_demoRecord.nodeKey;
+}
+uint32_t DemoPedNodesPlayed() { return g_demoRecord.nodesPlayed; }
+
+uint64_t HashPedState(uint64_t h) {
+  const uint32_t words[] = {DemoPedNodeKey(), DemoPedNodesPlayed(), g_demoRecord.frames};
+  for (uint32_t w : words)
+    for (int i = 0; i < 4; ++i) h = (h ^ ((w >> (8 * i)) & 0xFF)) * 1099511628211ull;
+  return h;
+}
+
 void ResetPedState() {
+  g_demoPed.reset();
+  g_demoRecord = DemoPedRecord{};
   SetInterimPlayerExists(false);
+  g_controllerPeds[0] = g_controllerPeds[1] = nullptr;
+  g_playerControl = true;
   for (int32_t& c : g_storedCounters) c = 0;
 }

@@ -1,29 +1,45 @@
 #pragma once
 // A node's or a group's list of conditions (not owned: the conditions live
-// with their tree).
+// with their tree). Element 0 is held inline, the rest in an array that grows
+// through 2, 4, 6, 12, 35 and then doubles.
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 struct ActionContext;
 class Condition;
 
 class ConditionList {
  public:
-  int32_t Count() const { return static_cast<int32_t>(m_items.size()); }
+  ConditionList() = default;
+  ~ConditionList() { Clear(); }
+  ConditionList(const ConditionList&) = delete;
+  ConditionList& operator=(const ConditionList&) = delete;
+
+  int32_t Count() const { return static_cast<int32_t>(m_count); }
+  uint32_t Capacity() const { return m_capacity; }
   // Null when i is out of range.
-  Condition* Get(int32_t i) const {
-    return i >= 0 && i < Count() ? m_items[static_cast<size_t>(i)] : nullptr;
-  }
-  void Reserve(int32_t n) {
-    if (n > 0) m_items.reserve(static_cast<size_t>(n));
-  }
-  void Append(Condition* c) { m_items.push_back(c); }
-  void Clear() { m_items.clear(); }
-  // Stands in for the list evaluation with its NOT and OR operators: every
-  // condition must pass.
+  Condition* Get(int32_t i) const;
+  // Room for n elements: n - 1 entries of the rest array.
+  void Reserve(int32_t n);
+  void Append(Condition* c);
+  void Clear();
+  // The and-ed list with its NOT and OR markers; an empty list passes.
   bool Evaluate(ActionContext* context) const;
 
+  static uint32_t NextCapacity(uint32_t capacity);
+
  private:
-  std::vector<Condition*> m_items;
+  void Grow();
+  void ReserveRest(uint32_t entries);
+
+  Condition* m_first = nullptr;
+  Condition** m_rest = nullptr;
+  uint32_t m_capacity = 0;
+  uint32_t m_count = 0;
 };
+
+// Comparison codes: 0 equal, 1 not equal, 2 less, 3 greater, 4 less or
+// equal, 5 greater or equal; any other code compares false. Floats are equal
+// within 0.00001.
+bool CompareFloatsByOperator(float a, float b, int32_t op);
+bool CompareIntsByOperator(int32_t a, int32_t b, int32_t op);

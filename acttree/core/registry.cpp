@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "acttree/core/registered_kinds.h"
 
 TrackRegistry gConditionRegistry;
 TrackRegistry gTrackRegistry;
@@ -86,66 +85,3 @@ TrackOrCondition* TrackRegistry::Create(const void* record, void* image) const {
   return e && e->PlacementFactory ? e->PlacementFactory(image) : nullptr;
 }
 
-// --- Registration ---------------------------------------------------------------------
-
-namespace {
-struct KindRow {
-  const char* name;
-  TrackOrCondition* (*heap)();
-  TrackOrCondition* (*placement)(void*);
-  HashID* typeKey;
-  uint32_t size;
-};
-
-template <class T>
-TrackOrCondition* NewTrack() {
-  return new T();
-}
-template <class T>
-TrackOrCondition* NewCondition() {
-  return new T();
-}
-template <class T>
-TrackOrCondition* PlaceCondition(void* image) {
-  return image ? new T(static_cast<uint8_t*>(image)) : nullptr;
-}
-
-#define ACT_TRACK_ROW(name, cls, image, size) \
-  {#name, NewTrack<cls>, nullptr, &gTypeKey_##cls, size},
-#define ACT_CONDITION_ROW(name, cls, image, size) \
-  {#name, NewCondition<cls>, PlaceCondition<cls>, &gTypeKey_##cls, size},
-// Tracks are always made on the heap and patched from their templates, so
-// they have no placement form.
-const KindRow kTrackRows[] = {ACT_TRACK_KINDS(ACT_TRACK_ROW)};
-const KindRow kConditionRows[] = {ACT_CONDITION_KINDS(ACT_CONDITION_ROW)};
-#undef ACT_TRACK_ROW
-#undef ACT_CONDITION_ROW
-
-template <size_t N>
-void RegisterRows(TrackRegistry& registry, const KindRow (&rows)[N]) {
-  for (const KindRow& row : rows) {
-    auto* entry = new TrackRegistryEntry;
-    entry->Key = ComputeNameHash(row.name);
-    entry->HeapFactory = row.heap;
-    entry->PlacementFactory = row.placement;
-    entry->ObjectSize = row.size;
-    *row.typeKey = entry->Key;
-    registry.Register(entry);
-  }
-}
-}  // namespace
-
-void RegisterTrackTypes() {
-  gTrackRegistry.Reserve();
-  RegisterRows(gTrackRegistry, kTrackRows);
-  RegisterButesTypes(gTrackRegistry);
-}
-
-void RegisterButesTypes(TrackRegistry&) {
-  // No attribute-set kinds are in the table yet.
-}
-
-void RegisterConditionTypes() {
-  gConditionRegistry.Reserve();
-  RegisterRows(gConditionRegistry, kConditionRows);
-}

@@ -1,6 +1,7 @@
 #include "acttree/core/track.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "acttree/core/condition_list.h"
 
@@ -54,10 +55,111 @@ bool Condition::IsA(TypeId t) const {
   return TrackOrCondition::IsA(t);
 }
 
+// --- ConditionList --------------------------------------------------------------------
+
+Condition* ConditionList::Get(int32_t i) const {
+  if (i < 0 || static_cast<uint32_t>(i) >= m_count) return nullptr;
+  return i == 0 ? m_first : m_rest[i - 1];
+}
+
+uint32_t ConditionList::NextCapacity(uint32_t capacity) {
+  if (capacity < 2) return 2;
+  if (capacity < 4) return 4;
+  if (capacity < 6) return 6;
+  if (capacity < 12) return 12;
+  if (capacity < 35) return 35;
+  return capacity * 2;
+}
+
+void ConditionList::ReserveRest(uint32_t entries) {
+  if (entries <= m_capacity) return;
+  auto** rest = new Condition*[entries]();
+  for (uint32_t i = 0; i + 1 < m_count; ++i) rest[i] = m_rest[i];
+  delete[] m_rest;
+  m_rest = rest;
+  m_capacity = entries;
+}
+
+void ConditionList::Grow() { ReserveRest(NextCapacity(m_capacity)); }
+
+void ConditionList::Reserve(int32_t n) {
+  if (n > 1) ReserveRest(static_cast<uint32_t>(n - 1));
+}
+
+void ConditionList::Append(Condition* c) {
+  if (m_count == 0) {
+    m_first = c;
+  } else {
+    if (m_count == m_capacity + 1) Grow();
+    m_rest[m_count - 1] = c;
+  }
+  ++m_count;
+}
+
+void ConditionList::Clear() {
+  delete[] m_rest;
+  m_rest = nullptr;
+  m_capacity = 0;
+  m_count = 0;
+  m_first = nullptr;
+}
+
 bool ConditionList::Evaluate(ActionContext* context) const {
-  for (Condition* c : m_items)
-    if (c && !c->Evaluate(context)) return false;
-  return true;
+  if (m_count == 0) return true;
+  if (m_count == 1) return m_first ? m_first->Evaluate(context) : true;
+  bool result = true;
+  int previous = 0;
+  bool skipping = false;
+  for (uint32_t i = 0; i < m_count; ++i) {
+    Condition* c = Get(static_cast<int32_t>(i));
+    // A hole (a kind left out at load) reads as a passing ordinary member.
+    const bool b = c ? c->Evaluate(context) : true;
+    if (!skipping) {
+      if (previous == 0) result = b;
+      else if (previous == 1) result = !b;
+      else if (previous == 2) skipping = true;
+    }
+    previous = c ? c->GetOperator() : 0;
+    if (skipping && previous != 0) {
+      skipping = false;
+      continue;
+    }
+    if (result) continue;
+    if (i + 1 >= m_count) break;
+    Condition* next = Get(static_cast<int32_t>(i + 1));
+    if (next && next->GetOperator() == 2) {
+      ++i;  // jump over the OR marker
+      continue;
+    }
+    break;
+  }
+  return result;
+}
+
+bool CompareFloatsByOperator(float a, float b, int32_t op) {
+  const float diff = std::fabs(a - b);
+  const bool equal = diff <= 0.00001f;
+  switch (static_cast<uint32_t>(op)) {
+    case 0: return equal;
+    case 1: return !equal;
+    case 2: return a < b;
+    case 3: return a > b;
+    case 4: return a < b || equal;
+    case 5: return a > b || equal;
+    default: return false;
+  }
+}
+
+bool CompareIntsByOperator(int32_t a, int32_t b, int32_t op) {
+  switch (static_cast<uint32_t>(op)) {
+    case 0: return a == b;
+    case 1: return a != b;
+    case 2: return a < b;
+    case 3: return a > b;
+    case 4: return a <= b;
+    case 5: return a >= b;
+    default: return false;
+  }
 }
 
 // --- TreeBody -------------------------------------------------------------------------

@@ -474,6 +474,24 @@ ActionNodeMultiParentReference::ActionNodeMultiParentReference(const char* fileN
   m_inline = 1;
 }
 
+void ActionNodeMultiParentReference::SetOwnedFileName(const char* text, bool copy) {
+  if (copy) {
+    m_fileNameCopy = text ? text : "";
+    m_fileName = m_fileNameCopy.c_str();
+  } else {
+    m_fileName = text;
+  }
+}
+
+void ActionNodeMultiParentReference::SetOwnedDirectory(const char* text, bool copy) {
+  if (copy) {
+    m_directoryCopy = text ? text : "";
+    m_directory = m_directoryCopy.c_str();
+  } else {
+    m_directory = text;
+  }
+}
+
 ActionNodeMultiParentReference::~ActionNodeMultiParentReference() {
   ActionNode* target = m_target;
   m_target = nullptr;

@@ -234,6 +234,10 @@ class ActionNodeMultiParentReference : public ActionNodeFileReference {
   static TypeId GetTypeId();
 
   ActionNode* GetParent(int treeKey) const override;
+  // Its file name and directory texts: borrowed, or with `copy` a copy of
+  // its own, which is freed when it is replaced or the reference goes.
+  void SetOwnedFileName(const char* text, bool copy);
+  void SetOwnedDirectory(const char* text, bool copy);
   void AddParent(ActionNode* parent, int treeKey);
   void RemoveParent(ActionNode* parent);
   int ParentCount() const { return static_cast<int>(m_parents.size()); }

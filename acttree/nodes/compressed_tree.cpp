@@ -297,7 +297,12 @@ bool CompressedTreeBuilder::MakeCondition(uint32_t recordOffset, Condition** out
   if (!m_body.Holds(recordOffset, 4)) return Fail("condition record lies outside the body");
   uint8_t* record = m_body.Data() + recordOffset;
   const TrackRegistryEntry* entry = gConditionRegistry.Find(Le32(record));
-  if (!entry) return true;  // an unregistered kind is left out
+  if (!entry) {
+    // An unregistered kind is left out; the node keeps its other conditions.
+    plat::Log("action tree: condition at body offset %u has unknown kind key %08x; skipped",
+              recordOffset, Le32(record));
+    return true;
+  }
   if (!m_body.Holds(recordOffset + 4, entry->ObjectSize))
     return Fail("condition image runs past the body");
   TrackOrCondition* made = gConditionRegistry.Create(record, record + 4);

@@ -1,6 +1,8 @@
 // Node look-up by path and by name, selection, and the path tokenizer.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <cstring>
 
 #include "acttree/nodes/action_node_names.h"
@@ -171,4 +173,19 @@ TEST(PathTokenizerTest, TokensNumbersAndSavedPositions) {
   EXPECT_FALSE(tok.PopPosition());
   for (int i = 0; i < PathTokenizer::kStackSize; ++i) EXPECT_TRUE(tok.PushPosition());
   EXPECT_FALSE(tok.PushPosition());
+}
+
+TEST(MultiParentReferenceTest, CopiedTextsAreItsOwnAndFreedWhenReplaced) {
+  auto ref = std::make_unique<ActionNodeMultiParentReference>("Shared.act", "Act/Globals/");
+  char name[] = "First.act";
+  ref->SetOwnedFileName(name, true);
+  name[0] = 'X';
+  EXPECT_STREQ(ref->FileName(), "First.act");
+  ref->SetOwnedFileName("Second.act", true);  // the first copy goes
+  EXPECT_STREQ(ref->FileName(), "Second.act");
+  static const char borrowed[] = "Act/Anim/";
+  ref->SetOwnedDirectory(borrowed, false);
+  EXPECT_EQ(ref->Directory(), borrowed);
+  ref->SetOwnedDirectory("Act/AI/", true);
+  EXPECT_STREQ(ref->Directory(), "Act/AI/");
 }

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "acttree/core/registered_kinds.h"
+#include "acttree/controller/registered_kinds.h"
 #include "tests/acttree/act_test_support.h"
 #include "tests/support/log_lines.h"
 
@@ -213,6 +213,10 @@ TEST_F(ActFileTest, UnregisteredKindsAreLeftOut) {
   EXPECT_EQ(leaf->GetConditionCount(), 1);
   EXPECT_EQ(leaf->GetTrackCount(), 1);
   EXPECT_EQ(leaf->CreateTrack(0), nullptr);
+  bool logged = false;
+  for (const std::string& line : plat::RecentLogLines())
+    logged = logged || line.find("unknown kind key") != std::string::npos;
+  EXPECT_TRUE(logged);
 }
 
 // --- Malformed files ------------------------------------------------------------------

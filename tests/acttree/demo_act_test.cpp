@@ -4,9 +4,10 @@
 
 #include "acttree/action_tree_services.h"
 #include "acttree/controller/action_context.h"
-#include "acttree/core/registered_kinds.h"
+#include "acttree/controller/registered_kinds.h"
 #include "acttree/nodes/compressed_tree.h"
 #include "tests/support/temp_data_root.h"
+#include "peds/ped_services.h"
 #include "tools/lib/demo_act_trees.h"
 #include "world/streaming/streaming_kinds.h"
 
@@ -14,6 +15,7 @@ namespace {
 class DemoActTest : public TempDataRootTest {
  protected:
   void TearDown() override {
+    ResetPedState();
     ShutdownActionTrees();
     ResetStreamedKindHandlers();
     TempDataRootTest::TearDown();
@@ -25,7 +27,7 @@ TEST_F(DemoActTest, PreloadBuildsTheDemoTrees) {
   ASSERT_TRUE(BuildDemoActArchive(root_));
   const uint64_t before = ActionNodesBuilt();
   InitialiseActionTrees();
-  EXPECT_EQ(ActionNodesBuilt() - before, 29u);
+  EXPECT_EQ(ActionNodesBuilt() - before, 34u);
   for (const char* path : {"/Global/Globals/GlobalsBank", "/Global/Player/Default_KEY/Locomotion/Walk",
                            "/Global/AI/Offense/Fight", "/Global/Player/SimpleLoco/Crouch",
                            "/Global/Player/Ambient/Wander", "/Global/SimpleLoco.act/SimpleLoco/Run"})
@@ -40,4 +42,30 @@ TEST_F(DemoActTest, PreloadBuildsTheDemoTrees) {
   ActionContext context;
   EXPECT_EQ(FindActionNode("/Global/Player", nullptr)->SelectPlayable(&context),
             FindActionNode("/Global/Player/Default_KEY/Locomotion", nullptr));
+}
+
+// The demo ped's controller plays the striker tree's nodes as their
+// conditions come and go: a held request attacks, a batch of
+// damage flinches, low sprint energy rests, otherwise it stands.
+TEST_F(DemoActTest, DemoPedPlaysNodesChosenByConditions) {
+  ASSERT_TRUE(BuildDemoActArchive(root_));
+  InitialiseActionTrees();
+  std::string seen;
+  uint32_t last = 0;
+  for (int frame = 1; frame <= 90; ++frame) {
+    ProcessPedActionTrees(1.0f / 30.0f);
+    const uint32_t key = DemoPedNodeKey();
+    ASSERT_NE(key, 0u) << frame;
+    if (key == last) continue;
+    last = key;
+    for (const char* name : {"Attack", "Hurt", "Tired", "Stand"})
+      if (key == ComputeNameHash(name)) seen += std::string(seen.empty() ? "" : " ") + name;
+  }
+  EXPECT_NE(seen.find("Stand"), std::string::npos) << seen;
+  EXPECT_NE(seen.find("Attack"), std::string::npos) << seen;
+  EXPECT_NE(seen.find("Hurt"), std::string::npos) << seen;
+  EXPECT_GT(DemoPedNodesPlayed(), 10u);
+  const uint64_t h = HashPedState(0);
+  ResetPedState();
+  EXPECT_NE(HashPedState(0), h);
 }

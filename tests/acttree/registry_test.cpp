@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "acttree/core/registered_kinds.h"
+#include "acttree/controller/registered_kinds.h"
 #include "acttree/core/registry.h"
 
 namespace {
@@ -26,10 +26,10 @@ TEST_F(RegistryTest, TypeKeysHoldTheClassNameUntilRegistration) {
   RegisterConditionTypes();
   EXPECT_EQ(gTypeKey_SequenceTrack, ComputeNameHash("Sequence"));
   EXPECT_EQ(gTypeKey_ConditionFalse, ComputeNameHash("False"));
-  EXPECT_EQ(gTrackRegistry.Count(), std::size(kActKinds) - 4);
-  EXPECT_EQ(gConditionRegistry.Count(), 4u);
+  EXPECT_EQ(gTrackRegistry.Count(), 495u);
+  EXPECT_EQ(gConditionRegistry.Count(), 419u);
   EXPECT_EQ(gTrackRegistry.Capacity(), 800u);
-  EXPECT_EQ(gConditionRegistry.At(0)->Key, ComputeNameHash("NOT"));
+  EXPECT_EQ(gTypeKey_ConditionLastWeapon, ComputeNameHash("WeaponLast"));
 }
 
 TEST_F(RegistryTest, CreateTrackByRegisteredNameOnly) {
@@ -124,5 +124,57 @@ TEST(KindTableTest, ObjectSizesMatchTheRecordLayouts) {
     EXPECT_STREQ(k->className, c.className);
   }
   EXPECT_EQ(FindActKind(ActKindFamily::Track, "False"), nullptr);
-  EXPECT_EQ(std::size(kActKinds), std::size(cases));
+  EXPECT_EQ(std::size(kActKinds), 419u + 446u + 49u);
+}
+
+// Registration order is the order of the registry's entries: tracks, then
+// attribute sets in the same registry; conditions in their own.
+TEST_F(RegistryTest, EveryRegisteredNameInOrder) {
+  RegisterTrackTypes();
+  RegisterConditionTypes();
+  struct Case {
+    const TrackRegistry* registry;
+    uint32_t index;
+    const char* name;
+  } cases[] = {{&gConditionRegistry, 0, "CameraAllowScriptedChange"},
+               {&gConditionRegistry, 8, "WeaponLast"},
+               {&gConditionRegistry, 88, "ConditionGroup"},
+               {&gConditionRegistry, 96, "False"},
+               {&gConditionRegistry, 151, "NOT"},
+               {&gConditionRegistry, 152, "OR"},
+               {&gConditionRegistry, 418, "IsUsingDoor"},
+               {&gTrackRegistry, 0, "ActionRequest"},
+               {&gTrackRegistry, 53, "Execute"},
+               {&gTrackRegistry, 154, "Sequence"},
+               {&gTrackRegistry, 202, "Spawn"},
+               {&gTrackRegistry, 445, "ChangeDay"},
+               {&gTrackRegistry, 446, "FightCamButes"},
+               {&gTrackRegistry, 494, "SpineControlWeightButes"}};
+  for (const Case& c : cases) {
+    ASSERT_NE(c.registry->At(c.index), nullptr) << c.name;
+    EXPECT_EQ(c.registry->At(c.index)->Key, ComputeNameHash(c.name)) << c.name;
+  }
+  // No two names of one registry share a key.
+  for (const TrackRegistry* r : {&gTrackRegistry, &gConditionRegistry})
+    for (uint32_t i = 0; i < r->Count(); ++i)
+      EXPECT_EQ(r->Find(r->At(i)->Key), r->At(i)) << i;
+
+  TrackOrCondition* last = gConditionRegistry.CreateTrack(ComputeNameHash("WeaponLast"));
+  EXPECT_NE(dynamic_cast<pending_kinds::ConditionLastWeapon*>(last), nullptr);
+  delete last;
+  EXPECT_EQ(gConditionRegistry.Find(ComputeNameHash("ConditionLastWeapon")), nullptr);
+  TrackOrCondition* face = gTrackRegistry.CreateTrack(ComputeNameHash("Target"));
+  EXPECT_NE(dynamic_cast<pending_kinds::TargetFaceTrack*>(face), nullptr);
+  delete face;
+  TrackOrCondition* damage = gTrackRegistry.CreateTrack(ComputeNameHash("DamageTarget"));
+  EXPECT_NE(dynamic_cast<pending_kinds::TargetDamageTrack*>(damage), nullptr);
+  delete damage;
+  EXPECT_EQ(gTrackRegistry.Find(ComputeNameHash("TargetFace")), nullptr);
+  // The same name in both registries makes different classes.
+  TrackOrCondition* sprintTrack = gTrackRegistry.CreateTrack(ComputeNameHash("Sprint"));
+  TrackOrCondition* sprintCond = gConditionRegistry.CreateTrack(ComputeNameHash("Sprint"));
+  EXPECT_NE(dynamic_cast<pending_kinds::SprintTrack*>(sprintTrack), nullptr);
+  EXPECT_NE(dynamic_cast<ConditionSprint*>(sprintCond), nullptr);
+  delete sprintTrack;
+  delete sprintCond;
 }

@@ -28,6 +28,9 @@ void SetInterimDictionaryFile(const char* file, const std::vector<RwTexture>& te
 
 // peds
 void SetInterimPlayerExists(bool exists);
+// The ped bound to game controller 0 or 1; the player-control flag (on at start).
+void SetInterimControllerPed(int32_t controller, CPed* ped);
+void SetInterimPlayerControl(bool on);
 
 // hud
 void SetInterimHUDState(bool busy, bool fullScreenPage);

@@ -44,6 +44,31 @@ std::vector<uint8_t> AmbientTree() {
   return w.Build();
 }
 
+// The demo ped's tree: an attack while a request is held, a hurt reaction once
+// per batch of damage, a tired stand when sprint runs low, and a stand. Each
+// node holds for its track's end time and then offers "Stand" next.
+std::vector<uint8_t> StrikerTree() {
+  ActTreeWriter w;
+  // Slot 0 pressed or held.
+  const int pressed = w.AddCondition("ActionRequest", {0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 5, 0, 0, 0});
+  const int hurt = w.AddCondition("Damage", {0, 0, 0x80, 0x40});  // more than 4 health
+  const int tired = w.AddCondition("Sprint", {0, 0, 0x48, 0x42, 4, 0, 0, 0});  // <= 50
+  auto hold = [&w](float seconds) {
+    return w.AddTemplate("Sequence", {ActPatch::U8(8, 1), ActPatch::F32(16, seconds),
+                                      ActPatch::Text(32, "../Stand")});
+  };
+  const int attack = hold(0.2f);
+  const int flinch = hold(0.3f);
+  const int rest = hold(0.6f);
+  const int stand = w.AddTemplate("Sequence", {ActPatch::U8(8, 1), ActPatch::F32(16, 0.2f)});
+  w.SetRoot(ActNodeSpec::Bank("N_Striker_A")
+                .Add(ActNodeSpec::Leaf("Attack").When(pressed).Plays(attack))
+                .Add(ActNodeSpec::Leaf("Hurt").When(hurt).Plays(flinch))
+                .Add(ActNodeSpec::Leaf("Tired").When(tired).Plays(rest))
+                .Add(ActNodeSpec::Leaf("Stand").Plays(stand)));
+  return w.Build();
+}
+
 std::vector<uint8_t> AiTree() {
   ActTreeWriter w;
   const int never = w.AddCondition("False");
@@ -60,6 +85,7 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> DemoActTrees() {
   return {{"Globals.cat", GlobalsTree()},
           {"Player.cat", PlayerTree()},
           {"AI.cat", AiTree()},
+          {"N_Striker_A.cat", StrikerTree()},
           {"SimpleLoco.cat", SimpleLocoTree()},
           {"Ambient.cat", AmbientTree()}};
 }

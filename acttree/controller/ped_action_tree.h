@@ -1,0 +1,87 @@
+#pragma once
+// The parts of a ped's action-tree record that the action-tree code reads and
+// writes: the 47 action-request slots, the action-state block and the
+// footstep record.
+#include <cstdint>
+
+#include "app/core/name_hash.h"
+
+class CEntity;
+
+struct ActionRequestSlot {
+  static constexpr uint8_t kPressed = 0x01;
+  static constexpr uint8_t kHeld = 0x02;
+  static constexpr uint8_t kReleased = 0x08;
+  uint8_t flags = 0;
+  float value = 0.0f;     // grows by the frame time: seconds since the request was set
+  float previous = 0.0f;
+
+  // 0: value; 1: value + previous; 2 or more: the largest float; negative: 0.
+  static float SumTimes(const ActionRequestSlot& slot, int32_t mode);
+};
+
+struct PedActionState {
+  uint8_t flagByte = 0;
+  CEntity* Attacker = nullptr;
+  float hitPosition[3] = {0, 0, 0};
+  float values[6] = {0, 0, 0, 0, 0, 0};
+  float HitTime = -1.0f;
+  float SecondHitTime = -1.0f;
+  uint8_t resetByte1 = 0;
+  float damagePending = 0.0f;
+  float attackPower = 0.0f;
+  int32_t hitSoundId = 0;
+  uint8_t hitSoundFlag = 1;
+  int32_t hitEffectId = -1;
+  float stunTime = -1.0f;
+  float playTimeMark = -1.0f;
+  float hitValueA = 0.0f;
+  float hitValueB = 0.0f;
+  uint8_t explosionFlag = 0;
+  int16_t hitWeapon = -1;
+  int32_t collisionKind = 0;
+  uint32_t hitKey = 0;
+  uint8_t HitFlags = 0;
+};
+
+struct PedLocomotionEvents {
+  float values[4] = {-1.0f, -1.0f, -1.0f, -1.0f};
+  float zero = 0.0f;
+  float one = 1.0f;
+  float more[2] = {0.0f, 0.0f};
+  uint8_t leftLatch = 0;
+  uint8_t rightLatch = 0;
+  float leftTimer = 0.1f;
+  float rightTimer = 0.1f;
+
+  void AdvanceTimers(float dt) {
+    leftTimer += dt;
+    rightTimer += dt;
+  }
+  void LatchLeft(bool asked);
+  void LatchRight(bool asked);
+};
+
+// The request part of a ped's action-tree record.
+struct PedActionRequests {
+  static constexpr int32_t kSlots = 47;
+  float head[6] = {0, 0, 0, 0, 0, 0};
+  int32_t headWord = -1;  // the latest request; -1 = none
+  float clearedHead = 0.0f;
+  ActionRequestSlot slots[kSlots];
+  HashID RequestedNodeName = 0;
+  float IntentionDirection[3] = {0, 0, 0};
+  float IntentionSpeed = 0.0f;
+
+  PedActionRequests() { InitActionRequests(); }
+  // Null outside 0..46.
+  ActionRequestSlot* GetActionRequest(int32_t i);
+  bool IsActionRequestPressed(int32_t i);
+  // kind 1 pressed, 2 pressed and held, 3 released; a non-zero value is the
+  // analogue start value.
+  void SetActionRequest(int32_t i, int32_t kind, float value);
+  void AgeActionRequests(float dt);
+  void ClearActionRequests();
+  void SetRequestedNodeName(HashID key) { RequestedNodeName = key; }
+  void InitActionRequests();
+};

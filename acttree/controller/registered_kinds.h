@@ -1,0 +1,134 @@
+#pragma once
+// The classes of the kinds in the kind table.
+#include "acttree/controller/node_reference_tracks.h"
+#include "acttree/core/hash_id.h"
+#include "acttree/core/kind_table.h"
+#include "acttree/core/pending_kind_list.h"
+
+// Heap form: a zero-filled image of the kind's size; placement form: a view
+// of a stored image.
+template <class ImageT>
+class ConditionOf : public Condition {
+ public:
+  ConditionOf() : Condition(new uint8_t[sizeof(ImageT)](), sizeof(ImageT), true) {}
+  explicit ConditionOf(uint8_t* image) : Condition(image, sizeof(ImageT), false) {}
+
+ protected:
+  template <class T>
+  T Param(uint32_t offset) const {
+    return Image().Get<T>(offset);
+  }
+  template <class T>
+  void SetParam(uint32_t offset, T v) {
+    Image().Set<T>(offset, v);
+  }
+};
+
+// --- Kinds still to come ------------------------------------------------------------
+
+// A condition kind whose class is still to come: it never lets a node play.
+class PendingCondition : public ConditionOf<ConditionBaseImage> {
+ public:
+  using ConditionOf::ConditionOf;
+  bool Evaluate(ActionContext*) override { return false; }
+};
+
+// A track kind whose class is still to come: it ends at its first update.
+template <uint32_t N>
+class PendingTrack : public Track {
+ public:
+  PendingTrack() : Track(N) {}
+};
+
+// An attribute-set kind whose record is still to come.
+class PendingButes : public TrackOrCondition {};
+
+// Their own namespace: records elsewhere in the game may share a class name.
+namespace pending_kinds {
+#define ACT_PENDING_CONDITION_CLASS(cls)   \
+  class cls : public PendingCondition {    \
+   public:                                 \
+    using PendingCondition::PendingCondition; \
+  };
+ACT_PENDING_CONDITION_CLASSES(ACT_PENDING_CONDITION_CLASS)
+#undef ACT_PENDING_CONDITION_CLASS
+
+#define ACT_PENDING_BUTES_CLASS(name, cls, image, size) \
+  class cls : public PendingButes {};
+ACT_BUTES_KINDS(ACT_PENDING_BUTES_CLASS)
+#undef ACT_PENDING_BUTES_CLASS
+
+// Pending track classes take their size from their table row.
+#define ACT_PENDING_TRACK_SIZE(name, cls, image, size) \
+  inline constexpr uint32_t kPendingSize_##cls = size;
+ACT_TRACK_KINDS(ACT_PENDING_TRACK_SIZE)
+#undef ACT_PENDING_TRACK_SIZE
+#define ACT_PENDING_TRACK_CLASS(cls) \
+  class cls : public PendingTrack<kPendingSize_##cls> {};
+ACT_PENDING_TRACK_CLASSES(ACT_PENDING_TRACK_CLASS)
+#undef ACT_PENDING_TRACK_CLASS
+}  // namespace pending_kinds
+
+// --- Constants, markers and groups ----------------------------------------------------
+
+class ConditionNOT : public ConditionOf<ConditionBaseImage> {
+ public:
+  using ConditionOf::ConditionOf;
+  bool Evaluate(ActionContext*) override { return true; }
+  int GetOperator() const override { return 1; }
+};
+
+class ConditionOR : public ConditionOf<ConditionBaseImage> {
+ public:
+  using ConditionOf::ConditionOf;
+  bool Evaluate(ActionContext*) override { return true; }
+  int GetOperator() const override { return 2; }
+};
+
+class ConditionFalse : public ConditionOf<ConditionBaseImage> {
+ public:
+  using ConditionOf::ConditionOf;
+  bool Evaluate(ActionContext*) override { return false; }
+};
+
+class ConditionAttacksDisabled : public ConditionOf<ConditionBaseImage> {
+ public:
+  using ConditionOf::ConditionOf;
+  bool Evaluate(ActionContext*) override { return false; }
+};
+
+class ConditionPrint : public ConditionOf<ConditionPrintImage> {
+ public:
+  using ConditionOf::ConditionOf;
+  bool Evaluate(ActionContext*) override { return true; }
+  HashID TextKey() const { return Image().Get<uint32_t>(offsetof(ConditionPrintImage, text)); }
+};
+
+// A nested list, resolved through the tree body (stored) or set in code.
+class ConditionGroupBase : public ConditionOf<ConditionGroupImage> {
+ public:
+  using ConditionOf::ConditionOf;
+  ConditionList* SubList() const;
+  // For groups made in code.
+  void SetSubList(ConditionList* list) { m_list = list; }
+  int GetConditionCount() const;
+  Condition* GetCondition(int i) const;
+
+ private:
+  ConditionList* m_list = nullptr;
+};
+
+class ConditionGroupCondition : public ConditionGroupBase {
+ public:
+  using ConditionGroupBase::ConditionGroupBase;
+  bool Evaluate(ActionContext* context) override;
+};
+
+// The same list evaluated with the context of the owner's target.
+class ConditionTargetConditionGroup : public ConditionGroupBase {
+ public:
+  using ConditionGroupBase::ConditionGroupBase;
+  bool Evaluate(ActionContext* context) override;
+};
+
+#include "acttree/controller/ped_conditions.h"

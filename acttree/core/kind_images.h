@@ -1,0 +1,245 @@
+#pragma once
+// Object images of the kinds that have classes of their own. The image
+// (dispatch slot first) is what tree files store for a condition and what
+// track templates patch by offset, so every size and offset is file format.
+#include <cstddef>
+#include <cstdint>
+
+#include "acttree/core/track.h"
+
+// An embedded node reference: dispatch slot, parent node (run time), path
+// text slot, target node (run time).
+struct NodeReferenceImage {
+  uint32_t dispatch;
+  uint32_t parent;
+  uint32_t pathText;
+  uint32_t target;
+};
+static_assert(sizeof(NodeReferenceImage) == 16);
+
+struct SequenceTrackImage {
+  TrackBaseImage track;          // 0
+  NodeReferenceImage reference;  // 24
+  uint32_t context;              // 40 (run time)
+};
+static_assert(sizeof(SequenceTrackImage) == 44);
+static_assert(offsetof(SequenceTrackImage, reference) == 24);
+static_assert(offsetof(SequenceTrackImage, reference.pathText) == 32);
+static_assert(offsetof(SequenceTrackImage, context) == 40);
+
+struct ExecuteTrackImage {
+  TrackBaseImage track;          // 0
+  NodeReferenceImage reference;  // 24
+  uint32_t context;              // 40 (run time)
+  uint32_t chosen;               // 44 (run time)
+  uint8_t started;               // 48 (run time)
+  uint8_t holds;                 // 49 (run time)
+  uint8_t pad[2];
+};
+static_assert(sizeof(ExecuteTrackImage) == 52);
+static_assert(offsetof(ExecuteTrackImage, holds) == 49);
+
+// The nested context and controller of a spawn live in the C++ object; their
+// 144 bytes of the image are kept so template offsets stay where they are.
+struct SpawnTrackImage {
+  TrackBaseImage track;          // 0
+  NodeReferenceImage reference;  // 24
+  uint8_t updateAtStart;         // 40
+  uint8_t repeat;                // 41
+  uint8_t transparent;           // 42
+  uint8_t pad;                   // 43
+  uint8_t nested[144];           // 44 (run time)
+};
+static_assert(sizeof(SpawnTrackImage) == 188);
+static_assert(offsetof(SpawnTrackImage, transparent) == 42);
+
+// A kind whose class is still to come: its image as far as its size is known.
+template <uint32_t N>
+struct PendingTrackImage {
+  TrackBaseImage track;
+  uint8_t rest[N - sizeof(TrackBaseImage)];
+};
+template <>
+struct PendingTrackImage<24> {
+  TrackBaseImage track;
+};
+
+struct PendingButesImage {
+  uint32_t dispatch;
+};
+
+// --- Conditions -------------------------------------------------------------------
+
+struct ConditionPrintImage {
+  ConditionBaseImage base;  // 0
+  uint32_t text;            // 4: name key of a text
+};
+static_assert(sizeof(ConditionPrintImage) == 8);
+static_assert(offsetof(ConditionPrintImage, text) == 4);
+
+// A sub-list slot: the tree's condition-list index + 1, 0 = none.
+struct ConditionGroupImage {
+  ConditionBaseImage base;  // 0
+  uint32_t list;            // 4
+};
+static_assert(sizeof(ConditionGroupImage) == 8);
+
+struct ConditionActionRequestImage {
+  ConditionBaseImage base;  // 0
+  int32_t slot;             // 4: slot index, or the button for the button form
+  int32_t pressTest;        // 8
+  float threshold;          // 12
+  int32_t compareOp;        // 16
+  int32_t valueMode;        // 20
+};
+static_assert(sizeof(ConditionActionRequestImage) == 24);
+static_assert(offsetof(ConditionActionRequestImage, valueMode) == 20);
+
+struct ConditionControllerImage {
+  ConditionBaseImage base;  // 0
+  uint8_t second;           // 4
+  uint8_t either;           // 5
+  uint8_t pad[2];
+};
+static_assert(sizeof(ConditionControllerImage) == 8);
+
+struct ConditionMotionIntentionImage {
+  ConditionBaseImage base;  // 0
+  float offsetAngle;        // 4
+  float halfAngle;          // 8
+};
+static_assert(sizeof(ConditionMotionIntentionImage) == 12);
+
+struct ConditionFloatCompareImage {
+  ConditionBaseImage base;  // 0
+  float threshold;          // 4
+  int32_t compareOp;        // 8
+};
+static_assert(sizeof(ConditionFloatCompareImage) == 12);
+
+struct ConditionIntCompareImage {
+  ConditionBaseImage base;  // 0
+  int32_t threshold;        // 4
+  int32_t compareOp;        // 8
+};
+static_assert(sizeof(ConditionIntCompareImage) == 12);
+
+struct ConditionIntImage {
+  ConditionBaseImage base;  // 0
+  int32_t value;            // 4
+};
+static_assert(sizeof(ConditionIntImage) == 8);
+
+struct ConditionSetPedFlagsImage {
+  ConditionBaseImage base;  // 0
+  uint8_t value;            // 4
+  uint8_t pad[3];
+  int32_t flag;             // 8
+};
+static_assert(sizeof(ConditionSetPedFlagsImage) == 12);
+static_assert(offsetof(ConditionSetPedFlagsImage, flag) == 8);
+
+struct ConditionHitByPedImage {
+  ConditionBaseImage base;  // 0
+  uint8_t onFoot;           // 4
+  uint8_t inVehicle;        // 5
+  uint8_t expected;         // 6
+  uint8_t pad;
+};
+static_assert(sizeof(ConditionHitByPedImage) == 8);
+
+struct ConditionHitFlagImage {
+  ConditionBaseImage base;  // 0
+  uint8_t newHitsOnly;      // 4
+  uint8_t ignoreGrappleTarget;  // 5
+  uint8_t pad[2];
+  int32_t bit;              // 8
+};
+static_assert(sizeof(ConditionHitFlagImage) == 12);
+static_assert(offsetof(ConditionHitFlagImage, bit) == 8);
+
+// --- More node-reference tracks -------------------------------------------------------
+
+struct PlayTrackImage {
+  TrackBaseImage track;          // 0
+  NodeReferenceImage reference;  // 24
+  uint8_t merge;                 // 40
+  uint8_t continuous;            // 41
+  uint8_t pad[2];
+  uint32_t context;              // 44 (run time)
+};
+static_assert(sizeof(PlayTrackImage) == 48);
+
+struct OpportunityTrackImage {
+  TrackBaseImage track;          // 0
+  NodeReferenceImage reference;  // 24
+  float expireTime;              // 40: -1 = never
+  float switchTime;              // 44
+  uint8_t allowCurrent;          // 48
+  uint8_t pad[3];
+  int32_t priority;              // 52
+  int32_t interval;              // 56: frames
+  uint32_t conditionList;        // 60: the tree's condition-list index + 1, 0 = none
+  uint32_t context;              // 64 (run time)
+  uint32_t chosen;               // 68 (run time)
+  uint8_t taken;                 // 72 (run time)
+  uint8_t runByte;               // 73 (run time)
+  uint8_t pad2[2];
+};
+static_assert(sizeof(OpportunityTrackImage) == 76);
+static_assert(offsetof(OpportunityTrackImage, conditionList) == 60);
+
+struct OpportunityStruggleTrackImage {
+  OpportunityTrackImage base;  // 0
+  uint8_t countingOff;         // 76
+  uint8_t pad[3];
+  int32_t slot;                // 80
+  int32_t required;            // 84
+  int32_t counted;             // 88 (run time)
+};
+static_assert(sizeof(OpportunityStruggleTrackImage) == 92);
+
+struct OpportunityElseActionTrackImage {
+  OpportunityTrackImage base;  // 0
+  int32_t slot;                // 76
+  int32_t kind;                // 80: 1 pressed, 2 held, 3 released
+};
+static_assert(sizeof(OpportunityElseActionTrackImage) == 84);
+
+struct OpportunityRandomLatchTrackImage {
+  OpportunityTrackImage base;  // 0
+  float minimumSwitch;         // 76
+  float maximumSwitch;         // 80
+  float drawnSwitch;           // 84 (run time)
+};
+static_assert(sizeof(OpportunityRandomLatchTrackImage) == 88);
+
+struct PlayOnTargetTrackImage {
+  TrackBaseImage track;          // 0
+  NodeReferenceImage reference;  // 24
+  uint8_t merge;                 // 40
+  uint8_t withSound;             // 41
+  uint8_t pad[2];
+  uint32_t context;              // 44 (run time)
+};
+static_assert(sizeof(PlayOnTargetTrackImage) == 48);
+
+// No node reference: the node comes from the door the ped uses.
+struct ExecuteDoorTrackImage {
+  TrackBaseImage track;  // 0
+  uint32_t context;      // 24 (run time)
+  uint32_t chosen;       // 28 (run time)
+  uint8_t started;       // 32 (run time)
+  uint8_t holds;         // 33 (run time)
+  uint8_t pad[2];
+};
+static_assert(sizeof(ExecuteDoorTrackImage) == 36);
+
+struct NISobjectTrackImage {
+  TrackBaseImage track;          // 0
+  NodeReferenceImage reference;  // 24
+  uint32_t objectName;           // 40: text slot
+  uint8_t nested[144];           // 44 (run time)
+};
+static_assert(sizeof(NISobjectTrackImage) == 188);
+static_assert(offsetof(NISobjectTrackImage, objectName) == 40);

@@ -1,0 +1,356 @@
+// Condition lists, comparisons, group conditions and the ped conditions,
+// against the stand-in ped.
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "acttree/controller/registered_kinds.h"
+#include "peds/ped_services.h"
+#include "tests/support/stand_ins.h"
+
+namespace {
+// A condition with a fixed answer that counts its evaluations.
+class Fixed : public ConditionOf<ConditionBaseImage> {
+ public:
+  explicit Fixed(bool v) : value(v) {}
+  bool Evaluate(ActionContext*) override {
+    ++evaluations;
+    return value;
+  }
+  bool value;
+  int evaluations = 0;
+};
+
+struct ListCase {
+  const char* text;     // A B C ordinary, N = NOT, O = OR
+  const char* answers;  // answers of A B C in order ('1'/'0')
+  bool expected;
+  const char* evaluated;  // which ordinary conditions ran ('1'/'0')
+};
+
+bool RunList(const ListCase& c, std::string* ran) {
+  std::vector<std::unique_ptr<Condition>> owned;
+  std::vector<Fixed*> ordinary;
+  ConditionList list;
+  for (const char* p = c.text; *p; ++p) {
+    if (*p == 'N') owned.emplace_back(new ConditionNOT);
+    else if (*p == 'O') owned.emplace_back(new ConditionOR);
+    else {
+      auto* f = new Fixed(c.answers[*p - 'A'] == '1');
+      ordinary.push_back(f);
+      owned.emplace_back(f);
+    }
+    list.Append(owned.back().get());
+  }
+  const bool r = list.Evaluate(nullptr);
+  for (Fixed* f : ordinary) *ran += f->evaluations ? '1' : '0';
+  return r;
+}
+}  // namespace
+
+TEST(ConditionListTest, AndNotOrTruthTable) {
+  const ListCase cases[] = {
+      {"AOB", "01", true, "11"},     {"AOB", "10", true, "11"},   {"AOB", "00", false, "11"},
+      {"ABOC", "000", false, "100"},   {"ABOC", "101", true, "111"}, {"ABOC", "100", false, "111"},
+      {"AOBC", "100", true, "111"},  {"AOBC", "011", true, "111"}, {"AOBC", "010", false, "111"},
+      {"AOBNC", "111", false, "111"}, {"AOBNC", "010", true, "111"}, {"NA", "0", true, "1"},
+      {"NA", "1", false, "1"},       {"AONB", "11", false, "11"},  {"AONB", "00", true, "11"},
+      {"AB", "01", false, "10"},     {"", "", true, ""},
+  };
+  for (const ListCase& c : cases) {
+    std::string ran;
+    EXPECT_EQ(RunList(c, &ran), c.expected) << c.text << " " << c.answers;
+    EXPECT_EQ(ran, c.evaluated) << c.text << " " << c.answers;
+  }
+  ConditionFalse f;
+  ConditionNOT n;
+  ConditionList one;
+  one.Append(&f);
+  EXPECT_FALSE(one.Evaluate(nullptr));
+  ConditionList notFalse;
+  notFalse.Append(&n);
+  notFalse.Append(&f);
+  EXPECT_TRUE(notFalse.Evaluate(nullptr));
+}
+
+TEST(ConditionListTest, CapacitiesGrowInSteps) {
+  ConditionFalse f;
+  ConditionList list;
+  std::vector<uint32_t> seen;
+  for (int i = 0; i < 72; ++i) {
+    list.Append(&f);
+    if (seen.empty() || seen.back() != list.Capacity()) seen.push_back(list.Capacity());
+  }
+  EXPECT_EQ(seen, (std::vector<uint32_t>{0, 2, 4, 6, 12, 35, 70, 140}));
+  ConditionList reserved;
+  reserved.Reserve(5);
+  EXPECT_EQ(reserved.Capacity(), 4u);
+}
+
+TEST(CompareTest, FloatAndIntCodes) {
+  EXPECT_TRUE(CompareFloatsByOperator(1.000001f, 1.0f, 0));
+  EXPECT_FALSE(CompareFloatsByOperator(1.0f, 1.0f, 2));
+  EXPECT_TRUE(CompareFloatsByOperator(1.0f, 1.000001f, 4));
+  EXPECT_FALSE(CompareFloatsByOperator(1.0f, 1.0f, 6));
+  EXPECT_FALSE(CompareFloatsByOperator(1.0f, 1.0f, -1));
+  EXPECT_TRUE(CompareIntsByOperator(-1, 0, 2));
+  EXPECT_FALSE(CompareFloatsByOperator(FLT_MAX, 5.0f, 2));
+  EXPECT_FALSE(CompareFloatsByOperator(FLT_MAX, 5.0f, 4));
+}
+
+// --- Against the stand-in ped -----------------------------------------------------------
+
+namespace {
+class PedConditionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetPedState();
+    context.Ped = &ped;
+    context.ActionState = &ped.actionState;
+    ped.context = &context;
+    other.context = &otherContext;
+    otherContext.Ped = &other;
+    otherContext.ActionState = &other.actionState;
+  }
+  void TearDown() override { ResetPedState(); }
+
+ public:
+  // A stored image: the dispatch slot and the parameter bytes.
+  template <class C>
+  bool Eval(std::vector<uint8_t> params) {
+    params.insert(params.begin(), 4, 0);
+    params.resize(64, 0);
+    C c(params.data());
+    return c.Evaluate(&context);
+  }
+
+  CPed ped, other;
+  ActionContext context, otherContext;
+};
+
+std::vector<uint8_t> Bytes(std::initializer_list<uint32_t> words) {
+  std::vector<uint8_t> b;
+  for (uint32_t w : words)
+    for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(w >> (8 * i)));
+  return b;
+}
+uint32_t F(float f) {
+  uint32_t u;
+  std::memcpy(&u, &f, 4);
+  return u;
+}
+}  // namespace
+
+TEST_F(PedConditionTest, GroupOnTheTargetsContext) {
+  ConditionPedFlags flag5;  // heap form, flag 0
+  flag5.Image().Set<int32_t>(4, 5);
+  ConditionList sub;
+  sub.Append(&flag5);
+  ConditionTargetConditionGroup onTarget;
+  onTarget.SetSubList(&sub);
+  ConditionNOT n;
+  ConditionOR o;
+  ConditionGroupCondition mine;
+  mine.SetSubList(&sub);
+
+  // [TargetGroup(flag5), OR, NOT, Group(flag5)] against both peds' flags.
+  ConditionList list;
+  list.Append(&onTarget);
+  list.Append(&o);
+  list.Append(&n);
+  list.Append(&mine);
+  EXPECT_FALSE(onTarget.Evaluate(&context));  // no target
+  ped.target = &other;
+  struct Case {
+    int32_t mineFlag, targetFlag;
+    bool expected;
+  } cases[] = {{0, 0, true}, {1, 0, false}, {0, 1, true}, {1, 1, false}};
+  for (const Case& c : cases) {
+    ped.facts.PedFlags[5] = c.mineFlag;
+    other.facts.PedFlags[5] = c.targetFlag;
+    EXPECT_EQ(onTarget.Evaluate(&context), c.targetFlag != 0);
+    EXPECT_EQ(list.Evaluate(&context), c.expected) << c.mineFlag << c.targetFlag;
+  }
+  ConditionGroupCondition empty;
+  EXPECT_TRUE(empty.Evaluate(&context));
+  EXPECT_EQ(empty.GetConditionCount(), 0);
+  EXPECT_EQ(mine.GetCondition(1), nullptr);
+}
+
+TEST_F(PedConditionTest, ActionRequestModes) {
+  ActionRequestSlot* s = ped.requests.GetActionRequest(2);
+  struct Case {
+    uint8_t flags;
+    float value, previous;
+    int32_t press, op, mode;
+    float threshold;
+    bool expected;
+  } cases[] = {
+      {1, 0.0f, 0.0f, 1, 5, 0, 0.0f, true},    // pressed this update
+      {2, 0.0f, 0.0f, 1, 5, 0, 0.0f, false},   // held only
+      {2, 0.0f, 0.0f, 2, 5, 0, 0.0f, true},    // pressed or held
+      {0, 0.5f, 0.0f, 3, 5, 0, 0.2f, true},    // idle and old enough
+      {0, 0.1f, 0.0f, 3, 5, 0, 0.2f, false},   // idle but too recent
+      {0, 0.1f, 0.3f, 1, 5, 1, 0.3f, true},    // value + previous, previous > 0
+      {0, 0.4f, 0.0f, 1, 5, 1, 0.3f, false},   // previous is 0
+      {1, 0.0f, 0.0f, 1, 5, 2, 0.0f, false},   // mode 2 never passes
+  };
+  for (const Case& c : cases) {
+    s->flags = c.flags;
+    s->value = c.value;
+    s->previous = c.previous;
+    EXPECT_EQ(Eval<ConditionActionIntentionActionRequest>(
+                  Bytes({2, static_cast<uint32_t>(c.press), F(c.threshold),
+                         static_cast<uint32_t>(c.op), static_cast<uint32_t>(c.mode)})),
+              c.expected)
+        << int(c.flags) << " " << c.press << " " << c.mode;
+  }
+  // The button form: mode 2 passes as soon as the largest float passes.
+  gActionTreePedHooks.buttonSlot = [](int32_t button) { return button + 1; };
+  EXPECT_TRUE(Eval<ConditionActionRequestButton>(Bytes({1, 1, F(5.0f), 5, 2})));
+  EXPECT_FALSE(Eval<ConditionActionRequestButton>(Bytes({1, 1, F(5.0f), 2, 2})));
+  EXPECT_FALSE(Eval<ConditionActionRequestButton>(Bytes({20, 1, F(0.0f), 5, 2})));
+  gActionTreePedHooks.buttonSlot = nullptr;
+  EXPECT_FALSE(Eval<ConditionActionIntentionActionRequest>(Bytes({47, 1, 0, 5, 0})));
+  EXPECT_EQ(ActionRequestSlot::SumTimes(*s, 3), FLT_MAX);
+  EXPECT_EQ(ActionRequestSlot::SumTimes(*s, -1), 0.0f);
+}
+
+TEST_F(PedConditionTest, SetPedFlagsWritesWhenReachedEvenIfTheNodeIsNotChosen) {
+  ConditionFalse f;
+  ConditionSetPedFlags set;  // heap defaults: value 1, flag 0
+  set.Image().Set<int32_t>(8, 42);
+  ConditionList list;
+  list.Append(&set);
+  list.Append(&f);
+  EXPECT_FALSE(list.Evaluate(&context));
+  EXPECT_EQ(ped.facts.PedFlags[42], 1);
+  // Not reached after an earlier false: no write.
+  ConditionList blocked;
+  ConditionSetPedFlags clear;
+  clear.Image().Set<uint8_t>(4, 0);
+  clear.Image().Set<int32_t>(8, 42);
+  blocked.Append(&f);
+  blocked.Append(&clear);
+  EXPECT_FALSE(blocked.Evaluate(&context));
+  EXPECT_EQ(ped.facts.PedFlags[42], 1);
+  EXPECT_FALSE(Eval<ConditionSetPedFlags>(Bytes({1, 144})));
+}
+
+TEST_F(PedConditionTest, StateConditionsOnATableOfCases) {
+  ped.facts.CurrentHealth = 40.0f;
+  ped.facts.MaxHealth = 80.0f;
+  ped.facts.SpecialMeter = 150.0f;
+  ped.facts.SpecialLevel = 2;
+  ped.facts.SprintEnergy = 120.0f;
+  ped.facts.FightingSystem = 1;
+  ped.facts.PedFlags[19] = 1;
+  ped.requests.IntentionSpeed = 2.0f;
+  struct Case {
+    const char* what;
+    bool (*run)(PedConditionTest*);
+    bool expected;
+  } cases[] = {
+      {"health <= 40", [](PedConditionTest* t) { return t->Eval<ConditionHealth>(Bytes({F(40.0f), 4})); }, true},
+      {"health > 40", [](PedConditionTest* t) { return t->Eval<ConditionHealth>(Bytes({F(40.0f), 3})); }, false},
+      {"half health", [](PedConditionTest* t) { return t->Eval<ConditionPercentageHealth>(Bytes({F(0.5f), 0})); }, true},
+      {"special < 200", [](PedConditionTest* t) { return t->Eval<ConditionSpecial>(Bytes({F(200.0f), 2})); }, true},
+      {"special % below six levels", [](PedConditionTest* t) { return t->Eval<ConditionPercentageSpecial>(Bytes({F(0.0f), 0})); }, true},
+      {"special points >= 2", [](PedConditionTest* t) { return t->Eval<ConditionSpecialPoints>(Bytes({2, 5})); }, true},
+      {"sprint <= 100", [](PedConditionTest* t) { return t->Eval<ConditionSprint>(Bytes({F(100.0f), 4})); }, false},
+      {"boxing", [](PedConditionTest* t) { return t->Eval<ConditionPedFightingSystem>(Bytes({1})); }, true},
+      {"normal", [](PedConditionTest* t) { return t->Eval<ConditionPedFightingSystem>(Bytes({0})); }, false},
+      {"ignore attacks", [](PedConditionTest* t) { return t->Eval<ConditionIgnoreAttacks>({}); }, true},
+      {"flag 19", [](PedConditionTest* t) { return t->Eval<ConditionPedFlags>(Bytes({19})); }, true},
+      {"flag 143", [](PedConditionTest* t) { return t->Eval<ConditionPedFlags>(Bytes({143})); }, false},
+      {"flag 200", [](PedConditionTest* t) { return t->Eval<ConditionPedFlags>(Bytes({200})); }, false},
+      {"speed >= 1.5", [](PedConditionTest* t) { return t->Eval<ConditionMotionIntentionSpeed>(Bytes({F(1.5f), 5})); }, true},
+      {"no motion track", [](PedConditionTest* t) { return t->Eval<ConditionMotionCycle>(Bytes({0, 5})); }, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.run(this), c.expected) << c.what;
+  ped.facts.SpecialMeter = 100.0f;
+  ped.facts.SpecialLevel = 6;
+  EXPECT_TRUE(Eval<ConditionPercentageSpecial>(Bytes({F(1.0f), 0})));
+  // Without a ped every condition is false.
+  context.Ped = nullptr;
+  EXPECT_FALSE(Eval<ConditionHealth>(Bytes({F(1000.0f), 4})));
+}
+
+TEST_F(PedConditionTest, DamagePassesOncePerBatchAndHealingDoesNotMoveTheMark) {
+  ConditionDamage damage;  // threshold 0
+  const float healths[] = {100.0f, 90.0f, 90.0f, 95.0f, 91.0f, 89.0f};
+  const bool expected[] = {false, true, false, false, false, true};
+  for (size_t i = 0; i < std::size(healths); ++i) {
+    ped.facts.CurrentHealth = healths[i];
+    EXPECT_EQ(damage.Evaluate(&context), expected[i]) << i;
+  }
+  EXPECT_EQ(ped.facts.DamageMark, 89.0f);
+}
+
+TEST_F(PedConditionTest, ControllerFollowsThePlayerControlFlag) {
+  SetInterimControllerPed(0, &ped);
+  SetInterimControllerPed(1, &other);
+  EXPECT_TRUE(Eval<ConditionController>({0, 0}));
+  EXPECT_FALSE(Eval<ConditionController>({1, 0}));
+  EXPECT_TRUE(Eval<ConditionController>({1, 1}));
+  SetInterimPlayerControl(false);
+  EXPECT_FALSE(Eval<ConditionController>({0, 0}));
+  EXPECT_FALSE(Eval<ConditionController>({0, 1}));
+}
+
+TEST_F(PedConditionTest, HitsAndWalls) {
+  ped.actionState.Attacker = other.AsEntity();
+  ped.actionState.HitFlags = 0x02 | 0x08;
+  ped.actionState.HitTime = 0.0f;
+  EXPECT_TRUE(Eval<ConditionHitFlag>({1, 0, 0, 0, 1, 0, 0, 0}));
+  EXPECT_FALSE(Eval<ConditionHitFlag>({1, 0, 0, 0, 2, 0, 0, 0}));
+  ped.actionState.HitTime = 0.1f;  // a later update
+  EXPECT_FALSE(Eval<ConditionHitFlag>({1, 0, 0, 0, 1, 0, 0, 0}));
+  EXPECT_TRUE(Eval<ConditionHitFlag>({0, 0, 0, 0, 1, 0, 0, 0}));
+  ped.facts.GrappleTarget = other.AsEntity();
+  EXPECT_FALSE(Eval<ConditionHitFlag>({0, 1, 0, 0, 1, 0, 0, 0}));
+
+  // Hit by a ped on foot; the on-foot test fails when the attacker rides.
+  EXPECT_TRUE(Eval<ConditionHitByPed>({1, 0, 1}));
+  EXPECT_FALSE(Eval<ConditionHitByPed>({0, 1, 1}));
+  other.facts.InVehicle = true;
+  EXPECT_FALSE(Eval<ConditionHitByPed>({1, 0, 1}));
+  EXPECT_TRUE(Eval<ConditionHitByPed>({1, 0, 0}));
+  ped.actionState.Attacker = nullptr;
+  EXPECT_FALSE(Eval<ConditionHitByPed>({0, 0, 1}));
+
+  // Facing the wall (heading 0 faces +y; the wall's normal points back at -y).
+  ped.facts.WallHitActive = true;
+  ped.facts.WallHitNormal = CVector(0.0f, -1.0f, 0.0f);
+  ped.facts.Heading = 0.3f;
+  EXPECT_TRUE(Eval<ConditionWallHitDirection>(Bytes({1})));
+  EXPECT_FALSE(Eval<ConditionWallHitDirection>(Bytes({2})));
+  EXPECT_TRUE(Eval<ConditionWallHitDirection>(Bytes({3})));
+  EXPECT_FALSE(Eval<ConditionWallHitDirection>(Bytes({0})));
+  ped.facts.WallHitActive = false;
+  EXPECT_FALSE(Eval<ConditionWallHitDirection>(Bytes({1})));
+}
+
+TEST_F(PedConditionTest, MotionIntentionWithinTheHalfAngle) {
+  ped.facts.Forward = CVector(0.0f, 2.0f, 0.5f);
+  ped.requests.IntentionDirection[1] = 1.0f;
+  EXPECT_TRUE(Eval<ConditionMotionIntentionDirection>(Bytes({F(0.0f), F(0.785f)})));
+  // Offset a quarter turn: the desired direction is now 90 degrees off.
+  EXPECT_FALSE(Eval<ConditionMotionIntentionDirection>(Bytes({F(1.5708f), F(0.785f)})));
+  EXPECT_NEAR(MotionCyclePhase(0.5f, 1.0f, 0.0f, 0.5f), 0.5f, 1e-6f);
+  EXPECT_NEAR(MotionCyclePhase(0.25f, 1.0f, 0.0f, 0.5f), 0.25f, 1e-6f);
+  EXPECT_EQ(MotionCyclePhase(1.5f, 1.0f, 0.0f, 0.5f), 0.0f);
+}
+
+TEST_F(PedConditionTest, NodeRequestMatchesTheEvaluatedNode) {
+  ActionNodeBank node;
+  node.SetName(ComputeNameHash("Kick"));
+  context.EvaluatedNode = &node;
+  ped.requests.SetRequestedNodeName(ComputeNameHash("Kick"));
+  EXPECT_TRUE(Eval<ConditionIntentionActionNodeRequest>({}));
+  ped.requests.AgeActionRequests(0.03f);
+  EXPECT_FALSE(Eval<ConditionIntentionActionNodeRequest>({}));
+}

@@ -1,0 +1,116 @@
+// Sequence, execute and spawn tracks acting on nodes named by path.
+#include <gtest/gtest.h>
+
+#include "acttree/controller/registered_kinds.h"
+#include "controller_test_support.h"
+
+namespace {
+HashID K(const char* s) { return ComputeNameHash(s); }
+
+class NodeReferenceTest : public ActTreeTest {
+ protected:
+  void SetUp() override {
+    ActTreeTest::SetUp();
+    LogTrack::Register();
+    LogTrack::log.clear();
+    LogTrack::actions.clear();
+  }
+  void TearDown() override {
+    controller.Reset();
+    ActTreeTest::TearDown();
+  }
+  void Build(bool transparent) {
+    ActTreeWriter w;
+    const int seq = w.AddTemplate("Sequence", {ActPatch::Text(32, "../Next")});
+    const int exe = w.AddTemplate("Execute", {ActPatch::Text(32, "../Extra")});
+    const int spawn =
+        w.AddTemplate("Spawn", {ActPatch::Text(32, "../Sub"), ActPatch::U8(42, transparent ? 1 : 0)});
+    const int main = AddLogTrack(&w, 20, true, 0.0f, -1.0f, 3);
+    const int extra = AddLogTrack(&w, 11, false, 0.0f, -1.0f, -1);
+    const int sub = AddLogTrack(&w, 12, true, 0.0f, -1.0f, -1);
+    const int next = AddLogTrack(&w, 10, true, 0.0f, -1.0f, -1);
+    ASSERT_GE(seq, 0);
+    ASSERT_GE(exe, 0);
+    ASSERT_GE(spawn, 0);
+    w.SetRoot(ActNodeSpec::Bank("T")
+                  .Add(ActNodeSpec::Leaf("Main").Plays(seq).Plays(exe).Plays(spawn).Plays(main))
+                  .Add(ActNodeSpec::Leaf("Extra").Plays(extra))
+                  .Add(ActNodeSpec::Bank("Sub").Add(ActNodeSpec::Leaf("SubLeaf").Plays(sub)))
+                  .Add(ActNodeSpec::Leaf("Next").Plays(next)));
+    root = Load(w.Build());
+    ASSERT_NE(root, nullptr);
+    controller.BindContext(&context);
+    context.SetRootNode(root);
+  }
+  bool HasActiveLogTrack(uint32_t id) {
+    for (int i = 0; controller.GetActiveTrack(i); ++i) {
+      auto* t = dynamic_cast<LogTrack*>(controller.GetActiveTrack(i));
+      if (t && t->Id() == id) return true;
+    }
+    return false;
+  }
+
+  ActionNode* root = nullptr;
+  ActionContext context;
+  ActionController controller;
+};
+}  // namespace
+
+TEST_F(NodeReferenceTest, SequenceExecuteSpawnAndIsPlaying) {
+  Build(false);
+  ActionNode* main = root->GetChild(0);
+  ActionNode* subLeaf = root->GetChild(2)->GetChild(0);
+  controller.PlayNode(main);
+  EXPECT_TRUE(controller.Update(0.05f));
+  // The execute merged Extra's track; the spawn runs SubLeaf in its own controller.
+  EXPECT_TRUE(HasActiveLogTrack(11));
+  EXPECT_TRUE(HasActiveLogTrack(20));
+  EXPECT_FALSE(HasActiveLogTrack(12));
+  EXPECT_TRUE(controller.IsPlaying(K("Main"), false, false));
+  EXPECT_TRUE(controller.IsPlaying(K("T"), true, false));
+  EXPECT_FALSE(controller.IsPlaying(K("T"), false, false));
+  EXPECT_TRUE(controller.IsPlaying(K("SubLeaf"), false, true));
+  EXPECT_FALSE(controller.IsPlaying(K("SubLeaf"), false, false));
+  EXPECT_TRUE(controller.IsPlaying(K("Sub"), true, true));
+  EXPECT_FALSE(controller.IsPlaying(K("Sub"), false, true));
+  EXPECT_TRUE(controller.IsPlayingNode(subLeaf, false, true));
+  EXPECT_FALSE(controller.IsPlayingNode(subLeaf, false, false));
+  EXPECT_TRUE(controller.IsPlayingPath("/Global/T/Main", false));
+
+  // The execute had no end time: it ended after one update, Extra's track stays.
+  EXPECT_TRUE(controller.Update(0.05f));
+  EXPECT_TRUE(HasActiveLogTrack(11));
+  for (int i = 0; controller.GetActiveTrack(i); ++i)
+    EXPECT_EQ(dynamic_cast<ExecuteTrack*>(controller.GetActiveTrack(i)), nullptr);
+
+  // Main's own track stops: the node ends and the sequence's node plays.
+  EXPECT_FALSE(controller.Update(0.05f));
+  ASSERT_NE(controller.CurrentNode, nullptr);
+  EXPECT_EQ(controller.CurrentNode->NameKey(), K("Next"));
+  EXPECT_FALSE(controller.IsPlaying(K("SubLeaf"), false, true));
+}
+
+TEST_F(NodeReferenceTest, TransparentSpawnCountsWhileItRuns) {
+  Build(true);
+  ActionNode* subLeaf = root->GetChild(2)->GetChild(0);
+  controller.PlayNode(root->GetChild(0));
+  controller.Update(0.05f);
+  EXPECT_EQ(context.TransparentChildren, 1);
+  // Identity tests search the nested controller while it is transparent; name tests do not.
+  EXPECT_TRUE(controller.IsPlayingNode(subLeaf, false, false));
+  EXPECT_FALSE(controller.IsPlaying(K("SubLeaf"), false, false));
+  controller.Stop();
+  EXPECT_EQ(context.TransparentChildren, 0);
+}
+
+TEST_F(NodeReferenceTest, AHigherOpportunityOfferBeatsTheSequence) {
+  Build(false);
+  controller.PlayNode(root->GetChild(0));
+  ActionNode* extra = root->GetChild(1);
+  LogTrack::actions[20] = [&](ActionController* k, int n) {
+    if (n == 1) k->OfferNextNode(extra, 4, true);
+  };
+  EXPECT_FALSE(controller.Update(0.05f));
+  ASSERT_NE(controller.CurrentNode, nullptr);
+  EXPECT_EQ(controller.CurrentNode, extra);
+}
