@@ -16,11 +16,11 @@ class ConditionOf : public Condition {
  protected:
   template <class T>
   T Param(uint32_t offset) const {
-    return Image().Get<T>(offset);
+    return this->Image().template Get<T>(offset);
   }
   template <class T>
   void SetParam(uint32_t offset, T v) {
-    Image().Set<T>(offset, v);
+    this->Image().template Set<T>(offset, v);
   }
 };
 
