@@ -28,6 +28,7 @@
 #include "render/zelko_main.h"
 #include "script/script_mgr.h"
 #include "story/story_services.h"
+#include "world/collision/col_store.h"
 #include "world/entities/world.h"
 #include "world/streaming/streaming.h"
 #include "world/streaming/streaming_kinds.h"
@@ -84,6 +85,7 @@ const GameStateEntry kEntries[] = {
     {"render states", ResetRenderStatesState, nullptr},
     {"entity draws", ResetEntityDrawState, nullptr},
     {"streaming", ResetStreaming, HashStreaming},
+    {"collision store", CColStore::ResetState, CColStore::HashState},
     {"world", nullptr, HashWorld},
     {"random numbers", nullptr, HashRandom},
     {"action trees", ResetButesState, nullptr},

@@ -17,6 +17,7 @@
 #include "acttree/nodes/compressed_tree.h"
 #include "app/core/frame_timer.h"
 #include "app/game_state.h"
+#include "world/collision/col_store.h"
 #include "app/win_main.h"
 #include "frontend/front_end.h"
 #include "platform/disk_file.h"
@@ -173,9 +174,10 @@ int main(int argc, char** argv) {
   commandLine.push_back(0);
   WinMain(1, 0, commandLine.data(), 1);
   std::printf("zgame: frames=%" PRIu32 " loaded=%" PRIu32 " acttree=%" PRIu64 " script=%" PRId32
-              " state=%016" PRIx64 "\n",
+              " colbuilt=%" PRIu32 " state=%016" PRIx64 "\n",
               HeadlessFramesRun(), CStreaming::GetItemsConvertedCount(), ActionNodesBuilt(),
-              CPlayerSlot::GetStoredCounter(0), HashAllGameState());
+              CPlayerSlot::GetStoredCounter(0), CColStore::GetStats().built,
+              HashAllGameState());
   std::fflush(stdout);
   if (HeadlessFramesRun() == 0) {
     plat::Log("game: the run stopped before its first frame (see above)");

@@ -6,6 +6,7 @@
 
 #include "platform/log.h"
 #include "platform/paths.h"
+#include "tools/lib/col_areas_writer.h"
 #include "tools/lib/demo_act_trees.h"
 #include "tools/lib/demo_stream_archive.h"
 
@@ -66,6 +67,11 @@ bool BuildDemoDataTree(const std::string& root) {
       plat::Log("demo data: cannot write '%s'", path.c_str());
       return false;
     }
+  }
+  const std::string areas = WriteColAreas({{"Main", {"demo_yard", "demo_far"}}});
+  if (!WriteFile(root + "/Coll/ColAreas.cfg", areas)) {
+    plat::Log("demo data: cannot write the collision area table");
+    return false;
   }
   if (!BuildDemoActArchive(root)) {
     plat::Log("demo data: cannot write the action-tree archive under '%s'", root.c_str());
