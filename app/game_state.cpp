@@ -29,6 +29,7 @@
 #include "script/script_mgr.h"
 #include "story/story_services.h"
 #include "world/collision/col_store.h"
+#include "world/entities/object_data.h"
 #include "world/entities/world.h"
 #include "world/streaming/streaming.h"
 #include "world/streaming/streaming_kinds.h"
@@ -86,6 +87,7 @@ const GameStateEntry kEntries[] = {
     {"entity draws", ResetEntityDrawState, nullptr},
     {"streaming", ResetStreaming, HashStreaming},
     {"collision store", CColStore::ResetState, CColStore::HashState},
+    {"object data", CObjectData::ResetState, nullptr},
     {"world", nullptr, HashWorld},
     {"random numbers", nullptr, HashRandom},
     {"action trees", ResetButesState, nullptr},

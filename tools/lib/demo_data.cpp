@@ -9,6 +9,7 @@
 #include "tools/lib/col_areas_writer.h"
 #include "tools/lib/demo_act_trees.h"
 #include "tools/lib/demo_stream_archive.h"
+#include "tools/lib/object_data_writer.h"
 
 namespace {
 // Folders the start-up and the loaders look in.
@@ -71,6 +72,19 @@ bool BuildDemoDataTree(const std::string& root) {
   const std::string areas = WriteColAreas({{"Main", {"demo_yard", "demo_far"}}});
   if (!WriteFile(root + "/Coll/ColAreas.cfg", areas)) {
     plat::Log("demo data: cannot write the collision area table");
+    return false;
+  }
+  ObjectDataEntry box;
+  box.model = "demo_box";
+  box.threshold = 400;
+  box.soundRadius = 12;
+  box.loopSound = "demo_hum.rsm";
+  box.streamVolume = 0.5f;
+  box.sizeClass1 = "medium";
+  box.sizeClass2 = "large";
+  const std::string objects = WriteObjectData({box}, {{"demo_shed", "demo_box"}});
+  if (!WriteFile(root + "/Config/Dat/OBJECT.DAT", objects)) {
+    plat::Log("demo data: cannot write the object data");
     return false;
   }
   if (!BuildDemoActArchive(root)) {
