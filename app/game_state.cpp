@@ -30,6 +30,7 @@
 #include "story/story_services.h"
 #include "world/collision/col_store.h"
 #include "world/entities/object_data.h"
+#include "world/entities/surface_effect_table.h"
 #include "world/entities/world.h"
 #include "world/streaming/streaming.h"
 #include "world/streaming/streaming_kinds.h"
@@ -88,6 +89,7 @@ const GameStateEntry kEntries[] = {
     {"streaming", ResetStreaming, HashStreaming},
     {"collision store", CColStore::ResetState, CColStore::HashState},
     {"object data", CObjectData::ResetState, nullptr},
+    {"surface effects", CSurfaceEffectTable::ResetState, nullptr},
     {"world", nullptr, HashWorld},
     {"random numbers", nullptr, HashRandom},
     {"action trees", ResetButesState, nullptr},

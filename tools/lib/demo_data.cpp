@@ -10,6 +10,7 @@
 #include "tools/lib/demo_act_trees.h"
 #include "tools/lib/demo_stream_archive.h"
 #include "tools/lib/object_data_writer.h"
+#include "tools/lib/surface_table_writer.h"
 
 namespace {
 // Folders the start-up and the loaders look in.
@@ -85,6 +86,14 @@ bool BuildDemoDataTree(const std::string& root) {
   const std::string objects = WriteObjectData({box}, {{"demo_shed", "demo_box"}});
   if (!WriteFile(root + "/Config/Dat/OBJECT.DAT", objects)) {
     plat::Log("demo data: cannot write the object data");
+    return false;
+  }
+  // Dust on every surface when hit, sparks on the first few when stepped on.
+  SurfaceTableSection spawn{{"Hit", "Step"}, {}};
+  for (int r = 0; r < 67; ++r) spawn.rows.push_back({"dust", r < 4 ? "sparks" : "NONE"});
+  const std::string surfaces = WriteSurfaceTable({spawn, spawn, spawn, spawn});
+  if (!WriteFile(root + "/Config/Dat/surftbl.DAT", surfaces)) {
+    plat::Log("demo data: cannot write the surface effect table");
     return false;
   }
   if (!BuildDemoActArchive(root)) {
