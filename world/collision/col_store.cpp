@@ -6,6 +6,7 @@
 #include <new>
 
 #include "app/core/file_buffer.h"
+#include "app/core/frame_timer.h"
 #include "app/core/memory_heap.h"
 #include "app/core/name_hash.h"
 #include "platform/call_record.h"
@@ -15,8 +16,11 @@
 #include "world/collision/col_model.h"
 #include "world/entities/entity.h"
 #include "world/entities/pool.h"
+#include "world/entities/ptr_node.h"
+#include "world/entities/sectors.h"
 #include "world/models/base_model_info.h"
 #include "world/models/model_info.h"
+#include "world/models/simple_model_info.h"
 #include "world/streaming/streaming.h"
 #include "world/streaming/streaming_kinds.h"
 
@@ -250,6 +254,43 @@ bool CColStore::IsEntityCollisionInSlot(int32_t slot, CEntity* entity) {
   return mi->colModel->colSlot == slot || mi->colModel == GetEmptyColModel();
 }
 
+namespace {
+// Simple models flagged 0x80000 are passed over by queries that ask so.
+bool IsQuerySkippable(const CEntity* entity) {
+  const CBaseModelInfo* mi = CModelInfo::GetModelInfo(entity->modelIndex);
+  return mi && mi->kind == kModelInfoSimple && (static_cast<const CSimpleModelInfo*>(mi)->flags & 0x80000u);
+}
+
+bool Overlaps(const CRect& a, const CRect& b) {
+  return a.left <= b.right && b.left <= a.right && a.bottom <= b.top && b.bottom <= a.top;
+}
+}  // namespace
+
+void CColStore::QueryEntitiesInList(ColEntityQuery& query, PtrNode* list) {
+  for (PtrNode* node = list; node; node = GetNextPtrNode(node)) {
+    CEntity* e = GetPtrNodeEntity(node);
+    if (!e || !StampEntity(e)) continue;
+    if ((query.flags & kColQuerySkipSkippable) && IsQuerySkippable(e)) continue;
+    CRect bound;
+    e->GetBoundRect(bound);
+    if (!Overlaps(bound, query.rect)) continue;
+    if (query.accept && !query.accept(e, query.user)) continue;
+    if (query.count == query.capacity) {
+      const int32_t grown = query.capacity ? query.capacity * 2 : 1;
+      auto* items = new (std::nothrow) CEntity*[grown];
+      if (!items) {
+        plat::Log("CColStore::QueryEntitiesInList: no memory for %d entities", grown);
+        return;
+      }
+      for (int32_t i = 0; i < query.count; ++i) items[i] = query.items[i];
+      delete[] query.items;
+      query.items = items;
+      query.capacity = grown;
+    }
+    query.items[query.count++] = e;
+  }
+}
+
 bool CColStore::LoadCol(int32_t slot, const uint8_t* buffer, uint32_t size) {
   CColSlot* s = Slot(slot);
   if (!s) {
@@ -343,7 +384,9 @@ void CColStore::EnsureCollisionIsInMemory(const CVector& position) {
   });
   if (!requested) return;
   if (g.hooks.showLoadingMessage) g.hooks.showLoadingMessage();
+  CFrameTimer::Suspend();
   CStreaming::LoadAllRequestedModels(true);
+  CFrameTimer::Resume();
 }
 
 void CColStore::LoadAllCollision() {

@@ -11,6 +11,7 @@
 #include "app/core/vector.h"
 
 class CEntity;
+struct PtrNode;
 
 constexpr int32_t kColStoreSlots = 500;
 constexpr int32_t kColExclusionsMax = 10;
@@ -45,6 +46,18 @@ struct ColStoreHooks {
 };
 void SetColStoreHooks(const ColStoreHooks& hooks);
 
+// Entities collected from sector lists by rectangle.
+struct ColEntityQuery {
+  CRect rect;
+  uint8_t flags = 0;  // kColQuerySkipSkippable
+  bool (*accept)(CEntity* entity, void* user) = nullptr;
+  void* user = nullptr;
+  CEntity** items = nullptr;  // grown by doubling; the caller frees it (delete[])
+  int32_t capacity = 0;
+  int32_t count = 0;
+};
+constexpr uint8_t kColQuerySkipSkippable = 0x80;
+
 struct ColStoreStats {
   uint32_t built = 0;    // slots built from their resident bytes
   uint32_t dropped = 0;  // slots unloaded when no longer wanted
@@ -71,6 +84,10 @@ class CColStore {
   static void SetSlotRequired(int32_t slot, bool value);
   static bool HasResidentData(int32_t slot);
   static bool IsEntityCollisionInSlot(int32_t slot, CEntity* entity);
+  // Adds the list's entities not yet met by the current query stamp whose
+  // bound rectangle overlaps the query's (edges included) and that the
+  // callback accepts.
+  static void QueryEntitiesInList(ColEntityQuery& query, PtrNode* list);
 
   static bool LoadCol(int32_t slot, const uint8_t* buffer, uint32_t size);
   static void RemoveCol(int32_t slot);

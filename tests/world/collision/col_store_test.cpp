@@ -338,3 +338,18 @@ TEST_F(ColStoreTest, RemoveAllCollisionKeepsMissionAndDontDeleteSlots) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ColStoreTest, EnsureInMemoryReadsOnlyWhatThePositionNeedsAndNeverReadsTwice) {
+  StartWorld();
+  CColStore::EnsureCollisionIsInMemory(CVector(0, 0, 0));
+  EXPECT_TRUE(CColStore::HasResidentData(near_));
+  EXPECT_TRUE(CColStore::IsSlotLoaded(near_));
+  EXPECT_FALSE(CColStore::HasResidentData(far_));
+  const uint32_t reads = CStreaming::GetReadsIssuedCount();
+  CColStore::EnsureCollisionIsInMemory(CVector(0, 0, 0));
+  EXPECT_EQ(CStreaming::GetReadsIssuedCount(), reads);
+}
+
+}  // namespace
