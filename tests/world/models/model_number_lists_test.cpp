@@ -8,6 +8,7 @@
 #include "app/core/frame_timer.h"
 #include "platform/crand.h"
 #include "tests/world/models/model_test_support.h"
+#include "tools/lib/object_numbers_writer.h"
 #include "world/models/model_info.h"
 
 namespace {
@@ -38,6 +39,15 @@ TEST(ObjectNumbers, PickWeightedFollowsTheWeights) {
     const int32_t pick = big.PickWeighted();
     EXPECT_TRUE(pick == -1 || (pick >= 0 && pick < 3));
   }
+}
+
+TEST(ObjectNumbers, WrittenListsReadBack) {
+  EXPECT_EQ(WriteObjectNumbers(10, {4, 0, 6}), "10 4 0 6");
+  Three t;
+  t.Parse(WriteObjectNumbers(10, {4, 0, 6}).c_str());
+  EXPECT_EQ(t.total, 10);
+  EXPECT_EQ(t.weights[0], 4);
+  EXPECT_EQ(t.weights[2], 6);
 }
 
 TEST(ObjectNumbers, ParseCopyAndSetKeepInsideTheList) {
