@@ -6,6 +6,7 @@
 #include "app/core/file_mgr.h"
 #include "platform/call_record.h"
 #include "platform/log.h"
+#include "world/collision/col_store.h"
 #include "world/entities/building.h"
 #include "world/entities/dummy.h"
 #include "world/entities/object.h"
@@ -73,4 +74,8 @@ void PlaceDemoWorldEntities() {
     o->turnSpeed = CVector(0.0f, 0.0f, m.spin);
     CWorld::Add(o);
   }
+  // The placement files would grow the collision slots' rectangles; the demo's
+  // fixed buildings stand in for them: the yard round the origin and the shed.
+  CColStore::IncludeRect(CColStore::FindColSlot("demo_yard"), CRect(-20.0f, 20.0f, 20.0f, -20.0f));
+  CColStore::IncludeRect(CColStore::FindColSlot("demo_far"), CRect(307.0f, -73.0f, 313.0f, -77.0f));
 }

@@ -478,6 +478,11 @@ void CGame::Process() {
 
   TidyTxdStore();
   const uint32_t before = CFrameTimer::GetRealTimeMs();
+  {
+    float at[3];
+    FindPlayerCoors(at);
+    CColStore::LoadCollisionAround(at[0], at[1], at[2]);
+  }
   CStreaming::Update();
   s_lastStreamingUpdateMs = CFrameTimer::GetRealTimeMs() - before;
   RoutePlanner::Update();

@@ -29,6 +29,9 @@
 #include "render/zelko_main.h"
 #include "script/script_mgr.h"
 #include "story/story_services.h"
+#include "world/collision/col_store.h"
+#include "world/entities/object_data.h"
+#include "world/entities/surface_effect_table.h"
 #include "world/entities/world.h"
 #include "world/streaming/dat_manager.h"
 #include "world/streaming/liquids.h"
@@ -87,6 +90,9 @@ const GameStateEntry kEntries[] = {
     {"render states", ResetRenderStatesState, nullptr},
     {"entity draws", ResetEntityDrawState, nullptr},
     {"streaming", ResetStreaming, HashStreaming},
+    {"collision store", CColStore::ResetState, CColStore::HashState},
+    {"object data", CObjectData::ResetState, nullptr},
+    {"surface effects", CSurfaceEffectTable::ResetState, nullptr},
     {"world", nullptr, HashWorld},
     {"world data", ResetDatManagerState, nullptr},
     {"liquids", ResetLiquidState, nullptr},

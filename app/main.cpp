@@ -16,6 +16,7 @@
 #include "app/demo_scene.h"
 #include "app/core/frame_timer.h"
 #include "app/game_state.h"
+#include "world/collision/col_store.h"
 #include "app/win_main.h"
 #include "frontend/front_end.h"
 #include "platform/disk_file.h"
@@ -177,10 +178,10 @@ int main(int argc, char** argv) {
   char16_t caption[64];
   TextValueToWide(CTextDatabase::Lookup("RARC_LOADING"), caption, 64);
   std::printf("zgame: frames=%" PRIu32 " loaded=%" PRIu32 " acttree=%" PRIu64 " script=%" PRId32
-              " drawn=%" PRIu64 " state=%016" PRIx64 " text=\"%s\"\n",
+              " drawn=%" PRIu64 " colbuilt=%" PRIu32 " state=%016" PRIx64 " text=\"%s\"\n",
               HeadlessFramesRun(), CStreaming::GetItemsConvertedCount(), ActionNodesBuilt(),
-              CPlayerSlot::GetStoredCounter(0), DemoSceneObjectsDrawn(), stateHash,
-              plat::ToUtf8(caption).c_str());
+              CPlayerSlot::GetStoredCounter(0), DemoSceneObjectsDrawn(), CColStore::GetStats().built,
+              stateHash, plat::ToUtf8(caption).c_str());
   std::fflush(stdout);
   if (HeadlessFramesRun() == 0) {
     plat::Log("game: the run stopped before its first frame (see above)");

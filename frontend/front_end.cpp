@@ -6,6 +6,7 @@
 #include "app/core/input_hooks.h"
 #include "platform/call_record.h"
 #include "platform/system.h"
+#include "world/streaming/streaming.h"
 
 FrontEndState g_FrontEnd;
 
@@ -46,6 +47,8 @@ void ProcessFrontEnd() {
     // The title screen's "start game", chosen at once.
     g_FrontEnd.title = 0;
     if (g_startGame) g_startGame();
+    // Leaving the title lets the world stream around the player again.
+    CStreaming::s_frontEndFlag = 0;
   }
   for (const ScheduledRestart& r : g_restarts) {
     if (r.frame == g_framesRun) {

@@ -158,7 +158,8 @@ inline const std::vector<std::string> kStartUpCalls = Joined({
 
 // CGame::StartScripts.
 inline const std::vector<std::string> kStartScriptsCalls = {
-    "CGame::StartScripts", "CColStore::GenerateAllBoundingBoxes",
+    "CGame::StartScripts", "CColStore::GenerateAllBoundingBoxes", "CStreaming::LoadAllRequestedModels",
+    "CStreaming::LoadCdDirectoryIPBFiles", "CColStore::RemoveAllCollision",
     "ShowLoadingScreen", "CScriptMgr::Initialise", "CScriptMgr::Shutdown",
     "ShowLoadingScreen", "CModelInfo::LoadDefaultPropActFiles", "CScriptMgr::Update",
     "ShowLoadingScreen", "LoadZoomMasks",

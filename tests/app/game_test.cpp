@@ -213,7 +213,6 @@ TEST_P(DrasticTidyUpTest, PurgesAndReloads) {
   const auto calls = plat::RecordedCalls();
   EXPECT_EQ(CountOf(calls, "FreeCachedMemory"), GetParam().purges);
   EXPECT_EQ(Contains(calls, "CColStore::RemoveAllCollision"), GetParam().collisionReloaded);
-  EXPECT_EQ(Contains(calls, "CColStore::LoadCollisionAround"), GetParam().collisionReloaded);
   EXPECT_EQ(calls.back(), "ShowLoadingScreen");
   EXPECT_TRUE(Contains(calls, "CStreaming::LoadAllRequestedModels"));
   EXPECT_EQ(CGame::s_drasticTidyUpGuard, 0);

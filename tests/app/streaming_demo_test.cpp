@@ -4,6 +4,7 @@
 
 #include "app/game_state.h"
 #include "shell_harness.h"
+#include "world/collision/col_store.h"
 #include "world/streaming/streaming.h"
 #include "world/streaming/streaming_kinds.h"
 
@@ -14,13 +15,18 @@ class StreamingDemoTest : public ShellTest {};
 
 TEST_F(StreamingDemoTest, FramesLoadTheDemoItems) {
   RunWinMain(12);
-  // The lip-sync file at start-up; the dictionary, collision, placement and
-  // script asked for at the start of the game, during the frames (the script
-  // by the script manager itself).
-  EXPECT_EQ(CStreaming::GetItemsConvertedCount(), 5u);
+  // The lip-sync file at start-up; both collision files read once when the
+  // scripts start; the dictionary, placement and script asked for at the
+  // start of the game, during the frames (the script by the script manager
+  // itself).
+  EXPECT_EQ(CStreaming::GetItemsConvertedCount(), 6u);
   EXPECT_EQ(LeastFormConversions(StreamingKind::LipSync), 1u);
   EXPECT_EQ(LeastFormConversions(StreamingKind::Txd), 1u);
-  EXPECT_EQ(LeastFormConversions(StreamingKind::Collision), 1u);
+  EXPECT_EQ(LeastFormConversions(StreamingKind::Collision), 0u);
+  // Collision is built around the player only, from the bytes kept since
+  // start-up: the yard once, never the far shed.
+  EXPECT_EQ(CColStore::GetStats().built, 1u);
+  EXPECT_EQ(CColStore::GetStats().dropped, 0u);
   EXPECT_EQ(LeastFormConversions(StreamingKind::Ipl), 1u);
   EXPECT_EQ(LeastFormConversions(StreamingKind::Script), 0u);
   EXPECT_EQ(CStreaming::GetFailedItemCount(), 0u);

@@ -59,3 +59,7 @@ std::vector<ColFileModel> DemoCollisionModels() {
 }
 
 std::vector<uint8_t> DemoCollisionFile() { return WriteColFile(DemoCollisionModels(), true); }
+
+std::vector<uint8_t> DemoFarCollisionFile() {
+  return WriteColFile({Building("demo_shed", {-3, -2, 0}, {3, 2, 3}, 34, 34)}, true);
+}

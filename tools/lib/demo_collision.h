@@ -8,3 +8,5 @@
 
 std::vector<ColFileModel> DemoCollisionModels();
 std::vector<uint8_t> DemoCollisionFile();
+// "demo_far.col": the shed alone, for the building far from the player.
+std::vector<uint8_t> DemoFarCollisionFile();

@@ -6,11 +6,14 @@
 
 #include "platform/log.h"
 #include "platform/paths.h"
+#include "tools/lib/col_areas_writer.h"
 #include "tools/lib/demo_act_trees.h"
 #include "tools/lib/demo_scenes.h"
 #include "tools/lib/demo_level.h"
 #include "tools/lib/demo_stream_archive.h"
 #include "tools/lib/text_table_writer.h"
+#include "tools/lib/object_data_writer.h"
+#include "tools/lib/surface_table_writer.h"
 
 namespace {
 // Folders the start-up and the loaders look in.
@@ -108,6 +111,32 @@ bool BuildDemoDataTree(const std::string& root) {
   }
   if (!BuildDemoText(root)) {
     plat::Log("demo data: cannot write the text archive under '%s'", root.c_str());
+    return false;
+  }
+  const std::string areas = WriteColAreas({{"Main", {"demo_yard", "demo_far"}}});
+  if (!WriteFile(root + "/Coll/ColAreas.cfg", areas)) {
+    plat::Log("demo data: cannot write the collision area table");
+    return false;
+  }
+  ObjectDataEntry box;
+  box.model = "demo_box";
+  box.threshold = 400;
+  box.soundRadius = 12;
+  box.loopSound = "demo_hum.rsm";
+  box.streamVolume = 0.5f;
+  box.sizeClass1 = "medium";
+  box.sizeClass2 = "large";
+  const std::string objects = WriteObjectData({box}, {{"demo_shed", "demo_box"}});
+  if (!WriteFile(root + "/Config/Dat/OBJECT.DAT", objects)) {
+    plat::Log("demo data: cannot write the object data");
+    return false;
+  }
+  // Dust on every surface when hit, sparks on the first few when stepped on.
+  SurfaceTableSection spawn{{"Hit", "Step"}, {}};
+  for (int r = 0; r < 67; ++r) spawn.rows.push_back({"dust", r < 4 ? "sparks" : "NONE"});
+  const std::string surfaces = WriteSurfaceTable({spawn, spawn, spawn, spawn});
+  if (!WriteFile(root + "/Config/Dat/surftbl.DAT", surfaces)) {
+    plat::Log("demo data: cannot write the surface effect table");
     return false;
   }
   if (!BuildDemoActArchive(root)) {

@@ -24,6 +24,7 @@ std::vector<DemoStreamItem> DemoStreamArchiveItems() {
       Placeholder("demo_box.nif", 3000),      // model
       Placeholder("demo_box.nft", 5000),      // texture dictionary
       {"demo_yard.col", DemoCollisionFile()},  // collision of the buildings
+      {"demo_far.col", DemoFarCollisionFile()},  // collision of the far building
       Placeholder("demo_walk.agr", 1200),     // animation group
       Placeholder("demo_yard.ipb", 700),      // item placement
       Placeholder("lipfile_000.lip", 100),    // lip-sync

@@ -42,6 +42,16 @@ void CStreaming::LoadCdDirectory() {
 }
 
 namespace {
+// Each kind's owner hears that a directory has been read, however it ended.
+struct DirectoryReadNotice {
+  ~DirectoryReadNotice() {
+    for (int k = 0; k < kStreamingKindCount; ++k)
+      if (auto f = GetStreamedKindHandler(static_cast<StreamingKind>(k)).directoryRead) f();
+  }
+};
+}  // namespace
+
+namespace {
 
 bool ExtensionIs(const char* ext, const char* want) {
   for (int i = 0; i < 3; ++i) {
@@ -62,6 +72,7 @@ int32_t SlotFromHandler(StreamingKind kind, const char* name) {
 void CStreaming::LoadCdDirectory(const char* dirFileName, int32_t imageIndex) {
   State& s = S();
   if (!dirFileName) return;
+  DirectoryReadNotice notice;
   s.requestIndex.Invalidate();  // positions and sizes are about to change
   const int64_t bytes = FileGetSize(dirFileName);
   if (bytes <= 0) return;
@@ -246,9 +257,11 @@ const char* CStreaming::GetItemFileName(int32_t id) {
     case StreamingKind::Txd:
       std::snprintf(name, sizeof name, "txd%d.nft", slot);
       break;
-    case StreamingKind::Collision:
-      std::snprintf(name, sizeof name, "%s.col", text(StreamedSlotTableName(kind, slot)));
+    case StreamingKind::Collision: {
+      const auto owner = GetStreamedKindHandler(kind).slotName;
+      std::snprintf(name, sizeof name, "%s.col", text(owner ? owner(slot) : StreamedSlotTableName(kind, slot)));
       break;
+    }
     case StreamingKind::AnimGroup: {
       int32_t local = -1;
       AnimGroupView view;

@@ -166,6 +166,8 @@ void SetStreamedKindHandler(StreamingKind kind, const StreamedKindHandler& handl
   g_handlers[k].convert = handler.convert ? handler.convert : least.convert;
   g_handlers[k].remove = handler.remove ? handler.remove : least.remove;
   g_handlers[k].holdsData = handler.holdsData ? handler.holdsData : least.holdsData;
+  g_handlers[k].slotName = handler.slotName ? handler.slotName : least.slotName;
+  g_handlers[k].directoryRead = handler.directoryRead ? handler.directoryRead : least.directoryRead;
 }
 
 const StreamedKindHandler& GetStreamedKindHandler(StreamingKind kind) {

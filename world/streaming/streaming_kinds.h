@@ -20,6 +20,11 @@ struct StreamedKindHandler {
   // The slot's data is in memory. Collision: a request then converts at
   // once without a read. Texture dictionaries: a model can be built.
   bool (*holdsData)(int32_t slot) = nullptr;
+  // The item's file name without its extension; null leaves the least
+  // form's table to name it.
+  const char* (*slotName)(int32_t slot) = nullptr;
+  // Runs after every directory read (collision: its area table).
+  void (*directoryRead)() = nullptr;
 };
 
 // Members left null take the least form's.

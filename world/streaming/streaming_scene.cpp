@@ -17,8 +17,10 @@ void CStreaming::LoadCdDirectoryIPBFiles() { plat::RecordCall("CStreaming::LoadC
 void CStreaming::RequestStartOfGameItems() {
   for (int32_t id = kStreamFirstTxd; id < kStreamIdEnd; ++id) {
     const StreamingKind kind = GetStreamingKind(id);
-    // Start-up itself reads every animation group and lip-sync file.
-    if (kind == StreamingKind::AnimGroup || kind == StreamingKind::LipSync) continue;
+    // Start-up itself reads every animation group and lip-sync file; the
+    // collision store asks for collision around the player.
+    if (kind == StreamingKind::AnimGroup || kind == StreamingKind::LipSync || kind == StreamingKind::Collision)
+      continue;
     const CStreamingInfo* info = GetInfo(id);
     if (info && info->size != 0 && info->loadState == STREAMSTATE_NOTLOADED)
       RequestModel(id, STREAMFLAGS_FORCE);

@@ -1,0 +1,126 @@
+#include "world/models/model_scene_loader.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/core/ni_init.h"
+#include "engine/core/ni_memory.h"
+#include "engine/core/ni_stream.h"
+#include "engine/core/ni_value_extra_data.h"
+#include "render/objects/rw_objects.h"
+#include "tests/support/log_lines.h"
+#include "tests/world/models/model_test_support.h"
+#include "world/models/clump_model_info.h"
+#include "world/models/simple_model_info.h"
+
+namespace {
+
+TEST(ModelCategory, PathsPickTheirCategoryFirstMatchWinning) {
+  const std::pair<const char*, int32_t> cases[] = {
+      {"Models\\Vehicles\\bike01", kModelCategoryVehicles},
+      {"Models\\Peds\\Cuts\\gary", kModelCategoryCuts},  // "Cuts" before "Peds"
+      {"models\\peds\\ped01", kModelCategoryPeds},
+      {"X\\WPROPS\\carnikid2\\a", kModelCategoryPeds},
+      {"X\\wprops\\CARNIPINKY", kModelCategoryPeds},
+      {"X\\Wprops\\carnikid4", kModelCategoryWprops},
+      {"X\\Wprops\\lamp", kModelCategoryWprops},
+      {"X\\ACCSSORY\\hat", kModelCategoryAccessories},
+      {"Clothing", kModelCategoryClothing},
+      {"World\\objects\\bench", kModelCategoryObjects},
+      {"NULL", kModelCategoryOther},
+      {"", kModelCategoryOther},
+  };
+  for (const auto& [path, category] : cases) EXPECT_EQ(ModelCategoryFromPath(path), category) << path;
+  EXPECT_EQ(ModelCategoryFromPath(nullptr), kModelCategoryOther);
+  EXPECT_STREQ(ModelShortName("Models\\Peds\\gary"), "gary");
+  EXPECT_STREQ(ModelShortName("NULL"), "NULL");
+}
+
+struct Given {
+  int32_t model = -1;
+  bool root = true;
+  int32_t category = -1;
+  std::string shortName;
+};
+Given g_given;
+bool Give(int32_t model, NiObject* root, int32_t category, const char* shortName) {
+  g_given = {model, root != nullptr, category, shortName};
+  return true;
+}
+const char* PathOf(int32_t model) { return model == 600 ? "Models\\Wprops\\crate" : nullptr; }
+
+class ModelSceneTest : public ModelTableTest {
+ protected:
+  void SetUp() override {
+    ModelTableTest::SetUp();
+    NiInit(nullptr);
+    g_given = {};
+  }
+  void TearDown() override {
+    SetModelSceneHooks({});
+    NiShutdown();
+    ModelTableTest::TearDown();
+  }
+  static std::vector<uint8_t> SceneBytes() {
+    NiStream s;
+    s.InsertObject(new NiStringExtraData("demo"));
+    uint8_t* buffer = nullptr;
+    uint32_t size = 0;
+    EXPECT_TRUE(s.SaveToBuffer(buffer, size));
+    std::vector<uint8_t> bytes(buffer, buffer + size);
+    NiMemFree(buffer);
+    return bytes;
+  }
+};
+
+TEST_F(ModelSceneTest, StreamedModelsGetATemplateWithTheirCategoryAndShortName) {
+  CModelInfo::AddSimpleModel(600, "crate");
+  CModelInfo::AddSimpleModel(601, "bench");
+  ModelSceneHooks hooks;
+  hooks.giveTemplate = Give;
+  hooks.descriptionPath = PathOf;
+  SetModelSceneHooks(hooks);
+  const std::vector<uint8_t> bytes = SceneBytes();
+  ASSERT_TRUE(ConvertStreamedModel(bytes.data(), static_cast<uint32_t>(bytes.size()), 600));
+  EXPECT_EQ(g_given.model, 600);
+  EXPECT_FALSE(g_given.root);  // the first object is not a node: built from nothing
+  EXPECT_EQ(g_given.category, kModelCategoryWprops);
+  EXPECT_EQ(g_given.shortName, "crate");
+  ASSERT_TRUE(ConvertStreamedModel(bytes.data(), static_cast<uint32_t>(bytes.size()), 601));
+  EXPECT_EQ(g_given.category, kModelCategoryOther);
+  EXPECT_EQ(g_given.shortName, "NULL");
+}
+
+TEST_F(ModelSceneTest, DamagedBytesAndUnknownModelsAreRefused) {
+  CModelInfo::AddSimpleModel(600, "crate");
+  std::vector<uint8_t> bytes = SceneBytes();
+  EXPECT_FALSE(ConvertStreamedModel(bytes.data(), static_cast<uint32_t>(bytes.size()), 900));
+  bytes.resize(bytes.size() / 2);
+  EXPECT_FALSE(ConvertStreamedModel(bytes.data(), static_cast<uint32_t>(bytes.size()), 600));
+  EXPECT_FALSE(ConvertStreamedModel(nullptr, 0, 600));
+  EXPECT_EQ(static_cast<CSimpleModelInfo*>(CModelInfo::GetModelInfo(600))->atomic, nullptr);
+  // Without a builder the model still gets the least template.
+  const std::vector<uint8_t> good = SceneBytes();
+  ASSERT_TRUE(ConvertStreamedModel(good.data(), static_cast<uint32_t>(good.size()), 600));
+}
+
+TEST_F(ModelSceneTest, SceneFileClumpsHoldOneAtomicAndAMissingFileMakesNothing) {
+  const int32_t clumps = RwClumpModel::LiveCount();
+  const int32_t atomics = RwAtomic::LiveCount();
+  EXPECT_EQ(LoadSceneFileClump("Models\\nothing.nif"), nullptr);
+  EXPECT_EQ(RwClumpModel::LiveCount(), clumps);
+  EXPECT_EQ(RwAtomic::LiveCount(), atomics);
+  const std::vector<uint8_t> bytes = SceneBytes();
+  Put("Models/pointer.nif", std::string(bytes.begin(), bytes.end()));
+  RwClumpModel* clump = LoadSceneFileClump("Models\\pointer.nif");
+  ASSERT_NE(clump, nullptr);
+  EXPECT_EQ(clump->atomics.size(), 1u);
+  ASSERT_NE(clump->frame, nullptr);
+  EXPECT_EQ(clump->frame->children.size(), 1u);
+  RwClumpModel::Destroy(clump);
+  EXPECT_EQ(RwClumpModel::LiveCount(), clumps);
+}
+
+}  // namespace

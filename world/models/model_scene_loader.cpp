@@ -1,0 +1,123 @@
+#include "world/models/model_scene_loader.h"
+
+#include <cstring>
+#include <strings.h>
+
+#include "app/core/memory_heap.h"
+#include "engine/core/ni_stream.h"
+#include "platform/log.h"
+#include "render/objects/rw_objects.h"
+#include "world/models/base_model_info.h"
+#include "world/models/model_info.h"
+#include "world/streaming/streaming_models.h"
+
+namespace {
+
+ModelSceneHooks g_hooks;
+
+bool Contains(const char* text, const char* part) {
+  const size_t n = std::strlen(part);
+  for (const char* p = text; *p; ++p)
+    if (strncasecmp(p, part, n) == 0) return true;
+  return false;
+}
+
+bool IsKindOfClass(const NiObject* object, const char* className) {
+  if (!object) return false;
+  for (const NiClassRecord* r = object->GetClassRecord(); r; r = r->GetParent())
+    if (std::strcmp(r->GetName(), className) == 0) return true;
+  return false;
+}
+
+void UsePalette(NiStream& stream) {
+  if (g_hooks.texturePalette) stream.SetTexturePalette(g_hooks.texturePalette());
+}
+
+}  // namespace
+
+void SetModelSceneHooks(const ModelSceneHooks& hooks) { g_hooks = hooks; }
+
+int32_t ModelCategoryFromPath(const char* path) {
+  if (!path) return kModelCategoryOther;
+  static const char* const kCarnivalPeople[] = {"WPROPS\\CARNI01",   "WPROPS\\CARNI02",   "WPROPS\\CARNI03",
+                                                "WPROPS\\CARNIKID1", "WPROPS\\CARNIKID2", "WPROPS\\CARNIKID3",
+                                                "WPROPS\\CARNIPINKY"};
+  if (Contains(path, "Cuts")) return kModelCategoryCuts;
+  if (Contains(path, "Peds")) return kModelCategoryPeds;
+  if (Contains(path, "Vehicles")) return kModelCategoryVehicles;
+  if (Contains(path, "Wprops")) {
+    for (const char* person : kCarnivalPeople)
+      if (Contains(path, person)) return kModelCategoryPeds;
+    return kModelCategoryWprops;
+  }
+  if (Contains(path, "Accssory")) return kModelCategoryAccessories;
+  if (Contains(path, "Clothing")) return kModelCategoryClothing;
+  if (Contains(path, "Objects")) return kModelCategoryObjects;
+  return kModelCategoryOther;
+}
+
+const char* ModelShortName(const char* path) {
+  if (!path) return "";
+  const char* slash = std::strrchr(path, '\\');
+  return slash ? slash + 1 : path;
+}
+
+bool ConvertStreamedModel(const uint8_t* data, uint32_t size, int32_t modelIndex) {
+  CBaseModelInfo* model = CModelInfo::GetModelInfo(modelIndex);
+  if (!model) {
+    plat::Log("ConvertStreamedModel: model %d has no record", modelIndex);
+    return false;
+  }
+  NiStream stream;
+  UsePalette(stream);
+  bool loaded;
+  {
+    ScopedMemoryTag tag(kMemoryTagModelScenes);
+    loaded = data && stream.LoadFromBuffer(data, size);
+  }
+  if (!loaded) {
+    // An empty template in place of a damaged file would hide the fault.
+    plat::Log("ConvertStreamedModel: model %d: %s", modelIndex,
+              stream.GetErrorMessage() ? stream.GetErrorMessage() : "no bytes");
+    return false;
+  }
+  const char* path = g_hooks.descriptionPath ? g_hooks.descriptionPath(modelIndex) : nullptr;
+  if (!path) path = model->kind == kModelInfoCloth ? "Clothing" : "NULL";
+  const int32_t category = ModelCategoryFromPath(path);
+  NiObject* first = stream.GetObjectAt(0);
+  NiObject* root = IsKindOfClass(first, "NiNode") ? first : nullptr;
+  if (g_hooks.giveTemplate) return g_hooks.giveTemplate(modelIndex, root, category, ModelShortName(path));
+  return stream_models::GiveEmptyTemplate(modelIndex);
+}
+
+RwClumpModel* LoadSceneFileClump(const char* fileName) {
+  if (!fileName) return nullptr;
+  NiStream stream;
+  UsePalette(stream);
+  {
+    ScopedMemoryTag tag(kMemoryTagModelScenes);
+    // The engine's file layer resolves data names itself.
+    if (!stream.Load(fileName)) {
+      plat::Log("LoadSceneFileClump: '%s' does not load", fileName);
+      return nullptr;
+    }
+  }
+  RwClumpModel* clump = RwClumpModel::Create();
+  if (!clump) return nullptr;
+  RwTransformFrame* root = RwBaseObject::GetFrame(clump);
+  RwTransformFrame* frame = root && !root->children.empty() ? root->children.front() : nullptr;
+  if (!frame && root) {
+    frame = RwTransformFrame::Create();
+    RwTransformFrame::AddChild(root, frame);
+  }
+  RwAtomic* atomic;
+  {
+    ScopedMemoryTag tag(kMemoryTagSceneAtomics);
+    atomic = RwClumpModel::CreateAtomic(clump, frame);
+  }
+  // The atomic's geometry is the scene's first object when it is geometry;
+  // render objects have no geometry to hold yet.
+  (void)atomic;
+  if (frame) RwTransformFrame::MarkDirty(frame);
+  return clump;
+}

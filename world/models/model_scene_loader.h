@@ -1,0 +1,50 @@
+#pragma once
+// Turning engine scene files into what the game renders: the streamed-model
+// conversion (a model's "%d.nif" bytes into its render-object template) and
+// the direct loader of small one-atomic scenes from the data folder (the 3D
+// markers). Both read through the engine's scene-file reader. Main thread only.
+#include <cstdint>
+
+class NiObject;
+class NiTexturePalette;
+class RwClumpModel;
+
+// Model categories by source path; the template builder reads them.
+enum ModelCategory : int32_t {
+  kModelCategoryPeds = 0,
+  kModelCategoryVehicles = 1,
+  kModelCategoryWprops = 2,
+  kModelCategoryCuts = 3,
+  kModelCategoryAccessories = 5,
+  kModelCategoryClothing = 6,
+  kModelCategoryObjects = 7,
+  kModelCategoryOther = 8,
+};
+constexpr int kMemoryTagModelScenes = 10;
+constexpr int kMemoryTagSceneAtomics = 11;
+
+// The category of a source path: case-blind substring tests, first match
+// wins ("Cuts" before "Peds"); carnival people under "Wprops" are peds.
+int32_t ModelCategoryFromPath(const char* path);
+// The part of a path after its last backslash.
+const char* ModelShortName(const char* path);
+
+// What the conversion asks of code above it or not yet built. Unset: no
+// palette, no description path, and the template builder's least form (an
+// empty template, as streaming gives).
+struct ModelSceneHooks {
+  NiTexturePalette* (*texturePalette)() = nullptr;  // the current dictionary's
+  // The path in the model's animated-model description, or null.
+  const char* (*descriptionPath)(int32_t modelIndex) = nullptr;
+  // Builds the template from the scene's root node (null: from nothing) and
+  // gives it to the model record. False when the model cannot take it.
+  bool (*giveTemplate)(int32_t modelIndex, NiObject* rootNode, int32_t category, const char* shortName) = nullptr;
+};
+void SetModelSceneHooks(const ModelSceneHooks& hooks);
+
+// False (logged) when the bytes are not a scene file or the model has no
+// record, so that streaming runs its failure path.
+bool ConvertStreamedModel(const uint8_t* data, uint32_t size, int32_t modelIndex);
+// A clump of one atomic on the first child frame of its root, or null when
+// the file does not load.
+RwClumpModel* LoadSceneFileClump(const char* fileName);
