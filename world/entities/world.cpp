@@ -151,7 +151,7 @@ void CWorld::SetHooks(const WorldHooks& hooks) { g_hooks = hooks; }
 const WorldHooks& CWorld::GetHooks() { return g_hooks; }
 
 bool CWorld::TestVerticalLine(const CVector& from, float toZ) {
-  return g_hooks.testVerticalLine && g_hooks.testVerticalLine(from, toZ);
+  return g_hooks.testVerticalLine ? g_hooks.testVerticalLine(from, toZ) : WorldProbeGround(from, toZ);
 }
 
 bool CWorld::SkipsGroundProbe(const CEntity* physical) {
@@ -275,6 +275,7 @@ void CWorld::ShutDownForRestart() {
 
 void CWorld::ShutDown() {
   plat::RecordCall("CWorld::ShutDown");
+  ShutDownQueries();
   g_shutDownHash = HashLiveWorld(0xcbf29ce484222325ull);
   for (int32_t i = 0; i < kSectorCount; ++i) {
     CSector* s = GetSectorByIndex(i);
@@ -649,4 +650,10 @@ bool CWorld::IsOverUnderwaterGeometry(const CVector& point) {
     if (g_hooks.testLineAgainstEntity(from, to, owner)) return true;
   }
   return false;
+}
+
+bool CWorld::IsQuerySkippable(const CEntity* entity) {
+  const CBaseModelInfo* info = entity->GetModelInfo();
+  return info && info->kind == kModelInfoSimple &&
+         (static_cast<const CSimpleModelInfo*>(info)->flags & 0x80000u) != 0;
 }
