@@ -43,7 +43,9 @@ struct WorldCollisionHooks {
   bool (*pedVehicleRuleSkips)(const CEntity* ped, const CEntity* vehicle) = nullptr;
   bool (*pedPedCollisionOff)() = nullptr;
   int32_t (*pedState)(const CEntity* ped) = nullptr;
+  bool (*pedIsRelatedTo)(const CEntity* ped, const CEntity* other) = nullptr;
   // Vehicles.
+  int32_t (*vehicleClass)(const CEntity* vehicle) = nullptr;  // 0 car, 1 bike, ...
   CEntity* (*vehicleDriver)(const CEntity* vehicle) = nullptr;
   bool (*vehicleFiresOwnProjectiles)(const CEntity* vehicle) = nullptr;  // flag word 56
   void (*inflictVehicleDamage)(CEntity* vehicle, CEntity* source, int32_t weapon, float amount,
