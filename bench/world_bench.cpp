@@ -34,6 +34,8 @@
 namespace {
 std::atomic<uint64_t> g_newCount{0};
 }  // namespace
+// New-expressions so far, for the other world benchmarks.
+uint64_t BenchNewCount() { return g_newCount.load(); }
 void* operator new(size_t size) {
   g_newCount.fetch_add(1, std::memory_order_relaxed);
   if (void* p = std::malloc(size ? size : 1)) return p;

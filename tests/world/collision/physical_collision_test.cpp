@@ -151,3 +151,35 @@ TEST_F(PhysicalCollisionTest, PedPoseSweepNeverReachesPastThisMove) {
 }
 
 }  // namespace
+
+#include "tests/world/collision/col_test_support.h"
+
+namespace {
+
+class MeshDropTest : public PhysicalCollisionTest {};
+
+TEST_F(MeshDropTest, ObjectLandsOnATriangleFloor) {
+  for (bool tree : {false, true}) {
+    const std::vector<CVector> v = {{-20, -20, 0}, {20, -20, 0}, {20, 20, 0}, {-20, 20, 0}};
+    // Wound clockwise seen from above: the faces look up.
+    const std::vector<ColFileFace> f = {{0, 2, 1, 0}, {0, 3, 2, 0}};
+    ColModelPtr model = ReadModel(MeshModel(v, f, tree));
+    ASSERT_NE(model, nullptr);
+    const int32_t index = tree ? 81 : 80;
+    CModelInfo::AddSimpleModel(index, tree ? "mesh1" : "mesh0")->SetColModel(model.release(), true);
+    CBuilding* floor = Building(index, CVector(tree ? 100.0f : -100.0f, 10, 0));
+    CObject* o = Object(34, floor->GetPosition() + CVector(0, 0, 3), true);
+    o->moveSpeed = CVector(0.1f, 0, -0.2f);
+    bool rested = false;
+    for (int frame = 0; frame < 100; ++frame) {
+      o->ProcessCollision(0);
+      rested |= (o->physFlagsB & kPhysBResting) != 0;
+      ASSERT_GE(o->GetPosition().z, 0.5f - 1e-3f) << "tree " << tree << " frame " << frame;
+      if (o->physFlagsB & kPhysBResting) o->moveSpeed.z = 0.0f;
+    }
+    EXPECT_TRUE(rested);
+    EXPECT_LT(o->GetPosition().z, 0.6f);
+  }
+}
+
+}  // namespace
