@@ -28,6 +28,7 @@
 #include "render/zelko_main.h"
 #include "script/script_mgr.h"
 #include "story/story_services.h"
+#include "world/collision/world_collision_hooks.h"
 #include "world/entities/world.h"
 #include "world/streaming/streaming.h"
 #include "world/streaming/streaming_kinds.h"
@@ -85,6 +86,7 @@ const GameStateEntry kEntries[] = {
     {"entity draws", ResetEntityDrawState, nullptr},
     {"streaming", ResetStreaming, HashStreaming},
     {"world", nullptr, HashWorld},
+    {"world collision", ResetWorldCollisionState, nullptr},
     {"random numbers", nullptr, HashRandom},
     {"action trees", ResetButesState, nullptr},
     {"animation", ResetAnimationState, nullptr},

@@ -378,3 +378,74 @@ bool CPhysical::ApplyFrictionImpulse(float factor, const CVector& normal, const 
   ApplyTurnImpulse(normal * f, point);
   return true;
 }
+
+bool CPhysical::ApplyCollisionImpulseWith(CPhysical* other, const CColContact& contact, float& impulseA,
+                                          float& impulseB, bool noDownward, float moveScale, float turnScale) {
+  const CVector& n = contact.normal;
+  const CVector ra = contact.point - GetPosition();
+  const CVector rb = contact.point - other->GetPosition();
+  const float ua = DotProduct(moveSpeed + CrossProduct(turnSpeed, ra), n);
+  const float ub = DotProduct(other->moveSpeed + CrossProduct(other->turnSpeed, rb), n);
+  const float ma = 1.0f / (CrossProduct(ra, n).MagnitudeSqr() / turnMass + 1.0f / mass);
+  const float mb = 1.0f / (CrossProduct(rb, n).MagnitudeSqr() / other->turnMass + 1.0f / other->mass);
+  const float c = (mb * ub + ma * ua) / (ma + mb);
+  if (ua - c >= 0.0f) return false;
+  const float e = (elasticity + other->elasticity) * 0.5f;
+  const float ua2 = GetFlag(kEfHitFixed) ? c : c - (ua - c) * e;
+  const float ub2 = other->GetFlag(kEfHitFixed) ? c : c - (ub - c) * e;
+  impulseA = ma * (ua2 - ua);
+  impulseB = -mb * (ub2 - ub);
+  CVector va = n * impulseA;
+  CVector vb = -n * impulseB;
+  if (IsVehicle() && n.z < 0.7f) va.z *= 0.3f;
+  if (other->IsVehicle() && -n.z < 0.7f) vb.z *= 0.3f;
+  if (IsPed() && other->IsVehicle()) vb = vb * 0.01f;
+  if (IsVehicle() && other->IsPed()) va = va * 0.01f;
+  if (noDownward) {
+    for (CVector* v : {&va, &vb}) {
+      if (v->z < 0.0f) {
+        const float length = v->Magnitude();
+        v->z = 0.0f;
+        const float flat = v->Magnitude();
+        if (flat > 0.0f) *v = *v * (length / flat);
+      }
+    }
+  }
+  if (!(physFlagsA & kPhysAImpulsesOnly)) {
+    ApplyImpulse(va * moveScale);
+    ApplyTurnImpulse(va * turnScale, ra);
+  }
+  if (!(other->physFlagsA & kPhysAImpulsesOnly)) {
+    other->ApplyImpulse(vb * moveScale);
+    other->ApplyTurnImpulse(vb * turnScale, rb);
+  }
+  return true;
+}
+
+bool CPhysical::ApplyFrictionAlong(float factor, const CVector& normal, const CVector& point, float surfaceFriction,
+                                   float scale, CVector direction) {
+  const float d = 1.0f - surfaceFriction;
+  if (d <= 0.0f) return true;
+  if (DotProduct(direction, normal) > 0.0f) direction = -direction;
+  if (physFlagsA & kPhysASofterFriction) factor *= 0.75f;
+  const float f = -scale * d * mass * 0.008f * 2.0f * factor * std::min(CFrameTimer::m_timeStep, 3.0f);
+  ApplyImpulse(direction * f);
+  ApplyTurnImpulse(direction * f, point);
+  return true;
+}
+
+bool CPhysical::ApplySpringFriction(float factor, const CVector& direction, const CVector& point,
+                                    const CVector& referenceVelocity) {
+  const float c = std::min(turnMass / ((point.MagnitudeSqr() + 1.0f) * 2.0f * mass), 1.0f);
+  const CVector v = moveSpeed + CrossProduct(turnSpeed, point);
+  const float e = (DotProduct(v, direction) + DotProduct(direction, referenceVelocity)) * 0.5f;
+  float f = -factor * e * mass * std::min(CFrameTimer::m_timeStep, 3.0f) * 0.53f;
+  if (physFlagsA & kPhysASofterFriction) f *= 2.0f;
+  if (std::fabs(e) > 0.0001f) {
+    const float ratio = std::fabs(f / (e * mass));
+    if (c < ratio) f = c * f / ratio;
+  }
+  ApplyImpulse(direction * f);
+  ApplyTurnImpulse(direction * f, point);
+  return true;
+}

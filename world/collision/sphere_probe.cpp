@@ -30,6 +30,10 @@ void InitSphereProbe() {
 
 void ShutdownSphereProbe() {
   plat::RecordCall("ShutdownSphereProbe");
+  ReleaseSphereProbeModel();
+}
+
+void ReleaseSphereProbeModel() {
   delete g_probeModel;
   g_probeModel = nullptr;
 }
@@ -97,3 +101,5 @@ uint32_t ComposeWalkableKey(const CColModel* model, const CColModel* other, uint
   if (model == other || !other) return index;
   return index + (static_cast<uint32_t>(other->walkableKey) << 16);
 }
+
+void ForgetSphereProbeModel() { g_probeModel = nullptr; }

@@ -11,6 +11,9 @@ class CEntity;
 
 void InitSphereProbe();
 void ShutdownSphereProbe();
+// ShutdownSphereProbe without its call record (state reset).
+void ReleaseSphereProbeModel();
+void ForgetSphereProbeModel();
 
 class CSphereProbe {
  public:

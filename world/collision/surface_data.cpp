@@ -79,5 +79,7 @@ void SurfaceDataMgr::Initialise() {
 
 void SurfaceDataMgr::Shutdown() {
   plat::RecordCall("SurfaceDataMgr::Shutdown");
-  g_mgr.reset();
+  Release();
 }
+
+void SurfaceDataMgr::Release() { g_mgr.reset(); }

@@ -16,6 +16,8 @@ class SurfaceDataMgr {
   static SurfaceDataMgr* surfaceDataMgr();
   static void Initialise();  // surfaceDataMgr() at start-up
   static void Shutdown();
+  // Shutdown without its call record (state reset).
+  static void Release();
   // Reads the file's text (also used by tests); never fails.
   void Load(const char* text, uint32_t size);
 };

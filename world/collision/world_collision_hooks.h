@@ -44,6 +44,9 @@ struct WorldCollisionHooks {
   bool (*pedPedCollisionOff)() = nullptr;
   int32_t (*pedState)(const CEntity* ped) = nullptr;
   bool (*pedIsRelatedTo)(const CEntity* ped, const CEntity* other) = nullptr;
+  // Prop-anims: true when the prop has prop attributes whose sweep-blocking
+  // flag is clear.
+  bool (*propLetsSweepsThrough)(const CEntity* prop) = nullptr;
   // Vehicles.
   int32_t (*vehicleClass)(const CEntity* vehicle) = nullptr;  // 0 car, 1 bike, ...
   CEntity* (*vehicleDriver)(const CEntity* vehicle) = nullptr;
@@ -67,3 +70,7 @@ const WorldCollisionHooks& GetWorldCollisionHooks();
 // Bounds, collide flag and owner of real collision models, as the entity
 // layer asks them (EntityColModelHooks); set at start-up.
 void InstallEntityColModelHooks();
+
+// Back to the start: the shared sphere models and the surface data go (the
+// hooks stay with their owners).
+void ResetWorldCollisionState();

@@ -11,8 +11,11 @@
 #include "world/collision/col_model_pair.h"
 #include "world/collision/col_model_queries.h"
 #include "world/collision/collision_tests.h"
+#include "world/collision/sphere_probe.h"
+#include "world/collision/surface_data.h"
 #include "world/collision/world_collision_hooks.h"
 #include "world/entities/entity.h"
+#include "world/entities/pools.h"
 #include "world/entities/safe_ref.h"
 #include "world/entities/sectors.h"
 #include "world/entities/world.h"
@@ -279,7 +282,10 @@ bool CWorld::TestSweptSphere(const CVector& start, const CVector& end, float rad
       if (e == ms_ignoredEntity) return true;
       if (flags & kWorldListObjects) {
         if (ms_skipProjectiles && e->GetFlag(kEfProjectile)) return true;
-        if (e->IsPropAnim() && ms_skipAllPropAnims) return true;
+        if (e->IsPropAnim() && (ms_skipAllPropAnims ||
+                                (ms_skipNonSolidPropAnims && g_hooks.propLetsSweepsThrough &&
+                                 g_hooks.propLetsSweepsThrough(e))))
+          return true;
       }
       if ((flags & kWorldListPeds) && e->IsPed() && IsDeadPed(e) && !ms_includePeds1) return true;
       if (!e->IsCollidable() || !StampEntity(e)) return true;
@@ -417,4 +423,17 @@ void InstallEntityColModelHooks() {
 void CWorld::ShutDownQueries() {
   delete g_sphereModel;
   g_sphereModel = nullptr;
+}
+
+void ResetWorldCollisionState() {
+  // The shared models live in the collision-model pool: once the pools are
+  // gone they are forgotten, never freed into a pool that no longer exists.
+  if (CPools::IsInitialised()) {
+    CWorld::ShutDownQueries();
+    ReleaseSphereProbeModel();
+  } else {
+    g_sphereModel = nullptr;
+    ForgetSphereProbeModel();
+  }
+  SurfaceDataMgr::Release();
 }

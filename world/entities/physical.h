@@ -80,8 +80,14 @@ class CPhysical : public CEntity {
   static bool IsOwnVehicleProjectile(const CEntity* vehicle, const CEntity* projectile);
   bool ApplyCollisionImpulse(const CColContact& contact, float& impulse, float moveScale, float turnScale,
                              const CVector& pointOffset);
+  bool ApplyCollisionImpulseWith(CPhysical* other, const CColContact& contact, float& impulseA, float& impulseB,
+                                 bool noDownward, float moveScale, float turnScale);
   bool ApplyFrictionImpulse(float factor, const CVector& normal, const CVector& point, float surfaceFriction,
                             float scale);
+  bool ApplyFrictionAlong(float factor, const CVector& normal, const CVector& point, float surfaceFriction,
+                          float scale, CVector direction);
+  bool ApplySpringFriction(float factor, const CVector& direction, const CVector& point,
+                           const CVector& referenceVelocity);
   virtual float GetGravity() const { return 0.008f; }
   virtual void ApplyGravity();
   virtual void ApplyMoveSpeed();

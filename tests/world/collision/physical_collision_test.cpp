@@ -183,3 +183,48 @@ TEST_F(MeshDropTest, ObjectLandsOnATriangleFloor) {
 }
 
 }  // namespace
+
+namespace {
+
+class ImpulseTest : public PhysicalCollisionTest {};
+
+TEST_F(ImpulseTest, HeadOnBodiesSwapWithFullElasticity) {
+  CObject* a = Object(34, CVector(0, 0, 0));
+  CObject* b = Object(34, CVector(1, 0, 0));
+  a->elasticity = b->elasticity = 1.0f;
+  a->turnMass = b->turnMass = 1e9f;
+  a->moveSpeed = CVector(1, 0, 0);
+  CColContact c;
+  c.point = CVector(0.5f, 0, 0);
+  c.normal = CVector(-1, 0, 0);
+  float ia = 0, ib = 0;
+  ASSERT_TRUE(a->ApplyCollisionImpulseWith(b, c, ia, ib, false, 1.0f, 1.0f));
+  EXPECT_NEAR(a->moveSpeed.x, 0.0f, 1e-4f);
+  EXPECT_NEAR(b->moveSpeed.x, 1.0f, 1e-4f);
+  // Separating already: nothing.
+  EXPECT_FALSE(a->ApplyCollisionImpulseWith(b, c, ia, ib, false, 1.0f, 1.0f));
+}
+
+TEST_F(ImpulseTest, SingleBodyBounceAndFriction) {
+  CObject* a = Object(34, CVector(0, 0, 1));
+  a->elasticity = 0.5f;
+  a->turnMass = 1e9f;
+  a->moveSpeed = CVector(0, 0, -1);
+  CColContact c;
+  c.point = CVector(0, 0, 0.5f);
+  c.normal = CVector(0, 0, 1);
+  float j = 0;
+  ASSERT_TRUE(a->ApplyCollisionImpulse(c, j, 1.0f, 1.0f, CVector()));
+  EXPECT_NEAR(a->moveSpeed.z, 0.5f, 1e-4f);
+  EXPECT_NEAR(j, 15.0f, 1e-3f);  // mass 10 x (1 + 0.5)
+  // Friction along x opposes the direction given.
+  a->moveSpeed = CVector();
+  a->ApplyFrictionAlong(1.0f, CVector(0, 0, 1), CVector(), 0.5f, 1.0f, CVector(1, 0, 0));
+  EXPECT_LT(a->moveSpeed.x, 0.0f);
+  // A surface friction of 1 or more does nothing.
+  const CVector before = a->moveSpeed;
+  a->ApplyFrictionImpulse(1.0f, CVector(0, 0, 1), CVector(), 1.0f, 1.0f);
+  EXPECT_EQ(a->moveSpeed.z, before.z);
+}
+
+}  // namespace
