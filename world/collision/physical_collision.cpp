@@ -342,13 +342,47 @@ void CPhysical::ApplyCollisionEffects(CEntity* a, CEntity* b, CColContact& conta
   }
   if (pa && pa->GetFlag(kEfRecordTouching) && !pa->IsTouching(b) && pa->touchingCount < 6)
     pa->touching[pa->touchingCount++] = b;
-  if (b->IsObject() && IsProjectile(a) && info)
-    Damage(b, info->tableDamage, info->launcher, a->modelIndex, -1);
+  const float smash = a->IsVehicle() && Hooks().vehicleSmashStrength ? Hooks().vehicleSmashStrength(a) : 0.0f;
+  CEntity* driver = a->IsVehicle() && Hooks().vehicleDriver ? Hooks().vehicleDriver(a) : nullptr;
+  auto mowerGrind = [&] {
+    if (Hooks().vehicleType && Hooks().vehicleType(a) == 6 && b->IsDestroyed()) {
+      if (Hooks().playSound)
+        Hooks().playSound("MowerGrind", a->GetPosition());
+      else
+        plat::RecordCall("PlaySound:MowerGrind");
+    }
+  };
+  if (b->IsObject()) {
+    if (IsProjectile(a) && info) {
+      Damage(b, info->tableDamage, info->launcher, a->modelIndex, -1);
+    } else if (smash > 0.5f) {
+      Damage(b, smash, driver, -1, -1);
+      mowerGrind();
+    }
+  } else if (b->IsPropAnim()) {
+    if (IsProjectile(a) && info) {
+      if (info->tableDamage > 0.0f) Damage(b, info->tableDamage, info->launcher, a->modelIndex, -1);
+    } else if (smash > 0.5f && !(Hooks().propIsDoor && Hooks().propIsDoor(b))) {
+      Damage(b, smash, driver, -1, -1);
+      mowerGrind();
+    }
+  } else if (b->IsBuilding()) {
+    if (IsProjectile(a) && Hooks().projectileHitBuilding) Hooks().projectileHitBuilding(a, b, contact);
+    if (Hooks().hasLightEffect && Hooks().hasLightEffect(b) && !b->IsDestroyed() && !a->IsPed()) BreakLights(b);
+  }
   if (IsProjectile(a) && info && info->launchedByPlayer && !info->firstHitDone &&
       (b->IsVehicle() || b->IsPed() || b->IsObject() || b->IsPropAnim())) {
     info->firstHitDone = true;
     if (Hooks().incrementStat) Hooks().incrementStat(108, 1.0f);
   }
+}
+
+void CPhysical::BreakLights(CEntity* entity) {
+  if (Hooks().breakLights)
+    Hooks().breakLights(entity);
+  else
+    plat::RecordCall("CEntity::BreakLights");
+  entity->SetFlag(kEfDestroyed, true);
 }
 
 bool CPhysical::ApplyCollisionImpulse(const CColContact& contact, float& impulse, float moveScale,

@@ -49,6 +49,17 @@ struct WorldCollisionHooks {
   bool (*propLetsSweepsThrough)(const CEntity* prop) = nullptr;
   // Vehicles.
   int32_t (*vehicleClass)(const CEntity* vehicle) = nullptr;  // 0 car, 1 bike, ...
+  int32_t (*vehicleType)(const CEntity* vehicle) = nullptr;
+  float (*vehicleSmashStrength)(const CEntity* vehicle) = nullptr;
+  bool (*propIsDoor)(const CEntity* prop) = nullptr;
+  // Lights: whether the model has light effects, and their breaking (the
+  // effects, the light manager and the break sound).
+  bool (*hasLightEffect)(const CEntity* entity) = nullptr;
+  void (*breakLights)(CEntity* entity) = nullptr;
+  // A projectile's impact on a building: its attribute sounds and the impact
+  // ring.
+  void (*projectileHitBuilding)(CEntity* projectile, CEntity* building, const CColContact& contact) = nullptr;
+  void (*playSound)(const char* name, const CVector& at) = nullptr;
   CEntity* (*vehicleDriver)(const CEntity* vehicle) = nullptr;
   bool (*vehicleFiresOwnProjectiles)(const CEntity* vehicle) = nullptr;  // flag word 56
   void (*inflictVehicleDamage)(CEntity* vehicle, CEntity* source, int32_t weapon, float amount,

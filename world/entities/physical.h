@@ -77,6 +77,8 @@ class CPhysical : public CEntity {
                               bool allLists);
   void ResolveCollisionWith(CEntity* other, CColContact& contact, float hitAngle);
   static void ApplyCollisionEffects(CEntity* a, CEntity* b, CColContact& contact, float hitAngle);
+  // The entity's light effects break and it is marked destroyed.
+  static void BreakLights(CEntity* entity);
   static bool IsOwnVehicleProjectile(const CEntity* vehicle, const CEntity* projectile);
   bool ApplyCollisionImpulse(const CColContact& contact, float& impulse, float moveScale, float turnScale,
                              const CVector& pointOffset);

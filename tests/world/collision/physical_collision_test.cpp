@@ -228,3 +228,40 @@ TEST_F(ImpulseTest, SingleBodyBounceAndFriction) {
 }
 
 }  // namespace
+
+namespace {
+
+class CollisionEffectsTest : public PhysicalCollisionTest {};
+
+TEST_F(CollisionEffectsTest, BuildingLightsBreakOnceWhenHitByANonPed) {
+  WorldCollisionHooks hooks = GetWorldCollisionHooks();
+  hooks.hasLightEffect = [](const CEntity*) { return true; };
+  SetWorldCollisionHooks(hooks);
+  CBuilding* lamp = Building(35, CVector(12, 10, 0));
+  CObject* o = Object(34, CVector(10, 10, 3));
+  plat::ClearRecordedCalls();
+  CColContact c;
+  CPhysical::ApplyCollisionEffects(o, lamp, c, 0.0f);
+  EXPECT_TRUE(lamp->GetFlag(kEfDestroyed));
+  EXPECT_TRUE(o->GetFlag(kEfHitFixed));
+  EXPECT_TRUE(o->GetFlag(kEfCollided));
+  CPhysical::ApplyCollisionEffects(o, lamp, c, 0.0f);  // destroyed: not again
+  int breaks = 0;
+  for (const std::string& call : plat::RecordedCalls()) breaks += call == "CEntity::BreakLights";
+  EXPECT_EQ(breaks, 1);
+}
+
+TEST_F(CollisionEffectsTest, TouchingListHoldsSixAtMost) {
+  CObject* o = Object(34, CVector(10, 10, 3));
+  o->SetFlag(kEfRecordTouching, true);
+  CColContact c;
+  std::vector<CObject*> others;
+  for (int i = 0; i < 8; ++i) others.push_back(Object(34, CVector(20.0f + 2 * i, 10, 3)));
+  for (CObject* other : others) CPhysical::ApplyCollisionEffects(o, other, c, 0.0f);
+  CPhysical::ApplyCollisionEffects(o, others[0], c, 0.0f);
+  EXPECT_EQ(o->touchingCount, 6);
+  EXPECT_TRUE(o->IsTouching(others[5]));
+  EXPECT_FALSE(o->IsTouching(others[6]));
+}
+
+}  // namespace

@@ -161,3 +161,42 @@ TEST_F(WorldQueriesTest, AnEntityInManySectorsIsTestedOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+int g_pedTests = 0;
+
+class PedSphereTestTest : public WorldQueriesTest {};
+
+TEST_F(PedSphereTestTest, EachCollidablePedInReachIsAskedOnce) {
+  WorldCollisionHooks hooks;
+  hooks.pedTestSphere = [](CEntity*, CEntity*, const CMatrix&) { ++g_pedTests; };
+  SetWorldCollisionHooks(hooks);
+  g_pedTests = 0;
+  CObject* swinger = Object(31, CVector(0, 0, 1));
+  Ped(31, CVector(0.5f, 0, 1));  // straddles the sector border at x 0: asked once
+  Ped(31, CVector(2, 1, 1));
+  TestPed* far = Ped(31, CVector(300, 0, 1));
+  TestPed* ghost = Ped(31, CVector(-1, 0, 1));
+  ghost->SetFlag(kEfCollidable, false);
+  CMatrix target;
+  target.position = CVector(1.5f, 0, 1);
+  CWorld::PedSphereTest(swinger, swinger->GetMatrix(), target);
+  EXPECT_EQ(g_pedTests, 2);
+  (void)far;
+}
+
+TEST_F(PedSphereTestTest, SweptSphereSkipsDeadPedsUnlessIncluded) {
+  WorldCollisionHooks hooks;
+  hooks.pedIsDead = [](const CEntity*) { return true; };
+  SetWorldCollisionHooks(hooks);
+  Ped(31, CVector(5, 10, 1));
+  CColContact c;
+  CEntity* e = nullptr;
+  EXPECT_FALSE(CWorld::TestSweptSphere(CVector(1, 10, 1), CVector(9, 10, 1), 0.3f, c, e, 0x4, 0, 0));
+  CWorld::ms_includePeds1 = 1;
+  EXPECT_TRUE(CWorld::TestSweptSphere(CVector(1, 10, 1), CVector(9, 10, 1), 0.3f, c, e, 0x4, 0, 0));
+  CWorld::ms_includePeds1 = 0;
+}
+
+}  // namespace
