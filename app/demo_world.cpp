@@ -1,17 +1,21 @@
 #include "app/demo_world.h"
 
 #include <cmath>
+#include <new>
 #include <vector>
 
 #include "app/core/file_mgr.h"
+#include "app/core/memory_heap.h"
 #include "platform/call_record.h"
 #include "platform/log.h"
+#include "world/collision/col_model.h"
 #include "world/collision/col_store.h"
 #include "world/entities/building.h"
 #include "world/entities/dummy.h"
 #include "world/entities/object.h"
 #include "world/entities/world.h"
 #include "world/loading/ipl_file.h"
+#include "world/models/model_info.h"
 
 namespace {
 // Every instance of the file becomes an entity of one family.
@@ -56,6 +60,89 @@ constexpr Mover kMovers[] = {{-10.0f, -10.0f, 1.0f, 0.0f, 0.30f, 0.10f, 0.02f},
                              {48.0f, 3.0f, 1.0f, 1.0f, -0.05f, 0.25f, 0.0f},
                              {200.0f, -200.0f, 1.0f, 2.0f, 0.0f, -0.40f, 0.05f},
                              {-300.0f, 120.0f, 1.0f, 0.3f, 0.002f, 0.0f, 0.0f}};
+
+struct Place {
+  float x, y, z, heading;
+};
+
+// A ground slab and balls dropped onto it: they fall, land through the drop
+// sweep, stop and turn static.
+constexpr Place kGround = {150.0f, 150.0f, 0.0f, 0.0f};
+constexpr Place kDrops[] = {{150.0f, 150.0f, 6.0f, 0.0f}, {152.0f, 149.0f, 9.0f, 0.7f},
+                            {147.5f, 152.5f, 4.0f, 1.4f}};
+
+// A dropped ball: lands dead on the ground (no bounce).
+class DroppedBall : public CObject {
+ public:
+  void ProcessCollision(int32_t pass) override {
+    CObject::ProcessCollision(pass);
+    if (physFlagsB & kPhysBResting) {
+      moveSpeed = CVector();
+      turnSpeed = CVector();
+    }
+  }
+};
+
+template <typename T>
+T* Parts(int32_t count) {
+  T* p = static_cast<T*>(MemAllocate(sizeof(T) * static_cast<size_t>(count)));
+  for (int32_t i = 0; p && i < count; ++i) new (p + i) T();
+  return p;
+}
+
+// A simple model at the highest free index with a collision model of one
+// box or one sphere; -1 when none could be made.
+int32_t AddDemoModel(const char* name, bool box, const CVector& min, const CVector& max) {
+  int32_t index = CModelInfo::GetModelIndexByName(name);
+  if (index >= 0) return index;
+  for (index = kNumModelInfos - 1; index > 0 && CModelInfo::GetModelInfo(index); --index) {
+  }
+  CSimpleModelInfo* info = index > 0 ? CModelInfo::AddSimpleModel(index, name) : nullptr;
+  auto* col = info ? new CColModel : nullptr;
+  if (!col) return -1;
+  col->data = new CColData;
+  col->hasParts = 1;
+  col->SetBoundingBox(min, max);
+  col->boundingSphere.Set(0.5f * (max - min).Magnitude(), 0.5f * (min + max));
+  if (box) {
+    col->data->boxes = Parts<CColBox>(1);
+    if (col->data->boxes) {
+      col->data->boxes[0].Set(min, max);
+      col->data->numBoxes = 1;
+    }
+  } else {
+    col->data->spheres = Parts<CColSphere>(1);
+    if (col->data->spheres) {
+      col->data->spheres[0].Set(0.5f * (max.x - min.x), 0.5f * (min + max));
+      col->data->numSpheres = 1;
+    }
+  }
+  info->SetColModel(col, true);
+  return index;
+}
+
+void DropObjectsOnTheGround() {
+  const int32_t ground = AddDemoModel("demo_ground", true, CVector(-30, -30, -1), CVector(30, 30, 0));
+  const int32_t ball = AddDemoModel("demo_ball", false, CVector(-0.5f, -0.5f, -0.5f), CVector(0.5f, 0.5f, 0.5f));
+  if (ground < 0 || ball < 0) return;
+  auto* slab = new CBuilding;
+  if (!slab) return;
+  slab->SetModelIndexNoCreate(ground);
+  slab->SetPositionXYZ(kGround.x, kGround.y, kGround.z);
+  CWorld::Add(slab);
+  for (const Place& p : kDrops) {
+    auto* o = new DroppedBall;
+    if (!o) return;
+    o->SetModelIndexNoCreate(ball);
+    o->SetPositionXYZ(p.x, p.y, p.z);
+    o->SetOrientation(0.0f, 0.0f, p.heading);
+    o->SetFlag(kEfCollidable, true);
+    o->mass = o->turnMass = 5.0f;
+    o->elasticity = 0.2f;
+    o->moveSpeed = CVector(0.0f, 0.0f, -0.01f);  // let go: gravity takes over
+    CWorld::Add(o);
+  }
+}
 }  // namespace
 
 void PlaceDemoWorldEntities() {
@@ -78,4 +165,5 @@ void PlaceDemoWorldEntities() {
   // fixed buildings stand in for them: the yard round the origin and the shed.
   CColStore::IncludeRect(CColStore::FindColSlot("demo_yard"), CRect(-20.0f, 20.0f, 20.0f, -20.0f));
   CColStore::IncludeRect(CColStore::FindColSlot("demo_far"), CRect(307.0f, -73.0f, 313.0f, -77.0f));
+  DropObjectsOnTheGround();
 }

@@ -32,6 +32,7 @@
 #include "world/collision/col_store.h"
 #include "world/entities/object_data.h"
 #include "world/entities/surface_effect_table.h"
+#include "world/collision/world_collision_hooks.h"
 #include "world/entities/world.h"
 #include "world/streaming/dat_manager.h"
 #include "world/streaming/liquids.h"
@@ -96,6 +97,7 @@ const GameStateEntry kEntries[] = {
     {"world", nullptr, HashWorld},
     {"world data", ResetDatManagerState, nullptr},
     {"liquids", ResetLiquidState, nullptr},
+    {"world collision", ResetWorldCollisionState, nullptr},
     {"random numbers", nullptr, HashRandom},
     {"action trees", ResetButesState, nullptr},
     {"animation", ResetAnimationState, nullptr},

@@ -24,6 +24,7 @@
 #include "world/entities/pools.h"
 #include "world/entities/safe_ref.h"
 #include "world/entities/sectors.h"
+#include "world/collision/col_model.h"
 #include "world/entities/world.h"
 #include "world/models/model_info.h"
 
@@ -33,6 +34,8 @@
 namespace {
 std::atomic<uint64_t> g_newCount{0};
 }  // namespace
+// New-expressions so far, for the other world benchmarks.
+uint64_t BenchNewCount() { return g_newCount.load(); }
 void* operator new(size_t size) {
   g_newCount.fetch_add(1, std::memory_order_relaxed);
   if (void* p = std::malloc(size ? size : 1)) return p;
@@ -43,12 +46,8 @@ void operator delete(void* p, size_t) noexcept { std::free(p); }
 
 namespace {
 
-struct Box {
-  ColModelBounds bounds;
-};
-Box g_boxes[3];
-
 // Model 1: a unit sphere; model 2: a 2 x 2 box; model 3: a 200 x 200 box.
+// Bounds only (no parts): the collision step finds nothing to hit.
 void SetUpWorld() {
   static bool done = false;
   if (!done) {
@@ -59,18 +58,11 @@ void SetUpWorld() {
     const float half[3] = {1.0f, 1.0f, 100.0f};
     for (int i = 0; i < 3; ++i) {
       CSimpleModelInfo* m = CModelInfo::AddSimpleModel(i + 1, i == 0 ? "s" : i == 1 ? "b" : "big");
-      Box& b = g_boxes[i];
-      b.bounds.boxMin = CVector(-half[i], -half[i], 0.0f);
-      b.bounds.boxMax = CVector(half[i], half[i], 2.0f);
-      b.bounds.sphereRadius = half[i];
-      m->SetColModel(reinterpret_cast<CColModel*>(&b), false);
+      auto* col = new CColModel;
+      col->SetBoundingBox(CVector(-half[i], -half[i], 0.0f), CVector(half[i], half[i], 2.0f));
+      col->boundingSphere.Set(half[i], CVector());
+      m->SetColModel(col, false);
     }
-    EntityColModelHooks hooks;
-    hooks.getBounds = [](const CColModel* m, ColModelBounds* out) {
-      *out = reinterpret_cast<const Box*>(m)->bounds;
-      return true;
-    };
-    SetEntityColModelHooks(hooks);
   }
   CPools::Initialise();
   CMatrixLinkList::Init();

@@ -22,10 +22,11 @@ int32_t MovingCount() {
 
 TEST_F(WorldDemoTest, StartOfGamePlacesEntitiesThatTheProcessMoves) {
   StartUpWithoutLoop();
-  EXPECT_EQ(CPools::GetBuildingPool()->GetNoOfUsedSpaces(), 4);
+  // Four buildings and a ground slab; four drifting props and three balls.
+  EXPECT_EQ(CPools::GetBuildingPool()->GetNoOfUsedSpaces(), 5);
   EXPECT_EQ(CPools::GetDummyPool()->GetNoOfUsedSpaces(), 3);
-  EXPECT_EQ(CPools::GetObjectPool()->GetNoOfUsedSpaces(), 4);
-  EXPECT_EQ(MovingCount(), 4);
+  EXPECT_EQ(CPools::GetObjectPool()->GetNoOfUsedSpaces(), 7);
+  EXPECT_EQ(MovingCount(), 7);
   auto* first = static_cast<CObject*>(CPools::GetObjectPool()->GetAt(0));
   ASSERT_NE(first, nullptr);
   const float x0 = first->GetPosition().x;
@@ -37,8 +38,29 @@ TEST_F(WorldDemoTest, StartOfGamePlacesEntitiesThatTheProcessMoves) {
   }
   EXPECT_NEAR(first->GetPosition().x, x0 + 20 * 0.3f, 1e-3f);
   // The slow one came to rest and left the moving list.
-  EXPECT_EQ(MovingCount(), 3);
+  EXPECT_EQ(MovingCount(), 6);
   EXPECT_NE(HashAllGameState(), before);
+  ShutDownHarness();
+}
+
+TEST_F(WorldDemoTest, DroppedBallsLandOnTheGroundAndRest) {
+  StartUpWithoutLoop();
+  CFrameTimer::m_timeStep = CFrameTimer::m_timeStepUnclamped = 1.0f;
+  for (uint32_t f = 1; f <= 120; ++f) {
+    CFrameTimer::m_frameCounter = f;
+    CWorld::Process();
+  }
+  int32_t balls = 0;
+  for (int32_t i = 0; i < CPools::GetObjectPool()->GetCapacity(); ++i) {
+    auto* o = static_cast<CObject*>(CPools::GetObjectPool()->GetAt(i));
+    if (!o || o->GetColModel() == nullptr) continue;
+    ++balls;
+    // On the slab's top (z 0) with a radius of 0.5, never below it.
+    EXPECT_GE(o->GetPosition().z, 0.5f);
+    EXPECT_LT(o->GetPosition().z, 0.56f);
+    EXPECT_TRUE(IsEntityStatic(o));
+  }
+  EXPECT_EQ(balls, 3);
   ShutDownHarness();
 }
 

@@ -14,6 +14,7 @@
 #include "platform/log.h"
 #include "render/render_services.h"
 #include "tests/support/temp_data_root.h"
+#include "world/collision/col_model.h"
 #include "world/entities/building.h"
 #include "world/entities/dummy.h"
 #include "world/entities/entity.h"
@@ -118,13 +119,16 @@ class WorldTest : public TempDataRootTest {
   int32_t AddModel(int32_t index, const CVector& min, const CVector& max) {
     CSimpleModelInfo* info = CModelInfo::AddSimpleModel(index, ("m" + std::to_string(index)).c_str());
     EXPECT_NE(info, nullptr);
-    auto* key = reinterpret_cast<CColModel*>(&colKeys_[index % 64]);
+    // A real model without parts: the collision tests never hit it.
+    auto* key = new CColModel;
+    key->SetBoundingBox(min, max);
+    key->boundingSphere.Set(0.5f * (max - min).Magnitude(), 0.5f * (min + max));
     TestColModel& col = TestColModels()[key];
     col.bounds.boxMin = min;
     col.bounds.boxMax = max;
     col.bounds.sphereCentre = 0.5f * (min + max);
     col.bounds.sphereRadius = 0.5f * (max - min).Magnitude();
-    info->SetColModel(key, false);
+    info->SetColModel(key, true);
     return index;
   }
   // A model with a sphere of `radius` about the origin.
@@ -153,6 +157,4 @@ class WorldTest : public TempDataRootTest {
 
   static int32_t Used(CPool* pool) { return pool->GetNoOfUsedSpaces(); }
 
- private:
-  int64_t colKeys_[64] = {};
 };

@@ -33,6 +33,14 @@ const DemoFile kFiles[] = {
     {"Config/version.cfg", "zgame demo data 1\n"},
     // No prop hierarchies yet: the count line only.
     {"Config/Dat/PropHXDs.dat", "0\n"},
+    // Two property entries and the first few surface classes.
+    {"Config/Dat/SURFDATA.DAT",
+     "# surface properties\n"
+     "2\n"
+     "1 0 0 0 0 0\n"
+     "0 1 1 0 0 1\n"
+     "# classes by surface id\n"
+     "0\n1\n1\n2\n"},
     // The demo player: a jump, a few steps forward, a look round and a click.
     {"input_script.txt",
      "# ms  device  what\n"

@@ -145,6 +145,18 @@ CBaseModelInfo* CEntity::GetModelInfo() const {
   return modelIndex < 0 ? nullptr : CModelInfo::GetModelInfo(modelIndex);
 }
 
+bool CEntity::IsCollidable() const {
+  if (!GetFlag(kEfCollidable)) return false;
+  if (!GetFlag(kEfUsesCollision) && !GetFlag(kEfCollidedWithAlt)) return false;
+  if (GetFlag(kEfSharedEmptyCol)) return false;
+  const CBaseModelInfo* info = GetModelInfo();
+  if (!info) return false;
+  const auto& hooks = CWorld::GetHooks();
+  const int32_t chapter = hooks.currentChapter ? hooks.currentChapter() : 0;
+  if (chapter < 0 || chapter > 7) return false;
+  return (info->chapterMask >> chapter) & 1u;
+}
+
 CColModel* CEntity::GetColModel() const {
   CBaseModelInfo* info = GetModelInfo();
   return info ? info->colModel : nullptr;

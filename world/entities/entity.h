@@ -222,6 +222,9 @@ class CEntity : public CPlaceable {
   virtual bool IsPathObstacle() const;
 
   // --- Model, bounds and collision -----------------------------------------------------
+  // Collidable in the world's queries: collidable, using collision, shown in
+  // the current chapter and not on the shared empty model.
+  bool IsCollidable() const;
   CBaseModelInfo* GetModelInfo() const;
   CColModel* GetColModel() const;
   // Bounds of the collision model; false (zero bounds) without one.

@@ -325,19 +325,3 @@ void CPhysical::ApplyTurnSpeed() {
   m.up += CrossProduct(w, m.up);
 }
 
-// Stands in for the collision pass of the physical-collision layer: moves
-// the physical by its speeds without contacts, then re-links its sectors.
-void CPhysical::ProcessCollision(int32_t) {
-  if (GetFlag(kEfSkipCollisionOnce)) {
-    SetFlag(kEfSkipCollisionOnce, false);
-    return;
-  }
-  const CVector before = GetPosition();
-  ApplyMoveSpeed();
-  ApplyTurnSpeed();
-  if (matrix) matrix->matrix.Orthonormalise();
-  distanceMoved = (GetPosition() - before).Magnitude();
-  SetFlag(kEfNoRest, false);
-  SetFlag(kEfCollisionDone, true);
-  UpdateSectorLists();
-}

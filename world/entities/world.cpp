@@ -35,6 +35,7 @@ namespace {
 WorldHooks g_hooks;
 // The world as it stood when it shut down, for hashes taken afterwards.
 uint64_t g_shutDownHash = 0;
+bool g_shutDownHashOfSession = false;
 uint64_t HashLiveWorld(uint64_t h);
 constexpr int32_t kScratchSize = 250;
 CEntity* g_scratch[kScratchSize];
@@ -151,7 +152,7 @@ void CWorld::SetHooks(const WorldHooks& hooks) { g_hooks = hooks; }
 const WorldHooks& CWorld::GetHooks() { return g_hooks; }
 
 bool CWorld::TestVerticalLine(const CVector& from, float toZ) {
-  return g_hooks.testVerticalLine && g_hooks.testVerticalLine(from, toZ);
+  return g_hooks.testVerticalLine ? g_hooks.testVerticalLine(from, toZ) : WorldProbeGround(from, toZ);
 }
 
 bool CWorld::SkipsGroundProbe(const CEntity* physical) {
@@ -162,6 +163,7 @@ CEntity* CWorld::FindPlayerPed() { return g_hooks.findPlayerPed ? g_hooks.findPl
 
 void CWorld::Initialise() {
   plat::RecordCall("CWorld::Initialise");
+  g_shutDownHashOfSession = false;
   ms_ignoredEntity = nullptr;
   ms_skipProjectiles = ms_includePeds1 = ms_includePeds2 = 0;
   ms_skipAllPropAnims = ms_skipNonSolidPropAnims = 0;
@@ -270,12 +272,18 @@ void CWorld::ShutDownForRestart() {
       "StimulusManager::Clear", "CAccessoryManager::ClearSlots"};
   for (int32_t i = 0; i < 8; ++i) Call(g_hooks.restartSteps[i], kSteps[i]);
   plat::RecordCall("DrawFadeOverlay");
+  // The world as the session left it, before the pools are emptied.
+  g_shutDownHash = HashLiveWorld(0xcbf29ce484222325ull);
+  g_shutDownHashOfSession = true;
   CPools::MakeEmpty();
 }
 
 void CWorld::ShutDown() {
   plat::RecordCall("CWorld::ShutDown");
-  g_shutDownHash = HashLiveWorld(0xcbf29ce484222325ull);
+  ShutDownQueries();
+  // After a restart's clean-up the world is empty: keep the session's hash.
+  if (!g_shutDownHashOfSession) g_shutDownHash = HashLiveWorld(0xcbf29ce484222325ull);
+  g_shutDownHashOfSession = false;
   for (int32_t i = 0; i < kSectorCount; ++i) {
     CSector* s = GetSectorByIndex(i);
     for (const auto& w : kSectorWalkOrder) {
@@ -649,4 +657,10 @@ bool CWorld::IsOverUnderwaterGeometry(const CVector& point) {
     if (g_hooks.testLineAgainstEntity(from, to, owner)) return true;
   }
   return false;
+}
+
+bool CWorld::IsQuerySkippable(const CEntity* entity) {
+  const CBaseModelInfo* info = entity->GetModelInfo();
+  return info && info->kind == kModelInfoSimple &&
+         (static_cast<const CSimpleModelInfo*>(info)->flags & 0x80000u) != 0;
 }

@@ -9,6 +9,11 @@
 
 class CEntity;
 class CPhysical;
+class CMatrix;
+class CColModel;
+class CDummy;
+struct CColContact;
+struct CColTriangleHit;
 
 // What the world process and its sweeps ask of the subsystems above it.
 // Unset hooks are recorded as calls (platform/call_record.h) or answer "no".
@@ -56,9 +61,15 @@ struct WorldHooks {
   void (*removeAllProjectiles)() = nullptr;
   // Line test against one entity's collision model.
   bool (*testLineAgainstEntity)(const CVector& from, const CVector& to, CEntity* entity) = nullptr;
+  // The story's current chapter (0-7); unset: chapter 0.
+  int32_t (*currentChapter)() = nullptr;
   // Restart clean-up steps, in order.
   void (*restartSteps[8])() = {};
 };
+
+// The ground probe of the line tests when no hook is set: the vertical line
+// from `from` down to `toZ` against buildings (world/collision).
+bool WorldProbeGround(const CVector& from, float toZ);
 
 class CWorld {
  public:
@@ -118,6 +129,34 @@ class CWorld {
                                        bool enabled);
   static void ClearArea(const CVector& centre, float radius, bool allProjectiles);
   static bool IsOverUnderwaterGeometry(const CVector& point);
+
+  // Line, ground and sphere queries over the sectors (world/collision).
+  static bool IsQuerySkippable(const CEntity* entity);
+  static bool IsLineOfSightClear(const CVector& start, const CVector& end, uint32_t flags);
+  static bool FindFirstLineHit(const CVector& start, const CVector& end, CColContact& contact,
+                               CEntity*& entity, uint32_t flags, bool posePeds, uint8_t testOption);
+  static bool TestVerticalLine(const CVector& point, float bottomZ, CColContact& contact,
+                               CEntity*& entity, uint32_t flags, CColTriangleHit* triangleHit);
+  static bool TestVerticalLineWithSlope(const CVector& point, float bottomZ, CColContact& contact,
+                                        CEntity*& entity, uint32_t flags, CColTriangleHit* triangleHit);
+  static float GetGroundHeight(float x, float y, uint32_t flags);
+  static float GetGroundHeightBelow(float x, float y, float z, bool* found, uint32_t flags);
+  static float GetPedGroundHeight(float x, float y, float z, bool* found, uint32_t flags);
+  static bool TestSweptSphere(const CVector& start, const CVector& end, float radius,
+                              CColContact& contact, CEntity*& entity, uint32_t flags,
+                              uint32_t testFlags, uint8_t testOption);
+  static CEntity* FindFirstSphereHit(const CVector& centre, float radius, CEntity* excluded,
+                                     uint32_t flags);
+  static void PedSphereTest(CEntity* entity, const CMatrix& entityMatrix, const CMatrix& target);
+  static void ShutDownQueries();
+  // Blasts and ground placement.
+  static bool ApplyBlast(int32_t weaponModel, const CVector& centre, float radius, float innerRadius,
+                         float force, float damage, CEntity* source, bool hitSource);
+  static bool ApplyBlastToList(int32_t weaponModel, PtrNode* list, const CVector& centre, float radius,
+                               float innerRadius, float force, float damage, CEntity* source,
+                               bool hitSource);
+  static void PlaceDummiesOnGround();
+  static void PlaceDummyOnGround(CDummy* dummy);
 
   // Seams of the line tests and the vehicle layer.
   static bool TestVerticalLine(const CVector& from, float toZ);
