@@ -13,9 +13,15 @@ void CPopulationManager::Update(bool quickStreaming) {
   s_lastUpdateFlag = quickStreaming ? 1 : 0;
 }
 
-void PathManager::Create() { plat::RecordCall("PathManager::Create"); g_pathManagerExists = true; }
+void PathManager::Create() {
+  plat::RecordCall("PathManager::Create");
+  g_pathManagerExists = true;
+}
 bool PathManager::Exists() { return g_pathManagerExists; }
-void PathManager::Delete() { plat::RecordCall("PathManager::Delete"); g_pathManagerExists = false; }
+void PathManager::Delete() {
+  plat::RecordCall("PathManager::Delete");
+  g_pathManagerExists = false;
+}
 void CPathNetwork::LoadGrids(const char*) { plat::RecordCall("CPathNetwork::LoadGrids"); }
 void CPathNetwork::ResetState() { plat::RecordCall("CPathNetwork::ResetState"); }
 void CPathNetwork::ResetNodeFlags() { plat::RecordCall("CPathNetwork::ResetNodeFlags"); }
@@ -30,7 +36,9 @@ void CDockManager::Initialise() { plat::RecordCall("CDockManager::Initialise"); 
 void RoutePlanner::Update() { plat::RecordCall("RoutePlanner::Update"); }
 void RoutePlanner::UpdateRequests() { plat::RecordCall("RoutePlanner::UpdateRequests"); }
 void RoutePlanner::Clear() { plat::RecordCall("RoutePlanner::Clear"); }
-void CWalkableMeshQueryService::Initialize() { plat::RecordCall("CWalkableMeshQueryService::Initialize"); }
+void CWalkableMeshQueryService::Initialize() {
+  plat::RecordCall("CWalkableMeshQueryService::Initialize");
+}
 void ReleaseExcluders() { plat::RecordCall("ReleaseExcluders"); }
 void ReleaseAttitudes() { plat::RecordCall("ReleaseAttitudes"); }
 void ShutdownPopulation() { plat::RecordCall("ShutdownPopulation"); }

@@ -149,12 +149,27 @@ void ResetAnimationState() {
   g_descriptions.clear();
 }
 
-int AM_Manager::Initialise() { plat::RecordCall("AM_Manager::Initialise"); return 0; }
+int AM_Manager::Initialise() {
+  plat::RecordCall("AM_Manager::Initialise");
+  return 0;
+}
 void AM_Manager::CacheHierarchy(const char*) { plat::RecordCall("AM_Manager::CacheHierarchy"); }
-int AM_Manager::LoadModelList(const char*) { plat::RecordCall("AM_Manager::LoadModelList"); return 0; }
-int AM_Manager::LoadModelFile(const char*) { plat::RecordCall("AM_Manager::LoadModelFile"); return 0; }
-int AM_Manager::RegisterAnimation(AM_AnimPackage*, int, const void*) { plat::RecordCall("AM_Manager::RegisterAnimation"); return 0; }
-int AM_Manager::CreateModel(AM_Model*, int, const void*, int, bool) { plat::RecordCall("AM_Manager::CreateModel"); return 0; }
+int AM_Manager::LoadModelList(const char*) {
+  plat::RecordCall("AM_Manager::LoadModelList");
+  return 0;
+}
+int AM_Manager::LoadModelFile(const char*) {
+  plat::RecordCall("AM_Manager::LoadModelFile");
+  return 0;
+}
+int AM_Manager::RegisterAnimation(AM_AnimPackage*, int, const void*) {
+  plat::RecordCall("AM_Manager::RegisterAnimation");
+  return 0;
+}
+int AM_Manager::CreateModel(AM_Model*, int, const void*, int, bool) {
+  plat::RecordCall("AM_Manager::CreateModel");
+  return 0;
+}
 void AM_Manager::Update() { plat::RecordCall("AM_Manager::Update"); }
 void AM_Manager::EndFrame() { plat::RecordCall("AM_Manager::EndFrame"); }
 void AM_Manager::Shutdown() { plat::RecordCall("AM_Manager::Shutdown"); }

@@ -80,7 +80,6 @@ const AM_ModelSocket* FindModelSocket(const AM_ModelDescription* description, Ha
                                       int32_t* outIndex);
 const AM_ModelSocket* GetModelSocket(const AM_ModelDescription* description, int32_t index);
 
-
 bool FindAnimationByName(const AM_AnimPackage* package, const char* name, int* outIndex);
 void CompactAnimationMemory(bool aggressive);
 void ResetAnimationState();

@@ -28,7 +28,8 @@ bool Load() {
   if (!path) return false;  // a data tree without scenes draws nothing
   NiStream stream;
   if (!stream.Load(kSceneName)) {
-    plat::Log("game: the demo scene '%s' could not be read: %s", kSceneName, stream.GetErrorMessage());
+    plat::Log("game: the demo scene '%s' could not be read: %s", kSceneName,
+              stream.GetErrorMessage());
     return false;
   }
   NiNode* root = NiDynamicCast<NiNode>(stream.GetObjectAt(0));

@@ -68,8 +68,8 @@ struct Place {
 // A ground slab and balls dropped onto it: they fall, land through the drop
 // sweep, stop and turn static.
 constexpr Place kGround = {150.0f, 150.0f, 0.0f, 0.0f};
-constexpr Place kDrops[] = {{150.0f, 150.0f, 6.0f, 0.0f}, {152.0f, 149.0f, 9.0f, 0.7f},
-                            {147.5f, 152.5f, 4.0f, 1.4f}};
+constexpr Place kDrops[] = {
+    {150.0f, 150.0f, 6.0f, 0.0f}, {152.0f, 149.0f, 9.0f, 0.7f}, {147.5f, 152.5f, 4.0f, 1.4f}};
 
 // A dropped ball: lands dead on the ground (no bounce).
 class DroppedBall : public CObject {
@@ -122,8 +122,10 @@ int32_t AddDemoModel(const char* name, bool box, const CVector& min, const CVect
 }
 
 void DropObjectsOnTheGround() {
-  const int32_t ground = AddDemoModel("demo_ground", true, CVector(-30, -30, -1), CVector(30, 30, 0));
-  const int32_t ball = AddDemoModel("demo_ball", false, CVector(-0.5f, -0.5f, -0.5f), CVector(0.5f, 0.5f, 0.5f));
+  const int32_t ground =
+      AddDemoModel("demo_ground", true, CVector(-30, -30, -1), CVector(30, 30, 0));
+  const int32_t ball =
+      AddDemoModel("demo_ball", false, CVector(-0.5f, -0.5f, -0.5f), CVector(0.5f, 0.5f, 0.5f));
   if (ground < 0 || ball < 0) return;
   auto* slab = new CBuilding;
   if (!slab) return;

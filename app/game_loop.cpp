@@ -51,7 +51,6 @@ namespace {
 constexpr int kReadFailureRetries = 3000;
 constexpr int kInputIgnoredTexture = 136;
 
-
 bool IsFadedToBlack() { return TheCamera.GetFadeState() == 1; }
 
 void RenderSkyObject() {

@@ -36,7 +36,6 @@ constexpr size_t kMaxBoxChars = 512;
 constexpr float kVirtualWidth = 640.0f;
 constexpr float kVirtualHeight = 480.0f;
 
-
 struct State {
   // Loading screen. "Never" stands for the time before the first redraw so
   // that the first request draws whatever the counter reads.
@@ -113,7 +112,8 @@ void NextFadePicture() {
   if (g.fadeSlot < 0) g.fadeSlot = CTxdStore::FindOrAddSlot("fade");
   if (!GetFadeDictionary(g.fadeSlot)) {
     ScopedMemoryTag tag(kMemoryTagStreaming);
-    if (CTxdStore::LoadSlotFile(g.fadeSlot, g_bWidescreen ? "TXD\\lsw\\fade.nft" : "TXD\\ls\\fade.nft"))
+    if (CTxdStore::LoadSlotFile(g.fadeSlot,
+                                g_bWidescreen ? "TXD\\lsw\\fade.nft" : "TXD\\ls\\fade.nft"))
       CTxdStore::AddSlotRef(g.fadeSlot);
   }
   g.fadePicture = RwFindTextureInPalette(GetFadeDictionary(g.fadeSlot), name);
@@ -130,7 +130,8 @@ int ShowBox(const char16_t* text) {
   // Both strings pass through the narrow form the box takes, at most 512
   // characters each.
   const std::u16string body = plat::FromUtf8(plat::ToUtf8(BoxText(text)), kMaxBoxChars);
-  const std::u16string title = plat::FromUtf8(plat::ToUtf8(BoxText(CTextDatabase::Lookup("SYS_ERROR"))), kMaxBoxChars);
+  const std::u16string title =
+      plat::FromUtf8(plat::ToUtf8(BoxText(CTextDatabase::Lookup("SYS_ERROR"))), kMaxBoxChars);
   return plat::ShowMessageBox(g_hMainWindow, body, title, plat::kMbOk);
 }
 }  // namespace
@@ -164,7 +165,8 @@ void ShowLoadingScreen(const char* /*title*/, const char* /*label*/, const char*
   const float sy = CPreferences::s_scale2D[kScale2DY];
   RwSetRenderState(kRsTextureMode, 3);
   CScreenSprite::DrawRect(&g.sprite, 0.0f, 0.0f, static_cast<float>(GetFrontEndScreenWidth()) * sx,
-                          static_cast<float>(GetFrontEndScreenHeight()), CColourRGBA{255, 255, 255, 255});
+                          static_cast<float>(GetFrontEndScreenHeight()),
+                          CColourRGBA{255, 255, 255, 255});
 
   if (fonts) {
     CTextFont::SetDefaultStyle();
@@ -174,7 +176,8 @@ void ShowLoadingScreen(const char* /*title*/, const char* /*label*/, const char*
     CTextFont::SetSize(1);
     SetTextColour(g_FrontEnd.textColour);
     char16_t text[256];
-    CTextFont::ExpandText(text, sizeof text / sizeof text[0], CTextDatabase::Lookup("RARC_LOADING"));
+    CTextFont::ExpandText(text, sizeof text / sizeof text[0],
+                          CTextDatabase::Lookup("RARC_LOADING"));
     const ScreenPos at = AnchoredScreenPos(70.0f * sx, -50.0f * sy, 0, 2);
     CTextFont::PrintString(at.x, at.y, text);
     if (GetCurrentScreenTarget() != target) {
@@ -216,7 +219,8 @@ CScreenSprite* LoadLoadingPicture(const char* name) {
   if (g.splashSlot < 0) g.splashSlot = CTxdStore::FindOrAddSlot("splash");
   if (!RwFindTextureInPalette(CTxdStore::GetDictionary(g.splashSlot), g.spriteName)) {
     char path[300];
-    std::snprintf(path, sizeof path, g_bWidescreen ? "TXD\\lsw\\%s.nft" : "TXD\\ls\\%s.nft", g.spriteName);
+    std::snprintf(path, sizeof path, g_bWidescreen ? "TXD\\lsw\\%s.nft" : "TXD\\ls\\%s.nft",
+                  g.spriteName);
     CScreenSprite::ReleaseTexture(&g.sprite);
     if (CTxdStore::GetDictionary(g.splashSlot)) CTxdStore::UnloadSlot(g.splashSlot);
     // A missing picture leaves the sprite without texture; it is still drawn.
@@ -249,7 +253,8 @@ void ForceNextLoadingPicture() { g.forceNext = 1; }
 
 // --- Fade overlay -------------------------------------------------------------------------
 
-CColourRGBA FadeOverlayColour(float fadeAlpha, int brightness, bool menuShowing, const uint8_t fadeColour[3]) {
+CColourRGBA FadeOverlayColour(float fadeAlpha, int brightness, bool menuShowing,
+                              const uint8_t fadeColour[3]) {
   const int c = std::clamp(brightness, 150, 255);
   fadeAlpha = fadeAlpha > 0.0f ? std::min(fadeAlpha, 255.0f) : 0.0f;
   // A fade that is not complete gives way to a menu; a full one never does.
@@ -279,7 +284,8 @@ void DrawFadeOverlay(bool throttled, bool present) {
   g.lastOverlayMs = now;
   if (throttled) {
     TheCamera.UpdateFade();
-    if (g.fadeStartMs != 0 && CFrameTimer::GetRealTimeMs() - g.fadeStartMs < kFadeStartHoldMs) return;
+    if (g.fadeStartMs != 0 && CFrameTimer::GetRealTimeMs() - g.fadeStartMs < kFadeStartHoldMs)
+      return;
   }
 
   float a = TheCamera.fadeAlpha;
@@ -292,7 +298,8 @@ void DrawFadeOverlay(bool throttled, bool present) {
     if (brightness < 255 && !throttled && !menu) {
       LoadLoadingPicture(nullptr);
       SetOverlayRenderStates();
-      DrawVirtualScreenQuad(CColourRGBA{0, 0, 0, static_cast<uint8_t>(std::max(0, 255 - c))}, nullptr);
+      DrawVirtualScreenQuad(CColourRGBA{0, 0, 0, static_cast<uint8_t>(std::max(0, 255 - c))},
+                            nullptr);
     }
     return;
   }
@@ -336,7 +343,8 @@ void DrawFadeQuad(CColourRGBA& colour) {
       SetTextOutlineColour(g_FrontEnd.textOutlineColour);
       SetTextColour(g_FrontEnd.textColour);
       CTextFont::SetJustify(2);
-      const ScreenPos at = AnchoredScreenPos(0.0f, -160.0f * CPreferences::s_scale2D[kScale2DY], 1, 2);
+      const ScreenPos at =
+          AnchoredScreenPos(0.0f, -160.0f * CPreferences::s_scale2D[kScale2DY], 1, 2);
       CTextFont::PrintString(at.x, at.y, CTextDatabase::Lookup("RARC_LOADING"));
     }
   }

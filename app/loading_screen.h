@@ -40,7 +40,8 @@ void DrawFadeOverlay(bool throttled, bool present);
 void DrawFadeQuad(CColourRGBA& colour);
 // The colour of the fade quad for fade alpha a and brightness c (150-255);
 // a fade below full alpha gives way to any menu showing.
-CColourRGBA FadeOverlayColour(float fadeAlpha, int brightness, bool menuShowing, const uint8_t fadeColour[3]);
+CColourRGBA FadeOverlayColour(float fadeAlpha, int brightness, bool menuShowing,
+                              const uint8_t fadeColour[3]);
 RwTexDictionary* GetFadeDictionary(int slot);
 // Black at once, when no fade is under way; the overlay then waits 1 s.
 bool StartFadeToBlack();

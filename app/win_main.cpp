@@ -93,7 +93,8 @@ void RegisterHeapHooks() {
   hooks.makeRoom = &CStreaming::MakeSpaceFor;
   hooks.freeCachedMemory = &FreeCachedMemory;
   hooks.isCutsceneLoading = &CCutsceneMgr::IsLoading;
-  hooks.removeEverythingForCutscene = &CCutsceneMgr::RemoveEverythingBecauseCutsceneDoesntFitInMemory;
+  hooks.removeEverythingForCutscene =
+      &CCutsceneMgr::RemoveEverythingBecauseCutsceneDoesntFitInMemory;
   SetHeapOutOfMemoryHooks(hooks);
 }
 }  // namespace

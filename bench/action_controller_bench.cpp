@@ -53,7 +53,12 @@ ActionNodeBankWithCompressedData* BuildBank(std::vector<uint8_t>* bytes) {
   const int f5 = w.AddCondition("PedFlags", FlagInt(5));
   ActNodeSpec bank = ActNodeSpec::Bank("Bank100");
   for (int i = 0; i < 100; ++i)
-    bank.Add(ActNodeSpec::Leaf("").Raw(static_cast<HashID>(i + 1)).When(f1).When(f2).When(f3).When(i == 99 ? f5 : f4));
+    bank.Add(ActNodeSpec::Leaf("")
+                 .Raw(static_cast<HashID>(i + 1))
+                 .When(f1)
+                 .When(f2)
+                 .When(f3)
+                 .When(i == 99 ? f5 : f4));
   w.SetRoot(std::move(bank));
   *bytes = w.Build();
   return BuildCompressedTreeFromBuffer(bytes->data(), static_cast<uint32_t>(bytes->size()));

@@ -36,10 +36,14 @@ std::vector<uint8_t> MakeTree(const std::string& name, size_t bytes) {
   for (size_t b = 0; b * 20 < playables; ++b) {
     ActNodeSpec bank = ActNodeSpec::Bank("Bank" + std::to_string(b));
     for (size_t p = 0; p < 20 && b * 20 + p < playables; ++p) {
-      const int own = w.AddTemplate("", {ActPatch::U8(8, 1),
-                                         ActPatch::Text(32, "../Next" + std::to_string(p))}, base);
-      bank.Add(ActNodeSpec::Leaf("").Raw(static_cast<HashID>(b * 100 + p))
-                   .When(print).When(never).Plays(own).Plays(base));
+      const int own = w.AddTemplate(
+          "", {ActPatch::U8(8, 1), ActPatch::Text(32, "../Next" + std::to_string(p))}, base);
+      bank.Add(ActNodeSpec::Leaf("")
+                   .Raw(static_cast<HashID>(b * 100 + p))
+                   .When(print)
+                   .When(never)
+                   .Plays(own)
+                   .Plays(base));
     }
     root.Add(std::move(bank));
   }
@@ -131,8 +135,9 @@ void BM_ActArchivePreload(benchmark::State& state) {
     SetActionTreesTearingDown(false);
     state.ResumeTiming();
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
-                          static_cast<int64_t>(std::filesystem::file_size(ArchiveRoot() + "/Act/Act.IMG")));
+  state.SetBytesProcessed(
+      static_cast<int64_t>(state.iterations()) *
+      static_cast<int64_t>(std::filesystem::file_size(ArchiveRoot() + "/Act/Act.IMG")));
 }
 
 // Reference: reading the same image into memory.

@@ -36,7 +36,7 @@ constexpr int kQueries = 1024;
 // units, facing up; vertices as the game decodes them.
 struct Scene {
   std::unique_ptr<CColModel> model;
-  std::vector<CVector> vertices;  // decoded
+  std::vector<CVector> vertices;   // decoded
   std::vector<ColFileFace> faces;  // in the model's (tree) order
   std::vector<CColLine> rays;
   std::vector<CSphere> spheres;
@@ -72,7 +72,8 @@ struct Scene {
     }
     const std::vector<uint8_t> chunk = WriteColChunk(m);
     model.reset(new CColModel);
-    ReadCollisionBody(chunk.data() + 36, *model, static_cast<uint32_t>(chunk.size() - 36), m.versionA, m.versionB);
+    ReadCollisionBody(chunk.data() + 36, *model, static_cast<uint32_t>(chunk.size() - 36),
+                      m.versionA, m.versionB);
 
     std::uniform_real_distribution<float> xy(-95, 95), tilt(-20, 20), r(0.3f, 2.0f);
     for (int q = 0; q < kQueries; ++q) {
@@ -81,7 +82,8 @@ struct Scene {
       CSphere s;
       s.Set(r(rng), {xy(rng), xy(rng), bump(rng) * 4.0f});
       spheres.push_back(s);
-      sweeps.emplace_back(CVector(top.x, top.y, 10.0f), CVector(top.x + tilt(rng) * 0.2f, top.y, -10.0f));
+      sweeps.emplace_back(CVector(top.x, top.y, 10.0f),
+                          CVector(top.x + tilt(rng) * 0.2f, top.y, -10.0f));
     }
   }
 };
@@ -98,7 +100,8 @@ void BM_RayMesh_Ours(benchmark::State& state) {
   for (auto _ : state) {
     CColContact c;
     float f = 1.0f;
-    benchmark::DoNotOptimize(ProcessLineOfSightModel(s.rays[q++ % kQueries], identity, *s.model, c, f, 0, false));
+    benchmark::DoNotOptimize(
+        ProcessLineOfSightModel(s.rays[q++ % kQueries], identity, *s.model, c, f, 0, false));
     benchmark::DoNotOptimize(f);
   }
 }
@@ -113,8 +116,8 @@ void BM_SphereMeshContacts_Ours(benchmark::State& state) {
     static_cast<CSphere&>(sphere) = s.spheres[q++ % kQueries];
     CColContact c;
     int contacts = 0;
-    for (uint16_t i = CColTree::StartSphereQuery(d.tree, sphere.centre, sphere.radius, false); i != kColTreeNoTriangle;
-         i = CColTree::NextTriangle()) {
+    for (uint16_t i = CColTree::StartSphereQuery(d.tree, sphere.centre, sphere.radius, false);
+         i != kColTreeNoTriangle; i = CColTree::NextTriangle()) {
       float best = 1e24f;  // every touching triangle gives its contact
       contacts += ProcessSphereTriangle(sphere, d.vertices, d.triangles[i], c, best);
     }
@@ -131,7 +134,8 @@ void BM_SweptSphere_Ours(benchmark::State& state) {
     const CColLine& m = s.sweeps[q++ % kQueries];
     CColContact c;
     float f = 1.0f;
-    benchmark::DoNotOptimize(SweepSphereModel(m.start, m.end, 0.5f, identity, *s.model, c, f, 0, 8, false));
+    benchmark::DoNotOptimize(
+        SweepSphereModel(m.start, m.end, 0.5f, identity, *s.model, c, f, 0, 8, false));
     benchmark::DoNotOptimize(f);
   }
 }
@@ -145,14 +149,15 @@ void BM_TreeSphereQuery(benchmark::State& state) {
   for (auto _ : state) {
     const CSphere& sphere = s.spheres[q++ % kQueries];
     int hits = 0;
-    for (uint16_t i = CColTree::StartSphereQuery(d.tree, sphere.centre, sphere.radius, false); i != kColTreeNoTriangle;
-         i = CColTree::NextTriangle()) {
+    for (uint16_t i = CColTree::StartSphereQuery(d.tree, sphere.centre, sphere.radius, false);
+         i != kColTreeNoTriangle; i = CColTree::NextTriangle()) {
       hits += SphereIntersectsTriangle(sphere, d.vertices, d.triangles[i]);
       ++candidates;
     }
     benchmark::DoNotOptimize(hits);
   }
-  state.counters["candidates"] = benchmark::Counter(static_cast<double>(candidates), benchmark::Counter::kAvgIterations);
+  state.counters["candidates"] =
+      benchmark::Counter(static_cast<double>(candidates), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_TreeSphereQuery);
 
@@ -163,7 +168,8 @@ void BM_EveryTriangleSphereQuery(benchmark::State& state) {
   for (auto _ : state) {
     const CSphere& sphere = s.spheres[q++ % kQueries];
     int hits = 0;
-    for (int32_t i = 0; i < d.numTriangles; ++i) hits += SphereIntersectsTriangle(sphere, d.vertices, d.triangles[i]);
+    for (int32_t i = 0; i < d.numTriangles; ++i)
+      hits += SphereIntersectsTriangle(sphere, d.vertices, d.triangles[i]);
     benchmark::DoNotOptimize(hits);
   }
 }
@@ -177,13 +183,15 @@ void BM_TreeLineQuery(benchmark::State& state) {
   for (auto _ : state) {
     const CColLine& line = s.rays[q++ % kQueries];
     int hits = 0;
-    for (uint16_t i = CColTree::StartLineQuery(d.tree, line); i != kColTreeNoTriangle; i = CColTree::NextTriangle()) {
+    for (uint16_t i = CColTree::StartLineQuery(d.tree, line); i != kColTreeNoTriangle;
+         i = CColTree::NextTriangle()) {
       hits += LineIntersectsTriangle(line, d.vertices, d.triangles[i]);
       ++candidates;
     }
     benchmark::DoNotOptimize(hits);
   }
-  state.counters["candidates"] = benchmark::Counter(static_cast<double>(candidates), benchmark::Counter::kAvgIterations);
+  state.counters["candidates"] =
+      benchmark::Counter(static_cast<double>(candidates), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_TreeLineQuery);
 
@@ -194,7 +202,8 @@ void BM_EveryTriangleLineQuery(benchmark::State& state) {
   for (auto _ : state) {
     const CColLine& line = s.rays[q++ % kQueries];
     int hits = 0;
-    for (int32_t i = 0; i < d.numTriangles; ++i) hits += LineIntersectsTriangle(line, d.vertices, d.triangles[i]);
+    for (int32_t i = 0; i < d.numTriangles; ++i)
+      hits += LineIntersectsTriangle(line, d.vertices, d.triangles[i]);
     benchmark::DoNotOptimize(hits);
   }
 }

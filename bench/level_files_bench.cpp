@@ -44,7 +44,8 @@ void BM_IdeBlock(benchmark::State& state) {
     ResetAllGameState();
     CModelInfo::Initialise();
     state.ResumeTiming();
-    benchmark::DoNotOptimize(CFileLoader::LoadIDEBlock(bytes.data(), static_cast<uint32_t>(bytes.size())));
+    benchmark::DoNotOptimize(
+        CFileLoader::LoadIDEBlock(bytes.data(), static_cast<uint32_t>(bytes.size())));
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
   CModelInfo::ShutDown();
@@ -67,7 +68,8 @@ std::vector<uint8_t> IpbFile() {
   return w.Bytes();
 }
 
-struct Sink : IplFileFormat::IplLoader, IplFileFormat::SectionLoader,
+struct Sink : IplFileFormat::IplLoader,
+              IplFileFormat::SectionLoader,
               IplFileFormat::ObjectInstanceLoader {
   float sum = 0.0f;
   SectionLoader* GetSectionLoader(uint32_t) override { return this; }

@@ -22,7 +22,8 @@ namespace {
 std::string MakeName(size_t length) {
   std::string name;
   CRandomGenerator random(static_cast<uint32_t>(length));
-  for (size_t i = 0; i < length; ++i) name.push_back(static_cast<char>('A' + static_cast<int>(random.NextFloat() * 52.0f)));
+  for (size_t i = 0; i < length; ++i)
+    name.push_back(static_cast<char>('A' + static_cast<int>(random.NextFloat() * 52.0f)));
   return name;
 }
 
@@ -147,7 +148,8 @@ void BM_NlerpReference(benchmark::State& state) {
   for (auto _ : state) {
     benchmark::DoNotOptimize(a);
     const float s = QuaternionDot(a, b) < 0.0f ? -t : t;
-    r = CQuaternion(a.x + s * (b.x - a.x), a.y + s * (b.y - a.y), a.z + s * (b.z - a.z), a.w + s * (b.w - a.w));
+    r = CQuaternion(a.x + s * (b.x - a.x), a.y + s * (b.y - a.y), a.z + s * (b.z - a.z),
+                    a.w + s * (b.w - a.w));
     const float inv = 1.0f / std::sqrt(QuaternionDot(r, r));
     r = CQuaternion(r.x * inv, r.y * inv, r.z * inv, r.w * inv);
     benchmark::DoNotOptimize(r);

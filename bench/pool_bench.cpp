@@ -69,7 +69,7 @@ void BM_PtrNodeWorstCaseScan(benchmark::State& state) {
   PtrNode* last = PtrNodeBase + pool->GetCapacity() - 1;
   for (auto _ : state) {
     DeletePtrNode(last);
-    DeletePtrNode(first);  // pulls the cursor back to 0
+    DeletePtrNode(first);                    // pulls the cursor back to 0
     benchmark::DoNotOptimize(NewPtrNode());  // slot 0, no search
     PtrNode* found = NewPtrNode();           // searches up to the last slot
     benchmark::DoNotOptimize(found);

@@ -112,11 +112,15 @@ void BM_PlainTreeUpdate(benchmark::State& state) {
   }
   items[0].parent = -1;
   for (auto _ : state) {
-    for (Item& it : items) it.world = it.parent < 0 ? it.local : NiTransform::Compose(items[it.parent].world, it.local);
+    for (Item& it : items)
+      it.world = it.parent < 0 ? it.local : NiTransform::Compose(items[it.parent].world, it.local);
     for (int i = 9999; i > 0; --i) {
       NiBound leaf(items[i].world.m_Translate, 0.5f);
       NiBound& p = items[items[i].parent].bound;
-      if (p.m_fRadius == 0.0f) p = leaf; else p.Merge(leaf);
+      if (p.m_fRadius == 0.0f)
+        p = leaf;
+      else
+        p.Merge(leaf);
     }
     for (Item& it : items) it.bound.m_fRadius = 0.0f;
   }
@@ -141,7 +145,8 @@ void BM_PlainSphereCull(benchmark::State& state) {
   Scene& s = Scene10k();
   NiFrustumPlanes planes(s.camera->GetViewFrustum(), s.camera->GetWorldTransform());
   std::vector<NiBound> spheres(7500);
-  for (size_t i = 0; i < spheres.size(); ++i) spheres[i] = NiBound({i % 2 ? -50.0f : 50.0f, 0, 0}, 0.5f);
+  for (size_t i = 0; i < spheres.size(); ++i)
+    spheres[i] = NiBound({i % 2 ? -50.0f : 50.0f, 0, 0}, 0.5f);
   for (auto _ : state) {
     uint32_t n = 0;
     for (const NiBound& b : spheres) {

@@ -177,7 +177,11 @@ void BM_LoadAllRequestedModels(benchmark::State& state) {
   StopStreaming();
 }
 BENCHMARK(BM_LoadAllRequestedModels)
-    ->Arg(500)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond)->UseRealTime();
+    ->Arg(500)
+    ->Arg(2000)
+    ->Arg(8000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The reference: the same sectors, one pread each.
 void BM_PreadSameBytes(benchmark::State& state) {
@@ -199,7 +203,11 @@ void BM_PreadSameBytes(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * items);
 }
 BENCHMARK(BM_PreadSameBytes)
-    ->Arg(500)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond)->UseRealTime();
+    ->Arg(500)
+    ->Arg(2000)
+    ->Arg(8000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The directory read into fresh records and slots: each dictionary's name is
 // looked up in, then added to, the texture slots.
@@ -227,7 +235,11 @@ void BM_DirectoryLoad(benchmark::State& state) {
   plat::SetCallRecording(true);
 }
 BENCHMARK(BM_DirectoryLoad)
-    ->Arg(500)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond)->UseRealTime();
+    ->Arg(500)
+    ->Arg(2000)
+    ->Arg(8000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The reference: the same directory read with one pread, each entry's
 // lower-cased name put in a hash map with its place.
@@ -259,7 +271,11 @@ void BM_DirectoryParseReference(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * items * 2);
 }
 BENCHMARK(BM_DirectoryParseReference)
-    ->Arg(500)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond)->UseRealTime();
+    ->Arg(500)
+    ->Arg(2000)
+    ->Arg(8000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // One frame's update with up to 2,000 requests pending, threaded reader.
 void BM_StreamingUpdateManyPending(benchmark::State& state) {

@@ -53,8 +53,9 @@ void BM_TextLookupReferenceLowerBound(benchmark::State& state) {
   for (auto _ : state) {
     seed = seed * 1103515245u + 12345u;
     const uint32_t key = ComputeNameHash(f.names[(seed >> 8) % kEntries].c_str());
-    benchmark::DoNotOptimize(std::lower_bound(f.sortedKeys.begin(), f.sortedKeys.end(), key,
-                                              [](uint32_t a, uint32_t b) { return int32_t(a) < int32_t(b); }));
+    benchmark::DoNotOptimize(
+        std::lower_bound(f.sortedKeys.begin(), f.sortedKeys.end(), key,
+                         [](uint32_t a, uint32_t b) { return int32_t(a) < int32_t(b); }));
   }
 }
 BENCHMARK(BM_TextLookupReferenceLowerBound);

@@ -1,10 +1,10 @@
 // The world: one CWorld::Process frame with 50, 200 and 275 drifting
 // physicals (275 fills the object pool; the fixed pools hold at most 379
-// physicals of all kinds, so 400 cannot exist) (p50/p99 per frame and heap allocations per frame, which should
-// be zero once warm), against a flat array of the same bodies integrated
-// without any lists; Add/Remove of a building over 1, 4 and 25 sectors
-// against the bare PtrNode New/Delete it needs; UpdateSectorLists staying
-// put and crossing a border against the sector-range computation alone.
+// physicals of all kinds, so 400 cannot exist) (p50/p99 per frame and heap allocations per frame,
+// which should be zero once warm), against a flat array of the same bodies integrated without any
+// lists; Add/Remove of a building over 1, 4 and 25 sectors against the bare PtrNode New/Delete it
+// needs; UpdateSectorLists staying put and crossing a border against the sector-range computation
+// alone.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -82,13 +82,17 @@ class Drifter : public CObject {
  public:
   void ProcessControl() override {
     const CVector& p = GetPosition();
-    if (std::abs(p.x) > 300.0f) moveSpeed.x = p.x > 0 ? -std::abs(moveSpeed.x) : std::abs(moveSpeed.x);
-    if (std::abs(p.y) > 300.0f) moveSpeed.y = p.y > 0 ? -std::abs(moveSpeed.y) : std::abs(moveSpeed.y);
+    if (std::abs(p.x) > 300.0f)
+      moveSpeed.x = p.x > 0 ? -std::abs(moveSpeed.x) : std::abs(moveSpeed.x);
+    if (std::abs(p.y) > 300.0f)
+      moveSpeed.y = p.y > 0 ? -std::abs(moveSpeed.y) : std::abs(moveSpeed.y);
     CObject::ProcessControl();
   }
 };
 
-float Rand(float lo, float hi) { return lo + (hi - lo) * static_cast<float>(plat::CRand()) / 32767.0f; }
+float Rand(float lo, float hi) {
+  return lo + (hi - lo) * static_cast<float>(plat::CRand()) / 32767.0f;
+}
 
 void BM_WorldProcess(benchmark::State& state) {
   SetUpWorld();
@@ -143,7 +147,8 @@ void BM_FlatBodiesReference(benchmark::State& state) {
     CVector p, v, w;
   };
   std::vector<Body> bodies(static_cast<size_t>(state.range(0)));
-  for (Body& b : bodies) b = {{Rand(-300, 300), Rand(-300, 300), 0}, {Rand(-0.5f, 0.5f), 0.1f, 0}, {0, 0, 0.01f}};
+  for (Body& b : bodies)
+    b = {{Rand(-300, 300), Rand(-300, 300), 0}, {Rand(-0.5f, 0.5f), 0.1f, 0}, {0, 0, 0.01f}};
   for (auto _ : state) {
     for (Body& b : bodies) {
       if (std::abs(b.p.x) > 300.0f) b.v.x = -b.v.x;

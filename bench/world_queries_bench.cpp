@@ -71,8 +71,8 @@ CColModel* ReadTerrain(const ColFileModel& m) {
   const std::vector<uint8_t> chunk = WriteColChunk(m);
   const size_t offset = kColChunkHeaderSize + 4 + kColChunkNameSize + 4;
   auto* model = new CColModel;
-  if (!ReadCollisionBody(chunk.data() + offset, *model, static_cast<uint32_t>(chunk.size() - offset), m.versionA,
-                         m.versionB)) {
+  if (!ReadCollisionBody(chunk.data() + offset, *model,
+                         static_cast<uint32_t>(chunk.size() - offset), m.versionA, m.versionB)) {
     delete model;
     return nullptr;
   }
@@ -146,10 +146,11 @@ void SetUpQueryWorld() {
     g_scene.vertices.push_back(q.Get());
   }
   CModelInfo::AddSimpleModel(kTerrainModel, "bterrain")->SetColModel(ReadTerrain(m), true);
-  CModelInfo::AddSimpleModel(kBoxModel, "bbox")->SetColModel(SimpleModel(true, CVector(-2, -2, 0), CVector(2, 2, 8)),
-                                                             true);
-  CModelInfo::AddSimpleModel(kBallModel, "bball")->SetColModel(
-      SimpleModel(false, CVector(-0.4f, -0.4f, -0.4f), CVector(0.4f, 0.4f, 0.4f)), true);
+  CModelInfo::AddSimpleModel(kBoxModel, "bbox")
+      ->SetColModel(SimpleModel(true, CVector(-2, -2, 0), CVector(2, 2, 8)), true);
+  CModelInfo::AddSimpleModel(kBallModel, "bball")
+      ->SetColModel(SimpleModel(false, CVector(-0.4f, -0.4f, -0.4f), CVector(0.4f, 0.4f, 0.4f)),
+                    true);
   auto* t = new CBuilding;
   t->SetModelIndexNoCreate(kTerrainModel);
   t->SetPositionXYZ(0, 0, 0);
@@ -165,7 +166,8 @@ void SetUpQueryWorld() {
   g_scene.points.clear();
   std::uniform_real_distribution<float> h(-5.0f, 10.0f);
   for (int i = 0; i < kQueries; ++i) {
-    g_scene.rays.push_back(CColLine(CVector(xy(rng), xy(rng), h(rng)), CVector(xy(rng), xy(rng), h(rng))));
+    g_scene.rays.push_back(
+        CColLine(CVector(xy(rng), xy(rng), h(rng)), CVector(xy(rng), xy(rng), h(rng))));
     g_scene.points.push_back(CVector(xy(rng), xy(rng), 20.0f));
   }
 }
@@ -231,7 +233,8 @@ void BM_RayTest_Bullet(benchmark::State& state) {
   SetUpQueryWorld();
   btTriangleMesh mesh;
   for (const ColFileFace& f : g_scene.faces)
-    mesh.addTriangle(Bt(g_scene.vertices[f.a]), Bt(g_scene.vertices[f.b]), Bt(g_scene.vertices[f.c]), false);
+    mesh.addTriangle(Bt(g_scene.vertices[f.a]), Bt(g_scene.vertices[f.b]),
+                     Bt(g_scene.vertices[f.c]), false);
   btBvhTriangleMeshShape shape(&mesh, true);
   const bool vertical = state.range(0) == 1;
   size_t q = 0;
@@ -262,8 +265,10 @@ class BenchBall : public CObject {
     if (physFlagsB & kPhysBResting) moveSpeed.z = 0.0f;
     // Keep them moving so the frame stays busy.
     const CVector& p = GetPosition();
-    if (std::abs(p.x) > 90.0f) moveSpeed.x = p.x > 0 ? -std::abs(moveSpeed.x) : std::abs(moveSpeed.x);
-    if (std::abs(p.y) > 90.0f) moveSpeed.y = p.y > 0 ? -std::abs(moveSpeed.y) : std::abs(moveSpeed.y);
+    if (std::abs(p.x) > 90.0f)
+      moveSpeed.x = p.x > 0 ? -std::abs(moveSpeed.x) : std::abs(moveSpeed.x);
+    if (std::abs(p.y) > 90.0f)
+      moveSpeed.y = p.y > 0 ? -std::abs(moveSpeed.y) : std::abs(moveSpeed.y);
   }
   void ProcessControl() override {
     CObject::ProcessControl();
@@ -277,7 +282,8 @@ void BM_WorldProcessAgainstCollision(benchmark::State& state) {
   std::uniform_real_distribution<float> xy(-90.0f, 90.0f), v(-0.3f, 0.3f);
   int made = 0;
   for (int i = 0; i < 400; ++i) {
-    CPhysical* p = i < 275 ? static_cast<CPhysical*>(new BenchBall) : static_cast<CPhysical*>(new BenchPed);
+    CPhysical* p =
+        i < 275 ? static_cast<CPhysical*>(new BenchBall) : static_cast<CPhysical*>(new BenchPed);
     if (!p) break;
     ++made;
     p->SetModelIndexNoCreate(kBallModel);

@@ -20,15 +20,15 @@ struct SlotPreset {
   float letterSpacing;
 };
 const SlotPreset kSlotPresets[kFontSlotCount] = {
-    {"font3", 36, -2, 2}, {"font5", 0, -1, 2},   {"hand1", 40, 2, 2},  {"hand2", 0, 2, 4},
-    {"arcf1", 0, 2, 2},   {"timer1", 0, 2, 2},   {"score1", 0, 2, 2},  {"zelko1", 0, 2, 2},
+    {"font3", 36, -2, 2},  {"font5", 0, -1, 2},   {"hand1", 40, 2, 2}, {"hand2", 0, 2, 4},
+    {"arcf1", 0, 2, 2},    {"timer1", 0, 2, 2},   {"score1", 0, 2, 2}, {"zelko1", 0, 2, 2},
     {"jpfont1", 34, 4, 2}, {"rufont1", 36, 2, 2},
 };
-const char* const kFixedStyleNames[kFixedStyleCount] = {"SubtitleSmall", "SubtitleLarge", "Tutorial",
-                                                        "Help",          "MissionTitle",  "Ambient",
-                                                        "Help_R",        "Help_C"};
-const char* const kSizeNames[kFontSizeCount] = {"Tiny",    "Small",      "Medium", "Generic", "Large",
-                                                "Digital", "LargerText", "Double", "Triple"};
+const char* const kFixedStyleNames[kFixedStyleCount] = {
+    "SubtitleSmall", "SubtitleLarge", "Tutorial", "Help",
+    "MissionTitle",  "Ambient",       "Help_R",   "Help_C"};
+const char* const kSizeNames[kFontSizeCount] = {
+    "Tiny", "Small", "Medium", "Generic", "Large", "Digital", "LargerText", "Double", "Triple"};
 const int16_t kJustifyInternal[4] = {kJustifyLeft, kJustifyRight, kJustifyCentre, kJustifyFull};
 constexpr int kGlyphB = 'b' + kCharGlyphOffset;
 constexpr int kButtonGlyphSize = 28;
@@ -66,7 +66,8 @@ void ApplyPresets() {
 }
 
 void FillLineHeightFromB(FontSlot& s) {
-  if (s.lineHeight == 0.0f) s.lineHeight = static_cast<float>(s.glyphs[kGlyphB].bottom - s.glyphs[kGlyphB].top);
+  if (s.lineHeight == 0.0f)
+    s.lineHeight = static_cast<float>(s.glyphs[kGlyphB].bottom - s.glyphs[kGlyphB].top);
 }
 
 void TakeTexture(FontSlot& s, const char* name, const char* maskName) {
@@ -77,7 +78,8 @@ void TakeTexture(FontSlot& s, const char* name, const char* maskName) {
     s.invWidth = 1.0f / static_cast<float>(s.texture->width);
     s.invHeight = 1.0f / static_cast<float>(s.texture->height);
   } else {
-    if (!s.texture) plat::Log("font texture '%s' is not in its dictionary; nothing draws with it", name);
+    if (!s.texture)
+      plat::Log("font texture '%s' is not in its dictionary; nothing draws with it", name);
     s.invWidth = s.invHeight = 0.0f;
   }
 }
@@ -155,11 +157,13 @@ void CFontSetup::Load(Archive& a) {
 
 void CFontSetup::Save(Archive&) {}
 
-float CFontSetup::GetLineWidth() const { return HFactor() != 1.0f ? lineWidthWide : lineWidthNormal; }
+float CFontSetup::GetLineWidth() const {
+  return HFactor() != 1.0f ? lineWidthWide : lineWidthNormal;
+}
 
 void CTextFont::LoadFontSetups() {
   const int language = CPreferences::s_record.textLanguage;
-  const char* name = language == kLanguageJapanese ? "Config\\hdt\\fontj.HDT"
+  const char* name = language == kLanguageJapanese  ? "Config\\hdt\\fontj.HDT"
                      : language == kLanguageRussian ? "Config\\hdt\\fontr.HDT"
                                                     : "Config\\hdt\\font.HDT";
   TextFileArchive* archive = OpenFileArchive(name, 0);
@@ -238,10 +242,12 @@ bool CTextFont::ReadFontsBin(const uint8_t* data, size_t size) {
   }
   const uint32_t count = Le32(data);
   const bool cjk = text_detail::IsCJKLanguage();
-  const size_t need = 4 + uint64_t{count} * kFontsBinRecordSize + (cjk ? 0 : kFontsBinSlots * kFontsBinSlotBlockSize);
+  const size_t need = 4 + uint64_t{count} * kFontsBinRecordSize +
+                      (cjk ? 0 : kFontsBinSlots * kFontsBinSlotBlockSize);
   if (count > (size - 4) / kFontsBinRecordSize || size < need) {
-    plat::Log("fonts.bin: %zu bytes are too few for %u named glyphs and the glyph tables; default font", size,
-              count);
+    plat::Log(
+        "fonts.bin: %zu bytes are too few for %u named glyphs and the glyph tables; default font",
+        size, count);
     return false;
   }
   int refused = 0;
@@ -257,7 +263,8 @@ bool CTextFont::ReadFontsBin(const uint8_t* data, size_t size) {
     g.value = r[kNamedGlyphNameSize];
     g_font.named.push_back(g);
   }
-  if (refused) plat::Log("fonts.bin: %d glyph names fill their 20 bytes unterminated; refused", refused);
+  if (refused)
+    plat::Log("fonts.bin: %d glyph names fill their 20 bytes unterminated; refused", refused);
   if (cjk) {
     for (FontSlot& s : g_font.slots) {
       s.glyphs[kFirstCharGlyph] = GlyphRect{0, 0, 0, 0};
@@ -282,7 +289,8 @@ void CTextFont::Initialise() {
   ApplyPresets();
   if (!text_detail::IsCJKLanguage()) {
     g_font.fontsTxd = CTxdStore::FindOrAddSlot("fonts");
-    if (CTxdStore::LoadSlotFile(g_font.fontsTxd, "TXD/FONTS.NFT")) CTxdStore::AddSlotRef(g_font.fontsTxd);
+    if (CTxdStore::LoadSlotFile(g_font.fontsTxd, "TXD/FONTS.NFT"))
+      CTxdStore::AddSlotRef(g_font.fontsTxd);
     CTxdStore::MakeCurrent(g_font.fontsTxd);
     TakeTexture(g_font.slots[0], "font3", "font3m");
     TakeTexture(g_font.slots[1], "font5", "font5m");
@@ -292,7 +300,8 @@ void CTextFont::Initialise() {
   std::vector<uint8_t> bytes(size > 0 && size < (int64_t{1} << 24) ? size_t(size) + 1 : 0);
   int32_t got = -1;
   if (!bytes.empty())
-    got = FileLoadWhole("config/fonts.bin", bytes.data(), static_cast<uint32_t>(bytes.size()), "rb");
+    got =
+        FileLoadWhole("config/fonts.bin", bytes.data(), static_cast<uint32_t>(bytes.size()), "rb");
   ReadFontsBin(bytes.data(), got > 0 ? size_t(got) : 0);
   for (float& s : g_font.sizes) s = 0.5f;
   SetStartState();
@@ -303,7 +312,8 @@ void CTextFont::InitialiseButtonGlyphs() {
   // Button pictures come from the HUD; until it hands them out every button
   // glyph is the 28 x 28 box of a control without a picture.
   for (FontSlot& s : g_font.slots)
-    for (int i = 0; i < kButtonGlyphCount; ++i) s.glyphs[i] = GlyphRect{0, 0, kButtonGlyphSize, kButtonGlyphSize};
+    for (int i = 0; i < kButtonGlyphCount; ++i)
+      s.glyphs[i] = GlyphRect{0, 0, kButtonGlyphSize, kButtonGlyphSize};
   SetStartState();
   LoadFontSetups();
   for (FontSlot& s : g_font.slots) FillLineHeightFromB(s);
@@ -342,8 +352,8 @@ void CTextFont::SetCustomGlyph(int index, const std::shared_ptr<RwTexture>& pict
   if (index < 0 || index > 3 || !picture) return;
   g_font.customGlyphs[index] = picture;
   for (FontSlot& s : g_font.slots)
-    s.glyphs[54 + index] =
-        GlyphRect{0, 0, static_cast<int16_t>(picture->width), static_cast<int16_t>(picture->height)};
+    s.glyphs[54 + index] = GlyphRect{0, 0, static_cast<int16_t>(picture->width),
+                                     static_cast<int16_t>(picture->height)};
 }
 
 void CTextFont::SetLineSpacing(int slot, float value) {
@@ -377,13 +387,15 @@ void CTextFont::SetScaleXY(float x, float y) {
   g_font.current.scaleY = y;
 }
 void CTextFont::SetJustify(int justification) {
-  if (justification >= 0 && justification < 4) g_font.current.justify = kJustifyInternal[justification];
+  if (justification >= 0 && justification < 4)
+    g_font.current.justify = kJustifyInternal[justification];
 }
 void CTextFont::SetFont(int slot) {
   if (slot >= 0 && slot < kFontSlotCount) g_font.current.font = static_cast<int16_t>(slot);
 }
 void CTextFont::SetFlag(uint8_t flag, bool on) {
-  g_font.current.flags = static_cast<uint8_t>(on ? g_font.current.flags | flag : g_font.current.flags & ~flag);
+  g_font.current.flags =
+      static_cast<uint8_t>(on ? g_font.current.flags | flag : g_font.current.flags & ~flag);
 }
 void CTextFont::SetShadow(int16_t size, const CColourRGBA& colour) {
   g_font.current.shadowSize = size;
@@ -431,7 +443,8 @@ float CTextFont::GetGlyphWidth(int glyph) {
     if (glyph >= 54 && glyph <= 56) w *= 1.6f;
     return w;
   }
-  if (st.flags & kTextProportional) return (static_cast<float>(r.right - r.left) + s.letterSpacing) * st.scaleX;
+  if (st.flags & kTextProportional)
+    return (static_cast<float>(r.right - r.left) + s.letterSpacing) * st.scaleX;
   return (static_cast<float>(s.fixedAdvance) + s.letterSpacing) * st.scaleX;
 }
 
@@ -471,7 +484,9 @@ int CTextFont::FindNamedGlyph(const char16_t* name, size_t length) {
   if (!name || length == 0 || length >= kNamedGlyphNameSize) return 0;
   for (const NamedGlyph& g : g_font.named) {
     size_t i = 0;
-    while (i < length && g.name[i] && static_cast<char16_t>(static_cast<uint8_t>(g.name[i])) == name[i]) ++i;
+    while (i < length && g.name[i] &&
+           static_cast<char16_t>(static_cast<uint8_t>(g.name[i])) == name[i])
+      ++i;
     if (i == length && g.name[i] == 0) return g.value;
   }
   return 0;
@@ -521,7 +536,8 @@ int32_t TokenEnd(const char16_t* text, int32_t at) {
 bool BoxOnce() { return g_font.boxOnce; }
 void SetBoxOnce(bool on) { g_font.boxOnce = on; }
 bool IsCJKLanguage() {
-  return CPreferences::s_record.textLanguage == kLanguageJapanese || CPreferences::s_record.textLanguage == kLanguageRussian;
+  return CPreferences::s_record.textLanguage == kLanguageJapanese ||
+         CPreferences::s_record.textLanguage == kLanguageRussian;
 }
 }  // namespace text_detail
 

@@ -15,8 +15,8 @@ struct RwTexture;
 
 constexpr int kFontSlotCount = 10;
 constexpr int kButtonGlyphCount = 139;
-constexpr int kFirstCharGlyph = 140;  // the space
-constexpr int kGlyphTableSize = 396;  // button glyphs, gap, characters 32-287
+constexpr int kFirstCharGlyph = 140;   // the space
+constexpr int kGlyphTableSize = 396;   // button glyphs, gap, characters 32-287
 constexpr int kCharGlyphOffset = 108;  // glyph = character + 108
 constexpr int kNamedGlyphNameSize = 20;
 constexpr int kFontSizeCount = 9;
@@ -39,7 +39,12 @@ enum TextFlags : uint8_t {
 };
 
 // Internal justification values.
-enum TextJustify : int16_t { kJustifyLeft = 0, kJustifyRight = 1, kJustifyFull = 2, kJustifyCentre = 3 };
+enum TextJustify : int16_t {
+  kJustifyLeft = 0,
+  kJustifyRight = 1,
+  kJustifyFull = 2,
+  kJustifyCentre = 3
+};
 
 struct GlyphRect {
   int16_t left, top, right, bottom;

@@ -106,7 +106,9 @@ void ShutdownTextDatabase() {
 }
 
 void SetHeadlessFrameLimit(uint32_t frames) { g_frameLimit = frames; }
-void ScheduleHeadlessRestart(uint32_t frame, bool pending) { g_restarts.push_back({frame, pending}); }
+void ScheduleHeadlessRestart(uint32_t frame, bool pending) {
+  g_restarts.push_back({frame, pending});
+}
 uint32_t HeadlessFramesRun() { return g_framesRun; }
 
 void ResetFrontEndState() {
@@ -118,7 +120,9 @@ void ResetFrontEndState() {
 
 namespace {
 const bool kInputHooksSet = [] {
-  GetInputHooks().frontEndActive = [] { return IsAnyFrontEndMenuShowing() || g_FrontEnd.pauseMenuShowing != 0; };
+  GetInputHooks().frontEndActive = [] {
+    return IsAnyFrontEndMenuShowing() || g_FrontEnd.pauseMenuShowing != 0;
+  };
   return true;
 }();
 }  // namespace

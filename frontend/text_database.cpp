@@ -34,8 +34,8 @@ void DeleteSlot(int slot) {
 }
 
 void ArchivePath(char (&out)[64], const char* ext) {
-  std::snprintf(out, sizeof out, "%s%s.%s", "Config\\Text\\", GetTextLanguageName(CPreferences::s_record.textLanguage),
-                ext);
+  std::snprintf(out, sizeof out, "%s%s.%s", "Config\\Text\\",
+                GetTextLanguageName(CPreferences::s_record.textLanguage), ext);
 }
 
 // Reads a new table with the key into the slot; on failure the slot stays empty.
@@ -146,7 +146,8 @@ bool CTextTable::TakeData(const TextTableHeader& h, uint8_t* lent, uint32_t lent
   ScopedMemoryTag tag(kMemoryTagTextTables);
   if (lent) {
     if (lentSize < h.dataSize) {
-      plat::Log("text table %08X: %u bytes of text do not fit the %u-byte buffer", m_key, h.dataSize, lentSize);
+      plat::Log("text table %08X: %u bytes of text do not fit the %u-byte buffer", m_key,
+                h.dataSize, lentSize);
       return false;
     }
     m_data = lent;
@@ -156,7 +157,8 @@ bool CTextTable::TakeData(const TextTableHeader& h, uint8_t* lent, uint32_t lent
     m_lent = false;
   }
   if (!m_data) return false;
-  m_index = static_cast<TextEntry*>(MemAllocate(sizeof(TextEntry) * (h.count ? size_t(h.count) : 1)));
+  m_index =
+      static_cast<TextEntry*>(MemAllocate(sizeof(TextEntry) * (h.count ? size_t(h.count) : 1)));
   if (!m_index) {
     if (!m_lent) MemFree(m_data);
     m_data = nullptr;
@@ -184,8 +186,9 @@ void CTextTable::ResolveTexts() {
     m_index[i] = TextEntry{key, text};
   }
   if (refused)
-    plat::Log("text table %08X: %d of %d texts refused (offset outside the text, odd, or not terminated)",
-              m_key, refused, m_header.count);
+    plat::Log(
+        "text table %08X: %d of %d texts refused (offset outside the text, odd, or not terminated)",
+        m_key, refused, m_header.count);
 }
 
 bool CTextTable::Read(FileObject* file, uint32_t sectorOffset, uint8_t* lent, uint32_t lentSize) {
@@ -234,8 +237,8 @@ bool CTextTable::ReadBytes(const uint8_t* bytes, size_t size, uint8_t* lent, uin
   return true;
 }
 
-bool CTextTable::LoadFromArchive(const CDirectory* directory, const char* archivePath, HashID key, uint8_t* lent,
-                                 uint32_t lentSize) {
+bool CTextTable::LoadFromArchive(const CDirectory* directory, const char* archivePath, HashID key,
+                                 uint8_t* lent, uint32_t lentSize) {
   m_key = key;
   FileHandle file = FileOpen(archivePath, "rb");
   if (!file) {
@@ -303,7 +306,8 @@ bool CTextDatabase::LoadGeneral() {
     table = new CTextTable(key);
   }
   g_db.slots[kTextSlotGeneral] = table;
-  if (!table->LoadFromArchive(g_db.directory.get(), path, key, g_generalBuffer, kGeneralTextBufferSize)) {
+  if (!table->LoadFromArchive(g_db.directory.get(), path, key, g_generalBuffer,
+                              kGeneralTextBufferSize)) {
     UnloadAll();
     return false;
   }
@@ -329,12 +333,16 @@ bool CTextDatabase::LoadMissionTableByName(const char* name) {
 bool CTextDatabase::LoadSecondaryMissionTableByName(const char* name) {
   return name && LoadSecondaryMissionTable(KeyOfName(name));
 }
-bool CTextDatabase::LoadSceneTableByName(const char* name) { return name && LoadSceneTable(KeyOfName(name)); }
+bool CTextDatabase::LoadSceneTableByName(const char* name) {
+  return name && LoadSceneTable(KeyOfName(name));
+}
 bool CTextDatabase::LoadFrontEndTableByName(const char* name) {
   return name && LoadFrontEndTable(KeyOfName(name));
 }
 
-bool CTextDatabase::LoadCredits() { return ReadIntoSlot(kTextSlotCredits, ComputeNameHash("CREDITS.bin")); }
+bool CTextDatabase::LoadCredits() {
+  return ReadIntoSlot(kTextSlotCredits, ComputeNameHash("CREDITS.bin"));
+}
 void CTextDatabase::UnloadCredits() { DeleteSlot(kTextSlotCredits); }
 void CTextDatabase::UnloadSceneTable() { DeleteSlot(kTextSlotScene); }
 void CTextDatabase::UnloadFrontEndTable() { DeleteSlot(kTextSlotFrontEnd); }
@@ -345,8 +353,10 @@ void CTextDatabase::UnloadAll() {
 
 void CTextDatabase::ReloadAll() {
   HashID keys[4];
-  const int slots[4] = {kTextSlotMission, kTextSlotSecondaryMission, kTextSlotScene, kTextSlotFrontEnd};
-  for (int i = 0; i < 4; ++i) keys[i] = g_db.slots[slots[i]] ? g_db.slots[slots[i]]->GetKey() : HashID(-1);
+  const int slots[4] = {kTextSlotMission, kTextSlotSecondaryMission, kTextSlotScene,
+                        kTextSlotFrontEnd};
+  for (int i = 0; i < 4; ++i)
+    keys[i] = g_db.slots[slots[i]] ? g_db.slots[slots[i]]->GetKey() : HashID(-1);
   UnloadAll();
   LoadGeneral();
   if (keys[0] != HashID(-1)) LoadMissionTable(keys[0]);
@@ -422,7 +432,8 @@ int WideStrNCompare(const char16_t* a, const char16_t* b, uint16_t n) {
 void AsciiToWide(const char* src, char16_t* dest) {
   if (!dest) return;
   size_t i = 0;
-  for (; src[i]; ++i) dest[i] = static_cast<char16_t>(static_cast<int16_t>(static_cast<int8_t>(src[i])));
+  for (; src[i]; ++i)
+    dest[i] = static_cast<char16_t>(static_cast<int16_t>(static_cast<int8_t>(src[i])));
   dest[i] = 0;
 }
 

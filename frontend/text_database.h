@@ -65,8 +65,8 @@ class CTextTable {
   CTextTable(const CTextTable&) = delete;
   CTextTable& operator=(const CTextTable&) = delete;
 
-  bool LoadFromArchive(const CDirectory* directory, const char* archivePath, HashID key, uint8_t* lent,
-                       uint32_t lentSize);
+  bool LoadFromArchive(const CDirectory* directory, const char* archivePath, HashID key,
+                       uint8_t* lent, uint32_t lentSize);
   bool Read(FileObject* file, uint32_t sectorOffset, uint8_t* lent, uint32_t lentSize);
   // The same over a table's bytes in memory (the text data is copied into
   // the lent buffer or a buffer of the table's own).

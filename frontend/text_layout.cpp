@@ -93,10 +93,12 @@ float WordWidth(const char16_t* t, int32_t* i) {
   return w;
 }
 
-void CloseLine(TextLayout* L, int32_t start, int32_t end, float width, int gaps, bool wrapped, float* y) {
+void CloseLine(TextLayout* L, int32_t start, int32_t end, float width, int gaps, bool wrapped,
+               float* y) {
   const TextState& s = CTextFont::State();
   if (L->count >= kMaxLayoutLines) {
-    if (L->count == kMaxLayoutLines) plat::Log("text layout: more than %d lines; the rest is not shown", kMaxLayoutLines);
+    if (L->count == kMaxLayoutLines)
+      plat::Log("text layout: more than %d lines; the rest is not shown", kMaxLayoutLines);
     L->count = kMaxLayoutLines + 1;  // logged once
     return;
   }
@@ -106,11 +108,18 @@ void CloseLine(TextLayout* L, int32_t start, int32_t end, float width, int gaps,
   line.y = *y;
   line.gap = 0.0f;
   switch (s.justify) {
-    case kJustifyCentre: line.x = L->x - width / 2.0f; break;
-    case kJustifyRight: line.x = L->x - width; break;
-    default: line.x = L->x; break;
+    case kJustifyCentre:
+      line.x = L->x - width / 2.0f;
+      break;
+    case kJustifyRight:
+      line.x = L->x - width;
+      break;
+    default:
+      line.x = L->x;
+      break;
   }
-  if (s.justify == kJustifyFull && wrapped && gaps > 0) line.gap = (s.wrapLeftX - (L->x + width)) / float(gaps);
+  if (s.justify == kJustifyFull && wrapped && gaps > 0)
+    line.gap = (s.wrapLeftX - (L->x + width)) / float(gaps);
   if (width > L->widest) L->widest = width;
   L->lineCount += 1.0f;
   *y += CTextFont::GetCharHeight();
@@ -130,7 +139,8 @@ void WriteHeader(float x, float y, float gap) {
   h.font = s.font;
   h.flags = static_cast<uint8_t>(((s.flags & kTextShadowPass) ? kQShadow : 0) |
                                  ((s.flags & kTextProportional) ? kQProportional : 0) |
-                                 ((s.flags & kTextItalic) ? kQItalic : 0) | ((s.flags & kTextBold) ? kQBold : 0));
+                                 ((s.flags & kTextItalic) ? kQItalic : 0) |
+                                 ((s.flags & kTextBold) ? kQBold : 0));
   std::memcpy(g_lay.queue + g_lay.used, &h, sizeof h);
   g_lay.used += sizeof h;
 }
@@ -162,7 +172,8 @@ void QueueLine(const char16_t* text, float x, float y, int32_t start, int32_t en
   // A line longer than a whole queue is cut to what one queue holds.
   const size_t most = (kQueueSize - kLineHeaderSize - 4) / 2;
   if (size_t(end - start) > most) {
-    plat::Log("text: a line of %d characters is longer than a queue; cut to %zu", end - start, most);
+    plat::Log("text: a line of %d characters is longer than a queue; cut to %zu", end - start,
+              most);
     end = start + static_cast<int32_t>(most);
   }
   const size_t bytes = size_t(end - start) * 2;
@@ -176,8 +187,10 @@ void QueueLine(const char16_t* text, float x, float y, int32_t start, int32_t en
         uint8_t rgb[3];
         const char16_t* body = text + i + 1;
         const size_t length = size_t(close - i - 1);
-        if (length == 1 && body[0] == u'b') s.flags ^= kTextBold;
-        else if (!IsBlack(s.colour) && ParseColour(body, length, rgb)) s.colour = CColourRGBA{rgb[0], rgb[1], rgb[2], s.colour.a};
+        if (length == 1 && body[0] == u'b')
+          s.flags ^= kTextBold;
+        else if (!IsBlack(s.colour) && ParseColour(body, length, rgb))
+          s.colour = CColourRGBA{rgb[0], rgb[1], rgb[2], s.colour.a};
       }
     }
     std::memcpy(g_lay.queue + g_lay.used, &c, 2);
@@ -199,15 +212,17 @@ void DrawGlyph(int glyph, float x, float y, const LineHeader& h) {
   const float ht = float(r.bottom - r.top) * h.scaleY;
   if (x >= kScreenW || y >= kScreenH || x + w <= 0.0f || y + ht <= 0.0f) return;
   const float slant = (h.flags & kQItalic) ? 4.0f * h.scaleX : 0.0f;
-  DrawGlyphQuad(slot.texture.get(), x, y, x + w, y + ht, float(r.left) * slot.invWidth, float(r.top) * slot.invHeight,
-                float(r.right) * slot.invWidth, float(r.bottom) * slot.invHeight, h.colour, slant,
+  DrawGlyphQuad(slot.texture.get(), x, y, x + w, y + ht, float(r.left) * slot.invWidth,
+                float(r.top) * slot.invHeight, float(r.right) * slot.invWidth,
+                float(r.bottom) * slot.invHeight, h.colour, slant,
                 static_cast<uint16_t>(glyph - kCharGlyphOffset));
 }
 
 void DrawQueue() {
   if (g_lay.used == 0) return;
   plat::RecordCall("CTextFont::DrawQueue");
-  static const int kSaved[] = {kRsZWrite, kRsZTest, kRsVertexAlpha, kRsSrcBlend, kRsDestBlend, kRsFog, kRsTextureFilter};
+  static const int kSaved[] = {kRsZWrite,    kRsZTest, kRsVertexAlpha,  kRsSrcBlend,
+                               kRsDestBlend, kRsFog,   kRsTextureFilter};
   int saved[7];
   for (int i = 0; i < 7; ++i) RwGetRenderState(kSaved[i], &saved[i]);
   RwSetRenderState(kRsVertexAlpha, 1);
@@ -247,7 +262,8 @@ void DrawQueue() {
           continue;
         }
         if (ParseColour(body, length, rgb)) {
-          if (!(h.flags & kQShadow) && !IsBlack(h.colour)) h.colour = CColourRGBA{rgb[0], rgb[1], rgb[2], h.colour.a};
+          if (!(h.flags & kQShadow) && !IsBlack(h.colour))
+            h.colour = CColourRGBA{rgb[0], rgb[1], rgb[2], h.colour.a};
           continue;
         }
         glyph = text_detail::NamedGlyphIndex(body, length);
@@ -280,10 +296,10 @@ void DrawBox(const TextBox& box, const CColourRGBA& colour) {
 }
 
 void AppendAscii(char16_t* dest, size_t capacity, size_t* o, const char* text) {
-  for (; *text && *o + 1 < capacity; ++text) dest[(*o)++] = static_cast<char16_t>(static_cast<uint8_t>(*text));
+  for (; *text && *o + 1 < capacity; ++text)
+    dest[(*o)++] = static_cast<char16_t>(static_cast<uint8_t>(*text));
 }
 }  // namespace
-
 
 // --- Expansion ------------------------------------------------------------------------------
 
@@ -349,9 +365,11 @@ char16_t CTextFont::ExpandText(char16_t* dest, size_t capacity, const char16_t* 
     } else if (bodyIs(u"$")) {
       if (text_detail::PopNumber(&number)) FormatMoney(out, sizeof out, static_cast<int>(number));
     } else if (bodyIs(u"f")) {
-      if (text_detail::PopNumber(&number)) std::snprintf(out, sizeof out, "%0.2f", static_cast<double>(number));
+      if (text_detail::PopNumber(&number))
+        std::snprintf(out, sizeof out, "%0.2f", static_cast<double>(number));
     } else if (bodyIs(u"i")) {
-      if (text_detail::PopNumber(&number)) std::snprintf(out, sizeof out, "%d", static_cast<int>(number));
+      if (text_detail::PopNumber(&number))
+        std::snprintf(out, sizeof out, "%d", static_cast<int>(number));
     } else if (bodyIs(u"a")) {
       const char16_t* s = nullptr;
       if (text_detail::PopString(&s) && s) {
@@ -406,9 +424,15 @@ void CTextFont::LayoutText(TextLayout* L, float x, float y, const char16_t* t, b
   const TextState& s = State();
   float limit;
   switch (s.justify) {
-    case kJustifyCentre: limit = s.centreWidth; break;
-    case kJustifyRight: limit = x - s.wrapRightX; break;
-    default: limit = s.wrapLeftX - x; break;
+    case kJustifyCentre:
+      limit = s.centreWidth;
+      break;
+    case kJustifyRight:
+      limit = x - s.wrapRightX;
+      break;
+    default:
+      limit = s.wrapLeftX - x;
+      break;
   }
   float cy = y;
   int32_t lineStart = 0, lineEnd = 0;
@@ -487,7 +511,9 @@ TextBox CTextFont::GetStringExtent(float x, float y, const char16_t* text) {
   return GetTextBox(g_lay.main);
 }
 
-TextBox CTextFont::GetLastTextBox(const TextLayout* layout) { return GetTextBox(layout ? *layout : g_lay.main); }
+TextBox CTextFont::GetLastTextBox(const TextLayout* layout) {
+  return GetTextBox(layout ? *layout : g_lay.main);
+}
 const TextLayout& CTextFont::LastLayout() { return g_lay.main; }
 
 // --- Printing and drawing -------------------------------------------------------------------

@@ -71,8 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint32_t imageSectors = Take32(data, size);
   const uint32_t capacityWord = Take32(data, size);
   const int capacity = static_cast<int>(capacityWord % 3000) - 8;  // a few negative ones too
-  const uint64_t imageBytes = static_cast<uint64_t>(imageSectors % 0x100000) * 2048 +
-                              (capacityWord >> 24) * 8;
+  const uint64_t imageBytes =
+      static_cast<uint64_t>(imageSectors % 0x100000) * 2048 + (capacityWord >> 24) * 8;
 
   CDirectory mem(capacity);
   const int added = mem.ReadDirBytes(data, size, imageBytes, "fuzz");

@@ -29,8 +29,8 @@ void Exercise(const CColModel& model) {
     const CVector probes[] = {{0, 0, 0}, {3, -2, 1}, {-20, 15, 4}};
     for (const CVector& p : probes)
       for (bool flat : {false, true})
-        for (uint16_t i = CColTree::StartSphereQuery(d->tree, p, 6.0f, flat); i != kColTreeNoTriangle;
-             i = CColTree::NextTriangle())
+        for (uint16_t i = CColTree::StartSphereQuery(d->tree, p, 6.0f, flat);
+             i != kColTreeNoTriangle; i = CColTree::NextTriangle())
           if (i >= d->numTriangles) __builtin_trap();
     for (uint16_t i = CColTree::StartLineQuery(d->tree, CColLine({-30, -30, 20}, {30, 30, -5}));
          i != kColTreeNoTriangle; i = CColTree::NextTriangle())
@@ -56,7 +56,8 @@ void Exercise(const CColModel& model) {
   }
   CColContact sweep;
   float fraction = 1.0f;
-  SweepSphereModel({-10, -10, 5}, {10, 10, -2}, 0.7f, m, model, sweep, fraction, 0, 1 | 2 | 8, true);
+  SweepSphereModel({-10, -10, 5}, {10, 10, -2}, 0.7f, m, model, sweep, fraction, 0, 1 | 2 | 8,
+                   true);
   CVector below[2];
   d->GetBoundsBelowHeight(1.0f, below[0], below[1]);
   if (const CColModel* ped = GetBuiltInColModel(kColModelPed)) {
@@ -66,8 +67,10 @@ void Exercise(const CColModel& model) {
     int32_t count = 0;
     CMatrix at;
     at.position = CVector(0.5f, 0.5f, 0);
-    ProcessColModels(at, *ped, m, model, contacts, kColMaxContacts, lineContacts, lineFractions, count);
-    ProcessColModels(m, model, at, *ped, contacts, kColMaxContacts, lineContacts, lineFractions, count);
+    ProcessColModels(at, *ped, m, model, contacts, kColMaxContacts, lineContacts, lineFractions,
+                     count);
+    ProcessColModels(m, model, at, *ped, contacts, kColMaxContacts, lineContacts, lineFractions,
+                     count);
     CMatrix end = at;
     end.position = CVector(-3, 2, 1);
     CColHitRecord rec;
@@ -78,7 +81,9 @@ void Exercise(const CColModel& model) {
   }
 }
 
-uint32_t Le32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
+uint32_t Le32(const uint8_t* p) {
+  return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
 
 }  // namespace
 
@@ -106,7 +111,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   } else if (size >= 2) {
     std::unique_ptr<CColModel> model(new CColModel);
-    if (ReadCollisionBody(bytes.data() + 2, *model, static_cast<uint32_t>(size - 2), bytes[0] % 5, bytes[1] % 5))
+    if (ReadCollisionBody(bytes.data() + 2, *model, static_cast<uint32_t>(size - 2), bytes[0] % 5,
+                          bytes[1] % 5))
       Exercise(*model);
   }
   plat::ClearLog();

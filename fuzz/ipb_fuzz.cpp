@@ -21,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   IplLoadContext whole;
   whole.worldData = true;
   whole.wholeLoad = true;
-  if (ReadBinaryIpl(sink, bytes.data(), bytes.size(), whole) == IplReadResult::kPaused) __builtin_trap();
+  if (ReadBinaryIpl(sink, bytes.data(), bytes.size(), whole) == IplReadResult::kPaused)
+    __builtin_trap();
   IplLoadContext sliced;
   for (int calls = 0; calls < 100000; ++calls) {
     const IplReadResult r = ReadBinaryIpl(sink, bytes.data(), bytes.size(), sliced);

@@ -22,9 +22,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)ready;
   if (size > (1u << 20)) return 0;
   CObjectData::Read(data, static_cast<uint32_t>(size));
-  if (CObjectData::GetRecordCount() > kObjectDataRecords || CObjectData::GetAliasCount() > kObjectDataAliases)
+  if (CObjectData::GetRecordCount() > kObjectDataRecords ||
+      CObjectData::GetAliasCount() > kObjectDataAliases)
     __builtin_trap();
   for (int32_t m = 599; m <= 603; ++m)
-    if (const CObjectDataRecord* r = CObjectData::GetRecord(m); r && (r->stream >> 1) > 100) __builtin_trap();
+    if (const CObjectDataRecord* r = CObjectData::GetRecord(m); r && (r->stream >> 1) > 100)
+      __builtin_trap();
   return 0;
 }

@@ -56,7 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uint32_t imageSectors = 0;
   for (int i = 0; i < 3 && size; ++i, ++data, --size) imageSectors |= uint32_t{*data} << (8 * i);
   imageSectors %= 1u << 20;  // a sparse image of up to 2 GiB
-  if (truncate((FuzzRoot() + "/Stream/world.img").c_str(), off_t{imageSectors} * 2048) != 0) return 0;
+  if (truncate((FuzzRoot() + "/Stream/world.img").c_str(), off_t{imageSectors} * 2048) != 0)
+    return 0;
   WriteRaw(FuzzRoot() + "/Stream/world.dir", data, size);
 
   CStreaming::ResetState();

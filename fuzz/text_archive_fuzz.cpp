@@ -50,24 +50,60 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CMatrix m;
     CVector v;
     switch ((op + step / 8) % 18) {
-      case 0: a->ReadInt(&i, key); break;
-      case 1: a->ReadUnsigned(&u, key); break;
-      case 2: a->ReadFloat(&f, key); break;
-      case 3: a->ReadShort4(s4, key); break;
-      case 4: a->ReadBytes4(b4, key); break;
-      case 5: a->ReadColour(&colour, key); break;
-      case 6: a->ReadString(text, 1 + op % sizeof text, key); break;
-      case 7: a->ReadBool(&b, key); break;
-      case 8: a->LoadObject(nullptr, key); break;
-      case 9: a->LoadObject(&probe, key); break;
-      case 10: a->ReadToken(text, 1 + op % sizeof text); break;
-      case 11: a->ReadTokenInt(&i); break;
-      case 12: a->ReadTokenFloat(&f); break;
-      case 13: a->SkipBlock(); break;
-      case 14: a->EndReadBlock(); break;
-      case 15: a->ReadMatrix(op & 1 ? &m : nullptr, key); break;
-      case 16: a->ReadVector(&v, key); break;
-      default: a->ReadShort2(s4, key); break;
+      case 0:
+        a->ReadInt(&i, key);
+        break;
+      case 1:
+        a->ReadUnsigned(&u, key);
+        break;
+      case 2:
+        a->ReadFloat(&f, key);
+        break;
+      case 3:
+        a->ReadShort4(s4, key);
+        break;
+      case 4:
+        a->ReadBytes4(b4, key);
+        break;
+      case 5:
+        a->ReadColour(&colour, key);
+        break;
+      case 6:
+        a->ReadString(text, 1 + op % sizeof text, key);
+        break;
+      case 7:
+        a->ReadBool(&b, key);
+        break;
+      case 8:
+        a->LoadObject(nullptr, key);
+        break;
+      case 9:
+        a->LoadObject(&probe, key);
+        break;
+      case 10:
+        a->ReadToken(text, 1 + op % sizeof text);
+        break;
+      case 11:
+        a->ReadTokenInt(&i);
+        break;
+      case 12:
+        a->ReadTokenFloat(&f);
+        break;
+      case 13:
+        a->SkipBlock();
+        break;
+      case 14:
+        a->EndReadBlock();
+        break;
+      case 15:
+        a->ReadMatrix(op & 1 ? &m : nullptr, key);
+        break;
+      case 16:
+        a->ReadVector(&v, key);
+        break;
+      default:
+        a->ReadShort2(s4, key);
+        break;
     }
   }
   CloseFileArchive(a);

@@ -15,7 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool lend = data[0] & 1;
   std::vector<uint8_t> lent(size_t{data[1]} * 64);
   CTextTable table(1);
-  if (!table.ReadBytes(data + 2, size - 2, lend ? lent.data() : nullptr, static_cast<uint32_t>(lent.size())))
+  if (!table.ReadBytes(data + 2, size - 2, lend ? lent.data() : nullptr,
+                       static_cast<uint32_t>(lent.size())))
     return 0;
   char16_t out[256];
   for (int32_t i = 0; i < table.GetCount(); ++i) {

@@ -5,7 +5,9 @@
 
 void CPickups::Init() { plat::RecordCall("CPickups::Init"); }
 void CPickups::RemoveAll() { plat::RecordCall("CPickups::RemoveAll"); }
-void CPickups::FindPickupsInArea(float, float, float, float, int) { plat::RecordCall("CPickups::FindPickupsInArea"); }
+void CPickups::FindPickupsInArea(float, float, float, float, int) {
+  plat::RecordCall("CPickups::FindPickupsInArea");
+}
 void CGameClock::Start(int) { plat::RecordCall("CGameClock::Start"); }
 int32_t CGameClock::s_hours = 0;
 int32_t CGameClock::s_minutes = 0;

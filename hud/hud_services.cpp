@@ -5,7 +5,7 @@
 namespace {
 bool g_busy = false;
 bool g_fullScreen = false;
-}
+}  // namespace
 bool IsHUDBusy() { return g_busy; }
 bool IsFullScreenHUDOpen() { return g_fullScreen; }
 bool RadarExists() { return true; }
@@ -30,7 +30,10 @@ void ResetRadarBlips() { plat::RecordCall("ResetRadarBlips"); }
 void SetRadarChapter(int) { plat::RecordCall("SetRadarChapter"); }
 void InitialiseRadar() { plat::RecordCall("InitialiseRadar"); }
 void ReleaseRadar() { plat::RecordCall("ReleaseRadar"); }
-const char* PickRandomHint() { plat::RecordCall("PickRandomHint"); return "HINT_00"; }
+const char* PickRandomHint() {
+  plat::RecordCall("PickRandomHint");
+  return "HINT_00";
+}
 void ResetHUDComponent() { plat::RecordCall("ResetHUDComponent"); }
 void SetHUDItemVisible(bool) { plat::RecordCall("SetHUDItemVisible"); }
 

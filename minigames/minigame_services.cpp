@@ -5,7 +5,7 @@
 namespace {
 bool g_minigameRunning = false;
 bool g_minigameActive = false;
-}
+}  // namespace
 
 void SetInterimMinigame(bool running, bool active) {
   g_minigameRunning = running;

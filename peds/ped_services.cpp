@@ -32,7 +32,9 @@ const bool g_hooksSet = [] {
     CPed* p = LivePed(e);
     return p ? &p->facts : nullptr;
   };
-  gActionTreePedHooks.controllerPed = [](int32_t i) { return i == 0 || i == 1 ? g_controllerPeds[i] : nullptr; };
+  gActionTreePedHooks.controllerPed = [](int32_t i) {
+    return i == 0 || i == 1 ? g_controllerPeds[i] : nullptr;
+  };
   gActionTreePedHooks.playerControl = [] { return g_playerControl; };
   gActionTreePedHooks.targetContext = [](CPed* p) -> ActionContext* {
     return p && p->target ? p->target->context : nullptr;
@@ -73,7 +75,9 @@ void SetInterimPlayerExists(bool exists) {
 void CPed::Initialise() { plat::RecordCall("CPed::Initialise"); }
 void CPed::ResetActionTree(CPed*) { plat::RecordCall("CPed::ResetActionTree"); }
 void CPed::ResetActionState(CPed*) { plat::RecordCall("CPed::ResetActionState"); }
-void CPlayerPed::FirstPersonUpdate(CPlayerPed*) { plat::RecordCall("CPlayerPed::FirstPersonUpdate"); }
+void CPlayerPed::FirstPersonUpdate(CPlayerPed*) {
+  plat::RecordCall("CPlayerPed::FirstPersonUpdate");
+}
 void CPlayerSlot::Clear() { plat::RecordCall("CPlayerSlot::Clear"); }
 
 namespace {
@@ -106,7 +110,8 @@ const bool kInputHooksSet = [] {
   hooks.playerExists = [] { return g_playerExists; };
   hooks.clearPlayerActionRequests = [] { plat::RecordCall("PedActionTree::ClearActionRequests"); };
   hooks.setPlayerActionRequest = [](int, int kind, bool) {
-    plat::RecordCall(kind == 2 ? "PedActionTree::SetActionRequest:held" : "PedActionTree::SetActionRequest:released");
+    plat::RecordCall(kind == 2 ? "PedActionTree::SetActionRequest:held"
+                               : "PedActionTree::SetActionRequest:released");
   };
   return true;
 }();
@@ -161,9 +166,7 @@ void ProcessPedActionTrees(float dt) {
   g_demoRecord.nodeKey = now ? now->NameKey() : 0;
 }
 
-uint32_t DemoPedNodeKey() {
-  return g_demoRecord.nodeKey;
-}
+uint32_t DemoPedNodeKey() { return g_demoRecord.nodeKey; }
 uint32_t DemoPedNodesPlayed() { return g_demoRecord.nodesPlayed; }
 
 uint64_t HashPedState(uint64_t h) {

@@ -26,8 +26,8 @@ std::chrono::steady_clock::time_point RealStart() {
 }
 
 int64_t RealCounts() {
-  auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                std::chrono::steady_clock::now() - RealStart())
+  auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() -
+                                                                 RealStart())
                 .count();
   return ns / 100;  // 10 MHz, like the fake clock
 }

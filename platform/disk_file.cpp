@@ -113,10 +113,16 @@ DiskFile DiskFile::Open(const std::string& path, FileAccess access) {
   if (path.empty() || path.find('\0') != std::string::npos) return DiskFile();
   int flags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
   switch (access) {
-    case FileAccess::kRead: flags |= O_RDONLY; break;
-    case FileAccess::kReadWrite: flags |= O_RDWR | O_CREAT; break;
+    case FileAccess::kRead:
+      flags |= O_RDONLY;
+      break;
+    case FileAccess::kReadWrite:
+      flags |= O_RDWR | O_CREAT;
+      break;
     case FileAccess::kWrite:
-    case FileAccess::kAppend: flags |= O_WRONLY | O_CREAT; break;
+    case FileAccess::kAppend:
+      flags |= O_WRONLY | O_CREAT;
+      break;
   }
   // O_NONBLOCK keeps a FIFO from holding us in open(); it is cleared again
   // once we know this is a regular file.
@@ -173,7 +179,9 @@ int64_t DiskFile::Write(const void* src, size_t size) {
 
 int64_t DiskFile::Seek(int64_t distance, FileOrigin origin) {
   if (fd_ < 0) return -1;
-  const int whence = origin == FileOrigin::kStart ? SEEK_SET : origin == FileOrigin::kCurrent ? SEEK_CUR : SEEK_END;
+  const int whence = origin == FileOrigin::kStart     ? SEEK_SET
+                     : origin == FileOrigin::kCurrent ? SEEK_CUR
+                                                      : SEEK_END;
   return lseek(fd_, static_cast<off_t>(distance), whence);
 }
 
@@ -184,7 +192,8 @@ int64_t DiskFile::Size() const {
 }
 
 bool DiskFile::Truncate(uint64_t size) {
-  return fd_ >= 0 && size <= static_cast<uint64_t>(INT64_MAX) && ftruncate(fd_, static_cast<off_t>(size)) == 0;
+  return fd_ >= 0 && size <= static_cast<uint64_t>(INT64_MAX) &&
+         ftruncate(fd_, static_cast<off_t>(size)) == 0;
 }
 
 bool DiskFile::Flush() { return fd_ >= 0 && fsync(fd_) == 0; }
@@ -283,7 +292,8 @@ bool ReplacingWriter::Commit() {
   temp_.clear();
   // The rename is only durable once the folder is flushed too.
   if (!FlushFolder(FolderOf(target_))) {
-    Log("file: '%s' was replaced but its folder could not be flushed", PrintableName(target_).c_str());
+    Log("file: '%s' was replaced but its folder could not be flushed",
+        PrintableName(target_).c_str());
     return false;
   }
   return true;
@@ -331,7 +341,8 @@ bool CanListFolder(const std::string& path, int* error) {
 
 bool MakeFolder(const std::string& path) {
   if (path.empty() || path.find('\0') != std::string::npos) return false;
-  return mkdir(path.c_str(), 0777) == 0 || (errno == EEXIST && GetPathKind(path) == PathKind::kFolder);
+  return mkdir(path.c_str(), 0777) == 0 ||
+         (errno == EEXIST && GetPathKind(path) == PathKind::kFolder);
 }
 
 }  // namespace plat

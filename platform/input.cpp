@@ -125,7 +125,8 @@ void Apply(const InputEvent& e) {
         g.rightTrigger = static_cast<uint8_t>(Clamp(e.values[1], 0, 255));
       } else {
         int16_t* sticks[4] = {&g.thumbLX, &g.thumbLY, &g.thumbRX, &g.thumbRY};
-        for (int k = 0; k < 4; ++k) *sticks[k] = static_cast<int16_t>(Clamp(e.values[k], -32768, 32767));
+        for (int k = 0; k < 4; ++k)
+          *sticks[k] = static_cast<int16_t>(Clamp(e.values[k], -32768, 32767));
       }
       ++g.packet;
       break;
@@ -137,7 +138,8 @@ void RunScript() {
   InputState& s = S();
   if (s.nextEvent >= s.script.size()) return;
   const uint32_t now = TickMs() - s.scriptStartMs;
-  while (s.nextEvent < s.script.size() && s.script[s.nextEvent].timeMs <= now) Apply(s.script[s.nextEvent++]);
+  while (s.nextEvent < s.script.size() && s.script[s.nextEvent].timeMs <= now)
+    Apply(s.script[s.nextEvent++]);
 }
 
 bool ParseInt(std::string_view word, int32_t lo, int32_t hi, int32_t* out) {
@@ -152,9 +154,12 @@ bool ParseInt(std::string_view word, int32_t lo, int32_t hi, int32_t* out) {
 }
 
 bool ParseUpDown(std::string_view word, int32_t* out) {
-  if (word == "down") *out = 1;
-  else if (word == "up") *out = 0;
-  else return false;
+  if (word == "down")
+    *out = 1;
+  else if (word == "up")
+    *out = 0;
+  else
+    return false;
   return true;
 }
 
@@ -167,7 +172,8 @@ bool ParseLine(const std::vector<std::string_view>& w, InputEvent* e) {
   const size_t n = w.size();
   if (cmd == "key") {
     e->kind = K::kKey;
-    return n == 4 && ParseInt(w[2], 0, kKeyCount - 1, &e->index) && ParseUpDown(w[3], &e->values[0]);
+    return n == 4 && ParseInt(w[2], 0, kKeyCount - 1, &e->index) &&
+           ParseUpDown(w[3], &e->values[0]);
   }
   if (cmd == "mouse") {
     e->kind = K::kMouseMove;
@@ -178,14 +184,16 @@ bool ParseLine(const std::vector<std::string_view>& w, InputEvent* e) {
   }
   if (cmd == "mousebutton") {
     e->kind = K::kMouseButton;
-    return n == 4 && ParseInt(w[2], 0, kMouseButtons - 1, &e->index) && ParseUpDown(w[3], &e->values[0]);
+    return n == 4 && ParseInt(w[2], 0, kMouseButtons - 1, &e->index) &&
+           ParseUpDown(w[3], &e->values[0]);
   }
   if (cmd != "pad" || n < 4 || !ParseInt(w[2], 0, kGamepadSlots - 1, &e->index)) return false;
   const std::string_view what = w[3];
   if (what == "connect") {
     e->kind = K::kPadConnect;
     if (n == 4) return true;
-    return n == 6 && ParseInt(w[4], 0, 65535, &e->values[0]) && ParseInt(w[5], 0, 65535, &e->values[1]);
+    return n == 6 && ParseInt(w[4], 0, 65535, &e->values[0]) &&
+           ParseInt(w[5], 0, 65535, &e->values[1]);
   }
   if (what == "disconnect") {
     e->kind = K::kPadDisconnect;
@@ -212,7 +220,8 @@ bool ParseLine(const std::vector<std::string_view>& w, InputEvent* e) {
 void LoadDefaultScript() {
   const char* env = std::getenv(kScriptEnv);
   if (env && *env) {
-    if (!LoadScriptFile(env)) Log("input: the script '%s' could not be read; no scripted input", env);
+    if (!LoadScriptFile(env))
+      Log("input: the script '%s' could not be read; no scripted input", env);
     return;
   }
   if (auto path = ResolveDataPath(kScriptDataName)) LoadScriptFile(*path);
@@ -278,7 +287,8 @@ bool SetGamepadVibration(int user, uint16_t leftSpeed, uint16_t rightSpeed) {
   if (user < 0 || user >= kGamepadSlots || !S().pads[user].connected) return false;
   // Pads are told to stop every frame: keep the latest calls only.
   std::vector<VibrationCall>& calls = S().vibration;
-  if (calls.size() >= kMaxVibrationCalls) calls.erase(calls.begin(), calls.begin() + kMaxVibrationCalls / 2);
+  if (calls.size() >= kMaxVibrationCalls)
+    calls.erase(calls.begin(), calls.begin() + kMaxVibrationCalls / 2);
   calls.push_back(VibrationCall{user, leftSpeed, rightSpeed});
   return true;
 }
@@ -297,7 +307,8 @@ bool GetControllerInfo(int index, ControllerInfo* out) {
 }
 
 ReadStatus ReadController(int index, ControllerState* out) {
-  if (index < 0 || index >= static_cast<int>(S().controllers.size()) || !out) return ReadStatus::kFailed;
+  if (index < 0 || index >= static_cast<int>(S().controllers.size()) || !out)
+    return ReadStatus::kFailed;
   if (!S().controllers[index].attached || TakeFault(Fault::kInputRead)) return ReadStatus::kFailed;
   if (TakeFault(Fault::kInputLost)) return ReadStatus::kLost;
   RunScript();
@@ -313,7 +324,8 @@ bool SetControllerForce(int index, int32_t magnitude) {
   return true;
 }
 
-// --- Controls --------------------------------------------------------------------------------------
+// --- Controls
+// --------------------------------------------------------------------------------------
 
 void ResetInput() { S() = InputState{}; }
 
@@ -335,7 +347,8 @@ bool ParseScript(std::string_view text, std::vector<InputEvent>* out) {
     const size_t eol = text.find('\n');
     std::string_view line = text.substr(0, eol);
     text = eol == std::string_view::npos ? std::string_view() : text.substr(eol + 1);
-    if (const size_t hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
+    if (const size_t hash = line.find('#'); hash != std::string_view::npos)
+      line = line.substr(0, hash);
     std::vector<std::string_view> words;
     size_t i = 0;
     while (i < line.size()) {
@@ -412,7 +425,8 @@ int AddController(const ControllerInfo& info) {
 }
 
 void SetControllerState(int index, const ControllerState& state) {
-  if (index >= 0 && index < static_cast<int>(S().controllers.size())) S().controllers[index].state = state;
+  if (index >= 0 && index < static_cast<int>(S().controllers.size()))
+    S().controllers[index].state = state;
 }
 
 const std::vector<VibrationCall>& VibrationCalls() { return S().vibration; }

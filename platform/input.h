@@ -49,7 +49,7 @@ struct GamepadState {
 
 struct GamepadCaps {
   uint8_t isGamepad = 1;
-  uint16_t leftMotor = 0;   // motor capabilities; 0 = no such motor
+  uint16_t leftMotor = 0;  // motor capabilities; 0 = no such motor
   uint16_t rightMotor = 0;
 };
 

@@ -29,11 +29,18 @@ namespace plat::input {
 
 struct InputEvent {
   enum class Kind : uint8_t {
-    kKey, kMouseMove, kMouseButton, kPadConnect, kPadDisconnect, kPadButtons, kPadTriggers, kPadSticks
+    kKey,
+    kMouseMove,
+    kMouseButton,
+    kPadConnect,
+    kPadDisconnect,
+    kPadButtons,
+    kPadTriggers,
+    kPadSticks
   };
   uint32_t timeMs = 0;
   Kind kind = Kind::kKey;
-  int32_t index = 0;     // key code, mouse button or pad user
+  int32_t index = 0;  // key code, mouse button or pad user
   int32_t values[4] = {};
 };
 

@@ -181,7 +181,6 @@ namespace {
 constexpr size_t kMaxDataName = 1024;
 constexpr size_t kMaxComponent = NAME_MAX;
 
-
 std::optional<std::string> RealPath(const std::string& path) {
   char* real = realpath(path.c_str(), nullptr);
   if (!real) return std::nullopt;

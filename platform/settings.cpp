@@ -87,7 +87,8 @@ void LoadLocked() {
     std::string key = eq == std::string::npos ? std::string() : line.substr(0, eq);
     std::string value = eq == std::string::npos ? std::string() : line.substr(eq + 1);
     if (eq == std::string::npos || KeyProblem(key) || ValueProblem(value)) {
-      if (++skipped <= 8) Log("settings: '%s' line %d is not a setting; skipped", path.c_str(), lineNo);
+      if (++skipped <= 8)
+        Log("settings: '%s' line %d is not a setting; skipped", path.c_str(), lineNo);
       continue;
     }
     g_values[key] = value;
@@ -127,9 +128,7 @@ void SetString(const std::string& key, const std::string& value) {
   g_values[key] = value;
 }
 
-void SetInt(const std::string& key, int64_t value) {
-  SetString(key, std::to_string(value));
-}
+void SetInt(const std::string& key, int64_t value) { SetString(key, std::to_string(value)); }
 
 bool Remove(const std::string& key) {
   std::lock_guard<std::mutex> lock(g_mutex);

@@ -133,20 +133,20 @@ void ClearErrorBoxes() {
   g_boxes.clear();
 }
 
-#define ACCESS_PAIR(Type, var, name)                                   \
-  bool Get##Type(Type* out) {                                          \
-    std::lock_guard<std::mutex> lock(g_mutex);                         \
-    g_accCalls.push_back("get:" name);                                 \
-    if (!out || out->cbSize != sizeof(Type)) return false;             \
-    *out = var;                                                        \
-    return true;                                                       \
-  }                                                                    \
-  bool Set##Type(const Type& in) {                                     \
-    std::lock_guard<std::mutex> lock(g_mutex);                         \
+#define ACCESS_PAIR(Type, var, name)                                    \
+  bool Get##Type(Type* out) {                                           \
+    std::lock_guard<std::mutex> lock(g_mutex);                          \
+    g_accCalls.push_back("get:" name);                                  \
+    if (!out || out->cbSize != sizeof(Type)) return false;              \
+    *out = var;                                                         \
+    return true;                                                        \
+  }                                                                     \
+  bool Set##Type(const Type& in) {                                      \
+    std::lock_guard<std::mutex> lock(g_mutex);                          \
     g_accCalls.push_back("set:" name ":" + std::to_string(in.dwFlags)); \
-    if (in.cbSize != sizeof(Type)) return false;                       \
-    var = in;                                                          \
-    return true;                                                       \
+    if (in.cbSize != sizeof(Type)) return false;                        \
+    var = in;                                                           \
+    return true;                                                        \
   }
 ACCESS_PAIR(StickyKeys, g_sticky, "sticky")
 ACCESS_PAIR(ToggleKeys, g_toggle, "toggle")

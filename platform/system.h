@@ -30,8 +30,14 @@ std::u16string FromUtf8(const std::string& text, size_t maxChars = 0x7FFFFFFF);
 
 // Accessibility features (sticky, toggle and filter keys). Only the size and
 // flag words matter to the game; the rest is carried unchanged.
-struct StickyKeys { uint32_t cbSize = 0; uint32_t dwFlags = 0; };
-struct ToggleKeys { uint32_t cbSize = 0; uint32_t dwFlags = 0; };
+struct StickyKeys {
+  uint32_t cbSize = 0;
+  uint32_t dwFlags = 0;
+};
+struct ToggleKeys {
+  uint32_t cbSize = 0;
+  uint32_t dwFlags = 0;
+};
 struct FilterKeys {
   uint32_t cbSize = 0;
   uint32_t dwFlags = 0;

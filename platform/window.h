@@ -57,6 +57,5 @@ size_t Pending();
 // Whether the window is the active one.
 bool IsActive();
 
-
 }  // namespace window
 }  // namespace plat

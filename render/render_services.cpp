@@ -43,7 +43,6 @@ void RecordDraw(RecordedDraw d) {
   g_drawList.push_back(std::move(d));
 }
 
-
 std::string g_version;
 int g_sceneDescriptions = 0;
 }  // namespace
@@ -111,7 +110,6 @@ void PumpMessages() {
 
 bool IsWindowActive() { return plat::window::IsActive(); }
 
-
 void FrameStart() {
   plat::RecordCall("FrameStart");
   if (plat::clock::GetMode() == plat::clock::Mode::Fake) plat::clock::AdvanceMs(1000.0 / 30.0);
@@ -132,8 +130,6 @@ void ReadVersionFile(const char* name) {
 
 const char* GetVersionText() { return g_version.c_str(); }
 
-
-
 void CScreenSprite::LoadTexture(CScreenSprite* sprite, const char* name) {
   plat::RecordCall("CScreenSprite::LoadTexture");
   if (!sprite) return;
@@ -145,8 +141,8 @@ void CScreenSprite::ReleaseTexture(CScreenSprite* sprite) {
   if (sprite) sprite->texture.reset();
 }
 
-void CScreenSprite::DrawRect(const CScreenSprite* sprite, float left, float top, float right, float bottom,
-                             const CColourRGBA& colour) {
+void CScreenSprite::DrawRect(const CScreenSprite* sprite, float left, float top, float right,
+                             float bottom, const CColourRGBA& colour) {
   plat::RecordCall("CScreenSprite::DrawRect");
   RecordedDraw d;
   d.kind = RecordedDraw::Kind::Sprite;
@@ -171,7 +167,6 @@ ClipRect2D GetImmediateClipRect() { return g_clipRect; }
 
 const std::vector<RecordedDraw>& InterimDrawList() { return g_drawList; }
 void ClearInterimDrawList() { g_drawList.clear(); }
-
 
 void* GetSceneDescriptionManager() { return &g_sceneDescriptions; }
 const void* GetSkyObject() { return nullptr; }
@@ -256,8 +251,9 @@ void DrawScreenQuad(float top, float bottom, float left, float right, float, flo
   d.texture = g_immediateTexture;
   RecordDraw(std::move(d));
 }
-void DrawGlyphQuad(const RwTexture* texture, float left, float top, float right, float bottom, float u0, float v0,
-                   float u1, float v1, const CColourRGBA& colour, float slant, uint16_t glyph) {
+void DrawGlyphQuad(const RwTexture* texture, float left, float top, float right, float bottom,
+                   float u0, float v0, float u1, float v1, const CColourRGBA& colour, float slant,
+                   uint16_t glyph) {
   RecordedDraw d;
   d.kind = RecordedDraw::Kind::Glyph;
   d.left = left;
@@ -274,7 +270,10 @@ void DrawGlyphQuad(const RwTexture* texture, float left, float top, float right,
   d.glyph = glyph;
   RecordDraw(std::move(d));
 }
-bool SelectMirror() { plat::RecordCall("SelectMirror"); return false; }
+bool SelectMirror() {
+  plat::RecordCall("SelectMirror");
+  return false;
+}
 void SetupFrustum() { plat::RecordCall("SetupFrustum"); }
 void VisibilityScan() { plat::RecordCall("VisibilityScan"); }
 void RenderVisibleSecondPass() { plat::RecordCall("RenderVisibleSecondPass"); }
@@ -324,8 +323,16 @@ void ResetSpecialEffects() { plat::RecordCall("ResetSpecialEffects"); }
 void UpdateSpecialEffects() { plat::RecordCall("UpdateSpecialEffects"); }
 void ReleaseMarkers() { plat::RecordCall("ReleaseMarkers"); }
 void ReleaseSceneDescriptions(void*) { plat::RecordCall("ReleaseSceneDescriptions"); }
-bool SetRenderListFlag() { plat::RecordCall("SetRenderListFlag"); return true; }
-bool SetTxdStoreReady() { plat::RecordCall("SetTxdStoreReady"); return true; }
-bool ClearCameraLayerFlag() { plat::RecordCall("ClearCameraLayerFlag"); return true; }
+bool SetRenderListFlag() {
+  plat::RecordCall("SetRenderListFlag");
+  return true;
+}
+bool SetTxdStoreReady() {
+  plat::RecordCall("SetTxdStoreReady");
+  return true;
+}
+bool ClearCameraLayerFlag() {
+  plat::RecordCall("ClearCameraLayerFlag");
+  return true;
+}
 void RenderSky() { plat::RecordCall("RenderSky"); }
-

@@ -50,14 +50,13 @@ void FrameStart();
 void ReadVersionFile(const char* name);
 const char* GetVersionText();
 
-
 struct CColourRGBA {
   uint8_t r = 0, g = 0, b = 0, a = 0;
   constexpr CColourRGBA() = default;
-  constexpr CColourRGBA(uint8_t r_, uint8_t g_, uint8_t b_, uint8_t a_) : r(r_), g(g_), b(b_), a(a_) {}
+  constexpr CColourRGBA(uint8_t r_, uint8_t g_, uint8_t b_, uint8_t a_)
+      : r(r_), g(g_), b(b_), a(a_) {}
   bool operator==(const CColourRGBA&) const = default;
 };
-
 
 // A 2D sprite: one texture drawn over a screen rectangle.
 struct CScreenSprite {
@@ -65,8 +64,8 @@ struct CScreenSprite {
   // The named texture of the current dictionary; none when it lacks it.
   static void LoadTexture(CScreenSprite* sprite, const char* name);
   static void ReleaseTexture(CScreenSprite* sprite);
-  static void DrawRect(const CScreenSprite* sprite, float left, float top, float right, float bottom,
-                       const CColourRGBA& colour);
+  static void DrawRect(const CScreenSprite* sprite, float left, float top, float right,
+                       float bottom, const CColourRGBA& colour);
 };
 
 struct ScreenPos {
@@ -187,8 +186,8 @@ struct RecordedDraw {
   float slant = 0.0f;
   uint16_t glyph = 0;
 };
-void DrawGlyphQuad(const RwTexture* texture, float left, float top, float right, float bottom, float u0, float v0,
-                   float u1, float v1, const CColourRGBA& colour, float slant, uint16_t glyph);
+void DrawGlyphQuad(const RwTexture* texture, float left, float top, float right, float bottom,
+                   float u0, float v0, float u1, float v1, const CColourRGBA& colour, float slant,
+                   uint16_t glyph);
 
 void ResetRenderState();
-

@@ -10,7 +10,7 @@ constexpr int kActionTreeFilePathSize = 128;
 struct ActionTreeFileRecord {
   uint32_t key;  // name key of the path's last part
   char path[kActionTreeFilePathSize];
-  void* bank;    // root ActionNodeBank
+  void* bank;  // root ActionNodeBank
   uint8_t onDemand;
 };
 

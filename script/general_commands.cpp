@@ -33,8 +33,8 @@ uint8_t LoadState(int32_t id) {
   return info ? info->loadState : static_cast<uint8_t>(STREAMSTATE_NOTLOADED);
 }
 
-CScriptCallbackRef g_bustedCallback;     // the restart manager's, until it lands
-CScriptCallbackRef g_yearbookCallback;   // the player slot's, until it lands
+CScriptCallbackRef g_bustedCallback;    // the restart manager's, until it lands
+CScriptCallbackRef g_yearbookCallback;  // the player slot's, until it lands
 }  // namespace
 
 void ResetGeneralCommandState() {
@@ -55,7 +55,8 @@ int ScriptCmd_Wait(lua_State* L) {
   int32_t ms = LuaGetInt(L, 0);
   if (ms < 0) ms = 0;
   const uint64_t wake = uint64_t{CFrameTimer::m_gameTimeMs} + static_cast<uint64_t>(ms);
-  if (!t->stopMark) t->wakeUpTime = wake > 0xFFFFFFFEull ? 0xFFFFFFFEu : static_cast<uint32_t>(wake);
+  if (!t->stopMark)
+    t->wakeUpTime = wake > 0xFFFFFFFEull ? 0xFFFFFFFEu : static_cast<uint32_t>(wake);
   return lua_yield(L, 0);
 }
 
@@ -226,7 +227,8 @@ int ScriptCmd_RequestAnimGroup(lua_State* L) {
   const int32_t id = CStreaming::FindAnimGroupByName(LuaGetStringOrDefault(L, 0, ""));
   if (id < 0) return 0;
   const uint8_t state = LoadState(id);
-  if (state != STREAMSTATE_LOADED && state != STREAMSTATE_REQUESTED) CStreaming::RequestModel(id, 0);
+  if (state != STREAMSTATE_LOADED && state != STREAMSTATE_REQUESTED)
+    CStreaming::RequestModel(id, 0);
   return 0;
 }
 

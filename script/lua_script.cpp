@@ -316,7 +316,9 @@ int32_t CLuaScript::CallFunctionForNumber(const char* name, int argc, bool flag)
   if (lua_gettop(L) > base + argc) {
     const double v = lua_isnumber(L, -1) ? lua_tonumber(L, -1) : 0.0;
     const float f = LuaNarrowFloat(v);
-    result = f >= 2147483647.0f ? INT32_MAX : f <= -2147483648.0f ? INT32_MIN : static_cast<int32_t>(f);
+    result = f >= 2147483647.0f    ? INT32_MAX
+             : f <= -2147483648.0f ? INT32_MIN
+                                   : static_cast<int32_t>(f);
   }
   lua_settop(L, base >= 0 ? base : 0);
   CScriptMgr::SetCurrentScript(previous);

@@ -28,14 +28,14 @@ enum ThreadState : int32_t {
 };
 
 struct CScriptThread {
-  lua_State* L = nullptr;         // the coroutine; null when none was made
-  int32_t ref = -1;               // registry reference keeping it alive
-  lua_State* creator = nullptr;   // the root state
+  lua_State* L = nullptr;        // the coroutine; null when none was made
+  int32_t ref = -1;              // registry reference keeping it alive
+  lua_State* creator = nullptr;  // the root state
   CLuaScript* script = nullptr;
   int32_t state = kThreadNew;
-  uint8_t countdownFlag = 0;      // stopped five steps after area exit
+  uint8_t countdownFlag = 0;  // stopped five steps after area exit
   int32_t countdown = 0;
-  uint32_t wakeUpTime = 0;        // game ms after which it may run again
+  uint32_t wakeUpTime = 0;  // game ms after which it may run again
   // Told to stop. Kept apart from the wake-up time so that no wait, however
   // long or negative, reads as a stop.
   uint8_t stopMark = 0;
@@ -61,7 +61,7 @@ struct ScriptBlipEntry {
   int32_t handle;
   uint8_t markerKind;  // 255: no world marker
   float size;
-  float angle;         // radians
+  float angle;  // radians
 };
 
 struct ScriptSocialOverride {

@@ -29,7 +29,9 @@ CScriptThread* ThreadOf(CLuaScript* script, int32_t threadId) {
 int LuaGetArgCount(lua_State* L) { return lua_gettop(L); }
 bool LuaIsNil(lua_State* L, int i) { return Present(L, i) && lua_isnil(L, Slot(i)); }
 bool LuaIsBoolean(lua_State* L, int i) { return Present(L, i) && lua_isboolean(L, Slot(i)); }
-bool LuaIsString(lua_State* L, int i) { return Present(L, i) && lua_type(L, Slot(i)) == LUA_TSTRING; }
+bool LuaIsString(lua_State* L, int i) {
+  return Present(L, i) && lua_type(L, Slot(i)) == LUA_TSTRING;
+}
 bool LuaIsFunction(lua_State* L, int i) { return Present(L, i) && lua_isfunction(L, Slot(i)); }
 bool LuaIsPointer(lua_State* L, int i) { return Present(L, i) && lua_islightuserdata(L, Slot(i)); }
 bool LuaIsNumber(lua_State* L, int i) { return Present(L, i) && lua_isnumber(L, Slot(i)); }
@@ -62,12 +64,16 @@ int32_t LuaGetInt(lua_State* L, int i) {
   double v;
   return ReadNumber(L, i, &v) ? LuaRoundToInt(LuaNarrowFloat(v)) : 0;
 }
-int32_t LuaGetIntOrDefault(lua_State* L, int i, int32_t d) { return Present(L, i) ? LuaGetInt(L, i) : d; }
+int32_t LuaGetIntOrDefault(lua_State* L, int i, int32_t d) {
+  return Present(L, i) ? LuaGetInt(L, i) : d;
+}
 float LuaGetFloat(lua_State* L, int i) {
   double v;
   return ReadNumber(L, i, &v) ? LuaNarrowFloat(v) : 0.0f;
 }
-float LuaGetFloatOrDefault(lua_State* L, int i, float d) { return Present(L, i) ? LuaGetFloat(L, i) : d; }
+float LuaGetFloatOrDefault(lua_State* L, int i, float d) {
+  return Present(L, i) ? LuaGetFloat(L, i) : d;
+}
 
 bool LuaGetBool(lua_State* L, int i) {
   if (!Present(L, i)) return false;

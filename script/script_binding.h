@@ -67,8 +67,8 @@ int LuaCallProtected(lua_State* L, int nargs, int nresults);
 bool LuaRunProtected(lua_State* L, void (*fn)(lua_State*, void*), void* arg, const char* what);
 
 // --- Shared handlers --------------------------------------------------------
-int LuaNoOp(lua_State* L);           // reads nothing, pushes nothing
-int LuaReturnTop(lua_State* L);      // reports one result: the caller's top value
+int LuaNoOp(lua_State* L);       // reads nothing, pushes nothing
+int LuaReturnTop(lua_State* L);  // reports one result: the caller's top value
 
 // --- Stored callbacks -------------------------------------------------------
 constexpr int kScriptCallbackCount = 1510;

@@ -23,11 +23,19 @@ int NeutralAnswer(lua_State* L) {
   int n = 0;
   for (const char* p = letters; p && *p; ++p, ++n) {
     switch (*p) {
-      case 'b': lua_pushboolean(L, 0); break;
+      case 'b':
+        lua_pushboolean(L, 0);
+        break;
       case 'i':
-      case 'f': lua_pushnumber(L, 0); break;
-      case 'h': lua_pushnumber(L, -1); break;
-      default: lua_pushnil(L); break;
+      case 'f':
+        lua_pushnumber(L, 0);
+        break;
+      case 'h':
+        lua_pushnumber(L, -1);
+        break;
+      default:
+        lua_pushnil(L);
+        break;
     }
   }
   return n;

@@ -18,7 +18,7 @@ struct ScriptCommandInfo {
   const char* name;
   const char* neutral;  // letters of the neutral answer
   ScriptCommandKind kind;
-  lua_CFunction fn;     // the handler; null for Neutral (a closure answers)
+  lua_CFunction fn;  // the handler; null for Neutral (a closure answers)
 };
 
 // All 1,508 in registration order.

@@ -67,12 +67,14 @@ struct KeyedTable {
   void Resize(int n) {
     // Only an empty table is resized, so no live slot moves with it.
     if (count != 0) return;
-    records = std::vector<EventRecord>(static_cast<size_t>(kEventTableBaseRecords + (n > 10 ? n - 10 : 0)));
+    records = std::vector<EventRecord>(
+        static_cast<size_t>(kEventTableBaseRecords + (n > 10 ? n - 10 : 0)));
   }
 };
 
 CScriptCallbackRef g_global[2][kGlobalEventCount];
-KeyedTable g_tables[5] = {KeyedTable(8), KeyedTable(1), KeyedTable(4), KeyedTable(6), KeyedTable(6)};
+KeyedTable g_tables[5] = {KeyedTable(8), KeyedTable(1), KeyedTable(4), KeyedTable(6),
+                          KeyedTable(6)};
 
 struct EventArgs {
   enum Kind { kInt, kKey, kString } kinds[4];
@@ -84,9 +86,15 @@ void PushEventArgs(lua_State* L, void* p) {
   const auto* a = static_cast<const EventArgs*>(p);
   for (int i = 0; i < a->count; ++i) {
     switch (a->kinds[i]) {
-      case EventArgs::kInt: LuaPushInt(L, static_cast<int32_t>(a->values[i])); break;
-      case EventArgs::kKey: lua_pushlightuserdata(L, reinterpret_cast<void*>(a->values[i])); break;
-      case EventArgs::kString: LuaPushString(L, a->text); break;
+      case EventArgs::kInt:
+        LuaPushInt(L, static_cast<int32_t>(a->values[i]));
+        break;
+      case EventArgs::kKey:
+        lua_pushlightuserdata(L, reinterpret_cast<void*>(a->values[i]));
+        break;
+      case EventArgs::kString:
+        LuaPushString(L, a->text);
+        break;
     }
   }
 }
@@ -134,7 +142,8 @@ bool CallKeyed(int table, const void* key, int event, const EventArgs& args) {
 const void* KeyOf(uint32_t v) { return reinterpret_cast<const void*>(static_cast<uintptr_t>(v)); }
 }  // namespace
 
-bool ScriptEventPedEnteredTrigger(int32_t triggerIndex, void* trigger, int32_t pedHandle, bool isPlayer) {
+bool ScriptEventPedEnteredTrigger(int32_t triggerIndex, void* trigger, int32_t pedHandle,
+                                  bool isPlayer) {
   const EventArgs args = IntArgs(triggerIndex, pedHandle);
   bool ran = CallGlobal(0, isPlayer ? 4 : 2, args);
   ran |= CallKeyed(kEventTrigger0, trigger, isPlayer ? 1 : 0, args);
@@ -147,7 +156,8 @@ bool ScriptEventPedInTrigger(int32_t triggerIndex, void* trigger, int32_t pedHan
   ran |= CallKeyed(kEventTrigger1, trigger, 5, args);
   return ran;
 }
-bool ScriptEventPedLeftTrigger(int32_t triggerIndex, void* trigger, int32_t pedHandle, bool isPlayer) {
+bool ScriptEventPedLeftTrigger(int32_t triggerIndex, void* trigger, int32_t pedHandle,
+                               bool isPlayer) {
   const EventArgs args = IntArgs(triggerIndex, pedHandle);
   bool ran = CallGlobal(0, isPlayer ? 5 : 3, args);
   ran |= CallKeyed(kEventTrigger0, trigger, isPlayer ? 4 : 3, args);
@@ -167,7 +177,8 @@ bool ScriptEventPedDamaged(void* ped, int32_t pedHandle, int32_t sourceHandle) {
   ran |= CallKeyed(kEventPed, ped, 0, args);
   return ran;
 }
-bool ScriptEventSpeech(int32_t speakerHandle, const char* speechEventName, int32_t number, int32_t extra) {
+bool ScriptEventSpeech(int32_t speakerHandle, const char* speechEventName, int32_t number,
+                       int32_t extra) {
   EventArgs args;
   args.kinds[0] = EventArgs::kInt;
   args.values[0] = speakerHandle;
@@ -184,8 +195,8 @@ bool ScriptEventSpeech(int32_t speakerHandle, const char* speechEventName, int32
 }
 
 namespace {
-bool PropEvent(void* prop, uint32_t nameKey, uint32_t triggerKey, int32_t triggerIndex, int hashEvent,
-               int propEvent) {
+bool PropEvent(void* prop, uint32_t nameKey, uint32_t triggerKey, int32_t triggerIndex,
+               int hashEvent, int propEvent) {
   const EventArgs args = KeyIntArgs(triggerKey ? triggerKey : nameKey, triggerIndex);
   bool ran = CallKeyed(kEventHash, KeyOf(nameKey), hashEvent, args);
   // Prop events go only to props that have a trigger.
@@ -194,19 +205,23 @@ bool PropEvent(void* prop, uint32_t nameKey, uint32_t triggerKey, int32_t trigge
 }
 }  // namespace
 
-bool ScriptEventPropCreated(void* prop, uint32_t nameKey, uint32_t triggerKey, int32_t triggerIndex) {
+bool ScriptEventPropCreated(void* prop, uint32_t nameKey, uint32_t triggerKey,
+                            int32_t triggerIndex) {
   return PropEvent(prop, nameKey, triggerKey, triggerIndex, 2, -1);
 }
-bool ScriptEventPropBroken(void* prop, uint32_t nameKey, uint32_t triggerKey, int32_t triggerIndex) {
+bool ScriptEventPropBroken(void* prop, uint32_t nameKey, uint32_t triggerKey,
+                           int32_t triggerIndex) {
   return PropEvent(prop, nameKey, triggerKey, triggerIndex, 4, 0);
 }
 bool ScriptEventPropUsed(void* prop, uint32_t nameKey, uint32_t triggerKey, int32_t triggerIndex) {
   return PropEvent(prop, nameKey, triggerKey, triggerIndex, 5, 1);
 }
-bool ScriptEventDoorOpened(void* prop, uint32_t nameKey, uint32_t triggerKey, int32_t triggerIndex) {
+bool ScriptEventDoorOpened(void* prop, uint32_t nameKey, uint32_t triggerKey,
+                           int32_t triggerIndex) {
   return PropEvent(prop, nameKey, triggerKey, triggerIndex, 6, 2);
 }
-bool ScriptEventDoorClosed(void* prop, uint32_t nameKey, uint32_t triggerKey, int32_t triggerIndex) {
+bool ScriptEventDoorClosed(void* prop, uint32_t nameKey, uint32_t triggerKey,
+                           int32_t triggerIndex) {
   return PropEvent(prop, nameKey, triggerKey, triggerIndex, 7, 3);
 }
 bool ScriptEventObjectFromDummy(uint32_t nameKey, int32_t objectHandle) {

@@ -8,19 +8,29 @@ extern "C" {
 #include <lua.h>
 }
 
-enum ScriptEventTable : int { kEventHash = 0, kEventPed = 1, kEventProp = 2, kEventTrigger0 = 3, kEventTrigger1 = 4 };
+enum ScriptEventTable : int {
+  kEventHash = 0,
+  kEventPed = 1,
+  kEventProp = 2,
+  kEventTrigger0 = 3,
+  kEventTrigger1 = 4
+};
 constexpr int kGlobalEventCount = 9;
 constexpr int kEventTableBaseRecords = 10;
 
-bool ScriptEventPedEnteredTrigger(int32_t triggerIndex, void* trigger, int32_t pedHandle, bool isPlayer);
+bool ScriptEventPedEnteredTrigger(int32_t triggerIndex, void* trigger, int32_t pedHandle,
+                                  bool isPlayer);
 bool ScriptEventPedInTrigger(int32_t triggerIndex, void* trigger, int32_t pedHandle);
-bool ScriptEventPedLeftTrigger(int32_t triggerIndex, void* trigger, int32_t pedHandle, bool isPlayer);
+bool ScriptEventPedLeftTrigger(int32_t triggerIndex, void* trigger, int32_t pedHandle,
+                               bool isPlayer);
 bool ScriptEventProjectileInTrigger(int32_t triggerIndex, void* trigger, int32_t modelIndex);
 bool ScriptEventPedDamaged(void* ped, int32_t pedHandle, int32_t sourceHandle);
-bool ScriptEventSpeech(int32_t speakerHandle, const char* speechEventName, int32_t number, int32_t extra);
+bool ScriptEventSpeech(int32_t speakerHandle, const char* speechEventName, int32_t number,
+                       int32_t extra);
 // Props: `nameKey` the prop's own key; `triggerKey` 0 when the prop has no
 // trigger (then the first argument is the prop's key).
-bool ScriptEventPropCreated(void* prop, uint32_t nameKey, uint32_t triggerKey, int32_t triggerIndex);
+bool ScriptEventPropCreated(void* prop, uint32_t nameKey, uint32_t triggerKey,
+                            int32_t triggerIndex);
 bool ScriptEventPropBroken(void* prop, uint32_t nameKey, uint32_t triggerKey, int32_t triggerIndex);
 bool ScriptEventPropUsed(void* prop, uint32_t nameKey, uint32_t triggerKey, int32_t triggerIndex);
 bool ScriptEventDoorOpened(void* prop, uint32_t nameKey, uint32_t triggerKey, int32_t triggerIndex);

@@ -68,7 +68,8 @@ int ArgInt(lua_State* L, int n) { return LuaRoundToInt(Arg(L, n)); }
 int MathRandom(lua_State* L) {
   const float r = static_cast<float>(plat::CRand() % 32767) / 32767.0f;
   switch (lua_gettop(L)) {
-    case 0: return Push(L, r);
+    case 0:
+      return Push(L, r);
     case 1: {
       const int m = ArgInt(L, 1);
       luaL_argcheck(L, m >= 1, 1, "interval is empty");
@@ -81,7 +82,8 @@ int MathRandom(lua_State* L) {
       const double span = static_cast<double>(u) - static_cast<double>(l) + 1.0;
       return Push(L, static_cast<float>(l + std::floor(r * span)));
     }
-    default: return luaL_error(L, "wrong number of arguments");
+    default:
+      return luaL_error(L, "wrong number of arguments");
   }
 }
 int MathRandomSeed(lua_State* L) {
@@ -89,13 +91,17 @@ int MathRandomSeed(lua_State* L) {
   return 0;
 }
 
-const luaL_Reg kMath[] = {
-    {"abs", MathAbs},   {"asin", MathAsin},   {"acos", MathAcos},   {"atan", MathAtan},
-    {"atan2", MathAtan2}, {"min", MathMin},   {"max", MathMax},     {"exp", MathExp},
-    {"deg", MathDeg},   {"pow", MathPow},     {"rad", MathRad},     {"sin", MathSin},
-    {"cos", MathCos},   {"tan", MathTan},     {"sqrt", MathSqrt},   {"ceil", MathCeil},
-    {"mod", MathMod},   {"floor", MathFloor}, {"random", MathRandom}, {"randomseed", MathRandomSeed},
-    {nullptr, nullptr}};
+const luaL_Reg kMath[] = {{"abs", MathAbs},       {"asin", MathAsin},
+                          {"acos", MathAcos},     {"atan", MathAtan},
+                          {"atan2", MathAtan2},   {"min", MathMin},
+                          {"max", MathMax},       {"exp", MathExp},
+                          {"deg", MathDeg},       {"pow", MathPow},
+                          {"rad", MathRad},       {"sin", MathSin},
+                          {"cos", MathCos},       {"tan", MathTan},
+                          {"sqrt", MathSqrt},     {"ceil", MathCeil},
+                          {"mod", MathMod},       {"floor", MathFloor},
+                          {"random", MathRandom}, {"randomseed", MathRandomSeed},
+                          {nullptr, nullptr}};
 
 // --- string ------------------------------------------------------------------
 
@@ -133,7 +139,9 @@ int StringFormat(lua_State* L) {
     if (std::strchr("diouxXc", conversion)) {
       const float f = LuaNarrowFloat(v);
       const double t = std::trunc(static_cast<double>(f));
-      const int iv = t >= 2147483647.0 ? INT32_MAX : t <= -2147483648.0 ? INT32_MIN : static_cast<int>(t);
+      const int iv = t >= 2147483647.0    ? INT32_MAX
+                     : t <= -2147483648.0 ? INT32_MIN
+                                          : static_cast<int>(t);
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
       written = std::snprintf(piece, sizeof piece, fmt, iv);
@@ -143,7 +151,7 @@ int StringFormat(lua_State* L) {
     }
     if (written < 0) continue;
     const size_t len = static_cast<size_t>(written) < sizeof piece ? static_cast<size_t>(written)
-                                                                 : sizeof piece - 1;
+                                                                   : sizeof piece - 1;
     luaL_addlstring(&b, piece, len);
   }
   luaL_pushresult(&b);

@@ -245,8 +245,8 @@ void LoadCompiledScript(lua_State* L, const char* name) {
   if (!EndsWithLua(name)) {
     const int i = CScriptMgr::FindStreamedScript(name);
     const StreamedScriptRecord* rec = i >= 0 ? g_mgr.streamed[i] : nullptr;
-    LoadCompiledBuffer(L, rec && rec->loaded ? rec->data : nullptr, rec && rec->loaded ? rec->size : 0,
-                       name);
+    LoadCompiledBuffer(L, rec && rec->loaded ? rec->data : nullptr,
+                       rec && rec->loaded ? rec->size : 0, name);
     return;
   }
   char entry[64];
@@ -386,7 +386,8 @@ CLuaScript* CScriptMgr::LoadScript(const char* name, bool startMain) {
   if (!name || !g_mgr.L) return nullptr;
   if (CLuaScript* found = FindScript(name)) return found;
   if (std::strlen(name) >= kScriptNameSize) {
-    plat::Log("script name '%.64s...' longer than %d characters; not loaded", name, kScriptNameSize - 1);
+    plat::Log("script name '%.64s...' longer than %d characters; not loaded", name,
+              kScriptNameSize - 1);
     return nullptr;
   }
   if (g_mgr.count >= kMaxLoadedScripts) {
@@ -505,7 +506,8 @@ int CScriptMgr::FindStreamedScript(const char* name) {
 }
 
 void CScriptMgr::RequestAllStreamedScripts() {
-  for (int i = 0; i < g_mgr.streamedCount; ++i) CStreaming::RequestModel(kStreamedScriptFirstId + i, 9);
+  for (int i = 0; i < g_mgr.streamedCount; ++i)
+    CStreaming::RequestModel(kStreamedScriptFirstId + i, 9);
 }
 
 const char* CScriptMgr::GetStreamedScriptName(int i) {

@@ -21,9 +21,9 @@ struct PedLocomotionEvents;
 
 struct ActionContext {
   ActionController* Controller = nullptr;
-  void* Model = nullptr;             // the owner's animated-model instance
-  CPed* Ped = nullptr;               // owning ped; null for other owners
-  CEntity* Object = nullptr;         // owning non-ped entity
+  void* Model = nullptr;      // the owner's animated-model instance
+  CPed* Ped = nullptr;        // owning ped; null for other owners
+  CEntity* Object = nullptr;  // owning non-ped entity
   PedActionState* ActionState = nullptr;
   PedLocomotionEvents* LocomotionEvents = nullptr;
   void* MotionTrack = nullptr;
@@ -31,7 +31,7 @@ struct ActionContext {
   uint8_t InConversation = 0;
   void* Mission = nullptr;
   float Random[4] = {0.0f, 0.0f, 0.0f, 0.0f};  // redrawn each time a node finishes
-  ActionNode* EvaluatedNode = nullptr;  // the node whose conditions are being evaluated
+  ActionNode* EvaluatedNode = nullptr;         // the node whose conditions are being evaluated
   float* Parametric = nullptr;
   uint8_t ReservedFlag = 0;
   ActionNode* RootNode = nullptr;

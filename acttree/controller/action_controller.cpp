@@ -25,8 +25,10 @@ void ActionContext::PushTree(HashID key) {
 
 void TrackList::Append(Track* t) {
   t->next = nullptr;
-  if (tail) tail->next = t;
-  else head = t;
+  if (tail)
+    tail->next = t;
+  else
+    head = t;
   tail = t;
   ++count;
 }
@@ -41,8 +43,10 @@ void TrackList::Unlink(Track* t, Track* previous, bool previousKnown) {
     }
     if (!at) return;
   }
-  if (previous) previous->next = t->next;
-  else head = t->next;
+  if (previous)
+    previous->next = t->next;
+  else
+    head = t->next;
   if (tail == t) tail = previous;
   t->next = nullptr;
   --count;
@@ -233,7 +237,8 @@ void ActionController::RequestNode(ActionNode* node) {
     PlayNode(node);
     return;
   }
-  if (ActionNode* chosen = node->SelectPlayable(Context)) PlayNode(chosen);
+  if (ActionNode* chosen = node->SelectPlayable(Context))
+    PlayNode(chosen);
   else {
     // Nothing to play: the request is spent.
     RequestedNode = nullptr;
@@ -243,13 +248,15 @@ void ActionController::RequestNode(ActionNode* node) {
 
 void ActionController::RequestNodeAdd(ActionNode* node) {
   if (!node) return;
-  ActionNode* chosen = node->IsA(ActionNodePlayable::GetTypeId()) ? node : node->SelectPlayable(Context);
+  ActionNode* chosen =
+      node->IsA(ActionNodePlayable::GetTypeId()) ? node : node->SelectPlayable(Context);
   if (chosen) QueueNodeTracks(chosen);
 }
 
 void ActionController::RequestNodeTracks(ActionNode* node) {
   if (!node) return;
-  ActionNode* chosen = node->IsA(ActionNodePlayable::GetTypeId()) ? node : node->SelectPlayable(Context);
+  ActionNode* chosen =
+      node->IsA(ActionNodePlayable::GetTypeId()) ? node : node->SelectPlayable(Context);
   if (chosen) AddNodeTracks(chosen);
 }
 

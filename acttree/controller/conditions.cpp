@@ -68,8 +68,8 @@ PedActionRequests* RequestsOf(ActionContext* c) {
   if (!c || !c->Ped || !gActionTreePedHooks.requests) return nullptr;
   return gActionTreePedHooks.requests(c->Ped);
 }
-constexpr uint32_t kA = 4;   // first parameter
-constexpr uint32_t kB = 8;   // second
+constexpr uint32_t kA = 4;  // first parameter
+constexpr uint32_t kB = 8;  // second
 constexpr uint32_t kC = 12;
 constexpr uint32_t kD = 16;
 constexpr uint32_t kE = 20;
@@ -227,7 +227,8 @@ bool ConditionPercentageSpecial::Evaluate(ActionContext* c) {
   PedConditionFacts* f = FactsOf(c);
   if (!f) return false;
   const float per = f->SpecialPerLevel;
-  const auto whole = static_cast<int32_t>(f->SpecialMeter + per * static_cast<float>(f->SpecialLevel));
+  const auto whole =
+      static_cast<int32_t>(f->SpecialMeter + per * static_cast<float>(f->SpecialLevel));
   const auto six = static_cast<int32_t>(6.0f * per);
   // A ped without special levels measures 0 rather than dividing by zero.
   const float value = six != 0 ? static_cast<float>(whole / six) : 0.0f;
@@ -254,9 +255,10 @@ bool ConditionHitByPed::Evaluate(ActionContext* c) {
   if (!a) {
     match = false;
   } else {
-    const PedConditionFacts* af = gActionTreePedHooks.entityFacts ? gActionTreePedHooks.entityFacts(a) : nullptr;
+    const PedConditionFacts* af =
+        gActionTreePedHooks.entityFacts ? gActionTreePedHooks.entityFacts(a) : nullptr;
     const bool riding = af && (af->InVehicle || (af->Faction == PedConditionFacts::kPlayerFaction &&
-                                                  af->RiddenVehicle != nullptr));
+                                                 af->RiddenVehicle != nullptr));
     if (Param<uint8_t>(4) && riding) match = false;
     if (Param<uint8_t>(5) && !riding) match = false;
   }

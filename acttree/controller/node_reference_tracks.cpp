@@ -157,8 +157,10 @@ bool PlayTrack::Update(float) {
     if (ActionContext* c = gActionTreePedHooks.pedContext(m_context->Ped)) own = c;
   ActionNode* chosen = Choose(own);
   if (chosen && own && own->Controller) {
-    if (Image().Get<uint8_t>(offsetof(PlayTrackImage, merge))) own->Controller->AddNodeTracks(chosen);
-    else own->Controller->PlayNode(chosen);
+    if (Image().Get<uint8_t>(offsetof(PlayTrackImage, merge)))
+      own->Controller->AddNodeTracks(chosen);
+    else
+      own->Controller->PlayNode(chosen);
   }
   return Image().Get<uint8_t>(offsetof(PlayTrackImage, continuous)) != 0;
 }
@@ -172,7 +174,8 @@ OpportunityTrack::OpportunityTrack(uint32_t objectSize) : NodeReferenceTrack(obj
 ConditionList* OpportunityTrack::List() const {
   if (m_list) return m_list;
   const TreeBody* body = Template().body;
-  return body ? body->ConditionListAt(Image().Get<uint32_t>(offsetof(OpportunityTrackImage, conditionList)))
+  return body ? body->ConditionListAt(
+                    Image().Get<uint32_t>(offsetof(OpportunityTrackImage, conditionList)))
               : nullptr;
 }
 
@@ -225,8 +228,10 @@ bool OpportunityTrack::Watch(float switchTime) {
     if (!l || l->Evaluate(m_context)) {
       if (m_target) {
         ActionNode* chosen = Choose(m_context);
-        const bool allowCurrent = Image().Get<uint8_t>(offsetof(OpportunityTrackImage, allowCurrent)) != 0;
-        ActionNode* current = m_context && m_context->Controller ? m_context->Controller->CurrentNode : nullptr;
+        const bool allowCurrent =
+            Image().Get<uint8_t>(offsetof(OpportunityTrackImage, allowCurrent)) != 0;
+        ActionNode* current =
+            m_context && m_context->Controller ? m_context->Controller->CurrentNode : nullptr;
         if (chosen && (chosen != current || allowCurrent)) {
           m_chosen = chosen;
           m_taken = true;
@@ -249,14 +254,15 @@ bool OpportunityTrack::Update(float) {
 
 bool OpportunityTrack::End() {
   if (m_taken && m_context && m_context->Controller)
-    m_context->Controller->OfferNextNode(m_chosen, Image().Get<int32_t>(offsetof(OpportunityTrackImage, priority)),
-                                         true);
+    m_context->Controller->OfferNextNode(
+        m_chosen, Image().Get<int32_t>(offsetof(OpportunityTrackImage, priority)), true);
   return true;
 }
 
 namespace {
 PedActionRequests* OwnerRequests(ActionContext* c) {
-  return c && c->Ped && gActionTreePedHooks.requests ? gActionTreePedHooks.requests(c->Ped) : nullptr;
+  return c && c->Ped && gActionTreePedHooks.requests ? gActionTreePedHooks.requests(c->Ped)
+                                                     : nullptr;
 }
 }  // namespace
 
@@ -275,7 +281,8 @@ bool OpportunityStruggleTrack::Update(float dt) {
   int32_t counted = Image().Get<int32_t>(offsetof(OpportunityStruggleTrackImage, counted));
   if (!Image().Get<uint8_t>(offsetof(OpportunityStruggleTrackImage, countingOff))) {
     PedActionRequests* r = OwnerRequests(m_context);
-    if (r && r->IsActionRequestPressed(Image().Get<int32_t>(offsetof(OpportunityStruggleTrackImage, slot))))
+    if (r && r->IsActionRequestPressed(
+                 Image().Get<int32_t>(offsetof(OpportunityStruggleTrackImage, slot))))
       Image().Set<int32_t>(offsetof(OpportunityStruggleTrackImage, counted), ++counted);
   }
   if (counted >= Image().Get<int32_t>(offsetof(OpportunityStruggleTrackImage, required)))
@@ -294,7 +301,8 @@ bool OpportunityElseActionTrack::Update(float dt) {
   if (m_chosen) return false;
   if (PedActionRequests* r = OwnerRequests(m_context))
     r->SetActionRequest(Image().Get<int32_t>(offsetof(OpportunityElseActionTrackImage, slot)),
-                        Image().Get<int32_t>(offsetof(OpportunityElseActionTrackImage, kind)), 0.0f);
+                        Image().Get<int32_t>(offsetof(OpportunityElseActionTrackImage, kind)),
+                        0.0f);
   return BeforeExpiry();
 }
 
@@ -328,9 +336,10 @@ bool TargetPlayTrack::Start(ActionContext* context) {
   CPed* partner = gActionTreePedHooks.grapplePartner(context->Ped);
   if (!partner) return true;
   if (gActionTreePedHooks.takeGrappleLead)
-    gActionTreePedHooks.takeGrappleLead(partner, true,
-                                        Image().Get<uint8_t>(offsetof(PlayOnTargetTrackImage, withSound)) != 0);
-  ActionContext* theirs = gActionTreePedHooks.pedContext ? gActionTreePedHooks.pedContext(partner) : nullptr;
+    gActionTreePedHooks.takeGrappleLead(
+        partner, true, Image().Get<uint8_t>(offsetof(PlayOnTargetTrackImage, withSound)) != 0);
+  ActionContext* theirs =
+      gActionTreePedHooks.pedContext ? gActionTreePedHooks.pedContext(partner) : nullptr;
   if (!theirs || !theirs->Controller) return true;
   const HashID key = context->CurrentTreeKey();
   if (theirs->CurrentTreeKey() != key) theirs->PushTree(key);
@@ -357,7 +366,9 @@ bool ExecuteDoorTrack::Start(ActionContext* context) {
   const HashID door = ComputeNameHash("Door");
   const HashID cameras = ComputeNameHash("Door_Cameras");
   ActionNode* node = FindNodeByHashIDPath(HashIDPath{door, door, cameras, doorKey}, nullptr);
-  if (!node) node = FindNodeByHashIDPath(HashIDPath{door, door, cameras, ComputeNameHash("Default")}, nullptr);
+  if (!node)
+    node =
+        FindNodeByHashIDPath(HashIDPath{door, door, cameras, ComputeNameHash("Default")}, nullptr);
   if (!node) return true;
   m_chosen = node->SelectPlayable(context);
   if (m_chosen && context->Controller) {
@@ -379,7 +390,8 @@ bool ExecuteDoorTrack::Update(float dt) {
 bool ExecuteDoorTrack::End() {
   if (!m_chosen || !m_holds || !m_context || !m_context->Controller) return true;
   const int n = m_chosen->GetTrackCount();
-  for (int i = 0; i < n; ++i) m_context->Controller->EndTrackOfTemplate(m_chosen->GetTrackTemplate(i));
+  for (int i = 0; i < n; ++i)
+    m_context->Controller->EndTrackOfTemplate(m_chosen->GetTrackTemplate(i));
   return true;
 }
 
@@ -403,7 +415,8 @@ bool NISobjectTrack::Start(ActionContext* context) {
   if (name && gActionTreePedHooks.cutsceneObjectModel) {
     const HashID plain = ComputeNameHash(name);
     const HashID winter = ComputeNameHash((std::string(name) + "_W").c_str());
-    if (void* model = gActionTreePedHooks.cutsceneObjectModel(plain, winter)) m_nestedContext.Model = model;
+    if (void* model = gActionTreePedHooks.cutsceneObjectModel(plain, winter))
+      m_nestedContext.Model = model;
   }
   m_nestedContext.SetRootNode(m_target);
   if (m_nestedContext.RootNode) {

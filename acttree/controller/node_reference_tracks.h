@@ -88,7 +88,9 @@ class SpawnTrack : public NodeReferenceTrack {
   const ActionController& Nested() const { return m_nested; }
 
  private:
-  bool UpdateAtStart() const { return Image().Get<uint8_t>(offsetof(SpawnTrackImage, updateAtStart)); }
+  bool UpdateAtStart() const {
+    return Image().Get<uint8_t>(offsetof(SpawnTrackImage, updateAtStart));
+  }
   bool Repeat() const { return Image().Get<uint8_t>(offsetof(SpawnTrackImage, repeat)); }
   bool Transparent() const { return Image().Get<uint8_t>(offsetof(SpawnTrackImage, transparent)); }
   void PlayRootChoice();
@@ -128,7 +130,9 @@ class OpportunityTrack : public NodeReferenceTrack {
  protected:
   explicit OpportunityTrack(uint32_t objectSize);
   ConditionList* List() const;
-  float ExpireTime() const { return Image().Get<float>(offsetof(OpportunityTrackImage, expireTime)); }
+  float ExpireTime() const {
+    return Image().Get<float>(offsetof(OpportunityTrackImage, expireTime));
+  }
   float Elapsed() const;
   // The opportunity test; `switchTime` ends a taken opportunity.
   bool Watch(float switchTime);

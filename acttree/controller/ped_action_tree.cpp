@@ -43,7 +43,7 @@ void PedActionRequests::SetActionRequest(int32_t i, int32_t kind, float value) {
   if (!s) return;
   s->previous = s->value;
   s->value = 0.0f;
-  s->flags = kind == 3 ? ActionRequestSlot::kReleased
+  s->flags = kind == 3   ? ActionRequestSlot::kReleased
              : kind == 2 ? ActionRequestSlot::kPressed | ActionRequestSlot::kHeld
                          : ActionRequestSlot::kPressed;
   if (value != 0.0f) s->value = value;

@@ -13,7 +13,7 @@ struct ActionRequestSlot {
   static constexpr uint8_t kHeld = 0x02;
   static constexpr uint8_t kReleased = 0x08;
   uint8_t flags = 0;
-  float value = 0.0f;     // grows by the frame time: seconds since the request was set
+  float value = 0.0f;  // grows by the frame time: seconds since the request was set
   float previous = 0.0f;
 
   // 0: value; 1: value + previous; 2 or more: the largest float; negative: 0.

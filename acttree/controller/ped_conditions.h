@@ -6,12 +6,12 @@
 // condition is false.
 // (Included by registered_kinds.h, which defines ConditionOf.)
 
-#define ACT_PED_CONDITION(cls, image)                   \
-  class cls : public ConditionOf<image> {               \
-   public:                                              \
-    cls();                                              \
+#define ACT_PED_CONDITION(cls, image)                      \
+  class cls : public ConditionOf<image> {                  \
+   public:                                                 \
+    cls();                                                 \
     explicit cls(uint8_t* stored) : ConditionOf(stored) {} \
-    bool Evaluate(ActionContext* context) override;     \
+    bool Evaluate(ActionContext* context) override;        \
   };
 
 ACT_PED_CONDITION(ConditionActionIntentionActionRequest, ConditionActionRequestImage)

@@ -10,10 +10,10 @@ class CPed;
 
 // What the ped side tells the update, and the steps it runs for it.
 struct PedTreeUpdateInputs {
-  bool skip = false;             // the ped system's skip flag
+  bool skip = false;  // the ped system's skip flag
   bool dead = false;
-  bool asleep = false;           // this ped, or all peds
-  bool facialInRange = false;    // within 8 m of the camera
+  bool asleep = false;         // this ped, or all peds
+  bool facialInRange = false;  // within 8 m of the camera
   void* owner = nullptr;
   void (*movementStep)(void* owner, float dt) = nullptr;
   void (*endConversation)(void* owner) = nullptr;

@@ -37,7 +37,8 @@ TrackOrCondition* PlaceCondition(void* image) {
 // they have no placement form.
 const KindRow kTrackRows[] = {ACT_TRACK_KINDS(ACT_TRACK_ROW)};
 const KindRow kConditionRows[] = {ACT_CONDITION_KINDS(ACT_CONDITION_ROW)};
-#define ACT_BUTES_ROW(name, cls, image, size) {#name, NewTrack<pending_kinds::cls>, nullptr, &gTypeKey_##cls, size},
+#define ACT_BUTES_ROW(name, cls, image, size) \
+  {#name, NewTrack<pending_kinds::cls>, nullptr, &gTypeKey_##cls, size},
 const KindRow kButesRows[] = {ACT_BUTES_KINDS(ACT_BUTES_ROW)};
 #undef ACT_BUTES_ROW
 #undef ACT_TRACK_ROW

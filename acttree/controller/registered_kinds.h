@@ -45,9 +45,9 @@ class PendingButes : public TrackOrCondition {};
 
 // Their own namespace: records elsewhere in the game may share a class name.
 namespace pending_kinds {
-#define ACT_PENDING_CONDITION_CLASS(cls)   \
-  class cls : public PendingCondition {    \
-   public:                                 \
+#define ACT_PENDING_CONDITION_CLASS(cls)      \
+  class cls : public PendingCondition {       \
+   public:                                    \
     using PendingCondition::PendingCondition; \
   };
 ACT_PENDING_CONDITION_CLASSES(ACT_PENDING_CONDITION_CLASS)

@@ -134,7 +134,7 @@ struct ConditionSetPedFlagsImage {
   ConditionBaseImage base;  // 0
   uint8_t value;            // 4
   uint8_t pad[3];
-  int32_t flag;             // 8
+  int32_t flag;  // 8
 };
 static_assert(sizeof(ConditionSetPedFlagsImage) == 12);
 static_assert(offsetof(ConditionSetPedFlagsImage, flag) == 8);
@@ -149,11 +149,11 @@ struct ConditionHitByPedImage {
 static_assert(sizeof(ConditionHitByPedImage) == 8);
 
 struct ConditionHitFlagImage {
-  ConditionBaseImage base;  // 0
-  uint8_t newHitsOnly;      // 4
+  ConditionBaseImage base;      // 0
+  uint8_t newHitsOnly;          // 4
   uint8_t ignoreGrappleTarget;  // 5
   uint8_t pad[2];
-  int32_t bit;              // 8
+  int32_t bit;  // 8
 };
 static_assert(sizeof(ConditionHitFlagImage) == 12);
 static_assert(offsetof(ConditionHitFlagImage, bit) == 8);
@@ -166,7 +166,7 @@ struct PlayTrackImage {
   uint8_t merge;                 // 40
   uint8_t continuous;            // 41
   uint8_t pad[2];
-  uint32_t context;              // 44 (run time)
+  uint32_t context;  // 44 (run time)
 };
 static_assert(sizeof(PlayTrackImage) == 48);
 
@@ -177,13 +177,13 @@ struct OpportunityTrackImage {
   float switchTime;              // 44
   uint8_t allowCurrent;          // 48
   uint8_t pad[3];
-  int32_t priority;              // 52
-  int32_t interval;              // 56: frames
-  uint32_t conditionList;        // 60: the tree's condition-list index + 1, 0 = none
-  uint32_t context;              // 64 (run time)
-  uint32_t chosen;               // 68 (run time)
-  uint8_t taken;                 // 72 (run time)
-  uint8_t runByte;               // 73 (run time)
+  int32_t priority;        // 52
+  int32_t interval;        // 56: frames
+  uint32_t conditionList;  // 60: the tree's condition-list index + 1, 0 = none
+  uint32_t context;        // 64 (run time)
+  uint32_t chosen;         // 68 (run time)
+  uint8_t taken;           // 72 (run time)
+  uint8_t runByte;         // 73 (run time)
   uint8_t pad2[2];
 };
 static_assert(sizeof(OpportunityTrackImage) == 76);
@@ -193,9 +193,9 @@ struct OpportunityStruggleTrackImage {
   OpportunityTrackImage base;  // 0
   uint8_t countingOff;         // 76
   uint8_t pad[3];
-  int32_t slot;                // 80
-  int32_t required;            // 84
-  int32_t counted;             // 88 (run time)
+  int32_t slot;      // 80
+  int32_t required;  // 84
+  int32_t counted;   // 88 (run time)
 };
 static_assert(sizeof(OpportunityStruggleTrackImage) == 92);
 
@@ -220,7 +220,7 @@ struct PlayOnTargetTrackImage {
   uint8_t merge;                 // 40
   uint8_t withSound;             // 41
   uint8_t pad[2];
-  uint32_t context;              // 44 (run time)
+  uint32_t context;  // 44 (run time)
 };
 static_assert(sizeof(PlayOnTargetTrackImage) == 48);
 

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-
 TrackRegistry gConditionRegistry;
 TrackRegistry gTrackRegistry;
 
@@ -10,7 +9,8 @@ TrackRegistry gTrackRegistry;
 ACT_TRACK_KINDS(ACT_TYPE_KEY_DEF)
 ACT_CONDITION_KINDS(ACT_TYPE_KEY_DEF)
 #undef ACT_TYPE_KEY_DEF
-#define ACT_BUTES_KEY_DEF(name, cls, image, size) HashID gTypeKey_##cls = ComputeNameHash("BUTE_CLASS");
+#define ACT_BUTES_KEY_DEF(name, cls, image, size) \
+  HashID gTypeKey_##cls = ComputeNameHash("BUTE_CLASS");
 ACT_BUTES_KINDS(ACT_BUTES_KEY_DEF)
 #undef ACT_BUTES_KEY_DEF
 
@@ -84,4 +84,3 @@ TrackOrCondition* TrackRegistry::Create(const void* record, void* image) const {
   const TrackRegistryEntry* e = Find(key);
   return e && e->PlacementFactory ? e->PlacementFactory(image) : nullptr;
 }
-

@@ -115,9 +115,12 @@ bool ConditionList::Evaluate(ActionContext* context) const {
     // A hole (a kind left out at load) reads as a passing ordinary member.
     const bool b = c ? c->Evaluate(context) : true;
     if (!skipping) {
-      if (previous == 0) result = b;
-      else if (previous == 1) result = !b;
-      else if (previous == 2) skipping = true;
+      if (previous == 0)
+        result = b;
+      else if (previous == 1)
+        result = !b;
+      else if (previous == 2)
+        skipping = true;
     }
     previous = c ? c->GetOperator() : 0;
     if (skipping && previous != 0) {
@@ -140,25 +143,39 @@ bool CompareFloatsByOperator(float a, float b, int32_t op) {
   const float diff = std::fabs(a - b);
   const bool equal = diff <= 0.00001f;
   switch (static_cast<uint32_t>(op)) {
-    case 0: return equal;
-    case 1: return !equal;
-    case 2: return a < b;
-    case 3: return a > b;
-    case 4: return a < b || equal;
-    case 5: return a > b || equal;
-    default: return false;
+    case 0:
+      return equal;
+    case 1:
+      return !equal;
+    case 2:
+      return a < b;
+    case 3:
+      return a > b;
+    case 4:
+      return a < b || equal;
+    case 5:
+      return a > b || equal;
+    default:
+      return false;
   }
 }
 
 bool CompareIntsByOperator(int32_t a, int32_t b, int32_t op) {
   switch (static_cast<uint32_t>(op)) {
-    case 0: return a == b;
-    case 1: return a != b;
-    case 2: return a < b;
-    case 3: return a > b;
-    case 4: return a <= b;
-    case 5: return a >= b;
-    default: return false;
+    case 0:
+      return a == b;
+    case 1:
+      return a != b;
+    case 2:
+      return a < b;
+    case 3:
+      return a > b;
+    case 4:
+      return a <= b;
+    case 5:
+      return a >= b;
+    default:
+      return false;
   }
 }
 

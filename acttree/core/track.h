@@ -15,12 +15,12 @@
 struct ActionContext;
 
 struct TrackBaseImage {
-  uint32_t dispatch;   // 0: dispatch slot, unused here
-  uint32_t next;       // 4: list link slot, unused here
-  uint8_t keepAlive;   // 8
-  uint8_t pad[3];      // 9
-  float startTime;     // 12: seconds of node time; negative = when the node finishes
-  float endTime;       // 16: -1 = open
+  uint32_t dispatch;     // 0: dispatch slot, unused here
+  uint32_t next;         // 4: list link slot, unused here
+  uint8_t keepAlive;     // 8
+  uint8_t pad[3];        // 9
+  float startTime;       // 12: seconds of node time; negative = when the node finishes
+  float endTime;         // 16: -1 = open
   uint32_t templateRef;  // 20: body offset + 1 of the template it was made from
 };
 static_assert(sizeof(TrackBaseImage) == 24, "the track part is 24 bytes");
@@ -48,7 +48,8 @@ class TrackOrCondition {
 class ObjectImage {
  public:
   ObjectImage() = default;
-  ObjectImage(uint8_t* data, uint32_t size, bool owned) : m_data(data), m_size(size), m_owned(owned) {}
+  ObjectImage(uint8_t* data, uint32_t size, bool owned)
+      : m_data(data), m_size(size), m_owned(owned) {}
   ~ObjectImage() {
     if (m_owned) delete[] m_data;
   }

@@ -72,8 +72,10 @@ bool NodeList::Remove(ActionNode* node) {
     if (Get(static_cast<int32_t>(i)) != node) continue;
     for (uint32_t j = i; j + 1 < m_count; ++j) {
       ActionNode* later = Get(static_cast<int32_t>(j + 1));
-      if (j == 0) m_first = later;
-      else m_rest[j - 1] = later;
+      if (j == 0)
+        m_first = later;
+      else
+        m_rest[j - 1] = later;
     }
     --m_count;
     return true;
@@ -120,14 +122,16 @@ void ActionNode::RefreshSharedParents() {
 bool ActionNode::HasAncestorNamed(const HashID* key, int treeKey) const {
   if (!key) return false;
   int steps = 0;
-  for (const ActionNode* n = GetParent(treeKey); n && steps < kMaxWalk; n = n->GetParent(treeKey), ++steps)
+  for (const ActionNode* n = GetParent(treeKey); n && steps < kMaxWalk;
+       n = n->GetParent(treeKey), ++steps)
     if (n->NameKey() == *key) return true;
   return false;
 }
 
 bool ActionNode::HasAncestor(const ActionNode* node, int treeKey) const {
   int steps = 0;
-  for (const ActionNode* n = GetParent(treeKey); n && steps < kMaxWalk; n = n->GetParent(treeKey), ++steps)
+  for (const ActionNode* n = GetParent(treeKey); n && steps < kMaxWalk;
+       n = n->GetParent(treeKey), ++steps)
     if (n == node) return true;
   return false;
 }
@@ -650,8 +654,10 @@ void BindWithin(ActionNode* node, int depth) {
   if (node->IsA(ActionNodeFileReference::GetTypeId())) {
     auto* ref = static_cast<ActionNodeFileReference*>(node);
     if (!ref->GetTarget() && ref->GetParent(-1)) {
-      if (ref->IsInline()) ref->LoadInline();
-      else ref->BindShared();
+      if (ref->IsInline())
+        ref->LoadInline();
+      else
+        ref->BindShared();
     }
   }
   for (int i = 0; i < node->GetChildCount(); ++i) BindWithin(node->GetChild(i), depth + 1);

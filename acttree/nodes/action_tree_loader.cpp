@@ -21,27 +21,73 @@
 CDirectory* gActDirectory = nullptr;
 
 const char* const kActPreloadList[kActPreloadCount] = {
-    "Act/Globals.act", "Act/Missions.act", "Act/CameraActions.act", "Act/Player.act",
-    "Act/PlayerAI.act", "Act/Anim/GS_Female_A.act", "Act/AI/AI.act", "Act/Anim/N_Striker_B.act",
-    "Act/Anim/N_Striker_A.act", "Act/Anim/N_Ranged_A.act", "Act/Anim/J_Striker_A.act",
-    "Act/Anim/J_Grappler_A.act", "Act/Anim/J_Melee_A.act", "Act/Anim/G_Striker_A.act",
-    "Act/Anim/G_Grappler_A.act", "Act/Anim/G_Melee_A.act", "Act/Anim/P_Striker_A.act",
-    "Act/Anim/P_Grappler_A.act", "Act/Anim/P_Striker_B.act", "Act/Anim/DO_Grappler_A.act",
-    "Act/Anim/DO_Striker_A.act", "Act/Anim/Authority.act", "Act/Anim/LE_Orderly_A.act",
-    "Act/Anim/TE_Female_A.act", "Act/Anim/CV_Male_A.act", "Act/Anim/GS_Male_A.act",
-    "Act/Anim/GS_Fat_A.act", "Act/Anim/B_Striker_A.act", "Act/Anim/CV_Female_A.act",
-    "Act/Anim/J_Mascot.act", "Act/Anim/CV_OLD.act", "Act/Anim/AN_RAT.act", "Act/AI/AI_Rat.act",
-    "Act/Anim/AN_DOG.act", "Act/AI/AI_Dog.act", "Act/Anim/G_Silas.act",
-    "Act/Globals/GlobalActions.act", "Act/Globals/SimpleLoco.act", "Act/HitTree.act",
-    "Act/Weapons.act", "Act/Vehicles.act", "Act/WProps.act", "Act/Anim/Ambient.act",
-    "Act/Globals/Cameras.act", "Act/Globals/PlayerFacial.act", "Act/Globals/NPCFacial.act",
-    "Act/Globals/CutScene.act", "Act/Weapons/Basketball.act", "Act/Weapons/Bat.act",
-    "Act/Weapons/BBGun.act", "Act/Weapons/Books.act", "Act/Weapons/FlashLight.act",
-    "Act/Weapons/Gun.act", "Act/Weapons/KickMeSign.act", "Act/Weapons/JBroom.act",
-    "Act/Weapons/NonWeapon.act", "Act/Weapons/Shields.act", "Act/Weapons/Slasher.act",
-    "Act/Weapons/SledgeHammer.act", "Act/Weapons/SlingShot.act", "Act/Weapons/Spraycan.act",
-    "Act/Weapons/SnowShovel.act", "Act/Weapons/Thrown.act", "Act/Weapons/Umbrella.act",
-    "Act/Weapons/WCamera.act", "Act/Weapons/WFireExt.act", "Act/Weapons/WaterPipe.act",
+    "Act/Globals.act",
+    "Act/Missions.act",
+    "Act/CameraActions.act",
+    "Act/Player.act",
+    "Act/PlayerAI.act",
+    "Act/Anim/GS_Female_A.act",
+    "Act/AI/AI.act",
+    "Act/Anim/N_Striker_B.act",
+    "Act/Anim/N_Striker_A.act",
+    "Act/Anim/N_Ranged_A.act",
+    "Act/Anim/J_Striker_A.act",
+    "Act/Anim/J_Grappler_A.act",
+    "Act/Anim/J_Melee_A.act",
+    "Act/Anim/G_Striker_A.act",
+    "Act/Anim/G_Grappler_A.act",
+    "Act/Anim/G_Melee_A.act",
+    "Act/Anim/P_Striker_A.act",
+    "Act/Anim/P_Grappler_A.act",
+    "Act/Anim/P_Striker_B.act",
+    "Act/Anim/DO_Grappler_A.act",
+    "Act/Anim/DO_Striker_A.act",
+    "Act/Anim/Authority.act",
+    "Act/Anim/LE_Orderly_A.act",
+    "Act/Anim/TE_Female_A.act",
+    "Act/Anim/CV_Male_A.act",
+    "Act/Anim/GS_Male_A.act",
+    "Act/Anim/GS_Fat_A.act",
+    "Act/Anim/B_Striker_A.act",
+    "Act/Anim/CV_Female_A.act",
+    "Act/Anim/J_Mascot.act",
+    "Act/Anim/CV_OLD.act",
+    "Act/Anim/AN_RAT.act",
+    "Act/AI/AI_Rat.act",
+    "Act/Anim/AN_DOG.act",
+    "Act/AI/AI_Dog.act",
+    "Act/Anim/G_Silas.act",
+    "Act/Globals/GlobalActions.act",
+    "Act/Globals/SimpleLoco.act",
+    "Act/HitTree.act",
+    "Act/Weapons.act",
+    "Act/Vehicles.act",
+    "Act/WProps.act",
+    "Act/Anim/Ambient.act",
+    "Act/Globals/Cameras.act",
+    "Act/Globals/PlayerFacial.act",
+    "Act/Globals/NPCFacial.act",
+    "Act/Globals/CutScene.act",
+    "Act/Weapons/Basketball.act",
+    "Act/Weapons/Bat.act",
+    "Act/Weapons/BBGun.act",
+    "Act/Weapons/Books.act",
+    "Act/Weapons/FlashLight.act",
+    "Act/Weapons/Gun.act",
+    "Act/Weapons/KickMeSign.act",
+    "Act/Weapons/JBroom.act",
+    "Act/Weapons/NonWeapon.act",
+    "Act/Weapons/Shields.act",
+    "Act/Weapons/Slasher.act",
+    "Act/Weapons/SledgeHammer.act",
+    "Act/Weapons/SlingShot.act",
+    "Act/Weapons/Spraycan.act",
+    "Act/Weapons/SnowShovel.act",
+    "Act/Weapons/Thrown.act",
+    "Act/Weapons/Umbrella.act",
+    "Act/Weapons/WCamera.act",
+    "Act/Weapons/WFireExt.act",
+    "Act/Weapons/WaterPipe.act",
     "Act/Weapons/KellanShield.act",
 };
 
@@ -178,7 +224,8 @@ void PreloadActionTrees() {
   g_actImageSet = false;
 }
 
-ActionNodeBankWithCompressedData* LoadActionTreeFile(const char* path, ActionNode* parentReference) {
+ActionNodeBankWithCompressedData* LoadActionTreeFile(const char* path,
+                                                     ActionNode* parentReference) {
   if (!path) return nullptr;
   if (!parentReference && !gGlobalBank) {
     plat::Log("LoadActionTreeFile: '%s' has nowhere to go before the tree system starts", path);
@@ -188,8 +235,10 @@ ActionNodeBankWithCompressedData* LoadActionTreeFile(const char* path, ActionNod
   if (*path == '/') ++path;
   const size_t length = std::strlen(path);
   if (length < 4 || length > kMaxPath) {
-    plat::Log("LoadActionTreeFile: '%s' is not a path of 4 to %zu characters ending in an "
-              "extension; not loaded", path, kMaxPath);
+    plat::Log(
+        "LoadActionTreeFile: '%s' is not a path of 4 to %zu characters ending in an "
+        "extension; not loaded",
+        path, kMaxPath);
     return nullptr;
   }
   char copy[kMaxPath + 1];
@@ -227,7 +276,8 @@ ActionNodeBankWithCompressedData* CompressedActionTree::load(const char* path) {
 
   const int32_t slot = ActTreeRefPoolFind(baseName.c_str());
   if (slot >= 0) {
-    CStreaming::RequestModel(StreamingIdForSlot(StreamingKind::ActionTree, slot), kStreamedTreeFlags);
+    CStreaming::RequestModel(StreamingIdForSlot(StreamingKind::ActionTree, slot),
+                             kStreamedTreeFlags);
     const ActionTreeHooks& hooks = GetActionTreeHooks();
     if (hooks.loadingScreenUp && hooks.loadingScreenUp() && hooks.showLoadingStep)
       hooks.showLoadingStep("CompressedActionTree::load()", "CStreaming::LoadAllRequestedModels()");
@@ -265,8 +315,10 @@ ActionNodeBankWithCompressedData* CompressedActionTree::load(const char* path) {
     return nullptr;
   }
   if (headerSize > room) {
-    plat::Log("action tree '%s': header of %u bytes does not fit the %u bytes left in the work "
-              "buffer; not loaded", fileName, headerSize, room);
+    plat::Log(
+        "action tree '%s': header of %u bytes does not fit the %u bytes left in the work "
+        "buffer; not loaded",
+        fileName, headerSize, room);
     return nullptr;
   }
   const uint32_t raise = (headerSize & ~15u) + 16;
@@ -296,8 +348,10 @@ ActionNodeBankWithCompressedData* LoadActionTreeFromBuffer(uint32_t size, const 
   ScopedMemoryTag tag(32);
   ActionNodeBankWithCompressedData* root = BuildCompressedTreeFromBuffer(buffer, size);
   if (root) {
-    if (parent) root->SetParent(parent);
-    else if (gGlobalBank) gGlobalBank->AddChild(root);
+    if (parent)
+      root->SetParent(parent);
+    else if (gGlobalBank)
+      gGlobalBank->AddChild(root);
     BindFileReferences(root);
   }
   return root;
@@ -339,7 +393,8 @@ void DeleteTopTreeUnlessContains(ActionNode* node, ActionNode* keepA, ActionNode
   }
   if (!top || top->GetParent(-1) != gGlobalBank) return;
   if (HoldsSharedTree(top)) {
-    plat::Log("DeleteTopTreeUnlessContains: a shared tree stays while references may point into it");
+    plat::Log(
+        "DeleteTopTreeUnlessContains: a shared tree stays while references may point into it");
     return;
   }
   if (gGlobalBank->RemoveChild(top)) DestroyNode(top);

@@ -30,7 +30,7 @@ void ShutdownActionTrees();
 namespace CompressedActionTree {
 // Null when the tree is streamed (it arrives later) or cannot be read.
 ActionNodeBankWithCompressedData* load(const char* path);
-}
+}  // namespace CompressedActionTree
 
 // The shared work buffer's fill level used by tree headers (0 when idle).
 uint32_t ActTreeHeaderFillLevel();

@@ -76,7 +76,8 @@ bool ScanTemplate(const TreeBody& body, uint32_t offset, TemplateScan* scan) {
       }
       first = false;
     }
-    if (objectOffset != 0 && objectOffset + size > scan->objectEnd) scan->objectEnd = objectOffset + size;
+    if (objectOffset != 0 && objectOffset + size > scan->objectEnd)
+      scan->objectEnd = objectOffset + size;
     pos += size;
     if (!(desc & 1)) return true;
   }
@@ -125,8 +126,10 @@ bool ApplyTrackTemplate(const TrackTemplate& t, Track* track) {
     return false;
   }
   if (objectEnd > track->Image().Size()) {
-    plat::Log("ApplyTrackTemplate: template at body offset %u writes byte %u of a %u-byte track; "
-              "not applied", t.offset, objectEnd, track->Image().Size());
+    plat::Log(
+        "ApplyTrackTemplate: template at body offset %u writes byte %u of a %u-byte track; "
+        "not applied",
+        t.offset, objectEnd, track->Image().Size());
     return false;
   }
   const uint8_t* b = t.body->Data();
@@ -219,7 +222,8 @@ class CompressedTreeBuilder {
 };
 
 bool CompressedTreeBuilder::Build() {
-  if (!ReadTreeHeaderWords(m_in.data, m_in.size, &m_words)) return Fail("header shorter than 36 bytes");
+  if (!ReadTreeHeaderWords(m_in.data, m_in.size, &m_words))
+    return Fail("header shorter than 36 bytes");
   const TreeHeaderWords& w = m_words;
   if (w.headerSize != m_in.size) return Fail("header size does not match");
   if (w.totalSize - w.headerSize != m_body.Size() || w.totalSize < w.headerSize)
@@ -242,7 +246,8 @@ bool CompressedTreeBuilder::Build() {
   r.m_leafCount = w.leafCount;
   if (r.m_bankCount) r.m_banks.reset(new ActionNodeBank[r.m_bankCount]);
   if (r.m_referenceCount) r.m_references.reset(new ActionNodeFileReference[r.m_referenceCount]);
-  if (r.m_playableCount) r.m_playables.reset(new ActionNodePlayableImplementation[r.m_playableCount]);
+  if (r.m_playableCount)
+    r.m_playables.reset(new ActionNodePlayableImplementation[r.m_playableCount]);
   if (r.m_leafCount) r.m_leaves.reset(new ActionNodePlayableLeafImplementation[r.m_leafCount]);
 
   m_in.U8();  // the root's tag
@@ -422,7 +427,8 @@ bool CompressedTreeBuilder::ReadNodeChildren(ActionNodeImplementation* parent, i
       case 'l': {
         ActionNodePlayable* node = nullptr;
         if (tag == 'n') {
-          if (m_nextPlayable >= r.m_playableCount) return Fail("more playables than the header counts");
+          if (m_nextPlayable >= r.m_playableCount)
+            return Fail("more playables than the header counts");
           node = &r.m_playables[m_nextPlayable++];
         } else {
           if (m_nextLeaf >= r.m_leafCount) return Fail("more leaves than the header counts");

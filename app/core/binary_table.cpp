@@ -45,8 +45,7 @@ HtbArchive* ParseHtbBuffer(uint32_t size) {
     }
     uint16_t offset = ReadU16(entry + kHtbNameSize);
     if (offset >= size) {
-      plat::Log("htb: entry %u record offset %u lies outside a file of %u bytes", i, offset,
-                size);
+      plat::Log("htb: entry %u record offset %u lies outside a file of %u bytes", i, offset, size);
       return nullptr;
     }
   }

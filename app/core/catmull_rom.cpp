@@ -13,7 +13,8 @@ Matrix44& Matrix44::operator*=(const Matrix44& b) {
   return *this;
 }
 
-CVector CatmullRomPoint(const CVector& p0, const CVector& p1, const CVector& p2, const CVector& p3, float t) {
+CVector CatmullRomPoint(const CVector& p0, const CVector& p1, const CVector& p2, const CVector& p3,
+                        float t) {
   static constexpr float kBasis[4][4] = {
       {0.0f, 1.0f, 0.0f, 0.0f},
       {-0.5f, 0.0f, 0.5f, 0.0f},

@@ -12,4 +12,5 @@ class Matrix44 {
 };
 
 // The point at t of the segment from p1 (t = 0) to p2 (t = 1).
-CVector CatmullRomPoint(const CVector& p0, const CVector& p1, const CVector& p2, const CVector& p3, float t);
+CVector CatmullRomPoint(const CVector& p0, const CVector& p1, const CVector& p2, const CVector& p3,
+                        float t);

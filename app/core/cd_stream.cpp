@@ -163,9 +163,7 @@ void ReaderLoop() {
   std::unique_lock<std::mutex> lk(s.lock);
   for (;;) {
     // A held reader still serves the queue while somebody syncs on it.
-    s.work.wait(lk, [&] {
-      return s.stopping || (s.head != s.tail && (!s.held || s.waiters > 0));
-    });
+    s.work.wait(lk, [&] { return s.stopping || (s.head != s.tail && (!s.held || s.waiters > 0)); });
     if (s.stopping) return;
     const int ch = s.ring[s.head];
     s.head = (s.head + 1) % s.ring.size();
@@ -324,7 +322,8 @@ bool CdStreamAddImage(const char* name) {
     plat::Log("CdStreamAddImage: %s not found in the data folder", name);
     return false;
   }
-  auto file = std::make_shared<plat::DiskFile>(plat::DiskFile::Open(*path, plat::FileAccess::kRead));
+  auto file =
+      std::make_shared<plat::DiskFile>(plat::DiskFile::Open(*path, plat::FileAccess::kRead));
   if (!file->IsOpen()) {
     plat::Log("CdStreamAddImage: cannot open %s", plat::PrintableName(*path).c_str());
     return false;
@@ -365,8 +364,7 @@ void CdStreamRemoveImages() {
   s.images.clear();
 }
 
-bool CdStreamRead(int file, int channel, void* buffer, uint32_t firstSector,
-                  uint32_t sectorCount) {
+bool CdStreamRead(int file, int channel, void* buffer, uint32_t firstSector, uint32_t sectorCount) {
   ReaderState& s = g_reader;
   std::unique_lock<std::mutex> lk(s.lock);
   if (!ChannelOk(s, channel, "CdStreamRead")) return false;

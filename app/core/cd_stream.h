@@ -14,10 +14,10 @@ constexpr int kCdMaxChannels = 32;
 constexpr int kCdMaxImages = 8;
 
 // Channel status values.
-constexpr int kCdStatusIdle = 0;      // finished, or nothing asked
-constexpr int kCdStatusQueued = 250;  // waiting for the reader
-constexpr int kCdStatusError = 254;   // the read failed or came up short
-constexpr int kCdStatusReading = 255; // the reader is on it
+constexpr int kCdStatusIdle = 0;       // finished, or nothing asked
+constexpr int kCdStatusQueued = 250;   // waiting for the reader
+constexpr int kCdStatusError = 254;    // the read failed or came up short
+constexpr int kCdStatusReading = 255;  // the reader is on it
 
 enum class CdStreamMode {
   Threaded,     // a reader thread serves the request ring
@@ -77,5 +77,6 @@ bool CdStreamIsReaderHeld();
 // Test hook: called before every sector read, on the thread doing the read,
 // with no reader lock held; read faults come from platform/faults.h. An
 // empty hook clears it.
-using CdStreamReadHook = std::function<void(int channel, uint32_t firstSector, uint32_t sectorCount)>;
+using CdStreamReadHook =
+    std::function<void(int channel, uint32_t firstSector, uint32_t sectorCount)>;
 void CdStreamSetReadHook(CdStreamReadHook hook);

@@ -10,10 +10,11 @@
 #include "platform/log.h"
 #include "platform/paths.h"
 
-const int32_t kDefaultPadMasks[kLogicalPadButtons] = {4,     8,    1,    2,   32,   16,  16384, 4096,
-                                                      8192, 32768, 1024, 256, 2048, 512, 64,    128};
-const int32_t kDefaultKeyMap[kKeyMapActions] = {203, 205, 200, 208, 15,  1,   42,  56,  57,  19,  257, 260, 256,
-                                                261, 45,  46,  30,  17,  264, 262, 32,  31,  265, 263, 258};
+const int32_t kDefaultPadMasks[kLogicalPadButtons] = {
+    4, 8, 1, 2, 32, 16, 16384, 4096, 8192, 32768, 1024, 256, 2048, 512, 64, 128};
+const int32_t kDefaultKeyMap[kKeyMapActions] = {203, 205, 200, 208, 15,  1,   42, 56, 57,
+                                                19,  257, 260, 256, 261, 45,  46, 30, 17,
+                                                264, 262, 32,  31,  265, 263, 258};
 
 int32_t CControllerSettings::s_padMasks[kLogicalPadButtons];
 int32_t CControllerSettings::s_keyMap[kKeyMapActions];
@@ -34,7 +35,8 @@ constexpr float kMaxSensitivity = 16.0f;
 
 int32_t GetI32(const uint8_t* p) {
   return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-                              static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24);
+                              static_cast<uint32_t>(p[2]) << 16 |
+                              static_cast<uint32_t>(p[3]) << 24);
 }
 
 void PutI32(uint8_t* p, int32_t v) {
@@ -57,7 +59,9 @@ bool KeyMapUsable(const int32_t* codes) {
 }
 }  // namespace
 
-bool IsUsableSensitivity(float value) { return std::isfinite(value) && value > 0.0f && value <= kMaxSensitivity; }
+bool IsUsableSensitivity(float value) {
+  return std::isfinite(value) && value > 0.0f && value <= kMaxSensitivity;
+}
 
 bool DecodeControllerSettingsFile(const uint8_t* data, size_t size, ControllerSettingsFile* out) {
   if (!data || !out || size != kControllerSettingsFileSize) return false;
@@ -71,7 +75,8 @@ bool DecodeControllerSettingsFile(const uint8_t* data, size_t size, ControllerSe
   return true;
 }
 
-void EncodeControllerSettingsFile(const ControllerSettingsFile& in, uint8_t out[kControllerSettingsFileSize]) {
+void EncodeControllerSettingsFile(const ControllerSettingsFile& in,
+                                  uint8_t out[kControllerSettingsFileSize]) {
   std::memset(out, 0, kControllerSettingsFileSize);
   for (int i = 0; i < kLogicalPadButtons; ++i) PutI32(out + 4 * i, in.padMasks[i]);
   for (int i = 0; i < kKeyMapActions; ++i) PutI32(out + kKeyMapOffset + 4 * i, in.keyMap[i]);
@@ -83,7 +88,9 @@ void EncodeControllerSettingsFile(const ControllerSettingsFile& in, uint8_t out[
   out[kFlagsOffset + 2] = in.lockMovementDir;
 }
 
-void CControllerSettings::SetDefaultPadMasks() { std::memcpy(s_padMasks, kDefaultPadMasks, sizeof s_padMasks); }
+void CControllerSettings::SetDefaultPadMasks() {
+  std::memcpy(s_padMasks, kDefaultPadMasks, sizeof s_padMasks);
+}
 
 void CControllerSettings::SetDefaultKeyMap() {
   std::memcpy(s_tempMapInstalled ? s_savedKeyMap : s_keyMap, kDefaultKeyMap, sizeof s_keyMap);

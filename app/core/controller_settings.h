@@ -31,7 +31,8 @@ struct ControllerSettingsFile {
 // False (and *out untouched) unless the bytes are exactly one file. Fields
 // are taken as they are; CControllerSettings::Load checks them.
 bool DecodeControllerSettingsFile(const uint8_t* data, size_t size, ControllerSettingsFile* out);
-void EncodeControllerSettingsFile(const ControllerSettingsFile& in, uint8_t out[kControllerSettingsFileSize]);
+void EncodeControllerSettingsFile(const ControllerSettingsFile& in,
+                                  uint8_t out[kControllerSettingsFileSize]);
 
 class CControllerSettings {
  public:

@@ -219,7 +219,8 @@ char* ReadDataLineFromBuffer(const char* text, uint32_t bytesLeft, uint32_t* con
 char* CFileBuffer::ReadDataLine() {
   const uint32_t left = position < size ? size - position : 0;
   uint32_t used = 0;
-  char* line = ReadDataLineFromBuffer(reinterpret_cast<const char*>(data) + (data ? position : 0), left, &used);
+  char* line = ReadDataLineFromBuffer(reinterpret_cast<const char*>(data) + (data ? position : 0),
+                                      left, &used);
   position += used < left ? used : left;
   return line;
 }

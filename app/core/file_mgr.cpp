@@ -107,7 +107,8 @@ int ReadByte(FileObject* file, uint8_t* c) {
 bool DropReadAhead(FileObject* file) {
   uint32_t unread = Unread(file);
   file->aheadPos = file->aheadLen = 0;
-  return unread == 0 || SysSeek(file, -static_cast<int64_t>(unread), plat::FileOrigin::kCurrent) >= 0;
+  return unread == 0 ||
+         SysSeek(file, -static_cast<int64_t>(unread), plat::FileOrigin::kCurrent) >= 0;
 }
 }  // namespace
 
@@ -131,10 +132,10 @@ FileHandle FileOpenPath(const char* path, const char* mode) {
   bool writes = m.write || m.append;
   if (!m.read && !writes) return nullptr;
   // Truncation waits until the file is ours.
-  const plat::FileAccess access = !writes        ? plat::FileAccess::kRead
-                                  : m.read       ? plat::FileAccess::kReadWrite
-                                  : m.append     ? plat::FileAccess::kAppend
-                                                 : plat::FileAccess::kWrite;
+  const plat::FileAccess access = !writes    ? plat::FileAccess::kRead
+                                  : m.read   ? plat::FileAccess::kReadWrite
+                                  : m.append ? plat::FileAccess::kAppend
+                                             : plat::FileAccess::kWrite;
   plat::DiskFile disk = plat::DiskFile::Open(path, access);
   if (!disk.IsOpen()) return nullptr;
   // Readers share with readers; any other opener holds the file alone.
@@ -231,10 +232,17 @@ bool FileSeek(FileHandle file, int64_t distance, int origin) {
   if (!file) return false;
   plat::FileOrigin from;
   switch (origin) {
-    case kFileSeekStart: from = plat::FileOrigin::kStart; break;
-    case kFileSeekCurrent: from = plat::FileOrigin::kCurrent; break;
-    case kFileSeekEnd: from = plat::FileOrigin::kEnd; break;
-    default: return false;
+    case kFileSeekStart:
+      from = plat::FileOrigin::kStart;
+      break;
+    case kFileSeekCurrent:
+      from = plat::FileOrigin::kCurrent;
+      break;
+    case kFileSeekEnd:
+      from = plat::FileOrigin::kEnd;
+      break;
+    default:
+      return false;
   }
   if (from == plat::FileOrigin::kCurrent) distance -= Unread(file);
   if (SysSeek(file, distance, from) < 0) return false;

@@ -43,8 +43,7 @@ uint32_t FileRead(FileHandle file, void* buffer, uint32_t count);
 uint32_t FileReadItems(void* buffer, uint32_t itemSize, uint32_t itemCount, FileHandle file);
 uint32_t FileWrite(FileHandle file, const void* buffer, uint32_t count);
 // Returns the whole items written.
-uint32_t FileWriteItems(const void* buffer, uint32_t itemSize, uint32_t itemCount,
-                        FileHandle file);
+uint32_t FileWriteItems(const void* buffer, uint32_t itemSize, uint32_t itemCount, FileHandle file);
 
 enum FileSeekOrigin : int { kFileSeekStart = 0, kFileSeekCurrent = 1, kFileSeekEnd = 2 };
 bool FileSeek(FileHandle file, int64_t distance, int origin);

@@ -91,8 +91,9 @@ void CFrameTimer::Update(bool forced) {
     m_deltaCounts = 0;
   } else {
     // Wraps like the 32-bit counter it is, without signed overflow.
-    m_realTimeMs = static_cast<int32_t>(static_cast<uint32_t>(m_realTimeMs) +
-                                        static_cast<uint32_t>(m_deltaCounts / static_cast<int64_t>(perMs)));
+    m_realTimeMs =
+        static_cast<int32_t>(static_cast<uint32_t>(m_realTimeMs) +
+                             static_cast<uint32_t>(m_deltaCounts / static_cast<int64_t>(perMs)));
   }
   if (IsAnyPauseSet() && !forced) {
     m_deltaCounts = 0;
@@ -158,9 +159,7 @@ void CFrameTimer::Resume() {
   if (m_suspendCount-- == 1) m_counterFrozen = 0;
 }
 
-int CFrameTimer::GetFrameDeltaMs() {
-  return static_cast<int>(m_gameTimeMs - m_previousGameTimeMs);
-}
+int CFrameTimer::GetFrameDeltaMs() { return static_cast<int>(m_gameTimeMs - m_previousGameTimeMs); }
 
 float CFrameTimer::GetFrameDeltaSeconds() {
   return static_cast<float>(GetFrameDeltaMs()) / 1000.0f;

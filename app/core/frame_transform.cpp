@@ -7,7 +7,8 @@ namespace {
 
 float Determinant(const NiMatrix3& r) {
   const auto& m = r.m;
-  return m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) - m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+  return m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
+         m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
          m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
 }
 
@@ -33,7 +34,8 @@ void ApplyAxisAngleTransform(NiTransform& dst, const CVector& axis, float degree
   NiTransform turn;
   CVector unit = axis;
   // Without an axis the formula would scale by the cosine instead of turning.
-  if (unit.NormaliseWithLength() != 0.0f) turn.m_Rotate.MakeRotation(-degrees * kPi / 180.0f, unit.x, unit.y, unit.z);
+  if (unit.NormaliseWithLength() != 0.0f)
+    turn.m_Rotate.MakeRotation(-degrees * kPi / 180.0f, unit.x, unit.y, unit.z);
   ApplyTransform(dst, turn, mode);
 }
 

@@ -17,7 +17,8 @@ void ApplyTransform(NiTransform& dst, const NiTransform& src, int mode);
 // Combines a turn of `degrees` about the axis by the right-hand rule (scale 1,
 // no translation). A zero axis gives no turn.
 void ApplyAxisAngleTransform(NiTransform& dst, const CVector& axis, float degrees, int mode);
-inline void RotateTransformAboutAxis(NiTransform& dst, const CVector& axis, float degrees, int mode) {
+inline void RotateTransformAboutAxis(NiTransform& dst, const CVector& axis, float degrees,
+                                     int mode) {
   ApplyAxisAngleTransform(dst, axis, degrees, mode);
 }
 // Combines a pure translation (identity rotation, scale 1).

@@ -12,7 +12,9 @@ constexpr float kFourPi = 2.0f * kTwoPi;
 
 inline float Abs(float x) { return x < 0.0f ? -x : x; }
 
-inline char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - ('a' - 'A')) : c; }
+inline char AsciiUpper(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - ('a' - 'A')) : c;
+}
 
 bool SameText(const char* a, const char* b, bool ignoreCase) {
   for (;; ++a, ++b) {
@@ -100,7 +102,9 @@ float HeadingBetweenPoints(float x1, float y1, float x2, float y2) {
 
 float GetHeadingToOrigin(const CVector& p) { return HeadingBetweenPoints(0.0f, 0.0f, p.x, p.y); }
 
-float GetHeadingFromOrigin(const CVector& p) { return WrapAngle(HeadingBetweenPoints(p.x, p.y, 0.0f, 0.0f)); }
+float GetHeadingFromOrigin(const CVector& p) {
+  return WrapAngle(HeadingBetweenPoints(p.x, p.y, 0.0f, 0.0f));
+}
 
 float GetHeadingFromTo(const CVector& a, const CVector& b) {
   const CVector d = b - a;
@@ -150,15 +154,16 @@ void ApproachShortRandomly(uint16_t& out, uint16_t& previous, uint16_t target) {
       return;
     }
     out = previous;
-    if (gRandomGenerator.Chance(0.5f)) out = static_cast<uint16_t>(target > previous ? previous + 1 : previous - 1);
+    if (gRandomGenerator.Chance(0.5f))
+      out = static_cast<uint16_t>(target > previous ? previous + 1 : previous - 1);
   } else {
     out = target;
   }
   previous = out;
 }
 
-void ApproachWithAcceleration(float& value, float& velocity, float target, float acceleration, float tolerance,
-                              float timeStep) {
+void ApproachWithAcceleration(float& value, float& velocity, float target, float acceleration,
+                              float tolerance, float timeStep) {
   const float t = 0.02f * timeStep;
   const float diff = target - value;
   const float a = diff < 0.0f ? -Abs(acceleration) : Abs(acceleration);
@@ -174,8 +179,8 @@ void ApproachWithAcceleration(float& value, float& velocity, float target, float
   value += r;
 }
 
-bool IntersectLines2D(const CVector2D& p0, const CVector2D& d0, const CVector2D& p1, const CVector2D& d1,
-                      LineIntersection2D& out) {
+bool IntersectLines2D(const CVector2D& p0, const CVector2D& d0, const CVector2D& p1,
+                      const CVector2D& d1, LineIntersection2D& out) {
   const CVector2D q = p1 - p0;
   const float len0 = d0.MagnitudeSqr();
   const float len1 = d1.MagnitudeSqr();
@@ -201,8 +206,8 @@ bool IntersectLines2D(const CVector2D& p0, const CVector2D& d0, const CVector2D&
   return out.kind != kIntersectNone;
 }
 
-bool IntersectSegments2D(const CVector2D& p0, const CVector2D& d0, const CVector2D& p1, const CVector2D& d1,
-                         SegmentIntersection2D& out) {
+bool IntersectSegments2D(const CVector2D& p0, const CVector2D& d0, const CVector2D& p1,
+                         const CVector2D& d1, SegmentIntersection2D& out) {
   LineIntersection2D lines;
   IntersectLines2D(p0, d0, p1, d1, lines);
   out.kind = kIntersectNone;
@@ -249,7 +254,8 @@ bool IntersectSegments2D(const CVector2D& p0, const CVector2D& d0, const CVector
   return true;
 }
 
-int FindStringInTable(const char* const* table, int count, const char* text, int defaultIndex, bool ignoreCase) {
+int FindStringInTable(const char* const* table, int count, const char* text, int defaultIndex,
+                      bool ignoreCase) {
   if (!table || !text) return defaultIndex;
   for (int i = 0; i < count; ++i)
     if (table[i] && SameText(table[i], text, ignoreCase)) return i;

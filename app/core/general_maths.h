@@ -52,7 +52,9 @@ float GetHeadingFromOrigin(const CVector& p);
 // Heading that faces from a towards b, wrapped.
 float GetHeadingFromTo(const CVector& a, const CVector& b);
 float AngleToHeading(float angle);
-inline CVector HeadingToForward(float heading) { return {-std::sin(heading), std::cos(heading), 0.0f}; }
+inline CVector HeadingToForward(float heading) {
+  return {-std::sin(heading), std::cos(heading), 0.0f};
+}
 inline CVector AngleToDirection(float angle) { return {std::cos(angle), std::sin(angle), 0.0f}; }
 // asin(z / |v|); 0 for the zero vector.
 float GetElevationAngle(const CVector& v);
@@ -68,14 +70,14 @@ void ApproachFloat(float& out, float& previous, float target, float step);
 void ApproachShortRandomly(uint16_t& out, uint16_t& previous, uint16_t target);
 // Moves value towards target under constant acceleration over one frame of
 // `timeStep` units of 20 ms (the frame timer's step), never overshooting.
-void ApproachWithAcceleration(float& value, float& velocity, float target, float acceleration, float tolerance,
-                              float timeStep);
+void ApproachWithAcceleration(float& value, float& velocity, float target, float acceleration,
+                              float tolerance, float timeStep);
 
 // Kinds of a 2D line or segment test.
 enum : int { kIntersectNone = 0, kIntersectPoint = 1, kIntersectOverlap = 2 };
 
 struct LineIntersection2D {
-  CVector2D offset;          // p1 - p0
+  CVector2D offset;           // p1 - p0
   float dir0LengthSq = 0.0f;  // |d0|^2
   int kind = kIntersectNone;
   float t0 = 0.0f, t1 = 0.0f;  // parameters on each line for kind 1
@@ -83,8 +85,8 @@ struct LineIntersection2D {
 // Lines p0 + t0 d0 and p1 + t1 d1. Kind 1 meets at one point, 2 is the same
 // line (or a zero d1 whose point lies on line 0), 0 disjoint (or a zero d0);
 // true unless kind 0.
-bool IntersectLines2D(const CVector2D& p0, const CVector2D& d0, const CVector2D& p1, const CVector2D& d1,
-                      LineIntersection2D& out);
+bool IntersectLines2D(const CVector2D& p0, const CVector2D& d0, const CVector2D& p1,
+                      const CVector2D& d1, LineIntersection2D& out);
 
 struct SegmentIntersection2D {
   int kind = kIntersectNone;
@@ -95,9 +97,10 @@ struct SegmentIntersection2D {
 // Segments p0 + t d0 and p1 + s d1 for t, s in [0, 1], ends included; true
 // unless kind 0. A zero-length first segment never meets anything; a
 // zero-length second one meets the first where its point lies on it.
-bool IntersectSegments2D(const CVector2D& p0, const CVector2D& d0, const CVector2D& p1, const CVector2D& d1,
-                         SegmentIntersection2D& out);
+bool IntersectSegments2D(const CVector2D& p0, const CVector2D& d0, const CVector2D& p1,
+                         const CVector2D& d1, SegmentIntersection2D& out);
 
 // First index whose entry equals text (ASCII case ignored when ignoreCase),
 // else defaultIndex. Null entries never match.
-int FindStringInTable(const char* const* table, int count, const char* text, int defaultIndex, bool ignoreCase);
+int FindStringInTable(const char* const* table, int count, const char* text, int defaultIndex,
+                      bool ignoreCase);

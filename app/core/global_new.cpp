@@ -24,8 +24,9 @@ void* AllocateAligned(std::size_t size, std::align_val_t alignment) {
 // plain forms (standard containers among it) cannot check for null, so the
 // run stops here rather than writing through it.
 [[noreturn]] void OutOfMemory(std::size_t size) {
-  plat::FatalExit(kOutOfMemoryStatus, "out of memory: %zu bytes asked under memory tag %d; stopping",
-                  size, GetCurrentMemoryTag());
+  plat::FatalExit(kOutOfMemoryStatus,
+                  "out of memory: %zu bytes asked under memory tag %d; stopping", size,
+                  GetCurrentMemoryTag());
 }
 
 void* MustAllocate(std::size_t size) {

@@ -320,8 +320,8 @@ bool CHeap::CheckIndex(std::string* why) const {
     if (f->prev->header.size == f->header.size) continue;
     ++heads;
     if (Find(f->header.size) != f)
-      return Fail(why, "size index misses the first free block of size " +
-                           std::to_string(f->header.size));
+      return Fail(
+          why, "size index misses the first free block of size " + std::to_string(f->header.size));
   }
   for (int w = 0; w < kBucketWords; ++w) {
     bucketed += size_t(__builtin_popcountll(m_bucketBits[w]));
@@ -642,7 +642,8 @@ int CHeap::GetFreeBlockCount() const {
 bool CHeap::CheckInvariants(std::string* why) const {
   std::lock_guard<CHeapLock> lock(m_lock);
   if (!m_base) {
-    if (m_head.next != &m_tail || m_tail.prev != &m_head) return Fail(why, "empty heap has free blocks");
+    if (m_head.next != &m_tail || m_tail.prev != &m_head)
+      return Fail(why, "empty heap has free blocks");
     return true;
   }
   // Physical walk.

@@ -37,7 +37,7 @@ class CHeapLock {
   }
 
  private:
-  void Contend();  // spins, then yields, until the lock is taken
+  void Contend();                           // spins, then yields, until the lock is taken
   static inline thread_local char t_owner;  // its address names the thread
   std::atomic<bool> m_taken{false};
   std::atomic<const void*> m_owner{nullptr};
@@ -45,10 +45,10 @@ class CHeapLock {
 };
 
 struct CHeapBlockHeader {
-  uint32_t size;          // payload bytes, a multiple of 16
-  int16_t tag;            // 0 free, -1 used and uncounted, else the memory tag
-  int16_t relocation;     // -1 when allocated; carried over by Relocate
-  uint32_t reserved;      // always 0
+  uint32_t size;             // payload bytes, a multiple of 16
+  int16_t tag;               // 0 free, -1 used and uncounted, else the memory tag
+  int16_t relocation;        // -1 when allocated; carried over by Relocate
+  uint32_t reserved;         // always 0
   uint32_t precedingOffset;  // preceding header, as an offset from the heap base
 };
 static_assert(sizeof(CHeapBlockHeader) == 16, "block header is 16 bytes");

@@ -78,8 +78,7 @@ CHeapCommonBlock* CHeapCommonBlock::Create(const char* name, const CHeapCommonBl
   pool->m_smallestSize = params.smallestSize;
   pool->m_largestSize = params.largestSize;
   pool->m_granularity = params.granularity;
-  pool->m_classCount =
-      int16_t((params.largestSize - params.smallestSize) / params.granularity + 1);
+  pool->m_classCount = int16_t((params.largestSize - params.smallestSize) / params.granularity + 1);
   pool->m_pageShift = ShiftOf(params.pageSize);
   pool->m_granularityShift = ShiftOf(params.granularity);
   size_t table = RoundUp16(size_t(pool->m_classCount) * 4);

@@ -90,13 +90,14 @@ class CHeapCommonBlock {
   void Unlink(uint32_t* list, uint32_t link);
   void PushFront(uint32_t* list, uint32_t link);
   void InsertAfter(uint32_t at, uint32_t link);
-  bool CheckList(const uint32_t* head, int cls, bool full, uint32_t* pagesSeen, std::string* why) const;
+  bool CheckList(const uint32_t* head, int cls, bool full, uint32_t* pagesSeen,
+                 std::string* why) const;
 
-  uint8_t* m_pages = nullptr;        // page area
-  uint32_t* m_partial = nullptr;     // per class: pages with free slots
-  uint32_t* m_full = nullptr;        // per class: full pages
-  uint32_t m_freePageHead = 0;       // returned pages, in front of the untouched ones
-  uint32_t m_nextUntouched = 1;      // pages from here on were never handed out
+  uint8_t* m_pages = nullptr;     // page area
+  uint32_t* m_partial = nullptr;  // per class: pages with free slots
+  uint32_t* m_full = nullptr;     // per class: full pages
+  uint32_t m_freePageHead = 0;    // returned pages, in front of the untouched ones
+  uint32_t m_nextUntouched = 1;   // pages from here on were never handed out
   const char* m_name = "";
   uint32_t m_freePages = 0;
   uint32_t m_pageSize = 0;

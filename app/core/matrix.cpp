@@ -9,7 +9,9 @@
 namespace {
 
 // Row-vector product of an axis row (fourth word taken as 0) with m's axes.
-inline CVector RotateRow(const CVector& r, const CMatrix& m) { return r.x * m.right + r.y * m.forward + r.z * m.up; }
+inline CVector RotateRow(const CVector& r, const CMatrix& m) {
+  return r.x * m.right + r.y * m.forward + r.z * m.up;
+}
 
 }  // namespace
 
@@ -192,7 +194,8 @@ CMatrix& InvertOrthonormal(const CMatrix& src, CMatrix& dst) {
   return dst;
 }
 
-void TransformPointArray(CVector* out, size_t count, const CMatrix& m, const void* in, size_t stride) {
+void TransformPointArray(CVector* out, size_t count, const CMatrix& m, const void* in,
+                         size_t stride) {
   const auto* bytes = static_cast<const unsigned char*>(in);
   for (size_t i = 0; i < count; ++i) {
     float p[3];
@@ -214,7 +217,8 @@ void CMatrix::SetFromFrameTransform(const NiTransform& t) {
 }
 
 void CMatrix::CopyToFrameTransform(NiTransform& t) const {
-  t.m_Rotate.SetColumns({right.x, right.y, right.z}, {forward.x, forward.y, forward.z}, {up.x, up.y, up.z});
+  t.m_Rotate.SetColumns({right.x, right.y, right.z}, {forward.x, forward.y, forward.z},
+                        {up.x, up.y, up.z});
   t.m_Translate = {position.x, position.y, position.z};
 }
 

@@ -117,5 +117,6 @@ inline CVector InverseRotateVector(const CVector& v, const CMatrix& m) {
 
 // Rotates and translates count points read `stride` bytes apart (three floats
 // each) into consecutive outputs.
-void TransformPointArray(CVector* out, size_t count, const CMatrix& m, const void* in, size_t stride);
+void TransformPointArray(CVector* out, size_t count, const CMatrix& m, const void* in,
+                         size_t stride);
 void TransformPointArray16(CVector* out, size_t count, const CMatrix& m, const CVector4* in);

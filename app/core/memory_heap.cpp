@@ -53,7 +53,9 @@ void LogStartup(const char* fmt, ...) {
   t_systemAllocation = was;
 }
 
-bool IsMainHeapTag(MemoryTag tag) { return tag >= kMemoryTagFirstMain && tag <= kMemoryTagLastMain; }
+bool IsMainHeapTag(MemoryTag tag) {
+  return tag >= kMemoryTagFirstMain && tag <= kMemoryTagLastMain;
+}
 
 void* SystemReserve(size_t size) { return malloc(size); }
 void SystemRelease(void* p) { free(p); }
@@ -233,7 +235,8 @@ void InitialiseMemoryHeaps() {
   std::lock_guard<std::mutex> lock(g_setUpLock);
   if (g_shutDown.load() || g_setUp.load()) return;
   t_settingUp = true;
-  if (!HeapsUseSystemAllocator()) GetMemoryHeaps().Initialise(MemoryHeapLayout{}, CreateLuaCommonBlock);
+  if (!HeapsUseSystemAllocator())
+    GetMemoryHeaps().Initialise(MemoryHeapLayout{}, CreateLuaCommonBlock);
   t_settingUp = false;
   g_setUp.store(true, std::memory_order_release);
 }

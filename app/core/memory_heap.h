@@ -29,23 +29,23 @@ enum MemoryTagName : MemoryTag {
   kMemoryTagUserInterface = 23,      // fonts, HUD, front end, shared texture dictionaries
   kMemoryTagWorldProcess = 25,
   kMemoryTagGameUpdate = 26,
-  kMemoryTagStreamingBuffer = 27,    // the two read channels' buffer
-  kMemoryTagAmbientEffects = 28,     // ambient vehicles and special world effects
-  kMemoryTagRenderSetUp = 29,        // the application and its render targets
-  kMemoryTagFrameRender = 30,        // drawing a frame
+  kMemoryTagStreamingBuffer = 27,  // the two read channels' buffer
+  kMemoryTagAmbientEffects = 28,   // ambient vehicles and special world effects
+  kMemoryTagRenderSetUp = 29,      // the application and its render targets
+  kMemoryTagFrameRender = 30,      // drawing a frame
   kMemoryTagGameInitialise = 33,
   kMemoryTagScripts = 35,
-  kMemoryTagModelInstance = 36,      // render objects made for entities
+  kMemoryTagModelInstance = 36,  // render objects made for entities
   kMemoryTagNodeConditions = 37,
-  kMemoryTagActionTree = 38,         // action trees and track instances (own heap)
+  kMemoryTagActionTree = 38,  // action trees and track instances (own heap)
   kMemoryTagRenderObject = 39,
-  kMemoryTagScriptFallback = 40,     // script blocks too big for their pool (the sub-heap)
-  kMemoryTagButes = 42,              // model attribute sets
+  kMemoryTagScriptFallback = 40,  // script blocks too big for their pool (the sub-heap)
+  kMemoryTagButes = 42,           // model attribute sets
   kMemoryTagTextArchive = 44,
   kMemoryTagSkyDome = 45,
-  kMemoryTagAudio = 46,              // audio banks
-  kMemoryTagTextTables = 53,         // the text database's tables
-  kMemoryTagAnimGroupRaw = 63,       // streamed animation groups kept as read
+  kMemoryTagAudio = 46,         // audio banks
+  kMemoryTagTextTables = 53,    // the text database's tables
+  kMemoryTagAnimGroupRaw = 63,  // streamed animation groups kept as read
 };
 
 // The main heap's tags.

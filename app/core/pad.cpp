@@ -29,7 +29,9 @@ constexpr int kVibrationRetries = 5;
 
 bool Valid(int record) { return record >= 0 && record < kPadRecords; }
 
-uint16_t Mask(int button) { return static_cast<uint16_t>(CControllerSettings::s_padMasks[button] & 0xFFFF); }
+uint16_t Mask(int button) {
+  return static_cast<uint16_t>(CControllerSettings::s_padMasks[button] & 0xFFFF);
+}
 
 bool IsKeyboardOrMouseCode(int32_t code) { return code >= 0 && code < kFirstControllerCode; }
 
@@ -67,10 +69,14 @@ bool HatPoints(uint32_t hat, int direction) {
   if ((hat & 0xFFFF) == 0xFFFF) return false;
   const uint32_t h = hat / 256;
   switch (direction) {
-    case 0: return h >= 52 && h < 88;
-    case 1: return h < 18 || (h >= 123 && h < 141);
-    case 2: return h >= 87 && h < 124;
-    default: return h >= 17 && h < 53;
+    case 0:
+      return h >= 52 && h < 88;
+    case 1:
+      return h < 18 || (h >= 123 && h < 141);
+    case 2:
+      return h >= 87 && h < 124;
+    default:
+      return h >= 17 && h < 53;
   }
 }
 
@@ -111,7 +117,8 @@ void StickDeadZone(float* x, float* y) {
   }
 }
 
-in::ReadStatus ReadAgainWhenLost(in::ReadStatus status, in::Device device, uint8_t* keys, in::MouseState* mouse) {
+in::ReadStatus ReadAgainWhenLost(in::ReadStatus status, in::Device device, uint8_t* keys,
+                                 in::MouseState* mouse) {
   if (status != in::ReadStatus::kLost) return status;
   in::Acquire(device);
   return device == in::Device::kKeyboard ? in::ReadKeyboard(keys) : in::ReadMouse(mouse);
@@ -177,7 +184,8 @@ bool UpdateKeyboardMouse(CPad& p, bool* active) {
   for (int c = 0; c < p.controllerCount; ++c) {
     const PadController& pc = p.controllers[c];
     for (int a = 0; a < pc.axes; ++a) any |= ReadI32(cur.controllers[c] + 4 * a) != 0;
-    for (int b = 0; b < pc.buttons; ++b) any |= cur.controllers[c][4 * pc.axes + 8 * pc.hats + b] != 0;
+    for (int b = 0; b < pc.buttons; ++b)
+      any |= cur.controllers[c][4 * pc.axes + 8 * pc.hats + b] != 0;
   }
   *active = any;
 
@@ -186,8 +194,8 @@ bool UpdateKeyboardMouse(CPad& p, bool* active) {
   for (int a = 0; a < kKeyMapActions; ++a) act[a] = p.InputValue(cur, map[a]);
   const InputHooks& hooks = GetInputHooks();
   const bool frontEnd = FrontEndActive();
-  const bool keyboardDriving = Hook(hooks.playerInVehicle) && !frontEnd && IsKeyboardOrMouseCode(map[17]) &&
-                               IsKeyboardOrMouseCode(map[21]);
+  const bool keyboardDriving = Hook(hooks.playerInVehicle) && !frontEnd &&
+                               IsKeyboardOrMouseCode(map[17]) && IsKeyboardOrMouseCode(map[21]);
   if (keyboardDriving) {
     act[7] = act[17];
     act[6] = act[21];
@@ -206,9 +214,11 @@ bool UpdateKeyboardMouse(CPad& p, bool* active) {
   float stick[4] = {v[36], v[37], v[38], v[39]};
   const uint32_t now = CFrameTimer::m_gameTimeMs;
   for (int axis = 0; axis < 2; ++axis) {
-    if (map[16 + axis] >= plat::input::kKeyCount && map[20 + axis] >= plat::input::kKeyCount) continue;
+    if (map[16 + axis] >= plat::input::kKeyCount && map[20 + axis] >= plat::input::kKeyCount)
+      continue;
     auto blended = [&] {
-      const float t = std::fmin(1.0f, static_cast<float>(now - p.smoothStartMs[axis]) / kSmoothingMs);
+      const float t =
+          std::fmin(1.0f, static_cast<float>(now - p.smoothStartMs[axis]) / kSmoothingMs);
       return p.smoothFrom[axis] + (p.smoothTo[axis] - p.smoothFrom[axis]) * t;
     };
     if (stick[axis] != p.smoothTo[axis]) {
@@ -273,13 +283,23 @@ float CPad::InputValue(const PadStateBlock& b, int32_t code) const {
   if (code < kFirstControllerCode) {
     const float s = CControllerSettings::s_mouseSensitivity;
     switch (code - kFirstMouseCode) {
-      case 0: case 1: case 2: case 3: return (b.mouse.buttons[code - kFirstMouseCode] & 0x80) ? 1.0f : 0.0f;
-      case 4: return static_cast<float>(b.mouse.wheel);
-      case 5: return -static_cast<float>(b.mouse.wheel);
-      case 6: return -static_cast<float>(b.mouse.dy) * s / 128.0f;
-      case 7: return static_cast<float>(b.mouse.dy) * s / 128.0f;
-      case 8: return -static_cast<float>(b.mouse.dx) * s / 128.0f;
-      default: return static_cast<float>(b.mouse.dx) * s / 128.0f;
+      case 0:
+      case 1:
+      case 2:
+      case 3:
+        return (b.mouse.buttons[code - kFirstMouseCode] & 0x80) ? 1.0f : 0.0f;
+      case 4:
+        return static_cast<float>(b.mouse.wheel);
+      case 5:
+        return -static_cast<float>(b.mouse.wheel);
+      case 6:
+        return -static_cast<float>(b.mouse.dy) * s / 128.0f;
+      case 7:
+        return static_cast<float>(b.mouse.dy) * s / 128.0f;
+      case 8:
+        return -static_cast<float>(b.mouse.dx) * s / 128.0f;
+      default:
+        return static_cast<float>(b.mouse.dx) * s / 128.0f;
     }
   }
   int c = 0;
@@ -329,7 +349,8 @@ bool CPad::Update() {
   return ok;
 }
 
-// --- Set-up ------------------------------------------------------------------------------------------
+// --- Set-up
+// ------------------------------------------------------------------------------------------
 
 void ResetAllPads() {
   plat::RecordCall("ResetAllPads");
@@ -373,7 +394,8 @@ bool AddGameController(int device) {
     int user = -1;
     for (int u = 0; u < in::kGamepadSlots && user < 0; ++u) {
       bool taken = false;
-      for (int r = 1; r < kPadRecords; ++r) taken |= g_pads[r].isXInput && g_pads[r].xinputUser == u;
+      for (int r = 1; r < kPadRecords; ++r)
+        taken |= g_pads[r].isXInput && g_pads[r].xinputUser == u;
       in::GamepadState st;
       if (!taken && in::GetGamepadState(u, &st)) user = u;
     }
@@ -385,7 +407,8 @@ bool AddGameController(int device) {
     p.isXInput = 1;
     p.xinputUser = user;
     in::GamepadCaps caps;
-    p.vibrationAllowed = in::GetGamepadCaps(user, &caps) && (caps.leftMotor != 0 || caps.rightMotor != 0);
+    p.vibrationAllowed =
+        in::GetGamepadCaps(user, &caps) && (caps.leftMotor != 0 || caps.rightMotor != 0);
     if (CControllerSettings::s_xinputEnabled && n == 1) {
       g_primary = n;
       if (g_secondary == n) g_secondary = 0;
@@ -400,8 +423,10 @@ bool AddGameController(int device) {
   }
   // The device's counts, held to what its state block can hold.
   PadController pc;
-  pc.axes = info.axes < 0 ? 0 : (info.axes > in::kMaxControllerAxes ? in::kMaxControllerAxes : info.axes);
-  pc.hats = info.hats < 0 ? 0 : (info.hats > in::kMaxControllerHats ? in::kMaxControllerHats : info.hats);
+  pc.axes =
+      info.axes < 0 ? 0 : (info.axes > in::kMaxControllerAxes ? in::kMaxControllerAxes : info.axes);
+  pc.hats =
+      info.hats < 0 ? 0 : (info.hats > in::kMaxControllerHats ? in::kMaxControllerHats : info.hats);
   pc.buttons = info.buttons < 0 ? 0 : info.buttons;
   int32_t room = kControllerDataBytes - 4 * pc.axes - 8 * pc.hats;
   if (room < 0) {
@@ -450,10 +475,12 @@ void ClearAllActivityTimes() {
 void ValidateKeyMap() {
   const int32_t* map = CControllerSettings::s_keyMap;
   for (int a = 0; a < kKeyMapActions; ++a) {
-    const bool bad = map[a] < 0 || map[a] >= kInputCodeLimit ||
-                     (map[a] >= kFirstControllerCode && DecodeInputCode(0, map[a]).kind == InputCodeKind::kNone);
+    const bool bad =
+        map[a] < 0 || map[a] >= kInputCodeLimit ||
+        (map[a] >= kFirstControllerCode && DecodeInputCode(0, map[a]).kind == InputCodeKind::kNone);
     if (!bad) continue;
-    plat::Log("pads: action %d is bound to input %d, which no attached device has; default key map", a, map[a]);
+    plat::Log("pads: action %d is bound to input %d, which no attached device has; default key map",
+              a, map[a]);
     CControllerSettings::SetDefaultKeyMap();
     CControllerSettings::Save();
     return;
@@ -467,13 +494,15 @@ void TransferKeyMapState(const int32_t* oldMap, const int32_t* newMap) {
   for (int a = 0; a < kKeyMapActions; ++a) {
     const int32_t code = newMap[a];
     const uint8_t byte = held[a] > 0.0f ? 0x80 : 0;
-    if (code >= 0 && code < plat::input::kKeyCount) cur.keys[code] = byte;
+    if (code >= 0 && code < plat::input::kKeyCount)
+      cur.keys[code] = byte;
     else if (code >= kFirstMouseCode && code < kFirstMouseCode + plat::input::kMouseButtons)
       cur.mouse.buttons[code - kFirstMouseCode] = byte;
   }
 }
 
-// --- Queries -----------------------------------------------------------------------------------------
+// --- Queries
+// -----------------------------------------------------------------------------------------
 
 int ResolvePad(int pad) {
   if (pad == kPrimaryPad) return g_primary;
@@ -498,7 +527,8 @@ bool IsPadButtonBeingPressed(int index, int pad) {
   if (r < 0) return false;
   const CPad& p = g_pads[r];
   if (index >= 0 && index < kLogicalPadButtons) return LogicalPressed(p, index);
-  return !p.isXInput && index == 24 && p.current.actions[24] > 0.0f && !(p.previous.actions[24] > 0.0f);
+  return !p.isXInput && index == 24 && p.current.actions[24] > 0.0f &&
+         !(p.previous.actions[24] > 0.0f);
 }
 
 bool IsPadButtonBeingReleased(int index, int pad) {
@@ -506,7 +536,8 @@ bool IsPadButtonBeingReleased(int index, int pad) {
   if (r < 0) return false;
   const CPad& p = g_pads[r];
   if (index >= 0 && index < kLogicalPadButtons) return LogicalReleased(p, index);
-  return !p.isXInput && index == 24 && !(p.current.actions[24] > 0.0f) && p.previous.actions[24] > 0.0f;
+  return !p.isXInput && index == 24 && !(p.current.actions[24] > 0.0f) &&
+         p.previous.actions[24] > 0.0f;
 }
 
 float GetPadStickDominant(int index, int pad) {
@@ -523,9 +554,12 @@ float GetPadAxisWithDeadZone(int i, int pad, float deadZone) {
   if (deadZone == 0.0f) return v;
   const float a = std::fabs(v);
   float m;
-  if (a > 1.0f) m = 1.0f;
-  else if (a < deadZone) m = 0.0f;
-  else m = (a - deadZone) / (a * (1.0f - deadZone));
+  if (a > 1.0f)
+    m = 1.0f;
+  else if (a < deadZone)
+    m = 0.0f;
+  else
+    m = (a - deadZone) / (a * (1.0f - deadZone));
   return v < 0.0f ? -m : (v > 0.0f ? m : 0.0f);
 }
 
@@ -544,8 +578,12 @@ int RawChange(int32_t code, int pad, bool direct) {
 }
 }  // namespace
 
-bool IsRawInputPressed(int32_t code, int pad, bool direct) { return RawChange(code, pad, direct) > 0; }
-bool IsRawInputReleased(int32_t code, int pad, bool direct) { return RawChange(code, pad, direct) < 0; }
+bool IsRawInputPressed(int32_t code, int pad, bool direct) {
+  return RawChange(code, pad, direct) > 0;
+}
+bool IsRawInputReleased(int32_t code, int pad, bool direct) {
+  return RawChange(code, pad, direct) < 0;
+}
 
 bool IsPadXInput(int pad) {
   const int r = ResolvePad(pad);
@@ -594,7 +632,8 @@ DecodedInput DecodeInputCode(int pad, int32_t code) {
       d.kind = InputCodeKind::kMouseButton;
       d.index = m;
     } else {
-      const InputCodeKind kinds[3] = {InputCodeKind::kMouseWheel, InputCodeKind::kMouseY, InputCodeKind::kMouseX};
+      const InputCodeKind kinds[3] = {InputCodeKind::kMouseWheel, InputCodeKind::kMouseY,
+                                      InputCodeKind::kMouseX};
       d.kind = kinds[(m - 4) / 2];
       d.sub = (m - 4) % 2;
     }
@@ -662,14 +701,16 @@ const uint16_t* GetPadButtonHistory(int record, int32_t* writeIndex) {
 
 void SetRightStickClamp(bool on) { g_rightStickClamp = on; }
 
-// --- Vibration ---------------------------------------------------------------------------------------
+// --- Vibration
+// ---------------------------------------------------------------------------------------
 
 void StartPadVibration(int pad, int timeMs, int strength, bool largeMotor) {
   const int r = ResolvePad(pad);
   if (r < 0) return;
   CPad& p = g_pads[r];
-  if (!p.vibrationAllowed || !CPreferences::s_record.vibration || Hook(GetInputHooks().areaTransitionRunning) ||
-      CFrameTimer::m_inactiveWindowPause || CFrameTimer::m_readFailurePause || CFrameTimer::m_userPause)
+  if (!p.vibrationAllowed || !CPreferences::s_record.vibration ||
+      Hook(GetInputHooks().areaTransitionRunning) || CFrameTimer::m_inactiveWindowPause ||
+      CFrameTimer::m_readFailurePause || CFrameTimer::m_userPause)
     return;
   timeMs = timeMs < 0 ? 0 : (timeMs > INT16_MAX ? INT16_MAX : timeMs);
   strength = strength < 0 ? 0 : (strength > 255 ? 255 : strength);
@@ -678,7 +719,8 @@ void StartPadVibration(int pad, int timeMs, int strength, bool largeMotor) {
   if (p.isXInput) {
     const uint16_t speed = static_cast<uint16_t>(strength * 65535 / 256);
     for (int attempt = 0; attempt < kVibrationRetries; ++attempt)
-      if (in::SetGamepadVibration(p.xinputUser, largeMotor ? speed : 0, largeMotor ? 0 : speed)) break;
+      if (in::SetGamepadVibration(p.xinputUser, largeMotor ? speed : 0, largeMotor ? 0 : speed))
+        break;
     return;
   }
   for (int c = 0; c < p.controllerCount; ++c)
@@ -699,7 +741,8 @@ void HoldPadVibration(int pad) {
 
 bool IsPadZeroVibrating() { return g_pads[g_primary].vibrationTimeMs > 0; }
 
-// --- State -------------------------------------------------------------------------------------------
+// --- State
+// -------------------------------------------------------------------------------------------
 
 void ResetPadState() {
   for (int r = 0; r < kPadRecords; ++r) {

@@ -107,7 +107,15 @@ bool IsPadUsingKeyboardMovement(int pad, bool flag);
 int32_t GetFirstChangedInput(int pad);
 
 enum class InputCodeKind : uint8_t {
-  kNone, kKey, kMouseButton, kMouseWheel, kMouseY, kMouseX, kAxis, kHat, kButton
+  kNone,
+  kKey,
+  kMouseButton,
+  kMouseWheel,
+  kMouseY,
+  kMouseX,
+  kAxis,
+  kHat,
+  kButton
 };
 struct DecodedInput {
   int controller = -1;  // for controller objects

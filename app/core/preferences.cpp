@@ -21,13 +21,15 @@ struct LanguageEntry {
 constexpr int32_t kGerman[] = {7, 1031, 2055, 3079, 4103, 5127};
 constexpr int32_t kFrench[] = {12, 1036, 2060, 3084, 4108, 5132};
 constexpr int32_t kItalian[] = {16, 1040, 2064};
-constexpr int32_t kSpanish[] = {10,    1034,  2058,  3082,  4106,  5130,  6154,  7178,  8202,  9226, 10250,
-                                11274, 12298, 13322, 14346, 15370, 16394, 17418, 18442, 19466, 20490};
+constexpr int32_t kSpanish[] = {10,    1034,  2058,  3082,  4106,  5130,  6154,
+                                7178,  8202,  9226,  10250, 11274, 12298, 13322,
+                                14346, 15370, 16394, 17418, 18442, 19466, 20490};
 constexpr int32_t kEnglishOther[] = {2057, 3081, 4105, 5129, 6153, 7177, 8201, 9225, 10249, 11273};
 constexpr int32_t kRussian[] = {25, 1049};
 constexpr int32_t kJapanese[] = {17, 1041};
 
-#define LANGUAGE(index, subtitles, clears, table) {index, subtitles, clears, table, sizeof table / sizeof table[0]}
+#define LANGUAGE(index, subtitles, clears, table) \
+  { index, subtitles, clears, table, sizeof table / sizeof table[0] }
 constexpr LanguageEntry kLanguages[] = {
     LANGUAGE(kLanguageGerman, true, true, kGerman),
     LANGUAGE(kLanguageFrench, true, true, kFrench),

@@ -8,7 +8,8 @@
 // The locale number the settings store holds for the game ("LANGUAGE"), or 9
 // (English) when it is missing or not a 32-bit number.
 int ReadLanguageFromRegistry();
-constexpr const char* kLanguageSettingKey = "machine/SOFTWARE/Halvorn Games/Zelko Mirrowen Edition/LANGUAGE";
+constexpr const char* kLanguageSettingKey =
+    "machine/SOFTWARE/Halvorn Games/Zelko Mirrowen Edition/LANGUAGE";
 constexpr int kLanguageEnglishLcid = 9;
 
 enum LanguageIndex : int32_t {

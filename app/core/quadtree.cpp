@@ -49,11 +49,16 @@ CRect CQuadTreeNode::GetQuadrantRect(int quadrant) const {
   const float cx = (m_rect.left + m_rect.right) * 0.5f;
   const float cy = (m_rect.top + m_rect.bottom) * 0.5f;
   switch (quadrant) {
-    case 0: return CRect(m_rect.left, m_rect.top, cx, cy);
-    case 1: return CRect(cx, m_rect.top, m_rect.right, cy);
-    case 2: return CRect(m_rect.left, cy, cx, m_rect.bottom);
-    case 3: return CRect(cx, cy, m_rect.right, m_rect.bottom);
-    default: return CRect();
+    case 0:
+      return CRect(m_rect.left, m_rect.top, cx, cy);
+    case 1:
+      return CRect(cx, m_rect.top, m_rect.right, cy);
+    case 2:
+      return CRect(m_rect.left, cy, cx, m_rect.bottom);
+    case 3:
+      return CRect(cx, cy, m_rect.right, m_rect.bottom);
+    default:
+      return CRect();
   }
 }
 
@@ -105,10 +110,12 @@ void CQuadTreeNode::AddItem(void* item) {
   ++m_itemCount;
 }
 
-void CQuadTreeNode::ForEachItemAt(const CVector2D& point, ItemCallback callback, void* context) const {
+void CQuadTreeNode::ForEachItemAt(const CVector2D& point, ItemCallback callback,
+                                  void* context) const {
   if (!callback) return;
   for (const CQuadTreeNode* node = this; node;) {
-    for (const CQuadTreeItemLink* link = node->m_first; link; link = link->next) callback(point, link->item, context);
+    for (const CQuadTreeItemLink* link = node->m_first; link; link = link->next)
+      callback(point, link->item, context);
     const int quadrant = node->GetQuadrant(point);
     if (quadrant < 0) break;
     node = node->m_children[quadrant];

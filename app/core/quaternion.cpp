@@ -52,10 +52,9 @@ CVector CQuaternion::ToEuler() const {
 }
 
 void CQuaternion::Multiply(const CQuaternion& a, const CQuaternion& b) {
-  const CQuaternion r(a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y,
-                      a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
-                      a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w,
-                      a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z);
+  const CQuaternion r(
+      a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y, a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
+      a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w, a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z);
   *this = r;
 }
 
@@ -65,7 +64,8 @@ void QuaternionAngle(const CQuaternion& q1, const CQuaternion& q2, float& angle,
   invSin = angle == 0.0f ? 0.0f : 1.0f / std::sin(angle);
 }
 
-void CQuaternion::Slerp(const CQuaternion& q1, const CQuaternion& q2, float angle, float invSin, float t) {
+void CQuaternion::Slerp(const CQuaternion& q1, const CQuaternion& q2, float angle, float invSin,
+                        float t) {
   if (angle == 0.0f || t <= 0.0f) {
     *this = q1;
     return;
@@ -93,7 +93,8 @@ void CQuaternion::Slerp(const CQuaternion& q1, const CQuaternion& q2, float angl
     a = std::sin((1.0f - t) * shorter) * invSin;
     b = -std::sin(t * shorter) * invSin;
   }
-  const CQuaternion r(a * q1.x + b * q2.x, a * q1.y + b * q2.y, a * q1.z + b * q2.z, a * q1.w + b * q2.w);
+  const CQuaternion r(a * q1.x + b * q2.x, a * q1.y + b * q2.y, a * q1.z + b * q2.z,
+                      a * q1.w + b * q2.w);
   // A caller's bad angle or reciprocal must not leave a zero or NaN rotation.
   if (!(QuaternionDot(r, r) > 1e-12f)) {
     *this = q1;

@@ -32,7 +32,9 @@ class CRect {
   void ExpandToIncludePoint(const CVector& p) { ExpandToIncludePoint(p.x, p.y); }
 
   // Edges count as inside.
-  bool IsPointInside(const CVector2D& p) const { return p.x >= left && p.x <= right && p.y >= bottom && p.y <= top; }
+  bool IsPointInside(const CVector2D& p) const {
+    return p.x >= left && p.x <= right && p.y >= bottom && p.y <= top;
+  }
   // Touching edges count as overlap.
   bool Overlaps(const CRect& o) const {
     return o.right >= left && o.left <= right && o.top >= bottom && o.bottom <= top;

@@ -40,11 +40,11 @@ class ArchiveBase {
 // and returns true when the key was found; a null output only skips the line.
 class Archive : public ArchiveBase {
  public:
-  virtual bool ReadShort(int16_t* out, const char* key) = 0;     // "%d", low 16 bits
-  virtual bool ReadChar(char* out, const char* key) = 0;         // "%d", low 8 bits
-  virtual bool ReadShort2(int16_t* out, const char* key) = 0;    // "%hd, %hd"
-  virtual bool ReadShort4(int16_t* out, const char* key) = 0;    // four of them
-  virtual bool ReadBytes4(uint8_t* out, const char* key) = 0;    // "%d, %d, %d, %d"
+  virtual bool ReadShort(int16_t* out, const char* key) = 0;         // "%d", low 16 bits
+  virtual bool ReadChar(char* out, const char* key) = 0;             // "%d", low 8 bits
+  virtual bool ReadShort2(int16_t* out, const char* key) = 0;        // "%hd, %hd"
+  virtual bool ReadShort4(int16_t* out, const char* key) = 0;        // four of them
+  virtual bool ReadBytes4(uint8_t* out, const char* key) = 0;        // "%d, %d, %d, %d"
   virtual bool ReadColour(ArchiveColour* out, const char* key) = 0;  // "%f, %f, %f" / 255
   // The key line, then four lines "%f, %f, %f": right, forward, up, position.
   // Identity when absent; a null output skips all five lines.

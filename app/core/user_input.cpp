@@ -61,7 +61,8 @@ bool PlayerUserInputHandler::HandleInput(const UserInput& event) {
   if (locked)
     hooks.setPlayerActionRequest(event.button, kRequestReleased, true);
   else
-    hooks.setPlayerActionRequest(event.button, event.value > 0.0f ? kRequestHeld : kRequestReleased, false);
+    hooks.setPlayerActionRequest(event.button, event.value > 0.0f ? kRequestHeld : kRequestReleased,
+                                 false);
   return false;
 }
 
@@ -72,13 +73,20 @@ bool CameraUserInputHandler::HandleInput(const UserInput& event) {
 
 UserInputHandler* CreateUserInputHandler(int kind) {
   switch (kind) {
-    case 0: return new DemoModeUserInputHandler;
-    case 1: return new DebugMenuUserInputHandler;
-    case 2: return new CheatCodeUserInputHandler;
-    case 3: return new MenuSystemUserInputHandler;
-    case 4: return new PlayerUserInputHandler;
-    case 5: return new CameraUserInputHandler;
-    default: return nullptr;
+    case 0:
+      return new DemoModeUserInputHandler;
+    case 1:
+      return new DebugMenuUserInputHandler;
+    case 2:
+      return new CheatCodeUserInputHandler;
+    case 3:
+      return new MenuSystemUserInputHandler;
+    case 4:
+      return new PlayerUserInputHandler;
+    case 5:
+      return new CameraUserInputHandler;
+    default:
+      return nullptr;
   }
 }
 
@@ -118,21 +126,25 @@ bool UserInputManager::IsPlayerInputAllowed() {
   const InputHooks& hooks = GetInputHooks();
   if (Hook(hooks.frontEndActive)) return false;
   if (hooks.gameStateBusy && hooks.gameStateBusy() != 0) return false;
-  if (hooks.streamingReadRecordValue && hooks.streamingReadRecordValue() >= kBusyStreamingRecordValue) return false;
+  if (hooks.streamingReadRecordValue &&
+      hooks.streamingReadRecordValue() >= kBusyStreamingRecordValue)
+    return false;
   return true;
 }
 
 bool IsMenuLeftPressed(int pad) {
-  return Down(kPadDpadLeft, pad) || GetPadStickDominant(kPadLeftStickX, pad) > 0.0f || KeyChange(kKeyLeft) > 0;
+  return Down(kPadDpadLeft, pad) || GetPadStickDominant(kPadLeftStickX, pad) > 0.0f ||
+         KeyChange(kKeyLeft) > 0;
 }
 
 bool IsMenuRightPressed(int pad) {
-  return Down(kPadDpadRight, pad) || GetPadStickDominant(kPadLeftStickX, pad) < 0.0f || KeyChange(kKeyRight) > 0;
+  return Down(kPadDpadRight, pad) || GetPadStickDominant(kPadLeftStickX, pad) < 0.0f ||
+         KeyChange(kKeyRight) > 0;
 }
 
 bool IsMenuUpPressed(int pad) {
-  return Down(kPadDpadUp, pad) || Down(kPadLeftShoulder, pad) || GetPadStickDominant(kPadLeftStickY, pad) > 0.0f ||
-         KeyChange(kKeyUp) > 0;
+  return Down(kPadDpadUp, pad) || Down(kPadLeftShoulder, pad) ||
+         GetPadStickDominant(kPadLeftStickY, pad) > 0.0f || KeyChange(kKeyUp) > 0;
 }
 
 bool IsMenuDownPressed(int pad) {

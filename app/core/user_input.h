@@ -6,9 +6,9 @@
 #include <cstdint>
 
 struct UserInput {
-  int32_t pad = 0;      // the pad record
-  float value = 0.0f;   // 1 on a press, 0 on a release
-  int32_t button = 0;   // logical button 0-15
+  int32_t pad = 0;     // the pad record
+  float value = 0.0f;  // 1 on a press, 0 on a release
+  int32_t button = 0;  // logical button 0-15
 };
 
 class UserInputHandler {

@@ -89,25 +89,39 @@ class CVector2D {
 
 static_assert(sizeof(CVector) == 12 && sizeof(CVector4) == 16 && sizeof(CVector2D) == 8);
 
-inline CVector operator+(const CVector& a, const CVector& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-inline CVector operator-(const CVector& a, const CVector& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-inline CVector operator-(const CVector4& a, const CVector& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+inline CVector operator+(const CVector& a, const CVector& b) {
+  return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+inline CVector operator-(const CVector& a, const CVector& b) {
+  return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+inline CVector operator-(const CVector4& a, const CVector& b) {
+  return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
 inline CVector operator-(const CVector& a) { return {-a.x, -a.y, -a.z}; }
 inline CVector operator*(float s, const CVector& v) { return {s * v.x, s * v.y, s * v.z}; }
 inline CVector operator*(const CVector& v, float s) { return {v.x * s, v.y * s, v.z * s}; }
 
-inline CVector2D operator+(const CVector2D& a, const CVector2D& b) { return {a.x + b.x, a.y + b.y}; }
-inline CVector2D operator-(const CVector2D& a, const CVector2D& b) { return {a.x - b.x, a.y - b.y}; }
+inline CVector2D operator+(const CVector2D& a, const CVector2D& b) {
+  return {a.x + b.x, a.y + b.y};
+}
+inline CVector2D operator-(const CVector2D& a, const CVector2D& b) {
+  return {a.x - b.x, a.y - b.y};
+}
 inline CVector2D operator*(float s, const CVector2D& v) { return {s * v.x, s * v.y}; }
 inline CVector2D operator*(const CVector2D& v, float s) { return {v.x * s, v.y * s}; }
 
-inline float DotProduct(const CVector& a, const CVector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+inline float DotProduct(const CVector& a, const CVector& b) {
+  return a.x * b.x + a.y * b.y + a.z * b.z;
+}
 inline float DotProduct2D(const CVector2D& a, const CVector2D& b) { return a.x * b.x + a.y * b.y; }
 
 inline CVector CrossProduct(const CVector& a, const CVector& b) {
   return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
-inline CVector CrossProduct(const CVector4& a, const CVector& b) { return CrossProduct(a.Xyz(), b); }
+inline CVector CrossProduct(const CVector4& a, const CVector& b) {
+  return CrossProduct(a.Xyz(), b);
+}
 
 inline float VectorMagnitude(const CVector& v) { return v.Magnitude(); }
 inline float DistanceSquared(const CVector& a, const CVector& b) { return (a - b).MagnitudeSqr(); }

@@ -34,7 +34,8 @@ NiPointer<NiProperty> NiAVObject::RemoveProperty(int32_t type) {
   for (uint32_t i = 0; i < m_kProperties.size(); ++i) {
     if (!m_kProperties[i] || m_kProperties[i]->Type() != type) continue;
     NiPointer<NiProperty> found = m_kProperties[i];
-    for (uint32_t j = i; j + 1 < m_kProperties.size(); ++j) m_kProperties[j] = std::move(m_kProperties[j + 1]);
+    for (uint32_t j = i; j + 1 < m_kProperties.size(); ++j)
+      m_kProperties[j] = std::move(m_kProperties[j + 1]);
     m_kProperties.resize(m_kProperties.size() - 1);
     return found;
   }
@@ -107,9 +108,12 @@ void NiAVObject::UpdateSelectedDownwardPass(float time) {
   }
 }
 
-void NiAVObject::UpdateRigidDownwardPass(float time) { NiAVObject::UpdateSelectedDownwardPass(time); }
+void NiAVObject::UpdateRigidDownwardPass(float time) {
+  NiAVObject::UpdateSelectedDownwardPass(time);
+}
 
-void NiAVObject::SetSelectiveUpdateFlags(bool& selectiveUpdate, bool selectiveUpdateTransforms, bool& rigid) {
+void NiAVObject::SetSelectiveUpdateFlags(bool& selectiveUpdate, bool selectiveUpdateTransforms,
+                                         bool& rigid) {
   rigid = !(HasTransformController() || (m_uFlags & DRIVEN_BY_SEQUENCE));
   const bool transforms = selectiveUpdateTransforms || !rigid;
   const bool propControllers = HasPropertyControllers();
@@ -135,13 +139,15 @@ NiPropertyState* NiAVObject::PushLocalProperties(NiPropertyState* state, bool co
 }
 
 NiPropertyStatePtr NiAVObject::GatherPropertiesUpward() const {
-  NiPropertyStatePtr state = m_pkParent ? m_pkParent->GatherPropertiesUpward() : NiPropertyStatePtr(new NiPropertyState);
+  NiPropertyStatePtr state =
+      m_pkParent ? m_pkParent->GatherPropertiesUpward() : NiPropertyStatePtr(new NiPropertyState);
   PushLocalProperties(state, false);
   return state;
 }
 
 void NiAVObject::UpdateProperties() {
-  NiPropertyStatePtr state = m_pkParent ? m_pkParent->GatherPropertiesUpward() : NiPropertyStatePtr(new NiPropertyState);
+  NiPropertyStatePtr state =
+      m_pkParent ? m_pkParent->GatherPropertiesUpward() : NiPropertyStatePtr(new NiPropertyState);
   UpdatePropertiesDown(state);
 }
 
@@ -174,7 +180,8 @@ void NiAVObject::PurgeRendererData(NiRenderer* renderer) {
 void NiAVObject::LoadFromStream(NiStream& stream) {
   NiObjectNET::LoadFromStream(stream);
   stream.LoadValue(m_uFlags);
-  if (stream.GetFileVersion() < NiStream::GetVersion(20, 0, 0, 4)) m_uFlags &= uint16_t(~FILE_BIT_6);
+  if (stream.GetFileVersion() < NiStream::GetVersion(20, 0, 0, 4))
+    m_uFlags &= uint16_t(~FILE_BIT_6);
   stream.LoadValues(&m_kLocal.m_Translate.x, 3);
   stream.LoadValues(&m_kLocal.m_Rotate.m[0][0], 9);
   stream.LoadValue(m_kLocal.m_fScale);
@@ -189,7 +196,8 @@ void NiAVObject::LinkFromStream(NiStream& stream) {
     NiObject* linked = stream.GetObjectFromLinkID();
     auto* property = NiDynamicCast<NiProperty>(linked);
     if (linked && !property)
-      plat::Log("scene files: a %s is listed as a property; left empty", linked->GetClassRecord()->GetName());
+      plat::Log("scene files: a %s is listed as a property; left empty",
+                linked->GetClassRecord()->GetName());
     AddProperty(property);
   }
   m_spCollisionObject = RefuseSceneLink(stream.GetObjectFromLinkID(), "collision object");
@@ -230,7 +238,8 @@ bool NiAVObject::IsEqualTo(const NiObject* other) const {
       return false;
     }
   }
-  if (!m_spCollisionObject || !o->m_spCollisionObject) return !m_spCollisionObject == !o->m_spCollisionObject;
+  if (!m_spCollisionObject || !o->m_spCollisionObject)
+    return !m_spCollisionObject == !o->m_spCollisionObject;
   return m_spCollisionObject->IsEqualTo(o->m_spCollisionObject);
 }
 
@@ -238,20 +247,24 @@ void NiAVObject::AddDescriptionStrings(NiViewerStringsArray* strings) const {
   NiObjectNET::AddDescriptionStrings(strings);
   strings->Add(NiMakeViewerHeader("NiAVObject"));
   strings->Add(NiMakeViewerBool("m_bAppCulled", GetAppCulled()));
-  strings->Add(NiMakeViewerFormatted("%s", m_kLocal.m_Translate.Describe("m_localTranslate").c_str()));
+  strings->Add(
+      NiMakeViewerFormatted("%s", m_kLocal.m_Translate.Describe("m_localTranslate").c_str()));
   strings->Add(NiMakeViewerFormatted("%s", m_kLocal.m_Rotate.Describe("m_localRotate").c_str()));
   strings->Add(NiMakeViewerFloat("m_fLocalScale", m_kLocal.m_fScale));
-  strings->Add(NiMakeViewerFormatted("%s", m_kWorld.m_Translate.Describe("m_worldTranslate").c_str()));
+  strings->Add(
+      NiMakeViewerFormatted("%s", m_kWorld.m_Translate.Describe("m_worldTranslate").c_str()));
   strings->Add(NiMakeViewerFormatted("%s", m_kWorld.m_Rotate.Describe("m_worldRotate").c_str()));
   strings->Add(NiMakeViewerFloat("m_worldScale", m_kWorld.m_fScale));
   strings->Add(NiMakeViewerFormatted("%s", m_kWorldBound.Describe("m_kWorldBound").c_str()));
   strings->Add(NiMakeViewerBool("SelUpdate", m_uFlags & SELECTIVE_UPDATE));
   strings->Add(NiMakeViewerBool("SelUpdateTransforms", m_uFlags & SELECTIVE_UPDATE_TRANSFORMS));
   strings->Add(NiMakeViewerBool("SelUpdateRigid", m_uFlags & SELECTIVE_UPDATE_RIGID));
-  strings->Add(NiMakeViewerBool("SelUpdatePropControllers", m_uFlags & SELECTIVE_UPDATE_PROPERTY_CONTROLLERS));
+  strings->Add(NiMakeViewerBool("SelUpdatePropControllers",
+                                m_uFlags & SELECTIVE_UPDATE_PROPERTY_CONTROLLERS));
   for (const auto& p : m_kProperties)
     if (p) strings->Add(NiMakeViewerPointer(p->GetClassRecord()->GetName(), p.Get()));
-  if (m_spCollisionObject) strings->Add(NiMakeViewerPointer("m_spCollisionObject", m_spCollisionObject.Get()));
+  if (m_spCollisionObject)
+    strings->Add(NiMakeViewerPointer("m_spCollisionObject", m_spCollisionObject.Get()));
 }
 
 // --- Cloning ----------------------------------------------------------------------
@@ -264,7 +277,8 @@ void NiAVObject::CopyMembers(NiAVObject* clone, NiCloningContext& context) {
     NiProperty* p = m_kProperties[i];
     clone->AddProperty(p ? static_cast<NiProperty*>(p->GetOrCreateClone(context)) : nullptr);
   }
-  if (m_spCollisionObject) clone->m_spCollisionObject = m_spCollisionObject->GetOrCreateClone(context);
+  if (m_spCollisionObject)
+    clone->m_spCollisionObject = m_spCollisionObject->GetOrCreateClone(context);
 }
 
 void NiAVObject::ProcessClone(NiCloningContext& context) {

@@ -59,7 +59,9 @@ class NiAVObject : public NiObjectNET {
   NiPointer<NiProperty> RemoveProperty(int32_t type);
   void RemoveAllProperties();
   uint32_t GetPropertyCount() const { return m_kProperties.size(); }
-  NiProperty* GetPropertyAt(uint32_t i) const { return i < m_kProperties.size() ? m_kProperties[i].Get() : nullptr; }
+  NiProperty* GetPropertyAt(uint32_t i) const {
+    return i < m_kProperties.size() ? m_kProperties[i].Get() : nullptr;
+  }
 
   // No concrete collision class exists yet; the link is kept and streamed.
   // A scene object is refused (logged): it would make the graph loop.
@@ -89,7 +91,8 @@ class NiAVObject : public NiObjectNET {
   virtual void SetMaterialNeedsUpdate(bool) {}
   virtual void SetDefaultMaterialNeedsUpdateFlag(bool) {}
   virtual NiAVObject* GetObjectByName(const NiFixedString& name);
-  virtual void SetSelectiveUpdateFlags(bool& selectiveUpdate, bool selectiveUpdateTransforms, bool& rigid);
+  virtual void SetSelectiveUpdateFlags(bool& selectiveUpdate, bool selectiveUpdateTransforms,
+                                       bool& rigid);
   virtual void UpdateDownwardPass(float time, bool updateControllers);
   virtual void UpdateSelectedDownwardPass(float time);
   virtual void UpdateRigidDownwardPass(float time);
@@ -111,7 +114,9 @@ class NiAVObject : public NiObjectNET {
  protected:
   friend class NiNode;
   void CopyMembers(NiAVObject* clone, NiCloningContext& context);
-  void SetBit(uint16_t bit, bool on) { m_uFlags = on ? uint16_t(m_uFlags | bit) : uint16_t(m_uFlags & ~bit); }
+  void SetBit(uint16_t bit, bool on) {
+    m_uFlags = on ? uint16_t(m_uFlags | bit) : uint16_t(m_uFlags & ~bit);
+  }
   // The controllers of this object, and of its properties when asked.
   void UpdateObjectControllers(float time, bool withProperties);
   bool HasPropertyControllers() const;

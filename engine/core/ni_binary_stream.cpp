@@ -72,9 +72,7 @@ NiMemStream::~NiMemStream() {
   if (m_owned) NiMemFree(m_data);
 }
 
-void NiMemStream::Seek(uint32_t position) {
-  m_position = position > m_end ? m_end : position;
-}
+void NiMemStream::Seek(uint32_t position) { m_position = position > m_end ? m_end : position; }
 
 void NiMemStream::SeekRelative(int32_t offset) {
   const int64_t target = int64_t(m_position) + offset;

@@ -40,7 +40,7 @@ NiBound NiBound::Transform(const NiBound& bound, const NiTransform& xform) {
 
 std::string NiBound::Describe(const char* label) const {
   char text[256];
-  std::snprintf(text, sizeof(text), "%s = (%g, %g, %g) , %g", label, m_kCenter.x, m_kCenter.y, m_kCenter.z,
-                m_fRadius);
+  std::snprintf(text, sizeof(text), "%s = (%g, %g, %g) , %g", label, m_kCenter.x, m_kCenter.y,
+                m_kCenter.z, m_fRadius);
   return text;
 }

@@ -28,7 +28,9 @@ class NiBound {
     return NO_SIDE;
   }
 
-  bool operator==(const NiBound& b) const { return m_kCenter == b.m_kCenter && m_fRadius == b.m_fRadius; }
+  bool operator==(const NiBound& b) const {
+    return m_kCenter == b.m_kCenter && m_fRadius == b.m_fRadius;
+  }
   bool operator!=(const NiBound& b) const { return !(*this == b); }
   // "%s = (%g, %g, %g) , %g"
   std::string Describe(const char* label) const;

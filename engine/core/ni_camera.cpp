@@ -134,11 +134,12 @@ void NiCamera::AddDescriptionStrings(NiViewerStringsArray* strings) const {
   NiAVObject::AddDescriptionStrings(strings);
   strings->Add(NiMakeViewerHeader("NiCamera"));
   strings->Add(NiMakeViewerFormatted("%s", m_kViewFrustum.Describe("m_kViewFrustum").c_str()));
-  strings->Add(NiMakeViewerFormatted("%s = (L=%g,R=%g,T=%g,B=%g)", "m_kPort", m_kPort.m_left, m_kPort.m_right,
-                                     m_kPort.m_top, m_kPort.m_bottom));
+  strings->Add(NiMakeViewerFormatted("%s = (L=%g,R=%g,T=%g,B=%g)", "m_kPort", m_kPort.m_left,
+                                     m_kPort.m_right, m_kPort.m_top, m_kPort.m_bottom));
   strings->Add(NiMakeViewerFormatted("%s", GetWorldDirection().Describe("m_kWorldDir").c_str()));
   strings->Add(NiMakeViewerFormatted("%s", GetWorldUpVector().Describe("m_kWorldUp").c_str()));
-  strings->Add(NiMakeViewerFormatted("%s", GetWorldRightVector().Describe("m_kWorldRight").c_str()));
+  strings->Add(
+      NiMakeViewerFormatted("%s", GetWorldRightVector().Describe("m_kWorldRight").c_str()));
   strings->Add(NiMakeViewerFloat("m_fMinNearPlaneDist", m_fMinNearPlaneDist));
   strings->Add(NiMakeViewerFloat("m_fMaxFarNearRatio", m_fMaxFarNearRatio));
 }

@@ -49,9 +49,9 @@ T* NiDynamicCast(NiObject* object) {
 }
 bool NiIsExactKindOf(const NiClassRecord* record, const NiObject* object);
 
-#define NiDeclareRTTI                                                   \
- public:                                                                \
-  static NiClassRecord ms_RTTI;                                         \
+#define NiDeclareRTTI           \
+ public:                        \
+  static NiClassRecord ms_RTTI; \
   const NiClassRecord* GetClassRecord() const override { return &ms_RTTI; }
 
 #define NiImplementRTTI(classname, parentname) \

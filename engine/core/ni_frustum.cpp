@@ -5,8 +5,9 @@
 #include "engine/core/ni_maths_utils.h"
 
 std::string NiFrustum::Describe(const char* label) const {
-  return NiFormatLine("%s = (N=%g,F=%g,L=%g,R=%g,T=%g,B=%g,O=%u)", label ? label : "", m_fNear, m_fFar, m_fLeft,
-                      m_fRight, m_fTop, m_fBottom, static_cast<unsigned>(m_bOrtho));
+  return NiFormatLine("%s = (N=%g,F=%g,L=%g,R=%g,T=%g,B=%g,O=%u)", label ? label : "", m_fNear,
+                      m_fFar, m_fLeft, m_fRight, m_fTop, m_fBottom,
+                      static_cast<unsigned>(m_bOrtho));
 }
 
 void NiFrustumPlanes::Set(const NiFrustum& f, const NiTransform& world) {

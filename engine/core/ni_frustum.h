@@ -20,8 +20,14 @@ class NiFrustum {
 
   // The caller sets the six values.
   explicit NiFrustum(bool ortho = false) : m_bOrtho(ortho) {}
-  NiFrustum(float left, float right, float top, float bottom, float nearPlane, float farPlane, bool ortho)
-      : m_fLeft(left), m_fRight(right), m_fTop(top), m_fBottom(bottom), m_fNear(nearPlane), m_fFar(farPlane),
+  NiFrustum(float left, float right, float top, float bottom, float nearPlane, float farPlane,
+            bool ortho)
+      : m_fLeft(left),
+        m_fRight(right),
+        m_fTop(top),
+        m_fBottom(bottom),
+        m_fNear(nearPlane),
+        m_fFar(farPlane),
         m_bOrtho(ortho) {}
 
   // "%s = (N=%g,F=%g,L=%g,R=%g,T=%g,B=%g,O=%u)"

@@ -35,10 +35,12 @@ bool NiGeometry::AddMaterial(NiMaterial* material, uint32_t extraData) {
   if (m_uiMaterialCount == m_uiMaterialCapacity) {
     const uint32_t capacity = m_uiMaterialCapacity ? m_uiMaterialCapacity * 2 : 1;
     if (capacity >= 0x10000000u) return false;
-    auto* fresh = static_cast<NiMaterialInstance*>(NiMemAlloc(sizeof(NiMaterialInstance) * capacity));
+    auto* fresh =
+        static_cast<NiMaterialInstance*>(NiMemAlloc(sizeof(NiMaterialInstance) * capacity));
     if (!fresh) return false;
     for (uint32_t i = 0; i < capacity; ++i)
-      new (fresh + i) NiMaterialInstance(i < m_uiMaterialCount ? m_pkMaterials[i] : NiMaterialInstance());
+      new (fresh + i)
+          NiMaterialInstance(i < m_uiMaterialCount ? m_pkMaterials[i] : NiMaterialInstance());
     for (uint32_t i = 0; i < m_uiMaterialCapacity; ++i) m_pkMaterials[i].~NiMaterialInstance();
     NiMemFree(m_pkMaterials);
     m_pkMaterials = fresh;
@@ -75,10 +77,12 @@ bool NiGeometry::ApplyAndSetActiveMaterialByName(const NiFixedString& name, uint
 NiShader* NiGeometry::GetCurrentShader() const {
   if (m_iActiveMaterial < 0 || uint32_t(m_iActiveMaterial) >= m_uiMaterialCount) return nullptr;
   const NiMaterialInstance& r = m_pkMaterials[m_iActiveMaterial];
-  if (!r.m_spCachedShader || r.m_eNeedsUpdate == 1 || (r.m_eNeedsUpdate == 2 && m_bDefaultMaterialDirty)) return nullptr;
+  if (!r.m_spCachedShader || r.m_eNeedsUpdate == 1 ||
+      (r.m_eNeedsUpdate == 2 && m_bDefaultMaterialDirty))
+    return nullptr;
   if (r.m_spMaterial &&
-      !r.m_spMaterial->IsShaderCurrent(r.m_spCachedShader, this, nullptr, m_spPropertyState, m_spEffectState,
-                                       r.m_uiMaterialExtraData))
+      !r.m_spMaterial->IsShaderCurrent(r.m_spCachedShader, this, nullptr, m_spPropertyState,
+                                       m_spEffectState, r.m_uiMaterialExtraData))
     return nullptr;
   return r.m_spCachedShader;
 }
@@ -87,8 +91,8 @@ NiShader* NiGeometry::GetShaderFromMaterial() {
   if (m_iActiveMaterial < 0 || uint32_t(m_iActiveMaterial) >= m_uiMaterialCount) return nullptr;
   NiMaterialInstance& r = m_pkMaterials[m_iActiveMaterial];
   if (!r.m_spMaterial) return r.m_spCachedShader;
-  NiShader* shader =
-      r.m_spMaterial->GetCurrentShader(this, nullptr, m_spPropertyState, m_spEffectState, r.m_uiMaterialExtraData);
+  NiShader* shader = r.m_spMaterial->GetCurrentShader(this, nullptr, m_spPropertyState,
+                                                      m_spEffectState, r.m_uiMaterialExtraData);
   if (!shader) return nullptr;
   if (shader != r.m_spCachedShader) {
     r.m_spCachedShader = shader;
@@ -210,7 +214,9 @@ void NiGeometry::LinkFromStream(NiStream& stream) {
   NiAVObject::LinkFromStream(stream);
   NiObject* data = stream.GetObjectFromLinkID();
   m_spModelData = NiDynamicCast<NiGeometryData>(data);
-  if (data && !m_spModelData) plat::Log("scene files: a geometry's data is a %s; left empty", data->GetClassRecord()->GetName());
+  if (data && !m_spModelData)
+    plat::Log("scene files: a geometry's data is a %s; left empty",
+              data->GetClassRecord()->GetName());
   m_spSkinInstance = RefuseSceneLink(stream.GetObjectFromLinkID(), "skin instance");
 }
 
@@ -219,7 +225,8 @@ bool NiGeometry::RegisterForSave(NiStream& stream) {
   if (m_spModelData) m_spModelData->RegisterForSave(stream);
   if (m_spSkinInstance) m_spSkinInstance->RegisterForSave(stream);
   for (uint32_t i = 0; i < m_uiMaterialCount; ++i)
-    if (m_pkMaterials[i].m_spMaterial) stream.RegisterFixedString(m_pkMaterials[i].m_spMaterial->GetName());
+    if (m_pkMaterials[i].m_spMaterial)
+      stream.RegisterFixedString(m_pkMaterials[i].m_spMaterial->GetName());
   return true;
 }
 

@@ -26,10 +26,16 @@ T* AllocArray(uint32_t count) {
 
 NiGeometryData::NiGeometryData() : m_usDataID(NextDataID()) {}
 
-NiGeometryData::NiGeometryData(uint16_t count, NiPoint3* positions, NiPoint3* normals, NiColorF* colors,
-                               NiPoint2* textures, uint16_t textureSets, uint16_t nbtMethod)
-    : m_usVertices(count), m_usDataID(NextDataID()), m_pkVertex(positions), m_pkNormal(normals),
-      m_pkColor(colors), m_pkTexture(textures), m_usActiveVertices(count),
+NiGeometryData::NiGeometryData(uint16_t count, NiPoint3* positions, NiPoint3* normals,
+                               NiColorF* colors, NiPoint2* textures, uint16_t textureSets,
+                               uint16_t nbtMethod)
+    : m_usVertices(count),
+      m_usDataID(NextDataID()),
+      m_pkVertex(positions),
+      m_pkNormal(normals),
+      m_pkColor(colors),
+      m_pkTexture(textures),
+      m_usActiveVertices(count),
       m_usDataFlags(uint16_t((textureSets & TEXTURE_SET_MASK) | (nbtMethod & NBT_MASK))) {
   if (count && positions) m_kBound.ComputeFromData(count, positions);
 }
@@ -49,22 +55,26 @@ NiPoint2* NiGeometryData::GetTextureSet(uint16_t set) const {
 
 void NiGeometryData::CreateNormals(bool zero) {
   if (!m_pkNormal) m_pkNormal = AllocArray<NiPoint3>(NormalCount());
-  if (zero && m_pkNormal) std::memset(static_cast<void*>(m_pkNormal), 0, sizeof(NiPoint3) * NormalCount());
+  if (zero && m_pkNormal)
+    std::memset(static_cast<void*>(m_pkNormal), 0, sizeof(NiPoint3) * NormalCount());
 }
 
-void NiGeometryData::Replace(uint16_t count, NiPoint3* positions, NiPoint3* normals, NiColorF* colors,
-                             NiPoint2* textures, uint16_t textureSets, uint16_t nbtMethod) {
+void NiGeometryData::Replace(uint16_t count, NiPoint3* positions, NiPoint3* normals,
+                             NiColorF* colors, NiPoint2* textures, uint16_t textureSets,
+                             uint16_t nbtMethod) {
   SetVertexCount(count);
   m_pkVertex = positions;
   m_pkNormal = normals;
   m_pkColor = colors;
   m_pkTexture = textures;
   if (count && positions) m_kBound.ComputeFromData(count, positions);
-  m_usDataFlags = uint16_t((m_usDataFlags & KEEP_MASK) | (textureSets & TEXTURE_SET_MASK) | (nbtMethod & NBT_MASK));
+  m_usDataFlags = uint16_t((m_usDataFlags & KEEP_MASK) | (textureSets & TEXTURE_SET_MASK) |
+                           (nbtMethod & NBT_MASK));
 }
 
-void NiGeometryData::ReplaceAndFree(uint16_t count, NiPoint3* positions, NiPoint3* normals, NiColorF* colors,
-                                    NiPoint2* textures, uint16_t textureSets, uint16_t nbtMethod) {
+void NiGeometryData::ReplaceAndFree(uint16_t count, NiPoint3* positions, NiPoint3* normals,
+                                    NiColorF* colors, NiPoint2* textures, uint16_t textureSets,
+                                    uint16_t nbtMethod) {
   if (m_pkVertex != positions) NiMemFree(m_pkVertex);
   if (m_pkNormal != normals) NiMemFree(m_pkNormal);
   if (m_pkColor != colors) NiMemFree(m_pkColor);
@@ -74,13 +84,18 @@ void NiGeometryData::ReplaceAndFree(uint16_t count, NiPoint3* positions, NiPoint
 
 bool NiGeometryData::ContainsVertexData(uint32_t kind) const {
   switch (kind) {
-    case 0: return m_pkVertex != nullptr;
-    case 3: return m_pkNormal != nullptr;
-    case 4: return m_pkColor != nullptr;
+    case 0:
+      return m_pkVertex != nullptr;
+    case 3:
+      return m_pkNormal != nullptr;
+    case 4:
+      return m_pkColor != nullptr;
     case 13:
-    case 14: return m_pkNormal && GetNormalBinormalTangentMethod();
+    case 14:
+      return m_pkNormal && GetNormalBinormalTangentMethod();
     default:
-      if (kind >= 5 && kind <= 12) return m_pkTexture && GetTextureSets() >= (kind == 5 ? 1u : kind - 4);
+      if (kind >= 5 && kind <= 12)
+        return m_pkTexture && GetTextureSets() >= (kind == 5 ? 1u : kind - 4);
       return false;
   }
 }
@@ -153,7 +168,9 @@ void NiGeometryData::LoadFromStream(NiStream& stream) {
 
 void NiGeometryData::LinkFromStream(NiStream& stream) {
   NiObject::LinkFromStream(stream);
-  if (stream.GetFileVersion() >= NiStream::GetVersion(10, 3, 0, 7)) m_spAdditionalGeomData = NiAVObject::RefuseSceneLink(stream.GetObjectFromLinkID(), "vertex stream");
+  if (stream.GetFileVersion() >= NiStream::GetVersion(10, 3, 0, 7))
+    m_spAdditionalGeomData =
+        NiAVObject::RefuseSceneLink(stream.GetObjectFromLinkID(), "vertex stream");
 }
 
 bool NiGeometryData::RegisterForSave(NiStream& stream) {
@@ -193,7 +210,8 @@ bool NiGeometryData::IsEqualTo(const NiObject* other) const {
     return std::memcmp(a, b, bytes) == 0;
   };
   if (!m_pkVertex != !o->m_pkVertex || m_ucKeepFlags != o->m_ucKeepFlags ||
-      m_ucCompressFlags != o->m_ucCompressFlags || !same(m_pkVertex, o->m_pkVertex, 12u * m_usVertices))
+      m_ucCompressFlags != o->m_ucCompressFlags ||
+      !same(m_pkVertex, o->m_pkVertex, 12u * m_usVertices))
     return false;
   if (!m_pkNormal != !o->m_pkNormal) return false;
   if (m_pkNormal && (GetNormalBinormalTangentMethod() != o->GetNormalBinormalTangentMethod() ||
@@ -205,7 +223,8 @@ bool NiGeometryData::IsEqualTo(const NiObject* other) const {
   if (m_pkTexture && (GetTextureSets() != o->GetTextureSets() ||
                       !same(m_pkTexture, o->m_pkTexture, 8u * m_usVertices * GetTextureSets())))
     return false;
-  if (!m_spAdditionalGeomData || !o->m_spAdditionalGeomData) return !m_spAdditionalGeomData == !o->m_spAdditionalGeomData;
+  if (!m_spAdditionalGeomData || !o->m_spAdditionalGeomData)
+    return !m_spAdditionalGeomData == !o->m_spAdditionalGeomData;
   return m_spAdditionalGeomData->IsEqualTo(o->m_spAdditionalGeomData);
 }
 

@@ -18,12 +18,17 @@ class NiGeometryData : public NiObject {
 
  public:
   enum : uint16_t { TEXTURE_SET_MASK = 0x003F, KEEP_MASK = 0x0FC0, NBT_MASK = 0xF000 };
-  enum : uint16_t { CONSISTENCY_MASK = 0xF000, MUTABLE = 0x0000, STATIC = 0x4000, VOLATILE = 0x8000 };
+  enum : uint16_t {
+    CONSISTENCY_MASK = 0xF000,
+    MUTABLE = 0x0000,
+    STATIC = 0x4000,
+    VOLATILE = 0x8000
+  };
 
   NiGeometryData();
   // Takes ownership of the arrays (engine-allocated; any may be null).
-  NiGeometryData(uint16_t count, NiPoint3* positions, NiPoint3* normals, NiColorF* colors, NiPoint2* textures,
-                 uint16_t textureSets, uint16_t nbtMethod);
+  NiGeometryData(uint16_t count, NiPoint3* positions, NiPoint3* normals, NiColorF* colors,
+                 NiPoint2* textures, uint16_t textureSets, uint16_t nbtMethod);
   ~NiGeometryData() override;
 
   uint16_t GetVertexCount() const { return m_usVertices; }
@@ -40,13 +45,15 @@ class NiGeometryData : public NiObject {
   uint16_t GetNormalBinormalTangentMethod() const { return m_usDataFlags & NBT_MASK; }
   NiPoint2* GetTextureSet(uint16_t set) const;
   uint16_t GetConsistency() const { return m_usDirtyFlags & CONSISTENCY_MASK; }
-  void SetConsistency(uint16_t c) { m_usDirtyFlags = uint16_t((m_usDirtyFlags & ~CONSISTENCY_MASK) | (c & CONSISTENCY_MASK)); }
+  void SetConsistency(uint16_t c) {
+    m_usDirtyFlags = uint16_t((m_usDirtyFlags & ~CONSISTENCY_MASK) | (c & CONSISTENCY_MASK));
+  }
   uint16_t GetDirtyFlags() const { return m_usDirtyFlags; }
   void MarkAsChanged(uint16_t bits) { m_usDirtyFlags |= uint16_t(bits & 0x0FFF); }
 
   void CreateNormals(bool zero);
-  void Replace(uint16_t count, NiPoint3* positions, NiPoint3* normals, NiColorF* colors, NiPoint2* textures,
-               uint16_t textureSets, uint16_t nbtMethod);
+  void Replace(uint16_t count, NiPoint3* positions, NiPoint3* normals, NiColorF* colors,
+               NiPoint2* textures, uint16_t textureSets, uint16_t nbtMethod);
   void ReplaceAndFree(uint16_t count, NiPoint3* positions, NiPoint3* normals, NiColorF* colors,
                       NiPoint2* textures, uint16_t textureSets, uint16_t nbtMethod);
   virtual bool ContainsVertexData(uint32_t kind) const;
@@ -62,7 +69,9 @@ class NiGeometryData : public NiObject {
   void AddDescriptionStrings(NiViewerStringsArray* strings) const override;
 
  protected:
-  uint32_t NormalCount() const { return uint32_t(m_usVertices) * (GetNormalBinormalTangentMethod() ? 3u : 1u); }
+  uint32_t NormalCount() const {
+    return uint32_t(m_usVertices) * (GetNormalBinormalTangentMethod() ? 3u : 1u);
+  }
 
   uint16_t m_usVertices = 0;
   uint16_t m_usDataID = 0;

@@ -3,7 +3,8 @@
 NiImplementRTTI(NiHeadlessRenderer, NiRenderer);
 
 NiHeadlessRenderer::NiHeadlessRenderer(uint32_t width, uint32_t height)
-    : m_spBackBuffer(new Ni2DBuffer(width, height)), m_spDefaultGroup(new NiRenderTargetGroup(m_spBackBuffer)) {
+    : m_spBackBuffer(new Ni2DBuffer(width, height)),
+      m_spDefaultGroup(new NiRenderTargetGroup(m_spBackBuffer)) {
   m_kCalls.reserve(256);
   if (!NiShaderFactory::GetInstance()) m_spShaderFactory = new NiShaderFactory;
 }
@@ -28,8 +29,9 @@ bool NiHeadlessRenderer::Do_DisplayFrame() {
   return true;
 }
 
-void NiHeadlessRenderer::Do_SetCameraData(const NiPoint3& location, const NiPoint3& dir, const NiPoint3& up,
-                                          const NiPoint3& right, const NiFrustum& frustum, const NiRect& port) {
+void NiHeadlessRenderer::Do_SetCameraData(const NiPoint3& location, const NiPoint3& dir,
+                                          const NiPoint3& up, const NiPoint3& right,
+                                          const NiFrustum& frustum, const NiRect& port) {
   Record(CALL_SET_CAMERA, 0, nullptr);
   m_kCamLoc = location;
   m_kCamDir = dir;
@@ -44,8 +46,8 @@ void NiHeadlessRenderer::Do_SetScreenSpaceCameraData(const NiRect* port) {
   if (port) m_kCamPort = *port;
 }
 
-void NiHeadlessRenderer::Do_GetCameraData(NiPoint3& location, NiPoint3& dir, NiPoint3& up, NiPoint3& right,
-                                          NiFrustum& frustum, NiRect& port) {
+void NiHeadlessRenderer::Do_GetCameraData(NiPoint3& location, NiPoint3& dir, NiPoint3& up,
+                                          NiPoint3& right, NiFrustum& frustum, NiRect& port) {
   location = m_kCamLoc;
   dir = m_kCamDir;
   up = m_kCamUp;
@@ -64,7 +66,8 @@ void NiHeadlessRenderer::Do_RenderLines(NiLines* lines) {
   Record(CALL_DRAW_LINES, 0, lines);
 }
 
-bool NiHeadlessRenderer::Do_BeginUsingRenderTargetGroup(NiRenderTargetGroup* group, uint32_t clearFlags) {
+bool NiHeadlessRenderer::Do_BeginUsingRenderTargetGroup(NiRenderTargetGroup* group,
+                                                        uint32_t clearFlags) {
   Record(CALL_BIND_GROUP, clearFlags, group);
   return true;
 }
@@ -74,4 +77,6 @@ bool NiHeadlessRenderer::Do_EndUsingRenderTargetGroup() {
   return true;
 }
 
-void NiHeadlessRenderer::ClearBuffer(const NiRect*, uint32_t clearFlags) { Record(CALL_CLEAR, clearFlags, m_pkCurrentGroup); }
+void NiHeadlessRenderer::ClearBuffer(const NiRect*, uint32_t clearFlags) {
+  Record(CALL_CLEAR, clearFlags, m_pkCurrentGroup);
+}

@@ -28,8 +28,8 @@ class NiHeadlessRenderer : public NiRenderer {
   };
   struct Call {
     CallKind kind;
-    uint32_t value;        // clear flags, for binds and clears
-    const void* object;    // the geometry, group or data concerned
+    uint32_t value;      // clear flags, for binds and clears
+    const void* object;  // the geometry, group or data concerned
   };
 
   NiHeadlessRenderer(uint32_t width = 640, uint32_t height = 480);
@@ -50,15 +50,18 @@ class NiHeadlessRenderer : public NiRenderer {
   Ni2DBuffer* GetDefaultBackBuffer() const override { return m_spBackBuffer; }
   uint32_t GetMaxBuffersPerRenderTargetGroup() const override { return 1; }
   void PurgeGeometryDataImpl(NiGeometryData* data) override { Record(CALL_PURGE_DATA, 0, data); }
-  void PurgeMaterialImpl(NiProperty* material) override { Record(CALL_PURGE_MATERIAL, 0, material); }
+  void PurgeMaterialImpl(NiProperty* material) override {
+    Record(CALL_PURGE_MATERIAL, 0, material);
+  }
   bool Do_BeginFrame() override;
   bool Do_EndFrame() override;
   bool Do_DisplayFrame() override;
-  void Do_SetCameraData(const NiPoint3& location, const NiPoint3& dir, const NiPoint3& up, const NiPoint3& right,
-                        const NiFrustum& frustum, const NiRect& port) override;
+  void Do_SetCameraData(const NiPoint3& location, const NiPoint3& dir, const NiPoint3& up,
+                        const NiPoint3& right, const NiFrustum& frustum,
+                        const NiRect& port) override;
   void Do_SetScreenSpaceCameraData(const NiRect* port) override;
-  void Do_GetCameraData(NiPoint3& location, NiPoint3& dir, NiPoint3& up, NiPoint3& right, NiFrustum& frustum,
-                        NiRect& port) override;
+  void Do_GetCameraData(NiPoint3& location, NiPoint3& dir, NiPoint3& up, NiPoint3& right,
+                        NiFrustum& frustum, NiRect& port) override;
   void Do_RenderShape(NiTriShape* shape) override;
   void Do_RenderLines(NiLines* lines) override;
   bool Do_BeginUsingRenderTargetGroup(NiRenderTargetGroup* group, uint32_t clearFlags) override;

@@ -36,7 +36,8 @@ NiMaterial::NiMaterial(const NiFixedString& name) : m_kName(name) {
 NiMaterial::~NiMaterial() {
   if (g_registry && m_kName.Exists()) {
     NiMaterial* current = nullptr;
-    if (g_registry->GetAt(m_kName.c_str(), current) && current == this) g_registry->RemoveAt(m_kName.c_str());
+    if (g_registry->GetAt(m_kName.c_str(), current) && current == this)
+      g_registry->RemoveAt(m_kName.c_str());
   }
   if (g_all)
     for (uint32_t i = 0; i < g_all->size(); ++i)

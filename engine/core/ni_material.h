@@ -36,12 +36,12 @@ class NiMaterial : public NiRefObject {
   ~NiMaterial() override;
   const NiFixedString& GetName() const { return m_kName; }
 
-  virtual bool IsShaderCurrent(NiShader* shader, const NiGeometry* geometry, const NiSkinInstance* skin,
-                               const NiPropertyState* props, const NiDynamicEffectState* effects,
-                               uint32_t extraData) = 0;
+  virtual bool IsShaderCurrent(NiShader* shader, const NiGeometry* geometry,
+                               const NiSkinInstance* skin, const NiPropertyState* props,
+                               const NiDynamicEffectState* effects, uint32_t extraData) = 0;
   virtual NiShader* GetCurrentShader(const NiGeometry* geometry, const NiSkinInstance* skin,
-                                     const NiPropertyState* props, const NiDynamicEffectState* effects,
-                                     uint32_t extraData) = 0;
+                                     const NiPropertyState* props,
+                                     const NiDynamicEffectState* effects, uint32_t extraData) = 0;
   virtual void UnloadShaders() = 0;
 
   // Null for a null or empty name.

@@ -35,7 +35,8 @@ void NiMatrix3::MakeRotation(float angle, float x, float y, float z) {
 NiMatrix3 NiMatrix3::TransposeTimes(const NiMatrix3& b) const {
   NiMatrix3 r;
   for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) r.m[i][j] = m[0][i] * b.m[0][j] + m[1][i] * b.m[1][j] + m[2][i] * b.m[2][j];
+    for (int j = 0; j < 3; ++j)
+      r.m[i][j] = m[0][i] * b.m[0][j] + m[1][i] * b.m[1][j] + m[2][i] * b.m[2][j];
   return r;
 }
 
@@ -121,6 +122,6 @@ bool NiMatrix3::SaveBinary(const NiValueWriter& writer) {
 }
 
 std::string NiMatrix3::Describe(const char* label) const {
-  return NiFormatLine("%s = ((%g,%g,%g),(%g,%g,%g),(%g,%g,%g))", label ? label : "", m[0][0], m[0][1], m[0][2],
-                      m[1][0], m[1][1], m[1][2], m[2][0], m[2][1], m[2][2]);
+  return NiFormatLine("%s = ((%g,%g,%g),(%g,%g,%g),(%g,%g,%g))", label ? label : "", m[0][0],
+                      m[0][1], m[0][2], m[1][0], m[1][1], m[1][2], m[2][0], m[2][1], m[2][2]);
 }

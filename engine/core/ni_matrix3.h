@@ -25,13 +25,15 @@ class NiMatrix3 {
   void MakeZRotation(float angle);
   // About a unit axis, with the same handedness as MakeZRotation.
   void MakeRotation(float angle, float x, float y, float z);
-  void MakeRotation(float angle, const NiPoint3& axis) { MakeRotation(angle, axis.x, axis.y, axis.z); }
+  void MakeRotation(float angle, const NiPoint3& axis) {
+    MakeRotation(angle, axis.x, axis.y, axis.z);
+  }
 
-  NiMatrix3 MultiplyMatrix(const NiMatrix3& b) const;    // this * b
-  NiMatrix3 TransposeTimes(const NiMatrix3& b) const;    // this^T * b
+  NiMatrix3 MultiplyMatrix(const NiMatrix3& b) const;  // this * b
+  NiMatrix3 TransposeTimes(const NiMatrix3& b) const;  // this^T * b
   NiMatrix3 MultiplyScalar(float s) const;
-  NiPoint3 MultiplyPoint(const NiPoint3& v) const;       // this * v
-  NiPoint3 TransposeTimesPoint(const NiPoint3& v) const; // this^T * v
+  NiPoint3 MultiplyPoint(const NiPoint3& v) const;        // this * v
+  NiPoint3 TransposeTimesPoint(const NiPoint3& v) const;  // this^T * v
   NiMatrix3 Transpose() const;
 
   NiMatrix3 operator*(const NiMatrix3& b) const { return MultiplyMatrix(b); }
@@ -65,17 +67,20 @@ class NiMatrix3 {
 inline NiMatrix3 NiMatrix3::MultiplyMatrix(const NiMatrix3& b) const {
   NiMatrix3 r;
   for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) r.m[i][j] = m[i][0] * b.m[0][j] + m[i][1] * b.m[1][j] + m[i][2] * b.m[2][j];
+    for (int j = 0; j < 3; ++j)
+      r.m[i][j] = m[i][0] * b.m[0][j] + m[i][1] * b.m[1][j] + m[i][2] * b.m[2][j];
   return r;
 }
 
 inline NiPoint3 NiMatrix3::MultiplyPoint(const NiPoint3& v) const {
-  return {m[0][0] * v.x + m[0][1] * v.y + m[0][2] * v.z, m[1][0] * v.x + m[1][1] * v.y + m[1][2] * v.z,
+  return {m[0][0] * v.x + m[0][1] * v.y + m[0][2] * v.z,
+          m[1][0] * v.x + m[1][1] * v.y + m[1][2] * v.z,
           m[2][0] * v.x + m[2][1] * v.y + m[2][2] * v.z};
 }
 
 inline NiPoint3 NiMatrix3::TransposeTimesPoint(const NiPoint3& v) const {
-  return {m[0][0] * v.x + m[1][0] * v.y + m[2][0] * v.z, m[0][1] * v.x + m[1][1] * v.y + m[2][1] * v.z,
+  return {m[0][0] * v.x + m[1][0] * v.y + m[2][0] * v.z,
+          m[0][1] * v.x + m[1][1] * v.y + m[2][1] * v.z,
           m[0][2] * v.x + m[1][2] * v.y + m[2][2] * v.z};
 }
 

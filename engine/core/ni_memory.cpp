@@ -42,8 +42,8 @@ void* NiMemRealloc(void* block, size_t size) {
     return nullptr;
   }
   size_t align = NI_MEM_DEFAULT_ALIGN;
-  return Current().Reallocate(block, size, align, NI_REALLOC, false, NI_MEM_UNKNOWN_SIZE,
-                              nullptr, NI_MEM_NO_LINE, nullptr);
+  return Current().Reallocate(block, size, align, NI_REALLOC, false, NI_MEM_UNKNOWN_SIZE, nullptr,
+                              NI_MEM_NO_LINE, nullptr);
 }
 
 void NiMemFree(void* block) {

@@ -34,10 +34,10 @@ class NiAllocator {
   // size: what the caller asked for, or NI_MEM_UNKNOWN_SIZE.
   virtual void Deallocate(void* block, NiMemEventType event, size_t size) = 0;
   virtual void* Reallocate(void* block, size_t& size, size_t& alignment, NiMemEventType event,
-                           bool sizeKnownOnFree, size_t oldSize, const char* file,
-                           unsigned line, const char* function) = 0;
-  virtual bool TrackAllocate(const void* block, size_t size, NiMemEventType event,
-                             const char* file, unsigned line, const char* function) = 0;
+                           bool sizeKnownOnFree, size_t oldSize, const char* file, unsigned line,
+                           const char* function) = 0;
+  virtual bool TrackAllocate(const void* block, size_t size, NiMemEventType event, const char* file,
+                             unsigned line, const char* function) = 0;
   virtual bool TrackDeallocate(const void* block, NiMemEventType event) = 0;
   virtual void Initialize() = 0;
   virtual void Shutdown() = 0;

@@ -32,7 +32,8 @@ bool NiNode::GrowTo(uint32_t capacity) {
   }
   auto* fresh = static_cast<NiAVObjectPtr*>(NiMemAlloc(sizeof(NiAVObjectPtr) * capacity));
   if (!fresh) return false;
-  for (uint32_t i = 0; i < capacity; ++i) new (fresh + i) NiAVObjectPtr(i < m_usCapacity ? std::move(m_pspChildren[i]) : nullptr);
+  for (uint32_t i = 0; i < capacity; ++i)
+    new (fresh + i) NiAVObjectPtr(i < m_usCapacity ? std::move(m_pspChildren[i]) : nullptr);
   for (uint32_t i = 0; i < m_usCapacity; ++i) m_pspChildren[i].~NiAVObjectPtr();
   NiMemFree(m_pspChildren);
   m_pspChildren = fresh;
@@ -249,7 +250,8 @@ void NiNode::UpdateNodeBound() {
   m_kModelBound = NiBound::Transform(m_kWorldBound, inverse);
 }
 
-void NiNode::SetSelectiveUpdateFlags(bool& selectiveUpdate, bool selectiveUpdateTransforms, bool& rigid) {
+void NiNode::SetSelectiveUpdateFlags(bool& selectiveUpdate, bool selectiveUpdateTransforms,
+                                     bool& rigid) {
   const bool ownTransform = HasTransformController();
   bool transforms = selectiveUpdateTransforms;
   if (!transforms) transforms = ownTransform || (m_uFlags & DRIVEN_BY_SEQUENCE);
@@ -350,10 +352,13 @@ void NiNode::LinkFromStream(NiStream& stream) {
     for (uint32_t i = 0; i < n; ++i) {
       NiObject* linked = stream.GetObjectFromLinkID();
       auto* child = NiDynamicCast<NiAVObject>(linked);
-      if (linked && !child) plat::Log("scene files: a %s is listed as a child; slot left empty", linked->GetClassRecord()->GetName());
+      if (linked && !child)
+        plat::Log("scene files: a %s is listed as a child; slot left empty",
+                  linked->GetClassRecord()->GetName());
       if (child && child->GetParent()) {
         // A second parent, or a loop, in the file: the first holder keeps it.
-        plat::Log("scene files: an object is listed under two nodes; the second slot is left empty");
+        plat::Log(
+            "scene files: an object is listed under two nodes; the second slot is left empty");
         child = nullptr;
       }
       SetAt(i, child);
@@ -382,7 +387,8 @@ void NiNode::PostLinkFromStream(NiStream& stream) {
       auto* child = NiDynamicCast<NiNode>(e.node->m_pspChildren[i].Get());
       if (!child) continue;
       if (e.depth + 1 >= kMaxDepth) {
-        plat::Log("scene files: a node tree nests deeper than %u levels; the deeper part is cut", kMaxDepth);
+        plat::Log("scene files: a node tree nests deeper than %u levels; the deeper part is cut",
+                  kMaxDepth);
         e.node->DetachChildAt(i);
         continue;
       }
@@ -436,7 +442,8 @@ NiObject* NiNode::CreateClone(NiCloningContext& context) {
 void NiNode::CopyMembers(NiNode* clone, NiCloningContext& context) {
   NiAVObject::CopyMembers(clone, context);
   for (uint32_t i = 0; i < m_usSize; ++i)
-    if (m_pspChildren[i]) clone->SetAt(i, static_cast<NiAVObject*>(m_pspChildren[i]->CreateClone(context)));
+    if (m_pspChildren[i])
+      clone->SetAt(i, static_cast<NiAVObject*>(m_pspChildren[i]->CreateClone(context)));
 }
 
 void NiNode::ProcessClone(NiCloningContext& context) {

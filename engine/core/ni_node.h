@@ -39,7 +39,8 @@ class NiNode : public NiAVObject {
   void SetMaterialNeedsUpdate(bool flag) override;
   void SetDefaultMaterialNeedsUpdateFlag(bool flag) override;
   NiAVObject* GetObjectByName(const NiFixedString& name) override;
-  void SetSelectiveUpdateFlags(bool& selectiveUpdate, bool selectiveUpdateTransforms, bool& rigid) override;
+  void SetSelectiveUpdateFlags(bool& selectiveUpdate, bool selectiveUpdateTransforms,
+                               bool& rigid) override;
   void UpdateDownwardPass(float time, bool updateControllers) override;
   void UpdateSelectedDownwardPass(float time) override;
   void UpdateRigidDownwardPass(float time) override;

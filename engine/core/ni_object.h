@@ -56,9 +56,7 @@ class NiObject : public NiRefObject {
   virtual NiObjectGroup* GetGroup() const { return nullptr; }
   virtual void SetGroup(NiObjectGroup*) {}
 
-  bool IsKindOf(const NiClassRecord* record) const {
-    return GetClassRecord()->IsKindOf(record);
-  }
+  bool IsKindOf(const NiClassRecord* record) const { return GetClassRecord()->IsKindOf(record); }
   bool IsExactKindOf(const NiClassRecord* record) const { return GetClassRecord() == record; }
 
   NiObject* Clone();

@@ -25,7 +25,8 @@ int CompareNames(const char* a, const char* b) {
 }
 
 NiPointer<NiExtraData>* AllocateSlots(uint32_t n) {
-  auto* slots = static_cast<NiPointer<NiExtraData>*>(NiMemAlloc(sizeof(NiPointer<NiExtraData>) * n));
+  auto* slots =
+      static_cast<NiPointer<NiExtraData>*>(NiMemAlloc(sizeof(NiPointer<NiExtraData>) * n));
   if (!slots) return nullptr;
   for (uint32_t i = 0; i < n; ++i) new (slots + i) NiPointer<NiExtraData>();
   return slots;
@@ -159,8 +160,10 @@ int32_t NiObjectNET::FindExtraData(const char* name) const {
     const int32_t middle = (low + high) / 2;
     const int cmp = CompareNames(name, m_ppkExtra[middle]->GetName());
     if (cmp == 0) return middle;
-    if (cmp < 0) high = middle - 1;
-    else low = middle + 1;
+    if (cmp < 0)
+      high = middle - 1;
+    else
+      low = middle + 1;
   }
   return -1;
 }
@@ -234,7 +237,8 @@ void NiObjectNET::LinkFromStream(NiStream& stream) {
   }
   NiObject* head = stream.GetObjectFromLinkID();
   auto* controller = NiDynamicCast<NiTimeController>(head);
-  if (head && !controller) plat::Log("named objects: a controller link to a non-controller is dropped");
+  if (head && !controller)
+    plat::Log("named objects: a controller link to a non-controller is dropped");
   m_spControllers = controller;
 }
 
@@ -300,7 +304,8 @@ void NiObjectNET::AddDescriptionStrings(NiViewerStringsArray* strings) const {
   strings->Add(NiMakeViewerHeader("NiObjectNET"));
   strings->Add(NiMakeViewerText("m_kName", m_kName));
   for (uint32_t i = 0; i < m_usExtraDataSize; ++i) m_ppkExtra[i]->AddDescriptionStrings(strings);
-  for (NiTimeController* c = m_spControllers; c; c = c->GetNext()) c->AddDescriptionStrings(strings);
+  for (NiTimeController* c = m_spControllers; c; c = c->GetNext())
+    c->AddDescriptionStrings(strings);
 }
 
 // --- Cloning -------------------------------------------------------------------------

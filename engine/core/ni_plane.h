@@ -22,7 +22,9 @@ class NiPlane {
     m_fConstant = normal.Dot(point);
   }
 
-  bool operator==(const NiPlane& b) const { return m_kNormal == b.m_kNormal && m_fConstant == b.m_fConstant; }
+  bool operator==(const NiPlane& b) const {
+    return m_kNormal == b.m_kNormal && m_fConstant == b.m_fConstant;
+  }
   bool operator!=(const NiPlane& b) const { return !(*this == b); }
 
   // Three f32 normal, f32 constant. A short read leaves the plane unchanged.

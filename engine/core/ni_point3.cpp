@@ -67,7 +67,8 @@ void NiPoint3::UnitizeVectors(void* vectors, size_t count, size_t stride) {
   for (; i < count; ++i) ScaleByTableRoot(bytes + i * stride, table);
 }
 
-void NiPoint3::AddScaledVectors(NiPoint3* destination, float factor, const NiPoint3* source, size_t count) {
+void NiPoint3::AddScaledVectors(NiPoint3* destination, float factor, const NiPoint3* source,
+                                size_t count) {
   for (size_t i = 0; i < count; ++i) destination[i] += factor * source[i];
 }
 

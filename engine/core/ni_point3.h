@@ -60,8 +60,10 @@ class NiPoint3 {
     UnitizeVectors(vectors, count, stride);
   }
   // destination[i] += factor * source[i] over `count` packed vectors.
-  static void AddScaledVectors(NiPoint3* destination, float factor, const NiPoint3* source, size_t count);
-  static void AddScaledArray(NiPoint3* destination, float factor, const NiPoint3* source, size_t count) {
+  static void AddScaledVectors(NiPoint3* destination, float factor, const NiPoint3* source,
+                               size_t count);
+  static void AddScaledArray(NiPoint3* destination, float factor, const NiPoint3* source,
+                             size_t count) {
     AddScaledVectors(destination, factor, source, count);
   }
 

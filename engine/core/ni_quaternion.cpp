@@ -109,14 +109,15 @@ NiQuaternion NiQuaternion::Slerp(float t, const NiQuaternion& p, const NiQuatern
   return r;
 }
 
-NiQuaternion NiQuaternion::Intermediate(const NiQuaternion& q0, const NiQuaternion& q1, const NiQuaternion& q2) {
+NiQuaternion NiQuaternion::Intermediate(const NiQuaternion& q0, const NiQuaternion& q1,
+                                        const NiQuaternion& q2) {
   const NiQuaternion inverse = UnitInverse(q1);
   const NiQuaternion s = Log(inverse * q2) + Log(inverse * q0);
   return q1 * Exp(s * -0.25f);
 }
 
-NiQuaternion NiQuaternion::Squad(float t, const NiQuaternion& p, const NiQuaternion& a, const NiQuaternion& b,
-                                 const NiQuaternion& q) {
+NiQuaternion NiQuaternion::Squad(float t, const NiQuaternion& p, const NiQuaternion& a,
+                                 const NiQuaternion& b, const NiQuaternion& q) {
   return Slerp(2.0f * t * (1.0f - t), Slerp(t, p, q), Slerp(t, a, b));
 }
 

@@ -28,7 +28,9 @@ class NiQuaternion {
     return {m_fW - q.m_fW, m_fX - q.m_fX, m_fY - q.m_fY, m_fZ - q.m_fZ};
   }
   constexpr NiQuaternion operator-() const { return {-m_fW, -m_fX, -m_fY, -m_fZ}; }
-  constexpr NiQuaternion operator*(float s) const { return {m_fW * s, m_fX * s, m_fY * s, m_fZ * s}; }
+  constexpr NiQuaternion operator*(float s) const {
+    return {m_fW * s, m_fX * s, m_fY * s, m_fZ * s};
+  }
   // Hamilton product.
   constexpr NiQuaternion operator*(const NiQuaternion& q) const {
     return {m_fW * q.m_fW - m_fX * q.m_fX - m_fY * q.m_fY - m_fZ * q.m_fZ,
@@ -42,10 +44,14 @@ class NiQuaternion {
     return p.m_fW * q.m_fW + p.m_fX * q.m_fX + p.m_fY * q.m_fY + p.m_fZ * q.m_fZ;
   }
   // (w, -x, -y, -z): the inverse of a unit quaternion.
-  static constexpr NiQuaternion UnitInverse(const NiQuaternion& q) { return {q.m_fW, -q.m_fX, -q.m_fY, -q.m_fZ}; }
+  static constexpr NiQuaternion UnitInverse(const NiQuaternion& q) {
+    return {q.m_fW, -q.m_fX, -q.m_fY, -q.m_fZ};
+  }
   static constexpr NiQuaternion Conjugate(const NiQuaternion& q) { return UnitInverse(q); }
   static constexpr NiQuaternion Negate(const NiQuaternion& q) { return -q; }
-  static constexpr NiQuaternion Multiply(const NiQuaternion& a, const NiQuaternion& b) { return a * b; }
+  static constexpr NiQuaternion Multiply(const NiQuaternion& a, const NiQuaternion& b) {
+    return a * b;
+  }
   static constexpr NiQuaternion ScaleBy(float s, const NiQuaternion& q) { return q * s; }
   static constexpr NiQuaternion Scale(const NiQuaternion& q, float s) { return q * s; }
 
@@ -67,9 +73,10 @@ class NiQuaternion {
   // the same side.
   static NiQuaternion Slerp(float t, const NiQuaternion& p, const NiQuaternion& q);
   // The spline control point at q1 between its neighbours.
-  static NiQuaternion Intermediate(const NiQuaternion& q0, const NiQuaternion& q1, const NiQuaternion& q2);
-  static NiQuaternion Squad(float t, const NiQuaternion& p, const NiQuaternion& a, const NiQuaternion& b,
-                            const NiQuaternion& q);
+  static NiQuaternion Intermediate(const NiQuaternion& q0, const NiQuaternion& q1,
+                                   const NiQuaternion& q2);
+  static NiQuaternion Squad(float t, const NiQuaternion& p, const NiQuaternion& a,
+                            const NiQuaternion& b, const NiQuaternion& q);
 
   // Components of magnitude at most 1e-8 become exactly 0.
   void Snap();

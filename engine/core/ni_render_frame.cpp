@@ -5,7 +5,8 @@
 
 NiClassRecord NiRenderStep::ms_RTTI("NiRenderStep", nullptr);
 NiClassRecord NiClickRenderStep::ms_RTTI("NiClickRenderStep", &NiRenderStep::ms_RTTI);
-NiClassRecord NiDefaultClickRenderStep::ms_RTTI("NiDefaultClickRenderStep", &NiClickRenderStep::ms_RTTI);
+NiClassRecord NiDefaultClickRenderStep::ms_RTTI("NiDefaultClickRenderStep",
+                                                &NiClickRenderStep::ms_RTTI);
 NiClassRecord NiRenderClick::ms_RTTI("NiRenderClick", nullptr);
 NiClassRecord NiViewRenderClick::ms_RTTI("NiViewRenderClick", &NiRenderClick::ms_RTTI);
 NiClassRecord NiShadowRenderClick::ms_RTTI("NiShadowRenderClick", &NiViewRenderClick::ms_RTTI);
@@ -17,7 +18,8 @@ NiClassRecord Ni3DRenderView::ms_RTTI("Ni3DRenderView", &NiRenderView::ms_RTTI);
 void NiRenderFrame::Draw() {
   if (m_pfnPre && !m_pfnPre(this, m_pvPreData)) return;
   NiRenderer* renderer = NiRenderer::GetRenderer();
-  if (renderer && renderer->GetFrameState() == NiRenderer::FRAMESTATE_OUTSIDE_FRAME && renderer->Do_BeginFrame())
+  if (renderer && renderer->GetFrameState() == NiRenderer::FRAMESTATE_OUTSIDE_FRAME &&
+      renderer->Do_BeginFrame())
     renderer->SetFrameState(NiRenderer::FRAMESTATE_INSIDE_FRAME);
   for (uint32_t i = 0; i < m_kSteps.GetSize(); ++i) {
     NiRenderStep* step = m_kSteps.GetAt(i);
@@ -91,7 +93,8 @@ void NiRenderClick::Render(uint32_t frameID) {
   if (renderer) {
     NiRenderTargetGroup* target = m_spRenderTargetGroup ? m_spRenderTargetGroup.Get()
                                                         : renderer->GetDefaultRenderTargetGroup();
-    const bool bound = renderer->IsRenderTargetGroupActive() && renderer->GetCurrentRenderTargetGroup() == target;
+    const bool bound =
+        renderer->IsRenderTargetGroupActive() && renderer->GetCurrentRenderTargetGroup() == target;
     if (!bound || m_uiClearFlags) {
       NiColorA saved;
       const bool restore = !(m_uiFlags & USE_RENDERER_BG_COLOR) && !(m_uiFlags & PERSIST_BG_COLOR);
@@ -114,7 +117,8 @@ void NiRenderClick::Render(uint32_t frameID) {
 
 void NiViewRenderClick::PerformRendering(uint32_t frameID) {
   if (!m_kViews.GetSize()) return;
-  NiRenderListProcessor* processor = m_spProcessor ? m_spProcessor.Get() : NiRenderListProcessor::GetDefault();
+  NiRenderListProcessor* processor =
+      m_spProcessor ? m_spProcessor.Get() : NiRenderListProcessor::GetDefault();
   m_uiNumObjectsDrawn = 0;
   m_fCullTime = m_fRenderTime = 0.0f;
   for (uint32_t i = 0; i < m_kViews.GetSize(); ++i) {
@@ -214,7 +218,8 @@ void NiRenderListProcessor::PreProcessList(const NiVisibleArray* input, NiVisibl
   for (uint32_t i = 0; i < input->GetCount(); ++i) input->GetAt(i).RenderImmediate(renderer);
 }
 
-void NiMaterialSwapProcessor::PreProcessList(const NiVisibleArray* input, NiVisibleArray& output, void*) {
+void NiMaterialSwapProcessor::PreProcessList(const NiVisibleArray* input, NiVisibleArray& output,
+                                             void*) {
   if (!input) return;
   if (!m_pkMaterial) {
     for (uint32_t i = 0; i < input->GetCount(); ++i) output.Add(input->GetAt(i));

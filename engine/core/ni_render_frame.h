@@ -228,7 +228,8 @@ class NiRenderListProcessor : public NiRefObject {
 
 class NiMaterialSwapProcessor : public NiRenderListProcessor {
  public:
-  NiMaterialSwapProcessor(NiMaterial* material = nullptr, uint32_t extra = 0) : m_pkMaterial(material), m_uiExtra(extra) {}
+  NiMaterialSwapProcessor(NiMaterial* material = nullptr, uint32_t extra = 0)
+      : m_pkMaterial(material), m_uiExtra(extra) {}
   void PreProcessList(const NiVisibleArray* input, NiVisibleArray& output, void* data) override;
 
  private:

@@ -62,8 +62,9 @@ void NiRenderer::SetCameraData(const NiCamera* camera) {
                        ((s == FRAMESTATE_INSIDE_FRAME || s == FRAMESTATE_INSIDE_OFFSCREEN_FRAME) &&
                         m_bRenderTargetGroupActive);
   if (!allowed) return;
-  Do_SetCameraData(camera->GetWorldTranslate(), camera->GetWorldDirection(), camera->GetWorldUpVector(),
-                   camera->GetWorldRightVector(), camera->GetViewFrustum(), camera->GetViewPort());
+  Do_SetCameraData(camera->GetWorldTranslate(), camera->GetWorldDirection(),
+                   camera->GetWorldUpVector(), camera->GetWorldRightVector(),
+                   camera->GetViewFrustum(), camera->GetViewPort());
 }
 
 void NiRenderer::GetCameraData(NiCamera* camera) {
@@ -82,7 +83,8 @@ void NiRenderer::GetCameraData(NiCamera* camera) {
   if (NiNode* parent = camera->GetParent()) {
     const NiTransform& pw = parent->GetWorldTransform();
     local.m_Rotate = pw.m_Rotate.TransposeTimes(rot);
-    local.m_Translate = pw.m_Rotate.TransposeTimesPoint(loc - pw.m_Translate) * (1.0f / pw.m_fScale);
+    local.m_Translate =
+        pw.m_Rotate.TransposeTimesPoint(loc - pw.m_Translate) * (1.0f / pw.m_fScale);
   } else {
     local.m_Rotate = rot;
     local.m_Translate = loc;

@@ -52,7 +52,12 @@ class NiRenderer : public NiObject {
     FRAMESTATE_WAITING_FOR_DISPLAY = 3,
     FRAMESTATE_INTERNAL_FRAME = 4,
   };
-  enum ClearFlags : uint32_t { CLEAR_BACKBUFFER = 1, CLEAR_STENCIL = 2, CLEAR_ZBUFFER = 4, CLEAR_ALL = 7 };
+  enum ClearFlags : uint32_t {
+    CLEAR_BACKBUFFER = 1,
+    CLEAR_STENCIL = 2,
+    CLEAR_ZBUFFER = 4,
+    CLEAR_ALL = 7
+  };
 
   NiRenderer();
   ~NiRenderer() override;
@@ -104,7 +109,8 @@ class NiRenderer : public NiObject {
   virtual bool Do_EndFrame() = 0;
   virtual bool Do_DisplayFrame() = 0;
   virtual void Do_SetCameraData(const NiPoint3& location, const NiPoint3& dir, const NiPoint3& up,
-                                const NiPoint3& right, const NiFrustum& frustum, const NiRect& port) = 0;
+                                const NiPoint3& right, const NiFrustum& frustum,
+                                const NiRect& port) = 0;
   virtual void Do_SetScreenSpaceCameraData(const NiRect* port) = 0;
   virtual void Do_GetCameraData(NiPoint3& location, NiPoint3& dir, NiPoint3& up, NiPoint3& right,
                                 NiFrustum& frustum, NiRect& port) = 0;

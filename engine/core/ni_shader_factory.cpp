@@ -4,13 +4,15 @@
 
 NiShaderFactory* NiShaderFactory::ms_pkFactory = nullptr;
 
-NiGlobalShaderConstant::NiGlobalShaderConstant(const NiFixedString& name, uint32_t type, uint32_t size,
-                                               const void* data)
+NiGlobalShaderConstant::NiGlobalShaderConstant(const NiFixedString& name, uint32_t type,
+                                               uint32_t size, const void* data)
     : m_kName(name), m_uiType(type), m_uiSize(size) {
   if (size) {
     m_pvData = NiMemAlloc(size);
-    if (m_pvData) std::memcpy(m_pvData, data, size);
-    else m_uiSize = 0;
+    if (m_pvData)
+      std::memcpy(m_pvData, data, size);
+    else
+      m_uiSize = 0;
   }
 }
 
@@ -24,8 +26,8 @@ NiShaderFactory::~NiShaderFactory() {
   if (ms_pkFactory == this) ms_pkFactory = nullptr;
 }
 
-bool NiShaderFactory::RegisterGlobalShaderConstant(const NiFixedString& name, uint32_t type, uint32_t size,
-                                                   const void* data) {
+bool NiShaderFactory::RegisterGlobalShaderConstant(const NiFixedString& name, uint32_t type,
+                                                   uint32_t size, const void* data) {
   if (!ms_pkFactory || !name.Exists() || !*name.c_str() || (size && !data)) return false;
   auto* entry = new NiGlobalShaderConstant(name, type, size, data);
   for (auto& c : ms_pkFactory->m_kConstants)

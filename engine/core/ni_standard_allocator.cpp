@@ -156,8 +156,8 @@ void* NiStandardAllocator::Pool::Take() {
         break;
       }
     if (current < 0) {
-      auto* data = static_cast<uint8_t*>(AlignedAlloc(size_t(blockSize) * blocksPerChunk,
-                                                      NI_MEM_DEFAULT_ALIGN));
+      auto* data = static_cast<uint8_t*>(
+          AlignedAlloc(size_t(blockSize) * blocksPerChunk, NI_MEM_DEFAULT_ALIGN));
       if (!data) return nullptr;
       auto* grown = static_cast<Chunk*>(std::realloc(chunks, sizeof(Chunk) * (count + 1)));
       if (!grown) {

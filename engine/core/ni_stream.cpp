@@ -259,8 +259,8 @@ bool NiStream::LoadHeader() {
       return false;
     }
     if (m_endian != 1)
-      FormatCut(m_errorMessage, sizeof(m_errorMessage),
-                    "Warning: %s has to be endian swapped.\n", m_fileName);
+      FormatCut(m_errorMessage, sizeof(m_errorMessage), "Warning: %s has to be endian swapped.\n",
+                m_fileName);
   }
   m_userVersion = 0;
   if (version >= GetVersion(10, 0, 1, 8)) {

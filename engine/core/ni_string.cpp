@@ -5,7 +5,9 @@
 #include <cstring>
 
 namespace {
-std::atomic_ref<uint32_t> Count(NiString::Header* h) { return std::atomic_ref<uint32_t>(h->refCount); }
+std::atomic_ref<uint32_t> Count(NiString::Header* h) {
+  return std::atomic_ref<uint32_t>(h->refCount);
+}
 }  // namespace
 
 uint32_t NiString::RoundCapacity(uint32_t n) {
@@ -112,9 +114,7 @@ void NiString::SetAt(uint32_t position, char c) {
   if (c == 0) GetHeader()->length = position;
 }
 
-int NiString::Compare(const char* text) const {
-  return std::strcmp(c_str(), text ? text : "");
-}
+int NiString::Compare(const char* text) const { return std::strcmp(c_str(), text ? text : ""); }
 
 bool NiString::Equals(const char* text) const { return Compare(text) == 0; }
 
@@ -242,8 +242,8 @@ void NiString::Replace(const char* find, const char* replacement) {
     ++matches;
   if (!matches) return;
   const uint32_t length = Length();
-  const uint64_t result = uint64_t(length) - uint64_t(matches) * findLength +
-                          uint64_t(matches) * replLength;
+  const uint64_t result =
+      uint64_t(length) - uint64_t(matches) * findLength + uint64_t(matches) * replLength;
   if (result > 0x7FFFFFFF) return;
   // Build the result aside, then store it.
   char* out = static_cast<char*>(NiMemAlloc(size_t(result) + 1));
@@ -258,8 +258,10 @@ void NiString::Replace(const char* find, const char* replacement) {
     r = p + findLength;
   }
   std::memcpy(w, r, std::strlen(r) + 1);
-  if (result > length) MakeRoom(static_cast<uint32_t>(result - length));
-  else CopyOnWrite();
+  if (result > length)
+    MakeRoom(static_cast<uint32_t>(result - length));
+  else
+    CopyOnWrite();
   if (m_chars && GetHeader()->capacity >= sizeof(Header) + result + 1) {
     std::memcpy(m_chars, out, size_t(result) + 1);
     GetHeader()->length = static_cast<uint32_t>(result);

@@ -32,7 +32,8 @@ void NiTimeController::LinkFromStream(NiStream& stream) {
   NiObject::LinkFromStream(stream);
   NiObject* next = stream.GetObjectFromLinkID();
   auto* controller = NiDynamicCast<NiTimeController>(next);
-  if (next && !controller) plat::Log("controllers: a next link that is not a controller is dropped");
+  if (next && !controller)
+    plat::Log("controllers: a next link that is not a controller is dropped");
   SetNext(controller);
 }
 

@@ -22,7 +22,8 @@ void NiTransform::Invert(NiTransform& out) const {
 }
 
 bool NiTransform::Differs(const NiTransform& other) const {
-  return m_Rotate != other.m_Rotate || m_Translate != other.m_Translate || m_fScale != other.m_fScale;
+  return m_Rotate != other.m_Rotate || m_Translate != other.m_Translate ||
+         m_fScale != other.m_fScale;
 }
 
 bool NiTransform::LoadBinary(const NiValueReader& reader) {

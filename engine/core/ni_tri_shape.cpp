@@ -76,7 +76,8 @@ void NiTriShapeData::CalculateNormals() {
     uint16_t idx[3];
     GetTriangleIndices(t, idx[0], idx[1], idx[2]);
     if (idx[0] >= m_usVertices || idx[1] >= m_usVertices || idx[2] >= m_usVertices) continue;
-    const NiPoint3 n = NiPoint3::UnitCross(m_pkVertex[idx[1]] - m_pkVertex[idx[0]], m_pkVertex[idx[2]] - m_pkVertex[idx[0]]);
+    const NiPoint3 n = NiPoint3::UnitCross(m_pkVertex[idx[1]] - m_pkVertex[idx[0]],
+                                           m_pkVertex[idx[2]] - m_pkVertex[idx[0]]);
     for (uint16_t corner : idx) {
       m_pkNormal[corner] += n;
       if (shared)
@@ -122,14 +123,15 @@ void NiTriShapeData::LoadFromStream(NiStream& stream) {
   }
   // A list shorter than its triangles would be read past by every query.
   if (m_pusTriList && m_uiTriListLength < 3u * m_usTriangles) {
-    plat::Log("scene files: a triangle list holds %u indices for %u triangles; triangles cut", m_uiTriListLength,
-              uint32_t(m_usTriangles));
+    plat::Log("scene files: a triangle list holds %u indices for %u triangles; triangles cut",
+              m_uiTriListLength, uint32_t(m_usTriangles));
     m_usTriangles = m_usActiveTriangles = uint16_t(m_uiTriListLength / 3);
   }
   uint16_t lists = 0;
   stream.LoadValue(lists);
   if (!lists || !stream.CheckCount(lists, 2)) return;
-  m_pkSharedNormals = static_cast<SharedNormalArray*>(NiMemAlloc(sizeof(SharedNormalArray) * lists));
+  m_pkSharedNormals =
+      static_cast<SharedNormalArray*>(NiMemAlloc(sizeof(SharedNormalArray) * lists));
   if (!m_pkSharedNormals) return;
   for (uint16_t i = 0; i < lists; ++i) m_pkSharedNormals[i] = SharedNormalArray();
   m_usSharedNormalsArraySize = lists;
@@ -215,9 +217,10 @@ void NiTriShape::AddDescriptionStrings(NiViewerStringsArray* strings) const {
 
 // --- Lines ------------------------------------------------------------------------
 
-NiLinesData::NiLinesData(uint16_t count, NiPoint3* positions, NiColorF* colors, NiPoint2* textures, uint16_t sets,
-                         uint16_t nbtMethod, uint8_t* flags)
-    : NiGeometryData(count, positions, nullptr, colors, textures, sets, nbtMethod), m_pkFlags(flags) {
+NiLinesData::NiLinesData(uint16_t count, NiPoint3* positions, NiColorF* colors, NiPoint2* textures,
+                         uint16_t sets, uint16_t nbtMethod, uint8_t* flags)
+    : NiGeometryData(count, positions, nullptr, colors, textures, sets, nbtMethod),
+      m_pkFlags(flags) {
   if (!m_pkFlags && count) {
     m_pkFlags = static_cast<uint8_t*>(NiMemAlloc(count));
     if (m_pkFlags)
@@ -237,7 +240,8 @@ void NiLinesData::LoadFromStream(NiStream& stream) {
 
 void NiLinesData::SaveToStream(NiStream& stream) {
   NiGeometryData::SaveToStream(stream);
-  for (uint16_t i = 0; i < m_usVertices; ++i) stream.SaveValue(uint8_t(m_pkFlags ? m_pkFlags[i] : 0));
+  for (uint16_t i = 0; i < m_usVertices; ++i)
+    stream.SaveValue(uint8_t(m_pkFlags ? m_pkFlags[i] : 0));
 }
 
 bool NiLinesData::IsEqualTo(const NiObject* other) const {

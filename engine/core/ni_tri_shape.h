@@ -102,8 +102,8 @@ class NiLinesData : public NiGeometryData {
  public:
   NiLinesData() = default;
   // Without flags, even vertices start a segment (1) and odd ones end it (0).
-  NiLinesData(uint16_t count, NiPoint3* positions, NiColorF* colors, NiPoint2* textures, uint16_t sets,
-              uint16_t nbtMethod, uint8_t* flags);
+  NiLinesData(uint16_t count, NiPoint3* positions, NiColorF* colors, NiPoint2* textures,
+              uint16_t sets, uint16_t nbtMethod, uint8_t* flags);
   ~NiLinesData() override;
   static NiObject* CreateObject() { return new NiLinesData; }
   const uint8_t* GetFlags() const { return m_pkFlags; }

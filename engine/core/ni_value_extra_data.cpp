@@ -209,7 +209,8 @@ void NiFloatsExtraData::AddDescriptionStrings(NiViewerStringsArray* strings) con
   NiExtraData::AddDescriptionStrings(strings);
   strings->Add(NiMakeViewerHeader("NiFloatsExtraData"));
   strings->Add(NiMakeViewerUInt("m_uiSize", m_uiSize));
-  for (uint32_t i = 0; i < m_uiSize; ++i) strings->Add(NiMakeViewerFloat("m_pfValue[i]", m_pfValue[i]));
+  for (uint32_t i = 0; i < m_uiSize; ++i)
+    strings->Add(NiMakeViewerFloat("m_pfValue[i]", m_pfValue[i]));
 }
 
 // --- Integers ---------------------------------------------------------------------
@@ -245,5 +246,6 @@ void NiIntegersExtraData::AddDescriptionStrings(NiViewerStringsArray* strings) c
   NiExtraData::AddDescriptionStrings(strings);
   strings->Add(NiMakeViewerHeader("NiIntegersExtraData"));
   strings->Add(NiMakeViewerUInt("m_uiSize", m_uiSize));
-  for (uint32_t i = 0; i < m_uiSize; ++i) strings->Add(NiMakeViewerInt("m_piValue[i]", m_piValue[i]));
+  for (uint32_t i = 0; i < m_uiSize; ++i)
+    strings->Add(NiMakeViewerInt("m_piValue[i]", m_piValue[i]));
 }

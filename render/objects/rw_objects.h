@@ -98,7 +98,9 @@ class RwAtomic : public RwBaseObject {
   static RwAtomic* Clone(const RwAtomic* atomic);
   // Takes it out of its clump first.
   static void Destroy(RwAtomic* atomic);
-  static void SetRenderCallback(RwAtomic* atomic, int32_t callback) { atomic->renderCallback = callback; }
+  static void SetRenderCallback(RwAtomic* atomic, int32_t callback) {
+    atomic->renderCallback = callback;
+  }
   static void SetVisible(RwAtomic* atomic, bool visible) { atomic->visible = visible ? 1 : 0; }
   static int32_t LiveCount();
 

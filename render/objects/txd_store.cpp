@@ -46,13 +46,15 @@ bool EqualNoCase(const std::string& a, const char* b) {
   const size_t n = std::char_traits<char>::length(b);
   if (a.size() != n) return false;
   for (size_t i = 0; i < n; ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+    if (std::tolower(static_cast<unsigned char>(a[i])) !=
+        std::tolower(static_cast<unsigned char>(b[i])))
       return false;
   return true;
 }
 
 TxdSlot* SlotAt(int slot) {
-  if (slot < 0 || static_cast<size_t>(slot) >= g_txdSlots.size() || !g_txdSlots[slot].used) return nullptr;
+  if (slot < 0 || static_cast<size_t>(slot) >= g_txdSlots.size() || !g_txdSlots[slot].used)
+    return nullptr;
   return &g_txdSlots[slot];
 }
 }  // namespace
@@ -119,7 +121,8 @@ bool CTxdStore::LoadSlotFile(int slot, const char* file) {
   dictionary->file = file;
   const auto known = g_dictionaryFiles.find(FoldName(file));
   if (known != g_dictionaryFiles.end()) {
-    for (const RwTexture& t : known->second) dictionary->textures.push_back(std::make_shared<RwTexture>(t));
+    for (const RwTexture& t : known->second)
+      dictionary->textures.push_back(std::make_shared<RwTexture>(t));
   } else if (!plat::ResolveDataPath(file).has_value()) {
     plat::Log("texture dictionary '%s' not found", file);
     return false;
@@ -135,7 +138,8 @@ RwTexDictionary* CTxdStore::GetDictionary(int slot) {
 
 RwTexDictionary* CTxdStore::GetCurrent() { return GetDictionary(g_currentTxd); }
 
-std::shared_ptr<RwTexture> RwFindTextureInPalette(const RwTexDictionary* dictionary, const char* name) {
+std::shared_ptr<RwTexture> RwFindTextureInPalette(const RwTexDictionary* dictionary,
+                                                  const char* name) {
   if (!dictionary || !name) return nullptr;
   for (const auto& t : dictionary->textures)
     if (t && EqualNoCase(t->name, name)) return t;

@@ -13,7 +13,8 @@ struct RwTexDictionary {
   std::vector<std::shared_ptr<RwTexture>> textures;
 };
 // The named texture of a dictionary (letter case ignored), null when absent.
-std::shared_ptr<RwTexture> RwFindTextureInPalette(const RwTexDictionary* dictionary, const char* name);
+std::shared_ptr<RwTexture> RwFindTextureInPalette(const RwTexDictionary* dictionary,
+                                                  const char* name);
 
 class CTxdStore {
  public:

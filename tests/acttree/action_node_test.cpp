@@ -76,7 +76,8 @@ TEST_F(ActionNodeTest, FindByKeyPathAndTopTreeKeys) {
   EXPECT_EQ(FindNodeByHashIDPath(HashIDPath(4, keys), nullptr), idle);
   EXPECT_EQ(FindNodeByHashIDPath(HashIDPath{gParentDirKey, Key("Door")}, idle->GetParent(-1)),
             player_->GetChild(4));
-  EXPECT_EQ(FindNodeByHashIDPath(HashIDPath{gCurrentDirKey, Key("Idle")}, player_->GetChild(0)), idle);
+  EXPECT_EQ(FindNodeByHashIDPath(HashIDPath{gCurrentDirKey, Key("Idle")}, player_->GetChild(0)),
+            idle);
   EXPECT_EQ(FindNodeByHashIDPath(HashIDPath(), nullptr), nullptr);
   EXPECT_EQ(GetTopTreeKey(idle), static_cast<int>(Key("Player")));
   EXPECT_EQ(GetTopTreeKey(gGlobalBank), -1);
@@ -89,7 +90,7 @@ TEST_F(ActionNodeTest, FindByKeyPathAndTopTreeKeys) {
 TEST_F(ActionNodeTest, SelectionFollowsConditionsAndTakesPlayablesWhole) {
   ActionContext context;
   ActionNode* loco = player_->GetChild(0)->GetChild(0);
-  EXPECT_EQ(player_->SelectPlayable(&context), loco);  // never its child "Walk"
+  EXPECT_EQ(player_->SelectPlayable(&context), loco);                  // never its child "Walk"
   EXPECT_EQ(player_->GetChild(1)->SelectPlayable(&context), nullptr);  // hidden by its condition
   EXPECT_EQ(context.EvaluatedNode, player_->GetChild(1));
   EXPECT_EQ(player_->GetChild(3)->SelectPlayable(&context), nullptr);  // empty bank

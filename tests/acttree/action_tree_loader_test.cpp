@@ -26,7 +26,8 @@ std::vector<uint8_t> PlayerTree() {
   w.SetRoot(ActNodeSpec::Bank("Player")
                 .Add(ActNodeSpec::Bank("A").Add(ActNodeSpec::SharedRef("Shared.act", "x\\Act\\")))
                 .Add(ActNodeSpec::Bank("B").Add(ActNodeSpec::SharedRef("Shared.act", "Act/")))
-                .Add(ActNodeSpec::Bank("C").When(group).Add(ActNodeSpec::InlineRef("Private.act", "Act/"))));
+                .Add(ActNodeSpec::Bank("C").When(group).Add(
+                    ActNodeSpec::InlineRef("Private.act", "Act/"))));
   return w.Build();
 }
 
@@ -49,7 +50,8 @@ class ActArchiveTest : public TempDataRootTest {
  protected:
   void SetUp() override {
     TempDataRootTest::SetUp();
-    WriteArchive({{"Player.cat", PlayerTree()}, {"Shared.cat", SharedTree()},
+    WriteArchive({{"Player.cat", PlayerTree()},
+                  {"Shared.cat", SharedTree()},
                   {"Private.cat", PrivateTree()}});
   }
   void TearDown() override {
@@ -221,7 +223,8 @@ TEST_F(ActArchiveTest, ShutdownLeavesNothingAndStartsAgain) {
   EXPECT_EQ(gConditionRegistry.Count(), 0u);
   // Nothing is built with nowhere to hang it.
   const std::vector<uint8_t> bytes = SharedTree();
-  EXPECT_EQ(LoadActionTreeFromBuffer(static_cast<uint32_t>(bytes.size()), bytes.data(), nullptr), nullptr);
+  EXPECT_EQ(LoadActionTreeFromBuffer(static_cast<uint32_t>(bytes.size()), bytes.data(), nullptr),
+            nullptr);
   EXPECT_EQ(LoadActionTreeFile("Act/Shared.act", nullptr), nullptr);
   InitialiseActionTrees();
   EXPECT_NE(FindActionNode("/Global/Player/A/SharedRoot", nullptr), nullptr);
@@ -265,7 +268,9 @@ TEST_F(ActArchiveTest, HooksHearOfLoadedBranchesAndLoadingSteps) {
   g_steps.clear();
   g_branches.clear();
   ActionTreeHooks hooks;
-  hooks.branchLoaded = [](const char* name, ActionNode*, int flag) { g_branches.emplace_back(name, flag); };
+  hooks.branchLoaded = [](const char* name, ActionNode*, int flag) {
+    g_branches.emplace_back(name, flag);
+  };
   hooks.loadingScreenUp = [] { return true; };
   hooks.showLoadingStep = [](const char* title, const char* message) {
     g_steps.push_back(std::string(title) + "|" + message);
@@ -289,6 +294,7 @@ TEST_F(ActArchiveTest, RefreshingSharedParentsRegistersEveryTopTree) {
   RefreshSharedParentsOfAllTrees();
   EXPECT_EQ(m->ParentCount(), 2);
   EXPECT_EQ(CurrentTreeKey, -1);
-  EXPECT_EQ(m->GetParent(static_cast<int>(Key("Player"))), FindActionNode("/Global/Player/B", nullptr));
+  EXPECT_EQ(m->GetParent(static_cast<int>(Key("Player"))),
+            FindActionNode("/Global/Player/B", nullptr));
   EXPECT_EQ(m->GetParent(-1), host);
 }

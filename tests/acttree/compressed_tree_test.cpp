@@ -19,7 +19,9 @@ struct Bytes {
     return *this;
   }
   Bytes& u16(uint16_t v) { return u8(static_cast<uint8_t>(v)).u8(static_cast<uint8_t>(v >> 8)); }
-  Bytes& u32(uint32_t v) { return u16(static_cast<uint16_t>(v)).u16(static_cast<uint16_t>(v >> 16)); }
+  Bytes& u32(uint32_t v) {
+    return u16(static_cast<uint16_t>(v)).u16(static_cast<uint16_t>(v >> 16));
+  }
   Bytes& f32(float v) {
     uint32_t bits;
     std::memcpy(&bits, &v, 4);
@@ -60,11 +62,12 @@ TEST_F(ActFileTest, GoldenLeafWithConditionAndTemplate) {
   body.u16(0).u16(0 << 3 | 2 << 1 | 1).u32(Key("Sequence")).u16(12 << 3 | 2 << 1).f32(1.5f);
   body.text("Idle");
   Bytes rest;
-  rest.u32(0).u32(0);                                 // R, G
-  rest.u8('b').u32(0x80000005).u8(0).u16(1);          // root: raw key 5, no conditions, 1 child
+  rest.u32(0).u32(0);                                    // R, G
+  rest.u8('b').u32(0x80000005).u8(0).u16(1);             // root: raw key 5, no conditions, 1 child
   rest.u8('l').u32(0).u8(1).u32(0).u8(1).u32(8).u16(0);  // leaf "Idle"
   uint32_t counts[4] = {0, 1, 0, 1};
-  const std::vector<uint8_t> golden = File(22, counts, rest, static_cast<uint32_t>(rest.size()), body);
+  const std::vector<uint8_t> golden =
+      File(22, counts, rest, static_cast<uint32_t>(rest.size()), body);
 
   ActTreeWriter w;
   const int c = w.AddCondition("False");
@@ -107,13 +110,13 @@ TEST_F(ActFileTest, GoldenRelocationsGroupsAndReferences) {
   body.u16(0).u16(2 << 1 | 1).u32(Key("Sequence")).u16(32 << 3 | 2 << 1).u32(0);
   body.text("Node/Path").text("Shared.act").text("x/Act/Dir/").text("Bank");
   Bytes rest;
-  rest.u32(1).u32(0).u16(1).u32(34);           // text "Node/Path" -> slot 34
-  rest.u32(1).u32(0).u16(1).u32(20);           // list 0 (table entry 0) -> slot 20
-  rest.u8('b').u32(0x80000009).u8(0).u16(2);   // root, two children
-  rest.u8('r').u32(10).u32(21);                // shared reference: 9 bytes with its tag
-  rest.u8('b').u32(32).u8(1).u32(0).u16(0);    // bank "Bank", one condition
+  rest.u32(1).u32(0).u16(1).u32(34);          // text "Node/Path" -> slot 34
+  rest.u32(1).u32(0).u16(1).u32(20);          // list 0 (table entry 0) -> slot 20
+  rest.u8('b').u32(0x80000009).u8(0).u16(2);  // root, two children
+  rest.u8('r').u32(10).u32(21);               // shared reference: 9 bytes with its tag
+  rest.u8('b').u32(32).u8(1).u32(0).u16(0);   // bank "Bank", one condition
   const uint32_t table = static_cast<uint32_t>(rest.size());
-  rest.u8(1).u32(0);                           // table entry 0: the Print record
+  rest.u8(1).u32(0);  // table entry 0: the Print record
   uint32_t counts[4] = {1, 0, 1, 0};
   const std::vector<uint8_t> golden = File(38, counts, rest, table, body);
 
@@ -166,10 +169,10 @@ TEST_F(ActFileTest, NameFieldsGiveKeysOrTexts) {
 TEST_F(ActFileTest, TemplatePatchesByteExact) {
   ActTreeWriter w;
   const int keyOnly = w.AddTemplate("Sequence", {});
-  const int base = w.AddTemplate("Sequence", {ActPatch::F32(12, 1.0f), ActPatch::F32(16, 9.0f),
-                                              ActPatch::U8(8, 1)});
-  const int derived = w.AddTemplate("", {ActPatch::F32(12, 2.0f),
-                                         ActPatch::U64(36, 0x1122334455667788ull)}, base);
+  const int base = w.AddTemplate(
+      "Sequence", {ActPatch::F32(12, 1.0f), ActPatch::F32(16, 9.0f), ActPatch::U8(8, 1)});
+  const int derived =
+      w.AddTemplate("", {ActPatch::F32(12, 2.0f), ActPatch::U64(36, 0x1122334455667788ull)}, base);
   w.SetRoot(ActNodeSpec::Bank("R").Add(
       ActNodeSpec::Playable("P").Plays(keyOnly).Plays(derived).Plays(base)));
   const std::vector<uint8_t> bytes = w.Build();
@@ -188,9 +191,9 @@ TEST_F(ActFileTest, TemplatePatchesByteExact) {
 
   Track* t = p->CreateTrack(1);
   ASSERT_NE(t, nullptr);
-  EXPECT_EQ(t->StartTime(), 2.0f);  // the derived patch wins
-  EXPECT_EQ(t->EndTime(), 9.0f);    // the base's patch stays
-  EXPECT_TRUE(t->KeepAlive());      // offset 8, size code 0
+  EXPECT_EQ(t->StartTime(), 2.0f);                                 // the derived patch wins
+  EXPECT_EQ(t->EndTime(), 9.0f);                                   // the base's patch stays
+  EXPECT_TRUE(t->KeepAlive());                                     // offset 8, size code 0
   EXPECT_EQ(t->Image().Get<uint64_t>(36), 0x1122334455667788ull);  // size code 3: 8 bytes
   EXPECT_EQ(t->Image().Get<uint32_t>(32), 0u);
   EXPECT_EQ(t->Template().offset, w.TemplateOffset(derived));
@@ -206,7 +209,8 @@ TEST_F(ActFileTest, UnregisteredKindsAreLeftOut) {
   const int known = w.AddCondition("False");
   const int unknown = w.AddRawCondition(Key("NotACondition"), {0, 0, 0, 0});
   const int track = w.AddRawTemplate(Key("NotATrack"), true, {ActPatch::U32(400, 1)});
-  w.SetRoot(ActNodeSpec::Bank("R").Add(ActNodeSpec::Leaf("L").When(unknown).When(known).Plays(track)));
+  w.SetRoot(
+      ActNodeSpec::Bank("R").Add(ActNodeSpec::Leaf("L").When(unknown).When(known).Plays(track)));
   ActionNodeBankWithCompressedData* root = Load(w.Build());
   ASSERT_NE(root, nullptr);
   ActionNode* leaf = root->GetChild(0);
@@ -233,9 +237,10 @@ Sample MakeSample() {
   const int group = w.AddRawCondition(ComputeNameHash("Grp"), {0, 0, 0, 0, 0, 0, 0, 0});
   w.AddConditionListGroup({print}, {{group, 4}});
   const int t = w.AddTemplate("Sequence", {ActPatch::Text(32, "Somewhere")});
-  w.SetRoot(ActNodeSpec::Bank("Root").Add(ActNodeSpec::Bank("B").When(print)).Add(
-      ActNodeSpec::Playable("P").Plays(t).Add(ActNodeSpec::Leaf("L"))).Add(
-      ActNodeSpec::InlineRef("X.act", "Act/")));
+  w.SetRoot(ActNodeSpec::Bank("Root")
+                .Add(ActNodeSpec::Bank("B").When(print))
+                .Add(ActNodeSpec::Playable("P").Plays(t).Add(ActNodeSpec::Leaf("L")))
+                .Add(ActNodeSpec::InlineRef("X.act", "Act/")));
   Sample s;
   s.bytes = w.Build();
   s.h = w.HeaderSize();
@@ -293,16 +298,20 @@ TEST_F(ActFileTest, MalformedFilesAreRefusedWhole) {
          b[desc + 1] = static_cast<uint8_t>((44 << 3) >> 8);
        }},
       {"template chain without a key",
-       [s](auto& b) {
-         b[s.h + s.tmpl + 2] = static_cast<uint8_t>(8 << 3 | 2 << 1 | 1);
-       }},
+       [s](auto& b) { b[s.h + s.tmpl + 2] = static_cast<uint8_t>(8 << 3 | 2 << 1 | 1); }},
       {"base past the body",
        [s](auto& b) {
          b[s.h + s.tmpl] = 0xFF;
          b[s.h + s.tmpl + 1] = 0xFF;
          b[s.h + s.tmpl + 2] = static_cast<uint8_t>(8 << 3 | 2 << 1 | 1);
        }},
-      {"truncated header", [s](auto& b) { b.resize(s.h - 3); Put32At(&b, 0, s.h - 3); Put32At(&b, 4, s.h - 3); Put32At(&b, 8, s.h - 3); }},
+      {"truncated header",
+       [s](auto& b) {
+         b.resize(s.h - 3);
+         Put32At(&b, 0, s.h - 3);
+         Put32At(&b, 4, s.h - 3);
+         Put32At(&b, 8, s.h - 3);
+       }},
   };
   for (const Case& c : cases) {
     std::vector<uint8_t> bytes = s.bytes;

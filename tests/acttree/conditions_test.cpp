@@ -36,8 +36,10 @@ bool RunList(const ListCase& c, std::string* ran) {
   std::vector<Fixed*> ordinary;
   ConditionList list;
   for (const char* p = c.text; *p; ++p) {
-    if (*p == 'N') owned.emplace_back(new ConditionNOT);
-    else if (*p == 'O') owned.emplace_back(new ConditionOR);
+    if (*p == 'N')
+      owned.emplace_back(new ConditionNOT);
+    else if (*p == 'O')
+      owned.emplace_back(new ConditionOR);
     else {
       auto* f = new Fixed(c.answers[*p - 'A'] == '1');
       ordinary.push_back(f);
@@ -53,12 +55,23 @@ bool RunList(const ListCase& c, std::string* ran) {
 
 TEST(ConditionListTest, AndNotOrTruthTable) {
   const ListCase cases[] = {
-      {"AOB", "01", true, "11"},     {"AOB", "10", true, "11"},   {"AOB", "00", false, "11"},
-      {"ABOC", "000", false, "100"},   {"ABOC", "101", true, "111"}, {"ABOC", "100", false, "111"},
-      {"AOBC", "100", true, "111"},  {"AOBC", "011", true, "111"}, {"AOBC", "010", false, "111"},
-      {"AOBNC", "111", false, "111"}, {"AOBNC", "010", true, "111"}, {"NA", "0", true, "1"},
-      {"NA", "1", false, "1"},       {"AONB", "11", false, "11"},  {"AONB", "00", true, "11"},
-      {"AB", "01", false, "10"},     {"", "", true, ""},
+      {"AOB", "01", true, "11"},
+      {"AOB", "10", true, "11"},
+      {"AOB", "00", false, "11"},
+      {"ABOC", "000", false, "100"},
+      {"ABOC", "101", true, "111"},
+      {"ABOC", "100", false, "111"},
+      {"AOBC", "100", true, "111"},
+      {"AOBC", "011", true, "111"},
+      {"AOBC", "010", false, "111"},
+      {"AOBNC", "111", false, "111"},
+      {"AOBNC", "010", true, "111"},
+      {"NA", "0", true, "1"},
+      {"NA", "1", false, "1"},
+      {"AONB", "11", false, "11"},
+      {"AONB", "00", true, "11"},
+      {"AB", "01", false, "10"},
+      {"", "", true, ""},
   };
   for (const ListCase& c : cases) {
     std::string ran;
@@ -189,14 +202,14 @@ TEST_F(PedConditionTest, ActionRequestModes) {
     float threshold;
     bool expected;
   } cases[] = {
-      {1, 0.0f, 0.0f, 1, 5, 0, 0.0f, true},    // pressed this update
-      {2, 0.0f, 0.0f, 1, 5, 0, 0.0f, false},   // held only
-      {2, 0.0f, 0.0f, 2, 5, 0, 0.0f, true},    // pressed or held
-      {0, 0.5f, 0.0f, 3, 5, 0, 0.2f, true},    // idle and old enough
-      {0, 0.1f, 0.0f, 3, 5, 0, 0.2f, false},   // idle but too recent
-      {0, 0.1f, 0.3f, 1, 5, 1, 0.3f, true},    // value + previous, previous > 0
-      {0, 0.4f, 0.0f, 1, 5, 1, 0.3f, false},   // previous is 0
-      {1, 0.0f, 0.0f, 1, 5, 2, 0.0f, false},   // mode 2 never passes
+      {1, 0.0f, 0.0f, 1, 5, 0, 0.0f, true},   // pressed this update
+      {2, 0.0f, 0.0f, 1, 5, 0, 0.0f, false},  // held only
+      {2, 0.0f, 0.0f, 2, 5, 0, 0.0f, true},   // pressed or held
+      {0, 0.5f, 0.0f, 3, 5, 0, 0.2f, true},   // idle and old enough
+      {0, 0.1f, 0.0f, 3, 5, 0, 0.2f, false},  // idle but too recent
+      {0, 0.1f, 0.3f, 1, 5, 1, 0.3f, true},   // value + previous, previous > 0
+      {0, 0.4f, 0.0f, 1, 5, 1, 0.3f, false},  // previous is 0
+      {1, 0.0f, 0.0f, 1, 5, 2, 0.0f, false},  // mode 2 never passes
   };
   for (const Case& c : cases) {
     s->flags = c.flags;
@@ -254,21 +267,63 @@ TEST_F(PedConditionTest, StateConditionsOnATableOfCases) {
     bool (*run)(PedConditionTest*);
     bool expected;
   } cases[] = {
-      {"health <= 40", [](PedConditionTest* t) { return t->Eval<ConditionHealth>(Bytes({F(40.0f), 4})); }, true},
-      {"health > 40", [](PedConditionTest* t) { return t->Eval<ConditionHealth>(Bytes({F(40.0f), 3})); }, false},
-      {"half health", [](PedConditionTest* t) { return t->Eval<ConditionPercentageHealth>(Bytes({F(0.5f), 0})); }, true},
-      {"special < 200", [](PedConditionTest* t) { return t->Eval<ConditionSpecial>(Bytes({F(200.0f), 2})); }, true},
-      {"special % below six levels", [](PedConditionTest* t) { return t->Eval<ConditionPercentageSpecial>(Bytes({F(0.0f), 0})); }, true},
-      {"special points >= 2", [](PedConditionTest* t) { return t->Eval<ConditionSpecialPoints>(Bytes({2, 5})); }, true},
-      {"sprint <= 100", [](PedConditionTest* t) { return t->Eval<ConditionSprint>(Bytes({F(100.0f), 4})); }, false},
-      {"boxing", [](PedConditionTest* t) { return t->Eval<ConditionPedFightingSystem>(Bytes({1})); }, true},
-      {"normal", [](PedConditionTest* t) { return t->Eval<ConditionPedFightingSystem>(Bytes({0})); }, false},
-      {"ignore attacks", [](PedConditionTest* t) { return t->Eval<ConditionIgnoreAttacks>({}); }, true},
-      {"flag 19", [](PedConditionTest* t) { return t->Eval<ConditionPedFlags>(Bytes({19})); }, true},
-      {"flag 143", [](PedConditionTest* t) { return t->Eval<ConditionPedFlags>(Bytes({143})); }, false},
-      {"flag 200", [](PedConditionTest* t) { return t->Eval<ConditionPedFlags>(Bytes({200})); }, false},
-      {"speed >= 1.5", [](PedConditionTest* t) { return t->Eval<ConditionMotionIntentionSpeed>(Bytes({F(1.5f), 5})); }, true},
-      {"no motion track", [](PedConditionTest* t) { return t->Eval<ConditionMotionCycle>(Bytes({0, 5})); }, false},
+      {"health <= 40",
+       [](PedConditionTest* t) {
+         return t->Eval<ConditionHealth>(Bytes({F(40.0f), 4}));
+       },
+       true},
+      {"health > 40",
+       [](PedConditionTest* t) {
+         return t->Eval<ConditionHealth>(Bytes({F(40.0f), 3}));
+       },
+       false},
+      {"half health",
+       [](PedConditionTest* t) {
+         return t->Eval<ConditionPercentageHealth>(Bytes({F(0.5f), 0}));
+       },
+       true},
+      {"special < 200",
+       [](PedConditionTest* t) {
+         return t->Eval<ConditionSpecial>(Bytes({F(200.0f), 2}));
+       },
+       true},
+      {"special % below six levels",
+       [](PedConditionTest* t) {
+         return t->Eval<ConditionPercentageSpecial>(Bytes({F(0.0f), 0}));
+       },
+       true},
+      {"special points >= 2",
+       [](PedConditionTest* t) {
+         return t->Eval<ConditionSpecialPoints>(Bytes({2, 5}));
+       },
+       true},
+      {"sprint <= 100",
+       [](PedConditionTest* t) {
+         return t->Eval<ConditionSprint>(Bytes({F(100.0f), 4}));
+       },
+       false},
+      {"boxing",
+       [](PedConditionTest* t) { return t->Eval<ConditionPedFightingSystem>(Bytes({1})); }, true},
+      {"normal",
+       [](PedConditionTest* t) { return t->Eval<ConditionPedFightingSystem>(Bytes({0})); }, false},
+      {"ignore attacks", [](PedConditionTest* t) { return t->Eval<ConditionIgnoreAttacks>({}); },
+       true},
+      {"flag 19", [](PedConditionTest* t) { return t->Eval<ConditionPedFlags>(Bytes({19})); },
+       true},
+      {"flag 143", [](PedConditionTest* t) { return t->Eval<ConditionPedFlags>(Bytes({143})); },
+       false},
+      {"flag 200", [](PedConditionTest* t) { return t->Eval<ConditionPedFlags>(Bytes({200})); },
+       false},
+      {"speed >= 1.5",
+       [](PedConditionTest* t) {
+         return t->Eval<ConditionMotionIntentionSpeed>(Bytes({F(1.5f), 5}));
+       },
+       true},
+      {"no motion track",
+       [](PedConditionTest* t) {
+         return t->Eval<ConditionMotionCycle>(Bytes({0, 5}));
+       },
+       false},
   };
   for (const Case& c : cases) EXPECT_EQ(c.run(this), c.expected) << c.what;
   ped.facts.SpecialMeter = 100.0f;

@@ -62,8 +62,8 @@ class LogTrack : public Track {
 // A log-track template: id, keep-alive, start and end times, life.
 inline int AddLogTrack(ActTreeWriter* w, uint32_t id, bool keepAlive, float start, float end,
                        int32_t life) {
-  return w->AddRawTemplate(ComputeNameHash("LogTrack"), true,
-                           {ActPatch::U8(8, keepAlive ? 1 : 0), ActPatch::F32(12, start),
-                            ActPatch::F32(16, end), ActPatch::U32(24, id),
-                            ActPatch::U32(28, static_cast<uint32_t>(life))});
+  return w->AddRawTemplate(
+      ComputeNameHash("LogTrack"), true,
+      {ActPatch::U8(8, keepAlive ? 1 : 0), ActPatch::F32(12, start), ActPatch::F32(16, end),
+       ActPatch::U32(24, id), ActPatch::U32(28, static_cast<uint32_t>(life))});
 }

@@ -13,10 +13,10 @@ TEST(HashIdTest, GoldenKeys) {
   } cases[] = {
       {"", 0u},
       {"A", 65u},
-      {"ab", 65u * 131 + 66},                       // upper-cased first
+      {"ab", 65u * 131 + 66},  // upper-cased first
       {"aB", 65u * 131 + 66},
       {"Global", 0x026A69A7u},
-      {"\xE9", 0x7FFFFFE9u},                         // a byte >= 0x80 counts as signed
+      {"\xE9", 0x7FFFFFE9u},  // a byte >= 0x80 counts as signed
       {"a\xFF", (65u * 131 - 1) & 0x7FFFFFFFu},
   };
   for (const Case& c : cases) {
@@ -55,8 +55,15 @@ TEST(TypeIdTest, NumbersAreDistinctAndChainsAnswerForTheirAncestors) {
                playable = ActionNodePlayable::GetTypeId(), ref = ActionNodeReference::GetTypeId(),
                file = ActionNodeFileReference::GetTypeId(),
                multi = ActionNodeMultiParentReference::GetTypeId();
-  const TypeId all[] = {node, impl, playable, ref, file, multi, Track::GetTypeId(),
-                        Condition::GetTypeId(), TrackOrCondition::GetTypeId()};
+  const TypeId all[] = {node,
+                        impl,
+                        playable,
+                        ref,
+                        file,
+                        multi,
+                        Track::GetTypeId(),
+                        Condition::GetTypeId(),
+                        TrackOrCondition::GetTypeId()};
   for (size_t i = 0; i < std::size(all); ++i)
     for (size_t j = i + 1; j < std::size(all); ++j) EXPECT_NE(all[i], all[j]);
   EXPECT_TRUE(bank.IsA(impl));

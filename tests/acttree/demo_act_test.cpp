@@ -28,9 +28,10 @@ TEST_F(DemoActTest, PreloadBuildsTheDemoTrees) {
   const uint64_t before = ActionNodesBuilt();
   InitialiseActionTrees();
   EXPECT_EQ(ActionNodesBuilt() - before, 34u);
-  for (const char* path : {"/Global/Globals/GlobalsBank", "/Global/Player/Default_KEY/Locomotion/Walk",
-                           "/Global/AI/Offense/Fight", "/Global/Player/SimpleLoco/Crouch",
-                           "/Global/Player/Ambient/Wander", "/Global/SimpleLoco.act/SimpleLoco/Run"})
+  for (const char* path :
+       {"/Global/Globals/GlobalsBank", "/Global/Player/Default_KEY/Locomotion/Walk",
+        "/Global/AI/Offense/Fight", "/Global/Player/SimpleLoco/Crouch",
+        "/Global/Player/Ambient/Wander", "/Global/SimpleLoco.act/SimpleLoco/Run"})
     EXPECT_NE(FindActionNode(path, nullptr), nullptr) << path;
   ActionNode* walk = FindActionNode("/Global/Player/Default_KEY/Locomotion/Walk", nullptr);
   auto* track = static_cast<SequenceTrack*>(walk->CreateTrack(0));

@@ -23,8 +23,8 @@ class NodeReferenceTest : public ActTreeTest {
     ActTreeWriter w;
     const int seq = w.AddTemplate("Sequence", {ActPatch::Text(32, "../Next")});
     const int exe = w.AddTemplate("Execute", {ActPatch::Text(32, "../Extra")});
-    const int spawn =
-        w.AddTemplate("Spawn", {ActPatch::Text(32, "../Sub"), ActPatch::U8(42, transparent ? 1 : 0)});
+    const int spawn = w.AddTemplate(
+        "Spawn", {ActPatch::Text(32, "../Sub"), ActPatch::U8(42, transparent ? 1 : 0)});
     const int main = AddLogTrack(&w, 20, true, 0.0f, -1.0f, 3);
     const int extra = AddLogTrack(&w, 11, false, 0.0f, -1.0f, -1);
     const int sub = AddLogTrack(&w, 12, true, 0.0f, -1.0f, -1);

@@ -42,14 +42,17 @@ class PartnerDoorTest : public ActTreeTest {
       return g_hasDoor;
     };
     gActionTreePedHooks.cutsceneObjectModel = [](HashID key, HashID winter) -> void* {
-      return key == ComputeNameHash("Bell") || winter == ComputeNameHash("Gate_W") ? &g_model : nullptr;
+      return key == ComputeNameHash("Bell") || winter == ComputeNameHash("Gate_W") ? &g_model
+                                                                                   : nullptr;
     };
 
     ActTreeWriter w;
     const int onTarget = w.AddTemplate("PlayOnTarget", {ActPatch::Text(32, "/Global/P/Grab")});
     const int door = w.AddTemplate("ExecuteDoor", {});
-    const int bell = w.AddTemplate("NISobject", {ActPatch::Text(32, "/Global/P/Grab"), ActPatch::Text(40, "Bell")});
-    const int gate = w.AddTemplate("NISobject", {ActPatch::Text(32, "/Global/P/Grab"), ActPatch::Text(40, "Gate")});
+    const int bell = w.AddTemplate(
+        "NISobject", {ActPatch::Text(32, "/Global/P/Grab"), ActPatch::Text(40, "Bell")});
+    const int gate = w.AddTemplate(
+        "NISobject", {ActPatch::Text(32, "/Global/P/Grab"), ActPatch::Text(40, "Gate")});
     const int keep = AddLogTrack(&w, 20, true, 0.0f, -1.0f, -1);
     const int grab = AddLogTrack(&w, 10, true, 0.0f, -1.0f, -1);
     w.SetRoot(ActNodeSpec::Bank("P")

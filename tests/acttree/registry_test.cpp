@@ -156,8 +156,7 @@ TEST_F(RegistryTest, EveryRegisteredNameInOrder) {
   }
   // No two names of one registry share a key.
   for (const TrackRegistry* r : {&gTrackRegistry, &gConditionRegistry})
-    for (uint32_t i = 0; i < r->Count(); ++i)
-      EXPECT_EQ(r->Find(r->At(i)->Key), r->At(i)) << i;
+    for (uint32_t i = 0; i < r->Count(); ++i) EXPECT_EQ(r->Find(r->At(i)->Key), r->At(i)) << i;
 
   TrackOrCondition* last = gConditionRegistry.CreateTrack(ComputeNameHash("WeaponLast"));
   EXPECT_NE(dynamic_cast<pending_kinds::ConditionLastWeapon*>(last), nullptr);

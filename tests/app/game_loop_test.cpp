@@ -59,44 +59,135 @@ class FrameTest : public shelltest::ShellTest {
 
 TEST_F(FrameTest, FrameRunsUpdateThenDrawingInOrder) {
   const auto calls = OneFrame();
-  EXPECT_IN_ORDER(calls, {"ProcessFrame", "FontFrameStep", "ClearShadowCasterCount", "CGame::Process",
-                          "DispatchAllPadEvents", "CCutsceneMgr::Update", "ProcessFrontEnd",
-                          "CGameLogic::Update", "TidyTxdStore", "CStreaming::Update", "RoutePlanner::Update",
-                          "RoutePlanner::UpdateRequests", "AreaTransitionManager::Update",
-                          "CCoverManager::Update", "PersistentEntities::Update", "UpdateGlowMarkers",
-                          "CRides::UpdateNearCamera", "CClothingManager::Update", "CMissionMgr::Update",
-                          "UpdateMissionTriggers", "UpdateUnlocks", "FontFrameStep", "CGameClock::Update",
-                          "UpdateWeather", "CScriptMgr::Update", "UpdateSkidMarks", "UpdateLegacyParticles",
-                          "UpdateFires", "UpdateWeatherEffects", "UpdateScriptEffects", "EffectManager::Update",
-                          "CAccessoryManager::Update", "CLeafEffectAreas::Update", "UpdateTrackedEntities",
-                          "UpdateSchoolRules", "CAttitudeManager::Update", "UpdatePatrols",
-                          "CPopulationManager::Update", "CAmbientVehicles::Update", "UpdatePOIs",
-                          "UpdateSpawners", "UpdateStimuli", "UpdateStimulusTimers", "CCarGenerators::Update",
-                          "UpdateLipSync", "ProcessDodgeball", "AM_Manager::Update", "CWorld::Process",
-                          "CPickups::FindPickupsInArea", "UpdateFlaggedPickups", "UpdateWeaponsAndProjectiles",
-                          "UpdateShops", "CGarageManager::Update", "UpdateTimeCycle", "UpdateWeatherZones",
-                          "CameraManager::AttachCamera", "CameraManager::Process", "PrepareCoronas",
-                          "UpdateCoronas", "UpdateShadows", "UpdateSpecialEffects", "UpdatePlayTimeStat",
-                          "cSNDAudioManager::Update", "CObject::ProcessAll", "SelectMirror",
-                          "UpdateWorldOscillators", "VisibilityScan", "SetupFrustum", "SetFarClip",
-                          "SetFogDistance", "ZelkoMain::ClearBackground", "ZelkoMain::ClearBackground",
-                          "BeginFrame", "RwCamera::BeginRendering", "CameraManager::SetViewMatrixFromCamera",
-                          "CModelInfo::UpdateLods", "SetDefaultRenderStates", "RenderEntityList",
-                          "RenderWorldList1", "CRides::RenderMissed", "RenderWorldList2", "RenderWorldList3",
-                          "RenderWorldList4", "RenderEffectPrimitives", "EffectManager::Render",
-                          "DrawWindowGlow", "RenderInfoMarkers", "RenderSkidMarks", "RenderShadows",
-                          "Render3DMarkers", "Draw2DSigns", "RenderCoronas", "DrawReticle",
-                          "RenderVisibleSecondPass", "RenderSpecialEffects", "ZelkoMain::UpdateBegin",
-                          "ZelkoMain::UpdateSceneRoots", "ZelkoMain::UpdateEnd", "ZelkoMain::CullAndRender",
-                          "ApplicationPostRender", "ApplicationPostRender2", "EndScreenRenderTarget",
-                          "BeginScreenRenderTarget", "ApplyPostProcess", "Begin2DPass", "HUDManager::DrawFrame",
-                          "RenderCoronaOverlays", "DrawReticleQuads", "RenderShadowQuads",
-                          "RenderMissionSlotOverlay", "RenderMissionSlotOverlay", "HUDManager::Draw",
-                          "CTextFont::DrawQueuedText", "RenderMinigameResults", "RenderMinigameHUD", "DrawShop",
-                          "SetDefaultRenderStates", "DrawFadeOverlay", "DrawOnScreenMessages",
-                          "DrawCheatMessage", "CCutsceneMgr::RenderOverlay", "CTextFont::DrawQueuedText",
-                          "RenderCreditLines", "RwCamera::EndRendering", "EndScreenRenderTarget", "End2DPass",
-                          "EndAndDisplayFrame", "AM_Manager::EndFrame", "HUDEndOfFrame",
+  EXPECT_IN_ORDER(calls, {"ProcessFrame",
+                          "FontFrameStep",
+                          "ClearShadowCasterCount",
+                          "CGame::Process",
+                          "DispatchAllPadEvents",
+                          "CCutsceneMgr::Update",
+                          "ProcessFrontEnd",
+                          "CGameLogic::Update",
+                          "TidyTxdStore",
+                          "CStreaming::Update",
+                          "RoutePlanner::Update",
+                          "RoutePlanner::UpdateRequests",
+                          "AreaTransitionManager::Update",
+                          "CCoverManager::Update",
+                          "PersistentEntities::Update",
+                          "UpdateGlowMarkers",
+                          "CRides::UpdateNearCamera",
+                          "CClothingManager::Update",
+                          "CMissionMgr::Update",
+                          "UpdateMissionTriggers",
+                          "UpdateUnlocks",
+                          "FontFrameStep",
+                          "CGameClock::Update",
+                          "UpdateWeather",
+                          "CScriptMgr::Update",
+                          "UpdateSkidMarks",
+                          "UpdateLegacyParticles",
+                          "UpdateFires",
+                          "UpdateWeatherEffects",
+                          "UpdateScriptEffects",
+                          "EffectManager::Update",
+                          "CAccessoryManager::Update",
+                          "CLeafEffectAreas::Update",
+                          "UpdateTrackedEntities",
+                          "UpdateSchoolRules",
+                          "CAttitudeManager::Update",
+                          "UpdatePatrols",
+                          "CPopulationManager::Update",
+                          "CAmbientVehicles::Update",
+                          "UpdatePOIs",
+                          "UpdateSpawners",
+                          "UpdateStimuli",
+                          "UpdateStimulusTimers",
+                          "CCarGenerators::Update",
+                          "UpdateLipSync",
+                          "ProcessDodgeball",
+                          "AM_Manager::Update",
+                          "CWorld::Process",
+                          "CPickups::FindPickupsInArea",
+                          "UpdateFlaggedPickups",
+                          "UpdateWeaponsAndProjectiles",
+                          "UpdateShops",
+                          "CGarageManager::Update",
+                          "UpdateTimeCycle",
+                          "UpdateWeatherZones",
+                          "CameraManager::AttachCamera",
+                          "CameraManager::Process",
+                          "PrepareCoronas",
+                          "UpdateCoronas",
+                          "UpdateShadows",
+                          "UpdateSpecialEffects",
+                          "UpdatePlayTimeStat",
+                          "cSNDAudioManager::Update",
+                          "CObject::ProcessAll",
+                          "SelectMirror",
+                          "UpdateWorldOscillators",
+                          "VisibilityScan",
+                          "SetupFrustum",
+                          "SetFarClip",
+                          "SetFogDistance",
+                          "ZelkoMain::ClearBackground",
+                          "ZelkoMain::ClearBackground",
+                          "BeginFrame",
+                          "RwCamera::BeginRendering",
+                          "CameraManager::SetViewMatrixFromCamera",
+                          "CModelInfo::UpdateLods",
+                          "SetDefaultRenderStates",
+                          "RenderEntityList",
+                          "RenderWorldList1",
+                          "CRides::RenderMissed",
+                          "RenderWorldList2",
+                          "RenderWorldList3",
+                          "RenderWorldList4",
+                          "RenderEffectPrimitives",
+                          "EffectManager::Render",
+                          "DrawWindowGlow",
+                          "RenderInfoMarkers",
+                          "RenderSkidMarks",
+                          "RenderShadows",
+                          "Render3DMarkers",
+                          "Draw2DSigns",
+                          "RenderCoronas",
+                          "DrawReticle",
+                          "RenderVisibleSecondPass",
+                          "RenderSpecialEffects",
+                          "ZelkoMain::UpdateBegin",
+                          "ZelkoMain::UpdateSceneRoots",
+                          "ZelkoMain::UpdateEnd",
+                          "ZelkoMain::CullAndRender",
+                          "ApplicationPostRender",
+                          "ApplicationPostRender2",
+                          "EndScreenRenderTarget",
+                          "BeginScreenRenderTarget",
+                          "ApplyPostProcess",
+                          "Begin2DPass",
+                          "HUDManager::DrawFrame",
+                          "RenderCoronaOverlays",
+                          "DrawReticleQuads",
+                          "RenderShadowQuads",
+                          "RenderMissionSlotOverlay",
+                          "RenderMissionSlotOverlay",
+                          "HUDManager::Draw",
+                          "CTextFont::DrawQueuedText",
+                          "RenderMinigameResults",
+                          "RenderMinigameHUD",
+                          "DrawShop",
+                          "SetDefaultRenderStates",
+                          "DrawFadeOverlay",
+                          "DrawOnScreenMessages",
+                          "DrawCheatMessage",
+                          "CCutsceneMgr::RenderOverlay",
+                          "CTextFont::DrawQueuedText",
+                          "RenderCreditLines",
+                          "RwCamera::EndRendering",
+                          "EndScreenRenderTarget",
+                          "End2DPass",
+                          "EndAndDisplayFrame",
+                          "AM_Manager::EndFrame",
+                          "HUDEndOfFrame",
                           "CFrameTimer::Update"});
   EXPECT_EQ(calls.back(), "CFrameTimer::Update");
   EXPECT_EQ(CountOf(calls, "CGame::Process"), 1u);
@@ -115,7 +206,8 @@ struct FreezeCase {
 const FreezeCase kFreezeCases[] = {
     {"normal", [] {}, true, true, true, true},
     {"user_pause", [] { CFrameTimer::Pause(); }, true, false, true, true},
-    {"inactive_window_pause", [] { CFrameTimer::m_inactiveWindowPause = 1; }, true, false, true, true},
+    {"inactive_window_pause", [] { CFrameTimer::m_inactiveWindowPause = 1; }, true, false, true,
+     true},
     {"read_failure_pause", [] { CFrameTimer::m_readFailurePause = 1; }, true, false, true, true},
     {"failed_channel",
      [] {
@@ -172,9 +264,10 @@ TEST_F(FrameTest, InactiveWindowRunsOnlyMessagesAndTheTimer) {
     RunSessionFrame();
   }
   const auto calls = plat::RecordedCalls();
-  const std::vector<std::string> expected = {"PumpMessages", "CFrameTimer::Update", "StopAllPadVibration",
-                                             "PumpMessages", "CFrameTimer::Update", "StopAllPadVibration",
-                                             "PumpMessages", "CFrameTimer::Update", "StopAllPadVibration"};
+  const std::vector<std::string> expected = {
+      "PumpMessages", "CFrameTimer::Update", "StopAllPadVibration",
+      "PumpMessages", "CFrameTimer::Update", "StopAllPadVibration",
+      "PumpMessages", "CFrameTimer::Update", "StopAllPadVibration"};
   EXPECT_EQ(calls, expected);
   EXPECT_EQ(CFrameTimer::m_inactiveWindowPause, 1);
   EXPECT_EQ(CFrameTimer::m_gameTimeMs, gameTime);
@@ -182,8 +275,8 @@ TEST_F(FrameTest, InactiveWindowRunsOnlyMessagesAndTheTimer) {
   plat::window::SetActive(true);
   plat::ClearRecordedCalls();
   RunSessionFrame();
-  EXPECT_IN_ORDER(plat::RecordedCalls(), {"PumpMessages", "FrameStart", "RenderPreFrame", "ProcessFrame",
-                                          "CGame::Process", "RenderPostFrame"});
+  EXPECT_IN_ORDER(plat::RecordedCalls(), {"PumpMessages", "FrameStart", "RenderPreFrame",
+                                          "ProcessFrame", "CGame::Process", "RenderPostFrame"});
   EXPECT_EQ(CFrameTimer::m_inactiveWindowPause, 0);
 }
 
@@ -255,7 +348,8 @@ TEST_F(FrameTest, LoadedSaveIsHandedOverWhenScriptsAreReady) {
   EXPECT_FALSE(Contains(calls, "DistributeSaveBlock"));  // scripts not ready yet
   g_bSaveReady = 1;
   calls = OneFrame();
-  EXPECT_IN_ORDER(calls, {"ProcessFrame", "CScriptMgr::Update", "DistributeSaveBlock", "FontFrameStep"});
+  EXPECT_IN_ORDER(calls,
+                  {"ProcessFrame", "CScriptMgr::Update", "DistributeSaveBlock", "FontFrameStep"});
   EXPECT_EQ(CSaveGameMgr::s_saveBlockLoaded, 0);
   EXPECT_EQ(g_bSaveReady, 0);
   EXPECT_EQ(g_bSystemReady, 1);
@@ -269,7 +363,8 @@ TEST_F(FrameTest, InputIgnoredIconShowsAfterABlockedPress) {
   // the small white one.
   auto iconDrawn = [] {
     for (const RecordedDraw& d : InterimDrawList())
-      if (d.kind == RecordedDraw::Kind::Quad && d.left == 35.0f && d.colour == CColourRGBA{255, 255, 255, 192})
+      if (d.kind == RecordedDraw::Kind::Quad && d.left == 35.0f &&
+          d.colour == CColourRGBA{255, 255, 255, 192})
         return true;
     return false;
   };
@@ -303,15 +398,35 @@ TEST_F(SessionTest, QuitTearsDownOnceAndReturns) {
   EXPECT_EQ(CountOf(calls, "CGame::ReInitialise"), 0u);
   EXPECT_EQ(CountOf(calls, "ProcessFrame"), 4u);
   EXPECT_EQ(CountOf(calls, "CGame::StartScripts"), 1u);
-  EXPECT_IN_ORDER(calls, {"RunGameSession", "CGame::Initialise", "DrawFadeOverlay", "DrawFadeOverlay",
-                          "CFrameTimer::Update", "RenderPerPassReset", "LoadFrontEndTextures",
-                          "LoadColourRamps", "CStreaming::SetFrontEndFlag", "CameraManager::Fade",
-                          "PumpMessages", "FrameStart", "RenderPreFrame", "ProcessFrame",
-                          "RenderPostFrame", "RenderEndOfPlay", "CameraManager::Fade", "DrawFadeOverlay",
-                          "ZelkoMain::ClearBackground", "Begin2DFrontEndPass", "End2DFrontEndPass",
-                          "ZelkoMain::ClearBackground", "Begin2DFrontEndPass", "End2DFrontEndPass",
-                          "ShowLoadingScreen", "CGame::ShutDownForRestart", "FreeCachedMemory",
-                          "CFrameTimer::SyncPreviousTime", "CGame::ShutDown"});
+  EXPECT_IN_ORDER(calls, {"RunGameSession",
+                          "CGame::Initialise",
+                          "DrawFadeOverlay",
+                          "DrawFadeOverlay",
+                          "CFrameTimer::Update",
+                          "RenderPerPassReset",
+                          "LoadFrontEndTextures",
+                          "LoadColourRamps",
+                          "CStreaming::SetFrontEndFlag",
+                          "CameraManager::Fade",
+                          "PumpMessages",
+                          "FrameStart",
+                          "RenderPreFrame",
+                          "ProcessFrame",
+                          "RenderPostFrame",
+                          "RenderEndOfPlay",
+                          "CameraManager::Fade",
+                          "DrawFadeOverlay",
+                          "ZelkoMain::ClearBackground",
+                          "Begin2DFrontEndPass",
+                          "End2DFrontEndPass",
+                          "ZelkoMain::ClearBackground",
+                          "Begin2DFrontEndPass",
+                          "End2DFrontEndPass",
+                          "ShowLoadingScreen",
+                          "CGame::ShutDownForRestart",
+                          "FreeCachedMemory",
+                          "CFrameTimer::SyncPreviousTime",
+                          "CGame::ShutDown"});
   EXPECT_EQ(TheCamera.GetFadeState(), 1);
 }
 
@@ -323,11 +438,13 @@ TEST_F(SessionTest, RestartReinitialisesWithoutASecondInitialise) {
   EXPECT_EQ(CountOf(calls, "CGame::Initialise"), 1u);
   EXPECT_EQ(CountOf(calls, "CGame::ReInitialise"), 1u);
   EXPECT_EQ(CountOf(calls, "CGame::ShutDownForRestart"), 2u);
-  EXPECT_IN_ORDER(calls, {"CGame::Initialise", "CGame::ShutDownForRestart", "CStreaming::RemoveAllStreamedModels",
-                          "CFrameTimer::Initialise", "CameraManager::Reset", "CGame::ReInitialise",
-                          "UserInputManager::Initialise", "CFrameTimer::Update", "CMissionMgr::FindMission",
-                          "QmMoviePlayer::Play", "CameraManager::Fade", "RequestResume", "ProcessFrame",
-                          "CGame::ShutDownForRestart", "CGame::ShutDown"});
+  EXPECT_IN_ORDER(
+      calls,
+      {"CGame::Initialise", "CGame::ShutDownForRestart", "CStreaming::RemoveAllStreamedModels",
+       "CFrameTimer::Initialise", "CameraManager::Reset", "CGame::ReInitialise",
+       "UserInputManager::Initialise", "CFrameTimer::Update", "CMissionMgr::FindMission",
+       "QmMoviePlayer::Play", "CameraManager::Fade", "RequestResume", "ProcessFrame",
+       "CGame::ShutDownForRestart", "CGame::ShutDown"});
   // The restart path whole, apart from the teardown and the re-initialise
   // themselves, which game_test pins.
   EXPECT_TRUE(SameCalls(CallsBetween(calls, "RenderEndOfPlay", "CGame::ShutDownForRestart"),

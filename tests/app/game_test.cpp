@@ -218,8 +218,8 @@ TEST_P(DrasticTidyUpTest, PurgesAndReloads) {
   EXPECT_EQ(CGame::s_drasticTidyUpGuard, 0);
 }
 INSTANTIATE_TEST_SUITE_P(Table, DrasticTidyUpTest,
-                         ::testing::Values(TidyCase{64u << 20, 1, false}, TidyCase{500000, 1, false},
-                                           TidyCase{499999, 2, true}));
+                         ::testing::Values(TidyCase{64u << 20, 1, false},
+                                           TidyCase{500000, 1, false}, TidyCase{499999, 2, true}));
 
 TEST_F(GameTest, DrasticTidyUpReentryReturnsAtOnce) {
   CGame::s_drasticTidyUpGuard = 1;  // as while a tidy-up runs
@@ -260,7 +260,8 @@ struct PropCase {
   size_t extraBytes;  // of Anim\hxds.dat
   size_t hierarchies;
 };
-class PropHierarchyTable : public PropHierarchyTest, public ::testing::WithParamInterface<PropCase> {};
+class PropHierarchyTable : public PropHierarchyTest,
+                           public ::testing::WithParamInterface<PropCase> {};
 TEST_P(PropHierarchyTable, LoadsTheListedHierarchies) {
   WriteData("Config\\Dat\\PropHXDs.dat", GetParam().list);
   WriteData("Anim\\hxds.dat", std::string(GetParam().extraBytes, 'h'));
@@ -271,9 +272,10 @@ TEST_P(PropHierarchyTable, LoadsTheListedHierarchies) {
 }
 INSTANTIATE_TEST_SUITE_P(
     Table, PropHierarchyTable,
-    ::testing::Values(PropCase{"2\nANIM\\PropA.HXD\n#comment\n\tindented\n\nANIM\\PropB.HXD\n", 16, 2},
-                      PropCase{"1\r\nANIM\\PropA.HXD\r\nANIM\\PropB.HXD\r\n", 16, 1},  // past the count
-                      PropCase{"x\nANIM\\PropA.HXD\n", 16, 0},                          // bad count
-                      PropCase{"", 16, 0},
-                      PropCase{"1\nANIM\\PropA.HXD\n", 0x1c001, 1}));  // data too big: still listed
+    ::testing::Values(
+        PropCase{"2\nANIM\\PropA.HXD\n#comment\n\tindented\n\nANIM\\PropB.HXD\n", 16, 2},
+        PropCase{"1\r\nANIM\\PropA.HXD\r\nANIM\\PropB.HXD\r\n", 16, 1},  // past the count
+        PropCase{"x\nANIM\\PropA.HXD\n", 16, 0},                         // bad count
+        PropCase{"", 16, 0},
+        PropCase{"1\nANIM\\PropA.HXD\n", 0x1c001, 1}));  // data too big: still listed
 }  // namespace

@@ -36,7 +36,8 @@ std::vector<RecordedDraw> Sprites() { return Draws(RecordedDraw::Kind::Sprite); 
 
 std::vector<RwTexture> FadeTextures(const char* prefix) {
   std::vector<RwTexture> out;
-  for (int i = 1; i <= 5; ++i) out.push_back(RwTexture{prefix + std::string(i < 10 ? "0" : "") + std::to_string(i), 512, 256});
+  for (int i = 1; i <= 5; ++i)
+    out.push_back(RwTexture{prefix + std::string(i < 10 ? "0" : "") + std::to_string(i), 512, 256});
   return out;
 }
 
@@ -85,7 +86,8 @@ struct PictureCase {
   const char* file;
   float width;
 };
-class LoadingPictureTest : public LoadingScreenTest, public ::testing::WithParamInterface<PictureCase> {};
+class LoadingPictureTest : public LoadingScreenTest,
+                           public ::testing::WithParamInterface<PictureCase> {};
 
 TEST_P(LoadingPictureTest, DrawsThePictureAndTheCaption) {
   const PictureCase& c = GetParam();
@@ -118,18 +120,19 @@ TEST_P(LoadingPictureTest, DrawsThePictureAndTheCaption) {
   EXPECT_EQ(CountOf(plat::RecordedCalls(), "CTextFont::PrintString"), 1u);
 
   const auto calls = plat::RecordedCalls();
-  EXPECT_IN_ORDER(calls, {"ShowLoadingScreen", "CTxdStore::FindOrAddSlot", "CTxdStore::LoadSlotFile",
-                          "CTxdStore::AddSlotRef", "CTxdStore::MakeCurrent", "CScreenSprite::LoadTexture",
-                          "PumpMessages", "BeginFrame", "SetProjection",
-                          "PrepareCamera", "RwCamera::BeginRendering", "SelectScreenTarget",
-                          "SetDefaultRenderStates", "CScreenSprite::DrawRect", "CTextFont::PrintString",
-                          "RwCamera::EndRendering", "EndScreenRenderTarget", "End2DPass",
-                          "EndAndDisplayFrame"});
+  EXPECT_IN_ORDER(calls,
+                  {"ShowLoadingScreen", "CTxdStore::FindOrAddSlot", "CTxdStore::LoadSlotFile",
+                   "CTxdStore::AddSlotRef", "CTxdStore::MakeCurrent", "CScreenSprite::LoadTexture",
+                   "PumpMessages", "BeginFrame", "SetProjection", "PrepareCamera",
+                   "RwCamera::BeginRendering", "SelectScreenTarget", "SetDefaultRenderStates",
+                   "CScreenSprite::DrawRect", "CTextFont::PrintString", "RwCamera::EndRendering",
+                   "EndScreenRenderTarget", "End2DPass", "EndAndDisplayFrame"});
 }
-INSTANTIATE_TEST_SUITE_P(Table, LoadingPictureTest,
-                         ::testing::Values(PictureCase{false, "loadscam", "TXD\\ls\\loadscam.nft", 640.0f},
-                                           PictureCase{true, "wloadscn", "TXD\\lsw\\wloadscn.nft", 853.0f}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Table, LoadingPictureTest,
+    ::testing::Values(PictureCase{false, "loadscam", "TXD\\ls\\loadscam.nft", 640.0f},
+                      PictureCase{true, "wloadscn", "TXD\\lsw\\wloadscn.nft", 853.0f}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LoadingScreenTest, MissingPictureStillDrawsTheScreen) {
   ShowLoadingScreen("Loading the Game", "", "nosuchpic");
@@ -215,8 +218,9 @@ TEST_F(LoadingScreenTest, PictureCycleChangesAfterThreeSeconds) {
     Wait(3010);
     names.push_back(ChooseLoadingPicture(nullptr));
   }
-  EXPECT_EQ(names, (std::vector<std::string>{"loadsc02", "loadsc03", "loadsc04", "loadsc05", "loadsc06",
-                                             "loadsc07", "loadsc08", "loadsc09", "loadsc01"}));
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"loadsc02", "loadsc03", "loadsc04", "loadsc05", "loadsc06",
+                                      "loadsc07", "loadsc08", "loadsc09", "loadsc01"}));
   g_bWidescreen = 1;
   Wait(3010);
   EXPECT_STREQ(ChooseLoadingPicture(nullptr), "wloads02");
@@ -296,15 +300,54 @@ INSTANTIATE_TEST_SUITE_P(
         OverlayCase{"above_255_reads_255", 280, 0.0f, false, false, {0, 0, 0}, false, {}},
         OverlayCase{"dim_hidden_by_menu", 150, 0.0f, true, false, {0, 0, 0}, false, {}},
         OverlayCase{"dim_not_throttled_only", 150, 0.0f, false, true, {0, 0, 0}, false, {}},
-        OverlayCase{"full_fade_under_menu_opaque", 215, 255.0f, true, false, {0, 0, 0}, true, {0, 0, 0, 255}},
-        OverlayCase{"part_fade_under_menu_dims_only", 215, 200.0f, true, false, {0, 0, 0}, true,
+        OverlayCase{"full_fade_under_menu_opaque",
+                    215,
+                    255.0f,
+                    true,
+                    false,
+                    {0, 0, 0},
+                    true,
+                    {0, 0, 0, 255}},
+        OverlayCase{"part_fade_under_menu_dims_only",
+                    215,
+                    200.0f,
+                    true,
+                    false,
+                    {0, 0, 0},
+                    true,
                     {0, 0, 0, 40}},
-        OverlayCase{"part_fade_under_menu_full_brightness", 255, 200.0f, true, false, {9, 9, 9}, true,
+        OverlayCase{"part_fade_under_menu_full_brightness",
+                    255,
+                    200.0f,
+                    true,
+                    false,
+                    {9, 9, 9},
+                    true,
                     {0, 0, 0, 0}},
-        OverlayCase{"coloured_part_fade", 215, 200.0f, false, false, {255, 128, 0}, true, {212, 106, 0, 209}},
-        OverlayCase{"alpha_above_250_is_opaque", 255, 251.0f, false, false, {0, 0, 0}, true, {0, 0, 0, 255}},
+        OverlayCase{"coloured_part_fade",
+                    215,
+                    200.0f,
+                    false,
+                    false,
+                    {255, 128, 0},
+                    true,
+                    {212, 106, 0, 209}},
+        OverlayCase{"alpha_above_250_is_opaque",
+                    255,
+                    251.0f,
+                    false,
+                    false,
+                    {0, 0, 0},
+                    true,
+                    {0, 0, 0, 255}},
         OverlayCase{"alpha_250_kept", 255, 250.0f, false, false, {0, 0, 0}, true, {0, 0, 0, 250}},
-        OverlayCase{"white_full_fade", 255, 255.0f, false, true, {255, 255, 255}, true,
+        OverlayCase{"white_full_fade",
+                    255,
+                    255.0f,
+                    false,
+                    true,
+                    {255, 255, 255},
+                    true,
                     {255, 255, 255, 255}}),
     [](const ::testing::TestParamInfo<OverlayCase>& info) { return std::string(info.param.name); });
 
@@ -322,12 +365,13 @@ TEST_P(FadeColourTest, Computes) {
 }
 INSTANTIATE_TEST_SUITE_P(
     Table, FadeColourTest,
-    ::testing::Values(ColourCase{0.0f, 255, false, {200, 100, 50}, {0, 0, 0, 0}},  // d = 0
-                      ColourCase{100.0f, 255, true, {200, 100, 50}, {0, 0, 0, 0}},
-                      ColourCase{255.0f, 150, false, {200, 100, 50}, {141, 70, 35, 255}},
-                      ColourCase{128.0f, 200, false, {255, 255, 255}, {178, 178, 178, 156}},
-                      ColourCase{300.0f, 255, false, {10, 20, 30}, {10, 20, 30, 255}},
-                      ColourCase{std::numeric_limits<float>::quiet_NaN(), 255, false, {1, 1, 1}, {0, 0, 0, 0}}),
+    ::testing::Values(
+        ColourCase{0.0f, 255, false, {200, 100, 50}, {0, 0, 0, 0}},  // d = 0
+        ColourCase{100.0f, 255, true, {200, 100, 50}, {0, 0, 0, 0}},
+        ColourCase{255.0f, 150, false, {200, 100, 50}, {141, 70, 35, 255}},
+        ColourCase{128.0f, 200, false, {255, 255, 255}, {178, 178, 178, 156}},
+        ColourCase{300.0f, 255, false, {10, 20, 30}, {10, 20, 30, 255}},
+        ColourCase{std::numeric_limits<float>::quiet_NaN(), 255, false, {1, 1, 1}, {0, 0, 0, 0}}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
 TEST_F(LoadingScreenTest, ThrottledOverlayRedrawsEvery40Ms) {
@@ -369,7 +413,8 @@ struct StartFadeCase {
   float alpha;
   bool started;
 };
-class StartFadeTest : public LoadingScreenTest, public ::testing::WithParamInterface<StartFadeCase> {};
+class StartFadeTest : public LoadingScreenTest,
+                      public ::testing::WithParamInterface<StartFadeCase> {};
 TEST_P(StartFadeTest, OnlyFromClear) {
   TheCamera.fadeAlpha = GetParam().alpha;
   TheCamera.SetFadeColour(10, 20, 30, 40);
@@ -386,7 +431,8 @@ TEST_P(StartFadeTest, OnlyFromClear) {
 }
 INSTANTIATE_TEST_SUITE_P(Table, StartFadeTest,
                          ::testing::Values(StartFadeCase{0.0f, true}, StartFadeCase{0.00009f, true},
-                                           StartFadeCase{0.0001f, false}, StartFadeCase{1.0f, false},
+                                           StartFadeCase{0.0001f, false},
+                                           StartFadeCase{1.0f, false},
                                            StartFadeCase{255.0f, false}),
                          [](const auto& info) { return "case" + std::to_string(info.index); });
 
@@ -419,7 +465,8 @@ struct FadePictureCase {
   const char* file;
   const char* prefix;
 };
-class FadePictureTest : public LoadingScreenTest, public ::testing::WithParamInterface<FadePictureCase> {};
+class FadePictureTest : public LoadingScreenTest,
+                        public ::testing::WithParamInterface<FadePictureCase> {};
 
 TEST_P(FadePictureTest, CycleStartsAfterFiveSecondsFullyFaded) {
   const FadePictureCase& c = GetParam();
@@ -448,7 +495,8 @@ TEST_P(FadePictureTest, CycleStartsAfterFiveSecondsFullyFaded) {
     EXPECT_EQ(Quads().back().texture, shown.back());
   }
   const std::string p = c.prefix;
-  EXPECT_EQ(shown, (std::vector<std::string>{p + "03", p + "04", p + "05", p + "01", p + "02", p + "03"}));
+  EXPECT_EQ(shown,
+            (std::vector<std::string>{p + "03", p + "04", p + "05", p + "01", p + "02", p + "03"}));
   // A picture turns the quad white, keeps the alpha and clips to the picture.
   EXPECT_EQ(Quads().back().colour, (CColourRGBA{255, 255, 255, 255}));
   const ClipRect2D clip = GetImmediateClipRect();
@@ -514,8 +562,8 @@ TEST_F(LoadingScreenTest, ClearFadeNowReleasesThePicture) {
   EXPECT_EQ(GetCurrentFadePicture(), nullptr);
   EXPECT_FALSE(IsFadePictureCycleArmed());
   EXPECT_EQ(TheCamera.fadeAlpha, 0.0f);
-  EXPECT_IN_ORDER(plat::RecordedCalls(),
-                  {"CameraManager::Fade", "CFrameTimer::Update", "CameraManager::UpdateFade", "DrawFadeQuad"});
+  EXPECT_IN_ORDER(plat::RecordedCalls(), {"CameraManager::Fade", "CFrameTimer::Update",
+                                          "CameraManager::UpdateFade", "DrawFadeQuad"});
 }
 
 TEST_F(LoadingScreenTest, TimeGoingBackwardsBringsThePictureForward) {
@@ -541,7 +589,8 @@ TEST_F(LoadingScreenTest, BeginFrameCameraSetsTheProjection) {
   EXPECT_FLOAT_EQ(g_pMainCamera->aspect, 1.3333334f);
   EXPECT_TRUE(BeginFrameCamera(false));
   EXPECT_FLOAT_EQ(g_pMainCamera->aspect, 1.7777778f);
-  EXPECT_IN_ORDER(plat::RecordedCalls(), {"EndAndDisplayFrame", "BeginFrame", "SetProjection", "PrepareCamera", "RwCamera::BeginRendering"});
+  EXPECT_IN_ORDER(plat::RecordedCalls(), {"EndAndDisplayFrame", "BeginFrame", "SetProjection",
+                                          "PrepareCamera", "RwCamera::BeginRendering"});
   SetInterimBeginRenderingFails(true);
   EXPECT_FALSE(BeginFrameCamera(false));
 }
@@ -565,7 +614,8 @@ INSTANTIATE_TEST_SUITE_P(Table, ScissorTest,
                          ::testing::Values(ScissorCase{0, 0, 512, 256, {0, 0, 511, 255}},
                                            ScissorCase{-3.0f, 2.6f, 10.2f, -1.0f, {0, 3, 9, 0}},
                                            ScissorCase{0.4f, 0.5f, 0.4f, 0.5f, {0, 1, 0, 0}},
-                                           ScissorCase{kNaN, 1e30f, -1e30f, kNaN, {0, 2147483520, 0, 0}}),
+                                           ScissorCase{
+                                               kNaN, 1e30f, -1e30f, kNaN, {0, 2147483520, 0, 0}}),
                          [](const auto& info) { return "case" + std::to_string(info.index); });
 
 // --- Error box ------------------------------------------------------------------------------

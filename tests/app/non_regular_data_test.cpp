@@ -27,9 +27,9 @@ namespace {
 enum class Kind { Pipe, Folder, DeviceLink };
 
 struct DataName {
-  const char* name;                    // where it lies under the data root (or settings folder)
-  bool inConfig;                       // under the settings folder, not the data root
-  std::function<bool()> loadRefused;   // runs the reader; true when it refused
+  const char* name;                   // where it lies under the data root (or settings folder)
+  bool inConfig;                      // under the settings folder, not the data root
+  std::function<bool()> loadRefused;  // runs the reader; true when it refused
 };
 
 class NonRegularDataTest : public TempDataRootTest,
@@ -52,9 +52,15 @@ class NonRegularDataTest : public TempDataRootTest,
   }
   void Make(const std::string& path, Kind kind) {
     switch (kind) {
-      case Kind::Pipe: ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); break;
-      case Kind::Folder: ASSERT_EQ(mkdir(path.c_str(), 0700), 0); break;
-      case Kind::DeviceLink: ASSERT_EQ(symlink("/dev/zero", path.c_str()), 0); break;
+      case Kind::Pipe:
+        ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+        break;
+      case Kind::Folder:
+        ASSERT_EQ(mkdir(path.c_str(), 0700), 0);
+        break;
+      case Kind::DeviceLink:
+        ASSERT_EQ(symlink("/dev/zero", path.c_str()), 0);
+        break;
     }
   }
 };

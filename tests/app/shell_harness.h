@@ -40,10 +40,10 @@ class ShellTest : public ::testing::Test {
 
 }  // namespace shelltest
 
-#define EXPECT_IN_ORDER(calls, ...)                                                   \
-  do {                                                                                \
-    const std::vector<std::string> expected_ = __VA_ARGS__;                           \
-    const size_t missing_ = shelltest::FirstMissingInOrder(calls, expected_);         \
-    EXPECT_EQ(missing_, expected_.size())                                             \
+#define EXPECT_IN_ORDER(calls, ...)                                                            \
+  do {                                                                                         \
+    const std::vector<std::string> expected_ = __VA_ARGS__;                                    \
+    const size_t missing_ = shelltest::FirstMissingInOrder(calls, expected_);                  \
+    EXPECT_EQ(missing_, expected_.size())                                                      \
         << "not found in order: " << (missing_ < expected_.size() ? expected_[missing_] : ""); \
   } while (0)

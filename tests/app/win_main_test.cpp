@@ -54,7 +54,8 @@ TEST_F(ShellTest, StartUpRunsInOrder) {
   shelltest::RunWinMain(3);
   const auto calls = plat::RecordedCalls();
   const size_t firstFrame = IndexOf(calls, "ProcessFrame");
-  const std::vector<std::string> startUp(calls.begin(), calls.begin() + static_cast<long>(firstFrame));
+  const std::vector<std::string> startUp(calls.begin(),
+                                         calls.begin() + static_cast<long>(firstFrame));
   EXPECT_TRUE(SameCalls(startUp, shelltest::kStartUpCalls));
   // The 18 standard hierarchies are registered as groups.
   EXPECT_EQ(CountOf(calls, "CStreaming::RegisterAnimPackage"), 18u);
@@ -101,8 +102,8 @@ TEST_F(ShellTest, HeadlessFramesAdvanceTheFakeClock) {
 // --- Accessibility ------------------------------------------------------------------
 
 struct AccessCase {
-  uint32_t sticky, toggle, filter;            // at start
-  uint32_t stickyRun, toggleRun, filterRun;   // while running
+  uint32_t sticky, toggle, filter;           // at start
+  uint32_t stickyRun, toggleRun, filterRun;  // while running
 };
 class AccessibilityTest : public ShellTest, public ::testing::WithParamInterface<AccessCase> {};
 
@@ -158,8 +159,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(SplitCase{"", {}}, SplitCase{"   \t ", {}},
                       SplitCase{"--SKIPmoviesASAP", {"--SKIPmoviesASAP"}},
                       SplitCase{"a \"b c\" d", {"a", "b c", "d"}},
-                      SplitCase{"a \"b c", {"a", "b c"}},
-                      SplitCase{" \tx\ty  z ", {"x", "y", "z"}},
+                      SplitCase{"a \"b c", {"a", "b c"}}, SplitCase{" \tx\ty  z ", {"x", "y", "z"}},
                       SplitCase{"\"\" e", {"", "e"}},
                       SplitCase{"--skipMoviesASAP=1 d3d10", {"--skipMoviesASAP=1", "d3d10"}}));
 
@@ -192,7 +192,8 @@ TEST_F(ShellTest, EngineGetsTheWholeCommandLine) {
   // The game's own option first must not hide the engine's options after it.
   shelltest::RunWinMain(1, "--skipMoviesASAP d3d10 \"full\"");
   EXPECT_EQ(NiApplication::GetCommandLine(), "--skipMoviesASAP d3d10 \"full\"");
-  EXPECT_IN_ORDER(plat::RecordedCalls(), {"NiApplication::SetCommandLine", "NiApplication::ParseCommandLine"});
+  EXPECT_IN_ORDER(plat::RecordedCalls(),
+                  {"NiApplication::SetCommandLine", "NiApplication::ParseCommandLine"});
 }
 
 struct SkipCase {
@@ -318,7 +319,8 @@ TEST_P(StartUpExitTest, ShowsTheBoxAndExits) {
   EXPECT_EQ(plat::ExitCalls(), std::vector<int>{-1});
 }
 INSTANTIATE_TEST_SUITE_P(Table, StartUpExitTest,
-                         ::testing::Values(ExitCase{false, false, "This graphics card cannot draw the game."},
+                         ::testing::Values(ExitCase{false, false,
+                                                    "This graphics card cannot draw the game."},
                                            ExitCase{true, true, "The game could not start."}));
 
 TEST_F(ShellTest, MissingMainCameraFailsTheOnceOnlyInitialisation) {
@@ -339,7 +341,8 @@ TEST_F(ShellTest, WindowIsRegisteredAndCreatedFromTheSettings) {
   EXPECT_EQ(cls->style, 3u);
   EXPECT_EQ(cls->iconResource, 101);
   EXPECT_EQ(cls->menuResource, 0);
-  EXPECT_IN_ORDER(plat::window::Calls(), {"register:Zuridoze Application", "create:800x600:full:1"});
+  EXPECT_IN_ORDER(plat::window::Calls(),
+                  {"register:Zuridoze Application", "create:800x600:full:1"});
 }
 
 TEST_F(ShellTest, BadDisplaySettingsFallBackToDefaults) {
@@ -363,8 +366,8 @@ TEST_F(ShellTest, EngineAllocatorReallocates) {
   std::memcpy(block, "abcdefgh", 8);
   // The engine often does not know the old size: the block remembers it.
   size_t bigger = 16;
-  auto* grown = static_cast<char*>(
-      a.Reallocate(block, bigger, align, NI_REALLOC, false, NI_MEM_UNKNOWN_SIZE, nullptr, 0, nullptr));
+  auto* grown = static_cast<char*>(a.Reallocate(block, bigger, align, NI_REALLOC, false,
+                                                NI_MEM_UNKNOWN_SIZE, nullptr, 0, nullptr));
   ASSERT_NE(grown, nullptr);
   EXPECT_EQ(std::memcmp(grown, "abcdefgh", 8), 0);
   size_t smaller = 4;

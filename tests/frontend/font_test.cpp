@@ -34,8 +34,8 @@ TEST_F(FontTest, FontsBinWriterMatchesHandWrittenBytes) {
   spec.advance[0] = 9;
   const std::vector<uint8_t> bytes = EncodeFontsBin(spec);
   ASSERT_EQ(bytes.size(), 4u + 21u + 8u * 2050u);
-  const std::vector<uint8_t> head = {1, 0, 0, 0, 'a', 'b', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                     0, 0, 0, 0, 0, 0, 7, 1, 0, 2, 0, 3, 0, 4, 0};
+  const std::vector<uint8_t> head = {1, 0, 0, 0, 'a', 'b', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                     0, 0, 0, 0, 0,   0,   0, 7, 1, 0, 2, 0, 3, 0, 4, 0};
   EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + head.size()), head);
   EXPECT_EQ(bytes[25 + 2048], 9);  // slot 0's fixed advance
 }
@@ -142,7 +142,8 @@ namespace {
 
 TEST_F(FontTest, ExtraFontsLoadFromTheirOwnDictionariesAndUnload) {
   textfixture::LoadFonts(root_);
-  SetInterimDictionaryFile("TXD/hand2.NFT", {RwTexture{"hand2", 128, 128}, RwTexture{"HAND2M", 128, 128}});
+  SetInterimDictionaryFile("TXD/hand2.NFT",
+                           {RwTexture{"hand2", 128, 128}, RwTexture{"HAND2M", 128, 128}});
   CTextFont::LoadFontStyle(3);
   ASSERT_NE(CTextFont::Slot(3).texture, nullptr);
   EXPECT_EQ(CTextFont::Slot(3).mask->name, "HAND2M");
@@ -155,10 +156,12 @@ TEST_F(FontTest, ExtraFontsLoadFromTheirOwnDictionariesAndUnload) {
 }
 
 TEST_F(FontTest, ALanguageChangeReloadsEveryTableButTheCredits) {
-  ASSERT_TRUE(WriteTextArchive(root_, "AMERICAN", {{"general.bin", textfixture::Table({{"HI", u"Hello"}})},
-                                                   {"M1.bin", textfixture::Table({{"M", u"Go"}})}}));
-  ASSERT_TRUE(WriteTextArchive(root_, "FRENCH", {{"general.bin", textfixture::Table({{"HI", u"Bonjour"}})},
-                                                 {"M1.bin", textfixture::Table({{"M", u"Allez"}})}}));
+  ASSERT_TRUE(WriteTextArchive(root_, "AMERICAN",
+                               {{"general.bin", textfixture::Table({{"HI", u"Hello"}})},
+                                {"M1.bin", textfixture::Table({{"M", u"Go"}})}}));
+  ASSERT_TRUE(WriteTextArchive(root_, "FRENCH",
+                               {{"general.bin", textfixture::Table({{"HI", u"Bonjour"}})},
+                                {"M1.bin", textfixture::Table({{"M", u"Allez"}})}}));
   CTextDatabase::CreateArchiveDirectory();
   ASSERT_TRUE(CTextDatabase::LoadGeneral());
   ASSERT_TRUE(CTextDatabase::LoadMissionTableByName("M1"));

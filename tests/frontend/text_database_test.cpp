@@ -63,12 +63,58 @@ TEST_F(TextDatabaseTest, WriterMatchesHandWrittenBytes) {
   TextTableBuilder b;
   b.Add("K", u"A");
   const uint32_t key = ComputeNameHash("K");
-  const std::vector<uint8_t> want = {
-      0x34, 0x12, 0xCD, 0xAB, 1, 0, 0, 0, 40, 0, 0, 0, 4, 0, 0, 0,      // magic, version, header, D
-      8,    0,    0,    0,    1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0,  // index size, N, reserved
-      'B',  'E',  0,    0,    1, 0, 0, 0,                                 // tag, flag
-      'A',  0,    0,    0,                                                // "A" in UTF-16
-      uint8_t(key), uint8_t(key >> 8), uint8_t(key >> 16), uint8_t(key >> 24), 1, 0, 0, 0};
+  const std::vector<uint8_t> want = {0x34,
+                                     0x12,
+                                     0xCD,
+                                     0xAB,
+                                     1,
+                                     0,
+                                     0,
+                                     0,
+                                     40,
+                                     0,
+                                     0,
+                                     0,
+                                     4,
+                                     0,
+                                     0,
+                                     0,  // magic, version, header, D
+                                     8,
+                                     0,
+                                     0,
+                                     0,
+                                     1,
+                                     0,
+                                     0,
+                                     0,
+                                     0xFF,
+                                     0xFF,
+                                     0xFF,
+                                     0xFF,
+                                     0,
+                                     0,
+                                     0,
+                                     0,  // index size, N, reserved
+                                     'B',
+                                     'E',
+                                     0,
+                                     0,
+                                     1,
+                                     0,
+                                     0,
+                                     0,  // tag, flag
+                                     'A',
+                                     0,
+                                     0,
+                                     0,  // "A" in UTF-16
+                                     uint8_t(key),
+                                     uint8_t(key >> 8),
+                                     uint8_t(key >> 16),
+                                     uint8_t(key >> 24),
+                                     1,
+                                     0,
+                                     0,
+                                     0};
   EXPECT_EQ(b.Bytes(), want);
 }
 
@@ -143,7 +189,8 @@ struct BadHeaderCase {
   const char* name;
   void (*spoil)(TextTableSpec*);
 };
-class TextTableBadHeaderTest : public TextDatabaseTest, public ::testing::WithParamInterface<BadHeaderCase> {};
+class TextTableBadHeaderTest : public TextDatabaseTest,
+                               public ::testing::WithParamInterface<BadHeaderCase> {};
 
 TEST_P(TextTableBadHeaderTest, LeavesTheSlotEmpty) {
   TextTableSpec spec = TextTableBuilder().Add("M_KEY", u"text").Spec();
@@ -162,7 +209,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BadHeaderCase{"tagForFlag", [](TextTableSpec* s) { s->flag = 0; }},
                       BadHeaderCase{"indexSize", [](TextTableSpec* s) { s->indexSizeDelta = 8; }},
                       BadHeaderCase{"count", [](TextTableSpec* s) { s->countOverride = -1; }},
-                      BadHeaderCase{"dataPastEnd", [](TextTableSpec* s) { s->dataSizeDelta = 100000; }}),
+                      BadHeaderCase{"dataPastEnd",
+                                    [](TextTableSpec* s) { s->dataSizeDelta = 100000; }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TextDatabaseTest, AGeneralTableLargerThanItsBufferDoesNotLoad) {

@@ -90,8 +90,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ExpandCase{u"~Z3~", {7}, u"  7"}, ExpandCase{u"~$~", {1250}, u"$12.50"},
                       ExpandCase{u"~i~", {3.9f}, u"3"}, ExpandCase{u"~f~", {1.5f}, u"1.50"},
                       ExpandCase{u"a~n~b", {}, u"a\nb"}, ExpandCase{u"[~z~]", {}, u"[]"},
-                      ExpandCase{u"~heart~ ~b~", {}, u"~heart~ ~b~"}, ExpandCase{u"x~unclosed", {}, u"x"},
-                      ExpandCase{u"~z~:~z~", {1, 5}, u"01:05"},
+                      ExpandCase{u"~heart~ ~b~", {}, u"~heart~ ~b~"},
+                      ExpandCase{u"x~unclosed", {}, u"x"}, ExpandCase{u"~z~:~z~", {1, 5}, u"01:05"},
                       ExpandCase{u"~i~~i~~i~~i~~i~~i~", {1, 2, 3, 4, 5, 6}, u"12345"}));
 
 struct TimeCase {
@@ -104,8 +104,10 @@ TEST_P(TimeOfDayTest, ShowsTwelveHourTime) {
   EXPECT_EQ(Expand(u"~tod~"), GetParam().want);
 }
 INSTANTIATE_TEST_SUITE_P(Table, TimeOfDayTest,
-                         ::testing::Values(TimeCase{0, 5, u"12:05 am"}, TimeCase{12, 30, u"12:30 pm"},
-                                           TimeCase{15, 0, u"3:00 pm"}, TimeCase{11, 59, u"11:59 am"}));
+                         ::testing::Values(TimeCase{0, 5, u"12:05 am"},
+                                           TimeCase{12, 30, u"12:30 pm"},
+                                           TimeCase{15, 0, u"3:00 pm"},
+                                           TimeCase{11, 59, u"11:59 am"}));
 
 TEST_F(TextTest, StringParametersAndMarkedUtf8AreDecoded) {
   static const uint8_t kMarked[] = {0xFF, 0xFF, 'c', 'a', 'f', 0xC3, 0xA9, 0, 0, 0};
@@ -251,7 +253,8 @@ TEST_F(TextTest, AFontChangeDrawsTheFirstBatch) {
 TEST_F(TextTest, PrintingWithoutKeepingTheStyleIsRedAndLarge) {
   CTextFont::PrintString(100.0f, 50.0f, u"A", false);
   EXPECT_EQ(CTextFont::State().colour, (CColourRGBA{200, 0, 0, 255}));
-  EXPECT_FLOAT_EQ(CTextFont::State().scaleX, CTextFont::GetFontSize(4) * CPreferences::s_scale2D[kScale2DX]);
+  EXPECT_FLOAT_EQ(CTextFont::State().scaleX,
+                  CTextFont::GetFontSize(4) * CPreferences::s_scale2D[kScale2DX]);
 }
 
 TEST_F(TextTest, GlyphsOffScreenAndFontsWithoutTextureDrawNothing) {
@@ -286,8 +289,9 @@ TEST_F(TextTest, PrintingAllocatesNothing) {
   GTEST_SKIP() << "allocations are counted outside AddressSanitizer builds";
 #endif
   plat::SetCallRecording(false);
-  const std::u16string text = u"Some words that wrap ~c255 0 0~over ~b~several lines of the screen, " +
-                              std::u16string(60, u'y');
+  const std::u16string text =
+      u"Some words that wrap ~c255 0 0~over ~b~several lines of the screen, " +
+      std::u16string(60, u'y');
   CTextFont::PrintString(50.0f, 50.0f, text.c_str());  // first use settles any lazy state
   CTextFont::ResetForFrame();
   g_allocations = 0;
@@ -308,7 +312,8 @@ TEST_F(TextTest, PrintingAllocatesNothing) {
 namespace {
 
 TEST_F(TextTest, TheTitleTextDrawsNineCopiesAndFadesOut) {
-  ASSERT_TRUE(WriteTextArchive(root_, "AMERICAN", {{"general.bin", textfixture::Table({{"M_TITLE", u"Go"}})}}));
+  ASSERT_TRUE(WriteTextArchive(root_, "AMERICAN",
+                               {{"general.bin", textfixture::Table({{"M_TITLE", u"Go"}})}}));
   CTextDatabase::CreateArchiveDirectory();
   TextArchiveWriter layout;
   FontSetupSpec title;

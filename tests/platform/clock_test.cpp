@@ -63,7 +63,7 @@ TEST(FakeClock, TickCountIsExactForAnyFrequency) {
     uint32_t ticks;
   };
   const Case cases[] = {
-      {3'579'545, 3'579'545, 1000},       // one second at the old counter rate
+      {3'579'545, 3'579'545, 1000},  // one second at the old counter rate
       {3'579'545, 3'579'545 * 60, 60000},
       {1'193'182, 1'193'182 * 10, 10000},
       {10'000'000, 9'999, 0},

@@ -57,7 +57,8 @@ class DiskFileTest : public ::testing::Test {
   }
   std::vector<std::string> Names() const {
     std::vector<std::string> out;
-    for (const auto& e : std::filesystem::directory_iterator(dir_)) out.push_back(e.path().filename());
+    for (const auto& e : std::filesystem::directory_iterator(dir_))
+      out.push_back(e.path().filename());
     return out;
   }
   // A process id that is certainly gone: a child that has exited and been reaped.
@@ -87,7 +88,8 @@ TEST_F(DiskFileTest, NonRegularFilesAreRefusedAtOnceInEveryMode) {
       plat::ClearLog();
       // A blocked open would never come back: it runs on its own thread and
       // is given a moment.
-      auto opened = std::async(std::launch::async, [&] { return plat::DiskFile::Open(name, mode).IsOpen(); });
+      auto opened =
+          std::async(std::launch::async, [&] { return plat::DiskFile::Open(name, mode).IsOpen(); });
       if (opened.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
         ADD_FAILURE() << name << " blocked in open";
         int unblock = open(name.c_str(), O_RDWR | O_NONBLOCK);  // lets the stuck open through
@@ -254,9 +256,12 @@ TEST_F(DiskFileTest, StaleTemporariesOfDeadProcessesAreRemoved) {
   EXPECT_TRUE(plat::WriteFileAtomic(Path("save"), "new", 3));
   std::vector<std::string> names = Names();
   std::sort(names.begin(), names.end());
-  std::vector<std::string> want = {".other." + dead + ".0.tmp", ".save." + dead + "." + ours + ".0.tmp",
-                                   ".save." + dead + ".x.tmp", ".save." + ours + ".999.tmp",
-                                   ".save.1.0.tmp", "save"};
+  std::vector<std::string> want = {".other." + dead + ".0.tmp",
+                                   ".save." + dead + "." + ours + ".0.tmp",
+                                   ".save." + dead + ".x.tmp",
+                                   ".save." + ours + ".999.tmp",
+                                   ".save.1.0.tmp",
+                                   "save"};
   std::sort(want.begin(), want.end());
   EXPECT_EQ(names, want);
 }

@@ -95,7 +95,8 @@ TEST_F(InputTest, ScriptLinesParseAndBadOnesAreSkipped) {
 
 TEST_F(InputTest, EventsApplyWhenTheirTimeComes) {
   std::vector<in::InputEvent> events;
-  ASSERT_TRUE(in::ParseScript("50 key 30 up\n20 key 30 down\n20 pad 1 connect 1 1\n40 pad 1 buttons 4\n", &events));
+  ASSERT_TRUE(in::ParseScript(
+      "50 key 30 up\n20 key 30 down\n20 pad 1 connect 1 1\n40 pad 1 buttons 4\n", &events));
   in::SetScript(events);
   ASSERT_TRUE(in::Open());
   EXPECT_FALSE(KeyDown(30));

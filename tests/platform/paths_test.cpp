@@ -253,8 +253,8 @@ TEST_F(PathsTest, WriteFileAtomicFailureKeepsTheOldFileAndCleansUp) {
 }
 
 TEST_F(PathsTest, WriteFileAtomicRefusesBadArguments) {
-  const std::string cases[] = {"", root_ + "/Models/", root_ + "/Models/..",
-                               std::string("a\0b", 3), root_ + "/NoSuchDir/f.bin"};
+  const std::string cases[] = {"", root_ + "/Models/", root_ + "/Models/..", std::string("a\0b", 3),
+                               root_ + "/NoSuchDir/f.bin"};
   for (const std::string& path : cases) {
     const size_t before = plat::LogLineCount();
     EXPECT_FALSE(plat::WriteFileAtomic(path, "x", 1)) << path;

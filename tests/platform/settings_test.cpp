@@ -97,15 +97,16 @@ TEST_F(SettingsTest, RefusesKeysAndValuesThatWouldCorruptTheFile) {
 }
 
 TEST_F(SettingsTest, ACorruptFileLoadsWhatIsSoundAndSkipsTheRest) {
-  static const char kText[] = "# written by hand\r\n"
-                              "width=800\r\n"
-                              "no equals sign here\n"
-                              "=novalue\n"
-                              "\x01\x02\xff garbage=\x03\n"
-                              "height=600\n"
-                              "bad=\x7f\n"
-                              "nul=a\0b\n"
-                              "last=unterminated";
+  static const char kText[] =
+      "# written by hand\r\n"
+      "width=800\r\n"
+      "no equals sign here\n"
+      "=novalue\n"
+      "\x01\x02\xff garbage=\x03\n"
+      "height=600\n"
+      "bad=\x7f\n"
+      "nul=a\0b\n"
+      "last=unterminated";
   WriteFile(std::string(kText, sizeof kText - 1));
   EXPECT_EQ(plat::settings::GetInt("width"), 800);
   EXPECT_EQ(plat::settings::GetInt("height"), 600);

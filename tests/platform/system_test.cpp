@@ -44,14 +44,26 @@ TEST(Utf, InvalidAndTruncatedSequencesBecomeOneReplacementEach) {
   };
   const Case cases[] = {
       {"\x80", u"\xFFFD"},
-      {"a\xBF" "b", u"a\xFFFD" u"b"},
+      {"a\xBF"
+       "b",
+       u"a\xFFFD"
+       u"b"},
       {"\xFF\xFE", u"\xFFFD\xFFFD"},
       // Truncated at the end, and truncated before more text: the text after
       // the broken sequence is kept.
       {"ok\xE2\x82", u"ok\xFFFD"},
-      {"\xE2\x82" "A", u"\xFFFD" u"A"},
-      {"\xE2" "A", u"\xFFFD" u"A"},
-      {"\xF0\x9F\x98" "x", u"\xFFFD" u"x"},
+      {"\xE2\x82"
+       "A",
+       u"\xFFFD"
+       u"A"},
+      {"\xE2"
+       "A",
+       u"\xFFFD"
+       u"A"},
+      {"\xF0\x9F\x98"
+       "x",
+       u"\xFFFD"
+       u"x"},
       // Overlong forms of '/', '.' and NUL.
       {"\xC0\xAF", u"\xFFFD\xFFFD"},
       {"\xC0\xAE", u"\xFFFD\xFFFD"},

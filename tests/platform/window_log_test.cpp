@@ -37,7 +37,8 @@ TEST(Window, QueueKeepsOrderAndDispatchTracksActivation) {
   EXPECT_EQ(plat::window::Pending(), 3u);
   plat::Message m;
   while (plat::window::Peek(&m)) plat::window::Dispatch(m);
-  EXPECT_EQ(seen, (std::vector<uint32_t>{plat::kMsgKeyDown, plat::kMsgActivateApp, plat::kMsgKeyUp}));
+  EXPECT_EQ(seen,
+            (std::vector<uint32_t>{plat::kMsgKeyDown, plat::kMsgActivateApp, plat::kMsgKeyUp}));
   EXPECT_FALSE(plat::window::IsActive());
   EXPECT_FALSE(plat::window::Peek(&m));
   plat::window::Reset();

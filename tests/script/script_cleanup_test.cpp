@@ -73,10 +73,10 @@ TEST_F(ScriptCleanupTest, CleanupUndoesEverythingInOrder) {
   int bank;
   s->RegisterBranch(&bank, "Act\\Branch.act");
   s->Cleanup();
-  const std::vector<std::string> expected = {
-      "bank",          "blip 77",        "ped 257",      "object 773",   "ambient 1280",
-      "vehicle 1536",  "pickup 65538",   "weapon model 300", "model 12", "anim group 9",
-      "action tree 4", "area objects"};
+  const std::vector<std::string> expected = {"bank",         "blip 77",          "ped 257",
+                                             "object 773",   "ambient 1280",     "vehicle 1536",
+                                             "pickup 65538", "weapon model 300", "model 12",
+                                             "anim group 9", "action tree 4",    "area objects"};
   EXPECT_EQ(g_asked, expected);
   EXPECT_EQ(s->m_blipCount, 0);
   EXPECT_EQ(s->m_peds.count, 0);
@@ -207,7 +207,7 @@ TEST_F(NoteActionTreeLoadTest, LoadsThatAreNotTheScriptsOwnAreLeftAlone) {
   CActionTreeFileList::Add("Act\\Other.act", &top_, false);
   CScriptMgr::NoteActionTreeLoad(nullptr, nullptr, "Act\\Fresh.act", &inner_);  // listed bank
   CActionTreeFileList::Reset();
-  CScriptMgr::NoteActionTreeLoad(kPedWithTree, nullptr, "Branch.act", &inner_);  // the model's own
+  CScriptMgr::NoteActionTreeLoad(kPedWithTree, nullptr, "Branch.act", &inner_);   // the model's own
   CScriptMgr::NoteActionTreeLoad(nullptr, nullptr, "Act\\Branch.act", &global_);  // no top bank
   CScriptMgr::NoteActionTreeLoad(nullptr, nullptr, "Act\\Branch.act", nullptr);
   CScriptMgr::NoteActionTreeLoad(nullptr, nullptr, nullptr, &inner_);

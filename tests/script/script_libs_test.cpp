@@ -55,7 +55,8 @@ TEST_F(ScriptStateTest, EveryCommandIsAGlobalFunctionAndPrintDoesNothing) {
 }
 
 TEST_F(ScriptStateTest, NoScriptReachesFilesOrCompilesText) {
-  for (const char* name : {"dofile", "loadfile", "load", "loadstring", "require", "io", "os", "package"}) {
+  for (const char* name :
+       {"dofile", "loadfile", "load", "loadstring", "require", "io", "os", "package"}) {
     lua_getglobal(L, name);
     EXPECT_TRUE(lua_isnil(L, -1)) << name;
     lua_pop(L, 1);
@@ -79,10 +80,14 @@ TEST(ScriptCommandTable, TablesHaveTheirCountsAndEnds) {
     int table, count;
     const char *first, *last;
   } ends[] = {
-      {0, 55, "GetTimer", "SetPopulationFastCulling"}, {1, 70, "PlayerClearLastVehicle", "PlayerDoneLoading"},
-      {5, 23, "BlipAddXYZ", "RadarBusBlipSetVisible"}, {7, 97, "AreaRegisterAnimProps", "AreaTriggerIsValid"},
-      {13, 304, "PedModelNotNeededAmbient", "PedSetHealthBarQuiet"}, {25, 7, "print", "DebugMenuAddItem"},
-      {46, 55, "MGArcadeStart", "MGArcade_StartIntro"}, {50, 53, "StruggleButtonSetText", "HUDSetEnableInputIgnoredDisplay"},
+      {0, 55, "GetTimer", "SetPopulationFastCulling"},
+      {1, 70, "PlayerClearLastVehicle", "PlayerDoneLoading"},
+      {5, 23, "BlipAddXYZ", "RadarBusBlipSetVisible"},
+      {7, 97, "AreaRegisterAnimProps", "AreaTriggerIsValid"},
+      {13, 304, "PedModelNotNeededAmbient", "PedSetHealthBarQuiet"},
+      {25, 7, "print", "DebugMenuAddItem"},
+      {46, 55, "MGArcadeStart", "MGArcade_StartIntro"},
+      {50, 53, "StruggleButtonSetText", "HUDSetEnableInputIgnoredDisplay"},
       {56, 9, "RegisterGlobalEventHandler", "SetNumberOfHandledPedEventObjects"},
       {57, 19, "SystemShouldMovePlayer", "GetRequestedSubMPGame"},
   };
@@ -145,20 +150,37 @@ TEST_F(ScriptStateTest, FormatTakesExactlyOneNumericConversion) {
     }
   }
   // One piece never passes 511 characters.
-  ASSERT_EQ(Call("string", "format", [&] {
-              lua_pushstring(L, "%999.999f");
-              lua_pushnumber(L, 1e300);
-            }), 0);
+  ASSERT_EQ(Call("string", "format",
+                 [&] {
+                   lua_pushstring(L, "%999.999f");
+                   lua_pushnumber(L, 1e300);
+                 }),
+            0);
   EXPECT_EQ(lua_objlen(L, -1), 511u);
 }
 
 TEST_F(ScriptStateTest, FindIsPlainAndMathHasTheGameForms) {
-  ASSERT_EQ(Call("string", "find", [&] { lua_pushstring(L, "abc"); lua_pushstring(L, ""); }), 0);
+  ASSERT_EQ(Call("string", "find",
+                 [&] {
+                   lua_pushstring(L, "abc");
+                   lua_pushstring(L, "");
+                 }),
+            0);
   EXPECT_EQ(lua_tonumber(L, 1), 1);
   EXPECT_EQ(lua_tonumber(L, 2), 0);
-  ASSERT_EQ(Call("string", "find", [&] { lua_pushstring(L, "abc"); lua_pushstring(L, "."); }), 0);
+  ASSERT_EQ(Call("string", "find",
+                 [&] {
+                   lua_pushstring(L, "abc");
+                   lua_pushstring(L, ".");
+                 }),
+            0);
   EXPECT_TRUE(lua_isnil(L, 1));
-  ASSERT_EQ(Call("string", "find", [&] { lua_pushstring(L, "a.b.c"); lua_pushstring(L, ".c"); }), 0);
+  ASSERT_EQ(Call("string", "find",
+                 [&] {
+                   lua_pushstring(L, "a.b.c");
+                   lua_pushstring(L, ".c");
+                 }),
+            0);
   EXPECT_EQ(lua_tonumber(L, 1), 4);
   EXPECT_EQ(lua_tonumber(L, 2), 5);
 
@@ -167,20 +189,41 @@ TEST_F(ScriptStateTest, FindIsPlainAndMathHasTheGameForms) {
     std::vector<double> args;
     double result;
   } cases[] = {
-      {"sqrt", {-4}, 2}, {"acos", {2}, 0}, {"acos", {-2}, 3.1415927f}, {"min", {2, 1, 1}, 1},
-      {"max", {1, 3, 2}, 3}, {"mod", {-7, 3}, -1}, {"deg", {3.1415927}, 180.0f}, {"floor", {-1.5}, -2},
+      {"sqrt", {-4}, 2},
+      {"acos", {2}, 0},
+      {"acos", {-2}, 3.1415927f},
+      {"min", {2, 1, 1}, 1},
+      {"max", {1, 3, 2}, 3},
+      {"mod", {-7, 3}, -1},
+      {"deg", {3.1415927}, 180.0f},
+      {"floor", {-1.5}, -2},
   };
   for (const MathCase& c : cases) {
-    ASSERT_EQ(Call("math", c.fn, [&] { for (double v : c.args) lua_pushnumber(L, v); }), 0) << c.fn;
+    ASSERT_EQ(Call("math", c.fn,
+                   [&] {
+                     for (double v : c.args) lua_pushnumber(L, v);
+                   }),
+              0)
+        << c.fn;
     EXPECT_NEAR(lua_tonumber(L, -1), c.result, 1e-4) << c.fn;
   }
   EXPECT_NE(Call("math", "random", [&] { lua_pushnumber(L, 0); }), 0);
   EXPECT_NE(std::string(lua_tostring(L, -1)).find("interval is empty"), std::string::npos);
-  EXPECT_NE(Call("math", "random", [&] { lua_pushnumber(L, 3); lua_pushnumber(L, 2); }), 0);
+  EXPECT_NE(Call("math", "random",
+                 [&] {
+                   lua_pushnumber(L, 3);
+                   lua_pushnumber(L, 2);
+                 }),
+            0);
   EXPECT_NE(std::string(lua_tostring(L, -1)).find("interval is empty"), std::string::npos);
   EXPECT_NE(Call("math", "max", [] {}), 0);
   for (int i = 0; i < 50; ++i) {
-    ASSERT_EQ(Call("math", "random", [&] { lua_pushnumber(L, 2); lua_pushnumber(L, 4); }), 0);
+    ASSERT_EQ(Call("math", "random",
+                   [&] {
+                     lua_pushnumber(L, 2);
+                     lua_pushnumber(L, 4);
+                   }),
+              0);
     const double v = lua_tonumber(L, -1);
     EXPECT_TRUE(v == 2 || v == 3 || v == 4) << v;
   }
@@ -195,15 +238,24 @@ TEST_F(ScriptStateTest, FindIsPlainAndMathHasTheGameForms) {
 TEST_F(ScriptStateTest, LookupTablesAskByNameEveryTime) {
   ScriptOwnerHooks hooks;
   static std::string asked;
-  hooks.findModel = [](const char* name) { asked = name; return int32_t{7}; };
-  hooks.findPath = [](const char* name) { asked = name; return int32_t{3}; };
+  hooks.findModel = [](const char* name) {
+    asked = name;
+    return int32_t{7};
+  };
+  hooks.findPath = [](const char* name) {
+    asked = name;
+    return int32_t{3};
+  };
   SetScriptOwnerHooks(hooks);
   struct LookupCase {
     const char* table;
     const char* key;
     const char* asked;
     double index;
-  } cases[] = {{"MODELENUM", "xFOO", "FOO", 7}, {"PATH", "_A", "A", 3}, {"PATH", "A", "A", 3}, {"POI", "_A", "", -1}};
+  } cases[] = {{"MODELENUM", "xFOO", "FOO", 7},
+               {"PATH", "_A", "A", 3},
+               {"PATH", "A", "A", 3},
+               {"POI", "_A", "", -1}};
   for (const LookupCase& c : cases) {
     asked.clear();
     lua_settop(L, 0);
@@ -223,16 +275,36 @@ TEST_F(ScriptStateTest, EveryCommandTakesAnyArguments) {
   const double inf = std::numeric_limits<double>::infinity();
   auto pushRandom = [&](lua_State* S) {
     switch (rng() % 10) {
-      case 0: lua_pushnil(S); break;
-      case 1: lua_pushboolean(S, rng() & 1); break;
-      case 2: lua_pushnumber(S, static_cast<int>(rng() % 200) - 100); break;
-      case 3: lua_pushnumber(S, std::nan("")); break;
-      case 4: lua_pushnumber(S, (rng() & 1) ? inf : -inf); break;
-      case 5: lua_pushnumber(S, static_cast<double>(rng()) * 1e10); break;
-      case 6: lua_pushstring(S, (rng() & 1) ? "main.lua" : "%s%n%p"); break;
-      case 7: lua_newtable(S); break;
-      case 8: lua_pushlightuserdata(S, reinterpret_cast<void*>(static_cast<uintptr_t>(rng()))); break;
-      default: lua_pushstring(S, std::string(300, 'x').c_str()); break;
+      case 0:
+        lua_pushnil(S);
+        break;
+      case 1:
+        lua_pushboolean(S, rng() & 1);
+        break;
+      case 2:
+        lua_pushnumber(S, static_cast<int>(rng() % 200) - 100);
+        break;
+      case 3:
+        lua_pushnumber(S, std::nan(""));
+        break;
+      case 4:
+        lua_pushnumber(S, (rng() & 1) ? inf : -inf);
+        break;
+      case 5:
+        lua_pushnumber(S, static_cast<double>(rng()) * 1e10);
+        break;
+      case 6:
+        lua_pushstring(S, (rng() & 1) ? "main.lua" : "%s%n%p");
+        break;
+      case 7:
+        lua_newtable(S);
+        break;
+      case 8:
+        lua_pushlightuserdata(S, reinterpret_cast<void*>(static_cast<uintptr_t>(rng())));
+        break;
+      default:
+        lua_pushstring(S, std::string(300, 'x').c_str());
+        break;
     }
   };
   int count = 0;
@@ -243,8 +315,8 @@ TEST_F(ScriptStateTest, EveryCommandTakesAnyArguments) {
       lua_getglobal(L, commands[i].name);
       for (int a = 0; a < n; ++a) pushRandom(L);
       const int status = lua_pcall(L, n, 0, 0);
-      EXPECT_EQ(status, 0) << commands[i].name << " with " << n << " arguments: "
-                           << (status ? lua_tostring(L, -1) : "");
+      EXPECT_EQ(status, 0) << commands[i].name << " with " << n
+                           << " arguments: " << (status ? lua_tostring(L, -1) : "");
     }
   }
   lua_settop(L, 0);

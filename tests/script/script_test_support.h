@@ -21,7 +21,8 @@ class ScriptHostTest : public TempDataRootTest {
     const std::vector<uint8_t> main = CompiledScriptBytes("test_main");
     ASSERT_FALSE(util.empty());
     ASSERT_FALSE(main.empty());
-    ASSERT_TRUE(WriteScriptArchive(root_, {{"util.lur", util}, {"main.lur", main}, {"second.lur", main}}));
+    ASSERT_TRUE(
+        WriteScriptArchive(root_, {{"util.lur", util}, {"main.lur", main}, {"second.lur", main}}));
   }
   void TearDown() override {
     ResetScriptState();

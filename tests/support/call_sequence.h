@@ -28,8 +28,8 @@ inline ::testing::AssertionResult SameCalls(const std::vector<std::string>& actu
     return k < v.size() ? "\"" + v[k] + "\"" : std::string("(end)");
   };
   ::testing::AssertionResult failure = ::testing::AssertionFailure();
-  failure << "call " << i << " is " << at(actual, i) << ", expected " << at(expected, i)
-          << " (" << actual.size() << " calls recorded, " << expected.size() << " expected)";
+  failure << "call " << i << " is " << at(actual, i) << ", expected " << at(expected, i) << " ("
+          << actual.size() << " calls recorded, " << expected.size() << " expected)";
   if (i > 0) failure << "; after " << at(actual, i - 1);
   return failure;
 }

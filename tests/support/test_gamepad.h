@@ -20,9 +20,12 @@ inline void AttachTestGamepad() {
 inline void HoldTestGamepad(std::initializer_list<int> buttons, float leftStickY = 0.0f) {
   plat::input::GamepadState st;
   for (int b : buttons) {
-    if (kDefaultPadMasks[b] == 1024) st.leftTrigger = 255;
-    else if (kDefaultPadMasks[b] == 2048) st.rightTrigger = 255;
-    else st.buttons = static_cast<uint16_t>(st.buttons | kDefaultPadMasks[b]);
+    if (kDefaultPadMasks[b] == 1024)
+      st.leftTrigger = 255;
+    else if (kDefaultPadMasks[b] == 2048)
+      st.rightTrigger = 255;
+    else
+      st.buttons = static_cast<uint16_t>(st.buttons | kDefaultPadMasks[b]);
   }
   st.thumbLY = static_cast<int16_t>(leftStickY * 32767.0f);
   plat::input::SetGamepadState(0, st);

@@ -28,13 +28,15 @@ inline std::vector<uint8_t> Table(const Texts& texts) {
 constexpr int16_t kCellW = 16;
 constexpr int16_t kCellH = 32;
 
-inline void WriteFonts(const std::string& root, const std::vector<FontsBinSpec::Named>& named = {{"heart", 200}}) {
+inline void WriteFonts(const std::string& root,
+                       const std::vector<FontsBinSpec::Named>& named = {{"heart", 200}}) {
   FontsBinSpec spec = GridFontsBin(kCellW, kCellH);
   spec.named = named;
   const std::vector<uint8_t> bytes = EncodeFontsBin(spec);
   plat::EnsureFolder(root + "/config");
   plat::WriteFileAtomic(root + "/config/fonts.bin", bytes.data(), bytes.size());
-  SetInterimDictionaryFile("TXD/FONTS.NFT", {RwTexture{"font3", 256, 512}, RwTexture{"font5", 256, 512}});
+  SetInterimDictionaryFile("TXD/FONTS.NFT",
+                           {RwTexture{"font3", 256, 512}, RwTexture{"font5", 256, 512}});
 }
 
 // Fonts loaded, state at its default, scale 1 and no shadow.

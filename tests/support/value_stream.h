@@ -21,13 +21,15 @@ struct MemoryValueStream {
     self->position += moved;
     if (self->bigEndian && componentSize > 1) {
       auto* p = static_cast<uint8_t*>(buffer);
-      for (size_t i = 0; i + componentSize <= moved; i += componentSize) std::reverse(p + i, p + i + componentSize);
+      for (size_t i = 0; i + componentSize <= moved; i += componentSize)
+        std::reverse(p + i, p + i + componentSize);
     }
     return moved;
   }
   static size_t Write(void* context, const void* buffer, size_t count, size_t /*componentSize*/) {
     auto* self = static_cast<MemoryValueStream*>(context);
-    const size_t room = self->writeLimit > self->bytes.size() ? self->writeLimit - self->bytes.size() : 0;
+    const size_t room =
+        self->writeLimit > self->bytes.size() ? self->writeLimit - self->bytes.size() : 0;
     const size_t moved = std::min(count, room);
     const auto* p = static_cast<const uint8_t*>(buffer);
     self->bytes.insert(self->bytes.end(), p, p + moved);

@@ -117,7 +117,8 @@ class WorldTest : public TempDataRootTest {
   // A simple model whose collision box spans min..max (the sphere encloses
   // it).
   int32_t AddModel(int32_t index, const CVector& min, const CVector& max) {
-    CSimpleModelInfo* info = CModelInfo::AddSimpleModel(index, ("m" + std::to_string(index)).c_str());
+    CSimpleModelInfo* info =
+        CModelInfo::AddSimpleModel(index, ("m" + std::to_string(index)).c_str());
     EXPECT_NE(info, nullptr);
     // A real model without parts: the collision tests never hit it.
     auto* key = new CColModel;
@@ -156,5 +157,4 @@ class WorldTest : public TempDataRootTest {
   }
 
   static int32_t Used(CPool* pool) { return pool->GetNoOfUsedSpaces(); }
-
 };

@@ -11,7 +11,9 @@
 
 namespace {
 
-uint32_t Le32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
+uint32_t Le32(const uint8_t* p) {
+  return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
 
 TEST(DemoCollision, EveryBuildingReadsBackWithItsTreeAndStandsWhereItShould) {
   const std::vector<uint8_t> file = DemoCollisionFile();
@@ -39,9 +41,12 @@ TEST(DemoCollision, EveryBuildingReadsBackWithItsTreeAndStandsWhereItShould) {
     CColContact c;
     float f = 1.0f;
     const CMatrix identity;
-    ASSERT_TRUE(ProcessLineOfSightModel(CColLine({0.2f, 0.3f, 50}, {0.2f, 0.3f, -1}), identity, *model, c, f, 0, false))
+    ASSERT_TRUE(ProcessLineOfSightModel(CColLine({0.2f, 0.3f, 50}, {0.2f, 0.3f, -1}), identity,
+                                        *model, c, f, 0, false))
         << name;
-    const float top = std::strcmp(name, "demo_box") == 0 ? 6.0f : (std::strcmp(name, "demo_shed") == 0 ? 3.0f : 0.0f);
+    const float top = std::strcmp(name, "demo_box") == 0
+                          ? 6.0f
+                          : (std::strcmp(name, "demo_shed") == 0 ? 3.0f : 0.0f);
     EXPECT_NEAR(c.point.z, top, 1.0f / 128) << name;
     EXPECT_NEAR(c.normal.z, 1.0f, 1e-4f) << name;
     at += 8 + size;

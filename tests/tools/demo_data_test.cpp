@@ -46,7 +46,8 @@ std::vector<std::string> FilesBelow(const std::string& root) {
 
 TEST(DemoDataTree, BuildsTheFoldersAndFilesTheShellReads) {
   plat::SetLogMuted(true);
-  const std::string root = ::testing::TempDir() + "demo_tree_test_" + std::to_string(getpid()) + "/nested";
+  const std::string root =
+      ::testing::TempDir() + "demo_tree_test_" + std::to_string(getpid()) + "/nested";
   ASSERT_TRUE(BuildDemoDataTree(root));
   for (const char* folder : {"Config/Dat", "Stream", "TXD", "Anim", "Act", "Movies", "models/peds",
                              "models/wprops", "models/accssory"})
@@ -56,12 +57,14 @@ TEST(DemoDataTree, BuildsTheFoldersAndFilesTheShellReads) {
   const std::string props = ReadAll(root + "/Config/Dat/PropHXDs.dat");
   EXPECT_EQ(props, "0\n");
   const std::vector<std::string> written = FilesBelow(root);
-  for (const char* file : {"Config/Dat/PropHXDs.dat", "Config/version.cfg", "Stream/world.dir", "Stream/world.img"})
+  for (const char* file :
+       {"Config/Dat/PropHXDs.dat", "Config/version.cfg", "Stream/world.dir", "Stream/world.img"})
     EXPECT_NE(std::find(written.begin(), written.end(), file), written.end()) << file;
   // No writer's temporary (".<name>.<pid>.<n>.tmp") is left behind.
   for (const std::string& file : written) {
     const std::string base = std::filesystem::path(file).filename().string();
-    EXPECT_FALSE(base.size() > 4 && base[0] == '.' && base.substr(base.size() - 4) == ".tmp") << file;
+    EXPECT_FALSE(base.size() > 4 && base[0] == '.' && base.substr(base.size() - 4) == ".tmp")
+        << file;
   }
 
   // Again: the same tree, and nothing but the tree's files left behind.
@@ -111,7 +114,8 @@ TEST(DemoDataTree, HasAnEnglishTextArchiveAndAFontSet) {
   CTextDatabase::CreateArchiveDirectory();
   EXPECT_EQ(Text("RARC_LOADING"), u"Loading...");
   EXPECT_EQ(Text("SYS_ERROR"), u"Error");
-  for (const char* key : {"SYS_INIT_FAILED", "SYS_APP_CREATE_ERROR", "SYS_SHADER_MODEL_ERROR", "HINT_00"})
+  for (const char* key :
+       {"SYS_INIT_FAILED", "SYS_APP_CREATE_ERROR", "SYS_SHADER_MODEL_ERROR", "HINT_00"})
     EXPECT_NE(Text(key), u"  ") << key;
   ASSERT_TRUE(CTextDatabase::LoadFrontEndTableByName("Frontend"));
   EXPECT_EQ(Text("FE_QUIT"), u"Quit \u2014 goodbye");

@@ -16,11 +16,16 @@ void Put32At(std::vector<uint8_t>* out, size_t at, uint32_t v) {
 }
 uint8_t SizeCode(uint32_t size) {
   switch (size) {
-    case 1: return 0;
-    case 2: return 1;
-    case 4: return 2;
-    case 8: return 3;
-    default: return 0xff;
+    case 1:
+      return 0;
+    case 2:
+      return 1;
+    case 4:
+      return 2;
+    case 8:
+      return 3;
+    default:
+      return 0xff;
   }
 }
 }  // namespace
@@ -203,7 +208,8 @@ std::vector<uint8_t> ActTreeWriter::Build() {
     size_t index = 0;
     auto descriptor = [&](uint32_t objectOffset, uint32_t bytes) {
       const bool more = ++index < entries;
-      const uint16_t d = static_cast<uint16_t>(objectOffset << 3 | SizeCode(bytes) << 1 | (more ? 1 : 0));
+      const uint16_t d =
+          static_cast<uint16_t>(objectOffset << 3 | SizeCode(bytes) << 1 | (more ? 1 : 0));
       body[pos++] = static_cast<uint8_t>(d);
       body[pos++] = static_cast<uint8_t>(d >> 8);
     };
@@ -215,7 +221,8 @@ std::vector<uint8_t> ActTreeWriter::Build() {
     for (const ActPatch& p : t.patches) {
       descriptor(p.objectOffset, p.size);
       if (p.isText) relocate(p.text, static_cast<uint32_t>(pos));
-      for (uint32_t i = 0; i < p.size; ++i) body[pos + i] = static_cast<uint8_t>(p.value >> (8 * i));
+      for (uint32_t i = 0; i < p.size; ++i)
+        body[pos + i] = static_cast<uint8_t>(p.value >> (8 * i));
       pos += p.size;
     }
   }

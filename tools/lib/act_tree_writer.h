@@ -17,8 +17,8 @@
 #include "app/core/name_hash.h"
 
 struct ActNodeSpec {
-  char tag = 'b';          // 'b', 'n', 'l', 'i' or 'r'
-  bool rawName = false;    // name by key (stored negative) instead of by text
+  char tag = 'b';        // 'b', 'n', 'l', 'i' or 'r'
+  bool rawName = false;  // name by key (stored negative) instead of by text
   HashID nameKey = 0;
   std::string name;
   std::vector<int> conditions;  // condition handles
@@ -42,8 +42,8 @@ struct ActNodeSpec {
 struct ActPatch {
   uint32_t objectOffset = 0;
   uint32_t size = 4;
-  uint64_t value = 0;      // little-endian bytes of the patch
-  std::string text;        // when set: a 4-byte text slot naming this text
+  uint64_t value = 0;  // little-endian bytes of the patch
+  std::string text;    // when set: a 4-byte text slot naming this text
   bool isText = false;
 
   static ActPatch U8(uint32_t off, uint8_t v) { return {off, 1, v, {}, false}; }

@@ -11,7 +11,7 @@
 #include "world/collision/col_model.h"
 
 struct ColFileModel {
-  uint32_t tag = 0;  // kColTagColl, kColTagCol2 or kColTagCol3
+  uint32_t tag = 0;       // kColTagColl, kColTagCol2 or kColTagCol3
   uint32_t versionA = 0;  // COL2 and COL3
   uint32_t versionB = 1;  // COL3
   std::string name;       // at most 20 characters; empty: given by index
@@ -37,7 +37,8 @@ std::vector<uint8_t> WriteColChunk(const ColFileModel& model);
 std::vector<uint8_t> WriteColPathChunk(uint32_t size);
 // The chunks one after another, then zero padding up to whole 2,048-byte
 // sectors when `padToSector` is set.
-std::vector<uint8_t> WriteColFile(const std::vector<ColFileModel>& models, bool padToSector = false);
+std::vector<uint8_t> WriteColFile(const std::vector<ColFileModel>& models,
+                                  bool padToSector = false);
 
 // Sets the bounds to the box around every part and the sphere around that box.
 void FitColBounds(ColFileModel& model);

@@ -42,10 +42,11 @@ class Builder {
     const CVector ext = centres.max - centres.min;
     const int axis = ext.x >= ext.y && ext.x >= ext.z ? 0 : (ext.y >= ext.z ? 1 : 2);
     const size_t mid = begin + (end - begin) / 2;
-    std::nth_element(faces_.begin() + static_cast<long>(begin), faces_.begin() + static_cast<long>(mid),
-                     faces_.begin() + static_cast<long>(end), [&](const ColFileFace& x, const ColFileFace& y) {
-                       return Get(Centroid(x), axis) < Get(Centroid(y), axis);
-                     });
+    std::nth_element(
+        faces_.begin() + static_cast<long>(begin), faces_.begin() + static_cast<long>(mid),
+        faces_.begin() + static_cast<long>(end), [&](const ColFileFace& x, const ColFileFace& y) {
+          return Get(Centroid(x), axis) < Get(Centroid(y), axis);
+        });
     const Box boxA = FaceBox(begin, mid), boxB = FaceBox(mid, end);
     CColTreeNode node{};
     for (int k = 0; k < 3; ++k) {
@@ -73,9 +74,11 @@ class Builder {
     }
     nodes_[static_cast<size_t>(index)] = node;
     if (countA > leaf_)
-      nodes_[static_cast<size_t>(index)].childA = static_cast<uint16_t>(MakeNode(begin, mid, minA, maxA));
+      nodes_[static_cast<size_t>(index)].childA =
+          static_cast<uint16_t>(MakeNode(begin, mid, minA, maxA));
     if (countB > leaf_)
-      nodes_[static_cast<size_t>(index)].childB = static_cast<uint16_t>(MakeNode(mid, end, minB, maxB));
+      nodes_[static_cast<size_t>(index)].childB =
+          static_cast<uint16_t>(MakeNode(mid, end, minB, maxB));
     return index;
   }
 
@@ -107,8 +110,8 @@ class Builder {
 
 }  // namespace
 
-bool BuildColTree(const std::vector<CVector>& vertices, std::vector<ColFileFace>& faces, ColTreeBlock& out,
-                  int32_t leafSize) {
+bool BuildColTree(const std::vector<CVector>& vertices, std::vector<ColFileFace>& faces,
+                  ColTreeBlock& out, int32_t leafSize) {
   if (leafSize < 1 || leafSize > kColTreeLeafMax) return false;
   if (faces.size() < 2 || faces.size() > 0x7FFF) return false;
   for (const ColFileFace& f : faces)

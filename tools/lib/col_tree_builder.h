@@ -26,5 +26,5 @@ constexpr int32_t kColTreeLeafDefault = 4;
 // `vertices` are the mesh's vertices as the game decodes them; leaves hold at
 // most `leafSize` triangles (1-15). Needs two faces or more; false (block
 // untouched) otherwise or when a face names a vertex past the array.
-bool BuildColTree(const std::vector<CVector>& vertices, std::vector<ColFileFace>& faces, ColTreeBlock& out,
-                  int32_t leafSize = kColTreeLeafDefault);
+bool BuildColTree(const std::vector<CVector>& vertices, std::vector<ColFileFace>& faces,
+                  ColTreeBlock& out, int32_t leafSize = kColTreeLeafDefault);

@@ -15,12 +15,15 @@ std::vector<uint8_t> PlayerTree() {
   const int never = w.AddCondition("False");
   const int note = w.AddCondition("Print", {0x2A, 0, 0, 0});
   const int idleTrack = w.AddTemplate("Sequence", {ActPatch::F32(16, 2.0f)});
-  const int walkBase = w.AddTemplate("Sequence", {ActPatch::F32(16, 1.0f), ActPatch::Text(32, "../Idle")});
+  const int walkBase =
+      w.AddTemplate("Sequence", {ActPatch::F32(16, 1.0f), ActPatch::Text(32, "../Idle")});
   const int walk = w.AddTemplate("", {ActPatch::U8(8, 1)}, walkBase);
   w.SetRoot(ActNodeSpec::Bank("Player")
                 .Add(ActNodeSpec::Bank("Default_KEY")
-                         .Add(ActNodeSpec::Playable("Locomotion").When(note).Plays(walk).Add(
-                             ActNodeSpec::Leaf("Walk").Plays(walk)))
+                         .Add(ActNodeSpec::Playable("Locomotion")
+                                  .When(note)
+                                  .Plays(walk)
+                                  .Add(ActNodeSpec::Leaf("Walk").Plays(walk)))
                          .Add(ActNodeSpec::Leaf("Idle").Plays(idleTrack)))
                 .Add(ActNodeSpec::Bank("Combat").When(never).Add(ActNodeSpec::Leaf("Attacks")))
                 .Add(ActNodeSpec::SharedRef("SimpleLoco.act", "Act/Globals/"))
@@ -40,7 +43,9 @@ std::vector<uint8_t> SimpleLocoTree() {
 
 std::vector<uint8_t> AmbientTree() {
   ActTreeWriter w;
-  w.SetRoot(ActNodeSpec::Bank("Ambient").Add(ActNodeSpec::Leaf("Wander")).Add(ActNodeSpec::Leaf("Saunter")));
+  w.SetRoot(ActNodeSpec::Bank("Ambient")
+                .Add(ActNodeSpec::Leaf("Wander"))
+                .Add(ActNodeSpec::Leaf("Saunter")));
   return w.Build();
 }
 
@@ -50,8 +55,9 @@ std::vector<uint8_t> AmbientTree() {
 std::vector<uint8_t> StrikerTree() {
   ActTreeWriter w;
   // Slot 0 pressed or held.
-  const int pressed = w.AddCondition("ActionRequest", {0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 5, 0, 0, 0});
-  const int hurt = w.AddCondition("Damage", {0, 0, 0x80, 0x40});  // more than 4 health
+  const int pressed =
+      w.AddCondition("ActionRequest", {0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 5, 0, 0, 0});
+  const int hurt = w.AddCondition("Damage", {0, 0, 0x80, 0x40});               // more than 4 health
   const int tired = w.AddCondition("Sprint", {0, 0, 0x48, 0x42, 4, 0, 0, 0});  // <= 50
   auto hold = [&w](float seconds) {
     return w.AddTemplate("Sequence", {ActPatch::U8(8, 1), ActPatch::F32(16, seconds),

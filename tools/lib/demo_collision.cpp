@@ -5,7 +5,8 @@
 namespace {
 
 // An n x n grid of quads over o + s u + t v (s, t in [0, 1]), facing u x v.
-void AddGrid(ColFileModel& m, const CVector& o, const CVector& u, const CVector& v, int n, uint8_t surface) {
+void AddGrid(ColFileModel& m, const CVector& o, const CVector& u, const CVector& v, int n,
+             uint8_t surface) {
   const uint16_t base = static_cast<uint16_t>(m.vertices.size());
   for (int j = 0; j <= n; ++j)
     for (int i = 0; i <= n; ++i) m.vertices.push_back(o + u * (float(i) / n) + v * (float(j) / n));
@@ -18,7 +19,8 @@ void AddGrid(ColFileModel& m, const CVector& o, const CVector& u, const CVector&
 }
 
 // Walls and roof of a block standing on z = 0.
-ColFileModel Building(const char* name, const CVector& mn, const CVector& mx, uint8_t wall, uint8_t roof) {
+ColFileModel Building(const char* name, const CVector& mn, const CVector& mx, uint8_t wall,
+                      uint8_t roof) {
   ColFileModel m;
   m.tag = kColTagCol3;
   m.versionA = 4;
@@ -39,7 +41,8 @@ ColFileModel Building(const char* name, const CVector& mn, const CVector& mx, ui
 
 std::vector<ColFileModel> DemoCollisionModels() {
   std::vector<ColFileModel> models;
-  models.push_back(Building("demo_box", {-5, -5, 0}, {5, 5, 6}, 11, 12));  // brick walls, concrete roof
+  models.push_back(
+      Building("demo_box", {-5, -5, 0}, {5, 5, 6}, 11, 12));  // brick walls, concrete roof
   models.push_back(Building("demo_shed", {-3, -2, 0}, {3, 2, 3}, 34, 34));  // wood
   // The yard: grass ground and two benches.
   ColFileModel yard;

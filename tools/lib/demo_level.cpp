@@ -18,10 +18,12 @@ constexpr int32_t kYardModel = 100;
 constexpr int32_t kTowerModel = 101;
 constexpr int32_t kPropModel = 102;
 
-constexpr Place kBuildings[] = {{-120.0f, 40.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 0.5f},
-                                {310.0f, -75.0f, 2.0f, 1.5f}, {-860.0f, 880.0f, 0.0f, 3.0f}};
-constexpr Place kDummies[] = {{25.0f, 25.0f, 0.0f, 0.0f}, {-50.0f, 75.0f, 1.0f, 2.0f},
-                              {600.0f, 600.0f, 0.0f, 1.0f}};
+constexpr Place kBuildings[] = {{-120.0f, 40.0f, 0.0f, 0.0f},
+                                {0.0f, 0.0f, 0.0f, 0.5f},
+                                {310.0f, -75.0f, 2.0f, 1.5f},
+                                {-860.0f, 880.0f, 0.0f, 3.0f}};
+constexpr Place kDummies[] = {
+    {25.0f, 25.0f, 0.0f, 0.0f}, {-50.0f, 75.0f, 1.0f, 2.0f}, {600.0f, 600.0f, 0.0f, 1.0f}};
 
 IpbInstance At(int32_t model, const Place& p) {
   IpbInstance r;
@@ -41,7 +43,8 @@ bool Write(const std::string& path, const std::string& text) {
 }  // namespace
 
 bool BuildDemoLevel(const std::string& root) {
-  if (!plat::EnsureFolder(root + "/Config") || !plat::EnsureFolder(root + "/Config/Dat")) return false;
+  if (!plat::EnsureFolder(root + "/Config") || !plat::EnsureFolder(root + "/Config/Dat"))
+    return false;
   LevelFileWriter defaults;
   defaults.Comment("defaults of every level");
   defaults.Line("IMAGEPATH", "TXD\\ls");

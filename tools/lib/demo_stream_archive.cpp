@@ -21,15 +21,15 @@ DemoStreamItem Placeholder(const std::string& name, size_t size) {
 
 std::vector<DemoStreamItem> DemoStreamArchiveItems() {
   return {
-      Placeholder("demo_box.nif", 3000),      // model
-      Placeholder("demo_box.nft", 5000),      // texture dictionary
-      {"demo_yard.col", DemoCollisionFile()},  // collision of the buildings
+      Placeholder("demo_box.nif", 3000),         // model
+      Placeholder("demo_box.nft", 5000),         // texture dictionary
+      {"demo_yard.col", DemoCollisionFile()},    // collision of the buildings
       {"demo_far.col", DemoFarCollisionFile()},  // collision of the far building
-      Placeholder("demo_walk.agr", 1200),     // animation group
-      Placeholder("demo_yard.ipb", 700),      // item placement
-      Placeholder("lipfile_000.lip", 100),    // lip-sync
-      Placeholder("demo_idle.cat", 2500),     // action tree
-      Placeholder("demo_main.lur", 4100),     // script
+      Placeholder("demo_walk.agr", 1200),        // animation group
+      Placeholder("demo_yard.ipb", 700),         // item placement
+      Placeholder("lipfile_000.lip", 100),       // lip-sync
+      Placeholder("demo_idle.cat", 2500),        // action tree
+      Placeholder("demo_main.lur", 4100),        // script
   };
 }
 

@@ -25,8 +25,8 @@ void IdeBlockWriter::Tag(std::string_view c) {
   U32(word);
 }
 
-void IdeBlockWriter::Objects(const std::vector<IdeObjectRecord>& records, bool timed,
-                             int32_t first, int32_t last) {
+void IdeBlockWriter::Objects(const std::vector<IdeObjectRecord>& records, bool timed, int32_t first,
+                             int32_t last) {
   Tag(timed ? "tobj" : "objs");
   U32(static_cast<uint32_t>(records.size()));
   for (const IdeObjectRecord& r : records) {
@@ -37,7 +37,8 @@ void IdeBlockWriter::Objects(const std::vector<IdeObjectRecord>& records, bool t
     const uint32_t n = 1 + r.kind / 2;
     U32(n);
     for (uint32_t i = 0; i < n; ++i)
-      F32(i < r.distances.size() ? r.distances[i] : (r.distances.empty() ? 100.0f : r.distances[0]));
+      F32(i < r.distances.size() ? r.distances[i]
+                                 : (r.distances.empty() ? 100.0f : r.distances[0]));
     U32(r.defFlags);
     U32(0);
     U32(0);
@@ -71,8 +72,8 @@ void IdeBlockWriter::Vehicles(const std::vector<IdeVehicleRecord>& records, int3
   U32(static_cast<uint32_t>(records.size()));
   for (const IdeVehicleRecord& r : records) {
     I32(r.index);
-    for (const std::string* s : {&r.name, &r.txd, &r.type, &r.handling, &r.gameName, &r.anim,
-                                 &r.group, &r.vclass})
+    for (const std::string* s :
+         {&r.name, &r.txd, &r.type, &r.handling, &r.gameName, &r.anim, &r.group, &r.vclass})
       String(*s);
     U32(r.classValue);
     U32(0);

@@ -50,7 +50,8 @@ class IdeBlockWriter {
     I32(last);
   }
 
-  void Objects(const std::vector<IdeObjectRecord>& records, bool timed, int32_t first, int32_t last);
+  void Objects(const std::vector<IdeObjectRecord>& records, bool timed, int32_t first,
+               int32_t last);
   // "item", "cash", "scnd", "accs", "clth": index, name, texture dictionary.
   void Named(std::string_view tag, const std::vector<IdeObjectRecord>& records, int32_t first,
              int32_t last);

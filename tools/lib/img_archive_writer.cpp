@@ -48,8 +48,8 @@ bool ImgArchiveWriter::AddItem(std::string_view name, const void* data, size_t s
 
 void ImgArchiveWriter::AddRawEntry(uint32_t sectorOffset, uint32_t sectorCount,
                                    std::string_view name) {
-  m_entries.push_back(ImgArchiveEntry{sectorOffset, sectorCount,
-                                      std::string(name.substr(0, kImgDirNameSize))});
+  m_entries.push_back(
+      ImgArchiveEntry{sectorOffset, sectorCount, std::string(name.substr(0, kImgDirNameSize))});
 }
 
 std::vector<uint8_t> ImgArchiveWriter::DirBytes() const {

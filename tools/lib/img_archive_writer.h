@@ -33,16 +33,16 @@ class ImgArchiveWriter {
     return AddItem(name, bytes.data(), bytes.size());
   }
   // Appends zero-filled sectors that no entry names.
-  void ReserveSectors(uint32_t count) { m_img.resize(m_img.size() + size_t{count} * kImgSectorSize, 0); }
+  void ReserveSectors(uint32_t count) {
+    m_img.resize(m_img.size() + size_t{count} * kImgSectorSize, 0);
+  }
   // Lists an entry with no bytes behind it, for directories that lie.
   void AddRawEntry(uint32_t sectorOffset, uint32_t sectorCount, std::string_view name);
 
   const std::vector<ImgArchiveEntry>& Entries() const { return m_entries; }
   std::vector<uint8_t> DirBytes() const;
   const std::vector<uint8_t>& ImgBytes() const { return m_img; }
-  uint32_t ImgSectorCount() const {
-    return static_cast<uint32_t>(m_img.size() / kImgSectorSize);
-  }
+  uint32_t ImgSectorCount() const { return static_cast<uint32_t>(m_img.size() / kImgSectorSize); }
 
   // Writes both files (paths on disk), creating their folders.
   bool WriteFiles(const std::string& dirPath, const std::string& imgPath) const;

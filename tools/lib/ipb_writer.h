@@ -37,7 +37,8 @@ class IpbWriter {
   void SpecialInstance(const IpbInstance& r, uint32_t c1, uint32_t c2);
   void Projectile(int32_t modelIndex, float x, float y, float z);
   void Occlusion(const uint32_t (&position)[3], const uint32_t (&volume)[4]);
-  void Perimeter(std::string_view name, uint32_t a, float b, float c, const std::vector<float>& values);
+  void Perimeter(std::string_view name, uint32_t a, float b, float c,
+                 const std::vector<float>& values);
   void Trigger(const IpbTrigger& t);
   void Prop(std::string_view name);
   void Rail(std::string_view name, uint32_t value, const std::vector<float>& xyz);

@@ -22,8 +22,8 @@ class NifBytes {
   NifBytes& U32(uint32_t v);
   NifBytes& S32(int32_t v) { return U32(static_cast<uint32_t>(v)); }
   NifBytes& F32(float v);
-  NifBytes& Chars(std::string_view text);            // no length, no terminator
-  NifBytes& SizedText(std::string_view text);        // u32 length, then the characters
+  NifBytes& Chars(std::string_view text);      // no length, no terminator
+  NifBytes& SizedText(std::string_view text);  // u32 length, then the characters
   NifBytes& Raw(const std::vector<uint8_t>& bytes);
   const std::vector<uint8_t>& Bytes() const { return bytes_; }
   size_t Size() const { return bytes_.size(); }

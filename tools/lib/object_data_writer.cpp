@@ -12,8 +12,9 @@ std::string Num(float v) {
 
 std::string WriteObjectData(const std::vector<ObjectDataEntry>& records,
                             const std::vector<ObjectDataAliasEntry>& aliases) {
-  std::string out = "; model linked threshold flag weapon break1 break2 h1 h2 hit bank radius loop volume "
-                    "breaksound hitsound size1 size2 [attribute [pickups [drop]]]\r\n";
+  std::string out =
+      "; model linked threshold flag weapon break1 break2 h1 h2 hit bank radius loop volume "
+      "breaksound hitsound size1 size2 [attribute [pickups [drop]]]\r\n";
   for (const ObjectDataEntry& r : records) {
     const std::string fields[] = {r.model,
                                   r.linked,
@@ -45,6 +46,7 @@ std::string WriteObjectData(const std::vector<ObjectDataEntry>& records,
     out += line + "\r\n";
   }
   // An alias line: the model, four unused fields, the model whose record it uses.
-  for (const ObjectDataAliasEntry& a : aliases) out += a.model + "\tNone\t0\t0\t0\t" + a.target + "\r\n";
+  for (const ObjectDataAliasEntry& a : aliases)
+    out += a.model + "\tNone\t0\t0\t0\t" + a.target + "\r\n";
   return out;
 }

@@ -61,7 +61,8 @@ TextArchiveWriter& TextArchiveWriter::Matrix(const std::string& key, const float
                                              const float position[3]) {
   Line(key);
   ++depth_;
-  for (const float* axis : {right, forward, up}) Line(Format("%f, %f, %f,", axis[0], axis[1], axis[2]));
+  for (const float* axis : {right, forward, up})
+    Line(Format("%f, %f, %f,", axis[0], axis[1], axis[2]));
   Line(Format("%f, %f, %f", position[0], position[1], position[2]));
   --depth_;
   return *this;

@@ -60,8 +60,9 @@ TextTableSpec TextTableBuilder::Spec() const {
     spec.index.emplace_back(key, static_cast<uint32_t>(spec.data.size() + 1));
     spec.data.insert(spec.data.end(), bytes.begin(), bytes.end());
   }
-  std::stable_sort(spec.index.begin(), spec.index.end(),
-                   [](const auto& a, const auto& b) { return static_cast<int32_t>(a.first) < static_cast<int32_t>(b.first); });
+  std::stable_sort(spec.index.begin(), spec.index.end(), [](const auto& a, const auto& b) {
+    return static_cast<int32_t>(a.first) < static_cast<int32_t>(b.first);
+  });
   return spec;
 }
 
@@ -100,7 +101,8 @@ FontsBinSpec GridFontsBin(int16_t w, int16_t h) {
   for (int slot = 0; slot < 8; ++slot) {
     for (int i = 0; i < 256; ++i) {
       const int16_t x = static_cast<int16_t>((i % 16) * w), y = static_cast<int16_t>((i / 16) * h);
-      spec.rects[slot][i] = FontsBinSpec::Rect{x, y, static_cast<int16_t>(x + w), static_cast<int16_t>(y + h)};
+      spec.rects[slot][i] =
+          FontsBinSpec::Rect{x, y, static_cast<int16_t>(x + w), static_cast<int16_t>(y + h)};
     }
     spec.advance[slot] = w;
   }

@@ -72,4 +72,5 @@ struct FontSetupSpec {
   float lineWidthNormal = 500.0f, lineWidthWide = 500.0f;
   bool italic = false, dropShadow = false, outline = false;
 };
-void AppendFontSetup(TextArchiveWriter* out, const std::string& section, const FontSetupSpec& setup);
+void AppendFontSetup(TextArchiveWriter* out, const std::string& section,
+                     const FontSetupSpec& setup);

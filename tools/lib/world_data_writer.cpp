@@ -6,7 +6,8 @@
 std::string WriteDatText(const DatFileSpec& spec) {
   TextArchiveWriter w;
   int32_t triggers = 0;
-  for (const DatPerimeterSpec& p : spec.perimeters) triggers += static_cast<int32_t>(p.triggers.size());
+  for (const DatPerimeterSpec& p : spec.perimeters)
+    triggers += static_cast<int32_t>(p.triggers.size());
   w.Int("NPATHS", 0);
   w.Int("NPOINTS", static_cast<int32_t>(spec.pointLists.size()));
   w.Int("NTRIGGERS", triggers);

@@ -135,7 +135,8 @@ void CColModel::InitialiseBuiltInModels() {
   m[11] = MakeModel({0, 0.747161f, 1.25356f}, 1.46f, {-0.109f, 0, 0}, {0.109f, 1.49426f, 2.50715f});
   AddBoxes(m[11], {{{-0.045f, 0, 0}, {0.045f, 1.49426f, 2.50715f}}});
   m[12] = MakeModel({0, 0.7f, 1.3f}, 2.0f, {-1.34f, -0.1f, -0.1f}, {1.34f, 1.34f, 2.57f});
-  AddBoxes(m[12], {{{-1.3f, 0, 0}, {-1.173f, 1.262f, 2.546f}}, {{1.185f, 0, 0}, {1.29f, 1.29f, 2.546f}}});
+  AddBoxes(m[12],
+           {{{-1.3f, 0, 0}, {-1.173f, 1.262f, 2.546f}}, {{1.185f, 0, 0}, {1.29f, 1.29f, 2.546f}}});
   m[13] = MakeModel({0.673f, 0.763f, 0.85f}, 1.6f, {0.546f, 0, -0.2f}, {0.755f, 1.524f, 1.864f});
   AddBoxes(m[13], {{{0.546f, 0, -0.2f}, {0.755f, 1.524f, 1.864f}}});
   m[14] = MakeModel({0, 0.5f, 1.4f}, 1.5f, {-1.1f, -0.1f, 0}, {1.0f, 1.1f, 2.5f});
@@ -171,7 +172,8 @@ CColModel* BuildPedPoseColModel(const CPed* ped) {
   float heading = 0.0f;
   if (g_poseHooks.placement) g_poseHooks.placement(ped, position, heading);
   FightCollisionButes butes = kDefaultFightCollisionButes;
-  if (!g_poseHooks.fightButes || !g_poseHooks.fightButes(ped, butes)) butes = kDefaultFightCollisionButes;
+  if (!g_poseHooks.fightButes || !g_poseHooks.fightButes(ped, butes))
+    butes = kDefaultFightCollisionButes;
   const int32_t bones = g_poseHooks.boneCount ? g_poseHooks.boneCount(ped) : 0;
   const float c = std::cos(heading), s = std::sin(heading);
   CColSphere* spheres = model->data->spheres;

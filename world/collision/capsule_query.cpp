@@ -50,7 +50,8 @@ void WalkSphereSectors(const CVector& c, float r, uint32_t flags, F&& fn) {
 }
 
 bool IsDogOrRat(const CEntity* e) {
-  return (MI_Rat_Ped >= 0 && e->modelIndex == MI_Rat_Ped) || (Hooks().pedIsDog && Hooks().pedIsDog(e));
+  return (MI_Rat_Ped >= 0 && e->modelIndex == MI_Rat_Ped) ||
+         (Hooks().pedIsDog && Hooks().pedIsDog(e));
 }
 
 }  // namespace
@@ -64,8 +65,10 @@ void CColCapsule::Set(const CVector& a, const CVector& b, float r) {
   radius = r;
 }
 
-void CColCapsule::MakeContact(const CColCapsule& capsule, const CVector& point, CColContact& contact) {
-  const float t = std::clamp(DotProduct(point - capsule.start, capsule.direction), 0.0f, capsule.length);
+void CColCapsule::MakeContact(const CColCapsule& capsule, const CVector& point,
+                              CColContact& contact) {
+  const float t =
+      std::clamp(DotProduct(point - capsule.start, capsule.direction), 0.0f, capsule.length);
   const CVector nearest = capsule.start + capsule.direction * t;
   CVector n = point - nearest;
   const float d = n.Magnitude();
@@ -74,7 +77,8 @@ void CColCapsule::MakeContact(const CColCapsule& capsule, const CVector& point, 
   contact.depth = d;
 }
 
-bool ProcessSpherePushOut(const CVector& a, float ra, const CVector& b, float rb, CColContact& contact) {
+bool ProcessSpherePushOut(const CVector& a, float ra, const CVector& b, float rb,
+                          CColContact& contact) {
   const float d = (a - b).Magnitude();
   if (d > ra + rb) return false;
   if (d <= 0.0f) {
@@ -91,15 +95,18 @@ bool ProcessSpherePushOut(const CVector& a, float ra, const CVector& b, float rb
 
 bool ProcessCapsuleSphere(const CColCapsule& capsule, const CSphere& sphere, CColContact& contact) {
   const float half = capsule.length * 0.5f;
-  const float t = std::clamp(DotProduct(sphere.centre - capsule.centre, capsule.direction), -half, half);
+  const float t =
+      std::clamp(DotProduct(sphere.centre - capsule.centre, capsule.direction), -half, half);
   const CVector axisPoint = capsule.centre + capsule.direction * t;
-  if (!ProcessSpherePushOut(axisPoint, capsule.radius, sphere.centre, sphere.radius, contact)) return false;
+  if (!ProcessSpherePushOut(axisPoint, capsule.radius, sphere.centre, sphere.radius, contact))
+    return false;
   CColCapsule::MakeContact(capsule, contact.point, contact);
   return true;
 }
 
 void ClosestPointSegmentBox(const CVector& start, const CVector& end, const CVector& boxCentre,
-                            const CVector axes[3], const CVector& size, CVector& segmentPoint, CVector& boxPoint) {
+                            const CVector axes[3], const CVector& size, CVector& segmentPoint,
+                            CVector& boxPoint) {
   const CVector rel = start - boxCentre;
   const CVector dir = end - start;
   float p0[3], d[3], h[3], sign[3], bp[3];
@@ -165,7 +172,8 @@ void ClosestPointSegmentBox(const CVector& start, const CVector& end, const CVec
   boxPoint = q;
 }
 
-bool ProcessCapsuleBox(const CColCapsule& capsule, const CColBox& box, const CMatrix& matrix, CColContact& contact) {
+bool ProcessCapsuleBox(const CColCapsule& capsule, const CColBox& box, const CMatrix& matrix,
+                       CColContact& contact) {
   const CVector centre = TransformPoint(matrix, 0.5f * (box.min + box.max));
   const CVector axes[3] = {matrix.right, matrix.forward, matrix.up};
   CVector p, q;
@@ -175,8 +183,8 @@ bool ProcessCapsuleBox(const CColCapsule& capsule, const CColBox& box, const CMa
   return true;
 }
 
-bool ProcessCapsuleTriangle(const CColCapsule& capsule, const CVector& a, const CVector& b, const CVector& c,
-                            const CapsuleCullBox& cull, CColContact& contact) {
+bool ProcessCapsuleTriangle(const CColCapsule& capsule, const CVector& a, const CVector& b,
+                            const CVector& c, const CapsuleCullBox& cull, CColContact& contact) {
   if (std::min({a.z, b.z, c.z}) > cull.max.z || std::max({a.z, b.z, c.z}) < cull.min.z ||
       std::min({a.x, b.x, c.x}) > cull.max.x || std::min({a.y, b.y, c.y}) > cull.max.y ||
       std::max({a.x, b.x, c.x}) < cull.min.x || std::max({a.y, b.y, c.y}) < cull.min.y)
@@ -195,16 +203,19 @@ bool ProcessCapsuleTriangle(const CColCapsule& capsule, const CVector& a, const 
   return true;
 }
 
-int32_t ProcessCapsuleModel(const CColCapsule& capsule, const CEntity* entity, const CColModel& model,
-                            const CMatrix& matrix, CColContact* contacts, int32_t capacity) {
+int32_t ProcessCapsuleModel(const CColCapsule& capsule, const CEntity* entity,
+                            const CColModel& model, const CMatrix& matrix, CColContact* contacts,
+                            int32_t capacity) {
   if (!model.data || !contacts || capacity <= 0) return 0;
   const CColData& data = *model.data;
   CSphere query;
-  query.Set(capsule.length * 0.5f + capsule.radius + 0.001f, InverseTransformPoint(matrix, capsule.centre));
+  query.Set(capsule.length * 0.5f + capsule.radius + 0.001f,
+            InverseTransformPoint(matrix, capsule.centre));
   if (!SphereOverlapsBox(query, model.boundingMin, model.boundingMax)) return 0;
   int32_t n = 0;
   int32_t sphereCount = data.spheres ? data.numSpheres : 0;
-  if (entity && entity->IsVehicle() && Hooks().vehicleClass && Hooks().vehicleClass(entity) == 1 && sphereCount > 5)
+  if (entity && entity->IsVehicle() && Hooks().vehicleClass && Hooks().vehicleClass(entity) == 1 &&
+      sphereCount > 5)
     --sphereCount;
   for (int32_t i = 0; i < sphereCount && n < capacity; ++i) {
     CSphere s;
@@ -224,21 +235,25 @@ int32_t ProcessCapsuleModel(const CColCapsule& capsule, const CEntity* entity, c
   }
   if (data.triangles && data.vertices && data.numTriangles > 0 && n < capacity) {
     CColCapsule local;
-    local.Set(InverseTransformPoint(matrix, capsule.start), InverseTransformPoint(matrix, capsule.end), capsule.radius);
+    local.Set(InverseTransformPoint(matrix, capsule.start),
+              InverseTransformPoint(matrix, capsule.end), capsule.radius);
     CapsuleCullBox cull;
     const CVector r(capsule.radius, capsule.radius, capsule.radius);
     cull.min = CVector(std::min(local.start.x, local.end.x), std::min(local.start.y, local.end.y),
-                       std::min(local.start.z, local.end.z)) - r;
+                       std::min(local.start.z, local.end.z)) -
+               r;
     cull.max = CVector(std::max(local.start.x, local.end.x), std::max(local.start.y, local.end.y),
-                       std::max(local.start.z, local.end.z)) + r;
+                       std::max(local.start.z, local.end.z)) +
+               r;
     auto test = [&](int32_t t) {
       // The capacity is checked before every write.
       if (n >= capacity || t < 0 || t >= data.numTriangles) return;
       const CColTriangle& tri = data.triangles[t];
-      if (tri.a >= data.vertexCount || tri.b >= data.vertexCount || tri.c >= data.vertexCount) return;
+      if (tri.a >= data.vertexCount || tri.b >= data.vertexCount || tri.c >= data.vertexCount)
+        return;
       CColContact& c = contacts[n];
-      if (ProcessCapsuleTriangle(local, data.GetVertex(tri.a), data.GetVertex(tri.b), data.GetVertex(tri.c), cull,
-                                 c)) {
+      if (ProcessCapsuleTriangle(local, data.GetVertex(tri.a), data.GetVertex(tri.b),
+                                 data.GetVertex(tri.c), cull, c)) {
         c.point = TransformPoint(matrix, c.point);
         c.normal = TransformDirection(matrix, c.normal);
         c.surfaceB = tri.surface;
@@ -270,9 +285,9 @@ void CapsuleQuery::Scan(CEntity* e) {
   if (flags & 0x80) {
     if (CWorld::IsQuerySkippable(e)) return;
     const CBaseModelInfo* info = e->GetModelInfo();
-    const bool small =
-        info && (info->kind == kModelInfoPed ||
-                 (info->kind == kModelInfoSimple && (static_cast<const CSimpleModelInfo*>(info)->flags & 0x200000u)));
+    const bool small = info && (info->kind == kModelInfoPed ||
+                                (info->kind == kModelInfoSimple &&
+                                 (static_cast<const CSimpleModelInfo*>(info)->flags & 0x200000u)));
     if (entities && small) {
       const CVector bc = e->GetPosition() + model->boundingSphere.centre;
       if ((bc - capsule.end).Magnitude() <= model->boundingSphere.radius + capsule.radius &&
@@ -282,7 +297,8 @@ void CapsuleQuery::Scan(CEntity* e) {
     }
   }
   if (found >= capacity) return;
-  const int32_t n = ProcessCapsuleModel(capsule, e, *model, e->GetMatrix(), contacts + found, capacity - found);
+  const int32_t n =
+      ProcessCapsuleModel(capsule, e, *model, e->GetMatrix(), contacts + found, capacity - found);
   for (int32_t i = 0; i < n; ++i) SetEntitySafeReference(&contacts[found + i].entity, e);
   found += n;
 }
@@ -293,10 +309,18 @@ int32_t CapsuleQuery::Run() {
   return found;
 }
 
-SegmentSweepQuery::SegmentSweepQuery(const CVector& s, const CVector& e, float r, uint32_t f, CColContact* c,
-                                     RejectFn fn, bool invisible, bool pose, CEntity* out)
-    : leaveOut(out), start(s), end(e), radius(r), flags(f), contact(c), ignoreInvisible(invisible),
-      pedPose(pose), reject(fn) {
+SegmentSweepQuery::SegmentSweepQuery(const CVector& s, const CVector& e, float r, uint32_t f,
+                                     CColContact* c, RejectFn fn, bool invisible, bool pose,
+                                     CEntity* out)
+    : leaveOut(out),
+      start(s),
+      end(e),
+      radius(r),
+      flags(f),
+      contact(c),
+      ignoreInvisible(invisible),
+      pedPose(pose),
+      reject(fn) {
   BoundSphere(s, e, r, sphereCentre, sphereRadius);
 }
 
@@ -315,7 +339,8 @@ void SegmentSweepQuery::Scan(CEntity* e) {
   if (!model || !contact) return;
   CColContact local;
   float fraction = FLT_MAX;
-  if (!SweepSphereModel(start, end, radius, e->GetMatrix(), *model, local, fraction, flags & ~0x9Fu, 15, true))
+  if (!SweepSphereModel(start, end, radius, e->GetMatrix(), *model, local, fraction, flags & ~0x9Fu,
+                        15, true))
     return;
   if (ignoreInvisible && local.surfaceB == kSurfaceInvisible) return;
   if (!(fraction < bestFraction)) return;

@@ -28,17 +28,20 @@ struct CapsuleCullBox {
   CVector max;
 };
 
-bool ProcessSpherePushOut(const CVector& a, float ra, const CVector& b, float rb, CColContact& contact);
+bool ProcessSpherePushOut(const CVector& a, float ra, const CVector& b, float rb,
+                          CColContact& contact);
 bool ProcessCapsuleSphere(const CColCapsule& capsule, const CSphere& sphere, CColContact& contact);
 bool ProcessCapsuleBox(const CColCapsule& capsule, const CColBox& box, const CMatrix& matrix,
                        CColContact& contact);
-bool ProcessCapsuleTriangle(const CColCapsule& capsule, const CVector& a, const CVector& b, const CVector& c,
-                            const CapsuleCullBox& cull, CColContact& contact);
+bool ProcessCapsuleTriangle(const CColCapsule& capsule, const CVector& a, const CVector& b,
+                            const CVector& c, const CapsuleCullBox& cull, CColContact& contact);
 void ClosestPointSegmentBox(const CVector& start, const CVector& end, const CVector& boxCentre,
-                            const CVector axes[3], const CVector& size, CVector& segmentPoint, CVector& boxPoint);
+                            const CVector axes[3], const CVector& size, CVector& segmentPoint,
+                            CVector& boxPoint);
 // Writes at most `capacity` contacts; returns how many.
-int32_t ProcessCapsuleModel(const CColCapsule& capsule, const CEntity* entity, const CColModel& model,
-                            const CMatrix& matrix, CColContact* contacts, int32_t capacity);
+int32_t ProcessCapsuleModel(const CColCapsule& capsule, const CEntity* entity,
+                            const CColModel& model, const CMatrix& matrix, CColContact* contacts,
+                            int32_t capacity);
 
 class CapsuleQuery {
  public:
@@ -77,8 +80,9 @@ class SegmentSweepQuery {
   uint8_t pedPose = 0;
   RejectFn reject = nullptr;
 
-  SegmentSweepQuery(const CVector& start, const CVector& end, float radius, uint32_t flags, CColContact* contact,
-                    RejectFn reject, bool ignoreInvisible, bool pedPose, CEntity* leaveOut);
+  SegmentSweepQuery(const CVector& start, const CVector& end, float radius, uint32_t flags,
+                    CColContact* contact, RejectFn reject, bool ignoreInvisible, bool pedPose,
+                    CEntity* leaveOut);
   uint32_t Run();
 
  private:

@@ -30,14 +30,14 @@ class ByteReader {
   }
   bool U32(uint32_t& v) {
     if (left_ < 4) return false;
-    v = static_cast<uint32_t>(p_[0]) | static_cast<uint32_t>(p_[1]) << 8 | static_cast<uint32_t>(p_[2]) << 16 |
-        static_cast<uint32_t>(p_[3]) << 24;
+    v = static_cast<uint32_t>(p_[0]) | static_cast<uint32_t>(p_[1]) << 8 |
+        static_cast<uint32_t>(p_[2]) << 16 | static_cast<uint32_t>(p_[3]) << 24;
     return Skip(4);
   }
   bool PeekU32(uint32_t& v) const {
     if (left_ < 4) return false;
-    v = static_cast<uint32_t>(p_[0]) | static_cast<uint32_t>(p_[1]) << 8 | static_cast<uint32_t>(p_[2]) << 16 |
-        static_cast<uint32_t>(p_[3]) << 24;
+    v = static_cast<uint32_t>(p_[0]) | static_cast<uint32_t>(p_[1]) << 8 |
+        static_cast<uint32_t>(p_[2]) << 16 | static_cast<uint32_t>(p_[3]) << 24;
     return true;
   }
   bool U16(uint16_t& v) {
@@ -187,7 +187,8 @@ bool ReadCollisionBody(const uint8_t* body, CColModel& model, uint32_t size, uin
     data.reset(new CColData);
 
     int32_t spheres = 0;
-    if (!r.ByteCount(spheres) || spheres * kColSphereSize > r.Left()) return Refuse("spheres cut short");
+    if (!r.ByteCount(spheres) || spheres * kColSphereSize > r.Left())
+      return Refuse("spheres cut short");
     data->spheres = AllocParts<CColSphere>(spheres);
     if (spheres && !data->spheres) return Refuse("no memory for spheres");
     data->numSpheres = static_cast<int8_t>(spheres);
@@ -203,7 +204,8 @@ bool ReadCollisionBody(const uint8_t* body, CColModel& model, uint32_t size, uin
     }
 
     int32_t lines = 0;
-    if (!r.ByteCount(lines) || !r.Skip(static_cast<size_t>(lines) * kColLineSize)) return Refuse("lines cut short");
+    if (!r.ByteCount(lines) || !r.Skip(static_cast<size_t>(lines) * kColLineSize))
+      return Refuse("lines cut short");
 
     int32_t boxes = 0;
     if (!r.ByteCount(boxes) || boxes * kColBoxSize > r.Left()) return Refuse("boxes cut short");
@@ -248,7 +250,8 @@ bool ReadCollisionBody(const uint8_t* body, CColModel& model, uint32_t size, uin
         v.z = static_cast<int16_t>(z);
       }
     }
-    if (versionA != 0 && (vertices * 6) % 4 != 0 && !r.Skip(2)) return Refuse("vertex padding cut short");
+    if (versionA != 0 && (vertices * 6) % 4 != 0 && !r.Skip(2))
+      return Refuse("vertex padding cut short");
 
     if (r.Left() < 4) return Refuse("triangle count missing");
     int32_t triangles = static_cast<int16_t>(Le16(r.Here()));
@@ -275,7 +278,8 @@ bool ReadCollisionBody(const uint8_t* body, CColModel& model, uint32_t size, uin
       }
       t.flags = 1;
       r.Skip(faceSize);
-      if (t.a >= vertices || t.b >= vertices || t.c >= vertices) return Refuse("face names a vertex past the count");
+      if (t.a >= vertices || t.b >= vertices || t.c >= vertices)
+        return Refuse("face names a vertex past the count");
       if (t.surface >= kSurfaceCount) return Refuse("face surface past the table");
     }
 
@@ -286,14 +290,15 @@ bool ReadCollisionBody(const uint8_t* body, CColModel& model, uint32_t size, uin
       uint32_t nodes = 0;
       if (r.Vec(tmin) && r.Skip(4) && r.Vec(tmax) && r.Skip(4) && r.U32(nodes)) {
         auto* tree = new CColTree;
-        if (tree->Build(tmin, tmax, static_cast<int32_t>(nodes > 0x7FFFFFFF ? 0x7FFFFFFF : nodes), r.Here(),
-                        r.Left(), triangles)) {
+        if (tree->Build(tmin, tmax, static_cast<int32_t>(nodes > 0x7FFFFFFF ? 0x7FFFFFFF : nodes),
+                        r.Here(), r.Left(), triangles)) {
           data->tree = tree;
         } else {
           delete tree;
         }
         // Past the block when it fits; a block longer than the body ends it.
-        if (nodes > r.Left() / kColTreeFileNodeSize || !r.Skip(nodes * kColTreeFileNodeSize)) r.Skip(r.Left());
+        if (nodes > r.Left() / kColTreeFileNodeSize || !r.Skip(nodes * kColTreeFileNodeSize))
+          r.Skip(r.Left());
       } else {
         plat::Log("collision body: tree block cut short; tree dropped");
         r.Skip(r.Left());
@@ -367,9 +372,9 @@ bool LoadCollisionFileAgain(const uint8_t* data, size_t length, int32_t slot) {
     if (step == ChunkStep::Fail) return false;
     if (step == ChunkStep::Skipped) continue;
     int32_t index = -1;
-    CBaseModelInfo* info = chunk.name[0]
-                               ? CModelInfo::GetModelInfoAndIndexInRange(chunk.name, &index, first, last)
-                               : ModelByIndex(chunk.modelIndex, index);
+    CBaseModelInfo* info =
+        chunk.name[0] ? CModelInfo::GetModelInfoAndIndexInRange(chunk.name, &index, first, last)
+                      : ModelByIndex(chunk.modelIndex, index);
     if (!info) continue;
     CColModel* model = info->colModel;
     if (!model || model == GetEmptyColModel()) {
@@ -383,7 +388,8 @@ bool LoadCollisionFileAgain(const uint8_t* data, size_t length, int32_t slot) {
       info->SetColModel(fresh, true);
       model = fresh;
     } else if (model->colSlot == slot) {
-      if (!ReadCollisionBody(chunk.body, *model, chunk.bodySize, chunk.versionA, chunk.versionB)) continue;
+      if (!ReadCollisionBody(chunk.body, *model, chunk.bodySize, chunk.versionA, chunk.versionB))
+        continue;
     } else {
       continue;
     }

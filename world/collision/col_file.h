@@ -11,7 +11,8 @@
 constexpr uint32_t ColTag(const char (&s)[5]) {
   return static_cast<uint32_t>(static_cast<uint8_t>(s[0])) << 24 |
          static_cast<uint32_t>(static_cast<uint8_t>(s[1])) << 16 |
-         static_cast<uint32_t>(static_cast<uint8_t>(s[2])) << 8 | static_cast<uint32_t>(static_cast<uint8_t>(s[3]));
+         static_cast<uint32_t>(static_cast<uint8_t>(s[2])) << 8 |
+         static_cast<uint32_t>(static_cast<uint8_t>(s[3]));
 }
 constexpr uint32_t kColTagColl = ColTag("COLL");
 constexpr uint32_t kColTagCol2 = ColTag("COL2");

@@ -219,4 +219,3 @@ struct WalkableMeshHooks {
 };
 void SetWalkableMeshHooks(const WalkableMeshHooks& hooks);
 const WalkableMeshHooks& GetWalkableMeshHooks();
-

@@ -31,13 +31,16 @@ bool TestLineAgainstB(const CColLine& line, const CColData& b, bool all, CColCon
                       float& fraction) {
   bool hit = false;
   if (all) {
-    for (int32_t j = 0; j < b.numSpheres; ++j) hit |= ProcessLineSphere(line, b.spheres[j], contact, fraction);
-    for (int32_t j = 0; j < b.numBoxes; ++j) hit |= ProcessLineBox(line, b.boxes[j], contact, fraction);
+    for (int32_t j = 0; j < b.numSpheres; ++j)
+      hit |= ProcessLineSphere(line, b.spheres[j], contact, fraction);
+    for (int32_t j = 0; j < b.numBoxes; ++j)
+      hit |= ProcessLineBox(line, b.boxes[j], contact, fraction);
     if (b.numTriangles > 0 && b.triangles) {
       if (b.tree) {
         for (uint16_t t = CColTree::StartLineQuery(b.tree, line); t != kColTreeNoTriangle;
              t = CColTree::NextTriangle())
-          if (t < b.numTriangles) hit |= ProcessLineTriangle(line, b.vertices, b.triangles[t], contact, fraction);
+          if (t < b.numTriangles)
+            hit |= ProcessLineTriangle(line, b.vertices, b.triangles[t], contact, fraction);
       } else {
         for (int32_t j = 0; j < b.numTriangles; ++j)
           hit |= ProcessLineTriangle(line, b.vertices, b.triangles[j], contact, fraction);
@@ -50,7 +53,8 @@ bool TestLineAgainstB(const CColLine& line, const CColData& b, bool all, CColCon
   for (int32_t j = 0; j < g_lists.numBoxesB; ++j)
     hit |= ProcessLineBox(line, b.boxes[g_lists.boxesB[j]], contact, fraction);
   for (int32_t j = 0; j < g_lists.numTrianglesB; ++j)
-    hit |= ProcessLineTriangle(line, b.vertices, b.triangles[g_lists.trianglesB[j]], contact, fraction);
+    hit |= ProcessLineTriangle(line, b.vertices, b.triangles[g_lists.trianglesB[j]], contact,
+                               fraction);
   return hit;
 }
 
@@ -77,7 +81,8 @@ int32_t ProcessColModels(const CMatrix& matrixA, const CColModel& modelA, const 
   for (int32_t i = 0; i < a.numSpheres && L.numSpheresA < kColMaxListedSpheres; ++i) {
     CColSphere s = a.spheres[i];
     s.centre = TransformPoint(aToB, s.centre);
-    if (SphereOverlapsBox(s, modelB.boundingMin, modelB.boundingMax)) L.spheresA[L.numSpheresA++] = s;
+    if (SphereOverlapsBox(s, modelB.boundingMin, modelB.boundingMax))
+      L.spheresA[L.numSpheresA++] = s;
   }
   const int32_t numLines = a.lines ? (a.numLines < kColMaxLines ? a.numLines : kColMaxLines) : 0;
   if (L.numSpheresA == 0 && numLines <= 0) return 0;
@@ -85,13 +90,15 @@ int32_t ProcessColModels(const CMatrix& matrixA, const CColModel& modelA, const 
   for (int32_t i = 0; i < b.numSpheres && L.numSpheresB < kColMaxListedSpheres; ++i) {
     CSphere s;
     s.Set(b.spheres[i].radius, TransformPoint(bToA, b.spheres[i].centre));
-    if (SphereOverlapsBox(s, modelA.boundingMin, modelA.boundingMax)) L.spheresB[L.numSpheresB++] = i;
+    if (SphereOverlapsBox(s, modelA.boundingMin, modelA.boundingMax))
+      L.spheresB[L.numSpheresB++] = i;
   }
   for (int32_t i = 0; i < b.numBoxes && L.numBoxesB < kColMaxListedBoxes; ++i)
     if (SphereOverlapsBox(boundA, b.boxes[i].min, b.boxes[i].max)) L.boxesB[L.numBoxesB++] = i;
   if (b.numTriangles > 0 && b.triangles) {
     const auto consider = [&](int32_t t) {
-      if (L.numTrianglesB < kColMaxListedTriangles && SphereIntersectsTriangle(boundA, b.vertices, b.triangles[t]))
+      if (L.numTrianglesB < kColMaxListedTriangles &&
+          SphereIntersectsTriangle(boundA, b.vertices, b.triangles[t]))
         L.trianglesB[L.numTrianglesB++] = t;
     };
     if (b.tree) {
@@ -116,8 +123,10 @@ int32_t ProcessColModels(const CMatrix& matrixA, const CColModel& modelA, const 
       const CColSphere& s = L.spheresA[i];
       CColContact& c = contacts[k];
       bool wrote = false;
-      for (int32_t j = 0; j < L.numSpheresB; ++j) wrote |= ProcessSphereSphere(s, b.spheres[L.spheresB[j]], c, best);
-      for (int32_t j = 0; j < L.numBoxesB; ++j) wrote |= ProcessSphereBox(s, b.boxes[L.boxesB[j]], c, best);
+      for (int32_t j = 0; j < L.numSpheresB; ++j)
+        wrote |= ProcessSphereSphere(s, b.spheres[L.spheresB[j]], c, best);
+      for (int32_t j = 0; j < L.numBoxesB; ++j)
+        wrote |= ProcessSphereBox(s, b.boxes[L.boxesB[j]], c, best);
       for (int32_t j = 0; j < L.numTrianglesB; ++j)
         wrote |= ProcessSphereTriangle(s, b.vertices, b.triangles[L.trianglesB[j]], c, best);
       if (!wrote) continue;
@@ -131,7 +140,8 @@ int32_t ProcessColModels(const CMatrix& matrixA, const CColModel& modelA, const 
 
   if (lineContacts && lineFractions) {
     for (int32_t i = 0; i < numLines; ++i) {
-      const CColLine line(TransformPoint(aToB, a.lines[i].start), TransformPoint(aToB, a.lines[i].end));
+      const CColLine line(TransformPoint(aToB, a.lines[i].start),
+                          TransformPoint(aToB, a.lines[i].end));
       if (TestLineAgainstB(line, b, false, lineContacts[i], lineFractions[i]))
         ContactToWorld(lineContacts[i], matrixB);
     }
@@ -145,8 +155,8 @@ int32_t ProcessColModels(const CMatrix& matrixA, const CColModel& modelA, const 
                          const CColModel& modelB, CColContact* contacts, int32_t capacity,
                          CColContact* lineContacts, float* lineFractions) {
   int32_t count = 0;
-  return ProcessColModels(matrixA, modelA, matrixB, modelB, contacts, capacity, lineContacts, lineFractions,
-                          count);
+  return ProcessColModels(matrixA, modelA, matrixB, modelB, contacts, capacity, lineContacts,
+                          lineFractions, count);
 }
 
 bool ProcessLinesOfModel(const CMatrix& matrixA, const CColModel& modelA, const CMatrix& matrixB,
@@ -159,7 +169,8 @@ bool ProcessLinesOfModel(const CMatrix& matrixA, const CColModel& modelA, const 
   const int32_t numLines = a.lines ? (a.numLines < kColMaxLines ? a.numLines : kColMaxLines) : 0;
   bool any = false;
   for (int32_t i = 0; i < numLines; ++i) {
-    const CColLine line(TransformPoint(aToB, a.lines[i].start), TransformPoint(aToB, a.lines[i].end));
+    const CColLine line(TransformPoint(aToB, a.lines[i].start),
+                        TransformPoint(aToB, a.lines[i].end));
     if (TestLineAgainstB(line, *modelB.data, true, lineContacts[i], lineFractions[i])) {
       ContactToWorld(lineContacts[i], matrixB);
       any = true;
@@ -170,7 +181,8 @@ bool ProcessLinesOfModel(const CMatrix& matrixA, const CColModel& modelA, const 
 
 bool CollideColModels(const CMatrix& aStart, const CMatrix& aEnd, const CColModel& modelA,
                       const CMatrix& bStart, const CMatrix& bEnd, const CColModel& modelB,
-                      CColContact* contactIn, const CollideColModelsOptions& o, CColHitRecord* hit) {
+                      CColContact* contactIn, const CollideColModelsOptions& o,
+                      CColHitRecord* hit) {
   if (!modelA.data || !modelB.data) return false;
   CColContact localContact;
   CColContact& contact = contactIn ? *contactIn : localContact;
@@ -225,7 +237,8 @@ bool CollideColModels(const CMatrix& aStart, const CMatrix& aEnd, const CColMode
         float dist = 0.0f;
         CVector n, p;
         int32_t kind = 0, faces = 0;
-        const bool swept = SweepSphereBox(box.min, box.max, s, x, dist, n, p, kind, faces) && dist < length;
+        const bool swept =
+            SweepSphereBox(box.min, box.max, s, x, dist, n, p, kind, faces) && dist < length;
         if (swept) {
           hits += faces;
           if (hits > 1 && hit) hit->moreThanOne = hit->valid = 1;
@@ -292,7 +305,8 @@ bool CollideColModels(const CMatrix& aStart, const CMatrix& aEnd, const CColMode
       };
       if (b.tree) {
         // The sphere about the middle of the move holds the whole swept volume.
-        for (uint16_t t = CColTree::StartSphereQuery(b.tree, s.centre + x * 0.5f, length * 0.5f + s.radius, false);
+        for (uint16_t t = CColTree::StartSphereQuery(b.tree, s.centre + x * 0.5f,
+                                                     length * 0.5f + s.radius, false);
              t != kColTreeNoTriangle; t = CColTree::NextTriangle())
           if (t < b.numTriangles) test(t);
       } else {

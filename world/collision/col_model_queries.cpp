@@ -37,11 +37,12 @@ bool ForTrianglesOnLine(const CColData& data, const CColLine& line, Visit visit)
 }
 
 template <typename Visit>
-void ForTrianglesNearSphere(const CColData& data, const CVector& centre, float radius, Visit visit) {
+void ForTrianglesNearSphere(const CColData& data, const CVector& centre, float radius,
+                            Visit visit) {
   if (data.numTriangles <= 0 || !data.triangles) return;
   if (data.tree) {
-    for (uint16_t i = CColTree::StartSphereQuery(data.tree, centre, radius, false); i != kColTreeNoTriangle;
-         i = CColTree::NextTriangle())
+    for (uint16_t i = CColTree::StartSphereQuery(data.tree, centre, radius, false);
+         i != kColTreeNoTriangle; i = CColTree::NextTriangle())
       if (i < data.numTriangles) visit(static_cast<int32_t>(i));
     return;
   }
@@ -57,9 +58,9 @@ void ContactToWorld(CColContact& contact, const CMatrix& matrix) {
 
 bool IsSurfaceFiltered(uint8_t surface, uint32_t flags, bool ignoreInvisible) {
   if (ignoreInvisible && surface == kSurfaceInvisible) return true;
-  const bool shootThrough = surface == kSurfaceTransparentCloth || surface == kSurfaceScaffoldPole ||
-                            surface == kSurfaceMetalChainFence || surface == kSurfaceTransparentStone ||
-                            surface == kSurfaceInvisible;
+  const bool shootThrough = surface == kSurfaceTransparentCloth ||
+                            surface == kSurfaceScaffoldPole || surface == kSurfaceMetalChainFence ||
+                            surface == kSurfaceTransparentStone || surface == kSurfaceInvisible;
   if ((flags & kColIgnoreSeeThrough) && (shootThrough || surface == kSurfaceGlass)) return true;
   if ((flags & kColIgnoreShootThrough) && shootThrough) return true;
   return false;
@@ -89,8 +90,9 @@ bool TestLineOfSightModel(const CColLine& worldLine, const CMatrix& matrix, cons
   });
 }
 
-bool ProcessLineOfSightModel(const CColLine& worldLine, const CMatrix& matrix, const CColModel& model,
-                             CColContact& contact, float& fraction, uint32_t flags, bool ignoreInvisible) {
+bool ProcessLineOfSightModel(const CColLine& worldLine, const CMatrix& matrix,
+                             const CColModel& model, CColContact& contact, float& fraction,
+                             uint32_t flags, bool ignoreInvisible) {
   if (!model.data || !WalkableStateMatches(model, flags)) return false;
   CMatrix inverse;
   InvertOrthonormal(matrix, inverse);
@@ -120,8 +122,9 @@ bool ProcessLineOfSightModel(const CColLine& worldLine, const CMatrix& matrix, c
 }
 
 bool ProcessLineOfSightModelWithTriangle(const CColLine& worldLine, const CMatrix& matrix,
-                                         const CColModel& model, CColContact& contact, float& fraction,
-                                         uint32_t flags, uint32_t parts, CColTriangleHit* triangleHit) {
+                                         const CColModel& model, CColContact& contact,
+                                         float& fraction, uint32_t flags, uint32_t parts,
+                                         CColTriangleHit* triangleHit) {
   if (!model.data || !WalkableStateMatches(model, flags)) return false;
   CMatrix inverse;
   InvertOrthonormal(matrix, inverse);
@@ -132,7 +135,8 @@ bool ProcessLineOfSightModelWithTriangle(const CColLine& worldLine, const CMatri
   float best = 1.0f;
   CColTriangleHit local;
   if (parts & kColPartSpheres)
-    for (int32_t i = 0; i < data.numSpheres; ++i) ProcessLineSphere(line, data.spheres[i], contact, best);
+    for (int32_t i = 0; i < data.numSpheres; ++i)
+      ProcessLineSphere(line, data.spheres[i], contact, best);
   if (parts & kColPartBoxes)
     for (int32_t i = 0; i < data.numBoxes; ++i) ProcessLineBox(line, data.boxes[i], contact, best);
   if ((parts & kColPartTriangles) && data.numTriangles != 0) {
@@ -208,7 +212,9 @@ bool SweepSphereModel(const CVector& start, const CVector& end, float radius, co
       float s = 0.0f;
       CVector n, p;
       int32_t kind = 0, faces = 0;
-      if (!SweepSphereBox(data.boxes[i].min, data.boxes[i].max, local, localMove, s, n, p, kind, faces)) continue;
+      if (!SweepSphereBox(data.boxes[i].min, data.boxes[i].max, local, localMove, s, n, p, kind,
+                          faces))
+        continue;
       if (!(s < length)) continue;
       const float f = s / length;
       if (f < contact.depth) {
@@ -224,26 +230,28 @@ bool SweepSphereModel(const CVector& start, const CVector& end, float radius, co
   }
   if ((parts & kColPartTriangles) && data.numTriangles >= 1) {
     // The sphere about the middle of the move holds the whole swept volume.
-    ForTrianglesNearSphere(data, local.centre + localMove * 0.5f, radius + length * 0.5f, [&](int32_t i) {
-      const CColTriangle& t = data.triangles[i];
-      const CVector v[3] = {data.GetVertex(t.a), data.GetVertex(t.b), data.GetVertex(t.c)};
-      if (!SweptSphereBoxTouchesTriangle(local.centre, localMove, radius, v[0], v[1], v[2])) return;
-      const CVector tn = TriangleNormal(v[0], v[1], v[2]);
-      float s = 0.0f;
-      CVector n, p;
-      int32_t kind = 0;
-      if (!SweepSphereTriangle(v, tn, local, localMove, s, n, p, kind) || !(s < length)) return;
-      const float f = s / length;
-      if (f < contact.depth) {
-        contact.normal = TransformDirection(matrix, useHitNormal ? n : tn);
-        contact.point = TransformPoint(matrix, p);
-        contact.depth = f;
-        contact.surfaceB = t.surface;
-        contact.pieceB = 0;
-        fraction = f;
-        replaced = true;
-      }
-    });
+    ForTrianglesNearSphere(
+        data, local.centre + localMove * 0.5f, radius + length * 0.5f, [&](int32_t i) {
+          const CColTriangle& t = data.triangles[i];
+          const CVector v[3] = {data.GetVertex(t.a), data.GetVertex(t.b), data.GetVertex(t.c)};
+          if (!SweptSphereBoxTouchesTriangle(local.centre, localMove, radius, v[0], v[1], v[2]))
+            return;
+          const CVector tn = TriangleNormal(v[0], v[1], v[2]);
+          float s = 0.0f;
+          CVector n, p;
+          int32_t kind = 0;
+          if (!SweepSphereTriangle(v, tn, local, localMove, s, n, p, kind) || !(s < length)) return;
+          const float f = s / length;
+          if (f < contact.depth) {
+            contact.normal = TransformDirection(matrix, useHitNormal ? n : tn);
+            contact.point = TransformPoint(matrix, p);
+            contact.depth = f;
+            contact.surfaceB = t.surface;
+            contact.pieceB = 0;
+            fraction = f;
+            replaced = true;
+          }
+        });
   }
   return replaced;
 }

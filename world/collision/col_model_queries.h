@@ -23,10 +23,12 @@ bool IsSurfaceFiltered(uint8_t surface, uint32_t flags, bool ignoreInvisible);
 bool TestLineOfSightModel(const CColLine& line, const CMatrix& matrix, const CColModel& model,
                           uint32_t flags, bool ignoreInvisible);
 bool ProcessLineOfSightModel(const CColLine& line, const CMatrix& matrix, const CColModel& model,
-                             CColContact& contact, float& fraction, uint32_t flags, bool ignoreInvisible);
+                             CColContact& contact, float& fraction, uint32_t flags,
+                             bool ignoreInvisible);
 bool ProcessLineOfSightModelWithTriangle(const CColLine& line, const CMatrix& matrix,
-                                         const CColModel& model, CColContact& contact, float& fraction,
-                                         uint32_t flags, uint32_t parts, CColTriangleHit* triangleHit);
+                                         const CColModel& model, CColContact& contact,
+                                         float& fraction, uint32_t flags, uint32_t parts,
+                                         CColTriangleHit* triangleHit);
 // The running best is the contact's depth (a fraction of start -> end).
 bool SweepSphereModel(const CVector& start, const CVector& end, float radius, const CMatrix& matrix,
                       const CColModel& model, CColContact& contact, float& fraction, uint32_t flags,

@@ -58,7 +58,8 @@ bool HasArea(const CColSlot& s, int32_t area) {
 int32_t CurrentArea() { return g.hooks.currentArea ? g.hooks.currentArea() : 0; }
 
 bool InRect(const CRect& r, float x, float y, float margin) {
-  return x >= r.left - margin && x <= r.right + margin && y >= r.bottom - margin && y <= r.top + margin;
+  return x >= r.left - margin && x <= r.right + margin && y >= r.bottom - margin &&
+         y <= r.top + margin;
 }
 
 uint8_t StreamFlags(int32_t slot) {
@@ -66,7 +67,9 @@ uint8_t StreamFlags(int32_t slot) {
   return info ? info->flags : 0;
 }
 
-bool Kept(int32_t slot) { return (StreamFlags(slot) & (STREAMFLAGS_DONT_DELETE | STREAMFLAGS_MISSION)) != 0; }
+bool Kept(int32_t slot) {
+  return (StreamFlags(slot) & (STREAMFLAGS_DONT_DELETE | STREAMFLAGS_MISSION)) != 0;
+}
 
 CColModel* ModelColOfSlot(int32_t modelIndex, int32_t slot) {
   CBaseModelInfo* mi = CModelInfo::GetModelInfo(modelIndex);
@@ -79,7 +82,9 @@ int32_t SlotForName(const char* name) {
   const int32_t found = CColStore::FindColSlot(name);
   return found >= 0 ? found : CColStore::AddColSlot(name);
 }
-bool Convert(int32_t slot, const uint8_t* data, uint32_t size) { return CColStore::LoadCol(slot, data, size); }
+bool Convert(int32_t slot, const uint8_t* data, uint32_t size) {
+  return CColStore::LoadCol(slot, data, size);
+}
 void Remove(int32_t slot) { CColStore::RemoveCol(slot); }
 bool HoldsData(int32_t slot) { return CColStore::HasResidentData(slot); }
 
@@ -165,7 +170,8 @@ int32_t CColStore::AddColSlot(const char* name) {
   if (!g.pool || !name) return -1;
   auto* s = static_cast<CColSlot*>(g.pool->New());
   if (!s) {
-    plat::Log("CColStore::AddColSlot: all %d slots are in use; \"%s\" refused", kColStoreSlots, name);
+    plat::Log("CColStore::AddColSlot: all %d slots are in use; \"%s\" refused", kColStoreSlots,
+              name);
     return -1;
   }
   s->areaMask[0] = s->areaMask[1] = 0xffffffffu;
@@ -214,7 +220,8 @@ void CColStore::IncludeModelIndex(int32_t slot, int32_t modelIndex) {
   CColSlot* s = Slot(slot);
   if (!s) return;
   if (modelIndex < 0 || modelIndex >= kNumModelInfos) {
-    plat::Log("CColStore::IncludeModelIndex: model %d is outside the model table; ignored", modelIndex);
+    plat::Log("CColStore::IncludeModelIndex: model %d is outside the model table; ignored",
+              modelIndex);
     return;
   }
   if (modelIndex < s->firstModel) s->firstModel = static_cast<int16_t>(modelIndex);
@@ -242,8 +249,6 @@ bool CColStore::HasResidentData(int32_t slot) {
 }
 bool CColStore::IsGenerating() { return g.generating; }
 
-
-
 bool CColStore::IsEntityCollisionInSlot(int32_t slot, CEntity* entity) {
   const CColSlot* s = Slot(slot);
   if (!s || !entity) return false;
@@ -258,7 +263,8 @@ namespace {
 // Simple models flagged 0x80000 are passed over by queries that ask so.
 bool IsQuerySkippable(const CEntity* entity) {
   const CBaseModelInfo* mi = CModelInfo::GetModelInfo(entity->modelIndex);
-  return mi && mi->kind == kModelInfoSimple && (static_cast<const CSimpleModelInfo*>(mi)->flags & 0x80000u);
+  return mi && mi->kind == kModelInfoSimple &&
+         (static_cast<const CSimpleModelInfo*>(mi)->flags & 0x80000u);
 }
 
 bool Overlaps(const CRect& a, const CRect& b) {
@@ -354,7 +360,8 @@ void CColStore::LoadCollisionAround(float x, float y, float z) {
   const bool extra = g.hooks.extraScene && g.hooks.extraScene(extraArea, extraPos);
   ForEachStreamedSlot([&](int32_t i, CColSlot& s) {
     bool wanted = HasArea(s, area) && InRect(s.rect, x, y, kColSlotMargin);
-    if (!wanted && extra) wanted = HasArea(s, extraArea) && InRect(s.rect, extraPos.x, extraPos.y, kColSlotMargin);
+    if (!wanted && extra)
+      wanted = HasArea(s, extraArea) && InRect(s.rect, extraPos.x, extraPos.y, kColSlotMargin);
     if (!wanted) wanted = (g.hooks.minigameKeeps && g.hooks.minigameKeeps(s.rect)) || Kept(i);
     if (!wanted && s.loaded) {
       ++g_stats.dropped;
@@ -378,7 +385,9 @@ void CColStore::EnsureCollisionIsInMemory(const CVector& position) {
   const int32_t area = CurrentArea();
   bool requested = false;
   ForEachStreamedSlot([&](int32_t i, CColSlot& s) {
-    if (!HasArea(s, area) || !InRect(s.rect, position.x, position.y, kColSlotMargin) || s.residentData) return;
+    if (!HasArea(s, area) || !InRect(s.rect, position.x, position.y, kColSlotMargin) ||
+        s.residentData)
+      return;
     CStreaming::RequestModel(kStreamFirstCol + i, STREAMFLAGS_FORCE | STREAMFLAGS_PRIORITY);
     requested = true;
   });
@@ -390,7 +399,8 @@ void CColStore::EnsureCollisionIsInMemory(const CVector& position) {
 }
 
 void CColStore::LoadAllCollision() {
-  ForEachStreamedSlot([](int32_t i, CColSlot&) { CStreaming::RequestModel(kStreamFirstCol + i, 0); });
+  ForEachStreamedSlot(
+      [](int32_t i, CColSlot&) { CStreaming::RequestModel(kStreamFirstCol + i, 0); });
   CStreaming::LoadAllRequestedModels(false);
 }
 
@@ -446,7 +456,8 @@ void CColStore::ReadColAreas(const uint8_t* data, uint32_t size) {
     }
   }
   for (int32_t i = 0; i < kColStoreSlots; ++i)
-    if (CColSlot* s = Slot(i); s && !s->areaMask[0] && !s->areaMask[1]) s->areaMask[0] = s->areaMask[1] = 0xffffffffu;
+    if (CColSlot* s = Slot(i); s && !s->areaMask[0] && !s->areaMask[1])
+      s->areaMask[0] = s->areaMask[1] = 0xffffffffu;
 }
 
 void CColStore::LoadColAreas() {
@@ -491,7 +502,8 @@ bool CColStore::IsCollisionLoadedAtExcluding(const CVector& point) { return Load
 bool CColStore::GetSingleAreaAt(const CVector& point, int32_t& area) {
   for (int32_t i = 1; i < kColStoreSlots; ++i) {
     const CColSlot* s = Slot(i);
-    if (!s || !s->loaded || !OneNibbleGroup(*s) || !InRect(s->rect, point.x, point.y, 0.0f)) continue;
+    if (!s || !s->loaded || !OneNibbleGroup(*s) || !InRect(s->rect, point.x, point.y, 0.0f))
+      continue;
     const int word = s->areaMask[0] ? 0 : 1;
     // The high word's bits are areas 32-63.
     area = 31 - __builtin_clz(s->areaMask[word]) + word * 32;
@@ -515,7 +527,8 @@ uint64_t CColStore::HashState(uint64_t h) {
 bool AddCollisionExclusion(const char* name) {
   if (!name) return false;
   if (g.exclusionCount >= kColExclusionsMax) {
-    plat::Log("AddCollisionExclusion: the list holds %d files; \"%s\" refused", kColExclusionsMax, name);
+    plat::Log("AddCollisionExclusion: the list holds %d files; \"%s\" refused", kColExclusionsMax,
+              name);
     return false;
   }
   g.exclusions[g.exclusionCount++] = ComputeNameHash(name);

@@ -25,8 +25,8 @@ CVector Project(const CVector& v, int drop) {
 
 // One polygon (3 or 4 corners) swept against a sphere.
 bool SweepSpherePolygon(int32_t count, const CVector* v, const CVector& n, const CSphere& sphere,
-                        const CVector& movement, float& distance, CVector& outNormal, CVector& point,
-                        int32_t& kind) {
+                        const CVector& movement, float& distance, CVector& outNormal,
+                        CVector& point, int32_t& kind) {
   CVector dir = movement;
   dir.Normalise();
   const float dn = dir.Dot(n);
@@ -77,10 +77,12 @@ bool SweepSpherePolygon(int32_t count, const CVector* v, const CVector& n, const
     CVector toward = foot - h;
     toward.Normalise();
     const CVector k = h + toward * rho;
-    const float ax = std::fabs(plane.normal.x), ay = std::fabs(plane.normal.y), az = std::fabs(plane.normal.z);
+    const float ax = std::fabs(plane.normal.x), ay = std::fabs(plane.normal.y),
+                az = std::fabs(plane.normal.z);
     const int drop = (ax > ay && ax > az) ? 0 : (ay > az ? 1 : 2);
     float q2d = 0.0f;
-    if (!LineIntersection2D(Project(k, drop), Project(k + dir, drop), Project(p, drop), Project(q, drop), &q2d))
+    if (!LineIntersection2D(Project(k, drop), Project(k + dir, drop), Project(p, drop),
+                            Project(q, drop), &q2d))
       continue;
     if (q2d < 0.0f) continue;
     const CVector hit = k + dir * q2d;
@@ -118,9 +120,12 @@ float DistPointSegmentSqr(const CVector& point, const CColSegment& seg, float* t
   const CVector diff = point - seg.origin;
   float t = diff.Dot(seg.direction);
   const float dd = seg.direction.MagnitudeSqr();
-  if (t <= 0.0f) t = 0.0f;
-  else if (t >= dd) t = 1.0f;
-  else t /= dd;
+  if (t <= 0.0f)
+    t = 0.0f;
+  else if (t >= dd)
+    t = 1.0f;
+  else
+    t /= dd;
   if (tOut) *tOut = t;
   return (point - (seg.origin + seg.direction * t)).MagnitudeSqr();
 }
@@ -142,7 +147,8 @@ float DistPointLine(const CVector& point, const CVector& a, const CVector& b, CV
   return std::sqrt(DistPointLineSqr(point, a, b, foot));
 }
 
-float DistSegmentSegmentSqr(const CColSegment& s1, const CColSegment& s2, float* sOut, float* tOut) {
+float DistSegmentSegmentSqr(const CColSegment& s1, const CColSegment& s2, float* sOut,
+                            float* tOut) {
   const CVector& d1 = s1.direction;
   const CVector& d2 = s2.direction;
   const CVector r = s1.origin - s2.origin;
@@ -172,7 +178,8 @@ float DistSegmentSegmentSqr(const CColSegment& s1, const CColSegment& s2, float*
   return std::fabs((s1.origin + d1 * s - (s2.origin + d2 * t)).MagnitudeSqr());
 }
 
-float DistPointTriangleSqr(const CVector& p, const CColTriangleFrame& tri, float* sOut, float* tOut) {
+float DistPointTriangleSqr(const CVector& p, const CColTriangleFrame& tri, float* sOut,
+                           float* tOut) {
   // Barycentric regions: the nearest point's (s, t) in the frame.
   const CVector& ab = tri.edge0;
   const CVector& ac = tri.edge1;
@@ -246,7 +253,8 @@ float DistSegmentTriangleSqr(const CColSegment& seg, const CColTriangleFrame& tr
   }
   for (int end = 0; end < 2; ++end) {
     float s = 0.0f, t = 0.0f;
-    const float d = DistPointTriangleSqr(seg.origin + seg.direction * static_cast<float>(end), tri, &s, &t);
+    const float d =
+        DistPointTriangleSqr(seg.origin + seg.direction * static_cast<float>(end), tri, &s, &t);
     if (d < best) {
       best = d;
       bs = s;
@@ -277,7 +285,8 @@ bool IsPointInPolygon(int32_t count, const CVector* vertices, const CVector& p) 
   return false;
 }
 
-bool LineIntersection2D(const CVector& p1, const CVector& p2, const CVector& q1, const CVector& q2, float* t) {
+bool LineIntersection2D(const CVector& p1, const CVector& p2, const CVector& q1, const CVector& q2,
+                        float* t) {
   const float dx = p2.x - p1.x, dy = p2.y - p1.y;
   const float ex = q2.x - q1.x, ey = q2.y - q1.y;
   const float denom = dx * ey - dy * ex;
@@ -286,8 +295,8 @@ bool LineIntersection2D(const CVector& p1, const CVector& p2, const CVector& q1,
   return true;
 }
 
-bool SolveLineSphere(const CSphere& sphere, const CVector& p0, const CVector& p1, int32_t* rootCount,
-                     float* t1, float* t2) {
+bool SolveLineSphere(const CSphere& sphere, const CVector& p0, const CVector& p1,
+                     int32_t* rootCount, float* t1, float* t2) {
   const CVector d = p1 - p0;
   const CVector f = p0 - sphere.centre;
   const float a = d.MagnitudeSqr();
@@ -342,15 +351,17 @@ bool SweepSphereSphere(const CSphere& a, const CSphere& b, float x, const CVecto
 }
 
 bool SweepSphereTriangle(const CVector vertices[3], const CVector& normal, const CSphere& sphere,
-                         const CVector& movement, float& distance, CVector& outNormal, CVector& point,
-                         int32_t& kind) {
-  return SweepSpherePolygon(3, vertices, normal, sphere, movement, distance, outNormal, point, kind);
+                         const CVector& movement, float& distance, CVector& outNormal,
+                         CVector& point, int32_t& kind) {
+  return SweepSpherePolygon(3, vertices, normal, sphere, movement, distance, outNormal, point,
+                            kind);
 }
 
 bool SweepSphereQuad(const CVector vertices[4], const CVector& normal, const CSphere& sphere,
                      const CVector& movement, float& distance, CVector& outNormal, CVector& point,
                      int32_t& kind) {
-  return SweepSpherePolygon(4, vertices, normal, sphere, movement, distance, outNormal, point, kind);
+  return SweepSpherePolygon(4, vertices, normal, sphere, movement, distance, outNormal, point,
+                            kind);
 }
 
 bool SweptSphereBoxTouchesTriangle(const CVector& s, const CVector& m, float r, const CVector& a,
@@ -364,8 +375,9 @@ bool SweptSphereBoxTouchesTriangle(const CVector& s, const CVector& m, float r, 
            Max3(a.z, b.z, c.z) < std::fmin(s.z, e.z) - r);
 }
 
-bool SweepSphereBox(const CVector& mn, const CVector& mx, const CSphere& sphere, const CVector& movement,
-                    float& distance, CVector& outNormal, CVector& point, int32_t& kind, int32_t& facesHit) {
+bool SweepSphereBox(const CVector& mn, const CVector& mx, const CSphere& sphere,
+                    const CVector& movement, float& distance, CVector& outNormal, CVector& point,
+                    int32_t& kind, int32_t& facesHit) {
   const CVector faces[6][4] = {
       {{mn.x, mn.y, mn.z}, {mn.x, mx.y, mn.z}, {mn.x, mx.y, mx.z}, {mn.x, mn.y, mx.z}},
       {{mn.x, mn.y, mn.z}, {mx.x, mn.y, mn.z}, {mx.x, mn.y, mx.z}, {mn.x, mn.y, mx.z}},

@@ -33,12 +33,14 @@ float DistSegmentSegmentSqr(const CColSegment& s1, const CColSegment& s2, float*
                             float* t = nullptr);
 float DistSegmentTriangleSqr(const CColSegment& segment, const CColTriangleFrame& triangle,
                              float* s = nullptr, float* t = nullptr, float* segmentParam = nullptr);
-float DistPointTriangleSqr(const CVector& point, const CColTriangleFrame& triangle, float* s = nullptr,
-                           float* t = nullptr);
+float DistPointTriangleSqr(const CVector& point, const CColTriangleFrame& triangle,
+                           float* s = nullptr, float* t = nullptr);
 float DistPointSegmentSqr(const CVector& point, const CColSegment& segment, float* t = nullptr);
 float DistPointSegment(const CVector& point, const CColSegment& segment, float* t = nullptr);
-float DistPointLineSqr(const CVector& point, const CVector& a, const CVector& b, CVector* foot = nullptr);
-float DistPointLine(const CVector& point, const CVector& a, const CVector& b, CVector* foot = nullptr);
+float DistPointLineSqr(const CVector& point, const CVector& a, const CVector& b,
+                       CVector* foot = nullptr);
+float DistPointLine(const CVector& point, const CVector& a, const CVector& b,
+                    CVector* foot = nullptr);
 bool IsPointInTriangle(const CVector& a, const CVector& b, const CVector& c, const CVector& p);
 bool IsPointInPolygon(int32_t count, const CVector* vertices, const CVector& p);
 bool LineIntersection2D(const CVector& p1, const CVector& p2, const CVector& q1, const CVector& q2,
@@ -51,8 +53,8 @@ bool SweepSphereSphere(const CSphere& a, const CSphere& b, float maxFraction, co
                        const CVector& moveB, float& fraction, CVector& point);
 // Distances are along the unit direction of `movement`, not fractions.
 bool SweepSphereTriangle(const CVector vertices[3], const CVector& normal, const CSphere& sphere,
-                         const CVector& movement, float& distance, CVector& outNormal, CVector& point,
-                         int32_t& kind);
+                         const CVector& movement, float& distance, CVector& outNormal,
+                         CVector& point, int32_t& kind);
 bool SweepSphereQuad(const CVector vertices[4], const CVector& normal, const CSphere& sphere,
                      const CVector& movement, float& distance, CVector& outNormal, CVector& point,
                      int32_t& kind);
@@ -60,5 +62,6 @@ bool SweepSphereQuad(const CVector vertices[4], const CVector& normal, const CSp
 // reach the triangle at all (a cheap cull before the sweep).
 bool SweptSphereBoxTouchesTriangle(const CVector& start, const CVector& movement, float radius,
                                    const CVector& a, const CVector& b, const CVector& c);
-bool SweepSphereBox(const CVector& min, const CVector& max, const CSphere& sphere, const CVector& movement,
-                    float& distance, CVector& outNormal, CVector& point, int32_t& kind, int32_t& facesHit);
+bool SweepSphereBox(const CVector& min, const CVector& max, const CSphere& sphere,
+                    const CVector& movement, float& distance, CVector& outNormal, CVector& point,
+                    int32_t& kind, int32_t& facesHit);

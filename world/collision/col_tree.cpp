@@ -155,7 +155,8 @@ constexpr auto kFractionTable = MakePlaneFractions();
 }  // namespace
 
 const float CColTree::kPlaneFractions[256] = {
-#define F4(q) kFractionTable.v[q], kFractionTable.v[q + 1], kFractionTable.v[q + 2], kFractionTable.v[q + 3]
+#define F4(q) \
+  kFractionTable.v[q], kFractionTable.v[q + 1], kFractionTable.v[q + 2], kFractionTable.v[q + 3]
 #define F16(q) F4(q), F4(q + 4), F4(q + 8), F4(q + 12)
 #define F64(q) F16(q), F16(q + 16), F16(q + 32), F16(q + 48)
     F64(0), F64(64), F64(128), F64(192)
@@ -175,7 +176,8 @@ bool CColTree::Build(const CVector& min, const CVector& max, int32_t count, cons
   Release();
   boxMin = min;
   boxMax = max;
-  if (count <= 0 || count > 0x8000 || !bytes || static_cast<size_t>(count) > byteCount / kColTreeFileNodeSize) {
+  if (count <= 0 || count > 0x8000 || !bytes ||
+      static_cast<size_t>(count) > byteCount / kColTreeFileNodeSize) {
     plat::Log("collision tree: %d nodes do not fit its %zu bytes; tree dropped", count, byteCount);
     return false;
   }
@@ -209,7 +211,8 @@ bool CColTree::Build(const CVector& min, const CVector& max, int32_t count, cons
         continue;
       }
       if (child <= i || child >= count) {
-        plat::Log("collision tree: node %d names child %u of %d nodes; tree dropped", i, child, count);
+        plat::Log("collision tree: node %d names child %u of %d nodes; tree dropped", i, child,
+                  count);
         return false;
       }
       const uint8_t d = static_cast<uint8_t>(depth[static_cast<size_t>(i)] + 1);
@@ -220,7 +223,8 @@ bool CColTree::Build(const CVector& min, const CVector& max, int32_t count, cons
       if (d > depth[child]) depth[child] = d;
     }
   }
-  nodes = static_cast<CColTreeNode*>(MemAllocate(sizeof(CColTreeNode) * static_cast<size_t>(count)));
+  nodes =
+      static_cast<CColTreeNode*>(MemAllocate(sizeof(CColTreeNode) * static_cast<size_t>(count)));
   if (!nodes) {
     plat::Log("collision tree: no memory for %d nodes; tree dropped", count);
     return false;
@@ -244,7 +248,8 @@ void CColTree::ChildBoxes(const CColTreeNode& node, const CVector& pmin, const C
   (f & 0x20 ? maxA : maxB).z = PlaneValue(pmin.z, pmax.z, node.maxPlane[2]);
 }
 
-uint16_t CColTree::StartSphereQuery(const CColTree* tree, const CVector& centre, float radius, bool flat) {
+uint16_t CColTree::StartSphereQuery(const CColTree* tree, const CVector& centre, float radius,
+                                    bool flat) {
   g_query.kind = flat ? kQueryCylinder : kQuerySphere;
   g_query.sphere.Set(radius, centre);
   g_query.radiusSqr = radius * radius;
@@ -281,9 +286,13 @@ void CColTree::ClipLineQuery(float fraction) {
 
 float RectDistanceSqr2D(const CVector& mn, const CVector& mx, const CVector& p) {
   float dx = 0.0f, dy = 0.0f;
-  if (p.x < mn.x) dx = mn.x - p.x;
-  else if (p.x > mx.x) dx = p.x - mx.x;
-  if (p.y < mn.y) dy = mn.y - p.y;
-  else if (p.y > mx.y) dy = p.y - mx.y;
+  if (p.x < mn.x)
+    dx = mn.x - p.x;
+  else if (p.x > mx.x)
+    dx = p.x - mx.x;
+  if (p.y < mn.y)
+    dy = mn.y - p.y;
+  else if (p.y > mx.y)
+    dy = p.y - mx.y;
   return dx * dx + dy * dy;
 }

@@ -48,7 +48,8 @@ class CColTree {
              size_t byteCount, int32_t triangleCount);
 
   // Each returns the first triangle index, or 0xFFFF when nothing is near.
-  static uint16_t StartSphereQuery(const CColTree* tree, const CVector& centre, float radius, bool flat);
+  static uint16_t StartSphereQuery(const CColTree* tree, const CVector& centre, float radius,
+                                   bool flat);
   static uint16_t StartLineQuery(const CColTree* tree, const CColLine& line);
   // 0xFFFF at the end, and while no query is active.
   static uint16_t NextTriangle();
@@ -68,8 +69,9 @@ class CColTree {
   // q / 255 for every byte, so decoding a node needs no division.
   static const float kPlaneFractions[256];
   // Both child boxes of a node within the parent box.
-  static void ChildBoxes(const CColTreeNode& node, const CVector& parentMin, const CVector& parentMax,
-                         CVector& minA, CVector& maxA, CVector& minB, CVector& maxB);
+  static void ChildBoxes(const CColTreeNode& node, const CVector& parentMin,
+                         const CVector& parentMax, CVector& minA, CVector& maxA, CVector& minB,
+                         CVector& maxB);
 };
 
 // Squared x-y distance from a point to the rectangle [min, max]; 0 inside.

@@ -16,10 +16,13 @@ inline float Max3(float a, float b, float c) {
 struct Tri {
   CVector a, b, c;
 };
-Tri Decode(const CColVertex* v, const CColTriangle& t) { return {v[t.a].Get(), v[t.b].Get(), v[t.c].Get()}; }
+Tri Decode(const CColVertex* v, const CColTriangle& t) {
+  return {v[t.a].Get(), v[t.b].Get(), v[t.c].Get()};
+}
 
 // The point of triangle abc nearest p (regions: inside, edges, vertices).
-CVector ClosestPointOnTriangle(const CVector& p, const CVector& a, const CVector& b, const CVector& c) {
+CVector ClosestPointOnTriangle(const CVector& p, const CVector& a, const CVector& b,
+                               const CVector& c) {
   const CVector ab = b - a, ac = c - a, ap = p - a;
   const float d1 = ab.Dot(ap), d2 = ac.Dot(ap);
   if (d1 <= 0.0f && d2 <= 0.0f) return a;
@@ -200,7 +203,8 @@ bool IsPointInProjectedTriangle(const CVector& a, const CVector& b, const CVecto
   return (e0 >= 0.0f && e1 >= 0.0f && e2 >= 0.0f) || (e0 <= 0.0f && e1 <= 0.0f && e2 <= 0.0f);
 }
 
-bool ProcessSphereSphere(const CColSphere& a, const CColSphere& b, CColContact& contact, float& best) {
+bool ProcessSphereSphere(const CColSphere& a, const CColSphere& b, CColContact& contact,
+                         float& best) {
   float g = (a.centre - b.centre).Magnitude() - b.radius;
   if (g < 0.0f) g = 0.0f;
   if (!(best > g * g && g < a.radius)) return false;
@@ -217,7 +221,8 @@ bool ProcessSphereSphere(const CColSphere& a, const CColSphere& b, CColContact& 
   return true;
 }
 
-bool ProcessSphereBox(const CColSphere& sphere, const CColBox& box, CColContact& contact, float& best) {
+bool ProcessSphereBox(const CColSphere& sphere, const CColBox& box, CColContact& contact,
+                      float& best) {
   const CVector& c = sphere.centre;
   const float r = sphere.radius;
   const CVector& mn = box.min;
@@ -225,7 +230,8 @@ bool ProcessSphereBox(const CColSphere& sphere, const CColBox& box, CColContact&
   if (mn.x > c.x + r || mx.x < c.x - r || mn.y > c.y + r || mx.y < c.y - r || mn.z > c.z + r ||
       mx.z < c.z - r)
     return false;
-  const bool outside = c.x < mn.x || c.x > mx.x || c.y < mn.y || c.y > mx.y || c.z < mn.z || c.z > mx.z;
+  const bool outside =
+      c.x < mn.x || c.x > mx.x || c.y < mn.y || c.y > mx.y || c.z < mn.z || c.z > mx.z;
   if (outside) {
     const CVector p(std::fmin(std::fmax(c.x, mn.x), mx.x), std::fmin(std::fmax(c.y, mn.y), mx.y),
                     std::fmin(std::fmax(c.z, mn.z), mx.z));
@@ -270,7 +276,8 @@ bool SphereIntersectsTriangle(const CSphere& sphere, const CColVertex* vertices,
                               const CColTriangle& triangle) {
   CVector nearest, normal;
   float dist = 0.0f, s = 0.0f;
-  if (!NearestOnTriangle(sphere, Decode(vertices, triangle), nearest, dist, normal, s)) return false;
+  if (!NearestOnTriangle(sphere, Decode(vertices, triangle), nearest, dist, normal, s))
+    return false;
   return dist < sphere.radius;
 }
 
@@ -278,7 +285,8 @@ bool ProcessSphereTriangle(const CColSphere& sphere, const CColVertex* vertices,
                            const CColTriangle& triangle, CColContact& contact, float& best) {
   CVector nearest, normal;
   float dist = 0.0f, s = 0.0f;
-  if (!NearestOnTriangle(sphere, Decode(vertices, triangle), nearest, dist, normal, s)) return false;
+  if (!NearestOnTriangle(sphere, Decode(vertices, triangle), nearest, dist, normal, s))
+    return false;
   if (best < s * s) return false;
   if (!(dist < sphere.radius && dist * dist < best)) return false;
   CVector n = sphere.centre - nearest;
@@ -382,8 +390,8 @@ bool ProcessLineTriangle(const CColLine& line, const CColVertex* vertices,
 bool SphereOverlapsBox(const CSphere& s, const CVector& mn, const CVector& mx) {
   const CVector& c = s.centre;
   const float r = s.radius;
-  return !(mn.x > c.x + r || mx.x < c.x - r || mn.y > c.y + r || mx.y < c.y - r ||
-           mn.z > c.z + r || mx.z < c.z - r);
+  return !(mn.x > c.x + r || mx.x < c.x - r || mn.y > c.y + r || mx.y < c.y - r || mn.z > c.z + r ||
+           mx.z < c.z - r);
 }
 
 bool IsPointInBox(const CColBox& box, const CVector& p) {
@@ -405,7 +413,8 @@ float PointSegmentDistance(const CVector& start, const CVector& end, const CVect
   return std::sqrt(PointSegmentDistanceSqr(start, end, point));
 }
 
-void ClosestPointsBetweenSegments(const CColLine& s1, const CColLine& s2, CVector& p1, CVector& p2) {
+void ClosestPointsBetweenSegments(const CColLine& s1, const CColLine& s2, CVector& p1,
+                                  CVector& p2) {
   const CVector d1 = s1.end - s1.start, d2 = s2.end - s2.start, r = s1.start - s2.start;
   const float a = d1.MagnitudeSqr(), e = d2.MagnitudeSqr(), b = d1.Dot(d2);
   const float c = d1.Dot(r), f = d2.Dot(r);

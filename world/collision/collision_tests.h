@@ -6,8 +6,10 @@
 #include "app/core/rect.h"
 #include "world/collision/col_model.h"
 
-bool ProcessSphereSphere(const CColSphere& a, const CColSphere& b, CColContact& contact, float& best);
-bool ProcessSphereBox(const CColSphere& sphere, const CColBox& box, CColContact& contact, float& best);
+bool ProcessSphereSphere(const CColSphere& a, const CColSphere& b, CColContact& contact,
+                         float& best);
+bool ProcessSphereBox(const CColSphere& sphere, const CColBox& box, CColContact& contact,
+                      float& best);
 bool ProcessSphereTriangle(const CColSphere& sphere, const CColVertex* vertices,
                            const CColTriangle& triangle, CColContact& contact, float& best);
 bool ProcessLineSphere(const CColLine& line, const CColSphere& sphere, CColContact& contact,

@@ -35,7 +35,9 @@ bool IsModel(const CEntity* e, int32_t mi) { return mi >= 0 && e->modelIndex == 
 bool IsDogOrRat(const CEntity* e) {
   return IsModel(e, MI_Rat_Ped) || (Hooks().pedIsDog && Hooks().pedIsDog(e));
 }
-ProjectileInfo* InfoOf(const CEntity* e) { return Hooks().projectileInfo ? Hooks().projectileInfo(e) : nullptr; }
+ProjectileInfo* InfoOf(const CEntity* e) {
+  return Hooks().projectileInfo ? Hooks().projectileInfo(e) : nullptr;
+}
 uint32_t GameTimeMs() { return Hooks().gameTimeMs ? Hooks().gameTimeMs() : 0; }
 
 void Damage(CEntity* target, float amount, CEntity* source, int32_t weapon, int32_t part) {
@@ -46,7 +48,8 @@ void Damage(CEntity* target, float amount, CEntity* source, int32_t weapon, int3
 }
 
 bool HasParts(const CColModel* m) {
-  return m && m->data && (m->data->numSpheres > 0 || m->data->numBoxes > 0 || m->data->numTriangles > 0);
+  return m && m->data &&
+         (m->data->numSpheres > 0 || m->data->numBoxes > 0 || m->data->numTriangles > 0);
 }
 
 }  // namespace
@@ -105,8 +108,8 @@ bool CPhysical::SweepAgainstPedPose(const CMatrix& before, const CMatrix& now, c
   return hit;
 }
 
-int32_t CPhysical::ProcessEntityCollision(const CMatrix& before, CEntity* other, CColContact& contact,
-                                          bool /*flag*/) {
+int32_t CPhysical::ProcessEntityCollision(const CMatrix& before, CEntity* other,
+                                          CColContact& contact, bool /*flag*/) {
   CColModel* own = GetColModel();
   if (!own) return 0;
   if (IsProjectile(this) && other->IsPed() && !other->GetFlag(kEfOffScreen) && !IsDogOrRat(other) &&
@@ -120,14 +123,16 @@ int32_t CPhysical::ProcessEntityCollision(const CMatrix& before, CEntity* other,
   if (!theirs) return 0;
   const CMatrix now = GetMatrix();
   const CMatrix at = other->GetMatrix();
-  int32_t n = CollideColModels(before, now, *own, at, at, *theirs, &contact, CollideColModelsOptions{}, nullptr)
+  int32_t n = CollideColModels(before, now, *own, at, at, *theirs, &contact,
+                               CollideColModelsOptions{}, nullptr)
                   ? 1
                   : 0;
   if (n && IsProjectile(this) && contact.surfaceB == kSurfaceInvisible) n = 0;
   return n;
 }
 
-bool CPhysical::ProcessCollisionSectorList(const CMatrix& before, PtrNode* list, CColContact& best, bool flag) {
+bool CPhysical::ProcessCollisionSectorList(const CMatrix& before, PtrNode* list, CColContact& best,
+                                           bool flag) {
   float radius = GetBoundRadius();
   if (!GetFlag(kEfStatic)) radius += moveSpeed.Magnitude() * CFrameTimer::m_timeStep;
   CVector centre;
@@ -180,8 +185,8 @@ bool CPhysical::ProcessCollisionSectorList(const CMatrix& before, PtrNode* list,
   return found;
 }
 
-void CPhysical::ProcessCollisionSector(const CMatrix& before, CSector* sector, CColContact& best, bool flag,
-                                       bool allLists) {
+void CPhysical::ProcessCollisionSector(const CMatrix& before, CSector* sector, CColContact& best,
+                                       bool flag, bool allLists) {
   ProcessCollisionSectorList(before, sector->lists[kSectorListBuildings], best, flag);
   ProcessCollisionSectorList(before, sector->lists[kSectorListObjects], best, flag);
   ProcessCollisionSectorList(before, sector->lists[kSectorListVehicles], best, flag);
@@ -295,7 +300,8 @@ void CPhysical::ResolveCollisionWith(CEntity* other, CColContact& contact, float
       const ProjectileInfo* info = InfoOf(p);
       if (Hooks().pedState && Hooks().pedState(t) == 13 && info && info->launcher == t) return;
       const float above = p->GetPosition().z - (t->GetPosition().z - 0.1847944f);
-      const float speed = p->GetFlag(kEfPhysical) ? static_cast<CPhysical*>(p)->moveSpeed.Magnitude() : 0.0f;
+      const float speed =
+          p->GetFlag(kEfPhysical) ? static_cast<CPhysical*>(p)->moveSpeed.Magnitude() : 0.0f;
       if (above < 0.5f && speed < 0.1f) return;
     }
   }
@@ -303,7 +309,8 @@ void CPhysical::ResolveCollisionWith(CEntity* other, CColContact& contact, float
   ApplyCollisionEffects(this, other, contact, hitAngle);
 }
 
-void CPhysical::ApplyCollisionEffects(CEntity* a, CEntity* b, CColContact& contact, float /*hitAngle*/) {
+void CPhysical::ApplyCollisionEffects(CEntity* a, CEntity* b, CColContact& contact,
+                                      float /*hitAngle*/) {
   a->SetFlag(kEfCollided, true);
   CPhysical* pa = a->GetFlag(kEfPhysical) ? static_cast<CPhysical*>(a) : nullptr;
   if (a->IsVehicle() && pa) pa->lastCollisionTime = GameTimeMs();
@@ -319,7 +326,8 @@ void CPhysical::ApplyCollisionEffects(CEntity* a, CEntity* b, CColContact& conta
         Damage(driver, info->damage, info->launcher, info->weaponModel, contact.partIndex);
     } else if (b->IsAutomobile()) {
       if (Hooks().inflictVehicleDamage)
-        Hooks().inflictVehicleDamage(b, info->launcher, info->weaponModel, info->damage, contact.point);
+        Hooks().inflictVehicleDamage(b, info->launcher, info->weaponModel, info->damage,
+                                     contact.point);
       else
         plat::RecordCall("CVehicle::InflictDamage");
     }
@@ -342,7 +350,8 @@ void CPhysical::ApplyCollisionEffects(CEntity* a, CEntity* b, CColContact& conta
   }
   if (pa && pa->GetFlag(kEfRecordTouching) && !pa->IsTouching(b) && pa->touchingCount < 6)
     pa->touching[pa->touchingCount++] = b;
-  const float smash = a->IsVehicle() && Hooks().vehicleSmashStrength ? Hooks().vehicleSmashStrength(a) : 0.0f;
+  const float smash =
+      a->IsVehicle() && Hooks().vehicleSmashStrength ? Hooks().vehicleSmashStrength(a) : 0.0f;
   CEntity* driver = a->IsVehicle() && Hooks().vehicleDriver ? Hooks().vehicleDriver(a) : nullptr;
   auto mowerGrind = [&] {
     if (Hooks().vehicleType && Hooks().vehicleType(a) == 6 && b->IsDestroyed()) {
@@ -367,8 +376,10 @@ void CPhysical::ApplyCollisionEffects(CEntity* a, CEntity* b, CColContact& conta
       mowerGrind();
     }
   } else if (b->IsBuilding()) {
-    if (IsProjectile(a) && Hooks().projectileHitBuilding) Hooks().projectileHitBuilding(a, b, contact);
-    if (Hooks().hasLightEffect && Hooks().hasLightEffect(b) && !b->IsDestroyed() && !a->IsPed()) BreakLights(b);
+    if (IsProjectile(a) && Hooks().projectileHitBuilding)
+      Hooks().projectileHitBuilding(a, b, contact);
+    if (Hooks().hasLightEffect && Hooks().hasLightEffect(b) && !b->IsDestroyed() && !a->IsPed())
+      BreakLights(b);
   }
   if (IsProjectile(a) && info && info->launchedByPlayer && !info->firstHitDone &&
       (b->IsVehicle() || b->IsPed() || b->IsObject() || b->IsPropAnim())) {
@@ -399,7 +410,8 @@ bool CPhysical::ApplyCollisionImpulse(const CColContact& contact, float& impulse
   if (IsVehicle() && n.z < 0.7f) i.z *= 0.3f;
   if (physFlagsA & kPhysAImpulsesOnly) return true;
   ApplyImpulse(i * moveScale);
-  ApplyTurnImpulse(CVector(i.x * moveScale * turnScale, i.y * moveScale * turnScale, i.z * moveScale), r);
+  ApplyTurnImpulse(
+      CVector(i.x * moveScale * turnScale, i.y * moveScale * turnScale, i.z * moveScale), r);
   return true;
 }
 
@@ -407,21 +419,24 @@ bool CPhysical::ApplyFrictionImpulse(float factor, const CVector& normal, const 
                                      float surfaceFriction, float scale) {
   const float d = 1.0f - surfaceFriction;
   if (d <= 0.0f) return true;
-  const float f = -scale * d * mass * 0.008f * 2.0f * factor * std::min(CFrameTimer::m_timeStep, 3.0f);
+  const float f =
+      -scale * d * mass * 0.008f * 2.0f * factor * std::min(CFrameTimer::m_timeStep, 3.0f);
   ApplyImpulse(normal * f);
   ApplyTurnImpulse(normal * f, point);
   return true;
 }
 
-bool CPhysical::ApplyCollisionImpulseWith(CPhysical* other, const CColContact& contact, float& impulseA,
-                                          float& impulseB, bool noDownward, float moveScale, float turnScale) {
+bool CPhysical::ApplyCollisionImpulseWith(CPhysical* other, const CColContact& contact,
+                                          float& impulseA, float& impulseB, bool noDownward,
+                                          float moveScale, float turnScale) {
   const CVector& n = contact.normal;
   const CVector ra = contact.point - GetPosition();
   const CVector rb = contact.point - other->GetPosition();
   const float ua = DotProduct(moveSpeed + CrossProduct(turnSpeed, ra), n);
   const float ub = DotProduct(other->moveSpeed + CrossProduct(other->turnSpeed, rb), n);
   const float ma = 1.0f / (CrossProduct(ra, n).MagnitudeSqr() / turnMass + 1.0f / mass);
-  const float mb = 1.0f / (CrossProduct(rb, n).MagnitudeSqr() / other->turnMass + 1.0f / other->mass);
+  const float mb =
+      1.0f / (CrossProduct(rb, n).MagnitudeSqr() / other->turnMass + 1.0f / other->mass);
   const float c = (mb * ub + ma * ua) / (ma + mb);
   if (ua - c >= 0.0f) return false;
   const float e = (elasticity + other->elasticity) * 0.5f;
@@ -456,13 +471,14 @@ bool CPhysical::ApplyCollisionImpulseWith(CPhysical* other, const CColContact& c
   return true;
 }
 
-bool CPhysical::ApplyFrictionAlong(float factor, const CVector& normal, const CVector& point, float surfaceFriction,
-                                   float scale, CVector direction) {
+bool CPhysical::ApplyFrictionAlong(float factor, const CVector& normal, const CVector& point,
+                                   float surfaceFriction, float scale, CVector direction) {
   const float d = 1.0f - surfaceFriction;
   if (d <= 0.0f) return true;
   if (DotProduct(direction, normal) > 0.0f) direction = -direction;
   if (physFlagsA & kPhysASofterFriction) factor *= 0.75f;
-  const float f = -scale * d * mass * 0.008f * 2.0f * factor * std::min(CFrameTimer::m_timeStep, 3.0f);
+  const float f =
+      -scale * d * mass * 0.008f * 2.0f * factor * std::min(CFrameTimer::m_timeStep, 3.0f);
   ApplyImpulse(direction * f);
   ApplyTurnImpulse(direction * f, point);
   return true;

@@ -62,7 +62,8 @@ void CSphereProbe::Test(CEntity* e) {
   if (resultCount >= limit) return;
   const int32_t before = resultCount;
   int32_t count = resultCount;
-  ProcessColModels(matrix, *g_probeModel, e->GetMatrix(), *m, results, limit, nullptr, nullptr, count);
+  ProcessColModels(matrix, *g_probeModel, e->GetMatrix(), *m, results, limit, nullptr, nullptr,
+                   count);
   resultCount = count > limit ? limit : count;
   for (int32_t i = before; i < resultCount; ++i) SetEntitySafeReference(&results[i].entity, e);
 }
@@ -76,7 +77,8 @@ int32_t CSphereProbe::TestEntity(CEntity* entity) {
 int32_t CSphereProbe::Run() {
   resultCount = 0;
   SectorRange range;
-  if (!GetSectorRange(CRect(centre.x - radius, centre.y + radius, centre.x + radius, centre.y - radius), range))
+  if (!GetSectorRange(
+          CRect(centre.x - radius, centre.y + radius, centre.x + radius, centre.y - radius), range))
     return 0;
   AdvanceQueryStamp();
   for (int32_t y = range.y0; y <= range.y1; ++y)

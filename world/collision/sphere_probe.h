@@ -26,7 +26,8 @@ class CSphereProbe {
   int32_t resultCount = 0;
   int32_t capacity = 0;
 
-  void Set(const CVector& centre, float radius, uint8_t listFlags, CColContact* results, int32_t capacity);
+  void Set(const CVector& centre, float radius, uint8_t listFlags, CColContact* results,
+           int32_t capacity);
   int32_t Run();
   int32_t TestEntity(CEntity* entity);
 

@@ -28,8 +28,8 @@ void SurfaceDataMgr::Load(const char* text, uint32_t size) {
   char line[256];
   int32_t stage = 0;  // 0 count, 1 properties, 2 classes
   int32_t count = 0, read = 0, classIndex = 0;
-  while (classIndex < kSurfaceCount &&
-         ReadLineFromMemory(reinterpret_cast<const uint8_t*>(text), size, &position, line, sizeof line)) {
+  while (classIndex < kSurfaceCount && ReadLineFromMemory(reinterpret_cast<const uint8_t*>(text),
+                                                          size, &position, line, sizeof line)) {
     const char* l = Counted(line);
     if (!l) continue;
     if (stage == 0) {
@@ -64,7 +64,8 @@ SurfaceDataMgr* SurfaceDataMgr::surfaceDataMgr() {
     if (FileHandle f = FileOpen("CONFIG\\Dat\\SURFDATA.DAT", "rb")) {
       char buffer[4096];
       uint32_t n = 0;
-      while ((n = FileRead(f, buffer, sizeof buffer)) > 0) text.insert(text.end(), buffer, buffer + n);
+      while ((n = FileRead(f, buffer, sizeof buffer)) > 0)
+        text.insert(text.end(), buffer, buffer + n);
       FileClose(f);
     }
     g_mgr->Load(text.data(), static_cast<uint32_t>(text.size()));

@@ -42,8 +42,8 @@ int32_t NearestOpenBodyPart(CEntity* ped, const CVector& centre, float radius, C
     if (!(d < s.radius + radius) || !(d < best)) continue;
     CColContact contact;
     CEntity* blocker = nullptr;
-    if (CWorld::FindFirstLineHit(centre, s.centre, contact, blocker, kWorldListBuildings | kWorldListVehicles,
-                                 false, 0))
+    if (CWorld::FindFirstLineHit(centre, s.centre, contact, blocker,
+                                 kWorldListBuildings | kWorldListVehicles, false, 0))
       continue;
     best = d;
     winner = part;
@@ -56,14 +56,16 @@ int32_t NearestOpenBodyPart(CEntity* ped, const CVector& centre, float radius, C
 
 }  // namespace
 
-bool CWorld::ApplyBlast(int32_t weaponModel, const CVector& centre, float radius, float innerRadius, float force,
-                        float damage, CEntity* source, bool hitSource) {
+bool CWorld::ApplyBlast(int32_t weaponModel, const CVector& centre, float radius, float innerRadius,
+                        float force, float damage, CEntity* source, bool hitSource) {
   if (!std::isfinite(radius) || !(radius > 0.0f)) return false;
   SectorRange range;
-  if (!GetSectorRange(CRect(centre.x - radius, centre.y + radius, centre.x + radius, centre.y - radius), range))
+  if (!GetSectorRange(
+          CRect(centre.x - radius, centre.y + radius, centre.x + radius, centre.y - radius), range))
     return false;
   const bool pedsOnly =
-      weaponModel >= 0 && (weaponModel == MI_stinkbomb || weaponModel == MI_fire_inv || weaponModel == MI_bagmrbls);
+      weaponModel >= 0 &&
+      (weaponModel == MI_stinkbomb || weaponModel == MI_fire_inv || weaponModel == MI_bagmrbls);
   bool result = false;
   // No query stamp: an entity linked into several sectors is blasted once
   // per sector.
@@ -71,19 +73,20 @@ bool CWorld::ApplyBlast(int32_t weaponModel, const CVector& centre, float radius
     for (int32_t x = range.x0; x <= range.x1; ++x) {
       CSector* s = GetSector(x, y);
       if (!pedsOnly)
-        result |= ApplyBlastToList(weaponModel, s->lists[kSectorListVehicles], centre, radius, innerRadius, force,
-                                   damage, source, hitSource);
-      result |= ApplyBlastToList(weaponModel, s->lists[kSectorListPeds], centre, radius, innerRadius, force,
-                                 damage, source, hitSource);
+        result |= ApplyBlastToList(weaponModel, s->lists[kSectorListVehicles], centre, radius,
+                                   innerRadius, force, damage, source, hitSource);
+      result |= ApplyBlastToList(weaponModel, s->lists[kSectorListPeds], centre, radius,
+                                 innerRadius, force, damage, source, hitSource);
       if (!pedsOnly)
-        result |= ApplyBlastToList(weaponModel, s->lists[kSectorListObjects], centre, radius, innerRadius, force,
-                                   damage, source, hitSource);
+        result |= ApplyBlastToList(weaponModel, s->lists[kSectorListObjects], centre, radius,
+                                   innerRadius, force, damage, source, hitSource);
     }
   return result;
 }
 
-bool CWorld::ApplyBlastToList(int32_t weaponModel, PtrNode* list, const CVector& centre, float radius,
-                              float innerRadius, float force, float damage, CEntity* source, bool hitSource) {
+bool CWorld::ApplyBlastToList(int32_t weaponModel, PtrNode* list, const CVector& centre,
+                              float radius, float innerRadius, float force, float damage,
+                              CEntity* source, bool hitSource) {
   bool result = false;
   for (PtrNode* n = list; n; n = GetNextPtrNode(n)) {
     CEntity* e = GetPtrNodeEntity(n);
@@ -136,8 +139,9 @@ bool CWorld::ApplyBlastToList(int32_t weaponModel, PtrNode* list, const CVector&
     auto* p = static_cast<CPhysical*>(e);
     float f2 = 1.0f;
     if (!(distance < innerRadius))
-      f2 = radius > innerRadius ? std::clamp(1.0f - (distance - innerRadius) / (radius - innerRadius), 0.0f, 1.0f)
-                                : 0.0f;
+      f2 = radius > innerRadius
+               ? std::clamp(1.0f - (distance - innerRadius) / (radius - innerRadius), 0.0f, 1.0f)
+               : 0.0f;
     CVector dir = direction;
     dir.Normalise();
     CVector impulse = dir * (f2 * force * (p->mass / 1000.0f));
@@ -195,8 +199,8 @@ void CWorld::PlaceDummyOnGround(CDummy* dummy) {
     }
   }
   bool found = false;
-  const float ground = GetGroundHeightBelow(probe.x, probe.y, dummy->GetPosition().z + height, &found,
-                                            kWorldListBuildings);
+  const float ground = GetGroundHeightBelow(probe.x, probe.y, dummy->GetPosition().z + height,
+                                            &found, kWorldListBuildings);
   CVector at = dummy->GetPosition();
   at.z = ground - m->boundingMin.z;
   dummy->SetPositionXYZ(at.x, at.y, at.z);

@@ -58,7 +58,8 @@ struct WorldCollisionHooks {
   void (*breakLights)(CEntity* entity) = nullptr;
   // A projectile's impact on a building: its attribute sounds and the impact
   // ring.
-  void (*projectileHitBuilding)(CEntity* projectile, CEntity* building, const CColContact& contact) = nullptr;
+  void (*projectileHitBuilding)(CEntity* projectile, CEntity* building,
+                                const CColContact& contact) = nullptr;
   void (*playSound)(const char* name, const CVector& at) = nullptr;
   CEntity* (*vehicleDriver)(const CEntity* vehicle) = nullptr;
   bool (*vehicleFiresOwnProjectiles)(const CEntity* vehicle) = nullptr;  // flag word 56

@@ -33,7 +33,9 @@ bool g_sphereTestInProgress = false;
 int32_t ClampSector(int32_t i) { return i < 0 ? 0 : (i >= kSectorsX ? kSectorsX - 1 : i); }
 int32_t SectorOf(float c) { return ClampSector(GetSectorIndexUnclamped(c)); }
 
-bool IsFinite(const CVector& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool IsFinite(const CVector& v) {
+  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
 
 // Visits the sectors along the segment's ground track, each clamped to the
 // grid; `visit(x, y)` returns false to stop the walk. False when stopped.
@@ -83,7 +85,8 @@ bool IsExcludedModel(const CEntity* e) {
 
 bool IsDeadPed(const CEntity* e) { return g_hooks.pedIsDead && g_hooks.pedIsDead(e); }
 bool IsDogOrRat(const CEntity* e) {
-  return (MI_Rat_Ped >= 0 && e->modelIndex == MI_Rat_Ped) || (g_hooks.pedIsDog && g_hooks.pedIsDog(e));
+  return (MI_Rat_Ped >= 0 && e->modelIndex == MI_Rat_Ped) ||
+         (g_hooks.pedIsDog && g_hooks.pedIsDog(e));
 }
 
 CColModel* PoseModelOf(CEntity* ped) {
@@ -92,7 +95,9 @@ CColModel* PoseModelOf(CEntity* ped) {
   return ped->GetColModel();
 }
 
-void SetContactEntity(CColContact& contact, CEntity* entity) { SetEntitySafeReference(&contact.entity, entity); }
+void SetContactEntity(CColContact& contact, CEntity* entity) {
+  SetEntitySafeReference(&contact.entity, entity);
+}
 
 }  // namespace
 
@@ -158,7 +163,8 @@ bool CWorld::FindFirstLineHit(const CVector& start, const CVector& end, CColCont
       const bool peds = w.list == kSectorListPeds;
       const bool i1 = peds && inc1, i2 = peds && inc2;
       ForEachInList(sector->lists[w.list], [&](CEntity* e) {
-        if (e->scanStamp == GetQueryStamp() || e == ms_ignoredEntity || IsExcludedModel(e)) return true;
+        if (e->scanStamp == GetQueryStamp() || e == ms_ignoredEntity || IsExcludedModel(e))
+          return true;
         const bool collidable = e->IsCollidable();
         if (!collidable && !(peds && (i1 || i2))) return true;
         StampEntity(e);
@@ -171,7 +177,8 @@ bool CWorld::FindFirstLineHit(const CVector& start, const CVector& end, CColCont
             const bool onBike = i2 && g_hooks.pedVehicleClass && g_hooks.pedVehicleClass(e) == 1;
             if (!dead && !onBike) return true;
           }
-          const bool own = !posePeds || (g_hooks.pedUsesOwnColModel && g_hooks.pedUsesOwnColModel(e)) ||
+          const bool own = !posePeds ||
+                           (g_hooks.pedUsesOwnColModel && g_hooks.pedUsesOwnColModel(e)) ||
                            IsDogOrRat(e);
           model = own ? e->GetColModel() : PoseModelOf(e);
         } else {
@@ -211,8 +218,8 @@ bool CWorld::TestVerticalLine(const CVector& point, float bottomZ, CColContact& 
       CColModel* m = e->GetColModel();
       if (!m) return true;
       float fraction = best;
-      if (ProcessLineOfSightModelWithTriangle(line, e->GetMatrix(), *m, contact, fraction, flags & ~0x100u,
-                                              15, triangleHit) &&
+      if (ProcessLineOfSightModelWithTriangle(line, e->GetMatrix(), *m, contact, fraction,
+                                              flags & ~0x100u, 15, triangleHit) &&
           fraction < best) {
         best = fraction;
         contact.depth = fraction;
@@ -226,7 +233,8 @@ bool CWorld::TestVerticalLine(const CVector& point, float bottomZ, CColContact& 
 }
 
 bool CWorld::TestVerticalLineWithSlope(const CVector& point, float bottomZ, CColContact& contact,
-                                       CEntity*& entity, uint32_t flags, CColTriangleHit* triangleHit) {
+                                       CEntity*& entity, uint32_t flags,
+                                       CColTriangleHit* triangleHit) {
   if (!TestVerticalLine(point, bottomZ, contact, entity, flags, triangleHit)) return false;
   contact.point.z += (1.0f - contact.normal.z) * 0.43f;
   return true;
@@ -266,8 +274,9 @@ float CWorld::GetPedGroundHeight(float x, float y, float z, bool* found, uint32_
   return hit ? contact.point.z + (1.0f - contact.normal.z) * 0.43f : 0.0f;
 }
 
-bool CWorld::TestSweptSphere(const CVector& start, const CVector& end, float radius, CColContact& contact,
-                             CEntity*& entity, uint32_t flags, uint32_t testFlags, uint8_t testOption) {
+bool CWorld::TestSweptSphere(const CVector& start, const CVector& end, float radius,
+                             CColContact& contact, CEntity*& entity, uint32_t flags,
+                             uint32_t testFlags, uint8_t testOption) {
   contact.depth = FLT_MAX;
   entity = nullptr;
   if (!IsFinite(start) || !IsFinite(end)) return false;
@@ -282,9 +291,9 @@ bool CWorld::TestSweptSphere(const CVector& start, const CVector& end, float rad
       if (e == ms_ignoredEntity) return true;
       if (flags & kWorldListObjects) {
         if (ms_skipProjectiles && e->GetFlag(kEfProjectile)) return true;
-        if (e->IsPropAnim() && (ms_skipAllPropAnims ||
-                                (ms_skipNonSolidPropAnims && g_hooks.propLetsSweepsThrough &&
-                                 g_hooks.propLetsSweepsThrough(e))))
+        if (e->IsPropAnim() &&
+            (ms_skipAllPropAnims || (ms_skipNonSolidPropAnims && g_hooks.propLetsSweepsThrough &&
+                                     g_hooks.propLetsSweepsThrough(e))))
           return true;
       }
       if ((flags & kWorldListPeds) && e->IsPed() && IsDeadPed(e) && !ms_includePeds1) return true;
@@ -307,11 +316,12 @@ bool CWorld::TestSweptSphere(const CVector& start, const CVector& end, float rad
   return best < 1.0f;
 }
 
-CEntity* CWorld::FindFirstSphereHit(const CVector& centre, float radius, CEntity* excluded, uint32_t flags) {
+CEntity* CWorld::FindFirstSphereHit(const CVector& centre, float radius, CEntity* excluded,
+                                    uint32_t flags) {
   if (!IsFinite(centre) || !std::isfinite(radius)) return nullptr;
   SectorRange range;
-  if (!GetSectorRange(CRect(centre.x - radius, centre.y + radius, centre.x + radius, centre.y - radius),
-                      range))
+  if (!GetSectorRange(
+          CRect(centre.x - radius, centre.y + radius, centre.x + radius, centre.y - radius), range))
     return nullptr;
   AdvanceQueryStamp();
   if (!g_sphereModel) {
@@ -324,7 +334,8 @@ CEntity* CWorld::FindFirstSphereHit(const CVector& centre, float radius, CEntity
     g_sphereModel->hasParts = 1;
   }
   g_sphereModel->boundingSphere.Set(radius, CVector());
-  g_sphereModel->SetBoundingBox(CVector(-radius, -radius, -radius), CVector(radius, radius, radius));
+  g_sphereModel->SetBoundingBox(CVector(-radius, -radius, -radius),
+                                CVector(radius, radius, radius));
   g_sphereModel->data->spheres[0].Set(radius, CVector());
   CMatrix m;
   m.SetIdentity();
@@ -343,8 +354,8 @@ CEntity* CWorld::FindFirstSphereHit(const CVector& centre, float radius, CEntity
           CColModel* em = e->GetColModel();
           if (!em) return true;
           int32_t count = 0;
-          if (ProcessColModels(m, *g_sphereModel, e->GetMatrix(), *em, g_sharedContacts, kColMaxContacts,
-                               nullptr, nullptr, count) > 0) {
+          if (ProcessColModels(m, *g_sphereModel, e->GetMatrix(), *em, g_sharedContacts,
+                               kColMaxContacts, nullptr, nullptr, count) > 0) {
             hit = e;
             return false;
           }
@@ -368,7 +379,8 @@ CEntity* CWorld::FindFirstSphereHit(const CVector& centre, float radius, CEntity
 
 void CWorld::PedSphereTest(CEntity* entity, const CMatrix& entityMatrix, const CMatrix& target) {
   (void)entityMatrix;
-  const float radius = (target.position - entity->GetPosition()).Magnitude() + entity->GetBoundRadius();
+  const float radius =
+      (target.position - entity->GetPosition()).Magnitude() + entity->GetBoundRadius();
   SectorRange range;
   const CVector& c = target.position;
   if (!GetSectorRange(CRect(c.x - radius, c.y + radius, c.x + radius, c.y - radius), range)) return;

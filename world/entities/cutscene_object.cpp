@@ -70,7 +70,8 @@ void CCutsceneObject::ProcessControl() {
     return;
   }
   CVector at = GetPosition();
-  if (const auto hook = GetEntityServiceHooks().getAnimatedJointPosition) hook(this, jointIndex, &at);
+  if (const auto hook = GetEntityServiceHooks().getAnimatedJointPosition)
+    hook(this, jointIndex, &at);
   CWorld::Remove(this);
   SetPositionXYZ(at.x, at.y, at.z);
   CWorld::Add(this);

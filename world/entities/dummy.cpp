@@ -58,9 +58,7 @@ void CDummy::Add() {
     }
 }
 
-void CDummy::Remove() {
-  UnlinkSectorNodes(sectorNodes);
-}
+void CDummy::Remove() { UnlinkSectorNodes(sectorNodes); }
 
 int32_t CDummy::CountSectorNodes() const {
   int32_t n = 0;

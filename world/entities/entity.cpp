@@ -76,11 +76,16 @@ bool CEntity::IsA(int32_t typeId) const { return typeId == EntityTypeId(); }
 namespace {
 PtrNode** SectorListFor(CSector& sector, uint8_t type) {
   switch (type) {
-    case kEntityTypeBuilding: return &sector.lists[kSectorListBuildings];
-    case kEntityTypeVehicle: return &sector.lists[kSectorListVehicles];
-    case kEntityTypePed: return &sector.lists[kSectorListPeds];
-    case kEntityTypeDummy: return &sector.lists[kSectorListDummies];
-    default: return &sector.lists[kSectorListObjects];
+    case kEntityTypeBuilding:
+      return &sector.lists[kSectorListBuildings];
+    case kEntityTypeVehicle:
+      return &sector.lists[kSectorListVehicles];
+    case kEntityTypePed:
+      return &sector.lists[kSectorListPeds];
+    case kEntityTypeDummy:
+      return &sector.lists[kSectorListDummies];
+    default:
+      return &sector.lists[kSectorListObjects];
   }
 }
 }  // namespace
@@ -234,7 +239,8 @@ bool CEntity::IsPointInBoundSphere(const CVector& point, float margin) const {
   return (point - c).MagnitudeSqr() < r * r;
 }
 
-bool CEntity::GetDistanceIfInBoundSphere(const CVector& point, float margin, float& outDistance) const {
+bool CEntity::GetDistanceIfInBoundSphere(const CVector& point, float margin,
+                                         float& outDistance) const {
   CVector c;
   ComputeBoundCentre(c);
   const float r = GetBoundRadius() + margin;
@@ -312,7 +318,8 @@ void CEntity::SetupAsBackground() {
     SetFlag(kEfBackground16, true);
 }
 
-// --- Model and render object ----------------------------------------------------------------------
+// --- Model and render object
+// ----------------------------------------------------------------------
 
 void CEntity::SetModelIndex(int32_t index, bool create) {
   if (modelIndex != -1) DeleteRwObject();
@@ -355,7 +362,8 @@ void CEntity::DeleteRwObject() {
     RwBaseObject* object = rwObject;
     rwObject = nullptr;
     if (object->type == RwObjectType::Atomic) {
-      const bool shared = info && (info->kind == kModelInfoSimple || info->kind == kModelInfoTime) &&
+      const bool shared = info &&
+                          (info->kind == kModelInfoSimple || info->kind == kModelInfoTime) &&
                           (static_cast<CSimpleModelInfo*>(info)->flags & kModelFlagSharedInstance);
       if (!shared) RwAtomic::Destroy(static_cast<RwAtomic*>(object));
     } else {
@@ -393,17 +401,22 @@ void CEntity::DetachRwObject() {
   if (IsPathObstacle()) LeaveObstacleList(this);
 }
 
-// --- Pointer checks ------------------------------------------------------------------------------------
+// --- Pointer checks
+// ------------------------------------------------------------------------------------
 
 bool IsEntityPointerValid(const CEntity* entity) {
   if (!entity) return false;
   if (CWorld::FindPlayerPed() == entity) return true;
   const uint8_t type = entity->GetType();
   switch (type) {
-    case kEntityTypeBuilding: return IsValidBuildingPointer(entity);
-    case kEntityTypeDummy: return CDummy::IsValidPointer(entity);
-    case kEntityTypeObject: return CObject::IsInWorld(entity);
-    case kEntityTypeNone: return false;
+    case kEntityTypeBuilding:
+      return IsValidBuildingPointer(entity);
+    case kEntityTypeDummy:
+      return CDummy::IsValidPointer(entity);
+    case kEntityTypeObject:
+      return CObject::IsInWorld(entity);
+    case kEntityTypeNone:
+      return false;
     default:
       return g_services.isValidPointer[type] && g_services.isValidPointer[type](entity);
   }

@@ -277,7 +277,9 @@ class CEntity : public CPlaceable {
 };
 
 // True when flag word 3 (static) or 36 (fixed) is set.
-inline bool IsEntityStatic(const CEntity* e) { return e->GetFlag(kEfStatic) || e->GetFlag(kEfFixed); }
+inline bool IsEntityStatic(const CEntity* e) {
+  return e->GetFlag(kEfStatic) || e->GetFlag(kEfFixed);
+}
 bool IsEntityPointerValid(const CEntity* entity);
 CEntity* EntityAsPed(CEntity* entity);
 

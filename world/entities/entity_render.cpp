@@ -16,7 +16,7 @@ WorldOscillators g_worldOscillators;
 
 namespace {
 // Models drawn without sway whatever their sway data says.
-constexpr int32_t kNoSwayModels[] = {738,  743,  778,   780,   993,   1052,  1537, 1540,
+constexpr int32_t kNoSwayModels[] = {738,  743,  778,   780,   993,   1052,  1537,  1540,
                                      8792, 8796, 11976, 11986, 11987, 11988, 11989, 11990};
 constexpr uint32_t kModelFlagOverlayStates = 0x80;
 constexpr uint32_t kModelFlagAlphaTested = 0x20000;
@@ -39,7 +39,8 @@ void WriteMatrix(RwTransform& out, const CMatrix& m) {
 
 void ReadMatrix(CMatrix& m, const RwTransform& t) {
   CVector* axes[3] = {&m.right, &m.forward, &m.up};
-  for (int c = 0; c < 3; ++c) *axes[c] = CVector(t.rotation[0][c], t.rotation[1][c], t.rotation[2][c]);
+  for (int c = 0; c < 3; ++c)
+    *axes[c] = CVector(t.rotation[0][c], t.rotation[1][c], t.rotation[2][c]);
   m.position = t.translation;
 }
 
@@ -173,9 +174,10 @@ bool CEntity::GetSocketPosition(HashID key, CMatrix& out, bool skipWhenOffScreen
   const EntityServiceHooks& hooks = GetEntityServiceHooks();
   CBaseModelInfo* info = GetModelInfo();
   if (animModel) {
-    const bool clumpKind = info && (info->kind == kModelInfoClump || info->kind == kModelInfoPed ||
-                                    info->kind == kModelInfoVehicle || info->kind == kModelInfoPAnim ||
-                                    info->kind == kModelInfoWeapon || info->kind == kModelInfoAccessory);
+    const bool clumpKind =
+        info && (info->kind == kModelInfoClump || info->kind == kModelInfoPed ||
+                 info->kind == kModelInfoVehicle || info->kind == kModelInfoPAnim ||
+                 info->kind == kModelInfoWeapon || info->kind == kModelInfoAccessory);
     const AM_ModelDescription* desc =
         clumpKind ? static_cast<CClumpModelInfo*>(info)->amModel : nullptr;
     const auto findSocket = GetModelHooks().findModelSocket;
@@ -200,7 +202,8 @@ HashID CEntity::GetObjectClassKey() const {
   return hook ? hook(this) : 0;
 }
 
-// --- PreRender and Render --------------------------------------------------------------------------
+// --- PreRender and Render
+// --------------------------------------------------------------------------
 
 void CEntity::PreRender() {
   if (modelIndex == -1) return;
@@ -219,7 +222,7 @@ void CEntity::Render() {
           : nullptr;
 
   // Overlay models: seven states saved and restored around the draw.
-  SavedState saved[7] = {{kRsZWrite, 0},  {kRsZTest, 0},   {kRsVertexAlpha, 0}, {kRsSrcBlend, 0},
+  SavedState saved[7] = {{kRsZWrite, 0},    {kRsZTest, 0},  {kRsVertexAlpha, 0}, {kRsSrcBlend, 0},
                          {kRsDestBlend, 0}, {kRsState7, 0}, {kRsFog, 0}};
   const bool overlay = simple && (simple->flags & kModelFlagOverlayStates);
   if (overlay) {
@@ -316,7 +319,8 @@ void CEntity::Render() {
   SetFlag(kEfInRender, false);
 }
 
-// --- Animation ---------------------------------------------------------------------------------------
+// --- Animation
+// ---------------------------------------------------------------------------------------
 
 namespace {
 bool HasAnimatedClump(const CEntity* e) {
@@ -359,7 +363,8 @@ void CEntity::UpdateAnimPose() {
     plat::RecordCall("AM_Manager::UpdatePose");
 }
 
-// --- Oscillators --------------------------------------------------------------------------------------
+// --- Oscillators
+// --------------------------------------------------------------------------------------
 
 void UpdateWorldOscillators() {
   plat::RecordCall("UpdateWorldOscillators");

@@ -102,21 +102,24 @@ void ReadLoopSound(CObjectDataRecord& r, const char* name) {
 
 void ReadRecord(const Tokens& t, int32_t modelIndex) {
   if (g_table.recordCount >= kObjectDataRecords) {
-    plat::Log("object data: the table holds %d records; \"%s\" refused", kObjectDataRecords, t.field[0]);
+    plat::Log("object data: the table holds %d records; \"%s\" refused", kObjectDataRecords,
+              t.field[0]);
     return;
   }
   CObjectDataRecord r;
   r.modelIndex = modelIndex;
   r.linkedModel = IsNone(t.field[1]) ? -1 : ModelIndexOf(t.field[1]);
-  r.threshold = static_cast<uint16_t>((Integer(t.field[2]) & 0x7fff) | ((Integer(t.field[3]) & 1) << 15));
+  r.threshold =
+      static_cast<uint16_t>((Integer(t.field[2]) & 0x7fff) | ((Integer(t.field[3]) & 1) << 15));
   r.flags = static_cast<uint16_t>(Integer(t.field[4]) & 1);
   r.breakEffect1 = Effect(t.field[5]);
   r.breakEffect2 = Effect(t.field[6]);
   r.breakEffect1Height = Fixed256(t.field[7]);
   r.breakEffect2Height = Fixed256(t.field[8]);
   r.hitEffect = Effect(t.field[9]);
-  r.soundBank = IsNone(t.field[10]) ? kObjectDataNone
-                                    : (g_hooks.soundBank ? g_hooks.soundBank(t.field[10]) : kObjectDataNone);
+  r.soundBank = IsNone(t.field[10])
+                    ? kObjectDataNone
+                    : (g_hooks.soundBank ? g_hooks.soundBank(t.field[10]) : kObjectDataNone);
   // Squared in 64 bits: a large radius saturates instead of wrapping.
   const int64_t radius = Integer(t.field[11]);
   const int64_t squared = radius * radius;
@@ -143,17 +146,20 @@ void ReadRecord(const Tokens& t, int32_t modelIndex) {
 
 void ReadAlias(const Tokens& t) {
   if (g_table.aliasCount >= kObjectDataAliases) {
-    plat::Log("object data: the table holds %d aliases; \"%s\" refused", kObjectDataAliases, t.field[0]);
+    plat::Log("object data: the table holds %d aliases; \"%s\" refused", kObjectDataAliases,
+              t.field[0]);
     return;
   }
   CObjectDataAlias& a = g_table.aliases[g_table.aliasCount++];
   a.modelIndex = static_cast<int16_t>(ModelIndexOf(t.field[0]));
-  a.recordIndex = static_cast<int16_t>(ModelIndexOf(t.field[5]));  // the target model until resolved
+  a.recordIndex =
+      static_cast<int16_t>(ModelIndexOf(t.field[5]));  // the target model until resolved
 }
 
 void ReadLine(const char* line, uint32_t length, uint32_t number) {
   if (length > kObjectDataLineMax) {
-    plat::Log("object data: line %u is longer than %u characters; ignored", number, kObjectDataLineMax);
+    plat::Log("object data: line %u is longer than %u characters; ignored", number,
+              kObjectDataLineMax);
     return;
   }
   if (length == 0 || line[0] == ';') return;
@@ -218,12 +224,14 @@ void CObjectData::ResolveModelIndices() {
   for (int32_t i = 0; i < g_table.recordCount; ++i) {
     const int32_t m = g_table.records[i].modelIndex;
     if (m == -1) continue;
-    if (CBaseModelInfo* mi = CModelInfo::GetModelInfo(m)) mi->objectDataIndex = static_cast<int16_t>(i);
+    if (CBaseModelInfo* mi = CModelInfo::GetModelInfo(m))
+      mi->objectDataIndex = static_cast<int16_t>(i);
   }
   for (int32_t i = 0; i < g_table.aliasCount; ++i) {
     const CObjectDataAlias& a = g_table.aliases[i];
     if (a.modelIndex == -1) continue;
-    if (CBaseModelInfo* mi = CModelInfo::GetModelInfo(a.modelIndex)) mi->objectDataIndex = a.recordIndex;
+    if (CBaseModelInfo* mi = CModelInfo::GetModelInfo(a.modelIndex))
+      mi->objectDataIndex = a.recordIndex;
   }
 }
 

@@ -39,7 +39,9 @@ float PhysicalMoveSpeedSum(const CEntity* entity) {
   return std::fabs(m.x) + std::fabs(m.y) + std::fabs(m.z);
 }
 
-void ApplyImpulseVector(CPhysical* p, float x, float y, float z) { p->ApplyImpulse(CVector(x, y, z)); }
+void ApplyImpulseVector(CPhysical* p, float x, float y, float z) {
+  p->ApplyImpulse(CVector(x, y, z));
+}
 void ApplyTurnImpulseVector(CPhysical* p, float x, float y, float z, float px, float py, float pz) {
   p->ApplyTurnImpulse(CVector(x, y, z), CVector(px, py, pz));
 }
@@ -107,9 +109,7 @@ void CPhysical::Add() {
     }
 }
 
-void CPhysical::Remove() {
-  UnlinkSectorNodes(sectorNodes);
-}
+void CPhysical::Remove() { UnlinkSectorNodes(sectorNodes); }
 
 void CPhysical::UpdateSectorLists() {
   if (!PhysicalTypeLinks(GetType())) return;
@@ -182,7 +182,8 @@ void CPhysical::RemoveFromMovingList() {
   movingListNode = nullptr;
 }
 
-// --- Motion -----------------------------------------------------------------------------------------
+// --- Motion
+// -----------------------------------------------------------------------------------------
 
 void CPhysical::ApplyTurnImpulse(const CVector& impulse, const CVector& point) {
   const CVector com = TransformDirection(GetMatrix(), centreOfMass);
@@ -240,8 +241,8 @@ void CPhysical::ApplyAirResistance() {
     moveSpeed *= f;
     turnSpeed *= f;
   } else {
-    const float f = std::pow(
-        1.0f / std::fabs(1.0f + 0.5f * airResistance * moveSpeed.MagnitudeSqr()), step);
+    const float f =
+        std::pow(1.0f / std::fabs(1.0f + 0.5f * airResistance * moveSpeed.MagnitudeSqr()), step);
     moveSpeed *= f;
     turnSpeed *= 0.99f;
   }
@@ -324,4 +325,3 @@ void CPhysical::ApplyTurnSpeed() {
   m.forward += CrossProduct(w, m.forward);
   m.up += CrossProduct(w, m.up);
 }
-

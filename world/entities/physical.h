@@ -68,11 +68,13 @@ class CPhysical : public CEntity {
 
   virtual bool IsDriven() const { return false; }
   // Collision step (world/collision/physical_collision.cpp).
-  virtual int32_t ProcessEntityCollision(const CMatrix& before, CEntity* other, CColContact& contact,
-                                         bool flag);
+  virtual int32_t ProcessEntityCollision(const CMatrix& before, CEntity* other,
+                                         CColContact& contact, bool flag);
   bool SweepAgainstPedPose(const CMatrix& before, const CMatrix& now, const CColModel& own,
-                           const CMatrix& pedMatrix, const CColModel& pedPose, CColContact& contact) const;
-  bool ProcessCollisionSectorList(const CMatrix& before, PtrNode* list, CColContact& best, bool flag);
+                           const CMatrix& pedMatrix, const CColModel& pedPose,
+                           CColContact& contact) const;
+  bool ProcessCollisionSectorList(const CMatrix& before, PtrNode* list, CColContact& best,
+                                  bool flag);
   void ProcessCollisionSector(const CMatrix& before, CSector* sector, CColContact& best, bool flag,
                               bool allLists);
   void ResolveCollisionWith(CEntity* other, CColContact& contact, float hitAngle);
@@ -80,14 +82,15 @@ class CPhysical : public CEntity {
   // The entity's light effects break and it is marked destroyed.
   static void BreakLights(CEntity* entity);
   static bool IsOwnVehicleProjectile(const CEntity* vehicle, const CEntity* projectile);
-  bool ApplyCollisionImpulse(const CColContact& contact, float& impulse, float moveScale, float turnScale,
-                             const CVector& pointOffset);
-  bool ApplyCollisionImpulseWith(CPhysical* other, const CColContact& contact, float& impulseA, float& impulseB,
-                                 bool noDownward, float moveScale, float turnScale);
-  bool ApplyFrictionImpulse(float factor, const CVector& normal, const CVector& point, float surfaceFriction,
-                            float scale);
-  bool ApplyFrictionAlong(float factor, const CVector& normal, const CVector& point, float surfaceFriction,
-                          float scale, CVector direction);
+  bool ApplyCollisionImpulse(const CColContact& contact, float& impulse, float moveScale,
+                             float turnScale, const CVector& pointOffset);
+  bool ApplyCollisionImpulseWith(CPhysical* other, const CColContact& contact, float& impulseA,
+                                 float& impulseB, bool noDownward, float moveScale,
+                                 float turnScale);
+  bool ApplyFrictionImpulse(float factor, const CVector& normal, const CVector& point,
+                            float surfaceFriction, float scale);
+  bool ApplyFrictionAlong(float factor, const CVector& normal, const CVector& point,
+                          float surfaceFriction, float scale, CVector direction);
   bool ApplySpringFriction(float factor, const CVector& direction, const CVector& point,
                            const CVector& referenceVelocity);
   virtual float GetGravity() const { return 0.008f; }

@@ -116,8 +116,12 @@ void CMatrixLinkList::Release(CMatrixLink* link) {
 }
 
 int32_t CMatrixLinkList::CountFree() { return g_initialised ? Count(g_freeHead, g_freeTail) : 0; }
-int32_t CMatrixLinkList::CountTemporary() { return g_initialised ? Count(g_tempHead, g_tempTail) : 0; }
-int32_t CMatrixLinkList::CountPermanent() { return g_initialised ? Count(g_permHead, g_permTail) : 0; }
+int32_t CMatrixLinkList::CountTemporary() {
+  return g_initialised ? Count(g_tempHead, g_tempTail) : 0;
+}
+int32_t CMatrixLinkList::CountPermanent() {
+  return g_initialised ? Count(g_permHead, g_permTail) : 0;
+}
 
 CMatrix& GetSharedTemporaryMatrix() { return g_temporary; }
 

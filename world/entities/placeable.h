@@ -61,7 +61,9 @@ class CPlaceable {
   CPlaceable& operator=(const CPlaceable&) = delete;
   virtual ~CPlaceable();
 
-  const CVector& GetPosition() const { return matrix ? matrix->matrix.position : placement.position; }
+  const CVector& GetPosition() const {
+    return matrix ? matrix->matrix.position : placement.position;
+  }
   CVector& GetPosition() { return matrix ? matrix->matrix.position : placement.position; }
   float GetHeading() const;
   void GetForward(CVector& out) const;

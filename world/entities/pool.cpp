@@ -46,7 +46,8 @@ bool CPool::Create(int32_t capacity, int32_t objectSize, const char* name, int32
     plat::Log("CPool %s: %d slots of %d bytes is too large", name_, capacity, objectSize);
     return false;
   }
-  objects_ = static_cast<uint8_t*>(MemAllocateAligned(static_cast<size_t>(bytes), kPoolSlotAlignment));
+  objects_ =
+      static_cast<uint8_t*>(MemAllocateAligned(static_cast<size_t>(bytes), kPoolSlotAlignment));
   status_ = static_cast<uint8_t*>(MemAllocate(static_cast<size_t>(capacity)));
   if (!objects_ || !status_) {
     plat::Log("CPool %s: out of memory for %d slots of %d bytes", name_, capacity, objectSize);
@@ -158,8 +159,7 @@ void* CPool::GetAtHandle(PoolHandle handle) const {
   }
   const int32_t slot = handle >> 8;
   if (slot >= capacity_) {
-    plat::Log("CPool %s: handle %d names slot %d past capacity %d", name_, handle, slot,
-              capacity_);
+    plat::Log("CPool %s: handle %d names slot %d past capacity %d", name_, handle, slot, capacity_);
     return nullptr;
   }
   const uint8_t generation = static_cast<uint8_t>(handle & 0xFF);

@@ -18,38 +18,67 @@ PoolsMakeEmptyHooks g_makeEmptyHooks;
 const void* (*g_spawnerReader)(const CPropAnim*) = nullptr;
 
 constexpr PoolId kPoolOfKind[kPoolKindCount] = {
-    PoolId::Ped,      PoolId::Vehicle,  PoolId::Object,   PoolId::Projectile, PoolId::CutScene,
-    PoolId::Dummy,    PoolId::PropAnim, PoolId::Building, PoolId::Treadable,  PoolId::Accessory,
+    PoolId::Ped,   PoolId::Vehicle,  PoolId::Object,   PoolId::Projectile, PoolId::CutScene,
+    PoolId::Dummy, PoolId::PropAnim, PoolId::Building, PoolId::Treadable,  PoolId::Accessory,
 };
 
 // The pools the usage log reports, in its order.
 constexpr PoolId kLogOrder[] = {
-    PoolId::PtrNode,           PoolId::EntryInfoNode,
-    PoolId::Vehicle,           PoolId::Ped,
-    PoolId::Object,            PoolId::Projectile,
-    PoolId::CutScene,          PoolId::Dummy,
-    PoolId::PropAnim,          PoolId::Building,
-    PoolId::Treadable,         PoolId::Accessory,
-    PoolId::ColModel,          PoolId::Stimulus,
-    PoolId::EntityEffectKeeper, PoolId::AccessoryContainer,
-    PoolId::AttitudeSet,       PoolId::PedActionTree,
-    PoolId::TargetingSystem,   PoolId::WeaponAccessoryContainer,
-    PoolId::MotionController,  PoolId::JointConstraint,
+    PoolId::PtrNode,
+    PoolId::EntryInfoNode,
+    PoolId::Vehicle,
+    PoolId::Ped,
+    PoolId::Object,
+    PoolId::Projectile,
+    PoolId::CutScene,
+    PoolId::Dummy,
+    PoolId::PropAnim,
+    PoolId::Building,
+    PoolId::Treadable,
+    PoolId::Accessory,
+    PoolId::ColModel,
+    PoolId::Stimulus,
+    PoolId::EntityEffectKeeper,
+    PoolId::AccessoryContainer,
+    PoolId::AttitudeSet,
+    PoolId::PedActionTree,
+    PoolId::TargetingSystem,
+    PoolId::WeaponAccessoryContainer,
+    PoolId::MotionController,
+    PoolId::JointConstraint,
     PoolId::LuaScript,
 };
 
 // Shutdown order. The projectile, cutscene-object and sound-item pools come
 // last so that no pool is left behind.
 constexpr PoolId kShutDownOrder[kPoolCount] = {
-    PoolId::PtrNode,          PoolId::EntryInfoNode,   PoolId::Ped,
-    PoolId::Vehicle,          PoolId::Building,        PoolId::Treadable,
-    PoolId::Object,           PoolId::Dummy,           PoolId::ColModel,
-    PoolId::PropAnim,         PoolId::Stimulus,        PoolId::Accessory,
-    PoolId::Obstacle,         PoolId::EntityEffectKeeper, PoolId::AccessoryContainer,
-    PoolId::AttitudeSet,      PoolId::PedActionTree,   PoolId::TargetingSystem,
-    PoolId::WeaponAccessoryContainer, PoolId::MotionController, PoolId::JointConstraint,
-    PoolId::FloorMotionDriver, PoolId::ReachDriver,    PoolId::LuaScript,
-    PoolId::WeaponInventory,  PoolId::Projectile,      PoolId::CutScene,
+    PoolId::PtrNode,
+    PoolId::EntryInfoNode,
+    PoolId::Ped,
+    PoolId::Vehicle,
+    PoolId::Building,
+    PoolId::Treadable,
+    PoolId::Object,
+    PoolId::Dummy,
+    PoolId::ColModel,
+    PoolId::PropAnim,
+    PoolId::Stimulus,
+    PoolId::Accessory,
+    PoolId::Obstacle,
+    PoolId::EntityEffectKeeper,
+    PoolId::AccessoryContainer,
+    PoolId::AttitudeSet,
+    PoolId::PedActionTree,
+    PoolId::TargetingSystem,
+    PoolId::WeaponAccessoryContainer,
+    PoolId::MotionController,
+    PoolId::JointConstraint,
+    PoolId::FloorMotionDriver,
+    PoolId::ReachDriver,
+    PoolId::LuaScript,
+    PoolId::WeaponInventory,
+    PoolId::Projectile,
+    PoolId::CutScene,
     PoolId::SFXItem,
 };
 
@@ -209,10 +238,14 @@ CPropAnim* CPools::GetPropAnimByHandle(PoolHandle handle) {
 
 CEntity* CPools::GetEntityByHandleAndKind(PoolHandle handle, int32_t scriptKind) {
   switch (scriptKind) {
-    case 0: return static_cast<CEntity*>(AtHandleIn(PoolId::Object, handle));
-    case 4: return static_cast<CEntity*>(AtHandleIn(PoolId::Building, handle));
-    case 5: return static_cast<CEntity*>(AtHandleIn(PoolId::PropAnim, handle));
-    default: return nullptr;
+    case 0:
+      return static_cast<CEntity*>(AtHandleIn(PoolId::Object, handle));
+    case 4:
+      return static_cast<CEntity*>(AtHandleIn(PoolId::Building, handle));
+    case 5:
+      return static_cast<CEntity*>(AtHandleIn(PoolId::PropAnim, handle));
+    default:
+      return nullptr;
   }
 }
 
@@ -220,7 +253,9 @@ PoolHandle CPools::GetPedHandle(const CPed* ped) { return HandleIn(PoolId::Ped, 
 PoolHandle CPools::GetVehicleHandle(const CVehicle* vehicle) {
   return HandleIn(PoolId::Vehicle, vehicle);
 }
-PoolHandle CPools::GetObjectHandle(const CObject* object) { return HandleIn(PoolId::Object, object); }
+PoolHandle CPools::GetObjectHandle(const CObject* object) {
+  return HandleIn(PoolId::Object, object);
+}
 PoolHandle CPools::GetPropAnimHandle(const CPropAnim* propAnim) {
   return HandleIn(PoolId::PropAnim, propAnim);
 }
@@ -303,15 +338,22 @@ void CPools::LogPoolUsage(std::string& output) {
 int32_t PoolKindFromEntityType(int32_t entityType, bool isTreadable, bool isProjectile,
                                bool isCutsceneObject) {
   switch (entityType) {
-    case 1: return isTreadable ? kPoolKindTreadable : kPoolKindBuilding;
-    case 2: return kPoolKindVehicle;
-    case 3: return kPoolKindPed;
+    case 1:
+      return isTreadable ? kPoolKindTreadable : kPoolKindBuilding;
+    case 2:
+      return kPoolKindVehicle;
+    case 3:
+      return kPoolKindPed;
     case 4:
       if (isProjectile) return kPoolKindProjectile;
       return isCutsceneObject ? kPoolKindCutsceneObject : kPoolKindObject;
-    case 5: return kPoolKindDummy;
-    case 6: return kPoolKindPropAnim;
-    case 7: return kPoolKindAccessory;
-    default: return -1;
+    case 5:
+      return kPoolKindDummy;
+    case 6:
+      return kPoolKindPropAnim;
+    case 7:
+      return kPoolKindAccessory;
+    default:
+      return -1;
   }
 }

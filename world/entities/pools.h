@@ -103,7 +103,9 @@ inline constexpr PoolLayout kPoolLayouts[kPoolCount] = {
     {"Obstacle", 200, 100, false},
 };
 
-constexpr const PoolLayout& GetPoolLayout(PoolId id) { return kPoolLayouts[static_cast<int32_t>(id)]; }
+constexpr const PoolLayout& GetPoolLayout(PoolId id) {
+  return kPoolLayouts[static_cast<int32_t>(id)];
+}
 
 // The stride of a raw pool's slots. A pooled class checks that it fits:
 //   static_assert(sizeof(CPed) <= PoolSlotStride(PoolId::Ped));
@@ -141,7 +143,9 @@ class CPools {
   static CPool* GetAttitudeSetPool() { return GetPool(PoolId::AttitudeSet); }
   static CPool* GetPedActionTreePool() { return GetPool(PoolId::PedActionTree); }
   static CPool* GetTargetingSystemPool() { return GetPool(PoolId::TargetingSystem); }
-  static CPool* GetWeaponAccessoryContainerPool() { return GetPool(PoolId::WeaponAccessoryContainer); }
+  static CPool* GetWeaponAccessoryContainerPool() {
+    return GetPool(PoolId::WeaponAccessoryContainer);
+  }
   static CPool* GetMotionControllerPool() { return GetPool(PoolId::MotionController); }
   static CPool* GetJointConstraintPool() { return GetPool(PoolId::JointConstraint); }
   static CPool* GetFloorMotionDriverPool() { return GetPool(PoolId::FloorMotionDriver); }

@@ -12,7 +12,8 @@ bool g_ptrNodeFullLogged = false;
 int32_t GetPtrNodeIndex(const PtrNode* node) {
   CPool* pool = CPools::GetPtrNodePool();
   const int32_t index = pool ? pool->GetIndex(node) : -1;
-  if (index < 0) plat::Log("PtrNode: %p is not a node of the PtrNode pool", static_cast<const void*>(node));
+  if (index < 0)
+    plat::Log("PtrNode: %p is not a node of the PtrNode pool", static_cast<const void*>(node));
   return index;
 }
 
@@ -26,7 +27,9 @@ PtrNode* GetPtrNodeAt(uint32_t index) {
   return PtrNodeBase + index;
 }
 
-PtrNode* GetNextPtrNode(const PtrNode* node) { return node ? GetPtrNodeAt(node->NextIndex()) : nullptr; }
+PtrNode* GetNextPtrNode(const PtrNode* node) {
+  return node ? GetPtrNodeAt(node->NextIndex()) : nullptr;
+}
 
 PtrNode* NewPtrNode() {
   CPool* pool = CPools::GetPtrNodePool();

@@ -63,7 +63,7 @@ bool CEntity::AddSafeReference(CEntity** slot) {
 }
 
 void CEntity::RemoveSafeReference(CEntity** slot) {
-  for (SafeRefNode **link = &safeRefs; *link; link = &(*link)->next) {
+  for (SafeRefNode** link = &safeRefs; *link; link = &(*link)->next) {
     if ((*link)->slot != slot) continue;
     SafeRefNode* n = *link;
     *link = n->next;

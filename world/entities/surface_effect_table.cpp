@@ -23,8 +23,8 @@ uint16_t (*g_find)(const char*) = nullptr;
 
 // A data line: tabs, control characters and commas become blanks, leading
 // blanks are skipped, and the line is cut at 349 characters.
-bool ReadDataLine(const uint8_t* data, uint32_t size, uint32_t& pos, char (&line)[kSurfaceEffectLineMax + 1],
-                  uint32_t& length) {
+bool ReadDataLine(const uint8_t* data, uint32_t size, uint32_t& pos,
+                  char (&line)[kSurfaceEffectLineMax + 1], uint32_t& length) {
   if (pos >= size) return false;
   length = 0;
   bool leading = true;
@@ -62,14 +62,15 @@ void ReadHeader(const char* line, uint32_t length) {
   g.headerRead = true;
   while (NextField(line, length, pos, field, sizeof field)) {
     if (g.nameCount == kSurfaceEffectColumnsMax) {
-      plat::Log("%s: the header names more than %d effects; the rest are ignored", kSurfaceEffectFile,
-                kSurfaceEffectColumnsMax);
+      plat::Log("%s: the header names more than %d effects; the rest are ignored",
+                kSurfaceEffectFile, kSurfaceEffectColumnsMax);
       break;
     }
     g.nameKeys[g.nameCount++] = static_cast<int32_t>(ComputeNameHash(field));
   }
   if (g.nameCount == 0) return;
-  const size_t entries = static_cast<size_t>(g.nameCount) * kSurfaceEffectRows * kSurfaceEffectSections;
+  const size_t entries =
+      static_cast<size_t>(g.nameCount) * kSurfaceEffectRows * kSurfaceEffectSections;
   g.table = new (std::nothrow) uint16_t[entries];
   if (!g.table) {
     plat::Log("%s: no memory for the table", kSurfaceEffectFile);
@@ -88,8 +89,9 @@ void ReadRow(const char* line, uint32_t length) {
       // A short row leaves its missing columns without an effect.
       if (!NextField(line, length, pos, field, sizeof field)) break;
       if (field[0] == '\0' || std::strcmp(field, "NONE") == 0) continue;
-      const size_t at = static_cast<size_t>(c) +
-                        static_cast<size_t>(g.section * kSurfaceEffectRows + g.rowCounter) * g.nameCount;
+      const size_t at =
+          static_cast<size_t>(c) +
+          static_cast<size_t>(g.section * kSurfaceEffectRows + g.rowCounter) * g.nameCount;
       g.table[at] = g_find ? g_find(field) : kSurfaceEffectNone;
     }
   }
@@ -118,7 +120,9 @@ void ReadSection(const uint8_t* data, uint32_t size, uint32_t& pos) {
 
 }  // namespace
 
-void SetSurfaceEffectFinder(uint16_t (*findDefinition)(const char* name)) { g_find = findDefinition; }
+void SetSurfaceEffectFinder(uint16_t (*findDefinition)(const char* name)) {
+  g_find = findDefinition;
+}
 
 void CSurfaceEffectTable::ResetState() {
   delete[] g.table;
@@ -159,8 +163,8 @@ int32_t CSurfaceEffectTable::GetNameKey(int32_t column) {
 }
 
 uint16_t CSurfaceEffectTable::GetEffect(int32_t section, int32_t row, int32_t column) {
-  if (!g.table || section < 0 || section >= kSurfaceEffectSections || row < 0 || row >= kSurfaceEffectRows ||
-      column < 0 || column >= g.nameCount)
+  if (!g.table || section < 0 || section >= kSurfaceEffectSections || row < 0 ||
+      row >= kSurfaceEffectRows || column < 0 || column >= g.nameCount)
     return kSurfaceEffectNone;
   return g.table[column + (section * kSurfaceEffectRows + row) * g.nameCount];
 }

@@ -152,14 +152,17 @@ void CWorld::SetHooks(const WorldHooks& hooks) { g_hooks = hooks; }
 const WorldHooks& CWorld::GetHooks() { return g_hooks; }
 
 bool CWorld::TestVerticalLine(const CVector& from, float toZ) {
-  return g_hooks.testVerticalLine ? g_hooks.testVerticalLine(from, toZ) : WorldProbeGround(from, toZ);
+  return g_hooks.testVerticalLine ? g_hooks.testVerticalLine(from, toZ)
+                                  : WorldProbeGround(from, toZ);
 }
 
 bool CWorld::SkipsGroundProbe(const CEntity* physical) {
   return physical->IsVehicle() && g_hooks.skipsGroundProbe && g_hooks.skipsGroundProbe(physical);
 }
 
-CEntity* CWorld::FindPlayerPed() { return g_hooks.findPlayerPed ? g_hooks.findPlayerPed() : nullptr; }
+CEntity* CWorld::FindPlayerPed() {
+  return g_hooks.findPlayerPed ? g_hooks.findPlayerPed() : nullptr;
+}
 
 void CWorld::Initialise() {
   plat::RecordCall("CWorld::Initialise");
@@ -265,11 +268,14 @@ void CWorld::AddExcludedModel(int32_t model) {
 
 void CWorld::ShutDownForRestart() {
   plat::RecordCall("CWorld::ShutDownForRestart");
-  static const char* const kSteps[8] = {
-      "CCutsceneMgr::DeleteCutsceneData", "HUDRadar::ClearBlips",
-      "CProjectileInfo::RemoveAllProjectiles", "CObject::DeleteTemporaryObjects",
-      "CObject::DeleteMissionObjects", "CPopulationManager::Clear",
-      "StimulusManager::Clear", "CAccessoryManager::ClearSlots"};
+  static const char* const kSteps[8] = {"CCutsceneMgr::DeleteCutsceneData",
+                                        "HUDRadar::ClearBlips",
+                                        "CProjectileInfo::RemoveAllProjectiles",
+                                        "CObject::DeleteTemporaryObjects",
+                                        "CObject::DeleteMissionObjects",
+                                        "CPopulationManager::Clear",
+                                        "StimulusManager::Clear",
+                                        "CAccessoryManager::ClearSlots"};
   for (int32_t i = 0; i < 8; ++i) Call(g_hooks.restartSteps[i], kSteps[i]);
   plat::RecordCall("DrawFadeOverlay");
   // The world as the session left it, before the pools are emptied.
@@ -344,7 +350,8 @@ int32_t CWorld::CountListNodes() {
   return n;
 }
 
-// --- Per-frame process -------------------------------------------------------------------------------
+// --- Per-frame process
+// -------------------------------------------------------------------------------
 
 void CWorld::Process() {
   plat::RecordCall("CWorld::Process");
@@ -367,7 +374,8 @@ void CWorld::Process() {
     for (int32_t i = 0; i < m && i < 30; ++i) {
       CEntity* e = list[i];
       if (!e) continue;
-      if (g_hooks.stepCutsceneObjectController) g_hooks.stepCutsceneObjectController(e, stepSeconds);
+      if (g_hooks.stepCutsceneObjectController)
+        g_hooks.stepCutsceneObjectController(e, stepSeconds);
       e->UpdateAnim();
       e->ProcessControl();
       SyncFrame(e);
@@ -390,7 +398,8 @@ void CWorld::Process() {
     ms_processing = 0;
 
     WalkMovingList([](const Visit& v) {
-      if (!v.entity->NeedsLateProcess() && !v.entity->GetFlag(kEfToBeRemoved)) v.entity->UpdateAnim();
+      if (!v.entity->NeedsLateProcess() && !v.entity->GetFlag(kEfToBeRemoved))
+        v.entity->UpdateAnim();
     });
     WalkMovingList([](const Visit& v) {
       CEntity* e = v.entity;
@@ -467,7 +476,8 @@ void CWorld::RescueFallenPeds() {
       return;
     }
     CVector node;
-    if (!g_hooks.findNearestPedNode || !g_hooks.findNearestPedNode(ped->GetPosition(), &node)) return;
+    if (!g_hooks.findNearestPedNode || !g_hooks.findNearestPedNode(ped->GetPosition(), &node))
+      return;
     ped->Teleport(node.x, node.y, node.z + 2.0f);
     if (ped->GetFlag(kEfPhysical)) static_cast<CPhysical*>(ped)->SetMoveSpeed(CVector());
   });
@@ -482,7 +492,8 @@ void CWorld::RescueFallenVehicles() {
       RemoveAndDelete(vehicle);
     } else if (action == 1) {
       CVector node;
-      if (!g_hooks.findNearestRoadNode || !g_hooks.findNearestRoadNode(vehicle->GetPosition(), &node))
+      if (!g_hooks.findNearestRoadNode ||
+          !g_hooks.findNearestRoadNode(vehicle->GetPosition(), &node))
         return;
       vehicle->Teleport(node.x, node.y, node.z + 3.0f);
       if (vehicle->GetFlag(kEfPhysical)) static_cast<CPhysical*>(vehicle)->SetMoveSpeed(CVector());
@@ -490,10 +501,12 @@ void CWorld::RescueFallenVehicles() {
   });
 }
 
-// --- Range queries --------------------------------------------------------------------------------------
+// --- Range queries
+// --------------------------------------------------------------------------------------
 
 void CWorld::CollectEntitiesOfModel(int32_t model, const CVector& centre, float radius,
-                                    int32_t* count, int32_t max, CEntity** out, uint32_t listFlags) {
+                                    int32_t* count, int32_t max, CEntity** out,
+                                    uint32_t listFlags) {
   if (model == -1 && (listFlags & 0x400)) model = -2;
   int32_t n = 0;
   WalkSectorRect(centre, radius, listFlags, [&](CEntity* e) {
@@ -552,7 +565,8 @@ CEntity* CWorld::FindNearestBuildingOrObjectOfModel(int32_t model, float radius,
 }
 
 uint64_t CWorld::HashState(uint64_t h) {
-  const uint64_t world = CPools::IsInitialised() ? HashLiveWorld(0xcbf29ce484222325ull) : g_shutDownHash;
+  const uint64_t world =
+      CPools::IsInitialised() ? HashLiveWorld(0xcbf29ce484222325ull) : g_shutDownHash;
   for (int i = 0; i < 8; ++i) {
     h ^= (world >> (8 * i)) & 0xFF;
     h *= 0x100000001b3ull;
@@ -598,7 +612,8 @@ uint64_t HashLiveWorld(uint64_t h) {
 }
 }  // namespace
 
-// --- Area operations -----------------------------------------------------------------------------------
+// --- Area operations
+// -----------------------------------------------------------------------------------
 
 void CWorld::SetGeometryInstanceState(int32_t model, const CVector& centre, bool hidden,
                                       bool enabled) {

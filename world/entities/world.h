@@ -117,7 +117,8 @@ class CWorld {
 
   // Range queries; never write beyond `max`.
   static void CollectEntitiesOfModel(int32_t model, const CVector& centre, float radius,
-                                     int32_t* count, int32_t max, CEntity** out, uint32_t listFlags);
+                                     int32_t* count, int32_t max, CEntity** out,
+                                     uint32_t listFlags);
   static void FindEntitiesInRange(const CVector& centre, float radius, bool planar, int32_t* count,
                                   int32_t max, CEntity** out, uint32_t listFlags);
   static CEntity* FindNearestEntityOfModel(int32_t model, const CVector& centre, float radius,
@@ -138,7 +139,8 @@ class CWorld {
   static bool TestVerticalLine(const CVector& point, float bottomZ, CColContact& contact,
                                CEntity*& entity, uint32_t flags, CColTriangleHit* triangleHit);
   static bool TestVerticalLineWithSlope(const CVector& point, float bottomZ, CColContact& contact,
-                                        CEntity*& entity, uint32_t flags, CColTriangleHit* triangleHit);
+                                        CEntity*& entity, uint32_t flags,
+                                        CColTriangleHit* triangleHit);
   static float GetGroundHeight(float x, float y, uint32_t flags);
   static float GetGroundHeightBelow(float x, float y, float z, bool* found, uint32_t flags);
   static float GetPedGroundHeight(float x, float y, float z, bool* found, uint32_t flags);
@@ -150,11 +152,12 @@ class CWorld {
   static void PedSphereTest(CEntity* entity, const CMatrix& entityMatrix, const CMatrix& target);
   static void ShutDownQueries();
   // Blasts and ground placement.
-  static bool ApplyBlast(int32_t weaponModel, const CVector& centre, float radius, float innerRadius,
-                         float force, float damage, CEntity* source, bool hitSource);
-  static bool ApplyBlastToList(int32_t weaponModel, PtrNode* list, const CVector& centre, float radius,
-                               float innerRadius, float force, float damage, CEntity* source,
-                               bool hitSource);
+  static bool ApplyBlast(int32_t weaponModel, const CVector& centre, float radius,
+                         float innerRadius, float force, float damage, CEntity* source,
+                         bool hitSource);
+  static bool ApplyBlastToList(int32_t weaponModel, PtrNode* list, const CVector& centre,
+                               float radius, float innerRadius, float force, float damage,
+                               CEntity* source, bool hitSource);
   static void PlaceDummiesOnGround();
   static void PlaceDummyOnGround(CDummy* dummy);
 

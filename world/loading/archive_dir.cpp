@@ -115,8 +115,9 @@ void CDirectory::ReadDirFile(const char* fileName) {
   const std::string imageName = ImageNameForDir(fileName);
   const std::optional<uint64_t> imageSize = DataFileSize(imageName);
   if (!imageSize)
-    plat::Log("CDirectory: %s: image %s not found; its entries are kept and reads of them will fail",
-              fileName, imageName.c_str());
+    plat::Log(
+        "CDirectory: %s: image %s not found; its entries are kept and reads of them will fail",
+        fileName, imageName.c_str());
   // Without an image there is nothing to check the entries against.
   const uint64_t imageBytes = imageSize.value_or(UINT64_MAX);
 
@@ -135,8 +136,8 @@ void CDirectory::ReadDirFile(const char* fileName) {
     seen += whole;
     if (static_cast<size_t>(got) < chunk.size()) break;
   }
-  if (IsFull() && seen < fileEntries) tally.dropped += static_cast<int>(
-      std::min<uint64_t>(fileEntries - seen, 0x7FFFFFFF));
+  if (IsFull() && seen < fileEntries)
+    tally.dropped += static_cast<int>(std::min<uint64_t>(fileEntries - seen, 0x7FFFFFFF));
   ReportTally(tally, fileName, imageBytes);
 }
 

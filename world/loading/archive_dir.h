@@ -50,8 +50,7 @@ template <class Info>
 class CDirectoryTemplate : public CDirectoryBase {
  public:
   // A capacity below 0 is taken as 0: such a directory refuses every entry.
-  explicit CDirectoryTemplate(int capacity)
-      : m_capacity(capacity > 0 ? capacity : 0), m_count(0) {
+  explicit CDirectoryTemplate(int capacity) : m_capacity(capacity > 0 ? capacity : 0), m_count(0) {
     m_entries = m_capacity ? new Info[static_cast<size_t>(m_capacity)]() : nullptr;
   }
   ~CDirectoryTemplate() override { delete[] m_entries; }

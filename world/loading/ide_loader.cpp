@@ -50,7 +50,8 @@ class IdeReader {
   bool ModelIndex(int32_t* out) {
     const int32_t index = in.I32();
     if (!in.Ok()) return Fail("a record runs past the block");
-    if (index < 0 || index >= kNumModelInfos) return Fail("a model index lies outside the model table");
+    if (index < 0 || index >= kNumModelInfos)
+      return Fail("a model index lies outside the model table");
     *out = index;
     return true;
   }
@@ -63,7 +64,9 @@ class IdeReader {
 
 bool IsNull(const char* s) { return strcasecmp(s, "null") == 0; }
 
-int32_t AnimGroup(const char* name) { return IsNull(name) ? -1 : CStreaming::FindAnimGroupByName(name); }
+int32_t AnimGroup(const char* name) {
+  return IsNull(name) ? -1 : CStreaming::FindAnimGroupByName(name);
+}
 
 bool StartsWith(const char* s, const char* prefix) {
   for (; *prefix; ++s, ++prefix)
@@ -76,16 +79,18 @@ struct FlagMap {
   uint32_t def, model;
 };
 constexpr FlagMap kFlagMap[] = {
-    {0x1, 0x4},           {0x2, 0x20},         {0x4 | 0x8, 0x40},   {0x8, 0x80},
-    {0x40, 0x400},        {0x80, 0x800},       {0x100, 0x1000},     {0x200, 0x2000},
-    {0x400, 0x4000},      {0x10, 0x40000},     {0x1000, 0x10000},   {0x2000, 0x20000},
-    {0x4000, 0x80000},    {0x10000, 0x200000}, {0x20000, 0x2000000},
+    {0x1, 0x4},        {0x2, 0x20},         {0x4 | 0x8, 0x40},    {0x8, 0x80},
+    {0x40, 0x400},     {0x80, 0x800},       {0x100, 0x1000},      {0x200, 0x2000},
+    {0x400, 0x4000},   {0x10, 0x40000},     {0x1000, 0x10000},    {0x2000, 0x20000},
+    {0x4000, 0x80000}, {0x10000, 0x200000}, {0x20000, 0x2000000},
 };
 
 uint32_t MapDefinitionFlags(uint32_t model, uint32_t def) {
   for (const FlagMap& m : kFlagMap) {
-    if (def & m.def) model |= m.model;
-    else model &= ~m.model;
+    if (def & m.def)
+      model |= m.model;
+    else
+      model &= ~m.model;
   }
   return model & ~kModelFlagSharedInstance;
 }
@@ -93,8 +98,8 @@ uint32_t MapDefinitionFlags(uint32_t model, uint32_t def) {
 struct IndexRange {
   int32_t first, last;
 };
-constexpr IndexRange kSharedInstanceRanges[] = {{641, 1744},    {1776, 1815},   {3565, 9139},
-                                                {9201, 9600},   {10296, 10449}, {10621, 10840},
+constexpr IndexRange kSharedInstanceRanges[] = {{641, 1744},   {1776, 1815},   {3565, 9139},
+                                                {9201, 9600},  {10296, 10449}, {10621, 10840},
                                                 {10901, 11999}};
 
 bool InSharedInstanceRange(int32_t index) {
@@ -128,8 +133,8 @@ bool ReadObjects(IdeReader& r, bool timed) {
     }
     if (!r.in.Ok()) return r.Fail("an object record runs past the block");
 
-    CSimpleModelInfo* mi = timed ? CModelInfo::AddTimeModel(index, name)
-                                 : CModelInfo::AddSimpleModel(index, name);
+    CSimpleModelInfo* mi =
+        timed ? CModelInfo::AddTimeModel(index, name) : CModelInfo::AddSimpleModel(index, name);
     if (!mi) continue;  // refused by the table, logged there
     mi->SetLodDistance(firstDistance);
     mi->SetTexDictionary(txd);
@@ -137,8 +142,10 @@ bool ReadObjects(IdeReader& r, bool timed) {
     if (!timed) {
       const bool neverDrawn = StartsWith(name, "nogo_") || StartsWith(name, "NOGO_") ||
                               StartsWith(name, "walkable_") || StartsWith(name, "WALKABLE_");
-      if (neverDrawn) mi->flags |= kModelFlagNeverDrawn;
-      else mi->flags &= ~kModelFlagNeverDrawn;
+      if (neverDrawn)
+        mi->flags |= kModelFlagNeverDrawn;
+      else
+        mi->flags &= ~kModelFlagNeverDrawn;
       if (InSharedInstanceRange(index)) mi->flags |= kModelFlagSharedInstance;
     } else {
       auto* tmi = static_cast<CTimeModelInfo*>(mi);
@@ -344,8 +351,9 @@ bool ReadAccessories(IdeReader& r, bool cloth) {
     int32_t index;
     char name[kMaxPackedString], txd[kMaxPackedString];
     if (!r.ModelIndex(&index) || !r.String(name) || !r.String(txd)) return false;
-    CBaseModelInfo* mi = cloth ? static_cast<CBaseModelInfo*>(CModelInfo::AddClothModel(index, name))
-                               : CModelInfo::AddAccessoryModel(index, name);
+    CBaseModelInfo* mi = cloth
+                             ? static_cast<CBaseModelInfo*>(CModelInfo::AddClothModel(index, name))
+                             : CModelInfo::AddAccessoryModel(index, name);
     if (!mi) continue;
     mi->SetTexDictionary(txd);
     if (cloth) {
@@ -407,20 +415,33 @@ bool Read2dEffects(IdeReader& r) {
 
 bool ReadSection(IdeReader& r, uint32_t tag) {
   switch (tag) {
-    case FourCC("objs"): return ReadObjects(r, false);
-    case FourCC("tobj"): return ReadObjects(r, true);
-    case FourCC("weap"): return ReadWeapons(r);
-    case FourCC("cars"): return ReadVehicles(r);
-    case FourCC("peds"): return ReadPeds(r);
-    case FourCC("panm"): return ReadPAnims(r);
-    case FourCC("accs"): return ReadAccessories(r, false);
-    case FourCC("clth"): return ReadAccessories(r, true);
-    case FourCC("item"): return ReadPickups(r, true);
+    case FourCC("objs"):
+      return ReadObjects(r, false);
+    case FourCC("tobj"):
+      return ReadObjects(r, true);
+    case FourCC("weap"):
+      return ReadWeapons(r);
+    case FourCC("cars"):
+      return ReadVehicles(r);
+    case FourCC("peds"):
+      return ReadPeds(r);
+    case FourCC("panm"):
+      return ReadPAnims(r);
+    case FourCC("accs"):
+      return ReadAccessories(r, false);
+    case FourCC("clth"):
+      return ReadAccessories(r, true);
+    case FourCC("item"):
+      return ReadPickups(r, true);
     case FourCC("cash"):
-    case FourCC("scnd"): return ReadPickups(r, false);
-    case FourCC("2dfx"): return Read2dEffects(r);
-    case FourCC("path"): return r.in.Skip(4) || r.Fail("a path section runs past the block");
-    default: return true;  // no body: the id pair follows
+    case FourCC("scnd"):
+      return ReadPickups(r, false);
+    case FourCC("2dfx"):
+      return Read2dEffects(r);
+    case FourCC("path"):
+      return r.in.Skip(4) || r.Fail("a path section runs past the block");
+    default:
+      return true;  // no body: the id pair follows
   }
 }
 

@@ -26,7 +26,8 @@ class SectionReader {
   bool Count(uint32_t* n, size_t minBytes) {
     *n = in.U32();
     if (!in.Ok()) return Fail("a count runs past the file");
-    if (minBytes && *n > in.Left() / minBytes) return Fail("a count claims more records than the file holds");
+    if (minBytes && *n > in.Left() / minBytes)
+      return Fail("a count claims more records than the file holds");
     return true;
   }
   // A byte length and that many characters.
@@ -203,11 +204,16 @@ struct TagKind {
   size_t minRecord;
 };
 constexpr TagKind kTags[] = {
-    {FourCC("inst"), SectionKind::kInst, false, 120}, {FourCC("spec"), SectionKind::kSpec, false, 128},
-    {FourCC("proj"), SectionKind::kProj, false, 108}, {FourCC("occl"), SectionKind::kOccl, false, 28},
-    {FourCC("perm"), SectionKind::kPerm, true, 17},   {FourCC("trig"), SectionKind::kTrig, true, 77},
-    {FourCC("pont"), SectionKind::kPont, true, 62},   {FourCC("pthx"), SectionKind::kPthx, true, 13},
-    {FourCC("prop"), SectionKind::kProp, false, 1},   {FourCC("pois"), SectionKind::kPois, true, 9},
+    {FourCC("inst"), SectionKind::kInst, false, 120},
+    {FourCC("spec"), SectionKind::kSpec, false, 128},
+    {FourCC("proj"), SectionKind::kProj, false, 108},
+    {FourCC("occl"), SectionKind::kOccl, false, 28},
+    {FourCC("perm"), SectionKind::kPerm, true, 17},
+    {FourCC("trig"), SectionKind::kTrig, true, 77},
+    {FourCC("pont"), SectionKind::kPont, true, 62},
+    {FourCC("pthx"), SectionKind::kPthx, true, 13},
+    {FourCC("prop"), SectionKind::kProp, false, 1},
+    {FourCC("pois"), SectionKind::kPois, true, 9},
     {FourCC("rail"), SectionKind::kRail, true, 9},
 };
 
@@ -397,7 +403,8 @@ IplReadResult ReadBinaryIpl(IplLoader& loader, const uint8_t* data, size_t size,
     SectionLoader* sl = loader.GetSectionLoader(ctx.nextSection);
     if (!sl) sl = &fallback;
     const SectionResult result = ReadSection(reader, *sl);
-    if (result == SectionResult::kBad) return refuse(reader.failure ? reader.failure : "bad section");
+    if (result == SectionResult::kBad)
+      return refuse(reader.failure ? reader.failure : "bad section");
     if (result == SectionResult::kPaused) {
       ctx.position = in.Position();
       return IplReadResult::kPaused;

@@ -18,7 +18,19 @@ namespace IplFileFormat {
 constexpr uint32_t kHeaderSize = 19;
 constexpr uint32_t kSliceMs = 8;
 
-enum class SectionKind : uint8_t { kInst, kSpec, kProj, kOccl, kPerm, kTrig, kPont, kPthx, kProp, kPois, kRail };
+enum class SectionKind : uint8_t {
+  kInst,
+  kSpec,
+  kProj,
+  kOccl,
+  kPerm,
+  kTrig,
+  kPont,
+  kPthx,
+  kProp,
+  kPois,
+  kRail
+};
 
 struct Instance {  // the 120-byte "inst" record
   int32_t modelIndex;
@@ -178,15 +190,15 @@ class IplLoader {
 
 // Where a sliced load goes on: kept by the slot being loaded.
 struct IplLoadContext {
-  size_t position = 0;      // byte at which reading continues
-  uint32_t savedTag = 0;    // the sliced section's tag, 0 when not inside one
+  size_t position = 0;    // byte at which reading continues
+  uint32_t savedTag = 0;  // the sliced section's tag, 0 when not inside one
   uint32_t nextRecord = 0;
   uint32_t recordCount = 0;
   uint32_t nextSection = 0;
   uint32_t sectionCount = 0;
   bool started = false;
-  bool worldData = false;   // the world-data (DAT) flag: read those sections
-  bool wholeLoad = false;   // no time slices
+  bool worldData = false;  // the world-data (DAT) flag: read those sections
+  bool wholeLoad = false;  // no time slices
 };
 
 enum class IplReadResult { kDone, kPaused, kRefused };

@@ -2,7 +2,6 @@
 
 #include "world/models/model_hooks.h"
 
-
 void CAccessoryModelInfo::SetName(const char* name) {
   CClumpModelInfo::SetName(name);
   socketRightHand = socketLeftHand = -1;

@@ -40,7 +40,8 @@ void Fill(RwTransformFrame* frame, RwTransformFrame** array, int32_t count) {
     if (frame->hierarchyId < count)
       array[frame->hierarchyId] = frame;
     else
-      plat::Log("FillFrameArray: frame id %d does not fit an array of %d", frame->hierarchyId, count);
+      plat::Log("FillFrameArray: frame id %d does not fit an array of %d", frame->hierarchyId,
+                count);
   }
   for (RwTransformFrame* child : frame->children) Fill(child, array, count);
 }

@@ -60,32 +60,32 @@ void SetModelIndexFromName(const char* name, int32_t index) {
 }
 
 bool IsLampModel(int32_t index) {
-  return IsOneOf(index, {MI_street_lamp, MI_hydro, MI_PR_AlleyLamp, MI_Int_SewLights, MI_Int_SewBLight,
-                         MI_boilerhanglamp, MI_hnglampbroke, MI_P_lightAA, MI_PrinChandlr, MI_amproomAA,
-                         MI_decolampAA, MI_adm_lamp, MI_pathlt, MI_pfield_lights});
+  return IsOneOf(index,
+                 {MI_street_lamp, MI_hydro, MI_PR_AlleyLamp, MI_Int_SewLights, MI_Int_SewBLight,
+                  MI_boilerhanglamp, MI_hnglampbroke, MI_P_lightAA, MI_PrinChandlr, MI_amproomAA,
+                  MI_decolampAA, MI_adm_lamp, MI_pathlt, MI_pfield_lights});
 }
 
 bool IsPlantModel(int32_t index) {
-  return IsOneOf(index, {MI_DormGxref83,     MI_DormGxref84,  MI_DormGxref97,  MI_DPE_FlowersA,
-                         MI_DPE_FlowersB,    MI_DPE_HatSVase, MI_DPE_HatVase,  MI_DPI_MiniFlyTrpL,
-                         MI_DPI_MiniFlyTrpS, MI_DPI_PlanterB, MI_DPI_Planters, MI_DPI_PlantersC,
-                         MI_DPI_PlantPot,    MI_DPI_pPlant,   MI_DPI_pVase,    MI_DPI_SCfern,
-                         MI_DPI_VFlytrap,    MI_fern02AA,     MI_planthouAA,   MI_TallPotPlant,
-                         MI_Tulips,          MI_DPE_Leaves,   MI_ExoticPlant1, MI_LibFern,
-                         MI_VFlytrap});
+  return IsOneOf(
+      index,
+      {MI_DormGxref83,  MI_DormGxref84,   MI_DormGxref97,     MI_DPE_FlowersA,    MI_DPE_FlowersB,
+       MI_DPE_HatSVase, MI_DPE_HatVase,   MI_DPI_MiniFlyTrpL, MI_DPI_MiniFlyTrpS, MI_DPI_PlanterB,
+       MI_DPI_Planters, MI_DPI_PlantersC, MI_DPI_PlantPot,    MI_DPI_pPlant,      MI_DPI_pVase,
+       MI_DPI_SCfern,   MI_DPI_VFlytrap,  MI_fern02AA,        MI_planthouAA,      MI_TallPotPlant,
+       MI_Tulips,       MI_DPE_Leaves,    MI_ExoticPlant1,    MI_LibFern,         MI_VFlytrap});
 }
 
 bool IsGlassModel(int32_t index) {
-  return IsOneOf(index, {MI_DPE_G_150x225,     MI_DPE_G_300x225,     MI_DPE_G_150x75,
-                         MI_DPI_prepFlwrGls,   MI_DPI_TerriumsL,     MI_DPI_prepWinBrk,
-                         MI_DPI_TerriumsS,     MI_DPI_TrophyGlsA,    MI_DPI_TrophyGlsB,
-                         MI_DPI_TrophyGlsC,    MI_DPE_GlassCart,     MI_DPI_VtrapGls,
-                         MI_boxglas3,          MI_DormGHallwGLASS,   MI_BusWindow,
-                         MI_DPE_SedanGlsA,     MI_DPE_SedanGlsB,     MI_DPE_SedanGlsC,
-                         MI_DPE_SedanGlsD,     MI_DPE_SedanGlsE,     MI_DPE_SedanGlsF,
-                         MI_DPE_DomesticGlsA,  MI_DPE_DomesticGlsB,  MI_DPE_DomesticGlsC,
-                         MI_DPE_DomesticGlsD,  MI_DPE_DomesticGlsE,  MI_DPE_DomesticGlsF,
-                         MI_DPE_DomesticGlsG,  MI_DPE_DomesticGlsH,  MI_DPE_DomesticGlsI});
+  return IsOneOf(
+      index, {MI_DPE_G_150x225,    MI_DPE_G_300x225,    MI_DPE_G_150x75,     MI_DPI_prepFlwrGls,
+              MI_DPI_TerriumsL,    MI_DPI_prepWinBrk,   MI_DPI_TerriumsS,    MI_DPI_TrophyGlsA,
+              MI_DPI_TrophyGlsB,   MI_DPI_TrophyGlsC,   MI_DPE_GlassCart,    MI_DPI_VtrapGls,
+              MI_boxglas3,         MI_DormGHallwGLASS,  MI_BusWindow,        MI_DPE_SedanGlsA,
+              MI_DPE_SedanGlsB,    MI_DPE_SedanGlsC,    MI_DPE_SedanGlsD,    MI_DPE_SedanGlsE,
+              MI_DPE_SedanGlsF,    MI_DPE_DomesticGlsA, MI_DPE_DomesticGlsB, MI_DPE_DomesticGlsC,
+              MI_DPE_DomesticGlsD, MI_DPE_DomesticGlsE, MI_DPE_DomesticGlsF, MI_DPE_DomesticGlsG,
+              MI_DPE_DomesticGlsH, MI_DPE_DomesticGlsI});
 }
 
 bool IsSlingshotModel(int32_t index) {

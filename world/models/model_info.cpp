@@ -196,7 +196,8 @@ void ShutDownStores() {
                   g_stores.panim.Contains(entry)))
       entry = nullptr;
   }
-  ForEachInPool<CSimpleModelInfo>(g_stores.simple, [](CSimpleModelInfo* m) { m->~CSimpleModelInfo(); });
+  ForEachInPool<CSimpleModelInfo>(g_stores.simple,
+                                  [](CSimpleModelInfo* m) { m->~CSimpleModelInfo(); });
   ForEachInPool<CTimeModelInfo>(g_stores.time, [](CTimeModelInfo* m) { m->~CTimeModelInfo(); });
   ForEachInPool<CPAnimModelInfo>(g_stores.panim, [](CPAnimModelInfo* m) { m->~CPAnimModelInfo(); });
 
@@ -213,7 +214,8 @@ void ShutDownStores() {
   g_initialised = false;
 }
 
-void WriteStoreLine(FileHandle file, const char* name, int32_t capacity, int32_t used, int32_t size) {
+void WriteStoreLine(FileHandle file, const char* name, int32_t capacity, int32_t used,
+                    int32_t size) {
   FilePrintf(file, "%s Pool\t%d\t%d\t%d\t%d\r\n", name, capacity, used, size, capacity * size);
 }
 
@@ -390,7 +392,8 @@ CBaseModelInfo* CModelInfo::GetModelInfo(int32_t index) {
 CVehicleModelInfo* CModelInfo::GetVehicleModelInfo(int32_t index) {
   if (!ValidIndex(index, "CModelInfo::GetVehicleModelInfo")) return nullptr;
   CBaseModelInfo* model = g_table[index];
-  return model && model->kind == kModelInfoVehicle ? static_cast<CVehicleModelInfo*>(model) : nullptr;
+  return model && model->kind == kModelInfoVehicle ? static_cast<CVehicleModelInfo*>(model)
+                                                   : nullptr;
 }
 
 CBaseModelInfo* CModelInfo::GetModelInfoByName(const char* name, int32_t* outIndex) {
@@ -415,7 +418,9 @@ int32_t CModelInfo::GetModelIndexInRange(const char* name, int32_t first, int32_
   return IndexOfKeyInRange(ComputeNameHash(name), first, last, "CModelInfo::GetModelIndexInRange");
 }
 
-int32_t CModelInfo::GetModelIndexByName(const char* name) { return IndexOfKey(ComputeNameHash(name)); }
+int32_t CModelInfo::GetModelIndexByName(const char* name) {
+  return IndexOfKey(ComputeNameHash(name));
+}
 
 int CModelInfo::LookUpModelIndex(const char* name) { return GetModelIndexByName(name); }
 
@@ -458,7 +463,8 @@ int32_t CModelInfo::GetWeaponModelIndexByHash(HashID key) {
 }
 
 bool CModelInfo::IsBikeModel(int32_t index) {
-  if (!ValidIndex(index, "CModelInfo::IsBikeModel") || !ms_vehicleRange.Contains(index)) return false;
+  if (!ValidIndex(index, "CModelInfo::IsBikeModel") || !ms_vehicleRange.Contains(index))
+    return false;
   const CBaseModelInfo* model = g_table[index];
   return model && model->kind == kModelInfoVehicle &&
          static_cast<const CVehicleModelInfo*>(model)->vehicleClass == 1;
@@ -566,8 +572,8 @@ bool CModelInfo::DumpMemStats() {
   FilePrintf(file, "POOL USAGE:\r\n");
   FilePrintf(file, "--------\r\n");
   FilePrintf(file, "Name\tMaxNum\tUsedNum\tElSize\tTotalSize\r\n");
-  WriteStoreLine(file, "ms_simpleModelStore", kSimpleModelStoreSize, g_stores.simple.GetNoOfUsedSpaces(),
-                 PoolSlotStride(sizeof(CSimpleModelInfo)));
+  WriteStoreLine(file, "ms_simpleModelStore", kSimpleModelStoreSize,
+                 g_stores.simple.GetNoOfUsedSpaces(), PoolSlotStride(sizeof(CSimpleModelInfo)));
   WriteStoreLine(file, "ms_timeModelStore", kTimeModelStoreSize, g_stores.time.GetNoOfUsedSpaces(),
                  PoolSlotStride(sizeof(CTimeModelInfo)));
   WriteStoreLine(file, "ms_weaponModelStore", kWeaponModelStoreSize, g_stores.weapons.Count(),
@@ -582,8 +588,8 @@ bool CModelInfo::DumpMemStats() {
                  sizeof(CPedModelInfo));
   WriteStoreLine(file, "ms_2dEffectStore", k2dEffectStoreSize, g_stores.effects.GetNoOfUsedSpaces(),
                  PoolSlotStride(sizeof(C2dEffect)));
-  WriteStoreLine(file, "ms_panimModelStore", kPAnimModelStoreSize, g_stores.panim.GetNoOfUsedSpaces(),
-                 PoolSlotStride(sizeof(CPAnimModelInfo)));
+  WriteStoreLine(file, "ms_panimModelStore", kPAnimModelStoreSize,
+                 g_stores.panim.GetNoOfUsedSpaces(), PoolSlotStride(sizeof(CPAnimModelInfo)));
   WriteStoreLine(file, "ms_pclothModelStore", kClothModelStoreSize, g_stores.cloth.Count(),
                  sizeof(CClothModelInfo));
   std::string pools;
@@ -595,7 +601,8 @@ bool CModelInfo::DumpMemStats() {
 
 int32_t CModelInfo::SetPedSeason(int32_t season) {
   int32_t result = 0;
-  for (int32_t i = 1; i < g_stores.peds.Count(); ++i) result = g_stores.peds.At(i).SwitchSeason(season);
+  for (int32_t i = 1; i < g_stores.peds.Count(); ++i)
+    result = g_stores.peds.At(i).SwitchSeason(season);
   return result;
 }
 
@@ -603,16 +610,26 @@ int32_t CModelInfo::SetPedSeason(int32_t season) {
 
 int32_t CModelInfo::GetStoreCount(uint8_t kind) {
   switch (kind) {
-    case kModelInfoSimple: return g_stores.simple.GetNoOfUsedSpaces();
-    case kModelInfoTime: return g_stores.time.GetNoOfUsedSpaces();
-    case kModelInfoWeapon: return g_stores.weapons.Count();
-    case kModelInfoAccessory: return g_stores.accessories.Count();
-    case kModelInfoClump: return g_stores.clumps.Count();
-    case kModelInfoVehicle: return g_stores.vehicles.Count();
-    case kModelInfoPed: return g_stores.peds.Count();
-    case kModelInfoPAnim: return g_stores.panim.GetNoOfUsedSpaces();
-    case kModelInfoCloth: return g_stores.cloth.Count();
-    default: return 0;
+    case kModelInfoSimple:
+      return g_stores.simple.GetNoOfUsedSpaces();
+    case kModelInfoTime:
+      return g_stores.time.GetNoOfUsedSpaces();
+    case kModelInfoWeapon:
+      return g_stores.weapons.Count();
+    case kModelInfoAccessory:
+      return g_stores.accessories.Count();
+    case kModelInfoClump:
+      return g_stores.clumps.Count();
+    case kModelInfoVehicle:
+      return g_stores.vehicles.Count();
+    case kModelInfoPed:
+      return g_stores.peds.Count();
+    case kModelInfoPAnim:
+      return g_stores.panim.GetNoOfUsedSpaces();
+    case kModelInfoCloth:
+      return g_stores.cloth.Count();
+    default:
+      return 0;
   }
 }
 
@@ -620,4 +637,6 @@ int32_t CModelInfo::Get2dEffectStoreCount() { return g_stores.effects.GetNoOfUse
 
 // Stand-ins until prop action trees are built: record the call.
 void CModelInfo::SetupPropActionTrees() { plat::RecordCall("CModelInfo::SetupPropActionTrees"); }
-void CModelInfo::LoadDefaultPropActFiles() { plat::RecordCall("CModelInfo::LoadDefaultPropActFiles"); }
+void CModelInfo::LoadDefaultPropActFiles() {
+  plat::RecordCall("CModelInfo::LoadDefaultPropActFiles");
+}

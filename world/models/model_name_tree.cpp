@@ -13,7 +13,8 @@ constexpr int32_t kNone = -1;
 constexpr int32_t kMaxCapacity = 16383;
 
 int16_t MakeLink(int32_t child, bool heavy) {
-  return static_cast<int16_t>(static_cast<int32_t>(static_cast<uint32_t>(child) << 1) | (heavy ? 1 : 0));
+  return static_cast<int16_t>(static_cast<int32_t>(static_cast<uint32_t>(child) << 1) |
+                              (heavy ? 1 : 0));
 }
 }  // namespace
 
@@ -50,7 +51,9 @@ int32_t CModelNameTree::GetRoot() const { return block_ ? block_[2 * capacity_] 
 
 int32_t CModelNameTree::Child(int32_t node, int side) const { return block_[2 * node + side] >> 1; }
 
-bool CModelNameTree::Heavy(int32_t node, int side) const { return (block_[2 * node + side] & 1) != 0; }
+bool CModelNameTree::Heavy(int32_t node, int side) const {
+  return (block_[2 * node + side] & 1) != 0;
+}
 
 void CModelNameTree::SetChild(int32_t node, int side, int32_t child) {
   block_[2 * node + side] = MakeLink(child, Heavy(node, side));
@@ -81,7 +84,8 @@ bool CModelNameTree::Insert(int32_t index) {
   return added;
 }
 
-int32_t CModelNameTree::InsertAt(int32_t node, int32_t index, uint32_t key, bool* grew, bool* added) {
+int32_t CModelNameTree::InsertAt(int32_t node, int32_t index, uint32_t key, bool* grew,
+                                 bool* added) {
   if (node == kNone) {
     ClearNode(index);
     *grew = true;

@@ -63,7 +63,8 @@ void CObjectNumbersInfo::Parse(const char* text) {
 void CObjectNumbersInfo::SetFromInts(const int32_t* values, int32_t count) {
   if (!values || count < 1) return;
   total = values[0];
-  for (int32_t i = 0; i < Count() && i + 1 < count; ++i) SetWeight(i, static_cast<uint8_t>(values[i + 1] & 0xff));
+  for (int32_t i = 0; i < Count() && i + 1 < count; ++i)
+    SetWeight(i, static_cast<uint8_t>(values[i + 1] & 0xff));
 }
 
 void CObjectNumbersInfo::CopyFrom(const CObjectNumbersInfo& other) {
@@ -210,12 +211,14 @@ bool CPedModelsInfo::PassesUniqueCheck(int32_t model) const {
   if (model < 0) return false;
   const int32_t status = Ask(g_queries.uniqueStatus, model, 0);
   if (status < 0) return false;
-  if (status > 0 && g_queries.livingInUniqueGroup && g_queries.livingInUniqueGroup(model, status) >= status)
+  if (status > 0 && g_queries.livingInUniqueGroup &&
+      g_queries.livingInUniqueGroup(model, status) >= status)
     return false;
   return true;
 }
 
-int32_t CPedModelsInfo::ChoosePedModel(int32_t sexFilter, int32_t bodySize, bool ignoreUnique) const {
+int32_t CPedModelsInfo::ChoosePedModel(int32_t sexFilter, int32_t bodySize,
+                                       bool ignoreUnique) const {
   const int32_t chosen = LeastUsed(itemCount, [&](const CObjectModelItem& item) {
     const int32_t m = item.modelIndex;
     if (!RestedLongEnough(m)) return false;
@@ -241,7 +244,8 @@ int32_t CPedModelsInfo::ChoosePedModelByStatsKey(uint32_t key) const {
   uint32_t end = itemCount - 1;
   for (uint32_t i = itemCount; i-- > 0;) {
     const int32_t m = items[i].modelIndex;
-    if (Ask(g_queries.uniqueStatus, m, 0) != -1 && g_queries.hasStatsKeys && g_queries.hasStatsKeys(m)) {
+    if (Ask(g_queries.uniqueStatus, m, 0) != -1 && g_queries.hasStatsKeys &&
+        g_queries.hasStatsKeys(m)) {
       end = i;
       break;
     }

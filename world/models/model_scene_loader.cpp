@@ -39,9 +39,9 @@ void SetModelSceneHooks(const ModelSceneHooks& hooks) { g_hooks = hooks; }
 
 int32_t ModelCategoryFromPath(const char* path) {
   if (!path) return kModelCategoryOther;
-  static const char* const kCarnivalPeople[] = {"WPROPS\\CARNI01",   "WPROPS\\CARNI02",   "WPROPS\\CARNI03",
-                                                "WPROPS\\CARNIKID1", "WPROPS\\CARNIKID2", "WPROPS\\CARNIKID3",
-                                                "WPROPS\\CARNIPINKY"};
+  static const char* const kCarnivalPeople[] = {
+      "WPROPS\\CARNI01",   "WPROPS\\CARNI02",   "WPROPS\\CARNI03",   "WPROPS\\CARNIKID1",
+      "WPROPS\\CARNIKID2", "WPROPS\\CARNIKID3", "WPROPS\\CARNIPINKY"};
   if (Contains(path, "Cuts")) return kModelCategoryCuts;
   if (Contains(path, "Peds")) return kModelCategoryPeds;
   if (Contains(path, "Vehicles")) return kModelCategoryVehicles;
@@ -86,7 +86,8 @@ bool ConvertStreamedModel(const uint8_t* data, uint32_t size, int32_t modelIndex
   const int32_t category = ModelCategoryFromPath(path);
   NiObject* first = stream.GetObjectAt(0);
   NiObject* root = IsKindOfClass(first, "NiNode") ? first : nullptr;
-  if (g_hooks.giveTemplate) return g_hooks.giveTemplate(modelIndex, root, category, ModelShortName(path));
+  if (g_hooks.giveTemplate)
+    return g_hooks.giveTemplate(modelIndex, root, category, ModelShortName(path));
   return stream_models::GiveEmptyTemplate(modelIndex);
 }
 

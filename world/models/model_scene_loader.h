@@ -38,7 +38,8 @@ struct ModelSceneHooks {
   const char* (*descriptionPath)(int32_t modelIndex) = nullptr;
   // Builds the template from the scene's root node (null: from nothing) and
   // gives it to the model record. False when the model cannot take it.
-  bool (*giveTemplate)(int32_t modelIndex, NiObject* rootNode, int32_t category, const char* shortName) = nullptr;
+  bool (*giveTemplate)(int32_t modelIndex, NiObject* rootNode, int32_t category,
+                       const char* shortName) = nullptr;
 };
 void SetModelSceneHooks(const ModelSceneHooks& hooks);
 

@@ -39,7 +39,7 @@ class CSimpleModelInfo : public CBaseModelInfo {
 
 class CTimeModelInfo : public CSimpleModelInfo {
  public:
-  int32_t timeOn = -1;   // game-clock hours; -1 takes the season's default
+  int32_t timeOn = -1;  // game-clock hours; -1 takes the season's default
   int32_t timeOff = -1;
   int32_t otherModel = -1;
 

@@ -127,8 +127,10 @@ int32_t DATManager::LoadDat(const char* fileName, uint8_t tag) {
   archive.ReadInt(&perimeters, "NPERIMETERS");
   archive.ReadInt(&pois, "NPOIS");
   TriggerManager::LoadPerimetersAndTriggers(archive, perimeters);
-  if (paths > 0) plat::Log("DATManager: \"%s\": %d paths left unread (no path reader)", fileName, paths);
-  else PointListManager::LoadPointLists(archive, points);
+  if (paths > 0)
+    plat::Log("DATManager: \"%s\": %d paths left unread (no path reader)", fileName, paths);
+  else
+    PointListManager::LoadPointLists(archive, points);
   if (pois > 0) plat::Log("DATManager: \"%s\": %d points of interest left unread", fileName, pois);
   return index;
 }
@@ -179,7 +181,8 @@ void DATManager::Shutdown() {
   s.directory.reset();
   s.pointLinks.next.clear();
   s.perimeterPointLinks.next.clear();
-  for (CPool* p : {&s.triggers, &s.perimeters, &s.pointLists, &s.points, &s.perimeterPoints}) p->Flush();
+  for (CPool* p : {&s.triggers, &s.perimeters, &s.pointLists, &s.points, &s.perimeterPoints})
+    p->Flush();
   s.initialised = false;
   s.loadedCount = 0;
 }
@@ -198,7 +201,8 @@ void ResetDatManagerState() {
   if (S().initialised) {
     DestroyPoolRecords();
     S().directory.reset();
-    for (CPool* p : {&S().triggers, &S().perimeters, &S().pointLists, &S().points, &S().perimeterPoints})
+    for (CPool* p :
+         {&S().triggers, &S().perimeters, &S().pointLists, &S().points, &S().perimeterPoints})
       p->Flush();
   }
   S().initialised = false;

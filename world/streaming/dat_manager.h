@@ -21,7 +21,10 @@ struct DatLinkArray {
   std::vector<int16_t> next;
   int32_t lastAppended = -1;
 
-  void Create(int32_t capacity) { next.assign(static_cast<size_t>(capacity), -1); lastAppended = -1; }
+  void Create(int32_t capacity) {
+    next.assign(static_cast<size_t>(capacity), -1);
+    lastAppended = -1;
+  }
   int32_t Capacity() const { return static_cast<int32_t>(next.size()); }
 };
 

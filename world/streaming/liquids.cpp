@@ -81,7 +81,8 @@ bool CLiquidManager::GetLiquidAt(float* outHeight, int32_t* outType, const CVect
     height = 0.0f, type = 1, found = true;
   } else {
     for (int32_t i = 0; i < S().count && !found; ++i) {
-      const Trigger* t = S().list[i].triggerSlot >= 0 ? GetTriggerByIndex(S().list[i].triggerSlot) : nullptr;
+      const Trigger* t =
+          S().list[i].triggerSlot >= 0 ? GetTriggerByIndex(S().list[i].triggerSlot) : nullptr;
       if (t && t->IsPointInside(p)) {
         height = t->GetTopHeight();
         type = S().list[i].type;

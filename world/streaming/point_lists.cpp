@@ -79,8 +79,10 @@ void ReadPoint(Archive& a, Point* p, const char* listName) {
   a.ReadString(mission, sizeof mission, "MISSIONNAME");
   if (mission[0]) {
     const char* name = mission;
-    if (*name == '!') p->flags |= Point::kFlagMissionBang, ++name;
-    else if (*name == '-') p->flags |= Point::kFlagMissionDash, ++name;
+    if (*name == '!')
+      p->flags |= Point::kFlagMissionBang, ++name;
+    else if (*name == '-')
+      p->flags |= Point::kFlagMissionDash, ++name;
     if (strcasecmp(name, "NONE") == 0) {
       p->mission = -2;
     } else {
@@ -107,12 +109,18 @@ uint8_t PointVolumeFromFloat(float v) {
 
 uint8_t PointSoundKindFromSml(int32_t sml) {
   switch (sml) {
-    case 1: return 3;
-    case 2: return 5;
-    case 3: return 0;
-    case 4: return 7;
-    case -1: return 1;
-    default: return 2;
+    case 1:
+      return 3;
+    case 2:
+      return 5;
+    case 3:
+      return 0;
+    case 4:
+      return 7;
+    case -1:
+      return 1;
+    default:
+      return 2;
   }
 }
 
@@ -270,5 +278,9 @@ PointList* GetPointListByIndex(int32_t slot) {
   return pool && slot >= 0 ? static_cast<PointList*>(pool->GetAt(slot)) : nullptr;
 }
 
-PointList* GetPointListByName(const char* name) { return GetPointListByIndex(FindPointListIndexByName(name)); }
-PointList* GetPointListByHash(HashID key) { return GetPointListByIndex(FindPointListIndexByHash(key)); }
+PointList* GetPointListByName(const char* name) {
+  return GetPointListByIndex(FindPointListIndexByName(name));
+}
+PointList* GetPointListByHash(HashID key) {
+  return GetPointListByIndex(FindPointListIndexByHash(key));
+}

@@ -31,7 +31,8 @@ void CStreaming::RequestModel(int32_t id, uint8_t flags) {
   }
   const int32_t index = RecordIndexOf(r);
   if (s.failures[index] == kFailedMark) {
-    LogIgnored("CStreaming::RequestModel: %s (id %d) was given up; ignored", GetItemFileName(id), id);
+    LogIgnored("CStreaming::RequestModel: %s (id %d) was given up; ignored", GetItemFileName(id),
+               id);
     return;
   }
   const StreamingKind kind = GetStreamingKind(id);
@@ -40,8 +41,8 @@ void CStreaming::RequestModel(int32_t id, uint8_t flags) {
     return;
   }
   if (kind == StreamingKind::Model && TxdIdOfModel(id) < 0) {
-    LogIgnored("CStreaming::RequestModel: model %d has no texture dictionary (slot %d); ignored", id,
-               stream_models::TxdSlot(id));
+    LogIgnored("CStreaming::RequestModel: model %d has no texture dictionary (slot %d); ignored",
+               id, stream_models::TxdSlot(id));
     return;
   }
 
@@ -75,7 +76,8 @@ void CStreaming::RequestModel(int32_t id, uint8_t flags) {
       for (int32_t g : groups) {
         if (g == -1) continue;
         if (GetStreamingKind(g) != StreamingKind::AnimGroup) {
-          LogIgnored("CStreaming::RequestModel: model %d names %d as an animation group; ignored", id, g);
+          LogIgnored("CStreaming::RequestModel: model %d names %d as an animation group; ignored",
+                     id, g);
           continue;
         }
         RequestModel(g, flags);
@@ -159,21 +161,23 @@ void ReleaseHold(int32_t id, uint8_t clear, uint8_t other, const char* who, int 
     return;
   }
   info->flags &= static_cast<uint8_t>(~clear);
-  const bool vehicle = GetStreamingKind(id) == StreamingKind::Model &&
-                       stream_models::Kind(id) == kModelInfoVehicle;
+  const bool vehicle =
+      GetStreamingKind(id) == StreamingKind::Model && stream_models::Kind(id) == kModelInfoVehicle;
   if (!vehicle && !(info->flags & other)) {
     if (info->loadState != STREAMSTATE_LOADED)
       CStreaming::RemoveModel(id);
     else if (!info->InList())
       ListInsertAfter(kLoadedListHead, RecordIndexOf(info));
   }
-  if (GetStreamingKind(id) != StreamingKind::Model || depth > 0 || !stream_models::Exists(id)) return;
+  if (GetStreamingKind(id) != StreamingKind::Model || depth > 0 || !stream_models::Exists(id))
+    return;
   const int32_t txd = TxdIdOfModel(id);
   if (txd >= 0) ReleaseHold(txd, clear, other, who, depth + 1);
   int32_t groups[4];
   stream_models::AnimGroupIds(id, groups);
   for (int32_t g : groups)
-    if (g != -1 && GetStreamingKind(g) == StreamingKind::AnimGroup) ReleaseHold(g, clear, other, who, depth + 1);
+    if (g != -1 && GetStreamingKind(g) == StreamingKind::AnimGroup)
+      ReleaseHold(g, clear, other, who, depth + 1);
 }
 }  // namespace
 
@@ -190,7 +194,8 @@ void CStreaming::SetModelDeletable(int32_t id) {
 }
 
 void CStreaming::SetModelNotNeededByMission(int32_t id) {
-  ReleaseHold(id, STREAMFLAGS_MISSION, STREAMFLAGS_DONT_DELETE, "CStreaming::SetModelNotNeededByMission", 0);
+  ReleaseHold(id, STREAMFLAGS_MISSION, STREAMFLAGS_DONT_DELETE,
+              "CStreaming::SetModelNotNeededByMission", 0);
 }
 
 void CStreaming::RemoveModel(int32_t id) {

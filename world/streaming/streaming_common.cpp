@@ -15,7 +15,6 @@
 #include "world/streaming/streaming_models.h"
 #include "world/streaming/streaming_state.h"
 
-
 namespace streaming_detail {
 
 int32_t IdOfIndex(int32_t index) {
@@ -113,7 +112,6 @@ bool AnimGroupOf(int32_t id, AnimGroupView* view, AM_AnimPackage** packageOut, i
   return true;
 }
 
-
 DepsState ModelDeps(int32_t model, uint8_t flags, bool requestMissing, int32_t* requested) {
   int32_t deps[5];
   deps[0] = TxdIdOfModel(model);
@@ -152,7 +150,6 @@ bool ModelNamesGroup(int32_t id, int32_t group) {
   stream_models::AnimGroupIds(id, groups);
   return groups[0] == group || groups[1] == group || groups[2] == group || groups[3] == group;
 }
-
 
 bool IssueChannelRead(int32_t channel) {
   CStreamingChannel& c = CStreaming::ms_channel[channel];

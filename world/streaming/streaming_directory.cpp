@@ -106,8 +106,8 @@ void CStreaming::LoadCdDirectory(const char* dirFileName, int32_t imageIndex) {
   const size_t entries = data.size() / kDirEntrySize;
   for (size_t e = 0; e < entries; ++e) {
     const DirFileEntry entry = DecodeDirFileEntry(&data[e * kDirEntrySize]);
-    if (imageBytes >= 0 &&
-        !DirEntryFitsImage(entry.sectorOffset, entry.sectorCount, static_cast<uint64_t>(imageBytes))) {
+    if (imageBytes >= 0 && !DirEntryFitsImage(entry.sectorOffset, entry.sectorCount,
+                                              static_cast<uint64_t>(imageBytes))) {
       ++pastEnd;
       previous = -1;
       continue;
@@ -134,7 +134,8 @@ void CStreaming::LoadCdDirectory(const char* dirFileName, int32_t imageIndex) {
       slot = SlotFromHandler(kind, name.c_str());
       if (slot < 0) {
         if (s.extraObjects)
-          s.extraObjects->AddEntry({entry.sectorOffset, entry.sectorCount, ComputeNameHash(name.c_str())});
+          s.extraObjects->AddEntry(
+              {entry.sectorOffset, entry.sectorCount, ComputeNameHash(name.c_str())});
         previous = -1;
         continue;
       }
@@ -239,7 +240,8 @@ void CStreaming::MarkSeasonalItems() {
   if (!any) return;
   for (int32_t model = 300; model < kStreamModelCount; ++model) {
     if (!stream_models::Exists(model)) continue;
-    CStreamingInfo* txd = GetInfo(StreamingIdForSlot(StreamingKind::Txd, stream_models::TxdSlot(model)));
+    CStreamingInfo* txd =
+        GetInfo(StreamingIdForSlot(StreamingKind::Txd, stream_models::TxdSlot(model)));
     if (!txd || !(txd->flags & STREAMFLAGS_SEASONAL)) continue;
     if (CStreamingInfo* m = GetInfo(model)) m->flags |= STREAMFLAGS_SEASONAL;
   }
@@ -259,7 +261,8 @@ const char* CStreaming::GetItemFileName(int32_t id) {
       break;
     case StreamingKind::Collision: {
       const auto owner = GetStreamedKindHandler(kind).slotName;
-      std::snprintf(name, sizeof name, "%s.col", text(owner ? owner(slot) : StreamedSlotTableName(kind, slot)));
+      std::snprintf(name, sizeof name, "%s.col",
+                    text(owner ? owner(slot) : StreamedSlotTableName(kind, slot)));
       break;
     }
     case StreamingKind::AnimGroup: {

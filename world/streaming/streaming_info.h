@@ -16,14 +16,14 @@ constexpr int32_t kStreamFirstActionTree = 23873;
 constexpr int32_t kStreamFirstScript = 23993;
 constexpr int32_t kStreamIdEnd = 24068;  // one past the last script id
 
-constexpr int32_t kStreamModelCount = kStreamFirstTxd - kStreamFirstModel;            // 12,200
-constexpr int32_t kStreamTxdCount = kStreamFirstCol - kStreamFirstTxd;                // 10,000
-constexpr int32_t kStreamColCount = kStreamFirstAnimGroup - kStreamFirstCol;          // 500
-constexpr int32_t kStreamAnimGroupCount = kStreamFirstIpl - kStreamFirstAnimGroup;    // 580
-constexpr int32_t kStreamIplCount = kStreamFirstLipSync - kStreamFirstIpl;            // 100
-constexpr int32_t kStreamLipSyncCount = kStreamFirstActionTree - kStreamFirstLipSync; // 493
-constexpr int32_t kStreamActionTreeCount = kStreamFirstScript - kStreamFirstActionTree; // 120
-constexpr int32_t kStreamScriptCount = kStreamIdEnd - kStreamFirstScript;             // 75
+constexpr int32_t kStreamModelCount = kStreamFirstTxd - kStreamFirstModel;               // 12,200
+constexpr int32_t kStreamTxdCount = kStreamFirstCol - kStreamFirstTxd;                   // 10,000
+constexpr int32_t kStreamColCount = kStreamFirstAnimGroup - kStreamFirstCol;             // 500
+constexpr int32_t kStreamAnimGroupCount = kStreamFirstIpl - kStreamFirstAnimGroup;       // 580
+constexpr int32_t kStreamIplCount = kStreamFirstLipSync - kStreamFirstIpl;               // 100
+constexpr int32_t kStreamLipSyncCount = kStreamFirstActionTree - kStreamFirstLipSync;    // 493
+constexpr int32_t kStreamActionTreeCount = kStreamFirstScript - kStreamFirstActionTree;  // 120
+constexpr int32_t kStreamScriptCount = kStreamIdEnd - kStreamFirstScript;                // 75
 
 enum class StreamingKind : uint8_t {
   Model,
@@ -92,7 +92,7 @@ constexpr uint16_t kStreamNoLink = 0xFFFF;
 
 // One streamed item. Links are record indices into the record array.
 struct CStreamingInfo {
-  uint16_t next;       // kStreamNoLink when on no list
+  uint16_t next;  // kStreamNoLink when on no list
   uint16_t prev;
   uint8_t loadState;   // StreamingLoadState
   uint8_t flags;       // StreamingFlags

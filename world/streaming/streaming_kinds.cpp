@@ -66,10 +66,14 @@ std::vector<int32_t> g_actTreeUses;
 
 NamedSlots* TableOf(StreamingKind kind) {
   switch (kind) {
-    case StreamingKind::Collision: return &g_colSlots;
-    case StreamingKind::Ipl: return &g_iplSlots;
-    case StreamingKind::Script: return &g_scriptSlots;
-    default: return nullptr;
+    case StreamingKind::Collision:
+      return &g_colSlots;
+    case StreamingKind::Ipl:
+      return &g_iplSlots;
+    case StreamingKind::Script:
+      return &g_scriptSlots;
+    default:
+      return nullptr;
   }
 }
 
@@ -101,7 +105,9 @@ bool TxdHoldsData(int32_t slot) {
 }
 
 int32_t ColSlot(const char* name) { return g_colSlots.FindOrAdd(name, "collision slots"); }
-bool ColConvert(int32_t, const uint8_t*, uint32_t) { return CountConversion(StreamingKind::Collision); }
+bool ColConvert(int32_t, const uint8_t*, uint32_t) {
+  return CountConversion(StreamingKind::Collision);
+}
 
 uint8_t* LoadedByteOfSlot(int32_t slot) {
   int32_t local = -1;
@@ -126,15 +132,21 @@ void AnimGroupRemove(int32_t slot) {
 int32_t IplSlot(const char* name) { return g_iplSlots.FindOrAdd(name, "IPL slots"); }
 bool IplConvert(int32_t, const uint8_t*, uint32_t) { return CountConversion(StreamingKind::Ipl); }
 
-bool LipConvert(int32_t, const uint8_t*, uint32_t) { return CountConversion(StreamingKind::LipSync); }
+bool LipConvert(int32_t, const uint8_t*, uint32_t) {
+  return CountConversion(StreamingKind::LipSync);
+}
 
 int32_t ActTreeSlot(const char* name) { return g_actTrees.Find(name); }
 bool ActTreeConvert(int32_t, const uint8_t*, uint32_t) {
   return CountConversion(StreamingKind::ActionTree);
 }
 
-int32_t ScriptSlot(const char* name) { return g_scriptSlots.FindOrAdd(name, "streamed script list"); }
-bool ScriptConvert(int32_t, const uint8_t*, uint32_t) { return CountConversion(StreamingKind::Script); }
+int32_t ScriptSlot(const char* name) {
+  return g_scriptSlots.FindOrAdd(name, "streamed script list");
+}
+bool ScriptConvert(int32_t, const uint8_t*, uint32_t) {
+  return CountConversion(StreamingKind::Script);
+}
 
 const StreamedKindHandler kLeastForms[kStreamingKindCount] = {
     {ModelSlot, ModelConvert, nullptr, nullptr},

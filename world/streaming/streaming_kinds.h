@@ -35,8 +35,8 @@ void ResetStreamedKindHandlers();
 
 // Memory figures streaming weighs before it converts models and dictionaries.
 struct StreamingMemoryQueries {
-  uint32_t (*largestFreeBlock)() = nullptr;    // main heap
-  uint32_t (*textureMemoryFree)() = nullptr;   // what the texture budget has left
+  uint32_t (*largestFreeBlock)() = nullptr;   // main heap
+  uint32_t (*textureMemoryFree)() = nullptr;  // what the texture budget has left
 };
 // Members left null take the defaults: the main heap's figure and an
 // unlimited texture budget.

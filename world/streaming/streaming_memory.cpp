@@ -43,7 +43,8 @@ bool CStreaming::IsThereEnoughMemory(uint32_t bytes, int32_t id) {
 
 void CStreaming::MakeSpaceForMemoryObject(uint32_t bytes, int32_t id) {
   const StreamingKind kind = GetStreamingKind(id);
-  if (kind != StreamingKind::Model && kind != StreamingKind::Txd && kind != StreamingKind::ActionTree)
+  if (kind != StreamingKind::Model && kind != StreamingKind::Txd &&
+      kind != StreamingKind::ActionTree)
     return;
   while (!IsThereEnoughMemory(bytes, id)) {
     if (!DeleteLeastUsedModel(STREAMFLAGS_LOADSCENE)) {

@@ -16,7 +16,7 @@ int32_t TxdSlot(int32_t index);         // -1 for none
 // groups), -1 where none.
 void AnimGroupIds(int32_t index, int32_t out[4]);
 int32_t RefCount(int32_t index);
-uint32_t Flags(int32_t index);          // simple and time models; 0 otherwise
+uint32_t Flags(int32_t index);  // simple and time models; 0 otherwise
 bool IsSimpleOrTime(int32_t index);
 void SetVisibility(int32_t index, uint8_t value);
 uint8_t GetVisibility(int32_t index);
@@ -31,4 +31,3 @@ void ForEachPedModel(void (*fn)(int32_t index));
 // gets an empty template (an atomic, or a clump for clump-based kinds).
 bool GiveEmptyTemplate(int32_t index);
 }  // namespace stream_models
-

@@ -44,8 +44,10 @@ int32_t NextFileOnCdByWalk(uint32_t fromSector, bool priorityOnly) {
         int32_t requested = -1;
         const DepsState deps = ModelDeps(id, r.flags, true, &requested);
         if (deps == DepsState::Broken) {
-          LogIgnored("CStreaming: model %d cannot load: its texture dictionary or an animation "
-                     "group cannot be had; request dropped", id);
+          LogIgnored(
+              "CStreaming: model %d cannot load: its texture dictionary or an animation "
+              "group cannot be had; request dropped",
+              id);
           CStreaming::RemoveModel(id);
           restart = true;  // the removal may have changed the list around us
           break;
@@ -113,8 +115,10 @@ int32_t CStreaming::NextFileOnCd(uint32_t fromSector, bool priorityOnly) {
         int32_t requested = -1;
         const DepsState deps = ModelDeps(id, r.flags, true, &requested);
         if (deps == DepsState::Broken) {
-          LogIgnored("CStreaming: model %d cannot load: its texture dictionary or an animation "
-                     "group cannot be had; request dropped", id);
+          LogIgnored(
+              "CStreaming: model %d cannot load: its texture dictionary or an animation "
+              "group cannot be had; request dropped",
+              id);
           RemoveModel(id);
           restart = true;
           break;
@@ -163,10 +167,9 @@ void CStreaming::RequestModelStream(int32_t channel) {
   for (;;) {
     CStreamingInfo* info = GetInfo(id);
     const StreamingKind kind = GetStreamingKind(id);
-    const bool unneeded =
-        !(info->flags & STREAMFLAGS_NEEDED) &&
-        ((kind == StreamingKind::Txd && !IsTxdNeeded(SlotOf(id))) ||
-         (kind == StreamingKind::AnimGroup && !IsAnimGroupNeeded(id)));
+    const bool unneeded = !(info->flags & STREAMFLAGS_NEEDED) &&
+                          ((kind == StreamingKind::Txd && !IsTxdNeeded(SlotOf(id))) ||
+                           (kind == StreamingKind::AnimGroup && !IsAnimGroupNeeded(id)));
     if (!unneeded) break;
     const uint32_t after = info->position + info->size;
     RemoveModel(id);
@@ -186,7 +189,8 @@ void CStreaming::RequestModelStream(int32_t channel) {
     const int32_t index = RecordIndexOf(first);
     TakeOffRequestList(index);
     first->loadState = STREAMSTATE_NOTLOADED;
-    MarkFailed(id, s.buffer ? "it is larger than the streaming buffer" : "there is no streaming buffer");
+    MarkFailed(
+        id, s.buffer ? "it is larger than the streaming buffer" : "there is no streaming buffer");
     return;
   }
 
@@ -319,8 +323,9 @@ void CStreaming::RetryLoadFile(int32_t channel) {
     if (status == kCdStatusReading || status == kCdStatusQueued) return;
   }
   if (c.retryCount >= kReadRetriesGiveUp) {
-    plat::Log("CStreaming: read of %d sectors at sector %d on channel %d failed %d times (error %d)",
-              c.sectorCount, c.firstSector, channel, c.retryCount, c.errorCode);
+    plat::Log(
+        "CStreaming: read of %d sectors at sector %d on channel %d failed %d times (error %d)",
+        c.sectorCount, c.firstSector, channel, c.retryCount, c.errorCode);
     GiveUpChannel(channel, "its read keeps failing");
     return;
   }
@@ -484,7 +489,8 @@ bool CStreaming::ConvertBufferToObject(const uint8_t* buffer, int32_t id, bool p
     stream_models::SetVisibility(id, (info->flags & STREAMFLAGS_DONTFADE) ? 255 : 0);
   const bool listed =
       (kind == StreamingKind::Model && stream_models::Kind(id) != kModelInfoVehicle) ||
-      kind == StreamingKind::Txd || kind == StreamingKind::AnimGroup || kind == StreamingKind::Script;
+      kind == StreamingKind::Txd || kind == StreamingKind::AnimGroup ||
+      kind == StreamingKind::Script;
   if (listed && !(info->flags & STREAMFLAGS_NOT_IN_LIST)) PutAtLoadedHead(index);
   info->loadState = STREAMSTATE_LOADED;
   s.failures[index] = 0;
@@ -546,7 +552,8 @@ void CStreaming::LoadAllRequestedModels(bool priorityOnly) {
     }
     if (!ItemFitsBuffer(*info)) {
       info->loadState = STREAMSTATE_NOTLOADED;
-      MarkFailed(id, buffer ? "it is larger than the streaming buffer" : "there is no streaming buffer");
+      MarkFailed(
+          id, buffer ? "it is larger than the streaming buffer" : "there is no streaming buffer");
       continue;
     }
     info->loadState = STREAMSTATE_READING;
@@ -591,7 +598,8 @@ void CStreaming::Update() {
   // world sectors.
   LoadRequestedModels();
 
-  if (s.numRequested > 0 || ms_channel[0].state != kChannelIdle || ms_channel[1].state != kChannelIdle) {
+  if (s.numRequested > 0 || ms_channel[0].state != kChannelIdle ||
+      ms_channel[1].state != kChannelIdle) {
     --s.busyCounter;
     if (!s.busy) s.busyCounter = 0;
     s.busy = true;

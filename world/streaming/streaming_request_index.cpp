@@ -50,8 +50,14 @@ void CRequestIndex::OnUnlisted(int32_t index) {
   if (!m_valid || index < 0 || index >= kStreamRecordCount) return;
   if (m_where[index] == kSpecial) {
     const int32_t prev = m_specialPrev[index], next = m_specialNext[index];
-    if (prev != kNone) m_specialNext[prev] = next; else m_specialHead = next;
-    if (next != kNone) m_specialPrev[next] = prev; else m_specialTail = prev;
+    if (prev != kNone)
+      m_specialNext[prev] = next;
+    else
+      m_specialHead = next;
+    if (next != kNone)
+      m_specialPrev[next] = prev;
+    else
+      m_specialTail = prev;
   } else if (m_where[index] == kPlain) {
     const int32_t r = m_rank[index];
     m_plain[r >> 6] &= ~(uint64_t{1} << (r & 63));

@@ -11,15 +11,20 @@
 void CStreaming::RequestWheelModels() { plat::RecordCall("CStreaming::RequestWheelModels"); }
 void CStreaming::RequestBigBuildings() { plat::RecordCall("CStreaming::RequestBigBuildings"); }
 void CStreaming::RestartCleanUp() { plat::RecordCall("CStreaming::RestartCleanUp"); }
-void CStreaming::DumpStreamingInfo(const char*) { plat::RecordCall("CStreaming::DumpStreamingInfo"); }
-void CStreaming::LoadCdDirectoryIPBFiles() { plat::RecordCall("CStreaming::LoadCdDirectoryIPBFiles"); }
+void CStreaming::DumpStreamingInfo(const char*) {
+  plat::RecordCall("CStreaming::DumpStreamingInfo");
+}
+void CStreaming::LoadCdDirectoryIPBFiles() {
+  plat::RecordCall("CStreaming::LoadCdDirectoryIPBFiles");
+}
 
 void CStreaming::RequestStartOfGameItems() {
   for (int32_t id = kStreamFirstTxd; id < kStreamIdEnd; ++id) {
     const StreamingKind kind = GetStreamingKind(id);
     // Start-up itself reads every animation group and lip-sync file; the
     // collision store asks for collision around the player.
-    if (kind == StreamingKind::AnimGroup || kind == StreamingKind::LipSync || kind == StreamingKind::Collision)
+    if (kind == StreamingKind::AnimGroup || kind == StreamingKind::LipSync ||
+        kind == StreamingKind::Collision)
       continue;
     const CStreamingInfo* info = GetInfo(id);
     if (info && info->size != 0 && info->loadState == STREAMSTATE_NOTLOADED)

@@ -10,7 +10,6 @@
 #include "world/streaming/streaming_kinds.h"
 #include "world/streaming/streaming_request_index.h"
 
-
 namespace streaming_detail {
 
 struct State {

@@ -170,7 +170,8 @@ float Perimeter::GetMaxDistance(float x, float y) const {
   Outline(pts, &n, kMaxOutline);
   float best = 0.0f;
   for (int32_t i = 0; i < n; ++i)
-    best = std::fmax(best, std::sqrt((pts[i].x - x) * (pts[i].x - x) + (pts[i].y - y) * (pts[i].y - y)));
+    best = std::fmax(best,
+                     std::sqrt((pts[i].x - x) * (pts[i].x - x) + (pts[i].y - y) * (pts[i].y - y)));
   return best;
 }
 
@@ -209,8 +210,10 @@ void Trigger::operator delete(void* p) {
 }
 
 float NormaliseYawDegrees(float degrees) {
-  if (degrees < 0.0f) degrees += 360.0f;
-  else if (degrees > 360.0f) degrees -= 360.0f;
+  if (degrees < 0.0f)
+    degrees += 360.0f;
+  else if (degrees > 360.0f)
+    degrees -= 360.0f;
   return degrees * 3.1415927f / 180.0f;
 }
 
@@ -347,7 +350,8 @@ void TriggerManager::UnloadTag(uint8_t tag, bool force) {
     if (!p || p->datTag != tag || !OwnerMatches(p->owner, force)) continue;
     // Any trigger still using it (another owner's) loses it rather than dangle.
     for (int32_t j = 0; j < triggers->GetCapacity(); ++j)
-      if (auto* t = static_cast<Trigger*>(triggers->GetAt(j)); t && t->perimeter == p) t->perimeter = nullptr;
+      if (auto* t = static_cast<Trigger*>(triggers->GetAt(j)); t && t->perimeter == p)
+        t->perimeter = nullptr;
     delete p;
   }
 }
@@ -366,7 +370,8 @@ void TriggerManager::UnloadIpl(uint8_t iplByte) {
     auto* p = static_cast<Perimeter*>(perimeters->GetAt(i));
     if (!p || p->iplByte != iplByte) continue;
     for (int32_t j = 0; j < triggers->GetCapacity(); ++j)
-      if (auto* t = static_cast<Trigger*>(triggers->GetAt(j)); t && t->perimeter == p) t->perimeter = nullptr;
+      if (auto* t = static_cast<Trigger*>(triggers->GetAt(j)); t && t->perimeter == p)
+        t->perimeter = nullptr;
     delete p;
   }
 }
@@ -400,7 +405,8 @@ CEntity* GetTriggerEntity(int32_t slot) {
 bool IsPointInTriggerOfArea(uint8_t area, const CVector& p) {
   CPool* pool = DATManager::TriggerPool();
   for (int32_t i = 1; pool && i < pool->GetCapacity(); ++i)
-    if (auto* t = static_cast<Trigger*>(pool->GetAt(i)); t && t->areaCode == area && t->IsPointInside(p))
+    if (auto* t = static_cast<Trigger*>(pool->GetAt(i));
+        t && t->areaCode == area && t->IsPointInside(p))
       return true;
   return false;
 }

@@ -201,7 +201,8 @@ TEST_F(BinaryTableTest, CorruptHeadersAreRefused) {
 }
 
 TEST_F(BinaryTableTest, FileMustBeSmallerThanTheBuffer) {
-  std::vector<uint8_t> big = BuildHtb({{"Big", std::vector<uint8_t>(kSharedFileBufferSize - 33, 1)}});
+  std::vector<uint8_t> big =
+      BuildHtb({{"Big", std::vector<uint8_t>(kSharedFileBufferSize - 33, 1)}});
   ASSERT_EQ(big.size(), size_t(kSharedFileBufferSize - 1));
   PutBytes("big.htb", big);
   HtbArchive* a = LoadHtbArchive("big.htb");

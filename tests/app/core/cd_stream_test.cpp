@@ -34,7 +34,8 @@ uint8_t Expected(uint32_t sector, size_t byte) {
 std::vector<uint8_t> PatternBytes(uint32_t sectors) {
   std::vector<uint8_t> bytes(static_cast<size_t>(sectors) * kCdSectorSize);
   for (uint32_t s = 0; s < sectors; ++s)
-    for (size_t j = 0; j < kCdSectorSize; ++j) bytes[s * size_t{kCdSectorSize} + j] = Expected(s, j);
+    for (size_t j = 0; j < kCdSectorSize; ++j)
+      bytes[s * size_t{kCdSectorSize} + j] = Expected(s, j);
   return bytes;
 }
 
@@ -60,7 +61,8 @@ std::vector<uint8_t> Fresh(uint32_t sectors) {
 void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::filesystem::create_directories(std::filesystem::path(path).parent_path());
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
 }
 
 int ThreadCount() {
@@ -188,8 +190,7 @@ class CdStreamTest : public ::testing::Test {
   std::string oldRoot_;
 };
 
-class CdStreamModeTest : public CdStreamTest,
-                         public ::testing::WithParamInterface<CdStreamMode> {};
+class CdStreamModeTest : public CdStreamTest, public ::testing::WithParamInterface<CdStreamMode> {};
 
 INSTANTIATE_TEST_SUITE_P(Modes, CdStreamModeTest,
                          ::testing::Values(CdStreamMode::Threaded, CdStreamMode::Synchronous),
@@ -236,13 +237,12 @@ TEST_P(CdStreamModeTest, ReadEndTable) {
   };
   std::vector<uint8_t> buf = Fresh(8);  // holds the largest run below
   const Case cases[] = {
-      {0, buf.data(), 100, 8, 108},
-      {0, buf.data(), 3, 1, 4},
-      {0, buf.data(), 126, 4, 130},          // past the end: still asked for
-      {9, buf.data(), 50, 1, 130},           // bad channel: refused, untouched
-      {0, nullptr, 50, 1, 130},              // no buffer: refused, untouched
-      {0, buf.data(), 50, 0, 130},           // no sectors: refused, untouched
-      {0, buf.data(), 0xFFFFFFFFu, 2, 1},    // wraps as a 32-bit sector number
+      {0, buf.data(), 100, 8, 108},       {0, buf.data(), 3, 1, 4},
+      {0, buf.data(), 126, 4, 130},        // past the end: still asked for
+      {9, buf.data(), 50, 1, 130},         // bad channel: refused, untouched
+      {0, nullptr, 50, 1, 130},            // no buffer: refused, untouched
+      {0, buf.data(), 50, 0, 130},         // no sectors: refused, untouched
+      {0, buf.data(), 0xFFFFFFFFu, 2, 1},  // wraps as a 32-bit sector number
   };
   for (const Case& c : cases) {
     CdStreamRead(0, c.channel, c.buffer, c.first, c.count);

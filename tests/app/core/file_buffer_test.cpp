@@ -129,7 +129,8 @@ TEST_F(FileBufferTest, StreamOpenRefusals) {
 
 TEST_F(FileBufferTest, FileStreams) {
   Put("Anim/clip.bin", "0123456789");
-  CDataStream* s = CDataStream::Open(CDataStream::kKindFile, CDataStream::kModeRead, "ANIM\\clip.bin");
+  CDataStream* s =
+      CDataStream::Open(CDataStream::kKindFile, CDataStream::kModeRead, "ANIM\\clip.bin");
   ASSERT_NE(s, nullptr);
   EXPECT_TRUE(s->IsFile());
   char out[8] = {};

@@ -83,9 +83,9 @@ TEST_F(FileLayerTest, ModesFollowTheirCharacters) {
     const char* label;
     const char* initial;  // null: no file beforehand
     const char* mode;
-    const char* write;    // written at the start after opening
+    const char* write;  // written at the start after opening
     bool opens;
-    const char* after;    // contents afterwards; null: no file
+    const char* after;  // contents afterwards; null: no file
   } cases[] = {
       {"rb reads an existing file", "abcdef", "rb", nullptr, true, "abcdef"},
       {"rb never creates", nullptr, "rb", nullptr, false, nullptr},
@@ -164,7 +164,7 @@ TEST_F(FileLayerTest, ItemCountsDifferBetweenReadAndWrite) {
   ASSERT_NE(r, nullptr);
   EXPECT_EQ(FileReadItems(back, 4, 3, r), 12u);
   EXPECT_EQ(back[2], 3u);
-  EXPECT_EQ(FileReadItems(back, 4, 3, r), 0u);  // at the end
+  EXPECT_EQ(FileReadItems(back, 4, 3, r), 0u);              // at the end
   EXPECT_EQ(FileReadItems(back, 0x10000, 0x10000, r), 0u);  // overflows 32 bits
   FileClose(r);
 }
@@ -276,7 +276,7 @@ TEST_F(FileLayerTest, FailedReadsInALineTakeAPlaceButStoreNothing) {
   char buf[5];
   plat::ArmFault(plat::Fault::kFileRead, 2);  // two reads fail, then the data comes
   EXPECT_TRUE(FileReadLine(f, buf, sizeof buf));
-  EXPECT_STREQ(buf, "ab");    // four characters taken: fail, fail, a, b
+  EXPECT_STREQ(buf, "ab");  // four characters taken: fail, fail, a, b
   char line[16];
   EXPECT_TRUE(FileReadLine(f, line, sizeof line));
   EXPECT_STREQ(line, "cdef");

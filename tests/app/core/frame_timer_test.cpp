@@ -57,13 +57,14 @@ TEST_P(FrameTimerStepTest, StepAndGameTime) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, FrameTimerStepTest,
-    ::testing::Values(StepCase{10, 1.0f, false, false, 0.5f, 0.5f, 10},
-                      StepCase{5, 1.0f, false, false, 0.5f, 0.5f, 5},      // raised to the minimum
-                      StepCase{5, 0.5f, false, false, 0.125f, 0.125f, 2},  // no minimum below scale 1
-                      StepCase{100, 1.0f, false, false, 3.0f, 5.0f, 60},   // clamped, 60 ms cap
-                      StepCase{40, 1.0f, true, false, 0.0f, 0.0f, 0},      // paused: no time, no minimum
-                      StepCase{40, 1.0f, true, true, 2.0f, 2.0f, 40},      // forced runs through a pause
-                      StepCase{20, 0.0f, false, false, 0.0f, 0.0f, 0}));   // time scale 0 stops time
+    ::testing::Values(
+        StepCase{10, 1.0f, false, false, 0.5f, 0.5f, 10},
+        StepCase{5, 1.0f, false, false, 0.5f, 0.5f, 5},      // raised to the minimum
+        StepCase{5, 0.5f, false, false, 0.125f, 0.125f, 2},  // no minimum below scale 1
+        StepCase{100, 1.0f, false, false, 3.0f, 5.0f, 60},   // clamped, 60 ms cap
+        StepCase{40, 1.0f, true, false, 0.0f, 0.0f, 0},      // paused: no time, no minimum
+        StepCase{40, 1.0f, true, true, 2.0f, 2.0f, 40},      // forced runs through a pause
+        StepCase{20, 0.0f, false, false, 0.0f, 0.0f, 0}));   // time scale 0 stops time
 
 TEST_F(FrameTimerTest, SuspendedTimerChangesNothing) {
   Frame(20);
@@ -197,14 +198,12 @@ TEST_P(TimeOfDayTest, Contains) {
   CTimeOfDayRange r{c.start, c.end};
   EXPECT_EQ(r.Contains(c.minute), c.inside);
 }
-INSTANTIATE_TEST_SUITE_P(Table, TimeOfDayTest,
-                         ::testing::Values(RangeCase{1320, 360, 0, true},
-                                           RangeCase{1320, 360, 1380, true},
-                                           RangeCase{1320, 360, 720, false},
-                                           RangeCase{1320, 360, 360, true},
-                                           RangeCase{480, 1020, 480, true},
-                                           RangeCase{480, 1020, 1021, false},
-                                           RangeCase{600, 600, 0, true}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, TimeOfDayTest,
+    ::testing::Values(RangeCase{1320, 360, 0, true}, RangeCase{1320, 360, 1380, true},
+                      RangeCase{1320, 360, 720, false}, RangeCase{1320, 360, 360, true},
+                      RangeCase{480, 1020, 480, true}, RangeCase{480, 1020, 1021, false},
+                      RangeCase{600, 600, 0, true}));
 
 TEST_F(FrameTimerTest, MissionTimerPausedReportsRemaining) {
   CPausableCountdown t;

@@ -18,7 +18,8 @@ void ExpectNear(const CVector& a, const CVector& b, float tol) {
 
 void ExpectNear(const NiTransform& a, const NiTransform& b, float tol) {
   for (int r = 0; r < 3; ++r)
-    for (int c = 0; c < 3; ++c) EXPECT_NEAR(a.m_Rotate.m[r][c], b.m_Rotate.m[r][c], tol) << r << "," << c;
+    for (int c = 0; c < 3; ++c)
+      EXPECT_NEAR(a.m_Rotate.m[r][c], b.m_Rotate.m[r][c], tol) << r << "," << c;
   EXPECT_NEAR(a.m_Translate.x, b.m_Translate.x, tol);
   EXPECT_NEAR(a.m_Translate.y, b.m_Translate.y, tol);
   EXPECT_NEAR(a.m_Translate.z, b.m_Translate.z, tol);
@@ -81,7 +82,8 @@ TEST(FrameTransform, AttachedTransformFollowsTheMatrix) {
 }
 
 TEST(FrameTransform, QuaternionRotationMatchesTheMatrixForm) {
-  for (const CVector& axisAngles : {CVector(0.3f, -0.2f, 1.1f), CVector(3.0f, 0.1f, -2.0f), CVector(0, 0, 0)}) {
+  for (const CVector& axisAngles :
+       {CVector(0.3f, -0.2f, 1.1f), CVector(3.0f, 0.1f, -2.0f), CVector(0, 0, 0)}) {
     CQuaternion q;
     q.SetFromEuler(axisAngles);
     NiTransform t = Frame();
@@ -98,7 +100,8 @@ TEST(FrameTransform, QuaternionRotationMatchesTheMatrixForm) {
     // The engine quaternion of that rotation is (w, x, y, z) of q.
     NiQuaternion back;
     back.FromRotation(t.m_Rotate);
-    const float sign = back.m_fW * q.w + back.m_fX * q.x + back.m_fY * q.y + back.m_fZ * q.z < 0 ? -1.0f : 1.0f;
+    const float sign =
+        back.m_fW * q.w + back.m_fX * q.x + back.m_fY * q.y + back.m_fZ * q.z < 0 ? -1.0f : 1.0f;
     EXPECT_NEAR(sign * back.m_fW, q.w, 1e-5f);
     EXPECT_NEAR(sign * back.m_fX, q.x, 1e-5f);
     EXPECT_NEAR(sign * back.m_fY, q.y, 1e-5f);
@@ -172,11 +175,14 @@ TEST(FrameTransform, TranslationModes) {
   const CVector move(1, 2, 3);
   NiTransform t = base;
   ApplyTranslationTransform(t, move, kTransformReplace);
-  ExpectNear(t, [] {
-    NiTransform e;
-    e.m_Translate = {1, 2, 3};
-    return e;
-  }(), 0.0f);
+  ExpectNear(
+      t,
+      [] {
+        NiTransform e;
+        e.m_Translate = {1, 2, 3};
+        return e;
+      }(),
+      0.0f);
 
   t = base;
   ApplyTranslationTransform(t, move, kTransformWorldFrame);

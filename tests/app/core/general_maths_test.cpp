@@ -64,7 +64,8 @@ TEST(Angles, AngleOfXY) {
     float x, y, angle;
   };
   const Case cases[] = {
-      {1, 0, kTwoPi}, {0, 1, kHalfPi}, {0, 0, 0.0f}, {-1, 0, kPi}, {0, -1, 3.0f * kHalfPi}, {1, 1, kPi / 4},
+      {1, 0, kTwoPi}, {0, 1, kHalfPi},         {0, 0, 0.0f},
+      {-1, 0, kPi},   {0, -1, 3.0f * kHalfPi}, {1, 1, kPi / 4},
   };
   for (const Case& c : cases) EXPECT_NEAR(AngleOfXY(c.x, c.y), c.angle, 1e-6f) << c.x << "," << c.y;
 }
@@ -79,7 +80,8 @@ TEST(Angles, HeadingsFaceTheirDirections) {
   EXPECT_EQ(HeadingBetweenPoints(0, 0, 0, -1), 0.0f);
 
   const CVector a(3, -2, 7);
-  const CVector offsets[] = {{0, 1, 0}, {0, -1, 0}, {1, 0, 0}, {-1, 0, 0}, {2, 3, 0}, {-2, 3, 5}, {-0.5f, -4, 0}};
+  const CVector offsets[] = {{0, 1, 0}, {0, -1, 0}, {1, 0, 0},     {-1, 0, 0},
+                             {2, 3, 0}, {-2, 3, 5}, {-0.5f, -4, 0}};
   for (const CVector& d : offsets) {
     SCOPED_TRACE(testing::Message() << d.x << "," << d.y);
     const CVector flat = Unit(CVector(d.x, d.y, 0));
@@ -127,7 +129,7 @@ TEST(Numeric, ClampsAndInterpolation) {
 
   EXPECT_FLOAT_EQ(InterpolateLinear(5, 10, 0, 20, 10), 15.0f);
   EXPECT_FLOAT_EQ(InterpolateLinear(20, 10, 0, 20, 10), 30.0f);
-  EXPECT_EQ(InterpolateLinear(5, 10, 3, 20, 3), 10.0f);           // x0 = x1
+  EXPECT_EQ(InterpolateLinear(5, 10, 3, 20, 3), 10.0f);          // x0 = x1
   EXPECT_EQ(InterpolateLinear(5, 10, 3, 20, 3.000001f), 10.0f);  // nearly
 }
 
@@ -138,13 +140,10 @@ TEST(Numeric, SolveQuadraticTable) {
     float r1, r2;
   };
   const Case cases[] = {
-      {1, -3, 2, true, 1, 2},
-      {1, 2, 1, true, -1, -1},  // one double root
-      {1, 0, 1, false, 0, 0},   // none
-      {-1, 0, 4, true, 2, -2},
-      {2, 0, -8, true, -2, 2},
-      {0, 2, -4, true, 2, 2},   // linear
-      {0, 0, 1, false, 0, 0},   // no equation at all
+      {1, -3, 2, true, 1, 2},  {1, 2, 1, true, -1, -1},                          // one double root
+      {1, 0, 1, false, 0, 0},                                                    // none
+      {-1, 0, 4, true, 2, -2}, {2, 0, -8, true, -2, 2}, {0, 2, -4, true, 2, 2},  // linear
+      {0, 0, 1, false, 0, 0},  // no equation at all
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.a << " " << c.b << " " << c.c);
@@ -271,24 +270,30 @@ TEST(Intersection, SegmentKindsTable) {
 
 TEST(Intersection, LinesReportOffsetAndParameters) {
   LineIntersection2D out;
-  ASSERT_TRUE(IntersectLines2D(CVector2D(0, 0), CVector2D(1, 0), CVector2D(2, -1), CVector2D(0, 2), out));
+  ASSERT_TRUE(
+      IntersectLines2D(CVector2D(0, 0), CVector2D(1, 0), CVector2D(2, -1), CVector2D(0, 2), out));
   EXPECT_EQ(out.kind, kIntersectPoint);
   EXPECT_FLOAT_EQ(out.t0, 2.0f);  // lines are unbounded
   EXPECT_FLOAT_EQ(out.t1, 0.5f);
   EXPECT_FLOAT_EQ(out.offset.x, 2.0f);
   EXPECT_FLOAT_EQ(out.offset.y, -1.0f);
   EXPECT_FLOAT_EQ(out.dir0LengthSq, 1.0f);
-  EXPECT_TRUE(IntersectLines2D(CVector2D(0, 0), CVector2D(1, 1), CVector2D(5, 5), CVector2D(-2, -2), out));
+  EXPECT_TRUE(
+      IntersectLines2D(CVector2D(0, 0), CVector2D(1, 1), CVector2D(5, 5), CVector2D(-2, -2), out));
   EXPECT_EQ(out.kind, kIntersectOverlap);
-  EXPECT_FALSE(IntersectLines2D(CVector2D(0, 0), CVector2D(1, 1), CVector2D(5, 4), CVector2D(-2, -2), out));
+  EXPECT_FALSE(
+      IntersectLines2D(CVector2D(0, 0), CVector2D(1, 1), CVector2D(5, 4), CVector2D(-2, -2), out));
   EXPECT_EQ(out.kind, kIntersectNone);
   // A point as the second line: on line 0 or not.
-  EXPECT_TRUE(IntersectLines2D(CVector2D(0, 0), CVector2D(1, 1), CVector2D(-3, -3), CVector2D(0, 0), out));
+  EXPECT_TRUE(
+      IntersectLines2D(CVector2D(0, 0), CVector2D(1, 1), CVector2D(-3, -3), CVector2D(0, 0), out));
   EXPECT_EQ(out.kind, kIntersectOverlap);
-  EXPECT_FALSE(IntersectLines2D(CVector2D(0, 0), CVector2D(1, 1), CVector2D(-3, -2), CVector2D(0, 0), out));
+  EXPECT_FALSE(
+      IntersectLines2D(CVector2D(0, 0), CVector2D(1, 1), CVector2D(-3, -2), CVector2D(0, 0), out));
   EXPECT_EQ(out.kind, kIntersectNone);
   // A point as the first line is refused, wherever it lies.
-  EXPECT_FALSE(IntersectLines2D(CVector2D(1, 0), CVector2D(0, 0), CVector2D(0, 0), CVector2D(2, 0), out));
+  EXPECT_FALSE(
+      IntersectLines2D(CVector2D(1, 0), CVector2D(0, 0), CVector2D(0, 0), CVector2D(2, 0), out));
   EXPECT_EQ(out.kind, kIntersectNone);
 }
 

@@ -142,13 +142,21 @@ TEST(HeapSizeIndex, ChoosesTheSameBlockAsAListWalkOverALongRandomRun) {
   // repeated sizes make long runs of equals.
   auto pickSize = [&]() -> uint32_t {
     switch (rng() % 8) {
-      case 0: return 1 + rng() % 64;
-      case 1: case 2: return 1 + rng() % 2000;
-      case 3: return 16000 + rng() % 1000;  // either side of the bucket limit
-      case 4: return 1 + rng() % 40000;
-      case 5: return 40000 + rng() % 200000;
-      case 6: return 512 * (1 + rng() % 4);
-      default: return 16384 * (1 + rng() % 3);
+      case 0:
+        return 1 + rng() % 64;
+      case 1:
+      case 2:
+        return 1 + rng() % 2000;
+      case 3:
+        return 16000 + rng() % 1000;  // either side of the bucket limit
+      case 4:
+        return 1 + rng() % 40000;
+      case 5:
+        return 40000 + rng() % 200000;
+      case 6:
+        return 512 * (1 + rng() % 4);
+      default:
+        return 16384 * (1 + rng() % 3);
     }
   };
   std::vector<uint32_t> live;

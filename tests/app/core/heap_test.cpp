@@ -50,8 +50,7 @@ class HeapTest : public ::testing::Test {
 
 // A heap over memory the test reserves.
 struct OwnedHeap {
-  explicit OwnedHeap(size_t size)
-      : memory(static_cast<uint8_t*>(std::aligned_alloc(16, size))) {
+  explicit OwnedHeap(size_t size) : memory(static_cast<uint8_t*>(std::aligned_alloc(16, size))) {
     EXPECT_TRUE(heap.Initialise(memory, size));
   }
   ~OwnedHeap() {
@@ -80,7 +79,9 @@ MemoryHeapLayout SmallLayout() {
 }
 
 struct OwnedHeaps {
-  explicit OwnedHeaps(const MemoryHeapLayout& layout = SmallLayout()) { ok = heaps.Initialise(layout); }
+  explicit OwnedHeaps(const MemoryHeapLayout& layout = SmallLayout()) {
+    ok = heaps.Initialise(layout);
+  }
   ~OwnedHeaps() { heaps.Shutdown(); }
   CMemoryHeaps heaps;
   bool ok = false;
@@ -110,8 +111,9 @@ TEST_F(HeapTest, SizeClassesDoubleFromThirtyTwo) {
   struct Case {
     uint32_t size;
     int cls;
-  } cases[] = {{0, 0},       {16, 0},       {31, 0},       {32, 1},       {63, 1},
-               {64, 2},      {1023, 5},     {1024, 6},     {(1u << 23) - 1, 18},
+  } cases[] = {{0, 0},         {16, 0},         {31, 0},
+               {32, 1},        {63, 1},         {64, 2},
+               {1023, 5},      {1024, 6},       {(1u << 23) - 1, 18},
                {1u << 23, 19}, {0x7fffffff, 19}};
   for (const Case& c : cases) EXPECT_EQ(CHeap::SizeClassOf(c.size), c.cls) << c.size;
 }
@@ -144,9 +146,9 @@ TEST_F(HeapTest, PoolClassesAndFreeListSizes) {
     uint32_t slot;       // 0: served from the free list
     uint32_t blockSize;  // payload size of a free-list block
   } cases[] = {
-      {&kMainPool, 1, 8, 0},         {&kMainPool, 8, 8, 0},       {&kMainPool, 9, 16, 0},
-      {&kMainPool, 100, 104, 0},     {&kMainPool, 288, 288, 0},   {&kMainPool, 289, 0, 304},
-      {&kMainPool, 1000, 0, 1008},   {&kActionTreePool, 1, 4, 0}, {&kActionTreePool, 5, 8, 0},
+      {&kMainPool, 1, 8, 0},         {&kMainPool, 8, 8, 0},         {&kMainPool, 9, 16, 0},
+      {&kMainPool, 100, 104, 0},     {&kMainPool, 288, 288, 0},     {&kMainPool, 289, 0, 304},
+      {&kMainPool, 1000, 0, 1008},   {&kActionTreePool, 1, 4, 0},   {&kActionTreePool, 5, 8, 0},
       {&kActionTreePool, 80, 80, 0}, {&kActionTreePool, 81, 0, 96},
   };
   for (const Case& c : cases) {
@@ -234,12 +236,9 @@ TEST_F(HeapTest, FreedNeighboursMergeIntoOneBlock) {
     int freeBlocks;          // afterwards, the heap's tail remainder included
     uint32_t spanSize;       // size of the merged block starting at A
   } cases[] = {
-      {{0, 1}, 2, 96 + 160 + 16},
-      {{1, 0}, 2, 96 + 160 + 16},
-      {{0, 2, 1}, 2, 96 + 160 + 224 + 32},
-      {{2, 0, 1}, 2, 96 + 160 + 224 + 32},
-      {{1, 0, 2}, 2, 96 + 160 + 224 + 32},
-      {{0, 2}, 3, 96},
+      {{0, 1}, 2, 96 + 160 + 16},          {{1, 0}, 2, 96 + 160 + 16},
+      {{0, 2, 1}, 2, 96 + 160 + 224 + 32}, {{2, 0, 1}, 2, 96 + 160 + 224 + 32},
+      {{1, 0, 2}, 2, 96 + 160 + 224 + 32}, {{0, 2}, 3, 96},
   };
   for (const Case& c : cases) {
     OwnedHeap h(64 << 10);
@@ -406,9 +405,9 @@ TEST_F(HeapTest, TagsPickTheirHeaps) {
   struct Case {
     MemoryTag tag;
     CHeap& (CMemoryHeaps::*heap)();
-  } cases[] = {{1, &CMemoryHeaps::GetSimpleHeap},     {7, &CMemoryHeaps::GetSimpleHeap},
-               {8, &CMemoryHeaps::GetMainHeap},       {12, &CMemoryHeaps::GetMainHeap},
-               {22, &CMemoryHeaps::GetMainHeap},      {23, &CMemoryHeaps::GetSimpleHeap},
+  } cases[] = {{1, &CMemoryHeaps::GetSimpleHeap},      {7, &CMemoryHeaps::GetSimpleHeap},
+               {8, &CMemoryHeaps::GetMainHeap},        {12, &CMemoryHeaps::GetMainHeap},
+               {22, &CMemoryHeaps::GetMainHeap},       {23, &CMemoryHeaps::GetSimpleHeap},
                {38, &CMemoryHeaps::GetActionTreeHeap}, {40, &CMemoryHeaps::GetSubHeap},
                {63, &CMemoryHeaps::GetSimpleHeap}};
   for (const Case& c : cases) {
@@ -437,8 +436,8 @@ TEST_F(HeapTest, AlignedAllocationKeepsTheRawBlockBeforeIt) {
   struct Case {
     size_t size, alignment;
     MemoryTag tag;
-  } cases[] = {{1000, 2048, 8}, {1000, 2048, 1}, {2048 * 3, 2048, 12}, {10, 16, 8},
-               {100, 4, 1},     {5000, 4096, 23}};
+  } cases[] = {{1000, 2048, 8}, {1000, 2048, 1}, {2048 * 3, 2048, 12},
+               {10, 16, 8},     {100, 4, 1},     {5000, 4096, 23}};
   for (const Case& c : cases) {
     CHeap& heap = c.tag >= 8 && c.tag <= 22 ? set.heaps.GetMainHeap() : set.heaps.GetSimpleHeap();
     uint32_t used = heap.GetBytesInUse();
@@ -786,7 +785,8 @@ TEST_F(HeapTest, PoolFillsTheFullestPageFirst) {
   CHeapCommonBlock* pool = h.heap.GetCommonBlock();
   const int perPage = (1024 - 16) / 16;
   std::vector<uint8_t*> slots;
-  for (int i = 0; i < 3 * perPage; ++i) slots.push_back(static_cast<uint8_t*>(h.heap.Allocate(16, 3)));
+  for (int i = 0; i < 3 * perPage; ++i)
+    slots.push_back(static_cast<uint8_t*>(h.heap.Allocate(16, 3)));
   EXPECT_EQ(pool->GetFreePageCount(), 5u);
   auto pageOf = [&](const void* p) { return (static_cast<const uint8_t*>(p) - slots[0]) / 1024; };
   // Leave page 0 with 2 free slots, page 1 with 1, page 2 with 3.
@@ -899,9 +899,9 @@ TEST_F(HeapTest, PoolRefusesFreesIntoPagesNeverHandedOut) {
 
 TEST_F(HeapTest, RejectsUnusablePoolParameters) {
   OwnedHeap h(64 << 10);
-  CHeapCommonBlockParams bad[] = {{1024, 4096, 8, 64, 0},  {1024, 4096, 2, 64, 2},
-                                  {1024, 4096, 8, 60, 8},  {64, 4096, 8, 64, 8},
-                                  {1024, 512, 8, 64, 8},   {1000, 4096, 8, 64, 8}};
+  CHeapCommonBlockParams bad[] = {{1024, 4096, 8, 64, 0}, {1024, 4096, 2, 64, 2},
+                                  {1024, 4096, 8, 60, 8}, {64, 4096, 8, 64, 8},
+                                  {1024, 512, 8, 64, 8},  {1000, 4096, 8, 64, 8}};
   for (const auto& p : bad) EXPECT_FALSE(h.heap.CreateCommonBlock("Bad", p, 3));
   EXPECT_FALSE(h.heap.CreateCommonBlock("TooBig", {4096, 1 << 20, 8, 64, 8}, 3));
   EXPECT_EQ(h.heap.GetCommonBlock(), nullptr);
@@ -1014,8 +1014,8 @@ TEST_F(HeapTest, ThreadsShareTheHeapSetSafely) {
   for (int i = 0; i < 4; ++i) threads.emplace_back(worker, i);
   for (auto& t : threads) t.join();
   EXPECT_EQ(corrupt.load(), 0);
-  for (CHeap* heap : {&set.heaps.GetMainHeap(), &set.heaps.GetSimpleHeap(),
-                      &set.heaps.GetSubHeap(), &set.heaps.GetActionTreeHeap()}) {
+  for (CHeap* heap : {&set.heaps.GetMainHeap(), &set.heaps.GetSimpleHeap(), &set.heaps.GetSubHeap(),
+                      &set.heaps.GetActionTreeHeap()}) {
     ExpectSound(*heap);
     for (MemoryTag tag : {12, 23}) EXPECT_EQ(heap->GetTagUsage(tag), 0u);
   }
@@ -1055,8 +1055,11 @@ TEST_F(HeapTest, MemAllocateFollowsTheCurrentTag) {
     MemoryTag tag;
     size_t size;
     CHeap& (*heap)();
-  } cases[] = {{8, 1, GetMainHeap},   {12, 5000, GetMainHeap}, {1, 5000, GetSimpleHeap},
-               {40, 500, GetSubHeap}, {38, 10, GetActionTreeHeap}};
+  } cases[] = {{8, 1, GetMainHeap},
+               {12, 5000, GetMainHeap},
+               {1, 5000, GetSimpleHeap},
+               {40, 500, GetSubHeap},
+               {38, 10, GetActionTreeHeap}};
   for (const Case& c : cases) {
     ScopedMemoryTag tag(c.tag);
     uint32_t before = c.heap().GetTagUsage(c.tag);

@@ -97,7 +97,7 @@ TEST(Vector, NormaliseQuickAndDivideBySqrt) {
     float a, b, expected;
   };
   const Case cases[] = {
-      {1.0f, 4.0f, 0.5f}, {2.0f, -16.0f, 0.5f}, {-3.0f, 9.0f, -1.0f},
+      {1.0f, 4.0f, 0.5f},    {2.0f, -16.0f, 0.5f},  {-3.0f, 9.0f, -1.0f},
       {1.0f, 0.0f, FLT_MAX}, {0.0f, 0.0f, FLT_MAX}, {-1.0f, 0.0f, -FLT_MAX},
   };
   for (const Case& c : cases) EXPECT_EQ(DivideBySqrt(c.a, c.b), c.expected) << c.a << " " << c.b;
@@ -130,7 +130,8 @@ TEST(Vector, ProductsAndDistances) {
   EXPECT_FLOAT_EQ(DistanceSquared(CVector(1, 2, 3), CVector(4, 6, 3)), 25.0f);
   EXPECT_FLOAT_EQ(Distance2D(CVector(0, 0, 100), CVector(3, 4, -50)), 5.0f);
   EXPECT_LT(Distance2DSquaredMinusRadiusSquared(CVector(0, 0, 0), CVector(1, 1, 99), 2.0f), 0.0f);
-  EXPECT_FLOAT_EQ(Distance2DSquaredMinusRadiusSquared(CVector(0, 0, 0), CVector(3, 4, 99), 2.0f), 21.0f);
+  EXPECT_FLOAT_EQ(Distance2DSquaredMinusRadiusSquared(CVector(0, 0, 0), CVector(3, 4, 99), 2.0f),
+                  21.0f);
 
   CVector sum(1, 1, 1), out;
   sum.AddInPlace(out, CVector(1, 2, 3));
@@ -378,7 +379,8 @@ TEST(Matrix, PointArrays) {
   }
   const CVector4 byMatrix = TransformPointByMatrix(m, CVector(1, 1, 1));
   EXPECT_EQ(byMatrix.w, 0.0f);
-  ExpectNear(RotateVectorByMatrix(m, CVector(1, 1, 1)).Xyz(), TransformDirection(m, CVector(1, 1, 1)));
+  ExpectNear(RotateVectorByMatrix(m, CVector(1, 1, 1)).Xyz(),
+             TransformDirection(m, CVector(1, 1, 1)));
   TransformPointArray(out, 0, m, nullptr, 0);  // nothing to do, nothing read
 }
 

@@ -41,7 +41,7 @@ TEST(NameHash, KnownKeys) {
       {"\xFF", 0x7FFFFFFF},       // -1, with bit 31 cleared
       {"{", 123},                 // only a-z fold
       {"[", 91},
-      {"\xE1", 0x7FFFFFE1},       // 0xE1 is not a lower-case letter here
+      {"\xE1", 0x7FFFFFE1},  // 0xE1 is not a lower-case letter here
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -55,7 +55,8 @@ TEST(NameHash, BitThirtyOneIsNeverSet) {
   for (int n = 0; n < 2000; ++n) {
     std::string name;
     const int length = 1 + static_cast<int>(random.NextFloat() * 40.0f);
-    for (int i = 0; i < length; ++i) name.push_back(static_cast<char>(1 + static_cast<int>(random.NextFloat() * 255.0f)));
+    for (int i = 0; i < length; ++i)
+      name.push_back(static_cast<char>(1 + static_cast<int>(random.NextFloat() * 255.0f)));
     const HashID key = ComputeNameHash(name.c_str());
     ASSERT_EQ(key & 0x80000000u, 0u) << n;
     ASSERT_EQ(key, ReferenceKey(name)) << n;
@@ -97,7 +98,8 @@ TEST(NameHash, NullNameIsKeyZeroAndLogged) {
 
 TEST(NameHash, ThreadsHashTogether) {
   std::vector<std::string> names;
-  for (int i = 0; i < 4; ++i) names.push_back(std::string(3000 + i * 10, static_cast<char>('a' + i)));
+  for (int i = 0; i < 4; ++i)
+    names.push_back(std::string(3000 + i * 10, static_cast<char>('a' + i)));
   std::vector<HashID> expected;
   for (const std::string& n : names) expected.push_back(ReferenceKey(n));
   std::vector<int> mismatches(names.size(), 0);

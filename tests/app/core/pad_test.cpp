@@ -82,7 +82,8 @@ class DeadZoneTest : public PadTest, public ::testing::WithParamInterface<DeadZo
 TEST_P(DeadZoneTest, RadialDeadZone) {
   AttachGamepad();
   const DeadZoneCase& c = GetParam();
-  Sticks(static_cast<int16_t>(-c.x * 32768.0f), static_cast<int16_t>(std::fmin(c.y * 32768.0f, 32767.0f)));
+  Sticks(static_cast<int16_t>(-c.x * 32768.0f),
+         static_cast<int16_t>(std::fmin(c.y * 32768.0f, 32767.0f)));
   Frame();
   const float x = GetPadButtonValue(kPadLeftStickX, kPrimaryPad);
   const float y = GetPadButtonValue(kPadLeftStickY, kPrimaryPad);
@@ -94,8 +95,10 @@ TEST_P(DeadZoneTest, RadialDeadZone) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, DeadZoneTest,
-                         ::testing::Values(DeadZoneCase{0.5f, 0.0f, 0.16667f}, DeadZoneCase{0.39f, 0.0f, 0.0f},
-                                           DeadZoneCase{0.0f, -0.7f, 0.5f}, DeadZoneCase{1.0f, 1.0f, 1.0f},
+                         ::testing::Values(DeadZoneCase{0.5f, 0.0f, 0.16667f},
+                                           DeadZoneCase{0.39f, 0.0f, 0.0f},
+                                           DeadZoneCase{0.0f, -0.7f, 0.5f},
+                                           DeadZoneCase{1.0f, 1.0f, 1.0f},
                                            DeadZoneCase{0.4f, 0.0f, 0.0f}));
 
 TEST_F(PadTest, TriggerAbove29SetsItsButton) {
@@ -215,7 +218,7 @@ TEST_F(PadTest, ControllerCodesFollowEachOther) {
   in::ControllerState st;
   st.buttons[0] = 0x80;
   st.axes[1] = -500;
-  st.axes[2] = 60;  // inside the dead zone of 85
+  st.axes[2] = 60;    // inside the dead zone of 85
   st.hats[0] = 9000;  // right
   in::SetControllerState(second, st);
   Frame();
@@ -377,7 +380,7 @@ TEST_F(PadTest, DrivingCopiesTheMovementKeysAndBikesSwapTheTriggers) {
   g_inVehicle = false;
   g_onBike = false;
   AttachKeyboard();
-  in::SetKey(17, true);  // action 17: forward
+  in::SetKey(17, true);         // action 17: forward
   in::SetMouseButton(0, true);  // action 12
   Frame();
   EXPECT_EQ(GetPadButtonValue(kPadA, kPrimaryPad), 0.0f);

@@ -55,12 +55,12 @@ TEST_F(QuadTreeTest, QuadrantsSplitAtTheCentre) {
     int quadrant;
   };
   const Case cases[] = {
-      {-1, 1, 0}, {1, 1, 1}, {-1, -1, 2}, {1, -1, 3},
-      {0, 0, 1},     // the centre lines belong to the right and upper sides
-      {0, -1, 3},    {-1, 0, 0},
-      {-5000, 5000, 0},  // outside the root still follows the centre tests
+      {-1, 1, 0}, {1, 1, 1},  {-1, -1, 2},
+      {1, -1, 3}, {0, 0, 1},  // the centre lines belong to the right and upper sides
+      {0, -1, 3}, {-1, 0, 0}, {-5000, 5000, 0},  // outside the root still follows the centre tests
   };
-  for (const Case& c : cases) EXPECT_EQ(root.GetQuadrant(CVector2D(c.x, c.y)), c.quadrant) << c.x << "," << c.y;
+  for (const Case& c : cases)
+    EXPECT_EQ(root.GetQuadrant(CVector2D(c.x, c.y)), c.quadrant) << c.x << "," << c.y;
 
   CQuadTreeNode leaf;
   leaf.Init(CRect(0, 1, 1, 0), 0, nullptr);

@@ -24,7 +24,8 @@
 
 namespace {
 
-// --- Language ----------------------------------------------------------------------------------------
+// --- Language
+// ----------------------------------------------------------------------------------------
 
 class LanguageTest : public ::testing::Test {
  protected:
@@ -58,16 +59,17 @@ TEST_P(LanguageTableTest, LocaleGivesLanguageSubtitlesAndByte53) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, LanguageTableTest,
-    ::testing::Values(LcidCase{"2057", kLanguageEnglishOther, 0, 1}, LcidCase{"1033", kLanguageEnglishUS, 0, 1},
-                      LcidCase{"3082", kLanguageSpanish, 1, 1}, LcidCase{"1041", kLanguageJapanese, 1, 1},
-                      LcidCase{"2055", kLanguageGerman, 1, 0}, LcidCase{"1036", kLanguageFrench, 1, 0},
-                      LcidCase{"16", kLanguageItalian, 1, 1}, LcidCase{"1049", kLanguageRussian, 1, 1},
-                      LcidCase{"20490", kLanguageSpanish, 1, 1}, LcidCase{"9", kLanguageEnglishUS, 0, 1},
-                      // Not a number of four bytes: English.
-                      LcidCase{"German", kLanguageEnglishUS, 0, 1}, LcidCase{"1031.0", kLanguageEnglishUS, 0, 1},
-                      LcidCase{"-1031", kLanguageEnglishUS, 0, 1},
-                      LcidCase{"4294968327", kLanguageEnglishUS, 0, 1},
-                      LcidCase{nullptr, kLanguageEnglishUS, 0, 1}));
+    ::testing::Values(
+        LcidCase{"2057", kLanguageEnglishOther, 0, 1}, LcidCase{"1033", kLanguageEnglishUS, 0, 1},
+        LcidCase{"3082", kLanguageSpanish, 1, 1}, LcidCase{"1041", kLanguageJapanese, 1, 1},
+        LcidCase{"2055", kLanguageGerman, 1, 0}, LcidCase{"1036", kLanguageFrench, 1, 0},
+        LcidCase{"16", kLanguageItalian, 1, 1}, LcidCase{"1049", kLanguageRussian, 1, 1},
+        LcidCase{"20490", kLanguageSpanish, 1, 1}, LcidCase{"9", kLanguageEnglishUS, 0, 1},
+        // Not a number of four bytes: English.
+        LcidCase{"German", kLanguageEnglishUS, 0, 1}, LcidCase{"1031.0", kLanguageEnglishUS, 0, 1},
+        LcidCase{"-1031", kLanguageEnglishUS, 0, 1},
+        LcidCase{"4294968327", kLanguageEnglishUS, 0, 1},
+        LcidCase{nullptr, kLanguageEnglishUS, 0, 1}));
 
 TEST_F(LanguageTest, MissingOrBadValueReadsAsEnglish) {
   EXPECT_EQ(ReadLanguageFromRegistry(), 9);
@@ -95,7 +97,8 @@ TEST_F(LanguageTest, DefaultsAndScaleFactors) {
   for (float f : CPreferences::s_scale2D) EXPECT_EQ(f, 1.0f);
 }
 
-// --- Controller settings -----------------------------------------------------------------------------
+// --- Controller settings
+// -----------------------------------------------------------------------------
 
 class ControllerSettingsTest : public ::testing::Test {
  protected:
@@ -120,11 +123,13 @@ class ControllerSettingsTest : public ::testing::Test {
   std::string Path() const { return folder_ + "/ControllerSettings"; }
   void Put(const std::vector<uint8_t>& bytes) {
     std::ofstream out(Path(), std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
   }
   std::vector<uint8_t> Get() const {
     std::ifstream in(Path(), std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in),
+                                std::istreambuf_iterator<char>());
   }
   static ControllerSettingsImage Custom() {
     ControllerSettingsImage im;
@@ -204,7 +209,8 @@ struct CorruptCase {
   bool keysDefault, masksDefault, sensitivityDefault;
 };
 
-class CorruptFileTest : public ControllerSettingsTest, public ::testing::WithParamInterface<CorruptCase> {};
+class CorruptFileTest : public ControllerSettingsTest,
+                        public ::testing::WithParamInterface<CorruptCase> {};
 
 TEST_P(CorruptFileTest, BadFieldsFallBackToDefaults) {
   ControllerSettingsImage im = Custom();
@@ -221,20 +227,25 @@ TEST_P(CorruptFileTest, BadFieldsFallBackToDefaults) {
 INSTANTIATE_TEST_SUITE_P(
     Table, CorruptFileTest,
     ::testing::Values(
-        CorruptCase{"negative_code", [](ControllerSettingsImage* im) { im->keyCodes[3] = -5; }, true, false, false},
-        CorruptCase{"huge_code", [](ControllerSettingsImage* im) { im->keyCodes[24] = 0x7FFFFFFF; }, true, false,
-                    false},
-        CorruptCase{"code_past_five_controllers", [](ControllerSettingsImage* im) { im->keyCodes[1] = 766; },
+        CorruptCase{"negative_code", [](ControllerSettingsImage* im) { im->keyCodes[3] = -5; },
                     true, false, false},
-        CorruptCase{"mask_zero", [](ControllerSettingsImage* im) { im->padMasks[7] = 0; }, false, true, false},
-        CorruptCase{"mask_wide", [](ControllerSettingsImage* im) { im->padMasks[2] = 0x10000; }, false, true,
-                    false},
-        CorruptCase{"nan", [](ControllerSettingsImage* im) { im->sensitivity = std::nanf(""); }, false, false,
-                    true},
-        CorruptCase{"infinite",
-                    [](ControllerSettingsImage* im) { im->sensitivity = std::numeric_limits<float>::infinity(); },
+        CorruptCase{"huge_code", [](ControllerSettingsImage* im) { im->keyCodes[24] = 0x7FFFFFFF; },
+                    true, false, false},
+        CorruptCase{"code_past_five_controllers",
+                    [](ControllerSettingsImage* im) { im->keyCodes[1] = 766; }, true, false, false},
+        CorruptCase{"mask_zero", [](ControllerSettingsImage* im) { im->padMasks[7] = 0; }, false,
+                    true, false},
+        CorruptCase{"mask_wide", [](ControllerSettingsImage* im) { im->padMasks[2] = 0x10000; },
+                    false, true, false},
+        CorruptCase{"nan", [](ControllerSettingsImage* im) { im->sensitivity = std::nanf(""); },
                     false, false, true},
-        CorruptCase{"negative", [](ControllerSettingsImage* im) { im->sensitivity = -1.0f; }, false, false, true}),
+        CorruptCase{"infinite",
+                    [](ControllerSettingsImage* im) {
+                      im->sensitivity = std::numeric_limits<float>::infinity();
+                    },
+                    false, false, true},
+        CorruptCase{"negative", [](ControllerSettingsImage* im) { im->sensitivity = -1.0f; }, false,
+                    false, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ControllerSettingsTest, SaveWithATemporaryMapWritesThePlayersOwn) {
@@ -261,7 +272,8 @@ TEST_F(ControllerSettingsTest, FailedWriteLeavesTheOldFile) {
   plat::ArmFault(plat::Fault::kFileWrite, 1);
   EXPECT_FALSE(CControllerSettings::Save());
   EXPECT_EQ(Get(), old);
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_), std::filesystem::directory_iterator()),
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_),
+                          std::filesystem::directory_iterator()),
             1);
 }
 

@@ -59,9 +59,9 @@ TEST_F(TextArchiveTest, ReadBoolTable) {
   struct Case {
     const char* value;
     bool expect;
-  } cases[] = {{"TRUE", true},  {"true", true},   {"1", true},   {"F", false},
-               {"0", false},    {"yes", false},   {"t", true},   {"false", false},
-               {"", false},     {"  \tT", true},  {"2", false}};
+  } cases[] = {{"TRUE", true}, {"true", true},  {"1", true}, {"F", false},
+               {"0", false},   {"yes", false},  {"t", true}, {"false", false},
+               {"", false},    {"  \tT", true}, {"2", false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);
     TextFileArchive& a = Over(std::string("Flag ") + c.value + "\n");
@@ -283,7 +283,7 @@ TEST_F(TextArchiveTest, TokensSplitBySeparatorsAndSkipComments) {
   EXPECT_TRUE(a.ReadTokenInt(&i));
   EXPECT_EQ(i, -4);
   EXPECT_TRUE(a.ReadToken(tok, sizeof tok));
-  EXPECT_STREQ(tok, "word#x");  // '#' only opens a comment between tokens
+  EXPECT_STREQ(tok, "word#x");      // '#' only opens a comment between tokens
   EXPECT_TRUE(a.ReadTokenInt(&i));  // the last token ends with the data
   EXPECT_EQ(i, 7);
   EXPECT_FALSE(a.ReadToken(tok, sizeof tok));
@@ -315,7 +315,8 @@ TEST_F(TextArchiveTest, FileReadsCrossChunkBoundaries) {
   std::string text(4090, ' ');
   text += "123456789 5\n";
   std::string lines;
-  for (int i = 0; i < 2000; ++i) lines += "Key" + std::to_string(i) + " " + std::to_string(i) + "\r\n";
+  for (int i = 0; i < 2000; ++i)
+    lines += "Key" + std::to_string(i) + " " + std::to_string(i) + "\r\n";
   Put("tokens.txt", text);
   Put("lines.txt", lines);
   ArchivePtr a(OpenFileArchive("tokens.txt", 0));
@@ -346,8 +347,8 @@ TEST_F(TextArchiveTest, OpensOnlyTextNames) {
     int mode;
     bool opens;
   } cases[] = {
-      {"Config\\FxDefCnt.ct", 0, true}, {"config/upper.dat", 0, true},
-      {"Config\\data.bin", 0, false},   {"Config\\missing.dat", 0, false},
+      {"Config\\FxDefCnt.ct", 0, true},  {"config/upper.dat", 0, true},
+      {"Config\\data.bin", 0, false},    {"Config\\missing.dat", 0, false},
       {"Config\\FxDefCnt.ct", 2, false}, {"", 0, false},
       {"..\\escape.txt", 1, false},
   };

@@ -45,7 +45,8 @@ class UserInputTest : public ::testing::Test {
     h.playerExists = [] { return g_playerExists; };
     h.clearPlayerActionRequests = [] { g_seen.push_back("clear"); };
     h.setPlayerActionRequest = [](int button, int kind, bool locked) {
-      g_seen.push_back("request " + std::to_string(button) + " " + std::to_string(kind) + (locked ? " locked" : ""));
+      g_seen.push_back("request " + std::to_string(button) + " " + std::to_string(kind) +
+                       (locked ? " locked" : ""));
     };
     h.checkCheatSequences = [](int pad) { g_seen.push_back("cheat " + std::to_string(pad)); };
     h.cameraHandleInput = [](const UserInput& e) {
@@ -64,9 +65,10 @@ class UserInputTest : public ::testing::Test {
 };
 
 TEST_F(UserInputTest, ChainRunsInItsFixedOrder) {
-  const char* const kinds[] = {typeid(DemoModeUserInputHandler).name(),  typeid(DebugMenuUserInputHandler).name(),
-                               typeid(CheatCodeUserInputHandler).name(),  typeid(MenuSystemUserInputHandler).name(),
-                               typeid(PlayerUserInputHandler).name(),     typeid(CameraUserInputHandler).name()};
+  const char* const kinds[] = {
+      typeid(DemoModeUserInputHandler).name(),  typeid(DebugMenuUserInputHandler).name(),
+      typeid(CheatCodeUserInputHandler).name(), typeid(MenuSystemUserInputHandler).name(),
+      typeid(PlayerUserInputHandler).name(),    typeid(CameraUserInputHandler).name()};
   for (int k = 0; k < kUserInputHandlers; ++k) {
     ASSERT_NE(UserInputManager::s_handlers[k], nullptr);
     EXPECT_STREQ(typeid(*UserInputManager::s_handlers[k]).name(), kinds[k]) << k;
@@ -86,7 +88,8 @@ TEST_F(UserInputTest, ConsumedEventGoesNoFurther) {
   EXPECT_TRUE(UserInputManager::Dispatch(UserInput{0, 1.0f, kPadX}));
   // A release is consumed once the camera manager is there.
   EXPECT_TRUE(UserInputManager::Dispatch(UserInput{0, 0.0f, kPadX}));
-  EXPECT_EQ(g_seen, (std::vector<std::string>{"request 6 2", "camera 6", "request 6 3", "camera 6"}));
+  EXPECT_EQ(g_seen,
+            (std::vector<std::string>{"request 6 2", "camera 6", "request 6 3", "camera 6"}));
   UserInputManager::Shutdown();
   EXPECT_FALSE(UserInputManager::Dispatch(UserInput{0, 0.0f, kPadX}));
 }
@@ -146,17 +149,18 @@ TEST_P(AllowedTest, AllConditionsMustHold) {
   EXPECT_EQ(UserInputManager::IsPlayerInputAllowed(), c.allowed);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, AllowedTest,
-                         ::testing::Values(AllowedCase{"all_clear", -1, false, 0, -1, true},
-                                           AllowedCase{"player", kControlPlayer, false, 0, -1, false},
-                                           AllowedCase{"cutscene", kControlCutscene, false, 0, -1, false},
-                                           AllowedCase{"game_flow", kControlGameFlow, false, 0, -1, false},
-                                           AllowedCase{"gameplay", kControlGameplay, false, 0, -1, false},
-                                           AllowedCase{"front_end", -1, true, 0, -1, false},
-                                           AllowedCase{"busy", -1, false, 2, -1, false},
-                                           AllowedCase{"streaming_2999", -1, false, 0, 2999, true},
-                                           AllowedCase{"streaming_3000", -1, false, 0, 3000, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Table, AllowedTest,
+    ::testing::Values(AllowedCase{"all_clear", -1, false, 0, -1, true},
+                      AllowedCase{"player", kControlPlayer, false, 0, -1, false},
+                      AllowedCase{"cutscene", kControlCutscene, false, 0, -1, false},
+                      AllowedCase{"game_flow", kControlGameFlow, false, 0, -1, false},
+                      AllowedCase{"gameplay", kControlGameplay, false, 0, -1, false},
+                      AllowedCase{"front_end", -1, true, 0, -1, false},
+                      AllowedCase{"busy", -1, false, 2, -1, false},
+                      AllowedCase{"streaming_2999", -1, false, 0, 2999, true},
+                      AllowedCase{"streaming_3000", -1, false, 0, 3000, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 class MenuInputTest : public UserInputTest {
  protected:
@@ -204,7 +208,8 @@ TEST_F(MenuInputTest, ArrowKeysOnTheKeyboardRecord) {
 TEST_F(MenuInputTest, PadEventsReachTheChain) {
   Hold(4096, 0);
   Hold(0, 0);
-  EXPECT_EQ(g_seen, (std::vector<std::string>{"request 7 2", "camera 7", "request 7 3", "camera 7"}));
+  EXPECT_EQ(g_seen,
+            (std::vector<std::string>{"request 7 2", "camera 7", "request 7 3", "camera 7"}));
 }
 
 }  // namespace

@@ -203,22 +203,22 @@ TEST(StandardAllocatorTest, ReallocationKeepsContentsAcrossPoolAndRuntimeBlocks)
   auto* p = static_cast<char*>(a.Allocate(size, align, NI_MALLOC, false, nullptr, 0, nullptr));
   std::memcpy(p, "0123456789", 10);
   size_t smaller = 5;
-  EXPECT_EQ(a.Reallocate(p, smaller, align, NI_REALLOC, false, NI_MEM_UNKNOWN_SIZE, nullptr, 0,
-                         nullptr),
-            p);  // fits where it is
+  EXPECT_EQ(
+      a.Reallocate(p, smaller, align, NI_REALLOC, false, NI_MEM_UNKNOWN_SIZE, nullptr, 0, nullptr),
+      p);  // fits where it is
   size_t big = 5000;
   auto* q = static_cast<char*>(
       a.Reallocate(p, big, align, NI_REALLOC, false, NI_MEM_UNKNOWN_SIZE, nullptr, 0, nullptr));
   ASSERT_NE(q, nullptr);
   EXPECT_EQ(std::memcmp(q, "0123456789", 10), 0);
   size_t aligned = 100, a64 = 64;
-  auto* r = static_cast<char*>(
-      a.Allocate(aligned, a64, NI_ALIGNEDMALLOC, false, nullptr, 0, nullptr));
+  auto* r =
+      static_cast<char*>(a.Allocate(aligned, a64, NI_ALIGNEDMALLOC, false, nullptr, 0, nullptr));
   EXPECT_EQ(reinterpret_cast<uintptr_t>(r) % 64, 0u);
   std::memcpy(r, q, 10);
   size_t grown = 300;
-  r = static_cast<char*>(
-      a.Reallocate(r, grown, a64, NI_ALIGNEDREALLOC, false, NI_MEM_UNKNOWN_SIZE, nullptr, 0, nullptr));
+  r = static_cast<char*>(a.Reallocate(r, grown, a64, NI_ALIGNEDREALLOC, false, NI_MEM_UNKNOWN_SIZE,
+                                      nullptr, 0, nullptr));
   EXPECT_EQ(std::memcmp(r, "0123456789", 10), 0);
   a.Deallocate(r, NI_ALIGNEDFREE, NI_MEM_UNKNOWN_SIZE);
   a.Deallocate(q, NI_FREE, NI_MEM_UNKNOWN_SIZE);

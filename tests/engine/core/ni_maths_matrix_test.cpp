@@ -145,7 +145,8 @@ TEST(NiMaths_Matrix, SnapToZeroAndSafeArcCos) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const struct {
     float x, expected;
-  } arcs[] = {{-2.0f, kPi}, {-1.0f, kPi}, {nan, kPi}, {1.0f, 0.0f}, {3.0f, 0.0f}, {0.0f, kPi / 2}, {0.5f, std::acos(0.5f)}};
+  } arcs[] = {{-2.0f, kPi},    {-1.0f, kPi},           {nan, kPi}, {1.0f, 0.0f}, {3.0f, 0.0f},
+              {0.0f, kPi / 2}, {0.5f, std::acos(0.5f)}};
   for (const auto& a : arcs) EXPECT_FLOAT_EQ(NiMatrix3::SafeArcCos(a.x), a.expected) << a.x;
 }
 

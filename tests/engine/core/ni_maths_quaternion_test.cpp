@@ -29,9 +29,12 @@ float Norm(const NiQuaternion& q) { return std::sqrt(NiQuaternion::Dot(q, q)); }
 NiMatrix3 MatrixOf(const NiQuaternion& q) {
   const float w = q.m_fW, x = q.m_fX, y = q.m_fY, z = q.m_fZ;
   NiMatrix3 m;
-  m.m[0][0] = 1 - 2 * (y * y + z * z), m.m[0][1] = 2 * (x * y - w * z), m.m[0][2] = 2 * (x * z + w * y);
-  m.m[1][0] = 2 * (x * y + w * z), m.m[1][1] = 1 - 2 * (x * x + z * z), m.m[1][2] = 2 * (y * z - w * x);
-  m.m[2][0] = 2 * (x * z - w * y), m.m[2][1] = 2 * (y * z + w * x), m.m[2][2] = 1 - 2 * (x * x + y * y);
+  m.m[0][0] = 1 - 2 * (y * y + z * z), m.m[0][1] = 2 * (x * y - w * z),
+  m.m[0][2] = 2 * (x * z + w * y);
+  m.m[1][0] = 2 * (x * y + w * z), m.m[1][1] = 1 - 2 * (x * x + z * z),
+  m.m[1][2] = 2 * (y * z - w * x);
+  m.m[2][0] = 2 * (x * z - w * y), m.m[2][1] = 2 * (y * z + w * x),
+  m.m[2][2] = 1 - 2 * (x * x + y * y);
   return m;
 }
 
@@ -48,7 +51,8 @@ TEST(NiMaths_Quaternion, Arithmetic) {
   EXPECT_EQ(j * i, -k);
   EXPECT_EQ(i * i, NiQuaternion(-1, 0, 0, 0));
   // Composition of turns about one axis adds the angles.
-  ExpectNear(AxisAngle(0.3f, {1, 1, 0}) * AxisAngle(0.5f, {1, 1, 0}), AxisAngle(0.8f, {1, 1, 0}), 1e-6f);
+  ExpectNear(AxisAngle(0.3f, {1, 1, 0}) * AxisAngle(0.5f, {1, 1, 0}), AxisAngle(0.8f, {1, 1, 0}),
+             1e-6f);
   EXPECT_FLOAT_EQ(NiQuaternion::Dot(p, q), -2 + 1 + 3 - 4);
 }
 
@@ -89,7 +93,8 @@ TEST(NiMaths_Quaternion, LogExpAndAngleAxis) {
   EXPECT_EQ(l.m_fW, 0.0f);
   EXPECT_NEAR(std::sqrt(l.m_fX * l.m_fX + l.m_fY * l.m_fY + l.m_fZ * l.m_fZ), 0.6f, 1e-6f);
   // w beyond [-1, 1] is clamped: angle pi (sin ~ 0, factor 1) and 0.
-  ExpectNear(NiQuaternion::Log(NiQuaternion(-1.5f, 0.1f, 0, 0)), NiQuaternion(0, 0.1f, 0, 0), 1e-6f);
+  ExpectNear(NiQuaternion::Log(NiQuaternion(-1.5f, 0.1f, 0, 0)), NiQuaternion(0, 0.1f, 0, 0),
+             1e-6f);
   ExpectNear(NiQuaternion::Log(NiQuaternion(1.5f, 0.1f, 0, 0)), NiQuaternion(0, 0.1f, 0, 0), 0.0f);
 
   float angle = -1;
@@ -161,7 +166,8 @@ TEST(NiMaths_Quaternion, IntermediateAndSquad) {
   const NiQuaternion q0 = AxisAngle(0.2f, {1, 0, 0}), q1 = AxisAngle(0.5f, {1, 0, 0}),
                      q2 = AxisAngle(0.8f, {1, 0, 0});
   ExpectNear(NiQuaternion::Intermediate(q0, q1, q2), q1, 1e-6f);
-  const NiQuaternion a = NiQuaternion::Intermediate(q0, q1, q2), b = NiQuaternion::Intermediate(q1, q2, AxisAngle(1.1f, {1, 0, 0}));
+  const NiQuaternion a = NiQuaternion::Intermediate(q0, q1, q2),
+                     b = NiQuaternion::Intermediate(q1, q2, AxisAngle(1.1f, {1, 0, 0}));
   // At the ends the outer interpolation normalises the key once more.
   ExpectNear(NiQuaternion::Squad(0.0f, q1, a, b, q2), q1, 1e-3f);
   ExpectNear(NiQuaternion::Squad(1.0f, q1, a, b, q2), q2, 1e-3f);

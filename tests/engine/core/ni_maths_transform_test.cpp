@@ -46,7 +46,8 @@ TEST(NiMaths_Transform, ComposeAppliesTheChildFirst) {
   ExpectNear(both * p, parent * (child * p), 1e-4f);
   EXPECT_EQ(both.m_fScale, 1.0f);
   // translation = P.t + P.s (P.R C.t)
-  ExpectNear(both.m_Translate, parent.m_Translate + 2.0f * (parent.m_Rotate * child.m_Translate), 0.0f);
+  ExpectNear(both.m_Translate, parent.m_Translate + 2.0f * (parent.m_Rotate * child.m_Translate),
+             0.0f);
 }
 
 TEST(NiMaths_Transform, InvertUndoesTheTransform) {
@@ -128,7 +129,8 @@ TEST(NiMaths_Plane, SetStreamAndDescribe) {
 
 TEST(NiMaths_Frustum, Description) {
   const NiFrustum f(-1, 1, 0.75f, -0.75f, 0.1f, 500, true);
-  EXPECT_EQ(f.Describe("m_kViewFrustum"), "m_kViewFrustum = (N=0.1,F=500,L=-1,R=1,T=0.75,B=-0.75,O=1)");
+  EXPECT_EQ(f.Describe("m_kViewFrustum"),
+            "m_kViewFrustum = (N=0.1,F=500,L=-1,R=1,T=0.75,B=-0.75,O=1)");
   const NiFrustum persp(false);
   EXPECT_FALSE(persp.m_bOrtho);
   EXPECT_EQ(persp.Describe("f"), "f = (N=0,F=0,L=0,R=0,T=0,B=0,O=0)");
@@ -159,7 +161,8 @@ TEST(NiMaths_Frustum, PerspectivePlanes) {
   EXPECT_NEAR(planes.GetPlane(NiFrustumPlanes::LEFT_PLANE).m_kNormal.Dot(dir), c45, 1e-6f);
   EXPECT_NEAR(planes.GetPlane(NiFrustumPlanes::RIGHT_PLANE).m_kNormal.Dot(dir), c45, 1e-6f);
   ExpectNear(planes.GetPlane(NiFrustumPlanes::LEFT_PLANE).m_kNormal, NiPoint3(c45, c45, 0), 1e-6f);
-  ExpectNear(planes.GetPlane(NiFrustumPlanes::RIGHT_PLANE).m_kNormal, NiPoint3(-c45, c45, 0), 1e-6f);
+  ExpectNear(planes.GetPlane(NiFrustumPlanes::RIGHT_PLANE).m_kNormal, NiPoint3(-c45, c45, 0),
+             1e-6f);
   ExpectNear(planes.GetPlane(NiFrustumPlanes::NEAR_PLANE).m_kNormal, dir, 0.0f);
   EXPECT_FLOAT_EQ(planes.GetPlane(NiFrustumPlanes::FAR_PLANE).m_fConstant, -120.0f);
   for (int i = 0; i < NiFrustumPlanes::MAX_PLANES; ++i)
@@ -170,14 +173,10 @@ TEST(NiMaths_Frustum, PerspectivePlanes) {
     NiPoint3 p;
     bool inside;
   } points[] = {
-      {"on the axis", {10, 30, 30}, true},
-      {"before near", {10, 20.5f, 30}, false},
-      {"beyond far", {10, 121, 30}, false},
-      {"just inside right", {19.9f, 30, 30}, true},
-      {"outside right", {20.1f, 30, 30}, false},
-      {"outside left", {-0.1f, 30, 30}, false},
-      {"inside top", {10, 30, 34.9f}, true},
-      {"outside top", {10, 30, 35.1f}, false},
+      {"on the axis", {10, 30, 30}, true},        {"before near", {10, 20.5f, 30}, false},
+      {"beyond far", {10, 121, 30}, false},       {"just inside right", {19.9f, 30, 30}, true},
+      {"outside right", {20.1f, 30, 30}, false},  {"outside left", {-0.1f, 30, 30}, false},
+      {"inside top", {10, 30, 34.9f}, true},      {"outside top", {10, 30, 35.1f}, false},
       {"outside bottom", {10, 30, 24.9f}, false},
   };
   for (const auto& c : points) EXPECT_EQ(Inside(planes, c.p), c.inside) << c.label;
@@ -191,16 +190,11 @@ TEST(NiMaths_Frustum, OrthographicPlanes) {
     NiPoint3 p;
     bool inside;
   } points[] = {
-      {"centre", {10, 30, 30}, true},
-      {"left edge", {8, 30, 30}, true},
-      {"past left", {7.9f, 30, 30}, false},
-      {"right edge", {13, 30, 30}, true},
-      {"past right", {13.1f, 30, 30}, false},
-      {"past top", {10, 30, 31.1f}, false},
-      {"bottom edge", {10, 30, 26}, true},
-      {"past bottom", {10, 30, 25.9f}, false},
-      {"before near", {10, 20.4f, 30}, false},
-      {"far edge", {10, 70, 30}, true},
+      {"centre", {10, 30, 30}, true},          {"left edge", {8, 30, 30}, true},
+      {"past left", {7.9f, 30, 30}, false},    {"right edge", {13, 30, 30}, true},
+      {"past right", {13.1f, 30, 30}, false},  {"past top", {10, 30, 31.1f}, false},
+      {"bottom edge", {10, 30, 26}, true},     {"past bottom", {10, 30, 25.9f}, false},
+      {"before near", {10, 20.4f, 30}, false}, {"far edge", {10, 70, 30}, true},
   };
   for (const auto& c : points) EXPECT_EQ(Inside(planes, c.p), c.inside) << c.label;
 }

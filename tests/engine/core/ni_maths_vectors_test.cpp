@@ -35,8 +35,12 @@ TEST(NiMaths_Vectors, SqrtTableEntries) {
   const struct {
     int index;
     float root;
-  } cases[] = {{0, 1.0f}, {64, std::sqrt(1.5f)}, {127, std::sqrt(1.0f + 127.0f / 128)},
-               {128, std::sqrt(2.0f)}, {192, std::sqrt(3.0f)}, {255, std::sqrt(2.0f + 127.0f / 64)}};
+  } cases[] = {{0, 1.0f},
+               {64, std::sqrt(1.5f)},
+               {127, std::sqrt(1.0f + 127.0f / 128)},
+               {128, std::sqrt(2.0f)},
+               {192, std::sqrt(3.0f)},
+               {255, std::sqrt(2.0f + 127.0f / 64)}};
   for (const auto& c : cases) EXPECT_EQ(table[c.index], Mantissa(c.root)) << c.index;
 
   uint32_t* built = BuildSqrtMantissaTable();
@@ -77,7 +81,8 @@ TEST(NiMaths_Vectors, UnitizeStridedArraysWithinTablePrecision) {
   };
   std::vector<Entry> entries;
   for (int i = 0; i < 7; ++i)
-    entries.push_back({{0.3f * static_cast<float>(i) - 1.0f, 2.5f + static_cast<float>(i), -0.7f * static_cast<float>(i)},
+    entries.push_back({{0.3f * static_cast<float>(i) - 1.0f, 2.5f + static_cast<float>(i),
+                        -0.7f * static_cast<float>(i)},
                        42.0f});
   NiPoint3::UnitizeVectors(entries.data(), entries.size(), sizeof(Entry));
   for (const Entry& e : entries) {

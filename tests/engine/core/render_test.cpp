@@ -150,10 +150,14 @@ TEST_F(RenderTest, RendererConvertsPixelsAndRestoresTheInitialMaterial) {
   class Plain : public NiMaterial {
    public:
     Plain() : NiMaterial("Plain") {}
-    bool IsShaderCurrent(NiShader*, const NiGeometry*, const NiSkinInstance*, const NiPropertyState*,
-                         const NiDynamicEffectState*, uint32_t) override { return true; }
+    bool IsShaderCurrent(NiShader*, const NiGeometry*, const NiSkinInstance*,
+                         const NiPropertyState*, const NiDynamicEffectState*, uint32_t) override {
+      return true;
+    }
     NiShader* GetCurrentShader(const NiGeometry*, const NiSkinInstance*, const NiPropertyState*,
-                               const NiDynamicEffectState*, uint32_t) override { return nullptr; }
+                               const NiDynamicEffectState*, uint32_t) override {
+      return nullptr;
+    }
     void UnloadShaders() override {}
   };
   NiMaterialPtr other = new Plain;
@@ -203,9 +207,10 @@ TEST_F(RenderTest, AFrameOfTwoViewClicksBindsClearsAndDrawsInOrder) {
   std::vector<Kind> kinds;
   for (const auto& c : f.renderer->GetCalls()) kinds.push_back(c.kind);
   const std::vector<Kind> expected = {
-      Kind::CALL_BEGIN_FRAME, Kind::CALL_BIND_GROUP, Kind::CALL_SET_CAMERA, Kind::CALL_DRAW_SHAPE,
-      Kind::CALL_DRAW_SHAPE,  Kind::CALL_DRAW_SHAPE, Kind::CALL_CLEAR,      Kind::CALL_SET_CAMERA,
-      Kind::CALL_DRAW_SHAPE,  Kind::CALL_DRAW_SHAPE, Kind::CALL_DRAW_SHAPE, Kind::CALL_UNBIND_GROUP,
+      Kind::CALL_BEGIN_FRAME, Kind::CALL_BIND_GROUP,   Kind::CALL_SET_CAMERA,
+      Kind::CALL_DRAW_SHAPE,  Kind::CALL_DRAW_SHAPE,   Kind::CALL_DRAW_SHAPE,
+      Kind::CALL_CLEAR,       Kind::CALL_SET_CAMERA,   Kind::CALL_DRAW_SHAPE,
+      Kind::CALL_DRAW_SHAPE,  Kind::CALL_DRAW_SHAPE,   Kind::CALL_UNBIND_GROUP,
       Kind::CALL_END_FRAME,   Kind::CALL_DISPLAY_FRAME};
   EXPECT_EQ(kinds, expected);
   EXPECT_EQ(f.renderer->GetCalls()[1].value, uint32_t(NiRenderer::CLEAR_ALL));
@@ -388,8 +393,8 @@ TEST_F(RenderTest, TheDemoSceneDrawsOnlyTheBoxesInFrontOfItsCamera) {
 class CountingAllocator : public NiStandardAllocator {
  public:
   uint64_t allocations = 0;
-  void* Allocate(size_t& size, size_t& alignment, NiMemEventType event, bool known, const char* file,
-                 unsigned line, const char* function) override {
+  void* Allocate(size_t& size, size_t& alignment, NiMemEventType event, bool known,
+                 const char* file, unsigned line, const char* function) override {
     ++allocations;
     return NiStandardAllocator::Allocate(size, alignment, event, known, file, line, function);
   }

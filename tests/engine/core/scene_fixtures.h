@@ -56,6 +56,7 @@ inline std::vector<uint8_t> SaveScene(NiObject* top) {
 
 inline NiObjectPtr LoadScene(const std::vector<uint8_t>& bytes) {
   NiStream s;
-  if (!s.LoadFromBuffer(bytes.data(), uint32_t(bytes.size())) || !s.GetObjectCount()) return nullptr;
+  if (!s.LoadFromBuffer(bytes.data(), uint32_t(bytes.size())) || !s.GetObjectCount())
+    return nullptr;
   return s.GetObjectAt(0);
 }

@@ -93,7 +93,8 @@ TEST_F(SceneGraphTest, UpdatingAChildRefreshesEveryAncestorsBound) {
   a->Update(0.0f);
   // a moved 200 world units along -y; both ancestors now reach it.
   ExpectNear(a->GetWorldTranslate(), {10, -192, 0});
-  for (const NiAVObject* n : {static_cast<NiAVObject*>(mid), static_cast<NiAVObject*>(root.Get())}) {
+  for (const NiAVObject* n :
+       {static_cast<NiAVObject*>(mid), static_cast<NiAVObject*>(root.Get())}) {
     const NiBound& bound = n->GetWorldBound();
     EXPECT_GE(bound.m_fRadius + 1e-3f, (a->GetWorldBound().m_kCenter - bound.m_kCenter).Length() +
                                            a->GetWorldBound().m_fRadius);
@@ -159,7 +160,8 @@ TEST_F(SceneGraphTest, NodeHolesSurviveSaveAndLoadAtTheSameIndex) {
 
 TEST_F(SceneGraphTest, ChildSlotsFollowTheAttachAndDetachRules) {
   NiNodePtr n = new NiNode;
-  NiTriShapePtr a = MakeBoxShape({}, 1), b = MakeBoxShape({}, 1), c = MakeBoxShape({}, 1), d = MakeBoxShape({}, 1);
+  NiTriShapePtr a = MakeBoxShape({}, 1), b = MakeBoxShape({}, 1), c = MakeBoxShape({}, 1),
+                d = MakeBoxShape({}, 1);
   n->AttachChild(a);
   n->AttachChild(b);
   n->AttachChild(c);
@@ -322,7 +324,8 @@ TEST_F(SceneGraphTest, ARigidSelectiveUpdateMovesOnlyTheTopNodeAndItsBound) {
   NiAVObject* a = root->GetObjectByName("a");
   const NiPoint3 before = a->GetWorldTranslate();
   // Only the top node is marked: it moves, its rigid subtree is not walked.
-  root->SetFlags(uint16_t(root->GetFlags() | NiAVObject::SELECTIVE_UPDATE | NiAVObject::SELECTIVE_UPDATE_TRANSFORMS |
+  root->SetFlags(uint16_t(root->GetFlags() | NiAVObject::SELECTIVE_UPDATE |
+                          NiAVObject::SELECTIVE_UPDATE_TRANSFORMS |
                           NiAVObject::SELECTIVE_UPDATE_RIGID));
   mid->SetFlags(uint16_t(mid->GetFlags() & ~NiAVObject::SELECTIVE_UPDATE));
   root->SetTranslate({20, 0, 0});

@@ -175,17 +175,17 @@ TEST_F(StreamTest, WriterMatchesHandWrittenBytes) {
   u16(1);             // class names
   u32(18);
   raw("NiIntegerExtraData");
-  u16(0);   // object 0: class 0
-  u32(8);   // its size: name index + value
-  u32(1);   // strings
-  u32(1);   // longest
+  u16(0);  // object 0: class 0
+  u32(8);  // its size: name index + value
+  u32(1);  // strings
+  u32(1);  // longest
   u32(1);
   raw("n");
-  u32(0);   // no groups
-  u32(0);   // name: string 0
-  u32(7);   // value
-  u32(1);   // one top-level object
-  u32(0);   // object 0
+  u32(0);  // no groups
+  u32(0);  // name: string 0
+  u32(7);  // value
+  u32(1);  // one top-level object
+  u32(0);  // object 0
   EXPECT_EQ(got, want);
   // The test-side builder writes the same bytes for the same file.
   NifFileSpec spec;

@@ -96,11 +96,8 @@ TEST(NiPathTest, StandardizeAndDotDots) {
     const char* out;
   };
   const Case cases[] = {
-      {"a\\b\\..\\c", "a\\c"},
-      {"a\\.\\b", "a\\b"},
-      {"..\\..\\a\\b", "..\\..\\a\\b"},
-      {"C:\\x\\y\\..\\..\\z", "C:\\z"},
-      {"a/b/../../c", "c"},
+      {"a\\b\\..\\c", "a\\c"},          {"a\\.\\b", "a\\b"},  {"..\\..\\a\\b", "..\\..\\a\\b"},
+      {"C:\\x\\y\\..\\..\\z", "C:\\z"}, {"a/b/../../c", "c"},
   };
   for (const Case& c : cases) {
     char buf[64];

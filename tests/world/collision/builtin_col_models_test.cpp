@@ -110,11 +110,13 @@ void Placement(const CPed*, CVector& p, float& h) {
   h = 1.5707963f;
 }
 int32_t EightBones(const CPed*) { return 8; }
-CVector BoneAt(const CPed*, int32_t i) { return CVector(10 + (i == 6 ? -1.0f : 0.0f), 20, 1.0f + i * 0.1f); }
+CVector BoneAt(const CPed*, int32_t i) {
+  return CVector(10 + (i == 6 ? -1.0f : 0.0f), 20, 1.0f + i * 0.1f);
+}
 bool WideButes(const CPed*, FightCollisionButes& out) {
   out = kDefaultFightCollisionButes;
-  out.pairs[5] = {6, 0.6f};    // the bone one unit toward -x
-  out.pairs[4] = {40, 0.2f};   // no such bone: the ped's position
+  out.pairs[5] = {6, 0.6f};   // the bone one unit toward -x
+  out.pairs[4] = {40, 0.2f};  // no such bone: the ped's position
   return true;
 }
 

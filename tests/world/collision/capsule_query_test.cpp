@@ -32,7 +32,8 @@ TEST(CapsulePrimitives, ThroughABoxTheContactSitsOnTheAxis) {
   CMatrix m;
   m.SetIdentity();
   CColContact c;
-  ASSERT_TRUE(ProcessCapsuleBox(Capsule(CVector(-5, 0.5f, 0), CVector(5, 0.5f, 0), 0.2f), box, m, c));
+  ASSERT_TRUE(
+      ProcessCapsuleBox(Capsule(CVector(-5, 0.5f, 0), CVector(5, 0.5f, 0), 0.2f), box, m, c));
   EXPECT_NEAR(c.point.y, 0.5f, 1e-5f);
   EXPECT_NEAR(c.point.z, 0.0f, 1e-5f);
   EXPECT_EQ(c.depth, 0.0f);
@@ -44,7 +45,8 @@ TEST(CapsulePrimitives, ClosestPointsOfASegmentPassingABox) {
   struct Case {
     CVector a, b, seg, box;
   } cases[] = {
-      {CVector(-5, 3, 0), CVector(5, 3, 0), CVector(-1, 3, 0), CVector(-1, 1, 0)},  // parallel: first minimum
+      {CVector(-5, 3, 0), CVector(5, 3, 0), CVector(-1, 3, 0),
+       CVector(-1, 1, 0)},  // parallel: first minimum
       {CVector(3, -5, 2), CVector(3, 5, 2), CVector(3, -1, 2), CVector(1, -1, 1)},
       {CVector(4, 4, 0), CVector(2, 2, 0), CVector(2, 2, 0), CVector(1, 1, 0)},
       {CVector(-4, 2, 0), CVector(2, -4, 0), CVector(-1, -1, 0), CVector(-1, -1, 0)},
@@ -88,7 +90,8 @@ class CapsuleQueryTest : public WorldColTest {
   static void SpheresModel(int32_t index, int32_t count) {
     CColModel* m = NewModel(index);
     m->data->spheres = AllocParts<CColSphere>(count);
-    for (int32_t i = 0; i < count; ++i) m->data->spheres[i].Set(0.3f, CVector(-1.0f + 0.4f * i, 0, 0));
+    for (int32_t i = 0; i < count; ++i)
+      m->data->spheres[i].Set(0.3f, CVector(-1.0f + 0.4f * i, 0, 0));
     m->data->numSpheres = static_cast<int8_t>(count);
     FitBounds(m, CVector(-1.5f, -0.5f, -0.5f), CVector(1.5f, 0.5f, 0.5f));
   }
@@ -117,8 +120,9 @@ TEST_F(CapsuleQueryTest, ABikeSkipsItsLastSphereOnlyWithMoreThanFive) {
     CColContact contacts[16];
     for (int32_t cls : {0, 1}) {
       g_vehicleClass = cls;
-      CapsuleQuery q(Capsule(CVector(100.0f * count - 3, 0, 0), CVector(100.0f * count + 3, 0, 0), 0.1f), 0x2,
-                     contacts, 16);
+      CapsuleQuery q(
+          Capsule(CVector(100.0f * count - 3, 0, 0), CVector(100.0f * count + 3, 0, 0), 0.1f), 0x2,
+          contacts, 16);
       EXPECT_EQ(q.Run(), cls == 1 && count == 6 ? 5 : count) << count << " " << cls;
     }
     for (CColContact& c : contacts) ReleaseSafeReference(&c.entity);
@@ -171,11 +175,13 @@ TEST_F(CapsuleQueryTest, SegmentSweepSkipsInvisibleWallsWhenAsked) {
   Building(32, CVector(2, 0, 0));
   CBuilding* behind = Building(33, CVector(4, 0, 0));
   CColContact c;
-  SegmentSweepQuery q(CVector(0, 0, 1), CVector(8, 0, 1), 0.3f, 0x1, &c, nullptr, true, false, nullptr);
+  SegmentSweepQuery q(CVector(0, 0, 1), CVector(8, 0, 1), 0.3f, 0x1, &c, nullptr, true, false,
+                      nullptr);
   EXPECT_EQ(q.Run(), 1u);
   EXPECT_EQ(c.entity, behind);
   EXPECT_NEAR(c.point.x, 3.5f, 1e-3f);
-  SegmentSweepQuery q2(CVector(0, 0, 1), CVector(8, 0, 1), 0.3f, 0x1, &c, nullptr, false, false, nullptr);
+  SegmentSweepQuery q2(CVector(0, 0, 1), CVector(8, 0, 1), 0.3f, 0x1, &c, nullptr, false, false,
+                       nullptr);
   EXPECT_EQ(q2.Run(), 1u);
   EXPECT_NEAR(c.point.x, 1.5f, 1e-3f);
   ReleaseSafeReference(&c.entity);

@@ -22,8 +22,8 @@ struct Bytes {
   }
   Bytes& u16(uint16_t v) { return raw({static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)}); }
   Bytes& u32(uint32_t v) {
-    return raw({static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
-                static_cast<uint8_t>(v >> 24)});
+    return raw({static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8),
+                static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 24)});
   }
   Bytes& f32(float f) {
     uint32_t v;
@@ -41,14 +41,24 @@ struct Bytes {
 std::vector<uint8_t> HandWrittenCol3() {
   Bytes body;
   body.raw({'d', 'o', 'o', 'r', '_', 'a'}).zero(14).u32(0);           // name, model index
-  body.f32(1).f32(2).f32(3).f32(4);                                  // bounding sphere
+  body.f32(1).f32(2).f32(3).f32(4);                                   // bounding sphere
   body.f32(-1).f32(-2).f32(-3).zero(4).f32(5).f32(6).f32(7).zero(4);  // bounding box
   body.raw({1, 0, 0, 0}).f32(0.5f).f32(0).f32(1).f32(0.25f).raw({26, 3, 0, 0});
-  body.raw({0, 0, 0, 0});                                            // lines
-  body.raw({1, 0, 0, 0}).f32(0).f32(0).f32(0).zero(4).f32(1).f32(2).f32(3).zero(4).raw({11, 2, 0, 0});
-  body.u32(3).u16(128).u16(0).u16(0).u16(0).u16(256).u16(0).u16(0).u16(0).u16(65408);  // (1,0,0) (0,2,0) (0,0,-1)
-  body.zero(2);                                                      // pad 18 -> 20
-  body.u16(1).zero(2).u16(0).u16(2).u16(1).raw({13}).zero(5);        // one 12-byte face
+  body.raw({0, 0, 0, 0});  // lines
+  body.raw({1, 0, 0, 0})
+      .f32(0)
+      .f32(0)
+      .f32(0)
+      .zero(4)
+      .f32(1)
+      .f32(2)
+      .f32(3)
+      .zero(4)
+      .raw({11, 2, 0, 0});
+  body.u32(3).u16(128).u16(0).u16(0).u16(0).u16(256).u16(0).u16(0).u16(0).u16(
+      65408);                                                  // (1,0,0) (0,2,0) (0,0,-1)
+  body.zero(2);                                                // pad 18 -> 20
+  body.u16(1).zero(2).u16(0).u16(2).u16(1).raw({13}).zero(5);  // one 12-byte face
   Bytes chunk;
   chunk.raw({'3', 'L', 'O', 'C'}).u32(static_cast<uint32_t>(4 + body.b.size())).u16(3).u16(3);
   chunk.b.insert(chunk.b.end(), body.b.begin(), body.b.end());
@@ -81,7 +91,8 @@ TEST(ColFileBytes, TheWriterMatchesHandWrittenBytesAndTheReaderReadsThem) {
   EXPECT_EQ(kColTagColl, 0x434F4C4Cu);  // "LLOC" in the file
   ColModelPtr model(new CColModel);
   const size_t offset = 8 + 4 + 24;
-  ASSERT_TRUE(ReadCollisionBody(hand.data() + offset, *model, static_cast<uint32_t>(hand.size() - offset), 3, 3));
+  ASSERT_TRUE(ReadCollisionBody(hand.data() + offset, *model,
+                                static_cast<uint32_t>(hand.size() - offset), 3, 3));
   const CColData& d = *model->data;
   EXPECT_EQ(model->boundingSphere.radius, 4.0f);
   EXPECT_EQ(model->boundingMax.z, 7.0f);
@@ -106,12 +117,12 @@ TEST(ColFileBytes, TheWriterMatchesHandWrittenBytesAndTheReaderReadsThem) {
 // block of one node and a walkable block.
 TEST(ColFileBytes, HandWrittenCollWithTreeAndWalkableBlocks) {
   Bytes body;
-  body.zero(20).u32(700);                                             // no name: model 700
+  body.zero(20).u32(700);  // no name: model 700
   body.f32(0).f32(0).f32(0).f32(2).f32(0).f32(0).f32(0).zero(4).f32(1).f32(1).f32(0).zero(4);
-  body.raw({0, 0, 0, 0}).raw({0, 0, 0, 0}).raw({0, 0, 0, 0});        // spheres, lines, boxes
+  body.raw({0, 0, 0, 0}).raw({0, 0, 0, 0}).raw({0, 0, 0, 0});  // spheres, lines, boxes
   body.u32(3).f32(0).f32(0).f32(0).f32(1).f32(0).f32(0).f32(0).f32(1).f32(0);
   body.u16(2).zero(2);
-  body.u16(0).zero(2).u32(2).u32(1).raw({3}).zero(3);                 // 16-byte faces
+  body.u16(0).zero(2).u32(2).u32(1).raw({3}).zero(3);  // 16-byte faces
   body.u16(0).zero(2).u32(1).u32(2).raw({4}).zero(3);
   body.u32(0xEF5DCB33).f32(0).f32(0).f32(0).zero(4).f32(1).f32(1).f32(0).zero(4).u32(1);
   body.raw({0xC0 | 0x3F, 0x11, 0, 0, 0, 255, 255, 255, 0, 0, 1, 0});  // both halves leaves of one
@@ -141,7 +152,8 @@ TEST(ColFileBytes, HandWrittenCollWithTreeAndWalkableBlocks) {
   EXPECT_EQ(written, chunk.b);
 
   ColModelPtr model(new CColModel);
-  ASSERT_TRUE(ReadCollisionBody(chunk.b.data() + 32, *model, static_cast<uint32_t>(chunk.b.size() - 32), 0, 1));
+  ASSERT_TRUE(ReadCollisionBody(chunk.b.data() + 32, *model,
+                                static_cast<uint32_t>(chunk.b.size() - 32), 0, 1));
   const CColData& d = *model->data;
   EXPECT_EQ(d.numTriangles, 2);
   EXPECT_EQ(d.triangles[0].b, 2);
@@ -165,7 +177,8 @@ TEST(ColFileBytes, FloatAndShortVertexForms) {
   m.tag = kColTagCol2;
   m.versionA = 1;
   const size_t col2 = WriteColChunk(m).size();
-  // Five vertices: 60 bytes of floats against 30 + 2 of shorts; faces 16 against 20; COL2 has a version word.
+  // Five vertices: 60 bytes of floats against 30 + 2 of shorts; faces 16 against 20; COL2 has a
+  // version word.
   EXPECT_EQ(coll - 60 - 16, col2 - 32 - 20 - 4);
   ColModelPtr a = ReadModel(m);
   m.tag = kColTagColl;
@@ -182,11 +195,12 @@ TEST(ColFileBytes, EveryFaceFormReadsBack) {
   struct Form {
     uint32_t tag, a, b;
     bool longFaces;
-  } forms[] = {{kColTagColl, 0, 1, false}, {kColTagColl, 0, 1, true}, {kColTagCol2, 1, 1, false},
+  } forms[] = {{kColTagColl, 0, 1, false}, {kColTagColl, 0, 1, true},  {kColTagCol2, 1, 1, false},
                {kColTagCol2, 2, 1, false}, {kColTagCol3, 3, 3, false}, {kColTagCol3, 3, 1, false},
                {kColTagCol3, 4, 3, false}, {kColTagCol2, 0, 1, true}};
   for (const Form& f : forms) {
-    SCOPED_TRACE(testing::Message() << f.tag << " " << f.a << "/" << f.b << (f.longFaces ? " long" : ""));
+    SCOPED_TRACE(testing::Message()
+                 << f.tag << " " << f.a << "/" << f.b << (f.longFaces ? " long" : ""));
     ColFileModel m;
     m.tag = f.tag;
     m.versionA = f.a;
@@ -194,7 +208,8 @@ TEST(ColFileBytes, EveryFaceFormReadsBack) {
     m.longFaces = f.longFaces;
     for (int i = 0; i < 12; ++i) m.vertices.push_back({float(i), float(i % 3), 1});
     for (uint16_t i = 0; i < 10; ++i)
-      m.faces.push_back({i, static_cast<uint16_t>(i + 1), static_cast<uint16_t>(i + 2), static_cast<uint8_t>(i * 6)});
+      m.faces.push_back({i, static_cast<uint16_t>(i + 1), static_cast<uint16_t>(i + 2),
+                         static_cast<uint8_t>(i * 6)});
     m.walkableKey = 0x1234;
     m.walkable.resize(10);
     m.walkable[9].words[2] = 0xABCDEF01;
@@ -219,13 +234,15 @@ TEST(ColFileBytes, CountWordsTakeTheirFirstByteAndNegativeMeansNone) {
   const size_t sphereCount = body + kColBoundsSize;
   chunk[sphereCount + 1] = 0x7F;  // only the first byte counts
   ColModelPtr model(new CColModel);
-  ASSERT_TRUE(ReadCollisionBody(chunk.data() + body, *model, static_cast<uint32_t>(chunk.size() - body), 3, 3));
+  ASSERT_TRUE(ReadCollisionBody(chunk.data() + body, *model,
+                                static_cast<uint32_t>(chunk.size() - body), 3, 3));
   EXPECT_EQ(model->data->numSpheres, 1);
   // A count of -1: no spheres, and the bytes that follow are read as the line count.
   m.spheres.clear();
   chunk = WriteColChunk(m);
   chunk[sphereCount] = 0xFF;
-  ASSERT_TRUE(ReadCollisionBody(chunk.data() + body, *model, static_cast<uint32_t>(chunk.size() - body), 3, 3));
+  ASSERT_TRUE(ReadCollisionBody(chunk.data() + body, *model,
+                                static_cast<uint32_t>(chunk.size() - body), 3, 3));
   EXPECT_EQ(model->data->numSpheres, 0);
   EXPECT_EQ(model->data->numBoxes, 1);
 }
@@ -250,7 +267,8 @@ TEST(ColFileBytes, BadBodiesAreRefusedAndTheModelKeepsWhatItHad) {
     k.spoil(m);
     const std::vector<uint8_t> chunk = WriteColChunk(m);
     const size_t body = 36;
-    EXPECT_FALSE(ReadCollisionBody(chunk.data() + body, *model, static_cast<uint32_t>(chunk.size() - body), 3, 3));
+    EXPECT_FALSE(ReadCollisionBody(chunk.data() + body, *model,
+                                   static_cast<uint32_t>(chunk.size() - body), 3, 3));
     EXPECT_EQ(model->data, before);
   }
   // Every cut of a body with a tree and a walkable block: refused or read,
@@ -266,7 +284,8 @@ TEST(ColFileBytes, BadBodiesAreRefusedAndTheModelKeepsWhatItHad) {
   for (size_t cut = 36; cut <= chunk.size(); ++cut) {
     std::vector<uint8_t> part(chunk.begin() + 36, chunk.begin() + static_cast<long>(cut));
     ColModelPtr fresh(new CColModel);
-    const bool ok = ReadCollisionBody(part.data(), *fresh, static_cast<uint32_t>(part.size()), m.versionA, m.versionB);
+    const bool ok = ReadCollisionBody(part.data(), *fresh, static_cast<uint32_t>(part.size()),
+                                      m.versionA, m.versionB);
     if (cut == chunk.size()) {
       ASSERT_TRUE(ok);
       EXPECT_NE(fresh->data->tree, nullptr);
@@ -300,7 +319,8 @@ TEST_F(ColFileLoadTest, FirstLoadGivesEveryKnownModelItsCollision) {
   CModelInfo::AddSimpleModel(600, "wall");
   CModelInfo::AddSimpleModel(20, "lamp");
   CModelInfo::AddSimpleModel(700, "bench");
-  std::vector<uint8_t> file = WriteColFile({Named("wall", 0, 1), Named("lamp", 0, 2), Named("ghost", 0, 3)});
+  std::vector<uint8_t> file =
+      WriteColFile({Named("wall", 0, 1), Named("lamp", 0, 2), Named("ghost", 0, 3)});
   const std::vector<uint8_t> path = WriteColPathChunk(100);
   file.insert(file.end(), path.begin(), path.end());
   const std::vector<uint8_t> byIndex = WriteColChunk(Named("", 700, 4));
@@ -345,7 +365,8 @@ TEST_F(ColFileLoadTest, ReloadFillsEmptyAndOwnModelsAndLeavesOthers) {
   ColFileModel walk = Named("gate", 0, 2);
   walk.walkableKey = 3;
   walk.walkable.resize(1);
-  const std::vector<uint8_t> file = WriteColFile({Named("wall", 0, 1), walk, Named("fence", 0, 3)}, true);
+  const std::vector<uint8_t> file =
+      WriteColFile({Named("wall", 0, 1), walk, Named("fence", 0, 3)}, true);
   plat::ClearRecordedCalls();
   ASSERT_TRUE(LoadCollisionFileAgain(file.data(), file.size(), 7));
   EXPECT_NE(empty->colModel, GetEmptyColModel());

@@ -41,7 +41,9 @@ TEST(ProcessColModels, FarApartTouchesNothing) {
   contacts[0].depth = 123.0f;
   CColContact lines[kColMaxLines];
   float fractions[kColMaxLines] = {1, 1, 1, 1, 1, 1, 1, 1};
-  EXPECT_EQ(ProcessColModels(At({0, 0, 50}), *a, At({}), *b, contacts, kColMaxContacts, lines, fractions), 0);
+  EXPECT_EQ(
+      ProcessColModels(At({0, 0, 50}), *a, At({}), *b, contacts, kColMaxContacts, lines, fractions),
+      0);
   EXPECT_EQ(contacts[0].depth, 123.0f);
 }
 
@@ -50,7 +52,9 @@ TEST(ProcessColModels, TheSharedBestLetsOnlyTheFirstOfEqualSpheresThrough) {
   ColModelPtr b = ReadModel(FlatBox());
   CColContact contacts[kColMaxContacts];
   int32_t count = 0;
-  EXPECT_EQ(ProcessColModels(At({0, 0, 0}), *a, At({}), *b, contacts, kColMaxContacts, nullptr, nullptr, count), 1);
+  EXPECT_EQ(ProcessColModels(At({0, 0, 0}), *a, At({}), *b, contacts, kColMaxContacts, nullptr,
+                             nullptr, count),
+            1);
   EXPECT_EQ(count, 1);
   EXPECT_FLOAT_EQ(contacts[0].point.x, -2.0f);
   EXPECT_FLOAT_EQ(contacts[0].normal.z, 1.0f);
@@ -71,8 +75,8 @@ TEST(ProcessColModels, ManyPossibleContactsStayInsideTheArray) {
     // Exactly sized arrays, so ASan sees any write past them.
     std::vector<CColContact> contacts(kColMaxContacts);
     int32_t count = incoming;
-    const int32_t added =
-        ProcessColModels(At({}), *a, At({}), *b, contacts.data(), kColMaxContacts, nullptr, nullptr, count);
+    const int32_t added = ProcessColModels(At({}), *a, At({}), *b, contacts.data(), kColMaxContacts,
+                                           nullptr, nullptr, count);
     const int32_t room = incoming < kColMaxContacts ? kColMaxContacts - incoming : 0;
     EXPECT_LE(added, room);
     EXPECT_EQ(count, incoming + added);
@@ -114,7 +118,8 @@ TEST(CollideColModels, StillOverlappingSpheresGiveFractionZeroAtTheMidpoint) {
   ColModelPtr b = ReadModel(Spheres({{0, 0, 0}}, 1));
   CColContact c;
   CollideColModelsOptions o;
-  ASSERT_TRUE(CollideColModels(At({0, 0, 0}), At({0, 0, 0}), *a, At({1, 0, 0}), At({1, 0, 0}), *b, &c, o, nullptr));
+  ASSERT_TRUE(CollideColModels(At({0, 0, 0}), At({0, 0, 0}), *a, At({1, 0, 0}), At({1, 0, 0}), *b,
+                               &c, o, nullptr));
   EXPECT_EQ(c.depth, 0.0f);
   EXPECT_FLOAT_EQ(c.point.x, 0.5f);
 }
@@ -135,7 +140,8 @@ TEST(CollideColModels, InsideABoxIsReportedOverANearerContact) {
   CColContact c;
   CollideColModelsOptions o;
   o.reportInsideBox = true;
-  ASSERT_TRUE(CollideColModels(At({0.5f, 0, 0}), At({0.6f, 0, 0}), *a, At({}), At({}), *b, &c, o, nullptr));
+  ASSERT_TRUE(
+      CollideColModels(At({0.5f, 0, 0}), At({0.6f, 0, 0}), *a, At({}), At({}), *b, &c, o, nullptr));
   EXPECT_EQ(c.depth, 1.0f);
   EXPECT_EQ(c.normal.z, 1.0f);
   EXPECT_EQ(c.surfaceB, 9);
@@ -170,7 +176,8 @@ TEST(CollideColModels, ASphereSweptDownOntoAMeshGivesAFaceHitRecord) {
   CColContact c;
   CColHitRecord hit;
   CollideColModelsOptions o;
-  ASSERT_TRUE(CollideColModels(At({1, -2, 2}), At({1, -2, -2}), *a, At({}), At({}), *b, &c, o, &hit));
+  ASSERT_TRUE(
+      CollideColModels(At({1, -2, 2}), At({1, -2, -2}), *a, At({}), At({}), *b, &c, o, &hit));
   EXPECT_NEAR(c.depth, 1.5f / 4.0f, 1e-5f);
   EXPECT_EQ(hit.kind, 1);
   EXPECT_EQ(hit.valid, 1);

@@ -102,14 +102,14 @@ TEST(LineOfSight, TriangleRecordIsHandedBackAndTheVerticalProbeFollowsIt) {
   hit.valid = 1;
   CColContact c;
   float fr = 1.0f;
-  ASSERT_TRUE(ProcessLineOfSightModelWithTriangle(CColLine({12, 2, 5}, {12, 2, -5}), m, *model, c, fr, 0,
-                                                  kColPartBoxes | kColPartTriangles, &hit));
+  ASSERT_TRUE(ProcessLineOfSightModelWithTriangle(CColLine({12, 2, 5}, {12, 2, -5}), m, *model, c,
+                                                  fr, 0, kColPartBoxes | kColPartTriangles, &hit));
   EXPECT_EQ(hit.valid, 0);
   EXPECT_EQ(hit.index, -1);
   // Triangles only: the floor's triangle, in world space.
   fr = 1.0f;
-  ASSERT_TRUE(ProcessLineOfSightModelWithTriangle(CColLine({11, 3, 5}, {11, 3, -5}), m, *model, c, fr, 0,
-                                                  kColPartTriangles, &hit));
+  ASSERT_TRUE(ProcessLineOfSightModelWithTriangle(CColLine({11, 3, 5}, {11, 3, -5}), m, *model, c,
+                                                  fr, 0, kColPartTriangles, &hit));
   EXPECT_EQ(hit.valid, 1);
   EXPECT_GE(hit.index, 0);
   EXPECT_EQ(hit.surfaceB, 5);
@@ -136,7 +136,8 @@ TEST(SweepModel, ASphereAlreadyTouchingAModelSphereGivesFractionZero) {
   ColModelPtr model = ReadModel(f);
   CColContact c;
   float fr = 1.0f;
-  ASSERT_TRUE(SweepSphereModel({0.5f, 0, 0}, {-5, 0, 0}, 0.5f, At({0, 0, 0}), *model, c, fr, 0, kColPartSpheres, false));
+  ASSERT_TRUE(SweepSphereModel({0.5f, 0, 0}, {-5, 0, 0}, 0.5f, At({0, 0, 0}), *model, c, fr, 0,
+                               kColPartSpheres, false));
   EXPECT_EQ(fr, 0.0f);
   EXPECT_EQ(c.depth, 0.0f);
   EXPECT_EQ(c.surfaceB, 4);
@@ -149,7 +150,9 @@ TEST(SweepModel, DownOntoAFloorThroughTheTree) {
   for (int y = 0; y < 8; ++y)
     for (int x = 0; x < 8; ++x) {
       const uint16_t base = static_cast<uint16_t>(verts.size());
-      verts.insert(verts.end(), {{float(x), float(y), 0}, {float(x + 1), float(y), 0}, {float(x + 1), float(y + 1), 0},
+      verts.insert(verts.end(), {{float(x), float(y), 0},
+                                 {float(x + 1), float(y), 0},
+                                 {float(x + 1), float(y + 1), 0},
                                  {float(x), float(y + 1), 0}});
       faces.push_back({base, static_cast<uint16_t>(base + 2), static_cast<uint16_t>(base + 1), 1});
       faces.push_back({base, static_cast<uint16_t>(base + 3), static_cast<uint16_t>(base + 2), 1});
@@ -159,17 +162,18 @@ TEST(SweepModel, DownOntoAFloorThroughTheTree) {
   ASSERT_NE(model->data->tree, nullptr);
   CColContact c;
   float fr = 1.0f;
-  ASSERT_TRUE(SweepSphereModel({4.5f, 4.5f, 3}, {4.5f, 4.5f, -1}, 0.5f, At({0, 0, 0}), *model, c, fr, 0,
-                               kColPartTriangles, false));
+  ASSERT_TRUE(SweepSphereModel({4.5f, 4.5f, 3}, {4.5f, 4.5f, -1}, 0.5f, At({0, 0, 0}), *model, c,
+                               fr, 0, kColPartTriangles, false));
   EXPECT_NEAR(fr, 2.5f / 4.0f, 1e-5f);
   EXPECT_NEAR(c.normal.z, 1.0f, 1e-5f);
   EXPECT_EQ(c.surfaceB, 1);
   // The yes/no form stops at its first triangle and leaves the tree idle.
-  EXPECT_TRUE(TestLineOfSightModel(CColLine({4.5f, 4.5f, 3}, {4.5f, 4.5f, -1}), At({0, 0, 0}), *model, 0, false));
+  EXPECT_TRUE(TestLineOfSightModel(CColLine({4.5f, 4.5f, 3}, {4.5f, 4.5f, -1}), At({0, 0, 0}),
+                                   *model, 0, false));
   EXPECT_EQ(CColTree::NextTriangle(), kColTreeNoTriangle);
   // A farther model does not replace the nearer contact.
-  EXPECT_FALSE(SweepSphereModel({4.5f, 4.5f, 3}, {4.5f, 4.5f, -1}, 0.5f, At({0, 0, -1}), *model, c, fr, 0,
-                                kColPartTriangles, false));
+  EXPECT_FALSE(SweepSphereModel({4.5f, 4.5f, 3}, {4.5f, 4.5f, -1}, 0.5f, At({0, 0, -1}), *model, c,
+                                fr, 0, kColPartTriangles, false));
 }
 
 }  // namespace

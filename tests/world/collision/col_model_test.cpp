@@ -10,7 +10,9 @@ namespace {
 struct FakeEntity {
   CMatrix matrix;
 };
-const CMatrix* MatrixOf(const CEntity* e) { return &reinterpret_cast<const FakeEntity*>(e)->matrix; }
+const CMatrix* MatrixOf(const CEntity* e) {
+  return &reinterpret_cast<const FakeEntity*>(e)->matrix;
+}
 
 class ColModelTest : public ::testing::Test {
  protected:

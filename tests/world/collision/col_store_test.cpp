@@ -118,7 +118,8 @@ TEST_F(ColStoreTest, SlotsAreNamedByTheirKeyAndFoundWhateverTheCase) {
 }
 
 TEST_F(ColStoreTest, TheFiveHundredAndFirstSlotIsRefused) {
-  for (int i = 1; i < kColStoreSlots; ++i) ASSERT_EQ(CColStore::AddColSlot(("f" + std::to_string(i)).c_str()), i);
+  for (int i = 1; i < kColStoreSlots; ++i)
+    ASSERT_EQ(CColStore::AddColSlot(("f" + std::to_string(i)).c_str()), i);
   EXPECT_EQ(CColStore::AddColSlot("one_more"), -1);
   EXPECT_TRUE(LogMentions("all 500 slots are in use"));
 }
@@ -157,7 +158,8 @@ TEST_F(ColStoreTest, TheAreaTableMarksTheSlotsOfEachArea) {
       "*\n"
       "School\n"
       "\tlonely\n";
-  CColStore::ReadColAreas(reinterpret_cast<const uint8_t*>(table.data()), static_cast<uint32_t>(table.size()));
+  CColStore::ReadColAreas(reinterpret_cast<const uint8_t*>(table.data()),
+                          static_cast<uint32_t>(table.size()));
   const auto slot = [](const char* n) { return CColStore::FindColSlot(n); };
   EXPECT_EQ(Mask(slot("yard"), 0), 1u);
   EXPECT_EQ(Mask(slot("yard"), 1), 0u);
@@ -218,9 +220,9 @@ TEST_F(ColStoreTest, SingleAreaComesFromEitherMaskWord) {
   };
   const Case cases[] = {
       {"School\n\tyard\n", true, 5},
-      {"Far\n\tyard\n", true, 40},                 // the high word holds 32-63
-      {"Main\n\tyard\nSchool\n\tyard\n", false, 0}, // two groups of four bits
-      {"", false, 0},                               // every area
+      {"Far\n\tyard\n", true, 40},                   // the high word holds 32-63
+      {"Main\n\tyard\nSchool\n\tyard\n", false, 0},  // two groups of four bits
+      {"", false, 0},                                // every area
   };
   for (const Case& c : cases) {
     CColStore::Shutdown();
@@ -228,7 +230,8 @@ TEST_F(ColStoreTest, SingleAreaComesFromEitherMaskWord) {
     const int32_t s = CColStore::AddColSlot("yard");
     CColStore::IncludeRect(s, CRect(0, 10, 10, 0));
     ASSERT_TRUE(CColStore::LoadCol(s, file.data(), static_cast<uint32_t>(file.size())));
-    CColStore::ReadColAreas(reinterpret_cast<const uint8_t*>(c.table), static_cast<uint32_t>(std::strlen(c.table)));
+    CColStore::ReadColAreas(reinterpret_cast<const uint8_t*>(c.table),
+                            static_cast<uint32_t>(std::strlen(c.table)));
     int32_t area = -7;
     EXPECT_EQ(CColStore::GetSingleAreaAt(CVector(10, 0, 0), area), c.found) << c.table;
     if (c.found) EXPECT_EQ(area, c.area) << c.table;
@@ -252,7 +255,8 @@ TEST_F(ColStoreTest, LoadedAtCountsOnlyLoadedSlotsOfTheCurrentAreaAndHonoursExcl
   g_area = 0;
   EXPECT_FALSE(CColStore::IsCollisionLoadedAt(at));
   g_area = 5;
-  for (int i = 0; i < kColExclusionsMax - 1; ++i) EXPECT_TRUE(AddCollisionExclusion(("x" + std::to_string(i)).c_str()));
+  for (int i = 0; i < kColExclusionsMax - 1; ++i)
+    EXPECT_TRUE(AddCollisionExclusion(("x" + std::to_string(i)).c_str()));
   EXPECT_TRUE(CColStore::IsCollisionLoadedAtExcluding(at));
   EXPECT_TRUE(AddCollisionExclusion("YARD"));
   EXPECT_FALSE(AddCollisionExclusion("eleventh"));

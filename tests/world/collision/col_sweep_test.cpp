@@ -20,18 +20,22 @@ TEST(Sweeps, OverlappingSpheresGiveFractionZeroAndTheMidpoint) {
   for (const CVector& move : {CVector(0, 0, 0), CVector(5, 0, 0), CVector(0.5f, 2, 1)}) {
     float f = 9;
     CVector p;
-    ASSERT_TRUE(SweepSphereSphere(Sphere(1, {0, 0, 0}), Sphere(1, {1, 0, 0}), 1.0f, move, {}, f, p));
+    ASSERT_TRUE(
+        SweepSphereSphere(Sphere(1, {0, 0, 0}), Sphere(1, {1, 0, 0}), 1.0f, move, {}, f, p));
     EXPECT_EQ(f, 0.0f);
     EXPECT_FLOAT_EQ(p.x, 0.5f);
   }
   float f = 0;
   CVector p;
-  ASSERT_TRUE(SweepSphereSphere(Sphere(1, {0, 0, 0}), Sphere(1, {4, 0, 0}), 1.0f, {4, 0, 0}, {}, f, p));
+  ASSERT_TRUE(
+      SweepSphereSphere(Sphere(1, {0, 0, 0}), Sphere(1, {4, 0, 0}), 1.0f, {4, 0, 0}, {}, f, p));
   EXPECT_FLOAT_EQ(f, 0.5f);
   EXPECT_FLOAT_EQ(p.x, 3.0f);
-  EXPECT_FALSE(SweepSphereSphere(Sphere(1, {0, 0, 0}), Sphere(1, {4, 0, 0}), 1.0f, {-4, 0, 0}, {}, f, p));
+  EXPECT_FALSE(
+      SweepSphereSphere(Sphere(1, {0, 0, 0}), Sphere(1, {4, 0, 0}), 1.0f, {-4, 0, 0}, {}, f, p));
   // Overlapping but moving apart: no contact to hold them together.
-  EXPECT_FALSE(SweepSphereSphere(Sphere(1, {0, 0, 0}), Sphere(1, {1, 0, 0}), 1.0f, {-1, 0, 0}, {}, f, p));
+  EXPECT_FALSE(
+      SweepSphereSphere(Sphere(1, {0, 0, 0}), Sphere(1, {1, 0, 0}), 1.0f, {-1, 0, 0}, {}, f, p));
 }
 
 TEST(Sweeps, FaceHitsAndTheSidesThatSkipTheFace) {
@@ -44,12 +48,15 @@ TEST(Sweeps, FaceHitsAndTheSidesThatSkipTheFace) {
   EXPECT_FLOAT_EQ(p.z, 0.0f);
   EXPECT_FLOAT_EQ(n.z, 1.0f);
   // Moving parallel to the plane: never, even into an edge.
-  EXPECT_FALSE(SweepSphereTriangle(kTri, kUp, Sphere(0.5f, {-2, 1, 0.2f}), {5, 0, 0}, d, n, p, kind));
+  EXPECT_FALSE(
+      SweepSphereTriangle(kTri, kUp, Sphere(0.5f, {-2, 1, 0.2f}), {5, 0, 0}, d, n, p, kind));
   // Moving away.
   EXPECT_FALSE(SweepSphereTriangle(kTri, kUp, Sphere(0.5f, {1, 1, 3}), {0, 0, 5}, d, n, p, kind));
   // Within r of the plane in front: no face, only an edge or a vertex.
-  EXPECT_FALSE(SweepSphereTriangle(kTri, kUp, Sphere(0.5f, {1, 1, 0.3f}), {0, 0, -1}, d, n, p, kind));
-  ASSERT_TRUE(SweepSphereTriangle(kTri, kUp, Sphere(0.5f, {-0.45f, 1, 0.45f}), {0, 0, -1}, d, n, p, kind));
+  EXPECT_FALSE(
+      SweepSphereTriangle(kTri, kUp, Sphere(0.5f, {1, 1, 0.3f}), {0, 0, -1}, d, n, p, kind));
+  ASSERT_TRUE(
+      SweepSphereTriangle(kTri, kUp, Sphere(0.5f, {-0.45f, 1, 0.45f}), {0, 0, -1}, d, n, p, kind));
   EXPECT_EQ(kind, kSweepContactEdge);
   EXPECT_NEAR(p.x, 0.0f, 1e-5f);
   EXPECT_NEAR(p.y, 1.0f, 1e-5f);
@@ -79,7 +86,8 @@ TEST(Sweeps, DownOntoTheTopOfABoxHitsTheMaxZFaceOnce) {
   float d = 0;
   CVector n, p;
   int32_t kind = -1, faces = 0;
-  ASSERT_TRUE(SweepSphereBox({0, 0, 0}, {2, 2, 1}, Sphere(0.25f, {1, 1, 3}), {0, 0, -4}, d, n, p, kind, faces));
+  ASSERT_TRUE(SweepSphereBox({0, 0, 0}, {2, 2, 1}, Sphere(0.25f, {1, 1, 3}), {0, 0, -4}, d, n, p,
+                             kind, faces));
   EXPECT_EQ(kind, kSweepContactFace);
   EXPECT_EQ(faces, 1);
   EXPECT_FLOAT_EQ(n.z, 1.0f);
@@ -106,7 +114,8 @@ TEST(Distances, RootsPointInTriangleAndSegments) {
   EXPECT_FLOAT_EQ(t, 0.5f);
   EXPECT_FALSE(LineIntersection2D({0, 0, 0}, {2, 0, 0}, {0, 1, 0}, {2, 1, 0}, &t));
   float s = 0;
-  EXPECT_FLOAT_EQ(DistSegmentSegmentSqr({{0, 0, 0}, {2, 0, 0}}, {{1, -1, 3}, {0, 2, 0}}, &s, &t), 9.0f);
+  EXPECT_FLOAT_EQ(DistSegmentSegmentSqr({{0, 0, 0}, {2, 0, 0}}, {{1, -1, 3}, {0, 2, 0}}, &s, &t),
+                  9.0f);
   EXPECT_FLOAT_EQ(s, 0.5f);
   EXPECT_FLOAT_EQ(t, 0.5f);
   EXPECT_FLOAT_EQ(DistPointSegmentSqr({5, 1, 0}, {{0, 0, 0}, {2, 0, 0}}, &t), 10.0f);
@@ -121,7 +130,8 @@ TEST(Distances, SegmentTriangleMatchesSampling) {
   std::mt19937 rng(7);
   std::uniform_real_distribution<float> u(-3, 3);
   for (int iter = 0; iter < 200; ++iter) {
-    const CColTriangleFrame tri{{u(rng), u(rng), u(rng)}, {u(rng), u(rng), u(rng)}, {u(rng), u(rng), u(rng)}};
+    const CColTriangleFrame tri{
+        {u(rng), u(rng), u(rng)}, {u(rng), u(rng), u(rng)}, {u(rng), u(rng), u(rng)}};
     const CColSegment seg{{u(rng), u(rng), u(rng)}, {u(rng), u(rng), u(rng)}};
     float s = 0, t = 0, q = 0;
     const float d = DistSegmentTriangleSqr(seg, tri, &s, &t, &q);

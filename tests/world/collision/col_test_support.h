@@ -19,14 +19,15 @@ inline ColModelPtr ReadModel(const ColFileModel& m) {
   const size_t versionSize = m.tag == kColTagColl ? 0 : 4;
   const size_t offset = kColChunkHeaderSize + versionSize + kColChunkNameSize + 4;
   ColModelPtr model(new CColModel);
-  if (!ReadCollisionBody(chunk.data() + offset, *model, static_cast<uint32_t>(chunk.size() - offset), m.versionA,
-                         m.versionB))
+  if (!ReadCollisionBody(chunk.data() + offset, *model,
+                         static_cast<uint32_t>(chunk.size() - offset), m.versionA, m.versionB))
     return nullptr;
   return model;
 }
 
-inline ColFileModel MeshModel(const std::vector<CVector>& vertices, const std::vector<ColFileFace>& faces,
-                              bool withTree, int32_t leafSize = kColTreeLeafDefault) {
+inline ColFileModel MeshModel(const std::vector<CVector>& vertices,
+                              const std::vector<ColFileFace>& faces, bool withTree,
+                              int32_t leafSize = kColTreeLeafDefault) {
   ColFileModel m;
   m.tag = kColTagCol3;
   m.versionA = 2;
@@ -40,8 +41,8 @@ inline ColFileModel MeshModel(const std::vector<CVector>& vertices, const std::v
 }
 
 // Random triangles of modest size inside a cube of half-size `extent`.
-inline void RandomMesh(std::mt19937& rng, int triangles, float extent, std::vector<CVector>& vertices,
-                       std::vector<ColFileFace>& faces) {
+inline void RandomMesh(std::mt19937& rng, int triangles, float extent,
+                       std::vector<CVector>& vertices, std::vector<ColFileFace>& faces) {
   std::uniform_real_distribution<float> pos(-extent, extent);
   std::uniform_real_distribution<float> off(-extent * 0.1f, extent * 0.1f);
   for (int i = 0; i < triangles; ++i) {

@@ -36,7 +36,8 @@ std::vector<uint8_t> Bytes(const std::vector<FileNode>& nodes) {
 }
 bool Build(CColTree& tree, const std::vector<FileNode>& nodes, int32_t triangles) {
   const std::vector<uint8_t> b = Bytes(nodes);
-  return tree.Build({0, 0, 0}, {10, 10, 10}, static_cast<int32_t>(nodes.size()), b.data(), b.size(), triangles);
+  return tree.Build({0, 0, 0}, {10, 10, 10}, static_cast<int32_t>(nodes.size()), b.data(), b.size(),
+                    triangles);
 }
 std::vector<uint16_t> Drain(uint16_t first) {
   std::vector<uint16_t> out;
@@ -83,8 +84,8 @@ TEST(ColTree, PlaneBytesAtTheEndsKeepTheParentsSidesAndASphereOutsideEndsAtOnce)
   FileNode root;
   root.flags = 0x40 | 0x80;  // every plane to B; both halves leaves
   root.counts = 0x11;
-  root.maxs[0] = 50;         // B's max x shrinks to about 2
-  root.mins[0] = 200;        // ...and its min x grows to about 7.8: B is empty in x
+  root.maxs[0] = 50;   // B's max x shrinks to about 2
+  root.mins[0] = 200;  // ...and its min x grows to about 7.8: B is empty in x
   ASSERT_TRUE(Build(tree, {root}, 1));
   // Sphere far outside the parent box.
   EXPECT_EQ(CColTree::StartSphereQuery(&tree, {50, 50, 50}, 1, false), kColTreeNoTriangle);
@@ -101,7 +102,8 @@ TEST(ColTree, CylinderModeIgnoresHeight) {
   ASSERT_TRUE(Build(tree, {root}, 2));
   // Far above the box: a sphere misses, a flat query still finds both halves.
   EXPECT_EQ(CColTree::StartSphereQuery(&tree, {0.5f, 5, 100}, 1, false), kColTreeNoTriangle);
-  EXPECT_EQ(Drain(CColTree::StartSphereQuery(&tree, {0.5f, 5, 100}, 1, true)), (std::vector<uint16_t>{0, 0}));
+  EXPECT_EQ(Drain(CColTree::StartSphereQuery(&tree, {0.5f, 5, 100}, 1, true)),
+            (std::vector<uint16_t>{0, 0}));
   EXPECT_EQ(RectDistanceSqr2D({0, 0, 0}, {1, 1, 0}, {4, 5, 9}), 25.0f);
   EXPECT_EQ(RectDistanceSqr2D({0, 0, 0}, {1, 1, 0}, {0.5f, 0.5f, 9}), 0.0f);
 }
@@ -157,8 +159,8 @@ TEST(ColTree, MalformedTreesAreRefusedClean) {
 }
 
 // Walks the decoded tree and checks every leaf box holds its triangles.
-void CheckLeafBoxes(const CColModel& model, int32_t node, const CVector& mn, const CVector& mx, int depth,
-                    std::set<int32_t>& seen) {
+void CheckLeafBoxes(const CColModel& model, int32_t node, const CVector& mn, const CVector& mx,
+                    int depth, std::set<int32_t>& seen) {
   ASSERT_LE(depth, kColTreeMaxDepth);
   const CColTree& tree = *model.data->tree;
   const CColTreeNode& n = tree.nodes[node];
@@ -205,7 +207,8 @@ TEST(ColTree, TheBuiltTreeFindsEveryTriangleABruteForceTestHits) {
       CColSphere s;
       s.Set(rad(rng), {pos(rng), pos(rng), pos(rng)});
       std::set<int32_t> fromTree;
-      for (int32_t i : Drain(CColTree::StartSphereQuery(d.tree, s.centre, s.radius, false))) fromTree.insert(i);
+      for (int32_t i : Drain(CColTree::StartSphereQuery(d.tree, s.centre, s.radius, false)))
+        fromTree.insert(i);
       for (int32_t i = 0; i < d.numTriangles; ++i)
         if (SphereIntersectsTriangle(s, d.vertices, d.triangles[i])) {
           EXPECT_TRUE(fromTree.count(i)) << i;

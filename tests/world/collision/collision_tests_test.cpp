@@ -35,7 +35,8 @@ TEST(SphereTests, TouchingSpheresGiveNoContactAndACentreInsideGivesDepthOfTheRad
   float best = 1e24f;
   EXPECT_FALSE(ProcessSphereSphere(Sphere(1, {0, 0, 0}), Sphere(1, {2, 0, 0}), c, best));
   EXPECT_EQ(best, 1e24f);
-  EXPECT_TRUE(ProcessSphereSphere(Sphere(1, {0, 0, 0}, 3, 4), Sphere(2, {0.5f, 0, 0}, 5, 6), c, best));
+  EXPECT_TRUE(
+      ProcessSphereSphere(Sphere(1, {0, 0, 0}, 3, 4), Sphere(2, {0.5f, 0, 0}, 5, 6), c, best));
   EXPECT_EQ(c.point.x, 0.0f);
   EXPECT_FLOAT_EQ(c.depth, 1.0f);
   EXPECT_EQ(best, 0.0f);
@@ -54,8 +55,8 @@ TEST(SphereTests, CentreInsideABoxTakesTheNearestFaceAndTiesGoToZ) {
   } cases[] = {
       {{0.9f, 0, 0}, {1, 0, 0}, 0.1f + 0.5f},
       {{0, -0.8f, 0}, {0, -1, 0}, 0.2f + 0.5f},
-      {{0.7f, 0.7f, 0.7f}, {0, 0, 1}, 0.3f + 0.5f},   // three-way tie
-      {{0.6f, 0, -0.6f}, {0, 0, -1}, 0.4f + 0.5f},    // x and z tie
+      {{0.7f, 0.7f, 0.7f}, {0, 0, 1}, 0.3f + 0.5f},  // three-way tie
+      {{0.6f, 0, -0.6f}, {0, 0, -1}, 0.4f + 0.5f},   // x and z tie
   };
   for (const Case& k : cases) {
     CColContact c;
@@ -77,7 +78,8 @@ TEST(SphereTests, ACornerWhoseCubeOverlapsButSurfaceDoesNotGivesNoContact) {
   CColContact c;
   float best = 1e24f;
   // Cube reaches the corner region, the sphere itself does not.
-  EXPECT_FALSE(ProcessSphereBox(Sphere(1.0f, {1.8f, 1.8f, 1.8f}), Box({-1, -1, -1}, {1, 1, 1}), c, best));
+  EXPECT_FALSE(
+      ProcessSphereBox(Sphere(1.0f, {1.8f, 1.8f, 1.8f}), Box({-1, -1, -1}, {1, 1, 1}), c, best));
   EXPECT_TRUE(ProcessSphereBox(Sphere(1.0f, {1.5f, 0, 0}), Box({-1, -1, -1}, {1, 1, 1}), c, best));
   EXPECT_FLOAT_EQ(c.depth, 0.5f);
   EXPECT_FLOAT_EQ(c.normal.x, 1.0f);
@@ -90,11 +92,11 @@ TEST(SphereTests, SphereAgainstTriangleRegions) {
     bool hit;
     CVector point;
   } cases[] = {
-      {{1, 1, 0.5f}, true, {1, 1, 0}},        // face
-      {{2, -0.5f, 0}, true, {2, 0, 0}},       // beyond edge a-b
-      {{-0.5f, -0.5f, 0}, true, {0, 0, 0}},   // vertex region
-      {{1, 1, 1.5f}, false, {}},              // too far above
-      {{3, 3, 0}, false, {}},                 // beyond the hypotenuse, out of reach
+      {{1, 1, 0.5f}, true, {1, 1, 0}},       // face
+      {{2, -0.5f, 0}, true, {2, 0, 0}},      // beyond edge a-b
+      {{-0.5f, -0.5f, 0}, true, {0, 0, 0}},  // vertex region
+      {{1, 1, 1.5f}, false, {}},             // too far above
+      {{3, 3, 0}, false, {}},                // beyond the hypotenuse, out of reach
   };
   for (const Case& k : cases) {
     CColContact c;
@@ -123,8 +125,8 @@ TEST(LineTests, BoxFacesAreEnteredStrictlyAndAStartInsideLeavesThroughAFace) {
   } cases[] = {
       {{-1, 0.5f, 0.5f}, {2, 0.5f, 0.5f}, true, {-1, 0, 0}, 1.0f / 3.0f},
       {{0.5f, 0.5f, 3}, {0.5f, 0.5f, -1}, true, {0, 0, 1}, 0.5f},
-      {{-1, 0.5f, 0.5f}, {0, 0.5f, 0.5f}, false, {}, 0},     // ends on the face
-      {{-1, 0, 0.5f}, {2, 0, 0.5f}, false, {}, 0},            // slides along a face
+      {{-1, 0.5f, 0.5f}, {0, 0.5f, 0.5f}, false, {}, 0},                    // ends on the face
+      {{-1, 0, 0.5f}, {2, 0, 0.5f}, false, {}, 0},                          // slides along a face
       {{0.5f, 0.5f, 0.5f}, {0.5f, 0.5f, 2}, true, {0, 0, 1}, 1.0f / 3.0f},  // from inside
   };
   for (const Case& k : cases) {
@@ -143,7 +145,8 @@ TEST(LineTests, BoxFacesAreEnteredStrictlyAndAStartInsideLeavesThroughAFace) {
       EXPECT_EQ(best, 1.0f);
     }
   }
-  EXPECT_TRUE(LineIntersectsBox(CColLine({0.5f, 0.5f, 0.5f}, {0.6f, 0.6f, 0.6f}), box.min, box.max));
+  EXPECT_TRUE(
+      LineIntersectsBox(CColLine({0.5f, 0.5f, 0.5f}, {0.6f, 0.6f, 0.6f}), box.min, box.max));
   EXPECT_FALSE(LineIntersectsBox(CColLine({-1, 0, 0.5f}, {2, 0, 0.5f}), box.min, box.max));
 }
 
@@ -200,7 +203,8 @@ TEST(Geometry, PlaneAxisCodesAndDistances) {
   EXPECT_FLOAT_EQ(PointSegmentDistanceSqr({0, 0, 0}, {2, 0, 0}, {-1, 0, 0}), 1.0f);
   EXPECT_FLOAT_EQ(PointSegmentDistance({0, 0, 0}, {2, 0, 0}, {4, 0, 0}), 2.0f);
   CVector p1, p2;
-  ClosestPointsBetweenSegments(CColLine({0, 0, 0}, {2, 0, 0}), CColLine({1, -1, 1}, {1, 1, 1}), p1, p2);
+  ClosestPointsBetweenSegments(CColLine({0, 0, 0}, {2, 0, 0}), CColLine({1, -1, 1}, {1, 1, 1}), p1,
+                               p2);
   EXPECT_FLOAT_EQ(p1.x, 1.0f);
   EXPECT_FLOAT_EQ(p2.y, 0.0f);
   EXPECT_TRUE(RectsOverlap(CRect(0, 1, 1, 0), CRect(1, 2, 2, 1)));  // touching edges

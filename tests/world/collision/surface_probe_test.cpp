@@ -29,7 +29,8 @@ TEST(SurfaceData, CountsOnlyLinesWithContent) {
 }
 
 TEST(SurfaceData, BadCountsAndEmptyFilesAreSafe) {
-  for (const std::string text : {std::string(), std::string("-5\n3\n"), std::string("999999999\n1\n")}) {
+  for (const std::string text :
+       {std::string(), std::string("-5\n3\n"), std::string("999999999\n1\n")}) {
     SurfaceDataMgr m;
     m.Load(text.data(), static_cast<uint32_t>(text.size()));
     EXPECT_TRUE(m.properties.empty());

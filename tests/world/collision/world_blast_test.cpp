@@ -34,7 +34,7 @@ class WorldBlastTest : public WorldColTest {
     g_vehicleClass = -1;
     SphereModel(34, 0.5f);
     BoxModel(35, CVector(-0.5f, -5, 0), CVector(0.5f, 5, 10));  // wall across x
-    BoxModel(30, CVector(-20, -20, -1), CVector(20, 20, 1));     // floor, top z = 1
+    BoxModel(30, CVector(-20, -20, -1), CVector(20, 20, 1));    // floor, top z = 1
     WorldCollisionHooks hooks;
     hooks.applyDamage = [](CEntity* t, float amount, CEntity*, int32_t, int32_t) {
       g_hits.push_back({t, amount});
@@ -59,7 +59,8 @@ class WorldBlastTest : public WorldColTest {
 
 TEST_F(WorldBlastTest, PedHitWithFalloffAndPush) {
   TestPed* ped = Ped(34, CVector(12, 10, 1));
-  EXPECT_TRUE(CWorld::ApplyBlast(-1, CVector(10, 10, 1), 5.0f, 1.0f, 100.0f, 50.0f, nullptr, false));
+  EXPECT_TRUE(
+      CWorld::ApplyBlast(-1, CVector(10, 10, 1), 5.0f, 1.0f, 100.0f, 50.0f, nullptr, false));
   ASSERT_EQ(Hits(ped), 1);
   // Nearest part 2 units away: push factor 1 - (2 - 1) / 4.
   EXPECT_NEAR(g_hits[0].amount, 50.0f * 0.75f, 1e-3f);
@@ -69,17 +70,20 @@ TEST_F(WorldBlastTest, PedHitWithFalloffAndPush) {
 TEST_F(WorldBlastTest, PedInACarUntouchedOnABikeHit) {
   TestPed* ped = Ped(34, CVector(12, 10, 1));
   g_vehicleClass = 0;
-  EXPECT_FALSE(CWorld::ApplyBlast(-1, CVector(10, 10, 1), 5.0f, 1.0f, 100.0f, 50.0f, nullptr, false));
+  EXPECT_FALSE(
+      CWorld::ApplyBlast(-1, CVector(10, 10, 1), 5.0f, 1.0f, 100.0f, 50.0f, nullptr, false));
   EXPECT_EQ(Hits(ped), 0);
   g_vehicleClass = 1;
-  EXPECT_TRUE(CWorld::ApplyBlast(-1, CVector(10, 10, 1), 5.0f, 1.0f, 100.0f, 50.0f, nullptr, false));
+  EXPECT_TRUE(
+      CWorld::ApplyBlast(-1, CVector(10, 10, 1), 5.0f, 1.0f, 100.0f, 50.0f, nullptr, false));
   EXPECT_EQ(Hits(ped), 1);
 }
 
 TEST_F(WorldBlastTest, HiddenBodyPartsBlock) {
   TestPed* ped = Ped(34, CVector(13, 10, 0));
   Building(35, CVector(11.5f, 10, 0));  // a wall taller than every part
-  EXPECT_FALSE(CWorld::ApplyBlast(-1, CVector(10, 10, 1), 5.0f, 1.0f, 100.0f, 50.0f, nullptr, false));
+  EXPECT_FALSE(
+      CWorld::ApplyBlast(-1, CVector(10, 10, 1), 5.0f, 1.0f, 100.0f, 50.0f, nullptr, false));
   EXPECT_EQ(Hits(ped), 0);
   EXPECT_EQ(ped->moveSpeed.x, 0.0f);
 }

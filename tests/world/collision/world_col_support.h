@@ -44,7 +44,8 @@ class WorldColTest : public WorldTest {
     m->boundingSphere.Set(0.5f * (max - min).Magnitude(), 0.5f * (min + max));
   }
   // One box part spanning min..max.
-  static int32_t BoxModel(int32_t index, const CVector& min, const CVector& max, uint8_t surface = 0) {
+  static int32_t BoxModel(int32_t index, const CVector& min, const CVector& max,
+                          uint8_t surface = 0) {
     CColModel* m = NewModel(index);
     m->data->boxes = AllocParts<CColBox>(1);
     m->data->boxes[0].Set(min, max, surface);
@@ -58,7 +59,8 @@ class WorldColTest : public WorldTest {
     m->data->spheres = AllocParts<CColSphere>(1);
     m->data->spheres[0].Set(radius, centre);
     m->data->numSpheres = 1;
-    FitBounds(m, centre - CVector(radius, radius, radius), centre + CVector(radius, radius, radius));
+    FitBounds(m, centre - CVector(radius, radius, radius),
+              centre + CVector(radius, radius, radius));
     return index;
   }
 

@@ -107,7 +107,8 @@ TEST_F(WorldQueriesTest, ExcludedModelsHideOnlyFromFirstLineHit) {
   CWorld::AddExcludedModel(32);
   CColContact c;
   CEntity* e = reinterpret_cast<CEntity*>(&c);
-  EXPECT_FALSE(CWorld::FindFirstLineHit(CVector(-10, 0, 1), CVector(10, 0, 1), c, e, 0x1, false, 0));
+  EXPECT_FALSE(
+      CWorld::FindFirstLineHit(CVector(-10, 0, 1), CVector(10, 0, 1), c, e, 0x1, false, 0));
   EXPECT_EQ(e, nullptr);
   EXPECT_FALSE(CWorld::IsLineOfSightClear(CVector(-10, 0, 1), CVector(10, 0, 1), 0x1));
   CWorld::ClearExcludedModels();
@@ -120,7 +121,8 @@ TEST_F(WorldQueriesTest, EndsOutsideTheWorldOrNotFinite) {
   CColContact c;
   CEntity* e = nullptr;
   // First hit refuses any end outside the square.
-  EXPECT_FALSE(CWorld::FindFirstLineHit(CVector(870, 0, 1), CVector(2000, 0, 1), c, e, 0x1, false, 0));
+  EXPECT_FALSE(
+      CWorld::FindFirstLineHit(CVector(870, 0, 1), CVector(2000, 0, 1), c, e, 0x1, false, 0));
   EXPECT_FALSE(CWorld::FindFirstLineHit(CVector(nan, 0, 1), CVector(0, 0, 1), c, e, 0x1, false, 0));
   // Line of sight walks the grid clamped and still sees the wall; a line
   // that is not finite is refused as blocked.
@@ -137,8 +139,10 @@ TEST_F(WorldQueriesTest, SweptSphereSeesOnlyTheStartSector) {
   Building(32, CVector(2, 10, 0));
   CColContact c;
   CEntity* e = nullptr;
-  EXPECT_FALSE(CWorld::TestSweptSphere(CVector(-0.5f, 10, 1), CVector(5, 10, 1), 0.5f, c, e, 0x1, 0, 0));
-  EXPECT_TRUE(CWorld::TestSweptSphere(CVector(0.5f, 10, 1), CVector(5, 10, 1), 0.5f, c, e, 0x1, 0, 0));
+  EXPECT_FALSE(
+      CWorld::TestSweptSphere(CVector(-0.5f, 10, 1), CVector(5, 10, 1), 0.5f, c, e, 0x1, 0, 0));
+  EXPECT_TRUE(
+      CWorld::TestSweptSphere(CVector(0.5f, 10, 1), CVector(5, 10, 1), 0.5f, c, e, 0x1, 0, 0));
   EXPECT_NE(e, nullptr);
   EXPECT_LT(c.depth, 1.0f);
 }
@@ -193,7 +197,8 @@ TEST_F(PedSphereTestTest, SweptSphereSkipsDeadPedsUnlessIncluded) {
   Ped(31, CVector(5, 10, 1));
   CColContact c;
   CEntity* e = nullptr;
-  EXPECT_FALSE(CWorld::TestSweptSphere(CVector(1, 10, 1), CVector(9, 10, 1), 0.3f, c, e, 0x4, 0, 0));
+  EXPECT_FALSE(
+      CWorld::TestSweptSphere(CVector(1, 10, 1), CVector(9, 10, 1), 0.3f, c, e, 0x4, 0, 0));
   CWorld::ms_includePeds1 = 1;
   EXPECT_TRUE(CWorld::TestSweptSphere(CVector(1, 10, 1), CVector(9, 10, 1), 0.3f, c, e, 0x4, 0, 0));
   CWorld::ms_includePeds1 = 0;

@@ -17,7 +17,8 @@ TEST_F(BuildingDummyTest, BuildingConstruction) {
   auto* b = new CBuilding;
   EXPECT_EQ(b->GetType(), kEntityTypeBuilding);
   EXPECT_EQ(b->GetStatus(), 4);
-  for (int32_t w : {kEfUsesCollision, kEfCollidable, kEfStatic, kEfFlag11, kEfBuilding41, kEfFlag55})
+  for (int32_t w :
+       {kEfUsesCollision, kEfCollidable, kEfStatic, kEfFlag11, kEfBuilding41, kEfFlag55})
     EXPECT_TRUE(b->GetFlag(w)) << w;
   EXPECT_EQ(b->modelIndex, -1);
   EXPECT_EQ(b->iplIndex, 255);

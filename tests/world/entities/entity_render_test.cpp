@@ -16,8 +16,8 @@ class EntityRenderTest : public WorldTest {
     WorldTest::SetUp();
     ResetRenderState();
     ClearInterimEntityDraws();
-    model_ = static_cast<CSimpleModelInfo*>(
-        CModelInfo::GetModelInfo(AddModel(40, CVector(-1.0f, -1.0f, 0.0f), CVector(1.0f, 1.0f, 2.0f))));
+    model_ = static_cast<CSimpleModelInfo*>(CModelInfo::GetModelInfo(
+        AddModel(40, CVector(-1.0f, -1.0f, 0.0f), CVector(1.0f, 1.0f, 2.0f))));
     model_->SetAtomic(RwAtomic::Create("m40"));
   }
   void TearDown() override {
@@ -64,7 +64,8 @@ TEST_F(EntityRenderTest, OverlayModelRestoresItsStates) {
     RwSetRenderState(s, 9);
   b->Render();
   ASSERT_EQ(InterimEntityDraws().size(), 1u);
-  for (int s : {kRsZWrite, kRsZTest, kRsVertexAlpha, kRsSrcBlend, kRsDestBlend, kRsState7, kRsFog}) {
+  for (int s :
+       {kRsZWrite, kRsZTest, kRsVertexAlpha, kRsSrcBlend, kRsDestBlend, kRsState7, kRsFog}) {
     int v = 0;
     RwGetRenderState(s, &v);
     EXPECT_EQ(v, 9) << s;
@@ -208,14 +209,12 @@ TEST_P(BoxFrustumTest, CornersAgainstTheView) {
   delete b;
 }
 
-INSTANTIATE_TEST_SUITE_P(Views, BoxFrustumTest,
-                         ::testing::Values(BoxCase{{0.0f, 50.0f, 0.0f}, true},
-                                           BoxCase{{0.0f, 200.0f, 0.0f}, false},
-                                           BoxCase{{0.0f, -50.0f, 0.0f}, false},
-                                           BoxCase{{200.0f, 50.0f, 0.0f}, false},
-                                           BoxCase{{-200.0f, 50.0f, 0.0f}, false},
-                                           BoxCase{{0.0f, 50.0f, 90.0f}, false},
-                                           BoxCase{{50.5f, 50.0f, 0.0f}, true}));
+INSTANTIATE_TEST_SUITE_P(
+    Views, BoxFrustumTest,
+    ::testing::Values(BoxCase{{0.0f, 50.0f, 0.0f}, true}, BoxCase{{0.0f, 200.0f, 0.0f}, false},
+                      BoxCase{{0.0f, -50.0f, 0.0f}, false}, BoxCase{{200.0f, 50.0f, 0.0f}, false},
+                      BoxCase{{-200.0f, 50.0f, 0.0f}, false}, BoxCase{{0.0f, 50.0f, 90.0f}, false},
+                      BoxCase{{50.5f, 50.0f, 0.0f}, true}));
 
 TEST_F(EntityRenderTest, SocketsNeedAnInstanceOrAProp) {
   auto* b = new CBuilding;

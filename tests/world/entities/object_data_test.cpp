@@ -12,7 +12,9 @@
 namespace {
 
 uint16_t EffectId(const char* name) { return std::string(name) == "smoke" ? 7 : 0; }
-uint32_t SoundId(const char* name) { return static_cast<uint32_t>(std::string(name).size()) + 1000; }
+uint32_t SoundId(const char* name) {
+  return static_cast<uint32_t>(std::string(name).size()) + 1000;
+}
 uint16_t Bank(const char* name) { return std::string(name) == "crates.bnk" ? 3 : kObjectDataNone; }
 int g_pickups = 0;
 void* Pickups(const char*) { return &g_pickups; }
@@ -48,7 +50,8 @@ TEST_F(ObjectDataTest, WriterMatchesHandWrittenLines) {
   r.threshold = 400;
   r.breakEffect1Height = 1.5f;
   EXPECT_EQ(WriteObjectData({r}, {{"fence", "crate"}}).substr(WriteObjectData({}, {}).size()),
-            "crate\tNone\t400\t0\t0\tNone\tNone\t1.5\t0\tNone\tNone\t0\tNone\t0\tNone\tNone\tgeneric\tgeneric\r\n"
+            "crate\tNone\t400\t0\t0\tNone\tNone\t1."
+            "5\t0\tNone\tNone\t0\tNone\t0\tNone\tNone\tgeneric\tgeneric\r\n"
             "fence\tNone\t0\t0\t0\tcrate\r\n");
 }
 
@@ -127,7 +130,8 @@ TEST_F(ObjectDataTest, AliasesUseTheirTargetsRecordOrNone) {
   crate.model = "crate";
   ObjectDataEntry ghost;
   ghost.model = "ghost";  // no such model: a record no model finds
-  Load(WriteObjectData({ghost, crate}, {{"fence", "crate"}, {"sign", "barrel"}, {"barrel", "nothing"}}));
+  Load(WriteObjectData({ghost, crate},
+                       {{"fence", "crate"}, {"sign", "barrel"}, {"barrel", "nothing"}}));
   EXPECT_EQ(CObjectData::GetRecordCount(), 2);
   EXPECT_EQ(CObjectData::GetRecord(602), CObjectData::GetRecord(600));
   EXPECT_NE(CObjectData::GetRecord(600), nullptr);
@@ -144,8 +148,9 @@ TEST_F(ObjectDataTest, FullTablesLongLinesAndShortLinesAreRefused) {
   std::vector<ObjectDataAliasEntry> aliases(kObjectDataAliases + 1, {"x", "y"});
   aliases.back() = {"fence", "m0"};
   std::string text = WriteObjectData(records, aliases);
-  text += "sign\tNone\t1\t0\t0\tNone\tNone\t0\t0\tNone\tNone\t0\tNone\t0\tNone\tNone\tsmall\tsmall\t" +
-          std::string(600, 'A') + "\r\n";
+  text +=
+      "sign\tNone\t1\t0\t0\tNone\tNone\t0\t0\tNone\tNone\t0\tNone\t0\tNone\tNone\tsmall\tsmall\t" +
+      std::string(600, 'A') + "\r\n";
   text += "sign None 1 0\r\n";
   Load(text);
   EXPECT_EQ(CObjectData::GetRecordCount(), kObjectDataRecords);
@@ -160,9 +165,9 @@ TEST_F(ObjectDataTest, FullTablesLongLinesAndShortLinesAreRefused) {
 }
 
 TEST_F(ObjectDataTest, SizeClassesIgnoreCase) {
-  const std::pair<const char*, uint8_t> cases[] = {{"generic", 0}, {"Small", 1},   {"MEDIUM", 2},
-                                                   {"large", 3},   {"speech", 4},  {"ExtraLarge", 5},
-                                                   {"jumbo", 8},   {"SuperSize", 9}, {"huge", 1}};
+  const std::pair<const char*, uint8_t> cases[] = {
+      {"generic", 0},    {"Small", 1}, {"MEDIUM", 2},    {"large", 3}, {"speech", 4},
+      {"ExtraLarge", 5}, {"jumbo", 8}, {"SuperSize", 9}, {"huge", 1}};
   for (const auto& [word, value] : cases) EXPECT_EQ(CObjectData::GetSizeClass(word), value) << word;
 }
 

@@ -46,8 +46,7 @@ INSTANTIATE_TEST_SUITE_P(
         // 0.1 exactly takes the speed-dependent formula: 1/(1 + 0.05 * 20) = 1/2.
         AirCase{0.1f, 20.0f, 1.0f, 0.5f, 0.99f}, AirCase{0.1f, 20.0f, 2.0f, 0.25f, 0.99f},
         // 0.1001 is raised to the time step, turn speed too.
-        AirCase{0.1001f, 20.0f, 1.0f, 0.1001f, 0.1001f},
-        AirCase{0.5f, 1.0f, 2.0f, 0.25f, 0.25f},
+        AirCase{0.1001f, 20.0f, 1.0f, 0.1001f, 0.1001f}, AirCase{0.5f, 1.0f, 2.0f, 0.25f, 0.25f},
         // None at all keeps the move speed; turn speed loses 1%.
         AirCase{0.0f, 9.0f, 1.0f, 1.0f, 0.99f}));
 

@@ -128,14 +128,13 @@ TEST_F(PoolTest, MalformedHandlesAreRefused) {
     bool logged;
   };
   const Case cases[] = {
-      {-1, true},           // negative: would name slot 0 with low byte 0xFF
-      {-256 + 1, true},     // negative slot
-      {INT_MIN, true},
-      {0xFF, false},        // free bit in the low byte matches a free slot's status
-      {0x0181, false},      // free slot 1 with its own status byte
-      {0x0101, false},      // free slot 1, generation it had when live
-      {0x0202, false},      // live slot, wrong generation
-      {3 * 256 + 1, true},  // slot == capacity
+      {-1, true},                          // negative: would name slot 0 with low byte 0xFF
+      {-256 + 1, true},                    // negative slot
+      {INT_MIN, true},     {0xFF, false},  // free bit in the low byte matches a free slot's status
+      {0x0181, false},                     // free slot 1 with its own status byte
+      {0x0101, false},                     // free slot 1, generation it had when live
+      {0x0202, false},                     // live slot, wrong generation
+      {3 * 256 + 1, true},                 // slot == capacity
       {INT_MAX, true},
   };
   for (const Case& c : cases) {
@@ -346,8 +345,8 @@ TEST_F(PoolTest, CreateRefusesBadSizes) {
   struct Case {
     int32_t capacity, size, alignment;
   };
-  const Case cases[] = {{0, 4, 16}, {-5, 4, 16}, {4, 0, 16}, {4, -1, 16}, {1 << 24, 4, 16},
-                        {4, 4, 3},  {4, 4, 32},  {100000, 100000, 16}};
+  const Case cases[] = {{0, 4, 16},       {-5, 4, 16}, {4, 0, 16}, {4, -1, 16},
+                        {1 << 24, 4, 16}, {4, 4, 3},   {4, 4, 32}, {100000, 100000, 16}};
   for (const Case& c : cases) {
     CPool pool;
     plat::ClearLog();

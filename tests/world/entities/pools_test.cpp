@@ -34,20 +34,34 @@ struct Expected {
   int32_t size;
 };
 const Expected kExpected[] = {
-    {PoolId::PtrNode, 15000, 4},       {PoolId::EntryInfoNode, 2000, 20},
-    {PoolId::Vehicle, 15, 2240},       {PoolId::Ped, 24, 8004},
-    {PoolId::EntityEffectKeeper, 24, 116}, {PoolId::AccessoryContainer, 24, 8},
-    {PoolId::AttitudeSet, 24, 56},     {PoolId::PedActionTree, 24, 1472},
-    {PoolId::TargetingSystem, 24, 224}, {PoolId::WeaponAccessoryContainer, 24, 32},
-    {PoolId::MotionController, 24, 512}, {PoolId::JointConstraint, 48, 128},
-    {PoolId::FloorMotionDriver, 24, 64}, {PoolId::ReachDriver, 48, 80},
-    {PoolId::WeaponInventory, 57, 40}, {PoolId::LuaScript, 8, 11020},
-    {PoolId::Dummy, 300, 296},         {PoolId::PropAnim, 220, 952},
-    {PoolId::Building, 2250, 288},     {PoolId::Treadable, 1, 288},
-    {PoolId::Accessory, 48, 744},      {PoolId::ColModel, 4150, 64},
-    {PoolId::Stimulus, 87, 44},        {PoolId::Object, 275, 556},
-    {PoolId::Projectile, 35, 588},     {PoolId::CutScene, 30, 828},
-    {PoolId::SFXItem, 48, 116},        {PoolId::Obstacle, 200, 100},
+    {PoolId::PtrNode, 15000, 4},
+    {PoolId::EntryInfoNode, 2000, 20},
+    {PoolId::Vehicle, 15, 2240},
+    {PoolId::Ped, 24, 8004},
+    {PoolId::EntityEffectKeeper, 24, 116},
+    {PoolId::AccessoryContainer, 24, 8},
+    {PoolId::AttitudeSet, 24, 56},
+    {PoolId::PedActionTree, 24, 1472},
+    {PoolId::TargetingSystem, 24, 224},
+    {PoolId::WeaponAccessoryContainer, 24, 32},
+    {PoolId::MotionController, 24, 512},
+    {PoolId::JointConstraint, 48, 128},
+    {PoolId::FloorMotionDriver, 24, 64},
+    {PoolId::ReachDriver, 48, 80},
+    {PoolId::WeaponInventory, 57, 40},
+    {PoolId::LuaScript, 8, 11020},
+    {PoolId::Dummy, 300, 296},
+    {PoolId::PropAnim, 220, 952},
+    {PoolId::Building, 2250, 288},
+    {PoolId::Treadable, 1, 288},
+    {PoolId::Accessory, 48, 744},
+    {PoolId::ColModel, 4150, 64},
+    {PoolId::Stimulus, 87, 44},
+    {PoolId::Object, 275, 556},
+    {PoolId::Projectile, 35, 588},
+    {PoolId::CutScene, 30, 828},
+    {PoolId::SFXItem, 48, 116},
+    {PoolId::Obstacle, 200, 100},
 };
 
 TEST_F(PoolsTest, CreatesTheFixedPools) {
@@ -90,7 +104,8 @@ TEST_F(PoolsTest, InitialiseAndShutDownAreSafeToRepeat) {
   CPools::ShutDown();
   CPools::ShutDown();
   EXPECT_FALSE(CPools::IsInitialised());
-  for (int32_t i = 0; i < kPoolCount; ++i) EXPECT_EQ(CPools::GetPool(static_cast<PoolId>(i)), nullptr);
+  for (int32_t i = 0; i < kPoolCount; ++i)
+    EXPECT_EQ(CPools::GetPool(static_cast<PoolId>(i)), nullptr);
   EXPECT_EQ(PtrNodeBase, nullptr);
   // Everything refuses quietly without pools.
   EXPECT_EQ(CPools::GetPedByHandle(1), nullptr);
@@ -108,10 +123,9 @@ TEST_F(PoolsTest, InitialiseAndShutDownAreSafeToRepeat) {
 }
 
 TEST_F(PoolsTest, GetEntityMapsKindsAndChecksTheSlot) {
-  const PoolId byKind[] = {PoolId::Ped,      PoolId::Vehicle,  PoolId::Object,
-                           PoolId::Projectile, PoolId::CutScene, PoolId::Dummy,
-                           PoolId::PropAnim, PoolId::Building, PoolId::Treadable,
-                           PoolId::Accessory};
+  const PoolId byKind[] = {
+      PoolId::Ped,   PoolId::Vehicle,  PoolId::Object,   PoolId::Projectile, PoolId::CutScene,
+      PoolId::Dummy, PoolId::PropAnim, PoolId::Building, PoolId::Treadable,  PoolId::Accessory};
   for (int32_t kind = 0; kind < kPoolKindCount; ++kind) {
     SCOPED_TRACE(kind);
     CPool* pool = CPools::GetPool(byKind[kind]);
@@ -165,7 +179,7 @@ TEST_F(PoolsTest, HandlesResolveOnlyInTheirOwnPool) {
     int32_t scriptKind;
     void* expected;
   };
-  const Case cases[] = {{0, object}, {1, nullptr}, {2, nullptr}, {3, nullptr},
+  const Case cases[] = {{0, object},   {1, nullptr},  {2, nullptr}, {3, nullptr},
                         {4, building}, {5, propAnim}, {6, nullptr}, {-1, nullptr}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.scriptKind);
@@ -338,9 +352,10 @@ class MakeEmptyTest : public PoolsTest {
 TEST_F(MakeEmptyTest, DeletesEveryEntityPoolByPool) {
   CPools::SetMakeEmptyHooks({&RecordFade, &RecordAndDelete, &RecordScripts});
   CPools::MakeEmpty();
-  const std::vector<std::string> expected = {
-      "fade", "0:2", "0:0", "fade", "1:0", "fade", "4:1", "4:0", "3:0", "2:1", "2:0", "fade", "5:0",
-      "fade", "6:0", "fade", "7:0", "fade", "8:0", "fade", "9:0", "fade", "scripts", "fade"};
+  const std::vector<std::string> expected = {"fade", "0:2",  "0:0", "fade", "1:0",     "fade",
+                                             "4:1",  "4:0",  "3:0", "2:1",  "2:0",     "fade",
+                                             "5:0",  "fade", "6:0", "fade", "7:0",     "fade",
+                                             "8:0",  "fade", "9:0", "fade", "scripts", "fade"};
   EXPECT_EQ(g_events, expected);
   ExpectEntityPoolsEmpty();
   EXPECT_EQ(plat::LogLineCount(), 0u);

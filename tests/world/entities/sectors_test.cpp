@@ -172,8 +172,8 @@ TEST_F(SectorsTest, RangeQueriesNeverWritePastMax) {
                               kWorldListBuildings);
   // Radius plus bound radius (about 1.73) must exceed the distance.
   EXPECT_EQ(count, 3);
-  CEntity* near = CWorld::FindNearestEntityOfModel(10, CVector(4.2f, 0.0f, 0.0f), 50.0f,
-                                                   kWorldListBuildings);
+  CEntity* near =
+      CWorld::FindNearestEntityOfModel(10, CVector(4.2f, 0.0f, 0.0f), 50.0f, kWorldListBuildings);
   ASSERT_NE(near, nullptr);
   EXPECT_EQ(near->GetPosition().x, 4.0f);
   EXPECT_EQ(CWorld::FindNearestBuildingOrObjectOfModel(10, 10.0f, CVector(5.0f, 5.0f, 0.0f)),

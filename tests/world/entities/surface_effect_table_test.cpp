@@ -13,7 +13,8 @@
 namespace {
 
 uint16_t Find(const char* name) {
-  static const std::map<std::string, uint16_t> kIds = {{"dust", 1}, {"sparks", 2}, {"none", 3}, {"snow", 4}};
+  static const std::map<std::string, uint16_t> kIds = {
+      {"dust", 1}, {"sparks", 2}, {"none", 3}, {"snow", 4}};
   const auto it = kIds.find(name);
   return it == kIds.end() ? 0 : it->second;
 }
@@ -30,7 +31,8 @@ class SurfaceTableTest : public TempDataRootTest {
     TempDataRootTest::TearDown();
   }
   static void Read(const std::string& text) {
-    CSurfaceEffectTable::Read(reinterpret_cast<const uint8_t*>(text.data()), static_cast<uint32_t>(text.size()));
+    CSurfaceEffectTable::Read(reinterpret_cast<const uint8_t*>(text.data()),
+                              static_cast<uint32_t>(text.size()));
   }
 };
 
@@ -40,7 +42,8 @@ TEST_F(SurfaceTableTest, WriterMatchesHandWrittenLines) {
 }
 
 TEST_F(SurfaceTableTest, RowsFillTheirSectionByLineOrder) {
-  SurfaceTableSection spawn{{"Hit", "Step", "Land"}, {{"NONE", "dust", "sparks"}, {"none", "NONE", "NONE"}}};
+  SurfaceTableSection spawn{{"Hit", "Step", "Land"},
+                            {{"NONE", "dust", "sparks"}, {"none", "NONE", "NONE"}}};
   SurfaceTableSection winter{{"Other", "Names"}, {{"snow", "snow", "snow"}}};
   SurfaceTableSection rings{{"x"}, {}};
   SurfaceTableSection ringsWinter{{"x"}, {{"NONE", "NONE", "sparks"}}};
@@ -64,8 +67,8 @@ TEST_F(SurfaceTableTest, RowsFillTheirSectionByLineOrder) {
 TEST_F(SurfaceTableTest, TheLineAfterAFullSectionIsNeverRead) {
   std::string text = "S Hit Step\n";
   for (int r = 0; r < kSurfaceEffectRows; ++r) text += "s NONE NONE\n";
-  text += "s dust dust\n";   // dropped: the separator line
-  text += "S Other\n";       // section 1's header
+  text += "s dust dust\n";  // dropped: the separator line
+  text += "S Other\n";      // section 1's header
   text += "s sparks,sparks\n";
   Read(text);
   EXPECT_EQ(CSurfaceEffectTable::GetEffect(0, 66, 0), kSurfaceEffectNone);
@@ -81,7 +84,7 @@ TEST_F(SurfaceTableTest, ShortRowsOddSpacingAndMissingFilesReadAsNoEffect) {
     uint16_t col0, col1, col2;
   } cases[] = {
       {"S a b c\n s dust\n", 3, 1, kSurfaceEffectNone, kSurfaceEffectNone},  // a short row
-      {"S a b c\ns dust  sparks\n", 3, 1, kSurfaceEffectNone, 2},             // an empty field between
+      {"S a b c\ns dust  sparks\n", 3, 1, kSurfaceEffectNone, 2},  // an empty field between
       {"\t#c\n\nS\ta\tb\tc\ns\tNONE\tNoNe\tdust", 3, kSurfaceEffectNone, 0, 1},  // no final newline
       {"", 0, kSurfaceEffectNone, kSurfaceEffectNone, kSurfaceEffectNone},
       {"S\n", 0, kSurfaceEffectNone, kSurfaceEffectNone, kSurfaceEffectNone},

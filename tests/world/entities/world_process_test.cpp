@@ -55,12 +55,21 @@ TEST_F(WorldProcessTest, NormalPassOrder) {
   CFrameTimer::m_frameCounter = 2;
   plat::ClearRecordedCalls();
   CWorld::Process();
-  const std::vector<std::string> expected = {
-      "CWorld::Process",        "B:Control",          "A:Control",      "B:Anim",
-      "A:Anim",                 "B:Collision0",       "A:Collision0",   "B:Pose",
-      "A:Pose",                 "CDoorManager::TidyUserLists", "CPlayerPed::ClearRailState",
-      "CDoorManager::Process",  "PathManager::Process", "CProjectileInfo::Update",
-      "CPlayerSlot::Process"};
+  const std::vector<std::string> expected = {"CWorld::Process",
+                                             "B:Control",
+                                             "A:Control",
+                                             "B:Anim",
+                                             "A:Anim",
+                                             "B:Collision0",
+                                             "A:Collision0",
+                                             "B:Pose",
+                                             "A:Pose",
+                                             "CDoorManager::TidyUserLists",
+                                             "CPlayerPed::ClearRailState",
+                                             "CDoorManager::Process",
+                                             "PathManager::Process",
+                                             "CProjectileInfo::Update",
+                                             "CPlayerSlot::Process"};
   EXPECT_EQ(Calls(), expected);
   EXPECT_EQ(CWorld::ms_processing, 0);
   EXPECT_EQ(CWorld::ms_secondPass, 0);
@@ -108,9 +117,8 @@ TEST_F(WorldProcessTest, CutsceneEntitiesRunFirst) {
   CWorld::Process();
   std::vector<std::string> calls = Calls();
   calls.resize(7);
-  const std::vector<std::string> expected = {"CWorld::Process", "A:Anim",    "A:Control",
-                                             "C:Controller",    "C:Anim",    "C:Control",
-                                             "C:Control"};
+  const std::vector<std::string> expected = {
+      "CWorld::Process", "A:Anim", "A:Control", "C:Controller", "C:Anim", "C:Control", "C:Control"};
   EXPECT_EQ(calls, expected);  // then the normal passes, C first (last added)
 }
 
@@ -204,7 +212,8 @@ struct RescueCase {
   bool peds;
   bool vehicles;
 };
-class RescueFrameTest : public WorldProcessTest, public ::testing::WithParamInterface<RescueCase> {};
+class RescueFrameTest : public WorldProcessTest,
+                        public ::testing::WithParamInterface<RescueCase> {};
 
 TEST_P(RescueFrameTest, SweepsRunOnTheirFrames) {
   CFrameTimer::m_frameCounter = GetParam().frame;
@@ -321,7 +330,8 @@ TEST_F(WorldProcessTest, ClearAreaTakesClearablePedsAndTemporaryObjects) {
   EXPECT_EQ(Used(CPools::GetObjectPool()), 2);
   EXPECT_EQ(world->creatorKind, 1);
   const std::vector<std::string> calls = Calls();
-  EXPECT_NE(std::find(calls.begin(), calls.end(), "CProjectileInfo::RemoveAllProjectiles"), calls.end());
+  EXPECT_NE(std::find(calls.begin(), calls.end(), "CProjectileInfo::RemoveAllProjectiles"),
+            calls.end());
 }
 
 TEST_F(WorldProcessTest, UnderwaterGeometryByItsModels) {

@@ -27,7 +27,8 @@ namespace {
 void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::filesystem::create_directories(std::filesystem::path(path).parent_path());
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
 }
 
 struct Place {
@@ -65,7 +66,8 @@ class ArchiveDirTest : public ::testing::Test {
   void WriteArchive(const std::string& stem, const std::vector<ImgArchiveEntry>& entries,
                     uint64_t imageBytes) {
     ImgArchiveWriter writer;
-    for (const ImgArchiveEntry& e : entries) writer.AddRawEntry(e.sectorOffset, e.sectorCount, e.name);
+    for (const ImgArchiveEntry& e : entries)
+      writer.AddRawEntry(e.sectorOffset, e.sectorCount, e.name);
     WriteFile(root_ + "/" + stem + ".DIR", writer.DirBytes());
     WriteFile(root_ + "/" + stem + ".IMG", std::vector<uint8_t>(imageBytes, 0));
   }
@@ -175,8 +177,11 @@ TEST_F(ArchiveDirTest, LookupIgnoresLetterCase) {
   const struct {
     const char* name;
     uint32_t offset, size;
-  } cases[] = {{"Area_School.DAT", 0, 1}, {"area_school.dat", 0, 1}, {"AREA_SCHOOL.DAT", 0, 1},
-               {"business.DAT", 1, 2},    {"Business.Dat", 1, 2}};
+  } cases[] = {{"Area_School.DAT", 0, 1},
+               {"area_school.dat", 0, 1},
+               {"AREA_SCHOOL.DAT", 0, 1},
+               {"business.DAT", 1, 2},
+               {"Business.Dat", 1, 2}};
   for (const auto& c : cases) {
     bool found = false;
     const Place p = Lookup(dir, c.name, &found);
@@ -223,7 +228,8 @@ TEST_F(ArchiveDirTest, AbsentNameLeavesOutputsAlone) {
   WriteArchive("x", {{0, 1, "here.bin"}}, 2048);
   CDirectory dir(8);
   dir.ReadDirFile("x.dir");
-  for (const char* name : {"there.bin", "here.bi", "here.bin.", "", static_cast<const char*>(nullptr)}) {
+  for (const char* name :
+       {"there.bin", "here.bi", "here.bin.", "", static_cast<const char*>(nullptr)}) {
     bool found = true;
     const Place p = Lookup(dir, name, &found);
     EXPECT_FALSE(found) << (name ? name : "(null)");
@@ -269,10 +275,17 @@ TEST_F(ArchiveDirTest, EntriesPastTheImageEndAreRefused) {
     uint32_t offset, size;
     bool kept;
   } cases[] = {
-      {0, 10, true},          {9, 1, true},           {10, 0, true},
-      {0, 0, true},           {10, 1, false},         {9, 2, false},
-      {0, 11, false},         {11, 0, false},         {0xFFFFFFFFu, 2, false},
-      {2, 0xFFFFFFFFu, false}, {0xFFFFFFFFu, 0xFFFFFFFFu, false},
+      {0, 10, true},
+      {9, 1, true},
+      {10, 0, true},
+      {0, 0, true},
+      {10, 1, false},
+      {9, 2, false},
+      {0, 11, false},
+      {11, 0, false},
+      {0xFFFFFFFFu, 2, false},
+      {2, 0xFFFFFFFFu, false},
+      {0xFFFFFFFFu, 0xFFFFFFFFu, false},
   };
   std::vector<ImgArchiveEntry> entries;
   for (size_t i = 0; i < std::size(cases); ++i)

@@ -38,19 +38,18 @@ IdeObjectRecord Obj(int32_t index, const char* name, uint32_t kind = 0) {
 // The bytes of one "objs" section with one kind-0 record, written out by hand.
 TEST(IdeBytes, WriterMatchesHandWrittenObjectSection) {
   const uint8_t expected[] = {
-      0x73, 0x6A, 0x62, 0x6F,  // "objs" as the little-endian word 0x6F626A73
-      1, 0, 0, 0,              // one record
-      0, 0, 0, 0,              // kind 0
-      5, 0, 0, 0,              // model index 5
-      'b', 'o', 'x', 0,        // name, one word
-      't', 'x', 'd', 's', 0, 0, 0, 0,  // "txds" needs a second word for its zero
-      1, 0, 0, 0,              // distance count
-      0, 0, 0xC8, 0x42,        // 100.0f
-      3, 0, 0, 0,              // definition flags
-      0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-      0xFF, 0, 0, 0,           // chapter mask
-      1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0,  // sway
-      5, 0, 0, 0, 5, 0, 0, 0,  // id pair
+      0x73, 0x6A, 0x62, 0x6F,              // "objs" as the little-endian word 0x6F626A73
+      1,    0,    0,    0,                 // one record
+      0,    0,    0,    0,                 // kind 0
+      5,    0,    0,    0,                 // model index 5
+      'b',  'o',  'x',  0,                 // name, one word
+      't',  'x',  'd',  's',  0, 0, 0, 0,  // "txds" needs a second word for its zero
+      1,    0,    0,    0,                 // distance count
+      0,    0,    0xC8, 0x42,              // 100.0f
+      3,    0,    0,    0,                 // definition flags
+      0,    0,    0,    0,    0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0, 0, 0,  // chapter mask
+      1,    0,    0,    0,    2, 0, 0, 0, 3, 0, 0, 0,                 // sway
+      5,    0,    0,    0,    5, 0, 0, 0,                             // id pair
   };
   IdeObjectRecord r = Obj(5, "box");
   r.txd = "txds";
@@ -87,8 +86,8 @@ TEST_F(IdeLoaderTest, NeverDrawnOnlyForAllLowerOrAllUpperPrefixes) {
     const char* name;
     bool neverDrawn;
   };
-  const Case cases[] = {{"nogo_a", true},      {"NOGO_b", true},   {"Nogo_c", false},
-                        {"walkable_d", true},  {"WALKABLE_e", true}, {"Walkable_f", false},
+  const Case cases[] = {{"nogo_a", true},     {"NOGO_b", true},     {"Nogo_c", false},
+                        {"walkable_d", true}, {"WALKABLE_e", true}, {"Walkable_f", false},
                         {"plain", false}};
   std::vector<IdeObjectRecord> records;
   int32_t index = 30;

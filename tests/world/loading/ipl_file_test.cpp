@@ -18,15 +18,22 @@ using namespace IplFileFormat;
 namespace {
 
 // Records every call as a short line; instances advance the fake clock.
-struct Recorder : IplLoader, SectionLoader, ObjectInstanceLoader, TriggerLoader, PropLoader,
-                  PerimeterLoader, RailLoader {
+struct Recorder : IplLoader,
+                  SectionLoader,
+                  ObjectInstanceLoader,
+                  TriggerLoader,
+                  PropLoader,
+                  PerimeterLoader,
+                  RailLoader {
   std::vector<std::string> calls;
   int64_t usPerInstance = 0;
 
   void Begin() override { calls.push_back("begin"); }
   void SectionCount(uint32_t n) override { calls.push_back("sections " + std::to_string(n)); }
   SectionLoader* GetSectionLoader(uint32_t) override { return this; }
-  void SectionDone(uint32_t i, SectionLoader*) override { calls.push_back("done " + std::to_string(i)); }
+  void SectionDone(uint32_t i, SectionLoader*) override {
+    calls.push_back("done " + std::to_string(i));
+  }
   void EndOfSections() override { calls.push_back("end of sections"); }
   void Finish() override { calls.push_back("finish"); }
 
@@ -93,10 +100,10 @@ TEST(IpbBytes, WriterMatchesHandWrittenFile) {
   std::vector<uint8_t> expected(19, 0);
   const char mark[] = "IPB placement";
   std::memcpy(expected.data(), mark, sizeof mark - 1);
-  const uint8_t tail[] = {1, 0, 0, 0,                 // one section
-                          'p', 'o', 'r', 'p',         // "prop" as a little-endian word
-                          1, 0, 0, 0,                 // one record
-                          2, 'a', 'b'};               // length-prefixed name
+  const uint8_t tail[] = {1,   0,   0,   0,    // one section
+                          'p', 'o', 'r', 'p',  // "prop" as a little-endian word
+                          1,   0,   0,   0,    // one record
+                          2,   'a', 'b'};      // length-prefixed name
   expected.insert(expected.end(), std::begin(tail), std::end(tail));
   EXPECT_EQ(w.Bytes(), expected);
 }
@@ -113,13 +120,14 @@ TEST_F(IplFileTest, InstanceSectionPausesAfterTheBudgetAndResumesAtTheNextRecord
   ASSERT_EQ(ReadBinaryIpl(rec, bytes.data(), bytes.size(), ctx), IplReadResult::kPaused);
   EXPECT_EQ(ctx.nextRecord, 3u);  // 9 ms after the third record
   EXPECT_EQ(ctx.recordCount, 6u);
-  const std::vector<std::string> first = {"begin", "sections 1", "section inst", "count 6",
-                                          "inst 100", "inst 101", "inst 102"};
+  const std::vector<std::string> first = {"begin",    "sections 1", "section inst", "count 6",
+                                          "inst 100", "inst 101",   "inst 102"};
   EXPECT_EQ(rec.calls, first);
   rec.calls.clear();
   ASSERT_EQ(ReadBinaryIpl(rec, bytes.data(), bytes.size(), ctx), IplReadResult::kDone);
-  const std::vector<std::string> second = {"inst 103", "inst 104", "inst 105", "end",
-                                           "end of section", "done 0", "end of sections", "finish"};
+  const std::vector<std::string> second = {
+      "inst 103",       "inst 104", "inst 105",        "end",
+      "end of section", "done 0",   "end of sections", "finish"};
   // The last record ends the section, so the second call completes.
   EXPECT_EQ(rec.calls, second);
 }
@@ -137,8 +145,9 @@ TEST_F(IplFileTest, SecondCallDoesNotReadTagOrCountAgain) {
   rec.calls.clear();
   rec.usPerInstance = 0;
   EXPECT_EQ(ReadBinaryIpl(rec, bytes.data(), bytes.size(), ctx), IplReadResult::kDone);
-  const std::vector<std::string> want = {"inst 3", "inst 4", "inst 5", "inst 6", "end",
-                                         "end of section", "done 0", "end of sections", "finish"};
+  const std::vector<std::string> want = {"inst 3", "inst 4",         "inst 5", "inst 6",
+                                         "end",    "end of section", "done 0", "end of sections",
+                                         "finish"};
   EXPECT_EQ(rec.calls, want);
 }
 
@@ -174,9 +183,9 @@ TEST_F(IplFileTest, WithoutTheDatFlagReadingStopsAtTheFirstWorldDataSection) {
   IplLoadContext ctx;
   EXPECT_EQ(ReadBinaryIpl(rec, bytes.data(), bytes.size(), ctx), IplReadResult::kDone);
   const std::vector<std::string> want = {
-      "begin",          "sections 4",   "section spec", "count 1",        "spec 7 1 2",
-      "end",            "end of section", "done 0",     "section zzzz",   "end of section",
-      "done 1",         "section trig", "end of section", "done 2",       "end of sections",
+      "begin",  "sections 4",     "section spec",   "count 1",      "spec 7 1 2",
+      "end",    "end of section", "done 0",         "section zzzz", "end of section",
+      "done 1", "section trig",   "end of section", "done 2",       "end of sections",
       "finish"};
   EXPECT_EQ(rec.calls, want);
 
@@ -185,10 +194,10 @@ TEST_F(IplFileTest, WithoutTheDatFlagReadingStopsAtTheFirstWorldDataSection) {
   IplLoadContext dat;
   dat.worldData = true;
   EXPECT_EQ(ReadBinaryIpl(all, bytes.data(), bytes.size(), dat), IplReadResult::kDone);
-  const std::vector<std::string> tail = {"section trig", "count 1", "trig gate 4", "heading 0",
-                                         "end", "end of section", "done 2", "section prop",
-                                         "count 1", "prop '' 0", "end", "end of section",
-                                         "done 3", "end of sections", "finish"};
+  const std::vector<std::string> tail = {
+      "section trig", "count 1",         "trig gate 4", "heading 0", "end", "end of section",
+      "done 2",       "section prop",    "count 1",     "prop '' 0", "end", "end of section",
+      "done 3",       "end of sections", "finish"};
   ASSERT_GE(all.calls.size(), tail.size());
   EXPECT_EQ(std::vector<std::string>(all.calls.end() - static_cast<std::ptrdiff_t>(tail.size()),
                                      all.calls.end()),
@@ -241,7 +250,8 @@ TEST_F(IplFileTest, BadFilesAreRefusedAtTheBadValue) {
     IplLoadContext ctx;
     ctx.worldData = true;
     std::vector<uint8_t> exact(c.bytes);
-    EXPECT_EQ(ReadBinaryIpl(rec, exact.data(), exact.size(), ctx), IplReadResult::kRefused) << c.what;
+    EXPECT_EQ(ReadBinaryIpl(rec, exact.data(), exact.size(), ctx), IplReadResult::kRefused)
+        << c.what;
     EXPECT_TRUE(LogMentions("IPL: file refused")) << c.what;
     EXPECT_FALSE(ctx.started) << c.what;
   }
@@ -267,7 +277,12 @@ TEST_F(IplFileTest, PerimeterAndRailCountsReachTheirLoaders) {
 }  // namespace
 
 namespace {
-struct SubRecorder : IplLoader, SectionLoader, PointLoader, PathLoader, PathPointsLoader, PoiLoader,
+struct SubRecorder : IplLoader,
+                     SectionLoader,
+                     PointLoader,
+                     PathLoader,
+                     PathPointsLoader,
+                     PoiLoader,
                      PoiPointsLoader {
   std::vector<std::string> calls;
   SectionLoader* GetSectionLoader(uint32_t) override { return this; }
@@ -290,7 +305,9 @@ struct SubRecorder : IplLoader, SectionLoader, PointLoader, PathLoader, PathPoin
     calls.push_back("pois " + std::string(name) + " " + std::to_string(p));
   }
   PoiPointsLoader* GetPoiPointsLoader(uint32_t) override { return this; }
-  void Values(const uint32_t (&v)[14]) override { calls.push_back("values " + std::to_string(v[13])); }
+  void Values(const uint32_t (&v)[14]) override {
+    calls.push_back("values " + std::to_string(v[13]));
+  }
 };
 
 TEST_F(IplFileTest, PointsPathsAndPoisReachTheirSubLoaders) {
@@ -310,7 +327,7 @@ TEST_F(IplFileTest, PointsPathsAndPoisReachTheirSubLoaders) {
   ctx.worldData = true;
   ASSERT_EQ(ReadBinaryIpl(rec, bytes.data(), bytes.size(), ctx), IplReadResult::kDone);
   const std::vector<std::string> want = {"point spot 5", "data n2n4n6 14", "path lane 2", "third 8",
-                                         "third 17", "pois shops 1", "values 13"};
+                                         "third 17",     "pois shops 1",   "values 13"};
   EXPECT_EQ(rec.calls, want);
 }
 }  // namespace

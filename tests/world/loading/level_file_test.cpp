@@ -103,8 +103,10 @@ TEST_F(LevelFileTest, MissingLevelFileIsReportedAndDefinesNothing) {
 }
 
 TEST_F(LevelFileTest, DataLinesBlankControlsHighBytesAndCommas) {
-  Put("lines.txt", std::string("\t a,b\x01" "c\xE9" "d\r\n\r\n") + std::string(349, 'x') + "\n" +
-                       std::string(360, 'y') + "\n");
+  Put("lines.txt", std::string("\t a,b\x01"
+                               "c\xE9"
+                               "d\r\n\r\n") +
+                       std::string(349, 'x') + "\n" + std::string(360, 'y') + "\n");
   FileHandle f = FileOpen("lines.txt", "r");
   ASSERT_NE(f, nullptr);
   EXPECT_STREQ(ReadDataLine(f), "a b c d");
@@ -125,12 +127,8 @@ TEST(DataLineFromBuffer, LineEndsAndConsumedCounts) {
     uint32_t consumed;
   };
   const Case cases[] = {
-      {"ab,c\r\nnext", 10, "ab c", 6},
-      {"  x\nz", 5, "x", 4},
-      {"x\ry", 3, "x", 2},
-      {std::string("x\0y", 3), 3, "x", 2},
-      {"abc", 2, "ab", 2},
-      {"", 0, "", 0},
+      {"ab,c\r\nnext", 10, "ab c", 6},     {"  x\nz", 5, "x", 4}, {"x\ry", 3, "x", 2},
+      {std::string("x\0y", 3), 3, "x", 2}, {"abc", 2, "ab", 2},   {"", 0, "", 0},
   };
   for (const Case& c : cases) {
     uint32_t used = 99;
@@ -139,14 +137,16 @@ TEST(DataLineFromBuffer, LineEndsAndConsumedCounts) {
   }
   const std::string longLine(400, 'q');
   uint32_t used = 0;
-  EXPECT_EQ(std::string(ReadDataLineFromBuffer(longLine.data(), 400, &used)), std::string(349, 'q'));
+  EXPECT_EQ(std::string(ReadDataLineFromBuffer(longLine.data(), 400, &used)),
+            std::string(349, 'q'));
   EXPECT_EQ(used, 349u);
 }
 
 }  // namespace
 
 namespace {
-struct CountInstances : IplFileFormat::IplLoader, IplFileFormat::SectionLoader,
+struct CountInstances : IplFileFormat::IplLoader,
+                        IplFileFormat::SectionLoader,
                         IplFileFormat::ObjectInstanceLoader {
   int count = 0;
   SectionLoader* GetSectionLoader(uint32_t) override { return this; }
@@ -163,14 +163,15 @@ TEST_F(LevelFileTest, DemoLevelDefinesTheModelsItsPlacementsUse) {
   EXPECT_EQ(Asked().front(), "image:TXD\\ls");
   for (const char* name : {"demo_box", "demo_tower", "nogo_demo_marker"})
     EXPECT_GE(CModelInfo::GetModelIndexByName(name), 100) << name;
-  for (const auto& [file, want] : {std::pair{"Config/Dat/demo_yard.ipb", 4},
-                                  std::pair{"Config/Dat/demo_props.ipb", 3}}) {
+  for (const auto& [file, want] :
+       {std::pair{"Config/Dat/demo_yard.ipb", 4}, std::pair{"Config/Dat/demo_props.ipb", 3}}) {
     const std::string bytes = Get(file);
     CountInstances counter;
     IplLoadContext ctx;
     ctx.wholeLoad = true;
-    EXPECT_EQ(ReadBinaryIpl(counter, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), ctx),
-              IplReadResult::kDone);
+    EXPECT_EQ(
+        ReadBinaryIpl(counter, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), ctx),
+        IplReadResult::kDone);
     EXPECT_EQ(counter.count, want) << file;
   }
 }

@@ -53,8 +53,10 @@ TEST_F(ModelClassTest, ObjectButesAreSoughtUnderWeaponsThenItemsThenOtherPickups
     bool inWeapons, inItems, inPickups;
     ObjectButes* expected;
   } cases[] = {
-      {true, true, true, &weapons}, {false, true, true, &items},
-      {false, false, true, &pickups}, {false, false, false, nullptr},
+      {true, true, true, &weapons},
+      {false, true, true, &items},
+      {false, false, true, &pickups},
+      {false, false, false, nullptr},
   };
   for (const Case& c : cases) {
     ResetButesState();
@@ -295,7 +297,7 @@ TEST_F(ModelClassTest, FramesAreFoundByNameOnlyWithoutAnIdAndByIdAlways) {
   EXPECT_EQ(CClumpModelInfo::FindFrameByName(root, Key("nothing")), nullptr);
 
   const FrameIdRecord ids[] = {
-      {"hand", 3, 0}, {"leg", 4, 0}, {"arm", 9, 0x1},  // flag bit 0: no id
+      {"hand", 3, 0}, {"leg", 4, 0},   {"arm", 9, 0x1},  // flag bit 0: no id
       {"hand", 5, 0}, {nullptr, 0, 0},
   };
   cloth->SetFrameIds(ids);
@@ -368,7 +370,8 @@ TEST_F(ModelClassTest, RenamingALoadedModelUntiesTheDescriptionItHad) {
   const Case cases[] = {
       {"cutscene name", toCutscene, [&] { toCutscene->SetNameFrom("nerdcut", true); }, true},
       {"no cutscene name", toNothing, [&] { toNothing->SetNameFrom(nullptr, true); }, false},
-      {"name without description", toUnknown, [&] { toUnknown->SetNameFrom("nosuch", true); }, false},
+      {"name without description", toUnknown, [&] { toUnknown->SetNameFrom("nosuch", true); },
+       false},
       {"weapon renamed", weapon, [&] { weapon->SetName("bat2"); }, true},
   };
   for (const Case& c : cases) {

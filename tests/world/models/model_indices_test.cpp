@@ -28,9 +28,15 @@ struct NameCase {
 
 TEST_F(ModelIndicesTest, NamesFillTheirVariableInAnyCase) {
   const NameCase cases[] = {
-      {"trafficcone", &MI_trafficcone}, {"TRAFFICCONE", &MI_trafficcone}, {"TrafficCone", &MI_trafficcone},
-      {"70wagon", &MI_70wagon},         {"pxtree6m", &MI_pxTree6M},       {"trafficcones", nullptr},
-      {"trafficcon", nullptr},          {"NULL", nullptr},                {"", nullptr},
+      {"trafficcone", &MI_trafficcone},
+      {"TRAFFICCONE", &MI_trafficcone},
+      {"TrafficCone", &MI_trafficcone},
+      {"70wagon", &MI_70wagon},
+      {"pxtree6m", &MI_pxTree6M},
+      {"trafficcones", nullptr},
+      {"trafficcon", nullptr},
+      {"NULL", nullptr},
+      {"", nullptr},
   };
   for (const NameCase& c : cases) {
     InitModelIndices();
@@ -69,8 +75,9 @@ TEST_F(ModelIndicesTest, CompareNoCaseFoldsCaseAndFlagsLength) {
     const char* a;
     const char* b;
     bool differ;
-  } cases[] = {{"abc", "ABC", false}, {"aBc", "AbC", false}, {"abc", "abcd", true}, {"abcd", "abc", true},
-               {"a_1", "A_1", false}, {"a1", "aQ", true},    {"", "", false},       {"", "x", true}};
+  } cases[] = {{"abc", "ABC", false}, {"aBc", "AbC", false}, {"abc", "abcd", true},
+               {"abcd", "abc", true}, {"a_1", "A_1", false}, {"a1", "aQ", true},
+               {"", "", false},       {"", "x", true}};
   for (const Case& c : cases) EXPECT_EQ(CompareNoCase(c.a, c.b), c.differ) << c.a << " / " << c.b;
 }
 

@@ -44,15 +44,24 @@ TEST_F(ModelInfoTest, RegisteredModelsAreFoundByNameInAnyCaseByKeyAndByIndex) {
     std::function<CBaseModelInfo*(int32_t, const char*)> add;
   };
   const std::vector<Case> cases = {
-      {10, "Bench01", kModelInfoSimple, [](int32_t i, const char* n) { return CModelInfo::AddSimpleModel(i, n); }},
-      {11, "StreetLamp", kModelInfoTime, [](int32_t i, const char* n) { return CModelInfo::AddTimeModel(i, n); }},
-      {300, "Bat", kModelInfoWeapon, [](int32_t i, const char* n) { return CModelInfo::AddWeaponModel(i, n); }},
-      {400, "Glasses", kModelInfoAccessory, [](int32_t i, const char* n) { return CModelInfo::AddAccessoryModel(i, n); }},
-      {500, "Bmxrace", kModelInfoVehicle, [](int32_t i, const char* n) { return CModelInfo::AddVehicleModel(i, n, false); }},
-      {501, "Kart", kModelInfoVehicle, [](int32_t i, const char* n) { return CModelInfo::AddVehicleModel(i, n, true); }},
-      {600, "Player", kModelInfoPed, [](int32_t i, const char* n) { return CModelInfo::AddPedModel(i, n, false); }},
-      {700, "DoorA", kModelInfoPAnim, [](int32_t i, const char* n) { return CModelInfo::AddPAnimModel(i, n); }},
-      {12199, "Scarf", kModelInfoCloth, [](int32_t i, const char* n) { return CModelInfo::AddClothModel(i, n); }},
+      {10, "Bench01", kModelInfoSimple,
+       [](int32_t i, const char* n) { return CModelInfo::AddSimpleModel(i, n); }},
+      {11, "StreetLamp", kModelInfoTime,
+       [](int32_t i, const char* n) { return CModelInfo::AddTimeModel(i, n); }},
+      {300, "Bat", kModelInfoWeapon,
+       [](int32_t i, const char* n) { return CModelInfo::AddWeaponModel(i, n); }},
+      {400, "Glasses", kModelInfoAccessory,
+       [](int32_t i, const char* n) { return CModelInfo::AddAccessoryModel(i, n); }},
+      {500, "Bmxrace", kModelInfoVehicle,
+       [](int32_t i, const char* n) { return CModelInfo::AddVehicleModel(i, n, false); }},
+      {501, "Kart", kModelInfoVehicle,
+       [](int32_t i, const char* n) { return CModelInfo::AddVehicleModel(i, n, true); }},
+      {600, "Player", kModelInfoPed,
+       [](int32_t i, const char* n) { return CModelInfo::AddPedModel(i, n, false); }},
+      {700, "DoorA", kModelInfoPAnim,
+       [](int32_t i, const char* n) { return CModelInfo::AddPAnimModel(i, n); }},
+      {12199, "Scarf", kModelInfoCloth,
+       [](int32_t i, const char* n) { return CModelInfo::AddClothModel(i, n); }},
   };
   for (const Case& c : cases) {
     CBaseModelInfo* model = c.add(c.index, c.name);
@@ -75,7 +84,8 @@ TEST_F(ModelInfoTest, RegisteredModelsAreFoundByNameInAnyCaseByKeyAndByIndex) {
         EXPECT_EQ(CModelInfo::LookUpModelIndex(spelling.c_str()), c.index);
         EXPECT_EQ(CModelInfo::GetModelInfoInRange(spelling.c_str(), c.index, c.index), found);
       }
-      EXPECT_EQ(CModelInfo::FindModelInRange(ComputeNameHash(c.name), 0, kNumModelInfos - 1), c.index);
+      EXPECT_EQ(CModelInfo::FindModelInRange(ComputeNameHash(c.name), 0, kNumModelInfos - 1),
+                c.index);
       EXPECT_EQ(CModelInfo::GetModelInfo(c.index)->IsName(c.name), true);
     }
     EXPECT_EQ(CModelInfo::GetModelIndexByName("nosuchmodel"), -1);
@@ -91,9 +101,7 @@ TEST_F(ModelInfoTest, DuplicateNamesGiveTheSameAnswerBeforeAndAfterDropIndex) {
   ASSERT_NE(CModelInfo::AddSimpleModel(200, "CRATE"), nullptr);
   ASSERT_NE(CModelInfo::AddSimpleModel(800, "Crate"), nullptr);
   ASSERT_NE(CModelInfo::AddSimpleModel(100, "barrel"), nullptr);
-  const struct {
-    int32_t first, last;
-  } ranges[] = {{0, 12199}, {300, 900}, {600, 900}, {0, 150}};
+  const struct { int32_t first, last; } ranges[] = {{0, 12199}, {300, 900}, {600, 900}, {0, 150}};
   std::vector<Answers> withTree;
   for (const auto& r : ranges) withTree.push_back(Ask("crate", r.first, r.last));
   EXPECT_EQ(withTree[0].byName, 200);
@@ -129,26 +137,47 @@ TEST_F(ModelInfoTest, OutOfRangeIndicesYieldNothingAndAreLogged) {
   CModelInfo::AddSimpleModel(kNumModelInfos - 1, "last");
   const std::vector<std::pair<const char*, std::function<bool(int32_t)>>> operations = {
       {"GetModelInfo", [](int32_t i) { return CModelInfo::GetModelInfo(i) == nullptr; }},
-      {"GetVehicleModelInfo", [](int32_t i) { return CModelInfo::GetVehicleModelInfo(i) == nullptr; }},
+      {"GetVehicleModelInfo",
+       [](int32_t i) { return CModelInfo::GetVehicleModelInfo(i) == nullptr; }},
       {"IsBikeModel", [](int32_t i) { return !CModelInfo::IsBikeModel(i); }},
       {"IsPedModel", [](int32_t i) { return !CModelInfo::IsPedModel(i); }},
       {"IsVehicleModel", [](int32_t i) { return !CModelInfo::IsVehicleModel(i); }},
       {"IsModelMarked", [](int32_t i) { return !CModelInfo::IsModelMarked(i); }},
-      {"SetModelMark", [](int32_t i) { CModelInfo::SetModelMark(i, true); return true; }},
-      {"DeleteRwObject", [](int32_t i) { CModelInfo::DeleteRwObject(i); return true; }},
-      {"ReleaseEntry", [](int32_t i) { CModelInfo::ReleaseEntry(i); return true; }},
-      {"ReuseModelInfo", [](int32_t i) { return CModelInfo::ReuseModelInfo(i, "x", true) == nullptr; }},
-      {"GetObjectButes", [](int32_t i) { return CModelInfo::GetObjectButes(i) == GetDefaultObjectButes(); }},
+      {"SetModelMark",
+       [](int32_t i) {
+         CModelInfo::SetModelMark(i, true);
+         return true;
+       }},
+      {"DeleteRwObject",
+       [](int32_t i) {
+         CModelInfo::DeleteRwObject(i);
+         return true;
+       }},
+      {"ReleaseEntry",
+       [](int32_t i) {
+         CModelInfo::ReleaseEntry(i);
+         return true;
+       }},
+      {"ReuseModelInfo",
+       [](int32_t i) { return CModelInfo::ReuseModelInfo(i, "x", true) == nullptr; }},
+      {"GetObjectButes",
+       [](int32_t i) { return CModelInfo::GetObjectButes(i) == GetDefaultObjectButes(); }},
       {"AddSimpleModel", [](int32_t i) { return CModelInfo::AddSimpleModel(i, "x") == nullptr; }},
       {"AddTimeModel", [](int32_t i) { return CModelInfo::AddTimeModel(i, "x") == nullptr; }},
       {"AddWeaponModel", [](int32_t i) { return CModelInfo::AddWeaponModel(i, "x") == nullptr; }},
-      {"AddAccessoryModel", [](int32_t i) { return CModelInfo::AddAccessoryModel(i, "x") == nullptr; }},
-      {"AddVehicleModel", [](int32_t i) { return CModelInfo::AddVehicleModel(i, "x", true) == nullptr; }},
+      {"AddAccessoryModel",
+       [](int32_t i) { return CModelInfo::AddAccessoryModel(i, "x") == nullptr; }},
+      {"AddVehicleModel",
+       [](int32_t i) { return CModelInfo::AddVehicleModel(i, "x", true) == nullptr; }},
       {"AddPedModel", [](int32_t i) { return CModelInfo::AddPedModel(i, "x", true) == nullptr; }},
       {"AddPAnimModel", [](int32_t i) { return CModelInfo::AddPAnimModel(i, "x") == nullptr; }},
       {"AddClothModel", [](int32_t i) { return CModelInfo::AddClothModel(i, "x") == nullptr; }},
-      {"GetModelIndexInRange", [](int32_t i) { return CModelInfo::GetModelIndexInRange("first", i, i) == -1; }},
-      {"FindModelInRange", [](int32_t i) { return CModelInfo::FindModelInRange(ComputeNameHash("first"), i, i) == -1; }},
+      {"GetModelIndexInRange",
+       [](int32_t i) { return CModelInfo::GetModelIndexInRange("first", i, i) == -1; }},
+      {"FindModelInRange",
+       [](int32_t i) {
+         return CModelInfo::FindModelInRange(ComputeNameHash("first"), i, i) == -1;
+       }},
   };
   for (int32_t bad : {-2, -100000, kNumModelInfos, 99999}) {
     for (const auto& [name, op] : operations) {
@@ -190,14 +219,22 @@ TEST_F(ModelInfoTest, EveryStoreHoldsItsCapacityAndRefusesTheNextWithALogLine) {
     std::function<CBaseModelInfo*(int32_t, const char*)> add;
   };
   const std::vector<Store> stores = {
-      {kModelInfoSimple, CModelInfo::kSimpleModelStoreSize, [](int32_t i, const char* n) { return CModelInfo::AddSimpleModel(i, n); }},
-      {kModelInfoTime, CModelInfo::kTimeModelStoreSize, [](int32_t i, const char* n) { return CModelInfo::AddTimeModel(i, n); }},
-      {kModelInfoWeapon, CModelInfo::kWeaponModelStoreSize, [](int32_t i, const char* n) { return CModelInfo::AddWeaponModel(i, n); }},
-      {kModelInfoAccessory, CModelInfo::kAccessoryModelStoreSize, [](int32_t i, const char* n) { return CModelInfo::AddAccessoryModel(i, n); }},
-      {kModelInfoVehicle, CModelInfo::kVehicleModelStoreSize, [](int32_t i, const char* n) { return CModelInfo::AddVehicleModel(i, n, true); }},
-      {kModelInfoPed, CModelInfo::kPedModelStoreSize, [](int32_t i, const char* n) { return CModelInfo::AddPedModel(i, n, true); }},
-      {kModelInfoPAnim, CModelInfo::kPAnimModelStoreSize, [](int32_t i, const char* n) { return CModelInfo::AddPAnimModel(i, n); }},
-      {kModelInfoCloth, CModelInfo::kClothModelStoreSize, [](int32_t i, const char* n) { return CModelInfo::AddClothModel(i, n); }},
+      {kModelInfoSimple, CModelInfo::kSimpleModelStoreSize,
+       [](int32_t i, const char* n) { return CModelInfo::AddSimpleModel(i, n); }},
+      {kModelInfoTime, CModelInfo::kTimeModelStoreSize,
+       [](int32_t i, const char* n) { return CModelInfo::AddTimeModel(i, n); }},
+      {kModelInfoWeapon, CModelInfo::kWeaponModelStoreSize,
+       [](int32_t i, const char* n) { return CModelInfo::AddWeaponModel(i, n); }},
+      {kModelInfoAccessory, CModelInfo::kAccessoryModelStoreSize,
+       [](int32_t i, const char* n) { return CModelInfo::AddAccessoryModel(i, n); }},
+      {kModelInfoVehicle, CModelInfo::kVehicleModelStoreSize,
+       [](int32_t i, const char* n) { return CModelInfo::AddVehicleModel(i, n, true); }},
+      {kModelInfoPed, CModelInfo::kPedModelStoreSize,
+       [](int32_t i, const char* n) { return CModelInfo::AddPedModel(i, n, true); }},
+      {kModelInfoPAnim, CModelInfo::kPAnimModelStoreSize,
+       [](int32_t i, const char* n) { return CModelInfo::AddPAnimModel(i, n); }},
+      {kModelInfoCloth, CModelInfo::kClothModelStoreSize,
+       [](int32_t i, const char* n) { return CModelInfo::AddClothModel(i, n); }},
   };
   int32_t next = 0;
   for (const Store& store : stores) {
@@ -218,7 +255,8 @@ TEST_F(ModelInfoTest, EveryStoreHoldsItsCapacityAndRefusesTheNextWithALogLine) {
     ++next;
   }
   // The 2D-effect store too.
-  for (int32_t i = 0; i < CModelInfo::k2dEffectStoreSize; ++i) ASSERT_NE(CModelInfo::New2dEffect(), nullptr);
+  for (int32_t i = 0; i < CModelInfo::k2dEffectStoreSize; ++i)
+    ASSERT_NE(CModelInfo::New2dEffect(), nullptr);
   plat::ClearLog();
   EXPECT_EQ(CModelInfo::New2dEffect(), nullptr);
   EXPECT_TRUE(LogMentions("2D-effect store full"));
@@ -304,7 +342,8 @@ TEST_F(ModelInfoTest, MemStatsDumpHasTheFixedLayout) {
   const auto pooled = [](size_t s) { return (s + 15) / 16 * 16; };
   const auto store = [](const char* name, int capacity, int used, size_t elSize) {
     return std::string(name) + " Pool\t" + std::to_string(capacity) + "\t" + std::to_string(used) +
-           "\t" + std::to_string(elSize) + "\t" + std::to_string(capacity * static_cast<int>(elSize));
+           "\t" + std::to_string(elSize) + "\t" +
+           std::to_string(capacity * static_cast<int>(elSize));
   };
   const std::vector<std::string> rest = {
       "--------",
@@ -450,8 +489,8 @@ TEST_F(ModelInfoTest, KindTestsNeedTheRangeTheEntryAndTheKind) {
     int32_t index;
     bool bike, vehicle, ped;
   } cases[] = {
-      {500, true, true, false},  {501, false, true, false}, {502, false, false, false},
-      {600, false, false, true}, {700, false, false, false}, {499, false, false, false},
+      {500, true, true, false},   {501, false, true, false},  {502, false, false, false},
+      {600, false, false, true},  {700, false, false, false}, {499, false, false, false},
       {800, false, false, false},
   };
   for (const Case& c : cases) {

@@ -32,7 +32,8 @@ TEST(ModelCategory, PathsPickTheirCategoryFirstMatchWinning) {
       {"NULL", kModelCategoryOther},
       {"", kModelCategoryOther},
   };
-  for (const auto& [path, category] : cases) EXPECT_EQ(ModelCategoryFromPath(path), category) << path;
+  for (const auto& [path, category] : cases)
+    EXPECT_EQ(ModelCategoryFromPath(path), category) << path;
   EXPECT_EQ(ModelCategoryFromPath(nullptr), kModelCategoryOther);
   EXPECT_STREQ(ModelShortName("Models\\Peds\\gary"), "gary");
   EXPECT_STREQ(ModelShortName("NULL"), "NULL");

@@ -15,8 +15,8 @@
 #include "world/streaming/streaming_models.h"
 
 struct TestItem {
-  std::string name;    // with its extension
-  uint32_t sectors;    // whole sectors of bytes
+  std::string name;  // with its extension
+  uint32_t sectors;  // whole sectors of bytes
 };
 
 // One conversion a test converter saw.

@@ -35,11 +35,21 @@ struct RangeCase {
 };
 
 const RangeCase kRangeCases[] = {
-    {"extends_the_last_entry_over_a_small_gap", {{100, 10}, {112, 5}}, 1,
-     {100, 109, 110, 111, 112, 116}, {99, 117}},
-    {"a_wide_gap_makes_a_new_entry", {{100, 10}, {120, 5}}, 2, {100, 109, 120, 124}, {110, 119, 125}},
+    {"extends_the_last_entry_over_a_small_gap",
+     {{100, 10}, {112, 5}},
+     1,
+     {100, 109, 110, 111, 112, 116},
+     {99, 117}},
+    {"a_wide_gap_makes_a_new_entry",
+     {{100, 10}, {120, 5}},
+     2,
+     {100, 109, 120, 124},
+     {110, 119, 125}},
     {"adds_only_what_lies_before", {{100, 10}, {95, 10}}, 2, {95, 99, 100, 109}, {94, 110}},
-    {"splits_a_range_over_both_ends", {{100, 10}, {95, 20}}, 2, {95, 99, 100, 109, 110, 114},
+    {"splits_a_range_over_both_ends",
+     {{100, 10}, {95, 20}},
+     2,
+     {95, 99, 100, 109, 110, 114},
      {94, 115}},
     {"a_covered_range_adds_nothing", {{100, 10}, {102, 3}}, 1, {100, 109}, {110}},
     {"gap_of_ten_is_not_bridged", {{100, 10}, {120, 1}}, 2, {120}, {110, 119}},
@@ -121,14 +131,14 @@ TEST(StreamingKinds, BoundariesAndSlots) {
     int32_t id;
     StreamingKind kind;
   };
-  const Case cases[] = {{-1, StreamingKind::None},         {0, StreamingKind::Model},
-                        {12199, StreamingKind::Model},     {12200, StreamingKind::Txd},
-                        {22199, StreamingKind::Txd},       {22200, StreamingKind::Collision},
-                        {22700, StreamingKind::AnimGroup}, {23279, StreamingKind::AnimGroup},
-                        {23280, StreamingKind::Ipl},       {23379, StreamingKind::Ipl},
-                        {23380, StreamingKind::LipSync},   {23872, StreamingKind::LipSync},
+  const Case cases[] = {{-1, StreamingKind::None},          {0, StreamingKind::Model},
+                        {12199, StreamingKind::Model},      {12200, StreamingKind::Txd},
+                        {22199, StreamingKind::Txd},        {22200, StreamingKind::Collision},
+                        {22700, StreamingKind::AnimGroup},  {23279, StreamingKind::AnimGroup},
+                        {23280, StreamingKind::Ipl},        {23379, StreamingKind::Ipl},
+                        {23380, StreamingKind::LipSync},    {23872, StreamingKind::LipSync},
                         {23873, StreamingKind::ActionTree}, {23992, StreamingKind::ActionTree},
-                        {23993, StreamingKind::Script},    {24067, StreamingKind::Script},
+                        {23993, StreamingKind::Script},     {24067, StreamingKind::Script},
                         {24068, StreamingKind::None}};
   for (const Case& c : cases) EXPECT_EQ(GetStreamingKind(c.id), c.kind) << c.id;
   EXPECT_EQ(StreamingIdForSlot(StreamingKind::Txd, -1), -1);
@@ -248,7 +258,7 @@ TEST_F(DirectoryTest, DuplicateEntriesKeepTheFirst) {
 TEST_F(DirectoryTest, UnknownLipSyncNameIsSkippedNotWrittenToIplSlot99) {
   std::vector<TestItem> items;
   for (int i = 0; i < 99; ++i) items.push_back({"ipl" + std::to_string(i) + ".ipb", 1});
-  items.push_back({"speech.lip", 1});      // no lip-sync number
+  items.push_back({"speech.lip", 1});       // no lip-sync number
   items.push_back({"lipfile_700.lip", 1});  // beyond the lip-sync ids
   items.push_back({"lipfile_002.lip", 1});
   WriteArchive(items);
@@ -278,13 +288,13 @@ class FullSlotPool : public DirectoryTest, public ::testing::WithParamInterface<
 TEST_P(FullSlotPool, GivesMinusOneNotANeighboursId) {
   const FullPoolCase& c = GetParam();
   std::vector<TestItem> items;
-  for (int i = 0; i <= c.capacity; ++i)
-    items.push_back({"n" + std::to_string(i) + "." + c.ext, 1});
+  for (int i = 0; i <= c.capacity; ++i) items.push_back({"n" + std::to_string(i) + "." + c.ext, 1});
   WriteArchive(items);
   StartReader();
   InitStreaming();
   EXPECT_EQ(CStreaming::GetInfo(c.neighbourId)->size, 0u);
-  EXPECT_EQ(CStreaming::GetInfo(c.neighbourId - 1)->position, static_cast<uint32_t>(c.capacity - 1));
+  EXPECT_EQ(CStreaming::GetInfo(c.neighbourId - 1)->position,
+            static_cast<uint32_t>(c.capacity - 1));
   EXPECT_TRUE(LogMentions("n" + std::to_string(c.capacity)));
 }
 

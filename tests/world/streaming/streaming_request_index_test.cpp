@@ -46,8 +46,10 @@ class RequestIndexTest : public StreamingTest {};
 TEST_F(RequestIndexTest, PicksWhatAWalkOfTheListPicksOverALongRandomRun) {
   std::mt19937 rng(1214);
   std::vector<TestItem> first, second;
-  for (int i = 0; i < 120; ++i) first.push_back({"a" + std::to_string(i) + ".nft", static_cast<uint32_t>(1 + rng() % 3)});
-  for (int i = 0; i < 80; ++i) second.push_back({"b" + std::to_string(i) + ".nft", static_cast<uint32_t>(1 + rng() % 4)});
+  for (int i = 0; i < 120; ++i)
+    first.push_back({"a" + std::to_string(i) + ".nft", static_cast<uint32_t>(1 + rng() % 3)});
+  for (int i = 0; i < 80; ++i)
+    second.push_back({"b" + std::to_string(i) + ".nft", static_cast<uint32_t>(1 + rng() % 4)});
   WriteArchive(first, "Stream/world", 1);
   WriteArchive(second, "Stream/extra", 1);
   // Named before the directories are read but in neither archive: no size.
@@ -71,8 +73,8 @@ TEST_F(RequestIndexTest, PicksWhatAWalkOfTheListPicksOverALongRandomRun) {
         CStreaming::RequestModel(id, STREAMFLAGS_FORCE);
         break;
       case 2:
-        CStreaming::RequestModel(id, rng() % 8 == 0 ? uint8_t{STREAMFLAGS_PRIORITY}
-                                                    : uint8_t{STREAMFLAGS_KEEP_REQUEST});
+        CStreaming::RequestModel(
+            id, rng() % 8 == 0 ? uint8_t{STREAMFLAGS_PRIORITY} : uint8_t{STREAMFLAGS_KEEP_REQUEST});
         break;
       case 3:
         CStreaming::RemoveModel(id);
@@ -83,8 +85,8 @@ TEST_F(RequestIndexTest, PicksWhatAWalkOfTheListPicksOverALongRandomRun) {
         const int32_t want = WalkChoice(from, priorityOnly);
         const int32_t got = CStreaming::NextFileOnCd(from, priorityOnly);
         if (got != want) {
-          ADD_FAILURE() << "step " << step << ": from sector " << from << " the index picks "
-                        << got << ", the walk " << want;
+          ADD_FAILURE() << "step " << step << ": from sector " << from << " the index picks " << got
+                        << ", the walk " << want;
           ++mismatches;
         }
       }

@@ -23,7 +23,8 @@ namespace {
 
 int32_t IplId(int slot) { return kStreamFirstIpl + slot; }
 int32_t ColId(const char* name) {
-  return StreamingIdForSlot(StreamingKind::Collision, StreamedSlotTableFind(StreamingKind::Collision, name));
+  return StreamingIdForSlot(StreamingKind::Collision,
+                            StreamedSlotTableFind(StreamingKind::Collision, name));
 }
 
 std::vector<int32_t> ChannelIds(int channel) {
@@ -115,11 +116,16 @@ struct ChainCase {
 };
 
 // A large item that is never asked for makes L large enough that only the
-// rule under test ends a run. Peds are models 10-12 (txd "pedtex", loaded beforehand); model 13 is a
-// simple model with the same dictionary.
+// rule under test ends a run. Peds are models 10-12 (txd "pedtex", loaded beforehand); model 13 is
+// a simple model with the same dictionary.
 const ChainCase kChains[] = {
     {"at_most_four_items",
-     {{"i0.ipb", 1}, {"i1.ipb", 1}, {"i2.ipb", 1}, {"i3.ipb", 1}, {"i4.ipb", 1}, {"i5.ipb", 1},
+     {{"i0.ipb", 1},
+      {"i1.ipb", 1},
+      {"i2.ipb", 1},
+      {"i3.ipb", 1},
+      {"i4.ipb", 1},
+      {"i5.ipb", 1},
       {"big.col", 8}},
      {IplId(0), IplId(1), IplId(2), IplId(3), IplId(4), IplId(5)},
      {IplId(0), IplId(1), IplId(2), IplId(3)},
@@ -459,9 +465,9 @@ TEST_F(RequestTest, RequestsOfIdsWithoutRecordsAreIgnoredAndLogged) {
   RunFrames(1);  // start-up's lip-sync requests end with the frame
   ASSERT_EQ(CStreaming::GetRequestedCount(), 0);
   CStreaming::RequestModel(-1, STREAMFLAGS_FORCE);
-  CStreaming::RequestModel(1, STREAMFLAGS_FORCE);   // dictionary slot -1
-  CStreaming::RequestModel(50, STREAMFLAGS_FORCE);  // a record but no model
-  CStreaming::RequestModel(150, STREAMFLAGS_FORCE); // no record
+  CStreaming::RequestModel(1, STREAMFLAGS_FORCE);    // dictionary slot -1
+  CStreaming::RequestModel(50, STREAMFLAGS_FORCE);   // a record but no model
+  CStreaming::RequestModel(150, STREAMFLAGS_FORCE);  // no record
   CStreaming::RequestModel(kStreamIdEnd, STREAMFLAGS_FORCE);
   CStreaming::RequestTxd(-1, STREAMFLAGS_FORCE);
   EXPECT_EQ(CStreaming::GetRequestedCount(), 0);
@@ -545,7 +551,9 @@ TEST_F(RequestTest, AnAnimationGroupIsReadOnceThenConvertedFromItsKeptBytes) {
   CStreaming::LoadAllRequestedModels(false);
   EXPECT_EQ(State(kStreamFirstAnimGroup), STREAMSTATE_NOTLOADED);
   ASSERT_NE(CStreaming::GetAnimGroupRawBuffer(kStreamFirstAnimGroup), nullptr);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(CStreaming::GetAnimGroupRawBuffer(kStreamFirstAnimGroup)), 8),
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(
+                            CStreaming::GetAnimGroupRawBuffer(kStreamFirstAnimGroup)),
+                        8),
             "walk.agr");
   EXPECT_EQ(p->groups[0].loaded, 0);
 
@@ -563,7 +571,8 @@ TEST_F(RequestTest, StreamingIsNoLongerBusyAfter200BusyFrames) {
   for (int i = 0; i < 500; ++i) items.push_back({"c" + std::to_string(i) + ".col", 1});
   Start(items);
   // Every other item, so each read takes one.
-  for (int i = 0; i < 500; i += 2) CStreaming::RequestModel(ColId(("c" + std::to_string(i)).c_str()), STREAMFLAGS_FORCE);
+  for (int i = 0; i < 500; i += 2)
+    CStreaming::RequestModel(ColId(("c" + std::to_string(i)).c_str()), STREAMFLAGS_FORCE);
   RunFrames(100);
   EXPECT_TRUE(CStreaming::IsStreamingBusy());
   RunFrames(110);
@@ -627,7 +636,7 @@ TEST_F(MemoryTest, LoadedListRunsFromMostToLeastRecentlyUsed) {
 }
 
 TEST_F(MemoryTest, DeleteLeastUsedModelTakesTheOldestWithoutReferences) {
-  CStreaming::RequestModel(1, 0);       // list: 1, 3, 2
+  CStreaming::RequestModel(1, 0);             // list: 1, 3, 2
   CModelInfo::GetModelInfo(2)->refCount = 1;  // the least used is in use
   EXPECT_TRUE(CStreaming::DeleteLeastUsedModel(0));
   EXPECT_EQ(State(3), STREAMSTATE_NOTLOADED);
@@ -674,14 +683,11 @@ TEST(StreamingMemory, IsThereEnoughMemoryWeighsTheTextureBudget) {
     bool expected;
   };
   const Case cases[] = {
-      {5000, 12300, 30000, false},     // small dictionaries need 32,768
-      {5000, 12300, 32768, true},
-      {10000, 12300, 65499, false},    // 10,000 * 1.55 + 50,000 = 65,500
-      {10000, 12300, 65500, true},
-      {3000000, 12300, 3145728, true}, // the budget is capped
-      {5000, 12200, 6000, true},       // the first dictionary compares the size itself
-      {5000, 12200, 4999, false},
-      {5000, 100, 0, true},            // models only ask the heap
+      {5000, 12300, 30000, false},                                // small dictionaries need 32,768
+      {5000, 12300, 32768, true},  {10000, 12300, 65499, false},  // 10,000 * 1.55 + 50,000 = 65,500
+      {10000, 12300, 65500, true}, {3000000, 12300, 3145728, true},  // the budget is capped
+      {5000, 12200, 6000, true},  // the first dictionary compares the size itself
+      {5000, 12200, 4999, false},  {5000, 100, 0, true},  // models only ask the heap
   };
   g_freeBase = 1 << 30;
   for (const Case& c : cases) {
@@ -772,7 +778,9 @@ TEST_F(ThreadedReaderTest, LoadsThroughTheReaderThread) {
   Start({{"a.nif", 1}, {"atex.nft", 1}, {"i0.ipb", 2}, {"i1.ipb", 1}});
   CStreaming::RequestModel(1, STREAMFLAGS_FORCE);
   CStreaming::RequestModel(IplId(0), STREAMFLAGS_FORCE);
-  for (int i = 0; i < 20 && CStreaming::GetRequestedCount() + ChannelIds(0).size() + ChannelIds(1).size() > 0; ++i)
+  for (int i = 0;
+       i < 20 && CStreaming::GetRequestedCount() + ChannelIds(0).size() + ChannelIds(1).size() > 0;
+       ++i)
     Frame();
   EXPECT_EQ(State(1), STREAMSTATE_LOADED);
   EXPECT_EQ(State(IplId(0)), STREAMSTATE_LOADED);
@@ -834,7 +842,8 @@ TEST_F(ThreadedReaderTest, ShutdownAndInitDuringATimedOutReadWaitForIt) {
     CStreaming::Update();
     for (int spins = 0; !entered && spins < 5'000'000; ++spins) std::this_thread::yield();
     ASSERT_TRUE(entered);
-    for (int frames = 0; CStreaming::s_readErrorChannel == -1 && frames < 10 * kReadPollTimeout; ++frames)
+    for (int frames = 0; CStreaming::s_readErrorChannel == -1 && frames < 10 * kReadPollTimeout;
+         ++frames)
       CStreaming::Update();
     ASSERT_NE(CStreaming::s_readErrorChannel, -1);  // timed out here, still reading there
     std::thread release([this] {

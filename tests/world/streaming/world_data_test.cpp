@@ -94,9 +94,9 @@ TEST_F(WorldDataTest, VolumeTestIsStrictOnEveryEdge) {
     CVector p;
     bool inside;
   };
-  const Case cases[] = {{{5, 5, 0}, true},     {{0, 5, 0}, false},   {{10, 5, 0}, false},
-                        {{5, 0, 0}, false},    {{5, 5, -1}, false},  {{5, 5, -0.9f}, true},
-                        {{5, 5, 10}, false},   {{5, 5, 9.9f}, true}, {{11, 5, 0}, false}};
+  const Case cases[] = {{{5, 5, 0}, true},   {{0, 5, 0}, false},   {{10, 5, 0}, false},
+                        {{5, 0, 0}, false},  {{5, 5, -1}, false},  {{5, 5, -0.9f}, true},
+                        {{5, 5, 10}, false}, {{5, 5, 9.9f}, true}, {{11, 5, 0}, false}};
   for (const Case& c : cases)
     EXPECT_EQ(box->IsPointInside(c.p), c.inside) << c.p.x << "," << c.p.y << "," << c.p.z;
   EXPECT_FALSE(two->IsPointInside(CVector(5, 5, 0)));
@@ -201,9 +201,11 @@ TEST_F(WorldDataTest, PointValuesFromData) {
     float in;
     uint8_t out;
   };
-  for (const VolumeCase& c : {VolumeCase{0.555f, 55}, {1.5f, 100}, {-1.0f, 0}, {0.0f, 0}, {1.0f, 100}})
+  for (const VolumeCase& c :
+       {VolumeCase{0.555f, 55}, {1.5f, 100}, {-1.0f, 0}, {0.0f, 0}, {1.0f, 100}})
     EXPECT_EQ(PointVolumeFromFloat(c.in), c.out) << c.in;
-  const std::pair<int32_t, uint8_t> sml[] = {{1, 3}, {2, 5}, {3, 0}, {4, 7}, {-1, 1}, {9, 2}, {0, 2}};
+  const std::pair<int32_t, uint8_t> sml[] = {{1, 3},  {2, 5}, {3, 0}, {4, 7},
+                                             {-1, 1}, {9, 2}, {0, 2}};
   for (const auto& [in, out] : sml) EXPECT_EQ(PointSoundKindFromSml(in), out) << in;
 }
 

@@ -24,7 +24,7 @@ TEST(GlobalNew, ContainerLargerThanTheHeapsStopsTheRunWithAMessage) {
 
 TEST(GlobalNew, NothrowFormReportsFailureToItsCaller) {
   if (HeapsUseSystemAllocator()) GTEST_SKIP() << "the heaps are on the system allocator";
-  void* p = ::operator new(size_t{CHeap::kLargestRequest} + 4096, std::nothrow);
+  void* p = ::operator new (size_t{CHeap::kLargestRequest} + 4096, std::nothrow);
   EXPECT_EQ(p, nullptr);
   std::string small(100, 'x');  // ordinary allocations still work
   EXPECT_EQ(small.size(), 100u);
