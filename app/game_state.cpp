@@ -8,6 +8,7 @@
 #include "app/core/pad.h"
 #include "app/core/preferences.h"
 #include "app/core/user_input.h"
+#include "app/credits.h"
 #include "app/game.h"
 #include "app/game_loop.h"
 #include "app/loading_screen.h"
@@ -104,6 +105,7 @@ const GameStateEntry kEntries[] = {
     {"start-up", ResetStartupState, nullptr},
     {"game loop", ResetGameLoopState, nullptr},
     {"game", ResetGameState, nullptr},
+    {"credit lines", ResetCreditState, nullptr},
 };
 }  // namespace
 
