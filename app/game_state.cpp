@@ -30,6 +30,7 @@
 #include "script/script_mgr.h"
 #include "story/story_services.h"
 #include "world/entities/world.h"
+#include "world/models/vehicle_model_info.h"
 #include "world/streaming/streaming.h"
 #include "world/streaming/streaming_kinds.h"
 
@@ -86,6 +87,7 @@ const GameStateEntry kEntries[] = {
     {"entity draws", ResetEntityDrawState, nullptr},
     {"streaming", ResetStreaming, HashStreaming},
     {"world", nullptr, HashWorld},
+    {"vehicle models", ResetVehicleModelInfoState, nullptr},
     {"random numbers", nullptr, HashRandom},
     {"action trees", ResetButesState, nullptr},
     {"animation", ResetAnimationState, nullptr},

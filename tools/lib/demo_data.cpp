@@ -1,5 +1,6 @@
 #include "platform/disk_file.h"
 #include "tools/lib/demo_data.h"
+#include "tools/lib/carcols_writer.h"
 #include "tools/lib/script_archive_writer.h"
 
 #include <string_view>
@@ -66,6 +67,12 @@ bool BuildDemoDataTree(const std::string& root) {
       plat::Log("demo data: cannot write '%s'", path.c_str());
       return false;
     }
+  }
+  // No vehicle models are defined yet: the colours alone.
+  const std::string colours = WriteCarColours({{0, 0, 0}, {240, 240, 240}, {160, 20, 20}, {30, 60, 140}}, {});
+  if (!WriteFile(root + "/Config/Dat/CARCOLS.DAT", colours)) {
+    plat::Log("demo data: cannot write the vehicle colours");
+    return false;
   }
   if (!BuildDemoActArchive(root)) {
     plat::Log("demo data: cannot write the action-tree archive under '%s'", root.c_str());

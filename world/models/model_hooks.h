@@ -29,6 +29,9 @@ struct ModelHooks {
   // The index of a description's socket with that name key, or -1.
   int32_t (*findModelSocket)(const AM_ModelDescription* description, HashID key) = nullptr;
 
+  // The texture dictionary slot with that name key in any language, or -1.
+  int32_t (*findTxdSlotAnyLanguage)(HashID key) = nullptr;
+
   float (*lodDistanceMultiplier)() = nullptr;
   int32_t (*season)() = nullptr;
 };

@@ -451,6 +451,11 @@ void CStreaming::AddDirectoryEntryForItem(int id, const char* name) {
 
 CDirectory* CStreaming::GetExtraObjectsDirectory() { return S().extraObjects.get(); }
 
+int32_t CStreaming::FindExtraObjectEntry(HashID key) {
+  const CDirectory* extra = S().extraObjects.get();
+  return extra ? extra->FindIndex(key) : -1;
+}
+
 void CStreaming::SetActionTreeBank(int32_t index, void* bank) {
   if (index < 0 || index >= kStreamActionTreeCount) {
     LogIgnored("CStreaming::SetActionTreeBank: tree %d out of range", index);
