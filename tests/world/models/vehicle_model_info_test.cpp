@@ -173,6 +173,11 @@ TEST_F(VehicleColoursTest, MissingFileLeavesTableZeroAndAvoidRepeatKeepsALonePai
   EXPECT_EQ(s, 4);
 }
 
+TEST(CarColoursWriterTest, MatchesAHandWrittenFile) {
+  EXPECT_EQ(WriteCarColours({{1, 2, 3}}, {{"kart", {0, 1, 2}}}),
+            "# vehicle colours\r\ncol\r\n1,2,3\r\nend\r\ncar\r\nkart 0 1 2\r\nend\r\n");
+}
+
 TEST(VehicleRandomTest, RandomInRangeOfAnEmptyRangeNeverLeavesIt) {
   plat::CSRand(5);
   for (int i = 0; i < 100; ++i) {
