@@ -30,6 +30,8 @@
 #include "script/script_mgr.h"
 #include "story/story_services.h"
 #include "world/entities/world.h"
+#include "world/loading/area_transitions.h"
+#include "world/loading/leaf_effect_areas.h"
 #include "world/models/vehicle_model_info.h"
 #include "world/streaming/streaming.h"
 #include "world/streaming/streaming_kinds.h"
@@ -88,6 +90,8 @@ const GameStateEntry kEntries[] = {
     {"streaming", ResetStreaming, HashStreaming},
     {"world", nullptr, HashWorld},
     {"vehicle models", ResetVehicleModelInfoState, nullptr},
+    {"areas", ResetAreaState, HashAreaState},
+    {"leaf effects", ResetLeafEffectState, nullptr},
     {"random numbers", nullptr, HashRandom},
     {"action trees", ResetButesState, nullptr},
     {"animation", ResetAnimationState, nullptr},

@@ -19,6 +19,7 @@
 #include "render/objects/txd_store.h"
 #include "app/core/file_mgr.h"
 #include "world/streaming/streaming.h"
+#include "world/loading/area_transitions.h"
 #include "world/streaming/streaming_kinds.h"
 #include "world/streaming/streaming_models.h"
 #include "world/streaming/streaming_state.h"
@@ -566,3 +567,11 @@ void CStreaming::Shutdown() {
   std::memset(s.animRawBytes, 0, sizeof s.animRawBytes);
   s.initialised = false;
 }
+
+namespace {
+// Area transitions wait on the requests still pending.
+const bool kAreaHooksSet = [] {
+  GetAreaTransitionHooks().pendingStreamingCount = [] { return CStreaming::GetRequestedCount(); };
+  return true;
+}();
+}  // namespace
