@@ -10,6 +10,7 @@
 #include "app/core/user_input.h"
 #include "app/credits.h"
 #include "app/game.h"
+#include "app/game_logic.h"
 #include "app/game_loop.h"
 #include "app/loading_screen.h"
 #include "app/win_main.h"
@@ -112,6 +113,7 @@ const GameStateEntry kEntries[] = {
     {"game loop", ResetGameLoopState, nullptr},
     {"game", ResetGameState, nullptr},
     {"credit lines", ResetCreditState, nullptr},
+    {"game logic", ResetGameLogicState, nullptr},
 };
 }  // namespace
 
