@@ -17,6 +17,7 @@
 #include "app/core/pad_buttons.h"
 #include "app/core/file_mgr.h"
 #include "app/core/frame_timer.h"
+#include "app/area_hooks.h"
 #include "app/demo_world.h"
 #include "app/game_loop.h"
 #include "app/core/pad.h"
@@ -410,6 +411,7 @@ void CGame::Initialise(const char* levelFileName) {
   CModelInfo::SetupPropActionTrees();
   RefreshLoadingScreen();
   PlaceDemoWorldEntities();
+  RequestDemoAreaTransition();
 }
 
 namespace {

@@ -16,6 +16,7 @@
 
 #include "acttree/nodes/compressed_tree.h"
 #include "app/core/frame_timer.h"
+#include "app/area_hooks.h"
 #include "app/game_state.h"
 #include "app/win_main.h"
 #include "frontend/front_end.h"
@@ -171,6 +172,7 @@ int main(int argc, char** argv) {
   std::string joined = JoinArguments(argc, argv);
   std::vector<char> commandLine(joined.begin(), joined.end());
   commandLine.push_back(0);
+  EnableDemoAreaTransition(true);
   WinMain(1, 0, commandLine.data(), 1);
   std::printf("zgame: frames=%" PRIu32 " loaded=%" PRIu32 " acttree=%" PRIu64 " script=%" PRId32
               " state=%016" PRIx64 "\n",

@@ -28,6 +28,9 @@ const DemoFile kFiles[] = {
     {"Config/version.cfg", "zgame demo data 1\n"},
     // No prop hierarchies yet: the count line only.
     {"Config/Dat/PropHXDs.dat", "0\n"},
+    // The headless movie back end plays any regular file.
+    {"Movies/Halvorn.wmv", "demo logo movie\n"},
+    {"Movies/Intro.wmv", "demo intro movie\n"},
     // The demo player: a jump, a few steps forward, a look round and a click.
     {"input_script.txt",
      "# ms  device  what\n"
