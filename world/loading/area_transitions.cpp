@@ -11,6 +11,7 @@
 #include "platform/call_record.h"
 #include "platform/log.h"
 #include "world/loading/leaf_effect_areas.h"
+#include "world/models/model_hooks.h"
 
 AreaTransitionButes g_AreaTransitionButes;
 
@@ -551,6 +552,7 @@ uint64_t HashAreaState(uint64_t h) {
 namespace {
 const bool kInputHooksSet = [] {
   GetInputHooks().areaTransitionRunning = [] { return AreaTransitionManager::IsTransitionInProgress(); };
+  GetModelHooks().currentArea = [] { return GetCurrentArea(); };
   return true;
 }();
 }  // namespace

@@ -32,6 +32,9 @@ struct ModelHooks {
   // The texture dictionary slot with that name key in any language, or -1.
   int32_t (*findTxdSlotAnyLanguage)(HashID key) = nullptr;
 
+  // The current area (0 the main world).
+  int32_t (*currentArea)() = nullptr;
+
   float (*lodDistanceMultiplier)() = nullptr;
   int32_t (*season)() = nullptr;
 };

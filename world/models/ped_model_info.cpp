@@ -83,3 +83,18 @@ int32_t CPedModelInfo::SwitchSeason(int32_t newSeason) {
   CStreaming::SwapItemLocation(swapModelIndex, altDirEntry);
   return 0;
 }
+
+int16_t CPedModelInfo::GetUniqueModelStatus() const {
+  if (uniqueStatus < 0) return uniqueStatus;
+  const auto area = GetModelHooks().currentArea;
+  switch (area ? area() : 0) {
+    case 16: case 26: case 29: case 30: case 33: case 34: case 39: case 46:
+      return 1;
+    case 14:
+      return sexFlag ? -1 : uniqueStatus;
+    case 35:
+      return sexFlag ? uniqueStatus : -1;
+    default:
+      return uniqueStatus;
+  }
+}

@@ -44,6 +44,9 @@ class CPedModelInfo : public CClumpModelInfo {
   void SetClump(RwClumpModel* c, bool bindSkin) override;
 
   void RestoreUniqueStatus() { uniqueStatus = uniqueStatusDefault; }
+  // The unique status as the current area sees it: shops and the like allow
+  // one, the other sex's dormitory none.
+  int16_t GetUniqueModelStatus() const;
   void SetBodySize(int32_t index) { bodySize = index; }
   int32_t GetBodySize() const { return bodySize; }
   // "null" in any case leaves the group as it is.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/world/streaming/streaming_fixture.h"
+#include "world/models/model_hooks.h"
 #include "world/models/model_info.h"
 #include "world/models/ped_model_info.h"
 
@@ -52,4 +53,28 @@ TEST_F(PedSeasonTest, APedWithoutADescriptionKeepsItsSixSocketsAtMinusOne) {
   for (int32_t socket : ped->sockets) EXPECT_EQ(socket, -1);
 }
 
+}  // namespace
+
+namespace {
+int32_t g_area = 0;
+
+TEST(PedUniqueStatusTest, AreasOverrideTheStatus) {
+  ModelHooks saved = GetModelHooks();
+  GetModelHooks().currentArea = [] { return g_area; };
+  CPedModelInfo ped;
+  struct Case {
+    int32_t area;
+    uint8_t female;
+    int16_t status;
+    int16_t expected;
+  } cases[] = {{16, 0, 0, 1}, {16, 0, -2, -2}, {14, 1, 3, -1}, {14, 0, 3, 3},
+               {35, 0, 3, -1}, {35, 1, 3, 3},  {0, 0, 2, 2}};
+  for (const Case& c : cases) {
+    g_area = c.area;
+    ped.sexFlag = c.female;
+    ped.uniqueStatus = c.status;
+    EXPECT_EQ(ped.GetUniqueModelStatus(), c.expected) << c.area;
+  }
+  GetModelHooks() = saved;
+}
 }  // namespace
