@@ -14,6 +14,20 @@
 #include "world/models/model_hooks.h"
 
 AreaTransitionButes g_AreaTransitionButes;
+ExtraScene g_ExtraScene;
+
+void SetExtraScene(float x, float y, float z, bool active, int32_t value, bool requestModels, int32_t area,
+                   float radius) {
+  g_ExtraScene.position = CVector(x, y, z);
+  g_ExtraScene.active = active ? 1 : 0;
+  g_ExtraScene.value = value;
+  g_ExtraScene.requestModels = requestModels ? 1 : 0;
+  g_ExtraScene.area = area;
+  g_ExtraScene.radius = radius;
+  g_ExtraScene.set = 1;
+}
+
+void ClearExtraScene() { g_ExtraScene = ExtraScene{}; }
 
 AreaTransitionHooks& GetAreaTransitionHooks() {
   static AreaTransitionHooks hooks;
@@ -534,6 +548,7 @@ int32_t AreaTransitionManager::GetDoorCount() { return S().doorCount; }
 
 void ResetAreaState() {
   S() = State{};
+  ClearExtraScene();
   g_AreaTransitionButes = AreaTransitionButes{};
 }
 

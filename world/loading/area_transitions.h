@@ -117,6 +117,22 @@ class AreaTransitionManager {
   static int32_t GetDoorCount();
 };
 
+// A second place the IPL store keeps loaded while active (scripts set it).
+struct ExtraScene {
+  uint8_t active = 0;
+  int32_t area = 1;  // -1 the current area
+  CVector position;
+  float radius = 0.0f;
+  uint8_t requestModels = 0;
+  int32_t value = 0;
+  int32_t value2 = 0;
+  uint8_t set = 0;
+};
+extern ExtraScene g_ExtraScene;
+void SetExtraScene(float x, float y, float z, bool active, int32_t value, bool requestModels, int32_t area,
+                   float radius);
+void ClearExtraScene();
+
 // Fade times in seconds and the input threshold of a transition.
 struct AreaTransitionButes {
   float fadeOutTime = 1.0f;

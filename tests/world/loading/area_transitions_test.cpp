@@ -180,3 +180,17 @@ TEST(AreaListsTest, SoundAndDoorPlacementAreas) {
 }
 
 }  // namespace
+
+namespace {
+TEST(ExtraSceneTest, SetThenClearedBackToAreaOne) {
+  ResetAllGameState();
+  SetExtraScene(1, 2, 3, true, 7, true, -1, 40.0f);
+  EXPECT_TRUE(g_ExtraScene.active);
+  EXPECT_EQ(g_ExtraScene.area, -1);
+  EXPECT_FLOAT_EQ(g_ExtraScene.radius, 40.0f);
+  ClearExtraScene();
+  EXPECT_FALSE(g_ExtraScene.active);
+  EXPECT_EQ(g_ExtraScene.area, 1);
+  EXPECT_FALSE(g_ExtraScene.set);
+}
+}  // namespace
