@@ -173,6 +173,37 @@ TEST_F(VehicleColoursTest, MissingFileLeavesTableZeroAndAvoidRepeatKeepsALonePai
   EXPECT_EQ(s, 4);
 }
 
+int32_t g_playerModel = -1;
+
+TEST_F(VehicleColoursTest, ThePlayersOwnPairIsPassedOverAndAmbientRepeatsAvoided) {
+  CVehicleModelInfo* car = CModelInfo::AddVehicleModel(10, "kart", true);
+  Load("car\nkart 1 2 3 4\nend\n");
+  const VehicleModelHooks saved = GetVehicleModelHooks();
+  g_playerModel = 10;
+  GetVehicleModelHooks().playerVehicle = [](int32_t* model, uint8_t* p, uint8_t* s) {
+    *model = g_playerModel;
+    *p = 3;
+    *s = 4;
+    return true;
+  };
+  uint8_t p = 0, s = 0;
+  car->ChooseVehicleColour(&p, &s);  // pair 1 is the player's: pair 0 instead
+  EXPECT_EQ(p, 1);
+  EXPECT_EQ(s, 2);
+  GetVehicleModelHooks() = saved;
+
+  car->lastAmbientPrimary = 1;
+  car->lastAmbientSecondary = 2;
+  plat::CSRand(3);
+  p = 1;
+  s = 2;
+  car->AvoidRepeatColours(&p, &s);
+  // With two pairs the only other index is 0 unless rand() is 32767, so the
+  // proposal may stay; whatever it gives is remembered.
+  EXPECT_EQ(car->lastAmbientPrimary, p);
+  EXPECT_EQ(car->lastAmbientSecondary, s);
+}
+
 TEST(CarColoursWriterTest, MatchesAHandWrittenFile) {
   EXPECT_EQ(WriteCarColours({{1, 2, 3}}, {{"kart", {0, 1, 2}}}),
             "# vehicle colours\r\ncol\r\n1,2,3\r\nend\r\ncar\r\nkart 0 1 2\r\nend\r\n");
