@@ -17,6 +17,7 @@
 #include "app/core/pad_buttons.h"
 #include "app/core/file_mgr.h"
 #include "app/core/frame_timer.h"
+#include "app/area_hooks.h"
 #include "app/demo_world.h"
 #include "app/game_loop.h"
 #include "app/core/pad.h"
@@ -75,10 +76,10 @@ char CGame::s_levelName[64] = {};
 uint32_t CGame::s_lastStreamingUpdateMs = 0;
 
 const char* const kStandardHierarchies[kStandardHierarchyCount] = {
-    "ANIM\\MAINPED",  "ANIM\\PEDWALK",  "ANIM\\PEDRUN",   "ANIM\\PEDFIGHT", "ANIM\\PEDHIT",
-    "ANIM\\PEDSTAND", "ANIM\\PEDSIT",   "ANIM\\PEDBIKE",  "ANIM\\PEDCAR",   "ANIM\\PEDSWIM",
-    "ANIM\\PEDWEAP",  "ANIM\\PEDGRAP",  "ANIM\\PEDTALK",  "ANIM\\PEDFACE",  "ANIM\\PEDCLIMB",
-    "ANIM\\PEDLADR",  "ANIM\\PEDDOOR",  "ANIM\\PEDMISC"};
+    "ANIM\\MAINPED",  "ANIM\\PEDWALK", "ANIM\\PEDRUN",  "ANIM\\PEDFIGHT", "ANIM\\PEDHIT",
+    "ANIM\\PEDSTAND", "ANIM\\PEDSIT",  "ANIM\\PEDBIKE", "ANIM\\PEDCAR",   "ANIM\\PEDSWIM",
+    "ANIM\\PEDWEAP",  "ANIM\\PEDGRAP", "ANIM\\PEDTALK", "ANIM\\PEDFACE",  "ANIM\\PEDCLIMB",
+    "ANIM\\PEDLADR",  "ANIM\\PEDDOOR", "ANIM\\PEDMISC"};
 
 namespace {
 // Recursive: a purge that allocates may run out of memory and be asked by
@@ -113,8 +114,9 @@ bool CGame::InitialiseOnce() {
     ScopedMemoryTag tag(kMemoryTagUserInterface);
     LoadFonts();
   }
-  ShowLoadingScreen("Loading the Game", "",
-                    GetLoadingPictureName(CPreferences::s_record.movieLanguage, g_bWidescreen != 0));
+  ShowLoadingScreen(
+      "Loading the Game", "",
+      GetLoadingPictureName(CPreferences::s_record.movieLanguage, g_bWidescreen != 0));
   PrepareScreenEffectSlots();
   CreateSharedScratchObjects();
   {
@@ -207,7 +209,8 @@ void CGame::InitialiseOnceAfterRenderer() {
   MinigameSetUp();
 }
 
-// --- Game-wide initialise -------------------------------------------------------------------------
+// --- Game-wide initialise
+// -------------------------------------------------------------------------
 
 void CGame::Initialise(const char* levelFileName) {
   plat::RecordCall("CGame::Initialise");
@@ -410,6 +413,7 @@ void CGame::Initialise(const char* levelFileName) {
   CModelInfo::SetupPropActionTrees();
   RefreshLoadingScreen();
   PlaceDemoWorldEntities();
+  RequestDemoAreaTransition();
 }
 
 namespace {
@@ -449,7 +453,8 @@ void CGame::StartScripts() {
   g_bSystemReady = 0;
 }
 
-// --- Per-frame update ----------------------------------------------------------------------------------
+// --- Per-frame update
+// ----------------------------------------------------------------------------------
 
 void CGame::Process() {
   plat::RecordCall("CGame::Process");
@@ -555,8 +560,7 @@ void CGame::Process() {
 
     TheCamera.AttachCamera(g_pMainCamera);
     TheCamera.Process();
-    if (TheCamera.cameraMode == 2)
-      CPlayerPed::FirstPersonUpdate(FindPlayerPed());
+    if (TheCamera.cameraMode == 2) CPlayerPed::FirstPersonUpdate(FindPlayerPed());
 
     PrepareCoronas();
     UpdateCoronas();
@@ -571,7 +575,8 @@ void CGame::Process() {
   if (CMissionMgr::s_tutorialPause) CMissionMgr::TutorialStep();
 }
 
-// --- Restart ------------------------------------------------------------------------------------------
+// --- Restart
+// ------------------------------------------------------------------------------------------
 
 void CGame::ShutDownForRestart() {
   plat::RecordCall("CGame::ShutDownForRestart");
@@ -711,7 +716,8 @@ void CGame::ReInitialise() {
   UserInputManager::Initialise();
 }
 
-// --- Shutdown -----------------------------------------------------------------------------------------
+// --- Shutdown
+// -----------------------------------------------------------------------------------------
 
 bool CGame::ShutDown() {
   plat::RecordCall("CGame::ShutDown");
@@ -777,7 +783,8 @@ bool CGame::ShutDown() {
   return true;
 }
 
-// --- Memory purges -------------------------------------------------------------------------------------
+// --- Memory purges
+// -------------------------------------------------------------------------------------
 
 namespace {
 // Tests stand in a figure for the heap's own (0: ask the heap).

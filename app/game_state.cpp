@@ -9,7 +9,9 @@
 #include "app/core/pad.h"
 #include "app/core/preferences.h"
 #include "app/core/user_input.h"
+#include "app/credits.h"
 #include "app/game.h"
+#include "app/game_logic.h"
 #include "app/game_loop.h"
 #include "app/loading_screen.h"
 #include "app/win_main.h"
@@ -36,6 +38,9 @@
 #include "world/entities/world.h"
 #include "world/streaming/dat_manager.h"
 #include "world/streaming/liquids.h"
+#include "world/loading/area_transitions.h"
+#include "world/loading/leaf_effect_areas.h"
+#include "world/models/vehicle_model_info.h"
 #include "world/streaming/streaming.h"
 #include "world/streaming/streaming_kinds.h"
 
@@ -98,6 +103,9 @@ const GameStateEntry kEntries[] = {
     {"world data", ResetDatManagerState, nullptr},
     {"liquids", ResetLiquidState, nullptr},
     {"world collision", ResetWorldCollisionState, nullptr},
+    {"vehicle models", ResetVehicleModelInfoState, nullptr},
+    {"areas", ResetAreaState, HashAreaState},
+    {"leaf effects", ResetLeafEffectState, nullptr},
     {"random numbers", nullptr, HashRandom},
     {"action trees", ResetButesState, nullptr},
     {"animation", ResetAnimationState, nullptr},
@@ -120,6 +128,8 @@ const GameStateEntry kEntries[] = {
     {"game loop", ResetGameLoopState, nullptr},
     {"game", ResetGameState, nullptr},
     {"demo scene", ResetDemoSceneState, nullptr},
+    {"credit lines", ResetCreditState, nullptr},
+    {"game logic", ResetGameLogicState, nullptr},
 };
 }  // namespace
 

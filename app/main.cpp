@@ -15,6 +15,7 @@
 #include "acttree/nodes/compressed_tree.h"
 #include "app/demo_scene.h"
 #include "app/core/frame_timer.h"
+#include "app/area_hooks.h"
 #include "app/game_state.h"
 #include "world/collision/col_store.h"
 #include "app/win_main.h"
@@ -43,7 +44,8 @@ std::optional<uint32_t> ReadFrameCount() {
   char* end = nullptr;
   errno = 0;
   unsigned long long v = std::strtoull(text, &end, 10);
-  if (*end != 0 || text[0] < '0' || text[0] > '9' || errno == ERANGE || v == 0 || v > 100000000ull) {
+  if (*end != 0 || text[0] < '0' || text[0] > '9' || errno == ERANGE || v == 0 ||
+      v > 100000000ull) {
     plat::Log("game: GAME_FRAMES='%s' is not a frame count from 1 to 100000000",
               plat::PrintableName(text).c_str());
     return std::nullopt;
@@ -145,17 +147,19 @@ bool CheckData() {
     }
   }
   if (pastEnd > 0) {
-    plat::Log("game: '%s' in the data root '%s' is truncated: %llu of %llu entries lie past its "
-              "end (%llu sectors, %llu needed)",
-              kImageName, shown.c_str(), static_cast<unsigned long long>(pastEnd),
-              static_cast<unsigned long long>(total), static_cast<unsigned long long>(imageSectors),
-              static_cast<unsigned long long>(needed));
+    plat::Log(
+        "game: '%s' in the data root '%s' is truncated: %llu of %llu entries lie past its "
+        "end (%llu sectors, %llu needed)",
+        kImageName, shown.c_str(), static_cast<unsigned long long>(pastEnd),
+        static_cast<unsigned long long>(total), static_cast<unsigned long long>(imageSectors),
+        static_cast<unsigned long long>(needed));
     return false;
   }
   if (usable == 0) {
-    plat::Log("game: '%s' in the data root '%s' has no usable entry (%llu entries, none of them "
-              "inside '%s')",
-              kDirName, shown.c_str(), static_cast<unsigned long long>(total), kImageName);
+    plat::Log(
+        "game: '%s' in the data root '%s' has no usable entry (%llu entries, none of them "
+        "inside '%s')",
+        kDirName, shown.c_str(), static_cast<unsigned long long>(total), kImageName);
     return false;
   }
   return true;
@@ -172,6 +176,7 @@ int main(int argc, char** argv) {
   std::string joined = JoinArguments(argc, argv);
   std::vector<char> commandLine(joined.begin(), joined.end());
   commandLine.push_back(0);
+  EnableDemoAreaTransition(true);
   WinMain(1, 0, commandLine.data(), 1);
   const uint64_t stateHash = HashAllGameState();
   // The loading caption as the data's text archive gives it.
@@ -180,8 +185,8 @@ int main(int argc, char** argv) {
   std::printf("zgame: frames=%" PRIu32 " loaded=%" PRIu32 " acttree=%" PRIu64 " script=%" PRId32
               " drawn=%" PRIu64 " colbuilt=%" PRIu32 " state=%016" PRIx64 " text=\"%s\"\n",
               HeadlessFramesRun(), CStreaming::GetItemsConvertedCount(), ActionNodesBuilt(),
-              CPlayerSlot::GetStoredCounter(0), DemoSceneObjectsDrawn(), CColStore::GetStats().built,
-              stateHash, plat::ToUtf8(caption).c_str());
+              CPlayerSlot::GetStoredCounter(0), DemoSceneObjectsDrawn(),
+              CColStore::GetStats().built, stateHash, plat::ToUtf8(caption).c_str());
   std::fflush(stdout);
   if (HeadlessFramesRun() == 0) {
     plat::Log("game: the run stopped before its first frame (see above)");

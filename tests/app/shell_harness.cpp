@@ -10,6 +10,8 @@
 
 #include <unistd.h>
 
+#include <filesystem>
+
 #include <cstring>
 #include <string>
 
@@ -63,6 +65,10 @@ void ResetEverything() {
   // One tree per test process: ctest runs tests side by side.
   const std::string root = ::testing::TempDir() + "shell_demo_data_" + std::to_string(getpid());
   BuildDemoDataTree(root);
+  // The shell's call orders are checked without the start-up movies; the
+  // movie tests write the movies they play.
+  std::filesystem::remove(root + "/Movies/Halvorn.wmv");
+  std::filesystem::remove(root + "/Movies/Intro.wmv");
   plat::SetDataRoot(root);
   // Controller settings are read from here, never from the user's own folder.
   plat::SetSaveFolder(::testing::TempDir() + "shell_saves_" + std::to_string(getpid()));

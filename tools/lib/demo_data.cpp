@@ -1,5 +1,6 @@
 #include "platform/disk_file.h"
 #include "tools/lib/demo_data.h"
+#include "tools/lib/carcols_writer.h"
 #include "tools/lib/script_archive_writer.h"
 
 #include <string_view>
@@ -18,11 +19,16 @@
 namespace {
 // Folders the start-up and the loaders look in.
 const char* const kFolders[] = {
-    "Config",          "Config/Dat",      "Config/Text",     "Config/hdt",       "Stream",          "TXD",
-    "TXD/ls",          "TXD/lsw",          "Anim",            "Act",
-    "Movies",          "Cuts",             "Coll",            "Dat",
-    "models",          "models/peds",      "models/objects",  "models/vehicles",
-    "models/wprops",   "models/accssory",
+    "Config",         "Config/Dat",
+    "Config/Text",    "Config/hdt",
+    "Stream",         "TXD",
+    "TXD/ls",         "TXD/lsw",
+    "Anim",           "Act",
+    "Movies",         "Cuts",
+    "Coll",           "Dat",
+    "models",         "models/peds",
+    "models/objects", "models/vehicles",
+    "models/wprops",  "models/accssory",
 };
 
 struct DemoFile {
@@ -41,6 +47,9 @@ const DemoFile kFiles[] = {
      "0 1 1 0 0 1\n"
      "# classes by surface id\n"
      "0\n1\n1\n2\n"},
+    // The headless movie back end plays any regular file.
+    {"Movies/Halvorn.wmv", "demo logo movie\n"},
+    {"Movies/Intro.wmv", "demo intro movie\n"},
     // The demo player: a jump, a few steps forward, a look round and a click.
     {"input_script.txt",
      "# ms  device  what\n"
@@ -73,9 +82,10 @@ bool BuildDemoText(const std::string& root) {
   frontEnd.Add("FE_START", u"Start Game").AddUtf8("FE_QUIT", "Quit \xE2\x80\x94 goodbye");
   TextTableBuilder credits;
   credits.Add("CRED_TITLE", u"Credits").Add("CRED_DEMO", u"Made for the demo");
-  if (!WriteTextArchive(root, "AMERICAN", {{"general.bin", general.Bytes()},
-                                           {"Frontend.bin", frontEnd.Bytes()},
-                                           {"CREDITS.bin", credits.Bytes()}}))
+  if (!WriteTextArchive(root, "AMERICAN",
+                        {{"general.bin", general.Bytes()},
+                         {"Frontend.bin", frontEnd.Bytes()},
+                         {"CREDITS.bin", credits.Bytes()}}))
     return false;
   FontsBinSpec fonts = GridFontsBin(16, 32);
   fonts.named = {{"heart", 200}, {"cross", 1}};
@@ -145,6 +155,13 @@ bool BuildDemoDataTree(const std::string& root) {
   const std::string surfaces = WriteSurfaceTable({spawn, spawn, spawn, spawn});
   if (!WriteFile(root + "/Config/Dat/surftbl.DAT", surfaces)) {
     plat::Log("demo data: cannot write the surface effect table");
+    return false;
+  }
+  // No vehicle models are defined yet: the colours alone.
+  const std::string colours =
+      WriteCarColours({{0, 0, 0}, {240, 240, 240}, {160, 20, 20}, {30, 60, 140}}, {});
+  if (!WriteFile(root + "/Config/Dat/CARCOLS.DAT", colours)) {
+    plat::Log("demo data: cannot write the vehicle colours");
     return false;
   }
   if (!BuildDemoActArchive(root)) {

@@ -29,6 +29,12 @@ struct ModelHooks {
   // The index of a description's socket with that name key, or -1.
   int32_t (*findModelSocket)(const AM_ModelDescription* description, HashID key) = nullptr;
 
+  // The texture dictionary slot with that name key in any language, or -1.
+  int32_t (*findTxdSlotAnyLanguage)(HashID key) = nullptr;
+
+  // The current area (0 the main world).
+  int32_t (*currentArea)() = nullptr;
+
   float (*lodDistanceMultiplier)() = nullptr;
   int32_t (*season)() = nullptr;
   // Definition look-ups by name, -1 when unknown: the handling table's id,

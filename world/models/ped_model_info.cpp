@@ -1,7 +1,12 @@
 #include "world/models/ped_model_info.h"
 
-#include "world/models/model_hooks.h"
+#include <cstdio>
+#include <cstring>
+#include <strings.h>
 
+#include "world/models/model_hooks.h"
+#include "world/models/model_info.h"
+#include "world/streaming/streaming.h"
 
 namespace {
 const char* const kSocketNames[CPedModelInfo::kSocketCount] = {"RightHand", "LeftHand", "RightFoot",
@@ -18,15 +23,85 @@ void CPedModelInfo::SetNameFrom(const char* name, bool cutscene) {
   if (!LoadDescription(cutscene ? "Cuts\\Models\\" : "models\\peds\\", name)) return;
   const auto find = GetModelHooks().findModelSocket;
   if (!find) return;
-  for (int i = 0; i < kSocketCount; ++i) sockets[i] = find(amModel, ComputeNameHash(kSocketNames[i]));
+  for (int i = 0; i < kSocketCount; ++i)
+    sockets[i] = find(amModel, ComputeNameHash(kSocketNames[i]));
 }
 
 void CPedModelInfo::SetClump(RwClumpModel* c, bool) { CClumpModelInfo::SetClump(c, true); }
 
+namespace {
+void SetGroup(int32_t* group, const char* name) {
+  if (!name || strcasecmp(name, "null") == 0) return;
+  *group = CStreaming::FindAnimGroupByName(name);
+}
+}  // namespace
+
+void CPedModelInfo::SetAnimGroup1(const char* name) { SetGroup(&animGroup1, name); }
+void CPedModelInfo::SetAnimGroup2(const char* name) { SetGroup(&animGroup2, name); }
+void CPedModelInfo::SetAnimGroup3(const char* name) { SetGroup(&animGroup3, name); }
+
+void CPedModelInfo::SetSeasonalSwap(int32_t modelIndex, const char* altName) {
+  season = 0;
+  swapModelIndex = modelIndex;
+  altNameKey = 0;
+  altTxdKey = 0;
+  altDirEntry = -1;
+  const CBaseModelInfo* model = CModelInfo::GetModelInfo(modelIndex);
+  normalTxdSlot = altTxdSlot = model ? model->txdSlot : -1;
+  if (!altName) return;
+  altNameKey = ComputeNameHash(altName);
+  char txdName[64];
+  std::snprintf(txdName, sizeof txdName, "%s", altName);
+  const size_t length = std::strlen(txdName);
+  if (length > 0 && std::strchr("XFWS", txdName[length - 1])) txdName[length - 1] = '\0';
+  altTxdKey = ComputeNameHash(txdName);
+}
+
+void CPedModelInfo::ResolveAltTxd() {
+  if (!altTxdKey) return;
+  const auto find = GetModelHooks().findTxdSlotAnyLanguage;
+  if (find) altTxdSlot = find(altTxdKey);
+}
+
 int32_t CPedModelInfo::SwitchSeason(int32_t newSeason) {
   if (newSeason == season) return 0;
-  // The swap of model file and dictionary needs the streaming directory;
-  // until it is wired the season is only kept.
   season = newSeason;
+  if (altDirEntry == -1 && altNameKey != 0) {
+    altDirEntry = CStreaming::FindExtraObjectEntry(altNameKey);
+    if (altDirEntry < 0) return -1;
+  }
+  if (swapModelIndex < 1 || altDirEntry < 0) return 0;
+  CBaseModelInfo* swapped = CModelInfo::GetModelInfo(swapModelIndex);
+  if (!swapped) return 0;
+  if (newSeason == 1) {
+    if (altTxdSlot != -1) swapped->txdSlot = static_cast<int16_t>(altTxdSlot);
+  } else if (newSeason == 0) {
+    swapped->txdSlot = static_cast<int16_t>(normalTxdSlot);
+  } else {
+    return 0;
+  }
+  CStreaming::SwapItemLocation(swapModelIndex, altDirEntry);
   return 0;
+}
+
+int16_t CPedModelInfo::GetUniqueModelStatus() const {
+  if (uniqueStatus < 0) return uniqueStatus;
+  const auto area = GetModelHooks().currentArea;
+  switch (area ? area() : 0) {
+    case 16:
+    case 26:
+    case 29:
+    case 30:
+    case 33:
+    case 34:
+    case 39:
+    case 46:
+      return 1;
+    case 14:
+      return sexFlag ? -1 : uniqueStatus;
+    case 35:
+      return sexFlag ? uniqueStatus : -1;
+    default:
+      return uniqueStatus;
+  }
 }

@@ -1,29 +1,39 @@
 #pragma once
-// People. Only what the model table itself uses is here yet: the naming with
-// the description "models\peds\<name>" and its six sockets, the alternate
-// name key, the unique-model status kept over restarts, the season and the
-// three extra animation groups.
+// People: the description "models\peds\<name>" and its six sockets, the
+// unique-model status kept over restarts, the body size, three extra
+// animation groups and the seasonal swap of model file and dictionary.
 #include <cstdint>
 
 #include "world/models/clump_model_info.h"
 
 class CPedModelInfo : public CClumpModelInfo {
  public:
-  static constexpr int32_t kSocketCount = 6;  // RightHand, LeftHand, RightFoot, LeftFoot, Pelvis, dummy
+  static constexpr int32_t kSocketCount =
+      6;  // RightHand, LeftHand, RightFoot, LeftFoot, Pelvis, dummy
 
-  HashID altNameKey = 0;
+  uint8_t sexFlag = 0;  // 1 for female models
   int16_t uniqueStatus = 0;
   int16_t uniqueStatusDefault = 0;
+  int32_t lastUsedTime = 0;
+  uint8_t definitionByte = 0;
+  // Seasonal swap.
+  HashID altNameKey = 0;
+  HashID altTxdKey = 0;  // without its language letter
+  int32_t swapModelIndex = -1;
+  int32_t altDirEntry = -1;
+  int32_t normalTxdSlot = -1;
+  int32_t altTxdSlot = -1;
   int32_t season = -1;
+  char uniqueGroup[24] = {};
   int32_t sockets[kSocketCount] = {-1, -1, -1, -1, -1, -1};
   int32_t animGroup1 = -1;
   int32_t animGroup2 = -1;
   int32_t animGroup3 = -1;
   // From the definition record.
   uint8_t indexByte = 0;
-  int8_t bodySize = -1;  // "Small", "Medium", "Large", "Fat", "Huge"
+  int32_t bodySize = -1;  // "Small", "Medium", "Large", "Fat", "Huge"
   int32_t faction = -1;
-  int32_t pedStats = -1;
+  int32_t pedStats = -1;  // index of the ped-stats record
   bool defFlag = false;
   int16_t pedValue = 0;
   int16_t pedValue2 = 0;
@@ -41,6 +51,21 @@ class CPedModelInfo : public CClumpModelInfo {
   void SetClump(RwClumpModel* c, bool bindSkin) override;
 
   void RestoreUniqueStatus() { uniqueStatus = uniqueStatusDefault; }
-  // 0 when nothing changed or the season was taken.
+  // The unique status as the current area sees it: shops and the like allow
+  // one, the other sex's dormitory none.
+  int16_t GetUniqueModelStatus() const;
+  void SetBodySize(int32_t index) { bodySize = index; }
+  int32_t GetBodySize() const { return bodySize; }
+  // "null" in any case leaves the group as it is.
+  void SetAnimGroup1(const char* name);
+  void SetAnimGroup2(const char* name);
+  void SetAnimGroup3(const char* name);
+  // Swaps model `modelIndex`'s file and dictionary with those of `altName`
+  // in winter; a trailing language letter leaves the dictionary name.
+  void SetSeasonalSwap(int32_t modelIndex, const char* altName);
+  // The alternate dictionary's slot, in any language.
+  void ResolveAltTxd();
+  // 0 when nothing changed or the season was taken; -1 when the alternate
+  // model is not in the extra directory.
   int32_t SwitchSeason(int32_t newSeason);
 };

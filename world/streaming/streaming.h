@@ -8,6 +8,7 @@
 // Main thread only.
 #include <cstdint>
 
+#include "app/core/name_hash.h"
 #include "world/streaming/streaming_info.h"
 
 struct AM_AnimPackage;
@@ -78,6 +79,8 @@ class CStreaming {
   static void SwapItemLocation(int32_t id, int32_t extraIndex);
   static void AddDirectoryEntryForItem(int id, const char* name);
   static CDirectory* GetExtraObjectsDirectory();
+  // The extra directory's entry with that name key, or -1.
+  static int32_t FindExtraObjectEntry(HashID key);
   static void SetActionTreeBank(int32_t index, void* bank);
   static void* GetActionTreeBank(int32_t index);
 

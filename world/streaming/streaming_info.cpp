@@ -19,6 +19,7 @@
 #include "render/objects/txd_store.h"
 #include "app/core/file_mgr.h"
 #include "world/streaming/streaming.h"
+#include "world/loading/area_transitions.h"
 #include "world/streaming/streaming_kinds.h"
 #include "world/streaming/streaming_models.h"
 #include "world/streaming/streaming_state.h"
@@ -360,7 +361,8 @@ bool CStreaming::RegisterAnimPackage(AM_AnimPackage* package, int index) {
   plat::RecordCall("CStreaming::RegisterAnimPackage");
   State& s = S();
   if (!s.animDirCreated || !package || index < 0 ||
-      static_cast<size_t>(index) >= s.animPackages.size() || s.animPackages[static_cast<size_t>(index)])
+      static_cast<size_t>(index) >= s.animPackages.size() ||
+      s.animPackages[static_cast<size_t>(index)])
     return false;
   s.animPackages[static_cast<size_t>(index)] = package;
   s.animFirstIds[0] = kStreamFirstAnimGroup;
@@ -450,6 +452,11 @@ void CStreaming::AddDirectoryEntryForItem(int id, const char* name) {
 }
 
 CDirectory* CStreaming::GetExtraObjectsDirectory() { return S().extraObjects.get(); }
+
+int32_t CStreaming::FindExtraObjectEntry(HashID key) {
+  const CDirectory* extra = S().extraObjects.get();
+  return extra ? extra->FindIndex(key) : -1;
+}
 
 void CStreaming::SetActionTreeBank(int32_t index, void* bank) {
   if (index < 0 || index >= kStreamActionTreeCount) {
@@ -561,3 +568,11 @@ void CStreaming::Shutdown() {
   std::memset(s.animRawBytes, 0, sizeof s.animRawBytes);
   s.initialised = false;
 }
+
+namespace {
+// Area transitions wait on the requests still pending.
+const bool kAreaHooksSet = [] {
+  GetAreaTransitionHooks().pendingStreamingCount = [] { return CStreaming::GetRequestedCount(); };
+  return true;
+}();
+}  // namespace

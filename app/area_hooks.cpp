@@ -1,0 +1,55 @@
+#include "app/area_hooks.h"
+
+#include "app/game_logic.h"
+#include "app/game_loop.h"
+#include "camera/camera_manager.h"
+#include "peds/ped_services.h"
+#include "platform/call_record.h"
+#include "world/loading/area_transitions.h"
+
+namespace {
+constexpr int32_t kDemoArea = 14;  // Boys_Dorm
+
+const bool kAreaHooksSet = [] {
+  AreaTransitionHooks& h = GetAreaTransitionHooks();
+  h.playerPosition = [](CVector* out) {
+    float xyz[3];
+    FindPlayerCoors(xyz);
+    *out = CVector(xyz[0], xyz[1], xyz[2]);
+    return true;
+  };
+  h.cameraIsBlack = [] { return TheCamera.GetFadeState() == 1; };
+  h.startFade = [](float seconds, bool toBlack) {
+    TheCamera.SetFadeColour(0, 0, 0, 255);
+    TheCamera.Fade(seconds, toBlack ? 1 : 0, 0);
+  };
+  h.fadeLevel = [] {
+    // The camera steps a running fade once per look.
+    if (TheCamera.GetFadeState() == 2) TheCamera.UpdateFade();
+    return TheCamera.fadeAlpha;
+  };
+  h.resetActiveCamera = [] { plat::RecordCall("CameraManager::ResetActiveController"); };
+  h.startAreaScript = [](const char*) {
+    plat::RecordCall("StartAreaScript");
+    AreaTransitionManager::SignalAreaReady();
+  };
+  h.teleportPlayer = [](const CVector& position, float heading) {
+    g_PlayerMoveRequest.position = position;
+    g_PlayerMoveRequest.heading = heading;
+    g_PlayerMoveRequest.area = GetCurrentArea();
+    g_nShouldMovePlayerMode = 1;
+    SetShouldMovePlayer();
+  };
+  h.loadScene = [](const CVector&) { plat::RecordCall("AreaTransitionManager::LoadAreaScene"); };
+  return true;
+}();
+
+bool g_demoTransition = false;
+}  // namespace
+
+void EnableDemoAreaTransition(bool on) { g_demoTransition = on; }
+
+void RequestDemoAreaTransition() {
+  if (!g_demoTransition) return;
+  AreaTransitionManager::RequestTransition(CVector(-20.0f, 15.0f, 1.0f), 0.0f, kDemoArea, nullptr);
+}

@@ -1,0 +1,11 @@
+#pragma once
+// Stands in for the player, camera and area-script parts of area transitions
+// until they are built: the camera's fade, the player's spot (the frame's
+// move request), and area scripts that report ready as soon as they are
+// started (recorded as "StartAreaScript").
+#include "app/core/vector.h"
+
+// The demo's walk through one door: a transition to the boys' dormitory,
+// asked when the game is initialised if the program enabled it.
+void EnableDemoAreaTransition(bool on);
+void RequestDemoAreaTransition();

@@ -1,0 +1,80 @@
+#include <gtest/gtest.h>
+
+#include "tests/world/streaming/streaming_fixture.h"
+#include "world/models/model_hooks.h"
+#include "world/models/model_info.h"
+#include "world/models/ped_model_info.h"
+
+namespace {
+
+class PedSeasonTest : public StreamingTest {
+ protected:
+  void SetUp() override {
+    StreamingTest::SetUp();
+    AddModelRecords();
+  }
+};
+
+TEST_F(PedSeasonTest, SwitchingToTheSameSeasonTwiceSwapsOnce) {
+  WriteArchive({{"box.nif", 2}, {"boxtex.nft", 1}, {"boxwin.nif", 3}});
+  StartReader();
+  DefineModel(7, "box", kModelInfoSimple, "boxtex");
+  InitStreaming();
+  CPedModelInfo* ped = CModelInfo::AddPedModel(120, "walker", true);
+  ASSERT_NE(ped, nullptr);
+  ped->SetSeasonalSwap(7, "boxwinX");
+  EXPECT_EQ(ped->altTxdKey, ComputeNameHash("boxwin"));
+  ped->altNameKey = ComputeNameHash("boxwin");
+  ped->altTxdSlot = 42;
+  EXPECT_EQ(ped->SwitchSeason(1), 0);
+  EXPECT_EQ(CStreaming::GetInfo(7)->size, 3u);
+  EXPECT_EQ(CModelInfo::GetModelInfo(7)->txdSlot, 42);
+  EXPECT_EQ(ped->SwitchSeason(1), 0);
+  EXPECT_EQ(CStreaming::GetInfo(7)->size, 3u);  // not swapped back
+  EXPECT_EQ(ped->SwitchSeason(0), 0);
+  EXPECT_EQ(CStreaming::GetInfo(7)->size, 2u);
+  EXPECT_EQ(CModelInfo::GetModelInfo(7)->txdSlot, ped->normalTxdSlot);
+}
+
+TEST_F(PedSeasonTest, AnAlternateMissingFromTheDirectoryReportsMinusOne) {
+  WriteArchive({{"box.nif", 2}, {"boxtex.nft", 1}});
+  StartReader();
+  DefineModel(7, "box", kModelInfoSimple, "boxtex");
+  InitStreaming();
+  CPedModelInfo* ped = CModelInfo::AddPedModel(120, "walker", true);
+  ped->SetSeasonalSwap(7, "nowhere");
+  EXPECT_EQ(ped->SwitchSeason(1), -1);
+  EXPECT_EQ(CStreaming::GetInfo(7)->size, 2u);
+}
+
+TEST_F(PedSeasonTest, APedWithoutADescriptionKeepsItsSixSocketsAtMinusOne) {
+  CPedModelInfo* ped = CModelInfo::AddPedModel(120, "nobody", false);
+  ASSERT_NE(ped, nullptr);
+  for (int32_t socket : ped->sockets) EXPECT_EQ(socket, -1);
+}
+
+}  // namespace
+
+namespace {
+int32_t g_area = 0;
+
+TEST(PedUniqueStatusTest, AreasOverrideTheStatus) {
+  ModelHooks saved = GetModelHooks();
+  GetModelHooks().currentArea = [] { return g_area; };
+  CPedModelInfo ped;
+  struct Case {
+    int32_t area;
+    uint8_t female;
+    int16_t status;
+    int16_t expected;
+  } cases[] = {{16, 0, 0, 1},  {16, 0, -2, -2}, {14, 1, 3, -1}, {14, 0, 3, 3},
+               {35, 0, 3, -1}, {35, 1, 3, 3},   {0, 0, 2, 2}};
+  for (const Case& c : cases) {
+    g_area = c.area;
+    ped.sexFlag = c.female;
+    ped.uniqueStatus = c.status;
+    EXPECT_EQ(ped.GetUniqueModelStatus(), c.expected) << c.area;
+  }
+  GetModelHooks() = saved;
+}
+}  // namespace
