@@ -122,8 +122,10 @@ void ReadRecord(const Tokens& t, int32_t modelIndex) {
                     : (g_hooks.soundBank ? g_hooks.soundBank(t.field[10]) : kObjectDataNone);
   // Squared in 64 bits: a large radius saturates instead of wrapping.
   const int64_t radius = Integer(t.field[11]);
-  const int64_t squared = radius * radius;
-  r.soundRadiusSquared = squared > INT32_MAX ? INT32_MAX : static_cast<int32_t>(squared);
+  constexpr int64_t kLargestSquarable = 46340;  // 46,340^2 is the last square below 2^31
+  r.soundRadiusSquared = radius > kLargestSquarable || radius < -kLargestSquarable
+                             ? INT32_MAX
+                             : static_cast<int32_t>(radius * radius);
   ReadLoopSound(r, t.field[12]);
   double volume = std::strtod(t.field[13], nullptr);
   if (!(volume >= 0.0)) volume = 0.0;
