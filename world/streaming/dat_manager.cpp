@@ -47,6 +47,30 @@ void DestroyPoolRecords() {
 
 }  // namespace
 
+void DatLinkArray::Append(uint16_t& first, int32_t slot) {
+  if (slot < 0 || slot >= Capacity()) return;
+  next[static_cast<size_t>(slot)] = -2;
+  if (first == 0xFFFF) {
+    first = static_cast<uint16_t>(slot);
+  } else {
+    int32_t last = first;
+    while (next[static_cast<size_t>(last)] >= 0) last = next[static_cast<size_t>(last)];
+    next[static_cast<size_t>(last)] = static_cast<int16_t>(slot);
+  }
+  lastAppended = slot;
+}
+
+void DatLinkArray::FreeChain(CPool* pool, uint16_t& first) {
+  int32_t slot = first == 0xFFFF ? -2 : first;
+  while (pool && slot >= 0 && slot < Capacity()) {
+    const int32_t following = next[static_cast<size_t>(slot)];
+    next[static_cast<size_t>(slot)] = -1;
+    if (void* p = pool->GetAt(slot)) pool->Delete(p);
+    slot = following;
+  }
+  first = 0xFFFF;
+}
+
 DatHooks& GetDatHooks() {
   static DatHooks hooks;
   return hooks;

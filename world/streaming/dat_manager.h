@@ -14,6 +14,7 @@
 #include "world/entities/pool.h"
 
 class Archive;
+class CPool;
 
 // A chain of pool slots: one entry per slot, the next slot's index, -2 at the
 // chain's end, -1 for a slot in no chain.
@@ -26,6 +27,10 @@ struct DatLinkArray {
     lastAppended = -1;
   }
   int32_t Capacity() const { return static_cast<int32_t>(next.size()); }
+  // Puts `slot` at the end of the chain starting at `first` (0xFFFF: empty).
+  void Append(uint16_t& first, int32_t slot);
+  // Gives every slot of the chain back to `pool`; the chain is left empty.
+  void FreeChain(CPool* pool, uint16_t& first);
 };
 
 // What the data files ask of the script system above: the current script's

@@ -156,16 +156,7 @@ void PointList::operator delete(void* p) {
 PointList::~PointList() { FreePoints(); }
 
 void PointList::FreePoints() {
-  CPool* pool = DATManager::PointPool();
-  DatLinkArray& links = DATManager::PointLinks();
-  int32_t slot = firstPoint == 0xFFFF ? -2 : firstPoint;
-  while (pool && slot >= 0 && slot < links.Capacity()) {
-    const int32_t next = links.next[static_cast<size_t>(slot)];
-    links.next[static_cast<size_t>(slot)] = -1;
-    if (void* p = pool->GetAt(slot)) pool->Delete(p);
-    slot = next;
-  }
-  firstPoint = 0xFFFF;
+  DATManager::PointLinks().FreeChain(DATManager::PointPool(), firstPoint);
   cursor = 0xFFFF;
 }
 
@@ -175,16 +166,7 @@ Point* PointList::AppendPoint() {
   auto* p = pool ? static_cast<Point*>(pool->New()) : nullptr;
   if (!p) return nullptr;
   new (p) Point();
-  const int32_t slot = pool->GetIndex(p);
-  links.next[static_cast<size_t>(slot)] = -2;
-  if (firstPoint == 0xFFFF) {
-    firstPoint = static_cast<uint16_t>(slot);
-  } else {
-    int32_t last = firstPoint;
-    while (NextSlot(last) >= 0) last = NextSlot(last);
-    links.next[static_cast<size_t>(last)] = static_cast<int16_t>(slot);
-  }
-  links.lastAppended = slot;
+  links.Append(firstPoint, pool->GetIndex(p));
   return p;
 }
 

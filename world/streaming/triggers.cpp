@@ -45,16 +45,7 @@ void Perimeter::operator delete(void* p) {
 Perimeter::~Perimeter() { FreePoints(); }
 
 void Perimeter::FreePoints() {
-  CPool* pool = DATManager::PerimeterPointPool();
-  DatLinkArray& links = DATManager::PerimeterPointLinks();
-  int32_t slot = firstPoint == 0xFFFF ? -2 : firstPoint;
-  while (pool && slot >= 0 && slot < links.Capacity()) {
-    const int32_t next = links.next[static_cast<size_t>(slot)];
-    links.next[static_cast<size_t>(slot)] = -1;
-    if (void* p = pool->GetAt(slot)) pool->Delete(p);
-    slot = next;
-  }
-  firstPoint = 0xFFFF;
+  DATManager::PerimeterPointLinks().FreeChain(DATManager::PerimeterPointPool(), firstPoint);
 }
 
 bool Perimeter::AddPoint(float x, float y) {
@@ -64,20 +55,14 @@ bool Perimeter::AddPoint(float x, float y) {
   if (!pt) return false;
   pt->x = x;
   pt->y = y;
-  const int32_t slot = pool->GetIndex(pt);
-  links.next[static_cast<size_t>(slot)] = -2;
   if (firstPoint == 0xFFFF) {
-    firstPoint = static_cast<uint16_t>(slot);
     minX = maxX = x;
     minY = maxY = y;
   } else {
-    int32_t last = firstPoint;
-    while (links.next[static_cast<size_t>(last)] >= 0) last = links.next[static_cast<size_t>(last)];
-    links.next[static_cast<size_t>(last)] = static_cast<int16_t>(slot);
     minX = std::fmin(minX, x), maxX = std::fmax(maxX, x);
     minY = std::fmin(minY, y), maxY = std::fmax(maxY, y);
   }
-  links.lastAppended = slot;
+  links.Append(firstPoint, pool->GetIndex(pt));
   return true;
 }
 
