@@ -25,6 +25,34 @@ namespace {
 
 // The whole request list in order: used while only priority items may be
 // chosen, where which items count changes as the walk goes.
+// What a listed item is for the choice of the next read. Checking it may
+// have side effects: a model's missing dependants are requested, a model that
+// cannot load is dropped, an item of no size is marked loaded.
+enum class Visit { kRestart, kSkip, kCandidate };
+Visit VisitRequested(int32_t index) {
+  CStreamingInfo& r = Rec(index);
+  const int32_t id = IdOfIndex(index);
+  if (GetStreamingKind(id) == StreamingKind::Model) {
+    int32_t requested = -1;
+    const DepsState deps = ModelDeps(id, r.flags, true, &requested);
+    if (deps == DepsState::Broken) {
+      LogIgnored(
+          "CStreaming: model %d cannot load: its texture dictionary or an animation "
+          "group cannot be had; request dropped",
+          id);
+      CStreaming::RemoveModel(id);
+      return Visit::kRestart;  // the removal may have changed the list around us
+    }
+    if (deps == DepsState::Waiting) return requested != -1 ? Visit::kRestart : Visit::kSkip;
+  }
+  if (r.size == 0) {
+    TakeOffRequestList(index);
+    r.loadState = STREAMSTATE_LOADED;
+    return Visit::kSkip;
+  }
+  return Visit::kCandidate;
+}
+
 int32_t NextFileOnCdByWalk(uint32_t fromSector, bool priorityOnly) {
   State& s = S();
   for (;;) {
@@ -40,30 +68,12 @@ int32_t NextFileOnCdByWalk(uint32_t fromSector, bool priorityOnly) {
         i = next;
         continue;
       }
-      if (GetStreamingKind(id) == StreamingKind::Model) {
-        int32_t requested = -1;
-        const DepsState deps = ModelDeps(id, r.flags, true, &requested);
-        if (deps == DepsState::Broken) {
-          LogIgnored(
-              "CStreaming: model %d cannot load: its texture dictionary or an animation "
-              "group cannot be had; request dropped",
-              id);
-          CStreaming::RemoveModel(id);
-          restart = true;  // the removal may have changed the list around us
-          break;
-        }
-        if (deps == DepsState::Waiting) {
-          if (requested != -1) {
-            restart = true;
-            break;
-          }
-          i = next;
-          continue;
-        }
+      const Visit visit = VisitRequested(i);
+      if (visit == Visit::kRestart) {
+        restart = true;
+        break;
       }
-      if (r.size == 0) {
-        TakeOffRequestList(i);
-        r.loadState = STREAMSTATE_LOADED;
+      if (visit == Visit::kSkip) {
         i = next;
         continue;
       }
@@ -109,32 +119,13 @@ int32_t CStreaming::NextFileOnCd(uint32_t fromSector, bool priorityOnly) {
     bool restart = false;
     for (int32_t i = index.FirstSpecial(); i != CRequestIndex::kNone;) {
       const int32_t next = index.NextSpecial(i);
-      CStreamingInfo& r = Rec(i);
-      const int32_t id = IdOfIndex(i);
-      if (GetStreamingKind(id) == StreamingKind::Model) {
-        int32_t requested = -1;
-        const DepsState deps = ModelDeps(id, r.flags, true, &requested);
-        if (deps == DepsState::Broken) {
-          LogIgnored(
-              "CStreaming: model %d cannot load: its texture dictionary or an animation "
-              "group cannot be had; request dropped",
-              id);
-          RemoveModel(id);
-          restart = true;
-          break;
-        }
-        if (deps == DepsState::Waiting) {
-          if (requested != -1) {
-            restart = true;
-            break;
-          }
-          i = next;
-          continue;
-        }
+      const CStreamingInfo& r = Rec(i);
+      const Visit visit = VisitRequested(i);
+      if (visit == Visit::kRestart) {
+        restart = true;
+        break;
       }
-      if (r.size == 0) {
-        TakeOffRequestList(i);
-        r.loadState = STREAMSTATE_LOADED;
+      if (visit == Visit::kSkip) {
         i = next;
         continue;
       }
