@@ -32,6 +32,10 @@
 #include "script/script_mgr.h"
 #include "story/story_services.h"
 #include "world/collision/col_store.h"
+#include "world/entities/accessories.h"
+#include "world/entities/act_tree_ref_pool.h"
+#include "world/entities/door_manager.h"
+#include "world/entities/rail.h"
 #include "world/entities/object_data.h"
 #include "world/entities/surface_effect_table.h"
 #include "world/collision/world_collision_hooks.h"
@@ -100,6 +104,10 @@ const GameStateEntry kEntries[] = {
     {"object data", CObjectData::ResetState, nullptr},
     {"surface effects", CSurfaceEffectTable::ResetState, nullptr},
     {"world", nullptr, HashWorld},
+    {"doors and lockers", CDoorManager::ResetState, CDoorManager::HashState},
+    {"rails", RailPools::ShutDown, nullptr},
+    {"accessories", CAccessoryManager::ResetState, nullptr},
+    {"action-tree references", ResetActTreeRefPoolState, nullptr},
     {"world data", ResetDatManagerState, nullptr},
     {"liquids", ResetLiquidState, nullptr},
     {"world collision", ResetWorldCollisionState, nullptr},

@@ -7,6 +7,7 @@
 #include "app/core/frame_timer.h"
 #include "platform/call_record.h"
 #include "platform/log.h"
+#include "world/entities/door_manager.h"
 #include "world/entities/entity.h"
 #include "world/entities/object.h"
 #include "world/entities/physical.h"
@@ -418,7 +419,7 @@ void CWorld::Process() {
       if (!v.entity->NeedsLateProcess() && !v.entity->GetFlag(kEfToBeRemoved))
         v.entity->UpdateAnimPose();
     });
-    Call(g_hooks.tidyDoorUserLists, "CDoorManager::TidyUserLists");
+    CDoorManager::TidyUserLists();
   }
 
   // Prop-anims near the camera run while the world is frozen too.
@@ -445,7 +446,7 @@ void CWorld::Process() {
     return;
   }
 
-  Call(g_hooks.processDoors, "CDoorManager::Process");
+  CDoorManager::Process();
   Call(g_hooks.processPaths, "PathManager::Process");
   WalkMovingList([](const Visit& v) {
     if (!v.entity->NeedsLateProcess()) return;

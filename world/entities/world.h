@@ -48,8 +48,6 @@ struct WorldHooks {
   bool (*getCameraPosition)(CVector* out) = nullptr;
   void (*resetPlayerRailState)() = nullptr;
   void (*processPropAnimNearCamera)(CEntity* propAnim) = nullptr;
-  void (*tidyDoorUserLists)() = nullptr;
-  void (*processDoors)() = nullptr;
   void (*processPaths)() = nullptr;
   void (*processProjectiles)() = nullptr;
   void (*clearFrozenAnimFlags)() = nullptr;
