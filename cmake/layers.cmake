@@ -32,10 +32,13 @@ set(GAME_LAYER_PAIRS
 # Includes that reach a layer above for types alone, "a>b", each with its
 # reason. The library still does not link the layer above: every call goes
 # through a hook.
-# - world/entities>anim: bike attachments and cutscene objects embed an
-#   animated-model instance.
+# - world/entities>anim: bike attachments, cutscene objects and prop-anims
+#   embed an animated-model instance.
+# - world/entities>acttree/controller: prop-anims embed the action-state block
+#   (their last-hit record) that their action context points at.
 set(GAME_LAYER_TYPE_EDGES
-  world/entities>anim)
+  world/entities>anim
+  world/entities>acttree/controller)
 
 # Folders that are not part of the game library and may include anything.
 set(GAME_UNLAYERED tests tools bench fuzz)

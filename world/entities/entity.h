@@ -18,6 +18,20 @@ struct AM_Model;
 struct SafeRefNode;
 struct RwTransform;
 
+// One hit as the damage slot receives it. The short form fills amount and
+// attacker only.
+struct EntityDamage {
+  float amount = 0.0f;
+  float value = 0.0f;
+  CEntity* attacker = nullptr;
+  int32_t weapon = -1;  // weapon model, -1 none
+  const CVector* hitPosition = nullptr;
+  const CVector* hitDirection = nullptr;
+  bool flag = false;
+  HashID weaponName = 0;
+  int32_t bodyPart = -1;
+};
+
 // Flag words by number (only those the world gives a meaning to).
 enum EntityFlag : int32_t {
   kEfUsesCollision = 0,
@@ -201,7 +215,13 @@ class CEntity : public CPlaceable {
   virtual void ProcessControl() {}
   virtual void ProcessCollision(int32_t /*pass*/) {}
   virtual void Teleport(float, float, float) {}
-  virtual bool ApplyDamage(float /*amount*/, CEntity* /*attacker*/) { return false; }
+  virtual bool ApplyDamage(const EntityDamage& /*hit*/) { return false; }
+  bool ApplyDamage(float amount, CEntity* attacker) {
+    EntityDamage hit;
+    hit.amount = amount;
+    hit.attacker = attacker;
+    return ApplyDamage(hit);
+  }
   virtual void* GetActionContext() { return nullptr; }
   virtual void PreRender();
   virtual void Render();

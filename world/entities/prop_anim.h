@@ -1,0 +1,272 @@
+#pragma once
+// The animated, usable and breakable world prop: doors, lockers, vending
+// machines, signs, screens, tag locations, damageable props and rides. Each
+// runs its own action tree through an action controller and carries an
+// animated-model instance; both live in subsystems above the world and are
+// reached through PropAnimHooks, which their owners fill.
+#include <cstddef>
+#include <cstdint>
+
+#include "acttree/controller/ped_action_tree.h"
+#include "anim/am_manager.h"
+#include "app/core/name_hash.h"
+#include "app/core/vector.h"
+#include "world/entities/entity.h"
+
+class ActionController;
+class ActionNode;
+class Trigger;
+class CPropAnim;
+struct ActionContext;
+
+// Prop flag words by role.
+enum PropFlag : int32_t {
+  kPropOpenedBy = 0,
+  kPropDamageImmune = 2,
+  kPropScriptEvent = 4,
+  kPropDestroyed = 5,
+  kPropSoundBankLoaded = 6,
+  kPropLocked = 7,
+  kPropLockedToPeds = 8,
+  kPropOpen = 9,
+  kPropTreePaused = 10,
+  kPropRailGrab = 12,
+  kPropUserAllowed = 13,
+  kPropDoorPushedOpen = 14,
+  kPropOpenedByCopy = 15,
+  kPropForceOpen = 16,
+  kPropForcedDestructible = 17,
+  kPropPoseOnly = 18,
+  kPropHighlightOff = 19,
+  kPropWeaponModelsRequested = 20,
+  kPropLockerOpened = 21,
+};
+constexpr int32_t kPropFlagCount = 23;
+
+// Damage stages 1..10 of a prop-anim model.
+constexpr int32_t kPropDamageStages = 10;
+
+// The usage slot: who holds the prop and for how long.
+struct PropUsage {
+  enum State : int32_t { kFree = 0, kReserved = 1, kInUse = 2, kHeldByPlayer = 3 };
+  int32_t state = kFree;
+  CEntity* user = nullptr;  // registered safe reference
+  uint8_t active = 1;
+  float timer = 0.0f;  // seconds
+};
+
+// What a prop reads from its model's prop attributes (the "Butes" set).
+struct PropAttributes {
+  HashID classKey = 0;  // "TagLocation", "TVScreen", "Sign2D", "LOCKER", ...
+  float hitPoints = 0.0f;
+  uint16_t minimumDamage = 0;
+  float fadeTime = 0.0f;  // 0: no fade after destruction
+  bool keepCollision = false;
+  bool damageImmune = false;
+  bool pulse = false;
+  bool pinTree = false;
+  uint32_t butesValue = 0;
+  HashID weaponName = 0;
+};
+
+// The damage stages of a prop-anim model (index 1..10; 0 unused).
+struct PropDamageStages {
+  uint16_t hitPoints[kPropDamageStages + 1] = {};
+  bool hasAnimation[kPropDamageStages + 1] = {};
+};
+
+// One attached part: an entity carried on the prop's animated model.
+struct PropPart {
+  HashID key = 0;
+  CEntity* entity = nullptr;
+  int32_t value = 0;
+  int32_t handle = 0;
+};
+
+// What prop-anims ask of the action trees, animated models, effects, audio,
+// scripts, AI, statistics and the model's prop data. Unset hooks answer
+// "none" and do nothing.
+struct PropAnimHooks {
+  // Action controller: created and destroyed with the prop.
+  ActionController* (*createController)(CPropAnim* prop) = nullptr;
+  void (*destroyController)(CPropAnim* prop, ActionController* controller) = nullptr;
+  // Makes the prop the current action context and returns it.
+  ActionContext* (*bindContext)(CPropAnim* prop) = nullptr;
+  void (*playNode)(CPropAnim* prop, ActionNode* node) = nullptr;
+  void (*stopController)(CPropAnim* prop) = nullptr;
+  void (*stepController)(CPropAnim* prop, float seconds) = nullptr;
+  // The bank's playable child chosen by its conditions (null: none).
+  ActionNode* (*chooseChild)(CPropAnim* prop, ActionNode* bank) = nullptr;
+  // The bank for a tree index or a path such as "/Global/Door/".
+  ActionNode* (*treeBank)(int32_t treeIndex) = nullptr;
+  ActionNode* (*bankAtPath)(const char* path) = nullptr;
+  bool (*isPlaying)(const CPropAnim* prop, const char* name) = nullptr;
+  void (*stopPedUsers)(CPropAnim* prop, bool onlyMine) = nullptr;
+
+  // Model data.
+  bool (*attributes)(const CPropAnim* prop, PropAttributes* out) = nullptr;
+  bool (*damageStages)(int32_t modelIndex, PropDamageStages* out) = nullptr;
+  bool (*isDamageable)(int32_t modelIndex) = nullptr;
+  bool (*isDoor)(int32_t modelIndex) = nullptr;
+  bool (*isProxy)(int32_t modelIndex) = nullptr;
+
+  // Animated model.
+  bool (*modelHasTrack)(const CPropAnim* prop) = nullptr;
+  void (*playDamageAnimation)(CPropAnim* prop, int32_t stage) = nullptr;
+  int32_t (*attachPart)(CPropAnim* prop, PropPart* part) = nullptr;
+  void (*detachPart)(CPropAnim* prop, PropPart* part) = nullptr;
+
+  // Effects, sounds, pickups.
+  int32_t (*spawnStageEffects)(CPropAnim* prop, int32_t kind, const CVector& at) = nullptr;
+  void (*playHitSound)(CPropAnim* prop, const CVector& at) = nullptr;
+  void (*playBreakSound)(CPropAnim* prop, const CVector& at) = nullptr;
+  void (*spawnDamagePickup)(CPropAnim* prop) = nullptr;
+  void (*unloadSoundBank)(CPropAnim* prop) = nullptr;
+
+  // The rest of the game.
+  void (*raiseScriptEvent)(CPropAnim* prop, int32_t flagIndex) = nullptr;
+  void (*raiseDestroyedEvent)(CPropAnim* prop) = nullptr;
+  void (*broadcastStimulus)(CEntity* source, int32_t type, CEntity* target) = nullptr;
+  void (*forgetProp)(CPropAnim* prop) = nullptr;
+  void (*removeBlips)(int32_t kind, int32_t handle) = nullptr;
+  // The entity answerable for the attacker's damage (its slot 43).
+  CEntity* (*responsibleOf)(CEntity* attacker) = nullptr;
+  // Door table, ride registration and walkable mesh of the doors layer.
+  void (*applyDoorState)(CPropAnim* prop) = nullptr;
+  void (*storeDoorState)(CPropAnim* prop) = nullptr;
+  void (*setPathable)(CPropAnim* prop, bool pathable) = nullptr;
+  void (*rideCreated)(CPropAnim* prop) = nullptr;
+  void (*rideDeleted)(CPropAnim* prop) = nullptr;
+};
+void SetPropAnimHooks(const PropAnimHooks& hooks);
+const PropAnimHooks& GetPropAnimHooks();
+PropAnimHooks& EditPropAnimHooks();
+
+class CPropAnim : public CEntity {
+ public:
+  uint16_t hitPointOverride = 0;  // 0: the model's
+  uint16_t minimumDamage = 0;     // 0: none
+  float lastHitTime = 1.0e11f;    // seconds of game time of the last stage hit
+  ActionController* controller = nullptr;
+  int32_t propFlags[kPropFlagCount] = {};
+  PedActionState lastHit;  // Attacker is a registered safe reference
+  HashID lastHitWeaponName = 0;
+  uint8_t lastHitSide = 0;  // 1 front, 2 back
+  float lastHitAmount = 0.0f;
+  ActionNode* bank = nullptr;
+  int16_t treeIndex = -1;
+  CEntity* user = nullptr;  // registered safe reference
+  CEntity* responsible = nullptr;
+  Trigger* trigger = nullptr;
+  int32_t soundHandle = 0;
+  uint8_t visibleArea = 1;
+  uint8_t railIndex = 0;  // 1-based; 0 none
+  int16_t stageDamage = 0;
+  float fadeTimer = -1.0f;
+  float fadeRate = 0.0f;
+  int16_t alpha = 255;
+  float doorClosingSpeed = 0.0f;
+  float tagProgress = 0.0f;
+  uint8_t pulseOn = 0;
+  float pulseValue = 1.0f;
+  uint8_t pulseRising = 0;
+  float pulseColour[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+  int32_t stage = 0;  // damage stages passed
+  int32_t effectAttachKey = -1;
+  int32_t effectAttachValue = -1;
+  PropPart* parts = nullptr;
+  int32_t partCapacity = 0;
+  int32_t partCount = 0;
+  void* attachedModel = nullptr;
+  int32_t attachedModelKey = 0;
+  AM_Model model;
+  PropUsage usage;
+  uint32_t butesValue = 0;
+  uint8_t treeReferenceHeld = 0;
+  CEntity* doorPushTarget = nullptr;
+  float openAmount = 0.0f;
+  int16_t doorIndicatorAlpha = 0;
+  uint8_t deferredSwap = 0;
+  uint8_t leadsOutside = 255;
+  uint8_t pathObstacle = 0;
+  const void* spawner = nullptr;
+
+  CPropAnim(int32_t modelIndex, Trigger* trigger);
+  ~CPropAnim() override;
+
+  // The prop-anim pool; null when it is full.
+  static void* operator new(size_t size) noexcept;
+  static void operator delete(void* p);
+
+  // --- Virtual slots ------------------------------------------------------------------
+  using CEntity::ApplyDamage;
+  bool ApplyDamage(const EntityDamage& hit) override;
+  void* GetActionContext() override;
+  void Render() override;
+  void SetupLighting() override {}
+  bool IsDestroyed() const override { return propFlags[kPropDestroyed] != 0; }
+  bool IsDestructible() const override;
+  float GetDestructionThreshold() const override;
+  bool IsPathObstacle() const override;
+
+  // --- Flags --------------------------------------------------------------------------------
+  // False (logged) for an index outside 0..22.
+  bool SetPropFlag(int32_t index, int32_t value);
+  int32_t GetPropFlag(int32_t index) const;
+  bool IsOpen() const { return propFlags[kPropOpen] != 0; }
+  void SetOpen(bool on) { propFlags[kPropOpen] = on ? 1 : 0; }
+  bool IsLocked() const { return propFlags[kPropLocked] != 0; }
+  void SetLocked(bool on) { propFlags[kPropLocked] = on ? 1 : 0; }
+
+  // --- Action tree --------------------------------------------------------------------------
+  ActionContext* BindActionContext();
+  void PlayActionNode(ActionNode* node);
+  void SetupActionTree();
+  void ReleaseActionTree();
+  void SetActionNodeBank(ActionNode* newBank, int32_t newTreeIndex);
+  void StopPedUsers(bool onlyMine);
+  void Reset();
+  void ResetFull();
+
+  // --- Per frame ---------------------------------------------------------------------------
+  void ProcessNearCamera(float stepSeconds);
+  void Update(float dt);
+  void UpdateFade(float dt);
+
+  // --- Users and usage ----------------------------------------------------------------------
+  void AddUser(CEntity* ped, bool isPlayer);
+  void RemoveUser(CEntity* ped);
+  bool CanUse(const CEntity* ped, int32_t mode, bool isPlayer) const;
+  bool Use(CEntity* ped, int32_t mode, bool isPlayer);
+
+  // --- Damage and health -------------------------------------------------------------------
+  // Returns the effects spawned for a hit that did not destroy the prop.
+  int32_t ApplyDamageStage(const CVector& point, float amount, CEntity* attacker);
+  float GetHealth() const;
+  void SetTagProgress(float value);
+
+  // --- Parts --------------------------------------------------------------------------------
+  int32_t AddPart(HashID key, CEntity* entity, int32_t value);
+  // -1 when no part has that key.
+  int32_t RemovePartByKey(HashID key);
+
+  static bool IsValidPointer(const CEntity* pointer);
+  static void ResetState();
+
+ private:
+  bool DamageStagesOf(PropDamageStages& out) const;
+  bool AttributesOf(PropAttributes& out) const;
+  void Destroy(CEntity* attacker);
+};
+
+// Builds a prop from the trigger (its prop model unless `modelOverride` is
+// not -1). Null without a model or with the pool full; the trigger is then
+// untouched.
+CEntity* CreatePropAnimFromTrigger(Trigger* trigger, int32_t userAllowed, int32_t modelOverride,
+                                   uint32_t creationValue);
+// Builds a prop from a model, a frame transform and a spawner. Null when the
+// pool is full (the trigger untouched).
+CEntity* CreatePropAnim(int32_t modelIndex, uint8_t areaCode, const CMatrix& transform,
+                        uint32_t creationValue, Trigger* trigger, uint8_t pathObstacle,
+                        const void* spawner);
+bool IsValidPropAnimPointer(const CEntity* pointer);
