@@ -1,19 +1,165 @@
 #include "world/entities/object.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "app/core/frame_timer.h"
 #include "platform/call_record.h"
+#include "platform/log.h"
+#include "world/entities/dummy.h"
+#include "world/entities/object_data.h"
 #include "world/entities/pools.h"
 #include "world/entities/world.h"
+#include "world/models/base_model_info.h"
+#include "world/models/model_indices.h"
+#include "world/models/model_info.h"
 
 static_assert(sizeof(CObject) <= PoolSlotStride(PoolId::Object));
 
+uint32_t CObject::s_frameCounter = 0;
+
+namespace {
+
+ObjectHooks g_hooks;
+
+constexpr uint32_t kDamageRepeatMs = 101;
+constexpr int32_t kThresholdMax = 0x7FFF;
+constexpr float kRecordHeightScale = 1.0f / 256.0f;
+constexpr int32_t kLoopCutOff = 120;
+
+CEntity* PlayerPed() {
+  const WorldHooks& w = CWorld::GetHooks();
+  return w.findPlayerPed ? w.findPlayerPed() : nullptr;
+}
+
+bool IsModel(int32_t model, int32_t mi) { return mi >= 0 && model == mi; }
+
+uint8_t FirstSizeClass(const CObjectDataRecord* r) { return r->sizeClasses & 0x0F; }
+uint8_t SecondSizeClass(const CObjectDataRecord* r) { return r->sizeClasses >> 4; }
+
+void PlaySound(uint32_t sound, const CVector& at, uint8_t sizeClass) {
+  if (sound != 0 && g_hooks.playSound) g_hooks.playSound(sound, at, sizeClass);
+}
+void PlayEffect(uint16_t effect, const CVector& at) {
+  if (effect != kObjectDataNone && g_hooks.playEffect) g_hooks.playEffect(effect, at);
+}
+
+// The statistic the player's break of this model counts; 0 for none.
+int32_t BreakStat(int32_t model) {
+  if (IsPlantModel(model)) return kStatPlantsBroken;
+  if (IsGlassModel(model)) return kStatGlassBroken;
+  if (IsModel(model, MI_GarbCanA)) return kStatBinsBroken;
+  if (IsModel(model, MI_DPE_CrateBrk) || IsModel(model, MI_DPE_Lcrate) ||
+      IsModel(model, MI_DPI_CrateBrk) || IsModel(model, MI_DPI_Lcrate))
+    return kStatCratesBroken;
+  return 0;
+}
+
+template <typename Fn>
+void ForEachObject(Fn fn) {
+  for (CPool* pool : {CPools::GetObjectPool(), CPools::GetProjectilePool()}) {
+    if (!pool) continue;
+    for (int32_t i = pool->GetCapacity() - 1; i >= 0; --i)
+      if (auto* o = static_cast<CObject*>(pool->GetAt(i))) fn(o);
+  }
+}
+
+void DeleteObjectsOfKind(uint8_t kind) {
+  CPool* pool = CPools::GetObjectPool();
+  if (!pool) return;
+  for (int32_t i = pool->GetCapacity() - 1; i >= 0; --i) {
+    auto* o = static_cast<CObject*>(pool->GetAt(i));
+    if (o && o->creatorKind == kind) CWorld::RemoveAndDelete(o);
+  }
+}
+
+}  // namespace
+
+void SetObjectHooks(const ObjectHooks& hooks) { g_hooks = hooks; }
+const ObjectHooks& GetObjectHooks() { return g_hooks; }
+ObjectHooks& EditObjectHooks() { return g_hooks; }
+
+// --- Construction ---------------------------------------------------------------------
+
 CObject::CObject() {
+  objectFlags &= 0x90;
   SetType(kEntityTypeObject);
   areaCode = 1;
 }
 
+CObject::CObject(int32_t modelIndex, bool createRwObject) {
+  if (createRwObject)
+    SetModelIndex(modelIndex, true);
+  else
+    SetModelIndexNoCreate(modelIndex);
+  Init();
+}
+
+CObject::CObject(CDummy* dummy) {
+  SetModelIndexNoCreate(dummy->modelIndex);
+  RwBaseObject* rw = dummy->rwObject;
+  if (rw) {
+    dummy->DetachRwObject();
+    AttachRwObject(rw);
+  }
+  if (!rw || !GetRwFrame()) SetMatrix(dummy->GetMatrix(), false);
+  spawnMatrix = dummy->GetMatrix();
+  Init();
+  areaCode = dummy->areaCode;
+  collectibleId = dummy->word;
+  responsible = nullptr;
+}
+
+void CObject::Init() {
+  SetType(kEntityTypeObject);
+  record = CObjectData::GetRecord(modelIndex);
+  creatorKind = kObjectCreatorWorld;
+  SetIsStatic(true);
+  objectFlags &= 0xC0;
+  objectFlags &= ~kObjectUnbreakable;
+  soundHandle = 0;
+  std::fill(std::begin(scales), std::end(scales), 1.0f);
+  lastCollisionTime = 0;
+  CBaseModelInfo* mi = GetModelInfo();
+  if (mi && mi->kind == kModelInfoWeapon) objectFlags |= kObjectWeaponModel;
+  areaCode = 1;
+  if (IsDestructible()) {
+    if (record && (record->emitter & 1) && g_hooks.attachEmitter) g_hooks.attachEmitter(this);
+    SetFlag(kEfCollidable, true);
+    SetFlag(kEfFlag11, true);
+  }
+  collectibleId = 0;
+  responsible = nullptr;
+  if (record) {
+    physFlagsA &= ~kPhysAGravity;
+    threshold = static_cast<int16_t>(record->threshold & kThresholdMax);
+    if (threshold == static_cast<int16_t>(kObjectDataUnbreakable)) objectFlags |= kObjectUnbreakable;
+  }
+}
+
+CObject::~CObject() {
+  if (objectFlags & kObjectSoundBankLoaded) {
+    const bool keep = (objectFlags & kObjectPickup) && record && g_hooks.isBankShared &&
+                      g_hooks.isBankShared(record->soundBank);
+    if (!keep && record && g_hooks.unloadBank) g_hooks.unloadBank(record->soundBank);
+    objectFlags &= ~kObjectSoundBankLoaded;
+  }
+  if (g_hooks.removeBlips) {
+    const int32_t index = GetPoolIndex(this);
+    if (index >= 0) g_hooks.removeBlips(3, index);
+  }
+  if (collectibleId != 0 && g_hooks.removeCollectible) g_hooks.removeCollectible(collectibleId);
+  if (soundHandle != 0 && g_hooks.stopSound) g_hooks.stopSound(soundHandle);
+  soundHandle = 0;
+}
+
 void* CObject::operator new(size_t size) noexcept {
   CPool* pool = CPools::GetObjectPool();
-  if (!pool || size > static_cast<size_t>(pool->GetObjectSize())) return nullptr;
+  if (!pool || size > static_cast<size_t>(pool->GetObjectSize())) {
+    plat::Log("CObject: no pool for an object of %zu bytes", size);
+    return nullptr;
+  }
   return pool->New();
 }
 
@@ -22,16 +168,257 @@ void CObject::operator delete(void* p) {
   if (CPool* pool = CPools::GetObjectPool()) pool->Delete(p);
 }
 
-void CObject::ProcessAll() { plat::RecordCall("CObject::ProcessAll"); }
+// --- Virtual slots --------------------------------------------------------------------
+
+void CObject::SetIsStatic(bool on) {
+  SetFlag(objectKind == kObjectKindBall ? kEfSkipCollisionOnce : kEfStatic, on);
+  restCounter = on ? 10 : 0;
+}
+
+void CObject::ProcessControl() {
+  if (GetFlag(kEfSkipCollisionOnce)) return;
+  if (objectKind == kObjectKindBall && !(g_hooks.dodgeballRunning && g_hooks.dodgeballRunning())) {
+    BallFriction set;
+    if (!(g_hooks.ballFriction && g_hooks.ballFriction(this, &set))) set = BallFriction{};
+    const float speed = moveSpeed.Magnitude();
+    float factor = set.fastFactor;
+    if (speed < set.slowLimit) {
+      if (speed < set.stopLimit) {
+        moveSpeed = CVector(0.0f, 0.0f, 0.0f);
+        turnSpeed = CVector(0.0f, 0.0f, 0.0f);
+      }
+      factor = set.slowFactor;
+    }
+    moveSpeed = factor * moveSpeed;
+    turnSpeed = factor * turnSpeed;
+  }
+  CPhysical::ProcessControl();
+}
+
+void CObject::ProcessCollision(int32_t pass) {
+  if (objectKind != kObjectKindBall) {
+    CPhysical::ProcessCollision(pass);
+    return;
+  }
+  distanceMoved = 0.0f;
+  if (GetFlag(kEfSkipCollisionOnce) || !GetFlag(kEfUsesCollision)) return;
+  SetFlag(kEfNoRest, false);
+  SetFlag(kEfCollisionDone, true);
+  physFlagsA &= static_cast<uint8_t>(~0x80);
+  physFlagsB &= static_cast<uint8_t>(~0x04);
+  const CVector before = GetPosition();
+  if (!(g_hooks.ballHeld && g_hooks.ballHeld(this))) {
+    ApplyMoveSpeed();
+    ApplyTurnSpeed();
+  }
+  if (matrix) matrix->matrix.Orthonormalise();
+  SyncRwFrame();
+  distanceMoved = (GetPosition() - before).Magnitude();
+  UpdateSectorLists();
+}
+
+void CObject::Teleport(float x, float y, float z) {
+  CWorld::Remove(this);
+  SetPositionXYZ(x, y, z);
+  SyncRwFrame();
+  CWorld::Add(this);
+}
+
+bool CObject::IsDestroyed() const { return !GetFlag(kEfFlag11) && !GetFlag(kEfCollidable); }
+
+bool CObject::IsDestructible() const {
+  if (objectFlags & kObjectPickup) return false;
+  return CObjectData::HasRecord(modelIndex);
+}
+
+void CObject::Render() {
+  if (GetFlag(kEfNotDrawnAsObject)) return;
+  if ((objectFlags & kObjectPickup) && g_hooks.hidePickups && g_hooks.hidePickups()) return;
+  CEntity::Render();
+}
+
+// --- Damage and breaking --------------------------------------------------------------
+
+bool CObject::ApplyDamage(const EntityDamage& hit) {
+  if (IsUnbreakable() || !IsCollidable() || !(hit.amount > 0.0f)) return false;
+  const uint32_t now = CFrameTimer::m_gameTimeMs;
+  if (now - lastCollisionTime < kDamageRepeatMs) return false;
+  lastCollisionTime = now;
+  const CObjectDataRecord* r = CObjectData::GetRecord(modelIndex);
+  if (!r) return false;
+
+  CEntity* player = PlayerPed();
+  const bool byPlayer = hit.attacker && hit.attacker == player;
+  const bool counts = !(byPlayer && (r->flags & 1) &&
+                        !(g_hooks.playerWeaponCanBreak && g_hooks.playerWeaponCanBreak()));
+  if (counts && threshold < static_cast<int16_t>(kObjectDataUnbreakable)) {
+    // Worked out wide and kept in 0..32,767: a huge hit breaks, never wraps.
+    const double left = static_cast<double>(threshold) - static_cast<double>(hit.amount);
+    threshold = static_cast<int16_t>(std::clamp(left, 0.0, static_cast<double>(kThresholdMax)));
+  }
+
+  if (threshold > 0) {
+    const CVector at = hit.hitPosition ? *hit.hitPosition : GetPosition();
+    PlayEffect(r->hitEffect, at);
+    if (hit.weaponName != ComputeNameHash("stinkbomb")) PlaySound(r->hitSound, at, SecondSizeClass(r));
+    return true;
+  }
+
+  threshold = 0;
+  const CVector position = GetPosition();
+  if (r->pickupList && g_hooks.dropPickups)
+    g_hooks.dropPickups(r->pickupList,
+                        position + CVector(0.0f, 0.0f, r->dropHeight * kRecordHeightScale));
+  if (collectibleId != 0 && g_hooks.collectCollectible) g_hooks.collectCollectible(collectibleId);
+  PlayEffect(r->breakEffect1, position + CVector(0.0f, 0.0f, r->breakEffect1Height * kRecordHeightScale));
+  PlayEffect(r->breakEffect2, position + CVector(0.0f, 0.0f, r->breakEffect2Height * kRecordHeightScale));
+  if (hit.attacker) {
+    if (g_hooks.broadcastStimulus) g_hooks.broadcastStimulus(hit.attacker, kStimulusPropHit, this);
+    if (byPlayer) {
+      const int32_t stat = BreakStat(modelIndex);
+      if (stat != 0 && g_hooks.incrementStat) g_hooks.incrementStat(stat, 1.0f);
+    }
+    responsible = g_hooks.responsibleOf ? g_hooks.responsibleOf(hit.attacker) : hit.attacker;
+  }
+  PlaySound(r->breakSound, position, SecondSizeClass(r));
+  Break(false);
+  return true;
+}
+
+void CObject::Break(bool silent) {
+  const CObjectDataRecord* r = CObjectData::GetRecord(modelIndex);
+  if (IsUnbreakable() || !r) return;
+  if (!IsDestroyed() && (r->emitter & 1) && g_hooks.detachEmitter) g_hooks.detachEmitter(this);
+  if (IsModel(modelIndex, MI_TVNzDorm01) || IsModel(modelIndex, MI_TVBlkScreen01))
+    NotifyUsableProp(this, MI_pxDormTV, "./NotUseable");
+  else if (IsModel(modelIndex, MI_DPI_PlanterE))
+    NotifyUsableProp(this, MI_pxGarb, "./NotUseable/Destroyed");
+  else if (IsModel(modelIndex, MI_LibChair))
+    NotifyUsableProp(this, MI_pxSitStl, "./NotUseable");
+  threshold = 0;
+  SetFlag(kEfFlag11, false);
+  SetFlag(kEfCollidable, false);
+  if (!IsEntityStatic(this) && movingListNode) RemoveFromMovingList();
+  moveSpeed = CVector(0.0f, 0.0f, 0.0f);
+  turnSpeed = CVector(0.0f, 0.0f, 0.0f);
+  SetFlag(kEfStatic, true);
+  SetFlag(kEfBlastProof, true);
+  const EntityServiceHooks& services = GetEntityServiceHooks();
+  if (services.leaveObstacleList) services.leaveObstacleList(this);
+  if (!silent && g_hooks.raiseBrokenEvent) g_hooks.raiseBrokenEvent(this);
+}
+
+void CObject::NotifyUsableProp(CObject* object, int32_t model, const char* path) {
+  if (model == -1 || !object) return;
+  CEntity* prop = CWorld::FindNearestEntityOfModel(model, object->GetPosition(), 2.0f, 0x10);
+  if (prop && g_hooks.notifyUsableProp) g_hooks.notifyUsableProp(prop, path);
+}
+
+// --- Per frame ------------------------------------------------------------------------
+
+void CObject::UpdateLinkedModel() {
+  if (!record || record->linkedModel < 0) return;
+  CEntity* player = PlayerPed();
+  if (!player || !g_hooks.isModelLoadedOrRequested || !g_hooks.requestModel) return;
+  if (g_hooks.isModelLoadedOrRequested(record->linkedModel)) return;
+  const CVector d = player->GetPosition() - GetPosition();
+  if (d.MagnitudeSqr() <= 25.0f) g_hooks.requestModel(record->linkedModel);
+}
+
+void CObject::UpdateAmbientSound(float d2) {
+  const CObjectDataRecord* r = record;
+  if (!r) return;
+  const bool destroyed = IsDestroyed();
+  const bool isStream = (r->stream & 1) != 0;
+  if (isStream && !destroyed && g_hooks.updateStream)
+    g_hooks.updateStream(r->loopSound, d2, GetPosition(), (r->stream >> 1) / 100.0f,
+                         FirstSizeClass(r));
+
+  if (r->soundBank != kObjectDataNone) {
+    const float radius2 = static_cast<float>(r->soundRadiusSquared);
+    const bool aboveLevel = g_hooks.playerInVehicleAboveLevel && g_hooks.playerInVehicleAboveLevel();
+    float release = radius2 <= 225.0f ? radius2 + (radius2 + 25.0f) : radius2 + (radius2 + 100.0f);
+    if (aboveLevel) release *= 2.0f;
+    if (objectFlags & kObjectSoundBankLoaded) {
+      if (d2 > release) {
+        if (soundHandle != 0 && g_hooks.stopSound) g_hooks.stopSound(soundHandle);
+        soundHandle = 0;
+        if (g_hooks.unloadBank) g_hooks.unloadBank(r->soundBank);
+        objectFlags &= ~kObjectSoundBankLoaded;
+      }
+    } else if (!destroyed) {
+      bool load = false;
+      CEntity* player = PlayerPed();
+      CVector camera;
+      if (aboveLevel && player && g_hooks.cameraDirection && g_hooks.cameraDirection(&camera)) {
+        CVector to = GetPosition() - player->GetPosition();
+        const float len = to.Magnitude();
+        const float dot = len > 0.0f ? DotProduct(to, camera) / len : 1.0f;
+        load = dot >= 0.95f && radius2 * 2.0f * (dot - 0.95f) / 0.05f > d2;
+      } else {
+        load = radius2 > d2;
+      }
+      if (load && g_hooks.loadBank && g_hooks.loadBank(r->soundBank))
+        objectFlags |= kObjectSoundBankLoaded;
+    }
+  }
+
+  if (isStream) return;
+  const float limit = g_hooks.sizeClassMaxDistance ? g_hooks.sizeClassMaxDistance(FirstSizeClass(r)) : 0.0f;
+  const float limit2 = limit * limit;
+  if (soundHandle == 0) {
+    if ((objectFlags & kObjectSoundBankLoaded) && r->loopSound != 0 && g_hooks.isBankLoaded &&
+        g_hooks.isBankLoaded(r->soundBank) && d2 < limit2 && !destroyed && g_hooks.playLoop)
+      soundHandle = g_hooks.playLoop(r->loopSound, GetPosition(), FirstSizeClass(r), kLoopCutOff);
+  } else if (d2 >= limit2 || destroyed) {
+    if (g_hooks.stopSound) g_hooks.stopSound(soundHandle);
+    soundHandle = 0;
+  }
+}
+
+void CObject::ProcessAll() {
+  plat::RecordCall("CObject::ProcessAll");
+  ++s_frameCounter;
+  CEntity* player = PlayerPed();
+  ForEachObject([player](CObject* o) {
+    const float d2 = player ? (o->GetPosition() - player->GetPosition()).MagnitudeSqr() : 1.0e12f;
+    o->UpdateAmbientSound(d2);
+    o->UpdateLinkedModel();
+  });
+}
+
+void CObject::ReleaseAllSounds() {
+  ForEachObject([](CObject* o) {
+    if (!(o->objectFlags & kObjectSoundBankLoaded)) return;
+    if (o->record && g_hooks.unloadBank) g_hooks.unloadBank(o->record->soundBank);
+    o->objectFlags &= ~kObjectSoundBankLoaded;
+  });
+}
+
+// --- Pool sweeps and queries ----------------------------------------------------------
+
+void CObject::DeleteTemporaryObjects() { DeleteObjectsOfKind(kObjectCreatorTemporary); }
+void CObject::DeleteMissionObjects() { DeleteObjectsOfKind(kObjectCreatorMission); }
 
 void CObject::DeleteTemporaryObjectsInRange(const CVector& centre, float radius) {
   CPool* pool = CPools::GetObjectPool();
   if (!pool) return;
   for (int32_t i = pool->GetCapacity() - 1; i >= 0; --i) {
     auto* o = static_cast<CObject*>(pool->GetAt(i));
-    if (o && o->creatorKind == 3 && (o->GetPosition() - centre).Magnitude() < radius)
+    if (o && o->creatorKind == kObjectCreatorTemporary &&
+        (o->GetPosition() - centre).Magnitude() < radius)
       CWorld::RemoveAndDelete(o);
   }
+}
+
+bool CObject::IsRemovable(const CObject* object) {
+  const uint8_t k = object->creatorKind;
+  return k != kObjectCreatorMission && k != kObjectCreatorCutscene && k != kObjectCreatorOther;
+}
+
+uint32_t CObject::GetAttributeKey(const CObject* object) {
+  const CObjectDataRecord* r = CObjectData::GetRecord(object->modelIndex);
+  return r ? r->attributeKey : 0;
 }
 
 bool CObject::IsInWorld(const CEntity* entity) {
@@ -44,4 +431,30 @@ bool CObject::IsInWorld(const CEntity* entity) {
   if (!pool || pool->IsFreeSlot(pool->GetIndex(entity))) return false;
   const auto* o = static_cast<const CObject*>(entity);
   return o->GetFlag(kEfBackground) || o->IsInSectors();
+}
+
+int32_t CObject::GetPoolIndex(const CObject* object) {
+  int32_t base = 0;
+  for (CPool* pool = CPools::GetObjectPool(); pool; pool = pool->GetChainedPool()) {
+    const int32_t i = pool->GetIndex(object);
+    if (i >= 0) return base + i;
+    base += pool->GetCapacity();
+    if (pool->GetChainedPool() == CPools::GetObjectPool()) break;
+  }
+  return -1;
+}
+
+void CObject::ResetState() {
+  g_hooks = ObjectHooks{};
+  s_frameCounter = 0;
+}
+
+bool IsValidObjectPointer(const CEntity* pointer) {
+  if (!pointer) return false;
+  for (CPool* pool = CPools::GetObjectPool(); pool; pool = pool->GetChainedPool()) {
+    if (pool->Contains(pointer)) return true;
+    if (pool->GetChainedPool() == CPools::GetObjectPool()) break;
+  }
+  CPool* projectiles = CPools::GetProjectilePool();
+  return projectiles && projectiles->Contains(pointer);
 }

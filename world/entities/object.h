@@ -1,26 +1,161 @@
 #pragma once
-// Stands in for the object layer (props, pickups' models, script objects):
-// a physical in the object pool with its creator kind and collectible id;
-// ProcessAll and the clean-up sweeps record themselves.
+// The physical prop of the world: crates, bins, bottles, signs, balls and the
+// pieces scripts create. Its model's object-data record says how it breaks,
+// which effects and sounds it makes and what it drops.
 #include <cstddef>
 #include <cstdint>
 
+#include "app/core/matrix.h"
 #include "world/entities/physical.h"
+
+class CDummy;
+struct CObjectDataRecord;
+
+// Creator kinds.
+enum ObjectCreator : uint8_t {
+  kObjectCreatorNone = 0,
+  kObjectCreatorWorld = 1,
+  kObjectCreatorMission = 2,
+  kObjectCreatorTemporary = 3,
+  kObjectCreatorCutscene = 4,
+  kObjectCreatorOther = 5,
+};
+
+// Object flags.
+constexpr uint8_t kObjectPickup = 0x01;
+constexpr uint8_t kObjectWeaponModel = 0x10;
+constexpr uint8_t kObjectSoundBankLoaded = 0x20;
+constexpr uint8_t kObjectUnbreakable = 0x40;
+constexpr uint8_t kObjectKept = 0x80;
+
+constexpr uint8_t kObjectKindBall = 7;
+
+// Statistics counted when the player breaks things.
+enum ObjectStat : int32_t {
+  kStatGlassBroken = 20,
+  kStatPlantsBroken = 21,
+  kStatBinsBroken = 26,
+  kStatCratesBroken = 27,
+};
+constexpr int32_t kStimulusPropHit = 2;
+
+// Rolling friction of a thrown ball.
+struct BallFriction {
+  float slowLimit = 0.05f;
+  float stopLimit = 0.005f;
+  float slowFactor = 0.9f;
+  float fastFactor = 0.98f;
+};
+
+// What objects ask of the player's weapon, effects, audio, pickups, AI,
+// statistics, scripts, radar, streaming and the dodgeball game. Unset hooks
+// answer "none" and do nothing.
+struct ObjectHooks {
+  // The player's current weapon may break weapon-only objects.
+  bool (*playerWeaponCanBreak)() = nullptr;
+  void (*playEffect)(uint16_t effect, const CVector& at) = nullptr;
+  void (*playSound)(uint32_t sound, const CVector& at, uint8_t sizeClass) = nullptr;
+  void (*dropPickups)(void* list, const CVector& at) = nullptr;
+  // Marks the collectible collected when it is in a collectable state.
+  void (*collectCollectible)(int32_t id) = nullptr;
+  // Removes the pickup of a collectible not yet taken.
+  void (*removeCollectible)(int32_t id) = nullptr;
+  void (*broadcastStimulus)(CEntity* source, int32_t type, CEntity* target) = nullptr;
+  void (*incrementStat)(int32_t stat, float amount) = nullptr;
+  // The entity answerable for an attacker's damage; unset: the attacker.
+  CEntity* (*responsibleOf)(CEntity* attacker) = nullptr;
+  void (*raiseBrokenEvent)(CEntity* object) = nullptr;
+  void (*attachEmitter)(CEntity* object) = nullptr;
+  void (*detachEmitter)(CEntity* object) = nullptr;
+  bool (*hidePickups)() = nullptr;
+  void (*removeBlips)(int32_t kind, int32_t index) = nullptr;
+  // Usable props tied to a broken model: plays the path on the nearest prop.
+  void (*notifyUsableProp)(CEntity* prop, const char* path) = nullptr;
+  // Audio banks and sounds.
+  bool (*loadBank)(uint16_t bank) = nullptr;
+  void (*unloadBank)(uint16_t bank) = nullptr;
+  bool (*isBankLoaded)(uint16_t bank) = nullptr;
+  bool (*isBankShared)(uint16_t bank) = nullptr;
+  int32_t (*playLoop)(uint32_t sound, const CVector& at, uint8_t sizeClass, int32_t cutOff) = nullptr;
+  void (*stopSound)(int32_t handle) = nullptr;
+  float (*sizeClassMaxDistance)(uint8_t sizeClass) = nullptr;
+  void (*updateStream)(uint32_t nameHash, float distanceSquared, const CVector& at, float volume,
+                       uint8_t sizeClass) = nullptr;
+  bool (*playerInVehicleAboveLevel)() = nullptr;
+  bool (*cameraDirection)(CVector* out) = nullptr;
+  // Streaming of linked models.
+  bool (*isModelLoadedOrRequested)(int32_t model) = nullptr;
+  void (*requestModel)(int32_t model) = nullptr;
+  // Dodgeball: whether a game runs, whether the ball is held, the ball's
+  // friction set (false: the built-in one).
+  bool (*dodgeballRunning)() = nullptr;
+  bool (*ballHeld)(const CEntity* ball) = nullptr;
+  bool (*ballFriction)(const CEntity* ball, BallFriction* out) = nullptr;
+};
+void SetObjectHooks(const ObjectHooks& hooks);
+const ObjectHooks& GetObjectHooks();
+ObjectHooks& EditObjectHooks();
 
 class CObject : public CPhysical {
  public:
-  uint8_t creatorKind = 0;  // 1 world, 2 mission, 3 temporary, 4 cutscene
+  uint32_t reserved = 0;
+  uint8_t creatorKind = kObjectCreatorNone;
+  uint8_t objectFlags = 0;
+  uint8_t objectKind = 0;
+  int32_t soundHandle = 0;  // 0: none
+  float scales[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+  int16_t threshold = 0;
+  CEntity* responsible = nullptr;
   int32_t collectibleId = 0;
+  int32_t projectileSlot = -1;
+  const CObjectDataRecord* record = nullptr;
+  CMatrix spawnMatrix;
 
   CObject();
+  CObject(int32_t modelIndex, bool createRwObject);
+  explicit CObject(CDummy* dummy);
+  ~CObject() override;
 
+  // The object pool (overflow pools included); null when full.
   static void* operator new(size_t size) noexcept;
   static void operator delete(void* p);
 
+  void Init();
+
+  // --- Virtual slots ------------------------------------------------------------------
+  void SetIsStatic(bool on) override;
+  void ProcessControl() override;
+  void ProcessCollision(int32_t pass) override;
+  void Teleport(float x, float y, float z) override;
+  using CEntity::ApplyDamage;
+  bool ApplyDamage(const EntityDamage& hit) override;
+  void Render() override;
+  bool IsDestroyed() const override;
+  bool IsDestructible() const override;
+  float GetDestructionThreshold() const override { return threshold; }
+
+  void Break(bool silent);
+  void UpdateAmbientSound(float distanceSquared);
+  void UpdateLinkedModel();
+  bool IsUnbreakable() const { return (objectFlags & kObjectUnbreakable) != 0; }
+
+  static void NotifyUsableProp(CObject* object, int32_t model, const char* path);
   static void ProcessAll();
+  static void ReleaseAllSounds();
+  static void DeleteTemporaryObjects();
+  static void DeleteMissionObjects();
   // Temporary objects (creator kind 3) within the 3D radius leave the world
   // and are deleted.
   static void DeleteTemporaryObjectsInRange(const CVector& centre, float radius);
+  static bool IsRemovable(const CObject* object);
+  static uint32_t GetAttributeKey(const CObject* object);
   // A valid object or projectile that is in the world.
   static bool IsInWorld(const CEntity* entity);
+  // The slot in the object pool, or past it in the overflow chain; -1 when
+  // the object lives in none of them.
+  static int32_t GetPoolIndex(const CObject* object);
+  static uint32_t s_frameCounter;
+  static void ResetState();
 };
+
+bool IsValidObjectPointer(const CEntity* pointer);

@@ -1,0 +1,226 @@
+#include "world/entities/object.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/world_fixture.h"
+#include "tools/lib/object_data_writer.h"
+#include "world/entities/object_data.h"
+#include "world/models/model_indices.h"
+
+namespace {
+
+struct Seen {
+  std::vector<int32_t> stats;
+  int32_t stimuli = 0;
+  CEntity* stimulusSource = nullptr;
+  int32_t brokenEvents = 0;
+  std::vector<uint32_t> sounds;
+};
+Seen g_seen;
+CEntity* g_player = nullptr;
+
+class ObjectTest : public WorldTest {
+ protected:
+  static constexpr int32_t kCrate = 40;
+  static constexpr int32_t kSafe = 41;
+  static constexpr int32_t kBox = 42;
+
+  void SetUp() override {
+    WorldTest::SetUp();
+    InitModelIndices();
+    AddSphereModel(kCrate, 0.5f);
+    AddSphereModel(kSafe, 0.5f);
+    AddSphereModel(kBox, 0.5f);
+    CModelInfo::AddSimpleModel(43, "DPE_CrateBrk");
+    SetModelIndexFromName("DPE_CrateBrk", kCrate);
+    ObjectDataEntry crate;
+    crate.model = "m40";
+    crate.threshold = 100;
+    ObjectDataEntry safe;
+    safe.model = "m41";
+    safe.threshold = 30000;
+    ObjectDataEntry box;
+    box.model = "m42";
+    box.threshold = 32000;
+    const std::string text = WriteObjectData({crate, safe, box}, {});
+    CObjectData::Read(reinterpret_cast<const uint8_t*>(text.data()),
+                      static_cast<uint32_t>(text.size()));
+    CObjectData::ResolveModelIndices();
+    ASSERT_NE(CObjectData::GetRecord(kCrate), nullptr);
+
+    g_seen = Seen{};
+    ObjectHooks hooks;
+    hooks.incrementStat = [](int32_t stat, float) { g_seen.stats.push_back(stat); };
+    hooks.broadcastStimulus = [](CEntity* source, int32_t, CEntity*) {
+      ++g_seen.stimuli;
+      g_seen.stimulusSource = source;
+    };
+    hooks.raiseBrokenEvent = [](CEntity*) { ++g_seen.brokenEvents; };
+    SetObjectHooks(hooks);
+    g_player = nullptr;
+    WorldHooks world;
+    world.findPlayerPed = [] { return g_player; };
+    CWorld::SetHooks(world);
+    CFrameTimer::m_gameTimeMs = 10000;
+  }
+  void TearDown() override {
+    SetObjectHooks({});
+    CObjectData::ResetState();
+    InitModelIndices();
+    WorldTest::TearDown();
+  }
+  static CObject* Place(int32_t model) {
+    auto* o = new CObject(model, false);
+    o->SetPositionXYZ(5.0f, 5.0f, 0.0f);
+    CWorld::Add(o);
+    return o;
+  }
+};
+
+TEST_F(ObjectTest, InitTakesTheRecordThreshold) {
+  CObject* o = Place(kCrate);
+  EXPECT_EQ(o->creatorKind, kObjectCreatorWorld);
+  EXPECT_EQ(o->threshold, 100);
+  EXPECT_FALSE(o->IsUnbreakable());
+  EXPECT_TRUE(o->IsDestructible());
+  EXPECT_FLOAT_EQ(o->GetDestructionThreshold(), 100.0f);
+  EXPECT_TRUE(Place(kSafe)->IsUnbreakable());
+  CObject* box = Place(kBox);  // above the unbreakable mark: hits never reduce it
+  EXPECT_TRUE(box->ApplyDamage(500.0f, nullptr));
+  EXPECT_EQ(box->threshold, 32000);
+}
+
+TEST_F(ObjectTest, ThresholdThirtyThousandNeverBreaks) {
+  CObject* o = Place(kSafe);
+  for (int i = 0; i < 5; ++i) {
+    CFrameTimer::m_gameTimeMs += 500;
+    EXPECT_FALSE(o->ApplyDamage(1.0e9f, nullptr));
+  }
+  EXPECT_EQ(o->threshold, 30000);
+  EXPECT_FALSE(o->IsDestroyed());
+}
+
+TEST_F(ObjectTest, AHugeHitClampsTheThresholdToZeroAndBreaks) {
+  CObject* o = Place(kCrate);
+  EXPECT_TRUE(o->ApplyDamage(3.0e10f, nullptr));
+  EXPECT_EQ(o->threshold, 0);
+  EXPECT_TRUE(o->IsDestroyed());
+}
+
+TEST_F(ObjectTest, ANegativeResultNeverWrapsToAPositiveThreshold) {
+  CObject* o = Place(kCrate);
+  EXPECT_TRUE(o->ApplyDamage(100000.0f, nullptr));  // 100 - 100000 is 31,172 in 16 bits
+  EXPECT_EQ(o->threshold, 0);
+  EXPECT_TRUE(o->IsDestroyed());
+}
+
+TEST_F(ObjectTest, TwoHitsFiftyMsApartCountOnce) {
+  CObject* o = Place(kCrate);
+  EXPECT_TRUE(o->ApplyDamage(30.0f, nullptr));
+  CFrameTimer::m_gameTimeMs += 50;
+  EXPECT_FALSE(o->ApplyDamage(30.0f, nullptr));
+  EXPECT_EQ(o->threshold, 70);
+  CFrameTimer::m_gameTimeMs += 51;
+  EXPECT_TRUE(o->ApplyDamage(30.0f, nullptr));
+  EXPECT_EQ(o->threshold, 40);
+}
+
+TEST_F(ObjectTest, NoDamageForZeroOrNegativeAmounts) {
+  CObject* o = Place(kCrate);
+  EXPECT_FALSE(o->ApplyDamage(0.0f, nullptr));
+  EXPECT_FALSE(o->ApplyDamage(-5.0f, nullptr));
+  EXPECT_EQ(o->threshold, 100);
+}
+
+struct BreakCase {
+  const char* name;
+  bool byPlayer;
+  int32_t expectedStats;
+};
+
+class ObjectBreakTest : public ObjectTest, public ::testing::WithParamInterface<BreakCase> {};
+
+TEST_P(ObjectBreakTest, ACrateBreakGivesTheStimulusAndOnlyThePlayerCounts) {
+  auto* ped = new TestPed;
+  if (GetParam().byPlayer) g_player = ped;
+  CObject* o = Place(kCrate);
+  EXPECT_TRUE(o->ApplyDamage(150.0f, ped));
+  EXPECT_TRUE(o->IsDestroyed());
+  EXPECT_EQ(g_seen.stimuli, 1);
+  EXPECT_EQ(g_seen.stimulusSource, ped);
+  EXPECT_EQ(static_cast<int32_t>(g_seen.stats.size()), GetParam().expectedStats);
+  if (GetParam().expectedStats) EXPECT_EQ(g_seen.stats[0], kStatCratesBroken);
+  EXPECT_EQ(o->responsible, ped);
+  EXPECT_EQ(g_seen.brokenEvents, 1);
+  EXPECT_TRUE(o->GetFlag(kEfBlastProof));
+  EXPECT_TRUE(o->GetFlag(kEfStatic));
+  delete ped;
+}
+
+INSTANTIATE_TEST_SUITE_P(Attackers, ObjectBreakTest,
+                         ::testing::Values(BreakCase{"player", true, 1},
+                                           BreakCase{"other_ped", false, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ObjectTest, SilentBreakRaisesNoEvent) {
+  CObject* o = Place(kCrate);
+  o->Break(true);
+  EXPECT_TRUE(o->IsDestroyed());
+  EXPECT_EQ(g_seen.brokenEvents, 0);
+  EXPECT_EQ(o->threshold, 0);
+}
+
+TEST_F(ObjectTest, DeleteMissionObjectsKeepsWorldAndCutsceneObjects) {
+  const uint8_t kinds[] = {kObjectCreatorWorld, kObjectCreatorMission, kObjectCreatorTemporary,
+                           kObjectCreatorCutscene, kObjectCreatorMission};
+  for (uint8_t k : kinds) Place(kCrate)->creatorKind = k;
+  CObject::DeleteMissionObjects();
+  std::vector<int32_t> left;
+  CPool* pool = CPools::GetObjectPool();
+  for (int32_t i = 0; i < pool->GetCapacity(); ++i)
+    if (auto* o = static_cast<CObject*>(pool->GetAt(i))) left.push_back(o->creatorKind);
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<int32_t>{1, 3, 4}));
+  CObject::DeleteTemporaryObjects();
+  EXPECT_EQ(Used(pool), 2);
+}
+
+TEST_F(ObjectTest, RemovableByCreatorKind) {
+  CObject o;
+  const bool expected[] = {true, true, false, true, false, false, true};
+  for (uint8_t k = 0; k < 7; ++k) {
+    o.creatorKind = k;
+    EXPECT_EQ(CObject::IsRemovable(&o), expected[k]) << int(k);
+  }
+}
+
+TEST_F(ObjectTest, ABallSetStaticUsesItsOwnFlagAndSkipsItsSteps) {
+  CObject* ball = Place(kCrate);
+  ball->objectKind = kObjectKindBall;
+  ball->SetFlag(kEfStatic, false);
+  ball->SetIsStatic(true);
+  EXPECT_FALSE(ball->GetFlag(kEfStatic));
+  EXPECT_TRUE(ball->GetFlag(kEfSkipCollisionOnce));
+  EXPECT_EQ(ball->restCounter, 10);
+  ball->moveSpeed = CVector(1.0f, 0.0f, 0.0f);
+  const CVector before = ball->GetPosition();
+  ball->ProcessControl();
+  ball->ProcessCollision(0);
+  EXPECT_FLOAT_EQ(ball->moveSpeed.x, 1.0f);
+  EXPECT_FLOAT_EQ(ball->GetPosition().x, before.x);
+  EXPECT_FLOAT_EQ(ball->distanceMoved, 0.0f);
+}
+
+TEST_F(ObjectTest, PoolIndexCountsOnIntoTheOverflowPools) {
+  CObject* o = Place(kCrate);
+  EXPECT_EQ(CObject::GetPoolIndex(o), CPools::GetObjectPool()->GetIndex(o));
+  EXPECT_TRUE(IsValidObjectPointer(o));
+  CObject local;
+  EXPECT_EQ(CObject::GetPoolIndex(&local), -1);
+  EXPECT_FALSE(IsValidObjectPointer(&local));
+}
+
+}  // namespace
