@@ -34,7 +34,9 @@
 #include "world/collision/col_store.h"
 #include "world/entities/accessories.h"
 #include "world/entities/act_tree_ref_pool.h"
+#include "world/entities/door.h"
 #include "world/entities/door_manager.h"
+#include "world/entities/rides.h"
 #include "world/entities/rail.h"
 #include "world/entities/object_data.h"
 #include "world/entities/surface_effect_table.h"
@@ -106,6 +108,8 @@ const GameStateEntry kEntries[] = {
     {"world", nullptr, HashWorld},
     {"doors and lockers", CDoorManager::ResetState, CDoorManager::HashState},
     {"rails", RailPools::ShutDown, nullptr},
+    {"door props and highlights", PropAnimDoors::ResetState, nullptr},
+    {"rides", CRides::ResetState, nullptr},
     {"accessories", CAccessoryManager::ResetState, nullptr},
     {"action-tree references", ResetActTreeRefPoolState, nullptr},
     {"world data", ResetDatManagerState, nullptr},

@@ -27,6 +27,7 @@ set(GAME_LAYER_PAIRS
   world/entities:world/models
   world/collision:world/models
   world/loading:world/streaming
+  world/entities:world/streaming
   acttree/nodes:acttree/controller)
 
 # Includes that reach a layer above for types alone, "a>b", each with its

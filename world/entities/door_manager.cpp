@@ -12,7 +12,7 @@
 namespace {
 
 DoorManagerHooks g_hooks;
-DoorPropOps g_ops;
+DoorPropOps g_ops = MakePropAnimDoorOps();
 
 struct DoorManagerState {
   DoorUserPair pairs[kDoorUserPairCapacity];

@@ -75,6 +75,8 @@ struct DoorPropOps {
   bool (*getUsageQuad)(const CEntity* prop, int32_t index, CVector corners[4]) = nullptr;
 };
 void SetDoorPropOps(const DoorPropOps& ops);
+// The operations on prop-anim doors (the default).
+DoorPropOps MakePropAnimDoorOps();
 const DoorPropOps& GetDoorPropOps();
 
 struct DoorUserPair {

@@ -65,7 +65,7 @@ class DoorManagerTest : public WorldTest {
   }
   void TearDown() override {
     CDoorManager::ResetState();
-    SetDoorPropOps({});
+    SetDoorPropOps(MakePropAnimDoorOps());
     SetDoorManagerHooks({});
     WorldTest::TearDown();
   }
