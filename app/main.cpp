@@ -17,6 +17,8 @@
 #include "app/core/frame_timer.h"
 #include "app/area_hooks.h"
 #include "app/game_state.h"
+#include "app/core/name_hash.h"
+#include "world/entities/door_manager.h"
 #include "world/collision/col_store.h"
 #include "app/win_main.h"
 #include "frontend/front_end.h"
@@ -166,6 +168,13 @@ bool CheckData() {
 }
 }  // namespace
 
+// The yard door the demo script opens, as the door table keeps it.
+static const char* DemoDoorState() {
+  const uint32_t key = ComputeNameHash("DemoDoor");
+  if (CDoorManager::IsDoorOpen(key)) return "open";
+  return CDoorManager::IsDoorLocked(key) ? "locked" : "shut";
+}
+
 int main(int argc, char** argv) {
   // Only the count and hash of the recorded calls: a long run must not grow.
   plat::SetCallNamesKept(false);
@@ -183,10 +192,10 @@ int main(int argc, char** argv) {
   char16_t caption[64];
   TextValueToWide(CTextDatabase::Lookup("RARC_LOADING"), caption, 64);
   std::printf("zgame: frames=%" PRIu32 " loaded=%" PRIu32 " acttree=%" PRIu64 " script=%" PRId32
-              " drawn=%" PRIu64 " colbuilt=%" PRIu32 " state=%016" PRIx64 " text=\"%s\"\n",
+              " drawn=%" PRIu64 " colbuilt=%" PRIu32 " door=%s state=%016" PRIx64 " text=\"%s\"\n",
               HeadlessFramesRun(), CStreaming::GetItemsConvertedCount(), ActionNodesBuilt(),
               CPlayerSlot::GetStoredCounter(0), DemoSceneObjectsDrawn(),
-              CColStore::GetStats().built, stateHash, plat::ToUtf8(caption).c_str());
+              CColStore::GetStats().built, DemoDoorState(), stateHash, plat::ToUtf8(caption).c_str());
   std::fflush(stdout);
   if (HeadlessFramesRun() == 0) {
     plat::Log("game: the run stopped before its first frame (see above)");

@@ -47,6 +47,13 @@ const DemoFile kFiles[] = {
      "0 1 1 0 0 1\n"
      "# classes by surface id\n"
      "0\n1\n1\n2\n"},
+    // One accessory pair: half the demo kids wear a cap.
+    {"Config/Dat/accssory.dat",
+     "AccessoryPedPair\n\tBEGIN\n"
+     "\t\tPed \"DemoKid\"\n\t\tAccessory \"DemoCap\"\n"
+     "\t\tSocketOnPed \"Head\"\n\t\tSocketOnAccessory \"Root\"\n"
+     "\t\tProbablility 50\n\t\tWinterOnly 0\n\t\tAllSeasons 1\n"
+     "\tEND\n"},
     // The headless movie back end plays any regular file.
     {"Movies/Halvorn.wmv", "demo logo movie\n"},
     {"Movies/Intro.wmv", "demo intro movie\n"},

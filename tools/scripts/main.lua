@@ -1,9 +1,11 @@
 -- The demo's main script: counts the frames on which game time moved on,
--- and every 100 ms of game time notes how many it has seen.
+-- and every 100 ms of game time notes how many it has seen. Half a second
+-- in, it unlocks and opens the yard's door.
 local frames = 0
 
 function gamemain()
   CreateThread("tick")
+  CreateThread("door")
   while Alive do
     Wait(100)
     PlayerSetScriptSavedData(0, frames)
@@ -15,4 +17,10 @@ function tick()
     Wait(0)
     frames = frames + 1
   end
+end
+
+function door()
+  Wait(500)
+  AreaSetDoorLocked("DemoDoor", false)
+  AreaSetDoorOpen("DemoDoor", true)
 end
