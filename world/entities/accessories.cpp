@@ -418,7 +418,11 @@ void CAccessoryManager::RemoveDropped() {
     if (a->owner) {
       g_state.live[kept++] = a;
     } else {
+      // Deleted too: an accessory left out of the list would hold its pool
+      // slot for good.
       a->RemoveFromWorldIfOwnerless();
+      a->ReleaseModel();
+      delete a;
     }
   }
   for (int32_t i = kept; i < g_state.liveCount; ++i) g_state.live[i] = nullptr;

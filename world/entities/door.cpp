@@ -359,6 +359,20 @@ void PropAnimDoors::UpdateDoorIndicator(CPropAnim* prop) {
 
 // --- Lockers and highlights ----------------------------------------------------------------------
 
+void PropAnimDoors::ApplyLockerState(CPropAnim* prop) {
+  if (!prop || !prop->trigger) return;
+  bool opened = prop->propFlags[kPropLockerOpened] != 0;
+  CLockerStates::Apply(DoorKey(prop), &opened);
+  prop->propFlags[kPropLockerOpened] = opened ? 1 : 0;
+}
+
+void PropAnimDoors::MarkLockerOpened(CPropAnim* prop) {
+  if (!prop || !prop->trigger) return;
+  bool opened = prop->propFlags[kPropLockerOpened] != 0;
+  CLockerStates::MarkOpened(DoorKey(prop), &opened);
+  prop->propFlags[kPropLockerOpened] = opened ? 1 : 0;
+}
+
 void PropAnimDoors::UpdateLockerHighlight(CPropAnim* prop, bool locked) {
   if (!prop || prop->user || prop->propFlags[kPropHighlightOff]) return;
   if (g_hooks.highlightsOn && !g_hooks.highlightsOn()) return;

@@ -95,6 +95,9 @@ class PropAnimDoors {
   static void UpdateDoorIndicator(CPropAnim* prop);
   static float GetWidth(const CPropAnim* prop);
 
+  // The locker table by the prop's trigger key and its opened flag.
+  static void ApplyLockerState(CPropAnim* prop);
+  static void MarkLockerOpened(CPropAnim* prop);
   static void UpdateLockerHighlight(CPropAnim* prop, bool locked);
   static void QueueHighlight(const CMatrix& matrix, uint32_t colour, float scale, float size,
                              int32_t texture, float value);

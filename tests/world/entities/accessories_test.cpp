@@ -197,6 +197,18 @@ TEST_F(AccessoriesTest, DropGivesASpeedAndOverEmptySpaceNoRest) {
   EXPECT_NE(a->moveSpeed.MagnitudeSqr(), 0.0f);
 }
 
+TEST_F(AccessoriesTest, RemovingTheDroppedOnesFreesTheirSlots) {
+  CEntity* ped = MakePed();
+  CAccessoryManager::AttachAccessory(ped, kHatModel, 0, 1, nullptr);
+  Dropped(true);
+  Dropped(false);
+  EXPECT_EQ(Used(CPools::GetPool(PoolId::Accessory)), 3);
+  CAccessoryManager::RemoveDropped();
+  EXPECT_EQ(CAccessoryManager::GetLiveCount(), 1);
+  EXPECT_EQ(CAccessoryManager::GetLive(0)->owner, ped);
+  EXPECT_EQ(Used(CPools::GetPool(PoolId::Accessory)), 1);
+}
+
 TEST_F(AccessoriesTest, SocketNamesStopAtTheirCapacity) {
   EXPECT_EQ(AccessorySocketNames::AddName("Head"), 0);
   EXPECT_EQ(AccessorySocketNames::AddName("Head"), 0);

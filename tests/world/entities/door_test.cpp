@@ -3,11 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "acttree/nodes/action_node.h"
+#include "render/objects/rw_objects.h"
 #include "tests/support/world_fixture.h"
 #include "world/entities/door_manager.h"
 #include "world/entities/prop_anim.h"
@@ -256,6 +258,65 @@ TEST_F(DoorTest, RidesAreNearWithinOneHundredTwentyUnits) {
   SetRideHooks({});
   CRides::Unregister(wheel);
   EXPECT_EQ(CRides::GetRide(kRideFerris), nullptr);
+}
+
+class TestVehicle : public CPhysical {
+ public:
+  bool driver = false;
+  TestVehicle() { SetType(kEntityTypeVehicle); }
+  static void* operator new(size_t size) noexcept {
+    CPool* pool = CPools::GetVehiclePool();
+    return pool && size <= static_cast<size_t>(pool->GetObjectSize()) ? pool->New() : nullptr;
+  }
+  static void operator delete(void* p) {
+    if (p && CPools::GetVehiclePool()) CPools::GetVehiclePool()->Delete(p);
+  }
+};
+
+TEST_F(DoorTest, ClosingClearsEmptyCarsFromTheDoorway) {
+  AddSphereModel(640, 1.0f);
+  DoorHooks d = GetDoorHooks();
+  d.vehicleHasDriver = [](const CEntity* v) { return static_cast<const TestVehicle*>(v)->driver; };
+  SetDoorHooks(d);
+  auto place = [](float x, float y, bool driver) {
+    auto* v = new TestVehicle;
+    v->SetModelIndexNoCreate(640);
+    v->SetPositionXYZ(x, y, 1.0f);
+    v->driver = driver;
+    v->SetIsStatic(true);
+    CWorld::Add(v);
+    return v;
+  };
+  TestVehicle* empty = place(0.5f, 0.5f, false);
+  TestVehicle* driven = place(0.5f, -0.5f, true);
+  TestVehicle* clear = place(0.0f, 4.0f, false);
+  (void)empty;
+  CPropAnim* door = Door();
+  door->SetOpen(true);
+  ASSERT_TRUE(PropAnimDoors::CloseDoor(door, nullptr));
+  EXPECT_EQ(Used(CPools::GetVehiclePool()), 2);
+  std::vector<CEntity*> left;
+  for (int32_t i = 0; i < CPools::GetVehiclePool()->GetCapacity(); ++i)
+    if (void* p = CPools::GetVehiclePool()->GetAt(i)) left.push_back(static_cast<CEntity*>(p));
+  EXPECT_NE(std::find(left.begin(), left.end(), driven), left.end());
+  EXPECT_NE(std::find(left.begin(), left.end(), clear), left.end());
+  for (CEntity* v : left) CWorld::RemoveAndDelete(v);
+}
+
+TEST_F(DoorTest, APedPushesOnlyWithinReachAndBelowTheTop) {
+  CPropAnim* door = Door();
+  CEntity* ped = Ped();
+  ped->SetPositionXYZ(0.5f, -0.5f, 0.0f);
+  EXPECT_EQ(PropAnimDoors::ComputeDoorPush(door, ped), 0.0f);  // no render object
+  door->AttachRwObject(RwClumpModel::Create());
+  const float push = PropAnimDoors::ComputeDoorPush(door, ped);
+  EXPECT_GT(push, 0.0f);
+  EXPECT_LE(push, 1.0f);
+  ped->SetPositionXYZ(0.5f, -0.5f, 1.5f);  // above the door's top (its width)
+  EXPECT_EQ(PropAnimDoors::ComputeDoorPush(door, ped), 0.0f);
+  ped->SetPositionXYZ(0.5f, -3.0f, 0.0f);  // beyond reach + width
+  EXPECT_EQ(PropAnimDoors::ComputeDoorPush(door, ped), 0.0f);
+  EXPECT_FLOAT_EQ(PropAnimDoors::GetWidth(door), 1.0f);
 }
 
 }  // namespace
