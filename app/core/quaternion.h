@@ -24,6 +24,8 @@ class CQuaternion {
   CVector ToEuler() const;
   // this = a (x) b.
   void Multiply(const CQuaternion& a, const CQuaternion& b);
+  // this = this (x) q.
+  void MultiplyInPlace(const CQuaternion& q) { Multiply(*this, q); }
 
   // Interpolates from q1 (t = 0) to q2 (t = 1) along the shorter arc, given
   // the angle and 1 / sin(angle) from QuaternionAngle. On the shorter arc

@@ -444,6 +444,12 @@ TEST(Quaternion, MultiplyComposesRotations) {
   mab.SetRotationFromQuaternion(ab);
   // a (x) b turns by b first.
   ExpectNear(mab, mb * ma, 1e-5f);
+  CQuaternion inPlace = a;
+  inPlace.MultiplyInPlace(b);
+  EXPECT_FLOAT_EQ(inPlace.x, ab.x);
+  EXPECT_FLOAT_EQ(inPlace.y, ab.y);
+  EXPECT_FLOAT_EQ(inPlace.z, ab.z);
+  EXPECT_FLOAT_EQ(inPlace.w, ab.w);
 }
 
 TEST(Quaternion, SlerpTable) {
