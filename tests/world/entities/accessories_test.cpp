@@ -247,3 +247,30 @@ TEST_F(AccessoriesTest, PairsFileLoadsAndStopsAtCapacity) {
 }
 
 }  // namespace
+
+// --- Resting on real ground ----------------------------------------------------------------------
+
+#include "tests/world/collision/world_col_support.h"
+
+namespace {
+
+class AccessoryGroundTest : public WorldColTest {};
+
+TEST_F(AccessoryGroundTest, ADroppedAccessoryRestsOnTheGroundBelowIt) {
+  Building(BoxModel(30, CVector(-20, -20, -1), CVector(20, 20, 1)), CVector(0, 0, 0));
+  auto* a = new CAccessory;
+  ASSERT_NE(a, nullptr);
+  a->SetModelIndexNoCreate(SphereModel(31, 0.2f));
+  a->SetPositionXYZ(0, 0, 0.5f);  // sunk into the floor, whose top is z = 1
+  a->moveSpeed = CVector(0.01f, 0, -0.05f);
+  a->RestOnGround();
+  EXPECT_NEAR(a->GetPosition().z, 1.0f + a->GetBoundRadius(), 1e-4f);  // ground + radius
+  EXPECT_EQ(a->moveSpeed.MagnitudeSqr(), 0.0f);
+  EXPECT_EQ(a->physFlagsA & 0x0E, 0x0C);
+  a->SetPositionXYZ(0, 0, 5.0f);  // above the ground: left to fall
+  a->RestOnGround();
+  EXPECT_FLOAT_EQ(a->GetPosition().z, 5.0f);
+  delete a;
+}
+
+}  // namespace
