@@ -126,11 +126,22 @@ struct PropAnimHooks {
   // The rest of the game.
   void (*raiseScriptEvent)(CPropAnim* prop, int32_t flagIndex) = nullptr;
   void (*raiseDestroyedEvent)(CPropAnim* prop) = nullptr;
-  void (*broadcastStimulus)(CEntity* source, int32_t type, CEntity* target) = nullptr;
   void (*forgetProp)(CPropAnim* prop) = nullptr;
   void (*removeBlips)(int32_t kind, int32_t handle) = nullptr;
-  // The entity answerable for the attacker's damage (its slot 43).
-  CEntity* (*responsibleOf)(CEntity* attacker) = nullptr;
+  // The prop model a trigger names; -1 none.
+  int32_t (*triggerPropModel)(const Trigger* trigger) = nullptr;
+  // Per-frame work of the door, locker, rail and screen layers.
+  void (*updateDoor)(CPropAnim* prop) = nullptr;
+  void (*updateLocker)(CPropAnim* prop) = nullptr;
+  void (*updateRail)(CPropAnim* prop, bool grab) = nullptr;
+  void (*registerScreenProp)(CPropAnim* prop) = nullptr;
+  bool (*isTreeLoaded)(int32_t treeIndex) = nullptr;
+  bool (*isTreeRequested)(int32_t treeIndex) = nullptr;
+  void (*requestTree)(int32_t treeIndex) = nullptr;
+  void (*releaseTreeReference)(int32_t treeIndex) = nullptr;
+  void (*addTreeReference)(int32_t treeIndex) = nullptr;
+  // The shared empty collision model given to models without one.
+  CColModel* (*emptyColModel)() = nullptr;
   // Door table, ride registration and walkable mesh of the doors layer.
   void (*applyDoorState)(CPropAnim* prop) = nullptr;
   void (*storeDoorState)(CPropAnim* prop) = nullptr;
@@ -216,6 +227,7 @@ class CPropAnim : public CEntity {
   bool IsOpen() const { return propFlags[kPropOpen] != 0; }
   void SetOpen(bool on) { propFlags[kPropOpen] = on ? 1 : 0; }
   bool IsLocked() const { return propFlags[kPropLocked] != 0; }
+  bool IsDoorModel() const;
   void SetLocked(bool on) { propFlags[kPropLocked] = on ? 1 : 0; }
 
   // --- Action tree --------------------------------------------------------------------------
