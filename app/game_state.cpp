@@ -32,6 +32,7 @@
 #include "script/script_mgr.h"
 #include "story/story_services.h"
 #include "world/collision/col_store.h"
+#include "world/entities/object.h"
 #include "world/entities/object_data.h"
 #include "world/entities/surface_effect_table.h"
 #include "world/collision/world_collision_hooks.h"
@@ -98,6 +99,7 @@ const GameStateEntry kEntries[] = {
     {"streaming", ResetStreaming, HashStreaming},
     {"collision store", CColStore::ResetState, CColStore::HashState},
     {"object data", CObjectData::ResetState, nullptr},
+    {"objects", CObject::ResetState, CObject::HashState},
     {"surface effects", CSurfaceEffectTable::ResetState, nullptr},
     {"world", nullptr, HashWorld},
     {"world data", ResetDatManagerState, nullptr},

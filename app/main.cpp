@@ -18,6 +18,7 @@
 #include "app/area_hooks.h"
 #include "app/game_state.h"
 #include "world/collision/col_store.h"
+#include "world/entities/object.h"
 #include "app/win_main.h"
 #include "frontend/front_end.h"
 #include "platform/disk_file.h"
@@ -183,10 +184,11 @@ int main(int argc, char** argv) {
   char16_t caption[64];
   TextValueToWide(CTextDatabase::Lookup("RARC_LOADING"), caption, 64);
   std::printf("zgame: frames=%" PRIu32 " loaded=%" PRIu32 " acttree=%" PRIu64 " script=%" PRId32
-              " drawn=%" PRIu64 " colbuilt=%" PRIu32 " state=%016" PRIx64 " text=\"%s\"\n",
+              " drawn=%" PRIu64 " colbuilt=%" PRIu32 " broken=%" PRIu32 " state=%016" PRIx64
+              " text=\"%s\"\n",
               HeadlessFramesRun(), CStreaming::GetItemsConvertedCount(), ActionNodesBuilt(),
               CPlayerSlot::GetStoredCounter(0), DemoSceneObjectsDrawn(),
-              CColStore::GetStats().built, stateHash, plat::ToUtf8(caption).c_str());
+              CColStore::GetStats().built, CObject::s_brokenCount, stateHash, plat::ToUtf8(caption).c_str());
   std::fflush(stdout);
   if (HeadlessFramesRun() == 0) {
     plat::Log("game: the run stopped before its first frame (see above)");

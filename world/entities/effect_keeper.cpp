@@ -95,5 +95,3 @@ int32_t EntityEffectKeeper::AttachNearest(const char* name, const CVector& point
   const int32_t socket = FindNearestSocket(point);
   return socket < 0 ? -1 : Attach(name, socket);
 }
-
-void EntityEffectKeeper::ResetState() { g_hooks = EffectKeeperHooks{}; }

@@ -57,8 +57,6 @@ class EntityEffectKeeper {
   int32_t FindNearestSocket(const CVector& point) const;
   int32_t AttachNearest(const char* name, const CVector& point);
 
-  static void ResetState();
-
  private:
   void Release(EffectProxyAttach& proxy);
 };

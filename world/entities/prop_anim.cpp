@@ -631,7 +631,6 @@ int32_t CPropAnim::RemovePartByKey(HashID key) {
   return -1;
 }
 
-void CPropAnim::ResetState() { g_hooks = PropAnimHooks{}; }
 
 // --- Creation -------------------------------------------------------------------------
 

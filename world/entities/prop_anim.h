@@ -263,7 +263,6 @@ class CPropAnim : public CEntity {
   int32_t RemovePartByKey(HashID key);
 
   static bool IsValidPointer(const CEntity* pointer);
-  static void ResetState();
 
  private:
   bool DamageStagesOf(PropDamageStages& out) const;

@@ -48,7 +48,7 @@ class PropAnimTest : public WorldTest {
     SetPropAnimHooks(hooks);
   }
   void TearDown() override {
-    CPropAnim::ResetState();
+    SetPropAnimHooks({});
     WorldTest::TearDown();
   }
   static void Stages(int32_t count, uint16_t hitPoints) {
@@ -369,7 +369,7 @@ class EffectKeeperTest : public WorldTest {
     SetEffectKeeperHooks(hooks);
   }
   void TearDown() override {
-    EntityEffectKeeper::ResetState();
+    SetEffectKeeperHooks({});
     WorldTest::TearDown();
   }
 };
