@@ -79,6 +79,7 @@ CPropAnim::CPropAnim(int32_t modelIndex, Trigger* owner) : trigger(owner) {
   }
   if (g_hooks.createController) controller = g_hooks.createController(this);
   if (g_hooks.rideCreated) g_hooks.rideCreated(this);
+  if (g_hooks.applyLockerState) g_hooks.applyLockerState(this);
 }
 
 CPropAnim::~CPropAnim() {

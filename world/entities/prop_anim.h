@@ -142,8 +142,10 @@ struct PropAnimHooks {
   void (*addTreeReference)(int32_t treeIndex) = nullptr;
   // The shared empty collision model given to models without one.
   CColModel* (*emptyColModel)() = nullptr;
-  // Door table, ride registration and walkable mesh of the doors layer.
+  // Door and locker tables, ride registration and walkable mesh of the
+  // doors layer.
   void (*applyDoorState)(CPropAnim* prop) = nullptr;
+  void (*applyLockerState)(CPropAnim* prop) = nullptr;
   void (*storeDoorState)(CPropAnim* prop) = nullptr;
   void (*setPathable)(CPropAnim* prop, bool pathable) = nullptr;
   void (*rideCreated)(CPropAnim* prop) = nullptr;

@@ -339,6 +339,27 @@ TEST_F(PropAnimTest, APropMadeWithoutATriggerWhileTheFirstTriggerSlotIsFreeKeeps
   delete e;
 }
 
+TEST_F(PropAnimTest, TheWorldProcessStepsPropsNearTheCameraOnly) {
+  ActionNode* bank = reinterpret_cast<ActionNode*>(&g_prop);  // never played: no controller
+  CPropAnim* near = Make();
+  CPropAnim* far = Make();
+  for (CPropAnim* p : {near, far}) {
+    p->bank = bank;
+    p->fadeTimer = 1.0f;
+    p->fadeRate = 1.0f;
+  }
+  near->SetPositionXYZ(10.0f, 10.0f, 0.0f);
+  far->SetPositionXYZ(200.0f, 10.0f, 0.0f);
+  CWorld::Add(near);
+  CWorld::Add(far);
+  CFrameTimer::m_timeStep = 25.0f;  // half a second
+  CWorld::Process();
+  EXPECT_FLOAT_EQ(near->fadeTimer, 0.5f);
+  EXPECT_FLOAT_EQ(far->fadeTimer, 1.0f);
+  CWorld::RemoveAndDelete(near);
+  CWorld::RemoveAndDelete(far);
+}
+
 // --- Effect keeper -------------------------------------------------------------------
 
 struct KeeperWorld {
