@@ -17,7 +17,7 @@ ActionController* ControllerOf(CPropAnim* prop) { return prop ? prop->controller
 ActionContext* GetPropActionContext() { return &g_propContext; }
 
 void InstallPropAnimControllerHooks() {
-  PropAnimHooks& h = EditPropAnimHooks();
+  PropAnimEntityHooks& h = EditPropAnimEntityHooks();
   h.createController = [](CPropAnim*) -> ActionController* {
     return new (std::nothrow) ActionController;
   };

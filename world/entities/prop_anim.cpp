@@ -22,7 +22,7 @@ static_assert(sizeof(CPropAnim) <= PoolSlotStride(PoolId::PropAnim));
 
 namespace {
 
-PropAnimHooks g_hooks;
+PropAnimEntityHooks g_hooks;
 
 constexpr float kSameHitWindowSeconds = 0.1f;
 constexpr float kUsageHoldSeconds = 20.0f;
@@ -47,9 +47,9 @@ int32_t PropBreakStat(int32_t model) {
 
 }  // namespace
 
-void SetPropAnimHooks(const PropAnimHooks& hooks) { g_hooks = hooks; }
-const PropAnimHooks& GetPropAnimHooks() { return g_hooks; }
-PropAnimHooks& EditPropAnimHooks() { return g_hooks; }
+void SetPropAnimEntityHooks(const PropAnimEntityHooks& hooks) { g_hooks = hooks; }
+const PropAnimEntityHooks& GetPropAnimEntityHooks() { return g_hooks; }
+PropAnimEntityHooks& EditPropAnimEntityHooks() { return g_hooks; }
 
 // --- Construction and pool ------------------------------------------------------------
 

@@ -3,7 +3,7 @@
 // machines, signs, screens, tag locations, damageable props and rides. Each
 // runs its own action tree through an action controller and carries an
 // animated-model instance; both live in subsystems above the world and are
-// reached through PropAnimHooks, which their owners fill.
+// reached through PropAnimEntityHooks, which their owners fill.
 #include <cstddef>
 #include <cstdint>
 
@@ -86,7 +86,7 @@ struct PropPart {
 // What prop-anims ask of the action trees, animated models, effects, audio,
 // scripts, AI, statistics and the model's prop data. Unset hooks answer
 // "none" and do nothing.
-struct PropAnimHooks {
+struct PropAnimEntityHooks {
   // Action controller: created and destroyed with the prop.
   ActionController* (*createController)(CPropAnim* prop) = nullptr;
   void (*destroyController)(CPropAnim* prop, ActionController* controller) = nullptr;
@@ -151,9 +151,9 @@ struct PropAnimHooks {
   void (*rideCreated)(CPropAnim* prop) = nullptr;
   void (*rideDeleted)(CPropAnim* prop) = nullptr;
 };
-void SetPropAnimHooks(const PropAnimHooks& hooks);
-const PropAnimHooks& GetPropAnimHooks();
-PropAnimHooks& EditPropAnimHooks();
+void SetPropAnimEntityHooks(const PropAnimEntityHooks& hooks);
+const PropAnimEntityHooks& GetPropAnimEntityHooks();
+PropAnimEntityHooks& EditPropAnimEntityHooks();
 
 class CPropAnim : public CEntity {
  public:

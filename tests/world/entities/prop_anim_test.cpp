@@ -31,7 +31,7 @@ class PropAnimTest : public WorldTest {
     WorldTest::SetUp();
     AddSphereModel(kProp, 0.5f);
     g_prop = PropWorld{};
-    PropAnimHooks hooks;
+    PropAnimEntityHooks hooks;
     hooks.damageStages = [](int32_t, PropDamageStages* out) {
       *out = g_prop.stages;
       return true;
@@ -45,10 +45,10 @@ class PropAnimTest : public WorldTest {
     hooks.raiseScriptEvent = [](CPropAnim*, int32_t index) { g_prop.scriptEvents.push_back(index); };
     hooks.spawnStageEffects = [](CPropAnim*, int32_t, const CVector&) { return ++g_prop.stageEffects; };
     hooks.triggerPropModel = [](const Trigger*) { return g_prop.triggerModel; };
-    SetPropAnimHooks(hooks);
+    SetPropAnimEntityHooks(hooks);
   }
   void TearDown() override {
-    SetPropAnimHooks({});
+    SetPropAnimEntityHooks({});
     WorldTest::TearDown();
   }
   static void Stages(int32_t count, uint16_t hitPoints) {
