@@ -40,6 +40,7 @@
 #include "world/streaming/liquids.h"
 #include "world/loading/area_transitions.h"
 #include "world/loading/leaf_effect_areas.h"
+#include "world/models/occlusion.h"
 #include "world/models/vehicle_model_info.h"
 #include "world/streaming/streaming.h"
 #include "world/streaming/streaming_kinds.h"
@@ -106,6 +107,7 @@ const GameStateEntry kEntries[] = {
     {"vehicle models", ResetVehicleModelInfoState, nullptr},
     {"areas", ResetAreaState, HashAreaState},
     {"leaf effects", ResetLeafEffectState, nullptr},
+    {"occlusion", ResetOcclusionState, nullptr},
     {"random numbers", nullptr, HashRandom},
     {"action trees", ResetButesState, nullptr},
     {"animation", ResetAnimationState, nullptr},
