@@ -33,6 +33,7 @@
 #include "story/story_services.h"
 #include "world/collision/col_store.h"
 #include "world/entities/object_data.h"
+#include "world/entities/points_of_interest.h"
 #include "world/entities/surface_effect_table.h"
 #include "world/collision/world_collision_hooks.h"
 #include "world/entities/world.h"
@@ -102,6 +103,7 @@ const GameStateEntry kEntries[] = {
     {"surface effects", CSurfaceEffectTable::ResetState, nullptr},
     {"world", nullptr, HashWorld},
     {"world data", ResetDatManagerState, nullptr},
+    {"points of interest", ResetPOIState, nullptr},
     {"liquids", ResetLiquidState, nullptr},
     {"world collision", ResetWorldCollisionState, nullptr},
     {"vehicle models", ResetVehicleModelInfoState, nullptr},
