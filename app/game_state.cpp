@@ -42,6 +42,7 @@
 #include "world/loading/area_transitions.h"
 #include "world/loading/leaf_effect_areas.h"
 #include "world/models/occlusion.h"
+#include "world/models/panim_model_info.h"
 #include "world/models/vehicle_model_info.h"
 #include "world/streaming/streaming.h"
 #include "world/streaming/streaming_kinds.h"
@@ -110,6 +111,7 @@ const GameStateEntry kEntries[] = {
     {"areas", ResetAreaState, HashAreaState},
     {"leaf effects", ResetLeafEffectState, nullptr},
     {"occlusion", ResetOcclusionState, nullptr},
+    {"prop models", ResetPropAnimState, nullptr},
     {"random numbers", nullptr, HashRandom},
     {"action trees", ResetButesState, nullptr},
     {"animation", ResetAnimationState, nullptr},
