@@ -92,6 +92,38 @@ TEST_F(OcclusionTest, FlatOccluderMustBe64PixelsWide) {
   }
 }
 
+// Screen x runs from the view axis (x = 0) rightwards, screen y upwards.
+TEST_F(OcclusionTest, FlatOccluderWhollyOffOneScreenSideIsDropped) {
+  struct Case {
+    float x, z;
+    bool active;
+  };
+  for (const Case& c : {Case{2.0f, 2.0f, true}, Case{-2.0f, 2.0f, false},
+                        Case{20.0f, 2.0f, false}, Case{2.0f, -2.0f, false},
+                        Case{2.0f, 20.0f, false}}) {
+    COcclusion::Init();
+    COcclusion::AddOccluder(c.x, 10.0f, c.z, 1.0f, 0.0f, 1.0f, 0.0f, 0);
+    COcclusion::ProcessOccluders();
+    EXPECT_EQ(COcclusion::GetActiveCount(), c.active ? 1 : 0) << c.x << " " << c.z;
+  }
+}
+
+TEST_F(OcclusionTest, AngleTurnsTheSizesAboutTheVerticalAxis) {
+  // A box 2 long (along x at angle 0) and 0.5 wide, 10 ahead: about 130
+  // pixels across; turned a quarter, about 52 with its depth, too narrow.
+  struct Case {
+    float degrees;
+    bool active;
+  };
+  for (const Case& c : {Case{0.0f, true}, Case{90.0f, false}, Case{450.0f, false},
+                        Case{-270.0f, false}, Case{180.0f, true}}) {
+    COcclusion::Init();
+    COcclusion::AddOccluder(1.5f, 10.0f, 3.0f, 2.0f, 0.5f, 2.0f, c.degrees, 0);
+    COcclusion::ProcessOccluders();
+    EXPECT_EQ(COcclusion::GetActiveCount(), c.active ? 1 : 0) << c.degrees;
+  }
+}
+
 TEST_F(OcclusionTest, BoxHidesWhatIsWhollyBehindIt) {
   COcclusion::AddOccluder(2.0f, 10.0f, 2.0f, 2.0f, 2.0f, 2.0f, 0.0f, 0);
   COcclusion::ProcessOccluders();
