@@ -34,6 +34,7 @@
 #include "world/collision/col_store.h"
 #include "world/entities/object.h"
 #include "world/entities/object_data.h"
+#include "world/entities/points_of_interest.h"
 #include "world/entities/surface_effect_table.h"
 #include "world/collision/world_collision_hooks.h"
 #include "world/entities/world.h"
@@ -41,6 +42,8 @@
 #include "world/streaming/liquids.h"
 #include "world/loading/area_transitions.h"
 #include "world/loading/leaf_effect_areas.h"
+#include "world/models/occlusion.h"
+#include "world/models/panim_model_info.h"
 #include "world/models/vehicle_model_info.h"
 #include "world/streaming/streaming.h"
 #include "world/streaming/streaming_kinds.h"
@@ -103,11 +106,14 @@ const GameStateEntry kEntries[] = {
     {"surface effects", CSurfaceEffectTable::ResetState, nullptr},
     {"world", nullptr, HashWorld},
     {"world data", ResetDatManagerState, nullptr},
+    {"points of interest", ResetPOIState, nullptr},
     {"liquids", ResetLiquidState, nullptr},
     {"world collision", ResetWorldCollisionState, nullptr},
     {"vehicle models", ResetVehicleModelInfoState, nullptr},
     {"areas", ResetAreaState, HashAreaState},
     {"leaf effects", ResetLeafEffectState, nullptr},
+    {"occlusion", ResetOcclusionState, nullptr},
+    {"prop models", ResetPropAnimState, nullptr},
     {"random numbers", nullptr, HashRandom},
     {"action trees", ResetButesState, nullptr},
     {"animation", ResetAnimationState, nullptr},
