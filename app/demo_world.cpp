@@ -13,6 +13,7 @@
 #include "world/entities/building.h"
 #include "world/entities/dummy.h"
 #include "world/entities/object.h"
+#include "world/entities/sectors.h"
 #include "world/entities/world.h"
 #include "world/loading/ipl_file.h"
 #include "world/models/model_info.h"
@@ -71,11 +72,27 @@ constexpr Place kGround = {150.0f, 150.0f, 0.0f, 0.0f};
 constexpr Place kDrops[] = {
     {150.0f, 150.0f, 6.0f, 0.0f}, {152.0f, 149.0f, 9.0f, 0.7f}, {147.5f, 152.5f, 4.0f, 1.4f}};
 
-// A dropped ball: lands dead on the ground (no bounce).
+// A dropped ball: lands dead on the ground (no bounce) and smashes a
+// breakable object it falls on.
 class DroppedBall : public CObject {
  public:
   void ProcessCollision(int32_t pass) override {
+    const float speed = moveSpeed.Magnitude();
     CObject::ProcessCollision(pass);
+    if ((physFlagsB & kPhysBResting) && speed > 0.05f) {
+      CEntity* near[8];
+      int32_t count = 0;
+      CWorld::FindEntitiesInRange(GetPosition(), 1.5f, false, &count, 8, near, kWorldListObjects);
+      bool broke = false;
+      for (int32_t i = 0; i < count; ++i)
+        if (near[i] != this && near[i]->IsDestructible() && !near[i]->IsDestroyed())
+          broke |= near[i]->ApplyDamage(1000.0f * mass * speed, this) && near[i]->IsDestroyed();
+      if (broke) {  // nothing holds it up any more: fall on
+        physFlagsB &= static_cast<uint8_t>(~kPhysBResting);
+        moveSpeed = CVector(0.0f, 0.0f, -0.01f);
+        return;
+      }
+    }
     if (physFlagsB & kPhysBResting) {
       moveSpeed = CVector();
       turnSpeed = CVector();
@@ -132,6 +149,17 @@ void DropObjectsOnTheGround() {
   slab->SetModelIndexNoCreate(ground);
   slab->SetPositionXYZ(kGround.x, kGround.y, kGround.z);
   CWorld::Add(slab);
+  // A crate under the second ball, breakable as the box's object data says.
+  const int32_t crate =
+      AddDemoModel("demo_crate", true, CVector(-0.6f, -0.6f, 0.0f), CVector(0.6f, 0.6f, 1.2f));
+  const CBaseModelInfo* box = CModelInfo::GetModelInfo(CModelInfo::GetModelIndexByName("demo_box"));
+  if (crate >= 0 && box) {
+    CModelInfo::GetModelInfo(crate)->objectDataIndex = box->objectDataIndex;
+    if (auto* o = new CObject(crate, false)) {
+      o->SetPositionXYZ(kDrops[1].x, kDrops[1].y, kGround.z);
+      CWorld::Add(o);
+    }
+  }
   for (const Place& p : kDrops) {
     auto* o = new DroppedBall;
     if (!o) return;
@@ -139,6 +167,7 @@ void DropObjectsOnTheGround() {
     o->SetPositionXYZ(p.x, p.y, p.z);
     o->SetOrientation(0.0f, 0.0f, p.heading);
     o->SetFlag(kEfCollidable, true);
+    o->SetFlag(kEfRecordTouching, true);
     o->mass = o->turnMass = 5.0f;
     o->elasticity = 0.2f;
     o->moveSpeed = CVector(0.0f, 0.0f, -0.01f);  // let go: gravity takes over

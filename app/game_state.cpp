@@ -38,7 +38,9 @@
 #include "world/entities/door_manager.h"
 #include "world/entities/rides.h"
 #include "world/entities/rail.h"
+#include "world/entities/object.h"
 #include "world/entities/object_data.h"
+#include "world/entities/points_of_interest.h"
 #include "world/entities/surface_effect_table.h"
 #include "world/collision/world_collision_hooks.h"
 #include "world/entities/world.h"
@@ -46,6 +48,8 @@
 #include "world/streaming/liquids.h"
 #include "world/loading/area_transitions.h"
 #include "world/loading/leaf_effect_areas.h"
+#include "world/models/occlusion.h"
+#include "world/models/panim_model_info.h"
 #include "world/models/vehicle_model_info.h"
 #include "world/streaming/streaming.h"
 #include "world/streaming/streaming_kinds.h"
@@ -104,6 +108,7 @@ const GameStateEntry kEntries[] = {
     {"streaming", ResetStreaming, HashStreaming},
     {"collision store", CColStore::ResetState, CColStore::HashState},
     {"object data", CObjectData::ResetState, nullptr},
+    {"objects", CObject::ResetState, CObject::HashState},
     {"surface effects", CSurfaceEffectTable::ResetState, nullptr},
     {"world", nullptr, HashWorld},
     {"doors and lockers", CDoorManager::ResetState, CDoorManager::HashState},
@@ -113,11 +118,14 @@ const GameStateEntry kEntries[] = {
     {"accessories", CAccessoryManager::ResetState, nullptr},
     {"action-tree references", ResetActTreeRefPoolState, nullptr},
     {"world data", ResetDatManagerState, nullptr},
+    {"points of interest", ResetPOIState, nullptr},
     {"liquids", ResetLiquidState, nullptr},
     {"world collision", ResetWorldCollisionState, nullptr},
     {"vehicle models", ResetVehicleModelInfoState, nullptr},
     {"areas", ResetAreaState, HashAreaState},
     {"leaf effects", ResetLeafEffectState, nullptr},
+    {"occlusion", ResetOcclusionState, nullptr},
+    {"prop models", ResetPropAnimState, nullptr},
     {"random numbers", nullptr, HashRandom},
     {"action trees", ResetButesState, nullptr},
     {"animation", ResetAnimationState, nullptr},

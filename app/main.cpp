@@ -20,6 +20,7 @@
 #include "app/core/name_hash.h"
 #include "world/entities/door_manager.h"
 #include "world/collision/col_store.h"
+#include "world/entities/object.h"
 #include "app/win_main.h"
 #include "frontend/front_end.h"
 #include "platform/disk_file.h"
@@ -192,10 +193,12 @@ int main(int argc, char** argv) {
   char16_t caption[64];
   TextValueToWide(CTextDatabase::Lookup("RARC_LOADING"), caption, 64);
   std::printf("zgame: frames=%" PRIu32 " loaded=%" PRIu32 " acttree=%" PRIu64 " script=%" PRId32
-              " drawn=%" PRIu64 " colbuilt=%" PRIu32 " door=%s state=%016" PRIx64 " text=\"%s\"\n",
+              " drawn=%" PRIu64 " colbuilt=%" PRIu32 " broken=%" PRIu32 " door=%s state=%016" PRIx64
+              " text=\"%s\"\n",
               HeadlessFramesRun(), CStreaming::GetItemsConvertedCount(), ActionNodesBuilt(),
               CPlayerSlot::GetStoredCounter(0), DemoSceneObjectsDrawn(),
-              CColStore::GetStats().built, DemoDoorState(), stateHash, plat::ToUtf8(caption).c_str());
+              CColStore::GetStats().built, CObject::s_brokenCount, DemoDoorState(), stateHash,
+              plat::ToUtf8(caption).c_str());
   std::fflush(stdout);
   if (HeadlessFramesRun() == 0) {
     plat::Log("game: the run stopped before its first frame (see above)");

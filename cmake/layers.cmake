@@ -25,6 +25,7 @@ set(GAME_LAYER_shell app)
 set(GAME_LAYER_PAIRS
   world/models:world/streaming
   world/entities:world/models
+  world/entities:world/streaming
   world/collision:world/models
   world/loading:world/streaming
   world/entities:world/streaming

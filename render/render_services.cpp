@@ -20,6 +20,7 @@
 #include "platform/log.h"
 #include "platform/paths.h"
 #include "platform/window.h"
+#include "world/models/occlusion.h"
 
 RwCamera* g_pMainCamera = nullptr;
 
@@ -275,7 +276,12 @@ bool SelectMirror() {
   return false;
 }
 void SetupFrustum() { plat::RecordCall("SetupFrustum"); }
-void VisibilityScan() { plat::RecordCall("VisibilityScan"); }
+// The occluders near the camera become screen shapes before any entity is
+// tested against them.
+void VisibilityScan() {
+  plat::RecordCall("VisibilityScan");
+  COcclusion::ProcessOccluders();
+}
 void RenderVisibleSecondPass() { plat::RecordCall("RenderVisibleSecondPass"); }
 void RenderEntity(const void*) { plat::RecordCall("RenderEntity"); }
 void RenderEntityList() { plat::RecordCall("RenderEntityList"); }

@@ -24,7 +24,7 @@ CPropAnim* DoorOfTrigger(int32_t index) {
   CEntity* e = GetTriggerEntity(index);
   if (!e || !e->IsPropAnim()) return nullptr;
   auto* prop = static_cast<CPropAnim*>(e);
-  const PropAnimHooks& h = GetPropAnimHooks();
+  const PropAnimEntityHooks& h = GetPropAnimEntityHooks();
   return h.isDoor && h.isDoor(prop->modelIndex) ? prop : nullptr;
 }
 
@@ -79,7 +79,7 @@ int ScriptCmd_AreaSetDoorLockedToPeds(lua_State* L) {
   const bool on = LuaGetBool(L, 1);
   if (c.prop) {
     c.prop->propFlags[kPropLockedToPeds] = on ? 1 : 0;
-    if (GetPropAnimHooks().setPathable) GetPropAnimHooks().setPathable(c.prop, !on);
+    if (GetPropAnimEntityHooks().setPathable) GetPropAnimEntityHooks().setPathable(c.prop, !on);
   } else if (c.tableEntry) {
     CDoorManager::SetDoorLockedToPeds(c.key, on);
   }

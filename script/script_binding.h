@@ -8,7 +8,7 @@ extern "C" {
 #include <lua.h>
 }
 
-struct CVector;
+class CVector;
 
 // --- Argument readers -------------------------------------------------------
 int LuaGetArgCount(lua_State* L);

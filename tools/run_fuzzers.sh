@@ -3,6 +3,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 SECONDS_EACH=${FUZZ_SECONDS:-10}
+# A fixed seed makes a run repeatable: a shorter run on a slower machine tries
+# a prefix of the same inputs. FUZZ_SEED=0 asks libFuzzer for a fresh one.
+SEED=${FUZZ_SEED:-1}
 shopt -s nullglob
 targets=(fuzz/*.cpp)
 [ ${#targets[@]} -eq 0 ] && { echo "no fuzz targets"; exit 0; }
@@ -17,7 +20,7 @@ for src in "${targets[@]}"; do
   [ -d "$seeds" ] || seeds=""
   echo "fuzzing $name for ${SECONDS_EACH}s"
   ASAN_OPTIONS=detect_leaks=0 "build-fuzz/$name" -max_total_time="$SECONDS_EACH" \
-    -print_final_stats=0 "$corpus" $seeds > "build-fuzz/$name.log" 2>&1 || {
+    -seed="$SEED" -timeout=25 -print_final_stats=0 "$corpus" $seeds > "build-fuzz/$name.log" 2>&1 || {
     tail -n 40 "build-fuzz/$name.log"; echo "fuzz target $name failed"; exit 1; }
 done
 echo "fuzzing done"

@@ -109,6 +109,7 @@ class ConditionGroupBase : public ConditionOf<ConditionGroupImage> {
  public:
   using ConditionOf::ConditionOf;
   ConditionList* SubList() const;
+  const ConditionList* NestedList() const override { return SubList(); }
   // For groups made in code.
   void SetSubList(ConditionList* list) { m_list = list; }
   int GetConditionCount() const;

@@ -137,6 +137,9 @@ class Condition : public TrackOrCondition {
     (void)total;
     return running;
   }
+  // The list a group evaluates in turn; loaders use it to refuse lists that
+  // nest in a loop.
+  virtual const ConditionList* NestedList() const { return nullptr; }
 
   ObjectImage& Image() { return m_image; }
   const ObjectImage& Image() const { return m_image; }

@@ -1,6 +1,7 @@
 #include "acttree/nodes/compressed_tree.h"
 
 #include <cstring>
+#include <vector>
 
 #include "acttree/core/registry.h"
 #include "platform/log.h"
@@ -200,6 +201,7 @@ class CompressedTreeBuilder {
   }
   bool Relocate();
   bool ReadConditionList(uint32_t entryOffset, ConditionList* list);
+  bool CheckListNesting(uint32_t listCount);
   bool MakeCondition(uint32_t recordOffset, Condition** out);
   bool ReadName(ActionNodeImplementation* node);
   bool ReadNodeConditions(ActionNodeImplementation* node);
@@ -294,6 +296,57 @@ bool CompressedTreeBuilder::Relocate() {
   }
   for (uint32_t g = 0; g < listCount; ++g)
     if (!ReadConditionList(entries[g], &m_root->m_lists[g])) return false;
+  return CheckListNesting(listCount);
+}
+
+// Groups name shared lists by slot, so a file can make a list reach itself
+// (evaluation would never end) or fan out until one test costs billions of
+// evaluations. Walks the lists once, iteratively, counting what evaluating
+// each would cost.
+bool CompressedTreeBuilder::CheckListNesting(uint32_t listCount) {
+  constexpr uint64_t kMostEvaluations = 1u << 16;
+  const ConditionList* lists = m_root->m_lists.get();
+  std::vector<uint8_t> state(listCount, 0);  // 0 unseen, 1 open, 2 done
+  std::vector<uint64_t> cost(listCount, 0);
+  struct Frame {
+    uint32_t list;
+    int32_t next;
+  };
+  std::vector<Frame> stack;
+  auto nested = [&](const Condition* c) -> int64_t {
+    const ConditionList* sub = c ? c->NestedList() : nullptr;
+    if (!sub || sub < lists || sub >= lists + listCount) return -1;
+    return sub - lists;
+  };
+  for (uint32_t root = 0; root < listCount; ++root) {
+    if (state[root]) continue;
+    state[root] = 1;
+    stack.push_back({root, 0});
+    while (!stack.empty()) {
+      Frame& f = stack.back();
+      const ConditionList& list = lists[f.list];
+      if (f.next < list.Count()) {
+        const int64_t sub = nested(list.Get(f.next));
+        if (sub >= 0 && state[sub] == 1) return Fail("condition lists nest in a loop");
+        if (sub >= 0 && state[sub] == 0) {
+          state[sub] = 1;
+          stack.push_back({static_cast<uint32_t>(sub), 0});
+          continue;
+        }
+        ++f.next;
+        continue;
+      }
+      uint64_t total = 0;
+      for (int32_t i = 0; i < list.Count(); ++i) {
+        const int64_t sub = nested(list.Get(i));
+        total += 1 + (sub >= 0 ? cost[sub] : 0);
+        if (total > kMostEvaluations) return Fail("condition lists nest too deeply");
+      }
+      cost[f.list] = total;
+      state[f.list] = 2;
+      stack.pop_back();
+    }
+  }
   return true;
 }
 

@@ -335,3 +335,49 @@ TEST_F(ActFileTest, DeepNestingIsRefused) {
   w.SetRoot(std::move(deepest));
   EXPECT_EQ(Load(w.Build()), nullptr);
 }
+
+// Groups name shared lists by slot: a list that reaches itself would never
+// finish evaluating, and a short chain of wide lists costs billions of tests.
+TEST_F(ActFileTest, ConditionListsThatNestInALoopOrExplodeAreRefused) {
+  struct Case {
+    const char* what;
+    int lists;  // list g holds `width` groups naming list g + 1
+    int width;
+    bool loopBack;  // the last list's groups name the first list
+    bool loads;
+  } cases[] = {
+      {"a chain of narrow lists", 4, 2, false, true},
+      {"a list naming itself", 1, 1, true, false},
+      {"a loop through three lists", 3, 1, true, false},
+      {"a short chain of wide lists", 6, 10, false, false},
+  };
+  for (const Case& c : cases) {
+    ActTreeWriter w;
+    std::vector<std::vector<int>> members(c.lists);
+    for (int g = 0; g < c.lists; ++g)
+      for (int i = 0; i < c.width; ++i) members[g].push_back(w.AddCondition("ConditionGroup"));
+    const int top = w.AddCondition("ConditionGroup");
+    auto slotsOf = [](const std::vector<int>& groups) {
+      std::vector<std::pair<int, uint32_t>> slots;
+      for (int m : groups) slots.push_back({m, 4});
+      return slots;
+    };
+    std::vector<std::pair<int, uint32_t>> firstSlots = {{top, 4}};
+    if (c.loopBack)
+      for (const auto& s : slotsOf(members[c.lists - 1])) firstSlots.push_back(s);
+    w.AddConditionListGroup(members[0], firstSlots);
+    for (int g = 1; g < c.lists; ++g) w.AddConditionListGroup(members[g], slotsOf(members[g - 1]));
+    w.SetRoot(ActNodeSpec::Bank("Root").Add(ActNodeSpec::Bank("B").When(top)));
+    plat::ClearLog();
+    ActionNodeBankWithCompressedData* root = Load(w.Build());
+    EXPECT_EQ(root != nullptr, c.loads) << c.what;
+    if (root) {
+      Condition* cond = root->GetChild(0)->GetCondition(0);
+      ASSERT_NE(cond, nullptr) << c.what;
+      EXPECT_TRUE(cond->Evaluate(nullptr)) << c.what;
+      DeleteActionTree(root);
+    } else {
+      EXPECT_TRUE(LogMentions("nest")) << c.what;
+    }
+  }
+}

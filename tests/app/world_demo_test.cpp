@@ -22,10 +22,11 @@ int32_t MovingCount() {
 
 TEST_F(WorldDemoTest, StartOfGamePlacesEntitiesThatTheProcessMoves) {
   StartUpWithoutLoop();
-  // Four buildings and a ground slab; four drifting props and three balls.
+  // Four buildings and a ground slab; four drifting props, three balls and a
+  // crate.
   EXPECT_EQ(CPools::GetBuildingPool()->GetNoOfUsedSpaces(), 5);
   EXPECT_EQ(CPools::GetDummyPool()->GetNoOfUsedSpaces(), 3);
-  EXPECT_EQ(CPools::GetObjectPool()->GetNoOfUsedSpaces(), 7);
+  EXPECT_EQ(CPools::GetObjectPool()->GetNoOfUsedSpaces(), 8);
   EXPECT_EQ(MovingCount(), 7);
   auto* first = static_cast<CObject*>(CPools::GetObjectPool()->GetAt(0));
   ASSERT_NE(first, nullptr);
@@ -48,12 +49,18 @@ TEST_F(WorldDemoTest, DroppedBallsLandOnTheGroundAndRest) {
   CFrameTimer::m_timeStep = CFrameTimer::m_timeStepUnclamped = 1.0f;
   for (uint32_t f = 1; f <= 120; ++f) {
     CFrameTimer::m_frameCounter = f;
+    CFrameTimer::m_gameTimeMs += 33;
     CWorld::Process();
   }
   int32_t balls = 0;
+  int32_t broken = 0;
   for (int32_t i = 0; i < CPools::GetObjectPool()->GetCapacity(); ++i) {
     auto* o = static_cast<CObject*>(CPools::GetObjectPool()->GetAt(i));
     if (!o || o->GetColModel() == nullptr) continue;
+    if (o->IsDestructible()) {  // the crate under the second ball
+      broken += o->IsDestroyed();
+      continue;
+    }
     ++balls;
     // On the slab's top (z 0) with a radius of 0.5, never below it.
     EXPECT_GE(o->GetPosition().z, 0.5f);
@@ -61,6 +68,8 @@ TEST_F(WorldDemoTest, DroppedBallsLandOnTheGroundAndRest) {
     EXPECT_TRUE(IsEntityStatic(o));
   }
   EXPECT_EQ(balls, 3);
+  EXPECT_EQ(broken, 1);
+  EXPECT_EQ(CObject::s_brokenCount, 1u);
   ShutDownHarness();
 }
 

@@ -21,7 +21,7 @@ DoorHooks g_hooks;
 HighlightQuad g_highlights[kHighlightQuadCapacity];
 int32_t g_highlightCount = 0;
 
-const PropAnimHooks& Prop() { return GetPropAnimHooks(); }
+const PropAnimEntityHooks& Prop() { return GetPropAnimEntityHooks(); }
 
 const DoorManagerHooks& Peds() { return GetDoorManagerHooks(); }
 bool IsPlayer(const CEntity* ped) { return ped && Peds().isPlayer && Peds().isPlayer(ped); }
@@ -86,7 +86,7 @@ uint32_t DoorKey(const CPropAnim* prop) { return prop->trigger ? prop->trigger->
 }  // namespace
 
 void InstallPropAnimDoorHooks() {
-  PropAnimHooks& h = EditPropAnimHooks();
+  PropAnimEntityHooks& h = EditPropAnimEntityHooks();
   h.applyDoorState = [](CPropAnim* prop) {
     if (!prop->trigger) return;
     PropAnimDoors::ApplyDoorState(prop, DoorKey(prop),
@@ -97,6 +97,16 @@ void InstallPropAnimDoorHooks() {
   };
   h.rideCreated = [](CPropAnim* prop) { CRides::Register(prop); };
   h.rideDeleted = [](CPropAnim* prop) { CRides::Unregister(prop); };
+  h.applyLockerState = [](CPropAnim* prop) { PropAnimDoors::ApplyLockerState(prop); };
+  h.updateDoor = [](CPropAnim* prop) { PropAnimDoors::UpdateDoor(prop, CFrameTimer::m_timeStep); };
+  h.updateLocker = [](CPropAnim* prop) {
+    PropAttributes attributes;
+    const PropAnimEntityHooks& hooks = GetPropAnimEntityHooks();
+    if (hooks.attributes && hooks.attributes(prop, &attributes) &&
+        attributes.classKey == ComputeNameHash("LOCKER"))
+      PropAnimDoors::UpdateLockerHighlight(prop, prop->IsLocked());
+  };
+  h.updateRail = [](CPropAnim* prop, bool) { PropAnimDoors::UpdateRailProp(prop); };
 }
 
 namespace {

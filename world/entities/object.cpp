@@ -10,6 +10,7 @@
 #include "world/entities/dummy.h"
 #include "world/entities/object_data.h"
 #include "world/entities/pools.h"
+#include "world/entities/sectors.h"
 #include "world/entities/world.h"
 #include "world/models/base_model_info.h"
 #include "world/models/model_indices.h"
@@ -18,6 +19,7 @@
 static_assert(sizeof(CObject) <= PoolSlotStride(PoolId::Object));
 
 uint32_t CObject::s_frameCounter = 0;
+uint32_t CObject::s_brokenCount = 0;
 
 namespace {
 
@@ -295,6 +297,7 @@ void CObject::Break(bool silent) {
     NotifyUsableProp(this, MI_pxGarb, "./NotUseable/Destroyed");
   else if (IsModel(modelIndex, MI_LibChair))
     NotifyUsableProp(this, MI_pxSitStl, "./NotUseable");
+  if (!IsDestroyed()) ++s_brokenCount;
   threshold = 0;
   SetFlag(kEfFlag11, false);
   SetFlag(kEfCollidable, false);
@@ -310,7 +313,7 @@ void CObject::Break(bool silent) {
 
 void CObject::NotifyUsableProp(CObject* object, int32_t model, const char* path) {
   if (model == -1 || !object) return;
-  CEntity* prop = CWorld::FindNearestEntityOfModel(model, object->GetPosition(), 2.0f, 0x10);
+  CEntity* prop = CWorld::FindNearestEntityOfModel(model, object->GetPosition(), 2.0f, kWorldListObjects);
   if (prop && g_hooks.notifyUsableProp) g_hooks.notifyUsableProp(prop, path);
 }
 
@@ -445,8 +448,17 @@ int32_t CObject::GetPoolIndex(const CObject* object) {
 }
 
 void CObject::ResetState() {
-  g_hooks = ObjectHooks{};
   s_frameCounter = 0;
+  s_brokenCount = 0;
+}
+
+uint64_t CObject::HashState(uint64_t h) {
+  for (uint32_t v : {s_frameCounter, s_brokenCount})
+    for (int i = 0; i < 4; ++i) {
+      h ^= static_cast<uint8_t>(v >> (8 * i));
+      h *= 0x100000001b3ull;
+    }
+  return h;
 }
 
 bool IsValidObjectPointer(const CEntity* pointer) {

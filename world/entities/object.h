@@ -155,7 +155,9 @@ class CObject : public CPhysical {
   // the object lives in none of them.
   static int32_t GetPoolIndex(const CObject* object);
   static uint32_t s_frameCounter;
+  static uint32_t s_brokenCount;  // objects broken since the last reset
   static void ResetState();
+  static uint64_t HashState(uint64_t h);
 };
 
 bool IsValidObjectPointer(const CEntity* pointer);

@@ -12,29 +12,44 @@
 #include "world/entities/pools.h"
 #include "world/entities/safe_ref.h"
 #include "world/entities/world.h"
+#include "world/entities/object.h"
 #include "world/models/base_model_info.h"
+#include "world/models/model_indices.h"
+#include "world/models/model_info.h"
+#include "world/streaming/triggers.h"
 
 static_assert(sizeof(CPropAnim) <= PoolSlotStride(PoolId::PropAnim));
 
 namespace {
 
-PropAnimHooks g_hooks;
+PropAnimEntityHooks g_hooks;
 
 constexpr float kSameHitWindowSeconds = 0.1f;
 constexpr float kUsageHoldSeconds = 20.0f;
-
-float GameSeconds() { return static_cast<float>(CFrameTimer::m_gameTimeMs) / 1000.0f; }
 
 CEntity* PlayerPed() {
   const WorldHooks& w = CWorld::GetHooks();
   return w.findPlayerPed ? w.findPlayerPed() : nullptr;
 }
 
+bool IsModelVar(int32_t model, int32_t mi) { return mi >= 0 && model == mi; }
+
+// The statistic the player's break of a prop counts, as for objects.
+int32_t PropBreakStat(int32_t model) {
+  if (IsPlantModel(model)) return kStatPlantsBroken;
+  if (IsGlassModel(model)) return kStatGlassBroken;
+  if (IsModelVar(model, MI_GarbCanA)) return kStatBinsBroken;
+  if (IsModelVar(model, MI_DPE_CrateBrk) || IsModelVar(model, MI_DPE_Lcrate) ||
+      IsModelVar(model, MI_DPI_CrateBrk) || IsModelVar(model, MI_DPI_Lcrate))
+    return kStatCratesBroken;
+  return 0;
+}
+
 }  // namespace
 
-void SetPropAnimHooks(const PropAnimHooks& hooks) { g_hooks = hooks; }
-const PropAnimHooks& GetPropAnimHooks() { return g_hooks; }
-PropAnimHooks& EditPropAnimHooks() { return g_hooks; }
+void SetPropAnimEntityHooks(const PropAnimEntityHooks& hooks) { g_hooks = hooks; }
+const PropAnimEntityHooks& GetPropAnimEntityHooks() { return g_hooks; }
+PropAnimEntityHooks& EditPropAnimEntityHooks() { return g_hooks; }
 
 // --- Construction and pool ------------------------------------------------------------
 
@@ -64,6 +79,7 @@ CPropAnim::CPropAnim(int32_t modelIndex, Trigger* owner) : trigger(owner) {
   }
   if (g_hooks.createController) controller = g_hooks.createController(this);
   if (g_hooks.rideCreated) g_hooks.rideCreated(this);
+  if (g_hooks.applyLockerState) g_hooks.applyLockerState(this);
 }
 
 CPropAnim::~CPropAnim() {
@@ -189,9 +205,49 @@ void CPropAnim::Render() {
   SetFlag(kEfInRender, false);
 }
 
-bool CPropAnim::ApplyDamage(const EntityDamage& /*hit*/) {
-  plat::RecordCall("CPropAnim::ApplyDamage");
-  return false;
+bool CPropAnim::ApplyDamage(const EntityDamage& hit) {
+  // A larger hit already taken this frame wins.
+  if (lastHit.HitTime == 0.0f && lastHitAmount > hit.amount) return false;
+  if ((IsDoorModel() && IsOpen()) || hit.flag) return false;
+  if (hit.weaponName != 0 && hit.weaponName == ComputeNameHash("spraycan")) return false;
+
+  CVector direction;
+  CVector forward;
+  GetForward(forward);
+  if (hit.attacker) {
+    direction = hit.attacker->GetPosition() - GetPosition();
+  } else if (hit.hitDirection) {
+    direction = *hit.hitDirection;
+  } else {
+    direction = -1.0f * forward;
+  }
+  const CVector at = hit.hitPosition ? *hit.hitPosition : GetPosition();
+  lastHit.flagByte = 1;
+  lastHit.hitPosition[0] = at.x;
+  lastHit.hitPosition[1] = at.y;
+  lastHit.hitPosition[2] = at.z;
+  lastHit.values[0] = direction.x;
+  lastHit.values[1] = direction.y;
+  lastHit.values[2] = direction.z;
+  lastHit.hitKey = hit.weaponName;
+  lastHit.hitWeapon = static_cast<int16_t>(hit.weapon);
+  lastHit.damagePending = hit.amount;
+  lastHit.attackPower = hit.value;
+  lastHit.HitTime = 0.0f;
+  SetEntitySafeReference(&lastHit.Attacker, hit.attacker);
+  lastHitWeaponName = hit.weaponName;
+  lastHitSide = DotProduct(direction, forward) > 0.0f ? 2 : 1;
+  lastHitAmount = hit.amount;
+  propFlags[kPropTreePaused] = 0;
+
+  const ObjectHooks& objects = GetObjectHooks();
+  if (hit.attacker) {
+    const bool mail = IsModelVar(modelIndex, MI_RMailbox) || IsModelVar(modelIndex, MI_DPE_RCMail);
+    if (!(mail && hit.weaponName == ComputeNameHash("newsroll")) && objects.broadcastStimulus)
+      objects.broadcastStimulus(hit.attacker, kStimulusPropHit, this);
+    responsible = objects.responsibleOf ? objects.responsibleOf(hit.attacker) : hit.attacker;
+  }
+  return true;
 }
 
 // --- Action tree ----------------------------------------------------------------------
@@ -200,32 +256,454 @@ ActionContext* CPropAnim::BindActionContext() {
   return g_hooks.bindContext ? g_hooks.bindContext(this) : nullptr;
 }
 
-void CPropAnim::PlayActionNode(ActionNode*) {}
-void CPropAnim::SetupActionTree() {}
-void CPropAnim::ReleaseActionTree() {}
-void CPropAnim::SetActionNodeBank(ActionNode*, int32_t) {}
+void CPropAnim::PlayActionNode(ActionNode* node) {
+  propFlags[kPropTreePaused] = 0;
+  BindActionContext();
+  if (g_hooks.playNode) g_hooks.playNode(this, node);
+  BindActionContext();
+  if (g_hooks.stepController) g_hooks.stepController(this, 0.02f * CFrameTimer::m_timeStep);
+}
+
+void CPropAnim::SetupActionTree() {
+  BindActionContext();
+  if (g_hooks.stopController) g_hooks.stopController(this);
+  stage = 0;
+  lastHitAmount = 0.0f;
+  usage.timer = 0.0f;
+  if (treeIndex >= 0) {
+    if (!bank) {
+      CBaseModelInfo* mi = GetModelInfo();
+      const int32_t own = mi ? mi->GetActionTreeIndex() : -1;
+      if (treeIndex != own && g_hooks.treeBank)
+        bank = g_hooks.treeBank(treeIndex);
+      else if (g_hooks.treeBank)
+        bank = g_hooks.treeBank(own);
+    }
+    if (!bank) return;
+    if (!treeReferenceHeld && g_hooks.addTreeReference) g_hooks.addTreeReference(treeIndex);
+    treeReferenceHeld = 1;
+  }
+  if (!bank && g_hooks.bankAtPath) {
+    if (g_hooks.isDamageable && g_hooks.isDamageable(modelIndex))
+      bank = g_hooks.bankAtPath("/Global/StandardDamage/");
+    else if (IsDoorModel())
+      bank = g_hooks.bankAtPath("/Global/Door/");
+  }
+  if (bank && g_hooks.chooseChild)
+    if (ActionNode* child = g_hooks.chooseChild(this, bank)) PlayActionNode(child);
+}
+
+void CPropAnim::ReleaseActionTree() {
+  BindActionContext();
+  if (g_hooks.stopController) g_hooks.stopController(this);
+  if (treeReferenceHeld && g_hooks.isProxy && g_hooks.isProxy(modelIndex)) {
+    if (g_hooks.releaseTreeReference) g_hooks.releaseTreeReference(treeIndex);
+    treeReferenceHeld = 0;
+  }
+  bank = nullptr;
+}
+
+void CPropAnim::SetActionNodeBank(ActionNode* newBank, int32_t newTreeIndex) {
+  PropAttributes attributes;
+  const bool pinned = AttributesOf(attributes) && attributes.pinTree;
+  if (!(newTreeIndex == treeIndex && pinned)) {
+    ReleaseActionTree();
+    bank = newBank;
+    treeIndex = static_cast<int16_t>(newTreeIndex);
+    SetupActionTree();
+  }
+  if (bank && g_hooks.chooseChild)
+    if (ActionNode* child = g_hooks.chooseChild(this, bank)) PlayActionNode(child);
+}
+
 void CPropAnim::StopPedUsers(bool onlyMine) {
   if (g_hooks.stopPedUsers) g_hooks.stopPedUsers(this, onlyMine);
 }
-void CPropAnim::Reset() {}
-void CPropAnim::ResetFull() {}
-void CPropAnim::ProcessNearCamera(float) {}
-void CPropAnim::Update(float) {}
-void CPropAnim::UpdateFade(float) {}
-void CPropAnim::AddUser(CEntity*, bool) {}
-void CPropAnim::RemoveUser(CEntity*) {}
-bool CPropAnim::CanUse(const CEntity*, int32_t, bool) const { return false; }
-bool CPropAnim::Use(CEntity*, int32_t, bool) { return false; }
-int32_t CPropAnim::ApplyDamageStage(const CVector&, float, CEntity*) { return 0; }
-float CPropAnim::GetHealth() const { return 0.0f; }
-void CPropAnim::SetTagProgress(float value) { tagProgress = std::clamp(value, 0.0f, 1.0f); }
-int32_t CPropAnim::AddPart(HashID, CEntity*, int32_t) { return -1; }
-int32_t CPropAnim::RemovePartByKey(HashID) { return -1; }
-void CPropAnim::Destroy(CEntity*) {}
-void CPropAnim::ResetState() { g_hooks = PropAnimHooks{}; }
 
-CEntity* CreatePropAnimFromTrigger(Trigger*, int32_t, int32_t, uint32_t) { return nullptr; }
-CEntity* CreatePropAnim(int32_t, uint8_t, const CMatrix&, uint32_t, Trigger*, uint8_t,
-                        const void*) {
-  return nullptr;
+void CPropAnim::Reset() {
+  SetupActionTree();
+  fadeTimer = -1.0f;
+  fadeRate = 0.0f;
+  SetFlag(kEfFlag11, true);
+  stageDamage = 0;
+  stage = 0;
+  responsible = nullptr;
+  propFlags[kPropScriptEvent] = 0;
+  propFlags[kPropDestroyed] = 0;
+  propFlags[kPropTreePaused] = 0;
 }
+
+void CPropAnim::ResetFull() {
+  Reset();
+  alpha = 255;
+  for (int32_t i : {0, 1, 3, 11}) propFlags[i] = 0;
+  PropAttributes attributes;
+  if (AttributesOf(attributes)) propFlags[kPropDamageImmune] = attributes.damageImmune ? 1 : 0;
+  hitPointOverride = 0;
+  if (!IsDoorModel()) {
+    SetFlag(kEfCollidable, true);
+    SetFlag(kEfRecordTouching, true);
+    visibleArea = 1;
+  }
+}
+
+// --- Per frame ------------------------------------------------------------------------
+
+void CPropAnim::ProcessNearCamera(float stepSeconds) {
+  if (!bank && treeIndex >= 0) {
+    const bool loaded = g_hooks.isTreeLoaded && g_hooks.isTreeLoaded(treeIndex);
+    if (!loaded) {
+      if (!(g_hooks.isTreeRequested && g_hooks.isTreeRequested(treeIndex)) && g_hooks.requestTree)
+        g_hooks.requestTree(treeIndex);
+      return;
+    }
+    SetupActionTree();
+  }
+  if (railIndex != 0 && g_hooks.updateRail)
+    g_hooks.updateRail(this, propFlags[kPropRailGrab] != 0);
+  else if (g_hooks.registerScreenProp)
+    g_hooks.registerScreenProp(this);
+  if (!propFlags[kPropTreePaused] && bank) {
+    if (!propFlags[kPropPoseOnly])
+      Update(stepSeconds);
+    else
+      UpdateAnimPose();
+    propFlags[kPropPoseOnly] = 0;
+  } else if (rwObject) {
+    if (IsDoorModel() && g_hooks.updateDoor)
+      g_hooks.updateDoor(this);
+    else if (g_hooks.updateLocker)
+      g_hooks.updateLocker(this);
+  }
+}
+
+void CPropAnim::UpdateFade(float dt) {
+  if (!(fadeTimer > -1.0f)) return;
+  fadeTimer -= dt;
+  if (deferredSwap && alpha < 60) {
+    if (g_hooks.spawnDamagePickup) g_hooks.spawnDamagePickup(this);
+    deferredSwap = 0;
+  }
+  const float value = fadeRate * fadeTimer * 255.0f;
+  if (value < 0.0f) {
+    alpha = 0;
+    fadeTimer = -1.0f;
+    SetFlag(kEfFlag11, false);
+  } else {
+    alpha = static_cast<int16_t>(std::min(value, 255.0f));
+  }
+}
+
+void CPropAnim::Update(float dt) {
+  propFlags[kPropPoseOnly] = 1;
+  if (IsDoorModel() && g_hooks.updateDoor) {
+    g_hooks.updateDoor(this);
+    BindActionContext();
+    if (g_hooks.isPlaying && g_hooks.isPlaying(this, "OpenParametric")) return;
+  } else if (g_hooks.updateLocker) {
+    g_hooks.updateLocker(this);
+  }
+  UpdateFade(dt);
+  BindActionContext();
+  PropAttributes attributes;
+  const bool pinned = AttributesOf(attributes) && attributes.pinTree;
+  if (bank && !pinned && g_hooks.chooseChild)
+    if (ActionNode* child = g_hooks.chooseChild(this, bank)) {
+      if (g_hooks.playNode) g_hooks.playNode(this, child);
+    }
+  propFlags[kPropOpenedBy] = 0;
+  lastHitAmount = 0.0f;
+  BindActionContext();
+  if (g_hooks.stepController) g_hooks.stepController(this, dt);
+  if (usage.timer != -1.0f) usage.timer += dt;
+  if (lastHitTime != -1.0f) lastHitTime += dt;
+  if (pulseOn) {
+    if (IsDestroyed()) {
+      pulseOn = 0;
+    } else {
+      pulseValue += pulseRising ? 0.03f : -0.03f;
+      if (pulseValue >= 0.5f) pulseRising = 0;
+      if (pulseValue <= 0.25f) pulseRising = 1;
+      pulseColour[0] = pulseColour[1] = pulseColour[2] = pulseValue;
+      pulseColour[3] = 1.0f;
+    }
+  }
+  if (!(g_hooks.isProxy && g_hooks.isProxy(modelIndex))) UpdateAnim();
+  UpdateAnimPose();
+}
+
+// --- Users and usage ------------------------------------------------------------------
+
+void CPropAnim::AddUser(CEntity* ped, bool isPlayer) {
+  usage.state = isPlayer ? PropUsage::kHeldByPlayer : PropUsage::kInUse;
+  SetEntitySafeReference(&usage.user, ped);
+  SetEntitySafeReference(&user, ped);
+}
+
+void CPropAnim::RemoveUser(CEntity* ped) {
+  usage.state = PropUsage::kFree;
+  SetEntitySafeReference(&usage.user, nullptr);
+  (void)ped;
+  if (user && IsEntityPointerValid(user)) {
+    SetEntitySafeReference(&user, nullptr);
+  } else {
+    BindActionContext();
+    if (g_hooks.stopController) g_hooks.stopController(this);
+  }
+}
+
+bool CPropAnim::CanUse(const CEntity* ped, int32_t mode, bool isPlayer) const {
+  const bool held = usage.active && usage.timer <= kUsageHoldSeconds;
+  switch (mode) {
+    case 0:
+      return ped == usage.user;
+    case 1:
+      return usage.state == PropUsage::kFree || (usage.active && usage.timer > kUsageHoldSeconds);
+    case 2:
+      return ped == usage.user && usage.state == PropUsage::kReserved && held;
+    case 3:
+      return isPlayer && !(usage.state == PropUsage::kInUse && held);
+    default:
+      return false;
+  }
+}
+
+bool CPropAnim::Use(CEntity* ped, int32_t mode, bool isPlayer) {
+  switch (mode) {
+    case 0:
+      if (ped != usage.user) return false;
+      usage.state = PropUsage::kFree;
+      SetEntitySafeReference(&usage.user, nullptr);
+      usage.timer = 0.0f;
+      return true;
+    case 1:
+      if (usage.state != PropUsage::kFree || usage.user) return false;
+      usage.state = PropUsage::kReserved;
+      break;
+    case 2:
+      if (usage.state != PropUsage::kReserved || ped != usage.user) return false;
+      usage.state = PropUsage::kInUse;
+      break;
+    case 3:
+      if (!isPlayer || usage.state == PropUsage::kInUse) return false;
+      usage.state = PropUsage::kHeldByPlayer;
+      break;
+    default:
+      return false;
+  }
+  SetEntitySafeReference(&usage.user, ped);
+  usage.timer = 0.0f;
+  return true;
+}
+
+// --- Damage and health ----------------------------------------------------------------
+
+int32_t CPropAnim::ApplyDamageStage(const CVector& point, float amount, CEntity* attacker) {
+  if (IsDestroyed()) return 0;
+  if (IsDoorModel()) {
+    if (g_hooks.playHitSound) g_hooks.playHitSound(this, point);
+    return 0;
+  }
+  PropAttributes attributes;
+  AttributesOf(attributes);
+  if (propFlags[kPropDamageImmune]) return 0;
+  if (!(amount > static_cast<float>(attributes.minimumDamage))) return 0;
+  if (minimumDamage != 0 && !(amount > static_cast<float>(minimumDamage))) return 0;
+  if (!(g_hooks.modelHasTrack && g_hooks.modelHasTrack(this))) return 0;
+  if (!(lastHitTime > kSameHitWindowSeconds)) return 0;
+  lastHitTime = 0.0f;
+
+  PropDamageStages stages;
+  DamageStagesOf(stages);
+  const int32_t next = std::clamp(stage + 1, 1, kPropDamageStages);
+  const float hitPoints = hitPointOverride ? hitPointOverride : stages.hitPoints[next];
+  const float accumulated = std::min(static_cast<float>(stageDamage) + amount, 32767.0f);
+  stageDamage = static_cast<int16_t>(accumulated);
+  if (accumulated > hitPoints) {
+    stageDamage = 0;
+    if (g_hooks.spawnStageEffects) g_hooks.spawnStageEffects(this, stage + 2, point);
+    // Never past the last stage: a prop already there has nothing left to show.
+    bool hasAnimation = false;
+    if (stage < kPropDamageStages) {
+      ++stage;
+      hasAnimation = stages.hasAnimation[stage];
+      if (hasAnimation && g_hooks.playDamageAnimation) g_hooks.playDamageAnimation(this, stage);
+    }
+    if (!hasAnimation) {
+      Destroy(attacker);
+      return 0;
+    }
+  }
+  if (g_hooks.playHitSound) g_hooks.playHitSound(this, point);
+  return g_hooks.spawnStageEffects ? g_hooks.spawnStageEffects(this, 2, point) : 0;
+}
+
+void CPropAnim::Destroy(CEntity* attacker) {
+  SetPropFlag(kPropDestroyed, 1);
+  if (g_hooks.raiseDestroyedEvent) g_hooks.raiseDestroyedEvent(this);
+  if (IsModelVar(modelIndex, MI_GarbCanA))
+    deferredSwap = 1;
+  else if (g_hooks.spawnDamagePickup)
+    g_hooks.spawnDamagePickup(this);
+  const ObjectHooks& objects = GetObjectHooks();
+  if (attacker) responsible = objects.responsibleOf ? objects.responsibleOf(attacker) : attacker;
+  PropAttributes attributes;
+  const bool hasAttributes = AttributesOf(attributes);
+  if (hasAttributes && attributes.fadeTime > 0.0f) {
+    fadeTimer = attributes.fadeTime;
+    fadeRate = 1.0f / attributes.fadeTime;
+  }
+  if (hasAttributes && !attributes.keepCollision) {
+    SetFlag(kEfCollidable, false);
+    SetFlag(kEfRecordTouching, false);
+  }
+  if (attacker && attacker == PlayerPed()) {
+    const int32_t stat = PropBreakStat(modelIndex);
+    if (stat != 0 && objects.incrementStat) objects.incrementStat(stat, 1.0f);
+  }
+  if (g_hooks.playBreakSound) g_hooks.playBreakSound(this, GetPosition());
+  if (attacker && objects.broadcastStimulus)
+    objects.broadcastStimulus(attacker, kStimulusPropHit, this);
+}
+
+float CPropAnim::GetHealth() const {
+  PropDamageStages stages;
+  DamageStagesOf(stages);
+  float total = 0.0f;
+  float spent = static_cast<float>(stageDamage);
+  for (int32_t s = 1; s <= kPropDamageStages; ++s) {
+    if (!stages.hasAnimation[s]) continue;
+    const float hp = hitPointOverride ? hitPointOverride : stages.hitPoints[s];
+    total += hp;
+    if (s <= stage) spent += hp;
+  }
+  return total > 0.0f ? (total - spent) / total : 0.0f;
+}
+
+void CPropAnim::SetTagProgress(float value) { tagProgress = std::clamp(value, 0.0f, 1.0f); }
+
+// --- Parts ----------------------------------------------------------------------------
+
+int32_t CPropAnim::AddPart(HashID key, CEntity* entity, int32_t value) {
+  int32_t index = -1;
+  for (int32_t i = 0; i < partCount; ++i)
+    if (!parts[i].entity) {
+      index = i;
+      break;
+    }
+  if (index < 0) {
+    if (partCount == partCapacity) {
+      const int32_t capacity = partCapacity ? partCapacity * 2 : 1;
+      auto* grown = static_cast<PropPart*>(std::realloc(parts, sizeof(PropPart) * capacity));
+      if (!grown) {
+        plat::Log("CPropAnim::AddPart: no memory for %d parts", capacity);
+        return -1;
+      }
+      parts = grown;
+      partCapacity = capacity;
+    }
+    index = partCount++;
+  }
+  PropPart& part = parts[index];
+  part = PropPart{};
+  part.key = key;
+  part.entity = entity;
+  part.value = value;
+  if (g_hooks.attachPart) part.handle = g_hooks.attachPart(this, &part);
+  return index;
+}
+
+int32_t CPropAnim::RemovePartByKey(HashID key) {
+  for (int32_t i = 0; i < partCount; ++i) {
+    if (!parts[i].entity || parts[i].key != key) continue;
+    if (g_hooks.detachPart) g_hooks.detachPart(this, &parts[i]);
+    delete parts[i].entity;
+    std::memmove(&parts[i], &parts[i + 1], sizeof(PropPart) * (partCount - i - 1));
+    --partCount;
+    if (partCapacity > 1 && partCount < partCapacity / 2) {
+      const int32_t capacity = partCapacity / 2;
+      if (auto* shrunk = static_cast<PropPart*>(std::realloc(parts, sizeof(PropPart) * capacity))) {
+        parts = shrunk;
+        partCapacity = capacity;
+      }
+    }
+    return i;
+  }
+  return -1;
+}
+
+
+// --- Creation -------------------------------------------------------------------------
+
+namespace {
+
+// Finishes a new prop: shared collision, collision-store area, door state
+// and the walkable mesh under a door.
+void SettleProp(CPropAnim* prop) {
+  CBaseModelInfo* mi = prop->GetModelInfo();
+  if (mi && !mi->colModel && g_hooks.emptyColModel)
+    if (CColModel* empty = g_hooks.emptyColModel()) mi->SetColModel(empty, false);
+  const EntityColModelHooks& col = GetEntityColModelHooks();
+  if (col.growStoreRect && prop->GetColModel()) {
+    CRect rect;
+    prop->GetBoundRect(rect);
+    col.growStoreRect(prop->GetColModel(), rect);
+  }
+  if (g_hooks.applyDoorState) g_hooks.applyDoorState(prop);
+}
+
+}  // namespace
+
+CEntity* CreatePropAnimFromTrigger(Trigger* trigger, int32_t userAllowed, int32_t modelOverride,
+                                   uint32_t creationValue) {
+  if (!trigger) return nullptr;
+  int32_t model = modelOverride;
+  if (model == -1) model = g_hooks.triggerPropModel ? g_hooks.triggerPropModel(trigger) : -1;
+  if (model < 0 || !CModelInfo::GetModelInfo(model)) return nullptr;
+  auto* prop = new CPropAnim(model, trigger);
+  if (!prop) return nullptr;
+  prop->creationValue = creationValue;
+  prop->SetPropFlag(kPropUserAllowed, userAllowed);
+  trigger->linkedEntity = prop;
+  prop->SetModelIndexNoCreate(model);
+  CMatrix m;
+  m.SetRotationZ(trigger->heading - trigger->yawPitchRoll.x);
+  m.RotateY(trigger->yawPitchRoll.y);
+  m.RotateX(trigger->yawPitchRoll.z);
+  m.SetTranslation(trigger->position);
+  prop->SetMatrix(m, false);
+  prop->UpdateRwFrame();
+  prop->areaCode = trigger->areaCode;
+  CWorld::Add(prop);
+  SettleProp(prop);
+  if (prop->IsDoorModel() && !prop->propFlags[kPropLockedToPeds] && g_hooks.setPathable)
+    g_hooks.setPathable(prop, true);
+  return prop;
+}
+
+CEntity* CreatePropAnim(int32_t modelIndex, uint8_t areaCode, const CMatrix& transform,
+                        uint32_t creationValue, Trigger* trigger, uint8_t pathObstacle,
+                        const void* spawner) {
+  Trigger* defaultTrigger = GetTriggerByIndex(0);
+  const bool given = trigger != nullptr;
+  if (!trigger) trigger = defaultTrigger;
+  auto* prop = new CPropAnim(modelIndex, trigger);
+  if (!prop) return nullptr;
+  prop->creationValue = creationValue;
+  prop->areaCode = areaCode;
+  prop->pathObstacle = pathObstacle;
+  prop->SetModelIndexNoCreate(modelIndex);
+  prop->SetMatrix(transform, false);
+  prop->UpdateRwFrame();
+  prop->spawner = spawner;
+  if (given && trigger != defaultTrigger) {
+    trigger->linkedEntity = prop;
+    prop->SetPropFlag(kPropUserAllowed, (trigger->flags & Trigger::kFlagDtName) ? 1 : 0);
+  }
+  if (spawner && g_hooks.raiseScriptEvent) g_hooks.raiseScriptEvent(prop, -1);
+  SettleProp(prop);
+  if (prop->IsDoorModel() && g_hooks.setPathable) g_hooks.setPathable(prop, prop->IsOpen());
+  return prop;
+}
+
+bool CPropAnim::IsDoorModel() const { return g_hooks.isDoor && g_hooks.isDoor(modelIndex); }

@@ -3,7 +3,7 @@
 // machines, signs, screens, tag locations, damageable props and rides. Each
 // runs its own action tree through an action controller and carries an
 // animated-model instance; both live in subsystems above the world and are
-// reached through PropAnimHooks, which their owners fill.
+// reached through PropAnimEntityHooks, which their owners fill.
 #include <cstddef>
 #include <cstdint>
 
@@ -86,7 +86,7 @@ struct PropPart {
 // What prop-anims ask of the action trees, animated models, effects, audio,
 // scripts, AI, statistics and the model's prop data. Unset hooks answer
 // "none" and do nothing.
-struct PropAnimHooks {
+struct PropAnimEntityHooks {
   // Action controller: created and destroyed with the prop.
   ActionController* (*createController)(CPropAnim* prop) = nullptr;
   void (*destroyController)(CPropAnim* prop, ActionController* controller) = nullptr;
@@ -126,21 +126,34 @@ struct PropAnimHooks {
   // The rest of the game.
   void (*raiseScriptEvent)(CPropAnim* prop, int32_t flagIndex) = nullptr;
   void (*raiseDestroyedEvent)(CPropAnim* prop) = nullptr;
-  void (*broadcastStimulus)(CEntity* source, int32_t type, CEntity* target) = nullptr;
   void (*forgetProp)(CPropAnim* prop) = nullptr;
   void (*removeBlips)(int32_t kind, int32_t handle) = nullptr;
-  // The entity answerable for the attacker's damage (its slot 43).
-  CEntity* (*responsibleOf)(CEntity* attacker) = nullptr;
-  // Door table, ride registration and walkable mesh of the doors layer.
+  // The prop model a trigger names; -1 none.
+  int32_t (*triggerPropModel)(const Trigger* trigger) = nullptr;
+  // Per-frame work of the door, locker, rail and screen layers.
+  void (*updateDoor)(CPropAnim* prop) = nullptr;
+  void (*updateLocker)(CPropAnim* prop) = nullptr;
+  void (*updateRail)(CPropAnim* prop, bool grab) = nullptr;
+  void (*registerScreenProp)(CPropAnim* prop) = nullptr;
+  bool (*isTreeLoaded)(int32_t treeIndex) = nullptr;
+  bool (*isTreeRequested)(int32_t treeIndex) = nullptr;
+  void (*requestTree)(int32_t treeIndex) = nullptr;
+  void (*releaseTreeReference)(int32_t treeIndex) = nullptr;
+  void (*addTreeReference)(int32_t treeIndex) = nullptr;
+  // The shared empty collision model given to models without one.
+  CColModel* (*emptyColModel)() = nullptr;
+  // Door and locker tables, ride registration and walkable mesh of the
+  // doors layer.
   void (*applyDoorState)(CPropAnim* prop) = nullptr;
+  void (*applyLockerState)(CPropAnim* prop) = nullptr;
   void (*storeDoorState)(CPropAnim* prop) = nullptr;
   void (*setPathable)(CPropAnim* prop, bool pathable) = nullptr;
   void (*rideCreated)(CPropAnim* prop) = nullptr;
   void (*rideDeleted)(CPropAnim* prop) = nullptr;
 };
-void SetPropAnimHooks(const PropAnimHooks& hooks);
-const PropAnimHooks& GetPropAnimHooks();
-PropAnimHooks& EditPropAnimHooks();
+void SetPropAnimEntityHooks(const PropAnimEntityHooks& hooks);
+const PropAnimEntityHooks& GetPropAnimEntityHooks();
+PropAnimEntityHooks& EditPropAnimEntityHooks();
 
 class CPropAnim : public CEntity {
  public:
@@ -216,6 +229,7 @@ class CPropAnim : public CEntity {
   bool IsOpen() const { return propFlags[kPropOpen] != 0; }
   void SetOpen(bool on) { propFlags[kPropOpen] = on ? 1 : 0; }
   bool IsLocked() const { return propFlags[kPropLocked] != 0; }
+  bool IsDoorModel() const;
   void SetLocked(bool on) { propFlags[kPropLocked] = on ? 1 : 0; }
 
   // --- Action tree --------------------------------------------------------------------------
@@ -251,7 +265,6 @@ class CPropAnim : public CEntity {
   int32_t RemovePartByKey(HashID key);
 
   static bool IsValidPointer(const CEntity* pointer);
-  static void ResetState();
 
  private:
   bool DamageStagesOf(PropDamageStages& out) const;

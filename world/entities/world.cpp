@@ -12,6 +12,7 @@
 #include "world/entities/object.h"
 #include "world/entities/physical.h"
 #include "world/entities/pools.h"
+#include "world/entities/prop_anim.h"
 #include "world/entities/safe_ref.h"
 #include "world/entities/sectors.h"
 #include "world/models/model_info.h"
@@ -436,7 +437,10 @@ void CWorld::Process() {
           for (PtrNode* n = GetSector(x, y)->lists[kSectorListObjects]; n; n = GetNextPtrNode(n)) {
             Visit v;
             if (!Resolve(n, v) || !v.entity->IsPropAnim() || !StampEntity(v.entity)) continue;
-            if (g_hooks.processPropAnimNearCamera) g_hooks.processPropAnimNearCamera(v.entity);
+            if (g_hooks.processPropAnimNearCamera)
+              g_hooks.processPropAnimNearCamera(v.entity);
+            else
+              static_cast<CPropAnim*>(v.entity)->ProcessNearCamera(0.02f * CFrameTimer::m_timeStep);
           }
     }
   }

@@ -331,14 +331,13 @@ bool ReadPAnims(IdeReader& r) {
     if (!r.in.Ok()) return r.Fail("a prop-anim record runs past the block");
     CPAnimModelInfo* mi = CModelInfo::AddPAnimModel(index, name);
     if (!mi) continue;
-    std::memcpy(mi->animName, anim, sizeof mi->animName);
-    mi->animName[sizeof mi->animName - 1] = 0;
+    mi->SetDamageAnims(anim);
     mi->SetTexDictionary(txd);
     mi->SetAnimFile(anim);
-    mi->animGroupId = static_cast<int16_t>(AnimGroup(group));
+    mi->SetPropAnimGroup(group);
     mi->flagA = flagA != 0;
     mi->flagB = flagB != 0;
-    mi->sharedColModel = shared >= 1 && shared <= 6 ? static_cast<int8_t>(shared) : 0;
+    mi->SetDoorColModelKind(static_cast<int32_t>(shared));
     CModelInfo::ms_panimRange.Include(index);
   }
   return r.in.Ok();

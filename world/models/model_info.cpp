@@ -635,8 +635,9 @@ int32_t CModelInfo::GetStoreCount(uint8_t kind) {
 
 int32_t CModelInfo::Get2dEffectStoreCount() { return g_stores.effects.GetNoOfUsedSpaces(); }
 
-// Stand-ins until prop action trees are built: record the call.
-void CModelInfo::SetupPropActionTrees() { plat::RecordCall("CModelInfo::SetupPropActionTrees"); }
-void CModelInfo::LoadDefaultPropActFiles() {
-  plat::RecordCall("CModelInfo::LoadDefaultPropActFiles");
+CPAnimModelInfo* CModelInfo::GetPAnimModelAt(int32_t storeIndex) {
+  if (storeIndex < 0 || storeIndex >= g_stores.panim.GetCapacity() ||
+      g_stores.panim.IsFreeSlot(storeIndex))
+    return nullptr;
+  return static_cast<CPAnimModelInfo*>(g_stores.panim.GetSlotAddress(storeIndex));
 }

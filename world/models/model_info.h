@@ -136,8 +136,14 @@ class CModelInfo {
   static bool DumpMemStats();
   // The season switch of every ped store record but the first; the last result.
   static int32_t SetPedSeason(int32_t season);
+  // Prop-anim records and their action trees (defined with the records).
   static void SetupPropActionTrees();
   static void LoadDefaultPropActFiles();
+  // A tree finished loading / is going: its props take / lose their nodes.
+  static void BindPropActionTree(int32_t tree);
+  static void UnbindPropActionTree(int32_t tree);
+  // The record in slot `storeIndex` of the prop-anim store, null when free.
+  static CPAnimModelInfo* GetPAnimModelAt(int32_t storeIndex);
 
   // --- Store figures ----------------------------------------------------------------
   // Records handed out by the store of that kind (0 for unknown kinds; the

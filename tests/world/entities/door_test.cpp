@@ -43,7 +43,7 @@ class DoorTest : public WorldTest {
     g_played.clear();
     g_events.clear();
     g_player = nullptr;
-    PropAnimHooks& h = EditPropAnimHooks();
+    PropAnimEntityHooks& h = EditPropAnimEntityHooks();
     h.isDoor = [](int32_t model) { return model == kDoorModel; };
     h.bankAtPath = [](const char* path) -> ActionNode* {
       auto it = g_banks.find(path);
@@ -66,7 +66,7 @@ class DoorTest : public WorldTest {
     for (CEntity* p : peds_) delete p;
     SetDoorHooks({});
     SetDoorManagerHooks({});
-    CPropAnim::ResetState();
+    SetPropAnimEntityHooks({});
     PropAnimDoors::ResetState();
     CDoorManager::ResetState();
     CRides::ResetState();

@@ -18,6 +18,8 @@ struct Seen {
   CEntity* stimulusSource = nullptr;
   int32_t brokenEvents = 0;
   std::vector<uint32_t> sounds;
+  int32_t banksLoaded = 0;
+  int32_t loops = 0;
 };
 Seen g_seen;
 CEntity* g_player = nullptr;
@@ -45,11 +47,19 @@ class ObjectTest : public WorldTest {
     ObjectDataEntry box;
     box.model = "m42";
     box.threshold = 32000;
+    box.soundBank = "hum.bnk";
+    box.soundRadius = 10;  // squared: 100
+    box.loopSound = "hum";
+    ObjectDataHooks data;
+    data.soundBank = [](const char*) -> uint16_t { return 3; };
+    data.soundId = [](const char*) -> uint32_t { return 5; };
+    SetObjectDataHooks(data);
     const std::string text = WriteObjectData({crate, safe, box}, {});
     CObjectData::Read(reinterpret_cast<const uint8_t*>(text.data()),
                       static_cast<uint32_t>(text.size()));
     CObjectData::ResolveModelIndices();
     ASSERT_NE(CObjectData::GetRecord(kCrate), nullptr);
+    ASSERT_NE(CObjectData::GetRecord(kBox), nullptr);
 
     g_seen = Seen{};
     ObjectHooks hooks;
@@ -59,6 +69,12 @@ class ObjectTest : public WorldTest {
       g_seen.stimulusSource = source;
     };
     hooks.raiseBrokenEvent = [](CEntity*) { ++g_seen.brokenEvents; };
+    hooks.loadBank = [](uint16_t) { return ++g_seen.banksLoaded, true; };
+    hooks.unloadBank = [](uint16_t) { --g_seen.banksLoaded; };
+    hooks.isBankLoaded = [](uint16_t) { return g_seen.banksLoaded > 0; };
+    hooks.sizeClassMaxDistance = [](uint8_t) { return 8.0f; };
+    hooks.playLoop = [](uint32_t, const CVector&, uint8_t, int32_t) { return ++g_seen.loops; };
+    hooks.stopSound = [](int32_t) { --g_seen.loops; };
     SetObjectHooks(hooks);
     g_player = nullptr;
     WorldHooks world;
@@ -68,6 +84,7 @@ class ObjectTest : public WorldTest {
   }
   void TearDown() override {
     SetObjectHooks({});
+    SetObjectDataHooks({});
     CObjectData::ResetState();
     InitModelIndices();
     WorldTest::TearDown();
@@ -212,6 +229,42 @@ TEST_F(ObjectTest, ABallSetStaticUsesItsOwnFlagAndSkipsItsSteps) {
   EXPECT_FLOAT_EQ(ball->moveSpeed.x, 1.0f);
   EXPECT_FLOAT_EQ(ball->GetPosition().x, before.x);
   EXPECT_FLOAT_EQ(ball->distanceMoved, 0.0f);
+}
+
+TEST_F(ObjectTest, TheAmbientBankLoadsInsideItsRadiusAndGoesPastTheReleaseDistance) {
+  CObject* o = Place(kBox);
+  o->UpdateAmbientSound(120.0f);  // outside r = 100
+  EXPECT_EQ(g_seen.banksLoaded, 0);
+  o->UpdateAmbientSound(50.0f);
+  EXPECT_EQ(g_seen.banksLoaded, 1);
+  EXPECT_TRUE(o->objectFlags & kObjectSoundBankLoaded);
+  EXPECT_EQ(g_seen.loops, 1);  // 50 < 8 * 8
+  o->UpdateAmbientSound(70.0f);  // past the audible limit: the loop stops, the bank stays
+  EXPECT_EQ(g_seen.loops, 0);
+  EXPECT_EQ(g_seen.banksLoaded, 1);
+  o->UpdateAmbientSound(225.0f);  // release distance: 100 + (100 + 25)
+  EXPECT_EQ(g_seen.banksLoaded, 1);
+  o->UpdateAmbientSound(226.0f);
+  EXPECT_EQ(g_seen.banksLoaded, 0);
+  EXPECT_FALSE(o->objectFlags & kObjectSoundBankLoaded);
+}
+
+TEST_F(ObjectTest, AnObjectMadeFromADummyTakesItsPlaceAreaAndCollectible) {
+  auto* dummy = new CDummyObject;
+  dummy->SetModelIndexNoCreate(kCrate);
+  dummy->SetPositionXYZ(7.0f, 8.0f, 1.0f);
+  dummy->areaCode = 13;
+  dummy->word = 99;
+  auto* o = new CObject(dummy);
+  EXPECT_EQ(o->modelIndex, kCrate);
+  EXPECT_FLOAT_EQ(o->GetPosition().x, 7.0f);
+  EXPECT_FLOAT_EQ(o->spawnMatrix.position.y, 8.0f);
+  EXPECT_EQ(o->areaCode, 13);
+  EXPECT_EQ(o->collectibleId, 99);
+  EXPECT_EQ(o->threshold, 100);
+  o->collectibleId = 0;
+  delete o;
+  delete dummy;
 }
 
 TEST_F(ObjectTest, PoolIndexCountsOnIntoTheOverflowPools) {

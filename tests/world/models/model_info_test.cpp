@@ -445,7 +445,7 @@ TEST_F(ModelInfoTest, ReInitialiseRestoresUniqueStatusAndPickupLists) {
   ped->uniqueStatusDefault = 3;
   ped->uniqueStatus = -1;
   CPAnimModelInfo* prop = CModelInfo::AddPAnimModel(101, "crate");
-  int lists[2];
+  PickupListButes lists[2];
   prop->defaultPickupList = &lists[0];
   prop->pickupList = &lists[1];
   CModelInfo::ReInitialise();

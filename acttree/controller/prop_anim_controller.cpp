@@ -1,0 +1,60 @@
+#include "acttree/controller/prop_anim_controller.h"
+
+#include <new>
+
+#include "acttree/controller/action_controller.h"
+#include "acttree/nodes/action_node.h"
+#include "world/entities/prop_anim.h"
+
+namespace {
+
+ActionContext g_propContext;
+
+ActionController* ControllerOf(CPropAnim* prop) { return prop ? prop->controller : nullptr; }
+
+}  // namespace
+
+ActionContext* GetPropActionContext() { return &g_propContext; }
+
+void InstallPropAnimControllerHooks() {
+  PropAnimEntityHooks& h = EditPropAnimEntityHooks();
+  h.createController = [](CPropAnim*) -> ActionController* {
+    return new (std::nothrow) ActionController;
+  };
+  h.destroyController = [](CPropAnim*, ActionController* c) {
+    if (g_propContext.Controller == c) g_propContext = ActionContext{};
+    delete c;
+  };
+  h.bindContext = [](CPropAnim* prop) -> ActionContext* {
+    ActionController* c = ControllerOf(prop);
+    if (!c) return nullptr;
+    g_propContext = ActionContext{};
+    g_propContext.Object = prop;
+    g_propContext.Model = &prop->model;
+    g_propContext.ActionState = &prop->lastHit;
+    g_propContext.SetRootNode(prop->bank);
+    c->BindContext(&g_propContext);
+    return &g_propContext;
+  };
+  h.playNode = [](CPropAnim* prop, ActionNode* node) {
+    if (ActionController* c = ControllerOf(prop); c && node) c->PlayNode(node);
+  };
+  h.stopController = [](CPropAnim* prop) {
+    if (ActionController* c = ControllerOf(prop)) c->Stop();
+  };
+  h.stepController = [](CPropAnim* prop, float seconds) {
+    if (ActionController* c = ControllerOf(prop)) {
+      c->Update(seconds);
+      c->StartDueTracks(seconds, false);
+    }
+  };
+  h.chooseChild = [](CPropAnim* prop, ActionNode* bank) -> ActionNode* {
+    ActionController* c = ControllerOf(prop);
+    return c && c->Context && bank ? bank->SelectPlayable(c->Context) : nullptr;
+  };
+  h.bankAtPath = [](const char* path) { return FindActionNode(path, nullptr); };
+  h.isPlaying = [](const CPropAnim* prop, const char* name) {
+    const ActionController* c = prop ? prop->controller : nullptr;
+    return c && c->IsPlayingName(name, true, true);
+  };
+}

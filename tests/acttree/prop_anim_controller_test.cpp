@@ -1,0 +1,54 @@
+// A prop-anim steps its own action controller through the shared prop
+// context: set-up plays the bank's chosen child, the frame updates it.
+#include <gtest/gtest.h>
+
+#include "acttree/controller/prop_anim_controller.h"
+#include "controller_test_support.h"
+#include "world/entities/pools.h"
+#include "world/entities/prop_anim.h"
+#include "world/entities/safe_ref.h"
+
+namespace {
+class PropAnimControllerTest : public ActTreeTest {
+ protected:
+  void SetUp() override {
+    ActTreeTest::SetUp();
+    CPools::Initialise();
+    InitSafeReferences();
+    InstallPropAnimControllerHooks();
+    LogTrack::Register();
+    LogTrack::log.clear();
+    LogTrack::actions.clear();
+    ActTreeWriter w;
+    const int t = AddLogTrack(&w, 1, true, 0.0f, -1.0f, -1);
+    w.SetRoot(ActNodeSpec::Bank("Prop").Add(ActNodeSpec::Leaf("Idle").Plays(t)));
+    root = Load(w.Build());
+    ASSERT_NE(root, nullptr);
+  }
+  void TearDown() override {
+    CPools::ShutDown();
+    ActTreeTest::TearDown();
+  }
+  ActionNode* root = nullptr;
+};
+}  // namespace
+
+TEST_F(PropAnimControllerTest, SetupPlaysTheChosenChildAndTheFrameUpdatesIt) {
+  auto* prop = new CPropAnim(-1, nullptr);
+  ASSERT_NE(prop, nullptr);
+  ASSERT_NE(prop->controller, nullptr);
+  prop->bank = root;
+  prop->SetupActionTree();
+  EXPECT_EQ(LogTrack::Joined().substr(0, 2), "S1");
+  ActionContext* context = prop->BindActionContext();
+  ASSERT_EQ(context, GetPropActionContext());
+  EXPECT_EQ(context->Object, prop);
+  EXPECT_EQ(context->ActionState, &prop->lastHit);
+  EXPECT_EQ(context->Controller, prop->controller);
+  EXPECT_TRUE(prop->controller->IsPlayingName("Idle", true, true));
+  prop->bank = nullptr;  // no re-choice: the node keeps running
+  prop->Update(0.05f);
+  EXPECT_EQ(LogTrack::Joined(), "U1");
+  delete prop;
+  EXPECT_EQ(GetPropActionContext()->Controller, nullptr);
+}

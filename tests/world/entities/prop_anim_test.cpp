@@ -1,0 +1,429 @@
+#include "world/entities/prop_anim.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/log_lines.h"
+#include "tests/support/world_fixture.h"
+#include "world/entities/effect_keeper.h"
+#include "world/streaming/triggers.h"
+
+namespace {
+
+struct PropWorld {
+  PropDamageStages stages;
+  PropAttributes attributes;
+  bool hasAttributes = false;
+  int32_t destroyedEvents = 0;
+  int32_t stageEffects = 0;
+  int32_t triggerModel = -1;
+  std::vector<int32_t> scriptEvents;
+};
+PropWorld g_prop;
+
+class PropAnimTest : public WorldTest {
+ protected:
+  static constexpr int32_t kProp = 60;
+
+  void SetUp() override {
+    WorldTest::SetUp();
+    AddSphereModel(kProp, 0.5f);
+    g_prop = PropWorld{};
+    PropAnimEntityHooks hooks;
+    hooks.damageStages = [](int32_t, PropDamageStages* out) {
+      *out = g_prop.stages;
+      return true;
+    };
+    hooks.attributes = [](const CPropAnim*, PropAttributes* out) {
+      *out = g_prop.attributes;
+      return g_prop.hasAttributes;
+    };
+    hooks.modelHasTrack = [](const CPropAnim*) { return true; };
+    hooks.raiseDestroyedEvent = [](CPropAnim*) { ++g_prop.destroyedEvents; };
+    hooks.raiseScriptEvent = [](CPropAnim*, int32_t index) { g_prop.scriptEvents.push_back(index); };
+    hooks.spawnStageEffects = [](CPropAnim*, int32_t, const CVector&) { return ++g_prop.stageEffects; };
+    hooks.triggerPropModel = [](const Trigger*) { return g_prop.triggerModel; };
+    SetPropAnimEntityHooks(hooks);
+  }
+  void TearDown() override {
+    SetPropAnimEntityHooks({});
+    WorldTest::TearDown();
+  }
+  static void Stages(int32_t count, uint16_t hitPoints) {
+    for (int32_t s = 1; s <= count; ++s) {
+      g_prop.stages.hitPoints[s] = hitPoints;
+      g_prop.stages.hasAnimation[s] = true;
+    }
+  }
+  static CPropAnim* Make() {
+    auto* p = new CPropAnim(kProp, nullptr);
+    p->SetModelIndexNoCreate(kProp);
+    return p;
+  }
+  // Steps the prop's timers as the frame does.
+  static void Step(CPropAnim* p, float seconds) { p->Update(seconds); }
+};
+
+TEST_F(PropAnimTest, ConstructionDefaults) {
+  CPropAnim* p = Make();
+  EXPECT_EQ(p->GetType(), kEntityTypePropAnim);
+  EXPECT_TRUE(p->GetFlag(kEfCollidable));
+  EXPECT_TRUE(p->GetFlag(kEfStatic));
+  EXPECT_TRUE(p->GetFlag(kEfRecordTouching));
+  EXPECT_FLOAT_EQ(p->fadeTimer, -1.0f);
+  EXPECT_EQ(p->alpha, 255);
+  EXPECT_EQ(p->leadsOutside, 255);
+  for (int32_t i = 0; i < kPropFlagCount; ++i) EXPECT_EQ(p->GetPropFlag(i), 0);
+  EXPECT_TRUE(IsValidPropAnimPointer(p));
+  delete p;
+}
+
+TEST_F(PropAnimTest, SetPropFlagRefusesIndicesOutsideTheTable) {
+  CPropAnim* p = Make();
+  for (int32_t bad : {-1, 23, 1000}) {
+    plat::ClearLog();
+    EXPECT_FALSE(p->SetPropFlag(bad, 1)) << bad;
+    EXPECT_TRUE(LogMentions("SetPropFlag")) << bad;
+  }
+  EXPECT_TRUE(p->SetPropFlag(22, 7));
+  EXPECT_EQ(p->GetPropFlag(22), 7);
+  EXPECT_EQ(p->GetPropFlag(23), 0);
+  delete p;
+}
+
+TEST_F(PropAnimTest, ScriptEventFlagsFireOnlyWhenTheyGoFromClearToSet) {
+  CPropAnim* p = Make();
+  p->SetPropFlag(kPropScriptEvent, 1);
+  p->SetPropFlag(kPropScriptEvent, 1);
+  p->SetPropFlag(kPropOpen, 1);
+  p->SetPropFlag(kPropDestroyed, 1);
+  EXPECT_EQ(g_prop.scriptEvents, (std::vector<int32_t>{kPropScriptEvent, kPropDestroyed}));
+  delete p;
+}
+
+TEST_F(PropAnimTest, ASprayCanHitChangesNothing) {
+  CPropAnim* p = Make();
+  p->propFlags[kPropTreePaused] = 1;
+  EntityDamage hit;
+  hit.amount = 50.0f;
+  hit.weaponName = ComputeNameHash("spraycan");
+  EXPECT_FALSE(p->ApplyDamage(hit));
+  EXPECT_EQ(p->lastHit.flagByte, 0);
+  EXPECT_FLOAT_EQ(p->lastHitAmount, 0.0f);
+  EXPECT_EQ(p->propFlags[kPropTreePaused], 1);
+  hit.weaponName = ComputeNameHash("bat");
+  EXPECT_TRUE(p->ApplyDamage(hit));
+  EXPECT_EQ(p->lastHit.flagByte, 1);
+  EXPECT_EQ(p->propFlags[kPropTreePaused], 0);
+  delete p;
+}
+
+TEST_F(PropAnimTest, HitsWithinAHundredMsCountOnce) {
+  Stages(3, 10);
+  CPropAnim* p = Make();
+  p->ApplyDamageStage(p->GetPosition(), 4.0f, nullptr);
+  EXPECT_EQ(p->stageDamage, 4);
+  Step(p, 0.05f);
+  p->ApplyDamageStage(p->GetPosition(), 4.0f, nullptr);
+  EXPECT_EQ(p->stageDamage, 4);
+  Step(p, 0.06f);
+  p->ApplyDamageStage(p->GetPosition(), 4.0f, nullptr);
+  EXPECT_EQ(p->stageDamage, 8);
+  delete p;
+}
+
+TEST_F(PropAnimTest, GetHealthOfThreeTenPointStagesAfterFifteenDamageIsHalf) {
+  Stages(3, 10);
+  CPropAnim* p = Make();
+  EXPECT_FLOAT_EQ(p->GetHealth(), 1.0f);
+  p->ApplyDamageStage(p->GetPosition(), 11.0f, nullptr);  // passes stage 1
+  EXPECT_EQ(p->stage, 1);
+  p->stageDamage = 5;  // 10 passed + 5 in the current stage
+  EXPECT_FLOAT_EQ(p->GetHealth(), 0.5f);
+  g_prop.stages = PropDamageStages{};
+  EXPECT_FLOAT_EQ(p->GetHealth(), 0.0f);  // no stages: nothing to lose
+  delete p;
+}
+
+TEST_F(PropAnimTest, StagesAdvanceThenThePropIsDestroyedWithoutAnAnimation) {
+  Stages(2, 10);
+  g_prop.hasAttributes = true;
+  CPropAnim* p = Make();
+  for (int32_t hit = 0; hit < 3; ++hit) {
+    Step(p, 0.2f);
+    p->ApplyDamageStage(p->GetPosition(), 20.0f, nullptr);
+  }
+  EXPECT_EQ(p->stage, 3);
+  EXPECT_TRUE(p->IsDestroyed());
+  EXPECT_EQ(g_prop.destroyedEvents, 1);
+  EXPECT_FALSE(p->GetFlag(kEfCollidable));  // attributes without keep-collision
+  delete p;
+}
+
+TEST_F(PropAnimTest, APropWithoutAnyStageAnimationIsDestroyedOnlyAfterAnAdvance) {
+  g_prop.stages.hitPoints[1] = 10;
+  CPropAnim* p = Make();
+  p->ApplyDamageStage(p->GetPosition(), 5.0f, nullptr);
+  EXPECT_FALSE(p->IsDestroyed());
+  Step(p, 0.2f);
+  p->ApplyDamageStage(p->GetPosition(), 6.0f, nullptr);
+  EXPECT_TRUE(p->IsDestroyed());
+  delete p;
+}
+
+TEST_F(PropAnimTest, TheStageNeverGoesPastTen) {
+  Stages(kPropDamageStages, 1);
+  CPropAnim* p = Make();
+  for (int32_t hit = 0; hit < 15 && !p->IsDestroyed(); ++hit) {
+    Step(p, 0.2f);
+    p->ApplyDamageStage(p->GetPosition(), 5.0f, nullptr);
+    EXPECT_LE(p->stage, kPropDamageStages);
+  }
+  EXPECT_TRUE(p->IsDestroyed());
+  EXPECT_EQ(p->stage, kPropDamageStages);
+  delete p;
+}
+
+TEST_F(PropAnimTest, DamageImmuneAndMinimumDamageHoldOff) {
+  Stages(1, 10);
+  g_prop.hasAttributes = true;
+  g_prop.attributes.minimumDamage = 5;
+  CPropAnim* p = Make();
+  p->ApplyDamageStage(p->GetPosition(), 5.0f, nullptr);
+  EXPECT_EQ(p->stageDamage, 0);
+  p->minimumDamage = 8;
+  p->ApplyDamageStage(p->GetPosition(), 7.0f, nullptr);
+  EXPECT_EQ(p->stageDamage, 0);
+  p->propFlags[kPropDamageImmune] = 1;
+  p->ApplyDamageStage(p->GetPosition(), 9.0f, nullptr);
+  EXPECT_EQ(p->stageDamage, 0);
+  delete p;
+}
+
+TEST_F(PropAnimTest, ATwoSecondFadeReachesAlphaZeroThenClearsFlagEleven) {
+  Stages(1, 10);
+  g_prop.hasAttributes = true;
+  g_prop.attributes.fadeTime = 2.0f;
+  CPropAnim* p = Make();
+  p->SetFlag(kEfFlag11, true);
+  p->ApplyDamageStage(p->GetPosition(), 20.0f, nullptr);
+  Step(p, 0.2f);
+  p->ApplyDamageStage(p->GetPosition(), 20.0f, nullptr);
+  ASSERT_TRUE(p->IsDestroyed());
+  EXPECT_FLOAT_EQ(p->fadeTimer, 2.0f);
+  p->UpdateFade(1.0f);
+  EXPECT_EQ(p->alpha, 127);
+  p->UpdateFade(1.0f);
+  EXPECT_EQ(p->alpha, 0);
+  EXPECT_TRUE(p->GetFlag(kEfFlag11));
+  p->UpdateFade(1.0f / 30.0f);
+  EXPECT_EQ(p->alpha, 0);
+  EXPECT_FLOAT_EQ(p->fadeTimer, -1.0f);
+  EXPECT_FALSE(p->GetFlag(kEfFlag11));
+  delete p;
+}
+
+struct UseCase {
+  const char* name;
+  int32_t state;
+  bool isUser;
+  float timer;
+  int32_t mode;
+  bool isPlayer;
+  bool can;
+};
+
+class PropUsageTest : public PropAnimTest, public ::testing::WithParamInterface<UseCase> {};
+
+TEST_P(PropUsageTest, CanUseFollowsTheSlot) {
+  const UseCase& c = GetParam();
+  CPropAnim* p = Make();
+  auto* ped = new TestPed;
+  p->usage.state = c.state;
+  if (c.isUser) SetEntitySafeReference(&p->usage.user, ped);
+  p->usage.timer = c.timer;
+  EXPECT_EQ(p->CanUse(ped, c.mode, c.isPlayer), c.can);
+  delete p;
+  delete ped;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, PropUsageTest,
+    ::testing::Values(UseCase{"release_by_user", 2, true, 0, 0, false, true},
+                      UseCase{"release_by_stranger", 2, false, 0, 0, false, false},
+                      UseCase{"reserve_free", 0, false, 0, 1, false, true},
+                      UseCase{"reserve_held", 2, false, 5, 1, false, false},
+                      UseCase{"reserve_stale", 2, false, 21, 1, false, true},
+                      UseCase{"use_reserved", 1, true, 3, 2, false, true},
+                      UseCase{"use_reserved_stale", 1, true, 21, 2, false, false},
+                      UseCase{"player_over_in_use", 2, false, 3, 3, true, false},
+                      UseCase{"player_over_stale", 2, false, 21, 3, true, true},
+                      UseCase{"non_player_mode3", 0, false, 0, 3, false, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PropAnimTest, UseMovesTheSlotThroughItsStates) {
+  CPropAnim* p = Make();
+  auto* ped = new TestPed;
+  EXPECT_TRUE(p->Use(ped, 1, false));
+  EXPECT_EQ(p->usage.state, PropUsage::kReserved);
+  EXPECT_TRUE(p->Use(ped, 2, false));
+  EXPECT_EQ(p->usage.state, PropUsage::kInUse);
+  EXPECT_FALSE(p->Use(ped, 3, true));  // in use: the player waits
+  EXPECT_TRUE(p->Use(ped, 0, false));
+  EXPECT_EQ(p->usage.state, PropUsage::kFree);
+  EXPECT_EQ(p->usage.user, nullptr);
+  delete p;
+  delete ped;
+}
+
+TEST_F(PropAnimTest, PartsReuseFreedSlotsAndReportMissingKeys) {
+  CPropAnim* p = Make();
+  EXPECT_EQ(p->AddPart(1, new CObject, 0), 0);
+  EXPECT_EQ(p->AddPart(2, new CObject, 0), 1);
+  EXPECT_EQ(p->AddPart(3, new CObject, 0), 2);
+  EXPECT_EQ(p->partCapacity, 4);
+  EXPECT_EQ(p->RemovePartByKey(2), 1);
+  EXPECT_EQ(p->partCount, 2);
+  EXPECT_EQ(p->parts[1].key, 3u);
+  EXPECT_EQ(p->RemovePartByKey(9), -1);
+  EXPECT_EQ(p->RemovePartByKey(1), 0);
+  EXPECT_EQ(p->partCapacity, 2);  // one of two is not below half
+  delete p;
+  EXPECT_EQ(Used(CPools::GetObjectPool()), 0);  // parts go with the prop
+}
+
+TEST_F(PropAnimTest, AFullPoolGivesNullAndLeavesTheTriggerAlone) {
+  Trigger trigger(0);
+  g_prop.triggerModel = kProp;
+  CPool* pool = CPools::GetPropAnimPool();
+  std::vector<CPropAnim*> all;
+  while (auto* p = new CPropAnim(kProp, nullptr)) all.push_back(p);
+  EXPECT_EQ(static_cast<int32_t>(all.size()), pool->GetCapacity());
+  EXPECT_EQ(CreatePropAnimFromTrigger(&trigger, 1, -1, 0), nullptr);
+  EXPECT_EQ(trigger.linkedEntity, nullptr);
+  CMatrix m;
+  m.SetIdentity();
+  EXPECT_EQ(CreatePropAnim(kProp, 0, m, 0, &trigger, 0, nullptr), nullptr);
+  EXPECT_EQ(trigger.linkedEntity, nullptr);
+  for (CPropAnim* p : all) delete p;
+}
+
+TEST_F(PropAnimTest, ATriggerWithoutAPropModelMakesNothingUnlessOverridden) {
+  Trigger trigger(0);
+  trigger.position = CVector(3.0f, 4.0f, 1.0f);
+  trigger.areaCode = 2;
+  EXPECT_EQ(CreatePropAnimFromTrigger(&trigger, 0, -1, 0), nullptr);
+  EXPECT_EQ(Used(CPools::GetPropAnimPool()), 0);
+  CEntity* e = CreatePropAnimFromTrigger(&trigger, 1, kProp, 77);
+  ASSERT_NE(e, nullptr);
+  auto* p = static_cast<CPropAnim*>(e);
+  EXPECT_EQ(trigger.linkedEntity, e);
+  EXPECT_EQ(p->trigger, &trigger);
+  EXPECT_EQ(p->GetPropFlag(kPropUserAllowed), 1);
+  EXPECT_EQ(p->creationValue, 77u);
+  EXPECT_EQ(p->areaCode, 2);
+  EXPECT_FLOAT_EQ(p->GetPosition().x, 3.0f);
+  EXPECT_FLOAT_EQ(p->GetPosition().y, 4.0f);
+  CWorld::RemoveAndDelete(p);
+}
+
+TEST_F(PropAnimTest, APropMadeWithoutATriggerWhileTheFirstTriggerSlotIsFreeKeepsNone) {
+  CMatrix m;
+  m.SetIdentity();
+  CEntity* e = CreatePropAnim(kProp, 0, m, 5, nullptr, 1, nullptr);
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(static_cast<CPropAnim*>(e)->trigger, nullptr);
+  EXPECT_TRUE(e->IsPathObstacle());
+  delete e;
+}
+
+TEST_F(PropAnimTest, TheWorldProcessStepsPropsNearTheCameraOnly) {
+  ActionNode* bank = reinterpret_cast<ActionNode*>(&g_prop);  // never played: no controller
+  CPropAnim* near = Make();
+  CPropAnim* far = Make();
+  for (CPropAnim* p : {near, far}) {
+    p->bank = bank;
+    p->fadeTimer = 1.0f;
+    p->fadeRate = 1.0f;
+  }
+  near->SetPositionXYZ(10.0f, 10.0f, 0.0f);
+  far->SetPositionXYZ(200.0f, 10.0f, 0.0f);
+  CWorld::Add(near);
+  CWorld::Add(far);
+  CFrameTimer::m_timeStep = 25.0f;  // half a second
+  CWorld::Process();
+  EXPECT_FLOAT_EQ(near->fadeTimer, 0.5f);
+  EXPECT_FLOAT_EQ(far->fadeTimer, 1.0f);
+  CWorld::RemoveAndDelete(near);
+  CWorld::RemoveAndDelete(far);
+}
+
+// --- Effect keeper -------------------------------------------------------------------
+
+struct KeeperWorld {
+  int32_t nextEffect = 1;
+  int32_t stopped = 0;
+  int32_t sockets = 0;
+};
+KeeperWorld g_keeper;
+
+class EffectKeeperTest : public WorldTest {
+ protected:
+  void SetUp() override {
+    WorldTest::SetUp();
+    g_keeper = KeeperWorld{};
+    EffectKeeperHooks hooks;
+    hooks.createEffect = [](const char*, uint32_t* definition) {
+      *definition = 9;
+      return g_keeper.nextEffect++;
+    };
+    hooks.effectDefinition = [](const char*) { return 9u; };
+    hooks.stopEffect = [](int32_t) { ++g_keeper.stopped; };
+    hooks.attachToSocket = [](CEntity*, int32_t socket, int32_t) { return socket + 100; };
+    hooks.socketCount = [](CEntity*) { return g_keeper.sockets; };
+    hooks.socketPosition = [](CEntity*, int32_t socket, CVector* out) {
+      *out = CVector(static_cast<float>(socket), 0.0f, 0.0f);
+      return true;
+    };
+    SetEffectKeeperHooks(hooks);
+  }
+  void TearDown() override {
+    SetEffectKeeperHooks({});
+    WorldTest::TearDown();
+  }
+};
+
+TEST_F(EffectKeeperTest, AllSevenBusyGivesSevenAndChangesNothing) {
+  auto* keeper = new EntityEffectKeeper;
+  ASSERT_NE(keeper, nullptr);
+  for (int32_t i = 0; i < EntityEffectKeeper::kProxies; ++i) EXPECT_EQ(keeper->Attach("fx", i), i);
+  const int32_t made = g_keeper.nextEffect;
+  EXPECT_EQ(keeper->Attach("fx", 3), EntityEffectKeeper::kProxies);
+  EXPECT_EQ(g_keeper.nextEffect, made);
+  EXPECT_NE(keeper->Find("fx", 3), nullptr);
+  keeper->Stop("fx", 3);
+  EXPECT_EQ(keeper->Find("fx", 3), nullptr);
+  EXPECT_EQ(g_keeper.stopped, 1);
+  delete keeper;
+  EXPECT_EQ(g_keeper.stopped, EntityEffectKeeper::kProxies);
+}
+
+TEST_F(EffectKeeperTest, NoSocketsMeansNoNearestSocketAndNoAttachment) {
+  EntityEffectKeeper keeper;
+  EXPECT_EQ(keeper.FindNearestSocket(CVector(1.0f, 0.0f, 0.0f)), -1);
+  EXPECT_EQ(keeper.AttachNearest("fx", CVector(1.0f, 0.0f, 0.0f)), -1);
+  EXPECT_EQ(g_keeper.nextEffect, 1);
+  g_keeper.sockets = 4;
+  auto* ped = new TestPed;
+  keeper.owner = ped;
+  EXPECT_EQ(keeper.FindNearestSocket(CVector(2.2f, 0.0f, 0.0f)), 2);
+  EXPECT_EQ(keeper.AttachNearest("fx", CVector(2.2f, 0.0f, 0.0f)), 0);
+  EXPECT_EQ(keeper.proxies[0].socket, 2);
+  keeper.StopAll();
+  keeper.owner = nullptr;
+  delete ped;
+}
+
+}  // namespace

@@ -1,0 +1,99 @@
+#include "world/entities/points_of_interest.h"
+
+#include <new>
+
+#include "platform/log.h"
+#include "world/entities/pool.h"
+
+namespace {
+
+POIHooks g_hooks;
+CPool* g_dynamicPool = nullptr;
+
+bool ValidSlot(int32_t index) {
+  if (index >= 0 && index < CPOI::kSlots) return true;
+  plat::Log("CPOI: slot %d does not exist; release refused", index);
+  return false;
+}
+
+}  // namespace
+
+POIHooks& GetPOIHooks() { return g_hooks; }
+
+bool CPOI::CanPedUse(CEntity* ped) {
+  return ped && g_hooks.canPedUse && g_hooks.canPedUse(this, ped);
+}
+
+void CPOI::ReleaseSlot(int32_t index) {
+  if (!ValidSlot(index)) return;
+  if (g_hooks.releaseSlot) {
+    g_hooks.releaseSlot(this, index);
+    return;
+  }
+  slots[index].ped.Set(nullptr);
+  slots[index].releaseToPopulation = true;
+}
+
+void CPOI::ReleaseGroup() {
+  if (!group) return;
+  if (g_hooks.releaseGroup) g_hooks.releaseGroup(group, this);
+  group = nullptr;
+  hasGroup = false;
+}
+
+bool CStaticPOI::CanPedUse(CEntity* ped) {
+  if (!ped || type == -1 || (type >= 3 && type <= 15)) return false;
+  return CPOI::CanPedUse(ped);
+}
+
+void CDynamicPOI::ReleaseSlot(int32_t index) {
+  if (!ValidSlot(index)) return;
+  CEntity* ped = slots[index].ped.Get();
+  if (!ped) return;
+  if (g_hooks.clearPedPOI) g_hooks.clearPedPOI(ped);
+  slots[index].ped.Set(nullptr);
+}
+
+void CDynamicPOI::AgeUnused(float elapsed) {
+  if (!group) return;
+  const int32_t members = g_hooks.countGroupMembers ? g_hooks.countGroupMembers(group) : 0;
+  if (members <= 1 && lifetime > 0.0f) lifetime -= elapsed;
+}
+
+void* CDynamicPOI::operator new(size_t size) noexcept {
+  if (size > sizeof(CDynamicPOI)) return nullptr;
+  return AllocateDynamicPOI();
+}
+
+void CDynamicPOI::operator delete(void* p) { FreeDynamicPOI(p); }
+
+CPool* GetDynamicPOIPool() {
+  if (!g_dynamicPool) {
+    g_dynamicPool = new CPool;
+    if (!g_dynamicPool->Create(CDynamicPOI::kPoolSize, sizeof(CDynamicPOI), "CDynamicPOI")) {
+      delete g_dynamicPool;
+      g_dynamicPool = nullptr;
+    }
+  }
+  return g_dynamicPool;
+}
+
+void* AllocateDynamicPOI() {
+  CPool* pool = GetDynamicPOIPool();
+  return pool ? pool->New() : nullptr;
+}
+
+void FreeDynamicPOI(void* record) {
+  if (record && g_dynamicPool) g_dynamicPool->Delete(record);
+}
+
+int32_t CountDynamicPOIs() { return g_dynamicPool ? g_dynamicPool->GetNoOfUsedSpaces() : 0; }
+
+void ResetPOIState() {
+  if (g_dynamicPool) {
+    for (int32_t i = 0; i < g_dynamicPool->GetCapacity(); ++i)
+      if (auto* poi = static_cast<CDynamicPOI*>(g_dynamicPool->GetAt(i))) delete poi;
+    delete g_dynamicPool;
+    g_dynamicPool = nullptr;
+  }
+}

@@ -1,0 +1,118 @@
+#pragma once
+// Points of interest: placed spots where peds sit, watch, hang out or play a
+// scenario. Static ones come from the placement files and remember the IPL
+// that made them; dynamic ones are made at run time from a pool of 20 and
+// carry a lifetime that runs down while nobody uses them.
+//
+// The base record keeps only what these classes and their callers read; the
+// rules that need peds, groups and the population are asked of the AI
+// through POIHooks.
+#include <cstddef>
+#include <cstdint>
+
+#include "app/core/name_hash.h"
+#include "world/entities/placeable.h"
+#include "world/entities/safe_ref.h"
+
+class CEntity;
+class CPOI;
+class CPOIGroup;  // the ped group of a POI (AI)
+class CPool;
+
+// What POIs ask of the AI and the peds. Unset hooks answer "no" / none.
+struct POIHooks {
+  // The base rules of CPOI::CanPedUse (models, group, faction, free slots).
+  bool (*canPedUse)(const CPOI* poi, CEntity* ped) = nullptr;
+  // The base slot release (objectives, hand-back to the population); unset,
+  // the slot is simply emptied.
+  void (*releaseSlot)(CPOI* poi, int32_t index) = nullptr;
+  // The ped forgets its POI without telling the POI back.
+  void (*clearPedPOI)(CEntity* ped) = nullptr;
+  int32_t (*countGroupMembers)(const CPOIGroup* group) = nullptr;
+  // The group lets go of the POI.
+  void (*releaseGroup)(CPOIGroup* group, CPOI* poi) = nullptr;
+};
+POIHooks& GetPOIHooks();
+
+struct POISlot {
+  SafeEntityRef ped;
+  bool releaseToPopulation = true;
+};
+
+class CPOI : public CPlaceable {
+ public:
+  static constexpr int32_t kSlots = 10;
+  static constexpr int32_t kNoType = 16;
+  static constexpr int32_t kAnyPedType = 12;
+
+  POISlot slots[kSlots];
+  float facing = 0.0f;  // radians
+  CPOIGroup* group = nullptr;
+  int32_t type = kNoType;
+  int32_t gender = 0;
+  int32_t pedType = kAnyPedType;
+  int32_t exitObjective = 10;
+  bool hasGroup = false;
+  int8_t maximum = 0;  // 0 or less: all ten slots
+  bool active = false;
+  bool noProducedPeds = false;
+
+  CPOI() = default;
+  ~CPOI() override = default;
+
+  virtual bool CanPedUse(CEntity* ped);
+  // An index outside 0-9 is refused with a log line.
+  virtual void ReleaseSlot(int32_t index);
+  // With a group: the group lets go of the POI and the POI forgets it.
+  void ReleaseGroup();
+};
+
+class CStaticPOI : public CPOI {
+ public:
+  static constexpr uint8_t kNoIpl = 255;
+
+  HashID nameKey = 0;
+  bool periods[12] = {};
+  float radius = 0.0f;
+  uint8_t ipl = kNoIpl;  // the IPL slot that placed it
+  uint8_t overrideLimit = 0;
+  bool useRadius = false;
+  bool ignorePopulation = false;
+
+  CStaticPOI() = default;
+  // Scenario and event types (3-15) and -1 are never taken by passing peds.
+  bool CanPedUse(CEntity* ped) override;
+};
+
+class CDynamicPOI : public CStaticPOI {
+ public:
+  static constexpr int32_t kPoolSize = 20;
+  static constexpr int32_t kKind = 2;
+
+  float lifetime = 0.0f;  // seconds
+
+  CDynamicPOI() = default;
+  explicit CDynamicPOI(float life) : lifetime(life) {}
+
+  // The ped in the slot forgets the POI and the slot forgets the ped; an
+  // empty slot is left alone.
+  void ReleaseSlot(int32_t index) override;
+  virtual int32_t GetKind() const { return kKind; }
+  // While its group has at most one member, the lifetime runs down to 0 and
+  // no further.
+  void AgeUnused(float elapsed);
+
+  // From the pool of 20; null (no construction) when it is full.
+  static void* operator new(size_t size) noexcept;
+  static void operator delete(void* p);
+};
+
+// A zeroed record from the pool (round-robin from the last one taken), or
+// null when all 20 are in use.
+void* AllocateDynamicPOI();
+void FreeDynamicPOI(void* record);
+CPool* GetDynamicPOIPool();
+int32_t CountDynamicPOIs();
+
+// Destroys the live dynamic POIs and the pool.
+void ResetPOIState();
