@@ -13,6 +13,8 @@
 #include "world/entities/sectors.h"
 #include "world/entities/world.h"
 #include "world/models/base_model_info.h"
+#include "world/models/model_info.h"
+#include "world/models/panim_model_info.h"
 #include "world/streaming/triggers.h"
 
 namespace {
@@ -32,8 +34,17 @@ bool Plays(const CPropAnim* prop, const char* name) {
 }
 ActionNode* Bank(const char* path) { return Prop().bankAtPath ? Prop().bankAtPath(path) : nullptr; }
 
+const CPAnimModelInfo* PAnimModel(int32_t modelIndex) {
+  const CBaseModelInfo* info = CModelInfo::GetModelInfo(modelIndex);
+  return info && info->kind == kModelInfoPAnim ? static_cast<const CPAnimModelInfo*>(info)
+                                                : nullptr;
+}
+
+// Unset hook: the prop model's own door collision model.
 bool HasDoorColModel(const CPropAnim* prop) {
-  return g_hooks.hasDoorColModel && g_hooks.hasDoorColModel(prop->modelIndex);
+  if (g_hooks.hasDoorColModel) return g_hooks.hasDoorColModel(prop->modelIndex);
+  const CPAnimModelInfo* info = PAnimModel(prop->modelIndex);
+  return info && info->doorColModel;
 }
 
 bool IsModel(const CEntity* e, const char* name) {
@@ -87,6 +98,11 @@ uint32_t DoorKey(const CPropAnim* prop) { return prop->trigger ? prop->trigger->
 
 void InstallPropAnimDoorHooks() {
   PropAnimEntityHooks& h = EditPropAnimEntityHooks();
+  // Doors and gates by their model's prop attributes.
+  h.isDoor = [](int32_t modelIndex) {
+    const CPAnimModelInfo* info = PAnimModel(modelIndex);
+    return info && (info->IsDoor() || info->IsGate());
+  };
   h.applyDoorState = [](CPropAnim* prop) {
     if (!prop->trigger) return;
     PropAnimDoors::ApplyDoorState(prop, DoorKey(prop),

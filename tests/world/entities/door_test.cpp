@@ -174,6 +174,15 @@ TEST_F(DoorTest, AReleasedDoorClosesFasterEachFrame) {
   EXPECT_EQ(g_events.back(), "SCDOOR_Close");
 }
 
+TEST_F(DoorTest, APropAnimDoorStepsItsDoorEachUpdate) {
+  CPropAnim* door = Door();
+  door->openAmount = 0.5f;
+  g_playing = "OpenParametric";
+  door->Update(1.0f / 30.0f);
+  door->Update(1.0f / 30.0f);
+  EXPECT_NEAR(door->doorClosingSpeed, 0.15f, 1e-6f);
+}
+
 TEST_F(DoorTest, DoorStateComesFromTheTableAndGoesBack) {
   CDoorManager::SetDoorOpen(55, true);
   CDoorManager::SetDoorLockedToPeds(55, true);
