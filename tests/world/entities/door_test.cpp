@@ -215,6 +215,27 @@ TEST_F(DoorTest, TheManagerPushesAPropDoor) {
   EXPECT_EQ(CDoorManager::GetUserPairCount(), 0);
 }
 
+TEST_F(DoorTest, APedFacesADoorWithinACosineOfThreeQuarters) {
+  CPropAnim* door = Door();
+  door->SetPositionXYZ(0, 5, 0);
+  CEntity* ped = Ped();
+  ped->SetPositionXYZ(0.5f, 1.0f, 0.0f);
+  struct Case {
+    float heading;
+    bool faces;
+  };
+  // The door's bound centre lies straight ahead at heading 0 (+y); cos 0.7 is
+  // above 0.75, cos 0.75 below.
+  for (const Case c : {Case{0.0f, true}, Case{0.7f, true}, Case{-0.7f, true}, Case{0.75f, false},
+                       Case{3.0f, false}}) {
+    ped->SetHeading(c.heading);
+    bool facesDoor = !c.faces, facesSocket = true;
+    PropAnimDoors::GetFacing(door, ped, &facesDoor, &facesSocket);
+    EXPECT_EQ(facesDoor, c.faces) << c.heading;
+    EXPECT_FALSE(facesSocket);  // no usage socket
+  }
+}
+
 TEST_F(DoorTest, TheThirtyThirdHighlightIsDropped) {
   CMatrix m;
   for (int i = 0; i < 40; ++i) PropAnimDoors::QueueHighlight(m, i, 1.0f, 1.0f, 1, 0.0f);
