@@ -8,6 +8,7 @@
 #include "tests/support/log_lines.h"
 #include "tests/support/world_fixture.h"
 #include "world/entities/effect_keeper.h"
+#include "world/models/panim_model_info.h"
 #include "world/streaming/triggers.h"
 
 namespace {
@@ -144,6 +145,22 @@ TEST_F(PropAnimTest, GetHealthOfThreeTenPointStagesAfterFifteenDamageIsHalf) {
   EXPECT_FLOAT_EQ(p->GetHealth(), 0.5f);
   g_prop.stages = PropDamageStages{};
   EXPECT_FLOAT_EQ(p->GetHealth(), 0.0f);  // no stages: nothing to lose
+  delete p;
+}
+
+TEST_F(PropAnimTest, WithoutHooksTheStagesComeFromTheModelRecord) {
+  SetPropAnimEntityHooks({});
+  CPAnimModelInfo* info = CModelInfo::AddPAnimModel(61, "pxCrate");
+  ASSERT_NE(info, nullptr);
+  static PropExtraButes extra;
+  extra.hitPoints[0] = extra.hitPoints[1] = extra.hitPoints[2] = 10;
+  info->propExtraButes = &extra;
+  for (int32_t s = 1; s <= 3; ++s) info->damageAnims[s] = static_cast<uint8_t>(s);
+  auto* p = new CPropAnim(61, nullptr);
+  p->SetModelIndexNoCreate(61);
+  p->stage = 1;
+  p->stageDamage = 5;
+  EXPECT_FLOAT_EQ(p->GetHealth(), 0.5f);
   delete p;
 }
 
