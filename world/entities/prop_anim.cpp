@@ -106,6 +106,7 @@ CPropAnim::CPropAnim(int32_t modelIndex, Trigger* owner) : trigger(owner) {
   PropAttributes attributes;
   if (AttributesOf(attributes)) {
     butesValue = attributes.butesValue;
+    propFlags[kPropDamageImmune] = attributes.damageImmune ? 1 : 0;
     if (attributes.pulse) {
       pulseOn = 1;
       pulseValue = 0.25f;
@@ -136,6 +137,9 @@ CPropAnim::~CPropAnim() {
   }
   if (g_hooks.storeDoorState && ModelIsDoor(modelIndex))
     g_hooks.storeDoorState(this);
+  // The trigger must not keep pointing at a freed slot.
+  if (trigger && trigger->linkedEntity == this) trigger->linkedEntity = nullptr;
+  if (g_hooks.rideDeleted) g_hooks.rideDeleted(this);
   if (g_hooks.forgetProp) g_hooks.forgetProp(this);
   for (int32_t i = 0; i < partCount; ++i) {
     if (parts[i].entity && g_hooks.detachPart) g_hooks.detachPart(this, &parts[i]);

@@ -344,6 +344,7 @@ TEST_F(PropAnimTest, ATriggerWithoutAPropModelMakesNothingUnlessOverridden) {
   EXPECT_FLOAT_EQ(p->GetPosition().x, 3.0f);
   EXPECT_FLOAT_EQ(p->GetPosition().y, 4.0f);
   CWorld::RemoveAndDelete(p);
+  EXPECT_EQ(trigger.linkedEntity, nullptr);
 }
 
 TEST_F(PropAnimTest, APropMadeWithoutATriggerWhileTheFirstTriggerSlotIsFreeKeepsNone) {
