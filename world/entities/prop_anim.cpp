@@ -13,6 +13,7 @@
 #include "world/entities/safe_ref.h"
 #include "world/entities/world.h"
 #include "world/entities/object.h"
+#include "world/entities/object_data.h"
 #include "world/models/base_model_info.h"
 #include "world/models/model_indices.h"
 #include "world/models/model_info.h"
@@ -121,10 +122,9 @@ CPropAnim::CPropAnim(int32_t modelIndex, Trigger* owner) : trigger(owner) {
 }
 
 CPropAnim::~CPropAnim() {
-  if (propFlags[kPropSoundBankLoaded]) {
-    if (g_hooks.unloadSoundBank) g_hooks.unloadSoundBank(this);
-    propFlags[kPropSoundBankLoaded] = 0;
-  }
+  ReleaseSoundBank();
+  if (soundHandle != 0 && GetObjectHooks().stopSound) GetObjectHooks().stopSound(soundHandle);
+  soundHandle = 0;
   StopPedUsers(true);
   if (controller && g_hooks.bindContext) g_hooks.bindContext(this);
   if (controller && g_hooks.stopController) g_hooks.stopController(this);
@@ -403,7 +403,41 @@ void CPropAnim::ResetFull() {
 
 // --- Per frame ------------------------------------------------------------------------
 
+void CPropAnim::ReleaseSoundBank() {
+  if (!propFlags[kPropSoundBankLoaded]) return;
+  const CObjectDataRecord* r = CObjectData::GetRecord(modelIndex);
+  if (g_hooks.unloadSoundBank)
+    g_hooks.unloadSoundBank(this);
+  else if (r && GetObjectHooks().unloadBank)
+    GetObjectHooks().unloadBank(r->soundBank);
+  propFlags[kPropSoundBankLoaded] = 0;
+}
+
+void CPropAnim::UpdateAmbientSound() {
+  const CObjectDataRecord* r = CObjectData::GetRecord(modelIndex);
+  if (!r) return;
+  CEntity* player = PlayerPed();
+  const float d2 = player ? (GetPosition() - player->GetPosition()).MagnitudeSqr() : 1.0e12f;
+  PropAttributes attributes;
+  if (AttributesOf(attributes) && attributes.classKey == ComputeNameHash("TagLocation") &&
+      usage.timer != -1.0f)
+    usage.timer += 0.02f * CFrameTimer::m_timeStep;
+  bool loaded = propFlags[kPropSoundBankLoaded] != 0;
+  AmbientSoundSlot slot;
+  slot.bankLoaded = &loaded;
+  slot.handle = &soundHandle;
+  CVector socketAt;
+  CMatrix socket;
+  if (IsDoorModel() && GetSocketPosition(ComputeNameHash("Sound"), socket, false)) {
+    socketAt = socket.position + CVector(0.0f, 0.0f, 0.2f);
+    slot.soundAt = &socketAt;
+  }
+  UpdateAmbientSoundOf(this, r, d2, slot);
+  propFlags[kPropSoundBankLoaded] = loaded ? 1 : 0;
+}
+
 void CPropAnim::ProcessNearCamera(float stepSeconds) {
+  UpdateAmbientSound();
   if (!bank && treeIndex >= 0) {
     const bool loaded = g_hooks.isTreeLoaded && g_hooks.isTreeLoaded(treeIndex);
     if (!loaded) {

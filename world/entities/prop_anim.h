@@ -244,6 +244,9 @@ class CPropAnim : public CEntity {
 
   // --- Per frame ---------------------------------------------------------------------------
   void ProcessNearCamera(float stepSeconds);
+  // The ambient sound of the model's object-data record, as objects have it.
+  void UpdateAmbientSound();
+  void ReleaseSoundBank();
   void Update(float dt);
   void UpdateFade(float dt);
 
