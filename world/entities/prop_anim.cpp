@@ -668,6 +668,12 @@ float CPropAnim::GetHealth() const {
   return total > 0.0f ? (total - spent) / total : 0.0f;
 }
 
+void CPropAnim::SetPathObstacle(bool on) {
+  const EntityServiceHooks& services = GetEntityServiceHooks();
+  if (on && services.enterObstacleList) services.enterObstacleList(this);
+  if (!on && services.leaveObstacleList) services.leaveObstacleList(this);
+}
+
 void CPropAnim::SetTagProgress(float value) { tagProgress = std::clamp(value, 0.0f, 1.0f); }
 
 // --- Parts ----------------------------------------------------------------------------

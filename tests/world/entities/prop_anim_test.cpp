@@ -104,6 +104,26 @@ TEST_F(PropAnimTest, ScriptEventFlagsFireOnlyWhenTheyGoFromClearToSet) {
   delete p;
 }
 
+TEST_F(PropAnimTest, TagProgressIsClampedAndObstaclesGoThroughTheServices) {
+  CPropAnim* p = Make();
+  p->SetTagProgress(1.5f);
+  EXPECT_FLOAT_EQ(p->tagProgress, 1.0f);
+  p->SetTagProgress(-0.5f);
+  EXPECT_FLOAT_EQ(p->tagProgress, 0.0f);
+  static int32_t inList = 0;
+  inList = 0;
+  EntityServiceHooks services;
+  services.enterObstacleList = [](CEntity*) { ++inList; };
+  services.leaveObstacleList = [](CEntity*) { --inList; };
+  SetEntityServiceHooks(services);
+  p->SetPathObstacle(true);
+  EXPECT_EQ(inList, 1);
+  p->SetPathObstacle(false);
+  EXPECT_EQ(inList, 0);
+  SetEntityServiceHooks({});
+  delete p;
+}
+
 TEST_F(PropAnimTest, ASprayCanHitChangesNothing) {
   CPropAnim* p = Make();
   p->propFlags[kPropTreePaused] = 1;
