@@ -10,6 +10,7 @@
 #include "world/entities/dummy.h"
 #include "world/entities/object_data.h"
 #include "world/entities/pools.h"
+#include "world/entities/prop_anim.h"
 #include "world/entities/sectors.h"
 #include "world/entities/world.h"
 #include "world/models/base_model_info.h"
@@ -328,55 +329,67 @@ void CObject::UpdateLinkedModel() {
   if (d.MagnitudeSqr() <= 25.0f) g_hooks.requestModel(record->linkedModel);
 }
 
-void CObject::UpdateAmbientSound(float d2) {
-  const CObjectDataRecord* r = record;
+void UpdateAmbientSoundOf(const CEntity* entity, const CObjectDataRecord* r, float d2,
+                          const AmbientSoundSlot& slot) {
   if (!r) return;
-  const bool destroyed = IsDestroyed();
+  const CVector at = slot.soundAt ? *slot.soundAt : entity->GetPosition();
+  const bool destroyed = entity->IsDestroyed();
   const bool isStream = (r->stream & 1) != 0;
   if (isStream && !destroyed && g_hooks.updateStream)
-    g_hooks.updateStream(r->loopSound, d2, GetPosition(), (r->stream >> 1) / 100.0f,
-                         FirstSizeClass(r));
+    g_hooks.updateStream(r->loopSound, d2, at, (r->stream >> 1) / 100.0f, FirstSizeClass(r));
 
   if (r->soundBank != kObjectDataNone) {
     const float radius2 = static_cast<float>(r->soundRadiusSquared);
-    const bool aboveLevel = g_hooks.playerInVehicleAboveLevel && g_hooks.playerInVehicleAboveLevel();
+    const bool aboveLevel = slot.vehicleRule && g_hooks.playerInVehicleAboveLevel &&
+                            g_hooks.playerInVehicleAboveLevel();
     float release = radius2 <= 225.0f ? radius2 + (radius2 + 25.0f) : radius2 + (radius2 + 100.0f);
     if (aboveLevel) release *= 2.0f;
-    if (objectFlags & kObjectSoundBankLoaded) {
+    if (*slot.bankLoaded) {
       if (d2 > release) {
-        if (soundHandle != 0 && g_hooks.stopSound) g_hooks.stopSound(soundHandle);
-        soundHandle = 0;
+        if (*slot.handle != 0 && g_hooks.stopSound) g_hooks.stopSound(*slot.handle);
+        *slot.handle = 0;
         if (g_hooks.unloadBank) g_hooks.unloadBank(r->soundBank);
-        objectFlags &= ~kObjectSoundBankLoaded;
+        *slot.bankLoaded = false;
       }
     } else if (!destroyed) {
       bool load = false;
       CEntity* player = PlayerPed();
       CVector camera;
       if (aboveLevel && player && g_hooks.cameraDirection && g_hooks.cameraDirection(&camera)) {
-        CVector to = GetPosition() - player->GetPosition();
+        CVector to = entity->GetPosition() - player->GetPosition();
         const float len = to.Magnitude();
         const float dot = len > 0.0f ? DotProduct(to, camera) / len : 1.0f;
         load = dot >= 0.95f && radius2 * 2.0f * (dot - 0.95f) / 0.05f > d2;
       } else {
         load = radius2 > d2;
       }
-      if (load && g_hooks.loadBank && g_hooks.loadBank(r->soundBank))
-        objectFlags |= kObjectSoundBankLoaded;
+      if (load && g_hooks.loadBank && g_hooks.loadBank(r->soundBank)) *slot.bankLoaded = true;
     }
   }
 
   if (isStream) return;
-  const float limit = g_hooks.sizeClassMaxDistance ? g_hooks.sizeClassMaxDistance(FirstSizeClass(r)) : 0.0f;
+  const float limit =
+      g_hooks.sizeClassMaxDistance ? g_hooks.sizeClassMaxDistance(FirstSizeClass(r)) : 0.0f;
   const float limit2 = limit * limit;
-  if (soundHandle == 0) {
-    if ((objectFlags & kObjectSoundBankLoaded) && r->loopSound != 0 && g_hooks.isBankLoaded &&
+  if (*slot.handle == 0) {
+    if (*slot.bankLoaded && r->loopSound != 0 && g_hooks.isBankLoaded &&
         g_hooks.isBankLoaded(r->soundBank) && d2 < limit2 && !destroyed && g_hooks.playLoop)
-      soundHandle = g_hooks.playLoop(r->loopSound, GetPosition(), FirstSizeClass(r), kLoopCutOff);
+      *slot.handle = g_hooks.playLoop(r->loopSound, at, FirstSizeClass(r), kLoopCutOff);
   } else if (d2 >= limit2 || destroyed) {
-    if (g_hooks.stopSound) g_hooks.stopSound(soundHandle);
-    soundHandle = 0;
+    if (g_hooks.stopSound) g_hooks.stopSound(*slot.handle);
+    *slot.handle = 0;
   }
+}
+
+void CObject::UpdateAmbientSound(float d2) {
+  bool loaded = (objectFlags & kObjectSoundBankLoaded) != 0;
+  AmbientSoundSlot slot;
+  slot.bankLoaded = &loaded;
+  slot.handle = &soundHandle;
+  slot.vehicleRule = true;
+  UpdateAmbientSoundOf(this, record, d2, slot);
+  objectFlags = loaded ? (objectFlags | kObjectSoundBankLoaded)
+                       : (objectFlags & static_cast<uint8_t>(~kObjectSoundBankLoaded));
 }
 
 void CObject::ProcessAll() {
@@ -396,6 +409,9 @@ void CObject::ReleaseAllSounds() {
     if (o->record && g_hooks.unloadBank) g_hooks.unloadBank(o->record->soundBank);
     o->objectFlags &= ~kObjectSoundBankLoaded;
   });
+  if (CPool* props = CPools::GetPropAnimPool())
+    for (int32_t i = props->GetCapacity() - 1; i >= 0; --i)
+      if (auto* p = static_cast<CPropAnim*>(props->GetAt(i))) p->ReleaseSoundBank();
 }
 
 // --- Pool sweeps and queries ----------------------------------------------------------

@@ -161,3 +161,18 @@ class CObject : public CPhysical {
 };
 
 bool IsValidObjectPointer(const CEntity* pointer);
+
+// Where an entity keeps its ambient sound: the bank-loaded flag, the loop's
+// handle, the point the loop plays at (null: the entity's position), and
+// whether the player's high vehicle widens the radii.
+struct AmbientSoundSlot {
+  bool* bankLoaded = nullptr;
+  int32_t* handle = nullptr;
+  const CVector* soundAt = nullptr;
+  bool vehicleRule = false;
+};
+// The ambient sound of an entity with an object-data record, at squared
+// distance d2 from the player: its stream, its bank by radius and its loop by
+// the size class's audible distance.
+void UpdateAmbientSoundOf(const CEntity* entity, const CObjectDataRecord* record, float d2,
+                          const AmbientSoundSlot& slot);

@@ -13,9 +13,11 @@
 #include "world/entities/safe_ref.h"
 #include "world/entities/world.h"
 #include "world/entities/object.h"
+#include "world/entities/object_data.h"
 #include "world/models/base_model_info.h"
 #include "world/models/model_indices.h"
 #include "world/models/model_info.h"
+#include "world/models/panim_model_info.h"
 #include "world/streaming/triggers.h"
 
 static_assert(sizeof(CPropAnim) <= PoolSlotStride(PoolId::PropAnim));
@@ -30,6 +32,42 @@ constexpr float kUsageHoldSeconds = 20.0f;
 CEntity* PlayerPed() {
   const WorldHooks& w = CWorld::GetHooks();
   return w.findPlayerPed ? w.findPlayerPed() : nullptr;
+}
+
+// The model's prop-anim record; null for any other kind of model.
+const CPAnimModelInfo* PAnimInfo(int32_t model) {
+  const CBaseModelInfo* mi = CModelInfo::GetModelInfo(model);
+  return mi && mi->kind == kModelInfoPAnim ? static_cast<const CPAnimModelInfo*>(mi) : nullptr;
+}
+
+// Model facts: the hook when set, else the prop-anim record.
+bool ModelIsProxy(int32_t model) {
+  if (g_hooks.isProxy) return g_hooks.isProxy(model);
+  const CPAnimModelInfo* info = PAnimInfo(model);
+  return info && info->IsProxy();
+}
+bool ModelIsDoor(int32_t model) {
+  if (g_hooks.isDoor) return g_hooks.isDoor(model);
+  const CPAnimModelInfo* info = PAnimInfo(model);
+  return info && info->IsDoor();
+}
+bool ModelIsDamageable(int32_t model) {
+  if (g_hooks.isDamageable) return g_hooks.isDamageable(model);
+  const CPAnimModelInfo* info = PAnimInfo(model);
+  return info && info->IsDamageable();
+}
+void SpawnPickup(CPropAnim* prop) {
+  if (g_hooks.spawnDamagePickup) {
+    g_hooks.spawnDamagePickup(prop);
+  } else if (const CPAnimModelInfo* info = PAnimInfo(prop->modelIndex)) {
+    info->SpawnDamagePickup(prop);
+  }
+}
+int32_t SpawnStageEffects(CPropAnim* prop, int32_t kind, const CVector& at) {
+  if (g_hooks.spawnStageEffects) return g_hooks.spawnStageEffects(prop, kind, at);
+  if (const CPAnimModelInfo* info = PAnimInfo(prop->modelIndex))
+    info->SpawnPropEffects(prop, static_cast<uint8_t>(kind), at);
+  return 0;
 }
 
 bool IsModelVar(int32_t model, int32_t mi) { return mi >= 0 && model == mi; }
@@ -61,7 +99,7 @@ CPropAnim::CPropAnim(int32_t modelIndex, Trigger* owner) : trigger(owner) {
   this->modelIndex = static_cast<int16_t>(modelIndex);
   animModel = &model;
   lastHitTime = 1.0e11f;
-  if (g_hooks.isProxy && g_hooks.isProxy(modelIndex)) {
+  if (ModelIsProxy(modelIndex)) {
     SetFlag(kEfCollidable, false);
     SetFlag(kEfRecordTouching, false);
   }
@@ -69,6 +107,7 @@ CPropAnim::CPropAnim(int32_t modelIndex, Trigger* owner) : trigger(owner) {
   PropAttributes attributes;
   if (AttributesOf(attributes)) {
     butesValue = attributes.butesValue;
+    propFlags[kPropDamageImmune] = attributes.damageImmune ? 1 : 0;
     if (attributes.pulse) {
       pulseOn = 1;
       pulseValue = 0.25f;
@@ -83,10 +122,9 @@ CPropAnim::CPropAnim(int32_t modelIndex, Trigger* owner) : trigger(owner) {
 }
 
 CPropAnim::~CPropAnim() {
-  if (propFlags[kPropSoundBankLoaded]) {
-    if (g_hooks.unloadSoundBank) g_hooks.unloadSoundBank(this);
-    propFlags[kPropSoundBankLoaded] = 0;
-  }
+  ReleaseSoundBank();
+  if (soundHandle != 0 && GetObjectHooks().stopSound) GetObjectHooks().stopSound(soundHandle);
+  soundHandle = 0;
   StopPedUsers(true);
   if (controller && g_hooks.bindContext) g_hooks.bindContext(this);
   if (controller && g_hooks.stopController) g_hooks.stopController(this);
@@ -97,8 +135,11 @@ CPropAnim::~CPropAnim() {
       g_hooks.removeBlips(7, (slot << 8) | pool->GetStatus(slot));
     }
   }
-  if (g_hooks.storeDoorState && g_hooks.isDoor && g_hooks.isDoor(modelIndex))
+  if (g_hooks.storeDoorState && ModelIsDoor(modelIndex))
     g_hooks.storeDoorState(this);
+  // The trigger must not keep pointing at a freed slot.
+  if (trigger && trigger->linkedEntity == this) trigger->linkedEntity = nullptr;
+  if (g_hooks.rideDeleted) g_hooks.rideDeleted(this);
   if (g_hooks.forgetProp) g_hooks.forgetProp(this);
   for (int32_t i = 0; i < partCount; ++i) {
     if (parts[i].entity && g_hooks.detachPart) g_hooks.detachPart(this, &parts[i]);
@@ -159,30 +200,43 @@ int32_t CPropAnim::GetPropFlag(int32_t index) const {
 
 bool CPropAnim::DamageStagesOf(PropDamageStages& out) const {
   out = PropDamageStages{};
-  return g_hooks.damageStages && g_hooks.damageStages(modelIndex, &out);
+  if (g_hooks.damageStages) return g_hooks.damageStages(modelIndex, &out);
+  const CPAnimModelInfo* info = PAnimInfo(modelIndex);
+  if (!info) return false;
+  for (int32_t s = 1; s <= kPropDamageStages; ++s) {
+    out.hitPoints[s] = static_cast<uint16_t>(std::clamp(info->GetStageHitPoints(s), 0, 0xFFFF));
+    out.hasAnimation[s] = info->GetDamageAnim(s) != 0;
+  }
+  return true;
 }
 
 bool CPropAnim::AttributesOf(PropAttributes& out) const {
   out = PropAttributes{};
-  return g_hooks.attributes && g_hooks.attributes(this, &out);
+  if (g_hooks.attributes) return g_hooks.attributes(this, &out);
+  const CPAnimModelInfo* info = PAnimInfo(modelIndex);
+  const PropButes* butes = info ? info->GetPropButes() : nullptr;
+  if (!butes) return false;
+  out.classKey = butes->classKey;
+  out.hitPoints = static_cast<float>(butes->hitPoints);
+  return true;
 }
 
 // --- Virtual slots --------------------------------------------------------------------
 
 bool CPropAnim::IsDestructible() const {
-  return (g_hooks.isDamageable && g_hooks.isDamageable(modelIndex)) ||
+  return (ModelIsDamageable(modelIndex)) ||
          propFlags[kPropForcedDestructible] != 0;
 }
 
 float CPropAnim::GetDestructionThreshold() const {
   PropAttributes attributes;
-  if (g_hooks.isDamageable && g_hooks.isDamageable(modelIndex) && AttributesOf(attributes))
+  if (ModelIsDamageable(modelIndex) && AttributesOf(attributes))
     return attributes.hitPoints;
   return 100000.0f;
 }
 
 bool CPropAnim::IsPathObstacle() const {
-  if (g_hooks.isDoor && g_hooks.isDoor(modelIndex)) return false;
+  if (ModelIsDoor(modelIndex)) return false;
   return pathObstacle != 0;
 }
 
@@ -191,7 +245,7 @@ void* CPropAnim::GetActionContext() { return BindActionContext(); }
 void CPropAnim::Render() {
   if (GetFlag(kEfInvisible)) return;
   if (!rwObject) return;
-  if (g_hooks.isProxy && g_hooks.isProxy(modelIndex)) return;
+  if (ModelIsProxy(modelIndex)) return;
   SetFlag(kEfInRender, true);
   if (alpha >= 255) {
     CEntity::Render();
@@ -284,7 +338,7 @@ void CPropAnim::SetupActionTree() {
     treeReferenceHeld = 1;
   }
   if (!bank && g_hooks.bankAtPath) {
-    if (g_hooks.isDamageable && g_hooks.isDamageable(modelIndex))
+    if (ModelIsDamageable(modelIndex))
       bank = g_hooks.bankAtPath("/Global/StandardDamage/");
     else if (IsDoorModel())
       bank = g_hooks.bankAtPath("/Global/Door/");
@@ -296,7 +350,7 @@ void CPropAnim::SetupActionTree() {
 void CPropAnim::ReleaseActionTree() {
   BindActionContext();
   if (g_hooks.stopController) g_hooks.stopController(this);
-  if (treeReferenceHeld && g_hooks.isProxy && g_hooks.isProxy(modelIndex)) {
+  if (treeReferenceHeld && ModelIsProxy(modelIndex)) {
     if (g_hooks.releaseTreeReference) g_hooks.releaseTreeReference(treeIndex);
     treeReferenceHeld = 0;
   }
@@ -349,7 +403,41 @@ void CPropAnim::ResetFull() {
 
 // --- Per frame ------------------------------------------------------------------------
 
+void CPropAnim::ReleaseSoundBank() {
+  if (!propFlags[kPropSoundBankLoaded]) return;
+  const CObjectDataRecord* r = CObjectData::GetRecord(modelIndex);
+  if (g_hooks.unloadSoundBank)
+    g_hooks.unloadSoundBank(this);
+  else if (r && GetObjectHooks().unloadBank)
+    GetObjectHooks().unloadBank(r->soundBank);
+  propFlags[kPropSoundBankLoaded] = 0;
+}
+
+void CPropAnim::UpdateAmbientSound() {
+  const CObjectDataRecord* r = CObjectData::GetRecord(modelIndex);
+  if (!r) return;
+  CEntity* player = PlayerPed();
+  const float d2 = player ? (GetPosition() - player->GetPosition()).MagnitudeSqr() : 1.0e12f;
+  PropAttributes attributes;
+  if (AttributesOf(attributes) && attributes.classKey == ComputeNameHash("TagLocation") &&
+      usage.timer != -1.0f)
+    usage.timer += 0.02f * CFrameTimer::m_timeStep;
+  bool loaded = propFlags[kPropSoundBankLoaded] != 0;
+  AmbientSoundSlot slot;
+  slot.bankLoaded = &loaded;
+  slot.handle = &soundHandle;
+  CVector socketAt;
+  CMatrix socket;
+  if (IsDoorModel() && GetSocketPosition(ComputeNameHash("Sound"), socket, false)) {
+    socketAt = socket.position + CVector(0.0f, 0.0f, 0.2f);
+    slot.soundAt = &socketAt;
+  }
+  UpdateAmbientSoundOf(this, r, d2, slot);
+  propFlags[kPropSoundBankLoaded] = loaded ? 1 : 0;
+}
+
 void CPropAnim::ProcessNearCamera(float stepSeconds) {
+  UpdateAmbientSound();
   if (!bank && treeIndex >= 0) {
     const bool loaded = g_hooks.isTreeLoaded && g_hooks.isTreeLoaded(treeIndex);
     if (!loaded) {
@@ -381,7 +469,7 @@ void CPropAnim::UpdateFade(float dt) {
   if (!(fadeTimer > -1.0f)) return;
   fadeTimer -= dt;
   if (deferredSwap && alpha < 60) {
-    if (g_hooks.spawnDamagePickup) g_hooks.spawnDamagePickup(this);
+    SpawnPickup(this);
     deferredSwap = 0;
   }
   const float value = fadeRate * fadeTimer * 255.0f;
@@ -428,7 +516,7 @@ void CPropAnim::Update(float dt) {
       pulseColour[3] = 1.0f;
     }
   }
-  if (!(g_hooks.isProxy && g_hooks.isProxy(modelIndex))) UpdateAnim();
+  if (!(ModelIsProxy(modelIndex))) UpdateAnim();
   UpdateAnimPose();
 }
 
@@ -521,7 +609,7 @@ int32_t CPropAnim::ApplyDamageStage(const CVector& point, float amount, CEntity*
   stageDamage = static_cast<int16_t>(accumulated);
   if (accumulated > hitPoints) {
     stageDamage = 0;
-    if (g_hooks.spawnStageEffects) g_hooks.spawnStageEffects(this, stage + 2, point);
+    SpawnStageEffects(this, stage + 2, point);
     // Never past the last stage: a prop already there has nothing left to show.
     bool hasAnimation = false;
     if (stage < kPropDamageStages) {
@@ -535,7 +623,7 @@ int32_t CPropAnim::ApplyDamageStage(const CVector& point, float amount, CEntity*
     }
   }
   if (g_hooks.playHitSound) g_hooks.playHitSound(this, point);
-  return g_hooks.spawnStageEffects ? g_hooks.spawnStageEffects(this, 2, point) : 0;
+  return SpawnStageEffects(this, 2, point);
 }
 
 void CPropAnim::Destroy(CEntity* attacker) {
@@ -543,8 +631,8 @@ void CPropAnim::Destroy(CEntity* attacker) {
   if (g_hooks.raiseDestroyedEvent) g_hooks.raiseDestroyedEvent(this);
   if (IsModelVar(modelIndex, MI_GarbCanA))
     deferredSwap = 1;
-  else if (g_hooks.spawnDamagePickup)
-    g_hooks.spawnDamagePickup(this);
+  else
+    SpawnPickup(this);
   const ObjectHooks& objects = GetObjectHooks();
   if (attacker) responsible = objects.responsibleOf ? objects.responsibleOf(attacker) : attacker;
   PropAttributes attributes;
@@ -578,6 +666,12 @@ float CPropAnim::GetHealth() const {
     if (s <= stage) spent += hp;
   }
   return total > 0.0f ? (total - spent) / total : 0.0f;
+}
+
+void CPropAnim::SetPathObstacle(bool on) {
+  const EntityServiceHooks& services = GetEntityServiceHooks();
+  if (on && services.enterObstacleList) services.enterObstacleList(this);
+  if (!on && services.leaveObstacleList) services.leaveObstacleList(this);
 }
 
 void CPropAnim::SetTagProgress(float value) { tagProgress = std::clamp(value, 0.0f, 1.0f); }
@@ -706,4 +800,4 @@ CEntity* CreatePropAnim(int32_t modelIndex, uint8_t areaCode, const CMatrix& tra
   return prop;
 }
 
-bool CPropAnim::IsDoorModel() const { return g_hooks.isDoor && g_hooks.isDoor(modelIndex); }
+bool CPropAnim::IsDoorModel() const { return ModelIsDoor(modelIndex); }

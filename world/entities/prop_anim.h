@@ -244,6 +244,9 @@ class CPropAnim : public CEntity {
 
   // --- Per frame ---------------------------------------------------------------------------
   void ProcessNearCamera(float stepSeconds);
+  // The ambient sound of the model's object-data record, as objects have it.
+  void UpdateAmbientSound();
+  void ReleaseSoundBank();
   void Update(float dt);
   void UpdateFade(float dt);
 
@@ -258,6 +261,8 @@ class CPropAnim : public CEntity {
   int32_t ApplyDamageStage(const CVector& point, float amount, CEntity* attacker);
   float GetHealth() const;
   void SetTagProgress(float value);
+  // Adds the prop to, or takes it off, the walkable-mesh obstacle list.
+  void SetPathObstacle(bool on);
 
   // --- Parts --------------------------------------------------------------------------------
   int32_t AddPart(HashID key, CEntity* entity, int32_t value);

@@ -8,6 +8,7 @@
 #include "tests/support/world_fixture.h"
 #include "tools/lib/object_data_writer.h"
 #include "world/entities/object_data.h"
+#include "world/entities/prop_anim.h"
 #include "world/models/model_indices.h"
 
 namespace {
@@ -247,6 +248,25 @@ TEST_F(ObjectTest, TheAmbientBankLoadsInsideItsRadiusAndGoesPastTheReleaseDistan
   o->UpdateAmbientSound(226.0f);
   EXPECT_EQ(g_seen.banksLoaded, 0);
   EXPECT_FALSE(o->objectFlags & kObjectSoundBankLoaded);
+}
+
+TEST_F(ObjectTest, APropWithARecordKeepsItsOwnBankAndReleaseAllSoundsDropsIt) {
+  auto* ped = new TestPed;
+  g_player = ped;
+  ped->SetPositionXYZ(5.0f, 10.0f, 0.0f);  // 25 from the prop
+  auto* prop = new CPropAnim(kBox, nullptr);
+  prop->SetModelIndexNoCreate(kBox);
+  prop->SetPositionXYZ(5.0f, 5.0f, 0.0f);
+  prop->UpdateAmbientSound();
+  EXPECT_EQ(prop->GetPropFlag(kPropSoundBankLoaded), 1);
+  EXPECT_EQ(g_seen.banksLoaded, 1);
+  EXPECT_NE(prop->soundHandle, 0);
+  CObject::ReleaseAllSounds();
+  EXPECT_EQ(prop->GetPropFlag(kPropSoundBankLoaded), 0);
+  EXPECT_EQ(g_seen.banksLoaded, 0);
+  delete prop;
+  EXPECT_EQ(g_seen.loops, 0);  // its loop stopped with it
+  delete ped;
 }
 
 TEST_F(ObjectTest, AnObjectMadeFromADummyTakesItsPlaceAreaAndCollectible) {

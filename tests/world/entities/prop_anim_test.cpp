@@ -8,6 +8,7 @@
 #include "tests/support/log_lines.h"
 #include "tests/support/world_fixture.h"
 #include "world/entities/effect_keeper.h"
+#include "world/models/panim_model_info.h"
 #include "world/streaming/triggers.h"
 
 namespace {
@@ -103,6 +104,26 @@ TEST_F(PropAnimTest, ScriptEventFlagsFireOnlyWhenTheyGoFromClearToSet) {
   delete p;
 }
 
+TEST_F(PropAnimTest, TagProgressIsClampedAndObstaclesGoThroughTheServices) {
+  CPropAnim* p = Make();
+  p->SetTagProgress(1.5f);
+  EXPECT_FLOAT_EQ(p->tagProgress, 1.0f);
+  p->SetTagProgress(-0.5f);
+  EXPECT_FLOAT_EQ(p->tagProgress, 0.0f);
+  static int32_t inList = 0;
+  inList = 0;
+  EntityServiceHooks services;
+  services.enterObstacleList = [](CEntity*) { ++inList; };
+  services.leaveObstacleList = [](CEntity*) { --inList; };
+  SetEntityServiceHooks(services);
+  p->SetPathObstacle(true);
+  EXPECT_EQ(inList, 1);
+  p->SetPathObstacle(false);
+  EXPECT_EQ(inList, 0);
+  SetEntityServiceHooks({});
+  delete p;
+}
+
 TEST_F(PropAnimTest, ASprayCanHitChangesNothing) {
   CPropAnim* p = Make();
   p->propFlags[kPropTreePaused] = 1;
@@ -144,6 +165,22 @@ TEST_F(PropAnimTest, GetHealthOfThreeTenPointStagesAfterFifteenDamageIsHalf) {
   EXPECT_FLOAT_EQ(p->GetHealth(), 0.5f);
   g_prop.stages = PropDamageStages{};
   EXPECT_FLOAT_EQ(p->GetHealth(), 0.0f);  // no stages: nothing to lose
+  delete p;
+}
+
+TEST_F(PropAnimTest, WithoutHooksTheStagesComeFromTheModelRecord) {
+  SetPropAnimEntityHooks({});
+  CPAnimModelInfo* info = CModelInfo::AddPAnimModel(61, "pxCrate");
+  ASSERT_NE(info, nullptr);
+  static PropExtraButes extra;
+  extra.hitPoints[0] = extra.hitPoints[1] = extra.hitPoints[2] = 10;
+  info->propExtraButes = &extra;
+  for (int32_t s = 1; s <= 3; ++s) info->damageAnims[s] = static_cast<uint8_t>(s);
+  auto* p = new CPropAnim(61, nullptr);
+  p->SetModelIndexNoCreate(61);
+  p->stage = 1;
+  p->stageDamage = 5;
+  EXPECT_FLOAT_EQ(p->GetHealth(), 0.5f);
   delete p;
 }
 
@@ -327,6 +364,7 @@ TEST_F(PropAnimTest, ATriggerWithoutAPropModelMakesNothingUnlessOverridden) {
   EXPECT_FLOAT_EQ(p->GetPosition().x, 3.0f);
   EXPECT_FLOAT_EQ(p->GetPosition().y, 4.0f);
   CWorld::RemoveAndDelete(p);
+  EXPECT_EQ(trigger.linkedEntity, nullptr);
 }
 
 TEST_F(PropAnimTest, APropMadeWithoutATriggerWhileTheFirstTriggerSlotIsFreeKeepsNone) {
