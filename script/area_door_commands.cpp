@@ -24,8 +24,7 @@ CPropAnim* DoorOfTrigger(int32_t index) {
   CEntity* e = GetTriggerEntity(index);
   if (!e || !e->IsPropAnim()) return nullptr;
   auto* prop = static_cast<CPropAnim*>(e);
-  const PropAnimEntityHooks& h = GetPropAnimEntityHooks();
-  return h.isDoor && h.isDoor(prop->modelIndex) ? prop : nullptr;
+  return prop->IsDoorModel() ? prop : nullptr;
 }
 
 DoorChoice ChooseDoor(lua_State* L) {

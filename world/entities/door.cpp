@@ -52,9 +52,7 @@ bool IsModel(const CEntity* e, const char* name) {
   return info && info->nameKey == ComputeNameHash(name);
 }
 
-bool IsDoorModel(const CPropAnim* prop) {
-  return Prop().isDoor && Prop().isDoor(prop->modelIndex);
-}
+bool IsDoorModel(const CPropAnim* prop) { return prop->IsDoorModel(); }
 
 // The ped checks shared by opening a door and pushing it.
 bool PedMayUseDoor(const CPropAnim* door, CEntity* ped) {
@@ -98,11 +96,6 @@ uint32_t DoorKey(const CPropAnim* prop) { return prop->trigger ? prop->trigger->
 
 void InstallPropAnimDoorHooks() {
   PropAnimEntityHooks& h = EditPropAnimEntityHooks();
-  // Doors and gates by their model's prop attributes.
-  h.isDoor = [](int32_t modelIndex) {
-    const CPAnimModelInfo* info = PAnimModel(modelIndex);
-    return info && (info->IsDoor() || info->IsGate());
-  };
   h.applyDoorState = [](CPropAnim* prop) {
     if (!prop->trigger) return;
     PropAnimDoors::ApplyDoorState(prop, DoorKey(prop),
