@@ -234,7 +234,9 @@ TEST_F(ColStoreTest, SingleAreaComesFromEitherMaskWord) {
                             static_cast<uint32_t>(std::strlen(c.table)));
     int32_t area = -7;
     EXPECT_EQ(CColStore::GetSingleAreaAt(CVector(10, 0, 0), area), c.found) << c.table;
-    if (c.found) EXPECT_EQ(area, c.area) << c.table;
+    if (c.found) {
+      EXPECT_EQ(area, c.area) << c.table;
+    }
     EXPECT_FALSE(CColStore::GetSingleAreaAt(CVector(10.5f, 0, 0), area)) << c.table;
   }
 }

@@ -29,7 +29,7 @@ TEST(SurfaceData, CountsOnlyLinesWithContent) {
 }
 
 TEST(SurfaceData, BadCountsAndEmptyFilesAreSafe) {
-  for (const std::string text :
+  for (const std::string& text :
        {std::string(), std::string("-5\n3\n"), std::string("999999999\n1\n")}) {
     SurfaceDataMgr m;
     m.Load(text.data(), static_cast<uint32_t>(text.size()));

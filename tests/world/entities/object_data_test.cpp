@@ -172,7 +172,9 @@ TEST_F(ObjectDataTest, SizeClassesIgnoreCase) {
 }
 
 TEST_F(ObjectDataTest, AMissingFileLeavesNoRecords) {
-  Load(WriteObjectData({{.model = "crate"}}, {}));
+  ObjectDataEntry crate;
+  crate.model = "crate";
+  Load(WriteObjectData({crate}, {}));
   ASSERT_TRUE(CObjectData::HasRecord(600));
   CObjectData::Initialise("Config\\Dat\\NOPE.DAT");
   EXPECT_EQ(CObjectData::GetRecordCount(), 0);

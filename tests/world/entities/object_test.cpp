@@ -170,7 +170,9 @@ TEST_P(ObjectBreakTest, ACrateBreakGivesTheStimulusAndOnlyThePlayerCounts) {
   EXPECT_EQ(g_seen.stimuli, 1);
   EXPECT_EQ(g_seen.stimulusSource, ped);
   EXPECT_EQ(static_cast<int32_t>(g_seen.stats.size()), GetParam().expectedStats);
-  if (GetParam().expectedStats) EXPECT_EQ(g_seen.stats[0], kStatCratesBroken);
+  if (GetParam().expectedStats) {
+    EXPECT_EQ(g_seen.stats[0], kStatCratesBroken);
+  }
   EXPECT_EQ(o->responsible, ped);
   EXPECT_EQ(g_seen.brokenEvents, 1);
   EXPECT_TRUE(o->GetFlag(kEfBlastProof));
