@@ -32,6 +32,7 @@
 #include "script/script_mgr.h"
 #include "story/story_services.h"
 #include "world/collision/col_store.h"
+#include "world/loading/ipl_store.h"
 #include "world/entities/object_data.h"
 #include "world/entities/surface_effect_table.h"
 #include "world/collision/world_collision_hooks.h"
@@ -97,6 +98,7 @@ const GameStateEntry kEntries[] = {
     {"entity draws", ResetEntityDrawState, nullptr},
     {"streaming", ResetStreaming, HashStreaming},
     {"collision store", CColStore::ResetState, CColStore::HashState},
+    {"IPL store", CIplStoreI::ResetState, CIplStoreI::HashState},
     {"object data", CObjectData::ResetState, nullptr},
     {"surface effects", CSurfaceEffectTable::ResetState, nullptr},
     {"world", nullptr, HashWorld},

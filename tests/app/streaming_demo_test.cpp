@@ -5,6 +5,7 @@
 #include "app/game_state.h"
 #include "shell_harness.h"
 #include "world/collision/col_store.h"
+#include "world/loading/ipl_store.h"
 #include "world/streaming/streaming.h"
 #include "world/streaming/streaming_kinds.h"
 
@@ -16,10 +17,11 @@ class StreamingDemoTest : public ShellTest {};
 TEST_F(StreamingDemoTest, FramesLoadTheDemoItems) {
   RunWinMain(12);
   // The lip-sync file at start-up; both collision files read once when the
-  // scripts start; the dictionary, placement and script asked for at the
-  // start of the game, during the frames (the script by the script manager
-  // itself).
-  EXPECT_EQ(CStreaming::GetItemsConvertedCount(), 6u);
+  // scripts start; the model of the yard's box and its dictionary asked for
+  // by region streaming round the player during the frames. The placement
+  // files were read once to measure them and are placed from the bytes kept.
+  EXPECT_EQ(CStreaming::GetItemsConvertedCount(), 5u);
+  EXPECT_EQ(LeastFormConversions(StreamingKind::Model), 1u);
   EXPECT_EQ(LeastFormConversions(StreamingKind::LipSync), 1u);
   EXPECT_EQ(LeastFormConversions(StreamingKind::Txd), 1u);
   EXPECT_EQ(LeastFormConversions(StreamingKind::Collision), 0u);
@@ -27,10 +29,12 @@ TEST_F(StreamingDemoTest, FramesLoadTheDemoItems) {
   // start-up: the yard once, never the far shed.
   EXPECT_EQ(CColStore::GetStats().built, 1u);
   EXPECT_EQ(CColStore::GetStats().dropped, 0u);
-  EXPECT_EQ(LeastFormConversions(StreamingKind::Ipl), 1u);
+  EXPECT_EQ(LeastFormConversions(StreamingKind::Ipl), 0u);
+  EXPECT_EQ(CIplStoreI::GetStats().measured, 3u);
+  EXPECT_EQ(CIplStoreI::GetStats().placed, 1u);
   EXPECT_EQ(LeastFormConversions(StreamingKind::Script), 0u);
   EXPECT_EQ(CStreaming::GetFailedItemCount(), 0u);
-  EXPECT_GE(CStreaming::GetReadsIssuedCount(), 4u);
+  EXPECT_GE(CStreaming::GetReadsIssuedCount(), 2u);
 }
 
 TEST_F(StreamingDemoTest, TwoRunsEndInTheSameState) {

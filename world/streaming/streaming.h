@@ -12,6 +12,8 @@
 #include "world/streaming/streaming_info.h"
 
 struct AM_AnimPackage;
+struct PtrNode;
+class CVector;
 class CDirectory;
 
 // One of the two read channels.
@@ -65,6 +67,7 @@ class CStreaming {
   static void LoadCdDirectory();
   static void LoadCdDirectory(const char* dirFileName, int32_t imageIndex);
   static void LoadCdDirectoryIPBFiles();
+  static void LoadCdDirectoryIPB(const char* dirFileName);
   static void MarkSeasonalItems();
   static const char* GetItemFileName(int32_t id);
 
@@ -126,9 +129,30 @@ class CStreaming {
   static void RequestWheelModels();
   static void RequestBigBuildings();
   static void DumpStreamingInfo(const char* fileName);
-  // Asks for every archived item of the non-model kinds at the start of a
-  // game, until the world's own requesters ask for what they need.
-  static void RequestStartOfGameItems();
+
+  // --- Scene loading and region streaming ------------------------------------------------
+  static void LoadScene(const CVector& position);
+  static void AddModelsToRequestList(const CVector& position, uint8_t flags);
+  static void RequestModelsOfList(PtrNode* list, uint8_t flags);
+  static void RequestModelsOfListNear(PtrNode* list, const CVector& position, float radius,
+                                      uint8_t flags);
+  static void DeleteFarAwayRwObjects(const CVector& cameraPosition);
+  // Buildings, objects and dummies of every sector; with allLists the
+  // vehicles and peds too.
+  static void DeleteAllRwObjects(bool allLists = false);
+  static void DeleteRwObjectsNotNear(const CVector& position);
+  static void DeleteRwObjectsOfList(PtrNode* list);
+  // True once a model was removed and, unforced, memory is enough.
+  static bool DeleteRwObjectsInList(PtrNode* list, uint32_t bytes, int32_t id, bool force);
+  static bool DeleteRwObjectsInListGently(PtrNode* list, uint32_t bytes, int32_t id);
+  static void OnChapterChange();
+  static void RequestSpecialModel(int32_t model, const char* name, uint8_t flags);
+  static void RequestSpecialModelByDirectoryIndex(int32_t model, int32_t extraIndex, uint8_t flags);
+  // Set by the visibility scan and the persistent-entity loader: requests by
+  // position stop once more than 5 items are pending.
+  static void SetRequestLimit(bool on);
+  static bool GetRequestLimit();
+  static void GetRegionSector(int32_t* column, int32_t* row);
 
   // The disable-world-streaming flag the front end and the outer loop set.
   static void SetFrontEndFlag(bool on);
