@@ -50,6 +50,7 @@ const bool kHooksSet = [] {
 }  // namespace
 
 void EnableDemoWalk(bool on) { g = Walk{.enabled = on}; }
+void ResetDemoWalkState() { g = Walk{}; }
 bool IsDemoWalkEnabled() { return g.enabled; }
 CVector GetDemoWalkPosition() { return g.position; }
 uint32_t GetDemoWalkFrames() { return g.frames; }

@@ -16,3 +16,5 @@ CVector GetDemoWalkPosition();
 // Frames walked since the walk was enabled, and whether it is home again.
 uint32_t GetDemoWalkFrames();
 bool IsDemoWalkDone();
+// Stopped and back at the start.
+void ResetDemoWalkState();

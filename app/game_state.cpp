@@ -33,6 +33,7 @@
 #include "story/story_services.h"
 #include "world/collision/col_store.h"
 #include "world/loading/ipl_store.h"
+#include "app/demo_walk.h"
 #include "world/entities/object_data.h"
 #include "world/entities/surface_effect_table.h"
 #include "world/collision/world_collision_hooks.h"
@@ -107,6 +108,7 @@ const GameStateEntry kEntries[] = {
     {"world collision", ResetWorldCollisionState, nullptr},
     {"vehicle models", ResetVehicleModelInfoState, nullptr},
     {"areas", ResetAreaState, HashAreaState},
+    {"demo walk", ResetDemoWalkState, nullptr},
     {"leaf effects", ResetLeafEffectState, nullptr},
     {"random numbers", nullptr, HashRandom},
     {"action trees", ResetButesState, nullptr},

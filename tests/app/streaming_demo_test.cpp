@@ -2,7 +2,10 @@
 // its frames and reports them in its summary.
 #include <gtest/gtest.h>
 
+#include "app/area_hooks.h"
+#include "app/demo_walk.h"
 #include "app/game_state.h"
+#include "world/loading/area_transitions.h"
 #include "shell_harness.h"
 #include "world/collision/col_store.h"
 #include "world/loading/ipl_store.h"
@@ -45,6 +48,53 @@ TEST_F(StreamingDemoTest, TwoRunsEndInTheSameState) {
   RunWinMain(12);
   EXPECT_EQ(CStreaming::GetItemsConvertedCount(), loaded);
   EXPECT_EQ(HashAllGameState(), first);
+}
+
+}  // namespace
+}  // namespace shelltest
+
+namespace shelltest {
+namespace {
+
+class DemoWalkTest : public ShellTest {
+ protected:
+  void TearDown() override {
+    EnableDemoWalk(false);
+    EnableDemoAreaTransition(false);
+    ShellTest::TearDown();
+  }
+  static void Walk(uint32_t frames) {
+    EnableDemoWalk(true);
+    EnableDemoAreaTransition(true);
+    RunWinMain(frames);
+  }
+};
+
+TEST_F(DemoWalkTest, TheWalkStreamsPlacementAndCollisionInAndOut) {
+  Walk(120);
+  EXPECT_TRUE(IsDemoWalkDone());
+  const IplStoreStats ipl = CIplStoreI::GetStats();
+  // West at the start, east at the shed, west again, then the dormitory
+  // once the door takes the player inside.
+  EXPECT_EQ(ipl.measured, 3u);
+  EXPECT_EQ(ipl.placed, 4u);
+  EXPECT_GE(ipl.removed, 3u);
+  EXPECT_GE(CColStore::GetStats().built, 3u);
+  EXPECT_GE(CColStore::GetStats().dropped, 2u);
+  EXPECT_EQ(GetCurrentArea(), 14);
+}
+
+TEST_F(DemoWalkTest, TwoWalksGiveTheSameStateAtEveryCheckedFrame) {
+  for (uint32_t frames = 10; frames <= 90; frames += 20) {
+    Walk(frames);
+    const uint64_t first = HashAllGameState();
+    const CVector at = GetDemoWalkPosition();
+    ResetEverything();
+    Walk(frames);
+    EXPECT_EQ(HashAllGameState(), first) << frames;
+    EXPECT_EQ(GetDemoWalkPosition().x, at.x) << frames;
+    ResetEverything();
+  }
 }
 
 }  // namespace
