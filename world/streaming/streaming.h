@@ -141,6 +141,12 @@ class CStreaming {
   // vehicles and peds too.
   static void DeleteAllRwObjects(bool allLists = false);
   static void DeleteRwObjectsNotNear(const CVector& position);
+  // Render objects of other areas than `area` and area 1.
+  static void DeleteRwObjectsNotInArea(int32_t area);
+  // With `all`, every placed entity loses its render object and unused
+  // models go.
+  static void FlushStreamingContents(bool all);
+  static void RemoveUnusedModelsInLoadedList();
   static void DeleteRwObjectsOfList(PtrNode* list);
   // True once a model was removed and, unforced, memory is enough.
   static bool DeleteRwObjectsInList(PtrNode* list, uint32_t bytes, int32_t id, bool force);

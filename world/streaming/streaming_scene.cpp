@@ -11,9 +11,11 @@
 #include "platform/call_record.h"
 #include "platform/log.h"
 #include "world/entities/building.h"
+#include "world/entities/object.h"
 #include "world/entities/entity.h"
 #include "world/entities/pools.h"
 #include "world/entities/sectors.h"
+#include "render/objects/txd_store.h"
 #include "world/loading/area_transitions.h"
 #include "world/loading/ipl_loaders.h"
 #include "world/loading/ipl_store.h"
@@ -260,7 +262,6 @@ void CStreaming::LoadScene(const CVector& p) {
   DeleteAllRwObjects();
 
   CIplStoreI::RemoveUnrequiredIpls();
-  if (g_hooks.requestExtraSceneModels) g_hooks.requestExtraSceneModels();
   if (g_hooks.loadCollisionAround) g_hooks.loadCollisionAround(p);
   if (g_hooks.ensureCollisionIsInMemory) g_hooks.ensureCollisionIsInMemory(p);
 
@@ -335,6 +336,74 @@ void CStreaming::DeleteRwObjectsNotNear(const CVector& p) {
   for (int32_t row = 0; row < kSectorsY; ++row)
     for (int32_t column = 0; column < kSectorsX; ++column)
       if (std::abs(column - cx) > 3 && std::abs(row - cy) > 3) EmptySector(column, row);
+}
+
+void CStreaming::DeleteRwObjectsNotInArea(int32_t area) {
+  const auto otherArea = [area](const CEntity* e) {
+    return e->areaCode != area && e->areaCode != 1;
+  };
+  for (CPool* pool : {CPools::GetBuildingPool(), CPools::GetTreadablePool()}) {
+    if (!pool) continue;
+    for (int32_t i = pool->GetCapacity() - 1; i >= 0; --i) {
+      auto* e = static_cast<CEntity*>(pool->GetAt(i));
+      if (!e || !e->rwObject || !otherArea(e)) continue;
+      if (e->GetFlag(kEfBackground)) {
+        if (!e->GetFlag(kEfBackground16)) continue;
+        RequestModel(e->modelIndex, 0);
+      }
+      if (!e->GetFlag(kEfInRender)) e->DeleteRwObject();
+    }
+  }
+  if (CPool* objects = CPools::GetObjectPool())
+    for (int32_t i = objects->GetCapacity() - 1; i >= 0; --i) {
+      auto* o = static_cast<CObject*>(objects->GetAt(i));
+      if (o && o->rwObject && otherArea(o) && !o->GetFlag(kEfInRender) && o->creatorKind == 1)
+        o->DeleteRwObject();
+    }
+  if (CPool* dummies = CPools::GetDummyPool())
+    for (int32_t i = dummies->GetCapacity() - 1; i >= 0; --i) {
+      auto* d = static_cast<CEntity*>(dummies->GetAt(i));
+      if (d && d->rwObject && otherArea(d) && !d->GetFlag(kEfInRender)) d->DeleteRwObject();
+    }
+}
+
+void CStreaming::FlushStreamingContents(bool all) {
+  plat::RecordCall("CStreaming::FlushStreamingContents");
+  if (!all) return;
+  const auto flush = [](CEntity* e) {
+    if (!e || e->GetFlag(kEfInRender)) return;
+    e->DeleteRwObject();
+    if (stream_models::RefCount(e->modelIndex) == 0) RemoveModel(e->modelIndex);
+  };
+  for (CPool* pool :
+       {CPools::GetBuildingPool(), CPools::GetTreadablePool(), CPools::GetDummyPool()})
+    if (pool)
+      for (int32_t i = pool->GetCapacity() - 1; i >= 0; --i)
+        flush(static_cast<CEntity*>(pool->GetAt(i)));
+  if (CPool* objects = CPools::GetObjectPool())
+    for (int32_t i = objects->GetCapacity() - 1; i >= 0; --i) {
+      auto* o = static_cast<CObject*>(objects->GetAt(i));
+      if (o && o->creatorKind == 1) flush(o);
+    }
+}
+
+void CStreaming::RemoveUnusedModelsInLoadedList() {
+  // The loaded-vehicle list is never filled, so its removal steps find nothing.
+  uint16_t i = Rec(kLoadedListTail).prev;
+  while (i != kLoadedListHead && i != kStreamNoLink) {
+    const uint16_t prev = Rec(i).prev;
+    const int32_t id = IdOfIndex(i);
+    const StreamingKind kind = GetStreamingKind(id);
+    if (kind == StreamingKind::Txd && CTxdStore::GetNumRefs(id - kStreamFirstTxd) <= 0 &&
+        !IsTxdNeeded(id - kStreamFirstTxd)) {
+      RemoveModel(id);
+    } else if (kind == StreamingKind::Model && stream_models::RefCount(id) == 0) {
+      RemoveModel(id);
+      i = Rec(kLoadedListTail).prev;  // from the tail again
+      continue;
+    }
+    i = prev;
+  }
 }
 
 void CStreaming::DeleteFarAwayRwObjects(const CVector& camera) {

@@ -84,8 +84,9 @@ class IplStoreTest : public WorldTest {
     ResetStreamedKindHandlers();
     CdStreamShutdown();
     ResetAreaState();
-    WorldTest::TearDown();
+    // The built-in models live in the pools the world test takes down.
     ShutdownBuiltInColModels();
+    WorldTest::TearDown();
   }
 
   // Two slots in different quadrants, a third far to the north-east and an

@@ -8,6 +8,7 @@
 
 #include "app/core/cd_stream.h"
 #include "render/objects/txd_store.h"
+#include "tools/lib/img_archive_writer.h"
 #include "tests/support/log_lines.h"
 #include "tests/support/world_fixture.h"
 #include "world/loading/area_transitions.h"
@@ -33,6 +34,7 @@ class SceneLoadingTest : public WorldTest {
     ResetStreamedKindHandlers();
     ResetRenderState();
     CStreaming::AddIdRange(600, 60);
+    BeforeInit();
     CStreaming::Init();
     g_examined = 0;
     g_season = 0;
@@ -72,7 +74,39 @@ class SceneLoadingTest : public WorldTest {
     CStreaming::LoadAllRequestedModels(false);
   }
 
+  virtual void BeforeInit() {}
+
   StreamingWorldHooks saved_;
+};
+
+// Two models read from an archive, so that they are converted and kept on
+// the loaded list as the game's own are.
+class SectorSweepTest : public SceneLoadingTest {
+ protected:
+  void BeforeInit() override {
+    Model(640);
+    Model(641);
+    ImgArchiveWriter writer;
+    ASSERT_TRUE(writer.AddItem("scene_tx.nft", std::vector<uint8_t>(100, 1)));
+    ASSERT_TRUE(writer.AddItem("m640.nif", std::vector<uint8_t>(100, 2)));
+    ASSERT_TRUE(writer.AddItem("m641.nif", std::vector<uint8_t>(100, 3)));
+    ASSERT_TRUE(writer.WriteFiles(root_ + "/Stream/world.dir", root_ + "/Stream/world.img"));
+    CdStreamInit(2, CdStreamMode::Synchronous);
+    ASSERT_TRUE(CdStreamAddImage("Stream/world.img"));
+  }
+  static CBuilding* Drawn(int32_t model, float x, float y) {
+    CBuilding* b = Place(model, x, y);
+    b->CreateRwObject(0);
+    EXPECT_NE(b->rwObject, nullptr);
+    return b;
+  }
+  static void LoadModels() {
+    CStreaming::RequestModel(640, 0);
+    CStreaming::RequestModel(641, 0);
+    CStreaming::LoadAllRequestedModels(false);
+    ASSERT_TRUE(CStreaming::IsOnLoadedList(640));
+    ASSERT_TRUE(CStreaming::IsOnLoadedList(641));
+  }
 };
 
 TEST_F(SceneLoadingTest, LoadSceneLoadsWhatIsAroundAndLeavesNoRecordMarked) {
@@ -221,6 +255,69 @@ TEST_F(SceneLoadingTest, EachSeasonChangeLooksItsDictionariesUpAfresh) {
   CStreaming::OnChapterChange();
   EXPECT_EQ(g_txdSet[a], 20);
   EXPECT_EQ(g_txdSet[b], 20);
+}
+
+TEST_F(SectorSweepTest, AForcedSweepFreesTheModelsOfSectorsBehindTheCamera) {
+  LoadModels();
+  CBuilding* behind = Drawn(640, 10, 10);
+  CBuilding* kept = Drawn(641, 10, 12);
+  kept->SetFlag(kEfBackground22, true);
+  StreamingWorldHooks& h = GetStreamingWorldHooks();
+  h.cameraPosition = [](CVector* out) {
+    *out = CVector(400, 10, 0);
+    return true;
+  };
+  h.cameraDirection = [](float* dx, float* dy) {
+    *dx = 1.0f, *dy = 0.0f;
+    return true;
+  };
+  CStreaming::DeleteModelsFromSectors(0, -1, true);
+  EXPECT_EQ(behind->rwObject, nullptr);
+  EXPECT_FALSE(CStreaming::HasModelLoaded(640));
+  EXPECT_NE(kept->rwObject, nullptr);
+  EXPECT_TRUE(CStreaming::HasModelLoaded(641));
+}
+
+TEST_F(SectorSweepTest, ASweepNearTheCameraLeavesWhatIsThere) {
+  LoadModels();
+  CBuilding* here = Drawn(640, 10, 10);
+  GetStreamingWorldHooks().cameraPosition = [](CVector* out) {
+    *out = CVector(20, 10, 0);
+    return true;
+  };
+  // Forced sweeps end six sectors short of the camera.
+  CStreaming::DeleteModelsFromSectors(0, -1, true);
+  EXPECT_NE(here->rwObject, nullptr);
+  EXPECT_TRUE(CStreaming::HasModelLoaded(640));
+}
+
+TEST_F(SectorSweepTest, ARestartTakesRenderObjectsFromEveryListAndUnusedModels) {
+  LoadModels();
+  CBuilding* b = Drawn(640, 10, 10);
+  auto* ped = new TestPed;
+  ASSERT_NE(ped, nullptr);
+  ped->SetModelIndexNoCreate(641);
+  ped->SetPositionXYZ(12, 12, 0);
+  CWorld::Add(ped);
+  ped->CreateRwObject(0);
+  ASSERT_NE(ped->rwObject, nullptr);
+  CStreaming::ShutDownForRestart();
+  EXPECT_EQ(b->rwObject, nullptr);
+  EXPECT_EQ(ped->rwObject, nullptr);
+  EXPECT_FALSE(CStreaming::HasModelLoaded(640));
+  EXPECT_FALSE(CStreaming::HasModelLoaded(641));
+  CWorld::Remove(ped);
+  delete ped;
+}
+
+TEST_F(SectorSweepTest, RemovingEveryStreamedModelReleasesTheirHolds) {
+  LoadModels();
+  CStreaming::SetModelIsDontDelete(640);
+  ASSERT_TRUE(CStreaming::GetInfo(640)->flags & STREAMFLAGS_DONT_DELETE);
+  CStreaming::RemoveAllStreamedModels();
+  EXPECT_FALSE(CStreaming::HasModelLoaded(640));
+  EXPECT_FALSE(CStreaming::GetInfo(640)->flags & STREAMFLAGS_DONT_DELETE);
+  EXPECT_FALSE(CStreaming::HasModelLoaded(641));
 }
 
 }  // namespace
