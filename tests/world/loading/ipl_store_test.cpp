@@ -49,6 +49,7 @@ std::vector<uint8_t> Placement(const std::vector<At>& places, float area = 0.0f,
 }
 
 int g_occluders = 0;
+int g_colRectGrowths = 0;
 int32_t g_heldModel = -1;
 
 class TestPropAnim : public CEntity {
@@ -208,7 +209,13 @@ TEST_F(IplStoreTest, AnInteriorSlotIsRequiredWithoutTheBoundsTest) {
 }
 
 TEST_F(IplStoreTest, ASecondBoundsPassChangesNothing) {
+  EntityColModelHooks hooks = GetEntityColModelHooks();
+  hooks.growStoreRect = [](const CColModel*, const CRect&) { ++g_colRectGrowths; };
+  SetEntityColModelHooks(hooks);
+  g_colRectGrowths = 0;
   StartWorld();
+  // Every measured instance widened its collision file's rectangle once.
+  EXPECT_EQ(g_colRectGrowths, 7);
   const CRect before = CIplStoreI::GetSlot(a_)->bounds;
   EXPECT_EQ(g_occluders, 1);
   CColStore::GenerateAllBoundingBoxes();
@@ -218,8 +225,10 @@ TEST_F(IplStoreTest, ASecondBoundsPassChangesNothing) {
   EXPECT_EQ(after.right, before.right);
   EXPECT_EQ(after.bottom, before.bottom);
   EXPECT_EQ(CIplStoreI::GetStats().measured, 4u);
-  // Occlusion volumes are added once per file.
+  // Occlusion volumes are added once per file, and no collision rectangle
+  // grows again.
   EXPECT_EQ(g_occluders, 1);
+  EXPECT_EQ(g_colRectGrowths, 7);
   CIplStoreI::Update(kP1);
   EXPECT_EQ(BuildingsOf(a_), 3);
 }
