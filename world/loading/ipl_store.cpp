@@ -18,6 +18,7 @@
 #include "world/entities/world.h"
 #include "world/loading/area_transitions.h"
 #include "world/loading/ipl_loaders.h"
+#include "world/loading/loading_progress.h"
 #include "world/streaming/dat_manager.h"
 #include "world/streaming/point_lists.h"
 #include "world/streaming/streaming.h"
@@ -386,9 +387,8 @@ void CIplStoreI::EnsureIplsAreInMemory(const CVector& position, bool unload) {
     if (Inside(s.bounds, position) && !s.keptData) {
       CStreaming::RequestModel(kStreamFirstIpl + i, STREAMFLAGS_FORCE | STREAMFLAGS_PRIORITY);
       CFrameTimer::Suspend();
-      if (g_hooks.showLoadingMessage)
-        g_hooks.showLoadingMessage("CIplStoreI::EnsureIplsAreInMemory()",
-                                   "CStreaming::LoadAllRequestedModels()");
+      ShowLoadingProgress("CIplStoreI::EnsureIplsAreInMemory()",
+                          "CStreaming::LoadAllRequestedModels()");
       CStreaming::LoadAllRequestedModels(false);
       CFrameTimer::Resume();
     } else if (!s.loaded) {

@@ -60,9 +60,6 @@ struct IplStoreHooks {
   // The IPL's POI lists and paths.
   void (*deletePoiLists)(int32_t ipl) = nullptr;
   void (*deletePaths)(int32_t ipl) = nullptr;
-  // The "CStreaming::LoadAllRequestedModels()" message while an IPL is
-  // loaded synchronously.
-  void (*showLoadingMessage)(const char* title, const char* message) = nullptr;
 };
 IplStoreHooks& GetIplStoreHooks();
 

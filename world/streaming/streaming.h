@@ -7,6 +7,8 @@
 // freed on demand by removing the least recently used unreferenced items.
 // Main thread only.
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "app/core/name_hash.h"
 #include "world/streaming/streaming_info.h"
@@ -128,7 +130,12 @@ class CStreaming {
   static void RestartCleanUp();
   static void RequestWheelModels();
   static void RequestBigBuildings();
+  // The debug listing of the request list and every item in memory, one
+  // line each; the file name is formatted by the caller but never opened,
+  // the lines are kept until the next listing.
   static void DumpStreamingInfo(const char* fileName);
+  static void SetLoadedListListing(bool on);
+  static const std::vector<std::string>& GetStreamingInfoListing();
 
   // --- Scene loading and region streaming ------------------------------------------------
   static void LoadScene(const CVector& position);

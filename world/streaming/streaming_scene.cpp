@@ -4,7 +4,9 @@
 // sweeps.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "app/core/frame_timer.h"
@@ -663,8 +665,93 @@ void CStreaming::RequestSpecialModelByDirectoryIndex(int32_t model, int32_t extr
   RequestModel(model, flags);
 }
 
+namespace {
+bool g_listLoadedList = true;
+std::vector<std::string> g_dump;
+
+void AppendFlagNames(std::string& line, int32_t id, const CStreamingInfo& r) {
+  static const char* const kNames[] = {" DONT_DELETE", " MISSION",  " FORCE",
+                                       " PRIORITY",    " DONTFADE", " LOADSCENE"};
+  for (int b = 0; b < 6; ++b)
+    if (r.flags & (1u << b)) line += kNames[b];
+  if (r.flags & STREAMFLAGS_SEASONAL) line += " SEASONAL";
+  if (r.flags & STREAMFLAGS_WINTER) line += " WINTER";
+  if (r.flags & STREAMFLAGS_SPRING) line += " SPRING";
+  if (GetStreamingKind(id) == StreamingKind::Txd && CStreaming::IsTxdNeeded(id - kStreamFirstTxd))
+    line += " FOR_REQUESTED";
+  line += r.InList() && r.loadState == STREAMSTATE_LOADED ? " (in loaded linked-list)"
+                                                          : " (not in loaded linked-list)";
+}
+
+// The item's name without its extension, for the listing.
+std::string ItemName(int32_t id) {
+  std::string name = CStreaming::GetItemFileName(id);
+  const size_t dot = name.find('.');
+  return dot == std::string::npos ? name : name.substr(0, dot);
+}
+}  // namespace
+
+void CStreaming::SetLoadedListListing(bool on) { g_listLoadedList = on; }
+const std::vector<std::string>& CStreaming::GetStreamingInfoListing() { return g_dump; }
+
 void CStreaming::DumpStreamingInfo(const char*) {
   plat::RecordCall("CStreaming::DumpStreamingInfo");
+  const State& s = S();
+  g_dump.clear();
+  char text[256];
+  if (g_listLoadedList)
+    for (uint16_t i = Rec(kRequestListHead).next; i != kRequestListTail && i != kStreamNoLink;
+         i = Rec(i).next) {
+      const CStreamingInfo& r = Rec(i);
+      const int32_t id = IdOfIndex(i);
+      std::snprintf(text, sizeof text, "%d %u %u", id, r.size, r.position);
+      std::string line = text;
+      AppendFlagNames(line, id, r);
+      g_dump.push_back(line);
+    }
+  for (int32_t index = 0; index < s.nextFreeRecord; ++index) {
+    const CStreamingInfo& r = s.records[index];
+    const int32_t id = IdOfIndex(index);
+    if (id < 0 || r.size == 0 || r.loadState == STREAMSTATE_NOTLOADED) continue;
+    const uint32_t kb = r.size * 2;
+    const StreamingKind kind = GetStreamingKind(id);
+    switch (kind) {
+      case StreamingKind::Model:
+        std::snprintf(text, sizeof text, "( %d )MODEL: Refs=%d, Size=%u K, Flags=%x, TXD=%d", id,
+                      stream_models::RefCount(id), kb, r.flags, stream_models::TxdSlot(id));
+        break;
+      case StreamingKind::Txd:
+        std::snprintf(
+            text, sizeof text, "( %d )TXD: Name=%d, Refs=%d, DSize=%u K, HSize=%d K, Flags=%x", id,
+            id - kStreamFirstTxd, CTxdStore::GetNumRefs(id - kStreamFirstTxd), kb, 0, r.flags);
+        break;
+      case StreamingKind::Collision:
+        std::snprintf(text, sizeof text, "( %d )COLL: Name=%s, Size=%u K, Flags=%x", id,
+                      ItemName(id).c_str(), kb, r.flags);
+        break;
+      case StreamingKind::AnimGroup:
+        std::snprintf(text, sizeof text, "( %d )ANIM: Name=%s, Refs=%d, Size=%u K, Flags=%x", id,
+                      ItemName(id).c_str(), 0, kb, r.flags);
+        break;
+      case StreamingKind::Ipl:
+        std::snprintf(text, sizeof text, "( %d )IPL: Name=%s, Size=%u K, Flags=%x", id,
+                      ItemName(id).c_str(), kb, r.flags);
+        break;
+      case StreamingKind::LipSync:
+        std::snprintf(text, sizeof text, "( %d )LIP: Name=%s, Size=%u K, Flags=%x", id,
+                      ItemName(id).c_str(), kb, r.flags);
+        break;
+      case StreamingKind::ActionTree:
+        std::snprintf(text, sizeof text, "( %d )%s: Name=%s, Size=%u K, Flags=%x", id, "CAT",
+                      ItemName(id).c_str(), kb, r.flags);
+        break;
+      default:
+        continue;
+    }
+    std::string line = text;
+    AppendFlagNames(line, id, r);
+    g_dump.push_back(line);
+  }
 }
 
 // --- The per-frame world steps -------------------------------------------------------------------

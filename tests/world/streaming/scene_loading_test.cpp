@@ -320,4 +320,26 @@ TEST_F(SectorSweepTest, RemovingEveryStreamedModelReleasesTheirHolds) {
   EXPECT_FALSE(CStreaming::HasModelLoaded(641));
 }
 
+TEST_F(SectorSweepTest, TheListingNamesEveryItemInMemoryWithItsFlags) {
+  LoadModels();
+  CStreaming::SetModelIsDontDelete(640);
+  Model(642);
+  CStreaming::RequestModel(642, STREAMFLAGS_PRIORITY);
+  CStreaming::DumpStreamingInfo("meminfo00h00m00s.xml");
+  const std::vector<std::string>& lines = CStreaming::GetStreamingInfoListing();
+  auto has = [&](const std::string& prefix, const std::string& suffix) {
+    for (const std::string& l : lines)
+      if (l.rfind(prefix, 0) == 0 && l.size() >= suffix.size() &&
+          l.compare(l.size() - suffix.size(), suffix.size(), suffix) == 0)
+        return true;
+    return false;
+  };
+  EXPECT_TRUE(has("( 640 )MODEL: Refs=0, Size=2 K, Flags=1, TXD=",
+                  " DONT_DELETE (not in loaded linked-list)"));
+  EXPECT_TRUE(has("( 641 )MODEL: Refs=0, Size=2 K, Flags=0, TXD=", " (in loaded linked-list)"));
+  // The request list comes first: id, size and position.
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.front(), "642 0 0 PRIORITY (not in loaded linked-list)");
+}
+
 }  // namespace
