@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/core/cd_stream.h"
+#include "platform/clock.h"
 #include "tests/support/world_fixture.h"
 #include "tools/lib/img_archive_writer.h"
 #include "tools/lib/ipb_writer.h"
@@ -283,6 +284,32 @@ TEST_F(IplStoreTest, BytesLargerThanTheKeptCopyAreRefused) {
   EXPECT_FALSE(CIplStoreI::LoadIpl(s, big.data(), static_cast<uint32_t>(big.size()), true));
   EXPECT_EQ(CIplStoreI::GetSlot(s)->keptSize, small.size());
   EXPECT_EQ(Buildings(), 0);
+}
+
+TEST_F(IplStoreTest, ASlicedLoadGoesOnWhereItStopped) {
+  StartWorld();
+  ASSERT_EQ(plat::clock::GetMode(), plat::clock::Mode::Fake);
+  CFrameTimer::Initialise();
+  // Each instance costs 5 ms of the 8 ms slice.
+  GetIplLoaderHooks().findCollectible = [](uint32_t, bool*) {
+    plat::clock::AdvanceMs(5.0);
+    return -1;
+  };
+  CIplStoreI::Update(kP1);
+  const CIplSlot* a = CIplStoreI::GetSlot(a_);
+  EXPECT_FALSE(Loaded(a_));
+  EXPECT_EQ(BuildingsOf(a_), 2);
+  EXPECT_EQ(a->context.nextRecord, 2u);
+  EXPECT_EQ(a->context.recordCount, 3u);
+  EXPECT_GT(a->context.position, 0u);
+  CIplStoreI::Update(kP1);
+  GetIplLoaderHooks().findCollectible = nullptr;
+  EXPECT_TRUE(Loaded(a_));
+  EXPECT_EQ(BuildingsOf(a_), 3);
+  // Moving away removes a half-placed slot as well.
+  CIplStoreI::Update(kP1);
+  CIplStoreI::Update(kP2);
+  EXPECT_EQ(BuildingsOf(a_), 0);
 }
 
 }  // namespace
