@@ -17,6 +17,9 @@
 #include "world/collision/col_store.h"
 #include "world/loading/area_transitions.h"
 #include "world/loading/ipl_loaders.h"
+#include "world/streaming/dat_manager.h"
+#include "world/streaming/point_lists.h"
+#include "world/streaming/triggers.h"
 #include "world/streaming/streaming.h"
 #include "world/streaming/streaming_kinds.h"
 
@@ -310,6 +313,67 @@ TEST_F(IplStoreTest, ASlicedLoadGoesOnWhereItStopped) {
   CIplStoreI::Update(kP1);
   CIplStoreI::Update(kP2);
   EXPECT_EQ(BuildingsOf(a_), 0);
+}
+
+TEST_F(IplStoreTest, WorldDataIsPlacedFromTheSecondLoadAndGoesWithTheSlot) {
+  DATManager::Initialise();
+  IpbWriter w;
+  w.BeginSection("inst");
+  IpbInstance r;
+  r.modelIndex = kModel;
+  r.x = 50, r.y = 50;
+  w.Instance(r);
+  w.EndSection();
+  w.BeginSection("perm");
+  w.Perimeter("yard_edge", 0, 4.0f, 1.0f, {-10, -10, 10, -10, 10, 10, -10, 10});
+  w.EndSection();
+  w.BeginSection("trig");
+  IpbTrigger t;
+  t.name = "DT_yard_door";
+  t.value2 = 1.0f;
+  t.position[0] = t.position[1] = 50;
+  t.heading = 90.0f;
+  t.flag2 = 1.0f;
+  w.Trigger(t);
+  w.EndSection();
+  w.BeginSection("pont");
+  const float at[3] = {45, 45, 0};
+  w.PointRecord("SV_yard", 0, at);
+  w.EndSection();
+  const std::vector<uint8_t> bytes = w.Bytes();
+  const int32_t s = CIplStoreI::AddIplSlot("yard");
+  ASSERT_TRUE(CIplStoreI::LoadIpl(s, bytes.data(), static_cast<uint32_t>(bytes.size()), true));
+  // Measuring reads no world data.
+  EXPECT_EQ(DATManager::TriggerPool()->GetNoOfUsedSpaces(), 1);
+  EXPECT_EQ(Buildings(), 0);
+
+  ASSERT_TRUE(CIplStoreI::LoadIpl(s, nullptr, 0, true));
+  EXPECT_EQ(BuildingsOf(s), 1);
+  const int32_t index = FindTriggerIndexByName("_DT_YARD_DOOR");
+  ASSERT_GT(index, 0);
+  const Trigger* trigger = GetTriggerByIndex(index);
+  EXPECT_EQ(trigger->iplByte, s);
+  EXPECT_TRUE(trigger->flags & Trigger::kFlagDtName);
+  EXPECT_TRUE(trigger->flags & Trigger::kFlagLocked);
+  EXPECT_FALSE(trigger->flags & Trigger::kFlagMissionSpecific);
+  EXPECT_NEAR(trigger->heading, 1.5707964f, 1e-6f);
+  ASSERT_NE(trigger->perimeter, nullptr);
+  EXPECT_EQ(trigger->perimeter->GetPointCount(), 4);
+  EXPECT_EQ(trigger->perimeter->minX, -10.0f);
+  EXPECT_EQ(trigger->perimeter->maxY, 10.0f);
+  EXPECT_TRUE(trigger->IsPointInside2D(CVector(52, 48, 1)));
+  EXPECT_FALSE(trigger->IsPointInside2D(CVector(70, 48, 1)));
+  const PointList* list = GetPointListByName("_SV_YARD");
+  ASSERT_NE(list, nullptr);
+  EXPECT_TRUE(list->flags & PointList::kFlagSv);
+  EXPECT_EQ(list->GetPointCount(), 1);
+
+  CIplStoreI::RemoveIpl(s);
+  EXPECT_EQ(BuildingsOf(s), 0);
+  EXPECT_LT(FindTriggerIndexByName("_DT_YARD_DOOR"), 1);
+  EXPECT_EQ(GetPointListByName("_SV_YARD"), nullptr);
+  EXPECT_EQ(DATManager::PerimeterPool()->GetNoOfUsedSpaces(), 1);
+  DATManager::Shutdown();
 }
 
 }  // namespace
