@@ -11,7 +11,6 @@
 #include "app/core/quaternion.h"
 #include "platform/log.h"
 #include "world/collision/builtin_col_models.h"
-#include "world/collision/col_model.h"
 #include "world/entities/building.h"
 #include "world/entities/dummy.h"
 #include "world/entities/entity.h"

@@ -53,6 +53,11 @@ bool Kept(int32_t index) {
   return (StreamFlags(index) & (STREAMFLAGS_DONT_DELETE | STREAMFLAGS_MISSION)) != 0;
 }
 
+// A slot with entities in the world: placed, or part way through a sliced
+// load. A half-placed slot that is no longer wanted goes like a placed one,
+// or its entities would stay until the player came back.
+bool HasContent(const CIplSlot& s) { return s.loaded || s.context.started; }
+
 bool Inside(const CRect& r, const CVector& p) { return r.IsPointInside(CVector2D(p.x, p.y)); }
 
 struct MarkContext {
@@ -380,7 +385,7 @@ void CIplStoreI::EnsureIplsAreInMemory(const CVector& position, bool unload) {
   MarkRequired(position);
   if (unload)
     ForEachSlotFrom1([](int32_t i, CIplSlot& s) {
-      if (s.loaded && !s.required && !Kept(i)) RemoveIpl(i);
+      if (HasContent(s) && !s.required && !Kept(i)) RemoveIpl(i);
     });
   ForEachSlotFrom1([&](int32_t i, CIplSlot& s) {
     if (s.frozen || !s.required) return;
@@ -405,7 +410,7 @@ void CIplStoreI::Update(const CVector& position) {
     if (s.required && !s.loaded) LoadIpl(i, nullptr, 0, false);
     if (s.required) {
       s.required = 0;
-    } else if (s.loaded) {
+    } else if (HasContent(s)) {
       RemoveIpl(i);
       if (s.keepFrozen) s.frozen = 1;
     }
@@ -414,7 +419,7 @@ void CIplStoreI::Update(const CVector& position) {
 
 void CIplStoreI::RemoveUnrequiredIpls() {
   ForEachSlotFrom1([](int32_t i, CIplSlot& s) {
-    if (s.loaded && !Kept(i)) RemoveIpl(i);
+    if (HasContent(s) && !Kept(i)) RemoveIpl(i);
   });
 }
 

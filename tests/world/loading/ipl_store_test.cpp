@@ -306,13 +306,21 @@ TEST_F(IplStoreTest, ASlicedLoadGoesOnWhereItStopped) {
   EXPECT_EQ(a->context.recordCount, 3u);
   EXPECT_GT(a->context.position, 0u);
   CIplStoreI::Update(kP1);
-  GetIplLoaderHooks().findCollectible = nullptr;
   EXPECT_TRUE(Loaded(a_));
   EXPECT_EQ(BuildingsOf(a_), 3);
-  // Moving away removes a half-placed slot as well.
+  // Moving away part way through a load removes what was placed so far, and
+  // the next load starts from the beginning.
+  CIplStoreI::Update(kP2);
   CIplStoreI::Update(kP1);
+  ASSERT_FALSE(Loaded(a_));
+  ASSERT_EQ(BuildingsOf(a_), 2);
   CIplStoreI::Update(kP2);
   EXPECT_EQ(BuildingsOf(a_), 0);
+  EXPECT_FALSE(a->context.started);
+  GetIplLoaderHooks().findCollectible = nullptr;
+  CIplStoreI::Update(kP1);
+  EXPECT_TRUE(Loaded(a_));
+  EXPECT_EQ(BuildingsOf(a_), 3);
 }
 
 TEST_F(IplStoreTest, WorldDataIsPlacedFromTheSecondLoadAndGoesWithTheSlot) {
