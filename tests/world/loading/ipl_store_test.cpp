@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/core/cd_stream.h"
+#include "platform/log.h"
 #include "platform/clock.h"
 #include "tests/support/world_fixture.h"
 #include "tools/lib/img_archive_writer.h"
@@ -382,6 +383,31 @@ TEST_F(IplStoreTest, WorldDataIsPlacedFromTheSecondLoadAndGoesWithTheSlot) {
   EXPECT_EQ(GetPointListByName("_SV_YARD"), nullptr);
   EXPECT_EQ(DATManager::PerimeterPool()->GetNoOfUsedSpaces(), 1);
   DATManager::Shutdown();
+}
+
+TEST_F(IplStoreTest, TheStartUpPassSkipsFilesTooLargeForItsBufferAndBadFiles) {
+  ImgArchiveWriter writer;
+  std::vector<uint8_t> huge = Placement({{10, 10}});
+  huge.resize(0x1C000 + 1, 0);
+  ASSERT_TRUE(writer.AddItem("huge.ipb", huge));
+  ASSERT_TRUE(writer.AddItem("junk.ipb", std::vector<uint8_t>(30, 0xFF)));
+  ASSERT_TRUE(writer.AddItem("fine.ipb", Placement({{10, 10}})));
+  ASSERT_TRUE(writer.WriteFiles(root_ + "/Stream/world.dir", root_ + "/Stream/world.img"));
+  CdStreamInit(2, CdStreamMode::Synchronous);
+  ASSERT_TRUE(CdStreamAddImage("Stream/world.img"));
+  CStreaming::Init();
+  plat::ClearLog();
+  CStreaming::LoadCdDirectoryIPBFiles();
+  const CIplSlot* huge_ = CIplStoreI::GetSlot(CIplStoreI::FindIplSlot("huge"));
+  const CIplSlot* junk = CIplStoreI::GetSlot(CIplStoreI::FindIplSlot("junk"));
+  const CIplSlot* fine = CIplStoreI::GetSlot(CIplStoreI::FindIplSlot("fine"));
+  ASSERT_TRUE(huge_ && junk && fine);
+  EXPECT_FALSE(huge_->boundsKnown);
+  EXPECT_FALSE(junk->boundsKnown);
+  EXPECT_EQ(junk->keptData, nullptr);
+  EXPECT_TRUE(fine->boundsKnown);
+  EXPECT_GE(plat::LogLineCount(), 2u);
+  EXPECT_EQ(Buildings(), 0);
 }
 
 }  // namespace
