@@ -6,6 +6,7 @@
 #include "peds/ped_services.h"
 #include "platform/call_record.h"
 #include "world/loading/area_transitions.h"
+#include "world/streaming/streaming.h"
 
 namespace {
 constexpr int32_t kDemoArea = 14;  // Boys_Dorm
@@ -40,7 +41,10 @@ const bool kAreaHooksSet = [] {
     g_nShouldMovePlayerMode = 1;
     SetShouldMovePlayer();
   };
-  h.loadScene = [](const CVector&) { plat::RecordCall("AreaTransitionManager::LoadAreaScene"); };
+  h.loadScene = [](const CVector& position) {
+    plat::RecordCall("AreaTransitionManager::LoadAreaScene");
+    CStreaming::LoadScene(position);
+  };
   return true;
 }();
 

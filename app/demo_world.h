@@ -1,5 +1,5 @@
 #pragma once
-// Stands in for the placement store and its loaders until they are built:
-// places the buildings of "Config/Dat/demo_yard.ipb" and the dummies of
-// "Config/Dat/demo_props.ipb", then a few drifting props by hand.
+// The demo's loose objects, placed by hand at the start of a game: a few
+// drifting props, and a ground slab with balls dropped onto it. The demo's
+// buildings come from its placement files through the IPL store.
 void PlaceDemoWorldEntities();

@@ -18,6 +18,7 @@
 #include "app/core/file_mgr.h"
 #include "app/core/frame_timer.h"
 #include "app/area_hooks.h"
+#include "app/demo_walk.h"
 #include "app/demo_world.h"
 #include "app/game_loop.h"
 #include "app/core/pad.h"
@@ -34,6 +35,7 @@
 #include "world/entities/rides.h"
 #include "world/entities/surface_effect_table.h"
 #include "world/collision/col_store.h"
+#include "world/loading/ipl_store.h"
 #include "world/collision/surface_data.h"
 #include "world/collision/sphere_probe.h"
 #include "world/collision/builtin_col_models.h"
@@ -263,6 +265,7 @@ void CGame::Initialise(const char* levelFileName) {
   {
     ScopedMemoryTag tag(kMemoryTagWorldSetUp);
     CWorld::Initialise();
+    CIplStoreI::Initialise();
   }
   {
     ScopedMemoryTag tag(kMemoryTagUserInterface);
@@ -413,7 +416,8 @@ void CGame::Initialise(const char* levelFileName) {
   CModelInfo::SetupPropActionTrees();
   RefreshLoadingScreen();
   PlaceDemoWorldEntities();
-  RequestDemoAreaTransition();
+  // Without the walk the demo's door transition is asked at once.
+  if (!IsDemoWalkEnabled()) RequestDemoAreaTransition();
 }
 
 namespace {
@@ -449,7 +453,6 @@ void CGame::StartScripts() {
   RefreshLoadingScreen();
   CModelInfo::DropIndex();
   ReleaseTxdNameTable();
-  CStreaming::RequestStartOfGameItems();
   g_bSystemReady = 0;
 }
 
@@ -483,11 +486,7 @@ void CGame::Process() {
 
   TidyTxdStore();
   const uint32_t before = CFrameTimer::GetRealTimeMs();
-  {
-    float at[3];
-    FindPlayerCoors(at);
-    CColStore::LoadCollisionAround(at[0], at[1], at[2]);
-  }
+  StepDemoWalk();
   CStreaming::Update();
   s_lastStreamingUpdateMs = CFrameTimer::GetRealTimeMs() - before;
   RoutePlanner::Update();
@@ -742,6 +741,7 @@ bool CGame::ShutDown() {
   if (CEntity* player = CWorld::FindPlayerPed()) CWorld::RemoveAndDelete(player);
   CStreaming::RemoveAllStreamedModels();
   CAccessoryManager::ShutDown();
+  CIplStoreI::Shutdown();
   CColStore::Shutdown();
   CModelInfo::ShutDown();
   CCutsceneMgr::Shutdown();

@@ -39,6 +39,8 @@
 #include "world/entities/rides.h"
 #include "world/entities/rail.h"
 #include "world/entities/object.h"
+#include "world/loading/ipl_store.h"
+#include "app/demo_walk.h"
 #include "world/entities/object_data.h"
 #include "world/entities/points_of_interest.h"
 #include "world/entities/surface_effect_table.h"
@@ -107,6 +109,7 @@ const GameStateEntry kEntries[] = {
     {"entity draws", ResetEntityDrawState, nullptr},
     {"streaming", ResetStreaming, HashStreaming},
     {"collision store", CColStore::ResetState, CColStore::HashState},
+    {"IPL store", CIplStoreI::ResetState, CIplStoreI::HashState},
     {"object data", CObjectData::ResetState, nullptr},
     {"objects", CObject::ResetState, CObject::HashState},
     {"surface effects", CSurfaceEffectTable::ResetState, nullptr},
@@ -123,6 +126,7 @@ const GameStateEntry kEntries[] = {
     {"world collision", ResetWorldCollisionState, nullptr},
     {"vehicle models", ResetVehicleModelInfoState, nullptr},
     {"areas", ResetAreaState, HashAreaState},
+    {"demo walk", ResetDemoWalkState, nullptr},
     {"leaf effects", ResetLeafEffectState, nullptr},
     {"occlusion", ResetOcclusionState, nullptr},
     {"prop models", ResetPropAnimState, nullptr},

@@ -16,11 +16,13 @@
 #include "app/demo_scene.h"
 #include "app/core/frame_timer.h"
 #include "app/area_hooks.h"
+#include "app/demo_walk.h"
 #include "app/game_state.h"
 #include "app/core/name_hash.h"
 #include "world/entities/door_manager.h"
 #include "world/collision/col_store.h"
 #include "world/entities/object.h"
+#include "world/loading/ipl_store.h"
 #include "app/win_main.h"
 #include "frontend/front_end.h"
 #include "platform/disk_file.h"
@@ -187,18 +189,20 @@ int main(int argc, char** argv) {
   std::vector<char> commandLine(joined.begin(), joined.end());
   commandLine.push_back(0);
   EnableDemoAreaTransition(true);
+  EnableDemoWalk(true);
   WinMain(1, 0, commandLine.data(), 1);
   const uint64_t stateHash = HashAllGameState();
   // The loading caption as the data's text archive gives it.
   char16_t caption[64];
   TextValueToWide(CTextDatabase::Lookup("RARC_LOADING"), caption, 64);
-  std::printf("zgame: frames=%" PRIu32 " loaded=%" PRIu32 " acttree=%" PRIu64 " script=%" PRId32
-              " drawn=%" PRIu64 " colbuilt=%" PRIu32 " broken=%" PRIu32 " door=%s state=%016" PRIx64
-              " text=\"%s\"\n",
-              HeadlessFramesRun(), CStreaming::GetItemsConvertedCount(), ActionNodesBuilt(),
-              CPlayerSlot::GetStoredCounter(0), DemoSceneObjectsDrawn(),
-              CColStore::GetStats().built, CObject::s_brokenCount, DemoDoorState(), stateHash,
-              plat::ToUtf8(caption).c_str());
+  std::printf(
+      "zgame: frames=%" PRIu32 " loaded=%" PRIu32 " acttree=%" PRIu64 " script=%" PRId32
+      " drawn=%" PRIu64 " iplin=%" PRIu32 " iplout=%" PRIu32 " colbuilt=%" PRIu32
+      " coldropped=%" PRIu32 " broken=%" PRIu32 " door=%s state=%016" PRIx64 " text=\"%s\"\n",
+      HeadlessFramesRun(), CStreaming::GetItemsConvertedCount(), ActionNodesBuilt(),
+      CPlayerSlot::GetStoredCounter(0), DemoSceneObjectsDrawn(), CIplStoreI::GetStats().placed,
+      CIplStoreI::GetStats().removed, CColStore::GetStats().built, CColStore::GetStats().dropped,
+      CObject::s_brokenCount, DemoDoorState(), stateHash, plat::ToUtf8(caption).c_str());
   std::fflush(stdout);
   if (HeadlessFramesRun() == 0) {
     plat::Log("game: the run stopped before its first frame (see above)");

@@ -2,9 +2,13 @@
 // its frames and reports them in its summary.
 #include <gtest/gtest.h>
 
+#include "app/area_hooks.h"
+#include "app/demo_walk.h"
 #include "app/game_state.h"
+#include "world/loading/area_transitions.h"
 #include "shell_harness.h"
 #include "world/collision/col_store.h"
+#include "world/loading/ipl_store.h"
 #include "world/streaming/streaming.h"
 #include "world/streaming/streaming_kinds.h"
 
@@ -16,10 +20,11 @@ class StreamingDemoTest : public ShellTest {};
 TEST_F(StreamingDemoTest, FramesLoadTheDemoItems) {
   RunWinMain(12);
   // The lip-sync file at start-up; both collision files read once when the
-  // scripts start; the dictionary, placement and script asked for at the
-  // start of the game, during the frames (the script by the script manager
-  // itself).
-  EXPECT_EQ(CStreaming::GetItemsConvertedCount(), 6u);
+  // scripts start; the model of the yard's box and its dictionary asked for
+  // by region streaming round the player during the frames. The placement
+  // files were read once to measure them and are placed from the bytes kept.
+  EXPECT_EQ(CStreaming::GetItemsConvertedCount(), 5u);
+  EXPECT_EQ(LeastFormConversions(StreamingKind::Model), 1u);
   EXPECT_EQ(LeastFormConversions(StreamingKind::LipSync), 1u);
   EXPECT_EQ(LeastFormConversions(StreamingKind::Txd), 1u);
   EXPECT_EQ(LeastFormConversions(StreamingKind::Collision), 0u);
@@ -27,10 +32,12 @@ TEST_F(StreamingDemoTest, FramesLoadTheDemoItems) {
   // start-up: the yard once, never the far shed.
   EXPECT_EQ(CColStore::GetStats().built, 1u);
   EXPECT_EQ(CColStore::GetStats().dropped, 0u);
-  EXPECT_EQ(LeastFormConversions(StreamingKind::Ipl), 1u);
+  EXPECT_EQ(LeastFormConversions(StreamingKind::Ipl), 0u);
+  EXPECT_EQ(CIplStoreI::GetStats().measured, 3u);
+  EXPECT_EQ(CIplStoreI::GetStats().placed, 1u);
   EXPECT_EQ(LeastFormConversions(StreamingKind::Script), 0u);
   EXPECT_EQ(CStreaming::GetFailedItemCount(), 0u);
-  EXPECT_GE(CStreaming::GetReadsIssuedCount(), 4u);
+  EXPECT_GE(CStreaming::GetReadsIssuedCount(), 2u);
 }
 
 TEST_F(StreamingDemoTest, TwoRunsEndInTheSameState) {
@@ -41,6 +48,53 @@ TEST_F(StreamingDemoTest, TwoRunsEndInTheSameState) {
   RunWinMain(12);
   EXPECT_EQ(CStreaming::GetItemsConvertedCount(), loaded);
   EXPECT_EQ(HashAllGameState(), first);
+}
+
+}  // namespace
+}  // namespace shelltest
+
+namespace shelltest {
+namespace {
+
+class DemoWalkTest : public ShellTest {
+ protected:
+  void TearDown() override {
+    EnableDemoWalk(false);
+    EnableDemoAreaTransition(false);
+    ShellTest::TearDown();
+  }
+  static void Walk(uint32_t frames) {
+    EnableDemoWalk(true);
+    EnableDemoAreaTransition(true);
+    RunWinMain(frames);
+  }
+};
+
+TEST_F(DemoWalkTest, TheWalkStreamsPlacementAndCollisionInAndOut) {
+  Walk(120);
+  EXPECT_TRUE(IsDemoWalkDone());
+  const IplStoreStats ipl = CIplStoreI::GetStats();
+  // West at the start, east at the shed, west again, then the dormitory
+  // once the door takes the player inside.
+  EXPECT_EQ(ipl.measured, 3u);
+  EXPECT_EQ(ipl.placed, 4u);
+  EXPECT_GE(ipl.removed, 3u);
+  EXPECT_GE(CColStore::GetStats().built, 3u);
+  EXPECT_GE(CColStore::GetStats().dropped, 2u);
+  EXPECT_EQ(GetCurrentArea(), 14);
+}
+
+TEST_F(DemoWalkTest, TwoWalksGiveTheSameStateAtEveryCheckedFrame) {
+  for (uint32_t frames = 10; frames <= 90; frames += 20) {
+    Walk(frames);
+    const uint64_t first = HashAllGameState();
+    const CVector at = GetDemoWalkPosition();
+    ResetEverything();
+    Walk(frames);
+    EXPECT_EQ(HashAllGameState(), first) << frames;
+    EXPECT_EQ(GetDemoWalkPosition().x, at.x) << frames;
+    ResetEverything();
+  }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// The demo world: the start of a game places buildings, dummies and moving
-// objects; the world process moves them and the state hash sees it.
+// The demo world: the start of a game places a ground slab and moving
+// objects by hand (the buildings stream in from the placement files once the
+// game runs); the world process moves them and the state hash sees it.
 #include <gtest/gtest.h>
 
 #include "app/core/frame_timer.h"
@@ -22,10 +23,9 @@ int32_t MovingCount() {
 
 TEST_F(WorldDemoTest, StartOfGamePlacesEntitiesThatTheProcessMoves) {
   StartUpWithoutLoop();
-  // Four buildings and a ground slab; four drifting props, three balls and a
-  // crate.
-  EXPECT_EQ(CPools::GetBuildingPool()->GetNoOfUsedSpaces(), 5);
-  EXPECT_EQ(CPools::GetDummyPool()->GetNoOfUsedSpaces(), 3);
+  // The ground slab; four drifting props, three balls and a crate.
+  EXPECT_EQ(CPools::GetBuildingPool()->GetNoOfUsedSpaces(), 1);
+  EXPECT_EQ(CPools::GetDummyPool()->GetNoOfUsedSpaces(), 0);
   EXPECT_EQ(CPools::GetObjectPool()->GetNoOfUsedSpaces(), 8);
   EXPECT_EQ(MovingCount(), 7);
   auto* first = static_cast<CObject*>(CPools::GetObjectPool()->GetAt(0));

@@ -14,16 +14,26 @@ struct Place {
   float x, y, z, heading;
 };
 // Model indices of the demo's definitions.
-constexpr int32_t kYardModel = 100;
-constexpr int32_t kTowerModel = 101;
-constexpr int32_t kPropModel = 102;
+constexpr int32_t kYardModel = 600;
+constexpr int32_t kTowerModel = 601;
+constexpr int32_t kPropModel = 602;
+constexpr int32_t kShedModel = 603;
 
-constexpr Place kBuildings[] = {{-120.0f, 40.0f, 0.0f, 0.0f},
-                                {0.0f, 0.0f, 0.0f, 0.5f},
-                                {310.0f, -75.0f, 2.0f, 1.5f},
-                                {-860.0f, 880.0f, 0.0f, 3.0f}};
-constexpr Place kDummies[] = {
-    {25.0f, 25.0f, 0.0f, 0.0f}, {-50.0f, 75.0f, 1.0f, 2.0f}, {600.0f, 600.0f, 0.0f, 1.0f}};
+struct Placed {
+  int32_t model;
+  Place at;
+  float area;
+};
+// The west yard round the start (north-west of the grid's centre), the shed
+// far to the south-east, and the boys' dormitory (area 14) inside.
+constexpr Placed kWest[] = {{kYardModel, {-30.0f, 10.0f, 0.0f, 0.0f}, 0.0f},
+                            {kTowerModel, {0.0f, 0.0f, 0.0f, 0.5f}, 0.0f},
+                            {kPropModel, {25.0f, 25.0f, 0.0f, 0.0f}, 0.0f},
+                            {kPropModel, {-50.0f, 75.0f, 1.0f, 2.0f}, 0.0f}};
+constexpr Placed kEast[] = {{kShedModel, {310.0f, -75.0f, 2.0f, 1.5f}, 0.0f},
+                            {kPropModel, {330.0f, -60.0f, 0.0f, 1.0f}, 0.0f}};
+constexpr Placed kDorm[] = {{kYardModel, {-20.0f, 20.0f, 0.0f, 0.0f}, 14.0f},
+                            {kPropModel, {-30.0f, 10.0f, 0.0f, 3.0f}, 14.0f}};
 
 IpbInstance At(int32_t model, const Place& p) {
   IpbInstance r;
@@ -34,9 +44,6 @@ IpbInstance At(int32_t model, const Place& p) {
   return r;
 }
 
-bool Write(const std::string& path, const std::vector<uint8_t>& bytes) {
-  return plat::WriteFileAtomic(path, bytes.data(), bytes.size());
-}
 bool Write(const std::string& path, const std::string& text) {
   return plat::WriteFileAtomic(path, text.data(), text.size());
 }
@@ -56,28 +63,38 @@ bool BuildDemoLevel(const std::string& root) {
   world.Line("COLFILE", "0 Stream\\demo_yard.col");
   world.Exit();
 
-  IdeObjectRecord yard, tower, prop;
+  IdeObjectRecord yard, tower, prop, shed;
   yard.index = kYardModel, yard.name = "demo_box", yard.txd = "demo_box", yard.distances = {300.0f};
   tower.kind = 4, tower.index = kTowerModel, tower.name = "demo_tower", tower.txd = "demo_box";
   tower.distances = {500.0f, 900.0f, 1500.0f};
   prop.index = kPropModel, prop.name = "nogo_demo_marker", prop.txd = "demo_box";
   prop.distances = {80.0f};
+  shed.index = kShedModel, shed.name = "demo_shed", shed.txd = "demo_box";
+  shed.distances = {250.0f};
   IdeBlockWriter defs;
-  defs.Objects({yard, tower, prop}, false, kYardModel, kPropModel);
-
-  IpbWriter buildings;
-  buildings.BeginSection("inst");
-  for (size_t i = 0; i < std::size(kBuildings); ++i)
-    buildings.Instance(At(i % 2 ? kTowerModel : kYardModel, kBuildings[i]));
-  buildings.EndSection();
-  IpbWriter dummies;
-  dummies.BeginSection("inst");
-  for (const Place& p : kDummies) dummies.Instance(At(kPropModel, p));
-  dummies.EndSection();
+  defs.Objects({yard, tower, prop, shed}, false, kYardModel, kShedModel);
 
   return Write(root + "/Config/Dat/default.dat", defaults.Text()) &&
          Write(root + "/Config/world.dat", world.Text()) &&
-         WriteIdeArchive(root + "/Config/Dat/demo", {defs.Block()}) &&
-         Write(root + "/Config/Dat/demo_yard.ipb", buildings.Bytes()) &&
-         Write(root + "/Config/Dat/demo_props.ipb", dummies.Bytes());
+         WriteIdeArchive(root + "/Config/Dat/demo", {defs.Block()});
+}
+
+namespace {
+std::vector<uint8_t> Placement(const Placed* begin, const Placed* end) {
+  IpbWriter w;
+  w.BeginSection("inst");
+  for (const Placed* p = begin; p != end; ++p) {
+    IpbInstance r = At(p->model, p->at);
+    r.area = p->area;
+    w.Instance(r);
+  }
+  w.EndSection();
+  return w.Bytes();
+}
+}  // namespace
+
+std::vector<DemoStreamItem> DemoPlacementItems() {
+  return {{"demo_west.ipb", Placement(std::begin(kWest), std::end(kWest))},
+          {"demo_east.ipb", Placement(std::begin(kEast), std::end(kEast))},
+          {"demo_dorm.ipb", Placement(std::begin(kDorm), std::end(kDorm))}};
 }

@@ -1,6 +1,7 @@
 #include "tools/lib/demo_stream_archive.h"
 
 #include "tools/lib/demo_collision.h"
+#include "tools/lib/demo_level.h"
 #include "tools/lib/img_archive_writer.h"
 
 namespace {
@@ -20,17 +21,18 @@ DemoStreamItem Placeholder(const std::string& name, size_t size) {
 }  // namespace
 
 std::vector<DemoStreamItem> DemoStreamArchiveItems() {
-  return {
+  std::vector<DemoStreamItem> items = {
       Placeholder("demo_box.nif", 3000),         // model
       Placeholder("demo_box.nft", 5000),         // texture dictionary
       {"demo_yard.col", DemoCollisionFile()},    // collision of the buildings
       {"demo_far.col", DemoFarCollisionFile()},  // collision of the far building
       Placeholder("demo_walk.agr", 1200),        // animation group
-      Placeholder("demo_yard.ipb", 700),         // item placement
       Placeholder("lipfile_000.lip", 100),       // lip-sync
       Placeholder("demo_idle.cat", 2500),        // action tree
       Placeholder("demo_main.lur", 4100),        // script
   };
+  for (DemoStreamItem& placement : DemoPlacementItems()) items.push_back(std::move(placement));
+  return items;
 }
 
 bool BuildDemoStreamArchive(const std::string& dataRoot) {

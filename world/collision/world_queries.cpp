@@ -7,6 +7,7 @@
 #include "app/core/memory_heap.h"
 #include "platform/call_record.h"
 #include "platform/log.h"
+#include "world/collision/col_store.h"
 #include "world/collision/builtin_col_models.h"
 #include "world/collision/col_model_pair.h"
 #include "world/collision/col_model_queries.h"
@@ -429,6 +430,11 @@ void InstallEntityColModelHooks() {
   hooks.hasWalkable = [](const CColModel* m) { return m->data && m->data->walkable; };
   hooks.getEntity = [](const CColModel* m) { return m->entity; };
   hooks.setEntity = [](CColModel* m, CEntity* e) { m->entity = e; };
+  // Placed entities widen the rectangle of the collision file that holds
+  // their model; "generic" (slot 0) is never streamed.
+  hooks.growStoreRect = [](const CColModel* m, const CRect& r) {
+    if (m->colSlot > 0) CColStore::IncludeRect(m->colSlot, r);
+  };
   SetEntityColModelHooks(hooks);
 }
 

@@ -174,7 +174,6 @@ void CWorld::Initialise() {
   ms_skipAllPropAnims = ms_skipNonSolidPropAnims = 0;
   ms_collisionTestOption = ms_processing = ms_secondPass = ms_frozen = 0;
   ms_excludedModelCount = 0;
-  plat::RecordCall("CIplStore::Initialise");
   plat::RecordCall("AreaRegistry::ResetSecondaryVisibleArea");
 }
 

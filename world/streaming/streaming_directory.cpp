@@ -21,23 +21,29 @@
 #include "world/streaming/streaming_kinds.h"
 #include "world/streaming/streaming_models.h"
 #include "world/streaming/streaming_state.h"
+#include "world/loading/ipl_store.h"
+#include "world/loading/loading_progress.h"
 
 using namespace streaming_detail;
 
 // --- Directories ---------------------------------------------------------------------------
 
+namespace {
+// The name with its extension replaced by `ext` (added when it has none).
+std::string WithExtension(const char* name, const char* ext) {
+  std::string s = name;
+  const size_t dot = s.find_last_of('.');
+  const size_t slash = s.find_last_of("/\\");
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return s + "." + ext;
+  return s.substr(0, dot + 1) + ext;
+}
+}  // namespace
+
 void CStreaming::LoadCdDirectory() {
   for (int i = CdStreamGetNumImages() - 1; i >= 0; --i) {
     const char* image = CdStreamGetImageName(i);
     if (!image) continue;
-    std::string dir = image;
-    const size_t dot = dir.find_last_of('.');
-    const size_t slash = dir.find_last_of("/\\");
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
-      dir += ".DIR";
-    else
-      dir = dir.substr(0, dot + 1) + "DIR";
-    LoadCdDirectory(dir.c_str(), i);
+    LoadCdDirectory(WithExtension(image, "DIR").c_str(), i);
   }
 }
 
@@ -68,6 +74,68 @@ int32_t SlotFromHandler(StreamingKind kind, const char* name) {
 }
 
 }  // namespace
+
+void CStreaming::LoadCdDirectoryIPBFiles() {
+  plat::RecordCall("CStreaming::LoadCdDirectoryIPBFiles");
+  for (int i = CdStreamGetNumImages() - 1; i >= 0; --i) {
+    const char* image = CdStreamGetImageName(i);
+    if (!image) continue;
+    ShowLoadingProgress("CStreaming::LoadCdDirectoryIPBFiles()", "");
+    LoadCdDirectoryIPB(WithExtension(image, "DIR").c_str());
+  }
+}
+
+void CStreaming::LoadCdDirectoryIPB(const char* dirFileName) {
+  if (!dirFileName) return;
+  ShowLoadingProgress("CStreaming::LoadCdDirectoryIPB", "");
+  const int64_t bytes = FileGetSize(dirFileName);
+  if (bytes <= 0 || bytes > kStreamMaxDirectoryBytes) {
+    if (bytes > 0) plat::Log("%s: too large for a directory; not read", dirFileName);
+    return;
+  }
+  std::vector<uint8_t> dir(static_cast<size_t>(bytes));
+  FileHandle f = FileOpen(dirFileName, "rb");
+  if (!f) return;
+  dir.resize(FileRead(f, dir.data(), static_cast<uint32_t>(dir.size())));
+  FileClose(f);
+
+  // Each item goes through the file buffer, which bounds what may be read.
+  constexpr uint32_t kFileBufferBytes = 0x1C000;
+  std::vector<uint8_t> buffer;
+  FileHandle image = nullptr;
+  const std::string imageName = WithExtension(dirFileName, "IMG");
+  for (size_t e = 0; e + kDirEntrySize <= dir.size(); e += kDirEntrySize) {
+    const DirFileEntry entry = DecodeDirFileEntry(&dir[e]);
+    std::string name = DirEntryName(entry);
+    const size_t dot = name.find('.');
+    if (dot == std::string::npos || !ExtensionIs(name.c_str() + dot + 1, "IPB")) continue;
+    name.resize(dot);
+    if (!image) {
+      image = FileOpen(imageName.c_str(), "rb");
+      if (!image) {
+        plat::Log("%s: cannot be opened; no IPL bounds read", imageName.c_str());
+        break;
+      }
+      buffer.resize(kFileBufferBytes);
+    }
+    const uint64_t length = static_cast<uint64_t>(entry.sectorCount) * kArchiveSectorSize;
+    if (length == 0 || length > kFileBufferBytes) {
+      plat::Log("%s: '%s.IPB' has %llu bytes, more than the %u the file buffer holds; skipped",
+                dirFileName, name.c_str(), static_cast<unsigned long long>(length),
+                kFileBufferBytes);
+      continue;
+    }
+    if (!FileSeek(image, static_cast<int64_t>(entry.sectorOffset) * kArchiveSectorSize, 0))
+      continue;
+    const uint32_t got = FileRead(image, buffer.data(), static_cast<uint32_t>(length));
+    if (got == 0) continue;
+    int32_t slot = CIplStoreI::FindIplSlot(name.c_str());
+    if (slot < 0) slot = CIplStoreI::AddIplSlot(name.c_str());
+    if (slot >= 0) CIplStoreI::MeasureIpl(slot, buffer.data(), got);
+  }
+  if (image) FileClose(image);
+  if (auto read = GetStreamedKindHandler(StreamingKind::Collision).directoryRead) read();
+}
 
 void CStreaming::LoadCdDirectory(const char* dirFileName, int32_t imageIndex) {
   State& s = S();
@@ -273,9 +341,12 @@ const char* CStreaming::GetItemFileName(int32_t id) {
       std::snprintf(name, sizeof name, "%s.AGR", text(group));
       break;
     }
-    case StreamingKind::Ipl:
-      std::snprintf(name, sizeof name, "%s.IPB", text(StreamedSlotTableName(kind, slot)));
+    case StreamingKind::Ipl: {
+      const auto owner = GetStreamedKindHandler(kind).slotName;
+      std::snprintf(name, sizeof name, "%s.IPB",
+                    text(owner ? owner(slot) : StreamedSlotTableName(kind, slot)));
       break;
+    } break;
     case StreamingKind::LipSync:
       std::snprintf(name, sizeof name, "lipfile_%03d.lip.LIP", slot);
       break;

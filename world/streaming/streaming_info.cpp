@@ -113,6 +113,8 @@ void State::Reset() {
   cacheId = cacheIndex = -1;
   numRequested = numPriorityRequested = 0;
   requestIndex.Invalidate();
+  regionColumn = regionRow = 0;
+  requestLimit = false;
   currentChannel = 0;
   largestSectors = 0;
   FreeStreamingBuffer(buffer);

@@ -99,52 +99,7 @@ bool CStreaming::DeleteLeastUsedModel(uint8_t protectMask) {
   return false;
 }
 
-void CStreaming::DeleteModelsFromSectors(uint32_t bytes, int32_t id, bool force) {
-  if (!force && IsThereEnoughMemory(bytes, id)) return;
-  // The sector sweeps that take render objects from world entities come with
-  // the world sectors; what is left is the least-used removal.
-  while (!IsThereEnoughMemory(bytes, id))
-    if (!DeleteLeastUsedModel(0)) break;
-}
-
-void CStreaming::RemoveAllUnusedModels(bool) {
-  for (int32_t id = 640; id < kStreamModelCount; ++id) {
-    CStreamingInfo* info = GetInfo(id);
-    if (!info || info->loadState != STREAMSTATE_LOADED) continue;
-    if ((info->flags & STREAMFLAGS_DONT_DELETE) || stream_models::RefCount(id) != 0) continue;
-    RemoveModel(id);
-    info->flags &= STREAMFLAGS_SEASONAL;
-  }
-}
-
-// --- Restart and shutdown ----------------------------------------------------------------
-
-void CStreaming::ShutDownForRestart() {
-  plat::RecordCall("CStreaming::ShutDownForRestart");
-  for (int32_t id = 0; id < kStreamModelCount; ++id) {
-    const CStreamingInfo* info = GetInfo(id);
-    if (info && (info->flags & STREAMFLAGS_MISSION)) SetModelNotNeededByMission(id);
-  }
-  FlushRequestList();
-  RemoveAllUnusedModels(true);
-  s_frontEndFlag = 0;
-  RequestWheelModels();
-}
-
-void CStreaming::RemoveAllStreamedModels() {
-  plat::RecordCall("CStreaming::RemoveAllStreamedModels");
-  FlushRequestList();
-  for (int32_t id = 0; id < kStreamModelCount; ++id) {
-    CStreamingInfo* info = GetInfo(id);
-    if (!info || !stream_models::Exists(id)) continue;
-    info->flags &= static_cast<uint8_t>(~STREAMFLAGS_NOT_IN_LIST);
-    SetModelNotNeededByMission(id);
-    SetModelDeletable(id);
-    RemoveModel(id);
-  }
-  RemoveAllUnusedModels(true);
-  RequestWheelModels();
-}
+// --- Front end ---------------------------------------------------------------------------
 
 void CStreaming::SetFrontEndFlag(bool on) {
   plat::RecordCall("CStreaming::SetFrontEndFlag");

@@ -584,9 +584,7 @@ void CStreaming::Update() {
     RetryLoadFile(s_readErrorChannel);
     return;
   }
-  // Requests around the camera, far-away removal, collision and IPLs around
-  // the player belong to the world's streaming sweeps, which come with the
-  // world sectors.
+  UpdateWorldStreaming();
   LoadRequestedModels();
 
   if (s.numRequested > 0 || ms_channel[0].state != kChannelIdle ||

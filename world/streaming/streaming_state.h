@@ -58,6 +58,12 @@ struct State {
 
   CRequestIndex requestIndex;
 
+  // Region streaming: the current region sector of the far-away sweep and
+  // the request-limit flag.
+  int32_t regionColumn = 0;
+  int32_t regionRow = 0;
+  bool requestLimit = false;
+
   State();
   void Reset();
 };
@@ -109,6 +115,9 @@ bool IssueChannelRead(int32_t channel);
 // The channel's items leave it unloaded and given up; the channel is free.
 void GiveUpChannel(int32_t channel, const char* why);
 bool ItemFitsBuffer(const CStreamingInfo& info);
+// Step 2 of the update: requests and removals around the camera and the
+// player, collision and IPLs around the player.
+void UpdateWorldStreaming();
 
 template <typename Pred>
 bool AnyPendingModel(Pred pred) {

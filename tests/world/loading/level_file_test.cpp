@@ -161,18 +161,20 @@ TEST_F(LevelFileTest, DemoLevelDefinesTheModelsItsPlacementsUse) {
   CFileLoader::LoadLevel("Config/Dat/default.dat");
   CFileLoader::LoadLevel("Config\\world.dat");
   EXPECT_EQ(Asked().front(), "image:TXD\\ls");
-  for (const char* name : {"demo_box", "demo_tower", "nogo_demo_marker"})
-    EXPECT_GE(CModelInfo::GetModelIndexByName(name), 100) << name;
-  for (const auto& [file, want] :
-       {std::pair{"Config/Dat/demo_yard.ipb", 4}, std::pair{"Config/Dat/demo_props.ipb", 3}}) {
-    const std::string bytes = Get(file);
+  for (const char* name : {"demo_box", "demo_tower", "nogo_demo_marker", "demo_shed"})
+    EXPECT_GE(CModelInfo::GetModelIndexByName(name), 500) << name;
+  const std::pair<const char*, int> kWant[] = {
+      {"demo_west.ipb", 4}, {"demo_east.ipb", 2}, {"demo_dorm.ipb", 2}};
+  const std::vector<DemoStreamItem> items = DemoPlacementItems();
+  ASSERT_EQ(items.size(), std::size(kWant));
+  for (size_t i = 0; i < items.size(); ++i) {
+    EXPECT_EQ(items[i].name, kWant[i].first);
     CountInstances counter;
     IplLoadContext ctx;
     ctx.wholeLoad = true;
-    EXPECT_EQ(
-        ReadBinaryIpl(counter, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), ctx),
-        IplReadResult::kDone);
-    EXPECT_EQ(counter.count, want) << file;
+    EXPECT_EQ(ReadBinaryIpl(counter, items[i].bytes.data(), items[i].bytes.size(), ctx),
+              IplReadResult::kDone);
+    EXPECT_EQ(counter.count, kWant[i].second) << items[i].name;
   }
 }
 }  // namespace

@@ -1,0 +1,81 @@
+#include "app/demo_walk.h"
+
+#include <cmath>
+
+#include "app/area_hooks.h"
+#include "peds/ped_services.h"
+#include "world/streaming/streaming_world_hooks.h"
+
+namespace {
+
+constexpr float kStep = 16.0f;  // units per frame
+const CVector kWaypoints[] = {CVector(0.0f, 0.0f, 1.0f), CVector(320.0f, -70.0f, 1.0f),
+                              CVector(0.0f, 0.0f, 1.0f)};
+constexpr int32_t kWaypointCount = sizeof kWaypoints / sizeof kWaypoints[0];
+
+struct Walk {
+  bool enabled = false;
+  int32_t next = 1;
+  CVector position = kWaypoints[0];
+  CVector velocity;
+  uint32_t frames = 0;
+  bool done = false;
+};
+Walk g;
+
+bool PlayerPosition(CVector* out) {
+  if (g.enabled) {
+    *out = g.position;
+    return true;
+  }
+  float xyz[3];
+  FindPlayerCoors(xyz);
+  *out = CVector(xyz[0], xyz[1], xyz[2]);
+  return true;
+}
+
+bool PlayerSpeed(CVector* out) {
+  *out = g.enabled ? g.velocity : CVector();
+  return true;
+}
+
+const bool kHooksSet = [] {
+  StreamingWorldHooks& h = GetStreamingWorldHooks();
+  h.playerPosition = PlayerPosition;
+  h.cameraPosition = PlayerPosition;
+  h.playerSpeed = PlayerSpeed;
+  return true;
+}();
+
+}  // namespace
+
+void EnableDemoWalk(bool on) {
+  g = Walk{};
+  g.enabled = on;
+}
+void ResetDemoWalkState() { g = Walk{}; }
+bool IsDemoWalkEnabled() { return g.enabled; }
+CVector GetDemoWalkPosition() { return g.position; }
+uint32_t GetDemoWalkFrames() { return g.frames; }
+bool IsDemoWalkDone() { return g.done; }
+
+void StepDemoWalk() {
+  if (!g.enabled || g.done) return;
+  ++g.frames;
+  const CVector& target = kWaypoints[g.next];
+  const float dx = target.x - g.position.x, dy = target.y - g.position.y;
+  const float distance = std::sqrt(dx * dx + dy * dy);
+  if (distance <= kStep) {
+    g.velocity = CVector();
+    g.position = target;
+    if (++g.next == kWaypointCount) {
+      g.done = true;
+      RequestDemoAreaTransition();
+    }
+    return;
+  }
+  // Speed in units per 1/50 s step, as the world's speeds are kept.
+  g.velocity = CVector(dx / distance * kStep / 1.6667f, dy / distance * kStep / 1.6667f, 0.0f);
+  g.position = CVector(g.position.x + dx / distance * kStep, g.position.y + dy / distance * kStep,
+                       g.position.z);
+}

@@ -1,0 +1,20 @@
+#pragma once
+// The demo player's scripted path: from the start in the west yard out to
+// the shed far to the south-east and back, one leg of waypoints per frame
+// step; at home again it asks for the demo's door transition. Streaming and
+// collision follow the walker (its position stands for the player's and the
+// camera's until those are built).
+#include <cstdint>
+
+#include "app/core/vector.h"
+
+void EnableDemoWalk(bool on);
+bool IsDemoWalkEnabled();
+// One frame of the walk; called by the game's update before streaming.
+void StepDemoWalk();
+CVector GetDemoWalkPosition();
+// Frames walked since the walk was enabled, and whether it is home again.
+uint32_t GetDemoWalkFrames();
+bool IsDemoWalkDone();
+// Stopped and back at the start.
+void ResetDemoWalkState();
