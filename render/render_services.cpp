@@ -58,9 +58,10 @@ uint16_t g_scanStamp = 0;
 // may have dropped entities since.
 uint32_t g_scanFrame = 0;
 
-// An entity linked into several sectors is looked at once a scan.
+// An entity linked into several sectors is looked at once a scan. The first
+// scan after a reset clears the stamps too: entities may outlive the reset.
 void AdvanceScanStamp() {
-  if (g_scanStamp == 0xffff) {
+  if (g_scanStamp == 0xffff || g_scanStamp == 0) {
     CWorld::ClearRenderStamps();
     g_scanStamp = 0;
   }

@@ -119,6 +119,16 @@ TEST_F(VisibilityScanTest, EntityInSeveralSectorsIsListedOnceAndFarOnesNotAtAll)
   }
 }
 
+TEST_F(VisibilityScanTest, EntitiesThatOutliveARenderResetAreStillListed) {
+  ASSERT_TRUE(TheCamera.PlaceCamera(CVector(0.0f, 0.0f, 0.0f), CVector(0.0f, 1.0f, 0.0f)));
+  CBuilding* b = Place(0.5f, CVector(1.0f, 20.0f, 0.0f));
+  VisibilityScan();
+  ASSERT_TRUE(Visible(b));
+  ResetRenderState();
+  VisibilityScan();
+  EXPECT_TRUE(Visible(b));
+}
+
 TEST_F(VisibilityScanTest, InvisibleOrObjectlessEntitiesAreNotListed) {
   ASSERT_TRUE(TheCamera.PlaceCamera(CVector(0.0f, 0.0f, 0.0f), CVector(0.0f, 1.0f, 0.0f)));
   CBuilding* hidden = Place(0.5f, CVector(1.0f, 20.0f, 0.0f));
