@@ -170,9 +170,9 @@ CColModel* CEntity::GetColModel() const {
   // An open door swaps to its model's door collision model.
   if (IsPropAnim() && info->kind == kModelInfoPAnim) {
     CColModel* door = static_cast<const CPAnimModelInfo*>(info)->doorColModel;
-    const CPool* pool = CPools::GetPropAnimPool();
-    if (door && pool && pool->Contains(this) && static_cast<const CPropAnim*>(this)->IsOpen())
-      return door;
+    // Not a prop (or one being torn down): the usual model.
+    const auto* prop = door ? dynamic_cast<const CPropAnim*>(this) : nullptr;
+    if (prop && prop->IsOpen()) return door;
   }
   return info->colModel;
 }

@@ -55,7 +55,7 @@ TEST_F(PropAnimModelLinkTest, OpenPropUsesItsModelsDoorCollisionModel) {
   EXPECT_EQ(p->GetColModel(), solid);
   delete p;
 
-  // Only a prop-anim of the prop-anim pool can be open.
+  // Only a prop-anim object can be open.
   auto* b = new CBuilding;
   b->SetModelIndexNoCreate(kModel);
   b->SetType(kEntityTypePropAnim);
