@@ -3,7 +3,11 @@
 #include "app/core/input_hooks.h"
 #include "app/core/user_input.h"
 #include "world/models/model_hooks.h"
+#include "world/models/occlusion.h"
 #include "platform/call_record.h"
+#include "platform/log.h"
+
+#include <cmath>
 
 CameraManager TheCamera;
 
@@ -64,7 +68,40 @@ void CameraManager::SetFadeColour(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
   fadeColourAlpha = a;
 }
 
+bool CameraManager::PlaceCamera(const CVector& at, const CVector& lookAt) {
+  const CVector view = lookAt - at;
+  const float length = view.Magnitude();
+  if (!std::isfinite(at.x + at.y + at.z) || !std::isfinite(length) || !(length > 0.0f)) {
+    plat::Log("camera: placement at (%.1f, %.1f, %.1f) refused", at.x, at.y, at.z);
+    return false;
+  }
+  const CVector z = (1.0f / length) * view;
+  // Looking straight up or down: right is taken from world x.
+  CVector x = CrossProduct(z, CVector(0.0f, 0.0f, 1.0f));
+  if (!(x.Magnitude() > 1e-4f)) x = CVector(1.0f, 0.0f, 0.0f);
+  x.Normalise();
+  position = at;
+  forward = z;
+  right = x;
+  up = CrossProduct(x, z);
+  placed = true;
+  return true;
+}
+
 namespace {
+const bool kOcclusionHooksSet = [] {
+  GetOcclusionHooks().getCamera = [](OcclusionCamera* out) {
+    if (!TheCamera.HasCameraPose()) return false;
+    out->position = TheCamera.position;
+    out->right = TheCamera.right;
+    out->up = TheCamera.up;
+    out->forward = TheCamera.forward;
+    out->fieldOfView = TheCamera.GetFieldOfView();
+    return true;
+  };
+  return true;
+}();
+
 const bool kModelHooksSet = [] {
   GetModelHooks().lodDistanceMultiplier = [] { return TheCamera.GetLodDistanceMultiplier(); };
   // No controllers yet: only releases are consumed.

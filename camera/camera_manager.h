@@ -1,9 +1,12 @@
 #pragma once
 // Stands in for the camera manager until it is built: keeps the fade, field
-// of view, aspect and letterbox state the shell reads and records the
-// per-frame step; no camera controllers, so of the input events it is
-// offered it consumes the releases only.
+// of view, aspect and letterbox state the shell reads, the render camera's
+// position and axes as last placed, and records the per-frame step; no
+// camera controllers, so of the input events it is offered it consumes the
+// releases only.
 #include <cstdint>
+
+#include "app/core/vector.h"
 
 struct RwCamera;
 
@@ -29,6 +32,17 @@ class CameraManager {
   // Keeps the camera's frame transform as the view matrix.
   void SetViewMatrixFromCamera(RwCamera* camera);
   void SetFadeColour(uint8_t r, uint8_t g, uint8_t b, uint8_t a);
+  // Puts the render camera at `position` looking at `lookAt`, level (no
+  // roll). Refused, with a log line, when a value is not finite or the two
+  // points coincide. Until the first placement there is no camera pose.
+  bool PlaceCamera(const CVector& position, const CVector& lookAt);
+  bool HasCameraPose() const { return placed; }
+  // The translation of the render camera's frame.
+  const CVector* GetCameraPosition() const { return &position; }
+  // The camera's z axis: the view direction.
+  void GetCameraZAxis(CVector* out) const {
+    if (out) *out = forward;
+  }
 
   RwCamera* attachedCamera = nullptr;
   float fadeAlpha = 0.0f;  // 0-255
@@ -46,6 +60,12 @@ class CameraManager {
   int letterboxMode = 0;
   int letterboxState = 0;
   bool setUp = false;
+  // The render camera's frame: x right, y up, z (forward) the view direction.
+  CVector position;
+  CVector right{1.0f, 0.0f, 0.0f};
+  CVector up{0.0f, 0.0f, 1.0f};
+  CVector forward{0.0f, 1.0f, 0.0f};
+  bool placed = false;
 };
 
 constexpr float kDefaultFieldOfView = 70.0f;

@@ -20,6 +20,9 @@
 #include "platform/log.h"
 #include "platform/paths.h"
 #include "platform/window.h"
+#include "world/entities/entity.h"
+#include "world/entities/sectors.h"
+#include "world/entities/world.h"
 #include "world/models/occlusion.h"
 
 RwCamera* g_pMainCamera = nullptr;
@@ -46,6 +49,32 @@ void RecordDraw(RecordedDraw d) {
 
 std::string g_version;
 int g_sceneDescriptions = 0;
+
+constexpr int32_t kMaxVisible = 2000;
+constexpr float kScanRange = 300.0f;
+std::vector<CEntity*> g_visible;
+uint16_t g_scanStamp = 0;
+// Frame of the last scan: the list is drawn only in that frame, as the world
+// may have dropped entities since.
+uint32_t g_scanFrame = 0;
+
+// An entity linked into several sectors is looked at once a scan. The first
+// scan after a reset clears the stamps too: entities may outlive the reset.
+void AdvanceScanStamp() {
+  if (g_scanStamp == 0xffff || g_scanStamp == 0) {
+    CWorld::ClearRenderStamps();
+    g_scanStamp = 0;
+  }
+  ++g_scanStamp;
+}
+
+void ScanEntity(CEntity* e) {
+  if (!e || e->renderStamp == g_scanStamp) return;
+  e->renderStamp = g_scanStamp;
+  if (!e->rwObject || e->GetFlag(kEfInvisible)) return;
+  if (!e->IsVisibleInCamera() || COcclusion::IsOccluded(e)) return;
+  if (static_cast<int32_t>(g_visible.size()) < kMaxVisible) g_visible.push_back(e);
+}
 }  // namespace
 
 bool RwCamera::BeginRendering(RwCamera* camera) {
@@ -193,6 +222,9 @@ void ResetRenderState() {
   g_clipRect = ClipRect2D{0, 0, 640, 480};
   g_screenTarget = -1;
   g_version.clear();
+  g_visible.clear();
+  g_scanStamp = 0;
+  g_scanFrame = 0;
 }
 
 void ComputeVideoMemoryBudget() { plat::RecordCall("ComputeVideoMemoryBudget"); }
@@ -281,10 +313,35 @@ void SetupFrustum() { plat::RecordCall("SetupFrustum"); }
 void VisibilityScan() {
   plat::RecordCall("VisibilityScan");
   COcclusion::ProcessOccluders();
+  g_visible.clear();
+  g_scanFrame = CFrameTimer::m_frameCounter;
+  OcclusionCamera camera;
+  const auto getCamera = GetOcclusionHooks().getCamera;
+  if (!getCamera || !getCamera(&camera)) return;
+  const CVector& at = camera.position;
+  SectorRange range;
+  if (!GetSectorRange(CRect(at.x - kScanRange, at.y + kScanRange, at.x + kScanRange,
+                            at.y - kScanRange),
+                      range))
+    return;
+  AdvanceScanStamp();
+  for (int32_t x = range.x0; x <= range.x1; ++x)
+    for (int32_t y = range.y0; y <= range.y1; ++y)
+      for (PtrNode* head : GetSector(x, y)->lists)
+        for (PtrNode* n = head; n; n = GetNextPtrNode(n)) ScanEntity(GetPtrNodeEntity(n));
+}
+
+int32_t GetVisibleEntityCount() { return static_cast<int32_t>(g_visible.size()); }
+CEntity* GetVisibleEntity(int32_t index) {
+  return index >= 0 && index < GetVisibleEntityCount() ? g_visible[index] : nullptr;
 }
 void RenderVisibleSecondPass() { plat::RecordCall("RenderVisibleSecondPass"); }
 void RenderEntity(const void*) { plat::RecordCall("RenderEntity"); }
-void RenderEntityList() { plat::RecordCall("RenderEntityList"); }
+void RenderEntityList() {
+  plat::RecordCall("RenderEntityList");
+  if (g_scanFrame != CFrameTimer::m_frameCounter) g_visible.clear();
+  for (CEntity* e : g_visible) e->Render();
+}
 void RenderWorldList1() { plat::RecordCall("RenderWorldList1"); }
 void RenderWorldList2() { plat::RecordCall("RenderWorldList2"); }
 void RenderWorldList3() { plat::RecordCall("RenderWorldList3"); }

@@ -1,7 +1,7 @@
 #pragma once
 // Stands in for the game rendering layer until it is built: records each
 // call from start-up, the outer loop, the frame and shutdown, keeps the main
-// camera, render states and a list of the 2D draws.
+// camera, render states, a list of the 2D draws and the visible entities.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -12,6 +12,8 @@
 #include "render/objects/entity_draw.h"
 #include "render/objects/render_states.h"
 #include "render/objects/txd_store.h"
+
+class CEntity;
 
 struct RwCamera {
   int32_t width = 0;
@@ -113,9 +115,17 @@ void SetImmediateColour(uint8_t, uint8_t, uint8_t, uint8_t);
 void DrawScreenQuad(float top, float bottom, float left, float right, float, float);
 bool SelectMirror();
 void SetupFrustum();
+// The occluders near the camera become screen shapes; then every entity of
+// the sectors within 300 units of the camera that has a render object, is
+// not invisible, is in view and not hidden behind an occluder goes into the
+// visible list (2,000 at most), each once. No camera pose: an empty list.
 void VisibilityScan();
+// The visible list of the last scan.
+int32_t GetVisibleEntityCount();
+CEntity* GetVisibleEntity(int32_t index);
 void RenderVisibleSecondPass();
 void RenderEntity(const void*);
+// Draws the visible list in order.
 void RenderEntityList();
 void RenderWorldList1();
 void RenderWorldList2();

@@ -14,9 +14,11 @@
 #include "world/entities/physical.h"
 #include "world/entities/world.h"
 #include "world/entities/pools.h"
+#include "world/entities/prop_anim.h"
 #include "world/entities/ptr_node.h"
 #include "world/entities/sectors.h"
 #include "world/models/model_info.h"
+#include "world/models/panim_model_info.h"
 
 namespace {
 EntityColModelHooks g_colHooks;
@@ -164,7 +166,15 @@ bool CEntity::IsCollidable() const {
 
 CColModel* CEntity::GetColModel() const {
   CBaseModelInfo* info = GetModelInfo();
-  return info ? info->colModel : nullptr;
+  if (!info) return nullptr;
+  // An open door swaps to its model's door collision model.
+  if (IsPropAnim() && info->kind == kModelInfoPAnim) {
+    CColModel* door = static_cast<const CPAnimModelInfo*>(info)->doorColModel;
+    // Not a prop (or one being torn down): the usual model.
+    const auto* prop = door ? dynamic_cast<const CPropAnim*>(this) : nullptr;
+    if (prop && prop->IsOpen()) return door;
+  }
+  return info->colModel;
 }
 
 bool CEntity::GetColBounds(ColModelBounds& out) const {

@@ -152,11 +152,10 @@ struct EntityServiceHooks {
   // Root motion of a cutscene object's clump written into its move speed.
   void (*enableRootMotion)(CEntity* entity) = nullptr;
   bool (*getCameraView)(EntityCameraView* out) = nullptr;
-  // Sockets: the animated model's transform of a socket, the socket marked
-  // as needing the pose, and a prop-anim model's socket.
+  // Sockets: the animated model's transform of a socket and the socket
+  // marked as needing the pose.
   bool (*getSocketTransform)(CEntity* entity, int32_t socket, CMatrix* out) = nullptr;
   void (*markSocketNeedsPose)(CEntity* entity, int32_t socket) = nullptr;
-  bool (*getPropSocketTransform)(CEntity* entity, HashID key, CMatrix* out) = nullptr;
   // The attribute key of an object's data record or a prop-anim's Butes.
   HashID (*getObjectClassKey)(const CEntity* entity) = nullptr;
 };

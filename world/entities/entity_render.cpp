@@ -11,6 +11,7 @@
 #include "world/entities/entity.h"
 #include "world/models/model_hooks.h"
 #include "world/models/model_info.h"
+#include "world/models/panim_model_info.h"
 
 WorldOscillators g_worldOscillators;
 
@@ -191,7 +192,8 @@ bool CEntity::GetSocketPosition(HashID key, CMatrix& out, bool skipWhenOffScreen
   }
   if (IsPropAnim()) {
     out = GetMatrix();
-    return hooks.getPropSocketTransform && hooks.getPropSocketTransform(this, key, &out);
+    return info && info->kind == kModelInfoPAnim &&
+           static_cast<const CPAnimModelInfo*>(info)->GetSocketTransform(key, out);
   }
   return false;
 }

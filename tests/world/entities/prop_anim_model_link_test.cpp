@@ -1,0 +1,86 @@
+// What an entity takes from its prop-anim model: the door collision model
+// while open, and socket transforms.
+#include <gtest/gtest.h>
+
+#include "tests/support/stand_ins.h"
+#include "tests/support/world_fixture.h"
+#include "world/entities/prop_anim.h"
+#include "world/models/panim_model_info.h"
+
+namespace {
+
+PropSocket g_socket;
+bool g_haveSocket = false;
+
+class PropAnimModelLinkTest : public WorldTest {
+ protected:
+  static constexpr int32_t kModel = 70;
+
+  void SetUp() override {
+    WorldTest::SetUp();
+    AddSphereModel(kModel - 1, 0.5f);
+    info_ = CModelInfo::AddPAnimModel(kModel, "gate");
+    ASSERT_NE(info_, nullptr);
+    info_->colModel = CModelInfo::GetModelInfo(kModel - 1)->colModel;
+    g_haveSocket = false;
+    g_socket = PropSocket{};
+    GetPropAnimHooks().findSocket = [](const AM_ModelDescription*, HashID, PropSocket* out) {
+      *out = g_socket;
+      return g_haveSocket;
+    };
+  }
+  void TearDown() override {
+    info_->colModel = nullptr;
+    info_->doorColModel = nullptr;
+    info_->amModel = nullptr;
+    GetPropAnimHooks() = PropAnimHooks{};
+    WorldTest::TearDown();
+  }
+
+  CPAnimModelInfo* info_ = nullptr;
+  CColModel door_;
+};
+
+TEST_F(PropAnimModelLinkTest, OpenPropUsesItsModelsDoorCollisionModel) {
+  auto* p = new CPropAnim(kModel, nullptr);
+  ASSERT_NE(p, nullptr);
+  p->SetModelIndexNoCreate(kModel);
+  CColModel* solid = info_->colModel;
+  EXPECT_EQ(p->GetColModel(), solid);
+  p->SetOpen(true);
+  EXPECT_EQ(p->GetColModel(), solid);  // no door model: the usual one
+  info_->doorColModel = &door_;
+  EXPECT_EQ(p->GetColModel(), &door_);
+  p->SetOpen(false);
+  EXPECT_EQ(p->GetColModel(), solid);
+  delete p;
+
+  // Only a prop-anim object can be open.
+  auto* b = new CBuilding;
+  b->SetModelIndexNoCreate(kModel);
+  b->SetType(kEntityTypePropAnim);
+  EXPECT_EQ(b->GetColModel(), solid);
+  delete b;
+}
+
+TEST_F(PropAnimModelLinkTest, PropWithoutAnimatedInstanceAsksItsModelForSockets) {
+  info_->amModel = InterimAddModelDescription("models\\wprops\\gate", {});
+  auto* b = new CBuilding;
+  b->SetModelIndexNoCreate(kModel);
+  b->SetType(kEntityTypePropAnim);
+  b->SetPositionXYZ(10.0f, 20.0f, 30.0f);
+  CMatrix out;
+  EXPECT_FALSE(b->GetSocketPosition(ComputeNameHash("Hinge"), out, false));
+  g_haveSocket = true;
+  g_socket.kind = 0;
+  g_socket.position = CVector(1.0f, 2.0f, 3.0f);
+  ASSERT_TRUE(b->GetSocketPosition(ComputeNameHash("Hinge"), out, false));
+  EXPECT_FLOAT_EQ(out.position.x, 11.0f);
+  EXPECT_FLOAT_EQ(out.position.y, 22.0f);
+  EXPECT_FLOAT_EQ(out.position.z, 33.0f);
+  g_socket.kind = 2;
+  EXPECT_FALSE(b->GetSocketPosition(ComputeNameHash("Hinge"), out, false));
+  delete b;
+}
+
+}  // namespace
