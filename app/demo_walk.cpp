@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "app/area_hooks.h"
+#include "camera/camera_manager.h"
 #include "peds/ped_services.h"
 #include "world/streaming/streaming_world_hooks.h"
 
@@ -18,6 +19,7 @@ struct Walk {
   int32_t next = 1;
   CVector position = kWaypoints[0];
   CVector velocity;
+  CVector heading = CVector(1.0f, 0.0f, 0.0f);
   uint32_t frames = 0;
   bool done = false;
 };
@@ -59,12 +61,21 @@ CVector GetDemoWalkPosition() { return g.position; }
 uint32_t GetDemoWalkFrames() { return g.frames; }
 bool IsDemoWalkDone() { return g.done; }
 
-void StepDemoWalk() {
-  if (!g.enabled || g.done) return;
-  ++g.frames;
+namespace {
+
+// The camera trails the walker, so the visibility scan and occlusion see
+// what a player behind the character would.
+void PlaceDemoCamera() {
+  const CVector eye(g.position.x - g.heading.x * 8.0f, g.position.y - g.heading.y * 8.0f,
+                    g.position.z + 3.0f);
+  TheCamera.PlaceCamera(eye, g.position);
+}
+
+void StepWalker() {
   const CVector& target = kWaypoints[g.next];
   const float dx = target.x - g.position.x, dy = target.y - g.position.y;
   const float distance = std::sqrt(dx * dx + dy * dy);
+  if (distance > 0.0f) g.heading = CVector(dx / distance, dy / distance, 0.0f);
   if (distance <= kStep) {
     g.velocity = CVector();
     g.position = target;
@@ -78,4 +89,13 @@ void StepDemoWalk() {
   g.velocity = CVector(dx / distance * kStep / 1.6667f, dy / distance * kStep / 1.6667f, 0.0f);
   g.position = CVector(g.position.x + dx / distance * kStep, g.position.y + dy / distance * kStep,
                        g.position.z);
+}
+
+}  // namespace
+
+void StepDemoWalk() {
+  if (!g.enabled || g.done) return;
+  ++g.frames;
+  StepWalker();
+  PlaceDemoCamera();
 }

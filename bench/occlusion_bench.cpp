@@ -33,13 +33,14 @@ void PlaceOccluders() {
 }
 
 void BM_ProcessOccluders(benchmark::State& state) {
+  const OcclusionHooks saved = GetOcclusionHooks();
   PlaceOccluders();
   for (auto _ : state) {
     COcclusion::ProcessOccluders();
     benchmark::DoNotOptimize(COcclusion::GetActiveCount());
   }
   state.counters["active"] = COcclusion::GetActiveCount();
-  GetOcclusionHooks() = OcclusionHooks{};
+  GetOcclusionHooks() = saved;
 }
 BENCHMARK(BM_ProcessOccluders);
 
@@ -53,8 +54,8 @@ void BM_ProjectEveryCentrePeer(benchmark::State& state) {
     for (const CVector& c : centres) {
       const CVector d = c - g_camera.position;
       const float z = DotProduct(d, g_camera.forward);
-      if (z > 0.25f) sum += DotProduct(d, g_camera.right) * 640.0f / z +
-                            DotProduct(d, g_camera.up) * 480.0f / z;
+      if (z > 0.25f)
+        sum += DotProduct(d, g_camera.right) * 640.0f / z + DotProduct(d, g_camera.up) * 480.0f / z;
     }
     benchmark::DoNotOptimize(sum);
   }

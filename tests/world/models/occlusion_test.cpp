@@ -25,6 +25,8 @@ class OcclusionTest : public WorldTest {
     g_camera = OcclusionCamera{};
     g_haveCamera = true;
     g_area = 0;
+    savedHooks_ = GetOcclusionHooks();
+    savedArea_ = GetModelHooks().currentArea;
     GetOcclusionHooks().getCamera = [](OcclusionCamera* out) {
       *out = g_camera;
       return g_haveCamera;
@@ -35,11 +37,15 @@ class OcclusionTest : public WorldTest {
   void TearDown() override {
     for (CBuilding* b : owned_) delete b;
     owned_.clear();
-    GetOcclusionHooks() = OcclusionHooks{};
-    GetModelHooks().currentArea = nullptr;
+    // The camera fills these hooks in binaries that link it; give them back.
+    GetOcclusionHooks() = savedHooks_;
+    GetModelHooks().currentArea = savedArea_;
     ResetOcclusionState();
     WorldTest::TearDown();
   }
+
+  OcclusionHooks savedHooks_;
+  decltype(GetModelHooks().currentArea) savedArea_ = nullptr;
 
   CBuilding* Entity(float radius, const CVector& at) {
     const int32_t model = AddSphereModel(nextModel_++, radius);
@@ -98,9 +104,8 @@ TEST_F(OcclusionTest, FlatOccluderWhollyOffOneScreenSideIsDropped) {
     float x, z;
     bool active;
   };
-  for (const Case& c : {Case{2.0f, 2.0f, true}, Case{-2.0f, 2.0f, false},
-                        Case{20.0f, 2.0f, false}, Case{2.0f, -2.0f, false},
-                        Case{2.0f, 20.0f, false}}) {
+  for (const Case& c : {Case{2.0f, 2.0f, true}, Case{-2.0f, 2.0f, false}, Case{20.0f, 2.0f, false},
+                        Case{2.0f, -2.0f, false}, Case{2.0f, 20.0f, false}}) {
     COcclusion::Init();
     COcclusion::AddOccluder(c.x, 10.0f, c.z, 1.0f, 0.0f, 1.0f, 0.0f, 0);
     COcclusion::ProcessOccluders();
@@ -156,7 +161,8 @@ TEST_F(OcclusionTest, TheOccluderPastThe350thIsIgnoredAndLogged) {
 TEST_F(OcclusionTest, BadValuesAreRefused) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   COcclusion::AddOccluder(nan, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 0.0f, 0);
-  COcclusion::AddOccluder(0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, std::numeric_limits<float>::infinity(), 0);
+  COcclusion::AddOccluder(0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f,
+                          std::numeric_limits<float>::infinity(), 0);
   EXPECT_EQ(COcclusion::GetOccluderCount(), 0);
 }
 
@@ -237,9 +243,9 @@ TEST_F(OcclusionTest, OccludersSentBackInFrontOfTheScanAreKept) {
 TEST_F(OcclusionTest, ListsStayWholeWhileTheCameraWanders) {
   plat::CSRand(7);
   for (int32_t i = 0; i < 200; ++i)
-    COcclusion::AddOccluder(static_cast<float>(plat::CRand() % 2000), static_cast<float>(plat::CRand() % 2000),
-                            0.0f, 5.0f, 5.0f, 5.0f, static_cast<float>(plat::CRand() % 360),
-                            i % 3);
+    COcclusion::AddOccluder(static_cast<float>(plat::CRand() % 2000),
+                            static_cast<float>(plat::CRand() % 2000), 0.0f, 5.0f, 5.0f, 5.0f,
+                            static_cast<float>(plat::CRand() % 360), i % 3);
   for (int32_t frame = 0; frame < 400; ++frame) {
     if (frame % 7 == 0) {
       g_camera.position = CVector(static_cast<float>(plat::CRand() % 2000),
