@@ -16,9 +16,13 @@
 #include "render/objects/rw_objects.h"
 #include "tests/support/world_fixture.h"
 #include "world/entities/door.h"
+#include "world/entities/door_manager.h"
 #include "world/entities/prop_anim.h"
 #include "world/entities/rides.h"
+#include "world/models/model_hooks.h"
 #include "world/models/model_indices.h"
+#include "world/models/model_info.h"
+#include "world/models/panim_model_info.h"
 
 namespace {
 
@@ -444,6 +448,51 @@ TEST_F(PropSceneTest, AddUserTellsThePedAndContextsFindTheirProp) {
 }
 
 }  // namespace
+
+TEST_F(PropSceneTest, ADoorWithoutFeetSyncPutsItsIndicatorAtTheNearerBottomOrLeftSocket) {
+  constexpr int32_t kDoor = 62;
+  CPAnimModelInfo* info = CModelInfo::AddPAnimModel(kDoor, "sceneDoor");
+  ASSERT_NE(info, nullptr);
+  AM_ModelDescription description;
+  info->amModel = &description;
+  const ModelHooks savedModelHooks = GetModelHooks();
+  GetModelHooks().findModelSocket = [](const AM_ModelDescription*, HashID key) {
+    if (key == ComputeNameHash("FeetSyncBottom")) return 1;
+    if (key == ComputeNameHash("FeetSyncLeft")) return 2;
+    return -1;
+  };
+  EntityServiceHooks services;
+  services.getSocketTransform = [](CEntity*, int32_t socket, CMatrix* out) {
+    *out = CMatrix();
+    out->position = socket == 1 ? CVector(0.0f, -1.0f, 0.0f) : CVector(-1.0f, 0.0f, 0.0f);
+    return true;
+  };
+  SetEntityServiceHooks(services);
+  DoorManagerHooks peds;
+  peds.findPlayer = [] { return g.player; };
+  SetDoorManagerHooks(peds);
+  g.isDoor = true;
+
+  auto* door = new CPropAnim(kDoor, nullptr);
+  door->SetModelIndexNoCreate(kDoor);
+  made_.push_back(door);
+  struct Case {
+    CVector player;
+    float socketY;
+  };
+  for (const Case& c : {Case{CVector(0.0f, -5.0f, 0.0f), -1.0f}, Case{CVector(-5.0f, 0.0f, 0.0f), 0.0f}}) {
+    PropAnimDoors::ClearHighlights();
+    PlayerAt(0.0f)->SetPositionXYZ(c.player.x, c.player.y, c.player.z);
+    PropAnimDoors::UpdateDoorIndicator(door);
+    ASSERT_EQ(PropAnimDoors::GetHighlightCount(), 1);
+    EXPECT_FLOAT_EQ(PropAnimDoors::GetHighlight(0)->matrix.position.y, c.socketY);
+    EXPECT_EQ(PropAnimDoors::GetHighlight(0)->colour, kDoorIndicatorColour);
+  }
+  GetModelHooks() = savedModelHooks;
+  info->amModel = nullptr;  // the description is this test's own
+  SetEntityServiceHooks({});
+  SetDoorManagerHooks({});
+}
 
 namespace {
 
