@@ -24,6 +24,7 @@
 #include "world/models/panim_model_info.h"
 #include "world/streaming/streaming.h"
 #include "world/streaming/streaming_info.h"
+#include "world/streaming/streaming_kinds.h"
 #include "world/streaming/triggers.h"
 
 static_assert(sizeof(CPropAnim) <= PoolSlotStride(PoolId::PropAnim));
@@ -87,6 +88,48 @@ int32_t PropBreakStat(int32_t model) {
       IsModelVar(model, MI_DPI_CrateBrk) || IsModelVar(model, MI_DPI_Lcrate))
     return kStatCratesBroken;
   return 0;
+}
+
+// Action trees: the hooks when set, else the streaming item of the tree and
+// its reference count in the streamed-tree table.
+int32_t TreeItem(int32_t tree) { return kStreamFirstActionTree + tree; }
+bool ValidTree(int32_t tree) { return tree >= 0 && tree < kStreamActionTreeCount; }
+bool TreeLoaded(int32_t tree) {
+  if (g_hooks.isTreeLoaded) return g_hooks.isTreeLoaded(tree);
+  return ValidTree(tree) && CStreaming::HasModelLoaded(TreeItem(tree));
+}
+bool TreeRequested(int32_t tree) {
+  if (g_hooks.isTreeRequested) return g_hooks.isTreeRequested(tree);
+  const CStreamingInfo* info = ValidTree(tree) ? CStreaming::GetInfo(TreeItem(tree)) : nullptr;
+  return info && (info->loadState == STREAMSTATE_REQUESTED ||
+                  info->loadState == STREAMSTATE_READING);
+}
+void RequestTree(int32_t tree) {
+  if (g_hooks.requestTree) {
+    g_hooks.requestTree(tree);
+  } else if (ValidTree(tree)) {
+    CStreaming::RequestModel(TreeItem(tree), 31);
+  }
+}
+ActionNode* LoadedTreeBank(int32_t tree) {
+  if (g_hooks.treeBank) return g_hooks.treeBank(tree);
+  return ValidTree(tree) ? static_cast<ActionNode*>(CStreaming::GetActionTreeBank(tree)) : nullptr;
+}
+void AddTreeReference(int32_t tree) {
+  if (g_hooks.addTreeReference) {
+    g_hooks.addTreeReference(tree);
+  } else if (ValidTree(tree)) {
+    ActTreeRefPoolSetUses(tree, ActTreeRefPoolUses(tree) + 1);
+  }
+}
+// True when the dropped reference was the last.
+bool ReleaseTreeReference(int32_t tree) {
+  if (g_hooks.releaseTreeReference) return g_hooks.releaseTreeReference(tree);
+  if (!ValidTree(tree)) return false;
+  const int32_t uses = ActTreeRefPoolUses(tree);
+  if (uses <= 0) return false;
+  ActTreeRefPoolSetUses(tree, uses - 1);
+  return uses == 1;
 }
 
 bool IsRideModel(int32_t model) {
@@ -386,13 +429,14 @@ void CPropAnim::SetupActionTree() {
     if (!bank) {
       CBaseModelInfo* mi = GetModelInfo();
       const int32_t own = mi ? mi->GetActionTreeIndex() : -1;
-      if (treeIndex != own && g_hooks.treeBank)
-        bank = g_hooks.treeBank(treeIndex);
-      else if (g_hooks.treeBank)
-        bank = g_hooks.treeBank(own);
+      if (treeIndex != own) {
+        bank = LoadedTreeBank(treeIndex);
+      } else if (const CPAnimModelInfo* info = PAnimInfo(modelIndex)) {
+        bank = static_cast<ActionNode*>(info->actionNode);
+      }
     }
     if (!bank) return;
-    if (!treeReferenceHeld && g_hooks.addTreeReference) g_hooks.addTreeReference(treeIndex);
+    if (!treeReferenceHeld) AddTreeReference(treeIndex);
     treeReferenceHeld = 1;
   }
   if (!bank && g_hooks.bankAtPath) {
@@ -445,12 +489,9 @@ void CPropAnim::StoreTag(bool force) {
 
 void CPropAnim::UnloadActionTree() {
   if (treeIndex < 0) return;
-  const int32_t item = kStreamFirstActionTree + treeIndex;
-  const bool loaded =
-      g_hooks.isTreeLoaded ? g_hooks.isTreeLoaded(treeIndex) : CStreaming::HasModelLoaded(item);
-  if (!loaded) return;
+  if (!TreeLoaded(treeIndex)) return;
   StopPedUsers(false);
-  CStreaming::RemoveModel(item);
+  if (ValidTree(treeIndex)) CStreaming::RemoveModel(TreeItem(treeIndex));
   CModelInfo::UnbindPropActionTree(treeIndex);
 }
 
@@ -460,8 +501,7 @@ void CPropAnim::ReleaseActionTree() {
   if (g_hooks.stopController) g_hooks.stopController(this);
   if (treeReferenceHeld && ModelIsProxy(modelIndex)) {
     treeReferenceHeld = 0;
-    if (g_hooks.releaseTreeReference && g_hooks.releaseTreeReference(treeIndex))
-      UnloadActionTree();
+    if (ReleaseTreeReference(treeIndex)) UnloadActionTree();
   }
   bank = nullptr;
 }
@@ -548,10 +588,8 @@ void CPropAnim::UpdateAmbientSound() {
 void CPropAnim::ProcessNearCamera(float stepSeconds) {
   UpdateAmbientSound();
   if (!bank && treeIndex >= 0) {
-    const bool loaded = g_hooks.isTreeLoaded && g_hooks.isTreeLoaded(treeIndex);
-    if (!loaded) {
-      if (!(g_hooks.isTreeRequested && g_hooks.isTreeRequested(treeIndex)) && g_hooks.requestTree)
-        g_hooks.requestTree(treeIndex);
+    if (!TreeLoaded(treeIndex)) {
+      if (!TreeRequested(treeIndex)) RequestTree(treeIndex);
       return;
     }
     SetupActionTree();

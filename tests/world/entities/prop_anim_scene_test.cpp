@@ -23,6 +23,9 @@
 #include "world/models/model_indices.h"
 #include "world/models/model_info.h"
 #include "world/models/panim_model_info.h"
+#include "world/streaming/streaming.h"
+#include "world/streaming/streaming_info.h"
+#include "world/streaming/streaming_kinds.h"
 
 namespace {
 
@@ -492,6 +495,42 @@ TEST_F(PropSceneTest, ADoorWithoutFeetSyncPutsItsIndicatorAtTheNearerBottomOrLef
   info->amModel = nullptr;  // the description is this test's own
   SetEntityServiceHooks({});
   SetDoorManagerHooks({});
+}
+
+TEST_F(PropSceneTest, WithoutTreeHooksTreesComeFromStreamingAndTheReferenceTable) {
+  PropAnimEntityHooks& h = EditPropAnimEntityHooks();
+  h.isTreeLoaded = nullptr;
+  h.releaseTreeReference = nullptr;
+  ActTreeRefPoolCreate();
+  const int32_t tree = ActTreeRefPoolAdd("PropSceneTree");
+  ASSERT_GE(tree, 0);
+
+  // Not loaded: nothing runs until it arrives (the request goes to streaming).
+  CPropAnim* waiting = Make();
+  waiting->treeIndex = static_cast<int16_t>(tree);
+  waiting->ProcessNearCamera(0.02f);
+  EXPECT_FALSE(CStreaming::HasModelLoaded(kStreamFirstActionTree + tree));
+  EXPECT_EQ(waiting->bank, nullptr);
+  EXPECT_TRUE(g.played.empty());
+
+  // The reference is counted once per prop and its release reports the last.
+  ActionNodeBank own;
+  g.proxy = true;
+  CPropAnim* a = Make();
+  CPropAnim* b = Make();
+  for (CPropAnim* p : {a, b}) {
+    p->treeIndex = static_cast<int16_t>(tree);
+    p->bank = &own;
+    p->SetupActionTree();
+    p->SetupActionTree();
+  }
+  EXPECT_EQ(ActTreeRefPoolUses(tree), 2);
+  a->ReleaseActionTree();
+  EXPECT_EQ(ActTreeRefPoolUses(tree), 1);
+  EXPECT_TRUE(g.stopPedUsers.empty());
+  b->ReleaseActionTree();
+  EXPECT_EQ(ActTreeRefPoolUses(tree), 0);
+  EXPECT_TRUE(g.stopPedUsers.empty());  // the tree never loaded: nothing to unload
 }
 
 namespace {
