@@ -9,6 +9,7 @@
 #include "app/core/user_input.h"
 #include "app/game_state.h"
 #include "platform/call_record.h"
+#include "world/entities/prop_anim.h"
 
 namespace {
 
@@ -195,3 +196,14 @@ TEST(ExtraSceneTest, SetThenClearedBackToAreaOne) {
   EXPECT_FALSE(g_ExtraScene.set);
 }
 }  // namespace
+
+TEST(AreaPropHookTest, PropAnimsAskTheRegistryForTheCurrentArea) {
+  ResetAreaState();
+  const auto currentArea = GetPropAnimEntityHooks().currentArea;
+  ASSERT_NE(currentArea, nullptr);
+  SwitchCurrentArea(12);
+  EXPECT_EQ(currentArea(), 12);
+  SwitchCurrentArea(0);
+  EXPECT_EQ(currentArea(), 0);
+  ResetAreaState();
+}
