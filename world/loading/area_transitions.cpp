@@ -11,6 +11,7 @@
 #include "platform/call_record.h"
 #include "platform/log.h"
 #include "world/entities/prop_anim.h"
+#include "world/entities/rides.h"
 #include "world/loading/leaf_effect_areas.h"
 #include "world/models/model_hooks.h"
 
@@ -598,11 +599,12 @@ const bool kInputHooksSet = [] {
 }();
 }  // namespace
 
-// Prop-anims draw only in their own area: this registry tells them which
-// area is current.
+// Prop-anims draw only in their own area and the fun carts only in the
+// fairground: this registry tells them which area is current.
 namespace {
 const bool kPropAreaHookInstalled = [] {
   EditPropAnimEntityHooks().currentArea = [] { return GetCurrentArea(); };
+  EditRideHooks().currentArea = [] { return GetCurrentArea(); };
   return true;
 }();
 }  // namespace

@@ -10,6 +10,7 @@
 #include "app/game_state.h"
 #include "platform/call_record.h"
 #include "world/entities/prop_anim.h"
+#include "world/entities/rides.h"
 
 namespace {
 
@@ -199,11 +200,12 @@ TEST(ExtraSceneTest, SetThenClearedBackToAreaOne) {
 
 TEST(AreaPropHookTest, PropAnimsAskTheRegistryForTheCurrentArea) {
   ResetAreaState();
-  const auto currentArea = GetPropAnimEntityHooks().currentArea;
-  ASSERT_NE(currentArea, nullptr);
-  SwitchCurrentArea(12);
-  EXPECT_EQ(currentArea(), 12);
-  SwitchCurrentArea(0);
-  EXPECT_EQ(currentArea(), 0);
+  for (auto currentArea : {GetPropAnimEntityHooks().currentArea, EditRideHooks().currentArea}) {
+    ASSERT_NE(currentArea, nullptr);
+    SwitchCurrentArea(12);
+    EXPECT_EQ(currentArea(), 12);
+    SwitchCurrentArea(0);
+    EXPECT_EQ(currentArea(), 0);
+  }
   ResetAreaState();
 }
