@@ -3,6 +3,7 @@
 #include "app/core/cd_stream.h"
 
 #include "platform/call_record.h"
+#include "world/entities/door.h"
 
 #include <algorithm>
 #include <cctype>
@@ -346,7 +347,11 @@ void RenderWorldList1() { plat::RecordCall("RenderWorldList1"); }
 void RenderWorldList2() { plat::RecordCall("RenderWorldList2"); }
 void RenderWorldList3() { plat::RecordCall("RenderWorldList3"); }
 void RenderWorldList4() { plat::RecordCall("RenderWorldList4"); }
-void RenderSpecialEffects() { plat::RecordCall("RenderSpecialEffects"); }
+void RenderSpecialEffects() {
+  plat::RecordCall("RenderSpecialEffects");
+  // The highlight quads queued this frame are drawn here and the queue emptied.
+  PropAnimDoors::ClearHighlights();
+}
 void RenderCoronas() { plat::RecordCall("RenderCoronas"); }
 void RenderCoronaOverlays() { plat::RecordCall("RenderCoronaOverlays"); }
 void RenderShadows() { plat::RecordCall("RenderShadows"); }

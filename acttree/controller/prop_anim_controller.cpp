@@ -53,6 +53,9 @@ void InstallPropAnimControllerHooks() {
     return c && c->Context && bank ? bank->SelectPlayable(c->Context) : nullptr;
   };
   h.bankAtPath = [](const char* path) { return FindActionNode(path, nullptr); };
+  h.currentNode = [](const CPropAnim* prop) -> ActionNode* {
+    return prop && prop->controller ? prop->controller->CurrentNode : nullptr;
+  };
   h.isPlaying = [](const CPropAnim* prop, const char* name) {
     const ActionController* c = prop ? prop->controller : nullptr;
     return c && c->IsPlayingName(name, true, true);

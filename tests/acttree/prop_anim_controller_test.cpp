@@ -46,6 +46,11 @@ TEST_F(PropAnimControllerTest, SetupPlaysTheChosenChildAndTheFrameUpdatesIt) {
   EXPECT_EQ(context->ActionState, &prop->lastHit);
   EXPECT_EQ(context->Controller, prop->controller);
   EXPECT_TRUE(prop->controller->IsPlayingName("Idle", true, true));
+  // The node a tag would be stored with is the controller's own.
+  ASSERT_NE(GetPropAnimEntityHooks().currentNode, nullptr);
+  ActionNode* playing = GetPropAnimEntityHooks().currentNode(prop);
+  EXPECT_NE(playing, nullptr);
+  EXPECT_EQ(playing, prop->controller->CurrentNode);
   prop->bank = nullptr;  // no re-choice: the node keeps running
   prop->Update(0.05f);
   EXPECT_EQ(LogTrack::Joined(), "U1");

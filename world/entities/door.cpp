@@ -370,8 +370,18 @@ void PropAnimDoors::UpdateDoorIndicator(CPropAnim* prop) {
   if (!player || (player->GetPosition() - prop->GetPosition()).Magnitude() >= 20.0f) return;
   if (prop->leadsOutside == 255)
     prop->leadsOutside = g_hooks.leadsOutside && g_hooks.leadsOutside(prop) ? 1 : 0;
+  // The feet-sync socket, else the nearer of the bottom and left ones.
   CMatrix socket;
-  if (!prop->GetSocketPosition(ComputeNameHash("FeetSync"), socket, false)) return;
+  if (!prop->GetSocketPosition(ComputeNameHash("FeetSync"), socket, false)) {
+    CMatrix bottom, left;
+    const bool hasBottom = prop->GetSocketPosition(ComputeNameHash("FeetSyncBottom"), bottom, false);
+    const bool hasLeft = prop->GetSocketPosition(ComputeNameHash("FeetSyncLeft"), left, false);
+    if (!hasBottom && !hasLeft) return;
+    const CVector& at = player->GetPosition();
+    const bool leftNearer = hasLeft && (!hasBottom || (left.position - at).MagnitudeSqr() <
+                                                          (bottom.position - at).MagnitudeSqr());
+    socket = leftNearer ? left : bottom;
+  }
   QueueHighlight(socket, prop->leadsOutside ? kDoorIndicatorOutsideColour : kDoorIndicatorColour,
                  0.93f, 1.0f, kTextureDoorIndicator, static_cast<float>(prop->doorIndicatorAlpha));
 }

@@ -6,18 +6,25 @@
 #include <cstring>
 #include <new>
 
+#include "acttree/controller/action_context.h"
 #include "app/core/frame_timer.h"
 #include "platform/call_record.h"
 #include "platform/log.h"
+#include "render/objects/render_states.h"
+#include "world/entities/door.h"
 #include "world/entities/pools.h"
 #include "world/entities/safe_ref.h"
 #include "world/entities/world.h"
 #include "world/entities/object.h"
 #include "world/entities/object_data.h"
+#include "world/entities/rides.h"
 #include "world/models/base_model_info.h"
 #include "world/models/model_indices.h"
 #include "world/models/model_info.h"
 #include "world/models/panim_model_info.h"
+#include "world/streaming/streaming.h"
+#include "world/streaming/streaming_info.h"
+#include "world/streaming/streaming_kinds.h"
 #include "world/streaming/triggers.h"
 
 static_assert(sizeof(CPropAnim) <= PoolSlotStride(PoolId::PropAnim));
@@ -83,6 +90,74 @@ int32_t PropBreakStat(int32_t model) {
   return 0;
 }
 
+// Action trees: the hooks when set, else the streaming item of the tree and
+// its reference count in the streamed-tree table.
+int32_t TreeItem(int32_t tree) { return kStreamFirstActionTree + tree; }
+bool ValidTree(int32_t tree) { return tree >= 0 && tree < kStreamActionTreeCount; }
+bool TreeLoaded(int32_t tree) {
+  if (g_hooks.isTreeLoaded) return g_hooks.isTreeLoaded(tree);
+  return ValidTree(tree) && CStreaming::HasModelLoaded(TreeItem(tree));
+}
+bool TreeRequested(int32_t tree) {
+  if (g_hooks.isTreeRequested) return g_hooks.isTreeRequested(tree);
+  const CStreamingInfo* info = ValidTree(tree) ? CStreaming::GetInfo(TreeItem(tree)) : nullptr;
+  return info && (info->loadState == STREAMSTATE_REQUESTED ||
+                  info->loadState == STREAMSTATE_READING);
+}
+void RequestTree(int32_t tree) {
+  if (g_hooks.requestTree) {
+    g_hooks.requestTree(tree);
+  } else if (ValidTree(tree)) {
+    CStreaming::RequestModel(TreeItem(tree), 31);
+  }
+}
+ActionNode* LoadedTreeBank(int32_t tree) {
+  if (g_hooks.treeBank) return g_hooks.treeBank(tree);
+  return ValidTree(tree) ? static_cast<ActionNode*>(CStreaming::GetActionTreeBank(tree)) : nullptr;
+}
+void AddTreeReference(int32_t tree) {
+  if (g_hooks.addTreeReference) {
+    g_hooks.addTreeReference(tree);
+  } else if (ValidTree(tree)) {
+    ActTreeRefPoolSetUses(tree, ActTreeRefPoolUses(tree) + 1);
+  }
+}
+// True when the dropped reference was the last.
+bool ReleaseTreeReference(int32_t tree) {
+  if (g_hooks.releaseTreeReference) return g_hooks.releaseTreeReference(tree);
+  if (!ValidTree(tree)) return false;
+  const int32_t uses = ActTreeRefPoolUses(tree);
+  if (uses <= 0) return false;
+  ActTreeRefPoolSetUses(tree, uses - 1);
+  return uses == 1;
+}
+
+bool IsRideModel(int32_t model) {
+  return IsModelVar(model, MI_Coaster) || IsModelVar(model, MI_Ferris) ||
+         IsModelVar(model, MI_Squid);
+}
+
+// Drawn with changed render states while set.
+bool ModelDefinitionFlag(int32_t model) {
+  if (g_hooks.definitionFlag) return g_hooks.definitionFlag(model);
+  const CPAnimModelInfo* info = PAnimInfo(model);
+  return info && info->flagA;
+}
+
+bool HighlightsOn() {
+  const DoorHooks& doors = GetDoorHooks();
+  return !doors.highlightsOn || doors.highlightsOn();
+}
+
+bool PlayerWithin(const CEntity* e, float range) {
+  CEntity* player = PlayerPed();
+  return player && (player->GetPosition() - e->GetPosition()).Magnitude() < range;
+}
+
+CPropAnim* AsPropAnim(CEntity* e) {
+  return e && e->IsPropAnim() ? static_cast<CPropAnim*>(e) : nullptr;
+}
+
 }  // namespace
 
 void SetPropAnimEntityHooks(const PropAnimEntityHooks& hooks) { g_hooks = hooks; }
@@ -123,6 +198,7 @@ CPropAnim::CPropAnim(int32_t modelIndex, Trigger* owner) : trigger(owner) {
 
 CPropAnim::~CPropAnim() {
   ReleaseSoundBank();
+  StoreTag(false);
   if (soundHandle != 0 && GetObjectHooks().stopSound) GetObjectHooks().stopSound(soundHandle);
   soundHandle = 0;
   StopPedUsers(true);
@@ -141,6 +217,11 @@ CPropAnim::~CPropAnim() {
   if (trigger && trigger->linkedEntity == this) trigger->linkedEntity = nullptr;
   if (g_hooks.rideDeleted) g_hooks.rideDeleted(this);
   if (g_hooks.forgetProp) g_hooks.forgetProp(this);
+  if (propFlags[kPropWeaponModelsRequested] && g_hooks.releaseWeaponModels) {
+    PropAttributes attributes;
+    if (AttributesOf(attributes) && attributes.weaponName != 0)
+      g_hooks.releaseWeaponModels(attributes.weaponName);
+  }
   for (int32_t i = 0; i < partCount; ++i) {
     if (parts[i].entity && g_hooks.detachPart) g_hooks.detachPart(this, &parts[i]);
     delete parts[i].entity;
@@ -244,16 +325,36 @@ void* CPropAnim::GetActionContext() { return BindActionContext(); }
 
 void CPropAnim::Render() {
   if (GetFlag(kEfInvisible)) return;
+  if (IsRideModel(modelIndex)) CRides::MarkDrawn(this);
+  const int32_t area = g_hooks.currentArea ? g_hooks.currentArea() : -1;
+  if (area == kFairgroundArea && IsModelVar(modelIndex, MI_funCart)) CRides::MarkCartDrawn(this);
+  if (g_hooks.currentArea) {
+    const int32_t second = g_hooks.secondaryVisibleArea ? g_hooks.secondaryVisibleArea() : -1;
+    if (areaCode != area && areaCode != 1 && !(second >= 0 && areaCode == second)) return;
+  }
   if (!rwObject) return;
   if (ModelIsProxy(modelIndex)) return;
   SetFlag(kEfInRender, true);
   if (alpha >= 255) {
+    // Blend, alpha-test and reference states for the draw, restored after.
+    static constexpr int kStates[4] = {10, 11, 29, 30};
+    static constexpr int kValues[4] = {3, 1, 5, 200};
+    int saved[4] = {};
+    const bool changeStates = ModelDefinitionFlag(modelIndex);
+    if (changeStates)
+      for (int i = 0; i < 4; ++i) {
+        RwGetRenderState(kStates[i], &saved[i]);
+        RwSetRenderState(kStates[i], kValues[i]);
+      }
     CEntity::Render();
+    if (changeStates)
+      for (int i = 0; i < 4; ++i) RwSetRenderState(kStates[i], saved[i]);
   } else {
     SetAlpha(static_cast<uint8_t>(std::max<int16_t>(alpha, 0)));
     CEntity::Render();
     SetAlpha(255);
   }
+  SetFlag(kEfInRender, true);
   for (int32_t i = 0; i < partCount; ++i)
     if (parts[i].entity) parts[i].entity->Render();
   SetFlag(kEfInRender, false);
@@ -328,13 +429,14 @@ void CPropAnim::SetupActionTree() {
     if (!bank) {
       CBaseModelInfo* mi = GetModelInfo();
       const int32_t own = mi ? mi->GetActionTreeIndex() : -1;
-      if (treeIndex != own && g_hooks.treeBank)
-        bank = g_hooks.treeBank(treeIndex);
-      else if (g_hooks.treeBank)
-        bank = g_hooks.treeBank(own);
+      if (treeIndex != own) {
+        bank = LoadedTreeBank(treeIndex);
+      } else if (const CPAnimModelInfo* info = PAnimInfo(modelIndex)) {
+        bank = static_cast<ActionNode*>(info->actionNode);
+      }
     }
     if (!bank) return;
-    if (!treeReferenceHeld && g_hooks.addTreeReference) g_hooks.addTreeReference(treeIndex);
+    if (!treeReferenceHeld) AddTreeReference(treeIndex);
     treeReferenceHeld = 1;
   }
   if (!bank && g_hooks.bankAtPath) {
@@ -343,16 +445,63 @@ void CPropAnim::SetupActionTree() {
     else if (IsDoorModel())
       bank = g_hooks.bankAtPath("/Global/Door/");
   }
+  if (IsDoorModel())
+    if (ActionNode* start = PropAnimDoors::StartBank(this)) bank = start;
+  // A screen prop resumes from what the screen effects kept for its trigger.
+  PropScreenStart screen;
+  if (IsScreenProp() && g_hooks.screenEffectsActive && g_hooks.screenEffectsActive() &&
+      g_hooks.screenStart && g_hooks.screenStart(this, &screen)) {
+    SetTagProgress(1.0f);
+    ActionNode* node = screen.nodePath && g_hooks.bankAtPath ? g_hooks.bankAtPath(screen.nodePath)
+                                                             : nullptr;
+    if (node) PlayActionNode(node);
+    treeIndex = static_cast<int16_t>(screen.treeIndex);
+    if (g_hooks.setFirstTrackValue) g_hooks.setFirstTrackValue(this, screen.value);
+    return;
+  }
   if (bank && g_hooks.chooseChild)
     if (ActionNode* child = g_hooks.chooseChild(this, bank)) PlayActionNode(child);
 }
 
+bool CPropAnim::IsScreenProp() const {
+  PropAttributes attributes;
+  if (!AttributesOf(attributes)) return false;
+  return attributes.classKey == ComputeNameHash("TagLocation") ||
+         attributes.classKey == ComputeNameHash("TVScreen") ||
+         attributes.classKey == ComputeNameHash("Sign2D");
+}
+
+void CPropAnim::StoreTag(bool force) {
+  PropAttributes attributes;
+  if (!AttributesOf(attributes) || attributes.classKey != ComputeNameHash("TagLocation")) return;
+  if (!(g_hooks.screenEffectsActive && g_hooks.screenEffectsActive())) return;
+  ActionNode* node = g_hooks.currentNode ? g_hooks.currentNode(this) : nullptr;
+  if (!node) return;
+  if (!(tagProgress >= 1.0f || force)) return;
+  PropStoredTag tag;
+  tag.triggerIndex = trigger ? GetTriggerIndex(trigger) : -1;
+  tag.node = node;
+  tag.treeIndex = treeIndex;
+  float value = -1.0f;
+  if (g_hooks.taggedTrackValue && g_hooks.taggedTrackValue(this, &value)) tag.taggedValue = value;
+  if (g_hooks.storeTag) g_hooks.storeTag(this, tag);
+}
+
+void CPropAnim::UnloadActionTree() {
+  if (treeIndex < 0) return;
+  if (!TreeLoaded(treeIndex)) return;
+  StopPedUsers(false);
+  if (ValidTree(treeIndex)) CStreaming::RemoveModel(TreeItem(treeIndex));
+  CModelInfo::UnbindPropActionTree(treeIndex);
+}
+
 void CPropAnim::ReleaseActionTree() {
   BindActionContext();
+  StoreTag(false);
   if (g_hooks.stopController) g_hooks.stopController(this);
   if (treeReferenceHeld && ModelIsProxy(modelIndex)) {
-    if (g_hooks.releaseTreeReference) g_hooks.releaseTreeReference(treeIndex);
     treeReferenceHeld = 0;
+    if (ReleaseTreeReference(treeIndex)) UnloadActionTree();
   }
   bank = nullptr;
 }
@@ -439,18 +588,18 @@ void CPropAnim::UpdateAmbientSound() {
 void CPropAnim::ProcessNearCamera(float stepSeconds) {
   UpdateAmbientSound();
   if (!bank && treeIndex >= 0) {
-    const bool loaded = g_hooks.isTreeLoaded && g_hooks.isTreeLoaded(treeIndex);
-    if (!loaded) {
-      if (!(g_hooks.isTreeRequested && g_hooks.isTreeRequested(treeIndex)) && g_hooks.requestTree)
-        g_hooks.requestTree(treeIndex);
+    if (!TreeLoaded(treeIndex)) {
+      if (!TreeRequested(treeIndex)) RequestTree(treeIndex);
       return;
     }
     SetupActionTree();
   }
-  if (railIndex != 0 && g_hooks.updateRail)
-    g_hooks.updateRail(this, propFlags[kPropRailGrab] != 0);
-  else if (g_hooks.registerScreenProp)
+  if (railIndex != 0) {
+    if (g_hooks.updateRail) g_hooks.updateRail(this, propFlags[kPropRailGrab] != 0);
+  } else if (g_hooks.registerScreenProp && IsScreenProp()) {
     g_hooks.registerScreenProp(this);
+  }
+  UpdateWeaponModels();
   if (!propFlags[kPropTreePaused] && bank) {
     if (!propFlags[kPropPoseOnly])
       Update(stepSeconds);
@@ -463,6 +612,16 @@ void CPropAnim::ProcessNearCamera(float stepSeconds) {
     else if (g_hooks.updateLocker)
       g_hooks.updateLocker(this);
   }
+}
+
+void CPropAnim::UpdateWeaponModels() {
+  if (propFlags[kPropWeaponModelsRequested]) return;
+  PropAttributes attributes;
+  if (!AttributesOf(attributes) || attributes.weaponName == 0) return;
+  if (!PlayerWithin(this, 15.0f)) return;
+  if (!(g_hooks.requestWeaponModels && g_hooks.requestWeaponModels(attributes.weaponName))) return;
+  if (g_hooks.registerWeapon) g_hooks.registerWeapon(this, attributes.weaponName);
+  propFlags[kPropWeaponModelsRequested] = 1;
 }
 
 void CPropAnim::UpdateFade(float dt) {
@@ -484,12 +643,16 @@ void CPropAnim::UpdateFade(float dt) {
 
 void CPropAnim::Update(float dt) {
   propFlags[kPropPoseOnly] = 1;
-  if (IsDoorModel() && g_hooks.updateDoor) {
-    g_hooks.updateDoor(this);
+  if (IsModelVar(modelIndex, MI_pxDormTV) && g_hooks.updateDormTVScreen)
+    g_hooks.updateDormTVScreen(this);
+  if (IsDoorModel()) {
+    if (g_hooks.updateDoor) g_hooks.updateDoor(this);
     BindActionContext();
     if (g_hooks.isPlaying && g_hooks.isPlaying(this, "OpenParametric")) return;
-  } else if (g_hooks.updateLocker) {
-    g_hooks.updateLocker(this);
+  } else {
+    if (g_hooks.updateLocker) g_hooks.updateLocker(this);
+    if (IsModelVar(modelIndex, MI_funCart)) CRides::RegisterCart(this);
+    QueueUseHighlight();
   }
   UpdateFade(dt);
   BindActionContext();
@@ -520,12 +683,48 @@ void CPropAnim::Update(float dt) {
   UpdateAnimPose();
 }
 
+// The save point and the pillow glow while the player is near.
+void CPropAnim::QueueUseHighlight() {
+  const bool save = IsModelVar(modelIndex, MI_AnimSave);
+  const bool pillow = IsModelVar(modelIndex, MI_anipillo);
+  if (!save && !pillow) return;
+  if (pillow && !(usage.state == PropUsage::kFree && g_hooks.isPlaying &&
+                  g_hooks.isPlaying(this, "Useable")))
+    return;
+  if (GetFlag(kEfInvisible) || propFlags[kPropHighlightOff] || !HighlightsOn()) return;
+  if (!PlayerWithin(this, 20.0f)) return;
+  CMatrix at = GetMatrix();
+  CMatrix socket;
+  if (GetSocketPosition(ComputeNameHash("FeetSync"), socket, false)) at = socket;
+  PropAnimDoors::QueueHighlight(at, kLockerColour, 0.33f, 1.0f, kTextureUnlocked, pulseValue);
+}
+
 // --- Users and usage ------------------------------------------------------------------
 
 void CPropAnim::AddUser(CEntity* ped, bool isPlayer) {
   usage.state = isPlayer ? PropUsage::kHeldByPlayer : PropUsage::kInUse;
   SetEntitySafeReference(&usage.user, ped);
   SetEntitySafeReference(&user, ped);
+  if (ped && g_hooks.pedTakesProp) g_hooks.pedTakesProp(ped, this);
+}
+
+CEntity* CPropAnim::GetSyncEntity(const CPed* ped, CEntity* own) {
+  if (ped) {
+    for (auto* held : {g_hooks.pedUsedProp, g_hooks.pedGrabbedEntity, g_hooks.pedVehicle})
+      if (CEntity* e = held ? held(ped) : nullptr) return e;
+  }
+  return own;
+}
+
+CPropAnim* GetActionContextPropAnim(const ActionContext* context) {
+  if (!context) return nullptr;
+  if (const CPed* ped = context->Ped) {
+    if (CPropAnim* used = AsPropAnim(g_hooks.pedUsedProp ? g_hooks.pedUsedProp(ped) : nullptr))
+      return used;
+    for (auto* held : {g_hooks.pedGrabbedEntity, g_hooks.pedTargetEntity})
+      if (CPropAnim* prop = AsPropAnim(held ? held(ped) : nullptr)) return prop;
+  }
+  return AsPropAnim(context->Object);
 }
 
 void CPropAnim::RemoveUser(CEntity* ped) {

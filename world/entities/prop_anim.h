@@ -15,6 +15,7 @@
 
 class ActionController;
 class ActionNode;
+class CPed;
 class Trigger;
 class CPropAnim;
 struct ActionContext;
@@ -83,6 +84,23 @@ struct PropPart {
   int32_t handle = 0;
 };
 
+// A screen prop's start as the screen effects keep it for its trigger: the
+// node to play, the tree it belongs to and the value its first matching
+// track takes.
+struct PropScreenStart {
+  const char* nodePath = nullptr;
+  int32_t treeIndex = -1;
+  float value = 0.0f;
+};
+
+// A finished tag, kept by the screen effects after its prop is gone.
+struct PropStoredTag {
+  int32_t triggerIndex = -1;
+  ActionNode* node = nullptr;
+  int32_t treeIndex = -1;
+  float taggedValue = -1.0f;  // the "Tagged" node's first track; -1 when it is not playing
+};
+
 // What prop-anims ask of the action trees, animated models, effects, audio,
 // scripts, AI, statistics and the model's prop data. Unset hooks answer
 // "none" and do nothing.
@@ -138,7 +156,8 @@ struct PropAnimEntityHooks {
   bool (*isTreeLoaded)(int32_t treeIndex) = nullptr;
   bool (*isTreeRequested)(int32_t treeIndex) = nullptr;
   void (*requestTree)(int32_t treeIndex) = nullptr;
-  void (*releaseTreeReference)(int32_t treeIndex) = nullptr;
+  // True when the dropped reference was the tree's last.
+  bool (*releaseTreeReference)(int32_t treeIndex) = nullptr;
   void (*addTreeReference)(int32_t treeIndex) = nullptr;
   // The shared empty collision model given to models without one.
   CColModel* (*emptyColModel)() = nullptr;
@@ -150,6 +169,37 @@ struct PropAnimEntityHooks {
   void (*setPathable)(CPropAnim* prop, bool pathable) = nullptr;
   void (*rideCreated)(CPropAnim* prop) = nullptr;
   void (*rideDeleted)(CPropAnim* prop) = nullptr;
+
+  // The controller's node (null: none playing) and the first track value of
+  // the "Tagged" node while it plays.
+  ActionNode* (*currentNode)(const CPropAnim* prop) = nullptr;
+  bool (*taggedTrackValue)(const CPropAnim* prop, float* out) = nullptr;
+  // Screen effects: whether screen props are active, the start record of the
+  // prop's trigger, the value handed to the first matching track, a tag
+  // stored past its prop, the dorm TV's screen.
+  bool (*screenEffectsActive)() = nullptr;
+  bool (*screenStart)(const CPropAnim* prop, PropScreenStart* out) = nullptr;
+  void (*setFirstTrackValue)(CPropAnim* prop, float value) = nullptr;
+  void (*storeTag)(const CPropAnim* prop, const PropStoredTag& tag) = nullptr;
+  void (*updateDormTVScreen)(CPropAnim* prop) = nullptr;
+  // Weapon models a prop names: requested (true once loaded), registered with
+  // the weapon layer, released with the prop.
+  bool (*requestWeaponModels)(HashID weapon) = nullptr;
+  void (*registerWeapon)(CPropAnim* prop, HashID weapon) = nullptr;
+  void (*releaseWeaponModels)(HashID weapon) = nullptr;
+  // Drawing: the current area and the secondary visible area (-1 none); an
+  // unset current area draws in every area. The model's definition flag
+  // (unset: the prop-anim record's first flag).
+  int32_t (*currentArea)() = nullptr;
+  int32_t (*secondaryVisibleArea)() = nullptr;
+  bool (*definitionFlag)(int32_t modelIndex) = nullptr;
+  // Peds: the ped side of taking a prop (its used prop, the mover's prop
+  // model, the using-prop flag) and what a ped holds.
+  void (*pedTakesProp)(CEntity* ped, CPropAnim* prop) = nullptr;
+  CEntity* (*pedUsedProp)(const CPed* ped) = nullptr;
+  CEntity* (*pedGrabbedEntity)(const CPed* ped) = nullptr;
+  CEntity* (*pedTargetEntity)(const CPed* ped) = nullptr;
+  CEntity* (*pedVehicle)(const CPed* ped) = nullptr;
 };
 void SetPropAnimEntityHooks(const PropAnimEntityHooks& hooks);
 const PropAnimEntityHooks& GetPropAnimEntityHooks();
@@ -239,6 +289,15 @@ class CPropAnim : public CEntity {
   void ReleaseActionTree();
   void SetActionNodeBank(ActionNode* newBank, int32_t newTreeIndex);
   void StopPedUsers(bool onlyMine);
+  // Keeps a fully tagged tag location's tag with the screen effects.
+  void StoreTag(bool force);
+  // Stops the peds playing the tree, drops its streaming item and its models'
+  // bindings; nothing when the tree is not loaded.
+  void UnloadActionTree();
+  bool IsScreenProp() const;
+  // The entity a sync track follows for a ped (its used prop, grabbed entity
+  // or vehicle), else `own`.
+  static CEntity* GetSyncEntity(const CPed* ped, CEntity* own);
   void Reset();
   void ResetFull();
 
@@ -249,6 +308,9 @@ class CPropAnim : public CEntity {
   void ReleaseSoundBank();
   void Update(float dt);
   void UpdateFade(float dt);
+  void UpdateWeaponModels();
+  // The save point's and the pillow's pulsing highlight.
+  void QueueUseHighlight();
 
   // --- Users and usage ----------------------------------------------------------------------
   void AddUser(CEntity* ped, bool isPlayer);
@@ -288,3 +350,6 @@ CEntity* CreatePropAnim(int32_t modelIndex, uint8_t areaCode, const CMatrix& tra
                         uint32_t creationValue, Trigger* trigger, uint8_t pathObstacle,
                         const void* spawner);
 bool IsValidPropAnimPointer(const CEntity* pointer);
+// The prop of an action context: its ped's used prop, else the ped's grabbed
+// or target entity when that is a prop-anim, else the context's own object.
+CPropAnim* GetActionContextPropAnim(const ActionContext* context);

@@ -40,6 +40,7 @@ void Draw(CEntity* e) {
 }  // namespace
 
 void SetRideHooks(const RideHooks& hooks) { g_hooks = hooks; }
+RideHooks& EditRideHooks() { return g_hooks; }
 
 void CRides::Register(CEntity* prop) {
   const int32_t slot = SlotOfModel(prop);

@@ -23,6 +23,7 @@ struct RideHooks {
   void (*drawPlayerOnRide)() = nullptr;
 };
 void SetRideHooks(const RideHooks& hooks);
+RideHooks& EditRideHooks();
 
 class CRides {
  public:

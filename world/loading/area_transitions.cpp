@@ -10,6 +10,8 @@
 #include "app/core/user_input.h"
 #include "platform/call_record.h"
 #include "platform/log.h"
+#include "world/entities/prop_anim.h"
+#include "world/entities/rides.h"
 #include "world/loading/leaf_effect_areas.h"
 #include "world/models/model_hooks.h"
 
@@ -593,6 +595,16 @@ const bool kInputHooksSet = [] {
     return AreaTransitionManager::IsTransitionInProgress();
   };
   GetModelHooks().currentArea = [] { return GetCurrentArea(); };
+  return true;
+}();
+}  // namespace
+
+// Prop-anims draw only in their own area and the fun carts only in the
+// fairground: this registry tells them which area is current.
+namespace {
+const bool kPropAreaHookInstalled = [] {
+  EditPropAnimEntityHooks().currentArea = [] { return GetCurrentArea(); };
+  EditRideHooks().currentArea = [] { return GetCurrentArea(); };
   return true;
 }();
 }  // namespace

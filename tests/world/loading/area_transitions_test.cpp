@@ -9,6 +9,8 @@
 #include "app/core/user_input.h"
 #include "app/game_state.h"
 #include "platform/call_record.h"
+#include "world/entities/prop_anim.h"
+#include "world/entities/rides.h"
 
 namespace {
 
@@ -195,3 +197,15 @@ TEST(ExtraSceneTest, SetThenClearedBackToAreaOne) {
   EXPECT_FALSE(g_ExtraScene.set);
 }
 }  // namespace
+
+TEST(AreaPropHookTest, PropAnimsAskTheRegistryForTheCurrentArea) {
+  ResetAreaState();
+  for (auto currentArea : {GetPropAnimEntityHooks().currentArea, EditRideHooks().currentArea}) {
+    ASSERT_NE(currentArea, nullptr);
+    SwitchCurrentArea(12);
+    EXPECT_EQ(currentArea(), 12);
+    SwitchCurrentArea(0);
+    EXPECT_EQ(currentArea(), 0);
+  }
+  ResetAreaState();
+}
