@@ -14,9 +14,11 @@
 #include "world/entities/physical.h"
 #include "world/entities/world.h"
 #include "world/entities/pools.h"
+#include "world/entities/prop_anim.h"
 #include "world/entities/ptr_node.h"
 #include "world/entities/sectors.h"
 #include "world/models/model_info.h"
+#include "world/models/panim_model_info.h"
 
 namespace {
 EntityColModelHooks g_colHooks;
@@ -164,7 +166,15 @@ bool CEntity::IsCollidable() const {
 
 CColModel* CEntity::GetColModel() const {
   CBaseModelInfo* info = GetModelInfo();
-  return info ? info->colModel : nullptr;
+  if (!info) return nullptr;
+  // An open door collides with its model's door shape. The cast fails while
+  // a prop-anim is being torn down (only the entity part is left).
+  if (IsPropAnim() && info->kind == kModelInfoPAnim) {
+    const auto* prop = dynamic_cast<const CPropAnim*>(this);
+    CColModel* door = static_cast<CPAnimModelInfo*>(info)->doorColModel;
+    if (prop && door && prop->IsOpen()) return door;
+  }
+  return info->colModel;
 }
 
 bool CEntity::GetColBounds(ColModelBounds& out) const {

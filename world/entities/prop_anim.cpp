@@ -10,6 +10,7 @@
 #include "platform/call_record.h"
 #include "platform/log.h"
 #include "world/entities/pools.h"
+#include "world/entities/rail.h"
 #include "world/entities/safe_ref.h"
 #include "world/entities/world.h"
 #include "world/entities/object.h"
@@ -141,6 +142,10 @@ CPropAnim::~CPropAnim() {
   if (trigger && trigger->linkedEntity == this) trigger->linkedEntity = nullptr;
   if (g_hooks.rideDeleted) g_hooks.rideDeleted(this);
   if (g_hooks.forgetProp) g_hooks.forgetProp(this);
+  // A placed rail lives as long as its prop; otherwise every reload of its
+  // placement would take another of the few rail lists.
+  if (railIndex != 0) delete RailPools::RailOfNumber(railIndex);
+  railIndex = 0;
   for (int32_t i = 0; i < partCount; ++i) {
     if (parts[i].entity && g_hooks.detachPart) g_hooks.detachPart(this, &parts[i]);
     delete parts[i].entity;
@@ -764,7 +769,7 @@ CEntity* CreatePropAnimFromTrigger(Trigger* trigger, int32_t userAllowed, int32_
   m.SetRotationZ(trigger->heading - trigger->yawPitchRoll.x);
   m.RotateY(trigger->yawPitchRoll.y);
   m.RotateX(trigger->yawPitchRoll.z);
-  m.SetTranslation(trigger->position);
+  m.position = trigger->position;  // SetTranslation would drop the turn
   prop->SetMatrix(m, false);
   prop->UpdateRwFrame();
   prop->areaCode = trigger->areaCode;
