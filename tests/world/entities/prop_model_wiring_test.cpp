@@ -55,6 +55,22 @@ TEST_F(PropModelWiringTest, AnOpenPropCollidesWithItsModelsDoorShape) {
   delete p;
 }
 
+TEST_F(PropModelWiringTest, APropLinkedToItsDoorShapeWhileOpenLeavesNoLinkBehind) {
+  TestColModels()[&closed_];
+  TestColModels()[&open_];
+  info_->doorColModel = &open_;
+  CPropAnim* p = Make();
+  p->SetOpen(true);
+  p->SetupCollision();
+  EXPECT_EQ(TestColModels()[&open_].owner, p);
+  // Closed again before it goes: the door shape must still forget it.
+  p->SetOpen(false);
+  delete p;
+  EXPECT_EQ(TestColModels()[&open_].owner, nullptr);
+  EXPECT_EQ(TestColModels()[&closed_].owner, nullptr);
+  info_->doorColModel = nullptr;
+}
+
 TEST_F(PropModelWiringTest, AnotherEntityOfThePropModelKeepsTheModelsShape) {
   info_->doorColModel = &open_;
   CEntity* e = new CBuilding;
