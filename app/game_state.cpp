@@ -42,7 +42,10 @@
 #include "world/loading/ipl_store.h"
 #include "app/demo_walk.h"
 #include "world/entities/object_data.h"
+#include "world/entities/placement_hooks.h"
+#include "world/entities/poi_lists.h"
 #include "world/entities/points_of_interest.h"
+#include "world/models/model_world_hooks.h"
 #include "world/entities/surface_effect_table.h"
 #include "world/collision/world_collision_hooks.h"
 #include "world/entities/world.h"
@@ -122,6 +125,9 @@ const GameStateEntry kEntries[] = {
     {"action-tree references", ResetActTreeRefPoolState, nullptr},
     {"world data", ResetDatManagerState, nullptr},
     {"points of interest", ResetPOIState, nullptr},
+    {"placed points of interest", CPOIStore::ResetState, nullptr},
+    {"placement hooks", InstallPlacementHooks, nullptr},
+    {"model world hooks", InstallModelWorldHooks, nullptr},
     {"liquids", ResetLiquidState, nullptr},
     {"world collision", ResetWorldCollisionState, nullptr},
     {"vehicle models", ResetVehicleModelInfoState, nullptr},

@@ -28,6 +28,8 @@ set(GAME_LAYER_PAIRS
   world/entities:world/streaming
   world/collision:world/models
   world/loading:world/streaming
+  world/entities:world/loading
+  world/models:world/loading
   world/entities:world/streaming
   acttree/nodes:acttree/controller)
 

@@ -1,6 +1,7 @@
 #include "tools/lib/demo_level.h"
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "platform/disk_file.h"
@@ -80,7 +81,23 @@ bool BuildDemoLevel(const std::string& root) {
 }
 
 namespace {
-std::vector<uint8_t> Placement(const Placed* begin, const Placed* end) {
+// A wall-sized occlusion volume: centre x, y, base z, then length, width,
+// height and angle in degrees.
+struct Occluder {
+  float x, y, z, length, width, height, angle;
+};
+// Behind the tower, west of the yard.
+constexpr Occluder kWestOccluders[] = {{-90.0f, 0.0f, 0.0f, 40.0f, 2.0f, 12.0f, 90.0f}};
+
+uint32_t Bits(float f) {
+  uint32_t u;
+  std::memcpy(&u, &f, sizeof u);
+  return u;
+}
+
+std::vector<uint8_t> Placement(const Placed* begin, const Placed* end,
+                               const Occluder* occBegin = nullptr,
+                               const Occluder* occEnd = nullptr) {
   IpbWriter w;
   w.BeginSection("inst");
   for (const Placed* p = begin; p != end; ++p) {
@@ -89,12 +106,22 @@ std::vector<uint8_t> Placement(const Placed* begin, const Placed* end) {
     w.Instance(r);
   }
   w.EndSection();
+  if (occBegin != occEnd) {
+    w.BeginSection("occl");
+    for (const Occluder* o = occBegin; o != occEnd; ++o) {
+      const uint32_t position[3] = {Bits(o->x), Bits(o->y), Bits(o->z)};
+      const uint32_t volume[4] = {Bits(o->length), Bits(o->width), Bits(o->height), Bits(o->angle)};
+      w.Occlusion(position, volume);
+    }
+    w.EndSection();
+  }
   return w.Bytes();
 }
 }  // namespace
 
 std::vector<DemoStreamItem> DemoPlacementItems() {
-  return {{"demo_west.ipb", Placement(std::begin(kWest), std::end(kWest))},
+  return {{"demo_west.ipb", Placement(std::begin(kWest), std::end(kWest),
+                                      std::begin(kWestOccluders), std::end(kWestOccluders))},
           {"demo_east.ipb", Placement(std::begin(kEast), std::end(kEast))},
           {"demo_dorm.ipb", Placement(std::begin(kDorm), std::end(kDorm))}};
 }

@@ -50,6 +50,9 @@ class IpbWriter {
   // A POI list of `pois` records: four names, a value, two vectors, 14 values.
   void PoiList(std::string_view name, uint32_t value, uint32_t pois);
 
+  // Counts a record written field by field with the calls below.
+  void RecordDone() { ++m_records; }
+
   void U32(uint32_t v);
   void I32(int32_t v) { U32(static_cast<uint32_t>(v)); }
   void F32(float v);

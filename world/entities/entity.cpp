@@ -61,12 +61,25 @@ CEntity::CEntity() {
   salt = static_cast<uint16_t>(plat::CRand());
 }
 
+namespace {
+void ClearColLink(CColModel* col, const CEntity* e) {
+  if (col && g_colHooks.getEntity && g_colHooks.getEntity(col) == e && g_colHooks.setEntity)
+    g_colHooks.setEntity(col, nullptr);
+}
+
+// A prop may have linked its model's door shape while it stood open: both
+// shapes are checked, whatever state it is in now.
+void ClearColLinks(const CEntity* e) {
+  CBaseModelInfo* info = e->GetModelInfo();
+  if (!info) return;
+  ClearColLink(info->colModel, e);
+  if (info->kind == kModelInfoPAnim)
+    ClearColLink(static_cast<CPAnimModelInfo*>(info)->doorColModel, e);
+}
+}  // namespace
+
 CEntity::~CEntity() {
-  if (modelIndex != -1) {
-    CColModel* col = GetColModel();
-    if (col && g_colHooks.getEntity && g_colHooks.getEntity(col) == this && g_colHooks.setEntity)
-      g_colHooks.setEntity(col, nullptr);
-  }
+  if (modelIndex != -1) ClearColLinks(this);
   DeleteRwObject();
   ClearSafeReferences();
 }
@@ -127,6 +140,7 @@ void CEntity::Remove() {
     }
     if (g_colHooks.setEntity) g_colHooks.setEntity(col, nullptr);
   }
+  ClearColLinks(this);
   CRect rect;
   GetBoundRect(rect);
   SectorRange range;
@@ -167,12 +181,12 @@ bool CEntity::IsCollidable() const {
 CColModel* CEntity::GetColModel() const {
   CBaseModelInfo* info = GetModelInfo();
   if (!info) return nullptr;
-  // An open door swaps to its model's door collision model.
+  // An open door collides with its model's door shape. The cast fails while
+  // a prop-anim is being torn down (only the entity part is left).
   if (IsPropAnim() && info->kind == kModelInfoPAnim) {
-    CColModel* door = static_cast<const CPAnimModelInfo*>(info)->doorColModel;
-    // Not a prop (or one being torn down): the usual model.
-    const auto* prop = door ? dynamic_cast<const CPropAnim*>(this) : nullptr;
-    if (prop && prop->IsOpen()) return door;
+    const auto* prop = dynamic_cast<const CPropAnim*>(this);
+    CColModel* door = static_cast<CPAnimModelInfo*>(info)->doorColModel;
+    if (prop && door && prop->IsOpen()) return door;
   }
   return info->colModel;
 }

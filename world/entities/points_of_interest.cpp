@@ -4,11 +4,11 @@
 
 #include "platform/log.h"
 #include "world/entities/pool.h"
+#include "world/streaming/dat_manager.h"
 
 namespace {
 
 POIHooks g_hooks;
-CPool* g_dynamicPool = nullptr;
 
 bool ValidSlot(int32_t index) {
   if (index >= 0 && index < CPOI::kSlots) return true;
@@ -67,16 +67,7 @@ void* CDynamicPOI::operator new(size_t size) noexcept {
 
 void CDynamicPOI::operator delete(void* p) { FreeDynamicPOI(p); }
 
-CPool* GetDynamicPOIPool() {
-  if (!g_dynamicPool) {
-    g_dynamicPool = new CPool;
-    if (!g_dynamicPool->Create(CDynamicPOI::kPoolSize, sizeof(CDynamicPOI), "CDynamicPOI")) {
-      delete g_dynamicPool;
-      g_dynamicPool = nullptr;
-    }
-  }
-  return g_dynamicPool;
-}
+CPool* GetDynamicPOIPool() { return DATManager::DynamicPOIPool(); }
 
 void* AllocateDynamicPOI() {
   CPool* pool = GetDynamicPOIPool();
@@ -84,16 +75,18 @@ void* AllocateDynamicPOI() {
 }
 
 void FreeDynamicPOI(void* record) {
-  if (record && g_dynamicPool) g_dynamicPool->Delete(record);
+  CPool* pool = GetDynamicPOIPool();
+  if (record && pool) pool->Delete(record);
 }
 
-int32_t CountDynamicPOIs() { return g_dynamicPool ? g_dynamicPool->GetNoOfUsedSpaces() : 0; }
+int32_t CountDynamicPOIs() {
+  CPool* pool = GetDynamicPOIPool();
+  return pool ? pool->GetNoOfUsedSpaces() : 0;
+}
 
 void ResetPOIState() {
-  if (g_dynamicPool) {
-    for (int32_t i = 0; i < g_dynamicPool->GetCapacity(); ++i)
-      if (auto* poi = static_cast<CDynamicPOI*>(g_dynamicPool->GetAt(i))) delete poi;
-    delete g_dynamicPool;
-    g_dynamicPool = nullptr;
-  }
+  CPool* pool = GetDynamicPOIPool();
+  if (!pool) return;
+  for (int32_t i = 0; i < pool->GetCapacity(); ++i)
+    if (auto* poi = static_cast<CDynamicPOI*>(pool->GetAt(i))) delete poi;
 }

@@ -114,5 +114,6 @@ void FreeDynamicPOI(void* record);
 CPool* GetDynamicPOIPool();
 int32_t CountDynamicPOIs();
 
-// Destroys the live dynamic POIs and the pool.
+// Destroys the live dynamic POIs; the pool itself is the world data's
+// (DATManager), and allocation gives null while it does not exist.
 void ResetPOIState();

@@ -13,6 +13,7 @@
 #include "render/objects/render_states.h"
 #include "world/entities/door.h"
 #include "world/entities/pools.h"
+#include "world/entities/rail.h"
 #include "world/entities/safe_ref.h"
 #include "world/entities/world.h"
 #include "world/entities/object.h"
@@ -222,6 +223,10 @@ CPropAnim::~CPropAnim() {
     if (AttributesOf(attributes) && attributes.weaponName != 0)
       g_hooks.releaseWeaponModels(attributes.weaponName);
   }
+  // A placed rail lives as long as its prop; otherwise every reload of its
+  // placement would take another of the few rail lists.
+  if (railIndex != 0) delete RailPools::RailOfNumber(railIndex);
+  railIndex = 0;
   for (int32_t i = 0; i < partCount; ++i) {
     if (parts[i].entity && g_hooks.detachPart) g_hooks.detachPart(this, &parts[i]);
     delete parts[i].entity;
@@ -963,7 +968,7 @@ CEntity* CreatePropAnimFromTrigger(Trigger* trigger, int32_t userAllowed, int32_
   m.SetRotationZ(trigger->heading - trigger->yawPitchRoll.x);
   m.RotateY(trigger->yawPitchRoll.y);
   m.RotateX(trigger->yawPitchRoll.z);
-  m.SetTranslation(trigger->position);
+  m.position = trigger->position;  // SetTranslation would drop the turn
   prop->SetMatrix(m, false);
   prop->UpdateRwFrame();
   prop->areaCode = trigger->areaCode;

@@ -148,7 +148,7 @@ void UpdateRailGrab(CEntity* prop, RailPointList* rail, const RailPlayer& player
     state.probePoint = p;
     CMatrix m;
     m.SetRotationZ(state.heading);
-    m.SetTranslation(attach);
+    m.position = attach;  // SetTranslation would drop the turn
     if (actions.setAttachMatrix) actions.setAttachMatrix(m);
     mount();
   });

@@ -176,6 +176,7 @@ class ProjectileInstanceLoaderImpl : public ProjectileInstanceLoader {
 
 class OcclusionVolumeLoaderImpl : public OcclusionVolumeLoader {
  public:
+  CIplSlot* slot = nullptr;
   bool boundsOnly = false;
   CVector position;
   void Position(const uint32_t (&v)[3]) override {
@@ -188,7 +189,8 @@ class OcclusionVolumeLoaderImpl : public OcclusionVolumeLoader {
     float third;
     std::memcpy(&third, &v[2], sizeof third);
     position.z += 0.5f * third;
-    if (g_hooks.addOccluder) g_hooks.addOccluder(position, v);
+    const int32_t area = slot && slot->area > 0 ? slot->area : 0;
+    if (g_hooks.addOccluder) g_hooks.addOccluder(position, v, area);
   }
 };
 
@@ -352,6 +354,7 @@ class PathLoaderImpl : public PathLoader {
 
 class PoiPointsLoaderImpl : public PoiPointsLoader {
  public:
+  int32_t ipl = 0;
   const char* names[4] = {"", "", "", ""};
   char store[4][256] = {};
   uint32_t value = 0;
@@ -366,7 +369,7 @@ class PoiPointsLoaderImpl : public PoiPointsLoader {
   void Position(const float (&p)[3]) override { std::memcpy(position, p, sizeof position); }
   void SecondVector(const float (&p)[3]) override { std::memcpy(second, p, sizeof second); }
   void Values(const uint32_t (&values)[14]) override {
-    if (g_hooks.addPoi) g_hooks.addPoi(names, value, position, second, values);
+    if (g_hooks.addPoi) g_hooks.addPoi(ipl, names, value, position, second, values);
   }
 };
 
@@ -377,7 +380,10 @@ class PoiLoaderImpl : public PoiLoader {
   void Begin(const char* name, uint32_t, uint32_t value, uint32_t) override {
     if (g_hooks.addPoiList) g_hooks.addPoiList(ipl, ComputeNameHash(name), value);
   }
-  PoiPointsLoader* GetPoiPointsLoader(uint32_t) override { return &pois; }
+  PoiPointsLoader* GetPoiPointsLoader(uint32_t) override {
+    pois.ipl = ipl;
+    return &pois;
+  }
 };
 
 class PropLoaderImpl : public PropLoader {
@@ -446,7 +452,7 @@ class IplLoaderImpl::SectionLoaderImpl : public SectionLoader {
     return &projectiles;
   }
   OcclusionVolumeLoader* GetOcclusionLoader(uint32_t) override {
-    occluders.boundsOnly = boundsOnly;
+    occluders.slot = slot, occluders.boundsOnly = boundsOnly;
     return &occluders;
   }
   PerimeterLoader* GetPerimeterLoader(uint32_t) override {

@@ -28,7 +28,10 @@ struct IplLoaderHooks {
                              const IplFileFormat::Instance& r) = nullptr;
   // A projectile object placed from a record; null when none was made.
   CEntity* (*createProjectile)(const IplFileFormat::Projectile& r) = nullptr;
-  void (*addOccluder)(const CVector& position, const uint32_t (&volume)[4]) = nullptr;
+  // An occlusion volume at its centre: the record's four values (length,
+  // width, height, angle in degrees) and the area of the slot that read it.
+  void (*addOccluder)(const CVector& position, const uint32_t (&volume)[4],
+                      int32_t area) = nullptr;
   // A trigger's prop: created and returned, or null.
   CEntity* (*createTriggerProp)(Trigger* trigger, bool dtName) = nullptr;
   // Whether the trigger's model allows it in the current season kind.
@@ -38,8 +41,9 @@ struct IplLoaderHooks {
   void (*addPathPoint)(const uint32_t (&first)[3], const uint32_t (&second)[3],
                        const uint32_t (&third)[3]) = nullptr;
   void (*addPoiList)(int32_t ipl, HashID key, uint32_t value) = nullptr;
-  void (*addPoi)(const char* const (&names)[4], uint32_t value, const float (&position)[3],
-                 const float (&second)[3], const uint32_t (&values)[14]) = nullptr;
+  void (*addPoi)(int32_t ipl, const char* const (&names)[4], uint32_t value,
+                 const float (&position)[3], const float (&second)[3],
+                 const uint32_t (&values)[14]) = nullptr;
   CEntity* (*createRail)(int32_t ipl, const char* name, uint32_t value, const float* xyz,
                          uint32_t points) = nullptr;
   // Current area for trigger props; unset: area 0.

@@ -13,6 +13,7 @@
 #include "world/entities/world.h"
 #include "world/loading/archive_dir.h"
 #include "world/loading/loading_progress.h"
+#include "world/entities/points_of_interest.h"
 #include "world/streaming/point_lists.h"
 #include "world/streaming/triggers.h"
 
@@ -20,7 +21,7 @@ namespace {
 
 struct DatState {
   bool initialised = false;
-  CPool triggers, perimeters, pointLists, points, perimeterPoints;
+  CPool triggers, perimeters, pointLists, points, perimeterPoints, dynamicPois;
   DatLinkArray pointLinks, perimeterPointLinks;
   std::unique_ptr<CDirectory> directory;
   HashID loadedKeys[DATManager::kLoadedFileCapacity] = {};
@@ -43,6 +44,8 @@ void DestroyPoolRecords() {
     if (auto* l = static_cast<PointList*>(s.pointLists.GetAt(i))) delete l;
   for (int32_t i = 0; i < s.perimeters.GetCapacity(); ++i)
     if (auto* p = static_cast<Perimeter*>(s.perimeters.GetAt(i))) delete p;
+  for (int32_t i = 0; i < s.dynamicPois.GetCapacity(); ++i)
+    if (auto* p = static_cast<CDynamicPOI*>(s.dynamicPois.GetAt(i))) delete p;
 }
 
 }  // namespace
@@ -94,6 +97,7 @@ void DATManager::Initialise() {
   s.pointLists.Create(kPointListPoolSize, sizeof(PointList), "PointList");
   s.points.Create(kPointPoolSize, sizeof(Point), "Point");
   s.perimeterPoints.Create(kPerimeterPointPoolSize, sizeof(PerimeterPoint), "PerimeterPoint");
+  s.dynamicPois.Create(CDynamicPOI::kPoolSize, sizeof(CDynamicPOI), "CDynamicPOI");
   s.initialised = true;
   s.loadedCount = 0;
   s.currentTag = 0;
@@ -205,7 +209,7 @@ void DATManager::Shutdown() {
   s.directory.reset();
   s.pointLinks.next.clear();
   s.perimeterPointLinks.next.clear();
-  for (CPool* p : {&s.triggers, &s.perimeters, &s.pointLists, &s.points, &s.perimeterPoints})
+  for (CPool* p : {&s.triggers, &s.perimeters, &s.pointLists, &s.points, &s.perimeterPoints, &s.dynamicPois})
     p->Flush();
   s.initialised = false;
   s.loadedCount = 0;
@@ -216,6 +220,7 @@ CPool* DATManager::PerimeterPool() { return S().initialised ? &S().perimeters : 
 CPool* DATManager::PointListPool() { return S().initialised ? &S().pointLists : nullptr; }
 CPool* DATManager::PointPool() { return S().initialised ? &S().points : nullptr; }
 CPool* DATManager::PerimeterPointPool() { return S().initialised ? &S().perimeterPoints : nullptr; }
+CPool* DATManager::DynamicPOIPool() { return S().initialised ? &S().dynamicPois : nullptr; }
 DatLinkArray& DATManager::PointLinks() { return S().pointLinks; }
 DatLinkArray& DATManager::PerimeterPointLinks() { return S().perimeterPointLinks; }
 uint8_t DATManager::GetCurrentTag() { return S().currentTag; }
@@ -226,7 +231,8 @@ void ResetDatManagerState() {
     DestroyPoolRecords();
     S().directory.reset();
     for (CPool* p :
-         {&S().triggers, &S().perimeters, &S().pointLists, &S().points, &S().perimeterPoints})
+         {&S().triggers, &S().perimeters, &S().pointLists, &S().points, &S().perimeterPoints,
+          &S().dynamicPois})
       p->Flush();
   }
   S().initialised = false;

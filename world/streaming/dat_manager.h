@@ -66,6 +66,8 @@ class DATManager {
   static CPool* PointListPool();
   static CPool* PointPool();
   static CPool* PerimeterPointPool();
+  // The run-time points of interest (20); null before Initialise.
+  static CPool* DynamicPOIPool();
   static DatLinkArray& PointLinks();
   static DatLinkArray& PerimeterPointLinks();
 

@@ -216,12 +216,13 @@ void CStreaming::RemoveModel(int32_t id) {
         // removal cannot come back here.
         info->loadState = STREAMSTATE_NOTLOADED;
         RemoveModel(StreamingIdForSlot(StreamingKind::ActionTree, tree));
-        stream_models::ClearActionTreeBank(tree);
         info->loadState = STREAMSTATE_LOADED;
       }
     }
     const StreamedKindHandler& h = GetStreamedKindHandler(kind);
     if (h.remove) h.remove(SlotOf(id));
+    // Records must not keep nodes of a tree that is gone, however it went.
+    if (kind == StreamingKind::ActionTree) stream_models::ClearActionTreeBank(SlotOf(id));
   }
   if (info->InList()) {
     if (info->loadState == STREAMSTATE_REQUESTED) {

@@ -77,9 +77,9 @@ int32_t ActionTreeIndex(int32_t index) {
   return m && m->kind == kModelInfoPAnim ? m->GetActionTreeIndex() : -1;
 }
 
-// Prop-anim records keep no bank of their own yet; the tree's bank lives in
-// streaming's table only.
-void ClearActionTreeBank(int32_t) {}
+void ClearActionTreeBank(int32_t tree) { CModelInfo::UnbindPropActionTree(tree); }
+
+void BindActionTreeBank(int32_t tree) { CModelInfo::BindPropActionTree(tree); }
 
 void ForEachPedModel(void (*fn)(int32_t index)) {
   const ModelIndexRange& peds = CModelInfo::ms_pedRange;

@@ -25,6 +25,8 @@ void DeleteRwObject(int32_t index);
 int32_t ActionTreeIndex(int32_t index);
 // Prop-anim models that use tree `tree` lose their hold on its bank.
 void ClearActionTreeBank(int32_t tree);
+// Prop-anim models that use tree `tree` take their nodes from it.
+void BindActionTreeBank(int32_t tree);
 // Calls fn(index) for every model of the ped range with a record.
 void ForEachPedModel(void (*fn)(int32_t index));
 // The least form of model loading until scene files can be read: the record

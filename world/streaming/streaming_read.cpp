@@ -467,6 +467,7 @@ bool CStreaming::ConvertBufferToObject(const uint8_t* buffer, int32_t id, bool p
       break;
     case StreamingKind::ActionTree:
       if (!ConvertWithHandler(kind, slot, buffer, bytes, kKeepMemoryTag)) return failed(true);
+      stream_models::BindActionTreeBank(slot);
       break;
     case StreamingKind::Script:
       if (!ConvertWithHandler(kind, slot, buffer, bytes, kMemoryTagScripts)) return failed(true);
@@ -523,8 +524,14 @@ void CStreaming::LoadAllRequestedModels(bool priorityOnly) {
   uint8_t* buffer = ChannelBuffer(0);
   while (s.numRequested > 0 && budget > 0) {
     --budget;
+    const int32_t requestedBefore = s.numRequested;
     const int32_t id = NextFileOnCd(0, priorityOnly);
-    if (id == -1) break;
+    if (id == -1) {
+      // The walk marks items of no size loaded as it meets them; a model it
+      // passed over for such a dictionary can be read now, so walk again.
+      if (s.numRequested > 0 && s.numRequested < requestedBefore) continue;
+      break;
+    }
     CStreamingInfo* info = GetInfo(id);
     const int32_t index = RecordIndexOf(info);
     const bool hadPriority = (info->flags & STREAMFLAGS_PRIORITY) != 0;

@@ -6,6 +6,7 @@
 
 #include "tests/support/log_lines.h"
 #include "tests/support/world_fixture.h"
+#include "world/streaming/dat_manager.h"
 
 namespace {
 
@@ -17,6 +18,7 @@ class POITest : public WorldTest {
  protected:
   void SetUp() override {
     WorldTest::SetUp();
+    DATManager::Initialise();
     ResetPOIState();
     g_members = 0;
     g_cleared.clear();
@@ -30,6 +32,7 @@ class POITest : public WorldTest {
   }
   void TearDown() override {
     ResetPOIState();
+    DATManager::Shutdown();
     GetPOIHooks() = POIHooks{};
     WorldTest::TearDown();
   }
@@ -176,6 +179,24 @@ TEST_F(POITest, ReleaseGroupLetsTheGroupGoOnce) {
   EXPECT_FALSE(s.hasGroup);
   s.ReleaseGroup();
   EXPECT_EQ(g_groupReleased.size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(POITest, TheDynamicPoolIsTheWorldDatasAndGoesWithIt) {
+  EXPECT_EQ(GetDynamicPOIPool(), DATManager::DynamicPOIPool());
+  auto* d = new CDynamicPOI(2.0f);
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(CountDynamicPOIs(), 1);
+  // Shutting the world data down destroys the live ones with the pool.
+  DATManager::Shutdown();
+  EXPECT_EQ(GetDynamicPOIPool(), nullptr);
+  EXPECT_EQ(CountDynamicPOIs(), 0);
+  EXPECT_EQ(new CDynamicPOI(1.0f), nullptr);
+  DATManager::Initialise();
+  EXPECT_EQ(CountDynamicPOIs(), 0);
 }
 
 }  // namespace

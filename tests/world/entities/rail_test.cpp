@@ -186,6 +186,22 @@ TEST_F(RailPropTest, GrabTakesTheSegmentDirectionNearerThePlayersHeading) {
   EXPECT_NEAR(state.heading, GetHeadingFromTo(CVector(1, 0, 0), CVector(0, 0, 0)), 1e-5f);
 }
 
+CMatrix g_attachMatrix;
+
+TEST_F(RailPropTest, TheAttachMatrixFacesTheGrabHeadingAtTheAttachPoint) {
+  RailScene s = Scene();
+  RailGrabActions actions;
+  actions.setAttachMatrix = [](const CMatrix& m) { g_attachMatrix = m; };
+  PlayerRailState state;
+  RailPlayer player;
+  player.position = CVector(5, 0.1f, 1.0f);
+  player.heading = -1.5f;
+  UpdateRailGrab(s.prop, s.rail, player, state, actions);
+  ASSERT_TRUE(state.grab);
+  ExpectVec(g_attachMatrix.position, state.attachPoint);
+  EXPECT_NEAR(HeadingOfForward(g_attachMatrix.forward), state.heading, 1e-5f);
+}
+
 TEST_F(RailPropTest, NoGrabAwayFromTheRail) {
   RailScene s = Scene();
   PlayerRailState state;

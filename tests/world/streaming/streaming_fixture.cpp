@@ -70,7 +70,7 @@ void StreamingTest::WriteArchive(const std::vector<TestItem>& items, const std::
   for (const TestItem& item : items) {
     std::vector<uint8_t> bytes(static_cast<size_t>(item.sectors) * kImgSectorSize, 0xA5);
     const std::string head = item.name + "\n";
-    std::memcpy(bytes.data(), head.data(), std::min(head.size(), bytes.size()));
+    if (!bytes.empty()) std::memcpy(bytes.data(), head.data(), std::min(head.size(), bytes.size()));
     ASSERT_TRUE(writer.AddItem(item.name, bytes)) << item.name;
   }
   ASSERT_TRUE(writer.WriteFiles(root_ + "/" + base + ".dir", root_ + "/" + base + ".img"));

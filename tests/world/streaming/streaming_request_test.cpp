@@ -934,3 +934,15 @@ TEST_F(HoldTest, DebugNamesFollowTheKind) {
 }
 
 }  // namespace
+
+TEST_F(RequestTest, LoadingAllFinishesAModelWhoseEmptyDictionaryIsAskedForWithIt) {
+  DefineModel(1, "a", kModelInfoSimple, "atex");
+  Start({{"a.nif", 1}, {"atex.nft", 0}});
+  const int32_t txd = TxdId("atex");
+  CStreaming::RequestModel(1, STREAMFLAGS_FORCE);
+  ASSERT_EQ(State(txd), STREAMSTATE_REQUESTED);
+  CStreaming::LoadAllRequestedModels(false);
+  EXPECT_EQ(State(txd), STREAMSTATE_LOADED);
+  EXPECT_EQ(State(1), STREAMSTATE_LOADED);
+  EXPECT_EQ(SeenIds(), (std::vector<int32_t>{1}));
+}

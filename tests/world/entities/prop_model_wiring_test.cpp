@@ -1,0 +1,107 @@
+// What a prop-anim takes from its model record: the door shape while it is
+// open, and the model's sockets.
+#include <gtest/gtest.h>
+
+#include "tests/support/world_fixture.h"
+#include "world/entities/prop_anim.h"
+#include "world/models/model_info.h"
+#include "world/models/model_world_hooks.h"
+#include "world/models/panim_model_info.h"
+
+namespace {
+
+constexpr int32_t kDoor = 70;
+
+class PropModelWiringTest : public WorldTest {
+ protected:
+  void SetUp() override {
+    WorldTest::SetUp();
+    InstallModelWorldHooks();
+    info_ = CModelInfo::AddPAnimModel(kDoor, "door_prop");
+    ASSERT_NE(info_, nullptr);
+    info_->SetColModel(&closed_, false);
+  }
+  void TearDown() override {
+    GetPropAnimHooks().findSocket = nullptr;
+    if (info_) info_->amModel = nullptr;
+    WorldTest::TearDown();
+  }
+  CPropAnim* Make() {
+    auto* p = new CPropAnim(kDoor, nullptr);
+    p->SetModelIndexNoCreate(kDoor);
+    return p;
+  }
+
+  CPAnimModelInfo* info_ = nullptr;
+  CColModel closed_, open_;
+};
+
+TEST_F(PropModelWiringTest, AnOpenPropCollidesWithItsModelsDoorShape) {
+  struct Case {
+    bool hasDoorShape;
+    bool open;
+    bool expectDoorShape;
+  };
+  const Case cases[] = {
+      {true, false, false}, {true, true, true}, {false, true, false}, {false, false, false}};
+  CPropAnim* p = Make();
+  for (const Case& c : cases) {
+    info_->doorColModel = c.hasDoorShape ? &open_ : nullptr;
+    p->SetOpen(c.open);
+    EXPECT_EQ(p->GetColModel(), c.expectDoorShape ? &open_ : &closed_)
+        << c.hasDoorShape << " " << c.open;
+  }
+  info_->doorColModel = nullptr;
+  delete p;
+}
+
+TEST_F(PropModelWiringTest, APropLinkedToItsDoorShapeWhileOpenLeavesNoLinkBehind) {
+  TestColModels()[&closed_];
+  TestColModels()[&open_];
+  info_->doorColModel = &open_;
+  CPropAnim* p = Make();
+  p->SetOpen(true);
+  p->SetupCollision();
+  EXPECT_EQ(TestColModels()[&open_].owner, p);
+  // Closed again before it goes: the door shape must still forget it.
+  p->SetOpen(false);
+  delete p;
+  EXPECT_EQ(TestColModels()[&open_].owner, nullptr);
+  EXPECT_EQ(TestColModels()[&closed_].owner, nullptr);
+  info_->doorColModel = nullptr;
+}
+
+TEST_F(PropModelWiringTest, AnotherEntityOfThePropModelKeepsTheModelsShape) {
+  info_->doorColModel = &open_;
+  CEntity* e = new CBuilding;
+  e->SetModelIndexNoCreate(kDoor);
+  EXPECT_EQ(e->GetColModel(), &closed_);
+  delete e;
+  info_->doorColModel = nullptr;
+}
+
+TEST_F(PropModelWiringTest, APropWithoutAnimatedModelAsksItsModelForTheSocket) {
+  static int dummyDescription = 0;
+  info_->amModel = reinterpret_cast<AM_ModelDescription*>(&dummyDescription);
+  GetPropAnimHooks().findSocket = [](const AM_ModelDescription*, HashID key, PropSocket* out) {
+    if (key != ComputeNameHash("handle")) return false;
+    out->kind = 0;
+    out->position = CVector(0.0f, 1.0f, 0.5f);
+    return true;
+  };
+  CPropAnim* p = Make();
+  p->SetPositionXYZ(10.0f, 20.0f, 0.0f);
+  // Without its animated-model instance the prop falls back on the record.
+  AM_Model* instance = p->animModel;
+  p->animModel = nullptr;
+  CMatrix at;
+  ASSERT_TRUE(p->GetSocketPosition(ComputeNameHash("handle"), at, false));
+  EXPECT_FLOAT_EQ(at.position.x, 10.0f);
+  EXPECT_FLOAT_EQ(at.position.y, 21.0f);
+  EXPECT_FLOAT_EQ(at.position.z, 0.5f);
+  EXPECT_FALSE(p->GetSocketPosition(ComputeNameHash("hinge"), at, false));
+  p->animModel = instance;
+  delete p;
+}
+
+}  // namespace

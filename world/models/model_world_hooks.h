@@ -1,0 +1,5 @@
+#pragma once
+// Fills what the placement loaders and entities ask of model records:
+// occlusion volumes and prop-anim sockets. Filled when linked; the world-state
+// reset fills it again.
+void InstallModelWorldHooks();
