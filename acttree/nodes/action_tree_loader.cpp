@@ -105,6 +105,17 @@ bool g_actImageSet = false;
 
 uint32_t g_headerFill = 0;
 
+// The root each streamed slot loaded. Props register a node of their own as
+// the slot's bank, so removal cannot take the bank to be the tree.
+ActionNode* g_streamedRoots[kStreamActionTreeCount] = {};
+
+bool IsTopLevelTree(const ActionNode* node) {
+  if (!node || !gGlobalBank) return false;
+  for (int i = 0; i < gGlobalBank->GetChildCount(); ++i)
+    if (gGlobalBank->GetChild(i) == node) return true;
+  return false;
+}
+
 uint32_t Le32(const uint8_t* p) {
   return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
 }
@@ -131,8 +142,13 @@ bool ConvertStreamedTree(int32_t slot, const uint8_t* data, uint32_t size) {
     plat::Log("action tree: streamed tree %d arrived with no Global bank; dropped", slot);
     return false;
   }
+  if (slot < 0 || slot >= kStreamActionTreeCount) {
+    plat::Log("action tree: streamed tree slot %d out of range; dropped", slot);
+    return false;
+  }
   ActionNodeBankWithCompressedData* root = LoadActionTreeFromBuffer(size, data, nullptr);
   if (!root) return false;
+  g_streamedRoots[slot] = root;
   CStreaming::SetActionTreeBank(slot, root);
   return true;
 }
@@ -140,7 +156,15 @@ bool ConvertStreamedTree(int32_t slot, const uint8_t* data, uint32_t size) {
 void RemoveStreamedTree(int32_t slot) {
   auto* bank = static_cast<ActionNode*>(CStreaming::GetActionTreeBank(slot));
   CStreaming::SetActionTreeBank(slot, nullptr);
-  DeleteActionTree(bank);
+  if (slot < 0 || slot >= kStreamActionTreeCount) return;
+  ActionNode* root = g_streamedRoots[slot];
+  g_streamedRoots[slot] = nullptr;
+  // A root something else already took down is no longer among Global's
+  // children and is left alone.
+  if (IsTopLevelTree(root))
+    DeleteActionTree(root);
+  else if (!root)
+    DeleteActionTree(bank);
 }
 
 void InstallStreamedTreeHandler() {
@@ -407,6 +431,7 @@ void ShutdownActionTrees() {
   DestroyTopLevelTrees();
   delete gGlobalBank;
   gGlobalBank = nullptr;
+  std::fill(std::begin(g_streamedRoots), std::end(g_streamedRoots), nullptr);
   delete gActDirectory;
   gActDirectory = nullptr;
   CurrentTreeKey = -1;

@@ -214,6 +214,30 @@ TEST_F(ActArchiveTest, StreamedTreesConvertAndGo) {
   EXPECT_EQ(gGlobalBank->GetChildCount(), before);
 }
 
+// Props register a node inside the tree as the slot's bank; removal still
+// takes the loaded tree down, and leaves alone one that already went.
+TEST_F(ActArchiveTest, RemovingAStreamedTreeTakesItsRootWhateverTheSlotHolds) {
+  InitialiseActionTrees();
+  const StreamedKindHandler& h = GetStreamedKindHandler(StreamingKind::ActionTree);
+  const std::vector<uint8_t> bytes = SharedTree();
+  const int before = gGlobalBank->GetChildCount();
+  ASSERT_TRUE(h.convert(4, bytes.data(), static_cast<uint32_t>(bytes.size())));
+  ActionNode* root = gGlobalBank->GetChild(before);
+  ASSERT_NE(root->GetChild(0), nullptr);
+  CStreaming::SetActionTreeBank(4, root->GetChild(0));
+  h.remove(4);
+  EXPECT_EQ(CStreaming::GetActionTreeBank(4), nullptr);
+  EXPECT_EQ(gGlobalBank->GetChildCount(), before);
+
+  ASSERT_TRUE(h.convert(4, bytes.data(), static_cast<uint32_t>(bytes.size())));
+  DeleteActionTree(gGlobalBank->GetChild(before));
+  ASSERT_EQ(gGlobalBank->GetChildCount(), before);
+  h.remove(4);  // the root is gone already: nothing to free twice
+  EXPECT_EQ(gGlobalBank->GetChildCount(), before);
+  EXPECT_FALSE(
+      h.convert(kStreamActionTreeCount, bytes.data(), static_cast<uint32_t>(bytes.size())));
+}
+
 TEST_F(ActArchiveTest, ShutdownLeavesNothingAndStartsAgain) {
   InitialiseActionTrees();
   ShutdownActionTrees();
