@@ -13,6 +13,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/bumpy_terrain.h"
 #include "tools/lib/col_file_writer.h"
 #include "world/collision/col_file.h"
 #include "world/collision/col_model_queries.h"
@@ -43,39 +44,19 @@ struct Scene {
   std::vector<CColLine> sweeps;  // downward moves
 
   Scene() {
-    ColFileModel m;
-    m.tag = kColTagCol3;
-    m.versionA = 4;
-    m.versionB = 1;
-    m.name = "terrain";
-    std::mt19937 rng(99);
-    std::uniform_real_distribution<float> bump(-0.5f, 0.5f);
-    const int nx = 50, ny = 100;
-    for (int j = 0; j <= ny; ++j)
-      for (int i = 0; i <= nx; ++i) {
-        const float x = -100.0f + i * 4.0f, y = -100.0f + j * 2.0f;
-        m.vertices.push_back({x, y, 3.0f * std::sin(x * 0.05f) * std::cos(y * 0.07f) + bump(rng)});
-      }
-    const auto at = [&](int i, int j) { return static_cast<uint16_t>(j * (nx + 1) + i); };
-    for (int j = 0; j < ny; ++j)
-      for (int i = 0; i < nx; ++i) {
-        m.faces.push_back({at(i, j), at(i + 1, j + 1), at(i + 1, j), 1});
-        m.faces.push_back({at(i, j), at(i, j + 1), at(i + 1, j + 1), 1});
-      }
+    ColFileModel m = MakeBumpyTerrain(1);
     FitColBounds(m);
     AttachColTree(m);
     faces = m.faces;
-    for (const CVector& v : m.vertices) {
-      CColVertex q;
-      q.Set(v);
-      vertices.push_back(q.Get());
-    }
+    vertices = StoredVertices(m);
     const std::vector<uint8_t> chunk = WriteColChunk(m);
     model.reset(new CColModel);
     ReadCollisionBody(chunk.data() + 36, *model, static_cast<uint32_t>(chunk.size() - 36),
                       m.versionA, m.versionB);
 
-    std::uniform_real_distribution<float> xy(-95, 95), tilt(-20, 20), r(0.3f, 2.0f);
+    std::mt19937 rng(100);
+    std::uniform_real_distribution<float> xy(-95, 95), tilt(-20, 20), r(0.3f, 2.0f),
+        bump(-0.5f, 0.5f);
     for (int q = 0; q < kQueries; ++q) {
       const CVector top(xy(rng), xy(rng), 20.0f);
       rays.emplace_back(top, CVector(top.x + tilt(rng), top.y + tilt(rng), -20.0f));

@@ -20,6 +20,7 @@
 #include "platform/call_record.h"
 #include "platform/crand.h"
 #include "platform/log.h"
+#include "bench/bumpy_terrain.h"
 #include "tools/lib/col_file_writer.h"
 #include "world/collision/col_file.h"
 #include "world/collision/col_model.h"
@@ -117,34 +118,11 @@ void SetUpQueryWorld() {
   SetWorldCollisionHooks({});
   CFrameTimer::m_timeStep = CFrameTimer::m_timeStepUnclamped = 1.0f;
   plat::CSRand(7);
-  ColFileModel m;
-  m.tag = kColTagCol3;
-  m.versionA = 4;
-  m.versionB = 1;
-  m.name = "terrain";
-  std::mt19937 rng(99);
-  std::uniform_real_distribution<float> bump(-0.5f, 0.5f);
-  const int nx = 50, ny = 100;
-  for (int j = 0; j <= ny; ++j)
-    for (int i = 0; i <= nx; ++i) {
-      const float x = -100.0f + i * 4.0f, y = -100.0f + j * 2.0f;
-      m.vertices.push_back({x, y, 3.0f * std::sin(x * 0.05f) * std::cos(y * 0.07f) + bump(rng)});
-    }
-  const auto at = [&](int i, int j) { return static_cast<uint16_t>(j * (nx + 1) + i); };
-  for (int j = 0; j < ny; ++j)
-    for (int i = 0; i < nx; ++i) {
-      m.faces.push_back({at(i, j), at(i + 1, j + 1), at(i + 1, j), 0});  // facing up
-      m.faces.push_back({at(i, j), at(i, j + 1), at(i + 1, j + 1), 0});
-    }
+  ColFileModel m = MakeBumpyTerrain(0);
   FitColBounds(m);
   AttachColTree(m, kColTreeLeafDefault);
   g_scene.faces = m.faces;
-  g_scene.vertices.clear();
-  for (const CVector& v : m.vertices) {
-    CColVertex q;
-    q.Set(v);
-    g_scene.vertices.push_back(q.Get());
-  }
+  g_scene.vertices = StoredVertices(m);
   CModelInfo::AddSimpleModel(kTerrainModel, "bterrain")->SetColModel(ReadTerrain(m), true);
   CModelInfo::AddSimpleModel(kBoxModel, "bbox")
       ->SetColModel(SimpleModel(true, CVector(-2, -2, 0), CVector(2, 2, 8)), true);
@@ -155,6 +133,7 @@ void SetUpQueryWorld() {
   t->SetModelIndexNoCreate(kTerrainModel);
   t->SetPositionXYZ(0, 0, 0);
   CWorld::Add(t);
+  std::mt19937 rng(100);
   std::uniform_real_distribution<float> xy(-95.0f, 95.0f);
   for (int i = 0; i < 40; ++i) {
     auto* b = new CBuilding;
