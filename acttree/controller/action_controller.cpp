@@ -343,9 +343,7 @@ void ActionController::FinishAndClear(float dt) {
 }
 
 void ActionController::Reset() {
-  RequestedNode = nullptr;
-  RequestPriority = -1;
-  DestroyLists();
+  ClearTracks();
   Elapsed = 0.0f;
   CurrentNode = nullptr;
   Finishing = 0;
