@@ -17,7 +17,7 @@ set(GAME_LAYER_render_objects render/objects)
 set(GAME_LAYER_world world world/loading world/models world/streaming world/entities world/collision)
 set(GAME_LAYER_subsystems
   acttree acttree/core acttree/nodes acttree/controller anim peds ai script vehicles weapons camera story gameplay
-  render fx frontend hud audio minigames)
+  render fx frontend hud audio audio/xact audio/banks minigames)
 # Start-up, the loops and CGame: everything below is theirs to call.
 set(GAME_LAYER_shell app)
 
@@ -31,7 +31,8 @@ set(GAME_LAYER_PAIRS
   world/entities:world/loading
   world/models:world/loading
   world/entities:world/streaming
-  acttree/nodes:acttree/controller)
+  acttree/nodes:acttree/controller
+  audio:audio/xact)
 
 # Includes that reach a layer above for types alone, "a>b", each with its
 # reason. The library still does not link the layer above: every call goes
