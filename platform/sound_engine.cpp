@@ -56,9 +56,9 @@ struct Wave {
 class WaveBankImpl final : public WaveBank {
  public:
   WaveBankImpl(EngineImpl* engine, std::string name, std::vector<Wave> waves,
-               std::vector<uint8_t> owned)
+               std::vector<uint8_t> owned, bool streaming)
       : engine_(engine), name_(std::move(name)), waves_(std::move(waves)),
-        owned_(std::move(owned)) {}
+        owned_(std::move(owned)), streaming_(streaming) {}
   Result GetState(uint32_t* state) override {
     if (!state) return kInvalidCall;
     *state = kStatePrepared;
@@ -68,6 +68,7 @@ class WaveBankImpl final : public WaveBank {
 
   const std::string& Name() const { return name_; }
   const std::vector<Wave>& Waves() const { return waves_; }
+  bool Streaming() const { return streaming_; }
   ~WaveBankImpl() override = default;
 
  private:
@@ -75,6 +76,7 @@ class WaveBankImpl final : public WaveBank {
   std::string name_;
   std::vector<Wave> waves_;
   std::vector<uint8_t> owned_;  // a streamed bank's bytes
+  bool streaming_;
 };
 
 struct CueDef {
@@ -87,7 +89,9 @@ class CueImpl final : public Cue {
  public:
   CueImpl(EngineImpl* engine, SoundBankImpl* bank, uint16_t index, const CueDef& def,
           WaveBankImpl* waveBank)
-      : engine_(engine), bank_(bank), index_(index), def_(def), waveBank_(waveBank) {}
+      : engine_(engine), bank_(bank), index_(index), def_(def), waveBank_(waveBank),
+        // A streamed wave needs a frame's work before it can play.
+        state_(waveBank->Streaming() ? kStatePreparing : kStatePrepared) {}
   Result Play() override;
   Result Stop(uint32_t flags) override;
   Result Pause(bool pause) override;
@@ -135,7 +139,7 @@ class CueImpl final : public Cue {
   uint16_t index_;
   CueDef def_;
   WaveBankImpl* waveBank_;
-  uint32_t state_ = kStatePrepared;
+  uint32_t state_;
   double position_ = 0.0;
   uint32_t pass_ = 1;
   uint64_t passesDone_ = 0;
@@ -264,7 +268,7 @@ class EngineImpl final : public Engine {
  private:
   ~EngineImpl() override = default;
   Result AddWaveBank(const uint8_t* data, uint32_t size, std::vector<uint8_t> owned,
-                     WaveBank** out);
+                     bool streaming, WaveBank** out);
 
   std::unique_ptr<SoundOutput> output_;
   EngineSettings settings_;
@@ -385,6 +389,7 @@ Result CueImpl::Destroy() {
 void CueImpl::Advance(uint32_t now) {
   const uint32_t elapsed = now - lastMs_;
   lastMs_ = now;
+  if (state_ == kStatePreparing && waveBank_) state_ = kStatePrepared;
   if (!(state_ & kStatePlaying)) return;
   const Wave* wave = WaveOf();
   if (!wave || wave->data.frames == 0) {
@@ -457,7 +462,7 @@ Result WaveBankImpl::Destroy() {
 }
 
 Result EngineImpl::AddWaveBank(const uint8_t* p, uint32_t size, std::vector<uint8_t> owned,
-                               WaveBank** out) {
+                               bool streaming, WaveBank** out) {
   if (size < kBankHeaderSize || std::memcmp(p, kWaveBankMagic, 4) != 0) return kBadData;
   std::string name;
   if (!ReadName(p + kBankNameOffset, kBankNameSize, &name)) return kBadData;
@@ -473,7 +478,7 @@ Result EngineImpl::AddWaveBank(const uint8_t* p, uint32_t size, std::vector<uint
     waves[i].data = WaveData{p + offset, frames, rate};
   }
   if (FindWaveBank(name)) return kInvalidCall;  // one wave bank per name
-  auto* bank = new WaveBankImpl(this, name, std::move(waves), std::move(owned));
+  auto* bank = new WaveBankImpl(this, name, std::move(waves), std::move(owned), streaming);
   waveBanks_.push_back(bank);
   *out = bank;
   return kOk;
@@ -485,7 +490,7 @@ Result EngineImpl::CreateInMemoryWaveBank(const void* data, uint32_t size, uint3
   *out = nullptr;
   if (!initialised_) return kFailed;
   if (!data || TakeFault(Fault::kSoundData)) return kBadData;
-  return AddWaveBank(static_cast<const uint8_t*>(data), size, {}, out);
+  return AddWaveBank(static_cast<const uint8_t*>(data), size, {}, false, out);
 }
 
 Result EngineImpl::CreateStreamingWaveBank(const StreamingWaveBankParams& params,
@@ -524,7 +529,7 @@ Result EngineImpl::CreateStreamingWaveBank(const StreamingWaveBankParams& params
     return kBadData;
   const uint8_t* p = bytes.data();
   const uint32_t size = static_cast<uint32_t>(bytes.size());
-  return AddWaveBank(p, size, std::move(bytes), out);
+  return AddWaveBank(p, size, std::move(bytes), true, out);
 }
 
 Result EngineImpl::CreateSoundBank(const void* data, uint32_t size, uint32_t, uint32_t,

@@ -146,7 +146,8 @@ class SoundBank {
  public:
   virtual uint16_t GetCueIndex(const char* name) = 0;  // kNoIndex when absent
   virtual Result GetCueProperties(uint16_t index, CueProperties* out) = 0;
-  // The cue's wave bank must exist (kNotReady otherwise).
+  // The cue's wave bank must exist (kNotReady otherwise). A cue of a
+  // streamed wave bank is preparing until the next DoWork, then prepared.
   virtual Result Prepare(uint16_t index, uint32_t flags, int32_t timeOffset, Cue** out) = 0;
   // Destroys its cues first (each with its notice).
   virtual Result Destroy() = 0;

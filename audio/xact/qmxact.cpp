@@ -524,16 +524,17 @@ void QMXact_Shutdown() {
 
 // ---- operations ----
 
-int32_t QMXact_CreateInMemoryWaveBank(uint8_t* buffer, uint32_t size, uint32_t flags,
-                                      uint32_t attributes) {
-  Manager& m = M();
-  const int32_t id = NewId<decltype(m.waveBankStatus), QMXactWaveBankSharedData>(
-      m.nextWaveBankId, m.waveBankStatus);
+namespace {
+// A bank made from a buffer the layer now owns: freed when no id can be had.
+template <typename Map, typename Record>
+int32_t SubmitBankCreation(uint32_t opcode, uint32_t& counter, Map& status, uint8_t* buffer,
+                           uint32_t size, uint32_t flags, uint32_t attributes) {
+  const int32_t id = NewId<Map, Record>(counter, status);
   if (id == kNoId) {
     delete[] buffer;
     return kNoId;
   }
-  auto* c = new QMXactSimpleCommand(kOpCreateInMemoryWaveBank);
+  auto* c = new QMXactSimpleCommand(opcode);
   c->AppendInt(static_cast<uint32_t>(id));
   c->AppendPointer(buffer);
   c->AppendInt(size);
@@ -541,6 +542,26 @@ int32_t QMXact_CreateInMemoryWaveBank(uint8_t* buffer, uint32_t size, uint32_t f
   c->AppendInt(attributes);
   Submit(c);
   return id;
+}
+
+// A field of a ready cue record, 0 and false otherwise.
+template <typename F>
+bool ReadyCueField(int32_t cue, uint32_t* out, F field) {
+  if (out) *out = 0;
+  std::lock_guard<std::mutex> lk(StatusLock());
+  auto* rec = M().cueStatus.Find(static_cast<uint32_t>(cue));
+  if (!rec || !rec->ready || !out) return false;
+  *out = field(*rec);
+  return true;
+}
+}  // namespace
+
+int32_t QMXact_CreateInMemoryWaveBank(uint8_t* buffer, uint32_t size, uint32_t flags,
+                                      uint32_t attributes) {
+  Manager& m = M();
+  return SubmitBankCreation<decltype(m.waveBankStatus), QMXactWaveBankSharedData>(
+      kOpCreateInMemoryWaveBank, m.nextWaveBankId, m.waveBankStatus, buffer, size, flags,
+      attributes);
 }
 
 int32_t QMXact_CreateStreamingWaveBank(const snd::StreamingWaveBankParams& params) {
@@ -578,20 +599,8 @@ bool QMXact_GetWaveBankState(int32_t waveBank, uint32_t* out) {
 int32_t QMXact_CreateSoundBank(uint8_t* buffer, uint32_t size, uint32_t flags,
                                uint32_t attributes) {
   Manager& m = M();
-  const int32_t id = NewId<decltype(m.soundBankStatus), QMXactSoundBankSharedData>(
-      m.nextSoundBankId, m.soundBankStatus);
-  if (id == kNoId) {
-    delete[] buffer;
-    return kNoId;
-  }
-  auto* c = new QMXactSimpleCommand(kOpCreateSoundBank);
-  c->AppendInt(static_cast<uint32_t>(id));
-  c->AppendPointer(buffer);
-  c->AppendInt(size);
-  c->AppendInt(flags);
-  c->AppendInt(attributes);
-  Submit(c);
-  return id;
+  return SubmitBankCreation<decltype(m.soundBankStatus), QMXactSoundBankSharedData>(
+      kOpCreateSoundBank, m.nextSoundBankId, m.soundBankStatus, buffer, size, flags, attributes);
 }
 
 void QMXact_DestroySoundBank(int32_t soundBank) { SubmitIds(kOpDestroySoundBank, {soundBank}); }
@@ -714,21 +723,11 @@ void QMXact_SetCueSpeakerLevels(int32_t cue, const float* six) {
 int32_t QMXact_GetCueStatus(int32_t cue) { return StatusOf(M().cueStatus, cue); }
 
 bool QMXact_GetCueState(int32_t cue, uint32_t* out) {
-  if (out) *out = 0;
-  std::lock_guard<std::mutex> lk(StatusLock());
-  auto* rec = M().cueStatus.Find(static_cast<uint32_t>(cue));
-  if (!rec || !rec->ready || !out) return false;
-  *out = rec->state;
-  return true;
+  return ReadyCueField(cue, out, [](const QMXactSoundCueSharedData& r) { return r.state; });
 }
 
 bool QMXact_GetCueProgressCount(int32_t cue, uint32_t* out) {
-  if (out) *out = 0;
-  std::lock_guard<std::mutex> lk(StatusLock());
-  auto* rec = M().cueStatus.Find(static_cast<uint32_t>(cue));
-  if (!rec || !rec->ready || !out) return false;
-  *out = rec->progressCount;
-  return true;
+  return ReadyCueField(cue, out, [](const QMXactSoundCueSharedData& r) { return r.progressCount; });
 }
 
 uint8_t QMXact_IsCuePaused(int32_t cue) {

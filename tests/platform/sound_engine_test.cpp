@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "platform/clock.h"
 #include "platform/clock_control.h"
 #include "platform/faults.h"
+#include "platform/overlapped_file.h"
+#include "platform/overlapped_file_control.h"
 #include "platform/sound_bank_format.h"
 #include "platform/sound_engine_control.h"
 #include "tools/lib/sound_bank_writer.h"
@@ -191,6 +195,39 @@ TEST_F(SoundEngineTest, EngineFaultsAndUninitialisedEnginesRefuse) {
   snd::RendererDetails d;
   ASSERT_EQ(engine_->GetRendererDetails(0, &d), snd::kOk);
   EXPECT_STREQ(d.id, "recording");
+}
+
+TEST_F(SoundEngineTest, AStreamedWaveBankIsReadFromItsOffsetAndItsCuesPrepareOverAFrame) {
+  ASSERT_EQ(snd::CreateEngine(0, &engine_), snd::kOk);
+  snd::EngineSettings s;
+  s.globalSettings = settings_;
+  s.globalSettingsSize = sizeof settings_;
+  ASSERT_EQ(engine_->Initialise(s), snd::kOk);
+  const std::string path = testing::TempDir() + "streamed_waves.bin";
+  {
+    std::ofstream f(path, std::ios::binary);
+    f.write("pad!", 4);
+    f.write(reinterpret_cast<const char*>(waves_.data()), static_cast<std::streamsize>(waves_.size()));
+  }
+  snd::StreamingWaveBankParams params;
+  params.file = plat::OpenOverlappedFile(path);
+  ASSERT_GE(params.file, 0);
+  params.offset = 4;
+  ASSERT_EQ(engine_->CreateStreamingWaveBank(params, &waveBank_), snd::kOk);
+  params.offset = 5;
+  snd::WaveBank* skewed = nullptr;
+  EXPECT_EQ(engine_->CreateStreamingWaveBank(params, &skewed), snd::kBadData);
+  plat::overlapped::Reset();
+  std::remove(path.c_str());
+  ASSERT_EQ(engine_->CreateSoundBank(sounds_.data(), static_cast<uint32_t>(sounds_.size()), 0, 0,
+                                     &soundBank_),
+            snd::kOk);
+  snd::Cue* cue = Prepare("Forever");
+  EXPECT_EQ(State(cue), snd::kStatePreparing);
+  EXPECT_EQ(cue->Play(), snd::kFailed);
+  Advance(1);
+  EXPECT_EQ(State(cue), snd::kStatePrepared);
+  EXPECT_EQ(cue->Play(), snd::kOk);
 }
 
 // ---- bad banks ----

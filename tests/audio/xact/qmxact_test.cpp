@@ -2,13 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <string>
 
 #include "audio/speaker_levels.h"
 #include "audio/xact/qmxact_internal.h"
 #include "platform/clock.h"
 #include "platform/clock_control.h"
 #include "platform/faults.h"
+#include "platform/overlapped_file.h"
+#include "platform/overlapped_file_control.h"
 #include "platform/sound_engine_control.h"
 #include "tests/support/engine_scope.h"
 #include "tools/lib/sound_bank_writer.h"
@@ -47,6 +52,21 @@ class QMXactTest : public EngineTest {
     const Bytes waves = WriteWaveBank("W", {{SineTone(440, 0.1, 22050, 0.5), 22050}});
     const Bytes sounds = WriteEngineSoundBank("W", {{"Shot", 0, 0}, {"Loop", 0, snd::kLoopForever}});
     waveBank_ = QMXact_CreateInMemoryWaveBank(Copy(waves), static_cast<uint32_t>(waves.size()), 0, 0);
+    soundBank_ = QMXact_CreateSoundBank(Copy(sounds), static_cast<uint32_t>(sounds.size()), 0, 0);
+  }
+  // The same banks with the wave bank streamed from a file: its cues
+  // prepare over a frame and read their properties when played.
+  void StreamedBanks() {
+    const Bytes waves = WriteWaveBank("W", {{SineTone(440, 0.1, 22050, 0.5), 22050}});
+    const Bytes sounds = WriteEngineSoundBank("W", {{"Shot", 0, 0}, {"Loop", 0, snd::kLoopForever}});
+    const std::string path = testing::TempDir() + "qmxact_streamed.bin";
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(waves.data()), static_cast<std::streamsize>(waves.size()));
+    snd::StreamingWaveBankParams params;
+    params.file = plat::OpenOverlappedFile(path);
+    waveBank_ = QMXact_CreateStreamingWaveBank(params);
+    plat::overlapped::Reset();
+    std::remove(path.c_str());
     soundBank_ = QMXact_CreateSoundBank(Copy(sounds), static_cast<uint32_t>(sounds.size()), 0, 0);
   }
   void Frame(double ms) {
@@ -188,7 +208,8 @@ TEST_F(QMXactTest, StopOnAPreparedCueDoesNothing) {
 }
 
 // Cues of in-memory banks are prepared at once, read their properties when
-// attached and so never fade; a fade-capable cue shows the fade rules.
+// attached and so never fade; a looping cue of a streamed bank reads them
+// when played, and fades.
 TEST_F(QMXactTest, FadesScaleTheLevelsAndAFadedOutCueGoes) {
   ASSERT_TRUE(Init());
   Banks();
@@ -198,14 +219,22 @@ TEST_F(QMXactTest, FadesScaleTheLevelsAndAFadedOutCueGoes) {
   QMXact_PlayCue(cue, 100, 100);
   EXPECT_EQ(c->m_fadeCapable, 0);
   EXPECT_EQ(c->m_playState, kCuePlaying);
-  // Make it fade-capable as a cue whose properties are read at play is.
-  QMXact_StopAndDestroyCue(soundBank_, cue, 0);
+  QMXact_DestroySoundBank(soundBank_);
+  QMXact_DestroyWaveBank(waveBank_);
+  StreamedBanks();
+  EXPECT_EQ(QMXact_GetWaveBankStatus(waveBank_), kQMXactReady);
   const int32_t fading = QMXact_PrepareCueByName(soundBank_, "Loop");
   c = QMXact_FindCue(fading);
-  c->m_propertiesRead = 0;
+  EXPECT_EQ(c->m_propertiesRead, 0) << "still preparing when attached";
+  QMXact_PlayCue(fading, 100, 200);
+  EXPECT_EQ(c->m_playState, kCueIdle) << "not prepared yet: it does not play";
+  Frame(1);
   QMXact_PlayCue(fading, 100, 200);
   EXPECT_EQ(c->m_fadeCapable, 1);
   EXPECT_EQ(c->m_playState, kCueFadingIn);
+  uint32_t progress = 0;
+  EXPECT_TRUE(QMXact_GetCueProgressCount(fading, &progress));
+  EXPECT_EQ(progress, 1u) << "its first pass, published by the frame's work";
   // The levels are scaled where they stand, so callers set them each frame.
   const float six[6] = {1, 1, 0, 0, 0, 0};
   auto frame = [&](double ms) {
@@ -231,16 +260,20 @@ TEST_F(QMXactTest, FadesScaleTheLevelsAndAFadedOutCueGoes) {
 
 TEST_F(QMXactTest, PauseAllTouchesOnlyFadeCapableCues) {
   ASSERT_TRUE(Init());
-  Banks();
-  const int32_t plain = QMXact_PrepareCueByName(soundBank_, "Loop");
+  StreamedBanks();
+  Frame(1);
+  const int32_t plain = QMXact_PrepareCueByName(soundBank_, "Shot");
   const int32_t fading = QMXact_PrepareCueByName(soundBank_, "Loop");
-  QMXact_FindCue(fading)->m_propertiesRead = 0;
+  Frame(1);
   QMXact_PlayCue(plain, 0, 0);
   QMXact_PlayCue(fading, 0, 0);
   QMXact_PauseAll();
   Frame(1);
   EXPECT_EQ(CueState(plain), snd::kStatePlaying);
   EXPECT_EQ(CueState(fading), snd::kStatePaused);
+  uint32_t progress = 0;
+  EXPECT_TRUE(QMXact_GetCueProgressCount(fading, &progress));
+  EXPECT_EQ(progress, 1u);
   QMXact_ResumeAll();
   Frame(1);
   EXPECT_EQ(CueState(fading), snd::kStatePlaying);
