@@ -1,5 +1,6 @@
 #include "audio/banks/grains.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <new>
 
@@ -19,6 +20,12 @@ int64_t RandomBetween(int64_t a, int64_t b) {
 }
 
 SoundScriptSystem& System() { return SoundScriptSystem::Get(); }
+
+// A fade field in 1/127 s as milliseconds, truncated (none at 0 or below).
+int32_t FadeMs(int32_t field) {
+  if (field <= 0) return 0;
+  return static_cast<int32_t>(std::min(static_cast<double>(field) / 127.0 * 1000.0, 2147483647.0));
+}
 
 #define GRAIN_CLASS(Name, Bytes)                           \
   class Name final : public GrainType {                    \
@@ -89,12 +96,7 @@ bool GrainWave::Execute(SoundScriptPlayer& player) {
   if (cue == -1) return true;
   QMXact_ClearCueLevels(cue, 1);
   QMXact_SetCuePitch(cue, 0.0f);
-  const int32_t fadeInField = I32(20), fadeOutField = I32(24);
-  const int32_t fadeIn =
-      fadeInField > 0 ? static_cast<int32_t>(static_cast<float>(fadeInField) / 127.0f * 1000.0f) : 0;
-  const int32_t fadeOut =
-      fadeOutField > 0 ? static_cast<int32_t>(static_cast<float>(fadeOutField) / 127.0f * 1000.0f)
-                       : 0;
+  const int32_t fadeIn = FadeMs(I32(20)), fadeOut = FadeMs(I32(24));
   QMXact_PlayCue(cue, fadeIn, fadeOut);
   const int32_t source = I32(8);
   float v;

@@ -318,23 +318,19 @@ bool SoundBankSlot::BuildGrains(const uint8_t* image, uint32_t scriptsEnd) {
       FreeGrains();
       return false;
     }
+    // Room for all first (no moves later); the vector holds only built grains.
     std::vector<GrainStorage>& grains = m_grains[static_cast<size_t>(i)];
-    grains.resize(static_cast<size_t>(count));
+    grains.reserve(static_cast<size_t>(count));
     for (int32_t g = 0; g < count; ++g) {
-      if (at + 8 > scriptsEnd) {
-        FreeGrains();
-        return false;
-      }
-      const int8_t type = static_cast<int8_t>(image[at]);
+      const int8_t type = at + 8 <= scriptsEnd ? static_cast<int8_t>(image[at]) : 0;
       const uint32_t size = GrainRecordSize(type);
       if (size == 0 || at + size > scriptsEnd ||
           !GrainFieldsValid(type, image + at, m_soundCount)) {
-        // Built so far: give them back whole.
-        grains.resize(static_cast<size_t>(g));
         FreeGrains();
         return false;
       }
-      CreateGrain(type, image + at, grains[static_cast<size_t>(g)].bytes);
+      grains.emplace_back();
+      CreateGrain(type, image + at, grains.back().bytes);
       at += size;
     }
   }

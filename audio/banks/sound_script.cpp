@@ -1,6 +1,7 @@
 #include "audio/banks/sound_script.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "app/core/frame_timer.h"
 #include "audio/banks/grains.h"
@@ -167,7 +168,8 @@ bool SoundScriptPlayer::WaitDelay(int32_t delay) {
   const int32_t now = SoundScriptSystem::SoundClock();
   if (m_state == kPlayerAboutToRun) {
     m_state = kPlayerWaiting;
-    m_deadline = now + delay;
+    // Saturates: a delay past the clock's range waits for good.
+    m_deadline = static_cast<int32_t>(std::min<int64_t>(int64_t{now} + delay, INT32_MAX));
     return false;
   }
   if (m_state == kPlayerWaiting) {

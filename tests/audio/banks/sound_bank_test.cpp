@@ -179,6 +179,8 @@ const BadSea kBadSeas[] = {
     {"BanksPastEnd", "past the end", [] { Bytes b = GoodSea(); b.resize(b.size() - 1); return b; }},
     {"UnknownGrain", "grain", [] { Bytes b = GoodSea(); b[16 + 88 + 40] = 99; return b; }},
     {"GrainPastScripts", "grain", [] { Bytes b = GoodSea(); Put32(b, 16, 9); return b; }},
+    // Two grains built, the third would start past the scripts.
+    {"ThirdGrainPastScripts", "grain", [] { Bytes b = GoodSea(); Put32(b, 16, 3); return b; }},
     {"RegisterOutOfRange", "grain",
      [] {
        return WriteSeaFile({{"a", "Beep", 1.0f, {grain::Make(kGrainSetRegister, 0, {4, 1})}}},
