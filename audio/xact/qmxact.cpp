@@ -574,14 +574,21 @@ int32_t QMXact_CreateStreamingWaveBank(const snd::StreamingWaveBankParams& param
 }
 
 namespace {
-void SubmitIds(uint32_t opcode, std::initializer_list<int32_t> ints) {
+void Append(QMXactSimpleCommand* c, int32_t v) { c->AppendInt(static_cast<uint32_t>(v)); }
+void Append(QMXactSimpleCommand* c, uint32_t v) { c->AppendInt(v); }
+void Append(QMXactSimpleCommand* c, uint8_t v) { c->AppendByte(v); }
+void Append(QMXactSimpleCommand* c, float v) { c->AppendFloat(v); }
+
+// Builds the opcode's command with its arguments in order and submits it.
+template <typename... Args>
+void SubmitOp(uint32_t opcode, Args... args) {
   auto* c = new QMXactSimpleCommand(opcode);
-  for (int32_t v : ints) c->AppendInt(static_cast<uint32_t>(v));
+  (Append(c, args), ...);
   Submit(c);
 }
 }  // namespace
 
-void QMXact_DestroyWaveBank(int32_t waveBank) { SubmitIds(kOpDestroyWaveBank, {waveBank}); }
+void QMXact_DestroyWaveBank(int32_t waveBank) { SubmitOp(kOpDestroyWaveBank, waveBank); }
 
 int32_t QMXact_GetWaveBankStatus(int32_t waveBank) {
   return StatusOf(M().waveBankStatus, waveBank);
@@ -603,7 +610,7 @@ int32_t QMXact_CreateSoundBank(uint8_t* buffer, uint32_t size, uint32_t flags,
       kOpCreateSoundBank, m.nextSoundBankId, m.soundBankStatus, buffer, size, flags, attributes);
 }
 
-void QMXact_DestroySoundBank(int32_t soundBank) { SubmitIds(kOpDestroySoundBank, {soundBank}); }
+void QMXact_DestroySoundBank(int32_t soundBank) { SubmitOp(kOpDestroySoundBank, soundBank); }
 
 int32_t QMXact_GetSoundBankStatus(int32_t soundBank) {
   return StatusOf(M().soundBankStatus, soundBank);
@@ -614,7 +621,7 @@ int32_t QMXact_PrepareCue(int32_t soundBank, uint16_t cueIndex) {
   const int32_t id =
       NewId<decltype(m.cueStatus), QMXactSoundCueSharedData>(m.nextCueId, m.cueStatus);
   if (id == kNoId) return kNoId;
-  SubmitIds(kOpPrepareCue, {soundBank, id, cueIndex});
+  SubmitOp(kOpPrepareCue, soundBank, id, static_cast<int32_t>(cueIndex));
   return id;
 }
 
@@ -628,14 +635,14 @@ int32_t QMXact_PrepareCueByName(int32_t soundBank, const char* name) {
 }
 
 void QMXact_StopCue(int32_t soundBank, int32_t cue, uint32_t flags) {
-  SubmitIds(kOpStopCue, {soundBank, cue, static_cast<int32_t>(flags)});
+  SubmitOp(kOpStopCue, soundBank, cue, flags);
 }
-void QMXact_DestroyCue(int32_t soundBank, int32_t cue) { SubmitIds(kOpDestroyCue, {soundBank, cue}); }
+void QMXact_DestroyCue(int32_t soundBank, int32_t cue) { SubmitOp(kOpDestroyCue, soundBank, cue); }
 void QMXact_StopAndDestroyCue(int32_t soundBank, int32_t cue, uint32_t flags) {
-  SubmitIds(kOpStopAndDestroyCue, {soundBank, cue, static_cast<int32_t>(flags)});
+  SubmitOp(kOpStopAndDestroyCue, soundBank, cue, flags);
 }
 void QMXact_PlayCue(int32_t cue, int32_t fadeInMs, int32_t fadeOutMs) {
-  SubmitIds(kOpPlayCue, {cue, fadeInMs, fadeOutMs});
+  SubmitOp(kOpPlayCue, cue, fadeInMs, fadeOutMs);
 }
 
 void QMXact_PauseCue(int32_t cue, uint8_t pause) {
@@ -643,25 +650,13 @@ void QMXact_PauseCue(int32_t cue, uint8_t pause) {
     std::lock_guard<std::mutex> lk(StatusLock());
     if (auto* rec = M().cueStatus.Find(static_cast<uint32_t>(cue))) rec->paused = pause;
   }
-  auto* c = new QMXactSimpleCommand(kOpPauseCue);
-  c->AppendInt(static_cast<uint32_t>(cue));
-  c->AppendByte(pause);
-  Submit(c);
+  SubmitOp(kOpPauseCue, cue, pause);
 }
 
-namespace {
-void SubmitCueFloat(uint32_t opcode, int32_t cue, float value) {
-  auto* c = new QMXactSimpleCommand(opcode);
-  c->AppendInt(static_cast<uint32_t>(cue));
-  c->AppendFloat(value);
-  Submit(c);
-}
-}  // namespace
-
-void QMXact_SetCueVolume(int32_t cue, float value) { SubmitCueFloat(kOpSetVolume, cue, value); }
-void QMXact_SetCuePitch(int32_t cue, float value) { SubmitCueFloat(kOpSetPitch, cue, value); }
+void QMXact_SetCueVolume(int32_t cue, float value) { SubmitOp(kOpSetVolume, cue, value); }
+void QMXact_SetCuePitch(int32_t cue, float value) { SubmitOp(kOpSetPitch, cue, value); }
 void QMXact_SetCueReverbLevel(int32_t cue, float level) {
-  SubmitCueFloat(kOpSetReverbLevel, cue, level);
+  SubmitOp(kOpSetReverbLevel, cue, level);
 }
 
 void QMXact_SetCueAzimuth(int32_t cue, int32_t degrees) {
@@ -669,48 +664,27 @@ void QMXact_SetCueAzimuth(int32_t cue, int32_t degrees) {
     std::lock_guard<std::mutex> lk(StatusLock());
     if (auto* rec = M().cueStatus.Find(static_cast<uint32_t>(cue))) rec->hasAzimuth = 1;
   }
-  SubmitIds(kOpSetAzimuth, {cue, degrees});
+  SubmitOp(kOpSetAzimuth, cue, degrees);
 }
 
 void QMXact_SetCueLevel(int32_t cue, int32_t volume, uint8_t unused) {
-  auto* c = new QMXactSimpleCommand(kOpLevelsFromVolume);
-  c->AppendInt(static_cast<uint32_t>(cue));
-  c->AppendInt(static_cast<uint32_t>(volume));
-  c->AppendByte(unused);
-  Submit(c);
+  SubmitOp(kOpLevelsFromVolume, cue, volume, unused);
 }
 
 void QMXact_SetCueLevelAtAzimuth(int32_t cue, int32_t volume, int32_t degrees, uint8_t unused) {
-  auto* c = new QMXactSimpleCommand(kOpLevelsAtAzimuth);
-  c->AppendInt(static_cast<uint32_t>(cue));
-  c->AppendInt(static_cast<uint32_t>(volume));
-  c->AppendInt(static_cast<uint32_t>(degrees));
-  c->AppendByte(unused);
-  Submit(c);
+  SubmitOp(kOpLevelsAtAzimuth, cue, volume, degrees, unused);
 }
 
 void QMXact_PanCue(int32_t cue, int32_t volume, int32_t degrees, float overrideVolume) {
-  auto* c = new QMXactSimpleCommand(kOpPanAtAzimuth);
-  c->AppendInt(static_cast<uint32_t>(cue));
-  c->AppendInt(static_cast<uint32_t>(volume));
-  c->AppendInt(static_cast<uint32_t>(degrees));
-  c->AppendFloat(overrideVolume);
-  Submit(c);
+  SubmitOp(kOpPanAtAzimuth, cue, volume, degrees, overrideVolume);
 }
 
 void QMXact_PanCueAtStoredAzimuth(int32_t cue, int32_t volume, float overrideVolume) {
-  auto* c = new QMXactSimpleCommand(kOpPanAtStoredAzimuth);
-  c->AppendInt(static_cast<uint32_t>(cue));
-  c->AppendInt(static_cast<uint32_t>(volume));
-  c->AppendFloat(overrideVolume);
-  Submit(c);
+  SubmitOp(kOpPanAtStoredAzimuth, cue, volume, overrideVolume);
 }
 
 void QMXact_ClearCueLevels(int32_t cue, uint8_t unused) {
-  auto* c = new QMXactSimpleCommand(kOpClearLevels);
-  c->AppendInt(static_cast<uint32_t>(cue));
-  c->AppendByte(unused);
-  Submit(c);
+  SubmitOp(kOpClearLevels, cue, unused);
 }
 
 void QMXact_SetCueSpeakerLevels(int32_t cue, const float* six) {
