@@ -1,8 +1,10 @@
 # The house's layers, bottom first. A source folder may include and link its
-# own layer and the layers below it, never a layer above. Inside a layer a
-# folder may use another in one direction; two folders that use each other
-# both ways must be listed as a pair in GAME_LAYER_PAIRS. cmake/check_layers.cmake
-# reads every #include against this table (a test in `make test`).
+# own layer and the layers below it, never a layer above. Inside a layer the
+# includes between folders run one way: two folders that use each other both
+# ways are declared as a pair in GAME_LAYER_PAIRS, and a cycle through three
+# or more folders fails unless the knot is declared in GAME_LAYER_KNOTS.
+# cmake/check_layers.cmake reads every #include against this table (a test in
+# `make test`).
 
 set(GAME_LAYERS platform engine_core engine app_core render_objects world subsystems shell)
 
@@ -21,7 +23,7 @@ set(GAME_LAYER_subsystems
 # Start-up, the loops and CGame: everything below is theirs to call.
 set(GAME_LAYER_shell app)
 
-# Two-way pairs inside a layer, "a:b".
+# Two-way pairs inside a layer, "a:b", each once.
 set(GAME_LAYER_PAIRS
   world/models:world/streaming
   world/entities:world/models
@@ -30,8 +32,16 @@ set(GAME_LAYER_PAIRS
   world/loading:world/streaming
   world/entities:world/loading
   world/models:world/loading
-  world/entities:world/streaming
   acttree/nodes:acttree/controller)
+
+# Cycles through three or more folders that moving files could not untie,
+# "a+b+c": the whole strongly connected component, exactly. Each waits on the
+# code change its comment names; the list only shrinks.
+# - The world's folders: collision queries reach the entities, the entities'
+#   placement hooks reach the loaders, the IPL store reaches the collision
+#   store, and models, streaming and entities call each other.
+set(GAME_LAYER_KNOTS
+  world/collision+world/entities+world/loading+world/models+world/streaming)
 
 # Includes that reach a layer above for types alone, "a>b", each with its
 # reason. The library still does not link the layer above: every call goes
