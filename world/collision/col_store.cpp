@@ -15,7 +15,7 @@
 #include "world/collision/builtin_col_models.h"
 #include "world/collision/col_model.h"
 #include "world/entities/entity.h"
-#include "world/entities/pool.h"
+#include "app/core/pool.h"
 #include "world/entities/ptr_node.h"
 #include "world/entities/sectors.h"
 #include "world/models/base_model_info.h"

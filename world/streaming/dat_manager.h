@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/core/name_hash.h"
-#include "world/entities/pool.h"
+#include "app/core/pool.h"
 
 class Archive;
 class CPool;

@@ -1,4 +1,4 @@
-#include "world/entities/pool.h"
+#include "app/core/pool.h"
 
 #include <cstddef>
 #include <cstring>
