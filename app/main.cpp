@@ -20,7 +20,7 @@
 #include "app/game_state.h"
 #include "app/core/name_hash.h"
 #include "world/entities/door_manager.h"
-#include "world/collision/col_store.h"
+#include "world/queries/col_store.h"
 #include "world/entities/object.h"
 #include "world/loading/ipl_store.h"
 #include "app/win_main.h"

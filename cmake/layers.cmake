@@ -16,7 +16,10 @@ set(GAME_LAYER_app_core app/core)
 # Frames, atomics, clumps, textures and the texture-dictionary store: the
 # render objects that model records and streaming hold.
 set(GAME_LAYER_render_objects render/objects)
-set(GAME_LAYER_world world world/loading world/models world/streaming world/entities world/collision)
+# Collision shapes sit below the model records that hold them; the queries,
+# blasts, physical collision and collision store work on entities, above them.
+set(GAME_LAYER_world
+  world world/collision world/loading world/models world/streaming world/entities world/queries)
 set(GAME_LAYER_subsystems
   acttree acttree/core acttree/nodes acttree/controller anim peds ai script vehicles weapons camera story gameplay
   render fx frontend hud audio minigames)
@@ -28,7 +31,6 @@ set(GAME_LAYER_PAIRS
   world/models:world/streaming
   world/entities:world/models
   world/entities:world/streaming
-  world/collision:world/models
   world/loading:world/streaming
   world/entities:world/loading
   world/models:world/loading
@@ -37,11 +39,11 @@ set(GAME_LAYER_PAIRS
 # Cycles through three or more folders that moving files could not untie,
 # "a+b+c": the whole strongly connected component, exactly. Each waits on the
 # code change its comment names; the list only shrinks.
-# - The world's folders: collision queries reach the entities, the entities'
-#   placement hooks reach the loaders, the IPL store reaches the collision
-#   store, and models, streaming and entities call each other.
+# - The world's folders: the entities' placement hooks reach the loaders,
+#   the IPL store reaches the collision store, whose queries reach the
+#   entities, and models, streaming and entities call each other.
 set(GAME_LAYER_KNOTS
-  world/collision+world/entities+world/loading+world/models+world/streaming)
+  world/entities+world/loading+world/models+world/queries+world/streaming)
 
 # Includes that reach a layer above for types alone, "a>b", each with its
 # reason. The library still does not link the layer above: every call goes

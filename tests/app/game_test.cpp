@@ -17,7 +17,7 @@
 #include "world/entities/world.h"
 #include "world/entities/accessories.h"
 #include "world/entities/door_manager.h"
-#include "world/collision/col_store.h"
+#include "world/queries/col_store.h"
 #include "world/loading/file_loader.h"
 #include "world/loading/area_transitions.h"
 #include "world/streaming/dat_manager.h"

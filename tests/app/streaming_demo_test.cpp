@@ -7,7 +7,7 @@
 #include "app/game_state.h"
 #include "world/loading/area_transitions.h"
 #include "shell_harness.h"
-#include "world/collision/col_store.h"
+#include "world/queries/col_store.h"
 #include "world/loading/ipl_store.h"
 #include "world/streaming/streaming.h"
 #include "world/streaming/streaming_kinds.h"

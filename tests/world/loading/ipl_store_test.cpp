@@ -15,7 +15,7 @@
 #include "tools/lib/img_archive_writer.h"
 #include "tools/lib/ipb_writer.h"
 #include "world/collision/builtin_col_models.h"
-#include "world/collision/col_store.h"
+#include "world/queries/col_store.h"
 #include "world/loading/area_transitions.h"
 #include "world/loading/ipl_loaders.h"
 #include "world/streaming/dat_manager.h"

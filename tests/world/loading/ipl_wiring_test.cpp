@@ -12,7 +12,7 @@
 #include "tests/support/world_fixture.h"
 #include "tools/lib/ipb_writer.h"
 #include "world/collision/builtin_col_models.h"
-#include "world/collision/col_store.h"
+#include "world/queries/col_store.h"
 #include "world/entities/placement_hooks.h"
 #include "world/entities/poi_lists.h"
 #include "world/entities/points_of_interest.h"

@@ -1,4 +1,4 @@
-#include "world/collision/col_file.h"
+#include "world/queries/col_file.h"
 
 #include <gtest/gtest.h>
 

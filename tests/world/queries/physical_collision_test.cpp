@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "tests/world/collision/world_col_support.h"
+#include "tests/world/queries/world_col_support.h"
 #include "world/collision/col_model_pair.h"
 #include "world/models/model_indices.h"
 

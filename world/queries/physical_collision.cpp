@@ -10,7 +10,7 @@
 #include "platform/call_record.h"
 #include "world/collision/col_model_pair.h"
 #include "world/collision/col_sweep.h"
-#include "world/collision/world_collision_hooks.h"
+#include "world/queries/world_collision_hooks.h"
 #include "world/entities/entity.h"
 #include "world/entities/physical.h"
 #include "world/entities/ptr_node.h"

@@ -1,4 +1,4 @@
-#include "world/collision/sphere_probe.h"
+#include "world/queries/sphere_probe.h"
 
 #include <new>
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "tests/world/collision/world_col_support.h"
+#include "tests/world/queries/world_col_support.h"
 #include "world/entities/safe_ref.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "app/core/memory_heap.h"
 #include "tests/support/world_fixture.h"
 #include "world/collision/col_model.h"
-#include "world/collision/world_collision_hooks.h"
+#include "world/queries/world_collision_hooks.h"
 
 template <typename T>
 inline T* AllocParts(int32_t count) {

@@ -1,8 +1,8 @@
-#include "world/collision/capsule_query.h"
+#include "world/queries/capsule_query.h"
 
 #include <gtest/gtest.h>
 
-#include "tests/world/collision/world_col_support.h"
+#include "tests/world/queries/world_col_support.h"
 
 namespace {
 

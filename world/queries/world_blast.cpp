@@ -6,7 +6,7 @@
 #include "platform/call_record.h"
 #include "world/collision/col_model.h"
 #include "world/collision/collision_tests.h"
-#include "world/collision/world_collision_hooks.h"
+#include "world/queries/world_collision_hooks.h"
 #include "world/entities/dummy.h"
 #include "world/entities/entity.h"
 #include "world/entities/physical.h"

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "tests/world/collision/world_col_support.h"
+#include "tests/world/queries/world_col_support.h"
 #include "world/models/model_indices.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "world/collision/col_store.h"
+#include "world/queries/col_store.h"
 
 #include <cctype>
 #include <cstdio>
@@ -11,7 +11,7 @@
 #include "app/core/name_hash.h"
 #include "platform/call_record.h"
 #include "platform/log.h"
-#include "world/collision/col_file.h"
+#include "world/queries/col_file.h"
 #include "world/collision/builtin_col_models.h"
 #include "world/collision/col_model.h"
 #include "world/entities/entity.h"

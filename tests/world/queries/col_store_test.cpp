@@ -1,4 +1,4 @@
-#include "world/collision/col_store.h"
+#include "world/queries/col_store.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include "tools/lib/col_file_writer.h"
 #include "tools/lib/img_archive_writer.h"
 #include "world/collision/builtin_col_models.h"
-#include "world/collision/col_file.h"
+#include "world/queries/col_file.h"
 #include "world/streaming/streaming.h"
 
 namespace {

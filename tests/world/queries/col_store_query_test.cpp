@@ -4,7 +4,7 @@
 #include <set>
 
 #include "tests/support/world_fixture.h"
-#include "world/collision/col_store.h"
+#include "world/queries/col_store.h"
 #include "world/models/simple_model_info.h"
 
 namespace {
