@@ -22,7 +22,7 @@
 #include "world/entities/door_manager.h"
 #include "world/queries/col_store.h"
 #include "world/entities/object.h"
-#include "world/loading/ipl_store.h"
+#include "world/region/ipl_store.h"
 #include "app/win_main.h"
 #include "frontend/front_end.h"
 #include "platform/disk_file.h"

@@ -18,32 +18,52 @@ set(GAME_LAYER_app_core app/core)
 set(GAME_LAYER_render_objects render/objects)
 # Collision shapes sit below the model records that hold them; the queries,
 # blasts, physical collision and collision store work on entities, above them.
+# Region streaming (scene loading, world data, triggers, the IPL store and
+# its loaders) and the areas place and remove entities: above them.
 set(GAME_LAYER_world
-  world world/collision world/loading world/models world/streaming world/entities world/queries)
+  world world/collision world/loading world/models world/streaming world/entities world/queries
+  world/region)
 set(GAME_LAYER_subsystems
   acttree acttree/core acttree/nodes acttree/controller anim peds ai script vehicles weapons camera story gameplay
   render fx frontend hud audio minigames)
 # Start-up, the loops and CGame: everything below is theirs to call.
 set(GAME_LAYER_shell app)
 
-# Two-way pairs inside a layer, "a:b", each once.
+# Two-way pairs inside a layer, "lower:upper", each once, with what the
+# lower folder takes from the upper one (the side a hook would untie).
+# - world/streaming:world/models: streaming reads the model table through
+#   stream_models (streaming_models.cpp) and the model kinds (model_kind.h).
+# - world/models:world/entities: prop-anim model records spawn their effects
+#   and pickups at an entity's sockets, the model-store usage log appends the
+#   pools' usage, and the occlusion test takes an entity's bounds.
+# - world/streaming:world/region: the streaming directory registers the IPL
+#   store's slots as it reads them, and streaming answers the area
+#   transitions' count of pending requests.
+# - world/entities:world/region: prop-anims and doors hold their trigger
+#   records; the dynamic points of interest live in the world data's pool.
+# - world/loading:world/streaming: streaming keeps its archive directory and
+#   shows the loaders' progress.
+# - acttree/nodes:acttree/controller: action nodes reach their controller's
+#   context.
 set(GAME_LAYER_PAIRS
-  world/models:world/streaming
-  world/entities:world/models
-  world/entities:world/streaming
-  world/loading:world/streaming
-  world/entities:world/loading
-  world/models:world/loading
+  world/streaming:world/models
+  world/models:world/entities
+  world/streaming:world/region
+  world/entities:world/region
+  world/streaming:world/loading
   acttree/nodes:acttree/controller)
 
 # Cycles through three or more folders that moving files could not untie,
 # "a+b+c": the whole strongly connected component, exactly. Each waits on the
 # code change its comment names; the list only shrinks.
-# - The world's folders: the entities' placement hooks reach the loaders,
-#   the IPL store reaches the collision store, whose queries reach the
-#   entities, and models, streaming and entities call each other.
+# - The world's folders from streaming up: the pairs above close it
+#   (streaming -> models -> entities -> streaming, and streaming or entities
+#   -> region -> everything below it). Untied when the streaming directory and
+#   the area transitions reach region streaming through hooks, trigger
+#   records and the world data's pools sit below the entities, and either
+#   stream_models or the model records' entity calls go through a hook.
 set(GAME_LAYER_KNOTS
-  world/entities+world/loading+world/models+world/queries+world/streaming)
+  world/entities+world/loading+world/models+world/queries+world/region+world/streaming)
 
 # Includes that reach a layer above for types alone, "a>b", each with its
 # reason. The library still does not link the layer above: every call goes

@@ -18,7 +18,7 @@
 #include "world/entities/object.h"
 #include "world/entities/accessories.h"
 #include "world/entities/rides.h"
-#include "world/loading/area_transitions.h"
+#include "world/region/area_transitions.h"
 #include "world/loading/leaf_effect_areas.h"
 #include "world/models/model_info.h"
 #include "app/win_main.h"

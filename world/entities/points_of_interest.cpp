@@ -4,7 +4,7 @@
 
 #include "platform/log.h"
 #include "app/core/pool.h"
-#include "world/streaming/dat_manager.h"
+#include "world/region/dat_manager.h"
 
 namespace {
 

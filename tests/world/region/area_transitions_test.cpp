@@ -1,4 +1,4 @@
-#include "world/loading/area_transitions.h"
+#include "world/region/area_transitions.h"
 
 #include <gtest/gtest.h>
 

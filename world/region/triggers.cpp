@@ -1,4 +1,4 @@
-#include "world/streaming/triggers.h"
+#include "world/region/triggers.h"
 
 #include <cmath>
 #include <cstring>
@@ -8,7 +8,7 @@
 #include "world/entities/entity.h"
 #include "world/entities/world.h"
 #include "world/models/model_info.h"
-#include "world/streaming/dat_manager.h"
+#include "world/region/dat_manager.h"
 
 namespace {
 constexpr int32_t kMaxOutline = DATManager::kPerimeterPointPoolSize;

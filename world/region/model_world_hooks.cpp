@@ -1,8 +1,8 @@
-#include "world/models/model_world_hooks.h"
+#include "world/region/model_world_hooks.h"
 
 #include <cstring>
 
-#include "world/loading/ipl_loaders.h"
+#include "world/region/ipl_loaders.h"
 #include "world/models/occlusion.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "world/loading/ipl_loaders.h"
+#include "world/region/ipl_loaders.h"
 
 #include <cctype>
 #include <cmath>
@@ -16,14 +16,14 @@
 #include "world/entities/entity.h"
 #include "world/entities/pools.h"
 #include "world/entities/world.h"
-#include "world/loading/ipl_store.h"
+#include "world/region/ipl_store.h"
 #include "world/models/base_model_info.h"
 #include "world/models/model_indices.h"
 #include "world/models/model_info.h"
 #include "world/models/simple_model_info.h"
-#include "world/streaming/dat_manager.h"
-#include "world/streaming/point_lists.h"
-#include "world/streaming/triggers.h"
+#include "world/region/dat_manager.h"
+#include "world/region/point_lists.h"
+#include "world/region/triggers.h"
 
 using namespace IplFileFormat;
 

@@ -1,4 +1,4 @@
-#include "world/loading/ipl_store.h"
+#include "world/region/ipl_store.h"
 
 #include <strings.h>
 
@@ -16,15 +16,15 @@
 #include "world/entities/entity.h"
 #include "world/entities/pools.h"
 #include "world/entities/world.h"
-#include "world/loading/area_transitions.h"
-#include "world/loading/ipl_loaders.h"
+#include "world/region/area_transitions.h"
+#include "world/region/ipl_loaders.h"
 #include "world/loading/loading_progress.h"
-#include "world/streaming/dat_manager.h"
-#include "world/streaming/point_lists.h"
+#include "world/region/dat_manager.h"
+#include "world/region/point_lists.h"
 #include "world/streaming/streaming.h"
 #include "world/streaming/streaming_kinds.h"
-#include "world/streaming/streaming_world_hooks.h"
-#include "world/streaming/triggers.h"
+#include "world/region/streaming_world_hooks.h"
+#include "world/region/triggers.h"
 
 namespace {
 

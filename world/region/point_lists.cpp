@@ -1,4 +1,4 @@
-#include "world/streaming/point_lists.h"
+#include "world/region/point_lists.h"
 
 #include <cstring>
 #include <new>
@@ -6,7 +6,7 @@
 
 #include "platform/log.h"
 #include "world/models/model_info.h"
-#include "world/streaming/dat_manager.h"
+#include "world/region/dat_manager.h"
 
 namespace {
 void* PoolNew(CPool* pool) { return pool ? pool->New() : nullptr; }

@@ -1,7 +1,9 @@
 // Scene loading and region streaming: which entities' models are asked for
 // around a position, the synchronous scene load, the sweeps that take render
 // objects from far regions, the big buildings, and the restart and season
-// sweeps.
+// sweeps. These CStreaming members walk entities and sectors, so they sit
+// above them; streaming's memory sweep still calls up into
+// DeleteModelsFromSectors.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -18,9 +20,9 @@
 #include "world/entities/pools.h"
 #include "world/entities/sectors.h"
 #include "render/objects/txd_store.h"
-#include "world/loading/area_transitions.h"
-#include "world/loading/ipl_loaders.h"
-#include "world/loading/ipl_store.h"
+#include "world/region/area_transitions.h"
+#include "world/region/ipl_loaders.h"
+#include "world/region/ipl_store.h"
 #include "world/models/base_model_info.h"
 #include "world/models/model_index_list.h"
 #include "world/models/model_info.h"
@@ -29,7 +31,7 @@
 #include "world/streaming/streaming_kinds.h"
 #include "world/streaming/streaming_models.h"
 #include "world/streaming/streaming_state.h"
-#include "world/streaming/streaming_world_hooks.h"
+#include "world/region/streaming_world_hooks.h"
 
 using namespace streaming_detail;
 

@@ -12,10 +12,10 @@
 #include "tests/support/temp_data_root.h"
 #include "tests/support/world_fixture.h"
 #include "tools/lib/world_data_writer.h"
-#include "world/streaming/dat_manager.h"
-#include "world/streaming/liquids.h"
-#include "world/streaming/point_lists.h"
-#include "world/streaming/triggers.h"
+#include "world/region/dat_manager.h"
+#include "world/region/liquids.h"
+#include "world/region/point_lists.h"
+#include "world/region/triggers.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The IPL store over a streaming image of placement files written by the
 // project's writer: measured once at start-up, placed round the player,
 // removed again when the player moves on.
-#include "world/loading/ipl_store.h"
+#include "world/region/ipl_store.h"
 
 #include <gtest/gtest.h>
 
@@ -16,11 +16,11 @@
 #include "tools/lib/ipb_writer.h"
 #include "world/collision/builtin_col_models.h"
 #include "world/queries/col_store.h"
-#include "world/loading/area_transitions.h"
-#include "world/loading/ipl_loaders.h"
-#include "world/streaming/dat_manager.h"
-#include "world/streaming/point_lists.h"
-#include "world/streaming/triggers.h"
+#include "world/region/area_transitions.h"
+#include "world/region/ipl_loaders.h"
+#include "world/region/dat_manager.h"
+#include "world/region/point_lists.h"
+#include "world/region/triggers.h"
 #include "world/streaming/streaming.h"
 #include "world/streaming/streaming_kinds.h"
 

@@ -11,12 +11,12 @@
 #include "tools/lib/img_archive_writer.h"
 #include "tests/support/log_lines.h"
 #include "tests/support/world_fixture.h"
-#include "world/loading/area_transitions.h"
+#include "world/region/area_transitions.h"
 #include "world/models/simple_model_info.h"
 #include "world/streaming/streaming.h"
 #include "world/streaming/streaming_kinds.h"
 #include "world/streaming/streaming_models.h"
-#include "world/streaming/streaming_world_hooks.h"
+#include "world/region/streaming_world_hooks.h"
 
 namespace {
 

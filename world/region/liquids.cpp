@@ -1,4 +1,4 @@
-#include "world/streaming/liquids.h"
+#include "world/region/liquids.h"
 
 #include <cstring>
 
@@ -6,8 +6,8 @@
 #include "app/core/text_archive.h"
 #include "platform/call_record.h"
 #include "platform/log.h"
-#include "world/streaming/dat_manager.h"
-#include "world/streaming/triggers.h"
+#include "world/region/dat_manager.h"
+#include "world/region/triggers.h"
 
 namespace {
 struct Liquid {

@@ -1,4 +1,4 @@
-#include "world/entities/placement_hooks.h"
+#include "world/region/placement_hooks.h"
 
 #include <cmath>
 #include <cstring>
@@ -13,11 +13,11 @@
 #include "world/entities/rail.h"
 #include "world/entities/rail_prop.h"
 #include "world/entities/world.h"
-#include "world/loading/area_transitions.h"
-#include "world/loading/ipl_loaders.h"
-#include "world/loading/ipl_store.h"
+#include "world/region/area_transitions.h"
+#include "world/region/ipl_loaders.h"
+#include "world/region/ipl_store.h"
 #include "world/models/model_info.h"
-#include "world/streaming/triggers.h"
+#include "world/region/triggers.h"
 
 namespace {
 

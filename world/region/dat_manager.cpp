@@ -1,4 +1,4 @@
-#include "world/streaming/dat_manager.h"
+#include "world/region/dat_manager.h"
 
 #include <memory>
 #include <vector>
@@ -14,8 +14,8 @@
 #include "world/loading/archive_dir.h"
 #include "world/loading/loading_progress.h"
 #include "world/entities/points_of_interest.h"
-#include "world/streaming/point_lists.h"
-#include "world/streaming/triggers.h"
+#include "world/region/point_lists.h"
+#include "world/region/triggers.h"
 
 namespace {
 
