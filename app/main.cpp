@@ -31,7 +31,7 @@
 #include "platform/log.h"
 #include "platform/paths.h"
 #include "platform/system.h"
-#include "world/loading/archive_dir.h"
+#include "app/core/archive_dir.h"
 #include "world/streaming/streaming.h"
 #include "world/streaming/streaming_info.h"
 

@@ -41,8 +41,6 @@ set(GAME_LAYER_shell app)
 #   transitions' count of pending requests.
 # - world/entities:world/region: prop-anims and doors hold their trigger
 #   records; the dynamic points of interest live in the world data's pool.
-# - world/loading:world/streaming: streaming keeps its archive directory and
-#   shows the loaders' progress.
 # - acttree/nodes:acttree/controller: action nodes reach their controller's
 #   context.
 set(GAME_LAYER_PAIRS
@@ -50,7 +48,6 @@ set(GAME_LAYER_PAIRS
   world/models:world/entities
   world/streaming:world/region
   world/entities:world/region
-  world/streaming:world/loading
   acttree/nodes:acttree/controller)
 
 # Cycles through three or more folders that moving files could not untie,

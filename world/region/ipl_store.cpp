@@ -18,7 +18,7 @@
 #include "world/entities/world.h"
 #include "world/region/area_transitions.h"
 #include "world/region/ipl_loaders.h"
-#include "world/loading/loading_progress.h"
+#include "app/core/loading_progress.h"
 #include "world/region/dat_manager.h"
 #include "world/region/point_lists.h"
 #include "world/streaming/streaming.h"

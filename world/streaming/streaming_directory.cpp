@@ -22,7 +22,7 @@
 #include "world/streaming/streaming_models.h"
 #include "world/streaming/streaming_state.h"
 #include "world/region/ipl_store.h"
-#include "world/loading/loading_progress.h"
+#include "app/core/loading_progress.h"
 
 using namespace streaming_detail;
 

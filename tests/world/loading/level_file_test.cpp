@@ -11,7 +11,7 @@
 #include "tools/lib/level_file_writer.h"
 #include "world/loading/file_loader.h"
 #include "world/loading/ipl_file.h"
-#include "world/loading/loading_progress.h"
+#include "app/core/loading_progress.h"
 #include "world/models/model_info.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "world/loading/loading_progress.h"
+#include "app/core/loading_progress.h"
 
 LoadingProgressHooks& GetLoadingProgressHooks() {
   static LoadingProgressHooks hooks;

@@ -1,4 +1,4 @@
-#include "world/loading/archive_dir.h"
+#include "app/core/archive_dir.h"
 
 #include <cstdint>
 
