@@ -42,7 +42,7 @@
 #include "world/collision/col_model.h"
 #include "world/loading/file_loader.h"
 #include "world/region/area_transitions.h"
-#include "world/loading/leaf_effect_areas.h"
+#include "world/region/leaf_effect_areas.h"
 #include "world/models/occlusion.h"
 #include "world/region/dat_manager.h"
 #include "world/region/liquids.h"

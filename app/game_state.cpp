@@ -52,7 +52,7 @@
 #include "world/region/dat_manager.h"
 #include "world/region/liquids.h"
 #include "world/region/area_transitions.h"
-#include "world/loading/leaf_effect_areas.h"
+#include "world/region/leaf_effect_areas.h"
 #include "world/models/occlusion.h"
 #include "world/models/panim_model_info.h"
 #include "world/models/vehicle_model_info.h"

@@ -18,10 +18,11 @@ set(GAME_LAYER_app_core app/core)
 set(GAME_LAYER_render_objects render/objects)
 # Collision shapes sit below the model records that hold them; the queries,
 # blasts, physical collision and collision store work on entities, above them.
-# Region streaming (scene loading, world data, triggers, the IPL store and
-# its loaders) and the areas place and remove entities: above them.
+# Region streaming (scene loading, world data, triggers, placement files, the
+# IPL store and its loaders) and the areas place and remove entities: above
+# them. world/loading is left with the level file and the model definitions.
 set(GAME_LAYER_world
-  world world/collision world/loading world/models world/streaming world/entities world/queries
+  world world/collision world/streaming world/models world/loading world/entities world/queries
   world/region)
 set(GAME_LAYER_subsystems
   acttree acttree/core acttree/nodes acttree/controller anim peds ai script vehicles weapons camera story gameplay
@@ -60,7 +61,7 @@ set(GAME_LAYER_PAIRS
 #   records and the world data's pools sit below the entities, and either
 #   stream_models or the model records' entity calls go through a hook.
 set(GAME_LAYER_KNOTS
-  world/entities+world/loading+world/models+world/queries+world/region+world/streaming)
+  world/entities+world/models+world/queries+world/region+world/streaming)
 
 # Includes that reach a layer above for types alone, "a>b", each with its
 # reason. The library still does not link the layer above: every call goes

@@ -19,7 +19,7 @@
 #include "world/entities/accessories.h"
 #include "world/entities/rides.h"
 #include "world/region/area_transitions.h"
-#include "world/loading/leaf_effect_areas.h"
+#include "world/region/leaf_effect_areas.h"
 #include "world/models/model_info.h"
 #include "app/win_main.h"
 #include "camera/camera_manager.h"

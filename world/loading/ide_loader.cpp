@@ -9,7 +9,7 @@
 #include "app/core/memory_heap.h"
 #include "platform/log.h"
 #include "app/core/archive_dir.h"
-#include "world/loading/byte_cursor.h"
+#include "app/core/byte_cursor.h"
 #include "world/loading/file_loader.h"
 #include "app/core/loading_progress.h"
 #include "world/models/model_hooks.h"

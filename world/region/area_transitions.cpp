@@ -12,7 +12,7 @@
 #include "platform/log.h"
 #include "world/entities/prop_anim.h"
 #include "world/entities/rides.h"
-#include "world/loading/leaf_effect_areas.h"
+#include "world/region/leaf_effect_areas.h"
 #include "world/models/model_hooks.h"
 
 AreaTransitionButes g_AreaTransitionButes;

@@ -8,7 +8,7 @@
 
 #include "app/core/name_hash.h"
 #include "app/core/vector.h"
-#include "world/loading/ipl_file.h"
+#include "world/region/ipl_file.h"
 
 class CEntity;
 class Trigger;

@@ -10,7 +10,7 @@
 #include "app/core/name_hash.h"
 #include "app/core/rect.h"
 #include "app/core/vector.h"
-#include "world/loading/ipl_file.h"
+#include "world/region/ipl_file.h"
 
 constexpr int32_t kIplStoreSlots = 100;
 constexpr int32_t kIplNameLength = 32;

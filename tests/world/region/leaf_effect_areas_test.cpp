@@ -1,4 +1,4 @@
-#include "world/loading/leaf_effect_areas.h"
+#include "world/region/leaf_effect_areas.h"
 
 #include <gtest/gtest.h>
 

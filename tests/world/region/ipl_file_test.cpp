@@ -1,4 +1,4 @@
-#include "world/loading/ipl_file.h"
+#include "world/region/ipl_file.h"
 
 #include <gtest/gtest.h>
 

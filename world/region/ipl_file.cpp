@@ -1,8 +1,8 @@
-#include "world/loading/ipl_file.h"
+#include "world/region/ipl_file.h"
 
 #include "app/core/frame_timer.h"
 #include "platform/log.h"
-#include "world/loading/byte_cursor.h"
+#include "app/core/byte_cursor.h"
 
 using namespace IplFileFormat;
 
