@@ -5,7 +5,7 @@
 #include "camera/camera_manager.h"
 #include "peds/ped_services.h"
 #include "platform/call_record.h"
-#include "world/loading/area_transitions.h"
+#include "world/region/area_transitions.h"
 #include "world/streaming/streaming.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include "app/area_hooks.h"
 #include "camera/camera_manager.h"
 #include "peds/ped_services.h"
-#include "world/streaming/streaming_world_hooks.h"
+#include "world/region/streaming_world_hooks.h"
 
 namespace {
 

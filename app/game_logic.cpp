@@ -12,7 +12,7 @@
 #include "platform/log.h"
 #include "story/story_services.h"
 #include "world/entities/world.h"
-#include "world/loading/area_transitions.h"
+#include "world/region/area_transitions.h"
 #include "world/streaming/streaming.h"
 
 const CVector kUnsetPosition = RestartPoint::kUnsetPositionValue();

@@ -19,7 +19,7 @@
 #include "world/entities/world.h"
 #include "world/entities/object.h"
 #include "world/entities/rides.h"
-#include "world/loading/area_transitions.h"
+#include "world/region/area_transitions.h"
 #include "world/models/model_info.h"
 #include "app/loading_screen.h"
 #include "app/win_main.h"

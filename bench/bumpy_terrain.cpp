@@ -3,7 +3,7 @@
 #include <cmath>
 #include <random>
 
-#include "world/collision/col_file.h"
+#include "world/queries/col_file.h"
 #include "world/collision/col_model.h"
 
 ColFileModel MakeBumpyTerrain(uint8_t surface) {

@@ -15,7 +15,7 @@
 
 #include "bench/bumpy_terrain.h"
 #include "tools/lib/col_file_writer.h"
-#include "world/collision/col_file.h"
+#include "world/queries/col_file.h"
 #include "world/collision/col_model_queries.h"
 #include "world/collision/col_tree.h"
 #include "world/collision/collision_tests.h"

@@ -27,12 +27,12 @@
 #include "world/entities/pools.h"
 #include "world/entities/safe_ref.h"
 #include "world/entities/world.h"
-#include "world/loading/ipl_file.h"
-#include "world/loading/ipl_store.h"
+#include "world/region/ipl_file.h"
+#include "world/region/ipl_store.h"
 #include "world/models/model_info.h"
 #include "world/models/simple_model_info.h"
 #include "world/streaming/streaming.h"
-#include "world/streaming/streaming_world_hooks.h"
+#include "world/region/streaming_world_hooks.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "tools/lib/ide_archive_writer.h"
 #include "tools/lib/ipb_writer.h"
 #include "world/loading/file_loader.h"
-#include "world/loading/ipl_file.h"
+#include "world/region/ipl_file.h"
 #include "world/models/model_info.h"
 
 namespace {

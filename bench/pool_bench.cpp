@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/log.h"
-#include "world/entities/pool.h"
+#include "app/core/pool.h"
 #include "world/entities/pools.h"
 #include "world/entities/ptr_node.h"
 

@@ -31,7 +31,7 @@
 #include "platform/paths.h"
 #include "render/render_services.h"
 #include "tools/lib/img_archive_writer.h"
-#include "world/loading/archive_dir.h"
+#include "app/core/archive_dir.h"
 #include "world/models/model_info.h"
 #include "world/streaming/streaming.h"
 #include "world/streaming/streaming_kinds.h"

@@ -1,8 +1,10 @@
 # The house's layers, bottom first. A source folder may include and link its
-# own layer and the layers below it, never a layer above. Inside a layer a
-# folder may use another in one direction; two folders that use each other
-# both ways must be listed as a pair in GAME_LAYER_PAIRS. cmake/check_layers.cmake
-# reads every #include against this table (a test in `make test`).
+# own layer and the layers below it, never a layer above. Inside a layer the
+# includes between folders run one way: two folders that use each other both
+# ways are declared as a pair in GAME_LAYER_PAIRS, and a cycle through three
+# or more folders fails unless the knot is declared in GAME_LAYER_KNOTS.
+# cmake/check_layers.cmake reads every #include against this table (a test in
+# `make test`).
 
 set(GAME_LAYERS platform engine_core engine app_core render_objects world subsystems shell)
 
@@ -14,25 +16,55 @@ set(GAME_LAYER_app_core app/core)
 # Frames, atomics, clumps, textures and the texture-dictionary store: the
 # render objects that model records and streaming hold.
 set(GAME_LAYER_render_objects render/objects)
-set(GAME_LAYER_world world world/loading world/models world/streaming world/entities world/collision)
+# Collision shapes sit below the model records that hold them; the queries,
+# blasts, physical collision and collision store work on entities, above them.
+# Region streaming (scene loading, world data, triggers, placement files, the
+# IPL store and its loaders) and the areas place and remove entities: above
+# them. world/loading is left with the level file and the model definitions.
+set(GAME_LAYER_world
+  world world/collision world/streaming world/models world/loading world/entities world/queries
+  world/region)
 set(GAME_LAYER_subsystems
   acttree acttree/core acttree/nodes acttree/controller anim peds ai script vehicles weapons camera story gameplay
   render fx frontend hud audio audio/xact audio/banks minigames)
 # Start-up, the loops and CGame: everything below is theirs to call.
 set(GAME_LAYER_shell app)
 
-# Two-way pairs inside a layer, "a:b".
+# Two-way pairs inside a layer, "lower:upper", each once, with what the
+# lower folder takes from the upper one (the side a hook would untie).
+# - world/streaming:world/models: streaming reads the model table through
+#   stream_models (streaming_models.cpp) and the model kinds (model_kind.h).
+# - world/models:world/entities: prop-anim model records spawn their effects
+#   and pickups at an entity's sockets, the model-store usage log appends the
+#   pools' usage, and the occlusion test takes an entity's bounds.
+# - world/streaming:world/region: the streaming directory registers the IPL
+#   store's slots as it reads them, and streaming answers the area
+#   transitions' count of pending requests.
+# - world/entities:world/region: prop-anims and doors hold their trigger
+#   records; the dynamic points of interest live in the world data's pool.
+# - acttree/nodes:acttree/controller: action nodes reach their controller's
+#   context.
+# - audio/xact:audio: the sound command layer's level opcodes run the speaker
+#   panning functions, and its cues read the output mode (speaker_levels.h).
 set(GAME_LAYER_PAIRS
-  world/models:world/streaming
-  world/entities:world/models
-  world/entities:world/streaming
-  world/collision:world/models
-  world/loading:world/streaming
-  world/entities:world/loading
-  world/models:world/loading
-  world/entities:world/streaming
+  world/streaming:world/models
+  world/models:world/entities
+  world/streaming:world/region
+  world/entities:world/region
   acttree/nodes:acttree/controller
-  audio:audio/xact)
+  audio/xact:audio)
+
+# Cycles through three or more folders that moving files could not untie,
+# "a+b+c": the whole strongly connected component, exactly. Each waits on the
+# code change its comment names; the list only shrinks.
+# - The world's folders from streaming up: the pairs above close it
+#   (streaming -> models -> entities -> streaming, and streaming or entities
+#   -> region -> everything below it). Untied when the streaming directory and
+#   the area transitions reach region streaming through hooks, trigger
+#   records and the world data's pools sit below the entities, and either
+#   stream_models or the model records' entity calls go through a hook.
+set(GAME_LAYER_KNOTS
+  world/entities+world/models+world/queries+world/region+world/streaming)
 
 # Includes that reach a layer above for types alone, "a>b", each with its
 # reason. The library still does not link the layer above: every call goes

@@ -8,7 +8,7 @@
 #include "app/core/memory_heap.h"
 #include "app/core/preferences.h"
 #include "platform/call_record.h"
-#include "world/loading/archive_dir.h"
+#include "app/core/archive_dir.h"
 
 namespace {
 const char16_t kBlank[] = u"  ";

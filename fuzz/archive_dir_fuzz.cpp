@@ -13,7 +13,7 @@
 #include "platform/paths_control.h"
 #include "platform/log.h"
 #include "platform/paths.h"
-#include "world/loading/archive_dir.h"
+#include "app/core/archive_dir.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "platform/log.h"
-#include "world/collision/col_store.h"
+#include "world/queries/col_store.h"
 
 namespace {
 

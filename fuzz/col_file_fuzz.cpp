@@ -10,7 +10,7 @@
 
 #include "platform/log.h"
 #include "world/collision/builtin_col_models.h"
-#include "world/collision/col_file.h"
+#include "world/queries/col_file.h"
 #include "world/collision/col_model_pair.h"
 #include "world/collision/col_model_queries.h"
 #include "world/collision/col_tree.h"

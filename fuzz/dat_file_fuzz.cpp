@@ -16,8 +16,8 @@
 #include "platform/log.h"
 #include "platform/paths_control.h"
 #include "tools/lib/img_archive_writer.h"
-#include "world/streaming/dat_manager.h"
-#include "world/streaming/triggers.h"
+#include "world/region/dat_manager.h"
+#include "world/region/triggers.h"
 
 namespace {
 const std::string& FuzzRoot() {

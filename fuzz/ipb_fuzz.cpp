@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/log.h"
-#include "world/loading/ipl_file.h"
+#include "world/region/ipl_file.h"
 
 namespace {
 struct Sink : IplFileFormat::IplLoader {};

@@ -9,7 +9,7 @@
 #include "world/entities/door.h"
 #include "world/entities/door_manager.h"
 #include "world/entities/prop_anim.h"
-#include "world/streaming/triggers.h"
+#include "world/region/triggers.h"
 
 namespace {
 

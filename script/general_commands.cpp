@@ -13,7 +13,7 @@
 #include "script/script_command_handlers.h"
 #include "script/script_hooks.h"
 #include "script/script_mgr.h"
-#include "world/streaming/dat_manager.h"
+#include "world/region/dat_manager.h"
 #include "world/streaming/streaming.h"
 #include "world/streaming/streaming_info.h"
 #include "world/streaming/streaming_kinds.h"

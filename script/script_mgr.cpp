@@ -24,7 +24,7 @@ extern "C" {
 #include "script/script_events.h"
 #include "script/script_hooks.h"
 #include "script/script_libs.h"
-#include "world/loading/archive_dir.h"
+#include "app/core/archive_dir.h"
 #include "world/streaming/streaming_kinds.h"
 #include "world/streaming/streaming.h"
 #include "world/streaming/streaming_kinds.h"

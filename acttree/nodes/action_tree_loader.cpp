@@ -13,7 +13,7 @@
 #include "app/core/memory_heap.h"
 #include "platform/call_record.h"
 #include "platform/log.h"
-#include "world/loading/archive_dir.h"
+#include "app/core/archive_dir.h"
 #include "world/streaming/streaming.h"
 #include "world/streaming/streaming_info.h"
 #include "world/streaming/streaming_kinds.h"

@@ -8,7 +8,7 @@
 #include "tests/acttree/act_test_support.h"
 #include "tests/support/temp_data_root.h"
 #include "platform/call_record.h"
-#include "world/loading/archive_dir.h"
+#include "app/core/archive_dir.h"
 #include "tools/lib/img_archive_writer.h"
 #include "world/streaming/streaming.h"
 #include "world/streaming/streaming_kinds.h"

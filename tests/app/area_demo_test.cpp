@@ -7,7 +7,7 @@
 #include "app/area_hooks.h"
 #include "platform/call_record.h"
 #include "shell_harness.h"
-#include "world/loading/area_transitions.h"
+#include "world/region/area_transitions.h"
 
 namespace shelltest {
 namespace {

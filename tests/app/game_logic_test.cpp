@@ -7,7 +7,7 @@
 #include "camera/camera_manager.h"
 #include "story/story_services.h"
 #include "tests/support/log_lines.h"
-#include "world/loading/area_transitions.h"
+#include "world/region/area_transitions.h"
 
 namespace {
 

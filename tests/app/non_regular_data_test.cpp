@@ -20,7 +20,7 @@
 #include "platform/settings.h"
 #include "render/render_services.h"
 #include "tests/support/temp_data_root.h"
-#include "world/loading/archive_dir.h"
+#include "app/core/archive_dir.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include "app/area_hooks.h"
 #include "app/demo_walk.h"
 #include "app/game_state.h"
-#include "world/loading/area_transitions.h"
+#include "world/region/area_transitions.h"
 #include "shell_harness.h"
-#include "world/collision/col_store.h"
-#include "world/loading/ipl_store.h"
+#include "world/queries/col_store.h"
+#include "world/region/ipl_store.h"
 #include "world/streaming/streaming.h"
 #include "world/streaming/streaming_kinds.h"
 

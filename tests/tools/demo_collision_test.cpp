@@ -5,7 +5,7 @@
 #include <cstring>
 #include <memory>
 
-#include "world/collision/col_file.h"
+#include "world/queries/col_file.h"
 #include "world/collision/col_model_queries.h"
 #include "world/collision/col_tree.h"
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "world/collision/col_file.h"
+#include "world/queries/col_file.h"
 #include "world/collision/col_tree.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "tools/lib/demo_collision.h"
 
-#include "world/collision/col_file.h"
+#include "world/queries/col_file.h"
 
 namespace {
 

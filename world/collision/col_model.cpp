@@ -4,11 +4,11 @@
 #include <cstring>
 
 #include "app/core/memory_heap.h"
+#include "app/core/pool.h"
 #include "platform/call_record.h"
 #include "platform/log.h"
 #include "world/collision/col_tree.h"
 #include "world/collision/collision_tests.h"
-#include "world/entities/pools.h"
 
 namespace {
 
@@ -84,6 +84,7 @@ const char* const kSurfaceNames[kSurfaceCount] = {
 
 const CMatrix* (*g_entityMatrix)(const CEntity*) = nullptr;
 WalkableMeshHooks g_walkable;
+CPool* g_colModelPool = nullptr;
 
 // The owning entity's matrix; identity when there is none to ask.
 CMatrix EntityMatrix(const CEntity* entity) {
@@ -206,6 +207,8 @@ void SetColModelEntityMatrixQuery(const CMatrix* (*query)(const CEntity*)) {
   g_entityMatrix = query;
 }
 
+void SetColModelPool(CPool* pool) { g_colModelPool = pool; }
+
 void SetWalkableMeshHooks(const WalkableMeshHooks& hooks) { g_walkable = hooks; }
 const WalkableMeshHooks& GetWalkableMeshHooks() { return g_walkable; }
 
@@ -219,7 +222,7 @@ CColModel::CColModel() {
 }
 
 void* CColModel::operator new(size_t size) noexcept {
-  if (CPool* pool = CPools::GetColModelPool()) {
+  if (CPool* pool = g_colModelPool) {
     void* slot = pool->New();
     if (!slot) plat::Log("collision-model pool is full (%d models)", pool->GetCapacity());
     return slot;
@@ -229,7 +232,7 @@ void* CColModel::operator new(size_t size) noexcept {
 
 void CColModel::operator delete(void* p) noexcept {
   if (!p) return;
-  CPool* pool = CPools::GetColModelPool();
+  CPool* pool = g_colModelPool;
   if (pool && pool->Contains(p)) {
     pool->Delete(p);
     return;

@@ -11,6 +11,7 @@
 
 class CEntity;
 class CColTree;
+class CPool;
 
 // --- Surfaces -----------------------------------------------------------------
 constexpr int32_t kSurfaceCount = 67;
@@ -142,6 +143,10 @@ class CColData {
 // Where the owning entity's matrix comes from; the entity layer sets it.
 // Unset, or a null answer, means the model's own space.
 void SetColModelEntityMatrixQuery(const CMatrix* (*query)(const CEntity* entity));
+
+// The pool that collision models take their records from; the entity layer's
+// pools set it when they are made and clear it when they go.
+void SetColModelPool(CPool* pool);
 
 class CColModel {
  public:

@@ -3,7 +3,7 @@
 #include <new>
 
 #include "platform/log.h"
-#include "world/entities/pool.h"
+#include "app/core/pool.h"
 
 ActTreeRefPool::~ActTreeRefPool() { Shutdown(); }
 

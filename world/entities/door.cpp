@@ -15,7 +15,7 @@
 #include "world/models/base_model_info.h"
 #include "world/models/model_info.h"
 #include "world/models/panim_model_info.h"
-#include "world/streaming/triggers.h"
+#include "world/region/triggers.h"
 
 namespace {
 

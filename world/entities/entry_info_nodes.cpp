@@ -1,7 +1,7 @@
 #include "world/entities/entry_info_nodes.h"
 
 #include "platform/log.h"
-#include "world/entities/pool.h"
+#include "app/core/pool.h"
 #include "world/entities/pools.h"
 #include "world/entities/ptr_node.h"
 

@@ -67,7 +67,7 @@ class CPhysical : public CEntity {
   void SetupLighting() override {}
 
   virtual bool IsDriven() const { return false; }
-  // Collision step (world/collision/physical_collision.cpp).
+  // Collision step (world/queries/physical_collision.cpp).
   virtual int32_t ProcessEntityCollision(const CMatrix& before, CEntity* other,
                                          CColContact& contact, bool flag);
   bool SweepAgainstPedPose(const CMatrix& before, const CMatrix& now, const CColModel& own,

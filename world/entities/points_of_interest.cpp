@@ -3,8 +3,8 @@
 #include <new>
 
 #include "platform/log.h"
-#include "world/entities/pool.h"
-#include "world/streaming/dat_manager.h"
+#include "app/core/pool.h"
+#include "world/region/dat_manager.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include "app/core/memory_heap.h"
 #include "platform/call_record.h"
 #include "platform/log.h"
+#include "world/collision/col_model.h"
 #include "world/entities/building.h"
 #include "world/entities/entity.h"
 #include "world/entities/ptr_node.h"
@@ -147,6 +148,7 @@ void CPools::Initialise() {
   }
   GetObjectPool()->SetChainedPool(GetProjectilePool());
   GetProjectilePool()->SetChainedPool(GetCutSceneObjectPool());
+  SetColModelPool(GetColModelPool());
   PtrNodeBase = reinterpret_cast<PtrNode*>(GetPtrNodePool()->GetStorage());
   g_entryInfoFullLogged = false;
   g_initialised = true;
@@ -162,6 +164,7 @@ void CPools::ShutDown() {
     delete pool;
     pool = nullptr;
   }
+  SetColModelPool(nullptr);
   PtrNodeBase = nullptr;
   g_initialised = false;
 }

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "world/entities/pool.h"
+#include "app/core/pool.h"
 
 class CEntity;
 class CPed;

@@ -26,7 +26,7 @@
 #include "world/streaming/streaming.h"
 #include "world/streaming/streaming_info.h"
 #include "world/streaming/streaming_kinds.h"
-#include "world/streaming/triggers.h"
+#include "world/region/triggers.h"
 
 static_assert(sizeof(CPropAnim) <= PoolSlotStride(PoolId::PropAnim));
 

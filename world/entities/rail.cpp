@@ -6,7 +6,7 @@
 
 #include "app/core/general_maths.h"
 #include "platform/log.h"
-#include "world/entities/pool.h"
+#include "app/core/pool.h"
 
 namespace {
 CPool* g_points = nullptr;

@@ -66,7 +66,7 @@ struct WorldHooks {
 };
 
 // The ground probe of the line tests when no hook is set: the vertical line
-// from `from` down to `toZ` against buildings (world/collision).
+// from `from` down to `toZ` against buildings (world/queries).
 bool WorldProbeGround(const CVector& from, float toZ);
 
 class CWorld {
@@ -129,7 +129,7 @@ class CWorld {
   static void ClearArea(const CVector& centre, float radius, bool allProjectiles);
   static bool IsOverUnderwaterGeometry(const CVector& point);
 
-  // Line, ground and sphere queries over the sectors (world/collision).
+  // Line, ground and sphere queries over the sectors (world/queries).
   static bool IsQuerySkippable(const CEntity* entity);
   static bool IsLineOfSightClear(const CVector& start, const CVector& end, uint32_t flags);
   static bool FindFirstLineHit(const CVector& start, const CVector& end, CColContact& contact,

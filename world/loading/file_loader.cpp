@@ -6,7 +6,7 @@
 #include "app/core/memory_heap.h"
 #include "platform/call_record.h"
 #include "platform/log.h"
-#include "world/loading/loading_progress.h"
+#include "app/core/loading_progress.h"
 
 LevelFileHooks& GetLevelFileHooks() {
   static LevelFileHooks hooks;

@@ -11,7 +11,7 @@
 #include "world/collision/col_model.h"
 #include "platform/call_record.h"
 #include "platform/log.h"
-#include "world/entities/pool.h"
+#include "app/core/pool.h"
 #include "world/entities/pools.h"
 #include "app/core/file_mgr.h"
 #include "world/models/model_name_tree.h"

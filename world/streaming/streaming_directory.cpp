@@ -21,8 +21,8 @@
 #include "world/streaming/streaming_kinds.h"
 #include "world/streaming/streaming_models.h"
 #include "world/streaming/streaming_state.h"
-#include "world/loading/ipl_store.h"
-#include "world/loading/loading_progress.h"
+#include "world/region/ipl_store.h"
+#include "app/core/loading_progress.h"
 
 using namespace streaming_detail;
 

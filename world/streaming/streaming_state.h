@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "world/loading/archive_dir.h"
+#include "app/core/archive_dir.h"
 #include "world/streaming/streaming.h"
 #include "world/streaming/anim_group_hooks.h"
 #include "world/streaming/streaming_kinds.h"

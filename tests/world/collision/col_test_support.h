@@ -8,7 +8,7 @@
 
 #include "app/core/memory_heap.h"
 #include "tools/lib/col_file_writer.h"
-#include "world/collision/col_file.h"
+#include "world/queries/col_file.h"
 #include "world/collision/col_model.h"
 
 using ColModelPtr = std::unique_ptr<CColModel>;

@@ -250,7 +250,7 @@ TEST_F(AccessoriesTest, PairsFileLoadsAndStopsAtCapacity) {
 
 // --- Resting on real ground ----------------------------------------------------------------------
 
-#include "tests/world/collision/world_col_support.h"
+#include "tests/world/queries/world_col_support.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "platform/log.h"
 #include "world/entities/ground_alignment.h"
-#include "world/entities/pool.h"
+#include "app/core/pool.h"
 #include "world/entities/pools.h"
 #include "world/entities/ptr_node.h"
 

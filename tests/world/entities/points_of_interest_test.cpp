@@ -6,7 +6,7 @@
 
 #include "tests/support/log_lines.h"
 #include "tests/support/world_fixture.h"
-#include "world/streaming/dat_manager.h"
+#include "world/region/dat_manager.h"
 
 namespace {
 

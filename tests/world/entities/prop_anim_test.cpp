@@ -9,7 +9,7 @@
 #include "tests/support/world_fixture.h"
 #include "world/entities/effect_keeper.h"
 #include "world/models/panim_model_info.h"
-#include "world/streaming/triggers.h"
+#include "world/region/triggers.h"
 
 namespace {
 

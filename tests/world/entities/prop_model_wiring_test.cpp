@@ -5,7 +5,7 @@
 #include "tests/support/world_fixture.h"
 #include "world/entities/prop_anim.h"
 #include "world/models/model_info.h"
-#include "world/models/model_world_hooks.h"
+#include "world/region/model_world_hooks.h"
 #include "world/models/panim_model_info.h"
 
 namespace {

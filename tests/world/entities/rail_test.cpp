@@ -8,7 +8,7 @@
 
 #include "app/core/general_maths.h"
 #include "tests/support/world_fixture.h"
-#include "world/entities/pool.h"
+#include "app/core/pool.h"
 #include "world/entities/rail_prop.h"
 
 namespace {

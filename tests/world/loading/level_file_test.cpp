@@ -10,8 +10,8 @@
 #include "tools/lib/ide_archive_writer.h"
 #include "tools/lib/level_file_writer.h"
 #include "world/loading/file_loader.h"
-#include "world/loading/ipl_file.h"
-#include "world/loading/loading_progress.h"
+#include "world/region/ipl_file.h"
+#include "app/core/loading_progress.h"
 #include "world/models/model_info.h"
 
 namespace {

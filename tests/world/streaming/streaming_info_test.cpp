@@ -10,7 +10,7 @@
 #include "anim/am_manager.h"
 #include "app/core/name_hash.h"
 #include "tools/lib/img_archive_writer.h"
-#include "world/loading/archive_dir.h"
+#include "app/core/archive_dir.h"
 #include "platform/log.h"
 #include "render/render_services.h"
 #include "streaming_fixture.h"

@@ -1,0 +1,267 @@
+#include <gtest/gtest.h>
+
+#include "tests/world/queries/world_col_support.h"
+#include "world/collision/col_model_pair.h"
+#include "world/models/model_indices.h"
+
+namespace {
+
+ProjectileInfo g_info;
+uint32_t g_now = 0;
+int32_t g_damageCalls = 0;
+
+class PhysicalCollisionTest : public WorldColTest {
+ protected:
+  void SetUp() override {
+    WorldColTest::SetUp();
+    g_info = ProjectileInfo{};
+    g_now = 1000;
+    g_damageCalls = 0;
+    BoxModel(30, CVector(-20, -20, -1), CVector(20, 20, 1));  // floor, top z = 1
+    SphereModel(34, 0.5f);
+    BoxModel(35, CVector(-0.5f, -20, 0), CVector(0.5f, 20, 10));  // wall across x
+    BoxModel(36, CVector(-20, -0.5f, 0), CVector(20, 0.5f, 10));  // wall across y
+    WorldCollisionHooks hooks;
+    hooks.projectileInfo = [](const CEntity*) { return &g_info; };
+    hooks.gameTimeMs = [] { return g_now; };
+    hooks.applyDamage = [](CEntity*, float, CEntity*, int32_t, int32_t) {
+      ++g_damageCalls;
+      return true;
+    };
+    SetWorldCollisionHooks(hooks);
+  }
+};
+
+TEST_F(PhysicalCollisionTest, DroppedObjectLandsRestsAndTurnsStatic) {
+  Building(30, CVector(10, 10, 0));
+  CObject* o = Object(34, CVector(10, 10, 4), true);
+  o->moveSpeed = CVector(0, 0, -0.2f);
+  bool rested = false;
+  for (int frame = 0; frame < 200 && !IsEntityStatic(o); ++frame) {
+    o->ProcessControl();
+    if (IsEntityStatic(o)) break;
+    o->ProcessCollision(0);
+    // Never below the floor's top plus the sphere's radius.
+    ASSERT_GE(o->GetPosition().z, 1.5f - 1e-3f) << "frame " << frame;
+    rested |= (o->physFlagsB & kPhysBResting) != 0;
+    // The object layer's contact response: a resting body loses its fall.
+    if (o->physFlagsB & kPhysBResting) o->moveSpeed = CVector();
+  }
+  EXPECT_TRUE(rested);
+  EXPECT_TRUE(IsEntityStatic(o));
+  EXPECT_NEAR(o->GetPosition().z, 1.5f, 0.06f);
+}
+
+TEST_F(PhysicalCollisionTest, DropUndoneThenSweptSeparately) {
+  Building(30, CVector(10, 10, 0));
+  CObject* o = Object(34, CVector(10, 10, 1.6f));
+  o->moveSpeed = CVector(0, 0, -0.5f);
+  o->ProcessCollision(0);
+  EXPECT_TRUE(o->physFlagsB & kPhysBResting);
+  EXPECT_GE(o->GetPosition().z, 1.5f);
+  EXPECT_LT(o->GetPosition().z, 1.6f);
+}
+
+TEST_F(PhysicalCollisionTest, SlidingIntoACornerStopsAfterTheThirdSweep) {
+  Building(35, CVector(12, 10, 0));  // wall at x 11.5 .. 12.5
+  Building(36, CVector(10, 12, 0));  // wall at y 11.5 .. 12.5
+  CObject* o = Object(34, CVector(10, 10, 3));
+  o->moveSpeed = CVector(3, 3, 0);
+  o->ProcessCollision(0);
+  const CVector& p = o->GetPosition();
+  EXPECT_LE(p.x, 11.0f + 1e-3f);
+  EXPECT_LE(p.y, 11.0f + 1e-3f);
+  EXPECT_GT(p.x, 10.5f);
+  EXPECT_GT(p.y, 10.5f);
+  EXPECT_TRUE(o->GetFlag(kEfHitFixed));
+}
+
+TEST_F(PhysicalCollisionTest, ProjectileBouncesOffAPedWithThreeQuarters) {
+  TestPed* ped = Ped(34, CVector(12, 10, 1));
+  CObject* p = Object(34, CVector(10, 10, 1));
+  p->SetFlag(kEfProjectile, true);
+  p->elasticity = 0.1f;
+  p->moveSpeed = CVector(1.5f, 0, 0);
+  g_info.launcher = nullptr;
+  p->ProcessCollision(0);
+  EXPECT_NEAR(p->moveSpeed.x, -1.5f * 0.75f, 1e-4f);
+  EXPECT_EQ(g_damageCalls, 1);
+  EXPECT_EQ(g_info.bounceCount, 1);
+  (void)ped;
+}
+
+TEST_F(PhysicalCollisionTest, OwnerIsImmuneToItsProjectileFor200ms) {
+  TestPed* ped = Ped(34, CVector(12, 10, 1));
+  CObject* p = Object(34, CVector(10, 10, 1));
+  p->SetFlag(kEfProjectile, true);
+  g_info.launcher = ped;
+  g_info.launchTime = 900;
+  for (uint32_t now : {1000u, 1099u, 1100u}) {
+    g_now = now;
+    g_info.bounceCount = 0;
+    g_damageCalls = 0;
+    p->SetPositionXYZ(10, 10, 1);
+    p->moveSpeed = CVector(1.5f, 0, 0);
+    p->ProcessCollision(0);
+    EXPECT_EQ(g_damageCalls, now - 900 < 200 ? 0 : 1) << now;
+  }
+}
+
+TEST_F(PhysicalCollisionTest, DartSticksLosesGravityAndStopsColliding) {
+  MI_dart = 34;
+  Building(30, CVector(10, 10, -5));  // ground for the gravity probe
+  Building(35, CVector(12, 10, 0));
+  CObject* d = Object(34, CVector(10, 10, 3), true);
+  d->SetFlag(kEfProjectile, true);
+  d->moveSpeed = CVector(2, 0, 0);
+  d->ProcessCollision(0);
+  MI_dart = -1;
+  EXPECT_EQ(d->moveSpeed.x, 0.0f);
+  EXPECT_FALSE(d->physFlagsA & kPhysAGravity);
+  EXPECT_TRUE(d->GetFlag(kEfStatic));
+  EXPECT_FALSE(d->GetFlag(kEfCollidable));
+  EXPECT_LE(d->GetPosition().x, 11.1f);
+}
+
+TEST_F(PhysicalCollisionTest, ProjectileRestingOnAFloorTurnsStatic) {
+  Building(30, CVector(10, 10, 0));
+  CObject* p = Object(34, CVector(10, 10, 1.502f));
+  p->SetFlag(kEfProjectile, true);
+  p->moveSpeed = CVector(0, 0, -0.005f);
+  p->ProcessCollision(0);
+  EXPECT_TRUE(IsEntityStatic(p));
+  EXPECT_EQ(p->moveSpeed.z, 0.0f);
+  EXPECT_EQ(p->restCounter, 10);
+}
+
+TEST_F(PhysicalCollisionTest, PedPoseSweepNeverReachesPastThisMove) {
+  // Own sphere moving 1 unit, ped sphere 3 units ahead: no hit this frame
+  // even with the contact's depth still at FLT_MAX.
+  CColModel* own = CModelInfo::GetModelInfo(34)->colModel;
+  CMatrix before, now, ped;
+  before.position = CVector(0, 0, 0);
+  now.position = CVector(1, 0, 0);
+  ped.position = CVector(3, 0, 0);
+  CObject* o = Object(34, CVector(0, 0, 0));
+  CColContact c;
+  EXPECT_FALSE(o->SweepAgainstPedPose(before, now, *own, ped, *own, c));
+  ped.position = CVector(1.5f, 0, 0);
+  EXPECT_TRUE(o->SweepAgainstPedPose(before, now, *own, ped, *own, c));
+  EXPECT_LT(c.depth, 1.0f);
+}
+
+}  // namespace
+
+#include "tests/world/collision/col_test_support.h"
+
+namespace {
+
+class MeshDropTest : public PhysicalCollisionTest {};
+
+TEST_F(MeshDropTest, ObjectLandsOnATriangleFloor) {
+  for (bool tree : {false, true}) {
+    const std::vector<CVector> v = {{-20, -20, 0}, {20, -20, 0}, {20, 20, 0}, {-20, 20, 0}};
+    // Wound clockwise seen from above: the faces look up.
+    const std::vector<ColFileFace> f = {{0, 2, 1, 0}, {0, 3, 2, 0}};
+    ColModelPtr model = ReadModel(MeshModel(v, f, tree));
+    ASSERT_NE(model, nullptr);
+    const int32_t index = tree ? 81 : 80;
+    CModelInfo::AddSimpleModel(index, tree ? "mesh1" : "mesh0")->SetColModel(model.release(), true);
+    CBuilding* floor = Building(index, CVector(tree ? 100.0f : -100.0f, 10, 0));
+    CObject* o = Object(34, floor->GetPosition() + CVector(0, 0, 3), true);
+    o->moveSpeed = CVector(0.1f, 0, -0.2f);
+    bool rested = false;
+    for (int frame = 0; frame < 100; ++frame) {
+      o->ProcessCollision(0);
+      rested |= (o->physFlagsB & kPhysBResting) != 0;
+      ASSERT_GE(o->GetPosition().z, 0.5f - 1e-3f) << "tree " << tree << " frame " << frame;
+      if (o->physFlagsB & kPhysBResting) o->moveSpeed.z = 0.0f;
+    }
+    EXPECT_TRUE(rested);
+    EXPECT_LT(o->GetPosition().z, 0.6f);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+class ImpulseTest : public PhysicalCollisionTest {};
+
+TEST_F(ImpulseTest, HeadOnBodiesSwapWithFullElasticity) {
+  CObject* a = Object(34, CVector(0, 0, 0));
+  CObject* b = Object(34, CVector(1, 0, 0));
+  a->elasticity = b->elasticity = 1.0f;
+  a->turnMass = b->turnMass = 1e9f;
+  a->moveSpeed = CVector(1, 0, 0);
+  CColContact c;
+  c.point = CVector(0.5f, 0, 0);
+  c.normal = CVector(-1, 0, 0);
+  float ia = 0, ib = 0;
+  ASSERT_TRUE(a->ApplyCollisionImpulseWith(b, c, ia, ib, false, 1.0f, 1.0f));
+  EXPECT_NEAR(a->moveSpeed.x, 0.0f, 1e-4f);
+  EXPECT_NEAR(b->moveSpeed.x, 1.0f, 1e-4f);
+  // Separating already: nothing.
+  EXPECT_FALSE(a->ApplyCollisionImpulseWith(b, c, ia, ib, false, 1.0f, 1.0f));
+}
+
+TEST_F(ImpulseTest, SingleBodyBounceAndFriction) {
+  CObject* a = Object(34, CVector(0, 0, 1));
+  a->elasticity = 0.5f;
+  a->turnMass = 1e9f;
+  a->moveSpeed = CVector(0, 0, -1);
+  CColContact c;
+  c.point = CVector(0, 0, 0.5f);
+  c.normal = CVector(0, 0, 1);
+  float j = 0;
+  ASSERT_TRUE(a->ApplyCollisionImpulse(c, j, 1.0f, 1.0f, CVector()));
+  EXPECT_NEAR(a->moveSpeed.z, 0.5f, 1e-4f);
+  EXPECT_NEAR(j, 15.0f, 1e-3f);  // mass 10 x (1 + 0.5)
+  // Friction along x opposes the direction given.
+  a->moveSpeed = CVector();
+  a->ApplyFrictionAlong(1.0f, CVector(0, 0, 1), CVector(), 0.5f, 1.0f, CVector(1, 0, 0));
+  EXPECT_LT(a->moveSpeed.x, 0.0f);
+  // A surface friction of 1 or more does nothing.
+  const CVector before = a->moveSpeed;
+  a->ApplyFrictionImpulse(1.0f, CVector(0, 0, 1), CVector(), 1.0f, 1.0f);
+  EXPECT_EQ(a->moveSpeed.z, before.z);
+}
+
+}  // namespace
+
+namespace {
+
+class CollisionEffectsTest : public PhysicalCollisionTest {};
+
+TEST_F(CollisionEffectsTest, BuildingLightsBreakOnceWhenHitByANonPed) {
+  WorldCollisionHooks hooks = GetWorldCollisionHooks();
+  hooks.hasLightEffect = [](const CEntity*) { return true; };
+  SetWorldCollisionHooks(hooks);
+  CBuilding* lamp = Building(35, CVector(12, 10, 0));
+  CObject* o = Object(34, CVector(10, 10, 3));
+  plat::ClearRecordedCalls();
+  CColContact c;
+  CPhysical::ApplyCollisionEffects(o, lamp, c, 0.0f);
+  EXPECT_TRUE(lamp->GetFlag(kEfDestroyed));
+  EXPECT_TRUE(o->GetFlag(kEfHitFixed));
+  EXPECT_TRUE(o->GetFlag(kEfCollided));
+  CPhysical::ApplyCollisionEffects(o, lamp, c, 0.0f);  // destroyed: not again
+  int breaks = 0;
+  for (const std::string& call : plat::RecordedCalls()) breaks += call == "CEntity::BreakLights";
+  EXPECT_EQ(breaks, 1);
+}
+
+TEST_F(CollisionEffectsTest, TouchingListHoldsSixAtMost) {
+  CObject* o = Object(34, CVector(10, 10, 3));
+  o->SetFlag(kEfRecordTouching, true);
+  CColContact c;
+  std::vector<CObject*> others;
+  for (int i = 0; i < 8; ++i) others.push_back(Object(34, CVector(20.0f + 2 * i, 10, 3)));
+  for (CObject* other : others) CPhysical::ApplyCollisionEffects(o, other, c, 0.0f);
+  CPhysical::ApplyCollisionEffects(o, others[0], c, 0.0f);
+  EXPECT_EQ(o->touchingCount, 6);
+  EXPECT_TRUE(o->IsTouching(others[5]));
+  EXPECT_FALSE(o->IsTouching(others[6]));
+}
+
+}  // namespace

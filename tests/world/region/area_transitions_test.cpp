@@ -1,0 +1,211 @@
+#include "world/region/area_transitions.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/core/frame_timer.h"
+#include "app/core/user_input.h"
+#include "app/game_state.h"
+#include "platform/call_record.h"
+#include "world/entities/prop_anim.h"
+#include "world/entities/rides.h"
+
+namespace {
+
+// What the hooks were asked, and what they answer.
+struct World {
+  CVector player{1.0f, 2.0f, 3.0f};
+  float heading = 0.0f;
+  bool black = false;
+  bool scriptLoaded = false;
+  bool scriptRunning = false;
+  float fade = 0.0f;
+  int fadesToBlack = 0;
+  int fadesToClear = 0;
+  int scenes = 0;
+  std::vector<std::string> started;
+  CVector placed;
+  int placements = 0;
+};
+World* g_world = nullptr;
+
+class AreaTransitionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetAllGameState();
+    g_world = &world_;
+    saved_ = GetAreaTransitionHooks();
+    AreaTransitionHooks& h = GetAreaTransitionHooks();
+    h.playerPosition = [](CVector* out) {
+      *out = g_world->player;
+      return true;
+    };
+    h.playerHeading = [] { return g_world->heading; };
+    h.cameraIsBlack = [] { return g_world->black; };
+    h.startFade = [](float, bool toBlack) {
+      if (toBlack) {
+        ++g_world->fadesToBlack;
+        g_world->black = true;
+        g_world->fade = 255.0f;
+      } else {
+        ++g_world->fadesToClear;
+        g_world->black = false;
+        g_world->fade = 0.0f;
+      }
+    };
+    h.fadeLevel = [] { return g_world->fade; };
+    h.areaScriptLoaded = [](int32_t) { return g_world->scriptLoaded; };
+    h.areaScriptRunning = [] { return g_world->scriptRunning; };
+    h.startAreaScript = [](const char* name) { g_world->started.push_back(name); };
+    h.loadScene = [](const CVector&) { ++g_world->scenes; };
+    h.teleportPlayer = [](const CVector& at, float) {
+      g_world->placed = at;
+      ++g_world->placements;
+    };
+    AreaTransitionManager::Reset();
+    plat::ClearRecordedCalls();
+  }
+  void TearDown() override {
+    GetAreaTransitionHooks() = saved_;
+    ResetAllGameState();
+  }
+
+  static std::vector<std::string> DoorStates() {
+    std::vector<std::string> states;
+    for (const std::string& call : plat::RecordedCalls())
+      if (call.rfind("AreaTransition:", 0) == 0) states.push_back(call.substr(15));
+    return states;
+  }
+
+  World world_;
+  AreaTransitionHooks saved_;
+};
+
+TEST_F(AreaTransitionTest, SameAreaWithALoadedScriptGoes7To10To13WithoutFades) {
+  world_.scriptLoaded = true;
+  AreaTransitionManager::RequestTransition(CVector(10, 20, 30), 0.0f, 0, nullptr);
+  AreaTransitionManager::Update();
+  EXPECT_EQ(DoorStates(), (std::vector<std::string>{"1", "7", "10", "13", "0"}));
+  EXPECT_EQ(world_.fadesToBlack + world_.fadesToClear, 0);
+  EXPECT_TRUE(world_.started.empty());
+  EXPECT_EQ(world_.scenes, 1);  // no collision in memory
+  EXPECT_FALSE(AreaTransitionManager::IsTransitionInProgress());
+  // No ground under the point: half a unit above it.
+  EXPECT_FLOAT_EQ(world_.placed.z, 30.5f);
+}
+
+TEST_F(AreaTransitionTest, AnotherAreaFadesSwapsScriptsAndIgnoresALaterRequest) {
+  SetAreaScriptName(5, "Library");
+  AreaTransitionManager::RequestTransition(CVector(10, 20, 30), 1.0f, 5, nullptr);
+  AreaTransitionManager::Update();
+  EXPECT_EQ(AreaTransitionManager::GetDoorState(), 2);
+  EXPECT_TRUE(AreaTransitionManager::IsTransitionInProgress());
+  AreaTransitionManager::RequestTransition(CVector(0, 0, 0), 0.0f, 9, nullptr);
+  EXPECT_EQ(AreaTransitionManager::GetDestinationArea(), 5);
+
+  float fraction = 0.0f;
+  EXPECT_FALSE(AreaTransitionManager::GetCountdownFraction(&fraction));
+  AreaTransitionManager::Update();  // the countdown starts
+  ASSERT_TRUE(AreaTransitionManager::GetCountdownFraction(&fraction));
+  EXPECT_FLOAT_EQ(fraction, 1.0f);
+  for (int i = 0; i < AreaTransitionManager::kDefaultCountdown; ++i)
+    AreaTransitionManager::Update();
+  EXPECT_EQ(AreaTransitionManager::GetDoorState(), 3);
+  EXPECT_FALSE(AreaTransitionManager::GetCountdownFraction(&fraction));
+  EXPECT_EQ(world_.fadesToBlack, 1);
+  AreaTransitionManager::Update();  // black: the screen effect, one more frame
+  AreaTransitionManager::Update();  // the old script stops, the new one starts
+  EXPECT_EQ(world_.started, (std::vector<std::string>{"Library"}));
+  EXPECT_EQ(AreaTransitionManager::GetDoorState(), 8);
+  AreaTransitionManager::Update();
+  EXPECT_EQ(AreaTransitionManager::GetDoorState(), 8);  // waits for the script
+  AreaTransitionManager::SignalAreaReady();
+  AreaTransitionManager::Update();
+  EXPECT_EQ(GetCurrentArea(), 5);
+  EXPECT_EQ(world_.fadesToClear, 1);
+  EXPECT_EQ(AreaTransitionManager::GetDoorState(), 0);
+  EXPECT_EQ(world_.placements, 1);
+}
+
+TEST_F(AreaTransitionTest, CameraControlSkipsTheFadesAndTheStreamingWait) {
+  AreaTransitionManager::SetCameraControl(true);
+  AreaTransitionManager::RequestTransition(CVector(1, 1, 1), 0.0f, 7, nullptr);
+  AreaTransitionManager::Update();
+  EXPECT_EQ(AreaTransitionManager::GetDoorState(), 8);
+  AreaTransitionManager::SignalAreaReady();
+  AreaTransitionManager::Update();
+  EXPECT_EQ(DoorStates(), (std::vector<std::string>{"1", "5", "6", "8", "9", "13", "0"}));
+  EXPECT_EQ(world_.fadesToBlack + world_.fadesToClear, 0);
+}
+
+TEST_F(AreaTransitionTest, CollisionInMemoryLoadsNoSceneUnlessForced) {
+  GetAreaTransitionHooks().collisionLoadedAt = [](const CVector&) { return true; };
+  world_.scriptLoaded = true;
+  AreaTransitionManager::RequestTransitionInCurrentArea(CVector(1, 1, 1));
+  AreaTransitionManager::Update();
+  EXPECT_EQ(world_.scenes, 0);
+  AreaTransitionManager::SetForceLoad(true);
+  AreaTransitionManager::RequestTransitionInCurrentArea(CVector(1, 1, 1));
+  AreaTransitionManager::Update();
+  EXPECT_EQ(world_.scenes, 1);
+}
+
+TEST_F(AreaTransitionTest, RequestsForAreasOutsideTheTableAreRefused) {
+  AreaTransitionManager::RequestTransition(CVector(1, 1, 1), 0.0f, 64, nullptr);
+  AreaTransitionManager::RequestTransition(CVector(1, 1, 1), 0.0f, -1, nullptr);
+  EXPECT_FALSE(AreaTransitionManager::IsTransitionInProgress());
+}
+
+TEST(AreaScriptNameTest, NamesUpToAHundredCharactersAreKept) {
+  ResetAllGameState();
+  const std::string hundred(100, 'a');
+  SetAreaScriptName(3, hundred.c_str());
+  EXPECT_EQ(std::string(GetAreaScriptName(3)), hundred);
+  const std::string tooLong(101, 'b');
+  SetAreaScriptName(3, tooLong.c_str());
+  EXPECT_EQ(std::string(GetAreaScriptName(3)), hundred);
+  SetAreaScriptName(3, "Pool");
+  EXPECT_EQ(std::string(GetAreaScriptName(3)), "Pool");
+  SetAreaScriptName(3, nullptr);
+  EXPECT_EQ(std::string(GetAreaScriptName(3)), "Pool");
+  EXPECT_EQ(std::string(GetAreaScriptName(64)), "");
+  SetAreaScriptName(-1, "x");
+  ResetAllGameState();
+}
+
+TEST(AreaListsTest, SoundAndDoorPlacementAreas) {
+  EXPECT_TRUE(IsAreaInSoundList(26));
+  EXPECT_FALSE(IsAreaInSoundList(15));
+  EXPECT_TRUE(IsDoorPlacementArea(15));
+  EXPECT_FALSE(IsDoorPlacementArea(50));
+}
+
+}  // namespace
+
+namespace {
+TEST(ExtraSceneTest, SetThenClearedBackToAreaOne) {
+  ResetAllGameState();
+  SetExtraScene(1, 2, 3, true, 7, true, -1, 40.0f);
+  EXPECT_TRUE(g_ExtraScene.active);
+  EXPECT_EQ(g_ExtraScene.area, -1);
+  EXPECT_FLOAT_EQ(g_ExtraScene.radius, 40.0f);
+  ClearExtraScene();
+  EXPECT_FALSE(g_ExtraScene.active);
+  EXPECT_EQ(g_ExtraScene.area, 1);
+  EXPECT_FALSE(g_ExtraScene.set);
+}
+}  // namespace
+
+TEST(AreaPropHookTest, PropAnimsAskTheRegistryForTheCurrentArea) {
+  ResetAreaState();
+  for (auto currentArea : {GetPropAnimEntityHooks().currentArea, EditRideHooks().currentArea}) {
+    ASSERT_NE(currentArea, nullptr);
+    SwitchCurrentArea(12);
+    EXPECT_EQ(currentArea(), 12);
+    SwitchCurrentArea(0);
+    EXPECT_EQ(currentArea(), 0);
+  }
+  ResetAreaState();
+}

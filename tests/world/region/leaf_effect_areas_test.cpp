@@ -1,0 +1,88 @@
+#include "world/region/leaf_effect_areas.h"
+
+#include <gtest/gtest.h>
+
+#include "app/core/frame_timer.h"
+#include "app/game_state.h"
+
+namespace {
+
+int32_t g_season = 1;
+int g_kills = 0;
+
+class LeafEffectAreasTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetAllGameState();
+    saved_ = GetLeafEffectHooks();
+    g_season = 1;
+    g_kills = 0;
+    GetLeafEffectHooks().season = [] { return g_season; };
+    GetLeafEffectHooks().killProxy = [](int32_t) { ++g_kills; };
+    GetLeafEffectHooks().cameraPosition = [](CVector* out) {
+      *out = CVector(0, 0, 0);
+      return true;
+    };
+  }
+  void TearDown() override {
+    GetLeafEffectHooks() = saved_;
+    ResetAllGameState();
+  }
+  LeafEffectHooks saved_;
+};
+
+TEST_F(LeafEffectAreasTest, TheSamePositionTwiceInOneAreaIsKeptOnce) {
+  EXPECT_TRUE(CLeafEffectAreas::AddPosition(CVector(1, 2, 3), 4));
+  EXPECT_TRUE(CLeafEffectAreas::AddPosition(CVector(1, 2, 3), 4));
+  EXPECT_EQ(CLeafEffectAreas::GetPositionCount(), 1);
+  EXPECT_TRUE(CLeafEffectAreas::AddPosition(CVector(1, 2, 3), 5));
+  EXPECT_EQ(CLeafEffectAreas::GetPositionCount(), 2);
+  EXPECT_FALSE(CLeafEffectAreas::AddPosition(CVector(1, 2, 3), 64));
+}
+
+TEST_F(LeafEffectAreasTest, TheFirstTwentyNearPositionsGetProxiesTheRestWait) {
+  CLeafEffectAreas::AddPosition(CVector(100, 0, 0), 2);  // far
+  for (int i = 0; i < 25; ++i) CLeafEffectAreas::AddPosition(CVector(float(i), 1, 0), 2);
+  CLeafEffectAreas::SetArea(2);
+  EXPECT_EQ(CLeafEffectAreas::GetCurrentArea(), 2);
+  EXPECT_EQ(CLeafEffectAreas::GetPosition(0).state & 1, 0);
+  for (int i = 1; i <= 20; ++i) EXPECT_EQ(CLeafEffectAreas::GetPosition(i).state & 1, 1) << i;
+  for (int i = 21; i <= 25; ++i) EXPECT_EQ(CLeafEffectAreas::GetPosition(i).state & 1, 0) << i;
+  for (int a = 0; a < CLeafEffectAreas::kProxyCount; ++a) {
+    EXPECT_TRUE(CLeafEffectAreas::GetProxy(a).active);
+    EXPECT_EQ(CLeafEffectAreas::GetPosition(a + 1).state >> 1, a);
+  }
+}
+
+TEST_F(LeafEffectAreasTest, OutsideSeasonOneSetAreaOnlyResets) {
+  CLeafEffectAreas::AddPosition(CVector(1, 1, 0), 2);
+  CLeafEffectAreas::SetArea(2);
+  ASSERT_EQ(CLeafEffectAreas::GetPosition(0).state & 1, 1);
+  g_season = 0;
+  CLeafEffectAreas::SetArea(3);
+  EXPECT_EQ(CLeafEffectAreas::GetCurrentArea(), -1);
+  EXPECT_EQ(CLeafEffectAreas::GetPosition(0).state & 1, 0);
+  EXPECT_FALSE(CLeafEffectAreas::GetProxy(0).active);
+}
+
+TEST_F(LeafEffectAreasTest, UpdateRefreshesAtMostEveryHalfSecond) {
+  CLeafEffectAreas::AddPosition(CVector(1, 1, 0), 2);
+  CFrameTimer::m_gameTimeMs = 1000;
+  CLeafEffectAreas::SetArea(2);
+  CLeafEffectAreas::AddPosition(CVector(2, 1, 0), 2);
+  CFrameTimer::m_gameTimeMs = 1400;
+  CLeafEffectAreas::Update();
+  EXPECT_EQ(CLeafEffectAreas::GetPosition(1).state & 1, 0);
+  CFrameTimer::m_gameTimeMs = 1600;
+  CLeafEffectAreas::Update();
+  EXPECT_EQ(CLeafEffectAreas::GetPosition(1).state & 1, 1);
+}
+
+TEST_F(LeafEffectAreasTest, TheTableRefusesThe301stPosition) {
+  for (int i = 0; i < CLeafEffectAreas::kMaxPositions; ++i)
+    ASSERT_TRUE(CLeafEffectAreas::AddPosition(CVector(float(i), 0, 0), 1));
+  EXPECT_FALSE(CLeafEffectAreas::AddPosition(CVector(-1, 0, 0), 1));
+  EXPECT_EQ(CLeafEffectAreas::GetPositionCount(), CLeafEffectAreas::kMaxPositions);
+}
+
+}  // namespace

@@ -1,0 +1,610 @@
+#include "world/region/area_transitions.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "app/core/frame_timer.h"
+#include "app/core/input_hooks.h"
+#include "app/core/pad.h"
+#include "app/core/user_input.h"
+#include "platform/call_record.h"
+#include "platform/log.h"
+#include "world/entities/prop_anim.h"
+#include "world/entities/rides.h"
+#include "world/region/leaf_effect_areas.h"
+#include "world/models/model_hooks.h"
+
+AreaTransitionButes g_AreaTransitionButes;
+ExtraScene g_ExtraScene;
+
+void SetExtraScene(float x, float y, float z, bool active, int32_t value, bool requestModels,
+                   int32_t area, float radius) {
+  g_ExtraScene.position = CVector(x, y, z);
+  g_ExtraScene.active = active ? 1 : 0;
+  g_ExtraScene.value = value;
+  g_ExtraScene.requestModels = requestModels ? 1 : 0;
+  g_ExtraScene.area = area;
+  g_ExtraScene.radius = radius;
+  g_ExtraScene.set = 1;
+}
+
+void ClearExtraScene() { g_ExtraScene = ExtraScene{}; }
+
+AreaTransitionHooks& GetAreaTransitionHooks() {
+  static AreaTransitionHooks hooks;
+  return hooks;
+}
+
+namespace {
+constexpr float kPi = 3.1415927f;
+
+struct AreaRecord {
+  char name[104] = {};
+};
+
+struct State {
+  int32_t currentArea = 0;
+  AreaRecord areas[kAreaCount];
+
+  AreaDoor doors[kMaxTransitionDoors];
+  int32_t doorCount = 0;
+  int32_t activeDoor = -1;
+  const void* transitionDoor = nullptr;
+
+  // The way back out of a door.
+  bool approachStored = false;
+  CVector approachPosition;
+  float approachHeading = 0.0f;
+  int32_t approachArea = 0;
+  bool approachHasExit = false;
+  CVector approachExit;
+
+  // The request.
+  bool requested = false;
+  CVector destination;
+  float destinationHeading = 0.0f;
+  int32_t destinationArea = 0;
+  bool hasExit = false;
+  CVector exit;
+  CVector lastPlayerPosition;
+
+  bool cameraControl = false;
+  bool forceLoad = false;
+  bool enabled = true;
+
+  int32_t doorState = 0;
+  int32_t teleportState = 0;
+  bool teleportRequested = false;
+  bool teleportWithScript = false;
+  bool areaReady = false;
+  bool screenEffectRaised = false;
+
+  int32_t fadeStyle = 0;
+  int32_t countdownLength = AreaTransitionManager::kDefaultCountdown;
+  int32_t countdown = 0;
+  int32_t further1 = 0;
+  int32_t further2 = 180;
+
+  uint32_t waitEndMs = 0;
+  int32_t streamingTarget = 0;
+  int32_t sceneLoads = 0;
+  bool wideStreaming = false;
+};
+
+State& S() {
+  static State state;
+  return state;
+}
+
+AreaTransitionHooks& H() { return GetAreaTransitionHooks(); }
+
+CVector PlayerPosition() {
+  CVector p;
+  if (H().playerPosition) H().playerPosition(&p);
+  return p;
+}
+int32_t PendingStreaming() { return H().pendingStreamingCount ? H().pendingStreamingCount() : 0; }
+float PlayerHeading() { return H().playerHeading ? H().playerHeading() : 0.0f; }
+void Call(void (*f)()) {
+  if (f) f();
+}
+
+const char* const kDoorStateNames[14] = {
+    "AreaTransition:0",  "AreaTransition:1",  "AreaTransition:2",  "AreaTransition:3",
+    "AreaTransition:4",  "AreaTransition:5",  "AreaTransition:6",  "AreaTransition:7",
+    "AreaTransition:8",  "AreaTransition:9",  "AreaTransition:10", "AreaTransition:11",
+    "AreaTransition:12", "AreaTransition:13",
+};
+
+void EnterDoorState(int32_t state) {
+  S().doorState = state;
+  plat::RecordCall(kDoorStateNames[state]);
+}
+
+void PlacePlayer(const CVector& position, float heading) {
+  CVector at = position;
+  float ground = 0.0f;
+  if (H().groundBelow && H().groundBelow(position, &ground))
+    at.z = ground;
+  else
+    at.z = position.z + 0.5f;
+  if (H().teleportPlayer) H().teleportPlayer(at, heading);
+}
+
+void PlaceCamera() {
+  State& s = S();
+  if (s.hasExit && H().cameraLookAt) {
+    H().cameraLookAt(s.destination, CVector(s.exit.x, s.exit.y, s.exit.z + 0.8f));
+  } else {
+    Call(H().resetActiveCamera);
+  }
+}
+
+void StartFade(float seconds, bool toBlack) {
+  if (H().startFade) H().startFade(seconds, toBlack);
+}
+
+void ResetFadeDefaults() {
+  State& s = S();
+  s.fadeStyle = 0;
+  s.countdownLength = AreaTransitionManager::kDefaultCountdown;
+  s.further1 = 0;
+  s.further2 = 180;
+}
+
+void StartAreaScript(int32_t area) {
+  Call(H().removeUnrequiredIplData);
+  if (H().startAreaScript) H().startAreaScript(GetAreaScriptName(area));
+}
+
+void RequestToDoor(int32_t index) {
+  const AreaDoor& door = S().doors[index];
+  const float heading = (door.angleDegrees - 90.0f) * kPi / 180.0f;
+  AreaTransitionManager::RequestTransition(door.point, heading, door.area,
+                                           door.hasExit ? &door.exit : nullptr);
+  S().activeDoor = index;
+}
+
+// Door state 0: a pending request, or a door the player is in or opening.
+bool DoorIdle() {
+  State& s = S();
+  if (s.requested) {
+    s.requested = false;
+    EnterDoorState(1);
+    return true;
+  }
+  const CVector player = PlayerPosition();
+  for (int32_t i = 0; i < s.doorCount; ++i) {
+    const AreaDoor& door = s.doors[i];
+    if (door.kind == 0) {
+      if (H().pointInsideTrigger && H().pointInsideTrigger(door.trigger, player)) {
+        RequestToDoor(i);
+        return true;
+      }
+      continue;
+    }
+    if (!door.trigger || door.trigger != s.transitionDoor) continue;
+    if (s.approachStored) {
+      AreaTransitionManager::RequestTransition(s.approachPosition, s.approachHeading,
+                                               s.approachArea,
+                                               s.approachHasExit ? &s.approachExit : nullptr);
+      s.approachStored = false;
+      s.activeDoor = i;
+      return true;
+    }
+    if (IsDoorPlacementArea(door.area)) {
+      const float heading = PlayerHeading();
+      CVector back(player.x + 2.5f * std::sin(heading), player.y - 2.5f * std::cos(heading),
+                   player.z);
+      CVector fromDoor;
+      if (H().doorApproach && H().doorApproach(door.trigger, &fromDoor)) back = fromDoor;
+      s.approachStored = true;
+      s.approachPosition = back;
+      s.approachHeading = heading - kPi;
+      s.approachArea = s.currentArea;
+      s.approachHasExit = false;
+    }
+    RequestToDoor(i);
+    return true;
+  }
+  return false;
+}
+
+// One state's work; false when the machine waits for the next frame.
+bool DoorStep() {
+  State& s = S();
+  switch (s.doorState) {
+    case 0:
+      return DoorIdle();
+    case 1:
+      StopAllPadVibration();
+      UserInputManager::SetGameFlowControl(false);
+      if (H().freezePlayer) H().freezePlayer(true);
+      if (s.destinationArea == s.currentArea) {
+        const bool loaded = H().areaScriptLoaded && H().areaScriptLoaded(s.destinationArea);
+        EnterDoorState(loaded ? 7 : 5);
+        return true;
+      }
+      if (s.cameraControl || (H().cameraIsBlack && H().cameraIsBlack())) {
+        EnterDoorState(5);
+        return true;
+      }
+      EnterDoorState(2);
+      return false;
+    case 2:
+      if (s.fadeStyle == 1) {
+        StartFade(g_AreaTransitionButes.fadeOutTime, true);
+        EnterDoorState(3);
+      } else {
+        s.countdown = s.countdownLength;
+        EnterDoorState(4);
+      }
+      return false;
+    case 3:
+      if (H().cameraIsBlack && !H().cameraIsBlack()) return false;
+      if (!s.screenEffectRaised) {
+        s.screenEffectRaised = true;
+        Call(H().raiseScreenEffect);
+        return false;
+      }
+      s.screenEffectRaised = false;
+      EnterDoorState(5);
+      return true;
+    case 4:
+      if (--s.countdown <= 0) {
+        s.countdown = 0;
+        StartFade(0.0f, true);
+        EnterDoorState(3);
+      }
+      return false;
+    case 5:
+      ResetFadeDefaults();
+      Call(H().stopAreaScripts);
+      EnterDoorState(6);
+      return true;
+    case 6:
+      if (H().areaScriptRunning && H().areaScriptRunning()) return false;
+      StartAreaScript(s.destinationArea);
+      EnterDoorState(8);
+      return true;
+    case 7:
+      EnterDoorState(10);
+      return true;
+    case 8:
+      if (!s.areaReady) return false;
+      s.areaReady = false;
+      EnterDoorState(9);
+      return true;
+    case 9: {
+      Call(H().resetPlayerActions);
+      SwitchCurrentArea(s.destinationArea);
+      Call(H().pedsAreaChange);
+      AreaTransitionManager::LoadAreaScene(s.destination);
+      PlacePlayer(s.destination, s.destinationHeading);
+      PlaceCamera();
+      if (s.cameraControl) {
+        EnterDoorState(13);
+      } else {
+        const int32_t pending = PendingStreaming();
+        s.streamingTarget = pending > 0 ? pending / 2 : 0;
+        s.waitEndMs = CFrameTimer::m_gameTimeMs + AreaTransitionManager::kStreamingWaitMs;
+        EnterDoorState(11);
+        Call(H().freeCachedMemory);
+      }
+      return true;
+    }
+    case 10: {
+      Call(H().resetPlayerActions);
+      const bool collisionIn = H().collisionLoadedAt && H().collisionLoadedAt(s.destination);
+      if (s.forceLoad || !collisionIn) AreaTransitionManager::LoadAreaScene(s.destination);
+      PlacePlayer(s.destination, s.destinationHeading);
+      PlaceCamera();
+      EnterDoorState(13);
+      return true;
+    }
+    case 11:
+      if (CFrameTimer::m_gameTimeMs <= s.waitEndMs && PendingStreaming() > s.streamingTarget)
+        return false;
+      StartFade(g_AreaTransitionButes.fadeInTime, false);
+      EnterDoorState(12);
+      return true;
+    case 12:
+      if (!(H().missionHoldsControl && H().missionHoldsControl())) {
+        const float level = H().fadeLevel ? H().fadeLevel() : 0.0f;
+        if (level / 255.0f >= g_AreaTransitionButes.inputThreshold) return false;
+        UserInputManager::SetGameFlowControl(true);
+      }
+      EnterDoorState(13);
+      return true;
+    case 13:
+      UserInputManager::SetGameFlowControl(true);
+      if (H().freezePlayer) H().freezePlayer(false);
+      s.transitionDoor = nullptr;
+      s.requested = false;
+      s.areaReady = false;
+      s.activeDoor = -1;
+      EnterDoorState(0);
+      return true;
+    default:
+      plat::Log("AreaTransitionManager: door state %d unknown; back to 0", s.doorState);
+      s.doorState = 0;
+      return false;
+  }
+}
+
+bool TeleportStep() {
+  State& s = S();
+  switch (s.teleportState) {
+    case 0:
+      if (!s.teleportRequested) return false;
+      s.teleportRequested = false;
+      if (s.teleportWithScript) {
+        Call(H().stopAreaScripts);
+        s.teleportState = 1;
+      } else {
+        s.teleportState = 3;
+      }
+      return true;
+    case 1:
+      if (H().areaScriptRunning && H().areaScriptRunning()) return false;
+      StartAreaScript(s.destinationArea);
+      s.teleportState = 2;
+      return true;
+    case 2:
+      if (!s.areaReady) return false;
+      s.areaReady = false;
+      s.teleportState = 3;
+      return true;
+    case 3:
+      s.teleportState = 4;
+      Call(H().resetPlayerActions);
+      SwitchCurrentArea(s.destinationArea);
+      Call(H().pedsAreaChange);
+      AreaTransitionManager::LoadAreaScene(s.destination);
+      PlacePlayer(s.destination, s.destinationHeading);
+      Call(H().resetActiveCamera);
+      return true;
+    case 4:
+      s.teleportState = 0;
+      s.teleportWithScript = false;
+      return false;
+    default:
+      s.teleportState = 0;
+      return false;
+  }
+}
+}  // namespace
+
+int32_t GetCurrentArea() { return S().currentArea; }
+
+void SwitchCurrentArea(int32_t area) {
+  if (area < 0 || area >= kAreaCount) {
+    plat::Log("SwitchCurrentArea: area %d refused", area);
+    return;
+  }
+  if (area != S().currentArea) {
+    if (H().areaChanging) H().areaChanging(area);
+    CLeafEffectAreas::SetArea(area);
+  }
+  S().currentArea = area;
+}
+
+const char* GetAreaScriptName(int32_t area) {
+  if (area < 0 || area >= kAreaCount) return "";
+  return S().areas[area].name;
+}
+
+void SetAreaScriptName(int32_t area, const char* name) {
+  if (area < 0 || area >= kAreaCount) {
+    plat::Log("SetAreaScriptName: area %d refused", area);
+    return;
+  }
+  if (!name || std::strlen(name) > static_cast<size_t>(kMaxAreaScriptName)) return;
+  std::snprintf(S().areas[area].name, sizeof S().areas[area].name, "%s", name);
+}
+
+bool IsAreaInSoundList(int32_t area) {
+  switch (area) {
+    case 26:
+    case 28:
+    case 29:
+    case 30:
+    case 33:
+    case 34:
+    case 39:
+    case 44:
+    case 46:
+    case 50:
+    case 56:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool IsDoorPlacementArea(int32_t area) {
+  switch (area) {
+    case 15:
+    case 26:
+    case 28:
+    case 29:
+    case 33:
+    case 34:
+    case 39:
+    case 44:
+    case 46:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void AreaTransitionManager::Reset() {
+  plat::RecordCall("AreaTransitionManager::Reset");
+  State& s = S();
+  s.doorCount = 0;
+  s.activeDoor = -1;
+  s.doorState = 0;
+  s.teleportState = 0;
+  s.teleportRequested = false;
+  s.teleportWithScript = false;
+  s.requested = false;
+  s.transitionDoor = nullptr;
+  s.approachStored = false;
+  s.areaReady = false;
+  s.cameraControl = false;
+  s.forceLoad = false;
+  s.wideStreaming = false;
+  s.screenEffectRaised = false;
+  s.lastPlayerPosition = PlayerPosition();
+  s.enabled = true;
+  ResetFadeDefaults();
+}
+
+void AreaTransitionManager::BuildDoorList() {
+  State& s = S();
+  s.doorCount = 0;
+  if (!H().collectDoors) return;
+  const int32_t count = H().collectDoors(s.doors, kMaxTransitionDoors);
+  s.doorCount = count < 0 ? 0 : (count > kMaxTransitionDoors ? kMaxTransitionDoors : count);
+}
+
+void AreaTransitionManager::RequestTransition(const CVector& position, float heading, int32_t area,
+                                              const CVector* exit) {
+  if (IsTransitionInProgress()) return;
+  if (area < 0 || area >= kAreaCount) {
+    plat::Log("AreaTransitionManager::RequestTransition: area %d refused", area);
+    return;
+  }
+  State& s = S();
+  s.destination = position;
+  s.destinationHeading = heading;
+  s.destinationArea = area;
+  s.hasExit = exit != nullptr;
+  if (exit) s.exit = *exit;
+  s.lastPlayerPosition = PlayerPosition();
+  s.requested = true;
+}
+
+void AreaTransitionManager::RequestTransitionInCurrentArea(const CVector& position) {
+  RequestTransition(position, PlayerHeading(), S().currentArea, nullptr);
+}
+
+void AreaTransitionManager::RequestTeleport(const CVector& position, float heading, int32_t area,
+                                            bool withScript) {
+  if (IsTransitionInProgress()) return;
+  if (area < 0 || area >= kAreaCount) {
+    plat::Log("AreaTransitionManager::RequestTeleport: area %d refused", area);
+    return;
+  }
+  State& s = S();
+  s.destination = position;
+  s.destinationHeading = heading;
+  s.destinationArea = area;
+  s.hasExit = false;
+  s.teleportRequested = true;
+  s.teleportWithScript = withScript;
+}
+
+bool AreaTransitionManager::IsTransitionInProgress() {
+  const State& s = S();
+  return s.doorState != 0 || s.requested || s.teleportState != 0 || s.teleportRequested;
+}
+
+void AreaTransitionManager::SetTransitionDoor(const void* door) {
+  S().transitionDoor = door;
+  if (door) UserInputManager::SetGameFlowControl(false);
+}
+const void* AreaTransitionManager::GetTransitionDoor() { return S().transitionDoor; }
+
+bool AreaTransitionManager::GetCountdownFraction(float* fraction) {
+  const State& s = S();
+  if (s.doorState != 4 || s.countdownLength <= 0) return false;
+  if (fraction) *fraction = static_cast<float>(s.countdown) / static_cast<float>(s.countdownLength);
+  return true;
+}
+
+int32_t AreaTransitionManager::GetDoorArea(const void* trigger) {
+  const State& s = S();
+  for (int32_t i = 0; i < s.doorCount; ++i)
+    if (s.doors[i].trigger == trigger && trigger) return s.doors[i].area;
+  return 0xFF;
+}
+
+void AreaTransitionManager::TeleportNow(const CVector& position, float heading) {
+  Call(H().resetPlayerActions);
+  PlacePlayer(position, heading);
+  Call(H().resetActiveCamera);
+}
+
+void AreaTransitionManager::LoadAreaScene(const CVector& position) {
+  State& s = S();
+  s.wideStreaming = true;
+  if (H().loadScene) H().loadScene(position);
+  ++s.sceneLoads;
+  s.wideStreaming = false;
+}
+
+void AreaTransitionManager::Update() {
+  plat::RecordCall("AreaTransitionManager::Update");
+  State& s = S();
+  if (!s.enabled) return;
+  // Each machine ends in a waiting state within a bounded number of steps;
+  // the bound keeps a hook that never lets go from spinning the frame.
+  for (int i = 0; i < 32 && TeleportStep(); ++i) {
+  }
+  for (int i = 0; i < 32 && DoorStep(); ++i) {
+  }
+}
+
+void AreaTransitionManager::SetCameraControl(bool on) { S().cameraControl = on; }
+void AreaTransitionManager::SetForceLoad(bool on) { S().forceLoad = on; }
+void AreaTransitionManager::SetEnabled(bool on) { S().enabled = on; }
+void AreaTransitionManager::SignalAreaReady() { S().areaReady = true; }
+void AreaTransitionManager::SetFadeStyle(int32_t style) { S().fadeStyle = style == 1 ? 1 : 0; }
+bool AreaTransitionManager::IsWideStreaming() { return S().wideStreaming; }
+int32_t AreaTransitionManager::GetDestinationArea() { return S().destinationArea; }
+int32_t AreaTransitionManager::GetDoorState() { return S().doorState; }
+int32_t AreaTransitionManager::GetTeleportState() { return S().teleportState; }
+int32_t AreaTransitionManager::GetSceneLoadCount() { return S().sceneLoads; }
+int32_t AreaTransitionManager::GetDoorCount() { return S().doorCount; }
+
+void ResetAreaState() {
+  S() = State{};
+  ClearExtraScene();
+  g_AreaTransitionButes = AreaTransitionButes{};
+}
+
+uint64_t HashAreaState(uint64_t h) {
+  const State& s = S();
+  const uint32_t words[] = {
+      static_cast<uint32_t>(s.currentArea), static_cast<uint32_t>(s.doorState),
+      static_cast<uint32_t>(s.teleportState), static_cast<uint32_t>(s.sceneLoads)};
+  for (uint32_t w : words)
+    for (int i = 0; i < 4; ++i) {
+      h ^= static_cast<uint8_t>(w >> (8 * i));
+      h *= 0x100000001b3ull;
+    }
+  return h;
+}
+
+namespace {
+const bool kInputHooksSet = [] {
+  GetInputHooks().areaTransitionRunning = [] {
+    return AreaTransitionManager::IsTransitionInProgress();
+  };
+  GetModelHooks().currentArea = [] { return GetCurrentArea(); };
+  return true;
+}();
+}  // namespace
+
+// Prop-anims draw only in their own area and the fun carts only in the
+// fairground: this registry tells them which area is current.
+namespace {
+const bool kPropAreaHookInstalled = [] {
+  EditPropAnimEntityHooks().currentArea = [] { return GetCurrentArea(); };
+  EditRideHooks().currentArea = [] { return GetCurrentArea(); };
+  return true;
+}();
+}  // namespace

@@ -1,0 +1,132 @@
+#include "world/region/placement_hooks.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "app/core/general_maths.h"
+#include "app/core/matrix.h"
+#include "app/core/quaternion.h"
+#include "platform/log.h"
+#include "world/entities/poi_lists.h"
+#include "world/entities/points_of_interest.h"
+#include "world/entities/prop_anim.h"
+#include "world/entities/rail.h"
+#include "world/entities/rail_prop.h"
+#include "world/entities/world.h"
+#include "world/region/area_transitions.h"
+#include "world/region/ipl_loaders.h"
+#include "world/region/ipl_store.h"
+#include "world/models/model_info.h"
+#include "world/region/triggers.h"
+
+namespace {
+
+constexpr float kDegreesToRadians = 3.1415927f / 180.0f;
+
+// The instance's frame: a heading alone when the quaternion only turns about
+// the vertical, as the loaders set instances.
+CMatrix InstanceMatrix(const IplFileFormat::Instance& r) {
+  CMatrix m;
+  if (std::fabs(r.qx) <= 0.005f && std::fabs(r.qy) <= 0.005f) {
+    const float heading = r.qz < 0.0f ? 2.0f * SafeAcos(r.qw) : -2.0f * SafeAcos(r.qw);
+    m.SetRotationZ(heading);
+  } else {
+    m.SetRotationFromQuaternion(CQuaternion(-r.qx, -r.qy, -r.qz, r.qw));
+  }
+  m.position = CVector(r.x, r.y, r.z);
+  return m;
+}
+
+CEntity* CreatePlacedPropAnim(int32_t model, Trigger* trigger, const IplFileFormat::Instance& r) {
+  uint32_t creation = 0;
+  std::memcpy(&creation, &r.creation, sizeof creation);
+  const auto area = static_cast<uint8_t>(std::lround(r.area));
+  return CreatePropAnim(model, area, InstanceMatrix(r), creation, trigger, 0, nullptr);
+}
+
+CEntity* CreateTriggerProp(Trigger* trigger, bool dtName) {
+  return CreatePropAnimFromTrigger(trigger, dtName ? 1 : 0, -1, 0);
+}
+
+CEntity* CreateRail(int32_t ipl, const char* name, uint32_t value, const float* xyz,
+                    uint32_t points) {
+  if (!CModelInfo::GetModelInfo(kRailPropModel)) {
+    plat::Log("IPL %d: rail \"%s\" has no rail model %d; not placed", ipl, name, kRailPropModel);
+    return nullptr;
+  }
+  if (points == 0 || !xyz) {
+    plat::Log("IPL %d: rail \"%s\" has no points; not placed", ipl, name);
+    return nullptr;
+  }
+  RailBuilder builder;
+  if (!builder.AddRecord(0, xyz[0], xyz[1], xyz[2])) {
+    plat::Log("IPL %d: no room for rail \"%s\"; not placed", ipl, name);
+    return nullptr;
+  }
+  for (uint32_t i = 1; i < points; ++i) {
+    if (!builder.AddRecord(1, xyz[3 * i], xyz[3 * i + 1], xyz[3 * i + 2])) {
+      plat::Log("IPL %d: rail \"%s\" keeps %u of its %u points (pool full)", ipl, name, i,
+                points);
+      break;
+    }
+  }
+  // The prop stands at the rail's start, facing along its first segment.
+  const CVector start(xyz[0], xyz[1], xyz[2]);
+  float heading = 0.0f;
+  if (points > 1) heading = HeadingOfForward(CVector(xyz[3] - xyz[0], xyz[4] - xyz[1], 0.0f));
+  CMatrix m;
+  m.SetRotationZ(heading);
+  m.position = start;
+  CEntity* e = CreatePropAnim(kRailPropModel, static_cast<uint8_t>(value), m, 0, nullptr, 0,
+                              nullptr);
+  if (!e) {
+    delete builder.GetRail();
+    return nullptr;
+  }
+  auto* prop = static_cast<CPropAnim*>(e);
+  if (std::strlen(name) > 4 && std::strncmp(name, "BLNC", 4) == 0)
+    prop->SetPropFlag(kPropRailGrab, 1);
+  prop->railIndex = static_cast<uint8_t>(RailPools::NumberOf(builder.GetRail()));
+  CWorld::Add(prop);
+  return prop;
+}
+
+void AddPoiList(int32_t ipl, HashID key, uint32_t value) { CPOIStore::AddList(ipl, key, value, 5); }
+
+void AddPoi(int32_t ipl, const char* const (&names)[4], uint32_t, const float (&position)[3],
+            const float (&second)[3], const uint32_t (&)[14]) {
+  CStaticPOI* poi = CPOIStore::AddPoi();
+  if (!poi) return;
+  const int32_t sex = POISexFromName(names[0]);
+  poi->gender = sex < 0 ? 0 : sex;
+  poi->nameKey = names[1] && names[1][0] ? ComputeNameHash(names[1]) : 0;
+  const int32_t type = POITypeFromName(names[2]);
+  poi->type = type < 0 ? CPOI::kNoType : type;
+  poi->SetPositionXYZ(position[0], position[1], position[2]);
+  poi->facing = second[0] * kDegreesToRadians;
+  poi->SetHeading(poi->facing);
+  poi->ipl = static_cast<uint8_t>(ipl);
+}
+
+int32_t TriggerPropModel(const Trigger* trigger) {
+  return trigger && trigger->perimeter ? trigger->perimeter->placementModel : -1;
+}
+
+}  // namespace
+
+void InstallPlacementHooks() {
+  IplLoaderHooks& h = GetIplLoaderHooks();
+  h.createPropAnim = CreatePlacedPropAnim;
+  h.createTriggerProp = CreateTriggerProp;
+  h.createRail = CreateRail;
+  h.addPoiList = AddPoiList;
+  h.addPoi = AddPoi;
+  h.currentArea = GetCurrentArea;
+  GetIplStoreHooks().deletePoiLists = CPOIStore::DeleteLists;
+  PropAnimEntityHooks& p = EditPropAnimEntityHooks();
+  if (!p.triggerPropModel) p.triggerPropModel = TriggerPropModel;
+}
+
+namespace {
+const bool kInstalled = (InstallPlacementHooks(), true);
+}  // namespace
