@@ -228,6 +228,35 @@ TEST_F(GrainMachineTest, AChildPlaysInItsParentsBankAndEndsWithIt) {
   EXPECT_EQ(c->m_inUse, 0);
 }
 
+TEST_F(GrainMachineTest, FinishingAParentSetsItsChildrenFreeToPlayTheirTails) {
+  std::vector<SeaSound> sounds = {
+      {"parent", "Beep", 1.0f, {grain::Make(kGrainPlayChild, 0, {0, 0}), grain::Make(kGrainOnStopMarker)}},
+      {"child", "Beep", 1.0f, {grain::Make(kGrainOnStopMarker), SetGlobal(-1, 5)}}};
+  const int child = SortedSoundIndex(sounds, "child");
+  sounds[0].grains[0] = grain::Make(kGrainPlayChild, 0, {static_cast<uint8_t>(child), 0});
+  SoundScriptPlayer* p = Play(sounds, "parent");
+  SoundScriptPlayer* c = p->m_firstChild;
+  ASSERT_NE(c, nullptr);
+  p->Finish(0);
+  EXPECT_EQ(p->m_firstChild, nullptr) << "the list no longer holds players that go on alone";
+  EXPECT_EQ(c->m_parent, nullptr);
+  Frame();
+  EXPECT_EQ(Global(0), 5) << "the child's tail ran as a top-level player";
+  Frame();
+  Frame();
+  EXPECT_EQ(c->m_inUse, 0);
+  EXPECT_EQ(p->m_inUse, 0);
+}
+
+TEST_F(GrainMachineTest, ABankTheEngineLosesTakesItsPlayersWithIt) {
+  SoundScriptPlayer* p = Play({{"x", "Beep", 1.0f, {grain::Wave(1), grain::Make(kGrainOnStopMarker)}}}, "x");
+  ASSERT_NE(p, nullptr);
+  QMXact_DestroySoundBank(slot_->m_soundBankId);
+  Frame();
+  EXPECT_EQ(slot_->m_inUse, 0);
+  EXPECT_EQ(p->m_inUse, 0) << "released before the records it reads";
+}
+
 TEST_F(GrainMachineTest, UnloadingABankStopsItsPlayers) {
   SoundScriptPlayer* p = Play({{"u", "Beep", 1.0f, {grain::Wave(1), grain::Make(kGrainOnStopMarker)}}}, "u");
   Sys().UnloadBank(slot_);
