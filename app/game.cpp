@@ -54,6 +54,7 @@
 #include "app/prop_hierarchies.h"
 #include "app/win_main.h"
 #include "audio/audio_manager.h"
+#include "app/demo_sound.h"
 #include "camera/camera_manager.h"
 #include "engine/core/ni_init.h"
 #include "frontend/front_end.h"
@@ -301,6 +302,7 @@ void CGame::Initialise(const char* levelFileName) {
       cSNDAudioManager::InitialiseBankManager();
       RefreshLoadingScreen();
       cSNDAudioManager::Initialise();
+      StartDemoSound();
       RefreshLoadingScreen();
     }
     RefreshLoadingScreen();
@@ -777,6 +779,7 @@ bool CGame::ShutDown() {
   g_genericSlot = -1;
   AM_Manager::Shutdown();
   CPools::ShutDown();
+  StopDemoSound();
   ShutdownAudio();
   ReleaseAudioBankRecords();
   for (int table = 0; table < 4; ++table) ReleaseScriptEventTables(table);

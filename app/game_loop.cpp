@@ -24,6 +24,7 @@
 #include "app/loading_screen.h"
 #include "app/win_main.h"
 #include "audio/audio_manager.h"
+#include "app/demo_sound.h"
 #include "camera/camera_manager.h"
 #include "frontend/front_end.h"
 #include "fx/fx_services.h"
@@ -334,6 +335,7 @@ void ProcessFrame() {
     CGame::Process();
   }
   cSNDAudioManager::Update();
+  StepDemoSound();
   CObject::ProcessAll();
   if (HasStreamingReadFailed() || g_FrontEnd.restart) return;
 

@@ -41,6 +41,10 @@
 #include "world/entities/object.h"
 #include "world/region/ipl_store.h"
 #include "app/demo_walk.h"
+#include "app/demo_sound.h"
+#include "audio/banks/sound_script.h"
+#include "audio/speaker_levels.h"
+#include "audio/xact/qmxact.h"
 #include "world/entities/object_data.h"
 #include "world/region/placement_hooks.h"
 #include "world/entities/poi_lists.h"
@@ -152,12 +156,16 @@ const GameStateEntry kEntries[] = {
     {"fonts and text", ResetTextFontState, nullptr},
     {"front end", ResetFrontEndState, nullptr},
     {"HUD", ResetHudState, nullptr},
+    {"sound scripts", ResetSoundScriptState, HashSoundScriptState},
+    {"sound command layer", QMXact_ResetState, QMXact_HashState},
+    {"speaker levels", ResetSpeakerLevelState, nullptr},
     {"minigames", ResetMinigameState, nullptr},
     {"loading screen", ResetLoadingScreenState, nullptr},
     {"start-up", ResetStartupState, nullptr},
     {"game loop", ResetGameLoopState, nullptr},
     {"game", ResetGameState, nullptr},
     {"demo scene", ResetDemoSceneState, nullptr},
+    {"demo sound", ResetDemoSoundState, nullptr},
     {"credit lines", ResetCreditState, nullptr},
     {"game logic", ResetGameLogicState, nullptr},
 };

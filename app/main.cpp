@@ -17,6 +17,9 @@
 #include "app/core/frame_timer.h"
 #include "app/area_hooks.h"
 #include "app/demo_walk.h"
+#include "app/demo_sound.h"
+#include "audio/xact/qmxact.h"
+#include "platform/sound_engine.h"
 #include "app/game_state.h"
 #include "app/core/name_hash.h"
 #include "world/entities/door_manager.h"
@@ -190,6 +193,10 @@ int main(int argc, char** argv) {
   commandLine.push_back(0);
   EnableDemoAreaTransition(true);
   EnableDemoWalk(true);
+  // The desktop's sound device when there is one, unless asked to stay headless.
+  plat::sound::SelectOutput(std::getenv("HEADLESS") ? plat::sound::Output::kRecording
+                                                    : plat::sound::Output::kDevice);
+  EnableDemoSound(true);
   WinMain(1, 0, commandLine.data(), 1);
   const uint64_t stateHash = HashAllGameState();
   // The loading caption as the data's text archive gives it.
@@ -198,11 +205,12 @@ int main(int argc, char** argv) {
   std::printf(
       "zgame: frames=%" PRIu32 " loaded=%" PRIu32 " acttree=%" PRIu64 " script=%" PRId32
       " drawn=%" PRIu64 " iplin=%" PRIu32 " iplout=%" PRIu32 " colbuilt=%" PRIu32
-      " coldropped=%" PRIu32 " broken=%" PRIu32 " door=%s state=%016" PRIx64 " text=\"%s\"\n",
+      " coldropped=%" PRIu32 " broken=%" PRIu32 " door=%s cues=%" PRIu32 " state=%016" PRIx64
+      " text=\"%s\"\n",
       HeadlessFramesRun(), CStreaming::GetItemsConvertedCount(), ActionNodesBuilt(),
       CPlayerSlot::GetStoredCounter(0), DemoSceneObjectsDrawn(), CIplStoreI::GetStats().placed,
       CIplStoreI::GetStats().removed, CColStore::GetStats().built, CColStore::GetStats().dropped,
-      CObject::s_brokenCount, DemoDoorState(), stateHash, plat::ToUtf8(caption).c_str());
+      CObject::s_brokenCount, DemoDoorState(), QMXact_GetCuesPlayed(), stateHash, plat::ToUtf8(caption).c_str());
   std::fflush(stdout);
   if (HeadlessFramesRun() == 0) {
     plat::Log("game: the run stopped before its first frame (see above)");

@@ -45,6 +45,7 @@ add_library(gamelib INTERFACE)
 target_link_libraries(gamelib INTERFACE ${below})
 
 include(${CMAKE_SOURCE_DIR}/cmake/lua.cmake)
+include(${CMAKE_SOURCE_DIR}/cmake/openal.cmake)
 
 # The layer table holds: every include runs down the layers.
 enable_testing()

@@ -26,7 +26,7 @@ set(GAME_LAYER_world
   world/region)
 set(GAME_LAYER_subsystems
   acttree acttree/core acttree/nodes acttree/controller anim peds ai script vehicles weapons camera story gameplay
-  render fx frontend hud audio minigames)
+  render fx frontend hud audio audio/xact audio/banks minigames)
 # Start-up, the loops and CGame: everything below is theirs to call.
 set(GAME_LAYER_shell app)
 
@@ -44,12 +44,15 @@ set(GAME_LAYER_shell app)
 #   records; the dynamic points of interest live in the world data's pool.
 # - acttree/nodes:acttree/controller: action nodes reach their controller's
 #   context.
+# - audio/xact:audio: the sound command layer's level opcodes run the speaker
+#   panning functions, and its cues read the output mode (speaker_levels.h).
 set(GAME_LAYER_PAIRS
   world/streaming:world/models
   world/models:world/entities
   world/streaming:world/region
   world/entities:world/region
-  acttree/nodes:acttree/controller)
+  acttree/nodes:acttree/controller
+  audio/xact:audio)
 
 # Cycles through three or more folders that moving files could not untie,
 # "a+b+c": the whole strongly connected component, exactly. Each waits on the

@@ -16,6 +16,8 @@ enum class Fault : uint8_t {
   kMovieRender,     // a movie file cannot be rendered
   kInputRead,       // an input device read fails
   kInputLost,       // an input device has lost acquisition
+  kSoundEngine,     // the sound engine cannot be created
+  kSoundData,       // the sound engine refuses a bank's data
   kCount
 };
 

@@ -15,6 +15,7 @@
 #include "tools/lib/text_table_writer.h"
 #include "tools/lib/object_data_writer.h"
 #include "tools/lib/surface_table_writer.h"
+#include "tools/lib/sound_bank_writer.h"
 
 namespace {
 // Folders the start-up and the loaders look in.
@@ -183,6 +184,7 @@ bool BuildDemoDataTree(const std::string& root) {
     plat::Log("demo data: cannot write the demo scenes under '%s'", root.c_str());
     return false;
   }
+  if (!WriteDemoSounds(root)) return false;
   if (!BuildDemoLevel(root)) {
     plat::Log("demo data: cannot write the level files under '%s'", root.c_str());
     return false;

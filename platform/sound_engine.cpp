@@ -1,0 +1,623 @@
+// The sound engine's core, shared by both back ends: bank parsing, cue
+// states and play positions on the platform clock, variables and matrices.
+// An output (sound_output.h), when there is one, only makes cues heard.
+#include "platform/sound_engine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/faults.h"
+#include "platform/log.h"
+#include "platform/overlapped_file.h"
+#include "platform/sound_bank_format.h"
+#include "platform/sound_engine_control.h"
+#include "platform/sound_output.h"
+
+namespace plat::sound {
+namespace {
+
+constexpr uint16_t kVariableVolume = 0;
+constexpr uint16_t kVariablePitch = 1;
+constexpr float kMinVolumeDb = -96.0f;
+constexpr float kMaxVolumeDb = 6.0f;
+constexpr float kMaxSemitones = 24.0f;
+// A streamed wave bank is read whole; more than this is not a wave bank.
+constexpr uint64_t kMaxStreamedBankBytes = 256ull << 20;
+
+uint32_t ReadU32(const uint8_t* p) {
+  return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+}
+uint16_t ReadU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+
+// A zero-terminated text inside a fixed field; false when the field has no
+// terminator.
+bool ReadName(const uint8_t* p, size_t field, std::string* out) {
+  const void* end = std::memchr(p, 0, field);
+  if (!end) return false;
+  out->assign(reinterpret_cast<const char*>(p),
+              static_cast<const uint8_t*>(end) - p);
+  return true;
+}
+
+float Finite(float v) { return std::isnan(v) ? 0.0f : v; }
+
+class EngineImpl;
+class SoundBankImpl;
+
+struct Wave {
+  WaveData data;
+};
+
+class WaveBankImpl final : public WaveBank {
+ public:
+  WaveBankImpl(EngineImpl* engine, std::string name, std::vector<Wave> waves,
+               std::vector<uint8_t> owned, bool streaming)
+      : engine_(engine), name_(std::move(name)), waves_(std::move(waves)),
+        owned_(std::move(owned)), streaming_(streaming) {}
+  Result GetState(uint32_t* state) override {
+    if (!state) return kInvalidCall;
+    *state = kStatePrepared;
+    return kOk;
+  }
+  Result Destroy() override;
+
+  const std::string& Name() const { return name_; }
+  const std::vector<Wave>& Waves() const { return waves_; }
+  bool Streaming() const { return streaming_; }
+  ~WaveBankImpl() override = default;
+
+ private:
+  EngineImpl* engine_;
+  std::string name_;
+  std::vector<Wave> waves_;
+  std::vector<uint8_t> owned_;  // a streamed bank's bytes
+  bool streaming_;
+};
+
+struct CueDef {
+  std::string name;
+  uint16_t wave = 0;
+  uint8_t loopCount = 0;
+};
+
+class CueImpl final : public Cue {
+ public:
+  CueImpl(EngineImpl* engine, SoundBankImpl* bank, uint16_t index, const CueDef& def,
+          WaveBankImpl* waveBank)
+      : engine_(engine), bank_(bank), index_(index), def_(def), waveBank_(waveBank),
+        // A streamed wave needs a frame's work before it can play.
+        state_(waveBank->Streaming() ? kStatePreparing : kStatePrepared) {}
+  Result Play() override;
+  Result Stop(uint32_t flags) override;
+  Result Pause(bool pause) override;
+  Result GetState(uint32_t* state) override {
+    if (!state) return kInvalidCall;
+    *state = state_;
+    return kOk;
+  }
+  Result GetProperties(CueInstanceProperties* out) override {
+    if (!out) return kInvalidCall;
+    out->progressCount = def_.loopCount > 0 ? std::min<uint32_t>(pass_, 255) : 0;
+    out->state = state_;
+    return kOk;
+  }
+  uint16_t GetVariableIndex(const char* name) override {
+    if (!name) return kNoIndex;
+    if (std::strcmp(name, "Volume") == 0) return kVariableVolume;
+    if (std::strcmp(name, "Pitch") == 0) return kVariablePitch;
+    return kNoIndex;
+  }
+  Result SetVariable(uint16_t index, float value) override;
+  Result SetMatrixCoefficients(uint32_t sources, uint32_t destinations,
+                               const float* coefficients) override;
+  Result Destroy() override;
+
+  // Moves the play position on to `now`; ends or loops the wave.
+  void Advance(uint32_t now);
+  // Its wave bank went: it stops and can play no more.
+  void LoseWaves();
+  CueRecord Record() const;
+  WaveBankImpl* WaveBankOf() const { return waveBank_; }
+  uint16_t Index() const { return index_; }
+  SoundBankImpl* Bank() const { return bank_; }
+  ~CueImpl() override = default;
+
+ private:
+  void Gains(float* out) const;
+  float PitchRatio() const { return std::exp2(semitones_ / 12.0f); }
+  void PushToOutput();
+  void StopVoice();
+  const Wave* WaveOf() const;
+
+  EngineImpl* engine_;
+  SoundBankImpl* bank_;
+  uint16_t index_;
+  CueDef def_;
+  WaveBankImpl* waveBank_;
+  uint32_t state_;
+  double position_ = 0.0;
+  uint32_t pass_ = 1;
+  uint64_t passesDone_ = 0;
+  uint32_t lastMs_ = 0;
+  float volumeDb_ = 0.0f;
+  float semitones_ = 0.0f;
+  uint32_t sources_ = 0;
+  uint32_t destinations_ = 0;
+  float matrix_[kMaxMatrixSources * kMaxMatrixDestinations] = {};
+  int voice_ = -1;
+};
+
+class SoundBankImpl final : public SoundBank {
+ public:
+  SoundBankImpl(EngineImpl* engine, std::string waveBankName, std::vector<CueDef> cues)
+      : engine_(engine), waveBankName_(std::move(waveBankName)), cues_(std::move(cues)) {}
+  uint16_t GetCueIndex(const char* name) override {
+    if (!name) return kNoIndex;
+    for (size_t i = 0; i < cues_.size(); ++i)
+      if (cues_[i].name == name) return static_cast<uint16_t>(i);
+    return kNoIndex;
+  }
+  Result GetCueProperties(uint16_t index, CueProperties* out) override {
+    if (!out || index >= cues_.size()) return kInvalidCall;
+    *out = CueProperties{};
+    std::memcpy(out->name, cues_[index].name.data(), cues_[index].name.size());
+    out->waveIndex = cues_[index].wave;
+    out->loopCount = cues_[index].loopCount;
+    return kOk;
+  }
+  Result Prepare(uint16_t index, uint32_t flags, int32_t timeOffset, Cue** out) override;
+  Result Destroy() override;
+
+  std::vector<CueImpl*>& Live() { return live_; }
+  void Forget(CueImpl* cue) { live_.erase(std::remove(live_.begin(), live_.end(), cue), live_.end()); }
+  ~SoundBankImpl() override = default;
+
+ private:
+  EngineImpl* engine_;
+  std::string waveBankName_;
+  std::vector<CueDef> cues_;
+  std::vector<CueImpl*> live_;
+};
+
+class EngineImpl final : public Engine {
+ public:
+  explicit EngineImpl(std::unique_ptr<SoundOutput> output) : output_(std::move(output)) {}
+  Result GetRendererDetails(uint16_t index, RendererDetails* out) override {
+    if (!out || index != 0) return kInvalidCall;
+    *out = RendererDetails{};
+    std::snprintf(out->id, sizeof out->id, "%s", OutputName());
+    std::snprintf(out->name, sizeof out->name, "%s", OutputName());
+    out->isDefault = true;
+    return kOk;
+  }
+  Result Initialise(const EngineSettings& settings) override {
+    if (initialised_) return kFailed;
+    if (!settings.globalSettings || settings.globalSettingsSize == 0) return kInvalidCall;
+    settings_ = settings;
+    initialised_ = true;
+    noticesOn_ = false;
+    return kOk;
+  }
+  Result ShutDown() override {
+    if (!initialised_) return kFailed;
+    while (!soundBanks_.empty()) soundBanks_.back()->Destroy();
+    while (!waveBanks_.empty()) waveBanks_.back()->Destroy();
+    initialised_ = false;
+    noticesOn_ = false;
+    return kOk;
+  }
+  Result DoWork() override {
+    if (!initialised_) return kFailed;
+    const uint32_t now = TickMs();
+    for (SoundBankImpl* bank : soundBanks_)
+      for (CueImpl* cue : bank->Live()) cue->Advance(now);
+    return kOk;
+  }
+  Result RegisterNotice(const NoticeRequest& request) override {
+    if (!initialised_ || request.type != kNoticeCueDestroyed) return kInvalidCall;
+    noticesOn_ = true;
+    return kOk;
+  }
+  Result CreateInMemoryWaveBank(const void* data, uint32_t size, uint32_t, uint32_t,
+                                WaveBank** out) override;
+  Result CreateStreamingWaveBank(const StreamingWaveBankParams& params, WaveBank** out) override;
+  Result CreateSoundBank(const void* data, uint32_t size, uint32_t, uint32_t,
+                         SoundBank** out) override;
+  void Release() override {
+    if (initialised_) ShutDown();
+    delete this;
+  }
+
+  SoundOutput* Output() const { return output_.get(); }
+  const char* OutputName() const { return output_ ? output_->Name() : "recording"; }
+  WaveBankImpl* FindWaveBank(const std::string& name) const {
+    for (WaveBankImpl* b : waveBanks_)
+      if (b->Name() == name) return b;
+    return nullptr;
+  }
+  void Notify(CueImpl* cue) {
+    if (!noticesOn_ || !settings_.onNotice) return;
+    Notice n;
+    n.type = kNoticeCueDestroyed;
+    n.cue = cue;
+    n.soundBank = cue->Bank();
+    n.cueIndex = cue->Index();
+    settings_.onNotice(n);
+  }
+  void Forget(WaveBankImpl* bank) {
+    for (SoundBankImpl* sb : soundBanks_)
+      for (CueImpl* cue : sb->Live())
+        if (cue->WaveBankOf() == bank) cue->LoseWaves();
+    if (output_)
+      for (const Wave& w : bank->Waves()) output_->ForgetWave(&w);
+    waveBanks_.erase(std::remove(waveBanks_.begin(), waveBanks_.end(), bank), waveBanks_.end());
+  }
+  void Forget(SoundBankImpl* bank) {
+    soundBanks_.erase(std::remove(soundBanks_.begin(), soundBanks_.end(), bank),
+                      soundBanks_.end());
+  }
+  const std::vector<SoundBankImpl*>& SoundBanks() const { return soundBanks_; }
+  void CountStart() { ++cuesStarted_; }
+  uint64_t CuesStartedCount() const { return cuesStarted_; }
+
+ private:
+  ~EngineImpl() override = default;
+  Result AddWaveBank(const uint8_t* data, uint32_t size, std::vector<uint8_t> owned,
+                     bool streaming, WaveBank** out);
+
+  std::unique_ptr<SoundOutput> output_;
+  EngineSettings settings_;
+  bool initialised_ = false;
+  bool noticesOn_ = false;
+  std::vector<WaveBankImpl*> waveBanks_;
+  std::vector<SoundBankImpl*> soundBanks_;
+  uint64_t cuesStarted_ = 0;
+};
+
+// ---- cues ----
+
+const Wave* CueImpl::WaveOf() const {
+  if (!waveBank_ || def_.wave >= waveBank_->Waves().size()) return nullptr;
+  return &waveBank_->Waves()[def_.wave];
+}
+
+void CueImpl::Gains(float* out) const {
+  const int channels = engine_->Output() ? engine_->Output()->Channels() : 0;
+  const float gain = std::pow(10.0f, volumeDb_ / 20.0f);
+  for (int c = 0; c < channels; ++c) {
+    float level = 0.0f;
+    if (destinations_ == 0) {
+      level = c < 2 ? 1.0f : 0.0f;
+    } else if (destinations_ == 1) {
+      level = c < 2 ? matrix_[0] : 0.0f;
+    } else if (static_cast<uint32_t>(c) < destinations_) {
+      level = matrix_[static_cast<uint32_t>(c) * sources_];
+    }
+    out[c] = std::max(0.0f, level) * gain;
+  }
+}
+
+void CueImpl::PushToOutput() {
+  if (voice_ < 0) return;
+  float gains[kMaxMatrixDestinations] = {};
+  Gains(gains);
+  engine_->Output()->Update(voice_, gains, PitchRatio());
+}
+
+void CueImpl::StopVoice() {
+  if (voice_ >= 0) engine_->Output()->Stop(voice_);
+  voice_ = -1;
+}
+
+Result CueImpl::Play() {
+  if (state_ & (kStatePlaying | kStatePaused)) return kOk;
+  if (!(state_ & kStatePrepared)) return kFailed;
+  const Wave* wave = WaveOf();
+  if (!wave) return kNotReady;
+  state_ = kStatePlaying;
+  position_ = 0.0;
+  pass_ = 1;
+  passesDone_ = 0;
+  lastMs_ = TickMs();
+  engine_->CountStart();
+  if (SoundOutput* out = engine_->Output()) {
+    float gains[kMaxMatrixDestinations] = {};
+    Gains(gains);
+    voice_ = out->Start(wave, wave->data, def_.loopCount > 0, gains, PitchRatio());
+  }
+  return kOk;
+}
+
+Result CueImpl::Stop(uint32_t) {
+  if (!(state_ & (kStatePlaying | kStatePaused))) return kOk;
+  state_ = kStateStopped;
+  StopVoice();
+  return kOk;
+}
+
+Result CueImpl::Pause(bool pause) {
+  if (pause && (state_ & kStatePlaying)) {
+    state_ = kStatePaused;
+    if (voice_ >= 0) engine_->Output()->Pause(voice_, true);
+  } else if (!pause && (state_ & kStatePaused)) {
+    state_ = kStatePlaying;
+    lastMs_ = TickMs();
+    if (voice_ >= 0) engine_->Output()->Pause(voice_, false);
+  }
+  return kOk;
+}
+
+Result CueImpl::SetVariable(uint16_t index, float value) {
+  value = Finite(value);
+  if (index == kVariableVolume) {
+    volumeDb_ = std::clamp(value, kMinVolumeDb, kMaxVolumeDb);
+  } else if (index == kVariablePitch) {
+    semitones_ = std::clamp(value, -kMaxSemitones, kMaxSemitones);
+  } else {
+    return kInvalidCall;
+  }
+  PushToOutput();
+  return kOk;
+}
+
+Result CueImpl::SetMatrixCoefficients(uint32_t sources, uint32_t destinations,
+                                      const float* coefficients) {
+  if (!coefficients || sources < 1 || sources > kMaxMatrixSources ||
+      !(destinations == 1 || destinations == 2 || destinations == kMaxMatrixDestinations))
+    return kInvalidCall;
+  sources_ = sources;
+  destinations_ = destinations;
+  std::fill(std::begin(matrix_), std::end(matrix_), 0.0f);
+  for (uint32_t i = 0; i < sources * destinations; ++i) matrix_[i] = Finite(coefficients[i]);
+  PushToOutput();
+  return kOk;
+}
+
+Result CueImpl::Destroy() {
+  StopVoice();
+  bank_->Forget(this);
+  engine_->Notify(this);
+  delete this;
+  return kOk;
+}
+
+void CueImpl::Advance(uint32_t now) {
+  const uint32_t elapsed = now - lastMs_;
+  lastMs_ = now;
+  if (state_ == kStatePreparing && waveBank_) state_ = kStatePrepared;
+  if (!(state_ & kStatePlaying)) return;
+  const Wave* wave = WaveOf();
+  if (!wave || wave->data.frames == 0) {
+    state_ = kStateStopped;
+    StopVoice();
+    return;
+  }
+  position_ += elapsed / 1000.0 * wave->data.rate * PitchRatio();
+  const double frames = wave->data.frames;
+  if (position_ < frames) return;
+  const uint64_t wraps = static_cast<uint64_t>(position_ / frames);
+  const uint64_t allowed = def_.loopCount == kLoopForever ? UINT64_MAX : def_.loopCount;
+  if (passesDone_ + wraps > allowed) {
+    passesDone_ = allowed;
+    position_ = frames;
+    state_ = kStateStopped;
+    StopVoice();
+    return;
+  }
+  passesDone_ += wraps;
+  position_ -= static_cast<double>(wraps) * frames;
+  pass_ = static_cast<uint32_t>(std::min<uint64_t>(passesDone_ + 1, 255));
+}
+
+void CueImpl::LoseWaves() {
+  StopVoice();
+  if (state_ & (kStatePlaying | kStatePaused)) state_ = kStateStopped;
+  waveBank_ = nullptr;
+}
+
+CueRecord CueImpl::Record() const {
+  CueRecord r;
+  r.name = def_.name;
+  r.state = state_;
+  r.volumeDb = volumeDb_;
+  r.semitones = semitones_;
+  r.destinations = destinations_;
+  for (uint32_t d = 0; d < destinations_; ++d) r.levels[d] = matrix_[d * sources_];
+  r.position = position_;
+  r.pass = pass_;
+  return r;
+}
+
+// ---- banks ----
+
+Result SoundBankImpl::Prepare(uint16_t index, uint32_t, int32_t, Cue** out) {
+  if (!out) return kInvalidCall;
+  *out = nullptr;
+  if (index >= cues_.size()) return kInvalidCall;
+  WaveBankImpl* waves = engine_->FindWaveBank(waveBankName_);
+  if (!waves) return kNotReady;
+  if (cues_[index].wave >= waves->Waves().size()) return kBadData;
+  auto* cue = new CueImpl(engine_, this, index, cues_[index], waves);
+  live_.push_back(cue);
+  *out = cue;
+  return kOk;
+}
+
+Result SoundBankImpl::Destroy() {
+  while (!live_.empty()) live_.back()->Destroy();
+  engine_->Forget(this);
+  delete this;
+  return kOk;
+}
+
+Result WaveBankImpl::Destroy() {
+  engine_->Forget(this);
+  delete this;
+  return kOk;
+}
+
+Result EngineImpl::AddWaveBank(const uint8_t* p, uint32_t size, std::vector<uint8_t> owned,
+                               bool streaming, WaveBank** out) {
+  if (size < kBankHeaderSize || std::memcmp(p, kWaveBankMagic, 4) != 0) return kBadData;
+  std::string name;
+  if (!ReadName(p + kBankNameOffset, kBankNameSize, &name)) return kBadData;
+  const uint32_t count = ReadU32(p + kBankCountOffset);
+  if (count > (size - kBankHeaderSize) / kWaveEntrySize) return kBadData;
+  std::vector<Wave> waves(count);
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint8_t* e = p + kBankHeaderSize + i * kWaveEntrySize;
+    const uint32_t offset = ReadU32(e), frames = ReadU32(e + 4), rate = ReadU32(e + 8);
+    if (ReadU32(e + 12) != kWaveFormatMono16 || rate < kMinWaveRate || rate > kMaxWaveRate ||
+        uint64_t{offset} + uint64_t{frames} * 2 > size)
+      return kBadData;
+    waves[i].data = WaveData{p + offset, frames, rate};
+  }
+  if (FindWaveBank(name)) return kInvalidCall;  // one wave bank per name
+  auto* bank = new WaveBankImpl(this, name, std::move(waves), std::move(owned), streaming);
+  waveBanks_.push_back(bank);
+  *out = bank;
+  return kOk;
+}
+
+Result EngineImpl::CreateInMemoryWaveBank(const void* data, uint32_t size, uint32_t, uint32_t,
+                                          WaveBank** out) {
+  if (!out) return kInvalidCall;
+  *out = nullptr;
+  if (!initialised_) return kFailed;
+  if (!data || TakeFault(Fault::kSoundData)) return kBadData;
+  return AddWaveBank(static_cast<const uint8_t*>(data), size, {}, false, out);
+}
+
+Result EngineImpl::CreateStreamingWaveBank(const StreamingWaveBankParams& params,
+                                           WaveBank** out) {
+  if (!out) return kInvalidCall;
+  *out = nullptr;
+  if (!initialised_) return kFailed;
+  const int64_t fileSize = OverlappedFileSize(params.file);
+  if (fileSize < 0) return kInvalidCall;
+  if (TakeFault(Fault::kSoundData) || params.offset > static_cast<uint64_t>(fileSize))
+    return kBadData;
+  // The bank runs from the offset to the end of its furthest wave.
+  const uint64_t avail = std::min<uint64_t>(static_cast<uint64_t>(fileSize) - params.offset,
+                                            kMaxStreamedBankBytes);
+  uint8_t head[kBankHeaderSize];
+  if (avail < kBankHeaderSize ||
+      ReadOverlappedFileAt(params.file, head, kBankHeaderSize, params.offset) !=
+          static_cast<int64_t>(kBankHeaderSize))
+    return kBadData;
+  const uint64_t count = ReadU32(head + kBankCountOffset);
+  const uint64_t tableEnd = kBankHeaderSize + count * kWaveEntrySize;
+  if (tableEnd > avail) return kBadData;
+  std::vector<uint8_t> bytes(static_cast<size_t>(tableEnd));
+  if (ReadOverlappedFileAt(params.file, bytes.data(), static_cast<uint32_t>(tableEnd),
+                           params.offset) != static_cast<int64_t>(tableEnd))
+    return kBadData;
+  uint64_t extent = tableEnd;
+  for (uint64_t i = 0; i < count; ++i) {
+    const uint8_t* e = bytes.data() + kBankHeaderSize + i * kWaveEntrySize;
+    extent = std::max(extent, uint64_t{ReadU32(e)} + uint64_t{ReadU32(e + 4)} * 2);
+  }
+  if (extent > avail) return kBadData;
+  bytes.resize(static_cast<size_t>(extent));
+  if (ReadOverlappedFileAt(params.file, bytes.data(), static_cast<uint32_t>(extent),
+                           params.offset) != static_cast<int64_t>(extent))
+    return kBadData;
+  const uint8_t* p = bytes.data();
+  const uint32_t size = static_cast<uint32_t>(bytes.size());
+  return AddWaveBank(p, size, std::move(bytes), true, out);
+}
+
+Result EngineImpl::CreateSoundBank(const void* data, uint32_t size, uint32_t, uint32_t,
+                                   SoundBank** out) {
+  if (!out) return kInvalidCall;
+  *out = nullptr;
+  if (!initialised_) return kFailed;
+  const auto* p = static_cast<const uint8_t*>(data);
+  if (!p || TakeFault(Fault::kSoundData) || size < kBankHeaderSize ||
+      std::memcmp(p, kSoundBankMagic, 4) != 0)
+    return kBadData;
+  std::string waveBank;
+  if (!ReadName(p + kBankNameOffset, kBankNameSize, &waveBank)) return kBadData;
+  const uint32_t count = ReadU32(p + kBankCountOffset);
+  if (count > (size - kBankHeaderSize) / kCueEntrySize || count >= kNoIndex) return kBadData;
+  std::vector<CueDef> cues(count);
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint8_t* e = p + kBankHeaderSize + i * kCueEntrySize;
+    if (!ReadName(e, kCueNameSize, &cues[i].name)) return kBadData;
+    cues[i].wave = ReadU16(e + kCueWaveIndexOffset);
+    cues[i].loopCount = e[kCueLoopCountOffset];
+  }
+  auto* bank = new SoundBankImpl(this, std::move(waveBank), std::move(cues));
+  soundBanks_.push_back(bank);
+  *out = bank;
+  return kOk;
+}
+
+// ---- the output choice ----
+
+struct Choice {
+  enum Kind : uint8_t { kRecording, kDevice, kLoopback } kind = kRecording;
+  int channels = 2;
+  int rate = 48000;
+};
+Choice g_choice;
+
+EngineImpl* Impl(Engine* engine) { return static_cast<EngineImpl*>(engine); }
+
+}  // namespace
+
+Result CreateEngine(uint32_t, Engine** out) {
+  if (!out) return kInvalidCall;
+  *out = nullptr;
+  if (TakeFault(Fault::kSoundEngine)) return kFailed;
+  std::unique_ptr<SoundOutput> output;
+  if (g_choice.kind == Choice::kDevice) {
+    output = OpenDeviceOutput();
+  } else if (g_choice.kind == Choice::kLoopback) {
+    output = OpenLoopbackOutput(g_choice.channels, g_choice.rate);
+    if (!output) return kFailed;
+  }
+  *out = new EngineImpl(std::move(output));
+  return kOk;
+}
+
+void SelectOutput(Output output) {
+  g_choice.kind = output == Output::kDevice ? Choice::kDevice : Choice::kRecording;
+}
+
+bool UseLoopbackOutput(int channels, int rate) {
+  if ((channels != 2 && channels != 6) || rate < 8000 || rate > 192000) return false;
+  if (!OpenLoopbackOutput(channels, rate)) return false;
+  g_choice = Choice{Choice::kLoopback, channels, rate};
+  return true;
+}
+
+void UseRecordingOutput() { g_choice = Choice{}; }
+
+bool RenderLoopback(Engine* engine, float* out, uint32_t frames) {
+  if (!engine || !out || !Impl(engine)->Output()) return false;
+  return Impl(engine)->Output()->Render(out, frames);
+}
+
+std::vector<CueRecord> LiveCues(Engine* engine) {
+  std::vector<CueRecord> all;
+  if (!engine) return all;
+  for (SoundBankImpl* bank : Impl(engine)->SoundBanks())
+    for (CueImpl* cue : bank->Live()) all.push_back(cue->Record());
+  return all;
+}
+
+uint64_t CuesStarted(Engine* engine) { return engine ? Impl(engine)->CuesStartedCount() : 0; }
+
+std::string OutputName(Engine* engine) { return engine ? Impl(engine)->OutputName() : ""; }
+
+void DestroyCueFromEngine(Engine*, Cue* cue) {
+  if (cue) cue->Destroy();
+}
+
+}  // namespace plat::sound

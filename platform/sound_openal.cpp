@@ -1,0 +1,228 @@
+// The sound engine's OpenAL output. Each output channel of a cue is its own
+// source playing a buffer that carries the wave in that channel alone, with
+// OpenAL's direct-channel mode on: so a cue's per-speaker levels reach the
+// speakers exactly, with no panning of OpenAL's own. OpenAL's distance
+// attenuation and Doppler are off; the game computes both.
+#define AL_ALEXT_PROTOTYPES
+#include <AL/al.h>
+#include <AL/alc.h>
+#include <AL/alext.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/log.h"
+#include "platform/sound_output.h"
+
+namespace plat::sound {
+namespace {
+
+constexpr int kMaxChannels = 6;
+constexpr float kMaxSourceGain = 4.0f;
+
+bool Exists(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0;
+}
+
+// A sound server or a sound card; without either, opening the default
+// device would only fill stderr with the sound libraries' complaints.
+bool DeviceLikelyPresent() {
+  if (std::getenv("PULSE_SERVER")) return true;
+  if (const char* run = std::getenv("XDG_RUNTIME_DIR")) {
+    const std::string dir = run;
+    if (Exists(dir + "/pulse/native") || Exists(dir + "/pipewire-0")) return true;
+  }
+  return Exists("/dev/snd");
+}
+
+class AlOutput final : public SoundOutput {
+ public:
+  AlOutput(ALCdevice* device, ALCcontext* context, bool loopback, int channels, std::string name)
+      : device_(device), context_(context), loopback_(loopback), channels_(channels),
+        name_(std::move(name)) {
+    Current();
+    alDistanceModel(AL_NONE);
+    alDopplerFactor(0.0f);
+    format_ = channels_ == 6 ? alGetEnumValue("AL_FORMAT_51CHN16") : AL_FORMAT_STEREO16;
+  }
+  ~AlOutput() override {
+    Current();
+    for (size_t v = 0; v < voices_.size(); ++v) Stop(static_cast<int>(v));
+    for (auto& [key, buffers] : buffers_) alDeleteBuffers(channels_, buffers.data());
+    alcMakeContextCurrent(nullptr);
+    alcDestroyContext(context_);
+    alcCloseDevice(device_);
+  }
+  const char* Name() const override { return name_.c_str(); }
+  int Channels() const override { return channels_; }
+
+  int Start(const void* key, const WaveData& wave, bool loop, const float* gains,
+            float pitch) override {
+    Current();
+    const std::vector<ALuint>* buffers = BuffersFor(key, wave);
+    if (!buffers) return -1;
+    size_t v = 0;
+    while (v < voices_.size() && voices_[v].used) ++v;
+    if (v == voices_.size()) voices_.emplace_back();
+    Voice& voice = voices_[v];
+    alGetError();
+    alGenSources(channels_, voice.sources);
+    if (alGetError() != AL_NO_ERROR) return -1;
+    voice.used = true;
+    for (int c = 0; c < channels_; ++c) {
+      const ALuint s = voice.sources[c];
+      alSourcei(s, AL_BUFFER, static_cast<ALint>((*buffers)[static_cast<size_t>(c)]));
+      alSourcei(s, AL_DIRECT_CHANNELS_SOFT, AL_TRUE);
+      alSourcei(s, AL_SOURCE_RELATIVE, AL_TRUE);
+      alSourcef(s, AL_ROLLOFF_FACTOR, 0.0f);
+      alSourcef(s, AL_MAX_GAIN, kMaxSourceGain);
+      alSourcei(s, AL_LOOPING, loop ? AL_TRUE : AL_FALSE);
+    }
+    Apply(voice, gains, pitch);
+    alSourcePlayv(channels_, voice.sources);
+    return static_cast<int>(v);
+  }
+  void Update(int v, const float* gains, float pitch) override {
+    if (Voice* voice = VoiceAt(v)) {
+      Current();
+      Apply(*voice, gains, pitch);
+    }
+  }
+  void Pause(int v, bool pause) override {
+    if (Voice* voice = VoiceAt(v)) {
+      Current();
+      if (pause)
+        alSourcePausev(channels_, voice->sources);
+      else
+        alSourcePlayv(channels_, voice->sources);
+    }
+  }
+  void Stop(int v) override {
+    if (Voice* voice = VoiceAt(v)) {
+      Current();
+      alSourceStopv(channels_, voice->sources);
+      alDeleteSources(channels_, voice->sources);
+      voice->used = false;
+    }
+  }
+  void ForgetWave(const void* key) override {
+    auto it = buffers_.find(key);
+    if (it == buffers_.end()) return;
+    Current();
+    alDeleteBuffers(channels_, it->second.data());
+    buffers_.erase(it);
+  }
+  bool Render(float* out, uint32_t frames) override {
+    if (!loopback_) return false;
+    Current();
+    alcRenderSamplesSOFT(device_, out, static_cast<ALCsizei>(frames));
+    return true;
+  }
+
+ private:
+  struct Voice {
+    bool used = false;
+    ALuint sources[kMaxChannels] = {};
+  };
+  void Current() const { alcMakeContextCurrent(context_); }
+  Voice* VoiceAt(int v) {
+    if (v < 0 || static_cast<size_t>(v) >= voices_.size() || !voices_[static_cast<size_t>(v)].used)
+      return nullptr;
+    return &voices_[static_cast<size_t>(v)];
+  }
+  void Apply(const Voice& voice, const float* gains, float pitch) const {
+    for (int c = 0; c < channels_; ++c) {
+      alSourcef(voice.sources[c], AL_GAIN, gains[c]);
+      alSourcef(voice.sources[c], AL_PITCH, pitch);
+    }
+  }
+  // One buffer per output channel, the wave in that channel and silence in
+  // the others, made the first time the wave plays.
+  const std::vector<ALuint>* BuffersFor(const void* key, const WaveData& wave) {
+    auto it = buffers_.find(key);
+    if (it != buffers_.end()) return &it->second;
+    if (wave.frames == 0) return nullptr;
+    std::vector<ALuint> ids(static_cast<size_t>(channels_));
+    alGetError();
+    alGenBuffers(channels_, ids.data());
+    if (alGetError() != AL_NO_ERROR) return nullptr;
+    std::vector<int16_t> pcm(static_cast<size_t>(wave.frames) * static_cast<size_t>(channels_));
+    for (int c = 0; c < channels_; ++c) {
+      std::fill(pcm.begin(), pcm.end(), int16_t{0});
+      for (uint32_t f = 0; f < wave.frames; ++f) {
+        const uint8_t* s = wave.bytes + f * 2;
+        pcm[f * static_cast<size_t>(channels_) + static_cast<size_t>(c)] =
+            static_cast<int16_t>(static_cast<uint16_t>(s[0] | s[1] << 8));
+      }
+      alBufferData(ids[static_cast<size_t>(c)], format_, pcm.data(),
+                   static_cast<ALsizei>(pcm.size() * sizeof(int16_t)),
+                   static_cast<ALsizei>(wave.rate));
+    }
+    if (alGetError() != AL_NO_ERROR) {
+      alDeleteBuffers(channels_, ids.data());
+      return nullptr;
+    }
+    return &buffers_.emplace(key, std::move(ids)).first->second;
+  }
+
+  ALCdevice* device_;
+  ALCcontext* context_;
+  bool loopback_;
+  int channels_;
+  std::string name_;
+  ALenum format_ = AL_FORMAT_STEREO16;
+  std::vector<Voice> voices_;
+  std::map<const void*, std::vector<ALuint>> buffers_;
+};
+
+// Enough sources for every cue of a busy frame, each a multi-channel source.
+constexpr ALCint kSources = 1024;
+
+}  // namespace
+
+std::unique_ptr<SoundOutput> OpenDeviceOutput() {
+  if (!DeviceLikelyPresent()) return nullptr;  // headless: silent, and quietly so
+  ALCdevice* device = alcOpenDevice(nullptr);
+  if (!device) {
+    Log("sound: the sound device cannot be opened; sound stays silent");
+    return nullptr;
+  }
+  const ALCint attrs[] = {ALC_HRTF_SOFT, ALC_FALSE, ALC_MONO_SOURCES, 0,
+                          ALC_STEREO_SOURCES, kSources, 0};
+  ALCcontext* context = alcCreateContext(device, attrs);
+  if (!context) {
+    Log("sound: the sound device refuses a context; sound stays silent");
+    alcCloseDevice(device);
+    return nullptr;
+  }
+  const ALCchar* name = alcGetString(device, ALC_DEVICE_SPECIFIER);
+  return std::make_unique<AlOutput>(device, context, false, 2,
+                                    std::string("openal:") + (name ? name : "default"));
+}
+
+std::unique_ptr<SoundOutput> OpenLoopbackOutput(int channels, int rate) {
+  if (!alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback")) return nullptr;
+  ALCdevice* device = alcLoopbackOpenDeviceSOFT(nullptr);
+  if (!device) return nullptr;
+  const ALCint layout = channels == 6 ? ALC_5POINT1_SOFT : ALC_STEREO_SOFT;
+  if (!alcIsRenderFormatSupportedSOFT(device, rate, layout, ALC_FLOAT_SOFT)) {
+    alcCloseDevice(device);
+    return nullptr;
+  }
+  const ALCint attrs[] = {ALC_FORMAT_CHANNELS_SOFT, layout, ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT,
+                          ALC_FREQUENCY, rate, ALC_HRTF_SOFT, ALC_FALSE, ALC_MONO_SOURCES, 0,
+                          ALC_STEREO_SOURCES, kSources, 0};
+  ALCcontext* context = alcCreateContext(device, attrs);
+  if (!context) {
+    alcCloseDevice(device);
+    return nullptr;
+  }
+  return std::make_unique<AlOutput>(device, context, true, channels, "openal:loopback");
+}
+
+}  // namespace plat::sound

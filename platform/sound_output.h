@@ -1,0 +1,38 @@
+#pragma once
+// Inside the platform: what the sound engine asks of an output that makes
+// its cues heard. The recording back end has none.
+#include <cstdint>
+#include <memory>
+
+namespace plat::sound {
+
+// One mono 16-bit wave, little-endian, read in place (not aligned).
+struct WaveData {
+  const uint8_t* bytes = nullptr;
+  uint32_t frames = 0;
+  uint32_t rate = 0;
+};
+
+class SoundOutput {
+ public:
+  virtual ~SoundOutput() = default;
+  virtual const char* Name() const = 0;
+  virtual int Channels() const = 0;
+  // A voice playing the wave (identified by `key` for its buffers) with one
+  // gain per output channel and a pitch ratio; -1 when none can be had.
+  virtual int Start(const void* key, const WaveData& wave, bool loop, const float* gains,
+                    float pitch) = 0;
+  virtual void Update(int voice, const float* gains, float pitch) = 0;
+  virtual void Pause(int voice, bool pause) = 0;
+  virtual void Stop(int voice) = 0;
+  // Drops the buffers made for a wave (no voice plays it any more).
+  virtual void ForgetWave(const void* key) = 0;
+  virtual bool Render(float*, uint32_t) { return false; }
+};
+
+// The desktop's default device; null when there is none.
+std::unique_ptr<SoundOutput> OpenDeviceOutput();
+// A loopback device rendering to memory; null when OpenAL cannot.
+std::unique_ptr<SoundOutput> OpenLoopbackOutput(int channels, int rate);
+
+}  // namespace plat::sound
