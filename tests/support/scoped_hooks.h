@@ -15,6 +15,9 @@
 #include "app/core/loading_progress.h"
 #include "app/core/memory_heap.h"
 #include "app/game_logic.h"
+#include "audio/banks/sound_script_hooks.h"
+#include "audio/speaker_levels.h"
+#include "audio/xact/qmxact.h"
 #include "script/script_hooks.h"
 #include "world/collision/builtin_col_models.h"
 #include "world/collision/col_model.h"
@@ -116,6 +119,14 @@ struct HookTable<RideHooks> {
   static void Set(const RideHooks& table) { SetRideHooks(table); }
 };
 
+template <>
+struct HookTable<SoundScriptHooks>
+    : GetSetHookTable<SoundScriptHooks, GetSoundScriptHooks, SetSoundScriptHooks> {};
+template <>
+struct HookTable<SpeakerLevelHooks>
+    : GetSetHookTable<SpeakerLevelHooks, GetSpeakerLevelHooks, SetSpeakerLevelHooks> {};
+template <>
+struct HookTable<QMXactHooks> : GetSetHookTable<QMXactHooks, GetQMXactHooks, SetQMXactHooks> {};
 template <>
 struct HookTable<ActionTreeHooks>
     : GetSetHookTable<ActionTreeHooks, GetActionTreeHooks, SetActionTreeHooks> {};
