@@ -57,12 +57,12 @@ namespace {
 void* FindButesForModels(const HashID* path, int32_t count, HashID type) {
   return FindButes(HashIDPath(count, path), type);
 }
-const bool kModelHooksSet = [] {
+}  // namespace
+
+void InstallActionTreeServiceHooks() {
   ModelHooks& h = GetModelHooks();
   h.findButes = FindButesForModels;
   h.defaultObjectButes = GetDefaultObjectButes;
   h.objectButesSize = static_cast<int32_t>(sizeof(ObjectButes));
   h.projectileButesSize = static_cast<int32_t>(sizeof(ProjectileButes));
-  return true;
-}();
-}  // namespace
+}

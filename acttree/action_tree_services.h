@@ -37,3 +37,5 @@ void* FindButes(const HashIDPath& path, HashID typeKey);
 ObjectButes* GetDefaultObjectButes();
 
 void ResetButesState();
+// Model records find their attribute sets here (the world's model hooks).
+void InstallActionTreeServiceHooks();

@@ -174,8 +174,6 @@ void AM_Manager::Update() { plat::RecordCall("AM_Manager::Update"); }
 void AM_Manager::EndFrame() { plat::RecordCall("AM_Manager::EndFrame"); }
 void AM_Manager::Shutdown() { plat::RecordCall("AM_Manager::Shutdown"); }
 
-// Streaming and the model records reach packages and descriptions through
-// the world's hooks.
 namespace {
 bool GroupView(AM_AnimPackage* package, int32_t local, AnimGroupView* out) {
   if (!package || local < 0 || local >= package->GetGroupCount()) return false;
@@ -185,7 +183,9 @@ bool GroupView(AM_AnimPackage* package, int32_t local, AnimGroupView* out) {
   out->loaded = &g.loaded;
   return true;
 }
-const bool kWorldHooksSet = [] {
+}  // namespace
+
+void InstallAnimationHooks() {
   AnimGroupHooks& g = GetAnimGroupHooks();
   g.groupCount = [](const AM_AnimPackage* p) { return p ? p->GetGroupCount() : 0; };
   g.group = GroupView;
@@ -203,6 +203,4 @@ const bool kWorldHooksSet = [] {
     FindModelSocket(description, key, &index);
     return index;
   };
-  return true;
-}();
-}  // namespace
+}

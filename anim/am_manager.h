@@ -83,3 +83,6 @@ const AM_ModelSocket* GetModelSocket(const AM_ModelDescription* description, int
 bool FindAnimationByName(const AM_AnimPackage* package, const char* name, int* outIndex);
 void CompactAnimationMemory(bool aggressive);
 void ResetAnimationState();
+// Streaming and the model records reach packages and descriptions through
+// the world's hooks.
+void InstallAnimationHooks();

@@ -11,7 +11,10 @@
 namespace {
 constexpr int32_t kDemoArea = 14;  // Boys_Dorm
 
-const bool kAreaHooksSet = [] {
+bool g_demoTransition = false;
+}  // namespace
+
+void InstallDemoAreaHooks() {
   AreaTransitionHooks& h = GetAreaTransitionHooks();
   h.playerPosition = [](CVector* out) {
     float xyz[3];
@@ -45,11 +48,7 @@ const bool kAreaHooksSet = [] {
     plat::RecordCall("AreaTransitionManager::LoadAreaScene");
     CStreaming::LoadScene(position);
   };
-  return true;
-}();
-
-bool g_demoTransition = false;
-}  // namespace
+}
 
 void EnableDemoAreaTransition(bool on) { g_demoTransition = on; }
 

@@ -9,3 +9,5 @@
 // asked when the game is initialised if the program enabled it.
 void EnableDemoAreaTransition(bool on);
 void RequestDemoAreaTransition();
+// Fills area transitions' hooks with the stand-ins above.
+void InstallDemoAreaHooks();

@@ -41,15 +41,14 @@ bool PlayerSpeed(CVector* out) {
   return true;
 }
 
-const bool kHooksSet = [] {
+}  // namespace
+
+void InstallDemoWalkHooks() {
   StreamingWorldHooks& h = GetStreamingWorldHooks();
   h.playerPosition = PlayerPosition;
   h.cameraPosition = PlayerPosition;
   h.playerSpeed = PlayerSpeed;
-  return true;
-}();
-
-}  // namespace
+}
 
 void EnableDemoWalk(bool on) {
   g = Walk{};

@@ -18,3 +18,5 @@ uint32_t GetDemoWalkFrames();
 bool IsDemoWalkDone();
 // Stopped and back at the start.
 void ResetDemoWalkState();
+// Streaming's player and camera positions and the player's speed.
+void InstallDemoWalkHooks();

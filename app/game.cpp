@@ -422,10 +422,7 @@ void CGame::Initialise(const char* levelFileName) {
   if (!IsDemoWalkEnabled()) RequestDemoAreaTransition();
 }
 
-namespace {
-// The front end's "start game" starts the scripts.
-const bool kStartGameHandlerSet = (SetFrontEndStartGameHandler(CGame::StartScripts), true);
-}  // namespace
+void InstallGameHooks() { SetFrontEndStartGameHandler(CGame::StartScripts); }
 
 void CGame::StartScripts() {
   plat::RecordCall("CGame::StartScripts");

@@ -34,3 +34,5 @@ extern const char* const kStandardHierarchies[kStandardHierarchyCount];
 constexpr uint32_t kSharedFileBufferSize = 0x1c000;
 
 void ResetGameState();
+// The front end's "start game" starts the scripts.
+void InstallGameHooks();

@@ -13,6 +13,7 @@
 #include "app/game.h"
 #include "app/game_logic.h"
 #include "app/game_loop.h"
+#include "app/hook_wiring.h"
 #include "app/loading_screen.h"
 #include "app/win_main.h"
 #include "camera/camera_manager.h"
@@ -46,10 +47,8 @@
 #include "audio/speaker_levels.h"
 #include "audio/xact/qmxact.h"
 #include "world/entities/object_data.h"
-#include "world/region/placement_hooks.h"
 #include "world/entities/poi_lists.h"
 #include "world/entities/points_of_interest.h"
-#include "world/region/model_world_hooks.h"
 #include "world/entities/surface_effect_table.h"
 #include "world/queries/world_collision_hooks.h"
 #include "world/entities/world.h"
@@ -130,8 +129,6 @@ const GameStateEntry kEntries[] = {
     {"world data", ResetDatManagerState, nullptr},
     {"points of interest", ResetPOIState, nullptr},
     {"placed points of interest", CPOIStore::ResetState, nullptr},
-    {"placement hooks", InstallPlacementHooks, nullptr},
-    {"model world hooks", InstallModelWorldHooks, nullptr},
     {"liquids", ResetLiquidState, nullptr},
     {"world collision", ResetWorldCollisionState, nullptr},
     {"vehicle models", ResetVehicleModelInfoState, nullptr},
@@ -179,6 +176,8 @@ const GameStateEntry* GameStateEntries(size_t* count) {
 void ResetAllGameState() {
   for (const GameStateEntry& e : kEntries)
     if (e.reset) e.reset();
+  // Tests may have emptied or replaced hook tables; start from the wired set.
+  WireAllHooks();
 }
 
 uint64_t HashAllGameState() {

@@ -12,7 +12,7 @@ struct GameStateEntry {
 };
 
 const GameStateEntry* GameStateEntries(size_t* count);
-// Resets in list order, bottom layers first.
+// Resets in list order, bottom layers first, then wires every hook again.
 void ResetAllGameState();
 // A 64-bit FNV-1a hash over the state that exists, in list order.
 uint64_t HashAllGameState();

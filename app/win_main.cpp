@@ -13,6 +13,7 @@
 #include "app/core/frame_timer.h"
 #include "app/game.h"
 #include "app/game_loop.h"
+#include "app/hook_wiring.h"
 #include "app/core/pad.h"
 #include "app/core/preferences.h"
 #include "world/streaming/streaming.h"
@@ -359,6 +360,8 @@ bool CreateApplication() {
 // --- Entry ---------------------------------------------------------------------------------------
 
 int WinMain(InstanceHandle instance, InstanceHandle, char* commandLine, int showCommand) {
+  // Every hook table is filled before anything can call through one.
+  WireAllHooks();
   g_instance = instance;
   g_showCommand = showCommand;
   g_savedSticky = plat::StickyKeys{};

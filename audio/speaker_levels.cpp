@@ -72,6 +72,7 @@ void StoreInCue(QMXact_Cue* cue, const float* levels) {
 }  // namespace
 
 void SetSpeakerLevelHooks(const SpeakerLevelHooks& hooks) { g_hooks = hooks; }
+const SpeakerLevelHooks& GetSpeakerLevelHooks() { return g_hooks; }
 
 void SetOutputMode(int32_t mode) {
   std::lock_guard<std::recursive_mutex> lk(PanningLock());

@@ -28,6 +28,7 @@ struct SpeakerLevelHooks {
   bool (*mainCameraAxes)(CVector* right, CVector* up, CVector* at) = nullptr;
 };
 void SetSpeakerLevelHooks(const SpeakerLevelHooks& hooks);
+const SpeakerLevelHooks& GetSpeakerLevelHooks();
 
 // 0 and 1 the stereo layout, 2 the 5.1 layout, others no speakers (1 at start).
 void SetOutputMode(int32_t mode);

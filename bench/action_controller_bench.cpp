@@ -13,6 +13,7 @@
 #include "acttree/core/registry.h"
 #include "acttree/nodes/action_node.h"
 #include "acttree/nodes/compressed_tree.h"
+#include "app/hook_wiring.h"
 #include "peds/ped_services.h"
 #include "platform/log.h"
 #include "tools/lib/act_tree_writer.h"
@@ -21,6 +22,7 @@ namespace {
 
 void StartTrees() {
   static const bool once = [] {
+    WireAllHooks();
     plat::SetLogMuted(true);
     gUnnamedNodeKey = ComputeNameHash("ActionNode");
     if (gTrackRegistry.Count() == 0) RegisterTrackTypes();

@@ -16,6 +16,7 @@
 
 #include "app/core/cd_stream.h"
 #include "app/core/frame_timer.h"
+#include "app/hook_wiring.h"
 #include "platform/call_record.h"
 #include "platform/crand.h"
 #include "platform/log.h"
@@ -45,6 +46,7 @@ float Rand(float lo, float hi) {
 }
 
 void SetUpWorld() {
+  WireAllHooks();
   plat::SetLogMuted(true);
   plat::SetCallRecording(false);
   ResetRenderState();

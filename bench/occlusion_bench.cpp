@@ -7,6 +7,7 @@
 
 #include <cmath>
 
+#include "app/hook_wiring.h"
 #include "platform/log.h"
 #include "world/models/model_hooks.h"
 #include "world/models/occlusion.h"
@@ -16,6 +17,7 @@ namespace {
 OcclusionCamera g_camera;
 
 void PlaceOccluders() {
+  WireAllHooks();
   plat::SetLogMuted(true);
   GetOcclusionHooks().getCamera = [](OcclusionCamera* out) {
     *out = g_camera;

@@ -13,6 +13,7 @@ extern "C" {
 }
 
 #include "app/core/frame_timer.h"
+#include "app/hook_wiring.h"
 #include "platform/paths_control.h"
 #include "platform/log.h"
 #include "platform/paths.h"
@@ -22,6 +23,7 @@ extern "C" {
 namespace {
 struct ScriptBenchHost {
   ScriptBenchHost() {
+    WireAllHooks();
     char tmpl[] = "/tmp/script_bench_XXXXXX";
     root = mkdtemp(tmpl);
     plat::SetLogMuted(true);

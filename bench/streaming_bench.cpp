@@ -20,6 +20,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "app/hook_wiring.h"
 #include "render/objects/txd_store.h"
 #include "app/core/cd_stream.h"
 #include "app/core/memory_heap.h"
@@ -128,6 +129,7 @@ const std::string& BenchRoot(int items) {
 }
 
 bool StartStreaming(CdStreamMode mode, int items) {
+  WireAllHooks();
   plat::SetLogMuted(true);
   plat::SetCallRecording(false);
   RecordMainThreadId();

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/core/frame_timer.h"
+#include "app/hook_wiring.h"
 #include "platform/call_record.h"
 #include "platform/crand.h"
 #include "platform/log.h"
@@ -106,6 +107,7 @@ CColModel* SimpleModel(bool box, const CVector& mn, const CVector& mx) {
 }
 
 void SetUpQueryWorld() {
+  WireAllHooks();
   plat::SetLogMuted(true);
   plat::SetCallRecording(false);
   CPools::Initialise();

@@ -88,8 +88,7 @@ bool CameraManager::PlaceCamera(const CVector& at, const CVector& lookAt) {
   return true;
 }
 
-namespace {
-const bool kOcclusionHooksSet = [] {
+void InstallCameraHooks() {
   GetOcclusionHooks().getCamera = [](OcclusionCamera* out) {
     if (!TheCamera.HasCameraPose()) return false;
     out->position = TheCamera.position;
@@ -99,15 +98,9 @@ const bool kOcclusionHooksSet = [] {
     out->fieldOfView = TheCamera.GetFieldOfView();
     return true;
   };
-  return true;
-}();
-
-const bool kModelHooksSet = [] {
   GetModelHooks().lodDistanceMultiplier = [] { return TheCamera.GetLodDistanceMultiplier(); };
   // No controllers yet: only releases are consumed.
   GetInputHooks().cameraHandleInput = [](const UserInput& event) { return event.value <= 0.0f; };
-  return true;
-}();
-}  // namespace
+}
 
 void ResetCameraState() { TheCamera = CameraManager(); }

@@ -76,3 +76,6 @@ void ConstructCameraManager();
 
 // A freshly constructed manager.
 void ResetCameraState();
+// The render camera for occlusion, the LOD distance scale for the model
+// records, and the camera's share of user input.
+void InstallCameraHooks();

@@ -12,8 +12,6 @@ FrontEndState g_FrontEnd;
 
 namespace {
 void (*g_startGame)() = nullptr;
-// The title text waits while a pause screen is up.
-const bool g_titleCheckSet = (SetTitleTextBlockedCheck(IsFrontEndPauseShowing), true);
 }  // namespace
 
 void SetFrontEndStartGameHandler(void (*handler)()) { g_startGame = handler; }
@@ -118,11 +116,10 @@ void ResetFrontEndState() {
   g_restarts.clear();
 }
 
-namespace {
-const bool kInputHooksSet = [] {
+void InstallFrontEndHooks() {
+  // The title text waits while a pause screen is up.
+  SetTitleTextBlockedCheck(IsFrontEndPauseShowing);
   GetInputHooks().frontEndActive = [] {
     return IsAnyFrontEndMenuShowing() || g_FrontEnd.pauseMenuShowing != 0;
   };
-  return true;
-}();
-}  // namespace
+}

@@ -82,3 +82,5 @@ void SetFrontEndStartGameHandler(void (*handler)());
 void ScheduleHeadlessRestart(uint32_t frame, bool pending);
 uint32_t HeadlessFramesRun();
 void ResetFrontEndState();
+// The title text's pause check and the pads' question whether a menu is up.
+void InstallFrontEndHooks();

@@ -67,12 +67,9 @@ void UpdateTimeCycle() { plat::RecordCall("UpdateTimeCycle"); }
 float GetTimeCycleFarClip() { return 2000.0f; }
 float GetTimeCycleFogDistance() { return 1000.0f; }
 
-namespace {
-const bool kModelHooksSet = [] {
+void InstallGameplayHooks() {
   GetModelHooks().season = [] { return CChapterInfo::GetSeason(); };
-  return true;
-}();
-}  // namespace
+}
 
 void ResetGameplayState() {
   CChapterInfo::s_season = 0;

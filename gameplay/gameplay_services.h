@@ -88,3 +88,5 @@ constexpr float kPickupScanRadius = 60.0f;
 
 // Back to the first season.
 void ResetGameplayState();
+// The chapter's season for the model records.
+void InstallGameplayHooks();

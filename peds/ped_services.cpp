@@ -25,24 +25,6 @@ CPed* LivePed(CEntity* entity) {
   return nullptr;
 }
 
-const bool g_hooksSet = [] {
-  gActionTreePedHooks.facts = [](CPed* p) { return p ? &p->facts : nullptr; };
-  gActionTreePedHooks.requests = [](CPed* p) { return p ? p->Requests() : nullptr; };
-  gActionTreePedHooks.entityFacts = [](CEntity* e) -> const PedConditionFacts* {
-    CPed* p = LivePed(e);
-    return p ? &p->facts : nullptr;
-  };
-  gActionTreePedHooks.controllerPed = [](int32_t i) {
-    return i == 0 || i == 1 ? g_controllerPeds[i] : nullptr;
-  };
-  gActionTreePedHooks.playerControl = [] { return g_playerControl; };
-  gActionTreePedHooks.targetContext = [](CPed* p) -> ActionContext* {
-    return p && p->target ? p->target->context : nullptr;
-  };
-  gActionTreePedHooks.pedContext = [](CPed* p) { return p ? p->context : nullptr; };
-  return true;
-}();
-
 CPlayerPed g_player;
 bool g_playerExists = false;
 }  // namespace
@@ -104,8 +86,21 @@ void ReleasePedTypeData() {
 void ReleasePedStatsBuffer() { plat::RecordCall("ReleasePedStatsBuffer"); }
 void ShutdownClothing() { plat::RecordCall("ShutdownClothing"); }
 
-namespace {
-const bool kInputHooksSet = [] {
+void InstallPedHooks() {
+  gActionTreePedHooks.facts = [](CPed* p) { return p ? &p->facts : nullptr; };
+  gActionTreePedHooks.requests = [](CPed* p) { return p ? p->Requests() : nullptr; };
+  gActionTreePedHooks.entityFacts = [](CEntity* e) -> const PedConditionFacts* {
+    CPed* p = LivePed(e);
+    return p ? &p->facts : nullptr;
+  };
+  gActionTreePedHooks.controllerPed = [](int32_t i) {
+    return i == 0 || i == 1 ? g_controllerPeds[i] : nullptr;
+  };
+  gActionTreePedHooks.playerControl = [] { return g_playerControl; };
+  gActionTreePedHooks.targetContext = [](CPed* p) -> ActionContext* {
+    return p && p->target ? p->target->context : nullptr;
+  };
+  gActionTreePedHooks.pedContext = [](CPed* p) { return p ? p->context : nullptr; };
   InputHooks& hooks = GetInputHooks();
   hooks.playerExists = [] { return g_playerExists; };
   hooks.clearPlayerActionRequests = [] { plat::RecordCall("PedActionTree::ClearActionRequests"); };
@@ -113,9 +108,9 @@ const bool kInputHooksSet = [] {
     plat::RecordCall(kind == 2 ? "PedActionTree::SetActionRequest:held"
                                : "PedActionTree::SetActionRequest:released");
   };
-  return true;
-}();
+}
 
+namespace {
 struct DemoPed {
   CPed ped;
   PedActionControllers trees;

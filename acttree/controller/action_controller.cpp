@@ -3,7 +3,6 @@
 #include <cstdlib>
 
 #include "acttree/controller/node_reference_tracks.h"
-#include "acttree/controller/prop_anim_controller.h"
 #include "acttree/core/track.h"
 #include "acttree/nodes/action_node.h"
 
@@ -403,9 +402,3 @@ Track* ActionController::GetActiveTrack(int32_t i) const {
   while (i-- > 0 && t) t = t->next;
   return t;
 }
-
-// Prop-anims reach their controllers through their hook table, filled
-// wherever the controller is linked.
-namespace {
-[[maybe_unused]] const bool kPropAnimControllerHooks = (InstallPropAnimControllerHooks(), true);
-}  // namespace

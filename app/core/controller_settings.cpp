@@ -10,21 +10,25 @@
 #include "platform/log.h"
 #include "platform/paths.h"
 
-const int32_t kDefaultPadMasks[kLogicalPadButtons] = {
-    4, 8, 1, 2, 32, 16, 16384, 4096, 8192, 32768, 1024, 256, 2048, 512, 64, 128};
-const int32_t kDefaultKeyMap[kKeyMapActions] = {203, 205, 200, 208, 15,  1,   42, 56, 57,
-                                                19,  257, 260, 256, 261, 45,  46, 30, 17,
-                                                264, 262, 32,  31,  265, 263, 258};
+// The settings start as the defaults, before any code runs.
+#define DEFAULT_PAD_MASKS 4, 8, 1, 2, 32, 16, 16384, 4096, 8192, 32768, 1024, 256, 2048, 512, 64, 128
+#define DEFAULT_KEY_MAP                                                                       \
+  203, 205, 200, 208, 15, 1, 42, 56, 57, 19, 257, 260, 256, 261, 45, 46, 30, 17, 264, 262, 32, \
+      31, 265, 263, 258
+const int32_t kDefaultPadMasks[kLogicalPadButtons] = {DEFAULT_PAD_MASKS};
+const int32_t kDefaultKeyMap[kKeyMapActions] = {DEFAULT_KEY_MAP};
 
-int32_t CControllerSettings::s_padMasks[kLogicalPadButtons];
-int32_t CControllerSettings::s_keyMap[kKeyMapActions];
-int32_t CControllerSettings::s_savedKeyMap[kKeyMapActions];
-uint8_t CControllerSettings::s_tempMapInstalled;
-float CControllerSettings::s_mouseSensitivity;
-float CControllerSettings::s_savedSensitivity;
-uint8_t CControllerSettings::s_xinputEnabled;
-uint8_t CControllerSettings::s_camControlSteering;
-uint8_t CControllerSettings::s_lockMovementDir;
+int32_t CControllerSettings::s_padMasks[kLogicalPadButtons] = {DEFAULT_PAD_MASKS};
+int32_t CControllerSettings::s_keyMap[kKeyMapActions] = {DEFAULT_KEY_MAP};
+int32_t CControllerSettings::s_savedKeyMap[kKeyMapActions] = {DEFAULT_KEY_MAP};
+#undef DEFAULT_PAD_MASKS
+#undef DEFAULT_KEY_MAP
+uint8_t CControllerSettings::s_tempMapInstalled = 0;
+float CControllerSettings::s_mouseSensitivity = 1.0f;
+float CControllerSettings::s_savedSensitivity = -1.0f;
+uint8_t CControllerSettings::s_xinputEnabled = 1;
+uint8_t CControllerSettings::s_camControlSteering = 0;
+uint8_t CControllerSettings::s_lockMovementDir = 0;
 
 namespace {
 constexpr size_t kKeyMapOffset = 64;
@@ -203,10 +207,3 @@ void ResetControllerSettingsState() {
   CControllerSettings::s_camControlSteering = 0;
   CControllerSettings::s_lockMovementDir = 0;
 }
-
-namespace {
-const bool kBuilt = [] {
-  ResetControllerSettingsState();
-  return true;
-}();
-}  // namespace

@@ -2,7 +2,7 @@
 // What the pads and the user-input manager ask of the subsystems above them:
 // the front end, the player, area transitions, the cheat-code manager, the
 // camera manager, the game-state manager and streaming. Each owner fills
-// its hooks when its code is linked in; an empty hook answers "no" (no front
+// its hooks when the shell wires them; an empty hook answers "no" (no front
 // end open, no player, nothing consumed, not busy, nothing being read).
 #include <cstdint>
 

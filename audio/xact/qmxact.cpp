@@ -827,6 +827,7 @@ bool QMXact_IsReverbEnabled() { return M().reverbEnabled; }
 int32_t QMXact_GetReverbType() { return M().reverbType; }
 
 void SetQMXactHooks(const QMXactHooks& hooks) { g_hooks = hooks; }
+const QMXactHooks& GetQMXactHooks() { return g_hooks; }
 bool QMXact_HasEngine() { return M().engine != nullptr; }
 uint32_t QMXact_GetCuesPlayed() { return M().cuesPlayed; }
 

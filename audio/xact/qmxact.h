@@ -133,6 +133,7 @@ struct QMXactHooks {
   void (*releaseAudioUsers)() = nullptr;
 };
 void SetQMXactHooks(const QMXactHooks& hooks);
+const QMXactHooks& GetQMXactHooks();
 
 bool QMXact_HasEngine();
 // Cues that started playing since the last reset (the run's summary).

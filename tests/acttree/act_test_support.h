@@ -11,7 +11,9 @@
 #include "acttree/nodes/action_node.h"
 #include "acttree/nodes/action_tree_loader.h"
 #include "acttree/nodes/compressed_tree.h"
+#include "peds/ped_services.h"
 #include "platform/log.h"
+#include "tests/support/scoped_hooks.h"
 #include "tools/lib/act_tree_writer.h"
 
 inline void StartTreeSystemWithoutArchive() {
@@ -36,6 +38,9 @@ class ActTreeTest : public ::testing::Test {
     plat::ClearLog();
     plat::SetLogMuted(false);
   }
+
+  // The trees ask the ped stand-in about peds.
+  ScopedInstall<InstallPedHooks, ActionTreePedHooks, InputHooks> pedHooks_;
 
   // Builds from bytes and hangs the tree under Global (null when refused).
   static ActionNodeBankWithCompressedData* Load(const std::vector<uint8_t>& bytes) {

@@ -299,9 +299,10 @@ TEST_F(ActArchiveTest, HooksHearOfLoadedBranchesAndLoadingSteps) {
   hooks.showLoadingStep = [](const char* title, const char* message) {
     g_steps.push_back(std::string(title) + "|" + message);
   };
-  SetActionTreeHooks(hooks);
-  InitialiseActionTrees();
-  SetActionTreeHooks(ActionTreeHooks{});
+  {
+    ScopedHooks<ActionTreeHooks> guard{hooks};
+    InitialiseActionTrees();
+  }
   EXPECT_EQ(g_steps.size(), kActPreloadCount + 2u);  // the list, then the two references it binds
   EXPECT_EQ(g_steps[0], "Loading the Game|Loading Act/Globals.act");
   const std::vector<std::pair<std::string, int>> expected = {

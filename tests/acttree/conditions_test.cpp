@@ -9,6 +9,7 @@
 
 #include "acttree/controller/registered_kinds.h"
 #include "peds/ped_services.h"
+#include "tests/support/scoped_hooks.h"
 #include "tests/support/stand_ins.h"
 
 namespace {
@@ -129,6 +130,8 @@ class PedConditionTest : public ::testing::Test {
     otherContext.ActionState = &other.actionState;
   }
   void TearDown() override { ResetPedState(); }
+
+  ScopedInstall<InstallPedHooks, ActionTreePedHooks, InputHooks> pedHooks_;
 
  public:
   // A stored image: the dispatch slot and the parameter bytes.

@@ -19,7 +19,6 @@ class PartnerDoorTest : public ActTreeTest {
  protected:
   void SetUp() override {
     ActTreeTest::SetUp();
-    saved = gActionTreePedHooks;
     LogTrack::Register();
     LogTrack::log.clear();
     LogTrack::actions.clear();
@@ -73,7 +72,6 @@ class PartnerDoorTest : public ActTreeTest {
   void TearDown() override {
     controller.Reset();
     otherController.Reset();
-    gActionTreePedHooks = saved;
     ActTreeTest::TearDown();
   }
   bool Active(ActionController& k, uint32_t id) {
@@ -84,7 +82,6 @@ class PartnerDoorTest : public ActTreeTest {
     return false;
   }
 
-  ActionTreePedHooks saved;
   CPed ped, other;
   ActionContext context, otherContext;
   ActionController controller, otherController;

@@ -15,7 +15,6 @@ class PropAnimControllerTest : public ActTreeTest {
     ActTreeTest::SetUp();
     CPools::Initialise();
     InitSafeReferences();
-    InstallPropAnimControllerHooks();
     LogTrack::Register();
     LogTrack::log.clear();
     LogTrack::actions.clear();
@@ -29,6 +28,7 @@ class PropAnimControllerTest : public ActTreeTest {
     CPools::ShutDown();
     ActTreeTest::TearDown();
   }
+  ScopedInstall<InstallPropAnimControllerHooks, PropAnimEntityHooks> propHooks_;
   ActionNode* root = nullptr;
 };
 }  // namespace

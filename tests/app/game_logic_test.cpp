@@ -7,6 +7,7 @@
 #include "camera/camera_manager.h"
 #include "story/story_services.h"
 #include "tests/support/log_lines.h"
+#include "tests/support/scoped_hooks.h"
 #include "world/region/area_transitions.h"
 
 namespace {
@@ -15,9 +16,9 @@ int32_t g_hour = 12;
 
 class GameLogicTest : public ::testing::Test {
  protected:
+  ScopedHooks<GameLogicHooks> gameLogicHooks_;
   void SetUp() override {
     ResetAllGameState();
-    saved_ = GetGameLogicHooks();
     g_hour = 12;
     GetGameLogicHooks().clockHour = [] { return g_hour; };
     // One zone holds everything: the school.
@@ -25,13 +26,11 @@ class GameLogicTest : public ::testing::Test {
     g_GameLogic.Init();
   }
   void TearDown() override {
-    GetGameLogicHooks() = saved_;
     ResetAllGameState();
   }
   static bool Add(int32_t list, CVector at, int32_t first = 0, int32_t end = 24, int32_t area = 0) {
     return g_GameLogic.AddRestartPoint(list, at, 90.0f, area, first, end, CVector(), 0.0f, -1);
   }
-  GameLogicHooks saved_;
 };
 
 TEST_F(GameLogicTest, ASixtyFirstPointIsIgnored) {

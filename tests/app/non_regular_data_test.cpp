@@ -18,6 +18,7 @@
 #include "platform/log.h"
 #include "platform/paths.h"
 #include "platform/settings.h"
+#include "platform/settings_control.h"
 #include "render/render_services.h"
 #include "tests/support/temp_data_root.h"
 #include "app/core/archive_dir.h"
@@ -42,7 +43,8 @@ class NonRegularDataTest : public TempDataRootTest,
     std::filesystem::create_directories(root_ + "/config");
     std::filesystem::create_directories(root_ + "/Stream");
     std::filesystem::create_directories(root_ + "/Config");
-    plat::settings::Reload();
+    // Earlier tests may have kept settings in memory only; these read the file.
+    plat::settings::SetMemoryOnly(false);
   }
   void TearDown() override {
     CdStreamShutdown();

@@ -6,16 +6,15 @@
 #include <string>
 
 #include "audio/xact/qmxact_objects.h"
+#include "tests/support/scoped_hooks.h"
 
 namespace {
 
 class SpeakerLevelsTest : public ::testing::Test {
  protected:
+  ScopedHooks<SpeakerLevelHooks> speakerHooks_;
   void SetUp() override { ResetSpeakerLevelState(); }
-  void TearDown() override {
-    ResetSpeakerLevelState();
-    SetSpeakerLevelHooks({});
-  }
+  void TearDown() override { ResetSpeakerLevelState(); }
   const float* Levels() const { return reinterpret_cast<const float*>(levels_); }
   // The cue variants store into a cue object without an engine cue.
   float CueLevel(int i) const { return cue_.m_dryLevels[i].level; }

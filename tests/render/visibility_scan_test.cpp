@@ -25,14 +25,12 @@ class VisibilityScanTest : public WorldTest {
     ResetRenderState();
     ResetCameraState();
     ClearInterimEntityDraws();
-    savedArea_ = GetModelHooks().currentArea;
     GetModelHooks().currentArea = [] { return int32_t{0}; };
     COcclusion::Init();
   }
   void TearDown() override {
     ClearInterimEntityDraws();
     ResetOcclusionState();
-    GetModelHooks().currentArea = savedArea_;
     WorldTest::TearDown();
     ResetRenderState();
     ResetCameraState();
@@ -63,7 +61,8 @@ class VisibilityScanTest : public WorldTest {
     return false;
   }
 
-  int32_t (*savedArea_)() = nullptr;
+  // The camera gives the occlusion its frame; the test sets the area.
+  ScopedInstall<InstallCameraHooks, OcclusionHooks, ModelHooks, InputHooks> cameraHooks_;
   int32_t nextModel_ = 100;
 };
 

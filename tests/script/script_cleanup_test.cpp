@@ -187,7 +187,6 @@ class NoteActionTreeLoadTest : public ScriptHostTest {
   void TearDown() override {
     gGlobalBank = saved_;
     CActionTreeFileList::Reset();
-    ResetScriptOwnerHooks();
     ScriptHostTest::TearDown();
   }
   static inline const void* const kPedWithTree = reinterpret_cast<const void*>(0x1234);

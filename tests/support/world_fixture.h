@@ -13,6 +13,7 @@
 #include "platform/crand.h"
 #include "platform/log.h"
 #include "render/render_services.h"
+#include "tests/support/scoped_hooks.h"
 #include "tests/support/temp_data_root.h"
 #include "world/collision/col_model.h"
 #include "world/entities/building.h"
@@ -92,8 +93,6 @@ class WorldTest : public TempDataRootTest {
     InitSafeReferences();
     CModelInfo::Initialise();
     CWorld::Initialise();
-    CWorld::SetHooks({});
-    SetEntityServiceHooks({});
     TestColModels().clear();
     InstallTestColHooks();
     SetQueryStamp(0);
@@ -104,15 +103,17 @@ class WorldTest : public TempDataRootTest {
   }
   void TearDown() override {
     CWorld::ShutDown();
-    CWorld::SetHooks({});
-    SetEntityServiceHooks({});
     CModelInfo::ShutDown();
     CPools::ShutDown();
     CMatrixLinkList::Init();
     TestColModels().clear();
-    SetEntityColModelHooks({});
     TempDataRootTest::TearDown();
   }
+
+  // The world starts without hooks; the collision hooks are the test's own.
+  ScopedHooks<WorldHooks> worldHooksGuard_{WorldHooks{}};
+  ScopedHooks<EntityServiceHooks> serviceHooksGuard_{EntityServiceHooks{}};
+  ScopedHooks<EntityColModelHooks> colHooksGuard_;
 
   // A simple model whose collision box spans min..max (the sphere encloses
   // it).

@@ -164,6 +164,7 @@ CColModel* GetDoorColModel(int32_t kind) {
 }
 
 void SetPedPoseHooks(const PedPoseHooks& hooks) { g_poseHooks = hooks; }
+const PedPoseHooks& GetPedPoseHooks() { return g_poseHooks; }
 
 CColModel* BuildPedPoseColModel(const CPed* ped) {
   CColModel* model = g_models[kColModelPedPose];

@@ -63,6 +63,7 @@ struct PedPoseHooks {
   CVector (*bonePosition)(const CPed* ped, int32_t index) = nullptr;
 };
 void SetPedPoseHooks(const PedPoseHooks& hooks);
+const PedPoseHooks& GetPedPoseHooks();
 
 // Rebuilds model 6 for the ped's current pose. A bone outside the ped's bones
 // stands at the ped's position.

@@ -116,11 +116,8 @@ void InstallPropAnimDoorHooks() {
       PropAnimDoors::UpdateLockerHighlight(prop, prop->IsLocked());
   };
   h.updateRail = [](CPropAnim* prop, bool) { PropAnimDoors::UpdateRailProp(prop); };
+  SetDoorPropOps(MakePropAnimDoorOps());
 }
-
-namespace {
-const bool kPropAnimDoorHooksInstalled = (InstallPropAnimDoorHooks(), true);
-}  // namespace
 
 DoorPropOps MakePropAnimDoorOps() {
   DoorPropOps ops;
@@ -450,7 +447,4 @@ void PropAnimDoors::UpdateRailProp(CPropAnim* prop) {
   UpdateRailGrab(prop, rail, player, *state, actions);
 }
 
-void PropAnimDoors::ResetState() {
-  g_highlightCount = 0;
-  InstallPropAnimDoorHooks();
-}
+void PropAnimDoors::ResetState() { g_highlightCount = 0; }

@@ -74,7 +74,7 @@ constexpr int32_t kHighlightQuadCapacity = 32;
 enum HighlightTexture : int32_t { kTextureDoorIndicator = 1, kTextureLocked = 2, kTextureUnlocked = 3 };
 
 // Fills the prop-anim hooks that belong to doors and rides (door table,
-// ride registration).
+// ride registration) and the door table's operations on door props.
 void InstallPropAnimDoorHooks();
 
 class PropAnimDoors {

@@ -12,7 +12,7 @@
 namespace {
 
 DoorManagerHooks g_hooks;
-DoorPropOps g_ops = MakePropAnimDoorOps();
+DoorPropOps g_ops;
 
 struct DoorManagerState {
   DoorUserPair pairs[kDoorUserPairCapacity];

@@ -75,7 +75,7 @@ struct DoorPropOps {
   bool (*getUsageQuad)(const CEntity* prop, int32_t index, CVector corners[4]) = nullptr;
 };
 void SetDoorPropOps(const DoorPropOps& ops);
-// The operations on prop-anim doors (the default).
+// The operations on prop-anim doors (the ones the shell wires).
 DoorPropOps MakePropAnimDoorOps();
 const DoorPropOps& GetDoorPropOps();
 

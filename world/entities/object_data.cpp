@@ -180,6 +180,7 @@ void ReadLine(const char* line, uint32_t length, uint32_t number) {
 }  // namespace
 
 void SetObjectDataHooks(const ObjectDataHooks& hooks) { g_hooks = hooks; }
+const ObjectDataHooks& GetObjectDataHooks() { return g_hooks; }
 
 void CObjectData::ResetState() { g_table = Table{}; }
 

@@ -52,6 +52,7 @@ struct ObjectDataHooks {
   void* (*pickupList)(const char* name) = nullptr;
 };
 void SetObjectDataHooks(const ObjectDataHooks& hooks);
+const ObjectDataHooks& GetObjectDataHooks();
 
 class CObjectData {
  public:

@@ -294,6 +294,7 @@ void CPools::DeleteEntryInfoNode(EntryInfoNode* node) {
 }
 
 void CPools::SetMakeEmptyHooks(const PoolsMakeEmptyHooks& hooks) { g_makeEmptyHooks = hooks; }
+const PoolsMakeEmptyHooks& CPools::GetMakeEmptyHooks() { return g_makeEmptyHooks; }
 
 void CPools::MakeEmpty() {
   DrawFadeOverlay();

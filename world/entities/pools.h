@@ -204,6 +204,7 @@ class CPools {
   // script manager down.
   static void MakeEmpty();
   static void SetMakeEmptyHooks(const PoolsMakeEmptyHooks& hooks);
+  static const PoolsMakeEmptyHooks& GetMakeEmptyHooks();
 
   // Appends one line per logged pool:
   //   "CPools::Get<Name>Pool() Pool\t<capacity>\t<used>\t<size>\t<capacity*size>\r\n"

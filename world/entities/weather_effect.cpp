@@ -12,6 +12,7 @@ void SlowKill(void*& effect, float seconds) {
 }  // namespace
 
 void SetWeatherEffectHooks(const WeatherEffectHooks& hooks) { g_hooks = hooks; }
+const WeatherEffectHooks& GetWeatherEffectHooks() { return g_hooks; }
 
 void WeatherEffect::SetType(int32_t newType, uint8_t newMode) {
   if (type != 0 && newType != type) {

@@ -23,6 +23,7 @@ struct WeatherEffectHooks {
   bool (*lineHit)(const CVector& from, const CVector& to) = nullptr;
 };
 void SetWeatherEffectHooks(const WeatherEffectHooks& hooks);
+const WeatherEffectHooks& GetWeatherEffectHooks();
 
 class WeatherEffect {
  public:

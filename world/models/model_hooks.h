@@ -1,8 +1,8 @@
 #pragma once
 // What model records ask of the subsystems above the world: attribute sets
 // (action trees), animated-model descriptions, the camera's distance scale
-// and the chapter's season. Each owner fills its hooks when its code is
-// linked in; an empty hook answers "none" (no record, scale 1, season 0).
+// and the chapter's season. Each owner fills its hooks when the shell wires
+// them; an empty hook answers "none" (no record, scale 1, season 0).
 #include <cstdint>
 
 #include "app/core/name_hash.h"

@@ -36,6 +36,7 @@ void UsePalette(NiStream& stream) {
 }  // namespace
 
 void SetModelSceneHooks(const ModelSceneHooks& hooks) { g_hooks = hooks; }
+const ModelSceneHooks& GetModelSceneHooks() { return g_hooks; }
 
 int32_t ModelCategoryFromPath(const char* path) {
   if (!path) return kModelCategoryOther;

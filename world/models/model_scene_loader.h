@@ -42,6 +42,7 @@ struct ModelSceneHooks {
                        const char* shortName) = nullptr;
 };
 void SetModelSceneHooks(const ModelSceneHooks& hooks);
+const ModelSceneHooks& GetModelSceneHooks();
 
 // False (logged) when the bytes are not a scene file or the model has no
 // record, so that streaming runs its failure path.

@@ -119,6 +119,7 @@ void InstallHandlers() {
 }  // namespace
 
 void SetColStoreHooks(const ColStoreHooks& hooks) { g.hooks = hooks; }
+const ColStoreHooks& GetColStoreHooks() { return g.hooks; }
 
 void CColStore::Initialise() {
   plat::RecordCall("CColStore::Initialise");

@@ -45,6 +45,7 @@ struct ColStoreHooks {
   void (*showLoadingMessage)() = nullptr;
 };
 void SetColStoreHooks(const ColStoreHooks& hooks);
+const ColStoreHooks& GetColStoreHooks();
 
 // Entities collected from sector lists by rectangle.
 struct ColEntityQuery {

@@ -414,12 +414,6 @@ bool ColBounds(const CColModel* m, ColModelBounds* out) {
   return true;
 }
 
-// Real collision models answer the entity layer from start-up.
-const bool g_entityHooksInstalled = [] {
-  InstallEntityColModelHooks();
-  return true;
-}();
-
 }  // namespace
 
 void InstallEntityColModelHooks() {

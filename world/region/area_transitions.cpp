@@ -589,22 +589,13 @@ uint64_t HashAreaState(uint64_t h) {
   return h;
 }
 
-namespace {
-const bool kInputHooksSet = [] {
+void InstallAreaTransitionHooks() {
   GetInputHooks().areaTransitionRunning = [] {
     return AreaTransitionManager::IsTransitionInProgress();
   };
   GetModelHooks().currentArea = [] { return GetCurrentArea(); };
-  return true;
-}();
-}  // namespace
-
-// Prop-anims draw only in their own area and the fun carts only in the
-// fairground: this registry tells them which area is current.
-namespace {
-const bool kPropAreaHookInstalled = [] {
+  // Prop-anims draw only in their own area and the fun carts only in the
+  // fairground: this registry tells them which area is current.
   EditPropAnimEntityHooks().currentArea = [] { return GetCurrentArea(); };
   EditRideHooks().currentArea = [] { return GetCurrentArea(); };
-  return true;
-}();
-}  // namespace
+}

@@ -144,19 +144,16 @@ void InstallHandlers() {
   SetStreamedKindHandler(StreamingKind::Ipl, h);
 }
 
-// The collision store answers streaming's collision steps; the current
-// area answers the loaders.
-const bool kHooksSet = [] {
+}  // namespace
+
+IplStoreHooks& GetIplStoreHooks() { return g_hooks; }
+
+void InstallIplStoreHooks() {
   StreamingWorldHooks& h = GetStreamingWorldHooks();
   h.loadCollisionAround = [](const CVector& p) { CColStore::LoadCollisionAround(p.x, p.y, p.z); };
   h.ensureCollisionIsInMemory = [](const CVector& p) { CColStore::EnsureCollisionIsInMemory(p); };
   GetIplLoaderHooks().currentArea = [] { return GetCurrentArea(); };
-  return true;
-}();
-
-}  // namespace
-
-IplStoreHooks& GetIplStoreHooks() { return g_hooks; }
+}
 
 void CIplStoreI::Initialise() {
   plat::RecordCall("CIplStoreI::Initialise");

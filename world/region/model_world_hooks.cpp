@@ -18,7 +18,3 @@ void AddOccluder(const CVector& position, const uint32_t (&volume)[4], int32_t a
 void InstallModelWorldHooks() {
   GetIplLoaderHooks().addOccluder = AddOccluder;
 }
-
-namespace {
-const bool kInstalled = (InstallModelWorldHooks(), true);
-}  // namespace

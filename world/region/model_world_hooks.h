@@ -1,5 +1,4 @@
 #pragma once
 // Fills what the placement loaders and entities ask of model records:
-// occlusion volumes and prop-anim sockets. Filled when linked; the world-state
-// reset fills it again.
+// occlusion volumes and prop-anim sockets.
 void InstallModelWorldHooks();

@@ -126,7 +126,3 @@ void InstallPlacementHooks() {
   PropAnimEntityHooks& p = EditPropAnimEntityHooks();
   if (!p.triggerPropModel) p.triggerPropModel = TriggerPropModel;
 }
-
-namespace {
-const bool kInstalled = (InstallPlacementHooks(), true);
-}  // namespace

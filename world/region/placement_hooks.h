@@ -1,5 +1,5 @@
 #pragma once
 // Fills what the placement-file loaders and the IPL store ask of the world's
 // entity classes: placed and trigger prop-anims, rails and static points of
-// interest. Filled when linked; the world-state reset fills it again.
+// interest.
 void InstallPlacementHooks();

@@ -571,10 +571,6 @@ void CStreaming::Shutdown() {
   s.initialised = false;
 }
 
-namespace {
-// Area transitions wait on the requests still pending.
-const bool kAreaHooksSet = [] {
+void InstallStreamingAreaHooks() {
   GetAreaTransitionHooks().pendingStreamingCount = [] { return CStreaming::GetRequestedCount(); };
-  return true;
-}();
-}  // namespace
+}

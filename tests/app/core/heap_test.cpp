@@ -18,6 +18,7 @@
 #include "app/core/memory_heap.h"
 #include "platform/log.h"
 #include "tests/support/log_lines.h"
+#include "tests/support/scoped_hooks.h"
 
 #ifndef GAME_SYSTEM_ALLOCATOR
 #define GAME_SYSTEM_ALLOCATOR 0
@@ -34,16 +35,15 @@ void ResetTagStack() {
 
 class HeapTest : public ::testing::Test {
  protected:
+  ScopedHooks<HeapOutOfMemoryHooks> heapHooks_{HeapOutOfMemoryHooks{}};
   void SetUp() override {
     RecordMainThreadId();
     ResetTagStack();
-    SetHeapOutOfMemoryHooks({});
     plat::SetLogMuted(true);
     plat::ClearLog();
   }
   void TearDown() override {
     ResetTagStack();
-    SetHeapOutOfMemoryHooks({});
     plat::SetLogMuted(false);
   }
 };

@@ -17,6 +17,7 @@
 #include "app/core/user_input.h"
 #include "platform/clock.h"
 #include "platform/log.h"
+#include "tests/support/scoped_hooks.h"
 
 namespace in = plat::input;
 
@@ -24,6 +25,7 @@ namespace {
 
 class PadTest : public ::testing::Test {
  protected:
+  ScopedHooks<InputHooks> inputHooks_{InputHooks{}};
   void SetUp() override {
     plat::clock::SetMode(plat::clock::Mode::Fake);
     plat::clock::Reset();
@@ -37,13 +39,10 @@ class PadTest : public ::testing::Test {
     CPreferences::s_record.vibration = 1;
     CFrameTimer::m_gameTimeMs = 1000;
     CFrameTimer::m_timeStep = 1.0f;  // 20 ms
-    savedHooks_ = GetInputHooks();
-    GetInputHooks() = InputHooks{};
     in::Open();
     ResetAllPads();
   }
   void TearDown() override {
-    GetInputHooks() = savedHooks_;
     ResetUserInputState();
     plat::DisarmAllFaults();
     plat::SetLogMuted(false);
@@ -69,7 +68,6 @@ class PadTest : public ::testing::Test {
     st.thumbLY = ly;
     in::SetGamepadState(0, st);
   }
-  InputHooks savedHooks_;
 };
 
 struct DeadZoneCase {

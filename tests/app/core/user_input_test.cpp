@@ -15,6 +15,7 @@
 #include "app/core/pad_buttons.h"
 #include "platform/clock.h"
 #include "platform/log.h"
+#include "tests/support/scoped_hooks.h"
 
 namespace in = plat::input;
 
@@ -27,6 +28,7 @@ bool g_cameraConsumesPresses = false;
 
 class UserInputTest : public ::testing::Test {
  protected:
+  ScopedHooks<InputHooks> inputHooks_{InputHooks{}};
   void SetUp() override {
     plat::clock::SetMode(plat::clock::Mode::Fake);
     plat::clock::Reset();
@@ -36,12 +38,10 @@ class UserInputTest : public ::testing::Test {
     ResetPadState();
     ResetUserInputState();
     CFrameTimer::m_userPause = 0;
-    saved_ = GetInputHooks();
     g_seen.clear();
     g_playerExists = true;
     g_cameraConsumesPresses = false;
     InputHooks& h = GetInputHooks();
-    h = InputHooks{};
     h.playerExists = [] { return g_playerExists; };
     h.clearPlayerActionRequests = [] { g_seen.push_back("clear"); };
     h.setPlayerActionRequest = [](int button, int kind, bool locked) {
@@ -56,12 +56,10 @@ class UserInputTest : public ::testing::Test {
     UserInputManager::Initialise();
   }
   void TearDown() override {
-    GetInputHooks() = saved_;
     ResetUserInputState();
     plat::SetLogMuted(false);
     in::ResetInput();
   }
-  InputHooks saved_;
 };
 
 TEST_F(UserInputTest, ChainRunsInItsFixedOrder) {

@@ -15,6 +15,7 @@
 #include "platform/clock_control.h"
 #include "platform/faults.h"
 #include "platform/overlapped_file_control.h"
+#include "tests/support/scoped_hooks.h"
 #include "tests/support/temp_data_root.h"
 #include "tools/lib/sound_bank_writer.h"
 
@@ -41,6 +42,7 @@ inline bool TestInfo(int32_t index, SoundBankInfoRef* out) {
 
 class SoundBankTest : public TempDataRootTest {
  protected:
+  ScopedHooks<SoundScriptHooks> soundScriptHooks_;
   void SetUp() override {
     TempDataRootTest::SetUp();
     NiInit(nullptr);
@@ -59,7 +61,6 @@ class SoundBankTest : public TempDataRootTest {
     ResetSoundScriptState();
     QMXact_ResetState();
     plat::overlapped::Reset();
-    SetSoundScriptHooks({});
     plat::DisarmAllFaults();
     NiShutdown();
     TempDataRootTest::TearDown();

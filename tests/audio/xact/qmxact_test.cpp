@@ -16,6 +16,7 @@
 #include "platform/overlapped_file_control.h"
 #include "platform/sound_engine_control.h"
 #include "tests/support/engine_scope.h"
+#include "tests/support/scoped_hooks.h"
 #include "tools/lib/sound_bank_writer.h"
 
 namespace snd = plat::sound;
@@ -335,9 +336,10 @@ TEST_F(QMXactTest, ShutdownLeavesObjectsThatCanStillBeDestroyed) {
   flag = &asked;
   QMXactHooks hooks;
   hooks.releaseAudioUsers = [] { *flag = true; };
-  SetQMXactHooks(hooks);
-  QMXact_Shutdown();
-  SetQMXactHooks({});
+  {
+    ScopedHooks<QMXactHooks> guard{hooks};
+    QMXact_Shutdown();
+  }
   EXPECT_TRUE(asked);
   EXPECT_FALSE(QMXact_HasEngine());
   QMXact_DestroySoundBank(soundBank_);

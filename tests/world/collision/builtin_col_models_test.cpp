@@ -4,15 +4,15 @@
 
 #include <cmath>
 
+#include "tests/support/scoped_hooks.h"
+
 namespace {
 
 class BuiltInTest : public ::testing::Test {
  protected:
+  ScopedHooks<PedPoseHooks> poseHooks_;
   void SetUp() override { CColModel::InitialiseBuiltInModels(); }
-  void TearDown() override {
-    ShutdownBuiltInColModels();
-    SetPedPoseHooks({});
-  }
+  void TearDown() override { ShutdownBuiltInColModels(); }
 };
 
 void ExpectVec(const CVector& v, float x, float y, float z) {

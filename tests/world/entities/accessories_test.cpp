@@ -26,6 +26,7 @@ int g_attached = 0, g_removed = 0;
 
 class AccessoriesTest : public WorldTest {
  protected:
+  ScopedHooks<AccessoryHooks> accessoryHooks_;
   void SetUp() override {
     WorldTest::SetUp();
     CAccessoryManager::ResetState();
@@ -60,7 +61,6 @@ class AccessoriesTest : public WorldTest {
     for (auto& [ped, box] : g_boxes) delete ped;
     g_boxes.clear();
     CAccessoryManager::ResetState();
-    SetAccessoryHooks({});
     WorldTest::TearDown();
   }
 

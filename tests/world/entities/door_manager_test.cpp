@@ -51,6 +51,8 @@ void InstallFakes() {
 
 class DoorManagerTest : public WorldTest {
  protected:
+  ScopedHooks<DoorPropOps> doorOps_;
+  ScopedHooks<DoorManagerHooks> doorManagerHooks_;
   void SetUp() override {
     WorldTest::SetUp();
     CDoorManager::ResetState();
@@ -65,8 +67,6 @@ class DoorManagerTest : public WorldTest {
   }
   void TearDown() override {
     CDoorManager::ResetState();
-    SetDoorPropOps(MakePropAnimDoorOps());
-    SetDoorManagerHooks({});
     WorldTest::TearDown();
   }
   CObject* Door() { return MakeObject(600, CVector(0, 0, 0)); }

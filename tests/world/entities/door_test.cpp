@@ -27,6 +27,10 @@ CEntity* g_player = nullptr;
 
 class DoorTest : public WorldTest {
  protected:
+  // The door code's own prop-anim hooks, and the rest the test's.
+  ScopedInstall<InstallPropAnimDoorHooks, PropAnimEntityHooks, DoorPropOps> propHooks_;
+  ScopedHooks<DoorHooks> doorHooks_;
+  ScopedHooks<DoorManagerHooks> doorManagerHooks_;
   ActionNodeBank opening, openedNow, closing, closedNow, parametric;
 
   void SetUp() override {
@@ -64,9 +68,6 @@ class DoorTest : public WorldTest {
   void TearDown() override {
     for (CPropAnim* p : made_) delete p;
     for (CEntity* p : peds_) delete p;
-    SetDoorHooks({});
-    SetDoorManagerHooks({});
-    SetPropAnimEntityHooks({});
     PropAnimDoors::ResetState();
     CDoorManager::ResetState();
     CRides::ResetState();
@@ -279,13 +280,12 @@ TEST_F(DoorTest, RidesAreNearWithinOneHundredTwentyUnits) {
     *x = *y = *z = 0.0f;
     return true;
   };
-  SetRideHooks(h);
+  ScopedHooks<RideHooks> rideHooks{h};
   CRides::UpdateNearCamera();
   EXPECT_TRUE(CRides::IsNearCamera(kRideFerris));
   wheel->SetPositionXYZ(121.0f, 0, 0);
   CRides::UpdateNearCamera();
   EXPECT_FALSE(CRides::IsNearCamera(kRideFerris));
-  SetRideHooks({});
   CRides::Unregister(wheel);
   EXPECT_EQ(CRides::GetRide(kRideFerris), nullptr);
 }

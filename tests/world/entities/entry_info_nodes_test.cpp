@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "platform/log.h"
+#include "tests/support/scoped_hooks.h"
 #include "world/entities/ground_alignment.h"
 #include "app/core/pool.h"
 #include "world/entities/pools.h"
@@ -64,9 +65,7 @@ bool g_ground = false;
 
 class AlignTest : public ::testing::TestWithParam<GroundCase> {
  protected:
-  void SetUp() override { saved_ = GetGroundProbeHooks(); }
-  void TearDown() override { GetGroundProbeHooks() = saved_; }
-  GroundProbeHooks saved_;
+  ScopedHooks<GroundProbeHooks> groundHooks_;
 };
 
 TEST_P(AlignTest, AxesAndPosition) {

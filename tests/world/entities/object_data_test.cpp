@@ -6,6 +6,7 @@
 
 #include "app/core/name_hash.h"
 #include "tests/support/log_lines.h"
+#include "tests/support/scoped_hooks.h"
 #include "tests/world/models/model_test_support.h"
 #include "tools/lib/object_data_writer.h"
 
@@ -21,6 +22,7 @@ void* Pickups(const char*) { return &g_pickups; }
 
 class ObjectDataTest : public ModelTableTest {
  protected:
+  ScopedHooks<ObjectDataHooks> objectDataHooks_;
   void SetUp() override {
     ModelTableTest::SetUp();
     ObjectDataHooks hooks;
@@ -33,7 +35,6 @@ class ObjectDataTest : public ModelTableTest {
     CModelInfo::AddSimpleModel(700, "none");  // a model really called "none"
   }
   void TearDown() override {
-    SetObjectDataHooks({});
     CObjectData::ResetState();
     ModelTableTest::TearDown();
   }

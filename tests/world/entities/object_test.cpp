@@ -27,6 +27,8 @@ CEntity* g_player = nullptr;
 
 class ObjectTest : public WorldTest {
  protected:
+  ScopedHooks<ObjectDataHooks> objectDataHooks_;
+  ScopedHooks<ObjectHooks> objectHooks_;
   static constexpr int32_t kCrate = 40;
   static constexpr int32_t kSafe = 41;
   static constexpr int32_t kBox = 42;
@@ -84,8 +86,6 @@ class ObjectTest : public WorldTest {
     CFrameTimer::m_gameTimeMs = 10000;
   }
   void TearDown() override {
-    SetObjectHooks({});
-    SetObjectDataHooks({});
     CObjectData::ResetState();
     InitModelIndices();
     WorldTest::TearDown();

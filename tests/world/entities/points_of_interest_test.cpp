@@ -16,6 +16,7 @@ std::vector<CPOI*> g_groupReleased;
 
 class POITest : public WorldTest {
  protected:
+  ScopedHooks<POIHooks> poiHooks_{POIHooks{}};
   void SetUp() override {
     WorldTest::SetUp();
     DATManager::Initialise();
@@ -24,7 +25,6 @@ class POITest : public WorldTest {
     g_cleared.clear();
     g_groupReleased.clear();
     POIHooks& h = GetPOIHooks();
-    h = POIHooks{};
     h.countGroupMembers = [](const CPOIGroup*) { return g_members; };
     h.clearPedPOI = [](CEntity* ped) { g_cleared.push_back(ped); };
     h.releaseGroup = [](CPOIGroup*, CPOI* poi) { g_groupReleased.push_back(poi); };
@@ -33,7 +33,6 @@ class POITest : public WorldTest {
   void TearDown() override {
     ResetPOIState();
     DATManager::Shutdown();
-    GetPOIHooks() = POIHooks{};
     WorldTest::TearDown();
   }
   static CPOIGroup* SomeGroup() {

@@ -8,6 +8,7 @@
 
 #include "platform/call_record.h"
 #include "platform/log.h"
+#include "tests/support/scoped_hooks.h"
 #include "world/entities/ptr_node.h"
 #include "tests/support/log_lines.h"
 
@@ -15,13 +16,13 @@ namespace {
 
 class PoolsTest : public ::testing::Test {
  protected:
+  ScopedHooks<PoolsMakeEmptyHooks> makeEmptyHooks_;
   void SetUp() override {
     plat::SetLogMuted(true);
     plat::ClearLog();
     CPools::Initialise();
   }
   void TearDown() override {
-    CPools::SetMakeEmptyHooks({});
     CPools::ShutDown();
     plat::SetLogMuted(false);
   }

@@ -14,6 +14,7 @@ bool g_haveSocket = false;
 
 class PropAnimModelLinkTest : public WorldTest {
  protected:
+  ScopedHooks<PropAnimHooks> propAnimHooks_;
   static constexpr int32_t kModel = 70;
 
   void SetUp() override {
@@ -33,7 +34,6 @@ class PropAnimModelLinkTest : public WorldTest {
     info_->colModel = nullptr;
     info_->doorColModel = nullptr;
     info_->amModel = nullptr;
-    GetPropAnimHooks() = PropAnimHooks{};
     WorldTest::TearDown();
   }
 

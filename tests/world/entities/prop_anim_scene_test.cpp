@@ -66,6 +66,8 @@ CEntity* Lookup(const std::map<const CPed*, CEntity*>& m, const CPed* ped) {
 class PropSceneTest : public WorldTest {
  protected:
   static constexpr int32_t kProp = 61;
+  ScopedHooks<PropAnimEntityHooks> propHooks_;
+  ScopedHooks<DoorHooks> doorHooks_;
 
   void SetUp() override {
     WorldTest::SetUp();
@@ -131,9 +133,6 @@ class PropSceneTest : public WorldTest {
     MI_anipillo = savedIndices_[1];
     MI_funCart = savedIndices_[2];
     MI_pxDormTV = savedIndices_[3];
-    SetPropAnimEntityHooks({});
-    SetDoorHooks({});
-    CWorld::SetHooks({});
     PropAnimDoors::ResetState();
     CRides::ResetState();
     WorldTest::TearDown();
@@ -458,7 +457,7 @@ TEST_F(PropSceneTest, ADoorWithoutFeetSyncPutsItsIndicatorAtTheNearerBottomOrLef
   ASSERT_NE(info, nullptr);
   AM_ModelDescription description;
   info->amModel = &description;
-  const ModelHooks savedModelHooks = GetModelHooks();
+  ScopedHooks<ModelHooks> modelHooks;
   GetModelHooks().findModelSocket = [](const AM_ModelDescription*, HashID key) {
     if (key == ComputeNameHash("FeetSyncBottom")) return 1;
     if (key == ComputeNameHash("FeetSyncLeft")) return 2;
@@ -473,7 +472,7 @@ TEST_F(PropSceneTest, ADoorWithoutFeetSyncPutsItsIndicatorAtTheNearerBottomOrLef
   SetEntityServiceHooks(services);
   DoorManagerHooks peds;
   peds.findPlayer = [] { return g.player; };
-  SetDoorManagerHooks(peds);
+  ScopedHooks<DoorManagerHooks> doorManagerHooks{peds};
   g.isDoor = true;
 
   auto* door = new CPropAnim(kDoor, nullptr);
@@ -491,10 +490,7 @@ TEST_F(PropSceneTest, ADoorWithoutFeetSyncPutsItsIndicatorAtTheNearerBottomOrLef
     EXPECT_FLOAT_EQ(PropAnimDoors::GetHighlight(0)->matrix.position.y, c.socketY);
     EXPECT_EQ(PropAnimDoors::GetHighlight(0)->colour, kDoorIndicatorColour);
   }
-  GetModelHooks() = savedModelHooks;
   info->amModel = nullptr;  // the description is this test's own
-  SetEntityServiceHooks({});
-  SetDoorManagerHooks({});
 }
 
 TEST_F(PropSceneTest, WithoutTreeHooksTreesComeFromStreamingAndTheReferenceTable) {

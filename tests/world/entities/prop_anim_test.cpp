@@ -26,6 +26,7 @@ PropWorld g_prop;
 
 class PropAnimTest : public WorldTest {
  protected:
+  ScopedHooks<PropAnimEntityHooks> propHooks_;
   static constexpr int32_t kProp = 60;
 
   void SetUp() override {
@@ -47,10 +48,6 @@ class PropAnimTest : public WorldTest {
     hooks.spawnStageEffects = [](CPropAnim*, int32_t, const CVector&) { return ++g_prop.stageEffects; };
     hooks.triggerPropModel = [](const Trigger*) { return g_prop.triggerModel; };
     SetPropAnimEntityHooks(hooks);
-  }
-  void TearDown() override {
-    SetPropAnimEntityHooks({});
-    WorldTest::TearDown();
   }
   static void Stages(int32_t count, uint16_t hitPoints) {
     for (int32_t s = 1; s <= count; ++s) {
@@ -120,7 +117,6 @@ TEST_F(PropAnimTest, TagProgressIsClampedAndObstaclesGoThroughTheServices) {
   EXPECT_EQ(inList, 1);
   p->SetPathObstacle(false);
   EXPECT_EQ(inList, 0);
-  SetEntityServiceHooks({});
   delete p;
 }
 
@@ -409,6 +405,7 @@ KeeperWorld g_keeper;
 
 class EffectKeeperTest : public WorldTest {
  protected:
+  ScopedHooks<EffectKeeperHooks> keeperHooks_;
   void SetUp() override {
     WorldTest::SetUp();
     g_keeper = KeeperWorld{};
@@ -426,10 +423,6 @@ class EffectKeeperTest : public WorldTest {
       return true;
     };
     SetEffectKeeperHooks(hooks);
-  }
-  void TearDown() override {
-    SetEffectKeeperHooks({});
-    WorldTest::TearDown();
   }
 };
 

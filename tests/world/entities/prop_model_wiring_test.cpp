@@ -14,15 +14,15 @@ constexpr int32_t kDoor = 70;
 
 class PropModelWiringTest : public WorldTest {
  protected:
+  ScopedInstall<InstallModelWorldHooks, IplLoaderHooks> modelWorldHooks_;
+  ScopedHooks<PropAnimHooks> propAnimHooks_;
   void SetUp() override {
     WorldTest::SetUp();
-    InstallModelWorldHooks();
     info_ = CModelInfo::AddPAnimModel(kDoor, "door_prop");
     ASSERT_NE(info_, nullptr);
     info_->SetColModel(&closed_, false);
   }
   void TearDown() override {
-    GetPropAnimHooks().findSocket = nullptr;
     if (info_) info_->amModel = nullptr;
     WorldTest::TearDown();
   }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/core/random_generator.h"
+#include "tests/support/scoped_hooks.h"
 
 namespace {
 
@@ -13,6 +14,7 @@ int g_token = 0;
 
 class WeatherEffectTest : public ::testing::Test {
  protected:
+  ScopedHooks<WeatherEffectHooks> weatherHooks_;
   void SetUp() override {
     g_created = g_slowKills = g_kills = 0;
     g_roof = false;
@@ -34,7 +36,6 @@ class WeatherEffectTest : public ::testing::Test {
     SetWeatherEffectHooks(h);
     gRandomGenerator.SetSeed(7);
   }
-  void TearDown() override { SetWeatherEffectHooks({}); }
 };
 
 TEST_F(WeatherEffectTest, GrowsToOneAndFadesOutOnceBelowZero) {

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/scoped_hooks.h"
 #include "tests/world/models/model_test_support.h"
 #include "tools/lib/demo_level.h"
 #include "tools/lib/ide_archive_writer.h"
@@ -27,6 +28,8 @@ std::vector<std::string>& Asked() {
 
 class LevelFileTest : public ModelTableTest {
  protected:
+  ScopedHooks<LoadingProgressHooks> progressHooks_;
+  ScopedHooks<LevelFileHooks> levelFileHooks_;
   void SetUp() override {
     ModelTableTest::SetUp();
     Shown().clear();
@@ -35,18 +38,14 @@ class LevelFileTest : public ModelTableTest {
       Shown().emplace_back(t, m);
     };
     LevelFileHooks& h = GetLevelFileHooks();
-    saved_ = h;
     h.setImagePath = [](const char* p) { Asked().push_back(std::string("image:") + p); };
     h.addTexDictionary = [](const char* p) { Asked().push_back(std::string("txd:") + p); };
     h.loadSkyDome = [](const char* p) { Asked().push_back(std::string("sky:") + p); };
     h.placeDummiesOnGround = [] { Asked().push_back("dummies"); };
   }
   void TearDown() override {
-    GetLoadingProgressHooks().message = nullptr;
-    GetLevelFileHooks() = saved_;
     ModelTableTest::TearDown();
   }
-  LevelFileHooks saved_;
 };
 
 TEST(LevelFileBytes, WriterMatchesHandWrittenText) {

@@ -11,6 +11,7 @@
 #include "engine/core/ni_value_extra_data.h"
 #include "render/objects/rw_objects.h"
 #include "tests/support/log_lines.h"
+#include "tests/support/scoped_hooks.h"
 #include "tests/world/models/model_test_support.h"
 #include "world/models/clump_model_info.h"
 #include "world/models/simple_model_info.h"
@@ -54,13 +55,13 @@ const char* PathOf(int32_t model) { return model == 600 ? "Models\\Wprops\\crate
 
 class ModelSceneTest : public ModelTableTest {
  protected:
+  ScopedHooks<ModelSceneHooks> sceneHooks_;
   void SetUp() override {
     ModelTableTest::SetUp();
     NiInit(nullptr);
     g_given = {};
   }
   void TearDown() override {
-    SetModelSceneHooks({});
     NiShutdown();
     ModelTableTest::TearDown();
   }

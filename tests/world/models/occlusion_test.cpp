@@ -20,13 +20,13 @@ int32_t g_area = 0;
 
 class OcclusionTest : public WorldTest {
  protected:
+  ScopedHooks<ModelHooks> modelHooks_;
+  ScopedHooks<OcclusionHooks> occlusionHooks_;
   void SetUp() override {
     WorldTest::SetUp();
     g_camera = OcclusionCamera{};
     g_haveCamera = true;
     g_area = 0;
-    savedHooks_ = GetOcclusionHooks();
-    savedArea_ = GetModelHooks().currentArea;
     GetOcclusionHooks().getCamera = [](OcclusionCamera* out) {
       *out = g_camera;
       return g_haveCamera;
@@ -37,15 +37,10 @@ class OcclusionTest : public WorldTest {
   void TearDown() override {
     for (CBuilding* b : owned_) delete b;
     owned_.clear();
-    // The camera fills these hooks in binaries that link it; give them back.
-    GetOcclusionHooks() = savedHooks_;
-    GetModelHooks().currentArea = savedArea_;
     ResetOcclusionState();
     WorldTest::TearDown();
   }
 
-  OcclusionHooks savedHooks_;
-  decltype(GetModelHooks().currentArea) savedArea_ = nullptr;
 
   CBuilding* Entity(float radius, const CVector& at) {
     const int32_t model = AddSphereModel(nextModel_++, radius);

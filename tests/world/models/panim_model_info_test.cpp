@@ -8,6 +8,7 @@
 
 #include "app/core/random_generator.h"
 #include "tests/support/log_lines.h"
+#include "tests/support/scoped_hooks.h"
 #include "tests/world/models/model_test_support.h"
 #include "world/collision/builtin_col_models.h"
 #include "world/entities/building.h"
@@ -41,13 +42,13 @@ void* NodeFor(const char* path) {
 
 class PAnimModelTest : public ModelTableTest {
  protected:
+  ScopedHooks<PropAnimHooks> propAnimHooks_{PropAnimHooks{}};
   void SetUp() override {
     ModelTableTest::SetUp();
     g_rec = Recorded{};
     NodeNames().clear();
     NodeNames().reserve(32);
     PropAnimHooks& h = GetPropAnimHooks();
-    h = PropAnimHooks{};
     h.createPickup = [](int32_t model, const CVector& at, int32_t) {
       g_rec.pickups.push_back({model, at});
     };
@@ -68,10 +69,6 @@ class PAnimModelTest : public ModelTableTest {
       return g_rec.haveSocket;
     };
     CPAnimModelInfo::InitPropButes();
-  }
-  void TearDown() override {
-    GetPropAnimHooks() = PropAnimHooks{};
-    ModelTableTest::TearDown();
   }
 
   static void AddPropButes(const char* name, PropButes* butes) {

@@ -6,6 +6,7 @@
 
 #include "platform/crand.h"
 #include "render/objects/rw_objects.h"
+#include "tests/support/scoped_hooks.h"
 #include "tests/world/models/model_test_support.h"
 #include "tools/lib/carcols_writer.h"
 #include "world/models/simple_model_info.h"
@@ -183,19 +184,20 @@ int32_t g_playerModel = -1;
 TEST_F(VehicleColoursTest, ThePlayersOwnPairIsPassedOverAndAmbientRepeatsAvoided) {
   CVehicleModelInfo* car = CModelInfo::AddVehicleModel(10, "kart", true);
   Load("car\nkart 1 2 3 4\nend\n");
-  const VehicleModelHooks saved = GetVehicleModelHooks();
   g_playerModel = 10;
-  GetVehicleModelHooks().playerVehicle = [](int32_t* model, uint8_t* p, uint8_t* s) {
-    *model = g_playerModel;
-    *p = 3;
-    *s = 4;
-    return true;
-  };
   uint8_t p = 0, s = 0;
-  car->ChooseVehicleColour(&p, &s);  // pair 1 is the player's: pair 0 instead
-  EXPECT_EQ(p, 1);
-  EXPECT_EQ(s, 2);
-  GetVehicleModelHooks() = saved;
+  {
+    ScopedHooks<VehicleModelHooks> hooks;
+    GetVehicleModelHooks().playerVehicle = [](int32_t* model, uint8_t* p, uint8_t* s) {
+      *model = g_playerModel;
+      *p = 3;
+      *s = 4;
+      return true;
+    };
+    car->ChooseVehicleColour(&p, &s);  // pair 1 is the player's: pair 0 instead
+    EXPECT_EQ(p, 1);
+    EXPECT_EQ(s, 2);
+  }
 
   car->lastAmbientPrimary = 1;
   car->lastAmbientSecondary = 2;

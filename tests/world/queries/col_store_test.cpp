@@ -8,6 +8,7 @@
 
 #include "app/core/cd_stream.h"
 #include "tests/support/log_lines.h"
+#include "tests/support/scoped_hooks.h"
 #include "tests/world/models/model_test_support.h"
 #include "tools/lib/col_areas_writer.h"
 #include "tools/lib/col_file_writer.h"
@@ -44,6 +45,7 @@ ColFileModel Block(const char* name, uint32_t index) {
 
 class ColStoreTest : public ModelTableTest {
  protected:
+  ScopedHooks<ColStoreHooks> colStoreHooks_;
   void SetUp() override {
     ModelTableTest::SetUp();
     CColModel::InitialiseBuiltInModels();
@@ -56,7 +58,6 @@ class ColStoreTest : public ModelTableTest {
   }
   void TearDown() override {
     CColStore::Shutdown();
-    SetColStoreHooks({});
     CStreaming::Shutdown();
     CStreaming::ResetState();
     CdStreamShutdown();

@@ -20,14 +20,12 @@ inline T* AllocParts(int32_t count) {
 
 class WorldColTest : public WorldTest {
  protected:
+  // The world's collision hooks start empty; the entity layer is answered by
+  // real collision models (the fixture restores both tables).
+  ScopedHooks<WorldCollisionHooks> worldColHooks_{WorldCollisionHooks{}};
   void SetUp() override {
     WorldTest::SetUp();
     InstallEntityColModelHooks();
-    SetWorldCollisionHooks({});
-  }
-  void TearDown() override {
-    SetWorldCollisionHooks({});
-    WorldTest::TearDown();
   }
 
   static CColModel* NewModel(int32_t index) {

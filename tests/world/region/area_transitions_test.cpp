@@ -9,6 +9,7 @@
 #include "app/core/user_input.h"
 #include "app/game_state.h"
 #include "platform/call_record.h"
+#include "tests/support/scoped_hooks.h"
 #include "world/entities/prop_anim.h"
 #include "world/entities/rides.h"
 
@@ -33,10 +34,10 @@ World* g_world = nullptr;
 
 class AreaTransitionTest : public ::testing::Test {
  protected:
+  ScopedHooks<AreaTransitionHooks> areaHooks_;
   void SetUp() override {
     ResetAllGameState();
     g_world = &world_;
-    saved_ = GetAreaTransitionHooks();
     AreaTransitionHooks& h = GetAreaTransitionHooks();
     h.playerPosition = [](CVector* out) {
       *out = g_world->player;
@@ -68,7 +69,6 @@ class AreaTransitionTest : public ::testing::Test {
     plat::ClearRecordedCalls();
   }
   void TearDown() override {
-    GetAreaTransitionHooks() = saved_;
     ResetAllGameState();
   }
 
@@ -80,7 +80,6 @@ class AreaTransitionTest : public ::testing::Test {
   }
 
   World world_;
-  AreaTransitionHooks saved_;
 };
 
 TEST_F(AreaTransitionTest, SameAreaWithALoadedScriptGoes7To10To13WithoutFades) {
@@ -199,6 +198,8 @@ TEST(ExtraSceneTest, SetThenClearedBackToAreaOne) {
 }  // namespace
 
 TEST(AreaPropHookTest, PropAnimsAskTheRegistryForTheCurrentArea) {
+  ScopedInstall<InstallAreaTransitionHooks, InputHooks, ModelHooks, PropAnimEntityHooks, RideHooks>
+      areaHooks;
   ResetAreaState();
   for (auto currentArea : {GetPropAnimEntityHooks().currentArea, EditRideHooks().currentArea}) {
     ASSERT_NE(currentArea, nullptr);

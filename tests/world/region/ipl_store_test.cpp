@@ -67,6 +67,8 @@ class TestPropAnim : public CEntity {
 
 class IplStoreTest : public WorldTest {
  protected:
+  ScopedHooks<IplLoaderHooks> iplLoaderHooks_;
+  ScopedHooks<IplStoreHooks> iplStoreHooks_;
   void SetUp() override {
     WorldTest::SetUp();
     CdStreamShutdown();
@@ -81,8 +83,6 @@ class IplStoreTest : public WorldTest {
     GetIplLoaderHooks().addOccluder = [](const CVector&, const uint32_t(&)[4], int32_t) { ++g_occluders; };
   }
   void TearDown() override {
-    GetIplLoaderHooks().addOccluder = nullptr;
-    GetIplStoreHooks() = IplStoreHooks{};
     CIplStoreI::ResetState();
     CColStore::ResetState();
     CStreaming::Shutdown();

@@ -38,6 +38,10 @@ constexpr int32_t kPropModel = 610;
 
 class IplWiringTest : public WorldTest {
  protected:
+  // The world's own answers to the placement loaders.
+  ScopedInstall<InstallPlacementHooks, IplLoaderHooks, IplStoreHooks, PropAnimEntityHooks>
+      placementHooks_;
+  ScopedInstall<InstallModelWorldHooks, IplLoaderHooks> modelWorldHooks_;
   void SetUp() override {
     WorldTest::SetUp();
     CdStreamShutdown();
@@ -49,8 +53,6 @@ class IplWiringTest : public WorldTest {
     DATManager::Initialise();
     COcclusion::Init();
     CPOIStore::ResetState();
-    InstallPlacementHooks();
-    InstallModelWorldHooks();
     AddModel(kBuildingModel, CVector(-1, -1, 0), CVector(1, 1, 2));
     ASSERT_NE(CModelInfo::AddPAnimModel(kPropModel, "crate_prop"), nullptr);
     ASSERT_NE(CModelInfo::AddPAnimModel(kRailPropModel, "rail_prop"), nullptr);
@@ -170,7 +172,6 @@ TEST_F(IplWiringTest, TheOccluderHookPassesTheVolumeAndArea) {
   Place(w.Bytes());
   EXPECT_EQ(seenArea, 14);
   EXPECT_EQ(seen[2], 8.0f);
-  InstallModelWorldHooks();
 }
 
 TEST_F(IplWiringTest, APoiRecordMakesAStaticPoiTaggedWithItsSlot) {

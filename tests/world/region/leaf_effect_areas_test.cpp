@@ -4,6 +4,7 @@
 
 #include "app/core/frame_timer.h"
 #include "app/game_state.h"
+#include "tests/support/scoped_hooks.h"
 
 namespace {
 
@@ -12,9 +13,9 @@ int g_kills = 0;
 
 class LeafEffectAreasTest : public ::testing::Test {
  protected:
+  ScopedHooks<LeafEffectHooks> leafHooks_;
   void SetUp() override {
     ResetAllGameState();
-    saved_ = GetLeafEffectHooks();
     g_season = 1;
     g_kills = 0;
     GetLeafEffectHooks().season = [] { return g_season; };
@@ -25,10 +26,8 @@ class LeafEffectAreasTest : public ::testing::Test {
     };
   }
   void TearDown() override {
-    GetLeafEffectHooks() = saved_;
     ResetAllGameState();
   }
-  LeafEffectHooks saved_;
 };
 
 TEST_F(LeafEffectAreasTest, TheSamePositionTwiceInOneAreaIsKeptOnce) {

@@ -26,9 +26,9 @@ std::map<int32_t, int32_t> g_txdSet;
 
 class SceneLoadingTest : public WorldTest {
  protected:
+  ScopedHooks<StreamingWorldHooks> streamingWorldHooks_;
   void SetUp() override {
     WorldTest::SetUp();
-    saved_ = GetStreamingWorldHooks();
     CdStreamShutdown();
     CStreaming::ResetState();
     ResetStreamedKindHandlers();
@@ -47,7 +47,6 @@ class SceneLoadingTest : public WorldTest {
     ResetStreamedKindHandlers();
     CdStreamShutdown();
     ResetAreaState();
-    GetStreamingWorldHooks() = saved_;
     WorldTest::TearDown();
   }
 
@@ -76,7 +75,6 @@ class SceneLoadingTest : public WorldTest {
 
   virtual void BeforeInit() {}
 
-  StreamingWorldHooks saved_;
 };
 
 // Two models read from an archive, so that they are converted and kept on

@@ -210,6 +210,7 @@ TEST_F(WorldDataTest, PointValuesFromData) {
 }
 
 TEST_F(WorldDataTest, PointListsMissionsAndIteration) {
+  ScopedHooks<PointListHooks> pointListHooks;
   GetPointListHooks().findMission = [](HashID key) {
     return key == ComputeNameHash("HEIST") ? 7 : -1000000;
   };
@@ -228,7 +229,6 @@ TEST_F(WorldDataTest, PointListsMissionsAndIteration) {
   spec.pointLists.push_back(empty);
   Start({{"p.dat", WriteDatText(spec)}});
   DATManager::LoadDat("p.dat", 2);
-  GetPointListHooks().findMission = nullptr;
   EXPECT_EQ(GetPointListByName("empty"), nullptr);
   PointList* l = GetPointListByName("SV_route");
   ASSERT_NE(l, nullptr);

@@ -4,6 +4,7 @@
 
 #include <strings.h>
 
+#include "tests/support/scoped_hooks.h"
 #include "tests/world/streaming/streaming_fixture.h"
 #include "world/models/model_info.h"
 #include "world/models/panim_model_info.h"
@@ -18,6 +19,7 @@ int g_node = 0;
 
 class ActionTreeBindingTest : public StreamingTest {
  protected:
+  ScopedHooks<PropAnimHooks> propAnimHooks_;
   void SetUp() override {
     StreamingTest::SetUp();
     butes_.actionNode = "/Global/Door/";
@@ -36,10 +38,6 @@ class ActionTreeBindingTest : public StreamingTest {
     h.slotForName = [](const char* name) { return strcasecmp(name, "door") == 0 ? kTree : -1; };
     SetStreamedKindHandler(StreamingKind::ActionTree, h);
     InitStreaming();
-  }
-  void TearDown() override {
-    GetPropAnimHooks().findActionNode = nullptr;
-    StreamingTest::TearDown();
   }
 
   PropButes butes_;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "tests/support/scoped_hooks.h"
 #include "tests/world/streaming/streaming_fixture.h"
 #include "world/models/model_hooks.h"
 #include "world/models/model_info.h"
@@ -59,7 +60,7 @@ namespace {
 int32_t g_area = 0;
 
 TEST(PedUniqueStatusTest, AreasOverrideTheStatus) {
-  ModelHooks saved = GetModelHooks();
+  ScopedHooks<ModelHooks> modelHooks;
   GetModelHooks().currentArea = [] { return g_area; };
   CPedModelInfo ped;
   struct Case {
@@ -75,6 +76,5 @@ TEST(PedUniqueStatusTest, AreasOverrideTheStatus) {
     ped.uniqueStatus = c.status;
     EXPECT_EQ(ped.GetUniqueModelStatus(), c.expected) << c.area;
   }
-  GetModelHooks() = saved;
 }
 }  // namespace

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "anim/am_manager.h"
+#include "tests/support/scoped_hooks.h"
 #include "tests/support/temp_data_root.h"
 #include "world/models/model_info.h"
 #include "world/streaming/streaming.h"
@@ -31,6 +33,9 @@ class StreamingTest : public TempDataRootTest {
  protected:
   void SetUp() override;
   void TearDown() override;
+
+  // Streaming finds animation groups through the animation manager.
+  ScopedInstall<InstallAnimationHooks, AnimGroupHooks, ModelHooks> animationHooks_;
 
   // Writes an archive pair at `base` + ".img"/".dir" holding the items in
   // order; each item's bytes begin with "<name>\n".

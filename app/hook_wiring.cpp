@@ -1,0 +1,43 @@
+#include "app/hook_wiring.h"
+
+#include "acttree/action_tree_services.h"
+#include "acttree/controller/prop_anim_controller.h"
+#include "anim/am_manager.h"
+#include "app/area_hooks.h"
+#include "app/demo_walk.h"
+#include "app/game.h"
+#include "camera/camera_manager.h"
+#include "frontend/front_end.h"
+#include "gameplay/gameplay_services.h"
+#include "peds/ped_services.h"
+#include "world/entities/door.h"
+#include "world/queries/world_collision_hooks.h"
+#include "world/region/area_transitions.h"
+#include "world/region/ipl_store.h"
+#include "world/region/model_world_hooks.h"
+#include "world/region/placement_hooks.h"
+#include "world/streaming/streaming_info.h"
+
+void WireAllHooks() {
+  // The world, folder by folder as they stand on each other: streaming,
+  // entities, queries, region streaming and the areas.
+  InstallStreamingAreaHooks();
+  InstallPropAnimDoorHooks();
+  InstallEntityColModelHooks();
+  InstallModelWorldHooks();
+  InstallIplStoreHooks();
+  InstallPlacementHooks();
+  InstallAreaTransitionHooks();
+  // The subsystems.
+  InstallActionTreeServiceHooks();
+  InstallPropAnimControllerHooks();
+  InstallAnimationHooks();
+  InstallPedHooks();
+  InstallCameraHooks();
+  InstallGameplayHooks();
+  InstallFrontEndHooks();
+  // The shell and its demo stand-ins.
+  InstallGameHooks();
+  InstallDemoAreaHooks();
+  InstallDemoWalkHooks();
+}

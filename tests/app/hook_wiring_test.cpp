@@ -1,0 +1,77 @@
+// The shell's wiring reaches every owner: with the tables emptied, wiring
+// (and the state reset, which wires last) fills one entry of each owner's
+// share again.
+#include "app/hook_wiring.h"
+
+#include <gtest/gtest.h>
+
+#include "app/game_state.h"
+#include "tests/support/scoped_hooks.h"
+
+namespace {
+
+struct OwnerProbe {
+  const char* owner;
+  bool (*filled)();
+};
+
+const OwnerProbe kProbes[] = {
+    {"streaming", [] { return GetAreaTransitionHooks().pendingStreamingCount != nullptr; }},
+    {"door props", [] { return GetPropAnimEntityHooks().applyDoorState != nullptr; }},
+    {"door table", [] { return GetDoorPropOps().isLocked != nullptr; }},
+    {"collision models", [] { return GetEntityColModelHooks().getBounds != nullptr; }},
+    {"model world", [] { return GetIplLoaderHooks().addOccluder != nullptr; }},
+    {"IPL store", [] { return GetStreamingWorldHooks().loadCollisionAround != nullptr; }},
+    {"placement", [] { return GetIplLoaderHooks().createRail != nullptr; }},
+    {"area transitions", [] { return GetInputHooks().areaTransitionRunning != nullptr; }},
+    {"areas for rides", [] { return EditRideHooks().currentArea != nullptr; }},
+    {"attribute sets", [] { return GetModelHooks().findButes != nullptr; }},
+    {"prop controllers", [] { return GetPropAnimEntityHooks().createController != nullptr; }},
+    {"animation", [] { return GetAnimGroupHooks().group != nullptr; }},
+    {"peds", [] { return gActionTreePedHooks.facts != nullptr; }},
+    {"player for the pads", [] { return GetInputHooks().playerExists != nullptr; }},
+    {"camera", [] { return GetOcclusionHooks().getCamera != nullptr; }},
+    {"season", [] { return GetModelHooks().season != nullptr; }},
+    {"front end", [] { return GetInputHooks().frontEndActive != nullptr; }},
+    {"demo areas", [] { return GetAreaTransitionHooks().startFade != nullptr; }},
+    {"demo walk", [] { return GetStreamingWorldHooks().playerSpeed != nullptr; }},
+};
+
+class HookWiringTest : public ::testing::Test {
+ protected:
+  // Every table a probe reads, empty for the test and put back after it.
+  ScopedHooks<AreaTransitionHooks> area_{AreaTransitionHooks{}};
+  ScopedHooks<PropAnimEntityHooks> props_{PropAnimEntityHooks{}};
+  ScopedHooks<DoorPropOps> doorOps_{DoorPropOps{}};
+  ScopedHooks<EntityColModelHooks> col_{EntityColModelHooks{}};
+  ScopedHooks<IplLoaderHooks> loaders_{IplLoaderHooks{}};
+  ScopedHooks<IplStoreHooks> store_{IplStoreHooks{}};
+  ScopedHooks<StreamingWorldHooks> streaming_{StreamingWorldHooks{}};
+  ScopedHooks<InputHooks> input_{InputHooks{}};
+  ScopedHooks<RideHooks> rides_{RideHooks{}};
+  ScopedHooks<ModelHooks> models_{ModelHooks{}};
+  ScopedHooks<AnimGroupHooks> anim_{AnimGroupHooks{}};
+  ScopedHooks<ActionTreePedHooks> peds_{ActionTreePedHooks{}};
+  ScopedHooks<OcclusionHooks> occlusion_{OcclusionHooks{}};
+
+  static void ExpectEmpty() {
+    for (const OwnerProbe& p : kProbes) EXPECT_FALSE(p.filled()) << p.owner;
+  }
+  static void ExpectFilled() {
+    for (const OwnerProbe& p : kProbes) EXPECT_TRUE(p.filled()) << p.owner;
+  }
+};
+
+TEST_F(HookWiringTest, WiringFillsEveryOwnersShare) {
+  ExpectEmpty();
+  WireAllHooks();
+  ExpectFilled();
+}
+
+TEST_F(HookWiringTest, TheStateResetWiresLast) {
+  ExpectEmpty();
+  ResetAllGameState();
+  ExpectFilled();
+}
+
+}  // namespace

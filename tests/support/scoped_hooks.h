@@ -1,0 +1,218 @@
+#pragma once
+// Saves one hook table when made and puts it back when it goes, so a test can
+// empty, fill or replace a table and the next test finds it as it was.
+//
+//   ScopedHooks<DoorHooks> doorHooks_;               // saved; the test edits it
+//   ScopedHooks<DoorHooks> doorHooks_{DoorHooks{}};  // saved, then emptied
+//   ScopedInstall<InstallPedHooks, ActionTreePedHooks, InputHooks> peds_;
+//                                 // the tables an owner fills, saved, then filled
+//
+// HookTable<T> says how a table is read and written; a table a test guards
+// gets its line below.
+#include "acttree/controller/ped_hooks.h"
+#include "acttree/nodes/action_tree_hooks.h"
+#include "app/core/input_hooks.h"
+#include "app/core/loading_progress.h"
+#include "app/core/memory_heap.h"
+#include "app/game_logic.h"
+#include "audio/banks/sound_script_hooks.h"
+#include "audio/speaker_levels.h"
+#include "audio/xact/qmxact.h"
+#include "script/script_hooks.h"
+#include "world/collision/builtin_col_models.h"
+#include "world/collision/col_model.h"
+#include "world/entities/accessories.h"
+#include "world/entities/door.h"
+#include "world/entities/door_manager.h"
+#include "world/entities/effect_keeper.h"
+#include "world/entities/entity.h"
+#include "world/entities/ground_alignment.h"
+#include "world/entities/object.h"
+#include "world/entities/object_data.h"
+#include "world/entities/points_of_interest.h"
+#include "world/entities/pools.h"
+#include "world/entities/prop_anim.h"
+#include "world/entities/rides.h"
+#include "world/entities/weather_effect.h"
+#include "world/entities/world.h"
+#include "world/loading/file_loader.h"
+#include "world/models/model_hooks.h"
+#include "world/models/model_scene_loader.h"
+#include "world/models/occlusion.h"
+#include "world/models/panim_model_info.h"
+#include "world/models/vehicle_model_info.h"
+#include "world/queries/col_store.h"
+#include "world/queries/world_collision_hooks.h"
+#include "world/region/area_transitions.h"
+#include "world/region/dat_manager.h"
+#include "world/region/ipl_loaders.h"
+#include "world/region/ipl_store.h"
+#include "world/region/leaf_effect_areas.h"
+#include "world/region/liquids.h"
+#include "world/region/point_lists.h"
+#include "world/region/streaming_world_hooks.h"
+#include "world/streaming/anim_group_hooks.h"
+
+#include <tuple>
+
+template <typename Table>
+struct HookTable;
+
+// A table its owner hands out by reference.
+template <typename Table, Table& (*Ref)()>
+struct RefHookTable {
+  static Table Get() { return Ref(); }
+  static void Set(const Table& table) { Ref() = table; }
+};
+
+// A table read and written through a getter and a setter.
+template <typename Table, const Table& (*Read)(), void (*Write)(const Table&)>
+struct GetSetHookTable {
+  static Table Get() { return Read(); }
+  static void Set(const Table& table) { Write(table); }
+};
+
+template <typename Table>
+class ScopedHooks {
+ public:
+  ScopedHooks() : saved_(HookTable<Table>::Get()) {}
+  explicit ScopedHooks(const Table& replacement) : ScopedHooks() {
+    HookTable<Table>::Set(replacement);
+  }
+  ~ScopedHooks() { HookTable<Table>::Set(saved_); }
+  ScopedHooks(const ScopedHooks&) = delete;
+  ScopedHooks& operator=(const ScopedHooks&) = delete;
+
+  // The table as it was when the guard was made.
+  const Table& Saved() const { return saved_; }
+
+ private:
+  Table saved_;
+};
+
+// Saves the tables an owner fills, then has the owner fill them.
+template <void (*Install)(), typename... Tables>
+class ScopedInstall {
+ public:
+  ScopedInstall() { Install(); }
+
+ private:
+  std::tuple<ScopedHooks<Tables>...> saved_;
+};
+
+template <>
+struct HookTable<ActionTreePedHooks> {
+  static ActionTreePedHooks Get() { return gActionTreePedHooks; }
+  static void Set(const ActionTreePedHooks& table) { gActionTreePedHooks = table; }
+};
+template <>
+struct HookTable<WorldHooks> : GetSetHookTable<WorldHooks, CWorld::GetHooks, CWorld::SetHooks> {};
+template <>
+struct HookTable<PoolsMakeEmptyHooks>
+    : GetSetHookTable<PoolsMakeEmptyHooks, CPools::GetMakeEmptyHooks, CPools::SetMakeEmptyHooks> {};
+template <>
+struct HookTable<ScriptOwnerHooks>
+    : GetSetHookTable<ScriptOwnerHooks, ScriptOwners, SetScriptOwnerHooks> {};
+template <>
+struct HookTable<RideHooks> {
+  static RideHooks Get() { return EditRideHooks(); }
+  static void Set(const RideHooks& table) { SetRideHooks(table); }
+};
+
+template <>
+struct HookTable<SoundScriptHooks>
+    : GetSetHookTable<SoundScriptHooks, GetSoundScriptHooks, SetSoundScriptHooks> {};
+template <>
+struct HookTable<SpeakerLevelHooks>
+    : GetSetHookTable<SpeakerLevelHooks, GetSpeakerLevelHooks, SetSpeakerLevelHooks> {};
+template <>
+struct HookTable<QMXactHooks> : GetSetHookTable<QMXactHooks, GetQMXactHooks, SetQMXactHooks> {};
+template <>
+struct HookTable<ActionTreeHooks>
+    : GetSetHookTable<ActionTreeHooks, GetActionTreeHooks, SetActionTreeHooks> {};
+template <>
+struct HookTable<HeapOutOfMemoryHooks>
+    : GetSetHookTable<HeapOutOfMemoryHooks, GetHeapOutOfMemoryHooks, SetHeapOutOfMemoryHooks> {};
+template <>
+struct HookTable<PedPoseHooks> : GetSetHookTable<PedPoseHooks, GetPedPoseHooks, SetPedPoseHooks> {};
+template <>
+struct HookTable<WalkableMeshHooks>
+    : GetSetHookTable<WalkableMeshHooks, GetWalkableMeshHooks, SetWalkableMeshHooks> {};
+template <>
+struct HookTable<ColStoreHooks> : GetSetHookTable<ColStoreHooks, GetColStoreHooks, SetColStoreHooks> {};
+template <>
+struct HookTable<WorldCollisionHooks>
+    : GetSetHookTable<WorldCollisionHooks, GetWorldCollisionHooks, SetWorldCollisionHooks> {};
+template <>
+struct HookTable<AccessoryHooks>
+    : GetSetHookTable<AccessoryHooks, GetAccessoryHooks, SetAccessoryHooks> {};
+template <>
+struct HookTable<DoorHooks> : GetSetHookTable<DoorHooks, GetDoorHooks, SetDoorHooks> {};
+template <>
+struct HookTable<DoorPropOps> : GetSetHookTable<DoorPropOps, GetDoorPropOps, SetDoorPropOps> {};
+template <>
+struct HookTable<DoorManagerHooks>
+    : GetSetHookTable<DoorManagerHooks, GetDoorManagerHooks, SetDoorManagerHooks> {};
+template <>
+struct HookTable<EffectKeeperHooks>
+    : GetSetHookTable<EffectKeeperHooks, GetEffectKeeperHooks, SetEffectKeeperHooks> {};
+template <>
+struct HookTable<EntityColModelHooks>
+    : GetSetHookTable<EntityColModelHooks, GetEntityColModelHooks, SetEntityColModelHooks> {};
+template <>
+struct HookTable<EntityServiceHooks>
+    : GetSetHookTable<EntityServiceHooks, GetEntityServiceHooks, SetEntityServiceHooks> {};
+template <>
+struct HookTable<ObjectHooks> : GetSetHookTable<ObjectHooks, GetObjectHooks, SetObjectHooks> {};
+template <>
+struct HookTable<ObjectDataHooks>
+    : GetSetHookTable<ObjectDataHooks, GetObjectDataHooks, SetObjectDataHooks> {};
+template <>
+struct HookTable<PropAnimEntityHooks>
+    : GetSetHookTable<PropAnimEntityHooks, GetPropAnimEntityHooks, SetPropAnimEntityHooks> {};
+template <>
+struct HookTable<WeatherEffectHooks>
+    : GetSetHookTable<WeatherEffectHooks, GetWeatherEffectHooks, SetWeatherEffectHooks> {};
+template <>
+struct HookTable<ModelSceneHooks>
+    : GetSetHookTable<ModelSceneHooks, GetModelSceneHooks, SetModelSceneHooks> {};
+
+template <>
+struct HookTable<InputHooks> : RefHookTable<InputHooks, GetInputHooks> {};
+template <>
+struct HookTable<GameLogicHooks> : RefHookTable<GameLogicHooks, GetGameLogicHooks> {};
+template <>
+struct HookTable<GroundProbeHooks> : RefHookTable<GroundProbeHooks, GetGroundProbeHooks> {};
+template <>
+struct HookTable<POIHooks> : RefHookTable<POIHooks, GetPOIHooks> {};
+template <>
+struct HookTable<AreaTransitionHooks> : RefHookTable<AreaTransitionHooks, GetAreaTransitionHooks> {};
+template <>
+struct HookTable<LevelFileHooks> : RefHookTable<LevelFileHooks, GetLevelFileHooks> {};
+template <>
+struct HookTable<IplLoaderHooks> : RefHookTable<IplLoaderHooks, GetIplLoaderHooks> {};
+template <>
+struct HookTable<IplStoreHooks> : RefHookTable<IplStoreHooks, GetIplStoreHooks> {};
+template <>
+struct HookTable<LeafEffectHooks> : RefHookTable<LeafEffectHooks, GetLeafEffectHooks> {};
+template <>
+struct HookTable<LoadingProgressHooks>
+    : RefHookTable<LoadingProgressHooks, GetLoadingProgressHooks> {};
+template <>
+struct HookTable<ModelHooks> : RefHookTable<ModelHooks, GetModelHooks> {};
+template <>
+struct HookTable<OcclusionHooks> : RefHookTable<OcclusionHooks, GetOcclusionHooks> {};
+template <>
+struct HookTable<PropAnimHooks> : RefHookTable<PropAnimHooks, GetPropAnimHooks> {};
+template <>
+struct HookTable<VehicleModelHooks> : RefHookTable<VehicleModelHooks, GetVehicleModelHooks> {};
+template <>
+struct HookTable<AnimGroupHooks> : RefHookTable<AnimGroupHooks, GetAnimGroupHooks> {};
+template <>
+struct HookTable<DatHooks> : RefHookTable<DatHooks, GetDatHooks> {};
+template <>
+struct HookTable<LiquidHooks> : RefHookTable<LiquidHooks, GetLiquidHooks> {};
+template <>
+struct HookTable<PointListHooks> : RefHookTable<PointListHooks, GetPointListHooks> {};
+template <>
+struct HookTable<StreamingWorldHooks> : RefHookTable<StreamingWorldHooks, GetStreamingWorldHooks> {};
