@@ -138,8 +138,7 @@ void CLuaScript::RunChunk(lua_State* L) {
   CreateNameSpace(L, m_name);
   // One full collection now; the VM then keeps its own threshold (twice the
   // memory in use) until the next forced collection stops it again.
-  lua_gc(L, LUA_GCCOLLECT, 0);
-  lua_gc(L, LUA_GCRESTART, 0);
+  LuaCollectGarbage(L, true, "collection after a script's start");
 }
 
 namespace {
@@ -272,6 +271,14 @@ int CallFunctionIn(lua_State* L) {
   lua_pushnumber(L, status);
   return results + 1;
 }
+struct StackRoom {
+  int slots;
+  bool ok;
+};
+void MakeStackRoom(lua_State* L, void* p) {
+  auto* r = static_cast<StackRoom*>(p);
+  r->ok = lua_checkstack(L, r->slots) != 0;
+}
 }  // namespace
 
 void RegisterCallTrampoline(lua_State* L) {
@@ -283,7 +290,12 @@ void RegisterCallTrampoline(lua_State* L) {
 int CLuaScript::CallFunction(const char* name, int argc, int nresults, bool flag) {
   lua_State* L = CScriptMgr::GetLuaState();
   if (!L || argc < 0 || lua_gettop(L) < argc) return LUA_ERRRUN;
-  if (!lua_checkstack(L, argc + 8)) return LUA_ERRMEM;
+  // Growing the stack may allocate, so it happens under protection first;
+  // the check after it only raises the limit.
+  StackRoom room{argc + 8, false};
+  if (!LuaRunProtected(L, MakeStackRoom, &room, "call set-up") || !room.ok ||
+      !lua_checkstack(L, argc + 8))
+    return LUA_ERRMEM;
   const int base = lua_gettop(L) - argc;
   // Nothing below allocates before the protected call: the trampoline was
   // made with the state, and the rest are plain values.

@@ -188,6 +188,18 @@ bool LuaRunProtected(lua_State* L, void (*fn)(lua_State*, void*), void* arg, con
   return true;
 }
 
+namespace {
+void CollectIn(lua_State* L, void*) { lua_gc(L, LUA_GCCOLLECT, 0); }
+}  // namespace
+
+void LuaCollectGarbage(lua_State* L, bool restart, const char* what) {
+  if (!L) return;
+  LuaRunProtected(L, CollectIn, nullptr, what);
+  // Outside the call on purpose: neither allocates, and a collection cut
+  // short by an error leaves the VM's own threshold behind.
+  lua_gc(L, restart ? LUA_GCRESTART : LUA_GCSTOP, 0);
+}
+
 int LuaNoOp(lua_State*) { return 0; }
 int LuaReturnTop(lua_State* L) {
   // With no argument there is nothing of the caller's to hand back: nil.

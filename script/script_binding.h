@@ -66,6 +66,11 @@ int LuaCallProtected(lua_State* L, int nargs, int nresults);
 // hold objects with destructors: an error leaves it by a long jump.
 bool LuaRunProtected(lua_State* L, void (*fn)(lua_State*, void*), void* arg, const char* what);
 
+// One full collection in protected mode (a failing finaliser or a memory
+// error inside is logged), then automatic collection stays stopped, or with
+// `restart` runs on the VM's own threshold until the next forced collection.
+void LuaCollectGarbage(lua_State* L, bool restart, const char* what);
+
 // --- Shared handlers --------------------------------------------------------
 int LuaNoOp(lua_State* L);       // reads nothing, pushes nothing
 int LuaReturnTop(lua_State* L);  // reports one result: the caller's top value

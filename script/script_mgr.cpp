@@ -272,8 +272,7 @@ lua_State* CreateLuaState() {
   g_mgr.L = L;
   LuaRunProtected(L, RunUtil, nullptr, "util.lua");
   lua_settop(L, 0);
-  lua_gc(L, LUA_GCCOLLECT, 0);
-  lua_gc(L, LUA_GCSTOP, 0);
+  LuaCollectGarbage(L, false, "collection after util.lua");
   return L;
 }
 
@@ -327,7 +326,7 @@ void CScriptMgr::Shutdown() {
   g_mgr.count = 0;
   g_mgr.current = -1;
   lua_State* L = g_mgr.L;
-  lua_gc(L, LUA_GCCOLLECT, 0);
+  LuaCollectGarbage(L, false, "collection at shutdown");
   lua_close(L);
   g_mgr.L = nullptr;
 }
@@ -458,9 +457,7 @@ CLuaScript* CScriptMgr::FindScriptByStreamedIndex(int i) {
 }
 
 void CScriptMgr::CollectGarbage() {
-  if (!g_mgr.L) return;
-  lua_gc(g_mgr.L, LUA_GCCOLLECT, 0);
-  lua_gc(g_mgr.L, LUA_GCSTOP, 0);
+  LuaCollectGarbage(g_mgr.L, false, "forced collection");
 }
 
 void CScriptMgr::RemoveCurrentScript(bool keepWorldData) {
