@@ -170,6 +170,7 @@ void CLuaScript::KillThread(int i) {
     RemoveScriptEventHandlers(m_id);
     ReleaseScriptCallbacks(m_id);
     if (Resumable(t.L)) {
+      LuaEntryScope entry(t.L, "name space");
       const int status = lua_resume(t.L, 0);
       if (status != LUA_YIELD) t.state = kThreadFinished;
     }
@@ -306,7 +307,11 @@ int CLuaScript::CallFunction(const char* name, int argc, int nresults, bool flag
   lua_pushlightuserdata(L, const_cast<char*>(name));
   lua_pushboolean(L, flag);
   lua_pushnumber(L, nresults);
-  int status = lua_pcall(L, argc + 4, LUA_MULTRET, 0);
+  int status;
+  {
+    LuaEntryScope entry(L, name);
+    status = lua_pcall(L, argc + 4, LUA_MULTRET, 0);
+  }
   if (status == 0) {
     status = static_cast<int>(lua_tonumber(L, -1));
     lua_pop(L, 1);
@@ -390,7 +395,11 @@ void LuaScript_Update(CLuaScript* script, bool drawLoading) {
     DrawLoading(drawLoading);
     const int32_t id = t.id;
     script->m_currentThread = i;
-    const int status = lua_resume(t.L, 0);
+    int status;
+    {
+      LuaEntryScope entry(t.L, t.name);
+      status = lua_resume(t.L, 0);
+    }
     // Commands inside the resume may have removed threads below this one.
     if (script->m_currentThread >= 0) i = script->m_currentThread;
     script->m_currentThread = -1;

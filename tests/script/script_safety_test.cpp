@@ -4,6 +4,7 @@ extern "C" {
 #include <lauxlib.h>
 }
 
+#include "script/script_events.h"
 #include "tests/script/script_test_support.h"
 #include "tests/support/log_lines.h"
 
@@ -54,6 +55,61 @@ TEST_F(ScriptHostTest, FailingFinalisersAreLoggedWhereverTheHostCollects) {
   Main()->StartThread("quick");
   Frame(1);
   EXPECT_EQ(Counter(5), 1);
+}
+
+}  // namespace
+
+namespace {
+
+int CountLogLines(std::string_view text) {
+  int n = 0;
+  for (const std::string& line : plat::RecentLogLines())
+    if (line.find(text) != std::string::npos) ++n;
+  return n;
+}
+
+// A thread that never waits, plain or catching every error, is ended with
+// one log line naming its script; the other threads and the frame go on.
+class EndlessLoopTest : public ScriptHostTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(EndlessLoopTest, TheThreadEndsAndTheFrameGoesOn) {
+  CScriptMgr::Initialise();
+  CLuaScript* second = CScriptMgr::LoadScript("second.lua", false);
+  ASSERT_NE(second, nullptr);
+  second->StartThread("wait0");
+  ASSERT_NE(Main()->StartThread(GetParam()), nullptr);
+  plat::ClearLog();
+  Frame(1);
+  EXPECT_EQ(CountLogLines("instructions without waiting"), 1);
+  EXPECT_TRUE(LogMentions("script main.lua:"));
+  EXPECT_FALSE(Main()->IsThreadRunning(GetParam()));
+  ASSERT_EQ(second->m_threadCount, 2);
+  EXPECT_EQ(second->m_threads[1].state, kThreadRunning);  // the other script had its step
+  Frame(1);
+  EXPECT_EQ(Counter(2), 1);
+  EXPECT_EQ(CountLogLines("instructions without waiting"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Loops, EndlessLoopTest, ::testing::Values("spin", "spincatching"),
+                         [](const auto& info) { return std::string(info.param); });
+
+TEST_F(ScriptHostTest, ACallbackThatNeverReturnsIsEndedAndDropped) {
+  CScriptMgr::Initialise();
+  Main()->StartThread("spinevents");
+  Main()->StartThread("wait0");
+  Frame(1);
+  plat::ClearLog();
+  void* trigger = reinterpret_cast<void*>(0x3000);
+  ScriptEventPedEnteredTrigger(3, trigger, 0x101, false);
+  EXPECT_EQ(Counter(14), 1);
+  EXPECT_EQ(CountLogLines("instructions without waiting"), 1);
+  // The callback is gone; its script and the frame go on.
+  EXPECT_FALSE(ScriptEventPedEnteredTrigger(3, trigger, 0x101, false));
+  EXPECT_EQ(Counter(14), 1);
+  Frame(1);
+  Frame(1);
+  EXPECT_EQ(Counter(2), 2);
+  EXPECT_TRUE(Main()->IsThreadRunning("spinevents"));
 }
 
 }  // namespace

@@ -102,3 +102,26 @@ end
 function addargs(a, b)
   return a + b
 end
+
+-- Scripts that misbehave: the host must end them and go on.
+function spin()
+  bump(13)
+  while true do end
+end
+
+function spincatching()
+  while true do
+    pcall(function() while true do end end)
+    coroutine.resume(coroutine.create(function() while true do end end))
+  end
+end
+
+function onspin(trigger, ped)
+  bump(14)
+  while true do end
+end
+
+function spinevents()
+  RegisterGlobalEventHandler(2, onspin)
+  while true do Wait(10000000) end
+end
