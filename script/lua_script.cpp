@@ -175,6 +175,7 @@ void CLuaScript::KillThread(int i) {
       if (status != LUA_YIELD) t.state = kThreadFinished;
     }
     if (t.creator) {
+      ScriptHostWork host;
       KillCall call{m_name};
       const int top = lua_gettop(t.creator);
       LuaRunProtected(t.creator, KillNameSpaceIn, &call, "KillNameSpace");
@@ -183,6 +184,7 @@ void CLuaScript::KillThread(int i) {
   }
   if (t.ref >= 0 && root) {
     int ref = t.ref;
+    ScriptHostWork host;
     LuaRunProtected(root, UnrefIn, &ref, "thread release");
   }
   t.ref = -1;
@@ -294,7 +296,12 @@ int CLuaScript::CallFunction(const char* name, int argc, int nresults, bool flag
   // Growing the stack may allocate, so it happens under protection first;
   // the check after it only raises the limit.
   StackRoom room{argc + 8, false};
-  if (!LuaRunProtected(L, MakeStackRoom, &room, "call set-up") || !room.ok ||
+  bool made;
+  {
+    ScriptHostWork host;
+    made = LuaRunProtected(L, MakeStackRoom, &room, "call set-up");
+  }
+  if (!made || !room.ok ||
       !lua_checkstack(L, argc + 8))
     return LUA_ERRMEM;
   const int base = lua_gettop(L) - argc;
@@ -390,8 +397,12 @@ void LuaScript_Update(CLuaScript* script, bool drawLoading) {
       script->KillThread(i);
       continue;
     }
+    CollectIfNearMemoryBudget();
     AliveArgs alive{t.ref, t.state != kThreadStopping};
-    LuaRunProtected(root, SetAliveIn, &alive, "Alive");
+    {
+      ScriptHostWork host;
+      LuaRunProtected(root, SetAliveIn, &alive, "Alive");
+    }
     DrawLoading(drawLoading);
     const int32_t id = t.id;
     script->m_currentThread = i;
@@ -407,6 +418,9 @@ void LuaScript_Update(CLuaScript* script, bool drawLoading) {
     if (i >= script->m_threadCount || script->m_threads[i].id != id) continue;
     // The thread may have been terminated by a command inside its resume.
     CScriptThread& after = script->m_threads[i];
+    if (status == LUA_ERRMEM)
+      plat::Log("script %s: thread '%s' ran out of the %zu bytes scripts may hold and was ended",
+                script->m_name, after.name, GetScriptMemoryBudget());
     if (status != LUA_YIELD || after.state == kThreadKilled) {
       if (after.state != kThreadKilled) after.state = kThreadFinished;
       if (status == LUA_YIELD) lua_settop(after.L, 0);

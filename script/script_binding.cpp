@@ -252,7 +252,10 @@ void CollectIn(lua_State* L, void*) { lua_gc(L, LUA_GCCOLLECT, 0); }
 
 void LuaCollectGarbage(lua_State* L, bool restart, const char* what) {
   if (!L) return;
-  LuaRunProtected(L, CollectIn, nullptr, what);
+  {
+    ScriptHostWork host;
+    LuaRunProtected(L, CollectIn, nullptr, what);
+  }
   // Outside the call on purpose: neither allocates, and a collection cut
   // short by an error leaves the VM's own threshold behind.
   lua_gc(L, restart ? LUA_GCRESTART : LUA_GCSTOP, 0);
@@ -292,6 +295,7 @@ void CScriptCallback::Release() {
   lua_State* L = CScriptMgr::GetLuaState();
   if (L && ref >= 0 && CScriptMgr::FindScriptById(scriptId)) {
     int r = ref;
+    ScriptHostWork host;
     LuaRunProtected(L, UnrefIn, &r, "callback release");
   }
   scriptId = -1;

@@ -113,3 +113,56 @@ TEST_F(ScriptHostTest, ACallbackThatNeverReturnsIsEndedAndDropped) {
 }
 
 }  // namespace
+
+namespace {
+
+// A script that allocates without end dies alone: the VM's budget refuses
+// it, the host collects what it held, and the other scripts run on.
+TEST_F(ScriptHostTest, AScriptThatAllocatesWithoutEndDiesAlone) {
+  SetScriptMemoryBudget(size_t{4} << 20);
+  CScriptMgr::Initialise();
+  CLuaScript* second = CScriptMgr::LoadScript("second.lua", false);
+  ASSERT_NE(second, nullptr);
+  second->StartThread("wait0");
+  Main()->StartThread("hog");
+  plat::ClearLog();
+  int frames = 0;
+  while (Main()->IsThreadRunning("hog") && frames < 1000) {
+    Frame(1);
+    ++frames;
+  }
+  EXPECT_LT(frames, 1000);
+  EXPECT_TRUE(LogMentions("thread 'hog' ran out of the"));
+  EXPECT_LE(GetScriptMemoryUsed(), GetScriptMemoryBudget());
+  EXPECT_FALSE(LogMentions("failed inside the VM"));
+  const int before = Counter(2);
+  for (int i = 0; i < 3; ++i) Frame(1);
+  EXPECT_EQ(Counter(2), before + 3);
+  EXPECT_LT(GetScriptMemoryUsed(), GetScriptMemoryBudget() / 2);
+  CScriptMgr::Shutdown();
+  EXPECT_EQ(GetScriptMemoryUsed(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// Run as a script: finalisers, collection, environments, huge repeats and
+// deep recursion (Lua and C) are all refused or bounded.
+TEST_F(ScriptHostTest, TheSandboxHoldsFromInsideAScript) {
+  CScriptMgr::Initialise();
+  Main()->StartThread("sandbox");
+  Main()->StartThread("recurse");
+  Main()->StartThread("wait0");
+  Frame(1);
+  EXPECT_EQ(Counter(20), 511);
+  // Endless recursion ends its own thread only.
+  EXPECT_EQ(Counter(21), 1);
+  EXPECT_FALSE(Main()->IsThreadRunning("recurse"));
+  Frame(1);
+  EXPECT_EQ(Counter(2), 1);
+  // setfenv(0) was refused: the host still finds its functions.
+  EXPECT_EQ(Main()->CallFunctionForNumber("F_HandleLoadGame", 0, true), 5);
+}
+
+}  // namespace
