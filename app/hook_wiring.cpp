@@ -10,6 +10,7 @@
 #include "frontend/front_end.h"
 #include "gameplay/gameplay_services.h"
 #include "peds/ped_services.h"
+#include "script/action_tree_file_list.h"
 #include "world/entities/door.h"
 #include "world/queries/world_collision_hooks.h"
 #include "world/region/area_transitions.h"
@@ -31,6 +32,7 @@ void WireAllHooks() {
   // The subsystems.
   InstallActionTreeServiceHooks();
   InstallPropAnimControllerHooks();
+  InstallScriptActionTreeHooks();
   InstallAnimationHooks();
   InstallPedHooks();
   InstallCameraHooks();

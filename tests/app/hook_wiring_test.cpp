@@ -35,6 +35,7 @@ const OwnerProbe kProbes[] = {
     {"front end", [] { return GetInputHooks().frontEndActive != nullptr; }},
     {"demo areas", [] { return GetAreaTransitionHooks().startFade != nullptr; }},
     {"demo walk", [] { return GetStreamingWorldHooks().playerSpeed != nullptr; }},
+    {"script tree list", [] { return GetActionTreeHooks().branchLoaded != nullptr; }},
 };
 
 class HookWiringTest : public ::testing::Test {
@@ -53,6 +54,7 @@ class HookWiringTest : public ::testing::Test {
   ScopedHooks<AnimGroupHooks> anim_{AnimGroupHooks{}};
   ScopedHooks<ActionTreePedHooks> peds_{ActionTreePedHooks{}};
   ScopedHooks<OcclusionHooks> occlusion_{OcclusionHooks{}};
+  ScopedHooks<ActionTreeHooks> trees_{ActionTreeHooks{}};
 
   static void ExpectEmpty() {
     for (const OwnerProbe& p : kProbes) EXPECT_FALSE(p.filled()) << p.owner;
