@@ -137,6 +137,7 @@ RwTexDictionary* CTxdStore::GetDictionary(int slot) {
 }
 
 RwTexDictionary* CTxdStore::GetCurrent() { return GetDictionary(g_currentTxd); }
+int CTxdStore::GetCurrentSlot() { return g_currentTxd; }
 
 std::shared_ptr<RwTexture> RwFindTextureInPalette(const RwTexDictionary* dictionary,
                                                   const char* name) {
