@@ -75,6 +75,15 @@ uint32_t NiGetRegisteredLibraryCount() { return g_libraryCount; }
 
 void NiInit(const NiInitOptions* options) {
   plat::RecordCall("NiInit");
+  if (g_initialised) {
+    // Changing allocators under a running engine would leave its tables with
+    // one allocator and their growth with another; the running one stays.
+    if (options && options->allocator != g_installed)
+      plat::Log("engine: already started; the offered allocator is not installed");
+    for (; g_librariesRun < g_libraryCount; ++g_librariesRun)
+      if (g_libraryInit[g_librariesRun]) g_libraryInit[g_librariesRun]();
+    return;
+  }
   if (!options) {
     g_ownedOptions = new NiInitOptions;
     g_ownedOptions->allocator = new NiStandardAllocator;
@@ -99,15 +108,15 @@ void NiShutdown() {
     if (g_libraryShutdown[i]) g_libraryShutdown[i]();
   g_librariesRun = 0;
   if (g_mainShutdown) g_mainShutdown();
-  if (g_memoryInitialised && g_installed) {
-    g_installed->Shutdown();
-    g_memoryInitialised = false;
-  }
+  // Our own allocator is shut down with its deletion, once blocks that
+  // outlive the engine have come back to it.
+  if (g_memoryInitialised && g_installed && !g_ownedOptions) g_installed->Shutdown();
+  g_memoryInitialised = false;
   if (g_ownedOptions) {
     // Only our own allocator leaves with us; the game's stays installed for
     // the frees that follow engine shutdown.
     NiSetAllocator(nullptr);
-    delete g_ownedOptions->allocator;
+    NiDeleteAllocatorWhenEmpty(g_ownedOptions->allocator);
     delete g_ownedOptions;
     g_ownedOptions = nullptr;
   }
