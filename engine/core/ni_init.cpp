@@ -10,6 +10,7 @@
 #include "engine/core/ni_node.h"
 #include "engine/core/ni_render_frame.h"
 #include "engine/core/ni_renderer.h"
+#include "engine/core/ni_shade_property.h"
 #include "engine/core/ni_standard_allocator.h"
 #include "engine/core/ni_stream.h"
 #include "engine/core/ni_tri_shape.h"
@@ -37,9 +38,13 @@ struct MainLoader {
   const char* name;
   NiStream::CreateFunction create;
 };
+// The names whose classes are built; the rest of the library's names join
+// as their classes land.
 const MainLoader kMainLoaders[] = {
+    {"NiBinaryExtraData", &NiBinaryExtraData::CreateObject},
     {"NiBooleanExtraData", &NiBooleanExtraData::CreateObject},
     {"NiCamera", &NiCamera::CreateObject},
+    {"NiCollisionSwitch", &NiNode::CreateObject},
     {"NiColorExtraData", &NiColorExtraData::CreateObject},
     {"NiExtraData", &NiExtraData::CreateObject},
     {"NiFloatExtraData", &NiFloatExtraData::CreateObject},
@@ -49,9 +54,11 @@ const MainLoader kMainLoaders[] = {
     {"NiLines", &NiLines::CreateObject},
     {"NiLinesData", &NiLinesData::CreateObject},
     {"NiNode", &NiNode::CreateObject},
+    {"NiShadeProperty", &NiShadeProperty::CreateObject},
     {"NiStringExtraData", &NiStringExtraData::CreateObject},
     {"NiTriShape", &NiTriShape::CreateObject},
     {"NiTriShapeData", &NiTriShapeData::CreateObject},
+    {"NiVertWeightsExtraData", &NiVertWeightsExtraData::CreateObject},
 };
 }  // namespace
 
