@@ -16,11 +16,13 @@ class FrameTimerTest : public ::testing::Test {
     plat::clock::SetMode(plat::clock::Mode::Fake);
     plat::clock::Reset();
     plat::ClearRecordedCalls();
-    CFrameTimer::Initialise();
+    // The whole timer, play time and real time too: an earlier test's hours
+    // or wrapped counter must not show here.
+    ResetFrameTimerState();
     CFrameTimer::Update(false);  // settle the previous counter
   }
   void TearDown() override {
-    CFrameTimer::Initialise();
+    ResetFrameTimerState();
     plat::clock::Reset();
   }
   // One frame of `ms` real milliseconds.
