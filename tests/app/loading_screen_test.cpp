@@ -1,4 +1,5 @@
-#include "tests/support/stand_ins.h"
+#include "render/objects/txd_store_test_control.h"
+#include "render/render_services_test_control.h"
 #include "app/loading_screen.h"
 
 #include <cmath>

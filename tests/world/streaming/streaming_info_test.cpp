@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/stand_ins.h"
+#include "anim/am_manager_test_control.h"
 #include "anim/am_manager.h"
 #include "app/core/name_hash.h"
 #include "tools/lib/img_archive_writer.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/stand_ins.h"
+#include "anim/am_manager_test_control.h"
 #include "anim/am_manager.h"
 #include "app/core/cd_stream.h"
 #include "app/core/name_hash.h"
