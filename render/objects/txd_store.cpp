@@ -9,6 +9,18 @@
 #include "platform/call_record.h"
 #include "platform/log.h"
 #include "platform/paths.h"
+#include "render/objects/txd_store_state.h"
+
+std::map<std::string, std::vector<RwTexture>> g_txdDictionaryFiles;
+
+std::string FoldTxdFileName(const char* name) {
+  std::string out = name ? name : "";
+  for (char& c : out) {
+    if (c == '\\') c = '/';
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  return out;
+}
 
 namespace {
 struct TxdSlot {
@@ -29,17 +41,6 @@ std::string LowerName(const std::string& name) {
   return out;
 }
 int g_currentTxd = -1;
-std::map<std::string, std::vector<RwTexture>> g_dictionaryFiles;
-
-// Data names compare with either slash and in any letter case.
-std::string FoldName(const char* name) {
-  std::string out = name ? name : "";
-  for (char& c : out) {
-    if (c == '\\') c = '/';
-    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  }
-  return out;
-}
 
 bool EqualNoCase(const std::string& a, const char* b) {
   if (!b) return false;
@@ -119,8 +120,8 @@ bool CTxdStore::LoadSlotFile(int slot, const char* file) {
   if (!s || !file) return false;
   auto dictionary = std::make_shared<RwTexDictionary>();
   dictionary->file = file;
-  const auto known = g_dictionaryFiles.find(FoldName(file));
-  if (known != g_dictionaryFiles.end()) {
+  const auto known = g_txdDictionaryFiles.find(FoldTxdFileName(file));
+  if (known != g_txdDictionaryFiles.end()) {
     for (const RwTexture& t : known->second)
       dictionary->textures.push_back(std::make_shared<RwTexture>(t));
   } else if (!plat::ResolveDataPath(file).has_value()) {
@@ -179,9 +180,5 @@ void ResetTxdStoreState() {
   g_txdSlotByName.clear();
   g_unusedTxdSlots = 0;
   g_currentTxd = -1;
-  g_dictionaryFiles.clear();
-}
-
-void SetInterimDictionaryFile(const char* file, const std::vector<RwTexture>& textures) {
-  g_dictionaryFiles[FoldName(file)] = textures;
+  g_txdDictionaryFiles.clear();
 }
