@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/stand_ins.h"
+#include "render/objects/txd_store_test_control.h"
 #include "app/core/preferences.h"
 #include "app/game_state.h"
 #include "frontend/font.h"

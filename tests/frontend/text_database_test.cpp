@@ -10,6 +10,7 @@
 #include "app/core/preferences.h"
 #include "app/game_state.h"
 #include "frontend/text_database.h"
+#include "tests/support/case_names.h"
 #include "tests/support/temp_data_root.h"
 #include "tests/support/text_fixture.h"
 #include "tools/lib/text_table_writer.h"
@@ -211,7 +212,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadHeaderCase{"count", [](TextTableSpec* s) { s->countOverride = -1; }},
                       BadHeaderCase{"dataPastEnd",
                                     [](TextTableSpec* s) { s->dataSizeDelta = 100000; }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST_F(TextDatabaseTest, AGeneralTableLargerThanItsBufferDoesNotLoad) {
   const std::u16string big(kGeneralTextBufferSize / 2 + 10, u'x');
