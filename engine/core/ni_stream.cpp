@@ -172,7 +172,7 @@ void NiStream::ReleaseObjectTable() {
 }
 
 void NiStream::ClearGroups() {
-  for (NiObjectGroup& g : m_groups) NiMemFree(g.data);
+  for (NiObjectGroup* g : m_groups) NiObjectGroup::ReleaseStream(g);
   m_groups.clear();
   m_saveGroups.clear();
 }
@@ -408,22 +408,18 @@ bool NiStream::LoadStream() {
     if (!ReadCount(groupCount, 4, "the group count is larger than the data left")) return false;
     m_groups.resize(groupCount + 1);
     for (uint32_t i = 1; i <= groupCount; ++i) {
-      NiObjectGroup& g = m_groups[i];
-      LoadValue(g.size);
+      uint32_t size = 0;
+      LoadValue(size);
       if (m_corrupt) return false;
-      if (g.size > m_input->GetBytesLeft()) {
+      if (size > m_input->GetBytesLeft()) {
         MarkCorrupt("a group is larger than the data left");
         return false;
       }
-      if (g.size) {
-        g.data = static_cast<uint8_t*>(NiMemAlloc(g.size));
-        if (!g.data) {
-          MarkCorrupt("no memory for a group");
-          return false;
-        }
+      m_groups[i] = NiObjectGroup::Create(size);
+      if (!m_groups[i]) {
+        MarkCorrupt("no memory for a group");
+        return false;
       }
-      g.fill = g.data;
-      g.fillCount = 0;
     }
   }
 
@@ -579,7 +575,7 @@ NiObject* NiStream::GetObjectFromLinkID() {
 
 NiObjectGroup* NiStream::GetGroup(uint32_t index) const {
   if (index == 0 || index >= m_groups.size()) return nullptr;
-  return const_cast<NiObjectGroup*>(&m_groups[index]);
+  return m_groups[index];
 }
 
 void NiStream::ReplaceCurrentObject(NiObject* object) {

@@ -168,7 +168,7 @@ class NiStream : public NiMemObject {
   NiVector<uint32_t> m_objectSizes;
   NiVector<NiObjectPtr> m_topObjects;
   NiVector<NiFixedString> m_strings;
-  NiVector<NiObjectGroup> m_groups;             // loading; entry 0 is none
+  NiVector<NiObjectGroup*> m_groups;            // loading; entry 0 is none
   NiVector<const NiObjectGroup*> m_saveGroups;  // saving; entry 0 is none
   NiVector<uint32_t> m_linkIDs;
   NiVector<uint32_t> m_linkIDCounts;

@@ -10,6 +10,7 @@
 #include "engine/core/ni_shade_property.h"
 #include "engine/core/ni_stream.h"
 #include "engine/core/ni_time_controller.h"
+#include "engine/core/ni_tri_shape.h"
 #include "engine/core/ni_value_extra_data.h"
 #include "tests/engine/core/test_node.h"
 #include "tests/support/engine_scope.h"
@@ -523,6 +524,66 @@ TEST_F(StreamTest, TheEveryClassFilesNameEveryRegisteredClass) {
   }
   // The test fixture adds its own two loaders beside the engine's.
   EXPECT_EQ(NiStream::GetLoaderCount(), std::size(registered) + 2);
+}
+
+// Line data whose two positions sit in object group 1 (24 bytes), written by
+// hand from the geometry-data table.
+std::vector<uint8_t> GroupedLinesFile(uint32_t version, const char* headerLine) {
+  NifFileSpec spec;
+  spec.headerLine = headerLine;
+  spec.version = version;
+  spec.classes = {"NiLinesData"};
+  NifBytes body;
+  body.U32(1);                              // group (the object's own field before 10.1.0.114)
+  body.U16(2).U8(0).U8(0).U8(1);            // vertices, keep, compress, has positions
+  body.F32(1).F32(2).F32(3).F32(4).F32(5).F32(6);
+  body.U16(0).U8(0);                        // data flags, no normals
+  body.F32(2.5f).F32(3.5f).F32(4.5f).F32(2.6f);  // bound
+  body.U8(0).U16(0);                        // no colours, dirty flags
+  if (version >= NifVersion(10, 3, 0, 7)) body.U32(kNifNullLink);
+  body.U8(1).U8(0);                         // line flags
+  spec.objects = {{0, body.Bytes()}};
+  spec.groups = {24};
+  spec.top = {0};
+  return BuildNifFile(spec);
+}
+
+TEST_F(StreamTest, GeometryKeepsItsObjectGroupAndSavesItBack) {
+  struct Case {
+    const char* what;
+    uint32_t version;
+    const char* header;
+    bool sameBytes;  // saving always writes the newest version
+  };
+  const Case cases[] = {
+      {"20.3.0.9", NifVersion(20, 3, 0, 9), "Zuridoze File Format, Version 20.3.0.9", true},
+      {"10.1.0.0 (group in the object part)", NifVersion(10, 1, 0, 0),
+       "Zuridoze File Format, Version 10.1.0.0", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<uint8_t> file = GroupedLinesFile(c.version, c.header);
+    NiPointer<NiLinesData> data;
+    {
+      NiStream s;
+      ASSERT_TRUE(s.LoadFromBuffer(file.data(), uint32_t(file.size()))) << s.GetErrorMessage();
+      data = NiDynamicCast<NiLinesData>(s.GetObjectAt(0));
+      ASSERT_NE(data, nullptr);
+      ASSERT_EQ(data->GetGroup(), s.GetGroup(1));
+      EXPECT_TRUE(data->GetGroup()->Owns(data->GetVertices()));
+      const std::vector<uint8_t> saved = Save(data);
+      if (c.sameBytes) EXPECT_EQ(saved, file);
+      // The group goes into the saved file's table and comes back.
+      NiStream again;
+      ASSERT_TRUE(again.LoadFromBuffer(saved.data(), uint32_t(saved.size())));
+      auto* reloaded = NiDynamicCast<NiLinesData>(again.GetObjectAt(0));
+      ASSERT_NE(reloaded, nullptr);
+      ASSERT_NE(reloaded->GetGroup(), nullptr);
+      EXPECT_EQ(reloaded->GetGroup()->size, 24u);
+      EXPECT_TRUE(reloaded->IsEqualTo(data));
+    }
+    // The stream is gone; the group lives on with the data that uses it.
+    EXPECT_EQ(data->GetVertices()[1].z, 6.0f);
+  }
 }
 
 TEST_F(StreamTest, CorruptCountsAndIndicesFailWithCodeSix) {
