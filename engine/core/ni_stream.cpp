@@ -181,6 +181,7 @@ void NiStream::RemoveAllObjects() {
   NiCriticalSectionLock hold(ms_kCleanupCriticalSection);
   m_topObjects.clear();
   m_strings.clear();
+  m_saveStrings.clear();
   m_saveStringMap.RemoveAll();
   m_objectSizes.clear();
 }
@@ -308,6 +309,7 @@ bool NiStream::LoadStream() {
     NiCriticalSectionLock hold(ms_kCleanupCriticalSection);
     m_topObjects.clear();
     m_strings.clear();
+    m_saveStrings.clear();
     m_saveStringMap.RemoveAll();
     m_objectSizes.clear();
   }
@@ -626,8 +628,8 @@ bool NiStream::RegisterSaveObject(NiObject* object) {
 
 void NiStream::RegisterFixedString(const NiFixedString& string) {
   if (!string.Exists() || FindSaveString(string) >= 0) return;
-  m_saveStringMap.SetAt(string.c_str(), m_strings.size());
-  m_strings.push_back(string);
+  m_saveStringMap.SetAt(string.c_str(), m_saveStrings.size());
+  m_saveStrings.push_back(string);
 }
 
 int32_t NiStream::FindSaveString(const char* handle) const {
@@ -704,11 +706,11 @@ bool NiStream::SaveStream() {
   for (uint32_t i = 0; i < count; ++i) SaveValue(uint32_t(0));
 
   uint32_t longest = 0;
-  for (const NiFixedString& s : m_strings)
+  for (const NiFixedString& s : m_saveStrings)
     if (s.GetLength() > longest) longest = s.GetLength();
-  SaveValue(m_strings.size());
+  SaveValue(m_saveStrings.size());
   SaveValue(longest);
-  for (const NiFixedString& s : m_strings) SaveCString(s);
+  for (const NiFixedString& s : m_saveStrings) SaveCString(s);
 
   m_saveGroups.clear();
   m_saveGroups.push_back(nullptr);

@@ -683,6 +683,33 @@ TEST_F(StreamTest, ASecondSaveWritesTheFirstSavesStringsAgain) {
   NiMemFree(two);
 }
 
+TEST_F(StreamTest, ASaveAfterALoadOnTheSameStreamWritesOnlyItsOwnStrings) {
+  const std::vector<uint8_t> file = Save(MakeGraph());
+  NiStream s;
+  ASSERT_TRUE(s.LoadFromBuffer(file.data(), uint32_t(file.size())));
+  uint8_t* buffer = nullptr;
+  uint32_t size = 0;
+  ASSERT_TRUE(s.SaveToBuffer(buffer, size));
+  EXPECT_EQ(std::vector<uint8_t>(buffer, buffer + size), file);
+  NiMemFree(buffer);
+  // With one more object inserted after the load, the save matches a fresh
+  // stream's save of the same objects.
+  NiPointer<NiIntegerExtraData> other = new NiIntegerExtraData(5);
+  other->SetName("other");
+  s.InsertObject(other);
+  NiStream fresh;
+  fresh.InsertObject(s.GetObjectAt(0));
+  fresh.InsertObject(other);
+  uint8_t* expected = nullptr;
+  uint32_t expectedSize = 0;
+  ASSERT_TRUE(fresh.SaveToBuffer(expected, expectedSize));
+  ASSERT_TRUE(s.SaveToBuffer(buffer, size));
+  EXPECT_EQ(std::vector<uint8_t>(buffer, buffer + size),
+            std::vector<uint8_t>(expected, expected + expectedSize));
+  NiMemFree(buffer);
+  NiMemFree(expected);
+}
+
 int g_postProcessed = 0;
 void CountTop(NiStream&, NiObject* o) {
   if (o) ++g_postProcessed;
