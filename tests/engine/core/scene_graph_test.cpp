@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "engine/core/ni_culling_process.h"
 #include "engine/core/ni_node.h"
@@ -229,6 +230,83 @@ TEST_F(SceneGraphTest, AFileWhoseNodesFormALoopLoadsWithTheLoopCut) {
   EXPECT_EQ(root->GetParent(), nullptr);
   root->Update(0.0f);  // terminates
   EXPECT_TRUE(LogMentions("below itself"));
+}
+
+// Writes the children it is given instead of its own, so a file can list one
+// object under two nodes, or twice under one.
+class ListingNode : public NiNode {
+ public:
+  const NiClassRecord* GetStreamableClassRecord() const override { return &NiNode::ms_RTTI; }
+  std::vector<NiObjectPtr> listed;
+  bool RegisterForSave(NiStream& s) override {
+    if (!NiNode::RegisterForSave(s)) return false;
+    for (NiObjectPtr& o : listed) o->RegisterForSave(s);
+    return true;
+  }
+  void SaveToStream(NiStream& s) override {
+    NiAVObject::SaveToStream(s);
+    s.SaveValue(uint32_t(listed.size()));
+    for (NiObjectPtr& o : listed) s.SaveLinkID(o);
+    s.SaveValue(uint32_t(0));
+  }
+};
+
+TEST_F(SceneGraphTest, AChildListedUnderTwoNodesEndsUnderTheSecond) {
+  NiNodePtr top = new NiNode;
+  NiPointer<ListingNode> first = new ListingNode, second = new ListingNode;
+  NiNodePtr shared = new NiNode;
+  shared->SetName("shared");
+  first->listed = {shared.Get()};
+  second->listed = {shared.Get()};
+  top->AttachChild(first);
+  top->AttachChild(second);
+  NiObjectPtr loaded = LoadScene(SaveScene(top));
+  auto* root = NiDynamicCast<NiNode>(loaded.Get());
+  ASSERT_NE(root, nullptr);
+  auto* a = NiDynamicCast<NiNode>(root->GetAt(0));
+  auto* b = NiDynamicCast<NiNode>(root->GetAt(1));
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(a->GetChildCount(), 0u);
+  ASSERT_EQ(b->GetChildCount(), 1u);
+  EXPECT_TRUE(b->GetAt(0)->GetName().Equals("shared"));
+  EXPECT_EQ(b->GetAt(0)->GetParent(), b);
+}
+
+TEST_F(SceneGraphTest, AChildListedTwiceUnderOneNodeIsHeldOnceInTheLaterSlot) {
+  NiPointer<ListingNode> top = new ListingNode;
+  NiNodePtr child = new NiNode;
+  child->SetName("twice");
+  top->listed = {child.Get(), child.Get()};
+  NiObjectPtr loaded = LoadScene(SaveScene(top));
+  auto* root = NiDynamicCast<NiNode>(loaded.Get());
+  ASSERT_NE(root, nullptr);
+  EXPECT_EQ(root->GetChildCount(), 1u);
+  EXPECT_EQ(root->GetAt(0), nullptr);
+  ASSERT_NE(root->GetAt(1), nullptr);
+  EXPECT_EQ(root->GetAt(1)->GetParent(), root);
+  EXPECT_EQ(root->GetAt(1)->GetRefCount(), 1u);  // the node's one reference
+  root->DetachChildAt(1);  // and it goes without a second, dangling holder
+  EXPECT_EQ(root->GetChildCount(), 0u);
+}
+
+TEST_F(SceneGraphTest, AnEmptyChildDoesNotDragItsParentsBound) {
+  struct Case {
+    const char* what;
+    bool emptyFirst;
+  };
+  for (const Case& c : {Case{"empty child first", true}, Case{"empty child last", false}}) {
+    SCOPED_TRACE(c.what);
+    NiNodePtr parent = new NiNode;
+    NiNodePtr empty = new NiNode;  // no geometry below: radius 0
+    empty->SetTranslate({100, 100, 100});
+    NiAVObjectPtr box = MakeBoxShape({0, 0, 0}, 1.0f);
+    if (c.emptyFirst) parent->AttachChild(empty);
+    parent->AttachChild(box);
+    if (!c.emptyFirst) parent->AttachChild(empty);
+    parent->Update(0.0f);
+    EXPECT_EQ(empty->GetWorldBound().m_fRadius, 0.0f);
+    EXPECT_EQ(parent->GetWorldBound(), box->GetWorldBound());
+  }
 }
 
 class MovingController : public NiTimeController {
