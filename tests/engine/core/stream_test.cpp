@@ -763,4 +763,26 @@ TEST_F(StreamFileTest, SavesAndLoadsFilesUnderTheDataRoot) {
   EXPECT_STREQ(missing.GetErrorMessage(), "Cannot open file.");
 }
 
+TEST_F(StreamFileTest, SavingNeverLeavesTheDataRoot) {
+  NiPointer<NiStringExtraData> e = new NiStringExtraData("text");
+  Put("Models/.keep", "");
+  const std::filesystem::path outside =
+      std::filesystem::path(root_).parent_path() / "zgame_escape.nif";
+  std::filesystem::remove(outside);
+  const std::string absolute = outside.string();
+  const std::string inRootAbsolute = root_ + "/Models/abs.nif";
+  const char* const paths[] = {"..\\zgame_escape.nif", "Models/../../zgame_escape.nif",
+                               absolute.c_str(), inRootAbsolute.c_str(), "C:\\zgame_escape.nif"};
+  for (const char* path : paths) {
+    SCOPED_TRACE(path);
+    plat::ClearLog();
+    NiStream out;
+    out.InsertObject(e);
+    EXPECT_FALSE(out.Save(path));
+    EXPECT_FALSE(plat::RecentLogLines().empty());
+  }
+  EXPECT_FALSE(std::filesystem::exists(outside));
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(root_) / "Models" / "abs.nif"));
+}
+
 }  // namespace
