@@ -8,6 +8,7 @@
 
 #include "engine/core/ni_node.h"
 #include "engine/core/ni_shade_property.h"
+#include "engine/core/ni_single_shader_material.h"
 #include "engine/core/ni_stream.h"
 #include "engine/core/ni_time_controller.h"
 #include "engine/core/ni_tri_shape.h"
@@ -584,6 +585,84 @@ TEST_F(StreamTest, GeometryKeepsItsObjectGroupAndSavesItBack) {
     // The stream is gone; the group lives on with the data that uses it.
     EXPECT_EQ(data->GetVertices()[1].z, 6.0f);
   }
+}
+
+// A triangle shape as files before 20.2.0.5 write it: no data, a shader name
+// (inline before 20.1.0.1, a string-table index after) and its extra data.
+std::vector<uint8_t> OldShapeWithShader(uint32_t version, const char* header) {
+  const bool indexed = version >= NifVersion(20, 1, 0, 1);
+  NifFileSpec spec;
+  spec.headerLine = header;
+  spec.version = version;
+  spec.classes = {"NiTriShape"};
+  NifBytes body;
+  if (indexed) body.U32(kNifNullLink); else body.SizedText("");  // object name
+  body.U32(0).U32(kNifNullLink);  // no extra data, no controller
+  body.U16(0);
+  for (float f : {0.f, 0.f, 0.f, 1.f, 0.f, 0.f, 0.f, 1.f, 0.f, 0.f, 0.f, 1.f, 1.f}) body.F32(f);
+  body.U32(0).U32(kNifNullLink);              // no properties, no collision object
+  body.U32(kNifNullLink).U32(kNifNullLink);   // no data, no skin
+  body.U8(1);                                 // has a shader
+  if (indexed) body.U32(0); else body.SizedText("Water");
+  body.U32(3);                                // its extra data
+  spec.objects = {{0, body.Bytes()}};
+  if (indexed) spec.strings = {"Water"};
+  spec.top = {0};
+  return BuildNifFile(spec);
+}
+
+class NamedMaterial : public NiMaterial {
+ public:
+  using NiMaterial::NiMaterial;
+  bool IsShaderCurrent(NiShader*, const NiGeometry*, const NiSkinInstance*,
+                       const NiPropertyState*, const NiDynamicEffectState*, uint32_t) override {
+    return true;
+  }
+  NiShader* GetCurrentShader(const NiGeometry*, const NiSkinInstance*, const NiPropertyState*,
+                             const NiDynamicEffectState*, uint32_t) override {
+    return nullptr;
+  }
+  void UnloadShaders() override {}
+};
+
+TEST_F(StreamTest, AnOldFilesShaderNameMakesThatMaterialActive) {
+  struct Case {
+    const char* what;
+    uint32_t version;
+    const char* header;
+    bool existing;  // a material of that name is registered before the load
+  };
+  const Case cases[] = {
+      {"20.1.0.3, new", NifVersion(20, 1, 0, 3), "Zuridoze File Format, Version 20.1.0.3", false},
+      {"20.1.0.3, existing", NifVersion(20, 1, 0, 3), "Zuridoze File Format, Version 20.1.0.3",
+       true},
+      {"10.2.0.0, new", NifVersion(10, 2, 0, 0), "Zuridoze File Format, Version 10.2.0.0", false},
+      {"10.2.0.0, existing", NifVersion(10, 2, 0, 0), "Zuridoze File Format, Version 10.2.0.0",
+       true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    NiPointer<NiMaterial> registered;
+    if (c.existing) registered = new NamedMaterial("Water");
+    const std::vector<uint8_t> file = OldShapeWithShader(c.version, c.header);
+    NiStream s;
+    ASSERT_TRUE(s.LoadFromBuffer(file.data(), uint32_t(file.size()))) << s.GetErrorMessage();
+    auto* shape = NiDynamicCast<NiTriShape>(s.GetObjectAt(0));
+    ASSERT_NE(shape, nullptr);
+    ASSERT_EQ(shape->GetMaterialCount(), 1u);
+    EXPECT_EQ(shape->GetActiveMaterialIndex(), 0);
+    const NiMaterial* active = shape->GetActiveMaterial();
+    ASSERT_NE(active, nullptr);
+    EXPECT_TRUE(active->GetName().Equals("Water"));
+    EXPECT_EQ(shape->GetMaterialInstance(0)->m_uiMaterialExtraData, 3u);
+    if (c.existing) {
+      EXPECT_EQ(active, registered.Get());
+    } else {
+      auto* single = dynamic_cast<const NiSingleShaderMaterial*>(active);
+      ASSERT_NE(single, nullptr);
+      EXPECT_TRUE(single->GetShaderName().Equals("Water"));
+    }
+  }
+  EXPECT_EQ(NiMaterial::FindByName("Water"), nullptr);  // gone with the shapes
 }
 
 TEST_F(StreamTest, CorruptCountsAndIndicesFailWithCodeSix) {
