@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#ifdef _OPENMP
+#include <omp.h>
+#endif
 #include <vector>
 
 #include "engine/core/ni_culling_process.h"
@@ -329,18 +332,58 @@ TEST_F(SceneGraphTest, SelectiveFlagsMarkMovingObjectsNotRigid) {
   EXPECT_FALSE(root->GetFlags() & NiAVObject::SELECTIVE_UPDATE_RIGID);
 }
 
-TEST_F(SceneGraphTest, ParallelUpdateMatchesTheSerialOne) {
-  NiNodePtr a = new NiNode, b = new NiNode;
-  for (NiNode* root : {a.Get(), b.Get()})
-    for (int i = 0; i < 64; ++i) {
-      NiNodePtr mid = new NiNode;
-      mid->SetTranslate({float(i), 0, 0});
-      mid->AttachChild(MakeBoxShape({0, float(i % 7), 0}, 0.5f));
-      root->AttachChild(mid);
+// A tree of three children a level, five levels deep, turned, moved and
+// scaled at every level, with boxes at several depths, a hole and empty
+// nodes, so the parallel update opens more than one level before it shares
+// the subtrees out.
+NiNode* BranchingTree(int depth, int index) {
+  auto* node = new NiNode;
+  NiMatrix3 turn;
+  turn.MakeZRotation(0.1f * float(index + depth));
+  node->SetRotate(turn);
+  node->SetTranslate({float(index) - 1.0f, 0.5f * float(depth), float(index % 2)});
+  node->SetScale(1.0f + 0.05f * float(index));
+  if (depth == 0) return node;  // an empty leaf node
+  for (int i = 0; i < 3; ++i) {
+    if (depth == 2 && i == 1) {
+      node->SetAt(uint32_t(i), nullptr);  // a hole
+      continue;
     }
-  a->Update(0.0f);
-  b->UpdateParallel(0.0f);
+    node->AttachChild(BranchingTree(depth - 1, i));
+  }
+  if (depth % 2 == 1) node->AttachChild(MakeBoxShape({0, float(index), 0}, 0.25f));
+  return node;
+}
+
+void ExpectSameWorld(const NiAVObject* a, const NiAVObject* b, int& compared) {
+  ASSERT_EQ(a == nullptr, b == nullptr);
+  if (!a) return;
+  ++compared;
+  EXPECT_FALSE(a->GetWorldTransform().Differs(b->GetWorldTransform()));
   EXPECT_EQ(a->GetWorldBound(), b->GetWorldBound());
+  const auto* na = NiDynamicCast<NiNode>(const_cast<NiAVObject*>(a));
+  const auto* nb = NiDynamicCast<NiNode>(const_cast<NiAVObject*>(b));
+  ASSERT_EQ(na == nullptr, nb == nullptr);
+  if (!na) return;
+  ASSERT_EQ(na->GetArrayCount(), nb->GetArrayCount());
+  for (uint32_t i = 0; i < na->GetArrayCount(); ++i)
+    ExpectSameWorld(na->GetAt(i), nb->GetAt(i), compared);
+}
+
+TEST_F(SceneGraphTest, ParallelUpdateMatchesTheSerialOne) {
+#ifdef _OPENMP
+  const int threads = omp_get_max_threads();
+  omp_set_num_threads(8);
+#endif
+  NiNodePtr serial = BranchingTree(5, 0), parallel = BranchingTree(5, 0);
+  serial->Update(0.0f);
+  parallel->UpdateParallel(0.0f);
+  int compared = 0;
+  ExpectSameWorld(serial, parallel, compared);
+  EXPECT_GT(compared, 300);
+#ifdef _OPENMP
+  omp_set_num_threads(threads);
+#endif
 }
 
 TEST_F(SceneGraphTest, ACurrentFileKeepsFlagBit6) {
