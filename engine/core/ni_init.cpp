@@ -1,4 +1,5 @@
 #include "engine/core/ni_init.h"
+#include "engine/core/ni_init_control.h"
 
 #include "engine/core/ni_point3.h"
 
@@ -79,6 +80,19 @@ void NiSetMainLibraryHooks(NiLibraryFunction init, NiLibraryFunction shutdown) {
 }
 
 uint32_t NiGetRegisteredLibraryCount() { return g_libraryCount; }
+
+bool NiClearRegisteredLibraries() {
+  if (g_initialised) {
+    plat::Log("engine: library table kept while the engine runs");
+    return false;
+  }
+  for (uint32_t i = 0; i < NI_MAX_LIBRARIES; ++i) g_libraryInit[i] = g_libraryShutdown[i] = nullptr;
+  g_libraryCount = 0;
+  g_librariesRun = 0;
+  g_mainInit = &NiMainLibraryInit;
+  g_mainShutdown = &NiMainLibraryShutdown;
+  return true;
+}
 
 void NiInit(const NiInitOptions* options) {
   plat::RecordCall("NiInit");

@@ -5,6 +5,7 @@
 
 #include "engine/core/ni_fixed_string.h"
 #include "engine/core/ni_init.h"
+#include "engine/core/ni_init_control.h"
 #include "engine/core/ni_standard_allocator.h"
 #include "engine/core/ni_stream.h"
 #include "engine/core/ni_value_extra_data.h"
@@ -33,10 +34,12 @@ class CountingAllocator : public NiStandardAllocator {
 };
 int CountingAllocator::deleted = 0;
 
-// The library table is process-wide and only grows, so one test covers the
-// registration order and the table's limit.
+// The library table is process-wide and only grows: the test empties it
+// before and after, so it starts from the same table however often it runs.
 TEST(EngineInitTest, LibrariesStartInOrderAndStopInReverse) {
   plat::SetLogMuted(true);
+  ASSERT_TRUE(NiClearRegisteredLibraries());
+  g_order.clear();
   const uint32_t already = NiGetRegisteredLibraryCount();
   NiSetMainLibraryHooks(&MainInit, &MainShutdown);
   ASSERT_TRUE(NiRegisterLibrary(&AInit, &AShutdown));
@@ -50,7 +53,8 @@ TEST(EngineInitTest, LibrariesStartInOrderAndStopInReverse) {
     EXPECT_TRUE(NiRegisterLibrary(nullptr, nullptr));
   EXPECT_FALSE(NiRegisterLibrary(&AInit, &AShutdown));  // a seventeenth does not fit
   EXPECT_EQ(NiGetRegisteredLibraryCount(), NI_MAX_LIBRARIES);
-  NiSetMainLibraryHooks(&NiMainLibraryInit, &NiMainLibraryShutdown);
+  EXPECT_TRUE(NiClearRegisteredLibraries());
+  EXPECT_EQ(NiGetRegisteredLibraryCount(), 0u);
   plat::SetLogMuted(false);
 }
 
