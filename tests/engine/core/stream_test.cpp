@@ -13,6 +13,7 @@
 #include "engine/core/ni_time_controller.h"
 #include "engine/core/ni_tri_shape.h"
 #include "engine/core/ni_value_extra_data.h"
+#include "tests/engine/core/scene_fixtures.h"
 #include "tests/engine/core/test_node.h"
 #include "tests/support/engine_scope.h"
 #include "tests/support/log_lines.h"
@@ -610,20 +611,6 @@ std::vector<uint8_t> OldShapeWithShader(uint32_t version, const char* header) {
   spec.top = {0};
   return BuildNifFile(spec);
 }
-
-class NamedMaterial : public NiMaterial {
- public:
-  using NiMaterial::NiMaterial;
-  bool IsShaderCurrent(NiShader*, const NiGeometry*, const NiSkinInstance*,
-                       const NiPropertyState*, const NiDynamicEffectState*, uint32_t) override {
-    return true;
-  }
-  NiShader* GetCurrentShader(const NiGeometry*, const NiSkinInstance*, const NiPropertyState*,
-                             const NiDynamicEffectState*, uint32_t) override {
-    return nullptr;
-  }
-  void UnloadShaders() override {}
-};
 
 TEST_F(StreamTest, AnOldFilesShaderNameMakesThatMaterialActive) {
   struct Case {
