@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "tests/world/queries/world_col_support.h"
 #include "world/entities/safe_ref.h"
@@ -42,6 +43,40 @@ TEST_F(WorldQueriesTest, GroundHeightsOverAFloor) {
   EXPECT_FLOAT_EQ(CWorld::GetGroundHeight(10, 10, 0x8), 20.0f);
 }
 
+TEST_F(WorldQueriesTest, AContactOwnsItsEntityReference) {
+  CBuilding* floor = Building(30, CVector(10, 10, 0));
+  {
+    CColContact c;
+    CEntity* e = nullptr;
+    ASSERT_TRUE(CWorld::TestVerticalLine(CVector(10, 10, 5), -5, c, e, 0x1, nullptr));
+    EXPECT_EQ(c.entity, floor);
+    EXPECT_EQ(floor->CountSafeReferences(), 1);
+    {
+      // Copies register their own slots and release them.
+      CColContact copy = c;
+      std::vector<CColContact> more(3, c);
+      EXPECT_EQ(copy.entity, floor);
+      EXPECT_EQ(floor->CountSafeReferences(), 5);
+      more.clear();
+      copy.Clear();
+      EXPECT_EQ(copy.entity, nullptr);
+      EXPECT_EQ(floor->CountSafeReferences(), 1);
+    }
+    // A second hit into the same contact keeps one registration.
+    ASSERT_TRUE(CWorld::TestVerticalLine(CVector(11, 10, 5), -5, c, e, 0x1, nullptr));
+    EXPECT_EQ(floor->CountSafeReferences(), 1);
+  }
+  // Out of scope: nothing is left for the purge to read.
+  EXPECT_EQ(floor->CountSafeReferences(), 0);
+  // A contact outliving its entity is nulled, not left dangling.
+  CColContact kept;
+  CEntity* e = nullptr;
+  ASSERT_TRUE(CWorld::TestVerticalLine(CVector(10, 10, 5), -5, kept, e, 0x1, nullptr));
+  CWorld::Remove(floor);
+  delete floor;
+  EXPECT_EQ(kept.entity, nullptr);
+}
+
 TEST_F(WorldQueriesTest, SlopeAllowanceFollowsTheNormal) {
   Building(31, CVector(0, 0, 0));
   // Off the sphere's centre by 0.6: the hit is at z 0.8 with normal z 0.8.
@@ -53,7 +88,6 @@ TEST_F(WorldQueriesTest, SlopeAllowanceFollowsTheNormal) {
   ASSERT_TRUE(CWorld::TestVerticalLineWithSlope(CVector(0.6f, 0, 5), -5, c, e, 1, nullptr));
   EXPECT_NEAR(c.point.z, 0.8f + 0.2f * 0.43f, 1e-4f);
   EXPECT_EQ(c.entity, e);
-  ReleaseSafeReference(&c.entity);
 }
 
 TEST_F(WorldQueriesTest, LineOfSightAcrossAWall) {
