@@ -75,11 +75,11 @@ void IdeBlockWriter::Vehicles(const std::vector<IdeVehicleRecord>& records, int3
     for (const std::string* s :
          {&r.name, &r.txd, &r.type, &r.handling, &r.gameName, &r.anim, &r.group, &r.vclass})
       String(*s);
-    U32(r.classValue);
+    U32(r.ambientLimit);
     U32(0);
-    U32(r.valueA);
-    U32(r.valueB);
-    F32(r.valueC);
+    U32(r.extrasRule);
+    U32(r.wheelModel);
+    F32(r.wheelScale);
   }
   IdPair(first, last);
 }

@@ -21,8 +21,10 @@ struct IdeVehicleRecord {
   int32_t index = 0;
   std::string name, txd, type = "car", handling, gameName, anim = "null", group = "null",
                          vclass = "CAR";
-  uint32_t classValue = 0, valueA = 0, valueB = 0;
-  float valueC = 0.0f;
+  uint32_t ambientLimit = 0;  // kept only with a known class word
+  uint32_t extrasRule = 0;
+  uint32_t wheelModel = 0;  // a bike's value when the type is "bike"
+  float wheelScale = 0.0f;
 };
 
 struct Ide2dEffectRecord {
