@@ -27,6 +27,17 @@ struct IdeVehicleRecord {
   float wheelScale = 0.0f;
 };
 
+struct IdePedRecord {
+  int32_t index = 0;
+  std::string name, altName = "null";
+  uint32_t female = 0;  // any non-zero word marks a female model
+  std::string bodySize = "Medium", faction = "null", stats = "null", anim = "null",
+              groups[3] = {"null", "null", "null"};
+  int32_t uniqueStatus = 0;
+  std::string actionTreeA[2] = {"null", "null"}, actionTreeB[2] = {"null", "null"};
+  std::string uniqueGroup;  // up to 23 characters are kept
+};
+
 struct Ide2dEffectRecord {
   int32_t index = 0;
   float x = 0, y = 0, z = 0;
@@ -58,6 +69,7 @@ class IdeBlockWriter {
   void Named(std::string_view tag, const std::vector<IdeObjectRecord>& records, int32_t first,
              int32_t last);
   void Vehicles(const std::vector<IdeVehicleRecord>& records, int32_t first, int32_t last);
+  void Peds(const std::vector<IdePedRecord>& records, int32_t first, int32_t last);
   void Effects(const std::vector<Ide2dEffectRecord>& records);
 
   const std::vector<uint8_t>& Sections() const { return m_bytes; }

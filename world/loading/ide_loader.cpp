@@ -299,7 +299,7 @@ bool ReadPeds(IdeReader& r) {
       continue;
     }
     if (!mi) continue;
-    mi->indexByte = static_cast<uint8_t>(index);
+    mi->definitionByte = static_cast<uint8_t>(index);
     mi->SetTexDictionary(name);
     mi->altNameKey = ComputeNameHash(alt);
     mi->SetAnimFile(anim);
@@ -310,11 +310,12 @@ bool ReadPeds(IdeReader& r) {
     for (int8_t b = 0; b < 5; ++b)
       if (std::strcmp(body, kBodySizes[b]) == 0) mi->bodySize = b;
     mi->faction = LookUp(GetModelHooks().findFaction, faction);
-    mi->defFlag = flag != 0;
+    mi->sexFlag = flag != 0 ? 1 : 0;
     mi->pedStats = LookUp(GetModelHooks().findPedStats, stats);
-    mi->pedValue = mi->pedValue2 = static_cast<int16_t>(pedValue);
-    std::memcpy(mi->label, label, sizeof mi->label);
-    mi->label[sizeof mi->label - 1] = 0;
+    mi->uniqueStatus = mi->uniqueStatusDefault = static_cast<int16_t>(pedValue);
+    mi->lastUsedTime = 0;
+    std::memcpy(mi->uniqueGroup, label, sizeof mi->uniqueGroup);
+    mi->uniqueGroup[sizeof mi->uniqueGroup - 1] = 0;
     if (!nameOnly) CModelInfo::ms_pedRange.Include(index);
   }
   return r.in.Ok();

@@ -14,6 +14,7 @@
 #include "world/models/model_hooks.h"
 #include "world/models/model_indices.h"
 #include "world/models/model_info.h"
+#include "world/models/ped_model_info.h"
 #include "world/models/simple_model_info.h"
 #include "world/models/vehicle_model_info.h"
 #include "world/streaming/streaming.h"
@@ -203,6 +204,45 @@ TEST_F(IdeLoaderTest, AVehicleRecordFillsTheVehicleModel) {
   RwTransformFrame* rf = CClumpModelInfo::GetFrameFromId(clump, 1);
   ASSERT_NE(rf, nullptr);
   EXPECT_FLOAT_EQ(rf->transform.rotation[0][0], 0.5f);
+}
+
+int32_t g_pedArea = 0;
+
+TEST_F(IdeLoaderTest, APedRecordGivesTheUniqueStatusItsInputs) {
+  ScopedHooks<ModelHooks> hooks;
+  GetModelHooks().currentArea = [] { return g_pedArea; };
+  IdePedRecord girl, boy, shared;
+  girl.index = 100, girl.name = "girl", girl.female = 1, girl.uniqueStatus = 2;
+  girl.uniqueGroup = "prefects";
+  boy.index = 101, boy.name = "boy", boy.female = 0, boy.uniqueStatus = 3;
+  boy.uniqueGroup = "a group name longer than its field";
+  shared.index = 102, shared.name = "crowd", shared.female = 7, shared.uniqueStatus = -1;
+  IdeBlockWriter w;
+  w.Peds({girl, boy, shared}, 100, 102);
+  ASSERT_TRUE(Load(w));
+  struct Case {
+    int32_t index, area;
+    int16_t expected;
+  } cases[] = {{100, 0, 2},  {100, 14, -1}, {100, 35, 2}, {101, 0, 3},  {101, 14, 3},
+               {101, 35, -1}, {101, 26, 1},  {102, 0, -1}, {102, 16, -1}, {102, 35, -1}};
+  for (const Case& c : cases) {
+    g_pedArea = c.area;
+    auto* ped = static_cast<CPedModelInfo*>(CModelInfo::GetModelInfo(c.index));
+    ASSERT_NE(ped, nullptr);
+    ASSERT_EQ(ped->kind, kModelInfoPed);
+    EXPECT_EQ(ped->GetUniqueModelStatus(), c.expected) << c.index << " in area " << c.area;
+  }
+  auto* g = static_cast<CPedModelInfo*>(CModelInfo::GetModelInfo(100));
+  EXPECT_EQ(g->sexFlag, 1);
+  EXPECT_STREQ(g->uniqueGroup, "prefects");
+  EXPECT_EQ(g->definitionByte, 100);
+  EXPECT_EQ(static_cast<CPedModelInfo*>(CModelInfo::GetModelInfo(102))->sexFlag, 1);
+  auto* b = static_cast<CPedModelInfo*>(CModelInfo::GetModelInfo(101));
+  EXPECT_EQ(std::string(b->uniqueGroup), std::string("a group name longer than its field", 23));
+  // The definition's value is what a restart restores.
+  b->uniqueStatus = 0;
+  b->RestoreUniqueStatus();
+  EXPECT_EQ(b->uniqueStatus, 3);
 }
 
 TEST_F(IdeLoaderTest, EffectFlagsSixBecomeFourAndEffectsNeedTheirModel) {
