@@ -296,9 +296,10 @@ bool CWorld::TestSweptSphere(const CVector& start, const CVector& end, float rad
       CColModel* m = e->GetColModel();
       if (!m) return true;
       float fraction = best;
-      (void)testOption;
+      // The test flags choose the model's parts; the option asks for the
+      // sweep's own contact normal on triangles.
       if (SweepSphereModel(start, end, radius, e->GetMatrix(), *m, contact, fraction,
-                           (flags | testFlags) & ~0x100u, 15, true) &&
+                           flags & ~0x100u, testFlags, testOption != 0) &&
           fraction < best) {
         best = fraction;
         entity = e;
