@@ -120,6 +120,27 @@ TEST_F(IdeLoaderTest, DefinitionFlagsMapAndSharedInstanceFollowsTheIndexRanges) 
   EXPECT_EQ(Simple(641)->flags, 0x1000u | kModelFlagSharedInstance);
 }
 
+TEST_F(IdeLoaderTest, SharedInstanceRangesIncludeBothEnds) {
+  const int32_t ranges[][2] = {{641, 1744},    {1776, 1815},   {3565, 9139}, {9201, 9600},
+                               {10296, 10449}, {10621, 10840}, {10901, 11999}};
+  std::vector<IdeObjectRecord> records;
+  std::vector<std::pair<int32_t, bool>> expected;
+  for (const auto& r : ranges) {
+    for (const auto& [index, shared] : {std::pair{r[0] - 1, false}, std::pair{r[0], true},
+                                        std::pair{r[1], true}, std::pair{r[1] + 1, false}}) {
+      records.push_back(Obj(index, ("m" + std::to_string(index)).c_str()));
+      expected.push_back({index, shared});
+    }
+  }
+  IdeBlockWriter w;
+  w.Objects(records, false, -1, -1);
+  ASSERT_TRUE(Load(w));
+  for (const auto& [index, shared] : expected) {
+    ASSERT_NE(Simple(index), nullptr) << index;
+    EXPECT_EQ((Simple(index)->flags & kModelFlagSharedInstance) != 0, shared) << index;
+  }
+}
+
 TEST_F(IdeLoaderTest, TimeObjectsKeepTheirHours) {
   IdeObjectRecord r = Obj(50, "lamp", 1);
   r.hourOn = 20;
