@@ -252,13 +252,31 @@ TEST_F(WorldQueriesTest, FirstSphereHit) {
   EXPECT_EQ(wall->CountSafeReferences(), 0);
 }
 
+int g_poseModelAsks = 0;
+
 TEST_F(WorldQueriesTest, AnEntityInManySectorsIsTestedOnce) {
-  // The floor straddles four sectors; the stamp keeps it to one test and
-  // the walk finds it from any of them.
+  // The floor straddles four sectors; the walk finds it from any of them.
   Building(30, CVector(0, 0, 0));
   EXPECT_FLOAT_EQ(CWorld::GetGroundHeight(-5, -5, 1), 1.0f);
   EXPECT_FLOAT_EQ(CWorld::GetGroundHeight(5, 5, 1), 1.0f);
   EXPECT_FALSE(CWorld::IsLineOfSightClear(CVector(-15, -15, 0), CVector(15, 15, 0), 1));
+  // A ped as large, over the same four sectors, asked for its pose model once
+  // per test: a line through all four sectors, above it, tests it once.
+  WorldCollisionHooks hooks;
+  hooks.pedPoseColModel = [](const CEntity* ped) -> CColModel* {
+    ++g_poseModelAsks;
+    return ped->GetColModel();
+  };
+  SetWorldCollisionHooks(hooks);
+  Ped(30, CVector(0, 0, 0));
+  for (const auto& [from, to] : {std::pair{CVector(-15, -15, 5), CVector(15, 15, 5)},
+                                 std::pair{CVector(-15, 15, 5), CVector(15, -15, 5)}}) {
+    g_poseModelAsks = 0;
+    CColContact c;
+    CEntity* e = nullptr;
+    EXPECT_FALSE(CWorld::FindFirstLineHit(from, to, c, e, kWorldListPeds, true, 0));
+    EXPECT_EQ(g_poseModelAsks, 1);
+  }
 }
 
 }  // namespace
