@@ -79,9 +79,11 @@ foreach(src IN LISTS tool_mains)
   target_link_libraries(${name} PRIVATE toollib gamelib)
 endforeach()
 
-# Tests: one executable per folder under tests/.
+# Tests: one executable per folder under tests/; `game_tests` builds them all
+# (and nothing else: CI's sanitizer stage builds only what it runs).
 enable_testing()
 include(GoogleTest)
+add_custom_target(game_tests)
 file(GLOB_RECURSE test_srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*.cpp)
 set(test_dirs "")
 foreach(src IN LISTS test_srcs)
@@ -96,6 +98,7 @@ foreach(dir IN LISTS test_dirs)
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE toollib gamelib GTest::gtest_main GTest::gmock)
   target_compile_definitions(${name} PRIVATE GAME_TEST_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  add_dependencies(game_tests ${name})
   # Test names are the case names alone, never the parameter's printed bytes.
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
                        PROPERTIES TIMEOUT 300)
