@@ -1,5 +1,7 @@
 #include "tests/support/case_names.h"
-#include "tests/support/stand_ins.h"
+#include "hud/hud_services_test_control.h"
+#include "render/render_services_test_control.h"
+#include "story/story_services_test_control.h"
 #include "tests/support/test_gamepad.h"
 #include "app/game_loop.h"
 

@@ -1,5 +1,6 @@
 #include "tests/support/case_names.h"
-#include "tests/support/stand_ins.h"
+#include "render/objects/txd_store_test_control.h"
+#include "render/render_services_test_control.h"
 #include "app/loading_screen.h"
 
 #include <cmath>

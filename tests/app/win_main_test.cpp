@@ -1,5 +1,6 @@
 #include "tests/support/case_names.h"
-#include "tests/support/stand_ins.h"
+#include "render/render_services_test_control.h"
+#include "render/zelko_main_test_control.h"
 #include "platform/clock_control.h"
 #include "platform/system_control.h"
 #include "platform/window_control.h"

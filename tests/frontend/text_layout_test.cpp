@@ -15,7 +15,7 @@
 #include "platform/call_record.h"
 #include "render/render_services.h"
 #include "tests/support/case_names.h"
-#include "tests/support/stand_ins.h"
+#include "render/render_services_test_control.h"
 #include "tests/support/temp_data_root.h"
 #include "tests/support/text_fixture.h"
 

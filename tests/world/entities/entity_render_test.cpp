@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "tests/support/case_names.h"
-#include "tests/support/stand_ins.h"
+#include "render/objects/entity_draw_test_control.h"
 #include "render/render_services.h"
 #include "render/objects/rw_objects.h"
 #include "tests/support/world_fixture.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "tests/support/case_names.h"
-#include "tests/support/stand_ins.h"
+#include "anim/am_manager_test_control.h"
 #include "anim/am_manager.h"
 #include "app/core/name_hash.h"
 #include "tools/lib/img_archive_writer.h"
