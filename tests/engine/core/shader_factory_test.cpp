@@ -6,6 +6,7 @@
 
 #include "engine/core/ni_headless_renderer.h"
 #include "engine/core/ni_shader_factory.h"
+#include "tests/support/case_names.h"
 #include "tests/support/engine_scope.h"
 
 namespace {
@@ -82,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
                       {Step::kRegister, 4, false, 1},
                       {Step::kRelease, 0, true, 0}}},
         ConstantCase{"ReleaseOfAnUnknownName", {{Step::kRelease, 0, false, 0}}}),
-    [](const ::testing::TestParamInfo<ConstantCase>& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST_F(ShaderFactoryTest, ConstantsAreReadAndUpdatedInPlace) {
   const float big[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};

@@ -385,6 +385,6 @@ INSTANTIATE_TEST_SUITE_P(
                       WorldStateCase{"skipped_projectiles", [] { CWorld::ms_skipProjectiles = 1; }},
                       WorldStateCase{"collision_option",
                                      [] { CWorld::ms_collisionTestOption = 2; }}),
-    [](const ::testing::TestParamInfo<WorldStateCase>& info) { return info.param.name; });
+    CaseName());
 
 }  // namespace
