@@ -11,9 +11,11 @@ if [[ "${1:-}" == "--fix" ]]; then
   printf '%s\n' "${files[@]}" | xargs -r -n 50 "$FORMAT" -i
   exit 0
 fi
-# Each misplaced spot is one warning naming its file.
-bad=$(printf '%s\n' "${files[@]}" | xargs -r -n 50 -P "$(nproc)" "$FORMAT" --dry-run 2>&1 |
-  sed -n 's/^\([^:]*\):[0-9]*:[0-9]*: warning: .*/\1/p' | sort -u)
+# Each misplaced spot is one warning naming its file; each batch reduces its
+# own warnings to file names, so parallel batches print whole lines.
+bad=$(printf '%s\n' "${files[@]}" | xargs -r -n 50 -P "$(nproc)" sh -c \
+  '"$0" --dry-run "$@" 2>&1 | sed -n "s/^\([^:]*\):[0-9]*:[0-9]*: warning: .*/\1/p" | sort -u' \
+  "$FORMAT" | sort -u)
 if [[ -n "$bad" ]]; then
   echo "$bad"
   echo "format_check: $(echo "$bad" | wc -l) files need clang-format ($FORMAT -i FILE)"
