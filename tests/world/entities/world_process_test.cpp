@@ -231,7 +231,8 @@ INSTANTIATE_TEST_SUITE_P(Frames, RescueFrameTest,
                          ::testing::Values(RescueCase{1, true, false}, RescueCase{9, true, false},
                                            RescueCase{5, false, true}, RescueCase{13, false, true},
                                            RescueCase{0, false, false}, RescueCase{2, false, false},
-                                           RescueCase{7, false, false}), CaseName());
+                                           RescueCase{7, false, false}),
+                         CaseName());
 
 struct RescueState {
   static inline CEntity* ambient = nullptr;
