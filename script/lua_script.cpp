@@ -301,9 +301,7 @@ int CLuaScript::CallFunction(const char* name, int argc, int nresults, bool flag
     ScriptHostWork host;
     made = LuaRunProtected(L, MakeStackRoom, &room, "call set-up");
   }
-  if (!made || !room.ok ||
-      !lua_checkstack(L, argc + 8))
-    return LUA_ERRMEM;
+  if (!made || !room.ok || !lua_checkstack(L, argc + 8)) return LUA_ERRMEM;
   const int base = lua_gettop(L) - argc;
   // Nothing below allocates before the protected call: the trampoline was
   // made with the state, and the rest are plain values.

@@ -139,7 +139,8 @@ template <>
 struct HookTable<WalkableMeshHooks>
     : GetSetHookTable<WalkableMeshHooks, GetWalkableMeshHooks, SetWalkableMeshHooks> {};
 template <>
-struct HookTable<ColStoreHooks> : GetSetHookTable<ColStoreHooks, GetColStoreHooks, SetColStoreHooks> {};
+struct HookTable<ColStoreHooks>
+    : GetSetHookTable<ColStoreHooks, GetColStoreHooks, SetColStoreHooks> {};
 template <>
 struct HookTable<WorldCollisionHooks>
     : GetSetHookTable<WorldCollisionHooks, GetWorldCollisionHooks, SetWorldCollisionHooks> {};
@@ -169,7 +170,8 @@ struct HookTable<ObjectDataHooks>
     : GetSetHookTable<ObjectDataHooks, GetObjectDataHooks, SetObjectDataHooks> {};
 template <>
 struct HookTable<PropAnimControllerHooks>
-    : GetSetHookTable<PropAnimControllerHooks, GetPropAnimControllerHooks, SetPropAnimControllerHooks> {};
+    : GetSetHookTable<PropAnimControllerHooks, GetPropAnimControllerHooks,
+                      SetPropAnimControllerHooks> {};
 template <>
 struct HookTable<PropAnimTreeHooks>
     : GetSetHookTable<PropAnimTreeHooks, GetPropAnimTreeHooks, SetPropAnimTreeHooks> {};
@@ -178,7 +180,8 @@ struct HookTable<PropAnimDataHooks>
     : GetSetHookTable<PropAnimDataHooks, GetPropAnimDataHooks, SetPropAnimDataHooks> {};
 template <>
 struct HookTable<PropAnimAnimationHooks>
-    : GetSetHookTable<PropAnimAnimationHooks, GetPropAnimAnimationHooks, SetPropAnimAnimationHooks> {};
+    : GetSetHookTable<PropAnimAnimationHooks, GetPropAnimAnimationHooks,
+                      SetPropAnimAnimationHooks> {};
 template <>
 struct HookTable<PropAnimEffectHooks>
     : GetSetHookTable<PropAnimEffectHooks, GetPropAnimEffectHooks, SetPropAnimEffectHooks> {};
@@ -193,7 +196,8 @@ struct HookTable<PropAnimRadarHooks>
     : GetSetHookTable<PropAnimRadarHooks, GetPropAnimRadarHooks, SetPropAnimRadarHooks> {};
 template <>
 struct HookTable<PropAnimPlacementHooks>
-    : GetSetHookTable<PropAnimPlacementHooks, GetPropAnimPlacementHooks, SetPropAnimPlacementHooks> {};
+    : GetSetHookTable<PropAnimPlacementHooks, GetPropAnimPlacementHooks,
+                      SetPropAnimPlacementHooks> {};
 template <>
 struct HookTable<PropAnimAreaHooks>
     : GetSetHookTable<PropAnimAreaHooks, GetPropAnimAreaHooks, SetPropAnimAreaHooks> {};
@@ -211,7 +215,8 @@ struct HookTable<PropAnimPathHooks>
     : GetSetHookTable<PropAnimPathHooks, GetPropAnimPathHooks, SetPropAnimPathHooks> {};
 template <>
 struct HookTable<PropAnimCollisionHooks>
-    : GetSetHookTable<PropAnimCollisionHooks, GetPropAnimCollisionHooks, SetPropAnimCollisionHooks> {};
+    : GetSetHookTable<PropAnimCollisionHooks, GetPropAnimCollisionHooks,
+                      SetPropAnimCollisionHooks> {};
 template <>
 struct HookTable<WeatherEffectHooks>
     : GetSetHookTable<WeatherEffectHooks, GetWeatherEffectHooks, SetWeatherEffectHooks> {};
@@ -228,7 +233,8 @@ struct HookTable<GroundProbeHooks> : RefHookTable<GroundProbeHooks, GetGroundPro
 template <>
 struct HookTable<POIHooks> : RefHookTable<POIHooks, GetPOIHooks> {};
 template <>
-struct HookTable<AreaTransitionHooks> : RefHookTable<AreaTransitionHooks, GetAreaTransitionHooks> {};
+struct HookTable<AreaTransitionHooks> : RefHookTable<AreaTransitionHooks, GetAreaTransitionHooks> {
+};
 template <>
 struct HookTable<LevelFileHooks> : RefHookTable<LevelFileHooks, GetLevelFileHooks> {};
 template <>
@@ -257,7 +263,8 @@ struct HookTable<LiquidHooks> : RefHookTable<LiquidHooks, GetLiquidHooks> {};
 template <>
 struct HookTable<PointListHooks> : RefHookTable<PointListHooks, GetPointListHooks> {};
 template <>
-struct HookTable<StreamingWorldHooks> : RefHookTable<StreamingWorldHooks, GetStreamingWorldHooks> {};
+struct HookTable<StreamingWorldHooks> : RefHookTable<StreamingWorldHooks, GetStreamingWorldHooks> {
+};
 
 // Every prop-anim hook table, saved and emptied: a prop that asks its owners
 // nothing until the test fills a table.

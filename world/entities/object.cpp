@@ -137,7 +137,8 @@ void CObject::Init() {
   if (record) {
     physFlagsA &= ~kPhysAGravity;
     threshold = static_cast<int16_t>(record->threshold & kThresholdMax);
-    if (threshold == static_cast<int16_t>(kObjectDataUnbreakable)) objectFlags |= kObjectUnbreakable;
+    if (threshold == static_cast<int16_t>(kObjectDataUnbreakable))
+      objectFlags |= kObjectUnbreakable;
   }
 }
 
@@ -263,7 +264,8 @@ bool CObject::ApplyDamage(const EntityDamage& hit) {
   if (threshold > 0) {
     const CVector at = hit.hitPosition ? *hit.hitPosition : GetPosition();
     PlayEffect(r->hitEffect, at);
-    if (hit.weaponName != ComputeNameHash("stinkbomb")) PlaySound(r->hitSound, at, SecondSizeClass(r));
+    if (hit.weaponName != ComputeNameHash("stinkbomb"))
+      PlaySound(r->hitSound, at, SecondSizeClass(r));
     return true;
   }
 
@@ -273,8 +275,10 @@ bool CObject::ApplyDamage(const EntityDamage& hit) {
     g_hooks.dropPickups(r->pickupList,
                         position + CVector(0.0f, 0.0f, r->dropHeight * kRecordHeightScale));
   if (collectibleId != 0 && g_hooks.collectCollectible) g_hooks.collectCollectible(collectibleId);
-  PlayEffect(r->breakEffect1, position + CVector(0.0f, 0.0f, r->breakEffect1Height * kRecordHeightScale));
-  PlayEffect(r->breakEffect2, position + CVector(0.0f, 0.0f, r->breakEffect2Height * kRecordHeightScale));
+  PlayEffect(r->breakEffect1,
+             position + CVector(0.0f, 0.0f, r->breakEffect1Height * kRecordHeightScale));
+  PlayEffect(r->breakEffect2,
+             position + CVector(0.0f, 0.0f, r->breakEffect2Height * kRecordHeightScale));
   if (hit.attacker) {
     if (g_hooks.broadcastStimulus) g_hooks.broadcastStimulus(hit.attacker, kStimulusPropHit, this);
     if (byPlayer) {
@@ -314,7 +318,8 @@ void CObject::Break(bool silent) {
 
 void CObject::NotifyUsableProp(CObject* object, int32_t model, const char* path) {
   if (model == -1 || !object) return;
-  CEntity* prop = CWorld::FindNearestEntityOfModel(model, object->GetPosition(), 2.0f, kWorldListObjects);
+  CEntity* prop =
+      CWorld::FindNearestEntityOfModel(model, object->GetPosition(), 2.0f, kWorldListObjects);
   if (prop && g_hooks.notifyUsableProp) g_hooks.notifyUsableProp(prop, path);
 }
 

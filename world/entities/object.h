@@ -76,7 +76,8 @@ struct ObjectHooks {
   void (*unloadBank)(uint16_t bank) = nullptr;
   bool (*isBankLoaded)(uint16_t bank) = nullptr;
   bool (*isBankShared)(uint16_t bank) = nullptr;
-  int32_t (*playLoop)(uint32_t sound, const CVector& at, uint8_t sizeClass, int32_t cutOff) = nullptr;
+  int32_t (*playLoop)(uint32_t sound, const CVector& at, uint8_t sizeClass,
+                      int32_t cutOff) = nullptr;
   void (*stopSound)(int32_t handle) = nullptr;
   float (*sizeClassMaxDistance)(uint8_t sizeClass) = nullptr;
   void (*updateStream)(uint32_t nameHash, float distanceSquared, const CVector& at, float volume,

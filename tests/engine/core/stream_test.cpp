@@ -514,12 +514,24 @@ TEST_F(StreamTest, TheEveryClassFilesNameEveryRegisteredClass) {
     return std::search(file.begin(), file.end(), sized.Bytes().begin(), sized.Bytes().end()) !=
            file.end();
   };
-  const char* const registered[] = {
-      "NiBinaryExtraData", "NiBooleanExtraData", "NiCamera", "NiCollisionSwitch",
-      "NiColorExtraData", "NiExtraData", "NiFloatExtraData", "NiFloatsExtraData",
-      "NiIntegerExtraData", "NiIntegersExtraData", "NiLines", "NiLinesData", "NiNode",
-      "NiShadeProperty", "NiStringExtraData", "NiTriShape", "NiTriShapeData",
-      "NiVertWeightsExtraData"};
+  const char* const registered[] = {"NiBinaryExtraData",
+                                    "NiBooleanExtraData",
+                                    "NiCamera",
+                                    "NiCollisionSwitch",
+                                    "NiColorExtraData",
+                                    "NiExtraData",
+                                    "NiFloatExtraData",
+                                    "NiFloatsExtraData",
+                                    "NiIntegerExtraData",
+                                    "NiIntegersExtraData",
+                                    "NiLines",
+                                    "NiLinesData",
+                                    "NiNode",
+                                    "NiShadeProperty",
+                                    "NiStringExtraData",
+                                    "NiTriShape",
+                                    "NiTriShapeData",
+                                    "NiVertWeightsExtraData"};
   for (const char* name : registered) {
     EXPECT_NE(NiStream::GetLoader(name), nullptr) << name;
     EXPECT_TRUE(holds(every, name) || holds(renamed, name)) << name;

@@ -242,7 +242,7 @@ TEST_F(ObjectTest, TheAmbientBankLoadsInsideItsRadiusAndGoesPastTheReleaseDistan
   o->UpdateAmbientSound(50.0f);
   EXPECT_EQ(g_seen.banksLoaded, 1);
   EXPECT_TRUE(o->objectFlags & kObjectSoundBankLoaded);
-  EXPECT_EQ(g_seen.loops, 1);  // 50 < 8 * 8
+  EXPECT_EQ(g_seen.loops, 1);    // 50 < 8 * 8
   o->UpdateAmbientSound(70.0f);  // past the audible limit: the loop stops, the bank stays
   EXPECT_EQ(g_seen.loops, 0);
   EXPECT_EQ(g_seen.banksLoaded, 1);

@@ -68,9 +68,7 @@ class AreaTransitionTest : public ::testing::Test {
     AreaTransitionManager::Reset();
     plat::ClearRecordedCalls();
   }
-  void TearDown() override {
-    ResetAllGameState();
-  }
+  void TearDown() override { ResetAllGameState(); }
 
   static std::vector<std::string> DoorStates() {
     std::vector<std::string> states;
