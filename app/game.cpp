@@ -70,7 +70,12 @@
 #include "render/render_services.h"
 #include "render/zelko_main.h"
 #include "script/script_mgr.h"
-#include "story/story_services.h"
+#include "story/cutscenes/cutscene_mgr.h"
+#include "story/missions/game_completion.h"
+#include "story/missions/mission_mgr.h"
+#include "story/missions/persistent_entities.h"
+#include "story/save/save_game_mgr.h"
+#include "story/speech/lip_sync_table.h"
 #include "vehicles/vehicle_services.h"
 #include "weapons/weapon_services.h"
 

@@ -36,7 +36,10 @@
 #include "render/render_services.h"
 #include "render/zelko_main.h"
 #include "script/script_mgr.h"
-#include "story/story_services.h"
+#include "story/cutscenes/cutscene_mgr.h"
+#include "story/missions/mission_mgr.h"
+#include "story/save/save_block.h"
+#include "story/save/save_game_mgr.h"
 #include "weapons/weapon_services.h"
 
 uint8_t g_bReturnToTitle = 0;

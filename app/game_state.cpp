@@ -31,7 +31,7 @@
 #include "render/render_services.h"
 #include "render/zelko_main.h"
 #include "script/script_mgr.h"
-#include "story/story_services.h"
+#include "story/story_state.h"
 #include "world/queries/col_store.h"
 #include "world/entities/accessories.h"
 #include "world/entities/act_tree_ref_pool.h"

@@ -35,7 +35,8 @@
 #include "platform/system.h"
 #include "render/render_services.h"
 #include "render/zelko_main.h"
-#include "story/story_services.h"
+#include "story/cutscenes/cutscene_mgr.h"
+#include "story/save/save_game_mgr.h"
 
 uint8_t g_bSkipMovies = 0;
 uint8_t g_bWidescreen = 1;

@@ -37,7 +37,6 @@
 #include "platform/window.h"
 #include "render/render_services.h"
 #include "render/zelko_main.h"
-#include "story/story_services.h"
 #include "tools/lib/demo_data.h"
 #include "world/streaming/streaming.h"
 #include "world/streaming/streaming_kinds.h"
