@@ -17,9 +17,7 @@
 #include "app/core/pad_buttons.h"
 #include "app/core/file_mgr.h"
 #include "app/core/frame_timer.h"
-#include "app/area_hooks.h"
-#include "app/demo_walk.h"
-#include "app/demo_world.h"
+#include "app/demo_phases.h"
 #include "app/game_loop.h"
 #include "app/core/pad.h"
 #include "app/core/preferences.h"
@@ -54,7 +52,6 @@
 #include "app/prop_hierarchies.h"
 #include "app/win_main.h"
 #include "audio/audio_manager.h"
-#include "app/demo_sound.h"
 #include "camera/camera_manager.h"
 #include "engine/core/ni_init.h"
 #include "frontend/front_end.h"
@@ -308,7 +305,7 @@ void CGame::Initialise(const char* levelFileName) {
       cSNDAudioManager::InitialiseBankManager();
       RefreshLoadingScreen();
       cSNDAudioManager::Initialise();
-      StartDemoSound();
+      RunDemoPhase(&DemoPhases::audioStarted);
       RefreshLoadingScreen();
     }
     RefreshLoadingScreen();
@@ -423,9 +420,7 @@ void CGame::Initialise(const char* levelFileName) {
   RefreshLoadingScreen();
   CModelInfo::SetupPropActionTrees();
   RefreshLoadingScreen();
-  PlaceDemoWorldEntities();
-  // Without the walk the demo's door transition is asked at once.
-  if (!IsDemoWalkEnabled()) RequestDemoAreaTransition();
+  RunDemoPhase(&DemoPhases::gameStarted);
 }
 
 void InstallGameHooks() { SetFrontEndStartGameHandler(CGame::StartScripts); }
@@ -491,7 +486,7 @@ void CGame::Process() {
 
   TidyTxdStore();
   const uint32_t before = CFrameTimer::GetRealTimeMs();
-  StepDemoWalk();
+  RunDemoPhase(&DemoPhases::beforeStreaming);
   CStreaming::Update();
   s_lastStreamingUpdateMs = CFrameTimer::GetRealTimeMs() - before;
   RoutePlanner::Update();
@@ -782,7 +777,7 @@ bool CGame::ShutDown() {
   g_genericSlot = -1;
   AM_Manager::Shutdown();
   CPools::ShutDown();
-  StopDemoSound();
+  RunDemoPhase(&DemoPhases::beforeAudioShutdown);
   ShutdownAudio();
   ReleaseAudioBankRecords();
   for (int table = 0; table < 4; ++table) ReleaseScriptEventTables(table);

@@ -1,5 +1,5 @@
 #include "app/game_state.h"
-#include "app/demo_scene.h"
+#include "app/demo_phases.h"
 
 #include "acttree/action_tree_services.h"
 #include "ai/ai_services.h"
@@ -41,8 +41,6 @@
 #include "world/entities/rail.h"
 #include "world/entities/object.h"
 #include "world/region/ipl_store.h"
-#include "app/demo_walk.h"
-#include "app/demo_sound.h"
 #include "audio/banks/sound_script.h"
 #include "audio/speaker_levels.h"
 #include "audio/xact/qmxact.h"
@@ -133,7 +131,6 @@ const GameStateEntry kEntries[] = {
     {"world collision", ResetWorldCollisionState, nullptr},
     {"vehicle models", ResetVehicleModelInfoState, nullptr},
     {"areas", ResetAreaState, HashAreaState},
-    {"demo walk", ResetDemoWalkState, nullptr},
     {"leaf effects", ResetLeafEffectState, nullptr},
     {"occlusion", ResetOcclusionState, nullptr},
     {"prop models", ResetPropAnimState, nullptr},
@@ -161,8 +158,7 @@ const GameStateEntry kEntries[] = {
     {"start-up", ResetStartupState, nullptr},
     {"game loop", ResetGameLoopState, nullptr},
     {"game", ResetGameState, nullptr},
-    {"demo scene", ResetDemoSceneState, nullptr},
-    {"demo sound", ResetDemoSoundState, nullptr},
+    {"demo", [] { RunDemoPhase(&DemoPhases::resetState); }, nullptr},
     {"credit lines", ResetCreditState, nullptr},
     {"game logic", ResetGameLogicState, nullptr},
 };

@@ -1,5 +1,5 @@
 #include "app/win_main.h"
-#include "app/demo_scene.h"
+#include "app/demo_phases.h"
 
 #include <cmath>
 #include <cstring>
@@ -423,7 +423,7 @@ int WinMain(InstanceHandle instance, InstanceHandle, char* commandLine, int show
   RestoreCursor();
   delete g_application;
   g_application = nullptr;
-  ReleaseDemoScene();
+  RunDemoPhase(&DemoPhases::beforeEngineShutdown);
   NiShutdown();
   SetAccessibilityHotKeys(true);
   plat::SleepMs(250);
