@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "ai/ai_services.h"
+#include "ai/population/population_manager.h"
 #include "anim/am_manager.h"
 #include "app/core/frame_timer.h"
 #include "app/core/pad.h"

@@ -26,7 +26,6 @@
 #include "frontend/front_end.h"
 #include "hud/hud_services.h"
 #include "minigames/minigame_services.h"
-#include "ai/ai_services.h"
 #include "peds/ped_services.h"
 #include "platform/call_record.h"
 #include "platform/clock.h"
