@@ -33,6 +33,7 @@ class CTxdStore {
   // The dictionary a slot holds; null for a free slot or one without.
   static RwTexDictionary* GetDictionary(int slot);
   static RwTexDictionary* GetCurrent();
+  static int GetCurrentSlot();  // -1 when none
 };
 
 void CreateEmptyDictionary(int);

@@ -1,3 +1,4 @@
+#include "tests/support/case_names.h"
 #include "hud/hud_services_test_control.h"
 #include "render/render_services_test_control.h"
 #include "story/missions/mission_mgr_test_control.h"
@@ -260,7 +261,7 @@ TEST_P(FreezeTest, FrameFollowsTheRule) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, FreezeTest, ::testing::ValuesIn(kFreezeCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName());
 
 TEST_F(FrameTest, InactiveWindowRunsOnlyMessagesAndTheTimer) {
   plat::window::SetActive(false);
@@ -323,7 +324,7 @@ TEST_P(HiddenWorldTest, WorldIsNotDrawn) {
                           "CFrameTimer::Update"});
 }
 INSTANTIATE_TEST_SUITE_P(Table, HiddenWorldTest, ::testing::ValuesIn(kHiddenWorld),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName());
 
 TEST_F(FrameTest, FadedBlackWithClearColourStillDrawsTheWorld) {
   TheCamera.SetFadeColour(0, 0, 0, 0);
