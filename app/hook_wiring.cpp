@@ -3,8 +3,7 @@
 #include "acttree/action_tree_services.h"
 #include "acttree/controller/prop_anim_controller.h"
 #include "anim/am_manager.h"
-#include "app/area_hooks.h"
-#include "app/demo_walk.h"
+#include "app/demo_phases.h"
 #include "app/game.h"
 #include "camera/camera_manager.h"
 #include "frontend/front_end.h"
@@ -38,8 +37,7 @@ void WireAllHooks() {
   InstallCameraHooks();
   InstallGameplayHooks();
   InstallFrontEndHooks();
-  // The shell and its demo stand-ins.
+  // The shell, and the demo's phase table with its stand-in hooks.
   InstallGameHooks();
-  InstallDemoAreaHooks();
-  InstallDemoWalkHooks();
+  InstallDemoPhases();
 }
