@@ -163,7 +163,41 @@ template <>
 struct HookTable<EntityServiceHooks>
     : GetSetHookTable<EntityServiceHooks, GetEntityServiceHooks, SetEntityServiceHooks> {};
 template <>
-struct HookTable<ObjectHooks> : GetSetHookTable<ObjectHooks, GetObjectHooks, SetObjectHooks> {};
+struct HookTable<ObjectWeaponHooks>
+    : GetSetHookTable<ObjectWeaponHooks, GetObjectWeaponHooks, SetObjectWeaponHooks> {};
+template <>
+struct HookTable<ObjectEffectHooks>
+    : GetSetHookTable<ObjectEffectHooks, GetObjectEffectHooks, SetObjectEffectHooks> {};
+template <>
+struct HookTable<ObjectSoundHooks>
+    : GetSetHookTable<ObjectSoundHooks, GetObjectSoundHooks, SetObjectSoundHooks> {};
+template <>
+struct HookTable<ObjectGameplayHooks>
+    : GetSetHookTable<ObjectGameplayHooks, GetObjectGameplayHooks, SetObjectGameplayHooks> {};
+template <>
+struct HookTable<ObjectAIHooks>
+    : GetSetHookTable<ObjectAIHooks, GetObjectAIHooks, SetObjectAIHooks> {};
+template <>
+struct HookTable<ObjectPedHooks>
+    : GetSetHookTable<ObjectPedHooks, GetObjectPedHooks, SetObjectPedHooks> {};
+template <>
+struct HookTable<ObjectCameraHooks>
+    : GetSetHookTable<ObjectCameraHooks, GetObjectCameraHooks, SetObjectCameraHooks> {};
+template <>
+struct HookTable<ObjectScriptHooks>
+    : GetSetHookTable<ObjectScriptHooks, GetObjectScriptHooks, SetObjectScriptHooks> {};
+template <>
+struct HookTable<ObjectRadarHooks>
+    : GetSetHookTable<ObjectRadarHooks, GetObjectRadarHooks, SetObjectRadarHooks> {};
+template <>
+struct HookTable<ObjectPropHooks>
+    : GetSetHookTable<ObjectPropHooks, GetObjectPropHooks, SetObjectPropHooks> {};
+template <>
+struct HookTable<ObjectStreamingHooks>
+    : GetSetHookTable<ObjectStreamingHooks, GetObjectStreamingHooks, SetObjectStreamingHooks> {};
+template <>
+struct HookTable<ObjectDodgeballHooks>
+    : GetSetHookTable<ObjectDodgeballHooks, GetObjectDodgeballHooks, SetObjectDodgeballHooks> {};
 template <>
 struct HookTable<ObjectDataHooks>
     : GetSetHookTable<ObjectDataHooks, GetObjectDataHooks, SetObjectDataHooks> {};
@@ -277,4 +311,20 @@ struct ScopedEmptyPropAnimHooks {
   ScopedHooks<PropAnimPedHooks> ped{PropAnimPedHooks{}};
   ScopedHooks<PropAnimPathHooks> path{PropAnimPathHooks{}};
   ScopedHooks<PropAnimCollisionHooks> collision{PropAnimCollisionHooks{}};
+};
+
+// Every object hook table, saved and emptied.
+struct ScopedEmptyObjectHooks {
+  ScopedHooks<ObjectWeaponHooks> weapon{ObjectWeaponHooks{}};
+  ScopedHooks<ObjectEffectHooks> effect{ObjectEffectHooks{}};
+  ScopedHooks<ObjectSoundHooks> sound{ObjectSoundHooks{}};
+  ScopedHooks<ObjectGameplayHooks> gameplay{ObjectGameplayHooks{}};
+  ScopedHooks<ObjectAIHooks> ai{ObjectAIHooks{}};
+  ScopedHooks<ObjectPedHooks> ped{ObjectPedHooks{}};
+  ScopedHooks<ObjectCameraHooks> camera{ObjectCameraHooks{}};
+  ScopedHooks<ObjectScriptHooks> script{ObjectScriptHooks{}};
+  ScopedHooks<ObjectRadarHooks> radar{ObjectRadarHooks{}};
+  ScopedHooks<ObjectPropHooks> prop{ObjectPropHooks{}};
+  ScopedHooks<ObjectStreamingHooks> streaming{ObjectStreamingHooks{}};
+  ScopedHooks<ObjectDodgeballHooks> dodgeball{ObjectDodgeballHooks{}};
 };
