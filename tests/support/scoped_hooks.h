@@ -203,7 +203,8 @@ struct HookTable<ObjectDataHooks>
     : GetSetHookTable<ObjectDataHooks, GetObjectDataHooks, SetObjectDataHooks> {};
 template <>
 struct HookTable<PropAnimControllerHooks>
-    : GetSetHookTable<PropAnimControllerHooks, GetPropAnimControllerHooks, SetPropAnimControllerHooks> {};
+    : GetSetHookTable<PropAnimControllerHooks, GetPropAnimControllerHooks,
+                      SetPropAnimControllerHooks> {};
 template <>
 struct HookTable<PropAnimTreeHooks>
     : GetSetHookTable<PropAnimTreeHooks, GetPropAnimTreeHooks, SetPropAnimTreeHooks> {};
@@ -212,7 +213,8 @@ struct HookTable<PropAnimDataHooks>
     : GetSetHookTable<PropAnimDataHooks, GetPropAnimDataHooks, SetPropAnimDataHooks> {};
 template <>
 struct HookTable<PropAnimAnimationHooks>
-    : GetSetHookTable<PropAnimAnimationHooks, GetPropAnimAnimationHooks, SetPropAnimAnimationHooks> {};
+    : GetSetHookTable<PropAnimAnimationHooks, GetPropAnimAnimationHooks,
+                      SetPropAnimAnimationHooks> {};
 template <>
 struct HookTable<PropAnimEffectHooks>
     : GetSetHookTable<PropAnimEffectHooks, GetPropAnimEffectHooks, SetPropAnimEffectHooks> {};
@@ -227,7 +229,8 @@ struct HookTable<PropAnimRadarHooks>
     : GetSetHookTable<PropAnimRadarHooks, GetPropAnimRadarHooks, SetPropAnimRadarHooks> {};
 template <>
 struct HookTable<PropAnimPlacementHooks>
-    : GetSetHookTable<PropAnimPlacementHooks, GetPropAnimPlacementHooks, SetPropAnimPlacementHooks> {};
+    : GetSetHookTable<PropAnimPlacementHooks, GetPropAnimPlacementHooks,
+                      SetPropAnimPlacementHooks> {};
 template <>
 struct HookTable<PropAnimAreaHooks>
     : GetSetHookTable<PropAnimAreaHooks, GetPropAnimAreaHooks, SetPropAnimAreaHooks> {};
@@ -245,7 +248,8 @@ struct HookTable<PropAnimPathHooks>
     : GetSetHookTable<PropAnimPathHooks, GetPropAnimPathHooks, SetPropAnimPathHooks> {};
 template <>
 struct HookTable<PropAnimCollisionHooks>
-    : GetSetHookTable<PropAnimCollisionHooks, GetPropAnimCollisionHooks, SetPropAnimCollisionHooks> {};
+    : GetSetHookTable<PropAnimCollisionHooks, GetPropAnimCollisionHooks,
+                      SetPropAnimCollisionHooks> {};
 template <>
 struct HookTable<WeatherEffectHooks>
     : GetSetHookTable<WeatherEffectHooks, GetWeatherEffectHooks, SetWeatherEffectHooks> {};
@@ -262,7 +266,23 @@ struct HookTable<GroundProbeHooks> : RefHookTable<GroundProbeHooks, GetGroundPro
 template <>
 struct HookTable<POIHooks> : RefHookTable<POIHooks, GetPOIHooks> {};
 template <>
-struct HookTable<AreaTransitionHooks> : RefHookTable<AreaTransitionHooks, GetAreaTransitionHooks> {};
+struct HookTable<AreaPlayerHooks>
+    : GetSetHookTable<AreaPlayerHooks, GetAreaPlayerHooks, SetAreaPlayerHooks> {};
+template <>
+struct HookTable<AreaCameraHooks>
+    : GetSetHookTable<AreaCameraHooks, GetAreaCameraHooks, SetAreaCameraHooks> {};
+template <>
+struct HookTable<AreaScriptHooks>
+    : GetSetHookTable<AreaScriptHooks, GetAreaScriptHooks, SetAreaScriptHooks> {};
+template <>
+struct HookTable<AreaStoryHooks>
+    : GetSetHookTable<AreaStoryHooks, GetAreaStoryHooks, SetAreaStoryHooks> {};
+template <>
+struct HookTable<AreaShellHooks>
+    : GetSetHookTable<AreaShellHooks, GetAreaShellHooks, SetAreaShellHooks> {};
+template <>
+struct HookTable<AreaWorldHooks>
+    : GetSetHookTable<AreaWorldHooks, GetAreaWorldHooks, SetAreaWorldHooks> {};
 template <>
 struct HookTable<LevelFileHooks> : RefHookTable<LevelFileHooks, GetLevelFileHooks> {};
 template <>

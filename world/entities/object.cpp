@@ -160,7 +160,8 @@ void CObject::Init() {
   if (mi && mi->kind == kModelInfoWeapon) objectFlags |= kObjectWeaponModel;
   areaCode = 1;
   if (IsDestructible()) {
-    if (record && (record->emitter & 1) && g_soundHooks.attachEmitter) g_soundHooks.attachEmitter(this);
+    if (record && (record->emitter & 1) && g_soundHooks.attachEmitter)
+      g_soundHooks.attachEmitter(this);
     SetFlag(kEfCollidable, true);
     SetFlag(kEfFlag11, true);
   }
@@ -184,7 +185,8 @@ CObject::~CObject() {
     const int32_t index = GetPoolIndex(this);
     if (index >= 0) g_radarHooks.removeBlips(3, index);
   }
-  if (collectibleId != 0 && g_gameplayHooks.removeCollectible) g_gameplayHooks.removeCollectible(collectibleId);
+  if (collectibleId != 0 && g_gameplayHooks.removeCollectible)
+    g_gameplayHooks.removeCollectible(collectibleId);
   if (soundHandle != 0 && g_soundHooks.stopSound) g_soundHooks.stopSound(soundHandle);
   soundHandle = 0;
 }
@@ -212,9 +214,11 @@ void CObject::SetIsStatic(bool on) {
 
 void CObject::ProcessControl() {
   if (GetFlag(kEfSkipCollisionOnce)) return;
-  if (objectKind == kObjectKindBall && !(g_dodgeballHooks.dodgeballRunning && g_dodgeballHooks.dodgeballRunning())) {
+  if (objectKind == kObjectKindBall &&
+      !(g_dodgeballHooks.dodgeballRunning && g_dodgeballHooks.dodgeballRunning())) {
     BallFriction set;
-    if (!(g_dodgeballHooks.ballFriction && g_dodgeballHooks.ballFriction(this, &set))) set = BallFriction{};
+    if (!(g_dodgeballHooks.ballFriction && g_dodgeballHooks.ballFriction(this, &set)))
+      set = BallFriction{};
     const float speed = moveSpeed.Magnitude();
     float factor = set.fastFactor;
     if (speed < set.slowLimit) {
@@ -268,7 +272,8 @@ bool CObject::IsDestructible() const {
 
 void CObject::Render() {
   if (GetFlag(kEfNotDrawnAsObject)) return;
-  if ((objectFlags & kObjectPickup) && g_gameplayHooks.hidePickups && g_gameplayHooks.hidePickups()) return;
+  if ((objectFlags & kObjectPickup) && g_gameplayHooks.hidePickups && g_gameplayHooks.hidePickups())
+    return;
   CEntity::Render();
 }
 
@@ -284,8 +289,9 @@ bool CObject::ApplyDamage(const EntityDamage& hit) {
 
   CEntity* player = PlayerPed();
   const bool byPlayer = hit.attacker && hit.attacker == player;
-  const bool counts = !(byPlayer && (r->flags & 1) &&
-                        !(g_weaponHooks.playerWeaponCanBreak && g_weaponHooks.playerWeaponCanBreak()));
+  const bool counts =
+      !(byPlayer && (r->flags & 1) &&
+        !(g_weaponHooks.playerWeaponCanBreak && g_weaponHooks.playerWeaponCanBreak()));
   if (counts && threshold < static_cast<int16_t>(kObjectDataUnbreakable)) {
     // Worked out wide and kept in 0..32,767: a huge hit breaks, never wraps.
     const double left = static_cast<double>(threshold) - static_cast<double>(hit.amount);
@@ -303,12 +309,14 @@ bool CObject::ApplyDamage(const EntityDamage& hit) {
   const CVector position = GetPosition();
   if (r->pickupList && g_gameplayHooks.dropPickups)
     g_gameplayHooks.dropPickups(r->pickupList,
-                        position + CVector(0.0f, 0.0f, r->dropHeight * kRecordHeightScale));
-  if (collectibleId != 0 && g_gameplayHooks.collectCollectible) g_gameplayHooks.collectCollectible(collectibleId);
+                                position + CVector(0.0f, 0.0f, r->dropHeight * kRecordHeightScale));
+  if (collectibleId != 0 && g_gameplayHooks.collectCollectible)
+    g_gameplayHooks.collectCollectible(collectibleId);
   PlayEffect(r->breakEffect1, position + CVector(0.0f, 0.0f, r->breakEffect1Height * kRecordHeightScale));
   PlayEffect(r->breakEffect2, position + CVector(0.0f, 0.0f, r->breakEffect2Height * kRecordHeightScale));
   if (hit.attacker) {
-    if (g_aiHooks.broadcastStimulus) g_aiHooks.broadcastStimulus(hit.attacker, kStimulusPropHit, this);
+    if (g_aiHooks.broadcastStimulus)
+      g_aiHooks.broadcastStimulus(hit.attacker, kStimulusPropHit, this);
     if (byPlayer) {
       const int32_t stat = BreakStat(modelIndex);
       if (stat != 0 && g_gameplayHooks.incrementStat) g_gameplayHooks.incrementStat(stat, 1.0f);
@@ -323,7 +331,8 @@ bool CObject::ApplyDamage(const EntityDamage& hit) {
 void CObject::Break(bool silent) {
   const CObjectDataRecord* r = CObjectData::GetRecord(modelIndex);
   if (IsUnbreakable() || !r) return;
-  if (!IsDestroyed() && (r->emitter & 1) && g_soundHooks.detachEmitter) g_soundHooks.detachEmitter(this);
+  if (!IsDestroyed() && (r->emitter & 1) && g_soundHooks.detachEmitter)
+    g_soundHooks.detachEmitter(this);
   if (IsModel(modelIndex, MI_TVNzDorm01) || IsModel(modelIndex, MI_TVBlkScreen01))
     NotifyUsableProp(this, MI_pxDormTV, "./NotUseable");
   else if (IsModel(modelIndex, MI_DPI_PlanterE))
@@ -355,7 +364,8 @@ void CObject::NotifyUsableProp(CObject* object, int32_t model, const char* path)
 void CObject::UpdateLinkedModel() {
   if (!record || record->linkedModel < 0) return;
   CEntity* player = PlayerPed();
-  if (!player || !g_streamingHooks.isModelLoadedOrRequested || !g_streamingHooks.requestModel) return;
+  if (!player || !g_streamingHooks.isModelLoadedOrRequested || !g_streamingHooks.requestModel)
+    return;
   if (g_streamingHooks.isModelLoadedOrRequested(record->linkedModel)) return;
   const CVector d = player->GetPosition() - GetPosition();
   if (d.MagnitudeSqr() <= 25.0f) g_streamingHooks.requestModel(record->linkedModel);
@@ -387,7 +397,8 @@ void UpdateAmbientSoundOf(const CEntity* entity, const CObjectDataRecord* r, flo
       bool load = false;
       CEntity* player = PlayerPed();
       CVector camera;
-      if (aboveLevel && player && g_cameraHooks.cameraDirection && g_cameraHooks.cameraDirection(&camera)) {
+      if (aboveLevel && player && g_cameraHooks.cameraDirection &&
+          g_cameraHooks.cameraDirection(&camera)) {
         CVector to = entity->GetPosition() - player->GetPosition();
         const float len = to.Magnitude();
         const float dot = len > 0.0f ? DotProduct(to, camera) / len : 1.0f;
@@ -395,17 +406,20 @@ void UpdateAmbientSoundOf(const CEntity* entity, const CObjectDataRecord* r, flo
       } else {
         load = radius2 > d2;
       }
-      if (load && g_soundHooks.loadBank && g_soundHooks.loadBank(r->soundBank)) *slot.bankLoaded = true;
+      if (load && g_soundHooks.loadBank && g_soundHooks.loadBank(r->soundBank))
+        *slot.bankLoaded = true;
     }
   }
 
   if (isStream) return;
-  const float limit =
-      g_soundHooks.sizeClassMaxDistance ? g_soundHooks.sizeClassMaxDistance(FirstSizeClass(r)) : 0.0f;
+  const float limit = g_soundHooks.sizeClassMaxDistance
+                          ? g_soundHooks.sizeClassMaxDistance(FirstSizeClass(r))
+                          : 0.0f;
   const float limit2 = limit * limit;
   if (*slot.handle == 0) {
     if (*slot.bankLoaded && r->loopSound != 0 && g_soundHooks.isBankLoaded &&
-        g_soundHooks.isBankLoaded(r->soundBank) && d2 < limit2 && !destroyed && g_soundHooks.playLoop)
+        g_soundHooks.isBankLoaded(r->soundBank) && d2 < limit2 && !destroyed &&
+        g_soundHooks.playLoop)
       *slot.handle = g_soundHooks.playLoop(r->loopSound, at, FirstSizeClass(r), kLoopCutOff);
   } else if (d2 >= limit2 || destroyed) {
     if (g_soundHooks.stopSound) g_soundHooks.stopSound(*slot.handle);

@@ -241,7 +241,8 @@ CPropAnim::CPropAnim(int32_t modelIndex, Trigger* owner) : trigger(owner) {
 CPropAnim::~CPropAnim() {
   ReleaseSoundBank();
   StoreTag(false);
-  if (soundHandle != 0 && GetObjectSoundHooks().stopSound) GetObjectSoundHooks().stopSound(soundHandle);
+  if (soundHandle != 0 && GetObjectSoundHooks().stopSound)
+    GetObjectSoundHooks().stopSound(soundHandle);
   soundHandle = 0;
   StopPedUsers(true);
   if (controller && g_controllerHooks.bindContext) g_controllerHooks.bindContext(this);
@@ -268,13 +269,15 @@ CPropAnim::~CPropAnim() {
   if (railIndex != 0) delete RailPools::RailOfNumber(railIndex);
   railIndex = 0;
   for (int32_t i = 0; i < partCount; ++i) {
-    if (parts[i].entity && g_animationHooks.detachPart) g_animationHooks.detachPart(this, &parts[i]);
+    if (parts[i].entity && g_animationHooks.detachPart)
+      g_animationHooks.detachPart(this, &parts[i]);
     delete parts[i].entity;
   }
   std::free(parts);
   parts = nullptr;
   partCount = partCapacity = 0;
-  if (controller && g_controllerHooks.destroyController) g_controllerHooks.destroyController(this, controller);
+  if (controller && g_controllerHooks.destroyController)
+    g_controllerHooks.destroyController(this, controller);
   controller = nullptr;
   ReleaseSafeReference(&usage.user);
   ReleaseSafeReference(&user);
@@ -374,7 +377,8 @@ void CPropAnim::Render() {
   const int32_t area = g_areaHooks.currentArea ? g_areaHooks.currentArea() : -1;
   if (area == kFairgroundArea && IsModelVar(modelIndex, MI_funCart)) CRides::MarkCartDrawn(this);
   if (g_areaHooks.currentArea) {
-    const int32_t second = g_areaHooks.secondaryVisibleArea ? g_areaHooks.secondaryVisibleArea() : -1;
+    const int32_t second =
+        g_areaHooks.secondaryVisibleArea ? g_areaHooks.secondaryVisibleArea() : -1;
     if (areaCode != area && areaCode != 1 && !(second >= 0 && areaCode == second)) return;
   }
   if (!rwObject) return;
@@ -462,7 +466,8 @@ void CPropAnim::PlayActionNode(ActionNode* node) {
   BindActionContext();
   if (g_controllerHooks.playNode) g_controllerHooks.playNode(this, node);
   BindActionContext();
-  if (g_controllerHooks.stepController) g_controllerHooks.stepController(this, 0.02f * CFrameTimer::m_timeStep);
+  if (g_controllerHooks.stepController)
+    g_controllerHooks.stepController(this, 0.02f * CFrameTimer::m_timeStep);
 }
 
 void CPropAnim::SetupActionTree() {
@@ -498,11 +503,13 @@ void CPropAnim::SetupActionTree() {
   if (IsScreenProp() && g_screenHooks.screenEffectsActive && g_screenHooks.screenEffectsActive() &&
       g_screenHooks.screenStart && g_screenHooks.screenStart(this, &screen)) {
     SetTagProgress(1.0f);
-    ActionNode* node = screen.nodePath && g_controllerHooks.bankAtPath ? g_controllerHooks.bankAtPath(screen.nodePath)
-                                                             : nullptr;
+    ActionNode* node = screen.nodePath && g_controllerHooks.bankAtPath
+                           ? g_controllerHooks.bankAtPath(screen.nodePath)
+                           : nullptr;
     if (node) PlayActionNode(node);
     treeIndex = static_cast<int16_t>(screen.treeIndex);
-    if (g_controllerHooks.setFirstTrackValue) g_controllerHooks.setFirstTrackValue(this, screen.value);
+    if (g_controllerHooks.setFirstTrackValue)
+      g_controllerHooks.setFirstTrackValue(this, screen.value);
     return;
   }
   if (bank && g_controllerHooks.chooseChild)
@@ -529,7 +536,8 @@ void CPropAnim::StoreTag(bool force) {
   tag.node = node;
   tag.treeIndex = treeIndex;
   float value = -1.0f;
-  if (g_controllerHooks.taggedTrackValue && g_controllerHooks.taggedTrackValue(this, &value)) tag.taggedValue = value;
+  if (g_controllerHooks.taggedTrackValue && g_controllerHooks.taggedTrackValue(this, &value))
+    tag.taggedValue = value;
   if (g_screenHooks.storeTag) g_screenHooks.storeTag(this, tag);
 }
 
@@ -665,7 +673,9 @@ void CPropAnim::UpdateWeaponModels() {
   PropAttributes attributes;
   if (!AttributesOf(attributes) || attributes.weaponName == 0) return;
   if (!PlayerWithin(this, 15.0f)) return;
-  if (!(g_weaponHooks.requestWeaponModels && g_weaponHooks.requestWeaponModels(attributes.weaponName))) return;
+  if (!(g_weaponHooks.requestWeaponModels &&
+        g_weaponHooks.requestWeaponModels(attributes.weaponName)))
+    return;
   if (g_weaponHooks.registerWeapon) g_weaponHooks.registerWeapon(this, attributes.weaponName);
   propFlags[kPropWeaponModelsRequested] = 1;
 }
@@ -765,7 +775,8 @@ CEntity* CPropAnim::GetSyncEntity(const CPed* ped, CEntity* own) {
 CPropAnim* GetActionContextPropAnim(const ActionContext* context) {
   if (!context) return nullptr;
   if (const CPed* ped = context->Ped) {
-    if (CPropAnim* used = AsPropAnim(g_pedHooks.pedUsedProp ? g_pedHooks.pedUsedProp(ped) : nullptr))
+    if (CPropAnim* used =
+            AsPropAnim(g_pedHooks.pedUsedProp ? g_pedHooks.pedUsedProp(ped) : nullptr))
       return used;
     for (auto* held : {g_pedHooks.pedGrabbedEntity, g_pedHooks.pedTargetEntity})
       if (CPropAnim* prop = AsPropAnim(held ? held(ped) : nullptr)) return prop;
@@ -860,7 +871,8 @@ int32_t CPropAnim::ApplyDamageStage(const CVector& point, float amount, CEntity*
     if (stage < kPropDamageStages) {
       ++stage;
       hasAnimation = stages.hasAnimation[stage];
-      if (hasAnimation && g_animationHooks.playDamageAnimation) g_animationHooks.playDamageAnimation(this, stage);
+      if (hasAnimation && g_animationHooks.playDamageAnimation)
+        g_animationHooks.playDamageAnimation(this, stage);
     }
     if (!hasAnimation) {
       Destroy(attacker);
@@ -998,7 +1010,8 @@ CEntity* CreatePropAnimFromTrigger(Trigger* trigger, int32_t userAllowed, int32_
                                    uint32_t creationValue) {
   if (!trigger) return nullptr;
   int32_t model = modelOverride;
-  if (model == -1) model = g_placementHooks.triggerPropModel ? g_placementHooks.triggerPropModel(trigger) : -1;
+  if (model == -1)
+    model = g_placementHooks.triggerPropModel ? g_placementHooks.triggerPropModel(trigger) : -1;
   if (model < 0 || !CModelInfo::GetModelInfo(model)) return nullptr;
   auto* prop = new CPropAnim(model, trigger);
   if (!prop) return nullptr;
