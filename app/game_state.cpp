@@ -2,10 +2,12 @@
 #include "app/demo_scene.h"
 
 #include "acttree/action_tree_services.h"
+#include "acttree/nodes/action_tree_loader.h"
 #include "ai/ai_services.h"
 #include "anim/am_manager.h"
 #include "app/core/controller_settings.h"
 #include "app/core/frame_timer.h"
+#include "app/core/memory_heap.h"
 #include "app/core/pad.h"
 #include "app/core/preferences.h"
 #include "app/core/user_input.h"
@@ -40,6 +42,7 @@
 #include "world/entities/rides.h"
 #include "world/entities/rail.h"
 #include "world/entities/object.h"
+#include "world/region/ipl_loaders.h"
 #include "world/region/ipl_store.h"
 #include "app/demo_walk.h"
 #include "app/demo_sound.h"
@@ -106,6 +109,7 @@ void ResetStreaming() {
 const GameStateEntry kEntries[] = {
     {"frame timer", ResetFrameTimerState, HashFrameTimer},
     {"recorded calls", nullptr, HashCallRecord},
+    {"memory tags", ResetMemoryTagState, nullptr},
     {"controller settings", ResetControllerSettingsState, nullptr},
     {"pads", ResetPadState, HashPadState},
     {"preferences", ResetPreferencesState, nullptr},
@@ -116,10 +120,11 @@ const GameStateEntry kEntries[] = {
     {"streaming", ResetStreaming, HashStreaming},
     {"collision store", CColStore::ResetState, CColStore::HashState},
     {"IPL store", CIplStoreI::ResetState, CIplStoreI::HashState},
+    {"IPL loaders", ResetIplLoaderState, nullptr},
     {"object data", CObjectData::ResetState, nullptr},
     {"objects", CObject::ResetState, CObject::HashState},
     {"surface effects", CSurfaceEffectTable::ResetState, nullptr},
-    {"world", nullptr, HashWorld},
+    {"world", CWorld::ResetState, HashWorld},
     {"doors and lockers", CDoorManager::ResetState, CDoorManager::HashState},
     {"rails", RailPools::ShutDown, nullptr},
     {"door props and highlights", PropAnimDoors::ResetState, nullptr},
@@ -139,6 +144,7 @@ const GameStateEntry kEntries[] = {
     {"prop models", ResetPropAnimState, nullptr},
     {"random numbers", nullptr, HashRandom},
     {"action trees", ResetButesState, nullptr},
+    {"action-tree loader", ResetActionTreeLoaderState, nullptr},
     {"animation", ResetAnimationState, nullptr},
     {"peds", ResetPedState, HashPedState},
     {"ped AI", ResetAiState, nullptr},

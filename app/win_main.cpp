@@ -45,19 +45,26 @@ plat::WindowHandle g_hMainWindow = 0;
 bool IsWidescreen() { return g_bWidescreen != 0; }
 
 namespace {
-InstanceHandle g_instance = 0;
-int g_showCommand = 0;
-ZelkoMain* g_application = nullptr;
-bool g_programTagPushed = false;
+// What start-up keeps between its steps and shut-down.
+struct State {
+  InstanceHandle instance = 0;
+  int showCommand = 0;
+  ZelkoMain* application = nullptr;
+  bool programTagPushed = false;
 
-plat::StickyKeys g_savedSticky;
-plat::ToggleKeys g_savedToggle;
-plat::FilterKeys g_savedFilter;
-// A record is written back only when it was read: a zeroed record would turn
-// the user's settings off.
-bool g_stickyRead = false;
-bool g_toggleRead = false;
-bool g_filterRead = false;
+  plat::StickyKeys savedSticky;
+  plat::ToggleKeys savedToggle;
+  plat::FilterKeys savedFilter;
+  // A record is written back only when it was read: a zeroed record would
+  // turn the user's settings off.
+  bool stickyRead = false;
+  bool toggleRead = false;
+  bool filterRead = false;
+
+  // Pops the program tag start-up pushed and deletes the application.
+  void Reset();
+};
+State g_state;
 
 constexpr uint32_t kFeatureOn = 0x1;
 constexpr uint32_t kHotKeyBits = 0xC;  // hot-key active and confirm hot-key
@@ -137,7 +144,7 @@ void* QmNiOverrideAllocator::Reallocate(void* block, size_t& size, size_t& align
 
 QmNiOverrideAllocator& GetEngineAllocator() { return g_engineAllocator; }
 
-ZelkoMain* GetApplication() { return g_application; }
+ZelkoMain* GetApplication() { return g_state.application; }
 
 const char* GetLoadingPictureName(int languageIndex, bool widescreen) {
   if (languageIndex < 0 || languageIndex > 7) {
@@ -151,23 +158,23 @@ const char* GetLoadingPictureName(int languageIndex, bool widescreen) {
 
 void SetAccessibilityHotKeys(bool restore) {
   if (restore) {
-    if (g_stickyRead) plat::SetStickyKeys(g_savedSticky);
-    if (g_toggleRead) plat::SetToggleKeys(g_savedToggle);
-    if (g_filterRead) plat::SetFilterKeys(g_savedFilter);
+    if (g_state.stickyRead) plat::SetStickyKeys(g_state.savedSticky);
+    if (g_state.toggleRead) plat::SetToggleKeys(g_state.savedToggle);
+    if (g_state.filterRead) plat::SetFilterKeys(g_state.savedFilter);
     return;
   }
-  if (g_stickyRead && !(g_savedSticky.dwFlags & kFeatureOn)) {
-    plat::StickyKeys off = g_savedSticky;
+  if (g_state.stickyRead && !(g_state.savedSticky.dwFlags & kFeatureOn)) {
+    plat::StickyKeys off = g_state.savedSticky;
     off.dwFlags &= ~kHotKeyBits;
     plat::SetStickyKeys(off);
   }
-  if (g_toggleRead && !(g_savedToggle.dwFlags & kFeatureOn)) {
-    plat::ToggleKeys off = g_savedToggle;
+  if (g_state.toggleRead && !(g_state.savedToggle.dwFlags & kFeatureOn)) {
+    plat::ToggleKeys off = g_state.savedToggle;
     off.dwFlags &= ~kHotKeyBits;
     plat::SetToggleKeys(off);
   }
-  if (g_filterRead && !(g_savedFilter.dwFlags & kFeatureOn)) {
-    plat::FilterKeys off = g_savedFilter;
+  if (g_state.filterRead && !(g_state.savedFilter.dwFlags & kFeatureOn)) {
+    plat::FilterKeys off = g_state.savedFilter;
     off.dwFlags &= ~kHotKeyBits;
     plat::SetFilterKeys(off);
   }
@@ -311,8 +318,8 @@ int DispatchAppEvent(int kind, RwCamera* camera) {
 
 bool CreateApplication() {
   PushMemoryTag(kMemoryTagRenderSetUp);
-  g_application = ZelkoMain::Create();
-  if (!g_application) {
+  g_state.application = ZelkoMain::Create();
+  if (!g_state.application) {
     PopMemoryTag();
     ShowErrorBox("SYS_APP_CREATE_ERROR");
     NiShutdown();
@@ -324,7 +331,7 @@ bool CreateApplication() {
   cls.name = kWindowClassName;
   cls.style = kClassStyle;
   cls.iconResource = kIconResource;
-  cls.menuResource = g_application->menuResource & 0xFFFF;
+  cls.menuResource = g_state.application->menuResource & 0xFFFF;
   plat::window::RegisterWindowClass(cls);
   plat::window::SetWindowProc(&EngineWindowProc);
 
@@ -334,12 +341,12 @@ bool CreateApplication() {
     ShowErrorBox("SYS_SHADER_MODEL_ERROR");
     plat::ExitProgram(-1);
   }
-  g_application->width = display.width;
-  g_application->height = display.height;
-  g_application->fullScreen = !display.windowed;
-  g_hMainWindow = g_application->CreateMainWindow(kWindowClassName, g_showCommand);
+  g_state.application->width = display.width;
+  g_state.application->height = display.height;
+  g_state.application->fullScreen = !display.windowed;
+  g_hMainWindow = g_state.application->CreateMainWindow(kWindowClassName, g_state.showCommand);
 
-  if (!g_application->Initialise()) {
+  if (!g_state.application->Initialise()) {
     ShowErrorBox("SYS_INIT_FAILED");
     plat::ExitProgram(-1);
   }
@@ -362,17 +369,17 @@ bool CreateApplication() {
 int WinMain(InstanceHandle instance, InstanceHandle, char* commandLine, int showCommand) {
   // Every hook table is filled before anything can call through one.
   WireAllHooks();
-  g_instance = instance;
-  g_showCommand = showCommand;
-  g_savedSticky = plat::StickyKeys{};
-  g_savedSticky.cbSize = sizeof(plat::StickyKeys);
-  g_savedToggle = plat::ToggleKeys{};
-  g_savedToggle.cbSize = sizeof(plat::ToggleKeys);
-  g_savedFilter = plat::FilterKeys{};
-  g_savedFilter.cbSize = sizeof(plat::FilterKeys);
-  g_stickyRead = plat::GetStickyKeys(&g_savedSticky);
-  g_toggleRead = plat::GetToggleKeys(&g_savedToggle);
-  g_filterRead = plat::GetFilterKeys(&g_savedFilter);
+  g_state.instance = instance;
+  g_state.showCommand = showCommand;
+  g_state.savedSticky = plat::StickyKeys{};
+  g_state.savedSticky.cbSize = sizeof(plat::StickyKeys);
+  g_state.savedToggle = plat::ToggleKeys{};
+  g_state.savedToggle.cbSize = sizeof(plat::ToggleKeys);
+  g_state.savedFilter = plat::FilterKeys{};
+  g_state.savedFilter.cbSize = sizeof(plat::FilterKeys);
+  g_state.stickyRead = plat::GetStickyKeys(&g_state.savedSticky);
+  g_state.toggleRead = plat::GetToggleKeys(&g_state.savedToggle);
+  g_state.filterRead = plat::GetFilterKeys(&g_state.savedFilter);
   SetAccessibilityHotKeys(false);
 
   std::string module;
@@ -398,7 +405,7 @@ int WinMain(InstanceHandle instance, InstanceHandle, char* commandLine, int show
 
   InitialiseEarly(commandLine);
   PushMemoryTag(kMemoryTagProgram);  // stays for the life of the program
-  g_programTagPushed = true;
+  g_state.programTagPushed = true;
   if (DispatchAppEvent(kAppEventStartStreamingReader) == 0) return 0;
 
   plat::CSRand(plat::TickMs());
@@ -418,10 +425,10 @@ int WinMain(InstanceHandle instance, InstanceHandle, char* commandLine, int show
   CGame::ShutDown();
   DispatchAppEvent(kAppEventReleaseStartupObjects);
   DispatchAppEvent(kAppEventStopStreamingReader);
-  if (g_application) g_application->Terminate();
+  if (g_state.application) g_state.application->Terminate();
   RestoreCursor();
-  delete g_application;
-  g_application = nullptr;
+  delete g_state.application;
+  g_state.application = nullptr;
   ReleaseDemoScene();
   NiShutdown();
   SetAccessibilityHotKeys(true);
@@ -430,18 +437,19 @@ int WinMain(InstanceHandle instance, InstanceHandle, char* commandLine, int show
   return 0;
 }
 
+void State::Reset() {
+  // The memory tags' own reset may already have emptied the stack.
+  if (programTagPushed && GetMemoryTagStackDepth() > 0) PopMemoryTag();
+  delete application;
+  *this = State{};
+}
+
 void ResetStartupState() {
-  if (g_programTagPushed) PopMemoryTag();
-  g_programTagPushed = false;
+  g_state.Reset();
   g_bSkipMovies = 0;
   g_bWidescreen = 1;
   g_bApplicationCreated = 0;
   g_hMainWindow = 0;
-  g_instance = 0;
-  g_showCommand = 0;
-  delete g_application;
-  g_application = nullptr;
-  g_stickyRead = g_toggleRead = g_filterRead = false;
   QmNiOverrideAllocator::s_allocate = &DefaultAllocate;
   QmNiOverrideAllocator::s_free = &DefaultFree;
 }

@@ -98,16 +98,23 @@ constexpr size_t kMaxPath = 255;
 constexpr size_t kMaxBaseName = 31;
 constexpr uint32_t kStreamedTreeFlags = 0x17;
 
-// The archive copy the preload reads from; empty otherwise.
-std::unique_ptr<uint8_t[]> g_actImage;
-uint32_t g_actImageSize = 0;
-bool g_actImageSet = false;
+struct State {
+  // The archive copy the preload reads from; empty otherwise.
+  std::unique_ptr<uint8_t[]> actImage;
+  uint32_t actImageSize = 0;
+  bool actImageSet = false;
 
-uint32_t g_headerFill = 0;
+  uint32_t headerFill = 0;
 
-// The root each streamed slot loaded. Props register a node of their own as
-// the slot's bank, so removal cannot take the bank to be the tree.
-ActionNode* g_streamedRoots[kStreamActionTreeCount] = {};
+  // The root each streamed slot loaded. Props register a node of their own
+  // as the slot's bank, so removal cannot take the bank to be the tree.
+  ActionNode* streamedRoots[kStreamActionTreeCount] = {};
+
+  // Drops the archive copy and forgets the streamed roots; the trees
+  // themselves go with the Global bank.
+  void Reset() { *this = State{}; }
+};
+State g_state;
 
 bool IsTopLevelTree(const ActionNode* node) {
   if (!node || !gGlobalBank) return false;
@@ -124,9 +131,9 @@ uint32_t Le32(const uint8_t* p) {
 struct ArchiveSource {
   FileHandle file = nullptr;
   bool Read(uint64_t offset, void* out, uint32_t size) const {
-    if (g_actImageSet) {
-      if (offset > g_actImageSize || size > g_actImageSize - offset) return false;
-      std::memcpy(out, g_actImage.get() + offset, size);
+    if (g_state.actImageSet) {
+      if (offset > g_state.actImageSize || size > g_state.actImageSize - offset) return false;
+      std::memcpy(out, g_state.actImage.get() + offset, size);
       return true;
     }
     if (!file || !FileSeek(file, static_cast<int64_t>(offset), 0)) return false;
@@ -148,7 +155,7 @@ bool ConvertStreamedTree(int32_t slot, const uint8_t* data, uint32_t size) {
   }
   ActionNodeBankWithCompressedData* root = LoadActionTreeFromBuffer(size, data, nullptr);
   if (!root) return false;
-  g_streamedRoots[slot] = root;
+  g_state.streamedRoots[slot] = root;
   CStreaming::SetActionTreeBank(slot, root);
   return true;
 }
@@ -157,8 +164,8 @@ void RemoveStreamedTree(int32_t slot) {
   auto* bank = static_cast<ActionNode*>(CStreaming::GetActionTreeBank(slot));
   CStreaming::SetActionTreeBank(slot, nullptr);
   if (slot < 0 || slot >= kStreamActionTreeCount) return;
-  ActionNode* root = g_streamedRoots[slot];
-  g_streamedRoots[slot] = nullptr;
+  ActionNode* root = g_state.streamedRoots[slot];
+  g_state.streamedRoots[slot] = nullptr;
   // A root something else already took down is no longer among Global's
   // children and is left alone.
   if (IsTopLevelTree(root))
@@ -196,7 +203,9 @@ void DestroyTopLevelTrees() {
 }
 }  // namespace
 
-uint32_t ActTreeHeaderFillLevel() { return g_headerFill; }
+uint32_t ActTreeHeaderFillLevel() { return g_state.headerFill; }
+
+void ResetActionTreeLoaderState() { g_state.Reset(); }
 
 void InitialiseActionTrees() {
   plat::RecordCall("InitialiseActionTrees");
@@ -233,19 +242,19 @@ void PreloadActionTrees() {
         fileSize > 0 ? static_cast<uint32_t>(std::min<int64_t>(fileSize, kActPreloadBytes)) : 0;
     {
       ScopedMemoryTag tag(kMemoryTagStreaming);
-      g_actImage.reset(new uint8_t[bytes ? bytes : 1]);
+      g_state.actImage.reset(new uint8_t[bytes ? bytes : 1]);
     }
-    g_actImageSize = bytes ? FileRead(file, g_actImage.get(), bytes) : 0;
-    g_actImageSet = true;
+    g_state.actImageSize = bytes ? FileRead(file, g_state.actImage.get(), bytes) : 0;
+    g_state.actImageSet = true;
     FileClose(file);
   }
   for (const char* name : kActPreloadList) {
     ActionNode* tree = LoadActionTreeFile(name, nullptr);
     if (tree && GetActionTreeHooks().branchLoaded) GetActionTreeHooks().branchLoaded(name, tree, 0);
   }
-  g_actImage.reset();
-  g_actImageSize = 0;
-  g_actImageSet = false;
+  g_state.actImage.reset();
+  g_state.actImageSize = 0;
+  g_state.actImageSet = false;
 }
 
 ActionNodeBankWithCompressedData* LoadActionTreeFile(const char* path,
@@ -310,7 +319,7 @@ ActionNodeBankWithCompressedData* CompressedActionTree::load(const char* path) {
   }
 
   ArchiveSource source;
-  if (!g_actImageSet) {
+  if (!g_state.actImageSet) {
     source.file = FileOpen(kActImgName, "rb");
     if (!source.file) return nullptr;
   }
@@ -332,7 +341,7 @@ ActionNodeBankWithCompressedData* CompressedActionTree::load(const char* path) {
   }
   const uint32_t total = Le32(sizes);
   const uint32_t headerSize = Le32(sizes + 4);
-  const uint32_t room = kSharedFileBufferSize - g_headerFill;
+  const uint32_t room = kSharedFileBufferSize - g_state.headerFill;
   if (headerSize < kTreeHeaderFixedSize || headerSize > total || total > extent) {
     plat::Log("action tree '%s': sizes %u/%u do not fit its %llu archive bytes; not loaded",
               fileName, headerSize, total, static_cast<unsigned long long>(extent));
@@ -346,7 +355,7 @@ ActionNodeBankWithCompressedData* CompressedActionTree::load(const char* path) {
     return nullptr;
   }
   const uint32_t raise = (headerSize & ~15u) + 16;
-  uint8_t* header = ClaimSharedFileBuffer() + g_headerFill;
+  uint8_t* header = ClaimSharedFileBuffer() + g_state.headerFill;
   const uint32_t bodySize = total - headerSize;
   std::unique_ptr<uint8_t[]> body(new uint8_t[bodySize ? bodySize : 1]);
   if (!source.Read(start, header, headerSize) ||
@@ -354,12 +363,12 @@ ActionNodeBankWithCompressedData* CompressedActionTree::load(const char* path) {
     plat::Log("action tree '%s': short read; not loaded", fileName);
     return nullptr;
   }
-  g_headerFill = std::min<uint32_t>(g_headerFill + raise, kSharedFileBufferSize);
+  g_state.headerFill = std::min<uint32_t>(g_state.headerFill + raise, kSharedFileBufferSize);
   closer.f = nullptr;
   if (source.file) FileClose(source.file);
   ActionNodeBankWithCompressedData* root =
       BuildCompressedTree(header, headerSize, std::move(body), bodySize);
-  g_headerFill = g_headerFill >= raise ? g_headerFill - raise : 0;
+  g_state.headerFill = g_state.headerFill >= raise ? g_state.headerFill - raise : 0;
   return root;
 }
 
@@ -431,7 +440,7 @@ void ShutdownActionTrees() {
   DestroyTopLevelTrees();
   delete gGlobalBank;
   gGlobalBank = nullptr;
-  std::fill(std::begin(g_streamedRoots), std::end(g_streamedRoots), nullptr);
+  std::fill(std::begin(g_state.streamedRoots), std::end(g_state.streamedRoots), nullptr);
   delete gActDirectory;
   gActDirectory = nullptr;
   CurrentTreeKey = -1;

@@ -26,6 +26,8 @@ void UnloadActionTree(const char* path);
 void DeleteActionTree(ActionNode* node);
 void DeleteTopTreeUnlessContains(ActionNode* node, ActionNode* keepA, ActionNode* keepB);
 void ShutdownActionTrees();
+// The state reset: no archive copy, no header fill, no streamed roots.
+void ResetActionTreeLoaderState();
 
 namespace CompressedActionTree {
 // Null when the tree is streamed (it arrives later) or cannot be read.

@@ -18,23 +18,31 @@
 const CHeapCommonBlockParams kLuaCommonBlockParams{1024, 253952, 4, 96, 4};
 
 namespace {
-std::atomic<std::thread::id> g_mainThread{};
+struct State {
+  std::atomic<std::thread::id> mainThread{};
 
-// The tag stack belongs to the main thread; other threads only read the
-// current tag, so that one is atomic.
-std::atomic<MemoryTag> g_currentTag{kMemoryTagProgram};
-MemoryTag g_tagStack[kMemoryTagStackSize];
-std::atomic<int> g_tagDepth{0};
-int g_tagOverflow = 0;  // refused pushes still waiting for their pops
+  // The tag stack belongs to the main thread; other threads only read the
+  // current tag, so that one is atomic.
+  std::atomic<MemoryTag> currentTag{kMemoryTagProgram};
+  MemoryTag tagStack[kMemoryTagStackSize] = {};
+  std::atomic<int> tagDepth{0};
+  int tagOverflow = 0;  // refused pushes still waiting for their pops
 
-HeapOutOfMemoryHooks g_hooks;
-// Ready only once the heaps are built: another thread's first allocation
-// waits on the lock instead of finding them half made.
-std::atomic<bool> g_setUp{false};
-std::mutex g_setUpLock;
+  HeapOutOfMemoryHooks hooks;
+  // Ready only once the heaps are built: another thread's first allocation
+  // waits on the lock instead of finding them half made.
+  std::atomic<bool> setUp{false};
+  std::mutex setUpLock;
+  std::atomic<bool> shutDown{false};
+  CStandaloneCommonBlock luaCommonBlock;
+
+  // The tag stack back to the program tag alone. The heaps, their set-up,
+  // the Lua block, the main thread and the hooks live as long as the
+  // process: blocks from them may be in use by anything.
+  void Reset();
+};
+State g_state;
 thread_local bool t_settingUp = false;
-std::atomic<bool> g_shutDown{false};
-CStandaloneCommonBlock g_luaCommonBlock;
 
 // While set on a thread, MemAllocate takes system memory: logging a start-up
 // failure allocates, and the heap it would land in may be the one that failed.
@@ -60,8 +68,10 @@ bool IsMainHeapTag(MemoryTag tag) {
 void* SystemReserve(size_t size) { return malloc(size); }
 void SystemRelease(void* p) { free(p); }
 
-void CreateLuaCommonBlock() { g_luaCommonBlock.Create("LuaCommonBlock", kLuaCommonBlockParams); }
-void DestroyLuaCommonBlock() { g_luaCommonBlock.Destroy(); }
+void CreateLuaCommonBlock() {
+  g_state.luaCommonBlock.Create("LuaCommonBlock", kLuaCommonBlockParams);
+}
+void DestroyLuaCommonBlock() { g_state.luaCommonBlock.Destroy(); }
 
 // Never destroyed: blocks may still be freed while static objects die.
 alignas(CMemoryHeaps) unsigned char g_heapStorage[sizeof(CMemoryHeaps)];
@@ -218,43 +228,44 @@ CHeap& GetSimpleHeap() { return GetMemoryHeaps().GetSimpleHeap(); }
 CHeap& GetSubHeap() { return GetMemoryHeaps().GetSubHeap(); }
 CHeap& GetActionTreeHeap() { return GetMemoryHeaps().GetActionTreeHeap(); }
 bool HeapsUseSystemAllocator() { return GAME_SYSTEM_ALLOCATOR != 0; }
-CStandaloneCommonBlock& GetLuaCommonBlock() { return g_luaCommonBlock; }
+CStandaloneCommonBlock& GetLuaCommonBlock() { return g_state.luaCommonBlock; }
 
 uint32_t MainHeapLargestFreeBlockSize() {
   if (HeapsUseSystemAllocator()) return MemoryHeapLayout{}.mainHeapSize - 32;
   return GetMainHeap().GetLargestFreeBlockSize();
 }
 
-void RecordMainThreadId() { g_mainThread.store(std::this_thread::get_id()); }
-bool IsMainThread() { return std::this_thread::get_id() == g_mainThread.load(); }
+void RecordMainThreadId() { g_state.mainThread.store(std::this_thread::get_id()); }
+bool IsMainThread() { return std::this_thread::get_id() == g_state.mainThread.load(); }
 
 void InitialiseMemoryHeaps() {
   // Allocations made while the heaps are being built (on this thread) go to
   // the parts already up, as they always have.
-  if (g_setUp.load(std::memory_order_acquire) || t_settingUp) return;
-  std::lock_guard<std::mutex> lock(g_setUpLock);
-  if (g_shutDown.load() || g_setUp.load()) return;
+  if (g_state.setUp.load(std::memory_order_acquire) || t_settingUp) return;
+  std::lock_guard<std::mutex> lock(g_state.setUpLock);
+  if (g_state.shutDown.load() || g_state.setUp.load()) return;
   t_settingUp = true;
   if (!HeapsUseSystemAllocator())
     GetMemoryHeaps().Initialise(MemoryHeapLayout{}, CreateLuaCommonBlock);
   t_settingUp = false;
-  g_setUp.store(true, std::memory_order_release);
+  g_state.setUp.store(true, std::memory_order_release);
 }
 
 void ShutdownMemoryHeaps() {
-  if (!g_setUp.load()) return;
+  if (!g_state.setUp.load()) return;
   // The process is ending: static objects still die after this and may read
   // the memory they hold, so the heaps' memory stays mapped.
   if (!HeapsUseSystemAllocator()) GetMemoryHeaps().Shutdown(DestroyLuaCommonBlock, false);
-  g_shutDown.store(true);
+  g_state.shutDown.store(true);
 }
 
 void* MemAllocate(size_t size) {
   if (size == 0) return nullptr;
-  if (HeapsUseSystemAllocator() || t_systemAllocation || g_shutDown.load(std::memory_order_relaxed))
+  if (HeapsUseSystemAllocator() || t_systemAllocation ||
+      g_state.shutDown.load(std::memory_order_relaxed))
     return calloc(1, size);
-  if (!g_setUp.load(std::memory_order_acquire)) InitialiseMemoryHeaps();
-  if (g_shutDown.load(std::memory_order_relaxed)) return calloc(1, size);
+  if (!g_state.setUp.load(std::memory_order_acquire)) InitialiseMemoryHeaps();
+  if (g_state.shutDown.load(std::memory_order_relaxed)) return calloc(1, size);
   return GetMemoryHeaps().Allocate(size, GetCurrentMemoryTag());
 }
 
@@ -268,13 +279,13 @@ void MemFree(void* p) {
 }
 
 void* MemAllocateAligned(size_t size, size_t alignment) {
-  if (HeapsUseSystemAllocator() || g_shutDown.load(std::memory_order_relaxed)) {
+  if (HeapsUseSystemAllocator() || g_state.shutDown.load(std::memory_order_relaxed)) {
     if (size == 0 || alignment == 0 || (alignment & (alignment - 1)) != 0) return nullptr;
     if (alignment < sizeof(void*)) alignment = sizeof(void*);
     void* p = nullptr;
     return posix_memalign(&p, alignment, size) == 0 ? p : nullptr;
   }
-  if (!g_setUp.load(std::memory_order_acquire)) InitialiseMemoryHeaps();
+  if (!g_state.setUp.load(std::memory_order_acquire)) InitialiseMemoryHeaps();
   return GetMemoryHeaps().AllocateAligned(size, alignment, GetCurrentMemoryTag());
 }
 
@@ -284,7 +295,7 @@ void MemFreeAligned(void* p) {
     free(p);
     return;
   }
-  if (g_shutDown.load(std::memory_order_relaxed)) return;
+  if (g_state.shutDown.load(std::memory_order_relaxed)) return;
   GetMemoryHeaps().FreeAligned(p);
 }
 
@@ -292,41 +303,41 @@ void MemFreeAligned(void* p) {
 // Tag stack
 
 int PushMemoryTag(MemoryTag tag) {
-  int depth = g_tagDepth.load(std::memory_order_relaxed);
+  int depth = g_state.tagDepth.load(std::memory_order_relaxed);
   if (!IsMainThread()) return depth;
   if (depth >= kMemoryTagStackSize) {
     // Counted so the matching pop leaves the caller's own tags alone.
-    ++g_tagOverflow;
+    ++g_state.tagOverflow;
     plat::Log("PushMemoryTag: tag stack full (%d levels); tag %d refused", kMemoryTagStackSize,
               tag);
     return depth;
   }
-  MemoryTag current = g_currentTag.load(std::memory_order_relaxed);
+  MemoryTag current = g_state.currentTag.load(std::memory_order_relaxed);
   if (tag < 1 || tag >= CHeap::kTagCount) {
     // The level is still taken, with the tag unchanged, to keep pops paired.
     plat::Log("PushMemoryTag: tag %d out of range 1-%d refused", tag, CHeap::kTagCount - 1);
     tag = current;
   }
-  g_tagStack[depth] = current;
-  g_tagDepth.store(depth + 1, std::memory_order_relaxed);
-  g_currentTag.store(tag, std::memory_order_relaxed);
+  g_state.tagStack[depth] = current;
+  g_state.tagDepth.store(depth + 1, std::memory_order_relaxed);
+  g_state.currentTag.store(tag, std::memory_order_relaxed);
   return depth;
 }
 
 MemoryTag PopMemoryTag() {
-  MemoryTag was = g_currentTag.load(std::memory_order_relaxed);
+  MemoryTag was = g_state.currentTag.load(std::memory_order_relaxed);
   if (!IsMainThread()) return was;
-  if (g_tagOverflow > 0) {
-    --g_tagOverflow;
+  if (g_state.tagOverflow > 0) {
+    --g_state.tagOverflow;
     return was;
   }
-  int depth = g_tagDepth.load(std::memory_order_relaxed);
+  int depth = g_state.tagDepth.load(std::memory_order_relaxed);
   if (depth == 0) {
     plat::Log("PopMemoryTag: tag stack empty");
     return was;
   }
-  g_tagDepth.store(depth - 1, std::memory_order_relaxed);
-  g_currentTag.store(g_tagStack[depth - 1], std::memory_order_relaxed);
+  g_state.tagDepth.store(depth - 1, std::memory_order_relaxed);
+  g_state.currentTag.store(g_state.tagStack[depth - 1], std::memory_order_relaxed);
   return was;
 }
 
@@ -334,9 +345,17 @@ MemoryTag PopMemoryTag() {
 // default tag rather than whatever the main thread has pushed at that moment.
 MemoryTag GetCurrentMemoryTag() {
   if (!IsMainThread()) return 1;
-  return g_currentTag.load(std::memory_order_relaxed);
+  return g_state.currentTag.load(std::memory_order_relaxed);
 }
-int GetMemoryTagStackDepth() { return g_tagDepth.load(std::memory_order_relaxed); }
+int GetMemoryTagStackDepth() { return g_state.tagDepth.load(std::memory_order_relaxed); }
 
-void SetHeapOutOfMemoryHooks(const HeapOutOfMemoryHooks& hooks) { g_hooks = hooks; }
-const HeapOutOfMemoryHooks& GetHeapOutOfMemoryHooks() { return g_hooks; }
+void SetHeapOutOfMemoryHooks(const HeapOutOfMemoryHooks& hooks) { g_state.hooks = hooks; }
+const HeapOutOfMemoryHooks& GetHeapOutOfMemoryHooks() { return g_state.hooks; }
+
+void State::Reset() {
+  currentTag.store(kMemoryTagProgram, std::memory_order_relaxed);
+  tagDepth.store(0, std::memory_order_relaxed);
+  tagOverflow = 0;
+}
+
+void ResetMemoryTagState() { g_state.Reset(); }

@@ -73,6 +73,8 @@ int PushMemoryTag(MemoryTag tag);  // -> previous stack depth
 MemoryTag PopMemoryTag();          // -> the tag that was current
 MemoryTag GetCurrentMemoryTag();
 int GetMemoryTagStackDepth();
+// The state reset: the tag stack back to the program tag alone.
+void ResetMemoryTagState();
 
 // Pushes a tag for the life of a scope.
 class ScopedMemoryTag {

@@ -8,10 +8,14 @@
 #include "platform/log.h"
 
 namespace {
-int32_t g_liveFrames = 0;
-int32_t g_liveAtomics = 0;
-int32_t g_liveClumps = 0;
-int32_t g_liveTextures = 0;
+// How many of each object exist. No state reset: the objects outlive it.
+struct LiveCounts {
+  int32_t frames = 0;
+  int32_t atomics = 0;
+  int32_t clumps = 0;
+  int32_t textures = 0;
+};
+LiveCounts g_live;
 
 RwTransformFrame* CloneFrames(const RwTransformFrame* from,
                               std::unordered_map<const RwTransformFrame*, RwTransformFrame*>* map);
@@ -33,7 +37,7 @@ RwTransformFrame* RwTransformFrame::Create(const char* name) {
   auto* frame = new RwTransformFrame;
   if (!frame) return nullptr;
   frame->nameKey = ComputeNameHash(name);
-  ++g_liveFrames;
+  ++g_live.frames;
   return frame;
 }
 
@@ -78,7 +82,7 @@ void RwTransformFrame::ForAllChildren(RwTransformFrame* frame,
     if (!callback(child, data)) return;
 }
 
-int32_t RwTransformFrame::LiveCount() { return g_liveFrames; }
+int32_t RwTransformFrame::LiveCount() { return g_live.frames; }
 
 namespace {
 RwTransformFrame* CloneFrames(const RwTransformFrame* from,
@@ -105,7 +109,7 @@ void DestroyFrameTree(RwTransformFrame* frame) {
   frame->children.clear();
   delete frame->skin;
   frame->skin = nullptr;
-  --g_liveFrames;
+  --g_live.frames;
   delete frame;
 }
 }  // namespace
@@ -116,7 +120,7 @@ RwAtomic* RwAtomic::Create(const char* frameName) {
   plat::RecordCall("RwAtomic::Create");
   auto* atomic = new RwAtomic;
   if (!atomic) return nullptr;
-  ++g_liveAtomics;
+  ++g_live.atomics;
   atomic->frame = RwTransformFrame::Create(frameName);
   atomic->ownsFrame = 1;
   return atomic;
@@ -127,7 +131,7 @@ RwAtomic* RwAtomic::Clone(const RwAtomic* atomic) {
   if (!atomic) return nullptr;
   auto* copy = new RwAtomic;
   if (!copy) return nullptr;
-  ++g_liveAtomics;
+  ++g_live.atomics;
   copy->skin = atomic->skin;
   copy->renderCallback = atomic->renderCallback;
   copy->flags = atomic->flags;
@@ -149,11 +153,11 @@ void RwAtomic::Destroy(RwAtomic* atomic) {
   if (!atomic) return;
   if (atomic->clump) RwClumpModel::RemoveAtomic(atomic->clump, atomic);
   if (atomic->ownsFrame) RwTransformFrame::Destroy(atomic->frame);
-  --g_liveAtomics;
+  --g_live.atomics;
   delete atomic;
 }
 
-int32_t RwAtomic::LiveCount() { return g_liveAtomics; }
+int32_t RwAtomic::LiveCount() { return g_live.atomics; }
 
 // --- Clumps -----------------------------------------------------------------------
 
@@ -161,7 +165,7 @@ RwClumpModel* RwClumpModel::Create(const char* rootName) {
   plat::RecordCall("RwClumpModel::Create");
   auto* clump = new RwClumpModel;
   if (!clump) return nullptr;
-  ++g_liveClumps;
+  ++g_live.clumps;
   clump->frame = RwTransformFrame::Create(rootName);
   return clump;
 }
@@ -171,7 +175,7 @@ RwClumpModel* RwClumpModel::Clone(const RwClumpModel* clump) {
   if (!clump) return nullptr;
   auto* copy = new RwClumpModel;
   if (!copy) return nullptr;
-  ++g_liveClumps;
+  ++g_live.clumps;
   copy->hasSkin = clump->hasSkin;
   std::unordered_map<const RwTransformFrame*, RwTransformFrame*> frames;
   copy->frame = CloneFrames(clump->frame, &frames);
@@ -206,12 +210,12 @@ void RwClumpModel::Destroy(RwClumpModel* clump) {
     clump->atomics.pop_back();
     atomic->clump = nullptr;
     if (atomic->ownsFrame) RwTransformFrame::Destroy(atomic->frame);
-    --g_liveAtomics;
+    --g_live.atomics;
     delete atomic;
   }
   RwTransformFrame::Destroy(clump->frame);
   clump->frame = nullptr;
-  --g_liveClumps;
+  --g_live.clumps;
   delete clump;
 }
 
@@ -219,7 +223,7 @@ RwAtomic* RwClumpModel::CreateAtomic(RwClumpModel* clump, RwTransformFrame* fram
   if (!clump) return nullptr;
   auto* atomic = new RwAtomic;
   if (!atomic) return nullptr;
-  ++g_liveAtomics;
+  ++g_live.atomics;
   atomic->frame = frame;
   atomic->clump = clump;
   clump->atomics.push_back(atomic);
@@ -253,7 +257,7 @@ RwSkin* RwClumpModel::FindSkin(const RwClumpModel* clump) {
   return clump ? FindSkinIn(clump->frame) : nullptr;
 }
 
-int32_t RwClumpModel::LiveCount() { return g_liveClumps; }
+int32_t RwClumpModel::LiveCount() { return g_live.clumps; }
 
 // --- Textures ---------------------------------------------------------------------
 
@@ -262,7 +266,7 @@ RwTexture* RwTexture::Create(const char* name) {
   if (!texture) return nullptr;
   texture->name = name ? name : "";
   texture->nameKey = ComputeNameHash(name);
-  ++g_liveTextures;
+  ++g_live.textures;
   return texture;
 }
 
@@ -277,8 +281,8 @@ void RwTexture::Destroy(RwTexture* texture) {
     return;
   }
   if (--texture->refCount > 0) return;
-  --g_liveTextures;
+  --g_live.textures;
   delete texture;
 }
 
-int32_t RwTexture::LiveCount() { return g_liveTextures; }
+int32_t RwTexture::LiveCount() { return g_live.textures; }

@@ -9,6 +9,18 @@
 #include "platform/call_record.h"
 #include "platform/log.h"
 #include "platform/paths.h"
+#include "render/objects/txd_store_state.h"
+
+std::map<std::string, std::vector<RwTexture>> g_txdDictionaryFiles;
+
+std::string FoldTxdFileName(const char* name) {
+  std::string out = name ? name : "";
+  for (char& c : out) {
+    if (c == '\\') c = '/';
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  return out;
+}
 
 namespace {
 struct TxdSlot {
@@ -17,27 +29,24 @@ struct TxdSlot {
   int refs = 0;
   std::shared_ptr<RwTexDictionary> dictionary;
 };
-std::vector<TxdSlot> g_txdSlots;
-// Lower-cased name -> its used slot, kept beside the slots so a look-up does
-// not walk them; and how many slots are free for reuse.
-std::unordered_map<std::string, int> g_txdSlotByName;
-size_t g_unusedTxdSlots = 0;
+struct State {
+  std::vector<TxdSlot> slots;
+  // Lower-cased name -> its used slot, kept beside the slots so a look-up
+  // does not walk them; and how many slots are free for reuse.
+  std::unordered_map<std::string, int> slotByName;
+  size_t unusedSlots = 0;
+  int currentTxd = -1;
+
+  void Reset() {
+    *this = State{};
+    g_txdDictionaryFiles.clear();
+  }
+};
+State g_state;
 
 std::string LowerName(const std::string& name) {
   std::string out = name;
   for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-int g_currentTxd = -1;
-std::map<std::string, std::vector<RwTexture>> g_dictionaryFiles;
-
-// Data names compare with either slash and in any letter case.
-std::string FoldName(const char* name) {
-  std::string out = name ? name : "";
-  for (char& c : out) {
-    if (c == '\\') c = '/';
-    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  }
   return out;
 }
 
@@ -53,16 +62,16 @@ bool EqualNoCase(const std::string& a, const char* b) {
 }
 
 TxdSlot* SlotAt(int slot) {
-  if (slot < 0 || static_cast<size_t>(slot) >= g_txdSlots.size() || !g_txdSlots[slot].used)
+  if (slot < 0 || static_cast<size_t>(slot) >= g_state.slots.size() || !g_state.slots[slot].used)
     return nullptr;
-  return &g_txdSlots[slot];
+  return &g_state.slots[slot];
 }
 }  // namespace
 
 int CTxdStore::FindSlot(const char* name, int) {
   if (!name) return -1;
-  const auto it = g_txdSlotByName.find(LowerName(name));
-  if (it != g_txdSlotByName.end()) return it->second;
+  const auto it = g_state.slotByName.find(LowerName(name));
+  if (it != g_state.slotByName.end()) return it->second;
   return -1;
 }
 
@@ -71,17 +80,17 @@ int CTxdStore::FindOrAddSlot(const char* name) {
   const std::string n = name ? name : "";
   const int found = FindSlot(n.c_str());
   if (found >= 0) return found;
-  for (size_t i = 0; g_unusedTxdSlots > 0 && i < g_txdSlots.size(); ++i) {
-    if (!g_txdSlots[i].used) {
-      g_txdSlots[i] = TxdSlot{n, true, 0, nullptr};
-      --g_unusedTxdSlots;
-      g_txdSlotByName.emplace(LowerName(n), static_cast<int>(i));
+  for (size_t i = 0; g_state.unusedSlots > 0 && i < g_state.slots.size(); ++i) {
+    if (!g_state.slots[i].used) {
+      g_state.slots[i] = TxdSlot{n, true, 0, nullptr};
+      --g_state.unusedSlots;
+      g_state.slotByName.emplace(LowerName(n), static_cast<int>(i));
       return static_cast<int>(i);
     }
   }
-  g_txdSlots.push_back(TxdSlot{n, true, 0, nullptr});
-  g_txdSlotByName.emplace(LowerName(n), static_cast<int>(g_txdSlots.size() - 1));
-  return static_cast<int>(g_txdSlots.size() - 1);
+  g_state.slots.push_back(TxdSlot{n, true, 0, nullptr});
+  g_state.slotByName.emplace(LowerName(n), static_cast<int>(g_state.slots.size() - 1));
+  return static_cast<int>(g_state.slots.size() - 1);
 }
 
 void CTxdStore::AddSlotRef(int slot) {
@@ -119,8 +128,8 @@ bool CTxdStore::LoadSlotFile(int slot, const char* file) {
   if (!s || !file) return false;
   auto dictionary = std::make_shared<RwTexDictionary>();
   dictionary->file = file;
-  const auto known = g_dictionaryFiles.find(FoldName(file));
-  if (known != g_dictionaryFiles.end()) {
+  const auto known = g_txdDictionaryFiles.find(FoldTxdFileName(file));
+  if (known != g_txdDictionaryFiles.end()) {
     for (const RwTexture& t : known->second)
       dictionary->textures.push_back(std::make_shared<RwTexture>(t));
   } else if (!plat::ResolveDataPath(file).has_value()) {
@@ -136,7 +145,8 @@ RwTexDictionary* CTxdStore::GetDictionary(int slot) {
   return s ? s->dictionary.get() : nullptr;
 }
 
-RwTexDictionary* CTxdStore::GetCurrent() { return GetDictionary(g_currentTxd); }
+RwTexDictionary* CTxdStore::GetCurrent() { return GetDictionary(g_state.currentTxd); }
+int CTxdStore::GetCurrentSlot() { return g_state.currentTxd; }
 
 std::shared_ptr<RwTexture> RwFindTextureInPalette(const RwTexDictionary* dictionary,
                                                   const char* name) {
@@ -148,16 +158,16 @@ std::shared_ptr<RwTexture> RwFindTextureInPalette(const RwTexDictionary* diction
 
 void CTxdStore::MakeCurrent(int slot) {
   plat::RecordCall("CTxdStore::MakeCurrent");
-  g_currentTxd = SlotAt(slot) ? slot : -1;
+  g_state.currentTxd = SlotAt(slot) ? slot : -1;
 }
 void CTxdStore::DeleteSlot(int slot) {
   plat::RecordCall("CTxdStore::DeleteSlot");
   if (TxdSlot* s = SlotAt(slot)) {
-    g_txdSlotByName.erase(LowerName(s->name));
+    g_state.slotByName.erase(LowerName(s->name));
     *s = TxdSlot{};
-    ++g_unusedTxdSlots;
+    ++g_state.unusedSlots;
   }
-  if (g_currentTxd == slot) g_currentTxd = -1;
+  if (g_state.currentTxd == slot) g_state.currentTxd = -1;
 }
 void CTxdStore::UnloadSlot(int slot) {
   plat::RecordCall("CTxdStore::UnloadSlot");
@@ -173,14 +183,5 @@ void ReleaseTxdNameTable() { plat::RecordCall("ReleaseTxdNameTable"); }
 void TidyTxdStore() { plat::RecordCall("TidyTxdStore"); }
 void ReleaseAllTxdSlots() { plat::RecordCall("ReleaseAllTxdSlots"); }
 
-void ResetTxdStoreState() {
-  g_txdSlots.clear();
-  g_txdSlotByName.clear();
-  g_unusedTxdSlots = 0;
-  g_currentTxd = -1;
-  g_dictionaryFiles.clear();
-}
+void ResetTxdStoreState() { g_state.Reset(); }
 
-void SetInterimDictionaryFile(const char* file, const std::vector<RwTexture>& textures) {
-  g_dictionaryFiles[FoldName(file)] = textures;
-}

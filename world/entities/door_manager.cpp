@@ -14,7 +14,12 @@ namespace {
 DoorManagerHooks g_hooks;
 DoorPropOps g_ops;
 
-struct DoorManagerState {
+struct LockerEntry {
+  uint32_t key;
+  uint32_t state;
+};
+
+struct State {
   DoorUserPair pairs[kDoorUserPairCapacity];
   int32_t pairCount = 0;
   DoorTableEntry doors[kDoorTableCapacity];
@@ -26,15 +31,12 @@ struct DoorManagerState {
   uint8_t passSaved[kDoorListCapacity] = {};  // collidable
   int32_t passCount = 0;
   DoorUsagePoint usage[kDoorUsagePointCount];
-};
-DoorManagerState g_state;
+  LockerEntry lockers[kLockerTableCapacity] = {};
+  int32_t lockerCount = 0;
 
-struct LockerEntry {
-  uint32_t key;
-  uint32_t state;
+  void Reset() { *this = State{}; }
 };
-LockerEntry g_lockers[kLockerTableCapacity] = {};
-int32_t g_lockerCount = 0;
+State g_state;
 
 void SetRef(CEntity** slot, CEntity* e) {
   if (*slot != e) SetEntitySafeReference(slot, e);
@@ -423,10 +425,7 @@ CEntity* CDoorManager::GetPassDoor(int32_t i) {
   return i >= 0 && i < g_state.passCount ? g_state.pass[i] : nullptr;
 }
 
-void CDoorManager::ResetState() {
-  g_state = DoorManagerState{};
-  CLockerStates::Clear();
-}
+void CDoorManager::ResetState() { g_state.Reset(); }
 
 uint64_t CDoorManager::HashState(uint64_t h) {
   auto mix = [&h](uint32_t v) {
@@ -437,40 +436,40 @@ uint64_t CDoorManager::HashState(uint64_t h) {
     mix(g_state.doors[i].key);
     mix(g_state.doors[i].state);
   }
-  mix(static_cast<uint32_t>(g_lockerCount));
+  mix(static_cast<uint32_t>(g_state.lockerCount));
   return h;
 }
 
 // --- Locker states -----------------------------------------------------------------------------
 
 void CLockerStates::Clear() {
-  std::memset(g_lockers, 0, sizeof g_lockers);
-  g_lockerCount = 0;
+  std::memset(g_state.lockers, 0, sizeof g_state.lockers);
+  g_state.lockerCount = 0;
 }
 
 void CLockerStates::Apply(uint32_t key, bool* opened) {
-  for (int32_t i = 0; i < g_lockerCount; ++i)
-    if (g_lockers[i].key == key) {
-      if (opened) *opened = g_lockers[i].state == 1;
+  for (int32_t i = 0; i < g_state.lockerCount; ++i)
+    if (g_state.lockers[i].key == key) {
+      if (opened) *opened = g_state.lockers[i].state == 1;
       return;
     }
 }
 
 void CLockerStates::MarkOpened(uint32_t key, bool* opened) {
-  if (g_lockerCount >= kLockerTableCapacity) return;
-  for (int32_t i = 0; i < g_lockerCount; ++i)
-    if (g_lockers[i].key == key) return;
+  if (g_state.lockerCount >= kLockerTableCapacity) return;
+  for (int32_t i = 0; i < g_state.lockerCount; ++i)
+    if (g_state.lockers[i].key == key) return;
   if (opened) *opened = true;
-  g_lockers[g_lockerCount++] = {key, 1};
+  g_state.lockers[g_state.lockerCount++] = {key, 1};
 }
 
 bool CLockerStates::IsOpened(uint32_t key) {
-  for (int32_t i = 0; i < g_lockerCount; ++i)
-    if (g_lockers[i].key == key) return g_lockers[i].state == 1;
+  for (int32_t i = 0; i < g_state.lockerCount; ++i)
+    if (g_state.lockers[i].key == key) return g_state.lockers[i].state == 1;
   return false;
 }
 
-int32_t CLockerStates::GetCount() { return g_lockerCount; }
+int32_t CLockerStates::GetCount() { return g_state.lockerCount; }
 
 bool CLockerStates::WriteSaveData(uint8_t* section, size_t size, uint32_t chapter) {
   if (!section || size < kLockerSaveSize) {
@@ -482,9 +481,9 @@ bool CLockerStates::WriteSaveData(uint8_t* section, size_t size, uint32_t chapte
   PutU32(section + 4, kLockerSaveSize);
   PutU32(section + 8, static_cast<uint32_t>(kLockerTableCapacity));
   PutU32(section + 12, chapter);
-  for (int32_t i = 0; i < g_lockerCount; ++i) {
-    PutU32(section + kLockerEntriesAt + 8 * i, g_lockers[i].key);
-    PutU32(section + kLockerEntriesAt + 8 * i + 4, g_lockers[i].state);
+  for (int32_t i = 0; i < g_state.lockerCount; ++i) {
+    PutU32(section + kLockerEntriesAt + 8 * i, g_state.lockers[i].key);
+    PutU32(section + kLockerEntriesAt + 8 * i + 4, g_state.lockers[i].state);
   }
   return true;
 }
@@ -504,7 +503,8 @@ bool CLockerStates::ReadSaveData(const uint8_t* section, size_t size, uint32_t c
   if (GetU32(section + 12) != chapter) return true;
   for (int32_t i = 0; i < kLockerTableCapacity; ++i) {
     const uint32_t key = GetU32(section + kLockerEntriesAt + 8 * i);
-    if (key != 0) g_lockers[g_lockerCount++] = {key, GetU32(section + kLockerEntriesAt + 8 * i + 4)};
+    const uint32_t state = GetU32(section + kLockerEntriesAt + 8 * i + 4);
+    if (key != 0) g_state.lockers[g_state.lockerCount++] = {key, state};
   }
   return true;
 }

@@ -46,6 +46,8 @@ PtrNode* NewPtrNode() {
   return nullptr;
 }
 
+void ResetPtrNodeLog() { g_ptrNodeFullLogged = false; }
+
 void DeletePtrNode(PtrNode* node) {
   if (!node) return;
   CPool* pool = CPools::GetPtrNodePool();

@@ -45,6 +45,8 @@ PtrNode* GetNextPtrNode(const PtrNode* node);
 // A zeroed node, or null when the pool is full (logged once until a node is
 // handed out again) or not created. Callers must test for null.
 PtrNode* NewPtrNode();
+// Forgets that a full pool was logged (the state reset).
+void ResetPtrNodeLog();
 void DeletePtrNode(PtrNode* node);
 // Unlinks `node` from the list at `head` without freeing it. A node that is
 // not in the list is logged and left alone.

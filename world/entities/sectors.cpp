@@ -92,6 +92,11 @@ uint16_t AdvanceQueryStamp() {
 uint16_t GetQueryStamp() { return g_queryStamp; }
 void SetQueryStamp(uint16_t stamp) { g_queryStamp = stamp; }
 
+void ResetSectors() {
+  for (CSector& s : g_sectors) s = CSector{};
+  g_queryStamp = 0;
+}
+
 bool StampEntity(CEntity* entity) {
   if (entity->scanStamp == g_queryStamp) return false;
   entity->scanStamp = g_queryStamp;

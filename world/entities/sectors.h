@@ -82,5 +82,8 @@ bool GetEntityRef(const CEntity* entity, uint32_t& out);
 uint16_t AdvanceQueryStamp();
 uint16_t GetQueryStamp();
 void SetQueryStamp(uint16_t stamp);
+// Every sector list empty and the stamp back at 0 (the state reset; the
+// nodes are the pools' to free).
+void ResetSectors();
 // True the first time the current walk meets the entity.
 bool StampEntity(CEntity* entity);

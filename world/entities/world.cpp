@@ -1,8 +1,10 @@
 #include "world/entities/world.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "app/core/frame_timer.h"
 #include "platform/call_record.h"
@@ -571,11 +573,38 @@ CEntity* CWorld::FindNearestBuildingOrObjectOfModel(int32_t model, float radius,
 uint64_t CWorld::HashState(uint64_t h) {
   const uint64_t world =
       CPools::IsInitialised() ? HashLiveWorld(0xcbf29ce484222325ull) : g_shutDownHash;
-  for (int i = 0; i < 8; ++i) {
-    h ^= (world >> (8 * i)) & 0xFF;
-    h *= 0x100000001b3ull;
-  }
+  auto mix = [&h](uint64_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) {
+      h ^= (v >> (8 * i)) & 0xFF;
+      h *= 0x100000001b3ull;
+    }
+  };
+  mix(world, 8);
+  for (uint8_t v :
+       {ms_skipProjectiles, ms_includePeds1, ms_includePeds2, ms_skipAllPropAnims,
+        ms_skipNonSolidPropAnims, ms_collisionTestOption, ms_processing, ms_secondPass, ms_frozen})
+    mix(v, 1);
+  mix(static_cast<uint32_t>(ms_excludedModelCount), 4);
+  for (int32_t i = 0; i < ms_excludedModelCount && i < 7; ++i)
+    mix(static_cast<uint32_t>(ms_excludedModels[i]), 4);
+  mix(ms_ignoredEntity != nullptr, 1);
+  mix(GetQueryStamp(), 2);
   return h;
+}
+
+void CWorld::ResetState() {
+  ms_globalList = ms_movingList = ms_processCursor = nullptr;
+  ms_ignoredEntity = nullptr;
+  ms_skipProjectiles = ms_includePeds1 = ms_includePeds2 = 0;
+  ms_skipAllPropAnims = ms_skipNonSolidPropAnims = 0;
+  ms_collisionTestOption = ms_processing = ms_secondPass = ms_frozen = 0;
+  std::fill(std::begin(ms_excludedModels), std::end(ms_excludedModels), 0);
+  ms_excludedModelCount = 0;
+  ResetSectors();
+  ResetPtrNodeLog();
+  g_shutDownHash = 0;
+  g_shutDownHashOfSession = false;
+  std::fill(std::begin(g_scratch), std::end(g_scratch), nullptr);
 }
 
 namespace {
@@ -612,6 +641,15 @@ uint64_t HashLiveWorld(uint64_t h) {
   for (PtrNode* n = CWorld::ms_movingList; n; n = GetNextPtrNode(n)) ++moving;
   mix(static_cast<uint64_t>(moving), 4);
   mix(static_cast<uint64_t>(CWorld::CountListNodes()), 4);
+  // Where the entities sit: each occupied sector list's index and length.
+  for (int32_t i = 0; i < kSectorCount; ++i)
+    for (int32_t list = 0; list < kSectorListCount; ++list) {
+      int32_t length = 0;
+      for (PtrNode* n = GetSectorByIndex(i)->lists[list]; n; n = GetNextPtrNode(n)) ++length;
+      if (length == 0) continue;
+      mix(static_cast<uint64_t>(i * kSectorListCount + list), 4);
+      mix(static_cast<uint64_t>(length), 4);
+    }
   return h;
 }
 }  // namespace

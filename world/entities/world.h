@@ -164,9 +164,14 @@ class CWorld {
   static bool SkipsGroundProbe(const CEntity* physical);
   // The player ped as an entity, or null.
   static CEntity* FindPlayerPed();
-  // Folds every pooled entity (pool, slot, type, position, heading) and the
-  // moving list into an FNV-1a hash.
+  // Folds every pooled entity (pool, slot, type, position, heading), the
+  // moving list, each sector list's length, the query settings and the
+  // query stamp into an FNV-1a hash.
   static uint64_t HashState(uint64_t h);
+  // The world as before Initialise: every list empty, settings cleared, no
+  // shut-down hash. The nodes belong to the pools, which keep their own
+  // lifetime: a reset with live pools forgets the lists without freeing them.
+  static void ResetState();
   // Entities in the global list plus the sector lists (a node each).
   static int32_t CountListNodes();
 };

@@ -36,8 +36,17 @@ struct PendingProp {
   uint8_t dt;
 };
 constexpr int32_t kPendingPropsMax = 64;
-PendingProp g_pending[kPendingPropsMax];
-int32_t g_pendingCount = 0;
+
+struct State {
+  // Trigger props named before their trigger's area was loaded.
+  PendingProp pending[kPendingPropsMax] = {};
+  int32_t pendingCount = 0;
+  // The perimeter the following triggers of the file belong to.
+  Perimeter* currentPerimeter = nullptr;
+
+  void Reset() { *this = State{}; }
+};
+State g_state;
 
 // A pooled record may only be made while its pool has room: the pooled
 // operator new of these classes cannot report a full pool.
@@ -194,8 +203,6 @@ class OcclusionVolumeLoaderImpl : public OcclusionVolumeLoader {
   }
 };
 
-Perimeter* g_currentPerimeter = nullptr;
-
 class PerimeterLoaderImpl : public PerimeterLoader {
  public:
   int32_t ipl = 0;
@@ -204,7 +211,7 @@ class PerimeterLoaderImpl : public PerimeterLoader {
   void Begin(const char*, uint32_t, uint32_t, float b, float c, uint32_t) override {
     values.clear();
     perimeter = nullptr;
-    g_currentPerimeter = nullptr;
+    g_state.currentPerimeter = nullptr;
     if (!HasRoom(DATManager::PerimeterPool())) {
       plat::Log("IPL %d: the perimeter pool is full; perimeter skipped", ipl);
       return;
@@ -214,7 +221,7 @@ class PerimeterLoaderImpl : public PerimeterLoader {
     perimeter->height = b;
     perimeter->depth = c;
     perimeter->iplByte = static_cast<uint8_t>(ipl);
-    g_currentPerimeter = perimeter;
+    g_state.currentPerimeter = perimeter;
   }
   void Point(uint32_t, float v) override { values.push_back(v); }
   void End() override {
@@ -252,7 +259,7 @@ class TriggerLoaderImpl : public TriggerLoader {
     if (dt) trigger->flags |= Trigger::kFlagDtName;
     trigger->nameKey = ComputeNameHash(formed);
     trigger->areaCode = static_cast<uint8_t>(value);
-    trigger->perimeter = g_currentPerimeter;
+    trigger->perimeter = g_state.currentPerimeter;
     trigger->datTag = 5;
   }
   void Position(const float (&p)[3]) override {
@@ -491,12 +498,12 @@ IplLoaderImpl::IplLoaderImpl(CIplSlot& slot, int32_t index, bool whole, bool bou
   m_sections->ipl = index;
   m_sections->whole = whole;
   m_sections->boundsOnly = boundsOnly;
-  g_currentPerimeter = nullptr;
+  g_state.currentPerimeter = nullptr;
 }
 
 IplLoaderImpl::~IplLoaderImpl() {
   delete m_sections;
-  g_currentPerimeter = nullptr;
+  g_state.currentPerimeter = nullptr;
 }
 
 SectionLoader* IplLoaderImpl::GetSectionLoader(uint32_t) { return m_sections; }
@@ -540,16 +547,16 @@ void SetInstanceOrientation(CEntity* e, float x, float y, float z, float w) {
 }
 
 void AddPendingTriggerProp(HashID key, int32_t ipl, bool dt) {
-  if (g_pendingCount >= kPendingPropsMax) {
+  if (g_state.pendingCount >= kPendingPropsMax) {
     plat::Log("AddPendingTriggerProp: the table holds %d entries; refused", kPendingPropsMax);
     return;
   }
-  g_pending[g_pendingCount++] = {key, ipl, static_cast<uint8_t>(dt ? 1 : 0)};
+  g_state.pending[g_state.pendingCount++] = {key, ipl, static_cast<uint8_t>(dt ? 1 : 0)};
 }
 
 void CreatePendingTriggerProps(CIplSlot* (*slotOf)(int32_t ipl)) {
-  for (int32_t i = 0; i < g_pendingCount; ++i) {
-    PendingProp& p = g_pending[i];
+  for (int32_t i = 0; i < g_state.pendingCount; ++i) {
+    PendingProp& p = g_state.pending[i];
     if (p.ipl < 0) continue;
     const int32_t index = FindTriggerIndexByHash(p.key);
     Trigger* t = index >= 0 ? GetTriggerByIndex(index) : nullptr;
@@ -561,8 +568,10 @@ void CreatePendingTriggerProps(CIplSlot* (*slotOf)(int32_t ipl)) {
 
 int32_t GetPendingTriggerPropCount() {
   int32_t n = 0;
-  for (int32_t i = 0; i < g_pendingCount; ++i) n += g_pending[i].ipl >= 0 ? 1 : 0;
+  for (int32_t i = 0; i < g_state.pendingCount; ++i) n += g_state.pending[i].ipl >= 0 ? 1 : 0;
   return n;
 }
 
-void ClearPendingTriggerProps() { g_pendingCount = 0; }
+void ClearPendingTriggerProps() { g_state.pendingCount = 0; }
+
+void ResetIplLoaderState() { g_state.Reset(); }

@@ -74,3 +74,5 @@ void AddPendingTriggerProp(HashID triggerKey, int32_t ipl, bool dtName);
 void CreatePendingTriggerProps(CIplSlot* (*slotOf)(int32_t ipl));
 int32_t GetPendingTriggerPropCount();
 void ClearPendingTriggerProps();
+// The state reset: no pending trigger props, no current perimeter.
+void ResetIplLoaderState();

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/case_names.h"
 #include "tests/support/log_lines.h"
 #include "tests/support/world_fixture.h"
 #include "world/entities/effect_keeper.h"
@@ -310,7 +311,7 @@ INSTANTIATE_TEST_SUITE_P(
                       UseCase{"player_over_in_use", 2, false, 3, 3, true, false},
                       UseCase{"player_over_stale", 2, false, 21, 3, true, true},
                       UseCase{"non_player_mode3", 0, false, 0, 3, false, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST_F(PropAnimTest, UseMovesTheSlotThroughItsStates) {
   CPropAnim* p = Make();

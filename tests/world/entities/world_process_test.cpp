@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/case_names.h"
 #include "tests/support/log_lines.h"
 #include "tests/support/world_fixture.h"
+#include "world/entities/sectors.h"
 
 namespace {
 
@@ -229,7 +231,7 @@ INSTANTIATE_TEST_SUITE_P(Frames, RescueFrameTest,
                          ::testing::Values(RescueCase{1, true, false}, RescueCase{9, true, false},
                                            RescueCase{5, false, true}, RescueCase{13, false, true},
                                            RescueCase{0, false, false}, RescueCase{2, false, false},
-                                           RescueCase{7, false, false}));
+                                           RescueCase{7, false, false}), CaseName());
 
 struct RescueState {
   static inline CEntity* ambient = nullptr;
@@ -348,5 +350,41 @@ TEST_F(WorldProcessTest, UnderwaterGeometryByItsModels) {
   EXPECT_TRUE(CWorld::IsOverUnderwaterGeometry(CVector(0.0f, 0.0f, 1.0f)));
   EXPECT_FALSE(CWorld::IsOverUnderwaterGeometry(CVector(0.0f, 0.0f, 2.0f)));
 }
+
+}  // namespace
+
+namespace {
+
+struct WorldStateCase {
+  const char* name;
+  void (*change)();
+};
+
+class WorldStateTest : public ::testing::TestWithParam<WorldStateCase> {};
+
+TEST_P(WorldStateTest, TheHashTakesTheChangeAndTheResetUndoesIt) {
+  CWorld::ResetState();
+  const uint64_t clean = CWorld::HashState(0xcbf29ce484222325ull);
+  GetParam().change();
+  EXPECT_NE(CWorld::HashState(0xcbf29ce484222325ull), clean);
+  CWorld::ResetState();
+  EXPECT_EQ(CWorld::HashState(0xcbf29ce484222325ull), clean);
+  EXPECT_EQ(CWorld::ms_frozen, 0);
+  EXPECT_EQ(CWorld::ms_excludedModelCount, 0);
+  EXPECT_EQ(GetQueryStamp(), 0);
+  EXPECT_EQ(CWorld::ms_globalList, nullptr);
+  EXPECT_EQ(CWorld::ms_movingList, nullptr);
+  EXPECT_EQ(CWorld::CountListNodes(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    World, WorldStateTest,
+    ::testing::Values(WorldStateCase{"frozen", [] { CWorld::ms_frozen = 1; }},
+                      WorldStateCase{"excluded_model", [] { CWorld::AddExcludedModel(42); }},
+                      WorldStateCase{"query_stamp", [] { SetQueryStamp(7); }},
+                      WorldStateCase{"skipped_projectiles", [] { CWorld::ms_skipProjectiles = 1; }},
+                      WorldStateCase{"collision_option",
+                                     [] { CWorld::ms_collisionTestOption = 2; }}),
+    [](const ::testing::TestParamInfo<WorldStateCase>& info) { return info.param.name; });
 
 }  // namespace
