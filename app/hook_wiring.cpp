@@ -21,7 +21,6 @@
 void WireAllHooks() {
   // The world, folder by folder as they stand on each other: streaming,
   // entities, queries, region streaming and the areas.
-  InstallStreamingAreaHooks();
   InstallPropAnimDoorHooks();
   InstallEntityColModelHooks();
   InstallModelWorldHooks();

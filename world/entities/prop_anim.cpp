@@ -241,7 +241,8 @@ CPropAnim::CPropAnim(int32_t modelIndex, Trigger* owner) : trigger(owner) {
 CPropAnim::~CPropAnim() {
   ReleaseSoundBank();
   StoreTag(false);
-  if (soundHandle != 0 && GetObjectHooks().stopSound) GetObjectHooks().stopSound(soundHandle);
+  if (soundHandle != 0 && GetObjectSoundHooks().stopSound)
+    GetObjectSoundHooks().stopSound(soundHandle);
   soundHandle = 0;
   StopPedUsers(true);
   if (controller && g_controllerHooks.bindContext) g_controllerHooks.bindContext(this);
@@ -441,12 +442,13 @@ bool CPropAnim::ApplyDamage(const EntityDamage& hit) {
   lastHitAmount = hit.amount;
   propFlags[kPropTreePaused] = 0;
 
-  const ObjectHooks& objects = GetObjectHooks();
+  const ObjectAIHooks& ai = GetObjectAIHooks();
+  const ObjectPedHooks& peds = GetObjectPedHooks();
   if (hit.attacker) {
     const bool mail = IsModelVar(modelIndex, MI_RMailbox) || IsModelVar(modelIndex, MI_DPE_RCMail);
-    if (!(mail && hit.weaponName == ComputeNameHash("newsroll")) && objects.broadcastStimulus)
-      objects.broadcastStimulus(hit.attacker, kStimulusPropHit, this);
-    responsible = objects.responsibleOf ? objects.responsibleOf(hit.attacker) : hit.attacker;
+    if (!(mail && hit.weaponName == ComputeNameHash("newsroll")) && ai.broadcastStimulus)
+      ai.broadcastStimulus(hit.attacker, kStimulusPropHit, this);
+    responsible = peds.responsibleOf ? peds.responsibleOf(hit.attacker) : hit.attacker;
   }
   return true;
 }
@@ -607,8 +609,8 @@ void CPropAnim::ReleaseSoundBank() {
   const CObjectDataRecord* r = CObjectData::GetRecord(modelIndex);
   if (g_soundHooks.unloadSoundBank)
     g_soundHooks.unloadSoundBank(this);
-  else if (r && GetObjectHooks().unloadBank)
-    GetObjectHooks().unloadBank(r->soundBank);
+  else if (r && GetObjectSoundHooks().unloadBank)
+    GetObjectSoundHooks().unloadBank(r->soundBank);
   propFlags[kPropSoundBankLoaded] = 0;
 }
 
@@ -886,8 +888,8 @@ void CPropAnim::Destroy(CEntity* attacker) {
     deferredSwap = 1;
   else
     SpawnPickup(this);
-  const ObjectHooks& objects = GetObjectHooks();
-  if (attacker) responsible = objects.responsibleOf ? objects.responsibleOf(attacker) : attacker;
+  const ObjectPedHooks& peds = GetObjectPedHooks();
+  if (attacker) responsible = peds.responsibleOf ? peds.responsibleOf(attacker) : attacker;
   PropAttributes attributes;
   const bool hasAttributes = AttributesOf(attributes);
   if (hasAttributes && attributes.fadeTime > 0.0f) {
@@ -900,11 +902,12 @@ void CPropAnim::Destroy(CEntity* attacker) {
   }
   if (attacker && attacker == PlayerPed()) {
     const int32_t stat = PropBreakStat(modelIndex);
-    if (stat != 0 && objects.incrementStat) objects.incrementStat(stat, 1.0f);
+    const ObjectGameplayHooks& gameplay = GetObjectGameplayHooks();
+    if (stat != 0 && gameplay.incrementStat) gameplay.incrementStat(stat, 1.0f);
   }
   if (g_soundHooks.playBreakSound) g_soundHooks.playBreakSound(this, GetPosition());
-  if (attacker && objects.broadcastStimulus)
-    objects.broadcastStimulus(attacker, kStimulusPropHit, this);
+  const ObjectAIHooks& ai = GetObjectAIHooks();
+  if (attacker && ai.broadcastStimulus) ai.broadcastStimulus(attacker, kStimulusPropHit, this);
 }
 
 float CPropAnim::GetHealth() const {
