@@ -7,17 +7,14 @@
 #include <algorithm>
 #include <vector>
 
+#include "acttree/action_tree_services_state.h"
 #include "world/models/model_hooks.h"
 #include "platform/call_record.h"
 #include "platform/log.h"
 
+std::vector<ButesEntry> g_standInButes;
+
 namespace {
-struct ButesEntry {
-  HashIDPath path;
-  HashID typeKey;
-  void* record;
-};
-std::vector<ButesEntry> g_butes;
 ObjectButes g_defaultObjectButes;
 
 bool SamePath(const HashIDPath& a, const HashIDPath& b) {
@@ -36,19 +33,15 @@ void LoadGlobalButes() { plat::RecordCall("LoadGlobalButes"); }
 void BindGlobalActionBanks() { plat::RecordCall("BindGlobalActionBanks"); }
 
 void* FindButes(const HashIDPath& path, HashID typeKey) {
-  for (const ButesEntry& e : g_butes)
+  for (const ButesEntry& e : g_standInButes)
     if (e.typeKey == typeKey && SamePath(e.path, path)) return e.record;
   return nullptr;
 }
 
 ObjectButes* GetDefaultObjectButes() { return &g_defaultObjectButes; }
 
-void InterimAddButes(const HashIDPath& path, HashID typeKey, void* record) {
-  g_butes.push_back(ButesEntry{path, typeKey, record});
-}
-
 void ResetButesState() {
-  g_butes.clear();
+  g_standInButes.clear();
   g_defaultObjectButes = ObjectButes{};
 }
 

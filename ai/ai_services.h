@@ -1,7 +1,7 @@
-#pragma once
 // Stands in for ped AI, navigation and population until they are built:
 // records each call from start-up, the game update and shutdown, and keeps
 // the population update's argument.
+#pragma once
 #include <cstdint>
 
 class PathManager {

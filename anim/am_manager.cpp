@@ -1,5 +1,7 @@
 #include "anim/am_manager.h"
 
+#include "anim/am_manager_state.h"
+
 #include "world/models/model_hooks.h"
 #include "world/streaming/anim_group_hooks.h"
 #include "platform/call_record.h"
@@ -10,18 +12,18 @@
 #include <strings.h>
 #include <deque>
 
-namespace {
-std::deque<AM_AnimPackage> g_packages;
-std::deque<AM_ModelDescription> g_descriptions;
+std::deque<AM_AnimPackage> g_amPackages;
+std::deque<AM_ModelDescription> g_amDescriptions;
 
+namespace {
 bool IsKnownPackage(const AM_AnimPackage* package) {
-  for (const AM_AnimPackage& p : g_packages)
+  for (const AM_AnimPackage& p : g_amPackages)
     if (&p == package) return true;
   return false;
 }
 
 bool IsKnownDescription(const AM_ModelDescription* description) {
-  for (const AM_ModelDescription& d : g_descriptions)
+  for (const AM_ModelDescription& d : g_amDescriptions)
     if (&d == description) return true;
   return false;
 }
@@ -64,7 +66,7 @@ void AM_Manager::ReleaseAnimGroup(AM_AnimPackage* package, int localIndex, bool)
 int AM_Manager::LoadModelDescription(const char* path, AM_ModelDescription** out, const void*) {
   if (out) *out = nullptr;
   if (!path || !out) return 22;
-  for (AM_ModelDescription& d : g_descriptions) {
+  for (AM_ModelDescription& d : g_amDescriptions) {
     if (strcasecmp(d.path, path) == 0) {
       *out = &d;
       return 0;
@@ -101,37 +103,12 @@ const AM_ModelSocket* GetModelSocket(const AM_ModelDescription* description, int
   return &description->sockets[static_cast<size_t>(index)];
 }
 
-AM_AnimPackage* InterimCreateAnimPackage(const char* name, const std::vector<const char*>& groups) {
-  g_packages.emplace_back();
-  AM_AnimPackage& package = g_packages.back();
-  std::snprintf(package.name, sizeof package.name, "%s", name ? name : "");
-  for (const char* group : groups) {
-    AM_AnimGroupEntry entry;
-    std::snprintf(entry.name, sizeof entry.name, "%s", group ? group : "");
-    package.groups.push_back(entry);
-  }
-  return &package;
-}
-
-AM_ModelDescription* InterimAddModelDescription(const char* path,
-                                                const std::vector<const char*>& socketNames) {
-  g_descriptions.emplace_back();
-  AM_ModelDescription& d = g_descriptions.back();
-  std::snprintf(d.path, sizeof d.path, "%s", path ? path : "");
-  for (const char* socket : socketNames) {
-    AM_ModelSocket s;
-    s.nameKey = ComputeNameHash(socket);
-    d.sockets.push_back(s);
-  }
-  return &d;
-}
-
 int AM_Manager::LoadHierarchy(bool, const char* name, AM_AnimPackage** outPackage, const void*) {
   plat::RecordCall("AM_Manager::LoadHierarchy");
   if (!name || !outPackage) return 22;
-  g_packages.emplace_back();
-  std::snprintf(g_packages.back().name, sizeof g_packages.back().name, "%s", name);
-  *outPackage = &g_packages.back();
+  g_amPackages.emplace_back();
+  std::snprintf(g_amPackages.back().name, sizeof g_amPackages.back().name, "%s", name);
+  *outPackage = &g_amPackages.back();
   return 0;
 }
 
@@ -143,10 +120,9 @@ bool FindAnimationByName(const AM_AnimPackage* package, const char*, int* outInd
 
 void CompactAnimationMemory(bool) { plat::RecordCall("CompactAnimationMemory"); }
 
-int InterimLoadedPackageCount() { return static_cast<int>(g_packages.size()); }
 void ResetAnimationState() {
-  g_packages.clear();
-  g_descriptions.clear();
+  g_amPackages.clear();
+  g_amDescriptions.clear();
 }
 
 int AM_Manager::Initialise() {

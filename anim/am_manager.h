@@ -1,7 +1,7 @@
-#pragma once
 // Stands in for the animated-model system until it is built: records each
 // call from start-up, the game update and memory purges; keeps packages with
 // their groups (no animations) and model descriptions with their sockets.
+#pragma once
 #include <cstddef>
 #include <cstdint>
 #include <vector>

@@ -1,8 +1,8 @@
-#pragma once
 // Stands in for the player, camera and area-script parts of area transitions
 // until they are built: the camera's fade, the player's spot (the frame's
 // move request), and area scripts that report ready as soon as they are
 // started (recorded as "StartAreaScript").
+#pragma once
 #include "app/core/vector.h"
 
 // The demo's walk through one door: a transition to the boys' dormitory,

@@ -77,6 +77,7 @@
 uint8_t CGame::s_drasticTidyUpGuard = 0;
 char CGame::s_levelName[64] = {};
 uint32_t CGame::s_lastStreamingUpdateMs = 0;
+uint32_t CGame::s_largestFreeBlockOverride = 0;
 
 const char* const kStandardHierarchies[kStandardHierarchyCount] = {
     "ANIM\\MAINPED",  "ANIM\\PEDWALK", "ANIM\\PEDRUN",  "ANIM\\PEDFIGHT", "ANIM\\PEDHIT",
@@ -787,14 +788,11 @@ bool CGame::ShutDown() {
 // -------------------------------------------------------------------------------------
 
 namespace {
-// Tests stand in a figure for the heap's own (0: ask the heap).
-uint32_t g_largestFreeBlockOverride = 0;
 uint32_t LargestFreeBlockForTidyUp() {
-  return g_largestFreeBlockOverride ? g_largestFreeBlockOverride : MainHeapLargestFreeBlockSize();
+  return CGame::s_largestFreeBlockOverride ? CGame::s_largestFreeBlockOverride
+                                           : MainHeapLargestFreeBlockSize();
 }
 }  // namespace
-
-void SetLargestFreeBlockOverride(uint32_t bytes) { g_largestFreeBlockOverride = bytes; }
 
 void CGame::DrasticTidyUpMemory() {
   if (s_drasticTidyUpGuard) return;

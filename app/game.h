@@ -20,6 +20,9 @@ class CGame {
   static char s_levelName[64];
   // The streaming update's duration in the latest Process, in ms.
   static uint32_t s_lastStreamingUpdateMs;
+  // A figure the drastic tidy-up reads in place of the main heap's largest
+  // free block (0: the heap's own); only tests set it.
+  static uint32_t s_largestFreeBlockOverride;
 };
 
 // Called by the heaps when an allocation fails, by the restart teardown and

@@ -1,6 +1,6 @@
-#pragma once
 // Stands in for the audio layer until it is built: records each call from
 // start-up, the frame, restart and shutdown.
+#pragma once
 #include <cstdint>
 
 class cSNDAudioManager {

@@ -104,6 +104,9 @@ struct Engine {
   Engine() {
     plat::SetLogMuted(true);
     options.allocator = &allocator;
+    // Another benchmark may have started the engine first; the counting
+    // allocator is only installed by a fresh start-up.
+    if (NiIsInitialised()) NiShutdown();
     NiInit(&options);
     NiStream::RegisterLoader("BenchNode", &BenchNode::Create);
     NiStream::RegisterLoader("BenchShape", &BenchShape::Create);

@@ -1,9 +1,9 @@
-#pragma once
 // Stands in for the camera manager until it is built: keeps the fade, field
 // of view, aspect and letterbox state the shell reads, the render camera's
 // position and axes as last placed, and records the per-frame step; no
 // camera controllers, so of the input events it is offered it consumes the
 // releases only.
+#pragma once
 #include <cstdint>
 
 #include "app/core/vector.h"

@@ -9,6 +9,7 @@ include(${CMAKE_SOURCE_DIR}/cmake/layers.cmake)
 set(GAME_ENTRY_FILES app/main.cpp app/core/global_new.cpp)
 
 set(GAME_FOLDERS "")
+set(GAME_TEST_CONTROL_SRCS "")
 set(below "")
 foreach(layer IN LISTS GAME_LAYERS)
   set(layer_libs "")
@@ -22,6 +23,11 @@ foreach(layer IN LISTS GAME_LAYERS)
     foreach(entry IN LISTS GAME_ENTRY_FILES)
       list(REMOVE_ITEM srcs ${CMAKE_SOURCE_DIR}/${entry})
     endforeach()
+    file(GLOB controls CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*_test_control.cpp)
+    if(controls)
+      list(REMOVE_ITEM srcs ${controls})
+      list(APPEND GAME_TEST_CONTROL_SRCS ${controls})
+    endif()
     if(srcs)
       add_library(${lib} STATIC ${srcs})
       # Folders of one layer may call each other: repeat the group on the
@@ -43,6 +49,13 @@ endforeach()
 
 add_library(gamelib INTERFACE)
 target_link_libraries(gamelib INTERFACE ${below})
+
+# Test controls (`*_test_control.cpp` beside a stand-in or the code it
+# steers): canned answers and records that only tests set and read. Kept out
+# of the folder libraries, so the game never carries them; only tests link
+# this.
+add_library(test_controls STATIC ${GAME_TEST_CONTROL_SRCS})
+target_link_libraries(test_controls PUBLIC gamelib)
 
 include(${CMAKE_SOURCE_DIR}/cmake/lua.cmake)
 include(${CMAKE_SOURCE_DIR}/cmake/openal.cmake)
@@ -94,9 +107,10 @@ foreach(dir IN LISTS test_dirs)
   string(REPLACE "/" "_" name "test_${rel}")
   file(GLOB srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
   add_executable(${name} ${srcs})
-  target_link_libraries(${name} PRIVATE toollib gamelib GTest::gtest_main GTest::gmock)
+  target_link_libraries(${name} PRIVATE test_controls toollib gamelib GTest::gtest_main GTest::gmock)
   target_compile_definitions(${name} PRIVATE GAME_TEST_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+  # Test names are the case names alone, never the parameter's printed bytes.
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
                        PROPERTIES TIMEOUT 300)
 endforeach()
 

@@ -330,11 +330,12 @@ void CTextFont::LoadFontStyle(int slot) {
   std::snprintf(mask, sizeof mask, "%sm", name);
   for (char* c = mask; *c; ++c)
     if (*c >= 'a' && *c <= 'z') *c = static_cast<char>(*c - 'a' + 'A');
+  const int previous = CTxdStore::GetCurrentSlot();
   s.txdSlot = CTxdStore::FindOrAddSlot(txdName);
   if (CTxdStore::LoadSlotFile(s.txdSlot, file)) CTxdStore::AddSlotRef(s.txdSlot);
   CTxdStore::MakeCurrent(s.txdSlot);
   TakeTexture(s, name, mask);
-  if (g_font.fontsTxd >= 0) CTxdStore::MakeCurrent(g_font.fontsTxd);
+  CTxdStore::MakeCurrent(previous);
   FillLineHeightFromB(s);
 }
 

@@ -1,9 +1,9 @@
-#pragma once
 // Stands in for the front end's menus until they are built: keeps the flags
 // that end, restart and pause play, records the 2D passes, and drives the
 // game headless in the player's place, quitting (or restarting) after a set
 // number of frames. Text, fonts and drawing are the real ones (font.h,
 // text_database.h).
+#pragma once
 #include <cstdint>
 #include <string>
 #include <vector>

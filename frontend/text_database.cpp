@@ -18,8 +18,16 @@ const char* const kLanguageNames[] = {"AMERICAN", "FRENCH",  "GERMAN",  "ITALIAN
 struct DatabaseState {
   CTextTable* slots[kTextSlotCount] = {};
   std::unique_ptr<CDirectory> directory;
+  // The general table failed to load: every lookup tries again, but only
+  // the first failure is logged.
+  bool generalFailed = false;
 };
 DatabaseState g_db;
+bool g_quiet = false;
+#define TEXT_LOG(...)                       \
+  do {                                      \
+    if (!g_quiet) plat::Log(__VA_ARGS__);   \
+  } while (0)
 alignas(4) uint8_t g_generalBuffer[kGeneralTextBufferSize];
 
 uint32_t Le32(const uint8_t* p) {
@@ -130,6 +138,8 @@ void CTextTable::Unload() {
   m_lent = false;
   if (m_index) MemFree(m_index);
   m_index = nullptr;
+  if (m_shifted) MemFree(m_shifted);
+  m_shifted = nullptr;
   m_header.magic = kTextTableMagic;
   m_header.version = kTextTableVersion;
   m_header.headerSize = kTextTableHeaderSize;
@@ -146,7 +156,7 @@ bool CTextTable::TakeData(const TextTableHeader& h, uint8_t* lent, uint32_t lent
   ScopedMemoryTag tag(kMemoryTagTextTables);
   if (lent) {
     if (lentSize < h.dataSize) {
-      plat::Log("text table %08X: %u bytes of text do not fit the %u-byte buffer", m_key,
+      TEXT_LOG("text table %08X: %u bytes of text do not fit the %u-byte buffer", m_key,
                 h.dataSize, lentSize);
       return false;
     }
@@ -173,22 +183,40 @@ void CTextTable::ResolveTexts() {
   // a text or a refusal, back to front so the wider entries overwrite only
   // file entries already taken.
   auto* raw = reinterpret_cast<uint8_t*>(m_index);
+  const uint32_t size = m_header.dataSize;
+  auto valid = [&](uint32_t offset) {
+    return offset != 0 && offset <= size && TextInside(m_data, size, offset - 1);
+  };
+  // Texts follow one another at any offset; one that starts on an odd byte
+  // is read from a copy of the data shifted by one byte.
+  bool anyOdd = false;
+  for (int32_t i = 0; i < m_header.count && !anyOdd; ++i) {
+    const uint32_t offset = Le32(raw + size_t(i) * 8 + 4);
+    anyOdd = valid(offset) && (offset - 1) % 2 == 1;
+  }
+  if (anyOdd) {
+    ScopedMemoryTag tag(kMemoryTagTextTables);
+    m_shifted = static_cast<uint8_t*>(MemAllocate(size));
+    if (m_shifted) std::memcpy(m_shifted, m_data + 1, size - 1);
+  }
   int refused = 0;
   for (int32_t i = m_header.count - 1; i >= 0; --i) {
     const uint32_t key = Le32(raw + size_t(i) * 8);
     const uint32_t offset = Le32(raw + size_t(i) * 8 + 4);
     const char16_t* text = nullptr;
-    if (offset != 0 && offset <= m_header.dataSize && (offset - 1) % 2 == 0 &&
-        TextInside(m_data, m_header.dataSize, offset - 1))
-      text = reinterpret_cast<const char16_t*>(m_data + offset - 1);
-    else
-      ++refused;
+    if (valid(offset)) {
+      const uint32_t start = offset - 1;
+      if (start % 2 == 0)
+        text = reinterpret_cast<const char16_t*>(m_data + start);
+      else if (m_shifted)
+        text = reinterpret_cast<const char16_t*>(m_shifted + start - 1);
+    }
+    if (!text) ++refused;
     m_index[i] = TextEntry{key, text};
   }
   if (refused)
-    plat::Log(
-        "text table %08X: %d of %d texts refused (offset outside the text, odd, or not terminated)",
-        m_key, refused, m_header.count);
+    TEXT_LOG("text table %08X: %d of %d texts refused (offset outside the text, or not terminated)",
+              m_key, refused, m_header.count);
 }
 
 bool CTextTable::Read(FileObject* file, uint32_t sectorOffset, uint8_t* lent, uint32_t lentSize) {
@@ -199,16 +227,16 @@ bool CTextTable::Read(FileObject* file, uint32_t sectorOffset, uint8_t* lent, ui
   if (!FileSeek(file, 0, kFileSeekEnd)) return false;
   const int64_t fileSize = FileTell(file);
   if (!FileSeek(file, start, kFileSeekStart) || FileRead(file, head, sizeof head) != sizeof head) {
-    plat::Log("text table %08X: header not read", m_key);
+    TEXT_LOG("text table %08X: header not read", m_key);
     return false;
   }
   const TextTableHeader h = DecodeTextTableHeader(head);
   if (!TextTableHeaderValid(h)) {
-    plat::Log("text table %08X: bad magic, version, tag or index size; not loaded", m_key);
+    TEXT_LOG("text table %08X: bad magic, version, tag or index size; not loaded", m_key);
     return false;
   }
   if (int64_t{h.dataSize} + h.indexSize > fileSize - start - int64_t{kTextTableHeaderSize}) {
-    plat::Log("text table %08X: text and index run past the archive; not loaded", m_key);
+    TEXT_LOG("text table %08X: text and index run past the archive; not loaded", m_key);
     return false;
   }
   if (!TakeData(h, lent, lentSize)) return false;
@@ -216,7 +244,7 @@ bool CTextTable::Read(FileObject* file, uint32_t sectorOffset, uint8_t* lent, ui
   // least 8 bytes) and widened in place.
   if (FileRead(file, m_data, h.dataSize) != h.dataSize ||
       FileRead(file, m_index, h.indexSize) != h.indexSize) {
-    plat::Log("text table %08X: short read", m_key);
+    TEXT_LOG("text table %08X: short read", m_key);
     Unload();
     return false;
   }
@@ -242,12 +270,12 @@ bool CTextTable::LoadFromArchive(const CDirectory* directory, const char* archiv
   m_key = key;
   FileHandle file = FileOpen(archivePath, "rb");
   if (!file) {
-    plat::Log("text archive '%s' does not open", archivePath ? archivePath : "");
+    TEXT_LOG("text archive '%s' does not open", archivePath ? archivePath : "");
     return false;
   }
   uint32_t sector = 0;
   bool ok = directory && directory->FindItem(key, &sector, nullptr);
-  if (!ok) plat::Log("text table %08X is not in the text archive", key);
+  if (!ok) TEXT_LOG("text table %08X is not in the text archive", key);
   ok = ok && Read(file, sector, lent, lentSize);
   FileClose(file);
   return ok;
@@ -306,8 +334,12 @@ bool CTextDatabase::LoadGeneral() {
     table = new CTextTable(key);
   }
   g_db.slots[kTextSlotGeneral] = table;
-  if (!table->LoadFromArchive(g_db.directory.get(), path, key, g_generalBuffer,
-                              kGeneralTextBufferSize)) {
+  g_quiet = g_db.generalFailed;
+  const bool loaded = table->LoadFromArchive(g_db.directory.get(), path, key, g_generalBuffer,
+                                             kGeneralTextBufferSize);
+  g_quiet = false;
+  g_db.generalFailed = !loaded;
+  if (!loaded) {
     UnloadAll();
     return false;
   }
@@ -358,6 +390,7 @@ void CTextDatabase::ReloadAll() {
   for (int i = 0; i < 4; ++i)
     keys[i] = g_db.slots[slots[i]] ? g_db.slots[slots[i]]->GetKey() : HashID(-1);
   UnloadAll();
+  g_db.generalFailed = false;  // another language: its failure is news
   LoadGeneral();
   if (keys[0] != HashID(-1)) LoadMissionTable(keys[0]);
   if (keys[1] != HashID(-1)) LoadSecondaryMissionTable(keys[1]);
@@ -394,6 +427,7 @@ const CTextTable* CTextDatabase::GetTable(int slot) {
 void ResetTextDatabaseState() {
   CTextDatabase::UnloadAll();
   g_db.directory.reset();
+  g_db.generalFailed = false;
 }
 
 // --- Wide strings ---------------------------------------------------------------------------

@@ -89,6 +89,9 @@ class CTextTable {
   TextTableHeader m_header{};
   TextEntry* m_index = nullptr;
   uint8_t* m_data = nullptr;
+  // The text data one byte on, made when a text starts at an odd offset:
+  // there the text is read from an even address.
+  uint8_t* m_shifted = nullptr;
   HashID m_key = 0;
   bool m_lent = false;
 };

@@ -1,6 +1,6 @@
-#pragma once
 // Stands in for the effects subsystem until it is built: records each call
 // from start-up, the game update, the frame and shutdown.
+#pragma once
 #include <cstdint>
 
 struct RwCamera;

@@ -1,7 +1,7 @@
-#pragma once
 // Stands in for the gameplay managers until they are built: records each
 // call from start-up, the game update, the frame and shutdown, and keeps the
 // chapter's season.
+#pragma once
 #include <cstdint>
 
 class CPickups {

@@ -1,20 +1,15 @@
 #include "hud/hud_services.h"
 
+#include "hud/hud_services_state.h"
 #include "platform/call_record.h"
 
-namespace {
-bool g_busy = false;
-bool g_fullScreen = false;
-}  // namespace
-bool IsHUDBusy() { return g_busy; }
-bool IsFullScreenHUDOpen() { return g_fullScreen; }
+HudServicesState g_hudServices;
+
+bool IsHUDBusy() { return g_hudServices.busy; }
+bool IsFullScreenHUDOpen() { return g_hudServices.fullScreen; }
 bool RadarExists() { return true; }
 bool HUDInventoryExists() { return true; }
 const RwTexture* GetHUDTexture(int) { return nullptr; }
-void SetInterimHUDState(bool busy, bool fullScreenPage) {
-  g_busy = busy;
-  g_fullScreen = fullScreenPage;
-}
 
 void HUDManager::Initialise() { plat::RecordCall("HUDManager::Initialise"); }
 void HUDManager::Draw() { plat::RecordCall("HUDManager::Draw"); }
@@ -37,4 +32,4 @@ const char* PickRandomHint() {
 void ResetHUDComponent() { plat::RecordCall("ResetHUDComponent"); }
 void SetHUDItemVisible(bool) { plat::RecordCall("SetHUDItemVisible"); }
 
-void ResetHudState() { SetInterimHUDState(false, false); }
+void ResetHudState() { g_hudServices = HudServicesState{}; }

@@ -1,6 +1,6 @@
-#pragma once
 // Stands in for the HUD until it is built: records each call from start-up,
 // the frame, restart and shutdown, and keeps its busy and full-page flags.
+#pragma once
 #include <cstdint>
 
 struct RwTexture;

@@ -1,24 +1,17 @@
 #include "minigames/minigame_services.h"
 
+#include "minigames/minigame_services_state.h"
 #include "platform/call_record.h"
 
-namespace {
-bool g_minigameRunning = false;
-bool g_minigameActive = false;
-}  // namespace
-
-void SetInterimMinigame(bool running, bool active) {
-  g_minigameRunning = running;
-  g_minigameActive = active;
-}
+MinigameServicesState g_minigameServices;
 
 void Minigame::Update() { plat::RecordCall("Minigame::Update"); }
 void DestroyCurrentMinigame() {
   plat::RecordCall("DestroyCurrentMinigame");
-  g_minigameRunning = g_minigameActive = false;
+  g_minigameServices = MinigameServicesState{};
 }
-bool IsMinigameActive() { return g_minigameActive; }
-bool IsMinigameRunning() { return g_minigameRunning; }
+bool IsMinigameActive() { return g_minigameServices.active; }
+bool IsMinigameRunning() { return g_minigameServices.running; }
 bool IsMinigameHUDHidden() { return false; }
 bool IsShowingCompletionMessage() { return false; }
 bool ReturnTrue() { return true; }
@@ -28,4 +21,4 @@ void MinigameSetUp() { plat::RecordCall("MinigameSetUp"); }
 void RenderMinigameResults() { plat::RecordCall("RenderMinigameResults"); }
 void RenderMinigameHUD() { plat::RecordCall("RenderMinigameHUD"); }
 
-void ResetMinigameState() { SetInterimMinigame(false, false); }
+void ResetMinigameState() { g_minigameServices = MinigameServicesState{}; }

@@ -1,6 +1,6 @@
-#pragma once
 // Stands in for the minigame framework and the sports games until they are
 // built: records each call from the game update, the frame and restart.
+#pragma once
 #include <cstdint>
 
 class Minigame {

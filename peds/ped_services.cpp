@@ -1,6 +1,7 @@
 #include "peds/ped_services.h"
 
 #include "app/core/input_hooks.h"
+#include "peds/ped_services_state.h"
 #include "platform/call_record.h"
 
 #include "acttree/controller/action_controller.h"
@@ -16,42 +17,34 @@ std::vector<CPed*>& LivePeds() {
   static std::vector<CPed*> peds;
   return peds;
 }
-CPed* g_controllerPeds[2] = {nullptr, nullptr};
-bool g_playerControl = true;
 
 CPed* LivePed(CEntity* entity) {
   for (CPed* p : LivePeds())
     if (p->AsEntity() == entity) return p;
   return nullptr;
 }
-
-CPlayerPed g_player;
-bool g_playerExists = false;
 }  // namespace
+
+PedServicesState g_pedServices;
 
 CPed::CPed() { LivePeds().push_back(this); }
 CPed::~CPed() {
   auto& peds = LivePeds();
   peds.erase(std::remove(peds.begin(), peds.end(), this), peds.end());
-  for (CPed*& c : g_controllerPeds)
+  for (CPed*& c : g_pedServices.controllerPeds)
     if (c == this) c = nullptr;
 }
 
-void SetInterimControllerPed(int32_t controller, CPed* ped) {
-  if (controller == 0 || controller == 1) g_controllerPeds[controller] = ped;
-}
-void SetInterimPlayerControl(bool on) { g_playerControl = on; }
-
-CPlayerPed* FindPlayerPed() { return g_playerExists ? &g_player : nullptr; }
+CPlayerPed* FindPlayerPed() { return g_pedServices.playerExists ? &g_pedServices.player : nullptr; }
 void FindPlayerCoors(float* xyz) {
   if (!xyz) return;
   xyz[0] = xyz[1] = xyz[2] = 0.0f;
 }
 
-void SetInterimPlayerExists(bool exists) {
-  g_playerExists = exists;
-  g_player.alpha = 255;
-  g_player.carriesHudItem = 0;
+void ClearStandInPlayer() {
+  g_pedServices.playerExists = false;
+  g_pedServices.player.alpha = 255;
+  g_pedServices.player.carriesHudItem = 0;
 }
 
 void CPed::Initialise() { plat::RecordCall("CPed::Initialise"); }
@@ -94,15 +87,15 @@ void InstallPedHooks() {
     return p ? &p->facts : nullptr;
   };
   gActionTreePedHooks.controllerPed = [](int32_t i) {
-    return i == 0 || i == 1 ? g_controllerPeds[i] : nullptr;
+    return i == 0 || i == 1 ? g_pedServices.controllerPeds[i] : nullptr;
   };
-  gActionTreePedHooks.playerControl = [] { return g_playerControl; };
+  gActionTreePedHooks.playerControl = [] { return g_pedServices.playerControl; };
   gActionTreePedHooks.targetContext = [](CPed* p) -> ActionContext* {
     return p && p->target ? p->target->context : nullptr;
   };
   gActionTreePedHooks.pedContext = [](CPed* p) { return p ? p->context : nullptr; };
   InputHooks& hooks = GetInputHooks();
-  hooks.playerExists = [] { return g_playerExists; };
+  hooks.playerExists = [] { return g_pedServices.playerExists; };
   hooks.clearPlayerActionRequests = [] { plat::RecordCall("PedActionTree::ClearActionRequests"); };
   hooks.setPlayerActionRequest = [](int, int kind, bool) {
     plat::RecordCall(kind == 2 ? "PedActionTree::SetActionRequest:held"
@@ -174,8 +167,8 @@ uint64_t HashPedState(uint64_t h) {
 void ResetPedState() {
   g_demoPed.reset();
   g_demoRecord = DemoPedRecord{};
-  SetInterimPlayerExists(false);
-  g_controllerPeds[0] = g_controllerPeds[1] = nullptr;
-  g_playerControl = true;
+  ClearStandInPlayer();
+  g_pedServices.controllerPeds[0] = g_pedServices.controllerPeds[1] = nullptr;
+  g_pedServices.playerControl = true;
   for (int32_t& c : g_storedCounters) c = 0;
 }

@@ -1,9 +1,9 @@
-#pragma once
 // Stands in for the ped subsystem until it is built: records each call from
 // start-up, the game update and shutdown, and the player's action requests
 // that input sets or clears; no player unless a test makes one. A ped keeps
 // what the action-tree conditions read and answers them through the action
 // trees' ped hooks.
+#pragma once
 #include <cstdint>
 
 #include "acttree/controller/action_context.h"

@@ -3,6 +3,7 @@
 #include "app/core/cd_stream.h"
 
 #include "platform/call_record.h"
+#include "render/render_services_state.h"
 #include "world/entities/door.h"
 
 #include <algorithm>
@@ -27,14 +28,12 @@
 #include "world/models/occlusion.h"
 
 RwCamera* g_pMainCamera = nullptr;
+RenderServicesControl g_renderServicesControl;
+std::vector<RecordedDraw> g_renderDrawList;
 
 namespace {
 int g_frameState = 0;
-bool g_cameraCreateFails = false;
-bool g_beginRenderingFails = false;
-bool g_screenTargetInUse = false;
 bool g_markerPassRequested = false;
-std::vector<RecordedDraw> g_drawList;
 CColourRGBA g_immediateColour{255, 255, 255, 255};
 std::string g_immediateTexture;
 ClipRect2D g_clipRect{0, 0, 640, 480};
@@ -43,9 +42,10 @@ int g_screenTarget = -1;
 constexpr size_t kMaxRecordedDraws = 4096;
 
 void RecordDraw(RecordedDraw d) {
-  if (g_drawList.size() >= kMaxRecordedDraws)
-    g_drawList.erase(g_drawList.begin(), g_drawList.begin() + kMaxRecordedDraws / 2);
-  g_drawList.push_back(std::move(d));
+  if (g_renderDrawList.size() >= kMaxRecordedDraws)
+    g_renderDrawList.erase(g_renderDrawList.begin(),
+                           g_renderDrawList.begin() + kMaxRecordedDraws / 2);
+  g_renderDrawList.push_back(std::move(d));
 }
 
 std::string g_version;
@@ -80,7 +80,7 @@ void ScanEntity(CEntity* e) {
 
 bool RwCamera::BeginRendering(RwCamera* camera) {
   plat::RecordCall("RwCamera::BeginRendering");
-  if (!camera || g_beginRenderingFails) return false;
+  if (!camera || g_renderServicesControl.beginRenderingFails) return false;
   camera->rendering = 1;
   return true;
 }
@@ -97,7 +97,7 @@ void RwCamera::SetNearClipPlane(RwCamera* camera, float distance) {
 
 RwCamera* CreateMainCamera(int width, int height, bool) {
   plat::RecordCall("CreateMainCamera");
-  if (g_cameraCreateFails || width <= 0 || height <= 0) return nullptr;
+  if (g_renderServicesControl.cameraCreateFails || width <= 0 || height <= 0) return nullptr;
   auto* camera = new RwCamera;
   camera->width = width;
   camera->height = height;
@@ -121,7 +121,7 @@ void EndAndDisplayFrame() {
   if (g_frameState == 1) g_frameState = 3;
 }
 
-bool IsScreenTargetInUse() { return g_screenTargetInUse; }
+bool IsScreenTargetInUse() { return g_renderServicesControl.screenTargetInUse; }
 
 void PumpMessages() {
   plat::RecordCall("PumpMessages");
@@ -196,17 +196,10 @@ ScreenPos AnchoredScreenPos(float x, float y, int anchorX, int anchorY) {
 void SetImmediateClipRect(const ClipRect2D& rect) { g_clipRect = rect; }
 ClipRect2D GetImmediateClipRect() { return g_clipRect; }
 
-const std::vector<RecordedDraw>& InterimDrawList() { return g_drawList; }
-void ClearInterimDrawList() { g_drawList.clear(); }
-
 void* GetSceneDescriptionManager() { return &g_sceneDescriptions; }
 const void* GetSkyObject() { return nullptr; }
 bool IsMarkerPassRequested() { return g_markerPassRequested; }
 void ClearMarkerPassRequest() { g_markerPassRequested = false; }
-
-void SetInterimCameraCreateFails(bool fails) { g_cameraCreateFails = fails; }
-void SetInterimBeginRenderingFails(bool fails) { g_beginRenderingFails = fails; }
-void SetInterimScreenTargetInUse(bool inUse) { g_screenTargetInUse = inUse; }
 
 void ResetRenderState() {
   if (g_pMainCamera) {
@@ -214,10 +207,10 @@ void ResetRenderState() {
     g_pMainCamera = nullptr;
   }
   g_frameState = 0;
-  g_cameraCreateFails = g_beginRenderingFails = g_screenTargetInUse = false;
+  g_renderServicesControl = RenderServicesControl{};
   g_markerPassRequested = false;
   ResetRenderStatesState();
-  g_drawList.clear();
+  g_renderDrawList.clear();
   g_immediateColour = CColourRGBA{255, 255, 255, 255};
   g_immediateTexture.clear();
   g_clipRect = ClipRect2D{0, 0, 640, 480};

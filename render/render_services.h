@@ -1,7 +1,7 @@
-#pragma once
 // Stands in for the game rendering layer until it is built: records each
 // call from start-up, the outer loop, the frame and shutdown, keeps the main
 // camera, render states, a list of the 2D draws and the visible entities.
+#pragma once
 #include <cstdint>
 #include <memory>
 #include <optional>

@@ -3,13 +3,14 @@
 #include <optional>
 
 #include "app/core/user_input.h"
+#include "render/zelko_main_state.h"
 #include "platform/call_record.h"
 #include "platform/log.h"
 #include "platform/settings.h"
 
+ZelkoMainFaults g_zelkoMainFaults;
+
 namespace {
-bool g_createFails = false;
-bool g_initialiseFails = false;
 
 int64_t ReadSetting(const char* key, int64_t fallback, int64_t lo, int64_t hi) {
   std::optional<int64_t> v = plat::settings::GetInt(std::string("user/Display/") + key);
@@ -39,7 +40,7 @@ bool GetDisplaySettings(DisplaySettings* out) {
 
 ZelkoMain* ZelkoMain::Create() {
   plat::RecordCall("ZelkoMain::ZelkoMain");
-  if (g_createFails) return nullptr;
+  if (g_zelkoMainFaults.createFails) return nullptr;
   return new ZelkoMain;
 }
 
@@ -47,7 +48,7 @@ ZelkoMain::~ZelkoMain() { plat::RecordCall("ZelkoMain::~ZelkoMain"); }
 
 bool ZelkoMain::Initialise() {
   plat::RecordCall("ZelkoMain::Initialise");
-  if (g_initialiseFails) return false;
+  if (g_zelkoMainFaults.initialiseFails) return false;
   // The application's input creation.
   UserInputManager::Initialise();
   return true;
@@ -69,9 +70,4 @@ void ZelkoMain::ClearBackground(uint8_t, uint8_t, uint8_t, uint8_t, bool) {
   plat::RecordCall("ZelkoMain::ClearBackground");
 }
 
-void SetInterimApplicationFaults(bool createFails, bool initialiseFails) {
-  g_createFails = createFails;
-  g_initialiseFails = initialiseFails;
-}
-
-void ResetZelkoMainState() { SetInterimApplicationFaults(false, false); }
+void ResetZelkoMainState() { g_zelkoMainFaults = ZelkoMainFaults{}; }

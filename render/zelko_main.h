@@ -1,6 +1,6 @@
-#pragma once
 // Stands in for the main application object until it is built: records what
 // it is asked and keeps the display settings it is created with; no renderer.
+#pragma once
 #include <cstdint>
 
 #include "platform/window.h"

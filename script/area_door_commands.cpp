@@ -78,7 +78,7 @@ int ScriptCmd_AreaSetDoorLockedToPeds(lua_State* L) {
   const bool on = LuaGetBool(L, 1);
   if (c.prop) {
     c.prop->propFlags[kPropLockedToPeds] = on ? 1 : 0;
-    if (GetPropAnimEntityHooks().setPathable) GetPropAnimEntityHooks().setPathable(c.prop, !on);
+    if (GetPropAnimPathHooks().setPathable) GetPropAnimPathHooks().setPathable(c.prop, !on);
   } else if (c.tableEntry) {
     CDoorManager::SetDoorLockedToPeds(c.key, on);
   }

@@ -138,8 +138,7 @@ void CLuaScript::RunChunk(lua_State* L) {
   CreateNameSpace(L, m_name);
   // One full collection now; the VM then keeps its own threshold (twice the
   // memory in use) until the next forced collection stops it again.
-  lua_gc(L, LUA_GCCOLLECT, 0);
-  lua_gc(L, LUA_GCRESTART, 0);
+  LuaCollectGarbage(L, true, "collection after a script's start");
 }
 
 namespace {
@@ -171,10 +170,12 @@ void CLuaScript::KillThread(int i) {
     RemoveScriptEventHandlers(m_id);
     ReleaseScriptCallbacks(m_id);
     if (Resumable(t.L)) {
+      LuaEntryScope entry(t.L, "name space");
       const int status = lua_resume(t.L, 0);
       if (status != LUA_YIELD) t.state = kThreadFinished;
     }
     if (t.creator) {
+      ScriptHostWork host;
       KillCall call{m_name};
       const int top = lua_gettop(t.creator);
       LuaRunProtected(t.creator, KillNameSpaceIn, &call, "KillNameSpace");
@@ -183,6 +184,7 @@ void CLuaScript::KillThread(int i) {
   }
   if (t.ref >= 0 && root) {
     int ref = t.ref;
+    ScriptHostWork host;
     LuaRunProtected(root, UnrefIn, &ref, "thread release");
   }
   t.ref = -1;
@@ -272,6 +274,14 @@ int CallFunctionIn(lua_State* L) {
   lua_pushnumber(L, status);
   return results + 1;
 }
+struct StackRoom {
+  int slots;
+  bool ok;
+};
+void MakeStackRoom(lua_State* L, void* p) {
+  auto* r = static_cast<StackRoom*>(p);
+  r->ok = lua_checkstack(L, r->slots) != 0;
+}
 }  // namespace
 
 void RegisterCallTrampoline(lua_State* L) {
@@ -283,7 +293,17 @@ void RegisterCallTrampoline(lua_State* L) {
 int CLuaScript::CallFunction(const char* name, int argc, int nresults, bool flag) {
   lua_State* L = CScriptMgr::GetLuaState();
   if (!L || argc < 0 || lua_gettop(L) < argc) return LUA_ERRRUN;
-  if (!lua_checkstack(L, argc + 8)) return LUA_ERRMEM;
+  // Growing the stack may allocate, so it happens under protection first;
+  // the check after it only raises the limit.
+  StackRoom room{argc + 8, false};
+  bool made;
+  {
+    ScriptHostWork host;
+    made = LuaRunProtected(L, MakeStackRoom, &room, "call set-up");
+  }
+  if (!made || !room.ok ||
+      !lua_checkstack(L, argc + 8))
+    return LUA_ERRMEM;
   const int base = lua_gettop(L) - argc;
   // Nothing below allocates before the protected call: the trampoline was
   // made with the state, and the rest are plain values.
@@ -294,7 +314,11 @@ int CLuaScript::CallFunction(const char* name, int argc, int nresults, bool flag
   lua_pushlightuserdata(L, const_cast<char*>(name));
   lua_pushboolean(L, flag);
   lua_pushnumber(L, nresults);
-  int status = lua_pcall(L, argc + 4, LUA_MULTRET, 0);
+  int status;
+  {
+    LuaEntryScope entry(L, name);
+    status = lua_pcall(L, argc + 4, LUA_MULTRET, 0);
+  }
   if (status == 0) {
     status = static_cast<int>(lua_tonumber(L, -1));
     lua_pop(L, 1);
@@ -373,12 +397,20 @@ void LuaScript_Update(CLuaScript* script, bool drawLoading) {
       script->KillThread(i);
       continue;
     }
+    CollectIfNearMemoryBudget();
     AliveArgs alive{t.ref, t.state != kThreadStopping};
-    LuaRunProtected(root, SetAliveIn, &alive, "Alive");
+    {
+      ScriptHostWork host;
+      LuaRunProtected(root, SetAliveIn, &alive, "Alive");
+    }
     DrawLoading(drawLoading);
     const int32_t id = t.id;
     script->m_currentThread = i;
-    const int status = lua_resume(t.L, 0);
+    int status;
+    {
+      LuaEntryScope entry(t.L, t.name);
+      status = lua_resume(t.L, 0);
+    }
     // Commands inside the resume may have removed threads below this one.
     if (script->m_currentThread >= 0) i = script->m_currentThread;
     script->m_currentThread = -1;
@@ -386,6 +418,9 @@ void LuaScript_Update(CLuaScript* script, bool drawLoading) {
     if (i >= script->m_threadCount || script->m_threads[i].id != id) continue;
     // The thread may have been terminated by a command inside its resume.
     CScriptThread& after = script->m_threads[i];
+    if (status == LUA_ERRMEM)
+      plat::Log("script %s: thread '%s' ran out of the %zu bytes scripts may hold and was ended",
+                script->m_name, after.name, GetScriptMemoryBudget());
     if (status != LUA_YIELD || after.state == kThreadKilled) {
       if (after.state != kThreadKilled) after.state = kThreadFinished;
       if (status == LUA_YIELD) lua_settop(after.L, 0);

@@ -161,6 +161,63 @@ int LuaCallProtected(lua_State* L, int nargs, int nresults) {
   return status;
 }
 
+// --- The instruction budget ----------------------------------------------------
+
+namespace {
+// The hook runs every slice of instructions on whichever state is running.
+constexpr int kBudgetSlice = 1000;
+
+struct BudgetState {
+  uint64_t budget = kScriptInstructionBudget;
+  int depth = 0;
+  uint64_t spent = 0;
+  bool exceeded = false;
+  char script[64] = {};
+  char what[40] = {};
+};
+BudgetState g_budget;
+
+void BudgetHook(lua_State* L, lua_Debug*) {
+  g_budget.spent += static_cast<uint64_t>(lua_gethookcount(L));
+  if (g_budget.depth == 0 || (!g_budget.exceeded && g_budget.spent <= g_budget.budget)) {
+    if (lua_gethookcount(L) != kBudgetSlice)
+      lua_sethook(L, BudgetHook, LUA_MASKCOUNT, kBudgetSlice);
+    return;
+  }
+  if (!g_budget.exceeded) {
+    g_budget.exceeded = true;
+    const CLuaScript* script = CScriptMgr::GetCurrentScript();
+    std::snprintf(g_budget.script, sizeof g_budget.script, "%s",
+                  script ? script->m_name : "(no script)");
+  }
+  // From here every instruction on this state fails, so a pcall or a
+  // coroutine cannot catch the error and carry on.
+  lua_sethook(L, BudgetHook, LUA_MASKCOUNT, 1);
+  luaL_error(L, "script ran past its instruction budget");
+}
+}  // namespace
+
+LuaEntryScope::LuaEntryScope(lua_State* L, const char* what) {
+  if (g_budget.depth++ == 0) {
+    g_budget.spent = 0;
+    g_budget.exceeded = false;
+    std::snprintf(g_budget.what, sizeof g_budget.what, "%s", what ? what : "call");
+  }
+  if (L) lua_sethook(L, BudgetHook, LUA_MASKCOUNT, kBudgetSlice);
+}
+
+LuaEntryScope::~LuaEntryScope() {
+  if (--g_budget.depth > 0 || !g_budget.exceeded) return;
+  plat::Log("script %s: '%s' ran past %llu instructions without waiting and was ended",
+            g_budget.script, g_budget.what, static_cast<unsigned long long>(g_budget.budget));
+}
+
+bool LuaEntryScope::Exceeded() { return g_budget.exceeded; }
+void SetScriptInstructionBudget(uint64_t instructions) {
+  g_budget.budget = instructions ? instructions : kScriptInstructionBudget;
+}
+uint64_t GetScriptInstructionBudget() { return g_budget.budget; }
+
 namespace {
 struct ProtectedCall {
   void (*fn)(lua_State*, void*);
@@ -178,6 +235,7 @@ bool LuaRunProtected(lua_State* L, void (*fn)(lua_State*, void*), void* arg, con
   if (!L) return false;
   ProtectedCall call{fn, arg};
   const int top = lua_gettop(L);
+  LuaEntryScope entry(L, what);
   const int status = lua_cpcall(L, ProtectedTrampoline, &call);
   if (status != 0) {
     const char* msg = lua_type(L, -1) == LUA_TSTRING ? lua_tostring(L, -1) : "(no message)";
@@ -186,6 +244,21 @@ bool LuaRunProtected(lua_State* L, void (*fn)(lua_State*, void*), void* arg, con
     return false;
   }
   return true;
+}
+
+namespace {
+void CollectIn(lua_State* L, void*) { lua_gc(L, LUA_GCCOLLECT, 0); }
+}  // namespace
+
+void LuaCollectGarbage(lua_State* L, bool restart, const char* what) {
+  if (!L) return;
+  {
+    ScriptHostWork host;
+    LuaRunProtected(L, CollectIn, nullptr, what);
+  }
+  // Outside the call on purpose: neither allocates, and a collection cut
+  // short by an error leaves the VM's own threshold behind.
+  lua_gc(L, restart ? LUA_GCRESTART : LUA_GCSTOP, 0);
 }
 
 int LuaNoOp(lua_State*) { return 0; }
@@ -222,6 +295,7 @@ void CScriptCallback::Release() {
   lua_State* L = CScriptMgr::GetLuaState();
   if (L && ref >= 0 && CScriptMgr::FindScriptById(scriptId)) {
     int r = ref;
+    ScriptHostWork host;
     LuaRunProtected(L, UnrefIn, &r, "callback release");
   }
   scriptId = -1;
@@ -343,6 +417,8 @@ bool LuaCallCallback(CScriptCallbackRef* slot, void (*pushArgs)(lua_State*, void
   const int top = lua_gettop(L);
   LuaRunProtected(L, CallCallbackIn, &call, "event callback");
   lua_settop(L, top);
+  // A callback that ran past the budget would do so at every event: it goes.
+  if (LuaEntryScope::Exceeded()) slot->Release();
   CScriptMgr::SetCurrentScript(previous);
   return true;
 }

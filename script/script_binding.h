@@ -66,6 +66,29 @@ int LuaCallProtected(lua_State* L, int nargs, int nresults);
 // hold objects with destructors: an error leaves it by a long jump.
 bool LuaRunProtected(lua_State* L, void (*fn)(lua_State*, void*), void* arg, const char* what);
 
+// Every entry into the VM (a resume, a protected call, an event callback)
+// runs under one instruction budget, shared by the entries nested inside it
+// and by every coroutine they run. Past the budget each further instruction
+// raises an error, so the entry ends however the script catches errors; the
+// outermost entry then writes one log line naming the script.
+constexpr uint64_t kScriptInstructionBudget = 10000000;
+class LuaEntryScope {
+ public:
+  LuaEntryScope(lua_State* L, const char* what);
+  ~LuaEntryScope();
+  LuaEntryScope(const LuaEntryScope&) = delete;
+  LuaEntryScope& operator=(const LuaEntryScope&) = delete;
+  // The entry under way has run past its budget.
+  static bool Exceeded();
+};
+void SetScriptInstructionBudget(uint64_t instructions);
+uint64_t GetScriptInstructionBudget();
+
+// One full collection in protected mode (a failing finaliser or a memory
+// error inside is logged), then automatic collection stays stopped, or with
+// `restart` runs on the VM's own threshold until the next forced collection.
+void LuaCollectGarbage(lua_State* L, bool restart, const char* what);
+
 // --- Shared handlers --------------------------------------------------------
 int LuaNoOp(lua_State* L);       // reads nothing, pushes nothing
 int LuaReturnTop(lua_State* L);  // reports one result: the caller's top value

@@ -170,6 +170,29 @@ void SetGlobalNil(lua_State* L, const char* name) {
   lua_pushnil(L);
   lua_setglobal(L, name);
 }
+
+// The host decides when the VM collects: a script may only ask how much it
+// holds. Any other request does nothing and answers 0.
+int CollectGarbage(lua_State* L) {
+  const char* option = lua_type(L, 1) == LUA_TSTRING ? lua_tostring(L, 1) : nullptr;
+  if (option && std::strcmp(option, "count") == 0) {
+    lua_pushnumber(L, lua_gc(L, LUA_GCCOUNT, 0) + lua_gc(L, LUA_GCCOUNTB, 0) / 1024.0);
+    return 1;
+  }
+  lua_pushnumber(L, 0);
+  return 1;
+}
+
+// setfenv as the base library has it, except for level 0: a thread's own
+// globals are the host's name space (callbacks run on the root state).
+int SetFenv(lua_State* L) {
+  if (lua_type(L, 1) == LUA_TNUMBER && lua_tonumber(L, 1) == 0)
+    return luaL_error(L, "setfenv: a thread's globals cannot be replaced");
+  lua_pushvalue(L, lua_upvalueindex(1));
+  lua_insert(L, 1);
+  lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+  return lua_gettop(L);
+}
 }  // namespace
 
 bool CheckScriptFormat(const char* fmt, char* conversion, const char** why) {
@@ -224,6 +247,14 @@ void OpenScriptLibraries(lua_State* L) {
   // Nothing a script runs may reach files or compile text.
   for (const char* name : {"dofile", "loadfile", "load", "loadstring", "require", "module"})
     SetGlobalNil(L, name);
+  // newproxy is the one way a script could attach a finaliser (__gc), and a
+  // finaliser runs where no budget or protection of the host reaches.
+  SetGlobalNil(L, "newproxy");
+  lua_pushcfunction(L, CollectGarbage);
+  lua_setglobal(L, "collectgarbage");
+  lua_getglobal(L, "setfenv");
+  lua_pushcclosure(L, SetFenv, 1);
+  lua_setglobal(L, "setfenv");
   // The debug library keeps only tracebacks: no registry, environments,
   // hooks, locals or console.
   lua_getglobal(L, LUA_DBLIBNAME);

@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -70,7 +71,19 @@ void FreeBlock(void* p) {
   MemFree(p);
 }
 
-void* LuaAlloc(void*, void* ptr, size_t osize, size_t nsize) {
+// What the VM holds, counted here: the allocator never asks the VM.
+struct MemoryBudget {
+  size_t budget = kScriptMemoryBudget;
+  size_t used = 0;
+  // The host's own work (dropping references, collecting, setting flags)
+  // may use a reserve above the budget: refusing it would keep a dead
+  // script's memory for good.
+  int hostWork = 0;
+};
+constexpr size_t kHostReserve = size_t{1} << 20;
+MemoryBudget g_memory;
+
+void* LuaAllocBlocks(void* ptr, size_t osize, size_t nsize) {
   if (nsize == 0) {
     FreeBlock(ptr);
     return nullptr;
@@ -84,6 +97,20 @@ void* LuaAlloc(void*, void* ptr, size_t osize, size_t nsize) {
   }
   std::memcpy(p, ptr, osize < nsize ? osize : nsize);
   FreeBlock(ptr);
+  return p;
+}
+
+// Growth past the budget is refused: the VM raises its memory error in the
+// script that asked, and the heaps the game shares are never starved.
+void* LuaAlloc(void*, void* ptr, size_t osize, size_t nsize) {
+  if (!ptr) osize = 0;
+  const size_t limit = g_memory.budget + (g_memory.hostWork > 0 ? kHostReserve : 0);
+  if (nsize > osize && nsize - osize > limit - std::min(g_memory.used, limit)) return nullptr;
+  void* p = LuaAllocBlocks(ptr, osize, nsize);
+  if (p || nsize == 0) {
+    // A shrink that kept the old block still frees the VM's count.
+    g_memory.used = g_memory.used - osize + nsize;
+  }
   return p;
 }
 
@@ -272,8 +299,7 @@ lua_State* CreateLuaState() {
   g_mgr.L = L;
   LuaRunProtected(L, RunUtil, nullptr, "util.lua");
   lua_settop(L, 0);
-  lua_gc(L, LUA_GCCOLLECT, 0);
-  lua_gc(L, LUA_GCSTOP, 0);
+  LuaCollectGarbage(L, false, "collection after util.lua");
   return L;
 }
 
@@ -294,6 +320,17 @@ void CScriptMgr::CreateLookupTable(lua_State* L, const char* name, lua_CFunction
 }
 
 lua_State* CScriptMgr::GetLuaState() { return g_mgr.L; }
+
+void SetScriptMemoryBudget(size_t bytes) {
+  g_memory.budget = bytes ? bytes : kScriptMemoryBudget;
+}
+size_t GetScriptMemoryBudget() { return g_memory.budget; }
+size_t GetScriptMemoryUsed() { return g_memory.used; }
+ScriptHostWork::ScriptHostWork() { ++g_memory.hostWork; }
+ScriptHostWork::~ScriptHostWork() { --g_memory.hostWork; }
+void CollectIfNearMemoryBudget() {
+  if (g_mgr.L && g_memory.used > g_memory.budget / 4 * 3) CScriptMgr::CollectGarbage();
+}
 
 // --- Manager --------------------------------------------------------------------------
 
@@ -327,7 +364,7 @@ void CScriptMgr::Shutdown() {
   g_mgr.count = 0;
   g_mgr.current = -1;
   lua_State* L = g_mgr.L;
-  lua_gc(L, LUA_GCCOLLECT, 0);
+  LuaCollectGarbage(L, false, "collection at shutdown");
   lua_close(L);
   g_mgr.L = nullptr;
 }
@@ -458,9 +495,7 @@ CLuaScript* CScriptMgr::FindScriptByStreamedIndex(int i) {
 }
 
 void CScriptMgr::CollectGarbage() {
-  if (!g_mgr.L) return;
-  lua_gc(g_mgr.L, LUA_GCCOLLECT, 0);
-  lua_gc(g_mgr.L, LUA_GCSTOP, 0);
+  LuaCollectGarbage(g_mgr.L, false, "forced collection");
 }
 
 void CScriptMgr::RemoveCurrentScript(bool keepWorldData) {
@@ -612,6 +647,8 @@ void ResetScriptState() {
     delete g_mgr.streamed[i];
   }
   g_mgr = Manager{};
+  g_memory = MemoryBudget{};
+  SetScriptInstructionBudget(kScriptInstructionBudget);
   CloseScriptDirectory();
   ResetScriptThreadState();
   CActionTreeFileList::Reset();

@@ -17,6 +17,8 @@ constexpr int32_t kStreamedScriptFirstId = 23993;
 constexpr int kStreamedScriptNameSize = 20;
 // Automatic collection is off: the threshold sits out of reach.
 constexpr int kLuaCollectionOffKb = 1000000000;
+// What the VM may hold at once; allocations past it are refused.
+constexpr size_t kScriptMemoryBudget = size_t{16} << 20;
 
 struct StreamedScriptRecord {
   uint32_t size = 0;
@@ -96,6 +98,24 @@ bool ReadScriptChunk(const char* name, const uint8_t** data, size_t* size, char*
 // Hands `size` bytes to the Lua loader as a compiled chunk (the signature is
 // checked first). Pushes the function or a message; true for a function.
 bool LoadCompiledBuffer(lua_State* L, const uint8_t* data, size_t size, const char* chunkName);
+
+// The VM's memory budget (0 puts back the default) and what it holds now.
+// Script allocations past it are refused (the host's own work has a small
+// reserve above it); the host collects before a resume once three quarters
+// are in use.
+void SetScriptMemoryBudget(size_t bytes);
+size_t GetScriptMemoryBudget();
+size_t GetScriptMemoryUsed();
+void CollectIfNearMemoryBudget();
+// Held around the host's own work in the VM: it may use a small reserve
+// above the budget.
+class ScriptHostWork {
+ public:
+  ScriptHostWork();
+  ~ScriptHostWork();
+  ScriptHostWork(const ScriptHostWork&) = delete;
+  ScriptHostWork& operator=(const ScriptHostWork&) = delete;
+};
 
 // Hands streaming the streamed-script records as the owner of its script
 // kind: ".LUR" entries get records by name, their bytes are kept while

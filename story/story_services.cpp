@@ -1,9 +1,11 @@
 #include "story/story_services.h"
 
 #include "platform/call_record.h"
+#include "story/story_services_state.h"
+
+std::vector<CMissionData> g_standInMissions;
 
 namespace {
-std::vector<CMissionData> g_missions;
 CMissionSlot g_primary;
 CMissionSlot g_secondary;
 bool g_saveMgrExists = false;
@@ -34,14 +36,14 @@ void CMissionMgr::Load(const char*, const char*) { plat::RecordCall("CMissionMgr
 
 int CMissionMgr::FindMission(HashID key) {
   plat::RecordCall("CMissionMgr::FindMission");
-  for (size_t i = 0; i < g_missions.size(); ++i)
-    if (g_missions[i].key == key) return static_cast<int>(i);
+  for (size_t i = 0; i < g_standInMissions.size(); ++i)
+    if (g_standInMissions[i].key == key) return static_cast<int>(i);
   return -1;
 }
 
 CMissionData* CMissionMgr::GetMissionData(int index) {
-  if (index < 0 || static_cast<size_t>(index) >= g_missions.size()) return nullptr;
-  return &g_missions[static_cast<size_t>(index)];
+  if (index < 0 || static_cast<size_t>(index) >= g_standInMissions.size()) return nullptr;
+  return &g_standInMissions[static_cast<size_t>(index)];
 }
 
 CMissionSlot* CMissionMgr::GetPrimarySlot() { return &g_primary; }
@@ -83,13 +85,8 @@ bool CSaveGameMgr::Exists() { return g_saveMgrExists; }
 const void* CSaveGameMgr::GetSaveBlock() { return s_saveBlockLoaded ? g_saveBlock : nullptr; }
 void DistributeSaveBlock(const void*) { plat::RecordCall("DistributeSaveBlock"); }
 
-void SetInterimMissions(const std::vector<const char*>& names) {
-  g_missions.clear();
-  for (const char* n : names) g_missions.push_back({ComputeNameHash(n), 0});
-}
-
 void ResetStoryState() {
-  g_missions.clear();
+  g_standInMissions.clear();
   g_primary = CMissionSlot{};
   g_secondary = CMissionSlot{};
   g_saveMgrExists = false;

@@ -1,6 +1,6 @@
-#pragma once
 // Stands in for missions, cutscenes and the save manager until they are
 // built: records each call from start-up, the frame, restart and shutdown.
+#pragma once
 #include <cstdint>
 #include <vector>
 

@@ -1,6 +1,6 @@
-#pragma once
 // Stands in for the vehicle subsystem until it is built: records each call
 // from start-up, the game update and shutdown.
+#pragma once
 #include <cstdint>
 
 class HandlingManager {

@@ -1,6 +1,6 @@
-#pragma once
 // Stands in for the weapons subsystem until it is built: records each call
 // from start-up, the frame and shutdown.
+#pragma once
 #include <cstdint>
 
 class CWeapon {

@@ -17,7 +17,7 @@ ActionController* ControllerOf(CPropAnim* prop) { return prop ? prop->controller
 ActionContext* GetPropActionContext() { return &g_propContext; }
 
 void InstallPropAnimControllerHooks() {
-  PropAnimEntityHooks& h = EditPropAnimEntityHooks();
+  PropAnimControllerHooks h;
   h.createController = [](CPropAnim*) -> ActionController* {
     return new (std::nothrow) ActionController;
   };
@@ -60,4 +60,5 @@ void InstallPropAnimControllerHooks() {
     const ActionController* c = prop ? prop->controller : nullptr;
     return c && c->IsPlayingName(name, true, true);
   };
+  SetPropAnimControllerHooks(h);
 }

@@ -278,6 +278,8 @@ bool CTimeOfDayRange::Contains(int m) const {
 
 void ResetFrameTimerState() {
   CFrameTimer::Initialise();
+  CFrameTimer::m_counterFrozen = 0;
+  CFrameTimer::m_timeStepUnclamped = 1.0f;
   CFrameTimer::m_realTimeMs = 0;
   CFrameTimer::m_playHours = CFrameTimer::m_playMinutes = 0;
   CFrameTimer::m_playSeconds = CFrameTimer::m_playMilliseconds = 0;

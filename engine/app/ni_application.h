@@ -1,7 +1,7 @@
-#pragma once
 // Stands in for the engine's application framework until it is built:
 // records each call; the command line, the media path (by the engine's
 // rules) and the window procedure work.
+#pragma once
 #include <cstdint>
 #include <string>
 

@@ -1,4 +1,5 @@
 #include "engine/core/ni_init.h"
+#include "engine/core/ni_init_control.h"
 
 #include "engine/core/ni_point3.h"
 
@@ -10,6 +11,7 @@
 #include "engine/core/ni_node.h"
 #include "engine/core/ni_render_frame.h"
 #include "engine/core/ni_renderer.h"
+#include "engine/core/ni_shade_property.h"
 #include "engine/core/ni_standard_allocator.h"
 #include "engine/core/ni_stream.h"
 #include "engine/core/ni_tri_shape.h"
@@ -37,9 +39,13 @@ struct MainLoader {
   const char* name;
   NiStream::CreateFunction create;
 };
+// The names whose classes are built; the rest of the library's names join
+// as their classes land.
 const MainLoader kMainLoaders[] = {
+    {"NiBinaryExtraData", &NiBinaryExtraData::CreateObject},
     {"NiBooleanExtraData", &NiBooleanExtraData::CreateObject},
     {"NiCamera", &NiCamera::CreateObject},
+    {"NiCollisionSwitch", &NiNode::CreateObject},
     {"NiColorExtraData", &NiColorExtraData::CreateObject},
     {"NiExtraData", &NiExtraData::CreateObject},
     {"NiFloatExtraData", &NiFloatExtraData::CreateObject},
@@ -49,9 +55,11 @@ const MainLoader kMainLoaders[] = {
     {"NiLines", &NiLines::CreateObject},
     {"NiLinesData", &NiLinesData::CreateObject},
     {"NiNode", &NiNode::CreateObject},
+    {"NiShadeProperty", &NiShadeProperty::CreateObject},
     {"NiStringExtraData", &NiStringExtraData::CreateObject},
     {"NiTriShape", &NiTriShape::CreateObject},
     {"NiTriShapeData", &NiTriShapeData::CreateObject},
+    {"NiVertWeightsExtraData", &NiVertWeightsExtraData::CreateObject},
 };
 }  // namespace
 
@@ -73,8 +81,30 @@ void NiSetMainLibraryHooks(NiLibraryFunction init, NiLibraryFunction shutdown) {
 
 uint32_t NiGetRegisteredLibraryCount() { return g_libraryCount; }
 
+bool NiClearRegisteredLibraries() {
+  if (g_initialised) {
+    plat::Log("engine: library table kept while the engine runs");
+    return false;
+  }
+  for (uint32_t i = 0; i < NI_MAX_LIBRARIES; ++i) g_libraryInit[i] = g_libraryShutdown[i] = nullptr;
+  g_libraryCount = 0;
+  g_librariesRun = 0;
+  g_mainInit = &NiMainLibraryInit;
+  g_mainShutdown = &NiMainLibraryShutdown;
+  return true;
+}
+
 void NiInit(const NiInitOptions* options) {
   plat::RecordCall("NiInit");
+  if (g_initialised) {
+    // Changing allocators under a running engine would leave its tables with
+    // one allocator and their growth with another; the running one stays.
+    if (options && options->allocator != g_installed)
+      plat::Log("engine: already started; the offered allocator is not installed");
+    for (; g_librariesRun < g_libraryCount; ++g_librariesRun)
+      if (g_libraryInit[g_librariesRun]) g_libraryInit[g_librariesRun]();
+    return;
+  }
   if (!options) {
     g_ownedOptions = new NiInitOptions;
     g_ownedOptions->allocator = new NiStandardAllocator;
@@ -99,15 +129,15 @@ void NiShutdown() {
     if (g_libraryShutdown[i]) g_libraryShutdown[i]();
   g_librariesRun = 0;
   if (g_mainShutdown) g_mainShutdown();
-  if (g_memoryInitialised && g_installed) {
-    g_installed->Shutdown();
-    g_memoryInitialised = false;
-  }
+  // Our own allocator is shut down with its deletion, once blocks that
+  // outlive the engine have come back to it.
+  if (g_memoryInitialised && g_installed && !g_ownedOptions) g_installed->Shutdown();
+  g_memoryInitialised = false;
   if (g_ownedOptions) {
     // Only our own allocator leaves with us; the game's stays installed for
     // the frees that follow engine shutdown.
     NiSetAllocator(nullptr);
-    delete g_ownedOptions->allocator;
+    NiDeleteAllocatorWhenEmpty(g_ownedOptions->allocator);
     delete g_ownedOptions;
     g_ownedOptions = nullptr;
   }

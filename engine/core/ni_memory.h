@@ -47,6 +47,11 @@ class NiAllocator {
 // Installed by NiInit; null before and after.
 void NiSetAllocator(NiAllocator* allocator);
 NiAllocator* NiGetAllocator();
+// Blocks that the allocator made through the front and that are not back yet.
+uint64_t NiGetLiveBlockCount(const NiAllocator* allocator);
+// Shuts the allocator down and deletes it once no block of it is live (now,
+// when none is).
+void NiDeleteAllocatorWhenEmpty(NiAllocator* allocator);
 
 void* NiMemAlloc(size_t size);
 void* NiMemAlignedAlloc(size_t size, size_t alignment);

@@ -8,6 +8,7 @@
 #include "engine/core/ni_extra_data.h"
 #include "engine/core/ni_stream.h"
 #include "engine/core/ni_time_controller.h"
+#include "engine/core/ni_value_extra_data.h"
 #include "platform/log.h"
 
 NiImplementRTTI(NiObjectNET, NiObject);
@@ -245,7 +246,7 @@ void NiObjectNET::LinkFromStream(NiStream& stream) {
 void NiObjectNET::PostLinkFromStream(NiStream& stream) {
   NiObject::PostLinkFromStream(stream);
   for (uint32_t i = 0; i < m_usExtraDataSize;) {
-    if (std::strcmp(m_ppkExtra[i]->GetClassRecord()->GetName(), "NiVertWeightsExtraData") == 0)
+    if (m_ppkExtra[i]->GetClassRecord() == &NiVertWeightsExtraData::ms_RTTI)
       RemoveExtraDataAt(i);
     else
       ++i;

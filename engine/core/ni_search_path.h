@@ -1,6 +1,6 @@
-#pragma once
 // Stands in for the framework's search path: records the scene file it is told
 // about; the candidate walk offers nothing yet.
+#pragma once
 #include "engine/core/ni_memory.h"
 #include "engine/core/ni_path.h"
 

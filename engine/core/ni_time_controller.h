@@ -1,7 +1,7 @@
-#pragma once
 // Stands in for the time controllers: only the chain link that named objects
 // own and walk (set, read, streamed as one link), the streamable test and an
 // update that does nothing.
+#pragma once
 #include "engine/core/ni_object.h"
 
 class NiObjectNET;

@@ -10,6 +10,8 @@ NiImplementRTTI(NiStringExtraData, NiExtraData);
 NiImplementRTTI(NiColorExtraData, NiExtraData);
 NiImplementRTTI(NiFloatsExtraData, NiExtraData);
 NiImplementRTTI(NiIntegersExtraData, NiExtraData);
+NiImplementRTTI(NiBinaryExtraData, NiExtraData);
+NiImplementRTTI(NiVertWeightsExtraData, NiExtraData);
 
 namespace {
 template <typename T>
@@ -249,3 +251,48 @@ void NiIntegersExtraData::AddDescriptionStrings(NiViewerStringsArray* strings) c
   for (uint32_t i = 0; i < m_uiSize; ++i)
     strings->Add(NiMakeViewerInt("m_piValue[i]", m_piValue[i]));
 }
+
+// --- Binary -----------------------------------------------------------------------
+
+NiBinaryExtraData::~NiBinaryExtraData() { NiMemFree(m_pcBinaryData); }
+NiObject* NiBinaryExtraData::CreateObject() { return new NiBinaryExtraData; }
+void NiBinaryExtraData::SetValue(uint32_t size, const uint8_t* bytes) {
+  CopyArray(size, bytes, m_uiSize, m_pcBinaryData);
+}
+NiObject* NiBinaryExtraData::CreateClone(NiCloningContext& context) {
+  auto* clone = new NiBinaryExtraData(m_uiSize, m_pcBinaryData);
+  CopyMembers(clone, context);
+  return clone;
+}
+void NiBinaryExtraData::LoadFromStream(NiStream& stream) {
+  NiExtraData::LoadFromStream(stream);
+  LoadArray(stream, m_uiSize, m_pcBinaryData);
+}
+void NiBinaryExtraData::SaveToStream(NiStream& stream) {
+  NiExtraData::SaveToStream(stream);
+  stream.SaveValue(m_uiSize);
+  stream.SaveValues(m_pcBinaryData, m_uiSize);
+}
+bool NiBinaryExtraData::IsEqualTo(const NiObject* other) const {
+  // Like the other value kinds, the name is not compared.
+  const auto* o = SameClass<NiBinaryExtraData>(other, &ms_RTTI);
+  return o && o->m_uiSize == m_uiSize &&
+         (!m_uiSize || std::memcmp(o->m_pcBinaryData, m_pcBinaryData, m_uiSize) == 0);
+}
+void NiBinaryExtraData::AddDescriptionStrings(NiViewerStringsArray* strings) const {
+  NiExtraData::AddDescriptionStrings(strings);
+  strings->Add(NiMakeViewerHeader("NiBinaryExtraData"));
+  strings->Add(NiMakeViewerUInt("m_uiSize", m_uiSize));
+}
+
+// --- Vertex weights (dropped after linking) ---------------------------------------
+
+NiObject* NiVertWeightsExtraData::CreateObject() { return new NiVertWeightsExtraData; }
+NiObject* NiVertWeightsExtraData::CreateClone(NiCloningContext& context) {
+  auto* clone = new NiVertWeightsExtraData;
+  CopyMembers(clone, context);
+  return clone;
+}
+// Not even the name is in the file.
+void NiVertWeightsExtraData::LoadFromStream(NiStream&) {}
+void NiVertWeightsExtraData::SaveToStream(NiStream&) {}

@@ -125,3 +125,38 @@ class NiIntegersExtraData : public NiExtraData {
   uint32_t m_uiSize = 0;
   int32_t* m_piValue = nullptr;
 };
+
+// An opaque byte block the object owns.
+class NiBinaryExtraData : public NiExtraData {
+  NiDeclareRTTI;
+
+ public:
+  NiBinaryExtraData() = default;
+  NiBinaryExtraData(uint32_t size, const uint8_t* bytes) { SetValue(size, bytes); }
+  ~NiBinaryExtraData() override;
+  static NiObject* CreateObject();
+  void SetValue(uint32_t size, const uint8_t* bytes);
+  uint32_t GetSize() const { return m_uiSize; }
+  const uint8_t* GetValue() const { return m_pcBinaryData; }
+  NiObject* CreateClone(NiCloningContext& context) override;
+  void LoadFromStream(NiStream& stream) override;
+  void SaveToStream(NiStream& stream) override;
+  bool IsEqualTo(const NiObject* other) const override;
+  void AddDescriptionStrings(NiViewerStringsArray* strings) const override;
+
+ private:
+  uint32_t m_uiSize = 0;
+  uint8_t* m_pcBinaryData = nullptr;
+};
+
+// A kind old files carry that holds nothing and reads nothing; its owner
+// drops it once the file is linked.
+class NiVertWeightsExtraData : public NiExtraData {
+  NiDeclareRTTI;
+
+ public:
+  static NiObject* CreateObject();
+  NiObject* CreateClone(NiCloningContext& context) override;
+  void LoadFromStream(NiStream& stream) override;
+  void SaveToStream(NiStream& stream) override;
+};

@@ -3,9 +3,11 @@
 #include <vector>
 
 #include "platform/call_record.h"
+#include "render/objects/entity_draw_state.h"
+
+std::vector<RecordedEntityDraw> g_entityDraws;
 
 namespace {
-std::vector<RecordedEntityDraw> g_entityDraws;
 constexpr size_t kMaxKeptEntityDraws = 4096;
 void KeepDraw(const RecordedEntityDraw& d) {
   if (g_entityDraws.size() < kMaxKeptEntityDraws) g_entityDraws.push_back(d);
@@ -39,7 +41,5 @@ void ProcessEntityEffects(const void*, int32_t) { plat::RecordCall("ProcessEntit
 float GetWindStrength() { return 0.0f; }
 float GetWindFactor() { return 0.0f; }
 int8_t SwayRandomWalk(int8_t value, int8_t) { return value; }
-const std::vector<RecordedEntityDraw>& InterimEntityDraws() { return g_entityDraws; }
-void ClearInterimEntityDraws() { g_entityDraws.clear(); }
 
 void ResetEntityDrawState() { g_entityDraws.clear(); }

@@ -1,8 +1,8 @@
-#pragma once
 // Stands in for the world render's drawing of entities until it is built:
 // each draw is recorded with what it was asked (render object, world
 // transform, sway). Wind and entity effects answer "none" here until the
 // weather and effects are built.
+#pragma once
 #include <cstdint>
 
 #include "app/core/vector.h"

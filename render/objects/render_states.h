@@ -1,6 +1,6 @@
-#pragma once
 // Stands in for the renderer's state settings until the renderer is built:
 // keeps each render state set and records each call.
+#pragma once
 
 int RwGetRenderState(int state, int* out);
 void RwSetRenderState(int state, int value);

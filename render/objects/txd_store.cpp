@@ -9,6 +9,18 @@
 #include "platform/call_record.h"
 #include "platform/log.h"
 #include "platform/paths.h"
+#include "render/objects/txd_store_state.h"
+
+std::map<std::string, std::vector<RwTexture>> g_txdDictionaryFiles;
+
+std::string FoldTxdFileName(const char* name) {
+  std::string out = name ? name : "";
+  for (char& c : out) {
+    if (c == '\\') c = '/';
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  return out;
+}
 
 namespace {
 struct TxdSlot {
@@ -24,26 +36,17 @@ struct State {
   std::unordered_map<std::string, int> slotByName;
   size_t unusedSlots = 0;
   int currentTxd = -1;
-  // The dictionary files a test laid out, by folded name.
-  std::map<std::string, std::vector<RwTexture>> dictionaryFiles;
 
-  void Reset() { *this = State{}; }
+  void Reset() {
+    *this = State{};
+    g_txdDictionaryFiles.clear();
+  }
 };
 State g_state;
 
 std::string LowerName(const std::string& name) {
   std::string out = name;
   for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
-// Data names compare with either slash and in any letter case.
-std::string FoldName(const char* name) {
-  std::string out = name ? name : "";
-  for (char& c : out) {
-    if (c == '\\') c = '/';
-    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  }
   return out;
 }
 
@@ -125,8 +128,8 @@ bool CTxdStore::LoadSlotFile(int slot, const char* file) {
   if (!s || !file) return false;
   auto dictionary = std::make_shared<RwTexDictionary>();
   dictionary->file = file;
-  const auto known = g_state.dictionaryFiles.find(FoldName(file));
-  if (known != g_state.dictionaryFiles.end()) {
+  const auto known = g_txdDictionaryFiles.find(FoldTxdFileName(file));
+  if (known != g_txdDictionaryFiles.end()) {
     for (const RwTexture& t : known->second)
       dictionary->textures.push_back(std::make_shared<RwTexture>(t));
   } else if (!plat::ResolveDataPath(file).has_value()) {
@@ -143,6 +146,7 @@ RwTexDictionary* CTxdStore::GetDictionary(int slot) {
 }
 
 RwTexDictionary* CTxdStore::GetCurrent() { return GetDictionary(g_state.currentTxd); }
+int CTxdStore::GetCurrentSlot() { return g_state.currentTxd; }
 
 std::shared_ptr<RwTexture> RwFindTextureInPalette(const RwTexDictionary* dictionary,
                                                   const char* name) {
@@ -181,6 +185,3 @@ void ReleaseAllTxdSlots() { plat::RecordCall("ReleaseAllTxdSlots"); }
 
 void ResetTxdStoreState() { g_state.Reset(); }
 
-void SetInterimDictionaryFile(const char* file, const std::vector<RwTexture>& textures) {
-  g_state.dictionaryFiles[FoldName(file)] = textures;
-}

@@ -1,7 +1,7 @@
-#pragma once
 // Stands in for the texture-dictionary store: named slots with reference
 // counts, the current dictionary, and dictionaries loaded from files (a file
 // holds the textures a test names, else none). Records each call.
+#pragma once
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,6 +33,7 @@ class CTxdStore {
   // The dictionary a slot holds; null for a free slot or one without.
   static RwTexDictionary* GetDictionary(int slot);
   static RwTexDictionary* GetCurrent();
+  static int GetCurrentSlot();  // -1 when none
 };
 
 void CreateEmptyDictionary(int);

@@ -10,7 +10,8 @@
 #include "acttree/controller/registered_kinds.h"
 #include "peds/ped_services.h"
 #include "tests/support/scoped_hooks.h"
-#include "tests/support/stand_ins.h"
+#include "acttree/action_tree_services.h"
+#include "peds/ped_services_test_control.h"
 
 namespace {
 // A condition with a fixed answer that counts its evaluations.

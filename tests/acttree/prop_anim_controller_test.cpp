@@ -28,7 +28,7 @@ class PropAnimControllerTest : public ActTreeTest {
     CPools::ShutDown();
     ActTreeTest::TearDown();
   }
-  ScopedInstall<InstallPropAnimControllerHooks, PropAnimEntityHooks> propHooks_;
+  ScopedInstall<InstallPropAnimControllerHooks, PropAnimControllerHooks> propHooks_;
   ActionNode* root = nullptr;
 };
 }  // namespace
@@ -47,8 +47,8 @@ TEST_F(PropAnimControllerTest, SetupPlaysTheChosenChildAndTheFrameUpdatesIt) {
   EXPECT_EQ(context->Controller, prop->controller);
   EXPECT_TRUE(prop->controller->IsPlayingName("Idle", true, true));
   // The node a tag would be stored with is the controller's own.
-  ASSERT_NE(GetPropAnimEntityHooks().currentNode, nullptr);
-  ActionNode* playing = GetPropAnimEntityHooks().currentNode(prop);
+  ASSERT_NE(GetPropAnimControllerHooks().currentNode, nullptr);
+  ActionNode* playing = GetPropAnimControllerHooks().currentNode(prop);
   EXPECT_NE(playing, nullptr);
   EXPECT_EQ(playing, prop->controller->CurrentNode);
   prop->bank = nullptr;  // no re-choice: the node keeps running

@@ -10,7 +10,7 @@
 #include "app/game_state.h"
 #include "camera/camera_manager.h"
 #include "tests/support/log_lines.h"
-#include "tests/support/stand_ins.h"
+#include "render/render_services_test_control.h"
 #include "tests/support/temp_data_root.h"
 #include "tests/support/text_fixture.h"
 #include "frontend/font.h"

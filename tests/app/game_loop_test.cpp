@@ -1,4 +1,7 @@
-#include "tests/support/stand_ins.h"
+#include "tests/support/case_names.h"
+#include "hud/hud_services_test_control.h"
+#include "render/render_services_test_control.h"
+#include "story/story_services_test_control.h"
 #include "tests/support/test_gamepad.h"
 #include "app/game_loop.h"
 
@@ -253,7 +256,7 @@ TEST_P(FreezeTest, FrameFollowsTheRule) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, FreezeTest, ::testing::ValuesIn(kFreezeCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName());
 
 TEST_F(FrameTest, InactiveWindowRunsOnlyMessagesAndTheTimer) {
   plat::window::SetActive(false);
@@ -316,7 +319,7 @@ TEST_P(HiddenWorldTest, WorldIsNotDrawn) {
                           "CFrameTimer::Update"});
 }
 INSTANTIATE_TEST_SUITE_P(Table, HiddenWorldTest, ::testing::ValuesIn(kHiddenWorld),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName());
 
 TEST_F(FrameTest, FadedBlackWithClearColourStillDrawsTheWorld) {
   TheCamera.SetFadeColour(0, 0, 0, 0);

@@ -1,4 +1,10 @@
-#include "tests/support/stand_ins.h"
+#include "tests/support/case_names.h"
+#include "anim/am_manager_test_control.h"
+#include "app/game_test_control.h"
+#include "hud/hud_services_test_control.h"
+#include "minigames/minigame_services_test_control.h"
+#include "story/story_services_test_control.h"
+#include "world/streaming/streaming_test_control.h"
 #include "tests/support/test_gamepad.h"
 #include "platform/disk_file.h"
 #include "app/game.h"
@@ -79,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(Table, PopulationTest,
                          ::testing::Values(PopulationCase{0, 0, 1}, PopulationCase{4, 0, 1},
                                            PopulationCase{4, 2, 1}, PopulationCase{5, 0, 0},
                                            PopulationCase{5, 1, 1}, PopulationCase{5, 2, 1},
-                                           PopulationCase{40, 0, 0}));
+                                           PopulationCase{40, 0, 0}), CaseName());
 
 TEST_F(GameTest, StreamingDumpActsOncePerPress) {
   AttachTestGamepad();
@@ -152,7 +158,7 @@ INSTANTIATE_TEST_SUITE_P(Table, PauseMenuSaveTest,
                          ::testing::Values(PauseMenuCase{kPauseMenuLoad, true},
                                            PauseMenuCase{kPauseMenuPhotoAlbum, true},
                                            PauseMenuCase{kPauseMenuSave, true},
-                                           PauseMenuCase{1, false}, PauseMenuCase{7, false}));
+                                           PauseMenuCase{1, false}, PauseMenuCase{7, false}), CaseName());
 
 TEST_F(GameTest, TutorialStepRunsEvenWhilePaused) {
   CMissionMgr::s_tutorialPause = 1;
@@ -219,7 +225,7 @@ TEST_P(DrasticTidyUpTest, PurgesAndReloads) {
 }
 INSTANTIATE_TEST_SUITE_P(Table, DrasticTidyUpTest,
                          ::testing::Values(TidyCase{64u << 20, 1, false},
-                                           TidyCase{500000, 1, false}, TidyCase{499999, 2, true}));
+                                           TidyCase{500000, 1, false}, TidyCase{499999, 2, true}), CaseName());
 
 TEST_F(GameTest, DrasticTidyUpReentryReturnsAtOnce) {
   CGame::s_drasticTidyUpGuard = 1;  // as while a tidy-up runs
@@ -277,5 +283,5 @@ INSTANTIATE_TEST_SUITE_P(
         PropCase{"1\r\nANIM\\PropA.HXD\r\nANIM\\PropB.HXD\r\n", 16, 1},  // past the count
         PropCase{"x\nANIM\\PropA.HXD\n", 16, 0},                         // bad count
         PropCase{"", 16, 0},
-        PropCase{"1\nANIM\\PropA.HXD\n", 0x1c001, 1}));  // data too big: still listed
+        PropCase{"1\nANIM\\PropA.HXD\n", 0x1c001, 1}), CaseName());  // data too big: still listed
 }  // namespace

@@ -17,7 +17,8 @@ struct OwnerProbe {
 
 const OwnerProbe kProbes[] = {
     {"streaming", [] { return GetAreaTransitionHooks().pendingStreamingCount != nullptr; }},
-    {"door props", [] { return GetPropAnimEntityHooks().applyDoorState != nullptr; }},
+    {"prop placement", [] { return GetPropAnimPlacementHooks().triggerPropModel != nullptr; }},
+    {"prop areas", [] { return GetPropAnimAreaHooks().currentArea != nullptr; }},
     {"door table", [] { return GetDoorPropOps().isLocked != nullptr; }},
     {"collision models", [] { return GetEntityColModelHooks().getBounds != nullptr; }},
     {"model world", [] { return GetIplLoaderHooks().addOccluder != nullptr; }},
@@ -26,7 +27,7 @@ const OwnerProbe kProbes[] = {
     {"area transitions", [] { return GetInputHooks().areaTransitionRunning != nullptr; }},
     {"areas for rides", [] { return EditRideHooks().currentArea != nullptr; }},
     {"attribute sets", [] { return GetModelHooks().findButes != nullptr; }},
-    {"prop controllers", [] { return GetPropAnimEntityHooks().createController != nullptr; }},
+    {"prop controllers", [] { return GetPropAnimControllerHooks().createController != nullptr; }},
     {"animation", [] { return GetAnimGroupHooks().group != nullptr; }},
     {"peds", [] { return gActionTreePedHooks.facts != nullptr; }},
     {"player for the pads", [] { return GetInputHooks().playerExists != nullptr; }},
@@ -41,7 +42,9 @@ class HookWiringTest : public ::testing::Test {
  protected:
   // Every table a probe reads, empty for the test and put back after it.
   ScopedHooks<AreaTransitionHooks> area_{AreaTransitionHooks{}};
-  ScopedHooks<PropAnimEntityHooks> props_{PropAnimEntityHooks{}};
+  ScopedHooks<PropAnimControllerHooks> propControllers_{PropAnimControllerHooks{}};
+  ScopedHooks<PropAnimPlacementHooks> propPlacement_{PropAnimPlacementHooks{}};
+  ScopedHooks<PropAnimAreaHooks> propAreas_{PropAnimAreaHooks{}};
   ScopedHooks<DoorPropOps> doorOps_{DoorPropOps{}};
   ScopedHooks<EntityColModelHooks> col_{EntityColModelHooks{}};
   ScopedHooks<IplLoaderHooks> loaders_{IplLoaderHooks{}};

@@ -1,4 +1,6 @@
-#include "tests/support/stand_ins.h"
+#include "tests/support/case_names.h"
+#include "render/objects/txd_store_test_control.h"
+#include "render/render_services_test_control.h"
 #include "app/loading_screen.h"
 
 #include <cmath>
@@ -132,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(
     Table, LoadingPictureTest,
     ::testing::Values(PictureCase{false, "loadscam", "TXD\\ls\\loadscam.nft", 640.0f},
                       PictureCase{true, "wloadscn", "TXD\\lsw\\wloadscn.nft", 853.0f}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST_F(LoadingScreenTest, MissingPictureStillDrawsTheScreen) {
   ShowLoadingScreen("Loading the Game", "", "nosuchpic");
@@ -349,7 +351,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {255, 255, 255},
                     true,
                     {255, 255, 255, 255}}),
-    [](const ::testing::TestParamInfo<OverlayCase>& info) { return std::string(info.param.name); });
+    CaseName());
 
 struct ColourCase {
   float a;
@@ -372,7 +374,7 @@ INSTANTIATE_TEST_SUITE_P(
         ColourCase{128.0f, 200, false, {255, 255, 255}, {178, 178, 178, 156}},
         ColourCase{300.0f, 255, false, {10, 20, 30}, {10, 20, 30, 255}},
         ColourCase{std::numeric_limits<float>::quiet_NaN(), 255, false, {1, 1, 1}, {0, 0, 0, 0}}),
-    [](const auto& info) { return "case" + std::to_string(info.index); });
+    CaseName());
 
 TEST_F(LoadingScreenTest, ThrottledOverlayRedrawsEvery40Ms) {
   FadeOut();
@@ -434,7 +436,7 @@ INSTANTIATE_TEST_SUITE_P(Table, StartFadeTest,
                                            StartFadeCase{0.0001f, false},
                                            StartFadeCase{1.0f, false},
                                            StartFadeCase{255.0f, false}),
-                         [](const auto& info) { return "case" + std::to_string(info.index); });
+                         CaseName());
 
 TEST_F(LoadingScreenTest, StartedFadeHoldsThrottledOverlaysForOneSecond) {
   Wait(10);  // a start time of 0 would read as none
@@ -534,7 +536,7 @@ TEST_P(FadePictureTest, CycleStartsAfterFiveSecondsFullyFaded) {
 INSTANTIATE_TEST_SUITE_P(Table, FadePictureTest,
                          ::testing::Values(FadePictureCase{false, "TXD\\ls\\fade.nft", "fade"},
                                            FadePictureCase{true, "TXD\\lsw\\fade.nft", "wfade"}),
-                         [](const auto& info) { return std::string(info.param.prefix); });
+                         CaseName());
 
 TEST_F(LoadingScreenTest, MissingFadeDictionaryLeavesTheScreenBlack) {
   FadeOut();
@@ -616,7 +618,7 @@ INSTANTIATE_TEST_SUITE_P(Table, ScissorTest,
                                            ScissorCase{0.4f, 0.5f, 0.4f, 0.5f, {0, 1, 0, 0}},
                                            ScissorCase{
                                                kNaN, 1e30f, -1e30f, kNaN, {0, 2147483520, 0, 0}}),
-                         [](const auto& info) { return "case" + std::to_string(info.index); });
+                         CaseName());
 
 // --- Error box ------------------------------------------------------------------------------
 

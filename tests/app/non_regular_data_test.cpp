@@ -20,12 +20,17 @@
 #include "platform/settings.h"
 #include "platform/settings_control.h"
 #include "render/render_services.h"
+#include "tests/support/case_names.h"
 #include "tests/support/temp_data_root.h"
 #include "app/core/archive_dir.h"
 
 namespace {
 
 enum class Kind { Pipe, Folder, DeviceLink };
+
+void PrintTo(Kind kind, std::ostream* os) {
+  *os << (kind == Kind::Pipe ? "Pipe" : kind == Kind::Folder ? "Folder" : "DeviceLink");
+}
 
 struct DataName {
   const char* name;                   // where it lies under the data root (or settings folder)
@@ -111,12 +116,6 @@ INSTANTIATE_TEST_SUITE_P(
     EveryDataName, NonRegularDataTest,
     ::testing::Combine(::testing::Range(0, static_cast<int>(std::size(kNames))),
                        ::testing::Values(Kind::Pipe, Kind::Folder, Kind::DeviceLink)),
-    [](const ::testing::TestParamInfo<std::tuple<int, Kind>>& info) {
-      std::string name = kNames[std::get<0>(info.param)].name;
-      for (char& c : name)
-        if (c == '/' || c == '.') c = '_';
-      const Kind kind = std::get<1>(info.param);
-      return name + (kind == Kind::Pipe ? "_pipe" : kind == Kind::Folder ? "_folder" : "_device");
-    });
+    CaseName());
 
 }  // namespace

@@ -1,4 +1,3 @@
-#include "tests/support/stand_ins.h"
 #include "platform/clock_control.h"
 #include "platform/system_control.h"
 #include "platform/window_control.h"

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "audio/xact/qmxact_objects.h"
+#include "tests/support/case_names.h"
 #include "tests/support/scoped_hooks.h"
 
 namespace {
@@ -49,7 +50,7 @@ INSTANTIATE_TEST_SUITE_P(
                       DopplerCase{"HalfApproach", 4.275f, 0.05f, -6.0f},
                       DopplerCase{"FastRetreat", -10.0f, 0.05f, 12.0f},
                       DopplerCase{"SlowRetreat", -1.71f, 0.05f, 2.4f}),
-    [](const ::testing::TestParamInfo<DopplerCase>& i) { return std::string(i.param.name); });
+    CaseName());
 
 TEST_F(SpeakerLevelsTest, VolumeZeroIsAboutMinus85DecibelsNotSilence) {
   LevelsFromVolume(levels_, 0);
@@ -84,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PanCase{"Right", 1, 270, 0.0f, 0.75f},
                       PanCase{"MonoLeft", 0, 90, 0.375f, 0.375f},
                       PanCase{"MonoBehind", 0, 180, 0.140625f, 0.140625f}),
-    [](const ::testing::TestParamInfo<PanCase>& i) { return std::string(i.param.name); });
+    CaseName());
 
 TEST_F(SpeakerLevelsTest, FivePointOneAheadFillsTheFrontOnly) {
   SetOutputMode(2);

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/stand_ins.h"
+#include "render/objects/txd_store_test_control.h"
 #include "app/core/preferences.h"
 #include "app/game_state.h"
 #include "frontend/font.h"
@@ -144,7 +144,11 @@ TEST_F(FontTest, ExtraFontsLoadFromTheirOwnDictionariesAndUnload) {
   textfixture::LoadFonts(root_);
   SetInterimDictionaryFile("TXD/hand2.NFT",
                            {RwTexture{"hand2", 128, 128}, RwTexture{"HAND2M", 128, 128}});
+  // Whatever dictionary was current before is current again after.
+  const int other = CTxdStore::FindOrAddSlot("somebody");
+  CTxdStore::MakeCurrent(other);
   CTextFont::LoadFontStyle(3);
+  EXPECT_EQ(CTxdStore::GetCurrentSlot(), other);
   ASSERT_NE(CTextFont::Slot(3).texture, nullptr);
   EXPECT_EQ(CTextFont::Slot(3).mask->name, "HAND2M");
   EXPECT_FLOAT_EQ(CTextFont::Slot(3).lineHeight, 32.0f);

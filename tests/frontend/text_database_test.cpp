@@ -10,6 +10,7 @@
 #include "app/core/preferences.h"
 #include "app/game_state.h"
 #include "frontend/text_database.h"
+#include "tests/support/case_names.h"
 #include "tests/support/temp_data_root.h"
 #include "tests/support/text_fixture.h"
 #include "tools/lib/text_table_writer.h"
@@ -211,7 +212,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadHeaderCase{"count", [](TextTableSpec* s) { s->countOverride = -1; }},
                       BadHeaderCase{"dataPastEnd",
                                     [](TextTableSpec* s) { s->dataSizeDelta = 100000; }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST_F(TextDatabaseTest, AGeneralTableLargerThanItsBufferDoesNotLoad) {
   const std::u16string big(kGeneralTextBufferSize / 2 + 10, u'x');
@@ -222,8 +223,9 @@ TEST_F(TextDatabaseTest, AGeneralTableLargerThanItsBufferDoesNotLoad) {
 }
 
 TEST_F(TextDatabaseTest, EntriesOutsideTheTextOrUnterminatedAreRefused) {
-  // "ok" at 1 and a UTF-8 text cut by its terminator at 7; then offset 0,
-  // past the data and odd.
+  // "ok" at 1 and a UTF-8 text cut by its terminator at 7; then offset 0 and
+  // past the data. An odd offset is a text like any other (here the bytes
+  // 0 'k' and the terminator).
   TextTableSpec cut;
   cut.data = {'o', 0, 'k', 0, 0, 0, 0xFF, 0xFF, 'a', 0xE2, 0x82, 0};
   struct {
@@ -237,7 +239,8 @@ TEST_F(TextDatabaseTest, EntriesOutsideTheTextOrUnterminatedAreRefused) {
   std::vector<uint8_t> bytes = EncodeTextTable(cut);
   ASSERT_TRUE(table.ReadBytes(bytes.data(), bytes.size(), nullptr, 0));
   EXPECT_EQ(S(table.FindByName("OK")->text), u"ok");
-  for (const char* key : {"ZERO", "PAST", "ODD", "CUT"}) {
+  EXPECT_EQ(S(table.FindByName("ODD")->text), u"\u6b00");
+  for (const char* key : {"ZERO", "PAST", "CUT"}) {
     ASSERT_NE(table.FindByName(key), nullptr) << key;
     EXPECT_EQ(table.FindByName(key)->text, nullptr) << key;
   }
@@ -250,6 +253,54 @@ TEST_F(TextDatabaseTest, EntriesOutsideTheTextOrUnterminatedAreRefused) {
   bytes = EncodeTextTable(open);
   ASSERT_TRUE(table.ReadBytes(bytes.data(), bytes.size(), nullptr, 0));
   EXPECT_EQ(table.FindByName("OPEN")->text, nullptr);
+}
+
+// Marked UTF-8 texts of even length leave every later text on an odd
+// offset: each still reads whole, from an even address.
+TEST_F(TextDatabaseTest, TextsAtOddOffsetsReadWhole) {
+  TextTableSpec spec;
+  const std::vector<std::pair<const char*, std::vector<uint8_t>>> texts = {
+      {"U8A", {0xFF, 0xFF, 'a', 'b', 0}},                    // 1, five bytes
+      {"WIDE", {'H', 0, 'i', 0, 0, 0}},                      // 6, odd
+      {"U8B", {0xFF, 0xFF, 'c', 0xC3, 0xA9, 'd', 0}},       // 12, even again
+      {"U8C", {0xFF, 0xFF, 'e', 'f', 0}},                    // 19, odd
+      {"WIDE2", {'O', 0, 'k', 0, 0, 0}}};                    // 24, odd
+  for (const auto& [key, bytes] : texts) {
+    spec.index.emplace_back(ComputeNameHash(key), uint32_t(spec.data.size() + 1));
+    spec.data.insert(spec.data.end(), bytes.begin(), bytes.end());
+  }
+  std::sort(spec.index.begin(), spec.index.end(),
+            [](const auto& a, const auto& b) { return int32_t(a.first) < int32_t(b.first); });
+  const std::vector<uint8_t> bytes = EncodeTextTable(spec);
+  WriteArchive({{"general.bin", bytes}});
+  {
+    CTextTable table(1);
+    ASSERT_TRUE(table.ReadBytes(bytes.data(), bytes.size(), nullptr, 0));
+    const std::u16string want[] = {u"ab", u"Hi", u"c\u00e9d", u"ef", u"Ok"};
+    for (size_t i = 0; i < texts.size(); ++i) {
+      const TextEntry* e = table.FindByName(texts[i].first);
+      ASSERT_NE(e, nullptr);
+      ASSERT_NE(e->text, nullptr) << texts[i].first;
+      EXPECT_EQ(reinterpret_cast<uintptr_t>(e->text) % alignof(char16_t), 0u);
+      EXPECT_EQ(S(e->text), want[i]) << texts[i].first;
+    }
+  }
+  // The general table reads into its lent buffer the same way.
+  EXPECT_EQ(S(CTextDatabase::Lookup("WIDE")), u"Hi");
+  EXPECT_EQ(S(CTextDatabase::Lookup("WIDE2")), u"Ok");
+  EXPECT_EQ(S(CTextDatabase::Lookup("U8C")), u"ef");
+}
+
+TEST_F(TextDatabaseTest, AFailingGeneralTableIsLoggedOnceAndStillRetried) {
+  WriteArchive({{"M01.bin", Table({{"M", u"Go"}})}});
+  plat::ClearLog();
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(S(CTextDatabase::Lookup("HELLO")), u"  ");
+  int lines = 0;
+  for (const std::string& line : plat::RecentLogLines())
+    if (line.find("is not in the text archive") != std::string::npos) ++lines;
+  EXPECT_EQ(lines, 1);
+  WriteStandard();
+  EXPECT_EQ(S(CTextDatabase::Lookup("HELLO")), u"Hello");
 }
 
 TEST_F(TextDatabaseTest, AMissingArchiveGivesTheBlankTextAndRetries) {

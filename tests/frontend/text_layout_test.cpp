@@ -14,7 +14,8 @@
 #include "gameplay/gameplay_services.h"
 #include "platform/call_record.h"
 #include "render/render_services.h"
-#include "tests/support/stand_ins.h"
+#include "tests/support/case_names.h"
+#include "render/render_services_test_control.h"
 #include "tests/support/temp_data_root.h"
 #include "tests/support/text_fixture.h"
 
@@ -92,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ExpandCase{u"a~n~b", {}, u"a\nb"}, ExpandCase{u"[~z~]", {}, u"[]"},
                       ExpandCase{u"~heart~ ~b~", {}, u"~heart~ ~b~"},
                       ExpandCase{u"x~unclosed", {}, u"x"}, ExpandCase{u"~z~:~z~", {1, 5}, u"01:05"},
-                      ExpandCase{u"~i~~i~~i~~i~~i~~i~", {1, 2, 3, 4, 5, 6}, u"12345"}));
+                      ExpandCase{u"~i~~i~~i~~i~~i~~i~", {1, 2, 3, 4, 5, 6}, u"12345"}), CaseName());
 
 struct TimeCase {
   int hours, minutes;
@@ -107,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(Table, TimeOfDayTest,
                          ::testing::Values(TimeCase{0, 5, u"12:05 am"},
                                            TimeCase{12, 30, u"12:30 pm"},
                                            TimeCase{15, 0, u"3:00 pm"},
-                                           TimeCase{11, 59, u"11:59 am"}));
+                                           TimeCase{11, 59, u"11:59 am"}), CaseName());
 
 TEST_F(TextTest, StringParametersAndMarkedUtf8AreDecoded) {
   static const uint8_t kMarked[] = {0xFF, 0xFF, 'c', 'a', 'f', 0xC3, 0xA9, 0, 0, 0};

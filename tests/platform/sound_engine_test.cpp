@@ -15,6 +15,7 @@
 #include "platform/overlapped_file_control.h"
 #include "platform/sound_bank_format.h"
 #include "platform/sound_engine_control.h"
+#include "tests/support/case_names.h"
 #include "tools/lib/sound_bank_writer.h"
 
 namespace snd = plat::sound;
@@ -278,7 +279,7 @@ TEST_P(BadBankTest, IsRefusedAsBadData) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Banks, BadBankTest, ::testing::ValuesIn(kBadBanks),
-                         [](const ::testing::TestParamInfo<BadBank>& i) { return std::string(i.param.name); });
+                         CaseName());
 
 // ---- real samples through the loopback device ----
 

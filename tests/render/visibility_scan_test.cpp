@@ -8,7 +8,7 @@
 #include "render/objects/rw_objects.h"
 #include "render/render_services.h"
 #include "tests/support/log_lines.h"
-#include "tests/support/stand_ins.h"
+#include "render/objects/entity_draw_test_control.h"
 #include "tests/support/world_fixture.h"
 #include "world/models/model_hooks.h"
 #include "world/models/occlusion.h"

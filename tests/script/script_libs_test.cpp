@@ -56,7 +56,7 @@ TEST_F(ScriptStateTest, EveryCommandIsAGlobalFunctionAndPrintDoesNothing) {
 
 TEST_F(ScriptStateTest, NoScriptReachesFilesOrCompilesText) {
   for (const char* name :
-       {"dofile", "loadfile", "load", "loadstring", "require", "io", "os", "package"}) {
+       {"dofile", "loadfile", "load", "loadstring", "require", "io", "os", "package", "newproxy"}) {
     lua_getglobal(L, name);
     EXPECT_TRUE(lua_isnil(L, -1)) << name;
     lua_pop(L, 1);

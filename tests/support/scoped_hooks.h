@@ -168,8 +168,50 @@ template <>
 struct HookTable<ObjectDataHooks>
     : GetSetHookTable<ObjectDataHooks, GetObjectDataHooks, SetObjectDataHooks> {};
 template <>
-struct HookTable<PropAnimEntityHooks>
-    : GetSetHookTable<PropAnimEntityHooks, GetPropAnimEntityHooks, SetPropAnimEntityHooks> {};
+struct HookTable<PropAnimControllerHooks>
+    : GetSetHookTable<PropAnimControllerHooks, GetPropAnimControllerHooks, SetPropAnimControllerHooks> {};
+template <>
+struct HookTable<PropAnimTreeHooks>
+    : GetSetHookTable<PropAnimTreeHooks, GetPropAnimTreeHooks, SetPropAnimTreeHooks> {};
+template <>
+struct HookTable<PropAnimDataHooks>
+    : GetSetHookTable<PropAnimDataHooks, GetPropAnimDataHooks, SetPropAnimDataHooks> {};
+template <>
+struct HookTable<PropAnimAnimationHooks>
+    : GetSetHookTable<PropAnimAnimationHooks, GetPropAnimAnimationHooks, SetPropAnimAnimationHooks> {};
+template <>
+struct HookTable<PropAnimEffectHooks>
+    : GetSetHookTable<PropAnimEffectHooks, GetPropAnimEffectHooks, SetPropAnimEffectHooks> {};
+template <>
+struct HookTable<PropAnimSoundHooks>
+    : GetSetHookTable<PropAnimSoundHooks, GetPropAnimSoundHooks, SetPropAnimSoundHooks> {};
+template <>
+struct HookTable<PropAnimScriptHooks>
+    : GetSetHookTable<PropAnimScriptHooks, GetPropAnimScriptHooks, SetPropAnimScriptHooks> {};
+template <>
+struct HookTable<PropAnimRadarHooks>
+    : GetSetHookTable<PropAnimRadarHooks, GetPropAnimRadarHooks, SetPropAnimRadarHooks> {};
+template <>
+struct HookTable<PropAnimPlacementHooks>
+    : GetSetHookTable<PropAnimPlacementHooks, GetPropAnimPlacementHooks, SetPropAnimPlacementHooks> {};
+template <>
+struct HookTable<PropAnimAreaHooks>
+    : GetSetHookTable<PropAnimAreaHooks, GetPropAnimAreaHooks, SetPropAnimAreaHooks> {};
+template <>
+struct HookTable<PropAnimScreenHooks>
+    : GetSetHookTable<PropAnimScreenHooks, GetPropAnimScreenHooks, SetPropAnimScreenHooks> {};
+template <>
+struct HookTable<PropAnimWeaponHooks>
+    : GetSetHookTable<PropAnimWeaponHooks, GetPropAnimWeaponHooks, SetPropAnimWeaponHooks> {};
+template <>
+struct HookTable<PropAnimPedHooks>
+    : GetSetHookTable<PropAnimPedHooks, GetPropAnimPedHooks, SetPropAnimPedHooks> {};
+template <>
+struct HookTable<PropAnimPathHooks>
+    : GetSetHookTable<PropAnimPathHooks, GetPropAnimPathHooks, SetPropAnimPathHooks> {};
+template <>
+struct HookTable<PropAnimCollisionHooks>
+    : GetSetHookTable<PropAnimCollisionHooks, GetPropAnimCollisionHooks, SetPropAnimCollisionHooks> {};
 template <>
 struct HookTable<WeatherEffectHooks>
     : GetSetHookTable<WeatherEffectHooks, GetWeatherEffectHooks, SetWeatherEffectHooks> {};
@@ -216,3 +258,23 @@ template <>
 struct HookTable<PointListHooks> : RefHookTable<PointListHooks, GetPointListHooks> {};
 template <>
 struct HookTable<StreamingWorldHooks> : RefHookTable<StreamingWorldHooks, GetStreamingWorldHooks> {};
+
+// Every prop-anim hook table, saved and emptied: a prop that asks its owners
+// nothing until the test fills a table.
+struct ScopedEmptyPropAnimHooks {
+  ScopedHooks<PropAnimControllerHooks> controller{PropAnimControllerHooks{}};
+  ScopedHooks<PropAnimTreeHooks> tree{PropAnimTreeHooks{}};
+  ScopedHooks<PropAnimDataHooks> data{PropAnimDataHooks{}};
+  ScopedHooks<PropAnimAnimationHooks> animation{PropAnimAnimationHooks{}};
+  ScopedHooks<PropAnimEffectHooks> effect{PropAnimEffectHooks{}};
+  ScopedHooks<PropAnimSoundHooks> sound{PropAnimSoundHooks{}};
+  ScopedHooks<PropAnimScriptHooks> script{PropAnimScriptHooks{}};
+  ScopedHooks<PropAnimRadarHooks> radar{PropAnimRadarHooks{}};
+  ScopedHooks<PropAnimPlacementHooks> placement{PropAnimPlacementHooks{}};
+  ScopedHooks<PropAnimAreaHooks> area{PropAnimAreaHooks{}};
+  ScopedHooks<PropAnimScreenHooks> screen{PropAnimScreenHooks{}};
+  ScopedHooks<PropAnimWeaponHooks> weapon{PropAnimWeaponHooks{}};
+  ScopedHooks<PropAnimPedHooks> ped{PropAnimPedHooks{}};
+  ScopedHooks<PropAnimPathHooks> path{PropAnimPathHooks{}};
+  ScopedHooks<PropAnimCollisionHooks> collision{PropAnimCollisionHooks{}};
+};

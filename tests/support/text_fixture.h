@@ -10,7 +10,7 @@
 #include "platform/disk_file.h"
 #include "platform/paths.h"
 #include "render/objects/rw_objects.h"
-#include "tests/support/stand_ins.h"
+#include "render/objects/txd_store_test_control.h"
 #include "tools/lib/text_table_writer.h"
 
 namespace textfixture {

@@ -1,10 +1,14 @@
 #include "tools/lib/demo_scenes.h"
 
+#include <algorithm>
+
 #include "engine/core/ni_camera.h"
 #include "engine/core/ni_init.h"
 #include "engine/core/ni_node.h"
+#include "engine/core/ni_shade_property.h"
 #include "engine/core/ni_stream.h"
 #include "engine/core/ni_tri_shape.h"
+#include "engine/core/ni_value_extra_data.h"
 #include "platform/disk_file.h"
 #include "platform/log.h"
 
@@ -52,6 +56,65 @@ std::vector<uint8_t> BuildDemoSceneBytes(uint32_t groups, uint32_t perGroup, uin
   if (stream.SaveToBuffer(buffer, size)) bytes.assign(buffer, buffer + size);
   NiMemFree(buffer);
   return bytes;
+}
+
+std::vector<uint8_t> BuildEveryClassSceneBytes() {
+  NiNodePtr root = new NiNode;
+  root->SetName("every_class");
+  auto* camera = new NiCamera;
+  camera->SetName("camera");
+  root->AttachChild(camera);
+  root->AttachChild(Box({3, 0, 0}, 0.5f));
+  auto* ends = static_cast<NiPoint3*>(NiMemAlloc(sizeof(NiPoint3) * 2));
+  ends[0] = NiPoint3(0, 0, 0);
+  ends[1] = NiPoint3(1, 1, 1);
+  root->AttachChild(new NiLines(new NiLinesData(2, ends, nullptr, nullptr, 0, 0, nullptr)));
+  auto* inner = new NiNode;
+  inner->SetName("inner");
+  auto* flat = new NiShadeProperty;
+  flat->SetSmooth(false);
+  inner->AddProperty(flat);
+  root->AttachChild(inner);
+  const float floats[2] = {0.5f, -2.0f};
+  const int32_t ints[2] = {-7, 9};
+  const uint8_t bytes[4] = {0xDE, 0xAD, 0xBE, 0xEF};
+  root->AddExtraData("extra", new NiExtraData);
+  root->AddExtraData("bool", new NiBooleanExtraData(true));
+  root->AddExtraData("float", new NiFloatExtraData(1.5f));
+  root->AddExtraData("floats", new NiFloatsExtraData(2, floats));
+  root->AddExtraData("int", new NiIntegerExtraData(42));
+  root->AddExtraData("ints", new NiIntegersExtraData(2, ints));
+  root->AddExtraData("string", new NiStringExtraData("text"));
+  root->AddExtraData("color", new NiColorExtraData(0.25f, 0.5f, 0.75f, 1.0f));
+  root->AddExtraData("binary", new NiBinaryExtraData(4, bytes));
+  root->AddExtraData("weights", new NiVertWeightsExtraData);
+  NiStream stream;
+  stream.InsertObject(root);
+  uint8_t* buffer = nullptr;
+  uint32_t size = 0;
+  std::vector<uint8_t> out;
+  if (stream.SaveToBuffer(buffer, size)) out.assign(buffer, buffer + size);
+  NiMemFree(buffer);
+  return out;
+}
+
+std::vector<uint8_t> RenameSceneClass(const std::vector<uint8_t>& file, const std::string& from,
+                                      const std::string& to) {
+  // Class names sit in the header as a 32-bit length and the characters.
+  auto sized = [](const std::string& text) {
+    std::vector<uint8_t> b(4 + text.size());
+    const uint32_t n = uint32_t(text.size());
+    for (int i = 0; i < 4; ++i) b[size_t(i)] = uint8_t(n >> (8 * i));
+    std::copy(text.begin(), text.end(), b.begin() + 4);
+    return b;
+  };
+  const std::vector<uint8_t> a = sized(from), b = sized(to);
+  std::vector<uint8_t> out = file;
+  auto at = std::search(out.begin(), out.end(), a.begin(), a.end());
+  if (at == out.end()) return {};
+  at = out.erase(at, at + std::ptrdiff_t(a.size()));
+  out.insert(at, b.begin(), b.end());
+  return out;
 }
 
 bool BuildDemoScenes(const std::string& root) {

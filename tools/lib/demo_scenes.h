@@ -12,6 +12,12 @@ constexpr const char* kDemoSceneCamera = "demo_camera";
 // The file's bytes: `groups` nodes of `perGroup` boxes, the first `visible`
 // groups in front of the camera and the rest behind it.
 std::vector<uint8_t> BuildDemoSceneBytes(uint32_t groups, uint32_t perGroup, uint32_t visible);
+// One object of every class the engine's start-up registers, under one node.
+std::vector<uint8_t> BuildEveryClassSceneBytes();
+// The file with one class name replaced (every object of that class), for
+// names the writer never writes; empty when the name is not in the file.
+std::vector<uint8_t> RenameSceneClass(const std::vector<uint8_t>& file, const std::string& from,
+                                      const std::string& to);
 // Writes the demo scene files under the data root; starts the engine for the
 // writing when it is not running.
 bool BuildDemoScenes(const std::string& root);

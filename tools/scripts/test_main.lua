@@ -102,3 +102,65 @@ end
 function addargs(a, b)
   return a + b
 end
+
+-- Scripts that misbehave: the host must end them and go on.
+function spin()
+  bump(13)
+  while true do end
+end
+
+function spincatching()
+  while true do
+    pcall(function() while true do end end)
+    coroutine.resume(coroutine.create(function() while true do end end))
+  end
+end
+
+function onspin(trigger, ped)
+  bump(14)
+  while true do end
+end
+
+function spinevents()
+  RegisterGlobalEventHandler(2, onspin)
+  while true do Wait(10000000) end
+end
+
+function hog()
+  local keep = {}
+  while true do
+    for i = 1, 1000 do keep[#keep + 1] = { i } end
+    Wait(0)
+  end
+end
+
+-- What a script can reach: each check that holds adds its bit to counter 20.
+function sandbox()
+  local passed = 0
+  local function check(bit, ok) if ok then passed = passed + bit end end
+  check(1, newproxy == nil)
+  check(2, collectgarbage("collect") == 0 and collectgarbage("restart") == 0
+        and collectgarbage("step") == 0 and collectgarbage("setpause", 0) == 0)
+  check(4, type(collectgarbage("count")) == "number" and collectgarbage("count") > 0)
+  check(8, getfenv(0) == _G and getfenv(1) ~= _G)
+  local f = function() return x end
+  check(16, not pcall(setfenv, 0, {}) and pcall(setfenv, f, { x = 7 }) and f() == 7)
+  check(32, string.rep == nil and not pcall(function() return ("x"):rep(2000000000) end))
+  local function down(n) return 1 + down(n + 1) end
+  check(64, not pcall(down, 1))
+  local function cdown(n)
+    local ok, depth = pcall(cdown, n + 1)
+    if not ok then return n end
+    return depth
+  end
+  check(128, cdown(1) < 1000)
+  check(256, not pcall(unpack, {}, 1, 100000000))
+  PlayerSetScriptSavedData(20, passed)
+end
+
+function recurse()
+  local function down(n) return 1 + down(n + 1) end
+  bump(21)
+  down(1)
+  bump(21)
+end

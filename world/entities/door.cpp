@@ -23,7 +23,7 @@ DoorHooks g_hooks;
 HighlightQuad g_highlights[kHighlightQuadCapacity];
 int32_t g_highlightCount = 0;
 
-const PropAnimEntityHooks& Prop() { return GetPropAnimEntityHooks(); }
+const PropAnimControllerHooks& Prop() { return GetPropAnimControllerHooks(); }
 
 const DoorManagerHooks& Peds() { return GetDoorManagerHooks(); }
 bool IsPlayer(const CEntity* ped) { return ped && Peds().isPlayer && Peds().isPlayer(ped); }
@@ -94,29 +94,23 @@ uint32_t DoorKey(const CPropAnim* prop) { return prop->trigger ? prop->trigger->
 
 }  // namespace
 
-void InstallPropAnimDoorHooks() {
-  PropAnimEntityHooks& h = EditPropAnimEntityHooks();
-  h.applyDoorState = [](CPropAnim* prop) {
-    if (!prop->trigger) return;
-    PropAnimDoors::ApplyDoorState(prop, DoorKey(prop),
-                                  (prop->trigger->flags & Trigger::kFlagLocked) != 0);
-  };
-  h.storeDoorState = [](CPropAnim* prop) {
-    if (prop->trigger) PropAnimDoors::StoreDoorState(prop, DoorKey(prop));
-  };
-  h.rideCreated = [](CPropAnim* prop) { CRides::Register(prop); };
-  h.rideDeleted = [](CPropAnim* prop) { CRides::Unregister(prop); };
-  h.applyLockerState = [](CPropAnim* prop) { PropAnimDoors::ApplyLockerState(prop); };
-  h.updateDoor = [](CPropAnim* prop) { PropAnimDoors::UpdateDoor(prop, CFrameTimer::m_timeStep); };
-  h.updateLocker = [](CPropAnim* prop) {
-    PropAttributes attributes;
-    const PropAnimEntityHooks& hooks = GetPropAnimEntityHooks();
-    if (hooks.attributes && hooks.attributes(prop, &attributes) &&
-        attributes.classKey == ComputeNameHash("LOCKER"))
-      PropAnimDoors::UpdateLockerHighlight(prop, prop->IsLocked());
-  };
-  h.updateRail = [](CPropAnim* prop, bool) { PropAnimDoors::UpdateRailProp(prop); };
-  SetDoorPropOps(MakePropAnimDoorOps());
+void InstallPropAnimDoorHooks() { SetDoorPropOps(MakePropAnimDoorOps()); }
+
+void PropAnimDoors::ApplyPlacedDoorState(CPropAnim* prop) {
+  if (!prop->trigger) return;
+  ApplyDoorState(prop, DoorKey(prop), (prop->trigger->flags & Trigger::kFlagLocked) != 0);
+}
+
+void PropAnimDoors::StorePlacedDoorState(CPropAnim* prop) {
+  if (prop->trigger) StoreDoorState(prop, DoorKey(prop));
+}
+
+void PropAnimDoors::UpdateLocker(CPropAnim* prop) {
+  PropAttributes attributes;
+  const PropAnimDataHooks& data = GetPropAnimDataHooks();
+  if (data.attributes && data.attributes(prop, &attributes) &&
+      attributes.classKey == ComputeNameHash("LOCKER"))
+    UpdateLockerHighlight(prop, prop->IsLocked());
 }
 
 DoorPropOps MakePropAnimDoorOps() {
@@ -179,7 +173,8 @@ void PropAnimDoors::ApplyDoorState(CPropAnim* prop, uint32_t key, bool defaultLo
   prop->SetLocked(locked);
   prop->propFlags[kPropLockedToPeds] = lockedToPeds ? 1 : 0;
   if (open && !prop->IsOpen() && !Plays(prop, "Opening")) OpenDoor(prop, 0, nullptr, true);
-  if (lockedToPeds && Prop().setPathable) Prop().setPathable(prop, false);
+  if (lockedToPeds && GetPropAnimPathHooks().setPathable)
+    GetPropAnimPathHooks().setPathable(prop, false);
 }
 
 void PropAnimDoors::StoreDoorState(CPropAnim* prop, uint32_t key) {

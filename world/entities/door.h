@@ -73,8 +73,7 @@ struct HighlightQuad {
 constexpr int32_t kHighlightQuadCapacity = 32;
 enum HighlightTexture : int32_t { kTextureDoorIndicator = 1, kTextureLocked = 2, kTextureUnlocked = 3 };
 
-// Fills the prop-anim hooks that belong to doors and rides (door table,
-// ride registration) and the door table's operations on door props.
+// Fills the door table's operations on door props.
 void InstallPropAnimDoorHooks();
 
 class PropAnimDoors {
@@ -83,6 +82,9 @@ class PropAnimDoors {
   static void ApplyDoorState(CPropAnim* prop, uint32_t key, bool defaultLocked);
   // Written back when the prop goes.
   static void StoreDoorState(CPropAnim* prop, uint32_t key);
+  // The same two by the prop's trigger (a prop without one has no entry).
+  static void ApplyPlacedDoorState(CPropAnim* prop);
+  static void StorePlacedDoorState(CPropAnim* prop);
   // The start bank of a door (null: keep the tree's own).
   static ActionNode* StartBank(CPropAnim* prop);
   static bool OpenDoor(CPropAnim* prop, int32_t openedBy, CEntity* ped, bool immediate);
@@ -99,6 +101,8 @@ class PropAnimDoors {
   static void ApplyLockerState(CPropAnim* prop);
   static void MarkLockerOpened(CPropAnim* prop);
   static void UpdateLockerHighlight(CPropAnim* prop, bool locked);
+  // A locker prop's step of the prop pass: its highlight.
+  static void UpdateLocker(CPropAnim* prop);
   static void QueueHighlight(const CMatrix& matrix, uint32_t colour, float scale, float size,
                              int32_t texture, float value);
   static int32_t GetHighlightCount();

@@ -33,7 +33,21 @@ static_assert(sizeof(CPropAnim) <= PoolSlotStride(PoolId::PropAnim));
 
 namespace {
 
-PropAnimEntityHooks g_hooks;
+PropAnimControllerHooks g_controllerHooks;
+PropAnimTreeHooks g_treeHooks;
+PropAnimDataHooks g_dataHooks;
+PropAnimAnimationHooks g_animationHooks;
+PropAnimEffectHooks g_effectHooks;
+PropAnimSoundHooks g_soundHooks;
+PropAnimScriptHooks g_scriptHooks;
+PropAnimRadarHooks g_radarHooks;
+PropAnimPlacementHooks g_placementHooks;
+PropAnimAreaHooks g_areaHooks;
+PropAnimScreenHooks g_screenHooks;
+PropAnimWeaponHooks g_weaponHooks;
+PropAnimPedHooks g_pedHooks;
+PropAnimPathHooks g_pathHooks;
+PropAnimCollisionHooks g_collisionHooks;
 
 constexpr float kSameHitWindowSeconds = 0.1f;
 constexpr float kUsageHoldSeconds = 20.0f;
@@ -51,29 +65,29 @@ const CPAnimModelInfo* PAnimInfo(int32_t model) {
 
 // Model facts: the hook when set, else the prop-anim record.
 bool ModelIsProxy(int32_t model) {
-  if (g_hooks.isProxy) return g_hooks.isProxy(model);
+  if (g_dataHooks.isProxy) return g_dataHooks.isProxy(model);
   const CPAnimModelInfo* info = PAnimInfo(model);
   return info && info->IsProxy();
 }
 bool ModelIsDoor(int32_t model) {
-  if (g_hooks.isDoor) return g_hooks.isDoor(model);
+  if (g_dataHooks.isDoor) return g_dataHooks.isDoor(model);
   const CPAnimModelInfo* info = PAnimInfo(model);
   return info && info->IsDoor();
 }
 bool ModelIsDamageable(int32_t model) {
-  if (g_hooks.isDamageable) return g_hooks.isDamageable(model);
+  if (g_dataHooks.isDamageable) return g_dataHooks.isDamageable(model);
   const CPAnimModelInfo* info = PAnimInfo(model);
   return info && info->IsDamageable();
 }
 void SpawnPickup(CPropAnim* prop) {
-  if (g_hooks.spawnDamagePickup) {
-    g_hooks.spawnDamagePickup(prop);
+  if (g_effectHooks.spawnDamagePickup) {
+    g_effectHooks.spawnDamagePickup(prop);
   } else if (const CPAnimModelInfo* info = PAnimInfo(prop->modelIndex)) {
     info->SpawnDamagePickup(prop);
   }
 }
 int32_t SpawnStageEffects(CPropAnim* prop, int32_t kind, const CVector& at) {
-  if (g_hooks.spawnStageEffects) return g_hooks.spawnStageEffects(prop, kind, at);
+  if (g_effectHooks.spawnStageEffects) return g_effectHooks.spawnStageEffects(prop, kind, at);
   if (const CPAnimModelInfo* info = PAnimInfo(prop->modelIndex))
     info->SpawnPropEffects(prop, static_cast<uint8_t>(kind), at);
   return 0;
@@ -97,36 +111,36 @@ int32_t PropBreakStat(int32_t model) {
 int32_t TreeItem(int32_t tree) { return kStreamFirstActionTree + tree; }
 bool ValidTree(int32_t tree) { return tree >= 0 && tree < kStreamActionTreeCount; }
 bool TreeLoaded(int32_t tree) {
-  if (g_hooks.isTreeLoaded) return g_hooks.isTreeLoaded(tree);
+  if (g_treeHooks.isTreeLoaded) return g_treeHooks.isTreeLoaded(tree);
   return ValidTree(tree) && CStreaming::HasModelLoaded(TreeItem(tree));
 }
 bool TreeRequested(int32_t tree) {
-  if (g_hooks.isTreeRequested) return g_hooks.isTreeRequested(tree);
+  if (g_treeHooks.isTreeRequested) return g_treeHooks.isTreeRequested(tree);
   const CStreamingInfo* info = ValidTree(tree) ? CStreaming::GetInfo(TreeItem(tree)) : nullptr;
   return info && (info->loadState == STREAMSTATE_REQUESTED ||
                   info->loadState == STREAMSTATE_READING);
 }
 void RequestTree(int32_t tree) {
-  if (g_hooks.requestTree) {
-    g_hooks.requestTree(tree);
+  if (g_treeHooks.requestTree) {
+    g_treeHooks.requestTree(tree);
   } else if (ValidTree(tree)) {
     CStreaming::RequestModel(TreeItem(tree), 31);
   }
 }
 ActionNode* LoadedTreeBank(int32_t tree) {
-  if (g_hooks.treeBank) return g_hooks.treeBank(tree);
+  if (g_treeHooks.treeBank) return g_treeHooks.treeBank(tree);
   return ValidTree(tree) ? static_cast<ActionNode*>(CStreaming::GetActionTreeBank(tree)) : nullptr;
 }
 void AddTreeReference(int32_t tree) {
-  if (g_hooks.addTreeReference) {
-    g_hooks.addTreeReference(tree);
+  if (g_treeHooks.addTreeReference) {
+    g_treeHooks.addTreeReference(tree);
   } else if (ValidTree(tree)) {
     ActTreeRefPoolSetUses(tree, ActTreeRefPoolUses(tree) + 1);
   }
 }
 // True when the dropped reference was the last.
 bool ReleaseTreeReference(int32_t tree) {
-  if (g_hooks.releaseTreeReference) return g_hooks.releaseTreeReference(tree);
+  if (g_treeHooks.releaseTreeReference) return g_treeHooks.releaseTreeReference(tree);
   if (!ValidTree(tree)) return false;
   const int32_t uses = ActTreeRefPoolUses(tree);
   if (uses <= 0) return false;
@@ -141,7 +155,7 @@ bool IsRideModel(int32_t model) {
 
 // Drawn with changed render states while set.
 bool ModelDefinitionFlag(int32_t model) {
-  if (g_hooks.definitionFlag) return g_hooks.definitionFlag(model);
+  if (g_dataHooks.definitionFlag) return g_dataHooks.definitionFlag(model);
   const CPAnimModelInfo* info = PAnimInfo(model);
   return info && info->flagA;
 }
@@ -162,9 +176,36 @@ CPropAnim* AsPropAnim(CEntity* e) {
 
 }  // namespace
 
-void SetPropAnimEntityHooks(const PropAnimEntityHooks& hooks) { g_hooks = hooks; }
-const PropAnimEntityHooks& GetPropAnimEntityHooks() { return g_hooks; }
-PropAnimEntityHooks& EditPropAnimEntityHooks() { return g_hooks; }
+void SetPropAnimControllerHooks(const PropAnimControllerHooks& hooks) { g_controllerHooks = hooks; }
+const PropAnimControllerHooks& GetPropAnimControllerHooks() { return g_controllerHooks; }
+void SetPropAnimTreeHooks(const PropAnimTreeHooks& hooks) { g_treeHooks = hooks; }
+const PropAnimTreeHooks& GetPropAnimTreeHooks() { return g_treeHooks; }
+void SetPropAnimDataHooks(const PropAnimDataHooks& hooks) { g_dataHooks = hooks; }
+const PropAnimDataHooks& GetPropAnimDataHooks() { return g_dataHooks; }
+void SetPropAnimAnimationHooks(const PropAnimAnimationHooks& hooks) { g_animationHooks = hooks; }
+const PropAnimAnimationHooks& GetPropAnimAnimationHooks() { return g_animationHooks; }
+void SetPropAnimEffectHooks(const PropAnimEffectHooks& hooks) { g_effectHooks = hooks; }
+const PropAnimEffectHooks& GetPropAnimEffectHooks() { return g_effectHooks; }
+void SetPropAnimSoundHooks(const PropAnimSoundHooks& hooks) { g_soundHooks = hooks; }
+const PropAnimSoundHooks& GetPropAnimSoundHooks() { return g_soundHooks; }
+void SetPropAnimScriptHooks(const PropAnimScriptHooks& hooks) { g_scriptHooks = hooks; }
+const PropAnimScriptHooks& GetPropAnimScriptHooks() { return g_scriptHooks; }
+void SetPropAnimRadarHooks(const PropAnimRadarHooks& hooks) { g_radarHooks = hooks; }
+const PropAnimRadarHooks& GetPropAnimRadarHooks() { return g_radarHooks; }
+void SetPropAnimPlacementHooks(const PropAnimPlacementHooks& hooks) { g_placementHooks = hooks; }
+const PropAnimPlacementHooks& GetPropAnimPlacementHooks() { return g_placementHooks; }
+void SetPropAnimAreaHooks(const PropAnimAreaHooks& hooks) { g_areaHooks = hooks; }
+const PropAnimAreaHooks& GetPropAnimAreaHooks() { return g_areaHooks; }
+void SetPropAnimScreenHooks(const PropAnimScreenHooks& hooks) { g_screenHooks = hooks; }
+const PropAnimScreenHooks& GetPropAnimScreenHooks() { return g_screenHooks; }
+void SetPropAnimWeaponHooks(const PropAnimWeaponHooks& hooks) { g_weaponHooks = hooks; }
+const PropAnimWeaponHooks& GetPropAnimWeaponHooks() { return g_weaponHooks; }
+void SetPropAnimPedHooks(const PropAnimPedHooks& hooks) { g_pedHooks = hooks; }
+const PropAnimPedHooks& GetPropAnimPedHooks() { return g_pedHooks; }
+void SetPropAnimPathHooks(const PropAnimPathHooks& hooks) { g_pathHooks = hooks; }
+const PropAnimPathHooks& GetPropAnimPathHooks() { return g_pathHooks; }
+void SetPropAnimCollisionHooks(const PropAnimCollisionHooks& hooks) { g_collisionHooks = hooks; }
+const PropAnimCollisionHooks& GetPropAnimCollisionHooks() { return g_collisionHooks; }
 
 // --- Construction and pool ------------------------------------------------------------
 
@@ -193,9 +234,9 @@ CPropAnim::CPropAnim(int32_t modelIndex, Trigger* owner) : trigger(owner) {
   } else {
     pulseValue = 1.0f;
   }
-  if (g_hooks.createController) controller = g_hooks.createController(this);
-  if (g_hooks.rideCreated) g_hooks.rideCreated(this);
-  if (g_hooks.applyLockerState) g_hooks.applyLockerState(this);
+  if (g_controllerHooks.createController) controller = g_controllerHooks.createController(this);
+  CRides::Register(this);
+  PropAnimDoors::ApplyLockerState(this);
 }
 
 CPropAnim::~CPropAnim() {
@@ -204,38 +245,37 @@ CPropAnim::~CPropAnim() {
   if (soundHandle != 0 && GetObjectHooks().stopSound) GetObjectHooks().stopSound(soundHandle);
   soundHandle = 0;
   StopPedUsers(true);
-  if (controller && g_hooks.bindContext) g_hooks.bindContext(this);
-  if (controller && g_hooks.stopController) g_hooks.stopController(this);
-  if (g_hooks.removeBlips) {
+  if (controller && g_controllerHooks.bindContext) g_controllerHooks.bindContext(this);
+  if (controller && g_controllerHooks.stopController) g_controllerHooks.stopController(this);
+  if (g_radarHooks.removeBlips) {
     CPool* pool = CPools::GetPropAnimPool();
     if (pool && pool->Contains(this)) {
       const int32_t slot = pool->GetIndex(this);
-      g_hooks.removeBlips(7, (slot << 8) | pool->GetStatus(slot));
+      g_radarHooks.removeBlips(7, (slot << 8) | pool->GetStatus(slot));
     }
   }
-  if (g_hooks.storeDoorState && ModelIsDoor(modelIndex))
-    g_hooks.storeDoorState(this);
+  if (ModelIsDoor(modelIndex)) PropAnimDoors::StorePlacedDoorState(this);
   // The trigger must not keep pointing at a freed slot.
   if (trigger && trigger->linkedEntity == this) trigger->linkedEntity = nullptr;
-  if (g_hooks.rideDeleted) g_hooks.rideDeleted(this);
-  if (g_hooks.forgetProp) g_hooks.forgetProp(this);
-  if (propFlags[kPropWeaponModelsRequested] && g_hooks.releaseWeaponModels) {
+  CRides::Unregister(this);
+  if (g_pedHooks.forgetProp) g_pedHooks.forgetProp(this);
+  if (propFlags[kPropWeaponModelsRequested] && g_weaponHooks.releaseWeaponModels) {
     PropAttributes attributes;
     if (AttributesOf(attributes) && attributes.weaponName != 0)
-      g_hooks.releaseWeaponModels(attributes.weaponName);
+      g_weaponHooks.releaseWeaponModels(attributes.weaponName);
   }
   // A placed rail lives as long as its prop; otherwise every reload of its
   // placement would take another of the few rail lists.
   if (railIndex != 0) delete RailPools::RailOfNumber(railIndex);
   railIndex = 0;
   for (int32_t i = 0; i < partCount; ++i) {
-    if (parts[i].entity && g_hooks.detachPart) g_hooks.detachPart(this, &parts[i]);
+    if (parts[i].entity && g_animationHooks.detachPart) g_animationHooks.detachPart(this, &parts[i]);
     delete parts[i].entity;
   }
   MemFree(parts);
   parts = nullptr;
   partCount = partCapacity = 0;
-  if (controller && g_hooks.destroyController) g_hooks.destroyController(this, controller);
+  if (controller && g_controllerHooks.destroyController) g_controllerHooks.destroyController(this, controller);
   controller = nullptr;
   ReleaseSafeReference(&usage.user);
   ReleaseSafeReference(&user);
@@ -274,8 +314,8 @@ bool CPropAnim::SetPropFlag(int32_t index, int32_t value) {
   const bool wasClear = propFlags[index] == 0;
   propFlags[index] = value;
   if ((index == kPropScriptEvent || index == kPropDestroyed) && wasClear && value != 0 &&
-      g_hooks.raiseScriptEvent)
-    g_hooks.raiseScriptEvent(this, index);
+      g_scriptHooks.raiseScriptEvent)
+    g_scriptHooks.raiseScriptEvent(this, index);
   return true;
 }
 
@@ -287,7 +327,7 @@ int32_t CPropAnim::GetPropFlag(int32_t index) const {
 
 bool CPropAnim::DamageStagesOf(PropDamageStages& out) const {
   out = PropDamageStages{};
-  if (g_hooks.damageStages) return g_hooks.damageStages(modelIndex, &out);
+  if (g_dataHooks.damageStages) return g_dataHooks.damageStages(modelIndex, &out);
   const CPAnimModelInfo* info = PAnimInfo(modelIndex);
   if (!info) return false;
   for (int32_t s = 1; s <= kPropDamageStages; ++s) {
@@ -299,7 +339,7 @@ bool CPropAnim::DamageStagesOf(PropDamageStages& out) const {
 
 bool CPropAnim::AttributesOf(PropAttributes& out) const {
   out = PropAttributes{};
-  if (g_hooks.attributes) return g_hooks.attributes(this, &out);
+  if (g_dataHooks.attributes) return g_dataHooks.attributes(this, &out);
   const CPAnimModelInfo* info = PAnimInfo(modelIndex);
   const PropButes* butes = info ? info->GetPropButes() : nullptr;
   if (!butes) return false;
@@ -332,10 +372,10 @@ void* CPropAnim::GetActionContext() { return BindActionContext(); }
 void CPropAnim::Render() {
   if (GetFlag(kEfInvisible)) return;
   if (IsRideModel(modelIndex)) CRides::MarkDrawn(this);
-  const int32_t area = g_hooks.currentArea ? g_hooks.currentArea() : -1;
+  const int32_t area = g_areaHooks.currentArea ? g_areaHooks.currentArea() : -1;
   if (area == kFairgroundArea && IsModelVar(modelIndex, MI_funCart)) CRides::MarkCartDrawn(this);
-  if (g_hooks.currentArea) {
-    const int32_t second = g_hooks.secondaryVisibleArea ? g_hooks.secondaryVisibleArea() : -1;
+  if (g_areaHooks.currentArea) {
+    const int32_t second = g_areaHooks.secondaryVisibleArea ? g_areaHooks.secondaryVisibleArea() : -1;
     if (areaCode != area && areaCode != 1 && !(second >= 0 && areaCode == second)) return;
   }
   if (!rwObject) return;
@@ -414,20 +454,20 @@ bool CPropAnim::ApplyDamage(const EntityDamage& hit) {
 // --- Action tree ----------------------------------------------------------------------
 
 ActionContext* CPropAnim::BindActionContext() {
-  return g_hooks.bindContext ? g_hooks.bindContext(this) : nullptr;
+  return g_controllerHooks.bindContext ? g_controllerHooks.bindContext(this) : nullptr;
 }
 
 void CPropAnim::PlayActionNode(ActionNode* node) {
   propFlags[kPropTreePaused] = 0;
   BindActionContext();
-  if (g_hooks.playNode) g_hooks.playNode(this, node);
+  if (g_controllerHooks.playNode) g_controllerHooks.playNode(this, node);
   BindActionContext();
-  if (g_hooks.stepController) g_hooks.stepController(this, 0.02f * CFrameTimer::m_timeStep);
+  if (g_controllerHooks.stepController) g_controllerHooks.stepController(this, 0.02f * CFrameTimer::m_timeStep);
 }
 
 void CPropAnim::SetupActionTree() {
   BindActionContext();
-  if (g_hooks.stopController) g_hooks.stopController(this);
+  if (g_controllerHooks.stopController) g_controllerHooks.stopController(this);
   stage = 0;
   lastHitAmount = 0.0f;
   usage.timer = 0.0f;
@@ -445,28 +485,28 @@ void CPropAnim::SetupActionTree() {
     if (!treeReferenceHeld) AddTreeReference(treeIndex);
     treeReferenceHeld = 1;
   }
-  if (!bank && g_hooks.bankAtPath) {
+  if (!bank && g_controllerHooks.bankAtPath) {
     if (ModelIsDamageable(modelIndex))
-      bank = g_hooks.bankAtPath("/Global/StandardDamage/");
+      bank = g_controllerHooks.bankAtPath("/Global/StandardDamage/");
     else if (IsDoorModel())
-      bank = g_hooks.bankAtPath("/Global/Door/");
+      bank = g_controllerHooks.bankAtPath("/Global/Door/");
   }
   if (IsDoorModel())
     if (ActionNode* start = PropAnimDoors::StartBank(this)) bank = start;
   // A screen prop resumes from what the screen effects kept for its trigger.
   PropScreenStart screen;
-  if (IsScreenProp() && g_hooks.screenEffectsActive && g_hooks.screenEffectsActive() &&
-      g_hooks.screenStart && g_hooks.screenStart(this, &screen)) {
+  if (IsScreenProp() && g_screenHooks.screenEffectsActive && g_screenHooks.screenEffectsActive() &&
+      g_screenHooks.screenStart && g_screenHooks.screenStart(this, &screen)) {
     SetTagProgress(1.0f);
-    ActionNode* node = screen.nodePath && g_hooks.bankAtPath ? g_hooks.bankAtPath(screen.nodePath)
+    ActionNode* node = screen.nodePath && g_controllerHooks.bankAtPath ? g_controllerHooks.bankAtPath(screen.nodePath)
                                                              : nullptr;
     if (node) PlayActionNode(node);
     treeIndex = static_cast<int16_t>(screen.treeIndex);
-    if (g_hooks.setFirstTrackValue) g_hooks.setFirstTrackValue(this, screen.value);
+    if (g_controllerHooks.setFirstTrackValue) g_controllerHooks.setFirstTrackValue(this, screen.value);
     return;
   }
-  if (bank && g_hooks.chooseChild)
-    if (ActionNode* child = g_hooks.chooseChild(this, bank)) PlayActionNode(child);
+  if (bank && g_controllerHooks.chooseChild)
+    if (ActionNode* child = g_controllerHooks.chooseChild(this, bank)) PlayActionNode(child);
 }
 
 bool CPropAnim::IsScreenProp() const {
@@ -480,8 +520,8 @@ bool CPropAnim::IsScreenProp() const {
 void CPropAnim::StoreTag(bool force) {
   PropAttributes attributes;
   if (!AttributesOf(attributes) || attributes.classKey != ComputeNameHash("TagLocation")) return;
-  if (!(g_hooks.screenEffectsActive && g_hooks.screenEffectsActive())) return;
-  ActionNode* node = g_hooks.currentNode ? g_hooks.currentNode(this) : nullptr;
+  if (!(g_screenHooks.screenEffectsActive && g_screenHooks.screenEffectsActive())) return;
+  ActionNode* node = g_controllerHooks.currentNode ? g_controllerHooks.currentNode(this) : nullptr;
   if (!node) return;
   if (!(tagProgress >= 1.0f || force)) return;
   PropStoredTag tag;
@@ -489,8 +529,8 @@ void CPropAnim::StoreTag(bool force) {
   tag.node = node;
   tag.treeIndex = treeIndex;
   float value = -1.0f;
-  if (g_hooks.taggedTrackValue && g_hooks.taggedTrackValue(this, &value)) tag.taggedValue = value;
-  if (g_hooks.storeTag) g_hooks.storeTag(this, tag);
+  if (g_controllerHooks.taggedTrackValue && g_controllerHooks.taggedTrackValue(this, &value)) tag.taggedValue = value;
+  if (g_screenHooks.storeTag) g_screenHooks.storeTag(this, tag);
 }
 
 void CPropAnim::UnloadActionTree() {
@@ -504,7 +544,7 @@ void CPropAnim::UnloadActionTree() {
 void CPropAnim::ReleaseActionTree() {
   BindActionContext();
   StoreTag(false);
-  if (g_hooks.stopController) g_hooks.stopController(this);
+  if (g_controllerHooks.stopController) g_controllerHooks.stopController(this);
   if (treeReferenceHeld && ModelIsProxy(modelIndex)) {
     treeReferenceHeld = 0;
     if (ReleaseTreeReference(treeIndex)) UnloadActionTree();
@@ -521,12 +561,12 @@ void CPropAnim::SetActionNodeBank(ActionNode* newBank, int32_t newTreeIndex) {
     treeIndex = static_cast<int16_t>(newTreeIndex);
     SetupActionTree();
   }
-  if (bank && g_hooks.chooseChild)
-    if (ActionNode* child = g_hooks.chooseChild(this, bank)) PlayActionNode(child);
+  if (bank && g_controllerHooks.chooseChild)
+    if (ActionNode* child = g_controllerHooks.chooseChild(this, bank)) PlayActionNode(child);
 }
 
 void CPropAnim::StopPedUsers(bool onlyMine) {
-  if (g_hooks.stopPedUsers) g_hooks.stopPedUsers(this, onlyMine);
+  if (g_pedHooks.stopPedUsers) g_pedHooks.stopPedUsers(this, onlyMine);
 }
 
 void CPropAnim::Reset() {
@@ -561,8 +601,8 @@ void CPropAnim::ResetFull() {
 void CPropAnim::ReleaseSoundBank() {
   if (!propFlags[kPropSoundBankLoaded]) return;
   const CObjectDataRecord* r = CObjectData::GetRecord(modelIndex);
-  if (g_hooks.unloadSoundBank)
-    g_hooks.unloadSoundBank(this);
+  if (g_soundHooks.unloadSoundBank)
+    g_soundHooks.unloadSoundBank(this);
   else if (r && GetObjectHooks().unloadBank)
     GetObjectHooks().unloadBank(r->soundBank);
   propFlags[kPropSoundBankLoaded] = 0;
@@ -601,9 +641,9 @@ void CPropAnim::ProcessNearCamera(float stepSeconds) {
     SetupActionTree();
   }
   if (railIndex != 0) {
-    if (g_hooks.updateRail) g_hooks.updateRail(this, propFlags[kPropRailGrab] != 0);
-  } else if (g_hooks.registerScreenProp && IsScreenProp()) {
-    g_hooks.registerScreenProp(this);
+    PropAnimDoors::UpdateRailProp(this);
+  } else if (g_screenHooks.registerScreenProp && IsScreenProp()) {
+    g_screenHooks.registerScreenProp(this);
   }
   UpdateWeaponModels();
   if (!propFlags[kPropTreePaused] && bank) {
@@ -613,10 +653,10 @@ void CPropAnim::ProcessNearCamera(float stepSeconds) {
       UpdateAnimPose();
     propFlags[kPropPoseOnly] = 0;
   } else if (rwObject) {
-    if (IsDoorModel() && g_hooks.updateDoor)
-      g_hooks.updateDoor(this);
-    else if (g_hooks.updateLocker)
-      g_hooks.updateLocker(this);
+    if (IsDoorModel())
+      PropAnimDoors::UpdateDoor(this, CFrameTimer::m_timeStep);
+    else
+      PropAnimDoors::UpdateLocker(this);
   }
 }
 
@@ -625,8 +665,8 @@ void CPropAnim::UpdateWeaponModels() {
   PropAttributes attributes;
   if (!AttributesOf(attributes) || attributes.weaponName == 0) return;
   if (!PlayerWithin(this, 15.0f)) return;
-  if (!(g_hooks.requestWeaponModels && g_hooks.requestWeaponModels(attributes.weaponName))) return;
-  if (g_hooks.registerWeapon) g_hooks.registerWeapon(this, attributes.weaponName);
+  if (!(g_weaponHooks.requestWeaponModels && g_weaponHooks.requestWeaponModels(attributes.weaponName))) return;
+  if (g_weaponHooks.registerWeapon) g_weaponHooks.registerWeapon(this, attributes.weaponName);
   propFlags[kPropWeaponModelsRequested] = 1;
 }
 
@@ -649,14 +689,14 @@ void CPropAnim::UpdateFade(float dt) {
 
 void CPropAnim::Update(float dt) {
   propFlags[kPropPoseOnly] = 1;
-  if (IsModelVar(modelIndex, MI_pxDormTV) && g_hooks.updateDormTVScreen)
-    g_hooks.updateDormTVScreen(this);
+  if (IsModelVar(modelIndex, MI_pxDormTV) && g_screenHooks.updateDormTVScreen)
+    g_screenHooks.updateDormTVScreen(this);
   if (IsDoorModel()) {
-    if (g_hooks.updateDoor) g_hooks.updateDoor(this);
+    PropAnimDoors::UpdateDoor(this, CFrameTimer::m_timeStep);
     BindActionContext();
-    if (g_hooks.isPlaying && g_hooks.isPlaying(this, "OpenParametric")) return;
+    if (g_controllerHooks.isPlaying && g_controllerHooks.isPlaying(this, "OpenParametric")) return;
   } else {
-    if (g_hooks.updateLocker) g_hooks.updateLocker(this);
+    PropAnimDoors::UpdateLocker(this);
     if (IsModelVar(modelIndex, MI_funCart)) CRides::RegisterCart(this);
     QueueUseHighlight();
   }
@@ -664,14 +704,14 @@ void CPropAnim::Update(float dt) {
   BindActionContext();
   PropAttributes attributes;
   const bool pinned = AttributesOf(attributes) && attributes.pinTree;
-  if (bank && !pinned && g_hooks.chooseChild)
-    if (ActionNode* child = g_hooks.chooseChild(this, bank)) {
-      if (g_hooks.playNode) g_hooks.playNode(this, child);
+  if (bank && !pinned && g_controllerHooks.chooseChild)
+    if (ActionNode* child = g_controllerHooks.chooseChild(this, bank)) {
+      if (g_controllerHooks.playNode) g_controllerHooks.playNode(this, child);
     }
   propFlags[kPropOpenedBy] = 0;
   lastHitAmount = 0.0f;
   BindActionContext();
-  if (g_hooks.stepController) g_hooks.stepController(this, dt);
+  if (g_controllerHooks.stepController) g_controllerHooks.stepController(this, dt);
   if (usage.timer != -1.0f) usage.timer += dt;
   if (lastHitTime != -1.0f) lastHitTime += dt;
   if (pulseOn) {
@@ -694,8 +734,8 @@ void CPropAnim::QueueUseHighlight() {
   const bool save = IsModelVar(modelIndex, MI_AnimSave);
   const bool pillow = IsModelVar(modelIndex, MI_anipillo);
   if (!save && !pillow) return;
-  if (pillow && !(usage.state == PropUsage::kFree && g_hooks.isPlaying &&
-                  g_hooks.isPlaying(this, "Useable")))
+  if (pillow && !(usage.state == PropUsage::kFree && g_controllerHooks.isPlaying &&
+                  g_controllerHooks.isPlaying(this, "Useable")))
     return;
   if (GetFlag(kEfInvisible) || propFlags[kPropHighlightOff] || !HighlightsOn()) return;
   if (!PlayerWithin(this, 20.0f)) return;
@@ -711,12 +751,12 @@ void CPropAnim::AddUser(CEntity* ped, bool isPlayer) {
   usage.state = isPlayer ? PropUsage::kHeldByPlayer : PropUsage::kInUse;
   SetEntitySafeReference(&usage.user, ped);
   SetEntitySafeReference(&user, ped);
-  if (ped && g_hooks.pedTakesProp) g_hooks.pedTakesProp(ped, this);
+  if (ped && g_pedHooks.pedTakesProp) g_pedHooks.pedTakesProp(ped, this);
 }
 
 CEntity* CPropAnim::GetSyncEntity(const CPed* ped, CEntity* own) {
   if (ped) {
-    for (auto* held : {g_hooks.pedUsedProp, g_hooks.pedGrabbedEntity, g_hooks.pedVehicle})
+    for (auto* held : {g_pedHooks.pedUsedProp, g_pedHooks.pedGrabbedEntity, g_pedHooks.pedVehicle})
       if (CEntity* e = held ? held(ped) : nullptr) return e;
   }
   return own;
@@ -725,9 +765,9 @@ CEntity* CPropAnim::GetSyncEntity(const CPed* ped, CEntity* own) {
 CPropAnim* GetActionContextPropAnim(const ActionContext* context) {
   if (!context) return nullptr;
   if (const CPed* ped = context->Ped) {
-    if (CPropAnim* used = AsPropAnim(g_hooks.pedUsedProp ? g_hooks.pedUsedProp(ped) : nullptr))
+    if (CPropAnim* used = AsPropAnim(g_pedHooks.pedUsedProp ? g_pedHooks.pedUsedProp(ped) : nullptr))
       return used;
-    for (auto* held : {g_hooks.pedGrabbedEntity, g_hooks.pedTargetEntity})
+    for (auto* held : {g_pedHooks.pedGrabbedEntity, g_pedHooks.pedTargetEntity})
       if (CPropAnim* prop = AsPropAnim(held ? held(ped) : nullptr)) return prop;
   }
   return AsPropAnim(context->Object);
@@ -741,7 +781,7 @@ void CPropAnim::RemoveUser(CEntity* ped) {
     SetEntitySafeReference(&user, nullptr);
   } else {
     BindActionContext();
-    if (g_hooks.stopController) g_hooks.stopController(this);
+    if (g_controllerHooks.stopController) g_controllerHooks.stopController(this);
   }
 }
 
@@ -794,7 +834,7 @@ bool CPropAnim::Use(CEntity* ped, int32_t mode, bool isPlayer) {
 int32_t CPropAnim::ApplyDamageStage(const CVector& point, float amount, CEntity* attacker) {
   if (IsDestroyed()) return 0;
   if (IsDoorModel()) {
-    if (g_hooks.playHitSound) g_hooks.playHitSound(this, point);
+    if (g_soundHooks.playHitSound) g_soundHooks.playHitSound(this, point);
     return 0;
   }
   PropAttributes attributes;
@@ -802,7 +842,7 @@ int32_t CPropAnim::ApplyDamageStage(const CVector& point, float amount, CEntity*
   if (propFlags[kPropDamageImmune]) return 0;
   if (!(amount > static_cast<float>(attributes.minimumDamage))) return 0;
   if (minimumDamage != 0 && !(amount > static_cast<float>(minimumDamage))) return 0;
-  if (!(g_hooks.modelHasTrack && g_hooks.modelHasTrack(this))) return 0;
+  if (!(g_animationHooks.modelHasTrack && g_animationHooks.modelHasTrack(this))) return 0;
   if (!(lastHitTime > kSameHitWindowSeconds)) return 0;
   lastHitTime = 0.0f;
 
@@ -820,20 +860,20 @@ int32_t CPropAnim::ApplyDamageStage(const CVector& point, float amount, CEntity*
     if (stage < kPropDamageStages) {
       ++stage;
       hasAnimation = stages.hasAnimation[stage];
-      if (hasAnimation && g_hooks.playDamageAnimation) g_hooks.playDamageAnimation(this, stage);
+      if (hasAnimation && g_animationHooks.playDamageAnimation) g_animationHooks.playDamageAnimation(this, stage);
     }
     if (!hasAnimation) {
       Destroy(attacker);
       return 0;
     }
   }
-  if (g_hooks.playHitSound) g_hooks.playHitSound(this, point);
+  if (g_soundHooks.playHitSound) g_soundHooks.playHitSound(this, point);
   return SpawnStageEffects(this, 2, point);
 }
 
 void CPropAnim::Destroy(CEntity* attacker) {
   SetPropFlag(kPropDestroyed, 1);
-  if (g_hooks.raiseDestroyedEvent) g_hooks.raiseDestroyedEvent(this);
+  if (g_scriptHooks.raiseDestroyedEvent) g_scriptHooks.raiseDestroyedEvent(this);
   if (IsModelVar(modelIndex, MI_GarbCanA))
     deferredSwap = 1;
   else
@@ -854,7 +894,7 @@ void CPropAnim::Destroy(CEntity* attacker) {
     const int32_t stat = PropBreakStat(modelIndex);
     if (stat != 0 && objects.incrementStat) objects.incrementStat(stat, 1.0f);
   }
-  if (g_hooks.playBreakSound) g_hooks.playBreakSound(this, GetPosition());
+  if (g_soundHooks.playBreakSound) g_soundHooks.playBreakSound(this, GetPosition());
   if (attacker && objects.broadcastStimulus)
     objects.broadcastStimulus(attacker, kStimulusPropHit, this);
 }
@@ -921,14 +961,14 @@ int32_t CPropAnim::AddPart(HashID key, CEntity* entity, int32_t value) {
   part.key = key;
   part.entity = entity;
   part.value = value;
-  if (g_hooks.attachPart) part.handle = g_hooks.attachPart(this, &part);
+  if (g_animationHooks.attachPart) part.handle = g_animationHooks.attachPart(this, &part);
   return index;
 }
 
 int32_t CPropAnim::RemovePartByKey(HashID key) {
   for (int32_t i = 0; i < partCount; ++i) {
     if (!parts[i].entity || parts[i].key != key) continue;
-    if (g_hooks.detachPart) g_hooks.detachPart(this, &parts[i]);
+    if (g_animationHooks.detachPart) g_animationHooks.detachPart(this, &parts[i]);
     delete parts[i].entity;
     std::memmove(&parts[i], &parts[i + 1], sizeof(PropPart) * (partCount - i - 1));
     --partCount;
@@ -953,15 +993,15 @@ namespace {
 // and the walkable mesh under a door.
 void SettleProp(CPropAnim* prop) {
   CBaseModelInfo* mi = prop->GetModelInfo();
-  if (mi && !mi->colModel && g_hooks.emptyColModel)
-    if (CColModel* empty = g_hooks.emptyColModel()) mi->SetColModel(empty, false);
+  if (mi && !mi->colModel && g_collisionHooks.emptyColModel)
+    if (CColModel* empty = g_collisionHooks.emptyColModel()) mi->SetColModel(empty, false);
   const EntityColModelHooks& col = GetEntityColModelHooks();
   if (col.growStoreRect && prop->GetColModel()) {
     CRect rect;
     prop->GetBoundRect(rect);
     col.growStoreRect(prop->GetColModel(), rect);
   }
-  if (g_hooks.applyDoorState) g_hooks.applyDoorState(prop);
+  PropAnimDoors::ApplyPlacedDoorState(prop);
 }
 
 }  // namespace
@@ -970,7 +1010,7 @@ CEntity* CreatePropAnimFromTrigger(Trigger* trigger, int32_t userAllowed, int32_
                                    uint32_t creationValue) {
   if (!trigger) return nullptr;
   int32_t model = modelOverride;
-  if (model == -1) model = g_hooks.triggerPropModel ? g_hooks.triggerPropModel(trigger) : -1;
+  if (model == -1) model = g_placementHooks.triggerPropModel ? g_placementHooks.triggerPropModel(trigger) : -1;
   if (model < 0 || !CModelInfo::GetModelInfo(model)) return nullptr;
   auto* prop = new CPropAnim(model, trigger);
   if (!prop) return nullptr;
@@ -988,8 +1028,8 @@ CEntity* CreatePropAnimFromTrigger(Trigger* trigger, int32_t userAllowed, int32_
   prop->areaCode = trigger->areaCode;
   CWorld::Add(prop);
   SettleProp(prop);
-  if (prop->IsDoorModel() && !prop->propFlags[kPropLockedToPeds] && g_hooks.setPathable)
-    g_hooks.setPathable(prop, true);
+  if (prop->IsDoorModel() && !prop->propFlags[kPropLockedToPeds] && g_pathHooks.setPathable)
+    g_pathHooks.setPathable(prop, true);
   return prop;
 }
 
@@ -1012,9 +1052,9 @@ CEntity* CreatePropAnim(int32_t modelIndex, uint8_t areaCode, const CMatrix& tra
     trigger->linkedEntity = prop;
     prop->SetPropFlag(kPropUserAllowed, (trigger->flags & Trigger::kFlagDtName) ? 1 : 0);
   }
-  if (spawner && g_hooks.raiseScriptEvent) g_hooks.raiseScriptEvent(prop, -1);
+  if (spawner && g_scriptHooks.raiseScriptEvent) g_scriptHooks.raiseScriptEvent(prop, -1);
   SettleProp(prop);
-  if (prop->IsDoorModel() && g_hooks.setPathable) g_hooks.setPathable(prop, prop->IsOpen());
+  if (prop->IsDoorModel() && g_pathHooks.setPathable) g_pathHooks.setPathable(prop, prop->IsOpen());
   return prop;
 }
 

@@ -3,7 +3,7 @@
 // machines, signs, screens, tag locations, damageable props and rides. Each
 // runs its own action tree through an action controller and carries an
 // animated-model instance; both live in subsystems above the world and are
-// reached through PropAnimEntityHooks, which their owners fill.
+// reached through the PropAnim*Hooks tables, which their owners fill.
 #include <cstddef>
 #include <cstdint>
 
@@ -101,109 +101,185 @@ struct PropStoredTag {
   float taggedValue = -1.0f;  // the "Tagged" node's first track; -1 when it is not playing
 };
 
-// What prop-anims ask of the action trees, animated models, effects, audio,
-// scripts, AI, statistics and the model's prop data. Unset hooks answer
-// "none" and do nothing.
-struct PropAnimEntityHooks {
-  // Action controller: created and destroyed with the prop.
+// What prop-anims ask of the subsystems above the world: one table per
+// owner, each filled wholly by its owner's install function. An empty table
+// means its owner is not built; each member says what its empty answer is.
+
+// The action controller (`acttree/controller`, InstallPropAnimControllerHooks).
+// Empty: props get no controller and play nothing.
+struct PropAnimControllerHooks {
+  // Created and destroyed with the prop. Empty: no controller.
   ActionController* (*createController)(CPropAnim* prop) = nullptr;
   void (*destroyController)(CPropAnim* prop, ActionController* controller) = nullptr;
-  // Makes the prop the current action context and returns it.
+  // Makes the prop the current action context and returns it. Empty: null.
   ActionContext* (*bindContext)(CPropAnim* prop) = nullptr;
+  // Empty: nothing plays, stops or steps.
   void (*playNode)(CPropAnim* prop, ActionNode* node) = nullptr;
   void (*stopController)(CPropAnim* prop) = nullptr;
   void (*stepController)(CPropAnim* prop, float seconds) = nullptr;
-  // The bank's playable child chosen by its conditions (null: none).
+  // The bank's playable child chosen by its conditions. Empty: none.
   ActionNode* (*chooseChild)(CPropAnim* prop, ActionNode* bank) = nullptr;
-  // The bank for a tree index or a path such as "/Global/Door/".
-  ActionNode* (*treeBank)(int32_t treeIndex) = nullptr;
+  // The bank at a path such as "/Global/Door/". Empty: none.
   ActionNode* (*bankAtPath)(const char* path) = nullptr;
+  // Empty: not playing.
   bool (*isPlaying)(const CPropAnim* prop, const char* name) = nullptr;
-  void (*stopPedUsers)(CPropAnim* prop, bool onlyMine) = nullptr;
+  // The controller's node (empty: none playing) and the first track value of
+  // the "Tagged" node while it plays (empty: not playing).
+  ActionNode* (*currentNode)(const CPropAnim* prop) = nullptr;
+  bool (*taggedTrackValue)(const CPropAnim* prop, float* out) = nullptr;
+  // Hands a value to the first matching track. Empty: nothing.
+  void (*setFirstTrackValue)(CPropAnim* prop, float value) = nullptr;
+};
+void SetPropAnimControllerHooks(const PropAnimControllerHooks& hooks);
+const PropAnimControllerHooks& GetPropAnimControllerHooks();
 
-  // Model data.
-  bool (*attributes)(const CPropAnim* prop, PropAttributes* out) = nullptr;
-  bool (*damageStages)(int32_t modelIndex, PropDamageStages* out) = nullptr;
-  bool (*isDamageable)(int32_t modelIndex) = nullptr;
-  bool (*isDoor)(int32_t modelIndex) = nullptr;
-  bool (*isProxy)(int32_t modelIndex) = nullptr;
-
-  // Animated model.
-  bool (*modelHasTrack)(const CPropAnim* prop) = nullptr;
-  void (*playDamageAnimation)(CPropAnim* prop, int32_t stage) = nullptr;
-  int32_t (*attachPart)(CPropAnim* prop, PropPart* part) = nullptr;
-  void (*detachPart)(CPropAnim* prop, PropPart* part) = nullptr;
-
-  // Effects, sounds, pickups.
-  int32_t (*spawnStageEffects)(CPropAnim* prop, int32_t kind, const CVector& at) = nullptr;
-  void (*playHitSound)(CPropAnim* prop, const CVector& at) = nullptr;
-  void (*playBreakSound)(CPropAnim* prop, const CVector& at) = nullptr;
-  void (*spawnDamagePickup)(CPropAnim* prop) = nullptr;
-  void (*unloadSoundBank)(CPropAnim* prop) = nullptr;
-
-  // The rest of the game.
-  void (*raiseScriptEvent)(CPropAnim* prop, int32_t flagIndex) = nullptr;
-  void (*raiseDestroyedEvent)(CPropAnim* prop) = nullptr;
-  void (*forgetProp)(CPropAnim* prop) = nullptr;
-  void (*removeBlips)(int32_t kind, int32_t handle) = nullptr;
-  // The prop model a trigger names; -1 none.
-  int32_t (*triggerPropModel)(const Trigger* trigger) = nullptr;
-  // Per-frame work of the door, locker, rail and screen layers.
-  void (*updateDoor)(CPropAnim* prop) = nullptr;
-  void (*updateLocker)(CPropAnim* prop) = nullptr;
-  void (*updateRail)(CPropAnim* prop, bool grab) = nullptr;
-  void (*registerScreenProp)(CPropAnim* prop) = nullptr;
+// The action-tree store (`acttree`; not built). Empty: trees come from
+// streaming and their references from the streamed-tree table.
+struct PropAnimTreeHooks {
+  ActionNode* (*treeBank)(int32_t treeIndex) = nullptr;
   bool (*isTreeLoaded)(int32_t treeIndex) = nullptr;
   bool (*isTreeRequested)(int32_t treeIndex) = nullptr;
   void (*requestTree)(int32_t treeIndex) = nullptr;
   // True when the dropped reference was the tree's last.
   bool (*releaseTreeReference)(int32_t treeIndex) = nullptr;
   void (*addTreeReference)(int32_t treeIndex) = nullptr;
-  // The shared empty collision model given to models without one.
-  CColModel* (*emptyColModel)() = nullptr;
-  // Door and locker tables, ride registration and walkable mesh of the
-  // doors layer.
-  void (*applyDoorState)(CPropAnim* prop) = nullptr;
-  void (*applyLockerState)(CPropAnim* prop) = nullptr;
-  void (*storeDoorState)(CPropAnim* prop) = nullptr;
-  void (*setPathable)(CPropAnim* prop, bool pathable) = nullptr;
-  void (*rideCreated)(CPropAnim* prop) = nullptr;
-  void (*rideDeleted)(CPropAnim* prop) = nullptr;
+};
+void SetPropAnimTreeHooks(const PropAnimTreeHooks& hooks);
+const PropAnimTreeHooks& GetPropAnimTreeHooks();
 
-  // The controller's node (null: none playing) and the first track value of
-  // the "Tagged" node while it plays.
-  ActionNode* (*currentNode)(const CPropAnim* prop) = nullptr;
-  bool (*taggedTrackValue)(const CPropAnim* prop, float* out) = nullptr;
-  // Screen effects: whether screen props are active, the start record of the
-  // prop's trigger, the value handed to the first matching track, a tag
-  // stored past its prop, the dorm TV's screen.
+// The prop's data records (the prop Butes; not built). Empty: each answer
+// comes from the prop-anim model record.
+struct PropAnimDataHooks {
+  bool (*attributes)(const CPropAnim* prop, PropAttributes* out) = nullptr;
+  bool (*damageStages)(int32_t modelIndex, PropDamageStages* out) = nullptr;
+  bool (*isDamageable)(int32_t modelIndex) = nullptr;
+  bool (*isDoor)(int32_t modelIndex) = nullptr;
+  bool (*isProxy)(int32_t modelIndex) = nullptr;
+  // Drawn with changed render states while set.
+  bool (*definitionFlag)(int32_t modelIndex) = nullptr;
+};
+void SetPropAnimDataHooks(const PropAnimDataHooks& hooks);
+const PropAnimDataHooks& GetPropAnimDataHooks();
+
+// The animated model (`anim`; not built). Empty: no track, no damage
+// animation, parts stay unattached (handle 0).
+struct PropAnimAnimationHooks {
+  bool (*modelHasTrack)(const CPropAnim* prop) = nullptr;
+  void (*playDamageAnimation)(CPropAnim* prop, int32_t stage) = nullptr;
+  int32_t (*attachPart)(CPropAnim* prop, PropPart* part) = nullptr;
+  void (*detachPart)(CPropAnim* prop, PropPart* part) = nullptr;
+};
+void SetPropAnimAnimationHooks(const PropAnimAnimationHooks& hooks);
+const PropAnimAnimationHooks& GetPropAnimAnimationHooks();
+
+// Effects and pickups (`fx`, `gameplay`; not built). Empty: the prop-anim
+// model record spawns them.
+struct PropAnimEffectHooks {
+  int32_t (*spawnStageEffects)(CPropAnim* prop, int32_t kind, const CVector& at) = nullptr;
+  void (*spawnDamagePickup)(CPropAnim* prop) = nullptr;
+};
+void SetPropAnimEffectHooks(const PropAnimEffectHooks& hooks);
+const PropAnimEffectHooks& GetPropAnimEffectHooks();
+
+// Sounds (`audio`; not built). Empty: silent; the sound bank is unloaded
+// through the objects' audio hook.
+struct PropAnimSoundHooks {
+  void (*playHitSound)(CPropAnim* prop, const CVector& at) = nullptr;
+  void (*playBreakSound)(CPropAnim* prop, const CVector& at) = nullptr;
+  void (*unloadSoundBank)(CPropAnim* prop) = nullptr;
+};
+void SetPropAnimSoundHooks(const PropAnimSoundHooks& hooks);
+const PropAnimSoundHooks& GetPropAnimSoundHooks();
+
+// Scripts (`script`; not built). Empty: no event is raised.
+struct PropAnimScriptHooks {
+  void (*raiseScriptEvent)(CPropAnim* prop, int32_t flagIndex) = nullptr;
+  void (*raiseDestroyedEvent)(CPropAnim* prop) = nullptr;
+};
+void SetPropAnimScriptHooks(const PropAnimScriptHooks& hooks);
+const PropAnimScriptHooks& GetPropAnimScriptHooks();
+
+// The radar (`hud`; not built). Empty: no blip to remove.
+struct PropAnimRadarHooks {
+  void (*removeBlips)(int32_t kind, int32_t handle) = nullptr;
+};
+void SetPropAnimRadarHooks(const PropAnimRadarHooks& hooks);
+const PropAnimRadarHooks& GetPropAnimRadarHooks();
+
+// Placement (`world/region`, InstallPlacementHooks): the prop model a trigger
+// names. Empty: -1, none.
+struct PropAnimPlacementHooks {
+  int32_t (*triggerPropModel)(const Trigger* trigger) = nullptr;
+};
+void SetPropAnimPlacementHooks(const PropAnimPlacementHooks& hooks);
+const PropAnimPlacementHooks& GetPropAnimPlacementHooks();
+
+// The areas (`world/region`, InstallAreaTransitionHooks): the current area
+// and the secondary visible area. Empty current area: props draw in every
+// area; empty secondary area: -1, none.
+struct PropAnimAreaHooks {
+  int32_t (*currentArea)() = nullptr;
+  int32_t (*secondaryVisibleArea)() = nullptr;
+};
+void SetPropAnimAreaHooks(const PropAnimAreaHooks& hooks);
+const PropAnimAreaHooks& GetPropAnimAreaHooks();
+
+// The screen effects (`render`; not built): whether screen props are active
+// (empty: no), the start record of the prop's trigger (empty: none), a tag
+// stored past its prop, screen registration and the dorm TV's screen (empty:
+// nothing).
+struct PropAnimScreenHooks {
   bool (*screenEffectsActive)() = nullptr;
   bool (*screenStart)(const CPropAnim* prop, PropScreenStart* out) = nullptr;
-  void (*setFirstTrackValue)(CPropAnim* prop, float value) = nullptr;
   void (*storeTag)(const CPropAnim* prop, const PropStoredTag& tag) = nullptr;
+  void (*registerScreenProp)(CPropAnim* prop) = nullptr;
   void (*updateDormTVScreen)(CPropAnim* prop) = nullptr;
-  // Weapon models a prop names: requested (true once loaded), registered with
-  // the weapon layer, released with the prop.
+};
+void SetPropAnimScreenHooks(const PropAnimScreenHooks& hooks);
+const PropAnimScreenHooks& GetPropAnimScreenHooks();
+
+// Weapon models a prop names (`weapons`; not built): requested (true once
+// loaded; empty: never), registered with the weapon layer, released with the
+// prop.
+struct PropAnimWeaponHooks {
   bool (*requestWeaponModels)(HashID weapon) = nullptr;
   void (*registerWeapon)(CPropAnim* prop, HashID weapon) = nullptr;
   void (*releaseWeaponModels)(HashID weapon) = nullptr;
-  // Drawing: the current area and the secondary visible area (-1 none); an
-  // unset current area draws in every area. The model's definition flag
-  // (unset: the prop-anim record's first flag).
-  int32_t (*currentArea)() = nullptr;
-  int32_t (*secondaryVisibleArea)() = nullptr;
-  bool (*definitionFlag)(int32_t modelIndex) = nullptr;
-  // Peds: the ped side of taking a prop (its used prop, the mover's prop
-  // model, the using-prop flag) and what a ped holds.
+};
+void SetPropAnimWeaponHooks(const PropAnimWeaponHooks& hooks);
+const PropAnimWeaponHooks& GetPropAnimWeaponHooks();
+
+// Peds (`peds`; not built): the ped side of taking a prop (its used prop, the
+// mover's prop model, the using-prop flag), what a ped holds (empty:
+// nothing), the prop's ped users stopped and the prop forgotten by peds
+// (empty: nothing).
+struct PropAnimPedHooks {
   void (*pedTakesProp)(CEntity* ped, CPropAnim* prop) = nullptr;
   CEntity* (*pedUsedProp)(const CPed* ped) = nullptr;
   CEntity* (*pedGrabbedEntity)(const CPed* ped) = nullptr;
   CEntity* (*pedTargetEntity)(const CPed* ped) = nullptr;
   CEntity* (*pedVehicle)(const CPed* ped) = nullptr;
+  void (*stopPedUsers)(CPropAnim* prop, bool onlyMine) = nullptr;
+  void (*forgetProp)(CPropAnim* prop) = nullptr;
 };
-void SetPropAnimEntityHooks(const PropAnimEntityHooks& hooks);
-const PropAnimEntityHooks& GetPropAnimEntityHooks();
-PropAnimEntityHooks& EditPropAnimEntityHooks();
+void SetPropAnimPedHooks(const PropAnimPedHooks& hooks);
+const PropAnimPedHooks& GetPropAnimPedHooks();
+
+// The path network (`ai`; not built): a door prop's walkable state. Empty:
+// nothing.
+struct PropAnimPathHooks {
+  void (*setPathable)(CPropAnim* prop, bool pathable) = nullptr;
+};
+void SetPropAnimPathHooks(const PropAnimPathHooks& hooks);
+const PropAnimPathHooks& GetPropAnimPathHooks();
+
+// The collision store (`world/queries`; not built): the shared empty
+// collision model given to models without one. Empty: the model keeps none.
+struct PropAnimCollisionHooks {
+  CColModel* (*emptyColModel)() = nullptr;
+};
+void SetPropAnimCollisionHooks(const PropAnimCollisionHooks& hooks);
+const PropAnimCollisionHooks& GetPropAnimCollisionHooks();
 
 class CPropAnim : public CEntity {
  public:

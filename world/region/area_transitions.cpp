@@ -596,6 +596,8 @@ void InstallAreaTransitionHooks() {
   GetModelHooks().currentArea = [] { return GetCurrentArea(); };
   // Prop-anims draw only in their own area and the fun carts only in the
   // fairground: this registry tells them which area is current.
-  EditPropAnimEntityHooks().currentArea = [] { return GetCurrentArea(); };
+  PropAnimAreaHooks areas;
+  areas.currentArea = [] { return GetCurrentArea(); };
+  SetPropAnimAreaHooks(areas);
   EditRideHooks().currentArea = [] { return GetCurrentArea(); };
 }

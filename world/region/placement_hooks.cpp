@@ -123,6 +123,7 @@ void InstallPlacementHooks() {
   h.addPoi = AddPoi;
   h.currentArea = GetCurrentArea;
   GetIplStoreHooks().deletePoiLists = CPOIStore::DeleteLists;
-  PropAnimEntityHooks& p = EditPropAnimEntityHooks();
-  if (!p.triggerPropModel) p.triggerPropModel = TriggerPropModel;
+  PropAnimPlacementHooks placement;
+  placement.triggerPropModel = TriggerPropModel;
+  SetPropAnimPlacementHooks(placement);
 }

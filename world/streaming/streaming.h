@@ -195,7 +195,6 @@ class CStreaming {
   static uint8_t s_frontEndFlag;      // disable world streaming
   static int32_t s_readErrorChannel;  // -1 none
   static CStreamingChannel ms_channel[2];
-  // Test control: fake milliseconds each Update adds to the fake clock.
 };
 
 // The read-error queries of the frame loop.

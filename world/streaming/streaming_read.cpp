@@ -613,7 +613,6 @@ void CStreaming::Update() {
   }
 }
 
-void SetStreamingUpdateCostMs(double ms) { S().updateCostMs = ms; }
 
 bool CStreaming::IsStreamingBusy() {
   const State& s = S();

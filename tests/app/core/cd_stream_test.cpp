@@ -21,6 +21,7 @@
 #include "platform/faults.h"
 #include "platform/log.h"
 #include "platform/paths.h"
+#include "tests/support/case_names.h"
 #include "tests/support/log_lines.h"
 
 namespace {
@@ -192,11 +193,18 @@ class CdStreamTest : public ::testing::Test {
 
 class CdStreamModeTest : public CdStreamTest, public ::testing::WithParamInterface<CdStreamMode> {};
 
+}  // namespace
+
+// Beside the enum, where the test printer looks for it: names the cases.
+static void PrintTo(CdStreamMode mode, std::ostream* os) {
+  *os << (mode == CdStreamMode::Threaded ? "Threaded" : "Synchronous");
+}
+
+namespace {
+
 INSTANTIATE_TEST_SUITE_P(Modes, CdStreamModeTest,
                          ::testing::Values(CdStreamMode::Threaded, CdStreamMode::Synchronous),
-                         [](const auto& info) {
-                           return info.param == CdStreamMode::Threaded ? "Threaded" : "Synchronous";
-                         });
+                         CaseName());
 
 TEST_P(CdStreamModeTest, ReadsTheRequestedSectors) {
   Start(GetParam());

@@ -6,6 +6,7 @@
 
 #include "platform/call_record.h"
 #include "platform/clock.h"
+#include "tests/support/case_names.h"
 
 namespace {
 
@@ -15,11 +16,13 @@ class FrameTimerTest : public ::testing::Test {
     plat::clock::SetMode(plat::clock::Mode::Fake);
     plat::clock::Reset();
     plat::ClearRecordedCalls();
-    CFrameTimer::Initialise();
+    // The whole timer, play time and real time too: an earlier test's hours
+    // or wrapped counter must not show here.
+    ResetFrameTimerState();
     CFrameTimer::Update(false);  // settle the previous counter
   }
   void TearDown() override {
-    CFrameTimer::Initialise();
+    ResetFrameTimerState();
     plat::clock::Reset();
   }
   // One frame of `ms` real milliseconds.
@@ -64,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
         StepCase{100, 1.0f, false, false, 3.0f, 5.0f, 60},   // clamped, 60 ms cap
         StepCase{40, 1.0f, true, false, 0.0f, 0.0f, 0},      // paused: no time, no minimum
         StepCase{40, 1.0f, true, true, 2.0f, 2.0f, 40},      // forced runs through a pause
-        StepCase{20, 0.0f, false, false, 0.0f, 0.0f, 0}));   // time scale 0 stops time
+        StepCase{20, 0.0f, false, false, 0.0f, 0.0f, 0}), CaseName());   // time scale 0 stops time
 
 TEST_F(FrameTimerTest, SuspendedTimerChangesNothing) {
   Frame(20);
@@ -203,7 +206,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(RangeCase{1320, 360, 0, true}, RangeCase{1320, 360, 1380, true},
                       RangeCase{1320, 360, 720, false}, RangeCase{1320, 360, 360, true},
                       RangeCase{480, 1020, 480, true}, RangeCase{480, 1020, 1021, false},
-                      RangeCase{600, 600, 0, true}));
+                      RangeCase{600, 600, 0, true}), CaseName());
 
 TEST_F(FrameTimerTest, MissionTimerPausedReportsRemaining) {
   CPausableCountdown t;

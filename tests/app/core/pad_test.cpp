@@ -17,6 +17,7 @@
 #include "app/core/user_input.h"
 #include "platform/clock.h"
 #include "platform/log.h"
+#include "tests/support/case_names.h"
 #include "tests/support/scoped_hooks.h"
 
 namespace in = plat::input;
@@ -97,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(Table, DeadZoneTest,
                                            DeadZoneCase{0.39f, 0.0f, 0.0f},
                                            DeadZoneCase{0.0f, -0.7f, 0.5f},
                                            DeadZoneCase{1.0f, 1.0f, 1.0f},
-                                           DeadZoneCase{0.4f, 0.0f, 0.0f}));
+                                           DeadZoneCase{0.4f, 0.0f, 0.0f}), CaseName());
 
 TEST_F(PadTest, TriggerAbove29SetsItsButton) {
   AttachGamepad();

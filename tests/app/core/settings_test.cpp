@@ -20,6 +20,7 @@
 #include "app/core/pad.h"
 #include "platform/log.h"
 #include "platform/settings.h"
+#include "tests/support/case_names.h"
 #include "tools/lib/controller_settings_writer.h"
 
 namespace {
@@ -69,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
         LcidCase{"German", kLanguageEnglishUS, 0, 1}, LcidCase{"1031.0", kLanguageEnglishUS, 0, 1},
         LcidCase{"-1031", kLanguageEnglishUS, 0, 1},
         LcidCase{"4294968327", kLanguageEnglishUS, 0, 1},
-        LcidCase{nullptr, kLanguageEnglishUS, 0, 1}));
+        LcidCase{nullptr, kLanguageEnglishUS, 0, 1}), CaseName());
 
 TEST_F(LanguageTest, MissingOrBadValueReadsAsEnglish) {
   EXPECT_EQ(ReadLanguageFromRegistry(), 9);
@@ -246,7 +247,7 @@ INSTANTIATE_TEST_SUITE_P(
                     false, false, true},
         CorruptCase{"negative", [](ControllerSettingsImage* im) { im->sensitivity = -1.0f; }, false,
                     false, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST_F(ControllerSettingsTest, SaveWithATemporaryMapWritesThePlayersOwn) {
   CControllerSettings::s_keyMap[0] = 30;

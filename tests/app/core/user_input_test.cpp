@@ -15,6 +15,7 @@
 #include "app/core/pad_buttons.h"
 #include "platform/clock.h"
 #include "platform/log.h"
+#include "tests/support/case_names.h"
 #include "tests/support/scoped_hooks.h"
 
 namespace in = plat::input;
@@ -158,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(
                       AllowedCase{"busy", -1, false, 2, -1, false},
                       AllowedCase{"streaming_2999", -1, false, 0, 2999, true},
                       AllowedCase{"streaming_3000", -1, false, 0, 3000, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 class MenuInputTest : public UserInputTest {
  protected:

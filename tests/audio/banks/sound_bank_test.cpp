@@ -15,6 +15,7 @@
 #include "platform/faults.h"
 #include "platform/overlapped_file_control.h"
 #include "platform/sound_engine_control.h"
+#include "tests/support/case_names.h"
 #include "tests/support/log_lines.h"
 #include "tests/audio/banks/sound_bank_fixture.h"
 #include "tests/support/temp_data_root.h"
@@ -35,7 +36,7 @@ INSTANTIATE_TEST_SUITE_P(
                       HashCase{"Quoted", "\"abc\"", 0xED131F5Bu},
                       HashCase{"QuotedWithTail", "\"abc\" more", 0xED131F5Bu},
                       HashCase{"Empty", "", 0u}),
-    [](const ::testing::TestParamInfo<HashCase>& i) { return std::string(i.param.name); });
+    CaseName());
 
 TEST(HashSoundName, BackSlashAndSlashShareAKey) {
   EXPECT_EQ(HashSoundName("a\\b\\c"), HashSoundName("a/b/c"));
@@ -206,6 +207,6 @@ TEST_P(BadSeaTest, IsRefusedWithOneLogLine) {
   EXPECT_EQ(slot->m_image, nullptr) << "a refused image is freed";
 }
 INSTANTIATE_TEST_SUITE_P(Files, BadSeaTest, ::testing::ValuesIn(kBadSeas),
-                         [](const ::testing::TestParamInfo<BadSea>& i) { return std::string(i.param.name); });
+                         CaseName());
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "engine/core/ni_fixed_string.h"
 #include "engine/core/ni_init.h"
+#include "engine/core/ni_init_control.h"
 #include "engine/core/ni_standard_allocator.h"
 #include "engine/core/ni_stream.h"
 #include "engine/core/ni_value_extra_data.h"
@@ -33,10 +34,12 @@ class CountingAllocator : public NiStandardAllocator {
 };
 int CountingAllocator::deleted = 0;
 
-// The library table is process-wide and only grows, so one test covers the
-// registration order and the table's limit.
+// The library table is process-wide and only grows: the test empties it
+// before and after, so it starts from the same table however often it runs.
 TEST(EngineInitTest, LibrariesStartInOrderAndStopInReverse) {
   plat::SetLogMuted(true);
+  ASSERT_TRUE(NiClearRegisteredLibraries());
+  g_order.clear();
   const uint32_t already = NiGetRegisteredLibraryCount();
   NiSetMainLibraryHooks(&MainInit, &MainShutdown);
   ASSERT_TRUE(NiRegisterLibrary(&AInit, &AShutdown));
@@ -50,7 +53,8 @@ TEST(EngineInitTest, LibrariesStartInOrderAndStopInReverse) {
     EXPECT_TRUE(NiRegisterLibrary(nullptr, nullptr));
   EXPECT_FALSE(NiRegisterLibrary(&AInit, &AShutdown));  // a seventeenth does not fit
   EXPECT_EQ(NiGetRegisteredLibraryCount(), NI_MAX_LIBRARIES);
-  NiSetMainLibraryHooks(&NiMainLibraryInit, &NiMainLibraryShutdown);
+  EXPECT_TRUE(NiClearRegisteredLibraries());
+  EXPECT_EQ(NiGetRegisteredLibraryCount(), 0u);
   plat::SetLogMuted(false);
 }
 
@@ -93,6 +97,105 @@ TEST(EngineInitTest, MainLibraryRegistersItsLoadersAndObjectsAreGoneAfterShutdow
   EXPECT_EQ(NiRefObject::GetTotalObjectCount(), live);
   EXPECT_EQ(NiFixedStringTable::Get(), nullptr);
   EXPECT_EQ(NiStream::GetLoaderCount(), 0u);
+}
+
+// Every stream name the main library gives: the class its loader makes, and
+// whether that class is built yet (a name whose class is missing waits for it).
+struct LibraryName {
+  const char* name;
+  const char* makes;
+  bool built;
+};
+const LibraryName kLibraryNames[] = {
+    {"NiAdditionalGeometryData", "NiAdditionalGeometryData", false},
+    {"NiAlphaAccumulator", "NiAlphaAccumulator", false},
+    {"NiAlphaProperty", "NiAlphaProperty", false},
+    {"NiAmbientLight", "NiAmbientLight", false},
+    {"NiAutoNormalParticles", "NiParticles", false},
+    {"NiAutoNormalParticlesData", "NiParticlesData", false},
+    {"NiBillboardNode", "NiBillboardNode", false},
+    {"NiBinaryExtraData", "NiBinaryExtraData", true},
+    {"NiBooleanExtraData", "NiBooleanExtraData", true},
+    {"NiBSPNode", "NiBSPNode", false},
+    {"NiCamera", "NiCamera", true},
+    {"NiClusterAccumulator", "NiAlphaAccumulator", false},
+    {"NiCollisionSwitch", "NiNode", true},
+    {"NiColorExtraData", "NiColorExtraData", true},
+    {"NiDefaultAVObjectPalette", "NiDefaultAVObjectPalette", false},
+    {"NiDirectionalLight", "NiDirectionalLight", false},
+    {"NiDitherProperty", "NiDitherProperty", false},
+    {"NiExtraData", "NiExtraData", true},
+    {"NiFloatExtraData", "NiFloatExtraData", true},
+    {"NiFloatsExtraData", "NiFloatsExtraData", true},
+    {"NiFogProperty", "NiFogProperty", false},
+    {"NiIntegerExtraData", "NiIntegerExtraData", true},
+    {"NiIntegersExtraData", "NiIntegersExtraData", true},
+    {"NiLODNode", "NiLODNode", false},
+    {"NiLines", "NiLines", true},
+    {"NiLinesData", "NiLinesData", true},
+    {"NiMaterialProperty", "NiMaterialProperty", false},
+    {"NiNode", "NiNode", true},
+    {"NiPalette", "NiPalette", false},
+    {"NiParticles", "NiParticles", false},
+    {"NiParticlesData", "NiParticlesData", false},
+    {"NiPersistentSrcTextureRendererData", "NiPersistentSrcTextureRendererData", false},
+    {"NiPixelData", "NiPixelData", false},
+    {"NiPointLight", "NiPointLight", false},
+    {"NiRangeLODData", "NiRangeLODData", false},
+    {"NiRendererSpecificProperty", "NiRendererSpecificProperty", false},
+    {"NiScreenLODData", "NiScreenLODData", false},
+    {"NiScreenElements", "NiScreenElements", false},
+    {"NiScreenElementsData", "NiScreenElementsData", false},
+    {"NiScreenTexture", "NiScreenTexture", false},
+    {"NiShadeProperty", "NiShadeProperty", true},
+    {"NiSkinData", "NiSkinData", false},
+    {"NiSkinInstance", "NiSkinInstance", false},
+    {"NiSkinPartition", "NiSkinPartition", false},
+    {"NiSortAdjustNode", "NiSortAdjustNode", false},
+    {"NiSourceTexture", "NiSourceTexture", false},
+    {"NiSourceCubeMap", "NiSourceCubeMap", false},
+    {"NiSpecularProperty", "NiSpecularProperty", false},
+    {"NiSpotLight", "NiSpotLight", false},
+    {"NiStencilProperty", "NiStencilProperty", false},
+    {"NiStringExtraData", "NiStringExtraData", true},
+    {"NiStringsExtraData", "NiStringsExtraData", false},
+    {"NiSwitchNode", "NiSwitchNode", false},
+    {"NiSwitchStringExtraData", "NiSwitchStringExtraData", false},
+    {"NiTextureEffect", "NiTextureEffect", false},
+    {"NiTexturingProperty", "NiTexturingProperty", false},
+    {"NiTriShape", "NiTriShape", true},
+    {"NiTriShapeData", "NiTriShapeData", true},
+    {"NiTriShapeDynamicData", "NiTriShapeDynamicData", false},
+    {"NiTriStrips", "NiTriStrips", false},
+    {"NiTriStripsData", "NiTriStripsData", false},
+    {"NiVectorExtraData", "NiVectorExtraData", false},
+    {"NiVertexColorProperty", "NiVertexColorProperty", false},
+    {"NiVertWeightsExtraData", "NiVertWeightsExtraData", true},
+    {"NiWireframeProperty", "NiWireframeProperty", false},
+    {"NiZBufferProperty", "NiZBufferProperty", false},
+    {"NiScreenSpaceCamera", "NiScreenSpaceCamera", false},
+    {"NiScreenGeometry", "NiScreenGeometry", false},
+    {"NiScreenGeometryData", "NiScreenGeometryData", false},
+    {"NiScreenPolygon", "NiScreenPolygon", false},
+};
+
+TEST(EngineInitTest, EveryBuiltClassIsRegisteredUnderEveryNameItIsGiven) {
+  ASSERT_EQ(std::size(kLibraryNames), 70u);
+  NiInit(nullptr);
+  uint32_t built = 0;
+  for (const LibraryName& n : kLibraryNames) {
+    SCOPED_TRACE(n.name);
+    NiStream::CreateFunction create = NiStream::GetLoader(n.name);
+    EXPECT_EQ(create != nullptr, n.built);
+    if (!create) continue;
+    ++built;
+    NiObjectPtr made = create();
+    ASSERT_NE(made, nullptr);
+    EXPECT_STREQ(made->GetClassRecord()->GetName(), n.makes);
+  }
+  // No name outside the list is registered by the main library.
+  EXPECT_EQ(NiStream::GetLoaderCount(), built);
+  NiShutdown();
 }
 
 }  // namespace

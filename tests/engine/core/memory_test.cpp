@@ -2,9 +2,13 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <set>
+#include <string>
 #include <vector>
 
+#include "engine/core/ni_fixed_string.h"
 #include "engine/core/ni_init.h"
+#include "engine/core/ni_node.h"
 #include "engine/core/ni_memory.h"
 #include "engine/core/ni_standard_allocator.h"
 #include "tests/support/engine_scope.h"
@@ -69,6 +73,7 @@ class MemoryFrontTest : public ::testing::Test {
   }
   void TearDown() override {
     NiShutdown();
+    NiSetAllocator(nullptr);  // the recording allocator ends with the test
     plat::SetLogMuted(false);
   }
   RecordingAllocator alloc_;
@@ -222,6 +227,116 @@ TEST(StandardAllocatorTest, ReallocationKeepsContentsAcrossPoolAndRuntimeBlocks)
   EXPECT_EQ(std::memcmp(r, "0123456789", 10), 0);
   a.Deallocate(r, NI_ALIGNEDFREE, NI_MEM_UNKNOWN_SIZE);
   a.Deallocate(q, NI_FREE, NI_MEM_UNKNOWN_SIZE);
+}
+
+// --- Blocks go back to the allocator that made them --------------------------------
+
+// A pooled allocator that knows its own blocks and counts every request for a
+// block it did not make (those would corrupt a real heap).
+class OwnBlocksAllocator : public NiStandardAllocator {
+ public:
+  std::set<const void*> mine;
+  int foreign = 0;
+  // Like the game's, its heaps outlive engine shutdown; the test ends them.
+  void Shutdown() override {}
+  void End() { NiStandardAllocator::Shutdown(); }
+  void* Allocate(size_t& size, size_t& alignment, NiMemEventType event, bool known,
+                 const char* file, unsigned line, const char* function) override {
+    void* p = NiStandardAllocator::Allocate(size, alignment, event, known, file, line, function);
+    if (p) mine.insert(p);
+    return p;
+  }
+  void Deallocate(void* block, NiMemEventType event, size_t size) override {
+    if (!mine.erase(block)) {
+      ++foreign;
+      return;  // not ours: leave it alone rather than corrupt the pools
+    }
+    NiStandardAllocator::Deallocate(block, event, size);
+  }
+  void* Reallocate(void* block, size_t& size, size_t& alignment, NiMemEventType event, bool known,
+                   size_t oldSize, const char* file, unsigned line, const char* function) override {
+    if (!mine.count(block)) {
+      ++foreign;
+      return nullptr;
+    }
+    void* p = NiStandardAllocator::Reallocate(block, size, alignment, event, known, oldSize, file,
+                                              line, function);
+    if (p) {
+      mine.erase(block);
+      mine.insert(p);
+    }
+    return p;
+  }
+};
+
+// Enough distinct names to make the fixed-string buckets grow more than once.
+void InternMany(std::vector<NiFixedString>& held, const char* prefix, int count) {
+  for (int i = 0; i < count; ++i) held.emplace_back((prefix + std::to_string(i)).c_str());
+}
+
+TEST(AllocatorOwnershipTest, StartUpUseShutdownAndStartUpAgainWithAnotherAllocator) {
+  plat::SetLogMuted(true);
+  NiSetAllocator(nullptr);
+  // A node made before start-up (the fallback serves it) and freed inside.
+  NiNodePtr early = new NiNode;
+  OwnBlocksAllocator first, second;
+  first.Initialize();
+  second.Initialize();
+  {
+    NiInitOptions options;
+    options.allocator = &first;
+    NiInit(&options);
+    // Another allocator offered while the engine runs is not installed: the
+    // tables made under the first would grow under the second.
+    NiInitOptions other;
+    other.allocator = &second;
+    NiInit(&other);
+    EXPECT_EQ(NiGetAllocator(), &first);
+  }
+  std::vector<NiFixedString> names;
+  InternMany(names, "first ", 3000);
+  NiNodePtr survivor = new NiNode;  // outlives the first start-up
+  survivor->SetName("survivor");
+  early = nullptr;
+  NiShutdown();
+
+  NiInitOptions options;
+  options.allocator = &second;
+  NiInit(&options);
+  std::vector<NiFixedString> more;
+  InternMany(more, "second ", 3000);  // new buckets grow under the second
+  names.clear();                      // entries of the first table go back to the first
+  survivor = nullptr;
+  {
+    NiNodePtr tree = new NiNode;
+    for (int i = 0; i < 50; ++i) tree->AttachChild(new NiNode);
+  }
+  more.clear();
+  NiShutdown();
+
+  EXPECT_EQ(first.foreign, 0);
+  EXPECT_EQ(second.foreign, 0);
+  EXPECT_EQ(NiGetLiveBlockCount(&first), 0u);
+  EXPECT_EQ(NiGetLiveBlockCount(&second), 0u);
+  EXPECT_TRUE(first.mine.empty()) << first.mine.size() << " blocks of the first never returned";
+  EXPECT_TRUE(second.mine.empty()) << second.mine.size() << " blocks of the second never returned";
+  NiSetAllocator(nullptr);
+  first.End();
+  second.End();
+  plat::SetLogMuted(false);
+}
+
+TEST(AllocatorOwnershipTest, OwnedDefaultAllocatorStaysUntilItsLastBlockReturns) {
+  plat::SetLogMuted(true);
+  NiInit(nullptr);
+  NiAllocator* made = NiGetAllocator();
+  NiNodePtr survivor = new NiNode;
+  NiShutdown();
+  EXPECT_EQ(NiGetAllocator(), nullptr);
+  EXPECT_GE(NiGetLiveBlockCount(made), 1u);  // still there to take the node back
+  survivor = nullptr;                         // last block: the allocator goes now
+  EXPECT_EQ(NiGetLiveBlockCount(made), 0u);
+  plat::SetLogMuted(false);
 }
 
 }  // namespace

@@ -162,7 +162,7 @@ TEST_F(ObjectTest, LinkingUnnamedExtraDataGivesGeneratedNames) {
   EXPECT_TRUE(n->LinkExtraData(new NiFloatExtraData));
   EXPECT_NE(n->GetExtraData("NiFloatED000"), nullptr);
   EXPECT_NE(n->GetExtraData("NiFloatED001"), nullptr);
-  EXPECT_TRUE(n->LinkExtraData(new TestVertWeights));  // "NiVertWeights" + the number
+  EXPECT_TRUE(n->LinkExtraData(new NiVertWeightsExtraData));  // "NiVertWeights" + the number
   EXPECT_NE(n->GetExtraData("NiVertWeightsED002"), nullptr);
 }
 

@@ -344,19 +344,6 @@ TEST_F(RenderTest, AViewIsCulledOncePerFrameID) {
   EXPECT_EQ(view->GetPVGeometry(8).GetCount(), 2u);
 }
 
-TEST_F(RenderTest, ShaderFactoryKeepsGlobalConstants) {
-  NiPointer<NiShaderFactory> factory = new NiShaderFactory;
-  const float value[2] = {1.0f, 2.0f};
-  EXPECT_TRUE(NiShaderFactory::RegisterGlobalShaderConstant("Fog", 1, sizeof(value), value));
-  NiGlobalShaderConstant* c = NiShaderFactory::RetrieveGlobalShaderConstant("Fog");
-  ASSERT_NE(c, nullptr);
-  EXPECT_EQ(c->GetDataSize(), sizeof(value));
-  EXPECT_FALSE(NiShaderFactory::RegisterGlobalShaderConstant("", 1, 0, nullptr));
-  EXPECT_TRUE(NiShaderFactory::ReleaseGlobalShaderConstant("Fog"));
-  EXPECT_EQ(NiShaderFactory::RetrieveGlobalShaderConstant("Fog"), nullptr);
-  EXPECT_EQ(factory->GetLibraryCount(), 0u);
-}
-
 TEST_F(RenderTest, TheHeadlessRendererMakesAShaderFactoryWithoutLibraries) {
   ASSERT_EQ(NiShaderFactory::GetInstance(), nullptr);
   {

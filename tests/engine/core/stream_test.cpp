@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "engine/core/ni_node.h"
+#include "engine/core/ni_shade_property.h"
 #include "engine/core/ni_stream.h"
 #include "engine/core/ni_time_controller.h"
 #include "engine/core/ni_value_extra_data.h"
@@ -11,6 +15,7 @@
 #include "tests/support/engine_scope.h"
 #include "tests/support/log_lines.h"
 #include "tests/support/temp_data_root.h"
+#include "tools/lib/demo_scenes.h"
 #include "tools/lib/nif_bytes_builder.h"
 
 namespace {
@@ -23,7 +28,6 @@ class StreamTest : public EngineTest {
     EngineTest::SetUp();
     TestNode::Register();
     NiStream::RegisterLoader("NiTimeController", &CreateController);
-    NiStream::RegisterLoader("NiVertWeightsExtraData", &TestVertWeights::CreateObject);
   }
 
   static std::vector<uint8_t> Save(NiObject* top) {
@@ -413,13 +417,112 @@ TEST_F(StreamTest, ALongControllerChainLoadsAndIsReleasedWithoutDeepRecursion) {
 TEST_F(StreamTest, VertWeightsExtraDataIsDroppedAfterLinking) {
   NiPointer<TestNode> n = new TestNode;
   n->AddExtraData("keep", new NiIntegerExtraData(1));
-  n->AddExtraData("drop", new TestVertWeights);
+  n->AddExtraData("drop", new NiVertWeightsExtraData);
   const std::vector<uint8_t> bytes = Save(n);
   NiStream s;
   ASSERT_TRUE(s.LoadFromBuffer(bytes.data(), uint32_t(bytes.size())));
   auto* loaded = static_cast<TestNode*>(s.GetObjectAt(0));
   EXPECT_EQ(loaded->GetExtraDataSize(), 1u);
   EXPECT_NE(loaded->GetExtraData("keep"), nullptr);
+}
+
+TEST_F(StreamTest, ShadeBinaryAndVertexWeightObjectsLoadFromTheWriter) {
+  NiPointer<TestNode> n = new TestNode;
+  const uint8_t bytes[5] = {1, 2, 3, 0xFF, 0};
+  n->AddExtraData("blob", new NiBinaryExtraData(5, bytes));
+  n->AddExtraData("none", new NiBinaryExtraData);
+  n->AddExtraData("weights", new NiVertWeightsExtraData);
+  NiPointer<NiShadeProperty> flat = new NiShadeProperty;
+  flat->SetSmooth(false);
+  n->children = {flat.Get()};
+  const std::vector<uint8_t> file = Save(n);
+  NiStream s;
+  ASSERT_TRUE(s.LoadFromBuffer(file.data(), uint32_t(file.size()))) << s.GetErrorMessage();
+  auto* loaded = static_cast<TestNode*>(s.GetObjectAt(0));
+  auto* blob = NiDynamicCast<NiBinaryExtraData>(loaded->GetExtraData("blob"));
+  ASSERT_NE(blob, nullptr);
+  ASSERT_EQ(blob->GetSize(), 5u);
+  EXPECT_EQ(std::memcmp(blob->GetValue(), bytes, 5), 0);
+  auto* none = NiDynamicCast<NiBinaryExtraData>(loaded->GetExtraData("none"));
+  ASSERT_NE(none, nullptr);
+  EXPECT_EQ(none->GetValue(), nullptr);
+  EXPECT_EQ(loaded->GetExtraData("weights"), nullptr);  // dropped once linked
+  ASSERT_EQ(loaded->children.size(), 1u);
+  auto* shade = NiDynamicCast<NiShadeProperty>(loaded->children[0]);
+  ASSERT_NE(shade, nullptr);
+  EXPECT_FALSE(shade->GetSmooth());
+  EXPECT_TRUE(shade->IsEqualTo(flat));
+}
+
+TEST_F(StreamTest, BinaryExtraDataMatchesHandWrittenBytes) {
+  // Name index, then the size and the bytes unswapped; size 0 is the size alone.
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> value;
+  };
+  const Case cases[] = {{"three bytes", {7, 8, 9}}, {"empty", {}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    NifFileSpec spec;
+    spec.classes = {"NiBinaryExtraData"};
+    NifBytes body;
+    body.U32(0).U32(uint32_t(c.value.size())).Raw(c.value);
+    spec.objects = {{0, body.Bytes()}};
+    spec.strings = {"blob"};
+    spec.top = {0};
+    const std::vector<uint8_t> file = BuildNifFile(spec);
+    NiStream s;
+    ASSERT_TRUE(s.LoadFromBuffer(file.data(), uint32_t(file.size()))) << s.GetErrorMessage();
+    auto* e = NiDynamicCast<NiBinaryExtraData>(s.GetObjectAt(0));
+    ASSERT_NE(e, nullptr);
+    EXPECT_TRUE(e->GetName().Equals("blob"));
+    ASSERT_EQ(e->GetSize(), c.value.size());
+    if (!c.value.empty()) EXPECT_EQ(std::memcmp(e->GetValue(), c.value.data(), c.value.size()), 0);
+    EXPECT_EQ(Save(e), file);
+  }
+}
+
+TEST_F(StreamTest, ACollisionSwitchLoadsAsANode) {
+  NiNodePtr node = new NiNode;
+  node->AttachChild(new NiNode);
+  // The same file with the class named as older tools named it.
+  const std::vector<uint8_t> file = RenameSceneClass(Save(node), "NiNode", "NiCollisionSwitch");
+  ASSERT_FALSE(file.empty());
+  NiStream s;
+  ASSERT_TRUE(s.LoadFromBuffer(file.data(), uint32_t(file.size()))) << s.GetErrorMessage();
+  auto* loaded = NiDynamicCast<NiNode>(s.GetObjectAt(0));
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_STREQ(loaded->GetClassRecord()->GetName(), "NiNode");
+  EXPECT_EQ(loaded->GetChildCount(), 1u);
+}
+
+// The scene fuzz target starts from files that hold every registered name.
+TEST_F(StreamTest, TheEveryClassFilesNameEveryRegisteredClass) {
+  const std::vector<uint8_t> every = BuildEveryClassSceneBytes();
+  const std::vector<uint8_t> renamed = RenameSceneClass(every, "NiNode", "NiCollisionSwitch");
+  ASSERT_FALSE(renamed.empty());
+  for (const std::vector<uint8_t>* file : {&every, &renamed}) {
+    NiStream s;
+    EXPECT_TRUE(s.LoadFromBuffer(file->data(), uint32_t(file->size()))) << s.GetErrorMessage();
+  }
+  auto holds = [](const std::vector<uint8_t>& file, const std::string& name) {
+    NifBytes sized;
+    sized.SizedText(name);
+    return std::search(file.begin(), file.end(), sized.Bytes().begin(), sized.Bytes().end()) !=
+           file.end();
+  };
+  const char* const registered[] = {
+      "NiBinaryExtraData", "NiBooleanExtraData", "NiCamera", "NiCollisionSwitch",
+      "NiColorExtraData", "NiExtraData", "NiFloatExtraData", "NiFloatsExtraData",
+      "NiIntegerExtraData", "NiIntegersExtraData", "NiLines", "NiLinesData", "NiNode",
+      "NiShadeProperty", "NiStringExtraData", "NiTriShape", "NiTriShapeData",
+      "NiVertWeightsExtraData"};
+  for (const char* name : registered) {
+    EXPECT_NE(NiStream::GetLoader(name), nullptr) << name;
+    EXPECT_TRUE(holds(every, name) || holds(renamed, name)) << name;
+  }
+  // The test fixture adds its own two loaders beside the engine's.
+  EXPECT_EQ(NiStream::GetLoaderCount(), std::size(registered) + 2);
 }
 
 TEST_F(StreamTest, CorruptCountsAndIndicesFailWithCodeSix) {

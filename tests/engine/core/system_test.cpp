@@ -61,6 +61,7 @@ int Hook(const char*, const char*) { return ++g_hooked; }
 
 TEST(NiSystemTest, MessageBoxGoesToThePlatformSinkUnlessHooked) {
   plat::ClearErrorBoxes();
+  g_hooked = 0;
   EXPECT_EQ(NiMessageBox("No device", "Engine"), 0);
   ASSERT_EQ(plat::ErrorBoxes().size(), 1u);
   EXPECT_EQ(plat::ErrorBoxes()[0].flags, NI_MESSAGE_BOX_TOPMOST);

@@ -62,13 +62,3 @@ class TestNode : public NiObjectNET {
   }
 };
 
-// Carries the dropped class's name; nothing of its own.
-class TestVertWeights : public NiExtraData {
-  NiDeclareRTTI;
-
- public:
-  static NiObject* CreateObject() { return new TestVertWeights; }
-  void LoadFromStream(NiStream&) override {}
-  void SaveToStream(NiStream&) override {}
-  bool RegisterForSave(NiStream& stream) override { return NiObject::RegisterForSave(stream); }
-};

@@ -1,4 +1,4 @@
-#include "tests/support/stand_ins.h"
+#include "render/objects/entity_draw_test_control.h"
 #include "world/entities/cutscene_object.h"
 
 #include <gtest/gtest.h>

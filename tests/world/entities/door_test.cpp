@@ -27,8 +27,11 @@ CEntity* g_player = nullptr;
 
 class DoorTest : public WorldTest {
  protected:
-  // The door code's own prop-anim hooks, and the rest the test's.
-  ScopedInstall<InstallPropAnimDoorHooks, PropAnimEntityHooks, DoorPropOps> propHooks_;
+  // The door code's own door-table operations; the prop's model data and
+  // controller are the test's.
+  ScopedInstall<InstallPropAnimDoorHooks, DoorPropOps> doorOps_;
+  ScopedHooks<PropAnimDataHooks> propData_;
+  ScopedHooks<PropAnimControllerHooks> propController_;
   ScopedHooks<DoorHooks> doorHooks_;
   ScopedHooks<DoorManagerHooks> doorManagerHooks_;
   ActionNodeBank opening, openedNow, closing, closedNow, parametric;
@@ -47,14 +50,17 @@ class DoorTest : public WorldTest {
     g_played.clear();
     g_events.clear();
     g_player = nullptr;
-    PropAnimEntityHooks& h = EditPropAnimEntityHooks();
-    h.isDoor = [](int32_t model) { return model == kDoorModel; };
+    PropAnimDataHooks data = GetPropAnimDataHooks();
+    data.isDoor = [](int32_t model) { return model == kDoorModel; };
+    SetPropAnimDataHooks(data);
+    PropAnimControllerHooks h = GetPropAnimControllerHooks();
     h.bankAtPath = [](const char* path) -> ActionNode* {
       auto it = g_banks.find(path);
       return it == g_banks.end() ? nullptr : it->second;
     };
     h.isPlaying = [](const CPropAnim*, const char* name) { return g_playing == name; };
     h.playNode = [](CPropAnim* p, ActionNode* n) { g_played.push_back({p, n}); };
+    SetPropAnimControllerHooks(h);
     DoorHooks d;
     d.doorEvent = [](CPropAnim*, bool opened) { g_events.push_back(opened ? "opened" : "closed"); };
     d.playSound = [](const char* name, const CVector&) { g_events.push_back(name); };

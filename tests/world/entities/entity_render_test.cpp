@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "tests/support/stand_ins.h"
+#include "tests/support/case_names.h"
+#include "render/objects/entity_draw_test_control.h"
 #include "render/render_services.h"
 #include "render/objects/rw_objects.h"
 #include "tests/support/world_fixture.h"
@@ -214,7 +215,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(BoxCase{{0.0f, 50.0f, 0.0f}, true}, BoxCase{{0.0f, 200.0f, 0.0f}, false},
                       BoxCase{{0.0f, -50.0f, 0.0f}, false}, BoxCase{{200.0f, 50.0f, 0.0f}, false},
                       BoxCase{{-200.0f, 50.0f, 0.0f}, false}, BoxCase{{0.0f, 50.0f, 90.0f}, false},
-                      BoxCase{{50.5f, 50.0f, 0.0f}, true}));
+                      BoxCase{{50.5f, 50.0f, 0.0f}, true}), CaseName());
 
 TEST_F(EntityRenderTest, SocketsNeedAnInstanceOrAProp) {
   auto* b = new CBuilding;

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "platform/log.h"
+#include "tests/support/case_names.h"
 #include "tests/support/scoped_hooks.h"
 #include "world/entities/ground_alignment.h"
 #include "app/core/pool.h"
@@ -105,6 +106,6 @@ INSTANTIATE_TEST_SUITE_P(
         // A zero direction and a zero normal still give finite axes.
         GroundCase{true, {0, 0, 0}, {0, 0, 0}, {0, -1, 0}, {0, 0, 1}, {-1, 0, 0}, {5, 6, 2.5f}},
         // A direction straight up.
-        GroundCase{false, {}, {0, 0, 1}, {0, -1, 0}, {0, 0, 1}, {-1, 0, 0}, {5, 6, 7}}));
+        GroundCase{false, {}, {0, 0, 1}, {0, -1, 0}, {0, 0, 1}, {-1, 0, 0}, {5, 6, 7}}), CaseName());
 
 }  // namespace

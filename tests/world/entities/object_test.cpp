@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/case_names.h"
 #include "tests/support/world_fixture.h"
 #include "tools/lib/object_data_writer.h"
 #include "world/entities/object_data.h"
@@ -183,7 +184,7 @@ TEST_P(ObjectBreakTest, ACrateBreakGivesTheStimulusAndOnlyThePlayerCounts) {
 INSTANTIATE_TEST_SUITE_P(Attackers, ObjectBreakTest,
                          ::testing::Values(BreakCase{"player", true, 1},
                                            BreakCase{"other_ped", false, 0}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName());
 
 TEST_F(ObjectTest, SilentBreakRaisesNoEvent) {
   CObject* o = Place(kCrate);

@@ -2,7 +2,7 @@
 // while open, and socket transforms.
 #include <gtest/gtest.h>
 
-#include "tests/support/stand_ins.h"
+#include "anim/am_manager_test_control.h"
 #include "tests/support/world_fixture.h"
 #include "world/entities/prop_anim.h"
 #include "world/models/panim_model_info.h"

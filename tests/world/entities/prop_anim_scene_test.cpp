@@ -66,7 +66,7 @@ CEntity* Lookup(const std::map<const CPed*, CEntity*>& m, const CPed* ped) {
 class PropSceneTest : public WorldTest {
  protected:
   static constexpr int32_t kProp = 61;
-  ScopedHooks<PropAnimEntityHooks> propHooks_;
+  ScopedEmptyPropAnimHooks propHooks_;
   ScopedHooks<DoorHooks> doorHooks_;
 
   void SetUp() override {
@@ -76,52 +76,64 @@ class PropSceneTest : public WorldTest {
     PropAnimDoors::ResetState();
     g = SceneWorld{};
     savedIndices_ = {MI_AnimSave, MI_anipillo, MI_funCart, MI_pxDormTV};
-    PropAnimEntityHooks h;
-    h.attributes = [](const CPropAnim*, PropAttributes* out) {
+    PropAnimDataHooks data;
+    data.attributes = [](const CPropAnim*, PropAttributes* out) {
       *out = g.attributes;
       return g.hasAttributes;
     };
-    h.isDoor = [](int32_t) { return g.isDoor; };
-    h.isProxy = [](int32_t) { return g.proxy; };
-    h.isDamageable = [](int32_t) { return false; };
-    h.bankAtPath = [](const char* path) -> ActionNode* {
+    data.isDoor = [](int32_t) { return g.isDoor; };
+    data.isProxy = [](int32_t) { return g.proxy; };
+    data.isDamageable = [](int32_t) { return false; };
+    data.definitionFlag = [](int32_t) { return g.definitionFlag; };
+    SetPropAnimDataHooks(data);
+    PropAnimControllerHooks controller;
+    controller.bankAtPath = [](const char* path) -> ActionNode* {
       auto it = g.banks.find(path);
       return it == g.banks.end() ? nullptr : it->second;
     };
-    h.chooseChild = [](CPropAnim*, ActionNode* bank) { return bank; };
-    h.playNode = [](CPropAnim*, ActionNode* n) { g.played.push_back(n); };
-    h.isPlaying = [](const CPropAnim*, const char* name) { return g.playing == name; };
-    h.currentNode = [](const CPropAnim*) { return g.current; };
-    h.taggedTrackValue = [](const CPropAnim*, float* out) {
+    controller.chooseChild = [](CPropAnim*, ActionNode* bank) { return bank; };
+    controller.playNode = [](CPropAnim*, ActionNode* n) { g.played.push_back(n); };
+    controller.isPlaying = [](const CPropAnim*, const char* name) { return g.playing == name; };
+    controller.currentNode = [](const CPropAnim*) { return g.current; };
+    controller.taggedTrackValue = [](const CPropAnim*, float* out) {
       *out = g.taggedValue;
       return g.taggedValue != -1.0f;
     };
-    h.screenEffectsActive = [] { return g.screensActive; };
-    h.screenStart = [](const CPropAnim*, PropScreenStart* out) {
+    controller.setFirstTrackValue = [](CPropAnim*, float v) { g.trackValues.push_back(v); };
+    SetPropAnimControllerHooks(controller);
+    PropAnimScreenHooks screen;
+    screen.screenEffectsActive = [] { return g.screensActive; };
+    screen.screenStart = [](const CPropAnim*, PropScreenStart* out) {
       *out = g.screenStart;
       return g.hasScreenStart;
     };
-    h.setFirstTrackValue = [](CPropAnim*, float v) { g.trackValues.push_back(v); };
-    h.storeTag = [](const CPropAnim*, const PropStoredTag& tag) { g.tags.push_back(tag); };
-    h.releaseTreeReference = [](int32_t) { return g.lastReference; };
-    h.isTreeLoaded = [](int32_t) { return true; };
-    h.stopPedUsers = [](CPropAnim*, bool onlyMine) { g.stopPedUsers.push_back(onlyMine); };
-    h.requestWeaponModels = [](HashID w) {
+    screen.storeTag = [](const CPropAnim*, const PropStoredTag& tag) { g.tags.push_back(tag); };
+    screen.updateDormTVScreen = [](CPropAnim*) { ++g.dormScreens; };
+    SetPropAnimScreenHooks(screen);
+    PropAnimTreeHooks tree;
+    tree.releaseTreeReference = [](int32_t) { return g.lastReference; };
+    tree.isTreeLoaded = [](int32_t) { return true; };
+    SetPropAnimTreeHooks(tree);
+    PropAnimPedHooks ped;
+    ped.stopPedUsers = [](CPropAnim*, bool onlyMine) { g.stopPedUsers.push_back(onlyMine); };
+    ped.pedTakesProp = [](CEntity* ped, CPropAnim* prop) { g.takes.push_back({ped, prop}); };
+    ped.pedUsedProp = [](const CPed* p) { return Lookup(g.used, p); };
+    ped.pedGrabbedEntity = [](const CPed* p) { return Lookup(g.grabbed, p); };
+    ped.pedTargetEntity = [](const CPed* p) { return Lookup(g.target, p); };
+    ped.pedVehicle = [](const CPed* p) { return Lookup(g.vehicle, p); };
+    SetPropAnimPedHooks(ped);
+    PropAnimWeaponHooks weapon;
+    weapon.requestWeaponModels = [](HashID w) {
       g.requested.push_back(w);
       return g.weaponsLoaded;
     };
-    h.registerWeapon = [](CPropAnim*, HashID w) { g.registered.push_back(w); };
-    h.releaseWeaponModels = [](HashID w) { g.released.push_back(w); };
-    h.currentArea = [] { return g.currentArea; };
-    h.secondaryVisibleArea = [] { return g.secondArea; };
-    h.definitionFlag = [](int32_t) { return g.definitionFlag; };
-    h.updateDormTVScreen = [](CPropAnim*) { ++g.dormScreens; };
-    h.pedTakesProp = [](CEntity* ped, CPropAnim* prop) { g.takes.push_back({ped, prop}); };
-    h.pedUsedProp = [](const CPed* p) { return Lookup(g.used, p); };
-    h.pedGrabbedEntity = [](const CPed* p) { return Lookup(g.grabbed, p); };
-    h.pedTargetEntity = [](const CPed* p) { return Lookup(g.target, p); };
-    h.pedVehicle = [](const CPed* p) { return Lookup(g.vehicle, p); };
-    SetPropAnimEntityHooks(h);
+    weapon.registerWeapon = [](CPropAnim*, HashID w) { g.registered.push_back(w); };
+    weapon.releaseWeaponModels = [](HashID w) { g.released.push_back(w); };
+    SetPropAnimWeaponHooks(weapon);
+    PropAnimAreaHooks area;
+    area.currentArea = [] { return g.currentArea; };
+    area.secondaryVisibleArea = [] { return g.secondArea; };
+    SetPropAnimAreaHooks(area);
     WorldHooks w;
     w.findPlayerPed = [] { return g.player; };
     CWorld::SetHooks(w);
@@ -494,9 +506,7 @@ TEST_F(PropSceneTest, ADoorWithoutFeetSyncPutsItsIndicatorAtTheNearerBottomOrLef
 }
 
 TEST_F(PropSceneTest, WithoutTreeHooksTreesComeFromStreamingAndTheReferenceTable) {
-  PropAnimEntityHooks& h = EditPropAnimEntityHooks();
-  h.isTreeLoaded = nullptr;
-  h.releaseTreeReference = nullptr;
+  SetPropAnimTreeHooks({});
   ActTreeRefPoolCreate();
   const int32_t tree = ActTreeRefPoolAdd("PropSceneTree");
   ASSERT_GE(tree, 0);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/case_names.h"
 #include "tests/support/log_lines.h"
 #include "tests/support/world_fixture.h"
 #include "world/entities/effect_keeper.h"
@@ -26,28 +27,36 @@ PropWorld g_prop;
 
 class PropAnimTest : public WorldTest {
  protected:
-  ScopedHooks<PropAnimEntityHooks> propHooks_;
+  ScopedEmptyPropAnimHooks propHooks_;
   static constexpr int32_t kProp = 60;
 
   void SetUp() override {
     WorldTest::SetUp();
     AddSphereModel(kProp, 0.5f);
     g_prop = PropWorld{};
-    PropAnimEntityHooks hooks;
-    hooks.damageStages = [](int32_t, PropDamageStages* out) {
+    PropAnimDataHooks data;
+    data.damageStages = [](int32_t, PropDamageStages* out) {
       *out = g_prop.stages;
       return true;
     };
-    hooks.attributes = [](const CPropAnim*, PropAttributes* out) {
+    data.attributes = [](const CPropAnim*, PropAttributes* out) {
       *out = g_prop.attributes;
       return g_prop.hasAttributes;
     };
-    hooks.modelHasTrack = [](const CPropAnim*) { return true; };
-    hooks.raiseDestroyedEvent = [](CPropAnim*) { ++g_prop.destroyedEvents; };
-    hooks.raiseScriptEvent = [](CPropAnim*, int32_t index) { g_prop.scriptEvents.push_back(index); };
-    hooks.spawnStageEffects = [](CPropAnim*, int32_t, const CVector&) { return ++g_prop.stageEffects; };
-    hooks.triggerPropModel = [](const Trigger*) { return g_prop.triggerModel; };
-    SetPropAnimEntityHooks(hooks);
+    SetPropAnimDataHooks(data);
+    PropAnimAnimationHooks animation;
+    animation.modelHasTrack = [](const CPropAnim*) { return true; };
+    SetPropAnimAnimationHooks(animation);
+    PropAnimScriptHooks script;
+    script.raiseDestroyedEvent = [](CPropAnim*) { ++g_prop.destroyedEvents; };
+    script.raiseScriptEvent = [](CPropAnim*, int32_t index) { g_prop.scriptEvents.push_back(index); };
+    SetPropAnimScriptHooks(script);
+    PropAnimEffectHooks effect;
+    effect.spawnStageEffects = [](CPropAnim*, int32_t, const CVector&) { return ++g_prop.stageEffects; };
+    SetPropAnimEffectHooks(effect);
+    PropAnimPlacementHooks placement;
+    placement.triggerPropModel = [](const Trigger*) { return g_prop.triggerModel; };
+    SetPropAnimPlacementHooks(placement);
   }
   static void Stages(int32_t count, uint16_t hitPoints) {
     for (int32_t s = 1; s <= count; ++s) {
@@ -165,7 +174,11 @@ TEST_F(PropAnimTest, GetHealthOfThreeTenPointStagesAfterFifteenDamageIsHalf) {
 }
 
 TEST_F(PropAnimTest, WithoutHooksTheStagesComeFromTheModelRecord) {
-  SetPropAnimEntityHooks({});
+  SetPropAnimDataHooks({});
+  SetPropAnimAnimationHooks({});
+  SetPropAnimScriptHooks({});
+  SetPropAnimEffectHooks({});
+  SetPropAnimPlacementHooks({});
   CPAnimModelInfo* info = CModelInfo::AddPAnimModel(61, "pxCrate");
   ASSERT_NE(info, nullptr);
   static PropExtraButes extra;
@@ -294,7 +307,7 @@ INSTANTIATE_TEST_SUITE_P(
                       UseCase{"player_over_in_use", 2, false, 3, 3, true, false},
                       UseCase{"player_over_stale", 2, false, 21, 3, true, true},
                       UseCase{"non_player_mode3", 0, false, 0, 3, false, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST_F(PropAnimTest, UseMovesTheSlotThroughItsStates) {
   CPropAnim* p = Make();

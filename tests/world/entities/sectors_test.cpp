@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "tests/support/case_names.h"
 #include "tests/support/log_lines.h"
 #include "tests/support/world_fixture.h"
 
@@ -44,7 +45,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RangeCase{"nan", kNaN, kNaN, false, 0, 0},
                       RangeCase{"nan_right", 0.0f, kNaN, false, 0, 0},
                       RangeCase{"below_grid", -1000.0f, -960.0f, false, 0, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 class SectorsTest : public WorldTest {};
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/case_names.h"
 #include "tests/support/log_lines.h"
 #include "tests/support/world_fixture.h"
 #include "world/entities/sectors.h"
@@ -230,7 +231,7 @@ INSTANTIATE_TEST_SUITE_P(Frames, RescueFrameTest,
                          ::testing::Values(RescueCase{1, true, false}, RescueCase{9, true, false},
                                            RescueCase{5, false, true}, RescueCase{13, false, true},
                                            RescueCase{0, false, false}, RescueCase{2, false, false},
-                                           RescueCase{7, false, false}));
+                                           RescueCase{7, false, false}), CaseName());
 
 struct RescueState {
   static inline CEntity* ambient = nullptr;

@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/stand_ins.h"
+#include "acttree/action_tree_services_test_control.h"
+#include "anim/am_manager_test_control.h"
 #include "tests/world/models/model_test_support.h"
 #include "world/models/model_info.h"
 

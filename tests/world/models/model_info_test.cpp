@@ -1,4 +1,5 @@
-#include "tests/support/stand_ins.h"
+#include "acttree/action_tree_services_test_control.h"
+#include "anim/am_manager_test_control.h"
 #include "world/models/model_info.h"
 
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 
 #include "app/game_state.h"
 #include "world/collision/col_model.h"
-#include "tests/support/stand_ins.h"
+#include "anim/am_manager_test_control.h"
 #include "acttree/action_tree_services.h"
 #include "anim/am_manager.h"
 #include "app/core/memory_heap.h"

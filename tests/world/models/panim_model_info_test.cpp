@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "acttree/action_tree_services_test_control.h"
 #include "app/core/random_generator.h"
 #include "tests/support/log_lines.h"
 #include "tests/support/scoped_hooks.h"

@@ -198,10 +198,10 @@ TEST(ExtraSceneTest, SetThenClearedBackToAreaOne) {
 }  // namespace
 
 TEST(AreaPropHookTest, PropAnimsAskTheRegistryForTheCurrentArea) {
-  ScopedInstall<InstallAreaTransitionHooks, InputHooks, ModelHooks, PropAnimEntityHooks, RideHooks>
+  ScopedInstall<InstallAreaTransitionHooks, InputHooks, ModelHooks, PropAnimAreaHooks, RideHooks>
       areaHooks;
   ResetAreaState();
-  for (auto currentArea : {GetPropAnimEntityHooks().currentArea, EditRideHooks().currentArea}) {
+  for (auto currentArea : {GetPropAnimAreaHooks().currentArea, EditRideHooks().currentArea}) {
     ASSERT_NE(currentArea, nullptr);
     SwitchCurrentArea(12);
     EXPECT_EQ(currentArea(), 12);

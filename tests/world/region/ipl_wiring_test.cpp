@@ -39,7 +39,7 @@ constexpr int32_t kPropModel = 610;
 class IplWiringTest : public WorldTest {
  protected:
   // The world's own answers to the placement loaders.
-  ScopedInstall<InstallPlacementHooks, IplLoaderHooks, IplStoreHooks, PropAnimEntityHooks>
+  ScopedInstall<InstallPlacementHooks, IplLoaderHooks, IplStoreHooks, PropAnimPlacementHooks>
       placementHooks_;
   ScopedInstall<InstallModelWorldHooks, IplLoaderHooks> modelWorldHooks_;
   void SetUp() override {

@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/stand_ins.h"
+#include "tests/support/case_names.h"
+#include "anim/am_manager_test_control.h"
 #include "anim/am_manager.h"
 #include "app/core/name_hash.h"
 #include "tools/lib/img_archive_writer.h"
@@ -82,7 +83,7 @@ TEST_P(IdRangeCases, RecordsFollowTheRanges) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, IdRangeCases, ::testing::ValuesIn(kRangeCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName());
 
 TEST_F(IdRangeTest, OverlapKeepsTheRecordsAlreadyGiven) {
   CStreaming::AddIdRange(100, 10);
@@ -299,7 +300,7 @@ TEST_P(FullSlotPool, GivesMinusOneNotANeighboursId) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, FullSlotPool, ::testing::ValuesIn(kFullPools),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName());
 
 TEST_F(DirectoryTest, IdsWithoutRecordsAreSkippedAndLogged) {
   std::vector<TestItem> items;

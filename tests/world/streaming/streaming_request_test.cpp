@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/stand_ins.h"
+#include "tests/support/case_names.h"
+#include "anim/am_manager_test_control.h"
 #include "anim/am_manager.h"
 #include "app/core/cd_stream.h"
 #include "app/core/name_hash.h"
@@ -181,7 +182,7 @@ TEST_P(ChainTest, ChannelTakesARunOfRequestedItems) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ChainTest, ::testing::ValuesIn(kChains),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName());
 
 TEST_F(RequestTest, ConvertersGetTheItemsOwnBytes) {
   Start({{"i0.ipb", 1}, {"i1.ipb", 3}, {"i2.ipb", 2}});

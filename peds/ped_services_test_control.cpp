@@ -1,0 +1,12 @@
+#include "peds/ped_services_test_control.h"
+
+#include "peds/ped_services_state.h"
+
+void SetInterimPlayerExists(bool exists) {
+  ClearStandInPlayer();
+  g_pedServices.playerExists = exists;
+}
+void SetInterimControllerPed(int32_t controller, CPed* ped) {
+  if (controller == 0 || controller == 1) g_pedServices.controllerPeds[controller] = ped;
+}
+void SetInterimPlayerControl(bool on) { g_pedServices.playerControl = on; }

@@ -1,0 +1,14 @@
+#pragma once
+// What the rendering stand-in keeps that its test control steers and reads:
+// start-up and frame faults, the screen target's use, and the 2D draws.
+#include <vector>
+
+#include "render/render_services.h"
+
+struct RenderServicesControl {
+  bool cameraCreateFails = false;
+  bool beginRenderingFails = false;
+  bool screenTargetInUse = false;
+};
+extern RenderServicesControl g_renderServicesControl;
+extern std::vector<RecordedDraw> g_renderDrawList;

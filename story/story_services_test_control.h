@@ -1,0 +1,5 @@
+#pragma once
+// Test control of the story stand-in: the missions it knows, by name.
+#include <vector>
+
+void SetInterimMissions(const std::vector<const char*>& names);
