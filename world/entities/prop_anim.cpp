@@ -8,6 +8,7 @@
 
 #include "acttree/controller/action_context.h"
 #include "app/core/frame_timer.h"
+#include "app/core/memory_heap.h"
 #include "platform/call_record.h"
 #include "platform/log.h"
 #include "render/objects/render_states.h"
@@ -273,7 +274,7 @@ CPropAnim::~CPropAnim() {
       g_animationHooks.detachPart(this, &parts[i]);
     delete parts[i].entity;
   }
-  std::free(parts);
+  MemFree(parts);
   parts = nullptr;
   partCount = partCapacity = 0;
   if (controller && g_controllerHooks.destroyController)
@@ -934,6 +935,19 @@ void CPropAnim::SetTagProgress(float value) { tagProgress = std::clamp(value, 0.
 
 // --- Parts ----------------------------------------------------------------------------
 
+namespace {
+// The part array moved to a block of `capacity` parts in the game heap, the
+// first `count` kept; null (the old block kept) when the heap is full.
+PropPart* ResizeParts(PropPart* parts, int32_t count, int32_t capacity) {
+  ScopedMemoryTag tag(kMemoryTagPropAnims);
+  auto* moved = static_cast<PropPart*>(MemAllocate(sizeof(PropPart) * capacity));
+  if (!moved) return nullptr;
+  if (count > 0) std::memcpy(moved, parts, sizeof(PropPart) * count);
+  MemFree(parts);
+  return moved;
+}
+}  // namespace
+
 int32_t CPropAnim::AddPart(HashID key, CEntity* entity, int32_t value) {
   int32_t index = -1;
   for (int32_t i = 0; i < partCount; ++i)
@@ -944,7 +958,7 @@ int32_t CPropAnim::AddPart(HashID key, CEntity* entity, int32_t value) {
   if (index < 0) {
     if (partCount == partCapacity) {
       const int32_t capacity = partCapacity ? partCapacity * 2 : 1;
-      auto* grown = static_cast<PropPart*>(std::realloc(parts, sizeof(PropPart) * capacity));
+      PropPart* grown = ResizeParts(parts, partCount, capacity);
       if (!grown) {
         plat::Log("CPropAnim::AddPart: no memory for %d parts", capacity);
         return -1;
@@ -972,7 +986,7 @@ int32_t CPropAnim::RemovePartByKey(HashID key) {
     --partCount;
     if (partCapacity > 1 && partCount < partCapacity / 2) {
       const int32_t capacity = partCapacity / 2;
-      if (auto* shrunk = static_cast<PropPart*>(std::realloc(parts, sizeof(PropPart) * capacity))) {
+      if (PropPart* shrunk = ResizeParts(parts, partCount, capacity)) {
         parts = shrunk;
         partCapacity = capacity;
       }
