@@ -3,8 +3,9 @@
 // script names, and the manager that runs a transition over frames (fade
 // out, swap the area script, switch the area, load the scene, place the
 // player, wait for streaming, fade in, give control back). What it asks of
-// the player, camera, scripts and world code above it goes through
-// AreaTransitionHooks; an empty hook answers "nothing to do".
+// the player, camera, scripts and world code round it goes through the
+// Area*Hooks tables below, one per owner; an empty hook answers "nothing to
+// do".
 #include <cstdint>
 
 #include "app/core/vector.h"
