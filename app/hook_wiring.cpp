@@ -9,6 +9,7 @@
 #include "frontend/front_end.h"
 #include "gameplay/gameplay_services.h"
 #include "peds/ped_services.h"
+#include "script/action_tree_file_list.h"
 #include "world/entities/door.h"
 #include "world/queries/world_collision_hooks.h"
 #include "world/region/area_transitions.h"
@@ -20,7 +21,6 @@
 void WireAllHooks() {
   // The world, folder by folder as they stand on each other: streaming,
   // entities, queries, region streaming and the areas.
-  InstallStreamingAreaHooks();
   InstallPropAnimDoorHooks();
   InstallEntityColModelHooks();
   InstallModelWorldHooks();
@@ -30,6 +30,7 @@ void WireAllHooks() {
   // The subsystems.
   InstallActionTreeServiceHooks();
   InstallPropAnimControllerHooks();
+  InstallScriptActionTreeHooks();
   InstallAnimationHooks();
   InstallPedHooks();
   InstallCameraHooks();

@@ -248,7 +248,14 @@ bool ReadScriptChunk(const char* name, const uint8_t** data, size_t* size, char*
   plat::DiskFile file = plat::DiskFile::Open(*path, plat::FileAccess::kRead);
   if (!file.IsOpen()) return false;
   const int64_t got = file.ReadAt(buffer, want, uint64_t{offset} * kArchiveSectorSize);
-  *size = got > 0 ? static_cast<size_t>(got) : 0;
+  // An entry of a damaged archive may reach past the end of the image.
+  if (got < 0 || static_cast<uint64_t>(got) != want) {
+    plat::Log("script %s: %llu of its %llu archive bytes read; not loaded", entry,
+              static_cast<unsigned long long>(got < 0 ? 0 : got),
+              static_cast<unsigned long long>(want));
+    return false;
+  }
+  *size = static_cast<size_t>(got);
   *data = buffer;
   return *size > 0;
 }
@@ -321,9 +328,7 @@ void CScriptMgr::CreateLookupTable(lua_State* L, const char* name, lua_CFunction
 
 lua_State* CScriptMgr::GetLuaState() { return g_mgr.L; }
 
-void SetScriptMemoryBudget(size_t bytes) {
-  g_memory.budget = bytes ? bytes : kScriptMemoryBudget;
-}
+void SetScriptMemoryBudget(size_t bytes) { g_memory.budget = bytes ? bytes : kScriptMemoryBudget; }
 size_t GetScriptMemoryBudget() { return g_memory.budget; }
 size_t GetScriptMemoryUsed() { return g_memory.used; }
 ScriptHostWork::ScriptHostWork() { ++g_memory.hostWork; }
@@ -494,9 +499,7 @@ CLuaScript* CScriptMgr::FindScriptByStreamedIndex(int i) {
   return nullptr;
 }
 
-void CScriptMgr::CollectGarbage() {
-  LuaCollectGarbage(g_mgr.L, false, "forced collection");
-}
+void CScriptMgr::CollectGarbage() { LuaCollectGarbage(g_mgr.L, false, "forced collection"); }
 
 void CScriptMgr::RemoveCurrentScript(bool keepWorldData) {
   const int i = g_mgr.current;

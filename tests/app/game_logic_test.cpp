@@ -25,9 +25,7 @@ class GameLogicTest : public ::testing::Test {
     GetGameLogicHooks().inZone = [](int32_t zone, const CVector&) { return zone == 5; };
     g_GameLogic.Init();
   }
-  void TearDown() override {
-    ResetAllGameState();
-  }
+  void TearDown() override { ResetAllGameState(); }
   static bool Add(int32_t list, CVector at, int32_t first = 0, int32_t end = 24, int32_t area = 0) {
     return g_GameLogic.AddRestartPoint(list, at, 90.0f, area, first, end, CVector(), 0.0f, -1);
   }

@@ -260,8 +260,7 @@ TEST_P(FreezeTest, FrameFollowsTheRule) {
   EXPECT_EQ(Contains(calls, "CFrameTimer::Update"), c.timerUpdated);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, FreezeTest, ::testing::ValuesIn(kFreezeCases),
-                         CaseName());
+INSTANTIATE_TEST_SUITE_P(Table, FreezeTest, ::testing::ValuesIn(kFreezeCases), CaseName());
 
 TEST_F(FrameTest, InactiveWindowRunsOnlyMessagesAndTheTimer) {
   plat::window::SetActive(false);
@@ -323,8 +322,7 @@ TEST_P(HiddenWorldTest, WorldIsNotDrawn) {
                           "RwCamera::BeginRendering", "DrawFadeOverlay", "EndAndDisplayFrame",
                           "CFrameTimer::Update"});
 }
-INSTANTIATE_TEST_SUITE_P(Table, HiddenWorldTest, ::testing::ValuesIn(kHiddenWorld),
-                         CaseName());
+INSTANTIATE_TEST_SUITE_P(Table, HiddenWorldTest, ::testing::ValuesIn(kHiddenWorld), CaseName());
 
 TEST_F(FrameTest, FadedBlackWithClearColourStillDrawsTheWorld) {
   TheCamera.SetFadeColour(0, 0, 0, 0);

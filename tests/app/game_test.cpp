@@ -87,7 +87,8 @@ INSTANTIATE_TEST_SUITE_P(Table, PopulationTest,
                          ::testing::Values(PopulationCase{0, 0, 1}, PopulationCase{4, 0, 1},
                                            PopulationCase{4, 2, 1}, PopulationCase{5, 0, 0},
                                            PopulationCase{5, 1, 1}, PopulationCase{5, 2, 1},
-                                           PopulationCase{40, 0, 0}), CaseName());
+                                           PopulationCase{40, 0, 0}),
+                         CaseName());
 
 TEST_F(GameTest, StreamingDumpActsOncePerPress) {
   AttachTestGamepad();
@@ -160,7 +161,8 @@ INSTANTIATE_TEST_SUITE_P(Table, PauseMenuSaveTest,
                          ::testing::Values(PauseMenuCase{kPauseMenuLoad, true},
                                            PauseMenuCase{kPauseMenuPhotoAlbum, true},
                                            PauseMenuCase{kPauseMenuSave, true},
-                                           PauseMenuCase{1, false}, PauseMenuCase{7, false}), CaseName());
+                                           PauseMenuCase{1, false}, PauseMenuCase{7, false}),
+                         CaseName());
 
 TEST_F(GameTest, TutorialStepRunsEvenWhilePaused) {
   CMissionMgr::s_tutorialPause = 1;
@@ -227,7 +229,8 @@ TEST_P(DrasticTidyUpTest, PurgesAndReloads) {
 }
 INSTANTIATE_TEST_SUITE_P(Table, DrasticTidyUpTest,
                          ::testing::Values(TidyCase{64u << 20, 1, false},
-                                           TidyCase{500000, 1, false}, TidyCase{499999, 2, true}), CaseName());
+                                           TidyCase{500000, 1, false}, TidyCase{499999, 2, true}),
+                         CaseName());
 
 TEST_F(GameTest, DrasticTidyUpReentryReturnsAtOnce) {
   CGame::s_drasticTidyUpGuard = 1;  // as while a tidy-up runs
@@ -284,6 +287,6 @@ INSTANTIATE_TEST_SUITE_P(
         PropCase{"2\nANIM\\PropA.HXD\n#comment\n\tindented\n\nANIM\\PropB.HXD\n", 16, 2},
         PropCase{"1\r\nANIM\\PropA.HXD\r\nANIM\\PropB.HXD\r\n", 16, 1},  // past the count
         PropCase{"x\nANIM\\PropA.HXD\n", 16, 0},                         // bad count
-        PropCase{"", 16, 0},
-        PropCase{"1\nANIM\\PropA.HXD\n", 0x1c001, 1}), CaseName());  // data too big: still listed
+        PropCase{"", 16, 0}, PropCase{"1\nANIM\\PropA.HXD\n", 0x1c001, 1}),
+    CaseName());  // data too big: still listed
 }  // namespace

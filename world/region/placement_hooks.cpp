@@ -65,20 +65,21 @@ CEntity* CreateRail(int32_t ipl, const char* name, uint32_t value, const float* 
   }
   for (uint32_t i = 1; i < points; ++i) {
     if (!builder.AddRecord(1, xyz[3 * i], xyz[3 * i + 1], xyz[3 * i + 2])) {
-      plat::Log("IPL %d: rail \"%s\" keeps %u of its %u points (pool full)", ipl, name, i,
-                points);
+      plat::Log("IPL %d: rail \"%s\" keeps %u of its %u points (pool full)", ipl, name, i, points);
       break;
     }
   }
-  // The prop stands at the rail's start, facing along its first segment.
-  const CVector start(xyz[0], xyz[1], xyz[2]);
+  // The rail's radius is measured from its centre, and the rail checks
+  // measure the player from the prop: the prop stands at the centre, facing
+  // from the first point to the last.
+  CVector centre;
   float heading = 0.0f;
-  if (points > 1) heading = HeadingOfForward(CVector(xyz[3] - xyz[0], xyz[4] - xyz[1], 0.0f));
+  builder.GetRail()->ComputeBounds(&centre, &heading);
   CMatrix m;
   m.SetRotationZ(heading);
-  m.position = start;
-  CEntity* e = CreatePropAnim(kRailPropModel, static_cast<uint8_t>(value), m, 0, nullptr, 0,
-                              nullptr);
+  m.position = centre;
+  CEntity* e =
+      CreatePropAnim(kRailPropModel, static_cast<uint8_t>(value), m, 0, nullptr, 0, nullptr);
   if (!e) {
     delete builder.GetRail();
     return nullptr;

@@ -129,10 +129,10 @@ TEST_F(DoorTest, LocksRefuseThePlayerAndPeds) {
     bool locked, lockedToPeds, byPlayer, opens;
   };
   const Case cases[] = {
-      {true, false, true, false},   // a locked door refuses the player
-      {true, false, false, true},   // but a ped may open it
-      {true, true, false, false},   // unless it is locked to peds too
-      {false, true, true, true},    // locked to peds only: the player may
+      {true, false, true, false},  // a locked door refuses the player
+      {true, false, false, true},  // but a ped may open it
+      {true, true, false, false},  // unless it is locked to peds too
+      {false, true, true, true},   // locked to peds only: the player may
       {false, false, false, true},
   };
   for (const Case& c : cases) {
@@ -151,9 +151,11 @@ TEST_F(DoorTest, ClosingReturnRules) {
   EXPECT_FALSE(PropAnimDoors::CloseDoor(door, nullptr));  // not open
   door->SetOpen(true);
   door->propFlags[kPropOpenedBy] = 2;
+  door->propFlags[kPropOpenedByCopy] = 2;
   EXPECT_TRUE(PropAnimDoors::CloseDoor(door, nullptr));
   EXPECT_FALSE(door->IsOpen());
   EXPECT_EQ(door->propFlags[kPropOpenedBy], 0);
+  EXPECT_EQ(door->propFlags[kPropOpenedByCopy], 2);  // who opened it last
   // Without a door collision model of its own the door blocks again.
   EXPECT_TRUE(door->GetFlag(kEfCollidable));
   EXPECT_EQ(g_events, std::vector<std::string>{"closed"});

@@ -7,6 +7,7 @@
 #include "tests/support/case_names.h"
 #include "tests/support/log_lines.h"
 #include "tests/support/world_fixture.h"
+#include "world/entities/ptr_node.h"
 
 namespace {
 
@@ -49,7 +50,8 @@ INSTANTIATE_TEST_SUITE_P(
         // 0.1001 is raised to the time step, turn speed too.
         AirCase{0.1001f, 20.0f, 1.0f, 0.1001f, 0.1001f}, AirCase{0.5f, 1.0f, 2.0f, 0.25f, 0.25f},
         // None at all keeps the move speed; turn speed loses 1%.
-        AirCase{0.0f, 9.0f, 1.0f, 1.0f, 0.99f}), CaseName());
+        AirCase{0.0f, 9.0f, 1.0f, 1.0f, 0.99f}),
+    CaseName());
 
 TEST_F(PhysicalTest, TurnsStaticOnTheEleventhQuietFrame) {
   CObject* o = MakeObject(20, CVector(10.0f, 10.0f, 0.0f));
@@ -143,6 +145,9 @@ TEST_F(PhysicalTest, StayingInTheSameSectorsAllocatesNothing) {
   EXPECT_EQ(Used(CPools::GetPtrNodePool()), nodes - 1);
   EXPECT_EQ(GetPtrNodeEntity(GetSector(18, 18)->lists[kSectorListObjects]), o);
   EXPECT_EQ(GetSector(17, 18)->lists[kSectorListObjects], nullptr);
+  // The record kept moved lists and names its new sector.
+  ASSERT_NE(o->sectorNodes, nullptr);
+  EXPECT_EQ(o->sectorNodes->sector, GetSector(18, 18));
   o->SetPositionXYZ(49.5f, 49.5f, 0.0f);  // four sectors
   o->UpdateSectorLists();
   EXPECT_EQ(o->CountSectorNodes(), 4);

@@ -194,6 +194,25 @@ TEST_F(WorldProcessTest, MarkedPlayerIsOnlyRemoved) {
   delete player;
 }
 
+std::vector<CEntity*> g_storedLastPositions;
+
+TEST_F(WorldProcessTest, PedsStoreTheirLastPositionUnlessTheyKeepIt) {
+  auto* keeps = new TestPed;
+  keeps->SetModelIndexNoCreate(20);
+  keeps->SetFlag(kEfKeepLastPosition, true);
+  CWorld::Add(keeps);
+  auto* moves = new TestPed;
+  moves->SetModelIndexNoCreate(20);
+  CWorld::Add(moves);
+  WorldHooks hooks;
+  hooks.storePedLastPosition = [](CEntity* ped) { g_storedLastPositions.push_back(ped); };
+  CWorld::SetHooks(hooks);
+  g_storedLastPositions.clear();
+  CWorld::Process();
+  ASSERT_EQ(g_storedLastPositions.size(), 1u);
+  EXPECT_EQ(g_storedLastPositions[0], moves);
+}
+
 TEST_F(WorldProcessTest, StaleReferencesArePurgedEvery64thFrame) {
   CObject* o = MakeObject(20, CVector());
   CEntity* slot = nullptr;
@@ -231,7 +250,8 @@ INSTANTIATE_TEST_SUITE_P(Frames, RescueFrameTest,
                          ::testing::Values(RescueCase{1, true, false}, RescueCase{9, true, false},
                                            RescueCase{5, false, true}, RescueCase{13, false, true},
                                            RescueCase{0, false, false}, RescueCase{2, false, false},
-                                           RescueCase{7, false, false}), CaseName());
+                                           RescueCase{7, false, false}),
+                         CaseName());
 
 struct RescueState {
   static inline CEntity* ambient = nullptr;
@@ -385,6 +405,6 @@ INSTANTIATE_TEST_SUITE_P(
                       WorldStateCase{"skipped_projectiles", [] { CWorld::ms_skipProjectiles = 1; }},
                       WorldStateCase{"collision_option",
                                      [] { CWorld::ms_collisionTestOption = 2; }}),
-    [](const ::testing::TestParamInfo<WorldStateCase>& info) { return info.param.name; });
+    CaseName());
 
 }  // namespace

@@ -80,7 +80,9 @@ class IplStoreTest : public WorldTest {
     AddModel(kModel, CVector(-1, -1, 0), CVector(1, 1, 2));
     g_occluders = 0;
     g_heldModel = -1;
-    GetIplLoaderHooks().addOccluder = [](const CVector&, const uint32_t(&)[4], int32_t) { ++g_occluders; };
+    GetIplLoaderHooks().addOccluder = [](const CVector&, const uint32_t(&)[4], int32_t) {
+      ++g_occluders;
+    };
   }
   void TearDown() override {
     CIplStoreI::ResetState();
@@ -322,6 +324,42 @@ TEST_F(IplStoreTest, ASlicedLoadGoesOnWhereItStopped) {
   CIplStoreI::Update(kP1);
   EXPECT_TRUE(Loaded(a_));
   EXPECT_EQ(BuildingsOf(a_), 3);
+}
+
+TEST_F(IplStoreTest, SceneLoadingRemovesAHalfPlacedSlot) {
+  StartWorld();
+  CFrameTimer::Initialise();
+  GetIplLoaderHooks().findCollectible = [](uint32_t, bool*) {
+    plat::clock::AdvanceMs(5.0);
+    return -1;
+  };
+  CIplStoreI::Update(kP1);
+  ASSERT_FALSE(Loaded(a_));
+  ASSERT_EQ(BuildingsOf(a_), 2);
+  CIplStoreI::RemoveUnrequiredIpls();
+  EXPECT_EQ(BuildingsOf(a_), 0);
+  EXPECT_FALSE(CIplStoreI::GetSlot(a_)->context.started);
+  GetIplLoaderHooks().findCollectible = nullptr;
+}
+
+TEST_F(IplStoreTest, RemovingASlotLeavesItsObjectsThatAreProjectiles) {
+  StartWorld();
+  CIplStoreI::Update(kP1);
+  ASSERT_TRUE(Loaded(a_));
+  CObject* plain = MakeObject(kModel, CVector(100, 100, 0));
+  plain->iplIndex = static_cast<uint8_t>(a_);
+  CObject* thrown = MakeObject(kModel, CVector(101, 100, 0));
+  thrown->iplIndex = static_cast<uint8_t>(a_);
+  thrown->SetFlag(kEfProjectile, true);
+  CObject* other = MakeObject(kModel, CVector(102, 100, 0));
+  other->iplIndex = static_cast<uint8_t>(b_);
+  CPool* objects = CPools::GetObjectPool();
+  const int32_t before = objects->GetNoOfUsedSpaces();
+  CIplStoreI::RemoveIpl(a_);
+  // Only the plain object of the slot went.
+  ASSERT_EQ(objects->GetNoOfUsedSpaces(), before - 1);
+  EXPECT_TRUE(thrown->IsInSectors());
+  EXPECT_TRUE(other->IsInSectors());
 }
 
 TEST_F(IplStoreTest, WorldDataIsPlacedFromTheSecondLoadAndGoesWithTheSlot) {
