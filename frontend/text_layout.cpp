@@ -8,7 +8,7 @@
 #include "app/core/frame_timer.h"
 #include "app/core/preferences.h"
 #include "camera/camera_manager.h"
-#include "gameplay/gameplay_services.h"
+#include "gameplay/game_clock.h"
 #include "platform/call_record.h"
 #include "platform/log.h"
 #include "render/objects/render_states.h"

@@ -1,26 +1,10 @@
 #include "gameplay/gameplay_services.h"
 
+#include "gameplay/chapter_info.h"
+#include "gameplay/game_clock.h"
 #include "world/models/model_hooks.h"
 #include "platform/call_record.h"
 
-void CPickups::Init() { plat::RecordCall("CPickups::Init"); }
-void CPickups::RemoveAll() { plat::RecordCall("CPickups::RemoveAll"); }
-void CPickups::FindPickupsInArea(float, float, float, float, int) {
-  plat::RecordCall("CPickups::FindPickupsInArea");
-}
-void CGameClock::Start(int) { plat::RecordCall("CGameClock::Start"); }
-int32_t CGameClock::s_hours = 0;
-int32_t CGameClock::s_minutes = 0;
-void CGameClock::SetTime(int hours, int minutes) {
-  plat::RecordCall("CGameClock::SetTime");
-  s_hours = hours;
-  s_minutes = minutes;
-}
-void CGameClock::Update() { plat::RecordCall("CGameClock::Update"); }
-int32_t CChapterInfo::s_season = 0;
-void CChapterInfo::SetChapter(int) { plat::RecordCall("CChapterInfo::SetChapter"); }
-void CStats::Initialise() { plat::RecordCall("CStats::Initialise"); }
-void UpdateFlaggedPickups() { plat::RecordCall("UpdateFlaggedPickups"); }
 void ResetCollectibles() { plat::RecordCall("ResetCollectibles"); }
 void ResetCollectiblesMgr() { plat::RecordCall("ResetCollectiblesMgr"); }
 void ResetCheatManager() { plat::RecordCall("ResetCheatManager"); }
@@ -43,7 +27,6 @@ void DrawShop() { plat::RecordCall("DrawShop"); }
 void ReleaseShopHolder() { plat::RecordCall("ReleaseShopHolder"); }
 void ReleaseShelfHolder() { plat::RecordCall("ReleaseShelfHolder"); }
 void ReleaseSplashTexture() { plat::RecordCall("ReleaseSplashTexture"); }
-void UpdatePlayTimeStat() { plat::RecordCall("UpdatePlayTimeStat"); }
 void ResetSchoolRuleCounter() { plat::RecordCall("ResetSchoolRuleCounter"); }
 void LoadStopSigns(const char*) { plat::RecordCall("LoadStopSigns"); }
 void ReleaseStopSigns() { plat::RecordCall("ReleaseStopSigns"); }

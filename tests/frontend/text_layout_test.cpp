@@ -12,7 +12,7 @@
 #include "app/game_state.h"
 #include "frontend/font.h"
 #include "frontend/text_database.h"
-#include "gameplay/gameplay_services.h"
+#include "gameplay/game_clock.h"
 #include "platform/call_record.h"
 #include "render/render_services.h"
 #include "tests/support/case_names.h"

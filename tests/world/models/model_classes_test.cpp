@@ -8,6 +8,7 @@
 
 #include "acttree/action_tree_services_test_control.h"
 #include "anim/am_manager_test_control.h"
+#include "gameplay/chapter_info.h"
 #include "tests/world/models/model_test_support.h"
 #include "world/models/model_info.h"
 
