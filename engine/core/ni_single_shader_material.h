@@ -1,8 +1,8 @@
-#pragma once
 // Stands in for the single-shader material until the render resources are
 // built: a material registered under a shader's name that answers no shader
 // yet (there is no shader retrieval), keeps none, and records each creation
 // ("NiSingleShaderMaterial::Create").
+#pragma once
 #include "engine/core/ni_material.h"
 
 class NiSingleShaderMaterial : public NiMaterial {
