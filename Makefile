@@ -48,4 +48,4 @@ bench: build
 	@$(BUILD)/game_bench
 
 clean:
-	rm -rf build build-asan
+	rm -rf build build-asan build-ci build-release build-tsan build-fuzz

@@ -48,8 +48,8 @@ void StartDemoSound() {
   if (!g.enabled || g.started) return;
   g.started = true;
   std::vector<uint8_t> settings(kSettingsCapacity);
-  const int32_t size = FileLoadWhole("audio\\xact\\VRNQSTL.xgs", settings.data(),
-                                     kSettingsCapacity, "rb");
+  const int32_t size =
+      FileLoadWhole("audio\\xact\\VRNQSTL.xgs", settings.data(), kSettingsCapacity, "rb");
   if (size < 1 || !QMXact_Initialise(settings.data(), static_cast<uint32_t>(size))) return;
   QMXactHooks hooks;
   hooks.releaseAudioUsers = ReleaseDemoBank;

@@ -29,6 +29,7 @@
 #include "app/win_main.h"
 #include "frontend/front_end.h"
 #include "platform/disk_file.h"
+#include "platform/environment.h"
 #include "peds/ped_services.h"
 #include "platform/call_record.h"
 #include "platform/log.h"
@@ -47,8 +48,9 @@ const char kImageName[] = "Stream/world.img";
 const char kDirName[] = "Stream/world.dir";
 
 std::optional<uint32_t> ReadFrameCount() {
-  const char* text = std::getenv("GAME_FRAMES");
-  if (!text || !*text) return kDefaultFrames;
+  const std::optional<std::string> value = plat::EnvironmentValue("GAME_FRAMES");
+  if (!value || value->empty()) return kDefaultFrames;
+  const char* text = value->c_str();
   char* end = nullptr;
   errno = 0;
   unsigned long long v = std::strtoull(text, &end, 10);
@@ -194,23 +196,23 @@ int main(int argc, char** argv) {
   EnableDemoAreaTransition(true);
   EnableDemoWalk(true);
   // The desktop's sound device when there is one, unless asked to stay headless.
-  plat::sound::SelectOutput(std::getenv("HEADLESS") ? plat::sound::Output::kRecording
-                                                    : plat::sound::Output::kDevice);
+  plat::sound::SelectOutput(plat::EnvironmentValue("HEADLESS") ? plat::sound::Output::kRecording
+                                                               : plat::sound::Output::kDevice);
   EnableDemoSound(true);
   WinMain(1, 0, commandLine.data(), 1);
   const uint64_t stateHash = HashAllGameState();
   // The loading caption as the data's text archive gives it.
   char16_t caption[64];
   TextValueToWide(CTextDatabase::Lookup("RARC_LOADING"), caption, 64);
-  std::printf(
-      "zgame: frames=%" PRIu32 " loaded=%" PRIu32 " acttree=%" PRIu64 " script=%" PRId32
-      " drawn=%" PRIu64 " iplin=%" PRIu32 " iplout=%" PRIu32 " colbuilt=%" PRIu32
-      " coldropped=%" PRIu32 " broken=%" PRIu32 " door=%s cues=%" PRIu32 " state=%016" PRIx64
-      " text=\"%s\"\n",
-      HeadlessFramesRun(), CStreaming::GetItemsConvertedCount(), ActionNodesBuilt(),
-      CPlayerSlot::GetStoredCounter(0), DemoSceneObjectsDrawn(), CIplStoreI::GetStats().placed,
-      CIplStoreI::GetStats().removed, CColStore::GetStats().built, CColStore::GetStats().dropped,
-      CObject::s_brokenCount, DemoDoorState(), QMXact_GetCuesPlayed(), stateHash, plat::ToUtf8(caption).c_str());
+  std::printf("zgame: frames=%" PRIu32 " loaded=%" PRIu32 " acttree=%" PRIu64 " script=%" PRId32
+              " drawn=%" PRIu64 " iplin=%" PRIu32 " iplout=%" PRIu32 " colbuilt=%" PRIu32
+              " coldropped=%" PRIu32 " broken=%" PRIu32 " door=%s cues=%" PRIu32
+              " state=%016" PRIx64 " text=\"%s\"\n",
+              HeadlessFramesRun(), CStreaming::GetItemsConvertedCount(), ActionNodesBuilt(),
+              CPlayerSlot::GetStoredCounter(0), DemoSceneObjectsDrawn(),
+              CIplStoreI::GetStats().placed, CIplStoreI::GetStats().removed,
+              CColStore::GetStats().built, CColStore::GetStats().dropped, CObject::s_brokenCount,
+              DemoDoorState(), QMXact_GetCuesPlayed(), stateHash, plat::ToUtf8(caption).c_str());
   std::fflush(stdout);
   if (HeadlessFramesRun() == 0) {
     plat::Log("game: the run stopped before its first frame (see above)");

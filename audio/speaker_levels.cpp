@@ -14,11 +14,10 @@ namespace {
 constexpr float kDegToRad = 3.14159265358979f / 180.0f;
 
 const SpeakerPosition kLayout51[6] = {
-    {-0.7f, 0.7f, 0.0f, "Left"},      {0.7f, 0.7f, 0.0f, "Right"},
-    {0.0f, 1.0f, 0.0f, "Front"},      {0.0f, 1.0f, 0.0f, "LFE"},
+    {-0.7f, 0.7f, 0.0f, "Left"},       {0.7f, 0.7f, 0.0f, "Right"},
+    {0.0f, 1.0f, 0.0f, "Front"},       {0.0f, 1.0f, 0.0f, "LFE"},
     {-0.7f, -0.7f, 0.0f, "Rear Left"}, {0.7f, -0.7f, 0.0f, "Rear Right"}};
-const SpeakerPosition kLayoutStereo[2] = {{-1.0f, 0.0f, 0.0f, "Left"},
-                                          {1.0f, 0.0f, 0.0f, "Right"}};
+const SpeakerPosition kLayoutStereo[2] = {{-1.0f, 0.0f, 0.0f, "Left"}, {1.0f, 0.0f, 0.0f, "Right"}};
 
 struct PanState {
   int32_t outputMode = 1;
@@ -121,7 +120,8 @@ void UpdateListenerOrientation() {
 }
 
 void LevelsFromVolume(float* levels, int32_t volume) {
-  const float d = static_cast<float>(LinearToMillibels(static_cast<float>(volume) / 1024.0f)) * 0.01f;
+  const float d =
+      static_cast<float>(LinearToMillibels(static_cast<float>(volume) / 1024.0f)) * 0.01f;
   const int n = GetSpeakerCount();
   for (int i = 0; i < kSpeakerLevelCount; ++i) {
     float o = 0.0f;
@@ -241,7 +241,8 @@ float DopplerSemitones(float change, float seconds) {
 int32_t LinearToMillibels(float x) {
   if (!(x >= 0.0000001f)) return -8500;  // NaN too
   const float mb = 600.0f * (std::log(x) / std::log(2.0f));
-  if (mb >= static_cast<float>(std::numeric_limits<int32_t>::max())) return std::numeric_limits<int32_t>::max();
+  if (mb >= static_cast<float>(std::numeric_limits<int32_t>::max()))
+    return std::numeric_limits<int32_t>::max();
   return static_cast<int32_t>(mb);
 }
 

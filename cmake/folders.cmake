@@ -42,6 +42,9 @@ foreach(layer IN LISTS GAME_LAYERS)
     list(REMOVE_ITEM peers ${lib})
     target_include_directories(${lib} ${scope} ${CMAKE_SOURCE_DIR})
     target_link_libraries(${lib} ${scope} ${below} ${peers} Threads::Threads OpenMP::OpenMP_CXX)
+    if(GAME_TSAN AND srcs AND folder IN_LIST GAME_TSAN_FOLDERS)
+      target_compile_options(${lib} PRIVATE -fsanitize=thread)
+    endif()
     list(APPEND GAME_FOLDERS ${folder})
   endforeach()
   list(APPEND below ${layer_libs})
@@ -56,6 +59,9 @@ target_link_libraries(gamelib INTERFACE ${below})
 # this.
 add_library(test_controls STATIC ${GAME_TEST_CONTROL_SRCS})
 target_link_libraries(test_controls PUBLIC gamelib)
+if(GAME_TSAN)
+  target_compile_options(test_controls PRIVATE -fsanitize=thread)
+endif()
 
 include(${CMAKE_SOURCE_DIR}/cmake/lua.cmake)
 include(${CMAKE_SOURCE_DIR}/cmake/openal.cmake)
@@ -92,9 +98,11 @@ foreach(src IN LISTS tool_mains)
   target_link_libraries(${name} PRIVATE toollib gamelib)
 endforeach()
 
-# Tests: one executable per folder under tests/.
+# Tests: one executable per folder under tests/; `game_tests` builds them all
+# (and nothing else: CI's sanitizer stage builds only what it runs).
 enable_testing()
 include(GoogleTest)
+add_custom_target(game_tests)
 file(GLOB_RECURSE test_srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*.cpp)
 set(test_dirs "")
 foreach(src IN LISTS test_srcs)
@@ -109,6 +117,10 @@ foreach(dir IN LISTS test_dirs)
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE test_controls toollib gamelib GTest::gtest_main GTest::gmock)
   target_compile_definitions(${name} PRIVATE GAME_TEST_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  add_dependencies(game_tests ${name})
+  if(GAME_TSAN)
+    target_compile_options(${name} PRIVATE -fsanitize=thread)
+  endif()
   # Test names are the case names alone, never the parameter's printed bytes.
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
                        PROPERTIES TIMEOUT 300)

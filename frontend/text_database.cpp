@@ -24,9 +24,9 @@ struct DatabaseState {
 };
 DatabaseState g_db;
 bool g_quiet = false;
-#define TEXT_LOG(...)                       \
-  do {                                      \
-    if (!g_quiet) plat::Log(__VA_ARGS__);   \
+#define TEXT_LOG(...)                     \
+  do {                                    \
+    if (!g_quiet) plat::Log(__VA_ARGS__); \
   } while (0)
 alignas(4) uint8_t g_generalBuffer[kGeneralTextBufferSize];
 
@@ -156,8 +156,8 @@ bool CTextTable::TakeData(const TextTableHeader& h, uint8_t* lent, uint32_t lent
   ScopedMemoryTag tag(kMemoryTagTextTables);
   if (lent) {
     if (lentSize < h.dataSize) {
-      TEXT_LOG("text table %08X: %u bytes of text do not fit the %u-byte buffer", m_key,
-                h.dataSize, lentSize);
+      TEXT_LOG("text table %08X: %u bytes of text do not fit the %u-byte buffer", m_key, h.dataSize,
+               lentSize);
       return false;
     }
     m_data = lent;
@@ -216,7 +216,7 @@ void CTextTable::ResolveTexts() {
   }
   if (refused)
     TEXT_LOG("text table %08X: %d of %d texts refused (offset outside the text, or not terminated)",
-              m_key, refused, m_header.count);
+             m_key, refused, m_header.count);
 }
 
 bool CTextTable::Read(FileObject* file, uint32_t sectorOffset, uint8_t* lent, uint32_t lentSize) {

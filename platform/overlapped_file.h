@@ -3,8 +3,8 @@
 // start a read into a caller's buffer, and ask for its result without
 // waiting. A read finishes as it starts (so headless runs stay
 // deterministic) unless tests hold reads back (overlapped_file_control.h);
-// the request record and the buffer must live until it has finished. Handles are small numbers, -1 for none; the
-// file stays open until closed. Main thread only.
+// the request record and the buffer must live until it has finished. Handles are small numbers, -1
+// for none; the file stays open until closed. Main thread only.
 #include <cstdint>
 #include <string>
 

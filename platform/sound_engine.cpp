@@ -39,8 +39,7 @@ uint16_t ReadU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] <<
 bool ReadName(const uint8_t* p, size_t field, std::string* out) {
   const void* end = std::memchr(p, 0, field);
   if (!end) return false;
-  out->assign(reinterpret_cast<const char*>(p),
-              static_cast<const uint8_t*>(end) - p);
+  out->assign(reinterpret_cast<const char*>(p), static_cast<const uint8_t*>(end) - p);
   return true;
 }
 
@@ -57,8 +56,11 @@ class WaveBankImpl final : public WaveBank {
  public:
   WaveBankImpl(EngineImpl* engine, std::string name, std::vector<Wave> waves,
                std::vector<uint8_t> owned, bool streaming)
-      : engine_(engine), name_(std::move(name)), waves_(std::move(waves)),
-        owned_(std::move(owned)), streaming_(streaming) {}
+      : engine_(engine),
+        name_(std::move(name)),
+        waves_(std::move(waves)),
+        owned_(std::move(owned)),
+        streaming_(streaming) {}
   Result GetState(uint32_t* state) override {
     if (!state) return kInvalidCall;
     *state = kStatePrepared;
@@ -89,7 +91,11 @@ class CueImpl final : public Cue {
  public:
   CueImpl(EngineImpl* engine, SoundBankImpl* bank, uint16_t index, const CueDef& def,
           WaveBankImpl* waveBank)
-      : engine_(engine), bank_(bank), index_(index), def_(def), waveBank_(waveBank),
+      : engine_(engine),
+        bank_(bank),
+        index_(index),
+        def_(def),
+        waveBank_(waveBank),
         // A streamed wave needs a frame's work before it can play.
         state_(waveBank->Streaming() ? kStatePreparing : kStatePrepared) {}
   Result Play() override;
@@ -174,7 +180,9 @@ class SoundBankImpl final : public SoundBank {
   Result Destroy() override;
 
   std::vector<CueImpl*>& Live() { return live_; }
-  void Forget(CueImpl* cue) { live_.erase(std::remove(live_.begin(), live_.end(), cue), live_.end()); }
+  void Forget(CueImpl* cue) {
+    live_.erase(std::remove(live_.begin(), live_.end(), cue), live_.end());
+  }
   ~SoundBankImpl() override = default;
 
  private:
@@ -258,8 +266,7 @@ class EngineImpl final : public Engine {
     waveBanks_.erase(std::remove(waveBanks_.begin(), waveBanks_.end(), bank), waveBanks_.end());
   }
   void Forget(SoundBankImpl* bank) {
-    soundBanks_.erase(std::remove(soundBanks_.begin(), soundBanks_.end(), bank),
-                      soundBanks_.end());
+    soundBanks_.erase(std::remove(soundBanks_.begin(), soundBanks_.end(), bank), soundBanks_.end());
   }
   const std::vector<SoundBankImpl*>& SoundBanks() const { return soundBanks_; }
   void CountStart() { ++cuesStarted_; }
@@ -267,8 +274,8 @@ class EngineImpl final : public Engine {
 
  private:
   ~EngineImpl() override = default;
-  Result AddWaveBank(const uint8_t* data, uint32_t size, std::vector<uint8_t> owned,
-                     bool streaming, WaveBank** out);
+  Result AddWaveBank(const uint8_t* data, uint32_t size, std::vector<uint8_t> owned, bool streaming,
+                     WaveBank** out);
 
   std::unique_ptr<SoundOutput> output_;
   EngineSettings settings_;
@@ -493,8 +500,7 @@ Result EngineImpl::CreateInMemoryWaveBank(const void* data, uint32_t size, uint3
   return AddWaveBank(static_cast<const uint8_t*>(data), size, {}, false, out);
 }
 
-Result EngineImpl::CreateStreamingWaveBank(const StreamingWaveBankParams& params,
-                                           WaveBank** out) {
+Result EngineImpl::CreateStreamingWaveBank(const StreamingWaveBankParams& params, WaveBank** out) {
   if (!out) return kInvalidCall;
   *out = nullptr;
   if (!initialised_) return kFailed;
@@ -503,8 +509,8 @@ Result EngineImpl::CreateStreamingWaveBank(const StreamingWaveBankParams& params
   if (TakeFault(Fault::kSoundData) || params.offset > static_cast<uint64_t>(fileSize))
     return kBadData;
   // The bank runs from the offset to the end of its furthest wave.
-  const uint64_t avail = std::min<uint64_t>(static_cast<uint64_t>(fileSize) - params.offset,
-                                            kMaxStreamedBankBytes);
+  const uint64_t avail =
+      std::min<uint64_t>(static_cast<uint64_t>(fileSize) - params.offset, kMaxStreamedBankBytes);
   uint8_t head[kBankHeaderSize];
   if (avail < kBankHeaderSize ||
       ReadOverlappedFileAt(params.file, head, kBankHeaderSize, params.offset) !=

@@ -22,10 +22,10 @@ namespace plat::sound {
 // Results: 0 success, negative failure.
 using Result = int32_t;
 constexpr Result kOk = 0;
-constexpr Result kFailed = -1;      // the engine cannot do it (no device, not initialised)
-constexpr Result kInvalidCall = -2; // a bad argument or index
-constexpr Result kBadData = -3;     // a bank's bytes are not a bank
-constexpr Result kNotReady = -4;    // the cue's wave bank is not there
+constexpr Result kFailed = -1;       // the engine cannot do it (no device, not initialised)
+constexpr Result kInvalidCall = -2;  // a bad argument or index
+constexpr Result kBadData = -3;      // a bank's bytes are not a bank
+constexpr Result kNotReady = -4;     // the cue's wave bank is not there
 
 // State bits of wave banks and cues.
 constexpr uint32_t kStateCreated = 0x01;
@@ -36,8 +36,8 @@ constexpr uint32_t kStateStopping = 0x10;
 constexpr uint32_t kStateStopped = 0x20;
 constexpr uint32_t kStatePaused = 0x40;
 
-constexpr uint16_t kNoIndex = 0xFFFF;     // no cue, no variable
-constexpr uint32_t kStopImmediate = 1;     // stops are always immediate here
+constexpr uint16_t kNoIndex = 0xFFFF;   // no cue, no variable
+constexpr uint32_t kStopImmediate = 1;  // stops are always immediate here
 constexpr uint32_t kNoticeCueDestroyed = 4;
 constexpr uint32_t kNoticePersistent = 1;
 constexpr uint8_t kLoopForever = 255;      // a cue's loop count: 0 plays once
@@ -169,8 +169,7 @@ class Engine {
   // destroyed. A wave bank and the sound banks that use it share a name.
   virtual Result CreateInMemoryWaveBank(const void* data, uint32_t size, uint32_t flags,
                                         uint32_t allocationAttributes, WaveBank** out) = 0;
-  virtual Result CreateStreamingWaveBank(const StreamingWaveBankParams& params,
-                                         WaveBank** out) = 0;
+  virtual Result CreateStreamingWaveBank(const StreamingWaveBankParams& params, WaveBank** out) = 0;
   virtual Result CreateSoundBank(const void* data, uint32_t size, uint32_t flags,
                                  uint32_t allocationAttributes, SoundBank** out) = 0;
   // Shuts down when still running, then frees the engine.

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/environment.h"
 #include "platform/log.h"
 #include "platform/sound_output.h"
 
@@ -32,9 +33,9 @@ bool Exists(const std::string& path) {
 // A sound server or a sound card; without either, opening the default
 // device would only fill stderr with the sound libraries' complaints.
 bool DeviceLikelyPresent() {
-  if (std::getenv("PULSE_SERVER")) return true;
-  if (const char* run = std::getenv("XDG_RUNTIME_DIR")) {
-    const std::string dir = run;
+  if (EnvironmentValue("PULSE_SERVER")) return true;
+  if (const std::optional<std::string> run = EnvironmentValue("XDG_RUNTIME_DIR")) {
+    const std::string& dir = *run;
     if (Exists(dir + "/pulse/native") || Exists(dir + "/pipewire-0")) return true;
   }
   return Exists("/dev/snd");
@@ -43,7 +44,10 @@ bool DeviceLikelyPresent() {
 class AlOutput final : public SoundOutput {
  public:
   AlOutput(ALCdevice* device, ALCcontext* context, bool loopback, int channels, std::string name)
-      : device_(device), context_(context), loopback_(loopback), channels_(channels),
+      : device_(device),
+        context_(context),
+        loopback_(loopback),
+        channels_(channels),
         name_(std::move(name)) {
     Current();
     alDistanceModel(AL_NONE);
@@ -192,8 +196,8 @@ std::unique_ptr<SoundOutput> OpenDeviceOutput() {
     Log("sound: the sound device cannot be opened; sound stays silent");
     return nullptr;
   }
-  const ALCint attrs[] = {ALC_HRTF_SOFT, ALC_FALSE, ALC_MONO_SOURCES, 0,
-                          ALC_STEREO_SOURCES, kSources, 0};
+  const ALCint attrs[] = {ALC_HRTF_SOFT, ALC_FALSE, ALC_MONO_SOURCES, 0, ALC_STEREO_SOURCES,
+                          kSources,      0};
   ALCcontext* context = alcCreateContext(device, attrs);
   if (!context) {
     Log("sound: the sound device refuses a context; sound stays silent");
@@ -214,9 +218,19 @@ std::unique_ptr<SoundOutput> OpenLoopbackOutput(int channels, int rate) {
     alcCloseDevice(device);
     return nullptr;
   }
-  const ALCint attrs[] = {ALC_FORMAT_CHANNELS_SOFT, layout, ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT,
-                          ALC_FREQUENCY, rate, ALC_HRTF_SOFT, ALC_FALSE, ALC_MONO_SOURCES, 0,
-                          ALC_STEREO_SOURCES, kSources, 0};
+  const ALCint attrs[] = {ALC_FORMAT_CHANNELS_SOFT,
+                          layout,
+                          ALC_FORMAT_TYPE_SOFT,
+                          ALC_FLOAT_SOFT,
+                          ALC_FREQUENCY,
+                          rate,
+                          ALC_HRTF_SOFT,
+                          ALC_FALSE,
+                          ALC_MONO_SOURCES,
+                          0,
+                          ALC_STEREO_SOURCES,
+                          kSources,
+                          0};
   ALCcontext* context = alcCreateContext(device, attrs);
   if (!context) {
     alcCloseDevice(device);

@@ -314,9 +314,8 @@ void VisibilityScan() {
   if (!getCamera || !getCamera(&camera)) return;
   const CVector& at = camera.position;
   SectorRange range;
-  if (!GetSectorRange(CRect(at.x - kScanRange, at.y + kScanRange, at.x + kScanRange,
-                            at.y - kScanRange),
-                      range))
+  if (!GetSectorRange(
+          CRect(at.x - kScanRange, at.y + kScanRange, at.x + kScanRange, at.y - kScanRange), range))
     return;
   AdvanceScanStamp();
   for (int32_t x = range.x0; x <= range.x1; ++x)

@@ -328,9 +328,7 @@ void CScriptMgr::CreateLookupTable(lua_State* L, const char* name, lua_CFunction
 
 lua_State* CScriptMgr::GetLuaState() { return g_mgr.L; }
 
-void SetScriptMemoryBudget(size_t bytes) {
-  g_memory.budget = bytes ? bytes : kScriptMemoryBudget;
-}
+void SetScriptMemoryBudget(size_t bytes) { g_memory.budget = bytes ? bytes : kScriptMemoryBudget; }
 size_t GetScriptMemoryBudget() { return g_memory.budget; }
 size_t GetScriptMemoryUsed() { return g_memory.used; }
 ScriptHostWork::ScriptHostWork() { ++g_memory.hostWork; }
@@ -501,9 +499,7 @@ CLuaScript* CScriptMgr::FindScriptByStreamedIndex(int i) {
   return nullptr;
 }
 
-void CScriptMgr::CollectGarbage() {
-  LuaCollectGarbage(g_mgr.L, false, "forced collection");
-}
+void CScriptMgr::CollectGarbage() { LuaCollectGarbage(g_mgr.L, false, "forced collection"); }
 
 void CScriptMgr::RemoveCurrentScript(bool keepWorldData) {
   const int i = g_mgr.current;

@@ -3,7 +3,7 @@
 set -eu
 pkgs=(cmake ninja-build g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev
       liblua5.1-0-dev lua5.1 libjpeg62-turbo-dev libtinyxml-dev ccache clang libclang-rt-14-dev
-      libbullet-dev libopenal-dev)
+      libbullet-dev libopenal-dev clang-format-14)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # The threaded streaming reader, the file layer and the heaps (the game's own,
-# not the system allocator) under ThreadSanitizer. Builds only the two test
-# programs that hold them, in build-tsan/.
+# not the system allocator) under ThreadSanitizer. Builds, in build-tsan/, only
+# the two test programs that hold them; ThreadSanitizer instruments the
+# threaded folders and the tests (GAME_TSAN), and the other folders compile as
+# the release build does, so after a release build they come from the cache.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 JOBS=${JOBS:-$(nproc)}
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGAME_SYSTEM_ALLOCATOR=OFF \
-  "-DCMAKE_CXX_FLAGS=-fsanitize=thread" "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread" > /dev/null
+  -DGAME_TSAN=ON ${GAME_CMAKE_FLAGS:-} > /dev/null
 cmake --build build-tsan -j "$JOBS" --target test_app_core test_world_streaming
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 ./build-tsan/test_app_core --gtest_brief=1 --gtest_filter='*CdStream*:*Heap*:*FileLayer*:*Pool*'

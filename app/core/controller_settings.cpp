@@ -11,10 +11,11 @@
 #include "platform/paths.h"
 
 // The settings start as the defaults, before any code runs.
-#define DEFAULT_PAD_MASKS 4, 8, 1, 2, 32, 16, 16384, 4096, 8192, 32768, 1024, 256, 2048, 512, 64, 128
-#define DEFAULT_KEY_MAP                                                                       \
-  203, 205, 200, 208, 15, 1, 42, 56, 57, 19, 257, 260, 256, 261, 45, 46, 30, 17, 264, 262, 32, \
-      31, 265, 263, 258
+#define DEFAULT_PAD_MASKS \
+  4, 8, 1, 2, 32, 16, 16384, 4096, 8192, 32768, 1024, 256, 2048, 512, 64, 128
+#define DEFAULT_KEY_MAP                                                                            \
+  203, 205, 200, 208, 15, 1, 42, 56, 57, 19, 257, 260, 256, 261, 45, 46, 30, 17, 264, 262, 32, 31, \
+      265, 263, 258
 const int32_t kDefaultPadMasks[kLogicalPadButtons] = {DEFAULT_PAD_MASKS};
 const int32_t kDefaultKeyMap[kKeyMapActions] = {DEFAULT_KEY_MAP};
 

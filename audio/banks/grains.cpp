@@ -27,13 +27,13 @@ int32_t FadeMs(int32_t field) {
   return static_cast<int32_t>(std::min(static_cast<double>(field) / 127.0 * 1000.0, 2147483647.0));
 }
 
-#define GRAIN_CLASS(Name, Bytes)                           \
-  class Name final : public GrainType {                    \
-   public:                                                 \
-    using GrainType::GrainType;                            \
-    uint32_t Size() const override { return Bytes; }       \
-    bool Execute(SoundScriptPlayer& player) override;      \
-  };                                                       \
+#define GRAIN_CLASS(Name, Bytes)                      \
+  class Name final : public GrainType {               \
+   public:                                            \
+    using GrainType::GrainType;                       \
+    uint32_t Size() const override { return Bytes; }  \
+    bool Execute(SoundScriptPlayer& player) override; \
+  };                                                  \
   static_assert(sizeof(Name) <= sizeof(GrainStorage), "a grain fits its storage");
 
 }  // namespace
@@ -69,8 +69,7 @@ bool GrainWave::Execute(SoundScriptPlayer& player) {
   const int32_t fixedVolume = I32(12);
   const SoundScriptHooks& hooks = GetSoundScriptHooks();
   const int32_t level = hooks.soundEffectVolumeLevel ? hooks.soundEffectVolumeLevel() : 10;
-  if (fixedVolume <= 0 || player.GetVolumeFactor() <= 0.0f || level < 1 ||
-      !player.HasFreeVoice())
+  if (fixedVolume <= 0 || player.GetVolumeFactor() <= 0.0f || level < 1 || !player.HasFreeVoice())
     return true;
   SoundBankSlot* slot = player.Slot();
   if (!slot) return true;
@@ -301,9 +300,12 @@ bool GrainOnStopMarker::Execute(SoundScriptPlayer& player) {
 
 uint32_t GrainRecordSize(int8_t type) {
   switch (type) {
-    case kGrainWave: return 40;
-    case kGrainLFOSettings: return 20;
-    case kGrainPlayChild: return 28;
+    case kGrainWave:
+      return 40;
+    case kGrainLFOSettings:
+      return 20;
+    case kGrainPlayChild:
+      return 28;
     case kGrainRandomPlay:
     case kGrainRandomDelay:
     case kGrainSetRegister:
@@ -313,8 +315,10 @@ uint32_t GrainRecordSize(int8_t type) {
     case kGrainMarker:
     case kGrainGotoMarker:
     case kGrainPlayCycle:
-    case kGrainAddToRegister: return 12;
-    case kGrainGotoRandomMarker: return 16;
+    case kGrainAddToRegister:
+      return 12;
+    case kGrainGotoRandomMarker:
+      return 16;
     case kGrainNULL:
     case kGrainLoopStart:
     case kGrainLoopEnd:
@@ -322,8 +326,10 @@ uint32_t GrainRecordSize(int8_t type) {
     case kGrainRandomPitchBend:
     case kGrainWaitForVoices:
     case kGrainKeyOffVoices:
-    case kGrainOnStopMarker: return 8;
-    default: return 0;
+    case kGrainOnStopMarker:
+      return 8;
+    default:
+      return 0;
   }
 }
 

@@ -86,7 +86,7 @@ int32_t SoundBankSlot::InstanceCount(uint16_t sound) const {
 }
 void SoundBankSlot::AddInstance(uint16_t sound, int32_t delta) {
   PutI32(Record(sound) + 76, static_cast<int32_t>(static_cast<uint32_t>(InstanceCount(sound)) +
-                                                 static_cast<uint32_t>(delta)));
+                                                  static_cast<uint32_t>(delta)));
 }
 int8_t SoundBankSlot::CyclePosition(uint16_t sound) const {
   return static_cast<int8_t>(Record(sound)[80]);
@@ -102,8 +102,7 @@ float SoundBankSlot::VolumeFactor(uint16_t sound) const {
 }
 
 GrainType* SoundBankSlot::Grain(uint16_t sound, int32_t index) const {
-  if (sound >= m_grains.size() || index < 0 ||
-      static_cast<size_t>(index) >= m_grains[sound].size())
+  if (sound >= m_grains.size() || index < 0 || static_cast<size_t>(index) >= m_grains[sound].size())
     return nullptr;
   return std::launder(reinterpret_cast<GrainType*>(
       const_cast<unsigned char*>(m_grains[sound][static_cast<size_t>(index)].bytes)));
@@ -148,8 +147,9 @@ bool SoundBankSlot::Load(int32_t bankIndex, bool overlapped) {
   const int64_t size = FileTell(file);
   FileSeek(file, 0, kFileSeekStart);
   if (size <= 0 || size > kMaxBankFileBytes) {
-    if (size > 0) plat::Log("sound bank '%s' is too large (%lld bytes); not loaded", path,
-                            static_cast<long long>(size));
+    if (size > 0)
+      plat::Log("sound bank '%s' is too large (%lld bytes); not loaded", path,
+                static_cast<long long>(size));
     FileClose(file);
     return false;
   }
@@ -205,8 +205,8 @@ void SoundBankSlot::Request(int32_t what) {
     m_state = kSlotFailed;
     return;
   }
-  m_sectorCount = static_cast<int32_t>((static_cast<uint32_t>(*info.cachedSize) +
-                                        kBankSectorSize - 1) / kBankSectorSize);
+  m_sectorCount = static_cast<int32_t>(
+      (static_cast<uint32_t>(*info.cachedSize) + kBankSectorSize - 1) / kBankSectorSize);
   m_readOffset = 0;
   m_imageSize = static_cast<uint32_t>(m_sectorCount) * kBankSectorSize;
   m_image = NewBytes(m_imageSize, kMemoryTagAudio);

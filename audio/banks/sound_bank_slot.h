@@ -82,9 +82,7 @@ class SoundBankSlot {
   float VolumeFactor(uint16_t sound) const;
   // The sound's grain objects, built in place at load; null past the end.
   GrainType* Grain(uint16_t sound, int32_t index) const;
-  bool ValidSound(int32_t sound) const {
-    return m_records && sound >= 0 && sound < m_soundCount;
-  }
+  bool ValidSound(int32_t sound) const { return m_records && sound >= 0 && sound < m_soundCount; }
 
  private:
   void Reset(int32_t bankIndex);

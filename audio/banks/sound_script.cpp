@@ -214,8 +214,7 @@ bool SoundScriptPlayer::Step() {
       Advance();
       m_state = kPlayerReady;
     }
-    if (m_current >= 0 && m_skipPending &&
-        static_cast<uint8_t>(2 * m_current) == m_skipFrom) {
+    if (m_current >= 0 && m_skipPending && static_cast<uint8_t>(2 * m_current) == m_skipFrom) {
       GoTo(m_skipTo / 2);
       Advance();
       m_skipPending = 0;
@@ -260,7 +259,9 @@ void SoundScriptPlayer::SelectBlock(int32_t choice, int32_t blockLength, int32_t
 
 // ---- system ----
 
-SoundScriptSystem::SoundScriptSystem() { std::fill(std::begin(m_voiceTable), std::end(m_voiceTable), -1); }
+SoundScriptSystem::SoundScriptSystem() {
+  std::fill(std::begin(m_voiceTable), std::end(m_voiceTable), -1);
+}
 
 SoundScriptSystem& SoundScriptSystem::Get() {
   static SoundScriptSystem* system = new SoundScriptSystem;
@@ -327,7 +328,8 @@ void SoundScriptSystem::Update() {
   for (SoundBankSlot& slot : m_slots) {
     if (!slot.m_inUse || slot.m_state != kSlotReady) continue;
     if ((slot.m_waveBankId != -1 && QMXact_GetWaveBankStatus(slot.m_waveBankId) == kQMXactAbsent) ||
-        (slot.m_soundBankId != -1 && QMXact_GetSoundBankStatus(slot.m_soundBankId) == kQMXactAbsent))
+        (slot.m_soundBankId != -1 &&
+         QMXact_GetSoundBankStatus(slot.m_soundBankId) == kQMXactAbsent))
       UnloadBank(&slot);  // its players go first: they read the slot's records
   }
 }
@@ -356,8 +358,8 @@ SoundScriptPlayer* SoundScriptSystem::PlaySoundInBank(SoundBankSlot* slot, uint1
                                                       const float* levels, int count) {
   const int32_t index = GetSlotIndex(slot);
   if (soundIndex == kNoSound || index < 0) return nullptr;
-  SoundScriptPlayer* p = AllocatePlayer(static_cast<int16_t>(index),
-                                        static_cast<int16_t>(soundIndex), nullptr);
+  SoundScriptPlayer* p =
+      AllocatePlayer(static_cast<int16_t>(index), static_cast<int16_t>(soundIndex), nullptr);
   if (!p) return nullptr;
   p->SetLevels(levels, count);
   if (slot->m_soundBankId != -1) {

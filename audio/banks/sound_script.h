@@ -104,8 +104,8 @@ class SoundScriptSystem {
   void FreeBankImages();
   SoundScriptPlayer* PlaySoundById(uint32_t key, bool releaseWhenDone, const float* levels,
                                    int count);
-  SoundScriptPlayer* PlaySoundInBank(SoundBankSlot* slot, uint16_t soundIndex,
-                                     const float* levels, int count);
+  SoundScriptPlayer* PlaySoundInBank(SoundBankSlot* slot, uint16_t soundIndex, const float* levels,
+                                     int count);
   SoundScriptPlayer* AllocatePlayer(int16_t bankSlot, int16_t soundIndex,
                                     SoundScriptPlayer* parent);
   // A free voice-table entry's index, -1 when all are taken.

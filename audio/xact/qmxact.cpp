@@ -13,9 +13,9 @@
 namespace snd = plat::sound;
 
 const float kQMXactReverbSend[kQMXactReverbTypes] = {
-    0.0f, 0.5f, 0.0f, 1.0f, 0.4f, 0.0f, 0.5f, 0.5f, 0.35f, 0.5f, 0.5f,
-    0.75f, 0.0f, 0.35f, 0.3f, 0.4f, 1.0f, 0.0f, 0.0f, 0.3f, 0.0f, 0.8f,
-    0.5f, 0.8f, 0.5f, 0.6f, 1.0f, 0.47f, 1.0f, 0.8f, 0.0f};
+    0.0f,  0.5f, 0.0f,  1.0f, 0.4f, 0.0f,  0.5f, 0.5f, 0.35f, 0.5f, 0.5f,
+    0.75f, 0.0f, 0.35f, 0.3f, 0.4f, 1.0f,  0.0f, 0.0f, 0.3f,  0.0f, 0.8f,
+    0.5f,  0.8f, 0.5f,  0.6f, 1.0f, 0.47f, 1.0f, 0.8f, 0.0f};
 
 namespace {
 
@@ -445,9 +445,10 @@ int32_t QMXactPrepareSoundCueByNameCommand::Execute() {
     EraseStatus(m.cueStatus, static_cast<uint32_t>(m_cue));
     return 0;
   }
-  const uint16_t index = bank->m_engineSoundBank
-                             ? bank->m_engineSoundBank->GetCueIndex(m_name.c_str() ? m_name.c_str() : "")
-                             : kQMXactNoCueIndex;
+  const uint16_t index =
+      bank->m_engineSoundBank
+          ? bank->m_engineSoundBank->GetCueIndex(m_name.c_str() ? m_name.c_str() : "")
+          : kQMXactNoCueIndex;
   PrepareInBank(m_bank, static_cast<uint32_t>(m_cue), index, &m_name);
   return 0;
 }
@@ -474,10 +475,8 @@ bool QMXact_Initialise(const void* settings, uint32_t size) {
   m.settingsSize = 0;
   if (settings && size > 0) {
     m.settings = new uint8_t[size];
-    if (m.settings) {
-      std::memcpy(m.settings, settings, size);
-      m.settingsSize = size;
-    }
+    std::memcpy(m.settings, settings, size);
+    m.settingsSize = size;
   }
   snd::EngineSettings params;
   params.lookAheadMs = kLookAheadMs;
@@ -566,8 +565,8 @@ int32_t QMXact_CreateInMemoryWaveBank(uint8_t* buffer, uint32_t size, uint32_t f
 
 int32_t QMXact_CreateStreamingWaveBank(const snd::StreamingWaveBankParams& params) {
   Manager& m = M();
-  const int32_t id = NewId<decltype(m.waveBankStatus), QMXactWaveBankSharedData>(
-      m.nextWaveBankId, m.waveBankStatus);
+  const int32_t id = NewId<decltype(m.waveBankStatus), QMXactWaveBankSharedData>(m.nextWaveBankId,
+                                                                                 m.waveBankStatus);
   if (id == kNoId) return kNoId;
   QMXact_SubmitCommand(new QMXactCreateStreamingWavebankCommand(id, params));
   return id;
@@ -655,9 +654,7 @@ void QMXact_PauseCue(int32_t cue, uint8_t pause) {
 
 void QMXact_SetCueVolume(int32_t cue, float value) { SubmitOp(kOpSetVolume, cue, value); }
 void QMXact_SetCuePitch(int32_t cue, float value) { SubmitOp(kOpSetPitch, cue, value); }
-void QMXact_SetCueReverbLevel(int32_t cue, float level) {
-  SubmitOp(kOpSetReverbLevel, cue, level);
-}
+void QMXact_SetCueReverbLevel(int32_t cue, float level) { SubmitOp(kOpSetReverbLevel, cue, level); }
 
 void QMXact_SetCueAzimuth(int32_t cue, int32_t degrees) {
   if (degrees > 0) {
@@ -683,9 +680,7 @@ void QMXact_PanCueAtStoredAzimuth(int32_t cue, int32_t volume, float overrideVol
   SubmitOp(kOpPanAtStoredAzimuth, cue, volume, overrideVolume);
 }
 
-void QMXact_ClearCueLevels(int32_t cue, uint8_t unused) {
-  SubmitOp(kOpClearLevels, cue, unused);
-}
+void QMXact_ClearCueLevels(int32_t cue, uint8_t unused) { SubmitOp(kOpClearLevels, cue, unused); }
 
 void QMXact_SetCueSpeakerLevels(int32_t cue, const float* six) {
   auto* c = new QMXactSimpleCommand(kOpSetSpeakerLevels);

@@ -44,7 +44,9 @@ class QMXactSimpleCommand : public IQMXactCommand {
   int32_t Int(int i) const { return static_cast<int32_t>(static_cast<uint32_t>(m_arguments[i])); }
   uint8_t Byte(int i) const { return static_cast<uint8_t>(m_arguments[i]); }
   float Float(int i) const;
-  void* Pointer(int i) const { return reinterpret_cast<void*>(static_cast<uintptr_t>(m_arguments[i])); }
+  void* Pointer(int i) const {
+    return reinterpret_cast<void*>(static_cast<uintptr_t>(m_arguments[i]));
+  }
 };
 
 class QMXactCreateStreamingWavebankCommand : public IQMXactCommand {
@@ -88,8 +90,7 @@ int32_t QMXact_CreateStreamingWaveBank(const plat::sound::StreamingWaveBankParam
 void QMXact_DestroyWaveBank(int32_t waveBank);
 int32_t QMXact_GetWaveBankStatus(int32_t waveBank);
 bool QMXact_GetWaveBankState(int32_t waveBank, uint32_t* out);
-int32_t QMXact_CreateSoundBank(uint8_t* buffer, uint32_t size, uint32_t flags,
-                               uint32_t attributes);
+int32_t QMXact_CreateSoundBank(uint8_t* buffer, uint32_t size, uint32_t flags, uint32_t attributes);
 void QMXact_DestroySoundBank(int32_t soundBank);
 int32_t QMXact_GetSoundBankStatus(int32_t soundBank);
 

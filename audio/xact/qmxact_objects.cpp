@@ -84,8 +84,7 @@ int32_t QMXact_Cue::Play(int32_t fadeInMs, int32_t fadeOutMs) {
 void QMXact_Cue::Stop(uint32_t flags) {
   if (!m_engineCue) return;
   uint32_t state = 0;
-  if (m_engineCue->GetState(&state) < 0 ||
-      !(state & (snd::kStatePlaying | snd::kStatePaused)))
+  if (m_engineCue->GetState(&state) < 0 || !(state & (snd::kStatePlaying | snd::kStatePaused)))
     return;
   if (m_fadeOutTime > 0 && m_playState != kCueFadedOut) {
     m_playState = kCueFadingOut;
@@ -129,9 +128,7 @@ bool QMXact_Cue::ProgressCount(uint32_t* out) {
   return true;
 }
 
-bool QMXact_Cue::GetState(uint32_t* out) {
-  return m_engineCue && m_engineCue->GetState(out) >= 0;
-}
+bool QMXact_Cue::GetState(uint32_t* out) { return m_engineCue && m_engineCue->GetState(out) >= 0; }
 
 void QMXact_Cue::ApplyMatrix() {
   if (!m_engineCue) return;
@@ -185,10 +182,6 @@ QMXact_Cue* QMXact_SoundBank::PrepareCue(const NiFixedString& name, uint16_t cue
     return nullptr;
   QMXact_AcquireEngineCue(engineCue);
   auto* cue = new QMXact_Cue;
-  if (!cue) {
-    QMXact_ReleaseEngineCue(engineCue);
-    return nullptr;
-  }
   cue->Attach(engineCue, name, cueIndex);
   m_cues.push_back(cue);
   return cue;

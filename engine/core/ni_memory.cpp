@@ -121,7 +121,8 @@ class BlockOwners {
       capacity = fresh;
       used = tombs = 0;
       for (size_t i = 0; i < oldCapacity; ++i)
-        if (old[i].key > kTomb) Insert(old[i].key, Hash(reinterpret_cast<void*>(old[i].key)) >> kStripeBits, old[i].slot);
+        if (old[i].key > kTomb)
+          Insert(old[i].key, Hash(reinterpret_cast<void*>(old[i].key)) >> kStripeBits, old[i].slot);
       std::free(old);
     }
   };

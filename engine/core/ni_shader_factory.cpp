@@ -113,8 +113,8 @@ bool NiShaderFactory::SetErrorCallback(ErrorCallback callback) {
   return true;
 }
 
-bool NiShaderFactory::LoadAndRegisterShaderLibrary(const char* name, int count,
-                                                   char* directories[], bool recurse) {
+bool NiShaderFactory::LoadAndRegisterShaderLibrary(const char* name, int count, char* directories[],
+                                                   bool recurse) {
   if (!ms_pkFactory) return false;
   if (!ms_pkFactory->m_pfnClassCreate) {
     ReportError(1, false, "LoadAndRegisterShaderLibrary: No valid ClassCreate call\n");

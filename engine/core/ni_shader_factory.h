@@ -122,8 +122,7 @@ class NiShaderFactory : public NiRefObject {
   static bool RegisterGlobalShaderConstant(const NiFixedString& name, uint32_t type, uint32_t size,
                                            const void* data);
   static bool ReleaseGlobalShaderConstant(const NiFixedString& name);
-  static bool GetGlobalShaderConstant(const NiFixedString& name, uint32_t& size,
-                                      const void*& data);
+  static bool GetGlobalShaderConstant(const NiFixedString& name, uint32_t& size, const void*& data);
   static bool UpdateGlobalShaderConstant(const NiFixedString& name, uint32_t size,
                                          const void* data);
   static NiGlobalShaderConstant* RetrieveGlobalShaderConstant(const NiFixedString& name);

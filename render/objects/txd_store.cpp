@@ -184,4 +184,3 @@ void TidyTxdStore() { plat::RecordCall("TidyTxdStore"); }
 void ReleaseAllTxdSlots() { plat::RecordCall("ReleaseAllTxdSlots"); }
 
 void ResetTxdStoreState() { g_state.Reset(); }
-

@@ -5,7 +5,7 @@
 #include "app/game_loop.h"
 #include "app/game_state.h"
 #include "camera/camera_manager.h"
-#include "story/story_services.h"
+#include "story/missions/mission_mgr.h"
 #include "tests/support/log_lines.h"
 #include "tests/support/scoped_hooks.h"
 #include "world/region/area_transitions.h"
@@ -25,9 +25,7 @@ class GameLogicTest : public ::testing::Test {
     GetGameLogicHooks().inZone = [](int32_t zone, const CVector&) { return zone == 5; };
     g_GameLogic.Init();
   }
-  void TearDown() override {
-    ResetAllGameState();
-  }
+  void TearDown() override { ResetAllGameState(); }
   static bool Add(int32_t list, CVector at, int32_t first = 0, int32_t end = 24, int32_t area = 0) {
     return g_GameLogic.AddRestartPoint(list, at, 90.0f, area, first, end, CVector(), 0.0f, -1);
   }

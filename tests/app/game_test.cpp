@@ -3,7 +3,7 @@
 #include "app/game_test_control.h"
 #include "hud/hud_services_test_control.h"
 #include "minigames/minigame_services_test_control.h"
-#include "story/story_services_test_control.h"
+#include "story/missions/mission_mgr_test_control.h"
 #include "world/streaming/streaming_test_control.h"
 #include "tests/support/test_gamepad.h"
 #include "platform/disk_file.h"
@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "ai/ai_services.h"
+#include "ai/population/population_manager.h"
 #include "anim/am_manager.h"
 #include "app/core/frame_timer.h"
 #include "app/core/pad.h"
@@ -41,7 +41,9 @@
 #include "platform/paths.h"
 #include "expected_calls.h"
 #include "shell_harness.h"
-#include "story/story_services.h"
+#include "story/cutscenes/cutscene_mgr.h"
+#include "story/missions/mission_mgr.h"
+#include "story/save/save_game_mgr.h"
 #include "tests/support/call_sequence.h"
 
 namespace {
@@ -85,7 +87,8 @@ INSTANTIATE_TEST_SUITE_P(Table, PopulationTest,
                          ::testing::Values(PopulationCase{0, 0, 1}, PopulationCase{4, 0, 1},
                                            PopulationCase{4, 2, 1}, PopulationCase{5, 0, 0},
                                            PopulationCase{5, 1, 1}, PopulationCase{5, 2, 1},
-                                           PopulationCase{40, 0, 0}), CaseName());
+                                           PopulationCase{40, 0, 0}),
+                         CaseName());
 
 TEST_F(GameTest, StreamingDumpActsOncePerPress) {
   AttachTestGamepad();
@@ -158,7 +161,8 @@ INSTANTIATE_TEST_SUITE_P(Table, PauseMenuSaveTest,
                          ::testing::Values(PauseMenuCase{kPauseMenuLoad, true},
                                            PauseMenuCase{kPauseMenuPhotoAlbum, true},
                                            PauseMenuCase{kPauseMenuSave, true},
-                                           PauseMenuCase{1, false}, PauseMenuCase{7, false}), CaseName());
+                                           PauseMenuCase{1, false}, PauseMenuCase{7, false}),
+                         CaseName());
 
 TEST_F(GameTest, TutorialStepRunsEvenWhilePaused) {
   CMissionMgr::s_tutorialPause = 1;
@@ -225,7 +229,8 @@ TEST_P(DrasticTidyUpTest, PurgesAndReloads) {
 }
 INSTANTIATE_TEST_SUITE_P(Table, DrasticTidyUpTest,
                          ::testing::Values(TidyCase{64u << 20, 1, false},
-                                           TidyCase{500000, 1, false}, TidyCase{499999, 2, true}), CaseName());
+                                           TidyCase{500000, 1, false}, TidyCase{499999, 2, true}),
+                         CaseName());
 
 TEST_F(GameTest, DrasticTidyUpReentryReturnsAtOnce) {
   CGame::s_drasticTidyUpGuard = 1;  // as while a tidy-up runs
@@ -282,6 +287,6 @@ INSTANTIATE_TEST_SUITE_P(
         PropCase{"2\nANIM\\PropA.HXD\n#comment\n\tindented\n\nANIM\\PropB.HXD\n", 16, 2},
         PropCase{"1\r\nANIM\\PropA.HXD\r\nANIM\\PropB.HXD\r\n", 16, 1},  // past the count
         PropCase{"x\nANIM\\PropA.HXD\n", 16, 0},                         // bad count
-        PropCase{"", 16, 0},
-        PropCase{"1\nANIM\\PropA.HXD\n", 0x1c001, 1}), CaseName());  // data too big: still listed
+        PropCase{"", 16, 0}, PropCase{"1\nANIM\\PropA.HXD\n", 0x1c001, 1}),
+    CaseName());  // data too big: still listed
 }  // namespace

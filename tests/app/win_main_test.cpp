@@ -134,7 +134,8 @@ INSTANTIATE_TEST_SUITE_P(Table, AccessibilityTest,
                          ::testing::Values(AccessCase{0xC, 0xC, 0xC, 0x0, 0x0, 0x0},
                                            AccessCase{0xD, 0xD, 0xD, 0xD, 0xD, 0xD},
                                            AccessCase{0x1C, 0x4, 0x0, 0x10, 0x0, 0x0},
-                                           AccessCase{0xD, 0x8, 0x5, 0xD, 0x0, 0x5}), CaseName());
+                                           AccessCase{0xD, 0x8, 0x5, 0xD, 0x0, 0x5}),
+                         CaseName());
 
 // --- Command line -------------------------------------------------------------------
 
@@ -163,7 +164,8 @@ INSTANTIATE_TEST_SUITE_P(
                       SplitCase{"a \"b c\" d", {"a", "b c", "d"}},
                       SplitCase{"a \"b c", {"a", "b c"}}, SplitCase{" \tx\ty  z ", {"x", "y", "z"}},
                       SplitCase{"\"\" e", {"", "e"}},
-                      SplitCase{"--skipMoviesASAP=1 d3d10", {"--skipMoviesASAP=1", "d3d10"}}), CaseName());
+                      SplitCase{"--skipMoviesASAP=1 d3d10", {"--skipMoviesASAP=1", "d3d10"}}),
+    CaseName());
 
 TEST_F(ShellTest, SplitCommandLineIgnoresArgumentsPastTheTable) {
   std::string line;
@@ -217,7 +219,8 @@ INSTANTIATE_TEST_SUITE_P(Table, SkipMoviesTest,
                                            SkipCase{"--skipmoviesasap", true},
                                            SkipCase{"\"--skipMoviesASAP\"", true},
                                            SkipCase{"--skipMoviesASAP=1", false},
-                                           SkipCase{"-skipMoviesASAP", false}), CaseName());
+                                           SkipCase{"-skipMoviesASAP", false}),
+                         CaseName());
 
 // --- Early initialisation -----------------------------------------------------------
 
@@ -243,7 +246,8 @@ INSTANTIATE_TEST_SUITE_P(Table, WidescreenTest,
                                            WideCase{1280, 720, true, "wloadscn"},
                                            WideCase{1280, 0, true, "wloadscn"},
                                            WideCase{640, 480, false, "loadscam"},
-                                           WideCase{1500, 1000, true, "wloadscn"}), CaseName());
+                                           WideCase{1500, 1000, true, "wloadscn"}),
+                         CaseName());
 
 TEST_F(ShellTest, LoadingPictureNames) {
   EXPECT_STREQ(GetLoadingPictureName(2, true), "wloadsde");
@@ -267,7 +271,8 @@ INSTANTIATE_TEST_SUITE_P(Table, DispatchAppEventTest,
                          ::testing::Values(EventCase{23, 0}, EventCase{5, 2}, EventCase{9, 1},
                                            EventCase{1, 0}, EventCase{3, 0}, EventCase{10, 0},
                                            EventCase{37, 0}, EventCase{2, 2}, EventCase{99, 2},
-                                           EventCase{-1, 2}, EventCase{24, 1}), CaseName());
+                                           EventCase{-1, 2}, EventCase{24, 1}),
+                         CaseName());
 
 TEST_F(ShellTest, ProjectionEventUsesHalfTheFieldOfView) {
   RwCamera camera;
@@ -323,7 +328,8 @@ TEST_P(StartUpExitTest, ShowsTheBoxAndExits) {
 INSTANTIATE_TEST_SUITE_P(Table, StartUpExitTest,
                          ::testing::Values(ExitCase{false, false,
                                                     "This graphics card cannot draw the game."},
-                                           ExitCase{true, true, "The game could not start."}), CaseName());
+                                           ExitCase{true, true, "The game could not start."}),
+                         CaseName());
 
 TEST_F(ShellTest, MissingMainCameraFailsTheOnceOnlyInitialisation) {
   SetInterimCameraCreateFails(true);

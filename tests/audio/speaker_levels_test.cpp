@@ -42,15 +42,14 @@ class DopplerTest : public ::testing::TestWithParam<DopplerCase> {};
 TEST_P(DopplerTest, Semitones) {
   EXPECT_NEAR(DopplerSemitones(GetParam().change, GetParam().seconds), GetParam().want, 1e-4f);
 }
-INSTANTIATE_TEST_SUITE_P(
-    Cases, DopplerTest,
-    ::testing::Values(DopplerCase{"NoTime", 10.0f, 0.0f, 0.0f},
-                      DopplerCase{"Still", 0.0f, 0.05f, 0.0f},
-                      DopplerCase{"FastApproach", 10.0f, 0.05f, -12.0f},
-                      DopplerCase{"HalfApproach", 4.275f, 0.05f, -6.0f},
-                      DopplerCase{"FastRetreat", -10.0f, 0.05f, 12.0f},
-                      DopplerCase{"SlowRetreat", -1.71f, 0.05f, 2.4f}),
-    CaseName());
+INSTANTIATE_TEST_SUITE_P(Cases, DopplerTest,
+                         ::testing::Values(DopplerCase{"NoTime", 10.0f, 0.0f, 0.0f},
+                                           DopplerCase{"Still", 0.0f, 0.05f, 0.0f},
+                                           DopplerCase{"FastApproach", 10.0f, 0.05f, -12.0f},
+                                           DopplerCase{"HalfApproach", 4.275f, 0.05f, -6.0f},
+                                           DopplerCase{"FastRetreat", -10.0f, 0.05f, 12.0f},
+                                           DopplerCase{"SlowRetreat", -1.71f, 0.05f, 2.4f}),
+                         CaseName());
 
 TEST_F(SpeakerLevelsTest, VolumeZeroIsAboutMinus85DecibelsNotSilence) {
   LevelsFromVolume(levels_, 0);
@@ -78,14 +77,14 @@ TEST_P(StereoPanTest, LeftAndRight) {
   EXPECT_NEAR(CueLevel(1), GetParam().right, 1e-4f);
   EXPECT_NEAR(CueLevel(3), 0.375f, 1e-5f);
 }
-INSTANTIATE_TEST_SUITE_P(
-    Cases, StereoPanTest,
-    ::testing::Values(PanCase{"Left", 1, 90, 0.75f, 0.0f}, PanCase{"Ahead", 1, 0, 0.375f, 0.375f},
-                      PanCase{"Behind", 1, 180, 0.28125f, 0.28125f},
-                      PanCase{"Right", 1, 270, 0.0f, 0.75f},
-                      PanCase{"MonoLeft", 0, 90, 0.375f, 0.375f},
-                      PanCase{"MonoBehind", 0, 180, 0.140625f, 0.140625f}),
-    CaseName());
+INSTANTIATE_TEST_SUITE_P(Cases, StereoPanTest,
+                         ::testing::Values(PanCase{"Left", 1, 90, 0.75f, 0.0f},
+                                           PanCase{"Ahead", 1, 0, 0.375f, 0.375f},
+                                           PanCase{"Behind", 1, 180, 0.28125f, 0.28125f},
+                                           PanCase{"Right", 1, 270, 0.0f, 0.75f},
+                                           PanCase{"MonoLeft", 0, 90, 0.375f, 0.375f},
+                                           PanCase{"MonoBehind", 0, 180, 0.140625f, 0.140625f}),
+                         CaseName());
 
 TEST_F(SpeakerLevelsTest, FivePointOneAheadFillsTheFrontOnly) {
   SetOutputMode(2);

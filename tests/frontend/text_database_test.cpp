@@ -260,11 +260,11 @@ TEST_F(TextDatabaseTest, EntriesOutsideTheTextOrUnterminatedAreRefused) {
 TEST_F(TextDatabaseTest, TextsAtOddOffsetsReadWhole) {
   TextTableSpec spec;
   const std::vector<std::pair<const char*, std::vector<uint8_t>>> texts = {
-      {"U8A", {0xFF, 0xFF, 'a', 'b', 0}},                    // 1, five bytes
-      {"WIDE", {'H', 0, 'i', 0, 0, 0}},                      // 6, odd
-      {"U8B", {0xFF, 0xFF, 'c', 0xC3, 0xA9, 'd', 0}},       // 12, even again
-      {"U8C", {0xFF, 0xFF, 'e', 'f', 0}},                    // 19, odd
-      {"WIDE2", {'O', 0, 'k', 0, 0, 0}}};                    // 24, odd
+      {"U8A", {0xFF, 0xFF, 'a', 'b', 0}},              // 1, five bytes
+      {"WIDE", {'H', 0, 'i', 0, 0, 0}},                // 6, odd
+      {"U8B", {0xFF, 0xFF, 'c', 0xC3, 0xA9, 'd', 0}},  // 12, even again
+      {"U8C", {0xFF, 0xFF, 'e', 'f', 0}},              // 19, odd
+      {"WIDE2", {'O', 0, 'k', 0, 0, 0}}};              // 24, odd
   for (const auto& [key, bytes] : texts) {
     spec.index.emplace_back(ComputeNameHash(key), uint32_t(spec.data.size() + 1));
     spec.data.insert(spec.data.end(), bytes.begin(), bytes.end());

@@ -208,7 +208,8 @@ TEST_F(SoundEngineTest, AStreamedWaveBankIsReadFromItsOffsetAndItsCuesPrepareOve
   {
     std::ofstream f(path, std::ios::binary);
     f.write("pad!", 4);
-    f.write(reinterpret_cast<const char*>(waves_.data()), static_cast<std::streamsize>(waves_.size()));
+    f.write(reinterpret_cast<const char*>(waves_.data()),
+            static_cast<std::streamsize>(waves_.size()));
   }
   snd::StreamingWaveBankParams params;
   params.file = plat::OpenOverlappedFile(path);
@@ -266,8 +267,8 @@ TEST_P(BadBankTest, IsRefusedAsBadData) {
   GetParam().spoil(bytes);
   if (GetParam().wave) {
     snd::WaveBank* w = nullptr;
-    EXPECT_EQ(engine_->CreateInMemoryWaveBank(bytes.data(), static_cast<uint32_t>(bytes.size()),
-                                              0, 0, &w),
+    EXPECT_EQ(engine_->CreateInMemoryWaveBank(bytes.data(), static_cast<uint32_t>(bytes.size()), 0,
+                                              0, &w),
               snd::kBadData);
     EXPECT_EQ(w, nullptr);
   } else {
@@ -278,8 +279,7 @@ TEST_P(BadBankTest, IsRefusedAsBadData) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Banks, BadBankTest, ::testing::ValuesIn(kBadBanks),
-                         CaseName());
+INSTANTIATE_TEST_SUITE_P(Banks, BadBankTest, ::testing::ValuesIn(kBadBanks), CaseName());
 
 // ---- real samples through the loopback device ----
 

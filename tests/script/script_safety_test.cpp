@@ -6,6 +6,7 @@ extern "C" {
 
 #include "script/script_events.h"
 #include "tests/script/script_test_support.h"
+#include "tests/support/case_names.h"
 #include "tests/support/log_lines.h"
 
 namespace {
@@ -91,7 +92,7 @@ TEST_P(EndlessLoopTest, TheThreadEndsAndTheFrameGoesOn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Loops, EndlessLoopTest, ::testing::Values("spin", "spincatching"),
-                         [](const auto& info) { return std::string(info.param); });
+                         CaseName());
 
 TEST_F(ScriptHostTest, ACallbackThatNeverReturnsIsEndedAndDropped) {
   CScriptMgr::Initialise();

@@ -148,7 +148,8 @@ void AppendValue(std::string* out, const T& v) {
     }
   } else if constexpr (std::is_integral_v<T>) {
     if (v < 0) *out += "minus";
-    *out += std::to_string(v < 0 ? 0 - static_cast<std::uintmax_t>(v) : static_cast<std::uintmax_t>(v));
+    *out +=
+        std::to_string(v < 0 ? 0 - static_cast<std::uintmax_t>(v) : static_cast<std::uintmax_t>(v));
   } else if constexpr (std::is_floating_point_v<T>) {
     AppendNumber(out, static_cast<double>(v));
   } else if constexpr (std::is_same_v<std::decay_t<T>, const char*> ||

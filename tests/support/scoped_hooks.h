@@ -139,7 +139,8 @@ template <>
 struct HookTable<WalkableMeshHooks>
     : GetSetHookTable<WalkableMeshHooks, GetWalkableMeshHooks, SetWalkableMeshHooks> {};
 template <>
-struct HookTable<ColStoreHooks> : GetSetHookTable<ColStoreHooks, GetColStoreHooks, SetColStoreHooks> {};
+struct HookTable<ColStoreHooks>
+    : GetSetHookTable<ColStoreHooks, GetColStoreHooks, SetColStoreHooks> {};
 template <>
 struct HookTable<WorldCollisionHooks>
     : GetSetHookTable<WorldCollisionHooks, GetWorldCollisionHooks, SetWorldCollisionHooks> {};
@@ -163,13 +164,48 @@ template <>
 struct HookTable<EntityServiceHooks>
     : GetSetHookTable<EntityServiceHooks, GetEntityServiceHooks, SetEntityServiceHooks> {};
 template <>
-struct HookTable<ObjectHooks> : GetSetHookTable<ObjectHooks, GetObjectHooks, SetObjectHooks> {};
+struct HookTable<ObjectWeaponHooks>
+    : GetSetHookTable<ObjectWeaponHooks, GetObjectWeaponHooks, SetObjectWeaponHooks> {};
+template <>
+struct HookTable<ObjectEffectHooks>
+    : GetSetHookTable<ObjectEffectHooks, GetObjectEffectHooks, SetObjectEffectHooks> {};
+template <>
+struct HookTable<ObjectSoundHooks>
+    : GetSetHookTable<ObjectSoundHooks, GetObjectSoundHooks, SetObjectSoundHooks> {};
+template <>
+struct HookTable<ObjectGameplayHooks>
+    : GetSetHookTable<ObjectGameplayHooks, GetObjectGameplayHooks, SetObjectGameplayHooks> {};
+template <>
+struct HookTable<ObjectAIHooks>
+    : GetSetHookTable<ObjectAIHooks, GetObjectAIHooks, SetObjectAIHooks> {};
+template <>
+struct HookTable<ObjectPedHooks>
+    : GetSetHookTable<ObjectPedHooks, GetObjectPedHooks, SetObjectPedHooks> {};
+template <>
+struct HookTable<ObjectCameraHooks>
+    : GetSetHookTable<ObjectCameraHooks, GetObjectCameraHooks, SetObjectCameraHooks> {};
+template <>
+struct HookTable<ObjectScriptHooks>
+    : GetSetHookTable<ObjectScriptHooks, GetObjectScriptHooks, SetObjectScriptHooks> {};
+template <>
+struct HookTable<ObjectRadarHooks>
+    : GetSetHookTable<ObjectRadarHooks, GetObjectRadarHooks, SetObjectRadarHooks> {};
+template <>
+struct HookTable<ObjectPropHooks>
+    : GetSetHookTable<ObjectPropHooks, GetObjectPropHooks, SetObjectPropHooks> {};
+template <>
+struct HookTable<ObjectStreamingHooks>
+    : GetSetHookTable<ObjectStreamingHooks, GetObjectStreamingHooks, SetObjectStreamingHooks> {};
+template <>
+struct HookTable<ObjectDodgeballHooks>
+    : GetSetHookTable<ObjectDodgeballHooks, GetObjectDodgeballHooks, SetObjectDodgeballHooks> {};
 template <>
 struct HookTable<ObjectDataHooks>
     : GetSetHookTable<ObjectDataHooks, GetObjectDataHooks, SetObjectDataHooks> {};
 template <>
 struct HookTable<PropAnimControllerHooks>
-    : GetSetHookTable<PropAnimControllerHooks, GetPropAnimControllerHooks, SetPropAnimControllerHooks> {};
+    : GetSetHookTable<PropAnimControllerHooks, GetPropAnimControllerHooks,
+                      SetPropAnimControllerHooks> {};
 template <>
 struct HookTable<PropAnimTreeHooks>
     : GetSetHookTable<PropAnimTreeHooks, GetPropAnimTreeHooks, SetPropAnimTreeHooks> {};
@@ -178,7 +214,8 @@ struct HookTable<PropAnimDataHooks>
     : GetSetHookTable<PropAnimDataHooks, GetPropAnimDataHooks, SetPropAnimDataHooks> {};
 template <>
 struct HookTable<PropAnimAnimationHooks>
-    : GetSetHookTable<PropAnimAnimationHooks, GetPropAnimAnimationHooks, SetPropAnimAnimationHooks> {};
+    : GetSetHookTable<PropAnimAnimationHooks, GetPropAnimAnimationHooks,
+                      SetPropAnimAnimationHooks> {};
 template <>
 struct HookTable<PropAnimEffectHooks>
     : GetSetHookTable<PropAnimEffectHooks, GetPropAnimEffectHooks, SetPropAnimEffectHooks> {};
@@ -193,7 +230,8 @@ struct HookTable<PropAnimRadarHooks>
     : GetSetHookTable<PropAnimRadarHooks, GetPropAnimRadarHooks, SetPropAnimRadarHooks> {};
 template <>
 struct HookTable<PropAnimPlacementHooks>
-    : GetSetHookTable<PropAnimPlacementHooks, GetPropAnimPlacementHooks, SetPropAnimPlacementHooks> {};
+    : GetSetHookTable<PropAnimPlacementHooks, GetPropAnimPlacementHooks,
+                      SetPropAnimPlacementHooks> {};
 template <>
 struct HookTable<PropAnimAreaHooks>
     : GetSetHookTable<PropAnimAreaHooks, GetPropAnimAreaHooks, SetPropAnimAreaHooks> {};
@@ -211,7 +249,8 @@ struct HookTable<PropAnimPathHooks>
     : GetSetHookTable<PropAnimPathHooks, GetPropAnimPathHooks, SetPropAnimPathHooks> {};
 template <>
 struct HookTable<PropAnimCollisionHooks>
-    : GetSetHookTable<PropAnimCollisionHooks, GetPropAnimCollisionHooks, SetPropAnimCollisionHooks> {};
+    : GetSetHookTable<PropAnimCollisionHooks, GetPropAnimCollisionHooks,
+                      SetPropAnimCollisionHooks> {};
 template <>
 struct HookTable<WeatherEffectHooks>
     : GetSetHookTable<WeatherEffectHooks, GetWeatherEffectHooks, SetWeatherEffectHooks> {};
@@ -228,7 +267,23 @@ struct HookTable<GroundProbeHooks> : RefHookTable<GroundProbeHooks, GetGroundPro
 template <>
 struct HookTable<POIHooks> : RefHookTable<POIHooks, GetPOIHooks> {};
 template <>
-struct HookTable<AreaTransitionHooks> : RefHookTable<AreaTransitionHooks, GetAreaTransitionHooks> {};
+struct HookTable<AreaPlayerHooks>
+    : GetSetHookTable<AreaPlayerHooks, GetAreaPlayerHooks, SetAreaPlayerHooks> {};
+template <>
+struct HookTable<AreaCameraHooks>
+    : GetSetHookTable<AreaCameraHooks, GetAreaCameraHooks, SetAreaCameraHooks> {};
+template <>
+struct HookTable<AreaScriptHooks>
+    : GetSetHookTable<AreaScriptHooks, GetAreaScriptHooks, SetAreaScriptHooks> {};
+template <>
+struct HookTable<AreaStoryHooks>
+    : GetSetHookTable<AreaStoryHooks, GetAreaStoryHooks, SetAreaStoryHooks> {};
+template <>
+struct HookTable<AreaShellHooks>
+    : GetSetHookTable<AreaShellHooks, GetAreaShellHooks, SetAreaShellHooks> {};
+template <>
+struct HookTable<AreaWorldHooks>
+    : GetSetHookTable<AreaWorldHooks, GetAreaWorldHooks, SetAreaWorldHooks> {};
 template <>
 struct HookTable<LevelFileHooks> : RefHookTable<LevelFileHooks, GetLevelFileHooks> {};
 template <>
@@ -257,7 +312,8 @@ struct HookTable<LiquidHooks> : RefHookTable<LiquidHooks, GetLiquidHooks> {};
 template <>
 struct HookTable<PointListHooks> : RefHookTable<PointListHooks, GetPointListHooks> {};
 template <>
-struct HookTable<StreamingWorldHooks> : RefHookTable<StreamingWorldHooks, GetStreamingWorldHooks> {};
+struct HookTable<StreamingWorldHooks> : RefHookTable<StreamingWorldHooks, GetStreamingWorldHooks> {
+};
 
 // Every prop-anim hook table, saved and emptied: a prop that asks its owners
 // nothing until the test fills a table.
@@ -277,4 +333,20 @@ struct ScopedEmptyPropAnimHooks {
   ScopedHooks<PropAnimPedHooks> ped{PropAnimPedHooks{}};
   ScopedHooks<PropAnimPathHooks> path{PropAnimPathHooks{}};
   ScopedHooks<PropAnimCollisionHooks> collision{PropAnimCollisionHooks{}};
+};
+
+// Every object hook table, saved and emptied.
+struct ScopedEmptyObjectHooks {
+  ScopedHooks<ObjectWeaponHooks> weapon{ObjectWeaponHooks{}};
+  ScopedHooks<ObjectEffectHooks> effect{ObjectEffectHooks{}};
+  ScopedHooks<ObjectSoundHooks> sound{ObjectSoundHooks{}};
+  ScopedHooks<ObjectGameplayHooks> gameplay{ObjectGameplayHooks{}};
+  ScopedHooks<ObjectAIHooks> ai{ObjectAIHooks{}};
+  ScopedHooks<ObjectPedHooks> ped{ObjectPedHooks{}};
+  ScopedHooks<ObjectCameraHooks> camera{ObjectCameraHooks{}};
+  ScopedHooks<ObjectScriptHooks> script{ObjectScriptHooks{}};
+  ScopedHooks<ObjectRadarHooks> radar{ObjectRadarHooks{}};
+  ScopedHooks<ObjectPropHooks> prop{ObjectPropHooks{}};
+  ScopedHooks<ObjectStreamingHooks> streaming{ObjectStreamingHooks{}};
+  ScopedHooks<ObjectDodgeballHooks> dodgeball{ObjectDodgeballHooks{}};
 };

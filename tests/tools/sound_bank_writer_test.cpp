@@ -43,28 +43,28 @@ TEST(SoundBankWriter, MatchesTheLayoutWrittenByHand) {
   W(sea, static_cast<uint32_t>(sounds.size()));
   W(sea, static_cast<uint32_t>(waves.size()));
   W(sea, 1);
-  W(sea, 2);           // grain count
-  W(sea, 0);           // grain array slot
+  W(sea, 2);            // grain count
+  W(sea, 0);            // grain array slot
   W(sea, 0xED131F5Bu);  // key of "abc"
   Text(sea, "Beep", 64);
-  W(sea, 0);                              // instances
-  sea.insert(sea.end(), {0, 0, 0, 0});    // cycle position, spare
+  W(sea, 0);                                  // instances
+  sea.insert(sea.end(), {0, 0, 0, 0});        // cycle position, spare
   sea.insert(sea.end(), {0, 0, 0x80, 0x3F});  // volume factor 1.0
-  W(sea, 20);  // GrainNULL, no delay
+  W(sea, 20);                                 // GrainNULL, no delay
   W(sea, 0);
   W(sea, 1);    // GrainWave
   W(sea, 250);  // delay
   for (uint32_t v : {0u, 127u, 90u, 0u, 0u, 1u, 0u, 1u}) W(sea, v);
   sea.insert(sea.end(), sounds.begin(), sounds.end());
   sea.insert(sea.end(), waves.begin(), waves.end());
-  SeaSound abc{"abc", "Beep", 1.0f,
-               {grain::Make(kGrainNULL), grain::Wave(1, 127, 250, 0, 90, 0, 0, 1, 0)}};
+  SeaSound abc{
+      "abc", "Beep", 1.0f, {grain::Make(kGrainNULL), grain::Wave(1, 127, 250, 0, 90, 0, 0, 1, 0)}};
   EXPECT_EQ(WriteSeaFile({abc}, sounds, waves), sea);
 }
 
 TEST(SoundBankWriter, SortsSoundsByKey) {
-  const Bytes sea = WriteSeaFile({{"zz", "a", 1.0f, {}}, {"abc", "b", 1.0f, {}}, {"m", "c", 1.0f, {}}},
-                                 {1}, {2});
+  const Bytes sea =
+      WriteSeaFile({{"zz", "a", 1.0f, {}}, {"abc", "b", 1.0f, {}}, {"m", "c", 1.0f, {}}}, {1}, {2});
   uint32_t last = 0;
   for (int i = 0; i < 3; ++i) {
     const uint8_t* k = sea.data() + 16 + i * 88 + 8;

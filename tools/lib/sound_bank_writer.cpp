@@ -16,7 +16,8 @@ void Put32(Bytes& out, uint32_t v) {
   for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
 void PutName(Bytes& out, const std::string& name, size_t field) {
-  for (size_t i = 0; i < field; ++i) out.push_back(i < name.size() ? static_cast<uint8_t>(name[i]) : 0);
+  for (size_t i = 0; i < field; ++i)
+    out.push_back(i < name.size() ? static_cast<uint8_t>(name[i]) : 0);
   out[out.size() - 1] = 0;
 }
 void PutFloat(Bytes& out, float f) {
@@ -65,8 +66,8 @@ std::vector<int16_t> SineTone(double hz, double seconds, uint32_t rate, double a
   const size_t n = static_cast<size_t>(seconds * rate);
   std::vector<int16_t> s(n);
   for (size_t i = 0; i < n; ++i)
-    s[i] = static_cast<int16_t>(std::lround(32767.0 * amplitude *
-                                            std::sin(2.0 * M_PI * hz * static_cast<double>(i) / rate)));
+    s[i] = static_cast<int16_t>(std::lround(
+        32767.0 * amplitude * std::sin(2.0 * M_PI * hz * static_cast<double>(i) / rate)));
   return s;
 }
 
@@ -90,7 +91,8 @@ Bytes Make(int8_t type, int32_t delay, const Bytes& fields) {
 Bytes Wave(int32_t waveNumber, int32_t fixedVolume, int32_t delay, int32_t volumeSource,
            int32_t azimuth, int32_t fadeIn, int32_t fadeOut, int32_t reverbOn, int32_t divisor) {
   Bytes f;
-  for (int32_t v : {volumeSource, fixedVolume, azimuth, fadeIn, fadeOut, reverbOn, divisor, waveNumber})
+  for (int32_t v :
+       {volumeSource, fixedVolume, azimuth, fadeIn, fadeOut, reverbOn, divisor, waveNumber})
     Put32(f, static_cast<uint32_t>(v));
   return Make(kGrainWave, delay, f);
 }

@@ -143,8 +143,8 @@ void CAccessory::operator delete(void* p) {
   if (p && CPools::GetPool(PoolId::Accessory)) CPools::GetPool(PoolId::Accessory)->Delete(p);
 }
 
-void CAccessory::Setup(int32_t model, int32_t accessorySocket, AM_Model* ownerModel,
-                       int32_t socket, CEntity* ownerPed) {
+void CAccessory::Setup(int32_t model, int32_t accessorySocket, AM_Model* ownerModel, int32_t socket,
+                       CEntity* ownerPed) {
   accessoryModel = model;
   accessorySocketName = accessorySocket;
   ownerAmModel = ownerModel;

@@ -37,7 +37,7 @@ ActionNode* Bank(const char* path) { return Prop().bankAtPath ? Prop().bankAtPat
 const CPAnimModelInfo* PAnimModel(int32_t modelIndex) {
   const CBaseModelInfo* info = CModelInfo::GetModelInfo(modelIndex);
   return info && info->kind == kModelInfoPAnim ? static_cast<const CPAnimModelInfo*>(info)
-                                                : nullptr;
+                                               : nullptr;
 }
 
 // Unset hook: the prop model's own door collision model.
@@ -59,8 +59,8 @@ bool PedMayUseDoor(const CPropAnim* door, CEntity* ped) {
   const DoorManagerHooks& h = Peds();
   const bool player = IsPlayer(ped);
   if (player && door->IsLocked()) return false;
-  if (!player && (door->propFlags[kPropLockedToPeds] ||
-                  (h.isActionContextBusy && h.isActionContextBusy(ped))))
+  if (!player &&
+      (door->propFlags[kPropLockedToPeds] || (h.isActionContextBusy && h.isActionContextBusy(ped))))
     return false;
   if (h.isRatOrDog && h.isRatOrDog(ped)) return false;
   if (!DoorIsObjectiveTargetBeyond(door, ped)) return false;
@@ -154,17 +154,18 @@ DoorPropOps MakePropAnimDoorOps() {
   ops.stepAndAnimate = [](CEntity* d) {
     CPropAnim* p = AsProp(d);
     if (!p) return;
-    if (p->controller && Prop().stepController) Prop().stepController(p, CFrameTimer::m_timeStep / 30.0f);
+    if (p->controller && Prop().stepController)
+      Prop().stepController(p, CFrameTimer::m_timeStep / 30.0f);
     p->UpdateAnim();
   };
   return ops;
 }
 
-
 void SetDoorHooks(const DoorHooks& hooks) { g_hooks = hooks; }
 const DoorHooks& GetDoorHooks() { return g_hooks; }
 
-// --- Door state ------------------------------------------------------------------------------------
+// --- Door state
+// ------------------------------------------------------------------------------------
 
 void PropAnimDoors::ApplyDoorState(CPropAnim* prop, uint32_t key, bool defaultLocked) {
   if (!prop || !IsDoorModel(prop)) return;
@@ -253,7 +254,8 @@ void PropAnimDoors::UpdateDoor(CPropAnim* prop, float timeStep) {
     if (prop->IsLocked()) CDoorManager::AddSolidDoor(prop);
     if (prop->openAmount <= 0.0f) {
       prop->openAmount = 0.0f;
-      if (prop->IsOpen() && g_hooks.playSound) g_hooks.playSound("SCDOOR_Close", prop->GetPosition());
+      if (prop->IsOpen() && g_hooks.playSound)
+        g_hooks.playSound("SCDOOR_Close", prop->GetPosition());
       if (ActionNode* bank = Bank(kDoorClosedImmediatePath)) prop->PlayActionNode(bank);
     } else {
       if (prop->propFlags[kPropUserAllowed])
@@ -343,8 +345,7 @@ void PropAnimDoors::GetFacing(const CPropAnim* door, const CEntity* ped, bool* f
   const DoorPropOps& ops = GetDoorPropOps();
   if (facesSocket && ops.getUsageQuad && ops.getUsageQuad(door, 0, quad)) {
     CVector socket;
-    TransformPointCopy(socket, door->GetMatrix(),
-                       (quad[0] + quad[1] + quad[2] + quad[3]) * 0.25f);
+    TransformPointCopy(socket, door->GetMatrix(), (quad[0] + quad[1] + quad[2] + quad[3]) * 0.25f);
     *facesSocket = PlanarCos(forward, socket - ped->GetPosition()) >= 0.75f;
   }
 }
@@ -366,7 +367,8 @@ void PropAnimDoors::UpdateDoorIndicator(CPropAnim* prop) {
   CMatrix socket;
   if (!prop->GetSocketPosition(ComputeNameHash("FeetSync"), socket, false)) {
     CMatrix bottom, left;
-    const bool hasBottom = prop->GetSocketPosition(ComputeNameHash("FeetSyncBottom"), bottom, false);
+    const bool hasBottom =
+        prop->GetSocketPosition(ComputeNameHash("FeetSyncBottom"), bottom, false);
     const bool hasLeft = prop->GetSocketPosition(ComputeNameHash("FeetSyncLeft"), left, false);
     if (!hasBottom && !hasLeft) return;
     const CVector& at = player->GetPosition();
@@ -405,8 +407,8 @@ void PropAnimDoors::UpdateLockerHighlight(CPropAnim* prop, bool locked) {
                  locked ? kTextureLocked : kTextureUnlocked, 0.0f);
 }
 
-void PropAnimDoors::QueueHighlight(const CMatrix& matrix, uint32_t colour, float scale,
-                                   float size, int32_t texture, float value) {
+void PropAnimDoors::QueueHighlight(const CMatrix& matrix, uint32_t colour, float scale, float size,
+                                   int32_t texture, float value) {
   if (g_highlightCount >= kHighlightQuadCapacity) return;
   HighlightQuad& q = g_highlights[g_highlightCount++];
   q.matrix = matrix;

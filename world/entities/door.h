@@ -71,7 +71,11 @@ struct HighlightQuad {
   float value = 0.0f;
 };
 constexpr int32_t kHighlightQuadCapacity = 32;
-enum HighlightTexture : int32_t { kTextureDoorIndicator = 1, kTextureLocked = 2, kTextureUnlocked = 3 };
+enum HighlightTexture : int32_t {
+  kTextureDoorIndicator = 1,
+  kTextureLocked = 2,
+  kTextureUnlocked = 3
+};
 
 // Fills the door table's operations on door props.
 void InstallPropAnimDoorHooks();

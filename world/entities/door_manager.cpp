@@ -120,8 +120,8 @@ void CDoorManager::SetDoorLockedToPeds(uint32_t key, bool on) {
 }
 void CDoorManager::SetDoorOpen(uint32_t key, bool on) { SetDoorBit(key, kDoorStateOpen, on); }
 
-void CDoorManager::GetDoorState(uint32_t key, bool defaultLocked, bool* locked,
-                                bool* lockedToPeds, bool* open) {
+void CDoorManager::GetDoorState(uint32_t key, bool defaultLocked, bool* locked, bool* lockedToPeds,
+                                bool* open) {
   const DoorTableEntry* e = FindDoor(key);
   if (!e && g_state.doorCount < kDoorTableCapacity) {
     g_state.doors[g_state.doorCount] = {key, defaultLocked ? kDoorStateLocked : 0u};
@@ -170,8 +170,8 @@ bool CDoorManager::AddDoorUser(CEntity* ped, CEntity* door) {
   if (ped) {
     const bool player = IsPlayer(ped);
     if (player && locked) return false;
-    if (!player && (lockedToPeds ||
-                    (g_hooks.isActionContextBusy && g_hooks.isActionContextBusy(ped))))
+    if (!player &&
+        (lockedToPeds || (g_hooks.isActionContextBusy && g_hooks.isActionContextBusy(ped))))
       return false;
     if (g_hooks.isRatOrDog && g_hooks.isRatOrDog(ped)) return false;
     if (!DoorIsObjectiveTargetBeyond(door, ped)) return false;

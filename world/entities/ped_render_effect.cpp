@@ -11,8 +11,8 @@ void PedRenderEffect::Clear() {
     for (int32_t i = 0; i < capacity; ++i) values[i] = 0;
 }
 
-void PedRenderEffect::Start(float fa, float fb, int32_t periodLimit, float percentC,
-                            float percentD, int32_t valueCount, const int32_t* source) {
+void PedRenderEffect::Start(float fa, float fb, int32_t periodLimit, float percentC, float percentD,
+                            int32_t valueCount, const int32_t* source) {
   a = fa;
   b = fb;
   count = source && values ? std::clamp(valueCount, 0, capacity) : 0;

@@ -132,10 +132,9 @@ int32_t POISexFromName(const char* name) {
 
 int32_t POITypeFromName(const char* name) {
   static const char* const kNames[] = {
-      "Sitting_Spot", "Spectator", "Hang_Out",       "Scenario",      "Brawl",
-      "Couple",       "Harassment", "Wall",          "Dorm",          "Back_Alley",
-      "School_Grounds", "Bathroom", "Vandalism",     "Sitting_Event", "Store",
-      "Specific_Event"};
+      "Sitting_Spot", "Spectator",     "Hang_Out", "Scenario",      "Brawl",          "Couple",
+      "Harassment",   "Wall",          "Dorm",     "Back_Alley",    "School_Grounds", "Bathroom",
+      "Vandalism",    "Sitting_Event", "Store",    "Specific_Event"};
   for (int32_t i = 0; name && i < 16; ++i)
     if (std::strcmp(name, kNames[i]) == 0) return i;
   return -1;

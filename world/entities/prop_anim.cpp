@@ -8,6 +8,7 @@
 
 #include "acttree/controller/action_context.h"
 #include "app/core/frame_timer.h"
+#include "app/core/memory_heap.h"
 #include "platform/call_record.h"
 #include "platform/log.h"
 #include "render/objects/render_states.h"
@@ -116,8 +117,8 @@ bool TreeLoaded(int32_t tree) {
 bool TreeRequested(int32_t tree) {
   if (g_treeHooks.isTreeRequested) return g_treeHooks.isTreeRequested(tree);
   const CStreamingInfo* info = ValidTree(tree) ? CStreaming::GetInfo(TreeItem(tree)) : nullptr;
-  return info && (info->loadState == STREAMSTATE_REQUESTED ||
-                  info->loadState == STREAMSTATE_READING);
+  return info &&
+         (info->loadState == STREAMSTATE_REQUESTED || info->loadState == STREAMSTATE_READING);
 }
 void RequestTree(int32_t tree) {
   if (g_treeHooks.requestTree) {
@@ -241,7 +242,8 @@ CPropAnim::CPropAnim(int32_t modelIndex, Trigger* owner) : trigger(owner) {
 CPropAnim::~CPropAnim() {
   ReleaseSoundBank();
   StoreTag(false);
-  if (soundHandle != 0 && GetObjectHooks().stopSound) GetObjectHooks().stopSound(soundHandle);
+  if (soundHandle != 0 && GetObjectSoundHooks().stopSound)
+    GetObjectSoundHooks().stopSound(soundHandle);
   soundHandle = 0;
   StopPedUsers(true);
   if (controller && g_controllerHooks.bindContext) g_controllerHooks.bindContext(this);
@@ -268,13 +270,15 @@ CPropAnim::~CPropAnim() {
   if (railIndex != 0) delete RailPools::RailOfNumber(railIndex);
   railIndex = 0;
   for (int32_t i = 0; i < partCount; ++i) {
-    if (parts[i].entity && g_animationHooks.detachPart) g_animationHooks.detachPart(this, &parts[i]);
+    if (parts[i].entity && g_animationHooks.detachPart)
+      g_animationHooks.detachPart(this, &parts[i]);
     delete parts[i].entity;
   }
-  std::free(parts);
+  MemFree(parts);
   parts = nullptr;
   partCount = partCapacity = 0;
-  if (controller && g_controllerHooks.destroyController) g_controllerHooks.destroyController(this, controller);
+  if (controller && g_controllerHooks.destroyController)
+    g_controllerHooks.destroyController(this, controller);
   controller = nullptr;
   ReleaseSafeReference(&usage.user);
   ReleaseSafeReference(&user);
@@ -350,14 +354,12 @@ bool CPropAnim::AttributesOf(PropAttributes& out) const {
 // --- Virtual slots --------------------------------------------------------------------
 
 bool CPropAnim::IsDestructible() const {
-  return (ModelIsDamageable(modelIndex)) ||
-         propFlags[kPropForcedDestructible] != 0;
+  return (ModelIsDamageable(modelIndex)) || propFlags[kPropForcedDestructible] != 0;
 }
 
 float CPropAnim::GetDestructionThreshold() const {
   PropAttributes attributes;
-  if (ModelIsDamageable(modelIndex) && AttributesOf(attributes))
-    return attributes.hitPoints;
+  if (ModelIsDamageable(modelIndex) && AttributesOf(attributes)) return attributes.hitPoints;
   return 100000.0f;
 }
 
@@ -374,7 +376,8 @@ void CPropAnim::Render() {
   const int32_t area = g_areaHooks.currentArea ? g_areaHooks.currentArea() : -1;
   if (area == kFairgroundArea && IsModelVar(modelIndex, MI_funCart)) CRides::MarkCartDrawn(this);
   if (g_areaHooks.currentArea) {
-    const int32_t second = g_areaHooks.secondaryVisibleArea ? g_areaHooks.secondaryVisibleArea() : -1;
+    const int32_t second =
+        g_areaHooks.secondaryVisibleArea ? g_areaHooks.secondaryVisibleArea() : -1;
     if (areaCode != area && areaCode != 1 && !(second >= 0 && areaCode == second)) return;
   }
   if (!rwObject) return;
@@ -440,12 +443,13 @@ bool CPropAnim::ApplyDamage(const EntityDamage& hit) {
   lastHitAmount = hit.amount;
   propFlags[kPropTreePaused] = 0;
 
-  const ObjectHooks& objects = GetObjectHooks();
+  const ObjectAIHooks& ai = GetObjectAIHooks();
+  const ObjectPedHooks& peds = GetObjectPedHooks();
   if (hit.attacker) {
     const bool mail = IsModelVar(modelIndex, MI_RMailbox) || IsModelVar(modelIndex, MI_DPE_RCMail);
-    if (!(mail && hit.weaponName == ComputeNameHash("newsroll")) && objects.broadcastStimulus)
-      objects.broadcastStimulus(hit.attacker, kStimulusPropHit, this);
-    responsible = objects.responsibleOf ? objects.responsibleOf(hit.attacker) : hit.attacker;
+    if (!(mail && hit.weaponName == ComputeNameHash("newsroll")) && ai.broadcastStimulus)
+      ai.broadcastStimulus(hit.attacker, kStimulusPropHit, this);
+    responsible = peds.responsibleOf ? peds.responsibleOf(hit.attacker) : hit.attacker;
   }
   return true;
 }
@@ -461,7 +465,8 @@ void CPropAnim::PlayActionNode(ActionNode* node) {
   BindActionContext();
   if (g_controllerHooks.playNode) g_controllerHooks.playNode(this, node);
   BindActionContext();
-  if (g_controllerHooks.stepController) g_controllerHooks.stepController(this, 0.02f * CFrameTimer::m_timeStep);
+  if (g_controllerHooks.stepController)
+    g_controllerHooks.stepController(this, 0.02f * CFrameTimer::m_timeStep);
 }
 
 void CPropAnim::SetupActionTree() {
@@ -497,11 +502,13 @@ void CPropAnim::SetupActionTree() {
   if (IsScreenProp() && g_screenHooks.screenEffectsActive && g_screenHooks.screenEffectsActive() &&
       g_screenHooks.screenStart && g_screenHooks.screenStart(this, &screen)) {
     SetTagProgress(1.0f);
-    ActionNode* node = screen.nodePath && g_controllerHooks.bankAtPath ? g_controllerHooks.bankAtPath(screen.nodePath)
-                                                             : nullptr;
+    ActionNode* node = screen.nodePath && g_controllerHooks.bankAtPath
+                           ? g_controllerHooks.bankAtPath(screen.nodePath)
+                           : nullptr;
     if (node) PlayActionNode(node);
     treeIndex = static_cast<int16_t>(screen.treeIndex);
-    if (g_controllerHooks.setFirstTrackValue) g_controllerHooks.setFirstTrackValue(this, screen.value);
+    if (g_controllerHooks.setFirstTrackValue)
+      g_controllerHooks.setFirstTrackValue(this, screen.value);
     return;
   }
   if (bank && g_controllerHooks.chooseChild)
@@ -528,7 +535,8 @@ void CPropAnim::StoreTag(bool force) {
   tag.node = node;
   tag.treeIndex = treeIndex;
   float value = -1.0f;
-  if (g_controllerHooks.taggedTrackValue && g_controllerHooks.taggedTrackValue(this, &value)) tag.taggedValue = value;
+  if (g_controllerHooks.taggedTrackValue && g_controllerHooks.taggedTrackValue(this, &value))
+    tag.taggedValue = value;
   if (g_screenHooks.storeTag) g_screenHooks.storeTag(this, tag);
 }
 
@@ -602,8 +610,8 @@ void CPropAnim::ReleaseSoundBank() {
   const CObjectDataRecord* r = CObjectData::GetRecord(modelIndex);
   if (g_soundHooks.unloadSoundBank)
     g_soundHooks.unloadSoundBank(this);
-  else if (r && GetObjectHooks().unloadBank)
-    GetObjectHooks().unloadBank(r->soundBank);
+  else if (r && GetObjectSoundHooks().unloadBank)
+    GetObjectSoundHooks().unloadBank(r->soundBank);
   propFlags[kPropSoundBankLoaded] = 0;
 }
 
@@ -664,7 +672,9 @@ void CPropAnim::UpdateWeaponModels() {
   PropAttributes attributes;
   if (!AttributesOf(attributes) || attributes.weaponName == 0) return;
   if (!PlayerWithin(this, 15.0f)) return;
-  if (!(g_weaponHooks.requestWeaponModels && g_weaponHooks.requestWeaponModels(attributes.weaponName))) return;
+  if (!(g_weaponHooks.requestWeaponModels &&
+        g_weaponHooks.requestWeaponModels(attributes.weaponName)))
+    return;
   if (g_weaponHooks.registerWeapon) g_weaponHooks.registerWeapon(this, attributes.weaponName);
   propFlags[kPropWeaponModelsRequested] = 1;
 }
@@ -764,7 +774,8 @@ CEntity* CPropAnim::GetSyncEntity(const CPed* ped, CEntity* own) {
 CPropAnim* GetActionContextPropAnim(const ActionContext* context) {
   if (!context) return nullptr;
   if (const CPed* ped = context->Ped) {
-    if (CPropAnim* used = AsPropAnim(g_pedHooks.pedUsedProp ? g_pedHooks.pedUsedProp(ped) : nullptr))
+    if (CPropAnim* used =
+            AsPropAnim(g_pedHooks.pedUsedProp ? g_pedHooks.pedUsedProp(ped) : nullptr))
       return used;
     for (auto* held : {g_pedHooks.pedGrabbedEntity, g_pedHooks.pedTargetEntity})
       if (CPropAnim* prop = AsPropAnim(held ? held(ped) : nullptr)) return prop;
@@ -859,7 +870,8 @@ int32_t CPropAnim::ApplyDamageStage(const CVector& point, float amount, CEntity*
     if (stage < kPropDamageStages) {
       ++stage;
       hasAnimation = stages.hasAnimation[stage];
-      if (hasAnimation && g_animationHooks.playDamageAnimation) g_animationHooks.playDamageAnimation(this, stage);
+      if (hasAnimation && g_animationHooks.playDamageAnimation)
+        g_animationHooks.playDamageAnimation(this, stage);
     }
     if (!hasAnimation) {
       Destroy(attacker);
@@ -877,8 +889,8 @@ void CPropAnim::Destroy(CEntity* attacker) {
     deferredSwap = 1;
   else
     SpawnPickup(this);
-  const ObjectHooks& objects = GetObjectHooks();
-  if (attacker) responsible = objects.responsibleOf ? objects.responsibleOf(attacker) : attacker;
+  const ObjectPedHooks& peds = GetObjectPedHooks();
+  if (attacker) responsible = peds.responsibleOf ? peds.responsibleOf(attacker) : attacker;
   PropAttributes attributes;
   const bool hasAttributes = AttributesOf(attributes);
   if (hasAttributes && attributes.fadeTime > 0.0f) {
@@ -891,11 +903,12 @@ void CPropAnim::Destroy(CEntity* attacker) {
   }
   if (attacker && attacker == PlayerPed()) {
     const int32_t stat = PropBreakStat(modelIndex);
-    if (stat != 0 && objects.incrementStat) objects.incrementStat(stat, 1.0f);
+    const ObjectGameplayHooks& gameplay = GetObjectGameplayHooks();
+    if (stat != 0 && gameplay.incrementStat) gameplay.incrementStat(stat, 1.0f);
   }
   if (g_soundHooks.playBreakSound) g_soundHooks.playBreakSound(this, GetPosition());
-  if (attacker && objects.broadcastStimulus)
-    objects.broadcastStimulus(attacker, kStimulusPropHit, this);
+  const ObjectAIHooks& ai = GetObjectAIHooks();
+  if (attacker && ai.broadcastStimulus) ai.broadcastStimulus(attacker, kStimulusPropHit, this);
 }
 
 float CPropAnim::GetHealth() const {
@@ -922,6 +935,19 @@ void CPropAnim::SetTagProgress(float value) { tagProgress = std::clamp(value, 0.
 
 // --- Parts ----------------------------------------------------------------------------
 
+namespace {
+// The part array moved to a block of `capacity` parts in the game heap, the
+// first `count` kept; null (the old block kept) when the heap is full.
+PropPart* ResizeParts(PropPart* parts, int32_t count, int32_t capacity) {
+  ScopedMemoryTag tag(kMemoryTagPropAnims);
+  auto* moved = static_cast<PropPart*>(MemAllocate(sizeof(PropPart) * capacity));
+  if (!moved) return nullptr;
+  if (count > 0) std::memcpy(moved, parts, sizeof(PropPart) * count);
+  MemFree(parts);
+  return moved;
+}
+}  // namespace
+
 int32_t CPropAnim::AddPart(HashID key, CEntity* entity, int32_t value) {
   int32_t index = -1;
   for (int32_t i = 0; i < partCount; ++i)
@@ -932,7 +958,7 @@ int32_t CPropAnim::AddPart(HashID key, CEntity* entity, int32_t value) {
   if (index < 0) {
     if (partCount == partCapacity) {
       const int32_t capacity = partCapacity ? partCapacity * 2 : 1;
-      auto* grown = static_cast<PropPart*>(std::realloc(parts, sizeof(PropPart) * capacity));
+      PropPart* grown = ResizeParts(parts, partCount, capacity);
       if (!grown) {
         plat::Log("CPropAnim::AddPart: no memory for %d parts", capacity);
         return -1;
@@ -960,7 +986,7 @@ int32_t CPropAnim::RemovePartByKey(HashID key) {
     --partCount;
     if (partCapacity > 1 && partCount < partCapacity / 2) {
       const int32_t capacity = partCapacity / 2;
-      if (auto* shrunk = static_cast<PropPart*>(std::realloc(parts, sizeof(PropPart) * capacity))) {
+      if (PropPart* shrunk = ResizeParts(parts, partCount, capacity)) {
         parts = shrunk;
         partCapacity = capacity;
       }
@@ -969,7 +995,6 @@ int32_t CPropAnim::RemovePartByKey(HashID key) {
   }
   return -1;
 }
-
 
 // --- Creation -------------------------------------------------------------------------
 
@@ -996,7 +1021,8 @@ CEntity* CreatePropAnimFromTrigger(Trigger* trigger, int32_t userAllowed, int32_
                                    uint32_t creationValue) {
   if (!trigger) return nullptr;
   int32_t model = modelOverride;
-  if (model == -1) model = g_placementHooks.triggerPropModel ? g_placementHooks.triggerPropModel(trigger) : -1;
+  if (model == -1)
+    model = g_placementHooks.triggerPropModel ? g_placementHooks.triggerPropModel(trigger) : -1;
   if (model < 0 || !CModelInfo::GetModelInfo(model)) return nullptr;
   auto* prop = new CPropAnim(model, trigger);
   if (!prop) return nullptr;

@@ -46,7 +46,9 @@ int32_t RailPools::IndexOf(const RailPoint* point) {
 RailPoint* RailPools::PointAt(int32_t index) {
   return g_points && ValidIndex(index) ? static_cast<RailPoint*>(g_points->GetAt(index)) : nullptr;
 }
-uint16_t RailPools::GetNext(int32_t index) { return ValidIndex(index) ? g_next[index] : kRailChainEnd; }
+uint16_t RailPools::GetNext(int32_t index) {
+  return ValidIndex(index) ? g_next[index] : kRailChainEnd;
+}
 void RailPools::SetNext(int32_t index, uint16_t next) {
   if (ValidIndex(index)) g_next[index] = next;
 }
@@ -112,7 +114,8 @@ RailPoint* RailPointList::GetNextPoint() {
 
 RailPoint* RailPointList::GetPointAfter(const RailPoint* point) {
   int32_t steps = 0;
-  for (RailPoint* p = GetFirstPoint(); p && steps <= kRailPointPoolSize; p = GetNextPoint(), ++steps)
+  for (RailPoint* p = GetFirstPoint(); p && steps <= kRailPointPoolSize;
+       p = GetNextPoint(), ++steps)
     if (p == point) return GetNextPoint();
   return nullptr;
 }
@@ -123,7 +126,8 @@ void RailPointList::ComputeBounds(CVector* centre, float* heading) {
   CVector first, last;
   bool any = false;
   int32_t steps = 0;
-  for (RailPoint* p = GetFirstPoint(); p && steps <= kRailPointPoolSize; p = GetNextPoint(), ++steps) {
+  for (RailPoint* p = GetFirstPoint(); p && steps <= kRailPointPoolSize;
+       p = GetNextPoint(), ++steps) {
     const CVector v = p->AsVector();
     if (!any) first = v;
     any = true;

@@ -158,8 +158,7 @@ bool ProjectFlat(const COccluder& o, CActiveOccluder* out) {
   const float cx = sumX / static_cast<float>(2 * sides), cy = sumY / static_cast<float>(2 * sides);
   uint8_t kept = 0;
   for (int32_t i = 0; i < sides; ++i)
-    if (MakeLine(ends[i][0], ends[i][1], ends[i][2], ends[i][3], cx, cy, &out->lines[kept]))
-      ++kept;
+    if (MakeLine(ends[i][0], ends[i][1], ends[i][2], ends[i][3], cx, cy, &out->lines[kept])) ++kept;
   if (kept == 0) return false;
   out->edgeCount = kept;
   out->isFlat = 1;
@@ -238,8 +237,7 @@ bool ProjectOccluder(const COccluder& o, CActiveOccluder* out) {
   out->isFlat = o.width == 0.0f || o.length == 0.0f || o.height == 0.0f;
   out->edgeCount = 0;
   const CVector centreCs = ToCameraSpace(o.centre);
-  if (!(centreCs.z > kNearZ || out->isFlat) || !(centreCs.z <= COcclusion::kMaxDepth))
-    return false;
+  if (!(centreCs.z > kNearZ || out->isFlat) || !(centreCs.z <= COcclusion::kMaxDepth)) return false;
   return out->isFlat ? ProjectFlat(o, out) : ProjectBox(o, centreCs, out);
 }
 
@@ -366,8 +364,7 @@ void COcclusion::ProcessOccluders() {
   for (int32_t steps = 0; cur != kNone && steps < kMaxOccluders; ++steps) {
     const uint16_t next = s.records[cur].next;
     const COccluder& o = s.records[cur];
-    if (s.activeCount < kMaxActive && ProjectOccluder(o, &s.active[s.activeCount]))
-      ++s.activeCount;
+    if (s.activeCount < kMaxActive && ProjectOccluder(o, &s.active[s.activeCount])) ++s.activeCount;
     if (o.areaCode == area && !IsOccluderNear(o)) {
       if (prev == kNone)
         s.nearHead = next;
@@ -383,8 +380,8 @@ void COcclusion::ProcessOccluders() {
   for (int32_t i = 0; i < s.activeCount;) {
     bool covered = false;
     for (int32_t j = 0; j < s.activeCount && !covered; ++j)
-      covered = j != i && s.active[j].depth < s.active[i].depth &&
-                CoveredBy(s.active[i], s.active[j]);
+      covered =
+          j != i && s.active[j].depth < s.active[i].depth && CoveredBy(s.active[i], s.active[j]);
     if (!covered) {
       ++i;
       continue;
@@ -447,8 +444,8 @@ bool COcclusion::IsOccluded(const CEntity* entity) {
       cornersUsable = true;
       const CVector& lo = bounds.boxMin;
       const CVector& hi = bounds.boxMax;
-      const CVector local[4] = {{lo.x, lo.y, lo.z}, {hi.x, hi.y, lo.z}, {hi.x, lo.y, hi.z},
-                                {lo.x, hi.y, hi.z}};
+      const CVector local[4] = {
+          {lo.x, lo.y, lo.z}, {hi.x, hi.y, lo.z}, {hi.x, lo.y, hi.z}, {lo.x, hi.y, hi.z}};
       const CMatrix& m = entity->GetMatrix();
       for (int32_t k = 0; k < 4 && cornersUsable; ++k)
         cornersUsable =

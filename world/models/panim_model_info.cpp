@@ -215,8 +215,8 @@ void CPAnimModelInfo::SetPickupListOverride(const char* name) { pickupList = Fin
 void CPAnimModelInfo::ResolveActionTree() {
   if (actionTreeIndex != -1 || !propButes) return;
   const int32_t index = ActionTreeIndexFromPath(propButes->actionTreeFile, nullptr);
-  actionTreeIndex = index >= 0 && index < kActTreeRefPoolSize ? static_cast<int16_t>(index)
-                                                              : int16_t{-1};
+  actionTreeIndex =
+      index >= 0 && index < kActTreeRefPoolSize ? static_cast<int16_t>(index) : int16_t{-1};
 }
 
 HashID CPAnimModelInfo::GetFeetSyncSocketKey(int32_t i) {
@@ -239,7 +239,8 @@ void CPAnimModelInfo::InitPropButes() {
   State& s = S();
   s.socketOffsets[0] = CVector(0.0f, 0.0f, 0.0f);
   s.socketOffsets[1] = CVector(0.0f, 0.0f, 0.200861f);
-  for (int32_t i = 0; i < kFeetSyncSockets; ++i) s.feetSyncKeys[i] = ComputeNameHash(kFeetSyncNames[i]);
+  for (int32_t i = 0; i < kFeetSyncSockets; ++i)
+    s.feetSyncKeys[i] = ComputeNameHash(kFeetSyncNames[i]);
 }
 
 int32_t CPAnimModelInfo::ActionTreeIndexFromPath(const char* path, const CBaseModelInfo* record) {
@@ -257,8 +258,9 @@ int32_t CPAnimModelInfo::ActionTreeIndexFromPath(const char* path, const CBaseMo
   if (tree < 0) return -1;
   if (!record) return tree;
   const int32_t model = CModelInfo::FindModelInRange(record->nameKey, 0, kNumModelInfos - 1);
-  return model < 0 ? tree : static_cast<int32_t>((static_cast<uint32_t>(model) << 16) |
-                                                 static_cast<uint32_t>(tree));
+  return model < 0 ? tree
+                   : static_cast<int32_t>((static_cast<uint32_t>(model) << 16) |
+                                          static_cast<uint32_t>(tree));
 }
 
 // --- Registry operations -------------------------------------------------------------
@@ -295,7 +297,8 @@ void CModelInfo::LoadDefaultPropActFiles() {
 
   State& s = S();
   for (int32_t i = 0; i < kSharedNodes; ++i)
-    s.sharedNodes[i] = g_hooks.findActionNode ? g_hooks.findActionNode(kSharedNodePaths[i]) : nullptr;
+    s.sharedNodes[i] =
+        g_hooks.findActionNode ? g_hooks.findActionNode(kSharedNodePaths[i]) : nullptr;
   ForEachProp([&s](CPAnimModelInfo* m) {
     if (m->IsDoor())
       m->actionNode = s.sharedNodes[1];

@@ -57,8 +57,8 @@ struct PropAnimHooks {
   bool (*findSocket)(const AM_ModelDescription* description, HashID key, PropSocket* out) = nullptr;
   // Indices in the description's animation package of the animations with
   // these name keys (one call for all of them).
-  void (*findAnimations)(const AM_ModelDescription* description, const HashID* keys,
-                         int32_t count, uint8_t* out) = nullptr;
+  void (*findAnimations)(const AM_ModelDescription* description, const HashID* keys, int32_t count,
+                         uint8_t* out) = nullptr;
   int16_t (*effectIdFromName)(const char* name) = nullptr;  // -1 when unknown
   void* (*createEffect)(int16_t id, const CMatrix& at) = nullptr;
   void (*killEffectSlowly)(void* effect, float seconds) = nullptr;

@@ -209,7 +209,8 @@ void DATManager::Shutdown() {
   s.directory.reset();
   s.pointLinks.next.clear();
   s.perimeterPointLinks.next.clear();
-  for (CPool* p : {&s.triggers, &s.perimeters, &s.pointLists, &s.points, &s.perimeterPoints, &s.dynamicPois})
+  for (CPool* p :
+       {&s.triggers, &s.perimeters, &s.pointLists, &s.points, &s.perimeterPoints, &s.dynamicPois})
     p->Flush();
   s.initialised = false;
   s.loadedCount = 0;
@@ -230,9 +231,8 @@ void ResetDatManagerState() {
   if (S().initialised) {
     DestroyPoolRecords();
     S().directory.reset();
-    for (CPool* p :
-         {&S().triggers, &S().perimeters, &S().pointLists, &S().points, &S().perimeterPoints,
-          &S().dynamicPois})
+    for (CPool* p : {&S().triggers, &S().perimeters, &S().pointLists, &S().points,
+                     &S().perimeterPoints, &S().dynamicPois})
       p->Flush();
   }
   S().initialised = false;

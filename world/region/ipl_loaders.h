@@ -30,8 +30,7 @@ struct IplLoaderHooks {
   CEntity* (*createProjectile)(const IplFileFormat::Projectile& r) = nullptr;
   // An occlusion volume at its centre: the record's four values (length,
   // width, height, angle in degrees) and the area of the slot that read it.
-  void (*addOccluder)(const CVector& position, const uint32_t (&volume)[4],
-                      int32_t area) = nullptr;
+  void (*addOccluder)(const CVector& position, const uint32_t (&volume)[4], int32_t area) = nullptr;
   // A trigger's prop: created and returned, or null.
   CEntity* (*createTriggerProp)(Trigger* trigger, bool dtName) = nullptr;
   // Whether the trigger's model allows it in the current season kind.

@@ -15,6 +15,4 @@ void AddOccluder(const CVector& position, const uint32_t (&volume)[4], int32_t a
 
 }  // namespace
 
-void InstallModelWorldHooks() {
-  GetIplLoaderHooks().addOccluder = AddOccluder;
-}
+void InstallModelWorldHooks() { GetIplLoaderHooks().addOccluder = AddOccluder; }

@@ -65,8 +65,7 @@ CEntity* CreateRail(int32_t ipl, const char* name, uint32_t value, const float* 
   }
   for (uint32_t i = 1; i < points; ++i) {
     if (!builder.AddRecord(1, xyz[3 * i], xyz[3 * i + 1], xyz[3 * i + 2])) {
-      plat::Log("IPL %d: rail \"%s\" keeps %u of its %u points (pool full)", ipl, name, i,
-                points);
+      plat::Log("IPL %d: rail \"%s\" keeps %u of its %u points (pool full)", ipl, name, i, points);
       break;
     }
   }
@@ -79,8 +78,8 @@ CEntity* CreateRail(int32_t ipl, const char* name, uint32_t value, const float* 
   CMatrix m;
   m.SetRotationZ(heading);
   m.position = centre;
-  CEntity* e = CreatePropAnim(kRailPropModel, static_cast<uint8_t>(value), m, 0, nullptr, 0,
-                              nullptr);
+  CEntity* e =
+      CreatePropAnim(kRailPropModel, static_cast<uint8_t>(value), m, 0, nullptr, 0, nullptr);
   if (!e) {
     delete builder.GetRail();
     return nullptr;

@@ -613,7 +613,6 @@ void CStreaming::Update() {
   }
 }
 
-
 bool CStreaming::IsStreamingBusy() {
   const State& s = S();
   return s.busyCounter > -200 && (s.busy || s.numRequested > 0);

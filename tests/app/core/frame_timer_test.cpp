@@ -67,7 +67,8 @@ INSTANTIATE_TEST_SUITE_P(
         StepCase{100, 1.0f, false, false, 3.0f, 5.0f, 60},   // clamped, 60 ms cap
         StepCase{40, 1.0f, true, false, 0.0f, 0.0f, 0},      // paused: no time, no minimum
         StepCase{40, 1.0f, true, true, 2.0f, 2.0f, 40},      // forced runs through a pause
-        StepCase{20, 0.0f, false, false, 0.0f, 0.0f, 0}), CaseName());   // time scale 0 stops time
+        StepCase{20, 0.0f, false, false, 0.0f, 0.0f, 0}),
+    CaseName());  // time scale 0 stops time
 
 TEST_F(FrameTimerTest, SuspendedTimerChangesNothing) {
   Frame(20);
@@ -206,7 +207,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(RangeCase{1320, 360, 0, true}, RangeCase{1320, 360, 1380, true},
                       RangeCase{1320, 360, 720, false}, RangeCase{1320, 360, 360, true},
                       RangeCase{480, 1020, 480, true}, RangeCase{480, 1020, 1021, false},
-                      RangeCase{600, 600, 0, true}), CaseName());
+                      RangeCase{600, 600, 0, true}),
+    CaseName());
 
 TEST_F(FrameTimerTest, MissionTimerPausedReportsRemaining) {
   CPausableCountdown t;

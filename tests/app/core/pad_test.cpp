@@ -98,7 +98,8 @@ INSTANTIATE_TEST_SUITE_P(Table, DeadZoneTest,
                                            DeadZoneCase{0.39f, 0.0f, 0.0f},
                                            DeadZoneCase{0.0f, -0.7f, 0.5f},
                                            DeadZoneCase{1.0f, 1.0f, 1.0f},
-                                           DeadZoneCase{0.4f, 0.0f, 0.0f}), CaseName());
+                                           DeadZoneCase{0.4f, 0.0f, 0.0f}),
+                         CaseName());
 
 TEST_F(PadTest, TriggerAbove29SetsItsButton) {
   AttachGamepad();

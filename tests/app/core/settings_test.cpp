@@ -70,7 +70,8 @@ INSTANTIATE_TEST_SUITE_P(
         LcidCase{"German", kLanguageEnglishUS, 0, 1}, LcidCase{"1031.0", kLanguageEnglishUS, 0, 1},
         LcidCase{"-1031", kLanguageEnglishUS, 0, 1},
         LcidCase{"4294968327", kLanguageEnglishUS, 0, 1},
-        LcidCase{nullptr, kLanguageEnglishUS, 0, 1}), CaseName());
+        LcidCase{nullptr, kLanguageEnglishUS, 0, 1}),
+    CaseName());
 
 TEST_F(LanguageTest, MissingOrBadValueReadsAsEnglish) {
   EXPECT_EQ(ReadLanguageFromRegistry(), 9);

@@ -17,7 +17,8 @@ namespace snd = plat::sound;
 namespace {
 
 Bytes SetGlobal(int8_t reg, int8_t value, int32_t delay = 0) {
-  return grain::Make(kGrainSetRegister, delay, {static_cast<uint8_t>(reg), static_cast<uint8_t>(value)});
+  return grain::Make(kGrainSetRegister, delay,
+                     {static_cast<uint8_t>(reg), static_cast<uint8_t>(value)});
 }
 
 class GrainMachineTest : public SoundBankTest {
@@ -89,7 +90,9 @@ TEST_F(GrainMachineTest, AFinishedPlayerReportsAtItsNextStepAndIsReleasedAfter) 
 }
 
 TEST_F(GrainMachineTest, AFailedRegisterTestSkipsExactlyOneGrain) {
-  Play({{"t", "Beep", 1.0f,
+  Play({{"t",
+         "Beep",
+         1.0f,
          {SetGlobal(-1, 3), grain::Make(kGrainTestRegister, 0, {0xFF, 1, 4}), SetGlobal(-2, 5),
           SetGlobal(-3, 7), grain::Make(kGrainTestRegister, 0, {0xFF, 0, 4}), SetGlobal(-4, 9),
           SetGlobal(-5, 11)}}},
@@ -101,7 +104,9 @@ TEST_F(GrainMachineTest, AFailedRegisterTestSkipsExactlyOneGrain) {
 }
 
 TEST_F(GrainMachineTest, GotoMarkerJumpsAndAnUnknownMarkerGoesOn) {
-  Play({{"m", "Beep", 1.0f,
+  Play({{"m",
+         "Beep",
+         1.0f,
          {grain::Make(kGrainGotoMarker, 0, grain::Int32Field(5)), SetGlobal(-1, 1),
           grain::Make(kGrainMarker, 0, grain::Int32Field(5)), SetGlobal(-2, 2),
           grain::Make(kGrainGotoMarker, 0, grain::Int32Field(77)), SetGlobal(-3, 3)}}},
@@ -112,10 +117,11 @@ TEST_F(GrainMachineTest, GotoMarkerJumpsAndAnUnknownMarkerGoesOn) {
 }
 
 TEST_F(GrainMachineTest, PlayCycleWalksItsBlocksAcrossPlays) {
-  const std::vector<SeaSound> sounds = {
-      {"c", "Beep", 1.0f,
-       {grain::Make(kGrainPlayCycle, 0, {3, 1}), SetGlobal(-1, 0), SetGlobal(-1, 1),
-        SetGlobal(-1, 2), SetGlobal(-2, 42)}}};
+  const std::vector<SeaSound> sounds = {{"c",
+                                         "Beep",
+                                         1.0f,
+                                         {grain::Make(kGrainPlayCycle, 0, {3, 1}), SetGlobal(-1, 0),
+                                          SetGlobal(-1, 1), SetGlobal(-1, 2), SetGlobal(-2, 42)}}};
   std::vector<int> blocks;
   for (int i = 0; i < 4; ++i) {
     Sys().m_globalRegisters[1] = 0;
@@ -128,7 +134,9 @@ TEST_F(GrainMachineTest, PlayCycleWalksItsBlocksAcrossPlays) {
 
 TEST_F(GrainMachineTest, RandomPlayPicksOneBlock) {
   plat::CSRand(7);
-  Play({{"r", "Beep", 1.0f,
+  Play({{"r",
+         "Beep",
+         1.0f,
          {grain::Make(kGrainRandomPlay, 0, {2, 2}), SetGlobal(-1, 1), SetGlobal(-2, 1),
           SetGlobal(-3, 1), SetGlobal(-4, 1), SetGlobal(-5, 1)}}},
        "r");
@@ -140,7 +148,9 @@ TEST_F(GrainMachineTest, RandomPlayPicksOneBlock) {
 
 TEST_F(GrainMachineTest, RegistersMapToLocalsAndGlobals) {
   SoundScriptPlayer* p =
-      Play({{"g", "Beep", 1.0f,
+      Play({{"g",
+             "Beep",
+             1.0f,
              {SetGlobal(-1, 1), SetGlobal(-32, 2), SetGlobal(3, 4),
               grain::Make(kGrainAddToRegister, 0, {static_cast<uint8_t>(-3), 3}),
               grain::Make(kGrainDecRegister, 0, {0}), grain::Make(kGrainOnStopMarker)}}},
@@ -152,11 +162,13 @@ TEST_F(GrainMachineTest, RegistersMapToLocalsAndGlobals) {
 }
 
 TEST_F(GrainMachineTest, AScriptThatLoopsWithoutDelayRunsTenGrainsAStep) {
-  SoundScriptPlayer* p = Play(
-      {{"l", "Beep", 1.0f,
-        {grain::Make(kGrainLoopStart), grain::Make(kGrainAddToRegister, 0, {1, 0xFF}),
-         grain::Make(kGrainLoopEnd)}}},
-      "l");
+  SoundScriptPlayer* p =
+      Play({{"l",
+             "Beep",
+             1.0f,
+             {grain::Make(kGrainLoopStart), grain::Make(kGrainAddToRegister, 0, {1, 0xFF}),
+              grain::Make(kGrainLoopEnd)}}},
+           "l");
   EXPECT_EQ(Global(0), 3) << "ten grains: three turns and the next loop start";
   Frame();
   EXPECT_EQ(Global(0), 7);
@@ -173,8 +185,7 @@ TEST_F(GrainMachineTest, DelaysFollowTheGameClock) {
 }
 
 TEST_F(GrainMachineTest, APausedPlayerRunsNoGrainsButFreesStoppedVoices) {
-  SoundScriptPlayer* p =
-      Play({{"p", "Beep", 1.0f, {grain::Wave(1), SetGlobal(-1, 1, 50)}}}, "p");
+  SoundScriptPlayer* p = Play({{"p", "Beep", 1.0f, {grain::Wave(1), SetGlobal(-1, 1, 50)}}}, "p");
   p->Pause(1);
   const int32_t cue = Sys().m_voiceTable[p->m_voices[0]];
   EXPECT_EQ(QMXact_IsCuePaused(cue), 1);
@@ -190,9 +201,9 @@ TEST_F(GrainMachineTest, APausedPlayerRunsNoGrainsButFreesStoppedVoices) {
 }
 
 TEST_F(GrainMachineTest, FinishingRunsTheTailAfterTheStopMarker) {
-  SoundScriptPlayer* p = Play({{"s", "Beep", 1.0f,
-                                {grain::Wave(1), grain::Make(kGrainOnStopMarker), SetGlobal(-1, 9)}}},
-                              "s");
+  SoundScriptPlayer* p = Play(
+      {{"s", "Beep", 1.0f, {grain::Wave(1), grain::Make(kGrainOnStopMarker), SetGlobal(-1, 9)}}},
+      "s");
   EXPECT_EQ(p->m_state, kPlayerParked);
   p->Finish(1);
   EXPECT_FALSE(p->AnyVoiceInUse()) << "its voices are keyed off";
@@ -230,7 +241,10 @@ TEST_F(GrainMachineTest, AChildPlaysInItsParentsBankAndEndsWithIt) {
 
 TEST_F(GrainMachineTest, FinishingAParentSetsItsChildrenFreeToPlayTheirTails) {
   std::vector<SeaSound> sounds = {
-      {"parent", "Beep", 1.0f, {grain::Make(kGrainPlayChild, 0, {0, 0}), grain::Make(kGrainOnStopMarker)}},
+      {"parent",
+       "Beep",
+       1.0f,
+       {grain::Make(kGrainPlayChild, 0, {0, 0}), grain::Make(kGrainOnStopMarker)}},
       {"child", "Beep", 1.0f, {grain::Make(kGrainOnStopMarker), SetGlobal(-1, 5)}}};
   const int child = SortedSoundIndex(sounds, "child");
   sounds[0].grains[0] = grain::Make(kGrainPlayChild, 0, {static_cast<uint8_t>(child), 0});
@@ -249,7 +263,8 @@ TEST_F(GrainMachineTest, FinishingAParentSetsItsChildrenFreeToPlayTheirTails) {
 }
 
 TEST_F(GrainMachineTest, ABankTheEngineLosesTakesItsPlayersWithIt) {
-  SoundScriptPlayer* p = Play({{"x", "Beep", 1.0f, {grain::Wave(1), grain::Make(kGrainOnStopMarker)}}}, "x");
+  SoundScriptPlayer* p =
+      Play({{"x", "Beep", 1.0f, {grain::Wave(1), grain::Make(kGrainOnStopMarker)}}}, "x");
   ASSERT_NE(p, nullptr);
   QMXact_DestroySoundBank(slot_->m_soundBankId);
   Frame();
@@ -258,7 +273,8 @@ TEST_F(GrainMachineTest, ABankTheEngineLosesTakesItsPlayersWithIt) {
 }
 
 TEST_F(GrainMachineTest, UnloadingABankStopsItsPlayers) {
-  SoundScriptPlayer* p = Play({{"u", "Beep", 1.0f, {grain::Wave(1), grain::Make(kGrainOnStopMarker)}}}, "u");
+  SoundScriptPlayer* p =
+      Play({{"u", "Beep", 1.0f, {grain::Wave(1), grain::Make(kGrainOnStopMarker)}}}, "u");
   Sys().UnloadBank(slot_);
   EXPECT_EQ(p->m_inUse, 0);
   EXPECT_TRUE(snd::LiveCues(QMXact_Engine()).empty());

@@ -72,8 +72,8 @@ class SoundBankTest : public TempDataRootTest {
     return static_cast<int32_t>(Infos().size() - 1);
   }
   static Bytes EngineWaves() {
-    return WriteWaveBank("W", {{SineTone(440, 0.1, 22050, 0.5), 22050},
-                               {SineTone(660, 0.1, 22050, 0.5), 22050}});
+    return WriteWaveBank(
+        "W", {{SineTone(440, 0.1, 22050, 0.5), 22050}, {SineTone(660, 0.1, 22050, 0.5), 22050}});
   }
   static Bytes EngineSounds() {
     return WriteEngineSoundBank("W", {{"Beep1", 0, 0}, {"Beep2", 1, 0}});
@@ -83,4 +83,3 @@ class SoundBankTest : public TempDataRootTest {
   }
   SoundScriptSystem& Sys() { return SoundScriptSystem::Get(); }
 };
-

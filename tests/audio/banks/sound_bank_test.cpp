@@ -30,13 +30,13 @@ struct HashCase {
 };
 class HashSoundNameTest : public ::testing::TestWithParam<HashCase> {};
 TEST_P(HashSoundNameTest, Key) { EXPECT_EQ(HashSoundName(GetParam().text), GetParam().key); }
-INSTANTIATE_TEST_SUITE_P(
-    Names, HashSoundNameTest,
-    ::testing::Values(HashCase{"Lower", "abc", 0xED131F5Bu}, HashCase{"Upper", "ABC", 0xED131F5Bu},
-                      HashCase{"Quoted", "\"abc\"", 0xED131F5Bu},
-                      HashCase{"QuotedWithTail", "\"abc\" more", 0xED131F5Bu},
-                      HashCase{"Empty", "", 0u}),
-    CaseName());
+INSTANTIATE_TEST_SUITE_P(Names, HashSoundNameTest,
+                         ::testing::Values(HashCase{"Lower", "abc", 0xED131F5Bu},
+                                           HashCase{"Upper", "ABC", 0xED131F5Bu},
+                                           HashCase{"Quoted", "\"abc\"", 0xED131F5Bu},
+                                           HashCase{"QuotedWithTail", "\"abc\" more", 0xED131F5Bu},
+                                           HashCase{"Empty", "", 0u}),
+                         CaseName());
 
 TEST(HashSoundName, BackSlashAndSlashShareAKey) {
   EXPECT_EQ(HashSoundName("a\\b\\c"), HashSoundName("a/b/c"));
@@ -45,7 +45,8 @@ TEST(HashSoundName, BackSlashAndSlashShareAKey) {
 
 TEST_F(SoundBankTest, AWholeFileLoadFindsItsSoundsByKey) {
   std::vector<SeaSound> sounds;
-  for (int i = 0; i < 9; ++i) sounds.push_back({"sound" + std::to_string(i), "Beep", 1.0f, {grain::Make(kGrainNULL)}});
+  for (int i = 0; i < 9; ++i)
+    sounds.push_back({"sound" + std::to_string(i), "Beep", 1.0f, {grain::Make(kGrainNULL)}});
   const int32_t bank = AddBank("Nine", Sea(sounds));
   SoundBankSlot* slot = Sys().LoadBank(bank, false);
   ASSERT_NE(slot, nullptr);
@@ -69,7 +70,8 @@ TEST_F(SoundBankTest, TheBisectingSearchFindsEveryKeyOfEverySize) {
     for (int i = 0; i < n; ++i) {
       const uint32_t key = 10u + 10u * static_cast<uint32_t>(i);
       for (int b = 0; b < 4; ++b)
-        image[kSoundBankHeaderSize + i * kSoundRecordSize + 8 + b] = static_cast<uint8_t>(key >> (8 * b));
+        image[kSoundBankHeaderSize + i * kSoundRecordSize + 8 + b] =
+            static_cast<uint8_t>(key >> (8 * b));
     }
     SoundBankSlot slot;
     slot.m_records = image.data() + kSoundBankHeaderSize;
@@ -174,14 +176,49 @@ Bytes GoodSea() {
 }
 const BadSea kBadSeas[] = {
     {"Short", "shorter than its header", [] { return Bytes(10, 0); }},
-    {"NegativeWaveBank", "negative", [] { Bytes b = GoodSea(); Put32(b, 8, 0xFFFFFFFF); return b; }},
-    {"EmptySoundBank", "empty", [] { Bytes b = GoodSea(); Put32(b, 4, 0); return b; }},
-    {"RecordsPastOffset", "sound records", [] { Bytes b = GoodSea(); Put32(b, 12, 50); return b; }},
-    {"BanksPastEnd", "past the end", [] { Bytes b = GoodSea(); b.resize(b.size() - 1); return b; }},
-    {"UnknownGrain", "grain", [] { Bytes b = GoodSea(); b[16 + 88 + 40] = 99; return b; }},
-    {"GrainPastScripts", "grain", [] { Bytes b = GoodSea(); Put32(b, 16, 9); return b; }},
+    {"NegativeWaveBank", "negative",
+     [] {
+       Bytes b = GoodSea();
+       Put32(b, 8, 0xFFFFFFFF);
+       return b;
+     }},
+    {"EmptySoundBank", "empty",
+     [] {
+       Bytes b = GoodSea();
+       Put32(b, 4, 0);
+       return b;
+     }},
+    {"RecordsPastOffset", "sound records",
+     [] {
+       Bytes b = GoodSea();
+       Put32(b, 12, 50);
+       return b;
+     }},
+    {"BanksPastEnd", "past the end",
+     [] {
+       Bytes b = GoodSea();
+       b.resize(b.size() - 1);
+       return b;
+     }},
+    {"UnknownGrain", "grain",
+     [] {
+       Bytes b = GoodSea();
+       b[16 + 88 + 40] = 99;
+       return b;
+     }},
+    {"GrainPastScripts", "grain",
+     [] {
+       Bytes b = GoodSea();
+       Put32(b, 16, 9);
+       return b;
+     }},
     // Two grains built, the third would start past the scripts.
-    {"ThirdGrainPastScripts", "grain", [] { Bytes b = GoodSea(); Put32(b, 16, 3); return b; }},
+    {"ThirdGrainPastScripts", "grain",
+     [] {
+       Bytes b = GoodSea();
+       Put32(b, 16, 3);
+       return b;
+     }},
     {"RegisterOutOfRange", "grain",
      [] {
        return WriteSeaFile({{"a", "Beep", 1.0f, {grain::Make(kGrainSetRegister, 0, {4, 1})}}},
@@ -206,7 +243,6 @@ TEST_P(BadSeaTest, IsRefusedWithOneLogLine) {
   EXPECT_EQ(slot->m_state, kSlotFailed);
   EXPECT_EQ(slot->m_image, nullptr) << "a refused image is freed";
 }
-INSTANTIATE_TEST_SUITE_P(Files, BadSeaTest, ::testing::ValuesIn(kBadSeas),
-                         CaseName());
+INSTANTIATE_TEST_SUITE_P(Files, BadSeaTest, ::testing::ValuesIn(kBadSeas), CaseName());
 
 }  // namespace

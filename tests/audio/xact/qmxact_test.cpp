@@ -51,18 +51,22 @@ class QMXactTest : public EngineTest {
   // A wave bank of one 100 ms tone, and a sound bank whose "Loop" cue loops.
   void Banks() {
     const Bytes waves = WriteWaveBank("W", {{SineTone(440, 0.1, 22050, 0.5), 22050}});
-    const Bytes sounds = WriteEngineSoundBank("W", {{"Shot", 0, 0}, {"Loop", 0, snd::kLoopForever}});
-    waveBank_ = QMXact_CreateInMemoryWaveBank(Copy(waves), static_cast<uint32_t>(waves.size()), 0, 0);
+    const Bytes sounds =
+        WriteEngineSoundBank("W", {{"Shot", 0, 0}, {"Loop", 0, snd::kLoopForever}});
+    waveBank_ =
+        QMXact_CreateInMemoryWaveBank(Copy(waves), static_cast<uint32_t>(waves.size()), 0, 0);
     soundBank_ = QMXact_CreateSoundBank(Copy(sounds), static_cast<uint32_t>(sounds.size()), 0, 0);
   }
   // The same banks with the wave bank streamed from a file: its cues
   // prepare over a frame and read their properties when played.
   void StreamedBanks() {
     const Bytes waves = WriteWaveBank("W", {{SineTone(440, 0.1, 22050, 0.5), 22050}});
-    const Bytes sounds = WriteEngineSoundBank("W", {{"Shot", 0, 0}, {"Loop", 0, snd::kLoopForever}});
+    const Bytes sounds =
+        WriteEngineSoundBank("W", {{"Shot", 0, 0}, {"Loop", 0, snd::kLoopForever}});
     const std::string path = testing::TempDir() + "qmxact_streamed.bin";
     std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(waves.data()), static_cast<std::streamsize>(waves.size()));
+        .write(reinterpret_cast<const char*>(waves.data()),
+               static_cast<std::streamsize>(waves.size()));
     snd::StreamingWaveBankParams params;
     params.file = plat::OpenOverlappedFile(path);
     waveBank_ = QMXact_CreateStreamingWaveBank(params);

@@ -334,7 +334,7 @@ TEST(AllocatorOwnershipTest, OwnedDefaultAllocatorStaysUntilItsLastBlockReturns)
   NiShutdown();
   EXPECT_EQ(NiGetAllocator(), nullptr);
   EXPECT_GE(NiGetLiveBlockCount(made), 1u);  // still there to take the node back
-  survivor = nullptr;                         // last block: the allocator goes now
+  survivor = nullptr;                        // last block: the allocator goes now
   EXPECT_EQ(NiGetLiveBlockCount(made), 0u);
   plat::SetLogMuted(false);
 }

@@ -6,6 +6,7 @@
 
 #include "engine/core/ni_headless_renderer.h"
 #include "engine/core/ni_shader_factory.h"
+#include "tests/support/case_names.h"
 #include "tests/support/engine_scope.h"
 
 namespace {
@@ -56,10 +57,9 @@ class GlobalConstantTest : public ShaderFactoryTest,
 TEST_P(GlobalConstantTest, RegistrationsAreCountedByName) {
   const float first[4] = {1, 2, 3, 4};
   for (const Step& s : GetParam().steps) {
-    const bool got = s.op == Step::kRegister
-                         ? NiShaderFactory::RegisterGlobalShaderConstant("Fog", s.type,
-                                                                         sizeof(first), first)
-                         : NiShaderFactory::ReleaseGlobalShaderConstant("Fog");
+    const bool got = s.op == Step::kRegister ? NiShaderFactory::RegisterGlobalShaderConstant(
+                                                   "Fog", s.type, sizeof(first), first)
+                                             : NiShaderFactory::ReleaseGlobalShaderConstant("Fog");
     EXPECT_EQ(got, s.answer);
     EXPECT_EQ(NiShaderFactory::GetGlobalShaderConstantRegistrations("Fog"), s.registrations);
     NiGlobalShaderConstant* c = NiShaderFactory::RetrieveGlobalShaderConstant("Fog");
@@ -68,21 +68,20 @@ TEST_P(GlobalConstantTest, RegistrationsAreCountedByName) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, GlobalConstantTest,
-    ::testing::Values(
-        ConstantCase{"TwiceWithTheSameTypeNeedsTwoReleases",
-                     {{Step::kRegister, 7, true, 1},
-                      {Step::kRegister, 7, true, 2},
-                      {Step::kRelease, 0, true, 1},
-                      {Step::kRelease, 0, true, 0},
-                      {Step::kRelease, 0, false, 0}}},
-        ConstantCase{"AnotherTypeIsRefusedAndChangesNothing",
-                     {{Step::kRegister, 7, true, 1},
-                      {Step::kRegister, 4, false, 1},
-                      {Step::kRelease, 0, true, 0}}},
-        ConstantCase{"ReleaseOfAnUnknownName", {{Step::kRelease, 0, false, 0}}}),
-    [](const ::testing::TestParamInfo<ConstantCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, GlobalConstantTest,
+                         ::testing::Values(ConstantCase{"TwiceWithTheSameTypeNeedsTwoReleases",
+                                                        {{Step::kRegister, 7, true, 1},
+                                                         {Step::kRegister, 7, true, 2},
+                                                         {Step::kRelease, 0, true, 1},
+                                                         {Step::kRelease, 0, true, 0},
+                                                         {Step::kRelease, 0, false, 0}}},
+                                           ConstantCase{"AnotherTypeIsRefusedAndChangesNothing",
+                                                        {{Step::kRegister, 7, true, 1},
+                                                         {Step::kRegister, 4, false, 1},
+                                                         {Step::kRelease, 0, true, 0}}},
+                                           ConstantCase{"ReleaseOfAnUnknownName",
+                                                        {{Step::kRelease, 0, false, 0}}}),
+                         CaseName());
 
 TEST_F(ShaderFactoryTest, ConstantsAreReadAndUpdatedInPlace) {
   const float big[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};

@@ -61,4 +61,3 @@ class TestNode : public NiObjectNET {
     return true;
   }
 };
-

@@ -258,9 +258,9 @@ TEST_F(DoorManagerTest, DoorSectionMatchesHandWrittenBytes) {
   CDoorManager::SetDoorOpen(0xAABBCCDDu, true);
   std::vector<uint8_t> bytes(kDoorSaveSize, 0xEE);
   ASSERT_TRUE(CDoorManager::WriteSaveData(bytes.data(), bytes.size()));
-  const uint8_t head[] = {2,    0,    0,    0,    0x10, 0x0D, 0,    0,    0x90, 0x01, 0,    0,
-                          0x44, 0x33, 0x22, 0x11, 1,    0,    0,    0,    0xDD, 0xCC, 0xBB, 0xAA,
-                          4,    0,    0,    0,    0,    0,    0,    0};
+  const uint8_t head[] = {2,    0,    0,    0,    0x10, 0x0D, 0, 0, 0x90, 0x01, 0,
+                          0,    0x44, 0x33, 0x22, 0x11, 1,    0, 0, 0,    0xDD, 0xCC,
+                          0xBB, 0xAA, 4,    0,    0,    0,    0, 0, 0,    0};
   EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + sizeof head),
             std::vector<uint8_t>(head, head + sizeof head));
   const uint8_t count[] = {2, 0, 0, 0};  // at byte 3,212, then 32 zero words
@@ -272,7 +272,8 @@ TEST_F(DoorManagerTest, DoorSectionMatchesHandWrittenBytes) {
 }
 
 TEST_F(DoorManagerTest, DoorSectionRoundTrips) {
-  for (uint32_t k = 1; k <= kDoorTableCapacity; ++k) CDoorManager::SetDoorLockedToPeds(k * 7, k & 1);
+  for (uint32_t k = 1; k <= kDoorTableCapacity; ++k)
+    CDoorManager::SetDoorLockedToPeds(k * 7, k & 1);
   std::vector<uint8_t> bytes(kDoorSaveSize);
   ASSERT_TRUE(CDoorManager::WriteSaveData(bytes.data(), bytes.size()));
   CDoorManager::Reset();
@@ -326,7 +327,7 @@ TEST_F(DoorManagerTest, LockerSectionRoundTripsWithinItsChapter) {
   CLockerStates::MarkOpened(0x0A0B0C0Du, nullptr);
   std::vector<uint8_t> bytes(kLockerSaveSize, 0xEE);
   ASSERT_TRUE(CLockerStates::WriteSaveData(bytes.data(), bytes.size(), 2));
-  const uint8_t head[] = {1, 0, 0, 0, 0x30, 0x03, 0, 0, 75, 0, 0, 0, 2, 0, 0, 0,
+  const uint8_t head[] = {1, 0, 0, 0, 0x30, 0x03, 0, 0, 75, 0,  0,  0,  2, 0, 0, 0,
                           4, 3, 2, 1, 1,    0,    0, 0, 13, 12, 11, 10, 1, 0, 0, 0};
   EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + sizeof head),
             std::vector<uint8_t>(head, head + sizeof head));

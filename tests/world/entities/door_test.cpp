@@ -129,10 +129,10 @@ TEST_F(DoorTest, LocksRefuseThePlayerAndPeds) {
     bool locked, lockedToPeds, byPlayer, opens;
   };
   const Case cases[] = {
-      {true, false, true, false},   // a locked door refuses the player
-      {true, false, false, true},   // but a ped may open it
-      {true, true, false, false},   // unless it is locked to peds too
-      {false, true, true, true},    // locked to peds only: the player may
+      {true, false, true, false},  // a locked door refuses the player
+      {true, false, false, true},  // but a ped may open it
+      {true, true, false, false},  // unless it is locked to peds too
+      {false, true, true, true},   // locked to peds only: the player may
       {false, false, false, true},
   };
   for (const Case& c : cases) {

@@ -215,7 +215,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(BoxCase{{0.0f, 50.0f, 0.0f}, true}, BoxCase{{0.0f, 200.0f, 0.0f}, false},
                       BoxCase{{0.0f, -50.0f, 0.0f}, false}, BoxCase{{200.0f, 50.0f, 0.0f}, false},
                       BoxCase{{-200.0f, 50.0f, 0.0f}, false}, BoxCase{{0.0f, 50.0f, 90.0f}, false},
-                      BoxCase{{50.5f, 50.0f, 0.0f}, true}), CaseName());
+                      BoxCase{{50.5f, 50.0f, 0.0f}, true}),
+    CaseName());
 
 TEST_F(EntityRenderTest, SocketsNeedAnInstanceOrAProp) {
   auto* b = new CBuilding;

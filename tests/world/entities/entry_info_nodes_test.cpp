@@ -106,6 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
         // A zero direction and a zero normal still give finite axes.
         GroundCase{true, {0, 0, 0}, {0, 0, 0}, {0, -1, 0}, {0, 0, 1}, {-1, 0, 0}, {5, 6, 2.5f}},
         // A direction straight up.
-        GroundCase{false, {}, {0, 0, 1}, {0, -1, 0}, {0, 0, 1}, {-1, 0, 0}, {5, 6, 7}}), CaseName());
+        GroundCase{false, {}, {0, 0, 1}, {0, -1, 0}, {0, 0, 1}, {-1, 0, 0}, {5, 6, 7}}),
+    CaseName());
 
 }  // namespace

@@ -187,7 +187,8 @@ TEST_F(ObjectDataTest, SoundRadiusSquaredSaturates) {
     const char* model;
     int radius;
     int32_t squared;
-  } rows[] = {{"crate", 46340, 46340 * 46340}, {"barrel", 46341, INT32_MAX}, {"sign", -50000, INT32_MAX}};
+  } rows[] = {
+      {"crate", 46340, 46340 * 46340}, {"barrel", 46341, INT32_MAX}, {"sign", -50000, INT32_MAX}};
   std::vector<ObjectDataEntry> entries;
   for (const auto& r : rows) {
     ObjectDataEntry e;
@@ -197,7 +198,8 @@ TEST_F(ObjectDataTest, SoundRadiusSquaredSaturates) {
   }
   Load(WriteObjectData(entries, {}));
   for (int i = 0; i < 3; ++i) {
-    const CObjectDataRecord* rec = CObjectData::GetRecord(CModelInfo::GetModelIndexByName(rows[i].model));
+    const CObjectDataRecord* rec =
+        CObjectData::GetRecord(CModelInfo::GetModelIndexByName(rows[i].model));
     ASSERT_NE(rec, nullptr) << rows[i].model;
     EXPECT_EQ(rec->soundRadiusSquared, rows[i].squared) << rows[i].model;
   }

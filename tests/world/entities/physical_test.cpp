@@ -50,7 +50,8 @@ INSTANTIATE_TEST_SUITE_P(
         // 0.1001 is raised to the time step, turn speed too.
         AirCase{0.1001f, 20.0f, 1.0f, 0.1001f, 0.1001f}, AirCase{0.5f, 1.0f, 2.0f, 0.25f, 0.25f},
         // None at all keeps the move speed; turn speed loses 1%.
-        AirCase{0.0f, 9.0f, 1.0f, 1.0f, 0.99f}), CaseName());
+        AirCase{0.0f, 9.0f, 1.0f, 1.0f, 0.99f}),
+    CaseName());
 
 TEST_F(PhysicalTest, TurnsStaticOnTheEleventhQuietFrame) {
   CObject* o = MakeObject(20, CVector(10.0f, 10.0f, 0.0f));

@@ -73,9 +73,9 @@ TEST_F(POITest, LifetimeRunsDownOnlyWhileAtMostOneMemberAndStopsAtZero) {
     float elapsed;
     float after;
   };
-  for (const Step& s : {Step{1, 0.4f, 0.6f}, Step{2, 0.4f, 0.6f}, Step{5, 1.0f, 0.6f},
-                        Step{0, 0.4f, 0.2f}, Step{1, 0.4f, -0.2f}, Step{1, 0.4f, -0.2f},
-                        Step{0, 3.0f, -0.2f}}) {
+  for (const Step& s :
+       {Step{1, 0.4f, 0.6f}, Step{2, 0.4f, 0.6f}, Step{5, 1.0f, 0.6f}, Step{0, 0.4f, 0.2f},
+        Step{1, 0.4f, -0.2f}, Step{1, 0.4f, -0.2f}, Step{0, 3.0f, -0.2f}}) {
     g_members = s.members;
     d->AgeUnused(s.elapsed);
     EXPECT_NEAR(d->lifetime, s.after, 1e-6f) << s.members << " " << s.elapsed;
@@ -153,8 +153,8 @@ TEST_F(POITest, StaticRulesRefuseEventTypes) {
     int32_t type;
     bool usable;
   };
-  for (const Case& c : {Case{0, true}, Case{1, true}, Case{2, true}, Case{3, false},
-                        Case{9, false}, Case{15, false}, Case{16, true}, Case{-1, false}}) {
+  for (const Case& c : {Case{0, true}, Case{1, true}, Case{2, true}, Case{3, false}, Case{9, false},
+                        Case{15, false}, Case{16, true}, Case{-1, false}}) {
     s.type = c.type;
     EXPECT_EQ(s.CanPedUse(ped), c.usable) << c.type;
   }

@@ -236,7 +236,7 @@ TEST_F(PropSceneTest, OnlyAFinishedTagLocationStoresItsTag) {
   const Case cases[] = {
       {"TagLocation", true, true, 1.0f, false, true},
       {"TagLocation", true, true, 0.5f, false, false},
-      {"TagLocation", true, true, 0.5f, true, true},   // forced
+      {"TagLocation", true, true, 0.5f, true, true},     // forced
       {"TagLocation", false, true, 1.0f, false, false},  // screen effects off
       {"TagLocation", true, false, 1.0f, false, false},  // no node playing
       {"TVScreen", true, true, 1.0f, false, false},
@@ -441,7 +441,7 @@ TEST_F(PropSceneTest, AddUserTellsThePedAndContextsFindTheirProp) {
   EXPECT_EQ(GetActionContextPropAnim(&context), other);  // no ped: its own object
   context.Ped = const_cast<CPed*>(key);
   EXPECT_EQ(GetActionContextPropAnim(&context), other);  // the ped holds nothing
-  g.target[key] = ped;  // not a prop-anim: skipped
+  g.target[key] = ped;                                   // not a prop-anim: skipped
   EXPECT_EQ(GetActionContextPropAnim(&context), other);
   g.grabbed[key] = prop;
   EXPECT_EQ(GetActionContextPropAnim(&context), prop);
@@ -494,7 +494,8 @@ TEST_F(PropSceneTest, ADoorWithoutFeetSyncPutsItsIndicatorAtTheNearerBottomOrLef
     CVector player;
     float socketY;
   };
-  for (const Case& c : {Case{CVector(0.0f, -5.0f, 0.0f), -1.0f}, Case{CVector(-5.0f, 0.0f, 0.0f), 0.0f}}) {
+  for (const Case& c :
+       {Case{CVector(0.0f, -5.0f, 0.0f), -1.0f}, Case{CVector(-5.0f, 0.0f, 0.0f), 0.0f}}) {
     PropAnimDoors::ClearHighlights();
     PlayerAt(0.0f)->SetPositionXYZ(c.player.x, c.player.y, c.player.z);
     PropAnimDoors::UpdateDoorIndicator(door);

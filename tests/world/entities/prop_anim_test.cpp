@@ -49,10 +49,14 @@ class PropAnimTest : public WorldTest {
     SetPropAnimAnimationHooks(animation);
     PropAnimScriptHooks script;
     script.raiseDestroyedEvent = [](CPropAnim*) { ++g_prop.destroyedEvents; };
-    script.raiseScriptEvent = [](CPropAnim*, int32_t index) { g_prop.scriptEvents.push_back(index); };
+    script.raiseScriptEvent = [](CPropAnim*, int32_t index) {
+      g_prop.scriptEvents.push_back(index);
+    };
     SetPropAnimScriptHooks(script);
     PropAnimEffectHooks effect;
-    effect.spawnStageEffects = [](CPropAnim*, int32_t, const CVector&) { return ++g_prop.stageEffects; };
+    effect.spawnStageEffects = [](CPropAnim*, int32_t, const CVector&) {
+      return ++g_prop.stageEffects;
+    };
     SetPropAnimEffectHooks(effect);
     PropAnimPlacementHooks placement;
     placement.triggerPropModel = [](const Trigger*) { return g_prop.triggerModel; };

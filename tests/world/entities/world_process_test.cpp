@@ -250,7 +250,8 @@ INSTANTIATE_TEST_SUITE_P(Frames, RescueFrameTest,
                          ::testing::Values(RescueCase{1, true, false}, RescueCase{9, true, false},
                                            RescueCase{5, false, true}, RescueCase{13, false, true},
                                            RescueCase{0, false, false}, RescueCase{2, false, false},
-                                           RescueCase{7, false, false}), CaseName());
+                                           RescueCase{7, false, false}),
+                         CaseName());
 
 struct RescueState {
   static inline CEntity* ambient = nullptr;
@@ -404,6 +405,6 @@ INSTANTIATE_TEST_SUITE_P(
                       WorldStateCase{"skipped_projectiles", [] { CWorld::ms_skipProjectiles = 1; }},
                       WorldStateCase{"collision_option",
                                      [] { CWorld::ms_collisionTestOption = 2; }}),
-    [](const ::testing::TestParamInfo<WorldStateCase>& info) { return info.param.name; });
+    CaseName());
 
 }  // namespace

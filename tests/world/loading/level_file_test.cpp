@@ -43,9 +43,7 @@ class LevelFileTest : public ModelTableTest {
     h.loadSkyDome = [](const char* p) { Asked().push_back(std::string("sky:") + p); };
     h.placeDummiesOnGround = [] { Asked().push_back("dummies"); };
   }
-  void TearDown() override {
-    ModelTableTest::TearDown();
-  }
+  void TearDown() override { ModelTableTest::TearDown(); }
 };
 
 TEST(LevelFileBytes, WriterMatchesHandWrittenText) {

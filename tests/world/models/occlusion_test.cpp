@@ -41,7 +41,6 @@ class OcclusionTest : public WorldTest {
     WorldTest::TearDown();
   }
 
-
   CBuilding* Entity(float radius, const CVector& at) {
     const int32_t model = AddSphereModel(nextModel_++, radius);
     auto* b = new CBuilding;

@@ -88,8 +88,8 @@ TEST_F(PAnimModelTest, ProxyNamesBeginWithPxAndTakeTheDefaultProxyButes) {
     bool isProxy;
     const PropButes* butes;
   };
-  const Case cases[] = {{"pxgate", true, &proxy},    {"px", true, &proxy},
-                        {"pxowned", true, &own},     {"p", false, &fallback},
+  const Case cases[] = {{"pxgate", true, &proxy},     {"px", true, &proxy},
+                        {"pxowned", true, &own},      {"p", false, &fallback},
                         {"Pxgate", false, &fallback}, {"xpgate", false, &fallback},
                         {"crate", false, &fallback}};
   int32_t index = 10;
@@ -107,8 +107,8 @@ TEST_F(PAnimModelTest, ButesGiveEffectsPickupListAndClass) {
   PickupListButes list, other;
   InterimAddButes(HashIDPath{Key("Props"), Key("PickupLists"), Key("Crates")},
                   Key("PickupListButes"), &list);
-  InterimAddButes(HashIDPath{Key("Props"), Key("PickupLists"), Key("Rare")},
-                  Key("PickupListButes"), &other);
+  InterimAddButes(HashIDPath{Key("Props"), Key("PickupLists"), Key("Rare")}, Key("PickupListButes"),
+                  &other);
   PropButes butes;
   butes.pickupList = "Crates";
   butes.effects[0] = {"Sparks", nullptr, 1};
@@ -144,8 +144,10 @@ TEST_F(PAnimModelTest, DistancesFollowThePropType) {
     int32_t type;
     float draw, fade;
   };
-  const Case cases[] = {{false, 0, 60.0f, 30.0f}, {true, 0, 60.0f, 30.0f},
-                        {true, 3, 80.0f, 20.0f},  {true, 4, 60.0f, 0.0f},
+  const Case cases[] = {{false, 0, 60.0f, 30.0f},
+                        {true, 0, 60.0f, 30.0f},
+                        {true, 3, 80.0f, 20.0f},
+                        {true, 4, 60.0f, 0.0f},
                         {true, 7, 60.0f, 30.0f}};
   for (const Case& c : cases) {
     CPAnimModelInfo m;
@@ -330,8 +332,7 @@ TEST_F(PAnimModelTest, MissingDefaultTreesAskForNothing) {
     EXPECT_EQ(CStreaming::GetInfo(id)->loadState, STREAMSTATE_NOTLOADED) << id;
     EXPECT_EQ(CStreaming::GetInfo(id)->flags, 0) << id;
   }
-  EXPECT_EQ(plat::RecordedCalls(),
-            std::vector<std::string>{"CModelInfo::LoadDefaultPropActFiles"});
+  EXPECT_EQ(plat::RecordedCalls(), std::vector<std::string>{"CModelInfo::LoadDefaultPropActFiles"});
   EXPECT_TRUE(LogMentions("missing"));
   // The shared nodes still bind doors and damageable props.
   EXPECT_EQ(door->actionNode, NodeFor("/Global/Door/"));

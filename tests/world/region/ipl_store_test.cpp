@@ -80,7 +80,9 @@ class IplStoreTest : public WorldTest {
     AddModel(kModel, CVector(-1, -1, 0), CVector(1, 1, 2));
     g_occluders = 0;
     g_heldModel = -1;
-    GetIplLoaderHooks().addOccluder = [](const CVector&, const uint32_t(&)[4], int32_t) { ++g_occluders; };
+    GetIplLoaderHooks().addOccluder = [](const CVector&, const uint32_t(&)[4], int32_t) {
+      ++g_occluders;
+    };
   }
   void TearDown() override {
     CIplStoreI::ResetState();

@@ -25,9 +25,7 @@ class LeafEffectAreasTest : public ::testing::Test {
       return true;
     };
   }
-  void TearDown() override {
-    ResetAllGameState();
-  }
+  void TearDown() override { ResetAllGameState(); }
 };
 
 TEST_F(LeafEffectAreasTest, TheSamePositionTwiceInOneAreaIsKeptOnce) {

@@ -74,7 +74,6 @@ class SceneLoadingTest : public WorldTest {
   }
 
   virtual void BeforeInit() {}
-
 };
 
 // Two models read from an archive, so that they are converted and kept on

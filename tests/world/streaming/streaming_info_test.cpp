@@ -82,8 +82,7 @@ TEST_P(IdRangeCases, RecordsFollowTheRanges) {
     EXPECT_LT(CStreaming::GetIdRange(e - 1)->first, CStreaming::GetIdRange(e)->first);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, IdRangeCases, ::testing::ValuesIn(kRangeCases),
-                         CaseName());
+INSTANTIATE_TEST_SUITE_P(Table, IdRangeCases, ::testing::ValuesIn(kRangeCases), CaseName());
 
 TEST_F(IdRangeTest, OverlapKeepsTheRecordsAlreadyGiven) {
   CStreaming::AddIdRange(100, 10);
@@ -299,8 +298,7 @@ TEST_P(FullSlotPool, GivesMinusOneNotANeighboursId) {
   EXPECT_TRUE(LogMentions("n" + std::to_string(c.capacity)));
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, FullSlotPool, ::testing::ValuesIn(kFullPools),
-                         CaseName());
+INSTANTIATE_TEST_SUITE_P(Table, FullSlotPool, ::testing::ValuesIn(kFullPools), CaseName());
 
 TEST_F(DirectoryTest, IdsWithoutRecordsAreSkippedAndLogged) {
   std::vector<TestItem> items;

@@ -197,8 +197,7 @@ TEST_P(ChainTest, ChannelTakesARunOfRequestedItems) {
   for (int32_t id : c.request) EXPECT_EQ(State(id), STREAMSTATE_LOADED) << id;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ChainTest, ::testing::ValuesIn(kChains),
-                         CaseName());
+INSTANTIATE_TEST_SUITE_P(Table, ChainTest, ::testing::ValuesIn(kChains), CaseName());
 
 TEST_F(RequestTest, ConvertersGetTheItemsOwnBytes) {
   Start({{"i0.ipb", 1}, {"i1.ipb", 3}, {"i2.ipb", 2}});
