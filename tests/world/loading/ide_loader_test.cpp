@@ -7,6 +7,7 @@
 #include "render/objects/rw_objects.h"
 #include "tests/support/log_lines.h"
 #include "tests/support/scoped_hooks.h"
+#include "tests/world/models/car_clump_support.h"
 #include "tests/world/models/model_test_support.h"
 #include "tools/lib/ide_archive_writer.h"
 #include "tools/lib/img_archive_writer.h"
@@ -210,18 +211,9 @@ TEST_F(IdeLoaderTest, AVehicleRecordFillsTheVehicleModel) {
   EXPECT_EQ(CModelInfo::GetVehicleModelInfo(62)->ambientLimit, 0);
 
   // Given its clump, the car keeps its six wheel frames and hangs a wheel on each.
-  RwClumpModel* clump = RwClumpModel::Create("kart");
-  for (const char* name : {"wheel_rf_dummy", "wheel_rm_dummy", "wheel_rb_dummy", "wheel_lf_dummy",
-                           "wheel_lm_dummy", "wheel_lb_dummy"}) {
-    RwTransformFrame* frame = RwTransformFrame::Create(name);
-    RwTransformFrame::AddChild(clump->frame, frame);
-    RwClumpModel::CreateAtomic(clump, frame);
-  }
+  RwClumpModel* clump = CarClump();
   k->SetClump(clump, false);
-  int32_t wheels = 0;
-  for (RwAtomic* atomic : clump->atomics)
-    wheels += atomic->renderCallback == kVehicleRenderCallbackWheel;
-  EXPECT_EQ(wheels, 6);
+  EXPECT_EQ(CountWheelAtomics(clump), 6);
   RwTransformFrame* rf = CClumpModelInfo::GetFrameFromId(clump, 1);
   ASSERT_NE(rf, nullptr);
   EXPECT_FLOAT_EQ(rf->transform.rotation[0][0], 0.5f);

@@ -7,6 +7,7 @@
 #include "platform/crand.h"
 #include "render/objects/rw_objects.h"
 #include "tests/support/scoped_hooks.h"
+#include "tests/world/models/car_clump_support.h"
 #include "tests/world/models/model_test_support.h"
 #include "tools/lib/carcols_writer.h"
 #include "world/models/simple_model_info.h"
@@ -14,25 +15,6 @@
 namespace {
 
 using VehicleModelInfoTest = ModelTableTest;
-
-RwTransformFrame* AddFrame(RwClumpModel* clump, RwTransformFrame* parent, const char* name,
-                           CVector at = {}) {
-  RwTransformFrame* frame = RwTransformFrame::Create(name);
-  frame->transform.translation = at;
-  RwTransformFrame::AddChild(parent ? parent : clump->frame, frame);
-  RwClumpModel::CreateAtomic(clump, frame);
-  return frame;
-}
-
-const char* const kWheelFrames[] = {"wheel_rf_dummy", "wheel_rm_dummy", "wheel_rb_dummy",
-                                    "wheel_lf_dummy", "wheel_lm_dummy", "wheel_lb_dummy"};
-
-RwClumpModel* CarClump() {
-  RwClumpModel* clump = RwClumpModel::Create("car");
-  for (const char* wheel : kWheelFrames) AddFrame(clump, nullptr, wheel);
-  AddFrame(clump, nullptr, "ped_frontseat", CVector(0.5f, 0.25f, 0.75f));
-  return clump;
-}
 
 int32_t CountFrames(const RwTransformFrame* frame) {
   int32_t n = 1;
@@ -48,7 +30,7 @@ TEST_F(VehicleModelInfoTest, CarWithoutWheelModelLosesItsSixWheelFrames) {
   ASSERT_EQ(CountFrames(clump->frame), 8);
   car->SetClump(clump, false);
   EXPECT_EQ(CountFrames(clump->frame), 2);
-  for (const char* wheel : kWheelFrames)
+  for (const char* wheel : kCarWheelFrames)
     EXPECT_EQ(CClumpModelInfo::FindFrameByName(clump->frame, ComputeNameHash(wheel)), nullptr)
         << wheel;
   // No atomic is left on a frame that went.
@@ -69,10 +51,7 @@ TEST_F(VehicleModelInfoTest, WheelModelIsHungOnEachWheelFrameAndScaled) {
   car->wheelScale = 0.5f;
   RwClumpModel* clump = CarClump();
   car->SetClump(clump, false);
-  int wheels = 0;
-  for (RwAtomic* atomic : clump->atomics)
-    wheels += atomic->renderCallback == kVehicleRenderCallbackWheel;
-  EXPECT_EQ(wheels, 6);
+  EXPECT_EQ(CountWheelAtomics(clump), 6);
   RwTransformFrame* rf = CClumpModelInfo::GetFrameFromId(clump, 1);
   ASSERT_NE(rf, nullptr);
   EXPECT_FLOAT_EQ(rf->transform.rotation[0][0], 0.5f);
@@ -95,8 +74,8 @@ TEST_F(VehicleModelInfoTest, ExtrasLeaveTheClumpAndAForcedExtraIsUsedOnce) {
   CVehicleModelInfo* car = CModelInfo::AddVehicleModel(10, "kart", true);
   car->vehicleClass = 0;
   RwClumpModel* clump = CarClump();
-  AddFrame(clump, nullptr, "extra1");
-  AddFrame(clump, nullptr, "extra2");
+  AddClumpFrame(clump, nullptr, "extra1");
+  AddClumpFrame(clump, nullptr, "extra2");
   const size_t atomicsBefore = clump->atomics.size();
   car->SetClump(clump, false);
   ASSERT_EQ(car->extraCount, 2);
