@@ -133,7 +133,7 @@ bool CGame::InitialiseOnce() {
   SetProjection(g_pMainCamera, nullptr, 0.7f, 1.3333334f);
 
   {
-    ScopedMemoryTag tag(kMemoryTagUserInterface);
+    ScopedMemoryTag tag(MemoryTagName::kUserInterface);
     LoadFonts();
   }
   ShowLoadingScreen(
@@ -142,7 +142,7 @@ bool CGame::InitialiseOnce() {
   PrepareScreenEffectSlots();
   CreateSharedScratchObjects();
   {
-    ScopedMemoryTag tag(kMemoryTagUserInterface);
+    ScopedMemoryTag tag(MemoryTagName::kUserInterface);
     HUDManager::Initialise();
     LoadFontStyles();
     InitialiseFrontEnd();
@@ -150,11 +150,11 @@ bool CGame::InitialiseOnce() {
 
   AM_AnimPackage* group0 = nullptr;
   {
-    ScopedMemoryTag tag(kMemoryTagAnimManager);
+    ScopedMemoryTag tag(MemoryTagName::kAnimManager);
     AM_Manager::Initialise();
     int propCount;
     {
-      ScopedMemoryTag inner(kMemoryTagPropAnims);
+      ScopedMemoryTag inner(MemoryTagName::kPropAnims);
       propCount = ReadPropHierarchyCount();
       CStreaming::InitAnimGroupDirectory(propCount + kStandardHierarchyCount);
     }
@@ -166,7 +166,7 @@ bool CGame::InitialiseOnce() {
       }
     }
     {
-      ScopedMemoryTag inner(kMemoryTagPropAnims);
+      ScopedMemoryTag inner(MemoryTagName::kPropAnims);
       LoadPropHierarchies(propCount);
     }
     AM_Manager::CacheHierarchy("ANIM\\MOT_CTRL.HXD");
@@ -174,13 +174,13 @@ bool CGame::InitialiseOnce() {
     AM_Manager::LoadModelList("models\\objects\\MXDs.MGR");
     AM_Manager::LoadModelList("models\\vehicles\\MXDs.MGR");
     {
-      ScopedMemoryTag inner(kMemoryTagPropAnims);
+      ScopedMemoryTag inner(MemoryTagName::kPropAnims);
       AM_Manager::LoadModelList("models\\wprops\\MXDs.MGR");
     }
     AM_Manager::LoadModelList("models\\accssory\\MXDs.MGR");
   }
   {
-    ScopedMemoryTag tag(kMemoryTagAnimation);
+    ScopedMemoryTag tag(MemoryTagName::kAnimation);
     for (const char* name : {"C_Player", "NPC_Cher", "Grap"}) {
       int index = -1;
       if (group0 && FindAnimationByName(group0, name, &index))
@@ -245,7 +245,7 @@ void CGame::Initialise(const char* levelFileName) {
 
   CMatrixLinkList::Init();
   {
-    ScopedMemoryTag tag(kMemoryTagGameInitialise);
+    ScopedMemoryTag tag(MemoryTagName::kGameInitialise);
     DATManager::Initialise();
     CreateAreaPopulationPool();
     CreateAreaAmbientVehiclePool();
@@ -254,7 +254,7 @@ void CGame::Initialise(const char* levelFileName) {
   if (!PathManager::Exists()) PathManager::Create();
   InitSphereProbe();
   {
-    ScopedMemoryTag tag(kMemoryTagUserInterface);
+    ScopedMemoryTag tag(MemoryTagName::kUserInterface);
     RefreshLoadingScreen();
     g_genericSlot = CTxdStore::FindOrAddSlot("generic");
     CreateEmptyDictionary(g_genericSlot);
@@ -283,20 +283,20 @@ void CGame::Initialise(const char* levelFileName) {
   CColStore::Initialise();
   RefreshLoadingScreen();
   {
-    ScopedMemoryTag tag(kMemoryTagWorldSetUp);
+    ScopedMemoryTag tag(MemoryTagName::kWorldSetUp);
     CWorld::Initialise();
     CIplStoreI::Initialise();
   }
   {
-    ScopedMemoryTag tag(kMemoryTagUserInterface);
+    ScopedMemoryTag tag(MemoryTagName::kUserInterface);
     InitialiseLegacyParticles();
   }
   {
-    ScopedMemoryTag tag(kMemoryTagAnimation);
+    ScopedMemoryTag tag(MemoryTagName::kAnimation);
     CCutsceneMgr::Reset();
   }
   {
-    ScopedMemoryTag tag(kMemoryTagLevelLoad);
+    ScopedMemoryTag tag(MemoryTagName::kLevelLoad);
     RefreshLoadingScreen();
     InitModelIndices();
     CModelInfo::Initialise();
@@ -317,7 +317,7 @@ void CGame::Initialise(const char* levelFileName) {
     LoadPedStats();
     RefreshLoadingScreen();
     {
-      ScopedMemoryTag audio(kMemoryTagAudio);
+      ScopedMemoryTag audio(MemoryTagName::kAudio);
       cSNDAudioManager::InitialiseBankManager();
       RefreshLoadingScreen();
       cSNDAudioManager::Initialise();
@@ -328,7 +328,7 @@ void CGame::Initialise(const char* levelFileName) {
     CObjectData::Initialise("Config\\Dat\\OBJECT.DAT");
     RefreshLoadingScreen();
     {
-      ScopedMemoryTag world(kMemoryTagWorldSetUp);
+      ScopedMemoryTag world(MemoryTagName::kWorldSetUp);
       // Streamed scripts take their slots while the directory loads.
       RegisterStreamedScriptHandler();
       CStreaming::Init();
@@ -411,7 +411,7 @@ void CGame::Initialise(const char* levelFileName) {
   ResetSchoolRules();
   RefreshLoadingScreen();
   {
-    ScopedMemoryTag tag(kMemoryTagAmbientEffects);
+    ScopedMemoryTag tag(MemoryTagName::kAmbientEffects);
     CAmbientVehicles::Initialise();
   }
   RefreshLoadingScreen();
@@ -446,13 +446,13 @@ void CGame::StartScripts() {
   CColStore::GenerateAllBoundingBoxes();
   RefreshLoadingScreen();
   {
-    ScopedMemoryTag tag(kMemoryTagScripts);
+    ScopedMemoryTag tag(MemoryTagName::kScripts);
     CScriptMgr::Initialise();
   }
   RefreshLoadingScreen();
   CModelInfo::LoadDefaultPropActFiles();
   {
-    ScopedMemoryTag tag(kMemoryTagScripts);
+    ScopedMemoryTag tag(MemoryTagName::kScripts);
     CScriptMgr::Update(true);
   }
   RefreshLoadingScreen();
@@ -528,7 +528,7 @@ void CGame::Process() {
     if (IsMinigameRunning() && IsMinigameActive()) Minigame::Update();
     UpdateWeather();
     {
-      ScopedMemoryTag tag(kMemoryTagScripts);
+      ScopedMemoryTag tag(MemoryTagName::kScripts);
       CScriptMgr::Update(false);
     }
 
@@ -558,7 +558,7 @@ void CGame::Process() {
     ProcessDodgeball();
     AM_Manager::Update();
     {
-      ScopedMemoryTag tag(kMemoryTagWorldProcess);
+      ScopedMemoryTag tag(MemoryTagName::kWorldProcess);
       CWorld::Process();
     }
     ProcessPedActionTrees(CFrameTimer::GetFrameDeltaSeconds());
@@ -581,7 +581,7 @@ void CGame::Process() {
     UpdateCoronas();
     UpdateShadows();
     {
-      ScopedMemoryTag tag(kMemoryTagAmbientEffects);
+      ScopedMemoryTag tag(MemoryTagName::kAmbientEffects);
       UpdateSpecialEffects();
     }
     UpdatePlayTimeStat();
@@ -712,7 +712,7 @@ void CGame::ReInitialise() {
   CStats::Initialise();
 
   {
-    ScopedMemoryTag tag(kMemoryTagScripts);
+    ScopedMemoryTag tag(MemoryTagName::kScripts);
     RefreshFadeOverlay();
     CScriptMgr::Initialise();
     RefreshFadeOverlay();

@@ -131,7 +131,7 @@ void RestartGame() {
 
 void RunGameSession() {
   plat::RecordCall("RunGameSession");
-  PushMemoryTag(kMemoryTagGameInitialise);
+  PushMemoryTag(MemoryTagName::kGameInitialise);
   PopMemoryTag();
   CGame::Initialise("Config\\world.dat");
 
@@ -321,7 +321,7 @@ void EndRenderFrame() {
 void ProcessFrame() {
   plat::RecordCall("ProcessFrame");
   if (CSaveGameMgr::s_saveBlockLoaded && g_bSaveReady) {
-    ScopedMemoryTag tag(kMemoryTagScripts);
+    ScopedMemoryTag tag(MemoryTagName::kScripts);
     CScriptMgr::Update(false);
     DistributeSaveBlock(CSaveGameMgr::GetSaveBlock());
     CSaveGameMgr::s_saveBlockLoaded = 0;
@@ -333,7 +333,7 @@ void ProcessFrame() {
   FontFrameStep();
   ClearShadowCasterCount();
   {
-    ScopedMemoryTag tag(kMemoryTagGameUpdate);
+    ScopedMemoryTag tag(MemoryTagName::kGameUpdate);
     CGame::Process();
   }
   cSNDAudioManager::Update();
@@ -341,7 +341,7 @@ void ProcessFrame() {
   CObject::ProcessAll();
   if (HasStreamingReadFailed() || g_FrontEnd.restart) return;
 
-  ScopedMemoryTag tag(kMemoryTagFrameRender);
+  ScopedMemoryTag tag(MemoryTagName::kFrameRender);
   const bool menu = IsAnyFrontEndMenuShowing();
   const bool drawWorld =
       !menu && !IsFullScreenHUDOpen() && !(IsFadedToBlack() && TheCamera.fadeColourAlpha != 0);

@@ -111,7 +111,7 @@ void NextFadePicture() {
   g.fadePicture.reset();
   if (g.fadeSlot < 0) g.fadeSlot = CTxdStore::FindOrAddSlot("fade");
   if (!GetFadeDictionary(g.fadeSlot)) {
-    ScopedMemoryTag tag(kMemoryTagStreaming);
+    ScopedMemoryTag tag(MemoryTagName::kStreaming);
     if (CTxdStore::LoadSlotFile(g.fadeSlot,
                                 g_bWidescreen ? "TXD\\lsw\\fade.nft" : "TXD\\ls\\fade.nft"))
       CTxdStore::AddSlotRef(g.fadeSlot);
@@ -215,7 +215,7 @@ CScreenSprite* LoadLoadingPicture(const char* name) {
   if (std::strcmp(g.spriteName, name) == 0) return &g.sprite;
   CopyName(g.spriteName, name, "loading picture");
 
-  ScopedMemoryTag tag(kMemoryTagStreaming);
+  ScopedMemoryTag tag(MemoryTagName::kStreaming);
   if (g.splashSlot < 0) g.splashSlot = CTxdStore::FindOrAddSlot("splash");
   if (!RwFindTextureInPalette(CTxdStore::GetDictionary(g.splashSlot), g.spriteName)) {
     char path[300];

@@ -318,7 +318,7 @@ int DispatchAppEvent(int kind, RwCamera* camera) {
 // --- Application creation ---------------------------------------------------------------------
 
 bool CreateApplication() {
-  PushMemoryTag(kMemoryTagRenderSetUp);
+  PushMemoryTag(MemoryTagName::kRenderSetUp);
   g_state.application = ZelkoMain::Create();
   if (!g_state.application) {
     PopMemoryTag();
@@ -359,7 +359,7 @@ bool CreateApplication() {
   InitialiseActionTrees();
   LoadGlobalButes();
   {
-    ScopedMemoryTag tag(kMemoryTagRenderSetUp);
+    ScopedMemoryTag tag(MemoryTagName::kRenderSetUp);
     CreatePostEffectTarget();
   }
   return CGame::InitialiseOnce();
@@ -405,7 +405,7 @@ int WinMain(InstanceHandle instance, InstanceHandle, char* commandLine, int show
   }
 
   InitialiseEarly(commandLine);
-  PushMemoryTag(kMemoryTagProgram);  // stays for the life of the program
+  PushMemoryTag(MemoryTagName::kProgram);  // stays for the life of the program
   g_state.programTagPushed = true;
   if (DispatchAppEvent(kAppEventStartStreamingReader) == 0) return 0;
 

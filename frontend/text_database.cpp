@@ -36,7 +36,7 @@ uint32_t Le32(const uint8_t* p) {
 
 void DeleteSlot(int slot) {
   if (!g_db.slots[slot]) return;
-  ScopedMemoryTag tag(kMemoryTagTextTables);
+  ScopedMemoryTag tag(MemoryTagName::kTextTables);
   delete g_db.slots[slot];
   g_db.slots[slot] = nullptr;
 }
@@ -51,7 +51,7 @@ bool ReadIntoSlot(int slot, HashID key) {
   DeleteSlot(slot);
   char path[64];
   ArchivePath(path, "img");
-  ScopedMemoryTag tag(kMemoryTagTextTables);
+  ScopedMemoryTag tag(MemoryTagName::kTextTables);
   auto* table = new CTextTable(key);
   if (!table->LoadFromArchive(g_db.directory.get(), path, key, nullptr, 0)) {
     delete table;
@@ -132,7 +132,7 @@ bool TextTableHeaderValid(const TextTableHeader& h) {
 // --- CTextTable -----------------------------------------------------------------------------
 
 void CTextTable::Unload() {
-  ScopedMemoryTag tag(kMemoryTagTextTables);
+  ScopedMemoryTag tag(MemoryTagName::kTextTables);
   if (m_data && !m_lent) MemFree(m_data);
   m_data = nullptr;
   m_lent = false;
@@ -153,7 +153,7 @@ void CTextTable::Unload() {
 }
 
 bool CTextTable::TakeData(const TextTableHeader& h, uint8_t* lent, uint32_t lentSize) {
-  ScopedMemoryTag tag(kMemoryTagTextTables);
+  ScopedMemoryTag tag(MemoryTagName::kTextTables);
   if (lent) {
     if (lentSize < h.dataSize) {
       TEXT_LOG("text table %08X: %u bytes of text do not fit the %u-byte buffer", m_key, h.dataSize,
@@ -195,7 +195,7 @@ void CTextTable::ResolveTexts() {
     anyOdd = valid(offset) && (offset - 1) % 2 == 1;
   }
   if (anyOdd) {
-    ScopedMemoryTag tag(kMemoryTagTextTables);
+    ScopedMemoryTag tag(MemoryTagName::kTextTables);
     m_shifted = static_cast<uint8_t*>(MemAllocate(size));
     if (m_shifted) std::memcpy(m_shifted, m_data + 1, size - 1);
   }
@@ -330,7 +330,7 @@ bool CTextDatabase::LoadGeneral() {
   ArchivePath(path, "img");
   CTextTable* table;
   {
-    ScopedMemoryTag tag(kMemoryTagTextTables);
+    ScopedMemoryTag tag(MemoryTagName::kTextTables);
     table = new CTextTable(key);
   }
   g_db.slots[kTextSlotGeneral] = table;

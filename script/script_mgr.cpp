@@ -56,7 +56,7 @@ void* AllocBlock(size_t size) {
   if (size <= 96 && pool.IsCreated()) {
     if (void* p = pool.Allocate(static_cast<uint32_t>(size))) return p;
   }
-  ScopedMemoryTag tag(kMemoryTagScriptFallback);
+  ScopedMemoryTag tag(MemoryTagName::kScriptFallback);
   return MemAllocate(size);
 }
 
@@ -67,7 +67,7 @@ void FreeBlock(void* p) {
     pool.Free(p);
     return;
   }
-  ScopedMemoryTag tag(kMemoryTagScriptFallback);
+  ScopedMemoryTag tag(MemoryTagName::kScriptFallback);
   MemFree(p);
 }
 

@@ -168,7 +168,7 @@ Condition* ActionNodeImplementation::GetCondition(int i) const {
 
 Condition* ActionNodeImplementation::AddCondition(Condition* condition) {
   if (!condition) return nullptr;
-  ScopedMemoryTag tag(37);
+  ScopedMemoryTag tag(MemoryTagName::kNodeConditions);
   if (!m_conditions) m_conditions = new ConditionList;
   m_conditions->Append(condition);
   return condition;
@@ -176,7 +176,7 @@ Condition* ActionNodeImplementation::AddCondition(Condition* condition) {
 
 void ActionNodeImplementation::ReserveConditions(int n) {
   if (n <= 0) return;
-  ScopedMemoryTag tag(37);
+  ScopedMemoryTag tag(MemoryTagName::kNodeConditions);
   if (!m_conditions) m_conditions = new ConditionList;
   m_conditions->Reserve(n);
 }
@@ -255,7 +255,7 @@ Track* ActionNodePlayable::CreateTrack(int i) {
   if (!GetTrackTemplateTypeKey(*t, &key)) return nullptr;
   Track* track = nullptr;
   {
-    ScopedMemoryTag tag(kMemoryTagActionTree);
+    ScopedMemoryTag tag(MemoryTagName::kActionTree);
     TrackOrCondition* made = gTrackRegistry.CreateTrack(key);
     track = made && made->IsA(Track::GetTypeId()) ? static_cast<Track*>(made) : nullptr;
     if (made && !track) delete made;
@@ -405,7 +405,7 @@ ActionNode* ActionNodeFileReference::LoadInline() {
 
 ActionNode* ActionNodeFileReference::BindShared() {
   if (!m_parent) return nullptr;
-  ScopedMemoryTag tag(kMemoryTagActionTree);
+  ScopedMemoryTag tag(MemoryTagName::kActionTree);
   CurrentTreeKey = GetTopTreeKey(this);
   char hostPath[kMaxHostPath + 1];
   const int n = std::snprintf(hostPath, sizeof(hostPath), "/Global/%s", FileName());

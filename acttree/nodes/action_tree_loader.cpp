@@ -210,7 +210,7 @@ void ResetActionTreeLoaderState() { g_state.Reset(); }
 void InitialiseActionTrees() {
   plat::RecordCall("InitialiseActionTrees");
   {
-    ScopedMemoryTag tag(kMemoryTagActionTree);
+    ScopedMemoryTag tag(MemoryTagName::kActionTree);
     gUnnamedNodeKey = ComputeNameHash("ActionNode");
     RegisterTrackTypes();
     RegisterConditionTypes();
@@ -241,7 +241,7 @@ void PreloadActionTrees() {
     const uint32_t bytes =
         fileSize > 0 ? static_cast<uint32_t>(std::min<int64_t>(fileSize, kActPreloadBytes)) : 0;
     {
-      ScopedMemoryTag tag(kMemoryTagStreaming);
+      ScopedMemoryTag tag(MemoryTagName::kStreaming);
       g_state.actImage.reset(new uint8_t[bytes ? bytes : 1]);
     }
     g_state.actImageSize = bytes ? FileRead(file, g_state.actImage.get(), bytes) : 0;
@@ -264,7 +264,7 @@ ActionNodeBankWithCompressedData* LoadActionTreeFile(const char* path,
     plat::Log("LoadActionTreeFile: '%s' has nowhere to go before the tree system starts", path);
     return nullptr;
   }
-  ScopedMemoryTag tag(37);
+  ScopedMemoryTag tag(MemoryTagName::kNodeConditions);
   if (*path == '/') ++path;
   const size_t length = std::strlen(path);
   if (length < 4 || length > kMaxPath) {
@@ -378,7 +378,7 @@ ActionNodeBankWithCompressedData* LoadActionTreeFromBuffer(uint32_t size, const 
     plat::Log("LoadActionTreeFromBuffer: no Global bank to hang the tree on; not built");
     return nullptr;
   }
-  ScopedMemoryTag tag(32);
+  ScopedMemoryTag tag(MemoryTagName::kStreamedActionTrees);
   ActionNodeBankWithCompressedData* root = BuildCompressedTreeFromBuffer(buffer, size);
   if (root) {
     if (parent)

@@ -166,7 +166,7 @@ void ReleaseFixedNames() {
 // --- Data lines ------------------------------------------------------------------
 
 namespace {
-char s_lineBuffer[kDataLineSize];
+char g_lineBuffer[kDataLineSize];
 
 // Control characters, bytes of 128 or more (negative as signed characters)
 // and commas read as blanks.
@@ -182,16 +182,16 @@ char* SkipBlanks(char* p) {
 }  // namespace
 
 char* ReadDataLine(FileHandle file) {
-  std::memset(s_lineBuffer, 0, sizeof s_lineBuffer);
-  if (!FileReadLine(file, s_lineBuffer, sizeof s_lineBuffer)) return nullptr;
-  Blank(s_lineBuffer);
-  return SkipBlanks(s_lineBuffer);
+  std::memset(g_lineBuffer, 0, sizeof g_lineBuffer);
+  if (!FileReadLine(file, g_lineBuffer, sizeof g_lineBuffer)) return nullptr;
+  Blank(g_lineBuffer);
+  return SkipBlanks(g_lineBuffer);
 }
 
 char* ReadDataLineFromBuffer(const char* text, uint32_t bytesLeft, uint32_t* consumed) {
   uint32_t n = bytesLeft < kDataLineSize ? bytesLeft : kDataLineSize;
   if (!text) n = 0;
-  if (n) std::memcpy(s_lineBuffer, text, n);
+  if (n) std::memcpy(g_lineBuffer, text, n);
   uint32_t i = 0, used = 0;
   for (;; ++i) {
     // A line that fills the buffer is cut short so its terminator fits.
@@ -199,21 +199,21 @@ char* ReadDataLineFromBuffer(const char* text, uint32_t bytesLeft, uint32_t* con
       used = i;
       break;
     }
-    const char c = s_lineBuffer[i];
+    const char c = g_lineBuffer[i];
     if (c == 0) {
       used = i + 1;
       break;
     }
     if (c == '\r' || c == '\n') {
       used = i + 1;
-      if (c == '\r' && i + 1 < n && s_lineBuffer[i + 1] == '\n') used = i + 2;
+      if (c == '\r' && i + 1 < n && g_lineBuffer[i + 1] == '\n') used = i + 2;
       break;
     }
-    if (static_cast<int8_t>(c) < ' ' || c == ',') s_lineBuffer[i] = ' ';
+    if (static_cast<int8_t>(c) < ' ' || c == ',') g_lineBuffer[i] = ' ';
   }
-  s_lineBuffer[i] = 0;
+  g_lineBuffer[i] = 0;
   if (consumed) *consumed = used;
-  return SkipBlanks(s_lineBuffer);
+  return SkipBlanks(g_lineBuffer);
 }
 
 char* CFileBuffer::ReadDataLine() {

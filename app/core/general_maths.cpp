@@ -154,7 +154,7 @@ void ApproachShortRandomly(uint16_t& out, uint16_t& previous, uint16_t target) {
       return;
     }
     out = previous;
-    if (gRandomGenerator.Chance(0.5f))
+    if (g_randomGenerator.Chance(0.5f))
       out = static_cast<uint16_t>(target > previous ? previous + 1 : previous - 1);
   } else {
     out = target;

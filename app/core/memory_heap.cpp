@@ -25,7 +25,7 @@ struct State {
 
   // The tag stack belongs to the main thread; other threads only read the
   // current tag, so that one is atomic.
-  std::atomic<MemoryTag> currentTag{kMemoryTagProgram};
+  std::atomic<MemoryTag> currentTag{TagValue(MemoryTagName::kProgram)};
   MemoryTag tagStack[kMemoryTagStackSize] = {};
   std::atomic<int> tagDepth{0};
   int tagOverflow = 0;  // refused pushes still waiting for their pops
@@ -114,20 +114,22 @@ bool CMemoryHeaps::Initialise(const MemoryHeapLayout& layout, void (*afterSimple
     ok = false;
   } else {
     MemoryTag tag = GetCurrentMemoryTag();
-    if (IsMainHeapTag(tag) || tag == kMemoryTagActionTree || tag == kMemoryTagScriptFallback)
+    if (IsMainHeapTag(tag) || tag == TagValue(MemoryTagName::kActionTree) ||
+        tag == TagValue(MemoryTagName::kScriptFallback))
       tag = 1;
     ok &= m_simple.CreateCommonBlock("SimpleHeapCommonBlock", layout.simplePool, tag);
   }
   if (afterSimpleHeap) afterSimpleHeap();
 
-  void* subMemory = m_simple.Allocate(layout.subHeapSize, kMemoryTagScriptFallback);
+  void* subMemory = m_simple.Allocate(layout.subHeapSize, TagValue(MemoryTagName::kScriptFallback));
   if (!subMemory || !m_sub.Initialise(subMemory, layout.subHeapSize)) {
     LogStartup("Memory: no room for the %u-byte sub-heap; it stays empty", layout.subHeapSize);
     m_simple.Free(subMemory);
     ok = false;
   }
 
-  void* actionTreeMemory = m_simple.Allocate(layout.actionTreeHeapSize, kMemoryTagActionTree);
+  void* actionTreeMemory =
+      m_simple.Allocate(layout.actionTreeHeapSize, TagValue(MemoryTagName::kActionTree));
   if (!actionTreeMemory || !m_actionTree.Initialise(actionTreeMemory, layout.actionTreeHeapSize)) {
     LogStartup("Memory: no room for the %u-byte action-tree heap; it stays empty",
                layout.actionTreeHeapSize);
@@ -135,7 +137,7 @@ bool CMemoryHeaps::Initialise(const MemoryHeapLayout& layout, void (*afterSimple
     ok = false;
   } else {
     ok &= m_actionTree.CreateCommonBlock("ActionTreeHeapCommonBlock", layout.actionTreePool,
-                                         kMemoryTagActionTree);
+                                         TagValue(MemoryTagName::kActionTree));
   }
   return ok;
 }
@@ -161,10 +163,10 @@ void CMemoryHeaps::Shutdown(void (*beforeSimpleHeap)(), bool releaseMemory) {
 void* CMemoryHeaps::Allocate(size_t size, MemoryTag tag) {
   if (size == 0) return nullptr;
   void* p;
-  if (tag == kMemoryTagScriptFallback) {
+  if (tag == TagValue(MemoryTagName::kScriptFallback)) {
     p = m_sub.Allocate(size, tag);
     if (!p) p = m_simple.Allocate(size, tag);
-  } else if (tag == kMemoryTagActionTree) {
+  } else if (tag == TagValue(MemoryTagName::kActionTree)) {
     p = m_actionTree.Allocate(size, tag);
     if (!p) p = m_simple.Allocate(size, tag);
   } else if (IsMainHeapTag(tag)) {
@@ -363,7 +365,7 @@ void SetHeapOutOfMemoryHooks(const HeapOutOfMemoryHooks& hooks) { g_state.hooks 
 const HeapOutOfMemoryHooks& GetHeapOutOfMemoryHooks() { return g_state.hooks; }
 
 void State::Reset() {
-  currentTag.store(kMemoryTagProgram, std::memory_order_relaxed);
+  currentTag.store(TagValue(MemoryTagName::kProgram), std::memory_order_relaxed);
   tagDepth.store(0, std::memory_order_relaxed);
   tagOverflow = 0;
 }

@@ -12,41 +12,47 @@ using MemoryTag = int;
 // The tags the game pushes, named for what is allocated under them. The
 // values are fixed: the tag picks the heap (8..22 the main heap, 38 and 40
 // heaps of their own, every other tag the simple heap) and is recorded on
-// every block.
-enum MemoryTagName : MemoryTag {
-  kMemoryTagProgram = 1,             // current from the start, pushed for the program's life
-  kMemoryTagWorldSetUp = 2,          // the world and streaming set-up
-  kMemoryTagAnimManager = 3,         // the animated-model manager's start-up
-  kMemoryTagAnimation = 4,           // pose buffers, the motion-control model, cutscenes
-  kMemoryTagPropAnims = 5,           // prop hierarchies and weapon-prop models
-  kMemoryTagPools = 6,               // the entity pools
-  kMemoryTagLevelLoad = 7,           // model information and level loading
-  kMemoryTagStreaming = 8,           // streaming-owned memory
-  kMemoryTagModel = 13,              // streamed models
-  kMemoryTagTextureDictionary = 15,  // streamed texture dictionaries
-  kMemoryTagCollision = 18,          // collision and placement files
-  kMemoryTagAnimatedModel = 19,      // animated models and animation groups
-  kMemoryTagUserInterface = 23,      // fonts, HUD, front end, shared texture dictionaries
-  kMemoryTagWorldProcess = 25,
-  kMemoryTagGameUpdate = 26,
-  kMemoryTagStreamingBuffer = 27,  // the two read channels' buffer
-  kMemoryTagAmbientEffects = 28,   // ambient vehicles and special world effects
-  kMemoryTagRenderSetUp = 29,      // the application and its render targets
-  kMemoryTagFrameRender = 30,      // drawing a frame
-  kMemoryTagGameInitialise = 33,
-  kMemoryTagScripts = 35,
-  kMemoryTagModelInstance = 36,  // render objects made for entities
-  kMemoryTagNodeConditions = 37,
-  kMemoryTagActionTree = 38,  // action trees and track instances (own heap)
-  kMemoryTagRenderObject = 39,
-  kMemoryTagScriptFallback = 40,  // script blocks too big for their pool (the sub-heap)
-  kMemoryTagButes = 42,           // model attribute sets
-  kMemoryTagTextArchive = 44,
-  kMemoryTagSkyDome = 45,
-  kMemoryTagAudio = 46,         // audio banks
-  kMemoryTagTextTables = 53,    // the text database's tables
-  kMemoryTagAnimGroupRaw = 63,  // streamed animation groups kept as read
+// every block. Tests may still push bare numbers through MemoryTag.
+enum class MemoryTagName : MemoryTag {
+  kProgram = 1,             // current from the start, pushed for the program's life
+  kWorldSetUp = 2,          // the world and streaming set-up
+  kAnimManager = 3,         // the animated-model manager's start-up
+  kAnimation = 4,           // pose buffers, the motion-control model, cutscenes
+  kPropAnims = 5,           // prop hierarchies, their parts and weapon-prop models
+  kPools = 6,               // the entity pools
+  kLevelLoad = 7,           // model information and level loading
+  kStreaming = 8,           // streaming-owned memory
+  kModelScenes = 10,        // scene files read for model records
+  kSceneAtomics = 11,       // the atomics made from them
+  kModel = 13,              // streamed models
+  kTextureDictionary = 15,  // streamed texture dictionaries
+  kCollision = 18,          // collision and placement files
+  kAnimatedModel = 19,      // animated models and animation groups
+  kUserInterface = 23,      // fonts, HUD, front end, shared texture dictionaries
+  kResidentCollision = 24,  // collision models that stay for the session
+  kWorldProcess = 25,
+  kGameUpdate = 26,
+  kStreamingBuffer = 27,      // the two read channels' buffer
+  kAmbientEffects = 28,       // ambient vehicles and special world effects
+  kRenderSetUp = 29,          // the application and its render targets
+  kFrameRender = 30,          // drawing a frame
+  kStreamedActionTrees = 32,  // action trees built from streamed buffers
+  kGameInitialise = 33,
+  kScripts = 35,
+  kModelInstance = 36,   // render objects made for entities
+  kNodeConditions = 37,  // action-tree files and node condition lists
+  kActionTree = 38,      // action trees and track instances (own heap)
+  kRenderObject = 39,
+  kScriptFallback = 40,  // script blocks too big for their pool (the sub-heap)
+  kButes = 42,           // model attribute sets
+  kTextArchive = 44,
+  kSkyDome = 45,
+  kAudio = 46,          // audio banks
+  kAudioBankData = 47,  // wave and sound data cut from audio banks
+  kTextTables = 53,     // the text database's tables
+  kAnimGroupRaw = 63,   // streamed animation groups kept as read
 };
+constexpr MemoryTag TagValue(MemoryTagName name) { return static_cast<MemoryTag>(name); }
 
 // The main heap's tags.
 constexpr MemoryTag kMemoryTagFirstMain = 8;
@@ -70,6 +76,7 @@ void MemFreeAligned(void* p);
 
 // Main thread only; elsewhere they do nothing.
 int PushMemoryTag(MemoryTag tag);  // -> previous stack depth
+inline int PushMemoryTag(MemoryTagName tag) { return PushMemoryTag(TagValue(tag)); }
 MemoryTag PopMemoryTag();          // -> the tag that was current
 MemoryTag GetCurrentMemoryTag();
 int GetMemoryTagStackDepth();
@@ -80,6 +87,7 @@ void ResetMemoryTagState();
 class ScopedMemoryTag {
  public:
   explicit ScopedMemoryTag(MemoryTag tag) { PushMemoryTag(tag); }
+  explicit ScopedMemoryTag(MemoryTagName tag) { PushMemoryTag(tag); }
   ~ScopedMemoryTag() { PopMemoryTag(); }
   ScopedMemoryTag(const ScopedMemoryTag&) = delete;
   ScopedMemoryTag& operator=(const ScopedMemoryTag&) = delete;

@@ -4,7 +4,7 @@
 
 #include "platform/crand.h"
 
-CRandomGenerator gRandomGenerator;
+CRandomGenerator g_randomGenerator;
 
 float CRandomGenerator::NextFloat() {
   m_seed = m_seed * 1664525u + 1013904223u;

@@ -22,7 +22,7 @@ class CRandomGenerator {
 };
 
 // The shared generator of the main thread (no lock).
-extern CRandomGenerator gRandomGenerator;
+extern CRandomGenerator g_randomGenerator;
 
 // a + r / 32767 * (b - a) with r from the C library's rand (0..32767), so both
 // ends can occur.

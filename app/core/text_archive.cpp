@@ -590,7 +590,7 @@ TextFileArchive* OpenFileArchive(const char* name, int mode) {
     return nullptr;
   }
   if (!file) return nullptr;
-  ScopedMemoryTag tag(kMemoryTagTextArchive);
+  ScopedMemoryTag tag(MemoryTagName::kTextArchive);
   TextFileArchive* archive = new (std::nothrow) TextFileArchive(file, mode, true);
   if (!archive) {
     plat::Log("archive: no memory to open '%s'", name);
@@ -611,12 +611,12 @@ TextFileArchive* OpenFileArchiveAt(FileHandle file, uint32_t sector) {
     plat::Log("archive: cannot seek to sector %u", sector & 0xFFFFFFu);
     return nullptr;
   }
-  ScopedMemoryTag tag(kMemoryTagTextArchive);
+  ScopedMemoryTag tag(MemoryTagName::kTextArchive);
   return new (std::nothrow) TextFileArchive(file, TextFileArchive::kModeRead, false);
 }
 
 TextFileArchive* OpenMemoryArchive(const void* data, uint32_t size) {
-  ScopedMemoryTag tag(kMemoryTagTextArchive);
+  ScopedMemoryTag tag(MemoryTagName::kTextArchive);
   return new (std::nothrow) TextFileArchive(data, size);
 }
 

@@ -88,7 +88,7 @@ bool GrainWave::Execute(SoundScriptPlayer& player) {
   if (entry < 0) return false;
   int32_t cue;
   {
-    ScopedMemoryTag tag(kMemoryTagAudio);
+    ScopedMemoryTag tag(MemoryTagName::kAudio);
     cue = QMXact_PrepareCueByName(slot->m_soundBankId, name);
   }
   System().m_voiceTable[entry] = cue;

@@ -13,7 +13,6 @@
 namespace {
 
 // The sound-bank and wave-bank buffers handed to the command layer.
-constexpr MemoryTag kMemoryTagAudioBankData = 47;
 constexpr uint32_t kBankAllocationAttributes = 0x9A020004u;
 // A bank file larger than this is refused before it is read.
 constexpr int64_t kMaxBankFileBytes = 0x7FFFF000;
@@ -153,7 +152,7 @@ bool SoundBankSlot::Load(int32_t bankIndex, bool overlapped) {
     FileClose(file);
     return false;
   }
-  m_image = NewBytes(static_cast<size_t>(size), kMemoryTagAudio);
+  m_image = NewBytes(static_cast<size_t>(size), TagValue(MemoryTagName::kAudio));
   const uint32_t got = m_image ? FileRead(file, m_image, static_cast<uint32_t>(size)) : 0;
   if (got == 0) {
     FileClose(file);
@@ -209,7 +208,7 @@ void SoundBankSlot::Request(int32_t what) {
       (static_cast<uint32_t>(*info.cachedSize) + kBankSectorSize - 1) / kBankSectorSize);
   m_readOffset = 0;
   m_imageSize = static_cast<uint32_t>(m_sectorCount) * kBankSectorSize;
-  m_image = NewBytes(m_imageSize, kMemoryTagAudio);
+  m_image = NewBytes(m_imageSize, TagValue(MemoryTagName::kAudio));
   m_reading = 1;
   m_overlapped = plat::OverlappedRead{};
   m_overlapped.offset = 0;
@@ -272,8 +271,8 @@ bool SoundBankSlot::ParseImage() {
   if (uint64_t{s} + b + static_cast<uint32_t>(w) > m_imageSize)
     return refuse("its banks run past the end of the file");
   // The wave bank, and the image cut to the records, scripts and sound bank.
-  uint8_t* waves = NewBytes(static_cast<size_t>(w), kMemoryTagAudioBankData);
-  uint8_t* cut = NewBytes(uint64_t{s} + b, kMemoryTagAudio);
+  uint8_t* waves = NewBytes(static_cast<size_t>(w), TagValue(MemoryTagName::kAudioBankData));
+  uint8_t* cut = NewBytes(uint64_t{s} + b, TagValue(MemoryTagName::kAudio));
   if (!waves || !cut) {
     delete[] waves;
     delete[] cut;
@@ -292,12 +291,12 @@ bool SoundBankSlot::ParseImage() {
     return refuse("a grain script holds a grain this game cannot play");
   }
   {
-    ScopedMemoryTag tag(kMemoryTagAudio);
+    ScopedMemoryTag tag(MemoryTagName::kAudio);
     m_waveBankId = QMXact_CreateInMemoryWaveBank(waves, static_cast<uint32_t>(w), 0,
                                                  kBankAllocationAttributes);
   }
   if (m_waveBankId == -1) return refuse("the sound engine took no wave bank");
-  uint8_t* sounds = NewBytes(b, kMemoryTagAudioBankData);
+  uint8_t* sounds = NewBytes(b, TagValue(MemoryTagName::kAudioBankData));
   if (sounds) std::memcpy(sounds, m_image + s, b);
   m_soundBankId = sounds ? QMXact_CreateSoundBank(sounds, b, 0, kBankAllocationAttributes) : -1;
   if (m_soundBankId == -1) {

@@ -203,9 +203,9 @@ void CAccessory::Drop() {
   SetPosition(at);
   owner = nullptr;
   droppedTime = Now();
-  const float r1 = gRandomGenerator.NextFloat();
-  const float r2 = gRandomGenerator.NextFloat();
-  const float r3 = gRandomGenerator.NextFloat();
+  const float r1 = g_randomGenerator.NextFloat();
+  const float r2 = g_randomGenerator.NextFloat();
+  const float r3 = g_randomGenerator.NextFloat();
   CVector v(r1 * 0.14f - 0.07f, r2 * 0.14f - 0.07f, r3 * 0.07f);
   if (std::sqrt(v.x * v.x + v.y * v.y) < 0.04f) v.x = v.y = 0.04f;
   moveSpeed = v;
@@ -281,7 +281,7 @@ void CPedAccessoryContainer::KnockOff(float chance) {
   for (CAccessory*& a : slots) {
     if (!a) continue;
     const bool winterOnly = a->pairRecord && (a->pairRecord->seasonFlags & kAccessoryWinterOnly);
-    if (gRandomGenerator.NextFloat() <= chance && !winterOnly) {
+    if (g_randomGenerator.NextFloat() <= chance && !winterOnly) {
       a->Drop();
       a = nullptr;
     }
@@ -339,7 +339,7 @@ void CAccessoryManager::GiveAccessories(CEntity* ped) {
     const bool seasonOk = (p.seasonFlags & kAccessoryAllSeasons) ||
                           ((p.seasonFlags & kAccessoryWinterOnly) != 0) == winter;
     if (!seasonOk) continue;
-    if (!(gRandomGenerator.NextFloat() <= p.probability / 100.0f)) continue;
+    if (!(g_randomGenerator.NextFloat() <= p.probability / 100.0f)) continue;
     if (p.accessoryModel < 0) continue;
     if (!IsLoaded(p.accessoryModel)) RequestAccessoryModels();
     if (IsLoaded(p.accessoryModel))

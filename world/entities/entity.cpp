@@ -369,7 +369,7 @@ void CEntity::CreateRwObject(int32_t flag) {
     return;
   RwBaseObject* object;
   {
-    ScopedMemoryTag tag(kMemoryTagRenderObject);
+    ScopedMemoryTag tag(MemoryTagName::kRenderObject);
     object = info->CreateInstance();
   }
   rwObject = object;

@@ -129,7 +129,7 @@ void CPools::Initialise() {
     plat::Log("CPools::Initialise: pools already exist; ignored");
     return;
   }
-  ScopedMemoryTag tag(kMemoryTagPools);
+  ScopedMemoryTag tag(MemoryTagName::kPools);
   for (int32_t i = 0; i < kPoolCount; ++i) {
     const PoolLayout& layout = kPoolLayouts[i];
     int32_t size = layout.slotSize;

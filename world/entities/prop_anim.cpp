@@ -939,7 +939,7 @@ namespace {
 // The part array moved to a block of `capacity` parts in the game heap, the
 // first `count` kept; null (the old block kept) when the heap is full.
 PropPart* ResizeParts(PropPart* parts, int32_t count, int32_t capacity) {
-  ScopedMemoryTag tag(kMemoryTagPropAnims);
+  ScopedMemoryTag tag(MemoryTagName::kPropAnims);
   auto* moved = static_cast<PropPart*>(MemAllocate(sizeof(PropPart) * capacity));
   if (!moved) return nullptr;
   if (count > 0) std::memcpy(moved, parts, sizeof(PropPart) * count);

@@ -29,7 +29,7 @@ void WeatherEffect::Update(float strength) {
   const bool havePlayer = g_hooks.playerPosition && g_hooks.playerPosition(&player, &inVehicle);
   if (type != 0) {
     intensity = intensity + 0.01f > 1.0f ? 1.0f : intensity + 0.01f;
-    if (gRandomGenerator.NextFloat() <= 0.25f && havePlayer) {
+    if (g_randomGenerator.NextFloat() <= 0.25f && havePlayer) {
       CVector point = player;
       CVector camera;
       if (g_hooks.cameraPosition && g_hooks.cameraPosition(&camera) &&

@@ -34,7 +34,7 @@ void CFileLoader::LoadLevel(const char* fileName) {
       if (std::strncmp(line, "IMAGEPATH", 9) == 0) {
         if (hooks.setImagePath) hooks.setImagePath(arg(10));
       } else if (std::strncmp(line, "TEXDICTION", 10) == 0) {
-        ScopedMemoryTag tag(kMemoryTagUserInterface);
+        ScopedMemoryTag tag(MemoryTagName::kUserInterface);
         char name[64];
         std::snprintf(name, sizeof name, "%s", arg(11));
         if (hooks.addTexDictionary) hooks.addTexDictionary(name);
@@ -44,7 +44,7 @@ void CFileLoader::LoadLevel(const char* fileName) {
       } else if (std::strncmp(line, "IMGIDE", 6) == 0) {
         CFileLoader::LoadIDEimage(arg(7));
       } else if (std::strncmp(line, "SKY_DOME", 8) == 0) {
-        ScopedMemoryTag tag(kMemoryTagSkyDome);
+        ScopedMemoryTag tag(MemoryTagName::kSkyDome);
         char path[300];
         std::snprintf(path, sizeof path, "\\MODELS\\SKYDOME\\%s.nif", arg(9));
         if (hooks.loadSkyDome) hooks.loadSkyDome(path);

@@ -480,7 +480,7 @@ bool CFileLoader::LoadIDEBlock(const uint8_t* block, uint32_t length) {
 
 bool CFileLoader::LoadIDEimage(const char* archiveName) {
   if (!archiveName) return false;
-  ScopedMemoryTag tag(kMemoryTagStreaming);
+  ScopedMemoryTag tag(MemoryTagName::kStreaming);
   char name[300];
   std::snprintf(name, sizeof name, "%s.DIR", archiveName);
   FileHandle dir = FileOpen(name, "r");

@@ -123,7 +123,7 @@ void CBaseModelInfo::AddAnimGroupRefs() { ForEachAnimGroup(*this, true); }
 void CBaseModelInfo::ReleaseAnimGroupRefs() { ForEachAnimGroup(*this, false); }
 
 void CBaseModelInfo::FindObjectButes() {
-  ScopedMemoryTag tag(kMemoryTagButes);
+  ScopedMemoryTag tag(MemoryTagName::kButes);
   static const HashID kObjectButes = ComputeNameHash("ObjectButes");
   static const HashID kWeapons = ComputeNameHash("Weapons");
   static const HashID kInfo = ComputeNameHash("Info");

@@ -68,7 +68,7 @@ void CClumpModelInfo::DeleteRwObject() {
 
 RwBaseObject* CClumpModelInfo::CreateInstance() {
   if (!clump) return nullptr;
-  ScopedMemoryTag tag(kMemoryTagModelInstance);
+  ScopedMemoryTag tag(MemoryTagName::kModelInstance);
   return RwClumpModel::Clone(clump);
 }
 

@@ -73,7 +73,7 @@ bool ConvertStreamedModel(const uint8_t* data, uint32_t size, int32_t modelIndex
   UsePalette(stream);
   bool loaded;
   {
-    ScopedMemoryTag tag(kMemoryTagModelScenes);
+    ScopedMemoryTag tag(MemoryTagName::kModelScenes);
     loaded = data && stream.LoadFromBuffer(data, size);
   }
   if (!loaded) {
@@ -97,7 +97,7 @@ RwClumpModel* LoadSceneFileClump(const char* fileName) {
   NiStream stream;
   UsePalette(stream);
   {
-    ScopedMemoryTag tag(kMemoryTagModelScenes);
+    ScopedMemoryTag tag(MemoryTagName::kModelScenes);
     // The engine's file layer resolves data names itself.
     if (!stream.Load(fileName)) {
       plat::Log("LoadSceneFileClump: '%s' does not load", fileName);
@@ -114,7 +114,7 @@ RwClumpModel* LoadSceneFileClump(const char* fileName) {
   }
   RwAtomic* atomic;
   {
-    ScopedMemoryTag tag(kMemoryTagSceneAtomics);
+    ScopedMemoryTag tag(MemoryTagName::kSceneAtomics);
     atomic = RwClumpModel::CreateAtomic(clump, frame);
   }
   // The atomic's geometry is the scene's first object when it is geometry;

@@ -20,8 +20,6 @@ enum ModelCategory : int32_t {
   kModelCategoryObjects = 7,
   kModelCategoryOther = 8,
 };
-constexpr int kMemoryTagModelScenes = 10;
-constexpr int kMemoryTagSceneAtomics = 11;
 
 // The category of a source path: case-blind substring tests, first match
 // wins ("Cuts" before "Peds"); carnival people under "Wprops" are peds.

@@ -82,7 +82,7 @@ void CPAnimModelInfo::SetName(const char* name) {
 }
 
 void CPAnimModelInfo::FindPropButes() {
-  ScopedMemoryTag tag(kMemoryTagButes);
+  ScopedMemoryTag tag(MemoryTagName::kButes);
   const HashID props = ComputeNameHash("Props"), info = ComputeNameHash("Info");
   const HashID own[] = {props, info, nameKey};
   propButes = static_cast<const PropButes*>(FindButes(own, 3, "PropButes"));
@@ -193,7 +193,7 @@ void CPAnimModelInfo::SpawnDamagePickup(CEntity* entity) const {
   if (propButes && propButes->pickupSocket &&
       entity->GetSocketPosition(ComputeNameHash(propButes->pickupSocket), socket, false))
     at = socket.position;
-  const float r = gRandomGenerator.NextFloat();
+  const float r = g_randomGenerator.NextFloat();
   float total = 0.0f;
   for (const PickupListButes::Entry& e : pickupList->entries) {
     total += e.probability;

@@ -182,8 +182,8 @@ bool ReadCollisionBody(const uint8_t* body, CColModel& model, uint32_t size, uin
   std::unique_ptr<CColData> data;
   uint16_t walkableKey = 0;
   {
-    const bool resident = GetCurrentMemoryTag() == kMemoryTagResidentCollision;
-    ScopedMemoryTag tag(resident ? kMemoryTagResidentCollision : kMemoryTagCollision);
+    const bool resident = GetCurrentMemoryTag() == TagValue(MemoryTagName::kResidentCollision);
+    ScopedMemoryTag tag(resident ? MemoryTagName::kResidentCollision : MemoryTagName::kCollision);
     data.reset(new CColData);
 
     int32_t spheres = 0;
@@ -348,7 +348,8 @@ bool LoadCollisionFileFirst(const uint8_t* data, size_t length, int32_t slot) {
     IncludeModelIndex(slot, index);
     const bool resident = index < kColFirstStreamedModel;
     if (resident) SetSlotRequired(slot);
-    ScopedMemoryTag tag(resident ? kMemoryTagResidentCollision : GetCurrentMemoryTag());
+    ScopedMemoryTag tag(resident ? TagValue(MemoryTagName::kResidentCollision)
+                                 : GetCurrentMemoryTag());
     CColModel* model = new CColModel;
     if (!model) continue;
     model->colSlot = resident ? 0 : static_cast<uint16_t>(slot);

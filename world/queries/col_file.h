@@ -30,7 +30,6 @@ constexpr size_t kColBoxSize = 36;
 constexpr size_t kColTrailingPadding = 2048;
 // Models below this index stay loaded when their slot is unloaded.
 constexpr int32_t kColFirstStreamedModel = 500;
-constexpr int kMemoryTagResidentCollision = 24;
 
 // Builds new data for the model from a chunk body and replaces the old data.
 // False (logged, model untouched) when the body does not fit its size, a

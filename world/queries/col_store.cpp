@@ -312,7 +312,7 @@ bool CColStore::LoadCol(int32_t slot, const uint8_t* buffer, uint32_t size) {
     }
     uint8_t* copy;
     {
-      ScopedMemoryTag tag(kMemoryTagResidentCollision);
+      ScopedMemoryTag tag(MemoryTagName::kResidentCollision);
       copy = new (std::nothrow) uint8_t[size];
     }
     if (!copy) {
@@ -427,7 +427,7 @@ void CColStore::GenerateAllBoundingBoxes() {
   plat::RecordCall("CColStore::GenerateAllBoundingBoxes");
   g.generating = true;
   {
-    ScopedMemoryTag tag(kMemoryTagResidentCollision);
+    ScopedMemoryTag tag(MemoryTagName::kResidentCollision);
     LoadAllCollision();
     CStreaming::LoadCdDirectoryIPBFiles();
     RemoveAllCollision();

@@ -128,7 +128,7 @@ int32_t DATManager::LoadDat(const char* fileName, uint8_t tag) {
   s.loadedTags[index] = tag;
   s.currentTag = tag;
 
-  ScopedMemoryTag memTag(kMemoryTagGameInitialise);
+  ScopedMemoryTag memTag(MemoryTagName::kGameInitialise);
   ShowLoadingProgress("DATManager::LoadDat", fileName);
   uint32_t sector = 0, sectors = 0;
   if (!s.directory || !s.directory->FindItem(key, &sector, &sectors)) return index;

@@ -270,7 +270,7 @@ bool CIplStoreI::LoadIpl(int32_t index, const uint8_t* data, uint32_t size, bool
     }
     uint8_t* copy;
     {
-      ScopedMemoryTag kept(kMemoryTagResidentCollision);
+      ScopedMemoryTag kept(MemoryTagName::kResidentCollision);
       copy = static_cast<uint8_t*>(MemAllocate(size));
     }
     if (!copy) {

@@ -75,7 +75,7 @@ void CStreamingInfo::Init() {
   size = 0;
 }
 
-void PushStreamingMemoryTag() { PushMemoryTag(kMemoryTagStreaming); }
+void PushStreamingMemoryTag() { PushMemoryTag(MemoryTagName::kStreaming); }
 void PopStreamingMemoryTag() { PopMemoryTag(); }
 
 // --- Shared state ------------------------------------------------------------------------
@@ -532,7 +532,7 @@ void CStreaming::Init() {
   s.largestSectors *= 2;
   FreeStreamingBuffer(s.buffer);
   if (s.largestSectors > 0) {
-    ScopedMemoryTag tag(kMemoryTagStreamingBuffer);
+    ScopedMemoryTag tag(MemoryTagName::kStreamingBuffer);
     s.buffer = static_cast<uint8_t*>(
         MemAllocateAligned(static_cast<size_t>(s.largestSectors) * kCdSectorSize, 64));
     if (!s.buffer)

@@ -375,7 +375,7 @@ bool ConvertModel(const uint8_t* buffer, uint32_t bytes, int32_t id, CStreamingI
     if (packages[i]) AddAnimPackageGroupRef(packages[i], locals[i]);
   bool ok;
   {
-    ScopedMemoryTag tag(kMemoryTagModel);
+    ScopedMemoryTag tag(MemoryTagName::kModel);
     CTxdStore::MakeCurrent(txdSlot);
     const StreamedKindHandler& h = GetStreamedKindHandler(StreamingKind::Model);
     ok = h.convert && h.convert(id, buffer, bytes);
@@ -421,14 +421,16 @@ bool CStreaming::ConvertBufferToObject(const uint8_t* buffer, int32_t id, bool p
         RemoveModel(id);
         return false;
       }
-      if (!ConvertWithHandler(kind, slot, buffer, bytes, kMemoryTagTextureDictionary)) {
+      if (!ConvertWithHandler(kind, slot, buffer, bytes,
+                              TagValue(MemoryTagName::kTextureDictionary))) {
         // What the store took of it before failing goes with it.
         if (const auto unload = GetStreamedKindHandler(kind).remove) unload(slot);
         return failed(true);
       }
       break;
     case StreamingKind::Collision:
-      if (!ConvertWithHandler(kind, slot, buffer, buffer ? bytes : 0, kMemoryTagCollision))
+      if (!ConvertWithHandler(kind, slot, buffer, buffer ? bytes : 0,
+                              TagValue(MemoryTagName::kCollision)))
         return failed(true);
       break;
     case StreamingKind::AnimGroup:
@@ -438,7 +440,7 @@ bool CStreaming::ConvertBufferToObject(const uint8_t* buffer, int32_t id, bool p
         if (!buffer || bytes == 0) return failed(true);
         uint8_t* raw;
         {
-          ScopedMemoryTag tag(kMemoryTagAnimGroupRaw);
+          ScopedMemoryTag tag(MemoryTagName::kAnimGroupRaw);
           raw = static_cast<uint8_t*>(MemAllocate(bytes));
         }
         if (!raw) {
@@ -456,11 +458,12 @@ bool CStreaming::ConvertBufferToObject(const uint8_t* buffer, int32_t id, bool p
         return false;
       }
       if (!ConvertWithHandler(kind, slot, s.animRawBuffers[slot], s.animRawBytes[slot],
-                              kMemoryTagAnimatedModel))
+                              TagValue(MemoryTagName::kAnimatedModel)))
         return failed(true);
       break;
     case StreamingKind::Ipl:
-      if (!ConvertWithHandler(kind, slot, buffer, bytes, kMemoryTagCollision)) return failed(true);
+      if (!ConvertWithHandler(kind, slot, buffer, bytes, TagValue(MemoryTagName::kCollision)))
+        return failed(true);
       break;
     case StreamingKind::LipSync:
       if (!ConvertWithHandler(kind, slot, buffer, bytes, kKeepMemoryTag)) return failed(true);
@@ -470,7 +473,8 @@ bool CStreaming::ConvertBufferToObject(const uint8_t* buffer, int32_t id, bool p
       stream_models::BindActionTreeBank(slot);
       break;
     case StreamingKind::Script:
-      if (!ConvertWithHandler(kind, slot, buffer, bytes, kMemoryTagScripts)) return failed(true);
+      if (!ConvertWithHandler(kind, slot, buffer, bytes, TagValue(MemoryTagName::kScripts)))
+        return failed(true);
       break;
     case StreamingKind::None:
       return false;

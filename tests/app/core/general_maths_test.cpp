@@ -186,7 +186,7 @@ TEST(Numeric, ApproachShortRandomly) {
   EXPECT_EQ(previous, 12);
 
   // Otherwise one unit on each draw of the global generator that comes up.
-  gRandomGenerator.SetSeed(777);
+  g_randomGenerator.SetSeed(777);
   CRandomGenerator shadow(777);
   previous = 50;
   uint16_t expected = 50;

@@ -53,7 +53,7 @@ class AccessoriesTest : public WorldTest {
     SetAccessoryHooks(h);
     CModelInfo::AddSimpleModel(kPedModel, "Kid");
     CModelInfo::AddSimpleModel(kHatModel, "Hat");
-    gRandomGenerator.SetSeed(12345);
+    g_randomGenerator.SetSeed(12345);
   }
   void TearDown() override {
     CAccessoryManager::ShutDown();

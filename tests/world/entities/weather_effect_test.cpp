@@ -34,7 +34,7 @@ class WeatherEffectTest : public ::testing::Test {
     h.isExteriorArea = [] { return g_exterior; };
     h.lineHit = [](const CVector&, const CVector&) { return g_roof; };
     SetWeatherEffectHooks(h);
-    gRandomGenerator.SetSeed(7);
+    g_randomGenerator.SetSeed(7);
   }
 };
 

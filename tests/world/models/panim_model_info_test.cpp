@@ -251,7 +251,7 @@ TEST_F(PAnimModelTest, AListAddingUpToAHalfDropsAboutHalfTheTime) {
   CMatrixLinkList::Init();
   auto* e = new CBuilding;
   e->SetPositionXYZ(1.0f, 2.0f, 3.0f);
-  gRandomGenerator.SetSeed(1);
+  g_randomGenerator.SetSeed(1);
   constexpr int32_t kDraws = 2000;
   for (int32_t i = 0; i < kDraws; ++i) m->SpawnDamagePickup(e);
   const auto drops = static_cast<int32_t>(g_rec.pickups.size());
