@@ -15,39 +15,46 @@ bool g_demoTransition = false;
 }  // namespace
 
 void InstallDemoAreaHooks() {
-  AreaTransitionHooks& h = GetAreaTransitionHooks();
-  h.playerPosition = [](CVector* out) {
+  AreaPlayerHooks player;
+  player.playerPosition = [](CVector* out) {
     float xyz[3];
     FindPlayerCoors(xyz);
     *out = CVector(xyz[0], xyz[1], xyz[2]);
     return true;
   };
-  h.cameraIsBlack = [] { return TheCamera.GetFadeState() == 1; };
-  h.startFade = [](float seconds, bool toBlack) {
-    TheCamera.SetFadeColour(0, 0, 0, 255);
-    TheCamera.Fade(seconds, toBlack ? 1 : 0, 0);
-  };
-  h.fadeLevel = [] {
-    // The camera steps a running fade once per look.
-    if (TheCamera.GetFadeState() == 2) TheCamera.UpdateFade();
-    return TheCamera.fadeAlpha;
-  };
-  h.resetActiveCamera = [] { plat::RecordCall("CameraManager::ResetActiveController"); };
-  h.startAreaScript = [](const char*) {
-    plat::RecordCall("StartAreaScript");
-    AreaTransitionManager::SignalAreaReady();
-  };
-  h.teleportPlayer = [](const CVector& position, float heading) {
+  player.teleportPlayer = [](const CVector& position, float heading) {
     g_PlayerMoveRequest.position = position;
     g_PlayerMoveRequest.heading = heading;
     g_PlayerMoveRequest.area = GetCurrentArea();
     g_nShouldMovePlayerMode = 1;
     SetShouldMovePlayer();
   };
-  h.loadScene = [](const CVector& position) {
+  SetAreaPlayerHooks(player);
+  AreaCameraHooks camera;
+  camera.cameraIsBlack = [] { return TheCamera.GetFadeState() == 1; };
+  camera.startFade = [](float seconds, bool toBlack) {
+    TheCamera.SetFadeColour(0, 0, 0, 255);
+    TheCamera.Fade(seconds, toBlack ? 1 : 0, 0);
+  };
+  camera.fadeLevel = [] {
+    // The camera steps a running fade once per look.
+    if (TheCamera.GetFadeState() == 2) TheCamera.UpdateFade();
+    return TheCamera.fadeAlpha;
+  };
+  camera.resetActiveCamera = [] { plat::RecordCall("CameraManager::ResetActiveController"); };
+  SetAreaCameraHooks(camera);
+  AreaScriptHooks script;
+  script.startAreaScript = [](const char*) {
+    plat::RecordCall("StartAreaScript");
+    AreaTransitionManager::SignalAreaReady();
+  };
+  SetAreaScriptHooks(script);
+  AreaShellHooks shell;
+  shell.loadScene = [](const CVector& position) {
     plat::RecordCall("AreaTransitionManager::LoadAreaScene");
     CStreaming::LoadScene(position);
   };
+  SetAreaShellHooks(shell);
 }
 
 void EnableDemoAreaTransition(bool on) { g_demoTransition = on; }

@@ -105,7 +105,7 @@ void RenderCreditLines() {
   for (int i = 0; i < count; ++i) {
     const CreditLine& line = g_CreditLines.lines[i];
     SetTextColour(line.colour);
-    CTextFont::SetSize(line.scale * sy);
+    CTextFont::SetScale(line.scale);  // times the screen factors
     CTextFont::SetJustify(line.justification);
     if (line.text) CTextFont::PrintString(line.x, line.y, line.text);
   }

@@ -10,6 +10,18 @@
 
 #include "acttree/action_tree_services.h"
 #include "ai/ai_services.h"
+#include "ai/navigation/route_planner.h"
+#include "ai/navigation/walkable_mesh_service.h"
+#include "ai/paths/attitude_manager.h"
+#include "ai/paths/dock_manager.h"
+#include "ai/paths/excluder_manager.h"
+#include "ai/paths/path_manager.h"
+#include "ai/paths/path_network.h"
+#include "ai/paths/patrol_manager.h"
+#include "ai/paths/stimulus_manager.h"
+#include "ai/population/cover_manager.h"
+#include "ai/population/population_manager.h"
+#include "ai/population/spawner_manager.h"
 #include "anim/am_manager.h"
 #include "app/core/cd_stream.h"
 #include "app/core/memory_heap.h"
@@ -17,9 +29,7 @@
 #include "app/core/pad_buttons.h"
 #include "app/core/file_mgr.h"
 #include "app/core/frame_timer.h"
-#include "app/area_hooks.h"
-#include "app/demo_walk.h"
-#include "app/demo_world.h"
+#include "app/demo_phases.h"
 #include "app/game_loop.h"
 #include "app/core/pad.h"
 #include "app/core/preferences.h"
@@ -54,7 +64,6 @@
 #include "app/prop_hierarchies.h"
 #include "app/win_main.h"
 #include "audio/audio_manager.h"
-#include "app/demo_sound.h"
 #include "camera/camera_manager.h"
 #include "engine/core/ni_init.h"
 #include "frontend/front_end.h"
@@ -70,7 +79,12 @@
 #include "render/render_services.h"
 #include "render/zelko_main.h"
 #include "script/script_mgr.h"
-#include "story/story_services.h"
+#include "story/cutscenes/cutscene_mgr.h"
+#include "story/missions/game_completion.h"
+#include "story/missions/mission_mgr.h"
+#include "story/missions/persistent_entities.h"
+#include "story/save/save_game_mgr.h"
+#include "story/speech/lip_sync_table.h"
 #include "vehicles/vehicle_services.h"
 #include "weapons/weapon_services.h"
 
@@ -303,7 +317,7 @@ void CGame::Initialise(const char* levelFileName) {
       cSNDAudioManager::InitialiseBankManager();
       RefreshLoadingScreen();
       cSNDAudioManager::Initialise();
-      StartDemoSound();
+      RunDemoPhase(&DemoPhases::audioStarted);
       RefreshLoadingScreen();
     }
     RefreshLoadingScreen();
@@ -418,9 +432,7 @@ void CGame::Initialise(const char* levelFileName) {
   RefreshLoadingScreen();
   CModelInfo::SetupPropActionTrees();
   RefreshLoadingScreen();
-  PlaceDemoWorldEntities();
-  // Without the walk the demo's door transition is asked at once.
-  if (!IsDemoWalkEnabled()) RequestDemoAreaTransition();
+  RunDemoPhase(&DemoPhases::gameStarted);
 }
 
 void InstallGameHooks() { SetFrontEndStartGameHandler(CGame::StartScripts); }
@@ -486,7 +498,7 @@ void CGame::Process() {
 
   TidyTxdStore();
   const uint32_t before = CFrameTimer::GetRealTimeMs();
-  StepDemoWalk();
+  RunDemoPhase(&DemoPhases::beforeStreaming);
   CStreaming::Update();
   s_lastStreamingUpdateMs = CFrameTimer::GetRealTimeMs() - before;
   RoutePlanner::Update();
@@ -777,7 +789,7 @@ bool CGame::ShutDown() {
   g_genericSlot = -1;
   AM_Manager::Shutdown();
   CPools::ShutDown();
-  StopDemoSound();
+  RunDemoPhase(&DemoPhases::beforeAudioShutdown);
   ShutdownAudio();
   ReleaseAudioBankRecords();
   for (int table = 0; table < 4; ++table) ReleaseScriptEventTables(table);

@@ -10,7 +10,7 @@
 #include "peds/ped_services.h"
 #include "platform/call_record.h"
 #include "platform/log.h"
-#include "story/story_services.h"
+#include "story/missions/mission_mgr.h"
 #include "world/entities/world.h"
 #include "world/region/area_transitions.h"
 #include "world/streaming/streaming.h"

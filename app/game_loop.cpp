@@ -1,5 +1,5 @@
 #include "app/game_loop.h"
-#include "app/demo_scene.h"
+#include "app/demo_phases.h"
 
 #include <cmath>
 
@@ -24,7 +24,6 @@
 #include "app/loading_screen.h"
 #include "app/win_main.h"
 #include "audio/audio_manager.h"
-#include "app/demo_sound.h"
 #include "camera/camera_manager.h"
 #include "frontend/front_end.h"
 #include "fx/fx_services.h"
@@ -36,7 +35,10 @@
 #include "render/render_services.h"
 #include "render/zelko_main.h"
 #include "script/script_mgr.h"
-#include "story/story_services.h"
+#include "story/cutscenes/cutscene_mgr.h"
+#include "story/missions/mission_mgr.h"
+#include "story/save/save_block.h"
+#include "story/save/save_game_mgr.h"
 #include "weapons/weapon_services.h"
 
 uint8_t g_bReturnToTitle = 0;
@@ -335,7 +337,7 @@ void ProcessFrame() {
     CGame::Process();
   }
   cSNDAudioManager::Update();
-  StepDemoSound();
+  RunDemoPhase(&DemoPhases::audioStepped);
   CObject::ProcessAll();
   if (HasStreamingReadFailed() || g_FrontEnd.restart) return;
 
@@ -434,7 +436,7 @@ void ProcessFrame() {
   }
 
 frameEnd:
-  RenderDemoSceneFrame();
+  RunDemoPhase(&DemoPhases::frameEnd);
   AM_Manager::EndFrame();
   HUDEndOfFrame();
   CFrameTimer::Update(false);

@@ -1,5 +1,5 @@
 #include "app/game_state.h"
-#include "app/demo_scene.h"
+#include "app/demo_phases.h"
 
 #include "acttree/action_tree_services.h"
 #include "acttree/nodes/action_tree_loader.h"
@@ -33,7 +33,7 @@
 #include "render/render_services.h"
 #include "render/zelko_main.h"
 #include "script/script_mgr.h"
-#include "story/story_services.h"
+#include "story/story_state.h"
 #include "world/queries/col_store.h"
 #include "world/entities/accessories.h"
 #include "world/entities/act_tree_ref_pool.h"
@@ -44,8 +44,6 @@
 #include "world/entities/object.h"
 #include "world/region/ipl_loaders.h"
 #include "world/region/ipl_store.h"
-#include "app/demo_walk.h"
-#include "app/demo_sound.h"
 #include "audio/banks/sound_script.h"
 #include "audio/speaker_levels.h"
 #include "audio/xact/qmxact.h"
@@ -138,7 +136,6 @@ const GameStateEntry kEntries[] = {
     {"world collision", ResetWorldCollisionState, nullptr},
     {"vehicle models", ResetVehicleModelInfoState, nullptr},
     {"areas", ResetAreaState, HashAreaState},
-    {"demo walk", ResetDemoWalkState, nullptr},
     {"leaf effects", ResetLeafEffectState, nullptr},
     {"occlusion", ResetOcclusionState, nullptr},
     {"prop models", ResetPropAnimState, nullptr},
@@ -167,8 +164,7 @@ const GameStateEntry kEntries[] = {
     {"start-up", ResetStartupState, nullptr},
     {"game loop", ResetGameLoopState, nullptr},
     {"game", ResetGameState, nullptr},
-    {"demo scene", ResetDemoSceneState, nullptr},
-    {"demo sound", ResetDemoSoundState, nullptr},
+    {"demo", [] { RunDemoPhase(&DemoPhases::resetState); }, nullptr},
     {"credit lines", ResetCreditState, nullptr},
     {"game logic", ResetGameLogicState, nullptr},
 };

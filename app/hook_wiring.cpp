@@ -3,13 +3,13 @@
 #include "acttree/action_tree_services.h"
 #include "acttree/controller/prop_anim_controller.h"
 #include "anim/am_manager.h"
-#include "app/area_hooks.h"
-#include "app/demo_walk.h"
+#include "app/demo_phases.h"
 #include "app/game.h"
 #include "camera/camera_manager.h"
 #include "frontend/front_end.h"
 #include "gameplay/gameplay_services.h"
 #include "peds/ped_services.h"
+#include "script/action_tree_file_list.h"
 #include "world/entities/door.h"
 #include "world/queries/world_collision_hooks.h"
 #include "world/region/area_transitions.h"
@@ -21,7 +21,6 @@
 void WireAllHooks() {
   // The world, folder by folder as they stand on each other: streaming,
   // entities, queries, region streaming and the areas.
-  InstallStreamingAreaHooks();
   InstallPropAnimDoorHooks();
   InstallEntityColModelHooks();
   InstallModelWorldHooks();
@@ -31,13 +30,13 @@ void WireAllHooks() {
   // The subsystems.
   InstallActionTreeServiceHooks();
   InstallPropAnimControllerHooks();
+  InstallScriptActionTreeHooks();
   InstallAnimationHooks();
   InstallPedHooks();
   InstallCameraHooks();
   InstallGameplayHooks();
   InstallFrontEndHooks();
-  // The shell and its demo stand-ins.
+  // The shell, and the demo's phase table with its stand-in hooks.
   InstallGameHooks();
-  InstallDemoAreaHooks();
-  InstallDemoWalkHooks();
+  InstallDemoPhases();
 }

@@ -29,6 +29,7 @@
 #include "app/win_main.h"
 #include "frontend/front_end.h"
 #include "platform/disk_file.h"
+#include "platform/environment.h"
 #include "peds/ped_services.h"
 #include "platform/call_record.h"
 #include "platform/log.h"
@@ -47,8 +48,9 @@ const char kImageName[] = "Stream/world.img";
 const char kDirName[] = "Stream/world.dir";
 
 std::optional<uint32_t> ReadFrameCount() {
-  const char* text = std::getenv("GAME_FRAMES");
-  if (!text || !*text) return kDefaultFrames;
+  const std::optional<std::string> value = plat::EnvironmentValue("GAME_FRAMES");
+  if (!value || value->empty()) return kDefaultFrames;
+  const char* text = value->c_str();
   char* end = nullptr;
   errno = 0;
   unsigned long long v = std::strtoull(text, &end, 10);
@@ -194,8 +196,8 @@ int main(int argc, char** argv) {
   EnableDemoAreaTransition(true);
   EnableDemoWalk(true);
   // The desktop's sound device when there is one, unless asked to stay headless.
-  plat::sound::SelectOutput(std::getenv("HEADLESS") ? plat::sound::Output::kRecording
-                                                    : plat::sound::Output::kDevice);
+  plat::sound::SelectOutput(plat::EnvironmentValue("HEADLESS") ? plat::sound::Output::kRecording
+                                                               : plat::sound::Output::kDevice);
   EnableDemoSound(true);
   WinMain(1, 0, commandLine.data(), 1);
   const uint64_t stateHash = HashAllGameState();

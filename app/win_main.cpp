@@ -1,5 +1,5 @@
 #include "app/win_main.h"
-#include "app/demo_scene.h"
+#include "app/demo_phases.h"
 
 #include <cmath>
 #include <cstring>
@@ -35,7 +35,8 @@
 #include "platform/system.h"
 #include "render/render_services.h"
 #include "render/zelko_main.h"
-#include "story/story_services.h"
+#include "story/cutscenes/cutscene_mgr.h"
+#include "story/save/save_game_mgr.h"
 
 uint8_t g_bSkipMovies = 0;
 uint8_t g_bWidescreen = 1;
@@ -429,7 +430,7 @@ int WinMain(InstanceHandle instance, InstanceHandle, char* commandLine, int show
   RestoreCursor();
   delete g_state.application;
   g_state.application = nullptr;
-  ReleaseDemoScene();
+  RunDemoPhase(&DemoPhases::beforeEngineShutdown);
   NiShutdown();
   SetAccessibilityHotKeys(true);
   plat::SleepMs(250);

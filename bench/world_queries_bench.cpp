@@ -179,6 +179,7 @@ void BM_FindFirstLineHit(benchmark::State& state) {
     const CColLine& r = g_scene.rays[q++ % kQueries];
     benchmark::DoNotOptimize(CWorld::FindFirstLineHit(r.start, r.end, c, e, 0x1, false, 0));
   }
+  c.Clear();
   TearDownQueryWorld();
 }
 BENCHMARK(BM_FindFirstLineHit);
@@ -192,7 +193,7 @@ void BM_TestVerticalLine(benchmark::State& state) {
     const CVector& p = g_scene.points[q++ % kQueries];
     benchmark::DoNotOptimize(CWorld::TestVerticalLine(p, -20.0f, c, e, 0x1, nullptr));
   }
-  ReleaseSafeReference(&c.entity);
+  c.Clear();
   TearDownQueryWorld();
 }
 BENCHMARK(BM_TestVerticalLine);

@@ -77,10 +77,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CDirectory mem(capacity);
   const int added = mem.ReadDirBytes(data, size, imageBytes, "fuzz");
   if (added < 0 || added > mem.GetCapacity() || mem.GetCount() != added) __builtin_trap();
-  if (static_cast<size_t>(added) > size / kDirEntrySize) __builtin_trap();
+  // Every whole entry is kept, in file order, up to the capacity.
+  const size_t whole = size / kDirEntrySize;
+  const size_t room = static_cast<size_t>(mem.GetCapacity());
+  if (static_cast<size_t>(added) != (whole < room ? whole : room)) __builtin_trap();
   for (int i = 0; i < mem.GetCount(); ++i) {
+    const DirFileEntry e = DecodeDirFileEntry(data + static_cast<size_t>(i) * kDirEntrySize);
     const CDirectoryInfo* info = mem.GetInfo(i);
-    if (!DirEntryFitsImage(info->offset, info->size, imageBytes)) __builtin_trap();
+    if (info->offset != e.sectorOffset || info->size != e.sectorCount) __builtin_trap();
   }
 
   // The same bytes through the file path; the image is a sparse file of the

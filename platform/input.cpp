@@ -9,6 +9,7 @@
 
 #include "platform/clock.h"
 #include "platform/disk_file.h"
+#include "platform/environment.h"
 #include "platform/faults.h"
 #include "platform/input_control.h"
 #include "platform/log.h"
@@ -218,10 +219,10 @@ bool ParseLine(const std::vector<std::string_view>& w, InputEvent* e) {
 }
 
 void LoadDefaultScript() {
-  const char* env = std::getenv(kScriptEnv);
-  if (env && *env) {
-    if (!LoadScriptFile(env))
-      Log("input: the script '%s' could not be read; no scripted input", env);
+  const std::optional<std::string> env = EnvironmentValue(kScriptEnv);
+  if (env && !env->empty()) {
+    if (!LoadScriptFile(env->c_str()))
+      Log("input: the script '%s' could not be read; no scripted input", env->c_str());
     return;
   }
   if (auto path = ResolveDataPath(kScriptDataName)) LoadScriptFile(*path);

@@ -1,5 +1,6 @@
 #include "platform/paths.h"
 #include "platform/paths_control.h"
+#include "platform/environment.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -34,8 +35,8 @@ std::string StripSlash(std::string s) {
 // as /tmp, where another user could plant our settings or saves: empty when
 // there is none.
 std::string HomeFolder() {
-  const char* home = getenv("HOME");
-  if (home && *home == '/') return home;
+  const std::optional<std::string> home = EnvironmentValue("HOME");
+  if (home && home->starts_with('/')) return *home;
   struct passwd pw;
   struct passwd* found = nullptr;
   std::vector<char> buf(16384);
@@ -47,10 +48,10 @@ std::string HomeFolder() {
 
 // "" when there is no home to put the folder under.
 std::string HomeFallback(const char* xdgVar, const char* homeSuffix) {
-  const char* xdg = getenv(xdgVar);
+  const std::optional<std::string> xdg = EnvironmentValue(xdgVar);
   std::string base;
-  if (xdg && *xdg == '/') {
-    base = xdg;
+  if (xdg && xdg->starts_with('/')) {
+    base = *xdg;
   } else {
     const std::string home = HomeFolder();
     if (home.empty()) return std::string();
@@ -111,8 +112,8 @@ std::string DataRoot() {
     std::lock_guard<std::mutex> lock(g_mutex);
     if (!g_dataRoot.empty()) return g_dataRoot;
   }
-  const char* env = getenv("GAME_DATA_ROOT");
-  if (env && *env) return StripSlash(env);
+  const std::optional<std::string> env = EnvironmentValue("GAME_DATA_ROOT");
+  if (env && !env->empty()) return StripSlash(*env);
   std::string exe;
   if (ExecutablePath(&exe)) {
     size_t slash = exe.rfind('/');

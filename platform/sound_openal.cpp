@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/environment.h"
 #include "platform/log.h"
 #include "platform/sound_output.h"
 
@@ -32,9 +33,9 @@ bool Exists(const std::string& path) {
 // A sound server or a sound card; without either, opening the default
 // device would only fill stderr with the sound libraries' complaints.
 bool DeviceLikelyPresent() {
-  if (std::getenv("PULSE_SERVER")) return true;
-  if (const char* run = std::getenv("XDG_RUNTIME_DIR")) {
-    const std::string dir = run;
+  if (EnvironmentValue("PULSE_SERVER")) return true;
+  if (const std::optional<std::string> run = EnvironmentValue("XDG_RUNTIME_DIR")) {
+    const std::string& dir = *run;
     if (Exists(dir + "/pulse/native") || Exists(dir + "/pipewire-0")) return true;
   }
   return Exists("/dev/snd");

@@ -562,8 +562,10 @@ void CLuaScript::Cleanup() {
         if (g_branchRegistry[r].bank != bank) continue;
         --g_branchRegistry[r].refCount;
         m_branches.RemoveAt(b);
+        // A tree the game preloaded or bound on demand is never a script's
+        // to unload, whatever the registry says.
         if (g_branchRegistry[r].refCount <= 0) {
-          owners.unloadBank(bank);
+          if (!CActionTreeFileList::HoldsBank(bank)) owners.unloadBank(bank);
           g_branchRegistry[r].bank = nullptr;
           g_branchRegistry[r].key = 0;
         }
@@ -602,6 +604,8 @@ void CLuaScript::Cleanup() {
   // 4. Peds that still resolve.
   for (int i = 0; i < m_peds.count; ++i) {
     if (!owners.resolvePed(m_peds.items[i], 2)) continue;
+    const int32_t model = owners.pedModel(m_peds.items[i], 2);
+    if (model >= 0) owners.releaseModel(model);
     owners.deleteScriptPed(m_peds.items[i], 2);
   }
   m_peds.count = 0;

@@ -9,6 +9,7 @@ namespace {
 void* LeastResolvePed(int32_t, int32_t) { return nullptr; }
 void LeastDeleteScriptPed(int32_t, int32_t) { plat::RecordCall("Script:DeleteScriptPed"); }
 void LeastReleaseModel(int32_t) { plat::RecordCall("Script:ReleaseModel"); }
+int32_t LeastPedModel(int32_t, int32_t) { return -1; }
 bool LeastIsWeaponModel(int32_t) { return false; }
 void LeastReleaseWeaponModel(int32_t) { plat::RecordCall("Script:ReleaseWeaponModel"); }
 bool LeastObjectResolves(int32_t) { return false; }
@@ -54,6 +55,7 @@ ScriptOwnerHooks Filled(const ScriptOwnerHooks& in) {
   FILL(resolvePed, LeastResolvePed);
   FILL(deleteScriptPed, LeastDeleteScriptPed);
   FILL(releaseModel, LeastReleaseModel);
+  FILL(pedModel, LeastPedModel);
   FILL(isWeaponModel, LeastIsWeaponModel);
   FILL(releaseWeaponModel, LeastReleaseWeaponModel);
   FILL(objectResolves, LeastObjectResolves);

@@ -10,6 +10,8 @@ struct ScriptOwnerHooks {
   // Peds: the ped a script handle names (kind 3: the player), null for none.
   void* (*resolvePed)(int32_t handle, int32_t kind) = nullptr;
   void (*deleteScriptPed)(int32_t handle, int32_t kind) = nullptr;
+  // The model a ped was made from, -1 for none.
+  int32_t (*pedModel)(int32_t handle, int32_t kind) = nullptr;
   // Models: drop the mission hold on a model.
   void (*releaseModel)(int32_t model) = nullptr;
   bool (*isWeaponModel)(int32_t model) = nullptr;

@@ -248,7 +248,14 @@ bool ReadScriptChunk(const char* name, const uint8_t** data, size_t* size, char*
   plat::DiskFile file = plat::DiskFile::Open(*path, plat::FileAccess::kRead);
   if (!file.IsOpen()) return false;
   const int64_t got = file.ReadAt(buffer, want, uint64_t{offset} * kArchiveSectorSize);
-  *size = got > 0 ? static_cast<size_t>(got) : 0;
+  // An entry of a damaged archive may reach past the end of the image.
+  if (got < 0 || static_cast<uint64_t>(got) != want) {
+    plat::Log("script %s: %llu of its %llu archive bytes read; not loaded", entry,
+              static_cast<unsigned long long>(got < 0 ? 0 : got),
+              static_cast<unsigned long long>(want));
+    return false;
+  }
+  *size = static_cast<size_t>(got);
   *data = buffer;
   return *size > 0;
 }

@@ -237,13 +237,8 @@ void ActionController::RequestNode(ActionNode* node) {
     PlayNode(node);
     return;
   }
-  if (ActionNode* chosen = node->SelectPlayable(Context))
-    PlayNode(chosen);
-  else {
-    // Nothing to play: the request is spent.
-    RequestedNode = nullptr;
-    RequestPriority = -1;
-  }
+  // Nothing to play leaves everything as it was, an offered node included.
+  if (ActionNode* chosen = node->SelectPlayable(Context)) PlayNode(chosen);
 }
 
 void ActionController::RequestNodeAdd(ActionNode* node) {

@@ -25,13 +25,38 @@ bool NodeReferenceTrack::IsA(TypeId t) const {
 
 bool NodeReferenceTrack::Resolve() {
   const char* path = PathText();
-  if (m_parent && path) m_target = FindActionNode(path, m_parent);
+  if (m_parent && path) {
+    LetGoOfAdopted();
+    m_target = FindActionNode(path, m_parent);
+  }
   return m_target != nullptr;
 }
 
+// An adopted target outlives the track or its adoption: it climbs to the
+// track's parent rather than into freed memory.
+void NodeReferenceTrack::LetGoOfAdopted() {
+  if (m_adopted && m_target && m_target->GetParent(-1) == &m_reference)
+    m_target->SetParent(m_parent);
+  m_adopted = false;
+}
+
+NodeReferenceTrack::~NodeReferenceTrack() { LetGoOfAdopted(); }
+
+void NodeReferenceTrack::Unbind() {
+  LetGoOfAdopted();
+  m_target = nullptr;
+}
+
+void NodeReferenceTrack::Bind(ActionNode* parent) {
+  m_parent = parent;
+  m_reference.SetParent(parent);
+}
+
 void NodeReferenceTrack::SetTarget(ActionNode* node, bool adopt) {
+  LetGoOfAdopted();
   m_target = node;
-  if (adopt && node) m_parent = node;
+  m_adopted = adopt && node;
+  m_reference.BindTarget(node, -1, adopt);
 }
 
 ActionNode* NodeReferenceTrack::Choose(ActionContext* context) const {
@@ -108,7 +133,6 @@ bool SpawnTrack::Start(ActionContext* context) {
   if (context && Transparent()) ++context->TransparentChildren;
   if (context) m_nestedContext = *context;
   m_nestedContext.ParentContext = context;
-  m_nestedContext.TransparentChildren = 0;
   m_nested.BindContext(&m_nestedContext);
   m_nestedContext.SetRootNode(m_target);
   PlayRootChoice();

@@ -6,8 +6,7 @@
 #include "acttree/controller/action_controller.h"
 #include "acttree/core/kind_images.h"
 #include "acttree/core/track.h"
-
-class ActionNode;
+#include "acttree/nodes/action_node.h"
 
 class INodeReferenceTrack : public Track {
  public:
@@ -25,13 +24,17 @@ class INodeReferenceTrack : public Track {
 class NodeReferenceTrack : public INodeReferenceTrack {
  public:
   explicit NodeReferenceTrack(uint32_t objectSize) : INodeReferenceTrack(objectSize) {}
+  ~NodeReferenceTrack() override;
   bool IsA(TypeId t) const override;
   static TypeId GetTypeId();
 
   bool Resolve() override;
-  void Unbind() override { m_target = nullptr; }
-  void Bind(ActionNode* parent) override { m_parent = parent; }
+  void Unbind() override;
+  void Bind(ActionNode* parent) override;
+  // With adopt the node's parent becomes the track's reference node, whose
+  // own parent is the node the track was bound to.
   void SetTarget(ActionNode* node, bool adopt) override;
+  const ActionNode* Reference() const { return &m_reference; }
 
   const char* PathText() const {
     return TextField(offsetof(SequenceTrackImage, reference.pathText));
@@ -46,6 +49,11 @@ class NodeReferenceTrack : public INodeReferenceTrack {
   ActionNode* m_parent = nullptr;
   ActionNode* m_target = nullptr;
   ActionContext* m_context = nullptr;
+  ActionNodeReference m_reference;
+  bool m_adopted = false;
+
+ private:
+  void LetGoOfAdopted();
 };
 
 // Offers its node as the next one when the playing node ends by itself.

@@ -45,6 +45,10 @@ void InstallPropAnimControllerHooks() {
   h.stepController = [](CPropAnim* prop, float seconds) {
     if (ActionController* c = ControllerOf(prop)) {
       c->Update(seconds);
+      // The hit timers age as a ped's do, so a hit reads as new for one
+      // step only.
+      for (float* t : {&prop->lastHit.HitTime, &prop->lastHit.SecondHitTime})
+        if (*t != -1.0f) *t += seconds;
       c->StartDueTracks(seconds, false);
     }
   };

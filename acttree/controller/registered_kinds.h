@@ -41,7 +41,7 @@ class PendingTrack : public Track {
 };
 
 // An attribute-set kind whose record is still to come.
-class PendingButes : public TrackOrCondition {};
+class PendingButes : public Butes {};
 
 // Their own namespace: records elsewhere in the game may share a class name.
 namespace pending_kinds {

@@ -9,6 +9,7 @@ namespace {
 TypeIdSlot g_trackOrConditionType;
 TypeIdSlot g_trackType;
 TypeIdSlot g_conditionType;
+TypeIdSlot g_butesType;
 }  // namespace
 
 // --- TrackOrCondition -----------------------------------------------------------------
@@ -32,6 +33,9 @@ bool Track::IsA(TypeId t) const {
   if (t == GetTypeId()) return true;
   return TrackOrCondition::IsA(t);
 }
+
+TypeId Butes::GetTypeId() { return g_butesType.Get(); }
+bool Butes::IsA(TypeId t) const { return t == GetTypeId() || Track::IsA(t); }
 
 bool Track::Start(ActionContext*) { return false; }
 bool Track::Update(float) { return false; }

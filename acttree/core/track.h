@@ -116,6 +116,15 @@ class Track : public TrackOrCondition {
   TrackTemplate m_template;
 };
 
+// The base of every attribute set: one type number shared by all of them.
+// An attribute set is never played: as a track it ends at once.
+class Butes : public Track {
+ public:
+  explicit Butes(uint32_t objectSize = sizeof(TrackBaseImage)) : Track(objectSize) {}
+  bool IsA(TypeId t) const override;
+  static TypeId GetTypeId();
+};
+
 class Condition : public TrackOrCondition {
  public:
   // Over a stored image (placement) or a zero-filled owned one (heap).

@@ -92,22 +92,30 @@ void ActionNode::AddChild(ActionNode*) {}
 bool ActionNode::RemoveChild(ActionNode*) { return false; }
 ActionNode* ActionNode::GetParent(int) const { return m_parent; }
 
+namespace {
+// The child's first weighted-random condition, wherever it stands in its list.
+Condition* WeightedCondition(const ActionNode* child, float* weight) {
+  const int n = child ? child->GetConditionCount() : 0;
+  for (int i = 0; i < n; ++i) {
+    Condition* c = child->GetCondition(i);
+    if (c && c->GetRandomWeight(weight)) return c;
+  }
+  return nullptr;
+}
+}  // namespace
+
 void ActionNode::PrepareWeights() {
   const int n = GetChildCount();
   float total = 0.0f;
   for (int i = 0; i < n; ++i) {
-    ActionNode* child = GetChild(i);
-    Condition* c = child ? child->GetCondition(0) : nullptr;
     float w = 0.0f;
-    if (c && c->GetRandomWeight(&w)) total += w;
+    if (WeightedCondition(GetChild(i), &w)) total += w;
   }
   if (n == 1) total = 1.0f;
   float running = 0.0f;
   for (int i = 0; i < n; ++i) {
-    ActionNode* child = GetChild(i);
-    Condition* c = child ? child->GetCondition(0) : nullptr;
     float w = 0.0f;
-    if (c && c->GetRandomWeight(&w)) running = c->SetThreshold(running, total);
+    if (Condition* c = WeightedCondition(GetChild(i), &w)) running = c->SetThreshold(running, total);
   }
   for (int i = 0; i < n; ++i)
     if (ActionNode* child = GetChild(i)) child->PrepareWeights();

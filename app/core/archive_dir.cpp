@@ -73,11 +73,9 @@ void CDirectory::ParseEntries(const uint8_t* data, size_t size, uint64_t imageBy
       return;
     }
     const DirFileEntry e = DecodeDirFileEntry(data + i * kDirEntrySize);
-    // Such an entry could only ever be read short.
-    if (!DirEntryFitsImage(e.sectorOffset, e.sectorCount, imageBytes)) {
-      ++tally->pastEnd;
-      continue;
-    }
+    // Such an entry can only be read short; it is kept all the same, so the
+    // entries after it keep their indices, and its reads fail.
+    if (!DirEntryFitsImage(e.sectorOffset, e.sectorCount, imageBytes)) ++tally->pastEnd;
     m_entries[m_count++] = CDirectoryInfo{e.sectorOffset, e.sectorCount, DirEntryKey(e)};
     ++tally->added;
   }
@@ -86,7 +84,9 @@ void CDirectory::ParseEntries(const uint8_t* data, size_t size, uint64_t imageBy
 void CDirectory::ReportTally(const ParseTally& tally, const char* label,
                              uint64_t imageBytes) const {
   if (tally.pastEnd)
-    plat::Log("CDirectory: %s: %d entries lie past the end of the image (%llu sectors); refused",
+    plat::Log(
+        "CDirectory: %s: %d entries lie past the end of the image (%llu sectors); kept, reads "
+        "of them will fail",
               label, tally.pastEnd,
               static_cast<unsigned long long>(imageBytes / kArchiveSectorSize));
   if (tally.dropped)

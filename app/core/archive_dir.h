@@ -96,8 +96,8 @@ class CDirectory : public CDirectoryTemplate<CDirectoryInfo> {
 
   // Appends the entries of a .DIR file (a data name). A missing or empty file
   // adds nothing and says nothing. Entries whose sectors lie past the end of
-  // the matching .IMG file are refused, as are entries beyond the capacity
-  // (the first ones are kept); both are logged once per file.
+  // the matching .IMG file are kept (their reads fail) and logged; entries
+  // beyond the capacity are dropped (the first ones are kept) and logged.
   void ReadDirFile(const char* fileName);
 
   // The same over .DIR bytes in memory, checked against an image of

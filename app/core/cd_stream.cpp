@@ -1,7 +1,5 @@
 #include "app/core/cd_stream.h"
 
-#include <sched.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -9,8 +7,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "app/core/memory_heap.h"
@@ -18,6 +14,7 @@
 #include "platform/disk_file.h"
 #include "platform/log.h"
 #include "platform/paths.h"
+#include "platform/thread.h"
 
 namespace {
 
@@ -66,17 +63,17 @@ struct ReaderState {
   uint32_t readEnd = 0;
   std::vector<Image> images;
   std::shared_ptr<const CdStreamReadHook> hook;
-  std::thread reader;
+  plat::Thread reader;
 
   ~ReaderState() {
     // Last resort at process exit when nobody shut the reader down.
-    if (reader.joinable()) {
+    if (reader.Running()) {
       {
         std::lock_guard<std::mutex> lk(lock);
         stopping = true;
       }
       work.notify_all();
-      reader.join();
+      reader.Join();
     }
   }
 };
@@ -250,15 +247,14 @@ bool CdStreamInit(int channelCount, CdStreamMode mode) {
     s.readEnd = 1;
   }
   if (mode == CdStreamMode::Threaded) {
-    try {
-      std::thread reader(ReaderLoop);
+    plat::Thread reader(ReaderLoop);
+    if (reader.Running()) {
       std::lock_guard<std::mutex> lk(s.lock);
       s.reader = std::move(reader);
       s.threaded = true;
-    } catch (const std::system_error& e) {
+    } else {
       // Every request still finishes, on the caller's thread.
-      plat::Log("CdStreamInit: cannot start the reader thread (%s); reading synchronously",
-                e.what());
+      plat::Log("CdStreamInit: cannot start the reader thread; reading synchronously");
     }
   }
   return ok;
@@ -271,9 +267,9 @@ void CdStreamShutdown() {
   if (!s.initialised) return;
   s.stopping = true;
   s.work.notify_all();
-  std::thread reader = std::move(s.reader);
+  plat::Thread reader = std::move(s.reader);
   lk.unlock();
-  if (reader.joinable()) reader.join();
+  reader.Join();
   lk.lock();
   // What the reader never took is not read now; its callers see an error.
   int cancelled = 0;
@@ -440,7 +436,7 @@ int CdStreamSync(int channel) {
         if (i < 32)
           CpuRelax();
         else
-          sched_yield();
+          plat::YieldThread();
       }
       lk.lock();
     }

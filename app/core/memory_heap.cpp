@@ -1,5 +1,7 @@
 #include "app/core/memory_heap.h"
 
+#include "app/core/allocation_count.h"
+
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
@@ -259,8 +261,15 @@ void ShutdownMemoryHeaps() {
   g_state.shutDown.store(true);
 }
 
+namespace {
+std::atomic<uint64_t> g_allocationCount{0};
+}  // namespace
+
+uint64_t MemAllocationCount() { return g_allocationCount.load(std::memory_order_relaxed); }
+
 void* MemAllocate(size_t size) {
   if (size == 0) return nullptr;
+  g_allocationCount.fetch_add(1, std::memory_order_relaxed);
   if (HeapsUseSystemAllocator() || t_systemAllocation ||
       g_state.shutDown.load(std::memory_order_relaxed))
     return calloc(1, size);
@@ -279,6 +288,7 @@ void MemFree(void* p) {
 }
 
 void* MemAllocateAligned(size_t size, size_t alignment) {
+  g_allocationCount.fetch_add(1, std::memory_order_relaxed);
   if (HeapsUseSystemAllocator() || g_state.shutDown.load(std::memory_order_relaxed)) {
     if (size == 0 || alignment == 0 || (alignment & (alignment - 1)) != 0) return nullptr;
     if (alignment < sizeof(void*)) alignment = sizeof(void*);

@@ -475,10 +475,8 @@ bool QMXact_Initialise(const void* settings, uint32_t size) {
   m.settingsSize = 0;
   if (settings && size > 0) {
     m.settings = new uint8_t[size];
-    if (m.settings) {
-      std::memcpy(m.settings, settings, size);
-      m.settingsSize = size;
-    }
+    std::memcpy(m.settings, settings, size);
+    m.settingsSize = size;
   }
   snd::EngineSettings params;
   params.lookAheadMs = kLookAheadMs;

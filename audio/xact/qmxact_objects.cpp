@@ -182,10 +182,6 @@ QMXact_Cue* QMXact_SoundBank::PrepareCue(const NiFixedString& name, uint16_t cue
     return nullptr;
   QMXact_AcquireEngineCue(engineCue);
   auto* cue = new QMXact_Cue;
-  if (!cue) {
-    QMXact_ReleaseEngineCue(engineCue);
-    return nullptr;
-  }
   cue->Attach(engineCue, name, cueIndex);
   m_cues.push_back(cue);
   return cue;

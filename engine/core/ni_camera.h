@@ -18,6 +18,8 @@ class NiCamera : public NiAVObject {
   const NiFrustum& GetViewFrustum() const { return m_kViewFrustum; }
   // Near is raised to far / max-ratio and to the minimum distance.
   void SetViewFrustum(const NiFrustum& frustum);
+  // As given, without the near-plane limits: what a renderer reports it used.
+  void StoreViewFrustum(const NiFrustum& frustum) { m_kViewFrustum = frustum; }
   const NiRect& GetViewPort() const { return m_kPort; }
   void SetViewPort(const NiRect& port) { m_kPort = port; }
   float GetMinNearPlaneDist() const { return m_fMinNearPlaneDist; }

@@ -5,6 +5,7 @@
 #include "engine/core/ni_culling_process.h"
 #include "engine/core/ni_geometry_data.h"
 #include "engine/core/ni_renderer.h"
+#include "engine/core/ni_single_shader_material.h"
 #include "engine/core/ni_stream.h"
 #include "engine/core/ni_time_controller.h"
 #include "platform/log.h"
@@ -190,18 +191,20 @@ void NiGeometry::LoadFromStream(NiStream& stream) {
     m_iActiveMaterial = count ? active : -1;
     if (m_iActiveMaterial >= int32_t(m_uiMaterialCount)) m_iActiveMaterial = -1;
   } else if (stream.LoadBool()) {
-    // Older files name a shader; without the shader system no material is
-    // made for it, and the default material is taken below.
+    // Older files name a shader: the material of that name, or a single-shader
+    // material made for it, becomes active.
     NiFixedString name;
     if (version >= NiStream::GetVersion(20, 1, 0, 1)) {
       stream.LoadFixedString(name);
     } else {
       char* text = stream.LoadCString();
+      name.AssignText(text);
       NiMemFree(text);
     }
     uint32_t extra = 0;
     stream.LoadValue(extra);
-    if (NiMaterial* m = NiMaterial::FindByName(name)) ApplyAndSetActiveMaterial(m, extra);
+    if (NiMaterial* m = NiSingleShaderMaterial::Create(name, true))
+      ApplyAndSetActiveMaterial(m, extra);
   }
   if (version >= NiStream::GetVersion(20, 2, 0, 7)) m_bDefaultMaterialDirty = stream.LoadBool();
   if (m_uiMaterialCount == 0 && NiRenderer::GetRenderer()) {

@@ -17,12 +17,33 @@ uint16_t NextDataID() {
   std::lock_guard<std::mutex> lock(g_idLock);
   return g_nextID++;
 }
+}  // namespace
 
 template <typename T>
-T* AllocArray(uint32_t count) {
-  return count ? static_cast<T*>(NiMemAlloc(sizeof(T) * size_t(count))) : nullptr;
+T* NiGeometryData::AllocArray(uint32_t count) {
+  if (!count) return nullptr;
+  const size_t bytes = sizeof(T) * size_t(count);
+  if (m_pkGroup && bytes <= 0xFFFFFFFFu)
+    if (void* carved = m_pkGroup->Carve(uint32_t(bytes))) return static_cast<T*>(carved);
+  return static_cast<T*>(NiMemAlloc(bytes));
 }
-}  // namespace
+
+void NiGeometryData::ReleaseArray(void* array) {
+  if (!array) return;
+  if (m_pkGroup && m_pkGroup->Owns(array))
+    NiObjectGroup::ReleaseUser(m_pkGroup);
+  else
+    NiMemFree(array);
+}
+
+void NiGeometryData::SetGroup(NiObjectGroup* group) {
+  if (group == m_pkGroup) return;
+  // Arrays already carved keep the old group alive through their own use.
+  if (group) group->AddUser();
+  NiObjectGroup* old = m_pkGroup;
+  m_pkGroup = group;
+  NiObjectGroup::ReleaseUser(old);
+}
 
 NiGeometryData::NiGeometryData() : m_usDataID(NextDataID()) {}
 
@@ -42,10 +63,11 @@ NiGeometryData::NiGeometryData(uint16_t count, NiPoint3* positions, NiPoint3* no
 
 NiGeometryData::~NiGeometryData() {
   NiRenderer::PurgeGeometryData(this);
-  NiMemFree(m_pkVertex);
-  NiMemFree(m_pkNormal);
-  NiMemFree(m_pkColor);
-  NiMemFree(m_pkTexture);
+  ReleaseArray(m_pkVertex);
+  ReleaseArray(m_pkNormal);
+  ReleaseArray(m_pkColor);
+  ReleaseArray(m_pkTexture);
+  NiObjectGroup::ReleaseUser(m_pkGroup);
 }
 
 NiPoint2* NiGeometryData::GetTextureSet(uint16_t set) const {
@@ -75,10 +97,10 @@ void NiGeometryData::Replace(uint16_t count, NiPoint3* positions, NiPoint3* norm
 void NiGeometryData::ReplaceAndFree(uint16_t count, NiPoint3* positions, NiPoint3* normals,
                                     NiColorF* colors, NiPoint2* textures, uint16_t textureSets,
                                     uint16_t nbtMethod) {
-  if (m_pkVertex != positions) NiMemFree(m_pkVertex);
-  if (m_pkNormal != normals) NiMemFree(m_pkNormal);
-  if (m_pkColor != colors) NiMemFree(m_pkColor);
-  if (m_pkTexture != textures) NiMemFree(m_pkTexture);
+  if (m_pkVertex != positions) ReleaseArray(m_pkVertex);
+  if (m_pkNormal != normals) ReleaseArray(m_pkNormal);
+  if (m_pkColor != colors) ReleaseArray(m_pkColor);
+  if (m_pkTexture != textures) ReleaseArray(m_pkTexture);
   Replace(count, positions, normals, colors, textures, textureSets, nbtMethod);
 }
 
@@ -134,8 +156,9 @@ uint32_t NiGeometryData::GetDataSize() const {
 void NiGeometryData::LoadFromStream(NiStream& stream) {
   NiObject::LoadFromStream(stream);
   if (stream.GetFileVersion() >= NiStream::GetVersion(10, 1, 0, 114)) {
-    uint32_t group = 0;  // arrays are allocated one by one here
+    uint32_t group = 0;
     stream.LoadValue(group);
+    SetGroup(stream.GetGroup(group));
   }
   uint16_t count = 0;
   stream.LoadValue(count);
@@ -181,7 +204,7 @@ bool NiGeometryData::RegisterForSave(NiStream& stream) {
 
 void NiGeometryData::SaveToStream(NiStream& stream) {
   NiObject::SaveToStream(stream);
-  stream.SaveValue(uint32_t(0));
+  stream.SaveValue(stream.GetGroupIndex(m_pkGroup));
   stream.SaveValue(m_usVertices);
   stream.SaveValue(m_ucKeepFlags);
   stream.SaveValue(m_ucCompressFlags);

@@ -61,6 +61,9 @@ class NiGeometryData : public NiObject {
   int CompareVertices(uint16_t a, uint16_t b, uint32_t mask) const;
 
   uint32_t GetDataSize() const override;
+  // The group whose block holds the arrays read from a file, or null.
+  NiObjectGroup* GetGroup() const override { return m_pkGroup; }
+  void SetGroup(NiObjectGroup* group) override;
   void LinkFromStream(NiStream& stream) override;
   bool RegisterForSave(NiStream& stream) override;
   void LoadFromStream(NiStream& stream) override;
@@ -69,10 +72,16 @@ class NiGeometryData : public NiObject {
   void AddDescriptionStrings(NiViewerStringsArray* strings) const override;
 
  protected:
+  // From the group's block when the data has a group with room, else allocated.
+  template <typename T>
+  T* AllocArray(uint32_t count);
+  // Back to the group that holds it, else freed.
+  void ReleaseArray(void* array);
   uint32_t NormalCount() const {
     return uint32_t(m_usVertices) * (GetNormalBinormalTangentMethod() ? 3u : 1u);
   }
 
+  NiObjectGroup* m_pkGroup = nullptr;
   uint16_t m_usVertices = 0;
   uint16_t m_usDataID = 0;
   NiBound m_kBound;

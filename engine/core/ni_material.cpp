@@ -1,19 +1,23 @@
 #include "engine/core/ni_material.h"
 
+#include <cstdio>
+
 #include "engine/core/ni_containers.h"
+#include "engine/core/ni_path.h"
 #include "engine/core/ni_shader_factory.h"
 
 NiClassRecord NiMaterial::ms_RTTI("NiMaterial", nullptr);
 
 namespace {
 // Keyed by the fixed string's pooled handle.
-NiTPointerMap<const char*, NiMaterial*>* g_registry;
+NiTMap<const char*, NiMaterial*>* g_registry;
+char g_generatedShaderDirectory[NI_MAX_PATH + 1];
 NiVector<NiMaterial*>* g_all;
 NiVector<NiMaterialLibrary*>* g_libraries;
 }  // namespace
 
 void NiMaterial::CreateRegistry() {
-  if (!g_registry) g_registry = new NiTPointerMap<const char*, NiMaterial*>(37);
+  if (!g_registry) g_registry = new NiTMap<const char*, NiMaterial*>(37);
   if (!g_all) g_all = new NiVector<NiMaterial*>;
   if (!g_libraries) g_libraries = new NiVector<NiMaterialLibrary*>;
 }
@@ -69,6 +73,31 @@ void NiMaterial::UnloadShadersForAllMaterials() {
 }
 
 uint32_t NiMaterial::GetMaterialCount() { return g_registry ? g_registry->GetCount() : 0; }
+
+NiMaterial::MaterialPos NiMaterial::GetFirstMaterialPos() {
+  return g_registry ? g_registry->GetFirstPos() : MaterialPos{};
+}
+
+NiMaterial* NiMaterial::GetNextMaterial(MaterialPos& pos) {
+  if (!g_registry || !pos) return nullptr;
+  const char* name = nullptr;
+  NiMaterial* material = nullptr;
+  g_registry->GetNext(pos, name, material);
+  return material;
+}
+
+void NiMaterial::SetGeneratedShaderDirectory(const char* path) {
+  g_generatedShaderDirectory[0] = 0;
+  if (!path) return;
+  std::snprintf(g_generatedShaderDirectory, sizeof(g_generatedShaderDirectory), "%s", path);
+  NiPath::Standardize(g_generatedShaderDirectory);
+  if (NiPath::IsRelative(g_generatedShaderDirectory))
+    NiPath::ConvertToAbsolute(g_generatedShaderDirectory, sizeof(g_generatedShaderDirectory));
+}
+
+const char* NiMaterial::GetGeneratedShaderDirectory() {
+  return g_generatedShaderDirectory[0] ? g_generatedShaderDirectory : nullptr;
+}
 
 NiMaterialLibrary::NiMaterialLibrary(const NiFixedString& name) : m_kName(name) {
   if (!g_libraries) NiMaterial::CreateRegistry();

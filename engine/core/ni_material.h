@@ -6,6 +6,7 @@
 #include "engine/core/ni_class_record.h"
 #include "engine/core/ni_fixed_string.h"
 #include "engine/core/ni_ref_object.h"
+#include "engine/core/ni_tmap.h"
 
 class NiGeometry;
 class NiPropertyState;
@@ -51,6 +52,15 @@ class NiMaterial : public NiRefObject {
   static NiMaterial* FindOrCreate(const NiFixedString& name);
   static void UnloadShadersForAllMaterials();
   static uint32_t GetMaterialCount();
+  // A walk over the registry: a position, null when the walk is over; the
+  // next call answers the material there and moves on.
+  using MaterialPos = NiTMap<const char*, NiMaterial*>::Pos;
+  static MaterialPos GetFirstMaterialPos();
+  static NiMaterial* GetNextMaterial(MaterialPos& pos);
+  // Where generated shaders go: null empties it; a relative path is made
+  // absolute. Null when empty.
+  static void SetGeneratedShaderDirectory(const char* path);
+  static const char* GetGeneratedShaderDirectory();
 
   // Start-up and shutdown of the registry and the library list.
   static void CreateRegistry();

@@ -355,14 +355,11 @@ void NiNode::LinkFromStream(NiStream& stream) {
       if (linked && !child)
         plat::Log("scene files: a %s is listed as a child; slot left empty",
                   linked->GetClassRecord()->GetName());
-      if (child && child->GetParent()) {
-        // A second parent, or a loop, in the file: the first holder keeps it.
-        plat::Log(
-            "scene files: an object is listed under two nodes; the second slot is left empty");
-        child = nullptr;
-      }
+      // A child already attached elsewhere (a second listing in the file)
+      // moves here; one that would close a loop is refused by SetAt.
       SetAt(i, child);
-      if (!child && i + 1 > m_usSize) m_usSize = uint16_t(i + 1);
+      // An empty or refused slot keeps its position.
+      if (i + 1 > m_usSize) m_usSize = uint16_t(i + 1);
     }
   }
   const uint32_t m = stream.GetLinkIDCount();

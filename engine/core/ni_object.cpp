@@ -1,6 +1,7 @@
 #include "engine/core/ni_object.h"
 
 #include <cstring>
+#include <new>
 
 #include "engine/core/ni_stream.h"
 
@@ -8,6 +9,52 @@ std::atomic<uint32_t> NiRefObject::ms_uiObjects{0};
 NiClassRecord NiObject::ms_RTTI("NiObject", nullptr);
 NiCloningContext::CopyType NiCloningContext::ms_eDefaultCopyType = NiCloningContext::COPY_EXACT;
 char NiCloningContext::ms_cDefaultAppendChar = '$';
+
+NiObjectGroup* NiObjectGroup::Create(uint32_t size) {
+  auto* g = static_cast<NiObjectGroup*>(NiMemAlloc(sizeof(NiObjectGroup)));
+  if (!g) return nullptr;
+  new (g) NiObjectGroup;
+  g->size = size;
+  if (size) {
+    g->data = static_cast<uint8_t*>(NiMemAlloc(size));
+    if (!g->data) {
+      NiMemFree(g);
+      return nullptr;
+    }
+  }
+  g->fill = g->data;
+  g->heldByStream = true;
+  return g;
+}
+
+void* NiObjectGroup::Carve(uint32_t bytes) {
+  if (!bytes || !data || bytes > uint32_t(data + size - fill)) return nullptr;
+  void* block = fill;
+  fill += bytes;
+  ++fillCount;
+  return block;
+}
+
+namespace {
+void FreeIfUnused(NiObjectGroup* g) {
+  if (g->fillCount || g->heldByStream) return;
+  NiMemFree(g->data);
+  g->~NiObjectGroup();
+  NiMemFree(g);
+}
+}  // namespace
+
+void NiObjectGroup::ReleaseUser(NiObjectGroup* group) {
+  if (!group || !group->fillCount) return;
+  --group->fillCount;
+  FreeIfUnused(group);
+}
+
+void NiObjectGroup::ReleaseStream(NiObjectGroup* group) {
+  if (!group) return;
+  group->heldByStream = false;
+  FreeIfUnused(group);
+}
 
 NiObject* NiObject::CreateClone(NiCloningContext&) { return this; }
 

@@ -10,12 +10,29 @@
 class NiStream;
 class NiObject;
 
-// A shared block that the objects of one group fill in file order.
+// A shared block that the objects of one group fill in file order. It lives
+// while the stream that read it, an object of the group or a carved array
+// still uses it.
 struct NiObjectGroup {
   uint32_t size = 0;
   uint8_t* data = nullptr;  // NiMemAlloc, none for size 0
   uint8_t* fill = nullptr;
-  uint32_t fillCount = 0;
+  uint32_t fillCount = 0;   // users: objects that hold the group and carved arrays
+  bool heldByStream = false;
+
+  // A group of `size` bytes held by the stream that makes it; null without memory.
+  static NiObjectGroup* Create(uint32_t size);
+  // Takes the next `bytes` of the block (a user more); null when it has no room.
+  void* Carve(uint32_t bytes);
+  bool Owns(const void* block) const {
+    return block && data && static_cast<const uint8_t*>(block) >= data &&
+           static_cast<const uint8_t*>(block) < data + size;
+  }
+  void AddUser() { ++fillCount; }
+  // One user fewer; the group goes once nobody uses it.
+  static void ReleaseUser(NiObjectGroup* group);
+  // The stream lets go; the group stays while objects use it.
+  static void ReleaseStream(NiObjectGroup* group);
 };
 
 class NiCloningContext {

@@ -1,12 +1,11 @@
 #include "engine/core/ni_path.h"
 
-#include <unistd.h>
-
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "engine/core/ni_system.h"
+#include "platform/environment.h"
 
 namespace {
 bool IsSep(char c) { return c == '\\' || c == '/'; }
@@ -113,10 +112,10 @@ bool NiPath::IsCanonicalAbsolute(const char* path) {
 size_t NiPath::ConvertToAbsolute(char* out, size_t outSize, const char* relativePath,
                                  const char* baseDirectory) {
   if (!out || !outSize) return 0;
-  char cwd[NI_MAX_PATH * 2];
+  std::string cwd;
   if (!baseDirectory || !*baseDirectory) {
-    if (!getcwd(cwd, sizeof(cwd))) cwd[0] = 0;
-    baseDirectory = cwd;
+    cwd = plat::WorkingFolder();
+    baseDirectory = cwd.c_str();
   }
   if (!relativePath) relativePath = "";
   const size_t baseLength = std::strlen(baseDirectory);

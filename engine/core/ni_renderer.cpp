@@ -90,8 +90,10 @@ void NiRenderer::GetCameraData(NiCamera* camera) {
     local.m_Translate = loc;
   }
   camera->SetLocalTransform(local);
+  // The frustum the renderer used, unchanged, before the world data that
+  // derives the camera's matrix from it.
+  camera->StoreViewFrustum(frustum);
   camera->UpdateWorldData();
-  camera->SetViewFrustum(frustum);
   camera->SetViewPort(port);
 }
 

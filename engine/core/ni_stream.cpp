@@ -172,7 +172,7 @@ void NiStream::ReleaseObjectTable() {
 }
 
 void NiStream::ClearGroups() {
-  for (NiObjectGroup& g : m_groups) NiMemFree(g.data);
+  for (NiObjectGroup* g : m_groups) NiObjectGroup::ReleaseStream(g);
   m_groups.clear();
   m_saveGroups.clear();
 }
@@ -181,6 +181,7 @@ void NiStream::RemoveAllObjects() {
   NiCriticalSectionLock hold(ms_kCleanupCriticalSection);
   m_topObjects.clear();
   m_strings.clear();
+  m_saveStrings.clear();
   m_saveStringMap.RemoveAll();
   m_objectSizes.clear();
 }
@@ -308,6 +309,7 @@ bool NiStream::LoadStream() {
     NiCriticalSectionLock hold(ms_kCleanupCriticalSection);
     m_topObjects.clear();
     m_strings.clear();
+    m_saveStrings.clear();
     m_saveStringMap.RemoveAll();
     m_objectSizes.clear();
   }
@@ -408,22 +410,18 @@ bool NiStream::LoadStream() {
     if (!ReadCount(groupCount, 4, "the group count is larger than the data left")) return false;
     m_groups.resize(groupCount + 1);
     for (uint32_t i = 1; i <= groupCount; ++i) {
-      NiObjectGroup& g = m_groups[i];
-      LoadValue(g.size);
+      uint32_t size = 0;
+      LoadValue(size);
       if (m_corrupt) return false;
-      if (g.size > m_input->GetBytesLeft()) {
+      if (size > m_input->GetBytesLeft()) {
         MarkCorrupt("a group is larger than the data left");
         return false;
       }
-      if (g.size) {
-        g.data = static_cast<uint8_t*>(NiMemAlloc(g.size));
-        if (!g.data) {
-          MarkCorrupt("no memory for a group");
-          return false;
-        }
+      m_groups[i] = NiObjectGroup::Create(size);
+      if (!m_groups[i]) {
+        MarkCorrupt("no memory for a group");
+        return false;
       }
-      g.fill = g.data;
-      g.fillCount = 0;
     }
   }
 
@@ -579,7 +577,7 @@ NiObject* NiStream::GetObjectFromLinkID() {
 
 NiObjectGroup* NiStream::GetGroup(uint32_t index) const {
   if (index == 0 || index >= m_groups.size()) return nullptr;
-  return const_cast<NiObjectGroup*>(&m_groups[index]);
+  return m_groups[index];
 }
 
 void NiStream::ReplaceCurrentObject(NiObject* object) {
@@ -630,8 +628,8 @@ bool NiStream::RegisterSaveObject(NiObject* object) {
 
 void NiStream::RegisterFixedString(const NiFixedString& string) {
   if (!string.Exists() || FindSaveString(string) >= 0) return;
-  m_saveStringMap.SetAt(string.c_str(), m_strings.size());
-  m_strings.push_back(string);
+  m_saveStringMap.SetAt(string.c_str(), m_saveStrings.size());
+  m_saveStrings.push_back(string);
 }
 
 int32_t NiStream::FindSaveString(const char* handle) const {
@@ -708,11 +706,11 @@ bool NiStream::SaveStream() {
   for (uint32_t i = 0; i < count; ++i) SaveValue(uint32_t(0));
 
   uint32_t longest = 0;
-  for (const NiFixedString& s : m_strings)
+  for (const NiFixedString& s : m_saveStrings)
     if (s.GetLength() > longest) longest = s.GetLength();
-  SaveValue(m_strings.size());
+  SaveValue(m_saveStrings.size());
   SaveValue(longest);
-  for (const NiFixedString& s : m_strings) SaveCString(s);
+  for (const NiFixedString& s : m_saveStrings) SaveCString(s);
 
   m_saveGroups.clear();
   m_saveGroups.push_back(nullptr);

@@ -35,7 +35,6 @@ RwSkin* FindSkinIn(const RwTransformFrame* frame) {
 
 RwTransformFrame* RwTransformFrame::Create(const char* name) {
   auto* frame = new RwTransformFrame;
-  if (!frame) return nullptr;
   frame->nameKey = ComputeNameHash(name);
   ++g_live.frames;
   return frame;
@@ -119,7 +118,6 @@ void DestroyFrameTree(RwTransformFrame* frame) {
 RwAtomic* RwAtomic::Create(const char* frameName) {
   plat::RecordCall("RwAtomic::Create");
   auto* atomic = new RwAtomic;
-  if (!atomic) return nullptr;
   ++g_live.atomics;
   atomic->frame = RwTransformFrame::Create(frameName);
   atomic->ownsFrame = 1;
@@ -130,7 +128,6 @@ RwAtomic* RwAtomic::Clone(const RwAtomic* atomic) {
   plat::RecordCall("RwAtomic::Clone");
   if (!atomic) return nullptr;
   auto* copy = new RwAtomic;
-  if (!copy) return nullptr;
   ++g_live.atomics;
   copy->skin = atomic->skin;
   copy->renderCallback = atomic->renderCallback;
@@ -164,7 +161,6 @@ int32_t RwAtomic::LiveCount() { return g_live.atomics; }
 RwClumpModel* RwClumpModel::Create(const char* rootName) {
   plat::RecordCall("RwClumpModel::Create");
   auto* clump = new RwClumpModel;
-  if (!clump) return nullptr;
   ++g_live.clumps;
   clump->frame = RwTransformFrame::Create(rootName);
   return clump;
@@ -174,7 +170,6 @@ RwClumpModel* RwClumpModel::Clone(const RwClumpModel* clump) {
   plat::RecordCall("RwClumpModel::Clone");
   if (!clump) return nullptr;
   auto* copy = new RwClumpModel;
-  if (!copy) return nullptr;
   ++g_live.clumps;
   copy->hasSkin = clump->hasSkin;
   std::unordered_map<const RwTransformFrame*, RwTransformFrame*> frames;
@@ -222,7 +217,6 @@ void RwClumpModel::Destroy(RwClumpModel* clump) {
 RwAtomic* RwClumpModel::CreateAtomic(RwClumpModel* clump, RwTransformFrame* frame) {
   if (!clump) return nullptr;
   auto* atomic = new RwAtomic;
-  if (!atomic) return nullptr;
   ++g_live.atomics;
   atomic->frame = frame;
   atomic->clump = clump;
@@ -263,7 +257,6 @@ int32_t RwClumpModel::LiveCount() { return g_live.clumps; }
 
 RwTexture* RwTexture::Create(const char* name) {
   auto* texture = new RwTexture;
-  if (!texture) return nullptr;
   texture->name = name ? name : "";
   texture->nameKey = ComputeNameHash(name);
   ++g_live.textures;

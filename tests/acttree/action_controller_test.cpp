@@ -21,15 +21,18 @@ class ControllerTest : public ActTreeTest {
     // B: one track without keep-alive. C: one kept alive for ever.
     const int b1 = AddLogTrack(&w, 4, false, 0.0f, -1.0f, -1);
     const int c1 = AddLogTrack(&w, 5, true, 0.0f, -1.0f, -1);
+    // E: a bank with nothing to play.
     w.SetRoot(ActNodeSpec::Bank("T")
                   .Add(ActNodeSpec::Leaf("A").Plays(a1).Plays(a2).Plays(a3))
                   .Add(ActNodeSpec::Leaf("B").Plays(b1))
-                  .Add(ActNodeSpec::Leaf("C").Plays(c1)));
+                  .Add(ActNodeSpec::Leaf("C").Plays(c1))
+                  .Add(ActNodeSpec::Bank("E")));
     root = Load(w.Build());
     ASSERT_NE(root, nullptr);
     a = root->GetChild(0);
     b = root->GetChild(1);
     c = root->GetChild(2);
+    e = root->GetChild(3);
     controller.BindContext(&context);
   }
   void TearDown() override {
@@ -38,7 +41,7 @@ class ControllerTest : public ActTreeTest {
   }
 
   ActionNode* root = nullptr;
-  ActionNode *a = nullptr, *b = nullptr, *c = nullptr;
+  ActionNode *a = nullptr, *b = nullptr, *c = nullptr, *e = nullptr;
   ActionContext context;
   ActionController controller;
 };
@@ -156,4 +159,21 @@ TEST(PedActionRequestsTest, RequestsAgeAndClear) {
   r.ClearActionRequests();
   EXPECT_EQ(r.GetActionRequest(3)->flags, 0);
   EXPECT_NEAR(r.GetActionRequest(3)->previous, 0.3f, 1e-6f);
+}
+
+TEST_F(ControllerTest, ARequestWithNothingToPlayLeavesTheOfferedNode) {
+  controller.PlayNode(a);
+  EXPECT_TRUE(controller.Update(0.05f));
+  controller.OfferNextNode(c, 2, false);
+  ASSERT_NE(e, nullptr);
+  ASSERT_EQ(e->SelectPlayable(&context), nullptr);
+  controller.RequestNode(e);
+  EXPECT_EQ(controller.RequestedNode, c);
+  EXPECT_EQ(controller.RequestPriority, 2);
+  EXPECT_EQ(controller.CurrentNode, a);
+  // A ends by itself and the offered node plays.
+  controller.GetActiveTrack(0)->Image().Set<int32_t>(28, 1);
+  LogTrack::Joined();
+  EXPECT_FALSE(controller.Update(0.05f));
+  EXPECT_EQ(controller.CurrentNode, c);
 }

@@ -120,6 +120,48 @@ TEST_F(ActionNodeTest, ChildListsGrowThroughTheirSeries) {
   EXPECT_EQ(bank.GetChildCount(), 39);
 }
 
+namespace {
+// A condition that carries a weight (or not) and keeps the threshold it is given.
+class WeightCondition : public Condition {
+ public:
+  WeightCondition(float weight, bool weighted)
+      : Condition(new uint8_t[4](), 4, true), weight_(weight), weighted_(weighted) {}
+  bool Evaluate(ActionContext*) override { return true; }
+  bool GetRandomWeight(float* w) const override {
+    if (weighted_) *w = weight_;
+    return weighted_;
+  }
+  float SetThreshold(float running, float total) override {
+    threshold = total > 0.0f ? weight_ / total + running : running;
+    return threshold;
+  }
+  float threshold = -1.0f;
+
+ private:
+  float weight_;
+  bool weighted_;
+};
+}  // namespace
+
+// A child's weighted-random condition counts wherever it stands in its list.
+TEST_F(ActionNodeTest, PrepareWeightsTakesTheFirstWeightedConditionOfEachChild) {
+  ActionNodeBank bank;
+  ActionNodePlayableLeafImplementation first, second, none;
+  WeightCondition plain(9.0f, false), weighted(1.0f, true), later(5.0f, true), only(3.0f, true);
+  first.AddCondition(&plain);
+  first.AddCondition(&weighted);
+  first.AddCondition(&later);  // not the first weighted one: left alone
+  second.AddCondition(&only);
+  bank.AddChild(&first);
+  bank.AddChild(&none);
+  bank.AddChild(&second);
+  bank.PrepareWeights();
+  EXPECT_FLOAT_EQ(weighted.threshold, 0.25f);
+  EXPECT_FLOAT_EQ(only.threshold, 1.0f);
+  EXPECT_FLOAT_EQ(later.threshold, -1.0f);
+  EXPECT_FLOAT_EQ(plain.threshold, -1.0f);
+}
+
 TEST_F(ActionNodeTest, UnboundReferencesAnswerNeutrally) {
   ActionNodeFileReference ref;
   EXPECT_EQ(ref.NameKey(), Key("UNRESOLVED_NODE"));

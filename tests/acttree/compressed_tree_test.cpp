@@ -381,3 +381,34 @@ TEST_F(ActFileTest, ConditionListsThatNestInALoopOrExplodeAreRefused) {
     }
   }
 }
+
+namespace {
+// Child lists keep ten children in place and spill longer ones: the lists
+// either side of the edge read whole, banks and leaves mixed.
+class ChildListEdgeTest : public ActTreeTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ChildListEdgeTest, EveryChildReadsInOrder) {
+  const int n = GetParam();
+  ActNodeSpec top = ActNodeSpec::Bank("Top");
+  for (int i = 0; i < n; ++i) {
+    const std::string name = "C" + std::to_string(i);
+    top.Add(i % 3 == 0 ? ActNodeSpec::Bank(name.c_str()) : ActNodeSpec::Leaf(name.c_str()));
+  }
+  ActTreeWriter w;
+  w.SetRoot(ActNodeSpec::Bank("T").Add(top));
+  ActionNodeBankWithCompressedData* root = Load(w.Build());
+  ASSERT_NE(root, nullptr);
+  ActionNode* bank = root->GetChild(0);
+  ASSERT_NE(bank, nullptr);
+  ASSERT_EQ(bank->GetChildCount(), n);
+  for (int i = 0; i < n; ++i) {
+    ActionNode* child = bank->GetChild(i);
+    ASSERT_NE(child, nullptr) << i;
+    EXPECT_EQ(child->NameKey(), Key(("C" + std::to_string(i)).c_str())) << i;
+    EXPECT_EQ(child->GetParent(-1), bank) << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(AroundTen, ChildListEdgeTest, ::testing::Values(9, 10, 11),
+                         [](const auto& info) { return std::to_string(info.param) + "Children"; });
+}  // namespace

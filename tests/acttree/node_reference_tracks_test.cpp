@@ -114,3 +114,51 @@ TEST_F(NodeReferenceTest, AHigherOpportunityOfferBeatsTheSequence) {
   ASSERT_NE(controller.CurrentNode, nullptr);
   EXPECT_EQ(controller.CurrentNode, extra);
 }
+
+namespace {
+SpawnTrack* ActiveSpawn(ActionController& k) {
+  for (int i = 0; k.GetActiveTrack(i); ++i)
+    if (auto* t = dynamic_cast<SpawnTrack*>(k.GetActiveTrack(i))) return t;
+  return nullptr;
+}
+}  // namespace
+
+// The nested context is a copy of the owner's, its count of transparent
+// children included.
+TEST_F(NodeReferenceTest, TheNestedContextCopiesTheTransparentCount) {
+  for (bool transparent : {false, true}) {
+    Build(transparent);
+    context.TransparentChildren = 2;
+    controller.PlayNode(root->GetChild(0));
+    controller.Update(0.05f);
+    SpawnTrack* spawn = ActiveSpawn(controller);
+    ASSERT_NE(spawn, nullptr);
+    ASSERT_NE(spawn->Nested().Context, nullptr);
+    EXPECT_EQ(spawn->Nested().Context->TransparentChildren, transparent ? 3 : 2);
+    EXPECT_EQ(spawn->Nested().Context->ParentContext, &context);
+    controller.Reset();
+    context.TransparentChildren = 0;
+  }
+}
+
+// Adopting makes the track's reference node the target's parent; the
+// reference's own parent is the node the track was bound to.
+TEST_F(NodeReferenceTest, SetTargetAdoptsUnderTheReference) {
+  Build(false);
+  ActionNode* owner = root->GetChild(0);
+  ActionNode* next = root->GetChild(3);
+  {
+    SequenceTrack track;
+    track.Bind(owner);
+    track.SetTarget(next, false);
+    EXPECT_EQ(track.Target(), next);
+    EXPECT_EQ(next->GetParent(-1), root);
+    track.SetTarget(next, true);
+    EXPECT_EQ(track.Target(), next);
+    EXPECT_EQ(track.Parent(), owner);
+    EXPECT_EQ(next->GetParent(-1), track.Reference());
+    EXPECT_EQ(track.Reference()->GetParent(-1), owner);
+  }
+  // The track is gone: the adopted node climbs to the owner, not into it.
+  EXPECT_EQ(next->GetParent(-1), owner);
+}

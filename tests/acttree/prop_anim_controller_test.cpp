@@ -57,3 +57,22 @@ TEST_F(PropAnimControllerTest, SetupPlaysTheChosenChildAndTheFrameUpdatesIt) {
   delete prop;
   EXPECT_EQ(GetPropActionContext()->Controller, nullptr);
 }
+
+TEST_F(PropAnimControllerTest, AHitReadsAsNewForOneStepOnly) {
+  auto* prop = new CPropAnim(-1, nullptr);
+  ASSERT_NE(prop, nullptr);
+  prop->bank = root;
+  prop->SetupActionTree();
+  prop->bank = nullptr;
+  EXPECT_EQ(prop->lastHit.HitTime, -1.0f);
+  prop->Update(0.05f);
+  EXPECT_EQ(prop->lastHit.HitTime, -1.0f);  // no hit yet: the timer stays off
+  ASSERT_TRUE(prop->ApplyDamage(10.0f, nullptr));
+  EXPECT_EQ(prop->lastHit.HitTime, 0.0f);
+  prop->Update(0.05f);
+  EXPECT_FLOAT_EQ(prop->lastHit.HitTime, 0.05f);
+  prop->Update(0.05f);
+  EXPECT_FLOAT_EQ(prop->lastHit.HitTime, 0.1f);
+  EXPECT_EQ(prop->lastHit.SecondHitTime, -1.0f);
+  delete prop;
+}

@@ -177,3 +177,32 @@ TEST_F(RegistryTest, EveryRegisteredNameInOrder) {
   delete sprintTrack;
   delete sprintCond;
 }
+
+// Every attribute-set kind answers to the one attribute-set type number and,
+// through it, to the track's; as a track it ends at once.
+TEST_F(RegistryTest, EveryAttributeSetSharesTheButesTypeNumber) {
+  RegisterTrackTypes();
+  int sets = 0;
+  for (const ActKindInfo& k : kActKinds) {
+    if (k.family != ActKindFamily::Butes) continue;
+    ++sets;
+    TrackOrCondition* made = gTrackRegistry.CreateTrack(ComputeNameHash(k.name));
+    ASSERT_NE(made, nullptr) << k.name;
+    EXPECT_TRUE(made->IsA(Butes::GetTypeId())) << k.name;
+    EXPECT_TRUE(made->IsA(Track::GetTypeId())) << k.name;
+    EXPECT_TRUE(made->IsA(TrackOrCondition::GetTypeId())) << k.name;
+    EXPECT_FALSE(made->IsA(Condition::GetTypeId())) << k.name;
+    auto* track = dynamic_cast<Track*>(made);
+    ASSERT_NE(track, nullptr) << k.name;
+    EXPECT_FALSE(track->Start(nullptr));
+    EXPECT_FALSE(track->Update(0.1f));
+    EXPECT_FALSE(track->End());
+    delete made;
+  }
+  EXPECT_EQ(sets, 49);
+  // An ordinary track is not an attribute set.
+  TrackOrCondition* sequence = gTrackRegistry.CreateTrack(ComputeNameHash("Sequence"));
+  ASSERT_NE(sequence, nullptr);
+  EXPECT_FALSE(sequence->IsA(Butes::GetTypeId()));
+  delete sequence;
+}

@@ -138,4 +138,17 @@ TEST_F(CreditsTest, FadedToBlackDrawsOpaqueBackdropThenTheLines) {
   EXPECT_FLOAT_EQ(CTextFont::LastLayout().y, 40.0f);
 }
 
+TEST_F(CreditsTest, ALineIsDrawnAtItsScaleTimesTheScreenFactors) {
+  const float sx = CPreferences::s_scale2D[kScale2DX], sy = CPreferences::s_scale2D[kScale2DY];
+  CPreferences::s_scale2D[kScale2DX] = 1.5f;
+  CPreferences::s_scale2D[kScale2DY] = 2.0f;
+  SetNextCreditStyle(0xFFFFFFFFu, 0.75f, 0);
+  AddCreditLine(10.0f, 20.0f, "FIRST");
+  RenderCreditLines();
+  EXPECT_FLOAT_EQ(CTextFont::State().scaleX, 0.75f * 1.5f);
+  EXPECT_FLOAT_EQ(CTextFont::State().scaleY, 0.75f * 2.0f);
+  CPreferences::s_scale2D[kScale2DX] = sx;
+  CPreferences::s_scale2D[kScale2DY] = sy;
+}
+
 }  // namespace

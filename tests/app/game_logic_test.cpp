@@ -5,7 +5,7 @@
 #include "app/game_loop.h"
 #include "app/game_state.h"
 #include "camera/camera_manager.h"
-#include "story/story_services.h"
+#include "story/missions/mission_mgr.h"
 #include "tests/support/log_lines.h"
 #include "tests/support/scoped_hooks.h"
 #include "world/region/area_transitions.h"

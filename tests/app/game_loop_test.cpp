@@ -1,7 +1,7 @@
 #include "tests/support/case_names.h"
 #include "hud/hud_services_test_control.h"
 #include "render/render_services_test_control.h"
-#include "story/story_services_test_control.h"
+#include "story/missions/mission_mgr_test_control.h"
 #include "tests/support/test_gamepad.h"
 #include "app/game_loop.h"
 
@@ -35,7 +35,12 @@
 #include "render/render_services.h"
 #include "expected_calls.h"
 #include "shell_harness.h"
-#include "story/story_services.h"
+#include "story/cutscenes/cutscene_mgr.h"
+#include "story/missions/mission_mgr.h"
+#include "story/missions/persistent_entities.h"
+#include "story/save/save_block.h"
+#include "story/save/save_game_mgr.h"
+#include "story/speech/lip_sync_table.h"
 #include "tests/support/call_sequence.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include "app/game_test_control.h"
 #include "hud/hud_services_test_control.h"
 #include "minigames/minigame_services_test_control.h"
-#include "story/story_services_test_control.h"
+#include "story/missions/mission_mgr_test_control.h"
 #include "world/streaming/streaming_test_control.h"
 #include "tests/support/test_gamepad.h"
 #include "platform/disk_file.h"
@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "ai/ai_services.h"
+#include "ai/population/population_manager.h"
 #include "anim/am_manager.h"
 #include "app/core/frame_timer.h"
 #include "app/core/pad.h"
@@ -41,7 +41,9 @@
 #include "platform/paths.h"
 #include "expected_calls.h"
 #include "shell_harness.h"
-#include "story/story_services.h"
+#include "story/cutscenes/cutscene_mgr.h"
+#include "story/missions/mission_mgr.h"
+#include "story/save/save_game_mgr.h"
 #include "tests/support/call_sequence.h"
 
 namespace {

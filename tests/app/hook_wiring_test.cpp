@@ -16,7 +16,6 @@ struct OwnerProbe {
 };
 
 const OwnerProbe kProbes[] = {
-    {"streaming", [] { return GetAreaTransitionHooks().pendingStreamingCount != nullptr; }},
     {"prop placement", [] { return GetPropAnimPlacementHooks().triggerPropModel != nullptr; }},
     {"prop areas", [] { return GetPropAnimAreaHooks().currentArea != nullptr; }},
     {"door table", [] { return GetDoorPropOps().isLocked != nullptr; }},
@@ -34,14 +33,15 @@ const OwnerProbe kProbes[] = {
     {"camera", [] { return GetOcclusionHooks().getCamera != nullptr; }},
     {"season", [] { return GetModelHooks().season != nullptr; }},
     {"front end", [] { return GetInputHooks().frontEndActive != nullptr; }},
-    {"demo areas", [] { return GetAreaTransitionHooks().startFade != nullptr; }},
+    {"demo areas", [] { return GetAreaCameraHooks().startFade != nullptr; }},
     {"demo walk", [] { return GetStreamingWorldHooks().playerSpeed != nullptr; }},
+    {"script tree list", [] { return GetActionTreeHooks().branchLoaded != nullptr; }},
 };
 
 class HookWiringTest : public ::testing::Test {
  protected:
   // Every table a probe reads, empty for the test and put back after it.
-  ScopedHooks<AreaTransitionHooks> area_{AreaTransitionHooks{}};
+  ScopedHooks<AreaCameraHooks> areaCamera_{AreaCameraHooks{}};
   ScopedHooks<PropAnimControllerHooks> propControllers_{PropAnimControllerHooks{}};
   ScopedHooks<PropAnimPlacementHooks> propPlacement_{PropAnimPlacementHooks{}};
   ScopedHooks<PropAnimAreaHooks> propAreas_{PropAnimAreaHooks{}};
@@ -56,6 +56,7 @@ class HookWiringTest : public ::testing::Test {
   ScopedHooks<AnimGroupHooks> anim_{AnimGroupHooks{}};
   ScopedHooks<ActionTreePedHooks> peds_{ActionTreePedHooks{}};
   ScopedHooks<OcclusionHooks> occlusion_{OcclusionHooks{}};
+  ScopedHooks<ActionTreeHooks> trees_{ActionTreeHooks{}};
 
   static void ExpectEmpty() {
     for (const OwnerProbe& p : kProbes) EXPECT_FALSE(p.filled()) << p.owner;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/core/allocation_count.h"
 #include "app/core/frame_timer.h"
 #include "app/core/preferences.h"
 #include "app/game_state.h"
@@ -169,6 +170,14 @@ TEST_F(TextTest, AnOverLongWordGetsALineOfItsOwn) {
   EXPECT_FLOAT_EQ(L.lines[2].y, 10.0f + 2 * kLine);
 }
 
+// A word that ends exactly at the wrap limit stays on its line.
+TEST_F(TextTest, AWordThatExactlyFillsTheLineDoesNotWrap) {
+  CTextFont::State().wrapLeftX = 50.0f + 10 * kAdvance;  // ten characters a line
+  EXPECT_EQ(CTextFont::CountLines(50.0f, 0.0f, u"aaaaa bbbb"), 1);
+  EXPECT_EQ(CTextFont::CountLines(50.0f, 0.0f, u"aaaaa bbbbb"), 2);
+  EXPECT_EQ(CTextFont::CountLines(50.0f, 0.0f, u"aaaaaaaaaa"), 1);
+}
+
 TEST_F(TextTest, FullJustificationSpreadsOnlyWrappedLines) {
   CTextFont::SetJustify(3);
   CTextFont::State().wrapLeftX = 50.0f + 10 * kAdvance;  // ten characters a line
@@ -287,10 +296,9 @@ TEST_F(TextTest, ResetForFrameEmptiesTheQueueWithoutDrawing) {
   EXPECT_EQ(CTextFont::State().colour, (CColourRGBA{128, 128, 128, 255}));
 }
 
+// Counted twice: the game's own allocator everywhere, operator new outside
+// AddressSanitizer builds (CI runs this test in a plain build too).
 TEST_F(TextTest, PrintingAllocatesNothing) {
-#if !defined(TEXT_TEST_COUNTS_ALLOCATIONS)
-  GTEST_SKIP() << "allocations are counted outside AddressSanitizer builds";
-#endif
   plat::SetCallRecording(false);
   const std::u16string text =
       u"Some words that wrap ~c255 0 0~over ~b~several lines of the screen, " +
@@ -298,6 +306,7 @@ TEST_F(TextTest, PrintingAllocatesNothing) {
   CTextFont::PrintString(50.0f, 50.0f, text.c_str());  // first use settles any lazy state
   CTextFont::ResetForFrame();
   g_allocations = 0;
+  const uint64_t gameBefore = MemAllocationCount();
   g_counting = true;
   // Each print fits the queue; a full queue would be drawn, and drawing is
   // the render layer's.
@@ -306,7 +315,10 @@ TEST_F(TextTest, PrintingAllocatesNothing) {
     CTextFont::ResetForFrame();
   }
   g_counting = false;
+  EXPECT_EQ(MemAllocationCount() - gameBefore, 0u);
+#if defined(TEXT_TEST_COUNTS_ALLOCATIONS)
   EXPECT_EQ(g_allocations.load(), 0);
+#endif
   plat::SetCallRecording(true);
 }
 

@@ -1,4 +1,5 @@
 #include "platform/clock_control.h"
+#include "platform/environment_control.h"
 #include "platform/faults.h"
 #include "platform/input_control.h"
 #include "platform/paths_control.h"
@@ -29,10 +30,10 @@ class InputTest : public ::testing::Test {
     plat::ClearLog();
     plat::DisarmAllFaults();
     in::ResetInput();
-    unsetenv("GAME_INPUT_SCRIPT");
+    plat::environment::ClearOverride("GAME_INPUT_SCRIPT");
   }
   void TearDown() override {
-    unsetenv("GAME_INPUT_SCRIPT");
+    plat::environment::ClearOverride("GAME_INPUT_SCRIPT");
     plat::SetDataRoot("");
     plat::SetLogMuted(false);
     in::ResetInput();
@@ -117,7 +118,7 @@ TEST_F(InputTest, EventsApplyWhenTheirTimeComes) {
 
 TEST_F(InputTest, OpenLoadsTheScriptOnceFromTheEnvironmentOrTheDataTree) {
   const std::string file = TempFile("0 key 2 down\n");
-  setenv("GAME_INPUT_SCRIPT", file.c_str(), 1);
+  plat::environment::SetOverride("GAME_INPUT_SCRIPT", file);
   EXPECT_TRUE(in::Open());
   EXPECT_TRUE(KeyDown(2));
   // A second open (a restart) neither reloads nor replays it.
@@ -128,7 +129,7 @@ TEST_F(InputTest, OpenLoadsTheScriptOnceFromTheEnvironmentOrTheDataTree) {
   std::filesystem::remove(file);
 
   in::ResetInput();
-  unsetenv("GAME_INPUT_SCRIPT");
+  plat::environment::ClearOverride("GAME_INPUT_SCRIPT");
   char tmpl[] = "/tmp/zgame_input_root_XXXXXX";
   ASSERT_NE(mkdtemp(tmpl), nullptr);
   std::ofstream(std::string(tmpl) + "/input_script.txt") << "0 key 3 down\n";
@@ -138,7 +139,7 @@ TEST_F(InputTest, OpenLoadsTheScriptOnceFromTheEnvironmentOrTheDataTree) {
   std::filesystem::remove_all(tmpl);
 
   in::ResetInput();
-  setenv("GAME_INPUT_SCRIPT", "/nonexistent/zgame/script.txt", 1);
+  plat::environment::SetOverride("GAME_INPUT_SCRIPT", "/nonexistent/zgame/script.txt");
   EXPECT_TRUE(in::Open());
   EXPECT_FALSE(KeyDown(3));
 }

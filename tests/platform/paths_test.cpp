@@ -20,13 +20,14 @@
 #include <thread>
 #include <vector>
 
+#include "platform/environment_control.h"
 #include "platform/log.h"
 
 namespace {
 
 std::string MakeTempDir() {
-  const char* base = getenv("TMPDIR");
-  std::string templ = std::string(base && *base ? base : "/tmp") + "/plat_paths_XXXXXX";
+  const std::string base = plat::EnvironmentValue("TMPDIR").value_or("");
+  std::string templ = (base.empty() ? std::string("/tmp") : base) + "/plat_paths_XXXXXX";
   std::vector<char> buf(templ.begin(), templ.end());
   buf.push_back(0);
   if (!mkdtemp(buf.data())) return {};
@@ -301,26 +302,17 @@ TEST_F(PathsTest, EnsureFolderCreatesParentsAndRefusesFiles) {
 }  // namespace
 
 namespace {
-// Sets or clears an environment variable for one scope.
+// Sets or clears an environment value, as the game sees it, for one scope.
 class ScopedEnv {
  public:
   ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = getenv(name)) old_ = old;
-    if (value)
-      setenv(name, value, 1);
-    else
-      unsetenv(name);
+    plat::environment::SetOverride(
+        name, value ? std::optional<std::string>(value) : std::optional<std::string>());
   }
-  ~ScopedEnv() {
-    if (old_)
-      setenv(name_, old_->c_str(), 1);
-    else
-      unsetenv(name_);
-  }
+  ~ScopedEnv() { plat::environment::ClearOverride(name_); }
 
  private:
-  const char* name_;
-  std::optional<std::string> old_;
+  std::string name_;
 };
 }  // namespace
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/environment.h"
 #include "platform/log.h"
 #include "platform/paths.h"
 
@@ -20,8 +21,8 @@ namespace {
 class SettingsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char* base = getenv("TMPDIR");
-    std::string templ = std::string(base && *base ? base : "/tmp") + "/plat_settings_XXXXXX";
+    const std::string base = plat::EnvironmentValue("TMPDIR").value_or("");
+    std::string templ = (base.empty() ? std::string("/tmp") : base) + "/plat_settings_XXXXXX";
     std::vector<char> buf(templ.begin(), templ.end());
     buf.push_back(0);
     ASSERT_NE(mkdtemp(buf.data()), nullptr);

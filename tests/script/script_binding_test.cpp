@@ -107,6 +107,25 @@ TEST(ScriptBinding, CopiesIntoFixedBuffersAreCut) {
   EXPECT_STREQ(big, "abcdefgh");
 }
 
+// A string exactly the buffer's size is cut by one and said to be; the
+// byte after the buffer is never written.
+TEST(ScriptBinding, ACopyOfExactlyTheBufferSizeIsCutInside) {
+  Args a;
+  struct {
+    char buffer[4];
+    char guard[4];
+  } out;
+  for (const char* text : {"abc", "abcd", "abcde"}) {
+    std::memset(&out, 'X', sizeof out);
+    lua_settop(a.L, 0);
+    lua_pushstring(a.L, text);
+    const bool whole = std::strlen(text) < sizeof out.buffer;
+    EXPECT_EQ(LuaCopyString(a.L, 0, out.buffer, sizeof out.buffer), whole) << text;
+    EXPECT_EQ(std::string(out.buffer), std::string(text).substr(0, 3)) << text;
+    EXPECT_EQ(std::string(out.guard, 4), "XXXX") << text;
+  }
+}
+
 TEST(ScriptBinding, PushedIntegersGoThroughFloat) {
   Args a;
   LuaPushInt(a.L, 16777217);

@@ -1,5 +1,6 @@
 // Clean-up of what a script made, and game events reaching script callbacks.
 #include <algorithm>
+#include <map>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -215,4 +216,47 @@ TEST_F(NoteActionTreeLoadTest, LoadsThatAreNotTheScriptsOwnAreLeftAlone) {
   EXPECT_EQ(Main()->m_branches.count, 0);
 }
 
+}  // namespace
+
+namespace {
+std::map<int32_t, int> g_modelHolds;
+
+// A script ped's model hold goes at clean-up, before the ped itself.
+TEST_F(ScriptCleanupTest, APedsModelHoldIsReleasedAtCleanup) {
+  ScriptOwnerHooks h = RecordingOwners();
+  h.pedModel = [](int32_t handle, int32_t) { return handle == 0x101 ? 44 : -1; };
+  h.releaseModel = [](int32_t model) {
+    Note("model " + std::to_string(model));
+    --g_modelHolds[model];
+  };
+  SetScriptOwnerHooks(h);
+  g_modelHolds[44] = 1;  // taken when the script made the ped
+  CLuaScript* s = Main();
+  s->AddPed(0x101);
+  s->AddPed(0x202);  // gone already: nothing to release
+  s->Cleanup();
+  EXPECT_EQ(g_modelHolds[44], 0);
+  const std::vector<std::string> expected = {"model 44", "ped 257", "area objects"};
+  EXPECT_EQ(g_asked, expected);
+}
+
+// Trees the game loads are listed through the loader's hooks, so a script
+// that ends never unloads one, even one it had registered as its branch.
+TEST_F(ScriptCleanupTest, APreloadedTreeIsNeverAScriptsToUnload) {
+  ScopedHooks<ActionTreeHooks> trees;
+  InstallScriptActionTreeHooks();
+  int preloaded, onDemand;
+  GetActionTreeHooks().branchLoaded("Act\\Pre.act", reinterpret_cast<ActionNode*>(&preloaded), 0);
+  GetActionTreeHooks().branchLoaded("Act\\Ref.act", reinterpret_cast<ActionNode*>(&onDemand), 1);
+  EXPECT_TRUE(CActionTreeFileList::HoldsBank(&preloaded));
+  EXPECT_TRUE(CActionTreeFileList::Contains("Ref.act"));
+  Main()->RegisterBranch(&preloaded, "Act\\Pre.act");
+  Main()->RegisterBranch(&onDemand, "Act\\Ref.act");
+  Main()->Cleanup();
+  EXPECT_EQ(std::count(g_asked.begin(), g_asked.end(), "bank"), 0);
+  EXPECT_EQ(Main()->m_branches.count, 0);
+  // A tree destroyed leaves the list.
+  GetActionTreeHooks().branchRemoved(reinterpret_cast<ActionNode*>(&preloaded));
+  EXPECT_FALSE(CActionTreeFileList::HoldsBank(&preloaded));
+}
 }  // namespace

@@ -251,3 +251,23 @@ TEST_F(ScriptHostTest, StreamingHandsStreamedScriptsToTheirRecords) {
   EXPECT_FALSE(h.holdsData(slot));
   ResetStreamedKindHandlers();
 }
+
+// A thread that ends a thread below it stays the current one: its own Wait
+// still finds it, and the threads after it keep their step.
+TEST_F(ScriptHostTest, EndingALowerThreadKeepsTheCurrentThread) {
+  CScriptMgr::Initialise();
+  CLuaScript* main = Main();
+  ASSERT_STREQ(main->m_threads[1].name, "gamemain");
+  CPlayerSlot::SetStoredCounter(22, main->m_threads[1].id);
+  ASSERT_NE(main->StartThread("killer"), nullptr);
+  ASSERT_NE(main->StartThread("wait100"), nullptr);
+  Frame(1);
+  const uint32_t now = CFrameTimer::m_gameTimeMs;
+  ASSERT_EQ(main->m_threadCount, 3);
+  EXPECT_STREQ(main->m_threads[1].name, "killer");
+  EXPECT_EQ(main->m_threads[1].wakeUpTime, now + 5000);
+  EXPECT_EQ(Counter(23), 0);
+  EXPECT_STREQ(main->m_threads[2].name, "wait100");
+  EXPECT_EQ(main->m_threads[2].wakeUpTime, now + 100);
+  EXPECT_EQ(main->m_currentThread, -1);
+}

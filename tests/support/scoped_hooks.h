@@ -164,7 +164,41 @@ template <>
 struct HookTable<EntityServiceHooks>
     : GetSetHookTable<EntityServiceHooks, GetEntityServiceHooks, SetEntityServiceHooks> {};
 template <>
-struct HookTable<ObjectHooks> : GetSetHookTable<ObjectHooks, GetObjectHooks, SetObjectHooks> {};
+struct HookTable<ObjectWeaponHooks>
+    : GetSetHookTable<ObjectWeaponHooks, GetObjectWeaponHooks, SetObjectWeaponHooks> {};
+template <>
+struct HookTable<ObjectEffectHooks>
+    : GetSetHookTable<ObjectEffectHooks, GetObjectEffectHooks, SetObjectEffectHooks> {};
+template <>
+struct HookTable<ObjectSoundHooks>
+    : GetSetHookTable<ObjectSoundHooks, GetObjectSoundHooks, SetObjectSoundHooks> {};
+template <>
+struct HookTable<ObjectGameplayHooks>
+    : GetSetHookTable<ObjectGameplayHooks, GetObjectGameplayHooks, SetObjectGameplayHooks> {};
+template <>
+struct HookTable<ObjectAIHooks>
+    : GetSetHookTable<ObjectAIHooks, GetObjectAIHooks, SetObjectAIHooks> {};
+template <>
+struct HookTable<ObjectPedHooks>
+    : GetSetHookTable<ObjectPedHooks, GetObjectPedHooks, SetObjectPedHooks> {};
+template <>
+struct HookTable<ObjectCameraHooks>
+    : GetSetHookTable<ObjectCameraHooks, GetObjectCameraHooks, SetObjectCameraHooks> {};
+template <>
+struct HookTable<ObjectScriptHooks>
+    : GetSetHookTable<ObjectScriptHooks, GetObjectScriptHooks, SetObjectScriptHooks> {};
+template <>
+struct HookTable<ObjectRadarHooks>
+    : GetSetHookTable<ObjectRadarHooks, GetObjectRadarHooks, SetObjectRadarHooks> {};
+template <>
+struct HookTable<ObjectPropHooks>
+    : GetSetHookTable<ObjectPropHooks, GetObjectPropHooks, SetObjectPropHooks> {};
+template <>
+struct HookTable<ObjectStreamingHooks>
+    : GetSetHookTable<ObjectStreamingHooks, GetObjectStreamingHooks, SetObjectStreamingHooks> {};
+template <>
+struct HookTable<ObjectDodgeballHooks>
+    : GetSetHookTable<ObjectDodgeballHooks, GetObjectDodgeballHooks, SetObjectDodgeballHooks> {};
 template <>
 struct HookTable<ObjectDataHooks>
     : GetSetHookTable<ObjectDataHooks, GetObjectDataHooks, SetObjectDataHooks> {};
@@ -233,8 +267,23 @@ struct HookTable<GroundProbeHooks> : RefHookTable<GroundProbeHooks, GetGroundPro
 template <>
 struct HookTable<POIHooks> : RefHookTable<POIHooks, GetPOIHooks> {};
 template <>
-struct HookTable<AreaTransitionHooks> : RefHookTable<AreaTransitionHooks, GetAreaTransitionHooks> {
-};
+struct HookTable<AreaPlayerHooks>
+    : GetSetHookTable<AreaPlayerHooks, GetAreaPlayerHooks, SetAreaPlayerHooks> {};
+template <>
+struct HookTable<AreaCameraHooks>
+    : GetSetHookTable<AreaCameraHooks, GetAreaCameraHooks, SetAreaCameraHooks> {};
+template <>
+struct HookTable<AreaScriptHooks>
+    : GetSetHookTable<AreaScriptHooks, GetAreaScriptHooks, SetAreaScriptHooks> {};
+template <>
+struct HookTable<AreaStoryHooks>
+    : GetSetHookTable<AreaStoryHooks, GetAreaStoryHooks, SetAreaStoryHooks> {};
+template <>
+struct HookTable<AreaShellHooks>
+    : GetSetHookTable<AreaShellHooks, GetAreaShellHooks, SetAreaShellHooks> {};
+template <>
+struct HookTable<AreaWorldHooks>
+    : GetSetHookTable<AreaWorldHooks, GetAreaWorldHooks, SetAreaWorldHooks> {};
 template <>
 struct HookTable<LevelFileHooks> : RefHookTable<LevelFileHooks, GetLevelFileHooks> {};
 template <>
@@ -284,4 +333,20 @@ struct ScopedEmptyPropAnimHooks {
   ScopedHooks<PropAnimPedHooks> ped{PropAnimPedHooks{}};
   ScopedHooks<PropAnimPathHooks> path{PropAnimPathHooks{}};
   ScopedHooks<PropAnimCollisionHooks> collision{PropAnimCollisionHooks{}};
+};
+
+// Every object hook table, saved and emptied.
+struct ScopedEmptyObjectHooks {
+  ScopedHooks<ObjectWeaponHooks> weapon{ObjectWeaponHooks{}};
+  ScopedHooks<ObjectEffectHooks> effect{ObjectEffectHooks{}};
+  ScopedHooks<ObjectSoundHooks> sound{ObjectSoundHooks{}};
+  ScopedHooks<ObjectGameplayHooks> gameplay{ObjectGameplayHooks{}};
+  ScopedHooks<ObjectAIHooks> ai{ObjectAIHooks{}};
+  ScopedHooks<ObjectPedHooks> ped{ObjectPedHooks{}};
+  ScopedHooks<ObjectCameraHooks> camera{ObjectCameraHooks{}};
+  ScopedHooks<ObjectScriptHooks> script{ObjectScriptHooks{}};
+  ScopedHooks<ObjectRadarHooks> radar{ObjectRadarHooks{}};
+  ScopedHooks<ObjectPropHooks> prop{ObjectPropHooks{}};
+  ScopedHooks<ObjectStreamingHooks> streaming{ObjectStreamingHooks{}};
+  ScopedHooks<ObjectDodgeballHooks> dodgeball{ObjectDodgeballHooks{}};
 };

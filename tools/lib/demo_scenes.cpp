@@ -27,6 +27,17 @@ NiTriShape* Box(const NiPoint3& centre, float half) {
   data->CalculateNormals();
   return new NiTriShape(data);
 }
+// The file the engine's writer makes of the tree; empty when it fails.
+std::vector<uint8_t> SceneBytes(NiObject* root) {
+  NiStream stream;
+  stream.InsertObject(root);
+  uint8_t* buffer = nullptr;
+  uint32_t size = 0;
+  std::vector<uint8_t> bytes;
+  if (stream.SaveToBuffer(buffer, size)) bytes.assign(buffer, buffer + size);
+  NiMemFree(buffer);
+  return bytes;
+}
 }  // namespace
 
 std::vector<uint8_t> BuildDemoSceneBytes(uint32_t groups, uint32_t perGroup, uint32_t visible) {
@@ -48,14 +59,7 @@ std::vector<uint8_t> BuildDemoSceneBytes(uint32_t groups, uint32_t perGroup, uin
     }
     root->AttachChild(group);
   }
-  NiStream stream;
-  stream.InsertObject(root);
-  uint8_t* buffer = nullptr;
-  uint32_t size = 0;
-  std::vector<uint8_t> bytes;
-  if (stream.SaveToBuffer(buffer, size)) bytes.assign(buffer, buffer + size);
-  NiMemFree(buffer);
-  return bytes;
+  return SceneBytes(root);
 }
 
 std::vector<uint8_t> BuildEveryClassSceneBytes() {
@@ -88,14 +92,7 @@ std::vector<uint8_t> BuildEveryClassSceneBytes() {
   root->AddExtraData("color", new NiColorExtraData(0.25f, 0.5f, 0.75f, 1.0f));
   root->AddExtraData("binary", new NiBinaryExtraData(4, bytes));
   root->AddExtraData("weights", new NiVertWeightsExtraData);
-  NiStream stream;
-  stream.InsertObject(root);
-  uint8_t* buffer = nullptr;
-  uint32_t size = 0;
-  std::vector<uint8_t> out;
-  if (stream.SaveToBuffer(buffer, size)) out.assign(buffer, buffer + size);
-  NiMemFree(buffer);
-  return out;
+  return SceneBytes(root);
 }
 
 std::vector<uint8_t> RenameSceneClass(const std::vector<uint8_t>& file, const std::string& from,

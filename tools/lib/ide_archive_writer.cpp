@@ -75,11 +75,32 @@ void IdeBlockWriter::Vehicles(const std::vector<IdeVehicleRecord>& records, int3
     for (const std::string* s :
          {&r.name, &r.txd, &r.type, &r.handling, &r.gameName, &r.anim, &r.group, &r.vclass})
       String(*s);
-    U32(r.classValue);
+    U32(r.ambientLimit);
     U32(0);
-    U32(r.valueA);
-    U32(r.valueB);
-    F32(r.valueC);
+    U32(r.extrasRule);
+    U32(r.wheelModel);
+    F32(r.wheelScale);
+  }
+  IdPair(first, last);
+}
+
+void IdeBlockWriter::Peds(const std::vector<IdePedRecord>& records, int32_t first,
+                          int32_t last) {
+  Tag("peds");
+  U32(static_cast<uint32_t>(records.size()));
+  for (const IdePedRecord& r : records) {
+    I32(r.index);
+    String(r.name);
+    String(r.altName);
+    U32(r.female);
+    for (const std::string* s : {&r.bodySize, &r.faction, &r.stats, &r.anim, &r.groups[0],
+                                 &r.groups[1], &r.groups[2]})
+      String(*s);
+    I32(r.uniqueStatus);
+    for (const std::string* s :
+         {&r.actionTreeA[0], &r.actionTreeA[1], &r.actionTreeB[0], &r.actionTreeB[1]})
+      String(*s);
+    String(r.uniqueGroup);
   }
   IdPair(first, last);
 }

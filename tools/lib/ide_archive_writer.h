@@ -21,8 +21,21 @@ struct IdeVehicleRecord {
   int32_t index = 0;
   std::string name, txd, type = "car", handling, gameName, anim = "null", group = "null",
                          vclass = "CAR";
-  uint32_t classValue = 0, valueA = 0, valueB = 0;
-  float valueC = 0.0f;
+  uint32_t ambientLimit = 0;  // kept only with a known class word
+  uint32_t extrasRule = 0;
+  uint32_t wheelModel = 0;  // a bike's value when the type is "bike"
+  float wheelScale = 0.0f;
+};
+
+struct IdePedRecord {
+  int32_t index = 0;
+  std::string name, altName = "null";
+  uint32_t female = 0;  // any non-zero word marks a female model
+  std::string bodySize = "Medium", faction = "null", stats = "null", anim = "null",
+              groups[3] = {"null", "null", "null"};
+  int32_t uniqueStatus = 0;
+  std::string actionTreeA[2] = {"null", "null"}, actionTreeB[2] = {"null", "null"};
+  std::string uniqueGroup;  // up to 23 characters are kept
 };
 
 struct Ide2dEffectRecord {
@@ -56,6 +69,7 @@ class IdeBlockWriter {
   void Named(std::string_view tag, const std::vector<IdeObjectRecord>& records, int32_t first,
              int32_t last);
   void Vehicles(const std::vector<IdeVehicleRecord>& records, int32_t first, int32_t last);
+  void Peds(const std::vector<IdePedRecord>& records, int32_t first, int32_t last);
   void Effects(const std::vector<Ide2dEffectRecord>& records);
 
   const std::vector<uint8_t>& Sections() const { return m_bytes; }

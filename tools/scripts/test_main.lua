@@ -164,3 +164,10 @@ function recurse()
   down(1)
   bump(21)
 end
+
+-- Ends the thread whose id the test left in counter 22, then waits.
+function killer()
+  TerminateThread(PlayerGetScriptSavedData(22))
+  Wait(5000)
+  bump(23)
+end

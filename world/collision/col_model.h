@@ -187,6 +187,11 @@ class CColModel {
 };
 static_assert(sizeof(CColModel) <= 64, "a collision model fits the pool's slot");
 
+// A contact owns its entity reference: the pointer is registered with the
+// entity (nulled if the entity dies) from SetEntity until it is replaced,
+// cleared or the contact goes out of scope; a copy registers its own slot.
+// SetEntity and ReleaseEntity live beside the safe references
+// (world/entities/safe_ref.cpp). Write `entity` through SetEntity only.
 struct CColContact {
   CVector point;
   CEntity* entity = nullptr;
@@ -196,6 +201,28 @@ struct CColContact {
   uint8_t surfaceB = 0, pieceB = 0;
   float depth = FLT_MAX;
 
+  CColContact() = default;
+  CColContact(const CColContact& o) { *this = o; }
+  CColContact& operator=(const CColContact& o) {
+    if (this == &o) return *this;
+    point = o.point;
+    normal = o.normal;
+    partIndex = o.partIndex;
+    surfaceA = o.surfaceA;
+    pieceA = o.pieceA;
+    surfaceB = o.surfaceB;
+    pieceB = o.pieceB;
+    depth = o.depth;
+    if (entity != o.entity) SetEntity(o.entity);
+    return *this;
+  }
+  ~CColContact() {
+    if (entity) ReleaseEntity();
+  }
+
+  void SetEntity(CEntity* e);
+  // Unregisters and nulls the entity.
+  void ReleaseEntity();
   void Clear() { *this = CColContact(); }
 };
 

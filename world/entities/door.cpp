@@ -233,8 +233,8 @@ bool PropAnimDoors::CloseDoor(CPropAnim* prop, CEntity* ped) {
     prop->SetFlag(kEfRecordTouching, true);
     ClearDoorway(prop);
   }
+  // The copy keeps who opened the door last; only opening writes it.
   prop->propFlags[kPropOpenedBy] = 0;
-  prop->propFlags[kPropOpenedByCopy] = 0;
   prop->SetOpen(false);
   if (g_hooks.doorEvent) g_hooks.doorEvent(prop, false);
   prop->PlayActionNode(bank);

@@ -24,7 +24,18 @@ uint32_t CObject::s_brokenCount = 0;
 
 namespace {
 
-ObjectHooks g_hooks;
+ObjectWeaponHooks g_weaponHooks;
+ObjectEffectHooks g_effectHooks;
+ObjectSoundHooks g_soundHooks;
+ObjectGameplayHooks g_gameplayHooks;
+ObjectAIHooks g_aiHooks;
+ObjectPedHooks g_pedHooks;
+ObjectCameraHooks g_cameraHooks;
+ObjectScriptHooks g_scriptHooks;
+ObjectRadarHooks g_radarHooks;
+ObjectPropHooks g_propHooks;
+ObjectStreamingHooks g_streamingHooks;
+ObjectDodgeballHooks g_dodgeballHooks;
 
 constexpr uint32_t kDamageRepeatMs = 101;
 constexpr int32_t kThresholdMax = 0x7FFF;
@@ -42,10 +53,10 @@ uint8_t FirstSizeClass(const CObjectDataRecord* r) { return r->sizeClasses & 0x0
 uint8_t SecondSizeClass(const CObjectDataRecord* r) { return r->sizeClasses >> 4; }
 
 void PlaySound(uint32_t sound, const CVector& at, uint8_t sizeClass) {
-  if (sound != 0 && g_hooks.playSound) g_hooks.playSound(sound, at, sizeClass);
+  if (sound != 0 && g_soundHooks.playSound) g_soundHooks.playSound(sound, at, sizeClass);
 }
 void PlayEffect(uint16_t effect, const CVector& at) {
-  if (effect != kObjectDataNone && g_hooks.playEffect) g_hooks.playEffect(effect, at);
+  if (effect != kObjectDataNone && g_effectHooks.playEffect) g_effectHooks.playEffect(effect, at);
 }
 
 // The statistic the player's break of this model counts; 0 for none.
@@ -79,9 +90,30 @@ void DeleteObjectsOfKind(uint8_t kind) {
 
 }  // namespace
 
-void SetObjectHooks(const ObjectHooks& hooks) { g_hooks = hooks; }
-const ObjectHooks& GetObjectHooks() { return g_hooks; }
-ObjectHooks& EditObjectHooks() { return g_hooks; }
+void SetObjectWeaponHooks(const ObjectWeaponHooks& hooks) { g_weaponHooks = hooks; }
+const ObjectWeaponHooks& GetObjectWeaponHooks() { return g_weaponHooks; }
+void SetObjectEffectHooks(const ObjectEffectHooks& hooks) { g_effectHooks = hooks; }
+const ObjectEffectHooks& GetObjectEffectHooks() { return g_effectHooks; }
+void SetObjectSoundHooks(const ObjectSoundHooks& hooks) { g_soundHooks = hooks; }
+const ObjectSoundHooks& GetObjectSoundHooks() { return g_soundHooks; }
+void SetObjectGameplayHooks(const ObjectGameplayHooks& hooks) { g_gameplayHooks = hooks; }
+const ObjectGameplayHooks& GetObjectGameplayHooks() { return g_gameplayHooks; }
+void SetObjectAIHooks(const ObjectAIHooks& hooks) { g_aiHooks = hooks; }
+const ObjectAIHooks& GetObjectAIHooks() { return g_aiHooks; }
+void SetObjectPedHooks(const ObjectPedHooks& hooks) { g_pedHooks = hooks; }
+const ObjectPedHooks& GetObjectPedHooks() { return g_pedHooks; }
+void SetObjectCameraHooks(const ObjectCameraHooks& hooks) { g_cameraHooks = hooks; }
+const ObjectCameraHooks& GetObjectCameraHooks() { return g_cameraHooks; }
+void SetObjectScriptHooks(const ObjectScriptHooks& hooks) { g_scriptHooks = hooks; }
+const ObjectScriptHooks& GetObjectScriptHooks() { return g_scriptHooks; }
+void SetObjectRadarHooks(const ObjectRadarHooks& hooks) { g_radarHooks = hooks; }
+const ObjectRadarHooks& GetObjectRadarHooks() { return g_radarHooks; }
+void SetObjectPropHooks(const ObjectPropHooks& hooks) { g_propHooks = hooks; }
+const ObjectPropHooks& GetObjectPropHooks() { return g_propHooks; }
+void SetObjectStreamingHooks(const ObjectStreamingHooks& hooks) { g_streamingHooks = hooks; }
+const ObjectStreamingHooks& GetObjectStreamingHooks() { return g_streamingHooks; }
+void SetObjectDodgeballHooks(const ObjectDodgeballHooks& hooks) { g_dodgeballHooks = hooks; }
+const ObjectDodgeballHooks& GetObjectDodgeballHooks() { return g_dodgeballHooks; }
 
 // --- Construction ---------------------------------------------------------------------
 
@@ -128,7 +160,8 @@ void CObject::Init() {
   if (mi && mi->kind == kModelInfoWeapon) objectFlags |= kObjectWeaponModel;
   areaCode = 1;
   if (IsDestructible()) {
-    if (record && (record->emitter & 1) && g_hooks.attachEmitter) g_hooks.attachEmitter(this);
+    if (record && (record->emitter & 1) && g_soundHooks.attachEmitter)
+      g_soundHooks.attachEmitter(this);
     SetFlag(kEfCollidable, true);
     SetFlag(kEfFlag11, true);
   }
@@ -144,17 +177,18 @@ void CObject::Init() {
 
 CObject::~CObject() {
   if (objectFlags & kObjectSoundBankLoaded) {
-    const bool keep = (objectFlags & kObjectPickup) && record && g_hooks.isBankShared &&
-                      g_hooks.isBankShared(record->soundBank);
-    if (!keep && record && g_hooks.unloadBank) g_hooks.unloadBank(record->soundBank);
+    const bool keep = (objectFlags & kObjectPickup) && record && g_soundHooks.isBankShared &&
+                      g_soundHooks.isBankShared(record->soundBank);
+    if (!keep && record && g_soundHooks.unloadBank) g_soundHooks.unloadBank(record->soundBank);
     objectFlags &= ~kObjectSoundBankLoaded;
   }
-  if (g_hooks.removeBlips) {
+  if (g_radarHooks.removeBlips) {
     const int32_t index = GetPoolIndex(this);
-    if (index >= 0) g_hooks.removeBlips(3, index);
+    if (index >= 0) g_radarHooks.removeBlips(3, index);
   }
-  if (collectibleId != 0 && g_hooks.removeCollectible) g_hooks.removeCollectible(collectibleId);
-  if (soundHandle != 0 && g_hooks.stopSound) g_hooks.stopSound(soundHandle);
+  if (collectibleId != 0 && g_gameplayHooks.removeCollectible)
+    g_gameplayHooks.removeCollectible(collectibleId);
+  if (soundHandle != 0 && g_soundHooks.stopSound) g_soundHooks.stopSound(soundHandle);
   soundHandle = 0;
 }
 
@@ -181,9 +215,11 @@ void CObject::SetIsStatic(bool on) {
 
 void CObject::ProcessControl() {
   if (GetFlag(kEfSkipCollisionOnce)) return;
-  if (objectKind == kObjectKindBall && !(g_hooks.dodgeballRunning && g_hooks.dodgeballRunning())) {
+  if (objectKind == kObjectKindBall &&
+      !(g_dodgeballHooks.dodgeballRunning && g_dodgeballHooks.dodgeballRunning())) {
     BallFriction set;
-    if (!(g_hooks.ballFriction && g_hooks.ballFriction(this, &set))) set = BallFriction{};
+    if (!(g_dodgeballHooks.ballFriction && g_dodgeballHooks.ballFriction(this, &set)))
+      set = BallFriction{};
     const float speed = moveSpeed.Magnitude();
     float factor = set.fastFactor;
     if (speed < set.slowLimit) {
@@ -211,7 +247,7 @@ void CObject::ProcessCollision(int32_t pass) {
   physFlagsA &= static_cast<uint8_t>(~0x80);
   physFlagsB &= static_cast<uint8_t>(~0x04);
   const CVector before = GetPosition();
-  if (!(g_hooks.ballHeld && g_hooks.ballHeld(this))) {
+  if (!(g_dodgeballHooks.ballHeld && g_dodgeballHooks.ballHeld(this))) {
     ApplyMoveSpeed();
     ApplyTurnSpeed();
   }
@@ -237,7 +273,8 @@ bool CObject::IsDestructible() const {
 
 void CObject::Render() {
   if (GetFlag(kEfNotDrawnAsObject)) return;
-  if ((objectFlags & kObjectPickup) && g_hooks.hidePickups && g_hooks.hidePickups()) return;
+  if ((objectFlags & kObjectPickup) && g_gameplayHooks.hidePickups && g_gameplayHooks.hidePickups())
+    return;
   CEntity::Render();
 }
 
@@ -253,8 +290,9 @@ bool CObject::ApplyDamage(const EntityDamage& hit) {
 
   CEntity* player = PlayerPed();
   const bool byPlayer = hit.attacker && hit.attacker == player;
-  const bool counts = !(byPlayer && (r->flags & 1) &&
-                        !(g_hooks.playerWeaponCanBreak && g_hooks.playerWeaponCanBreak()));
+  const bool counts =
+      !(byPlayer && (r->flags & 1) &&
+        !(g_weaponHooks.playerWeaponCanBreak && g_weaponHooks.playerWeaponCanBreak()));
   if (counts && threshold < static_cast<int16_t>(kObjectDataUnbreakable)) {
     // Worked out wide and kept in 0..32,767: a huge hit breaks, never wraps.
     const double left = static_cast<double>(threshold) - static_cast<double>(hit.amount);
@@ -271,21 +309,21 @@ bool CObject::ApplyDamage(const EntityDamage& hit) {
 
   threshold = 0;
   const CVector position = GetPosition();
-  if (r->pickupList && g_hooks.dropPickups)
-    g_hooks.dropPickups(r->pickupList,
-                        position + CVector(0.0f, 0.0f, r->dropHeight * kRecordHeightScale));
-  if (collectibleId != 0 && g_hooks.collectCollectible) g_hooks.collectCollectible(collectibleId);
-  PlayEffect(r->breakEffect1,
-             position + CVector(0.0f, 0.0f, r->breakEffect1Height * kRecordHeightScale));
-  PlayEffect(r->breakEffect2,
-             position + CVector(0.0f, 0.0f, r->breakEffect2Height * kRecordHeightScale));
+  if (r->pickupList && g_gameplayHooks.dropPickups)
+    g_gameplayHooks.dropPickups(r->pickupList,
+                                position + CVector(0.0f, 0.0f, r->dropHeight * kRecordHeightScale));
+  if (collectibleId != 0 && g_gameplayHooks.collectCollectible)
+    g_gameplayHooks.collectCollectible(collectibleId);
+  PlayEffect(r->breakEffect1, position + CVector(0.0f, 0.0f, r->breakEffect1Height * kRecordHeightScale));
+  PlayEffect(r->breakEffect2, position + CVector(0.0f, 0.0f, r->breakEffect2Height * kRecordHeightScale));
   if (hit.attacker) {
-    if (g_hooks.broadcastStimulus) g_hooks.broadcastStimulus(hit.attacker, kStimulusPropHit, this);
+    if (g_aiHooks.broadcastStimulus)
+      g_aiHooks.broadcastStimulus(hit.attacker, kStimulusPropHit, this);
     if (byPlayer) {
       const int32_t stat = BreakStat(modelIndex);
-      if (stat != 0 && g_hooks.incrementStat) g_hooks.incrementStat(stat, 1.0f);
+      if (stat != 0 && g_gameplayHooks.incrementStat) g_gameplayHooks.incrementStat(stat, 1.0f);
     }
-    responsible = g_hooks.responsibleOf ? g_hooks.responsibleOf(hit.attacker) : hit.attacker;
+    responsible = g_pedHooks.responsibleOf ? g_pedHooks.responsibleOf(hit.attacker) : hit.attacker;
   }
   PlaySound(r->breakSound, position, SecondSizeClass(r));
   Break(false);
@@ -295,7 +333,8 @@ bool CObject::ApplyDamage(const EntityDamage& hit) {
 void CObject::Break(bool silent) {
   const CObjectDataRecord* r = CObjectData::GetRecord(modelIndex);
   if (IsUnbreakable() || !r) return;
-  if (!IsDestroyed() && (r->emitter & 1) && g_hooks.detachEmitter) g_hooks.detachEmitter(this);
+  if (!IsDestroyed() && (r->emitter & 1) && g_soundHooks.detachEmitter)
+    g_soundHooks.detachEmitter(this);
   if (IsModel(modelIndex, MI_TVNzDorm01) || IsModel(modelIndex, MI_TVBlkScreen01))
     NotifyUsableProp(this, MI_pxDormTV, "./NotUseable");
   else if (IsModel(modelIndex, MI_DPI_PlanterE))
@@ -313,14 +352,13 @@ void CObject::Break(bool silent) {
   SetFlag(kEfBlastProof, true);
   const EntityServiceHooks& services = GetEntityServiceHooks();
   if (services.leaveObstacleList) services.leaveObstacleList(this);
-  if (!silent && g_hooks.raiseBrokenEvent) g_hooks.raiseBrokenEvent(this);
+  if (!silent && g_scriptHooks.raiseBrokenEvent) g_scriptHooks.raiseBrokenEvent(this);
 }
 
 void CObject::NotifyUsableProp(CObject* object, int32_t model, const char* path) {
   if (model == -1 || !object) return;
-  CEntity* prop =
-      CWorld::FindNearestEntityOfModel(model, object->GetPosition(), 2.0f, kWorldListObjects);
-  if (prop && g_hooks.notifyUsableProp) g_hooks.notifyUsableProp(prop, path);
+  CEntity* prop = CWorld::FindNearestEntityOfModel(model, object->GetPosition(), 2.0f, kWorldListObjects);
+  if (prop && g_propHooks.notifyUsableProp) g_propHooks.notifyUsableProp(prop, path);
 }
 
 // --- Per frame ------------------------------------------------------------------------
@@ -328,10 +366,11 @@ void CObject::NotifyUsableProp(CObject* object, int32_t model, const char* path)
 void CObject::UpdateLinkedModel() {
   if (!record || record->linkedModel < 0) return;
   CEntity* player = PlayerPed();
-  if (!player || !g_hooks.isModelLoadedOrRequested || !g_hooks.requestModel) return;
-  if (g_hooks.isModelLoadedOrRequested(record->linkedModel)) return;
+  if (!player || !g_streamingHooks.isModelLoadedOrRequested || !g_streamingHooks.requestModel)
+    return;
+  if (g_streamingHooks.isModelLoadedOrRequested(record->linkedModel)) return;
   const CVector d = player->GetPosition() - GetPosition();
-  if (d.MagnitudeSqr() <= 25.0f) g_hooks.requestModel(record->linkedModel);
+  if (d.MagnitudeSqr() <= 25.0f) g_streamingHooks.requestModel(record->linkedModel);
 }
 
 void UpdateAmbientSoundOf(const CEntity* entity, const CObjectDataRecord* r, float d2,
@@ -340,27 +379,28 @@ void UpdateAmbientSoundOf(const CEntity* entity, const CObjectDataRecord* r, flo
   const CVector at = slot.soundAt ? *slot.soundAt : entity->GetPosition();
   const bool destroyed = entity->IsDestroyed();
   const bool isStream = (r->stream & 1) != 0;
-  if (isStream && !destroyed && g_hooks.updateStream)
-    g_hooks.updateStream(r->loopSound, d2, at, (r->stream >> 1) / 100.0f, FirstSizeClass(r));
+  if (isStream && !destroyed && g_soundHooks.updateStream)
+    g_soundHooks.updateStream(r->loopSound, d2, at, (r->stream >> 1) / 100.0f, FirstSizeClass(r));
 
   if (r->soundBank != kObjectDataNone) {
     const float radius2 = static_cast<float>(r->soundRadiusSquared);
-    const bool aboveLevel = slot.vehicleRule && g_hooks.playerInVehicleAboveLevel &&
-                            g_hooks.playerInVehicleAboveLevel();
+    const bool aboveLevel = slot.vehicleRule && g_pedHooks.playerInVehicleAboveLevel &&
+                            g_pedHooks.playerInVehicleAboveLevel();
     float release = radius2 <= 225.0f ? radius2 + (radius2 + 25.0f) : radius2 + (radius2 + 100.0f);
     if (aboveLevel) release *= 2.0f;
     if (*slot.bankLoaded) {
       if (d2 > release) {
-        if (*slot.handle != 0 && g_hooks.stopSound) g_hooks.stopSound(*slot.handle);
+        if (*slot.handle != 0 && g_soundHooks.stopSound) g_soundHooks.stopSound(*slot.handle);
         *slot.handle = 0;
-        if (g_hooks.unloadBank) g_hooks.unloadBank(r->soundBank);
+        if (g_soundHooks.unloadBank) g_soundHooks.unloadBank(r->soundBank);
         *slot.bankLoaded = false;
       }
     } else if (!destroyed) {
       bool load = false;
       CEntity* player = PlayerPed();
       CVector camera;
-      if (aboveLevel && player && g_hooks.cameraDirection && g_hooks.cameraDirection(&camera)) {
+      if (aboveLevel && player && g_cameraHooks.cameraDirection &&
+          g_cameraHooks.cameraDirection(&camera)) {
         CVector to = entity->GetPosition() - player->GetPosition();
         const float len = to.Magnitude();
         const float dot = len > 0.0f ? DotProduct(to, camera) / len : 1.0f;
@@ -368,20 +408,23 @@ void UpdateAmbientSoundOf(const CEntity* entity, const CObjectDataRecord* r, flo
       } else {
         load = radius2 > d2;
       }
-      if (load && g_hooks.loadBank && g_hooks.loadBank(r->soundBank)) *slot.bankLoaded = true;
+      if (load && g_soundHooks.loadBank && g_soundHooks.loadBank(r->soundBank))
+        *slot.bankLoaded = true;
     }
   }
 
   if (isStream) return;
-  const float limit =
-      g_hooks.sizeClassMaxDistance ? g_hooks.sizeClassMaxDistance(FirstSizeClass(r)) : 0.0f;
+  const float limit = g_soundHooks.sizeClassMaxDistance
+                          ? g_soundHooks.sizeClassMaxDistance(FirstSizeClass(r))
+                          : 0.0f;
   const float limit2 = limit * limit;
   if (*slot.handle == 0) {
-    if (*slot.bankLoaded && r->loopSound != 0 && g_hooks.isBankLoaded &&
-        g_hooks.isBankLoaded(r->soundBank) && d2 < limit2 && !destroyed && g_hooks.playLoop)
-      *slot.handle = g_hooks.playLoop(r->loopSound, at, FirstSizeClass(r), kLoopCutOff);
+    if (*slot.bankLoaded && r->loopSound != 0 && g_soundHooks.isBankLoaded &&
+        g_soundHooks.isBankLoaded(r->soundBank) && d2 < limit2 && !destroyed &&
+        g_soundHooks.playLoop)
+      *slot.handle = g_soundHooks.playLoop(r->loopSound, at, FirstSizeClass(r), kLoopCutOff);
   } else if (d2 >= limit2 || destroyed) {
-    if (g_hooks.stopSound) g_hooks.stopSound(*slot.handle);
+    if (g_soundHooks.stopSound) g_soundHooks.stopSound(*slot.handle);
     *slot.handle = 0;
   }
 }
@@ -411,7 +454,7 @@ void CObject::ProcessAll() {
 void CObject::ReleaseAllSounds() {
   ForEachObject([](CObject* o) {
     if (!(o->objectFlags & kObjectSoundBankLoaded)) return;
-    if (o->record && g_hooks.unloadBank) g_hooks.unloadBank(o->record->soundBank);
+    if (o->record && g_soundHooks.unloadBank) g_soundHooks.unloadBank(o->record->soundBank);
     o->objectFlags &= ~kObjectSoundBankLoaded;
   });
   if (CPool* props = CPools::GetPropAnimPool())

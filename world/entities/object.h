@@ -47,31 +47,31 @@ struct BallFriction {
   float fastFactor = 0.98f;
 };
 
-// What objects ask of the player's weapon, effects, audio, pickups, AI,
-// statistics, scripts, radar, streaming and the dodgeball game. Unset hooks
-// answer "none" and do nothing.
-struct ObjectHooks {
-  // The player's current weapon may break weapon-only objects.
+// What objects ask of the subsystems above the world: one table per owner,
+// each filled wholly by its owner's install function. An empty table means
+// its owner is not built; each member says what its empty answer is.
+
+// The weapons (`weapons`; not built): whether the player's current weapon
+// may break weapon-only objects. Empty: it may not.
+struct ObjectWeaponHooks {
   bool (*playerWeaponCanBreak)() = nullptr;
+};
+void SetObjectWeaponHooks(const ObjectWeaponHooks& hooks);
+const ObjectWeaponHooks& GetObjectWeaponHooks();
+
+// The effects (`fx`; not built). Empty: no effect.
+struct ObjectEffectHooks {
   void (*playEffect)(uint16_t effect, const CVector& at) = nullptr;
+};
+void SetObjectEffectHooks(const ObjectEffectHooks& hooks);
+const ObjectEffectHooks& GetObjectEffectHooks();
+
+// Audio banks, sounds and emitters (`audio`; not built). Empty: silent, no
+// bank loads (so no loop plays), the size class carries no distance.
+struct ObjectSoundHooks {
   void (*playSound)(uint32_t sound, const CVector& at, uint8_t sizeClass) = nullptr;
-  void (*dropPickups)(void* list, const CVector& at) = nullptr;
-  // Marks the collectible collected when it is in a collectable state.
-  void (*collectCollectible)(int32_t id) = nullptr;
-  // Removes the pickup of a collectible not yet taken.
-  void (*removeCollectible)(int32_t id) = nullptr;
-  void (*broadcastStimulus)(CEntity* source, int32_t type, CEntity* target) = nullptr;
-  void (*incrementStat)(int32_t stat, float amount) = nullptr;
-  // The entity answerable for an attacker's damage; unset: the attacker.
-  CEntity* (*responsibleOf)(CEntity* attacker) = nullptr;
-  void (*raiseBrokenEvent)(CEntity* object) = nullptr;
   void (*attachEmitter)(CEntity* object) = nullptr;
   void (*detachEmitter)(CEntity* object) = nullptr;
-  bool (*hidePickups)() = nullptr;
-  void (*removeBlips)(int32_t kind, int32_t index) = nullptr;
-  // Usable props tied to a broken model: plays the path on the nearest prop.
-  void (*notifyUsableProp)(CEntity* prop, const char* path) = nullptr;
-  // Audio banks and sounds.
   bool (*loadBank)(uint16_t bank) = nullptr;
   void (*unloadBank)(uint16_t bank) = nullptr;
   bool (*isBankLoaded)(uint16_t bank) = nullptr;
@@ -82,20 +82,90 @@ struct ObjectHooks {
   float (*sizeClassMaxDistance)(uint8_t sizeClass) = nullptr;
   void (*updateStream)(uint32_t nameHash, float distanceSquared, const CVector& at, float volume,
                        uint8_t sizeClass) = nullptr;
+};
+void SetObjectSoundHooks(const ObjectSoundHooks& hooks);
+const ObjectSoundHooks& GetObjectSoundHooks();
+
+// Pickups, collectibles and statistics (`gameplay`; not built). Empty: no
+// pickups drop or hide, collectibles stay as they are, nothing is counted.
+struct ObjectGameplayHooks {
+  void (*dropPickups)(void* list, const CVector& at) = nullptr;
+  // Marks the collectible collected when it is in a collectable state.
+  void (*collectCollectible)(int32_t id) = nullptr;
+  // Removes the pickup of a collectible not yet taken.
+  void (*removeCollectible)(int32_t id) = nullptr;
+  bool (*hidePickups)() = nullptr;
+  void (*incrementStat)(int32_t stat, float amount) = nullptr;
+};
+void SetObjectGameplayHooks(const ObjectGameplayHooks& hooks);
+const ObjectGameplayHooks& GetObjectGameplayHooks();
+
+// AI stimuli (`ai`; not built). Empty: none is sent.
+struct ObjectAIHooks {
+  void (*broadcastStimulus)(CEntity* source, int32_t type, CEntity* target) = nullptr;
+};
+void SetObjectAIHooks(const ObjectAIHooks& hooks);
+const ObjectAIHooks& GetObjectAIHooks();
+
+// Peds (`peds`; not built): the entity answerable for an attacker's damage
+// (empty: the attacker) and whether the player rides a vehicle above the
+// object's level (empty: no).
+struct ObjectPedHooks {
+  CEntity* (*responsibleOf)(CEntity* attacker) = nullptr;
   bool (*playerInVehicleAboveLevel)() = nullptr;
+};
+void SetObjectPedHooks(const ObjectPedHooks& hooks);
+const ObjectPedHooks& GetObjectPedHooks();
+
+// The camera (`camera`; not built): its direction. Empty: none.
+struct ObjectCameraHooks {
   bool (*cameraDirection)(CVector* out) = nullptr;
-  // Streaming of linked models.
+};
+void SetObjectCameraHooks(const ObjectCameraHooks& hooks);
+const ObjectCameraHooks& GetObjectCameraHooks();
+
+// Scripts (`script`; not built). Empty: no event.
+struct ObjectScriptHooks {
+  void (*raiseBrokenEvent)(CEntity* object) = nullptr;
+};
+void SetObjectScriptHooks(const ObjectScriptHooks& hooks);
+const ObjectScriptHooks& GetObjectScriptHooks();
+
+// The radar (`hud`; not built). Empty: no blip to remove.
+struct ObjectRadarHooks {
+  void (*removeBlips)(int32_t kind, int32_t index) = nullptr;
+};
+void SetObjectRadarHooks(const ObjectRadarHooks& hooks);
+const ObjectRadarHooks& GetObjectRadarHooks();
+
+// The prop-anim's action tree (`acttree/controller`; not filled): usable
+// props tied to a broken model play the path on the nearest prop. Empty:
+// nothing plays.
+struct ObjectPropHooks {
+  void (*notifyUsableProp)(CEntity* prop, const char* path) = nullptr;
+};
+void SetObjectPropHooks(const ObjectPropHooks& hooks);
+const ObjectPropHooks& GetObjectPropHooks();
+
+// Streaming of linked models (`world/streaming`; not filled, so the run
+// does not stream them yet). Empty: nothing is requested.
+struct ObjectStreamingHooks {
   bool (*isModelLoadedOrRequested)(int32_t model) = nullptr;
   void (*requestModel)(int32_t model) = nullptr;
-  // Dodgeball: whether a game runs, whether the ball is held, the ball's
-  // friction set (false: the built-in one).
+};
+void SetObjectStreamingHooks(const ObjectStreamingHooks& hooks);
+const ObjectStreamingHooks& GetObjectStreamingHooks();
+
+// The dodgeball game (`minigames`; not built): whether a game runs (empty:
+// no), whether the ball is held (empty: no), the ball's friction set (empty:
+// the built-in one).
+struct ObjectDodgeballHooks {
   bool (*dodgeballRunning)() = nullptr;
   bool (*ballHeld)(const CEntity* ball) = nullptr;
   bool (*ballFriction)(const CEntity* ball, BallFriction* out) = nullptr;
 };
-void SetObjectHooks(const ObjectHooks& hooks);
-const ObjectHooks& GetObjectHooks();
-ObjectHooks& EditObjectHooks();
+void SetObjectDodgeballHooks(const ObjectDodgeballHooks& hooks);
+const ObjectDodgeballHooks& GetObjectDodgeballHooks();
 
 class CObject : public CPhysical {
  public:

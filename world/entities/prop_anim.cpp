@@ -8,6 +8,7 @@
 
 #include "acttree/controller/action_context.h"
 #include "app/core/frame_timer.h"
+#include "app/core/memory_heap.h"
 #include "platform/call_record.h"
 #include "platform/log.h"
 #include "render/objects/render_states.h"
@@ -241,7 +242,8 @@ CPropAnim::CPropAnim(int32_t modelIndex, Trigger* owner) : trigger(owner) {
 CPropAnim::~CPropAnim() {
   ReleaseSoundBank();
   StoreTag(false);
-  if (soundHandle != 0 && GetObjectHooks().stopSound) GetObjectHooks().stopSound(soundHandle);
+  if (soundHandle != 0 && GetObjectSoundHooks().stopSound)
+    GetObjectSoundHooks().stopSound(soundHandle);
   soundHandle = 0;
   StopPedUsers(true);
   if (controller && g_controllerHooks.bindContext) g_controllerHooks.bindContext(this);
@@ -272,7 +274,7 @@ CPropAnim::~CPropAnim() {
       g_animationHooks.detachPart(this, &parts[i]);
     delete parts[i].entity;
   }
-  std::free(parts);
+  MemFree(parts);
   parts = nullptr;
   partCount = partCapacity = 0;
   if (controller && g_controllerHooks.destroyController)
@@ -441,12 +443,13 @@ bool CPropAnim::ApplyDamage(const EntityDamage& hit) {
   lastHitAmount = hit.amount;
   propFlags[kPropTreePaused] = 0;
 
-  const ObjectHooks& objects = GetObjectHooks();
+  const ObjectAIHooks& ai = GetObjectAIHooks();
+  const ObjectPedHooks& peds = GetObjectPedHooks();
   if (hit.attacker) {
     const bool mail = IsModelVar(modelIndex, MI_RMailbox) || IsModelVar(modelIndex, MI_DPE_RCMail);
-    if (!(mail && hit.weaponName == ComputeNameHash("newsroll")) && objects.broadcastStimulus)
-      objects.broadcastStimulus(hit.attacker, kStimulusPropHit, this);
-    responsible = objects.responsibleOf ? objects.responsibleOf(hit.attacker) : hit.attacker;
+    if (!(mail && hit.weaponName == ComputeNameHash("newsroll")) && ai.broadcastStimulus)
+      ai.broadcastStimulus(hit.attacker, kStimulusPropHit, this);
+    responsible = peds.responsibleOf ? peds.responsibleOf(hit.attacker) : hit.attacker;
   }
   return true;
 }
@@ -607,8 +610,8 @@ void CPropAnim::ReleaseSoundBank() {
   const CObjectDataRecord* r = CObjectData::GetRecord(modelIndex);
   if (g_soundHooks.unloadSoundBank)
     g_soundHooks.unloadSoundBank(this);
-  else if (r && GetObjectHooks().unloadBank)
-    GetObjectHooks().unloadBank(r->soundBank);
+  else if (r && GetObjectSoundHooks().unloadBank)
+    GetObjectSoundHooks().unloadBank(r->soundBank);
   propFlags[kPropSoundBankLoaded] = 0;
 }
 
@@ -886,8 +889,8 @@ void CPropAnim::Destroy(CEntity* attacker) {
     deferredSwap = 1;
   else
     SpawnPickup(this);
-  const ObjectHooks& objects = GetObjectHooks();
-  if (attacker) responsible = objects.responsibleOf ? objects.responsibleOf(attacker) : attacker;
+  const ObjectPedHooks& peds = GetObjectPedHooks();
+  if (attacker) responsible = peds.responsibleOf ? peds.responsibleOf(attacker) : attacker;
   PropAttributes attributes;
   const bool hasAttributes = AttributesOf(attributes);
   if (hasAttributes && attributes.fadeTime > 0.0f) {
@@ -900,11 +903,12 @@ void CPropAnim::Destroy(CEntity* attacker) {
   }
   if (attacker && attacker == PlayerPed()) {
     const int32_t stat = PropBreakStat(modelIndex);
-    if (stat != 0 && objects.incrementStat) objects.incrementStat(stat, 1.0f);
+    const ObjectGameplayHooks& gameplay = GetObjectGameplayHooks();
+    if (stat != 0 && gameplay.incrementStat) gameplay.incrementStat(stat, 1.0f);
   }
   if (g_soundHooks.playBreakSound) g_soundHooks.playBreakSound(this, GetPosition());
-  if (attacker && objects.broadcastStimulus)
-    objects.broadcastStimulus(attacker, kStimulusPropHit, this);
+  const ObjectAIHooks& ai = GetObjectAIHooks();
+  if (attacker && ai.broadcastStimulus) ai.broadcastStimulus(attacker, kStimulusPropHit, this);
 }
 
 float CPropAnim::GetHealth() const {
@@ -931,6 +935,19 @@ void CPropAnim::SetTagProgress(float value) { tagProgress = std::clamp(value, 0.
 
 // --- Parts ----------------------------------------------------------------------------
 
+namespace {
+// The part array moved to a block of `capacity` parts in the game heap, the
+// first `count` kept; null (the old block kept) when the heap is full.
+PropPart* ResizeParts(PropPart* parts, int32_t count, int32_t capacity) {
+  ScopedMemoryTag tag(kMemoryTagPropAnims);
+  auto* moved = static_cast<PropPart*>(MemAllocate(sizeof(PropPart) * capacity));
+  if (!moved) return nullptr;
+  if (count > 0) std::memcpy(moved, parts, sizeof(PropPart) * count);
+  MemFree(parts);
+  return moved;
+}
+}  // namespace
+
 int32_t CPropAnim::AddPart(HashID key, CEntity* entity, int32_t value) {
   int32_t index = -1;
   for (int32_t i = 0; i < partCount; ++i)
@@ -941,7 +958,7 @@ int32_t CPropAnim::AddPart(HashID key, CEntity* entity, int32_t value) {
   if (index < 0) {
     if (partCount == partCapacity) {
       const int32_t capacity = partCapacity ? partCapacity * 2 : 1;
-      auto* grown = static_cast<PropPart*>(std::realloc(parts, sizeof(PropPart) * capacity));
+      PropPart* grown = ResizeParts(parts, partCount, capacity);
       if (!grown) {
         plat::Log("CPropAnim::AddPart: no memory for %d parts", capacity);
         return -1;
@@ -969,7 +986,7 @@ int32_t CPropAnim::RemovePartByKey(HashID key) {
     --partCount;
     if (partCapacity > 1 && partCount < partCapacity / 2) {
       const int32_t capacity = partCapacity / 2;
-      if (auto* shrunk = static_cast<PropPart*>(std::realloc(parts, sizeof(PropPart) * capacity))) {
+      if (PropPart* shrunk = ResizeParts(parts, partCount, capacity)) {
         parts = shrunk;
         partCapacity = capacity;
       }

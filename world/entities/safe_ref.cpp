@@ -1,6 +1,7 @@
 #include "world/entities/safe_ref.h"
 
 #include "platform/log.h"
+#include "world/collision/col_model.h"
 #include "world/entities/entity.h"
 #include "world/entities/pools.h"
 
@@ -157,4 +158,11 @@ void SafeEntityArray::Destroy() {
   array = nullptr;
   capacity = 0;
   count = 0;
+}
+
+void CColContact::SetEntity(CEntity* e) { SetEntitySafeReference(&entity, e); }
+
+void CColContact::ReleaseEntity() {
+  ReleaseSafeReference(&entity);
+  entity = nullptr;
 }

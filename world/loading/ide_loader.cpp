@@ -228,6 +228,8 @@ bool ReadVehicles(IdeReader& r) {
       return false;
     const uint32_t classValue = r.in.U32();
     r.in.Skip(4);
+    // The extras rule, then the wheel model (a car) or the bike value, then
+    // the wheel scale.
     const uint32_t valueA = r.in.U32(), valueB = r.in.U32();
     const float valueC = r.in.F32();
     if (!r.in.Ok()) return r.Fail("a vehicle record runs past the block");
@@ -238,21 +240,21 @@ bool ReadVehicles(IdeReader& r) {
     mi->SetTexDictionary(txd);
     mi->SetAnimFile(anim);
     mi->animGroup = AnimGroup(group);
-    mi->handlingId = static_cast<int16_t>(LookUp(GetModelHooks().findHandlingId, handling));
-    mi->classIndex = -1;
+    mi->handlingIndex = static_cast<int16_t>(LookUp(GetModelHooks().findHandlingId, handling));
+    mi->ambientType = -1;
     for (int32_t c = 0; c < 3; ++c)
-      if (std::strcmp(vclass, kClasses[c]) == 0) mi->classIndex = c;
-    if (mi->classIndex >= 0) mi->classValue = static_cast<int16_t>(classValue);
-    mi->valueA = valueA;
+      if (std::strcmp(vclass, kClasses[c]) == 0) mi->ambientType = c;
+    if (mi->ambientType >= 0) mi->ambientLimit = static_cast<int16_t>(classValue);
+    mi->extrasRule = valueA;
     if (isCar) {
       mi->vehicleClass = 0;
-      mi->valueB = static_cast<int16_t>(valueB);
-      mi->valueC = valueC;
+      mi->wheelModel = static_cast<int16_t>(valueB);
+      mi->wheelScale = valueC;
       CModelInfo::ms_vehicleRange.Include(index);
     } else if (isBike) {
       mi->vehicleClass = 1;
-      mi->bikeValueB = static_cast<float>(valueB);
-      mi->valueC = valueC;
+      mi->bikeValue = static_cast<float>(valueB);
+      mi->wheelScale = valueC;
       CModelInfo::ms_vehicleRange.Include(index);
       CModelInfo::ms_bikeRange.Include(index);
     } else {
@@ -297,7 +299,7 @@ bool ReadPeds(IdeReader& r) {
       continue;
     }
     if (!mi) continue;
-    mi->indexByte = static_cast<uint8_t>(index);
+    mi->definitionByte = static_cast<uint8_t>(index);
     mi->SetTexDictionary(name);
     mi->altNameKey = ComputeNameHash(alt);
     mi->SetAnimFile(anim);
@@ -308,11 +310,12 @@ bool ReadPeds(IdeReader& r) {
     for (int8_t b = 0; b < 5; ++b)
       if (std::strcmp(body, kBodySizes[b]) == 0) mi->bodySize = b;
     mi->faction = LookUp(GetModelHooks().findFaction, faction);
-    mi->defFlag = flag != 0;
+    mi->sexFlag = flag != 0 ? 1 : 0;
     mi->pedStats = LookUp(GetModelHooks().findPedStats, stats);
-    mi->pedValue = mi->pedValue2 = static_cast<int16_t>(pedValue);
-    std::memcpy(mi->label, label, sizeof mi->label);
-    mi->label[sizeof mi->label - 1] = 0;
+    mi->uniqueStatus = mi->uniqueStatusDefault = static_cast<int16_t>(pedValue);
+    mi->lastUsedTime = 0;
+    std::memcpy(mi->uniqueGroup, label, sizeof mi->uniqueGroup);
+    mi->uniqueGroup[sizeof mi->uniqueGroup - 1] = 0;
     if (!nameOnly) CModelInfo::ms_pedRange.Include(index);
   }
   return r.in.Ok();

@@ -15,7 +15,7 @@ class CPedModelInfo : public CClumpModelInfo {
   int16_t uniqueStatus = 0;
   int16_t uniqueStatusDefault = 0;
   int32_t lastUsedTime = 0;
-  uint8_t definitionByte = 0;
+  uint8_t definitionByte = 0;  // the low byte of the model index
   // Seasonal swap.
   HashID altNameKey = 0;
   HashID altTxdKey = 0;  // without its language letter
@@ -30,14 +30,9 @@ class CPedModelInfo : public CClumpModelInfo {
   int32_t animGroup2 = -1;
   int32_t animGroup3 = -1;
   // From the definition record.
-  uint8_t indexByte = 0;
   int32_t bodySize = -1;  // "Small", "Medium", "Large", "Fat", "Huge"
   int32_t faction = -1;
   int32_t pedStats = -1;  // index of the ped-stats record
-  bool defFlag = false;
-  int16_t pedValue = 0;
-  int16_t pedValue2 = 0;
-  char label[24] = {};
 
   CPedModelInfo() : CClumpModelInfo(kModelInfoPed) {}
 

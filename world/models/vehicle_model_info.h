@@ -72,14 +72,6 @@ class CVehicleModelInfo : public CClumpModelInfo {
   RwAtomic* extras[kMaxExtras] = {};
   int32_t animGroup = -1;
   int32_t seatSocket = -1;
-  // From the definition record.
-  int16_t handlingId = -1;
-  int32_t classIndex = -1;  // "CAR", "BIKE", "POLICECAR"
-  int16_t classValue = 0;
-  uint32_t valueA = 0;
-  int16_t valueB = 0;
-  float valueC = 0.0f;
-  float bikeValueB = 0.0f;
 
   CVehicleModelInfo() : CClumpModelInfo(kModelInfoVehicle) {}
   ~CVehicleModelInfo() override;

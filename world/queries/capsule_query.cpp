@@ -10,7 +10,6 @@
 #include "world/collision/collision_tests.h"
 #include "world/queries/world_collision_hooks.h"
 #include "world/entities/entity.h"
-#include "world/entities/safe_ref.h"
 #include "world/entities/sectors.h"
 #include "world/entities/world.h"
 #include "world/models/base_model_info.h"
@@ -299,7 +298,7 @@ void CapsuleQuery::Scan(CEntity* e) {
   if (found >= capacity) return;
   const int32_t n =
       ProcessCapsuleModel(capsule, e, *model, e->GetMatrix(), contacts + found, capacity - found);
-  for (int32_t i = 0; i < n; ++i) SetEntitySafeReference(&contacts[found + i].entity, e);
+  for (int32_t i = 0; i < n; ++i) contacts[found + i].SetEntity(e);
   found += n;
 }
 
@@ -345,10 +344,8 @@ void SegmentSweepQuery::Scan(CEntity* e) {
   if (ignoreInvisible && local.surfaceB == kSurfaceInvisible) return;
   if (!(fraction < bestFraction)) return;
   bestFraction = fraction;
-  CEntity* keep = contact->entity;
+  local.SetEntity(e);
   *contact = local;
-  contact->entity = keep;
-  SetEntitySafeReference(&contact->entity, e);
   hit = 1;
 }
 

@@ -14,7 +14,6 @@
 #include "world/entities/entity.h"
 #include "world/entities/physical.h"
 #include "world/entities/ptr_node.h"
-#include "world/entities/safe_ref.h"
 #include "world/entities/sectors.h"
 #include "world/entities/world.h"
 #include "world/models/model_indices.h"
@@ -171,15 +170,11 @@ bool CPhysical::ProcessCollisionSectorList(const CMatrix& before, PtrNode* list,
     }
     CColContact scratch;
     if (ProcessEntityCollision(before, e, scratch, flag) != 0) {
-      SetEntitySafeReference(&scratch.entity, e);
+      scratch.SetEntity(e);
       if (scratch.depth < best.depth) {
-        CEntity* keep = best.entity;
         best = scratch;
-        best.entity = keep;
-        SetEntitySafeReference(&best.entity, e);
         found = true;
       }
-      ReleaseSafeReference(&scratch.entity);
     }
   }
   return found;
@@ -219,8 +214,7 @@ void CPhysical::ProcessCollision(int32_t) {
   for (int32_t k = 0; k < kMaxSweeps; ++k) {
     AdvanceQueryStamp();
     best.depth = FLT_MAX;
-    ReleaseSafeReference(&best.entity);
-    best.entity = nullptr;
+    best.ReleaseEntity();
     for (EntryInfoNode* node = sectorNodes; node; node = node->next)
       if (node->sector) ProcessCollisionSector(before, node->sector, best, false, true);
     if (!best.entity) break;
@@ -273,8 +267,7 @@ void CPhysical::ProcessCollision(int32_t) {
     GetPosition().z += drop;
     AdvanceQueryStamp();
     best.depth = FLT_MAX;
-    ReleaseSafeReference(&best.entity);
-    best.entity = nullptr;
+    best.ReleaseEntity();
     for (EntryInfoNode* node = sectorNodes; node; node = node->next)
       if (node->sector) ProcessCollisionSector(before, node->sector, best, false, true);
     if (best.entity) {
@@ -282,7 +275,6 @@ void CPhysical::ProcessCollision(int32_t) {
       physFlagsB |= kPhysBResting;
     }
   }
-  ReleaseSafeReference(&best.entity);
   (void)zero;
   UpdateRwFrame();
   SetFlag(kEfNoRest, false);

@@ -7,7 +7,6 @@
 #include "platform/log.h"
 #include "world/collision/col_model_pair.h"
 #include "world/entities/entity.h"
-#include "world/entities/safe_ref.h"
 #include "world/entities/sectors.h"
 #include "world/entities/world.h"
 
@@ -65,7 +64,7 @@ void CSphereProbe::Test(CEntity* e) {
   ProcessColModels(matrix, *g_probeModel, e->GetMatrix(), *m, results, limit, nullptr, nullptr,
                    count);
   resultCount = count > limit ? limit : count;
-  for (int32_t i = before; i < resultCount; ++i) SetEntitySafeReference(&results[i].entity, e);
+  for (int32_t i = before; i < resultCount; ++i) results[i].SetEntity(e);
 }
 
 int32_t CSphereProbe::TestEntity(CEntity* entity) {

@@ -17,7 +17,6 @@
 #include "world/queries/world_collision_hooks.h"
 #include "world/entities/entity.h"
 #include "world/entities/pools.h"
-#include "world/entities/safe_ref.h"
 #include "world/entities/sectors.h"
 #include "world/entities/world.h"
 #include "world/models/base_model_info.h"
@@ -96,9 +95,7 @@ CColModel* PoseModelOf(CEntity* ped) {
   return ped->GetColModel();
 }
 
-void SetContactEntity(CColContact& contact, CEntity* entity) {
-  SetEntitySafeReference(&contact.entity, entity);
-}
+void SetContactEntity(CColContact& contact, CEntity* entity) { contact.SetEntity(entity); }
 
 }  // namespace
 
@@ -245,7 +242,6 @@ bool WorldProbeGround(const CVector& from, float toZ) {
   CColContact contact;
   CEntity* e = nullptr;
   const bool hit = CWorld::TestVerticalLine(from, toZ, contact, e, kWorldListBuildings, nullptr);
-  ReleaseSafeReference(&contact.entity);
   return hit;
 }
 
@@ -253,7 +249,6 @@ float CWorld::GetGroundHeight(float x, float y, uint32_t flags) {
   CColContact contact;
   CEntity* e = nullptr;
   const bool hit = TestVerticalLine(CVector(x, y, 100.0f), -100.0f, contact, e, flags, nullptr);
-  ReleaseSafeReference(&contact.entity);
   return hit ? contact.point.z : 20.0f;
 }
 
@@ -261,7 +256,6 @@ float CWorld::GetGroundHeightBelow(float x, float y, float z, bool* found, uint3
   CColContact contact;
   CEntity* e = nullptr;
   const bool hit = TestVerticalLine(CVector(x, y, z), z - 100.0f, contact, e, flags, nullptr);
-  ReleaseSafeReference(&contact.entity);
   if (found) *found = hit;
   return hit ? contact.point.z : 0.0f;
 }
@@ -270,7 +264,6 @@ float CWorld::GetPedGroundHeight(float x, float y, float z, bool* found, uint32_
   CColContact contact;
   CEntity* e = nullptr;
   const bool hit = TestVerticalLine(CVector(x, y, z), z - 100.0f, contact, e, flags, nullptr);
-  ReleaseSafeReference(&contact.entity);
   if (found) *found = hit;
   return hit ? contact.point.z + (1.0f - contact.normal.z) * 0.43f : 0.0f;
 }
@@ -303,9 +296,10 @@ bool CWorld::TestSweptSphere(const CVector& start, const CVector& end, float rad
       CColModel* m = e->GetColModel();
       if (!m) return true;
       float fraction = best;
-      (void)testOption;
+      // The test flags choose the model's parts; the option asks for the
+      // sweep's own contact normal on triangles.
       if (SweepSphereModel(start, end, radius, e->GetMatrix(), *m, contact, fraction,
-                           (flags | testFlags) & ~0x100u, 15, true) &&
+                           flags & ~0x100u, testFlags, testOption != 0) &&
           fraction < best) {
         best = fraction;
         entity = e;
@@ -373,7 +367,6 @@ CEntity* CWorld::FindFirstSphereHit(const CVector& centre, float radius, CEntity
       }
     }
   }
-  for (CColContact& c : g_sharedContacts) ReleaseSafeReference(&c.entity);
   g_sphereTestInProgress = false;
   return hit;
 }

@@ -13,6 +13,7 @@
 #include "world/entities/prop_anim.h"
 #include "world/entities/rides.h"
 #include "world/region/leaf_effect_areas.h"
+#include "world/streaming/streaming.h"
 #include "world/models/model_hooks.h"
 
 AreaTransitionButes g_AreaTransitionButes;
@@ -31,10 +32,27 @@ void SetExtraScene(float x, float y, float z, bool active, int32_t value, bool r
 
 void ClearExtraScene() { g_ExtraScene = ExtraScene{}; }
 
-AreaTransitionHooks& GetAreaTransitionHooks() {
-  static AreaTransitionHooks hooks;
-  return hooks;
-}
+namespace {
+AreaPlayerHooks g_playerHooks;
+AreaCameraHooks g_cameraHooks;
+AreaScriptHooks g_scriptHooks;
+AreaStoryHooks g_storyHooks;
+AreaShellHooks g_shellHooks;
+AreaWorldHooks g_worldHooks;
+}  // namespace
+
+void SetAreaPlayerHooks(const AreaPlayerHooks& hooks) { g_playerHooks = hooks; }
+const AreaPlayerHooks& GetAreaPlayerHooks() { return g_playerHooks; }
+void SetAreaCameraHooks(const AreaCameraHooks& hooks) { g_cameraHooks = hooks; }
+const AreaCameraHooks& GetAreaCameraHooks() { return g_cameraHooks; }
+void SetAreaScriptHooks(const AreaScriptHooks& hooks) { g_scriptHooks = hooks; }
+const AreaScriptHooks& GetAreaScriptHooks() { return g_scriptHooks; }
+void SetAreaStoryHooks(const AreaStoryHooks& hooks) { g_storyHooks = hooks; }
+const AreaStoryHooks& GetAreaStoryHooks() { return g_storyHooks; }
+void SetAreaShellHooks(const AreaShellHooks& hooks) { g_shellHooks = hooks; }
+const AreaShellHooks& GetAreaShellHooks() { return g_shellHooks; }
+void SetAreaWorldHooks(const AreaWorldHooks& hooks) { g_worldHooks = hooks; }
+const AreaWorldHooks& GetAreaWorldHooks() { return g_worldHooks; }
 
 namespace {
 constexpr float kPi = 3.1415927f;
@@ -97,15 +115,13 @@ State& S() {
   return state;
 }
 
-AreaTransitionHooks& H() { return GetAreaTransitionHooks(); }
-
 CVector PlayerPosition() {
   CVector p;
-  if (H().playerPosition) H().playerPosition(&p);
+  if (g_playerHooks.playerPosition) g_playerHooks.playerPosition(&p);
   return p;
 }
-int32_t PendingStreaming() { return H().pendingStreamingCount ? H().pendingStreamingCount() : 0; }
-float PlayerHeading() { return H().playerHeading ? H().playerHeading() : 0.0f; }
+int32_t PendingStreaming() { return CStreaming::GetRequestedCount(); }
+float PlayerHeading() { return g_playerHooks.playerHeading ? g_playerHooks.playerHeading() : 0.0f; }
 void Call(void (*f)()) {
   if (f) f();
 }
@@ -125,24 +141,24 @@ void EnterDoorState(int32_t state) {
 void PlacePlayer(const CVector& position, float heading) {
   CVector at = position;
   float ground = 0.0f;
-  if (H().groundBelow && H().groundBelow(position, &ground))
+  if (g_worldHooks.groundBelow && g_worldHooks.groundBelow(position, &ground))
     at.z = ground;
   else
     at.z = position.z + 0.5f;
-  if (H().teleportPlayer) H().teleportPlayer(at, heading);
+  if (g_playerHooks.teleportPlayer) g_playerHooks.teleportPlayer(at, heading);
 }
 
 void PlaceCamera() {
   State& s = S();
-  if (s.hasExit && H().cameraLookAt) {
-    H().cameraLookAt(s.destination, CVector(s.exit.x, s.exit.y, s.exit.z + 0.8f));
+  if (s.hasExit && g_cameraHooks.cameraLookAt) {
+    g_cameraHooks.cameraLookAt(s.destination, CVector(s.exit.x, s.exit.y, s.exit.z + 0.8f));
   } else {
-    Call(H().resetActiveCamera);
+    Call(g_cameraHooks.resetActiveCamera);
   }
 }
 
 void StartFade(float seconds, bool toBlack) {
-  if (H().startFade) H().startFade(seconds, toBlack);
+  if (g_cameraHooks.startFade) g_cameraHooks.startFade(seconds, toBlack);
 }
 
 void ResetFadeDefaults() {
@@ -154,8 +170,8 @@ void ResetFadeDefaults() {
 }
 
 void StartAreaScript(int32_t area) {
-  Call(H().removeUnrequiredIplData);
-  if (H().startAreaScript) H().startAreaScript(GetAreaScriptName(area));
+  Call(g_worldHooks.removeUnrequiredIplData);
+  if (g_scriptHooks.startAreaScript) g_scriptHooks.startAreaScript(GetAreaScriptName(area));
 }
 
 void RequestToDoor(int32_t index) {
@@ -178,7 +194,8 @@ bool DoorIdle() {
   for (int32_t i = 0; i < s.doorCount; ++i) {
     const AreaDoor& door = s.doors[i];
     if (door.kind == 0) {
-      if (H().pointInsideTrigger && H().pointInsideTrigger(door.trigger, player)) {
+      if (g_worldHooks.pointInsideTrigger &&
+          g_worldHooks.pointInsideTrigger(door.trigger, player)) {
         RequestToDoor(i);
         return true;
       }
@@ -198,7 +215,8 @@ bool DoorIdle() {
       CVector back(player.x + 2.5f * std::sin(heading), player.y - 2.5f * std::cos(heading),
                    player.z);
       CVector fromDoor;
-      if (H().doorApproach && H().doorApproach(door.trigger, &fromDoor)) back = fromDoor;
+      if (g_worldHooks.doorApproach && g_worldHooks.doorApproach(door.trigger, &fromDoor))
+        back = fromDoor;
       s.approachStored = true;
       s.approachPosition = back;
       s.approachHeading = heading - kPi;
@@ -220,13 +238,14 @@ bool DoorStep() {
     case 1:
       StopAllPadVibration();
       UserInputManager::SetGameFlowControl(false);
-      if (H().freezePlayer) H().freezePlayer(true);
+      if (g_playerHooks.freezePlayer) g_playerHooks.freezePlayer(true);
       if (s.destinationArea == s.currentArea) {
-        const bool loaded = H().areaScriptLoaded && H().areaScriptLoaded(s.destinationArea);
+        const bool loaded =
+            g_scriptHooks.areaScriptLoaded && g_scriptHooks.areaScriptLoaded(s.destinationArea);
         EnterDoorState(loaded ? 7 : 5);
         return true;
       }
-      if (s.cameraControl || (H().cameraIsBlack && H().cameraIsBlack())) {
+      if (s.cameraControl || (g_cameraHooks.cameraIsBlack && g_cameraHooks.cameraIsBlack())) {
         EnterDoorState(5);
         return true;
       }
@@ -242,10 +261,10 @@ bool DoorStep() {
       }
       return false;
     case 3:
-      if (H().cameraIsBlack && !H().cameraIsBlack()) return false;
+      if (g_cameraHooks.cameraIsBlack && !g_cameraHooks.cameraIsBlack()) return false;
       if (!s.screenEffectRaised) {
         s.screenEffectRaised = true;
-        Call(H().raiseScreenEffect);
+        Call(g_cameraHooks.raiseScreenEffect);
         return false;
       }
       s.screenEffectRaised = false;
@@ -260,11 +279,11 @@ bool DoorStep() {
       return false;
     case 5:
       ResetFadeDefaults();
-      Call(H().stopAreaScripts);
+      Call(g_scriptHooks.stopAreaScripts);
       EnterDoorState(6);
       return true;
     case 6:
-      if (H().areaScriptRunning && H().areaScriptRunning()) return false;
+      if (g_scriptHooks.areaScriptRunning && g_scriptHooks.areaScriptRunning()) return false;
       StartAreaScript(s.destinationArea);
       EnterDoorState(8);
       return true;
@@ -277,9 +296,9 @@ bool DoorStep() {
       EnterDoorState(9);
       return true;
     case 9: {
-      Call(H().resetPlayerActions);
+      Call(g_playerHooks.resetPlayerActions);
       SwitchCurrentArea(s.destinationArea);
-      Call(H().pedsAreaChange);
+      Call(g_playerHooks.pedsAreaChange);
       AreaTransitionManager::LoadAreaScene(s.destination);
       PlacePlayer(s.destination, s.destinationHeading);
       PlaceCamera();
@@ -290,13 +309,14 @@ bool DoorStep() {
         s.streamingTarget = pending > 0 ? pending / 2 : 0;
         s.waitEndMs = CFrameTimer::m_gameTimeMs + AreaTransitionManager::kStreamingWaitMs;
         EnterDoorState(11);
-        Call(H().freeCachedMemory);
+        Call(g_shellHooks.freeCachedMemory);
       }
       return true;
     }
     case 10: {
-      Call(H().resetPlayerActions);
-      const bool collisionIn = H().collisionLoadedAt && H().collisionLoadedAt(s.destination);
+      Call(g_playerHooks.resetPlayerActions);
+      const bool collisionIn =
+          g_worldHooks.collisionLoadedAt && g_worldHooks.collisionLoadedAt(s.destination);
       if (s.forceLoad || !collisionIn) AreaTransitionManager::LoadAreaScene(s.destination);
       PlacePlayer(s.destination, s.destinationHeading);
       PlaceCamera();
@@ -310,8 +330,8 @@ bool DoorStep() {
       EnterDoorState(12);
       return true;
     case 12:
-      if (!(H().missionHoldsControl && H().missionHoldsControl())) {
-        const float level = H().fadeLevel ? H().fadeLevel() : 0.0f;
+      if (!(g_storyHooks.missionHoldsControl && g_storyHooks.missionHoldsControl())) {
+        const float level = g_cameraHooks.fadeLevel ? g_cameraHooks.fadeLevel() : 0.0f;
         if (level / 255.0f >= g_AreaTransitionButes.inputThreshold) return false;
         UserInputManager::SetGameFlowControl(true);
       }
@@ -319,7 +339,7 @@ bool DoorStep() {
       return true;
     case 13:
       UserInputManager::SetGameFlowControl(true);
-      if (H().freezePlayer) H().freezePlayer(false);
+      if (g_playerHooks.freezePlayer) g_playerHooks.freezePlayer(false);
       s.transitionDoor = nullptr;
       s.requested = false;
       s.areaReady = false;
@@ -340,14 +360,14 @@ bool TeleportStep() {
       if (!s.teleportRequested) return false;
       s.teleportRequested = false;
       if (s.teleportWithScript) {
-        Call(H().stopAreaScripts);
+        Call(g_scriptHooks.stopAreaScripts);
         s.teleportState = 1;
       } else {
         s.teleportState = 3;
       }
       return true;
     case 1:
-      if (H().areaScriptRunning && H().areaScriptRunning()) return false;
+      if (g_scriptHooks.areaScriptRunning && g_scriptHooks.areaScriptRunning()) return false;
       StartAreaScript(s.destinationArea);
       s.teleportState = 2;
       return true;
@@ -358,12 +378,12 @@ bool TeleportStep() {
       return true;
     case 3:
       s.teleportState = 4;
-      Call(H().resetPlayerActions);
+      Call(g_playerHooks.resetPlayerActions);
       SwitchCurrentArea(s.destinationArea);
-      Call(H().pedsAreaChange);
+      Call(g_playerHooks.pedsAreaChange);
       AreaTransitionManager::LoadAreaScene(s.destination);
       PlacePlayer(s.destination, s.destinationHeading);
-      Call(H().resetActiveCamera);
+      Call(g_cameraHooks.resetActiveCamera);
       return true;
     case 4:
       s.teleportState = 0;
@@ -384,7 +404,7 @@ void SwitchCurrentArea(int32_t area) {
     return;
   }
   if (area != S().currentArea) {
-    if (H().areaChanging) H().areaChanging(area);
+    if (g_shellHooks.areaChanging) g_shellHooks.areaChanging(area);
     CLeafEffectAreas::SetArea(area);
   }
   S().currentArea = area;
@@ -465,8 +485,8 @@ void AreaTransitionManager::Reset() {
 void AreaTransitionManager::BuildDoorList() {
   State& s = S();
   s.doorCount = 0;
-  if (!H().collectDoors) return;
-  const int32_t count = H().collectDoors(s.doors, kMaxTransitionDoors);
+  if (!g_worldHooks.collectDoors) return;
+  const int32_t count = g_worldHooks.collectDoors(s.doors, kMaxTransitionDoors);
   s.doorCount = count < 0 ? 0 : (count > kMaxTransitionDoors ? kMaxTransitionDoors : count);
 }
 
@@ -533,15 +553,15 @@ int32_t AreaTransitionManager::GetDoorArea(const void* trigger) {
 }
 
 void AreaTransitionManager::TeleportNow(const CVector& position, float heading) {
-  Call(H().resetPlayerActions);
+  Call(g_playerHooks.resetPlayerActions);
   PlacePlayer(position, heading);
-  Call(H().resetActiveCamera);
+  Call(g_cameraHooks.resetActiveCamera);
 }
 
 void AreaTransitionManager::LoadAreaScene(const CVector& position) {
   State& s = S();
   s.wideStreaming = true;
-  if (H().loadScene) H().loadScene(position);
+  if (g_shellHooks.loadScene) g_shellHooks.loadScene(position);
   ++s.sceneLoads;
   s.wideStreaming = false;
 }

@@ -39,45 +39,92 @@ struct AreaDoor {
   CVector exit;
 };
 
-struct AreaTransitionHooks {
-  // The player.
+// What area transitions ask of the subsystems round them: one table per
+// owner, each filled wholly by its owner's install function (or by the
+// shell's demo stand-in, `app/area_hooks.cpp`, until the owner lands). An
+// empty table means its owner is not built; each member says what its empty
+// answer is.
+
+// The player (`peds`; the demo stands in for the position and the move).
+struct AreaPlayerHooks {
+  // Empty: the origin.
   bool (*playerPosition)(CVector* out) = nullptr;
+  // Empty: 0.
   float (*playerHeading)() = nullptr;
+  // Empty: nothing.
   void (*resetPlayerActions)() = nullptr;
   void (*freezePlayer)(bool frozen) = nullptr;
   // Puts the player (or the player's vehicle) at a position on the ground.
+  // Empty: the player stays.
   void (*teleportPlayer)(const CVector& position, float heading) = nullptr;
-  // The door entity's spot 2.5 units out from its box, when the trigger has one.
-  bool (*doorApproach)(const void* trigger, CVector* position) = nullptr;
-  bool (*pointInsideTrigger)(const void* trigger, const CVector& point) = nullptr;
-  // The ground height under a position (line from 1 unit below); false for none.
-  bool (*groundBelow)(const CVector& position, float* height) = nullptr;
-  // Camera.
+  // The peds' own area change. Empty: nothing.
+  void (*pedsAreaChange)() = nullptr;
+};
+void SetAreaPlayerHooks(const AreaPlayerHooks& hooks);
+const AreaPlayerHooks& GetAreaPlayerHooks();
+
+// The camera (`camera`; the demo stands in for the fade and the reset).
+// Empty: never black, no fade (level 0), nothing else.
+struct AreaCameraHooks {
   bool (*cameraIsBlack)() = nullptr;
   void (*startFade)(float seconds, bool toBlack) = nullptr;
   float (*fadeLevel)() = nullptr;  // 0-255
   void (*raiseScreenEffect)() = nullptr;
   void (*resetActiveCamera)() = nullptr;
   void (*cameraLookAt)(const CVector& from, const CVector& to) = nullptr;
-  // Scripts.
+};
+void SetAreaCameraHooks(const AreaCameraHooks& hooks);
+const AreaCameraHooks& GetAreaCameraHooks();
+
+// Area scripts (`script`; the demo stands in for the start). Empty: none
+// runs or is loaded, none starts.
+struct AreaScriptHooks {
   void (*stopAreaScripts)() = nullptr;
   bool (*areaScriptRunning)() = nullptr;
   bool (*areaScriptLoaded)(int32_t area) = nullptr;
   void (*startAreaScript)(const char* name) = nullptr;
-  // World and the rest.
-  void (*areaChanging)(int32_t newArea) = nullptr;  // effects, script effects, camera reset
-  void (*pedsAreaChange)() = nullptr;
-  void (*removeUnrequiredIplData)() = nullptr;
-  void (*loadScene)(const CVector& position) = nullptr;
-  bool (*collisionLoadedAt)(const CVector& position) = nullptr;
-  // Streaming requests still pending.
-  int32_t (*pendingStreamingCount)() = nullptr;
-  void (*freeCachedMemory)() = nullptr;
+};
+void SetAreaScriptHooks(const AreaScriptHooks& hooks);
+const AreaScriptHooks& GetAreaScriptHooks();
+
+// Missions (`story`; not built): whether a mission holds the player's
+// control. Empty: no.
+struct AreaStoryHooks {
   bool (*missionHoldsControl)() = nullptr;
+};
+void SetAreaStoryHooks(const AreaStoryHooks& hooks);
+const AreaStoryHooks& GetAreaStoryHooks();
+
+// The game's loading round an area change (the shell, `app`; the demo
+// stands in for the scene load): effects, script effects and the camera
+// told of the new area, the scene loaded round a position and cached memory
+// freed. Empty: nothing.
+struct AreaShellHooks {
+  void (*areaChanging)(int32_t newArea) = nullptr;
+  void (*loadScene)(const CVector& position) = nullptr;
+  void (*freeCachedMemory)() = nullptr;
+};
+void SetAreaShellHooks(const AreaShellHooks& hooks);
+const AreaShellHooks& GetAreaShellHooks();
+
+// The world's own answers (triggers, point lists and the IPL store in this
+// folder, the collision store and ground line in `world/queries`). Not
+// filled yet: calling them directly would change the run, so they wait as a
+// table. Empty: no door approach, no point inside a trigger, no ground,
+// collision not loaded, nothing removed, no doors.
+struct AreaWorldHooks {
+  // The door entity's spot 2.5 units out from its box, when the trigger has one.
+  bool (*doorApproach)(const void* trigger, CVector* position) = nullptr;
+  bool (*pointInsideTrigger)(const void* trigger, const CVector& point) = nullptr;
+  // The ground height under a position (line from 1 unit below); false for none.
+  bool (*groundBelow)(const CVector& position, float* height) = nullptr;
+  bool (*collisionLoadedAt)(const CVector& position) = nullptr;
+  void (*removeUnrequiredIplData)() = nullptr;
   // Fills the door list from the point lists; returns the count.
   int32_t (*collectDoors)(AreaDoor* doors, int32_t capacity) = nullptr;
 };
-AreaTransitionHooks& GetAreaTransitionHooks();
+void SetAreaWorldHooks(const AreaWorldHooks& hooks);
+const AreaWorldHooks& GetAreaWorldHooks();
 
 class AreaTransitionManager {
  public:

@@ -69,13 +69,15 @@ CEntity* CreateRail(int32_t ipl, const char* name, uint32_t value, const float* 
       break;
     }
   }
-  // The prop stands at the rail's start, facing along its first segment.
-  const CVector start(xyz[0], xyz[1], xyz[2]);
+  // The rail's radius is measured from its centre, and the rail checks
+  // measure the player from the prop: the prop stands at the centre, facing
+  // from the first point to the last.
+  CVector centre;
   float heading = 0.0f;
-  if (points > 1) heading = HeadingOfForward(CVector(xyz[3] - xyz[0], xyz[4] - xyz[1], 0.0f));
+  builder.GetRail()->ComputeBounds(&centre, &heading);
   CMatrix m;
   m.SetRotationZ(heading);
-  m.position = start;
+  m.position = centre;
   CEntity* e =
       CreatePropAnim(kRailPropModel, static_cast<uint8_t>(value), m, 0, nullptr, 0, nullptr);
   if (!e) {

@@ -148,7 +148,7 @@ void Point::SetPickupModel(const char* name) {
     pickupModel = static_cast<uint16_t>(index);
 }
 
-void* PointList::operator new(size_t) { return PoolNew(DATManager::PointListPool()); }
+void* PointList::operator new(size_t) noexcept { return PoolNew(DATManager::PointListPool()); }
 void PointList::operator delete(void* p) {
   if (CPool* pool = DATManager::PointListPool(); pool && pool->Contains(p)) pool->Delete(p);
 }

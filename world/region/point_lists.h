@@ -47,7 +47,8 @@ class PointList : public IArchivable {
 
   explicit PointList(int32_t ownerId) : owner(ownerId) {}
   ~PointList() override;
-  void* operator new(size_t);
+  // Null when the pool is full.
+  void* operator new(size_t) noexcept;
   void operator delete(void* p);
 
   void Load(Archive& archive) override;

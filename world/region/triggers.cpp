@@ -37,7 +37,7 @@ void DestroyLinkedEntity(Trigger* t) {
 
 // --- Perimeter ---------------------------------------------------------------------
 
-void* Perimeter::operator new(size_t) { return PoolNew(DATManager::PerimeterPool()); }
+void* Perimeter::operator new(size_t) noexcept { return PoolNew(DATManager::PerimeterPool()); }
 void Perimeter::operator delete(void* p) {
   if (CPool* pool = DATManager::PerimeterPool(); pool && pool->Contains(p)) pool->Delete(p);
 }
@@ -189,7 +189,7 @@ void Perimeter::Load(Archive& a) {
 
 // --- Trigger -----------------------------------------------------------------------
 
-void* Trigger::operator new(size_t) { return PoolNew(DATManager::TriggerPool()); }
+void* Trigger::operator new(size_t) noexcept { return PoolNew(DATManager::TriggerPool()); }
 void Trigger::operator delete(void* p) {
   if (CPool* pool = DATManager::TriggerPool(); pool && pool->Contains(p)) pool->Delete(p);
 }

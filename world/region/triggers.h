@@ -26,7 +26,8 @@ class Perimeter : public IArchivable {
 
   explicit Perimeter(int32_t ownerId) : owner(ownerId) {}
   ~Perimeter() override;
-  void* operator new(size_t);
+  // Null when the pool is full.
+  void* operator new(size_t) noexcept;
   void operator delete(void* p);
 
   void Load(Archive& archive) override;
@@ -68,7 +69,8 @@ class Trigger : public IArchivable {
   uint8_t flags = kFlagMayCreateProp;
 
   explicit Trigger(int32_t ownerId) : owner(ownerId) {}
-  void* operator new(size_t);
+  // Null when the pool is full.
+  void* operator new(size_t) noexcept;
   void operator delete(void* p);
 
   void Load(Archive& archive) override;

@@ -570,7 +570,3 @@ void CStreaming::Shutdown() {
   std::memset(s.animRawBytes, 0, sizeof s.animRawBytes);
   s.initialised = false;
 }
-
-void InstallStreamingAreaHooks() {
-  GetAreaTransitionHooks().pendingStreamingCount = [] { return CStreaming::GetRequestedCount(); };
-}

@@ -133,6 +133,3 @@ constexpr int64_t kStreamMaxDirectoryBytes = int64_t{1} << 25;
 // The streaming tag around streaming-owned allocations made by other subsystems.
 void PushStreamingMemoryTag();
 void PopStreamingMemoryTag();
-
-// Area transitions wait on the requests still pending.
-void InstallStreamingAreaHooks();

@@ -136,16 +136,18 @@ TEST_F(ArchiveDirTest, WriterPlacesItemsOnSectorBoundaries) {
 
 TEST_F(ArchiveDirTest, HandWrittenDirectoryLoads) {
   WriteFile(root_ + "/Hand/hand.dir", std::vector<uint8_t>(kHandDir, kHandDir + 64));
-  // Big enough for the first entry only; the second lies far beyond.
+  // Big enough for the first entry only; the second lies far beyond, and is
+  // kept in its place.
   WriteFile(root_ + "/Hand/hand.img", std::vector<uint8_t>(5 * 2048, 0));
   CDirectory dir(10);
   dir.ReadDirFile("HAND\\Hand.DIR");
-  ASSERT_EQ(dir.GetCount(), 1);
+  ASSERT_EQ(dir.GetCount(), 2);
   bool found = false;
   const Place p = Lookup(dir, "ped.nif", &found);
   ASSERT_TRUE(found);
   EXPECT_EQ(p.offset, 3u);
   EXPECT_EQ(p.size, 2u);
+  EXPECT_EQ(dir.FindIndex(ComputeNameHash("ABCDEFGHIJKLMNOPQRSTUVWX")), 1);
   EXPECT_TRUE(LogMentions("past the end"));
 }
 
@@ -269,11 +271,11 @@ TEST_F(ArchiveDirTest, MissingOrEmptyFileLeavesDirectoryEmptySilently) {
   EXPECT_FALSE(dir.FindItem("anything", nullptr, nullptr));
 }
 
-TEST_F(ArchiveDirTest, EntriesPastTheImageEndAreRefused) {
+TEST_F(ArchiveDirTest, EntriesPastTheImageEndKeepTheirPlaces) {
   // The image holds 10 whole sectors and half of an 11th.
   const struct {
     uint32_t offset, size;
-    bool kept;
+    bool fits;
   } cases[] = {
       {0, 10, true},
       {9, 1, true},
@@ -286,31 +288,33 @@ TEST_F(ArchiveDirTest, EntriesPastTheImageEndAreRefused) {
       {0xFFFFFFFFu, 2, false},
       {2, 0xFFFFFFFFu, false},
       {0xFFFFFFFFu, 0xFFFFFFFFu, false},
+      {3, 1, true},  // after the damaged ones: its index must not shift
   };
+  constexpr uint64_t kImageBytes = 10 * 2048 + 1024;
   std::vector<ImgArchiveEntry> entries;
   for (size_t i = 0; i < std::size(cases); ++i)
     entries.push_back({cases[i].offset, cases[i].size, "item" + std::to_string(i)});
-  WriteArchive("Cuts/CUTS", entries, 10 * 2048 + 1024);
+  WriteArchive("Cuts/CUTS", entries, kImageBytes);
   CDirectory dir(864);
   dir.ReadDirFile("CUTS\\CUTS.DIR");
-  int kept = 0;
+  ASSERT_EQ(dir.GetCount(), static_cast<int>(std::size(cases)));
   for (size_t i = 0; i < std::size(cases); ++i) {
     const std::string name = "item" + std::to_string(i);
+    EXPECT_EQ(DirEntryFitsImage(cases[i].offset, cases[i].size, kImageBytes), cases[i].fits)
+        << name;
+    EXPECT_EQ(dir.FindIndex(ComputeNameHash(name.c_str())), static_cast<int>(i)) << name;
     uint32_t off = 0, size = 0;
-    EXPECT_EQ(dir.FindItem(name.c_str(), &off, &size), cases[i].kept) << name;
-    if (cases[i].kept) {
-      ++kept;
-      EXPECT_EQ(off, cases[i].offset);
-      EXPECT_EQ(size, cases[i].size);
-    }
+    ASSERT_TRUE(dir.GetEntry(static_cast<int>(i), &off, &size)) << name;
+    EXPECT_EQ(off, cases[i].offset) << name;
+    EXPECT_EQ(size, cases[i].size) << name;
   }
-  EXPECT_EQ(dir.GetCount(), kept);
   EXPECT_TRUE(LogMentions("7 entries lie past the end"));
-  // Kept entries stay in file order.
-  uint32_t off = 0, size = 0;
-  ASSERT_TRUE(dir.GetEntry(1, &off, &size));
-  EXPECT_EQ(off, 9u);
-  EXPECT_EQ(size, 1u);
+  // The bytes in memory are read the same way.
+  CDirectory mem(864);
+  std::vector<uint8_t> bytes;
+  for (const auto& c : cases) AppendDirEntry(&bytes, c.offset, c.size, "x");
+  EXPECT_EQ(mem.ReadDirBytes(bytes.data(), bytes.size(), kImageBytes),
+            static_cast<int>(std::size(cases)));
 }
 
 TEST_F(ArchiveDirTest, MissingImageKeepsTheEntriesAndSaysReadsWillFail) {

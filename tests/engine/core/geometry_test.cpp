@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 #include "engine/core/ni_headless_renderer.h"
+#include "engine/core/ni_path.h"
 #include "engine/core/ni_tri_shape.h"
 #include "tests/engine/core/scene_fixtures.h"
 #include "tests/support/engine_scope.h"
@@ -195,6 +198,46 @@ TEST_F(GeometryTest, ATriangleListShorterThanItsTrianglesIsCut) {
   auto* data = NiDynamicCast<NiTriShapeData>(loaded.Get());
   ASSERT_NE(data, nullptr);
   EXPECT_EQ(data->GetTriangleCount(), 1);
+}
+
+TEST_F(GeometryTest, TheMaterialWalkVisitsEveryRegisteredMaterialOnce) {
+  std::vector<NiPointer<NiMaterial>> held;
+  for (const char* name : {"Skin", "Water", "Glass", "Metal"})
+    held.push_back(new CountingMaterial(name));
+  std::vector<std::string> seen;
+  NiMaterial::MaterialPos pos = NiMaterial::GetFirstMaterialPos();
+  while (pos) seen.push_back(NiMaterial::GetNextMaterial(pos)->GetName().c_str());
+  std::sort(seen.begin(), seen.end());
+  EXPECT_EQ(seen, (std::vector<std::string>{"Glass", "Metal", "Skin", "Water"}));
+  held.clear();
+  EXPECT_FALSE(NiMaterial::GetFirstMaterialPos());
+}
+
+TEST_F(GeometryTest, TheGeneratedShaderDirectoryIsStandardisedAndMadeAbsolute) {
+  EXPECT_EQ(NiMaterial::GetGeneratedShaderDirectory(), nullptr);
+  NiMaterial::SetGeneratedShaderDirectory("C:/Game/Shaders//Generated");
+  ASSERT_NE(NiMaterial::GetGeneratedShaderDirectory(), nullptr);
+  EXPECT_STREQ(NiMaterial::GetGeneratedShaderDirectory(), "C:\\Game\\Shaders\\Generated");
+  NiMaterial::SetGeneratedShaderDirectory("Shaders\\Generated");
+  const std::string made = NiMaterial::GetGeneratedShaderDirectory();
+  EXPECT_FALSE(NiPath::IsRelative(made.c_str()));
+  EXPECT_EQ(made.substr(made.size() - 18), "\\Shaders\\Generated");
+  NiMaterial::SetGeneratedShaderDirectory(nullptr);
+  EXPECT_EQ(NiMaterial::GetGeneratedShaderDirectory(), nullptr);
+}
+
+TEST_F(GeometryTest, LinesMadeFromArraysOwnTheirDataAndDefaultFlags) {
+  auto* p = static_cast<NiPoint3*>(NiMemAlloc(sizeof(NiPoint3) * 4));
+  for (int i = 0; i < 4; ++i) p[i] = NiPoint3(float(i), 0, 0);
+  NiPointer<NiLines> lines = new NiLines(4, p, nullptr, nullptr, 0, 0, nullptr);
+  auto* data = NiDynamicCast<NiLinesData>(lines->GetModelData());
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(data->GetVertexCount(), 4u);
+  EXPECT_EQ(data->GetVertices(), p);
+  EXPECT_EQ(data->GetNormals(), nullptr);
+  ASSERT_NE(data->GetFlags(), nullptr);
+  EXPECT_EQ(std::vector<uint8_t>(data->GetFlags(), data->GetFlags() + 4),
+            (std::vector<uint8_t>{1, 0, 1, 0}));
 }
 
 }  // namespace

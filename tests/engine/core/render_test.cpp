@@ -334,6 +334,27 @@ TEST_F(RenderTest, CameraDataReadBackInsideAFramePlacesTheCameraUnderItsParent) 
   renderer->SetFrameState(NiRenderer::FRAMESTATE_OUTSIDE_FRAME);
 }
 
+TEST_F(RenderTest, CameraDataReadBackKeepsTheFrustumTheRendererUsed) {
+  NiPointer<NiHeadlessRenderer> renderer = new NiHeadlessRenderer;
+  NiCameraPtr source = new NiCamera, target = new NiCamera;
+  // A near plane the camera's own limits would raise to far / ratio.
+  const NiFrustum used(-0.5f, 0.5f, 0.5f, -0.5f, 0.01f, 5000.0f, false);
+  source->StoreViewFrustum(used);
+  source->Update(0.0f);
+  renderer->SetFrameState(NiRenderer::FRAMESTATE_INTERNAL_FRAME);
+  renderer->SetCameraData(source);
+  renderer->GetCameraData(target);
+  renderer->SetFrameState(NiRenderer::FRAMESTATE_OUTSIDE_FRAME);
+  EXPECT_EQ(target->GetViewFrustum().m_fNear, 0.01f);
+  EXPECT_EQ(target->GetViewFrustum().m_fFar, 5000.0f);
+  // The camera's matrix follows the frustum it now holds.
+  NiCameraPtr same = new NiCamera;
+  same->StoreViewFrustum(used);
+  same->Update(0.0f);
+  EXPECT_EQ(target->GetWorldToCameraMatrix()[2][0], same->GetWorldToCameraMatrix()[2][0]);
+  EXPECT_EQ(target->GetWorldToCameraMatrix()[2][3], same->GetWorldToCameraMatrix()[2][3]);
+}
+
 TEST_F(RenderTest, AViewIsCulledOncePerFrameID) {
   TwoClickFrame f;
   auto* view = f.first->GetRenderViews().GetAt(0);

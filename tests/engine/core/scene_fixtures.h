@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "engine/core/ni_material.h"
 #include "engine/core/ni_node.h"
 #include "engine/core/ni_stream.h"
 #include "engine/core/ni_tri_shape.h"
@@ -60,3 +61,18 @@ inline NiObjectPtr LoadScene(const std::vector<uint8_t>& bytes) {
     return nullptr;
   return s.GetObjectAt(0);
 }
+
+// A material that keeps no shader and always answers that it is current.
+class NamedMaterial : public NiMaterial {
+ public:
+  using NiMaterial::NiMaterial;
+  bool IsShaderCurrent(NiShader*, const NiGeometry*, const NiSkinInstance*,
+                       const NiPropertyState*, const NiDynamicEffectState*, uint32_t) override {
+    return true;
+  }
+  NiShader* GetCurrentShader(const NiGeometry*, const NiSkinInstance*, const NiPropertyState*,
+                             const NiDynamicEffectState*, uint32_t) override {
+    return nullptr;
+  }
+  void UnloadShaders() override {}
+};

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#ifdef _OPENMP
+#include <omp.h>
+#endif
+#include <vector>
 
 #include "engine/core/ni_culling_process.h"
 #include "engine/core/ni_node.h"
@@ -231,6 +235,83 @@ TEST_F(SceneGraphTest, AFileWhoseNodesFormALoopLoadsWithTheLoopCut) {
   EXPECT_TRUE(LogMentions("below itself"));
 }
 
+// Writes the children it is given instead of its own, so a file can list one
+// object under two nodes, or twice under one.
+class ListingNode : public NiNode {
+ public:
+  const NiClassRecord* GetStreamableClassRecord() const override { return &NiNode::ms_RTTI; }
+  std::vector<NiObjectPtr> listed;
+  bool RegisterForSave(NiStream& s) override {
+    if (!NiNode::RegisterForSave(s)) return false;
+    for (NiObjectPtr& o : listed) o->RegisterForSave(s);
+    return true;
+  }
+  void SaveToStream(NiStream& s) override {
+    NiAVObject::SaveToStream(s);
+    s.SaveValue(uint32_t(listed.size()));
+    for (NiObjectPtr& o : listed) s.SaveLinkID(o);
+    s.SaveValue(uint32_t(0));
+  }
+};
+
+TEST_F(SceneGraphTest, AChildListedUnderTwoNodesEndsUnderTheSecond) {
+  NiNodePtr top = new NiNode;
+  NiPointer<ListingNode> first = new ListingNode, second = new ListingNode;
+  NiNodePtr shared = new NiNode;
+  shared->SetName("shared");
+  first->listed = {shared.Get()};
+  second->listed = {shared.Get()};
+  top->AttachChild(first);
+  top->AttachChild(second);
+  NiObjectPtr loaded = LoadScene(SaveScene(top));
+  auto* root = NiDynamicCast<NiNode>(loaded.Get());
+  ASSERT_NE(root, nullptr);
+  auto* a = NiDynamicCast<NiNode>(root->GetAt(0));
+  auto* b = NiDynamicCast<NiNode>(root->GetAt(1));
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(a->GetChildCount(), 0u);
+  ASSERT_EQ(b->GetChildCount(), 1u);
+  EXPECT_TRUE(b->GetAt(0)->GetName().Equals("shared"));
+  EXPECT_EQ(b->GetAt(0)->GetParent(), b);
+}
+
+TEST_F(SceneGraphTest, AChildListedTwiceUnderOneNodeIsHeldOnceInTheLaterSlot) {
+  NiPointer<ListingNode> top = new ListingNode;
+  NiNodePtr child = new NiNode;
+  child->SetName("twice");
+  top->listed = {child.Get(), child.Get()};
+  NiObjectPtr loaded = LoadScene(SaveScene(top));
+  auto* root = NiDynamicCast<NiNode>(loaded.Get());
+  ASSERT_NE(root, nullptr);
+  EXPECT_EQ(root->GetChildCount(), 1u);
+  EXPECT_EQ(root->GetAt(0), nullptr);
+  ASSERT_NE(root->GetAt(1), nullptr);
+  EXPECT_EQ(root->GetAt(1)->GetParent(), root);
+  EXPECT_EQ(root->GetAt(1)->GetRefCount(), 1u);  // the node's one reference
+  root->DetachChildAt(1);  // and it goes without a second, dangling holder
+  EXPECT_EQ(root->GetChildCount(), 0u);
+}
+
+TEST_F(SceneGraphTest, AnEmptyChildDoesNotDragItsParentsBound) {
+  struct Case {
+    const char* what;
+    bool emptyFirst;
+  };
+  for (const Case& c : {Case{"empty child first", true}, Case{"empty child last", false}}) {
+    SCOPED_TRACE(c.what);
+    NiNodePtr parent = new NiNode;
+    NiNodePtr empty = new NiNode;  // no geometry below: radius 0
+    empty->SetTranslate({100, 100, 100});
+    NiAVObjectPtr box = MakeBoxShape({0, 0, 0}, 1.0f);
+    if (c.emptyFirst) parent->AttachChild(empty);
+    parent->AttachChild(box);
+    if (!c.emptyFirst) parent->AttachChild(empty);
+    parent->Update(0.0f);
+    EXPECT_EQ(empty->GetWorldBound().m_fRadius, 0.0f);
+    EXPECT_EQ(parent->GetWorldBound(), box->GetWorldBound());
+  }
+}
+
 class MovingController : public NiTimeController {
  public:
   bool IsTransformController() const override { return true; }
@@ -251,18 +332,58 @@ TEST_F(SceneGraphTest, SelectiveFlagsMarkMovingObjectsNotRigid) {
   EXPECT_FALSE(root->GetFlags() & NiAVObject::SELECTIVE_UPDATE_RIGID);
 }
 
-TEST_F(SceneGraphTest, ParallelUpdateMatchesTheSerialOne) {
-  NiNodePtr a = new NiNode, b = new NiNode;
-  for (NiNode* root : {a.Get(), b.Get()})
-    for (int i = 0; i < 64; ++i) {
-      NiNodePtr mid = new NiNode;
-      mid->SetTranslate({float(i), 0, 0});
-      mid->AttachChild(MakeBoxShape({0, float(i % 7), 0}, 0.5f));
-      root->AttachChild(mid);
+// A tree of three children a level, five levels deep, turned, moved and
+// scaled at every level, with boxes at several depths, a hole and empty
+// nodes, so the parallel update opens more than one level before it shares
+// the subtrees out.
+NiNode* BranchingTree(int depth, int index) {
+  auto* node = new NiNode;
+  NiMatrix3 turn;
+  turn.MakeZRotation(0.1f * float(index + depth));
+  node->SetRotate(turn);
+  node->SetTranslate({float(index) - 1.0f, 0.5f * float(depth), float(index % 2)});
+  node->SetScale(1.0f + 0.05f * float(index));
+  if (depth == 0) return node;  // an empty leaf node
+  for (int i = 0; i < 3; ++i) {
+    if (depth == 2 && i == 1) {
+      node->SetAt(uint32_t(i), nullptr);  // a hole
+      continue;
     }
-  a->Update(0.0f);
-  b->UpdateParallel(0.0f);
+    node->AttachChild(BranchingTree(depth - 1, i));
+  }
+  if (depth % 2 == 1) node->AttachChild(MakeBoxShape({0, float(index), 0}, 0.25f));
+  return node;
+}
+
+void ExpectSameWorld(const NiAVObject* a, const NiAVObject* b, int& compared) {
+  ASSERT_EQ(a == nullptr, b == nullptr);
+  if (!a) return;
+  ++compared;
+  EXPECT_FALSE(a->GetWorldTransform().Differs(b->GetWorldTransform()));
   EXPECT_EQ(a->GetWorldBound(), b->GetWorldBound());
+  const auto* na = NiDynamicCast<NiNode>(const_cast<NiAVObject*>(a));
+  const auto* nb = NiDynamicCast<NiNode>(const_cast<NiAVObject*>(b));
+  ASSERT_EQ(na == nullptr, nb == nullptr);
+  if (!na) return;
+  ASSERT_EQ(na->GetArrayCount(), nb->GetArrayCount());
+  for (uint32_t i = 0; i < na->GetArrayCount(); ++i)
+    ExpectSameWorld(na->GetAt(i), nb->GetAt(i), compared);
+}
+
+TEST_F(SceneGraphTest, ParallelUpdateMatchesTheSerialOne) {
+#ifdef _OPENMP
+  const int threads = omp_get_max_threads();
+  omp_set_num_threads(8);
+#endif
+  NiNodePtr serial = BranchingTree(5, 0), parallel = BranchingTree(5, 0);
+  serial->Update(0.0f);
+  parallel->UpdateParallel(0.0f);
+  int compared = 0;
+  ExpectSameWorld(serial, parallel, compared);
+  EXPECT_GT(compared, 300);
+#ifdef _OPENMP
+  omp_set_num_threads(threads);
+#endif
 }
 
 TEST_F(SceneGraphTest, ACurrentFileKeepsFlagBit6) {

@@ -8,9 +8,12 @@
 
 #include "engine/core/ni_node.h"
 #include "engine/core/ni_shade_property.h"
+#include "engine/core/ni_single_shader_material.h"
 #include "engine/core/ni_stream.h"
 #include "engine/core/ni_time_controller.h"
+#include "engine/core/ni_tri_shape.h"
 #include "engine/core/ni_value_extra_data.h"
+#include "tests/engine/core/scene_fixtures.h"
 #include "tests/engine/core/test_node.h"
 #include "tests/support/engine_scope.h"
 #include "tests/support/log_lines.h"
@@ -537,6 +540,130 @@ TEST_F(StreamTest, TheEveryClassFilesNameEveryRegisteredClass) {
   EXPECT_EQ(NiStream::GetLoaderCount(), std::size(registered) + 2);
 }
 
+// Line data whose two positions sit in object group 1 (24 bytes), written by
+// hand from the geometry-data table.
+std::vector<uint8_t> GroupedLinesFile(uint32_t version, const char* headerLine) {
+  NifFileSpec spec;
+  spec.headerLine = headerLine;
+  spec.version = version;
+  spec.classes = {"NiLinesData"};
+  NifBytes body;
+  body.U32(1);                              // group (the object's own field before 10.1.0.114)
+  body.U16(2).U8(0).U8(0).U8(1);            // vertices, keep, compress, has positions
+  body.F32(1).F32(2).F32(3).F32(4).F32(5).F32(6);
+  body.U16(0).U8(0);                        // data flags, no normals
+  body.F32(2.5f).F32(3.5f).F32(4.5f).F32(2.6f);  // bound
+  body.U8(0).U16(0);                        // no colours, dirty flags
+  if (version >= NifVersion(10, 3, 0, 7)) body.U32(kNifNullLink);
+  body.U8(1).U8(0);                         // line flags
+  spec.objects = {{0, body.Bytes()}};
+  spec.groups = {24};
+  spec.top = {0};
+  return BuildNifFile(spec);
+}
+
+TEST_F(StreamTest, GeometryKeepsItsObjectGroupAndSavesItBack) {
+  struct Case {
+    const char* what;
+    uint32_t version;
+    const char* header;
+    bool sameBytes;  // saving always writes the newest version
+  };
+  const Case cases[] = {
+      {"20.3.0.9", NifVersion(20, 3, 0, 9), "Zuridoze File Format, Version 20.3.0.9", true},
+      {"10.1.0.0 (group in the object part)", NifVersion(10, 1, 0, 0),
+       "Zuridoze File Format, Version 10.1.0.0", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<uint8_t> file = GroupedLinesFile(c.version, c.header);
+    NiPointer<NiLinesData> data;
+    {
+      NiStream s;
+      ASSERT_TRUE(s.LoadFromBuffer(file.data(), uint32_t(file.size()))) << s.GetErrorMessage();
+      data = NiDynamicCast<NiLinesData>(s.GetObjectAt(0));
+      ASSERT_NE(data, nullptr);
+      ASSERT_EQ(data->GetGroup(), s.GetGroup(1));
+      EXPECT_TRUE(data->GetGroup()->Owns(data->GetVertices()));
+      const std::vector<uint8_t> saved = Save(data);
+      if (c.sameBytes) EXPECT_EQ(saved, file);
+      // The group goes into the saved file's table and comes back.
+      NiStream again;
+      ASSERT_TRUE(again.LoadFromBuffer(saved.data(), uint32_t(saved.size())));
+      auto* reloaded = NiDynamicCast<NiLinesData>(again.GetObjectAt(0));
+      ASSERT_NE(reloaded, nullptr);
+      ASSERT_NE(reloaded->GetGroup(), nullptr);
+      EXPECT_EQ(reloaded->GetGroup()->size, 24u);
+      EXPECT_TRUE(reloaded->IsEqualTo(data));
+    }
+    // The stream is gone; the group lives on with the data that uses it.
+    EXPECT_EQ(data->GetVertices()[1].z, 6.0f);
+  }
+}
+
+// A triangle shape as files before 20.2.0.5 write it: no data, a shader name
+// (inline before 20.1.0.1, a string-table index after) and its extra data.
+std::vector<uint8_t> OldShapeWithShader(uint32_t version, const char* header) {
+  const bool indexed = version >= NifVersion(20, 1, 0, 1);
+  NifFileSpec spec;
+  spec.headerLine = header;
+  spec.version = version;
+  spec.classes = {"NiTriShape"};
+  NifBytes body;
+  if (indexed) body.U32(kNifNullLink); else body.SizedText("");  // object name
+  body.U32(0).U32(kNifNullLink);  // no extra data, no controller
+  body.U16(0);
+  for (float f : {0.f, 0.f, 0.f, 1.f, 0.f, 0.f, 0.f, 1.f, 0.f, 0.f, 0.f, 1.f, 1.f}) body.F32(f);
+  body.U32(0).U32(kNifNullLink);              // no properties, no collision object
+  body.U32(kNifNullLink).U32(kNifNullLink);   // no data, no skin
+  body.U8(1);                                 // has a shader
+  if (indexed) body.U32(0); else body.SizedText("Water");
+  body.U32(3);                                // its extra data
+  spec.objects = {{0, body.Bytes()}};
+  if (indexed) spec.strings = {"Water"};
+  spec.top = {0};
+  return BuildNifFile(spec);
+}
+
+TEST_F(StreamTest, AnOldFilesShaderNameMakesThatMaterialActive) {
+  struct Case {
+    const char* what;
+    uint32_t version;
+    const char* header;
+    bool existing;  // a material of that name is registered before the load
+  };
+  const Case cases[] = {
+      {"20.1.0.3, new", NifVersion(20, 1, 0, 3), "Zuridoze File Format, Version 20.1.0.3", false},
+      {"20.1.0.3, existing", NifVersion(20, 1, 0, 3), "Zuridoze File Format, Version 20.1.0.3",
+       true},
+      {"10.2.0.0, new", NifVersion(10, 2, 0, 0), "Zuridoze File Format, Version 10.2.0.0", false},
+      {"10.2.0.0, existing", NifVersion(10, 2, 0, 0), "Zuridoze File Format, Version 10.2.0.0",
+       true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    NiPointer<NiMaterial> registered;
+    if (c.existing) registered = new NamedMaterial("Water");
+    const std::vector<uint8_t> file = OldShapeWithShader(c.version, c.header);
+    NiStream s;
+    ASSERT_TRUE(s.LoadFromBuffer(file.data(), uint32_t(file.size()))) << s.GetErrorMessage();
+    auto* shape = NiDynamicCast<NiTriShape>(s.GetObjectAt(0));
+    ASSERT_NE(shape, nullptr);
+    ASSERT_EQ(shape->GetMaterialCount(), 1u);
+    EXPECT_EQ(shape->GetActiveMaterialIndex(), 0);
+    const NiMaterial* active = shape->GetActiveMaterial();
+    ASSERT_NE(active, nullptr);
+    EXPECT_TRUE(active->GetName().Equals("Water"));
+    EXPECT_EQ(shape->GetMaterialInstance(0)->m_uiMaterialExtraData, 3u);
+    if (c.existing) {
+      EXPECT_EQ(active, registered.Get());
+    } else {
+      auto* single = dynamic_cast<const NiSingleShaderMaterial*>(active);
+      ASSERT_NE(single, nullptr);
+      EXPECT_TRUE(single->GetShaderName().Equals("Water"));
+    }
+  }
+  EXPECT_EQ(NiMaterial::FindByName("Water"), nullptr);  // gone with the shapes
+}
+
 TEST_F(StreamTest, CorruptCountsAndIndicesFailWithCodeSix) {
   struct Case {
     const char* what;
@@ -634,6 +761,33 @@ TEST_F(StreamTest, ASecondSaveWritesTheFirstSavesStringsAgain) {
   NiMemFree(two);
 }
 
+TEST_F(StreamTest, ASaveAfterALoadOnTheSameStreamWritesOnlyItsOwnStrings) {
+  const std::vector<uint8_t> file = Save(MakeGraph());
+  NiStream s;
+  ASSERT_TRUE(s.LoadFromBuffer(file.data(), uint32_t(file.size())));
+  uint8_t* buffer = nullptr;
+  uint32_t size = 0;
+  ASSERT_TRUE(s.SaveToBuffer(buffer, size));
+  EXPECT_EQ(std::vector<uint8_t>(buffer, buffer + size), file);
+  NiMemFree(buffer);
+  // With one more object inserted after the load, the save matches a fresh
+  // stream's save of the same objects.
+  NiPointer<NiIntegerExtraData> other = new NiIntegerExtraData(5);
+  other->SetName("other");
+  s.InsertObject(other);
+  NiStream fresh;
+  fresh.InsertObject(s.GetObjectAt(0));
+  fresh.InsertObject(other);
+  uint8_t* expected = nullptr;
+  uint32_t expectedSize = 0;
+  ASSERT_TRUE(fresh.SaveToBuffer(expected, expectedSize));
+  ASSERT_TRUE(s.SaveToBuffer(buffer, size));
+  EXPECT_EQ(std::vector<uint8_t>(buffer, buffer + size),
+            std::vector<uint8_t>(expected, expected + expectedSize));
+  NiMemFree(buffer);
+  NiMemFree(expected);
+}
+
 int g_postProcessed = 0;
 void CountTop(NiStream&, NiObject* o) {
   if (o) ++g_postProcessed;
@@ -685,6 +839,28 @@ TEST_F(StreamFileTest, SavesAndLoadsFilesUnderTheDataRoot) {
   EXPECT_FALSE(missing.Load("Models\\none.nif"));
   EXPECT_EQ(missing.GetErrorCode(), 1u);
   EXPECT_STREQ(missing.GetErrorMessage(), "Cannot open file.");
+}
+
+TEST_F(StreamFileTest, SavingNeverLeavesTheDataRoot) {
+  NiPointer<NiStringExtraData> e = new NiStringExtraData("text");
+  Put("Models/.keep", "");
+  const std::filesystem::path outside =
+      std::filesystem::path(root_).parent_path() / "zgame_escape.nif";
+  std::filesystem::remove(outside);
+  const std::string absolute = outside.string();
+  const std::string inRootAbsolute = root_ + "/Models/abs.nif";
+  const char* const paths[] = {"..\\zgame_escape.nif", "Models/../../zgame_escape.nif",
+                               absolute.c_str(), inRootAbsolute.c_str(), "C:\\zgame_escape.nif"};
+  for (const char* path : paths) {
+    SCOPED_TRACE(path);
+    plat::ClearLog();
+    NiStream out;
+    out.InsertObject(e);
+    EXPECT_FALSE(out.Save(path));
+    EXPECT_FALSE(plat::RecentLogLines().empty());
+  }
+  EXPECT_FALSE(std::filesystem::exists(outside));
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(root_) / "Models" / "abs.nif"));
 }
 
 }  // namespace

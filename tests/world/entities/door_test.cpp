@@ -151,9 +151,11 @@ TEST_F(DoorTest, ClosingReturnRules) {
   EXPECT_FALSE(PropAnimDoors::CloseDoor(door, nullptr));  // not open
   door->SetOpen(true);
   door->propFlags[kPropOpenedBy] = 2;
+  door->propFlags[kPropOpenedByCopy] = 2;
   EXPECT_TRUE(PropAnimDoors::CloseDoor(door, nullptr));
   EXPECT_FALSE(door->IsOpen());
   EXPECT_EQ(door->propFlags[kPropOpenedBy], 0);
+  EXPECT_EQ(door->propFlags[kPropOpenedByCopy], 2);  // who opened it last
   // Without a door collision model of its own the door blocks again.
   EXPECT_TRUE(door->GetFlag(kEfCollidable));
   EXPECT_EQ(g_events, std::vector<std::string>{"closed"});

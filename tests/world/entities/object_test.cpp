@@ -29,7 +29,7 @@ CEntity* g_player = nullptr;
 class ObjectTest : public WorldTest {
  protected:
   ScopedHooks<ObjectDataHooks> objectDataHooks_;
-  ScopedHooks<ObjectHooks> objectHooks_;
+  ScopedEmptyObjectHooks objectHooks_;
   static constexpr int32_t kCrate = 40;
   static constexpr int32_t kSafe = 41;
   static constexpr int32_t kBox = 42;
@@ -66,20 +66,26 @@ class ObjectTest : public WorldTest {
     ASSERT_NE(CObjectData::GetRecord(kBox), nullptr);
 
     g_seen = Seen{};
-    ObjectHooks hooks;
-    hooks.incrementStat = [](int32_t stat, float) { g_seen.stats.push_back(stat); };
-    hooks.broadcastStimulus = [](CEntity* source, int32_t, CEntity*) {
+    ObjectGameplayHooks gameplay;
+    gameplay.incrementStat = [](int32_t stat, float) { g_seen.stats.push_back(stat); };
+    SetObjectGameplayHooks(gameplay);
+    ObjectAIHooks ai;
+    ai.broadcastStimulus = [](CEntity* source, int32_t, CEntity*) {
       ++g_seen.stimuli;
       g_seen.stimulusSource = source;
     };
-    hooks.raiseBrokenEvent = [](CEntity*) { ++g_seen.brokenEvents; };
-    hooks.loadBank = [](uint16_t) { return ++g_seen.banksLoaded, true; };
-    hooks.unloadBank = [](uint16_t) { --g_seen.banksLoaded; };
-    hooks.isBankLoaded = [](uint16_t) { return g_seen.banksLoaded > 0; };
-    hooks.sizeClassMaxDistance = [](uint8_t) { return 8.0f; };
-    hooks.playLoop = [](uint32_t, const CVector&, uint8_t, int32_t) { return ++g_seen.loops; };
-    hooks.stopSound = [](int32_t) { --g_seen.loops; };
-    SetObjectHooks(hooks);
+    SetObjectAIHooks(ai);
+    ObjectScriptHooks script;
+    script.raiseBrokenEvent = [](CEntity*) { ++g_seen.brokenEvents; };
+    SetObjectScriptHooks(script);
+    ObjectSoundHooks sound;
+    sound.loadBank = [](uint16_t) { return ++g_seen.banksLoaded, true; };
+    sound.unloadBank = [](uint16_t) { --g_seen.banksLoaded; };
+    sound.isBankLoaded = [](uint16_t) { return g_seen.banksLoaded > 0; };
+    sound.sizeClassMaxDistance = [](uint8_t) { return 8.0f; };
+    sound.playLoop = [](uint32_t, const CVector&, uint8_t, int32_t) { return ++g_seen.loops; };
+    sound.stopSound = [](int32_t) { --g_seen.loops; };
+    SetObjectSoundHooks(sound);
     g_player = nullptr;
     WorldHooks world;
     world.findPlayerPed = [] { return g_player; };

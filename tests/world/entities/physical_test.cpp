@@ -7,6 +7,7 @@
 #include "tests/support/case_names.h"
 #include "tests/support/log_lines.h"
 #include "tests/support/world_fixture.h"
+#include "world/entities/ptr_node.h"
 
 namespace {
 
@@ -144,6 +145,9 @@ TEST_F(PhysicalTest, StayingInTheSameSectorsAllocatesNothing) {
   EXPECT_EQ(Used(CPools::GetPtrNodePool()), nodes - 1);
   EXPECT_EQ(GetPtrNodeEntity(GetSector(18, 18)->lists[kSectorListObjects]), o);
   EXPECT_EQ(GetSector(17, 18)->lists[kSectorListObjects], nullptr);
+  // The record kept moved lists and names its new sector.
+  ASSERT_NE(o->sectorNodes, nullptr);
+  EXPECT_EQ(o->sectorNodes->sector, GetSector(18, 18));
   o->SetPositionXYZ(49.5f, 49.5f, 0.0f);  // four sectors
   o->UpdateSectorLists();
   EXPECT_EQ(o->CountSectorNodes(), 4);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/support/world_fixture.h"
+#include "world/entities/ptr_node.h"
 
 namespace {
 
@@ -17,6 +18,19 @@ class WorldConsistencyTest : public WorldTest {
     AddSphereModel(1, 1.0f);
     AddSphereModel(2, 30.0f);
     AddModel(3, CVector(-60.0f, -60.0f, 0.0f), CVector(60.0f, 60.0f, 5.0f));
+  }
+
+  // Each record names the sector whose list holds its node: collision walks
+  // a physical's sectors through these records.
+  static void ExpectRecordsInTheirSectors(const CEntity* e, const EntryInfoNode* record) {
+    for (; record; record = record->next) {
+      ASSERT_NE(record->sector, nullptr);
+      ASSERT_EQ(record->listHead, record->sector->ListForType(e->GetType()));
+      bool listed = false;
+      for (PtrNode* n = *record->listHead; n && !listed; n = GetNextPtrNode(n))
+        listed = n == record->node;
+      EXPECT_TRUE(listed);
+    }
   }
 
   // Nodes in every sector list resolve to live entities of the right family;
@@ -36,11 +50,16 @@ class WorldConsistencyTest : public WorldTest {
     int32_t records = 0, staticNodes = 0;
     for (int32_t kind : {kPoolKindObject, kPoolKindPed})
       for (int32_t i = 0; i < CPools::GetPoolOfKind(kind)->GetCapacity(); ++i)
-        if (auto* p = static_cast<CPhysical*>(CPools::GetPoolOfKind(kind)->GetAt(i)))
+        if (auto* p = static_cast<CPhysical*>(CPools::GetPoolOfKind(kind)->GetAt(i))) {
           records += p->CountSectorNodes();
+          ExpectRecordsInTheirSectors(p, p->sectorNodes);
+        }
     CPool* dummies = CPools::GetDummyPool();
     for (int32_t i = 0; i < dummies->GetCapacity(); ++i)
-      if (auto* d = static_cast<CDummy*>(dummies->GetAt(i))) records += d->CountSectorNodes();
+      if (auto* d = static_cast<CDummy*>(dummies->GetAt(i))) {
+        records += d->CountSectorNodes();
+        ExpectRecordsInTheirSectors(d, d->sectorNodes);
+      }
     CPool* buildings = CPools::GetBuildingPool();
     for (int32_t i = 0; i < buildings->GetCapacity(); ++i)
       if (auto* b = static_cast<CBuilding*>(buildings->GetAt(i))) {

@@ -194,6 +194,25 @@ TEST_F(WorldProcessTest, MarkedPlayerIsOnlyRemoved) {
   delete player;
 }
 
+std::vector<CEntity*> g_storedLastPositions;
+
+TEST_F(WorldProcessTest, PedsStoreTheirLastPositionUnlessTheyKeepIt) {
+  auto* keeps = new TestPed;
+  keeps->SetModelIndexNoCreate(20);
+  keeps->SetFlag(kEfKeepLastPosition, true);
+  CWorld::Add(keeps);
+  auto* moves = new TestPed;
+  moves->SetModelIndexNoCreate(20);
+  CWorld::Add(moves);
+  WorldHooks hooks;
+  hooks.storePedLastPosition = [](CEntity* ped) { g_storedLastPositions.push_back(ped); };
+  CWorld::SetHooks(hooks);
+  g_storedLastPositions.clear();
+  CWorld::Process();
+  ASSERT_EQ(g_storedLastPositions.size(), 1u);
+  EXPECT_EQ(g_storedLastPositions[0], moves);
+}
+
 TEST_F(WorldProcessTest, StaleReferencesArePurgedEvery64thFrame) {
   CObject* o = MakeObject(20, CVector());
   CEntity* slot = nullptr;

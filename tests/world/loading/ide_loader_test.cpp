@@ -4,13 +4,19 @@
 #include <string>
 #include <vector>
 
+#include "render/objects/rw_objects.h"
 #include "tests/support/log_lines.h"
+#include "tests/support/scoped_hooks.h"
 #include "tests/world/models/model_test_support.h"
 #include "tools/lib/ide_archive_writer.h"
 #include "tools/lib/img_archive_writer.h"
 #include "world/loading/file_loader.h"
+#include "world/models/model_hooks.h"
 #include "world/models/model_indices.h"
 #include "world/models/model_info.h"
+#include "world/models/ped_model_info.h"
+#include "world/models/simple_model_info.h"
+#include "world/models/vehicle_model_info.h"
 #include "world/streaming/streaming.h"
 
 namespace {
@@ -114,6 +120,27 @@ TEST_F(IdeLoaderTest, DefinitionFlagsMapAndSharedInstanceFollowsTheIndexRanges) 
   EXPECT_EQ(Simple(641)->flags, 0x1000u | kModelFlagSharedInstance);
 }
 
+TEST_F(IdeLoaderTest, SharedInstanceRangesIncludeBothEnds) {
+  const int32_t ranges[][2] = {{641, 1744},    {1776, 1815},   {3565, 9139}, {9201, 9600},
+                               {10296, 10449}, {10621, 10840}, {10901, 11999}};
+  std::vector<IdeObjectRecord> records;
+  std::vector<std::pair<int32_t, bool>> expected;
+  for (const auto& r : ranges) {
+    for (const auto& [index, shared] : {std::pair{r[0] - 1, false}, std::pair{r[0], true},
+                                        std::pair{r[1], true}, std::pair{r[1] + 1, false}}) {
+      records.push_back(Obj(index, ("m" + std::to_string(index)).c_str()));
+      expected.push_back({index, shared});
+    }
+  }
+  IdeBlockWriter w;
+  w.Objects(records, false, -1, -1);
+  ASSERT_TRUE(Load(w));
+  for (const auto& [index, shared] : expected) {
+    ASSERT_NE(Simple(index), nullptr) << index;
+    EXPECT_EQ((Simple(index)->flags & kModelFlagSharedInstance) != 0, shared) << index;
+  }
+}
+
 TEST_F(IdeLoaderTest, TimeObjectsKeepTheirHours) {
   IdeObjectRecord r = Obj(50, "lamp", 1);
   r.hourOn = 20;
@@ -130,21 +157,113 @@ TEST_F(IdeLoaderTest, TimeObjectsKeepTheirHours) {
 
 TEST_F(IdeLoaderTest, VehicleTypeIsCaseSensitive) {
   IdeVehicleRecord car, bike, capital;
-  car.index = 60, car.name = "car1", car.type = "car", car.valueB = 9, car.valueC = 1.5f;
-  bike.index = 61, bike.name = "bike1", bike.type = "bike", bike.valueB = 4, bike.vclass = "BIKE";
-  capital.index = 62, capital.name = "car2", capital.type = "Car", capital.valueB = 9;
+  car.index = 60, car.name = "car1", car.type = "car", car.wheelModel = 9, car.wheelScale = 1.5f;
+  bike.index = 61, bike.name = "bike1", bike.type = "bike", bike.wheelModel = 4,
+  bike.vclass = "BIKE";
+  capital.index = 62, capital.name = "car2", capital.type = "Car", capital.wheelModel = 9;
   IdeBlockWriter w;
   w.Vehicles({car, bike, capital}, 60, 62);
   ASSERT_TRUE(Load(w));
   EXPECT_EQ(CModelInfo::GetVehicleModelInfo(60)->vehicleClass, 0);
-  EXPECT_EQ(CModelInfo::GetVehicleModelInfo(60)->valueB, 9);
+  EXPECT_EQ(CModelInfo::GetVehicleModelInfo(60)->wheelModel, 9);
   EXPECT_EQ(CModelInfo::GetVehicleModelInfo(61)->vehicleClass, 1);
-  EXPECT_FLOAT_EQ(CModelInfo::GetVehicleModelInfo(61)->bikeValueB, 4.0f);
-  EXPECT_EQ(CModelInfo::GetVehicleModelInfo(61)->classIndex, 1);
+  EXPECT_FLOAT_EQ(CModelInfo::GetVehicleModelInfo(61)->bikeValue, 4.0f);
+  EXPECT_EQ(CModelInfo::GetVehicleModelInfo(61)->ambientType, 1);
   ASSERT_NE(CModelInfo::GetVehicleModelInfo(62), nullptr);
   EXPECT_EQ(CModelInfo::GetVehicleModelInfo(62)->vehicleClass, -1);
-  EXPECT_EQ(CModelInfo::GetVehicleModelInfo(62)->valueB, 0);
+  EXPECT_EQ(CModelInfo::GetVehicleModelInfo(62)->wheelModel, -1);
   EXPECT_FALSE(CModelInfo::IsBikeModel(62));
+}
+
+int32_t FindHandlingForTest(const char* name) { return std::strcmp(name, "KART") == 0 ? 7 : 99; }
+
+TEST_F(IdeLoaderTest, AVehicleRecordFillsTheVehicleModel) {
+  ScopedHooks<ModelHooks> hooks;
+  GetModelHooks().findHandlingId = FindHandlingForTest;
+  CSimpleModelInfo* wheel = CModelInfo::AddSimpleModel(9, "wheel");
+  ASSERT_NE(wheel, nullptr);
+  wheel->SetAtomic(RwAtomic::Create("wheel"));
+  IdeVehicleRecord car, bike, unknown;
+  car.index = 60, car.name = "kart", car.handling = "KART", car.vclass = "POLICECAR";
+  car.ambientLimit = 3, car.extrasRule = 0x2F10u, car.wheelModel = 9, car.wheelScale = 0.5f;
+  bike.index = 61, bike.name = "bmx", bike.type = "bike", bike.vclass = "BIKE";
+  bike.wheelModel = 4, bike.wheelScale = 0.75f;
+  unknown.index = 62, unknown.name = "cart", unknown.vclass = "TRAM", unknown.ambientLimit = 5;
+  IdeBlockWriter w;
+  w.Vehicles({car, bike, unknown}, 60, 62);
+  ASSERT_TRUE(Load(w));
+  CVehicleModelInfo* k = CModelInfo::GetVehicleModelInfo(60);
+  ASSERT_NE(k, nullptr);
+  EXPECT_EQ(k->handlingIndex, 7);
+  EXPECT_EQ(k->ambientType, 2);
+  EXPECT_EQ(k->ambientLimit, 3);
+  EXPECT_EQ(k->extrasRule, 0x2F10u);
+  EXPECT_EQ(k->wheelModel, 9);
+  EXPECT_FLOAT_EQ(k->GetWheelRadius(), 0.52f);
+  EXPECT_FLOAT_EQ(k->bikeValue, 999.99f);
+  CVehicleModelInfo* b = CModelInfo::GetVehicleModelInfo(61);
+  EXPECT_FLOAT_EQ(b->bikeValue, 4.0f);
+  EXPECT_FLOAT_EQ(b->wheelScale, 0.75f);
+  EXPECT_EQ(b->wheelModel, -1);
+  // An unknown class word keeps no limit.
+  EXPECT_EQ(CModelInfo::GetVehicleModelInfo(62)->ambientType, -1);
+  EXPECT_EQ(CModelInfo::GetVehicleModelInfo(62)->ambientLimit, 0);
+
+  // Given its clump, the car keeps its six wheel frames and hangs a wheel on each.
+  RwClumpModel* clump = RwClumpModel::Create("kart");
+  for (const char* name : {"wheel_rf_dummy", "wheel_rm_dummy", "wheel_rb_dummy", "wheel_lf_dummy",
+                           "wheel_lm_dummy", "wheel_lb_dummy"}) {
+    RwTransformFrame* frame = RwTransformFrame::Create(name);
+    RwTransformFrame::AddChild(clump->frame, frame);
+    RwClumpModel::CreateAtomic(clump, frame);
+  }
+  k->SetClump(clump, false);
+  int32_t wheels = 0;
+  for (RwAtomic* atomic : clump->atomics)
+    wheels += atomic->renderCallback == kVehicleRenderCallbackWheel;
+  EXPECT_EQ(wheels, 6);
+  RwTransformFrame* rf = CClumpModelInfo::GetFrameFromId(clump, 1);
+  ASSERT_NE(rf, nullptr);
+  EXPECT_FLOAT_EQ(rf->transform.rotation[0][0], 0.5f);
+}
+
+int32_t g_pedArea = 0;
+
+TEST_F(IdeLoaderTest, APedRecordGivesTheUniqueStatusItsInputs) {
+  ScopedHooks<ModelHooks> hooks;
+  GetModelHooks().currentArea = [] { return g_pedArea; };
+  IdePedRecord girl, boy, shared;
+  girl.index = 100, girl.name = "girl", girl.female = 1, girl.uniqueStatus = 2;
+  girl.uniqueGroup = "prefects";
+  boy.index = 101, boy.name = "boy", boy.female = 0, boy.uniqueStatus = 3;
+  boy.uniqueGroup = "a group name longer than its field";
+  shared.index = 102, shared.name = "crowd", shared.female = 7, shared.uniqueStatus = -1;
+  IdeBlockWriter w;
+  w.Peds({girl, boy, shared}, 100, 102);
+  ASSERT_TRUE(Load(w));
+  struct Case {
+    int32_t index, area;
+    int16_t expected;
+  } cases[] = {{100, 0, 2},  {100, 14, -1}, {100, 35, 2}, {101, 0, 3},  {101, 14, 3},
+               {101, 35, -1}, {101, 26, 1},  {102, 0, -1}, {102, 16, -1}, {102, 35, -1}};
+  for (const Case& c : cases) {
+    g_pedArea = c.area;
+    auto* ped = static_cast<CPedModelInfo*>(CModelInfo::GetModelInfo(c.index));
+    ASSERT_NE(ped, nullptr);
+    ASSERT_EQ(ped->kind, kModelInfoPed);
+    EXPECT_EQ(ped->GetUniqueModelStatus(), c.expected) << c.index << " in area " << c.area;
+  }
+  auto* g = static_cast<CPedModelInfo*>(CModelInfo::GetModelInfo(100));
+  EXPECT_EQ(g->sexFlag, 1);
+  EXPECT_STREQ(g->uniqueGroup, "prefects");
+  EXPECT_EQ(g->definitionByte, 100);
+  EXPECT_EQ(static_cast<CPedModelInfo*>(CModelInfo::GetModelInfo(102))->sexFlag, 1);
+  auto* b = static_cast<CPedModelInfo*>(CModelInfo::GetModelInfo(101));
+  EXPECT_EQ(std::string(b->uniqueGroup), std::string("a group name longer than its field", 23));
+  // The definition's value is what a restart restores.
+  b->uniqueStatus = 0;
+  b->RestoreUniqueStatus();
+  EXPECT_EQ(b->uniqueStatus, 3);
 }
 
 TEST_F(IdeLoaderTest, EffectFlagsSixBecomeFourAndEffectsNeedTheirModel) {

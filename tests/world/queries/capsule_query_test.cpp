@@ -105,7 +105,6 @@ TEST_F(CapsuleQueryTest, AnEntityInFourSectorsIsTestedOnce) {
   EXPECT_EQ(q.Run(), 1);
   EXPECT_EQ(contacts[0].entity, b);
   EXPECT_EQ(q.Run(), 1);  // the count starts again each run
-  for (CColContact& c : contacts) ReleaseSafeReference(&c.entity);
 }
 
 TEST_F(CapsuleQueryTest, ABikeSkipsItsLastSphereOnlyWithMoreThanFive) {
@@ -125,7 +124,6 @@ TEST_F(CapsuleQueryTest, ABikeSkipsItsLastSphereOnlyWithMoreThanFive) {
           contacts, 16);
       EXPECT_EQ(q.Run(), cls == 1 && count == 6 ? 5 : count) << count << " " << cls;
     }
-    for (CColContact& c : contacts) ReleaseSafeReference(&c.entity);
   }
 }
 
@@ -151,7 +149,6 @@ TEST_F(CapsuleQueryTest, CapacityIsCheckedBeforeEveryWrite) {
   CapsuleQuery q(Capsule(CVector(-3, 0, 0.05f), CVector(3, 0, 0.05f), 0.2f), 0x1, contacts, 4);
   EXPECT_EQ(q.Run(), 4);
   EXPECT_EQ(contacts[4].depth, 12345.0f);
-  for (CColContact& c : contacts) ReleaseSafeReference(&c.entity);
 }
 
 TEST_F(CapsuleQueryTest, SmallThingsAtTheEndAreListedNotTested) {
@@ -184,7 +181,6 @@ TEST_F(CapsuleQueryTest, SegmentSweepSkipsInvisibleWallsWhenAsked) {
                        nullptr);
   EXPECT_EQ(q2.Run(), 1u);
   EXPECT_NEAR(c.point.x, 1.5f, 1e-3f);
-  ReleaseSafeReference(&c.entity);
 }
 
 }  // namespace

@@ -71,7 +71,6 @@ TEST_F(SphereProbeTest, FindsWhatTheSphereTouchesOnce) {
   probe.Set(CVector(0, 0, 1.2f), 0.5f, 0x8, results, 32);
   EXPECT_EQ(probe.Run(), 0);
   EXPECT_EQ(probe.TestEntity(floor), n);
-  for (CColContact& c : results) ReleaseSafeReference(&c.entity);
 }
 
 TEST_F(SphereProbeTest, RectanglePastTheWorldEdgeIsClamped) {
@@ -81,7 +80,6 @@ TEST_F(SphereProbeTest, RectanglePastTheWorldEdgeIsClamped) {
   CSphereProbe probe;
   probe.Set(CVector(899, 899, 1.2f), 200.0f, 0x1, results, 32);
   EXPECT_GE(probe.Run(), 1);
-  for (CColContact& c : results) ReleaseSafeReference(&c.entity);
 }
 
 TEST(WalkableKey, ComposesTheOtherModelsKey) {

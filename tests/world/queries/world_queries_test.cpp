@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "tests/world/queries/world_col_support.h"
 #include "world/entities/safe_ref.h"
@@ -42,6 +43,40 @@ TEST_F(WorldQueriesTest, GroundHeightsOverAFloor) {
   EXPECT_FLOAT_EQ(CWorld::GetGroundHeight(10, 10, 0x8), 20.0f);
 }
 
+TEST_F(WorldQueriesTest, AContactOwnsItsEntityReference) {
+  CBuilding* floor = Building(30, CVector(10, 10, 0));
+  {
+    CColContact c;
+    CEntity* e = nullptr;
+    ASSERT_TRUE(CWorld::TestVerticalLine(CVector(10, 10, 5), -5, c, e, 0x1, nullptr));
+    EXPECT_EQ(c.entity, floor);
+    EXPECT_EQ(floor->CountSafeReferences(), 1);
+    {
+      // Copies register their own slots and release them.
+      CColContact copy = c;
+      std::vector<CColContact> more(3, c);
+      EXPECT_EQ(copy.entity, floor);
+      EXPECT_EQ(floor->CountSafeReferences(), 5);
+      more.clear();
+      copy.Clear();
+      EXPECT_EQ(copy.entity, nullptr);
+      EXPECT_EQ(floor->CountSafeReferences(), 1);
+    }
+    // A second hit into the same contact keeps one registration.
+    ASSERT_TRUE(CWorld::TestVerticalLine(CVector(11, 10, 5), -5, c, e, 0x1, nullptr));
+    EXPECT_EQ(floor->CountSafeReferences(), 1);
+  }
+  // Out of scope: nothing is left for the purge to read.
+  EXPECT_EQ(floor->CountSafeReferences(), 0);
+  // A contact outliving its entity is nulled, not left dangling.
+  CColContact kept;
+  CEntity* e = nullptr;
+  ASSERT_TRUE(CWorld::TestVerticalLine(CVector(10, 10, 5), -5, kept, e, 0x1, nullptr));
+  CWorld::Remove(floor);
+  delete floor;
+  EXPECT_EQ(kept.entity, nullptr);
+}
+
 TEST_F(WorldQueriesTest, SlopeAllowanceFollowsTheNormal) {
   Building(31, CVector(0, 0, 0));
   // Off the sphere's centre by 0.6: the hit is at z 0.8 with normal z 0.8.
@@ -53,7 +88,6 @@ TEST_F(WorldQueriesTest, SlopeAllowanceFollowsTheNormal) {
   ASSERT_TRUE(CWorld::TestVerticalLineWithSlope(CVector(0.6f, 0, 5), -5, c, e, 1, nullptr));
   EXPECT_NEAR(c.point.z, 0.8f + 0.2f * 0.43f, 1e-4f);
   EXPECT_EQ(c.entity, e);
-  ReleaseSafeReference(&c.entity);
 }
 
 TEST_F(WorldQueriesTest, LineOfSightAcrossAWall) {
@@ -140,11 +174,74 @@ TEST_F(WorldQueriesTest, SweptSphereSeesOnlyTheStartSector) {
   CColContact c;
   CEntity* e = nullptr;
   EXPECT_FALSE(
-      CWorld::TestSweptSphere(CVector(-0.5f, 10, 1), CVector(5, 10, 1), 0.5f, c, e, 0x1, 0, 0));
+      CWorld::TestSweptSphere(CVector(-0.5f, 10, 1), CVector(5, 10, 1), 0.5f, c, e, 0x1, 15, 1));
   EXPECT_TRUE(
-      CWorld::TestSweptSphere(CVector(0.5f, 10, 1), CVector(5, 10, 1), 0.5f, c, e, 0x1, 0, 0));
+      CWorld::TestSweptSphere(CVector(0.5f, 10, 1), CVector(5, 10, 1), 0.5f, c, e, 0x1, 15, 1));
   EXPECT_NE(e, nullptr);
   EXPECT_LT(c.depth, 1.0f);
+}
+
+TEST_F(WorldQueriesTest, SweptSphereTestFlagsChooseThePartsAndTheOptionTheNormal) {
+  // One model: a triangle (x + y <= 1 at z = 0) met first, then a box.
+  CColModel* m = NewModel(40);
+  m->data->vertices = AllocParts<CColVertex>(3);
+  m->data->vertices[0].Set(CVector(0, 0, 0));
+  m->data->vertices[1].Set(CVector(1, 0, 0));
+  m->data->vertices[2].Set(CVector(0, 1, 0));
+  m->data->vertexCount = 3;
+  m->data->triangles = AllocParts<CColTriangle>(1);
+  m->data->triangles[0] = {0, 2, 1, 0, 0};  // facing up
+  m->data->numTriangles = 1;
+  m->data->boxes = AllocParts<CColBox>(1);
+  m->data->boxes[0].Set(CVector(-6, -1, -1), CVector(-5, 2, 1), 0);
+  m->data->numBoxes = 1;
+  FitBounds(m, CVector(-6, -1, -1), CVector(1, 2, 1));
+  Building(40, CVector(0, 0, 0));
+  // A sphere of 0.5 skimming about 0.3 above the triangle (sinking slowly,
+  // so it moves against the triangle's face) first meets its long edge near
+  // x = 1.07; the box's face stops it at x = -4.5.
+  const CVector start(3, 0.5f, 0.3f), end(-8, 0.5f, 0.2f);
+  const float face = 7.5f / 11.0f;
+  struct Case {
+    const char* name;
+    uint32_t parts;
+    uint8_t option;
+    bool hit;
+    bool edge;        // met at the triangle's edge, else at the box
+    bool edgeNormal;  // the sweep's normal, else the part's face normal
+  } cases[] = {
+      {"all parts, sweep normal", 15, 1, true, true, true},
+      {"all parts, triangle normal", 15, 0, true, true, false},
+      {"triangles only", 8, 1, true, true, true},
+      {"boxes only", 2, 1, true, false, false},
+      {"boxes only, no option", 2, 0, true, false, false},
+      {"spheres only", 1, 1, false, false, false},
+      {"no parts", 0, 1, false, false, false},
+  };
+  for (const Case& k : cases) {
+    CColContact c;
+    CEntity* e = nullptr;
+    ASSERT_EQ(CWorld::TestSweptSphere(start, end, 0.5f, c, e, 0x1, k.parts, k.option), k.hit)
+        << k.name;
+    if (!k.hit) continue;
+    if (k.edge) {
+      EXPECT_GT(c.depth, 0.1f) << k.name;
+      EXPECT_LT(c.depth, 0.25f) << k.name;
+    } else {
+      EXPECT_NEAR(c.depth, face, 1e-3f) << k.name;
+    }
+    if (k.edgeNormal) {
+      // Out from the edge towards the sphere's centre: along (1, 1) and up.
+      EXPECT_NEAR(c.normal.x, c.normal.y, 1e-3f) << k.name;
+      EXPECT_GT(c.normal.x, 0.4f) << k.name;
+      EXPECT_GT(c.normal.z, 0.4f) << k.name;
+      EXPECT_LT(c.normal.z, 0.8f) << k.name;
+    } else if (k.edge) {
+      EXPECT_NEAR(c.normal.z, 1.0f, 1e-3f) << k.name;  // the triangle's own normal
+    } else {
+      EXPECT_NEAR(c.normal.x, 1.0f, 1e-3f) << k.name;  // the box's face
+    }
+  }
 }
 
 TEST_F(WorldQueriesTest, FirstSphereHit) {
@@ -155,13 +252,31 @@ TEST_F(WorldQueriesTest, FirstSphereHit) {
   EXPECT_EQ(wall->CountSafeReferences(), 0);
 }
 
+int g_poseModelAsks = 0;
+
 TEST_F(WorldQueriesTest, AnEntityInManySectorsIsTestedOnce) {
-  // The floor straddles four sectors; the stamp keeps it to one test and
-  // the walk finds it from any of them.
+  // The floor straddles four sectors; the walk finds it from any of them.
   Building(30, CVector(0, 0, 0));
   EXPECT_FLOAT_EQ(CWorld::GetGroundHeight(-5, -5, 1), 1.0f);
   EXPECT_FLOAT_EQ(CWorld::GetGroundHeight(5, 5, 1), 1.0f);
   EXPECT_FALSE(CWorld::IsLineOfSightClear(CVector(-15, -15, 0), CVector(15, 15, 0), 1));
+  // A ped as large, over the same four sectors, asked for its pose model once
+  // per test: a line through all four sectors, above it, tests it once.
+  WorldCollisionHooks hooks;
+  hooks.pedPoseColModel = [](const CEntity* ped) -> CColModel* {
+    ++g_poseModelAsks;
+    return ped->GetColModel();
+  };
+  SetWorldCollisionHooks(hooks);
+  Ped(30, CVector(0, 0, 0));
+  for (const auto& [from, to] : {std::pair{CVector(-15, -15, 5), CVector(15, 15, 5)},
+                                 std::pair{CVector(-15, 15, 5), CVector(15, -15, 5)}}) {
+    g_poseModelAsks = 0;
+    CColContact c;
+    CEntity* e = nullptr;
+    EXPECT_FALSE(CWorld::FindFirstLineHit(from, to, c, e, kWorldListPeds, true, 0));
+    EXPECT_EQ(g_poseModelAsks, 1);
+  }
 }
 
 }  // namespace
@@ -198,9 +313,10 @@ TEST_F(PedSphereTestTest, SweptSphereSkipsDeadPedsUnlessIncluded) {
   CColContact c;
   CEntity* e = nullptr;
   EXPECT_FALSE(
-      CWorld::TestSweptSphere(CVector(1, 10, 1), CVector(9, 10, 1), 0.3f, c, e, 0x4, 0, 0));
+      CWorld::TestSweptSphere(CVector(1, 10, 1), CVector(9, 10, 1), 0.3f, c, e, 0x4, 15, 1));
   CWorld::ms_includePeds1 = 1;
-  EXPECT_TRUE(CWorld::TestSweptSphere(CVector(1, 10, 1), CVector(9, 10, 1), 0.3f, c, e, 0x4, 0, 0));
+  EXPECT_TRUE(
+      CWorld::TestSweptSphere(CVector(1, 10, 1), CVector(9, 10, 1), 0.3f, c, e, 0x4, 15, 1));
   CWorld::ms_includePeds1 = 0;
 }
 

@@ -34,18 +34,29 @@ World* g_world = nullptr;
 
 class AreaTransitionTest : public ::testing::Test {
  protected:
-  ScopedHooks<AreaTransitionHooks> areaHooks_;
+  ScopedHooks<AreaPlayerHooks> areaPlayerHooks_;
+  ScopedHooks<AreaCameraHooks> areaCameraHooks_;
+  ScopedHooks<AreaScriptHooks> areaScriptHooks_;
+  ScopedHooks<AreaStoryHooks> areaStoryHooks_;
+  ScopedHooks<AreaShellHooks> areaShellHooks_;
+  ScopedHooks<AreaWorldHooks> areaWorldHooks_;
   void SetUp() override {
     ResetAllGameState();
     g_world = &world_;
-    AreaTransitionHooks& h = GetAreaTransitionHooks();
-    h.playerPosition = [](CVector* out) {
+    AreaPlayerHooks player = GetAreaPlayerHooks();
+    player.playerPosition = [](CVector* out) {
       *out = g_world->player;
       return true;
     };
-    h.playerHeading = [] { return g_world->heading; };
-    h.cameraIsBlack = [] { return g_world->black; };
-    h.startFade = [](float, bool toBlack) {
+    player.playerHeading = [] { return g_world->heading; };
+    player.teleportPlayer = [](const CVector& at, float) {
+      g_world->placed = at;
+      ++g_world->placements;
+    };
+    SetAreaPlayerHooks(player);
+    AreaCameraHooks camera = GetAreaCameraHooks();
+    camera.cameraIsBlack = [] { return g_world->black; };
+    camera.startFade = [](float, bool toBlack) {
       if (toBlack) {
         ++g_world->fadesToBlack;
         g_world->black = true;
@@ -56,15 +67,16 @@ class AreaTransitionTest : public ::testing::Test {
         g_world->fade = 0.0f;
       }
     };
-    h.fadeLevel = [] { return g_world->fade; };
-    h.areaScriptLoaded = [](int32_t) { return g_world->scriptLoaded; };
-    h.areaScriptRunning = [] { return g_world->scriptRunning; };
-    h.startAreaScript = [](const char* name) { g_world->started.push_back(name); };
-    h.loadScene = [](const CVector&) { ++g_world->scenes; };
-    h.teleportPlayer = [](const CVector& at, float) {
-      g_world->placed = at;
-      ++g_world->placements;
-    };
+    camera.fadeLevel = [] { return g_world->fade; };
+    SetAreaCameraHooks(camera);
+    AreaScriptHooks script = GetAreaScriptHooks();
+    script.areaScriptLoaded = [](int32_t) { return g_world->scriptLoaded; };
+    script.areaScriptRunning = [] { return g_world->scriptRunning; };
+    script.startAreaScript = [](const char* name) { g_world->started.push_back(name); };
+    SetAreaScriptHooks(script);
+    AreaShellHooks shell = GetAreaShellHooks();
+    shell.loadScene = [](const CVector&) { ++g_world->scenes; };
+    SetAreaShellHooks(shell);
     AreaTransitionManager::Reset();
     plat::ClearRecordedCalls();
   }
@@ -138,7 +150,9 @@ TEST_F(AreaTransitionTest, CameraControlSkipsTheFadesAndTheStreamingWait) {
 }
 
 TEST_F(AreaTransitionTest, CollisionInMemoryLoadsNoSceneUnlessForced) {
-  GetAreaTransitionHooks().collisionLoadedAt = [](const CVector&) { return true; };
+  AreaWorldHooks world = GetAreaWorldHooks();
+  world.collisionLoadedAt = [](const CVector&) { return true; };
+  SetAreaWorldHooks(world);
   world_.scriptLoaded = true;
   AreaTransitionManager::RequestTransitionInCurrentArea(CVector(1, 1, 1));
   AreaTransitionManager::Update();

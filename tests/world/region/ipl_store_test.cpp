@@ -326,6 +326,42 @@ TEST_F(IplStoreTest, ASlicedLoadGoesOnWhereItStopped) {
   EXPECT_EQ(BuildingsOf(a_), 3);
 }
 
+TEST_F(IplStoreTest, SceneLoadingRemovesAHalfPlacedSlot) {
+  StartWorld();
+  CFrameTimer::Initialise();
+  GetIplLoaderHooks().findCollectible = [](uint32_t, bool*) {
+    plat::clock::AdvanceMs(5.0);
+    return -1;
+  };
+  CIplStoreI::Update(kP1);
+  ASSERT_FALSE(Loaded(a_));
+  ASSERT_EQ(BuildingsOf(a_), 2);
+  CIplStoreI::RemoveUnrequiredIpls();
+  EXPECT_EQ(BuildingsOf(a_), 0);
+  EXPECT_FALSE(CIplStoreI::GetSlot(a_)->context.started);
+  GetIplLoaderHooks().findCollectible = nullptr;
+}
+
+TEST_F(IplStoreTest, RemovingASlotLeavesItsObjectsThatAreProjectiles) {
+  StartWorld();
+  CIplStoreI::Update(kP1);
+  ASSERT_TRUE(Loaded(a_));
+  CObject* plain = MakeObject(kModel, CVector(100, 100, 0));
+  plain->iplIndex = static_cast<uint8_t>(a_);
+  CObject* thrown = MakeObject(kModel, CVector(101, 100, 0));
+  thrown->iplIndex = static_cast<uint8_t>(a_);
+  thrown->SetFlag(kEfProjectile, true);
+  CObject* other = MakeObject(kModel, CVector(102, 100, 0));
+  other->iplIndex = static_cast<uint8_t>(b_);
+  CPool* objects = CPools::GetObjectPool();
+  const int32_t before = objects->GetNoOfUsedSpaces();
+  CIplStoreI::RemoveIpl(a_);
+  // Only the plain object of the slot went.
+  ASSERT_EQ(objects->GetNoOfUsedSpaces(), before - 1);
+  EXPECT_TRUE(thrown->IsInSectors());
+  EXPECT_TRUE(other->IsInSectors());
+}
+
 TEST_F(IplStoreTest, WorldDataIsPlacedFromTheSecondLoadAndGoesWithTheSlot) {
   DATManager::Initialise();
   IpbWriter w;

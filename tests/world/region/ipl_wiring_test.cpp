@@ -228,12 +228,27 @@ TEST_F(IplWiringTest, ARailRecordPlacesARailPropAndItsPointsGoWithIt) {
     if (!p) continue;
     EXPECT_EQ(p->iplIndex, s);
     EXPECT_EQ(p->modelIndex, kRailPropModel);
-    EXPECT_NE(RailPools::RailOfNumber(p->railIndex), nullptr);
+    RailPointList* rail = RailPools::RailOfNumber(p->railIndex);
+    ASSERT_NE(rail, nullptr);
+    // Every point lies within the rail's radius of the prop, as the rail
+    // checks measure it.
+    int32_t points = 0;
+    for (RailPoint* q = rail->GetFirstPoint(); q; q = rail->GetNextPoint(), ++points)
+      EXPECT_LE((q->AsVector() - p->GetPosition()).Magnitude(), rail->GetRadius() - 3.0f + 1e-4f);
     if (p->GetPropFlag(kPropRailGrab)) {
       ++grabbing;
-      // It stands at the rail's start, facing along the first segment (+y).
-      EXPECT_FLOAT_EQ(p->GetPosition().x, 0.0f);
-      EXPECT_NEAR(p->GetHeading(), 0.0f, 1e-5f);
+      EXPECT_EQ(points, 3);
+      // It stands at the centre of the rail's box, facing from the first
+      // point to the last.
+      EXPECT_FLOAT_EQ(p->GetPosition().x, 2.5f);
+      EXPECT_FLOAT_EQ(p->GetPosition().y, 5.0f);
+      EXPECT_FLOAT_EQ(p->GetPosition().z, 1.0f);
+      EXPECT_NEAR(p->GetHeading(), -std::atan(0.5f), 1e-5f);
+      EXPECT_NEAR(rail->GetRadius(), std::sqrt(2.5f * 2.5f + 5.0f * 5.0f) + 3.0f, 1e-4f);
+    } else {
+      EXPECT_EQ(points, 1);
+      EXPECT_FLOAT_EQ(p->GetPosition().x, 20.0f);
+      EXPECT_FLOAT_EQ(rail->GetRadius(), 3.0f);
     }
   }
   EXPECT_EQ(grabbing, 1);

@@ -95,6 +95,22 @@ TEST_F(RequestTest, AModelWaitsForItsDictionary) {
   EXPECT_EQ(SeenIds(), (std::vector<int32_t>{txd, 1}));
 }
 
+TEST_F(RequestTest, ARequestKeepsTheSeasonalMarks) {
+  DefineModel(1, "a", kModelInfoSimple, "atex");
+  Start({{"a.nif", 1}, {"atex.nft", 1}});
+  const int32_t txd = TxdId("atex");
+  CStreaming::GetInfo(1)->flags |= STREAMFLAGS_WINTER;
+  CStreaming::GetInfo(txd)->flags |= STREAMFLAGS_SPRING;
+  CStreaming::RequestModel(1, STREAMFLAGS_MISSION);
+  EXPECT_EQ(CStreaming::GetInfo(1)->flags, STREAMFLAGS_WINTER | STREAMFLAGS_MISSION);
+  EXPECT_EQ(CStreaming::GetInfo(txd)->flags, STREAMFLAGS_SPRING | STREAMFLAGS_MISSION);
+  CStreaming::LoadAllRequestedModels(false);
+  ASSERT_EQ(State(1), STREAMSTATE_LOADED);
+  // A request of a loaded model too.
+  CStreaming::RequestModel(1, STREAMFLAGS_DONT_DELETE);
+  EXPECT_EQ(CStreaming::GetInfo(1)->flags & STREAMFLAGS_SEASONAL, STREAMFLAGS_WINTER);
+}
+
 TEST_F(RequestTest, TheWalkRequestsAMissingDictionary) {
   DefineModel(1, "a", kModelInfoSimple, "atex");
   Start({{"a.nif", 1}, {"atex.nft", 1}});

@@ -1,6 +1,6 @@
-#include "story/story_services_test_control.h"
+#include "story/missions/mission_mgr_test_control.h"
 
-#include "story/story_services_state.h"
+#include "story/missions/mission_mgr_state.h"
 
 void SetInterimMissions(const std::vector<const char*>& names) {
   g_standInMissions.clear();

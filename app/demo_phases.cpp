@@ -1,0 +1,38 @@
+#include "app/demo_phases.h"
+
+#include "app/area_hooks.h"
+#include "app/demo_scene.h"
+#include "app/demo_sound.h"
+#include "app/demo_walk.h"
+#include "app/demo_world.h"
+
+DemoPhases& GetDemoPhases() {
+  static DemoPhases phases;
+  return phases;
+}
+
+void InstallDemoPhases() {
+  DemoPhases& p = GetDemoPhases();
+  p.audioStarted = StartDemoSound;
+  p.gameStarted = [] {
+    PlaceDemoWorldEntities();
+    // Without the walk the demo's door transition is asked at once.
+    if (!IsDemoWalkEnabled()) RequestDemoAreaTransition();
+  };
+  p.beforeStreaming = StepDemoWalk;
+  p.audioStepped = StepDemoSound;
+  p.frameEnd = RenderDemoSceneFrame;
+  p.beforeAudioShutdown = StopDemoSound;
+  p.beforeEngineShutdown = ReleaseDemoScene;
+  p.resetState = [] {
+    ResetDemoWalkState();
+    ResetDemoSceneState();
+    ResetDemoSoundState();
+  };
+  InstallDemoAreaHooks();
+  InstallDemoWalkHooks();
+}
+
+void RunDemoPhase(void (*DemoPhases::*phase)()) {
+  if (void (*run)() = GetDemoPhases().*phase) run();
+}

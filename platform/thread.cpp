@@ -1,0 +1,50 @@
+#include "platform/thread.h"
+
+#include <sched.h>
+
+#include <system_error>
+#include <thread>
+#include <utility>
+
+#include "platform/log.h"
+
+namespace plat {
+
+struct Thread::Impl {
+  std::thread thread;
+};
+
+Thread::Thread(std::function<void()> body) {
+  try {
+    auto impl = std::make_unique<Impl>();
+    impl->thread = std::thread(std::move(body));
+    m_impl = std::move(impl);
+  } catch (const std::system_error& e) {
+    Log("thread: cannot start a thread (%s)", e.what());
+  }
+}
+
+Thread::Thread() = default;
+
+Thread::~Thread() { Join(); }
+
+Thread::Thread(Thread&& other) noexcept : m_impl(std::move(other.m_impl)) {}
+
+Thread& Thread::operator=(Thread&& other) noexcept {
+  if (this != &other) {
+    Join();
+    m_impl = std::move(other.m_impl);
+  }
+  return *this;
+}
+
+bool Thread::Running() const { return m_impl && m_impl->thread.joinable(); }
+
+void Thread::Join() {
+  if (Running()) m_impl->thread.join();
+  m_impl.reset();
+}
+
+void YieldThread() { sched_yield(); }
+
+}  // namespace plat

@@ -1,0 +1,36 @@
+#pragma once
+// Threads of our own. A thread starts its body at once and is joined, never
+// detached: whoever owns it waits for the body to end. Starting, joining and
+// yielding are thread-safe; one Thread object belongs to one owner.
+#include <functional>
+#include <memory>
+
+namespace plat {
+
+class Thread {
+ public:
+  Thread();
+  // The body runs until it returns; a thread that cannot be started leaves
+  // the object empty (Running() false) and the body not run.
+  explicit Thread(std::function<void()> body);
+  // A running thread is joined here.
+  ~Thread();
+  Thread(Thread&& other) noexcept;
+  Thread& operator=(Thread&& other) noexcept;
+  Thread(const Thread&) = delete;
+  Thread& operator=(const Thread&) = delete;
+
+  // Started and not yet joined.
+  bool Running() const;
+  // Waits for the body to end; nothing when not running.
+  void Join();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> m_impl;
+};
+
+// Gives the rest of this thread's time slice to any other ready thread.
+void YieldThread();
+
+}  // namespace plat

@@ -1,0 +1,41 @@
+#include "story/missions/mission_mgr.h"
+
+#include "platform/call_record.h"
+#include "story/missions/mission_mgr_state.h"
+
+std::vector<CMissionData> g_standInMissions;
+
+namespace {
+CMissionSlot g_primary;
+CMissionSlot g_secondary;
+}  // namespace
+
+uint8_t CMissionMgr::s_tutorialPause = 0;
+
+void CMissionMgr::Load(const char*, const char*) { plat::RecordCall("CMissionMgr::Load"); }
+
+int CMissionMgr::FindMission(HashID key) {
+  plat::RecordCall("CMissionMgr::FindMission");
+  for (size_t i = 0; i < g_standInMissions.size(); ++i)
+    if (g_standInMissions[i].key == key) return static_cast<int>(i);
+  return -1;
+}
+
+CMissionData* CMissionMgr::GetMissionData(int index) {
+  if (index < 0 || static_cast<size_t>(index) >= g_standInMissions.size()) return nullptr;
+  return &g_standInMissions[static_cast<size_t>(index)];
+}
+
+CMissionSlot* CMissionMgr::GetPrimarySlot() { return &g_primary; }
+CMissionSlot* CMissionMgr::GetSecondarySlot() { return &g_secondary; }
+void CMissionMgr::Update() { plat::RecordCall("CMissionMgr::Update"); }
+void CMissionMgr::RestartReset() { plat::RecordCall("CMissionMgr::RestartReset"); }
+void CMissionMgr::Shutdown() { plat::RecordCall("CMissionMgr::Shutdown"); }
+void CMissionMgr::TutorialStep() { plat::RecordCall("CMissionMgr::TutorialStep"); }
+
+void ResetMissionMgrState() {
+  g_standInMissions.clear();
+  g_primary = CMissionSlot{};
+  g_secondary = CMissionSlot{};
+  CMissionMgr::s_tutorialPause = 0;
+}

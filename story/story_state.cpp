@@ -1,0 +1,11 @@
+#include "story/story_state.h"
+
+#include "story/cutscenes/cutscene_mgr.h"
+#include "story/missions/mission_mgr.h"
+#include "story/save/save_game_mgr.h"
+
+void ResetStoryState() {
+  ResetMissionMgrState();
+  ResetCutsceneMgrState();
+  ResetSaveGameMgrState();
+}
