@@ -410,6 +410,5 @@ TEST_P(ChildListEdgeTest, EveryChildReadsInOrder) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(AroundTen, ChildListEdgeTest, ::testing::Values(9, 10, 11),
-                         CaseName());
+INSTANTIATE_TEST_SUITE_P(AroundTen, ChildListEdgeTest, ::testing::Values(9, 10, 11), CaseName());
 }  // namespace
