@@ -115,7 +115,8 @@ void ActionNode::PrepareWeights() {
   float running = 0.0f;
   for (int i = 0; i < n; ++i) {
     float w = 0.0f;
-    if (Condition* c = WeightedCondition(GetChild(i), &w)) running = c->SetThreshold(running, total);
+    if (Condition* c = WeightedCondition(GetChild(i), &w))
+      running = c->SetThreshold(running, total);
   }
   for (int i = 0; i < n; ++i)
     if (ActionNode* child = GetChild(i)) child->PrepareWeights();

@@ -87,8 +87,7 @@ void CDirectory::ReportTally(const ParseTally& tally, const char* label,
     plat::Log(
         "CDirectory: %s: %d entries lie past the end of the image (%llu sectors); kept, reads "
         "of them will fail",
-              label, tally.pastEnd,
-              static_cast<unsigned long long>(imageBytes / kArchiveSectorSize));
+        label, tally.pastEnd, static_cast<unsigned long long>(imageBytes / kArchiveSectorSize));
   if (tally.dropped)
     plat::Log("CDirectory: %s: full at %d entries; %d later entries dropped", label, m_capacity,
               tally.dropped);

@@ -17,7 +17,7 @@ struct NiObjectGroup {
   uint32_t size = 0;
   uint8_t* data = nullptr;  // NiMemAlloc, none for size 0
   uint8_t* fill = nullptr;
-  uint32_t fillCount = 0;   // users: objects that hold the group and carved arrays
+  uint32_t fillCount = 0;  // users: objects that hold the group and carved arrays
   bool heldByStream = false;
 
   // A group of `size` bytes held by the stream that makes it; null without memory.

@@ -167,8 +167,8 @@ class NiStream : public NiMemObject {
   NiVector<NiObjectPtr> m_objects;
   NiVector<uint32_t> m_objectSizes;
   NiVector<NiObjectPtr> m_topObjects;
-  NiVector<NiFixedString> m_strings;      // the loaded file's string table
-  NiVector<NiFixedString> m_saveStrings;  // the table the next save writes
+  NiVector<NiFixedString> m_strings;            // the loaded file's string table
+  NiVector<NiFixedString> m_saveStrings;        // the table the next save writes
   NiVector<NiObjectGroup*> m_groups;            // loading; entry 0 is none
   NiVector<const NiObjectGroup*> m_saveGroups;  // saving; entry 0 is none
   NiVector<uint32_t> m_linkIDs;

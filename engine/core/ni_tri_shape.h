@@ -125,8 +125,8 @@ class NiLines : public NiGeometry {
   NiLines() = default;
   explicit NiLines(NiLinesData* data) : NiGeometry(data) {}
   // A line data object over the arrays (owned, any may be null; no normals).
-  NiLines(uint16_t count, NiPoint3* positions, NiColorF* colors, NiPoint2* textures,
-          uint16_t sets, uint16_t nbtMethod, uint8_t* flags)
+  NiLines(uint16_t count, NiPoint3* positions, NiColorF* colors, NiPoint2* textures, uint16_t sets,
+          uint16_t nbtMethod, uint8_t* flags)
       : NiGeometry(new NiLinesData(count, positions, colors, textures, sets, nbtMethod, flags)) {}
   static NiObject* CreateObject() { return new NiLines; }
   void RenderImmediate(NiRenderer* renderer) override;

@@ -8,6 +8,7 @@
 
 #include "acttree/controller/registered_kinds.h"
 #include "tests/acttree/act_test_support.h"
+#include "tests/support/case_names.h"
 #include "tests/support/log_lines.h"
 
 namespace {
@@ -409,6 +410,5 @@ TEST_P(ChildListEdgeTest, EveryChildReadsInOrder) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(AroundTen, ChildListEdgeTest, ::testing::Values(9, 10, 11),
-                         [](const auto& info) { return std::to_string(info.param) + "Children"; });
+INSTANTIATE_TEST_SUITE_P(AroundTen, ChildListEdgeTest, ::testing::Values(9, 10, 11), CaseName());
 }  // namespace

@@ -84,8 +84,7 @@ void IdeBlockWriter::Vehicles(const std::vector<IdeVehicleRecord>& records, int3
   IdPair(first, last);
 }
 
-void IdeBlockWriter::Peds(const std::vector<IdePedRecord>& records, int32_t first,
-                          int32_t last) {
+void IdeBlockWriter::Peds(const std::vector<IdePedRecord>& records, int32_t first, int32_t last) {
   Tag("peds");
   U32(static_cast<uint32_t>(records.size()));
   for (const IdePedRecord& r : records) {
@@ -93,8 +92,8 @@ void IdeBlockWriter::Peds(const std::vector<IdePedRecord>& records, int32_t firs
     String(r.name);
     String(r.altName);
     U32(r.female);
-    for (const std::string* s : {&r.bodySize, &r.faction, &r.stats, &r.anim, &r.groups[0],
-                                 &r.groups[1], &r.groups[2]})
+    for (const std::string* s :
+         {&r.bodySize, &r.faction, &r.stats, &r.anim, &r.groups[0], &r.groups[1], &r.groups[2]})
       String(*s);
     I32(r.uniqueStatus);
     for (const std::string* s :

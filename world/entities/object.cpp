@@ -314,8 +314,10 @@ bool CObject::ApplyDamage(const EntityDamage& hit) {
                                 position + CVector(0.0f, 0.0f, r->dropHeight * kRecordHeightScale));
   if (collectibleId != 0 && g_gameplayHooks.collectCollectible)
     g_gameplayHooks.collectCollectible(collectibleId);
-  PlayEffect(r->breakEffect1, position + CVector(0.0f, 0.0f, r->breakEffect1Height * kRecordHeightScale));
-  PlayEffect(r->breakEffect2, position + CVector(0.0f, 0.0f, r->breakEffect2Height * kRecordHeightScale));
+  PlayEffect(r->breakEffect1,
+             position + CVector(0.0f, 0.0f, r->breakEffect1Height * kRecordHeightScale));
+  PlayEffect(r->breakEffect2,
+             position + CVector(0.0f, 0.0f, r->breakEffect2Height * kRecordHeightScale));
   if (hit.attacker) {
     if (g_aiHooks.broadcastStimulus)
       g_aiHooks.broadcastStimulus(hit.attacker, kStimulusPropHit, this);
@@ -357,7 +359,8 @@ void CObject::Break(bool silent) {
 
 void CObject::NotifyUsableProp(CObject* object, int32_t model, const char* path) {
   if (model == -1 || !object) return;
-  CEntity* prop = CWorld::FindNearestEntityOfModel(model, object->GetPosition(), 2.0f, kWorldListObjects);
+  CEntity* prop =
+      CWorld::FindNearestEntityOfModel(model, object->GetPosition(), 2.0f, kWorldListObjects);
   if (prop && g_propHooks.notifyUsableProp) g_propHooks.notifyUsableProp(prop, path);
 }
 

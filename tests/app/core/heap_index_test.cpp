@@ -21,7 +21,7 @@ namespace {
 // Header offsets from the heap's base; payloads start 16 bytes later.
 class ListWalkHeap {
  public:
-  explicit ListWalkHeap(uint32_t size) : m_end(size - 16) {
+  explicit ListWalkHeap(uint32_t size) {
     m_blocks[0] = Block{size - 32, false};
     InsertFree(0);
     Allocate(256);  // the heap's two per-tag tables
@@ -124,7 +124,6 @@ class ListWalkHeap {
     InsertFree(rest);
   }
 
-  uint32_t m_end;
   std::map<uint32_t, Block> m_blocks;
   std::list<uint32_t> m_free;  // ascending size, the last freed first among equals
 };

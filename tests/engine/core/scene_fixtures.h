@@ -66,8 +66,8 @@ inline NiObjectPtr LoadScene(const std::vector<uint8_t>& bytes) {
 class NamedMaterial : public NiMaterial {
  public:
   using NiMaterial::NiMaterial;
-  bool IsShaderCurrent(NiShader*, const NiGeometry*, const NiSkinInstance*,
-                       const NiPropertyState*, const NiDynamicEffectState*, uint32_t) override {
+  bool IsShaderCurrent(NiShader*, const NiGeometry*, const NiSkinInstance*, const NiPropertyState*,
+                       const NiDynamicEffectState*, uint32_t) override {
     return true;
   }
   NiShader* GetCurrentShader(const NiGeometry*, const NiSkinInstance*, const NiPropertyState*,

@@ -288,7 +288,7 @@ TEST_F(SceneGraphTest, AChildListedTwiceUnderOneNodeIsHeldOnceInTheLaterSlot) {
   ASSERT_NE(root->GetAt(1), nullptr);
   EXPECT_EQ(root->GetAt(1)->GetParent(), root);
   EXPECT_EQ(root->GetAt(1)->GetRefCount(), 1u);  // the node's one reference
-  root->DetachChildAt(1);  // and it goes without a second, dangling holder
+  root->DetachChildAt(1);                        // and it goes without a second, dangling holder
   EXPECT_EQ(root->GetChildCount(), 0u);
 }
 

@@ -548,14 +548,14 @@ std::vector<uint8_t> GroupedLinesFile(uint32_t version, const char* headerLine) 
   spec.version = version;
   spec.classes = {"NiLinesData"};
   NifBytes body;
-  body.U32(1);                              // group (the object's own field before 10.1.0.114)
-  body.U16(2).U8(0).U8(0).U8(1);            // vertices, keep, compress, has positions
+  body.U32(1);                    // group (the object's own field before 10.1.0.114)
+  body.U16(2).U8(0).U8(0).U8(1);  // vertices, keep, compress, has positions
   body.F32(1).F32(2).F32(3).F32(4).F32(5).F32(6);
-  body.U16(0).U8(0);                        // data flags, no normals
+  body.U16(0).U8(0);                             // data flags, no normals
   body.F32(2.5f).F32(3.5f).F32(4.5f).F32(2.6f);  // bound
-  body.U8(0).U16(0);                        // no colours, dirty flags
+  body.U8(0).U16(0);                             // no colours, dirty flags
   if (version >= NifVersion(10, 3, 0, 7)) body.U32(kNifNullLink);
-  body.U8(1).U8(0);                         // line flags
+  body.U8(1).U8(0);  // line flags
   spec.objects = {{0, body.Bytes()}};
   spec.groups = {24};
   spec.top = {0};
@@ -609,15 +609,21 @@ std::vector<uint8_t> OldShapeWithShader(uint32_t version, const char* header) {
   spec.version = version;
   spec.classes = {"NiTriShape"};
   NifBytes body;
-  if (indexed) body.U32(kNifNullLink); else body.SizedText("");  // object name
+  if (indexed)
+    body.U32(kNifNullLink);
+  else
+    body.SizedText("");           // object name
   body.U32(0).U32(kNifNullLink);  // no extra data, no controller
   body.U16(0);
   for (float f : {0.f, 0.f, 0.f, 1.f, 0.f, 0.f, 0.f, 1.f, 0.f, 0.f, 0.f, 1.f, 1.f}) body.F32(f);
-  body.U32(0).U32(kNifNullLink);              // no properties, no collision object
-  body.U32(kNifNullLink).U32(kNifNullLink);   // no data, no skin
-  body.U8(1);                                 // has a shader
-  if (indexed) body.U32(0); else body.SizedText("Water");
-  body.U32(3);                                // its extra data
+  body.U32(0).U32(kNifNullLink);             // no properties, no collision object
+  body.U32(kNifNullLink).U32(kNifNullLink);  // no data, no skin
+  body.U8(1);                                // has a shader
+  if (indexed)
+    body.U32(0);
+  else
+    body.SizedText("Water");
+  body.U32(3);  // its extra data
   spec.objects = {{0, body.Bytes()}};
   if (indexed) spec.strings = {"Water"};
   spec.top = {0};

@@ -122,7 +122,7 @@ TEST_F(IdeLoaderTest, DefinitionFlagsMapAndSharedInstanceFollowsTheIndexRanges) 
 }
 
 TEST_F(IdeLoaderTest, SharedInstanceRangesIncludeBothEnds) {
-  const int32_t ranges[][2] = {{641, 1744},    {1776, 1815},   {3565, 9139}, {9201, 9600},
+  const int32_t ranges[][2] = {{641, 1744},    {1776, 1815},   {3565, 9139},  {9201, 9600},
                                {10296, 10449}, {10621, 10840}, {10901, 11999}};
   std::vector<IdeObjectRecord> records;
   std::vector<std::pair<int32_t, bool>> expected;
@@ -236,7 +236,7 @@ TEST_F(IdeLoaderTest, APedRecordGivesTheUniqueStatusItsInputs) {
   struct Case {
     int32_t index, area;
     int16_t expected;
-  } cases[] = {{100, 0, 2},  {100, 14, -1}, {100, 35, 2}, {101, 0, 3},  {101, 14, 3},
+  } cases[] = {{100, 0, 2},   {100, 14, -1}, {100, 35, 2}, {101, 0, 3},   {101, 14, 3},
                {101, 35, -1}, {101, 26, 1},  {102, 0, -1}, {102, 16, -1}, {102, 35, -1}};
   for (const Case& c : cases) {
     g_pedArea = c.area;
