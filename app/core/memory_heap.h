@@ -77,7 +77,7 @@ void MemFreeAligned(void* p);
 // Main thread only; elsewhere they do nothing.
 int PushMemoryTag(MemoryTag tag);  // -> previous stack depth
 inline int PushMemoryTag(MemoryTagName tag) { return PushMemoryTag(TagValue(tag)); }
-MemoryTag PopMemoryTag();          // -> the tag that was current
+MemoryTag PopMemoryTag();  // -> the tag that was current
 MemoryTag GetCurrentMemoryTag();
 int GetMemoryTagStackDepth();
 // The state reset: the tag stack back to the program tag alone.

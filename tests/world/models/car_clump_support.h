@@ -16,9 +16,8 @@ inline RwTransformFrame* AddClumpFrame(RwClumpModel* clump, RwTransformFrame* pa
   return frame;
 }
 
-inline const char* const kCarWheelFrames[] = {"wheel_rf_dummy", "wheel_rm_dummy",
-                                              "wheel_rb_dummy", "wheel_lf_dummy",
-                                              "wheel_lm_dummy", "wheel_lb_dummy"};
+inline const char* const kCarWheelFrames[] = {"wheel_rf_dummy", "wheel_rm_dummy", "wheel_rb_dummy",
+                                              "wheel_lf_dummy", "wheel_lm_dummy", "wheel_lb_dummy"};
 
 // The six wheel frames and a front seat at (0.5, 0.25, 0.75).
 inline RwClumpModel* CarClump() {
