@@ -21,8 +21,6 @@ const CHeapCommonBlockParams kLuaCommonBlockParams{1024, 253952, 4, 96, 4};
 
 namespace {
 struct State {
-  std::atomic<std::thread::id> mainThread{};
-
   // The tag stack belongs to the main thread; other threads only read the
   // current tag, so that one is atomic.
   std::atomic<MemoryTag> currentTag{TagValue(MemoryTagName::kProgram)};
@@ -43,7 +41,10 @@ struct State {
   // process: blocks from them may be in use by anything.
   void Reset();
 };
-State g_state;
+// Constant-initialised: operator new may reach the heaps before any dynamic
+// initialiser of this file has run, and a later one would wipe them.
+constinit State g_state;
+std::atomic<std::thread::id> g_mainThread{};
 thread_local bool t_settingUp = false;
 
 // While set on a thread, MemAllocate takes system memory: logging a start-up
@@ -239,8 +240,8 @@ uint32_t MainHeapLargestFreeBlockSize() {
   return GetMainHeap().GetLargestFreeBlockSize();
 }
 
-void RecordMainThreadId() { g_state.mainThread.store(std::this_thread::get_id()); }
-bool IsMainThread() { return std::this_thread::get_id() == g_state.mainThread.load(); }
+void RecordMainThreadId() { g_mainThread.store(std::this_thread::get_id()); }
+bool IsMainThread() { return std::this_thread::get_id() == g_mainThread.load(); }
 
 void InitialiseMemoryHeaps() {
   // Allocations made while the heaps are being built (on this thread) go to

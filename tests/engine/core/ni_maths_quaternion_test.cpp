@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
-
 void ExpectNear(const NiQuaternion& a, const NiQuaternion& b, float tol) {
   EXPECT_NEAR(a.m_fW, b.m_fW, tol);
   EXPECT_NEAR(a.m_fX, b.m_fX, tol);

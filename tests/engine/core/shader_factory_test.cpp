@@ -64,7 +64,9 @@ TEST_P(GlobalConstantTest, RegistrationsAreCountedByName) {
     EXPECT_EQ(NiShaderFactory::GetGlobalShaderConstantRegistrations("Fog"), s.registrations);
     NiGlobalShaderConstant* c = NiShaderFactory::RetrieveGlobalShaderConstant("Fog");
     EXPECT_EQ(c != nullptr, s.registrations > 0);
-    if (c) EXPECT_EQ(c->GetType(), 7u);  // a refused type never replaces the first
+    if (c) {
+      EXPECT_EQ(c->GetType(), 7u);  // a refused type never replaces the first
+    }
   }
 }
 

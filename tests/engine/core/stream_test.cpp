@@ -480,7 +480,9 @@ TEST_F(StreamTest, BinaryExtraDataMatchesHandWrittenBytes) {
     ASSERT_NE(e, nullptr);
     EXPECT_TRUE(e->GetName().Equals("blob"));
     ASSERT_EQ(e->GetSize(), c.value.size());
-    if (!c.value.empty()) EXPECT_EQ(std::memcmp(e->GetValue(), c.value.data(), c.value.size()), 0);
+    if (!c.value.empty()) {
+      EXPECT_EQ(std::memcmp(e->GetValue(), c.value.data(), c.value.size()), 0);
+    }
     EXPECT_EQ(Save(e), file);
   }
 }
@@ -585,7 +587,9 @@ TEST_F(StreamTest, GeometryKeepsItsObjectGroupAndSavesItBack) {
       ASSERT_EQ(data->GetGroup(), s.GetGroup(1));
       EXPECT_TRUE(data->GetGroup()->Owns(data->GetVertices()));
       const std::vector<uint8_t> saved = Save(data);
-      if (c.sameBytes) EXPECT_EQ(saved, file);
+      if (c.sameBytes) {
+        EXPECT_EQ(saved, file);
+      }
       // The group goes into the saved file's table and comes back.
       NiStream again;
       ASSERT_TRUE(again.LoadFromBuffer(saved.data(), uint32_t(saved.size())));

@@ -15,6 +15,10 @@
 
 using namespace IplFileFormat;
 
+// The recorders implement several loader interfaces that share member names
+// on purpose; each override is the one its interface calls.
+#pragma clang diagnostic ignored "-Woverloaded-virtual"
+
 namespace {
 
 // Records every call as a short line; instances advance the fake clock.
