@@ -1,6 +1,6 @@
 #include "acttree/controller/action_controller.h"
 
-#include <cstdlib>
+#include "platform/crand.h"
 
 #include "acttree/controller/node_reference_tracks.h"
 #include "acttree/core/track.h"
@@ -195,7 +195,8 @@ bool ActionController::UpdateActiveTracks(float dt) {
 
 void ActionController::FinishNode(float dt) {
   if (Context)
-    for (float& r : Context->Random) r = static_cast<float>(std::rand() % 32768) / 32767.0f;
+    for (float& r : Context->Random)
+      r = static_cast<float>(plat::CRand()) / static_cast<float>(plat::kCRandMax);
   const uint8_t wasInUpdate = InUpdate;
   Finishing = 1;
   InUpdate = 1;

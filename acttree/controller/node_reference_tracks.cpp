@@ -1,6 +1,6 @@
 #include "acttree/controller/node_reference_tracks.h"
 
-#include <cstdlib>
+#include "platform/crand.h"
 #include <string>
 
 #include "acttree/controller/ped_action_tree.h"
@@ -338,7 +338,7 @@ OpportunityRandomLatchTrack::OpportunityRandomLatchTrack()
 bool OpportunityRandomLatchTrack::Start(ActionContext* context) {
   const float lo = Image().Get<float>(offsetof(OpportunityRandomLatchTrackImage, minimumSwitch));
   const float hi = Image().Get<float>(offsetof(OpportunityRandomLatchTrackImage, maximumSwitch));
-  const float r = static_cast<float>(std::rand() % 32768) / 32767.0f;
+  const float r = static_cast<float>(plat::CRand()) / static_cast<float>(plat::kCRandMax);
   Image().Set<float>(offsetof(OpportunityRandomLatchTrackImage, drawnSwitch), lo + r * (hi - lo));
   return OpportunityTrack::Start(context);
 }
