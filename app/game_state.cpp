@@ -5,6 +5,7 @@
 #include "acttree/nodes/action_tree_loader.h"
 #include "ai/ai_services.h"
 #include "anim/am_manager.h"
+#include "app/core/cd_stream.h"
 #include "app/core/controller_settings.h"
 #include "app/core/frame_timer.h"
 #include "app/core/memory_heap.h"
@@ -98,13 +99,22 @@ uint64_t HashWorld(uint64_t h) { return CWorld::HashState(h); }
 
 // The shared random stream, read without advancing it.
 uint64_t HashRandom(uint64_t h) { return Mix<uint32_t>(h, plat::CRandState()); }
+// Back to the C library's own start: seed 1.
+void ResetRandom() { plat::CSRand(1); }
 
 void ResetStreaming() {
   CStreaming::ResetState();
   ResetStreamedKindHandlers();
 }
 
+// A reader left running would make the next start-up's restart of it a
+// different run.
+void ResetStreamingReader() {
+  if (CdStreamIsInitialised()) CdStreamShutdown();
+}
+
 const GameStateEntry kEntries[] = {
+    {"streaming reader", ResetStreamingReader, nullptr},
     {"frame timer", ResetFrameTimerState, HashFrameTimer},
     {"recorded calls", nullptr, HashCallRecord},
     {"memory tags", ResetMemoryTagState, nullptr},
@@ -139,7 +149,7 @@ const GameStateEntry kEntries[] = {
     {"leaf effects", ResetLeafEffectState, nullptr},
     {"occlusion", ResetOcclusionState, nullptr},
     {"prop models", ResetPropAnimState, nullptr},
-    {"random numbers", nullptr, HashRandom},
+    {"random numbers", ResetRandom, HashRandom},
     {"action trees", ResetButesState, nullptr},
     {"action-tree loader", ResetActionTreeLoaderState, nullptr},
     {"animation", ResetAnimationState, nullptr},
