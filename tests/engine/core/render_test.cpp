@@ -429,6 +429,7 @@ TEST(RenderAllocationTest, ARepeatedFrameOfAnUnchangedSceneAllocatesNothing) {
     EXPECT_EQ(f.frame->GetNumObjectsDrawn(), 6u);
   }
   NiShutdown();
+  NiSetAllocator(nullptr);  // the counting allocator ends with the test
 }
 
 }  // namespace
