@@ -26,7 +26,13 @@ namespace {
 std::atomic<bool> g_counting{false};
 std::atomic<int> g_allocations{0};
 }  // namespace
-#if !defined(__SANITIZE_ADDRESS__)
+// GCC names AddressSanitizer with a macro, clang with a feature test.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TEXT_TEST_UNDER_ASAN 1
+#endif
+#endif
+#if !defined(__SANITIZE_ADDRESS__) && !defined(TEXT_TEST_UNDER_ASAN)
 #define TEXT_TEST_COUNTS_ALLOCATIONS 1
 // The replacement pairs malloc with free; the compiler cannot see that.
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
