@@ -200,7 +200,8 @@ fresh no-home
 # default font, and the run goes on.
 fresh text-truncated
 truncate -s 100 "$ROOT/Config/Text/AMERICAN.img"
-check text-archive-truncated 0 "text table [0-9A-F]+ is not in the text archive"
+# The directory keeps entries past the image; reading one is what fails.
+check text-archive-truncated 0 "text table [0-9A-F]+: text and index run past the archive"
 fresh text-bad-magic
 printf 'XXXX' | dd of="$ROOT/Config/Text/AMERICAN.img" bs=1 seek=0 conv=notrunc 2> /dev/null
 check text-table-bad-magic 0 "text table [0-9A-F]+: bad magic"
