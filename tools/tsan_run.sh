@@ -1,9 +1,7 @@
 #!/usr/bin/env bash
 # The threaded streaming reader, the file layer and the heaps (the game's own,
 # not the system allocator) under ThreadSanitizer. Builds, in build-tsan/, only
-# the two test programs that hold them; ThreadSanitizer instruments the
-# threaded folders and the tests (GAME_TSAN), and the other folders compile as
-# the release build does, so after a release build they come from the cache.
+# the two test programs that hold them, every folder instrumented (GAME_TSAN).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 JOBS=${JOBS:-$(nproc)}
