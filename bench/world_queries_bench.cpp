@@ -115,7 +115,8 @@ void SetUpQueryWorld() {
   InitSafeReferences();
   CModelInfo::Initialise();
   CWorld::Initialise();
-  CWorld::SetHooks({});
+  SetWorldPedHooks({});
+  SetWorldQueryHooks({});
   InstallEntityColModelHooks();
   SetWorldCollisionHooks({});
   CFrameTimer::m_timeStep = CFrameTimer::m_timeStepUnclamped = 1.0f;

@@ -106,7 +106,38 @@ struct HookTable<ActionTreePedHooks> {
   static void Set(const ActionTreePedHooks& table) { gActionTreePedHooks = table; }
 };
 template <>
-struct HookTable<WorldHooks> : GetSetHookTable<WorldHooks, CWorld::GetHooks, CWorld::SetHooks> {};
+struct HookTable<WorldCutsceneHooks>
+    : GetSetHookTable<WorldCutsceneHooks, GetWorldCutsceneHooks, SetWorldCutsceneHooks> {};
+template <>
+struct HookTable<WorldPedHooks>
+    : GetSetHookTable<WorldPedHooks, GetWorldPedHooks, SetWorldPedHooks> {};
+template <>
+struct HookTable<WorldVehicleHooks>
+    : GetSetHookTable<WorldVehicleHooks, GetWorldVehicleHooks, SetWorldVehicleHooks> {};
+template <>
+struct HookTable<WorldPathHooks>
+    : GetSetHookTable<WorldPathHooks, GetWorldPathHooks, SetWorldPathHooks> {};
+template <>
+struct HookTable<WorldPopulationHooks>
+    : GetSetHookTable<WorldPopulationHooks, GetWorldPopulationHooks, SetWorldPopulationHooks> {};
+template <>
+struct HookTable<WorldProjectileHooks>
+    : GetSetHookTable<WorldProjectileHooks, GetWorldProjectileHooks, SetWorldProjectileHooks> {};
+template <>
+struct HookTable<WorldCameraHooks>
+    : GetSetHookTable<WorldCameraHooks, GetWorldCameraHooks, SetWorldCameraHooks> {};
+template <>
+struct HookTable<WorldAnimationHooks>
+    : GetSetHookTable<WorldAnimationHooks, GetWorldAnimationHooks, SetWorldAnimationHooks> {};
+template <>
+struct HookTable<WorldRadarHooks>
+    : GetSetHookTable<WorldRadarHooks, GetWorldRadarHooks, SetWorldRadarHooks> {};
+template <>
+struct HookTable<WorldQueryHooks>
+    : GetSetHookTable<WorldQueryHooks, GetWorldQueryHooks, SetWorldQueryHooks> {};
+template <>
+struct HookTable<WorldStoryHooks>
+    : GetSetHookTable<WorldStoryHooks, GetWorldStoryHooks, SetWorldStoryHooks> {};
 template <>
 struct HookTable<PoolsMakeEmptyHooks>
     : GetSetHookTable<PoolsMakeEmptyHooks, CPools::GetMakeEmptyHooks, CPools::SetMakeEmptyHooks> {};
@@ -349,4 +380,19 @@ struct ScopedEmptyObjectHooks {
   ScopedHooks<ObjectPropHooks> prop{ObjectPropHooks{}};
   ScopedHooks<ObjectStreamingHooks> streaming{ObjectStreamingHooks{}};
   ScopedHooks<ObjectDodgeballHooks> dodgeball{ObjectDodgeballHooks{}};
+};
+
+// Every world hook table, saved and emptied.
+struct ScopedEmptyWorldHooks {
+  ScopedHooks<WorldCutsceneHooks> cutscene{WorldCutsceneHooks{}};
+  ScopedHooks<WorldPedHooks> ped{WorldPedHooks{}};
+  ScopedHooks<WorldVehicleHooks> vehicle{WorldVehicleHooks{}};
+  ScopedHooks<WorldPathHooks> path{WorldPathHooks{}};
+  ScopedHooks<WorldPopulationHooks> population{WorldPopulationHooks{}};
+  ScopedHooks<WorldProjectileHooks> projectile{WorldProjectileHooks{}};
+  ScopedHooks<WorldCameraHooks> camera{WorldCameraHooks{}};
+  ScopedHooks<WorldAnimationHooks> animation{WorldAnimationHooks{}};
+  ScopedHooks<WorldRadarHooks> radar{WorldRadarHooks{}};
+  ScopedHooks<WorldQueryHooks> query{WorldQueryHooks{}};
+  ScopedHooks<WorldStoryHooks> story{WorldStoryHooks{}};
 };
