@@ -173,8 +173,37 @@ template <>
 struct HookTable<ColStoreHooks>
     : GetSetHookTable<ColStoreHooks, GetColStoreHooks, SetColStoreHooks> {};
 template <>
-struct HookTable<WorldCollisionHooks>
-    : GetSetHookTable<WorldCollisionHooks, GetWorldCollisionHooks, SetWorldCollisionHooks> {};
+struct HookTable<WorldCollisionPedHooks>
+    : GetSetHookTable<WorldCollisionPedHooks, GetWorldCollisionPedHooks,
+                      SetWorldCollisionPedHooks> {};
+template <>
+struct HookTable<WorldCollisionVehicleHooks>
+    : GetSetHookTable<WorldCollisionVehicleHooks, GetWorldCollisionVehicleHooks,
+                      SetWorldCollisionVehicleHooks> {};
+template <>
+struct HookTable<WorldCollisionProjectileHooks>
+    : GetSetHookTable<WorldCollisionProjectileHooks, GetWorldCollisionProjectileHooks,
+                      SetWorldCollisionProjectileHooks> {};
+template <>
+struct HookTable<WorldCollisionPropHooks>
+    : GetSetHookTable<WorldCollisionPropHooks, GetWorldCollisionPropHooks,
+                      SetWorldCollisionPropHooks> {};
+template <>
+struct HookTable<WorldCollisionEffectHooks>
+    : GetSetHookTable<WorldCollisionEffectHooks, GetWorldCollisionEffectHooks,
+                      SetWorldCollisionEffectHooks> {};
+template <>
+struct HookTable<WorldCollisionSoundHooks>
+    : GetSetHookTable<WorldCollisionSoundHooks, GetWorldCollisionSoundHooks,
+                      SetWorldCollisionSoundHooks> {};
+template <>
+struct HookTable<WorldCollisionMinigameHooks>
+    : GetSetHookTable<WorldCollisionMinigameHooks, GetWorldCollisionMinigameHooks,
+                      SetWorldCollisionMinigameHooks> {};
+template <>
+struct HookTable<WorldCollisionGameplayHooks>
+    : GetSetHookTable<WorldCollisionGameplayHooks, GetWorldCollisionGameplayHooks,
+                      SetWorldCollisionGameplayHooks> {};
 template <>
 struct HookTable<AccessoryHooks>
     : GetSetHookTable<AccessoryHooks, GetAccessoryHooks, SetAccessoryHooks> {};
@@ -343,8 +372,38 @@ struct HookTable<LiquidHooks> : RefHookTable<LiquidHooks, GetLiquidHooks> {};
 template <>
 struct HookTable<PointListHooks> : RefHookTable<PointListHooks, GetPointListHooks> {};
 template <>
-struct HookTable<StreamingWorldHooks> : RefHookTable<StreamingWorldHooks, GetStreamingWorldHooks> {
-};
+struct HookTable<StreamingCameraHooks>
+    : GetSetHookTable<StreamingCameraHooks, GetStreamingCameraHooks, SetStreamingCameraHooks> {};
+template <>
+struct HookTable<StreamingPlayerHooks>
+    : GetSetHookTable<StreamingPlayerHooks, GetStreamingPlayerHooks, SetStreamingPlayerHooks> {};
+template <>
+struct HookTable<StreamingAreaHooks>
+    : GetSetHookTable<StreamingAreaHooks, GetStreamingAreaHooks, SetStreamingAreaHooks> {};
+template <>
+struct HookTable<StreamingGameplayHooks>
+    : GetSetHookTable<StreamingGameplayHooks, GetStreamingGameplayHooks,
+                      SetStreamingGameplayHooks> {};
+template <>
+struct HookTable<StreamingPropHooks>
+    : GetSetHookTable<StreamingPropHooks, GetStreamingPropHooks, SetStreamingPropHooks> {};
+template <>
+struct HookTable<StreamingAIHooks>
+    : GetSetHookTable<StreamingAIHooks, GetStreamingAIHooks, SetStreamingAIHooks> {};
+template <>
+struct HookTable<StreamingHudHooks>
+    : GetSetHookTable<StreamingHudHooks, GetStreamingHudHooks, SetStreamingHudHooks> {};
+template <>
+struct HookTable<StreamingLoadingScreenHooks>
+    : GetSetHookTable<StreamingLoadingScreenHooks, GetStreamingLoadingScreenHooks,
+                      SetStreamingLoadingScreenHooks> {};
+template <>
+struct HookTable<StreamingCutsceneHooks>
+    : GetSetHookTable<StreamingCutsceneHooks, GetStreamingCutsceneHooks,
+                      SetStreamingCutsceneHooks> {};
+template <>
+struct HookTable<StreamingSeasonHooks>
+    : GetSetHookTable<StreamingSeasonHooks, GetStreamingSeasonHooks, SetStreamingSeasonHooks> {};
 
 // Every prop-anim hook table, saved and emptied: a prop that asks its owners
 // nothing until the test fills a table.
@@ -395,4 +454,16 @@ struct ScopedEmptyWorldHooks {
   ScopedHooks<WorldRadarHooks> radar{WorldRadarHooks{}};
   ScopedHooks<WorldQueryHooks> query{WorldQueryHooks{}};
   ScopedHooks<WorldStoryHooks> story{WorldStoryHooks{}};
+};
+
+// Every world-collision hook table, saved and emptied.
+struct ScopedEmptyWorldCollisionHooks {
+  ScopedHooks<WorldCollisionPedHooks> ped{WorldCollisionPedHooks{}};
+  ScopedHooks<WorldCollisionVehicleHooks> vehicle{WorldCollisionVehicleHooks{}};
+  ScopedHooks<WorldCollisionProjectileHooks> projectile{WorldCollisionProjectileHooks{}};
+  ScopedHooks<WorldCollisionPropHooks> prop{WorldCollisionPropHooks{}};
+  ScopedHooks<WorldCollisionEffectHooks> effect{WorldCollisionEffectHooks{}};
+  ScopedHooks<WorldCollisionSoundHooks> sound{WorldCollisionSoundHooks{}};
+  ScopedHooks<WorldCollisionMinigameHooks> minigame{WorldCollisionMinigameHooks{}};
+  ScopedHooks<WorldCollisionGameplayHooks> gameplay{WorldCollisionGameplayHooks{}};
 };
