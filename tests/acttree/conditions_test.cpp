@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "acttree/controller/registered_kinds.h"
+#include "peds/ped.h"
 #include "peds/ped_services.h"
 #include "tests/support/scoped_hooks.h"
 #include "acttree/action_tree_services.h"

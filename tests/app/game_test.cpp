@@ -33,8 +33,6 @@
 #include "camera/camera_manager.h"
 #include "app/game_loop.h"
 #include "frontend/front_end.h"
-#include "hud/hud_services.h"
-#include "minigames/minigame_services.h"
 #include "platform/call_record.h"
 #include "platform/clock.h"
 #include "platform/log.h"
