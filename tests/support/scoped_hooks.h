@@ -192,8 +192,26 @@ template <>
 struct HookTable<EntityColModelHooks>
     : GetSetHookTable<EntityColModelHooks, GetEntityColModelHooks, SetEntityColModelHooks> {};
 template <>
-struct HookTable<EntityServiceHooks>
-    : GetSetHookTable<EntityServiceHooks, GetEntityServiceHooks, SetEntityServiceHooks> {};
+struct HookTable<EntityNavigationHooks>
+    : GetSetHookTable<EntityNavigationHooks, GetEntityNavigationHooks, SetEntityNavigationHooks> {};
+template <>
+struct HookTable<EntityAnimationHooks>
+    : GetSetHookTable<EntityAnimationHooks, GetEntityAnimationHooks, SetEntityAnimationHooks> {};
+template <>
+struct HookTable<EntityCameraHooks>
+    : GetSetHookTable<EntityCameraHooks, GetEntityCameraHooks, SetEntityCameraHooks> {};
+template <>
+struct HookTable<EntityPedHooks>
+    : GetSetHookTable<EntityPedHooks, GetEntityPedHooks, SetEntityPedHooks> {};
+template <>
+struct HookTable<EntityVehicleHooks>
+    : GetSetHookTable<EntityVehicleHooks, GetEntityVehicleHooks, SetEntityVehicleHooks> {};
+template <>
+struct HookTable<EntityLightingHooks>
+    : GetSetHookTable<EntityLightingHooks, GetEntityLightingHooks, SetEntityLightingHooks> {};
+template <>
+struct HookTable<EntityAttributeHooks>
+    : GetSetHookTable<EntityAttributeHooks, GetEntityAttributeHooks, SetEntityAttributeHooks> {};
 template <>
 struct HookTable<ObjectWeaponHooks>
     : GetSetHookTable<ObjectWeaponHooks, GetObjectWeaponHooks, SetObjectWeaponHooks> {};
@@ -329,10 +347,6 @@ struct HookTable<LoadingProgressHooks>
 template <>
 struct HookTable<ModelHooks> : RefHookTable<ModelHooks, GetModelHooks> {};
 template <>
-struct HookTable<OcclusionHooks> : RefHookTable<OcclusionHooks, GetOcclusionHooks> {};
-template <>
-struct HookTable<PropAnimHooks> : RefHookTable<PropAnimHooks, GetPropAnimHooks> {};
-template <>
 struct HookTable<VehicleModelHooks> : RefHookTable<VehicleModelHooks, GetVehicleModelHooks> {};
 template <>
 struct HookTable<AnimGroupHooks> : RefHookTable<AnimGroupHooks, GetAnimGroupHooks> {};
@@ -395,4 +409,15 @@ struct ScopedEmptyWorldHooks {
   ScopedHooks<WorldRadarHooks> radar{WorldRadarHooks{}};
   ScopedHooks<WorldQueryHooks> query{WorldQueryHooks{}};
   ScopedHooks<WorldStoryHooks> story{WorldStoryHooks{}};
+};
+
+// Every entity hook table but the collision models', saved and emptied.
+struct ScopedEmptyEntityServiceHooks {
+  ScopedHooks<EntityNavigationHooks> navigation{EntityNavigationHooks{}};
+  ScopedHooks<EntityAnimationHooks> animation{EntityAnimationHooks{}};
+  ScopedHooks<EntityCameraHooks> camera{EntityCameraHooks{}};
+  ScopedHooks<EntityPedHooks> ped{EntityPedHooks{}};
+  ScopedHooks<EntityVehicleHooks> vehicle{EntityVehicleHooks{}};
+  ScopedHooks<EntityLightingHooks> lighting{EntityLightingHooks{}};
+  ScopedHooks<EntityAttributeHooks> attribute{EntityAttributeHooks{}};
 };

@@ -475,13 +475,13 @@ TEST_F(PropSceneTest, ADoorWithoutFeetSyncPutsItsIndicatorAtTheNearerBottomOrLef
     if (key == ComputeNameHash("FeetSyncLeft")) return 2;
     return -1;
   };
-  EntityServiceHooks services;
+  EntityAnimationHooks services;
   services.getSocketTransform = [](CEntity*, int32_t socket, CMatrix* out) {
     *out = CMatrix();
     out->position = socket == 1 ? CVector(0.0f, -1.0f, 0.0f) : CVector(-1.0f, 0.0f, 0.0f);
     return true;
   };
-  SetEntityServiceHooks(services);
+  SetEntityAnimationHooks(services);
   DoorManagerHooks peds;
   peds.findPlayer = [] { return g.player; };
   ScopedHooks<DoorManagerHooks> doorManagerHooks{peds};
