@@ -347,6 +347,10 @@ struct HookTable<LoadingProgressHooks>
 template <>
 struct HookTable<ModelHooks> : RefHookTable<ModelHooks, GetModelHooks> {};
 template <>
+struct HookTable<OcclusionHooks> : RefHookTable<OcclusionHooks, GetOcclusionHooks> {};
+template <>
+struct HookTable<PropAnimHooks> : RefHookTable<PropAnimHooks, GetPropAnimHooks> {};
+template <>
 struct HookTable<VehicleModelHooks> : RefHookTable<VehicleModelHooks, GetVehicleModelHooks> {};
 template <>
 struct HookTable<AnimGroupHooks> : RefHookTable<AnimGroupHooks, GetAnimGroupHooks> {};
