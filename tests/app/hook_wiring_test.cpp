@@ -25,13 +25,13 @@ const OwnerProbe kProbes[] = {
     {"placement", [] { return GetIplLoaderHooks().createRail != nullptr; }},
     {"area transitions", [] { return GetInputHooks().areaTransitionRunning != nullptr; }},
     {"areas for rides", [] { return EditRideHooks().currentArea != nullptr; }},
-    {"attribute sets", [] { return GetModelHooks().findButes != nullptr; }},
+    {"attribute sets", [] { return GetModelAttributeHooks().findButes != nullptr; }},
     {"prop controllers", [] { return GetPropAnimControllerHooks().createController != nullptr; }},
     {"animation", [] { return GetAnimGroupHooks().group != nullptr; }},
     {"peds", [] { return gActionTreePedHooks.facts != nullptr; }},
     {"player for the pads", [] { return GetInputHooks().playerExists != nullptr; }},
     {"camera", [] { return GetOcclusionHooks().getCamera != nullptr; }},
-    {"season", [] { return GetModelHooks().season != nullptr; }},
+    {"season", [] { return GetModelGameplayHooks().season != nullptr; }},
     {"front end", [] { return GetInputHooks().frontEndActive != nullptr; }},
     {"demo areas", [] { return GetAreaCameraHooks().startFade != nullptr; }},
     {"demo walk", [] { return GetStreamingWorldHooks().playerSpeed != nullptr; }},
@@ -52,7 +52,8 @@ class HookWiringTest : public ::testing::Test {
   ScopedHooks<StreamingWorldHooks> streaming_{StreamingWorldHooks{}};
   ScopedHooks<InputHooks> input_{InputHooks{}};
   ScopedHooks<RideHooks> rides_{RideHooks{}};
-  ScopedHooks<ModelHooks> models_{ModelHooks{}};
+  ScopedHooks<ModelAttributeHooks> modelAttributes_{ModelAttributeHooks{}};
+  ScopedHooks<ModelGameplayHooks> modelGameplay_{ModelGameplayHooks{}};
   ScopedHooks<AnimGroupHooks> anim_{AnimGroupHooks{}};
   ScopedHooks<ActionTreePedHooks> peds_{ActionTreePedHooks{}};
   ScopedHooks<OcclusionHooks> occlusion_{OcclusionHooks{}};

@@ -345,7 +345,29 @@ template <>
 struct HookTable<LoadingProgressHooks>
     : RefHookTable<LoadingProgressHooks, GetLoadingProgressHooks> {};
 template <>
-struct HookTable<ModelHooks> : RefHookTable<ModelHooks, GetModelHooks> {};
+struct HookTable<ModelAttributeHooks>
+    : GetSetHookTable<ModelAttributeHooks, GetModelAttributeHooks, SetModelAttributeHooks> {};
+template <>
+struct HookTable<ModelAnimationHooks>
+    : GetSetHookTable<ModelAnimationHooks, GetModelAnimationHooks, SetModelAnimationHooks> {};
+template <>
+struct HookTable<ModelTextureHooks>
+    : GetSetHookTable<ModelTextureHooks, GetModelTextureHooks, SetModelTextureHooks> {};
+template <>
+struct HookTable<ModelAreaHooks>
+    : GetSetHookTable<ModelAreaHooks, GetModelAreaHooks, SetModelAreaHooks> {};
+template <>
+struct HookTable<ModelCameraHooks>
+    : GetSetHookTable<ModelCameraHooks, GetModelCameraHooks, SetModelCameraHooks> {};
+template <>
+struct HookTable<ModelGameplayHooks>
+    : GetSetHookTable<ModelGameplayHooks, GetModelGameplayHooks, SetModelGameplayHooks> {};
+template <>
+struct HookTable<ModelVehicleHooks>
+    : GetSetHookTable<ModelVehicleHooks, GetModelVehicleHooks, SetModelVehicleHooks> {};
+template <>
+struct HookTable<ModelPedHooks>
+    : GetSetHookTable<ModelPedHooks, GetModelPedHooks, SetModelPedHooks> {};
 template <>
 struct HookTable<OcclusionHooks> : RefHookTable<OcclusionHooks, GetOcclusionHooks> {};
 template <>

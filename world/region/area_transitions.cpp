@@ -613,7 +613,9 @@ void InstallAreaTransitionHooks() {
   GetInputHooks().areaTransitionRunning = [] {
     return AreaTransitionManager::IsTransitionInProgress();
   };
-  GetModelHooks().currentArea = [] { return GetCurrentArea(); };
+  ModelAreaHooks modelAreas;
+  modelAreas.currentArea = [] { return GetCurrentArea(); };
+  SetModelAreaHooks(modelAreas);
   // Prop-anims draw only in their own area and the fun carts only in the
   // fairground: this registry tells them which area is current.
   PropAnimAreaHooks areas;

@@ -469,12 +469,13 @@ TEST_F(PropSceneTest, ADoorWithoutFeetSyncPutsItsIndicatorAtTheNearerBottomOrLef
   ASSERT_NE(info, nullptr);
   AM_ModelDescription description;
   info->amModel = &description;
-  ScopedHooks<ModelHooks> modelHooks;
-  GetModelHooks().findModelSocket = [](const AM_ModelDescription*, HashID key) {
+  ModelAnimationHooks models;
+  models.findModelSocket = [](const AM_ModelDescription*, HashID key) {
     if (key == ComputeNameHash("FeetSyncBottom")) return 1;
     if (key == ComputeNameHash("FeetSyncLeft")) return 2;
     return -1;
   };
+  ScopedHooks<ModelAnimationHooks> modelHooks{models};
   EntityAnimationHooks services;
   services.getSocketTransform = [](CEntity*, int32_t socket, CMatrix* out) {
     *out = CMatrix();
