@@ -64,7 +64,8 @@ class VisibilityScanTest : public WorldTest {
   }
 
   // The camera gives the occlusion its frame; the test sets the area.
-  ScopedInstall<InstallCameraHooks, OcclusionHooks, ModelCameraHooks, ModelAreaHooks, InputHooks>
+  ScopedInstall<InstallCameraHooks, OcclusionHooks, ModelCameraHooks, ModelAreaHooks,
+                InputCameraHooks>
       cameraHooks_;
   int32_t nextModel_ = 100;
 };

@@ -4,7 +4,7 @@
 //
 //   ScopedHooks<DoorHooks> doorHooks_;               // saved; the test edits it
 //   ScopedHooks<DoorHooks> doorHooks_{DoorHooks{}};  // saved, then emptied
-//   ScopedInstall<InstallPedHooks, ActionTreePedHooks, InputHooks> peds_;
+//   ScopedInstall<InstallPedHooks, ActionTreePedHooks, InputPlayerHooks> peds_;
 //                                 // the tables an owner fills, saved, then filled
 //
 // HookTable<T> says how a table is read and written; a table a test guards
@@ -308,7 +308,26 @@ struct HookTable<ModelSceneHooks>
     : GetSetHookTable<ModelSceneHooks, GetModelSceneHooks, SetModelSceneHooks> {};
 
 template <>
-struct HookTable<InputHooks> : RefHookTable<InputHooks, GetInputHooks> {};
+struct HookTable<InputFrontEndHooks>
+    : GetSetHookTable<InputFrontEndHooks, GetInputFrontEndHooks, SetInputFrontEndHooks> {};
+template <>
+struct HookTable<InputAreaHooks>
+    : GetSetHookTable<InputAreaHooks, GetInputAreaHooks, SetInputAreaHooks> {};
+template <>
+struct HookTable<InputGameStateHooks>
+    : GetSetHookTable<InputGameStateHooks, GetInputGameStateHooks, SetInputGameStateHooks> {};
+template <>
+struct HookTable<InputStreamingHooks>
+    : GetSetHookTable<InputStreamingHooks, GetInputStreamingHooks, SetInputStreamingHooks> {};
+template <>
+struct HookTable<InputPlayerHooks>
+    : GetSetHookTable<InputPlayerHooks, GetInputPlayerHooks, SetInputPlayerHooks> {};
+template <>
+struct HookTable<InputCheatHooks>
+    : GetSetHookTable<InputCheatHooks, GetInputCheatHooks, SetInputCheatHooks> {};
+template <>
+struct HookTable<InputCameraHooks>
+    : GetSetHookTable<InputCameraHooks, GetInputCameraHooks, SetInputCameraHooks> {};
 template <>
 struct HookTable<GameLogicHooks> : RefHookTable<GameLogicHooks, GetGameLogicHooks> {};
 template <>
@@ -446,4 +465,15 @@ struct ScopedEmptyEntityServiceHooks {
   ScopedHooks<EntityVehicleHooks> vehicle{EntityVehicleHooks{}};
   ScopedHooks<EntityLightingHooks> lighting{EntityLightingHooks{}};
   ScopedHooks<EntityAttributeHooks> attribute{EntityAttributeHooks{}};
+};
+
+// Every input hook table, saved and emptied.
+struct ScopedEmptyInputHooks {
+  ScopedHooks<InputFrontEndHooks> frontEnd{InputFrontEndHooks{}};
+  ScopedHooks<InputAreaHooks> area{InputAreaHooks{}};
+  ScopedHooks<InputGameStateHooks> gameState{InputGameStateHooks{}};
+  ScopedHooks<InputStreamingHooks> streaming{InputStreamingHooks{}};
+  ScopedHooks<InputPlayerHooks> player{InputPlayerHooks{}};
+  ScopedHooks<InputCheatHooks> cheat{InputCheatHooks{}};
+  ScopedHooks<InputCameraHooks> camera{InputCameraHooks{}};
 };

@@ -610,9 +610,9 @@ uint64_t HashAreaState(uint64_t h) {
 }
 
 void InstallAreaTransitionHooks() {
-  GetInputHooks().areaTransitionRunning = [] {
-    return AreaTransitionManager::IsTransitionInProgress();
-  };
+  InputAreaHooks input;
+  input.areaTransitionRunning = [] { return AreaTransitionManager::IsTransitionInProgress(); };
+  SetInputAreaHooks(input);
   ModelAreaHooks modelAreas;
   modelAreas.currentArea = [] { return GetCurrentArea(); };
   SetModelAreaHooks(modelAreas);

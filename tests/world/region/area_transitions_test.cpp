@@ -210,7 +210,7 @@ TEST(ExtraSceneTest, SetThenClearedBackToAreaOne) {
 }  // namespace
 
 TEST(AreaPropHookTest, PropAnimsAskTheRegistryForTheCurrentArea) {
-  ScopedInstall<InstallAreaTransitionHooks, InputHooks, ModelAreaHooks, PropAnimAreaHooks,
+  ScopedInstall<InstallAreaTransitionHooks, InputAreaHooks, ModelAreaHooks, PropAnimAreaHooks,
                 RideHooks>
       areaHooks;
   ResetAreaState();
