@@ -329,7 +329,18 @@ template <>
 struct HookTable<InputCameraHooks>
     : GetSetHookTable<InputCameraHooks, GetInputCameraHooks, SetInputCameraHooks> {};
 template <>
-struct HookTable<GameLogicHooks> : RefHookTable<GameLogicHooks, GetGameLogicHooks> {};
+struct HookTable<GameLogicGameplayHooks>
+    : GetSetHookTable<GameLogicGameplayHooks, GetGameLogicGameplayHooks,
+                      SetGameLogicGameplayHooks> {};
+template <>
+struct HookTable<GameLogicPlayerHooks>
+    : GetSetHookTable<GameLogicPlayerHooks, GetGameLogicPlayerHooks, SetGameLogicPlayerHooks> {};
+template <>
+struct HookTable<GameLogicScriptHooks>
+    : GetSetHookTable<GameLogicScriptHooks, GetGameLogicScriptHooks, SetGameLogicScriptHooks> {};
+template <>
+struct HookTable<GameLogicHudHooks>
+    : GetSetHookTable<GameLogicHudHooks, GetGameLogicHudHooks, SetGameLogicHudHooks> {};
 template <>
 struct HookTable<GroundProbeHooks> : RefHookTable<GroundProbeHooks, GetGroundProbeHooks> {};
 template <>
