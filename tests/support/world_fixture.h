@@ -112,7 +112,7 @@ class WorldTest : public TempDataRootTest {
 
   // The world starts without hooks; the collision hooks are the test's own.
   ScopedEmptyWorldHooks worldHooksGuard_;
-  ScopedHooks<EntityServiceHooks> serviceHooksGuard_{EntityServiceHooks{}};
+  ScopedEmptyEntityServiceHooks serviceHooksGuard_;
   ScopedHooks<EntityColModelHooks> colHooksGuard_;
 
   // A simple model whose collision box spans min..max (the sphere encloses
