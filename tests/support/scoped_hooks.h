@@ -139,8 +139,15 @@ template <>
 struct HookTable<WalkableMeshHooks>
     : GetSetHookTable<WalkableMeshHooks, GetWalkableMeshHooks, SetWalkableMeshHooks> {};
 template <>
-struct HookTable<ColStoreHooks>
-    : GetSetHookTable<ColStoreHooks, GetColStoreHooks, SetColStoreHooks> {};
+struct HookTable<ColStoreAreaHooks>
+    : GetSetHookTable<ColStoreAreaHooks, GetColStoreAreaHooks, SetColStoreAreaHooks> {};
+template <>
+struct HookTable<ColStoreMinigameHooks>
+    : GetSetHookTable<ColStoreMinigameHooks, GetColStoreMinigameHooks, SetColStoreMinigameHooks> {};
+template <>
+struct HookTable<ColStoreLoadingScreenHooks>
+    : GetSetHookTable<ColStoreLoadingScreenHooks, GetColStoreLoadingScreenHooks,
+                      SetColStoreLoadingScreenHooks> {};
 template <>
 struct HookTable<WorldCollisionPedHooks>
     : GetSetHookTable<WorldCollisionPedHooks, GetWorldCollisionPedHooks,
@@ -316,7 +323,22 @@ struct HookTable<AreaWorldHooks>
 template <>
 struct HookTable<LevelFileHooks> : RefHookTable<LevelFileHooks, GetLevelFileHooks> {};
 template <>
-struct HookTable<IplLoaderHooks> : RefHookTable<IplLoaderHooks, GetIplLoaderHooks> {};
+struct HookTable<IplLoaderMissionHooks>
+    : GetSetHookTable<IplLoaderMissionHooks, GetIplLoaderMissionHooks, SetIplLoaderMissionHooks> {};
+template <>
+struct HookTable<IplLoaderGameplayHooks>
+    : GetSetHookTable<IplLoaderGameplayHooks, GetIplLoaderGameplayHooks,
+                      SetIplLoaderGameplayHooks> {};
+template <>
+struct HookTable<IplLoaderProjectileHooks>
+    : GetSetHookTable<IplLoaderProjectileHooks, GetIplLoaderProjectileHooks,
+                      SetIplLoaderProjectileHooks> {};
+template <>
+struct HookTable<IplLoaderSeasonHooks>
+    : GetSetHookTable<IplLoaderSeasonHooks, GetIplLoaderSeasonHooks, SetIplLoaderSeasonHooks> {};
+template <>
+struct HookTable<IplLoaderPathHooks>
+    : GetSetHookTable<IplLoaderPathHooks, GetIplLoaderPathHooks, SetIplLoaderPathHooks> {};
 template <>
 struct HookTable<IplStoreHooks> : RefHookTable<IplStoreHooks, GetIplStoreHooks> {};
 template <>

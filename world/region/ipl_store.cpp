@@ -148,10 +148,6 @@ void InstallHandlers() {
 
 IplStoreHooks& GetIplStoreHooks() { return g_hooks; }
 
-void InstallIplStoreHooks() {
-  GetIplLoaderHooks().currentArea = [] { return GetCurrentArea(); };
-}
-
 void CIplStoreI::Initialise() {
   plat::RecordCall("CIplStoreI::Initialise");
   ScopedMemoryTag tag(kIplStoreTag);

@@ -62,9 +62,6 @@ struct IplStoreHooks {
   void (*deletePaths)(int32_t ipl) = nullptr;
 };
 IplStoreHooks& GetIplStoreHooks();
-// The collision store answers streaming's collision steps; the current area
-// answers the loaders.
-void InstallIplStoreHooks();
 
 struct IplStoreStats {
   uint32_t placed = 0;   // slot loads completed
