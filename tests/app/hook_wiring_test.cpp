@@ -20,7 +20,6 @@ const OwnerProbe kProbes[] = {
     {"prop areas", [] { return GetPropAnimAreaHooks().currentArea != nullptr; }},
     {"door table", [] { return GetDoorPropOps().isLocked != nullptr; }},
     {"collision models", [] { return GetEntityColModelHooks().getBounds != nullptr; }},
-    {"placement", [] { return GetIplStoreHooks().deletePoiLists != nullptr; }},
     {"area transitions", [] { return GetInputHooks().areaTransitionRunning != nullptr; }},
     {"areas for rides", [] { return EditRideHooks().currentArea != nullptr; }},
     {"attribute sets", [] { return GetModelHooks().findButes != nullptr; }},
@@ -45,7 +44,6 @@ class HookWiringTest : public ::testing::Test {
   ScopedHooks<PropAnimAreaHooks> propAreas_{PropAnimAreaHooks{}};
   ScopedHooks<DoorPropOps> doorOps_{DoorPropOps{}};
   ScopedHooks<EntityColModelHooks> col_{EntityColModelHooks{}};
-  ScopedHooks<IplStoreHooks> store_{IplStoreHooks{}};
   ScopedHooks<StreamingCameraHooks> streamingCamera_{StreamingCameraHooks{}};
   ScopedHooks<StreamingPlayerHooks> streamingPlayer_{StreamingPlayerHooks{}};
   ScopedHooks<InputHooks> input_{InputHooks{}};

@@ -340,7 +340,15 @@ template <>
 struct HookTable<IplLoaderPathHooks>
     : GetSetHookTable<IplLoaderPathHooks, GetIplLoaderPathHooks, SetIplLoaderPathHooks> {};
 template <>
-struct HookTable<IplStoreHooks> : RefHookTable<IplStoreHooks, GetIplStoreHooks> {};
+struct HookTable<IplStorePlayerHooks>
+    : GetSetHookTable<IplStorePlayerHooks, GetIplStorePlayerHooks, SetIplStorePlayerHooks> {};
+template <>
+struct HookTable<IplStoreProjectileHooks>
+    : GetSetHookTable<IplStoreProjectileHooks, GetIplStoreProjectileHooks,
+                      SetIplStoreProjectileHooks> {};
+template <>
+struct HookTable<IplStorePathHooks>
+    : GetSetHookTable<IplStorePathHooks, GetIplStorePathHooks, SetIplStorePathHooks> {};
 template <>
 struct HookTable<LeafEffectHooks> : RefHookTable<LeafEffectHooks, GetLeafEffectHooks> {};
 template <>

@@ -15,7 +15,6 @@
 #include "world/entities/world.h"
 #include "world/region/area_transitions.h"
 #include "world/region/ipl_loaders.h"
-#include "world/region/ipl_store.h"
 #include "world/models/model_info.h"
 #include "world/region/triggers.h"
 
@@ -118,7 +117,6 @@ void AddPlacedPoi(int32_t ipl, const char* const (&names)[4], uint32_t, const fl
 }
 
 void InstallPlacementHooks() {
-  GetIplStoreHooks().deletePoiLists = CPOIStore::DeleteLists;
   PropAnimPlacementHooks placement;
   placement.triggerPropModel = TriggerPropModel;
   SetPropAnimPlacementHooks(placement);

@@ -68,7 +68,7 @@ class TestPropAnim : public CEntity {
 class IplStoreTest : public WorldTest {
  protected:
   ScopedHooks<IplLoaderGameplayHooks> iplLoaderGameplayHooks_;
-  ScopedHooks<IplStoreHooks> iplStoreHooks_;
+  ScopedHooks<IplStorePlayerHooks> iplStorePlayerHooks_;
   void SetUp() override {
     WorldTest::SetUp();
     CdStreamShutdown();
@@ -249,10 +249,12 @@ TEST_F(IplStoreTest, APropAnimThePlayerHoldsKeepsItsSlotWhole) {
   RecordIplEntity(*CIplStoreI::GetSlot(a_), prop);
 
   g_heldModel = kModel;
-  GetIplStoreHooks().playerHoldsPropModel = [](int32_t* model) {
+  IplStorePlayerHooks player;
+  player.playerHoldsPropModel = [](int32_t* model) {
     *model = g_heldModel;
     return g_heldModel >= 0;
   };
+  SetIplStorePlayerHooks(player);
   CIplStoreI::Update(kP2);
   // Tested before anything went: the buildings and the prop are all there.
   EXPECT_TRUE(Loaded(a_));

@@ -38,7 +38,7 @@ constexpr int32_t kPropModel = 610;
 class IplWiringTest : public WorldTest {
  protected:
   // The world's own answers to the placement loaders.
-  ScopedInstall<InstallPlacementHooks, IplStoreHooks, PropAnimPlacementHooks> placementHooks_;
+  ScopedInstall<InstallPlacementHooks, PropAnimPlacementHooks> placementHooks_;
   void SetUp() override {
     WorldTest::SetUp();
     CdStreamShutdown();
