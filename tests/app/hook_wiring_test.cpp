@@ -20,9 +20,6 @@ const OwnerProbe kProbes[] = {
     {"prop areas", [] { return GetPropAnimAreaHooks().currentArea != nullptr; }},
     {"door table", [] { return GetDoorPropOps().isLocked != nullptr; }},
     {"collision models", [] { return GetEntityColModelHooks().getBounds != nullptr; }},
-    {"model world", [] { return GetIplLoaderHooks().addOccluder != nullptr; }},
-    {"IPL store", [] { return GetIplLoaderHooks().currentArea != nullptr; }},
-    {"placement", [] { return GetIplLoaderHooks().createRail != nullptr; }},
     {"area transitions", [] { return GetInputAreaHooks().areaTransitionRunning != nullptr; }},
     {"areas for rides", [] { return EditRideHooks().currentArea != nullptr; }},
     {"attribute sets", [] { return GetModelAttributeHooks().findButes != nullptr; }},
@@ -47,8 +44,6 @@ class HookWiringTest : public ::testing::Test {
   ScopedHooks<PropAnimAreaHooks> propAreas_{PropAnimAreaHooks{}};
   ScopedHooks<DoorPropOps> doorOps_{DoorPropOps{}};
   ScopedHooks<EntityColModelHooks> col_{EntityColModelHooks{}};
-  ScopedHooks<IplLoaderHooks> loaders_{IplLoaderHooks{}};
-  ScopedHooks<IplStoreHooks> store_{IplStoreHooks{}};
   ScopedHooks<StreamingCameraHooks> streamingCamera_{StreamingCameraHooks{}};
   ScopedHooks<StreamingPlayerHooks> streamingPlayer_{StreamingPlayerHooks{}};
   ScopedHooks<InputAreaHooks> inputArea_{InputAreaHooks{}};

@@ -170,8 +170,15 @@ template <>
 struct HookTable<WalkableMeshHooks>
     : GetSetHookTable<WalkableMeshHooks, GetWalkableMeshHooks, SetWalkableMeshHooks> {};
 template <>
-struct HookTable<ColStoreHooks>
-    : GetSetHookTable<ColStoreHooks, GetColStoreHooks, SetColStoreHooks> {};
+struct HookTable<ColStoreAreaHooks>
+    : GetSetHookTable<ColStoreAreaHooks, GetColStoreAreaHooks, SetColStoreAreaHooks> {};
+template <>
+struct HookTable<ColStoreMinigameHooks>
+    : GetSetHookTable<ColStoreMinigameHooks, GetColStoreMinigameHooks, SetColStoreMinigameHooks> {};
+template <>
+struct HookTable<ColStoreLoadingScreenHooks>
+    : GetSetHookTable<ColStoreLoadingScreenHooks, GetColStoreLoadingScreenHooks,
+                      SetColStoreLoadingScreenHooks> {};
 template <>
 struct HookTable<WorldCollisionPedHooks>
     : GetSetHookTable<WorldCollisionPedHooks, GetWorldCollisionPedHooks,
@@ -395,9 +402,32 @@ struct HookTable<AreaWorldHooks>
 template <>
 struct HookTable<LevelFileHooks> : RefHookTable<LevelFileHooks, GetLevelFileHooks> {};
 template <>
-struct HookTable<IplLoaderHooks> : RefHookTable<IplLoaderHooks, GetIplLoaderHooks> {};
+struct HookTable<IplLoaderMissionHooks>
+    : GetSetHookTable<IplLoaderMissionHooks, GetIplLoaderMissionHooks, SetIplLoaderMissionHooks> {};
 template <>
-struct HookTable<IplStoreHooks> : RefHookTable<IplStoreHooks, GetIplStoreHooks> {};
+struct HookTable<IplLoaderGameplayHooks>
+    : GetSetHookTable<IplLoaderGameplayHooks, GetIplLoaderGameplayHooks,
+                      SetIplLoaderGameplayHooks> {};
+template <>
+struct HookTable<IplLoaderProjectileHooks>
+    : GetSetHookTable<IplLoaderProjectileHooks, GetIplLoaderProjectileHooks,
+                      SetIplLoaderProjectileHooks> {};
+template <>
+struct HookTable<IplLoaderSeasonHooks>
+    : GetSetHookTable<IplLoaderSeasonHooks, GetIplLoaderSeasonHooks, SetIplLoaderSeasonHooks> {};
+template <>
+struct HookTable<IplLoaderPathHooks>
+    : GetSetHookTable<IplLoaderPathHooks, GetIplLoaderPathHooks, SetIplLoaderPathHooks> {};
+template <>
+struct HookTable<IplStorePlayerHooks>
+    : GetSetHookTable<IplStorePlayerHooks, GetIplStorePlayerHooks, SetIplStorePlayerHooks> {};
+template <>
+struct HookTable<IplStoreProjectileHooks>
+    : GetSetHookTable<IplStoreProjectileHooks, GetIplStoreProjectileHooks,
+                      SetIplStoreProjectileHooks> {};
+template <>
+struct HookTable<IplStorePathHooks>
+    : GetSetHookTable<IplStorePathHooks, GetIplStorePathHooks, SetIplStorePathHooks> {};
 template <>
 struct HookTable<LeafEffectHooks> : RefHookTable<LeafEffectHooks, GetLeafEffectHooks> {};
 template <>
