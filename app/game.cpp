@@ -90,6 +90,7 @@
 #include "platform/paths.h"
 #include "world/entities/pools.h"
 #include "render/render_services.h"
+#include "render/rw_camera.h"
 #include "render/zelko_main.h"
 #include "script/script_mgr.h"
 #include "story/cutscenes/cutscene_mgr.h"

@@ -36,6 +36,7 @@
 #include "peds/player_ped.h"
 #include "platform/call_record.h"
 #include "render/render_services.h"
+#include "render/rw_camera.h"
 #include "render/zelko_main.h"
 #include "script/script_mgr.h"
 #include "story/cutscenes/cutscene_mgr.h"

@@ -34,6 +34,7 @@
 #include "platform/paths.h"
 #include "platform/system.h"
 #include "render/render_services.h"
+#include "render/rw_camera.h"
 #include "render/zelko_main.h"
 #include "story/cutscenes/cutscene_mgr.h"
 #include "story/save/save_game_mgr.h"

@@ -32,6 +32,7 @@
 #include "platform/call_record.h"
 #include "platform/clock.h"
 #include "platform/window.h"
+#include "render/colour_rgba.h"
 #include "render/render_services.h"
 #include "expected_calls.h"
 #include "shell_harness.h"

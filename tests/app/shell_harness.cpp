@@ -31,7 +31,6 @@
 #include "platform/settings.h"
 #include "platform/system.h"
 #include "platform/window.h"
-#include "render/render_services.h"
 #include "render/zelko_main.h"
 #include "tools/lib/demo_data.h"
 #include "world/streaming/streaming.h"

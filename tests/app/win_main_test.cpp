@@ -38,7 +38,7 @@
 #include "platform/settings.h"
 #include "platform/system.h"
 #include "platform/window.h"
-#include "render/render_services.h"
+#include "render/rw_camera.h"
 #include "render/zelko_main.h"
 #include "expected_calls.h"
 #include "shell_harness.h"
