@@ -202,6 +202,13 @@ TEST_F(FrameTest, FrameRunsUpdateThenDrawingInOrder) {
   EXPECT_EQ(CountOf(calls, "CGame::Process"), 1u);
 }
 
+// The frame's own steps, whole: the update, the world drawing, the 2D
+// passes and the end of the frame.
+TEST_F(FrameTest, FrameStepsInOrder) {
+  const auto steps = shelltest::ShellStepsOf(ProcessFrame);
+  EXPECT_TRUE(SameCalls(steps, shelltest::kFrameSteps));
+}
+
 // What a frame runs under each freeze rule.
 struct FreezeCase {
   const char* name;

@@ -27,8 +27,8 @@ TEST_F(ShellTraceTest, NotesTheCalleeWithoutItsArgumentsInOrder) {
   shell_trace::Note("CPickups::Init ()");
   shell_trace::Note("NoArguments");
   shell_trace::Note("GetMoviePlayer().Play(name.c_str(), 2)");
-  EXPECT_EQ(shell_trace::Steps(), (std::vector<std::string>{"Twice", "CPickups::Init", "NoArguments",
-                                                            "GetMoviePlayer.Play"}));
+  EXPECT_EQ(shell_trace::Steps(), (std::vector<std::string>{"Twice", "CPickups::Init",
+                                                            "NoArguments", "GetMoviePlayer.Play"}));
   shell_trace::Clear();
   EXPECT_TRUE(shell_trace::Steps().empty());
 }
