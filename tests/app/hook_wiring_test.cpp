@@ -21,7 +21,7 @@ const OwnerProbe kProbes[] = {
     {"door table", [] { return GetDoorPropOps().isLocked != nullptr; }},
     {"collision models", [] { return GetEntityColModelHooks().getBounds != nullptr; }},
     {"model world", [] { return GetIplLoaderHooks().addOccluder != nullptr; }},
-    {"IPL store", [] { return GetStreamingWorldHooks().loadCollisionAround != nullptr; }},
+    {"IPL store", [] { return GetIplLoaderHooks().currentArea != nullptr; }},
     {"placement", [] { return GetIplLoaderHooks().createRail != nullptr; }},
     {"area transitions", [] { return GetInputHooks().areaTransitionRunning != nullptr; }},
     {"areas for rides", [] { return EditRideHooks().currentArea != nullptr; }},
@@ -34,7 +34,7 @@ const OwnerProbe kProbes[] = {
     {"season", [] { return GetModelHooks().season != nullptr; }},
     {"front end", [] { return GetInputHooks().frontEndActive != nullptr; }},
     {"demo areas", [] { return GetAreaCameraHooks().startFade != nullptr; }},
-    {"demo walk", [] { return GetStreamingWorldHooks().playerSpeed != nullptr; }},
+    {"demo walk", [] { return GetStreamingPlayerHooks().playerSpeed != nullptr; }},
     {"script tree list", [] { return GetActionTreeHooks().branchLoaded != nullptr; }},
 };
 
@@ -49,7 +49,8 @@ class HookWiringTest : public ::testing::Test {
   ScopedHooks<EntityColModelHooks> col_{EntityColModelHooks{}};
   ScopedHooks<IplLoaderHooks> loaders_{IplLoaderHooks{}};
   ScopedHooks<IplStoreHooks> store_{IplStoreHooks{}};
-  ScopedHooks<StreamingWorldHooks> streaming_{StreamingWorldHooks{}};
+  ScopedHooks<StreamingCameraHooks> streamingCamera_{StreamingCameraHooks{}};
+  ScopedHooks<StreamingPlayerHooks> streamingPlayer_{StreamingPlayerHooks{}};
   ScopedHooks<InputHooks> input_{InputHooks{}};
   ScopedHooks<RideHooks> rides_{RideHooks{}};
   ScopedHooks<ModelHooks> models_{ModelHooks{}};

@@ -417,4 +417,23 @@ TEST_F(ShellTest, GameFixedNamesArePooledInTheEnginesTable) {
   NiShutdown();
   ShutdownMemoryHeaps();
 }
+
+TEST_F(ShellTest, TheApplicationObjectHoldsTheFixedNamesForItsLife) {
+  static char commandLine[] = "";
+  InitialiseEarly(commandLine);
+  ClearFixedNameTable();
+  const char* slot = nullptr;
+  ASSERT_EQ(RegisterFixedName(&slot, "Reflection"), 0);
+  ZelkoMain* app = ZelkoMain::Create();
+  ASSERT_NE(app, nullptr);
+  {
+    NiFixedString same("Reflection");
+    EXPECT_EQ(slot, same.c_str());
+    delete app;
+    EXPECT_EQ(slot, nullptr);
+    EXPECT_EQ(same.GetRefCount(), 2u);  // the table and this handle
+  }
+  NiShutdown();
+  ShutdownMemoryHeaps();
+}
 }  // namespace

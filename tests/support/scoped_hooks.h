@@ -106,7 +106,38 @@ struct HookTable<ActionTreePedHooks> {
   static void Set(const ActionTreePedHooks& table) { gActionTreePedHooks = table; }
 };
 template <>
-struct HookTable<WorldHooks> : GetSetHookTable<WorldHooks, CWorld::GetHooks, CWorld::SetHooks> {};
+struct HookTable<WorldCutsceneHooks>
+    : GetSetHookTable<WorldCutsceneHooks, GetWorldCutsceneHooks, SetWorldCutsceneHooks> {};
+template <>
+struct HookTable<WorldPedHooks>
+    : GetSetHookTable<WorldPedHooks, GetWorldPedHooks, SetWorldPedHooks> {};
+template <>
+struct HookTable<WorldVehicleHooks>
+    : GetSetHookTable<WorldVehicleHooks, GetWorldVehicleHooks, SetWorldVehicleHooks> {};
+template <>
+struct HookTable<WorldPathHooks>
+    : GetSetHookTable<WorldPathHooks, GetWorldPathHooks, SetWorldPathHooks> {};
+template <>
+struct HookTable<WorldPopulationHooks>
+    : GetSetHookTable<WorldPopulationHooks, GetWorldPopulationHooks, SetWorldPopulationHooks> {};
+template <>
+struct HookTable<WorldProjectileHooks>
+    : GetSetHookTable<WorldProjectileHooks, GetWorldProjectileHooks, SetWorldProjectileHooks> {};
+template <>
+struct HookTable<WorldCameraHooks>
+    : GetSetHookTable<WorldCameraHooks, GetWorldCameraHooks, SetWorldCameraHooks> {};
+template <>
+struct HookTable<WorldAnimationHooks>
+    : GetSetHookTable<WorldAnimationHooks, GetWorldAnimationHooks, SetWorldAnimationHooks> {};
+template <>
+struct HookTable<WorldRadarHooks>
+    : GetSetHookTable<WorldRadarHooks, GetWorldRadarHooks, SetWorldRadarHooks> {};
+template <>
+struct HookTable<WorldQueryHooks>
+    : GetSetHookTable<WorldQueryHooks, GetWorldQueryHooks, SetWorldQueryHooks> {};
+template <>
+struct HookTable<WorldStoryHooks>
+    : GetSetHookTable<WorldStoryHooks, GetWorldStoryHooks, SetWorldStoryHooks> {};
 template <>
 struct HookTable<PoolsMakeEmptyHooks>
     : GetSetHookTable<PoolsMakeEmptyHooks, CPools::GetMakeEmptyHooks, CPools::SetMakeEmptyHooks> {};
@@ -142,8 +173,37 @@ template <>
 struct HookTable<ColStoreHooks>
     : GetSetHookTable<ColStoreHooks, GetColStoreHooks, SetColStoreHooks> {};
 template <>
-struct HookTable<WorldCollisionHooks>
-    : GetSetHookTable<WorldCollisionHooks, GetWorldCollisionHooks, SetWorldCollisionHooks> {};
+struct HookTable<WorldCollisionPedHooks>
+    : GetSetHookTable<WorldCollisionPedHooks, GetWorldCollisionPedHooks,
+                      SetWorldCollisionPedHooks> {};
+template <>
+struct HookTable<WorldCollisionVehicleHooks>
+    : GetSetHookTable<WorldCollisionVehicleHooks, GetWorldCollisionVehicleHooks,
+                      SetWorldCollisionVehicleHooks> {};
+template <>
+struct HookTable<WorldCollisionProjectileHooks>
+    : GetSetHookTable<WorldCollisionProjectileHooks, GetWorldCollisionProjectileHooks,
+                      SetWorldCollisionProjectileHooks> {};
+template <>
+struct HookTable<WorldCollisionPropHooks>
+    : GetSetHookTable<WorldCollisionPropHooks, GetWorldCollisionPropHooks,
+                      SetWorldCollisionPropHooks> {};
+template <>
+struct HookTable<WorldCollisionEffectHooks>
+    : GetSetHookTable<WorldCollisionEffectHooks, GetWorldCollisionEffectHooks,
+                      SetWorldCollisionEffectHooks> {};
+template <>
+struct HookTable<WorldCollisionSoundHooks>
+    : GetSetHookTable<WorldCollisionSoundHooks, GetWorldCollisionSoundHooks,
+                      SetWorldCollisionSoundHooks> {};
+template <>
+struct HookTable<WorldCollisionMinigameHooks>
+    : GetSetHookTable<WorldCollisionMinigameHooks, GetWorldCollisionMinigameHooks,
+                      SetWorldCollisionMinigameHooks> {};
+template <>
+struct HookTable<WorldCollisionGameplayHooks>
+    : GetSetHookTable<WorldCollisionGameplayHooks, GetWorldCollisionGameplayHooks,
+                      SetWorldCollisionGameplayHooks> {};
 template <>
 struct HookTable<AccessoryHooks>
     : GetSetHookTable<AccessoryHooks, GetAccessoryHooks, SetAccessoryHooks> {};
@@ -312,8 +372,38 @@ struct HookTable<LiquidHooks> : RefHookTable<LiquidHooks, GetLiquidHooks> {};
 template <>
 struct HookTable<PointListHooks> : RefHookTable<PointListHooks, GetPointListHooks> {};
 template <>
-struct HookTable<StreamingWorldHooks> : RefHookTable<StreamingWorldHooks, GetStreamingWorldHooks> {
-};
+struct HookTable<StreamingCameraHooks>
+    : GetSetHookTable<StreamingCameraHooks, GetStreamingCameraHooks, SetStreamingCameraHooks> {};
+template <>
+struct HookTable<StreamingPlayerHooks>
+    : GetSetHookTable<StreamingPlayerHooks, GetStreamingPlayerHooks, SetStreamingPlayerHooks> {};
+template <>
+struct HookTable<StreamingAreaHooks>
+    : GetSetHookTable<StreamingAreaHooks, GetStreamingAreaHooks, SetStreamingAreaHooks> {};
+template <>
+struct HookTable<StreamingGameplayHooks>
+    : GetSetHookTable<StreamingGameplayHooks, GetStreamingGameplayHooks,
+                      SetStreamingGameplayHooks> {};
+template <>
+struct HookTable<StreamingPropHooks>
+    : GetSetHookTable<StreamingPropHooks, GetStreamingPropHooks, SetStreamingPropHooks> {};
+template <>
+struct HookTable<StreamingAIHooks>
+    : GetSetHookTable<StreamingAIHooks, GetStreamingAIHooks, SetStreamingAIHooks> {};
+template <>
+struct HookTable<StreamingHudHooks>
+    : GetSetHookTable<StreamingHudHooks, GetStreamingHudHooks, SetStreamingHudHooks> {};
+template <>
+struct HookTable<StreamingLoadingScreenHooks>
+    : GetSetHookTable<StreamingLoadingScreenHooks, GetStreamingLoadingScreenHooks,
+                      SetStreamingLoadingScreenHooks> {};
+template <>
+struct HookTable<StreamingCutsceneHooks>
+    : GetSetHookTable<StreamingCutsceneHooks, GetStreamingCutsceneHooks,
+                      SetStreamingCutsceneHooks> {};
+template <>
+struct HookTable<StreamingSeasonHooks>
+    : GetSetHookTable<StreamingSeasonHooks, GetStreamingSeasonHooks, SetStreamingSeasonHooks> {};
 
 // Every prop-anim hook table, saved and emptied: a prop that asks its owners
 // nothing until the test fills a table.
@@ -349,4 +439,31 @@ struct ScopedEmptyObjectHooks {
   ScopedHooks<ObjectPropHooks> prop{ObjectPropHooks{}};
   ScopedHooks<ObjectStreamingHooks> streaming{ObjectStreamingHooks{}};
   ScopedHooks<ObjectDodgeballHooks> dodgeball{ObjectDodgeballHooks{}};
+};
+
+// Every world hook table, saved and emptied.
+struct ScopedEmptyWorldHooks {
+  ScopedHooks<WorldCutsceneHooks> cutscene{WorldCutsceneHooks{}};
+  ScopedHooks<WorldPedHooks> ped{WorldPedHooks{}};
+  ScopedHooks<WorldVehicleHooks> vehicle{WorldVehicleHooks{}};
+  ScopedHooks<WorldPathHooks> path{WorldPathHooks{}};
+  ScopedHooks<WorldPopulationHooks> population{WorldPopulationHooks{}};
+  ScopedHooks<WorldProjectileHooks> projectile{WorldProjectileHooks{}};
+  ScopedHooks<WorldCameraHooks> camera{WorldCameraHooks{}};
+  ScopedHooks<WorldAnimationHooks> animation{WorldAnimationHooks{}};
+  ScopedHooks<WorldRadarHooks> radar{WorldRadarHooks{}};
+  ScopedHooks<WorldQueryHooks> query{WorldQueryHooks{}};
+  ScopedHooks<WorldStoryHooks> story{WorldStoryHooks{}};
+};
+
+// Every world-collision hook table, saved and emptied.
+struct ScopedEmptyWorldCollisionHooks {
+  ScopedHooks<WorldCollisionPedHooks> ped{WorldCollisionPedHooks{}};
+  ScopedHooks<WorldCollisionVehicleHooks> vehicle{WorldCollisionVehicleHooks{}};
+  ScopedHooks<WorldCollisionProjectileHooks> projectile{WorldCollisionProjectileHooks{}};
+  ScopedHooks<WorldCollisionPropHooks> prop{WorldCollisionPropHooks{}};
+  ScopedHooks<WorldCollisionEffectHooks> effect{WorldCollisionEffectHooks{}};
+  ScopedHooks<WorldCollisionSoundHooks> sound{WorldCollisionSoundHooks{}};
+  ScopedHooks<WorldCollisionMinigameHooks> minigame{WorldCollisionMinigameHooks{}};
+  ScopedHooks<WorldCollisionGameplayHooks> gameplay{WorldCollisionGameplayHooks{}};
 };

@@ -111,7 +111,7 @@ class WorldTest : public TempDataRootTest {
   }
 
   // The world starts without hooks; the collision hooks are the test's own.
-  ScopedHooks<WorldHooks> worldHooksGuard_{WorldHooks{}};
+  ScopedEmptyWorldHooks worldHooksGuard_;
   ScopedHooks<EntityServiceHooks> serviceHooksGuard_{EntityServiceHooks{}};
   ScopedHooks<EntityColModelHooks> colHooksGuard_;
 

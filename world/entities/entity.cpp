@@ -172,7 +172,7 @@ bool CEntity::IsCollidable() const {
   if (GetFlag(kEfSharedEmptyCol)) return false;
   const CBaseModelInfo* info = GetModelInfo();
   if (!info) return false;
-  const auto& hooks = CWorld::GetHooks();
+  const WorldStoryHooks& hooks = GetWorldStoryHooks();
   const int32_t chapter = hooks.currentChapter ? hooks.currentChapter() : 0;
   if (chapter < 0 || chapter > 7) return false;
   return (info->chapterMask >> chapter) & 1u;

@@ -43,7 +43,7 @@ constexpr float kRecordHeightScale = 1.0f / 256.0f;
 constexpr int32_t kLoopCutOff = 120;
 
 CEntity* PlayerPed() {
-  const WorldHooks& w = CWorld::GetHooks();
+  const WorldPedHooks& w = GetWorldPedHooks();
   return w.findPlayerPed ? w.findPlayerPed() : nullptr;
 }
 

@@ -53,7 +53,7 @@ constexpr float kSameHitWindowSeconds = 0.1f;
 constexpr float kUsageHoldSeconds = 20.0f;
 
 CEntity* PlayerPed() {
-  const WorldHooks& w = CWorld::GetHooks();
+  const WorldPedHooks& w = GetWorldPedHooks();
   return w.findPlayerPed ? w.findPlayerPed() : nullptr;
 }
 

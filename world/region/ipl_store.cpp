@@ -149,9 +149,6 @@ void InstallHandlers() {
 IplStoreHooks& GetIplStoreHooks() { return g_hooks; }
 
 void InstallIplStoreHooks() {
-  StreamingWorldHooks& h = GetStreamingWorldHooks();
-  h.loadCollisionAround = [](const CVector& p) { CColStore::LoadCollisionAround(p.x, p.y, p.z); };
-  h.ensureCollisionIsInMemory = [](const CVector& p) { CColStore::EnsureCollisionIsInMemory(p); };
   GetIplLoaderHooks().currentArea = [] { return GetCurrentArea(); };
 }
 

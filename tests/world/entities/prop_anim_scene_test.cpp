@@ -134,9 +134,9 @@ class PropSceneTest : public WorldTest {
     area.currentArea = [] { return g.currentArea; };
     area.secondaryVisibleArea = [] { return g.secondArea; };
     SetPropAnimAreaHooks(area);
-    WorldHooks w;
+    WorldPedHooks w;
     w.findPlayerPed = [] { return g.player; };
-    CWorld::SetHooks(w);
+    SetWorldPedHooks(w);
   }
   void TearDown() override {
     for (CPropAnim* p : made_) delete p;

@@ -916,6 +916,20 @@ TEST_F(HoldTest, HasModelLoadedOrRequestAsksThenHolds) {
   EXPECT_FALSE(CStreaming::GetInfo(TxdId("tex"))->flags & STREAMFLAGS_MISSION);
 }
 
+TEST_F(HoldTest, SpecialModelsAreCountedFromTheFirstSpecialPed) {
+  CStreaming::RequestModel(701, STREAMFLAGS_MISSION);
+  CStreaming::LoadAllRequestedModels(false);
+  ASSERT_TRUE(CStreaming::GetInfo(701)->flags & STREAMFLAGS_MISSION);
+  CStreaming::SetSpecialModelNotNeededByMission(1);  // no special peds named yet
+  EXPECT_TRUE(CStreaming::GetInfo(701)->flags & STREAMFLAGS_MISSION);
+  CModelInfo::ms_specialPedRange.Include(699);
+  CStreaming::SetSpecialModelNotNeededByMission(-1);
+  EXPECT_TRUE(CStreaming::GetInfo(701)->flags & STREAMFLAGS_MISSION);
+  CStreaming::SetSpecialModelNotNeededByMission(2);
+  EXPECT_FALSE(CStreaming::GetInfo(701)->flags & STREAMFLAGS_MISSION);
+  EXPECT_TRUE(CStreaming::IsOnLoadedList(701));
+}
+
 TEST_F(HoldTest, SetModelDeletableCancelsAPendingRequest) {
   CStreaming::RequestModel(701, STREAMFLAGS_DONT_DELETE);
   EXPECT_EQ(State(701), STREAMSTATE_REQUESTED);
