@@ -65,6 +65,7 @@ endif()
 
 include(${CMAKE_SOURCE_DIR}/cmake/lua.cmake)
 include(${CMAKE_SOURCE_DIR}/cmake/openal.cmake)
+include(${CMAKE_SOURCE_DIR}/cmake/gpu_gl.cmake)
 
 # The layer table holds: every include runs down the layers.
 enable_testing()

@@ -4,13 +4,20 @@ namespace plat::gpu {
 
 const char* ResultName(Result r) {
   switch (r) {
-    case Result::kOk: return "ok";
-    case Result::kInvalidCall: return "invalid call";
-    case Result::kOutOfMemory: return "out of memory";
-    case Result::kDeviceLost: return "device lost";
-    case Result::kDeviceNotReset: return "device not reset";
-    case Result::kNotAvailable: return "not available";
-    case Result::kCompileFailed: return "compile failed";
+    case Result::kOk:
+      return "ok";
+    case Result::kInvalidCall:
+      return "invalid call";
+    case Result::kOutOfMemory:
+      return "out of memory";
+    case Result::kDeviceLost:
+      return "device lost";
+    case Result::kDeviceNotReset:
+      return "device not reset";
+    case Result::kNotAvailable:
+      return "not available";
+    case Result::kCompileFailed:
+      return "compile failed";
   }
   return "unknown";
 }
@@ -24,8 +31,10 @@ uint32_t BytesPerPixel(Format f) {
     case fmt::kD24X8:
     case fmt::kR32F:
     case fmt::kG16R16F:
-    case fmt::kIndex32: return 4;
-    case fmt::kR8G8B8: return 3;
+    case fmt::kIndex32:
+      return 4;
+    case fmt::kR8G8B8:
+      return 3;
     case fmt::kR5G6B5:
     case fmt::kX1R5G5B5:
     case fmt::kA1R5G5B5:
@@ -33,13 +42,18 @@ uint32_t BytesPerPixel(Format f) {
     case fmt::kA8L8:
     case fmt::kD16:
     case fmt::kR16F:
-    case fmt::kIndex16: return 2;
+    case fmt::kIndex16:
+      return 2;
     case fmt::kA8:
-    case fmt::kL8: return 1;
+    case fmt::kL8:
+      return 1;
     case fmt::kA16B16G16R16F:
-    case fmt::kG32R32F: return 8;
-    case fmt::kA32B32G32R32F: return 16;
-    default: return 0;
+    case fmt::kG32R32F:
+      return 8;
+    case fmt::kA32B32G32R32F:
+      return 16;
+    default:
+      return 0;
   }
 }
 
@@ -47,9 +61,7 @@ bool IsDepthFormat(Format f) {
   return f == fmt::kD32 || f == fmt::kD24S8 || f == fmt::kD24X8 || f == fmt::kD16;
 }
 
-bool IsCompressedFormat(Format f) {
-  return f == fmt::kDxt1 || f == fmt::kDxt3 || f == fmt::kDxt5;
-}
+bool IsCompressedFormat(Format f) { return f == fmt::kDxt1 || f == fmt::kDxt3 || f == fmt::kDxt5; }
 
 uint32_t ElementSize(uint8_t type) {
   static const uint8_t kSizes[17] = {4, 8, 12, 16, 4, 4, 4, 8, 4, 4, 8, 4, 8, 4, 4, 4, 8};
@@ -59,24 +71,32 @@ uint32_t ElementSize(uint8_t type) {
 uint32_t PrimitiveVertexCount(Primitive kind, uint32_t primitives) {
   if (primitives == 0) return 0;
   switch (kind) {
-    case Primitive::kPointList: return primitives;
-    case Primitive::kLineList: return primitives * 2;
-    case Primitive::kLineStrip: return primitives + 1;
-    case Primitive::kTriangleList: return primitives * 3;
+    case Primitive::kPointList:
+      return primitives;
+    case Primitive::kLineList:
+      return primitives * 2;
+    case Primitive::kLineStrip:
+      return primitives + 1;
+    case Primitive::kTriangleList:
+      return primitives * 3;
     case Primitive::kTriangleStrip:
-    case Primitive::kTriangleFan: return primitives + 2;
+    case Primitive::kTriangleFan:
+      return primitives + 2;
   }
   return 0;
 }
 
 uint32_t ConstFileRegisters(ConstFile file) {
   switch (file) {
-    case ConstFile::kVertexFloat: return 256;
-    case ConstFile::kPixelFloat: return 224;
+    case ConstFile::kVertexFloat:
+      return 256;
+    case ConstFile::kPixelFloat:
+      return 224;
     case ConstFile::kVertexInt:
     case ConstFile::kPixelInt:
     case ConstFile::kVertexBool:
-    case ConstFile::kPixelBool: return 16;
+    case ConstFile::kPixelBool:
+      return 16;
   }
   return 0;
 }
@@ -96,10 +116,14 @@ bool ParseProfile(const std::string& profile, Stage* stage, uint32_t* version) {
 
 const char* ProfileName(Profile p) {
   switch (p) {
-    case Profile::kShaderModel3: return "shader model 3";
-    case Profile::kShaderModel2: return "shader model 2";
-    case Profile::kNoHardwareVertexProcessing: return "no hardware vertex processing";
-    case Profile::kNoCompressedTextures: return "no compressed textures";
+    case Profile::kShaderModel3:
+      return "shader model 3";
+    case Profile::kShaderModel2:
+      return "shader model 2";
+    case Profile::kNoHardwareVertexProcessing:
+      return "no hardware vertex processing";
+    case Profile::kNoCompressedTextures:
+      return "no compressed textures";
   }
   return "unknown";
 }

@@ -21,12 +21,12 @@ namespace plat::gpu {
 
 enum class Result : int32_t {
   kOk = 0,
-  kInvalidCall,    // bad arguments, unknown resource, wrong state
-  kOutOfMemory,    // a creation found no room
-  kDeviceLost,     // the device is gone; wait, then reset
-  kDeviceNotReset, // the device can be reset now
-  kNotAvailable,   // the adapter or profile cannot do this
-  kCompileFailed,  // a program's text did not compile
+  kInvalidCall,     // bad arguments, unknown resource, wrong state
+  kOutOfMemory,     // a creation found no room
+  kDeviceLost,      // the device is gone; wait, then reset
+  kDeviceNotReset,  // the device can be reset now
+  kNotAvailable,    // the adapter or profile cannot do this
+  kCompileFailed,   // a program's text did not compile
 };
 const char* ResultName(Result r);
 
@@ -259,8 +259,7 @@ class Device {
 
   // Vertex declarations (the list ends at the first element of type kUnused
   // or at the span's end).
-  virtual Result CreateVertexDeclaration(std::span<const VertexElement> elements,
-                                         Handle* out) = 0;
+  virtual Result CreateVertexDeclaration(std::span<const VertexElement> elements, Handle* out) = 0;
   virtual Result SetVertexDeclaration(Handle declaration) = 0;
 
   // Textures and surfaces. A texture level's surface, render targets, depth

@@ -19,10 +19,14 @@ namespace gpu = plat::gpu;
 enum class Scene { kClear, kTriangle, kTexturedQuad, kSparseConstants };
 inline const char* SceneName(Scene s) {
   switch (s) {
-    case Scene::kClear: return "Clear";
-    case Scene::kTriangle: return "Triangle";
-    case Scene::kTexturedQuad: return "TexturedQuad";
-    case Scene::kSparseConstants: return "SparseConstants";
+    case Scene::kClear:
+      return "Clear";
+    case Scene::kTriangle:
+      return "Triangle";
+    case Scene::kTexturedQuad:
+      return "TexturedQuad";
+    case Scene::kSparseConstants:
+      return "SparseConstants";
   }
   return "Unknown";
 }

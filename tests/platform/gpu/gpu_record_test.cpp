@@ -17,8 +17,7 @@ namespace {
 std::unique_ptr<gpu::Device> MakeDevice(gpu::Profile profile = gpu::Profile::kShaderModel3) {
   auto system = gpu::CreateRecordingSystem(profile);
   std::unique_ptr<gpu::Device> device;
-  EXPECT_EQ(gpu::CreateDeviceWithFallbacks(*system, 0, gpu_scenes::SmallTarget(), &device,
-                                           nullptr),
+  EXPECT_EQ(gpu::CreateDeviceWithFallbacks(*system, 0, gpu_scenes::SmallTarget(), &device, nullptr),
             Result::kOk);
   return device;
 }
@@ -63,7 +62,8 @@ INSTANTIATE_TEST_SUITE_P(Scenes, RecordedScene,
                                            Scene::kSparseConstants),
                          [](const auto& info) { return std::string(SceneName(info.param)); });
 
-// The first frame's record, whole (the device's creation opens it): the pinned bytes a run must repeat.
+// The first frame's record, whole (the device's creation opens it): the pinned bytes a run must
+// repeat.
 TEST(RecordingDevice, ClearFrameIsPinned) {
   auto d = MakeDevice();
   gpu_scenes::Draw(*d, Scene::kClear);
@@ -117,8 +117,7 @@ TEST(RecordingDevice, RefusesMisuse) {
   gpu::Handle vb = 0, decl = 0, ib = 0;
   ASSERT_EQ(d->CreateVertexBuffer(48, 0, gpu::Pool::kManaged, &vb), Result::kOk);
   ASSERT_EQ(d->CreateVertexDeclaration(gpu_scenes::kElements, &decl), Result::kOk);
-  ASSERT_EQ(d->CreateIndexBuffer(12, 0, gpu::fmt::kIndex16, gpu::Pool::kManaged, &ib),
-            Result::kOk);
+  ASSERT_EQ(d->CreateIndexBuffer(12, 0, gpu::fmt::kIndex16, gpu::Pool::kManaged, &ib), Result::kOk);
   void* p = nullptr;
   ASSERT_EQ(d->LockBuffer(vb, 0, 0, 0, &p), Result::kOk);
   EXPECT_EQ(d->LockBuffer(vb, 0, 0, 0, &p), Result::kInvalidCall) << "locked twice";
@@ -251,18 +250,19 @@ TEST_P(ProfileTest, AnswersFromTheProfile) {
 
 INSTANTIATE_TEST_SUITE_P(
     Profiles, ProfileTest,
-    ::testing::Values(
-        ProfileCase{"ShaderModel3", gpu::Profile::kShaderModel3,
-                    gpu::VertexProcessing::kPureHardware, Result::kOk, Result::kOk, Result::kOk},
-        ProfileCase{"ShaderModel2", gpu::Profile::kShaderModel2,
-                    gpu::VertexProcessing::kPureHardware, Result::kNotAvailable,
-                    Result::kNotAvailable, Result::kOk},
-        ProfileCase{"NoHardwareVertexProcessing", gpu::Profile::kNoHardwareVertexProcessing,
-                    gpu::VertexProcessing::kSoftware, Result::kOk, Result::kNotAvailable,
-                    Result::kOk},
-        ProfileCase{"NoCompressedTextures", gpu::Profile::kNoCompressedTextures,
-                    gpu::VertexProcessing::kPureHardware, Result::kOk, Result::kOk,
-                    Result::kNotAvailable}),
+    ::testing::Values(ProfileCase{"ShaderModel3", gpu::Profile::kShaderModel3,
+                                  gpu::VertexProcessing::kPureHardware, Result::kOk, Result::kOk,
+                                  Result::kOk},
+                      ProfileCase{"ShaderModel2", gpu::Profile::kShaderModel2,
+                                  gpu::VertexProcessing::kPureHardware, Result::kNotAvailable,
+                                  Result::kNotAvailable, Result::kOk},
+                      ProfileCase{"NoHardwareVertexProcessing",
+                                  gpu::Profile::kNoHardwareVertexProcessing,
+                                  gpu::VertexProcessing::kSoftware, Result::kOk,
+                                  Result::kNotAvailable, Result::kOk},
+                      ProfileCase{"NoCompressedTextures", gpu::Profile::kNoCompressedTextures,
+                                  gpu::VertexProcessing::kPureHardware, Result::kOk, Result::kOk,
+                                  Result::kNotAvailable}),
     CaseName());
 
 TEST(GpuTables, ProfilesAndSizes) {
