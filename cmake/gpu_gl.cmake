@@ -18,3 +18,12 @@ else()
   message(STATUS "EGL, OpenGL, glslang or SPIRV-Cross not found: no OpenGL graphics back end")
   set(GAME_GPU_GL OFF)
 endif()
+
+# Screenshots as PNG (libpng); without it they are refused with a log line.
+if(PKG_CONFIG_FOUND)
+  pkg_check_modules(GPU_PNG QUIET IMPORTED_TARGET libpng)
+endif()
+if(TARGET platform_gpu_gl AND GPU_PNG_FOUND)
+  target_compile_definitions(platform_gpu_gl PRIVATE GAME_GPU_PNG=1)
+  target_link_libraries(platform_gpu_gl PRIVATE PkgConfig::GPU_PNG)
+endif()
