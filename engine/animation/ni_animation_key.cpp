@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <new>
+#include <type_traits>
 
 #include "engine/core/ni_memory.h"
 #include "engine/core/ni_stream.h"
@@ -103,8 +104,9 @@ void TcbTangents(const V& prev, const V& cur, const V& next, float dp, float dn,
   const float oneT = 1.0f - T;
   in = (g * (oneT * (1.0f - C) * (1.0f + B) * 0.5f) + h * (oneT * (1.0f + C) * (1.0f - B) * 0.5f)) *
        (2.0f * dp / (dp + dn));
-  out = (g * (oneT * (1.0f + C) * (1.0f + B) * 0.5f) + h * (oneT * (1.0f - C) * (1.0f - B) * 0.5f)) *
-        (2.0f * dn / (dp + dn));
+  out =
+      (g * (oneT * (1.0f + C) * (1.0f + B) * 0.5f) + h * (oneT * (1.0f - C) * (1.0f - B) * 0.5f)) *
+      (2.0f * dn / (dp + dn));
 }
 
 template <class K, class Base, class V, V Base::*Value, V K::*In, V K::*Out>
@@ -182,9 +184,9 @@ void FillRotBez(NiKey* keys, uint32_t count, uint8_t stride) {
     const uint32_t p = i == 0 ? 0 : i - 1;
     const uint32_t r = i == count - 1 ? i : i + 1;
     NiBezRotKey* k = NiKeyAt<NiBezRotKey>(keys, i, stride);
-    k->m_kIntermediate = NiQuaternion::Intermediate(NiKeyAt<NiRotKey>(keys, p, stride)->m_kValue,
-                                                    k->m_kValue,
-                                                    NiKeyAt<NiRotKey>(keys, r, stride)->m_kValue);
+    k->m_kIntermediate =
+        NiQuaternion::Intermediate(NiKeyAt<NiRotKey>(keys, p, stride)->m_kValue, k->m_kValue,
+                                   NiKeyAt<NiRotKey>(keys, r, stride)->m_kValue);
   }
 }
 
@@ -231,8 +233,8 @@ void InterpLinear(float t, NiKey* a, NiKey* b, void* out) {
       static_cast<K*>(a)->m_kValue * (1.0f - t) + static_cast<K*>(b)->m_kValue * t;
 }
 void InterpFloatLinear(float t, NiKey* a, NiKey* b, void* out) {
-  *static_cast<float*>(out) =
-      static_cast<NiFloatKey*>(a)->m_fValue * (1.0f - t) + static_cast<NiFloatKey*>(b)->m_fValue * t;
+  *static_cast<float*>(out) = static_cast<NiFloatKey*>(a)->m_fValue * (1.0f - t) +
+                              static_cast<NiFloatKey*>(b)->m_fValue * t;
 }
 void InterpColorLinear(float t, NiKey* a, NiKey* b, void* out) {
   const NiColorRGBA& p = static_cast<NiColorKey*>(a)->m_kValue;
@@ -246,8 +248,8 @@ void InterpStep(float t, NiKey* a, NiKey* b, void* out) {
   *static_cast<V*>(out) = t < 1.0f ? static_cast<K*>(a)->*Value : static_cast<K*>(b)->*Value;
 }
 void InterpBoolStep(float t, NiKey* a, NiKey* b, void* out) {
-  const uint8_t v = t < 1.0f ? static_cast<NiBoolKey*>(a)->m_ucValue
-                             : static_cast<NiBoolKey*>(b)->m_ucValue;
+  const uint8_t v =
+      t < 1.0f ? static_cast<NiBoolKey*>(a)->m_ucValue : static_cast<NiBoolKey*>(b)->m_ucValue;
   *static_cast<bool*>(out) = v != 0;
 }
 template <class V>
@@ -296,8 +298,8 @@ void InterpRotLinear(float t, NiKey* a, NiKey* b, void* out) {
 void InterpRotBez(float t, NiKey* a, NiKey* b, void* out) {
   const NiBezRotKey* k0 = static_cast<NiBezRotKey*>(a);
   const NiBezRotKey* k1 = static_cast<NiBezRotKey*>(b);
-  *static_cast<NiQuaternion*>(out) = NiQuaternion::Squad(t, k0->m_kValue, k0->m_kIntermediate,
-                                                         k1->m_kIntermediate, k1->m_kValue);
+  *static_cast<NiQuaternion*>(out) =
+      NiQuaternion::Squad(t, k0->m_kValue, k0->m_kIntermediate, k1->m_kIntermediate, k1->m_kValue);
 }
 void InterpRotTcb(float t, NiKey* a, NiKey* b, void* out) {
   const NiTCBRotKey* k0 = static_cast<NiTCBRotKey*>(a);
@@ -493,6 +495,133 @@ void SaveEuler(NiStream& stream, NiKey* keys, uint32_t count) {
   }
 }
 
+// --- Insertion ---
+
+// The index of the first key later than `time`, or -1 when a key sits
+// exactly there (or its time does not compare).
+int64_t InsertPosition(NiKey* keys, uint32_t count, uint8_t stride, float time) {
+  for (uint32_t i = 0; i < count; ++i) {
+    const float k = NiKeyAt<NiKey>(keys, i, stride)->m_fTime;
+    if (k > time) return i;
+    if (!(k < time)) return -1;
+  }
+  return count;
+}
+
+template <class K>
+void SetInsertedValue(K& key, NiKeyType type, NiKey* keys, uint32_t count, float time) {
+  constexpr uint8_t stride = sizeof(K);
+  if constexpr (std::is_base_of_v<NiFloatKey, K>)
+    key.m_fValue = NiFloatKey::EvaluateClamped(time, keys, type, count, stride);
+  else if constexpr (std::is_base_of_v<NiPosKey, K>)
+    key.m_kValue = NiPosKey::EvaluateClamped(time, keys, type, count, stride);
+  else if constexpr (std::is_base_of_v<NiRotKey, K>)
+    key.m_kValue = NiRotKey::EvaluateClamped(time, keys, type, count, stride);
+  else if constexpr (std::is_base_of_v<NiColorKey, K>)
+    key.m_kValue = NiColorKey::EvaluateClamped(time, keys, type, count, stride);
+  else
+    key.m_ucValue = NiBoolKey::EvaluateClamped(time, keys, type, count, stride) ? 1 : 0;
+}
+
+// Splits a Hermite segment at the new key without changing its shape.
+template <class K, class V>
+void SplitBezier(K* p, K* key, K* n, float time) {
+  const float span = n->m_fTime - p->m_fTime;
+  const float s = (time - p->m_fTime) / span;
+  V value, fo, ni;
+  if constexpr (std::is_same_v<V, float>) {
+    value = n->m_fValue - p->m_fValue;
+    fo = p->m_fOutTan;
+    ni = n->m_fInTan;
+  } else {
+    value = n->m_kValue - p->m_kValue;
+    fo = p->m_kOutTan;
+    ni = n->m_kInTan;
+  }
+  const V D = value;
+  const V slope =
+      (fo + ((fo - D * 2.0f + ni) * (3.0f * s) + (D * 3.0f - fo * 2.0f - ni) * 2.0f) * s) *
+      (1.0f / span);
+  if constexpr (std::is_same_v<V, float>) {
+    key->m_fInTan = slope * (time - p->m_fTime);
+    key->m_fOutTan = slope * (n->m_fTime - time);
+    p->m_fOutTan = fo * s;
+    n->m_fInTan = ni * ((n->m_fTime - time) / span);
+  } else {
+    key->m_kInTan = slope * (time - p->m_fTime);
+    key->m_kOutTan = slope * (n->m_fTime - time);
+    p->m_kOutTan = fo * s;
+    n->m_kInTan = ni * ((n->m_fTime - time) / span);
+  }
+}
+
+template <class K, NiKeyContent Content, NiKeyType Type>
+bool InsertKeyOf(float time, NiKey** keysRef, uint32_t* countRef) {
+  NiKey* keys = *keysRef;
+  const uint32_t count = *countRef;
+  constexpr uint8_t stride = sizeof(K);
+  const int64_t found = InsertPosition(keys, count, stride, time);
+  if (found < 0) return false;
+  const uint32_t pos = uint32_t(found);
+  NiKey* grown = NewKeys<K>(count + 1);
+  K* out = static_cast<K*>(grown);
+  const K* in = static_cast<const K*>(keys);
+  for (uint32_t i = 0; i < pos; ++i) out[i] = in[i];
+  for (uint32_t i = pos; i < count; ++i) out[i + 1] = in[i];
+  K& key = out[pos];
+  SetInsertedValue(key, Type, keys, count, time);
+  key.m_fTime = time;
+  if constexpr (std::is_same_v<K, NiBezFloatKey> || std::is_same_v<K, NiBezPosKey>) {
+    using V = std::conditional_t<std::is_same_v<K, NiBezFloatKey>, float, NiPoint3>;
+    if (pos != 0 && pos != count) SplitBezier<K, V>(&out[pos - 1], &key, &out[pos + 1], time);
+  }
+  const NiKeyOperations& row = NiKeyOperationTable::Row(Content, Type);
+  if constexpr (Type == NiKeyType::TCB || Type == NiKeyType::BEZIER ||
+                Content == NiKeyContent::ROT) {
+    if (row.FillDerived) row.FillDerived(grown, count + 1, stride);
+  }
+  DeleteKeys<K>(keys);
+  *keysRef = grown;
+  *countRef = count + 1;
+  return true;
+}
+
+bool InsertEuler(float time, NiKey** keysRef, uint32_t* countRef) {
+  if (!*keysRef || !*countRef) {
+    NiKeyOperationTable::Row(NiKeyContent::ROT, NiKeyType::EULER).DeleteArray(*keysRef);
+    *keysRef = NewKeys<NiEulerRotKey>(1);
+    *countRef = 1;
+  }
+  NiEulerRotKey* k = static_cast<NiEulerRotKey*>(*keysRef);
+  bool any = false;
+  for (int c = 0; c < 3; ++c) {
+    if (!k->m_auiNumKeys[c]) continue;
+    const NiKeyOperations& row = NiKeyOperationTable::Row(NiKeyContent::FLOAT, k->m_aeType[c]);
+    if (row.InsertKey && row.InsertKey(time, &k->m_apkKeys[c], &k->m_auiNumKeys[c])) any = true;
+    k->m_auiLastIdx[c] = 0;
+  }
+  return any;
+}
+
+// Largest sampled curvature over every segment, 21 samples each.
+template <class K>
+float MaxCurvatureOf(NiKey* keys, uint32_t count) {
+  float best = 0.0f;
+  for (uint32_t i = 0; i + 1 < count; ++i) {
+    const NiKey* k0 = &static_cast<K*>(keys)[i];
+    const NiKey* k1 = &static_cast<K*>(keys)[i + 1];
+    for (int j = 0; j <= 20; ++j) {
+      const float t = float(j) / 20.0f;
+      NiPoint3 d1, d2;
+      FirstCubic<K>(t, k0, k1, d1);
+      SecondCubic<K>(t, k0, k1, d2);
+      const float k = d1.Cross(d2).Length() / d1.SqrLength();
+      if (k > best) best = k;
+    }
+  }
+  return best;
+}
+
 // --- Table ---
 
 template <class K>
@@ -541,9 +670,8 @@ std::array<NiKeyOperations, NiKeyOperationTable::ROW_COUNT> BuildTable() {
     Common<NiFloatKey>(r);
     r.FillDerived = FillNothing;
     r.IsKeyEqual = EqFloat;
-    r.Interpolate = type == T::LINEAR
-                        ? InterpFloatLinear
-                        : InterpStep<NiFloatKey, float, &NiFloatKey::m_fValue>;
+    r.Interpolate = type == T::LINEAR ? InterpFloatLinear
+                                      : InterpStep<NiFloatKey, float, &NiFloatKey::m_fValue>;
     r.LoadKeys = [](NiStream& s, uint32_t n) {
       return LoadRecords<NiFloatKey>(s, n, 8, [](NiStream& st, NiFloatKey& k) {
         LoadFloat(st, k.m_fTime);
@@ -726,9 +854,8 @@ std::array<NiKeyOperations, NiKeyOperationTable::ROW_COUNT> BuildTable() {
     Common<NiRotKey>(r);
     r.FillDerived = FillRotSigns;
     r.IsKeyEqual = EqRot;
-    r.Interpolate = type == T::LINEAR
-                        ? InterpRotLinear
-                        : InterpStep<NiRotKey, NiQuaternion, &NiRotKey::m_kValue>;
+    r.Interpolate = type == T::LINEAR ? InterpRotLinear
+                                      : InterpStep<NiRotKey, NiQuaternion, &NiRotKey::m_kValue>;
     rotRecords(r);
   }
   {
@@ -802,9 +929,8 @@ std::array<NiKeyOperations, NiKeyOperationTable::ROW_COUNT> BuildTable() {
     NiKeyOperations& r = row(C::COLOR, type);
     Common<NiColorKey>(r);
     r.IsKeyEqual = EqColor;
-    r.Interpolate = type == T::LINEAR
-                        ? InterpColorLinear
-                        : InterpStep<NiColorKey, NiColorRGBA, &NiColorKey::m_kValue>;
+    r.Interpolate = type == T::LINEAR ? InterpColorLinear
+                                      : InterpStep<NiColorKey, NiColorRGBA, &NiColorKey::m_kValue>;
     r.LoadKeys = [](NiStream& s, uint32_t n) {
       return LoadRecords<NiColorKey>(s, n, 20, [](NiStream& st, NiColorKey& k) {
         LoadFloat(st, k.m_fTime);
@@ -849,6 +975,25 @@ std::array<NiKeyOperations, NiKeyOperationTable::ROW_COUNT> BuildTable() {
       }
     };
   }
+  // Insertion, every row but the empty ones.
+  row(C::FLOAT, T::LINEAR).InsertKey = InsertKeyOf<NiFloatKey, C::FLOAT, T::LINEAR>;
+  row(C::FLOAT, T::STEP).InsertKey = InsertKeyOf<NiFloatKey, C::FLOAT, T::STEP>;
+  row(C::FLOAT, T::BEZIER).InsertKey = InsertKeyOf<NiBezFloatKey, C::FLOAT, T::BEZIER>;
+  row(C::FLOAT, T::TCB).InsertKey = InsertKeyOf<NiTCBFloatKey, C::FLOAT, T::TCB>;
+  row(C::POS, T::LINEAR).InsertKey = InsertKeyOf<NiPosKey, C::POS, T::LINEAR>;
+  row(C::POS, T::STEP).InsertKey = InsertKeyOf<NiPosKey, C::POS, T::STEP>;
+  row(C::POS, T::BEZIER).InsertKey = InsertKeyOf<NiBezPosKey, C::POS, T::BEZIER>;
+  row(C::POS, T::TCB).InsertKey = InsertKeyOf<NiTCBPosKey, C::POS, T::TCB>;
+  row(C::ROT, T::LINEAR).InsertKey = InsertKeyOf<NiRotKey, C::ROT, T::LINEAR>;
+  row(C::ROT, T::STEP).InsertKey = InsertKeyOf<NiRotKey, C::ROT, T::STEP>;
+  row(C::ROT, T::BEZIER).InsertKey = InsertKeyOf<NiBezRotKey, C::ROT, T::BEZIER>;
+  row(C::ROT, T::TCB).InsertKey = InsertKeyOf<NiTCBRotKey, C::ROT, T::TCB>;
+  row(C::ROT, T::EULER).InsertKey = InsertEuler;
+  row(C::COLOR, T::LINEAR).InsertKey = InsertKeyOf<NiColorKey, C::COLOR, T::LINEAR>;
+  row(C::COLOR, T::STEP).InsertKey = InsertKeyOf<NiColorKey, C::COLOR, T::STEP>;
+  row(C::BOOL, T::STEP).InsertKey = InsertKeyOf<NiBoolKey, C::BOOL, T::STEP>;
+  row(C::POS, T::BEZIER).MaxCurvature = MaxCurvatureOf<NiBezPosKey>;
+  row(C::POS, T::TCB).MaxCurvature = MaxCurvatureOf<NiTCBPosKey>;
   return t;
 }
 
@@ -896,8 +1041,8 @@ V EvaluateKeys(float time, NiKey* keys, NiKeyContent content, NiKeyType type, ui
 }
 
 template <class V, class Get>
-V EvaluateClampedKeys(float time, NiKey* keys, NiKeyContent content, NiKeyType type,
-                      uint32_t count, uint8_t stride, V value, Get get) {
+V EvaluateClampedKeys(float time, NiKey* keys, NiKeyContent content, NiKeyType type, uint32_t count,
+                      uint8_t stride, V value, Get get) {
   if (!keys || count == 0) return value;
   if (type != NiKeyType::EULER) {
     if (time < keys->m_fTime) return get(keys);
@@ -962,8 +1107,7 @@ float NiFloatKey::Evaluate(float time, NiKey* keys, NiKeyType type, uint32_t cou
 }
 float NiFloatKey::EvaluateClamped(float time, NiKey* keys, NiKeyType type, uint32_t count,
                                   uint8_t stride) {
-  return EvaluateClampedKeys(time, keys, NiKeyContent::FLOAT, type, count, stride, 0.0f,
-                             GetFloat);
+  return EvaluateClampedKeys(time, keys, NiKeyContent::FLOAT, type, count, stride, 0.0f, GetFloat);
 }
 NiPoint3 NiPosKey::Evaluate(float time, NiKey* keys, NiKeyType type, uint32_t count,
                             uint32_t& lastIdx, uint8_t stride) {
@@ -972,8 +1116,8 @@ NiPoint3 NiPosKey::Evaluate(float time, NiKey* keys, NiKeyType type, uint32_t co
 }
 NiPoint3 NiPosKey::EvaluateClamped(float time, NiKey* keys, NiKeyType type, uint32_t count,
                                    uint8_t stride) {
-  return EvaluateClampedKeys(time, keys, NiKeyContent::POS, type, count, stride,
-                             NiPoint3(0, 0, 0), GetPos);
+  return EvaluateClampedKeys(time, keys, NiKeyContent::POS, type, count, stride, NiPoint3(0, 0, 0),
+                             GetPos);
 }
 NiQuaternion NiRotKey::Evaluate(float time, NiKey* keys, NiKeyType type, uint32_t count,
                                 uint32_t& lastIdx, uint8_t stride) {
@@ -987,20 +1131,111 @@ NiQuaternion NiRotKey::EvaluateClamped(float time, NiKey* keys, NiKeyType type, 
 }
 NiColorRGBA NiColorKey::Evaluate(float time, NiKey* keys, NiKeyType type, uint32_t count,
                                  uint32_t& lastIdx, uint8_t stride) {
-  return EvaluateKeys(time, keys, NiKeyContent::COLOR, type, count, lastIdx, stride,
-                      kDefaultColor, GetColor);
+  return EvaluateKeys(time, keys, NiKeyContent::COLOR, type, count, lastIdx, stride, kDefaultColor,
+                      GetColor);
 }
 NiColorRGBA NiColorKey::EvaluateClamped(float time, NiKey* keys, NiKeyType type, uint32_t count,
                                         uint8_t stride) {
   return EvaluateClampedKeys(time, keys, NiKeyContent::COLOR, type, count, stride, kDefaultColor,
                              GetColor);
 }
-bool NiBoolKey::Evaluate(float time, NiKey* keys, NiKeyType type, uint32_t count,
-                         uint32_t& lastIdx, uint8_t stride) {
-  return EvaluateKeys(time, keys, NiKeyContent::BOOL, type, count, lastIdx, stride, false,
-                      GetBool);
+bool NiBoolKey::Evaluate(float time, NiKey* keys, NiKeyType type, uint32_t count, uint32_t& lastIdx,
+                         uint8_t stride) {
+  return EvaluateKeys(time, keys, NiKeyContent::BOOL, type, count, lastIdx, stride, false, GetBool);
 }
 bool NiBoolKey::EvaluateClamped(float time, NiKey* keys, NiKeyType type, uint32_t count,
                                 uint8_t stride) {
   return EvaluateClampedKeys(time, keys, NiKeyContent::BOOL, type, count, stride, false, GetBool);
+}
+
+void NiCopyKeyRange(NiKeyContent content, NiKeyType type, NiKey* keys, uint32_t count, float start,
+                    float end, NiKey*& outKeys, uint32_t& outCount) {
+  outKeys = nullptr;
+  outCount = 0;
+  if (content == NiKeyContent::ROT && type == NiKeyType::EULER) {
+    uint32_t counts[3] = {0, 0, 0};
+    NiKey* arrays[3] = {nullptr, nullptr, nullptr};
+    NiKeyType types[3] = {NiKeyType::NONE, NiKeyType::NONE, NiKeyType::NONE};
+    if (keys && count) {
+      NiEulerRotKey* source = static_cast<NiEulerRotKey*>(keys);
+      for (int c = 0; c < 3; ++c) {
+        types[c] = source->m_aeType[c];
+        NiCopyKeyRange(NiKeyContent::FLOAT, source->m_aeType[c], source->m_apkKeys[c],
+                       source->m_auiNumKeys[c], start, end, arrays[c], counts[c]);
+      }
+    }
+    outKeys = NewKeys<NiEulerRotKey>(1);
+    outCount = 1;
+    static_cast<NiEulerRotKey*>(outKeys)->SetEulerChannels(counts, arrays, types);
+    return;
+  }
+  const NiKeyOperations& row = NiKeyOperationTable::Row(content, type);
+  if (!keys || !count || !row.NewArray || !row.KeySize) return;
+  uint32_t first = 0, inside = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    const float t = NiKeyAt<NiKey>(keys, i, row.KeySize)->m_fTime;
+    if (t < start) {
+      first = i + 1;
+      continue;
+    }
+    if (t > end) break;
+    ++inside;
+  }
+  if (!inside) return;
+  outKeys = row.NewArray(inside);
+  outCount = inside;
+  for (uint32_t i = 0; i < inside; ++i) {
+    NiKey* d = NiKeyAt<NiKey>(outKeys, i, row.KeySize);
+    row.CopyKey(d, NiKeyAt<NiKey>(keys, first + i, row.KeySize));
+    d->m_fTime -= start;
+  }
+}
+
+void NiInsertKeysAtRangeEnds(NiKeyContent content, NiKeyType type, NiKey** keys, uint32_t* count,
+                             float start, float end) {
+  if (content == NiKeyContent::ROT && type == NiKeyType::EULER) {
+    if (!*keys) return;
+    for (uint32_t i = 0; i < *count; ++i) {
+      NiEulerRotKey* k = static_cast<NiEulerRotKey*>(*keys) + i;
+      for (int c = 0; c < 3; ++c) {
+        if (!k->m_auiNumKeys[c]) continue;
+        NiInsertKeysAtRangeEnds(NiKeyContent::FLOAT, k->m_aeType[c], &k->m_apkKeys[c],
+                                &k->m_auiNumKeys[c], start, end);
+        k->m_auiLastIdx[c] = 0;
+        k->m_aucKeySize[c] = NiKeyOperationTable::KeySize(NiKeyContent::FLOAT, k->m_aeType[c]);
+      }
+    }
+    return;
+  }
+  const NiKeyOperations& row = NiKeyOperationTable::Row(content, type);
+  if (!row.InsertKey) return;
+  if (*count == 1 && (*keys)->m_fTime == start) return;
+  row.InsertKey(start, keys, count);
+  row.InsertKey(end, keys, count);
+}
+
+// A segment without direction gives the zero tangent and curvature 0
+// instead of dividing by its zero length.
+void NiPosKey::ComputeFrame(float t, const NiKey* key, const NiKey* next, NiKeyType type,
+                            NiPoint3& tangent, NiPoint3& normal, NiPoint3& binormal,
+                            float& curvature) {
+  const NiKeyOperations& row = NiKeyOperationTable::Row(NiKeyContent::POS, type);
+  NiPoint3 d1, d2;
+  if (row.FirstDerivative) row.FirstDerivative(t, key, next, d1);
+  if (row.SecondDerivative) row.SecondDerivative(t, key, next, d2);
+  const float len = d1.Length();
+  tangent = len > 0.0f ? d1 * (1.0f / len) : NiPoint3(0, 0, 0);
+  const float sqr = d1.SqrLength();
+  curvature = sqr > 0.0f ? d1.Cross(d2).Length() / sqr : 0.0f;
+  if (std::fabs(curvature) > 1e-6f) {
+    normal = d2 * sqr - d1 * d1.Dot(d2);
+  } else {
+    curvature = 0.0f;
+    normal = std::fabs(tangent.x) > 1e-6f || std::fabs(tangent.y) > 1e-6f
+                 ? NiPoint3(tangent.y, -tangent.x, 0)
+                 : NiPoint3(0, -tangent.z, tangent.y);
+  }
+  const float n = normal.Length();
+  normal = n > 1e-6f ? normal * (1.0f / n) : NiPoint3(0, 0, 0);
+  binormal = tangent.Cross(normal);
 }

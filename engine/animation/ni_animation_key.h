@@ -55,6 +55,10 @@ struct NiPosKey : NiKey {
                            uint32_t& lastIdx, uint8_t stride);
   static NiPoint3 EvaluateClamped(float time, NiKey* keys, NiKeyType type, uint32_t count,
                                   uint8_t stride);
+  // The tangent, normal and binormal of a segment at normalised t.
+  static void ComputeFrame(float t, const NiKey* key, const NiKey* next, NiKeyType type,
+                           NiPoint3& tangent, NiPoint3& normal, NiPoint3& binormal,
+                           float& curvature);
 };
 struct NiBezPosKey : NiPosKey {
   NiPoint3 m_kInTan;
@@ -151,7 +155,9 @@ class NiKeyOperationTable {
   // Row content x 6 + type; out-of-range pairs give an empty row. The table
   // is filled on first use and read-only afterwards.
   static const NiKeyOperations& Row(NiKeyContent content, NiKeyType type);
-  static uint8_t KeySize(NiKeyContent content, NiKeyType type) { return Row(content, type).KeySize; }
+  static uint8_t KeySize(NiKeyContent content, NiKeyType type) {
+    return Row(content, type).KeySize;
+  }
 };
 
 // The count stored before an array's first key (0 for null).
@@ -165,3 +171,15 @@ template <class K>
 inline const K* NiKeyAt(const NiKey* keys, uint32_t index, uint8_t stride) {
   return reinterpret_cast<const K*>(reinterpret_cast<const char*>(keys) + size_t(index) * stride);
 }
+
+// --- Key editing ---
+
+// A new array of copies of the keys whose times lie in [start, end], times
+// reduced by start; null and 0 when none does. Euler arrays copy by channel
+// and always give one key.
+void NiCopyKeyRange(NiKeyContent content, NiKeyType type, NiKey* keys, uint32_t count, float start,
+                    float end, NiKey*& outKeys, uint32_t& outCount);
+// Inserts keys at start and end (each refused when a key already sits
+// there); a lone key at start is left alone.
+void NiInsertKeysAtRangeEnds(NiKeyContent content, NiKeyType type, NiKey** keys, uint32_t* count,
+                             float start, float end);

@@ -28,9 +28,7 @@ struct ArrayGuard {
   ~ArrayGuard() { NiKeyOperationTable::Row(content, type).DeleteArray(keys); }
 };
 
-NiQuaternion AboutZ(float angle) {
-  return {std::cos(angle / 2), 0.0f, 0.0f, std::sin(angle / 2)};
-}
+NiQuaternion AboutZ(float angle) { return {std::cos(angle / 2), 0.0f, 0.0f, std::sin(angle / 2)}; }
 
 void ExpectQuat(const NiQuaternion& a, const NiQuaternion& b, float tol) {
   EXPECT_NEAR(a.m_fW, b.m_fW, tol);
