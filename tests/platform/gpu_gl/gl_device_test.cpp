@@ -43,7 +43,8 @@ struct GoldenCase {
 };
 
 // The clear colour, the yellow triangle (left middle), the texture's four
-// quarters, and the triangle moved right by c10 and with red halved by c4.
+// quarters, the triangle moved right by c10 and with red halved by c4, and
+// the triangle moved right by the world transform and modulated to red.
 const GoldenCase kGolden[] = {
     {"Clear", Scene::kClear, {{1, 1, 0x40, 0x80, 0xC0}, {62, 62, 0x40, 0x80, 0xC0}}},
     {"Triangle",
@@ -55,6 +56,7 @@ const GoldenCase kGolden[] = {
     {"SparseConstants",
      Scene::kSparseConstants,
      {{28, 32, 128, 255, 0}, {12, 32, 0x40, 0x80, 0xC0}}},
+    {"FixedFunction", Scene::kFixedFunction, {{28, 32, 255, 0, 0}, {12, 32, 0x40, 0x80, 0xC0}}},
 };
 
 class GlGolden : public ::testing::TestWithParam<GoldenCase> {};
