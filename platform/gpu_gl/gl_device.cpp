@@ -9,12 +9,14 @@
 #if GAME_GPU_GL
 
 #define GL_GLEXT_PROTOTYPES 1
+#include <SDL2/SDL.h>
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 #include <GL/glcorearb.h>
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <cstring>
 #include <map>
 
@@ -246,8 +248,10 @@ using keep::Resource;
 // copies; this class gives each kept resource its GL object and draws.
 class GlDevice final : public Device {
  public:
-  GlDevice(const Caps& caps, VertexProcessing processing, const PresentParams& params)
-      : k_(caps, processing, params, false) {
+  // `show` puts a presented frame on screen (null offscreen).
+  GlDevice(const Caps& caps, VertexProcessing processing, const PresentParams& params,
+           std::function<void()> show)
+      : k_(caps, processing, params, false), show_(std::move(show)) {
     glGenVertexArrays(1, &vao_);
     glBindVertexArray(vao_);
     glGenFramebuffers(1, &drawFbo_);
@@ -559,6 +563,16 @@ class GlDevice final : public Device {
     return r;
   }
   Result Present() override {
+    if (show_) {
+      // The back buffer's rows run top first; the window's bottom first.
+      const Resource& back = *k_.Find(k_.backBuffer_);
+      const GLint w = GLint(back.width), h = GLint(back.height);
+      glBindFramebuffer(GL_READ_FRAMEBUFFER, readFbo_);
+      Attach(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, k_.backBuffer_);
+      glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+      glBlitFramebuffer(0, 0, w, h, 0, h, w, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+      show_();
+    }
     glFlush();
     return k_.Present();
   }
@@ -978,6 +992,7 @@ void main() {
   }
 
   keep::Keeper k_;
+  std::function<void()> show_;
   std::map<Handle, Object> names_;
   std::map<Handle, gl::ProgramInfo> programs_;
   std::map<std::pair<Handle, Handle>, Linked> linked_;
@@ -991,12 +1006,40 @@ void main() {
 class GlSystem final : public System {
  public:
   ~GlSystem() override {
+    if (window_) {
+      SDL_GL_DeleteContext(windowContext_);
+      SDL_DestroyWindow(window_);
+      SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
     if (display_ != EGL_NO_DISPLAY) {
       eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
       if (context_ != EGL_NO_CONTEXT) eglDestroyContext(display_, context_);
       if (surface_ != EGL_NO_SURFACE) eglDestroySurface(display_, surface_);
       eglTerminate(display_);
     }
+  }
+  // A window through SDL (its offscreen driver where there is no display).
+  bool OpenWindow(const std::string& title, uint32_t width, uint32_t height, std::string* why) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+      *why = std::string("no video: ") + SDL_GetError();
+      return false;
+    }
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                               int(width), int(height), SDL_WINDOW_OPENGL);
+    if (window_) windowContext_ = SDL_GL_CreateContext(window_);
+    if (!window_ || !windowContext_) {
+      *why = std::string("no OpenGL 3.3 core window: ") + SDL_GetError();
+      if (window_) SDL_DestroyWindow(window_);
+      window_ = nullptr;
+      SDL_QuitSubSystem(SDL_INIT_VIDEO);
+      return false;
+    }
+    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    renderer_ = renderer ? renderer : "OpenGL";
+    return true;
   }
   bool Open(std::string* why) {
     auto getDisplay = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(
@@ -1099,12 +1142,21 @@ class GlSystem final : public System {
     if (adapter != 0 || !out) return Result::kInvalidCall;
     if (kind != DeviceKind::kHardware) return Result::kNotAvailable;
     if (TakeFault(Fault::kGpuOutOfMemory)) return Result::kOutOfMemory;
-    eglMakeCurrent(display_, surface_, surface_, context_);
-    *out = std::make_unique<GlDevice>(GlCaps(), processing, params);
+    std::function<void()> show;
+    if (window_) {
+      SDL_GL_MakeCurrent(window_, windowContext_);
+      SDL_GL_SetSwapInterval(params.presentInterval ? 1 : 0);
+      show = [window = window_] { SDL_GL_SwapWindow(window); };
+    } else {
+      eglMakeCurrent(display_, surface_, surface_, context_);
+    }
+    *out = std::make_unique<GlDevice>(GlCaps(), processing, params, std::move(show));
     return Result::kOk;
   }
 
  private:
+  SDL_Window* window_ = nullptr;
+  SDL_GLContext windowContext_ = nullptr;
   EGLDisplay display_ = EGL_NO_DISPLAY;
   EGLSurface surface_ = EGL_NO_SURFACE;
   EGLContext context_ = EGL_NO_CONTEXT;
@@ -1123,6 +1175,17 @@ std::unique_ptr<System> CreateGlSystem(std::string* why) {
   return system;
 }
 
+std::unique_ptr<System> CreateGlWindowSystem(const std::string& title, uint32_t width,
+                                             uint32_t height, std::string* why) {
+  std::string reason;
+  auto system = std::make_unique<GlSystem>();
+  if (!system->OpenWindow(title, width, height, &reason)) {
+    if (why) *why = reason;
+    return nullptr;
+  }
+  return system;
+}
+
 }  // namespace plat::gpu
 
 #else
@@ -1130,6 +1193,12 @@ std::unique_ptr<System> CreateGlSystem(std::string* why) {
 namespace plat::gpu {
 
 std::unique_ptr<System> CreateGlSystem(std::string* why) {
+  if (why) *why = "this build has no OpenGL back end";
+  return nullptr;
+}
+
+std::unique_ptr<System> CreateGlWindowSystem(const std::string&, uint32_t, uint32_t,
+                                             std::string* why) {
   if (why) *why = "this build has no OpenGL back end";
   return nullptr;
 }

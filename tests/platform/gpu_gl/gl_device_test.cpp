@@ -145,3 +145,23 @@ TEST(HlslToGlsl, SemanticNames) {
 }
 
 }  // namespace
+
+namespace {
+
+// The windowed path (SDL's offscreen driver on a machine without a display):
+// the same scene reads back the same, and present puts it in the window.
+TEST(GlWindow, DrawsAndPresents) {
+  std::string why;
+  auto system = gpu::CreateGlWindowSystem("gpu test", gpu_scenes::kSize, gpu_scenes::kSize, &why);
+  if (!system) GTEST_SKIP() << why;
+  std::unique_ptr<gpu::Device> d;
+  ASSERT_EQ(gpu::CreateDeviceWithFallbacks(*system, 0, gpu_scenes::SmallTarget(), &d, nullptr),
+            Result::kOk);
+  const gpu::Image image = gpu_scenes::Draw(*d, Scene::kTexturedQuad);
+  ASSERT_EQ(image.rgba.size(), size_t(gpu_scenes::kSize) * gpu_scenes::kSize * 4);
+  EXPECT_NEAR(image.rgba[0], 255, 3) << "red texel at the top left";
+  EXPECT_NEAR(image.rgba[1], 0, 3);
+  EXPECT_EQ(d->Present(), Result::kOk) << "a second present of the same frame";
+}
+
+}  // namespace
