@@ -115,7 +115,8 @@ void SetUpQueryWorld() {
   InitSafeReferences();
   CModelInfo::Initialise();
   CWorld::Initialise();
-  CWorld::SetHooks({});
+  SetWorldPedHooks({});
+  SetWorldQueryHooks({});
   InstallEntityColModelHooks();
   SetWorldCollisionPedHooks({});
   SetWorldCollisionVehicleHooks({});

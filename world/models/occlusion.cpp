@@ -54,7 +54,7 @@ bool CameraIsFinite(const OcclusionCamera& c) {
 }
 
 int32_t CurrentArea() {
-  const auto area = GetModelHooks().currentArea;
+  const auto area = GetModelAreaHooks().currentArea;
   return area ? area() : 0;
 }
 

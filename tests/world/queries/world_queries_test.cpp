@@ -103,9 +103,9 @@ TEST_F(WorldQueriesTest, LineOfSightAcrossAWall) {
 
 TEST_F(WorldQueriesTest, PlayerFirstBlocksWithoutThePedsBit) {
   g_player = Ped(31, CVector(0, 0, 1));
-  WorldHooks hooks;
+  WorldPedHooks hooks;
   hooks.findPlayerPed = [] { return g_player; };
-  CWorld::SetHooks(hooks);
+  SetWorldPedHooks(hooks);
   EXPECT_TRUE(CWorld::IsLineOfSightClear(CVector(-10, 0, 1), CVector(10, 0, 1), 0x1));
   EXPECT_FALSE(CWorld::IsLineOfSightClear(CVector(-10, 0, 1), CVector(10, 0, 1), 0x1 | 0x20));
 }
