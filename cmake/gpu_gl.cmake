@@ -14,6 +14,11 @@ if(TARGET platform_gpu_gl AND GPU_GL_FOUND AND TARGET glslang::glslang AND TARGE
   if(TARGET glslang::HLSL)
     target_link_libraries(platform_gpu_gl PRIVATE glslang::HLSL)
   endif()
+  # glslang is built without run-time type information, which the
+  # undefined-behaviour sanitizer's vptr check needs for every class it sees.
+  if(GAME_SANITIZE OR GAME_FUZZ)
+    target_compile_options(platform_gpu_gl PRIVATE -fno-sanitize=vptr)
+  endif()
   set(GAME_GPU_GL ON)
 else()
   message(STATUS "EGL, OpenGL, SDL2, glslang or SPIRV-Cross not found: no OpenGL graphics back end")
