@@ -35,7 +35,7 @@ const OwnerProbe kProbes[] = {
     {"front end", [] { return GetInputFrontEndHooks().frontEndActive != nullptr; }},
     {"demo areas", [] { return GetAreaCameraHooks().startFade != nullptr; }},
     {"demo walk", [] { return GetStreamingWorldHooks().playerSpeed != nullptr; }},
-    {"script tree list", [] { return GetActionTreeHooks().branchLoaded != nullptr; }},
+    {"script tree list", [] { return GetActionTreeScriptHooks().branchLoaded != nullptr; }},
 };
 
 class HookWiringTest : public ::testing::Test {
@@ -59,7 +59,7 @@ class HookWiringTest : public ::testing::Test {
   ScopedHooks<AnimGroupHooks> anim_{AnimGroupHooks{}};
   ScopedHooks<ActionTreePedHooks> peds_{ActionTreePedHooks{}};
   ScopedHooks<OcclusionHooks> occlusion_{OcclusionHooks{}};
-  ScopedHooks<ActionTreeHooks> trees_{ActionTreeHooks{}};
+  ScopedHooks<ActionTreeScriptHooks> trees_{ActionTreeScriptHooks{}};
 
   static void ExpectEmpty() {
     for (const OwnerProbe& p : kProbes) EXPECT_FALSE(p.filled()) << p.owner;

@@ -159,8 +159,12 @@ struct HookTable<SpeakerLevelHooks>
 template <>
 struct HookTable<QMXactHooks> : GetSetHookTable<QMXactHooks, GetQMXactHooks, SetQMXactHooks> {};
 template <>
-struct HookTable<ActionTreeHooks>
-    : GetSetHookTable<ActionTreeHooks, GetActionTreeHooks, SetActionTreeHooks> {};
+struct HookTable<ActionTreeScriptHooks>
+    : GetSetHookTable<ActionTreeScriptHooks, GetActionTreeScriptHooks, SetActionTreeScriptHooks> {};
+template <>
+struct HookTable<ActionTreeLoadingHooks>
+    : GetSetHookTable<ActionTreeLoadingHooks, GetActionTreeLoadingHooks,
+                      SetActionTreeLoadingHooks> {};
 template <>
 struct HookTable<HeapOutOfMemoryHooks>
     : GetSetHookTable<HeapOutOfMemoryHooks, GetHeapOutOfMemoryHooks, SetHeapOutOfMemoryHooks> {};
