@@ -101,10 +101,8 @@ class ScopedInstall {
 };
 
 template <>
-struct HookTable<ActionTreePedHooks> {
-  static ActionTreePedHooks Get() { return gActionTreePedHooks; }
-  static void Set(const ActionTreePedHooks& table) { gActionTreePedHooks = table; }
-};
+struct HookTable<ActionTreePedHooks>
+    : GetSetHookTable<ActionTreePedHooks, GetActionTreePedHooks, SetActionTreePedHooks> {};
 template <>
 struct HookTable<WorldCutsceneHooks>
     : GetSetHookTable<WorldCutsceneHooks, GetWorldCutsceneHooks, SetWorldCutsceneHooks> {};
