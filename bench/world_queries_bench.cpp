@@ -118,7 +118,14 @@ void SetUpQueryWorld() {
   SetWorldPedHooks({});
   SetWorldQueryHooks({});
   InstallEntityColModelHooks();
-  SetWorldCollisionHooks({});
+  SetWorldCollisionPedHooks({});
+  SetWorldCollisionVehicleHooks({});
+  SetWorldCollisionProjectileHooks({});
+  SetWorldCollisionPropHooks({});
+  SetWorldCollisionEffectHooks({});
+  SetWorldCollisionSoundHooks({});
+  SetWorldCollisionMinigameHooks({});
+  SetWorldCollisionGameplayHooks({});
   CFrameTimer::m_timeStep = CFrameTimer::m_timeStepUnclamped = 1.0f;
   plat::CSRand(7);
   ColFileModel m = MakeBumpyTerrain(0);

@@ -7,33 +7,14 @@
 #include "acttree/controller/action_controller.h"
 #include "acttree/nodes/action_node.h"
 
-#include <algorithm>
 #include <memory>
 #include <vector>
 
 namespace {
 void ReleaseDemoPed();
-std::vector<CPed*>& LivePeds() {
-  static std::vector<CPed*> peds;
-  return peds;
-}
-
-CPed* LivePed(CEntity* entity) {
-  for (CPed* p : LivePeds())
-    if (p->AsEntity() == entity) return p;
-  return nullptr;
-}
 }  // namespace
 
 PedServicesState g_pedServices;
-
-CPed::CPed() { LivePeds().push_back(this); }
-CPed::~CPed() {
-  auto& peds = LivePeds();
-  peds.erase(std::remove(peds.begin(), peds.end(), this), peds.end());
-  for (CPed*& c : g_pedServices.controllerPeds)
-    if (c == this) c = nullptr;
-}
 
 CPlayerPed* FindPlayerPed() { return g_pedServices.playerExists ? &g_pedServices.player : nullptr; }
 void FindPlayerCoors(float* xyz) {
@@ -47,27 +28,6 @@ void ClearStandInPlayer() {
   g_pedServices.player.carriesHudItem = 0;
 }
 
-void CPed::Initialise() { plat::RecordCall("CPed::Initialise"); }
-void CPed::ResetActionTree(CPed*) { plat::RecordCall("CPed::ResetActionTree"); }
-void CPed::ResetActionState(CPed*) { plat::RecordCall("CPed::ResetActionState"); }
-void CPlayerPed::FirstPersonUpdate(CPlayerPed*) {
-  plat::RecordCall("CPlayerPed::FirstPersonUpdate");
-}
-void CPlayerSlot::Clear() { plat::RecordCall("CPlayerSlot::Clear"); }
-
-namespace {
-constexpr int kStoredCounterCount = 29;
-int32_t g_storedCounters[kStoredCounterCount] = {};
-}  // namespace
-
-void CPlayerSlot::SetStoredCounter(int counter, int32_t value) {
-  if (counter >= 0 && counter < kStoredCounterCount) g_storedCounters[counter] = value;
-}
-int32_t CPlayerSlot::GetStoredCounter(int counter) {
-  return counter >= 0 && counter < kStoredCounterCount ? g_storedCounters[counter] : -1;
-}
-void CClothingManager::Reset() { plat::RecordCall("CClothingManager::Reset"); }
-void CClothingManager::Update() { plat::RecordCall("CClothingManager::Update"); }
 void CreatePedTypeData() { plat::RecordCall("CreatePedTypeData"); }
 void LoadPedStats() { plat::RecordCall("LoadPedStats"); }
 // The peds go with their type data; the demo ped with them, before the trees
@@ -77,7 +37,6 @@ void ReleasePedTypeData() {
   ReleaseDemoPed();
 }
 void ReleasePedStatsBuffer() { plat::RecordCall("ReleasePedStatsBuffer"); }
-void ShutdownClothing() { plat::RecordCall("ShutdownClothing"); }
 
 void InstallPedHooks() {
   ActionTreePedHooks trees;
@@ -173,5 +132,5 @@ void ResetPedState() {
   ClearStandInPlayer();
   g_pedServices.controllerPeds[0] = g_pedServices.controllerPeds[1] = nullptr;
   g_pedServices.playerControl = true;
-  for (int32_t& c : g_storedCounters) c = 0;
+  ClearStoredCounters();
 }

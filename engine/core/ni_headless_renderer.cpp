@@ -4,6 +4,7 @@ NiImplementRTTI(NiHeadlessRenderer, NiRenderer);
 
 NiHeadlessRenderer::NiHeadlessRenderer(uint32_t width, uint32_t height)
     : m_spBackBuffer(new Ni2DBuffer(width, height)),
+      m_spDepthBuffer(new NiDepthStencilBuffer(width, height)),
       m_spDefaultGroup(new NiRenderTargetGroup(m_spBackBuffer)) {
   m_kCalls.reserve(256);
   if (!NiShaderFactory::GetInstance()) m_spShaderFactory = new NiShaderFactory;
@@ -59,6 +60,17 @@ void NiHeadlessRenderer::Do_GetCameraData(NiPoint3& location, NiPoint3& dir, NiP
 void NiHeadlessRenderer::Do_RenderShape(NiTriShape* shape) {
   ++m_uiDraws;
   Record(CALL_DRAW_SHAPE, 0, shape);
+}
+
+void NiHeadlessRenderer::Do_RenderTristrips(NiTriStrips* strips) {
+  ++m_uiDraws;
+  Record(CALL_DRAW_STRIPS, 0, strips);
+}
+
+bool NiHeadlessRenderer::IsDepthBufferCompatible(Ni2DBuffer* buffer,
+                                                 NiDepthStencilBuffer* depthBuffer) {
+  return buffer && depthBuffer && buffer->GetWidth() == depthBuffer->GetWidth() &&
+         buffer->GetHeight() == depthBuffer->GetHeight();
 }
 
 void NiHeadlessRenderer::Do_RenderLines(NiLines* lines) {

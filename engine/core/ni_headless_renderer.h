@@ -25,10 +25,17 @@ class NiHeadlessRenderer : public NiRenderer {
     CALL_DRAW_LINES,
     CALL_PURGE_DATA,
     CALL_PURGE_MATERIAL,
+    CALL_DRAW_STRIPS,
+    CALL_PURGE_EFFECT,
+    CALL_PURGE_SCREEN_TEXTURE,
+    CALL_PURGE_SKIN_PARTITION,
+    CALL_PURGE_PALETTE,
+    CALL_MAKE_RENDERED_TEXTURE_DATA,  // value: the flags
+    CALL_FIND_DEPTH_FORMAT,           // value: depth bits << 8 | stencil bits
   };
   struct Call {
     CallKind kind;
-    uint32_t value;      // clear flags, for binds and clears
+    uint32_t value;      // clear flags, for binds and clears; see the kinds
     const void* object;  // the geometry, group or data concerned
   };
 
@@ -46,12 +53,34 @@ class NiHeadlessRenderer : public NiRenderer {
   void SetBeginFrameResult(bool ok) { m_bBeginFrameResult = ok; }
 
   uint32_t GetFlags() const override { return 0x4 | 0x8; }
+  // A depth buffer suits a colour buffer of its own size.
+  bool IsDepthBufferCompatible(Ni2DBuffer* buffer, NiDepthStencilBuffer* depthBuffer) override;
   NiRenderTargetGroup* GetDefaultRenderTargetGroup() const override { return m_spDefaultGroup; }
+  NiDepthStencilBuffer* GetDefaultDepthStencilBuffer() const override { return m_spDepthBuffer; }
   Ni2DBuffer* GetDefaultBackBuffer() const override { return m_spBackBuffer; }
   uint32_t GetMaxBuffersPerRenderTargetGroup() const override { return 1; }
+  // No pixel formats without a device: records the bits asked for.
+  const NiPixelFormat* FindClosestDepthStencilFormat(const NiPixelFormat* colorFormat,
+                                                     uint32_t depthBits,
+                                                     uint32_t stencilBits) override {
+    Record(CALL_FIND_DEPTH_FORMAT, depthBits << 8 | stencilBits, colorFormat);
+    return nullptr;
+  }
   void PurgeGeometryDataImpl(NiGeometryData* data) override { Record(CALL_PURGE_DATA, 0, data); }
   void PurgeMaterialImpl(NiProperty* material) override {
     Record(CALL_PURGE_MATERIAL, 0, material);
+  }
+  void PurgeEffectImpl(NiDynamicEffect* effect) override { Record(CALL_PURGE_EFFECT, 0, effect); }
+  void PurgeScreenTextureImpl(NiScreenTexture* texture) override {
+    Record(CALL_PURGE_SCREEN_TEXTURE, 0, texture);
+  }
+  void PurgeSkinPartitionImpl(NiSkinPartition* partition) override {
+    Record(CALL_PURGE_SKIN_PARTITION, 0, partition);
+  }
+  void PurgePaletteImpl(NiPalette* palette) override { Record(CALL_PURGE_PALETTE, 0, palette); }
+  bool CreateRenderedTextureRendererData(NiRenderedTexture* texture, uint32_t flags) override {
+    Record(CALL_MAKE_RENDERED_TEXTURE_DATA, flags, texture);
+    return texture != nullptr;
   }
   bool Do_BeginFrame() override;
   bool Do_EndFrame() override;
@@ -63,6 +92,7 @@ class NiHeadlessRenderer : public NiRenderer {
   void Do_GetCameraData(NiPoint3& location, NiPoint3& dir, NiPoint3& up, NiPoint3& right,
                         NiFrustum& frustum, NiRect& port) override;
   void Do_RenderShape(NiTriShape* shape) override;
+  void Do_RenderTristrips(NiTriStrips* strips) override;
   void Do_RenderLines(NiLines* lines) override;
   bool Do_BeginUsingRenderTargetGroup(NiRenderTargetGroup* group, uint32_t clearFlags) override;
   bool Do_EndUsingRenderTargetGroup() override;
@@ -81,6 +111,7 @@ class NiHeadlessRenderer : public NiRenderer {
   uint32_t m_uiDraws = 0;
   uint32_t m_uiDisplayed = 0;
   NiPointer<Ni2DBuffer> m_spBackBuffer;
+  NiDepthStencilBufferPtr m_spDepthBuffer;
   NiRenderTargetGroupPtr m_spDefaultGroup;
   NiColorA m_kBackground;
   // The renderer library's factory: no shader libraries.

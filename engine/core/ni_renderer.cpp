@@ -3,6 +3,7 @@
 #include "engine/core/ni_geometry.h"
 #include "engine/core/ni_node.h"
 #include "engine/core/ni_tri_shape.h"
+#include "engine/core/ni_tri_strips.h"
 
 NiImplementRTTI(NiRenderer, NiObject);
 NiRenderer* NiRenderer::ms_pkRenderer = nullptr;
@@ -103,6 +104,37 @@ void NiRenderer::PurgeGeometryData(NiGeometryData* data) {
 
 void NiRenderer::PurgeMaterial(NiProperty* material) {
   if (ms_pkRenderer && material) ms_pkRenderer->PurgeMaterialImpl(material);
+}
+
+void NiRenderer::PurgeEffect(NiDynamicEffect* effect) {
+  if (ms_pkRenderer && effect) ms_pkRenderer->PurgeEffectImpl(effect);
+}
+
+void NiRenderer::PurgeScreenTexture(NiScreenTexture* texture) {
+  if (ms_pkRenderer && texture) ms_pkRenderer->PurgeScreenTextureImpl(texture);
+}
+
+void NiRenderer::PurgeSkinPartition(NiSkinPartition* partition) {
+  if (ms_pkRenderer && partition) ms_pkRenderer->PurgeSkinPartitionImpl(partition);
+}
+
+void NiRenderer::PurgePalette(NiPalette* palette) {
+  if (ms_pkRenderer && palette) ms_pkRenderer->PurgePaletteImpl(palette);
+}
+
+void NiRenderer::LockPrecache() {
+  m_kRenderTargetLock.Lock();
+  m_kPrecacheLock.Lock();
+}
+
+void NiRenderer::UnlockPrecache() {
+  m_kPrecacheLock.Unlock();
+  m_kRenderTargetLock.Unlock();
+}
+
+void NiRenderer::RenderTristrips(NiTriStrips* strips) {
+  SetStates(strips->GetPropertyState(), strips->GetEffectState());
+  Do_RenderTristrips(strips);
 }
 
 void NiRenderer::RenderShape(NiTriShape* shape) {

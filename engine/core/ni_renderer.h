@@ -13,7 +13,14 @@ class NiGeometry;
 class NiGeometryData;
 class NiLines;
 class NiTriShape;
+class NiTriStrips;
 class NiProperty;
+class NiDynamicEffect;
+class NiScreenTexture;
+class NiSkinPartition;
+class NiPalette;
+class NiPixelFormat;
+class NiRenderedTexture;
 
 // A surface of a size; the back end keeps what it needs beside it.
 class Ni2DBuffer : public NiRefObject {
@@ -25,6 +32,13 @@ class Ni2DBuffer : public NiRefObject {
  private:
   uint32_t m_uiWidth, m_uiHeight;
 };
+
+// A depth/stencil surface; render-target groups pair one with their buffers.
+class NiDepthStencilBuffer : public Ni2DBuffer {
+ public:
+  using Ni2DBuffer::Ni2DBuffer;
+};
+using NiDepthStencilBufferPtr = NiPointer<NiDepthStencilBuffer>;
 
 class NiRenderTargetGroup : public NiRefObject {
  public:
@@ -80,17 +94,41 @@ class NiRenderer : public NiObject {
   void SetCameraData(const NiCamera* camera);
   void GetCameraData(NiCamera* camera);
 
+  // Each hands the object to the current renderer, if any, so it drops the
+  // data it made for it; the objects' destructors call them.
   static void PurgeGeometryData(NiGeometryData* data);
   static void PurgeMaterial(NiProperty* material);
+  static void PurgeEffect(NiDynamicEffect* effect);
+  static void PurgeScreenTexture(NiScreenTexture* texture);
+  static void PurgeSkinPartition(NiSkinPartition* partition);
+  static void PurgePalette(NiPalette* palette);
 
-  void SetStates(NiPropertyState* props, NiDynamicEffectState* effects) {
+  virtual void SetStates(NiPropertyState* props, NiDynamicEffectState* effects) {
     m_pkCurrProp = props;
     m_pkCurrEffects = effects;
   }
   NiPropertyState* GetCurrentPropertyState() const { return m_pkCurrProp; }
   NiDynamicEffectState* GetCurrentEffectState() const { return m_pkCurrEffects; }
-  void RenderShape(NiTriShape* shape);
+  virtual void RenderShape(NiTriShape* shape);
+  virtual void RenderTristrips(NiTriStrips* strips);
   void RenderLines(NiLines* lines);
+
+  // The depth/stencil format that suits a colour format best, with the
+  // engine's usual 32 depth and 8 stencil bits.
+  virtual const NiPixelFormat* GetDefaultDepthStencilFormat(const NiPixelFormat* colorFormat) {
+    return FindClosestDepthStencilFormat(colorFormat, 32, 8);
+  }
+
+  // The frame lock, then the precache lock: precaching from any thread waits
+  // for the frame code. Released in the opposite order.
+  void LockPrecache();
+  void UnlockPrecache();
+  // Guards the making of texture renderer data, which any thread may ask for.
+  void LockSourceDataCriticalSection() { m_kSourceDataLock.Lock(); }
+  void UnlockSourceDataCriticalSection() { m_kSourceDataLock.Unlock(); }
+  const NiCriticalSection& GetFrameLock() const { return m_kRenderTargetLock; }
+  const NiCriticalSection& GetPrecacheLock() const { return m_kPrecacheLock; }
+  const NiCriticalSection& GetSourceDataLock() const { return m_kSourceDataLock; }
 
   // Binding and clearing render-target groups.
   bool BeginUsingRenderTargetGroup(NiRenderTargetGroup* group, uint32_t clearFlags);
@@ -100,11 +138,21 @@ class NiRenderer : public NiObject {
 
   // Device operations of the back end.
   virtual uint32_t GetFlags() const = 0;
+  virtual bool IsDepthBufferCompatible(Ni2DBuffer* buffer, NiDepthStencilBuffer* depthBuffer) = 0;
   virtual NiRenderTargetGroup* GetDefaultRenderTargetGroup() const = 0;
+  virtual NiDepthStencilBuffer* GetDefaultDepthStencilBuffer() const = 0;
   virtual Ni2DBuffer* GetDefaultBackBuffer() const = 0;
   virtual uint32_t GetMaxBuffersPerRenderTargetGroup() const = 0;
+  virtual const NiPixelFormat* FindClosestDepthStencilFormat(const NiPixelFormat* colorFormat,
+                                                             uint32_t depthBits,
+                                                             uint32_t stencilBits) = 0;
   virtual void PurgeGeometryDataImpl(NiGeometryData* data) = 0;
   virtual void PurgeMaterialImpl(NiProperty* material) = 0;
+  virtual void PurgeEffectImpl(NiDynamicEffect* effect) = 0;
+  virtual void PurgeScreenTextureImpl(NiScreenTexture* texture) = 0;
+  virtual void PurgeSkinPartitionImpl(NiSkinPartition* partition) = 0;
+  virtual void PurgePaletteImpl(NiPalette* palette) = 0;
+  virtual bool CreateRenderedTextureRendererData(NiRenderedTexture* texture, uint32_t flags) = 0;
   virtual bool Do_BeginFrame() = 0;
   virtual bool Do_EndFrame() = 0;
   virtual bool Do_DisplayFrame() = 0;
@@ -115,6 +163,7 @@ class NiRenderer : public NiObject {
   virtual void Do_GetCameraData(NiPoint3& location, NiPoint3& dir, NiPoint3& up, NiPoint3& right,
                                 NiFrustum& frustum, NiRect& port) = 0;
   virtual void Do_RenderShape(NiTriShape* shape) = 0;
+  virtual void Do_RenderTristrips(NiTriStrips* strips) = 0;
   virtual void Do_RenderLines(NiLines* lines) = 0;
   virtual bool Do_BeginUsingRenderTargetGroup(NiRenderTargetGroup* group, uint32_t clearFlags) = 0;
   virtual bool Do_EndUsingRenderTargetGroup() = 0;

@@ -187,8 +187,13 @@ void NiTriBasedGeom::AddDescriptionStrings(NiViewerStringsArray* strings) const 
 }
 
 void NiTriShape::GetTrianglePositions(uint16_t i, NiPoint3*& a, NiPoint3*& b, NiPoint3*& c) const {
+  FindTrianglePositions(i, a, b, c);
+}
+
+void NiTriBasedGeom::FindTrianglePositions(uint16_t i, NiPoint3*& a, NiPoint3*& b,
+                                           NiPoint3*& c) const {
   a = b = c = nullptr;
-  auto* data = NiDynamicCast<NiTriShapeData>(m_spModelData.Get());
+  auto* data = NiDynamicCast<NiTriBasedGeomData>(m_spModelData.Get());
   if (!data || !data->GetVertices() || i >= data->GetTriangleCount()) return;
   uint16_t ia, ib, ic;
   data->GetTriangleIndices(i, ia, ib, ic);

@@ -79,6 +79,10 @@ class NiTriBasedGeom : public NiGeometry {
   explicit NiTriBasedGeom(NiTriBasedGeomData* data) : NiGeometry(data) {}
   virtual void GetTrianglePositions(uint16_t i, NiPoint3*& a, NiPoint3*& b, NiPoint3*& c) const = 0;
   void AddDescriptionStrings(NiViewerStringsArray* strings) const override;
+
+ protected:
+  // Triangle i of the data as positions; all null when the data lacks it.
+  void FindTrianglePositions(uint16_t i, NiPoint3*& a, NiPoint3*& b, NiPoint3*& c) const;
 };
 
 class NiTriShape : public NiTriBasedGeom {

@@ -20,9 +20,6 @@ const OwnerProbe kProbes[] = {
     {"prop areas", [] { return GetPropAnimAreaHooks().currentArea != nullptr; }},
     {"door table", [] { return GetDoorPropOps().isLocked != nullptr; }},
     {"collision models", [] { return GetEntityColModelHooks().getBounds != nullptr; }},
-    {"model world", [] { return GetIplLoaderHooks().addOccluder != nullptr; }},
-    {"IPL store", [] { return GetStreamingWorldHooks().loadCollisionAround != nullptr; }},
-    {"placement", [] { return GetIplLoaderHooks().createRail != nullptr; }},
     {"area transitions", [] { return GetInputAreaHooks().areaTransitionRunning != nullptr; }},
     {"areas for rides", [] { return EditRideHooks().currentArea != nullptr; }},
     {"attribute sets", [] { return GetModelAttributeHooks().findButes != nullptr; }},
@@ -34,7 +31,7 @@ const OwnerProbe kProbes[] = {
     {"season", [] { return GetModelGameplayHooks().season != nullptr; }},
     {"front end", [] { return GetInputFrontEndHooks().frontEndActive != nullptr; }},
     {"demo areas", [] { return GetAreaCameraHooks().startFade != nullptr; }},
-    {"demo walk", [] { return GetStreamingWorldHooks().playerSpeed != nullptr; }},
+    {"demo walk", [] { return GetStreamingPlayerHooks().playerSpeed != nullptr; }},
     {"script tree list", [] { return GetActionTreeScriptHooks().branchLoaded != nullptr; }},
 };
 
@@ -47,9 +44,8 @@ class HookWiringTest : public ::testing::Test {
   ScopedHooks<PropAnimAreaHooks> propAreas_{PropAnimAreaHooks{}};
   ScopedHooks<DoorPropOps> doorOps_{DoorPropOps{}};
   ScopedHooks<EntityColModelHooks> col_{EntityColModelHooks{}};
-  ScopedHooks<IplLoaderHooks> loaders_{IplLoaderHooks{}};
-  ScopedHooks<IplStoreHooks> store_{IplStoreHooks{}};
-  ScopedHooks<StreamingWorldHooks> streaming_{StreamingWorldHooks{}};
+  ScopedHooks<StreamingCameraHooks> streamingCamera_{StreamingCameraHooks{}};
+  ScopedHooks<StreamingPlayerHooks> streamingPlayer_{StreamingPlayerHooks{}};
   ScopedHooks<InputAreaHooks> inputArea_{InputAreaHooks{}};
   ScopedHooks<InputPlayerHooks> inputPlayer_{InputPlayerHooks{}};
   ScopedHooks<InputFrontEndHooks> inputFrontEnd_{InputFrontEndHooks{}};

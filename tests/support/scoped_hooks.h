@@ -172,11 +172,47 @@ template <>
 struct HookTable<WalkableMeshHooks>
     : GetSetHookTable<WalkableMeshHooks, GetWalkableMeshHooks, SetWalkableMeshHooks> {};
 template <>
-struct HookTable<ColStoreHooks>
-    : GetSetHookTable<ColStoreHooks, GetColStoreHooks, SetColStoreHooks> {};
+struct HookTable<ColStoreAreaHooks>
+    : GetSetHookTable<ColStoreAreaHooks, GetColStoreAreaHooks, SetColStoreAreaHooks> {};
 template <>
-struct HookTable<WorldCollisionHooks>
-    : GetSetHookTable<WorldCollisionHooks, GetWorldCollisionHooks, SetWorldCollisionHooks> {};
+struct HookTable<ColStoreMinigameHooks>
+    : GetSetHookTable<ColStoreMinigameHooks, GetColStoreMinigameHooks, SetColStoreMinigameHooks> {};
+template <>
+struct HookTable<ColStoreLoadingScreenHooks>
+    : GetSetHookTable<ColStoreLoadingScreenHooks, GetColStoreLoadingScreenHooks,
+                      SetColStoreLoadingScreenHooks> {};
+template <>
+struct HookTable<WorldCollisionPedHooks>
+    : GetSetHookTable<WorldCollisionPedHooks, GetWorldCollisionPedHooks,
+                      SetWorldCollisionPedHooks> {};
+template <>
+struct HookTable<WorldCollisionVehicleHooks>
+    : GetSetHookTable<WorldCollisionVehicleHooks, GetWorldCollisionVehicleHooks,
+                      SetWorldCollisionVehicleHooks> {};
+template <>
+struct HookTable<WorldCollisionProjectileHooks>
+    : GetSetHookTable<WorldCollisionProjectileHooks, GetWorldCollisionProjectileHooks,
+                      SetWorldCollisionProjectileHooks> {};
+template <>
+struct HookTable<WorldCollisionPropHooks>
+    : GetSetHookTable<WorldCollisionPropHooks, GetWorldCollisionPropHooks,
+                      SetWorldCollisionPropHooks> {};
+template <>
+struct HookTable<WorldCollisionEffectHooks>
+    : GetSetHookTable<WorldCollisionEffectHooks, GetWorldCollisionEffectHooks,
+                      SetWorldCollisionEffectHooks> {};
+template <>
+struct HookTable<WorldCollisionSoundHooks>
+    : GetSetHookTable<WorldCollisionSoundHooks, GetWorldCollisionSoundHooks,
+                      SetWorldCollisionSoundHooks> {};
+template <>
+struct HookTable<WorldCollisionMinigameHooks>
+    : GetSetHookTable<WorldCollisionMinigameHooks, GetWorldCollisionMinigameHooks,
+                      SetWorldCollisionMinigameHooks> {};
+template <>
+struct HookTable<WorldCollisionGameplayHooks>
+    : GetSetHookTable<WorldCollisionGameplayHooks, GetWorldCollisionGameplayHooks,
+                      SetWorldCollisionGameplayHooks> {};
 template <>
 struct HookTable<AccessoryHooks>
     : GetSetHookTable<AccessoryHooks, GetAccessoryHooks, SetAccessoryHooks> {};
@@ -368,9 +404,32 @@ struct HookTable<AreaWorldHooks>
 template <>
 struct HookTable<LevelFileHooks> : RefHookTable<LevelFileHooks, GetLevelFileHooks> {};
 template <>
-struct HookTable<IplLoaderHooks> : RefHookTable<IplLoaderHooks, GetIplLoaderHooks> {};
+struct HookTable<IplLoaderMissionHooks>
+    : GetSetHookTable<IplLoaderMissionHooks, GetIplLoaderMissionHooks, SetIplLoaderMissionHooks> {};
 template <>
-struct HookTable<IplStoreHooks> : RefHookTable<IplStoreHooks, GetIplStoreHooks> {};
+struct HookTable<IplLoaderGameplayHooks>
+    : GetSetHookTable<IplLoaderGameplayHooks, GetIplLoaderGameplayHooks,
+                      SetIplLoaderGameplayHooks> {};
+template <>
+struct HookTable<IplLoaderProjectileHooks>
+    : GetSetHookTable<IplLoaderProjectileHooks, GetIplLoaderProjectileHooks,
+                      SetIplLoaderProjectileHooks> {};
+template <>
+struct HookTable<IplLoaderSeasonHooks>
+    : GetSetHookTable<IplLoaderSeasonHooks, GetIplLoaderSeasonHooks, SetIplLoaderSeasonHooks> {};
+template <>
+struct HookTable<IplLoaderPathHooks>
+    : GetSetHookTable<IplLoaderPathHooks, GetIplLoaderPathHooks, SetIplLoaderPathHooks> {};
+template <>
+struct HookTable<IplStorePlayerHooks>
+    : GetSetHookTable<IplStorePlayerHooks, GetIplStorePlayerHooks, SetIplStorePlayerHooks> {};
+template <>
+struct HookTable<IplStoreProjectileHooks>
+    : GetSetHookTable<IplStoreProjectileHooks, GetIplStoreProjectileHooks,
+                      SetIplStoreProjectileHooks> {};
+template <>
+struct HookTable<IplStorePathHooks>
+    : GetSetHookTable<IplStorePathHooks, GetIplStorePathHooks, SetIplStorePathHooks> {};
 template <>
 struct HookTable<LeafEffectHooks> : RefHookTable<LeafEffectHooks, GetLeafEffectHooks> {};
 template <>
@@ -415,8 +474,38 @@ struct HookTable<LiquidHooks> : RefHookTable<LiquidHooks, GetLiquidHooks> {};
 template <>
 struct HookTable<PointListHooks> : RefHookTable<PointListHooks, GetPointListHooks> {};
 template <>
-struct HookTable<StreamingWorldHooks> : RefHookTable<StreamingWorldHooks, GetStreamingWorldHooks> {
-};
+struct HookTable<StreamingCameraHooks>
+    : GetSetHookTable<StreamingCameraHooks, GetStreamingCameraHooks, SetStreamingCameraHooks> {};
+template <>
+struct HookTable<StreamingPlayerHooks>
+    : GetSetHookTable<StreamingPlayerHooks, GetStreamingPlayerHooks, SetStreamingPlayerHooks> {};
+template <>
+struct HookTable<StreamingAreaHooks>
+    : GetSetHookTable<StreamingAreaHooks, GetStreamingAreaHooks, SetStreamingAreaHooks> {};
+template <>
+struct HookTable<StreamingGameplayHooks>
+    : GetSetHookTable<StreamingGameplayHooks, GetStreamingGameplayHooks,
+                      SetStreamingGameplayHooks> {};
+template <>
+struct HookTable<StreamingPropHooks>
+    : GetSetHookTable<StreamingPropHooks, GetStreamingPropHooks, SetStreamingPropHooks> {};
+template <>
+struct HookTable<StreamingAIHooks>
+    : GetSetHookTable<StreamingAIHooks, GetStreamingAIHooks, SetStreamingAIHooks> {};
+template <>
+struct HookTable<StreamingHudHooks>
+    : GetSetHookTable<StreamingHudHooks, GetStreamingHudHooks, SetStreamingHudHooks> {};
+template <>
+struct HookTable<StreamingLoadingScreenHooks>
+    : GetSetHookTable<StreamingLoadingScreenHooks, GetStreamingLoadingScreenHooks,
+                      SetStreamingLoadingScreenHooks> {};
+template <>
+struct HookTable<StreamingCutsceneHooks>
+    : GetSetHookTable<StreamingCutsceneHooks, GetStreamingCutsceneHooks,
+                      SetStreamingCutsceneHooks> {};
+template <>
+struct HookTable<StreamingSeasonHooks>
+    : GetSetHookTable<StreamingSeasonHooks, GetStreamingSeasonHooks, SetStreamingSeasonHooks> {};
 
 // Every prop-anim hook table, saved and emptied: a prop that asks its owners
 // nothing until the test fills a table.
@@ -467,6 +556,18 @@ struct ScopedEmptyWorldHooks {
   ScopedHooks<WorldRadarHooks> radar{WorldRadarHooks{}};
   ScopedHooks<WorldQueryHooks> query{WorldQueryHooks{}};
   ScopedHooks<WorldStoryHooks> story{WorldStoryHooks{}};
+};
+
+// Every world-collision hook table, saved and emptied.
+struct ScopedEmptyWorldCollisionHooks {
+  ScopedHooks<WorldCollisionPedHooks> ped{WorldCollisionPedHooks{}};
+  ScopedHooks<WorldCollisionVehicleHooks> vehicle{WorldCollisionVehicleHooks{}};
+  ScopedHooks<WorldCollisionProjectileHooks> projectile{WorldCollisionProjectileHooks{}};
+  ScopedHooks<WorldCollisionPropHooks> prop{WorldCollisionPropHooks{}};
+  ScopedHooks<WorldCollisionEffectHooks> effect{WorldCollisionEffectHooks{}};
+  ScopedHooks<WorldCollisionSoundHooks> sound{WorldCollisionSoundHooks{}};
+  ScopedHooks<WorldCollisionMinigameHooks> minigame{WorldCollisionMinigameHooks{}};
+  ScopedHooks<WorldCollisionGameplayHooks> gameplay{WorldCollisionGameplayHooks{}};
 };
 
 // Every entity hook table but the collision models', saved and emptied.

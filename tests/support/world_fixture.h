@@ -12,7 +12,7 @@
 #include "platform/call_record.h"
 #include "platform/crand.h"
 #include "platform/log.h"
-#include "render/render_services.h"
+#include "render/objects/txd_store.h"
 #include "tests/support/scoped_hooks.h"
 #include "tests/support/temp_data_root.h"
 #include "world/collision/col_model.h"

@@ -159,7 +159,6 @@ bool ReadObjects(IdeReader& r, bool timed) {
     mi->swayPhaseA = mi->swayPhaseB = 0;
     mi->swayFrameCounter = 0;
     CModelInfo::SetModelMark(index, false);
-    SetModelIndexFromName(name, index);
   }
   return r.in.Ok();
 }
@@ -180,7 +179,6 @@ bool ReadPickups(IdeReader& r, bool isItem) {
     mi->swayFrameCounter = 0;
     CModelInfo::SetModelMark(index, false);
     mi->flags |= kModelFlagPickup;
-    SetModelIndexFromName(name, index);
     if (isItem) CModelInfo::ms_pickupRange.Include(index);
   }
   return r.in.Ok();
@@ -359,12 +357,11 @@ bool ReadAccessories(IdeReader& r, bool cloth) {
                              : CModelInfo::AddAccessoryModel(index, name);
     if (!mi) continue;
     mi->SetTexDictionary(txd);
-    if (cloth) {
+    // Adding the model filled its model-index variable.
+    if (cloth)
       CModelInfo::ms_clothRange.Include(index);
-    } else {
-      SetModelIndexFromName(name, index);
+    else
       CModelInfo::ms_accessoryRange.Include(index);
-    }
   }
   return r.in.Ok();
 }

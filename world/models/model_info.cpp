@@ -123,12 +123,10 @@ void ForEachInPool(CPool& pool, F f) {
 void TreeInsert(int32_t index) {
   if (!g_tree.Exists()) return;
   const HashID key = g_table[index]->nameKey;
-  if (key == 0) return;
+  if (key == 0 || g_tree.Insert(index)) return;
+  // The key is held already: the tree was left as it was.
   const int32_t holder = g_tree.Find(key);
-  if (holder == -1)
-    g_tree.Insert(index);
-  else if (index < holder)
-    g_tree.Replace(holder, index);
+  if (holder != -1 && index < holder) g_tree.Replace(holder, index);
 }
 
 void TreeRemove(int32_t index) {
