@@ -39,20 +39,22 @@ void ReleasePedTypeData() {
 void ReleasePedStatsBuffer() { plat::RecordCall("ReleasePedStatsBuffer"); }
 
 void InstallPedHooks() {
-  gActionTreePedHooks.facts = [](CPed* p) { return p ? &p->facts : nullptr; };
-  gActionTreePedHooks.requests = [](CPed* p) { return p ? p->Requests() : nullptr; };
-  gActionTreePedHooks.entityFacts = [](CEntity* e) -> const PedConditionFacts* {
+  ActionTreePedHooks trees;
+  trees.facts = [](CPed* p) { return p ? &p->facts : nullptr; };
+  trees.requests = [](CPed* p) { return p ? p->Requests() : nullptr; };
+  trees.entityFacts = [](CEntity* e) -> const PedConditionFacts* {
     CPed* p = LivePed(e);
     return p ? &p->facts : nullptr;
   };
-  gActionTreePedHooks.controllerPed = [](int32_t i) {
+  trees.controllerPed = [](int32_t i) {
     return i == 0 || i == 1 ? g_pedServices.controllerPeds[i] : nullptr;
   };
-  gActionTreePedHooks.playerControl = [] { return g_pedServices.playerControl; };
-  gActionTreePedHooks.targetContext = [](CPed* p) -> ActionContext* {
+  trees.playerControl = [] { return g_pedServices.playerControl; };
+  trees.targetContext = [](CPed* p) -> ActionContext* {
     return p && p->target ? p->target->context : nullptr;
   };
-  gActionTreePedHooks.pedContext = [](CPed* p) { return p ? p->context : nullptr; };
+  trees.pedContext = [](CPed* p) { return p ? p->context : nullptr; };
+  SetActionTreePedHooks(trees);
   InputPlayerHooks hooks;
   hooks.playerExists = [] { return g_pedServices.playerExists; };
   hooks.clearPlayerActionRequests = [] { plat::RecordCall("PedActionTree::ClearActionRequests"); };

@@ -76,8 +76,8 @@ void UnlistRemovedBranch(ActionNode* root) { CActionTreeFileList::RemoveByBank(r
 }  // namespace
 
 void InstallScriptActionTreeHooks() {
-  ActionTreeHooks hooks = GetActionTreeHooks();
+  ActionTreeScriptHooks hooks;
   hooks.branchLoaded = ListLoadedBranch;
   hooks.branchRemoved = UnlistRemovedBranch;
-  SetActionTreeHooks(hooks);
+  SetActionTreeScriptHooks(hooks);
 }

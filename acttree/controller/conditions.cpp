@@ -7,7 +7,11 @@
 #include "acttree/nodes/action_node.h"
 #include "app/core/general_maths.h"
 
-ActionTreePedHooks gActionTreePedHooks;
+namespace {
+ActionTreePedHooks g_pedHooks;
+}  // namespace
+void SetActionTreePedHooks(const ActionTreePedHooks& hooks) { g_pedHooks = hooks; }
+const ActionTreePedHooks& GetActionTreePedHooks() { return g_pedHooks; }
 
 float MotionCyclePhase(float t, float length, float mark1, float mark2) {
   if (!(t >= 0.0f && t <= length) || length <= 0.0f) return 0.0f;
@@ -50,8 +54,8 @@ bool ConditionGroupCondition::Evaluate(ActionContext* context) {
 }
 
 bool ConditionTargetConditionGroup::Evaluate(ActionContext* context) {
-  if (!context || !context->Ped || !gActionTreePedHooks.targetContext) return false;
-  ActionContext* other = gActionTreePedHooks.targetContext(context->Ped);
+  if (!context || !context->Ped || !g_pedHooks.targetContext) return false;
+  ActionContext* other = g_pedHooks.targetContext(context->Ped);
   if (!other) return false;
   const ConditionList* l = SubList();
   return l ? l->Evaluate(other) : true;
@@ -61,12 +65,12 @@ bool ConditionTargetConditionGroup::Evaluate(ActionContext* context) {
 
 namespace {
 PedConditionFacts* FactsOf(ActionContext* c) {
-  if (!c || !c->Ped || !gActionTreePedHooks.facts) return nullptr;
-  return gActionTreePedHooks.facts(c->Ped);
+  if (!c || !c->Ped || !g_pedHooks.facts) return nullptr;
+  return g_pedHooks.facts(c->Ped);
 }
 PedActionRequests* RequestsOf(ActionContext* c) {
-  if (!c || !c->Ped || !gActionTreePedHooks.requests) return nullptr;
-  return gActionTreePedHooks.requests(c->Ped);
+  if (!c || !c->Ped || !g_pedHooks.requests) return nullptr;
+  return g_pedHooks.requests(c->Ped);
 }
 constexpr uint32_t kA = 4;  // first parameter
 constexpr uint32_t kB = 8;  // second
@@ -121,18 +125,17 @@ ACT_DEFAULTS(ConditionActionRequestButton) {
 bool ConditionActionRequestButton::Evaluate(ActionContext* c) {
   PedActionRequests* r = RequestsOf(c);
   const int32_t button = Param<int32_t>(kA);
-  if (!r || button < 0 || button > 19 || !gActionTreePedHooks.buttonSlot) return false;
-  return ActionRequestTest(r->GetActionRequest(gActionTreePedHooks.buttonSlot(button)),
-                           Param<int32_t>(kB), Param<float>(kC), Param<int32_t>(kD),
-                           Param<int32_t>(kE), true);
+  if (!r || button < 0 || button > 19 || !g_pedHooks.buttonSlot) return false;
+  return ActionRequestTest(r->GetActionRequest(g_pedHooks.buttonSlot(button)), Param<int32_t>(kB),
+                           Param<float>(kC), Param<int32_t>(kD), Param<int32_t>(kE), true);
 }
 
 ACT_DEFAULTS(ConditionController) {}
 bool ConditionController::Evaluate(ActionContext* c) {
-  if (gActionTreePedHooks.playerControl && !gActionTreePedHooks.playerControl()) return false;
-  if (!c || !c->Ped || !gActionTreePedHooks.controllerPed) return false;
-  CPed* p0 = gActionTreePedHooks.controllerPed(0);
-  CPed* p1 = gActionTreePedHooks.controllerPed(1);
+  if (g_pedHooks.playerControl && !g_pedHooks.playerControl()) return false;
+  if (!c || !c->Ped || !g_pedHooks.controllerPed) return false;
+  CPed* p0 = g_pedHooks.controllerPed(0);
+  CPed* p1 = g_pedHooks.controllerPed(1);
   if (Param<uint8_t>(5)) return c->Ped == p0 || c->Ped == p1;
   return c->Ped == (Param<uint8_t>(4) ? p1 : p0);
 }
@@ -159,8 +162,7 @@ bool ConditionMotionIntentionSpeed::Evaluate(ActionContext* c) {
 ACT_DEFAULTS(ConditionMotionCycle) { SetParam<int32_t>(kB, 5); }
 bool ConditionMotionCycle::Evaluate(ActionContext* c) {
   float phase = 0.0f;
-  if (!FactsOf(c) || !gActionTreePedHooks.motionCyclePhase ||
-      !gActionTreePedHooks.motionCyclePhase(c->Model, &phase))
+  if (!FactsOf(c) || !g_pedHooks.motionCyclePhase || !g_pedHooks.motionCyclePhase(c->Model, &phase))
     return false;
   return CompareFloatsByOperator(phase, Param<float>(kA), Param<int32_t>(kB));
 }
@@ -255,8 +257,7 @@ bool ConditionHitByPed::Evaluate(ActionContext* c) {
   if (!a) {
     match = false;
   } else {
-    const PedConditionFacts* af =
-        gActionTreePedHooks.entityFacts ? gActionTreePedHooks.entityFacts(a) : nullptr;
+    const PedConditionFacts* af = g_pedHooks.entityFacts ? g_pedHooks.entityFacts(a) : nullptr;
     const bool riding = af && (af->InVehicle || (af->Faction == PedConditionFacts::kPlayerFaction &&
                                                  af->RiddenVehicle != nullptr));
     if (Param<uint8_t>(4) && riding) match = false;

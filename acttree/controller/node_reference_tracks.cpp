@@ -177,8 +177,8 @@ bool PlayTrack::Update(float) {
   if (!m_target) return false;
   // The owner ped's own context; an owner that is not a ped plays in its own.
   ActionContext* own = m_context;
-  if (m_context && m_context->Ped && gActionTreePedHooks.pedContext)
-    if (ActionContext* c = gActionTreePedHooks.pedContext(m_context->Ped)) own = c;
+  if (m_context && m_context->Ped && GetActionTreePedHooks().pedContext)
+    if (ActionContext* c = GetActionTreePedHooks().pedContext(m_context->Ped)) own = c;
   ActionNode* chosen = Choose(own);
   if (chosen && own && own->Controller) {
     if (Image().Get<uint8_t>(offsetof(PlayTrackImage, merge)))
@@ -242,8 +242,8 @@ bool OpportunityTrack::Start(ActionContext* context) {
 bool OpportunityTrack::Watch(float switchTime) {
   const int32_t interval = Image().Get<int32_t>(offsetof(OpportunityTrackImage, interval));
   if (interval > 1) {
-    const bool due = m_context && m_context->Ped && gActionTreePedHooks.frameSliceDue
-                         ? gActionTreePedHooks.frameSliceDue(m_context->Ped, interval)
+    const bool due = m_context && m_context->Ped && GetActionTreePedHooks().frameSliceDue
+                         ? GetActionTreePedHooks().frameSliceDue(m_context->Ped, interval)
                          : CFrameTimer::m_frameCounter % static_cast<uint32_t>(interval) == 0;
     if (!due) return true;
   }
@@ -285,8 +285,8 @@ bool OpportunityTrack::End() {
 
 namespace {
 PedActionRequests* OwnerRequests(ActionContext* c) {
-  return c && c->Ped && gActionTreePedHooks.requests ? gActionTreePedHooks.requests(c->Ped)
-                                                     : nullptr;
+  return c && c->Ped && GetActionTreePedHooks().requests ? GetActionTreePedHooks().requests(c->Ped)
+                                                         : nullptr;
 }
 }  // namespace
 
@@ -356,14 +356,14 @@ TargetPlayTrack::TargetPlayTrack() : NodeReferenceTrack(sizeof(PlayOnTargetTrack
 bool TargetPlayTrack::Start(ActionContext* context) {
   m_context = context;
   if (!m_target) return false;
-  if (!context || !context->Ped || !gActionTreePedHooks.grapplePartner) return true;
-  CPed* partner = gActionTreePedHooks.grapplePartner(context->Ped);
+  if (!context || !context->Ped || !GetActionTreePedHooks().grapplePartner) return true;
+  CPed* partner = GetActionTreePedHooks().grapplePartner(context->Ped);
   if (!partner) return true;
-  if (gActionTreePedHooks.takeGrappleLead)
-    gActionTreePedHooks.takeGrappleLead(
+  if (GetActionTreePedHooks().takeGrappleLead)
+    GetActionTreePedHooks().takeGrappleLead(
         partner, true, Image().Get<uint8_t>(offsetof(PlayOnTargetTrackImage, withSound)) != 0);
   ActionContext* theirs =
-      gActionTreePedHooks.pedContext ? gActionTreePedHooks.pedContext(partner) : nullptr;
+      GetActionTreePedHooks().pedContext ? GetActionTreePedHooks().pedContext(partner) : nullptr;
   if (!theirs || !theirs->Controller) return true;
   const HashID key = context->CurrentTreeKey();
   if (theirs->CurrentTreeKey() != key) theirs->PushTree(key);
@@ -384,8 +384,8 @@ bool ExecuteDoorTrack::Start(ActionContext* context) {
   m_started = false;
   m_holds = false;
   HashID doorKey = 0;
-  if (!context || !context->Ped || !gActionTreePedHooks.doorActionKey ||
-      !gActionTreePedHooks.doorActionKey(context->Ped, &doorKey))
+  if (!context || !context->Ped || !GetActionTreePedHooks().doorActionKey ||
+      !GetActionTreePedHooks().doorActionKey(context->Ped, &doorKey))
     return true;
   const HashID door = ComputeNameHash("Door");
   const HashID cameras = ComputeNameHash("Door_Cameras");
@@ -436,10 +436,10 @@ bool NISobjectTrack::Start(ActionContext* context) {
   if (context) m_nestedContext = *context;
   m_nested.BindContext(&m_nestedContext);
   const char* name = TextField(offsetof(NISobjectTrackImage, objectName));
-  if (name && gActionTreePedHooks.cutsceneObjectModel) {
+  if (name && GetActionTreePedHooks().cutsceneObjectModel) {
     const HashID plain = ComputeNameHash(name);
     const HashID winter = ComputeNameHash((std::string(name) + "_W").c_str());
-    if (void* model = gActionTreePedHooks.cutsceneObjectModel(plain, winter))
+    if (void* model = GetActionTreePedHooks().cutsceneObjectModel(plain, winter))
       m_nestedContext.Model = model;
   }
   m_nestedContext.SetRootNode(m_target);

@@ -64,7 +64,8 @@ struct ActionTreePedHooks {
   bool (*motionCyclePhase)(void* model, float* phase) = nullptr;
 };
 
-extern ActionTreePedHooks gActionTreePedHooks;
+void SetActionTreePedHooks(const ActionTreePedHooks& hooks);
+const ActionTreePedHooks& GetActionTreePedHooks();
 
 // Where each cycle position lies between two sync marks: [mark1, mark2) maps
 // to [0, 0.5), the rest of the cycle to [0.5, 1).

@@ -18,7 +18,8 @@ int32_t CurrentTreeKey = -1;
 namespace {
 TypeIdSlot g_nodeType, g_implType, g_playableType, g_referenceType, g_fileRefType, g_multiType;
 bool g_tearingDown = false;
-ActionTreeHooks g_hooks;
+ActionTreeScriptHooks g_hooks;
+ActionTreeLoadingHooks g_loadingHooks;
 
 constexpr uint32_t kRestSeries[] = {3, 6, 12, 30, 70, 125, 200};
 constexpr size_t kMaxHostPath = 259;
@@ -28,8 +29,10 @@ constexpr int kMaxWalk = 4096;
 constexpr int kMaxBindDepth = 256;
 }  // namespace
 
-void SetActionTreeHooks(const ActionTreeHooks& hooks) { g_hooks = hooks; }
-const ActionTreeHooks& GetActionTreeHooks() { return g_hooks; }
+void SetActionTreeScriptHooks(const ActionTreeScriptHooks& hooks) { g_hooks = hooks; }
+const ActionTreeScriptHooks& GetActionTreeScriptHooks() { return g_hooks; }
+void SetActionTreeLoadingHooks(const ActionTreeLoadingHooks& hooks) { g_loadingHooks = hooks; }
+const ActionTreeLoadingHooks& GetActionTreeLoadingHooks() { return g_loadingHooks; }
 void SetActionTreesTearingDown(bool on) { g_tearingDown = on; }
 
 // --- NodeList -------------------------------------------------------------------------

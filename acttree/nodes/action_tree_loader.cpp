@@ -250,7 +250,8 @@ void PreloadActionTrees() {
   }
   for (const char* name : kActPreloadList) {
     ActionNode* tree = LoadActionTreeFile(name, nullptr);
-    if (tree && GetActionTreeHooks().branchLoaded) GetActionTreeHooks().branchLoaded(name, tree, 0);
+    if (tree && GetActionTreeScriptHooks().branchLoaded)
+      GetActionTreeScriptHooks().branchLoaded(name, tree, 0);
   }
   g_state.actImage.reset();
   g_state.actImageSize = 0;
@@ -278,7 +279,7 @@ ActionNodeBankWithCompressedData* LoadActionTreeFile(const char* path,
   std::memcpy(copy, path, length + 1);
   std::memcpy(copy + length - 4, ".cat", 4);
 
-  const ActionTreeHooks& hooks = GetActionTreeHooks();
+  const ActionTreeLoadingHooks& hooks = GetActionTreeLoadingHooks();
   if (hooks.loadingScreenUp && hooks.loadingScreenUp() && hooks.showLoadingStep) {
     const char* slash = std::strrchr(path, '\\');
     char message[kMaxPath + 16];
@@ -311,7 +312,7 @@ ActionNodeBankWithCompressedData* CompressedActionTree::load(const char* path) {
   if (slot >= 0) {
     CStreaming::RequestModel(StreamingIdForSlot(StreamingKind::ActionTree, slot),
                              kStreamedTreeFlags);
-    const ActionTreeHooks& hooks = GetActionTreeHooks();
+    const ActionTreeLoadingHooks& hooks = GetActionTreeLoadingHooks();
     if (hooks.loadingScreenUp && hooks.loadingScreenUp() && hooks.showLoadingStep)
       hooks.showLoadingStep("CompressedActionTree::load()", "CStreaming::LoadAllRequestedModels()");
     CStreaming::LoadAllRequestedModels(false);

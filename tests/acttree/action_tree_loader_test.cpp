@@ -291,16 +291,18 @@ std::vector<std::pair<std::string, int>> g_branches;
 TEST_F(ActArchiveTest, HooksHearOfLoadedBranchesAndLoadingSteps) {
   g_steps.clear();
   g_branches.clear();
-  ActionTreeHooks hooks;
-  hooks.branchLoaded = [](const char* name, ActionNode*, int flag) {
+  ActionTreeScriptHooks script;
+  script.branchLoaded = [](const char* name, ActionNode*, int flag) {
     g_branches.emplace_back(name, flag);
   };
-  hooks.loadingScreenUp = [] { return true; };
-  hooks.showLoadingStep = [](const char* title, const char* message) {
+  ActionTreeLoadingHooks loading;
+  loading.loadingScreenUp = [] { return true; };
+  loading.showLoadingStep = [](const char* title, const char* message) {
     g_steps.push_back(std::string(title) + "|" + message);
   };
   {
-    ScopedHooks<ActionTreeHooks> guard{hooks};
+    ScopedHooks<ActionTreeScriptHooks> scriptGuard{script};
+    ScopedHooks<ActionTreeLoadingHooks> loadingGuard{loading};
     InitialiseActionTrees();
   }
   EXPECT_EQ(g_steps.size(), kActPreloadCount + 2u);  // the list, then the two references it binds

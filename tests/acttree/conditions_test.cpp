@@ -253,11 +253,14 @@ TEST_F(PedConditionTest, ActionRequestModes) {
         << int(c.flags) << " " << c.press << " " << c.mode;
   }
   // The button form: mode 2 passes as soon as the largest float passes.
-  gActionTreePedHooks.buttonSlot = [](int32_t button) { return button + 1; };
+  ActionTreePedHooks peds = GetActionTreePedHooks();
+  peds.buttonSlot = [](int32_t button) { return button + 1; };
+  SetActionTreePedHooks(peds);
   EXPECT_TRUE(Eval<ConditionActionRequestButton>(Bytes({1, 1, F(5.0f), 5, 2})));
   EXPECT_FALSE(Eval<ConditionActionRequestButton>(Bytes({1, 1, F(5.0f), 2, 2})));
   EXPECT_FALSE(Eval<ConditionActionRequestButton>(Bytes({20, 1, F(0.0f), 5, 2})));
-  gActionTreePedHooks.buttonSlot = nullptr;
+  peds.buttonSlot = nullptr;
+  SetActionTreePedHooks(peds);
   EXPECT_FALSE(Eval<ConditionActionIntentionActionRequest>(Bytes({47, 1, 0, 5, 0})));
   EXPECT_EQ(ActionRequestSlot::SumTimes(*s, 3), FLT_MAX);
   EXPECT_EQ(ActionRequestSlot::SumTimes(*s, -1), 0.0f);

@@ -32,18 +32,20 @@ class PartnerDoorTest : public ActTreeTest {
       c->Ped = p;
       k->BindContext(c);
     }
-    gActionTreePedHooks.grapplePartner = [](CPed*) { return g_partner; };
-    gActionTreePedHooks.takeGrappleLead = [](CPed*, bool lead, bool sound) {
+    ActionTreePedHooks peds = GetActionTreePedHooks();
+    peds.grapplePartner = [](CPed*) { return g_partner; };
+    peds.takeGrappleLead = [](CPed*, bool lead, bool sound) {
       g_calls.push_back(std::string("lead ") + (lead ? "1" : "0") + (sound ? "1" : "0"));
     };
-    gActionTreePedHooks.doorActionKey = [](CPed*, HashID* key) {
+    peds.doorActionKey = [](CPed*, HashID* key) {
       *key = g_doorKey;
       return g_hasDoor;
     };
-    gActionTreePedHooks.cutsceneObjectModel = [](HashID key, HashID winter) -> void* {
+    peds.cutsceneObjectModel = [](HashID key, HashID winter) -> void* {
       return key == ComputeNameHash("Bell") || winter == ComputeNameHash("Gate_W") ? &g_model
                                                                                    : nullptr;
     };
+    SetActionTreePedHooks(peds);
 
     ActTreeWriter w;
     const int onTarget = w.AddTemplate("PlayOnTarget", {ActPatch::Text(32, "/Global/P/Grab")});

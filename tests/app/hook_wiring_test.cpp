@@ -25,14 +25,14 @@ const OwnerProbe kProbes[] = {
     {"attribute sets", [] { return GetModelAttributeHooks().findButes != nullptr; }},
     {"prop controllers", [] { return GetPropAnimControllerHooks().createController != nullptr; }},
     {"animation", [] { return GetAnimGroupHooks().group != nullptr; }},
-    {"peds", [] { return gActionTreePedHooks.facts != nullptr; }},
+    {"peds", [] { return GetActionTreePedHooks().facts != nullptr; }},
     {"player for the pads", [] { return GetInputPlayerHooks().playerExists != nullptr; }},
     {"camera", [] { return GetOcclusionHooks().getCamera != nullptr; }},
     {"season", [] { return GetModelGameplayHooks().season != nullptr; }},
     {"front end", [] { return GetInputFrontEndHooks().frontEndActive != nullptr; }},
     {"demo areas", [] { return GetAreaCameraHooks().startFade != nullptr; }},
     {"demo walk", [] { return GetStreamingPlayerHooks().playerSpeed != nullptr; }},
-    {"script tree list", [] { return GetActionTreeHooks().branchLoaded != nullptr; }},
+    {"script tree list", [] { return GetActionTreeScriptHooks().branchLoaded != nullptr; }},
 };
 
 class HookWiringTest : public ::testing::Test {
@@ -55,7 +55,7 @@ class HookWiringTest : public ::testing::Test {
   ScopedHooks<AnimGroupHooks> anim_{AnimGroupHooks{}};
   ScopedHooks<ActionTreePedHooks> peds_{ActionTreePedHooks{}};
   ScopedHooks<OcclusionHooks> occlusion_{OcclusionHooks{}};
-  ScopedHooks<ActionTreeHooks> trees_{ActionTreeHooks{}};
+  ScopedHooks<ActionTreeScriptHooks> trees_{ActionTreeScriptHooks{}};
 
   static void ExpectEmpty() {
     for (const OwnerProbe& p : kProbes) EXPECT_FALSE(p.filled()) << p.owner;

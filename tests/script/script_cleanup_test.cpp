@@ -243,11 +243,13 @@ TEST_F(ScriptCleanupTest, APedsModelHoldIsReleasedAtCleanup) {
 // Trees the game loads are listed through the loader's hooks, so a script
 // that ends never unloads one, even one it had registered as its branch.
 TEST_F(ScriptCleanupTest, APreloadedTreeIsNeverAScriptsToUnload) {
-  ScopedHooks<ActionTreeHooks> trees;
+  ScopedHooks<ActionTreeScriptHooks> trees;
   InstallScriptActionTreeHooks();
   int preloaded, onDemand;
-  GetActionTreeHooks().branchLoaded("Act\\Pre.act", reinterpret_cast<ActionNode*>(&preloaded), 0);
-  GetActionTreeHooks().branchLoaded("Act\\Ref.act", reinterpret_cast<ActionNode*>(&onDemand), 1);
+  GetActionTreeScriptHooks().branchLoaded("Act\\Pre.act", reinterpret_cast<ActionNode*>(&preloaded),
+                                          0);
+  GetActionTreeScriptHooks().branchLoaded("Act\\Ref.act", reinterpret_cast<ActionNode*>(&onDemand),
+                                          1);
   EXPECT_TRUE(CActionTreeFileList::HoldsBank(&preloaded));
   EXPECT_TRUE(CActionTreeFileList::Contains("Ref.act"));
   Main()->RegisterBranch(&preloaded, "Act\\Pre.act");
@@ -256,7 +258,7 @@ TEST_F(ScriptCleanupTest, APreloadedTreeIsNeverAScriptsToUnload) {
   EXPECT_EQ(std::count(g_asked.begin(), g_asked.end(), "bank"), 0);
   EXPECT_EQ(Main()->m_branches.count, 0);
   // A tree destroyed leaves the list.
-  GetActionTreeHooks().branchRemoved(reinterpret_cast<ActionNode*>(&preloaded));
+  GetActionTreeScriptHooks().branchRemoved(reinterpret_cast<ActionNode*>(&preloaded));
   EXPECT_FALSE(CActionTreeFileList::HoldsBank(&preloaded));
 }
 }  // namespace

@@ -101,10 +101,8 @@ class ScopedInstall {
 };
 
 template <>
-struct HookTable<ActionTreePedHooks> {
-  static ActionTreePedHooks Get() { return gActionTreePedHooks; }
-  static void Set(const ActionTreePedHooks& table) { gActionTreePedHooks = table; }
-};
+struct HookTable<ActionTreePedHooks>
+    : GetSetHookTable<ActionTreePedHooks, GetActionTreePedHooks, SetActionTreePedHooks> {};
 template <>
 struct HookTable<WorldCutsceneHooks>
     : GetSetHookTable<WorldCutsceneHooks, GetWorldCutsceneHooks, SetWorldCutsceneHooks> {};
@@ -159,8 +157,12 @@ struct HookTable<SpeakerLevelHooks>
 template <>
 struct HookTable<QMXactHooks> : GetSetHookTable<QMXactHooks, GetQMXactHooks, SetQMXactHooks> {};
 template <>
-struct HookTable<ActionTreeHooks>
-    : GetSetHookTable<ActionTreeHooks, GetActionTreeHooks, SetActionTreeHooks> {};
+struct HookTable<ActionTreeScriptHooks>
+    : GetSetHookTable<ActionTreeScriptHooks, GetActionTreeScriptHooks, SetActionTreeScriptHooks> {};
+template <>
+struct HookTable<ActionTreeLoadingHooks>
+    : GetSetHookTable<ActionTreeLoadingHooks, GetActionTreeLoadingHooks,
+                      SetActionTreeLoadingHooks> {};
 template <>
 struct HookTable<HeapOutOfMemoryHooks>
     : GetSetHookTable<HeapOutOfMemoryHooks, GetHeapOutOfMemoryHooks, SetHeapOutOfMemoryHooks> {};
