@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/animation/ni_key_data.h"
 #include "engine/core/ni_init.h"
 #include "engine/core/ni_stream.h"
 #include "engine/core/ni_time_controller.h"
@@ -57,6 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     NiInit(&options);
     NiStream::RegisterLoader("FuzzNode", &FuzzNode::CreateObject);
     NiStream::RegisterLoader("NiTimeController", &CreateController);
+    NiRegisterKeyDataLoaders();
     return true;
   }();
   (void)once;

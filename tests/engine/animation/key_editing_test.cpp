@@ -113,7 +113,8 @@ TEST(KeyEditing, CopyKeyRangeShiftsTheKeysInside) {
     NiCopyKeyRange(C::POS, T::LINEAR, keys, 4, c.start, c.end, out, count);
     ASSERT_EQ(count, c.times.size());
     EXPECT_EQ(out == nullptr, c.times.empty());
-    for (uint32_t i = 0; i < count; ++i) EXPECT_FLOAT_EQ(Keys<NiPosKey>(out)[i].m_fTime, c.times[i]);
+    for (uint32_t i = 0; i < count; ++i)
+      EXPECT_FLOAT_EQ(Keys<NiPosKey>(out)[i].m_fTime, c.times[i]);
     row.DeleteArray(out);
   }
   row.DeleteArray(keys);
