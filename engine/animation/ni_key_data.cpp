@@ -135,12 +135,12 @@ template class NiSingleKeyData<NiKeyContent::BOOL>;
 
 // The copies are made member by member: an independent object of the same
 // class holding only the range's keys.
-#define NI_KEY_DATA_CLASS(Class, Content, Required)                                   \
-  NiObject* Class::CreateObject() { return new Class; }                               \
-  NiPointer<Class> Class::CopyKeyRange(float start, float end) const {                \
-    NiPointer<Class> copy = new Class;                                                \
+#define NI_KEY_DATA_CLASS(Class, Content, Required)                                    \
+  NiObject* Class::CreateObject() { return new Class; }                                \
+  NiPointer<Class> Class::CopyKeyRange(float start, float end) const {                 \
+    NiPointer<Class> copy = new Class;                                                 \
     copy->m_kKeys.CopyRangeFrom(m_kKeys, NiKeyContent::Content, start, end, Required); \
-    return copy;                                                                      \
+    return copy;                                                                       \
   }
 NI_KEY_DATA_CLASS(NiFloatData, FLOAT, true)
 NI_KEY_DATA_CLASS(NiPosData, POS, false)
