@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine/animation/ni_key_data.h"
+#include "engine/animation/ni_key_interpolators.h"
 #include "engine/core/ni_init.h"
 #include "engine/core/ni_stream.h"
 #include "engine/core/ni_time_controller.h"
@@ -59,6 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     NiStream::RegisterLoader("FuzzNode", &FuzzNode::CreateObject);
     NiStream::RegisterLoader("NiTimeController", &CreateController);
     NiRegisterKeyDataLoaders();
+    NiRegisterKeyInterpolatorLoaders();
     return true;
   }();
   (void)once;

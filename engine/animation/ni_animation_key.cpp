@@ -1011,8 +1011,8 @@ V EvaluateKeys(float time, NiKey* keys, NiKeyContent content, NiKeyType type, ui
     return value;
   }
   if (count == 1) return get(keys);
-  // A hint past the last segment cannot come from a valid earlier call.
-  if (hint > count - 2 || NiKeyAt<NiKey>(keys, hint, stride)->m_fTime > time) hint = 0;
+  // A hint past the last key cannot come from an earlier call.
+  if (hint > count - 1 || NiKeyAt<NiKey>(keys, hint, stride)->m_fTime > time) hint = 0;
   uint32_t found = hint + 1;
   // Unrolled by four while four keys remain; the same result as a plain scan.
   while (found + 3 < count) {
@@ -1031,7 +1031,13 @@ V EvaluateKeys(float time, NiKey* keys, NiKeyContent content, NiKeyType type, ui
     }
     found += 4;
   }
-  while (found < count - 1 && !(NiKeyAt<NiKey>(keys, found, stride)->m_fTime >= time)) ++found;
+  while (found < count && !(NiKeyAt<NiKey>(keys, found, stride)->m_fTime >= time)) ++found;
+  // Past the last key every key was passed: the hint rests on the last key,
+  // whose value holds, rather than reading beyond the array.
+  if (found >= count) {
+    hint = count - 1;
+    return get(NiKeyAt<NiKey>(keys, hint, stride));
+  }
   hint = found - 1;
   NiKey* k0 = NiKeyAt<NiKey>(keys, hint, stride);
   NiKey* k1 = NiKeyAt<NiKey>(keys, found, stride);

@@ -31,9 +31,7 @@ class NiQuatTransform {
   bool IsTranslateValid() const { return m_kTranslate.x != INVALID; }
   bool IsRotateValid() const { return m_kRotate.m_fX != INVALID; }
   bool IsScaleValid() const { return m_fScale != INVALID; }
-  bool IsFullyInvalid() const {
-    return !IsTranslateValid() && !IsRotateValid() && !IsScaleValid();
-  }
+  bool IsFullyInvalid() const { return !IsTranslateValid() && !IsRotateValid() && !IsScaleValid(); }
   void SetTranslateValid(bool valid) {
     if (!valid) m_kTranslate.x = INVALID;
   }

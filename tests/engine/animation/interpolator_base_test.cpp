@@ -62,18 +62,11 @@ TEST(QuatTransform, ComposeInvertAndDelta) {
   };
   const NiQuatTransform none;
   const Case cases[] = {
-      {"scales multiply into the translation",
-       Make({0, 0, 0}, kIdentity, 2),
-       Make({1, 0, 0}, kIdentity, 3),
-       Make({6, 0, 0}, kIdentity, 6),
-       Make({1, 0, 0}, kIdentity, 6)},
-      {"rotation of a turns b's translation",
-       Make({1, 1, 1}, kQuarterZ, 1),
-       Make({1, 0, 0}, kIdentity, 1),
-       Make({1, 2, 1}, kQuarterZ, 1),
-       Make({2, 1, 1}, kQuarterZ, 1)},
-      {"a part missing from either side is missing",
-       Make({1, 0, 0}, kIdentity, kInvalid),
+      {"scales multiply into the translation", Make({0, 0, 0}, kIdentity, 2),
+       Make({1, 0, 0}, kIdentity, 3), Make({6, 0, 0}, kIdentity, 6), Make({1, 0, 0}, kIdentity, 6)},
+      {"rotation of a turns b's translation", Make({1, 1, 1}, kQuarterZ, 1),
+       Make({1, 0, 0}, kIdentity, 1), Make({1, 2, 1}, kQuarterZ, 1), Make({2, 1, 1}, kQuarterZ, 1)},
+      {"a part missing from either side is missing", Make({1, 0, 0}, kIdentity, kInvalid),
        Make({1, 0, 0}, NiQuaternion(1, kInvalid, 0, 0), 5),
        Make({2, 0, 0}, NiQuaternion(1, kInvalid, 0, 0), kInvalid),
        Make({2, 0, 0}, NiQuaternion(1, kInvalid, 0, 0), kInvalid)},
@@ -100,7 +93,8 @@ TEST(QuatTransform, InverseUndoesTheTransform) {
   ExpectTransform(t.InvertParts(), Make({-1, -2, -3}, NiQuaternion::Conjugate(kQuarterZ), 0.5f));
   NiQuatTransform onlyScale;
   onlyScale.m_fScale = 4;
-  ExpectTransform(onlyScale.Invert(), Make({kInvalid, 0, 0}, NiQuaternion(1, kInvalid, 0, 0), 0.25f));
+  ExpectTransform(onlyScale.Invert(),
+                  Make({kInvalid, 0, 0}, NiQuaternion(1, kInvalid, 0, 0), 0.25f));
 }
 
 // A test object holding one transform in its record.
