@@ -7,6 +7,7 @@
 
 #include "engine/animation/ni_key_data.h"
 #include "engine/animation/ni_key_interpolators.h"
+#include "engine/animation/ni_transform_interpolator.h"
 #include "engine/core/ni_init.h"
 #include "engine/core/ni_stream.h"
 #include "engine/core/ni_time_controller.h"
@@ -61,6 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     NiStream::RegisterLoader("NiTimeController", &CreateController);
     NiRegisterKeyDataLoaders();
     NiRegisterKeyInterpolatorLoaders();
+    NiRegisterTransformInterpolatorLoader();
     return true;
   }();
   (void)once;

@@ -172,7 +172,8 @@ void NiSingleKeyInterpolator<Traits>::FoldConstantKeys() {
 
 template <class Traits>
 NiInterpolator* NiSingleKeyInterpolator<Traits>::CloneForTimeRange(float start, float end) {
-  auto* clone = static_cast<NiSingleKeyInterpolator*>(NiInterpolator::CloneForTimeRange(start, end));
+  auto* clone =
+      static_cast<NiSingleKeyInterpolator*>(NiInterpolator::CloneForTimeRange(start, end));
   if (clone && m_spData) {
     clone->m_spData = m_spData->CopyKeyRange(start, end);
     clone->m_uiLastIdx = 0;
@@ -234,13 +235,13 @@ template class NiSingleKeyInterpolator<NiBoolValueTraits>;
 
 // --- Concrete classes ---
 
-#define NI_VALUE_INTERPOLATOR(Class)                          \
-  NiObject* Class::CreateObject() { return new Class; }       \
-  NiObject* Class::CreateClone(NiCloningContext& context) {   \
-    auto* clone = new Class;                                  \
-    CopyMembers(clone, context);                              \
-    CopyInto(*clone);                                         \
-    return clone;                                             \
+#define NI_VALUE_INTERPOLATOR(Class)                        \
+  NiObject* Class::CreateObject() { return new Class; }     \
+  NiObject* Class::CreateClone(NiCloningContext& context) { \
+    auto* clone = new Class;                                \
+    CopyMembers(clone, context);                            \
+    CopyInto(*clone);                                       \
+    return clone;                                           \
   }
 NI_VALUE_INTERPOLATOR(NiFloatInterpolator)
 NI_VALUE_INTERPOLATOR(NiPoint3Interpolator)
@@ -345,6 +346,5 @@ void NiRegisterKeyInterpolatorLoaders() {
   NiStream::RegisterLoader("NiQuaternionInterpolator", &NiQuaternionInterpolator::CreateObject);
   NiStream::RegisterLoader("NiColorInterpolator", &NiColorInterpolator::CreateObject);
   NiStream::RegisterLoader("NiBoolInterpolator", &NiBoolInterpolator::CreateObject);
-  NiStream::RegisterLoader("NiBoolTimelineInterpolator",
-                           &NiBoolTimelineInterpolator::CreateObject);
+  NiStream::RegisterLoader("NiBoolTimelineInterpolator", &NiBoolTimelineInterpolator::CreateObject);
 }

@@ -127,8 +127,8 @@ TEST_F(KeyInterpolatorTest, TimelineCatchesAPulseBetweenUpdates) {
     float time;
     bool plain, timeline;
   };
-  const Step steps[] = {{0.5f, false, false}, {1.5f, false, true}, {1.6f, false, false},
-                        {1.05f, true, true}};
+  const Step steps[] = {
+      {0.5f, false, false}, {1.5f, false, true}, {1.6f, false, false}, {1.05f, true, true}};
   for (const Step& s : steps) {
     SCOPED_TRACE(s.time);
     bool a = !s.plain, b = !s.timeline;
