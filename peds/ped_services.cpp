@@ -53,13 +53,14 @@ void InstallPedHooks() {
     return p && p->target ? p->target->context : nullptr;
   };
   gActionTreePedHooks.pedContext = [](CPed* p) { return p ? p->context : nullptr; };
-  InputHooks& hooks = GetInputHooks();
+  InputPlayerHooks hooks;
   hooks.playerExists = [] { return g_pedServices.playerExists; };
   hooks.clearPlayerActionRequests = [] { plat::RecordCall("PedActionTree::ClearActionRequests"); };
   hooks.setPlayerActionRequest = [](int, int kind, bool) {
     plat::RecordCall(kind == 2 ? "PedActionTree::SetActionRequest:held"
                                : "PedActionTree::SetActionRequest:released");
   };
+  SetInputPlayerHooks(hooks);
 }
 
 namespace {

@@ -352,7 +352,7 @@ void CObject::Break(bool silent) {
   turnSpeed = CVector(0.0f, 0.0f, 0.0f);
   SetFlag(kEfStatic, true);
   SetFlag(kEfBlastProof, true);
-  const EntityServiceHooks& services = GetEntityServiceHooks();
+  const EntityNavigationHooks& services = GetEntityNavigationHooks();
   if (services.leaveObstacleList) services.leaveObstacleList(this);
   if (!silent && g_scriptHooks.raiseBrokenEvent) g_scriptHooks.raiseBrokenEvent(this);
 }

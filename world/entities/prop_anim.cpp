@@ -926,7 +926,7 @@ float CPropAnim::GetHealth() const {
 }
 
 void CPropAnim::SetPathObstacle(bool on) {
-  const EntityServiceHooks& services = GetEntityServiceHooks();
+  const EntityNavigationHooks& services = GetEntityNavigationHooks();
   if (on && services.enterObstacleList) services.enterObstacleList(this);
   if (!on && services.leaveObstacleList) services.leaveObstacleList(this);
 }

@@ -252,8 +252,8 @@ void CWorld::Remove(CEntity* entity) {
   }
   if (entity->GetFlag(kEfPhysical)) static_cast<CPhysical*>(entity)->RemoveFromMovingList();
   if (entity->IsPathObstacle()) {
-    if (GetEntityServiceHooks().leaveObstacleList)
-      GetEntityServiceHooks().leaveObstacleList(entity);
+    if (GetEntityNavigationHooks().leaveObstacleList)
+      GetEntityNavigationHooks().leaveObstacleList(entity);
     else
       plat::RecordCall("WalkableMesh::RemoveObstacle");
   }
@@ -698,7 +698,7 @@ void CWorld::SetGeometryInstanceState(int32_t model, const CVector& centre, bool
   e->SetFlag(kEfRecordTouching, enabled);
   e->SetFlag(kEfInvisible, hidden);
   if (!e->IsPathObstacle()) return;
-  const EntityServiceHooks& services = GetEntityServiceHooks();
+  const EntityNavigationHooks& services = GetEntityNavigationHooks();
   if (enabled) {
     if (services.enterObstacleList)
       services.enterObstacleList(e);

@@ -238,7 +238,8 @@ bool ReadVehicles(IdeReader& r) {
     mi->SetTexDictionary(txd);
     mi->SetAnimFile(anim);
     mi->animGroup = AnimGroup(group);
-    mi->handlingIndex = static_cast<int16_t>(LookUp(GetModelHooks().findHandlingId, handling));
+    mi->handlingIndex =
+        static_cast<int16_t>(LookUp(GetModelVehicleHooks().findHandlingId, handling));
     mi->ambientType = -1;
     for (int32_t c = 0; c < 3; ++c)
       if (std::strcmp(vclass, kClasses[c]) == 0) mi->ambientType = c;
@@ -307,9 +308,9 @@ bool ReadPeds(IdeReader& r) {
     mi->bodySize = -1;
     for (int8_t b = 0; b < 5; ++b)
       if (std::strcmp(body, kBodySizes[b]) == 0) mi->bodySize = b;
-    mi->faction = LookUp(GetModelHooks().findFaction, faction);
+    mi->faction = LookUp(GetModelPedHooks().findFaction, faction);
     mi->sexFlag = flag != 0 ? 1 : 0;
-    mi->pedStats = LookUp(GetModelHooks().findPedStats, stats);
+    mi->pedStats = LookUp(GetModelPedHooks().findPedStats, stats);
     mi->uniqueStatus = mi->uniqueStatusDefault = static_cast<int16_t>(pedValue);
     mi->lastUsedTime = 0;
     std::memcpy(mi->uniqueGroup, label, sizeof mi->uniqueGroup);

@@ -8,6 +8,7 @@
 
 #include "app/core/cd_stream.h"
 #include "render/objects/txd_store.h"
+#include "render/render_services.h"
 #include "tools/lib/img_archive_writer.h"
 #include "tests/support/log_lines.h"
 #include "tests/support/world_fixture.h"

@@ -80,8 +80,9 @@ namespace {
 int32_t g_area = 0;
 
 TEST(PedUniqueStatusTest, AreasOverrideTheStatus) {
-  ScopedHooks<ModelHooks> modelHooks;
-  GetModelHooks().currentArea = [] { return g_area; };
+  ModelAreaHooks areas;
+  areas.currentArea = [] { return g_area; };
+  ScopedHooks<ModelAreaHooks> modelHooks{areas};
   CPedModelInfo ped;
   struct Case {
     int32_t area;

@@ -17,7 +17,7 @@
 #include "app/core/name_hash.h"
 #include "app/core/frame_timer.h"
 #include "platform/faults.h"
-#include "render/render_services.h"
+#include "render/objects/txd_store.h"
 #include "streaming_fixture.h"
 
 namespace {
