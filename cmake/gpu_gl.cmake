@@ -1,9 +1,10 @@
 # The OpenGL graphics back end (platform/gpu_gl): EGL and OpenGL through
-# libglvnd, glslang's HLSL front end and SPIRV-Cross. Without them the folder
-# builds empty answers and the recording back end stays the only one.
+# libglvnd, SDL2 for its window, glslang's HLSL front end and SPIRV-Cross.
+# Without them the folder builds empty answers and the recording back end
+# stays the only one.
 find_package(PkgConfig QUIET)
 if(PKG_CONFIG_FOUND)
-  pkg_check_modules(GPU_GL QUIET IMPORTED_TARGET egl opengl spirv-cross-c-shared)
+  pkg_check_modules(GPU_GL QUIET IMPORTED_TARGET egl opengl sdl2 spirv-cross-c-shared)
 endif()
 find_package(glslang CONFIG QUIET)
 if(TARGET platform_gpu_gl AND GPU_GL_FOUND AND TARGET glslang::glslang AND TARGET glslang::SPIRV)
@@ -15,7 +16,7 @@ if(TARGET platform_gpu_gl AND GPU_GL_FOUND AND TARGET glslang::glslang AND TARGE
   endif()
   set(GAME_GPU_GL ON)
 else()
-  message(STATUS "EGL, OpenGL, glslang or SPIRV-Cross not found: no OpenGL graphics back end")
+  message(STATUS "EGL, OpenGL, SDL2, glslang or SPIRV-Cross not found: no OpenGL graphics back end")
   set(GAME_GPU_GL OFF)
 endif()
 

@@ -85,6 +85,12 @@ constexpr uint32_t kWrap = 1, kMirror = 2, kClamp = 3, kBorder = 4;
 namespace filter {
 constexpr uint32_t kNone = 0, kPoint = 1, kLinear = 2;
 }
+// Texture-stage states: the colour and alpha operations.
+namespace tss {
+constexpr uint32_t kColorOp = 1, kColorArg1 = 2, kColorArg2 = 3, kAlphaOp = 4, kAlphaArg1 = 5,
+                   kAlphaArg2 = 6;
+constexpr uint32_t kDisable = 1, kSelectArg1 = 2, kSelectArg2 = 3, kModulate = 4, kAdd = 7;
+}  // namespace tss
 constexpr uint32_t kTextureStageStateCount = 33;
 constexpr uint32_t kSamplerCount = 16;
 constexpr uint32_t kStreamCount = 16;
@@ -236,6 +242,7 @@ class Device {
   virtual Result SetRenderState(uint32_t state, uint32_t value) = 0;
   virtual uint32_t GetRenderState(uint32_t state) const = 0;
   virtual Result SetTextureStageState(uint32_t stage, uint32_t state, uint32_t value) = 0;
+  virtual uint32_t GetTextureStageState(uint32_t stage, uint32_t state) const = 0;
   virtual Result SetSamplerState(uint32_t sampler, uint32_t state, uint32_t value) = 0;
   virtual uint32_t GetSamplerState(uint32_t sampler, uint32_t state) const = 0;
   virtual Result SetTransform(Transform which, const float matrix[16]) = 0;

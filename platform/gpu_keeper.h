@@ -148,6 +148,11 @@ class Keeper final : public Device {
     stageStates_[stage][state] = value;
     return Result::kOk;
   }
+  uint32_t GetTextureStageState(uint32_t stage, uint32_t state) const override {
+    return stage < stageStates_.size() && state < kTextureStageStateCount
+               ? stageStates_[stage][state]
+               : 0;
+  }
   Result SetSamplerState(uint32_t sampler, uint32_t state, uint32_t value) override {
     Line("SetSamplerState %u %u %u", sampler, state, value);
     if (sampler >= kSamplerCount || state >= ss::kCount) return Result::kInvalidCall;
@@ -160,6 +165,9 @@ class Keeper final : public Device {
   Result SetTransform(Transform which, const float matrix[16]) override {
     if (!matrix) return Fail("SetTransform");
     Line("SetTransform %u %s", unsigned(which), Floats(matrix, 16).c_str());
+    const int slot = TransformSlot(which);
+    if (slot < 0) return Result::kInvalidCall;
+    std::memcpy(transforms_[slot].data(), matrix, sizeof(float) * 16);
     return Result::kOk;
   }
 
@@ -718,7 +726,14 @@ class Keeper final : public Device {
       s[ss::kAddressU] = s[ss::kAddressV] = s[ss::kAddressW] = address::kWrap;
       s[ss::kMagFilter] = s[ss::kMinFilter] = filter::kPoint;
     }
-    for (auto& s : stageStates_) s.fill(0);
+    for (auto& s : stageStates_) {
+      s.fill(0);
+      s[tss::kColorOp] = s[tss::kAlphaOp] = tss::kDisable;
+    }
+    // The first stage modulates its texture with the diffuse colour.
+    stageStates_[0][tss::kColorOp] = tss::kModulate;
+    stageStates_[0][tss::kAlphaOp] = tss::kSelectArg1;
+    for (auto& m : transforms_) m = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     for (auto& c : constants_) c.fill(0);
     streams_.fill({});
     textures_.fill(0);
@@ -762,6 +777,19 @@ class Keeper final : public Device {
   std::array<Handle, kSamplerCount> textures_{};
   std::array<Handle, 4> targets_{};
   std::array<uint32_t, 4> viewport_{};
+  // World, view and projection, rows first as they were set.
+  std::array<std::array<float, 16>, 3> transforms_{};
+  static int TransformSlot(Transform t) {
+    switch (t) {
+      case Transform::kWorld:
+        return 0;
+      case Transform::kView:
+        return 1;
+      case Transform::kProjection:
+        return 2;
+    }
+    return -1;
+  }
   Handle depthTarget_ = 0, indices_ = 0, declaration_ = 0;
   Handle programs_[2] = {0, 0};
 };

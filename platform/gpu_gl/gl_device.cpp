@@ -9,12 +9,14 @@
 #if GAME_GPU_GL
 
 #define GL_GLEXT_PROTOTYPES 1
+#include <SDL2/SDL.h>
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 #include <GL/glcorearb.h>
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <cstring>
 #include <map>
 
@@ -246,8 +248,10 @@ using keep::Resource;
 // copies; this class gives each kept resource its GL object and draws.
 class GlDevice final : public Device {
  public:
-  GlDevice(const Caps& caps, VertexProcessing processing, const PresentParams& params)
-      : k_(caps, processing, params, false) {
+  // `show` puts a presented frame on screen (null offscreen).
+  GlDevice(const Caps& caps, VertexProcessing processing, const PresentParams& params,
+           std::function<void()> show)
+      : k_(caps, processing, params, false), show_(std::move(show)) {
     glGenVertexArrays(1, &vao_);
     glBindVertexArray(vao_);
     glGenFramebuffers(1, &drawFbo_);
@@ -260,6 +264,7 @@ class GlDevice final : public Device {
   ~GlDevice() override {
     while (!names_.empty()) DeleteObject(names_.begin()->first);
     for (auto& [key, l] : linked_) glDeleteProgram(l.program);
+    if (ff_) glDeleteProgram(ff_);
     glDeleteSamplers(GLsizei(kSamplerCount), samplerObjects_.data());
     glDeleteBuffers(1, &scratch_);
     glDeleteFramebuffers(1, &drawFbo_);
@@ -286,6 +291,9 @@ class GlDevice final : public Device {
   uint32_t GetRenderState(uint32_t state) const override { return k_.GetRenderState(state); }
   Result SetTextureStageState(uint32_t stage, uint32_t state, uint32_t value) override {
     return k_.SetTextureStageState(stage, state, value);
+  }
+  uint32_t GetTextureStageState(uint32_t stage, uint32_t state) const override {
+    return k_.GetTextureStageState(stage, state);
   }
   Result SetSamplerState(uint32_t sampler, uint32_t state, uint32_t value) override {
     const Result r = k_.SetSamplerState(sampler, state, value);
@@ -555,6 +563,16 @@ class GlDevice final : public Device {
     return r;
   }
   Result Present() override {
+    if (show_) {
+      // The back buffer's rows run top first; the window's bottom first.
+      const Resource& back = *k_.Find(k_.backBuffer_);
+      const GLint w = GLint(back.width), h = GLint(back.height);
+      glBindFramebuffer(GL_READ_FRAMEBUFFER, readFbo_);
+      Attach(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, k_.backBuffer_);
+      glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+      glBlitFramebuffer(0, 0, w, h, 0, h, w, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+      show_();
+    }
     glFlush();
     return k_.Present();
   }
@@ -759,16 +777,17 @@ class GlDevice final : public Device {
   // Binds and applies what a draw the keeper accepted needs. `fromMemory` is
   // the stride of caller vertices already in the scratch buffer (0: streams).
   Result Prepare(uint32_t fromMemory) {
-    // The fixed-function path is not here yet: both stages need programs.
-    if (!k_.programs_[0] || !k_.programs_[1]) return Result::kInvalidCall;
+    const Handle vsHandle = k_.programs_[0], psHandle = k_.programs_[1];
+    // Either both stages run programs or both run the fixed-function one.
+    if (!vsHandle != !psHandle) return Result::kInvalidCall;
+    if (!vsHandle) return PrepareFixed(fromMemory);
     const Linked* l = LinkCurrent();
     if (!l) return Result::kInvalidCall;
     ApplyTargets();
     ApplyRenderStates();
-    glBindVertexArray(vao_);
     glUseProgram(l->program);
-    const gl::ProgramInfo& vs = programs_[k_.programs_[0]];
-    const gl::ProgramInfo& ps = programs_[k_.programs_[1]];
+    const gl::ProgramInfo& vs = programs_[vsHandle];
+    const gl::ProgramInfo& ps = programs_[psHandle];
     const auto floats = [&](ConstFile f) {
       return reinterpret_cast<const float*>(k_.constants_[uint32_t(f)].data());
     };
@@ -777,19 +796,31 @@ class GlDevice final : public Device {
     if (l->psConstants >= 0)
       glUniform4fv(l->psConstants, GLsizei(ps.constantRegisters), floats(ConstFile::kPixelFloat));
     for (const gl::ProgramInfo* p : {&vs, &ps}) {
-      for (const auto& s : p->samplers) {
-        glActiveTexture(GL_TEXTURE0 + s.unit);
-        const Handle t = k_.textures_[s.unit];
-        glBindTexture(GL_TEXTURE_2D, t ? Name(t) : 0);
-        glBindSampler(s.unit, samplerObjects_[s.unit]);
-      }
+      for (const auto& s : p->samplers) BindTexture(s.unit);
     }
-    for (GLuint i = 0; i < 16; ++i) glDisableVertexAttribArray(i);
-    for (const VertexElement& e : k_.Find(k_.declaration_)->elements) {
+    BindVertices(fromMemory, [&](const VertexElement& e) {
       const auto in = std::find_if(vs.inputs.begin(), vs.inputs.end(), [&](const auto& i) {
         return i.usage == e.usage && i.usageIndex == e.usageIndex;
       });
-      if (in == vs.inputs.end()) continue;
+      return in == vs.inputs.end() ? -1 : int(in->location);
+    });
+    return Result::kOk;
+  }
+  void BindTexture(uint32_t unit) {
+    glActiveTexture(GL_TEXTURE0 + unit);
+    const Handle t = k_.textures_[unit];
+    glBindTexture(GL_TEXTURE_2D, t ? Name(t) : 0);
+    glBindSampler(unit, samplerObjects_[unit]);
+  }
+  // Points each declared element the program reads (its location, or -1)
+  // at its stream, or at the scratch buffer of caller vertices.
+  template <typename LocationOf>
+  void BindVertices(uint32_t fromMemory, LocationOf locationOf) {
+    glBindVertexArray(vao_);
+    for (GLuint i = 0; i < 16; ++i) glDisableVertexAttribArray(i);
+    for (const VertexElement& e : k_.Find(k_.declaration_)->elements) {
+      const int location = locationOf(e);
+      if (location < 0) continue;
       const Attrib a = AttribOf(e.type);
       uintptr_t offset = e.offset;
       GLsizei stride = GLsizei(fromMemory);
@@ -801,11 +832,154 @@ class GlDevice final : public Device {
         offset += s.offset;
         stride = GLsizei(s.stride);
       }
-      glEnableVertexAttribArray(in->location);
-      glVertexAttribPointer(in->location, a.size, a.type, a.normalized, stride,
+      glEnableVertexAttribArray(GLuint(location));
+      glVertexAttribPointer(GLuint(location), a.size, a.type, a.normalized, stride,
                             reinterpret_cast<const void*>(offset));
     }
+  }
+
+  // The fixed-function path: one generated program for every draw without
+  // programs. It transforms by world, view and projection (or takes screen
+  // positions as they are), colours by the diffuse colour, and runs the
+  // first texture stage's colour and alpha operation and the alpha test.
+  // Lighting, fog and the later stages are not run yet.
+  Result PrepareFixed(uint32_t fromMemory) {
+    if (!ff_ && !BuildFixed()) return Result::kInvalidCall;
+    ApplyTargets();
+    ApplyRenderStates();
+    glUseProgram(ff_);
+    // Row vectors times world, view, projection; GL reads the rows as columns.
+    const auto& t = k_.transforms_;
+    std::array<float, 16> wv{}, wvp{};
+    Multiply(t[0].data(), t[1].data(), wv.data());
+    Multiply(wv.data(), t[2].data(), wvp.data());
+    glUniformMatrix4fv(ffAt_[0], 1, GL_TRUE, wvp.data());
+    const auto& v = k_.viewport_;
+    glUniform4f(ffAt_[1], float(v[0]), float(v[1]), float(v[2]), float(v[3]));
+    bool screen = false, colour = false;
+    for (const VertexElement& e : k_.Find(k_.declaration_)->elements) {
+      screen = screen || e.usage == decl::kPositionT;
+      colour = colour || (e.usage == decl::kColorUsage && e.usageIndex == 0);
+    }
+    glUniform1i(ffAt_[2], screen ? 1 : 0);
+    const bool textured = k_.textures_[0] != 0;
+    glUniform1i(ffAt_[3], textured ? 1 : 0);
+    glUniform1i(ffAt_[4], GLint(k_.GetTextureStageState(0, tss::kColorOp)));
+    glUniform1i(ffAt_[5], GLint(k_.GetTextureStageState(0, tss::kAlphaOp)));
+    const bool alphaTest = k_.GetRenderState(rs::kAlphaTestEnable) != 0;
+    glUniform1i(ffAt_[6], GLint(alphaTest ? k_.GetRenderState(rs::kAlphaFunc) : cmp::kAlways));
+    glUniform1f(ffAt_[7], float(k_.GetRenderState(rs::kAlphaRef) & 255) / 255.0f);
+    BindTexture(0);
+    BindVertices(fromMemory, [](const VertexElement& e) {
+      if (e.usageIndex != 0) return -1;
+      switch (e.usage) {
+        case decl::kPosition:
+        case decl::kPositionT:
+          return 0;
+        case decl::kColorUsage:
+          return 1;
+        case decl::kTexCoord:
+          return 2;
+        default:
+          return -1;
+      }
+    });
+    // Vertices without a colour are white.
+    if (!colour) glVertexAttrib4f(1, 1, 1, 1, 1);
     return Result::kOk;
+  }
+  static void Multiply(const float* a, const float* b, float* out) {
+    for (int r = 0; r < 4; ++r)
+      for (int c = 0; c < 4; ++c) {
+        float sum = 0;
+        for (int k = 0; k < 4; ++k) sum += a[r * 4 + k] * b[k * 4 + c];
+        out[r * 4 + c] = sum;
+      }
+  }
+  bool BuildFixed() {
+    static const char* kVertex = R"(#version 330
+layout(location = 0) in vec4 a_pos;
+layout(location = 1) in vec4 a_col;
+layout(location = 2) in vec2 a_uv;
+uniform mat4 u_wvp;
+uniform vec4 u_viewport;
+uniform int u_screen;
+out vec4 v_col;
+out vec2 v_uv;
+void main() {
+  vec4 p;
+  if (u_screen != 0) {
+    p = vec4((a_pos.x - u_viewport.x) / u_viewport.z * 2.0 - 1.0,
+             1.0 - (a_pos.y - u_viewport.y) / u_viewport.w * 2.0, a_pos.z, 1.0);
+  } else {
+    p = a_pos * u_wvp;
+  }
+  v_col = a_col;
+  v_uv = a_uv;
+  gl_Position = vec4(p.x, -p.y, 2.0 * p.z - p.w, p.w);
+}
+)";
+    static const char* kPixel = R"(#version 330
+in vec4 v_col;
+in vec2 v_uv;
+uniform sampler2D u_tex;
+uniform int u_textured;
+uniform int u_colourOp;
+uniform int u_alphaOp;
+uniform int u_alphaFunc;
+uniform float u_alphaRef;
+layout(location = 0) out vec4 o_col;
+vec4 apply(int op, vec4 t, vec4 d) {
+  if (op == 2) return t;
+  if (op == 3) return d;
+  if (op == 7) return min(t + d, vec4(1.0));
+  return t * d;
+}
+bool passes(float a) {
+  if (u_alphaFunc == 1) return false;
+  if (u_alphaFunc == 2) return a < u_alphaRef;
+  if (u_alphaFunc == 3) return a == u_alphaRef;
+  if (u_alphaFunc == 4) return a <= u_alphaRef;
+  if (u_alphaFunc == 5) return a > u_alphaRef;
+  if (u_alphaFunc == 6) return a != u_alphaRef;
+  if (u_alphaFunc == 7) return a >= u_alphaRef;
+  return true;
+}
+void main() {
+  vec4 c = v_col;
+  if (u_textured != 0) {
+    vec4 t = texture(u_tex, v_uv);
+    if (u_colourOp != 1) c.rgb = apply(u_colourOp, t, v_col).rgb;
+    if (u_alphaOp != 1) c.a = apply(u_alphaOp, t, v_col).a;
+  }
+  if (!passes(c.a)) discard;
+  o_col = c;
+}
+)";
+    GLuint shaders[2] = {glCreateShader(GL_VERTEX_SHADER), glCreateShader(GL_FRAGMENT_SHADER)};
+    glShaderSource(shaders[0], 1, &kVertex, nullptr);
+    glShaderSource(shaders[1], 1, &kPixel, nullptr);
+    ff_ = glCreateProgram();
+    for (GLuint sh : shaders) {
+      glCompileShader(sh);
+      glAttachShader(ff_, sh);
+    }
+    glLinkProgram(ff_);
+    for (GLuint sh : shaders) glDeleteShader(sh);
+    GLint ok = 0;
+    glGetProgramiv(ff_, GL_LINK_STATUS, &ok);
+    if (!ok) {
+      Log("graphics: the fixed-function program does not link");
+      glDeleteProgram(ff_);
+      ff_ = 0;
+      return false;
+    }
+    const char* names[] = {"u_wvp",      "u_viewport", "u_screen",    "u_textured",
+                           "u_colourOp", "u_alphaOp",  "u_alphaFunc", "u_alphaRef"};
+    for (size_t i = 0; i < ffAt_.size(); ++i) ffAt_[i] = glGetUniformLocation(ff_, names[i]);
+    glUseProgram(ff_);
+    glUniform1i(glGetUniformLocation(ff_, "u_tex"), 0);
+    return true;
   }
 
   struct Object {
@@ -818,10 +992,13 @@ class GlDevice final : public Device {
   }
 
   keep::Keeper k_;
+  std::function<void()> show_;
   std::map<Handle, Object> names_;
   std::map<Handle, gl::ProgramInfo> programs_;
   std::map<std::pair<Handle, Handle>, Linked> linked_;
   std::array<GLuint, kSamplerCount> samplerObjects_{};
+  GLuint ff_ = 0;  // the fixed-function program, made on first use
+  std::array<GLint, 8> ffAt_{};
   bool targetsDirty_ = true;
   GLuint vao_ = 0, drawFbo_ = 0, readFbo_ = 0, scratch_ = 0;
 };
@@ -829,12 +1006,40 @@ class GlDevice final : public Device {
 class GlSystem final : public System {
  public:
   ~GlSystem() override {
+    if (window_) {
+      SDL_GL_DeleteContext(windowContext_);
+      SDL_DestroyWindow(window_);
+      SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
     if (display_ != EGL_NO_DISPLAY) {
       eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
       if (context_ != EGL_NO_CONTEXT) eglDestroyContext(display_, context_);
       if (surface_ != EGL_NO_SURFACE) eglDestroySurface(display_, surface_);
       eglTerminate(display_);
     }
+  }
+  // A window through SDL (its offscreen driver where there is no display).
+  bool OpenWindow(const std::string& title, uint32_t width, uint32_t height, std::string* why) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+      *why = std::string("no video: ") + SDL_GetError();
+      return false;
+    }
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                               int(width), int(height), SDL_WINDOW_OPENGL);
+    if (window_) windowContext_ = SDL_GL_CreateContext(window_);
+    if (!window_ || !windowContext_) {
+      *why = std::string("no OpenGL 3.3 core window: ") + SDL_GetError();
+      if (window_) SDL_DestroyWindow(window_);
+      window_ = nullptr;
+      SDL_QuitSubSystem(SDL_INIT_VIDEO);
+      return false;
+    }
+    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    renderer_ = renderer ? renderer : "OpenGL";
+    return true;
   }
   bool Open(std::string* why) {
     auto getDisplay = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(
@@ -937,12 +1142,21 @@ class GlSystem final : public System {
     if (adapter != 0 || !out) return Result::kInvalidCall;
     if (kind != DeviceKind::kHardware) return Result::kNotAvailable;
     if (TakeFault(Fault::kGpuOutOfMemory)) return Result::kOutOfMemory;
-    eglMakeCurrent(display_, surface_, surface_, context_);
-    *out = std::make_unique<GlDevice>(GlCaps(), processing, params);
+    std::function<void()> show;
+    if (window_) {
+      SDL_GL_MakeCurrent(window_, windowContext_);
+      SDL_GL_SetSwapInterval(params.presentInterval ? 1 : 0);
+      show = [window = window_] { SDL_GL_SwapWindow(window); };
+    } else {
+      eglMakeCurrent(display_, surface_, surface_, context_);
+    }
+    *out = std::make_unique<GlDevice>(GlCaps(), processing, params, std::move(show));
     return Result::kOk;
   }
 
  private:
+  SDL_Window* window_ = nullptr;
+  SDL_GLContext windowContext_ = nullptr;
   EGLDisplay display_ = EGL_NO_DISPLAY;
   EGLSurface surface_ = EGL_NO_SURFACE;
   EGLContext context_ = EGL_NO_CONTEXT;
@@ -961,6 +1175,17 @@ std::unique_ptr<System> CreateGlSystem(std::string* why) {
   return system;
 }
 
+std::unique_ptr<System> CreateGlWindowSystem(const std::string& title, uint32_t width,
+                                             uint32_t height, std::string* why) {
+  std::string reason;
+  auto system = std::make_unique<GlSystem>();
+  if (!system->OpenWindow(title, width, height, &reason)) {
+    if (why) *why = reason;
+    return nullptr;
+  }
+  return system;
+}
+
 }  // namespace plat::gpu
 
 #else
@@ -968,6 +1193,12 @@ std::unique_ptr<System> CreateGlSystem(std::string* why) {
 namespace plat::gpu {
 
 std::unique_ptr<System> CreateGlSystem(std::string* why) {
+  if (why) *why = "this build has no OpenGL back end";
+  return nullptr;
+}
+
+std::unique_ptr<System> CreateGlWindowSystem(const std::string&, uint32_t, uint32_t,
+                                             std::string* why) {
   if (why) *why = "this build has no OpenGL back end";
   return nullptr;
 }

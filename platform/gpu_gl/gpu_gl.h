@@ -3,6 +3,7 @@
 // through an EGL context on Mesa's surfaceless platform (the software
 // rasteriser when no GPU is there), so tests and CI read back real pixels.
 // Null when this build has no OpenGL back end or no context can be made.
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -11,5 +12,9 @@
 namespace plat::gpu {
 
 std::unique_ptr<System> CreateGlSystem(std::string* why = nullptr);
+// The same drawing into a window made through SDL2 (its offscreen driver
+// where there is no display); present shows the back buffer there.
+std::unique_ptr<System> CreateGlWindowSystem(const std::string& title, uint32_t width,
+                                             uint32_t height, std::string* why = nullptr);
 
 }  // namespace plat::gpu

@@ -1,8 +1,10 @@
 #pragma once
-// Four small scenes drawn through any graphics device, so the recording and
+// Five small scenes drawn through any graphics device, so the recording and
 // OpenGL back ends are checked on the same calls: a clear, a vertex-coloured
 // triangle, a textured quad and a program whose constants sit in sparse
-// registers (c4 in the pixel program, c10 in the vertex program). Every
+// registers (c4 in the pixel program, c10 in the vertex program), and the
+// triangle again without programs: moved by the world transform and
+// modulated by the texture's red texel. Every
 // scene draws into a 64x64 back buffer cleared to kClearColour.
 #include <gtest/gtest.h>
 
@@ -16,7 +18,7 @@ namespace gpu_scenes {
 
 namespace gpu = plat::gpu;
 
-enum class Scene { kClear, kTriangle, kTexturedQuad, kSparseConstants };
+enum class Scene { kClear, kTriangle, kTexturedQuad, kSparseConstants, kFixedFunction };
 inline const char* SceneName(Scene s) {
   switch (s) {
     case Scene::kClear:
@@ -27,6 +29,8 @@ inline const char* SceneName(Scene s) {
       return "TexturedQuad";
     case Scene::kSparseConstants:
       return "SparseConstants";
+    case Scene::kFixedFunction:
+      return "FixedFunction";
   }
   return "Unknown";
 }
@@ -100,17 +104,25 @@ inline gpu::Image Draw(gpu::Device& d, Scene scene) {
     EXPECT_EQ(d.SetVertexDeclaration(declaration), Result::kOk);
     EXPECT_EQ(d.SetRenderState(gpu::rs::kCullMode, gpu::cull::kNone), Result::kOk);
     EXPECT_EQ(d.SetRenderState(gpu::rs::kZEnable, 0), Result::kOk);
-    const gpu::Handle vs = MakeProgram(d, kVertexProgram, "vs_2_0");
-    EXPECT_EQ(d.SetProgram(gpu::Stage::kVertex, vs), Result::kOk);
-    const bool textured = scene == Scene::kTexturedQuad;
-    const gpu::Handle ps = MakeProgram(d, textured ? kTextureProgram : kColourProgram, "ps_2_0");
-    EXPECT_EQ(d.SetProgram(gpu::Stage::kPixel, ps), Result::kOk);
-    const float white[4] = {1, 1, 1, 1};
-    const float half[4] = {0.5f, 1, 1, 1};  // halves red
-    EXPECT_EQ(d.SetConstants(gpu::ConstFile::kPixelFloat, 4,
-                             scene == Scene::kSparseConstants ? half : white, 1),
-              Result::kOk);
-    SetIdentityAndOffset(d, scene == Scene::kSparseConstants ? 0.5f : 0.0f, 0.0f);
+    const bool fixed = scene == Scene::kFixedFunction;
+    const bool textured = scene == Scene::kTexturedQuad || fixed;
+    gpu::Handle vs = 0, ps = 0;
+    if (fixed) {
+      const float world[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0.5f, 0, 0, 1};
+      EXPECT_EQ(d.SetTransform(gpu::Transform::kWorld, world), Result::kOk);
+      EXPECT_EQ(d.SetRenderState(gpu::rs::kLighting, 0), Result::kOk);
+    } else {
+      vs = MakeProgram(d, kVertexProgram, "vs_2_0");
+      EXPECT_EQ(d.SetProgram(gpu::Stage::kVertex, vs), Result::kOk);
+      ps = MakeProgram(d, textured ? kTextureProgram : kColourProgram, "ps_2_0");
+      EXPECT_EQ(d.SetProgram(gpu::Stage::kPixel, ps), Result::kOk);
+      const float white[4] = {1, 1, 1, 1};
+      const float half[4] = {0.5f, 1, 1, 1};  // halves red
+      EXPECT_EQ(d.SetConstants(gpu::ConstFile::kPixelFloat, 4,
+                               scene == Scene::kSparseConstants ? half : white, 1),
+                Result::kOk);
+      SetIdentityAndOffset(d, scene == Scene::kSparseConstants ? 0.5f : 0.0f, 0.0f);
+    }
     gpu::Handle texture = 0;
     if (textured) {
       // 2x2: red, green over blue, white; sampled by point.
@@ -133,10 +145,11 @@ inline gpu::Image Draw(gpu::Device& d, Scene scene) {
                   {-1, -1, 0.5f, 0xFFFFFFFF, 0, 1}, {1, 1, 0.5f, 0xFFFFFFFF, 1, 0},
                   {1, -1, 0.5f, 0xFFFFFFFF, 1, 1},  {-1, -1, 0.5f, 0xFFFFFFFF, 0, 1}};
     } else {
-      // A triangle over the left half's middle, yellow.
-      vertices = {{-0.9f, -0.8f, 0.5f, 0xFFFFFF00, 0, 0},
-                  {-0.9f, 0.8f, 0.5f, 0xFFFFFF00, 0, 0},
-                  {0.0f, 0.0f, 0.5f, 0xFFFFFF00, 0, 0}};
+      // A triangle over the left half's middle, yellow (its texture
+      // coordinates pick the red texel).
+      vertices = {{-0.9f, -0.8f, 0.5f, 0xFFFFFF00, 0.25f, 0.25f},
+                  {-0.9f, 0.8f, 0.5f, 0xFFFFFF00, 0.25f, 0.25f},
+                  {0.0f, 0.0f, 0.5f, 0xFFFFFF00, 0.25f, 0.25f}};
     }
     const uint32_t bytes = uint32_t(vertices.size() * sizeof(Vertex));
     EXPECT_EQ(d.CreateVertexBuffer(bytes, gpu::usage::kWriteOnly, gpu::Pool::kManaged, &vb),

@@ -43,7 +43,8 @@ struct GoldenCase {
 };
 
 // The clear colour, the yellow triangle (left middle), the texture's four
-// quarters, and the triangle moved right by c10 and with red halved by c4.
+// quarters, the triangle moved right by c10 and with red halved by c4, and
+// the triangle moved right by the world transform and modulated to red.
 const GoldenCase kGolden[] = {
     {"Clear", Scene::kClear, {{1, 1, 0x40, 0x80, 0xC0}, {62, 62, 0x40, 0x80, 0xC0}}},
     {"Triangle",
@@ -55,6 +56,7 @@ const GoldenCase kGolden[] = {
     {"SparseConstants",
      Scene::kSparseConstants,
      {{28, 32, 128, 255, 0}, {12, 32, 0x40, 0x80, 0xC0}}},
+    {"FixedFunction", Scene::kFixedFunction, {{28, 32, 255, 0, 0}, {12, 32, 0x40, 0x80, 0xC0}}},
 };
 
 class GlGolden : public ::testing::TestWithParam<GoldenCase> {};
@@ -140,6 +142,26 @@ TEST(HlslToGlsl, SemanticNames) {
   EXPECT_EQ(index, 0);
   for (const char* bad : {"", "SV_Target", "TEXCOORD123", "7"})
     EXPECT_FALSE(gpu::gl::ParseSemantic(bad, &usage, &index)) << bad;
+}
+
+}  // namespace
+
+namespace {
+
+// The windowed path (SDL's offscreen driver on a machine without a display):
+// the same scene reads back the same, and present puts it in the window.
+TEST(GlWindow, DrawsAndPresents) {
+  std::string why;
+  auto system = gpu::CreateGlWindowSystem("gpu test", gpu_scenes::kSize, gpu_scenes::kSize, &why);
+  if (!system) GTEST_SKIP() << why;
+  std::unique_ptr<gpu::Device> d;
+  ASSERT_EQ(gpu::CreateDeviceWithFallbacks(*system, 0, gpu_scenes::SmallTarget(), &d, nullptr),
+            Result::kOk);
+  const gpu::Image image = gpu_scenes::Draw(*d, Scene::kTexturedQuad);
+  ASSERT_EQ(image.rgba.size(), size_t(gpu_scenes::kSize) * gpu_scenes::kSize * 4);
+  EXPECT_NEAR(image.rgba[0], 255, 3) << "red texel at the top left";
+  EXPECT_NEAR(image.rgba[1], 0, 3);
+  EXPECT_EQ(d->Present(), Result::kOk) << "a second present of the same frame";
 }
 
 }  // namespace

@@ -48,10 +48,11 @@ TEST_F(PedSeasonTest, StartUpFindsThePedsSeasonalDictionaries) {
   inRange->SetSeasonalSwap(7, "boxwinX");
   outside->SetSeasonalSwap(7, "boxwinX");
   const int32_t normal = inRange->altTxdSlot;
-  ScopedHooks<ModelHooks> hooks;
-  GetModelHooks().findTxdSlotAnyLanguage = [](HashID key) {
+  ModelTextureHooks textures;
+  textures.findTxdSlotAnyLanguage = [](HashID key) {
     return key == ComputeNameHash("boxwin") ? 55 : -1;
   };
+  ScopedHooks<ModelTextureHooks> hooks{textures};
   InitStreaming();
   EXPECT_EQ(inRange->altTxdSlot, 55);
   EXPECT_EQ(outside->altTxdSlot, normal);  // not a ped of the definitions' range
