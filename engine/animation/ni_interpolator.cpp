@@ -34,14 +34,9 @@ NiMatrix3 NiRotationMatrixOf(const NiQuaternion& q) {
 // --- NiQuatTransform ---
 
 void NiQuatTransform::LoadFromStream(NiStream& stream) {
-  stream.LoadValue(m_kTranslate.x);
-  stream.LoadValue(m_kTranslate.y);
-  stream.LoadValue(m_kTranslate.z);
-  stream.LoadValue(m_kRotate.m_fW);
-  stream.LoadValue(m_kRotate.m_fX);
-  stream.LoadValue(m_kRotate.m_fY);
-  stream.LoadValue(m_kRotate.m_fZ);
-  stream.LoadValue(m_fScale);
+  NiLoadStreamValue(stream, m_kTranslate);
+  NiLoadStreamValue(stream, m_kRotate);
+  NiLoadStreamValue(stream, m_fScale);
   if (stream.GetFileVersion() < kNoValidityBytesVersion) {
     SetTranslateValid(stream.LoadBool());
     SetRotateValid(stream.LoadBool());
@@ -50,14 +45,9 @@ void NiQuatTransform::LoadFromStream(NiStream& stream) {
 }
 
 void NiQuatTransform::SaveToStream(NiStream& stream) const {
-  stream.SaveValue(m_kTranslate.x);
-  stream.SaveValue(m_kTranslate.y);
-  stream.SaveValue(m_kTranslate.z);
-  stream.SaveValue(m_kRotate.m_fW);
-  stream.SaveValue(m_kRotate.m_fX);
-  stream.SaveValue(m_kRotate.m_fY);
-  stream.SaveValue(m_kRotate.m_fZ);
-  stream.SaveValue(m_fScale);
+  NiSaveStreamValue(stream, m_kTranslate);
+  NiSaveStreamValue(stream, m_kRotate);
+  NiSaveStreamValue(stream, m_fScale);
 }
 
 bool NiQuatTransform::IsEqual(const NiQuatTransform& other) const {

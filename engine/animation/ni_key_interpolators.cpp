@@ -56,44 +56,16 @@ uint8_t KeyValue(const NiBoolData*, const NiKey* k) {
   return static_cast<const NiBoolKey*>(k)->m_ucValue ? 1 : 0;
 }
 
-void LoadValue(NiStream& s, float& v) { s.LoadValue(v); }
-void LoadValue(NiStream& s, NiPoint3& v) {
-  s.LoadValue(v.x);
-  s.LoadValue(v.y);
-  s.LoadValue(v.z);
-}
-void LoadValue(NiStream& s, NiQuaternion& v) {
-  s.LoadValue(v.m_fW);
-  s.LoadValue(v.m_fX);
-  s.LoadValue(v.m_fY);
-  s.LoadValue(v.m_fZ);
-}
-void LoadValue(NiStream& s, NiColorRGBA& v) {
-  s.LoadValue(v.r);
-  s.LoadValue(v.g);
-  s.LoadValue(v.b);
-  s.LoadValue(v.a);
-}
 void LoadValue(NiStream& s, uint8_t& v) { s.LoadValue(v); }
-void SaveValue(NiStream& s, const float& v) { s.SaveValue(v); }
-void SaveValue(NiStream& s, const NiPoint3& v) {
-  s.SaveValue(v.x);
-  s.SaveValue(v.y);
-  s.SaveValue(v.z);
-}
-void SaveValue(NiStream& s, const NiQuaternion& v) {
-  s.SaveValue(v.m_fW);
-  s.SaveValue(v.m_fX);
-  s.SaveValue(v.m_fY);
-  s.SaveValue(v.m_fZ);
-}
-void SaveValue(NiStream& s, const NiColorRGBA& v) {
-  s.SaveValue(v.r);
-  s.SaveValue(v.g);
-  s.SaveValue(v.b);
-  s.SaveValue(v.a);
-}
 void SaveValue(NiStream& s, const uint8_t& v) { s.SaveValue(v); }
+template <class V>
+void LoadValue(NiStream& s, V& v) {
+  NiLoadStreamValue(s, v);
+}
+template <class V>
+void SaveValue(NiStream& s, const V& v) {
+  NiSaveStreamValue(s, v);
+}
 
 char* ValueLine(const char* label, float v) { return NiMakeViewerFloat(label, v); }
 char* ValueLine(const char* label, const NiPoint3& v) {

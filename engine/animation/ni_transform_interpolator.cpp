@@ -111,9 +111,8 @@ void NiTransformInterpolator::FoldConstantKeys() {
   } else if (m_kTransformValue.IsRotateValid()) {
     pose.m_kRotate = m_kTransformValue.m_kRotate;
   }
-  if (d->GetNumScaleKeys() && Collapses(d->GetScaleKeys(), d->GetNumScaleKeys(),
-                                        d->GetScaleType(), d->GetScaleKeySize(),
-                                        &NiFloatKey::m_fValue)) {
+  if (d->GetNumScaleKeys() && Collapses(d->GetScaleKeys(), d->GetNumScaleKeys(), d->GetScaleType(),
+                                        d->GetScaleKeySize(), &NiFloatKey::m_fValue)) {
     pose.m_fScale = static_cast<NiFloatKey*>(d->GetScaleKeys())->m_fValue;
     d->ReplaceScaleKeys(nullptr, 0, NiKeyType::NONE);
   } else if (m_kTransformValue.IsScaleValid()) {
@@ -141,7 +140,8 @@ void NiTransformInterpolator::GetKeyTimeRange(float& begin, float& end) const {
 }
 
 NiInterpolator* NiTransformInterpolator::CloneForTimeRange(float start, float end) {
-  auto* clone = static_cast<NiTransformInterpolator*>(NiInterpolator::CloneForTimeRange(start, end));
+  auto* clone =
+      static_cast<NiTransformInterpolator*>(NiInterpolator::CloneForTimeRange(start, end));
   if (clone && m_spData) clone->ReplaceData(m_spData->CopyKeyRange(start, end));
   return clone;
 }
@@ -149,53 +149,76 @@ NiInterpolator* NiTransformInterpolator::CloneForTimeRange(float start, float en
 uint32_t NiTransformInterpolator::GetChannelKeyCount(uint16_t channel) const {
   if (!m_spData) return 0;
   switch (channel) {
-    case 0: return m_spData->GetNumPosKeys();
-    case 1: return m_spData->GetNumRotKeys();
-    case 2: return m_spData->GetNumScaleKeys();
-    default: return 0;
+    case 0:
+      return m_spData->GetNumPosKeys();
+    case 1:
+      return m_spData->GetNumRotKeys();
+    case 2:
+      return m_spData->GetNumScaleKeys();
+    default:
+      return 0;
   }
 }
 NiKeyType NiTransformInterpolator::GetChannelKeyType(uint16_t channel) const {
   if (!m_spData) return NiKeyType::NONE;
   switch (channel) {
-    case 0: return m_spData->GetPosType();
-    case 1: return m_spData->GetRotType();
-    case 2: return m_spData->GetScaleType();
-    default: return NiKeyType::NONE;
+    case 0:
+      return m_spData->GetPosType();
+    case 1:
+      return m_spData->GetRotType();
+    case 2:
+      return m_spData->GetScaleType();
+    default:
+      return NiKeyType::NONE;
   }
 }
 NiKeyContent NiTransformInterpolator::GetChannelKeyContent(uint16_t channel) const {
   switch (channel) {
-    case 0: return NiKeyContent::POS;
-    case 1: return NiKeyContent::ROT;
-    case 2: return NiKeyContent::FLOAT;
-    default: return NiKeyContent(NI_KEY_CONTENT_COUNT);
+    case 0:
+      return NiKeyContent::POS;
+    case 1:
+      return NiKeyContent::ROT;
+    case 2:
+      return NiKeyContent::FLOAT;
+    default:
+      return NiKeyContent(NI_KEY_CONTENT_COUNT);
   }
 }
 NiKey* NiTransformInterpolator::GetChannelKeys(uint16_t channel) const {
   if (!m_spData) return nullptr;
   switch (channel) {
-    case 0: return m_spData->GetPosKeys();
-    case 1: return m_spData->GetRotKeys();
-    case 2: return m_spData->GetScaleKeys();
-    default: return nullptr;
+    case 0:
+      return m_spData->GetPosKeys();
+    case 1:
+      return m_spData->GetRotKeys();
+    case 2:
+      return m_spData->GetScaleKeys();
+    default:
+      return nullptr;
   }
 }
 uint8_t NiTransformInterpolator::GetChannelKeySize(uint16_t channel) const {
   if (!m_spData) return 0;
   switch (channel) {
-    case 0: return m_spData->GetPosKeySize();
-    case 1: return m_spData->GetRotKeySize();
-    case 2: return m_spData->GetScaleKeySize();
-    default: return 0;
+    case 0:
+      return m_spData->GetPosKeySize();
+    case 1:
+      return m_spData->GetRotKeySize();
+    case 2:
+      return m_spData->GetScaleKeySize();
+    default:
+      return 0;
   }
 }
 bool NiTransformInterpolator::IsChannelConstant(uint16_t channel) const {
   if (channel > 2 || GetChannelKeyCount(channel)) return false;
   switch (channel) {
-    case 0: return m_kTransformValue.IsTranslateValid();
-    case 1: return m_kTransformValue.IsRotateValid();
-    default: return m_kTransformValue.IsScaleValid();
+    case 0:
+      return m_kTransformValue.IsTranslateValid();
+    case 1:
+      return m_kTransformValue.IsRotateValid();
+    default:
+      return m_kTransformValue.IsScaleValid();
   }
 }
 
