@@ -7,6 +7,7 @@
 #include "engine/core/ni_memory.h"
 #include "engine/core/ni_stream.h"
 #include "engine/core/ni_viewer_strings.h"
+#include "tests/engine/core/scene_fixtures.h"
 #include "tests/support/engine_scope.h"
 #include "tools/lib/nif_bytes_builder.h"
 
@@ -22,21 +23,8 @@ class KeyDataTest : public EngineTest {
     NiRegisterKeyDataLoaders();
   }
 
-  static std::vector<uint8_t> Save(NiObject* top) {
-    NiStream s;
-    s.InsertObject(top);
-    uint8_t* buffer = nullptr;
-    uint32_t size = 0;
-    EXPECT_TRUE(s.SaveToBuffer(buffer, size));
-    std::vector<uint8_t> bytes(buffer, buffer + size);
-    NiMemFree(buffer);
-    return bytes;
-  }
-  static NiPointer<NiObject> LoadOne(const std::vector<uint8_t>& bytes) {
-    NiStream in;
-    if (!in.LoadFromBuffer(bytes.data(), uint32_t(bytes.size()))) return nullptr;
-    return in.GetObjectAt(0);
-  }
+  static std::vector<uint8_t> Save(NiObject* top) { return SaveScene(top); }
+  static NiPointer<NiObject> LoadOne(const std::vector<uint8_t>& bytes) { return LoadScene(bytes); }
 };
 
 template <class K>

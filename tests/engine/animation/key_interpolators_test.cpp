@@ -6,6 +6,7 @@
 #include "engine/animation/ni_key_interpolators.h"
 #include "engine/core/ni_memory.h"
 #include "engine/core/ni_stream.h"
+#include "tests/engine/core/scene_fixtures.h"
 #include "tests/support/engine_scope.h"
 
 namespace {
@@ -203,16 +204,9 @@ TEST_F(KeyInterpolatorTest, EveryClassSavesAndLoadsBackEqual) {
   };
   for (const NiPointer<NiInterpolator>& interp : all) {
     SCOPED_TRACE(interp->GetClassRecord()->GetName());
-    NiStream out;
-    out.InsertObject(interp);
-    uint8_t* buffer = nullptr;
-    uint32_t size = 0;
-    ASSERT_TRUE(out.SaveToBuffer(buffer, size));
-    NiStream in;
-    ASSERT_TRUE(in.LoadFromBuffer(buffer, size));
-    NiMemFree(buffer);
-    ASSERT_NE(in.GetObjectAt(0), nullptr);
-    EXPECT_TRUE(in.GetObjectAt(0)->IsEqualTo(interp));
+    NiPointer<NiObject> loaded = LoadScene(SaveScene(interp));
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_TRUE(loaded->IsEqualTo(interp));
   }
 }
 

@@ -7,6 +7,7 @@
 #include "engine/animation/ni_transform_interpolator.h"
 #include "engine/core/ni_memory.h"
 #include "engine/core/ni_stream.h"
+#include "tests/engine/core/scene_fixtures.h"
 #include "tests/support/engine_scope.h"
 #include "tools/lib/nif_bytes_builder.h"
 
@@ -144,15 +145,9 @@ TEST_F(TransformInterpolatorTest, RecordsLoadAndSave) {
   auto* data = new NiTransformData;
   data->ReplacePosKeys(PosKeys(T::LINEAR, {{0, {0, 0, 0}}, {2, {2, 4, 6}}}), 2, T::LINEAR);
   NiPointer<NiTransformInterpolator> interp = new NiTransformInterpolator(data);
-  NiStream out;
-  out.InsertObject(interp);
-  uint8_t* buffer = nullptr;
-  uint32_t size = 0;
-  ASSERT_TRUE(out.SaveToBuffer(buffer, size));
-  NiStream again;
-  ASSERT_TRUE(again.LoadFromBuffer(buffer, size));
-  NiMemFree(buffer);
-  EXPECT_TRUE(again.GetObjectAt(0)->IsEqualTo(interp));
+  NiPointer<NiObject> again = LoadScene(SaveScene(interp));
+  ASSERT_NE(again, nullptr);
+  EXPECT_TRUE(again->IsEqualTo(interp));
 }
 
 }  // namespace
