@@ -165,7 +165,11 @@ template <>
 struct HookTable<HeapOutOfMemoryHooks>
     : GetSetHookTable<HeapOutOfMemoryHooks, GetHeapOutOfMemoryHooks, SetHeapOutOfMemoryHooks> {};
 template <>
-struct HookTable<PedPoseHooks> : GetSetHookTable<PedPoseHooks, GetPedPoseHooks, SetPedPoseHooks> {};
+struct HookTable<PedPosePedHooks>
+    : GetSetHookTable<PedPosePedHooks, GetPedPosePedHooks, SetPedPosePedHooks> {};
+template <>
+struct HookTable<PedPoseAnimationHooks>
+    : GetSetHookTable<PedPoseAnimationHooks, GetPedPoseAnimationHooks, SetPedPoseAnimationHooks> {};
 template <>
 struct HookTable<WalkableMeshHooks>
     : GetSetHookTable<WalkableMeshHooks, GetWalkableMeshHooks, SetWalkableMeshHooks> {};
@@ -400,7 +404,14 @@ template <>
 struct HookTable<AreaWorldHooks>
     : GetSetHookTable<AreaWorldHooks, GetAreaWorldHooks, SetAreaWorldHooks> {};
 template <>
-struct HookTable<LevelFileHooks> : RefHookTable<LevelFileHooks, GetLevelFileHooks> {};
+struct HookTable<LevelFileTextureHooks>
+    : GetSetHookTable<LevelFileTextureHooks, GetLevelFileTextureHooks, SetLevelFileTextureHooks> {};
+template <>
+struct HookTable<LevelFileSkyHooks>
+    : GetSetHookTable<LevelFileSkyHooks, GetLevelFileSkyHooks, SetLevelFileSkyHooks> {};
+template <>
+struct HookTable<LevelFileEntityHooks>
+    : GetSetHookTable<LevelFileEntityHooks, GetLevelFileEntityHooks, SetLevelFileEntityHooks> {};
 template <>
 struct HookTable<IplLoaderMissionHooks>
     : GetSetHookTable<IplLoaderMissionHooks, GetIplLoaderMissionHooks, SetIplLoaderMissionHooks> {};
@@ -429,7 +440,15 @@ template <>
 struct HookTable<IplStorePathHooks>
     : GetSetHookTable<IplStorePathHooks, GetIplStorePathHooks, SetIplStorePathHooks> {};
 template <>
-struct HookTable<LeafEffectHooks> : RefHookTable<LeafEffectHooks, GetLeafEffectHooks> {};
+struct HookTable<LeafEffectFxHooks>
+    : GetSetHookTable<LeafEffectFxHooks, GetLeafEffectFxHooks, SetLeafEffectFxHooks> {};
+template <>
+struct HookTable<LeafEffectCameraHooks>
+    : GetSetHookTable<LeafEffectCameraHooks, GetLeafEffectCameraHooks, SetLeafEffectCameraHooks> {};
+template <>
+struct HookTable<LeafEffectGameplayHooks>
+    : GetSetHookTable<LeafEffectGameplayHooks, GetLeafEffectGameplayHooks,
+                      SetLeafEffectGameplayHooks> {};
 template <>
 struct HookTable<LoadingProgressHooks>
     : RefHookTable<LoadingProgressHooks, GetLoadingProgressHooks> {};
@@ -466,11 +485,15 @@ struct HookTable<VehicleModelHooks> : RefHookTable<VehicleModelHooks, GetVehicle
 template <>
 struct HookTable<AnimGroupHooks> : RefHookTable<AnimGroupHooks, GetAnimGroupHooks> {};
 template <>
-struct HookTable<DatHooks> : RefHookTable<DatHooks, GetDatHooks> {};
+struct HookTable<DatHooks> : GetSetHookTable<DatHooks, GetDatHooks, SetDatHooks> {};
 template <>
-struct HookTable<LiquidHooks> : RefHookTable<LiquidHooks, GetLiquidHooks> {};
+struct HookTable<LiquidHooks> : GetSetHookTable<LiquidHooks, GetLiquidHooks, SetLiquidHooks> {};
 template <>
-struct HookTable<PointListHooks> : RefHookTable<PointListHooks, GetPointListHooks> {};
+struct HookTable<PointListMissionHooks>
+    : GetSetHookTable<PointListMissionHooks, GetPointListMissionHooks, SetPointListMissionHooks> {};
+template <>
+struct HookTable<PointListWeatherHooks>
+    : GetSetHookTable<PointListWeatherHooks, GetPointListWeatherHooks, SetPointListWeatherHooks> {};
 template <>
 struct HookTable<StreamingCameraHooks>
     : GetSetHookTable<StreamingCameraHooks, GetStreamingCameraHooks, SetStreamingCameraHooks> {};

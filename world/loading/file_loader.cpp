@@ -8,14 +8,21 @@
 #include "platform/log.h"
 #include "app/core/loading_progress.h"
 
-LevelFileHooks& GetLevelFileHooks() {
-  static LevelFileHooks hooks;
-  return hooks;
-}
+namespace {
+LevelFileTextureHooks g_textureHooks;
+LevelFileSkyHooks g_skyHooks;
+LevelFileEntityHooks g_entityHooks;
+}  // namespace
+
+void SetLevelFileTextureHooks(const LevelFileTextureHooks& hooks) { g_textureHooks = hooks; }
+const LevelFileTextureHooks& GetLevelFileTextureHooks() { return g_textureHooks; }
+void SetLevelFileSkyHooks(const LevelFileSkyHooks& hooks) { g_skyHooks = hooks; }
+const LevelFileSkyHooks& GetLevelFileSkyHooks() { return g_skyHooks; }
+void SetLevelFileEntityHooks(const LevelFileEntityHooks& hooks) { g_entityHooks = hooks; }
+const LevelFileEntityHooks& GetLevelFileEntityHooks() { return g_entityHooks; }
 
 void CFileLoader::LoadLevel(const char* fileName) {
   plat::RecordCall("CFileLoader::LoadLevel");  // start-up order checks
-  const LevelFileHooks& hooks = GetLevelFileHooks();
   const char* title = fileName ? fileName : "";
   FileHandle file = fileName ? FileOpen(fileName, "r") : nullptr;
   if (!file) {
@@ -32,12 +39,12 @@ void CFileLoader::LoadLevel(const char* fileName) {
       // The argument starts at a fixed place: after the keyword and one separator.
       auto arg = [&](size_t at) -> const char* { return at <= length ? line + at : line + length; };
       if (std::strncmp(line, "IMAGEPATH", 9) == 0) {
-        if (hooks.setImagePath) hooks.setImagePath(arg(10));
+        if (g_textureHooks.setImagePath) g_textureHooks.setImagePath(arg(10));
       } else if (std::strncmp(line, "TEXDICTION", 10) == 0) {
         ScopedMemoryTag tag(MemoryTagName::kUserInterface);
         char name[64];
         std::snprintf(name, sizeof name, "%s", arg(11));
-        if (hooks.addTexDictionary) hooks.addTexDictionary(name);
+        if (g_textureHooks.addTexDictionary) g_textureHooks.addTexDictionary(name);
       } else if (std::strncmp(line, "COLFILE", 7) == 0 || std::strncmp(line, "MODELFILE", 9) == 0 ||
                  std::strncmp(line, "HIERFILE", 8) == 0) {
         // Accepted; their data comes with the streaming archive.
@@ -47,10 +54,10 @@ void CFileLoader::LoadLevel(const char* fileName) {
         ScopedMemoryTag tag(MemoryTagName::kSkyDome);
         char path[300];
         std::snprintf(path, sizeof path, "\\MODELS\\SKYDOME\\%s.nif", arg(9));
-        if (hooks.loadSkyDome) hooks.loadSkyDome(path);
+        if (g_skyHooks.loadSkyDome) g_skyHooks.loadSkyDome(path);
       }
     }
     FileClose(file);
   }
-  if (hooks.placeDummiesOnGround) hooks.placeDummiesOnGround();
+  if (g_entityHooks.placeDummiesOnGround) g_entityHooks.placeDummiesOnGround();
 }

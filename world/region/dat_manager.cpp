@@ -74,10 +74,12 @@ void DatLinkArray::FreeChain(CPool* pool, uint16_t& first) {
   first = 0xFFFF;
 }
 
-DatHooks& GetDatHooks() {
-  static DatHooks hooks;
-  return hooks;
-}
+namespace {
+DatHooks g_datHooks;
+}  // namespace
+
+void SetDatHooks(const DatHooks& hooks) { g_datHooks = hooks; }
+const DatHooks& GetDatHooks() { return g_datHooks; }
 
 int32_t CurrentDatOwner() {
   auto* fn = GetDatHooks().currentScriptId;

@@ -38,7 +38,8 @@ struct DatLinkArray {
 struct DatHooks {
   int32_t (*currentScriptId)() = nullptr;
 };
-DatHooks& GetDatHooks();
+void SetDatHooks(const DatHooks& hooks);
+const DatHooks& GetDatHooks();
 int32_t CurrentDatOwner();
 
 class DATManager {

@@ -4,10 +4,18 @@
 #include "platform/call_record.h"
 #include "platform/log.h"
 
-LeafEffectHooks& GetLeafEffectHooks() {
-  static LeafEffectHooks hooks;
-  return hooks;
-}
+namespace {
+LeafEffectFxHooks g_fxHooks;
+LeafEffectCameraHooks g_cameraHooks;
+LeafEffectGameplayHooks g_gameplayHooks;
+}  // namespace
+
+void SetLeafEffectFxHooks(const LeafEffectFxHooks& hooks) { g_fxHooks = hooks; }
+const LeafEffectFxHooks& GetLeafEffectFxHooks() { return g_fxHooks; }
+void SetLeafEffectCameraHooks(const LeafEffectCameraHooks& hooks) { g_cameraHooks = hooks; }
+const LeafEffectCameraHooks& GetLeafEffectCameraHooks() { return g_cameraHooks; }
+void SetLeafEffectGameplayHooks(const LeafEffectGameplayHooks& hooks) { g_gameplayHooks = hooks; }
+const LeafEffectGameplayHooks& GetLeafEffectGameplayHooks() { return g_gameplayHooks; }
 
 namespace {
 struct State {
@@ -30,9 +38,7 @@ State& S() {
   return state;
 }
 
-LeafEffectHooks& H() { return GetLeafEffectHooks(); }
-
-int32_t Season() { return H().season ? H().season() : 0; }
+int32_t Season() { return g_gameplayHooks.season ? g_gameplayHooks.season() : 0; }
 float NowSeconds() { return static_cast<float>(CFrameTimer::m_gameTimeMs) / 1000.0f; }
 
 bool Near(const CVector& camera, float x, float y) {
@@ -43,14 +49,15 @@ bool Near(const CVector& camera, float x, float y) {
 void Place(int32_t a, int32_t b) {
   State& s = S();
   CLeafEffectAreas::Proxy& proxy = s.proxies[a];
-  if (!proxy.created) proxy.created = H().createProxy ? (H().createProxy(a) ? 1 : 0) : 1;
+  if (!proxy.created)
+    proxy.created = g_fxHooks.createProxy ? (g_fxHooks.createProxy(a) ? 1 : 0) : 1;
   if (proxy.active && proxy.position >= 0 && proxy.position < s.count)
     s.positions[proxy.position].state &= static_cast<uint8_t>(~1u);
   proxy.position = static_cast<int16_t>(b);
   proxy.active = 1;
   CLeafEffectAreas::Position& p = s.positions[b];
   p.state = static_cast<uint8_t>(1u | (static_cast<uint32_t>(a) << 1));
-  if (H().setProxyLocation) H().setProxyLocation(a, CVector(p.x, p.y, p.z));
+  if (g_fxHooks.setProxyLocation) g_fxHooks.setProxyLocation(a, CVector(p.x, p.y, p.z));
 }
 }  // namespace
 
@@ -80,7 +87,7 @@ void CLeafEffectAreas::Reset() {
   State& s = S();
   for (int32_t i = 0; i < s.count; ++i) s.positions[i].state &= static_cast<uint8_t>(~1u);
   for (int32_t a = 0; a < kProxyCount; ++a) {
-    if (s.proxies[a].created && H().killProxy) H().killProxy(a);
+    if (s.proxies[a].created && g_fxHooks.killProxy) g_fxHooks.killProxy(a);
     s.proxies[a].active = 0;
   }
   s.currentArea = -1;
@@ -94,7 +101,7 @@ void CLeafEffectAreas::SetArea(int32_t area) {
   }
   if (area == s.currentArea) return;
   s.stampSeconds = NowSeconds();
-  s.leafSetting = H().leafSetting ? H().leafSetting() : s.leafSetting;
+  s.leafSetting = g_fxHooks.leafSetting ? g_fxHooks.leafSetting() : s.leafSetting;
   Reset();
   s.currentArea = area;
   Refresh();
@@ -113,12 +120,12 @@ void CLeafEffectAreas::Update() {
 void CLeafEffectAreas::Refresh() {
   State& s = S();
   CVector camera;
-  if (H().cameraPosition) H().cameraPosition(&camera);
+  if (g_cameraHooks.cameraPosition) g_cameraHooks.cameraPosition(&camera);
   int32_t freeList[kProxyCount];
   int32_t freeCount = 0;
   for (int32_t a = 0; a < kProxyCount; ++a) {
     const Proxy& proxy = s.proxies[a];
-    const bool held = H().proxyHeld && H().proxyHeld(a);
+    const bool held = g_fxHooks.proxyHeld && g_fxHooks.proxyHeld(a);
     if (proxy.active && proxy.position >= 0 && proxy.position < s.count &&
         Near(camera, s.positions[proxy.position].x, s.positions[proxy.position].y) && !held) {
       Place(a, proxy.position);

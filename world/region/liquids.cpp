@@ -41,10 +41,12 @@ class LiquidLoader : public IArchivable {
 };
 }  // namespace
 
-LiquidHooks& GetLiquidHooks() {
-  static LiquidHooks hooks;
-  return hooks;
-}
+namespace {
+LiquidHooks g_liquidHooks;
+}  // namespace
+
+void SetLiquidHooks(const LiquidHooks& hooks) { g_liquidHooks = hooks; }
+const LiquidHooks& GetLiquidHooks() { return g_liquidHooks; }
 
 void ResetLiquidState() { S().count = 0; }
 

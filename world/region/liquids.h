@@ -20,5 +20,6 @@ class CLiquidManager {
 struct LiquidHooks {
   bool (*isExteriorArea)() = nullptr;
 };
-LiquidHooks& GetLiquidHooks();
+void SetLiquidHooks(const LiquidHooks& hooks);
+const LiquidHooks& GetLiquidHooks();
 void ResetLiquidState();

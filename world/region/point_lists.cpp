@@ -69,7 +69,7 @@ void ReadPoint(Archive& a, Point* p, const char* listName) {
   p->endHour = static_cast<uint8_t>(v);
   char weather[16] = {};
   a.ReadString(weather, sizeof weather, "WEATHERMASK");
-  auto* parse = GetPointListHooks().parseWeatherMask;
+  auto* parse = GetPointListWeatherHooks().parseWeatherMask;
   p->weatherMask = parse ? parse(weather) : 0;
   bool occlusion = false;
   a.ReadBool(&occlusion, "USEOCCLUSION");
@@ -86,7 +86,7 @@ void ReadPoint(Archive& a, Point* p, const char* listName) {
     if (strcasecmp(name, "NONE") == 0) {
       p->mission = -2;
     } else {
-      auto* find = GetPointListHooks().findMission;
+      auto* find = GetPointListMissionHooks().findMission;
       p->mission = find ? find(ComputeNameHash(name)) : -1000000;
     }
   }
@@ -96,10 +96,15 @@ void ReadPoint(Archive& a, Point* p, const char* listName) {
 }
 }  // namespace
 
-PointListHooks& GetPointListHooks() {
-  static PointListHooks hooks;
-  return hooks;
-}
+namespace {
+PointListMissionHooks g_missionHooks;
+PointListWeatherHooks g_weatherHooks;
+}  // namespace
+
+void SetPointListMissionHooks(const PointListMissionHooks& hooks) { g_missionHooks = hooks; }
+const PointListMissionHooks& GetPointListMissionHooks() { return g_missionHooks; }
+void SetPointListWeatherHooks(const PointListWeatherHooks& hooks) { g_weatherHooks = hooks; }
+const PointListWeatherHooks& GetPointListWeatherHooks() { return g_weatherHooks; }
 
 uint8_t PointVolumeFromFloat(float v) {
   if (!(v > 0.0f)) return 0;

@@ -10,7 +10,8 @@ namespace {
 
 class BuiltInTest : public ::testing::Test {
  protected:
-  ScopedHooks<PedPoseHooks> poseHooks_;
+  ScopedHooks<PedPosePedHooks> posePedHooks_;
+  ScopedHooks<PedPoseAnimationHooks> poseAnimationHooks_{PedPoseAnimationHooks{}};
   void SetUp() override { CColModel::InitialiseBuiltInModels(); }
   void TearDown() override { ShutdownBuiltInColModels(); }
 };
@@ -122,19 +123,21 @@ bool WideButes(const CPed*, FightCollisionButes& out) {
 
 TEST_F(BuiltInTest, ThePoseModelFollowsTheBonesInThePedsFrame) {
   // No Butes and every bone at the ped: R is the first sphere's radius.
-  PedPoseHooks hooks;
-  hooks.placement = Placement;
-  SetPedPoseHooks(hooks);
+  PedPosePedHooks peds;
+  peds.placement = Placement;
+  SetPedPosePedHooks(peds);
   CColModel* pose = BuildPedPoseColModel(nullptr);
   ASSERT_EQ(pose, GetBuiltInColModel(kColModelPedPose));
   EXPECT_FLOAT_EQ(pose->boundingSphere.radius, kDefaultFightCollisionButes.pairs[0].radius);
   ExpectVec(pose->boundingMin, -0.35f, -0.35f, 0);
   ExpectVec(pose->boundingMax, 0.35f, 0.35f, 0.35f);
 
-  hooks.boneCount = EightBones;
-  hooks.bonePosition = BoneAt;
-  hooks.fightButes = WideButes;
-  SetPedPoseHooks(hooks);
+  PedPoseAnimationHooks animation;
+  animation.boneCount = EightBones;
+  animation.bonePosition = BoneAt;
+  SetPedPoseAnimationHooks(animation);
+  peds.fightButes = WideButes;
+  SetPedPosePedHooks(peds);
   BuildPedPoseColModel(nullptr);
   const CColSphere* s = g_pedPoseSpheres;
   // Facing -x in the world: a bone one unit toward -x lies straight ahead, on +y.

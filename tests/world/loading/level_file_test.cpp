@@ -29,7 +29,9 @@ std::vector<std::string>& Asked() {
 class LevelFileTest : public ModelTableTest {
  protected:
   ScopedHooks<LoadingProgressHooks> progressHooks_;
-  ScopedHooks<LevelFileHooks> levelFileHooks_;
+  ScopedHooks<LevelFileTextureHooks> levelFileTextureHooks_;
+  ScopedHooks<LevelFileSkyHooks> levelFileSkyHooks_;
+  ScopedHooks<LevelFileEntityHooks> levelFileEntityHooks_;
   void SetUp() override {
     ModelTableTest::SetUp();
     Shown().clear();
@@ -37,11 +39,16 @@ class LevelFileTest : public ModelTableTest {
     GetLoadingProgressHooks().message = [](const char* t, const char* m) {
       Shown().emplace_back(t, m);
     };
-    LevelFileHooks& h = GetLevelFileHooks();
-    h.setImagePath = [](const char* p) { Asked().push_back(std::string("image:") + p); };
-    h.addTexDictionary = [](const char* p) { Asked().push_back(std::string("txd:") + p); };
-    h.loadSkyDome = [](const char* p) { Asked().push_back(std::string("sky:") + p); };
-    h.placeDummiesOnGround = [] { Asked().push_back("dummies"); };
+    LevelFileTextureHooks textures;
+    textures.setImagePath = [](const char* p) { Asked().push_back(std::string("image:") + p); };
+    textures.addTexDictionary = [](const char* p) { Asked().push_back(std::string("txd:") + p); };
+    SetLevelFileTextureHooks(textures);
+    LevelFileSkyHooks sky;
+    sky.loadSkyDome = [](const char* p) { Asked().push_back(std::string("sky:") + p); };
+    SetLevelFileSkyHooks(sky);
+    LevelFileEntityHooks entities;
+    entities.placeDummiesOnGround = [] { Asked().push_back("dummies"); };
+    SetLevelFileEntityHooks(entities);
   }
   void TearDown() override { ModelTableTest::TearDown(); }
 };

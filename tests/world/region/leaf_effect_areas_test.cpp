@@ -13,17 +13,25 @@ int g_kills = 0;
 
 class LeafEffectAreasTest : public ::testing::Test {
  protected:
-  ScopedHooks<LeafEffectHooks> leafHooks_;
+  ScopedHooks<LeafEffectFxHooks> leafFxHooks_;
+  ScopedHooks<LeafEffectCameraHooks> leafCameraHooks_;
+  ScopedHooks<LeafEffectGameplayHooks> leafGameplayHooks_;
   void SetUp() override {
     ResetAllGameState();
     g_season = 1;
     g_kills = 0;
-    GetLeafEffectHooks().season = [] { return g_season; };
-    GetLeafEffectHooks().killProxy = [](int32_t) { ++g_kills; };
-    GetLeafEffectHooks().cameraPosition = [](CVector* out) {
+    LeafEffectGameplayHooks gameplay;
+    gameplay.season = [] { return g_season; };
+    SetLeafEffectGameplayHooks(gameplay);
+    LeafEffectFxHooks fx = GetLeafEffectFxHooks();
+    fx.killProxy = [](int32_t) { ++g_kills; };
+    SetLeafEffectFxHooks(fx);
+    LeafEffectCameraHooks camera;
+    camera.cameraPosition = [](CVector* out) {
       *out = CVector(0, 0, 0);
       return true;
     };
+    SetLeafEffectCameraHooks(camera);
   }
   void TearDown() override { ResetAllGameState(); }
 };

@@ -210,10 +210,10 @@ TEST_F(WorldDataTest, PointValuesFromData) {
 }
 
 TEST_F(WorldDataTest, PointListsMissionsAndIteration) {
-  ScopedHooks<PointListHooks> pointListHooks;
-  GetPointListHooks().findMission = [](HashID key) {
-    return key == ComputeNameHash("HEIST") ? 7 : -1000000;
-  };
+  ScopedHooks<PointListMissionHooks> pointListMissionHooks;
+  PointListMissionHooks missions;
+  missions.findMission = [](HashID key) { return key == ComputeNameHash("HEIST") ? 7 : -1000000; };
+  SetPointListMissionHooks(missions);
   DatFileSpec spec;
   DatPointListSpec list;
   list.name = "SV_route";
