@@ -5,6 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/animation/ni_key_data.h"
+#include "engine/animation/ni_key_interpolators.h"
+#include "engine/animation/ni_transform_interpolator.h"
 #include "engine/core/ni_init.h"
 #include "engine/core/ni_stream.h"
 #include "engine/core/ni_time_controller.h"
@@ -57,6 +60,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     NiInit(&options);
     NiStream::RegisterLoader("FuzzNode", &FuzzNode::CreateObject);
     NiStream::RegisterLoader("NiTimeController", &CreateController);
+    NiRegisterKeyDataLoaders();
+    NiRegisterKeyInterpolatorLoaders();
+    NiRegisterTransformInterpolatorLoader();
     return true;
   }();
   (void)once;

@@ -44,42 +44,17 @@ void CopyRecord(NiKey* destination, const NiKey* source) {
 }
 
 // --- Stream fields ---
-void LoadFloat(NiStream& s, float& f) { s.LoadValue(f); }
-void LoadPoint(NiStream& s, NiPoint3& p) {
-  s.LoadValue(p.x);
-  s.LoadValue(p.y);
-  s.LoadValue(p.z);
-}
-void LoadQuat(NiStream& s, NiQuaternion& q) {
-  s.LoadValue(q.m_fW);
-  s.LoadValue(q.m_fX);
-  s.LoadValue(q.m_fY);
-  s.LoadValue(q.m_fZ);
-}
-void LoadColor(NiStream& s, NiColorRGBA& c) {
-  s.LoadValue(c.r);
-  s.LoadValue(c.g);
-  s.LoadValue(c.b);
-  s.LoadValue(c.a);
-}
-void SavePoint(NiStream& s, const NiPoint3& p) {
-  s.SaveValue(p.x);
-  s.SaveValue(p.y);
-  s.SaveValue(p.z);
-}
+void LoadFloat(NiStream& s, float& f) { NiLoadStreamValue(s, f); }
+void LoadPoint(NiStream& s, NiPoint3& p) { NiLoadStreamValue(s, p); }
+void LoadQuat(NiStream& s, NiQuaternion& q) { NiLoadStreamValue(s, q); }
+void LoadColor(NiStream& s, NiColorRGBA& c) { NiLoadStreamValue(s, c); }
+void SavePoint(NiStream& s, const NiPoint3& p) { NiSaveStreamValue(s, p); }
+// Keys' rotations are written snapped, tiny components made exactly 0.
 void SaveQuat(NiStream& s, NiQuaternion& q) {
   q.Snap();
-  s.SaveValue(q.m_fW);
-  s.SaveValue(q.m_fX);
-  s.SaveValue(q.m_fY);
-  s.SaveValue(q.m_fZ);
+  NiSaveStreamValue(s, q);
 }
-void SaveColor(NiStream& s, const NiColorRGBA& c) {
-  s.SaveValue(c.r);
-  s.SaveValue(c.g);
-  s.SaveValue(c.b);
-  s.SaveValue(c.a);
-}
+void SaveColor(NiStream& s, const NiColorRGBA& c) { NiSaveStreamValue(s, c); }
 
 // Reads `count` records of `recordBytes` each with `read`, refusing counts
 // the input cannot hold before anything is allocated.
@@ -1011,8 +986,8 @@ V EvaluateKeys(float time, NiKey* keys, NiKeyContent content, NiKeyType type, ui
     return value;
   }
   if (count == 1) return get(keys);
-  // A hint past the last segment cannot come from a valid earlier call.
-  if (hint > count - 2 || NiKeyAt<NiKey>(keys, hint, stride)->m_fTime > time) hint = 0;
+  // A hint past the last key cannot come from an earlier call.
+  if (hint > count - 1 || NiKeyAt<NiKey>(keys, hint, stride)->m_fTime > time) hint = 0;
   uint32_t found = hint + 1;
   // Unrolled by four while four keys remain; the same result as a plain scan.
   while (found + 3 < count) {
@@ -1031,7 +1006,13 @@ V EvaluateKeys(float time, NiKey* keys, NiKeyContent content, NiKeyType type, ui
     }
     found += 4;
   }
-  while (found < count - 1 && !(NiKeyAt<NiKey>(keys, found, stride)->m_fTime >= time)) ++found;
+  while (found < count && !(NiKeyAt<NiKey>(keys, found, stride)->m_fTime >= time)) ++found;
+  // Past the last key every key was passed: the hint rests on the last key,
+  // whose value holds, rather than reading beyond the array.
+  if (found >= count) {
+    hint = count - 1;
+    return get(NiKeyAt<NiKey>(keys, hint, stride));
+  }
   hint = found - 1;
   NiKey* k0 = NiKeyAt<NiKey>(keys, hint, stride);
   NiKey* k1 = NiKeyAt<NiKey>(keys, found, stride);
@@ -1238,4 +1219,41 @@ void NiPosKey::ComputeFrame(float t, const NiKey* key, const NiKey* next, NiKeyT
   const float n = normal.Length();
   normal = n > 1e-6f ? normal * (1.0f / n) : NiPoint3(0, 0, 0);
   binormal = tangent.Cross(normal);
+}
+
+void NiLoadStreamValue(NiStream& stream, float& value) { stream.LoadValue(value); }
+void NiLoadStreamValue(NiStream& stream, NiPoint3& value) {
+  stream.LoadValue(value.x);
+  stream.LoadValue(value.y);
+  stream.LoadValue(value.z);
+}
+void NiLoadStreamValue(NiStream& stream, NiQuaternion& value) {
+  stream.LoadValue(value.m_fW);
+  stream.LoadValue(value.m_fX);
+  stream.LoadValue(value.m_fY);
+  stream.LoadValue(value.m_fZ);
+}
+void NiLoadStreamValue(NiStream& stream, NiColorRGBA& value) {
+  stream.LoadValue(value.r);
+  stream.LoadValue(value.g);
+  stream.LoadValue(value.b);
+  stream.LoadValue(value.a);
+}
+void NiSaveStreamValue(NiStream& stream, const float& value) { stream.SaveValue(value); }
+void NiSaveStreamValue(NiStream& stream, const NiPoint3& value) {
+  stream.SaveValue(value.x);
+  stream.SaveValue(value.y);
+  stream.SaveValue(value.z);
+}
+void NiSaveStreamValue(NiStream& stream, const NiQuaternion& value) {
+  stream.SaveValue(value.m_fW);
+  stream.SaveValue(value.m_fX);
+  stream.SaveValue(value.m_fY);
+  stream.SaveValue(value.m_fZ);
+}
+void NiSaveStreamValue(NiStream& stream, const NiColorRGBA& value) {
+  stream.SaveValue(value.r);
+  stream.SaveValue(value.g);
+  stream.SaveValue(value.b);
+  stream.SaveValue(value.a);
 }

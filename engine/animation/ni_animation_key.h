@@ -172,6 +172,16 @@ inline const K* NiKeyAt(const NiKey* keys, uint32_t index, uint8_t stride) {
   return reinterpret_cast<const K*>(reinterpret_cast<const char*>(keys) + size_t(index) * stride);
 }
 
+// --- Values in stream records, component by component ---
+void NiLoadStreamValue(NiStream& stream, float& value);
+void NiLoadStreamValue(NiStream& stream, NiPoint3& value);
+void NiLoadStreamValue(NiStream& stream, NiQuaternion& value);  // w, x, y, z
+void NiLoadStreamValue(NiStream& stream, NiColorRGBA& value);   // r, g, b, a
+void NiSaveStreamValue(NiStream& stream, const float& value);
+void NiSaveStreamValue(NiStream& stream, const NiPoint3& value);
+void NiSaveStreamValue(NiStream& stream, const NiQuaternion& value);
+void NiSaveStreamValue(NiStream& stream, const NiColorRGBA& value);
+
 // --- Key editing ---
 
 // A new array of copies of the keys whose times lie in [start, end], times
