@@ -28,11 +28,10 @@ T* Regrow(T* old, uint32_t oldCount, uint32_t newCount, const T& fill) {
 }
 }  // namespace
 
-NiScreenElementsData::NiScreenElementsData(bool wantNormals, bool wantColors,
-                                           uint16_t textureSets, uint16_t maxPolygons,
-                                           uint16_t polygonGrowBy, uint16_t maxVertices,
-                                           uint16_t vertexGrowBy, uint16_t maxTriangles,
-                                           uint16_t triangleGrowBy)
+NiScreenElementsData::NiScreenElementsData(bool wantNormals, bool wantColors, uint16_t textureSets,
+                                           uint16_t maxPolygons, uint16_t polygonGrowBy,
+                                           uint16_t maxVertices, uint16_t vertexGrowBy,
+                                           uint16_t maxTriangles, uint16_t triangleGrowBy)
     : m_usMaxPQuantity(AtLeast(maxPolygons, 1)),
       m_usPGrowBy(AtLeast(polygonGrowBy, 1)),
       m_usMaxVQuantity(AtLeast(maxVertices, 1)),
@@ -71,7 +70,8 @@ void NiScreenElementsData::GrowVertices(uint16_t needed) {
     auto* fresh = static_cast<NiPoint2*>(NiMemAlloc(sizeof(NiPoint2) * cap * sets));
     for (uint16_t s = 0; s < sets; ++s)
       for (uint32_t v = 0; v < cap; ++v)
-        fresh[s * cap + v] = v < m_usMaxVQuantity ? m_pkTexture[s * m_usMaxVQuantity + v] : NiPoint2{};
+        fresh[s * cap + v] =
+            v < m_usMaxVQuantity ? m_pkTexture[s * m_usMaxVQuantity + v] : NiPoint2{};
     NiMemFree(m_pkTexture);
     m_pkTexture = fresh;
   }
@@ -157,8 +157,8 @@ bool NiScreenElementsData::SetRectangle(int32_t polygon, float x, float y, float
   return true;
 }
 
-bool NiScreenElementsData::SetTextures(int32_t polygon, uint16_t textureSet, float left,
-                                       float top, float right, float bottom) {
+bool NiScreenElementsData::SetTextures(int32_t polygon, uint16_t textureSet, float left, float top,
+                                       float right, float bottom) {
   const Polygon* poly = Find(polygon);
   if (!poly || poly->m_usNumVertices != 4 || !m_pkTexture || textureSet >= GetTextureSets())
     return false;
@@ -187,8 +187,7 @@ NiScreenElementsData* NiScreenElements::GetScreenData() const {
   return NiDynamicCast<NiScreenElementsData>(m_spModelData.Get());
 }
 
-bool NiScreenElements::SetRectangle(int32_t polygon, float x, float y, float width,
-                                    float height) {
+bool NiScreenElements::SetRectangle(int32_t polygon, float x, float y, float width, float height) {
   NiScreenElementsData* data = GetScreenData();
   return data && data->SetRectangle(polygon, x, y, width, height);
 }

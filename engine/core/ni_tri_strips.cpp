@@ -53,8 +53,7 @@ void NiTriStripsData::GetTriangleIndices(uint16_t i, uint16_t& a, uint16_t& b, u
   c = t[2];
 }
 
-void NiTriStrips::GetTrianglePositions(uint16_t i, NiPoint3*& a, NiPoint3*& b,
-                                       NiPoint3*& c) const {
+void NiTriStrips::GetTrianglePositions(uint16_t i, NiPoint3*& a, NiPoint3*& b, NiPoint3*& c) const {
   FindTrianglePositions(i, a, b, c);
 }
 

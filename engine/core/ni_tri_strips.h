@@ -13,8 +13,8 @@ class NiTriStripsData : public NiTriBasedGeomData {
   // Takes the vertex arrays as the geometry data does, and the two
   // engine-allocated strip arrays (lengths, then all strips' indices).
   NiTriStripsData(uint16_t vertices, NiPoint3* positions, NiPoint3* normals, NiColorF* colors,
-                  NiPoint2* textures, uint16_t textureSets, uint16_t nbtMethod,
-                  uint16_t triangles, uint16_t strips, uint16_t* lengths, uint16_t* list);
+                  NiPoint2* textures, uint16_t textureSets, uint16_t nbtMethod, uint16_t triangles,
+                  uint16_t strips, uint16_t* lengths, uint16_t* list);
   ~NiTriStripsData() override;
 
   uint16_t GetStripCount() const { return m_usStrips; }

@@ -192,7 +192,8 @@ TEST_F(RendererOpsTest, ThePrecacheLockHoldsTheFrameLockFirstAndTheTextureLockSt
 }
 
 TEST_F(RendererOpsTest, ScreenElementsForwardRectanglesAndTexturesToTheirData) {
-  NiPointer<NiScreenElementsData> data = new NiScreenElementsData(false, false, 1, 1, 1, 4, 4, 2, 2);
+  NiPointer<NiScreenElementsData> data =
+      new NiScreenElementsData(false, false, 1, 1, 1, 4, 4, 2, 2);
   NiScreenElementsPtr elements = new NiScreenElements(data);
   const int32_t quad = data->Insert(4);
   ASSERT_EQ(quad, 0);
@@ -228,7 +229,8 @@ TEST_F(RendererOpsTest, ScreenElementsForwardRectanglesAndTexturesToTheirData) {
 
 TEST_F(RendererOpsTest, ScreenElementsGrowByWholeStepsAndKeepWhatTheyHeld) {
   // A vertex capacity of 10 with step 10, needing 25: 10 + 10 x (2 + 1).
-  NiPointer<NiScreenElementsData> data = new NiScreenElementsData(false, false, 1, 1, 1, 10, 10, 1, 1);
+  NiPointer<NiScreenElementsData> data =
+      new NiScreenElementsData(false, false, 1, 1, 1, 10, 10, 1, 1);
   const int32_t first = data->Insert(4);
   ASSERT_TRUE(data->SetRectangle(first, 1, 2, 3, 4));
   ASSERT_TRUE(data->SetTextures(first, 0, 0.1f, 0.2f, 0.3f, 0.4f));
