@@ -42,6 +42,8 @@ int g_screenTarget = -1;
 constexpr size_t kMaxRecordedDraws = 4096;
 
 void RecordDraw(RecordedDraw d) {
+  // Grown once to its limit, so steady frames never allocate for it.
+  if (g_renderDrawList.capacity() < kMaxRecordedDraws) g_renderDrawList.reserve(kMaxRecordedDraws);
   if (g_renderDrawList.size() >= kMaxRecordedDraws)
     g_renderDrawList.erase(g_renderDrawList.begin(),
                            g_renderDrawList.begin() + kMaxRecordedDraws / 2);
