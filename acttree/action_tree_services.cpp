@@ -53,9 +53,10 @@ void* FindButesForModels(const HashID* path, int32_t count, HashID type) {
 }  // namespace
 
 void InstallActionTreeServiceHooks() {
-  ModelHooks& h = GetModelHooks();
+  ModelAttributeHooks h;
   h.findButes = FindButesForModels;
   h.defaultObjectButes = GetDefaultObjectButes;
   h.objectButesSize = static_cast<int32_t>(sizeof(ObjectButes));
   h.projectileButesSize = static_cast<int32_t>(sizeof(ProjectileButes));
+  SetModelAttributeHooks(h);
 }

@@ -169,7 +169,7 @@ void InstallAnimationHooks() {
   g.releaseGroup = [](AM_AnimPackage* p, int32_t local, bool flag) {
     AM_Manager::ReleaseAnimGroup(p, local, flag);
   };
-  ModelHooks& m = GetModelHooks();
+  ModelAnimationHooks m;
   m.loadModelDescription = [](const char* path, AM_ModelDescription** out) {
     return AM_Manager::LoadModelDescription(path, out, nullptr);
   };
@@ -179,4 +179,5 @@ void InstallAnimationHooks() {
     FindModelSocket(description, key, &index);
     return index;
   };
+  SetModelAnimationHooks(m);
 }

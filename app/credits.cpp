@@ -7,6 +7,7 @@
 #include "frontend/front_end.h"
 #include "platform/call_record.h"
 #include "platform/log.h"
+#include "render/render_services.h"
 
 CreditLineList g_CreditLines;
 

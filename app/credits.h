@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "render/render_services.h"
+#include "render/colour_rgba.h"
 
 constexpr int kMaxCreditLines = 60;
 

@@ -44,10 +44,13 @@ bool PlayerSpeed(CVector* out) {
 }  // namespace
 
 void InstallDemoWalkHooks() {
-  StreamingWorldHooks& h = GetStreamingWorldHooks();
-  h.playerPosition = PlayerPosition;
-  h.cameraPosition = PlayerPosition;
-  h.playerSpeed = PlayerSpeed;
+  StreamingPlayerHooks player;
+  player.playerPosition = PlayerPosition;
+  player.playerSpeed = PlayerSpeed;
+  SetStreamingPlayerHooks(player);
+  StreamingCameraHooks camera;
+  camera.cameraPosition = PlayerPosition;
+  SetStreamingCameraHooks(camera);
 }
 
 void EnableDemoWalk(bool on) {

@@ -30,6 +30,7 @@
 #include "app/core/file_mgr.h"
 #include "app/core/frame_timer.h"
 #include "app/demo_phases.h"
+#include "app/shell_trace.h"
 #include "app/game_loop.h"
 #include "app/core/pad.h"
 #include "app/core/preferences.h"
@@ -67,20 +68,30 @@
 #include "camera/camera_manager.h"
 #include "engine/core/ni_init.h"
 #include "frontend/front_end.h"
+#include "fx/effect_manager.h"
+#include "fx/effect_system.h"
 #include "fx/fx_services.h"
 #include "gameplay/chapter_info.h"
 #include "gameplay/game_clock.h"
 #include "gameplay/pickups.h"
 #include "gameplay/stats.h"
 #include "gameplay/gameplay_services.h"
+#include "hud/hud_items.h"
+#include "hud/hud_manager.h"
 #include "hud/hud_services.h"
+#include "minigames/minigame.h"
 #include "minigames/minigame_services.h"
+#include "peds/clothing_manager.h"
+#include "peds/ped.h"
 #include "peds/ped_services.h"
+#include "peds/player_ped.h"
+#include "peds/player_slot.h"
 #include "platform/call_record.h"
 #include "platform/log.h"
 #include "platform/paths.h"
 #include "world/entities/pools.h"
 #include "render/render_services.h"
+#include "render/rw_camera.h"
 #include "render/zelko_main.h"
 #include "script/script_mgr.h"
 #include "story/cutscenes/cutscene_mgr.h"
@@ -89,7 +100,11 @@
 #include "story/missions/persistent_entities.h"
 #include "story/save/save_game_mgr.h"
 #include "story/speech/lip_sync_table.h"
-#include "vehicles/vehicle_services.h"
+#include "vehicles/ambient_vehicles.h"
+#include "vehicles/car_generators.h"
+#include "vehicles/garage_manager.h"
+#include "vehicles/handling_manager.h"
+#include "weapons/weapon.h"
 #include "weapons/weapon_services.h"
 
 uint8_t CGame::s_drasticTidyUpGuard = 0;
@@ -123,112 +138,113 @@ void RefreshFadeOverlay() { DrawFadeOverlay(true, false); }
 
 bool CGame::InitialiseOnce() {
   plat::RecordCall("CGame::InitialiseOnce");
-  CreateTxdStore();
-  CreateRenderObjectLists();
+  SHELL_STEP(CreateTxdStore());
+  SHELL_STEP(CreateRenderObjectLists());
 
-  g_pMainCamera = CreateMainCamera(640, 480, true);
+  g_pMainCamera = SHELL_STEP(CreateMainCamera(640, 480, true));
   if (!g_pMainCamera) return false;
-  SetFarClip(g_pMainCamera, 2000.0f);
-  RwCamera::SetNearClipPlane(g_pMainCamera, 0.9f);
-  SetProjection(g_pMainCamera, nullptr, 0.7f, 1.3333334f);
+  SHELL_STEP(SetFarClip(g_pMainCamera, 2000.0f));
+  SHELL_STEP(RwCamera::SetNearClipPlane(g_pMainCamera, 0.9f));
+  SHELL_STEP(SetProjection(g_pMainCamera, nullptr, 0.7f, 1.3333334f));
 
   {
     ScopedMemoryTag tag(MemoryTagName::kUserInterface);
-    LoadFonts();
+    SHELL_STEP(LoadFonts());
   }
-  ShowLoadingScreen(
+  SHELL_STEP(ShowLoadingScreen(
       "Loading the Game", "",
-      GetLoadingPictureName(CPreferences::s_record.movieLanguage, g_bWidescreen != 0));
-  PrepareScreenEffectSlots();
-  CreateSharedScratchObjects();
+      GetLoadingPictureName(CPreferences::s_record.movieLanguage, g_bWidescreen != 0)));
+  SHELL_STEP(PrepareScreenEffectSlots());
+  SHELL_STEP(CreateSharedScratchObjects());
   {
     ScopedMemoryTag tag(MemoryTagName::kUserInterface);
-    HUDManager::Initialise();
-    LoadFontStyles();
-    InitialiseFrontEnd();
+    SHELL_STEP(HUDManager::Initialise());
+    SHELL_STEP(LoadFontStyles());
+    SHELL_STEP(InitialiseFrontEnd());
   }
 
   AM_AnimPackage* group0 = nullptr;
   {
     ScopedMemoryTag tag(MemoryTagName::kAnimManager);
-    AM_Manager::Initialise();
+    SHELL_STEP(AM_Manager::Initialise());
     int propCount;
     {
       ScopedMemoryTag inner(MemoryTagName::kPropAnims);
       propCount = ReadPropHierarchyCount();
-      CStreaming::InitAnimGroupDirectory(propCount + kStandardHierarchyCount);
+      SHELL_STEP(CStreaming::InitAnimGroupDirectory(propCount + kStandardHierarchyCount));
     }
     for (int i = 0; i < kStandardHierarchyCount; ++i) {
       AM_AnimPackage* package = nullptr;
-      if (AM_Manager::LoadHierarchy(true, kStandardHierarchies[i], &package, nullptr) == 0) {
-        CStreaming::RegisterAnimPackage(package, i);
+      if (SHELL_STEP(AM_Manager::LoadHierarchy(true, kStandardHierarchies[i], &package, nullptr)) ==
+          0) {
+        SHELL_STEP(CStreaming::RegisterAnimPackage(package, i));
         if (i == 0) group0 = package;
       }
     }
     {
       ScopedMemoryTag inner(MemoryTagName::kPropAnims);
-      LoadPropHierarchies(propCount);
+      SHELL_STEP(LoadPropHierarchies(propCount));
     }
-    AM_Manager::CacheHierarchy("ANIM\\MOT_CTRL.HXD");
-    AM_Manager::LoadModelList("models\\peds\\MXDs.MGR");
-    AM_Manager::LoadModelList("models\\objects\\MXDs.MGR");
-    AM_Manager::LoadModelList("models\\vehicles\\MXDs.MGR");
+    SHELL_STEP(AM_Manager::CacheHierarchy("ANIM\\MOT_CTRL.HXD"));
+    SHELL_STEP(AM_Manager::LoadModelList("models\\peds\\MXDs.MGR"));
+    SHELL_STEP(AM_Manager::LoadModelList("models\\objects\\MXDs.MGR"));
+    SHELL_STEP(AM_Manager::LoadModelList("models\\vehicles\\MXDs.MGR"));
     {
       ScopedMemoryTag inner(MemoryTagName::kPropAnims);
-      AM_Manager::LoadModelList("models\\wprops\\MXDs.MGR");
+      SHELL_STEP(AM_Manager::LoadModelList("models\\wprops\\MXDs.MGR"));
     }
-    AM_Manager::LoadModelList("models\\accssory\\MXDs.MGR");
+    SHELL_STEP(AM_Manager::LoadModelList("models\\accssory\\MXDs.MGR"));
   }
   {
     ScopedMemoryTag tag(MemoryTagName::kAnimation);
     for (const char* name : {"C_Player", "NPC_Cher", "Grap"}) {
       int index = -1;
       if (group0 && FindAnimationByName(group0, name, &index))
-        AM_Manager::RegisterAnimation(group0, index, nullptr);
+        SHELL_STEP(AM_Manager::RegisterAnimation(group0, index, nullptr));
     }
-    if (AM_Manager::LoadModelFile("MODELS\\MOT_CTRL.MXD") == 0)
-      AM_Manager::CreateModel(&g_motionControlModel, 0, nullptr, 0, false);
+    if (SHELL_STEP(AM_Manager::LoadModelFile("MODELS\\MOT_CTRL.MXD")) == 0)
+      SHELL_STEP(AM_Manager::CreateModel(&g_motionControlModel, 0, nullptr, 0, false));
   }
   return true;
 }
 
 void CGame::InitialiseOnceAfterRenderer() {
   plat::RecordCall("CGame::InitialiseOnceAfterRenderer");
-  EffectSystem::Create();
+  SHELL_STEP(EffectSystem::Create());
   const int icons = CTxdStore::FindOrAddSlot("LoadingIcon");
-  CTxdStore::LoadSlotFile(icons, "TXD/liNA.NFT");
-  CTxdStore::AddSlotRef(icons);
-  LoadEffectTextures("TXD/Effects.NFT");
+  SHELL_STEP(CTxdStore::LoadSlotFile(icons, "TXD/liNA.NFT"));
+  SHELL_STEP(CTxdStore::AddSlotRef(icons));
+  SHELL_STEP(LoadEffectTextures("TXD/Effects.NFT"));
 
-  DefinitionCountLoader("Config/FxDefCnt.ct");
-  StoreLoader("Config/FxStore.st");
-  EffectDefinitionLoader("Config/Effects.bft");
-  FinishEffectSetup();
+  SHELL_STEP(DefinitionCountLoader("Config/FxDefCnt.ct"));
+  SHELL_STEP(StoreLoader("Config/FxStore.st"));
+  SHELL_STEP(EffectDefinitionLoader("Config/Effects.bft"));
+  SHELL_STEP(FinishEffectSetup());
 
-  GetMoviePlayer().Play("Movies\\Halvorn.wmv", 2);
+  SHELL_STEP(GetMoviePlayer().Play("Movies\\Halvorn.wmv", 2));
   g_bSkipMovies = 0;
 
-  ShowLoadingScreen(nullptr, "stuff after the legal screen", nullptr);
-  ZelkoMain::LoadAllShaders();
+  SHELL_STEP(ShowLoadingScreen(nullptr, "stuff after the legal screen", nullptr));
+  SHELL_STEP(ZelkoMain::LoadAllShaders());
 
-  CSurfaceEffectTable::Load();
-  LoadHardness("Config\\Dat\\Hardness.dat");
-  LoadCollisionStepEffects("Config/Dat/ColStpEf.dat");
-  InitialiseSpecialEffects();
-  LoadGeneralTable();
+  SHELL_STEP(CSurfaceEffectTable::Load());
+  SHELL_STEP(LoadHardness("Config\\Dat\\Hardness.dat"));
+  SHELL_STEP(LoadCollisionStepEffects("Config/Dat/ColStpEf.dat"));
+  SHELL_STEP(InitialiseSpecialEffects());
+  SHELL_STEP(LoadGeneralTable());
 
   PoolsMakeEmptyHooks poolHooks;
   poolHooks.drawFadeOverlay = [] { DrawFadeOverlay(true, false); };
   poolHooks.shutdownScripts = &CScriptMgr::Shutdown;
-  CPools::SetMakeEmptyHooks(poolHooks);
-  CPools::Initialise();
-  CFrameTimer::Initialise();
-  CColModel::InitialiseBuiltInModels();
+  SHELL_STEP(CPools::SetMakeEmptyHooks(poolHooks));
+  SHELL_STEP(CPools::Initialise());
+  SHELL_STEP(CFrameTimer::Initialise());
+  SHELL_STEP(CColModel::InitialiseBuiltInModels());
 
-  HandlingManager::Initialise();
-  LoadSurfaceTable("Config\\Dat\\SURFACE.DAT");
-  ClearTimeCycleOverride();
-  MinigameSetUp();
+  SHELL_STEP(HandlingManager::Initialise());
+  SHELL_STEP(LoadSurfaceTable("Config\\Dat\\SURFACE.DAT"));
+  SHELL_STEP(ClearTimeCycleOverride());
+  SHELL_STEP(MinigameSetUp());
 }
 
 // --- Game-wide initialise
@@ -236,239 +252,239 @@ void CGame::InitialiseOnceAfterRenderer() {
 
 void CGame::Initialise(const char* levelFileName) {
   plat::RecordCall("CGame::Initialise");
-  ShowLoadingScreen("Loading the Game", nullptr, nullptr);
-  CMissionMgr::Load("MissionBank", "Act/Missions.act");
+  SHELL_STEP(ShowLoadingScreen("Loading the Game", nullptr, nullptr));
+  SHELL_STEP(CMissionMgr::Load("MissionBank", "Act/Missions.act"));
   std::snprintf(s_levelName, sizeof s_levelName, "%s", levelFileName ? levelFileName : "");
   if (levelFileName && std::strlen(levelFileName) >= sizeof s_levelName)
     plat::Log("level name '%s' longer than %zu characters, cut", levelFileName,
               sizeof s_levelName - 1);
 
-  CMatrixLinkList::Init();
+  SHELL_STEP(CMatrixLinkList::Init());
   {
     ScopedMemoryTag tag(MemoryTagName::kGameInitialise);
-    DATManager::Initialise();
-    CreateAreaPopulationPool();
-    CreateAreaAmbientVehiclePool();
+    SHELL_STEP(DATManager::Initialise());
+    SHELL_STEP(CreateAreaPopulationPool());
+    SHELL_STEP(CreateAreaAmbientVehiclePool());
   }
-  RefreshLoadingScreen();
-  if (!PathManager::Exists()) PathManager::Create();
-  InitSphereProbe();
+  SHELL_STEP(RefreshLoadingScreen());
+  if (!PathManager::Exists()) SHELL_STEP(PathManager::Create());
+  SHELL_STEP(InitSphereProbe());
   {
     ScopedMemoryTag tag(MemoryTagName::kUserInterface);
-    RefreshLoadingScreen();
+    SHELL_STEP(RefreshLoadingScreen());
     g_genericSlot = CTxdStore::FindOrAddSlot("generic");
-    CreateEmptyDictionary(g_genericSlot);
-    CTxdStore::AddSlotRef(g_genericSlot);
-    RefreshLoadingScreen();
+    SHELL_STEP(CreateEmptyDictionary(g_genericSlot));
+    SHELL_STEP(CTxdStore::AddSlotRef(g_genericSlot));
+    SHELL_STEP(RefreshLoadingScreen());
     const int particle = CTxdStore::FindOrAddSlot("particle");
-    CTxdStore::LoadSlotFile(particle, "TXD/PARTICLE.NFT");
-    CTxdStore::AddSlotRef(particle);
-    CTxdStore::MakeCurrent(g_genericSlot);
-    RefreshLoadingScreen();
+    SHELL_STEP(CTxdStore::LoadSlotFile(particle, "TXD/PARTICLE.NFT"));
+    SHELL_STEP(CTxdStore::AddSlotRef(particle));
+    SHELL_STEP(CTxdStore::MakeCurrent(g_genericSlot));
+    SHELL_STEP(RefreshLoadingScreen());
   }
-  RefreshLoadingScreen();
-  g_GameLogic.Init();
-  InitSafeReferences();
-  RefreshLoadingScreen();
-  TheCamera.AttachCamera(g_pMainCamera);
-  TheCamera.Reset();
-  ResetImpactRings();
-  CreateMirrorCamera();
-  AreaTransitionManager::Reset();
-  RefreshLoadingScreen();
-  CPathNetwork::ResetState();
-  ResetWeather();
-  ResetWeatherZones();
-  COcclusion::Init();
-  CColStore::Initialise();
-  RefreshLoadingScreen();
+  SHELL_STEP(RefreshLoadingScreen());
+  SHELL_STEP(g_GameLogic.Init());
+  SHELL_STEP(InitSafeReferences());
+  SHELL_STEP(RefreshLoadingScreen());
+  SHELL_STEP(TheCamera.AttachCamera(g_pMainCamera));
+  SHELL_STEP(TheCamera.Reset());
+  SHELL_STEP(ResetImpactRings());
+  SHELL_STEP(CreateMirrorCamera());
+  SHELL_STEP(AreaTransitionManager::Reset());
+  SHELL_STEP(RefreshLoadingScreen());
+  SHELL_STEP(CPathNetwork::ResetState());
+  SHELL_STEP(ResetWeather());
+  SHELL_STEP(ResetWeatherZones());
+  SHELL_STEP(COcclusion::Init());
+  SHELL_STEP(CColStore::Initialise());
+  SHELL_STEP(RefreshLoadingScreen());
   {
     ScopedMemoryTag tag(MemoryTagName::kWorldSetUp);
-    CWorld::Initialise();
-    CIplStoreI::Initialise();
+    SHELL_STEP(CWorld::Initialise());
+    SHELL_STEP(CIplStoreI::Initialise());
   }
   {
     ScopedMemoryTag tag(MemoryTagName::kUserInterface);
-    InitialiseLegacyParticles();
+    SHELL_STEP(InitialiseLegacyParticles());
   }
   {
     ScopedMemoryTag tag(MemoryTagName::kAnimation);
-    CCutsceneMgr::Reset();
+    SHELL_STEP(CCutsceneMgr::Reset());
   }
   {
     ScopedMemoryTag tag(MemoryTagName::kLevelLoad);
-    RefreshLoadingScreen();
-    InitModelIndices();
-    CModelInfo::Initialise();
-    RefreshLoadingScreen();
-    CPickups::Init();
-    ResetCarGenerators();
-    ResetCollectibles();
-    ClearConditionList(&g_GlobalConditionList);
-    ResetCheatManager();
-    RefreshLoadingScreen();
-    CdStreamAddImage("Stream/world.img");
-    CreatePedTypeData();
-    RefreshLoadingScreen();
-    CFileLoader::LoadLevel("Config/Dat/default.dat");
-    RefreshLoadingScreen();
-    RefreshLoadingScreen();
-    CFileLoader::LoadLevel(s_levelName);
-    LoadPedStats();
-    RefreshLoadingScreen();
+    SHELL_STEP(RefreshLoadingScreen());
+    SHELL_STEP(InitModelIndices());
+    SHELL_STEP(CModelInfo::Initialise());
+    SHELL_STEP(RefreshLoadingScreen());
+    SHELL_STEP(CPickups::Init());
+    SHELL_STEP(ResetCarGenerators());
+    SHELL_STEP(ResetCollectibles());
+    SHELL_STEP(ClearConditionList(&g_GlobalConditionList));
+    SHELL_STEP(ResetCheatManager());
+    SHELL_STEP(RefreshLoadingScreen());
+    SHELL_STEP(CdStreamAddImage("Stream/world.img"));
+    SHELL_STEP(CreatePedTypeData());
+    SHELL_STEP(RefreshLoadingScreen());
+    SHELL_STEP(CFileLoader::LoadLevel("Config/Dat/default.dat"));
+    SHELL_STEP(RefreshLoadingScreen());
+    SHELL_STEP(RefreshLoadingScreen());
+    SHELL_STEP(CFileLoader::LoadLevel(s_levelName));
+    SHELL_STEP(LoadPedStats());
+    SHELL_STEP(RefreshLoadingScreen());
     {
       ScopedMemoryTag audio(MemoryTagName::kAudio);
-      cSNDAudioManager::InitialiseBankManager();
-      RefreshLoadingScreen();
-      cSNDAudioManager::Initialise();
-      RunDemoPhase(&DemoPhases::audioStarted);
-      RefreshLoadingScreen();
+      SHELL_STEP(cSNDAudioManager::InitialiseBankManager());
+      SHELL_STEP(RefreshLoadingScreen());
+      SHELL_STEP(cSNDAudioManager::Initialise());
+      SHELL_STEP(RunDemoPhase(&DemoPhases::audioStarted));
+      SHELL_STEP(RefreshLoadingScreen());
     }
-    RefreshLoadingScreen();
-    CObjectData::Initialise("Config\\Dat\\OBJECT.DAT");
-    RefreshLoadingScreen();
+    SHELL_STEP(RefreshLoadingScreen());
+    SHELL_STEP(CObjectData::Initialise("Config\\Dat\\OBJECT.DAT"));
+    SHELL_STEP(RefreshLoadingScreen());
     {
       ScopedMemoryTag world(MemoryTagName::kWorldSetUp);
       // Streamed scripts take their slots while the directory loads.
-      RegisterStreamedScriptHandler();
-      CStreaming::Init();
+      SHELL_STEP(RegisterStreamedScriptHandler());
+      SHELL_STEP(CStreaming::Init());
       const int player = CModelInfo::LookUpModelIndex("player");
       if (player >= 0) {
-        CStreaming::AddDirectoryEntryForItem(player, "player");
-        CStreaming::AddDirectoryEntryForItem(player, "B_Buzz");
+        SHELL_STEP(CStreaming::AddDirectoryEntryForItem(player, "player"));
+        SHELL_STEP(CStreaming::AddDirectoryEntryForItem(player, "B_Buzz"));
       }
     }
-    RefreshLoadingScreen();
-    CFrameTimer::Update(false);
-    RefreshLoadingScreen();
-    LoadInfoMarkerTextures();
-    RefreshLoadingScreen();
-    RefreshLoadingScreen();
-    CAccessoryManager::LoadPairs("Config/Dat/accssory.dat");
-    RefreshLoadingScreen();
-    WeaponAccessoryPedPairLoader("Config/Dat/acswpn.dat");
-    RefreshLoadingScreen();
-    MatchLookupToIndex();
-    RefreshLoadingScreen();
-    CLiquidManager::Load("Config/Dat/liquids.dat");
-    RefreshLoadingScreen();
-    CVehicleModelInfo::LoadVehicleColours();
+    SHELL_STEP(RefreshLoadingScreen());
+    SHELL_STEP(CFrameTimer::Update(false));
+    SHELL_STEP(RefreshLoadingScreen());
+    SHELL_STEP(LoadInfoMarkerTextures());
+    SHELL_STEP(RefreshLoadingScreen());
+    SHELL_STEP(RefreshLoadingScreen());
+    SHELL_STEP(CAccessoryManager::LoadPairs("Config/Dat/accssory.dat"));
+    SHELL_STEP(RefreshLoadingScreen());
+    SHELL_STEP(WeaponAccessoryPedPairLoader("Config/Dat/acswpn.dat"));
+    SHELL_STEP(RefreshLoadingScreen());
+    SHELL_STEP(MatchLookupToIndex());
+    SHELL_STEP(RefreshLoadingScreen());
+    SHELL_STEP(CLiquidManager::Load("Config/Dat/liquids.dat"));
+    SHELL_STEP(RefreshLoadingScreen());
+    SHELL_STEP(CVehicleModelInfo::LoadVehicleColours());
   }
-  RefreshLoadingScreen();
-  CPathNetwork::LoadGrids("GRIDS.dat");
-  RefreshLoadingScreen();
-  CPlayerSlot::Clear();
-  RefreshLoadingScreen();
-  TheCamera.SetDefaultFOV();
-  RefreshLoadingScreen();
-  CStreaming::RequestWheelModels();
-  RefreshLoadingScreen();
-  RefreshLoadingScreen();
-  CStreaming::RequestBigBuildings();
-  RefreshLoadingScreen();
-  CStreaming::LoadAllRequestedModels(false);
-  RefreshLoadingScreen();
-  RefreshLoadingScreen();
-  RefreshLoadingScreen();
-  CStreaming::LoadAllRequestedModels(false);
-  RefreshLoadingScreen();
-  CPed::Initialise();
-  RefreshLoadingScreen();
-  CCoverManager::Init();
-  RefreshLoadingScreen();
-  LoadMirrors("Config\\Dat\\mirrors.dat");
-  RefreshLoadingScreen();
-  FindBigBuildings();
-  RefreshLoadingScreen();
-  CExcluderManager::Load();
-  RefreshLoadingScreen();
-  if (RadarExists()) InitialiseRadar();
-  RefreshLoadingScreen();
-  if (HUDInventoryExists()) LoadHUDInventoryTextures();
-  RefreshLoadingScreen();
-  CWeapon::InitialiseWeapons();
-  RefreshLoadingScreen();
-  CWeapon::RegisterCB();
-  RefreshLoadingScreen();
-  CAccessoryManager::Initialise();
-  RefreshLoadingScreen();
-  CPAnimModelInfo::InitPropButes();
-  ResetHUDComponent();
-  RefreshLoadingScreen();
-  cHUDItems::Init();
-  RefreshLoadingScreen();
-  CGameCompletionMgr::Initialise();
-  RefreshLoadingScreen();
-  CAttitudeManager::Initialise();
-  CreatePOIStore();
-  CPopulationManager::Initialise();
-  CreatePatrolManager();
-  CreateSpawnerManager();
-  RefreshLoadingScreen();
-  CDockManager::Initialise();
-  CreateStimulusManager();
-  CreateUnlockStore();
-  ResetSchoolRules();
-  RefreshLoadingScreen();
+  SHELL_STEP(RefreshLoadingScreen());
+  SHELL_STEP(CPathNetwork::LoadGrids("GRIDS.dat"));
+  SHELL_STEP(RefreshLoadingScreen());
+  SHELL_STEP(CPlayerSlot::Clear());
+  SHELL_STEP(RefreshLoadingScreen());
+  SHELL_STEP(TheCamera.SetDefaultFOV());
+  SHELL_STEP(RefreshLoadingScreen());
+  SHELL_STEP(CStreaming::RequestWheelModels());
+  SHELL_STEP(RefreshLoadingScreen());
+  SHELL_STEP(RefreshLoadingScreen());
+  SHELL_STEP(CStreaming::RequestBigBuildings());
+  SHELL_STEP(RefreshLoadingScreen());
+  SHELL_STEP(CStreaming::LoadAllRequestedModels(false));
+  SHELL_STEP(RefreshLoadingScreen());
+  SHELL_STEP(RefreshLoadingScreen());
+  SHELL_STEP(RefreshLoadingScreen());
+  SHELL_STEP(CStreaming::LoadAllRequestedModels(false));
+  SHELL_STEP(RefreshLoadingScreen());
+  SHELL_STEP(CPed::Initialise());
+  SHELL_STEP(RefreshLoadingScreen());
+  SHELL_STEP(CCoverManager::Init());
+  SHELL_STEP(RefreshLoadingScreen());
+  SHELL_STEP(LoadMirrors("Config\\Dat\\mirrors.dat"));
+  SHELL_STEP(RefreshLoadingScreen());
+  SHELL_STEP(FindBigBuildings());
+  SHELL_STEP(RefreshLoadingScreen());
+  SHELL_STEP(CExcluderManager::Load());
+  SHELL_STEP(RefreshLoadingScreen());
+  if (RadarExists()) SHELL_STEP(InitialiseRadar());
+  SHELL_STEP(RefreshLoadingScreen());
+  if (HUDInventoryExists()) SHELL_STEP(LoadHUDInventoryTextures());
+  SHELL_STEP(RefreshLoadingScreen());
+  SHELL_STEP(CWeapon::InitialiseWeapons());
+  SHELL_STEP(RefreshLoadingScreen());
+  SHELL_STEP(CWeapon::RegisterCB());
+  SHELL_STEP(RefreshLoadingScreen());
+  SHELL_STEP(CAccessoryManager::Initialise());
+  SHELL_STEP(RefreshLoadingScreen());
+  SHELL_STEP(CPAnimModelInfo::InitPropButes());
+  SHELL_STEP(ResetHUDComponent());
+  SHELL_STEP(RefreshLoadingScreen());
+  SHELL_STEP(cHUDItems::Init());
+  SHELL_STEP(RefreshLoadingScreen());
+  SHELL_STEP(CGameCompletionMgr::Initialise());
+  SHELL_STEP(RefreshLoadingScreen());
+  SHELL_STEP(CAttitudeManager::Initialise());
+  SHELL_STEP(CreatePOIStore());
+  SHELL_STEP(CPopulationManager::Initialise());
+  SHELL_STEP(CreatePatrolManager());
+  SHELL_STEP(CreateSpawnerManager());
+  SHELL_STEP(RefreshLoadingScreen());
+  SHELL_STEP(CDockManager::Initialise());
+  SHELL_STEP(CreateStimulusManager());
+  SHELL_STEP(CreateUnlockStore());
+  SHELL_STEP(ResetSchoolRules());
+  SHELL_STEP(RefreshLoadingScreen());
   {
     ScopedMemoryTag tag(MemoryTagName::kAmbientEffects);
-    CAmbientVehicles::Initialise();
+    SHELL_STEP(CAmbientVehicles::Initialise());
   }
-  RefreshLoadingScreen();
-  InitialiseCoronas();
-  LoadShadowTextures();
-  LoadCrosshairTextures();
-  LoadSkidTexture();
-  RefreshLoadingScreen();
-  CStats::Initialise();
-  ResetFiveSlotPedManager();
-  RefreshLoadingScreen();
-  RefreshLoadingScreen();
-  SurfaceDataMgr::Initialise();
-  CClothingManager::Reset();
-  CDoorManager::Reset();
-  RefreshLoadingScreen();
-  CGameClock::Start(20000);
-  LoadMoonAndStars();
-  RefreshLoadingScreen();
-  InitialiseFlashLights();
-  ResetGarages();
-  RefreshLoadingScreen();
-  CModelInfo::SetupPropActionTrees();
-  RefreshLoadingScreen();
-  RunDemoPhase(&DemoPhases::gameStarted);
+  SHELL_STEP(RefreshLoadingScreen());
+  SHELL_STEP(InitialiseCoronas());
+  SHELL_STEP(LoadShadowTextures());
+  SHELL_STEP(LoadCrosshairTextures());
+  SHELL_STEP(LoadSkidTexture());
+  SHELL_STEP(RefreshLoadingScreen());
+  SHELL_STEP(CStats::Initialise());
+  SHELL_STEP(ResetFiveSlotPedManager());
+  SHELL_STEP(RefreshLoadingScreen());
+  SHELL_STEP(RefreshLoadingScreen());
+  SHELL_STEP(SurfaceDataMgr::Initialise());
+  SHELL_STEP(CClothingManager::Reset());
+  SHELL_STEP(CDoorManager::Reset());
+  SHELL_STEP(RefreshLoadingScreen());
+  SHELL_STEP(CGameClock::Start(20000));
+  SHELL_STEP(LoadMoonAndStars());
+  SHELL_STEP(RefreshLoadingScreen());
+  SHELL_STEP(InitialiseFlashLights());
+  SHELL_STEP(ResetGarages());
+  SHELL_STEP(RefreshLoadingScreen());
+  SHELL_STEP(CModelInfo::SetupPropActionTrees());
+  SHELL_STEP(RefreshLoadingScreen());
+  SHELL_STEP(RunDemoPhase(&DemoPhases::gameStarted));
 }
 
 void InstallGameHooks() { SetFrontEndStartGameHandler(CGame::StartScripts); }
 
 void CGame::StartScripts() {
   plat::RecordCall("CGame::StartScripts");
-  CColStore::GenerateAllBoundingBoxes();
-  RefreshLoadingScreen();
+  SHELL_STEP(CColStore::GenerateAllBoundingBoxes());
+  SHELL_STEP(RefreshLoadingScreen());
   {
     ScopedMemoryTag tag(MemoryTagName::kScripts);
-    CScriptMgr::Initialise();
+    SHELL_STEP(CScriptMgr::Initialise());
   }
-  RefreshLoadingScreen();
-  CModelInfo::LoadDefaultPropActFiles();
+  SHELL_STEP(RefreshLoadingScreen());
+  SHELL_STEP(CModelInfo::LoadDefaultPropActFiles());
   {
     ScopedMemoryTag tag(MemoryTagName::kScripts);
-    CScriptMgr::Update(true);
+    SHELL_STEP(CScriptMgr::Update(true));
   }
-  RefreshLoadingScreen();
-  LoadZoomMasks();
-  RefreshLoadingScreen();
-  LoadStopSigns("StopSigns.dat");
-  RefreshLoadingScreen();
-  BindGlobalActionBanks();
-  CPed::ResetActionTree(FindPlayerPed());
-  RefreshLoadingScreen();
-  CModelInfo::SetupPropActionTrees();
-  RefreshLoadingScreen();
-  CWalkableMeshQueryService::Initialize();
-  RefreshLoadingScreen();
-  CModelInfo::DropIndex();
-  ReleaseTxdNameTable();
+  SHELL_STEP(RefreshLoadingScreen());
+  SHELL_STEP(LoadZoomMasks());
+  SHELL_STEP(RefreshLoadingScreen());
+  SHELL_STEP(LoadStopSigns("StopSigns.dat"));
+  SHELL_STEP(RefreshLoadingScreen());
+  SHELL_STEP(BindGlobalActionBanks());
+  SHELL_STEP(CPed::ResetActionTree(FindPlayerPed()));
+  SHELL_STEP(RefreshLoadingScreen());
+  SHELL_STEP(CModelInfo::SetupPropActionTrees());
+  SHELL_STEP(RefreshLoadingScreen());
+  SHELL_STEP(CWalkableMeshQueryService::Initialize());
+  SHELL_STEP(RefreshLoadingScreen());
+  SHELL_STEP(CModelInfo::DropIndex());
+  SHELL_STEP(ReleaseTxdNameTable());
   g_bSystemReady = 0;
 }
 
@@ -477,18 +493,18 @@ void CGame::StartScripts() {
 
 void CGame::Process() {
   plat::RecordCall("CGame::Process");
-  DispatchAllPadEvents();
-  CCutsceneMgr::Update();
+  SHELL_STEP(DispatchAllPadEvents());
+  SHELL_STEP(CCutsceneMgr::Update());
   if (!CFrameTimer::m_readFailurePause &&
       (!CCutsceneMgr::s_dataLoaded || CCutsceneMgr::s_allowsFrontEnd))
-    ProcessFrontEnd();
+    SHELL_STEP(ProcessFrontEnd());
   if (g_FrontEnd.pauseMenuShowing &&
       (g_FrontEnd.pauseMenuState == kPauseMenuLoad ||
        g_FrontEnd.pauseMenuState == kPauseMenuPhotoAlbum ||
        g_FrontEnd.pauseMenuState == kPauseMenuSave) &&
       CSaveGameMgr::Exists())
-    CSaveGameMgr::Process();
-  g_GameLogic.Update();
+    SHELL_STEP(CSaveGameMgr::Process());
+  SHELL_STEP(g_GameLogic.Update());
 
   const bool comboDown = GetPadButtonValue(kPadRightTrigger, kPrimaryPad) != 0.0f &&
                          GetPadButtonValue(kPadRightShoulder, kPrimaryPad) != 0.0f &&
@@ -496,98 +512,99 @@ void CGame::Process() {
   if (comboDown && !g_dumpComboHeld) {
     char name[64];
     std::snprintf(name, sizeof name, "meminfo%02dh%02dm%02ds.xml", 0, 0, 0);
-    CStreaming::DumpStreamingInfo(name);
+    SHELL_STEP(CStreaming::DumpStreamingInfo(name));
   }
   g_dumpComboHeld = comboDown;
 
-  TidyTxdStore();
+  SHELL_STEP(TidyTxdStore());
   const uint32_t before = CFrameTimer::GetRealTimeMs();
-  RunDemoPhase(&DemoPhases::beforeStreaming);
-  CStreaming::Update();
+  SHELL_STEP(RunDemoPhase(&DemoPhases::beforeStreaming));
+  SHELL_STEP(CStreaming::Update());
   s_lastStreamingUpdateMs = CFrameTimer::GetRealTimeMs() - before;
-  RoutePlanner::Update();
-  RoutePlanner::UpdateRequests();
+  SHELL_STEP(RoutePlanner::Update());
+  SHELL_STEP(RoutePlanner::UpdateRequests());
 
   if (!CFrameTimer::IsAnyPauseSet()) {
-    AreaTransitionManager::Update();
-    CCoverManager::Update();
-    PersistentEntities::Update();
-    if ((CFrameTimer::m_frameCounter & 63) == 0) UpdateBulletinBoard();
-    UpdateGlowMarkers();
+    SHELL_STEP(AreaTransitionManager::Update());
+    SHELL_STEP(CCoverManager::Update());
+    SHELL_STEP(PersistentEntities::Update());
+    if ((CFrameTimer::m_frameCounter & 63) == 0) SHELL_STEP(UpdateBulletinBoard());
+    SHELL_STEP(UpdateGlowMarkers());
 
     if (!CCutsceneMgr::s_dataLoaded) {
-      CRides::UpdateNearCamera();
-      CClothingManager::Update();
-      if (!IsHUDBusy()) CMissionMgr::Update();
-      UpdateMissionTriggers();
-      UpdateUnlocks();
+      SHELL_STEP(CRides::UpdateNearCamera());
+      SHELL_STEP(CClothingManager::Update());
+      if (!IsHUDBusy()) SHELL_STEP(CMissionMgr::Update());
+      SHELL_STEP(UpdateMissionTriggers());
+      SHELL_STEP(UpdateUnlocks());
     }
 
-    FontFrameStep();
-    CGameClock::Update();
-    if (IsMinigameRunning() && IsMinigameActive()) Minigame::Update();
-    UpdateWeather();
+    SHELL_STEP(FontFrameStep());
+    SHELL_STEP(CGameClock::Update());
+    if (IsMinigameRunning() && IsMinigameActive()) SHELL_STEP(Minigame::Update());
+    SHELL_STEP(UpdateWeather());
     {
       ScopedMemoryTag tag(MemoryTagName::kScripts);
-      CScriptMgr::Update(false);
+      SHELL_STEP(CScriptMgr::Update(false));
     }
 
-    UpdateSkidMarks();
-    UpdateLegacyParticles();
-    UpdateFires();
-    UpdateWeatherEffects();
-    UpdateScriptEffects();
-    EffectManager::Update();
-    CAccessoryManager::Update();
-    CLeafEffectAreas::Update();
-    UpdateTrackedEntities();  // it acts only while an area transition runs
-    UpdateSchoolRules();
-    CAttitudeManager::Update();
-    UpdatePatrols();
+    SHELL_STEP(UpdateSkidMarks());
+    SHELL_STEP(UpdateLegacyParticles());
+    SHELL_STEP(UpdateFires());
+    SHELL_STEP(UpdateWeatherEffects());
+    SHELL_STEP(UpdateScriptEffects());
+    SHELL_STEP(EffectManager::Update());
+    SHELL_STEP(CAccessoryManager::Update());
+    SHELL_STEP(CLeafEffectAreas::Update());
+    SHELL_STEP(UpdateTrackedEntities());  // it acts only while an area transition runs
+    SHELL_STEP(UpdateSchoolRules());
+    SHELL_STEP(CAttitudeManager::Update());
+    SHELL_STEP(UpdatePatrols());
 
-    CPopulationManager::Update(s_lastStreamingUpdateMs <= 4 || TheCamera.GetFadeState() != 0);
+    SHELL_STEP(
+        CPopulationManager::Update(s_lastStreamingUpdateMs <= 4 || TheCamera.GetFadeState() != 0));
 
-    CAmbientVehicles::Update();
-    UpdatePOIs();
-    UpdateSpawners();
-    UpdateStimuli();
-    UpdateStimulusTimers();
+    SHELL_STEP(CAmbientVehicles::Update());
+    SHELL_STEP(UpdatePOIs());
+    SHELL_STEP(UpdateSpawners());
+    SHELL_STEP(UpdateStimuli());
+    SHELL_STEP(UpdateStimulusTimers());
     if (!CCutsceneMgr::s_dataLoaded || !CCutsceneMgr::s_forbidsCarGenerators)
-      CCarGenerators::Update();
-    UpdateLipSync();
-    ProcessDodgeball();
-    AM_Manager::Update();
+      SHELL_STEP(CCarGenerators::Update());
+    SHELL_STEP(UpdateLipSync());
+    SHELL_STEP(ProcessDodgeball());
+    SHELL_STEP(AM_Manager::Update());
     {
       ScopedMemoryTag tag(MemoryTagName::kWorldProcess);
-      CWorld::Process();
+      SHELL_STEP(CWorld::Process());
     }
-    ProcessPedActionTrees(CFrameTimer::GetFrameDeltaSeconds());
+    SHELL_STEP(ProcessPedActionTrees(CFrameTimer::GetFrameDeltaSeconds()));
 
     float player[3];
-    FindPlayerCoors(player);
-    CPickups::FindPickupsInArea(player[0], player[1], player[2], kPickupScanRadius, 0);
-    UpdateFlaggedPickups();
-    UpdateWeaponsAndProjectiles();
-    UpdateShops();
-    CGarageManager::Update();
-    UpdateTimeCycle();
-    UpdateWeatherZones();
+    SHELL_STEP(FindPlayerCoors(player));
+    SHELL_STEP(CPickups::FindPickupsInArea(player[0], player[1], player[2], kPickupScanRadius, 0));
+    SHELL_STEP(UpdateFlaggedPickups());
+    SHELL_STEP(UpdateWeaponsAndProjectiles());
+    SHELL_STEP(UpdateShops());
+    SHELL_STEP(CGarageManager::Update());
+    SHELL_STEP(UpdateTimeCycle());
+    SHELL_STEP(UpdateWeatherZones());
 
-    TheCamera.AttachCamera(g_pMainCamera);
-    TheCamera.Process();
-    if (TheCamera.cameraMode == 2) CPlayerPed::FirstPersonUpdate(FindPlayerPed());
+    SHELL_STEP(TheCamera.AttachCamera(g_pMainCamera));
+    SHELL_STEP(TheCamera.Process());
+    if (TheCamera.cameraMode == 2) SHELL_STEP(CPlayerPed::FirstPersonUpdate(FindPlayerPed()));
 
-    PrepareCoronas();
-    UpdateCoronas();
-    UpdateShadows();
+    SHELL_STEP(PrepareCoronas());
+    SHELL_STEP(UpdateCoronas());
+    SHELL_STEP(UpdateShadows());
     {
       ScopedMemoryTag tag(MemoryTagName::kAmbientEffects);
-      UpdateSpecialEffects();
+      SHELL_STEP(UpdateSpecialEffects());
     }
-    UpdatePlayTimeStat();
+    SHELL_STEP(UpdatePlayTimeStat());
   }
 
-  if (CMissionMgr::s_tutorialPause) CMissionMgr::TutorialStep();
+  if (CMissionMgr::s_tutorialPause) SHELL_STEP(CMissionMgr::TutorialStep());
 }
 
 // --- Restart
@@ -595,140 +612,140 @@ void CGame::Process() {
 
 void CGame::ShutDownForRestart() {
   plat::RecordCall("CGame::ShutDownForRestart");
-  RefreshLoadingScreen();
-  UserInputManager::Shutdown();
-  DestroyDodgeballGame();
-  ReleaseExtraTables();
+  SHELL_STEP(RefreshLoadingScreen());
+  SHELL_STEP(UserInputManager::Shutdown());
+  SHELL_STEP(DestroyDodgeballGame());
+  SHELL_STEP(ReleaseExtraTables());
 
   for (CMissionSlot* slot : {CMissionMgr::GetSecondarySlot(), CMissionMgr::GetPrimarySlot()}) {
-    CMissionSlot::Stop(slot);
-    CMissionSlot::Fail(slot, 0, 0, 0, 0, 0, nullptr, 0);
+    SHELL_STEP(CMissionSlot::Stop(slot));
+    SHELL_STEP(CMissionSlot::Fail(slot, 0, 0, 0, 0, 0, nullptr, 0));
   }
-  const int intro = CMissionMgr::FindMission(ComputeNameHash("1_01"));
+  const int intro = SHELL_STEP(CMissionMgr::FindMission(ComputeNameHash("1_01")));
   if (CMissionData* data = CMissionMgr::GetMissionData(intro)) data->introPlayed = 0;
 
-  DestroyCurrentMinigame();
-  TheCamera.Reset();
-  AudioRestartReset();
-  ResetMissionTriggerMarkers();
-  ReleaseUnlockHolders();
-  CMissionMgr::RestartReset();
-  PersistentEntities::RestartReset();
-  CPickups::Init();
-  HUDRestartReset();
-  ShutdownClothing();
-  ReleaseShopHolder();
-  ReleaseShelfHolder();
-  ReleaseTrackedEntities();
+  SHELL_STEP(DestroyCurrentMinigame());
+  SHELL_STEP(TheCamera.Reset());
+  SHELL_STEP(AudioRestartReset());
+  SHELL_STEP(ResetMissionTriggerMarkers());
+  SHELL_STEP(ReleaseUnlockHolders());
+  SHELL_STEP(CMissionMgr::RestartReset());
+  SHELL_STEP(PersistentEntities::RestartReset());
+  SHELL_STEP(CPickups::Init());
+  SHELL_STEP(HUDRestartReset());
+  SHELL_STEP(ShutdownClothing());
+  SHELL_STEP(ReleaseShopHolder());
+  SHELL_STEP(ReleaseShelfHolder());
+  SHELL_STEP(ReleaseTrackedEntities());
 
-  RefreshFadeOverlay();
-  CWorld::ShutDownForRestart();
-  CPlayerSlot::Clear();
-  RefreshFadeOverlay();
-  CStreaming::ShutDownForRestart();
-  RefreshFadeOverlay();
-  ReleasePedTypeData();
-  ReleaseMarkers();
-  ReleaseSplashTexture();
-  RefreshFadeOverlay();
-  FreeCachedMemory(true);
+  SHELL_STEP(RefreshFadeOverlay());
+  SHELL_STEP(CWorld::ShutDownForRestart());
+  SHELL_STEP(CPlayerSlot::Clear());
+  SHELL_STEP(RefreshFadeOverlay());
+  SHELL_STEP(CStreaming::ShutDownForRestart());
+  SHELL_STEP(RefreshFadeOverlay());
+  SHELL_STEP(ReleasePedTypeData());
+  SHELL_STEP(ReleaseMarkers());
+  SHELL_STEP(ReleaseSplashTexture());
+  SHELL_STEP(RefreshFadeOverlay());
+  SHELL_STEP(FreeCachedMemory(true));
 }
 
 void CGame::ReInitialise() {
   plat::RecordCall("CGame::ReInitialise");
-  ClearWord4();
-  ResetPostProcessDefaults();
-  ClearNISFlag();
-  MinigameSetUp();
-  CClothingManager::Reset();
-  CDoorManager::Reset();
-  AreaTransitionManager::Reset();
-  ClearCheatCounter();
+  SHELL_STEP(ClearWord4());
+  SHELL_STEP(ResetPostProcessDefaults());
+  SHELL_STEP(ClearNISFlag());
+  SHELL_STEP(MinigameSetUp());
+  SHELL_STEP(CClothingManager::Reset());
+  SHELL_STEP(CDoorManager::Reset());
+  SHELL_STEP(AreaTransitionManager::Reset());
+  SHELL_STEP(ClearCheatCounter());
 
-  ResetImpactRings();
-  EffectManager::Reset();
-  ResetScriptEffects();
-  CAccessoryManager::Initialise();
-  g_GameLogic.Init();
+  SHELL_STEP(ResetImpactRings());
+  SHELL_STEP(EffectManager::Reset());
+  SHELL_STEP(ResetScriptEffects());
+  SHELL_STEP(CAccessoryManager::Initialise());
+  SHELL_STEP(g_GameLogic.Init());
 
-  TheCamera.AttachCamera(g_pMainCamera);
-  TheCamera.Reset();
-  ResetWeather();
-  cHUDItems::Init();
-  ResetRadarBlips();
-  ResetFrontEnd();
-  CAmbientVehicles::ReInitialise();
+  SHELL_STEP(TheCamera.AttachCamera(g_pMainCamera));
+  SHELL_STEP(TheCamera.Reset());
+  SHELL_STEP(ResetWeather());
+  SHELL_STEP(cHUDItems::Init());
+  SHELL_STEP(ResetRadarBlips());
+  SHELL_STEP(ResetFrontEnd());
+  SHELL_STEP(CAmbientVehicles::ReInitialise());
 
-  RefreshFadeOverlay();
-  ClearTimeCycleOverride();
-  RefreshFadeOverlay();
-  TheCamera.SetDefaultFOV();
-  CStreaming::RequestBigBuildings();
-  CStreaming::LoadAllRequestedModels(false);
-  CModelInfo::ReInitialise();
-  CPed::Initialise();
-  CWeapon::InitialiseWeapons();
+  SHELL_STEP(RefreshFadeOverlay());
+  SHELL_STEP(ClearTimeCycleOverride());
+  SHELL_STEP(RefreshFadeOverlay());
+  SHELL_STEP(TheCamera.SetDefaultFOV());
+  SHELL_STEP(CStreaming::RequestBigBuildings());
+  SHELL_STEP(CStreaming::LoadAllRequestedModels(false));
+  SHELL_STEP(CModelInfo::ReInitialise());
+  SHELL_STEP(CPed::Initialise());
+  SHELL_STEP(CWeapon::InitialiseWeapons());
 
-  RefreshFadeOverlay();
-  DATManager::RemoveAll();
-  RefreshFadeOverlay();
-  ResetPOIStore();
+  SHELL_STEP(RefreshFadeOverlay());
+  SHELL_STEP(DATManager::RemoveAll());
+  SHELL_STEP(RefreshFadeOverlay());
+  SHELL_STEP(ResetPOIStore());
 
-  RefreshFadeOverlay();
-  CPopulationManager::Reset();
-  RecreateSpawnerManager();
-  RecreateDockManager();
-  ResetPatrolManager();
-  ResetStimuli();
-  ResetSchoolRules();
-  ResetUnlockStore();
-  ResetFiveSlotPedManager();
+  SHELL_STEP(RefreshFadeOverlay());
+  SHELL_STEP(CPopulationManager::Reset());
+  SHELL_STEP(RecreateSpawnerManager());
+  SHELL_STEP(RecreateDockManager());
+  SHELL_STEP(ResetPatrolManager());
+  SHELL_STEP(ResetStimuli());
+  SHELL_STEP(ResetSchoolRules());
+  SHELL_STEP(ResetUnlockStore());
+  SHELL_STEP(ResetFiveSlotPedManager());
 
-  RefreshFadeOverlay();
-  CLiquidManager::Load("Config/Dat/liquids.dat");
+  SHELL_STEP(RefreshFadeOverlay());
+  SHELL_STEP(CLiquidManager::Load("Config/Dat/liquids.dat"));
 
-  RefreshFadeOverlay();
-  CPlayerSlot::Clear();
-  CFrameTimer::Update(false);
-  CGameClock::Start(20000);
-  ResetCarGenerators();
-  CPickups::Init();
-  CPathNetwork::ResetNodeFlags();
-  ResetGarages();
+  SHELL_STEP(RefreshFadeOverlay());
+  SHELL_STEP(CPlayerSlot::Clear());
+  SHELL_STEP(CFrameTimer::Update(false));
+  SHELL_STEP(CGameClock::Start(20000));
+  SHELL_STEP(ResetCarGenerators());
+  SHELL_STEP(CPickups::Init());
+  SHELL_STEP(CPathNetwork::ResetNodeFlags());
+  SHELL_STEP(ResetGarages());
 
-  RefreshFadeOverlay();
-  ResetSpecialEffects();
-  RefreshFadeOverlay();
-  ResetCollectibles();
+  SHELL_STEP(RefreshFadeOverlay());
+  SHELL_STEP(ResetSpecialEffects());
+  SHELL_STEP(RefreshFadeOverlay());
+  SHELL_STEP(ResetCollectibles());
 
-  RefreshFadeOverlay();
-  ClearConditionList(&g_GlobalConditionList);
-  ResetCheatManager();
-  ResetLegacyParticles();
-  CStreaming::RestartCleanUp();
-  LoadInfoMarkerTextures();
-  g_MissionTimer.Stop();
-  CGameCompletionMgr::Initialise();
-  CStats::Initialise();
+  SHELL_STEP(RefreshFadeOverlay());
+  SHELL_STEP(ClearConditionList(&g_GlobalConditionList));
+  SHELL_STEP(ResetCheatManager());
+  SHELL_STEP(ResetLegacyParticles());
+  SHELL_STEP(CStreaming::RestartCleanUp());
+  SHELL_STEP(LoadInfoMarkerTextures());
+  SHELL_STEP(g_MissionTimer.Stop());
+  SHELL_STEP(CGameCompletionMgr::Initialise());
+  SHELL_STEP(CStats::Initialise());
 
   {
     ScopedMemoryTag tag(MemoryTagName::kScripts);
-    RefreshFadeOverlay();
-    CScriptMgr::Initialise();
-    RefreshFadeOverlay();
-    CScriptMgr::Update(true);
-    RefreshFadeOverlay();
+    SHELL_STEP(RefreshFadeOverlay());
+    SHELL_STEP(CScriptMgr::Initialise());
+    SHELL_STEP(RefreshFadeOverlay());
+    SHELL_STEP(CScriptMgr::Update(true));
+    SHELL_STEP(RefreshFadeOverlay());
   }
 
-  ClearCutsceneBank();
-  BindGlobalActionBanks();
-  CPed::ResetActionState(FindPlayerPed());
-  ResetTables();
-  CChapterInfo::SetChapter(0);
-  if (RadarExists()) SetRadarChapter(0);
-  RefreshFadeOverlay();
+  SHELL_STEP(ClearCutsceneBank());
+  SHELL_STEP(BindGlobalActionBanks());
+  SHELL_STEP(CPed::ResetActionState(FindPlayerPed()));
+  SHELL_STEP(ResetTables());
+  SHELL_STEP(CChapterInfo::SetChapter(0));
+  if (RadarExists()) SHELL_STEP(SetRadarChapter(0));
+  SHELL_STEP(RefreshFadeOverlay());
 
-  UserInputManager::Initialise();
+  SHELL_STEP(UserInputManager::Initialise());
 }
 
 // --- Shutdown
@@ -736,67 +753,67 @@ void CGame::ReInitialise() {
 
 bool CGame::ShutDown() {
   plat::RecordCall("CGame::ShutDown");
-  ReleaseScreenEffects();
-  ReleaseExcluders();
-  ReleaseStopSigns();
-  ReleaseMarkers();
-  ResetGarages();
-  CPickups::RemoveAll();
-  ShutdownWeapons();
-  ReleasePedTypeData();
-  ReleaseAttitudes();
-  ShutdownPopulation();
-  ReleasePOIStore();
-  ReleasePatrolManager();
-  CAmbientVehicles::Shutdown();
-  ReleaseSpawnerManager();
-  ReleaseStimulusManager();
-  ReleaseUnlockStore();
-  ReleaseBigBuildingList();
-  CWorld::ShutDown();
-  if (CEntity* player = CWorld::FindPlayerPed()) CWorld::RemoveAndDelete(player);
-  CStreaming::RemoveAllStreamedModels();
-  CAccessoryManager::ShutDown();
-  CIplStoreI::Shutdown();
-  CColStore::Shutdown();
-  CModelInfo::ShutDown();
-  CCutsceneMgr::Shutdown();
-  ReleaseRadar();
-  CStreaming::Shutdown();
-  ReleaseAllTxdSlots();
-  ReleaseCoronaTextures();
-  ReleaseSkidTexture();
-  ReleaseCrosshairTextures();
-  ReleaseLegacyParticles();
-  CMissionMgr::Shutdown();
-  ReleaseCompletionRecords();
-  ResetSchoolRuleCounter();
-  ResetCollectiblesMgr();
-  ClearConditionList(&g_GlobalConditionList);
-  ShutdownBuiltInColModels();
-  ReleaseMoonAndStars();
-  EffectSystem::Shutdown();
-  SurfaceDataMgr::Shutdown();
-  DATManager::Shutdown();
-  ShutdownTextDatabase();
-  ReleaseLipSyncSlots();
-  ShutdownActionTrees();
-  CScriptMgr::Shutdown();
-  ReleaseCoverData();
-  PathManager::Delete();
-  ShutdownSphereProbe();
-  CSurfaceEffectTable::Release();
-  ReleaseSceneDescriptions(GetSceneDescriptionManager());
-  RoutePlanner::Clear();
-  ReleaseMirrorCamera();
-  if (g_genericSlot >= 0) CTxdStore::DeleteSlot(g_genericSlot);
+  SHELL_STEP(ReleaseScreenEffects());
+  SHELL_STEP(ReleaseExcluders());
+  SHELL_STEP(ReleaseStopSigns());
+  SHELL_STEP(ReleaseMarkers());
+  SHELL_STEP(ResetGarages());
+  SHELL_STEP(CPickups::RemoveAll());
+  SHELL_STEP(ShutdownWeapons());
+  SHELL_STEP(ReleasePedTypeData());
+  SHELL_STEP(ReleaseAttitudes());
+  SHELL_STEP(ShutdownPopulation());
+  SHELL_STEP(ReleasePOIStore());
+  SHELL_STEP(ReleasePatrolManager());
+  SHELL_STEP(CAmbientVehicles::Shutdown());
+  SHELL_STEP(ReleaseSpawnerManager());
+  SHELL_STEP(ReleaseStimulusManager());
+  SHELL_STEP(ReleaseUnlockStore());
+  SHELL_STEP(ReleaseBigBuildingList());
+  SHELL_STEP(CWorld::ShutDown());
+  if (CEntity* player = CWorld::FindPlayerPed()) SHELL_STEP(CWorld::RemoveAndDelete(player));
+  SHELL_STEP(CStreaming::RemoveAllStreamedModels());
+  SHELL_STEP(CAccessoryManager::ShutDown());
+  SHELL_STEP(CIplStoreI::Shutdown());
+  SHELL_STEP(CColStore::Shutdown());
+  SHELL_STEP(CModelInfo::ShutDown());
+  SHELL_STEP(CCutsceneMgr::Shutdown());
+  SHELL_STEP(ReleaseRadar());
+  SHELL_STEP(CStreaming::Shutdown());
+  SHELL_STEP(ReleaseAllTxdSlots());
+  SHELL_STEP(ReleaseCoronaTextures());
+  SHELL_STEP(ReleaseSkidTexture());
+  SHELL_STEP(ReleaseCrosshairTextures());
+  SHELL_STEP(ReleaseLegacyParticles());
+  SHELL_STEP(CMissionMgr::Shutdown());
+  SHELL_STEP(ReleaseCompletionRecords());
+  SHELL_STEP(ResetSchoolRuleCounter());
+  SHELL_STEP(ResetCollectiblesMgr());
+  SHELL_STEP(ClearConditionList(&g_GlobalConditionList));
+  SHELL_STEP(ShutdownBuiltInColModels());
+  SHELL_STEP(ReleaseMoonAndStars());
+  SHELL_STEP(EffectSystem::Shutdown());
+  SHELL_STEP(SurfaceDataMgr::Shutdown());
+  SHELL_STEP(DATManager::Shutdown());
+  SHELL_STEP(ShutdownTextDatabase());
+  SHELL_STEP(ReleaseLipSyncSlots());
+  SHELL_STEP(ShutdownActionTrees());
+  SHELL_STEP(CScriptMgr::Shutdown());
+  SHELL_STEP(ReleaseCoverData());
+  SHELL_STEP(PathManager::Delete());
+  SHELL_STEP(ShutdownSphereProbe());
+  SHELL_STEP(CSurfaceEffectTable::Release());
+  SHELL_STEP(ReleaseSceneDescriptions(GetSceneDescriptionManager()));
+  SHELL_STEP(RoutePlanner::Clear());
+  SHELL_STEP(ReleaseMirrorCamera());
+  if (g_genericSlot >= 0) SHELL_STEP(CTxdStore::DeleteSlot(g_genericSlot));
   g_genericSlot = -1;
-  AM_Manager::Shutdown();
-  CPools::ShutDown();
-  RunDemoPhase(&DemoPhases::beforeAudioShutdown);
-  ShutdownAudio();
-  ReleaseAudioBankRecords();
-  for (int table = 0; table < 4; ++table) ReleaseScriptEventTables(table);
+  SHELL_STEP(AM_Manager::Shutdown());
+  SHELL_STEP(CPools::ShutDown());
+  SHELL_STEP(RunDemoPhase(&DemoPhases::beforeAudioShutdown));
+  SHELL_STEP(ShutdownAudio());
+  SHELL_STEP(ReleaseAudioBankRecords());
+  for (int table = 0; table < 4; ++table) SHELL_STEP(ReleaseScriptEventTables(table));
   return true;
 }
 
@@ -814,20 +831,20 @@ void CGame::DrasticTidyUpMemory() {
   if (s_drasticTidyUpGuard) return;
   plat::RecordCall("CGame::DrasticTidyUpMemory");
   s_drasticTidyUpGuard = 1;
-  RefreshLoadingScreen();
+  SHELL_STEP(RefreshLoadingScreen());
   FreeCachedMemory(true);
   if (LargestFreeBlockForTidyUp() < 500000) {
-    CColStore::RemoveAllCollision();
+    SHELL_STEP(CColStore::RemoveAllCollision());
     FreeCachedMemory(true);
     float player[3];
-    FindPlayerCoors(player);
-    CColStore::LoadCollisionAround(player[0], player[1], player[2]);
-    RefreshLoadingScreen();
+    SHELL_STEP(FindPlayerCoors(player));
+    SHELL_STEP(CColStore::LoadCollisionAround(player[0], player[1], player[2]));
+    SHELL_STEP(RefreshLoadingScreen());
   }
-  RefreshLoadingScreen();
-  CStreaming::LoadAllRequestedModels(false);
+  SHELL_STEP(RefreshLoadingScreen());
+  SHELL_STEP(CStreaming::LoadAllRequestedModels(false));
   s_drasticTidyUpGuard = 0;
-  RefreshLoadingScreen();
+  SHELL_STEP(RefreshLoadingScreen());
 }
 
 void FreeCachedMemory(bool aggressive) {

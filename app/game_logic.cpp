@@ -20,10 +20,21 @@ CGameLogic g_GameLogic;
 uint8_t g_RestartReason = 0;
 PlayerMoveRequest g_PlayerMoveRequest;
 
-GameLogicHooks& GetGameLogicHooks() {
-  static GameLogicHooks hooks;
-  return hooks;
-}
+namespace {
+GameLogicGameplayHooks g_gameplayHooks;
+GameLogicPlayerHooks g_playerHooks;
+GameLogicScriptHooks g_scriptHooks;
+GameLogicHudHooks g_hudHooks;
+}  // namespace
+
+void SetGameLogicGameplayHooks(const GameLogicGameplayHooks& hooks) { g_gameplayHooks = hooks; }
+const GameLogicGameplayHooks& GetGameLogicGameplayHooks() { return g_gameplayHooks; }
+void SetGameLogicPlayerHooks(const GameLogicPlayerHooks& hooks) { g_playerHooks = hooks; }
+const GameLogicPlayerHooks& GetGameLogicPlayerHooks() { return g_playerHooks; }
+void SetGameLogicScriptHooks(const GameLogicScriptHooks& hooks) { g_scriptHooks = hooks; }
+const GameLogicScriptHooks& GetGameLogicScriptHooks() { return g_scriptHooks; }
+void SetGameLogicHudHooks(const GameLogicHudHooks& hooks) { g_hudHooks = hooks; }
+const GameLogicHudHooks& GetGameLogicHudHooks() { return g_hudHooks; }
 
 namespace {
 constexpr float kDegreesToRadians = 3.1415927f / 180.0f;
@@ -95,8 +106,6 @@ const char* const kAreaNames[kAreaNameCount] = {
     "X_Library2",
 };
 
-GameLogicHooks& H() { return GetGameLogicHooks(); }
-
 bool Same(const CVector& a, const CVector& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
 
 bool ListOk(int32_t list, const char* what) {
@@ -116,7 +125,9 @@ bool HourInWindow(int32_t hour, int32_t first, int32_t end) {
   return hour >= first || hour < end;
 }
 
-bool InZone(int32_t zone, const CVector& p) { return H().inZone && H().inZone(zone, p); }
+bool InZone(int32_t zone, const CVector& p) {
+  return g_gameplayHooks.inZone && g_gameplayHooks.inZone(zone, p);
+}
 
 void FillRecord(RestartPoint& r, const CVector& position, float heading, int32_t area,
                 int32_t firstHour, int32_t endHour, const CVector& altPosition, float altHeading,
@@ -139,8 +150,10 @@ CVector PlayerPosition() {
   return CVector(xyz[0], xyz[1], xyz[2]);
 }
 
-int32_t Hour() { return H().clockHour ? H().clockHour() : 12; }
-bool RestartFlag(int32_t which) { return H().restartFlag && H().restartFlag(which); }
+int32_t Hour() { return g_gameplayHooks.clockHour ? g_gameplayHooks.clockHour() : 12; }
+bool RestartFlag(int32_t which) {
+  return g_playerHooks.restartFlag && g_playerHooks.restartFlag(which);
+}
 
 void TakeRecord(const RestartPoint& r, CGameLogic::Placement* out) {
   if (r.altArea != -1) {
@@ -171,7 +184,7 @@ void CGameLogic::Init() {
     for (RestartPoint& r : list) r = RestartPoint{};
   for (RestartPoint& r : defaults) r = RestartPoint{};
   spare = RestartPoint{};
-  if (H().releaseRestartCallback) H().releaseRestartCallback();
+  if (g_scriptHooks.releaseRestartCallback) g_scriptHooks.releaseRestartCallback();
   wakeUpInBed = 0;
   waiting = 0;
   placeAtGround = 0;
@@ -281,7 +294,8 @@ int32_t CGameLogic::OnPlayerDown(bool busted, bool previouslyBusted, bool asleep
   CMissionSlot* secondary = CMissionMgr::GetSecondarySlot();
   const bool missionActive = CMissionSlot::IsActive(primary) || CMissionSlot::IsActive(secondary);
   if (!busted && previouslyBusted && !missionActive) {
-    if (H().showCompletionMessage) H().showCompletionMessage(asleep ? "SLEEP" : "DEAD");
+    if (g_hudHooks.showCompletionMessage)
+      g_hudHooks.showCompletionMessage(asleep ? "SLEEP" : "DEAD");
     minigameMessage = 1;
   }
   if (missionActive) {
@@ -289,8 +303,9 @@ int32_t CGameLogic::OnPlayerDown(bool busted, bool previouslyBusted, bool asleep
         CMissionSlot::Fail(secondary, 0, busted, previouslyBusted, 0, busted, nullptr, asleep);
     const bool primaryFailed =
         CMissionSlot::Fail(primary, 0, busted, previouslyBusted, 0, busted, nullptr, asleep);
-    if (H().callRestartCallback && !H().callRestartCallback(busted) && H().releaseRestartCallback)
-      H().releaseRestartCallback();
+    if (g_scriptHooks.callRestartCallback && !g_scriptHooks.callRestartCallback(busted) &&
+        g_scriptHooks.releaseRestartCallback)
+      g_scriptHooks.releaseRestartCallback();
     // With the slot records of the stand-in there is no slot state to report.
     if (secondaryFailed || primaryFailed) return 0;
     return 0;
@@ -313,18 +328,21 @@ void CGameLogic::Update() {
   plat::RecordCall("CGameLogic::Update");
   if (CStreaming::s_frontEndFlag) return;
   if (waiting && TheCamera.GetFadeState() != 1) return;
-  if (H().completionMessageShowing && H().completionMessageShowing() && !minigameMessage) return;
+  if (g_hudHooks.completionMessageShowing && g_hudHooks.completionMessageShowing() &&
+      !minigameMessage)
+    return;
   const uint8_t reason = g_RestartReason;
   const bool restarting =
       reason == kRestartKnockedOut || reason == kRestartArrested || reason == kRestartSlept;
   if (restarting) {
-    if (H().callRestartCallback) H().callRestartCallback(reason == kRestartArrested);
-    if (H().releaseRestartCallback) H().releaseRestartCallback();
+    if (g_scriptHooks.callRestartCallback)
+      g_scriptHooks.callRestartCallback(reason == kRestartArrested);
+    if (g_scriptHooks.releaseRestartCallback) g_scriptHooks.releaseRestartCallback();
   }
   if (wakeUpInBed && reason == kRestartNone) wakeUpInBed = 0;
   if (reason != kRestartNone) {
     const int32_t hour = Hour();
-    if (hour >= 2 && hour <= 7 && H().setClockTo8) H().setClockTo8();
+    if (hour >= 2 && hour <= 7 && g_gameplayHooks.setClockTo8) g_gameplayHooks.setClockTo8();
     wakeUpInBed = 1;
   }
   if (!restarting) return;
@@ -338,7 +356,7 @@ void CGameLogic::Update() {
 CGameLogic::Placement CGameLogic::ChoosePlacement(uint8_t reason) {
   Placement out;
   out.position = PlayerPosition();
-  out.heading = H().playerHeading ? H().playerHeading() : 0.0f;
+  out.heading = g_playerHooks.playerHeading ? g_playerHooks.playerHeading() : 0.0f;
   out.area = GetCurrentArea();
   out.cameraPosition = kUnsetPosition;
   if (RestartFlag(0) || RestartFlag(1)) {
@@ -369,14 +387,16 @@ CGameLogic::Placement CGameLogic::ChoosePlacement(uint8_t reason) {
         TakeRecord(lists[kRestartAsleep][i], &out);
       } else if (defaults[kRestartAsleep].IsUsed()) {
         TakeRecord(defaults[kRestartAsleep], &out);
-      } else if (!RestartFlag(1) && H().rememberedWakeUp &&
-                 H().rememberedWakeUp(&wake, &wakeHeading)) {
+      } else if (!RestartFlag(1) && g_playerHooks.rememberedWakeUp &&
+                 g_playerHooks.rememberedWakeUp(&wake, &wakeHeading)) {
         out.position = wake;
         out.heading = wakeHeading;
       } else if (!RestartFlag(0) && !RestartFlag(1)) {
         placeAtGround = 1;
-        const float ground = H().pedGroundHeight ? H().pedGroundHeight(player) : player.z;
-        const float depth = H().playerDepthBelowOrigin ? H().playerDepthBelowOrigin() : 0.0f;
+        const float ground =
+            g_playerHooks.pedGroundHeight ? g_playerHooks.pedGroundHeight(player) : player.z;
+        const float depth =
+            g_playerHooks.playerDepthBelowOrigin ? g_playerHooks.playerDepthBelowOrigin() : 0.0f;
         out.position.z = ground + 1.0f + depth;
       }
       break;
@@ -407,7 +427,7 @@ int32_t CGameLogic::RestartPlayer(bool forced, CVector* position) {
   CStreaming::FlushRequestList();
   CGame::DrasticTidyUpMemory();
   StopAllPadVibration();
-  if (H().resetPlayer) H().resetPlayer(reason, forced);
+  if (g_playerHooks.resetPlayer) g_playerHooks.resetPlayer(reason, forced);
   g_RestartReason = kRestartNone;
   if (!placeAtGround) {
     g_PlayerMoveRequest.position = placement.position;

@@ -3,7 +3,7 @@
 // points registered per area, hour and reason, the restart itself after the
 // fade to black, the area-name table and the zone tests. What it needs from
 // subsystems not built yet (the clock, the zones, the player's restart
-// flags, the script callback) goes through GameLogicHooks.
+// flags, the script callback) goes through its hook tables.
 #include <cstdint>
 
 #include "app/core/vector.h"
@@ -58,26 +58,50 @@ struct PlayerMoveRequest {
 };
 extern PlayerMoveRequest g_PlayerMoveRequest;
 
-struct GameLogicHooks {
+// What the restarts ask of the subsystems not built yet: one table per
+// owner, each filled wholly by its owner's install function. An empty table
+// means its owner is not built: noon, no zone, no flag, nothing called.
+
+// The game clock and the zones (`gameplay`).
+struct GameLogicGameplayHooks {
   int32_t (*clockHour)() = nullptr;
   void (*setClockTo8)() = nullptr;
   // Zone 0-5: carnival, business, industrial, poor, rich, school.
   bool (*inZone)(int32_t zone, const CVector& position) = nullptr;
+};
+void SetGameLogicGameplayHooks(const GameLogicGameplayHooks& hooks);
+const GameLogicGameplayHooks& GetGameLogicGameplayHooks();
+
+// The player (`peds`).
+struct GameLogicPlayerHooks {
   float (*playerHeading)() = nullptr;  // radians
   // The two restart flags of the player, and the remembered wake-up spot.
   bool (*restartFlag)(int32_t which) = nullptr;
   bool (*rememberedWakeUp)(CVector* position, float* heading) = nullptr;
   float (*pedGroundHeight)(const CVector& position) = nullptr;
   float (*playerDepthBelowOrigin)() = nullptr;
-  // The registered script callback, with the busted flag; false when gone.
-  bool (*callRestartCallback)(bool busted) = nullptr;
-  void (*releaseRestartCallback)() = nullptr;
-  bool (*completionMessageShowing)() = nullptr;
-  void (*showCompletionMessage)(const char* key) = nullptr;
   // The player's reset steps on a restart.
   void (*resetPlayer)(uint8_t reason, bool forced) = nullptr;
 };
-GameLogicHooks& GetGameLogicHooks();
+void SetGameLogicPlayerHooks(const GameLogicPlayerHooks& hooks);
+const GameLogicPlayerHooks& GetGameLogicPlayerHooks();
+
+// The scripts (`script`): the registered restart callback, with the busted
+// flag; false when gone.
+struct GameLogicScriptHooks {
+  bool (*callRestartCallback)(bool busted) = nullptr;
+  void (*releaseRestartCallback)() = nullptr;
+};
+void SetGameLogicScriptHooks(const GameLogicScriptHooks& hooks);
+const GameLogicScriptHooks& GetGameLogicScriptHooks();
+
+// The HUD (`hud`): the completion message.
+struct GameLogicHudHooks {
+  bool (*completionMessageShowing)() = nullptr;
+  void (*showCompletionMessage)(const char* key) = nullptr;
+};
+void SetGameLogicHudHooks(const GameLogicHudHooks& hooks);
+const GameLogicHudHooks& GetGameLogicHudHooks();
 
 class CGameLogic {
  public:

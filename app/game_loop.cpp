@@ -1,5 +1,6 @@
 #include "app/game_loop.h"
 #include "app/demo_phases.h"
+#include "app/shell_trace.h"
 
 #include <cmath>
 
@@ -26,13 +27,17 @@
 #include "audio/audio_manager.h"
 #include "camera/camera_manager.h"
 #include "frontend/front_end.h"
+#include "fx/effect_manager.h"
 #include "fx/fx_services.h"
 #include "gameplay/gameplay_services.h"
+#include "hud/hud_manager.h"
 #include "hud/hud_services.h"
 #include "minigames/minigame_services.h"
 #include "peds/ped_services.h"
+#include "peds/player_ped.h"
 #include "platform/call_record.h"
 #include "render/render_services.h"
+#include "render/rw_camera.h"
 #include "render/zelko_main.h"
 #include "script/script_mgr.h"
 #include "story/cutscenes/cutscene_mgr.h"
@@ -58,13 +63,13 @@ bool IsFadedToBlack() { return TheCamera.GetFadeState() == 1; }
 
 void RenderSkyObject() {
   if (!GetSkyObject()) return;
-  SetOverlayRenderStates();
-  RenderSky();
+  SHELL_STEP(SetOverlayRenderStates());
+  SHELL_STEP(RenderSky());
 }
 }  // namespace
 
 void SetProjectionFromFieldOfView(RwCamera* camera, float aspect) {
-  SetProjection(camera, nullptr, TanHalfFieldOfView(), aspect);
+  SHELL_STEP(SetProjection(camera, nullptr, TanHalfFieldOfView(), aspect));
 }
 
 bool IsQuitOrRestartRequested() { return g_FrontEnd.quit || g_FrontEnd.restart; }
@@ -88,44 +93,44 @@ bool IsLetterboxActive() {
 // --- Outer loop ---------------------------------------------------------------------------
 
 void RunSessionFrame() {
-  PumpMessages();
+  SHELL_STEP(PumpMessages());
   if (IsWindowActive()) {
-    FrameStart();
-    RenderPreFrame();
+    SHELL_STEP(FrameStart());
+    SHELL_STEP(RenderPreFrame());
     ProcessFrame();
-    RenderPostFrame();
+    SHELL_STEP(RenderPostFrame());
   } else {
-    CFrameTimer::Update(false);
+    SHELL_STEP(CFrameTimer::Update(false));
   }
 }
 
 namespace {
 void TransitionFrame(bool savePending) {
-  if (ZelkoMain* app = GetApplication()) app->ClearBackground(0, 0, 0, 0);
-  EndAndDisplayFrame();
-  BeginFrame();
+  if (ZelkoMain* app = GetApplication()) SHELL_STEP(app->ClearBackground(0, 0, 0, 0));
+  SHELL_STEP(EndAndDisplayFrame());
+  SHELL_STEP(BeginFrame());
   SetProjectionFromFieldOfView(g_pMainCamera, TheCamera.GetAspectRatio());
-  PrepareCamera(g_pMainCamera);
-  if (RwCamera::BeginRendering(g_pMainCamera)) {
-    Begin2DFrontEndPass();
-    if (savePending) ShowMessageBox("SUCCES_LOAD", 0);
-    DrawFadeOverlay(false, false);
-    RwCamera::EndRendering(g_pMainCamera);
-    End2DPass();
-    EndAndDisplayFrame();
-    End2DFrontEndPass();
+  SHELL_STEP(PrepareCamera(g_pMainCamera));
+  if (SHELL_STEP(RwCamera::BeginRendering(g_pMainCamera))) {
+    SHELL_STEP(Begin2DFrontEndPass());
+    if (savePending) SHELL_STEP(ShowMessageBox("SUCCES_LOAD", 0));
+    SHELL_STEP(DrawFadeOverlay(false, false));
+    SHELL_STEP(RwCamera::EndRendering(g_pMainCamera));
+    SHELL_STEP(End2DPass());
+    SHELL_STEP(EndAndDisplayFrame());
+    SHELL_STEP(End2DFrontEndPass());
   }
 }
 
 void RestartGame() {
-  CFrameTimer::Initialise();
-  TheCamera.Reset();
-  CGame::ReInitialise();
+  SHELL_STEP(CFrameTimer::Initialise());
+  SHELL_STEP(TheCamera.Reset());
+  SHELL_STEP(CGame::ReInitialise());
   if (g_FrontEnd.restartPending) {
     g_FrontEnd.restartPending = 0;
-    DrawFadeOverlay(true, false);
+    SHELL_STEP(DrawFadeOverlay(true, false));
   }
-  CFrameTimer::Update(false);
+  SHELL_STEP(CFrameTimer::Update(false));
 }
 }  // namespace
 
@@ -133,67 +138,67 @@ void RunGameSession() {
   plat::RecordCall("RunGameSession");
   PushMemoryTag(MemoryTagName::kGameInitialise);
   PopMemoryTag();
-  CGame::Initialise("Config\\world.dat");
+  SHELL_STEP(CGame::Initialise("Config\\world.dat"));
 
-  SetLoadingFadeFlag(true);
-  ClearLoadingPictureName();
-  if (IsLoadingPictureHeld()) ReleaseLoadingPictureSlot();
-  SetLoadingScreenDrawn(false);
+  SHELL_STEP(SetLoadingFadeFlag(true));
+  SHELL_STEP(ClearLoadingPictureName());
+  if (IsLoadingPictureHeld()) SHELL_STEP(ReleaseLoadingPictureSlot());
+  SHELL_STEP(SetLoadingScreenDrawn(false));
   bool firstPassDone = false;
 
   for (;;) {
-    DrawFadeOverlay(true, true);
+    SHELL_STEP(DrawFadeOverlay(true, true));
     if (CSaveGameMgr::s_saveBlockLoaded) g_nShouldMovePlayerMode = 2;
-    DrawFadeOverlay(true, true);
-    SetShouldMovePlayer();
-    ResetImpactRings();
-    CFrameTimer::Update(false);
-    RenderPerPassReset();
+    SHELL_STEP(DrawFadeOverlay(true, true));
+    SHELL_STEP(SetShouldMovePlayer());
+    SHELL_STEP(ResetImpactRings());
+    SHELL_STEP(CFrameTimer::Update(false));
+    SHELL_STEP(RenderPerPassReset());
 
     if (!CSaveGameMgr::s_saveBlockLoaded && (g_bReturnToTitle || !firstPassDone)) {
       g_FrontEnd.title = 1;
-      LoadFrontEndTextures();
-      LoadColourRamps();
-      CStreaming::SetFrontEndFlag(true);
-      TheCamera.Fade(0.0f, 0, 0);
+      SHELL_STEP(LoadFrontEndTextures());
+      SHELL_STEP(LoadColourRamps());
+      SHELL_STEP(CStreaming::SetFrontEndFlag(true));
+      SHELL_STEP(TheCamera.Fade(0.0f, 0, 0));
       g_bReturnToTitle = 0;
     } else {
-      RequestResume();
+      SHELL_STEP(RequestResume());
     }
 
     while (!IsQuitOrRestartRequested()) RunSessionFrame();
 
-    RenderEndOfPlay();
+    SHELL_STEP(RenderEndOfPlay());
     const bool savePending = CSaveGameMgr::s_saveBlockLoaded != 0;
-    TheCamera.SetFadeColour(0, 0, 0, 255);
-    TheCamera.Fade(0.0f, 1, 1);
-    DrawFadeOverlay(true, true);
+    SHELL_STEP(TheCamera.SetFadeColour(0, 0, 0, 255));
+    SHELL_STEP(TheCamera.Fade(0.0f, 1, 1));
+    SHELL_STEP(DrawFadeOverlay(true, true));
     for (int i = 0; i < 2; ++i) TransitionFrame(savePending);
-    ShowLoadingScreen(nullptr, nullptr, nullptr);
+    SHELL_STEP(ShowLoadingScreen(nullptr, nullptr, nullptr));
 
-    CGame::ShutDownForRestart();
-    CFrameTimer::SyncPreviousTime();
+    SHELL_STEP(CGame::ShutDownForRestart());
+    SHELL_STEP(CFrameTimer::SyncPreviousTime());
     if (!g_FrontEnd.restart) return;
 
-    DrawFadeOverlay(true, true);
+    SHELL_STEP(DrawFadeOverlay(true, true));
     const bool restartPending = g_FrontEnd.restartPending != 0;
     firstPassDone = true;
-    CStreaming::RemoveAllStreamedModels();
+    SHELL_STEP(CStreaming::RemoveAllStreamedModels());
     RestartGame();
 
     g_FrontEnd.restart = 0;
     g_FrontEnd.restartPending = 0;
     g_bGameRestarted = 1;
 
-    const int intro = CMissionMgr::FindMission(ComputeNameHash("1_01"));
+    const int intro = SHELL_STEP(CMissionMgr::FindMission(ComputeNameHash("1_01")));
     if (intro >= 0 && !g_bReturnToTitle && !restartPending) {
-      GetMoviePlayer().Play(g_FrontEnd.storyIntroMovie.c_str(), 2);
+      SHELL_STEP(GetMoviePlayer().Play(g_FrontEnd.storyIntroMovie.c_str(), 2));
       g_nShouldMovePlayerMode = 2;
       if (CMissionData* data = CMissionMgr::GetMissionData(intro)) data->introPlayed = 1;
-      SetShouldMovePlayer();
+      SHELL_STEP(SetShouldMovePlayer());
     }
-    TheCamera.SetFadeColour(0, 0, 0, 255);
-    TheCamera.Fade(0.0f, 1, 0);
+    SHELL_STEP(TheCamera.SetFadeColour(0, 0, 0, 255));
+    SHELL_STEP(TheCamera.Fade(0.0f, 1, 0));
   }
 }
 
@@ -201,26 +206,26 @@ void RunGameSession() {
 
 bool BeginWorldFrame(bool mirror) {
   if (ZelkoMain* app = GetApplication()) {
-    app->ClearBackground(0, 0, 0, 0);
-    app->ClearBackground(0, 0, 0, 0, mirror);
+    SHELL_STEP(app->ClearBackground(0, 0, 0, 0));
+    SHELL_STEP(app->ClearBackground(0, 0, 0, 0, mirror));
   }
-  EndAndDisplayFrame();
-  BeginFrame();
+  SHELL_STEP(EndAndDisplayFrame());
+  SHELL_STEP(BeginFrame());
   SetProjectionFromFieldOfView(g_pMainCamera, TheCamera.GetAspectRatio());
-  PrepareCamera(g_pMainCamera);
-  if (!RwCamera::BeginRendering(g_pMainCamera)) return false;
-  TheCamera.SetViewMatrixFromCamera(g_pMainCamera);
+  SHELL_STEP(PrepareCamera(g_pMainCamera));
+  if (!SHELL_STEP(RwCamera::BeginRendering(g_pMainCamera))) return false;
+  SHELL_STEP(TheCamera.SetViewMatrixFromCamera(g_pMainCamera));
   return true;
 }
 
 void RenderWorldLists() {
-  RwSetRenderState(kRsFog, 1);
-  RenderEntityList();
-  RenderWorldList1();
-  CRides::RenderMissed();
-  RenderWorldList2();
-  RenderWorldList3();
-  RenderWorldList4();
+  SHELL_STEP(RwSetRenderState(kRsFog, 1));
+  SHELL_STEP(RenderEntityList());
+  SHELL_STEP(RenderWorldList1());
+  SHELL_STEP(CRides::RenderMissed());
+  SHELL_STEP(RenderWorldList2());
+  SHELL_STEP(RenderWorldList3());
+  SHELL_STEP(RenderWorldList4());
 }
 
 void RunApplicationFrame() {
@@ -228,36 +233,36 @@ void RunApplicationFrame() {
   if (state != 1 && state != 2 && state != 4) return;
   ZelkoMain* app = GetApplication();
   if (!app) return;
-  app->UpdateBegin();
-  app->UpdateSceneRoots();
-  app->UpdateEnd();
-  app->CullAndRender();
+  SHELL_STEP(app->UpdateBegin());
+  SHELL_STEP(app->UpdateSceneRoots());
+  SHELL_STEP(app->UpdateEnd());
+  SHELL_STEP(app->CullAndRender());
 }
 
 void SwitchToScreenTarget() {
-  EndScreenRenderTarget();
-  BeginScreenRenderTarget(kScreenRenderTarget, true);
+  SHELL_STEP(EndScreenRenderTarget());
+  SHELL_STEP(BeginScreenRenderTarget(kScreenRenderTarget, true));
 }
 
 void RenderWorldOverlays() {
-  RenderCoronaOverlays();
-  DrawReticleQuads();
-  RenderShadowQuads();
+  SHELL_STEP(RenderCoronaOverlays());
+  SHELL_STEP(DrawReticleQuads());
+  SHELL_STEP(RenderShadowQuads());
 }
 
 void RenderMissionOverlays() {
-  SetOverlayRenderStates();
-  RenderMissionSlotOverlay(CMissionMgr::GetPrimarySlot());
-  RenderMissionSlotOverlay(CMissionMgr::GetSecondarySlot());
-  if (IsLetterboxActive()) TheCamera.DrawLetterbox();
+  SHELL_STEP(SetOverlayRenderStates());
+  SHELL_STEP(RenderMissionSlotOverlay(CMissionMgr::GetPrimarySlot()));
+  SHELL_STEP(RenderMissionSlotOverlay(CMissionMgr::GetSecondarySlot()));
+  if (IsLetterboxActive()) SHELL_STEP(TheCamera.DrawLetterbox());
   CPlayerPed* player = FindPlayerPed();
-  SetHUDItemVisible(player && player->carriesHudItem);
-  HUDManager::Draw();
-  CTextFont::DrawQueuedText();
+  SHELL_STEP(SetHUDItemVisible(player && player->carriesHudItem));
+  SHELL_STEP(HUDManager::Draw());
+  SHELL_STEP(CTextFont::DrawQueuedText());
 }
 
 void RenderFrontEndOverlay() {
-  if (IsAnyFrontEndMenuShowing()) RenderFrontEndPause();
+  if (IsAnyFrontEndMenuShowing()) SHELL_STEP(RenderFrontEndPause());
 }
 
 bool CheckInputIgnored() {
@@ -290,55 +295,55 @@ void DrawInputIgnoredIcon() {
   const int states[5] = {kRsZTest, kRsZWrite, kRsVertexAlpha, kRsSrcBlend, kRsDestBlend};
   int kept[5] = {};
   for (int i = 0; i < 5; ++i) RwGetRenderState(states[i], &kept[i]);
-  SetOverlayRenderStates();
-  SetImmediateTexture(GetHUDTexture(kInputIgnoredTexture));
-  SetImmediateColour(255, 255, 255, static_cast<uint8_t>(alpha));
+  SHELL_STEP(SetOverlayRenderStates());
+  SHELL_STEP(SetImmediateTexture(GetHUDTexture(kInputIgnoredTexture)));
+  SHELL_STEP(SetImmediateColour(255, 255, 255, static_cast<uint8_t>(alpha)));
   const float top = (480.0f - 26.0f - 32.0f) * sy;
   const float bottom = (480.0f - 26.0f) * sy;
-  DrawScreenQuad(top, bottom, 35.0f * sx, (35.0f + 32.0f) * sx, 0.0f, 0.0f);
+  SHELL_STEP(DrawScreenQuad(top, bottom, 35.0f * sx, (35.0f + 32.0f) * sx, 0.0f, 0.0f));
   for (int i = 0; i < 5; ++i) RwSetRenderState(states[i], kept[i]);
   g_fInputIgnoredAge += 0.02f * CFrameTimer::m_timeStep;
 }
 
 void RenderScreenMessages() {
-  DrawOnScreenMessages();
-  DrawCheatMessage();
-  UpdateCheatPad();
-  DrawCheatDebugInfo();
-  CCutsceneMgr::RenderOverlay();
-  CTextFont::DrawQueuedText();
-  if (IsMinigameRunning() && !IsMinigameHUDHidden()) RenderMinigameHUD();
+  SHELL_STEP(DrawOnScreenMessages());
+  SHELL_STEP(DrawCheatMessage());
+  SHELL_STEP(UpdateCheatPad());
+  SHELL_STEP(DrawCheatDebugInfo());
+  SHELL_STEP(CCutsceneMgr::RenderOverlay());
+  SHELL_STEP(CTextFont::DrawQueuedText());
+  if (IsMinigameRunning() && !IsMinigameHUDHidden()) SHELL_STEP(RenderMinigameHUD());
   DrawInputIgnoredIcon();
 }
 
 void EndRenderFrame() {
-  RwCamera::EndRendering(g_pMainCamera);
-  EndScreenRenderTarget();
-  End2DPass();
-  EndAndDisplayFrame();
+  SHELL_STEP(RwCamera::EndRendering(g_pMainCamera));
+  SHELL_STEP(EndScreenRenderTarget());
+  SHELL_STEP(End2DPass());
+  SHELL_STEP(EndAndDisplayFrame());
 }
 
 void ProcessFrame() {
   plat::RecordCall("ProcessFrame");
   if (CSaveGameMgr::s_saveBlockLoaded && g_bSaveReady) {
     ScopedMemoryTag tag(MemoryTagName::kScripts);
-    CScriptMgr::Update(false);
-    DistributeSaveBlock(CSaveGameMgr::GetSaveBlock());
+    SHELL_STEP(CScriptMgr::Update(false));
+    SHELL_STEP(DistributeSaveBlock(CSaveGameMgr::GetSaveBlock()));
     CSaveGameMgr::s_saveBlockLoaded = 0;
   }
   if (g_bSaveReady) {
     g_bSaveReady = 0;
     g_bSystemReady = 1;
   }
-  FontFrameStep();
-  ClearShadowCasterCount();
+  SHELL_STEP(FontFrameStep());
+  SHELL_STEP(ClearShadowCasterCount());
   {
     ScopedMemoryTag tag(MemoryTagName::kGameUpdate);
-    CGame::Process();
+    SHELL_STEP(CGame::Process());
   }
-  cSNDAudioManager::Update();
-  RunDemoPhase(&DemoPhases::audioStepped);
-  CObject::ProcessAll();
+  SHELL_STEP(cSNDAudioManager::Update());
+  SHELL_STEP(RunDemoPhase(&DemoPhases::audioStepped));
+  SHELL_STEP(CObject::ProcessAll());
   if (HasStreamingReadFailed() || g_FrontEnd.restart) return;
 
   ScopedMemoryTag tag(MemoryTagName::kFrameRender);
@@ -348,98 +353,98 @@ void ProcessFrame() {
   bool mirror = false;
   if (drawWorld) mirror = SelectMirror();
 
-  UpdateWorldOscillators();
-  if (!IsFrontEndPauseShowing()) VisibilityScan();
+  SHELL_STEP(UpdateWorldOscillators());
+  if (!IsFrontEndPauseShowing()) SHELL_STEP(VisibilityScan());
   const bool firstPerson = TheCamera.cameraMode == 2;
   CPlayerPed* player = FindPlayerPed();
 
   if (IsWindowActive()) {
     if (drawWorld) {
-      SetupFrustum();
-      SetFarClip(g_pMainCamera, GetTimeCycleFarClip());
-      SetFogDistance(g_pMainCamera, GetTimeCycleFogDistance());
+      SHELL_STEP(SetupFrustum());
+      SHELL_STEP(SetFarClip(g_pMainCamera, GetTimeCycleFarClip()));
+      SHELL_STEP(SetFogDistance(g_pMainCamera, GetTimeCycleFogDistance()));
       if (!BeginWorldFrame(mirror)) goto frameEnd;
 
-      CModelInfo::UpdateLods();
-      SetDefaultRenderStates();
+      SHELL_STEP(CModelInfo::UpdateLods());
+      SHELL_STEP(SetDefaultRenderStates());
       RenderWorldLists();
       RenderSkyObject();
 
       if (!menu) {
-        RenderEffectPrimitives(g_pMainCamera);
-        EffectManager::Render(EffectPass::k3D);
+        SHELL_STEP(RenderEffectPrimitives(g_pMainCamera));
+        SHELL_STEP(EffectManager::Render(EffectPass::k3D));
       }
-      DrawWindowGlow();
+      SHELL_STEP(DrawWindowGlow());
       if (player) {
         const int zoom = TheCamera.GetZoomLevel();
-        SetPostProcessZoom(firstPerson && zoom > 0 ? zoom : 0);
+        SHELL_STEP(SetPostProcessZoom(firstPerson && zoom > 0 ? zoom : 0));
       }
-      RenderInfoMarkers();
-      RenderSkidMarks();
-      RenderShadows();
-      Render3DMarkers();
-      Draw2DSigns();
-      RenderCoronas();
-      DrawReticle();
-      RenderVisibleSecondPass();
-      RenderSpecialEffects();
+      SHELL_STEP(RenderInfoMarkers());
+      SHELL_STEP(RenderSkidMarks());
+      SHELL_STEP(RenderShadows());
+      SHELL_STEP(Render3DMarkers());
+      SHELL_STEP(Draw2DSigns());
+      SHELL_STEP(RenderCoronas());
+      SHELL_STEP(DrawReticle());
+      SHELL_STEP(RenderVisibleSecondPass());
+      SHELL_STEP(RenderSpecialEffects());
       if (IsMarkerPassRequested()) {
-        RenderMarkerPass();
-        ClearMarkerPassRequest();
+        SHELL_STEP(RenderMarkerPass());
+        SHELL_STEP(ClearMarkerPassRequest());
       }
       if (player && player->alpha < 255) {
-        SetDefaultRenderStates();
-        RenderEntity(player);
+        SHELL_STEP(SetDefaultRenderStates());
+        SHELL_STEP(RenderEntity(player));
       }
       RunApplicationFrame();
-      ApplicationPostRender();
-      ApplicationPostRender2();
+      SHELL_STEP(ApplicationPostRender());
+      SHELL_STEP(ApplicationPostRender2());
       SwitchToScreenTarget();
-      ApplyPostProcess();
-      Begin2DPass();
-      HUDManager::DrawFrame();
-      if (firstPerson && player) RenderFirstPersonWeapon();
+      SHELL_STEP(ApplyPostProcess());
+      SHELL_STEP(Begin2DPass());
+      SHELL_STEP(HUDManager::DrawFrame());
+      if (firstPerson && player) SHELL_STEP(RenderFirstPersonWeapon());
 
       if (!menu) RenderWorldOverlays();
       RenderMissionOverlays();
       RenderSkyObject();
       if (!menu && IsScreenTargetInUse()) {
-        Begin2DPass();
-        CopySceneTexture();
-        EffectManager::Render(EffectPass::k2D);
+        SHELL_STEP(Begin2DPass());
+        SHELL_STEP(CopySceneTexture());
+        SHELL_STEP(EffectManager::Render(EffectPass::k2D));
       }
-      RenderMinigameResults();
-      if (!IsMinigameHUDHidden()) RenderMinigameHUD();
-      DrawShop();
-      SetDefaultRenderStates();
+      SHELL_STEP(RenderMinigameResults());
+      if (!IsMinigameHUDHidden()) SHELL_STEP(RenderMinigameHUD());
+      SHELL_STEP(DrawShop());
+      SHELL_STEP(SetDefaultRenderStates());
     } else {
       if (!IsScreenTargetInUse()) {
-        BeginFrame();
-        SelectScreenTarget(kScreenRenderTarget);
+        SHELL_STEP(BeginFrame());
+        SHELL_STEP(SelectScreenTarget(kScreenRenderTarget));
       }
       SetProjectionFromFieldOfView(g_pMainCamera, TheCamera.GetAspectRatio());
-      PrepareCamera(g_pMainCamera);
-      RwCamera::BeginRendering(g_pMainCamera);
+      SHELL_STEP(PrepareCamera(g_pMainCamera));
+      SHELL_STEP(RwCamera::BeginRendering(g_pMainCamera));
       if (IsFullScreenHUDOpen()) {
-        Set2DRenderStates();
-        SetHUDItemVisible(player && player->carriesHudItem);
-        HUDManager::Draw();
+        SHELL_STEP(Set2DRenderStates());
+        SHELL_STEP(SetHUDItemVisible(player && player->carriesHudItem));
+        SHELL_STEP(HUDManager::Draw());
       }
     }
 
     RenderFrontEndOverlay();
     if (g_FrontEnd.restartPending) return;
-    DrawFadeOverlay(false, false);
+    SHELL_STEP(DrawFadeOverlay(false, false));
     RenderScreenMessages();
-    RenderCreditLines();
+    SHELL_STEP(RenderCreditLines());
     EndRenderFrame();
   }
 
 frameEnd:
-  RunDemoPhase(&DemoPhases::frameEnd);
-  AM_Manager::EndFrame();
-  HUDEndOfFrame();
-  CFrameTimer::Update(false);
+  SHELL_STEP(RunDemoPhase(&DemoPhases::frameEnd));
+  SHELL_STEP(AM_Manager::EndFrame());
+  SHELL_STEP(HUDEndOfFrame());
+  SHELL_STEP(CFrameTimer::Update(false));
 }
 
 void ResetGameLoopState() {

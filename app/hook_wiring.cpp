@@ -13,8 +13,6 @@
 #include "world/entities/door.h"
 #include "world/queries/world_collision_hooks.h"
 #include "world/region/area_transitions.h"
-#include "world/region/ipl_store.h"
-#include "world/region/model_world_hooks.h"
 #include "world/region/placement_hooks.h"
 #include "world/streaming/streaming_info.h"
 
@@ -23,8 +21,6 @@ void WireAllHooks() {
   // entities, queries, region streaming and the areas.
   InstallPropAnimDoorHooks();
   InstallEntityColModelHooks();
-  InstallModelWorldHooks();
-  InstallIplStoreHooks();
   InstallPlacementHooks();
   InstallAreaTransitionHooks();
   // The subsystems.

@@ -21,7 +21,10 @@
 #include "platform/clock.h"
 #include "platform/log.h"
 #include "platform/system.h"
+#include "render/colour_rgba.h"
 #include "render/render_services.h"
+#include "render/rw_camera.h"
+#include "render/screen_sprite.h"
 #include "render/zelko_main.h"
 
 namespace {

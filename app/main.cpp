@@ -30,7 +30,7 @@
 #include "frontend/front_end.h"
 #include "platform/disk_file.h"
 #include "platform/environment.h"
-#include "peds/ped_services.h"
+#include "peds/player_slot.h"
 #include "platform/call_record.h"
 #include "platform/log.h"
 #include "platform/paths.h"

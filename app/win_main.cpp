@@ -1,5 +1,6 @@
 #include "app/win_main.h"
 #include "app/demo_phases.h"
+#include "app/shell_trace.h"
 
 #include <cmath>
 #include <cstring>
@@ -34,6 +35,7 @@
 #include "platform/paths.h"
 #include "platform/system.h"
 #include "render/render_services.h"
+#include "render/rw_camera.h"
 #include "render/zelko_main.h"
 #include "story/cutscenes/cutscene_mgr.h"
 #include "story/save/save_game_mgr.h"
@@ -219,58 +221,58 @@ void SplitCommandLine(char* commandLine, int* count, char** argv) {
 // --- Early initialisation -------------------------------------------------------------------
 
 void InitialiseEarly(const char* commandLine) {
-  RecordMainThreadId();
+  SHELL_STEP(RecordMainThreadId());
   g_bWidescreen = 1;
   DisplaySettings display;
   if (GetDisplaySettings(&display) && display.height != 0 &&
       static_cast<double>(display.width) / display.height < 1.5)
     g_bWidescreen = 0;
-  InitialiseMemoryHeaps();
+  SHELL_STEP(InitialiseMemoryHeaps());
   RegisterHeapHooks();
-  NiInitOptions* params = CreateEngineStartupParams(&g_engineAllocator);
-  NiInit(params);
+  NiInitOptions* params = SHELL_STEP(CreateEngineStartupParams(&g_engineAllocator));
+  SHELL_STEP(NiInit(params));
   // The game's fixed names are pooled in the engine's fixed-string table.
   FixedNamePool pool;
   pool.add = &NiFixedStringTable::AddString;
   pool.remove = &NiFixedStringTable::DecRefCount;
-  SetFixedNamePool(pool);
-  NiApplication::SetCommandLine(commandLine);
-  ReadVersionFile("Config/version.cfg");
-  ResetAllPads();
-  ReadLanguageFromRegistry();
-  CPreferences::SetDefaults();
-  CSaveGameMgr::Initialise();
-  CSaveGameMgr::Process();
-  ReleaseEngineStartupParams(params);
+  SHELL_STEP(SetFixedNamePool(pool));
+  SHELL_STEP(NiApplication::SetCommandLine(commandLine));
+  SHELL_STEP(ReadVersionFile("Config/version.cfg"));
+  SHELL_STEP(ResetAllPads());
+  SHELL_STEP(ReadLanguageFromRegistry());
+  SHELL_STEP(CPreferences::SetDefaults());
+  SHELL_STEP(CSaveGameMgr::Initialise());
+  SHELL_STEP(CSaveGameMgr::Process());
+  SHELL_STEP(ReleaseEngineStartupParams(params));
 }
 
 // --- Application events ------------------------------------------------------------------------
 
 bool InitialiseStreamingReader() {
   plat::RecordCall("FileResetRootPath");
-  FileResetRootPath();
+  SHELL_STEP(FileResetRootPath());
   // Headless runs read on the calling thread so every frame sees the same data.
   const bool fake = plat::clock::GetMode() == plat::clock::Mode::Fake;
-  CdStreamInit(5, fake ? CdStreamMode::Synchronous : CdStreamMode::Threaded);
+  SHELL_STEP(CdStreamInit(5, fake ? CdStreamMode::Synchronous : CdStreamMode::Threaded));
   return true;
 }
 
 void ShutdownStreamingReader() {
-  ReleaseTxdNameTable();
-  ReleaseTxdStore();
-  ReleasePedTypeData();
-  CdStreamShutdown();
+  SHELL_STEP(ReleaseTxdNameTable());
+  SHELL_STEP(ReleaseTxdStore());
+  SHELL_STEP(ReleasePedTypeData());
+  SHELL_STEP(CdStreamShutdown());
 }
 
 void ReleaseStartupRenderObjects() {
-  ReleaseLoadingPicture();
-  ReleaseHUD();
-  ReleaseFlashLights();
-  ReleaseSharedScratchObjects();
-  ResetImpactRings();
-  DestroyCamera(g_pMainCamera);
+  SHELL_STEP(ReleaseLoadingPicture());
+  SHELL_STEP(ReleaseHUD());
+  SHELL_STEP(ReleaseFlashLights());
+  SHELL_STEP(ReleaseSharedScratchObjects());
+  SHELL_STEP(ResetImpactRings());
+  SHELL_STEP(DestroyCamera(g_pMainCamera));
   g_pMainCamera = nullptr;
-  ReleaseRenderObjectLists();
+  SHELL_STEP(ReleaseRenderObjectLists());
 }
 
 int HandleAppEvent(int kind, RwCamera* camera) {
@@ -319,14 +321,14 @@ int DispatchAppEvent(int kind, RwCamera* camera) {
 
 bool CreateApplication() {
   PushMemoryTag(MemoryTagName::kRenderSetUp);
-  g_state.application = ZelkoMain::Create();
+  g_state.application = SHELL_STEP(ZelkoMain::Create());
   if (!g_state.application) {
     PopMemoryTag();
-    ShowErrorBox("SYS_APP_CREATE_ERROR");
-    NiShutdown();
+    SHELL_STEP(ShowErrorBox("SYS_APP_CREATE_ERROR"));
+    SHELL_STEP(NiShutdown());
     return false;
   }
-  NiApplication::ParseCommandLine();
+  SHELL_STEP(NiApplication::ParseCommandLine());
 
   plat::WindowClass cls;
   cls.name = kWindowClassName;
@@ -337,32 +339,33 @@ bool CreateApplication() {
   plat::window::SetWindowProc(&EngineWindowProc);
 
   DisplaySettings display;
-  GetDisplaySettings(&display);
+  SHELL_STEP(GetDisplaySettings(&display));
   if (!display.shaderModel3) {
-    ShowErrorBox("SYS_SHADER_MODEL_ERROR");
+    SHELL_STEP(ShowErrorBox("SYS_SHADER_MODEL_ERROR"));
     plat::ExitProgram(-1);
   }
   g_state.application->width = display.width;
   g_state.application->height = display.height;
   g_state.application->fullScreen = !display.windowed;
-  g_hMainWindow = g_state.application->CreateMainWindow(kWindowClassName, g_state.showCommand);
+  g_hMainWindow =
+      SHELL_STEP(g_state.application->CreateMainWindow(kWindowClassName, g_state.showCommand));
 
-  if (!g_state.application->Initialise()) {
-    ShowErrorBox("SYS_INIT_FAILED");
+  if (!SHELL_STEP(g_state.application->Initialise())) {
+    SHELL_STEP(ShowErrorBox("SYS_INIT_FAILED"));
     plat::ExitProgram(-1);
   }
   PopMemoryTag();
-  ComputeVideoMemoryBudget();
+  SHELL_STEP(ComputeVideoMemoryBudget());
   DispatchAppEvent(kAppEventRenderLayerReady);
 
-  InitialiseActionNodeNames();
-  InitialiseActionTrees();
-  LoadGlobalButes();
+  SHELL_STEP(InitialiseActionNodeNames());
+  SHELL_STEP(InitialiseActionTrees());
+  SHELL_STEP(LoadGlobalButes());
   {
     ScopedMemoryTag tag(MemoryTagName::kRenderSetUp);
-    CreatePostEffectTarget();
+    SHELL_STEP(CreatePostEffectTarget());
   }
-  return CGame::InitialiseOnce();
+  return SHELL_STEP(CGame::InitialiseOnce());
 }
 
 // --- Entry ---------------------------------------------------------------------------------------
@@ -390,7 +393,8 @@ int WinMain(InstanceHandle instance, InstanceHandle, char* commandLine, int show
     return 0;
   }
   const size_t cut = module.find_last_of("/\\");
-  NiApplication::SetMediaPath(cut == std::string::npos ? "" : module.substr(0, cut + 1).c_str());
+  SHELL_STEP(NiApplication::SetMediaPath(
+      cut == std::string::npos ? "" : module.substr(0, cut + 1).c_str()));
 
   {
     // The split cuts its buffer into pieces; it works on a copy so the engine
@@ -410,31 +414,31 @@ int WinMain(InstanceHandle instance, InstanceHandle, char* commandLine, int show
   if (DispatchAppEvent(kAppEventStartStreamingReader) == 0) return 0;
 
   plat::CSRand(plat::TickMs());
-  CFrameTimer::Initialise();
-  CreateTextDirectory();
+  SHELL_STEP(CFrameTimer::Initialise());
+  SHELL_STEP(CreateTextDirectory());
 
   if (!g_bApplicationCreated) {
     const bool created = CreateApplication();
     g_bApplicationCreated = 1;
     if (!created) return 0;
   }
-  ConstructCameraManager();
-  CGame::InitialiseOnceAfterRenderer();
+  SHELL_STEP(ConstructCameraManager());
+  SHELL_STEP(CGame::InitialiseOnceAfterRenderer());
 
-  RunGameSession();
+  SHELL_STEP(RunGameSession());
 
-  CGame::ShutDown();
+  SHELL_STEP(CGame::ShutDown());
   DispatchAppEvent(kAppEventReleaseStartupObjects);
   DispatchAppEvent(kAppEventStopStreamingReader);
-  if (g_state.application) g_state.application->Terminate();
-  RestoreCursor();
+  if (g_state.application) SHELL_STEP(g_state.application->Terminate());
+  SHELL_STEP(RestoreCursor());
   delete g_state.application;
   g_state.application = nullptr;
-  RunDemoPhase(&DemoPhases::beforeEngineShutdown);
-  NiShutdown();
+  SHELL_STEP(RunDemoPhase(&DemoPhases::beforeEngineShutdown));
+  SHELL_STEP(NiShutdown());
   SetAccessibilityHotKeys(true);
   plat::SleepMs(250);
-  ShutdownMemoryHeaps();
+  SHELL_STEP(ShutdownMemoryHeaps());
   return 0;
 }
 

@@ -14,7 +14,7 @@
 #include "acttree/nodes/action_node.h"
 #include "acttree/nodes/compressed_tree.h"
 #include "app/hook_wiring.h"
-#include "peds/ped_services.h"
+#include "peds/ped.h"
 #include "platform/log.h"
 #include "tools/lib/act_tree_writer.h"
 

@@ -70,17 +70,24 @@ void SetUpWorld() {
   CWorld::Initialise();
   CIplStoreI::Initialise();
   plat::CSRand(11);
-  StreamingWorldHooks& h = GetStreamingWorldHooks();
-  h.cameraPosition = [](CVector* out) {
+  StreamingCameraHooks camera = GetStreamingCameraHooks();
+  camera.cameraPosition = [](CVector* out) {
     *out = g_camera;
     return true;
   };
-  h.playerPosition = h.cameraPosition;
+  SetStreamingCameraHooks(camera);
+  StreamingPlayerHooks player = GetStreamingPlayerHooks();
+  player.playerPosition = camera.cameraPosition;
+  SetStreamingPlayerHooks(player);
 }
 
 void TearDownWorld() {
-  GetStreamingWorldHooks().cameraPosition = nullptr;
-  GetStreamingWorldHooks().playerPosition = nullptr;
+  StreamingCameraHooks camera = GetStreamingCameraHooks();
+  camera.cameraPosition = nullptr;
+  SetStreamingCameraHooks(camera);
+  StreamingPlayerHooks player = GetStreamingPlayerHooks();
+  player.playerPosition = nullptr;
+  SetStreamingPlayerHooks(player);
   CIplStoreI::ResetState();
   CWorld::ShutDown();
   CPools::ShutDown();

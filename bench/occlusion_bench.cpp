@@ -23,7 +23,7 @@ void PlaceOccluders() {
     *out = g_camera;
     return true;
   };
-  GetModelHooks().currentArea = nullptr;
+  SetModelAreaHooks({});
   COcclusion::Init();
   for (int32_t i = 0; i < COcclusion::kMaxOccluders; ++i) {
     const bool near = i < 60;

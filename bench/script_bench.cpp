@@ -55,6 +55,36 @@ void BM_ScriptStep64Waiting(benchmark::State& state) {
 }
 BENCHMARK(BM_ScriptStep64Waiting);
 
+// Steady frames of the demo's main script (a thread woken every frame, one
+// every 100 ms calling a command) and of 16 more threads woken every frame
+// calling two commands each: the VM's allocator calls per frame once warm,
+// where the peer is none.
+void BM_ScriptFrameAllocatorCalls(benchmark::State& state) {
+  ScriptBenchHost host;
+  WriteScriptArchive(host.root, {{"util.lur", CompiledScriptBytes("util")},
+                                 {"main.lur", CompiledScriptBytes("main")},
+                                 {"test.lur", CompiledScriptBytes("test_main")}});
+  ResetScriptState();
+  CScriptMgr::Initialise();
+  CLuaScript* test = CScriptMgr::LoadScript("test.lua", false);
+  for (int i = 0; test && i < 16; ++i) test->StartThread("wait0");
+  for (int i = 0; i < 200; ++i) {
+    CFrameTimer::m_gameTimeMs += 33;
+    CScriptMgr::Update(false);
+  }
+  const uint64_t before = GetScriptAllocatorCalls();
+  uint64_t frames = 0;
+  for (auto _ : state) {
+    CFrameTimer::m_gameTimeMs += 33;
+    CScriptMgr::Update(false);
+    ++frames;
+  }
+  state.counters["allocator_calls_per_frame"] =
+      frames ? static_cast<double>(GetScriptAllocatorCalls() - before) / frames : 0.0;
+  state.counters["threads"] = test ? test->m_threadCount : 0;
+}
+BENCHMARK(BM_ScriptFrameAllocatorCalls);
+
 void BM_PlainWakeCheck64(benchmark::State& state) {
   uint32_t wake[64];
   for (uint32_t& w : wake) w = 0xF0000000u;

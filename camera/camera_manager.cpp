@@ -98,9 +98,13 @@ void InstallCameraHooks() {
     out->fieldOfView = TheCamera.GetFieldOfView();
     return true;
   };
-  GetModelHooks().lodDistanceMultiplier = [] { return TheCamera.GetLodDistanceMultiplier(); };
+  ModelCameraHooks models;
+  models.lodDistanceMultiplier = [] { return TheCamera.GetLodDistanceMultiplier(); };
+  SetModelCameraHooks(models);
   // No controllers yet: only releases are consumed.
-  GetInputHooks().cameraHandleInput = [](const UserInput& event) { return event.value <= 0.0f; };
+  InputCameraHooks input;
+  input.cameraHandleInput = [](const UserInput& event) { return event.value <= 0.0f; };
+  SetInputCameraHooks(input);
 }
 
 void ResetCameraState() { TheCamera = CameraManager(); }

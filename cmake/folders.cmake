@@ -65,6 +65,7 @@ endif()
 
 include(${CMAKE_SOURCE_DIR}/cmake/lua.cmake)
 include(${CMAKE_SOURCE_DIR}/cmake/openal.cmake)
+include(${CMAKE_SOURCE_DIR}/cmake/gpu_gl.cmake)
 
 # The layer table holds: every include runs down the layers.
 enable_testing()
@@ -142,5 +143,10 @@ if(bench_srcs)
     target_compile_definitions(game_bench PRIVATE GAME_BENCH_BULLET=1)
   else()
     message(STATUS "Bullet not found: collision benchmarks run without their Bullet peers")
+  endif()
+  # Straight GL calls are the OpenGL graphics back end's peer.
+  if(GAME_GPU_GL)
+    target_link_libraries(game_bench PRIVATE PkgConfig::GPU_GL)
+    target_compile_definitions(game_bench PRIVATE GAME_BENCH_GL=1)
   endif()
 endif()

@@ -8,7 +8,8 @@
 
 set(GAME_LAYERS platform engine_core engine app_core render_objects world subsystems shell)
 
-set(GAME_LAYER_platform platform)
+# platform/gpu_gl: the OpenGL graphics back end, beside the platform's own.
+set(GAME_LAYER_platform platform platform/gpu_gl)
 # The engine stands on the platform alone.
 set(GAME_LAYER_engine_core engine/core)
 set(GAME_LAYER_engine engine/animation engine/material engine/dx9 engine/entity engine/app engine/d3d10)

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "app/core/text_archive.h"
-#include "render/render_services.h"
+#include "render/colour_rgba.h"
 #include "app/core/preferences.h"
 
 struct RwTexture;

@@ -119,7 +119,9 @@ void ResetFrontEndState() {
 void InstallFrontEndHooks() {
   // The title text waits while a pause screen is up.
   SetTitleTextBlockedCheck(IsFrontEndPauseShowing);
-  GetInputHooks().frontEndActive = [] {
+  InputFrontEndHooks input;
+  input.frontEndActive = [] {
     return IsAnyFrontEndMenuShowing() || g_FrontEnd.pauseMenuShowing != 0;
   };
+  SetInputFrontEndHooks(input);
 }

@@ -11,7 +11,7 @@
 #include "app/core/name_hash.h"
 #include "frontend/font.h"
 #include "frontend/text_database.h"
-#include "render/render_services.h"
+#include "render/colour_rgba.h"
 
 // Pause-menu states that are the screens served by the save manager.
 enum PauseMenuState : int32_t {

@@ -13,6 +13,7 @@
 #include "platform/log.h"
 #include "render/objects/render_states.h"
 #include "render/objects/rw_objects.h"
+#include "render/render_services.h"
 
 namespace {
 constexpr size_t kQueueSize = 1024;

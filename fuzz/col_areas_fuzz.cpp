@@ -17,9 +17,9 @@ int32_t AreaCode(const char* name) {
 
 bool Setup() {
   plat::SetLogMuted(true);
-  ColStoreHooks hooks;
+  ColStoreAreaHooks hooks;
   hooks.areaCodeFromName = AreaCode;
-  SetColStoreHooks(hooks);
+  SetColStoreAreaHooks(hooks);
   CColStore::Initialise();
   for (const char* n : {"yard", "shed", "gym", "far"}) CColStore::AddColSlot(n);
   return true;

@@ -7,11 +7,6 @@ int g_zoom = 0;
 }
 int GetPostProcessZoom() { return g_zoom; }
 
-void EffectSystem::Create() { plat::RecordCall("EffectSystem::Create"); }
-void EffectSystem::Shutdown() { plat::RecordCall("EffectSystem::Shutdown"); }
-void EffectManager::Update() { plat::RecordCall("EffectManager::Update"); }
-void EffectManager::Reset() { plat::RecordCall("EffectManager::Reset"); }
-void EffectManager::Render(EffectPass) { plat::RecordCall("EffectManager::Render"); }
 void LoadEffectTextures(const char*) { plat::RecordCall("LoadEffectTextures"); }
 void DefinitionCountLoader(const char*) { plat::RecordCall("DefinitionCountLoader"); }
 void StoreLoader(const char*) { plat::RecordCall("StoreLoader"); }

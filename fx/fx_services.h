@@ -1,24 +1,11 @@
-// Stands in for the effects subsystem until it is built: records each call
-// from start-up, the game update, the frame and shutdown.
+// Stands in for the effects not split into classes yet (effect definitions,
+// impact rings, post-process, markers) until they are built: records each call
+// from start-up, the game update, the frame and shutdown, and keeps the
+// post-process zoom.
 #pragma once
 #include <cstdint>
 
 struct RwCamera;
-enum class EffectPass { k2D, k3D };
-
-class EffectSystem {
- public:
-  static void Create();
-  static void Shutdown();
-};
-
-class EffectManager {
- public:
-  static void Update();
-  static void Reset();
-  static void Render(EffectPass);
-};
-
 void LoadEffectTextures(const char*);
 void DefinitionCountLoader(const char*);
 void StoreLoader(const char*);

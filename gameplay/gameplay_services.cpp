@@ -51,7 +51,9 @@ float GetTimeCycleFarClip() { return 2000.0f; }
 float GetTimeCycleFogDistance() { return 1000.0f; }
 
 void InstallGameplayHooks() {
-  GetModelHooks().season = [] { return CChapterInfo::GetSeason(); };
+  ModelGameplayHooks models;
+  models.season = [] { return CChapterInfo::GetSeason(); };
+  SetModelGameplayHooks(models);
 }
 
 void ResetGameplayState() {

@@ -11,10 +11,6 @@ bool RadarExists() { return true; }
 bool HUDInventoryExists() { return true; }
 const RwTexture* GetHUDTexture(int) { return nullptr; }
 
-void HUDManager::Initialise() { plat::RecordCall("HUDManager::Initialise"); }
-void HUDManager::Draw() { plat::RecordCall("HUDManager::Draw"); }
-void HUDManager::DrawFrame() { plat::RecordCall("HUDManager::DrawFrame"); }
-void cHUDItems::Init() { plat::RecordCall("cHUDItems::Init"); }
 void ReleaseHUD() { plat::RecordCall("ReleaseHUD"); }
 void HUDRestartReset() { plat::RecordCall("HUDRestartReset"); }
 void Draw2DSigns() { plat::RecordCall("Draw2DSigns"); }

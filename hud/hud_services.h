@@ -1,21 +1,11 @@
-// Stands in for the HUD until it is built: records each call from start-up,
-// the frame, restart and shutdown, and keeps its busy and full-page flags.
+// Stands in for the HUD's parts not split into classes yet (radar, signs,
+// inventory textures, hints, the full-screen pages) until they are built:
+// records each call from start-up, the frame, restart and shutdown, and keeps
+// its busy and full-page flags.
 #pragma once
 #include <cstdint>
 
 struct RwTexture;
-
-class HUDManager {
- public:
-  static void Initialise();
-  static void Draw();
-  static void DrawFrame();
-};
-
-class cHUDItems {
- public:
-  static void Init();
-};
 
 void ReleaseHUD();
 void HUDRestartReset();

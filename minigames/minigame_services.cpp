@@ -5,7 +5,6 @@
 
 MinigameServicesState g_minigameServices;
 
-void Minigame::Update() { plat::RecordCall("Minigame::Update"); }
 void DestroyCurrentMinigame() {
   plat::RecordCall("DestroyCurrentMinigame");
   g_minigameServices = MinigameServicesState{};

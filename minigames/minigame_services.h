@@ -1,12 +1,8 @@
-// Stands in for the minigame framework and the sports games until they are
-// built: records each call from the game update, the frame and restart.
+// Stands in for the minigame framework's parts not split into classes yet
+// (the current minigame's state, its set-up and results) and the sports games
+// until they are built: records each call from the game update, the frame and
+// restart, and keeps whether a minigame runs.
 #pragma once
-#include <cstdint>
-
-class Minigame {
- public:
-  static void Update();
-};
 
 void DestroyCurrentMinigame();
 bool IsMinigameActive();

@@ -7,33 +7,14 @@
 #include "acttree/controller/action_controller.h"
 #include "acttree/nodes/action_node.h"
 
-#include <algorithm>
 #include <memory>
 #include <vector>
 
 namespace {
 void ReleaseDemoPed();
-std::vector<CPed*>& LivePeds() {
-  static std::vector<CPed*> peds;
-  return peds;
-}
-
-CPed* LivePed(CEntity* entity) {
-  for (CPed* p : LivePeds())
-    if (p->AsEntity() == entity) return p;
-  return nullptr;
-}
 }  // namespace
 
 PedServicesState g_pedServices;
-
-CPed::CPed() { LivePeds().push_back(this); }
-CPed::~CPed() {
-  auto& peds = LivePeds();
-  peds.erase(std::remove(peds.begin(), peds.end(), this), peds.end());
-  for (CPed*& c : g_pedServices.controllerPeds)
-    if (c == this) c = nullptr;
-}
 
 CPlayerPed* FindPlayerPed() { return g_pedServices.playerExists ? &g_pedServices.player : nullptr; }
 void FindPlayerCoors(float* xyz) {
@@ -47,27 +28,6 @@ void ClearStandInPlayer() {
   g_pedServices.player.carriesHudItem = 0;
 }
 
-void CPed::Initialise() { plat::RecordCall("CPed::Initialise"); }
-void CPed::ResetActionTree(CPed*) { plat::RecordCall("CPed::ResetActionTree"); }
-void CPed::ResetActionState(CPed*) { plat::RecordCall("CPed::ResetActionState"); }
-void CPlayerPed::FirstPersonUpdate(CPlayerPed*) {
-  plat::RecordCall("CPlayerPed::FirstPersonUpdate");
-}
-void CPlayerSlot::Clear() { plat::RecordCall("CPlayerSlot::Clear"); }
-
-namespace {
-constexpr int kStoredCounterCount = 29;
-int32_t g_storedCounters[kStoredCounterCount] = {};
-}  // namespace
-
-void CPlayerSlot::SetStoredCounter(int counter, int32_t value) {
-  if (counter >= 0 && counter < kStoredCounterCount) g_storedCounters[counter] = value;
-}
-int32_t CPlayerSlot::GetStoredCounter(int counter) {
-  return counter >= 0 && counter < kStoredCounterCount ? g_storedCounters[counter] : -1;
-}
-void CClothingManager::Reset() { plat::RecordCall("CClothingManager::Reset"); }
-void CClothingManager::Update() { plat::RecordCall("CClothingManager::Update"); }
 void CreatePedTypeData() { plat::RecordCall("CreatePedTypeData"); }
 void LoadPedStats() { plat::RecordCall("LoadPedStats"); }
 // The peds go with their type data; the demo ped with them, before the trees
@@ -77,7 +37,6 @@ void ReleasePedTypeData() {
   ReleaseDemoPed();
 }
 void ReleasePedStatsBuffer() { plat::RecordCall("ReleasePedStatsBuffer"); }
-void ShutdownClothing() { plat::RecordCall("ShutdownClothing"); }
 
 void InstallPedHooks() {
   gActionTreePedHooks.facts = [](CPed* p) { return p ? &p->facts : nullptr; };
@@ -94,13 +53,14 @@ void InstallPedHooks() {
     return p && p->target ? p->target->context : nullptr;
   };
   gActionTreePedHooks.pedContext = [](CPed* p) { return p ? p->context : nullptr; };
-  InputHooks& hooks = GetInputHooks();
+  InputPlayerHooks hooks;
   hooks.playerExists = [] { return g_pedServices.playerExists; };
   hooks.clearPlayerActionRequests = [] { plat::RecordCall("PedActionTree::ClearActionRequests"); };
   hooks.setPlayerActionRequest = [](int, int kind, bool) {
     plat::RecordCall(kind == 2 ? "PedActionTree::SetActionRequest:held"
                                : "PedActionTree::SetActionRequest:released");
   };
+  SetInputPlayerHooks(hooks);
 }
 
 namespace {
@@ -170,5 +130,5 @@ void ResetPedState() {
   ClearStandInPlayer();
   g_pedServices.controllerPeds[0] = g_pedServices.controllerPeds[1] = nullptr;
   g_pedServices.playerControl = true;
-  for (int32_t& c : g_storedCounters) c = 0;
+  ClearStoredCounters();
 }

@@ -1,70 +1,18 @@
-// Stands in for the ped subsystem until it is built: records each call from
-// start-up, the game update and shutdown, and the player's action requests
-// that input sets or clears; no player unless a test makes one. A ped keeps
-// what the action-tree conditions read and answers them through the action
-// trees' ped hooks.
+// Stands in for the ped subsystem's services whose classes are not split out
+// yet (ped types and statistics, the player look-ups, the peds' action-tree
+// step) until they are built: records each call from start-up, the game
+// update and shutdown, and the player's action requests that input sets or
+// clears; no player unless a test makes one. Answers the action trees' ped
+// hooks from the peds' own records.
 #pragma once
 #include <cstdint>
 
-#include "acttree/controller/action_context.h"
-#include "acttree/controller/ped_action_tree.h"
-#include "acttree/controller/ped_controllers.h"
-#include "acttree/controller/ped_hooks.h"
-
-class CEntity;
-
-class CPed {
- public:
-  CPed();
-  ~CPed();
-  CPed(const CPed&) = delete;
-  CPed& operator=(const CPed&) = delete;
-
-  static void Initialise();
-  static void ResetActionTree(CPed*);
-  static void ResetActionState(CPed*);
-
-  // The ped where an entity is expected (attackers, grapple partners).
-  CEntity* AsEntity() { return reinterpret_cast<CEntity*>(this); }
-
-  // The request slots: the ped's action-tree record's when it has one.
-  PedActionRequests* Requests() { return trees ? &trees->requests : &requests; }
-
-  PedConditionFacts facts;
-  PedActionRequests requests;
-  PedActionControllers* trees = nullptr;
-  PedActionState actionState;
-  ActionContext* context = nullptr;  // context 0, when the ped has one
-  CPed* target = nullptr;
-};
-
-class CPlayerPed : public CPed {
- public:
-  static void FirstPersonUpdate(CPlayerPed*);
-  uint8_t alpha = 255;
-  uint8_t carriesHudItem = 0;
-};
-
-class CPlayerSlot {
- public:
-  static void Clear();
-  // The 29 counters scripts keep in the player slot (0-28); other numbers
-  // change nothing and read -1.
-  static void SetStoredCounter(int counter, int32_t value);
-  static int32_t GetStoredCounter(int counter);
-};
-
-class CClothingManager {
- public:
-  static void Reset();
-  static void Update();
-};
+class CPlayerPed;
 
 void CreatePedTypeData();
 void LoadPedStats();
 void ReleasePedTypeData();
 void ReleasePedStatsBuffer();
-void ShutdownClothing();
 
 // The player, when one exists (none until the world can create peds).
 CPlayerPed* FindPlayerPed();

@@ -1,7 +1,10 @@
 #pragma once
 // What the ped stand-in keeps that its test controls steer: the player, the
-// peds bound to the game controllers and the player-control flag.
-#include "peds/ped_services.h"
+// peds bound to the game controllers and the player-control flag; shared by
+// the stand-in's files.
+#include "peds/player_ped.h"
+
+class CEntity;
 
 struct PedServicesState {
   CPed* controllerPeds[2] = {nullptr, nullptr};
@@ -12,3 +15,7 @@ struct PedServicesState {
 extern PedServicesState g_pedServices;
 // No player, an unhidden one when it comes back.
 void ClearStandInPlayer();
+// The live ped an entity is, null when none.
+CPed* LivePed(CEntity* entity);
+// The player slot's counters back to 0.
+void ClearStoredCounters();

@@ -3,7 +3,7 @@
 // to game controller 0 or 1, and the player-control flag (on at start).
 #include <cstdint>
 
-#include "peds/ped_services.h"
+#include "peds/ped.h"
 
 void SetInterimPlayerExists(bool exists);
 void SetInterimControllerPed(int32_t controller, CPed* ped);

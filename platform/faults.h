@@ -18,6 +18,8 @@ enum class Fault : uint8_t {
   kInputLost,       // an input device has lost acquisition
   kSoundEngine,     // the sound engine cannot be created
   kSoundData,       // the sound engine refuses a bank's data
+  kGpuDeviceLost,   // the graphics device is lost at its next present or check
+  kGpuOutOfMemory,  // a graphics resource or device creation finds no room
   kCount
 };
 

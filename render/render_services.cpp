@@ -1,9 +1,12 @@
+#include "render/colour_rgba.h"
 #include "render/render_services.h"
+#include "render/rw_camera.h"
 
 #include "app/core/cd_stream.h"
 
 #include "platform/call_record.h"
 #include "render/render_services_state.h"
+#include "render/rw_camera.h"
 #include "world/entities/door.h"
 
 #include <algorithm>
@@ -27,7 +30,6 @@
 #include "world/entities/world.h"
 #include "world/models/occlusion.h"
 
-RwCamera* g_pMainCamera = nullptr;
 RenderServicesControl g_renderServicesControl;
 std::vector<RecordedDraw> g_renderDrawList;
 
@@ -38,17 +40,6 @@ CColourRGBA g_immediateColour{255, 255, 255, 255};
 std::string g_immediateTexture;
 ClipRect2D g_clipRect{0, 0, 640, 480};
 int g_screenTarget = -1;
-// Long headless runs draw every frame: the record keeps only the latest.
-constexpr size_t kMaxRecordedDraws = 4096;
-
-void RecordDraw(RecordedDraw d) {
-  // Grown once to its limit, so steady frames never allocate for it.
-  if (g_renderDrawList.capacity() < kMaxRecordedDraws) g_renderDrawList.reserve(kMaxRecordedDraws);
-  if (g_renderDrawList.size() >= kMaxRecordedDraws)
-    g_renderDrawList.erase(g_renderDrawList.begin(),
-                           g_renderDrawList.begin() + kMaxRecordedDraws / 2);
-  g_renderDrawList.push_back(std::move(d));
-}
 
 std::string g_version;
 int g_sceneDescriptions = 0;
@@ -80,35 +71,15 @@ void ScanEntity(CEntity* e) {
 }
 }  // namespace
 
-bool RwCamera::BeginRendering(RwCamera* camera) {
-  plat::RecordCall("RwCamera::BeginRendering");
-  if (!camera || g_renderServicesControl.beginRenderingFails) return false;
-  camera->rendering = 1;
-  return true;
-}
-
-void RwCamera::EndRendering(RwCamera* camera) {
-  plat::RecordCall("RwCamera::EndRendering");
-  if (camera) camera->rendering = 0;
-}
-
-void RwCamera::SetNearClipPlane(RwCamera* camera, float distance) {
-  plat::RecordCall("RwCamera::SetNearClipPlane");
-  if (camera) camera->nearClip = distance;
-}
-
-RwCamera* CreateMainCamera(int width, int height, bool) {
-  plat::RecordCall("CreateMainCamera");
-  if (g_renderServicesControl.cameraCreateFails || width <= 0 || height <= 0) return nullptr;
-  auto* camera = new RwCamera;
-  camera->width = width;
-  camera->height = height;
-  return camera;
-}
-
-void DestroyCamera(RwCamera* camera) {
-  plat::RecordCall("DestroyCamera");
-  delete camera;
+// Long headless runs draw every frame: the record keeps only the latest.
+void RecordDraw(RecordedDraw d) {
+  constexpr size_t kMaxRecordedDraws = 4096;
+  // Grown once to its limit, so steady frames never allocate for it.
+  if (g_renderDrawList.capacity() < kMaxRecordedDraws) g_renderDrawList.reserve(kMaxRecordedDraws);
+  if (g_renderDrawList.size() >= kMaxRecordedDraws)
+    g_renderDrawList.erase(g_renderDrawList.begin(),
+                           g_renderDrawList.begin() + kMaxRecordedDraws / 2);
+  g_renderDrawList.push_back(std::move(d));
 }
 
 int GetRendererFrameState() { return g_frameState; }
@@ -162,31 +133,6 @@ void ReadVersionFile(const char* name) {
 }
 
 const char* GetVersionText() { return g_version.c_str(); }
-
-void CScreenSprite::LoadTexture(CScreenSprite* sprite, const char* name) {
-  plat::RecordCall("CScreenSprite::LoadTexture");
-  if (!sprite) return;
-  sprite->texture = RwFindTextureInPalette(CTxdStore::GetCurrent(), name);
-}
-
-void CScreenSprite::ReleaseTexture(CScreenSprite* sprite) {
-  plat::RecordCall("CScreenSprite::ReleaseTexture");
-  if (sprite) sprite->texture.reset();
-}
-
-void CScreenSprite::DrawRect(const CScreenSprite* sprite, float left, float top, float right,
-                             float bottom, const CColourRGBA& colour) {
-  plat::RecordCall("CScreenSprite::DrawRect");
-  RecordedDraw d;
-  d.kind = RecordedDraw::Kind::Sprite;
-  d.left = left;
-  d.top = top;
-  d.right = right;
-  d.bottom = bottom;
-  d.colour = colour;
-  if (sprite && sprite->texture) d.texture = sprite->texture->name;
-  RecordDraw(std::move(d));
-}
 
 ScreenPos AnchoredScreenPos(float x, float y, int anchorX, int anchorY) {
   auto base = [](int anchor, float size) {

@@ -1,6 +1,7 @@
-// Stands in for the game rendering layer until it is built: records each
-// call from start-up, the outer loop, the frame and shutdown, keeps the main
-// camera, render states, a list of the 2D draws and the visible entities.
+// Stands in for the game rendering layer's parts not split into classes yet
+// until they are built: records each call from start-up, the outer loop, the
+// frame and shutdown, keeps the frame and screen-target state, render states,
+// a list of the 2D draws and the visible entities.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -12,28 +13,10 @@
 #include "render/objects/entity_draw.h"
 #include "render/objects/render_states.h"
 #include "render/objects/txd_store.h"
+#include "render/colour_rgba.h"
 
 class CEntity;
-
-struct RwCamera {
-  int32_t width = 0;
-  int32_t height = 0;
-  float farClip = 0.0f;
-  float nearClip = 0.0f;
-  float fogDistance = 0.0f;
-  float tanHalfAngle = 0.0f;
-  float aspect = 0.0f;
-  uint8_t rendering = 0;
-
-  static bool BeginRendering(RwCamera* camera);
-  static void EndRendering(RwCamera* camera);
-  static void SetNearClipPlane(RwCamera* camera, float distance);
-};
-
-// The main camera, created by the once-only initialisation.
-extern RwCamera* g_pMainCamera;
-RwCamera* CreateMainCamera(int width, int height, bool withDepth);
-void DestroyCamera(RwCamera* camera);
+struct RwCamera;
 
 // Frame states: 0 none, 1 open, 3 ended.
 int GetRendererFrameState();
@@ -51,24 +34,6 @@ void FrameStart();
 
 void ReadVersionFile(const char* name);
 const char* GetVersionText();
-
-struct CColourRGBA {
-  uint8_t r = 0, g = 0, b = 0, a = 0;
-  constexpr CColourRGBA() = default;
-  constexpr CColourRGBA(uint8_t r_, uint8_t g_, uint8_t b_, uint8_t a_)
-      : r(r_), g(g_), b(b_), a(a_) {}
-  bool operator==(const CColourRGBA&) const = default;
-};
-
-// A 2D sprite: one texture drawn over a screen rectangle.
-struct CScreenSprite {
-  std::shared_ptr<RwTexture> texture;
-  // The named texture of the current dictionary; none when it lacks it.
-  static void LoadTexture(CScreenSprite* sprite, const char* name);
-  static void ReleaseTexture(CScreenSprite* sprite);
-  static void DrawRect(const CScreenSprite* sprite, float left, float top, float right,
-                       float bottom, const CColourRGBA& colour);
-};
 
 struct ScreenPos {
   float x = 0.0f;

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "app/core/file_buffer.h"
 #include "app/core/user_input.h"
 #include "render/zelko_main_state.h"
 #include "platform/call_record.h"
@@ -44,7 +45,12 @@ ZelkoMain* ZelkoMain::Create() {
   return new ZelkoMain;
 }
 
-ZelkoMain::~ZelkoMain() { plat::RecordCall("ZelkoMain::~ZelkoMain"); }
+ZelkoMain::ZelkoMain() { CreateFixedNames(); }
+
+ZelkoMain::~ZelkoMain() {
+  plat::RecordCall("ZelkoMain::~ZelkoMain");
+  ReleaseFixedNames();
+}
 
 bool ZelkoMain::Initialise() {
   plat::RecordCall("ZelkoMain::Initialise");

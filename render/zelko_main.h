@@ -22,6 +22,8 @@ class ZelkoMain {
  public:
   // Null when the application object cannot be made.
   static ZelkoMain* Create();
+  // The game's registered names become engine names for the object's life.
+  ZelkoMain();
   virtual ~ZelkoMain();
   // Creates the renderer.
   virtual bool Initialise();

@@ -8,7 +8,7 @@
 #include "app/core/frame_timer.h"
 #include "app/core/name_hash.h"
 #include "app/core/pad.h"
-#include "peds/ped_services.h"
+#include "peds/player_slot.h"
 #include "script/script_binding.h"
 #include "script/script_command_handlers.h"
 #include "script/script_hooks.h"

@@ -229,6 +229,36 @@ int ProtectedTrampoline(lua_State* L) {
   call->fn(L, call->arg);
   return 0;
 }
+
+// The trampoline kept in the registry under this key's address: the VM's own
+// protected entry makes a new function object per call, which steady frames
+// (a call per thread woken) would turn into garbage every frame.
+const char kTrampolineKey = 0;
+
+int KeepTrampoline(lua_State* L) {
+  lua_pushlightuserdata(L, const_cast<char*>(&kTrampolineKey));
+  lua_pushcfunction(L, ProtectedTrampoline);
+  lua_rawset(L, LUA_REGISTRYINDEX);
+  return 0;
+}
+
+// Pushes the kept trampoline, making it first (in a protected call of its
+// own, so a memory error only leaves it unmade); false when there is none.
+bool PushTrampoline(lua_State* L) {
+  lua_pushlightuserdata(L, const_cast<char*>(&kTrampolineKey));
+  lua_rawget(L, LUA_REGISTRYINDEX);
+  if (lua_type(L, -1) == LUA_TFUNCTION) return true;
+  lua_pop(L, 1);
+  if (lua_cpcall(L, KeepTrampoline, nullptr) != 0) {
+    lua_pop(L, 1);
+    return false;
+  }
+  lua_pushlightuserdata(L, const_cast<char*>(&kTrampolineKey));
+  lua_rawget(L, LUA_REGISTRYINDEX);
+  if (lua_type(L, -1) == LUA_TFUNCTION) return true;
+  lua_pop(L, 1);
+  return false;
+}
 }  // namespace
 
 bool LuaRunProtected(lua_State* L, void (*fn)(lua_State*, void*), void* arg, const char* what) {
@@ -236,7 +266,13 @@ bool LuaRunProtected(lua_State* L, void (*fn)(lua_State*, void*), void* arg, con
   ProtectedCall call{fn, arg};
   const int top = lua_gettop(L);
   LuaEntryScope entry(L, what);
-  const int status = lua_cpcall(L, ProtectedTrampoline, &call);
+  int status;
+  if (PushTrampoline(L)) {
+    lua_pushlightuserdata(L, &call);
+    status = lua_pcall(L, 1, 0, 0);
+  } else {
+    status = lua_cpcall(L, ProtectedTrampoline, &call);
+  }
   if (status != 0) {
     const char* msg = lua_type(L, -1) == LUA_TSTRING ? lua_tostring(L, -1) : "(no message)";
     plat::Log("script: %s failed inside the VM (%d): %s", what, status, msg);

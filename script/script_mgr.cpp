@@ -82,6 +82,7 @@ struct MemoryBudget {
 };
 constexpr size_t kHostReserve = size_t{1} << 20;
 MemoryBudget g_memory;
+uint64_t g_allocatorCalls = 0;
 
 void* LuaAllocBlocks(void* ptr, size_t osize, size_t nsize) {
   if (nsize == 0) {
@@ -103,6 +104,7 @@ void* LuaAllocBlocks(void* ptr, size_t osize, size_t nsize) {
 // Growth past the budget is refused: the VM raises its memory error in the
 // script that asked, and the heaps the game shares are never starved.
 void* LuaAlloc(void*, void* ptr, size_t osize, size_t nsize) {
+  ++g_allocatorCalls;
   if (!ptr) osize = 0;
   const size_t limit = g_memory.budget + (g_memory.hostWork > 0 ? kHostReserve : 0);
   if (nsize > osize && nsize - osize > limit - std::min(g_memory.used, limit)) return nullptr;
@@ -331,6 +333,7 @@ lua_State* CScriptMgr::GetLuaState() { return g_mgr.L; }
 void SetScriptMemoryBudget(size_t bytes) { g_memory.budget = bytes ? bytes : kScriptMemoryBudget; }
 size_t GetScriptMemoryBudget() { return g_memory.budget; }
 size_t GetScriptMemoryUsed() { return g_memory.used; }
+uint64_t GetScriptAllocatorCalls() { return g_allocatorCalls; }
 ScriptHostWork::ScriptHostWork() { ++g_memory.hostWork; }
 ScriptHostWork::~ScriptHostWork() { --g_memory.hostWork; }
 void CollectIfNearMemoryBudget() {

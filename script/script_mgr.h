@@ -106,6 +106,9 @@ bool LoadCompiledBuffer(lua_State* L, const uint8_t* data, size_t size, const ch
 void SetScriptMemoryBudget(size_t bytes);
 size_t GetScriptMemoryBudget();
 size_t GetScriptMemoryUsed();
+// Calls the VM has made to its allocator (allocations, resizes and frees) since
+// the program started.
+uint64_t GetScriptAllocatorCalls();
 void CollectIfNearMemoryBudget();
 // Held around the host's own work in the VM: it may use a small reserve
 // above the budget.

@@ -2,8 +2,6 @@
 
 #include "platform/call_record.h"
 
-void CWeapon::InitialiseWeapons() { plat::RecordCall("CWeapon::InitialiseWeapons"); }
-void CWeapon::RegisterCB() { plat::RecordCall("CWeapon::RegisterCB"); }
 void ShutdownWeapons() { plat::RecordCall("ShutdownWeapons"); }
 void UpdateWeaponsAndProjectiles() { plat::RecordCall("UpdateWeaponsAndProjectiles"); }
 void WeaponAccessoryPedPairLoader(const char*) { plat::RecordCall("WeaponAccessoryPedPairLoader"); }

@@ -1,13 +1,7 @@
-// Stands in for the weapons subsystem until it is built: records each call
-// from start-up, the frame and shutdown.
+// Stands in for the weapons' parts not split into classes yet (projectiles,
+// weapon tables, crosshairs and reticles) until they are built: records each
+// call from start-up, the frame and shutdown.
 #pragma once
-#include <cstdint>
-
-class CWeapon {
- public:
-  static void InitialiseWeapons();
-  static void RegisterCB();
-};
 
 void ShutdownWeapons();
 void UpdateWeaponsAndProjectiles();

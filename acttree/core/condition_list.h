@@ -36,6 +36,8 @@ class ConditionList {
   Condition** m_rest = nullptr;
   uint32_t m_capacity = 0;
   uint32_t m_count = 0;
+  // No NOT or OR markers: the list is a plain and, stopping at the first no.
+  bool m_plain = true;
 };
 
 // Comparison codes: 0 equal, 1 not equal, 2 less, 3 greater, 4 less or

@@ -91,6 +91,7 @@ void ConditionList::Reserve(int32_t n) {
 }
 
 void ConditionList::Append(Condition* c) {
+  if (c && c->GetOperator() != 0) m_plain = false;
   if (m_count == 0) {
     m_first = c;
   } else {
@@ -106,11 +107,19 @@ void ConditionList::Clear() {
   m_capacity = 0;
   m_count = 0;
   m_first = nullptr;
+  m_plain = true;
 }
 
 bool ConditionList::Evaluate(ActionContext* context) const {
   if (m_count == 0) return true;
   if (m_count == 1) return m_first ? m_first->Evaluate(context) : true;
+  if (m_plain) {
+    // What the marker walk below does when no member is a marker.
+    if (m_first && !m_first->Evaluate(context)) return false;
+    for (uint32_t i = 0; i + 1 < m_count; ++i)
+      if (m_rest[i] && !m_rest[i]->Evaluate(context)) return false;
+    return true;
+  }
   bool result = true;
   int previous = 0;
   bool skipping = false;

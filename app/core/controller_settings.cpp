@@ -162,7 +162,7 @@ bool CControllerSettings::Save() {
 
 const int32_t* CControllerSettings::GetActiveButtonMap(bool force) {
   if (!s_tempMapInstalled) return s_keyMap;
-  const auto frontEnd = GetInputHooks().frontEndActive;
+  const auto frontEnd = GetInputFrontEndHooks().frontEndActive;
   return (force || (frontEnd && frontEnd())) ? s_savedKeyMap : s_keyMap;
 }
 

@@ -36,7 +36,7 @@ uint16_t Mask(int button) {
 bool IsKeyboardOrMouseCode(int32_t code) { return code >= 0 && code < kFirstControllerCode; }
 
 bool FrontEndActive() {
-  const auto f = GetInputHooks().frontEndActive;
+  const auto f = GetInputFrontEndHooks().frontEndActive;
   return f && f();
 }
 
@@ -192,7 +192,7 @@ bool UpdateKeyboardMouse(CPad& p, bool* active) {
   const int32_t* map = CControllerSettings::GetActiveButtonMap(false);
   float* act = cur.actions;
   for (int a = 0; a < kKeyMapActions; ++a) act[a] = p.InputValue(cur, map[a]);
-  const InputHooks& hooks = GetInputHooks();
+  const InputPlayerHooks& hooks = GetInputPlayerHooks();
   const bool frontEnd = FrontEndActive();
   const bool keyboardDriving = Hook(hooks.playerInVehicle) && !frontEnd &&
                                IsKeyboardOrMouseCode(map[17]) && IsKeyboardOrMouseCode(map[21]);
@@ -596,7 +596,7 @@ int GetSecondaryPadIndex() { return g_secondary; }
 bool IsPadUsingKeyboardMovement(int pad, bool flag) {
   const int r = ResolvePad(pad);
   if (r < 0 || g_pads[r].isXInput) return false;
-  if (!flag && (!Hook(GetInputHooks().playerInVehicle) || FrontEndActive())) return false;
+  if (!flag && (!Hook(GetInputPlayerHooks().playerInVehicle) || FrontEndActive())) return false;
   const int32_t* map = CControllerSettings::GetActiveButtonMap(false);
   return IsKeyboardOrMouseCode(map[17]) && IsKeyboardOrMouseCode(map[21]);
 }
@@ -709,7 +709,7 @@ void StartPadVibration(int pad, int timeMs, int strength, bool largeMotor) {
   if (r < 0) return;
   CPad& p = g_pads[r];
   if (!p.vibrationAllowed || !CPreferences::s_record.vibration ||
-      Hook(GetInputHooks().areaTransitionRunning) || CFrameTimer::m_inactiveWindowPause ||
+      Hook(GetInputAreaHooks().areaTransitionRunning) || CFrameTimer::m_inactiveWindowPause ||
       CFrameTimer::m_readFailurePause || CFrameTimer::m_userPause)
     return;
   timeMs = timeMs < 0 ? 0 : (timeMs > INT16_MAX ? INT16_MAX : timeMs);

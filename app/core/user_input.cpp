@@ -43,14 +43,14 @@ bool MenuSystemUserInputHandler::HandleInput(const UserInput&) { return false; }
 
 bool CheatCodeUserInputHandler::HandleInput(const UserInput& event) {
   if (event.button >= 16 || event.pad == GetPrimaryPadIndex() || event.value <= 0.0f) return false;
-  const InputHooks& hooks = GetInputHooks();
-  if (CFrameTimer::IsAnyPauseSet() || Hook(hooks.areaTransitionRunning)) return false;
+  if (CFrameTimer::IsAnyPauseSet() || Hook(GetInputAreaHooks().areaTransitionRunning)) return false;
+  const InputCheatHooks& hooks = GetInputCheatHooks();
   if (hooks.checkCheatSequences) hooks.checkCheatSequences(event.pad);
   return false;
 }
 
 bool PlayerUserInputHandler::HandleInput(const UserInput& event) {
-  const InputHooks& hooks = GetInputHooks();
+  const InputPlayerHooks& hooks = GetInputPlayerHooks();
   if (event.pad != GetPrimaryPadIndex() || !Hook(hooks.playerExists)) return false;
   if (!UserInputManager::IsPlayerInputAllowed()) {
     if (hooks.clearPlayerActionRequests) hooks.clearPlayerActionRequests();
@@ -67,7 +67,7 @@ bool PlayerUserInputHandler::HandleInput(const UserInput& event) {
 }
 
 bool CameraUserInputHandler::HandleInput(const UserInput& event) {
-  const auto camera = GetInputHooks().cameraHandleInput;
+  const auto camera = GetInputCameraHooks().cameraHandleInput;
   return camera && camera(event);
 }
 
@@ -123,12 +123,11 @@ bool UserInputManager::Dispatch(const UserInput& event) {
 bool UserInputManager::IsPlayerInputAllowed() {
   for (uint8_t f : s_controlFlags)
     if (!f) return false;
-  const InputHooks& hooks = GetInputHooks();
-  if (Hook(hooks.frontEndActive)) return false;
-  if (hooks.gameStateBusy && hooks.gameStateBusy() != 0) return false;
-  if (hooks.streamingReadRecordValue &&
-      hooks.streamingReadRecordValue() >= kBusyStreamingRecordValue)
-    return false;
+  if (Hook(GetInputFrontEndHooks().frontEndActive)) return false;
+  const auto busy = GetInputGameStateHooks().gameStateBusy;
+  if (busy && busy() != 0) return false;
+  const auto reading = GetInputStreamingHooks().streamingReadRecordValue;
+  if (reading && reading() >= kBusyStreamingRecordValue) return false;
   return true;
 }
 

@@ -6,27 +6,13 @@
 #include "engine/core/ni_class_record.h"
 #include "engine/core/ni_fixed_string.h"
 #include "engine/core/ni_ref_object.h"
+#include "engine/core/ni_shader.h"
 #include "engine/core/ni_tmap.h"
 
 class NiGeometry;
 class NiPropertyState;
 class NiDynamicEffectState;
 class NiSkinInstance;
-
-// Stands in for shaders until the shader system is built: a named shader
-// that remembers the last geometry it was told it draws.
-class NiShader : public NiRefObject {
- public:
-  explicit NiShader(const char* name = nullptr) : m_kName(name) {}
-  const NiFixedString& GetName() const { return m_kName; }
-  virtual void SetupGeometry(NiGeometry* geometry) { m_pkLastGeometry = geometry; }
-  NiGeometry* GetLastGeometry() const { return m_pkLastGeometry; }
-
- private:
-  NiFixedString m_kName;
-  NiGeometry* m_pkLastGeometry = nullptr;
-};
-using NiShaderPtr = NiPointer<NiShader>;
 
 class NiMaterial : public NiRefObject {
  public:

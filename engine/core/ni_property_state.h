@@ -1,6 +1,7 @@
 #pragma once
 // The render state gathered from a scene object's ancestors: one property per
 // kind, and the dynamic effects that reach it.
+#include "engine/core/ni_dynamic_effect_state.h"
 #include "engine/core/ni_property.h"
 
 class NiPropertyState : public NiRefObject {
@@ -25,12 +26,3 @@ class NiPropertyState : public NiRefObject {
   NiPointer<NiProperty> m_aspProps[NiProperty::MAX_TYPES];
 };
 using NiPropertyStatePtr = NiPointer<NiPropertyState>;
-
-// Stands in for the dynamic-effect state until lights and texture effects
-// are built: an empty shared record that the effect passes hand down.
-class NiDynamicEffectState : public NiRefObject {
- public:
-  NiDynamicEffectState() = default;
-  bool HasTextureEffects() const { return false; }
-};
-using NiDynamicEffectStatePtr = NiPointer<NiDynamicEffectState>;

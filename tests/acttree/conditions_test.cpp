@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "acttree/controller/registered_kinds.h"
+#include "peds/ped.h"
 #include "peds/ped_services.h"
 #include "tests/support/scoped_hooks.h"
 #include "acttree/action_tree_services.h"
@@ -54,6 +55,32 @@ bool RunList(const ListCase& c, std::string* ran) {
   return r;
 }
 }  // namespace
+
+// Lists without markers take a shorter walk: it must stop where the marker
+// walk stops, and a list emptied of its markers must walk plainly again.
+TEST(ConditionListTest, PlainListsStopAtTheFirstNo) {
+  const ListCase cases[] = {
+      {"ABC", "111", true, "111"},  {"ABC", "011", false, "100"},  {"ABC", "101", false, "110"},
+      {"ABC", "110", false, "111"}, {"ABCA", "111", true, "1111"},
+  };
+  for (const ListCase& c : cases) {
+    std::string ran;
+    EXPECT_EQ(RunList(c, &ran), c.expected) << c.text << " " << c.answers;
+    EXPECT_EQ(ran, c.evaluated) << c.text << " " << c.answers;
+  }
+  Fixed no(false), yes(true);
+  ConditionNOT negate;
+  ConditionList list;
+  list.Append(&negate);
+  list.Append(&no);
+  EXPECT_TRUE(list.Evaluate(nullptr));
+  list.Clear();
+  list.Append(&yes);
+  list.Append(nullptr);  // a hole passes
+  list.Append(&no);
+  EXPECT_FALSE(list.Evaluate(nullptr));
+  EXPECT_EQ(no.evaluations, 2);
+}
 
 TEST(ConditionListTest, AndNotOrTruthTable) {
   const ListCase cases[] = {
@@ -132,7 +159,7 @@ class PedConditionTest : public ::testing::Test {
   }
   void TearDown() override { ResetPedState(); }
 
-  ScopedInstall<InstallPedHooks, ActionTreePedHooks, InputHooks> pedHooks_;
+  ScopedInstall<InstallPedHooks, ActionTreePedHooks, InputPlayerHooks> pedHooks_;
 
  public:
   // A stored image: the dispatch slot and the parameter bytes.

@@ -3,7 +3,7 @@
 
 #include "acttree/controller/registered_kinds.h"
 #include "controller_test_support.h"
-#include "peds/ped_services.h"
+#include "peds/ped.h"
 
 namespace {
 HashID K(const char* s) { return ComputeNameHash(s); }

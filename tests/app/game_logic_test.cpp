@@ -16,13 +16,15 @@ int32_t g_hour = 12;
 
 class GameLogicTest : public ::testing::Test {
  protected:
-  ScopedHooks<GameLogicHooks> gameLogicHooks_;
+  ScopedHooks<GameLogicGameplayHooks> gameLogicHooks_;
   void SetUp() override {
     ResetAllGameState();
     g_hour = 12;
-    GetGameLogicHooks().clockHour = [] { return g_hour; };
+    GameLogicGameplayHooks gameplay;
+    gameplay.clockHour = [] { return g_hour; };
     // One zone holds everything: the school.
-    GetGameLogicHooks().inZone = [](int32_t zone, const CVector&) { return zone == 5; };
+    gameplay.inZone = [](int32_t zone, const CVector&) { return zone == 5; };
+    SetGameLogicGameplayHooks(gameplay);
     g_GameLogic.Init();
   }
   void TearDown() override { ResetAllGameState(); }
@@ -115,7 +117,9 @@ TEST_F(GameLogicTest, WakeUpFlagFollowsTheReasonAndTheEarlyClockJumps) {
   int jumps = 0;
   static int* s_jumps = nullptr;
   s_jumps = &jumps;
-  GetGameLogicHooks().setClockTo8 = [] { ++*s_jumps; };
+  GameLogicGameplayHooks gameplay = GetGameLogicGameplayHooks();
+  gameplay.setClockTo8 = [] { ++*s_jumps; };
+  SetGameLogicGameplayHooks(gameplay);
   g_hour = 3;
   g_RestartReason = kRestartStay;
   g_GameLogic.Update();

@@ -32,6 +32,7 @@
 #include "platform/call_record.h"
 #include "platform/clock.h"
 #include "platform/window.h"
+#include "render/colour_rgba.h"
 #include "render/render_services.h"
 #include "expected_calls.h"
 #include "shell_harness.h"
@@ -199,6 +200,13 @@ TEST_F(FrameTest, FrameRunsUpdateThenDrawingInOrder) {
                           "CFrameTimer::Update"});
   EXPECT_EQ(calls.back(), "CFrameTimer::Update");
   EXPECT_EQ(CountOf(calls, "CGame::Process"), 1u);
+}
+
+// The frame's own steps, whole: the update, the world drawing, the 2D
+// passes and the end of the frame.
+TEST_F(FrameTest, FrameStepsInOrder) {
+  const auto steps = shelltest::ShellStepsOf(ProcessFrame);
+  EXPECT_TRUE(SameCalls(steps, shelltest::kFrameSteps));
 }
 
 // What a frame runs under each freeze rule.
@@ -439,7 +447,7 @@ TEST_F(SessionTest, QuitTearsDownOnceAndReturns) {
 TEST_F(SessionTest, RestartReinitialisesWithoutASecondInitialise) {
   SetInterimMissions({"1_01"});
   ScheduleHeadlessRestart(2, false);
-  shelltest::RunWinMain(5);
+  const auto steps = shelltest::ShellStepsOf([] { shelltest::RunWinMain(5); });
   const auto calls = plat::RecordedCalls();
   EXPECT_EQ(CountOf(calls, "CGame::Initialise"), 1u);
   EXPECT_EQ(CountOf(calls, "CGame::ReInitialise"), 1u);
@@ -453,13 +461,13 @@ TEST_F(SessionTest, RestartReinitialisesWithoutASecondInitialise) {
        "CGame::ShutDownForRestart", "CGame::ShutDown"});
   // The restart path whole, apart from the teardown and the re-initialise
   // themselves, which game_test pins.
-  EXPECT_TRUE(SameCalls(CallsBetween(calls, "RenderEndOfPlay", "CGame::ShutDownForRestart"),
-                        shelltest::kEndOfPlayCalls));
-  EXPECT_TRUE(SameCalls(CallsBetween(calls, "CFrameTimer::SyncPreviousTime", "CGame::ReInitialise"),
-                        shelltest::kRestartGameCalls));
-  EXPECT_TRUE(SameCalls(CallsBetween(calls, "UserInputManager::Initialise", "ProcessFrame",
-                                     IndexOf(calls, "CGame::ReInitialise")),
-                        shelltest::kNextPassCalls));
+  EXPECT_TRUE(SameCalls(CallsBetween(steps, "RenderEndOfPlay", "CGame::ShutDownForRestart"),
+                        shelltest::kEndOfPlaySteps));
+  EXPECT_TRUE(SameCalls(CallsBetween(steps, "CFrameTimer::SyncPreviousTime", "CGame::ReInitialise"),
+                        shelltest::kRestartGameSteps));
+  EXPECT_TRUE(SameCalls(CallsBetween(steps, "UserInputManager::Initialise", "RenderPreFrame",
+                                     IndexOf(steps, "CGame::ReInitialise")),
+                        shelltest::kNextPassSteps));
   // The logo movie, then the story intro after the restart.
   EXPECT_EQ(CountOf(calls, "QmMoviePlayer::Play"), 2u);
   EXPECT_EQ(g_bGameRestarted, 1);

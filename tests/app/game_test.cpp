@@ -33,8 +33,6 @@
 #include "camera/camera_manager.h"
 #include "app/game_loop.h"
 #include "frontend/front_end.h"
-#include "hud/hud_services.h"
-#include "minigames/minigame_services.h"
 #include "platform/call_record.h"
 #include "platform/clock.h"
 #include "platform/log.h"
@@ -183,10 +181,8 @@ TEST_F(GameTest, ShutDownForRestartOrder) {
   SetInterimMissions({"1_01"});
   CMissionMgr::GetMissionData(0)->introPlayed = 1;
   CMissionMgr::GetPrimarySlot()->active = 1;
-  plat::ClearRecordedCalls();
-  CGame::ShutDownForRestart();
-  const auto calls = plat::RecordedCalls();
-  EXPECT_TRUE(SameCalls(calls, shelltest::kShutDownForRestartCalls));
+  const auto steps = shelltest::ShellStepsOf(CGame::ShutDownForRestart);
+  EXPECT_TRUE(SameCalls(steps, shelltest::kShutDownForRestartSteps));
   EXPECT_EQ(CMissionMgr::GetMissionData(0)->introPlayed, 0);
   EXPECT_EQ(CMissionMgr::GetPrimarySlot()->active, 0);
   EXPECT_TRUE(IsCachedMemoryPurgeFinished());
@@ -194,9 +190,10 @@ TEST_F(GameTest, ShutDownForRestartOrder) {
 
 TEST_F(GameTest, ReInitialiseOrder) {
   plat::ClearRecordedCalls();
-  CGame::ReInitialise();
+  const auto steps = shelltest::ShellStepsOf(CGame::ReInitialise);
+  EXPECT_TRUE(SameCalls(steps, shelltest::kReInitialiseSteps));
+  // Nothing below loads the level, streaming, audio or fonts again.
   const auto calls = plat::RecordedCalls();
-  EXPECT_TRUE(SameCalls(calls, shelltest::kReInitialiseCalls));
   EXPECT_FALSE(Contains(calls, "CFileLoader::LoadLevel"));
   EXPECT_FALSE(Contains(calls, "CStreaming::Init"));
   EXPECT_FALSE(Contains(calls, "cSNDAudioManager::Initialise"));
@@ -241,10 +238,9 @@ TEST_F(GameTest, DrasticTidyUpReentryReturnsAtOnce) {
 }
 
 TEST_F(GameTest, StartScriptsOrder) {
-  plat::ClearRecordedCalls();
   g_bSystemReady = 1;
-  CGame::StartScripts();
-  EXPECT_TRUE(SameCalls(plat::RecordedCalls(), shelltest::kStartScriptsCalls));
+  const auto steps = shelltest::ShellStepsOf(CGame::StartScripts);
+  EXPECT_TRUE(SameCalls(steps, shelltest::kStartScriptsSteps));
   EXPECT_EQ(g_bSystemReady, 0);
 }
 

@@ -20,21 +20,18 @@ const OwnerProbe kProbes[] = {
     {"prop areas", [] { return GetPropAnimAreaHooks().currentArea != nullptr; }},
     {"door table", [] { return GetDoorPropOps().isLocked != nullptr; }},
     {"collision models", [] { return GetEntityColModelHooks().getBounds != nullptr; }},
-    {"model world", [] { return GetIplLoaderHooks().addOccluder != nullptr; }},
-    {"IPL store", [] { return GetStreamingWorldHooks().loadCollisionAround != nullptr; }},
-    {"placement", [] { return GetIplLoaderHooks().createRail != nullptr; }},
-    {"area transitions", [] { return GetInputHooks().areaTransitionRunning != nullptr; }},
+    {"area transitions", [] { return GetInputAreaHooks().areaTransitionRunning != nullptr; }},
     {"areas for rides", [] { return EditRideHooks().currentArea != nullptr; }},
-    {"attribute sets", [] { return GetModelHooks().findButes != nullptr; }},
+    {"attribute sets", [] { return GetModelAttributeHooks().findButes != nullptr; }},
     {"prop controllers", [] { return GetPropAnimControllerHooks().createController != nullptr; }},
     {"animation", [] { return GetAnimGroupHooks().group != nullptr; }},
     {"peds", [] { return gActionTreePedHooks.facts != nullptr; }},
-    {"player for the pads", [] { return GetInputHooks().playerExists != nullptr; }},
+    {"player for the pads", [] { return GetInputPlayerHooks().playerExists != nullptr; }},
     {"camera", [] { return GetOcclusionHooks().getCamera != nullptr; }},
-    {"season", [] { return GetModelHooks().season != nullptr; }},
-    {"front end", [] { return GetInputHooks().frontEndActive != nullptr; }},
+    {"season", [] { return GetModelGameplayHooks().season != nullptr; }},
+    {"front end", [] { return GetInputFrontEndHooks().frontEndActive != nullptr; }},
     {"demo areas", [] { return GetAreaCameraHooks().startFade != nullptr; }},
-    {"demo walk", [] { return GetStreamingWorldHooks().playerSpeed != nullptr; }},
+    {"demo walk", [] { return GetStreamingPlayerHooks().playerSpeed != nullptr; }},
     {"script tree list", [] { return GetActionTreeHooks().branchLoaded != nullptr; }},
 };
 
@@ -47,12 +44,14 @@ class HookWiringTest : public ::testing::Test {
   ScopedHooks<PropAnimAreaHooks> propAreas_{PropAnimAreaHooks{}};
   ScopedHooks<DoorPropOps> doorOps_{DoorPropOps{}};
   ScopedHooks<EntityColModelHooks> col_{EntityColModelHooks{}};
-  ScopedHooks<IplLoaderHooks> loaders_{IplLoaderHooks{}};
-  ScopedHooks<IplStoreHooks> store_{IplStoreHooks{}};
-  ScopedHooks<StreamingWorldHooks> streaming_{StreamingWorldHooks{}};
-  ScopedHooks<InputHooks> input_{InputHooks{}};
+  ScopedHooks<StreamingCameraHooks> streamingCamera_{StreamingCameraHooks{}};
+  ScopedHooks<StreamingPlayerHooks> streamingPlayer_{StreamingPlayerHooks{}};
+  ScopedHooks<InputAreaHooks> inputArea_{InputAreaHooks{}};
+  ScopedHooks<InputPlayerHooks> inputPlayer_{InputPlayerHooks{}};
+  ScopedHooks<InputFrontEndHooks> inputFrontEnd_{InputFrontEndHooks{}};
   ScopedHooks<RideHooks> rides_{RideHooks{}};
-  ScopedHooks<ModelHooks> models_{ModelHooks{}};
+  ScopedHooks<ModelAttributeHooks> modelAttributes_{ModelAttributeHooks{}};
+  ScopedHooks<ModelGameplayHooks> modelGameplay_{ModelGameplayHooks{}};
   ScopedHooks<AnimGroupHooks> anim_{AnimGroupHooks{}};
   ScopedHooks<ActionTreePedHooks> peds_{ActionTreePedHooks{}};
   ScopedHooks<OcclusionHooks> occlusion_{OcclusionHooks{}};

@@ -1,3 +1,4 @@
+#include "app/shell_trace.h"
 #include "platform/clock_control.h"
 #include "platform/system_control.h"
 #include "platform/window_control.h"
@@ -24,9 +25,6 @@
 #include "camera/camera_manager.h"
 #include "engine/app/ni_application.h"
 #include "frontend/front_end.h"
-#include "hud/hud_services.h"
-#include "minigames/minigame_services.h"
-#include "peds/ped_services.h"
 #include "platform/call_record.h"
 #include "platform/clock.h"
 #include "platform/log.h"
@@ -34,7 +32,6 @@
 #include "platform/settings.h"
 #include "platform/system.h"
 #include "platform/window.h"
-#include "render/render_services.h"
 #include "render/zelko_main.h"
 #include "tools/lib/demo_data.h"
 #include "world/streaming/streaming.h"
@@ -48,6 +45,8 @@ void ResetEverything() {
   plat::clock::Reset();
   plat::ClearRecordedCalls();
   plat::SetCallRecording(true);
+  shell_trace::SetOn(false);
+  shell_trace::Clear();
   plat::settings::SetMemoryOnly(true);
   plat::settings::Clear();
   plat::window::Reset();
@@ -125,6 +124,14 @@ size_t IndexOf(const std::vector<std::string>& calls, const std::string& name, s
   for (size_t i = from; i < calls.size(); ++i)
     if (calls[i] == name) return i;
   return calls.size();
+}
+
+std::vector<std::string> ShellStepsOf(const std::function<void()>& run) {
+  shell_trace::Clear();
+  shell_trace::SetOn(true);
+  run();
+  shell_trace::SetOn(false);
+  return shell_trace::Steps();
 }
 
 }  // namespace shelltest

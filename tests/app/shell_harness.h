@@ -3,6 +3,7 @@
 // and offers a start-up without the outer loop, so single frames can be run.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,10 @@ size_t FirstMissingInOrder(const std::vector<std::string>& calls,
 size_t CountOf(const std::vector<std::string>& calls, const std::string& name);
 bool Contains(const std::vector<std::string>& calls, const std::string& name);
 size_t IndexOf(const std::vector<std::string>& calls, const std::string& name, size_t from = 0);
+
+// The steps the shell itself takes while `run` runs, in order
+// (app/shell_trace.h): what the order tests compare whole.
+std::vector<std::string> ShellStepsOf(const std::function<void()>& run);
 
 class ShellTest : public ::testing::Test {
  protected:

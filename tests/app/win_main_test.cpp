@@ -38,7 +38,7 @@
 #include "platform/settings.h"
 #include "platform/system.h"
 #include "platform/window.h"
-#include "render/render_services.h"
+#include "render/rw_camera.h"
 #include "render/zelko_main.h"
 #include "expected_calls.h"
 #include "shell_harness.h"
@@ -53,12 +53,14 @@ using shelltest::ShellTest;
 // --- Whole runs ---------------------------------------------------------------------
 
 TEST_F(ShellTest, StartUpRunsInOrder) {
-  shelltest::RunWinMain(3);
+  const auto steps = shelltest::ShellStepsOf([] { shelltest::RunWinMain(3); });
   const auto calls = plat::RecordedCalls();
-  const size_t firstFrame = IndexOf(calls, "ProcessFrame");
-  const std::vector<std::string> startUp(calls.begin(),
-                                         calls.begin() + static_cast<long>(firstFrame));
-  EXPECT_TRUE(SameCalls(startUp, shelltest::kStartUpCalls));
+  // Up to the first frame's pre-frame step.
+  const size_t firstFrame = IndexOf(steps, "RenderPreFrame");
+  ASSERT_LT(firstFrame, steps.size());
+  const std::vector<std::string> startUp(steps.begin(),
+                                         steps.begin() + static_cast<long>(firstFrame) + 1);
+  EXPECT_TRUE(SameCalls(startUp, shelltest::kStartUpSteps));
   // The 18 standard hierarchies are registered as groups.
   EXPECT_EQ(CountOf(calls, "CStreaming::RegisterAnimPackage"), 18u);
   EXPECT_EQ(CountOf(calls, "CGame::Initialise"), 1u);
@@ -67,12 +69,11 @@ TEST_F(ShellTest, StartUpRunsInOrder) {
 
 TEST_F(ShellTest, ShutDownRunsInOrderAndRestoresTheSystem) {
   plat::accessibility::SetSystemFlags(0x1 | 0xC, 0xC, 0x4);
-  shelltest::RunWinMain(2);
-  const auto calls = plat::RecordedCalls();
-  const size_t end = IndexOf(calls, "CGame::ShutDown");
-  ASSERT_LT(end, calls.size());
-  const std::vector<std::string> tail(calls.begin() + static_cast<long>(end), calls.end());
-  EXPECT_TRUE(SameCalls(tail, shelltest::kShutDownCalls));
+  const auto steps = shelltest::ShellStepsOf([] { shelltest::RunWinMain(2); });
+  const size_t end = IndexOf(steps, "CGame::ShutDown");
+  ASSERT_LT(end, steps.size());
+  const std::vector<std::string> tail(steps.begin() + static_cast<long>(end), steps.end());
+  EXPECT_TRUE(SameCalls(tail, shelltest::kShutDownSteps));
   EXPECT_EQ(plat::clock::SleepTotalMs(), 250u);
   EXPECT_EQ(g_pMainCamera, nullptr);
   // Restored as they were: the sticky keys that were on were never touched.
@@ -412,6 +413,25 @@ TEST_F(ShellTest, GameFixedNamesArePooledInTheEnginesTable) {
     ReleaseFixedNames();
     EXPECT_EQ(slot, nullptr);
     EXPECT_EQ(same.GetRefCount(), 2u);
+  }
+  NiShutdown();
+  ShutdownMemoryHeaps();
+}
+
+TEST_F(ShellTest, TheApplicationObjectHoldsTheFixedNamesForItsLife) {
+  static char commandLine[] = "";
+  InitialiseEarly(commandLine);
+  ClearFixedNameTable();
+  const char* slot = nullptr;
+  ASSERT_EQ(RegisterFixedName(&slot, "Reflection"), 0);
+  ZelkoMain* app = ZelkoMain::Create();
+  ASSERT_NE(app, nullptr);
+  {
+    NiFixedString same("Reflection");
+    EXPECT_EQ(slot, same.c_str());
+    delete app;
+    EXPECT_EQ(slot, nullptr);
+    EXPECT_EQ(same.GetRefCount(), 2u);  // the table and this handle
   }
   NiShutdown();
   ShutdownMemoryHeaps();

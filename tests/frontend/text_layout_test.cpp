@@ -14,6 +14,7 @@
 #include "frontend/text_database.h"
 #include "gameplay/game_clock.h"
 #include "platform/call_record.h"
+#include "render/colour_rgba.h"
 #include "render/render_services.h"
 #include "tests/support/case_names.h"
 #include "render/render_services_test_control.h"

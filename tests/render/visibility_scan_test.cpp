@@ -25,7 +25,9 @@ class VisibilityScanTest : public WorldTest {
     ResetRenderState();
     ResetCameraState();
     ClearInterimEntityDraws();
-    GetModelHooks().currentArea = [] { return int32_t{0}; };
+    ModelAreaHooks areas;
+    areas.currentArea = [] { return int32_t{0}; };
+    SetModelAreaHooks(areas);
     COcclusion::Init();
   }
   void TearDown() override {
@@ -62,7 +64,9 @@ class VisibilityScanTest : public WorldTest {
   }
 
   // The camera gives the occlusion its frame; the test sets the area.
-  ScopedInstall<InstallCameraHooks, OcclusionHooks, ModelHooks, InputHooks> cameraHooks_;
+  ScopedInstall<InstallCameraHooks, OcclusionHooks, ModelCameraHooks, ModelAreaHooks,
+                InputCameraHooks>
+      cameraHooks_;
   int32_t nextModel_ = 100;
 };
 

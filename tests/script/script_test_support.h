@@ -6,6 +6,7 @@
 
 #include "app/core/frame_timer.h"
 #include "peds/ped_services.h"
+#include "peds/player_slot.h"
 #include "script/script_mgr.h"
 #include "tests/support/scoped_hooks.h"
 #include "tests/support/temp_data_root.h"

@@ -271,3 +271,16 @@ TEST_F(ScriptHostTest, EndingALowerThreadKeepsTheCurrentThread) {
   EXPECT_EQ(main->m_threads[2].wakeUpTime, now + 100);
   EXPECT_EQ(main->m_currentThread, -1);
 }
+
+// Waking a thread and running its commands every frame makes no garbage:
+// once warm, steady frames leave the VM's allocator alone.
+TEST_F(ScriptHostTest, SteadyFramesMakeNoAllocatorCalls) {
+  CScriptMgr::Initialise();
+  for (int i = 0; i < 8; ++i) ASSERT_NE(Main()->StartThread("wait0"), nullptr);
+  for (int frame = 0; frame < 20; ++frame) Frame(1);
+  const int32_t ran = Counter(2);
+  const uint64_t before = GetScriptAllocatorCalls();
+  for (int frame = 0; frame < 50; ++frame) Frame(1);
+  EXPECT_EQ(GetScriptAllocatorCalls(), before);
+  EXPECT_EQ(Counter(2), ran + 8 * 50);
+}

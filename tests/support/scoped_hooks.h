@@ -4,7 +4,7 @@
 //
 //   ScopedHooks<DoorHooks> doorHooks_;               // saved; the test edits it
 //   ScopedHooks<DoorHooks> doorHooks_{DoorHooks{}};  // saved, then emptied
-//   ScopedInstall<InstallPedHooks, ActionTreePedHooks, InputHooks> peds_;
+//   ScopedInstall<InstallPedHooks, ActionTreePedHooks, InputPlayerHooks> peds_;
 //                                 // the tables an owner fills, saved, then filled
 //
 // HookTable<T> says how a table is read and written; a table a test guards
@@ -106,7 +106,38 @@ struct HookTable<ActionTreePedHooks> {
   static void Set(const ActionTreePedHooks& table) { gActionTreePedHooks = table; }
 };
 template <>
-struct HookTable<WorldHooks> : GetSetHookTable<WorldHooks, CWorld::GetHooks, CWorld::SetHooks> {};
+struct HookTable<WorldCutsceneHooks>
+    : GetSetHookTable<WorldCutsceneHooks, GetWorldCutsceneHooks, SetWorldCutsceneHooks> {};
+template <>
+struct HookTable<WorldPedHooks>
+    : GetSetHookTable<WorldPedHooks, GetWorldPedHooks, SetWorldPedHooks> {};
+template <>
+struct HookTable<WorldVehicleHooks>
+    : GetSetHookTable<WorldVehicleHooks, GetWorldVehicleHooks, SetWorldVehicleHooks> {};
+template <>
+struct HookTable<WorldPathHooks>
+    : GetSetHookTable<WorldPathHooks, GetWorldPathHooks, SetWorldPathHooks> {};
+template <>
+struct HookTable<WorldPopulationHooks>
+    : GetSetHookTable<WorldPopulationHooks, GetWorldPopulationHooks, SetWorldPopulationHooks> {};
+template <>
+struct HookTable<WorldProjectileHooks>
+    : GetSetHookTable<WorldProjectileHooks, GetWorldProjectileHooks, SetWorldProjectileHooks> {};
+template <>
+struct HookTable<WorldCameraHooks>
+    : GetSetHookTable<WorldCameraHooks, GetWorldCameraHooks, SetWorldCameraHooks> {};
+template <>
+struct HookTable<WorldAnimationHooks>
+    : GetSetHookTable<WorldAnimationHooks, GetWorldAnimationHooks, SetWorldAnimationHooks> {};
+template <>
+struct HookTable<WorldRadarHooks>
+    : GetSetHookTable<WorldRadarHooks, GetWorldRadarHooks, SetWorldRadarHooks> {};
+template <>
+struct HookTable<WorldQueryHooks>
+    : GetSetHookTable<WorldQueryHooks, GetWorldQueryHooks, SetWorldQueryHooks> {};
+template <>
+struct HookTable<WorldStoryHooks>
+    : GetSetHookTable<WorldStoryHooks, GetWorldStoryHooks, SetWorldStoryHooks> {};
 template <>
 struct HookTable<PoolsMakeEmptyHooks>
     : GetSetHookTable<PoolsMakeEmptyHooks, CPools::GetMakeEmptyHooks, CPools::SetMakeEmptyHooks> {};
@@ -139,11 +170,47 @@ template <>
 struct HookTable<WalkableMeshHooks>
     : GetSetHookTable<WalkableMeshHooks, GetWalkableMeshHooks, SetWalkableMeshHooks> {};
 template <>
-struct HookTable<ColStoreHooks>
-    : GetSetHookTable<ColStoreHooks, GetColStoreHooks, SetColStoreHooks> {};
+struct HookTable<ColStoreAreaHooks>
+    : GetSetHookTable<ColStoreAreaHooks, GetColStoreAreaHooks, SetColStoreAreaHooks> {};
 template <>
-struct HookTable<WorldCollisionHooks>
-    : GetSetHookTable<WorldCollisionHooks, GetWorldCollisionHooks, SetWorldCollisionHooks> {};
+struct HookTable<ColStoreMinigameHooks>
+    : GetSetHookTable<ColStoreMinigameHooks, GetColStoreMinigameHooks, SetColStoreMinigameHooks> {};
+template <>
+struct HookTable<ColStoreLoadingScreenHooks>
+    : GetSetHookTable<ColStoreLoadingScreenHooks, GetColStoreLoadingScreenHooks,
+                      SetColStoreLoadingScreenHooks> {};
+template <>
+struct HookTable<WorldCollisionPedHooks>
+    : GetSetHookTable<WorldCollisionPedHooks, GetWorldCollisionPedHooks,
+                      SetWorldCollisionPedHooks> {};
+template <>
+struct HookTable<WorldCollisionVehicleHooks>
+    : GetSetHookTable<WorldCollisionVehicleHooks, GetWorldCollisionVehicleHooks,
+                      SetWorldCollisionVehicleHooks> {};
+template <>
+struct HookTable<WorldCollisionProjectileHooks>
+    : GetSetHookTable<WorldCollisionProjectileHooks, GetWorldCollisionProjectileHooks,
+                      SetWorldCollisionProjectileHooks> {};
+template <>
+struct HookTable<WorldCollisionPropHooks>
+    : GetSetHookTable<WorldCollisionPropHooks, GetWorldCollisionPropHooks,
+                      SetWorldCollisionPropHooks> {};
+template <>
+struct HookTable<WorldCollisionEffectHooks>
+    : GetSetHookTable<WorldCollisionEffectHooks, GetWorldCollisionEffectHooks,
+                      SetWorldCollisionEffectHooks> {};
+template <>
+struct HookTable<WorldCollisionSoundHooks>
+    : GetSetHookTable<WorldCollisionSoundHooks, GetWorldCollisionSoundHooks,
+                      SetWorldCollisionSoundHooks> {};
+template <>
+struct HookTable<WorldCollisionMinigameHooks>
+    : GetSetHookTable<WorldCollisionMinigameHooks, GetWorldCollisionMinigameHooks,
+                      SetWorldCollisionMinigameHooks> {};
+template <>
+struct HookTable<WorldCollisionGameplayHooks>
+    : GetSetHookTable<WorldCollisionGameplayHooks, GetWorldCollisionGameplayHooks,
+                      SetWorldCollisionGameplayHooks> {};
 template <>
 struct HookTable<AccessoryHooks>
     : GetSetHookTable<AccessoryHooks, GetAccessoryHooks, SetAccessoryHooks> {};
@@ -161,8 +228,26 @@ template <>
 struct HookTable<EntityColModelHooks>
     : GetSetHookTable<EntityColModelHooks, GetEntityColModelHooks, SetEntityColModelHooks> {};
 template <>
-struct HookTable<EntityServiceHooks>
-    : GetSetHookTable<EntityServiceHooks, GetEntityServiceHooks, SetEntityServiceHooks> {};
+struct HookTable<EntityNavigationHooks>
+    : GetSetHookTable<EntityNavigationHooks, GetEntityNavigationHooks, SetEntityNavigationHooks> {};
+template <>
+struct HookTable<EntityAnimationHooks>
+    : GetSetHookTable<EntityAnimationHooks, GetEntityAnimationHooks, SetEntityAnimationHooks> {};
+template <>
+struct HookTable<EntityCameraHooks>
+    : GetSetHookTable<EntityCameraHooks, GetEntityCameraHooks, SetEntityCameraHooks> {};
+template <>
+struct HookTable<EntityPedHooks>
+    : GetSetHookTable<EntityPedHooks, GetEntityPedHooks, SetEntityPedHooks> {};
+template <>
+struct HookTable<EntityVehicleHooks>
+    : GetSetHookTable<EntityVehicleHooks, GetEntityVehicleHooks, SetEntityVehicleHooks> {};
+template <>
+struct HookTable<EntityLightingHooks>
+    : GetSetHookTable<EntityLightingHooks, GetEntityLightingHooks, SetEntityLightingHooks> {};
+template <>
+struct HookTable<EntityAttributeHooks>
+    : GetSetHookTable<EntityAttributeHooks, GetEntityAttributeHooks, SetEntityAttributeHooks> {};
 template <>
 struct HookTable<ObjectWeaponHooks>
     : GetSetHookTable<ObjectWeaponHooks, GetObjectWeaponHooks, SetObjectWeaponHooks> {};
@@ -259,9 +344,39 @@ struct HookTable<ModelSceneHooks>
     : GetSetHookTable<ModelSceneHooks, GetModelSceneHooks, SetModelSceneHooks> {};
 
 template <>
-struct HookTable<InputHooks> : RefHookTable<InputHooks, GetInputHooks> {};
+struct HookTable<InputFrontEndHooks>
+    : GetSetHookTable<InputFrontEndHooks, GetInputFrontEndHooks, SetInputFrontEndHooks> {};
 template <>
-struct HookTable<GameLogicHooks> : RefHookTable<GameLogicHooks, GetGameLogicHooks> {};
+struct HookTable<InputAreaHooks>
+    : GetSetHookTable<InputAreaHooks, GetInputAreaHooks, SetInputAreaHooks> {};
+template <>
+struct HookTable<InputGameStateHooks>
+    : GetSetHookTable<InputGameStateHooks, GetInputGameStateHooks, SetInputGameStateHooks> {};
+template <>
+struct HookTable<InputStreamingHooks>
+    : GetSetHookTable<InputStreamingHooks, GetInputStreamingHooks, SetInputStreamingHooks> {};
+template <>
+struct HookTable<InputPlayerHooks>
+    : GetSetHookTable<InputPlayerHooks, GetInputPlayerHooks, SetInputPlayerHooks> {};
+template <>
+struct HookTable<InputCheatHooks>
+    : GetSetHookTable<InputCheatHooks, GetInputCheatHooks, SetInputCheatHooks> {};
+template <>
+struct HookTable<InputCameraHooks>
+    : GetSetHookTable<InputCameraHooks, GetInputCameraHooks, SetInputCameraHooks> {};
+template <>
+struct HookTable<GameLogicGameplayHooks>
+    : GetSetHookTable<GameLogicGameplayHooks, GetGameLogicGameplayHooks,
+                      SetGameLogicGameplayHooks> {};
+template <>
+struct HookTable<GameLogicPlayerHooks>
+    : GetSetHookTable<GameLogicPlayerHooks, GetGameLogicPlayerHooks, SetGameLogicPlayerHooks> {};
+template <>
+struct HookTable<GameLogicScriptHooks>
+    : GetSetHookTable<GameLogicScriptHooks, GetGameLogicScriptHooks, SetGameLogicScriptHooks> {};
+template <>
+struct HookTable<GameLogicHudHooks>
+    : GetSetHookTable<GameLogicHudHooks, GetGameLogicHudHooks, SetGameLogicHudHooks> {};
 template <>
 struct HookTable<GroundProbeHooks> : RefHookTable<GroundProbeHooks, GetGroundProbeHooks> {};
 template <>
@@ -287,16 +402,61 @@ struct HookTable<AreaWorldHooks>
 template <>
 struct HookTable<LevelFileHooks> : RefHookTable<LevelFileHooks, GetLevelFileHooks> {};
 template <>
-struct HookTable<IplLoaderHooks> : RefHookTable<IplLoaderHooks, GetIplLoaderHooks> {};
+struct HookTable<IplLoaderMissionHooks>
+    : GetSetHookTable<IplLoaderMissionHooks, GetIplLoaderMissionHooks, SetIplLoaderMissionHooks> {};
 template <>
-struct HookTable<IplStoreHooks> : RefHookTable<IplStoreHooks, GetIplStoreHooks> {};
+struct HookTable<IplLoaderGameplayHooks>
+    : GetSetHookTable<IplLoaderGameplayHooks, GetIplLoaderGameplayHooks,
+                      SetIplLoaderGameplayHooks> {};
+template <>
+struct HookTable<IplLoaderProjectileHooks>
+    : GetSetHookTable<IplLoaderProjectileHooks, GetIplLoaderProjectileHooks,
+                      SetIplLoaderProjectileHooks> {};
+template <>
+struct HookTable<IplLoaderSeasonHooks>
+    : GetSetHookTable<IplLoaderSeasonHooks, GetIplLoaderSeasonHooks, SetIplLoaderSeasonHooks> {};
+template <>
+struct HookTable<IplLoaderPathHooks>
+    : GetSetHookTable<IplLoaderPathHooks, GetIplLoaderPathHooks, SetIplLoaderPathHooks> {};
+template <>
+struct HookTable<IplStorePlayerHooks>
+    : GetSetHookTable<IplStorePlayerHooks, GetIplStorePlayerHooks, SetIplStorePlayerHooks> {};
+template <>
+struct HookTable<IplStoreProjectileHooks>
+    : GetSetHookTable<IplStoreProjectileHooks, GetIplStoreProjectileHooks,
+                      SetIplStoreProjectileHooks> {};
+template <>
+struct HookTable<IplStorePathHooks>
+    : GetSetHookTable<IplStorePathHooks, GetIplStorePathHooks, SetIplStorePathHooks> {};
 template <>
 struct HookTable<LeafEffectHooks> : RefHookTable<LeafEffectHooks, GetLeafEffectHooks> {};
 template <>
 struct HookTable<LoadingProgressHooks>
     : RefHookTable<LoadingProgressHooks, GetLoadingProgressHooks> {};
 template <>
-struct HookTable<ModelHooks> : RefHookTable<ModelHooks, GetModelHooks> {};
+struct HookTable<ModelAttributeHooks>
+    : GetSetHookTable<ModelAttributeHooks, GetModelAttributeHooks, SetModelAttributeHooks> {};
+template <>
+struct HookTable<ModelAnimationHooks>
+    : GetSetHookTable<ModelAnimationHooks, GetModelAnimationHooks, SetModelAnimationHooks> {};
+template <>
+struct HookTable<ModelTextureHooks>
+    : GetSetHookTable<ModelTextureHooks, GetModelTextureHooks, SetModelTextureHooks> {};
+template <>
+struct HookTable<ModelAreaHooks>
+    : GetSetHookTable<ModelAreaHooks, GetModelAreaHooks, SetModelAreaHooks> {};
+template <>
+struct HookTable<ModelCameraHooks>
+    : GetSetHookTable<ModelCameraHooks, GetModelCameraHooks, SetModelCameraHooks> {};
+template <>
+struct HookTable<ModelGameplayHooks>
+    : GetSetHookTable<ModelGameplayHooks, GetModelGameplayHooks, SetModelGameplayHooks> {};
+template <>
+struct HookTable<ModelVehicleHooks>
+    : GetSetHookTable<ModelVehicleHooks, GetModelVehicleHooks, SetModelVehicleHooks> {};
+template <>
+struct HookTable<ModelPedHooks>
+    : GetSetHookTable<ModelPedHooks, GetModelPedHooks, SetModelPedHooks> {};
 template <>
 struct HookTable<OcclusionHooks> : RefHookTable<OcclusionHooks, GetOcclusionHooks> {};
 template <>
@@ -312,8 +472,38 @@ struct HookTable<LiquidHooks> : RefHookTable<LiquidHooks, GetLiquidHooks> {};
 template <>
 struct HookTable<PointListHooks> : RefHookTable<PointListHooks, GetPointListHooks> {};
 template <>
-struct HookTable<StreamingWorldHooks> : RefHookTable<StreamingWorldHooks, GetStreamingWorldHooks> {
-};
+struct HookTable<StreamingCameraHooks>
+    : GetSetHookTable<StreamingCameraHooks, GetStreamingCameraHooks, SetStreamingCameraHooks> {};
+template <>
+struct HookTable<StreamingPlayerHooks>
+    : GetSetHookTable<StreamingPlayerHooks, GetStreamingPlayerHooks, SetStreamingPlayerHooks> {};
+template <>
+struct HookTable<StreamingAreaHooks>
+    : GetSetHookTable<StreamingAreaHooks, GetStreamingAreaHooks, SetStreamingAreaHooks> {};
+template <>
+struct HookTable<StreamingGameplayHooks>
+    : GetSetHookTable<StreamingGameplayHooks, GetStreamingGameplayHooks,
+                      SetStreamingGameplayHooks> {};
+template <>
+struct HookTable<StreamingPropHooks>
+    : GetSetHookTable<StreamingPropHooks, GetStreamingPropHooks, SetStreamingPropHooks> {};
+template <>
+struct HookTable<StreamingAIHooks>
+    : GetSetHookTable<StreamingAIHooks, GetStreamingAIHooks, SetStreamingAIHooks> {};
+template <>
+struct HookTable<StreamingHudHooks>
+    : GetSetHookTable<StreamingHudHooks, GetStreamingHudHooks, SetStreamingHudHooks> {};
+template <>
+struct HookTable<StreamingLoadingScreenHooks>
+    : GetSetHookTable<StreamingLoadingScreenHooks, GetStreamingLoadingScreenHooks,
+                      SetStreamingLoadingScreenHooks> {};
+template <>
+struct HookTable<StreamingCutsceneHooks>
+    : GetSetHookTable<StreamingCutsceneHooks, GetStreamingCutsceneHooks,
+                      SetStreamingCutsceneHooks> {};
+template <>
+struct HookTable<StreamingSeasonHooks>
+    : GetSetHookTable<StreamingSeasonHooks, GetStreamingSeasonHooks, SetStreamingSeasonHooks> {};
 
 // Every prop-anim hook table, saved and emptied: a prop that asks its owners
 // nothing until the test fills a table.
@@ -349,4 +539,53 @@ struct ScopedEmptyObjectHooks {
   ScopedHooks<ObjectPropHooks> prop{ObjectPropHooks{}};
   ScopedHooks<ObjectStreamingHooks> streaming{ObjectStreamingHooks{}};
   ScopedHooks<ObjectDodgeballHooks> dodgeball{ObjectDodgeballHooks{}};
+};
+
+// Every world hook table, saved and emptied.
+struct ScopedEmptyWorldHooks {
+  ScopedHooks<WorldCutsceneHooks> cutscene{WorldCutsceneHooks{}};
+  ScopedHooks<WorldPedHooks> ped{WorldPedHooks{}};
+  ScopedHooks<WorldVehicleHooks> vehicle{WorldVehicleHooks{}};
+  ScopedHooks<WorldPathHooks> path{WorldPathHooks{}};
+  ScopedHooks<WorldPopulationHooks> population{WorldPopulationHooks{}};
+  ScopedHooks<WorldProjectileHooks> projectile{WorldProjectileHooks{}};
+  ScopedHooks<WorldCameraHooks> camera{WorldCameraHooks{}};
+  ScopedHooks<WorldAnimationHooks> animation{WorldAnimationHooks{}};
+  ScopedHooks<WorldRadarHooks> radar{WorldRadarHooks{}};
+  ScopedHooks<WorldQueryHooks> query{WorldQueryHooks{}};
+  ScopedHooks<WorldStoryHooks> story{WorldStoryHooks{}};
+};
+
+// Every world-collision hook table, saved and emptied.
+struct ScopedEmptyWorldCollisionHooks {
+  ScopedHooks<WorldCollisionPedHooks> ped{WorldCollisionPedHooks{}};
+  ScopedHooks<WorldCollisionVehicleHooks> vehicle{WorldCollisionVehicleHooks{}};
+  ScopedHooks<WorldCollisionProjectileHooks> projectile{WorldCollisionProjectileHooks{}};
+  ScopedHooks<WorldCollisionPropHooks> prop{WorldCollisionPropHooks{}};
+  ScopedHooks<WorldCollisionEffectHooks> effect{WorldCollisionEffectHooks{}};
+  ScopedHooks<WorldCollisionSoundHooks> sound{WorldCollisionSoundHooks{}};
+  ScopedHooks<WorldCollisionMinigameHooks> minigame{WorldCollisionMinigameHooks{}};
+  ScopedHooks<WorldCollisionGameplayHooks> gameplay{WorldCollisionGameplayHooks{}};
+};
+
+// Every entity hook table but the collision models', saved and emptied.
+struct ScopedEmptyEntityServiceHooks {
+  ScopedHooks<EntityNavigationHooks> navigation{EntityNavigationHooks{}};
+  ScopedHooks<EntityAnimationHooks> animation{EntityAnimationHooks{}};
+  ScopedHooks<EntityCameraHooks> camera{EntityCameraHooks{}};
+  ScopedHooks<EntityPedHooks> ped{EntityPedHooks{}};
+  ScopedHooks<EntityVehicleHooks> vehicle{EntityVehicleHooks{}};
+  ScopedHooks<EntityLightingHooks> lighting{EntityLightingHooks{}};
+  ScopedHooks<EntityAttributeHooks> attribute{EntityAttributeHooks{}};
+};
+
+// Every input hook table, saved and emptied.
+struct ScopedEmptyInputHooks {
+  ScopedHooks<InputFrontEndHooks> frontEnd{InputFrontEndHooks{}};
+  ScopedHooks<InputAreaHooks> area{InputAreaHooks{}};
+  ScopedHooks<InputGameStateHooks> gameState{InputGameStateHooks{}};
+  ScopedHooks<InputStreamingHooks> streaming{InputStreamingHooks{}};
+  ScopedHooks<InputPlayerHooks> player{InputPlayerHooks{}};
+  ScopedHooks<InputCheatHooks> cheat{InputCheatHooks{}};
+  ScopedHooks<InputCameraHooks> camera{InputCameraHooks{}};
 };

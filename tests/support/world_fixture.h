@@ -12,7 +12,7 @@
 #include "platform/call_record.h"
 #include "platform/crand.h"
 #include "platform/log.h"
-#include "render/render_services.h"
+#include "render/objects/txd_store.h"
 #include "tests/support/scoped_hooks.h"
 #include "tests/support/temp_data_root.h"
 #include "world/collision/col_model.h"
@@ -111,8 +111,8 @@ class WorldTest : public TempDataRootTest {
   }
 
   // The world starts without hooks; the collision hooks are the test's own.
-  ScopedHooks<WorldHooks> worldHooksGuard_{WorldHooks{}};
-  ScopedHooks<EntityServiceHooks> serviceHooksGuard_{EntityServiceHooks{}};
+  ScopedEmptyWorldHooks worldHooksGuard_;
+  ScopedEmptyEntityServiceHooks serviceHooksGuard_;
   ScopedHooks<EntityColModelHooks> colHooksGuard_;
 
   // A simple model whose collision box spans min..max (the sphere encloses

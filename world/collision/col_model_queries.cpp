@@ -17,23 +17,39 @@ CColLine ToModelSpace(const CColLine& line, const CMatrix& inverse) {
   return CColLine(TransformPoint(inverse, line.start), TransformPoint(inverse, line.end));
 }
 
-// Calls visit(index) for the triangles near the line, through the tree when
-// the model has one; stops when visit returns true.
+// Calls visit(index, lineMax) for the triangles near the line, through the
+// tree when the model has one; stops when visit returns true. visit may lower
+// lineMax to its nearest hit, and the tree then passes over farther boxes.
 template <typename Visit>
 bool ForTrianglesOnLine(const CColData& data, const CColLine& line, Visit visit) {
   if (data.numTriangles <= 0 || !data.triangles) return false;
+  if (data.tree && data.tree->boxes) {
+    return WalkLineBoxes(*data.tree, line, [&](uint16_t i, float& lineMax) {
+      return i < data.numTriangles && visit(static_cast<int32_t>(i), lineMax);
+    });
+  }
+  float lineMax = 1.0f;
   if (data.tree) {
     for (uint16_t i = CColTree::StartLineQuery(data.tree, line); i != kColTreeNoTriangle;
-         i = CColTree::NextTriangle())
-      if (i < data.numTriangles && visit(static_cast<int32_t>(i))) {
+         i = CColTree::NextTriangle()) {
+      if (i >= data.numTriangles) continue;
+      const bool stop = visit(static_cast<int32_t>(i), lineMax);
+      CColTree::ClipLineQuery(lineMax);
+      if (stop) {
         CColTree::EndQuery();
         return true;
       }
+    }
     return false;
   }
   for (int32_t i = 0; i < data.numTriangles; ++i)
-    if (visit(i)) return true;
+    if (visit(i, lineMax)) return true;
   return false;
+}
+
+// The nearest hit so far bounds the rest of the walk.
+void Clip(float& lineMax, float best) {
+  if (best < lineMax) lineMax = best;
 }
 
 template <typename Visit>
@@ -84,7 +100,7 @@ bool TestLineOfSightModel(const CColLine& worldLine, const CMatrix& matrix, cons
           LineIntersectsBox(line, data.boxes[i].min, data.boxes[i].max))
         return true;
   }
-  return ForTrianglesOnLine(data, line, [&](int32_t i) {
+  return ForTrianglesOnLine(data, line, [&](int32_t i, float&) {
     return !IsSurfaceFiltered(data.triangles[i].surface, flags, ignoreInvisible) &&
            LineIntersectsTriangle(line, data.vertices, data.triangles[i]);
   });
@@ -109,10 +125,10 @@ bool ProcessLineOfSightModel(const CColLine& worldLine, const CMatrix& matrix,
       if (!IsSurfaceFiltered(data.boxes[i].surface, flags, ignoreInvisible))
         ProcessLineBox(line, data.boxes[i], contact, best);
   }
-  ForTrianglesOnLine(data, line, [&](int32_t i) {
+  ForTrianglesOnLine(data, line, [&](int32_t i, float& lineMax) {
     if (!IsSurfaceFiltered(data.triangles[i].surface, flags, ignoreInvisible) &&
-        ProcessLineTriangle(line, data.vertices, data.triangles[i], contact, best) && data.tree)
-      CColTree::ClipLineQuery(best);
+        ProcessLineTriangle(line, data.vertices, data.triangles[i], contact, best))
+      Clip(lineMax, best);
     return false;
   });
   if (!(best < 1.0f)) return false;
@@ -140,10 +156,10 @@ bool ProcessLineOfSightModelWithTriangle(const CColLine& worldLine, const CMatri
   if (parts & kColPartBoxes)
     for (int32_t i = 0; i < data.numBoxes; ++i) ProcessLineBox(line, data.boxes[i], contact, best);
   if ((parts & kColPartTriangles) && data.numTriangles != 0) {
-    ForTrianglesOnLine(data, line, [&](int32_t i) {
+    ForTrianglesOnLine(data, line, [&](int32_t i, float& lineMax) {
       const CColTriangle& t = data.triangles[i];
       if (ProcessLineTriangle(line, data.vertices, t, contact, best)) {
-        if (data.tree) CColTree::ClipLineQuery(best);
+        Clip(lineMax, best);
         local.vertices[0] = CVector4(data.GetVertex(t.a));
         local.vertices[1] = CVector4(data.GetVertex(t.b));
         local.vertices[2] = CVector4(data.GetVertex(t.c));

@@ -168,6 +168,8 @@ const float CColTree::kPlaneFractions[256] = {
 void CColTree::Release() {
   MemFree(nodes);
   nodes = nullptr;
+  MemFree(boxes);
+  boxes = nullptr;
   nodeCount = 0;
 }
 
@@ -231,7 +233,45 @@ bool CColTree::Build(const CVector& min, const CVector& max, int32_t count, cons
   }
   std::memcpy(nodes, loaded.data(), sizeof(CColTreeNode) * static_cast<size_t>(count));
   nodeCount = count;
+  DecodeBoxes(depth);
   return true;
+}
+
+void CColTree::DecodeBoxes(const std::vector<uint8_t>& depth) {
+  const size_t count = static_cast<size_t>(nodeCount);
+  std::vector<uint8_t> parents(count, 0);
+  for (size_t i = 0; i < count; ++i) {
+    if (depth[i] == 0) continue;
+    for (int half = 0; half < 2; ++half)
+      if (!(nodes[i].flags & (half ? 0x80 : 0x40)) &&
+          ++parents[half ? nodes[i].childB : nodes[i].childA] > 1)
+        return;
+  }
+  boxes = static_cast<CColTreeBoxes*>(MemAllocate(sizeof(CColTreeBoxes) * count));
+  if (!boxes) return;  // the walk reads the nodes instead
+  std::vector<CVector> mins(count), maxs(count);
+  mins[0] = boxMin;
+  maxs[0] = boxMax;
+  for (size_t i = 0; i < count; ++i) {
+    CColTreeBoxes& b = boxes[i];
+    std::memset(&b, 0, sizeof b);
+    if (depth[i] == 0) continue;  // never reached
+    const CColTreeNode& n = nodes[i];
+    CVector mn[2], mx[2];
+    ChildBoxes(n, mins[i], maxs[i], mn[0], mx[0], mn[1], mx[1]);
+    for (int h = 0; h < 2; ++h) {
+      b.minX[h] = mn[h].x, b.minY[h] = mn[h].y, b.minZ[h] = mn[h].z;
+      b.maxX[h] = mx[h].x, b.maxY[h] = mx[h].y, b.maxZ[h] = mx[h].z;
+      b.child[h] = h ? n.childB : n.childA;
+      if (n.flags & (h ? 0x80 : 0x40)) {
+        const int c = h ? n.leafCounts >> 4 : n.leafCounts & 0x0F;
+        b.run[h] = static_cast<uint8_t>(c == 0 ? 1 : c);
+      } else {
+        mins[b.child[h]] = mn[h];
+        maxs[b.child[h]] = mx[h];
+      }
+    }
+  }
 }
 
 void CColTree::ChildBoxes(const CColTreeNode& node, const CVector& pmin, const CVector& pmax,

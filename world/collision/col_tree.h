@@ -5,6 +5,7 @@
 // grouped by leaf. Queries walk it depth-first with a fixed stack.
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "app/core/vector.h"
 #include "world/collision/col_model.h"
@@ -20,6 +21,17 @@ struct CColTreeNode {
 };
 static_assert(sizeof(CColTreeNode) == 12);
 
+// One node's two child boxes decoded at load, so a line walk reads floats
+// instead of plane bytes: index 0 is half A, 1 half B. `run` is the number
+// of triangles a leaf half yields (a count of 0 yields its first), 0 for an
+// inner half.
+struct CColTreeBoxes {
+  float minX[2], minY[2], minZ[2];
+  float maxX[2], maxY[2], maxZ[2];
+  uint16_t child[2];
+  uint8_t run[2];
+};
+
 constexpr uint32_t kColTreeMagic = 0xEF5DCB33u;
 constexpr size_t kColTreeFileNodeSize = 12;
 constexpr size_t kColTreeHeaderSize = 40;  // magic, box min and max (16 each), node count
@@ -33,6 +45,9 @@ class CColTree {
   CVector boxMax;
   int32_t nodeCount = 0;
   CColTreeNode* nodes = nullptr;
+  // Beside the nodes when every inner node has one parent (a node shared by
+  // two parents has a box per path, and is walked from the nodes instead).
+  CColTreeBoxes* boxes = nullptr;
 
   CColTree() = default;
   ~CColTree() { Release(); }
@@ -72,7 +87,91 @@ class CColTree {
   static void ChildBoxes(const CColTreeNode& node, const CVector& parentMin,
                          const CVector& parentMax, CVector& minA, CVector& maxA, CVector& minB,
                          CVector& maxB);
+
+ private:
+  // The decoded boxes, when each inner node has one parent and memory allows.
+  void DecodeBoxes(const std::vector<uint8_t>& depth);
 };
+
+// Calls visit(triangle, lineMax) for the triangles near `line` in the order
+// StartLineQuery yields them, through the decoded boxes (which must exist),
+// until visit returns true. visit may lower lineMax as ClipLineQuery does.
+// Independent of the active query.
+template <typename Visit>
+bool WalkLineBoxes(const CColTree& tree, const CColLine& line, Visit&& visit);
 
 // Squared x-y distance from a point to the rectangle [min, max]; 0 inside.
 float RectDistanceSqr2D(const CVector& min, const CVector& max, const CVector& point);
+
+namespace col_tree_detail {
+// The walk's box test, as the query's: a slab test with a little slack for
+// the rounding of the reciprocals.
+inline bool Slab(float s, float inv, float d, float lo, float hi, float& t0, float& t1) {
+  if (d == 0.0f) return s >= lo && s <= hi;
+  float a = (lo - s) * inv, b = (hi - s) * inv;
+  if (a > b) {
+    const float t = a;
+    a = b;
+    b = t;
+  }
+  if (a > t0) t0 = a;
+  if (b < t1) t1 = b;
+  return true;
+}
+
+// A line with no x or y extent tests those axes as a point.
+template <bool kVertical>
+inline bool HalfPasses(const CColTreeBoxes& b, int h, const CVector& s, const CVector& d,
+                       const CVector& inv, float lineMax) {
+  float t0 = 0.0f, t1 = lineMax;
+  if (kVertical) {
+    if (!(s.x >= b.minX[h] && s.x <= b.maxX[h] && s.y >= b.minY[h] && s.y <= b.maxY[h]))
+      return false;
+  } else if (!Slab(s.x, inv.x, d.x, b.minX[h], b.maxX[h], t0, t1) ||
+             !Slab(s.y, inv.y, d.y, b.minY[h], b.maxY[h], t0, t1)) {
+    return false;
+  }
+  if (!Slab(s.z, inv.z, d.z, b.minZ[h], b.maxZ[h], t0, t1)) return false;
+  return t0 <= t1 + 1e-5f;
+}
+
+template <bool kVertical, typename Visit>
+bool Walk(const CColTree& tree, const CColLine& line, Visit& visit) {
+  const CVector s = line.start;
+  const CVector d = line.end - line.start;
+  const CVector inv(d.x != 0.0f ? 1.0f / d.x : 0.0f, d.y != 0.0f ? 1.0f / d.y : 0.0f,
+                    d.z != 0.0f ? 1.0f / d.z : 0.0f);
+  float lineMax = 1.0f;
+  uint16_t stack[kColTreeStackSize];
+  int32_t depth = 0;
+  // B goes below A so A comes out first; a checked tree never fills the
+  // stack, and anything else drops the half.
+  const auto expand = [&](uint16_t node) {
+    const CColTreeBoxes& b = tree.boxes[node];
+    const bool passA = HalfPasses<kVertical>(b, 0, s, d, inv, lineMax);
+    const bool passB = HalfPasses<kVertical>(b, 1, s, d, inv, lineMax);
+    if (passB && depth < kColTreeStackSize) stack[depth++] = static_cast<uint16_t>(node | 0x8000);
+    if (passA && depth < kColTreeStackSize) stack[depth++] = node;
+  };
+  expand(0);
+  while (depth > 0) {
+    const uint16_t entry = stack[--depth];
+    const CColTreeBoxes& b = tree.boxes[entry & 0x7FFF];
+    const int h = entry >> 15;
+    if (b.run[h] == 0) {
+      expand(b.child[h]);
+      continue;
+    }
+    for (uint16_t k = 0; k < b.run[h]; ++k)
+      if (visit(static_cast<uint16_t>(b.child[h] + k), lineMax)) return true;
+  }
+  return false;
+}
+}  // namespace col_tree_detail
+
+template <typename Visit>
+bool WalkLineBoxes(const CColTree& tree, const CColLine& line, Visit&& visit) {
+  const CVector d = line.end - line.start;
+  if (d.x == 0.0f && d.y == 0.0f) return col_tree_detail::Walk<true>(tree, line, visit);
+  return col_tree_detail::Walk<false>(tree, line, visit);
+}

@@ -19,7 +19,7 @@ void CBikeAttachment::SetModel(int32_t index) {
 void CBikeAttachment::Detach() {
   if (!rwObject) return;
   if (attachmentHandle != 0) {
-    if (const auto detach = GetEntityServiceHooks().detachAnimatedModel)
+    if (const auto detach = GetEntityAnimationHooks().detachAnimatedModel)
       detach(this, attachmentHandle);
     else
       plat::RecordCall("AM_Manager::DetachModel");

@@ -53,7 +53,7 @@ void CCutsceneObject::operator delete(void* p) {
 void CCutsceneObject::SetModelIndex(int32_t index, bool create) {
   CEntity::SetModelIndex(index, create);
   if (rwObject && rwObject->type == RwObjectType::Clump) {
-    if (const auto hook = GetEntityServiceHooks().enableRootMotion)
+    if (const auto hook = GetEntityAnimationHooks().enableRootMotion)
       hook(this);
     else
       plat::RecordCall("AM_Model::EnableRootMotion");
@@ -70,7 +70,7 @@ void CCutsceneObject::ProcessControl() {
     return;
   }
   CVector at = GetPosition();
-  if (const auto hook = GetEntityServiceHooks().getAnimatedJointPosition)
+  if (const auto hook = GetEntityAnimationHooks().getAnimatedJointPosition)
     hook(this, jointIndex, &at);
   CWorld::Remove(this);
   SetPositionXYZ(at.x, at.y, at.z);

@@ -8,6 +8,7 @@
 #include "platform/crand.h"
 #include "platform/log.h"
 #include "render/objects/rw_objects.h"
+#include "world/entities/accessories.h"
 #include "world/entities/building.h"
 #include "world/entities/dummy.h"
 #include "world/entities/object.h"
@@ -22,7 +23,13 @@
 
 namespace {
 EntityColModelHooks g_colHooks;
-EntityServiceHooks g_services;
+EntityNavigationHooks g_navigationHooks;
+EntityAnimationHooks g_animationHooks;
+EntityCameraHooks g_cameraHooks;
+EntityPedHooks g_pedHooks;
+EntityVehicleHooks g_vehicleHooks;
+EntityLightingHooks g_lightingHooks;
+EntityAttributeHooks g_attributeHooks;
 int32_t g_typeIdCounter = 0;
 }  // namespace
 
@@ -30,8 +37,20 @@ int32_t CEntity::s_drawCount = 0;
 
 void SetEntityColModelHooks(const EntityColModelHooks& hooks) { g_colHooks = hooks; }
 const EntityColModelHooks& GetEntityColModelHooks() { return g_colHooks; }
-void SetEntityServiceHooks(const EntityServiceHooks& hooks) { g_services = hooks; }
-const EntityServiceHooks& GetEntityServiceHooks() { return g_services; }
+void SetEntityNavigationHooks(const EntityNavigationHooks& hooks) { g_navigationHooks = hooks; }
+const EntityNavigationHooks& GetEntityNavigationHooks() { return g_navigationHooks; }
+void SetEntityAnimationHooks(const EntityAnimationHooks& hooks) { g_animationHooks = hooks; }
+const EntityAnimationHooks& GetEntityAnimationHooks() { return g_animationHooks; }
+void SetEntityCameraHooks(const EntityCameraHooks& hooks) { g_cameraHooks = hooks; }
+const EntityCameraHooks& GetEntityCameraHooks() { return g_cameraHooks; }
+void SetEntityPedHooks(const EntityPedHooks& hooks) { g_pedHooks = hooks; }
+const EntityPedHooks& GetEntityPedHooks() { return g_pedHooks; }
+void SetEntityVehicleHooks(const EntityVehicleHooks& hooks) { g_vehicleHooks = hooks; }
+const EntityVehicleHooks& GetEntityVehicleHooks() { return g_vehicleHooks; }
+void SetEntityLightingHooks(const EntityLightingHooks& hooks) { g_lightingHooks = hooks; }
+const EntityLightingHooks& GetEntityLightingHooks() { return g_lightingHooks; }
+void SetEntityAttributeHooks(const EntityAttributeHooks& hooks) { g_attributeHooks = hooks; }
+const EntityAttributeHooks& GetEntityAttributeHooks() { return g_attributeHooks; }
 
 int32_t NextEntityTypeId() { return ++g_typeIdCounter; }
 int32_t EntityTypeId() {
@@ -41,14 +60,14 @@ int32_t EntityTypeId() {
 
 namespace {
 void EnterObstacleList(CEntity* e) {
-  if (g_services.enterObstacleList)
-    g_services.enterObstacleList(e);
+  if (g_navigationHooks.enterObstacleList)
+    g_navigationHooks.enterObstacleList(e);
   else
     plat::RecordCall("WalkableMesh::AddObstacle");
 }
 void LeaveObstacleList(CEntity* e) {
-  if (g_services.leaveObstacleList)
-    g_services.leaveObstacleList(e);
+  if (g_navigationHooks.leaveObstacleList)
+    g_navigationHooks.leaveObstacleList(e);
   else
     plat::RecordCall("WalkableMesh::RemoveObstacle");
 }
@@ -125,16 +144,12 @@ void CEntity::Add() {
 }
 
 void CEntity::Remove() {
-  if (IsPropAnim()) {
-    if (g_services.closePropAnim)
-      g_services.closePropAnim(this);
-    else
-      plat::RecordCall("CPropAnim::SetOpen");
-  }
+  // The cast fails while a prop-anim is being torn down.
+  if (auto* prop = IsPropAnim() ? dynamic_cast<CPropAnim*>(this) : nullptr) prop->SetOpen(false);
   if (CColModel* col = GetColModel()) {
     if (g_colHooks.hasWalkable && g_colHooks.hasWalkable(col)) {
-      if (g_services.unregisterWalkable)
-        g_services.unregisterWalkable(col);
+      if (g_navigationHooks.unregisterWalkable)
+        g_navigationHooks.unregisterWalkable(col);
       else
         plat::RecordCall("WalkableMeshRegistry::Unregister");
     }
@@ -172,7 +187,7 @@ bool CEntity::IsCollidable() const {
   if (GetFlag(kEfSharedEmptyCol)) return false;
   const CBaseModelInfo* info = GetModelInfo();
   if (!info) return false;
-  const auto& hooks = CWorld::GetHooks();
+  const WorldStoryHooks& hooks = GetWorldStoryHooks();
   const int32_t chapter = hooks.currentChapter ? hooks.currentChapter() : 0;
   if (chapter < 0 || chapter > 7) return false;
   return (info->chapterMask >> chapter) & 1u;
@@ -329,7 +344,7 @@ bool CEntity::IsFrameSliceDue(uint32_t interval) const {
 
 bool CEntity::IsLitModel() const {
   if (GetFlag(kEfProjectile)) return true;
-  return g_services.isLitModel && g_services.isLitModel(this);
+  return g_lightingHooks.isLitModel && g_lightingHooks.isLitModel(this);
 }
 
 void CEntity::SetupAsBackground() {
@@ -364,8 +379,8 @@ void CEntity::SetModelIndexNoCreate(int32_t index) {
 void CEntity::CreateRwObject(int32_t flag) {
   CBaseModelInfo* info = GetModelInfo();
   if (!info) return;
-  if (animModel && g_services.createAnimatedRwObject &&
-      g_services.createAnimatedRwObject(this, flag))
+  if (animModel && g_animationHooks.createAnimatedRwObject &&
+      g_animationHooks.createAnimatedRwObject(this, flag))
     return;
   RwBaseObject* object;
   {
@@ -392,20 +407,16 @@ void CEntity::DeleteRwObject() {
       if (!shared) RwAtomic::Destroy(static_cast<RwAtomic*>(object));
     } else {
       bool handed = false;
-      if (animModel && g_services.releaseAnimatedRwObject)
-        handed = g_services.releaseAnimatedRwObject(this);
+      if (animModel && g_animationHooks.releaseAnimatedRwObject)
+        handed = g_animationHooks.releaseAnimatedRwObject(this);
       if (!handed) RwClumpModel::Destroy(static_cast<RwClumpModel*>(object));
     }
     if (info) info->RemoveRef();
     if (IsBuilding() && CBuilding::s_rwObjectCount > 0) --CBuilding::s_rwObjectCount;
     if (IsPathObstacle()) LeaveObstacleList(this);
   }
-  if (modelIndex != -1 && IsPropAnim()) {
-    if (g_services.propAnimDeleteRwObject)
-      g_services.propAnimDeleteRwObject(this);
-    else
-      plat::RecordCall("CPropAnim::ReleaseActionTree");
-  }
+  if (auto* prop = modelIndex != -1 && IsPropAnim() ? dynamic_cast<CPropAnim*>(this) : nullptr)
+    prop->ReleaseActionTree();
 }
 
 void CEntity::AttachRwObject(RwBaseObject* object) {
@@ -441,8 +452,16 @@ bool IsEntityPointerValid(const CEntity* entity) {
       return CObject::IsInWorld(entity);
     case kEntityTypeNone:
       return false;
+    case kEntityTypePed:
+      return g_pedHooks.isValidPed && g_pedHooks.isValidPed(entity);
+    case kEntityTypeVehicle:
+      return g_vehicleHooks.isValidVehicle && g_vehicleHooks.isValidVehicle(entity);
+    case kEntityTypePropAnim:
+      return CPropAnim::IsValidPointer(entity);
+    case kEntityTypeAccessory:
+      return CAccessoryManager::IsLive(entity);
     default:
-      return g_services.isValidPointer[type] && g_services.isValidPointer[type](entity);
+      return false;
   }
 }
 

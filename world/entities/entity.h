@@ -119,28 +119,27 @@ struct EntityCameraView {
   float tanHalfHeight = 0.0f;
 };
 
-// What entities ask of the subsystems above the world (animated models,
-// prop-anims, walkable-mesh obstacles, peds, vehicles, objects, accessories,
-// the camera). Unset hooks answer "no" and the void ones record their call.
-struct EntityServiceHooks {
+// What entities ask of the subsystems above the world: one table per owner,
+// each filled wholly by its owner's install function. An empty table means
+// its owner is not built: its questions answer "no" and its steps record
+// their call.
+
+// The walkable meshes and their obstacles (`ai/navigation`).
+struct EntityNavigationHooks {
   void (*enterObstacleList)(CEntity* entity) = nullptr;
   void (*leaveObstacleList)(CEntity* entity) = nullptr;
   void (*unregisterWalkable)(CColModel* model) = nullptr;
-  // Closes an open prop-anim before it leaves the world.
-  void (*closePropAnim)(CEntity* entity) = nullptr;
+};
+void SetEntityNavigationHooks(const EntityNavigationHooks& hooks);
+const EntityNavigationHooks& GetEntityNavigationHooks();
+
+// The animated models (`anim`).
+struct EntityAnimationHooks {
   // Creates the render object of an entity with an animated-model instance;
   // true when it handled the entity.
   bool (*createAnimatedRwObject)(CEntity* entity, int32_t flag) = nullptr;
   // Hands an animated clump back (true when it took it).
   bool (*releaseAnimatedRwObject)(CEntity* entity) = nullptr;
-  // The prop-anim action-tree release of DeleteRwObject.
-  void (*propAnimDeleteRwObject)(CEntity* entity) = nullptr;
-  // Lamp, coin and lit-object models beyond projectiles.
-  bool (*isLitModel)(const CEntity* entity) = nullptr;
-  // Pointer checks of the types the world does not own, by entity type.
-  bool (*isValidPointer[8])(const CEntity* entity) = {};
-  // The camera's sphere test; unset: visible.
-  bool (*isSphereVisible)(const CVector& centre, float radius) = nullptr;
   // Animated-model steps of UpdateAnim / UpdateAnimPose.
   void (*animate)(CEntity* entity, float stepSeconds, bool forced) = nullptr;
   void (*updatePose)(CEntity* entity, bool forced) = nullptr;
@@ -151,16 +150,51 @@ struct EntityServiceHooks {
   bool (*getAnimatedJointPosition)(CEntity* entity, int32_t joint, CVector* out) = nullptr;
   // Root motion of a cutscene object's clump written into its move speed.
   void (*enableRootMotion)(CEntity* entity) = nullptr;
-  bool (*getCameraView)(EntityCameraView* out) = nullptr;
   // Sockets: the animated model's transform of a socket and the socket
   // marked as needing the pose.
   bool (*getSocketTransform)(CEntity* entity, int32_t socket, CMatrix* out) = nullptr;
   void (*markSocketNeedsPose)(CEntity* entity, int32_t socket) = nullptr;
-  // The attribute key of an object's data record or a prop-anim's Butes.
+};
+void SetEntityAnimationHooks(const EntityAnimationHooks& hooks);
+const EntityAnimationHooks& GetEntityAnimationHooks();
+
+// The camera (`camera`): its sphere test (empty: visible) and its view.
+struct EntityCameraHooks {
+  bool (*isSphereVisible)(const CVector& centre, float radius) = nullptr;
+  bool (*getCameraView)(EntityCameraView* out) = nullptr;
+};
+void SetEntityCameraHooks(const EntityCameraHooks& hooks);
+const EntityCameraHooks& GetEntityCameraHooks();
+
+// The peds (`peds`): whether a pointer is a live ped.
+struct EntityPedHooks {
+  bool (*isValidPed)(const CEntity* entity) = nullptr;
+};
+void SetEntityPedHooks(const EntityPedHooks& hooks);
+const EntityPedHooks& GetEntityPedHooks();
+
+// The vehicles (`vehicles`): whether a pointer is a live vehicle.
+struct EntityVehicleHooks {
+  bool (*isValidVehicle)(const CEntity* entity) = nullptr;
+};
+void SetEntityVehicleHooks(const EntityVehicleHooks& hooks);
+const EntityVehicleHooks& GetEntityVehicleHooks();
+
+// The lighting of lit objects (`render`): lamp, coin and lit-object models
+// beyond projectiles.
+struct EntityLightingHooks {
+  bool (*isLitModel)(const CEntity* entity) = nullptr;
+};
+void SetEntityLightingHooks(const EntityLightingHooks& hooks);
+const EntityLightingHooks& GetEntityLightingHooks();
+
+// The attribute sets (`acttree`): the attribute key of an object's data
+// record or a prop-anim's Butes. Empty: 0.
+struct EntityAttributeHooks {
   HashID (*getObjectClassKey)(const CEntity* entity) = nullptr;
 };
-void SetEntityServiceHooks(const EntityServiceHooks& hooks);
-const EntityServiceHooks& GetEntityServiceHooks();
+void SetEntityAttributeHooks(const EntityAttributeHooks& hooks);
+const EntityAttributeHooks& GetEntityAttributeHooks();
 
 class CEntity : public CPlaceable {
  public:

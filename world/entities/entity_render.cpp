@@ -113,7 +113,7 @@ void CEntity::SetAlpha(uint8_t alpha) {
 
 namespace {
 bool SphereVisible(const CVector& c, float r) {
-  const auto hook = GetEntityServiceHooks().isSphereVisible;
+  const auto hook = GetEntityCameraHooks().isSphereVisible;
   return !hook || hook(c, r);
 }
 }  // namespace
@@ -148,7 +148,7 @@ bool CEntity::IsBoxInCameraFrustum() const {
   TransformBoundCentre(centre, b);
   if (SphereVisible(centre, 0.0f)) return true;
   EntityCameraView view;
-  const auto getView = GetEntityServiceHooks().getCameraView;
+  const auto getView = GetEntityCameraHooks().getCameraView;
   if (!getView || !getView(&view)) return false;
   CRect rect;
   GetBoundRect(rect);
@@ -172,7 +172,7 @@ bool CEntity::IsBoxInCameraFrustum() const {
 }
 
 bool CEntity::GetSocketPosition(HashID key, CMatrix& out, bool skipWhenOffScreen) {
-  const EntityServiceHooks& hooks = GetEntityServiceHooks();
+  const EntityAnimationHooks& hooks = GetEntityAnimationHooks();
   CBaseModelInfo* info = GetModelInfo();
   if (animModel) {
     const bool clumpKind =
@@ -181,7 +181,7 @@ bool CEntity::GetSocketPosition(HashID key, CMatrix& out, bool skipWhenOffScreen
                  info->kind == kModelInfoWeapon || info->kind == kModelInfoAccessory);
     const AM_ModelDescription* desc =
         clumpKind ? static_cast<CClumpModelInfo*>(info)->amModel : nullptr;
-    const auto findSocket = GetModelHooks().findModelSocket;
+    const auto findSocket = GetModelAnimationHooks().findModelSocket;
     const int32_t index = desc && findSocket ? findSocket(desc, key) : -1;
     if (index < 0) return false;
     if (skipWhenOffScreen && GetFlag(kEfOffScreen)) {
@@ -200,7 +200,7 @@ bool CEntity::GetSocketPosition(HashID key, CMatrix& out, bool skipWhenOffScreen
 
 HashID CEntity::GetObjectClassKey() const {
   if (!IsObject() && !IsPropAnim()) return 0;
-  const auto hook = GetEntityServiceHooks().getObjectClassKey;
+  const auto hook = GetEntityAttributeHooks().getObjectClassKey;
   return hook ? hook(this) : 0;
 }
 
@@ -338,7 +338,7 @@ void DecideOffScreen(CEntity* e) {
 void CEntity::UpdateAnim() {
   if (!HasAnimatedClump(this)) return;
   DecideOffScreen(this);
-  const auto animate = GetEntityServiceHooks().animate;
+  const auto animate = GetEntityAnimationHooks().animate;
   float step = 0.02f * CFrameTimer::m_timeStep;
   bool forced = true;
   if (IsObject()) {
@@ -358,7 +358,7 @@ void CEntity::UpdateAnimPose() {
   if (!HasAnimatedClump(this)) return;
   DecideOffScreen(this);
   const bool forced = IsObject() || IsBike() || !GetFlag(kEfOffScreen) || GetFlag(kEfAlwaysPose);
-  const auto pose = GetEntityServiceHooks().updatePose;
+  const auto pose = GetEntityAnimationHooks().updatePose;
   if (pose)
     pose(this, forced);
   else

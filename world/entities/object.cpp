@@ -43,7 +43,7 @@ constexpr float kRecordHeightScale = 1.0f / 256.0f;
 constexpr int32_t kLoopCutOff = 120;
 
 CEntity* PlayerPed() {
-  const WorldHooks& w = CWorld::GetHooks();
+  const WorldPedHooks& w = GetWorldPedHooks();
   return w.findPlayerPed ? w.findPlayerPed() : nullptr;
 }
 
@@ -352,7 +352,7 @@ void CObject::Break(bool silent) {
   turnSpeed = CVector(0.0f, 0.0f, 0.0f);
   SetFlag(kEfStatic, true);
   SetFlag(kEfBlastProof, true);
-  const EntityServiceHooks& services = GetEntityServiceHooks();
+  const EntityNavigationHooks& services = GetEntityNavigationHooks();
   if (services.leaveObstacleList) services.leaveObstacleList(this);
   if (!silent && g_scriptHooks.raiseBrokenEvent) g_scriptHooks.raiseBrokenEvent(this);
 }

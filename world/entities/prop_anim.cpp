@@ -53,7 +53,7 @@ constexpr float kSameHitWindowSeconds = 0.1f;
 constexpr float kUsageHoldSeconds = 20.0f;
 
 CEntity* PlayerPed() {
-  const WorldHooks& w = CWorld::GetHooks();
+  const WorldPedHooks& w = GetWorldPedHooks();
   return w.findPlayerPed ? w.findPlayerPed() : nullptr;
 }
 
@@ -926,7 +926,7 @@ float CPropAnim::GetHealth() const {
 }
 
 void CPropAnim::SetPathObstacle(bool on) {
-  const EntityServiceHooks& services = GetEntityServiceHooks();
+  const EntityNavigationHooks& services = GetEntityNavigationHooks();
   if (on && services.enterObstacleList) services.enterObstacleList(this);
   if (!on && services.leaveObstacleList) services.leaveObstacleList(this);
 }

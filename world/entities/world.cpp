@@ -36,7 +36,17 @@ int32_t CWorld::ms_excludedModels[7] = {};
 int32_t CWorld::ms_excludedModelCount = 0;
 
 namespace {
-WorldHooks g_hooks;
+WorldCutsceneHooks g_cutsceneHooks;
+WorldPedHooks g_pedHooks;
+WorldVehicleHooks g_vehicleHooks;
+WorldPathHooks g_pathHooks;
+WorldPopulationHooks g_populationHooks;
+WorldProjectileHooks g_projectileHooks;
+WorldCameraHooks g_cameraHooks;
+WorldAnimationHooks g_animationHooks;
+WorldRadarHooks g_radarHooks;
+WorldQueryHooks g_queryHooks;
+WorldStoryHooks g_storyHooks;
 // The world as it stood when it shut down, for hashes taken afterwards.
 uint64_t g_shutDownHash = 0;
 bool g_shutDownHashOfSession = false;
@@ -115,7 +125,7 @@ void WalkSectorRect(const CVector& centre, float radius, uint32_t listFlags, F&&
 }
 
 bool IsPlayerPed(const CEntity* e) {
-  return e->IsPed() && g_hooks.findPlayerPed && g_hooks.findPlayerPed() == e;
+  return e->IsPed() && g_pedHooks.findPlayerPed && g_pedHooks.findPlayerPed() == e;
 }
 
 void SyncFrame(CEntity* e) { e->SyncRwFrame(); }
@@ -152,20 +162,41 @@ void FreeListSearching(PtrNode*& head, const char* format, int32_t n) {
 }
 }  // namespace
 
-void CWorld::SetHooks(const WorldHooks& hooks) { g_hooks = hooks; }
-const WorldHooks& CWorld::GetHooks() { return g_hooks; }
+void SetWorldCutsceneHooks(const WorldCutsceneHooks& hooks) { g_cutsceneHooks = hooks; }
+const WorldCutsceneHooks& GetWorldCutsceneHooks() { return g_cutsceneHooks; }
+void SetWorldPedHooks(const WorldPedHooks& hooks) { g_pedHooks = hooks; }
+const WorldPedHooks& GetWorldPedHooks() { return g_pedHooks; }
+void SetWorldVehicleHooks(const WorldVehicleHooks& hooks) { g_vehicleHooks = hooks; }
+const WorldVehicleHooks& GetWorldVehicleHooks() { return g_vehicleHooks; }
+void SetWorldPathHooks(const WorldPathHooks& hooks) { g_pathHooks = hooks; }
+const WorldPathHooks& GetWorldPathHooks() { return g_pathHooks; }
+void SetWorldPopulationHooks(const WorldPopulationHooks& hooks) { g_populationHooks = hooks; }
+const WorldPopulationHooks& GetWorldPopulationHooks() { return g_populationHooks; }
+void SetWorldProjectileHooks(const WorldProjectileHooks& hooks) { g_projectileHooks = hooks; }
+const WorldProjectileHooks& GetWorldProjectileHooks() { return g_projectileHooks; }
+void SetWorldCameraHooks(const WorldCameraHooks& hooks) { g_cameraHooks = hooks; }
+const WorldCameraHooks& GetWorldCameraHooks() { return g_cameraHooks; }
+void SetWorldAnimationHooks(const WorldAnimationHooks& hooks) { g_animationHooks = hooks; }
+const WorldAnimationHooks& GetWorldAnimationHooks() { return g_animationHooks; }
+void SetWorldRadarHooks(const WorldRadarHooks& hooks) { g_radarHooks = hooks; }
+const WorldRadarHooks& GetWorldRadarHooks() { return g_radarHooks; }
+void SetWorldQueryHooks(const WorldQueryHooks& hooks) { g_queryHooks = hooks; }
+const WorldQueryHooks& GetWorldQueryHooks() { return g_queryHooks; }
+void SetWorldStoryHooks(const WorldStoryHooks& hooks) { g_storyHooks = hooks; }
+const WorldStoryHooks& GetWorldStoryHooks() { return g_storyHooks; }
 
 bool CWorld::TestVerticalLine(const CVector& from, float toZ) {
-  return g_hooks.testVerticalLine ? g_hooks.testVerticalLine(from, toZ)
-                                  : WorldProbeGround(from, toZ);
+  return g_queryHooks.testVerticalLine ? g_queryHooks.testVerticalLine(from, toZ)
+                                       : WorldProbeGround(from, toZ);
 }
 
 bool CWorld::SkipsGroundProbe(const CEntity* physical) {
-  return physical->IsVehicle() && g_hooks.skipsGroundProbe && g_hooks.skipsGroundProbe(physical);
+  return physical->IsVehicle() && g_vehicleHooks.skipsGroundProbe &&
+         g_vehicleHooks.skipsGroundProbe(physical);
 }
 
 CEntity* CWorld::FindPlayerPed() {
-  return g_hooks.findPlayerPed ? g_hooks.findPlayerPed() : nullptr;
+  return g_pedHooks.findPlayerPed ? g_pedHooks.findPlayerPed() : nullptr;
 }
 
 void CWorld::Initialise() {
@@ -221,8 +252,8 @@ void CWorld::Remove(CEntity* entity) {
   }
   if (entity->GetFlag(kEfPhysical)) static_cast<CPhysical*>(entity)->RemoveFromMovingList();
   if (entity->IsPathObstacle()) {
-    if (GetEntityServiceHooks().leaveObstacleList)
-      GetEntityServiceHooks().leaveObstacleList(entity);
+    if (GetEntityNavigationHooks().leaveObstacleList)
+      GetEntityNavigationHooks().leaveObstacleList(entity);
     else
       plat::RecordCall("WalkableMesh::RemoveObstacle");
   }
@@ -271,15 +302,16 @@ void CWorld::AddExcludedModel(int32_t model) {
 
 void CWorld::ShutDownForRestart() {
   plat::RecordCall("CWorld::ShutDownForRestart");
-  static const char* const kSteps[8] = {"CCutsceneMgr::DeleteCutsceneData",
-                                        "HUDRadar::ClearBlips",
-                                        "CProjectileInfo::RemoveAllProjectiles",
-                                        "CObject::DeleteTemporaryObjects",
-                                        "CObject::DeleteMissionObjects",
-                                        "CPopulationManager::Clear",
-                                        "StimulusManager::Clear",
-                                        "CAccessoryManager::ClearSlots"};
-  for (int32_t i = 0; i < 8; ++i) Call(g_hooks.restartSteps[i], kSteps[i]);
+  Call(g_cutsceneHooks.deleteCutsceneData, "CCutsceneMgr::DeleteCutsceneData");
+  Call(g_radarHooks.clearBlips, "HUDRadar::ClearBlips");
+  Call(g_projectileHooks.removeAllProjectiles, "CProjectileInfo::RemoveAllProjectiles");
+  plat::RecordCall("CObject::DeleteTemporaryObjects");
+  CObject::DeleteTemporaryObjects();
+  plat::RecordCall("CObject::DeleteMissionObjects");
+  CObject::DeleteMissionObjects();
+  Call(g_populationHooks.clearPopulation, "CPopulationManager::Clear");
+  Call(g_pathHooks.clearStimuli, "StimulusManager::Clear");
+  plat::RecordCall("CAccessoryManager::ClearSlots");
   plat::RecordCall("DrawFadeOverlay");
   // The world as the session left it, before the pools are emptied.
   g_shutDownHash = HashLiveWorld(0xcbf29ce484222325ull);
@@ -363,9 +395,10 @@ void CWorld::Process() {
   if ((frame & 63) == 0) PurgeAllStaleSafeReferences();
 
   bool frozen = false;
-  if (g_hooks.isCutsceneRunning && g_hooks.isCutsceneRunning()) {
+  if (g_cutsceneHooks.isCutsceneRunning && g_cutsceneHooks.isCutsceneRunning()) {
     CEntity* list[32];
-    const int32_t n = g_hooks.getCutsceneEntities ? g_hooks.getCutsceneEntities(list, 30) : 0;
+    const int32_t n =
+        g_cutsceneHooks.getCutsceneEntities ? g_cutsceneHooks.getCutsceneEntities(list, 30) : 0;
     for (int32_t i = 0; i < n && i < 30; ++i) {
       CEntity* e = list[i];
       if (!e || !e->GetFlag(kEfPhysical) || !static_cast<CPhysical*>(e)->IsInSectors()) continue;
@@ -373,12 +406,13 @@ void CWorld::Process() {
       e->ProcessControl();
       SyncFrame(e);
     }
-    const int32_t m = g_hooks.getCutsceneObjects ? g_hooks.getCutsceneObjects(list, 30) : 0;
+    const int32_t m =
+        g_cutsceneHooks.getCutsceneObjects ? g_cutsceneHooks.getCutsceneObjects(list, 30) : 0;
     for (int32_t i = 0; i < m && i < 30; ++i) {
       CEntity* e = list[i];
       if (!e) continue;
-      if (g_hooks.stepCutsceneObjectController)
-        g_hooks.stepCutsceneObjectController(e, stepSeconds);
+      if (g_cutsceneHooks.stepCutsceneObjectController)
+        g_cutsceneHooks.stepCutsceneObjectController(e, stepSeconds);
       e->UpdateAnim();
       e->ProcessControl();
       SyncFrame(e);
@@ -389,7 +423,7 @@ void CWorld::Process() {
   if (!frozen) {
     ForEachInPool(CPools::GetPedPool(), [](CEntity* ped) {
       if (ped->GetFlag(kEfKeepLastPosition)) return;
-      if (g_hooks.storePedLastPosition) g_hooks.storePedLastPosition(ped);
+      if (g_pedHooks.storePedLastPosition) g_pedHooks.storePedLastPosition(ped);
     });
 
     ms_processing = 1;
@@ -413,8 +447,8 @@ void CWorld::Process() {
     WalkMovingList([](const Visit& v) {
       CEntity* e = v.entity;
       if (!e->IsPed()) return;
-      if (!g_hooks.pedRides || !g_hooks.pedRides(e)) return;
-      if (g_hooks.updatePedFromRide) g_hooks.updatePedFromRide(e);
+      if (!g_pedHooks.pedRides || !g_pedHooks.pedRides(e)) return;
+      if (g_pedHooks.updatePedFromRide) g_pedHooks.updatePedFromRide(e);
       if (v.Alive()) SyncFrame(e);
     });
     WalkMovingList([](const Visit& v) {
@@ -426,8 +460,8 @@ void CWorld::Process() {
 
   // Prop-anims near the camera run while the world is frozen too.
   CVector camera;
-  if (g_hooks.getCameraPosition) g_hooks.getCameraPosition(&camera);
-  Call(g_hooks.resetPlayerRailState, "CPlayerPed::ClearRailState");
+  if (g_cameraHooks.getCameraPosition) g_cameraHooks.getCameraPosition(&camera);
+  Call(g_pedHooks.resetPlayerRailState, "CPlayerPed::ClearRailState");
   {
     CRect rect(camera.x - 49.0f, camera.y + 49.0f, camera.x + 49.0f, camera.y - 49.0f);
     SectorRange range;
@@ -438,36 +472,33 @@ void CWorld::Process() {
           for (PtrNode* n = GetSector(x, y)->lists[kSectorListObjects]; n; n = GetNextPtrNode(n)) {
             Visit v;
             if (!Resolve(n, v) || !v.entity->IsPropAnim() || !StampEntity(v.entity)) continue;
-            if (g_hooks.processPropAnimNearCamera)
-              g_hooks.processPropAnimNearCamera(v.entity);
-            else
-              static_cast<CPropAnim*>(v.entity)->ProcessNearCamera(0.02f * CFrameTimer::m_timeStep);
+            static_cast<CPropAnim*>(v.entity)->ProcessNearCamera(0.02f * CFrameTimer::m_timeStep);
           }
     }
   }
 
   if (frozen) {
-    Call(g_hooks.clearFrozenAnimFlags, "AM_Manager::ClearFrozenFlags");
+    Call(g_animationHooks.clearFrozenAnimFlags, "AM_Manager::ClearFrozenFlags");
     return;
   }
 
   CDoorManager::Process();
-  Call(g_hooks.processPaths, "PathManager::Process");
+  Call(g_pathHooks.processPaths, "PathManager::Process");
   WalkMovingList([](const Visit& v) {
     if (!v.entity->NeedsLateProcess()) return;
     v.entity->UpdateAnim();
     if (v.Alive()) v.entity->UpdateAnimPose();
   });
   ForEachInPool(CPools::GetPedPool(), [](CEntity* ped) {
-    if (g_hooks.pedPostCollision) g_hooks.pedPostCollision(ped);
+    if (g_pedHooks.pedPostCollision) g_pedHooks.pedPostCollision(ped);
   });
   WalkMovingList([](const Visit& v) {
     if (!v.entity->NeedsLateProcess()) return;
     v.entity->ProcessCollision(1);
     if (v.Alive()) SyncFrame(v.entity);
   });
-  Call(g_hooks.processProjectiles, "CProjectileInfo::Update");
-  Call(g_hooks.processPlayerSlot, "CPlayerSlot::Process");
+  Call(g_projectileHooks.processProjectiles, "CProjectileInfo::Update");
+  Call(g_pedHooks.processPlayerSlot, "CPlayerSlot::Process");
   if ((frame & 7) == 1) RescueFallenPeds();
   if ((frame & 7) == 5) RescueFallenVehicles();
 }
@@ -476,13 +507,14 @@ void CWorld::RescueFallenPeds() {
   plat::RecordCall("CWorld::RescueFallenPeds");
   ForEachInPool(CPools::GetPedPool(), [](CEntity* ped) {
     if (!(ped->GetPosition().z < -20.0f)) return;
-    if (g_hooks.isAmbientNonPlayerPed && g_hooks.isAmbientNonPlayerPed(ped)) {
+    if (g_pedHooks.isAmbientNonPlayerPed && g_pedHooks.isAmbientNonPlayerPed(ped)) {
       // Out of the world first: a deleted ped must leave no sector node.
       RemoveAndDelete(ped);
       return;
     }
     CVector node;
-    if (!g_hooks.findNearestPedNode || !g_hooks.findNearestPedNode(ped->GetPosition(), &node))
+    if (!g_pathHooks.findNearestPedNode ||
+        !g_pathHooks.findNearestPedNode(ped->GetPosition(), &node))
       return;
     ped->Teleport(node.x, node.y, node.z + 2.0f);
     if (ped->GetFlag(kEfPhysical)) static_cast<CPhysical*>(ped)->SetMoveSpeed(CVector());
@@ -493,13 +525,14 @@ void CWorld::RescueFallenVehicles() {
   plat::RecordCall("CWorld::RescueFallenVehicles");
   ForEachInPool(CPools::GetVehiclePool(), [](CEntity* vehicle) {
     if (!(vehicle->GetPosition().z < -20.0f)) return;
-    const int32_t action = g_hooks.fallenVehicleAction ? g_hooks.fallenVehicleAction(vehicle) : 0;
+    const int32_t action =
+        g_vehicleHooks.fallenVehicleAction ? g_vehicleHooks.fallenVehicleAction(vehicle) : 0;
     if (action == 2) {
       RemoveAndDelete(vehicle);
     } else if (action == 1) {
       CVector node;
-      if (!g_hooks.findNearestRoadNode ||
-          !g_hooks.findNearestRoadNode(vehicle->GetPosition(), &node))
+      if (!g_pathHooks.findNearestRoadNode ||
+          !g_pathHooks.findNearestRoadNode(vehicle->GetPosition(), &node))
         return;
       vehicle->Teleport(node.x, node.y, node.z + 3.0f);
       if (vehicle->GetFlag(kEfPhysical)) static_cast<CPhysical*>(vehicle)->SetMoveSpeed(CVector());
@@ -665,7 +698,7 @@ void CWorld::SetGeometryInstanceState(int32_t model, const CVector& centre, bool
   e->SetFlag(kEfRecordTouching, enabled);
   e->SetFlag(kEfInvisible, hidden);
   if (!e->IsPathObstacle()) return;
-  const EntityServiceHooks& services = GetEntityServiceHooks();
+  const EntityNavigationHooks& services = GetEntityNavigationHooks();
   if (enabled) {
     if (services.enterObstacleList)
       services.enterObstacleList(e);
@@ -685,19 +718,21 @@ void CWorld::ClearArea(const CVector& centre, float radius, bool allProjectiles)
     return d.x * d.x + d.y * d.y;
   };
   ForEachInPool(CPools::GetPedPool(), [&](CEntity* ped) {
-    if (planar2(ped) < r2 && g_hooks.isClearablePed && g_hooks.isClearablePed(ped))
+    if (planar2(ped) < r2 && g_pedHooks.isClearablePed && g_pedHooks.isClearablePed(ped))
       RemoveAndDelete(ped);
   });
   ForEachInPool(CPools::GetVehiclePool(), [&](CEntity* vehicle) {
-    if (planar2(vehicle) < r2 && g_hooks.isClearableVehicle && g_hooks.isClearableVehicle(vehicle))
+    if (planar2(vehicle) < r2 && g_vehicleHooks.isClearableVehicle &&
+        g_vehicleHooks.isClearableVehicle(vehicle))
       RemoveAndDelete(vehicle);
   });
   CObject::DeleteTemporaryObjectsInRange(centre, radius);
-  if (g_hooks.removeProjectilesInRange)
-    g_hooks.removeProjectilesInRange(centre, radius);
+  if (g_projectileHooks.removeProjectilesInRange)
+    g_projectileHooks.removeProjectilesInRange(centre, radius);
   else
     plat::RecordCall("CProjectileInfo::RemoveInRange");
-  if (allProjectiles) Call(g_hooks.removeAllProjectiles, "CProjectileInfo::RemoveAllProjectiles");
+  if (allProjectiles)
+    Call(g_projectileHooks.removeAllProjectiles, "CProjectileInfo::RemoveAllProjectiles");
 }
 
 bool CWorld::IsOverUnderwaterGeometry(const CVector& point) {
@@ -710,8 +745,8 @@ bool CWorld::IsOverUnderwaterGeometry(const CVector& point) {
     CBaseModelInfo* info = CModelInfo::GetModelInfoByName(name);
     if (!info || !info->colModel || !col.getEntity) continue;
     CEntity* owner = col.getEntity(info->colModel);
-    if (!owner || !g_hooks.testLineAgainstEntity) continue;
-    if (g_hooks.testLineAgainstEntity(from, to, owner)) return true;
+    if (!owner || !g_queryHooks.testLineAgainstEntity) continue;
+    if (g_queryHooks.testLineAgainstEntity(from, to, owner)) return true;
   }
   return false;
 }

@@ -15,18 +15,26 @@ class CDummy;
 struct CColContact;
 struct CColTriangleHit;
 
-// What the world process and its sweeps ask of the subsystems above it.
-// Unset hooks are recorded as calls (platform/call_record.h) or answer "no".
-struct WorldHooks {
-  // Cutscenes.
+// What the world process and its sweeps ask of the subsystems above it: one
+// table per owner, each filled wholly by its owner's install function. An
+// empty table means its owner is not built: its steps are recorded as calls
+// (platform/call_record.h) and its questions answer "no".
+
+// The cutscenes (`story/cutscenes`).
+struct WorldCutsceneHooks {
   bool (*isCutsceneRunning)() = nullptr;
   // Fills up to `max` entities of the cutscene's 30 slots; returns the count.
   int32_t (*getCutsceneEntities)(CEntity** out, int32_t max) = nullptr;
   int32_t (*getCutsceneObjects)(CEntity** out, int32_t max) = nullptr;
   // Binds the cutscene object as action context and steps its controller.
   void (*stepCutsceneObjectController)(CEntity* object, float seconds) = nullptr;
-  void (*deleteCutsceneData)() = nullptr;
-  // Peds.
+  void (*deleteCutsceneData)() = nullptr;  // restart
+};
+void SetWorldCutsceneHooks(const WorldCutsceneHooks& hooks);
+const WorldCutsceneHooks& GetWorldCutsceneHooks();
+
+// The peds and the player (`peds`).
+struct WorldPedHooks {
   CEntity* (*findPlayerPed)() = nullptr;
   void (*storePedLastPosition)(CEntity* ped) = nullptr;
   // True for a ped in a vehicle, or the player with an attachment target.
@@ -34,36 +42,91 @@ struct WorldHooks {
   void (*updatePedFromRide)(CEntity* ped) = nullptr;
   void (*pedPostCollision)(CEntity* ped) = nullptr;
   void (*processPlayerSlot)() = nullptr;
+  void (*resetPlayerRailState)() = nullptr;
   // Ambient peds that are not the player (ped type 13).
   bool (*isAmbientNonPlayerPed)(CEntity* ped) = nullptr;
-  bool (*findNearestPedNode)(const CVector& from, CVector* nodeOut) = nullptr;
-  // Vehicles: 1 rescue (teleport), 2 remove and delete, 0 leave.
-  int32_t (*fallenVehicleAction)(CEntity* vehicle) = nullptr;
-  bool (*findNearestRoadNode)(const CVector& from, CVector* nodeOut) = nullptr;
-  bool (*skipsGroundProbe)(const CEntity* physical) = nullptr;
-  // Ground probe of the line tests: true when the vertical line from `from`
-  // down to `toZ` hits something. Unset: nothing is hit.
-  bool (*testVerticalLine)(const CVector& from, float toZ) = nullptr;
-  // Props, doors, paths and projectiles.
-  bool (*getCameraPosition)(CVector* out) = nullptr;
-  void (*resetPlayerRailState)() = nullptr;
-  void (*processPropAnimNearCamera)(CEntity* propAnim) = nullptr;
-  void (*processPaths)() = nullptr;
-  void (*processProjectiles)() = nullptr;
-  void (*clearFrozenAnimFlags)() = nullptr;
-  // ClearArea: ambient peds without their never-clear flag; vehicles that
-  // CVehicle::CanBeCleared and lack their never-clear bit.
+  // ClearArea: ambient peds without their never-clear flag.
   bool (*isClearablePed)(CEntity* ped) = nullptr;
+};
+void SetWorldPedHooks(const WorldPedHooks& hooks);
+const WorldPedHooks& GetWorldPedHooks();
+
+// The vehicles (`vehicles`).
+struct WorldVehicleHooks {
+  // 1 rescue (teleport), 2 remove and delete, 0 leave.
+  int32_t (*fallenVehicleAction)(CEntity* vehicle) = nullptr;
+  bool (*skipsGroundProbe)(const CEntity* physical) = nullptr;
+  // ClearArea: vehicles that CVehicle::CanBeCleared and lack their
+  // never-clear bit.
   bool (*isClearableVehicle)(CEntity* vehicle) = nullptr;
+};
+void SetWorldVehicleHooks(const WorldVehicleHooks& hooks);
+const WorldVehicleHooks& GetWorldVehicleHooks();
+
+// The path network and the stimuli (`ai/paths`).
+struct WorldPathHooks {
+  bool (*findNearestPedNode)(const CVector& from, CVector* nodeOut) = nullptr;
+  bool (*findNearestRoadNode)(const CVector& from, CVector* nodeOut) = nullptr;
+  void (*processPaths)() = nullptr;
+  void (*clearStimuli)() = nullptr;  // restart
+};
+void SetWorldPathHooks(const WorldPathHooks& hooks);
+const WorldPathHooks& GetWorldPathHooks();
+
+// The population (`ai/population`).
+struct WorldPopulationHooks {
+  void (*clearPopulation)() = nullptr;  // restart
+};
+void SetWorldPopulationHooks(const WorldPopulationHooks& hooks);
+const WorldPopulationHooks& GetWorldPopulationHooks();
+
+// The projectiles (`weapons`).
+struct WorldProjectileHooks {
+  void (*processProjectiles)() = nullptr;
   void (*removeProjectilesInRange)(const CVector& centre, float radius) = nullptr;
   void (*removeAllProjectiles)() = nullptr;
-  // Line test against one entity's collision model.
-  bool (*testLineAgainstEntity)(const CVector& from, const CVector& to, CEntity* entity) = nullptr;
-  // The story's current chapter (0-7); unset: chapter 0.
-  int32_t (*currentChapter)() = nullptr;
-  // Restart clean-up steps, in order.
-  void (*restartSteps[8])() = {};
 };
+void SetWorldProjectileHooks(const WorldProjectileHooks& hooks);
+const WorldProjectileHooks& GetWorldProjectileHooks();
+
+// The camera (`camera`): where prop-anims run near. Empty: the origin.
+struct WorldCameraHooks {
+  bool (*getCameraPosition)(CVector* out) = nullptr;
+};
+void SetWorldCameraHooks(const WorldCameraHooks& hooks);
+const WorldCameraHooks& GetWorldCameraHooks();
+
+// The animation manager (`anim`).
+struct WorldAnimationHooks {
+  void (*clearFrozenAnimFlags)() = nullptr;
+};
+void SetWorldAnimationHooks(const WorldAnimationHooks& hooks);
+const WorldAnimationHooks& GetWorldAnimationHooks();
+
+// The radar (`hud`).
+struct WorldRadarHooks {
+  void (*clearBlips)() = nullptr;  // restart
+};
+void SetWorldRadarHooks(const WorldRadarHooks& hooks);
+const WorldRadarHooks& GetWorldRadarHooks();
+
+// The collision line tests (`world/queries`).
+struct WorldQueryHooks {
+  // Ground probe: true when the vertical line from `from` down to `toZ` hits
+  // something. Empty: WorldProbeGround.
+  bool (*testVerticalLine)(const CVector& from, float toZ) = nullptr;
+  // Line test against one entity's collision model. Empty: no hit.
+  bool (*testLineAgainstEntity)(const CVector& from, const CVector& to, CEntity* entity) = nullptr;
+};
+void SetWorldQueryHooks(const WorldQueryHooks& hooks);
+const WorldQueryHooks& GetWorldQueryHooks();
+
+// The story (`story`): the current chapter (0-7). Empty: chapter 0.
+struct WorldStoryHooks {
+  int32_t (*currentChapter)() = nullptr;
+};
+void SetWorldStoryHooks(const WorldStoryHooks& hooks);
+const WorldStoryHooks& GetWorldStoryHooks();
 
 // The ground probe of the line tests when no hook is set: the vertical line
 // from `from` down to `toZ` against buildings (world/queries).
@@ -88,9 +151,6 @@ class CWorld {
   static uint8_t ms_frozen;
   static int32_t ms_excludedModels[7];
   static int32_t ms_excludedModelCount;
-
-  static void SetHooks(const WorldHooks& hooks);
-  static const WorldHooks& GetHooks();
 
   static void Initialise();
   // The node that holds the entity (moving-list node for a non-static

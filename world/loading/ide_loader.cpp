@@ -159,7 +159,6 @@ bool ReadObjects(IdeReader& r, bool timed) {
     mi->swayPhaseA = mi->swayPhaseB = 0;
     mi->swayFrameCounter = 0;
     CModelInfo::SetModelMark(index, false);
-    SetModelIndexFromName(name, index);
   }
   return r.in.Ok();
 }
@@ -180,7 +179,6 @@ bool ReadPickups(IdeReader& r, bool isItem) {
     mi->swayFrameCounter = 0;
     CModelInfo::SetModelMark(index, false);
     mi->flags |= kModelFlagPickup;
-    SetModelIndexFromName(name, index);
     if (isItem) CModelInfo::ms_pickupRange.Include(index);
   }
   return r.in.Ok();
@@ -240,7 +238,8 @@ bool ReadVehicles(IdeReader& r) {
     mi->SetTexDictionary(txd);
     mi->SetAnimFile(anim);
     mi->animGroup = AnimGroup(group);
-    mi->handlingIndex = static_cast<int16_t>(LookUp(GetModelHooks().findHandlingId, handling));
+    mi->handlingIndex =
+        static_cast<int16_t>(LookUp(GetModelVehicleHooks().findHandlingId, handling));
     mi->ambientType = -1;
     for (int32_t c = 0; c < 3; ++c)
       if (std::strcmp(vclass, kClasses[c]) == 0) mi->ambientType = c;
@@ -309,9 +308,9 @@ bool ReadPeds(IdeReader& r) {
     mi->bodySize = -1;
     for (int8_t b = 0; b < 5; ++b)
       if (std::strcmp(body, kBodySizes[b]) == 0) mi->bodySize = b;
-    mi->faction = LookUp(GetModelHooks().findFaction, faction);
+    mi->faction = LookUp(GetModelPedHooks().findFaction, faction);
     mi->sexFlag = flag != 0 ? 1 : 0;
-    mi->pedStats = LookUp(GetModelHooks().findPedStats, stats);
+    mi->pedStats = LookUp(GetModelPedHooks().findPedStats, stats);
     mi->uniqueStatus = mi->uniqueStatusDefault = static_cast<int16_t>(pedValue);
     mi->lastUsedTime = 0;
     std::memcpy(mi->uniqueGroup, label, sizeof mi->uniqueGroup);
@@ -358,12 +357,11 @@ bool ReadAccessories(IdeReader& r, bool cloth) {
                              : CModelInfo::AddAccessoryModel(index, name);
     if (!mi) continue;
     mi->SetTexDictionary(txd);
-    if (cloth) {
+    // Adding the model filled its model-index variable.
+    if (cloth)
       CModelInfo::ms_clothRange.Include(index);
-    } else {
-      SetModelIndexFromName(name, index);
+    else
       CModelInfo::ms_accessoryRange.Include(index);
-    }
   }
   return r.in.Ok();
 }

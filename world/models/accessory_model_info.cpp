@@ -8,7 +8,7 @@ void CAccessoryModelInfo::SetName(const char* name) {
   if (!LoadDescription("models\\accssory\\", name)) return;
   static const HashID kRightHand = ComputeNameHash("RightHand");
   static const HashID kLeftHand = ComputeNameHash("LeftHand");
-  const auto find = GetModelHooks().findModelSocket;
+  const auto find = GetModelAnimationHooks().findModelSocket;
   if (!find) return;
   socketRightHand = find(amModel, kRightHand);
   socketLeftHand = find(amModel, kLeftHand);

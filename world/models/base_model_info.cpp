@@ -129,7 +129,7 @@ void CBaseModelInfo::FindObjectButes() {
   static const HashID kInfo = ComputeNameHash("Info");
   static const HashID kItems = ComputeNameHash("Items");
   static const HashID kOtherPickups = ComputeNameHash("OtherPickups");
-  const auto find = GetModelHooks().findButes;
+  const auto find = GetModelAttributeHooks().findButes;
   if (!find) {
     objectButes = nullptr;
     return;

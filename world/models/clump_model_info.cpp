@@ -12,7 +12,8 @@
 
 namespace {
 void BindDescription(AM_ModelDescription* description, RwClumpModel* clump, bool bindSkin) {
-  if (const auto bind = GetModelHooks().bindModelToClump) bind(description, clump, bindSkin);
+  if (const auto bind = GetModelAnimationHooks().bindModelToClump)
+    bind(description, clump, bindSkin);
 }
 }  // namespace
 
@@ -148,7 +149,7 @@ bool CClumpModelInfo::LoadDescription(const char* prefix, const char* name) {
     return false;
   }
   AM_ModelDescription* description = nullptr;
-  const auto load = GetModelHooks().loadModelDescription;
+  const auto load = GetModelAnimationHooks().loadModelDescription;
   if (!load || load(path, &description) != 0) return false;
   amModel = description;
   return amModel != nullptr;

@@ -1,5 +1,7 @@
 #include "world/models/model_indices.h"
 
+#include <array>
+#include <cstdint>
 #include <initializer_list>
 
 #include "platform/call_record.h"
@@ -18,6 +20,47 @@ struct NamedVariable {
 const NamedVariable kNameTable[] = {MODEL_INDEX_LIST(MODEL_INDEX_ENTRY){"NULL", nullptr}};
 #undef MODEL_INDEX_ENTRY
 static_assert(sizeof kNameTable / sizeof kNameTable[0] == kModelIndexVariableCount + 1);
+
+// Names CompareNoCase calls equal differ only in ASCII letter case, which bit
+// 5 alone tells apart, so setting that bit hashes them alike. Other bytes it
+// merges only share a hash; the comparison still tells them apart.
+uint32_t HashNoCase(const char* s) {
+  uint32_t h = 2166136261u;
+  for (; *s; ++s) h = (h ^ (static_cast<unsigned char>(*s) | 0x20u)) * 16777619u;
+  return h;
+}
+
+// Open addressing over the name table, built once: each slot holds a table
+// position plus one, zero when empty. Only the first of equal names is kept
+// so a look-up finds what a scan from the top would.
+constexpr uint32_t kIndexSlots = 1024;
+static_assert(kIndexSlots >= 2 * kModelIndexVariableCount);
+
+struct NameIndex {
+  std::array<uint16_t, kIndexSlots> slot{};
+  std::array<uint32_t, kIndexSlots> hash{};
+
+  NameIndex() {
+    for (uint32_t i = 0; i < static_cast<uint32_t>(kModelIndexVariableCount); ++i) {
+      const uint32_t h = HashNoCase(kNameTable[i].name);
+      uint32_t at = h & (kIndexSlots - 1);
+      bool seen = false;
+      for (; slot[at] != 0; at = (at + 1) & (kIndexSlots - 1))
+        if (hash[at] == h && !CompareNoCase(kNameTable[i].name, kNameTable[slot[at] - 1].name)) {
+          seen = true;
+          break;
+        }
+      if (seen) continue;
+      slot[at] = static_cast<uint16_t>(i + 1);
+      hash[at] = h;
+    }
+  }
+};
+
+const NameIndex& Index() {
+  static const NameIndex index;
+  return index;
+}
 
 bool IsOneOf(int32_t index, std::initializer_list<int32_t> variables) {
   if (index == -1) return false;
@@ -48,9 +91,12 @@ bool CompareNoCase(const char* a, const char* b) {
 
 int32_t* FindModelIndexVariable(const char* name) {
   if (!name) return nullptr;
-  for (const NamedVariable& e : kNameTable) {
-    if (!e.variable) break;
-    if (!CompareNoCase(name, e.name)) return e.variable;
+  const NameIndex& index = Index();
+  const uint32_t h = HashNoCase(name);
+  for (uint32_t at = h & (kIndexSlots - 1); index.slot[at] != 0;
+       at = (at + 1) & (kIndexSlots - 1)) {
+    const NamedVariable& e = kNameTable[index.slot[at] - 1];
+    if (index.hash[at] == h && !CompareNoCase(name, e.name)) return e.variable;
   }
   return nullptr;
 }

@@ -123,12 +123,10 @@ void ForEachInPool(CPool& pool, F f) {
 void TreeInsert(int32_t index) {
   if (!g_tree.Exists()) return;
   const HashID key = g_table[index]->nameKey;
-  if (key == 0) return;
+  if (key == 0 || g_tree.Insert(index)) return;
+  // The key is held already: the tree was left as it was.
   const int32_t holder = g_tree.Find(key);
-  if (holder == -1)
-    g_tree.Insert(index);
-  else if (index < holder)
-    g_tree.Replace(holder, index);
+  if (holder != -1 && index < holder) g_tree.Replace(holder, index);
 }
 
 void TreeRemove(int32_t index) {
@@ -484,7 +482,7 @@ bool CModelInfo::IsVehicleModel(int32_t index) {
 }
 
 ObjectButes* CModelInfo::GetObjectButes(int32_t index) {
-  const auto fallback = GetModelHooks().defaultObjectButes;
+  const auto fallback = GetModelAttributeHooks().defaultObjectButes;
   if (!ValidIndex(index, "CModelInfo::GetObjectButes")) return fallback ? fallback() : nullptr;
   const CBaseModelInfo* model = g_table[index];
   if (model && model->objectButes) return model->objectButes;
@@ -565,8 +563,8 @@ bool CModelInfo::DumpMemStats() {
   FilePrintf(file, "sizeof CPed=%d\r\n", GetPoolLayout(PoolId::Ped).slotSize);
   FilePrintf(file, "sizeof CColModel\t%d\r\n", GetPoolLayout(PoolId::ColModel).slotSize);
   FilePrintf(file, "sizeof CBaseModelInfo\t%d\r\n", static_cast<int32_t>(sizeof(CBaseModelInfo)));
-  FilePrintf(file, "sizeof ObjectButes\t%d\r\n", GetModelHooks().objectButesSize);
-  FilePrintf(file, "sizeof ProjectileButes\t%d\r\n", GetModelHooks().projectileButesSize);
+  FilePrintf(file, "sizeof ObjectButes\t%d\r\n", GetModelAttributeHooks().objectButesSize);
+  FilePrintf(file, "sizeof ProjectileButes\t%d\r\n", GetModelAttributeHooks().projectileButesSize);
   FilePrintf(file, "sizeof CStreamingInfo\t%d\r\n", kStreamingInfoSize);
   FilePrintf(file, "--------\r\n");
   FilePrintf(file, "POOL USAGE:\r\n");

@@ -54,7 +54,7 @@ bool CameraIsFinite(const OcclusionCamera& c) {
 }
 
 int32_t CurrentArea() {
-  const auto area = GetModelHooks().currentArea;
+  const auto area = GetModelAreaHooks().currentArea;
   return area ? area() : 0;
 }
 
@@ -460,6 +460,15 @@ bool COcclusion::IsOccluded(const CEntity* entity) {
 }
 
 int32_t COcclusion::GetOccluderCount() { return S().count; }
+const COccluder* COcclusion::GetOccluder(int32_t index) {
+  const State& s = S();
+  for (uint16_t head : {s.farHead, s.nearHead}) {
+    int32_t n = 0;
+    for (uint16_t i = head; i != kNone && n <= kMaxOccluders; i = s.records[i].next, ++n)
+      if (i == index) return &s.records[i];
+  }
+  return nullptr;
+}
 int32_t COcclusion::GetActiveCount() { return S().activeCount; }
 const CActiveOccluder* COcclusion::GetActive(int32_t index) {
   return index >= 0 && index < S().activeCount ? &S().active[index] : nullptr;

@@ -82,6 +82,8 @@ class COcclusion {
 
   // For the debug display and statistics.
   static int32_t GetOccluderCount();
+  // A record in use, by its index; null for a free or bad index.
+  static const COccluder* GetOccluder(int32_t index);
   static int32_t GetActiveCount();
   static const CActiveOccluder* GetActive(int32_t index);
   static int32_t CountNearOccluders();

@@ -43,7 +43,7 @@ State& S() {
 }
 
 const void* FindButes(const HashID* path, int32_t count, const char* type) {
-  const auto find = GetModelHooks().findButes;
+  const auto find = GetModelAttributeHooks().findButes;
   return find ? find(path, count, ComputeNameHash(type)) : nullptr;
 }
 

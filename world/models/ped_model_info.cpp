@@ -21,7 +21,7 @@ void CPedModelInfo::SetNameFrom(const char* name, bool cutscene) {
     return;
   }
   if (!LoadDescription(cutscene ? "Cuts\\Models\\" : "models\\peds\\", name)) return;
-  const auto find = GetModelHooks().findModelSocket;
+  const auto find = GetModelAnimationHooks().findModelSocket;
   if (!find) return;
   for (int i = 0; i < kSocketCount; ++i)
     sockets[i] = find(amModel, ComputeNameHash(kSocketNames[i]));
@@ -59,7 +59,7 @@ void CPedModelInfo::SetSeasonalSwap(int32_t modelIndex, const char* altName) {
 
 void CPedModelInfo::ResolveAltTxd() {
   if (!altTxdKey) return;
-  const auto find = GetModelHooks().findTxdSlotAnyLanguage;
+  const auto find = GetModelTextureHooks().findTxdSlotAnyLanguage;
   if (find) altTxdSlot = find(altTxdKey);
 }
 
@@ -86,7 +86,7 @@ int32_t CPedModelInfo::SwitchSeason(int32_t newSeason) {
 
 int16_t CPedModelInfo::GetUniqueModelStatus() const {
   if (uniqueStatus < 0) return uniqueStatus;
-  const auto area = GetModelHooks().currentArea;
+  const auto area = GetModelAreaHooks().currentArea;
   switch (area ? area() : 0) {
     case 16:
     case 26:

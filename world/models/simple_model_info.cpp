@@ -41,7 +41,7 @@ RwAtomic* CSimpleModelInfo::GetAtomicForDistance(float distance) const {
 }
 
 float CSimpleModelInfo::GetLodDistance() const {
-  const auto scale = GetModelHooks().lodDistanceMultiplier;
+  const auto scale = GetModelCameraHooks().lodDistanceMultiplier;
   return lodDistance * (scale ? scale() : 1.0f);
 }
 
@@ -49,7 +49,7 @@ int32_t CTimeModelInfo::GetTimeOn() const { return timeOn == -1 ? kDefaultTimeOn
 
 int32_t CTimeModelInfo::GetTimeOff() const {
   if (timeOff != -1) return timeOff;
-  const auto seasonOf = GetModelHooks().season;
+  const auto seasonOf = GetModelGameplayHooks().season;
   const int32_t season = seasonOf ? seasonOf() : 0;
   if (season < 0 || season > 3) {
     plat::Log("CTimeModelInfo: season %d out of range; season 0's hours used", season);

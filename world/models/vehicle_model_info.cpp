@@ -176,7 +176,7 @@ void CVehicleModelInfo::SetName(const char* name) {
   seatSocket = -1;
   if (!LoadDescription("models\\vehicles\\", name)) return;
   static const HashID kSeat = ComputeNameHash("Seat");
-  if (const auto find = GetModelHooks().findModelSocket) seatSocket = find(amModel, kSeat);
+  if (const auto find = GetModelAnimationHooks().findModelSocket) seatSocket = find(amModel, kSeat);
 }
 
 void CVehicleModelInfo::SetAnimGroup(const char* name) {

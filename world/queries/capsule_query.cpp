@@ -18,7 +18,8 @@
 
 namespace {
 
-const WorldCollisionHooks& Hooks() { return GetWorldCollisionHooks(); }
+const WorldCollisionPedHooks& PedHooks() { return GetWorldCollisionPedHooks(); }
+const WorldCollisionVehicleHooks& VehicleHooks() { return GetWorldCollisionVehicleHooks(); }
 
 void BoundSphere(const CVector& a, const CVector& b, float r, CVector& centre, float& radius) {
   const CVector mn(std::min(a.x, b.x) - r, std::min(a.y, b.y) - r, std::min(a.z, b.z) - r);
@@ -50,7 +51,7 @@ void WalkSphereSectors(const CVector& c, float r, uint32_t flags, F&& fn) {
 
 bool IsDogOrRat(const CEntity* e) {
   return (MI_Rat_Ped >= 0 && e->modelIndex == MI_Rat_Ped) ||
-         (Hooks().pedIsDog && Hooks().pedIsDog(e));
+         (PedHooks().pedIsDog && PedHooks().pedIsDog(e));
 }
 
 }  // namespace
@@ -213,8 +214,8 @@ int32_t ProcessCapsuleModel(const CColCapsule& capsule, const CEntity* entity,
   if (!SphereOverlapsBox(query, model.boundingMin, model.boundingMax)) return 0;
   int32_t n = 0;
   int32_t sphereCount = data.spheres ? data.numSpheres : 0;
-  if (entity && entity->IsVehicle() && Hooks().vehicleClass && Hooks().vehicleClass(entity) == 1 &&
-      sphereCount > 5)
+  if (entity && entity->IsVehicle() && VehicleHooks().vehicleClass &&
+      VehicleHooks().vehicleClass(entity) == 1 && sphereCount > 5)
     --sphereCount;
   for (int32_t i = 0; i < sphereCount && n < capacity; ++i) {
     CSphere s;
@@ -330,9 +331,9 @@ void SegmentSweepQuery::Scan(CEntity* e) {
   if (!e->IsPointInBoundSphere(start, (end - start).Magnitude() + radius)) return;
   CColModel* model = nullptr;
   if (e->IsPed()) {
-    if (leaveOut && Hooks().pedIsRelatedTo && Hooks().pedIsRelatedTo(e, leaveOut)) return;
-    if (pedPose && !e->GetFlag(kEfOffScreen) && !IsDogOrRat(e) && Hooks().pedPoseColModel)
-      model = Hooks().pedPoseColModel(e);
+    if (leaveOut && PedHooks().pedIsRelatedTo && PedHooks().pedIsRelatedTo(e, leaveOut)) return;
+    if (pedPose && !e->GetFlag(kEfOffScreen) && !IsDogOrRat(e) && PedHooks().pedPoseColModel)
+      model = PedHooks().pedPoseColModel(e);
   }
   if (!model) model = e->GetColModel();
   if (!model || !contact) return;

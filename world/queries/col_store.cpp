@@ -32,9 +32,12 @@ struct State {
   bool removingAll = false;
   uint32_t exclusions[kColExclusionsMax] = {};
   int32_t exclusionCount = 0;
-  ColStoreHooks hooks;
 };
 State g;
+// The owners' tables stay across the state reset.
+ColStoreAreaHooks g_areaHooks;
+ColStoreMinigameHooks g_minigameHooks;
+ColStoreLoadingScreenHooks g_loadingScreenHooks;
 // Kept across Shutdown so that a run can report them at its end.
 ColStoreStats g_stats;
 
@@ -55,7 +58,7 @@ bool HasArea(const CColSlot& s, int32_t area) {
   return (s.areaMask[area >> 5] >> (area & 31)) & 1u;
 }
 
-int32_t CurrentArea() { return g.hooks.currentArea ? g.hooks.currentArea() : 0; }
+int32_t CurrentArea() { return g_areaHooks.currentArea ? g_areaHooks.currentArea() : 0; }
 
 bool InRect(const CRect& r, float x, float y, float margin) {
   return x >= r.left - margin && x <= r.right + margin && y >= r.bottom - margin &&
@@ -118,8 +121,14 @@ void InstallHandlers() {
 
 }  // namespace
 
-void SetColStoreHooks(const ColStoreHooks& hooks) { g.hooks = hooks; }
-const ColStoreHooks& GetColStoreHooks() { return g.hooks; }
+void SetColStoreAreaHooks(const ColStoreAreaHooks& hooks) { g_areaHooks = hooks; }
+const ColStoreAreaHooks& GetColStoreAreaHooks() { return g_areaHooks; }
+void SetColStoreMinigameHooks(const ColStoreMinigameHooks& hooks) { g_minigameHooks = hooks; }
+const ColStoreMinigameHooks& GetColStoreMinigameHooks() { return g_minigameHooks; }
+void SetColStoreLoadingScreenHooks(const ColStoreLoadingScreenHooks& hooks) {
+  g_loadingScreenHooks = hooks;
+}
+const ColStoreLoadingScreenHooks& GetColStoreLoadingScreenHooks() { return g_loadingScreenHooks; }
 
 void CColStore::Initialise() {
   plat::RecordCall("CColStore::Initialise");
@@ -159,9 +168,7 @@ void CColStore::ResetState() {
     g.pool->Flush();
     delete g.pool;
   }
-  const ColStoreHooks hooks = g.hooks;
   g = State{};
-  g.hooks = hooks;
   SetCollisionFileSlotHooks({});
   StreamedKindHandler none;
   SetStreamedKindHandler(StreamingKind::Collision, none);
@@ -358,12 +365,13 @@ void CColStore::LoadCollisionAround(float x, float y, float z) {
   const int32_t area = CurrentArea();
   int32_t extraArea = -1;
   CVector extraPos;
-  const bool extra = g.hooks.extraScene && g.hooks.extraScene(extraArea, extraPos);
+  const bool extra = g_areaHooks.extraScene && g_areaHooks.extraScene(extraArea, extraPos);
   ForEachStreamedSlot([&](int32_t i, CColSlot& s) {
     bool wanted = HasArea(s, area) && InRect(s.rect, x, y, kColSlotMargin);
     if (!wanted && extra)
       wanted = HasArea(s, extraArea) && InRect(s.rect, extraPos.x, extraPos.y, kColSlotMargin);
-    if (!wanted) wanted = (g.hooks.minigameKeeps && g.hooks.minigameKeeps(s.rect)) || Kept(i);
+    if (!wanted)
+      wanted = (g_minigameHooks.minigameKeeps && g_minigameHooks.minigameKeeps(s.rect)) || Kept(i);
     if (!wanted && s.loaded) {
       ++g_stats.dropped;
       RemoveCol(i);
@@ -393,7 +401,7 @@ void CColStore::EnsureCollisionIsInMemory(const CVector& position) {
     requested = true;
   });
   if (!requested) return;
-  if (g.hooks.showLoadingMessage) g.hooks.showLoadingMessage();
+  if (g_loadingScreenHooks.showLoadingMessage) g_loadingScreenHooks.showLoadingMessage();
   CFrameTimer::Suspend();
   CStreaming::LoadAllRequestedModels(true);
   CFrameTimer::Resume();
@@ -452,7 +460,7 @@ void CColStore::ReadColAreas(const uint8_t* data, uint32_t size) {
       if (slot >= 0) AddAreaToSlot(slot, area);
     } else {
       // An unknown area's files get no bit from it.
-      area = g.hooks.areaCodeFromName ? g.hooks.areaCodeFromName(word) : -1;
+      area = g_areaHooks.areaCodeFromName ? g_areaHooks.areaCodeFromName(word) : -1;
       if (area < 0 || area > 63) area = -1;
     }
   }

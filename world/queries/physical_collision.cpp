@@ -27,21 +27,30 @@ constexpr int32_t kMaxSweeps = 3;
 constexpr float kPedElasticity = 0.75f;
 constexpr uint32_t kOwnProjectileImmunityMs = 200;
 
-const WorldCollisionHooks& Hooks() { return GetWorldCollisionHooks(); }
+const WorldCollisionPedHooks& PedHooks() { return GetWorldCollisionPedHooks(); }
+const WorldCollisionVehicleHooks& VehicleHooks() { return GetWorldCollisionVehicleHooks(); }
+const WorldCollisionProjectileHooks& ProjectileHooks() {
+  return GetWorldCollisionProjectileHooks();
+}
+const WorldCollisionPropHooks& PropHooks() { return GetWorldCollisionPropHooks(); }
+const WorldCollisionEffectHooks& EffectHooks() { return GetWorldCollisionEffectHooks(); }
+const WorldCollisionSoundHooks& SoundHooks() { return GetWorldCollisionSoundHooks(); }
+const WorldCollisionMinigameHooks& MinigameHooks() { return GetWorldCollisionMinigameHooks(); }
+const WorldCollisionGameplayHooks& GameplayHooks() { return GetWorldCollisionGameplayHooks(); }
 
 bool IsProjectile(const CEntity* e) { return e && e->GetFlag(kEfProjectile); }
 bool IsModel(const CEntity* e, int32_t mi) { return mi >= 0 && e->modelIndex == mi; }
 bool IsDogOrRat(const CEntity* e) {
-  return IsModel(e, MI_Rat_Ped) || (Hooks().pedIsDog && Hooks().pedIsDog(e));
+  return IsModel(e, MI_Rat_Ped) || (PedHooks().pedIsDog && PedHooks().pedIsDog(e));
 }
 ProjectileInfo* InfoOf(const CEntity* e) {
-  return Hooks().projectileInfo ? Hooks().projectileInfo(e) : nullptr;
+  return ProjectileHooks().projectileInfo ? ProjectileHooks().projectileInfo(e) : nullptr;
 }
-uint32_t GameTimeMs() { return Hooks().gameTimeMs ? Hooks().gameTimeMs() : 0; }
+uint32_t GameTimeMs() { return ProjectileHooks().gameTimeMs ? ProjectileHooks().gameTimeMs() : 0; }
 
 void Damage(CEntity* target, float amount, CEntity* source, int32_t weapon, int32_t part) {
-  if (Hooks().applyDamage)
-    Hooks().applyDamage(target, amount, source, weapon, part);
+  if (ProjectileHooks().applyDamage)
+    ProjectileHooks().applyDamage(target, amount, source, weapon, part);
   else
     target->ApplyDamage(amount, source);
 }
@@ -55,9 +64,10 @@ bool HasParts(const CColModel* m) {
 
 bool CPhysical::IsOwnVehicleProjectile(const CEntity* vehicle, const CEntity* projectile) {
   const ProjectileInfo* info = InfoOf(projectile);
-  CEntity* driver = Hooks().vehicleDriver ? Hooks().vehicleDriver(vehicle) : nullptr;
+  CEntity* driver = VehicleHooks().vehicleDriver ? VehicleHooks().vehicleDriver(vehicle) : nullptr;
   if (info && driver && info->launcher == driver) return true;
-  return Hooks().vehicleFiresOwnProjectiles && Hooks().vehicleFiresOwnProjectiles(vehicle);
+  return VehicleHooks().vehicleFiresOwnProjectiles &&
+         VehicleHooks().vehicleFiresOwnProjectiles(vehicle);
 }
 
 bool CPhysical::SweepAgainstPedPose(const CMatrix& before, const CMatrix& now, const CColModel& own,
@@ -112,8 +122,8 @@ int32_t CPhysical::ProcessEntityCollision(const CMatrix& before, CEntity* other,
   CColModel* own = GetColModel();
   if (!own) return 0;
   if (IsProjectile(this) && other->IsPed() && !other->GetFlag(kEfOffScreen) && !IsDogOrRat(other) &&
-      Hooks().pedPoseColModel) {
-    CColModel* pose = Hooks().pedPoseColModel(other);
+      PedHooks().pedPoseColModel) {
+    CColModel* pose = PedHooks().pedPoseColModel(other);
     if (pose && SweepAgainstPedPose(before, GetMatrix(), *own, other->GetMatrix(), *pose, contact))
       return 1;
     return 0;
@@ -144,11 +154,11 @@ bool CPhysical::ProcessCollisionSectorList(const CMatrix& before, PtrNode* list,
     if (IsPed()) {
       if (IsProjectile(e)) continue;
       if (e->IsPed()) {
-        if ((Hooks().pedPedCollisionOff && Hooks().pedPedCollisionOff()) || flag) continue;
-        if (Hooks().pedIgnores && Hooks().pedIgnores(this, e)) continue;
+        if ((PedHooks().pedPedCollisionOff && PedHooks().pedPedCollisionOff()) || flag) continue;
+        if (PedHooks().pedIgnores && PedHooks().pedIgnores(this, e)) continue;
       } else if (e->IsVehicle()) {
-        if (Hooks().pedIsInOrOn && Hooks().pedIsInOrOn(this, e)) continue;
-        if (Hooks().pedVehicleRuleSkips && Hooks().pedVehicleRuleSkips(this, e)) continue;
+        if (PedHooks().pedIsInOrOn && PedHooks().pedIsInOrOn(this, e)) continue;
+        if (PedHooks().pedVehicleRuleSkips && PedHooks().pedVehicleRuleSkips(this, e)) continue;
       }
     } else if (IsVehicle() && IsProjectile(e)) {
       if (IsOwnVehicleProjectile(this, e)) continue;
@@ -158,7 +168,7 @@ bool CPhysical::ProcessCollisionSectorList(const CMatrix& before, PtrNode* list,
     if (!HasParts(m) || m->data->walkable) continue;
     if (!e->IsPointNearBounds(centre, radius)) continue;
     if (self_projectile) {
-      if (e->IsPed() && Hooks().pedIgnores && Hooks().pedIgnores(e, this)) continue;
+      if (e->IsPed() && PedHooks().pedIgnores && PedHooks().pedIgnores(e, this)) continue;
       if (e->IsVehicle() && IsOwnVehicleProjectile(e, this)) continue;
       if (e->modelIndex == modelIndex &&
           (IsModel(e, MI_ammo_scatter) || IsModel(e, MI_potato) || IsModel(e, MI_brocket))) {
@@ -244,7 +254,7 @@ void CPhysical::ProcessCollision(int32_t) {
       SetFlag(kEfCollidable, false);
       const float heading = GetHeading();
       SetOrientation(0.0f, RandomFloatInRange(-3.1415927f, 3.1415927f), heading);
-      if (Hooks().dartLanded) Hooks().dartLanded(this, best);
+      if (MinigameHooks().dartLanded) MinigameHooks().dartLanded(this, best);
       break;
     }
     CVector np = n;
@@ -290,7 +300,8 @@ void CPhysical::ResolveCollisionWith(CEntity* other, CColContact& contact, float
     CEntity* t = p == other ? static_cast<CEntity*>(this) : other;
     if (t->IsPed()) {
       const ProjectileInfo* info = InfoOf(p);
-      if (Hooks().pedState && Hooks().pedState(t) == 13 && info && info->launcher == t) return;
+      if (PedHooks().pedState && PedHooks().pedState(t) == 13 && info && info->launcher == t)
+        return;
       const float above = p->GetPosition().z - (t->GetPosition().z - 0.1847944f);
       const float speed =
           p->GetFlag(kEfPhysical) ? static_cast<CPhysical*>(p)->moveSpeed.Magnitude() : 0.0f;
@@ -314,12 +325,13 @@ void CPhysical::ApplyCollisionEffects(CEntity* a, CEntity* b, CColContact& conta
       if (info->launcher == b && GameTimeMs() - info->launchTime < kOwnProjectileImmunityMs) return;
       Damage(b, info->damage, info->launcher, info->weaponModel, contact.partIndex);
     } else if (b->IsBike()) {
-      if (CEntity* driver = Hooks().vehicleDriver ? Hooks().vehicleDriver(b) : nullptr)
+      if (CEntity* driver =
+              VehicleHooks().vehicleDriver ? VehicleHooks().vehicleDriver(b) : nullptr)
         Damage(driver, info->damage, info->launcher, info->weaponModel, contact.partIndex);
     } else if (b->IsAutomobile()) {
-      if (Hooks().inflictVehicleDamage)
-        Hooks().inflictVehicleDamage(b, info->launcher, info->weaponModel, info->damage,
-                                     contact.point);
+      if (VehicleHooks().inflictVehicleDamage)
+        VehicleHooks().inflictVehicleDamage(b, info->launcher, info->weaponModel, info->damage,
+                                            contact.point);
       else
         plat::RecordCall("CVehicle::InflictDamage");
     }
@@ -328,7 +340,7 @@ void CPhysical::ApplyCollisionEffects(CEntity* a, CEntity* b, CColContact& conta
   if (IsProjectile(a) && pa) {
     if (info) {
       ++info->bounceCount;
-      if (Hooks().projectileHit) Hooks().projectileHit(a, contact);
+      if (ProjectileHooks().projectileHit) ProjectileHooks().projectileHit(a, contact);
     }
     const CEntity* e = contact.entity;
     const float limit = info && info->mode == 7 ? 1e-10f : 0.0001f;
@@ -342,13 +354,15 @@ void CPhysical::ApplyCollisionEffects(CEntity* a, CEntity* b, CColContact& conta
   }
   if (pa && pa->GetFlag(kEfRecordTouching) && !pa->IsTouching(b) && pa->touchingCount < 6)
     pa->touching[pa->touchingCount++] = b;
-  const float smash =
-      a->IsVehicle() && Hooks().vehicleSmashStrength ? Hooks().vehicleSmashStrength(a) : 0.0f;
-  CEntity* driver = a->IsVehicle() && Hooks().vehicleDriver ? Hooks().vehicleDriver(a) : nullptr;
+  const float smash = a->IsVehicle() && VehicleHooks().vehicleSmashStrength
+                          ? VehicleHooks().vehicleSmashStrength(a)
+                          : 0.0f;
+  CEntity* driver =
+      a->IsVehicle() && VehicleHooks().vehicleDriver ? VehicleHooks().vehicleDriver(a) : nullptr;
   auto mowerGrind = [&] {
-    if (Hooks().vehicleType && Hooks().vehicleType(a) == 6 && b->IsDestroyed()) {
-      if (Hooks().playSound)
-        Hooks().playSound("MowerGrind", a->GetPosition());
+    if (VehicleHooks().vehicleType && VehicleHooks().vehicleType(a) == 6 && b->IsDestroyed()) {
+      if (SoundHooks().playSound)
+        SoundHooks().playSound("MowerGrind", a->GetPosition());
       else
         plat::RecordCall("PlaySound:MowerGrind");
     }
@@ -363,26 +377,27 @@ void CPhysical::ApplyCollisionEffects(CEntity* a, CEntity* b, CColContact& conta
   } else if (b->IsPropAnim()) {
     if (IsProjectile(a) && info) {
       if (info->tableDamage > 0.0f) Damage(b, info->tableDamage, info->launcher, a->modelIndex, -1);
-    } else if (smash > 0.5f && !(Hooks().propIsDoor && Hooks().propIsDoor(b))) {
+    } else if (smash > 0.5f && !(PropHooks().propIsDoor && PropHooks().propIsDoor(b))) {
       Damage(b, smash, driver, -1, -1);
       mowerGrind();
     }
   } else if (b->IsBuilding()) {
-    if (IsProjectile(a) && Hooks().projectileHitBuilding)
-      Hooks().projectileHitBuilding(a, b, contact);
-    if (Hooks().hasLightEffect && Hooks().hasLightEffect(b) && !b->IsDestroyed() && !a->IsPed())
+    if (IsProjectile(a) && ProjectileHooks().projectileHitBuilding)
+      ProjectileHooks().projectileHitBuilding(a, b, contact);
+    if (EffectHooks().hasLightEffect && EffectHooks().hasLightEffect(b) && !b->IsDestroyed() &&
+        !a->IsPed())
       BreakLights(b);
   }
   if (IsProjectile(a) && info && info->launchedByPlayer && !info->firstHitDone &&
       (b->IsVehicle() || b->IsPed() || b->IsObject() || b->IsPropAnim())) {
     info->firstHitDone = true;
-    if (Hooks().incrementStat) Hooks().incrementStat(108, 1.0f);
+    if (GameplayHooks().incrementStat) GameplayHooks().incrementStat(108, 1.0f);
   }
 }
 
 void CPhysical::BreakLights(CEntity* entity) {
-  if (Hooks().breakLights)
-    Hooks().breakLights(entity);
+  if (EffectHooks().breakLights)
+    EffectHooks().breakLights(entity);
   else
     plat::RecordCall("CEntity::BreakLights");
   entity->SetFlag(kEfDestroyed, true);

@@ -18,12 +18,16 @@
 
 namespace {
 
-const WorldCollisionHooks& Hooks() { return GetWorldCollisionHooks(); }
+const WorldCollisionPedHooks& PedHooks() { return GetWorldCollisionPedHooks(); }
+const WorldCollisionVehicleHooks& VehicleHooks() { return GetWorldCollisionVehicleHooks(); }
+const WorldCollisionProjectileHooks& ProjectileHooks() {
+  return GetWorldCollisionProjectileHooks();
+}
 bool IsModel(const CEntity* e, int32_t mi) { return mi >= 0 && e->modelIndex == mi; }
 
 void Damage(CEntity* target, float amount, CEntity* source, int32_t weapon, int32_t part) {
-  if (Hooks().applyDamage)
-    Hooks().applyDamage(target, amount, source, weapon, part);
+  if (ProjectileHooks().applyDamage)
+    ProjectileHooks().applyDamage(target, amount, source, weapon, part);
   else
     target->ApplyDamage(amount, source);
 }
@@ -31,13 +35,13 @@ void Damage(CEntity* target, float amount, CEntity* source, int32_t weapon, int3
 // The ped's nearest body part that the blast reaches unhidden; -1: none.
 int32_t NearestOpenBodyPart(CEntity* ped, const CVector& centre, float radius, CVector& direction,
                             float& distance) {
-  if (!Hooks().pedGetBodyPartSphere) return -1;
+  if (!PedHooks().pedGetBodyPartSphere) return -1;
   int32_t winner = -1;
   float best = 10000000.0f;
   const uint8_t option = CWorld::ms_collisionTestOption;
   for (int32_t part = 0; part < 6; ++part) {
     CSphere s;
-    if (!Hooks().pedGetBodyPartSphere(ped, part, s)) continue;
+    if (!PedHooks().pedGetBodyPartSphere(ped, part, s)) continue;
     const float d = (s.centre - centre).Magnitude();
     if (!(d < s.radius + radius) || !(d < best)) continue;
     CColContact contact;
@@ -98,7 +102,7 @@ bool CWorld::ApplyBlastToList(int32_t weaponModel, PtrNode* list, const CVector&
     float referenceZ = 0.0f;
     int32_t bodyPart = -1;
     if (e->IsPed() && physical) {
-      if (Hooks().pedIsBlastExempt && Hooks().pedIsBlastExempt(e)) continue;
+      if (PedHooks().pedIsBlastExempt && PedHooks().pedIsBlastExempt(e)) continue;
       CVector bc;
       e->ComputeBoundCentre(bc);
       if (!((bc - centre).Magnitude() < e->GetBoundRadius() + radius)) continue;
@@ -125,7 +129,7 @@ bool CWorld::ApplyBlastToList(int32_t weaponModel, PtrNode* list, const CVector&
     // negative damage.
     const float f1 = std::clamp(2.0f * (radius - distance) / radius, 0.0f, 1.0f);
     if (e->GetFlag(kEfBlastProof)) continue;
-    if (e->IsPed() && Hooks().pedVehicleClass && Hooks().pedVehicleClass(e) == 0) continue;
+    if (e->IsPed() && PedHooks().pedVehicleClass && PedHooks().pedVehicleClass(e) == 0) continue;
     if (IsEntityStatic(e)) {
       if (e->IsObject()) {
         Damage(e, f1 * damage, nullptr, weaponModel, -1);
@@ -154,15 +158,16 @@ bool CWorld::ApplyBlastToList(int32_t weaponModel, PtrNode* list, const CVector&
       p->ApplyTurnImpulse(impulse, CVector(0.0f, 0.0f, h));
     }
     if (e->IsVehicle()) {
-      if (Hooks().inflictVehicleDamage)
-        Hooks().inflictVehicleDamage(e, source, -4, f1 * damage * 0.2f, centre);
+      if (VehicleHooks().inflictVehicleDamage)
+        VehicleHooks().inflictVehicleDamage(e, source, -4, f1 * damage * 0.2f, centre);
       else
         plat::RecordCall("CVehicle::InflictDamage");
     } else if (e->IsPed()) {
-      if (Hooks().pedSetKnockBack) Hooks().pedSetKnockBack(e, -impulse.x, -impulse.y);
+      if (PedHooks().pedSetKnockBack) PedHooks().pedSetKnockBack(e, -impulse.x, -impulse.y);
       Damage(e, damage * f2, source, weaponModel, bodyPart);
-      const bool dogOrRat = IsModel(e, MI_Rat_Ped) || (Hooks().pedIsDog && Hooks().pedIsDog(e));
-      if (!dogOrRat && !(Hooks().pedIsDead && Hooks().pedIsDead(e))) result = true;
+      const bool dogOrRat =
+          IsModel(e, MI_Rat_Ped) || (PedHooks().pedIsDog && PedHooks().pedIsDog(e));
+      if (!dogOrRat && !(PedHooks().pedIsDead && PedHooks().pedIsDead(e))) result = true;
     } else if (e->IsObject()) {
       Damage(e, f1 * damage, nullptr, weaponModel, -1);
     }

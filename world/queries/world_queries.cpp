@@ -25,7 +25,14 @@
 
 namespace {
 
-WorldCollisionHooks g_hooks;
+WorldCollisionPedHooks g_pedHooks;
+WorldCollisionVehicleHooks g_vehicleHooks;
+WorldCollisionProjectileHooks g_projectileHooks;
+WorldCollisionPropHooks g_propHooks;
+WorldCollisionEffectHooks g_effectHooks;
+WorldCollisionSoundHooks g_soundHooks;
+WorldCollisionMinigameHooks g_minigameHooks;
+WorldCollisionGameplayHooks g_gameplayHooks;
 CColModel* g_sphereModel = nullptr;
 CColContact g_sharedContacts[kColMaxContacts];
 bool g_sphereTestInProgress = false;
@@ -83,15 +90,15 @@ bool IsExcludedModel(const CEntity* e) {
   return false;
 }
 
-bool IsDeadPed(const CEntity* e) { return g_hooks.pedIsDead && g_hooks.pedIsDead(e); }
+bool IsDeadPed(const CEntity* e) { return g_pedHooks.pedIsDead && g_pedHooks.pedIsDead(e); }
 bool IsDogOrRat(const CEntity* e) {
   return (MI_Rat_Ped >= 0 && e->modelIndex == MI_Rat_Ped) ||
-         (g_hooks.pedIsDog && g_hooks.pedIsDog(e));
+         (g_pedHooks.pedIsDog && g_pedHooks.pedIsDog(e));
 }
 
 CColModel* PoseModelOf(CEntity* ped) {
-  if (g_hooks.pedPoseColModel)
-    if (CColModel* m = g_hooks.pedPoseColModel(ped)) return m;
+  if (g_pedHooks.pedPoseColModel)
+    if (CColModel* m = g_pedHooks.pedPoseColModel(ped)) return m;
   return ped->GetColModel();
 }
 
@@ -99,8 +106,32 @@ void SetContactEntity(CColContact& contact, CEntity* entity) { contact.SetEntity
 
 }  // namespace
 
-void SetWorldCollisionHooks(const WorldCollisionHooks& hooks) { g_hooks = hooks; }
-const WorldCollisionHooks& GetWorldCollisionHooks() { return g_hooks; }
+void SetWorldCollisionPedHooks(const WorldCollisionPedHooks& hooks) { g_pedHooks = hooks; }
+const WorldCollisionPedHooks& GetWorldCollisionPedHooks() { return g_pedHooks; }
+void SetWorldCollisionVehicleHooks(const WorldCollisionVehicleHooks& hooks) {
+  g_vehicleHooks = hooks;
+}
+const WorldCollisionVehicleHooks& GetWorldCollisionVehicleHooks() { return g_vehicleHooks; }
+void SetWorldCollisionProjectileHooks(const WorldCollisionProjectileHooks& hooks) {
+  g_projectileHooks = hooks;
+}
+const WorldCollisionProjectileHooks& GetWorldCollisionProjectileHooks() {
+  return g_projectileHooks;
+}
+void SetWorldCollisionPropHooks(const WorldCollisionPropHooks& hooks) { g_propHooks = hooks; }
+const WorldCollisionPropHooks& GetWorldCollisionPropHooks() { return g_propHooks; }
+void SetWorldCollisionEffectHooks(const WorldCollisionEffectHooks& hooks) { g_effectHooks = hooks; }
+const WorldCollisionEffectHooks& GetWorldCollisionEffectHooks() { return g_effectHooks; }
+void SetWorldCollisionSoundHooks(const WorldCollisionSoundHooks& hooks) { g_soundHooks = hooks; }
+const WorldCollisionSoundHooks& GetWorldCollisionSoundHooks() { return g_soundHooks; }
+void SetWorldCollisionMinigameHooks(const WorldCollisionMinigameHooks& hooks) {
+  g_minigameHooks = hooks;
+}
+const WorldCollisionMinigameHooks& GetWorldCollisionMinigameHooks() { return g_minigameHooks; }
+void SetWorldCollisionGameplayHooks(const WorldCollisionGameplayHooks& hooks) {
+  g_gameplayHooks = hooks;
+}
+const WorldCollisionGameplayHooks& GetWorldCollisionGameplayHooks() { return g_gameplayHooks; }
 
 bool CWorld::IsLineOfSightClear(const CVector& start, const CVector& end, uint32_t flags) {
   // Sector indices come from the ends: anything not finite is refused as
@@ -172,11 +203,12 @@ bool CWorld::FindFirstLineHit(const CVector& start, const CVector& end, CColCont
         if (e->IsPed()) {
           if (!collidable) {
             const bool dead = i1 && IsDeadPed(e);
-            const bool onBike = i2 && g_hooks.pedVehicleClass && g_hooks.pedVehicleClass(e) == 1;
+            const bool onBike =
+                i2 && g_pedHooks.pedVehicleClass && g_pedHooks.pedVehicleClass(e) == 1;
             if (!dead && !onBike) return true;
           }
           const bool own = !posePeds ||
-                           (g_hooks.pedUsesOwnColModel && g_hooks.pedUsesOwnColModel(e)) ||
+                           (g_pedHooks.pedUsesOwnColModel && g_pedHooks.pedUsesOwnColModel(e)) ||
                            IsDogOrRat(e);
           model = own ? e->GetColModel() : PoseModelOf(e);
         } else {
@@ -285,9 +317,9 @@ bool CWorld::TestSweptSphere(const CVector& start, const CVector& end, float rad
       if (e == ms_ignoredEntity) return true;
       if (flags & kWorldListObjects) {
         if (ms_skipProjectiles && e->GetFlag(kEfProjectile)) return true;
-        if (e->IsPropAnim() &&
-            (ms_skipAllPropAnims || (ms_skipNonSolidPropAnims && g_hooks.propLetsSweepsThrough &&
-                                     g_hooks.propLetsSweepsThrough(e))))
+        if (e->IsPropAnim() && (ms_skipAllPropAnims ||
+                                (ms_skipNonSolidPropAnims && g_propHooks.propLetsSweepsThrough &&
+                                 g_propHooks.propLetsSweepsThrough(e))))
           return true;
       }
       if ((flags & kWorldListPeds) && e->IsPed() && IsDeadPed(e) && !ms_includePeds1) return true;
@@ -384,8 +416,8 @@ void CWorld::PedSphereTest(CEntity* entity, const CMatrix& entityMatrix, const C
       CSector* sector = GetSector(x, y);
       ForEachInList(sector->lists[kSectorListPeds], [&](CEntity* e) {
         if (!e->IsCollidable() || !StampEntity(e)) return true;
-        if (g_hooks.pedTestSphere)
-          g_hooks.pedTestSphere(e, entity, target);
+        if (g_pedHooks.pedTestSphere)
+          g_pedHooks.pedTestSphere(e, entity, target);
         else
           plat::RecordCall("CPed::TestSphereAgainstBodyParts");
         return true;

@@ -610,10 +610,12 @@ uint64_t HashAreaState(uint64_t h) {
 }
 
 void InstallAreaTransitionHooks() {
-  GetInputHooks().areaTransitionRunning = [] {
-    return AreaTransitionManager::IsTransitionInProgress();
-  };
-  GetModelHooks().currentArea = [] { return GetCurrentArea(); };
+  InputAreaHooks input;
+  input.areaTransitionRunning = [] { return AreaTransitionManager::IsTransitionInProgress(); };
+  SetInputAreaHooks(input);
+  ModelAreaHooks modelAreas;
+  modelAreas.currentArea = [] { return GetCurrentArea(); };
+  SetModelAreaHooks(modelAreas);
   // Prop-anims draw only in their own area and the fun carts only in the
   // fairground: this registry tells them which area is current.
   PropAnimAreaHooks areas;

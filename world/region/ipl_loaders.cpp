@@ -20,15 +20,22 @@
 #include "world/models/base_model_info.h"
 #include "world/models/model_indices.h"
 #include "world/models/model_info.h"
+#include "world/models/occlusion.h"
 #include "world/models/simple_model_info.h"
+#include "world/region/area_transitions.h"
 #include "world/region/dat_manager.h"
+#include "world/region/placement_hooks.h"
 #include "world/region/point_lists.h"
 #include "world/region/triggers.h"
 
 using namespace IplFileFormat;
 
 namespace {
-IplLoaderHooks g_hooks;
+IplLoaderMissionHooks g_missionHooks;
+IplLoaderGameplayHooks g_gameplayHooks;
+IplLoaderProjectileHooks g_projectileHooks;
+IplLoaderSeasonHooks g_seasonHooks;
+IplLoaderPathHooks g_pathHooks;
 
 struct PendingProp {
   HashID key;
@@ -62,8 +69,6 @@ bool StartsWith(const char* s, const char* prefix) {
   return std::strncmp(s, prefix, std::strlen(prefix)) == 0;
 }
 
-int32_t CurrentArea() { return g_hooks.currentArea ? g_hooks.currentArea() : 0; }
-
 void Widen(int16_t (&range)[2], int32_t index) {
   if (index < 0 || index > 0x7fff) return;
   if (index < range[0]) range[0] = static_cast<int16_t>(index);
@@ -73,8 +78,7 @@ void Widen(int16_t (&range)[2], int32_t index) {
 int32_t PoolIndex(CPool* pool, const CEntity* e) { return pool ? pool->GetIndex(e) : -1; }
 
 void CreateTriggerProp(Trigger* t, int32_t ipl, bool dt, CIplSlot* slot) {
-  if (!g_hooks.createTriggerProp) return;
-  CEntity* prop = g_hooks.createTriggerProp(t, dt);
+  CEntity* prop = CreatePlacedTriggerProp(t, dt);
   if (!prop) return;
   prop->iplIndex = static_cast<uint8_t>(ipl);
   if (slot) RecordIplEntity(*slot, prop);
@@ -89,7 +93,7 @@ class ObjectInstanceLoaderImpl : public ObjectInstanceLoader {
   bool boundsOnly = false;
 
   void LoadSpecialInstance(const Instance& r, uint32_t c1, uint32_t c2) override {
-    if (g_hooks.missionCondition && g_hooks.missionCondition(c2, c1)) LoadInstance(r);
+    if (g_missionHooks.missionCondition && g_missionHooks.missionCondition(c2, c1)) LoadInstance(r);
   }
 
   void LoadInstance(const Instance& r) override {
@@ -101,14 +105,15 @@ class ObjectInstanceLoaderImpl : public ObjectInstanceLoader {
     const int32_t area = static_cast<int32_t>(std::lround(r.area));
     if (!mi->colModel && mi->kind != kModelInfoPAnim) mi->SetColModel(GetEmptyColModel(), false);
     bool available = true;
-    const int32_t collectible =
-        g_hooks.findCollectible ? g_hooks.findCollectible(r.collectibleId, &available) : -1;
+    const int32_t collectible = g_gameplayHooks.findCollectible
+                                    ? g_gameplayHooks.findCollectible(r.collectibleId, &available)
+                                    : -1;
 
     CEntity* e = nullptr;
     if (mi->kind == kModelInfoPAnim) {
       Trigger* def = GetTriggerByIndex(0);
-      if (!def || !(def->flags & Trigger::kFlagMayCreateProp) || !g_hooks.createPropAnim) return;
-      e = g_hooks.createPropAnim(r.modelIndex, def, r);
+      if (!def || !(def->flags & Trigger::kFlagMayCreateProp)) return;
+      e = CreatePlacedPropAnim(r.modelIndex, def, r);
       if (!e) return;
     } else if (mi->objectDataIndex == -1 && collectible < 0) {
       if (!HasRoom(CPools::GetBuildingPool())) {
@@ -174,8 +179,8 @@ class ProjectileInstanceLoaderImpl : public ProjectileInstanceLoader {
   int32_t ipl = 0;
   bool boundsOnly = false;
   void LoadInstance(const Projectile& r) override {
-    if (boundsOnly || !g_hooks.createProjectile) return;
-    CEntity* e = g_hooks.createProjectile(r);
+    if (boundsOnly || !g_projectileHooks.createProjectile) return;
+    CEntity* e = g_projectileHooks.createProjectile(r);
     if (!e) return;
     e->areaCode = static_cast<uint8_t>(std::lround(r.area));
     e->iplIndex = static_cast<uint8_t>(ipl);
@@ -199,7 +204,9 @@ class OcclusionVolumeLoaderImpl : public OcclusionVolumeLoader {
     std::memcpy(&third, &v[2], sizeof third);
     position.z += 0.5f * third;
     const int32_t area = slot && slot->area > 0 ? slot->area : 0;
-    if (g_hooks.addOccluder) g_hooks.addOccluder(position, v, area);
+    float f[4];
+    std::memcpy(f, v, sizeof f);
+    COcclusion::AddOccluder(position.x, position.y, position.z, f[0], f[1], f[2], f[3], area);
   }
 };
 
@@ -280,9 +287,11 @@ class TriggerLoaderImpl : public TriggerLoader {
     // The record's last field: the trigger is complete.
     Trigger* t = trigger;
     if (!t || (t->flags & Trigger::kFlagMissionSpecific) || !t->perimeter ||
-        t->perimeter->placementModel == -1 || t->areaCode != CurrentArea())
+        t->perimeter->placementModel == -1 || t->areaCode != GetCurrentArea())
       return;
-    if (g_hooks.seasonAllowsProp && !g_hooks.seasonAllowsProp(t->perimeter->placementModel)) return;
+    if (g_seasonHooks.seasonAllowsProp &&
+        !g_seasonHooks.seasonAllowsProp(t->perimeter->placementModel))
+      return;
     CreateTriggerProp(t, ipl, dt, slot);
   }
 
@@ -349,13 +358,13 @@ class PathLoaderImpl : public PathLoader {
   void Begin(const char* name, uint32_t, uint32_t a, uint32_t b, uint32_t) override {
     char formed[260];
     PrefixedUpper(name, formed);
-    if (g_hooks.addPath)
-      g_hooks.addPath(ipl, ComputeNameHash(formed), static_cast<uint8_t>(a),
-                      static_cast<uint8_t>(b));
+    if (g_pathHooks.addPath)
+      g_pathHooks.addPath(ipl, ComputeNameHash(formed), static_cast<uint8_t>(a),
+                          static_cast<uint8_t>(b));
   }
   PathPointsLoader* GetPathPointsLoader(uint32_t) override { return &points; }
   void PointDone(uint32_t, PathPointsLoader*) override {
-    if (g_hooks.addPathPoint) g_hooks.addPathPoint(points.v[0], points.v[1], points.v[2]);
+    if (g_pathHooks.addPathPoint) g_pathHooks.addPathPoint(points.v[0], points.v[1], points.v[2]);
   }
 };
 
@@ -376,7 +385,7 @@ class PoiPointsLoaderImpl : public PoiPointsLoader {
   void Position(const float (&p)[3]) override { std::memcpy(position, p, sizeof position); }
   void SecondVector(const float (&p)[3]) override { std::memcpy(second, p, sizeof second); }
   void Values(const uint32_t (&values)[14]) override {
-    if (g_hooks.addPoi) g_hooks.addPoi(ipl, names, value, position, second, values);
+    AddPlacedPoi(ipl, names, value, position, second, values);
   }
 };
 
@@ -385,7 +394,7 @@ class PoiLoaderImpl : public PoiLoader {
   int32_t ipl = 0;
   PoiPointsLoaderImpl pois;
   void Begin(const char* name, uint32_t, uint32_t value, uint32_t) override {
-    if (g_hooks.addPoiList) g_hooks.addPoiList(ipl, ComputeNameHash(name), value);
+    AddPlacedPoiList(ipl, ComputeNameHash(name), value);
   }
   PoiPointsLoader* GetPoiPointsLoader(uint32_t) override {
     pois.ipl = ipl;
@@ -421,9 +430,8 @@ class RailLoaderImpl : public RailLoader {
     xyz.push_back(x), xyz.push_back(y), xyz.push_back(z);
   }
   void End() override {
-    if (!g_hooks.createRail) return;
     CEntity* e =
-        g_hooks.createRail(ipl, name, value, xyz.data(), static_cast<uint32_t>(xyz.size() / 3));
+        CreatePlacedRail(ipl, name, value, xyz.data(), static_cast<uint32_t>(xyz.size() / 3));
     if (!e) return;
     e->iplIndex = static_cast<uint8_t>(ipl);
     if (slot) RecordIplEntity(*slot, e);
@@ -508,7 +516,18 @@ IplLoaderImpl::~IplLoaderImpl() {
 
 SectionLoader* IplLoaderImpl::GetSectionLoader(uint32_t) { return m_sections; }
 
-IplLoaderHooks& GetIplLoaderHooks() { return g_hooks; }
+void SetIplLoaderMissionHooks(const IplLoaderMissionHooks& hooks) { g_missionHooks = hooks; }
+const IplLoaderMissionHooks& GetIplLoaderMissionHooks() { return g_missionHooks; }
+void SetIplLoaderGameplayHooks(const IplLoaderGameplayHooks& hooks) { g_gameplayHooks = hooks; }
+const IplLoaderGameplayHooks& GetIplLoaderGameplayHooks() { return g_gameplayHooks; }
+void SetIplLoaderProjectileHooks(const IplLoaderProjectileHooks& hooks) {
+  g_projectileHooks = hooks;
+}
+const IplLoaderProjectileHooks& GetIplLoaderProjectileHooks() { return g_projectileHooks; }
+void SetIplLoaderSeasonHooks(const IplLoaderSeasonHooks& hooks) { g_seasonHooks = hooks; }
+const IplLoaderSeasonHooks& GetIplLoaderSeasonHooks() { return g_seasonHooks; }
+void SetIplLoaderPathHooks(const IplLoaderPathHooks& hooks) { g_pathHooks = hooks; }
+const IplLoaderPathHooks& GetIplLoaderPathHooks() { return g_pathHooks; }
 
 void RecordIplEntity(CIplSlot& slot, CEntity* e) {
   if (!e) return;

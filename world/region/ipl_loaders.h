@@ -14,41 +14,51 @@ class CEntity;
 class Trigger;
 struct CIplSlot;
 
-// What the loaders ask of the subsystems above the world or not yet built.
-// Unset members create nothing.
-struct IplLoaderHooks {
-  // The mission manager's condition of a special instance.
+// What the loaders ask of the subsystems above the world: one table per
+// owner, each filled wholly by its owner. Empty members create nothing. The
+// world's own prop-anims, trigger props, rails, points of interest,
+// occluders and current area are direct calls.
+
+// The mission manager (`story/missions`; not built): the condition of a
+// special instance. Empty: the instance is not placed.
+struct IplLoaderMissionHooks {
   bool (*missionCondition)(uint32_t second, uint32_t first) = nullptr;
-  // The collectible of an object id: -1 none; `available` false when it is
-  // collected or not available.
+};
+void SetIplLoaderMissionHooks(const IplLoaderMissionHooks& hooks);
+const IplLoaderMissionHooks& GetIplLoaderMissionHooks();
+
+// The collectibles (`gameplay`; not built): the collectible of an object id,
+// -1 none; `available` false when it is collected or not available.
+struct IplLoaderGameplayHooks {
   int32_t (*findCollectible)(uint32_t objectId, bool* available) = nullptr;
-  // A prop-anim of the model with the default trigger, placed and set up
-  // (area, creation value, collectible); null when none was made.
-  CEntity* (*createPropAnim)(int32_t model, Trigger* trigger,
-                             const IplFileFormat::Instance& r) = nullptr;
-  // A projectile object placed from a record; null when none was made.
+};
+void SetIplLoaderGameplayHooks(const IplLoaderGameplayHooks& hooks);
+const IplLoaderGameplayHooks& GetIplLoaderGameplayHooks();
+
+// Projectiles (`weapons`; not built): a projectile object placed from a
+// record; null when none was made.
+struct IplLoaderProjectileHooks {
   CEntity* (*createProjectile)(const IplFileFormat::Projectile& r) = nullptr;
-  // An occlusion volume at its centre: the record's four values (length,
-  // width, height, angle in degrees) and the area of the slot that read it.
-  void (*addOccluder)(const CVector& position, const uint32_t (&volume)[4], int32_t area) = nullptr;
-  // A trigger's prop: created and returned, or null.
-  CEntity* (*createTriggerProp)(Trigger* trigger, bool dtName) = nullptr;
-  // Whether the trigger's model allows it in the current season kind.
+};
+void SetIplLoaderProjectileHooks(const IplLoaderProjectileHooks& hooks);
+const IplLoaderProjectileHooks& GetIplLoaderProjectileHooks();
+
+// The seasons (not built): whether the trigger's model allows it in the
+// current season kind. Empty: always.
+struct IplLoaderSeasonHooks {
   bool (*seasonAllowsProp)(int32_t model) = nullptr;
-  // Paths, POIs and rails (their owners fill these).
+};
+void SetIplLoaderSeasonHooks(const IplLoaderSeasonHooks& hooks);
+const IplLoaderSeasonHooks& GetIplLoaderSeasonHooks();
+
+// The path network (`ai/paths`; not built).
+struct IplLoaderPathHooks {
   void (*addPath)(int32_t ipl, HashID key, uint8_t a, uint8_t b) = nullptr;
   void (*addPathPoint)(const uint32_t (&first)[3], const uint32_t (&second)[3],
                        const uint32_t (&third)[3]) = nullptr;
-  void (*addPoiList)(int32_t ipl, HashID key, uint32_t value) = nullptr;
-  void (*addPoi)(int32_t ipl, const char* const (&names)[4], uint32_t value,
-                 const float (&position)[3], const float (&second)[3],
-                 const uint32_t (&values)[14]) = nullptr;
-  CEntity* (*createRail)(int32_t ipl, const char* name, uint32_t value, const float* xyz,
-                         uint32_t points) = nullptr;
-  // Current area for trigger props; unset: area 0.
-  int32_t (*currentArea)() = nullptr;
 };
-IplLoaderHooks& GetIplLoaderHooks();
+void SetIplLoaderPathHooks(const IplLoaderPathHooks& hooks);
+const IplLoaderPathHooks& GetIplLoaderPathHooks();
 
 // Widens the slot's pool-index range of the entity's kind.
 void RecordIplEntity(CIplSlot& slot, CEntity* entity);

@@ -14,6 +14,7 @@
 #include "world/queries/col_file.h"
 #include "world/queries/col_store.h"
 #include "world/entities/entity.h"
+#include "world/entities/poi_lists.h"
 #include "world/entities/pools.h"
 #include "world/entities/world.h"
 #include "world/region/area_transitions.h"
@@ -38,7 +39,9 @@ struct State {
   IplStoreStats stats;
 };
 State g;
-IplStoreHooks g_hooks;
+IplStorePlayerHooks g_playerHooks;
+IplStoreProjectileHooks g_projectileHooks;
+IplStorePathHooks g_pathHooks;
 
 CIplSlot* Slot(int32_t index) {
   if (!g.pool || index < 0 || index >= kIplStoreSlots) return nullptr;
@@ -116,8 +119,8 @@ void RemoveAndDelete(CEntity* e) {
 void DeleteWorldData(int32_t index) {
   TriggerManager::UnloadIpl(static_cast<uint8_t>(index));
   PointListManager::UnloadIpl(static_cast<uint8_t>(index));
-  if (g_hooks.deletePoiLists) g_hooks.deletePoiLists(index);
-  if (g_hooks.deletePaths) g_hooks.deletePaths(index);
+  CPOIStore::DeleteLists(index);
+  if (g_pathHooks.deletePaths) g_pathHooks.deletePaths(index);
 }
 
 // Streaming's handler for IPL items.
@@ -146,14 +149,12 @@ void InstallHandlers() {
 
 }  // namespace
 
-IplStoreHooks& GetIplStoreHooks() { return g_hooks; }
-
-void InstallIplStoreHooks() {
-  StreamingWorldHooks& h = GetStreamingWorldHooks();
-  h.loadCollisionAround = [](const CVector& p) { CColStore::LoadCollisionAround(p.x, p.y, p.z); };
-  h.ensureCollisionIsInMemory = [](const CVector& p) { CColStore::EnsureCollisionIsInMemory(p); };
-  GetIplLoaderHooks().currentArea = [] { return GetCurrentArea(); };
-}
+void SetIplStorePlayerHooks(const IplStorePlayerHooks& hooks) { g_playerHooks = hooks; }
+const IplStorePlayerHooks& GetIplStorePlayerHooks() { return g_playerHooks; }
+void SetIplStoreProjectileHooks(const IplStoreProjectileHooks& hooks) { g_projectileHooks = hooks; }
+const IplStoreProjectileHooks& GetIplStoreProjectileHooks() { return g_projectileHooks; }
+void SetIplStorePathHooks(const IplStorePathHooks& hooks) { g_pathHooks = hooks; }
+const IplStorePathHooks& GetIplStorePathHooks() { return g_pathHooks; }
 
 void CIplStoreI::Initialise() {
   plat::RecordCall("CIplStoreI::Initialise");
@@ -336,7 +337,7 @@ void CIplStoreI::RemoveIpl(int32_t index) {
   // The player's prop-anim hold is tested before anything goes, so a held
   // slot is left whole.
   int32_t held = -1;
-  if (g_hooks.playerHoldsPropModel && g_hooks.playerHoldsPropModel(&held)) {
+  if (g_playerHooks.playerHoldsPropModel && g_playerHooks.playerHoldsPropModel(&held)) {
     bool holds = false;
     ForEachOfRange(CPools::GetPropAnimPool(), s->ranges[kIplRangePropAnims], index,
                    [&](CEntity* e) { holds = holds || e->modelIndex == held; });
@@ -364,8 +365,8 @@ void CIplStoreI::RemoveIpl(int32_t index) {
   });
   ForEachOfRange(CPools::GetProjectilePool(), s->ranges[kIplRangeProjectiles], index,
                  [](CEntity* e) {
-                   if (g_hooks.removeProjectile)
-                     g_hooks.removeProjectile(e);
+                   if (g_projectileHooks.removeProjectile)
+                     g_projectileHooks.removeProjectile(e);
                    else
                      RemoveAndDelete(e);
                  });

@@ -15,7 +15,6 @@
 #include "world/entities/world.h"
 #include "world/region/area_transitions.h"
 #include "world/region/ipl_loaders.h"
-#include "world/region/ipl_store.h"
 #include "world/models/model_info.h"
 #include "world/region/triggers.h"
 
@@ -37,6 +36,12 @@ CMatrix InstanceMatrix(const IplFileFormat::Instance& r) {
   return m;
 }
 
+int32_t TriggerPropModel(const Trigger* trigger) {
+  return trigger && trigger->perimeter ? trigger->perimeter->placementModel : -1;
+}
+
+}  // namespace
+
 CEntity* CreatePlacedPropAnim(int32_t model, Trigger* trigger, const IplFileFormat::Instance& r) {
   uint32_t creation = 0;
   std::memcpy(&creation, &r.creation, sizeof creation);
@@ -44,12 +49,12 @@ CEntity* CreatePlacedPropAnim(int32_t model, Trigger* trigger, const IplFileForm
   return CreatePropAnim(model, area, InstanceMatrix(r), creation, trigger, 0, nullptr);
 }
 
-CEntity* CreateTriggerProp(Trigger* trigger, bool dtName) {
+CEntity* CreatePlacedTriggerProp(Trigger* trigger, bool dtName) {
   return CreatePropAnimFromTrigger(trigger, dtName ? 1 : 0, -1, 0);
 }
 
-CEntity* CreateRail(int32_t ipl, const char* name, uint32_t value, const float* xyz,
-                    uint32_t points) {
+CEntity* CreatePlacedRail(int32_t ipl, const char* name, uint32_t value, const float* xyz,
+                          uint32_t points) {
   if (!CModelInfo::GetModelInfo(kRailPropModel)) {
     plat::Log("IPL %d: rail \"%s\" has no rail model %d; not placed", ipl, name, kRailPropModel);
     return nullptr;
@@ -92,10 +97,12 @@ CEntity* CreateRail(int32_t ipl, const char* name, uint32_t value, const float* 
   return prop;
 }
 
-void AddPoiList(int32_t ipl, HashID key, uint32_t value) { CPOIStore::AddList(ipl, key, value, 5); }
+void AddPlacedPoiList(int32_t ipl, HashID key, uint32_t value) {
+  CPOIStore::AddList(ipl, key, value, 5);
+}
 
-void AddPoi(int32_t ipl, const char* const (&names)[4], uint32_t, const float (&position)[3],
-            const float (&second)[3], const uint32_t (&)[14]) {
+void AddPlacedPoi(int32_t ipl, const char* const (&names)[4], uint32_t, const float (&position)[3],
+                  const float (&second)[3], const uint32_t (&)[14]) {
   CStaticPOI* poi = CPOIStore::AddPoi();
   if (!poi) return;
   const int32_t sex = POISexFromName(names[0]);
@@ -109,21 +116,7 @@ void AddPoi(int32_t ipl, const char* const (&names)[4], uint32_t, const float (&
   poi->ipl = static_cast<uint8_t>(ipl);
 }
 
-int32_t TriggerPropModel(const Trigger* trigger) {
-  return trigger && trigger->perimeter ? trigger->perimeter->placementModel : -1;
-}
-
-}  // namespace
-
 void InstallPlacementHooks() {
-  IplLoaderHooks& h = GetIplLoaderHooks();
-  h.createPropAnim = CreatePlacedPropAnim;
-  h.createTriggerProp = CreateTriggerProp;
-  h.createRail = CreateRail;
-  h.addPoiList = AddPoiList;
-  h.addPoi = AddPoi;
-  h.currentArea = GetCurrentArea;
-  GetIplStoreHooks().deletePoiLists = CPOIStore::DeleteLists;
   PropAnimPlacementHooks placement;
   placement.triggerPropModel = TriggerPropModel;
   SetPropAnimPlacementHooks(placement);

@@ -27,6 +27,7 @@
 #include "world/models/model_index_list.h"
 #include "world/models/model_info.h"
 #include "world/models/simple_model_info.h"
+#include "world/queries/col_store.h"
 #include "world/streaming/streaming.h"
 #include "world/streaming/streaming_kinds.h"
 #include "world/streaming/streaming_models.h"
@@ -37,7 +38,16 @@ using namespace streaming_detail;
 
 namespace {
 
-StreamingWorldHooks g_hooks;
+StreamingCameraHooks g_cameraHooks;
+StreamingPlayerHooks g_playerHooks;
+StreamingAreaHooks g_areaHooks;
+StreamingGameplayHooks g_gameplayHooks;
+StreamingPropHooks g_propHooks;
+StreamingAIHooks g_aIHooks;
+StreamingHudHooks g_hudHooks;
+StreamingLoadingScreenHooks g_loadingScreenHooks;
+StreamingCutsceneHooks g_cutsceneHooks;
+StreamingSeasonHooks g_seasonHooks;
 
 // Flag words with a meaning here only.
 constexpr int32_t kEfExcludedFromRequests = 38;
@@ -46,24 +56,24 @@ constexpr uint32_t kModelFlagHiddenAboveLevel = 0x2000000;
 constexpr int32_t kLastSector = kSectorsX - 1;
 
 void Draw() {
-  if (g_hooks.drawLoadingScreen) g_hooks.drawLoadingScreen();
+  if (g_loadingScreenHooks.drawLoadingScreen) g_loadingScreenHooks.drawLoadingScreen();
 }
 
 CVector CameraPosition() {
   CVector p;
-  if (g_hooks.cameraPosition && g_hooks.cameraPosition(&p)) return p;
-  if (g_hooks.playerPosition && g_hooks.playerPosition(&p)) return p;
+  if (g_cameraHooks.cameraPosition && g_cameraHooks.cameraPosition(&p)) return p;
+  if (g_playerHooks.playerPosition && g_playerHooks.playerPosition(&p)) return p;
   return CVector();
 }
 
 CVector PlayerPosition() {
   CVector p;
-  if (g_hooks.playerPosition && g_hooks.playerPosition(&p)) return p;
+  if (g_playerHooks.playerPosition && g_playerHooks.playerPosition(&p)) return p;
   return CVector();
 }
 
-int32_t SecondArea() { return g_hooks.secondArea ? g_hooks.secondArea() : -1; }
-int32_t Chapter() { return g_hooks.currentChapter ? g_hooks.currentChapter() : 0; }
+int32_t SecondArea() { return g_areaHooks.secondArea ? g_areaHooks.secondArea() : -1; }
+int32_t Chapter() { return g_gameplayHooks.currentChapter ? g_gameplayHooks.currentChapter() : 0; }
 
 bool AreaShown(const CEntity* e) {
   const int32_t area = e->areaCode;
@@ -96,13 +106,13 @@ bool WantedByPosition(CEntity* e) {
   if (chapter >= 0 && chapter < 8 && !((mi->chapterMask >> chapter) & 1u)) return false;
   if (mi->kind == kModelInfoSimple &&
       (static_cast<const CSimpleModelInfo*>(mi)->flags & kModelFlagHiddenAboveLevel) &&
-      g_hooks.playerInVehicleAboveLevel && g_hooks.playerInVehicleAboveLevel())
+      g_playerHooks.playerInVehicleAboveLevel && g_playerHooks.playerInVehicleAboveLevel())
     return false;
-  if (mi->kind == kModelInfoTime && g_hooks.timeModelShown &&
-      !g_hooks.timeModelShown(e->modelIndex))
+  if (mi->kind == kModelInfoTime && g_gameplayHooks.timeModelShown &&
+      !g_gameplayHooks.timeModelShown(e->modelIndex))
     return false;
-  if (mi->kind == kModelInfoPAnim && g_hooks.propAnimNonSolid &&
-      g_hooks.propAnimNonSolid(e->modelIndex))
+  if (mi->kind == kModelInfoPAnim && g_propHooks.propAnimNonSolid &&
+      g_propHooks.propAnimNonSolid(e->modelIndex))
     return false;
   return true;
 }
@@ -110,18 +120,18 @@ bool WantedByPosition(CEntity* e) {
 float DrawDistance(int32_t model, const CBaseModelInfo* mi) {
   if (mi->kind == kModelInfoSimple || mi->kind == kModelInfoTime)
     return static_cast<const CSimpleModelInfo*>(mi)->lodDistance;
-  return g_hooks.propAnimDrawDistance ? g_hooks.propAnimDrawDistance(model) : 0.0f;
+  return g_propHooks.propAnimDrawDistance ? g_propHooks.propAnimDrawDistance(model) : 0.0f;
 }
 
 bool VisibleFrom(CEntity* e, const CVector& p) {
-  if (g_hooks.isEntityVisibleFrom) return g_hooks.isEntityVisibleFrom(e, p);
+  if (g_cameraHooks.isEntityVisibleFrom) return g_cameraHooks.isEntityVisibleFrom(e, p);
   if (!AreaShown(e)) return false;
   const CBaseModelInfo* mi = CModelInfo::GetModelInfo(e->modelIndex);
   if (!mi) return false;
   const int32_t chapter = Chapter();
   if (chapter >= 0 && chapter < 8 && !((mi->chapterMask >> chapter) & 1u)) return false;
-  if (mi->kind == kModelInfoTime && g_hooks.timeModelShown &&
-      !g_hooks.timeModelShown(e->modelIndex))
+  if (mi->kind == kModelInfoTime && g_gameplayHooks.timeModelShown &&
+      !g_gameplayHooks.timeModelShown(e->modelIndex))
     return false;
   const float d = DrawDistance(e->modelIndex, mi);
   const CVector& q = e->GetPosition();
@@ -165,7 +175,28 @@ void RemoveUnusedModels(int32_t from) {
 
 }  // namespace
 
-StreamingWorldHooks& GetStreamingWorldHooks() { return g_hooks; }
+void SetStreamingCameraHooks(const StreamingCameraHooks& hooks) { g_cameraHooks = hooks; }
+const StreamingCameraHooks& GetStreamingCameraHooks() { return g_cameraHooks; }
+void SetStreamingPlayerHooks(const StreamingPlayerHooks& hooks) { g_playerHooks = hooks; }
+const StreamingPlayerHooks& GetStreamingPlayerHooks() { return g_playerHooks; }
+void SetStreamingAreaHooks(const StreamingAreaHooks& hooks) { g_areaHooks = hooks; }
+const StreamingAreaHooks& GetStreamingAreaHooks() { return g_areaHooks; }
+void SetStreamingGameplayHooks(const StreamingGameplayHooks& hooks) { g_gameplayHooks = hooks; }
+const StreamingGameplayHooks& GetStreamingGameplayHooks() { return g_gameplayHooks; }
+void SetStreamingPropHooks(const StreamingPropHooks& hooks) { g_propHooks = hooks; }
+const StreamingPropHooks& GetStreamingPropHooks() { return g_propHooks; }
+void SetStreamingAIHooks(const StreamingAIHooks& hooks) { g_aIHooks = hooks; }
+const StreamingAIHooks& GetStreamingAIHooks() { return g_aIHooks; }
+void SetStreamingHudHooks(const StreamingHudHooks& hooks) { g_hudHooks = hooks; }
+const StreamingHudHooks& GetStreamingHudHooks() { return g_hudHooks; }
+void SetStreamingLoadingScreenHooks(const StreamingLoadingScreenHooks& hooks) {
+  g_loadingScreenHooks = hooks;
+}
+const StreamingLoadingScreenHooks& GetStreamingLoadingScreenHooks() { return g_loadingScreenHooks; }
+void SetStreamingCutsceneHooks(const StreamingCutsceneHooks& hooks) { g_cutsceneHooks = hooks; }
+const StreamingCutsceneHooks& GetStreamingCutsceneHooks() { return g_cutsceneHooks; }
+void SetStreamingSeasonHooks(const StreamingSeasonHooks& hooks) { g_seasonHooks = hooks; }
+const StreamingSeasonHooks& GetStreamingSeasonHooks() { return g_seasonHooks; }
 
 void CStreaming::SetRequestLimit(bool on) { S().requestLimit = on; }
 bool CStreaming::GetRequestLimit() { return S().requestLimit; }
@@ -262,12 +293,12 @@ void CStreaming::LoadScene(const CVector& p) {
     i = prev;
   }
   s.requestLimit = false;
-  if (g_hooks.resetObstacleList) g_hooks.resetObstacleList();
+  if (g_aIHooks.resetObstacleList) g_aIHooks.resetObstacleList();
   DeleteAllRwObjects();
 
   CIplStoreI::RemoveUnrequiredIpls();
-  if (g_hooks.loadCollisionAround) g_hooks.loadCollisionAround(p);
-  if (g_hooks.ensureCollisionIsInMemory) g_hooks.ensureCollisionIsInMemory(p);
+  CColStore::LoadCollisionAround(p.x, p.y, p.z);
+  CColStore::EnsureCollisionIsInMemory(p);
 
   CPool* buildings = CPools::GetBuildingPool();
   const int32_t capacity = buildings ? buildings->GetCapacity() : 0;
@@ -291,8 +322,8 @@ void CStreaming::LoadScene(const CVector& p) {
   }
 
   AddModelsToRequestList(p, STREAMFLAGS_LOADSCENE);
-  if (g_hooks.populationLoadScene) g_hooks.populationLoadScene(p);
-  if (g_hooks.mapLoadScene) g_hooks.mapLoadScene(p);
+  if (g_aIHooks.populationLoadScene) g_aIHooks.populationLoadScene(p);
+  if (g_hudHooks.mapLoadScene) g_hudHooks.mapLoadScene(p);
   LoadAllRequestedModels(false);
 
   const bool wide = AreaTransitionManager::IsWideStreaming();
@@ -304,7 +335,7 @@ void CStreaming::LoadScene(const CVector& p) {
           if (AreaShown(e) && !e->rwObject) e->CreateRwObject(0);
         });
         ForEachEntity(list, [](CEntity* e) {
-          if (e->IsPathObstacle() && g_hooks.enterObstacleList) g_hooks.enterObstacleList(e);
+          if (e->IsPathObstacle() && g_aIHooks.enterObstacleList) g_aIHooks.enterObstacleList(e);
         });
         return false;
       });
@@ -487,7 +518,7 @@ void CStreaming::DeleteModelsFromSectors(uint32_t bytes, int32_t id, bool force)
                 cy = Clamp(SectorOf(camera.y), -100, 100);
   const int32_t n = force ? 6 : 2;
   float dx = 0.0f, dy = 1.0f;
-  if (g_hooks.cameraDirection) g_hooks.cameraDirection(&dx, &dy);
+  if (g_cameraHooks.cameraDirection) g_cameraHooks.cameraDirection(&dx, &dy);
   // Sweep along columns when the camera looks more along x, else along rows.
   const bool columns = std::fabs(dy) < std::fabs(dx);
   const int32_t centre = columns ? cx : cy;
@@ -573,7 +604,7 @@ void CStreaming::RemoveAllStreamedModels() {
     SetModelDeletable(id);
     RemoveModel(id);
   }
-  if (g_hooks.mapReset) g_hooks.mapReset();
+  if (g_hudHooks.mapReset) g_hudHooks.mapReset();
   RemoveAllUnusedModels(true);
   RequestWheelModels();
   Draw();
@@ -584,14 +615,14 @@ void CStreaming::RestartCleanUp() { plat::RecordCall("CStreaming::RestartCleanUp
 void CStreaming::OnChapterChange() {
   plat::RecordCall("CStreaming::OnChapterChange");
   if (!IsInitialised()) return;
-  if (g_hooks.removeAllPickups) g_hooks.removeAllPickups();
+  if (g_gameplayHooks.removeAllPickups) g_gameplayHooks.removeAllPickups();
   FlushRequestList();
   DeleteAllRwObjects();
   RemoveUnusedModels(640);
   RequestWheelModels();
   // Dictionary slots remembered for this change only: a table kept from an
   // earlier change would point models at the previous season's slots.
-  if (g_hooks.txdSlotForSeason && g_hooks.setModelTxd) {
+  if (g_seasonHooks.txdSlotForSeason && g_seasonHooks.setModelTxd) {
     std::vector<int32_t> remembered(static_cast<size_t>(kStreamTxdCount), -1);
     for (int32_t model = 300; model < kStreamModelCount; ++model) {
       const CStreamingInfo* info = GetInfo(model);
@@ -600,10 +631,10 @@ void CStreaming::OnChapterChange() {
       if (slot < 0 || slot >= kStreamTxdCount) continue;
       int32_t& known = remembered[static_cast<size_t>(slot)];
       if (known < 0) {
-        known = g_hooks.txdSlotForSeason(slot);
-        if (known >= 0) g_hooks.setModelTxd(model, known);
+        known = g_seasonHooks.txdSlotForSeason(slot);
+        if (known >= 0) g_seasonHooks.setModelTxd(model, known);
       } else if (known != slot) {
-        g_hooks.setModelTxd(model, known);
+        g_seasonHooks.setModelTxd(model, known);
       }
     }
   }
@@ -629,10 +660,10 @@ void CStreaming::RequestSpecialModel(int32_t model, const char* name, uint8_t fl
   if (const CDirectory* dir = GetExtraObjectsDirectory())
     if (const CDirectoryInfo* info = dir->GetInfo(entry))
       position = info->offset, size = info->size;
-  if (g_hooks.removePedsOfModel) g_hooks.removePedsOfModel(model);
-  if (g_hooks.removeObjectsOfModel) g_hooks.removeObjectsOfModel(model);
-  if (g_hooks.renameModel)
-    g_hooks.renameModel(model, cut);
+  if (g_cutsceneHooks.removePedsOfModel) g_cutsceneHooks.removePedsOfModel(model);
+  if (g_cutsceneHooks.removeObjectsOfModel) g_cutsceneHooks.removeObjectsOfModel(model);
+  if (g_cutsceneHooks.renameModel)
+    g_cutsceneHooks.renameModel(model, cut);
   else
     mi->SetName(cut);
   RemoveModel(model);
@@ -645,10 +676,12 @@ void CStreaming::RequestSpecialModel(int32_t model, const char* name, uint8_t fl
         cut);
     return;
   }
-  const int32_t txd = g_hooks.findTxdSlot ? g_hooks.findTxdSlot(cut) : -1;
-  if (g_hooks.setModelTxd)
-    g_hooks.setModelTxd(
-        model, txd >= 0 ? txd : (g_hooks.findTxdSlot ? g_hooks.findTxdSlot("generic") : -1));
+  const int32_t txd = g_cutsceneHooks.findTxdSlot ? g_cutsceneHooks.findTxdSlot(cut) : -1;
+  if (g_cutsceneHooks.setModelTxd)
+    g_cutsceneHooks.setModelTxd(
+        model, txd >= 0
+                   ? txd
+                   : (g_cutsceneHooks.findTxdSlot ? g_cutsceneHooks.findTxdSlot("generic") : -1));
   RequestModel(model, flags);
 }
 
@@ -660,8 +693,8 @@ void CStreaming::RequestSpecialModelByDirectoryIndex(int32_t model, int32_t extr
   const CDirectory* dir = GetExtraObjectsDirectory();
   const CDirectoryInfo* entry = dir ? dir->GetInfo(extraIndex) : nullptr;
   if (!entry) return;
-  if (g_hooks.setModelTxd && g_hooks.findTxdSlot)
-    g_hooks.setModelTxd(model, g_hooks.findTxdSlot("generic"));
+  if (g_cutsceneHooks.setModelTxd && g_cutsceneHooks.findTxdSlot)
+    g_cutsceneHooks.setModelTxd(model, g_cutsceneHooks.findTxdSlot("generic"));
   info->position = entry->offset;
   info->size = entry->size;
   RequestModel(model, flags);
@@ -766,15 +799,16 @@ void UpdateWorldStreaming() {
     CStreaming::AddModelsToRequestList(camera, 0);
   CStreaming::DeleteFarAwayRwObjects(camera);
   const int32_t area = GetCurrentArea();
-  const bool exterior = g_hooks.isExteriorArea ? g_hooks.isExteriorArea(area) : area == 0;
+  const bool exterior = g_areaHooks.isExteriorArea ? g_areaHooks.isExteriorArea(area) : area == 0;
   CVector speed;
-  if (exterior && g_hooks.playerSpeed && g_hooks.playerSpeed(&speed) &&
+  if (exterior && g_playerHooks.playerSpeed && g_playerHooks.playerSpeed(&speed) &&
       speed.x * speed.x + speed.y * speed.y > 0.09f)
     CStreaming::DeleteModelsFromSectors(0, -1, true);
   const CVector player = PlayerPosition();
-  if (g_hooks.loadCollisionAround) g_hooks.loadCollisionAround(player);
+  CColStore::LoadCollisionAround(player.x, player.y, player.z);
   CIplStoreI::Update(player);
-  if (g_ExtraScene.requestModels && !CStreaming::s_frontEndFlag && g_hooks.requestExtraSceneModels)
-    g_hooks.requestExtraSceneModels();
+  if (g_ExtraScene.requestModels && !CStreaming::s_frontEndFlag &&
+      g_areaHooks.requestExtraSceneModels)
+    g_areaHooks.requestExtraSceneModels();
 }
 }  // namespace streaming_detail

@@ -1,59 +1,114 @@
 #pragma once
-// What region streaming asks of the code above it or beside it: the camera
-// and the player, the collision store, the visibility test and the restart
-// steps of subsystems not built yet. Unset members answer "none": the
-// camera and the player stand at the origin, nothing is visible beyond the
-// model's own draw distance, and the collision and map steps do nothing.
+// What region streaming asks of the code above it: one table per owner, each
+// filled wholly by its owner's install function. An empty table means its
+// owner is not built; empty members answer "none": the camera and the player
+// stand at the origin, nothing is visible beyond the model's own draw
+// distance, and the other owners' steps do nothing.
 #include <cstdint>
 
 #include "app/core/vector.h"
 
 class CEntity;
 
-struct StreamingWorldHooks {
+// The camera (`camera`; the demo walk stands in for its position).
+struct StreamingCameraHooks {
   bool (*cameraPosition)(CVector* out) = nullptr;
   // The camera's horizontal viewing direction (dx, dy).
   bool (*cameraDirection)(float* dx, float* dy) = nullptr;
+  // The full visibility test of an entity from a position; empty: the area,
+  // chapter and hours tests and the model's draw distance.
+  bool (*isEntityVisibleFrom)(CEntity* entity, const CVector& position) = nullptr;
+};
+void SetStreamingCameraHooks(const StreamingCameraHooks& hooks);
+const StreamingCameraHooks& GetStreamingCameraHooks();
+
+// The player (`peds`; the demo walk stands in for its position and speed).
+struct StreamingPlayerHooks {
   bool (*playerPosition)(CVector* out) = nullptr;
   // The player's speed, for the sweep of sectors while moving.
   bool (*playerSpeed)(CVector* out) = nullptr;
   // A simple model flagged 0x2000000 is not asked for while this holds.
   bool (*playerInVehicleAboveLevel)() = nullptr;
-  // Whether the current area is an exterior area; unset: area 0 is.
+};
+void SetStreamingPlayerHooks(const StreamingPlayerHooks& hooks);
+const StreamingPlayerHooks& GetStreamingPlayerHooks();
+
+// The area list and the extra scene's model requests (the areas' parts not
+// built yet).
+struct StreamingAreaHooks {
+  // Whether the current area is an exterior area; empty: area 0 is.
   bool (*isExteriorArea)(int32_t area) = nullptr;
-  // The active second area, -1 none.
+  // The active second area; empty: -1, none.
   int32_t (*secondArea)() = nullptr;
-  // The current chapter (0-7); unset: chapter 0.
+  void (*requestExtraSceneModels)() = nullptr;
+};
+void SetStreamingAreaHooks(const StreamingAreaHooks& hooks);
+const StreamingAreaHooks& GetStreamingAreaHooks();
+
+// Chapters, the clock's hours and pickups (`gameplay`; not built).
+struct StreamingGameplayHooks {
+  // The current chapter (0-7); empty: chapter 0.
   int32_t (*currentChapter)() = nullptr;
-  // A time model is inside its hours; unset: always.
+  // A time model is inside its hours; empty: always.
   bool (*timeModelShown)(int32_t model) = nullptr;
-  // A prop-anim model's non-solid flag and draw distance.
+  void (*removeAllPickups)() = nullptr;
+};
+void SetStreamingGameplayHooks(const StreamingGameplayHooks& hooks);
+const StreamingGameplayHooks& GetStreamingGameplayHooks();
+
+// A prop-anim model's non-solid flag and draw distance (the prop Butes; not
+// built).
+struct StreamingPropHooks {
   bool (*propAnimNonSolid)(int32_t model) = nullptr;
   float (*propAnimDrawDistance)(int32_t model) = nullptr;
-  // The full visibility test of an entity from a position; unset: the area,
-  // chapter and hours tests and the model's draw distance.
-  bool (*isEntityVisibleFrom)(CEntity* entity, const CVector& position) = nullptr;
-  // Collision around a position, and what must be in memory there.
-  void (*loadCollisionAround)(const CVector& position) = nullptr;
-  void (*ensureCollisionIsInMemory)(const CVector& position) = nullptr;
-  // Steps of other subsystems at scene loads and restarts.
+};
+void SetStreamingPropHooks(const StreamingPropHooks& hooks);
+const StreamingPropHooks& GetStreamingPropHooks();
+
+// The obstacle list and the population's scene load (`ai`; not built).
+struct StreamingAIHooks {
   void (*resetObstacleList)() = nullptr;
   void (*enterObstacleList)(CEntity* entity) = nullptr;
   void (*populationLoadScene)(const CVector& position) = nullptr;
+};
+void SetStreamingAIHooks(const StreamingAIHooks& hooks);
+const StreamingAIHooks& GetStreamingAIHooks();
+
+// The map's scene load and reset (`hud`; not built).
+struct StreamingHudHooks {
   void (*mapLoadScene)(const CVector& position) = nullptr;
   void (*mapReset)() = nullptr;
-  void (*removeAllPickups)() = nullptr;
+};
+void SetStreamingHudHooks(const StreamingHudHooks& hooks);
+const StreamingHudHooks& GetStreamingHudHooks();
+
+// The loading screen, drawn between the steps of a restart (not built).
+struct StreamingLoadingScreenHooks {
   void (*drawLoadingScreen)() = nullptr;
-  void (*requestExtraSceneModels)() = nullptr;
-  // Peds and objects of a model, taken away before it is renamed; objects
-  // that may not be deleted stay.
+};
+void SetStreamingLoadingScreenHooks(const StreamingLoadingScreenHooks& hooks);
+const StreamingLoadingScreenHooks& GetStreamingLoadingScreenHooks();
+
+// The cutscenes' special models (`story/cutscenes`; not built): peds and
+// objects of a model, taken away before it is renamed (objects that may not
+// be deleted stay); the model record renamed; the texture store's slot of a
+// name (-1 none) given to the model.
+struct StreamingCutsceneHooks {
   void (*removePedsOfModel)(int32_t model) = nullptr;
   void (*removeObjectsOfModel)(int32_t model) = nullptr;
-  // Renames a ped model record; the texture store's slot of a name (-1 none).
+  // Empty: the model record takes the name itself.
   void (*renameModel)(int32_t model, const char* name) = nullptr;
   int32_t (*findTxdSlot)(const char* name) = nullptr;
   void (*setModelTxd)(int32_t model, int32_t slot) = nullptr;
-  // The texture store's slot of a dictionary key in the current season.
-  int32_t (*txdSlotForSeason)(int32_t slot) = nullptr;
 };
-StreamingWorldHooks& GetStreamingWorldHooks();
+void SetStreamingCutsceneHooks(const StreamingCutsceneHooks& hooks);
+const StreamingCutsceneHooks& GetStreamingCutsceneHooks();
+
+// The seasons (not built): the texture store's slot of a dictionary key in
+// the current season, given to the seasonal models at a chapter change.
+struct StreamingSeasonHooks {
+  int32_t (*txdSlotForSeason)(int32_t slot) = nullptr;
+  void (*setModelTxd)(int32_t model, int32_t slot) = nullptr;
+};
+void SetStreamingSeasonHooks(const StreamingSeasonHooks& hooks);
+const StreamingSeasonHooks& GetStreamingSeasonHooks();

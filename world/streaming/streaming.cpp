@@ -198,6 +198,15 @@ void CStreaming::SetModelNotNeededByMission(int32_t id) {
               "CStreaming::SetModelNotNeededByMission", 0);
 }
 
+void CStreaming::SetSpecialModelNotNeededByMission(int32_t n) {
+  const int32_t first = stream_models::FirstSpecialModel();
+  if (first < 0 || n < 0) {
+    LogIgnored("CStreaming::SetSpecialModelNotNeededByMission: no special model %d; ignored", n);
+    return;
+  }
+  SetModelNotNeededByMission(first + n);
+}
+
 void CStreaming::RemoveModel(int32_t id) {
   CStreamingInfo* info = GetInfo(id);
   if (!info) {

@@ -98,6 +98,8 @@ class CStreaming {
   static void SetModelIsDontDelete(int32_t id);
   static void SetModelDeletable(int32_t id);
   static void SetModelNotNeededByMission(int32_t id);
+  // The n-th special model (counted from the first special ped model).
+  static void SetSpecialModelNotNeededByMission(int32_t n);
   static void RemoveModel(int32_t id);
   static void RemoveTxd(int32_t slot);
   static void RemoveAnimGroup(int32_t id);

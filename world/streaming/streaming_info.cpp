@@ -543,6 +543,8 @@ void CStreaming::Init() {
 
   MarkSeasonalItems();
   s.initialised = true;
+  // Every dictionary is named by now, so the peds' seasonal ones can be found.
+  stream_models::ForEachPedModel(stream_models::ResolvePedAltTxd);
 
   for (int32_t id = kStreamFirstLipSync; id < kStreamFirstActionTree; ++id) RequestModel(id, 0);
   for (int32_t id = kStreamFirstAnimGroup; id < kStreamFirstIpl; ++id) {
@@ -553,6 +555,9 @@ void CStreaming::Init() {
     const CStreamingInfo* info = GetInfo(id);
     if (info && info->size != 0) RequestModel(id, 0);
   }
+  // The loaded-branch list is a fixed table that needs no set-up, and it
+  // already holds the trees preloaded before streaming starts: emptying it
+  // here would let a script delete a preloaded tree.
 }
 
 void CStreaming::Shutdown() {

@@ -3,6 +3,7 @@
 
 #include "render/objects/rw_objects.h"
 #include "world/models/model_info.h"
+#include "world/models/ped_model_info.h"
 
 namespace {
 // Streaming asks about ids that may have no model: no log line for those.
@@ -87,6 +88,13 @@ void ForEachPedModel(void (*fn)(int32_t index)) {
   for (int32_t i = peds.first; i <= peds.last && i < kNumModelInfos; ++i)
     if (Model(i)) fn(i);
 }
+
+void ResolvePedAltTxd(int32_t index) {
+  CBaseModelInfo* m = Model(index);
+  if (m && m->kind == kModelInfoPed) static_cast<CPedModelInfo*>(m)->ResolveAltTxd();
+}
+
+int32_t FirstSpecialModel() { return CModelInfo::ms_specialPedRange.first; }
 
 bool GiveEmptyTemplate(int32_t index) {
   CBaseModelInfo* m = Model(index);

@@ -29,6 +29,11 @@ void ClearActionTreeBank(int32_t tree);
 void BindActionTreeBank(int32_t tree);
 // Calls fn(index) for every model of the ped range with a record.
 void ForEachPedModel(void (*fn)(int32_t index));
+// A ped model looks its seasonal texture dictionary up (the dictionaries are
+// all named by now); nothing for other models.
+void ResolvePedAltTxd(int32_t index);
+// The first special ped model, -1 until the definitions name one.
+int32_t FirstSpecialModel();
 // The least form of model loading until scene files can be read: the record
 // gets an empty template (an atomic, or a clump for clump-based kinds).
 bool GiveEmptyTemplate(int32_t index);

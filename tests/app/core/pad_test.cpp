@@ -26,7 +26,7 @@ namespace {
 
 class PadTest : public ::testing::Test {
  protected:
-  ScopedHooks<InputHooks> inputHooks_{InputHooks{}};
+  ScopedEmptyInputHooks inputHooks_;
   void SetUp() override {
     plat::clock::SetMode(plat::clock::Mode::Fake);
     plat::clock::Reset();
@@ -373,10 +373,11 @@ bool g_inVehicle = false;
 bool g_onBike = false;
 
 TEST_F(PadTest, DrivingCopiesTheMovementKeysAndBikesSwapTheTriggers) {
-  InputHooks& h = GetInputHooks();
+  InputPlayerHooks h;
   h.playerInVehicle = [] { return g_inVehicle; };
   h.playerOnBike = [] { return g_onBike; };
   h.playerUnarmed = [] { return true; };
+  SetInputPlayerHooks(h);
   g_inVehicle = false;
   g_onBike = false;
   AttachKeyboard();

@@ -29,7 +29,7 @@ bool g_cameraConsumesPresses = false;
 
 class UserInputTest : public ::testing::Test {
  protected:
-  ScopedHooks<InputHooks> inputHooks_{InputHooks{}};
+  ScopedEmptyInputHooks inputHooks_;
   void SetUp() override {
     plat::clock::SetMode(plat::clock::Mode::Fake);
     plat::clock::Reset();
@@ -42,18 +42,23 @@ class UserInputTest : public ::testing::Test {
     g_seen.clear();
     g_playerExists = true;
     g_cameraConsumesPresses = false;
-    InputHooks& h = GetInputHooks();
-    h.playerExists = [] { return g_playerExists; };
-    h.clearPlayerActionRequests = [] { g_seen.push_back("clear"); };
-    h.setPlayerActionRequest = [](int button, int kind, bool locked) {
+    InputPlayerHooks player;
+    player.playerExists = [] { return g_playerExists; };
+    player.clearPlayerActionRequests = [] { g_seen.push_back("clear"); };
+    player.setPlayerActionRequest = [](int button, int kind, bool locked) {
       g_seen.push_back("request " + std::to_string(button) + " " + std::to_string(kind) +
                        (locked ? " locked" : ""));
     };
-    h.checkCheatSequences = [](int pad) { g_seen.push_back("cheat " + std::to_string(pad)); };
-    h.cameraHandleInput = [](const UserInput& e) {
+    SetInputPlayerHooks(player);
+    InputCheatHooks cheats;
+    cheats.checkCheatSequences = [](int pad) { g_seen.push_back("cheat " + std::to_string(pad)); };
+    SetInputCheatHooks(cheats);
+    InputCameraHooks camera;
+    camera.cameraHandleInput = [](const UserInput& e) {
       g_seen.push_back("camera " + std::to_string(e.button));
       return e.value <= 0.0f || g_cameraConsumesPresses;
     };
+    SetInputCameraHooks(camera);
     UserInputManager::Initialise();
   }
   void TearDown() override {
@@ -104,7 +109,9 @@ TEST_F(UserInputTest, ShopHoldClearsRequestsButTheCameraStillHears) {
 }
 
 TEST_F(UserInputTest, LockedButtonIsReleasedAndNoPlayerNoRequest) {
-  GetInputHooks().isButtonLocked = [](int button) { return button == kPadY; };
+  InputPlayerHooks player = GetInputPlayerHooks();
+  player.isButtonLocked = [](int button) { return button == kPadY; };
+  SetInputPlayerHooks(player);
   UserInputManager::Dispatch(UserInput{0, 1.0f, kPadY});
   g_playerExists = false;
   UserInputManager::Dispatch(UserInput{0, 1.0f, kPadA});
@@ -140,10 +147,15 @@ TEST_P(AllowedTest, AllConditionsMustHold) {
   g_busy = c.busy;
   g_streamingValue = c.streamingValue;
   g_frontEnd = c.frontEnd;
-  InputHooks& h = GetInputHooks();
-  h.gameStateBusy = [] { return g_busy; };
-  h.streamingReadRecordValue = [] { return g_streamingValue; };
-  h.frontEndActive = [] { return g_frontEnd; };
+  InputGameStateHooks gameState;
+  gameState.gameStateBusy = [] { return g_busy; };
+  SetInputGameStateHooks(gameState);
+  InputStreamingHooks streaming;
+  streaming.streamingReadRecordValue = [] { return g_streamingValue; };
+  SetInputStreamingHooks(streaming);
+  InputFrontEndHooks frontEnd;
+  frontEnd.frontEndActive = [] { return g_frontEnd; };
+  SetInputFrontEndHooks(frontEnd);
   if (c.flag >= 0) UserInputManager::s_controlFlags[c.flag] = 0;
   EXPECT_EQ(UserInputManager::IsPlayerInputAllowed(), c.allowed);
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "tests/world/collision/col_test_support.h"
 #include "world/collision/col_tree.h"
 
@@ -174,6 +176,108 @@ TEST(SweepModel, DownOntoAFloorThroughTheTree) {
   // A farther model does not replace the nearer contact.
   EXPECT_FALSE(SweepSphereModel({4.5f, 4.5f, 3}, {4.5f, 4.5f, -1}, 0.5f, At({0, 0, -1}), *model, c,
                                 fr, 0, kColPartTriangles, false));
+}
+
+// A grid of shared edges and vertices (so lines meet several triangles at one
+// fraction) plus loose random triangles, tiny leaves for a deep tree.
+ColModelPtr DifferentialMesh() {
+  std::mt19937 rng(29);
+  std::vector<CVector> vertices;
+  std::vector<ColFileFace> faces;
+  for (int y = 0; y <= 12; ++y)
+    for (int x = 0; x <= 12; ++x)
+      vertices.push_back(CVector(static_cast<float>(x) - 6.0f, static_cast<float>(y) - 6.0f,
+                                 0.25f * static_cast<float>((x * 7 + y * 3) % 5)));
+  for (uint16_t y = 0; y < 12; ++y)
+    for (uint16_t x = 0; x < 12; ++x) {
+      const uint16_t a = static_cast<uint16_t>(y * 13 + x);
+      faces.push_back({a, static_cast<uint16_t>(a + 14), static_cast<uint16_t>(a + 1), 1});
+      faces.push_back({a, static_cast<uint16_t>(a + 13), static_cast<uint16_t>(a + 14), 2});
+    }
+  RandomMesh(rng, 300, 6.0f, vertices, faces);
+  return ReadModel(MeshModel(vertices, faces, true, 2));
+}
+
+struct LineAnswer {
+  bool test = false, hit = false, withTriangle = false;
+  float fraction = 1.0f, fractionWithTriangle = 1.0f;
+  CVector point, normal;
+  uint8_t surface = 0;
+  int32_t triangle = -1;
+};
+
+LineAnswer Answer(const CColLine& line, const CColModel& model) {
+  const CMatrix at = At(CVector(3.0f, -2.0f, 1.0f));
+  LineAnswer a;
+  a.test = TestLineOfSightModel(line, at, model, 0, false);
+  CColContact c;
+  a.hit = ProcessLineOfSightModel(line, at, model, c, a.fraction, 0, false);
+  a.point = c.point;
+  a.normal = c.normal;
+  a.surface = c.surfaceB;
+  CColContact c2;
+  CColTriangleHit tri;
+  a.withTriangle = ProcessLineOfSightModelWithTriangle(line, at, model, c2, a.fractionWithTriangle,
+                                                       0, kColPartTriangles, &tri);
+  a.triangle = tri.valid ? tri.index : -1;
+  return a;
+}
+
+// The walk over boxes decoded at load must give exactly what the walk over
+// the plane bytes gives: same answer, fraction, point, normal and triangle.
+TEST(LineOfSight, DecodedTreeBoxesAnswerExactlyAsThePlaneBytesDo) {
+  ColModelPtr model = DifferentialMesh();
+  ASSERT_TRUE(model && model->data && model->data->tree);
+  CColTree& tree = *model->data->tree;
+  ASSERT_NE(tree.boxes, nullptr);
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<float> pos(-8.0f, 8.0f), z(-3.0f, 4.0f);
+  std::uniform_int_distribution<int> grid(-6, 6);
+  const CVector offset(3.0f, -2.0f, 1.0f);
+  int hits = 0;
+  for (int q = 0; q < 3000; ++q) {
+    CColLine line;
+    switch (q % 4) {
+      case 0:  // anywhere
+        line = CColLine(CVector(pos(rng), pos(rng), z(rng)), CVector(pos(rng), pos(rng), z(rng)));
+        break;
+      case 1: {  // vertical
+        const CVector p(pos(rng), pos(rng), 5.0f);
+        line = CColLine(p, CVector(p.x, p.y, -3.0f));
+        break;
+      }
+      case 2: {  // vertical through a shared grid vertex
+        const CVector p(static_cast<float>(grid(rng)), static_cast<float>(grid(rng)), 5.0f);
+        line = CColLine(p, CVector(p.x, p.y, -3.0f));
+        break;
+      }
+      default: {  // along an axis, across the grid lines
+        const float y = static_cast<float>(grid(rng)), h = z(rng);
+        line = CColLine(CVector(-8.0f, y, h), CVector(8.0f, y, h - 0.5f));
+        break;
+      }
+    }
+    line.start += offset;
+    line.end += offset;
+    const LineAnswer decoded = Answer(line, *model);
+    CColTreeBoxes* boxes = tree.boxes;
+    tree.boxes = nullptr;
+    const LineAnswer bytes = Answer(line, *model);
+    tree.boxes = boxes;
+    hits += decoded.hit;
+    ASSERT_EQ(decoded.test, bytes.test) << q;
+    ASSERT_EQ(decoded.hit, bytes.hit) << q;
+    ASSERT_EQ(decoded.withTriangle, bytes.withTriangle) << q;
+    ASSERT_EQ(decoded.fraction, bytes.fraction) << q;
+    ASSERT_EQ(decoded.fractionWithTriangle, bytes.fractionWithTriangle) << q;
+    ASSERT_EQ(decoded.triangle, bytes.triangle) << q;
+    ASSERT_EQ(decoded.surface, bytes.surface) << q;
+    for (int k = 0; k < 3; ++k) {
+      ASSERT_EQ((&decoded.point.x)[k], (&bytes.point.x)[k]) << q;
+      ASSERT_EQ((&decoded.normal.x)[k], (&bytes.normal.x)[k]) << q;
+    }
+  }
+  EXPECT_GT(hits, 1000);
 }
 
 }  // namespace

@@ -63,12 +63,12 @@ TEST_F(CutsceneObjectTest, AttachedToAFrameFollowsItWithoutReAdding) {
 }
 
 TEST_F(CutsceneObjectTest, WithoutAFrameMovesToItsJointAndReLinks) {
-  EntityServiceHooks hooks;
+  EntityAnimationHooks hooks;
   hooks.getAnimatedJointPosition = [](CEntity*, int32_t joint, CVector* out) {
     *out = CVector(joint == 3 ? 210.0f : 0.0f, 210.0f, 1.0f);
     return true;
   };
-  SetEntityServiceHooks(hooks);
+  SetEntityAnimationHooks(hooks);
   auto* c = new CCutsceneObject;
   c->SetModelIndexNoCreate(60);
   c->jointIndex = 3;

@@ -141,9 +141,9 @@ TEST_F(EntityRenderTest, MatrixChangesReachTheFrameOnUpdate) {
 }
 
 TEST_F(EntityRenderTest, CutsceneObjectIsAlwaysVisible) {
-  EntityServiceHooks hooks;
+  EntityCameraHooks hooks;
   hooks.isSphereVisible = [](const CVector&, float) { return false; };
-  SetEntityServiceHooks(hooks);
+  SetEntityCameraHooks(hooks);
   CObject* o = MakeObject(40, CVector());
   EXPECT_FALSE(o->IsVisibleInCamera());
   o->SetFlag(kEfCutsceneObject, true);
@@ -193,7 +193,7 @@ struct BoxCase {
 class BoxFrustumTest : public EntityRenderTest, public ::testing::WithParamInterface<BoxCase> {};
 
 TEST_P(BoxFrustumTest, CornersAgainstTheView) {
-  EntityServiceHooks hooks;
+  EntityCameraHooks hooks;
   hooks.isSphereVisible = [](const CVector&, float) { return false; };
   hooks.getCameraView = [](EntityCameraView* v) {
     v->matrix.SetIdentity();  // looking along +y
@@ -202,7 +202,7 @@ TEST_P(BoxFrustumTest, CornersAgainstTheView) {
     v->tanHalfWidth = v->tanHalfHeight = 1.0f;
     return true;
   };
-  SetEntityServiceHooks(hooks);
+  SetEntityCameraHooks(hooks);
   auto* b = new CBuilding;
   b->SetModelIndexNoCreate(40);
   b->SetPositionXYZ(GetParam().at.x, GetParam().at.y, GetParam().at.z);

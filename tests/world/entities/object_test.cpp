@@ -87,9 +87,9 @@ class ObjectTest : public WorldTest {
     sound.stopSound = [](int32_t) { --g_seen.loops; };
     SetObjectSoundHooks(sound);
     g_player = nullptr;
-    WorldHooks world;
+    WorldPedHooks world;
     world.findPlayerPed = [] { return g_player; };
-    CWorld::SetHooks(world);
+    SetWorldPedHooks(world);
     CFrameTimer::m_gameTimeMs = 10000;
   }
   void TearDown() override {

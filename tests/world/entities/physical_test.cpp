@@ -107,18 +107,18 @@ TEST_F(PhysicalTest, GravityFreezesOverMissingGround) {
   o->moveSpeed = CVector(1.0f, 0.0f, 0.0f);
   o->ApplyGravity();
   EXPECT_EQ(o->moveSpeed.MagnitudeSqr(), 0.0f);
-  WorldHooks hooks;
+  WorldQueryHooks hooks;
   hooks.testVerticalLine = [](const CVector&, float) { return true; };
-  CWorld::SetHooks(hooks);
+  SetWorldQueryHooks(hooks);
   CFrameTimer::m_timeStep = 2.0f;
   o->ApplyGravity();
   EXPECT_FLOAT_EQ(o->moveSpeed.z, -0.016f);
 }
 
 TEST_F(PhysicalTest, MoveIntegratesWithHalfGravity) {
-  WorldHooks hooks;
+  WorldQueryHooks hooks;
   hooks.testVerticalLine = [](const CVector&, float) { return true; };
-  CWorld::SetHooks(hooks);
+  SetWorldQueryHooks(hooks);
   CObject* o = MakeObject(20, CVector());
   o->physFlagsA = kPhysAGravity;
   o->moveSpeed = CVector(1.0f, 2.0f, 0.0f);

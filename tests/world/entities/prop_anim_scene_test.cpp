@@ -134,9 +134,9 @@ class PropSceneTest : public WorldTest {
     area.currentArea = [] { return g.currentArea; };
     area.secondaryVisibleArea = [] { return g.secondArea; };
     SetPropAnimAreaHooks(area);
-    WorldHooks w;
+    WorldPedHooks w;
     w.findPlayerPed = [] { return g.player; };
-    CWorld::SetHooks(w);
+    SetWorldPedHooks(w);
   }
   void TearDown() override {
     for (CPropAnim* p : made_) delete p;
@@ -469,19 +469,20 @@ TEST_F(PropSceneTest, ADoorWithoutFeetSyncPutsItsIndicatorAtTheNearerBottomOrLef
   ASSERT_NE(info, nullptr);
   AM_ModelDescription description;
   info->amModel = &description;
-  ScopedHooks<ModelHooks> modelHooks;
-  GetModelHooks().findModelSocket = [](const AM_ModelDescription*, HashID key) {
+  ModelAnimationHooks models;
+  models.findModelSocket = [](const AM_ModelDescription*, HashID key) {
     if (key == ComputeNameHash("FeetSyncBottom")) return 1;
     if (key == ComputeNameHash("FeetSyncLeft")) return 2;
     return -1;
   };
-  EntityServiceHooks services;
+  ScopedHooks<ModelAnimationHooks> modelHooks{models};
+  EntityAnimationHooks services;
   services.getSocketTransform = [](CEntity*, int32_t socket, CMatrix* out) {
     *out = CMatrix();
     out->position = socket == 1 ? CVector(0.0f, -1.0f, 0.0f) : CVector(-1.0f, 0.0f, 0.0f);
     return true;
   };
-  SetEntityServiceHooks(services);
+  SetEntityAnimationHooks(services);
   DoorManagerHooks peds;
   peds.findPlayer = [] { return g.player; };
   ScopedHooks<DoorManagerHooks> doorManagerHooks{peds};

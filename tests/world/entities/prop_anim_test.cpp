@@ -122,10 +122,10 @@ TEST_F(PropAnimTest, TagProgressIsClampedAndObstaclesGoThroughTheServices) {
   EXPECT_FLOAT_EQ(p->tagProgress, 0.0f);
   static int32_t inList = 0;
   inList = 0;
-  EntityServiceHooks services;
+  EntityNavigationHooks services;
   services.enterObstacleList = [](CEntity*) { ++inList; };
   services.leaveObstacleList = [](CEntity*) { --inList; };
-  SetEntityServiceHooks(services);
+  SetEntityNavigationHooks(services);
   p->SetPathObstacle(true);
   EXPECT_EQ(inList, 1);
   p->SetPathObstacle(false);

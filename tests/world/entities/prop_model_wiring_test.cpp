@@ -5,7 +5,6 @@
 #include "tests/support/world_fixture.h"
 #include "world/entities/prop_anim.h"
 #include "world/models/model_info.h"
-#include "world/region/model_world_hooks.h"
 #include "world/models/panim_model_info.h"
 
 namespace {
@@ -14,7 +13,6 @@ constexpr int32_t kDoor = 70;
 
 class PropModelWiringTest : public WorldTest {
  protected:
-  ScopedInstall<InstallModelWorldHooks, IplLoaderHooks> modelWorldHooks_;
   ScopedHooks<PropAnimHooks> propAnimHooks_;
   void SetUp() override {
     WorldTest::SetUp();

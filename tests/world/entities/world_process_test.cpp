@@ -102,7 +102,7 @@ TEST_F(WorldProcessTest, CutsceneEntitiesRunFirst) {
   CutsceneState::entity = Make("A");
   Make("B");
   CutsceneState::object = Make("C", 500.0f);
-  WorldHooks hooks;
+  WorldCutsceneHooks hooks;
   hooks.isCutsceneRunning = [] { return true; };
   hooks.getCutsceneEntities = [](CEntity** out, int32_t) {
     out[0] = CutsceneState::entity;
@@ -113,7 +113,7 @@ TEST_F(WorldProcessTest, CutsceneEntitiesRunFirst) {
     return int32_t{1};
   };
   hooks.stepCutsceneObjectController = [](CEntity*, float) { plat::RecordCall("C:Controller"); };
-  CWorld::SetHooks(hooks);
+  SetWorldCutsceneHooks(hooks);
   CFrameTimer::m_frameCounter = 2;
   plat::ClearRecordedCalls();
   CWorld::Process();
@@ -127,13 +127,13 @@ TEST_F(WorldProcessTest, CutsceneEntitiesRunFirst) {
 TEST_F(WorldProcessTest, FrozenWorldRunsOnlyTheCutsceneAndPropAnims) {
   CutsceneState::entity = Make("A");
   Make("B");
-  WorldHooks hooks;
+  WorldCutsceneHooks hooks;
   hooks.isCutsceneRunning = [] { return true; };
   hooks.getCutsceneEntities = [](CEntity** out, int32_t) {
     out[0] = CutsceneState::entity;
     return int32_t{1};
   };
-  CWorld::SetHooks(hooks);
+  SetWorldCutsceneHooks(hooks);
   CWorld::ms_frozen = 1;
   CFrameTimer::m_frameCounter = 2;
   plat::ClearRecordedCalls();
@@ -184,9 +184,9 @@ TEST_F(WorldProcessTest, MarkedPlayerIsOnlyRemoved) {
   player->SetModelIndexNoCreate(20);
   player->SetFlag(kEfToBeRemoved, true);
   CWorld::Add(player);
-  WorldHooks hooks;
+  WorldPedHooks hooks;
   hooks.findPlayerPed = []() -> CEntity* { return player; };
-  CWorld::SetHooks(hooks);
+  SetWorldPedHooks(hooks);
   CWorld::Process();
   EXPECT_EQ(Used(CPools::GetPedPool()), 1);
   EXPECT_FALSE(player->IsInSectors());
@@ -204,9 +204,9 @@ TEST_F(WorldProcessTest, PedsStoreTheirLastPositionUnlessTheyKeepIt) {
   auto* moves = new TestPed;
   moves->SetModelIndexNoCreate(20);
   CWorld::Add(moves);
-  WorldHooks hooks;
+  WorldPedHooks hooks;
   hooks.storePedLastPosition = [](CEntity* ped) { g_storedLastPositions.push_back(ped); };
-  CWorld::SetHooks(hooks);
+  SetWorldPedHooks(hooks);
   g_storedLastPositions.clear();
   CWorld::Process();
   ASSERT_EQ(g_storedLastPositions.size(), 1u);
@@ -269,13 +269,15 @@ TEST_F(WorldProcessTest, FallenMissionPedMovesToItsNodeAndAmbientIsDeleted) {
   CWorld::Add(ambient);
   RescueState::ambient = ambient;
   const int32_t nodesWithBoth = Used(CPools::GetPtrNodePool());
-  WorldHooks hooks;
-  hooks.isAmbientNonPlayerPed = [](CEntity* ped) { return ped == RescueState::ambient; };
-  hooks.findNearestPedNode = [](const CVector&, CVector* out) {
+  WorldPedHooks pedHooks;
+  pedHooks.isAmbientNonPlayerPed = [](CEntity* ped) { return ped == RescueState::ambient; };
+  SetWorldPedHooks(pedHooks);
+  WorldPathHooks pathHooks;
+  pathHooks.findNearestPedNode = [](const CVector&, CVector* out) {
     *out = CVector(110.0f, 210.0f, 3.0f);
     return true;
   };
-  CWorld::SetHooks(hooks);
+  SetWorldPathHooks(pathHooks);
   CWorld::RescueFallenPeds();
   EXPECT_FLOAT_EQ(mission->GetPosition().x, 110.0f);
   EXPECT_FLOAT_EQ(mission->GetPosition().z, 5.0f);
@@ -343,9 +345,9 @@ TEST_F(WorldProcessTest, ClearAreaTakesClearablePedsAndTemporaryObjects) {
   lifted->creatorKind = 3;
   CObject* world = MakeObject(20, CVector(1.0f, 1.0f, 0.0f));
   world->creatorKind = 1;
-  WorldHooks hooks;
+  WorldPedHooks hooks;
   hooks.isClearablePed = [](CEntity*) { return true; };
-  CWorld::SetHooks(hooks);
+  SetWorldPedHooks(hooks);
   plat::ClearRecordedCalls();
   CWorld::ClearArea(CVector(), 10.0f, true);
   EXPECT_EQ(Used(CPools::GetPedPool()), 0);
@@ -362,11 +364,11 @@ TEST_F(WorldProcessTest, UnderwaterGeometryByItsModels) {
   CBuilding* floor = MakeBuilding(70, 0.0f, 0.0f);
   EXPECT_FALSE(CWorld::IsOverUnderwaterGeometry(CVector()));  // owner not set yet
   floor->SetupCollision();
-  WorldHooks hooks;
+  WorldQueryHooks hooks;
   hooks.testLineAgainstEntity = [](const CVector& from, const CVector& to, CEntity*) {
     return from.z == 51.0f && to.z == -50.0f;
   };
-  CWorld::SetHooks(hooks);
+  SetWorldQueryHooks(hooks);
   EXPECT_TRUE(CWorld::IsOverUnderwaterGeometry(CVector(0.0f, 0.0f, 1.0f)));
   EXPECT_FALSE(CWorld::IsOverUnderwaterGeometry(CVector(0.0f, 0.0f, 2.0f)));
 }

@@ -179,8 +179,9 @@ TEST_F(IdeLoaderTest, VehicleTypeIsCaseSensitive) {
 int32_t FindHandlingForTest(const char* name) { return std::strcmp(name, "KART") == 0 ? 7 : 99; }
 
 TEST_F(IdeLoaderTest, AVehicleRecordFillsTheVehicleModel) {
-  ScopedHooks<ModelHooks> hooks;
-  GetModelHooks().findHandlingId = FindHandlingForTest;
+  ModelVehicleHooks vehicles;
+  vehicles.findHandlingId = FindHandlingForTest;
+  ScopedHooks<ModelVehicleHooks> hooks{vehicles};
   CSimpleModelInfo* wheel = CModelInfo::AddSimpleModel(9, "wheel");
   ASSERT_NE(wheel, nullptr);
   wheel->SetAtomic(RwAtomic::Create("wheel"));
@@ -222,8 +223,9 @@ TEST_F(IdeLoaderTest, AVehicleRecordFillsTheVehicleModel) {
 int32_t g_pedArea = 0;
 
 TEST_F(IdeLoaderTest, APedRecordGivesTheUniqueStatusItsInputs) {
-  ScopedHooks<ModelHooks> hooks;
-  GetModelHooks().currentArea = [] { return g_pedArea; };
+  ModelAreaHooks areas;
+  areas.currentArea = [] { return g_pedArea; };
+  ScopedHooks<ModelAreaHooks> hooks{areas};
   IdePedRecord girl, boy, shared;
   girl.index = 100, girl.name = "girl", girl.female = 1, girl.uniqueStatus = 2;
   girl.uniqueGroup = "prefects";

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <string>
+
 #include "world/models/model_info.h"
 #include "tests/world/models/model_test_support.h"
 
@@ -118,3 +121,38 @@ TEST_F(ModelRegistrationIndexTest, AddingAModelRecordsItsIndex) {
 }
 
 }  // namespace
+
+// The index must answer as a scan of the list from the top would, for every
+// listed name in mixed case and for near misses.
+TEST(ModelIndexLookUp, AgreesWithAScanOfTheList) {
+  struct Entry {
+    const char* name;
+    int32_t* variable;
+  };
+#define MODEL_INDEX_ENTRY(var, name) {name, &var},
+  const Entry list[] = {MODEL_INDEX_LIST(MODEL_INDEX_ENTRY)};
+#undef MODEL_INDEX_ENTRY
+  const auto scan = [&](const std::string& name) -> int32_t* {
+    for (const Entry& e : list)
+      if (!CompareNoCase(name.c_str(), e.name)) return e.variable;
+    return nullptr;
+  };
+  size_t checked = 0;
+  for (const Entry& e : list) {
+    std::string mixed = e.name;
+    for (size_t i = 0; i < mixed.size(); i += 2)
+      mixed[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(mixed[i])));
+    const std::string probes[] = {e.name,
+                                  mixed,
+                                  mixed + "x",
+                                  mixed.substr(1),
+                                  mixed + std::string(1, '\xC9'),
+                                  std::string(e.name) + "\x7F"};
+    for (const std::string& p : probes) {
+      EXPECT_EQ(FindModelIndexVariable(p.c_str()), scan(p)) << p;
+      ++checked;
+    }
+    EXPECT_NE(FindModelIndexVariable(e.name), nullptr) << e.name;
+  }
+  EXPECT_EQ(checked, 6u * kModelIndexVariableCount);
+}

@@ -14,7 +14,7 @@
 #include "camera/camera_manager.h"
 #include "gameplay/gameplay_services.h"
 #include "platform/call_record.h"
-#include "render/render_services.h"
+#include "render/objects/txd_store.h"
 #include "render/objects/rw_objects.h"
 #include "tests/support/temp_data_root.h"
 #include "world/collision/col_model.h"

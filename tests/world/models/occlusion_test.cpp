@@ -20,7 +20,7 @@ int32_t g_area = 0;
 
 class OcclusionTest : public WorldTest {
  protected:
-  ScopedHooks<ModelHooks> modelHooks_;
+  ScopedHooks<ModelAreaHooks> modelHooks_;
   ScopedHooks<OcclusionHooks> occlusionHooks_;
   void SetUp() override {
     WorldTest::SetUp();
@@ -31,7 +31,9 @@ class OcclusionTest : public WorldTest {
       *out = g_camera;
       return g_haveCamera;
     };
-    GetModelHooks().currentArea = [] { return g_area; };
+    ModelAreaHooks areas;
+    areas.currentArea = [] { return g_area; };
+    SetModelAreaHooks(areas);
     COcclusion::Init();
   }
   void TearDown() override {

@@ -82,9 +82,9 @@ class CapsuleQueryTest : public WorldColTest {
   void SetUp() override {
     WorldColTest::SetUp();
     g_vehicleClass = 0;
-    WorldCollisionHooks hooks;
+    WorldCollisionVehicleHooks hooks;
     hooks.vehicleClass = [](const CEntity*) { return g_vehicleClass; };
-    SetWorldCollisionHooks(hooks);
+    SetWorldCollisionVehicleHooks(hooks);
   }
   // A model of `count` small spheres along x.
   static void SpheresModel(int32_t index, int32_t count) {

@@ -45,15 +45,15 @@ ColFileModel Block(const char* name, uint32_t index) {
 
 class ColStoreTest : public ModelTableTest {
  protected:
-  ScopedHooks<ColStoreHooks> colStoreHooks_;
+  ScopedHooks<ColStoreAreaHooks> colStoreAreaHooks_;
   void SetUp() override {
     ModelTableTest::SetUp();
     CColModel::InitialiseBuiltInModels();
     g_area = 0;
-    ColStoreHooks hooks;
+    ColStoreAreaHooks hooks;
     hooks.areaCodeFromName = AreaCode;
     hooks.currentArea = CurrentArea;
-    SetColStoreHooks(hooks);
+    SetColStoreAreaHooks(hooks);
     CColStore::Initialise();
   }
   void TearDown() override {

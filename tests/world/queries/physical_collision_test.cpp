@@ -21,14 +21,14 @@ class PhysicalCollisionTest : public WorldColTest {
     SphereModel(34, 0.5f);
     BoxModel(35, CVector(-0.5f, -20, 0), CVector(0.5f, 20, 10));  // wall across x
     BoxModel(36, CVector(-20, -0.5f, 0), CVector(20, 0.5f, 10));  // wall across y
-    WorldCollisionHooks hooks;
+    WorldCollisionProjectileHooks hooks;
     hooks.projectileInfo = [](const CEntity*) { return &g_info; };
     hooks.gameTimeMs = [] { return g_now; };
     hooks.applyDamage = [](CEntity*, float, CEntity*, int32_t, int32_t) {
       ++g_damageCalls;
       return true;
     };
-    SetWorldCollisionHooks(hooks);
+    SetWorldCollisionProjectileHooks(hooks);
   }
 };
 
@@ -234,9 +234,9 @@ namespace {
 class CollisionEffectsTest : public PhysicalCollisionTest {};
 
 TEST_F(CollisionEffectsTest, BuildingLightsBreakOnceWhenHitByANonPed) {
-  WorldCollisionHooks hooks = GetWorldCollisionHooks();
+  WorldCollisionEffectHooks hooks;
   hooks.hasLightEffect = [](const CEntity*) { return true; };
-  SetWorldCollisionHooks(hooks);
+  SetWorldCollisionEffectHooks(hooks);
   CBuilding* lamp = Building(35, CVector(12, 10, 0));
   CObject* o = Object(34, CVector(10, 10, 3));
   plat::ClearRecordedCalls();

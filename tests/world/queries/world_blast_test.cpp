@@ -35,20 +35,25 @@ class WorldBlastTest : public WorldColTest {
     SphereModel(34, 0.5f);
     BoxModel(35, CVector(-0.5f, -5, 0), CVector(0.5f, 5, 10));  // wall across x
     BoxModel(30, CVector(-20, -20, -1), CVector(20, 20, 1));    // floor, top z = 1
-    WorldCollisionHooks hooks;
-    hooks.applyDamage = [](CEntity* t, float amount, CEntity*, int32_t, int32_t) {
+    WorldCollisionProjectileHooks projectiles;
+    projectiles.applyDamage = [](CEntity* t, float amount, CEntity*, int32_t, int32_t) {
       g_hits.push_back({t, amount});
       return true;
     };
-    hooks.pedVehicleClass = [](const CEntity*) { return g_vehicleClass; };
-    hooks.pedGetBodyPartSphere = [](const CEntity* ped, int32_t part, CSphere& out) {
+    SetWorldCollisionProjectileHooks(projectiles);
+    WorldCollisionPedHooks peds;
+    peds.pedVehicleClass = [](const CEntity*) { return g_vehicleClass; };
+    peds.pedGetBodyPartSphere = [](const CEntity* ped, int32_t part, CSphere& out) {
       out.Set(0.2f, ped->GetPosition() + CVector(0, 0, 0.3f * part));
       return true;
     };
-    hooks.inflictVehicleDamage = [](CEntity* v, CEntity*, int32_t, float amount, const CVector&) {
+    SetWorldCollisionPedHooks(peds);
+    WorldCollisionVehicleHooks vehicles;
+    vehicles.inflictVehicleDamage = [](CEntity* v, CEntity*, int32_t, float amount,
+                                       const CVector&) {
       g_hits.push_back({v, amount});
     };
-    SetWorldCollisionHooks(hooks);
+    SetWorldCollisionVehicleHooks(vehicles);
   }
   static int Hits(const CEntity* e) {
     int n = 0;

@@ -22,7 +22,7 @@ class WorldColTest : public WorldTest {
  protected:
   // The world's collision hooks start empty; the entity layer is answered by
   // real collision models (the fixture restores both tables).
-  ScopedHooks<WorldCollisionHooks> worldColHooks_{WorldCollisionHooks{}};
+  ScopedEmptyWorldCollisionHooks worldColHooks_;
   void SetUp() override {
     WorldTest::SetUp();
     InstallEntityColModelHooks();

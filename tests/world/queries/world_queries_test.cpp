@@ -103,9 +103,9 @@ TEST_F(WorldQueriesTest, LineOfSightAcrossAWall) {
 
 TEST_F(WorldQueriesTest, PlayerFirstBlocksWithoutThePedsBit) {
   g_player = Ped(31, CVector(0, 0, 1));
-  WorldHooks hooks;
+  WorldPedHooks hooks;
   hooks.findPlayerPed = [] { return g_player; };
-  CWorld::SetHooks(hooks);
+  SetWorldPedHooks(hooks);
   EXPECT_TRUE(CWorld::IsLineOfSightClear(CVector(-10, 0, 1), CVector(10, 0, 1), 0x1));
   EXPECT_FALSE(CWorld::IsLineOfSightClear(CVector(-10, 0, 1), CVector(10, 0, 1), 0x1 | 0x20));
 }
@@ -262,12 +262,12 @@ TEST_F(WorldQueriesTest, AnEntityInManySectorsIsTestedOnce) {
   EXPECT_FALSE(CWorld::IsLineOfSightClear(CVector(-15, -15, 0), CVector(15, 15, 0), 1));
   // A ped as large, over the same four sectors, asked for its pose model once
   // per test: a line through all four sectors, above it, tests it once.
-  WorldCollisionHooks hooks;
+  WorldCollisionPedHooks hooks;
   hooks.pedPoseColModel = [](const CEntity* ped) -> CColModel* {
     ++g_poseModelAsks;
     return ped->GetColModel();
   };
-  SetWorldCollisionHooks(hooks);
+  SetWorldCollisionPedHooks(hooks);
   Ped(30, CVector(0, 0, 0));
   for (const auto& [from, to] : {std::pair{CVector(-15, -15, 5), CVector(15, 15, 5)},
                                  std::pair{CVector(-15, 15, 5), CVector(15, -15, 5)}}) {
@@ -288,9 +288,9 @@ int g_pedTests = 0;
 class PedSphereTestTest : public WorldQueriesTest {};
 
 TEST_F(PedSphereTestTest, EachCollidablePedInReachIsAskedOnce) {
-  WorldCollisionHooks hooks;
+  WorldCollisionPedHooks hooks;
   hooks.pedTestSphere = [](CEntity*, CEntity*, const CMatrix&) { ++g_pedTests; };
-  SetWorldCollisionHooks(hooks);
+  SetWorldCollisionPedHooks(hooks);
   g_pedTests = 0;
   CObject* swinger = Object(31, CVector(0, 0, 1));
   Ped(31, CVector(0.5f, 0, 1));  // straddles the sector border at x 0: asked once
@@ -306,9 +306,9 @@ TEST_F(PedSphereTestTest, EachCollidablePedInReachIsAskedOnce) {
 }
 
 TEST_F(PedSphereTestTest, SweptSphereSkipsDeadPedsUnlessIncluded) {
-  WorldCollisionHooks hooks;
+  WorldCollisionPedHooks hooks;
   hooks.pedIsDead = [](const CEntity*) { return true; };
-  SetWorldCollisionHooks(hooks);
+  SetWorldCollisionPedHooks(hooks);
   Ped(31, CVector(5, 10, 1));
   CColContact c;
   CEntity* e = nullptr;

@@ -210,7 +210,8 @@ TEST(ExtraSceneTest, SetThenClearedBackToAreaOne) {
 }  // namespace
 
 TEST(AreaPropHookTest, PropAnimsAskTheRegistryForTheCurrentArea) {
-  ScopedInstall<InstallAreaTransitionHooks, InputHooks, ModelHooks, PropAnimAreaHooks, RideHooks>
+  ScopedInstall<InstallAreaTransitionHooks, InputAreaHooks, ModelAreaHooks, PropAnimAreaHooks,
+                RideHooks>
       areaHooks;
   ResetAreaState();
   for (auto currentArea : {GetPropAnimAreaHooks().currentArea, EditRideHooks().currentArea}) {

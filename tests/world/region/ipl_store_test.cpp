@@ -15,6 +15,7 @@
 #include "tools/lib/img_archive_writer.h"
 #include "tools/lib/ipb_writer.h"
 #include "world/collision/builtin_col_models.h"
+#include "world/models/occlusion.h"
 #include "world/queries/col_store.h"
 #include "world/region/area_transitions.h"
 #include "world/region/ipl_loaders.h"
@@ -53,7 +54,6 @@ std::vector<uint8_t> Placement(const std::vector<At>& places, float area = 0.0f,
   return w.Bytes();
 }
 
-int g_occluders = 0;
 int g_colRectGrowths = 0;
 int32_t g_heldModel = -1;
 
@@ -67,8 +67,8 @@ class TestPropAnim : public CEntity {
 
 class IplStoreTest : public WorldTest {
  protected:
-  ScopedHooks<IplLoaderHooks> iplLoaderHooks_;
-  ScopedHooks<IplStoreHooks> iplStoreHooks_;
+  ScopedHooks<IplLoaderGameplayHooks> iplLoaderGameplayHooks_;
+  ScopedHooks<IplStorePlayerHooks> iplStorePlayerHooks_;
   void SetUp() override {
     WorldTest::SetUp();
     CdStreamShutdown();
@@ -78,11 +78,8 @@ class IplStoreTest : public WorldTest {
     CColStore::Initialise();
     CIplStoreI::Initialise();
     AddModel(kModel, CVector(-1, -1, 0), CVector(1, 1, 2));
-    g_occluders = 0;
+    COcclusion::Init();
     g_heldModel = -1;
-    GetIplLoaderHooks().addOccluder = [](const CVector&, const uint32_t(&)[4], int32_t) {
-      ++g_occluders;
-    };
   }
   void TearDown() override {
     CIplStoreI::ResetState();
@@ -224,7 +221,7 @@ TEST_F(IplStoreTest, ASecondBoundsPassChangesNothing) {
   // Every measured instance widened its collision file's rectangle once.
   EXPECT_EQ(g_colRectGrowths, 7);
   const CRect before = CIplStoreI::GetSlot(a_)->bounds;
-  EXPECT_EQ(g_occluders, 1);
+  EXPECT_EQ(COcclusion::GetOccluderCount(), 1);
   CColStore::GenerateAllBoundingBoxes();
   const CRect after = CIplStoreI::GetSlot(a_)->bounds;
   EXPECT_EQ(after.left, before.left);
@@ -234,7 +231,7 @@ TEST_F(IplStoreTest, ASecondBoundsPassChangesNothing) {
   EXPECT_EQ(CIplStoreI::GetStats().measured, 4u);
   // Occlusion volumes are added once per file, and no collision rectangle
   // grows again.
-  EXPECT_EQ(g_occluders, 1);
+  EXPECT_EQ(COcclusion::GetOccluderCount(), 1);
   EXPECT_EQ(g_colRectGrowths, 7);
   CIplStoreI::Update(kP1);
   EXPECT_EQ(BuildingsOf(a_), 3);
@@ -252,10 +249,12 @@ TEST_F(IplStoreTest, APropAnimThePlayerHoldsKeepsItsSlotWhole) {
   RecordIplEntity(*CIplStoreI::GetSlot(a_), prop);
 
   g_heldModel = kModel;
-  GetIplStoreHooks().playerHoldsPropModel = [](int32_t* model) {
+  IplStorePlayerHooks player;
+  player.playerHoldsPropModel = [](int32_t* model) {
     *model = g_heldModel;
     return g_heldModel >= 0;
   };
+  SetIplStorePlayerHooks(player);
   CIplStoreI::Update(kP2);
   // Tested before anything went: the buildings and the prop are all there.
   EXPECT_TRUE(Loaded(a_));
@@ -297,10 +296,12 @@ TEST_F(IplStoreTest, ASlicedLoadGoesOnWhereItStopped) {
   ASSERT_EQ(plat::clock::GetMode(), plat::clock::Mode::Fake);
   CFrameTimer::Initialise();
   // Each instance costs 5 ms of the 8 ms slice.
-  GetIplLoaderHooks().findCollectible = [](uint32_t, bool*) {
+  IplLoaderGameplayHooks slow;
+  slow.findCollectible = [](uint32_t, bool*) {
     plat::clock::AdvanceMs(5.0);
     return -1;
   };
+  SetIplLoaderGameplayHooks(slow);
   CIplStoreI::Update(kP1);
   const CIplSlot* a = CIplStoreI::GetSlot(a_);
   EXPECT_FALSE(Loaded(a_));
@@ -320,7 +321,7 @@ TEST_F(IplStoreTest, ASlicedLoadGoesOnWhereItStopped) {
   CIplStoreI::Update(kP2);
   EXPECT_EQ(BuildingsOf(a_), 0);
   EXPECT_FALSE(a->context.started);
-  GetIplLoaderHooks().findCollectible = nullptr;
+  SetIplLoaderGameplayHooks({});
   CIplStoreI::Update(kP1);
   EXPECT_TRUE(Loaded(a_));
   EXPECT_EQ(BuildingsOf(a_), 3);
@@ -329,17 +330,19 @@ TEST_F(IplStoreTest, ASlicedLoadGoesOnWhereItStopped) {
 TEST_F(IplStoreTest, SceneLoadingRemovesAHalfPlacedSlot) {
   StartWorld();
   CFrameTimer::Initialise();
-  GetIplLoaderHooks().findCollectible = [](uint32_t, bool*) {
+  IplLoaderGameplayHooks slow;
+  slow.findCollectible = [](uint32_t, bool*) {
     plat::clock::AdvanceMs(5.0);
     return -1;
   };
+  SetIplLoaderGameplayHooks(slow);
   CIplStoreI::Update(kP1);
   ASSERT_FALSE(Loaded(a_));
   ASSERT_EQ(BuildingsOf(a_), 2);
   CIplStoreI::RemoveUnrequiredIpls();
   EXPECT_EQ(BuildingsOf(a_), 0);
   EXPECT_FALSE(CIplStoreI::GetSlot(a_)->context.started);
-  GetIplLoaderHooks().findCollectible = nullptr;
+  SetIplLoaderGameplayHooks({});
 }
 
 TEST_F(IplStoreTest, RemovingASlotLeavesItsObjectsThatAreProjectiles) {

@@ -23,7 +23,6 @@
 #include "world/region/ipl_loaders.h"
 #include "world/region/ipl_store.h"
 #include "world/models/model_info.h"
-#include "world/region/model_world_hooks.h"
 #include "world/models/occlusion.h"
 #include "world/models/panim_model_info.h"
 #include "world/region/dat_manager.h"
@@ -39,9 +38,7 @@ constexpr int32_t kPropModel = 610;
 class IplWiringTest : public WorldTest {
  protected:
   // The world's own answers to the placement loaders.
-  ScopedInstall<InstallPlacementHooks, IplLoaderHooks, IplStoreHooks, PropAnimPlacementHooks>
-      placementHooks_;
-  ScopedInstall<InstallModelWorldHooks, IplLoaderHooks> modelWorldHooks_;
+  ScopedInstall<InstallPlacementHooks, PropAnimPlacementHooks> placementHooks_;
   void SetUp() override {
     WorldTest::SetUp();
     CdStreamShutdown();
@@ -147,14 +144,7 @@ TEST_F(IplWiringTest, OccludersReachTheOcclusionTableOnceWithTheSlotsArea) {
   EXPECT_EQ(COcclusion::GetOccluderCount(), 1);
 }
 
-TEST_F(IplWiringTest, TheOccluderHookPassesTheVolumeAndArea) {
-  static int32_t seenArea = -1;
-  static float seen[4] = {};
-  seenArea = -1;
-  GetIplLoaderHooks().addOccluder = [](const CVector&, const uint32_t(&v)[4], int32_t area) {
-    std::memcpy(seen, v, sizeof seen);
-    seenArea = area;
-  };
+TEST_F(IplWiringTest, TheOccluderTakesTheVolumeAndArea) {
   IpbWriter w;
   w.BeginSection("inst");
   IpbInstance r;
@@ -170,8 +160,17 @@ TEST_F(IplWiringTest, TheOccluderHookPassesTheVolumeAndArea) {
   w.Occlusion(position, volume);
   w.EndSection();
   Place(w.Bytes());
-  EXPECT_EQ(seenArea, 14);
-  EXPECT_EQ(seen[2], 8.0f);
+  ASSERT_EQ(COcclusion::GetOccluderCount(), 1);
+  const COccluder* placed = nullptr;
+  for (int32_t i = 0; i < COcclusion::kMaxOccluders; ++i)
+    if (const COccluder* o = COcclusion::GetOccluder(i)) placed = o;
+  ASSERT_NE(placed, nullptr);
+  EXPECT_EQ(placed->areaCode, 14);
+  EXPECT_EQ(placed->length, 10.0f);
+  EXPECT_EQ(placed->width, 4.0f);
+  EXPECT_EQ(placed->height, 8.0f);
+  // The record's position is the base; the occluder stands on it.
+  EXPECT_EQ(placed->centre.z, 4.0f);
 }
 
 TEST_F(IplWiringTest, APoiRecordMakesAStaticPoiTaggedWithItsSlot) {
@@ -276,9 +275,7 @@ TEST_F(IplWiringTest, ARailWithoutItsModelOrPointsIsRefused) {
   Place(w.Bytes());
   EXPECT_EQ(Props(), 0);
   ASSERT_NE(CModelInfo::AddPAnimModel(kRailPropModel, "rail_prop"), nullptr);
-  const IplLoaderHooks& h = GetIplLoaderHooks();
-  ASSERT_NE(h.createRail, nullptr);
-  EXPECT_EQ(h.createRail(1, "empty", 0, nullptr, 0), nullptr);
+  EXPECT_EQ(CreatePlacedRail(1, "empty", 0, nullptr, 0), nullptr);
   EXPECT_EQ(Props(), 0);
 }
 
@@ -295,9 +292,7 @@ TEST_F(IplWiringTest, ATriggerPropStandsAtItsTriggerTurnedByItsHeading) {
   trigger->perimeter = perimeter;
   trigger->position = CVector(8.0f, 9.0f, 1.0f);
   trigger->heading = 1.5707964f;
-  const IplLoaderHooks& h = GetIplLoaderHooks();
-  ASSERT_NE(h.createTriggerProp, nullptr);
-  CEntity* e = h.createTriggerProp(trigger, true);
+  CEntity* e = CreatePlacedTriggerProp(trigger, true);
   ASSERT_NE(e, nullptr);
   auto* prop = static_cast<CPropAnim*>(e);
   EXPECT_EQ(trigger->linkedEntity, e);

@@ -8,6 +8,7 @@
 
 #include "app/core/cd_stream.h"
 #include "render/objects/txd_store.h"
+#include "render/render_services.h"
 #include "tools/lib/img_archive_writer.h"
 #include "tests/support/log_lines.h"
 #include "tests/support/world_fixture.h"
@@ -26,7 +27,9 @@ std::map<int32_t, int32_t> g_txdSet;
 
 class SceneLoadingTest : public WorldTest {
  protected:
-  ScopedHooks<StreamingWorldHooks> streamingWorldHooks_;
+  ScopedHooks<StreamingCameraHooks> streamingCameraHooks_;
+  ScopedHooks<StreamingPlayerHooks> streamingPlayerHooks_;
+  ScopedHooks<StreamingSeasonHooks> streamingSeasonHooks_;
   void SetUp() override {
     WorldTest::SetUp();
     CdStreamShutdown();
@@ -156,10 +159,12 @@ TEST_F(SceneLoadingTest, AnEntityInSeveralSectorListsIsExaminedOnce) {
       for (PtrNode* n = GetSector(x, y)->lists[kSectorListBuildings]; n; n = GetNextPtrNode(n))
         lists += GetPtrNodeEntity(n) == b;
   ASSERT_GE(lists, 2);
-  GetStreamingWorldHooks().playerInVehicleAboveLevel = [] {
+  StreamingPlayerHooks player = GetStreamingPlayerHooks();
+  player.playerInVehicleAboveLevel = [] {
     ++g_examined;
     return false;
   };
+  SetStreamingPlayerHooks(player);
   CStreaming::AddModelsToRequestList(CVector(1, 1, 0), 0);
   EXPECT_EQ(g_examined, 1);
   EXPECT_TRUE(CStreaming::IsOnRequestList(model));
@@ -242,9 +247,10 @@ TEST_F(SceneLoadingTest, ASpecialModelMissingFromTheDirectoryIsNotAskedForWithSt
 TEST_F(SceneLoadingTest, EachSeasonChangeLooksItsDictionariesUpAfresh) {
   const int32_t a = Model(645), b = Model(646);
   for (int32_t m : {a, b}) CStreaming::GetInfo(m)->flags |= STREAMFLAGS_WINTER;
-  StreamingWorldHooks& h = GetStreamingWorldHooks();
+  StreamingSeasonHooks h;
   h.txdSlotForSeason = [](int32_t) { return g_season; };
   h.setModelTxd = [](int32_t model, int32_t slot) { g_txdSet[model] = slot; };
+  SetStreamingSeasonHooks(h);
   g_season = 10;
   CStreaming::OnChapterChange();
   EXPECT_EQ(g_txdSet[a], 10);
@@ -261,7 +267,7 @@ TEST_F(SectorSweepTest, AForcedSweepFreesTheModelsOfSectorsBehindTheCamera) {
   CBuilding* behind = Drawn(640, 10, 10);
   CBuilding* kept = Drawn(641, 10, 12);
   kept->SetFlag(kEfBackground22, true);
-  StreamingWorldHooks& h = GetStreamingWorldHooks();
+  StreamingCameraHooks h = GetStreamingCameraHooks();
   h.cameraPosition = [](CVector* out) {
     *out = CVector(400, 10, 0);
     return true;
@@ -270,6 +276,7 @@ TEST_F(SectorSweepTest, AForcedSweepFreesTheModelsOfSectorsBehindTheCamera) {
     *dx = 1.0f, *dy = 0.0f;
     return true;
   };
+  SetStreamingCameraHooks(h);
   CStreaming::DeleteModelsFromSectors(0, -1, true);
   EXPECT_EQ(behind->rwObject, nullptr);
   EXPECT_FALSE(CStreaming::HasModelLoaded(640));
@@ -280,10 +287,12 @@ TEST_F(SectorSweepTest, AForcedSweepFreesTheModelsOfSectorsBehindTheCamera) {
 TEST_F(SectorSweepTest, ASweepNearTheCameraLeavesWhatIsThere) {
   LoadModels();
   CBuilding* here = Drawn(640, 10, 10);
-  GetStreamingWorldHooks().cameraPosition = [](CVector* out) {
+  StreamingCameraHooks h = GetStreamingCameraHooks();
+  h.cameraPosition = [](CVector* out) {
     *out = CVector(20, 10, 0);
     return true;
   };
+  SetStreamingCameraHooks(h);
   // Forced sweeps end six sectors short of the camera.
   CStreaming::DeleteModelsFromSectors(0, -1, true);
   EXPECT_NE(here->rwObject, nullptr);

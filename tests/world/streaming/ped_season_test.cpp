@@ -37,6 +37,26 @@ TEST_F(PedSeasonTest, SwitchingToTheSameSeasonTwiceSwapsOnce) {
   EXPECT_EQ(CModelInfo::GetModelInfo(7)->txdSlot, ped->normalTxdSlot);
 }
 
+TEST_F(PedSeasonTest, StartUpFindsThePedsSeasonalDictionaries) {
+  WriteArchive({{"box.nif", 2}, {"boxtex.nft", 1}});
+  StartReader();
+  DefineModel(7, "box", kModelInfoSimple, "boxtex");
+  CPedModelInfo* inRange = CModelInfo::AddPedModel(120, "walker", false);
+  CPedModelInfo* outside = CModelInfo::AddPedModel(130, "runner", false);
+  ASSERT_TRUE(inRange && outside);
+  CModelInfo::ms_pedRange.Include(120);
+  inRange->SetSeasonalSwap(7, "boxwinX");
+  outside->SetSeasonalSwap(7, "boxwinX");
+  const int32_t normal = inRange->altTxdSlot;
+  ScopedHooks<ModelHooks> hooks;
+  GetModelHooks().findTxdSlotAnyLanguage = [](HashID key) {
+    return key == ComputeNameHash("boxwin") ? 55 : -1;
+  };
+  InitStreaming();
+  EXPECT_EQ(inRange->altTxdSlot, 55);
+  EXPECT_EQ(outside->altTxdSlot, normal);  // not a ped of the definitions' range
+}
+
 TEST_F(PedSeasonTest, AnAlternateMissingFromTheDirectoryReportsMinusOne) {
   WriteArchive({{"box.nif", 2}, {"boxtex.nft", 1}});
   StartReader();
@@ -60,8 +80,9 @@ namespace {
 int32_t g_area = 0;
 
 TEST(PedUniqueStatusTest, AreasOverrideTheStatus) {
-  ScopedHooks<ModelHooks> modelHooks;
-  GetModelHooks().currentArea = [] { return g_area; };
+  ModelAreaHooks areas;
+  areas.currentArea = [] { return g_area; };
+  ScopedHooks<ModelAreaHooks> modelHooks{areas};
   CPedModelInfo ped;
   struct Case {
     int32_t area;

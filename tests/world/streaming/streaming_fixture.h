@@ -35,7 +35,7 @@ class StreamingTest : public TempDataRootTest {
   void TearDown() override;
 
   // Streaming finds animation groups through the animation manager.
-  ScopedInstall<InstallAnimationHooks, AnimGroupHooks, ModelHooks> animationHooks_;
+  ScopedInstall<InstallAnimationHooks, AnimGroupHooks, ModelAnimationHooks> animationHooks_;
 
   // Writes an archive pair at `base` + ".img"/".dir" holding the items in
   // order; each item's bytes begin with "<name>\n".

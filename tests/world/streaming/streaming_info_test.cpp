@@ -13,7 +13,7 @@
 #include "tools/lib/img_archive_writer.h"
 #include "app/core/archive_dir.h"
 #include "platform/log.h"
-#include "render/render_services.h"
+#include "render/objects/txd_store.h"
 #include "streaming_fixture.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "render/render_services.h"
+#include "render/objects/txd_store.h"
 #include "streaming_fixture.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include "app/core/name_hash.h"
 #include "app/core/frame_timer.h"
 #include "platform/faults.h"
-#include "render/render_services.h"
+#include "render/objects/txd_store.h"
 #include "streaming_fixture.h"
 
 namespace {
@@ -914,6 +914,20 @@ TEST_F(HoldTest, HasModelLoadedOrRequestAsksThenHolds) {
   EXPECT_TRUE(CStreaming::IsOnLoadedList(700));
   // Its dictionary was released along with it.
   EXPECT_FALSE(CStreaming::GetInfo(TxdId("tex"))->flags & STREAMFLAGS_MISSION);
+}
+
+TEST_F(HoldTest, SpecialModelsAreCountedFromTheFirstSpecialPed) {
+  CStreaming::RequestModel(701, STREAMFLAGS_MISSION);
+  CStreaming::LoadAllRequestedModels(false);
+  ASSERT_TRUE(CStreaming::GetInfo(701)->flags & STREAMFLAGS_MISSION);
+  CStreaming::SetSpecialModelNotNeededByMission(1);  // no special peds named yet
+  EXPECT_TRUE(CStreaming::GetInfo(701)->flags & STREAMFLAGS_MISSION);
+  CModelInfo::ms_specialPedRange.Include(699);
+  CStreaming::SetSpecialModelNotNeededByMission(-1);
+  EXPECT_TRUE(CStreaming::GetInfo(701)->flags & STREAMFLAGS_MISSION);
+  CStreaming::SetSpecialModelNotNeededByMission(2);
+  EXPECT_FALSE(CStreaming::GetInfo(701)->flags & STREAMFLAGS_MISSION);
+  EXPECT_TRUE(CStreaming::IsOnLoadedList(701));
 }
 
 TEST_F(HoldTest, SetModelDeletableCancelsAPendingRequest) {

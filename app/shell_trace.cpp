@@ -1,0 +1,44 @@
+#include "app/shell_trace.h"
+
+#include <mutex>
+#include <utility>
+
+namespace shell_trace {
+namespace {
+struct State {
+  std::mutex lock;
+  bool on = false;
+  std::vector<std::string> steps;
+} g_state;
+}  // namespace
+
+void Note(std::string_view call) {
+  std::lock_guard<std::mutex> hold(g_state.lock);
+  if (!g_state.on) return;
+  // The callee's text without its argument lists: "GetMoviePlayer().Play(x)"
+  // is "GetMoviePlayer.Play".
+  std::string name;
+  int depth = 0;
+  for (const char c : call) {
+    if (c == '(') ++depth;
+    if (depth == 0 && c != ' ') name += c;
+    if (c == ')' && depth > 0) --depth;
+  }
+  g_state.steps.push_back(std::move(name));
+}
+
+void SetOn(bool on) {
+  std::lock_guard<std::mutex> hold(g_state.lock);
+  g_state.on = on;
+}
+
+void Clear() {
+  std::lock_guard<std::mutex> hold(g_state.lock);
+  g_state.steps.clear();
+}
+
+std::vector<std::string> Steps() {
+  std::lock_guard<std::mutex> hold(g_state.lock);
+  return g_state.steps;
+}
+}  // namespace shell_trace

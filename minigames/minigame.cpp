@@ -1,0 +1,5 @@
+#include "minigames/minigame.h"
+
+#include "platform/call_record.h"
+
+void Minigame::Update() { plat::RecordCall("Minigame::Update"); }

@@ -1,0 +1,348 @@
+#pragma once
+// The graphics device: adapters, display modes and capabilities; devices with
+// their states, constant registers, buffers, declarations, textures, surfaces
+// and programs; draws, clears, present and read-back; device loss and reset.
+// Two back ends: the recording one (tests and headless runs: keeps resources
+// and states, counts calls, dumps a frame's calls) and OpenGL 3.3 core
+// (platform/gpu_gl). Main thread only. Resources are plain numbers (0 = none)
+// handed out in creation order, so a run's numbers repeat exactly.
+//
+// Numbers that stored data and the renderer's tables carry keep their stored
+// values: pixel formats, vertex element types and usages, render-state,
+// texture-stage-state and sampler-state numbers, primitive kinds.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace plat::gpu {
+
+enum class Result : int32_t {
+  kOk = 0,
+  kInvalidCall,     // bad arguments, unknown resource, wrong state
+  kOutOfMemory,     // a creation found no room
+  kDeviceLost,      // the device is gone; wait, then reset
+  kDeviceNotReset,  // the device can be reset now
+  kNotAvailable,    // the adapter or profile cannot do this
+  kCompileFailed,   // a program's text did not compile
+};
+const char* ResultName(Result r);
+
+using Handle = uint32_t;
+using Format = uint32_t;
+
+constexpr uint32_t FourCC(char a, char b, char c, char d) {
+  return uint32_t(uint8_t(a)) | uint32_t(uint8_t(b)) << 8 | uint32_t(uint8_t(c)) << 16 |
+         uint32_t(uint8_t(d)) << 24;
+}
+
+// Pixel formats, numbered as stored texture data numbers them.
+namespace fmt {
+constexpr Format kUnknown = 0, kR8G8B8 = 20, kA8R8G8B8 = 21, kX8R8G8B8 = 22, kR5G6B5 = 23,
+                 kX1R5G5B5 = 24, kA1R5G5B5 = 25, kA4R4G4B4 = 26, kA8 = 28, kL8 = 50, kA8L8 = 51,
+                 kD32 = 71, kD24S8 = 75, kD24X8 = 77, kD16 = 80, kIndex16 = 101, kIndex32 = 102,
+                 kR16F = 111, kG16R16F = 112, kA16B16G16R16F = 113, kR32F = 114, kG32R32F = 115,
+                 kA32B32G32R32F = 116;
+constexpr Format kDxt1 = FourCC('D', 'X', 'T', '1'), kDxt3 = FourCC('D', 'X', 'T', '3'),
+                 kDxt5 = FourCC('D', 'X', 'T', '5');
+}  // namespace fmt
+// Bytes per pixel of an uncompressed format (0 for compressed or unknown).
+uint32_t BytesPerPixel(Format f);
+bool IsDepthFormat(Format f);
+bool IsCompressedFormat(Format f);
+
+// Render states the back ends act on (the rest are kept and reported only).
+namespace rs {
+constexpr uint32_t kZEnable = 7, kFillMode = 8, kZWriteEnable = 14, kAlphaTestEnable = 15,
+                   kSrcBlend = 19, kDestBlend = 20, kCullMode = 22, kZFunc = 23, kAlphaRef = 24,
+                   kAlphaFunc = 25, kAlphaBlendEnable = 27, kFogEnable = 28, kLighting = 137,
+                   kAmbient = 139, kColorWriteEnable = 168, kBlendOp = 171;
+constexpr uint32_t kCount = 256;  // every state number is below this
+}  // namespace rs
+// Blend factors, comparisons and cull modes as the render states carry them.
+namespace blend {
+constexpr uint32_t kZero = 1, kOne = 2, kSrcColor = 3, kInvSrcColor = 4, kSrcAlpha = 5,
+                   kInvSrcAlpha = 6, kDestAlpha = 7, kInvDestAlpha = 8, kDestColor = 9,
+                   kInvDestColor = 10;
+}
+namespace cmp {
+constexpr uint32_t kNever = 1, kLess = 2, kEqual = 3, kLessEqual = 4, kGreater = 5, kNotEqual = 6,
+                   kGreaterEqual = 7, kAlways = 8;
+}
+namespace cull {
+constexpr uint32_t kNone = 1, kClockwise = 2, kCounterClockwise = 3;
+}
+// Sampler states.
+namespace ss {
+constexpr uint32_t kAddressU = 1, kAddressV = 2, kAddressW = 3, kBorderColor = 4, kMagFilter = 5,
+                   kMinFilter = 6, kMipFilter = 7, kCount = 14;
+}
+namespace address {
+constexpr uint32_t kWrap = 1, kMirror = 2, kClamp = 3, kBorder = 4;
+}
+namespace filter {
+constexpr uint32_t kNone = 0, kPoint = 1, kLinear = 2;
+}
+constexpr uint32_t kTextureStageStateCount = 33;
+constexpr uint32_t kSamplerCount = 16;
+constexpr uint32_t kStreamCount = 16;
+
+// Vertex element types, usages and primitive kinds, numbered as stored.
+namespace decl {
+constexpr uint8_t kFloat1 = 0, kFloat2 = 1, kFloat3 = 2, kFloat4 = 3, kColor = 4, kUByte4 = 5,
+                  kShort2 = 6, kShort4 = 7, kUByte4N = 8, kUnused = 17;
+constexpr uint8_t kPosition = 0, kBlendWeight = 1, kBlendIndices = 2, kNormal = 3, kTexCoord = 5,
+                  kTangent = 6, kBinormal = 7, kPositionT = 9, kColorUsage = 10;
+}  // namespace decl
+// Bytes of one element of a vertex element type (0 for unused or unknown).
+uint32_t ElementSize(uint8_t type);
+
+enum class Primitive : uint32_t {
+  kPointList = 1,
+  kLineList = 2,
+  kLineStrip = 3,
+  kTriangleList = 4,
+  kTriangleStrip = 5,
+  kTriangleFan = 6,
+};
+uint32_t PrimitiveVertexCount(Primitive kind, uint32_t primitives);
+
+enum class DeviceKind : uint32_t { kHardware = 1, kReference = 2 };
+// How vertices are processed: the creation fallbacks walk this list down.
+enum class VertexProcessing : uint32_t { kPureHardware, kHardware, kMixed, kSoftware };
+enum class Pool : uint32_t { kDefault = 0, kManaged = 1, kSystemMemory = 2 };
+namespace usage {
+constexpr uint32_t kRenderTarget = 1, kDepthStencil = 2, kWriteOnly = 8, kDynamic = 0x200;
+}
+namespace lock {
+constexpr uint32_t kReadOnly = 0x10, kDiscard = 0x2000, kNoOverwrite = 0x1000;
+}
+namespace clear {
+constexpr uint32_t kTarget = 1, kZBuffer = 2, kStencil = 4;
+}
+
+struct AdapterInfo {
+  std::string description;
+  uint32_t vendorId = 0;
+  uint32_t deviceId = 0;
+};
+
+struct DisplayMode {
+  uint32_t width = 0;
+  uint32_t height = 0;
+  uint32_t refreshRate = 0;
+  Format format = fmt::kUnknown;
+};
+
+struct Caps {
+  DeviceKind kind = DeviceKind::kHardware;
+  uint32_t vertexShaderVersion = 0;  // major << 8 | minor; 0 = none
+  uint32_t pixelShaderVersion = 0;
+  bool hardwareVertexProcessing = false;
+  bool pureDevice = false;
+  bool compressedTextures = false;
+  bool nonPowerOfTwoTextures = false;
+  uint32_t maxTextureWidth = 0;
+  uint32_t maxTextureHeight = 0;
+  uint32_t maxTextureStages = 0;
+  uint32_t maxSimultaneousTextures = 0;
+  uint32_t maxStreams = 0;
+  uint32_t maxVertexShaderConstants = 0;
+  uint32_t maxPixelShaderConstants = 0;
+  uint32_t maxActiveLights = 0;
+  uint32_t maxVertexBlendMatrices = 0;
+  uint32_t maxPrimitiveCount = 0;
+  uint32_t maxVertexIndex = 0;
+  uint32_t simultaneousRenderTargets = 0;
+};
+
+struct PresentParams {
+  uint32_t width = 0;  // 0 = the window's size
+  uint32_t height = 0;
+  Format backBufferFormat = fmt::kX8R8G8B8;
+  uint32_t backBufferCount = 1;
+  uint32_t multiSample = 0;
+  bool windowed = true;
+  bool depthStencil = true;
+  Format depthFormat = fmt::kD24S8;
+  uint32_t presentInterval = 0;  // 0 = as soon as possible, 1 = every refresh
+  uintptr_t window = 0;          // the window to show in; 0 = offscreen
+};
+
+struct Rect {
+  int32_t left = 0, top = 0, right = 0, bottom = 0;
+};
+
+struct VertexElement {
+  uint16_t stream = 0;
+  uint16_t offset = 0;
+  uint8_t type = decl::kUnused;
+  uint8_t method = 0;
+  uint8_t usage = 0;
+  uint8_t usageIndex = 0;
+};
+
+struct LockedRect {
+  void* bits = nullptr;
+  uint32_t pitch = 0;
+};
+
+// An image read back from a surface: rows top first, 8-bit R, G, B, A.
+struct Image {
+  uint32_t width = 0;
+  uint32_t height = 0;
+  std::vector<uint8_t> rgba;
+};
+
+enum class Stage : uint32_t { kVertex, kPixel };
+// The six constant register files. Float and integer registers hold four
+// values each; a bool register holds one.
+enum class ConstFile : uint32_t {
+  kVertexFloat,
+  kVertexInt,
+  kVertexBool,
+  kPixelFloat,
+  kPixelInt,
+  kPixelBool,
+};
+constexpr uint32_t kConstFileCount = 6;
+uint32_t ConstFileRegisters(ConstFile file);  // registers in the file
+
+// A program's text: HLSL for shader model 2 or 3 ("vs_2_0", "ps_3_0" ...).
+struct ProgramText {
+  std::string text;
+  std::string entry = "main";
+  std::string profile;
+};
+// Profile "vs_3_0" -> stage and version (3 << 8); false if not a profile.
+bool ParseProfile(const std::string& profile, Stage* stage, uint32_t* version);
+
+enum class Transform : uint32_t { kView = 2, kProjection = 3, kWorld = 256 };
+
+class Device {
+ public:
+  virtual ~Device() = default;
+
+  virtual const Caps& GetCaps() const = 0;
+  // kOk, kDeviceLost (not yet resettable) or kDeviceNotReset (reset now).
+  virtual Result TestCooperativeLevel() = 0;
+  // Fails while a resource of the default pool is alive.
+  virtual Result Reset(const PresentParams& params) = 0;
+  virtual const PresentParams& Params() const = 0;
+
+  // States. Values are kept per number and read back as set.
+  virtual Result SetRenderState(uint32_t state, uint32_t value) = 0;
+  virtual uint32_t GetRenderState(uint32_t state) const = 0;
+  virtual Result SetTextureStageState(uint32_t stage, uint32_t state, uint32_t value) = 0;
+  virtual Result SetSamplerState(uint32_t sampler, uint32_t state, uint32_t value) = 0;
+  virtual uint32_t GetSamplerState(uint32_t sampler, uint32_t state) const = 0;
+  virtual Result SetTransform(Transform which, const float matrix[16]) = 0;
+  // `count` registers from `start`; values are floats, ints or bools (as int)
+  // by file.
+  virtual Result SetConstants(ConstFile file, uint32_t start, const void* values,
+                              uint32_t count) = 0;
+  virtual Result GetConstants(ConstFile file, uint32_t start, void* values,
+                              uint32_t count) const = 0;
+
+  // Buffers.
+  virtual Result CreateVertexBuffer(uint32_t bytes, uint32_t usage, Pool pool, Handle* out) = 0;
+  virtual Result CreateIndexBuffer(uint32_t bytes, uint32_t usage, Format format, Pool pool,
+                                   Handle* out) = 0;
+  virtual Result LockBuffer(Handle buffer, uint32_t offset, uint32_t bytes, uint32_t flags,
+                            void** out) = 0;
+  virtual Result UnlockBuffer(Handle buffer) = 0;
+  virtual Result SetStreamSource(uint32_t stream, Handle buffer, uint32_t offset,
+                                 uint32_t stride) = 0;
+  virtual Result SetIndices(Handle buffer) = 0;
+
+  // Vertex declarations (the list ends at the first element of type kUnused
+  // or at the span's end).
+  virtual Result CreateVertexDeclaration(std::span<const VertexElement> elements, Handle* out) = 0;
+  virtual Result SetVertexDeclaration(Handle declaration) = 0;
+
+  // Textures and surfaces. A texture level's surface, render targets, depth
+  // buffers and the back buffer are all surfaces.
+  virtual Result CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,
+                               Format format, Pool pool, Handle* out) = 0;
+  virtual Result LockTexture(Handle texture, uint32_t level, const Rect* rect, uint32_t flags,
+                             LockedRect* out) = 0;
+  virtual Result UnlockTexture(Handle texture, uint32_t level) = 0;
+  virtual Result GetSurfaceLevel(Handle texture, uint32_t level, Handle* out) = 0;
+  virtual Result CreateRenderTarget(uint32_t width, uint32_t height, Format format,
+                                    uint32_t multiSample, Handle* out) = 0;
+  virtual Result CreateDepthStencil(uint32_t width, uint32_t height, Format format,
+                                    uint32_t multiSample, Handle* out) = 0;
+  virtual Handle BackBuffer() const = 0;
+  virtual Result SetRenderTarget(uint32_t index, Handle surface) = 0;
+  virtual Result SetDepthStencil(Handle surface) = 0;
+  virtual Result SetTexture(uint32_t sampler, Handle texture) = 0;
+  // The surface's pixels as 8-bit RGBA (colour surfaces only).
+  virtual Result ReadBack(Handle surface, Image* out) = 0;
+
+  // Programs: from HLSL text, or from the blob a compile gave (the program
+  // cache keeps blobs). Program 0 is the fixed-function path.
+  virtual Result CompileProgram(const ProgramText& text, std::vector<uint8_t>* blob,
+                                std::string* errors) = 0;
+  virtual Result CreateProgram(std::span<const uint8_t> blob, Handle* out) = 0;
+  virtual Result SetProgram(Stage stage, Handle program) = 0;
+
+  // Drawing.
+  virtual Result BeginScene() = 0;
+  virtual Result EndScene() = 0;
+  virtual Result Clear(uint32_t flags, uint32_t argb, float z, uint32_t stencil) = 0;
+  virtual Result SetViewport(uint32_t x, uint32_t y, uint32_t width, uint32_t height) = 0;
+  virtual Result DrawPrimitive(Primitive kind, uint32_t startVertex, uint32_t primitives) = 0;
+  virtual Result DrawIndexedPrimitive(Primitive kind, int32_t baseVertex, uint32_t minIndex,
+                                      uint32_t vertices, uint32_t startIndex,
+                                      uint32_t primitives) = 0;
+  // Vertices from caller memory, through the current declaration's stream 0.
+  virtual Result DrawPrimitiveFromMemory(Primitive kind, uint32_t primitives, const void* vertices,
+                                         uint32_t stride) = 0;
+  virtual Result Present() = 0;
+
+  virtual Result Release(Handle resource) = 0;
+  virtual uint32_t LiveResources() const = 0;
+};
+
+// Capability profiles of the recording back end.
+enum class Profile : uint32_t {
+  kShaderModel3,
+  kShaderModel2,
+  kNoHardwareVertexProcessing,
+  kNoCompressedTextures,
+};
+const char* ProfileName(Profile p);
+
+// Usage kinds a format check asks about.
+enum class ResourceKind : uint32_t { kTexture, kRenderTarget, kDepthStencil, kVertexData };
+
+class System {
+ public:
+  virtual ~System() = default;
+  virtual const char* Name() const = 0;
+  virtual uint32_t AdapterCount() const = 0;
+  virtual Result GetAdapterInfo(uint32_t adapter, AdapterInfo* out) const = 0;
+  virtual uint32_t ModeCount(uint32_t adapter, Format format) const = 0;
+  virtual Result GetMode(uint32_t adapter, Format format, uint32_t index,
+                         DisplayMode* out) const = 0;
+  virtual Result CurrentMode(uint32_t adapter, DisplayMode* out) const = 0;
+  virtual Result GetDeviceCaps(uint32_t adapter, DeviceKind kind, Caps* out) const = 0;
+  virtual Result CheckFormat(uint32_t adapter, DeviceKind kind, Format display, ResourceKind what,
+                             Format format) const = 0;
+  virtual Result CheckDepthStencilMatch(uint32_t adapter, DeviceKind kind, Format display,
+                                        Format target, Format depth) const = 0;
+  virtual Result CreateDevice(uint32_t adapter, DeviceKind kind, VertexProcessing processing,
+                              const PresentParams& params, std::unique_ptr<Device>* out) = 0;
+};
+
+// Device creation with its fallbacks: the adapter's hardware device with the
+// best vertex processing its caps allow, down to software processing, and
+// the reference device last. `chosen` (may be null) gets what worked.
+Result CreateDeviceWithFallbacks(System& system, uint32_t adapter, const PresentParams& params,
+                                 std::unique_ptr<Device>* out, VertexProcessing* chosen);
+
+std::unique_ptr<System> CreateRecordingSystem(Profile profile = Profile::kShaderModel3);
+
+}  // namespace plat::gpu

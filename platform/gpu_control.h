@@ -1,0 +1,20 @@
+#pragma once
+// What tests read from a recording device: its frames' calls as text (one
+// line per call, the same bytes on every run) and its call counts. Loss and
+// out-of-memory are armed through platform/faults.h (kGpuDeviceLost,
+// kGpuOutOfMemory). Null or another back end's device gives empty answers.
+#include <cstdint>
+#include <string>
+
+#include "platform/gpu.h"
+
+namespace plat::gpu::record {
+
+// The calls since the last present, and those of the last presented frame.
+std::string CurrentFrame(const Device& device);
+std::string LastFrame(const Device& device);
+// Calls of one name ("DrawPrimitive") since creation, and of every name.
+uint64_t CallCount(const Device& device, const std::string& call);
+uint64_t TotalCalls(const Device& device);
+
+}  // namespace plat::gpu::record

@@ -1,0 +1,977 @@
+// The OpenGL 3.3 core back end. Every surface is drawn through one
+// framebuffer object with rows top first (vertex programs turn y over), so
+// read-back, textures drawn into and textures loaded from memory all agree
+// with the contract's top-first rows. Buffers and managed textures keep a
+// copy in memory for their locks and send it to GL at unlock. States are
+// kept as numbers and applied to GL at each draw.
+#include "platform/gpu_gl/gpu_gl.h"
+
+#if GAME_GPU_GL
+
+#define GL_GLEXT_PROTOTYPES 1
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+#include <GL/glcorearb.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <map>
+
+#include "platform/faults.h"
+#include "platform/gpu_gl/hlsl_to_glsl.h"
+#include "platform/gpu_keeper.h"
+#include "platform/log.h"
+
+#ifndef GL_COMPRESSED_RGBA_S3TC_DXT1_EXT
+#define GL_COMPRESSED_RGBA_S3TC_DXT1_EXT 0x83F1
+#define GL_COMPRESSED_RGBA_S3TC_DXT3_EXT 0x83F2
+#define GL_COMPRESSED_RGBA_S3TC_DXT5_EXT 0x83F3
+#endif
+
+namespace plat::gpu {
+namespace {
+
+struct GlFormat {
+  GLenum internal = 0, format = 0, type = 0;
+  std::array<GLint, 4> swizzle = {GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA};
+  bool compressed = false;
+};
+
+bool FormatOf(Format f, GlFormat* out) {
+  const std::array<GLint, 4> opaque = {GL_RED, GL_GREEN, GL_BLUE, GL_ONE};
+  switch (f) {
+    case fmt::kA8R8G8B8:
+      *out = {GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE};
+      return true;
+    case fmt::kX8R8G8B8:
+      *out = {GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE, opaque};
+      return true;
+    case fmt::kR5G6B5:
+      *out = {GL_RGB8, GL_RGB, GL_UNSIGNED_SHORT_5_6_5};
+      return true;
+    case fmt::kA1R5G5B5:
+      *out = {GL_RGB5_A1, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV};
+      return true;
+    case fmt::kX1R5G5B5:
+      *out = {GL_RGB5_A1, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV, opaque};
+      return true;
+    case fmt::kA4R4G4B4:
+      *out = {GL_RGBA4, GL_BGRA, GL_UNSIGNED_SHORT_4_4_4_4_REV};
+      return true;
+    case fmt::kL8:
+      *out = {GL_R8, GL_RED, GL_UNSIGNED_BYTE, {GL_RED, GL_RED, GL_RED, GL_ONE}};
+      return true;
+    case fmt::kA8:
+      *out = {GL_R8, GL_RED, GL_UNSIGNED_BYTE, {GL_ZERO, GL_ZERO, GL_ZERO, GL_RED}};
+      return true;
+    case fmt::kA8L8:
+      *out = {GL_RG8, GL_RG, GL_UNSIGNED_BYTE, {GL_RED, GL_RED, GL_RED, GL_GREEN}};
+      return true;
+    case fmt::kR32F:
+      *out = {GL_R32F, GL_RED, GL_FLOAT};
+      return true;
+    case fmt::kG32R32F:
+      *out = {GL_RG32F, GL_RG, GL_FLOAT};
+      return true;
+    case fmt::kR16F:
+      *out = {GL_R16F, GL_RED, GL_HALF_FLOAT};
+      return true;
+    case fmt::kG16R16F:
+      *out = {GL_RG16F, GL_RG, GL_HALF_FLOAT};
+      return true;
+    case fmt::kA16B16G16R16F:
+      *out = {GL_RGBA16F, GL_RGBA, GL_HALF_FLOAT};
+      return true;
+    case fmt::kA32B32G32R32F:
+      *out = {GL_RGBA32F, GL_RGBA, GL_FLOAT};
+      return true;
+    case fmt::kDxt1:
+      *out = {GL_COMPRESSED_RGBA_S3TC_DXT1_EXT, 0, 0};
+      out->compressed = true;
+      return true;
+    case fmt::kDxt3:
+      *out = {GL_COMPRESSED_RGBA_S3TC_DXT3_EXT, 0, 0};
+      out->compressed = true;
+      return true;
+    case fmt::kDxt5:
+      *out = {GL_COMPRESSED_RGBA_S3TC_DXT5_EXT, 0, 0};
+      out->compressed = true;
+      return true;
+    default:
+      return false;
+  }
+}
+
+GLenum DepthInternal(Format f) {
+  switch (f) {
+    case fmt::kD16:
+      return GL_DEPTH_COMPONENT16;
+    case fmt::kD32:
+      return GL_DEPTH_COMPONENT32;
+    case fmt::kD24S8:
+    case fmt::kD24X8:
+      return GL_DEPTH24_STENCIL8;
+    default:
+      return 0;
+  }
+}
+
+GLenum Compare(uint32_t c) {
+  static const GLenum kMap[] = {GL_ALWAYS,  GL_NEVER,    GL_LESS,   GL_EQUAL, GL_LEQUAL,
+                                GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS};
+  return c < 9 ? kMap[c] : GL_ALWAYS;
+}
+
+GLenum BlendFactor(uint32_t b) {
+  static const GLenum kMap[] = {GL_ONE,
+                                GL_ZERO,
+                                GL_ONE,
+                                GL_SRC_COLOR,
+                                GL_ONE_MINUS_SRC_COLOR,
+                                GL_SRC_ALPHA,
+                                GL_ONE_MINUS_SRC_ALPHA,
+                                GL_DST_ALPHA,
+                                GL_ONE_MINUS_DST_ALPHA,
+                                GL_DST_COLOR,
+                                GL_ONE_MINUS_DST_COLOR,
+                                GL_SRC_ALPHA_SATURATE};
+  return b < 12 ? kMap[b] : GL_ONE;
+}
+
+GLenum BlendOp(uint32_t op) {
+  switch (op) {
+    case 2:
+      return GL_FUNC_SUBTRACT;
+    case 3:
+      return GL_FUNC_REVERSE_SUBTRACT;
+    case 4:
+      return GL_MIN;
+    case 5:
+      return GL_MAX;
+    default:
+      return GL_FUNC_ADD;
+  }
+}
+
+GLenum Mode(Primitive p) {
+  switch (p) {
+    case Primitive::kPointList:
+      return GL_POINTS;
+    case Primitive::kLineList:
+      return GL_LINES;
+    case Primitive::kLineStrip:
+      return GL_LINE_STRIP;
+    case Primitive::kTriangleList:
+      return GL_TRIANGLES;
+    case Primitive::kTriangleStrip:
+      return GL_TRIANGLE_STRIP;
+    case Primitive::kTriangleFan:
+      return GL_TRIANGLE_FAN;
+  }
+  return GL_POINTS;
+}
+
+// GL's size, type and normalisation of each vertex element type; size 0 for
+// the packed types GL cannot read as they are.
+struct Attrib {
+  GLint size;
+  GLenum type;
+  GLboolean normalized;
+};
+Attrib AttribOf(uint8_t type) {
+  switch (type) {
+    case decl::kFloat1:
+      return {1, GL_FLOAT, GL_FALSE};
+    case decl::kFloat2:
+      return {2, GL_FLOAT, GL_FALSE};
+    case decl::kFloat3:
+      return {3, GL_FLOAT, GL_FALSE};
+    case decl::kFloat4:
+      return {4, GL_FLOAT, GL_FALSE};
+    case decl::kColor:
+      return {GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE};
+    case decl::kUByte4:
+      return {4, GL_UNSIGNED_BYTE, GL_FALSE};
+    case decl::kShort2:
+      return {2, GL_SHORT, GL_FALSE};
+    case decl::kShort4:
+      return {4, GL_SHORT, GL_FALSE};
+    case decl::kUByte4N:
+      return {4, GL_UNSIGNED_BYTE, GL_TRUE};
+    case 9:
+      return {2, GL_SHORT, GL_TRUE};
+    case 10:
+      return {4, GL_SHORT, GL_TRUE};
+    case 11:
+      return {2, GL_UNSIGNED_SHORT, GL_TRUE};
+    case 12:
+      return {4, GL_UNSIGNED_SHORT, GL_TRUE};
+    case 15:
+      return {2, GL_HALF_FLOAT, GL_FALSE};
+    case 16:
+      return {4, GL_HALF_FLOAT, GL_FALSE};
+    default:
+      return {0, 0, GL_FALSE};
+  }
+}
+
+Caps GlCaps() {
+  Caps c = keep::ShaderModel3Caps();
+  c.compressedTextures = false;  // unless the extension is there
+  GLint v = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &v);
+  c.maxTextureWidth = c.maxTextureHeight = uint32_t(v);
+  glGetIntegerv(GL_MAX_DRAW_BUFFERS, &v);
+  c.simultaneousRenderTargets = std::min<uint32_t>(4, uint32_t(v));
+  GLint count = 0;
+  glGetIntegerv(GL_NUM_EXTENSIONS, &count);
+  for (GLint i = 0; i < count; ++i) {
+    const char* ext = reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, GLuint(i)));
+    if (ext && std::strcmp(ext, "GL_EXT_texture_compression_s3tc") == 0)
+      c.compressedTextures = true;
+  }
+  return c;
+}
+
+struct Linked {
+  GLuint program = 0;
+  GLint vsConstants = -1, psConstants = -1;
+};
+
+using keep::Kind;
+using keep::Resource;
+
+// The keeper checks every call and holds the states, bindings and memory
+// copies; this class gives each kept resource its GL object and draws.
+class GlDevice final : public Device {
+ public:
+  GlDevice(const Caps& caps, VertexProcessing processing, const PresentParams& params)
+      : k_(caps, processing, params, false) {
+    glGenVertexArrays(1, &vao_);
+    glBindVertexArray(vao_);
+    glGenFramebuffers(1, &drawFbo_);
+    glGenFramebuffers(1, &readFbo_);
+    glGenBuffers(1, &scratch_);
+    glGenSamplers(GLsizei(kSamplerCount), samplerObjects_.data());
+    for (uint32_t s = 0; s < kSamplerCount; ++s) ApplySampler(s);
+    MakeDefaultTargets();
+  }
+  ~GlDevice() override {
+    while (!names_.empty()) DeleteObject(names_.begin()->first);
+    for (auto& [key, l] : linked_) glDeleteProgram(l.program);
+    glDeleteSamplers(GLsizei(kSamplerCount), samplerObjects_.data());
+    glDeleteBuffers(1, &scratch_);
+    glDeleteFramebuffers(1, &drawFbo_);
+    glDeleteFramebuffers(1, &readFbo_);
+    glDeleteVertexArrays(1, &vao_);
+  }
+
+  const Caps& GetCaps() const override { return k_.GetCaps(); }
+  Result TestCooperativeLevel() override { return k_.TestCooperativeLevel(); }
+  Result Reset(const PresentParams& params) override {
+    const Handle oldBack = k_.backBuffer_, oldDepth = k_.depth_;
+    const Result r = k_.Reset(params);
+    if (r != Result::kOk) return r;
+    for (Handle h : {oldBack, oldDepth}) DeleteObject(h);
+    for (uint32_t s = 0; s < kSamplerCount; ++s) ApplySampler(s);
+    MakeDefaultTargets();
+    return r;
+  }
+  const PresentParams& Params() const override { return k_.Params(); }
+
+  Result SetRenderState(uint32_t state, uint32_t value) override {
+    return k_.SetRenderState(state, value);
+  }
+  uint32_t GetRenderState(uint32_t state) const override { return k_.GetRenderState(state); }
+  Result SetTextureStageState(uint32_t stage, uint32_t state, uint32_t value) override {
+    return k_.SetTextureStageState(stage, state, value);
+  }
+  Result SetSamplerState(uint32_t sampler, uint32_t state, uint32_t value) override {
+    const Result r = k_.SetSamplerState(sampler, state, value);
+    if (r == Result::kOk) ApplySampler(sampler);
+    return r;
+  }
+  uint32_t GetSamplerState(uint32_t sampler, uint32_t state) const override {
+    return k_.GetSamplerState(sampler, state);
+  }
+  Result SetTransform(Transform which, const float matrix[16]) override {
+    return k_.SetTransform(which, matrix);
+  }
+  Result SetConstants(ConstFile file, uint32_t start, const void* values, uint32_t count) override {
+    return k_.SetConstants(file, start, values, count);
+  }
+  Result GetConstants(ConstFile file, uint32_t start, void* values, uint32_t count) const override {
+    return k_.GetConstants(file, start, values, count);
+  }
+
+  Result CreateVertexBuffer(uint32_t bytes, uint32_t usage, Pool pool, Handle* out) override {
+    const Result r = k_.CreateVertexBuffer(bytes, usage, pool, out);
+    if (r == Result::kOk) MakeBuffer(*out, bytes, usage);
+    return r;
+  }
+  Result CreateIndexBuffer(uint32_t bytes, uint32_t usage, Format format, Pool pool,
+                           Handle* out) override {
+    const Result r = k_.CreateIndexBuffer(bytes, usage, format, pool, out);
+    if (r == Result::kOk) MakeBuffer(*out, bytes, usage);
+    return r;
+  }
+  Result LockBuffer(Handle buffer, uint32_t offset, uint32_t bytes, uint32_t flags,
+                    void** out) override {
+    return k_.LockBuffer(buffer, offset, bytes, flags, out);
+  }
+  Result UnlockBuffer(Handle buffer) override {
+    const Result r = k_.UnlockBuffer(buffer);
+    if (r != Result::kOk) return r;
+    const auto& bytes = k_.Find(buffer)->levels[0];
+    glBindBuffer(GL_ARRAY_BUFFER, Name(buffer));
+    glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(bytes.size()), bytes.data());
+    return r;
+  }
+  Result SetStreamSource(uint32_t stream, Handle buffer, uint32_t offset,
+                         uint32_t stride) override {
+    return k_.SetStreamSource(stream, buffer, offset, stride);
+  }
+  Result SetIndices(Handle buffer) override { return k_.SetIndices(buffer); }
+
+  Result CreateVertexDeclaration(std::span<const VertexElement> elements, Handle* out) override {
+    for (const VertexElement& e : elements) {
+      if (e.type == decl::kUnused) break;
+      if (AttribOf(e.type).size == 0) return Result::kInvalidCall;
+    }
+    return k_.CreateVertexDeclaration(elements, out);
+  }
+  Result SetVertexDeclaration(Handle declaration) override {
+    return k_.SetVertexDeclaration(declaration);
+  }
+
+  Result CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,
+                       Format format, Pool pool, Handle* out) override {
+    GlFormat gf;
+    if (!FormatOf(format, &gf)) return Result::kInvalidCall;
+    const Result r = k_.CreateTexture(width, height, levels, usage, format, pool, out);
+    if (r != Result::kOk) return r;
+    const Resource& t = *k_.Find(*out);
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    names_[*out] = {name, Kind::kTexture};
+    glBindTexture(GL_TEXTURE_2D, name);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, GLint(t.levels.size() - 1));
+    glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, gf.swizzle.data());
+    for (uint32_t l = 0; l < t.levels.size(); ++l) {
+      const uint32_t w = std::max(1u, width >> l), h = std::max(1u, height >> l);
+      if (gf.compressed) {
+        glCompressedTexImage2D(GL_TEXTURE_2D, GLint(l), gf.internal, GLsizei(w), GLsizei(h), 0,
+                               GLsizei(t.levels[l].size()), t.levels[l].data());
+      } else {
+        glTexImage2D(GL_TEXTURE_2D, GLint(l), GLint(gf.internal), GLsizei(w), GLsizei(h), 0,
+                     gf.format, gf.type, nullptr);
+      }
+    }
+    return r;
+  }
+  Result LockTexture(Handle texture, uint32_t level, const Rect* rect, uint32_t flags,
+                     LockedRect* out) override {
+    return k_.LockTexture(texture, level, rect, flags, out);
+  }
+  Result UnlockTexture(Handle texture, uint32_t level) override {
+    const Result r = k_.UnlockTexture(texture, level);
+    if (r != Result::kOk) return r;
+    const Resource& t = *k_.Find(texture);
+    GlFormat gf;
+    FormatOf(t.format, &gf);
+    const uint32_t w = std::max(1u, t.width >> level), h = std::max(1u, t.height >> level);
+    glBindTexture(GL_TEXTURE_2D, Name(texture));
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    if (gf.compressed) {
+      glCompressedTexSubImage2D(GL_TEXTURE_2D, GLint(level), 0, 0, GLsizei(w), GLsizei(h),
+                                gf.internal, GLsizei(t.levels[level].size()),
+                                t.levels[level].data());
+    } else {
+      glTexSubImage2D(GL_TEXTURE_2D, GLint(level), 0, 0, GLsizei(w), GLsizei(h), gf.format, gf.type,
+                      t.levels[level].data());
+    }
+    return r;
+  }
+  Result GetSurfaceLevel(Handle texture, uint32_t level, Handle* out) override {
+    return k_.GetSurfaceLevel(texture, level, out);
+  }
+  Result CreateRenderTarget(uint32_t width, uint32_t height, Format format, uint32_t multiSample,
+                            Handle* out) override {
+    GlFormat gf;
+    if (!FormatOf(format, &gf) || gf.compressed) return Result::kInvalidCall;
+    const Result r = k_.CreateRenderTarget(width, height, format, multiSample, out);
+    if (r == Result::kOk) MakeRenderbuffer(*out, gf.internal);
+    return r;
+  }
+  Result CreateDepthStencil(uint32_t width, uint32_t height, Format format, uint32_t multiSample,
+                            Handle* out) override {
+    if (!DepthInternal(format)) return Result::kInvalidCall;
+    const Result r = k_.CreateDepthStencil(width, height, format, multiSample, out);
+    if (r == Result::kOk) MakeRenderbuffer(*out, DepthInternal(format));
+    return r;
+  }
+  Handle BackBuffer() const override { return k_.BackBuffer(); }
+  Result SetRenderTarget(uint32_t index, Handle surface) override {
+    targetsDirty_ = true;
+    return k_.SetRenderTarget(index, surface);
+  }
+  Result SetDepthStencil(Handle surface) override {
+    targetsDirty_ = true;
+    return k_.SetDepthStencil(surface);
+  }
+  Result SetTexture(uint32_t sampler, Handle texture) override {
+    return k_.SetTexture(sampler, texture);
+  }
+  Result ReadBack(Handle surface, Image* out) override {
+    const Resource* r = k_.Find(surface);
+    if (!out || !r || r->kind != Kind::kSurface ||
+        (r->format != fmt::kA8R8G8B8 && r->format != fmt::kX8R8G8B8))
+      return Result::kInvalidCall;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, readFbo_);
+    Attach(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, surface);
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
+    out->width = r->width;
+    out->height = r->height;
+    out->rgba.assign(size_t(r->width) * r->height * 4, 0);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, GLsizei(r->width), GLsizei(r->height), GL_RGBA, GL_UNSIGNED_BYTE,
+                 out->rgba.data());
+    if (r->format == fmt::kX8R8G8B8)
+      for (size_t i = 3; i < out->rgba.size(); i += 4) out->rgba[i] = 255;
+    return glGetError() == GL_NO_ERROR ? Result::kOk : Result::kInvalidCall;
+  }
+
+  Result CompileProgram(const ProgramText& text, std::vector<uint8_t>* blob,
+                        std::string* errors) override {
+    Stage stage;
+    uint32_t version;
+    if (!blob || !ParseProfile(text.profile, &stage, &version)) {
+      if (errors) *errors = "unknown profile \"" + text.profile + "\"";
+      return Result::kInvalidCall;
+    }
+    if (version >
+        (stage == Stage::kVertex ? GetCaps().vertexShaderVersion : GetCaps().pixelShaderVersion))
+      return Result::kNotAvailable;
+    return gl::CompileHlsl(text, blob, errors) ? Result::kOk : Result::kCompileFailed;
+  }
+  Result CreateProgram(std::span<const uint8_t> blob, Handle* out) override {
+    gl::ProgramInfo info;
+    std::string errors;
+    if (!out || !gl::TranslateBlob(blob, &info, &errors)) {
+      Log("graphics: program refused: %s", errors.c_str());
+      return Result::kInvalidCall;
+    }
+    const GLuint shader =
+        glCreateShader(info.stage == Stage::kVertex ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER);
+    const char* src = info.glsl.c_str();
+    glShaderSource(shader, 1, &src, nullptr);
+    glCompileShader(shader);
+    GLint ok = 0;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+      char text[1024] = {};
+      glGetShaderInfoLog(shader, sizeof text - 1, nullptr, text);
+      Log("graphics: translated program does not compile: %s", text);
+      glDeleteShader(shader);
+      return Result::kInvalidCall;
+    }
+    const Result r = k_.AdoptProgram(info.stage, info.version, out);
+    if (r != Result::kOk) {
+      glDeleteShader(shader);
+      return r;
+    }
+    names_[*out] = {shader, Kind::kProgram};
+    programs_[*out] = std::move(info);
+    return r;
+  }
+  Result SetProgram(Stage stage, Handle program) override { return k_.SetProgram(stage, program); }
+
+  Result BeginScene() override { return k_.BeginScene(); }
+  Result EndScene() override { return k_.EndScene(); }
+  Result Clear(uint32_t flags, uint32_t argb, float z, uint32_t stencil) override {
+    const Result r = k_.Clear(flags, argb, z, stencil);
+    if (r != Result::kOk) return r;
+    ApplyTargets();
+    GLbitfield mask = 0;
+    if (flags & clear::kTarget) {
+      glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+      glClearColor(float((argb >> 16) & 255) / 255.0f, float((argb >> 8) & 255) / 255.0f,
+                   float(argb & 255) / 255.0f, float(argb >> 24) / 255.0f);
+      mask |= GL_COLOR_BUFFER_BIT;
+    }
+    if ((flags & clear::kZBuffer) && k_.depthTarget_) {
+      glDepthMask(GL_TRUE);
+      glClearDepth(z);
+      mask |= GL_DEPTH_BUFFER_BIT;
+    }
+    if ((flags & clear::kStencil) && k_.depthTarget_) {
+      glStencilMask(0xFF);
+      glClearStencil(GLint(stencil));
+      mask |= GL_STENCIL_BUFFER_BIT;
+    }
+    // A clear fills the viewport only.
+    const auto& v = k_.viewport_;
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(GLint(v[0]), GLint(v[1]), GLsizei(v[2]), GLsizei(v[3]));
+    glClear(mask);
+    glDisable(GL_SCISSOR_TEST);
+    return r;
+  }
+  Result SetViewport(uint32_t x, uint32_t y, uint32_t width, uint32_t height) override {
+    return k_.SetViewport(x, y, width, height);
+  }
+  Result DrawPrimitive(Primitive kind, uint32_t startVertex, uint32_t primitives) override {
+    Result r = k_.DrawPrimitive(kind, startVertex, primitives);
+    if (r == Result::kOk) r = Prepare(0);
+    if (r == Result::kOk)
+      glDrawArrays(Mode(kind), GLint(startVertex), GLsizei(PrimitiveVertexCount(kind, primitives)));
+    return r;
+  }
+  Result DrawIndexedPrimitive(Primitive kind, int32_t baseVertex, uint32_t minIndex,
+                              uint32_t vertices, uint32_t startIndex,
+                              uint32_t primitives) override {
+    Result r =
+        k_.DrawIndexedPrimitive(kind, baseVertex, minIndex, vertices, startIndex, primitives);
+    if (r == Result::kOk) r = Prepare(0);
+    if (r != Result::kOk) return r;
+    const bool wide = k_.Find(k_.indices_)->format == fmt::kIndex32;
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, Name(k_.indices_));
+    glDrawElementsBaseVertex(Mode(kind), GLsizei(PrimitiveVertexCount(kind, primitives)),
+                             wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
+                             reinterpret_cast<const void*>(uintptr_t(startIndex) * (wide ? 4 : 2)),
+                             baseVertex);
+    return r;
+  }
+  Result DrawPrimitiveFromMemory(Primitive kind, uint32_t primitives, const void* vertices,
+                                 uint32_t stride) override {
+    Result r = k_.DrawPrimitiveFromMemory(kind, primitives, vertices, stride);
+    if (r != Result::kOk) return r;
+    const uint32_t count = PrimitiveVertexCount(kind, primitives);
+    glBindBuffer(GL_ARRAY_BUFFER, scratch_);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(size_t(count) * stride), vertices, GL_STREAM_DRAW);
+    r = Prepare(stride);
+    if (r == Result::kOk) glDrawArrays(Mode(kind), 0, GLsizei(count));
+    return r;
+  }
+  Result Present() override {
+    glFlush();
+    return k_.Present();
+  }
+
+  Result Release(Handle resource) override {
+    const Result r = k_.Release(resource);
+    if (r != Result::kOk) return r;
+    for (auto l = linked_.begin(); l != linked_.end();) {
+      if (l->first.first == resource || l->first.second == resource) {
+        glDeleteProgram(l->second.program);
+        l = linked_.erase(l);
+      } else {
+        ++l;
+      }
+    }
+    DeleteObject(resource);
+    targetsDirty_ = true;
+    return r;
+  }
+  uint32_t LiveResources() const override { return k_.LiveResources(); }
+
+ private:
+  void MakeBuffer(Handle h, uint32_t bytes, uint32_t usage) {
+    GLuint name = 0;
+    glGenBuffers(1, &name);
+    glBindBuffer(GL_ARRAY_BUFFER, name);
+    glBufferData(GL_ARRAY_BUFFER, bytes, nullptr,
+                 (usage & usage::kDynamic) ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
+    names_[h] = {name, Kind::kVertexBuffer};
+  }
+  void MakeRenderbuffer(Handle h, GLenum internal) {
+    const Resource& s = *k_.Find(h);
+    GLuint name = 0;
+    glGenRenderbuffers(1, &name);
+    glBindRenderbuffer(GL_RENDERBUFFER, name);
+    glRenderbufferStorage(GL_RENDERBUFFER, internal, GLsizei(s.width), GLsizei(s.height));
+    names_[h] = {name, Kind::kSurface};
+  }
+  void MakeDefaultTargets() {
+    GlFormat gf;
+    if (!FormatOf(Params().backBufferFormat, &gf) || gf.compressed) FormatOf(fmt::kX8R8G8B8, &gf);
+    MakeRenderbuffer(k_.backBuffer_, gf.internal);
+    if (k_.depth_) MakeRenderbuffer(k_.depth_, DepthInternal(Params().depthFormat));
+    targetsDirty_ = true;
+  }
+  // Deletes the GL object of a handle the keeper has let go.
+  void DeleteObject(Handle h) {
+    auto it = names_.find(h);
+    if (it == names_.end()) return;
+    GLuint name = it->second.name;
+    switch (it->second.kind) {
+      case Kind::kVertexBuffer:
+      case Kind::kIndexBuffer:
+        glDeleteBuffers(1, &name);
+        break;
+      case Kind::kTexture:
+        glDeleteTextures(1, &name);
+        break;
+      case Kind::kSurface:
+        glDeleteRenderbuffers(1, &name);
+        break;
+      case Kind::kProgram:
+        glDeleteShader(name);
+        break;
+      case Kind::kDeclaration:
+        break;
+    }
+    programs_.erase(h);
+    names_.erase(it);
+  }
+
+  void ApplySampler(uint32_t s) {
+    auto state = [&](uint32_t which) { return k_.GetSamplerState(s, which); };
+    const GLuint so = samplerObjects_[s];
+    auto wrap = [](uint32_t a) -> GLint {
+      switch (a) {
+        case address::kMirror:
+          return GL_MIRRORED_REPEAT;
+        case address::kClamp:
+          return GL_CLAMP_TO_EDGE;
+        case address::kBorder:
+          return GL_CLAMP_TO_BORDER;
+        default:
+          return GL_REPEAT;
+      }
+    };
+    glSamplerParameteri(so, GL_TEXTURE_WRAP_S, wrap(state(ss::kAddressU)));
+    glSamplerParameteri(so, GL_TEXTURE_WRAP_T, wrap(state(ss::kAddressV)));
+    glSamplerParameteri(so, GL_TEXTURE_WRAP_R, wrap(state(ss::kAddressW)));
+    const bool magLinear = state(ss::kMagFilter) >= filter::kLinear;
+    const bool minLinear = state(ss::kMinFilter) >= filter::kLinear;
+    const uint32_t mip = state(ss::kMipFilter);
+    GLint minFilter = minLinear ? GL_LINEAR : GL_NEAREST;
+    if (mip == filter::kPoint)
+      minFilter = minLinear ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
+    if (mip >= filter::kLinear)
+      minFilter = minLinear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
+    glSamplerParameteri(so, GL_TEXTURE_MAG_FILTER, magLinear ? GL_LINEAR : GL_NEAREST);
+    glSamplerParameteri(so, GL_TEXTURE_MIN_FILTER, minFilter);
+    const uint32_t c = state(ss::kBorderColor);
+    const float border[4] = {float((c >> 16) & 255) / 255.0f, float((c >> 8) & 255) / 255.0f,
+                             float(c & 255) / 255.0f, float(c >> 24) / 255.0f};
+    glSamplerParameterfv(so, GL_TEXTURE_BORDER_COLOR, border);
+  }
+
+  // A surface is a renderbuffer of its own or a level of its texture.
+  void Attach(GLenum target, GLenum point, Handle surface) {
+    const Resource* r = k_.Find(surface);
+    if (r && r->texture) {
+      glFramebufferTexture2D(target, point, GL_TEXTURE_2D, Name(r->texture), GLint(r->level));
+    } else {
+      glFramebufferRenderbuffer(target, point, GL_RENDERBUFFER, r ? Name(surface) : 0);
+    }
+  }
+  void ApplyTargets() {
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, drawFbo_);
+    if (!targetsDirty_) return;
+    targetsDirty_ = false;
+    std::array<GLenum, 4> buffers{};
+    for (uint32_t i = 0; i < 4; ++i) {
+      Attach(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + i, k_.targets_[i]);
+      buffers[i] = k_.targets_[i] ? GL_COLOR_ATTACHMENT0 + i : GL_NONE;
+    }
+    glDrawBuffers(4, buffers.data());
+    glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
+    if (const Resource* d = k_.Find(k_.depthTarget_)) {
+      const bool stencil = d->format == fmt::kD24S8 || d->format == fmt::kD24X8;
+      Attach(GL_DRAW_FRAMEBUFFER, stencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT,
+             k_.depthTarget_);
+    }
+  }
+  void ApplyRenderStates() {
+    auto s = [&](uint32_t which) { return k_.GetRenderState(which); };
+    const auto& v = k_.viewport_;
+    glViewport(GLint(v[0]), GLint(v[1]), GLsizei(v[2]), GLsizei(v[3]));
+    if (s(rs::kZEnable) && k_.depthTarget_) {
+      glEnable(GL_DEPTH_TEST);
+      glDepthFunc(Compare(s(rs::kZFunc)));
+    } else {
+      glDisable(GL_DEPTH_TEST);
+    }
+    glDepthMask(s(rs::kZWriteEnable) ? GL_TRUE : GL_FALSE);
+    // Rows run top first, so GL's counter-clockwise is the contract's clockwise.
+    switch (s(rs::kCullMode)) {
+      case cull::kClockwise:
+        glEnable(GL_CULL_FACE);
+        glCullFace(GL_FRONT);
+        break;
+      case cull::kCounterClockwise:
+        glEnable(GL_CULL_FACE);
+        glCullFace(GL_BACK);
+        break;
+      default:
+        glDisable(GL_CULL_FACE);
+        break;
+    }
+    glFrontFace(GL_CCW);
+    if (s(rs::kAlphaBlendEnable)) {
+      glEnable(GL_BLEND);
+      glBlendFunc(BlendFactor(s(rs::kSrcBlend)), BlendFactor(s(rs::kDestBlend)));
+      glBlendEquation(BlendOp(s(rs::kBlendOp)));
+    } else {
+      glDisable(GL_BLEND);
+    }
+    const uint32_t m = s(rs::kColorWriteEnable);
+    glColorMask(m & 1 ? GL_TRUE : GL_FALSE, m & 2 ? GL_TRUE : GL_FALSE, m & 4 ? GL_TRUE : GL_FALSE,
+                m & 8 ? GL_TRUE : GL_FALSE);
+    const uint32_t fill = s(rs::kFillMode);
+    glPolygonMode(GL_FRONT_AND_BACK, fill == 1 ? GL_POINT : fill == 2 ? GL_LINE : GL_FILL);
+  }
+  const Linked* LinkCurrent() {
+    const auto key = std::make_pair(k_.programs_[0], k_.programs_[1]);
+    auto it = linked_.find(key);
+    if (it != linked_.end()) return &it->second;
+    Linked l;
+    l.program = glCreateProgram();
+    glAttachShader(l.program, Name(key.first));
+    glAttachShader(l.program, Name(key.second));
+    glLinkProgram(l.program);
+    GLint ok = 0;
+    glGetProgramiv(l.program, GL_LINK_STATUS, &ok);
+    if (!ok) {
+      char info[1024] = {};
+      glGetProgramInfoLog(l.program, sizeof info - 1, nullptr, info);
+      Log("graphics: programs %u and %u do not link: %s", key.first, key.second, info);
+      glDeleteProgram(l.program);
+      return nullptr;
+    }
+    glUseProgram(l.program);
+    for (Handle p : {key.first, key.second}) {
+      for (const auto& s : programs_[p].samplers)
+        glUniform1i(glGetUniformLocation(l.program, s.name.c_str()), GLint(s.unit));
+    }
+    const gl::ProgramInfo& vs = programs_[key.first];
+    const gl::ProgramInfo& ps = programs_[key.second];
+    if (!vs.constantArray.empty())
+      l.vsConstants = glGetUniformLocation(l.program, vs.constantArray.c_str());
+    if (!ps.constantArray.empty())
+      l.psConstants = glGetUniformLocation(l.program, ps.constantArray.c_str());
+    return &linked_.emplace(key, l).first->second;
+  }
+  // Binds and applies what a draw the keeper accepted needs. `fromMemory` is
+  // the stride of caller vertices already in the scratch buffer (0: streams).
+  Result Prepare(uint32_t fromMemory) {
+    // The fixed-function path is not here yet: both stages need programs.
+    if (!k_.programs_[0] || !k_.programs_[1]) return Result::kInvalidCall;
+    const Linked* l = LinkCurrent();
+    if (!l) return Result::kInvalidCall;
+    ApplyTargets();
+    ApplyRenderStates();
+    glBindVertexArray(vao_);
+    glUseProgram(l->program);
+    const gl::ProgramInfo& vs = programs_[k_.programs_[0]];
+    const gl::ProgramInfo& ps = programs_[k_.programs_[1]];
+    const auto floats = [&](ConstFile f) {
+      return reinterpret_cast<const float*>(k_.constants_[uint32_t(f)].data());
+    };
+    if (l->vsConstants >= 0)
+      glUniform4fv(l->vsConstants, GLsizei(vs.constantRegisters), floats(ConstFile::kVertexFloat));
+    if (l->psConstants >= 0)
+      glUniform4fv(l->psConstants, GLsizei(ps.constantRegisters), floats(ConstFile::kPixelFloat));
+    for (const gl::ProgramInfo* p : {&vs, &ps}) {
+      for (const auto& s : p->samplers) {
+        glActiveTexture(GL_TEXTURE0 + s.unit);
+        const Handle t = k_.textures_[s.unit];
+        glBindTexture(GL_TEXTURE_2D, t ? Name(t) : 0);
+        glBindSampler(s.unit, samplerObjects_[s.unit]);
+      }
+    }
+    for (GLuint i = 0; i < 16; ++i) glDisableVertexAttribArray(i);
+    for (const VertexElement& e : k_.Find(k_.declaration_)->elements) {
+      const auto in = std::find_if(vs.inputs.begin(), vs.inputs.end(), [&](const auto& i) {
+        return i.usage == e.usage && i.usageIndex == e.usageIndex;
+      });
+      if (in == vs.inputs.end()) continue;
+      const Attrib a = AttribOf(e.type);
+      uintptr_t offset = e.offset;
+      GLsizei stride = GLsizei(fromMemory);
+      if (fromMemory) {
+        glBindBuffer(GL_ARRAY_BUFFER, scratch_);
+      } else {
+        const auto& s = k_.streams_[e.stream];
+        glBindBuffer(GL_ARRAY_BUFFER, Name(s.buffer));
+        offset += s.offset;
+        stride = GLsizei(s.stride);
+      }
+      glEnableVertexAttribArray(in->location);
+      glVertexAttribPointer(in->location, a.size, a.type, a.normalized, stride,
+                            reinterpret_cast<const void*>(offset));
+    }
+    return Result::kOk;
+  }
+
+  struct Object {
+    GLuint name = 0;
+    Kind kind = Kind::kDeclaration;
+  };
+  GLuint Name(Handle h) const {
+    auto it = names_.find(h);
+    return it == names_.end() ? 0 : it->second.name;
+  }
+
+  keep::Keeper k_;
+  std::map<Handle, Object> names_;
+  std::map<Handle, gl::ProgramInfo> programs_;
+  std::map<std::pair<Handle, Handle>, Linked> linked_;
+  std::array<GLuint, kSamplerCount> samplerObjects_{};
+  bool targetsDirty_ = true;
+  GLuint vao_ = 0, drawFbo_ = 0, readFbo_ = 0, scratch_ = 0;
+};
+
+class GlSystem final : public System {
+ public:
+  ~GlSystem() override {
+    if (display_ != EGL_NO_DISPLAY) {
+      eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+      if (context_ != EGL_NO_CONTEXT) eglDestroyContext(display_, context_);
+      if (surface_ != EGL_NO_SURFACE) eglDestroySurface(display_, surface_);
+      eglTerminate(display_);
+    }
+  }
+  bool Open(std::string* why) {
+    auto getDisplay = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(
+        eglGetProcAddress("eglGetPlatformDisplayEXT"));
+    if (getDisplay)
+      display_ = getDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+    if (display_ == EGL_NO_DISPLAY) display_ = eglGetDisplay(EGL_DEFAULT_DISPLAY);
+    EGLint major = 0, minor = 0;
+    if (display_ == EGL_NO_DISPLAY || !eglInitialize(display_, &major, &minor)) {
+      display_ = EGL_NO_DISPLAY;
+      *why = "no EGL display";
+      return false;
+    }
+    const EGLint configAttribs[] = {EGL_SURFACE_TYPE,
+                                    EGL_PBUFFER_BIT,
+                                    EGL_RENDERABLE_TYPE,
+                                    EGL_OPENGL_BIT,
+                                    EGL_RED_SIZE,
+                                    8,
+                                    EGL_GREEN_SIZE,
+                                    8,
+                                    EGL_BLUE_SIZE,
+                                    8,
+                                    EGL_ALPHA_SIZE,
+                                    8,
+                                    EGL_NONE};
+    EGLConfig config;
+    EGLint configs = 0;
+    if (!eglChooseConfig(display_, configAttribs, &config, 1, &configs) || configs < 1) {
+      *why = "no EGL configuration for OpenGL";
+      return false;
+    }
+    const EGLint pbuffer[] = {EGL_WIDTH, 16, EGL_HEIGHT, 16, EGL_NONE};
+    surface_ = eglCreatePbufferSurface(display_, config, pbuffer);
+    eglBindAPI(EGL_OPENGL_API);
+    const EGLint contextAttribs[] = {EGL_CONTEXT_MAJOR_VERSION,
+                                     3,
+                                     EGL_CONTEXT_MINOR_VERSION,
+                                     3,
+                                     EGL_CONTEXT_OPENGL_PROFILE_MASK,
+                                     EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
+                                     EGL_NONE};
+    context_ = eglCreateContext(display_, config, EGL_NO_CONTEXT, contextAttribs);
+    if (context_ == EGL_NO_CONTEXT || !eglMakeCurrent(display_, surface_, surface_, context_)) {
+      *why = "no OpenGL 3.3 core context";
+      return false;
+    }
+    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    renderer_ = renderer ? renderer : "OpenGL";
+    return true;
+  }
+
+  const char* Name() const override { return "opengl"; }
+  uint32_t AdapterCount() const override { return 1; }
+  Result GetAdapterInfo(uint32_t adapter, AdapterInfo* out) const override {
+    if (adapter != 0 || !out) return Result::kInvalidCall;
+    out->description = renderer_;
+    return Result::kOk;
+  }
+  uint32_t ModeCount(uint32_t adapter, Format format) const override {
+    return adapter == 0 && (format == fmt::kX8R8G8B8 || format == fmt::kA8R8G8B8)
+               ? keep::kOffscreenModeCount
+               : 0;
+  }
+  Result GetMode(uint32_t adapter, Format format, uint32_t index, DisplayMode* out) const override {
+    return keep::OffscreenMode(ModeCount(adapter, format), format, index, out);
+  }
+  Result CurrentMode(uint32_t adapter, DisplayMode* out) const override {
+    return keep::OffscreenDesktop(adapter, out);
+  }
+  Result GetDeviceCaps(uint32_t adapter, DeviceKind kind, Caps* out) const override {
+    if (adapter != 0 || !out || kind != DeviceKind::kHardware) return Result::kNotAvailable;
+    *out = GlCaps();
+    return Result::kOk;
+  }
+  Result CheckFormat(uint32_t adapter, DeviceKind, Format, ResourceKind what,
+                     Format format) const override {
+    if (adapter != 0) return Result::kInvalidCall;
+    GlFormat gf;
+    switch (what) {
+      case ResourceKind::kTexture:
+        if (!FormatOf(format, &gf)) return Result::kNotAvailable;
+        return !gf.compressed || GlCaps().compressedTextures ? Result::kOk : Result::kNotAvailable;
+      case ResourceKind::kRenderTarget:
+        return FormatOf(format, &gf) && !gf.compressed ? Result::kOk : Result::kNotAvailable;
+      case ResourceKind::kDepthStencil:
+        return DepthInternal(format) ? Result::kOk : Result::kNotAvailable;
+      case ResourceKind::kVertexData:
+        return Result::kOk;
+    }
+    return Result::kNotAvailable;
+  }
+  Result CheckDepthStencilMatch(uint32_t adapter, DeviceKind, Format, Format,
+                                Format depth) const override {
+    if (adapter != 0) return Result::kInvalidCall;
+    return DepthInternal(depth) ? Result::kOk : Result::kNotAvailable;
+  }
+  Result CreateDevice(uint32_t adapter, DeviceKind kind, VertexProcessing processing,
+                      const PresentParams& params, std::unique_ptr<Device>* out) override {
+    if (adapter != 0 || !out) return Result::kInvalidCall;
+    if (kind != DeviceKind::kHardware) return Result::kNotAvailable;
+    if (TakeFault(Fault::kGpuOutOfMemory)) return Result::kOutOfMemory;
+    eglMakeCurrent(display_, surface_, surface_, context_);
+    *out = std::make_unique<GlDevice>(GlCaps(), processing, params);
+    return Result::kOk;
+  }
+
+ private:
+  EGLDisplay display_ = EGL_NO_DISPLAY;
+  EGLSurface surface_ = EGL_NO_SURFACE;
+  EGLContext context_ = EGL_NO_CONTEXT;
+  std::string renderer_;
+};
+
+}  // namespace
+
+std::unique_ptr<System> CreateGlSystem(std::string* why) {
+  std::string reason;
+  auto system = std::make_unique<GlSystem>();
+  if (!system->Open(&reason)) {
+    if (why) *why = reason;
+    return nullptr;
+  }
+  return system;
+}
+
+}  // namespace plat::gpu
+
+#else
+
+namespace plat::gpu {
+
+std::unique_ptr<System> CreateGlSystem(std::string* why) {
+  if (why) *why = "this build has no OpenGL back end";
+  return nullptr;
+}
+
+}  // namespace plat::gpu
+
+#endif

@@ -1,0 +1,253 @@
+#include "platform/gpu_gl/hlsl_to_glsl.h"
+
+#include <cctype>
+#include <cstring>
+#include <mutex>
+
+#if GAME_GPU_GL
+#include <glslang/Public/ResourceLimits.h>
+#include <glslang/Public/ShaderLang.h>
+#include <glslang/SPIRV/GlslangToSpv.h>
+#include <spirv_cross/spirv_cross_c.h>
+#endif
+
+namespace plat::gpu::gl {
+
+namespace {
+constexpr char kMagic[4] = {'G', 'S', 'P', 'V'};
+constexpr size_t kHeader = 8;  // magic, stage, version (2 bytes), spare
+
+struct SemanticName {
+  const char* name;
+  uint8_t usage;
+};
+constexpr SemanticName kSemantics[] = {
+    {"POSITIONT", 9}, {"POSITION", 0}, {"BLENDWEIGHT", 1}, {"BLENDINDICES", 2}, {"NORMAL", 3},
+    {"PSIZE", 4},     {"TEXCOORD", 5}, {"TANGENT", 6},     {"BINORMAL", 7},     {"TESSFACTOR", 8},
+    {"COLOR", 10},    {"FOG", 11},     {"DEPTH", 12},      {"SAMPLE", 13},
+};
+}  // namespace
+
+bool ParseSemantic(const std::string& semantic, uint8_t* usage, uint8_t* index) {
+  std::string upper;
+  for (char c : semantic) upper += char(std::toupper(static_cast<unsigned char>(c)));
+  size_t digits = upper.size();
+  while (digits > 0 && std::isdigit(static_cast<unsigned char>(upper[digits - 1]))) --digits;
+  const std::string name = upper.substr(0, digits);
+  const std::string number = upper.substr(digits);
+  if (number.size() > 2) return false;
+  for (const SemanticName& s : kSemantics) {
+    if (name == s.name) {
+      *usage = s.usage;
+      *index = number.empty() ? 0 : uint8_t(std::stoi(number));
+      return true;
+    }
+  }
+  return false;
+}
+
+#if GAME_GPU_GL
+
+namespace {
+
+void StartCompiler() {
+  static std::once_flag once;
+  std::call_once(once, [] { glslang::InitializeProcess(); });
+}
+
+// "TEXCOORD" and "TEXCOORD0" name the same varying.
+std::string VaryingName(const char* semantic) {
+  uint8_t usage = 0, index = 0;
+  std::string upper;
+  for (const char* p = semantic; p && *p; ++p)
+    upper += char(std::toupper(static_cast<unsigned char>(*p)));
+  if (ParseSemantic(upper, &usage, &index)) {
+    for (const SemanticName& s : kSemantics)
+      if (s.usage == usage) return "v_" + std::string(s.name) + std::to_string(index);
+  }
+  std::string clean;
+  for (char c : upper) clean += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+  return "v_" + clean;
+}
+
+struct Context {
+  spvc_context ctx = nullptr;
+  ~Context() {
+    if (ctx) spvc_context_destroy(ctx);
+  }
+};
+
+}  // namespace
+
+bool CompileHlsl(const ProgramText& text, std::vector<uint8_t>* blob, std::string* errors) {
+  Stage stage;
+  uint32_t version;
+  if (!blob || !ParseProfile(text.profile, &stage, &version)) {
+    if (errors) *errors = "unknown profile \"" + text.profile + "\"";
+    return false;
+  }
+  StartCompiler();
+  const EShLanguage language = stage == Stage::kVertex ? EShLangVertex : EShLangFragment;
+  glslang::TShader shader(language);
+  const char* source = text.text.c_str();
+  shader.setStrings(&source, 1);
+  shader.setEntryPoint(text.entry.c_str());
+  shader.setEnvInput(glslang::EShSourceHlsl, language, glslang::EShClientOpenGL, 100);
+  shader.setEnvClient(glslang::EShClientOpenGL, glslang::EShTargetOpenGL_450);
+  shader.setEnvTarget(glslang::EShTargetSpv, glslang::EShTargetSpv_1_0);
+  // Keeps each stage variable's semantic as a decoration.
+  shader.setEnvTargetHlslFunctionality1();
+  shader.setAutoMapLocations(true);
+  shader.setAutoMapBindings(true);
+  const auto messages =
+      EShMessages(EShMsgReadHlsl | EShMsgSpvRules | EShMsgHlslDX9Compatible | EShMsgHlslOffsets);
+  if (!shader.parse(GetDefaultResources(), 100, false, messages)) {
+    if (errors) *errors = shader.getInfoLog();
+    return false;
+  }
+  glslang::TProgram program;
+  program.addShader(&shader);
+  if (!program.link(messages)) {
+    if (errors) *errors = program.getInfoLog();
+    return false;
+  }
+  std::vector<uint32_t> words;
+  glslang::GlslangToSpv(*program.getIntermediate(language), words);
+  blob->assign(kMagic, kMagic + 4);
+  blob->push_back(uint8_t(stage));
+  blob->push_back(uint8_t(version >> 8));
+  blob->push_back(uint8_t(version));
+  blob->push_back(0);
+  const size_t at = blob->size();
+  blob->resize(at + words.size() * 4);
+  std::memcpy(blob->data() + at, words.data(), words.size() * 4);
+  return true;
+}
+
+bool TranslateBlob(std::span<const uint8_t> blob, ProgramInfo* out, std::string* errors) {
+  auto fail = [&](const std::string& why) {
+    if (errors) *errors = why;
+    return false;
+  };
+  if (blob.size() < kHeader + 20 || std::memcmp(blob.data(), kMagic, 4) != 0 || blob[4] > 1 ||
+      (blob.size() - kHeader) % 4 != 0)
+    return fail("not a program blob");
+  out->stage = Stage(blob[4]);
+  out->version = uint32_t(blob[5]) << 8 | blob[6];
+  std::vector<SpvId> words((blob.size() - kHeader) / 4);
+  std::memcpy(words.data(), blob.data() + kHeader, words.size() * 4);
+  const bool vertex = out->stage == Stage::kVertex;
+
+  Context c;
+  if (spvc_context_create(&c.ctx) != SPVC_SUCCESS) return fail("no translator");
+  spvc_parsed_ir ir = nullptr;
+  if (spvc_context_parse_spirv(c.ctx, words.data(), words.size(), &ir) != SPVC_SUCCESS)
+    return fail(spvc_context_get_last_error_string(c.ctx));
+  spvc_compiler comp = nullptr;
+  if (spvc_context_create_compiler(c.ctx, SPVC_BACKEND_GLSL, ir, SPVC_CAPTURE_MODE_TAKE_OWNERSHIP,
+                                   &comp) != SPVC_SUCCESS)
+    return fail(spvc_context_get_last_error_string(c.ctx));
+  spvc_resources res = nullptr;
+  spvc_compiler_create_shader_resources(comp, &res);
+  const spvc_reflected_resource* list = nullptr;
+  size_t n = 0;
+
+  // The float constants: one block; flattened it is a vec4 array by register.
+  spvc_resources_get_resource_list_for_type(res, SPVC_RESOURCE_TYPE_UNIFORM_BUFFER, &list, &n);
+  if (n > 1) return fail("more than one constant block");
+  out->constantArray.clear();
+  out->constantRegisters = 0;
+  if (n == 1) {
+    size_t bytes = 0;
+    spvc_type type = spvc_compiler_get_type_handle(comp, list[0].base_type_id);
+    spvc_compiler_get_declared_struct_size(comp, type, &bytes);
+    out->constantArray = vertex ? "vs_c" : "ps_c";
+    out->constantRegisters = uint32_t((bytes + 15) / 16);
+    if (out->constantRegisters >
+        ConstFileRegisters(vertex ? ConstFile::kVertexFloat : ConstFile::kPixelFloat))
+      return fail("constants past the register file");
+    // A flattened block takes its type's name.
+    spvc_compiler_set_name(comp, list[0].id, out->constantArray.c_str());
+    spvc_compiler_set_name(comp, list[0].base_type_id, out->constantArray.c_str());
+    if (spvc_compiler_flatten_buffer_block(comp, list[0].id) != SPVC_SUCCESS)
+      return fail(spvc_context_get_last_error_string(c.ctx));
+  }
+  out->samplers.clear();
+  spvc_resources_get_resource_list_for_type(res, SPVC_RESOURCE_TYPE_SAMPLED_IMAGE, &list, &n);
+  for (size_t i = 0; i < n; ++i) {
+    const uint32_t unit = spvc_compiler_get_decoration(comp, list[i].id, SpvDecorationBinding);
+    if (unit >= kSamplerCount) return fail("sampler register past s15");
+    // Both stages may name a sampler alike: the name carries the stage.
+    const std::string name = std::string(vertex ? "vs_s" : "ps_s") + std::to_string(unit);
+    spvc_compiler_set_name(comp, list[i].id, name.c_str());
+    out->samplers.push_back({name, unit});
+  }
+  if (spvc_resources_get_resource_list_for_type(res, SPVC_RESOURCE_TYPE_SEPARATE_IMAGE, &list,
+                                                &n) == SPVC_SUCCESS &&
+      n > 0)
+    return fail("separate textures and samplers are not shader-model 2 or 3");
+
+  std::string position;  // the vertex output that is the clip position
+  out->inputs.clear();
+  spvc_resources_get_resource_list_for_type(res, SPVC_RESOURCE_TYPE_STAGE_INPUT, &list, &n);
+  for (size_t i = 0; i < n; ++i) {
+    const char* semantic =
+        spvc_compiler_get_decoration_string(comp, list[i].id, SpvDecorationUserSemantic);
+    if (vertex) {
+      ProgramInfo::Input in;
+      if (!semantic || !ParseSemantic(semantic, &in.usage, &in.usageIndex))
+        return fail(std::string("vertex input without a known semantic: ") + list[i].name);
+      in.location = spvc_compiler_get_decoration(comp, list[i].id, SpvDecorationLocation);
+      out->inputs.push_back(in);
+    } else {
+      spvc_compiler_set_name(comp, list[i].id, VaryingName(semantic).c_str());
+    }
+  }
+  spvc_resources_get_resource_list_for_type(res, SPVC_RESOURCE_TYPE_STAGE_OUTPUT, &list, &n);
+  for (size_t i = 0; i < n; ++i) {
+    if (!vertex) continue;  // the colour outputs keep their locations
+    const char* semantic =
+        spvc_compiler_get_decoration_string(comp, list[i].id, SpvDecorationUserSemantic);
+    const std::string name = VaryingName(semantic);
+    spvc_compiler_set_name(comp, list[i].id, name.c_str());
+    if (name == "v_POSITION0") position = name;
+  }
+  if (vertex && position.empty()) return fail("vertex program writes no POSITION");
+
+  spvc_compiler_options options = nullptr;
+  spvc_compiler_create_compiler_options(comp, &options);
+  spvc_compiler_options_set_uint(options, SPVC_COMPILER_OPTION_GLSL_VERSION, 330);
+  spvc_compiler_options_set_bool(options, SPVC_COMPILER_OPTION_GLSL_ES, SPVC_FALSE);
+  spvc_compiler_install_compiler_options(comp, options);
+  const char* glsl = nullptr;
+  if (spvc_compiler_compile(comp, &glsl) != SPVC_SUCCESS)
+    return fail(spvc_context_get_last_error_string(c.ctx));
+  out->glsl = glsl;
+  if (vertex) {
+    // The DX9 mode leaves POSITION an ordinary output. Its copy goes last in
+    // main (the text's last brace): rows run top first, so y turns over, and
+    // depth 0..1 becomes -1..1.
+    const size_t end = out->glsl.rfind('}');
+    if (end == std::string::npos) return fail("translated text has no main");
+    out->glsl.insert(end, "    gl_Position = " + position +
+                              ";\n    gl_Position.y = -gl_Position.y;\n"
+                              "    gl_Position.z = 2.0 * gl_Position.z - gl_Position.w;\n");
+  }
+  return true;
+}
+
+#else
+
+bool CompileHlsl(const ProgramText&, std::vector<uint8_t>*, std::string* errors) {
+  if (errors) *errors = "no HLSL compiler in this build";
+  return false;
+}
+
+bool TranslateBlob(std::span<const uint8_t>, ProgramInfo*, std::string* errors) {
+  if (errors) *errors = "no HLSL compiler in this build";
+  return false;
+}
+
+#endif
+
+}  // namespace plat::gpu::gl

@@ -1,0 +1,46 @@
+#pragma once
+// HLSL programs for the OpenGL back end: shader-model 2 and 3 text goes
+// through glslang's HLSL front end (DX9-compatible mode) to SPIR-V; a blob
+// (the SPIR-V with its stage and version) goes through SPIRV-Cross to GLSL
+// 330. The float constant registers become one `vec4` array per stage
+// indexed by register number, samplers keep their `s` register as a unit,
+// vertex inputs are found by semantic, and the varyings are named by
+// semantic so the two stages meet.
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/gpu.h"
+
+namespace plat::gpu::gl {
+
+// Text -> blob. False with the compiler's messages in `errors`.
+bool CompileHlsl(const ProgramText& text, std::vector<uint8_t>* blob, std::string* errors);
+
+struct ProgramInfo {
+  Stage stage = Stage::kVertex;
+  uint32_t version = 0;
+  std::string glsl;
+  std::string constantArray;  // "vs_c" or "ps_c"; empty when no constant is read
+  uint32_t constantRegisters = 0;
+  struct Sampler {
+    std::string name;
+    uint32_t unit = 0;
+  };
+  std::vector<Sampler> samplers;
+  struct Input {
+    uint8_t usage = 0;
+    uint8_t usageIndex = 0;
+    uint32_t location = 0;
+  };
+  std::vector<Input> inputs;  // vertex programs
+};
+
+// Blob -> GLSL and what binding it needs. False with a message in `errors`.
+bool TranslateBlob(std::span<const uint8_t> blob, ProgramInfo* out, std::string* errors);
+
+// "TEXCOORD1" -> usage 5, index 1; false for a semantic no vertex element has.
+bool ParseSemantic(const std::string& semantic, uint8_t* usage, uint8_t* index);
+
+}  // namespace plat::gpu::gl

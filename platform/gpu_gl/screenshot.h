@@ -1,0 +1,17 @@
+#pragma once
+// A read-back image as a PNG file (8-bit RGBA), written whole or not at all.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/gpu.h"
+
+namespace plat::gpu {
+
+// The PNG bytes of an image; empty when the image is malformed or this
+// build has no PNG library.
+std::vector<uint8_t> EncodePng(const Image& image);
+// Encodes and replaces `path`; false (and a log line) on any failure.
+bool WritePng(const Image& image, const std::string& path);
+
+}  // namespace plat::gpu

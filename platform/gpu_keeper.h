@@ -1,0 +1,769 @@
+#pragma once
+// The bookkeeping every graphics back end shares: resources with their memory
+// copies, states, constant registers, bindings, the checks a strict driver
+// makes, loss and reset. As the recording back end it also writes each call
+// as one text line with no address in it and fills cleared targets; the
+// OpenGL back end keeps one with recording off and does the drawing itself.
+// Internal to the back ends (platform/gpu_record.cpp, platform/gpu_gl).
+#include <algorithm>
+#include <array>
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/faults.h"
+#include "platform/gpu.h"
+
+namespace plat::gpu::keep {
+
+inline constexpr char kBlobMagic[4] = {'R', 'P', 'R', 'G'};
+
+inline uint64_t Fnv(const uint8_t* p, size_t n) {
+  uint64_t h = 1469598103934665603ull;
+  for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
+  return h;
+}
+
+// A shader-model 3 adapter with hardware vertex processing: where every
+// back end's capabilities start.
+inline Caps ShaderModel3Caps() {
+  Caps c;
+  c.vertexShaderVersion = 0x300;
+  c.pixelShaderVersion = 0x300;
+  c.hardwareVertexProcessing = true;
+  c.pureDevice = true;
+  c.compressedTextures = true;
+  c.nonPowerOfTwoTextures = true;
+  c.maxTextureWidth = c.maxTextureHeight = 4096;
+  c.maxTextureStages = 8;
+  c.maxSimultaneousTextures = 8;
+  c.maxStreams = kStreamCount;
+  c.maxVertexShaderConstants = 256;
+  c.maxPixelShaderConstants = 224;
+  c.maxActiveLights = 8;
+  c.maxVertexBlendMatrices = 4;
+  c.maxPrimitiveCount = 0xFFFFF;
+  c.maxVertexIndex = 0xFFFFFF;
+  c.simultaneousRenderTargets = 4;
+  return c;
+}
+
+// The display modes a system without a real display offers, and its desktop.
+inline constexpr uint32_t kOffscreenModes[][2] = {
+    {640, 480}, {800, 600}, {1024, 768}, {1280, 720}, {1920, 1080}};
+inline constexpr uint32_t kOffscreenModeCount = 5;
+inline Result OffscreenMode(uint32_t modes, Format format, uint32_t index, DisplayMode* out) {
+  if (!out || index >= modes) return Result::kInvalidCall;
+  *out = {kOffscreenModes[index][0], kOffscreenModes[index][1], 60, format};
+  return Result::kOk;
+}
+inline Result OffscreenDesktop(uint32_t adapter, DisplayMode* out) {
+  if (adapter != 0 || !out) return Result::kInvalidCall;
+  *out = {1280, 720, 60, fmt::kX8R8G8B8};
+  return Result::kOk;
+}
+
+enum class Kind : uint8_t {
+  kVertexBuffer,
+  kIndexBuffer,
+  kDeclaration,
+  kTexture,
+  kSurface,
+  kProgram
+};
+
+struct Resource {
+  Kind kind = Kind::kVertexBuffer;
+  Pool pool = Pool::kManaged;
+  bool internal = false;  // the back buffer and its depth buffer
+  uint32_t usage = 0;
+  Format format = fmt::kUnknown;
+  uint32_t width = 0, height = 0;
+  std::vector<std::vector<uint8_t>> levels;  // buffer bytes (one level) or texture levels
+  std::vector<VertexElement> elements;
+  std::vector<Handle> levelSurfaces;  // a texture's surfaces, made on first ask
+  Handle texture = 0;                 // a texture level's surface: its texture and level
+  uint32_t level = 0;
+  uint32_t lockedLevels = 0;  // bit per level
+  bool locked = false;
+  Stage stage = Stage::kVertex;
+  uint32_t version = 0;
+};
+
+class Keeper final : public Device {
+ public:
+  Keeper(const Caps& caps, VertexProcessing processing, const PresentParams& params,
+         bool recording = true)
+      : recording_(recording), caps_(caps), params_(params) {
+    if (processing == VertexProcessing::kSoftware) caps_.vertexShaderVersion = 0x300;
+    Line("CreateDevice %u %u %ux%u", unsigned(caps.kind), unsigned(processing), Width(), Height());
+    MakeDefaultTargets();
+    ResetStates();
+  }
+
+  const Caps& GetCaps() const override { return caps_; }
+
+  Result TestCooperativeLevel() override {
+    Count("TestCooperativeLevel");
+    if (state_ == Life::kOk && TakeFault(Fault::kGpuDeviceLost)) state_ = Life::kLost;
+    if (state_ == Life::kLost) {
+      state_ = Life::kResettable;  // the next check finds it ready for a reset
+      return Result::kDeviceLost;
+    }
+    return state_ == Life::kResettable ? Result::kDeviceNotReset : Result::kOk;
+  }
+
+  Result Reset(const PresentParams& params) override {
+    Line("Reset %ux%u", params.width, params.height);
+    for (const auto& [h, r] : resources_)
+      if (r.pool == Pool::kDefault && !r.internal) return Result::kInvalidCall;
+    if (state_ == Life::kLost) return Result::kDeviceLost;
+    params_ = params;
+    for (Handle h : {backBuffer_, depth_}) resources_.erase(h);
+    MakeDefaultTargets();
+    ResetStates();
+    state_ = Life::kOk;
+    inScene_ = false;
+    return Result::kOk;
+  }
+
+  const PresentParams& Params() const override { return params_; }
+
+  Result SetRenderState(uint32_t state, uint32_t value) override {
+    Line("SetRenderState %u %u", state, value);
+    if (state >= rs::kCount) return Result::kInvalidCall;
+    renderStates_[state] = value;
+    return Result::kOk;
+  }
+  uint32_t GetRenderState(uint32_t state) const override {
+    return state < rs::kCount ? renderStates_[state] : 0;
+  }
+  Result SetTextureStageState(uint32_t stage, uint32_t state, uint32_t value) override {
+    Line("SetTextureStageState %u %u %u", stage, state, value);
+    if (stage >= caps_.maxTextureStages || state >= kTextureStageStateCount)
+      return Result::kInvalidCall;
+    stageStates_[stage][state] = value;
+    return Result::kOk;
+  }
+  Result SetSamplerState(uint32_t sampler, uint32_t state, uint32_t value) override {
+    Line("SetSamplerState %u %u %u", sampler, state, value);
+    if (sampler >= kSamplerCount || state >= ss::kCount) return Result::kInvalidCall;
+    samplerStates_[sampler][state] = value;
+    return Result::kOk;
+  }
+  uint32_t GetSamplerState(uint32_t sampler, uint32_t state) const override {
+    return sampler < kSamplerCount && state < ss::kCount ? samplerStates_[sampler][state] : 0;
+  }
+  Result SetTransform(Transform which, const float matrix[16]) override {
+    if (!matrix) return Fail("SetTransform");
+    Line("SetTransform %u %s", unsigned(which), Floats(matrix, 16).c_str());
+    return Result::kOk;
+  }
+
+  Result SetConstants(ConstFile file, uint32_t start, const void* values, uint32_t count) override {
+    const uint32_t f = uint32_t(file);
+    if (f >= kConstFileCount || !values || start + uint64_t(count) > ConstFileRegisters(file))
+      return Fail("SetConstants");
+    const uint32_t width = IsBool(file) ? 1 : 4;
+    std::memcpy(&constants_[f][start * width], values, size_t(count) * width * 4);
+    std::string text = IsFloat(file) ? Floats(static_cast<const float*>(values), count * width)
+                                     : Ints(static_cast<const int32_t*>(values), count * width);
+    Line("SetConstants %u %u %u %s", f, start, count, text.c_str());
+    return Result::kOk;
+  }
+  Result GetConstants(ConstFile file, uint32_t start, void* values, uint32_t count) const override {
+    const uint32_t f = uint32_t(file);
+    if (f >= kConstFileCount || !values || start + uint64_t(count) > ConstFileRegisters(file))
+      return Result::kInvalidCall;
+    const uint32_t width = IsBool(file) ? 1 : 4;
+    std::memcpy(values, &constants_[f][start * width], size_t(count) * width * 4);
+    return Result::kOk;
+  }
+
+  Result CreateVertexBuffer(uint32_t bytes, uint32_t usage, Pool pool, Handle* out) override {
+    Line("CreateVertexBuffer %u %u %u", bytes, usage, unsigned(pool));
+    if (!out || bytes == 0) return Result::kInvalidCall;
+    Resource r;
+    r.kind = Kind::kVertexBuffer;
+    r.usage = usage;
+    r.pool = pool;
+    r.levels.assign(1, std::vector<uint8_t>(bytes));
+    return Add(std::move(r), out);
+  }
+  Result CreateIndexBuffer(uint32_t bytes, uint32_t usage, Format format, Pool pool,
+                           Handle* out) override {
+    Line("CreateIndexBuffer %u %u %u %u", bytes, usage, format, unsigned(pool));
+    if (!out || bytes == 0 || (format != fmt::kIndex16 && format != fmt::kIndex32))
+      return Result::kInvalidCall;
+    Resource r;
+    r.kind = Kind::kIndexBuffer;
+    r.usage = usage;
+    r.pool = pool;
+    r.format = format;
+    r.levels.assign(1, std::vector<uint8_t>(bytes));
+    return Add(std::move(r), out);
+  }
+  Result LockBuffer(Handle buffer, uint32_t offset, uint32_t bytes, uint32_t flags,
+                    void** out) override {
+    Line("LockBuffer %u %u %u %u", buffer, offset, bytes, flags);
+    Resource* r = Find(buffer);
+    if (!out || !r || (r->kind != Kind::kVertexBuffer && r->kind != Kind::kIndexBuffer) ||
+        r->locked)
+      return Result::kInvalidCall;
+    auto& data = r->levels[0];
+    if (bytes == 0) bytes = uint32_t(data.size()) - std::min<uint32_t>(offset, data.size());
+    if (uint64_t(offset) + bytes > data.size()) return Result::kInvalidCall;
+    r->locked = true;
+    *out = data.data() + offset;
+    return Result::kOk;
+  }
+  Result UnlockBuffer(Handle buffer) override {
+    Resource* r = Find(buffer);
+    if (!r || !r->locked || r->kind == Kind::kTexture) return Fail("UnlockBuffer");
+    r->locked = false;
+    Line("UnlockBuffer %u %016" PRIx64, buffer, Fnv(r->levels[0].data(), r->levels[0].size()));
+    return Result::kOk;
+  }
+  Result SetStreamSource(uint32_t stream, Handle buffer, uint32_t offset,
+                         uint32_t stride) override {
+    Line("SetStreamSource %u %u %u %u", stream, buffer, offset, stride);
+    if (stream >= kStreamCount || (buffer && !Is(buffer, Kind::kVertexBuffer)))
+      return Result::kInvalidCall;
+    streams_[stream] = {buffer, offset, stride};
+    return Result::kOk;
+  }
+  Result SetIndices(Handle buffer) override {
+    Line("SetIndices %u", buffer);
+    if (buffer && !Is(buffer, Kind::kIndexBuffer)) return Result::kInvalidCall;
+    indices_ = buffer;
+    return Result::kOk;
+  }
+
+  Result CreateVertexDeclaration(std::span<const VertexElement> elements, Handle* out) override {
+    std::string text;
+    Resource r;
+    r.kind = Kind::kDeclaration;
+    for (const VertexElement& e : elements) {
+      if (e.type == decl::kUnused) break;
+      char buf[64];
+      std::snprintf(buf, sizeof buf, " %u:%u:%u:%u:%u:%u", e.stream, e.offset, e.type, e.method,
+                    e.usage, e.usageIndex);
+      text += buf;
+      if (e.stream >= kStreamCount || ElementSize(e.type) == 0)
+        return Fail("CreateVertexDeclaration");
+      r.elements.push_back(e);
+    }
+    Line("CreateVertexDeclaration%s", text.c_str());
+    if (!out || r.elements.empty()) return Result::kInvalidCall;
+    r.pool = Pool::kManaged;
+    return Add(std::move(r), out);
+  }
+  Result SetVertexDeclaration(Handle declaration) override {
+    Line("SetVertexDeclaration %u", declaration);
+    if (declaration && !Is(declaration, Kind::kDeclaration)) return Result::kInvalidCall;
+    declaration_ = declaration;
+    return Result::kOk;
+  }
+
+  Result CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,
+                       Format format, Pool pool, Handle* out) override {
+    Line("CreateTexture %ux%u %u %u %u %u", width, height, levels, usage, format, unsigned(pool));
+    if (!out || width == 0 || height == 0 || width > caps_.maxTextureWidth ||
+        height > caps_.maxTextureHeight)
+      return Result::kInvalidCall;
+    if (IsCompressedFormat(format) && !caps_.compressedTextures) return Result::kInvalidCall;
+    if (!IsCompressedFormat(format) && BytesPerPixel(format) == 0) return Result::kInvalidCall;
+    if ((usage & usage::kRenderTarget) && pool != Pool::kDefault) return Result::kInvalidCall;
+    uint32_t full = 1;
+    for (uint32_t w = width, h = height; w > 1 || h > 1;
+         w = std::max(1u, w / 2), h = std::max(1u, h / 2))
+      ++full;
+    if (levels == 0 || levels > full) levels = full;
+    Resource r;
+    r.kind = Kind::kTexture;
+    r.usage = usage;
+    r.pool = pool;
+    r.format = format;
+    r.width = width;
+    r.height = height;
+    for (uint32_t l = 0; l < levels; ++l) {
+      const uint32_t w = std::max(1u, width >> l), h = std::max(1u, height >> l);
+      r.levels.emplace_back(size_t(LevelPitch(format, w)) * LevelRows(format, h));
+    }
+    r.levelSurfaces.assign(levels, 0);
+    return Add(std::move(r), out);
+  }
+  Result LockTexture(Handle texture, uint32_t level, const Rect* rect, uint32_t flags,
+                     LockedRect* out) override {
+    Line("LockTexture %u %u %u", texture, level, flags);
+    Resource* r = Find(texture);
+    if (!out || !r || r->kind != Kind::kTexture || level >= r->levels.size() ||
+        (r->lockedLevels & (1u << level)) || r->pool == Pool::kDefault)
+      return Result::kInvalidCall;
+    const uint32_t w = std::max(1u, r->width >> level);
+    const uint32_t pitch = LevelPitch(r->format, w);
+    size_t offset = 0;
+    if (rect) {
+      const uint32_t h = std::max(1u, r->height >> level);
+      if (rect->left < 0 || rect->top < 0 || rect->right > int32_t(w) ||
+          rect->bottom > int32_t(h) || rect->left >= rect->right || rect->top >= rect->bottom)
+        return Result::kInvalidCall;
+      const uint32_t bpp = BytesPerPixel(r->format);
+      if (bpp == 0) return Result::kInvalidCall;  // compressed levels lock whole
+      offset = size_t(rect->top) * pitch + size_t(rect->left) * bpp;
+    }
+    r->lockedLevels |= 1u << level;
+    out->bits = r->levels[level].data() + offset;
+    out->pitch = pitch;
+    return Result::kOk;
+  }
+  Result UnlockTexture(Handle texture, uint32_t level) override {
+    Resource* r = Find(texture);
+    if (!r || r->kind != Kind::kTexture || level >= r->levels.size() ||
+        !(r->lockedLevels & (1u << level)))
+      return Fail("UnlockTexture");
+    r->lockedLevels &= ~(1u << level);
+    Line("UnlockTexture %u %u %016" PRIx64, texture, level,
+         Fnv(r->levels[level].data(), r->levels[level].size()));
+    return Result::kOk;
+  }
+  Result GetSurfaceLevel(Handle texture, uint32_t level, Handle* out) override {
+    Line("GetSurfaceLevel %u %u", texture, level);
+    Resource* r = Find(texture);
+    if (!out || !r || r->kind != Kind::kTexture || level >= r->levels.size())
+      return Result::kInvalidCall;
+    if (!r->levelSurfaces[level]) {
+      Resource s;
+      s.kind = Kind::kSurface;
+      s.pool = r->pool;
+      s.internal = true;  // lives and dies with its texture
+      s.usage = r->usage;
+      s.format = r->format;
+      s.width = std::max(1u, r->width >> level);
+      s.height = std::max(1u, r->height >> level);
+      s.texture = texture;
+      s.level = level;
+      const Handle h = next_++;
+      resources_[h] = std::move(s);
+      Find(texture)->levelSurfaces[level] = h;
+    }
+    *out = Find(texture)->levelSurfaces[level];
+    return Result::kOk;
+  }
+  Result CreateRenderTarget(uint32_t width, uint32_t height, Format format, uint32_t multiSample,
+                            Handle* out) override {
+    Line("CreateRenderTarget %ux%u %u %u", width, height, format, multiSample);
+    if (!out || !width || !height || BytesPerPixel(format) == 0 || IsDepthFormat(format))
+      return Result::kInvalidCall;
+    return Add(SurfaceOf(width, height, format, usage::kRenderTarget), out);
+  }
+  Result CreateDepthStencil(uint32_t width, uint32_t height, Format format, uint32_t multiSample,
+                            Handle* out) override {
+    Line("CreateDepthStencil %ux%u %u %u", width, height, format, multiSample);
+    if (!out || !width || !height || !IsDepthFormat(format)) return Result::kInvalidCall;
+    return Add(SurfaceOf(width, height, format, usage::kDepthStencil), out);
+  }
+  Handle BackBuffer() const override { return backBuffer_; }
+  Result SetRenderTarget(uint32_t index, Handle surface) override {
+    Line("SetRenderTarget %u %u", index, surface);
+    if (index >= caps_.simultaneousRenderTargets || (index == 0 && !surface))
+      return Result::kInvalidCall;
+    if (surface) {
+      const Resource* r = Find(surface);
+      if (!r || r->kind != Kind::kSurface || !(r->usage & usage::kRenderTarget))
+        return Result::kInvalidCall;
+    }
+    targets_[index] = surface;
+    return Result::kOk;
+  }
+  Result SetDepthStencil(Handle surface) override {
+    Line("SetDepthStencil %u", surface);
+    if (surface) {
+      const Resource* r = Find(surface);
+      if (!r || r->kind != Kind::kSurface || !IsDepthFormat(r->format)) return Result::kInvalidCall;
+    }
+    depthTarget_ = surface;
+    return Result::kOk;
+  }
+  Result SetTexture(uint32_t sampler, Handle texture) override {
+    Line("SetTexture %u %u", sampler, texture);
+    if (sampler >= kSamplerCount || (texture && !Is(texture, Kind::kTexture)))
+      return Result::kInvalidCall;
+    textures_[sampler] = texture;
+    return Result::kOk;
+  }
+  Result ReadBack(Handle surface, Image* out) override {
+    Line("ReadBack %u", surface);
+    const Resource* r = Find(surface);
+    if (!out || !r || r->kind != Kind::kSurface || IsDepthFormat(r->format) ||
+        (r->format != fmt::kA8R8G8B8 && r->format != fmt::kX8R8G8B8))
+      return Result::kInvalidCall;
+    const std::vector<uint8_t>& px = Pixels(*r);
+    if (px.size() < size_t(r->width) * r->height * 4) return Result::kInvalidCall;
+    out->width = r->width;
+    out->height = r->height;
+    out->rgba.resize(size_t(r->width) * r->height * 4);
+    for (size_t i = 0; i < size_t(r->width) * r->height; ++i) {
+      // Stored as B, G, R, A bytes.
+      out->rgba[i * 4 + 0] = px[i * 4 + 2];
+      out->rgba[i * 4 + 1] = px[i * 4 + 1];
+      out->rgba[i * 4 + 2] = px[i * 4 + 0];
+      out->rgba[i * 4 + 3] = r->format == fmt::kX8R8G8B8 ? 255 : px[i * 4 + 3];
+    }
+    return Result::kOk;
+  }
+
+  Result CompileProgram(const ProgramText& text, std::vector<uint8_t>* blob,
+                        std::string* errors) override {
+    Line("CompileProgram %s %s %016" PRIx64, text.profile.c_str(), text.entry.c_str(),
+         Fnv(reinterpret_cast<const uint8_t*>(text.text.data()), text.text.size()));
+    Stage stage;
+    uint32_t version;
+    if (!blob || !ParseProfile(text.profile, &stage, &version)) {
+      if (errors) *errors = "unknown profile \"" + text.profile + "\"";
+      return Result::kInvalidCall;
+    }
+    if (version > StageVersion(stage)) {
+      if (errors) *errors = "profile " + text.profile + " is above the device's";
+      return Result::kNotAvailable;
+    }
+    // No compiler here: the entry must at least be a function of the text.
+    if (text.entry.empty() || text.text.find(text.entry + "(") == std::string::npos) {
+      if (errors) *errors = "entry point \"" + text.entry + "\" not found";
+      return Result::kCompileFailed;
+    }
+    blob->assign(kBlobMagic, kBlobMagic + 4);
+    blob->push_back(uint8_t(stage));
+    blob->push_back(uint8_t(version >> 8));
+    blob->push_back(uint8_t(version));
+    blob->insert(blob->end(), text.text.begin(), text.text.end());
+    return Result::kOk;
+  }
+  Result CreateProgram(std::span<const uint8_t> blob, Handle* out) override {
+    Line("CreateProgram %zu %016" PRIx64, blob.size(), Fnv(blob.data(), blob.size()));
+    if (!out || blob.size() < 7 || std::memcmp(blob.data(), kBlobMagic, 4) != 0 || blob[4] > 1)
+      return Result::kInvalidCall;
+    Resource r;
+    r.kind = Kind::kProgram;
+    r.stage = Stage(blob[4]);
+    r.version = uint32_t(blob[5]) << 8 | blob[6];
+    if (r.version > StageVersion(r.stage)) return Result::kNotAvailable;
+    return Add(std::move(r), out);
+  }
+  // A program another back end compiled: kept by stage and version.
+  Result AdoptProgram(Stage stage, uint32_t version, Handle* out) {
+    Line("AdoptProgram %u %u", unsigned(stage), version);
+    if (!out || version > StageVersion(stage)) return Result::kNotAvailable;
+    Resource r;
+    r.kind = Kind::kProgram;
+    r.stage = stage;
+    r.version = version;
+    return Add(std::move(r), out);
+  }
+  Result SetProgram(Stage stage, Handle program) override {
+    Line("SetProgram %u %u", unsigned(stage), program);
+    if (program) {
+      const Resource* r = Find(program);
+      if (!r || r->kind != Kind::kProgram || r->stage != stage) return Result::kInvalidCall;
+    }
+    programs_[stage == Stage::kPixel] = program;
+    return Result::kOk;
+  }
+
+  Result BeginScene() override {
+    Line("BeginScene");
+    if (inScene_) return Result::kInvalidCall;
+    inScene_ = true;
+    return Result::kOk;
+  }
+  Result EndScene() override {
+    Line("EndScene");
+    if (!inScene_) return Result::kInvalidCall;
+    inScene_ = false;
+    return Result::kOk;
+  }
+  Result Clear(uint32_t flags, uint32_t argb, float z, uint32_t stencil) override {
+    Line("Clear %u %08x %.9g %u", flags, argb, double(z), stencil);
+    if (flags == 0 || (flags & ~7u)) return Result::kInvalidCall;
+    if (state_ != Life::kOk) return Result::kDeviceLost;
+    if ((flags & clear::kTarget) && recording_) {
+      Resource* r = Find(targets_[0]);
+      if (r) {
+        std::vector<uint8_t>& px = Pixels(*r);
+        for (size_t i = 0; i + 3 < px.size(); i += 4) std::memcpy(&px[i], &argb, 4);
+      }
+    }
+    return Result::kOk;
+  }
+  Result SetViewport(uint32_t x, uint32_t y, uint32_t width, uint32_t height) override {
+    Line("SetViewport %u %u %u %u", x, y, width, height);
+    if (!width || !height) return Result::kInvalidCall;
+    viewport_ = {x, y, width, height};
+    return Result::kOk;
+  }
+  Result DrawPrimitive(Primitive kind, uint32_t startVertex, uint32_t primitives) override {
+    Line("DrawPrimitive %u %u %u", unsigned(kind), startVertex, primitives);
+    if (Result r = DrawReady(); r != Result::kOk) return r;
+    const uint32_t needed = PrimitiveVertexCount(kind, primitives);
+    if (needed == 0 || !StreamsHold(uint64_t(startVertex) + needed)) return Result::kInvalidCall;
+    return Result::kOk;
+  }
+  Result DrawIndexedPrimitive(Primitive kind, int32_t baseVertex, uint32_t minIndex,
+                              uint32_t vertices, uint32_t startIndex,
+                              uint32_t primitives) override {
+    Line("DrawIndexedPrimitive %u %d %u %u %u %u", unsigned(kind), baseVertex, minIndex, vertices,
+         startIndex, primitives);
+    if (Result r = DrawReady(); r != Result::kOk) return r;
+    const Resource* ib = Find(indices_);
+    const uint32_t needed = PrimitiveVertexCount(kind, primitives);
+    if (!ib || needed == 0 || baseVertex < 0) return Result::kInvalidCall;
+    const uint32_t indexBytes = ib->format == fmt::kIndex32 ? 4 : 2;
+    if ((uint64_t(startIndex) + needed) * indexBytes > ib->levels[0].size())
+      return Result::kInvalidCall;
+    if (!StreamsHold(uint64_t(baseVertex) + minIndex + vertices)) return Result::kInvalidCall;
+    return Result::kOk;
+  }
+  Result DrawPrimitiveFromMemory(Primitive kind, uint32_t primitives, const void* vertices,
+                                 uint32_t stride) override {
+    const uint32_t needed = PrimitiveVertexCount(kind, primitives);
+    const uint64_t hash =
+        vertices ? Fnv(static_cast<const uint8_t*>(vertices), size_t(needed) * stride) : 0;
+    Line("DrawPrimitiveFromMemory %u %u %u %016" PRIx64, unsigned(kind), primitives, stride, hash);
+    if (Result r = DrawReady(); r != Result::kOk) return r;
+    if (!vertices || needed == 0 || stride == 0) return Result::kInvalidCall;
+    return Result::kOk;
+  }
+  Result Present() override {
+    Line("Present");
+    if (state_ == Life::kOk && TakeFault(Fault::kGpuDeviceLost)) state_ = Life::kLost;
+    lastFrame_.swap(frame_);
+    frame_.clear();
+    if (state_ != Life::kOk) return Result::kDeviceLost;
+    return inScene_ ? Result::kInvalidCall : Result::kOk;
+  }
+
+  Result Release(Handle resource) override {
+    Line("Release %u", resource);
+    auto it = resources_.find(resource);
+    if (it == resources_.end() || it->second.internal) return Result::kInvalidCall;
+    for (Handle s : it->second.levelSurfaces) resources_.erase(s);
+    resources_.erase(resource);
+    return Result::kOk;
+  }
+  uint32_t LiveResources() const override {
+    uint32_t n = 0;
+    for (const auto& [h, r] : resources_) n += r.internal ? 0 : 1;
+    return n;
+  }
+
+  // Whether calls are written and counted, and clears fill their target.
+  const bool recording_;
+  std::string frame_, lastFrame_;
+  std::map<std::string, uint64_t> counts_;
+  uint64_t total_ = 0;
+
+  // Read by the back end that keeps this one.
+  enum class Life : uint8_t { kOk, kLost, kResettable };
+  struct Stream {
+    Handle buffer = 0;
+    uint32_t offset = 0, stride = 0;
+  };
+
+  static bool IsBool(ConstFile f) {
+    return f == ConstFile::kVertexBool || f == ConstFile::kPixelBool;
+  }
+  static bool IsFloat(ConstFile f) {
+    return f == ConstFile::kVertexFloat || f == ConstFile::kPixelFloat;
+  }
+  static uint32_t LevelPitch(Format f, uint32_t w) {
+    if (IsCompressedFormat(f)) return std::max(1u, (w + 3) / 4) * (f == fmt::kDxt1 ? 8 : 16);
+    return w * BytesPerPixel(f);
+  }
+  static uint32_t LevelRows(Format f, uint32_t h) {
+    return IsCompressedFormat(f) ? std::max(1u, (h + 3) / 4) : h;
+  }
+  uint32_t Width() const { return params_.width ? params_.width : 640; }
+  uint32_t Height() const { return params_.height ? params_.height : 480; }
+  uint32_t StageVersion(Stage s) const {
+    return s == Stage::kVertex ? caps_.vertexShaderVersion : caps_.pixelShaderVersion;
+  }
+
+  static std::string Floats(const float* v, uint32_t n) {
+    std::string s;
+    char buf[32];
+    for (uint32_t i = 0; i < n; ++i) {
+      std::snprintf(buf, sizeof buf, i ? " %.9g" : "%.9g", double(v[i]));
+      s += buf;
+    }
+    return s;
+  }
+  static std::string Ints(const int32_t* v, uint32_t n) {
+    std::string s;
+    char buf[16];
+    for (uint32_t i = 0; i < n; ++i) {
+      std::snprintf(buf, sizeof buf, i ? " %d" : "%d", v[i]);
+      s += buf;
+    }
+    return s;
+  }
+
+  void Count(const char* name) {
+    if (!recording_) return;
+    ++counts_[name];
+    ++total_;
+  }
+  // Records one call: its name (the format's first word) counts it.
+  template <typename... A>
+  void Line(const char* format, A... args) {
+    if (!recording_) return;
+    char buf[256];
+    int n;
+    if constexpr (sizeof...(A) == 0) {
+      n = std::snprintf(buf, sizeof buf, "%s", format);
+    } else {
+      n = std::snprintf(buf, sizeof buf, format, args...);
+    }
+    std::string line(buf, n < 0 ? 0 : std::min<size_t>(size_t(n), sizeof buf - 1));
+    if (n >= int(sizeof buf)) {  // long constant lists
+      line.assign(size_t(n) + 1, '\0');
+      if constexpr (sizeof...(A) > 0) std::snprintf(line.data(), line.size(), format, args...);
+      line.pop_back();
+    }
+    Count(line.substr(0, line.find(' ')).c_str());
+    frame_ += line;
+    frame_ += '\n';
+  }
+  Result Fail(const char* call) {
+    Line("%s invalid", call);
+    return Result::kInvalidCall;
+  }
+
+  Result Add(Resource r, Handle* out) {
+    if (TakeFault(Fault::kGpuOutOfMemory)) {
+      frame_ += "  -> out of memory\n";
+      return Result::kOutOfMemory;
+    }
+    const Handle h = next_++;
+    resources_[h] = std::move(r);
+    *out = h;
+    return Result::kOk;
+  }
+  Resource* Find(Handle h) {
+    auto it = resources_.find(h);
+    return it == resources_.end() ? nullptr : &it->second;
+  }
+  const Resource* Find(Handle h) const {
+    auto it = resources_.find(h);
+    return it == resources_.end() ? nullptr : &it->second;
+  }
+  bool Is(Handle h, Kind k) const {
+    const Resource* r = Find(h);
+    return r && r->kind == k;
+  }
+  Resource SurfaceOf(uint32_t w, uint32_t h, Format f, uint32_t use) const {
+    Resource s;
+    s.kind = Kind::kSurface;
+    s.pool = Pool::kDefault;
+    s.usage = use;
+    s.format = f;
+    s.width = w;
+    s.height = h;
+    // Only a recording keeper holds the pixels; a drawing back end has its own.
+    if (recording_) s.levels.assign(1, std::vector<uint8_t>(size_t(w) * h * BytesPerPixel(f)));
+    return s;
+  }
+  std::vector<uint8_t>& Pixels(Resource& r) {
+    if (r.texture) return Find(r.texture)->levels[r.level];
+    if (r.levels.empty()) r.levels.emplace_back();
+    return r.levels[0];
+  }
+  const std::vector<uint8_t>& Pixels(const Resource& r) const {
+    static const std::vector<uint8_t> kNone;
+    if (r.texture) return Find(r.texture)->levels[r.level];
+    return r.levels.empty() ? kNone : r.levels[0];
+  }
+
+  void MakeDefaultTargets() {
+    Resource bb = SurfaceOf(Width(), Height(), params_.backBufferFormat, usage::kRenderTarget);
+    bb.internal = true;
+    backBuffer_ = next_++;
+    resources_[backBuffer_] = std::move(bb);
+    depth_ = 0;
+    if (params_.depthStencil) {
+      Resource d = SurfaceOf(Width(), Height(), params_.depthFormat, usage::kDepthStencil);
+      d.internal = true;
+      depth_ = next_++;
+      resources_[depth_] = std::move(d);
+    }
+    viewport_ = {0, 0, Width(), Height()};
+  }
+  void ResetStates() {
+    renderStates_.fill(0);
+    renderStates_[rs::kZEnable] = params_.depthStencil ? 1 : 0;
+    renderStates_[rs::kFillMode] = 3;
+    renderStates_[rs::kZWriteEnable] = 1;
+    renderStates_[rs::kSrcBlend] = blend::kOne;
+    renderStates_[rs::kDestBlend] = blend::kZero;
+    renderStates_[rs::kCullMode] = cull::kCounterClockwise;
+    renderStates_[rs::kZFunc] = cmp::kLessEqual;
+    renderStates_[rs::kAlphaFunc] = cmp::kAlways;
+    renderStates_[rs::kLighting] = 1;
+    renderStates_[rs::kColorWriteEnable] = 0xF;
+    renderStates_[rs::kBlendOp] = 1;
+    for (auto& s : samplerStates_) {
+      s.fill(0);
+      s[ss::kAddressU] = s[ss::kAddressV] = s[ss::kAddressW] = address::kWrap;
+      s[ss::kMagFilter] = s[ss::kMinFilter] = filter::kPoint;
+    }
+    for (auto& s : stageStates_) s.fill(0);
+    for (auto& c : constants_) c.fill(0);
+    streams_.fill({});
+    textures_.fill(0);
+    targets_.fill(0);
+    targets_[0] = backBuffer_;
+    depthTarget_ = depth_;
+    indices_ = declaration_ = 0;
+    programs_[0] = programs_[1] = 0;
+  }
+  Result DrawReady() {
+    if (state_ != Life::kOk) return Result::kDeviceLost;
+    if (!inScene_ || !declaration_) return Result::kInvalidCall;
+    return Result::kOk;
+  }
+  // Every stream the declaration reads holds `vertices` vertices.
+  bool StreamsHold(uint64_t vertices) const {
+    const Resource* d = Find(declaration_);
+    if (!d) return false;
+    for (const VertexElement& e : d->elements) {
+      const Stream& s = streams_[e.stream];
+      const Resource* vb = Find(s.buffer);
+      if (!vb || s.stride == 0) return false;
+      const uint64_t end = s.offset + (vertices - 1) * s.stride + e.offset + ElementSize(e.type);
+      if (end > vb->levels[0].size()) return false;
+    }
+    return true;
+  }
+
+  Caps caps_;
+  PresentParams params_;
+  Life state_ = Life::kOk;
+  bool inScene_ = false;
+  Handle next_ = 1;
+  Handle backBuffer_ = 0, depth_ = 0;
+  std::map<Handle, Resource> resources_;
+  std::array<uint32_t, rs::kCount> renderStates_{};
+  std::array<std::array<uint32_t, kTextureStageStateCount>, 8> stageStates_{};
+  std::array<std::array<uint32_t, ss::kCount>, kSamplerCount> samplerStates_{};
+  std::array<std::array<int32_t, 256 * 4>, kConstFileCount> constants_{};
+  std::array<Stream, kStreamCount> streams_{};
+  std::array<Handle, kSamplerCount> textures_{};
+  std::array<Handle, 4> targets_{};
+  std::array<uint32_t, 4> viewport_{};
+  Handle depthTarget_ = 0, indices_ = 0, declaration_ = 0;
+  Handle programs_[2] = {0, 0};
+};
+
+}  // namespace plat::gpu::keep

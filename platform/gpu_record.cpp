@@ -1,0 +1,159 @@
+// The recording back end: keeps every resource and state, checks calls the
+// way a strict driver would, and writes each call as one text line with no
+// pointer or address in it, so a frame's record repeats byte for byte.
+// Clears fill their target; draws are recorded, not rasterised.
+#include <algorithm>
+#include <array>
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <map>
+
+#include "platform/faults.h"
+#include "platform/gpu.h"
+#include "platform/gpu_control.h"
+#include "platform/gpu_keeper.h"
+
+namespace plat::gpu {
+namespace {
+
+Caps CapsFor(Profile profile, DeviceKind kind) {
+  Caps c = keep::ShaderModel3Caps();
+  c.kind = kind;
+  switch (profile) {
+    case Profile::kShaderModel3:
+      break;
+    case Profile::kShaderModel2:
+      c.vertexShaderVersion = c.pixelShaderVersion = 0x200;
+      c.maxPixelShaderConstants = 32;
+      c.simultaneousRenderTargets = 1;
+      c.nonPowerOfTwoTextures = false;
+      break;
+    case Profile::kNoHardwareVertexProcessing:
+      c.vertexShaderVersion = 0;
+      c.pixelShaderVersion = 0x200;
+      c.maxPixelShaderConstants = 32;
+      c.hardwareVertexProcessing = false;
+      c.pureDevice = false;
+      c.maxActiveLights = 0;
+      c.maxVertexBlendMatrices = 0;
+      break;
+    case Profile::kNoCompressedTextures:
+      c.compressedTextures = false;
+      break;
+  }
+  if (kind == DeviceKind::kReference) c.pureDevice = false;
+  return c;
+}
+
+class RecordingSystem final : public System {
+ public:
+  explicit RecordingSystem(Profile profile) : profile_(profile) {}
+  const char* Name() const override { return "recording"; }
+  uint32_t AdapterCount() const override { return 1; }
+  Result GetAdapterInfo(uint32_t adapter, AdapterInfo* out) const override {
+    if (adapter != 0 || !out) return Result::kInvalidCall;
+    out->description = std::string("Recording adapter (") + ProfileName(profile_) + ")";
+    out->vendorId = 0;
+    out->deviceId = uint32_t(profile_);
+    return Result::kOk;
+  }
+  uint32_t ModeCount(uint32_t adapter, Format format) const override {
+    return adapter == 0 && IsDisplayFormat(format) ? keep::kOffscreenModeCount : 0;
+  }
+  Result GetMode(uint32_t adapter, Format format, uint32_t index, DisplayMode* out) const override {
+    return keep::OffscreenMode(ModeCount(adapter, format), format, index, out);
+  }
+  Result CurrentMode(uint32_t adapter, DisplayMode* out) const override {
+    return keep::OffscreenDesktop(adapter, out);
+  }
+  Result GetDeviceCaps(uint32_t adapter, DeviceKind kind, Caps* out) const override {
+    if (adapter != 0 || !out) return Result::kInvalidCall;
+    *out = CapsFor(profile_, kind);
+    return Result::kOk;
+  }
+  Result CheckFormat(uint32_t adapter, DeviceKind kind, Format display, ResourceKind what,
+                     Format format) const override {
+    if (adapter != 0 || !IsDisplayFormat(display)) return Result::kInvalidCall;
+    const Caps caps = CapsFor(profile_, kind);
+    switch (what) {
+      case ResourceKind::kTexture:
+        if (IsCompressedFormat(format))
+          return caps.compressedTextures ? Result::kOk : Result::kNotAvailable;
+        return BytesPerPixel(format) && !IsDepthFormat(format) ? Result::kOk
+                                                               : Result::kNotAvailable;
+      case ResourceKind::kRenderTarget:
+        return format == fmt::kA8R8G8B8 || format == fmt::kX8R8G8B8 ||
+                       (caps.pixelShaderVersion >= 0x300 &&
+                        (format == fmt::kA16B16G16R16F || format == fmt::kR32F))
+                   ? Result::kOk
+                   : Result::kNotAvailable;
+      case ResourceKind::kDepthStencil:
+        return IsDepthFormat(format) ? Result::kOk : Result::kNotAvailable;
+      case ResourceKind::kVertexData:
+        return Result::kOk;
+    }
+    return Result::kNotAvailable;
+  }
+  Result CheckDepthStencilMatch(uint32_t adapter, DeviceKind, Format display, Format target,
+                                Format depth) const override {
+    if (adapter != 0 || !IsDisplayFormat(display)) return Result::kInvalidCall;
+    if (!IsDepthFormat(depth)) return Result::kNotAvailable;
+    // 16-bit targets pair with 16-bit depth only.
+    const bool narrow = BytesPerPixel(target) == 2;
+    return narrow == (depth == fmt::kD16) ? Result::kOk : Result::kNotAvailable;
+  }
+  Result CreateDevice(uint32_t adapter, DeviceKind kind, VertexProcessing processing,
+                      const PresentParams& params, std::unique_ptr<Device>* out) override {
+    if (adapter != 0 || !out) return Result::kInvalidCall;
+    const Caps caps = CapsFor(profile_, kind);
+    if (processing != VertexProcessing::kSoftware && !caps.hardwareVertexProcessing)
+      return Result::kNotAvailable;
+    if (processing == VertexProcessing::kPureHardware && !caps.pureDevice)
+      return Result::kNotAvailable;
+    if (TakeFault(Fault::kGpuOutOfMemory)) return Result::kOutOfMemory;
+    *out = std::make_unique<keep::Keeper>(caps, processing, params);
+    return Result::kOk;
+  }
+
+ private:
+  static bool IsDisplayFormat(Format f) {
+    return f == fmt::kX8R8G8B8 || f == fmt::kA8R8G8B8 || f == fmt::kR5G6B5 || f == fmt::kX1R5G5B5 ||
+           f == fmt::kA1R5G5B5;
+  }
+  Profile profile_;
+};
+
+const keep::Keeper* AsRecording(const Device& d) {
+  const auto* k = dynamic_cast<const keep::Keeper*>(&d);
+  return k && k->recording_ ? k : nullptr;
+}
+
+}  // namespace
+
+std::unique_ptr<System> CreateRecordingSystem(Profile profile) {
+  return std::make_unique<RecordingSystem>(profile);
+}
+
+namespace record {
+std::string CurrentFrame(const Device& device) {
+  const keep::Keeper* d = AsRecording(device);
+  return d ? d->frame_ : std::string();
+}
+std::string LastFrame(const Device& device) {
+  const keep::Keeper* d = AsRecording(device);
+  return d ? d->lastFrame_ : std::string();
+}
+uint64_t CallCount(const Device& device, const std::string& call) {
+  const keep::Keeper* d = AsRecording(device);
+  if (!d) return 0;
+  auto it = d->counts_.find(call);
+  return it == d->counts_.end() ? 0 : it->second;
+}
+uint64_t TotalCalls(const Device& device) {
+  const keep::Keeper* d = AsRecording(device);
+  return d ? d->total_ : 0;
+}
+}  // namespace record
+
+}  // namespace plat::gpu

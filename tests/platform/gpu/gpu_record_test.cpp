@@ -1,0 +1,283 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/faults.h"
+#include "platform/gpu.h"
+#include "platform/gpu_control.h"
+#include "tests/support/case_names.h"
+#include "tests/support/gpu_scenes.h"
+
+namespace gpu = plat::gpu;
+using gpu::Result;
+using gpu_scenes::Scene;
+
+namespace {
+
+std::unique_ptr<gpu::Device> MakeDevice(gpu::Profile profile = gpu::Profile::kShaderModel3) {
+  auto system = gpu::CreateRecordingSystem(profile);
+  std::unique_ptr<gpu::Device> device;
+  EXPECT_EQ(gpu::CreateDeviceWithFallbacks(*system, 0, gpu_scenes::SmallTarget(), &device, nullptr),
+            Result::kOk);
+  return device;
+}
+
+struct Faults {
+  ~Faults() { plat::DisarmAllFaults(); }
+};
+
+}  // namespace
+
+class RecordedScene : public ::testing::TestWithParam<Scene> {};
+
+// Two devices drawing the same scene write the same bytes, and the scene's
+// calls are all in the presented frame.
+TEST_P(RecordedScene, DumpRepeatsByteForByte) {
+  auto a = MakeDevice();
+  auto b = MakeDevice();
+  gpu_scenes::Draw(*a, GetParam());
+  gpu_scenes::Draw(*b, GetParam());
+  const std::string frame = gpu::record::LastFrame(*a);
+  EXPECT_EQ(frame, gpu::record::LastFrame(*b));
+  EXPECT_EQ(frame.find("0x"), std::string::npos) << "no addresses in a dump";
+  EXPECT_EQ(frame.rfind("Present\n"), frame.size() - 8);
+  EXPECT_TRUE(gpu::record::CurrentFrame(*a).empty());
+  EXPECT_EQ(a->LiveResources(), 0u) << "the scene releases what it made";
+}
+
+// The recording back end fills cleared targets, so the clear colour reads back.
+TEST_P(RecordedScene, ClearColourReadsBack) {
+  auto d = MakeDevice();
+  const gpu::Image image = gpu_scenes::Draw(*d, GetParam());
+  ASSERT_EQ(image.width, gpu_scenes::kSize);
+  ASSERT_EQ(image.rgba.size(), size_t(gpu_scenes::kSize) * gpu_scenes::kSize * 4);
+  EXPECT_EQ(image.rgba[0], 0x40);
+  EXPECT_EQ(image.rgba[1], 0x80);
+  EXPECT_EQ(image.rgba[2], 0xC0);
+  EXPECT_EQ(image.rgba[3], 0xFF);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenes, RecordedScene,
+                         ::testing::Values(Scene::kClear, Scene::kTriangle, Scene::kTexturedQuad,
+                                           Scene::kSparseConstants),
+                         [](const auto& info) { return std::string(SceneName(info.param)); });
+
+// The first frame's record, whole (the device's creation opens it): the pinned bytes a run must
+// repeat.
+TEST(RecordingDevice, ClearFrameIsPinned) {
+  auto d = MakeDevice();
+  gpu_scenes::Draw(*d, Scene::kClear);
+  EXPECT_EQ(gpu::record::LastFrame(*d),
+            "CreateDevice 1 0 64x64\n"
+            "BeginScene\n"
+            "SetViewport 0 0 64 64\n"
+            "Clear 3 ff4080c0 1 0\n"
+            "EndScene\n"
+            "ReadBack 1\n"
+            "Present\n");
+  EXPECT_EQ(gpu::record::CallCount(*d, "Clear"), 1u);
+  EXPECT_EQ(gpu::record::CallCount(*d, "CreateDevice"), 1u);
+  EXPECT_EQ(gpu::record::TotalCalls(*d), 7u);
+}
+
+TEST(RecordingDevice, SparseConstantRegistersKeepTheirPlaces) {
+  auto d = MakeDevice();
+  const float c4[4] = {1, 2, 3, 4};
+  const float c10[4] = {5, 6, 7, 8};
+  ASSERT_EQ(d->SetConstants(gpu::ConstFile::kPixelFloat, 4, c4, 1), Result::kOk);
+  ASSERT_EQ(d->SetConstants(gpu::ConstFile::kPixelFloat, 10, c10, 1), Result::kOk);
+  float all[11 * 4] = {};
+  ASSERT_EQ(d->GetConstants(gpu::ConstFile::kPixelFloat, 0, all, 11), Result::kOk);
+  EXPECT_EQ(all[16], 1);
+  EXPECT_EQ(all[40], 5);
+  EXPECT_EQ(all[20], 0) << "c5 untouched";
+  const int32_t flags[3] = {1, 0, 1};
+  ASSERT_EQ(d->SetConstants(gpu::ConstFile::kVertexBool, 13, flags, 3), Result::kOk);
+  EXPECT_EQ(d->SetConstants(gpu::ConstFile::kVertexBool, 14, flags, 3), Result::kInvalidCall)
+      << "past the sixteen bool registers";
+  EXPECT_EQ(d->SetConstants(gpu::ConstFile::kPixelFloat, 223, c4, 2), Result::kInvalidCall);
+}
+
+TEST(RecordingDevice, StatesReadBackAsSetAndResetToDefaults) {
+  auto d = MakeDevice();
+  EXPECT_EQ(d->GetRenderState(gpu::rs::kCullMode), gpu::cull::kCounterClockwise);
+  ASSERT_EQ(d->SetRenderState(gpu::rs::kCullMode, gpu::cull::kNone), Result::kOk);
+  ASSERT_EQ(d->SetSamplerState(3, gpu::ss::kAddressU, gpu::address::kClamp), Result::kOk);
+  EXPECT_EQ(d->GetRenderState(gpu::rs::kCullMode), gpu::cull::kNone);
+  EXPECT_EQ(d->GetSamplerState(3, gpu::ss::kAddressU), gpu::address::kClamp);
+  EXPECT_EQ(d->SetRenderState(gpu::rs::kCount, 1), Result::kInvalidCall);
+  ASSERT_EQ(d->Reset(gpu_scenes::SmallTarget()), Result::kOk);
+  EXPECT_EQ(d->GetRenderState(gpu::rs::kCullMode), gpu::cull::kCounterClockwise);
+  EXPECT_EQ(d->GetSamplerState(3, gpu::ss::kAddressU), gpu::address::kWrap);
+}
+
+// Calls a strict driver refuses.
+TEST(RecordingDevice, RefusesMisuse) {
+  auto d = MakeDevice();
+  gpu::Handle vb = 0, decl = 0, ib = 0;
+  ASSERT_EQ(d->CreateVertexBuffer(48, 0, gpu::Pool::kManaged, &vb), Result::kOk);
+  ASSERT_EQ(d->CreateVertexDeclaration(gpu_scenes::kElements, &decl), Result::kOk);
+  ASSERT_EQ(d->CreateIndexBuffer(12, 0, gpu::fmt::kIndex16, gpu::Pool::kManaged, &ib), Result::kOk);
+  void* p = nullptr;
+  ASSERT_EQ(d->LockBuffer(vb, 0, 0, 0, &p), Result::kOk);
+  EXPECT_EQ(d->LockBuffer(vb, 0, 0, 0, &p), Result::kInvalidCall) << "locked twice";
+  ASSERT_EQ(d->UnlockBuffer(vb), Result::kOk);
+  EXPECT_EQ(d->UnlockBuffer(vb), Result::kInvalidCall) << "not locked";
+  EXPECT_EQ(d->LockBuffer(vb, 40, 16, 0, &p), Result::kInvalidCall) << "past the end";
+  ASSERT_EQ(d->SetVertexDeclaration(decl), Result::kOk);
+  ASSERT_EQ(d->SetStreamSource(0, vb, 0, sizeof(gpu_scenes::Vertex)), Result::kOk);
+  EXPECT_EQ(d->DrawPrimitive(gpu::Primitive::kTriangleList, 0, 1), Result::kInvalidCall)
+      << "outside a scene";
+  ASSERT_EQ(d->BeginScene(), Result::kOk);
+  EXPECT_EQ(d->BeginScene(), Result::kInvalidCall);
+  EXPECT_EQ(d->DrawPrimitive(gpu::Primitive::kTriangleList, 0, 1), Result::kInvalidCall)
+      << "48 bytes hold two vertices, not three";
+  EXPECT_EQ(d->DrawPrimitive(gpu::Primitive::kLineList, 0, 1), Result::kOk);
+  EXPECT_EQ(d->DrawIndexedPrimitive(gpu::Primitive::kLineList, 0, 0, 2, 0, 1), Result::kInvalidCall)
+      << "no index buffer set";
+  ASSERT_EQ(d->SetIndices(ib), Result::kOk);
+  EXPECT_EQ(d->DrawIndexedPrimitive(gpu::Primitive::kLineList, 0, 0, 2, 5, 1), Result::kInvalidCall)
+      << "indices past the buffer";
+  EXPECT_EQ(d->DrawIndexedPrimitive(gpu::Primitive::kLineList, 0, 0, 2, 4, 1), Result::kOk);
+  EXPECT_EQ(d->SetTexture(0, vb), Result::kInvalidCall) << "a buffer is no texture";
+  EXPECT_EQ(d->Release(d->BackBuffer()), Result::kInvalidCall);
+  EXPECT_EQ(d->Release(999), Result::kInvalidCall);
+  EXPECT_EQ(d->Present(), Result::kInvalidCall) << "inside a scene";
+  ASSERT_EQ(d->EndScene(), Result::kOk);
+}
+
+TEST(RecordingDevice, ProgramsFromTextAndBlob) {
+  auto d = MakeDevice(gpu::Profile::kShaderModel2);
+  std::vector<uint8_t> blob;
+  std::string errors;
+  EXPECT_EQ(d->CompileProgram({gpu_scenes::kColourProgram, "main", "ps_3_0"}, &blob, &errors),
+            Result::kNotAvailable);
+  EXPECT_EQ(d->CompileProgram({gpu_scenes::kColourProgram, "PSMain", "ps_2_0"}, &blob, &errors),
+            Result::kCompileFailed);
+  EXPECT_NE(errors.find("PSMain"), std::string::npos);
+  EXPECT_EQ(d->CompileProgram({gpu_scenes::kColourProgram, "main", "qs_2_0"}, &blob, &errors),
+            Result::kInvalidCall);
+  ASSERT_EQ(d->CompileProgram({gpu_scenes::kColourProgram, "main", "ps_2_0"}, &blob, &errors),
+            Result::kOk);
+  gpu::Handle ps = 0;
+  ASSERT_EQ(d->CreateProgram(blob, &ps), Result::kOk);
+  EXPECT_EQ(d->SetProgram(gpu::Stage::kVertex, ps), Result::kInvalidCall) << "a pixel program";
+  EXPECT_EQ(d->SetProgram(gpu::Stage::kPixel, ps), Result::kOk);
+  std::vector<uint8_t> bad(blob.begin(), blob.begin() + 3);
+  EXPECT_EQ(d->CreateProgram(bad, &ps), Result::kInvalidCall);
+  bad = blob;
+  bad[0] ^= 1;
+  EXPECT_EQ(d->CreateProgram(bad, &ps), Result::kInvalidCall);
+}
+
+// Out of memory on the third creation: that one fails, the rest work.
+TEST(RecordingDevice, OutOfMemoryOnTheNthCreation) {
+  Faults faults;
+  auto d = MakeDevice();
+  plat::ArmFault(plat::Fault::kGpuOutOfMemory, 1, 2);
+  gpu::Handle h[4] = {};
+  EXPECT_EQ(d->CreateVertexBuffer(16, 0, gpu::Pool::kManaged, &h[0]), Result::kOk);
+  EXPECT_EQ(d->CreateTexture(4, 4, 1, 0, gpu::fmt::kA8R8G8B8, gpu::Pool::kManaged, &h[1]),
+            Result::kOk);
+  EXPECT_EQ(d->CreateRenderTarget(4, 4, gpu::fmt::kA8R8G8B8, 0, &h[2]), Result::kOutOfMemory);
+  EXPECT_EQ(h[2], 0u);
+  EXPECT_EQ(d->CreateRenderTarget(4, 4, gpu::fmt::kA8R8G8B8, 0, &h[3]), Result::kOk);
+  EXPECT_EQ(d->LiveResources(), 3u);
+  EXPECT_NE(gpu::record::CurrentFrame(*d).find("-> out of memory"), std::string::npos);
+  // A device creation finds no room either, and the fallbacks stop there.
+  plat::ArmFault(plat::Fault::kGpuOutOfMemory, 1);
+  auto system = gpu::CreateRecordingSystem();
+  std::unique_ptr<gpu::Device> none;
+  EXPECT_EQ(gpu::CreateDeviceWithFallbacks(*system, 0, {}, &none, nullptr), Result::kOutOfMemory);
+  EXPECT_EQ(none, nullptr);
+}
+
+// A lost device: present says so, the check turns to "reset now", reset is
+// refused while a default-pool resource lives, then works.
+TEST(RecordingDevice, LossAndReset) {
+  Faults faults;
+  auto d = MakeDevice();
+  gpu::Handle target = 0, managed = 0;
+  ASSERT_EQ(d->CreateRenderTarget(8, 8, gpu::fmt::kA8R8G8B8, 0, &target), Result::kOk);
+  ASSERT_EQ(d->CreateTexture(8, 8, 0, 0, gpu::fmt::kDxt1, gpu::Pool::kManaged, &managed),
+            Result::kOk);
+  plat::ArmFault(plat::Fault::kGpuDeviceLost, 1);
+  EXPECT_EQ(d->Present(), Result::kDeviceLost);
+  EXPECT_EQ(d->Clear(gpu::clear::kTarget, 0, 1, 0), Result::kDeviceLost);
+  EXPECT_EQ(d->TestCooperativeLevel(), Result::kDeviceLost);
+  EXPECT_EQ(d->TestCooperativeLevel(), Result::kDeviceNotReset);
+  EXPECT_EQ(d->Reset(gpu_scenes::SmallTarget()), Result::kInvalidCall);
+  ASSERT_EQ(d->Release(target), Result::kOk);
+  ASSERT_EQ(d->Reset(gpu_scenes::SmallTarget()), Result::kOk);
+  EXPECT_EQ(d->TestCooperativeLevel(), Result::kOk);
+  EXPECT_EQ(d->LiveResources(), 1u) << "the managed texture survives";
+  gpu_scenes::Draw(*d, Scene::kClear);
+}
+
+struct ProfileCase {
+  const char* name;
+  gpu::Profile profile;
+  gpu::VertexProcessing chosen;
+  Result vertexModel3;
+  Result pixelModel3;
+  Result compressed;
+};
+
+class ProfileTest : public ::testing::TestWithParam<ProfileCase> {};
+
+TEST_P(ProfileTest, AnswersFromTheProfile) {
+  const ProfileCase& c = GetParam();
+  auto system = gpu::CreateRecordingSystem(c.profile);
+  std::unique_ptr<gpu::Device> d;
+  gpu::VertexProcessing chosen{};
+  ASSERT_EQ(gpu::CreateDeviceWithFallbacks(*system, 0, gpu_scenes::SmallTarget(), &d, &chosen),
+            Result::kOk);
+  EXPECT_EQ(chosen, c.chosen);
+  std::vector<uint8_t> blob;
+  EXPECT_EQ(d->CompileProgram({gpu_scenes::kVertexProgram, "main", "vs_3_0"}, &blob, nullptr),
+            c.vertexModel3);
+  EXPECT_EQ(d->CompileProgram({gpu_scenes::kColourProgram, "main", "ps_3_0"}, &blob, nullptr),
+            c.pixelModel3);
+  EXPECT_EQ(system->CheckFormat(0, gpu::DeviceKind::kHardware, gpu::fmt::kX8R8G8B8,
+                                gpu::ResourceKind::kTexture, gpu::fmt::kDxt5),
+            c.compressed);
+  gpu::Handle t = 0;
+  EXPECT_EQ(d->CreateTexture(4, 4, 1, 0, gpu::fmt::kDxt5, gpu::Pool::kManaged, &t),
+            c.compressed == Result::kOk ? Result::kOk : Result::kInvalidCall);
+  // Every profile still draws the scenes it can.
+  gpu_scenes::Draw(*d, Scene::kClear);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Profiles, ProfileTest,
+    ::testing::Values(ProfileCase{"ShaderModel3", gpu::Profile::kShaderModel3,
+                                  gpu::VertexProcessing::kPureHardware, Result::kOk, Result::kOk,
+                                  Result::kOk},
+                      ProfileCase{"ShaderModel2", gpu::Profile::kShaderModel2,
+                                  gpu::VertexProcessing::kPureHardware, Result::kNotAvailable,
+                                  Result::kNotAvailable, Result::kOk},
+                      ProfileCase{"NoHardwareVertexProcessing",
+                                  gpu::Profile::kNoHardwareVertexProcessing,
+                                  gpu::VertexProcessing::kSoftware, Result::kOk,
+                                  Result::kNotAvailable, Result::kOk},
+                      ProfileCase{"NoCompressedTextures", gpu::Profile::kNoCompressedTextures,
+                                  gpu::VertexProcessing::kPureHardware, Result::kOk, Result::kOk,
+                                  Result::kNotAvailable}),
+    CaseName());
+
+TEST(GpuTables, ProfilesAndSizes) {
+  gpu::Stage stage;
+  uint32_t version = 0;
+  ASSERT_TRUE(gpu::ParseProfile("vs_3_0", &stage, &version));
+  EXPECT_EQ(stage, gpu::Stage::kVertex);
+  EXPECT_EQ(version, 0x300u);
+  ASSERT_TRUE(gpu::ParseProfile("ps_2_b", &stage, &version));
+  EXPECT_EQ(version, 0x201u);
+  for (const char* bad : {"", "vs_4_0", "ps_3_a", "vs20", "xs_2_0", "vs_2_00"})
+    EXPECT_FALSE(gpu::ParseProfile(bad, &stage, &version)) << bad;
+  EXPECT_EQ(gpu::ElementSize(gpu::decl::kFloat3), 12u);
+  EXPECT_EQ(gpu::ElementSize(gpu::decl::kUnused), 0u);
+  EXPECT_EQ(gpu::PrimitiveVertexCount(gpu::Primitive::kTriangleStrip, 2), 4u);
+  EXPECT_EQ(gpu::PrimitiveVertexCount(gpu::Primitive::kTriangleList, 0), 0u);
+  EXPECT_EQ(gpu::BytesPerPixel(gpu::fmt::kA16B16G16R16F), 8u);
+}

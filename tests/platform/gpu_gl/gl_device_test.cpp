@@ -1,0 +1,145 @@
+// The OpenGL back end on whatever context the machine gives (Mesa's software
+// rasteriser offscreen): the shared scenes read back as expected, within a
+// small tolerance, and programs translate with their registers in place.
+// Skipped where the build or the machine has no OpenGL.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "platform/faults.h"
+#include "platform/gpu.h"
+#include "platform/gpu_gl/gpu_gl.h"
+#include "platform/gpu_gl/hlsl_to_glsl.h"
+#include "tests/support/case_names.h"
+#include "tests/support/gpu_scenes.h"
+
+namespace gpu = plat::gpu;
+using gpu::Result;
+using gpu_scenes::Scene;
+
+namespace {
+
+std::unique_ptr<gpu::Device> MakeGlDevice(std::unique_ptr<gpu::System>* system) {
+  std::string why;
+  *system = gpu::CreateGlSystem(&why);
+  if (!*system) return nullptr;
+  std::unique_ptr<gpu::Device> device;
+  EXPECT_EQ(
+      gpu::CreateDeviceWithFallbacks(**system, 0, gpu_scenes::SmallTarget(), &device, nullptr),
+      Result::kOk);
+  return device;
+}
+
+struct Probe {
+  uint32_t x, y;
+  uint8_t r, g, b;
+};
+
+struct GoldenCase {
+  const char* name;
+  Scene scene;
+  std::vector<Probe> probes;
+};
+
+// The clear colour, the yellow triangle (left middle), the texture's four
+// quarters, and the triangle moved right by c10 and with red halved by c4.
+const GoldenCase kGolden[] = {
+    {"Clear", Scene::kClear, {{1, 1, 0x40, 0x80, 0xC0}, {62, 62, 0x40, 0x80, 0xC0}}},
+    {"Triangle",
+     Scene::kTriangle,
+     {{12, 32, 255, 255, 0}, {40, 32, 0x40, 0x80, 0xC0}, {12, 2, 0x40, 0x80, 0xC0}}},
+    {"TexturedQuad",
+     Scene::kTexturedQuad,
+     {{8, 8, 255, 0, 0}, {56, 8, 0, 255, 0}, {8, 56, 0, 0, 255}, {56, 56, 255, 255, 255}}},
+    {"SparseConstants",
+     Scene::kSparseConstants,
+     {{28, 32, 128, 255, 0}, {12, 32, 0x40, 0x80, 0xC0}}},
+};
+
+class GlGolden : public ::testing::TestWithParam<GoldenCase> {};
+
+TEST_P(GlGolden, ReadsBackWithinTolerance) {
+  std::unique_ptr<gpu::System> system;
+  auto d = MakeGlDevice(&system);
+  if (!d) GTEST_SKIP() << "no OpenGL here";
+  const gpu::Image image = gpu_scenes::Draw(*d, GetParam().scene);
+  ASSERT_EQ(image.width, gpu_scenes::kSize);
+  ASSERT_EQ(image.rgba.size(), size_t(gpu_scenes::kSize) * gpu_scenes::kSize * 4);
+  for (const Probe& p : GetParam().probes) {
+    const uint8_t* px = &image.rgba[(size_t(p.y) * image.width + p.x) * 4];
+    EXPECT_NEAR(px[0], p.r, 3) << "red at " << p.x << "," << p.y;
+    EXPECT_NEAR(px[1], p.g, 3) << "green at " << p.x << "," << p.y;
+    EXPECT_NEAR(px[2], p.b, 3) << "blue at " << p.x << "," << p.y;
+    EXPECT_EQ(px[3], 255) << "alpha at " << p.x << "," << p.y;
+  }
+  EXPECT_EQ(d->LiveResources(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenes, GlGolden, ::testing::ValuesIn(kGolden), CaseName());
+
+TEST(GlDevice, LossAndOutOfMemoryFollowTheFaults) {
+  std::unique_ptr<gpu::System> system;
+  auto d = MakeGlDevice(&system);
+  if (!d) GTEST_SKIP() << "no OpenGL here";
+  struct Disarm {
+    ~Disarm() { plat::DisarmAllFaults(); }
+  } disarm;
+  plat::ArmFault(plat::Fault::kGpuOutOfMemory, 1, 1);
+  gpu::Handle a = 0, b = 0;
+  EXPECT_EQ(d->CreateVertexBuffer(64, 0, gpu::Pool::kManaged, &a), Result::kOk);
+  EXPECT_EQ(d->CreateTexture(4, 4, 1, 0, gpu::fmt::kA8R8G8B8, gpu::Pool::kManaged, &b),
+            Result::kOutOfMemory);
+  plat::ArmFault(plat::Fault::kGpuDeviceLost, 1);
+  EXPECT_EQ(d->Present(), Result::kDeviceLost);
+  EXPECT_EQ(d->TestCooperativeLevel(), Result::kDeviceLost);
+  EXPECT_EQ(d->TestCooperativeLevel(), Result::kDeviceNotReset);
+  EXPECT_EQ(d->Reset(gpu_scenes::SmallTarget()), Result::kOk);
+  gpu_scenes::Draw(*d, Scene::kTriangle);
+}
+
+// Registers c4 and c10 keep their places in the translated text, and the
+// sampler keeps its unit.
+TEST(HlslToGlsl, RegistersAndSemanticsSurvive) {
+  std::vector<uint8_t> blob;
+  std::string errors;
+  if (!gpu::gl::CompileHlsl({gpu_scenes::kVertexProgram, "main", "vs_2_0"}, &blob, &errors) &&
+      errors == "no HLSL compiler in this build")
+    GTEST_SKIP() << errors;
+  ASSERT_FALSE(blob.empty()) << errors;
+  gpu::gl::ProgramInfo info;
+  ASSERT_TRUE(gpu::gl::TranslateBlob(blob, &info, &errors)) << errors;
+  EXPECT_EQ(info.constantArray, "vs_c");
+  EXPECT_EQ(info.constantRegisters, 11u);
+  EXPECT_NE(info.glsl.find("vs_c[10]"), std::string::npos) << info.glsl;
+  EXPECT_NE(info.glsl.find("gl_Position = v_POSITION0"), std::string::npos) << info.glsl;
+  ASSERT_EQ(info.inputs.size(), 3u);
+  EXPECT_EQ(info.inputs[0].usage, gpu::decl::kPosition);
+  ASSERT_TRUE(gpu::gl::CompileHlsl({gpu_scenes::kTextureProgram, "main", "ps_2_0"}, &blob, &errors))
+      << errors;
+  ASSERT_TRUE(gpu::gl::TranslateBlob(blob, &info, &errors)) << errors;
+  ASSERT_EQ(info.samplers.size(), 1u);
+  EXPECT_EQ(info.samplers[0].unit, 0u);
+  EXPECT_NE(info.glsl.find("v_TEXCOORD0"), std::string::npos) << info.glsl;
+  // Bad text is refused with the compiler's words; a bad blob is refused.
+  EXPECT_FALSE(gpu::gl::CompileHlsl({"float4 main( : COLOR {", "main", "ps_2_0"}, &blob, &errors));
+  EXPECT_FALSE(errors.empty());
+  std::vector<uint8_t> bad(blob.begin(), blob.begin() + 12);
+  EXPECT_FALSE(gpu::gl::TranslateBlob(bad, &info, &errors));
+}
+
+TEST(HlslToGlsl, SemanticNames) {
+  uint8_t usage = 0, index = 0;
+  ASSERT_TRUE(gpu::gl::ParseSemantic("texcoord3", &usage, &index));
+  EXPECT_EQ(usage, gpu::decl::kTexCoord);
+  EXPECT_EQ(index, 3);
+  ASSERT_TRUE(gpu::gl::ParseSemantic("POSITIONT", &usage, &index));
+  EXPECT_EQ(usage, gpu::decl::kPositionT);
+  ASSERT_TRUE(gpu::gl::ParseSemantic("COLOR", &usage, &index));
+  EXPECT_EQ(usage, gpu::decl::kColorUsage);
+  EXPECT_EQ(index, 0);
+  for (const char* bad : {"", "SV_Target", "TEXCOORD123", "7"})
+    EXPECT_FALSE(gpu::gl::ParseSemantic(bad, &usage, &index)) << bad;
+}
+
+}  // namespace

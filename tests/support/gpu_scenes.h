@@ -1,0 +1,174 @@
+#pragma once
+// Four small scenes drawn through any graphics device, so the recording and
+// OpenGL back ends are checked on the same calls: a clear, a vertex-coloured
+// triangle, a textured quad and a program whose constants sit in sparse
+// registers (c4 in the pixel program, c10 in the vertex program). Every
+// scene draws into a 64x64 back buffer cleared to kClearColour.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "platform/gpu.h"
+
+namespace gpu_scenes {
+
+namespace gpu = plat::gpu;
+
+enum class Scene { kClear, kTriangle, kTexturedQuad, kSparseConstants };
+inline const char* SceneName(Scene s) {
+  switch (s) {
+    case Scene::kClear:
+      return "Clear";
+    case Scene::kTriangle:
+      return "Triangle";
+    case Scene::kTexturedQuad:
+      return "TexturedQuad";
+    case Scene::kSparseConstants:
+      return "SparseConstants";
+  }
+  return "Unknown";
+}
+
+constexpr uint32_t kSize = 64;
+constexpr uint32_t kClearColour = 0xFF4080C0;  // A R G B
+
+struct Vertex {
+  float x, y, z;
+  uint32_t argb;
+  float u, v;
+};
+
+inline const gpu::VertexElement kElements[] = {
+    {0, 0, gpu::decl::kFloat3, 0, gpu::decl::kPosition, 0},
+    {0, 12, gpu::decl::kColor, 0, gpu::decl::kColorUsage, 0},
+    {0, 16, gpu::decl::kFloat2, 0, gpu::decl::kTexCoord, 0},
+    {0xFF, 0, gpu::decl::kUnused, 0, 0, 0},
+};
+
+inline const char* kVertexProgram = R"(
+float4x4 Transform : register(c0);
+float4 Offset : register(c10);
+struct VIN { float4 pos : POSITION; float4 col : COLOR0; float2 uv : TEXCOORD0; };
+struct VOUT { float4 pos : POSITION; float4 col : COLOR0; float2 uv : TEXCOORD0; };
+VOUT main(VIN i) {
+  VOUT o;
+  o.pos = mul(i.pos, Transform) + Offset;
+  o.col = i.col;
+  o.uv = i.uv;
+  return o;
+}
+)";
+inline const char* kColourProgram = R"(
+float4 Tint : register(c4);
+float4 main(float4 col : COLOR0) : COLOR { return col * Tint; }
+)";
+inline const char* kTextureProgram = R"(
+sampler2D Tex : register(s0);
+float4 main(float2 uv : TEXCOORD0) : COLOR { return tex2D(Tex, uv); }
+)";
+
+inline gpu::Handle MakeProgram(gpu::Device& d, const char* text, const char* profile) {
+  std::vector<uint8_t> blob;
+  std::string errors;
+  const gpu::Result r = d.CompileProgram({text, "main", profile}, &blob, &errors);
+  EXPECT_EQ(r, gpu::Result::kOk) << errors;
+  gpu::Handle h = 0;
+  EXPECT_EQ(d.CreateProgram(blob, &h), gpu::Result::kOk);
+  return h;
+}
+
+inline void SetIdentityAndOffset(gpu::Device& d, float dx, float dy) {
+  // Row vectors times the matrix, as the programs multiply.
+  const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  const float offset[4] = {dx, dy, 0, 0};
+  EXPECT_EQ(d.SetConstants(gpu::ConstFile::kVertexFloat, 0, identity, 4), gpu::Result::kOk);
+  EXPECT_EQ(d.SetConstants(gpu::ConstFile::kVertexFloat, 10, offset, 1), gpu::Result::kOk);
+}
+
+// Draws the scene and presents. Returns the back buffer read before present.
+inline gpu::Image Draw(gpu::Device& d, Scene scene) {
+  using gpu::Result;
+  EXPECT_EQ(d.BeginScene(), Result::kOk);
+  EXPECT_EQ(d.SetViewport(0, 0, kSize, kSize), Result::kOk);
+  EXPECT_EQ(d.Clear(gpu::clear::kTarget | gpu::clear::kZBuffer, kClearColour, 1.0f, 0),
+            Result::kOk);
+  if (scene != Scene::kClear) {
+    gpu::Handle declaration = 0, vb = 0;
+    EXPECT_EQ(d.CreateVertexDeclaration(kElements, &declaration), Result::kOk);
+    EXPECT_EQ(d.SetVertexDeclaration(declaration), Result::kOk);
+    EXPECT_EQ(d.SetRenderState(gpu::rs::kCullMode, gpu::cull::kNone), Result::kOk);
+    EXPECT_EQ(d.SetRenderState(gpu::rs::kZEnable, 0), Result::kOk);
+    const gpu::Handle vs = MakeProgram(d, kVertexProgram, "vs_2_0");
+    EXPECT_EQ(d.SetProgram(gpu::Stage::kVertex, vs), Result::kOk);
+    const bool textured = scene == Scene::kTexturedQuad;
+    const gpu::Handle ps = MakeProgram(d, textured ? kTextureProgram : kColourProgram, "ps_2_0");
+    EXPECT_EQ(d.SetProgram(gpu::Stage::kPixel, ps), Result::kOk);
+    const float white[4] = {1, 1, 1, 1};
+    const float half[4] = {0.5f, 1, 1, 1};  // halves red
+    EXPECT_EQ(d.SetConstants(gpu::ConstFile::kPixelFloat, 4,
+                             scene == Scene::kSparseConstants ? half : white, 1),
+              Result::kOk);
+    SetIdentityAndOffset(d, scene == Scene::kSparseConstants ? 0.5f : 0.0f, 0.0f);
+    gpu::Handle texture = 0;
+    if (textured) {
+      // 2x2: red, green over blue, white; sampled by point.
+      EXPECT_EQ(d.CreateTexture(2, 2, 1, 0, gpu::fmt::kA8R8G8B8, gpu::Pool::kManaged, &texture),
+                Result::kOk);
+      gpu::LockedRect lr;
+      EXPECT_EQ(d.LockTexture(texture, 0, nullptr, 0, &lr), Result::kOk);
+      const uint32_t texels[2][2] = {{0xFFFF0000, 0xFF00FF00}, {0xFF0000FF, 0xFFFFFFFF}};
+      for (int row = 0; row < 2; ++row)
+        std::memcpy(static_cast<uint8_t*>(lr.bits) + row * lr.pitch, texels[row], 8);
+      EXPECT_EQ(d.UnlockTexture(texture, 0), Result::kOk);
+      EXPECT_EQ(d.SetTexture(0, texture), Result::kOk);
+      EXPECT_EQ(d.SetSamplerState(0, gpu::ss::kMagFilter, gpu::filter::kPoint), Result::kOk);
+      EXPECT_EQ(d.SetSamplerState(0, gpu::ss::kMinFilter, gpu::filter::kPoint), Result::kOk);
+    }
+    std::vector<Vertex> vertices;
+    if (scene == Scene::kTexturedQuad) {
+      // Covers the whole target; texture row 0 at the top.
+      vertices = {{-1, 1, 0.5f, 0xFFFFFFFF, 0, 0},  {1, 1, 0.5f, 0xFFFFFFFF, 1, 0},
+                  {-1, -1, 0.5f, 0xFFFFFFFF, 0, 1}, {1, 1, 0.5f, 0xFFFFFFFF, 1, 0},
+                  {1, -1, 0.5f, 0xFFFFFFFF, 1, 1},  {-1, -1, 0.5f, 0xFFFFFFFF, 0, 1}};
+    } else {
+      // A triangle over the left half's middle, yellow.
+      vertices = {{-0.9f, -0.8f, 0.5f, 0xFFFFFF00, 0, 0},
+                  {-0.9f, 0.8f, 0.5f, 0xFFFFFF00, 0, 0},
+                  {0.0f, 0.0f, 0.5f, 0xFFFFFF00, 0, 0}};
+    }
+    const uint32_t bytes = uint32_t(vertices.size() * sizeof(Vertex));
+    EXPECT_EQ(d.CreateVertexBuffer(bytes, gpu::usage::kWriteOnly, gpu::Pool::kManaged, &vb),
+              Result::kOk);
+    void* p = nullptr;
+    EXPECT_EQ(d.LockBuffer(vb, 0, bytes, 0, &p), Result::kOk);
+    if (p) std::memcpy(p, vertices.data(), bytes);
+    EXPECT_EQ(d.UnlockBuffer(vb), Result::kOk);
+    EXPECT_EQ(d.SetStreamSource(0, vb, 0, sizeof(Vertex)), Result::kOk);
+    EXPECT_EQ(d.DrawPrimitive(gpu::Primitive::kTriangleList, 0, uint32_t(vertices.size() / 3)),
+              Result::kOk);
+    EXPECT_EQ(d.SetStreamSource(0, 0, 0, 0), Result::kOk);
+    EXPECT_EQ(d.SetTexture(0, 0), Result::kOk);
+    for (gpu::Handle h : {vb, declaration, vs, ps, texture}) {
+      if (h) {
+        EXPECT_EQ(d.Release(h), Result::kOk);
+      }
+    }
+  }
+  EXPECT_EQ(d.EndScene(), Result::kOk);
+  gpu::Image image;
+  EXPECT_EQ(d.ReadBack(d.BackBuffer(), &image), Result::kOk);
+  EXPECT_EQ(d.Present(), Result::kOk);
+  return image;
+}
+
+inline gpu::PresentParams SmallTarget() {
+  gpu::PresentParams p;
+  p.width = kSize;
+  p.height = kSize;
+  p.backBufferFormat = gpu::fmt::kA8R8G8B8;
+  return p;
+}
+
+}  // namespace gpu_scenes
