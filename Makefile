@@ -37,8 +37,30 @@ $(BUILD)/build.ninja: | deps
 build: deps $(BUILD)/build.ninja
 	@cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# What the game and the demo-data builder are made from: every file and
+# folder of the game's source folders (a folder's time changes when a file in
+# it is added or removed), the build files and the demo tools.
+GAME_DIRS := acttree ai anim app audio camera engine frontend fx gameplay hud minigames \
+             peds platform render script story vehicles weapons world tools cmake
+GAME_INPUTS := CMakeLists.txt Makefile $(GAME_DIRS) $(wildcard $(addsuffix /*,$(GAME_DIRS)) \
+               $(addsuffix /*/*,$(GAME_DIRS)))
+RUN_STAMP := $(BUILD)/.run-built
+DEMO_STAMP := $(BUILD)/demo_data/.built
+
+# The run's build step, skipped while no input is newer than its last success.
+$(RUN_STAMP): $(GAME_INPUTS) | deps $(BUILD)/build.ninja
+	@cmake --build $(BUILD) -j $(JOBS) --target game make_demo_data
+	@touch $@
+
+$(BUILD)/game $(BUILD)/make_demo_data: $(RUN_STAMP) ;
+
+# The demo tree is rebuilt only when its builder or the compiled scripts it
+# packs are newer than the tree.
+$(DEMO_STAMP): $(BUILD)/make_demo_data $(wildcard $(BUILD)/compiled_scripts/*.lur)
 	@$(BUILD)/make_demo_data $(BUILD)/demo_data
+	@touch $@
+
+run: $(DEMO_STAMP) $(BUILD)/game
 	@GAME_DATA_ROOT=$(BUILD)/demo_data GAME_FRAMES=$(FRAMES) $(BUILD)/game
 
 test: build

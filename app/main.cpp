@@ -204,6 +204,8 @@ int main(int argc, char** argv) {
   // The loading caption as the data's text archive gives it.
   char16_t caption[64];
   TextValueToWide(CTextDatabase::Lookup("RARC_LOADING"), caption, 64);
+  // The summary is the run's last line: the log's pending notices go first.
+  plat::FlushLog();
   std::printf("zgame: frames=%" PRIu32 " loaded=%" PRIu32 " acttree=%" PRIu64 " script=%" PRId32
               " drawn=%" PRIu64 " iplin=%" PRIu32 " iplout=%" PRIu32 " colbuilt=%" PRIu32
               " coldropped=%" PRIu32 " broken=%" PRIu32 " door=%s cues=%" PRIu32

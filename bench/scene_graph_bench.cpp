@@ -4,10 +4,6 @@
 // sphere-plane tests over a flat array of spheres (the floor for culling).
 #include <benchmark/benchmark.h>
 
-#ifdef _OPENMP
-#include <omp.h>
-#endif
-
 #include <cmath>
 #include <vector>
 
@@ -16,6 +12,7 @@
 #include "engine/core/ni_node.h"
 #include "engine/core/ni_render_frame.h"
 #include "engine/core/ni_tri_shape.h"
+#include "platform/jobs.h"
 #include "platform/log.h"
 
 namespace {
@@ -88,15 +85,46 @@ void BM_SceneUpdateSerial(benchmark::State& state) {
 }
 BENCHMARK(BM_SceneUpdateSerial)->Unit(benchmark::kMicrosecond);
 
-void BM_SceneUpdateOpenMP(benchmark::State& state) {
+void BM_SceneUpdateParallel(benchmark::State& state) {
   Scene& s = Scene10k();
   for (auto _ : state) s.root->UpdateParallel(0.0f);
-#ifdef _OPENMP
-  state.counters["threads"] = omp_get_max_threads();
-#endif
+  state.counters["threads"] = plat::JobThreadCount();
   benchmark::DoNotOptimize(s.root->GetWorldBound());
 }
-BENCHMARK(BM_SceneUpdateOpenMP)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_SceneUpdateParallel)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// Where sharing out starts to pay: serial and shared-out updates of trees of
+// growing size (NiNode::kParallelUpdateMinimum comes from here).
+void BM_SceneUpdateSerialBySize(benchmark::State& state) {
+  Scene s(uint32_t(state.range(0)));
+  for (auto _ : state) s.root->Update(0.0f);
+  benchmark::DoNotOptimize(s.root->GetWorldBound());
+}
+BENCHMARK(BM_SceneUpdateSerialBySize)
+    ->Arg(1024)
+    ->Arg(4096)
+    ->Arg(16384)
+    ->Arg(24576)
+    ->Arg(32768)
+    ->Arg(65536)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
+
+void BM_SceneUpdateSharedBySize(benchmark::State& state) {
+  Scene s(uint32_t(state.range(0)));
+  for (auto _ : state) s.root->UpdateOnJobThreads(0.0f);
+  state.counters["threads"] = plat::JobThreadCount();
+  benchmark::DoNotOptimize(s.root->GetWorldBound());
+}
+BENCHMARK(BM_SceneUpdateSharedBySize)
+    ->Arg(1024)
+    ->Arg(4096)
+    ->Arg(16384)
+    ->Arg(24576)
+    ->Arg(32768)
+    ->Arg(65536)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
 
 // Reference: the same composition and merge over flat arrays in tree order.
 void BM_PlainTreeUpdate(benchmark::State& state) {

@@ -70,6 +70,14 @@ void FatalExit(int status, const char* fmt, ...) {
   std::_Exit(status);
 }
 
+void FlushLog() {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  PrintRepeatsLocked();
+  // A later line equal to the last one is printed again, not counted.
+  g_lastPrinted.clear();
+  fflush(stderr);
+}
+
 void SetLogMuted(bool muted) {
   std::lock_guard<std::mutex> lock(g_mutex);
   g_muted = muted;

@@ -12,6 +12,9 @@ namespace plat {
 std::string PrintableName(std::string_view name);
 void Log(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 void SetLogMuted(bool muted);
+// Prints the count of a run of repeated lines still pending and flushes
+// stderr, so what a program prints next comes after every log line.
+void FlushLog();
 // Writes the line to stderr even when muted, without allocating, and ends the
 // program at once with `status`: for failures nothing can carry on from.
 [[noreturn]] void FatalExit(int status, const char* fmt, ...) __attribute__((format(printf, 2, 3)));

@@ -74,6 +74,8 @@ void ScanEntity(CEntity* e) {
 // Long headless runs draw every frame: the record keeps only the latest.
 void RecordDraw(RecordedDraw d) {
   constexpr size_t kMaxRecordedDraws = 4096;
+  // Grown once to its limit, so steady frames never allocate for it.
+  if (g_renderDrawList.capacity() < kMaxRecordedDraws) g_renderDrawList.reserve(kMaxRecordedDraws);
   if (g_renderDrawList.size() >= kMaxRecordedDraws)
     g_renderDrawList.erase(g_renderDrawList.begin(),
                            g_renderDrawList.begin() + kMaxRecordedDraws / 2);

@@ -120,7 +120,9 @@ bool GetTrackTemplateTypeKey(const TrackTemplate& t, HashID* key) {
 
 bool ApplyTrackTemplate(const TrackTemplate& t, Track* track) {
   if (!track) return false;
-  std::vector<uint32_t> chain;
+  // Tracks are made while frames run: the chain's storage is kept between calls.
+  thread_local std::vector<uint32_t> chain;
+  chain.clear();
   uint32_t objectEnd = 0;
   if (!ScanChain(t, &chain, nullptr, &objectEnd)) {
     plat::Log("ApplyTrackTemplate: template at body offset %u is malformed; not applied", t.offset);

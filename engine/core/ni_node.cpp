@@ -3,12 +3,9 @@
 #include <new>
 #include <vector>
 
-#ifdef _OPENMP
-#include <omp.h>
-#endif
-
 #include "engine/core/ni_culling_process.h"
 #include "engine/core/ni_stream.h"
+#include "platform/jobs.h"
 #include "platform/log.h"
 
 NiImplementRTTI(NiNode, NiAVObject);
@@ -165,20 +162,48 @@ void NiNode::UpdateDownwardPass(float time, bool updateControllers) {
     }
 }
 
+uint32_t NiNode::CountObjectsUpTo(uint32_t limit) const {
+  thread_local std::vector<const NiAVObject*> stack;
+  stack.clear();
+  stack.push_back(this);
+  uint32_t count = 0;
+  while (!stack.empty() && count < limit) {
+    const NiAVObject* object = stack.back();
+    stack.pop_back();
+    ++count;
+    const auto* node = NiDynamicCast<NiNode>(const_cast<NiAVObject*>(object));
+    if (!node) continue;
+    for (uint32_t i = 0; i < node->m_usSize; ++i)
+      if (const NiAVObject* c = node->m_pspChildren[i]) stack.push_back(c);
+  }
+  return count;
+}
+
 void NiNode::UpdateParallel(float time, bool updateControllers) {
+  if (CountObjectsUpTo(kParallelUpdateMinimum) < kParallelUpdateMinimum)
+    Update(time, updateControllers);
+  else
+    UpdateOnJobThreads(time, updateControllers);
+}
+
+namespace {
+struct SubtreeJob {
+  NiAVObject* const* items;
+  float time;
+  bool updateControllers;
+};
+}  // namespace
+
+void NiNode::UpdateOnJobThreads(float time, bool updateControllers) {
   // The top of the tree is opened breadth first until there are enough
   // subtrees to share out; those interior nodes are updated here, each
-  // subtree below them on one thread, and their bounds merged afterwards.
+  // subtree below them as one job item, and their bounds merged afterwards.
   thread_local std::vector<NiNode*> opened;
   thread_local std::vector<NiAVObject*> work;
   opened.clear();
   work.clear();
   work.push_back(this);
-#ifdef _OPENMP
-  const size_t wanted = size_t(omp_get_max_threads()) * 8;
-#else
-  const size_t wanted = 1;
-#endif
+  const size_t wanted = size_t(plat::JobThreadCount()) * 8;
   for (size_t next = 0; next < work.size() && work.size() - next < wanted;) {
     auto* node = NiDynamicCast<NiNode>(work[next]);
     if (!node) {
@@ -193,11 +218,14 @@ void NiNode::UpdateParallel(float time, bool updateControllers) {
     for (uint32_t i = 0; i < node->m_usSize; ++i)
       if (NiAVObject* c = node->m_pspChildren[i]) work.push_back(c);
   }
-  // The lists are this thread's own; the workers see them through a plain pointer.
-  NiAVObject* const* items = work.data();
-  const int n = int(work.size());
-#pragma omp parallel for schedule(dynamic, 1) if (n > 1)
-  for (int i = 0; i < n; ++i) items[i]->UpdateDownwardPass(time, updateControllers);
+  SubtreeJob job{work.data(), time, updateControllers};
+  plat::RunJob(
+      uint32_t(work.size()),
+      [](void* context, uint32_t i) {
+        const auto* j = static_cast<const SubtreeJob*>(context);
+        j->items[i]->UpdateDownwardPass(j->time, j->updateControllers);
+      },
+      &job);
   // Children were opened after their parents, so the reverse order merges
   // every opened node after all of its own children.
   for (size_t i = opened.size(); i-- > 0;) {

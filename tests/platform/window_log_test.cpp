@@ -90,3 +90,17 @@ TEST(Log, RepeatedIdenticalLinesArePrintedOnceAndCounted) {
             "table full; entry 7 dropped\n(last line repeated 999 more times)\n"
             "something else\n(last line repeated 1 more times)\n");
 }
+
+TEST(Log, FlushingPrintsThePendingCountAndTheNextEqualLineAgain) {
+  plat::SetLogMuted(false);
+  plat::ClearLog();
+  ::testing::internal::CaptureStderr();
+  plat::Log("texture missing");
+  plat::Log("texture missing");
+  plat::FlushLog();
+  plat::FlushLog();  // nothing pending: prints nothing
+  plat::Log("texture missing");
+  plat::ClearLog();
+  const std::string out = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(out, "texture missing\n(last line repeated 1 more times)\ntexture missing\n");
+}

@@ -1,15 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#ifdef _OPENMP
-#include <omp.h>
-#endif
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "engine/core/ni_culling_process.h"
 #include "engine/core/ni_node.h"
 #include "engine/core/ni_time_controller.h"
 #include "engine/core/ni_tri_shape.h"
+#include "platform/jobs_control.h"
 #include "tests/engine/core/scene_fixtures.h"
 #include "tests/support/engine_scope.h"
 #include "tests/support/log_lines.h"
@@ -359,8 +359,11 @@ void ExpectSameWorld(const NiAVObject* a, const NiAVObject* b, int& compared) {
   ASSERT_EQ(a == nullptr, b == nullptr);
   if (!a) return;
   ++compared;
-  EXPECT_FALSE(a->GetWorldTransform().Differs(b->GetWorldTransform()));
-  EXPECT_EQ(a->GetWorldBound(), b->GetWorldBound());
+  // Bit for bit: the parallel update does the serial one's arithmetic.
+  EXPECT_EQ(std::memcmp(&a->GetWorldTransform(), &b->GetWorldTransform(), sizeof(NiTransform)), 0)
+      << "object " << compared;
+  EXPECT_EQ(std::memcmp(&a->GetWorldBound(), &b->GetWorldBound(), sizeof(NiBound)), 0)
+      << "object " << compared;
   const auto* na = NiDynamicCast<NiNode>(const_cast<NiAVObject*>(a));
   const auto* nb = NiDynamicCast<NiNode>(const_cast<NiAVObject*>(b));
   ASSERT_EQ(na == nullptr, nb == nullptr);
@@ -371,20 +374,53 @@ void ExpectSameWorld(const NiAVObject* a, const NiAVObject* b, int& compared) {
 }
 
 TEST_F(SceneGraphTest, ParallelUpdateMatchesTheSerialOne) {
-#ifdef _OPENMP
-  const int threads = omp_get_max_threads();
-  omp_set_num_threads(8);
-#endif
   NiNodePtr serial = BranchingTree(5, 0), parallel = BranchingTree(5, 0);
   serial->Update(0.0f);
-  parallel->UpdateParallel(0.0f);
+  parallel->UpdateOnJobThreads(0.0f);
   int compared = 0;
   ExpectSameWorld(serial, parallel, compared);
   EXPECT_GT(compared, 300);
-#ifdef _OPENMP
-  omp_set_num_threads(threads);
-#endif
 }
+
+// Every object of a tree that opens several levels before it is shared out,
+// on several thread counts, twice: the second update after the top and a
+// middle node moved. The update that chooses by size matches as well.
+class ParallelUpdateTest : public SceneGraphTest, public testing::WithParamInterface<uint32_t> {
+ protected:
+  void TearDown() override {
+    plat::jobs::SetThreadCount(0);
+    SceneGraphTest::TearDown();
+  }
+};
+
+TEST_P(ParallelUpdateTest, EveryObjectMatchesTheSerialUpdate) {
+  plat::jobs::SetThreadCount(GetParam());
+  ASSERT_EQ(plat::JobThreadCount(), GetParam());
+  NiNodePtr serial = BranchingTree(7, 0), shared = BranchingTree(7, 0),
+            chosen = BranchingTree(7, 0);
+  for (int pass = 0; pass < 2; ++pass) {
+    const float time = 0.1f * float(pass);
+    serial->Update(time);
+    shared->UpdateOnJobThreads(time);
+    chosen->UpdateParallel(time);
+    int compared = 0;
+    ExpectSameWorld(serial, shared, compared);
+    EXPECT_GT(compared, 2800);
+    compared = 0;
+    ExpectSameWorld(serial, chosen, compared);
+    for (NiNode* root : {serial.Get(), shared.Get(), chosen.Get()}) {
+      root->SetTranslate({3.0f, -2.0f, 1.0f});
+      auto* middle = NiDynamicCast<NiNode>(NiDynamicCast<NiNode>(root->GetAt(2))->GetAt(0));
+      ASSERT_NE(middle, nullptr);
+      middle->SetScale(2.5f);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Threads, ParallelUpdateTest, testing::Values(1u, 2u, 3u, 8u),
+                         [](const testing::TestParamInfo<uint32_t>& info) {
+                           return std::to_string(info.param) + "Threads";
+                         });
 
 TEST_F(SceneGraphTest, ACurrentFileKeepsFlagBit6) {
   NiNodePtr n = new NiNode;

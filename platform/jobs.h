@@ -1,0 +1,19 @@
+#pragma once
+// Shared work: a job is a count of items that the caller and a few worker
+// threads take one at a time until none is left. The caller works too and
+// waits only for items already taken, so a worker the system has not
+// scheduled yet never holds a job up. Thread-safe; jobs from several
+// threads run one after another, and a job started from inside a job's item
+// runs on the calling thread alone.
+#include <cstdint>
+
+namespace plat {
+
+// Calls item(context, i) once for every i below count, in any order and on
+// any of the job threads, and returns when all calls have returned.
+void RunJob(uint32_t count, void (*item)(void* context, uint32_t index), void* context);
+
+// Threads that share a job: the workers and the caller.
+uint32_t JobThreadCount();
+
+}  // namespace plat
