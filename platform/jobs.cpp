@@ -71,8 +71,7 @@ class JobPool {
   // Takes items of this generation only: the index word carries the
   // generation, so a worker that wakes after its job has ended takes nothing
   // from the next one. Returns the items taken.
-  uint32_t Work(uint64_t generation, uint32_t count, void (*item)(void*, uint32_t),
-                void* context) {
+  uint32_t Work(uint64_t generation, uint32_t count, void (*item)(void*, uint32_t), void* context) {
     uint32_t taken = 0;
     uint64_t word = m_next.load(std::memory_order_acquire);
     for (;;) {
