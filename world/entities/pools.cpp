@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "app/core/memory_heap.h"
-#include "platform/call_record.h"
 #include "platform/log.h"
 #include "world/collision/col_model.h"
 #include "world/entities/building.h"
@@ -98,10 +97,7 @@ void* AtHandleIn(PoolId id, PoolHandle handle) {
 }
 
 void DrawFadeOverlay() {
-  if (g_makeEmptyHooks.drawFadeOverlay)
-    g_makeEmptyHooks.drawFadeOverlay();
-  else
-    plat::RecordCall("DrawFadeOverlay");
+  if (g_makeEmptyHooks.drawFadeOverlay) g_makeEmptyHooks.drawFadeOverlay();
 }
 
 void EmptyPool(CPool* pool, int32_t kind) {
@@ -124,7 +120,6 @@ void EmptyPool(CPool* pool, int32_t kind) {
 }  // namespace
 
 void CPools::Initialise() {
-  plat::RecordCall("CPools::Initialise");
   if (g_initialised) {
     plat::Log("CPools::Initialise: pools already exist; ignored");
     return;
@@ -155,7 +150,6 @@ void CPools::Initialise() {
 }
 
 void CPools::ShutDown() {
-  plat::RecordCall("CPools::ShutDown");
   if (!g_initialised) return;
   for (PoolId id : kShutDownOrder) {
     CPool*& pool = g_pools[static_cast<int32_t>(id)];
@@ -318,10 +312,7 @@ void CPools::MakeEmpty() {
   DrawFadeOverlay();
   EmptyPool(GetAccessoryPool(), kPoolKindAccessory);
   DrawFadeOverlay();
-  if (g_makeEmptyHooks.shutdownScripts)
-    g_makeEmptyHooks.shutdownScripts();
-  else
-    plat::RecordCall("CScriptMgr::Shutdown");
+  if (g_makeEmptyHooks.shutdownScripts) g_makeEmptyHooks.shutdownScripts();
   DrawFadeOverlay();
 }
 

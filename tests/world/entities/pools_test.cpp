@@ -362,16 +362,12 @@ TEST_F(MakeEmptyTest, DeletesEveryEntityPoolByPool) {
   EXPECT_EQ(plat::LogLineCount(), 0u);
 }
 
-TEST_F(MakeEmptyTest, UnsetHooksReleaseSlotsAndRecordTheCalls) {
+TEST_F(MakeEmptyTest, UnsetHooksStillReleaseEverySlot) {
   PoolsMakeEmptyHooks hooks;
   hooks.removeAndDeleteEntity = &RecordAndDelete;
   CPools::SetMakeEmptyHooks(hooks);
   CPools::MakeEmpty();
   ExpectEntityPoolsEmpty();
-  const std::vector<std::string> calls = plat::RecordedCalls();
-  ASSERT_EQ(calls.size(), 11u);
-  EXPECT_EQ(calls[9], "CScriptMgr::Shutdown");
-  EXPECT_EQ(std::count(calls.begin(), calls.end(), "DrawFadeOverlay"), 10);
 }
 
 TEST_F(MakeEmptyTest, SlotsTheHookLeavesAreReleased) {
