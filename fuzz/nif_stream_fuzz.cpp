@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/animation/ni_blend_interpolator.h"
 #include "engine/animation/ni_key_data.h"
 #include "engine/animation/ni_key_interpolators.h"
 #include "engine/animation/ni_transform_interpolator.h"
@@ -63,6 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     NiRegisterKeyDataLoaders();
     NiRegisterKeyInterpolatorLoaders();
     NiRegisterTransformInterpolatorLoader();
+    NiRegisterBlendInterpolatorLoaders();
     return true;
   }();
   (void)once;
