@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/animation/ni_blend_accum_transform_interpolator.h"
 #include "engine/animation/ni_blend_interpolator.h"
 #include "engine/animation/ni_key_data.h"
 #include "engine/animation/ni_key_interpolators.h"
@@ -65,6 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     NiRegisterKeyInterpolatorLoaders();
     NiRegisterTransformInterpolatorLoader();
     NiRegisterBlendInterpolatorLoaders();
+    NiRegisterBlendAccumTransformInterpolatorLoader();
     return true;
   }();
   (void)once;

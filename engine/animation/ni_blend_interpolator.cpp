@@ -324,7 +324,8 @@ void NiBlendInterpolator::FoldConstantKeys() {
     return;
   }
   for (uint8_t i = 0; i < m_ucArraySize; ++i)
-    if (m_pkInterpArray[i].m_spInterpolator) m_pkInterpArray[i].m_spInterpolator->FoldConstantKeys();
+    if (m_pkInterpArray[i].m_spInterpolator)
+      m_pkInterpArray[i].m_spInterpolator->FoldConstantKeys();
 }
 
 void NiBlendInterpolator::EnsureKeysAtRangeEnds(float start, float end) {
@@ -520,7 +521,8 @@ void NiBlendInterpolator::CopyBlendMembers(NiBlendInterpolator* clone, NiCloning
     const NiBlendEntry& from = m_pkInterpArray[i];
     NiBlendEntry& to = clone->m_pkInterpArray[i];
     if (from.m_spInterpolator)
-      to.m_spInterpolator = static_cast<NiInterpolator*>(from.m_spInterpolator->CreateClone(context));
+      to.m_spInterpolator =
+          static_cast<NiInterpolator*>(from.m_spInterpolator->CreateClone(context));
     to.m_fWeight = from.m_fWeight;
     to.m_fNormalizedWeight = from.m_fNormalizedWeight;
     to.m_cPriority = from.m_cPriority;
@@ -540,7 +542,8 @@ void NiBlendInterpolator::CopyBlendMembers(NiBlendInterpolator* clone, NiCloning
 void NiBlendInterpolator::ProcessClone(NiCloningContext& context) {
   NiInterpolator::ProcessClone(context);
   for (uint8_t i = 0; i < m_ucArraySize; ++i)
-    if (m_pkInterpArray[i].m_spInterpolator) m_pkInterpArray[i].m_spInterpolator->ProcessClone(context);
+    if (m_pkInterpArray[i].m_spInterpolator)
+      m_pkInterpArray[i].m_spInterpolator->ProcessClone(context);
   NiObject* object = nullptr;
   if (!context.m_cloneMap.GetAt(this, object) || object == this) return;
   auto* clone = static_cast<NiBlendInterpolator*>(object);
@@ -596,13 +599,11 @@ bool NiBlendTransformInterpolator::UpdateTransform(float time, NiObjectNET* targ
     return false;
   }
   NormalizeWeights();
-  return BlendTransforms(m_pkInterpArray, m_ucArraySize, value,
-                         [&](uint8_t i, NiQuatTransform& v) {
-                           const NiBlendEntry& e = m_pkInterpArray[i];
-                           const float t = EntryTime(e, time);
-                           return t != -FLT_MAX &&
-                                  e.m_spInterpolator->UpdateTransform(t, target, v);
-                         });
+  return BlendTransforms(m_pkInterpArray, m_ucArraySize, value, [&](uint8_t i, NiQuatTransform& v) {
+    const NiBlendEntry& e = m_pkInterpArray[i];
+    const float t = EntryTime(e, time);
+    return t != -FLT_MAX && e.m_spInterpolator->UpdateTransform(t, target, v);
+  });
 }
 
 void NiBlendTransformInterpolator::LoadFromStream(NiStream& stream) {
@@ -684,7 +685,8 @@ bool NiBlendQuaternionInterpolator::IsEqualTo(const NiObject* other) const {
 void NiBlendQuaternionInterpolator::AddDescriptionStrings(NiViewerStringsArray* strings) const {
   NiBlendInterpolator::AddDescriptionStrings(strings);
   strings->Add(NiMakeViewerHeader("NiBlendQuaternionInterpolator"));
-  strings->Add(NiMakeViewerFormatted("%s", m_kQuaternionValue.Describe("m_kQuaternionValue").c_str()));
+  strings->Add(
+      NiMakeViewerFormatted("%s", m_kQuaternionValue.Describe("m_kQuaternionValue").c_str()));
 }
 
 // Point3, float and colour share the single-entry rule and the weighted mean.

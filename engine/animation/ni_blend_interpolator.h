@@ -48,9 +48,7 @@ class NiBlendInterpolator : public NiInterpolator {
 
   bool GetManagerControlled() const { return (m_uFlags & MANAGER_CONTROLLED_MASK) != 0; }
   void SetManagerControlled(bool on) { SetFlag(MANAGER_CONTROLLED_MASK, on); }
-  bool GetOnlyUseHighestWeight() const {
-    return (m_uFlags & ONLY_USE_HIGHEST_WEIGHT_MASK) != 0;
-  }
+  bool GetOnlyUseHighestWeight() const { return (m_uFlags & ONLY_USE_HIGHEST_WEIGHT_MASK) != 0; }
   void SetOnlyUseHighestWeight(bool on);
   uint8_t GetFlags() const { return m_uFlags; }
   uint8_t GetArraySize() const { return m_ucArraySize; }

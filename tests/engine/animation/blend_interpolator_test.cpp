@@ -85,11 +85,8 @@ INSTANTIATE_TEST_SUITE_P(
                    false,
                    {1.0f / 3, 2.0f / 3, 0}},
         WeightCase{"OnlyHighestTieGoesToTheFirst", {{1, 1, 0, 1}, {2, 1, 0, 1}}, 0, true, {1, 0}},
-        WeightCase{"OnlyHighestOfThree",
-                   {{1, 1, 0, 1}, {2, 2, 0, 1}, {3, 2, 0, 1}},
-                   0,
-                   true,
-                   {0, 1, 0}},
+        WeightCase{
+            "OnlyHighestOfThree", {{1, 1, 0, 1}, {2, 2, 0, 1}, {3, 2, 0, 1}}, 0, true, {0, 1, 0}},
         WeightCase{"ThresholdDropsTheFirst", {{1, 1, 0, 1}, {2, 3, 0, 1}}, 0.3f, false, {0, 1}},
         WeightCase{"ThresholdDropsTheSecond", {{1, 3, 0, 1}, {2, 1, 0, 1}}, 0.3f, false, {1, 0}},
         WeightCase{"ThresholdRescalesTheRest",
@@ -360,13 +357,13 @@ TEST_F(BlendTest, OldRecordsLoad) {
   spec.headerLine = "Zuridoze File Format, Version 10.1.0.108";
   spec.classes = {"NiBlendTransformInterpolator", "NiFloatInterpolator"};
   NifBytes blend;
-  blend.U32(0);                                          // group
-  blend.U16(2).U16(9);                                   // size, ignored
-  blend.U32(kNifNullLink).F32(0).F32(0).U32(0).F32(0);   // entry 0
-  blend.U32(kNifNullLink).F32(0).F32(0).U32(0).F32(0);   // entry 1
-  blend.U8(1).F32(0.2f).U8(1);                           // managed, threshold, highest only
-  blend.U16(0).U16(255).U32(kNifNullLink).F32(kNone);    // counts, single link and time
-  blend.U32(0x80000000u).U32(0x80000000u);               // priorities
+  blend.U32(0);                                                 // group
+  blend.U16(2).U16(9);                                          // size, ignored
+  blend.U32(kNifNullLink).F32(0).F32(0).U32(0).F32(0);          // entry 0
+  blend.U32(kNifNullLink).F32(0).F32(0).U32(0).F32(0);          // entry 1
+  blend.U8(1).F32(0.2f).U8(1);                                  // managed, threshold, highest only
+  blend.U16(0).U16(255).U32(kNifNullLink).F32(kNone);           // counts, single link and time
+  blend.U32(0x80000000u).U32(0x80000000u);                      // priorities
   for (int i = 0; i < 8; ++i) blend.F32(i == 3 ? 1.0f : 0.0f);  // discarded transform
   blend.U8(1).U8(1).U8(1);
   spec.objects = {{0, blend.Bytes()}};
