@@ -50,9 +50,7 @@ NiBlendAccumTransformInterpolator::NiBlendAccumTransformInterpolator(bool manage
     : NiBlendInterpolator(managerControlled, weightThreshold, arraySize),
       m_pkAccumArray(NewRecords(arraySize)) {}
 
-NiBlendAccumTransformInterpolator::~NiBlendAccumTransformInterpolator() {
-  delete[] m_pkAccumArray;
-}
+NiBlendAccumTransformInterpolator::~NiBlendAccumTransformInterpolator() { delete[] m_pkAccumArray; }
 
 NiObject* NiBlendAccumTransformInterpolator::CreateObject() {
   return new NiBlendAccumTransformInterpolator;
@@ -64,8 +62,8 @@ uint8_t NiBlendAccumTransformInterpolator::AddInterpolator(NiInterpolator* inter
                                                            float weight, int8_t priority,
                                                            float easeFactor) {
   const uint8_t previousSingle = m_ucSingleIdx;
-  const uint8_t index = NiBlendInterpolator::AddInterpolator(interpolator, weight, priority,
-                                                             easeFactor);
+  const uint8_t index =
+      NiBlendInterpolator::AddInterpolator(interpolator, weight, priority, easeFactor);
   if (index == INVALID_INDEX) return index;
   if (!m_pkAccumArray) m_pkAccumArray = NewRecords(m_ucArraySize);
   ResetRecord(m_pkAccumArray[index]);
@@ -85,8 +83,7 @@ uint8_t NiBlendAccumTransformInterpolator::AddInterpolator(NiInterpolator* inter
 }
 
 NiPointer<NiInterpolator> NiBlendAccumTransformInterpolator::RemoveInterpolator(uint8_t index) {
-  if (m_ucInterpCount == 1 && index == m_ucSingleIdx && m_pkAccumArray &&
-      index < m_ucArraySize) {
+  if (m_ucInterpCount == 1 && index == m_ucSingleIdx && m_pkAccumArray && index < m_ucArraySize) {
     // The final pose stays in the accumulated transform.
     const NiQuatTransform& last = m_pkAccumArray[index].m_kLastValue;
     if (!m_kAccumulatedTransform.IsFullyInvalid() && !last.IsFullyInvalid())
@@ -162,8 +159,7 @@ bool NiBlendAccumTransformInterpolator::UpdateSingle(float time, NiObjectNET* ta
   return true;
 }
 
-void NiBlendAccumTransformInterpolator::StepEntry(uint8_t index, float time,
-                                                  NiObjectNET* target) {
+void NiBlendAccumTransformInterpolator::StepEntry(uint8_t index, float time, NiObjectNET* target) {
   NiBlendAccumRecord& d = m_pkAccumArray[index];
   NiInterpolator* source = m_pkInterpArray[index].m_spInterpolator;
   if (!source || time == d.m_fLastTime) {
@@ -203,12 +199,11 @@ bool NiBlendAccumTransformInterpolator::BlendEntries(NiQuatTransform& value) {
   // Without an accumulated pose yet, the samples themselves make the first.
   const bool absolute = m_kAccumulatedTransform.IsFullyInvalid();
   NiQuatTransform blended;
-  const bool any = BlendTransforms(m_pkInterpArray, m_ucArraySize, blended,
-                                   [&](uint8_t i, NiQuatTransform& v) {
-                                     v = absolute ? m_pkAccumArray[i].m_kLastValue
-                                                  : m_pkAccumArray[i].m_kDeltaValue;
-                                     return true;
-                                   });
+  const bool any =
+      BlendTransforms(m_pkInterpArray, m_ucArraySize, blended, [&](uint8_t i, NiQuatTransform& v) {
+        v = absolute ? m_pkAccumArray[i].m_kLastValue : m_pkAccumArray[i].m_kDeltaValue;
+        return true;
+      });
   if (!any) return false;
   const NiQuatTransform base = absolute ? IdentityTransform() : m_kAccumulatedTransform;
   m_kAccumulatedTransform = NiQuatTransform::ComposeDelta(base, blended);
@@ -271,8 +266,7 @@ NiObject* NiBlendAccumTransformInterpolator::CreateClone(NiCloningContext& conte
   return clone;
 }
 
-void NiBlendAccumTransformInterpolator::AddDescriptionStrings(
-    NiViewerStringsArray* strings) const {
+void NiBlendAccumTransformInterpolator::AddDescriptionStrings(NiViewerStringsArray* strings) const {
   NiBlendInterpolator::AddDescriptionStrings(strings);
   strings->Add(NiMakeViewerHeader("NiBlendAccumTransformInterpolator"));
   m_kAccumulatedTransform.AddDescriptionStrings(strings);

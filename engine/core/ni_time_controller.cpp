@@ -196,7 +196,7 @@ bool NiTimeController::IsEqualTo(const NiObject* other) const {
 
 void NiTimeController::AddDescriptionStrings(NiViewerStringsArray* strings) const {
   NiObject::AddDescriptionStrings(strings);
-  strings->Add(NiMakeViewerHeader(GetClassRecord()->GetName()));
+  strings->Add(NiMakeViewerHeader("NiTimeController"));
   strings->Add(NiMakeViewerFloat("m_fFrequency", m_fFrequency));
   strings->Add(NiMakeViewerFloat("m_fPhase", m_fPhase));
   strings->Add(NiMakeViewerFloat("m_fLoKeyTime", m_fLoKeyTime));

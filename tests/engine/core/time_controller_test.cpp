@@ -85,7 +85,8 @@ TEST_F(TimeControllerTest, TargetsHoldTheirControllers) {
 }
 
 TEST_F(TimeControllerTest, RecordRoundTripsAndADetachedTargetIsDropped) {
-  NiStream::RegisterLoader("NiTimeController", [] { return static_cast<NiObject*>(new NiTimeController); });
+  NiStream::RegisterLoader("NiTimeController",
+                           [] { return static_cast<NiObject*>(new NiTimeController); });
   NiPointer<NiNode> root = new NiNode;
   NiPointer<NiTimeController> c = new NiTimeController;
   c->SetFrequency(2);
