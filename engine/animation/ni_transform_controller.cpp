@@ -50,8 +50,7 @@ void NiTransformController::CopyTargetValueToPose(NiInterpolator* interpolator, 
   pose->SetConstantParts(NiTransformValueOf(target));
 }
 
-NiBlendInterpolator* NiTransformController::MakeBlendInterpolator(uint16_t,
-                                                                  bool managerControlled,
+NiBlendInterpolator* NiTransformController::MakeBlendInterpolator(uint16_t, bool managerControlled,
                                                                   bool accumulate,
                                                                   float weightThreshold,
                                                                   uint8_t arraySize) {
@@ -216,8 +215,9 @@ void NiMultiTargetTransformController::PostLinkFromStream(NiStream& stream) {
     for (const NiAVObject* p = target; p && !under && steps < 1u << 20; p = p->GetParent(), ++steps)
       under = p == m_pkTarget;
     if (!under) {
-      plat::Log("scene files: a multi-target controller's target lies outside its subtree; "
-                "the slot stays empty");
+      plat::Log(
+          "scene files: a multi-target controller's target lies outside its subtree; "
+          "the slot stays empty");
       m_ppkTargets[i] = nullptr;
     }
   }
@@ -280,6 +280,10 @@ void NiMultiTargetTransformController::ProcessClone(NiCloningContext& context) {
 // --- NiFloatController ---
 
 NiFloatController::~NiFloatController() = default;
+
+bool NiFloatController::TargetIsRequiredType() const {
+  return m_pkTarget && m_pkTarget->IsKindOf(&NiAVObject::ms_RTTI);
+}
 
 NiKey* NiFloatController::GetKeys(uint32_t& count, NiKeyType& type, uint8_t& size) const {
   if (!m_spFloatData) {
@@ -359,10 +363,6 @@ void NiFloatController::ProcessClone(NiCloningContext& context) {
 // --- NiRollController ---
 
 NiObject* NiRollController::CreateObject() { return new NiRollController; }
-
-bool NiRollController::TargetIsRequiredType() const {
-  return m_pkTarget && m_pkTarget->IsKindOf(&NiAVObject::ms_RTTI);
-}
 
 void NiRollController::Update(float time) {
   auto* target = NiDynamicCast<NiAVObject>(m_pkTarget);

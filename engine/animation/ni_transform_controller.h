@@ -66,8 +66,7 @@ class NiMultiTargetTransformController : public NiInterpController {
   void RecomputeKeyTimeRange() override;
   NiInterpolator* MakePoseInterpolator(uint16_t index) override;
   void CopyTargetValueToPose(NiInterpolator*, uint16_t) override {}
-  NiBlendInterpolator* MakeBlendInterpolator(uint16_t index, bool, bool, float,
-                                             uint8_t) override {
+  NiBlendInterpolator* MakeBlendInterpolator(uint16_t index, bool, bool, float, uint8_t) override {
     return index < m_usNumInterps ? &m_pkBlendInterps[index] : nullptr;
   }
   void EnsureKeysAtRangeEnds(float start, float end) override;
@@ -110,6 +109,8 @@ class NiFloatController : public NiTimeController {
   }
   // All zero or null without data.
   NiKey* GetKeys(uint32_t& count, NiKeyType& type, uint8_t& size) const;
+  bool IsTransformController() const override { return true; }
+  bool TargetIsRequiredType() const override;
 
   void LoadFromStream(NiStream& stream) override;
   void LinkFromStream(NiStream& stream) override;
@@ -134,8 +135,6 @@ class NiRollController : public NiFloatController {
   NiRollController() = default;
   static NiObject* CreateObject();
 
-  bool IsTransformController() const override { return true; }
-  bool TargetIsRequiredType() const override;
   // Turns the target about its local Z by the key value, adding up from
   // update to update.
   void Update(float time) override;

@@ -85,18 +85,17 @@ TEST_P(ApplyValue, OnlyValidPartsAreWritten) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ApplyValue,
-    ::testing::Values(
-        ApplyCase{"Everything", NiQuatTransform(NiPoint3(1, 2, 3), kQuarterZ, 2), NiPoint3(1, 2, 3),
-                  1, 2},
-        ApplyCase{"OnlyRotation",
-                  NiQuatTransform(NiInterpolator::INVALID_POINT3, kQuarterZ,
-                                  NiQuatTransform::INVALID),
-                  NiPoint3(9, 9, 9), 1, 3},
-        ApplyCase{"NegativeScaleIsItsSize",
-                  NiQuatTransform(NiInterpolator::INVALID_POINT3,
-                                  NiInterpolator::INVALID_QUATERNION, -2),
-                  NiPoint3(9, 9, 9), 0, 2},
-        ApplyCase{"NothingValid", NiQuatTransform(), NiPoint3(9, 9, 9), 0, 3}),
+    ::testing::Values(ApplyCase{"Everything", NiQuatTransform(NiPoint3(1, 2, 3), kQuarterZ, 2),
+                                NiPoint3(1, 2, 3), 1, 2},
+                      ApplyCase{"OnlyRotation",
+                                NiQuatTransform(NiInterpolator::INVALID_POINT3, kQuarterZ,
+                                                NiQuatTransform::INVALID),
+                                NiPoint3(9, 9, 9), 1, 3},
+                      ApplyCase{"NegativeScaleIsItsSize",
+                                NiQuatTransform(NiInterpolator::INVALID_POINT3,
+                                                NiInterpolator::INVALID_QUATERNION, -2),
+                                NiPoint3(9, 9, 9), 0, 2},
+                      ApplyCase{"NothingValid", NiQuatTransform(), NiPoint3(9, 9, 9), 0, 3}),
     [](const ::testing::TestParamInfo<ApplyCase>& info) { return std::string(info.param.name); });
 
 // --- The update frame ---
@@ -200,8 +199,8 @@ TEST_P(TransformControllerRecords, LoadAcrossVersions) {
   const uint32_t v = c.version;
   spec.version = v;
   spec.headerLine = "Zuridoze File Format, Version " + std::to_string(v >> 24) + "." +
-                    std::to_string((v >> 16) & 0xFF) + "." + std::to_string((v >> 8) & 0xFF) +
-                    "." + std::to_string(v & 0xFF);
+                    std::to_string((v >> 16) & 0xFF) + "." + std::to_string((v >> 8) & 0xFF) + "." +
+                    std::to_string(v & 0xFF);
   spec.classes = {"NiTransformController", "NiTransformInterpolator", "NiTransformData"};
   const bool groups = v <= NifVersion(10, 1, 0, 113);
   NifBytes controller;
@@ -244,13 +243,12 @@ TEST_P(TransformControllerRecords, LoadAcrossVersions) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, TransformControllerRecords,
-    ::testing::Values(RecordCase{"Current", NifVersion(20, 3, 0, 9), false, false, 0x6C, true},
-                      RecordCase{"FlagsWordCarriesTheBit", NifVersion(10, 1, 0, 109), false, false,
-                                 0x6C, true},
-                      RecordCase{"SeparateManagedByte", NifVersion(10, 1, 0, 106), true, false,
-                                 0x4C, true},
-                      RecordCase{"OldKeyDataIsWrappedAndTheBitCleared", NifVersion(10, 1, 0, 103),
-                                 false, true, 0x6C, false}),
+    ::testing::Values(
+        RecordCase{"Current", NifVersion(20, 3, 0, 9), false, false, 0x6C, true},
+        RecordCase{"FlagsWordCarriesTheBit", NifVersion(10, 1, 0, 109), false, false, 0x6C, true},
+        RecordCase{"SeparateManagedByte", NifVersion(10, 1, 0, 106), true, false, 0x4C, true},
+        RecordCase{"OldKeyDataIsWrappedAndTheBitCleared", NifVersion(10, 1, 0, 103), false, true,
+                   0x6C, false}),
     [](const ::testing::TestParamInfo<RecordCase>& info) { return std::string(info.param.name); });
 
 // --- Several targets ---
@@ -394,8 +392,7 @@ class TestExtraDataController : public NiExtraDataController {
   void Update(float) override {}
   NiInterpolator* MakePoseInterpolator(uint16_t) override { return new NiFloatInterpolator(); }
   void CopyTargetValueToPose(NiInterpolator*, uint16_t) override {}
-  NiBlendInterpolator* MakeBlendInterpolator(uint16_t, bool m, bool, float w,
-                                             uint8_t n) override {
+  NiBlendInterpolator* MakeBlendInterpolator(uint16_t, bool m, bool, float w, uint8_t n) override {
     return new NiBlendFloatInterpolator(m, w, n);
   }
   bool AcceptsInterpolator(const NiInterpolator* i, uint16_t) const override {
