@@ -226,7 +226,11 @@ void NiMultiTargetTransformController::PostLinkFromStream(NiStream& stream) {
 void NiMultiTargetTransformController::SaveToStream(NiStream& stream) {
   NiInterpController::SaveToStream(stream);
   stream.SaveValue(m_usNumInterps);
-  for (uint16_t i = 0; i < m_usNumInterps; ++i) stream.SaveLinkID(m_ppkTargets[i]);
+  // Targets only live under the controller's own target: without it in the
+  // file they would be dropped on reading, so they are not written.
+  const bool withTargets = stream.IsRegisteredForSave(m_pkTarget);
+  for (uint16_t i = 0; i < m_usNumInterps; ++i)
+    stream.SaveLinkID(withTargets ? m_ppkTargets[i] : nullptr);
 }
 
 bool NiMultiTargetTransformController::IsEqualTo(const NiObject* other) const {
