@@ -328,6 +328,15 @@ TEST_F(TransformControllerTest, MultiTargetRecordsAndClones) {
   EXPECT_EQ(loaded->GetTargetAt(0), loadedRoot->GetAt(0));
   EXPECT_EQ(loaded->GetTargetAt(1), nullptr);
 
+  // Saved without its own target, it writes no targets: they could not be
+  // kept on reading.
+  NiPointer<NiObject> alone = LoadScene(SaveScene(multi));
+  auto* aloneMulti = NiDynamicCast<NiMultiTargetTransformController>(alone.Get());
+  ASSERT_NE(aloneMulti, nullptr);
+  EXPECT_EQ(aloneMulti->GetInterpolatorCount(), 2);
+  EXPECT_EQ(aloneMulti->GetTargetAt(0), nullptr);
+  EXPECT_EQ(SaveScene(aloneMulti), SaveScene(multi));
+
   NiPointer<NiNode> copy = NiDynamicCast<NiNode>(root->Clone());
   ASSERT_NE(copy, nullptr);
   auto* cloned = NiDynamicCast<NiMultiTargetTransformController>(copy->GetControllers());
