@@ -137,8 +137,12 @@ template <>
 struct HookTable<WorldStoryHooks>
     : GetSetHookTable<WorldStoryHooks, GetWorldStoryHooks, SetWorldStoryHooks> {};
 template <>
-struct HookTable<PoolsMakeEmptyHooks>
-    : GetSetHookTable<PoolsMakeEmptyHooks, CPools::GetMakeEmptyHooks, CPools::SetMakeEmptyHooks> {};
+struct HookTable<PoolsLoadingScreenHooks>
+    : GetSetHookTable<PoolsLoadingScreenHooks, GetPoolsLoadingScreenHooks,
+                      SetPoolsLoadingScreenHooks> {};
+template <>
+struct HookTable<PoolsScriptHooks>
+    : GetSetHookTable<PoolsScriptHooks, GetPoolsScriptHooks, SetPoolsScriptHooks> {};
 template <>
 struct HookTable<ScriptOwnerHooks>
     : GetSetHookTable<ScriptOwnerHooks, ScriptOwners, SetScriptOwnerHooks> {};
