@@ -388,7 +388,8 @@ template <>
 struct HookTable<GameLogicHudHooks>
     : GetSetHookTable<GameLogicHudHooks, GetGameLogicHudHooks, SetGameLogicHudHooks> {};
 template <>
-struct HookTable<GroundProbeHooks> : RefHookTable<GroundProbeHooks, GetGroundProbeHooks> {};
+struct HookTable<GroundProbeHooks>
+    : GetSetHookTable<GroundProbeHooks, GetGroundProbeHooks, SetGroundProbeHooks> {};
 template <>
 struct HookTable<POIHooks> : RefHookTable<POIHooks, GetPOIHooks> {};
 template <>
