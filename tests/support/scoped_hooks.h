@@ -295,8 +295,11 @@ template <>
 struct HookTable<ObjectDodgeballHooks>
     : GetSetHookTable<ObjectDodgeballHooks, GetObjectDodgeballHooks, SetObjectDodgeballHooks> {};
 template <>
-struct HookTable<ObjectDataHooks>
-    : GetSetHookTable<ObjectDataHooks, GetObjectDataHooks, SetObjectDataHooks> {};
+struct HookTable<ObjectDataEffectHooks>
+    : GetSetHookTable<ObjectDataEffectHooks, GetObjectDataEffectHooks, SetObjectDataEffectHooks> {};
+template <>
+struct HookTable<ObjectDataSoundHooks>
+    : GetSetHookTable<ObjectDataSoundHooks, GetObjectDataSoundHooks, SetObjectDataSoundHooks> {};
 template <>
 struct HookTable<PropAnimControllerHooks>
     : GetSetHookTable<PropAnimControllerHooks, GetPropAnimControllerHooks,
