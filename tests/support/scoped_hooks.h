@@ -222,8 +222,19 @@ struct HookTable<WorldCollisionGameplayHooks>
     : GetSetHookTable<WorldCollisionGameplayHooks, GetWorldCollisionGameplayHooks,
                       SetWorldCollisionGameplayHooks> {};
 template <>
-struct HookTable<AccessoryHooks>
-    : GetSetHookTable<AccessoryHooks, GetAccessoryHooks, SetAccessoryHooks> {};
+struct HookTable<AccessoryPedHooks>
+    : GetSetHookTable<AccessoryPedHooks, GetAccessoryPedHooks, SetAccessoryPedHooks> {};
+template <>
+struct HookTable<AccessoryAnimationHooks>
+    : GetSetHookTable<AccessoryAnimationHooks, GetAccessoryAnimationHooks,
+                      SetAccessoryAnimationHooks> {};
+template <>
+struct HookTable<AccessoryGameplayHooks>
+    : GetSetHookTable<AccessoryGameplayHooks, GetAccessoryGameplayHooks,
+                      SetAccessoryGameplayHooks> {};
+template <>
+struct HookTable<AccessoryCameraHooks>
+    : GetSetHookTable<AccessoryCameraHooks, GetAccessoryCameraHooks, SetAccessoryCameraHooks> {};
 template <>
 struct HookTable<DoorHooks> : GetSetHookTable<DoorHooks, GetDoorHooks, SetDoorHooks> {};
 template <>
