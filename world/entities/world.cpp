@@ -9,6 +9,7 @@
 #include "app/core/frame_timer.h"
 #include "platform/call_record.h"
 #include "platform/log.h"
+#include "world/entities/accessories.h"
 #include "world/entities/door_manager.h"
 #include "world/entities/entity.h"
 #include "world/entities/object.h"
@@ -311,7 +312,8 @@ void CWorld::ShutDownForRestart() {
   CObject::DeleteMissionObjects();
   Call(g_populationHooks.clearPopulation, "CPopulationManager::Clear");
   Call(g_pathHooks.clearStimuli, "StimulusManager::Clear");
-  plat::RecordCall("CAccessoryManager::ClearSlots");
+  // Dropped accessories go; those still worn leave with their peds.
+  CAccessoryManager::RemoveDropped();
   plat::RecordCall("DrawFadeOverlay");
   // The world as the session left it, before the pools are emptied.
   g_shutDownHash = HashLiveWorld(0xcbf29ce484222325ull);

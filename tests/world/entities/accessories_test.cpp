@@ -244,6 +244,20 @@ TEST_F(AccessoriesTest, RemovingTheDroppedOnesFreesTheirSlots) {
   EXPECT_EQ(Used(CPools::GetPool(PoolId::Accessory)), 1);
 }
 
+TEST_F(AccessoriesTest, TheWorldsRestartLetsTheDroppedOnesGo) {
+  Dropped(true);
+  Dropped(false);
+  // The peds go first: only ownerless accessories are left.
+  for (auto& [ped, box] : g_boxes) delete box;
+  for (auto& [ped, box] : g_boxes) delete ped;
+  g_boxes.clear();
+  ASSERT_EQ(CAccessoryManager::GetLiveCount(), 2);
+  CWorld::ShutDownForRestart();
+  // None is left in the list to outlive its pool slot.
+  EXPECT_EQ(CAccessoryManager::GetLiveCount(), 0);
+  EXPECT_EQ(Used(CPools::GetPool(PoolId::Accessory)), 0);
+}
+
 TEST_F(AccessoriesTest, SocketNamesStopAtTheirCapacity) {
   EXPECT_EQ(AccessorySocketNames::AddName("Head"), 0);
   EXPECT_EQ(AccessorySocketNames::AddName("Head"), 0);

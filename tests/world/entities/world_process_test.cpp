@@ -307,9 +307,9 @@ TEST_F(WorldProcessTest, RestartEmptiesThePoolsAfterItsSteps) {
   plat::ClearRecordedCalls();
   CWorld::ShutDownForRestart();
   const std::vector<std::string> calls = Calls();
-  ASSERT_GE(calls.size(), 10u);
+  ASSERT_GE(calls.size(), 9u);
   EXPECT_EQ(calls[1], "CCutsceneMgr::DeleteCutsceneData");
-  EXPECT_EQ(calls[9], "DrawFadeOverlay");
+  EXPECT_EQ(calls[8], "DrawFadeOverlay");
   EXPECT_EQ(Used(CPools::GetObjectPool()), 0);
   EXPECT_EQ(Used(CPools::GetBuildingPool()), 0);
   EXPECT_EQ(Used(CPools::GetPtrNodePool()), 0);
