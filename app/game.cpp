@@ -230,10 +230,6 @@ void CGame::InitialiseOnceAfterRenderer() {
   SHELL_STEP(InitialiseSpecialEffects());
   SHELL_STEP(LoadGeneralTable());
 
-  PoolsMakeEmptyHooks poolHooks;
-  poolHooks.drawFadeOverlay = [] { DrawFadeOverlay(true, false); };
-  poolHooks.shutdownScripts = &CScriptMgr::Shutdown;
-  SHELL_STEP(CPools::SetMakeEmptyHooks(poolHooks));
   SHELL_STEP(CPools::Initialise());
   SHELL_STEP(CFrameTimer::Initialise());
   SHELL_STEP(CColModel::InitialiseBuiltInModels());

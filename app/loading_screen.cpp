@@ -25,6 +25,7 @@
 #include "render/rw_camera.h"
 #include "render/screen_sprite.h"
 #include "render/zelko_main.h"
+#include "world/entities/pools.h"
 
 namespace {
 constexpr int64_t kRedrawIntervalMs = 40;
@@ -268,6 +269,12 @@ CColourRGBA FadeOverlayColour(float fadeAlpha, int brightness, bool menuShowing,
   if (alpha > 250) alpha = 255;
   out.a = static_cast<uint8_t>(alpha);
   return out;
+}
+
+void InstallLoadingScreenHooks() {
+  PoolsLoadingScreenHooks pools;
+  pools.drawFadeOverlay = [] { DrawFadeOverlay(true, false); };
+  SetPoolsLoadingScreenHooks(pools);
 }
 
 void DrawFadeOverlay(bool throttled, bool present) {

@@ -25,6 +25,7 @@ extern "C" {
 #include "script/script_hooks.h"
 #include "script/script_libs.h"
 #include "app/core/archive_dir.h"
+#include "world/entities/pools.h"
 #include "world/streaming/streaming_kinds.h"
 #include "world/streaming/streaming.h"
 #include "world/streaming/streaming_kinds.h"
@@ -347,6 +348,12 @@ void CScriptMgr::Initialise() {
   if (!CreateLuaState()) return;
   CLuaScript* main = LoadScript("main.lua", false);
   if (main) main->StartThread("gamemain");
+}
+
+void InstallScriptManagerHooks() {
+  PoolsScriptHooks pools;
+  pools.shutdownScripts = &CScriptMgr::Shutdown;
+  SetPoolsScriptHooks(pools);
 }
 
 void CScriptMgr::Shutdown() {

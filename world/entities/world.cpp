@@ -8,6 +8,7 @@
 
 #include "app/core/frame_timer.h"
 #include "platform/log.h"
+#include "world/entities/accessories.h"
 #include "world/entities/door_manager.h"
 #include "world/entities/entity.h"
 #include "world/entities/object.h"
@@ -297,6 +298,8 @@ void CWorld::ShutDownForRestart() {
   CObject::DeleteMissionObjects();
   Call(g_populationHooks.clearPopulation);
   Call(g_pathHooks.clearStimuli);
+  // Dropped accessories go; those still worn leave with their peds.
+  CAccessoryManager::RemoveDropped();
   // The world as the session left it, before the pools are emptied.
   g_shutDownHash = HashLiveWorld(0xcbf29ce484222325ull);
   g_shutDownHashOfSession = true;
