@@ -6,7 +6,6 @@
 #include "peds/ped_services.h"
 #include "platform/call_record.h"
 #include "world/region/area_transitions.h"
-#include "world/streaming/streaming.h"
 
 namespace {
 constexpr int32_t kDemoArea = 14;  // Boys_Dorm
@@ -49,12 +48,6 @@ void InstallDemoAreaHooks() {
     AreaTransitionManager::SignalAreaReady();
   };
   SetAreaScriptHooks(script);
-  AreaShellHooks shell;
-  shell.loadScene = [](const CVector& position) {
-    plat::RecordCall("AreaTransitionManager::LoadAreaScene");
-    CStreaming::LoadScene(position);
-  };
-  SetAreaShellHooks(shell);
 }
 
 void EnableDemoAreaTransition(bool on) { g_demoTransition = on; }

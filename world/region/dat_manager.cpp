@@ -10,6 +10,7 @@
 #include "platform/log.h"
 #include "world/entities/dummy.h"
 #include "world/entities/pools.h"
+#include "world/region/area_transitions.h"
 #include "world/entities/world.h"
 #include "app/core/archive_dir.h"
 #include "app/core/loading_progress.h"
@@ -201,7 +202,7 @@ void DATManager::RemoveAll() {
   }
 }
 
-void DATManager::RefreshAreas() {}
+void DATManager::RefreshAreas() { AreaTransitionManager::BuildDoorList(); }
 
 void DATManager::Shutdown() {
   plat::RecordCall("DATManager::Shutdown");
