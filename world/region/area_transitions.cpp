@@ -21,7 +21,11 @@
 #include "world/region/dat_manager.h"
 #include "world/region/point_lists.h"
 #include "world/region/triggers.h"
+#include "app/core/memory_heap.h"
 #include "app/core/pool.h"
+#include "world/entities/ptr_node.h"
+#include "world/region/placement_hooks.h"
+#include "world/streaming/streaming_info.h"
 #include "world/region/leaf_effect_areas.h"
 #include "world/streaming/streaming.h"
 #include "world/models/model_hooks.h"
@@ -622,6 +626,47 @@ void AreaTransitionManager::LoadAreaScene(const CVector& position) {
   s.wideStreaming = false;
 }
 
+void AreaTransitionManager::CreateAreaTriggerProps(int32_t area) {
+  ScopedMemoryTag tag(MemoryTagName::kWorldSetUp);
+  CPool* pool = DATManager::TriggerPool();
+  const auto allows = GetIplLoaderSeasonHooks().seasonAllowsProp;
+  for (int32_t i = 1; pool && i < pool->GetCapacity(); ++i) {
+    auto* t = static_cast<Trigger*>(pool->GetAt(i));
+    if (!t || t->linkedEntity || (t->flags & Trigger::kFlagMissionSpecific) || !t->perimeter ||
+        t->perimeter->placementModel == -1 || t->areaCode != area || t->datTag == kIplTriggerTag)
+      continue;
+    if (allows && !allows(t->perimeter->placementModel)) continue;
+    CreatePlacedTriggerProp(t, (t->flags & Trigger::kFlagDtName) != 0);
+  }
+}
+
+void AreaTransitionManager::RequestPropActionTreesAround(const CVector& position) {
+  constexpr float kReach = 49.0f;
+  const auto sector = [](float c) {
+    const int32_t v = GetSectorIndexUnclamped(c);
+    return v < 0 ? 0 : (v > kSectorsX - 1 ? kSectorsX - 1 : v);
+  };
+  AdvanceQueryStamp();
+  for (int32_t row = sector(position.y - kReach); row <= sector(position.y + kReach); ++row)
+    for (int32_t column = sector(position.x - kReach); column <= sector(position.x + kReach);
+         ++column)
+      for (PtrNode* list : GetSector(column, row)->lists)
+        for (PtrNode* n = list; n; n = GetNextPtrNode(n)) {
+          CEntity* e = GetPtrNodeEntity(n);
+          if (!e || !e->IsPropAnim() || !StampEntity(e)) continue;
+          auto* prop = static_cast<CPropAnim*>(e);
+          if (prop->bank || prop->treeIndex < 0 || prop->treeIndex >= kStreamActionTreeCount)
+            continue;
+          const int32_t id = kStreamFirstActionTree + prop->treeIndex;
+          const CStreamingInfo* info = CStreaming::GetInfo(id);
+          if (!info || info->loadState == STREAMSTATE_REQUESTED ||
+              info->loadState == STREAMSTATE_LOADED)
+            continue;
+          CStreaming::RequestModel(
+              id, STREAMFLAGS_DONT_DELETE | STREAMFLAGS_MISSION | STREAMFLAGS_DONTFADE);
+        }
+}
+
 void AreaTransitionManager::Update() {
   plat::RecordCall("AreaTransitionManager::Update");
   State& s = S();
@@ -641,6 +686,7 @@ void AreaTransitionManager::SignalAreaReady() { S().areaReady = true; }
 void AreaTransitionManager::SetFadeStyle(int32_t style) { S().fadeStyle = style == 1 ? 1 : 0; }
 bool AreaTransitionManager::IsWideStreaming() { return S().wideStreaming; }
 int32_t AreaTransitionManager::GetDestinationArea() { return S().destinationArea; }
+CVector AreaTransitionManager::GetDestination() { return S().destination; }
 int32_t AreaTransitionManager::GetDoorState() { return S().doorState; }
 int32_t AreaTransitionManager::GetTeleportState() { return S().teleportState; }
 int32_t AreaTransitionManager::GetSceneLoadCount() { return S().sceneLoads; }

@@ -133,6 +133,11 @@ class AreaTransitionManager {
   static int32_t GetDoorArea(const void* trigger);
   static void TeleportNow(const CVector& position, float heading);
   static void LoadAreaScene(const CVector& position);
+  // The area's trigger props not made yet (world-data triggers with a
+  // placement model; those of placement files come with their file).
+  static void CreateAreaTriggerProps(int32_t area);
+  // Asks streaming for the action trees of the prop-anims round a spot.
+  static void RequestPropActionTreesAround(const CVector& position);
   static void Update();
 
   // Script-side options and signals.
@@ -145,6 +150,7 @@ class AreaTransitionManager {
   // Read by streaming and the scripts.
   static bool IsWideStreaming();
   static int32_t GetDestinationArea();
+  static CVector GetDestination();
   static int32_t GetDoorState();
   static int32_t GetTeleportState();
   static int32_t GetSceneLoadCount();
@@ -166,6 +172,9 @@ extern ExtraScene g_ExtraScene;
 void SetExtraScene(float x, float y, float z, bool active, int32_t value, bool requestModels,
                    int32_t area, float radius);
 void ClearExtraScene();
+// The models of the extra scene's surroundings that are seen from it but not
+// in memory, asked for while its request flag is set.
+void RequestExtraSceneModels();
 
 // Fade times in seconds and the input threshold of a transition.
 struct AreaTransitionButes {

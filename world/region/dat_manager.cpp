@@ -200,6 +200,8 @@ void DATManager::RemoveAll() {
     PointListManager::UnloadTag(tag, true);
     TriggerManager::UnloadTag(tag, true);
   }
+  // The door list points at triggers that are gone now.
+  RefreshAreas();
 }
 
 void DATManager::RefreshAreas() { AreaTransitionManager::BuildDoorList(); }
@@ -217,6 +219,7 @@ void DATManager::Shutdown() {
     p->Flush();
   s.initialised = false;
   s.loadedCount = 0;
+  RefreshAreas();
 }
 
 CPool* DATManager::TriggerPool() { return S().initialised ? &S().triggers : nullptr; }

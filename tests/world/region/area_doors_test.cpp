@@ -140,6 +140,13 @@ TEST_F(AreaDoorTest, WalkInListsTakeTheFirstTriggerAndOpenedListsEveryTrigger) {
   // Unloading the file empties the list again.
   DATManager::UnloadDat(2);
   EXPECT_EQ(AreaTransitionManager::GetDoorCount(), 0);
+  // A restart's removal and a shutdown leave no door on a freed trigger.
+  for (void (*drop)() : {DATManager::RemoveAll, DATManager::Shutdown}) {
+    LoadDoors();
+    ASSERT_EQ(AreaTransitionManager::GetDoorCount(), 3);
+    drop();
+    EXPECT_EQ(AreaTransitionManager::GetDoorCount(), 0);
+  }
 }
 
 TEST_F(AreaDoorTest, WalkingIntoAWalkInDoorTakesThePlayerToItsFirstPoint) {

@@ -4,6 +4,11 @@
 // scripts' tables are the test's own.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
+#include "app/core/frame_timer.h"
+
 #include "app/core/cd_stream.h"
 #include "tests/support/scoped_hooks.h"
 #include "tests/world/queries/world_col_support.h"
@@ -15,6 +20,7 @@
 #include "world/region/ipl_loaders.h"
 #include "world/region/ipl_store.h"
 #include "world/streaming/streaming.h"
+#include "world/streaming/streaming_info.h"
 #include "world/streaming/streaming_kinds.h"
 
 namespace {
@@ -126,6 +132,79 @@ TEST_F(AreaWorldTest, TheAreaSceneLoadDropsTriggerPropsStillWaitingForTheirTrigg
   EXPECT_EQ(GetPendingTriggerPropCount(), 0);
   EXPECT_FALSE(AreaTransitionManager::IsWideStreaming());
   EXPECT_EQ(AreaTransitionManager::GetSceneLoadCount(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string> g_started;
+
+class AreaMachineTest : public AreaWorldTest {
+ protected:
+  void SetUp() override {
+    AreaWorldTest::SetUp();
+    g_started.clear();
+    AreaScriptHooks script;
+    script.startAreaScript = [](const char* name) { g_started.push_back(name); };
+    SetAreaScriptHooks(script);
+    // Black at once, and clear again at once.
+    AreaCameraHooks camera;
+    camera.cameraIsBlack = [] { return true; };
+    SetAreaCameraHooks(camera);
+    SetAreaScriptName(5, "Library");
+  }
+};
+
+TEST_F(AreaMachineTest, TheTeleportWaitsForTheAreaScriptOnlyWhenAskedTo) {
+  AreaTransitionManager::RequestTeleport(CVector(60, 60, 1), 0.5f, 5, true);
+  EXPECT_TRUE(AreaTransitionManager::IsTransitionInProgress());
+  AreaTransitionManager::Update();
+  EXPECT_EQ(g_started, (std::vector<std::string>{"Library"}));
+  EXPECT_EQ(AreaTransitionManager::GetTeleportState(), 2);
+  AreaTransitionManager::Update();
+  EXPECT_EQ(AreaTransitionManager::GetTeleportState(), 2);  // the script is not ready
+  EXPECT_EQ(g_placed.count, 0);
+  AreaTransitionManager::SignalAreaReady();
+  AreaTransitionManager::Update();
+  EXPECT_EQ(AreaTransitionManager::GetTeleportState(), 0);
+  EXPECT_EQ(GetCurrentArea(), 5);
+  EXPECT_EQ(g_placed.count, 1);
+  EXPECT_EQ(AreaTransitionManager::GetSceneLoadCount(), 1);
+  EXPECT_FALSE(AreaTransitionManager::IsTransitionInProgress());
+  // Without the script: placed in the same frame, no script started.
+  AreaTransitionManager::RequestTeleport(CVector(70, 70, 1), 0.0f, 0, false);
+  AreaTransitionManager::Update();
+  EXPECT_EQ(GetCurrentArea(), 0);
+  EXPECT_EQ(g_placed.count, 2);
+  EXPECT_EQ(g_started.size(), 1u);
+  EXPECT_FALSE(AreaTransitionManager::IsTransitionInProgress());
+}
+
+TEST_F(AreaMachineTest, StreamingThatNeverCatchesUpIsCutShortAfterTwentySeconds) {
+  CFrameTimer::m_gameTimeMs = 1000;
+  AreaTransitionManager::RequestTransition(CVector(60, 60, 1), 0.0f, 5, nullptr);
+  AreaTransitionManager::Update();  // through the script swap to the ready wait
+  AreaTransitionManager::SignalAreaReady();
+  // The player's arrival asks for trees after the scene load that are never
+  // read (there is no archive): the wait goes on.
+  AreaPlayerHooks player = GetAreaPlayerHooks();
+  player.teleportPlayer = [](const CVector&, float) {
+    for (int32_t tree : {10, 11, 12})
+      CStreaming::RequestModel(kStreamFirstActionTree + tree, STREAMFLAGS_MISSION);
+  };
+  SetAreaPlayerHooks(player);
+  AreaTransitionManager::Update();
+  ASSERT_EQ(AreaTransitionManager::GetDoorState(), 11);
+  ASSERT_GT(CStreaming::GetRequestedCount(), 0);
+  CFrameTimer::m_gameTimeMs = 1000 + AreaTransitionManager::kStreamingWaitMs;
+  AreaTransitionManager::Update();
+  EXPECT_EQ(AreaTransitionManager::GetDoorState(), 11);  // the end time itself still waits
+  CFrameTimer::m_gameTimeMs += 1;
+  AreaTransitionManager::Update();
+  EXPECT_EQ(AreaTransitionManager::GetDoorState(), 0);
+  EXPECT_EQ(GetCurrentArea(), 5);
+  CFrameTimer::m_gameTimeMs = 0;
 }
 
 }  // namespace
