@@ -422,9 +422,6 @@ template <>
 struct HookTable<AreaShellHooks>
     : GetSetHookTable<AreaShellHooks, GetAreaShellHooks, SetAreaShellHooks> {};
 template <>
-struct HookTable<AreaWorldHooks>
-    : GetSetHookTable<AreaWorldHooks, GetAreaWorldHooks, SetAreaWorldHooks> {};
-template <>
 struct HookTable<LevelFileTextureHooks>
     : GetSetHookTable<LevelFileTextureHooks, GetLevelFileTextureHooks, SetLevelFileTextureHooks> {};
 template <>

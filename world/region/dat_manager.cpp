@@ -9,6 +9,7 @@
 #include "platform/log.h"
 #include "world/entities/dummy.h"
 #include "world/entities/pools.h"
+#include "world/region/area_transitions.h"
 #include "world/entities/world.h"
 #include "app/core/archive_dir.h"
 #include "app/core/loading_progress.h"
@@ -196,9 +197,11 @@ void DATManager::RemoveAll() {
     PointListManager::UnloadTag(tag, true);
     TriggerManager::UnloadTag(tag, true);
   }
+  // The door list points at triggers that are gone now.
+  RefreshAreas();
 }
 
-void DATManager::RefreshAreas() {}
+void DATManager::RefreshAreas() { AreaTransitionManager::BuildDoorList(); }
 
 void DATManager::Shutdown() {
   DatState& s = S();
@@ -212,6 +215,7 @@ void DATManager::Shutdown() {
     p->Flush();
   s.initialised = false;
   s.loadedCount = 0;
+  RefreshAreas();
 }
 
 CPool* DATManager::TriggerPool() { return S().initialised ? &S().triggers : nullptr; }

@@ -267,7 +267,7 @@ class TriggerLoaderImpl : public TriggerLoader {
     trigger->nameKey = ComputeNameHash(formed);
     trigger->areaCode = static_cast<uint8_t>(value);
     trigger->perimeter = g_state.currentPerimeter;
-    trigger->datTag = 5;
+    trigger->datTag = kIplTriggerTag;
   }
   void Position(const float (&p)[3]) override {
     if (trigger) trigger->position = CVector(p[0], p[1], p[2]);

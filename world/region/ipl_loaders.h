@@ -78,6 +78,10 @@ class IplLoaderImpl : public IplFileFormat::IplLoader {
   SectionLoaderImpl* m_sections;
 };
 
+// The data tag of triggers made by placement files: their props come with
+// the file, never from the area's trigger-prop pass.
+constexpr uint8_t kIplTriggerTag = 5;
+
 // Pending trigger props: created once their trigger exists.
 void AddPendingTriggerProp(HashID triggerKey, int32_t ipl, bool dtName);
 void CreatePendingTriggerProps(CIplSlot* (*slotOf)(int32_t ipl));

@@ -293,6 +293,7 @@ void CStreaming::LoadScene(const CVector& p) {
   DeleteAllRwObjects();
 
   CIplStoreI::RemoveUnrequiredIpls();
+  AreaTransitionManager::RequestPropActionTreesAround(AreaTransitionManager::GetDestination());
   CColStore::LoadCollisionAround(p.x, p.y, p.z);
   CColStore::EnsureCollisionIsInMemory(p);
 
@@ -309,6 +310,7 @@ void CStreaming::LoadScene(const CVector& p) {
 
   CIplStoreI::Update(p);
   CIplStoreI::EnsureIplsAreInMemory(p, false);
+  AreaTransitionManager::CreateAreaTriggerProps(GetCurrentArea());
 
   for (int32_t b = 0; b < capacity; ++b) {
     auto* e = static_cast<CEntity*>(buildings->GetAt(b));
@@ -780,6 +782,24 @@ void CStreaming::DumpStreamingInfo(const char*) {
   }
 }
 
+// --- The extra scene ---------------------------------------------------------------------------
+
+void RequestExtraSceneModels() {
+  const ExtraScene& scene = g_ExtraScene;
+  if (!scene.requestModels || CStreaming::s_frontEndFlag) return;
+  const int32_t area = scene.area == -1 ? GetCurrentArea() : scene.area;
+  const SectorRect r = RectAround(scene.position, scene.radius);
+  for (int32_t row = r.y0; row <= r.y1; ++row)
+    for (int32_t column = r.x0; column <= r.x1; ++column)
+      for (PtrNode* list : GetSector(column, row)->lists)
+        ForEachEntity(list, [&](CEntity* e) {
+          // Seen from the scene but its model not in memory: asked for.
+          if (e->areaCode != area && e->areaCode != 1) return;
+          if (CStreaming::HasModelLoaded(e->modelIndex) || !VisibleFrom(e, scene.position)) return;
+          CStreaming::RequestModel(e->modelIndex, 0);
+        });
+}
+
 // --- The per-frame world steps -------------------------------------------------------------------
 
 namespace streaming_detail {
@@ -798,8 +818,6 @@ void UpdateWorldStreaming() {
   const CVector player = PlayerPosition();
   CColStore::LoadCollisionAround(player.x, player.y, player.z);
   CIplStoreI::Update(player);
-  if (g_ExtraScene.requestModels && !CStreaming::s_frontEndFlag &&
-      g_areaHooks.requestExtraSceneModels)
-    g_areaHooks.requestExtraSceneModels();
+  if (g_ExtraScene.requestModels && !CStreaming::s_frontEndFlag) RequestExtraSceneModels();
 }
 }  // namespace streaming_detail
