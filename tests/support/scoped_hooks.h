@@ -432,6 +432,9 @@ template <>
 struct HookTable<IplLoaderPathHooks>
     : GetSetHookTable<IplLoaderPathHooks, GetIplLoaderPathHooks, SetIplLoaderPathHooks> {};
 template <>
+struct HookTable<IplLoaderAudioHooks>
+    : GetSetHookTable<IplLoaderAudioHooks, GetIplLoaderAudioHooks, SetIplLoaderAudioHooks> {};
+template <>
 struct HookTable<IplStorePlayerHooks>
     : GetSetHookTable<IplStorePlayerHooks, GetIplStorePlayerHooks, SetIplStorePlayerHooks> {};
 template <>
