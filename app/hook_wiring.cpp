@@ -26,6 +26,7 @@ void WireAllHooks() {
   // The subsystems.
   InstallActionTreeServiceHooks();
   InstallPropAnimControllerHooks();
+  InstallObjectPropHooks();
   InstallScriptActionTreeHooks();
   InstallAnimationHooks();
   InstallPedHooks();
