@@ -23,6 +23,7 @@ const OwnerProbe kProbes[] = {
     {"area transitions", [] { return GetInputAreaHooks().areaTransitionRunning != nullptr; }},
     {"areas for rides", [] { return EditRideHooks().currentArea != nullptr; }},
     {"attribute sets", [] { return GetModelAttributeHooks().findButes != nullptr; }},
+    {"prop model trees", [] { return GetPropModelActionTreeHooks().findActionNode != nullptr; }},
     {"prop controllers", [] { return GetPropAnimControllerHooks().createController != nullptr; }},
     {"usable props", [] { return GetObjectPropHooks().notifyUsableProp != nullptr; }},
     {"animation", [] { return GetAnimGroupHooks().group != nullptr; }},
@@ -54,6 +55,7 @@ class HookWiringTest : public ::testing::Test {
   ScopedHooks<InputFrontEndHooks> inputFrontEnd_{InputFrontEndHooks{}};
   ScopedHooks<RideHooks> rides_{RideHooks{}};
   ScopedHooks<ModelAttributeHooks> modelAttributes_{ModelAttributeHooks{}};
+  ScopedHooks<PropModelActionTreeHooks> propModelTrees_{PropModelActionTreeHooks{}};
   ScopedHooks<ModelGameplayHooks> modelGameplay_{ModelGameplayHooks{}};
   ScopedHooks<LeafEffectGameplayHooks> leafGameplay_{LeafEffectGameplayHooks{}};
   ScopedHooks<AnimGroupHooks> anim_{AnimGroupHooks{}};

@@ -484,7 +484,27 @@ struct HookTable<ModelPedHooks>
 template <>
 struct HookTable<OcclusionHooks> : RefHookTable<OcclusionHooks, GetOcclusionHooks> {};
 template <>
-struct HookTable<PropAnimHooks> : RefHookTable<PropAnimHooks, GetPropAnimHooks> {};
+struct HookTable<PropModelAnimationHooks>
+    : GetSetHookTable<PropModelAnimationHooks, GetPropModelAnimationHooks,
+                      SetPropModelAnimationHooks> {};
+template <>
+struct HookTable<PropModelEffectHooks>
+    : GetSetHookTable<PropModelEffectHooks, GetPropModelEffectHooks, SetPropModelEffectHooks> {};
+template <>
+struct HookTable<PropModelPickupHooks>
+    : GetSetHookTable<PropModelPickupHooks, GetPropModelPickupHooks, SetPropModelPickupHooks> {};
+template <>
+struct HookTable<PropModelActionTreeHooks>
+    : GetSetHookTable<PropModelActionTreeHooks, GetPropModelActionTreeHooks,
+                      SetPropModelActionTreeHooks> {};
+template <>
+struct HookTable<PropModelLoadingScreenHooks>
+    : GetSetHookTable<PropModelLoadingScreenHooks, GetPropModelLoadingScreenHooks,
+                      SetPropModelLoadingScreenHooks> {};
+template <>
+struct HookTable<PropModelAttributeHooks>
+    : GetSetHookTable<PropModelAttributeHooks, GetPropModelAttributeHooks,
+                      SetPropModelAttributeHooks> {};
 template <>
 struct HookTable<VehicleModelHooks> : RefHookTable<VehicleModelHooks, GetVehicleModelHooks> {};
 template <>
@@ -551,6 +571,16 @@ struct ScopedEmptyPropAnimHooks {
   ScopedHooks<PropAnimPedHooks> ped{PropAnimPedHooks{}};
   ScopedHooks<PropAnimPathHooks> path{PropAnimPathHooks{}};
   ScopedHooks<PropAnimCollisionHooks> collision{PropAnimCollisionHooks{}};
+};
+
+// Every prop-model hook table, saved and emptied.
+struct ScopedEmptyPropModelHooks {
+  ScopedHooks<PropModelAnimationHooks> animation{PropModelAnimationHooks{}};
+  ScopedHooks<PropModelEffectHooks> effect{PropModelEffectHooks{}};
+  ScopedHooks<PropModelPickupHooks> pickup{PropModelPickupHooks{}};
+  ScopedHooks<PropModelActionTreeHooks> tree{PropModelActionTreeHooks{}};
+  ScopedHooks<PropModelLoadingScreenHooks> loadingScreen{PropModelLoadingScreenHooks{}};
+  ScopedHooks<PropModelAttributeHooks> attribute{PropModelAttributeHooks{}};
 };
 
 // Every object hook table, saved and emptied.

@@ -13,7 +13,7 @@ constexpr int32_t kDoor = 70;
 
 class PropModelWiringTest : public WorldTest {
  protected:
-  ScopedHooks<PropAnimHooks> propAnimHooks_;
+  ScopedHooks<PropModelAnimationHooks> propModelHooks_;
   void SetUp() override {
     WorldTest::SetUp();
     info_ = CModelInfo::AddPAnimModel(kDoor, "door_prop");
@@ -81,12 +81,14 @@ TEST_F(PropModelWiringTest, AnotherEntityOfThePropModelKeepsTheModelsShape) {
 TEST_F(PropModelWiringTest, APropWithoutAnimatedModelAsksItsModelForTheSocket) {
   static int dummyDescription = 0;
   info_->amModel = reinterpret_cast<AM_ModelDescription*>(&dummyDescription);
-  GetPropAnimHooks().findSocket = [](const AM_ModelDescription*, HashID key, PropSocket* out) {
+  PropModelAnimationHooks sockets;
+  sockets.findSocket = [](const AM_ModelDescription*, HashID key, PropSocket* out) {
     if (key != ComputeNameHash("handle")) return false;
     out->kind = 0;
     out->position = CVector(0.0f, 1.0f, 0.5f);
     return true;
   };
+  SetPropModelAnimationHooks(sockets);
   CPropAnim* p = Make();
   p->SetPositionXYZ(10.0f, 20.0f, 0.0f);
   // Without its animated-model instance the prop falls back on the record.
