@@ -339,10 +339,6 @@ template <>
 struct HookTable<PropAnimPathHooks>
     : GetSetHookTable<PropAnimPathHooks, GetPropAnimPathHooks, SetPropAnimPathHooks> {};
 template <>
-struct HookTable<PropAnimCollisionHooks>
-    : GetSetHookTable<PropAnimCollisionHooks, GetPropAnimCollisionHooks,
-                      SetPropAnimCollisionHooks> {};
-template <>
 struct HookTable<WeatherEffectHooks>
     : GetSetHookTable<WeatherEffectHooks, GetWeatherEffectHooks, SetWeatherEffectHooks> {};
 template <>
@@ -570,7 +566,6 @@ struct ScopedEmptyPropAnimHooks {
   ScopedHooks<PropAnimWeaponHooks> weapon{PropAnimWeaponHooks{}};
   ScopedHooks<PropAnimPedHooks> ped{PropAnimPedHooks{}};
   ScopedHooks<PropAnimPathHooks> path{PropAnimPathHooks{}};
-  ScopedHooks<PropAnimCollisionHooks> collision{PropAnimCollisionHooks{}};
 };
 
 // Every prop-model hook table, saved and emptied.
