@@ -255,6 +255,19 @@ template <>
 struct HookTable<EntityAttributeHooks>
     : GetSetHookTable<EntityAttributeHooks, GetEntityAttributeHooks, SetEntityAttributeHooks> {};
 template <>
+struct HookTable<EntityConversationHooks>
+    : GetSetHookTable<EntityConversationHooks, GetEntityConversationHooks,
+                      SetEntityConversationHooks> {};
+template <>
+struct HookTable<EntityMinigameHooks>
+    : GetSetHookTable<EntityMinigameHooks, GetEntityMinigameHooks, SetEntityMinigameHooks> {};
+template <>
+struct HookTable<EntityAudioHooks>
+    : GetSetHookTable<EntityAudioHooks, GetEntityAudioHooks, SetEntityAudioHooks> {};
+template <>
+struct HookTable<EntityPickupHooks>
+    : GetSetHookTable<EntityPickupHooks, GetEntityPickupHooks, SetEntityPickupHooks> {};
+template <>
 struct HookTable<ObjectWeaponHooks>
     : GetSetHookTable<ObjectWeaponHooks, GetObjectWeaponHooks, SetObjectWeaponHooks> {};
 template <>
@@ -630,6 +643,10 @@ struct ScopedEmptyEntityServiceHooks {
   ScopedHooks<EntityVehicleHooks> vehicle{EntityVehicleHooks{}};
   ScopedHooks<EntityLightingHooks> lighting{EntityLightingHooks{}};
   ScopedHooks<EntityAttributeHooks> attribute{EntityAttributeHooks{}};
+  ScopedHooks<EntityConversationHooks> conversation{EntityConversationHooks{}};
+  ScopedHooks<EntityMinigameHooks> minigame{EntityMinigameHooks{}};
+  ScopedHooks<EntityAudioHooks> audio{EntityAudioHooks{}};
+  ScopedHooks<EntityPickupHooks> pickup{EntityPickupHooks{}};
 };
 
 // Every input hook table, saved and emptied.
