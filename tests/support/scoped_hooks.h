@@ -270,6 +270,19 @@ template <>
 struct HookTable<EntityAttributeHooks>
     : GetSetHookTable<EntityAttributeHooks, GetEntityAttributeHooks, SetEntityAttributeHooks> {};
 template <>
+struct HookTable<EntityConversationHooks>
+    : GetSetHookTable<EntityConversationHooks, GetEntityConversationHooks,
+                      SetEntityConversationHooks> {};
+template <>
+struct HookTable<EntityMinigameHooks>
+    : GetSetHookTable<EntityMinigameHooks, GetEntityMinigameHooks, SetEntityMinigameHooks> {};
+template <>
+struct HookTable<EntityAudioHooks>
+    : GetSetHookTable<EntityAudioHooks, GetEntityAudioHooks, SetEntityAudioHooks> {};
+template <>
+struct HookTable<EntityPickupHooks>
+    : GetSetHookTable<EntityPickupHooks, GetEntityPickupHooks, SetEntityPickupHooks> {};
+template <>
 struct HookTable<ObjectWeaponHooks>
     : GetSetHookTable<ObjectWeaponHooks, GetObjectWeaponHooks, SetObjectWeaponHooks> {};
 template <>
@@ -356,10 +369,6 @@ struct HookTable<PropAnimPedHooks>
 template <>
 struct HookTable<PropAnimPathHooks>
     : GetSetHookTable<PropAnimPathHooks, GetPropAnimPathHooks, SetPropAnimPathHooks> {};
-template <>
-struct HookTable<PropAnimCollisionHooks>
-    : GetSetHookTable<PropAnimCollisionHooks, GetPropAnimCollisionHooks,
-                      SetPropAnimCollisionHooks> {};
 template <>
 struct HookTable<WeatherEffectHooks>
     : GetSetHookTable<WeatherEffectHooks, GetWeatherEffectHooks, SetWeatherEffectHooks> {};
@@ -448,6 +457,9 @@ template <>
 struct HookTable<IplLoaderPathHooks>
     : GetSetHookTable<IplLoaderPathHooks, GetIplLoaderPathHooks, SetIplLoaderPathHooks> {};
 template <>
+struct HookTable<IplLoaderAudioHooks>
+    : GetSetHookTable<IplLoaderAudioHooks, GetIplLoaderAudioHooks, SetIplLoaderAudioHooks> {};
+template <>
 struct HookTable<IplStorePlayerHooks>
     : GetSetHookTable<IplStorePlayerHooks, GetIplStorePlayerHooks, SetIplStorePlayerHooks> {};
 template <>
@@ -497,7 +509,27 @@ struct HookTable<ModelPedHooks>
 template <>
 struct HookTable<OcclusionHooks> : RefHookTable<OcclusionHooks, GetOcclusionHooks> {};
 template <>
-struct HookTable<PropAnimHooks> : RefHookTable<PropAnimHooks, GetPropAnimHooks> {};
+struct HookTable<PropModelAnimationHooks>
+    : GetSetHookTable<PropModelAnimationHooks, GetPropModelAnimationHooks,
+                      SetPropModelAnimationHooks> {};
+template <>
+struct HookTable<PropModelEffectHooks>
+    : GetSetHookTable<PropModelEffectHooks, GetPropModelEffectHooks, SetPropModelEffectHooks> {};
+template <>
+struct HookTable<PropModelPickupHooks>
+    : GetSetHookTable<PropModelPickupHooks, GetPropModelPickupHooks, SetPropModelPickupHooks> {};
+template <>
+struct HookTable<PropModelActionTreeHooks>
+    : GetSetHookTable<PropModelActionTreeHooks, GetPropModelActionTreeHooks,
+                      SetPropModelActionTreeHooks> {};
+template <>
+struct HookTable<PropModelLoadingScreenHooks>
+    : GetSetHookTable<PropModelLoadingScreenHooks, GetPropModelLoadingScreenHooks,
+                      SetPropModelLoadingScreenHooks> {};
+template <>
+struct HookTable<PropModelAttributeHooks>
+    : GetSetHookTable<PropModelAttributeHooks, GetPropModelAttributeHooks,
+                      SetPropModelAttributeHooks> {};
 template <>
 struct HookTable<VehicleModelHooks> : RefHookTable<VehicleModelHooks, GetVehicleModelHooks> {};
 template <>
@@ -563,7 +595,16 @@ struct ScopedEmptyPropAnimHooks {
   ScopedHooks<PropAnimWeaponHooks> weapon{PropAnimWeaponHooks{}};
   ScopedHooks<PropAnimPedHooks> ped{PropAnimPedHooks{}};
   ScopedHooks<PropAnimPathHooks> path{PropAnimPathHooks{}};
-  ScopedHooks<PropAnimCollisionHooks> collision{PropAnimCollisionHooks{}};
+};
+
+// Every prop-model hook table, saved and emptied.
+struct ScopedEmptyPropModelHooks {
+  ScopedHooks<PropModelAnimationHooks> animation{PropModelAnimationHooks{}};
+  ScopedHooks<PropModelEffectHooks> effect{PropModelEffectHooks{}};
+  ScopedHooks<PropModelPickupHooks> pickup{PropModelPickupHooks{}};
+  ScopedHooks<PropModelActionTreeHooks> tree{PropModelActionTreeHooks{}};
+  ScopedHooks<PropModelLoadingScreenHooks> loadingScreen{PropModelLoadingScreenHooks{}};
+  ScopedHooks<PropModelAttributeHooks> attribute{PropModelAttributeHooks{}};
 };
 
 // Every object hook table, saved and emptied.
@@ -618,6 +659,10 @@ struct ScopedEmptyEntityServiceHooks {
   ScopedHooks<EntityVehicleHooks> vehicle{EntityVehicleHooks{}};
   ScopedHooks<EntityLightingHooks> lighting{EntityLightingHooks{}};
   ScopedHooks<EntityAttributeHooks> attribute{EntityAttributeHooks{}};
+  ScopedHooks<EntityConversationHooks> conversation{EntityConversationHooks{}};
+  ScopedHooks<EntityMinigameHooks> minigame{EntityMinigameHooks{}};
+  ScopedHooks<EntityAudioHooks> audio{EntityAudioHooks{}};
+  ScopedHooks<EntityPickupHooks> pickup{EntityPickupHooks{}};
 };
 
 // Every input hook table, saved and emptied.

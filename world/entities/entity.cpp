@@ -29,6 +29,10 @@ EntityPedHooks g_pedHooks;
 EntityVehicleHooks g_vehicleHooks;
 EntityLightingHooks g_lightingHooks;
 EntityAttributeHooks g_attributeHooks;
+EntityConversationHooks g_conversationHooks;
+EntityMinigameHooks g_minigameHooks;
+EntityAudioHooks g_audioHooks;
+EntityPickupHooks g_pickupHooks;
 int32_t g_typeIdCounter = 0;
 }  // namespace
 
@@ -50,6 +54,16 @@ void SetEntityLightingHooks(const EntityLightingHooks& hooks) { g_lightingHooks 
 const EntityLightingHooks& GetEntityLightingHooks() { return g_lightingHooks; }
 void SetEntityAttributeHooks(const EntityAttributeHooks& hooks) { g_attributeHooks = hooks; }
 const EntityAttributeHooks& GetEntityAttributeHooks() { return g_attributeHooks; }
+void SetEntityConversationHooks(const EntityConversationHooks& hooks) {
+  g_conversationHooks = hooks;
+}
+const EntityConversationHooks& GetEntityConversationHooks() { return g_conversationHooks; }
+void SetEntityMinigameHooks(const EntityMinigameHooks& hooks) { g_minigameHooks = hooks; }
+const EntityMinigameHooks& GetEntityMinigameHooks() { return g_minigameHooks; }
+void SetEntityAudioHooks(const EntityAudioHooks& hooks) { g_audioHooks = hooks; }
+const EntityAudioHooks& GetEntityAudioHooks() { return g_audioHooks; }
+void SetEntityPickupHooks(const EntityPickupHooks& hooks) { g_pickupHooks = hooks; }
+const EntityPickupHooks& GetEntityPickupHooks() { return g_pickupHooks; }
 
 int32_t NextEntityTypeId() { return ++g_typeIdCounter; }
 int32_t EntityTypeId() {

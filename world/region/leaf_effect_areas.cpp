@@ -87,6 +87,8 @@ void CLeafEffectAreas::Reset() {
   for (int32_t i = 0; i < s.count; ++i) s.positions[i].state &= static_cast<uint8_t>(~1u);
   for (int32_t a = 0; a < kProxyCount; ++a) {
     if (s.proxies[a].created && g_fxHooks.killProxy) g_fxHooks.killProxy(a);
+    // A killed effect is gone: the proxy makes a new one when placed again.
+    s.proxies[a].created = 0;
     s.proxies[a].active = 0;
   }
   s.currentArea = -1;
