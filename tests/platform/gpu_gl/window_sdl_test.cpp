@@ -38,19 +38,16 @@ TEST_P(SdlKeyTest, MapsToSetOneCode) {
 }
 
 // Scan codes are the USB usage numbers.
-INSTANTIATE_TEST_SUITE_P(Table, SdlKeyTest,
-                         ::testing::Values(KeyCase{"LetterA", 4, 0x1E}, KeyCase{"LetterZ", 29, 0x2C},
-                                           KeyCase{"Digit1", 30, 0x02}, KeyCase{"Digit0", 39, 0x0B},
-                                           KeyCase{"Escape", 41, 0x01}, KeyCase{"Return", 40, 0x1C},
-                                           KeyCase{"Space", 44, 0x39}, KeyCase{"F12", 69, 0x58},
-                                           KeyCase{"Up", 82, 0xC8}, KeyCase{"Left", 80, 0xCB},
-                                           KeyCase{"PadEnter", 88, 0x9C},
-                                           KeyCase{"LeftShift", 225, 0x2A},
-                                           KeyCase{"RightCtrl", 228, 0x9D},
-                                           KeyCase{"RightGui", 231, 0xDC},
-                                           KeyCase{"Unknown", 0, 0}, KeyCase{"NonUsHash", 50, 0},
-                                           KeyCase{"PastTable", 300, 0}, KeyCase{"Negative", -1, 0}),
-                         CaseName());
+INSTANTIATE_TEST_SUITE_P(
+    Table, SdlKeyTest,
+    ::testing::Values(
+        KeyCase{"LetterA", 4, 0x1E}, KeyCase{"LetterZ", 29, 0x2C}, KeyCase{"Digit1", 30, 0x02},
+        KeyCase{"Digit0", 39, 0x0B}, KeyCase{"Escape", 41, 0x01}, KeyCase{"Return", 40, 0x1C},
+        KeyCase{"Space", 44, 0x39}, KeyCase{"F12", 69, 0x58}, KeyCase{"Up", 82, 0xC8},
+        KeyCase{"Left", 80, 0xCB}, KeyCase{"PadEnter", 88, 0x9C}, KeyCase{"LeftShift", 225, 0x2A},
+        KeyCase{"RightCtrl", 228, 0x9D}, KeyCase{"RightGui", 231, 0xDC}, KeyCase{"Unknown", 0, 0},
+        KeyCase{"NonUsHash", 50, 0}, KeyCase{"PastTable", 300, 0}, KeyCase{"Negative", -1, 0}),
+    CaseName());
 
 struct PadCase {
   const char* name;
@@ -134,10 +131,10 @@ class SdlWindowTest : public ::testing::Test {
 
 struct MessageCase {
   const char* name;
-  uint32_t type;       // SDL event type
-  uint8_t detail;      // window event, or the mouse button
-  int32_t a, b;        // data1/data2, scan code, motion
-  uint32_t id;         // the message expected; kMsgNone for none
+  uint32_t type;   // SDL event type
+  uint8_t detail;  // window event, or the mouse button
+  int32_t a, b;    // data1/data2, scan code, motion
+  uint32_t id;     // the message expected; kMsgNone for none
   uint64_t wparam;
   int64_t lparam;
 };
@@ -183,12 +180,12 @@ INSTANTIATE_TEST_SUITE_P(
                     plat::kSizeMinimised, 0},
         MessageCase{"Resized", SDL_WINDOWEVENT, SDL_WINDOWEVENT_SIZE_CHANGED, 800, 600,
                     plat::kMsgSize, plat::kSizeRestored, 800 | 600 << 16},
-        MessageCase{"ShownIsQuiet", SDL_WINDOWEVENT, SDL_WINDOWEVENT_SHOWN, 0, 0, plat::kMsgNone,
-                    0, 0},
+        MessageCase{"ShownIsQuiet", SDL_WINDOWEVENT, SDL_WINDOWEVENT_SHOWN, 0, 0, plat::kMsgNone, 0,
+                    0},
         MessageCase{"KeyDown", SDL_KEYDOWN, 0, SDL_SCANCODE_W, 0, plat::kMsgKeyDown, 0x11, 0},
         MessageCase{"KeyUp", SDL_KEYUP, 0, SDL_SCANCODE_ESCAPE, 0, plat::kMsgKeyUp, 0x01, 0},
-        MessageCase{"UnmappedKeyIsQuiet", SDL_KEYDOWN, 0, SDL_SCANCODE_NONUSHASH, 0,
-                    plat::kMsgNone, 0, 0}),
+        MessageCase{"UnmappedKeyIsQuiet", SDL_KEYDOWN, 0, SDL_SCANCODE_NONUSHASH, 0, plat::kMsgNone,
+                    0, 0}),
     CaseName());
 
 TEST_F(SdlWindowTest, FocusLostMakesTheWindowInactive) {
@@ -255,8 +252,9 @@ TEST_F(SdlWindowTest, OpenGlDrawsIntoTheWindow) {
   auto system = plat::gpu::CreateGlSystemOnWindow(&why);
   if (!system) GTEST_SKIP() << why;
   std::unique_ptr<plat::gpu::Device> d;
-  ASSERT_EQ(plat::gpu::CreateDeviceWithFallbacks(*system, 0, gpu_scenes::SmallTarget(), &d, nullptr),
-            plat::gpu::Result::kOk);
+  ASSERT_EQ(
+      plat::gpu::CreateDeviceWithFallbacks(*system, 0, gpu_scenes::SmallTarget(), &d, nullptr),
+      plat::gpu::Result::kOk);
   const plat::gpu::Image image = gpu_scenes::Draw(*d, gpu_scenes::Scene::kClear);
   ASSERT_FALSE(image.rgba.empty());
   EXPECT_NEAR(image.rgba[0], 0x40, 3);
