@@ -30,7 +30,7 @@ constexpr std::pair<uint16_t, uint8_t> kKeys[] = {
 
 // Gamepad button bits in SDL's button order.
 constexpr uint16_t kPadBits[SdlPadReading::kButtons] = {
-    0x1000, 0x2000, 0x4000, 0x8000, 0x0020, 0, 0x0010, 0x0040,
+    0x1000, 0x2000, 0x4000, 0x8000, 0x0020, 0,      0x0010, 0x0040,
     0x0080, 0x0100, 0x0200, 0x0001, 0x0002, 0x0004, 0x0008,
 };
 
@@ -88,8 +88,8 @@ class SdlWindowSystem final : public WindowSystem {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
       // No display: SDL's offscreen driver, unless a driver was asked for.
       const std::string first = SDL_GetError();
-      if (SDL_GetHint(SDL_HINT_VIDEODRIVER) ||
-          (SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen"), SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)) {
+      if (SDL_GetHint(SDL_HINT_VIDEODRIVER) || (SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen"),
+                                                SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)) {
         *why = "no video: " + first;
         return false;
       }
@@ -101,8 +101,7 @@ class SdlWindowSystem final : public WindowSystem {
 
   const char* Name() const override { return "sdl"; }
 
-  bool Open(const std::string& title, int width, int height, bool fullScreen,
-            bool shown) override {
+  bool Open(const std::string& title, int width, int height, bool fullScreen, bool shown) override {
     Close();
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
