@@ -26,11 +26,20 @@ struct SemanticRow {
 };
 // In index order.
 constexpr SemanticRow kSemantics[] = {
-    {"Position", "POSITION"},     {"BlendWeight", "BLENDWEIGHT"}, {"BlendIndices", "BLENDINDICES"},
-    {"Normal", "NORMAL"},         {"PSize", "PSIZE"},             {"TexCoord", "TEXCOORD"},
-    {"Tangent", "TANGENT"},       {"Binormal", "BINORMAL"},       {"TessFactor", "TESSFACTOR"},
-    {"PositionT", "POSITIONT"},   {"Color", "COLOR"},             {"Fog", "FOG"},
-    {"Depth", "DEPTH"},           {"Sample", "SAMPLE"},
+    {"Position", "POSITION"},
+    {"BlendWeight", "BLENDWEIGHT"},
+    {"BlendIndices", "BLENDINDICES"},
+    {"Normal", "NORMAL"},
+    {"PSize", "PSIZE"},
+    {"TexCoord", "TEXCOORD"},
+    {"Tangent", "TANGENT"},
+    {"Binormal", "BINORMAL"},
+    {"TessFactor", "TESSFACTOR"},
+    {"PositionT", "POSITIONT"},
+    {"Color", "COLOR"},
+    {"Fog", "FOG"},
+    {"Depth", "DEPTH"},
+    {"Sample", "SAMPLE"},
 };
 constexpr uint32_t kUnknownSemanticIndex = 6;
 
@@ -41,9 +50,7 @@ int SemanticRowOf(const char* semantic) {
   return -1;
 }
 
-bool SameText(const char* a, const char* b) {
-  return strcasecmp(a ? a : "", b ? b : "") == 0;
-}
+bool SameText(const char* a, const char* b) { return strcasecmp(a ? a : "", b ? b : "") == 0; }
 
 // Files the cache opens, closed when they go out of scope.
 std::unique_ptr<NiFile> OpenFile(const char* path, NiFile::OpenMode mode) {
@@ -162,10 +169,9 @@ bool NiGPUProgramCache::ReadText(NiBinaryStream& stream, NiFixedString& out) {
 }
 
 bool NiGPUProgramCache::WriteHeader(NiBinaryStream& stream) {
-  return stream.Write(kHeaderText, kHeaderBytes) == kHeaderBytes &&
-         stream.WriteValue(uint8_t{1}) && stream.WriteValue(kFileVersion) &&
-         WriteText(stream, GetPlatformName()) && WriteText(stream, GetShaderLanguage()) &&
-         WriteText(stream, m_kShaderProfile.c_str());
+  return stream.Write(kHeaderText, kHeaderBytes) == kHeaderBytes && stream.WriteValue(uint8_t{1}) &&
+         stream.WriteValue(kFileVersion) && WriteText(stream, GetPlatformName()) &&
+         WriteText(stream, GetShaderLanguage()) && WriteText(stream, m_kShaderProfile.c_str());
 }
 
 bool NiGPUProgramCache::Load() {

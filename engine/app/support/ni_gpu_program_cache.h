@@ -61,8 +61,8 @@ class NiGPUProgramCache : public NiRefObject {
   virtual const NiClassRecord* GetClassRecord() const { return &ms_RTTI; }
   // The program under that name, its resources appended to `resources`; none
   // (with `failed` telling whether the name failed to compile) otherwise.
-  virtual NiGPUProgram* RetrieveProgram(const NiFixedString& name,
-                                        NiMaterialResourceSet& resources, bool& failed);
+  virtual NiGPUProgram* RetrieveProgram(const NiFixedString& name, NiMaterialResourceSet& resources,
+                                        bool& failed);
   virtual NiGPUProgram* GenerateProgram(const NiFixedString& name, const char* source,
                                         const NiMaterialResourceSet& resources);
   virtual const std::vector<NiFixedString>& GetValidProfiles() const { return m_kValidProfiles; }

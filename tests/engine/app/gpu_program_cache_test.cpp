@@ -291,16 +291,16 @@ TEST_P(GpuProgramSemanticTest, NameAndIndex) {
   NiShutdown();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, GpuProgramSemanticTest,
-    ::testing::Values(SemanticCase{"Position", "Position", "POSITION", 0},
-                      SemanticCase{"TexCoord", "TexCoord", "TEXCOORD", 5},
-                      SemanticCase{"PositionT", "PositionT", "POSITIONT", 9},
-                      SemanticCase{"Fog", "Fog", "FOG", 11},
-                      SemanticCase{"Sample", "Sample", "SAMPLE", 13},
-                      SemanticCase{"LowerCaseIsUnknown", "position", "TEXCOORD", 6},
-                      SemanticCase{"Null", nullptr, "TEXCOORD", 6}),
-    CaseName());
+INSTANTIATE_TEST_SUITE_P(Table, GpuProgramSemanticTest,
+                         ::testing::Values(SemanticCase{"Position", "Position", "POSITION", 0},
+                                           SemanticCase{"TexCoord", "TexCoord", "TEXCOORD", 5},
+                                           SemanticCase{"PositionT", "PositionT", "POSITIONT", 9},
+                                           SemanticCase{"Fog", "Fog", "FOG", 11},
+                                           SemanticCase{"Sample", "Sample", "SAMPLE", 13},
+                                           SemanticCase{"LowerCaseIsUnknown", "position",
+                                                        "TEXCOORD", 6},
+                                           SemanticCase{"Null", nullptr, "TEXCOORD", 6}),
+                         CaseName());
 
 TEST_F(GpuProgramCacheTest, PruneKeepsDeclaredVariablesInOrder) {
   NiPointer<TestProgram> program = new TestProgram({"b", "d"});
