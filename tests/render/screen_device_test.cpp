@@ -100,8 +100,8 @@ TEST_P(ScreenPictureTest, SavesTheLastFrame) {
 INSTANTIATE_TEST_SUITE_P(
     Table, ScreenPictureTest,
     ::testing::Values(PictureCase{"RecordingClear", ScreenBackEnd::kRecording, 0, 255, 0},
-                      PictureCase{"RecordingQuadNotRasterised", ScreenBackEnd::kRecording, 255,
-                                  255, 0},
+                      PictureCase{"RecordingQuadNotRasterised", ScreenBackEnd::kRecording, 255, 255,
+                                  0},
                       PictureCase{"OffscreenClear", ScreenBackEnd::kOffscreen, 0, 255, 3},
                       PictureCase{"OffscreenHalfFade", ScreenBackEnd::kOffscreen, 128, 127, 3},
                       PictureCase{"OffscreenBlack", ScreenBackEnd::kOffscreen, 255, 0, 3}),
