@@ -72,7 +72,8 @@ struct OptionCase {
   bool d3d10, full, dialog, refrast, swvertex, nvperf, test;
 };
 
-class ParseOptionsTest : public ApplicationTest, public ::testing::WithParamInterface<OptionCase> {};
+class ParseOptionsTest : public ApplicationTest,
+                         public ::testing::WithParamInterface<OptionCase> {};
 
 TEST_P(ParseOptionsTest, SetsTheApplicationsFlags) {
   const OptionCase& c = GetParam();
@@ -192,7 +193,8 @@ TEST_P(InitializeTest, CreatesInOrderAndStopsAtAFailure) {
 INSTANTIATE_TEST_SUITE_P(
     Table, InitializeTest,
     ::testing::Values(
-        InitCase{"Immediate", false, "", true, {"renderer", "camera", "input", "scene", "trackers"}},
+        InitCase{
+            "Immediate", false, "", true, {"renderer", "camera", "input", "scene", "trackers"}},
         InitCase{"RenderFrame",
                  true,
                  "",
@@ -200,11 +202,8 @@ INSTANTIATE_TEST_SUITE_P(
                  {"renderer", "camera", "input", "scene", "frame", "trackers"}},
         InitCase{"RendererFails", false, "renderer", false, {"renderer"}},
         InitCase{"InputFails", false, "input", false, {"renderer", "camera", "input"}},
-        InitCase{"FrameFails",
-                 true,
-                 "frame",
-                 false,
-                 {"renderer", "camera", "input", "scene", "frame"}},
+        InitCase{
+            "FrameFails", true, "frame", false, {"renderer", "camera", "input", "scene", "frame"}},
         InitCase{"TrackersDecide",
                  false,
                  "trackers",
