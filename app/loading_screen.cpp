@@ -13,6 +13,7 @@
 #include "app/game_loop.h"
 #include "app/core/pad.h"
 #include "app/core/preferences.h"
+#include "render/screen_device.h"
 #include "app/win_main.h"
 #include "camera/camera_manager.h"
 #include "frontend/front_end.h"
@@ -94,6 +95,10 @@ void DrawVirtualScreenQuad(const CColourRGBA& colour, const RwTexture* texture) 
   SetImmediateTexture(texture);
   SetImmediateColour(colour.r, colour.g, colour.b, colour.a);
   DrawScreenQuad(0.0f, kVirtualHeight, 0.0f, kVirtualWidth, 0.0f, 0.0f);
+  // Pictures are not drawn on the screen device yet: only the plain fades.
+  if (!texture)
+    ScreenQuad(0.0f, 0.0f, kVirtualWidth, kVirtualHeight, kVirtualWidth, kVirtualHeight, colour.r,
+               colour.g, colour.b, colour.a);
 }
 
 // Whole pixels for the clip rectangle: never below 0, never past int range.
