@@ -6,6 +6,7 @@
 #include <string>
 
 #include "acttree/core/registry.h"
+#include "acttree/core/track_memory.h"
 #include "acttree/nodes/action_tree_hooks.h"
 #include "acttree/nodes/compressed_tree.h"
 #include "app/core/binary_table.h"
@@ -442,4 +443,6 @@ void ShutdownActionTrees() {
   delete gActDirectory;
   gActDirectory = nullptr;
   CurrentTreeKey = -1;
+  // The kept track blocks go back to the action-tree heap with the trees.
+  FlushTrackMemory();
 }

@@ -9,7 +9,6 @@
 #include <cstring>
 #include <mutex>
 #include <new>
-#include <thread>
 
 #include "platform/log.h"
 
@@ -44,7 +43,10 @@ struct State {
 // Constant-initialised: operator new may reach the heaps before any dynamic
 // initialiser of this file has run, and a later one would wipe them.
 constinit State g_state;
-std::atomic<std::thread::id> g_mainThread{};
+// The main thread, named by the address of its copy of t_threadMark: one
+// load and a compare instead of asking the system for the thread's id.
+thread_local char t_threadMark;
+std::atomic<const char*> g_mainThread{nullptr};
 thread_local bool t_settingUp = false;
 
 // While set on a thread, MemAllocate takes system memory: logging a start-up
@@ -280,8 +282,8 @@ uint32_t MainHeapLargestFreeBlockSize() {
   return GetMainHeap().GetLargestFreeBlockSize();
 }
 
-void RecordMainThreadId() { g_mainThread.store(std::this_thread::get_id()); }
-bool IsMainThread() { return std::this_thread::get_id() == g_mainThread.load(); }
+void RecordMainThreadId() { g_mainThread.store(&t_threadMark); }
+bool IsMainThread() { return &t_threadMark == g_mainThread.load(std::memory_order_relaxed); }
 
 void InitialiseMemoryHeaps() {
   // Allocations made while the heaps are being built (on this thread) go to
@@ -305,14 +307,15 @@ void ShutdownMemoryHeaps() {
 }
 
 namespace {
-std::atomic<uint64_t> g_allocationCount{0};
+// Per thread: a shared counter would cost every allocation a locked add.
+thread_local uint64_t t_allocationCount = 0;
 }  // namespace
 
-uint64_t MemAllocationCount() { return g_allocationCount.load(std::memory_order_relaxed); }
+uint64_t MemAllocationCount() { return t_allocationCount; }
 
 void* MemAllocate(size_t size) {
   if (size == 0) return nullptr;
-  g_allocationCount.fetch_add(1, std::memory_order_relaxed);
+  ++t_allocationCount;
   if (HeapsUseSystemAllocator() || t_systemAllocation ||
       g_state.shutDown.load(std::memory_order_relaxed))
     return calloc(1, size);
@@ -331,7 +334,7 @@ void MemFree(void* p) {
 }
 
 void* MemAllocateAligned(size_t size, size_t alignment) {
-  g_allocationCount.fetch_add(1, std::memory_order_relaxed);
+  ++t_allocationCount;
   if (HeapsUseSystemAllocator() || g_state.shutDown.load(std::memory_order_relaxed)) {
     if (size == 0 || alignment == 0 || (alignment & (alignment - 1)) != 0) return nullptr;
     if (alignment < sizeof(void*)) alignment = sizeof(void*);
