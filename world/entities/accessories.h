@@ -11,7 +11,7 @@
 #include "app/core/text_archive.h"
 #include "world/entities/physical.h"
 
-struct AM_Model;
+struct AM_RenObj;
 class CAccessory;
 class CPedAccessoryContainer;
 
@@ -64,12 +64,12 @@ struct AccessoryHooks {
   // Requests with DONT_DELETE and FORCE.
   void (*requestModel)(int32_t model) = nullptr;
   CPedAccessoryContainer* (*getContainer)(CEntity* ped) = nullptr;
-  AM_Model* (*getPedAnimModel)(CEntity* ped) = nullptr;
+  AM_RenObj* (*getPedAnimModel)(CEntity* ped) = nullptr;
   // The socket of the ped's animated-model description with that name key.
   int32_t (*findPedSocket)(CEntity* ped, HashID key) = nullptr;
   // Attaches the accessory's render object to the owner's socket (the
   // accessory-side socket found by its name key); the attachment handle.
-  uint32_t (*attach)(CAccessory* accessory, AM_Model* owner, int32_t ownerSocket,
+  uint32_t (*attach)(CAccessory* accessory, AM_RenObj* owner, int32_t ownerSocket,
                      HashID accessorySocketKey) = nullptr;
   void (*removeAttachment)(uint32_t handle) = nullptr;
   // The current area is exterior and the chapter's season is winter.
@@ -84,7 +84,7 @@ class CAccessory : public CPhysical {
  public:
   int32_t accessoryModel = -1;
   uint32_t attachment = 0;
-  AM_Model* ownerAmModel = nullptr;
+  AM_RenObj* ownerAmModel = nullptr;
   int32_t ownerSocket = -1;
   int32_t accessorySocketName = -1;
   CEntity* owner = nullptr;
@@ -100,7 +100,7 @@ class CAccessory : public CPhysical {
 
   void SetupLighting() override {}
 
-  void Setup(int32_t model, int32_t accessorySocket, AM_Model* ownerModel, int32_t socket,
+  void Setup(int32_t model, int32_t accessorySocket, AM_RenObj* ownerModel, int32_t socket,
              CEntity* ownerPed);
   void AttachToOwner();
   void Detach();

@@ -42,7 +42,7 @@ class AccessoriesTest : public WorldTest {
       return it == g_boxes.end() ? nullptr : it->second;
     };
     h.findPedSocket = [](CEntity*, HashID) { return 3; };
-    h.attach = [](CAccessory*, AM_Model*, int32_t, HashID) -> uint32_t { return ++g_attached; };
+    h.attach = [](CAccessory*, AM_RenObj*, int32_t, HashID) -> uint32_t { return ++g_attached; };
     h.removeAttachment = [](uint32_t) { ++g_removed; };
     h.isWinter = [] { return g_winter; };
     h.getCameraPosition = [](CVector* out) {

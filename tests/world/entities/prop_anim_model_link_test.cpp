@@ -25,7 +25,7 @@ class PropAnimModelLinkTest : public WorldTest {
     info_->colModel = CModelInfo::GetModelInfo(kModel - 1)->colModel;
     g_haveSocket = false;
     g_socket = PropSocket{};
-    GetPropAnimHooks().findSocket = [](const AM_ModelDescription*, HashID, PropSocket* out) {
+    GetPropAnimHooks().findSocket = [](const AM_Model*, HashID, PropSocket* out) {
       *out = g_socket;
       return g_haveSocket;
     };

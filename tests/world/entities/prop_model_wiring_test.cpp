@@ -80,8 +80,8 @@ TEST_F(PropModelWiringTest, AnotherEntityOfThePropModelKeepsTheModelsShape) {
 
 TEST_F(PropModelWiringTest, APropWithoutAnimatedModelAsksItsModelForTheSocket) {
   static int dummyDescription = 0;
-  info_->amModel = reinterpret_cast<AM_ModelDescription*>(&dummyDescription);
-  GetPropAnimHooks().findSocket = [](const AM_ModelDescription*, HashID key, PropSocket* out) {
+  info_->amModel = reinterpret_cast<AM_Model*>(&dummyDescription);
+  GetPropAnimHooks().findSocket = [](const AM_Model*, HashID key, PropSocket* out) {
     if (key != ComputeNameHash("handle")) return false;
     out->kind = 0;
     out->position = CVector(0.0f, 1.0f, 0.5f);
@@ -90,7 +90,7 @@ TEST_F(PropModelWiringTest, APropWithoutAnimatedModelAsksItsModelForTheSocket) {
   CPropAnim* p = Make();
   p->SetPositionXYZ(10.0f, 20.0f, 0.0f);
   // Without its animated-model instance the prop falls back on the record.
-  AM_Model* instance = p->animModel;
+  AM_RenObj* instance = p->animModel;
   p->animModel = nullptr;
   CMatrix at;
   ASSERT_TRUE(p->GetSocketPosition(ComputeNameHash("handle"), at, false));

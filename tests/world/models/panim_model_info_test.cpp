@@ -53,8 +53,7 @@ class PAnimModelTest : public ModelTableTest {
     h.createPickup = [](int32_t model, const CVector& at, int32_t) {
       g_rec.pickups.push_back({model, at});
     };
-    h.findAnimations = [](const AM_ModelDescription*, const HashID* keys, int32_t count,
-                          uint8_t* out) {
+    h.findAnimations = [](const AM_Model*, const HashID* keys, int32_t count, uint8_t* out) {
       for (int32_t i = 0; i < count; ++i) {
         g_rec.animKeys.push_back(keys[i]);
         out[i] = static_cast<uint8_t>(i + 40);
@@ -65,7 +64,7 @@ class PAnimModelTest : public ModelTableTest {
       return NodeFor(path);
     };
     h.unlinkBank = [](void* bank) { g_rec.unlinked.push_back(bank); };
-    h.findSocket = [](const AM_ModelDescription*, HashID, PropSocket* out) {
+    h.findSocket = [](const AM_Model*, HashID, PropSocket* out) {
       *out = g_rec.socket;
       return g_rec.haveSocket;
     };
