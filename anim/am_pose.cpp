@@ -186,11 +186,14 @@ void Prepare(AM_PoseBuffer& pose, const AM_Animation* animation, float& time,
 
 void Seek(AM_PoseBuffer& pose, const AM_Animation& a, float t) {
   const uint32_t format = pose.block->format;
+  // Times are clamped to the duration from above only; a negative or
+  // runaway fraction must still convert to a key time.
+  float f = std::fabs(t);
+  if (!(f <= 1.0f)) f = 1.0f;
   if (a.flags & kAnimPackedKeys)
-    AM_Manager::SeekKeysPacked(pose, KeySize(format), static_cast<uint32_t>(t * 511.0f) & 0x1FF);
+    AM_Manager::SeekKeysPacked(pose, KeySize(format), static_cast<uint32_t>(f * 511.0f) & 0x1FF);
   else
-    AM_Manager::SeekKeys(pose, KeySize(format),
-                         static_cast<uint32_t>(std::fabs(t) * 65535.0f) & 0xFFFF);
+    AM_Manager::SeekKeys(pose, KeySize(format), static_cast<uint32_t>(f * 65535.0f) & 0xFFFF);
 }
 
 void InterpolateJoint(AM_PoseBuffer& pose, int32_t joint, float t) {
@@ -242,7 +245,8 @@ void SeekWith(AM_PoseBuffer& pose, uint32_t keySize, uint32_t target, bool packe
     const uint32_t p = prevOf(k);
     if (p >= block->keyCount || timeOf(p) >= target) continue;
     uint32_t j = p;
-    for (uint32_t steps = 0; j >= n && steps < block->keyCount; ++steps) j = prevOf(j);
+    for (uint32_t steps = 0; j >= n && j < block->keyCount && steps < block->keyCount; ++steps)
+      j = prevOf(j);
     if (j >= n || (paired & (1ull << j))) continue;
     paired |= 1ull << j;
     --left;
