@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "app/core/frame_timer.h"
-#include "platform/call_record.h"
 #include "render/objects/entity_draw.h"
 #include "render/objects/render_states.h"
 #include "render/objects/rw_objects.h"
@@ -347,10 +346,7 @@ void CEntity::UpdateAnim() {
   } else if (!IsBike()) {
     forced = IsAnimPoseNeeded();
   }
-  if (animate)
-    animate(this, step, forced);
-  else
-    plat::RecordCall("AM_Manager::Animate");
+  if (animate) animate(this, step, forced);
 }
 
 void CEntity::UpdateAnimPose() {
@@ -358,17 +354,13 @@ void CEntity::UpdateAnimPose() {
   DecideOffScreen(this);
   const bool forced = IsObject() || IsBike() || !GetFlag(kEfOffScreen) || GetFlag(kEfAlwaysPose);
   const auto pose = GetEntityAnimationHooks().updatePose;
-  if (pose)
-    pose(this, forced);
-  else
-    plat::RecordCall("AM_Manager::UpdatePose");
+  if (pose) pose(this, forced);
 }
 
 // --- Oscillators
 // --------------------------------------------------------------------------------------
 
 void UpdateWorldOscillators() {
-  plat::RecordCall("UpdateWorldOscillators");
   WorldOscillators& o = g_worldOscillators;
   for (int i = 0; i < 2; ++i) {
     o.value[i] += o.rate[i];
