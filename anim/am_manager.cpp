@@ -1,134 +1,364 @@
 #include "anim/am_manager.h"
 
-#include "anim/am_manager_state.h"
+#include <strings.h>
 
-#include "world/models/model_hooks.h"
-#include "world/streaming/anim_group_hooks.h"
-#include "platform/call_record.h"
-#include "platform/log.h"
-
+#include <cctype>
 #include <cstdio>
 #include <cstring>
-#include <strings.h>
-#include <deque>
+#include <new>
 
-std::deque<AM_AnimPackage> g_amPackages;
-std::deque<AM_ModelDescription> g_amDescriptions;
+#include "app/core/file_buffer.h"
+#include "platform/call_record.h"
+#include "platform/log.h"
+#include "render/objects/rw_objects.h"
+#include "world/models/model_hooks.h"
+#include "world/streaming/anim_group_hooks.h"
 
 namespace {
-bool IsKnownPackage(const AM_AnimPackage* package) {
-  for (const AM_AnimPackage& p : g_amPackages)
-    if (&p == package) return true;
-  return false;
+
+struct ManagerState {
+  ZQ::List<AM_Model*> modelsInUse;
+  ZQ::List<AM_Model*> freeModels;
+  AM_Model* models = nullptr;
+  ZQ::List<AM_Hierarchy*> hierarchiesInUse;
+  ZQ::List<AM_Hierarchy*> freeHierarchies;
+  AM_Hierarchy* hierarchies = nullptr;
+  ZQ::List<AM_Attachment*> freeAttachments;
+  AM_Attachment* attachments = nullptr;
+  ZQ::List<AM_IKEffector*> freeEffectors;
+  AM_IKEffector* effectors = nullptr;
+  ZQ::List<AM_RenObj*> instances;
+  AM_PoseBuffer* current = nullptr;
+  AM_PoseBuffer* poses = nullptr;  // four
+};
+ManagerState g_m;
+
+template <typename T>
+T* Take(ZQ::List<T*>& used, ZQ::List<T*>& free) {
+  auto* node = free.First();
+  if (!node) return nullptr;
+  ZQ::List<T*>::MoveNode(used, nullptr, free, node);
+  return node->item;
 }
 
-bool IsKnownDescription(const AM_ModelDescription* description) {
-  for (const AM_ModelDescription& d : g_amDescriptions)
-    if (&d == description) return true;
-  return false;
+template <typename T>
+bool GiveBack(ZQ::List<T*>& used, ZQ::List<T*>& free, T* item) {
+  auto* node = used.Find(item);
+  if (!node) return false;
+  ZQ::List<T*>::MoveNode(free, nullptr, used, node);
+  return true;
 }
 
-AM_AnimGroupEntry* GroupOf(AM_AnimPackage* package, int localIndex, const char* who) {
-  if (!package || !IsKnownPackage(package)) {
+bool IsHierarchyInUse(const AM_Hierarchy* h) { return h && g_m.hierarchiesInUse.Find(h); }
+bool IsModelInUse(const AM_Model* m) { return m && g_m.modelsInUse.Find(m); }
+
+AM_AnimGroup* GroupOf(AM_Hierarchy* h, int localIndex, const char* who) {
+  if (!IsHierarchyInUse(h)) {
     plat::Log("%s: unknown animation package; refused", who);
     return nullptr;
   }
-  if (localIndex < 0 || localIndex >= package->GetGroupCount()) {
-    plat::Log("%s: package %s has no group %d; refused", who, package->name, localIndex);
+  if (localIndex < 0 || static_cast<uint32_t>(localIndex) >= h->groupCount) {
+    plat::Log("%s: package %s has no group %d; refused", who, h->path, localIndex);
     return nullptr;
   }
-  return &package->groups[static_cast<size_t>(localIndex)];
+  return &h->groups[localIndex];
 }
+
 }  // namespace
 
-void AM_Manager::AddAnimGroupRef(AM_AnimPackage* package, int localIndex) {
+bool AM_Manager::IsInitialised() { return g_m.models != nullptr; }
+
+int AM_Manager::Initialise() {
+  plat::RecordCall("AM_Manager::Initialise");
+  if (g_m.models) return 0;
+  g_releaseRegisteredRenObj = [](AM_RenObj* r) { AM_Manager::ReleaseRenObj(r, false); };
+  g_m.modelsInUse.Init(kModelCapacity);
+  g_m.freeModels.Borrow(g_m.modelsInUse);
+  g_m.models = new AM_Model[kModelCapacity];
+  for (int32_t i = 0; i < kModelCapacity; ++i) g_m.freeModels.Append(&g_m.models[i]);
+  g_m.hierarchiesInUse.Init(kHierarchyCapacity);
+  g_m.freeHierarchies.Borrow(g_m.hierarchiesInUse);
+  g_m.hierarchies = new AM_Hierarchy[kHierarchyCapacity];
+  for (int32_t i = 0; i < kHierarchyCapacity; ++i) g_m.freeHierarchies.Append(&g_m.hierarchies[i]);
+  g_m.instances.Init(kInstanceCapacity);
+  AM_AnimTrackPool::Initialise();
+  g_m.freeAttachments.Init(kAttachmentCapacity);
+  g_m.attachments = new AM_Attachment[kAttachmentCapacity]();
+  for (int32_t i = 0; i < kAttachmentCapacity; ++i) g_m.freeAttachments.Append(&g_m.attachments[i]);
+  g_m.freeEffectors.Init(kEffectorCapacity);
+  g_m.effectors = new AM_IKEffector[kEffectorCapacity]();
+  for (int32_t i = 0; i < kEffectorCapacity; ++i) g_m.freeEffectors.Append(&g_m.effectors[i]);
+  g_m.current = nullptr;
+  g_m.poses = new AM_PoseBuffer[4];
+  ClearKeyFormats();
+  RegisterAnimKeyFormats();
+  return 0;
+}
+
+void AM_Manager::Shutdown() {
+  plat::RecordCall("AM_Manager::Shutdown");
+  if (!g_m.models) return;
+  NoteShutdownPoses();
+  while (auto* node = g_m.instances.First())
+    if (ReleaseRenObj(node->item, false) != 0) break;
+  for (auto* n = g_m.modelsInUse.First(); n; n = n->next) {
+    AM_Model* m = n->item;
+    if (m->renderObject && !(m->stateFlags & kModelSkinBound)) m->renderObject = nullptr;
+    m->Reset();
+  }
+  for (auto* n = g_m.hierarchiesInUse.First(); n; n = n->next) n->item->Reset();
+  g_m.freeModels.ReleaseNodes();
+  g_m.modelsInUse.Shutdown();
+  g_m.freeHierarchies.ReleaseNodes();
+  g_m.hierarchiesInUse.Shutdown();
+  g_m.instances.Shutdown();
+  g_m.freeAttachments.Shutdown();
+  g_m.freeEffectors.Shutdown();
+  delete[] g_m.models;
+  delete[] g_m.hierarchies;
+  delete[] g_m.attachments;
+  delete[] g_m.effectors;
+  delete[] g_m.poses;
+  g_m.models = nullptr;
+  g_m.hierarchies = nullptr;
+  g_m.attachments = nullptr;
+  g_m.effectors = nullptr;
+  g_m.poses = nullptr;
+  g_m.current = nullptr;
+  AM_AnimTrackPool::Shutdown();
+  ClearKeyFormats();
+}
+
+int AM_Manager::MakeFileName(const char* name, char* out, int kind) {
+  if (!name || !out) return 22;
+  const char* ext;
+  size_t limit = 64;
+  switch (kind) {
+    case 0:
+      ext = ".MXD";
+      break;
+    case 2:
+      ext = ".HXD";
+      break;
+    case 4:
+      ext = ".ANM";
+      limit = 32;
+      break;
+    case 5:
+      ext = ".DFF";
+      break;
+    default:
+      return 24;
+  }
+  char copy[256];
+  size_t n = std::strlen(name);
+  if (n >= sizeof copy) return 25;
+  for (size_t i = 0; i <= n; ++i)
+    copy[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[i])));
+  if (n >= 4 && copy[n - 4] == '.') {
+    if (std::strcmp(copy + n - 4, ext) != 0) return 24;
+    n -= 4;
+    copy[n] = '\0';
+  }
+  if (n >= limit - 1) return 25;
+  std::memcpy(out, copy, n + 1);
+  return 0;
+}
+
+AM_Model* AM_Manager::TakeModel() {
+  AM_Model* m = Take(g_m.modelsInUse, g_m.freeModels);
+  if (m) m->Reset();
+  return m;
+}
+void AM_Manager::GiveBackModel(AM_Model* model) {
+  if (!model) return;
+  model->Reset();
+  GiveBack(g_m.modelsInUse, g_m.freeModels, model);
+}
+AM_Hierarchy* AM_Manager::TakeHierarchy() {
+  AM_Hierarchy* h = Take(g_m.hierarchiesInUse, g_m.freeHierarchies);
+  if (h) h->Reset();
+  return h;
+}
+void AM_Manager::GiveBackHierarchy(AM_Hierarchy* hierarchy) {
+  if (!hierarchy) return;
+  hierarchy->Reset();
+  GiveBack(g_m.hierarchiesInUse, g_m.freeHierarchies, hierarchy);
+}
+int32_t AM_Manager::ModelsInUse() { return g_m.modelsInUse.Count(); }
+int32_t AM_Manager::HierarchiesInUse() { return g_m.hierarchiesInUse.Count(); }
+int32_t AM_Manager::InstancesRegistered() { return g_m.instances.Count(); }
+AM_PoseBuffer& AM_Manager::PoseBuffer(int i) { return g_m.poses[i & 3]; }
+AM_PoseBuffer* AM_Manager::CurrentPoseBuffer() { return g_m.current; }
+
+// The instance list is the manager's; am_instance.cpp reaches it here.
+ZQ::List<AM_RenObj*>& ManagerInstanceList() { return g_m.instances; }
+void SetCurrentPoseBuffer(AM_PoseBuffer* pose) { g_m.current = pose; }
+
+void AM_Manager::AddAnimGroupRef(AM_Hierarchy* hierarchy, int localIndex) {
   plat::RecordCall("AM_Manager::AddAnimGroupRef");
-  AM_AnimGroupEntry* group = GroupOf(package, localIndex, "AM_Manager::AddAnimGroupRef");
+  AM_AnimGroup* group = GroupOf(hierarchy, localIndex, "AM_Manager::AddAnimGroupRef");
   if (!group) return;
   if (group->refCount == UINT16_MAX) {
     plat::Log("AM_Manager::AddAnimGroupRef: group %s is at its reference limit", group->name);
     return;
   }
-  ++group->refCount;
+  hierarchy->AddGroupRef(static_cast<uint32_t>(localIndex));
 }
 
-void AM_Manager::ReleaseAnimGroup(AM_AnimPackage* package, int localIndex, bool) {
+void AM_Manager::ReleaseAnimGroup(AM_Hierarchy* hierarchy, int localIndex, bool) {
   plat::RecordCall("AM_Manager::ReleaseAnimGroup");
-  AM_AnimGroupEntry* group = GroupOf(package, localIndex, "AM_Manager::ReleaseAnimGroup");
+  AM_AnimGroup* group = GroupOf(hierarchy, localIndex, "AM_Manager::ReleaseAnimGroup");
   if (!group) return;
-  if (group->refCount == 0) {
+  if (group->refCount == 0 && !(group->flags & kGroupKept)) {
     plat::Log("AM_Manager::ReleaseAnimGroup: group %s has no references; refused", group->name);
     return;
   }
-  --group->refCount;
+  // Streaming keeps the residency of the groups it reads itself.
+  hierarchy->ReleaseGroup(static_cast<uint32_t>(localIndex), true);
 }
 
-int AM_Manager::LoadModelDescription(const char* path, AM_ModelDescription** out, const void*) {
+int AM_Manager::LoadModelDescription(const char* path, AM_Model** out, const void*) {
   if (out) *out = nullptr;
   if (!path || !out) return 22;
-  for (AM_ModelDescription& d : g_amDescriptions) {
-    if (strcasecmp(d.path, path) == 0) {
-      *out = &d;
+  for (auto* n = g_m.modelsInUse.First(); n; n = n->next) {
+    if (strcasecmp(n->item->name, path) == 0) {
+      *out = n->item;
       return 0;
     }
   }
   return 29;
 }
 
-int AM_Manager::BindModelToClump(AM_ModelDescription* description, RwClumpModel* clump,
-                                 bool bindSkin) {
+int AM_Manager::BindModelToClump(AM_Model* model, RwClumpModel* clump, bool bindSkin) {
   plat::RecordCall("AM_Manager::BindModelToClump");
-  if (!description || !IsKnownDescription(description)) return 22;
-  description->boundClump = clump;
-  description->boundWithSkin = clump && bindSkin ? 1 : 0;
+  if (!IsModelInUse(model)) return 22;
+  model->renderObject = clump;
+  if (clump && bindSkin)
+    model->stateFlags |= kModelSkinBound;
+  else
+    model->stateFlags &= ~kModelSkinBound;
   return 0;
 }
 
-const AM_ModelSocket* FindModelSocket(const AM_ModelDescription* description, HashID key,
-                                      int32_t* outIndex) {
-  if (outIndex) *outIndex = -1;
-  if (!description) return nullptr;
-  for (size_t i = 0; i < description->sockets.size(); ++i) {
-    if (description->sockets[i].nameKey == key) {
-      if (outIndex) *outIndex = static_cast<int32_t>(i);
-      return &description->sockets[i];
+int AM_Manager::LoadHierarchy(bool, const char* name, AM_Hierarchy** outHierarchy, const void*) {
+  plat::RecordCall("AM_Manager::LoadHierarchy");
+  if (!name || !outHierarchy) return 22;
+  if (!g_m.models) Initialise();
+  AM_Hierarchy* h = TakeHierarchy();
+  if (!h) return 13;
+  if (h->Load(name, nullptr) != 0) {
+    h->Reset();
+    std::snprintf(h->path, sizeof h->path, "%s", name);
+  }
+  for (uint32_t i = 0; i < h->animationCount; ++i) h->animations[i].hierarchy = h;
+  h->stateFlags |= kHierarchyFlagLoaded;
+  *outHierarchy = h;
+  return 0;
+}
+
+int AM_Manager::LoadModel(const char* name, AM_Model** outModel) {
+  if (!name || !outModel) return 22;
+  *outModel = nullptr;
+  if (!g_m.models) Initialise();
+  char fileName[80];
+  std::snprintf(fileName, sizeof fileName, "%s.MXD", name);
+  CFileBuffer file;
+  if (!file.LoadFile(fileName)) return 29;
+  AM_Model* m = TakeModel();
+  if (!m) return 12;
+  CDataBlock block{file.data, file.size};
+  CDataStream* stream = CDataStream::Open(CDataStream::kKindMemory, CDataStream::kModeRead, &block);
+  const int result = m->Load(name, stream, nullptr);
+  if (result != 10) CDataStream::Close(stream);
+  if (result != 0) {
+    GiveBackModel(m);
+    return result;
+  }
+  for (auto* n = g_m.hierarchiesInUse.First(); n && m->hierarchyKey; n = n->next) {
+    if (n->item->nameKey == m->hierarchyKey) {
+      m->hierarchy = n->item;
+      ++n->item->refCount;
+      break;
     }
   }
-  return nullptr;
-}
-
-const AM_ModelSocket* GetModelSocket(const AM_ModelDescription* description, int32_t index) {
-  if (!description || index < 0 || static_cast<size_t>(index) >= description->sockets.size())
-    return nullptr;
-  return &description->sockets[static_cast<size_t>(index)];
-}
-
-int AM_Manager::LoadHierarchy(bool, const char* name, AM_AnimPackage** outPackage, const void*) {
-  plat::RecordCall("AM_Manager::LoadHierarchy");
-  if (!name || !outPackage) return 22;
-  g_amPackages.emplace_back();
-  std::snprintf(g_amPackages.back().name, sizeof g_amPackages.back().name, "%s", name);
-  *outPackage = &g_amPackages.back();
+  *outModel = m;
   return 0;
 }
 
-bool FindAnimationByName(const AM_AnimPackage* package, const char*, int* outIndex) {
+int AM_Manager::LoadAnimGroup(AM_Hierarchy* hierarchy, uint32_t group) {
+  if (!hierarchy) return 22;
+  if (group >= hierarchy->groupCount) return 2;
+  AM_AnimGroup& g = hierarchy->groups[group];
+  if (g.flags & kGroupResident) return 0;
+  char dir[64];
+  std::snprintf(dir, sizeof dir, "%s", hierarchy->path);
+  char* slash = std::strrchr(dir, '\\');
+  if (!slash) slash = std::strrchr(dir, '/');
+  if (slash)
+    slash[1] = '\0';
+  else
+    dir[0] = '\0';
+  char fileName[128];
+  std::snprintf(fileName, sizeof fileName, "%s%s.AGR", dir, g.name);
+  CFileBuffer file;
+  if (!file.LoadFile(fileName)) return 29;
+  uint32_t total = 0;
+  for (uint32_t i = 0; i < hierarchy->animationCount; ++i) {
+    const AM_Animation& a = hierarchy->animations[i];
+    if (a.groupIndex != group) continue;
+    if (a.dataSize > g.dataSize - total || a.dataSize % 4 != 0) {
+      plat::Log("AM_Manager::LoadAnimGroup: %s runs beyond its %u bytes; refused", fileName,
+                g.dataSize);
+      return 31;
+    }
+    total += a.dataSize;
+  }
+  uint8_t* buffer = new (std::nothrow) uint8_t[g.dataSize + 4]();
+  if (!buffer) return 6;
+  CDataBlock block{file.data, file.size};
+  CDataStream* stream = CDataStream::Open(CDataStream::kKindMemory, CDataStream::kModeRead, &block);
+  uint32_t offset = 0;
+  bool ok = stream != nullptr;
+  for (uint32_t i = 0; ok && i < hierarchy->animationCount; ++i) {
+    AM_Animation& a = hierarchy->animations[i];
+    if (a.groupIndex != group) continue;
+    a.keyData = ReadKeyData(stream, a, buffer + offset, a.dataSize);
+    ok = a.keyData != nullptr;
+    offset += a.dataSize;
+  }
+  CDataStream::Close(stream);
+  if (!ok) {
+    for (uint32_t i = 0; i < hierarchy->animationCount; ++i)
+      if (hierarchy->animations[i].groupIndex == group) hierarchy->animations[i].keyData = nullptr;
+    delete[] buffer;
+    plat::Log(
+        "AM_Manager::LoadAnimGroup: %s does not hold the animations its hierarchy names; refused",
+        fileName);
+    return 31;
+  }
+  g.dataBuffer = buffer;
+  g.dataPresent = 1;
+  g.flags |= kGroupResident;
+  return 0;
+}
+
+bool FindAnimationByName(const AM_Hierarchy* hierarchy, const char* name, int* outIndex) {
   plat::RecordCall("FindAnimationByName");
-  if (!package || !outIndex) return false;
-  return false;  // the stand-in's packages hold no animations
+  if (!hierarchy || !outIndex || !name) return false;
+  int32_t index = -1;
+  if (!hierarchy->FindAnimation(0, name, &index)) return false;
+  *outIndex = index;
+  return true;
 }
 
 void CompactAnimationMemory(bool) { plat::RecordCall("CompactAnimationMemory"); }
 
 void ResetAnimationState() {
-  g_amPackages.clear();
-  g_amDescriptions.clear();
+  AM_Manager::Shutdown();
+  ForgetShutdownPoses();
 }
 
-int AM_Manager::Initialise() {
-  plat::RecordCall("AM_Manager::Initialise");
-  return 0;
-}
 void AM_Manager::CacheHierarchy(const char*) { plat::RecordCall("AM_Manager::CacheHierarchy"); }
 int AM_Manager::LoadModelList(const char*) {
   plat::RecordCall("AM_Manager::LoadModelList");
@@ -138,46 +368,50 @@ int AM_Manager::LoadModelFile(const char*) {
   plat::RecordCall("AM_Manager::LoadModelFile");
   return 0;
 }
-int AM_Manager::RegisterAnimation(AM_AnimPackage*, int, const void*) {
+int AM_Manager::RegisterAnimation(AM_Hierarchy*, int, const void*) {
   plat::RecordCall("AM_Manager::RegisterAnimation");
   return 0;
 }
-int AM_Manager::CreateModel(AM_Model*, int, const void*, int, bool) {
+int AM_Manager::CreateModel(AM_RenObj*, int, const void*, int, bool) {
   plat::RecordCall("AM_Manager::CreateModel");
   return 0;
 }
 void AM_Manager::Update() { plat::RecordCall("AM_Manager::Update"); }
-void AM_Manager::EndFrame() { plat::RecordCall("AM_Manager::EndFrame"); }
-void AM_Manager::Shutdown() { plat::RecordCall("AM_Manager::Shutdown"); }
+void AM_Manager::EndFrame() {
+  plat::RecordCall("AM_Manager::EndFrame");
+  // The end of one frame is the start of the next.
+  ClearFrameFlags();
+}
 
 namespace {
-bool GroupView(AM_AnimPackage* package, int32_t local, AnimGroupView* out) {
-  if (!package || local < 0 || local >= package->GetGroupCount()) return false;
-  AM_AnimGroupEntry& g = package->groups[static_cast<size_t>(local)];
+bool GroupView(AM_Hierarchy* h, int32_t local, AnimGroupView* out) {
+  if (!h || local < 0 || static_cast<uint32_t>(local) >= h->groupCount) return false;
+  AM_AnimGroup& g = h->groups[local];
   out->name = g.name;
   out->refCount = &g.refCount;
-  out->loaded = &g.loaded;
+  out->loaded = &g.dataPresent;
   return true;
 }
 }  // namespace
 
 void InstallAnimationHooks() {
   AnimGroupHooks& g = GetAnimGroupHooks();
-  g.groupCount = [](const AM_AnimPackage* p) { return p ? p->GetGroupCount() : 0; };
+  g.groupCount = [](const AM_Hierarchy* h) { return h ? static_cast<int32_t>(h->groupCount) : 0; };
   g.group = GroupView;
-  g.addGroupRef = [](AM_AnimPackage* p, int32_t local) { AM_Manager::AddAnimGroupRef(p, local); };
-  g.releaseGroup = [](AM_AnimPackage* p, int32_t local, bool flag) {
-    AM_Manager::ReleaseAnimGroup(p, local, flag);
+  g.addGroupRef = [](AM_Hierarchy* h, int32_t local) { AM_Manager::AddAnimGroupRef(h, local); };
+  g.releaseGroup = [](AM_Hierarchy* h, int32_t local, bool flag) {
+    AM_Manager::ReleaseAnimGroup(h, local, flag);
   };
   ModelAnimationHooks m;
-  m.loadModelDescription = [](const char* path, AM_ModelDescription** out) {
+  m.loadModelDescription = [](const char* path, AM_Model** out) {
     return AM_Manager::LoadModelDescription(path, out, nullptr);
   };
   m.bindModelToClump = AM_Manager::BindModelToClump;
-  m.findModelSocket = [](const AM_ModelDescription* description, HashID key) {
+  m.findModelSocket = [](const AM_Model* model, HashID key) {
     int32_t index = -1;
-    FindModelSocket(description, key, &index);
+    FindModelSocket(model, key, &index);
     return index;
   };
   SetModelAnimationHooks(m);
+  InstallInstanceHooks();
 }

@@ -2,31 +2,36 @@
 
 #include <cstdio>
 
-#include "anim/am_manager_state.h"
-
-AM_AnimPackage* InterimCreateAnimPackage(const char* name, const std::vector<const char*>& groups) {
-  g_amPackages.emplace_back();
-  AM_AnimPackage& package = g_amPackages.back();
-  std::snprintf(package.name, sizeof package.name, "%s", name ? name : "");
-  for (const char* group : groups) {
-    AM_AnimGroupEntry entry;
-    std::snprintf(entry.name, sizeof entry.name, "%s", group ? group : "");
-    package.groups.push_back(entry);
+AM_Hierarchy* InterimCreateAnimPackage(const char* name, const std::vector<const char*>& groups) {
+  if (!AM_Manager::IsInitialised()) AM_Manager::Initialise();
+  AM_Hierarchy* h = AM_Manager::TakeHierarchy();
+  if (!h) return nullptr;
+  std::snprintf(h->path, sizeof h->path, "%s", name ? name : "");
+  h->stateFlags = kHierarchyFlagLoaded;
+  if (!groups.empty()) {
+    h->groups = new AM_AnimGroup[groups.size()]();
+    h->groupCount = static_cast<uint32_t>(groups.size());
+    for (size_t i = 0; i < groups.size(); ++i)
+      std::snprintf(h->groups[i].name, sizeof h->groups[i].name, "%s", groups[i] ? groups[i] : "");
   }
-  return &package;
+  return h;
 }
 
-AM_ModelDescription* InterimAddModelDescription(const char* path,
-                                                const std::vector<const char*>& socketNames) {
-  g_amDescriptions.emplace_back();
-  AM_ModelDescription& d = g_amDescriptions.back();
-  std::snprintf(d.path, sizeof d.path, "%s", path ? path : "");
-  for (const char* socket : socketNames) {
-    AM_ModelSocket s;
-    s.nameKey = ComputeNameHash(socket);
-    d.sockets.push_back(s);
+AM_Model* InterimAddModelDescription(const char* path,
+                                     const std::vector<const char*>& socketNames) {
+  if (!AM_Manager::IsInitialised()) AM_Manager::Initialise();
+  AM_Model* m = AM_Manager::TakeModel();
+  if (!m) return nullptr;
+  std::snprintf(m->name, sizeof m->name, "%s", path ? path : "");
+  if (!socketNames.empty()) {
+    m->socketOffsets = new AM_SocketOffSet[socketNames.size()];
+    m->socketOffsetCount = static_cast<uint32_t>(socketNames.size());
+    for (size_t i = 0; i < socketNames.size(); ++i) {
+      m->socketOffsets[i].nameKey = ComputeNameHash(socketNames[i]);
+      m->socketOffsets[i].jointIndex = 0;
+    }
   }
-  return &d;
+  return m;
 }
 
-int InterimLoadedPackageCount() { return static_cast<int>(g_amPackages.size()); }
+int InterimLoadedPackageCount() { return AM_Manager::HierarchiesInUse(); }

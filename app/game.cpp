@@ -126,7 +126,7 @@ uint8_t g_purgeFinished = 1;
 // press; this remembers that it is held.
 bool g_dumpComboHeld = false;
 int g_genericSlot = -1;
-AM_Model g_motionControlModel;
+AM_RenObj g_motionControlModel;
 // Redraws the loading screen between set-up steps.
 void RefreshLoadingScreen() { ShowLoadingScreen(nullptr, nullptr, nullptr); }
 // Redraws the fade overlay (throttled) between restart steps.
@@ -161,7 +161,7 @@ bool CGame::InitialiseOnce() {
     SHELL_STEP(InitialiseFrontEnd());
   }
 
-  AM_AnimPackage* group0 = nullptr;
+  AM_Hierarchy* group0 = nullptr;
   {
     ScopedMemoryTag tag(MemoryTagName::kAnimManager);
     SHELL_STEP(AM_Manager::Initialise());
@@ -172,7 +172,7 @@ bool CGame::InitialiseOnce() {
       SHELL_STEP(CStreaming::InitAnimGroupDirectory(propCount + kStandardHierarchyCount));
     }
     for (int i = 0; i < kStandardHierarchyCount; ++i) {
-      AM_AnimPackage* package = nullptr;
+      AM_Hierarchy* package = nullptr;
       if (SHELL_STEP(AM_Manager::LoadHierarchy(true, kStandardHierarchies[i], &package, nullptr)) ==
           0) {
         SHELL_STEP(CStreaming::RegisterAnimPackage(package, i));
@@ -851,5 +851,5 @@ void ResetGameState() {
   CGame::s_lastStreamingUpdateMs = 0;
   g_dumpComboHeld = false;
   g_genericSlot = -1;
-  g_motionControlModel = AM_Model{};
+  if (g_motionControlModel.model) AM_Manager::ReleaseRenObj(&g_motionControlModel, false);
 }

@@ -145,7 +145,7 @@ const GameStateEntry kEntries[] = {
     {"random numbers", ResetRandom, HashRandom},
     {"action trees", ResetButesState, nullptr},
     {"action-tree loader", ResetActionTreeLoaderState, nullptr},
-    {"animation", ResetAnimationState, nullptr},
+    {"animation", ResetAnimationState, HashAnimationState},
     {"peds", ResetPedState, HashPedState},
     {"ped AI", ResetAiState, nullptr},
     {"scripts", ResetScriptState, HashScriptState},

@@ -110,7 +110,7 @@ void LoadPropHierarchies(int count) {
                 count);
       break;
     }
-    AM_AnimPackage* package = nullptr;
+    AM_Hierarchy* package = nullptr;
     if (AM_Manager::LoadHierarchy(true, line, &package, src.data ? &src : nullptr) == 0)
       CStreaming::RegisterAnimPackage(package, group);
     ++group;

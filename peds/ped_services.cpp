@@ -6,6 +6,7 @@
 
 #include "acttree/controller/action_controller.h"
 #include "acttree/nodes/action_node.h"
+#include "anim/am_manager.h"
 
 #include <memory>
 #include <vector>
@@ -72,13 +73,29 @@ struct DemoPed {
   uint32_t frames = 0;
   uint32_t nodesPlayed = 0;
   ActionNode* lastNode = nullptr;
+  AM_RenObj anim;  // the demo ped's stand-in body, looping its idle
 };
 std::unique_ptr<DemoPed> g_demoPed;
+
+// The demo data's small hierarchy, its group and model; a tree without
+// them leaves the ped unanimated.
+void StartDemoPedAnimation(AM_RenObj& anim) {
+  AM_Hierarchy* h = nullptr;
+  if (AM_Manager::LoadHierarchy(true, "ANIM\\DEMOPED", &h, nullptr) != 0 || !h ||
+      h->groupCount == 0)
+    return;
+  if (AM_Manager::LoadAnimGroup(h, 0) != 0) return;
+  AM_Model* model = nullptr;
+  if (AM_Manager::LoadModel("MODELS\\PEDS\\DEMOPED", &model) != 0) return;
+  if (AM_Manager::CreateRenObj(&anim, 0, model, true, false) != 0) return;
+  AM_Manager::PlayAnim(&anim, 0, 0, 0x3, 1.0f, 0.0f);
+}
 // What the demo ped did, kept past its release for the run's summary.
 struct DemoPedRecord {
   uint32_t frames = 0;
   uint32_t nodesPlayed = 0;
   uint32_t nodeKey = 0;
+  uint32_t animMs = 0;
 } g_demoRecord;
 
 void ReleaseDemoPed() { g_demoPed.reset(); }
@@ -93,6 +110,7 @@ void ProcessPedActionTrees(float dt) {
     d.trees.Bind(&d.ped, root, nullptr, nullptr);
     d.ped.context = &d.trees.contexts[0];
     d.ped.trees = &d.trees;
+    StartDemoPedAnimation(d.anim);
   }
   DemoPed& d = *g_demoPed;
   CPed& p = d.ped;
@@ -111,6 +129,9 @@ void ProcessPedActionTrees(float dt) {
   ActionNode* now = d.trees.controllers[0].CurrentNode;
   if (now && now != d.lastNode) ++d.nodesPlayed;
   d.lastNode = now;
+  AM_Manager::Animate(&d.anim, dt, true);
+  if (const AM_AnimTrack* t = d.anim.GetAnimTrack(0))
+    g_demoRecord.animMs = static_cast<uint32_t>(t->layers[0].time * 1000.0f + 0.5f);
   g_demoRecord.frames = d.frames;
   g_demoRecord.nodesPlayed = d.nodesPlayed;
   g_demoRecord.nodeKey = now ? now->NameKey() : 0;
@@ -118,6 +139,7 @@ void ProcessPedActionTrees(float dt) {
 
 uint32_t DemoPedNodeKey() { return g_demoRecord.nodeKey; }
 uint32_t DemoPedNodesPlayed() { return g_demoRecord.nodesPlayed; }
+uint32_t DemoPedAnimTimeMs() { return g_demoRecord.animMs; }
 
 uint64_t HashPedState(uint64_t h) {
   const uint32_t words[] = {DemoPedNodeKey(), DemoPedNodesPlayed(), g_demoRecord.frames};

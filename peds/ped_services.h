@@ -29,6 +29,8 @@ void ProcessPedActionTrees(float dt);
 // ped's release at shutdown so the run's summary can take them.
 uint32_t DemoPedNodeKey();
 uint32_t DemoPedNodesPlayed();
+// The demo ped's looping animation time, in milliseconds.
+uint32_t DemoPedAnimTimeMs();
 
 // Back to no player and no demo ped.
 void ResetPedState();

@@ -214,6 +214,18 @@ fresh fonts-truncated
 truncate -s 30 "$ROOT/Config/fonts.bin"
 check fonts-bin-truncated 0 "fonts.bin: 30 bytes are too few .*; default font"
 
+# The demo ped's animated model: damaged files leave it unanimated; the run
+# goes on.
+fresh hierarchy-truncated
+truncate -s 60 "$ROOT/Anim/DEMOPED.HXD"
+check hierarchy-truncated 0 "DEMOPED is not a readable hierarchy file"
+fresh anim-group-truncated
+truncate -s 30 "$ROOT/Anim/DemoPed.AGR"
+check anim-group-truncated 0 "DemoPed.AGR does not hold the animations"
+fresh model-bad-version
+printf 'XXXX' | dd of="$ROOT/models/peds/DEMOPED.MXD" bs=1 seek=0 conv=notrunc 2> /dev/null
+check model-bad-version 0 "DEMOPED is not a model file of version 1.06"
+
 # A settings file planted where the old fallback looked must never be read.
 planted=""
 if [[ ! -e /tmp/.config ]]; then

@@ -9,6 +9,7 @@
 #include "platform/paths.h"
 #include "tools/lib/col_areas_writer.h"
 #include "tools/lib/demo_act_trees.h"
+#include "tools/lib/demo_anims.h"
 #include "tools/lib/demo_scenes.h"
 #include "tools/lib/demo_level.h"
 #include "tools/lib/demo_stream_archive.h"
@@ -185,6 +186,7 @@ bool BuildDemoDataTree(const std::string& root) {
     return false;
   }
   if (!WriteDemoSounds(root)) return false;
+  if (!BuildDemoAnimations(root)) return false;
   if (!BuildDemoLevel(root)) {
     plat::Log("demo data: cannot write the level files under '%s'", root.c_str());
     return false;

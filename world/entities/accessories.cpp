@@ -156,8 +156,8 @@ void CAccessory::operator delete(void* p) {
   if (p && CPools::GetPool(PoolId::Accessory)) CPools::GetPool(PoolId::Accessory)->Delete(p);
 }
 
-void CAccessory::Setup(int32_t model, int32_t accessorySocket, AM_Model* ownerModel, int32_t socket,
-                       CEntity* ownerPed) {
+void CAccessory::Setup(int32_t model, int32_t accessorySocket, AM_RenObj* ownerModel,
+                       int32_t socket, CEntity* ownerPed) {
   accessoryModel = model;
   accessorySocketName = accessorySocket;
   ownerAmModel = ownerModel;
@@ -377,7 +377,7 @@ int32_t CAccessoryManager::AttachAccessory(CEntity* ped, int32_t model, int32_t 
   const int32_t socket = socketName && g_pedHooks.findPedSocket
                              ? g_pedHooks.findPedSocket(ped, ComputeNameHash(socketName))
                              : -1;
-  AM_Model* am = g_pedHooks.getPedAnimModel ? g_pedHooks.getPedAnimModel(ped) : nullptr;
+  AM_RenObj* am = g_pedHooks.getPedAnimModel ? g_pedHooks.getPedAnimModel(ped) : nullptr;
   a->Setup(model, accessorySocket, am, socket, ped);
   return box->AddAccessory(a);
 }

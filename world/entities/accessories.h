@@ -11,7 +11,7 @@
 #include "app/core/text_archive.h"
 #include "world/entities/physical.h"
 
-struct AM_Model;
+struct AM_RenObj;
 class CAccessory;
 class CPedAccessoryContainer;
 
@@ -67,7 +67,7 @@ class AccessorySocketNames {
 // animated-model description with that name key (empty: -1).
 struct AccessoryPedHooks {
   CPedAccessoryContainer* (*getContainer)(CEntity* ped) = nullptr;
-  AM_Model* (*getPedAnimModel)(CEntity* ped) = nullptr;
+  AM_RenObj* (*getPedAnimModel)(CEntity* ped) = nullptr;
   int32_t (*findPedSocket)(CEntity* ped, HashID key) = nullptr;
 };
 void SetAccessoryPedHooks(const AccessoryPedHooks& hooks);
@@ -78,7 +78,7 @@ const AccessoryPedHooks& GetAccessoryPedHooks();
 // its name key) and gives the attachment handle (empty: 0, not attached);
 // removes an attachment (empty: nothing to remove).
 struct AccessoryAnimationHooks {
-  uint32_t (*attach)(CAccessory* accessory, AM_Model* owner, int32_t ownerSocket,
+  uint32_t (*attach)(CAccessory* accessory, AM_RenObj* owner, int32_t ownerSocket,
                      HashID accessorySocketKey) = nullptr;
   void (*removeAttachment)(uint32_t handle) = nullptr;
 };
@@ -105,7 +105,7 @@ class CAccessory : public CPhysical {
  public:
   int32_t accessoryModel = -1;
   uint32_t attachment = 0;
-  AM_Model* ownerAmModel = nullptr;
+  AM_RenObj* ownerAmModel = nullptr;
   int32_t ownerSocket = -1;
   int32_t accessorySocketName = -1;
   CEntity* owner = nullptr;
@@ -121,7 +121,7 @@ class CAccessory : public CPhysical {
 
   void SetupLighting() override {}
 
-  void Setup(int32_t model, int32_t accessorySocket, AM_Model* ownerModel, int32_t socket,
+  void Setup(int32_t model, int32_t accessorySocket, AM_RenObj* ownerModel, int32_t socket,
              CEntity* ownerPed);
   void AttachToOwner();
   void Detach();

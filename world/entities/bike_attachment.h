@@ -9,7 +9,7 @@
 class CBikeAttachment : public CEntity {
  public:
   int32_t attachmentHandle = 0;  // 0 while not attached
-  AM_Model model;
+  AM_RenObj model;
 
   CBikeAttachment();
   ~CBikeAttachment() override;

@@ -11,7 +11,7 @@ class RwTransformFrame;
 
 class CCutsceneObject : public CObject {
  public:
-  AM_Model model;
+  AM_RenObj model;
   RwTransformFrame* attachedFrame = nullptr;
   uint8_t localTransform = 0;  // follow the frame's own transform, not its world one
   int32_t jointIndex = -1;

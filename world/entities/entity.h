@@ -14,7 +14,7 @@ class CColModel;
 class RwBaseObject;
 class RwTransformFrame;
 class CEntity;
-struct AM_Model;
+struct AM_RenObj;
 struct SafeRefNode;
 struct RwTransform;
 
@@ -270,7 +270,7 @@ class CEntity : public CPlaceable {
   uint8_t iplIndex = 255;
   uint8_t areaCode = 0;
   uint16_t renderStamp = 0;
-  AM_Model* animModel = nullptr;
+  AM_RenObj* animModel = nullptr;
   SafeRefNode* safeRefs = nullptr;
   uint32_t creationValue = 0;
 

@@ -204,8 +204,7 @@ bool CEntity::GetSocketPosition(HashID key, CMatrix& out, bool skipWhenOffScreen
         info && (info->kind == kModelInfoClump || info->kind == kModelInfoPed ||
                  info->kind == kModelInfoVehicle || info->kind == kModelInfoPAnim ||
                  info->kind == kModelInfoWeapon || info->kind == kModelInfoAccessory);
-    const AM_ModelDescription* desc =
-        clumpKind ? static_cast<CClumpModelInfo*>(info)->amModel : nullptr;
+    const AM_Model* desc = clumpKind ? static_cast<CClumpModelInfo*>(info)->amModel : nullptr;
     const auto findSocket = GetModelAnimationHooks().findModelSocket;
     const int32_t index = desc && findSocket ? findSocket(desc, key) : -1;
     if (index < 0) return false;

@@ -90,7 +90,7 @@ inline constexpr PoolLayout kPoolLayouts[kPoolCount] = {
     {"WeaponInventory", 57, 40, false},
     {"LuaScript", 8, 11020, true},
     {"Dummy", 300, 296, true},
-    {"PropAnim", 220, 952, true},
+    {"PropAnim", 220, 1024, true},
     {"Building", 2250, 288, true},
     {"Treadable", 1, 288, true},
     {"Accessory", 48, 744, true},
@@ -98,7 +98,7 @@ inline constexpr PoolLayout kPoolLayouts[kPoolCount] = {
     {"Stimulus", 87, 44, true},
     {"Object", 275, 556, true},
     {"Projectile", 35, 588, true},
-    {"CutScene", 30, 828, true},
+    {"CutScene", 30, 920, true},
     {"SFXItem", 48, 116, false},
     {"Obstacle", 200, 100, false},
 };

@@ -310,7 +310,7 @@ class CPropAnim : public CEntity {
   int32_t partCount = 0;
   void* attachedModel = nullptr;
   int32_t attachedModelKey = 0;
-  AM_Model model;
+  AM_RenObj model;
   PropUsage usage;
   uint32_t butesValue = 0;
   uint8_t treeReferenceHeld = 0;

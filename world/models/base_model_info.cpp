@@ -17,7 +17,7 @@ void ForEachAnimGroup(const CBaseModelInfo& model, bool add) {
   for (int32_t id : ids) {
     if (id == -1) continue;
     int local = -1;
-    AM_AnimPackage* package = CStreaming::GetAnimGroupPackage(id, &local);
+    AM_Hierarchy* package = CStreaming::GetAnimGroupPackage(id, &local);
     if (!package) {
       plat::Log("model %08x: animation group id %d has no package", model.nameKey, id);
       continue;

@@ -11,7 +11,7 @@
 #include "render/objects/rw_objects.h"
 
 namespace {
-void BindDescription(AM_ModelDescription* description, RwClumpModel* clump, bool bindSkin) {
+void BindDescription(AM_Model* description, RwClumpModel* clump, bool bindSkin) {
   if (const auto bind = GetModelAnimationHooks().bindModelToClump)
     bind(description, clump, bindSkin);
 }
@@ -148,7 +148,7 @@ bool CClumpModelInfo::LoadDescription(const char* prefix, const char* name) {
     plat::Log("model %08x: description path for \"%s\" too long", nameKey, name);
     return false;
   }
-  AM_ModelDescription* description = nullptr;
+  AM_Model* description = nullptr;
   const auto load = GetModelAnimationHooks().loadModelDescription;
   if (!load || load(path, &description) != 0) return false;
   amModel = description;

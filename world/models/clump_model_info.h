@@ -8,7 +8,7 @@
 class RwClumpModel;
 class RwTransformFrame;
 struct RwTransform;
-struct AM_ModelDescription;
+struct AM_Model;
 
 // One record of a frame-id list; the list ends at a null name. Records with
 // flag bit 0 give no id.
@@ -22,7 +22,7 @@ class CClumpModelInfo : public CBaseModelInfo {
  public:
   RwClumpModel* clump = nullptr;  // the template, null while not loaded
   int32_t animFileIndex = -1;
-  AM_ModelDescription* amModel = nullptr;
+  AM_Model* amModel = nullptr;
 
   CClumpModelInfo();
   ~CClumpModelInfo() override;

@@ -8,7 +8,7 @@
 #include "app/core/name_hash.h"
 
 class RwClumpModel;
-struct AM_ModelDescription;
+struct AM_Model;
 struct ObjectButes;
 
 // The attribute sets (`acttree`).
@@ -27,12 +27,11 @@ const ModelAttributeHooks& GetModelAttributeHooks();
 // The animated-model descriptions (`anim`).
 struct ModelAnimationHooks {
   // 0 and the description in `out`, or an animated-model error code.
-  int (*loadModelDescription)(const char* path, AM_ModelDescription** out) = nullptr;
+  int (*loadModelDescription)(const char* path, AM_Model** out) = nullptr;
   // Ties a description to a clump, or unties it with null.
-  int (*bindModelToClump)(AM_ModelDescription* description, RwClumpModel* clump,
-                          bool bindSkin) = nullptr;
+  int (*bindModelToClump)(AM_Model* description, RwClumpModel* clump, bool bindSkin) = nullptr;
   // The index of a description's socket with that name key, or -1.
-  int32_t (*findModelSocket)(const AM_ModelDescription* description, HashID key) = nullptr;
+  int32_t (*findModelSocket)(const AM_Model* description, HashID key) = nullptr;
 };
 void SetModelAnimationHooks(const ModelAnimationHooks& hooks);
 const ModelAnimationHooks& GetModelAnimationHooks();

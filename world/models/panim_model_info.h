@@ -13,7 +13,7 @@
 #include "world/models/clump_model_info.h"
 
 class CEntity;
-struct AM_ModelDescription;
+struct AM_Model;
 
 // The attribute sets a prop model reads. The Butes loader fills them; names
 // are null when the record leaves them out.
@@ -56,10 +56,10 @@ struct PropSocket {
 
 // The animated-model descriptions (`anim`; not built).
 struct PropModelAnimationHooks {
-  bool (*findSocket)(const AM_ModelDescription* description, HashID key, PropSocket* out) = nullptr;
+  bool (*findSocket)(const AM_Model* description, HashID key, PropSocket* out) = nullptr;
   // Indices in the description's animation package of the animations with
   // these name keys (one call for all of them).
-  void (*findAnimations)(const AM_ModelDescription* description, const HashID* keys, int32_t count,
+  void (*findAnimations)(const AM_Model* description, const HashID* keys, int32_t count,
                          uint8_t* out) = nullptr;
 };
 void SetPropModelAnimationHooks(const PropModelAnimationHooks& hooks);

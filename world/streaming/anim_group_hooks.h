@@ -5,7 +5,7 @@
 // package reads as having no groups.
 #include <cstdint>
 
-struct AM_AnimPackage;
+struct AM_Hierarchy;
 
 // Group names are at most this long, NUL included.
 constexpr int32_t kAnimGroupNameSize = 32;
@@ -17,17 +17,17 @@ struct AnimGroupView {
 };
 
 struct AnimGroupHooks {
-  int32_t (*groupCount)(const AM_AnimPackage* package) = nullptr;
+  int32_t (*groupCount)(const AM_Hierarchy* package) = nullptr;
   // False for an index outside the package.
-  bool (*group)(AM_AnimPackage* package, int32_t localIndex, AnimGroupView* out) = nullptr;
-  void (*addGroupRef)(AM_AnimPackage* package, int32_t localIndex) = nullptr;
-  void (*releaseGroup)(AM_AnimPackage* package, int32_t localIndex, bool flag) = nullptr;
+  bool (*group)(AM_Hierarchy* package, int32_t localIndex, AnimGroupView* out) = nullptr;
+  void (*addGroupRef)(AM_Hierarchy* package, int32_t localIndex) = nullptr;
+  void (*releaseGroup)(AM_Hierarchy* package, int32_t localIndex, bool flag) = nullptr;
 };
 
 AnimGroupHooks& GetAnimGroupHooks();
 
 // Null-safe forms of the hooks.
-int32_t AnimPackageGroupCount(const AM_AnimPackage* package);
-bool AnimPackageGroup(AM_AnimPackage* package, int32_t localIndex, AnimGroupView* out);
-void AddAnimPackageGroupRef(AM_AnimPackage* package, int32_t localIndex);
-void ReleaseAnimPackageGroup(AM_AnimPackage* package, int32_t localIndex, bool flag = false);
+int32_t AnimPackageGroupCount(const AM_Hierarchy* package);
+bool AnimPackageGroup(AM_Hierarchy* package, int32_t localIndex, AnimGroupView* out);
+void AddAnimPackageGroupRef(AM_Hierarchy* package, int32_t localIndex);
+void ReleaseAnimPackageGroup(AM_Hierarchy* package, int32_t localIndex, bool flag = false);

@@ -13,7 +13,7 @@
 #include "app/core/name_hash.h"
 #include "world/streaming/streaming_info.h"
 
-struct AM_AnimPackage;
+struct AM_Hierarchy;
 struct PtrNode;
 class CVector;
 class CDirectory;
@@ -75,10 +75,10 @@ class CStreaming {
 
   // Animation package directory.
   static void InitAnimGroupDirectory(int count);
-  static bool RegisterAnimPackage(AM_AnimPackage* package, int index);
+  static bool RegisterAnimPackage(AM_Hierarchy* package, int index);
   static int32_t FindAnimGroupByName(const char* name);
-  static AM_AnimPackage* GetAnimGroupPackage(int32_t id, int32_t* localIndex);
-  static int32_t GetAnimGroupStreamId(const AM_AnimPackage* package, int32_t localIndex);
+  static AM_Hierarchy* GetAnimGroupPackage(int32_t id, int32_t* localIndex);
+  static int32_t GetAnimGroupStreamId(const AM_Hierarchy* package, int32_t localIndex);
 
   static void SetCollisionSlotLoaded(int32_t slot, bool loaded);
   static void SwapItemLocation(int32_t id, int32_t extraIndex);

@@ -101,9 +101,9 @@ bool TxdHoldsDictionary(int32_t slot) {
   return h.holdsData && h.holdsData(slot);
 }
 
-bool AnimGroupOf(int32_t id, AnimGroupView* view, AM_AnimPackage** packageOut, int32_t* localOut) {
+bool AnimGroupOf(int32_t id, AnimGroupView* view, AM_Hierarchy** packageOut, int32_t* localOut) {
   int32_t local = -1;
-  AM_AnimPackage* p = CStreaming::GetAnimGroupPackage(id, &local);
+  AM_Hierarchy* p = CStreaming::GetAnimGroupPackage(id, &local);
   AnimGroupView v;
   if (!p || !AnimPackageGroup(p, local, &v)) return false;
   if (view) *view = v;

@@ -357,7 +357,7 @@ void CStreaming::InitAnimGroupDirectory(int count) {
   s.animDirCreated = true;
 }
 
-bool CStreaming::RegisterAnimPackage(AM_AnimPackage* package, int index) {
+bool CStreaming::RegisterAnimPackage(AM_Hierarchy* package, int index) {
   State& s = S();
   if (!s.animDirCreated || !package || index < 0 ||
       static_cast<size_t>(index) >= s.animPackages.size() ||
@@ -366,7 +366,7 @@ bool CStreaming::RegisterAnimPackage(AM_AnimPackage* package, int index) {
   s.animPackages[static_cast<size_t>(index)] = package;
   s.animFirstIds[0] = kStreamFirstAnimGroup;
   for (int i = 1; i <= index; ++i) {
-    const AM_AnimPackage* p = s.animPackages[static_cast<size_t>(i - 1)];
+    const AM_Hierarchy* p = s.animPackages[static_cast<size_t>(i - 1)];
     const int32_t groups = AnimPackageGroupCount(p);
     s.animFirstIds[static_cast<size_t>(i)] = s.animFirstIds[static_cast<size_t>(i - 1)] + groups;
   }
@@ -377,7 +377,7 @@ int32_t CStreaming::FindAnimGroupByName(const char* name) {
   State& s = S();
   if (!name) return -1;
   for (size_t i = 0; i < s.animPackages.size(); ++i) {
-    AM_AnimPackage* p = s.animPackages[i];
+    AM_Hierarchy* p = s.animPackages[i];
     const int32_t count = AnimPackageGroupCount(p);
     for (int32_t g = 0; g < count; ++g) {
       AnimGroupView view;
@@ -389,11 +389,11 @@ int32_t CStreaming::FindAnimGroupByName(const char* name) {
   return -1;
 }
 
-AM_AnimPackage* CStreaming::GetAnimGroupPackage(int32_t id, int32_t* localIndex) {
+AM_Hierarchy* CStreaming::GetAnimGroupPackage(int32_t id, int32_t* localIndex) {
   State& s = S();
   if (id < 0) return nullptr;
   for (size_t i = 0; i < s.animPackages.size(); ++i) {
-    AM_AnimPackage* p = s.animPackages[i];
+    AM_Hierarchy* p = s.animPackages[i];
     const int32_t count = AnimPackageGroupCount(p);
     if (count <= 0) continue;
     const int32_t first = s.animFirstIds[i];
@@ -405,7 +405,7 @@ AM_AnimPackage* CStreaming::GetAnimGroupPackage(int32_t id, int32_t* localIndex)
   return nullptr;
 }
 
-int32_t CStreaming::GetAnimGroupStreamId(const AM_AnimPackage* package, int32_t localIndex) {
+int32_t CStreaming::GetAnimGroupStreamId(const AM_Hierarchy* package, int32_t localIndex) {
   State& s = S();
   for (size_t i = 0; i < s.animPackages.size(); ++i)
     if (s.animPackages[i] == package) return s.animFirstIds[i] + localIndex;

@@ -111,7 +111,7 @@ bool ColConvert(int32_t, const uint8_t*, uint32_t) {
 
 uint8_t* LoadedByteOfSlot(int32_t slot) {
   int32_t local = -1;
-  AM_AnimPackage* p = CStreaming::GetAnimGroupPackage(slot + kStreamFirstAnimGroup, &local);
+  AM_Hierarchy* p = CStreaming::GetAnimGroupPackage(slot + kStreamFirstAnimGroup, &local);
   AnimGroupView g;
   return AnimPackageGroup(p, local, &g) ? g.loaded : nullptr;
 }

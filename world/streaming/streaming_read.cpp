@@ -352,7 +352,7 @@ bool ConvertModel(const uint8_t* buffer, uint32_t bytes, int32_t id, CStreamingI
   const int32_t txdId = StreamingIdForSlot(StreamingKind::Txd, txdSlot);
   int32_t groups[4];
   stream_models::AnimGroupIds(id, groups);
-  AM_AnimPackage* packages[4] = {};
+  AM_Hierarchy* packages[4] = {};
   int32_t locals[4] = {-1, -1, -1, -1};
   bool missing = txdId < 0 || !TxdHoldsDictionary(txdSlot);
   for (int i = 0; i < 4; ++i) {

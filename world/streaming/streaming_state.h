@@ -37,7 +37,7 @@ struct State {
 
   // Animation package directory.
   bool animDirCreated = false;
-  std::vector<AM_AnimPackage*> animPackages;
+  std::vector<AM_Hierarchy*> animPackages;
   std::vector<int32_t> animFirstIds;
 
   uint8_t* animRawBuffers[kStreamAnimGroupCount] = {};
@@ -104,7 +104,7 @@ bool ConvertWithHandler(StreamingKind kind, int32_t slot, const uint8_t* data, u
                         int tag);
 bool TxdHoldsDictionary(int32_t slot);
 // The animation group of a streaming id; false when no package holds it.
-bool AnimGroupOf(int32_t id, AnimGroupView* view, AM_AnimPackage** packageOut = nullptr,
+bool AnimGroupOf(int32_t id, AnimGroupView* view, AM_Hierarchy** packageOut = nullptr,
                  int32_t* localOut = nullptr);
 // Whether a model's dependants allow it to be read now.
 enum class DepsState { Ready, Waiting, Broken };

@@ -50,7 +50,7 @@ class AccessoriesTest : public WorldTest {
     peds.findPedSocket = [](CEntity*, HashID) { return 3; };
     SetAccessoryPedHooks(peds);
     AccessoryAnimationHooks animation;
-    animation.attach = [](CAccessory*, AM_Model*, int32_t, HashID) -> uint32_t {
+    animation.attach = [](CAccessory*, AM_RenObj*, int32_t, HashID) -> uint32_t {
       return ++g_attached;
     };
     animation.removeAttachment = [](uint32_t) { ++g_removed; };

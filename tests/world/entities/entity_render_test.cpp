@@ -317,7 +317,7 @@ class EntityAnimStepTest : public EntityRenderTest {
   template <class T>
   T* Animated(T* e) {
     e->rwObject = RwClumpModel::Create("root");
-    if (!e->animModel) e->animModel = reinterpret_cast<AM_Model*>(&animModel_);
+    if (!e->animModel) e->animModel = reinterpret_cast<AM_RenObj*>(&animModel_);
     animated_.push_back(e);
     return e;
   }

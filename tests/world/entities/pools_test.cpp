@@ -52,7 +52,7 @@ const Expected kExpected[] = {
     {PoolId::WeaponInventory, 57, 40},
     {PoolId::LuaScript, 8, 11020},
     {PoolId::Dummy, 300, 296},
-    {PoolId::PropAnim, 220, 952},
+    {PoolId::PropAnim, 220, 1024},
     {PoolId::Building, 2250, 288},
     {PoolId::Treadable, 1, 288},
     {PoolId::Accessory, 48, 744},
@@ -60,7 +60,7 @@ const Expected kExpected[] = {
     {PoolId::Stimulus, 87, 44},
     {PoolId::Object, 275, 556},
     {PoolId::Projectile, 35, 588},
-    {PoolId::CutScene, 30, 828},
+    {PoolId::CutScene, 30, 920},
     {PoolId::SFXItem, 48, 116},
     {PoolId::Obstacle, 200, 100},
 };
@@ -281,9 +281,9 @@ TEST_F(PoolsTest, UsageLogLinesAreExact) {
       "CPools::GetPedPool() Pool\t24\t3\t8016\t192384\r\n"
       "CPools::GetObjectPool() Pool\t275\t0\t560\t154000\r\n"
       "CPools::GetProjectilePool() Pool\t35\t1\t592\t20720\r\n"
-      "CPools::GetCutScenePool() Pool\t30\t0\t832\t24960\r\n"
+      "CPools::GetCutScenePool() Pool\t30\t0\t928\t27840\r\n"
       "CPools::GetDummyPool() Pool\t300\t0\t304\t91200\r\n"
-      "CPools::GetPropAnimPool() Pool\t220\t0\t960\t211200\r\n"
+      "CPools::GetPropAnimPool() Pool\t220\t0\t1024\t225280\r\n"
       "CPools::GetBuildingPool() Pool\t2250\t0\t288\t648000\r\n"
       "CPools::GetTreadablePool() Pool\t1\t1\t288\t288\r\n"
       "CPools::GetAccessoryPool() Pool\t48\t0\t752\t36096\r\n"

@@ -26,7 +26,7 @@ class PropAnimModelLinkTest : public WorldTest {
     g_haveSocket = false;
     g_socket = PropSocket{};
     PropModelAnimationHooks h;
-    h.findSocket = [](const AM_ModelDescription*, HashID, PropSocket* out) {
+    h.findSocket = [](const AM_Model*, HashID, PropSocket* out) {
       *out = g_socket;
       return g_haveSocket;
     };

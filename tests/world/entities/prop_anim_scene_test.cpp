@@ -467,10 +467,10 @@ TEST_F(PropSceneTest, ADoorWithoutFeetSyncPutsItsIndicatorAtTheNearerBottomOrLef
   constexpr int32_t kDoor = 62;
   CPAnimModelInfo* info = CModelInfo::AddPAnimModel(kDoor, "sceneDoor");
   ASSERT_NE(info, nullptr);
-  AM_ModelDescription description;
+  AM_Model description;
   info->amModel = &description;
   ModelAnimationHooks models;
-  models.findModelSocket = [](const AM_ModelDescription*, HashID key) {
+  models.findModelSocket = [](const AM_Model*, HashID key) {
     if (key == ComputeNameHash("FeetSyncBottom")) return 1;
     if (key == ComputeNameHash("FeetSyncLeft")) return 2;
     return -1;

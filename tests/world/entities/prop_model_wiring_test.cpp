@@ -84,9 +84,9 @@ TEST_F(PropModelWiringTest, AnotherEntityOfThePropModelKeepsTheModelsShape) {
 
 TEST_F(PropModelWiringTest, APropWithoutAnimatedModelAsksItsModelForTheSocket) {
   static int dummyDescription = 0;
-  info_->amModel = reinterpret_cast<AM_ModelDescription*>(&dummyDescription);
+  info_->amModel = reinterpret_cast<AM_Model*>(&dummyDescription);
   PropModelAnimationHooks sockets;
-  sockets.findSocket = [](const AM_ModelDescription*, HashID key, PropSocket* out) {
+  sockets.findSocket = [](const AM_Model*, HashID key, PropSocket* out) {
     if (key != ComputeNameHash("handle")) return false;
     out->kind = 0;
     out->position = CVector(0.0f, 1.0f, 0.5f);
@@ -96,7 +96,7 @@ TEST_F(PropModelWiringTest, APropWithoutAnimatedModelAsksItsModelForTheSocket) {
   CPropAnim* p = Make();
   p->SetPositionXYZ(10.0f, 20.0f, 0.0f);
   // Without its animated-model instance the prop falls back on the record.
-  AM_Model* instance = p->animModel;
+  AM_RenObj* instance = p->animModel;
   p->animModel = nullptr;
   CMatrix at;
   ASSERT_TRUE(p->GetSocketPosition(ComputeNameHash("handle"), at, false));
@@ -118,9 +118,9 @@ TEST_F(PropModelWiringTest, ALockerHighlightsByItsModelsOwnButes) {
   m.findPlayer = [] { return g_lockerPlayer; };
   SetDoorManagerHooks(m);
   static int dummyDescription = 0;
-  info_->amModel = reinterpret_cast<AM_ModelDescription*>(&dummyDescription);
+  info_->amModel = reinterpret_cast<AM_Model*>(&dummyDescription);
   PropModelAnimationHooks sockets;
-  sockets.findSocket = [](const AM_ModelDescription*, HashID key, PropSocket* out) {
+  sockets.findSocket = [](const AM_Model*, HashID key, PropSocket* out) {
     out->kind = 0;
     return key == ComputeNameHash("FeetSync");
   };

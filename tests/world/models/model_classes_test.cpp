@@ -27,7 +27,7 @@ TEST_F(ModelClassTest, SetNameOfNullLeavesTheKeyAndButesAlone) {
   CSimpleModelInfo* simple = CModelInfo::AddSimpleModel(11, "bench");
   CVehicleModelInfo* bike = CModelInfo::AddVehicleModel(12, "bmx", false);
   ASSERT_EQ(weapon->objectButes, &butes);
-  AM_ModelDescription* const description = weapon->amModel;
+  AM_Model* const description = weapon->amModel;
   ASSERT_NE(description, nullptr);
   ASSERT_NE(bike->amModel, nullptr);
   // The description is bound to the loaded clump; losing it would leave the
@@ -43,7 +43,7 @@ TEST_F(ModelClassTest, SetNameOfNullLeavesTheKeyAndButesAlone) {
   EXPECT_EQ(weapon->amModel, description);
   EXPECT_NE(bike->amModel, nullptr);
   weapon->DeleteRwObject();
-  EXPECT_EQ(description->boundClump, nullptr);
+  EXPECT_EQ(description->renderObject, nullptr);
   EXPECT_FALSE(simple->IsName(nullptr));
 }
 
@@ -88,7 +88,7 @@ TEST_F(ModelClassTest, SetAnimFileIgnoresNullInAnyCase) {
 }
 
 TEST_F(ModelClassTest, AddRefThenRemoveRefLeavesTextureAndAnimationGroupCountsAsTheyWere) {
-  AM_AnimPackage* package = MakeAnimGroups({"a", "b", "c", "d", "e"});
+  AM_Hierarchy* package = MakeAnimGroups({"a", "b", "c", "d", "e"});
   CPedModelInfo* ped = CModelInfo::AddPedModel(10, "nerd", true);
   ped->SetTexDictionary("nerd");
   ped->SetAnimFile("a");
@@ -102,7 +102,7 @@ TEST_F(ModelClassTest, AddRefThenRemoveRefLeavesTextureAndAnimationGroupCountsAs
   package->groups[4].refCount = 7;
   const auto counts = [&] {
     std::vector<int> c{CTxdStore::GetNumRefs(slot)};
-    for (const AM_AnimGroupEntry& g : package->groups) c.push_back(g.refCount);
+    for (uint32_t g = 0; g < package->groupCount; ++g) c.push_back(package->groups[g].refCount);
     return c;
   };
   const std::vector<int> before = counts();
@@ -227,17 +227,17 @@ TEST_F(ModelClassTest, SetClumpLinksTheSkinAndBindsTheDescriptionAsTheKindSays) 
     ASSERT_NE(skin, nullptr);
     EXPECT_EQ(skin->flags, 0x3000u);
     for (RwAtomic* atomic : clump->atomics) EXPECT_EQ(atomic->skin, skin);
-    EXPECT_EQ(c.model->amModel->boundClump, clump);
-    EXPECT_EQ(c.model->amModel->boundWithSkin, c.bindSkin ? 1 : 0);
+    EXPECT_EQ(c.model->amModel->renderObject, clump);
+    EXPECT_EQ((c.model->amModel->stateFlags & kModelSkinBound) != 0, c.bindSkin);
     c.model->DeleteRwObject();
-    EXPECT_EQ(c.model->amModel->boundClump, nullptr);
+    EXPECT_EQ(c.model->amModel->renderObject, nullptr);
   }
   EXPECT_EQ(RwClumpModel::LiveCount(), 0);
   EXPECT_EQ(RwTransformFrame::LiveCount(), 0);
 }
 
 TEST_F(ModelClassTest, ClumpLoadAndUnloadHoldAndReleaseDictionaryAndGroups) {
-  AM_AnimPackage* package = MakeAnimGroups({"Veh", "Bike"});
+  AM_Hierarchy* package = MakeAnimGroups({"Veh", "Bike"});
   CVehicleModelInfo* bike = CModelInfo::AddVehicleModel(5, "bmx", false);
   bike->SetTexDictionary("bmx");
   bike->SetAnimFile("Bike");
@@ -378,17 +378,17 @@ TEST_F(ModelClassTest, RenamingALoadedModelUntiesTheDescriptionItHad) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    AM_ModelDescription* const old = c.model->amModel;
+    AM_Model* const old = c.model->amModel;
     ASSERT_NE(old, nullptr);
     RwClumpModel* clump = RwClumpModel::Create("body");
     c.model->SetClump(clump, false);
-    ASSERT_EQ(old->boundClump, clump);
+    ASSERT_EQ(old->renderObject, clump);
     c.rename();
-    EXPECT_EQ(old->boundClump, nullptr);
+    EXPECT_EQ(old->renderObject, nullptr);
     EXPECT_EQ(c.model->amModel != nullptr, c.describedAfter);
     EXPECT_NE(c.model->amModel, old);
     c.model->DeleteRwObject();
-    EXPECT_EQ(old->boundClump, nullptr);
+    EXPECT_EQ(old->renderObject, nullptr);
   }
   EXPECT_EQ(RwClumpModel::LiveCount(), 0);
 }

@@ -54,8 +54,8 @@ class ModelTableTest : public TempDataRootTest {
 
   // Registers a package of animation groups with the streaming directory
   // and returns it; group i has id 22,700 + i when it is the only package.
-  static AM_AnimPackage* MakeAnimGroups(const std::vector<const char*>& groups) {
-    AM_AnimPackage* package = InterimCreateAnimPackage("pkg", groups);
+  static AM_Hierarchy* MakeAnimGroups(const std::vector<const char*>& groups) {
+    AM_Hierarchy* package = InterimCreateAnimPackage("pkg", groups);
     CStreaming::InitAnimGroupDirectory(1);
     CStreaming::RegisterAnimPackage(package, 0);
     return package;

@@ -55,14 +55,13 @@ class PAnimModelTest : public ModelTableTest {
     };
     SetPropModelPickupHooks(pickups);
     PropModelAnimationHooks h;
-    h.findAnimations = [](const AM_ModelDescription*, const HashID* keys, int32_t count,
-                          uint8_t* out) {
+    h.findAnimations = [](const AM_Model*, const HashID* keys, int32_t count, uint8_t* out) {
       for (int32_t i = 0; i < count; ++i) {
         g_rec.animKeys.push_back(keys[i]);
         out[i] = static_cast<uint8_t>(i + 40);
       }
     };
-    h.findSocket = [](const AM_ModelDescription*, HashID, PropSocket* out) {
+    h.findSocket = [](const AM_Model*, HashID, PropSocket* out) {
       *out = g_rec.socket;
       return g_rec.haveSocket;
     };

@@ -327,8 +327,8 @@ TEST_F(DirectoryTest, EntriesPastTheImageEndAreSkipped) {
 }
 
 TEST_F(DirectoryTest, AnimationGroupsAreFoundThroughTheirPackages) {
-  AM_AnimPackage* a = InterimCreateAnimPackage("A", {"walk", "run"});
-  AM_AnimPackage* b = InterimCreateAnimPackage("B", {"sit"});
+  AM_Hierarchy* a = InterimCreateAnimPackage("A", {"walk", "run"});
+  AM_Hierarchy* b = InterimCreateAnimPackage("B", {"sit"});
   CStreaming::InitAnimGroupDirectory(2);
   EXPECT_TRUE(CStreaming::RegisterAnimPackage(a, 0));
   EXPECT_TRUE(CStreaming::RegisterAnimPackage(b, 1));

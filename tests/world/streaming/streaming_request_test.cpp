@@ -556,7 +556,7 @@ TEST_F(RequestTest, SynchronousLoadingShowsModelsAtOnceAndStreamedOnesFadeIn) {
 }
 
 TEST_F(RequestTest, AnAnimationGroupIsReadOnceThenConvertedFromItsKeptBytes) {
-  AM_AnimPackage* p = InterimCreateAnimPackage("P", {"walk"});
+  AM_Hierarchy* p = InterimCreateAnimPackage("P", {"walk"});
   CStreaming::InitAnimGroupDirectory(1);
   ASSERT_TRUE(CStreaming::RegisterAnimPackage(p, 0));
   DefineModel(1, "a", kModelInfoPed, "tex", {kStreamFirstAnimGroup});
@@ -571,12 +571,12 @@ TEST_F(RequestTest, AnAnimationGroupIsReadOnceThenConvertedFromItsKeptBytes) {
                             CStreaming::GetAnimGroupRawBuffer(kStreamFirstAnimGroup)),
                         8),
             "walk.agr");
-  EXPECT_EQ(p->groups[0].loaded, 0);
+  EXPECT_EQ(p->groups[0].dataPresent, 0);
 
   const uint32_t reads = CStreaming::GetReadsIssuedCount();
   CStreaming::RequestModel(1, STREAMFLAGS_FORCE);
   EXPECT_EQ(State(kStreamFirstAnimGroup), STREAMSTATE_LOADED);  // no read needed
-  EXPECT_EQ(p->groups[0].loaded, 1);
+  EXPECT_EQ(p->groups[0].dataPresent, 1);
   CStreaming::LoadAllRequestedModels(false);
   EXPECT_EQ(State(1), STREAMSTATE_LOADED);
   EXPECT_EQ(CStreaming::GetReadsIssuedCount(), reads + 2);  // the dictionary and the model

@@ -1,0 +1,624 @@
+// Animated instances: registration, the per-frame advance and pose, the
+// local-to-world pass over the joints, and the socket queries.
+#include <cmath>
+#include <cstring>
+
+#include "anim/am_manager.h"
+#include "app/core/matrix.h"
+#include "platform/call_record.h"
+#include "platform/log.h"
+#include "render/objects/rw_objects.h"
+#include "world/entities/entity.h"
+#include "world/entities/world.h"
+
+ZQ::List<AM_RenObj*>& ManagerInstanceList();
+void SetCurrentPoseBuffer(AM_PoseBuffer* pose);
+
+namespace {
+
+constexpr int32_t kMaxTransitions = 10;
+
+void SetAllMaskBits(AM_RenObj* r) { r->jointChangeMask[0] = r->jointChangeMask[1] = 0xFFFFFFFFu; }
+
+NiTransform FrameLocal(const RwTransformFrame* f) {
+  NiTransform t;
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) t.m_Rotate.m[i][j] = f->transform.rotation[i][j];
+  t.m_Translate =
+      NiPoint3(f->transform.translation.x, f->transform.translation.y, f->transform.translation.z);
+  t.m_fScale = f->transform.scale;
+  return t;
+}
+
+// The product of the local transforms of `frame` and all its ancestors.
+NiTransform FrameWorld(const RwTransformFrame* frame) {
+  NiTransform world;
+  for (const RwTransformFrame* f = frame; f; f = f->parent)
+    world = NiTransform::Compose(FrameLocal(f), world);
+  return world;
+}
+
+void ReleaseTrack(AM_AnimTrack* t) {
+  if (t) t->Release();
+}
+
+}  // namespace
+
+// --- Joint hierarchy walks -------------------------------------------------------------------
+
+void ComputeParentIndices(AM_PoseHierarchy& p) {
+  int32_t stack[kMaxPoseJoints];
+  int32_t depth = 0;
+  int32_t parent = -1;
+  for (uint32_t j = 0; j < p.jointCount; ++j) {
+    p.records[j].parent = parent;
+    switch (p.records[j].flags & 3) {
+      case kJointChild:
+        parent = static_cast<int32_t>(j);
+        break;
+      case kJointPop:
+        parent = depth > 0 ? stack[--depth] : -1;
+        break;
+      case kJointPush:
+        if (depth < static_cast<int32_t>(kMaxPoseJoints)) stack[depth++] = parent;
+        parent = static_cast<int32_t>(j);
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+void UpdateWorldTransforms(AM_PoseHierarchy& p) {
+  NiTransform base;
+  if ((p.flags & kPoseParented) && p.parentJoint != -1 && p.parent) {
+    base = p.parent->joints[p.parentJoint];
+  } else if (!(p.flags & kPoseRelative) && p.frame && p.frame->parent) {
+    base = FrameWorld(p.frame->parent);
+  }
+  NiTransform stack[kMaxPoseJoints];
+  int32_t depth = 0;
+  NiTransform parent = base;
+  for (uint32_t j = 0; j < p.jointCount; ++j) {
+    const NiTransform local = p.joints[j];
+    p.joints[j] = NiTransform::Compose(parent, local);
+    AM_JointRecord& r = p.records[j];
+    if (r.frame && (p.flags & kPoseLocalToFrames) && !(p.flags & kPoseWorldToFrames))
+      RwTransformFrame::MarkDirty(r.frame);
+    switch (r.flags & 3) {
+      case kJointChild:
+        parent = p.joints[j];
+        break;
+      case kJointPop:
+        parent = depth > 0 ? stack[--depth] : base;
+        break;
+      case kJointPush:
+        if (depth < static_cast<int32_t>(kMaxPoseJoints)) stack[depth++] = parent;
+        parent = p.joints[j];
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+void ApplyPoseBuffer(AM_PoseHierarchy& p) {
+  const AM_ApplyFn apply = p.pose.apply ? p.pose.apply : ApplyInterpKey;
+  const uint32_t n = p.jointCount < p.pose.jointCount ? p.jointCount : p.pose.jointCount;
+  for (uint32_t j = 0; j < n; ++j) apply(p.pose.keys[j], p.joints[j]);
+}
+
+bool WalkSubtree(const AM_PoseHierarchy& p, int32_t joint, bool (*visit)(int32_t joint, void* data),
+                 void* data, bool includeJoint) {
+  if (joint < 0 || static_cast<uint32_t>(joint) >= p.jointCount) return false;
+  if (includeJoint) visit(joint, data);
+  int32_t depth = 1;
+  bool first = true;
+  for (int32_t cur = joint; cur + 1 < static_cast<int32_t>(p.jointCount); ++cur) {
+    const uint8_t f = p.records[cur].flags & 3;
+    if (f == kJointPop) {
+      if (depth == 1) return false;
+      --depth;
+    } else if (f == kJointPush && !first) {
+      ++depth;
+    }
+    first = false;
+    if (visit(cur + 1, data)) return true;
+  }
+  return false;
+}
+
+void UpdatePoseIfStale(AM_RenObj* r) {
+  if (!(r->flags & kRenObjPoseStale) || !r->poseHierarchy) return;
+  UpdateWorldTransforms(*r->poseHierarchy);
+  r->flags &= ~kRenObjPoseStale;
+  if ((r->flags & kRenObjRootLocked) && r->frame && r->poseHierarchy->jointCount > 1) {
+    const NiPoint3& t = r->poseHierarchy->joints[1].m_Translate;
+    r->frame->transform.translation = CVector(t.x, t.y, t.z);
+  }
+  SetAllMaskBits(r);
+}
+
+// No attachments are carried yet: placing them consumes the mask.
+void FlushJointChanges(AM_RenObj* r, float) { r->jointChangeMask[0] = r->jointChangeMask[1] = 0; }
+
+void ClearTransitions(AM_RenObj* r, int32_t channel) {
+  AM_TransitionQueue& q = r->transitions[channel];
+  while (AM_AnimTrack* t = q.first) {
+    q.first = static_cast<AM_AnimTrack*>(t->next);
+    t->next = nullptr;
+    t->Release();
+  }
+  q = AM_TransitionQueue{};
+}
+
+void PushTransition(AM_RenObj* r, int32_t channel, AM_AnimTrack* track) {
+  if (!r->channels[channel]) return;
+  AM_TransitionQueue& q = r->transitions[channel];
+  if (q.count >= kMaxTransitions - 1) {
+    AM_AnimTrack* weakest = nullptr;
+    AM_AnimTrack* before = nullptr;
+    AM_AnimTrack* prev = nullptr;
+    float best = 3.4e38f;
+    for (AM_AnimTrack* t = q.first; t; prev = t, t = static_cast<AM_AnimTrack*>(t->next)) {
+      if (t->weight < best) {
+        best = t->weight;
+        weakest = t;
+        before = prev;
+      }
+    }
+    if (weakest) {
+      AM_AnimTrack* after = static_cast<AM_AnimTrack*>(weakest->next);
+      if (before)
+        before->next = after;
+      else
+        q.first = after;
+      if (q.last == weakest) q.last = before;
+      weakest->next = nullptr;
+      weakest->Release();
+      --q.count;
+    }
+  }
+  AM_AnimTrack* keep = track ? track : r->channels[channel]->Clone();
+  if (!keep) return;
+  keep->next = q.first;
+  if (!q.first) q.last = keep;
+  q.first = keep;
+  ++q.count;
+}
+
+// --- The manager's instance operations ---------------------------------------------------------
+
+int AM_Manager::CreateRenObj(AM_RenObj* instance, int32_t firstAnim, AM_Model* model, bool share,
+                             bool play) {
+  if (!instance || !model) return 22;
+  if (instance->model) return 9;
+  if (!IsInitialised()) Initialise();
+  ZQ::List<AM_RenObj*>& list = ManagerInstanceList();
+  if (list.Count() >= kInstanceCapacity) return 15;
+  ++model->refCount;
+  instance->flags = kRenObjPosing | kRenObjRegistered;
+  instance->model = model;
+  instance->occupiedChannels = 0;
+  RwClumpModel* clump = model->renderObject;
+  instance->renderObject = share || !clump ? clump : RwClumpModel::Clone(clump);
+  instance->frame = instance->renderObject ? instance->renderObject->frame : nullptr;
+  if (AM_Hierarchy* h = model->hierarchy) {
+    if (firstAnim < -1 || firstAnim >= static_cast<int32_t>(h->animationCount)) firstAnim = -1;
+    auto* p = new AM_PoseHierarchy();
+    p->jointCount = h->jointCount < kMaxPoseJoints ? h->jointCount : kMaxPoseJoints;
+    p->frame = instance->frame;
+    p->pose.jointCount = p->jointCount;
+    instance->poseHierarchy = p;
+    ComputeParentIndices(*p);
+    if (firstAnim == -1) {
+      for (uint32_t i = 0; i < h->animationCount; ++i) {
+        if (h->animations[i].keyData) {
+          firstAnim = static_cast<int32_t>(i);
+          break;
+        }
+      }
+    }
+    if (play && firstAnim >= 0) PlayAnim(instance, 0, firstAnim, 1, 1.0f, -1.0f);
+  }
+  list.Append(instance);
+  instance->listNode = list.Last();
+  return 0;
+}
+
+int AM_Manager::ReleaseRenObj(AM_RenObj* instance, bool keepRenderObject) {
+  if (!instance) return 22;
+  if (!(instance->flags & kRenObjRegistered)) return 30;
+  for (int32_t c = 0; c < kRenObjChannels; ++c) {
+    ReleaseTrack(instance->channels[c]);
+    instance->channels[c] = nullptr;
+    ClearTransitions(instance, c);
+  }
+  instance->occupiedChannels = 0;
+  instance->flags &= ~(kRenObjPosing | kRenObjRegistered);
+  if (!keepRenderObject && instance->renderObject &&
+      instance->renderObject != instance->model->renderObject)
+    RwClumpModel::Destroy(instance->renderObject);
+  delete instance->poseHierarchy;
+  instance->poseHierarchy = nullptr;
+  instance->renderObject = nullptr;
+  instance->frame = nullptr;
+  AM_Model* model = instance->model;
+  instance->model = nullptr;
+  ZQ::List<AM_RenObj*>& list = ManagerInstanceList();
+  if (auto* node = list.Find(instance)) {
+    // Unlinked nodes go back to the list's own chain.
+    ZQ::List<AM_RenObj*> spare;
+    spare.Borrow(list);
+    ZQ::List<AM_RenObj*>::MoveNode(spare, nullptr, list, node);
+    spare.ReleaseNodes();
+  }
+  instance->listNode = nullptr;
+  if (model->refCount > 0) --model->refCount;
+  return 0;
+}
+
+void AM_Manager::ClearFrameFlags() {
+  for (auto* n = ManagerInstanceList().First(); n; n = n->next)
+    n->item->flags &= ~(kRenObjAdvanced | kRenObjRootMotionDone);
+}
+
+void AM_Manager::StopTrack(AM_RenObj* instance, int32_t channel) {
+  if (!instance || channel < 0 || channel >= kRenObjChannels || !instance->channels[channel])
+    return;
+  PushTransition(instance, channel, instance->channels[channel]);
+  instance->channels[channel] = nullptr;
+  --instance->occupiedChannels;
+}
+
+int AM_Manager::PlayAnim(AM_RenObj* instance, int32_t channel, int32_t animIndex, uint32_t flags,
+                         float speed, float fadeTime) {
+  if (!instance || channel < 0 || channel >= kRenObjChannels) return 22;
+  if (!instance->model) return 11;
+  AM_Hierarchy* h = instance->model->hierarchy;
+  if (!h) return 18;
+  AM_AnimTrack* t = instance->channels[channel];
+  if (!t) {
+    t = instance->AllocAnimTrack(channel);
+    if (!t) return 1;
+    instance->channels[channel] = t;
+    ++instance->occupiedChannels;
+  }
+  t->SetLayerAnimation(h, animIndex, flags, 0.0f, 0, speed, fadeTime);
+  return 0;
+}
+
+void AM_Manager::ComputePose(AM_RenObj* r, float dt, const CVector* offset) {
+  AM_PoseHierarchy* ph = r->poseHierarchy;
+  if (!ph || !r->model || !r->model->hierarchy) return;
+  AM_PoseBuffer& a = ph->pose;
+  SetCurrentPoseBuffer(&a);
+  AM_PoseBuffer* s = &a;
+  CVector root;
+  float rotation[4] = {1, 0, 0, 0};
+  for (int32_t c = 0; c < kRenObjChannels; ++c) {
+    AM_AnimTrack* t = r->channels[c];
+    if (!t) continue;
+    const float w = t->weight;
+    CVector g;
+    bool motionQueued = false;
+    float queuedWeight = 0.0f;
+    AM_TransitionQueue& q = r->transitions[c];
+    if (w >= 1.0f) {
+      ClearTransitions(r, c);
+    } else if (q.first) {
+      r->flags |= kRenObjBlending;
+      AM_AnimTrack* order[kMaxTransitions];
+      int32_t n = 0;
+      for (AM_AnimTrack* u = q.first; u && n < kMaxTransitions;
+           u = static_cast<AM_AnimTrack*>(u->next)) {
+        order[n++] = u;
+        if (u->IsMotionTrack()) {
+          motionQueued = true;
+          queuedWeight += u->weight;
+        }
+      }
+      for (int32_t i = n - 1; i >= 0; --i) {
+        AM_AnimTrack* u = order[i];
+        CVector ru;
+        u->SamplePose(r, *s, &ru, nullptr);
+        if (s == &a)
+          s = &PoseBuffer(0);
+        else
+          BlendPoses(a, a, *s, u->weight, u->weightSet);
+        if (u->weightSet) {
+          const int32_t rj = u->layers[0].animation ? RootJointIndex(u->layers[0].animation) : 1;
+          const float m = static_cast<uint32_t>(rj) < u->weightSet->weightCount
+                              ? u->weightSet->weights[rj]
+                              : -1.0f;
+          g = CVector((1 - w) * g.x + m * u->weight * ru.x, (1 - w) * g.y + m * u->weight * ru.y,
+                      (1 - w) * g.z + m * u->weight * ru.z);
+        } else {
+          const float uw = u->weight;
+          g = CVector((1 - uw) * g.x + uw * ru.x, (1 - uw) * g.y + uw * ru.y,
+                      (1 - uw) * g.z + uw * ru.z);
+        }
+      }
+      r->flags &= ~kRenObjBlending;
+    }
+    CVector tr;
+    t->SamplePose(r, *s, &tr, rotation);
+    if (s == &a)
+      s = &PoseBuffer(0);
+    else
+      BlendPoses(a, a, *s, w, t->weightSet);
+    if (!motionQueued && queuedWeight < 0.001f)
+      tr *= w;
+    else
+      tr = CVector((1 - w) * g.x + w * tr.x, (1 - w) * g.y + w * tr.y, (1 - w) * g.z + w * tr.z);
+    if (t->weightSet) {
+      const int32_t rj = t->layers[0].animation ? RootJointIndex(t->layers[0].animation) : 1;
+      const float b =
+          (static_cast<uint32_t>(rj) < t->weightSet->weightCount ? t->weightSet->weights[rj]
+                                                                 : -1.0f) *
+          w;
+      root = CVector(b * tr.x + (1 - b) * root.x, b * tr.y + (1 - b) * root.y,
+                     b * tr.z + (1 - b) * root.z);
+    } else {
+      root = tr;
+    }
+  }
+  if (dt > 0.0f) {
+    if (r->rootMotionOut) std::memcpy(r->rootMotionOut, &root, sizeof(float) * 3);
+    if (r->rootRotationOut) {
+      const float xyzw[4] = {rotation[1], rotation[2], rotation[3], rotation[0]};
+      std::memcpy(r->rootRotationOut, xyzw, sizeof xyzw);
+    }
+  }
+  if (offset && a.jointCount > 1) {
+    a.keys[1].translation[0] += offset->x;
+    a.keys[1].translation[1] += offset->y;
+    a.keys[1].translation[2] += offset->z;
+  }
+  if ((r->flags & kRenObjRootLocked) && r->frame) r->frame->transform.translation = CVector();
+  ApplyPoseBuffer(*ph);
+  r->flags |= kRenObjPoseStale;
+}
+
+void AM_Manager::ComputeRootMotion(AM_RenObj* r, float dt) {
+  CVector root;
+  for (int32_t c = 0; c < kRenObjChannels; ++c) {
+    AM_AnimTrack* t = r->channels[c];
+    if (!t) continue;
+    CVector d;
+    t->GetRootMotion(r, &d);
+    ClearTransitions(r, c);
+    if (c == 0) {
+      root = d;
+      continue;
+    }
+    const AM_JointWeightSet* set = t->weightSet;
+    if (!set && r->model && r->model->hierarchy && r->model->hierarchy->weightSetCount)
+      set = &r->model->hierarchy->weightSets[0];
+    if (!set) continue;
+    const float k = set->weightCount ? set->weights[0] : -1.0f;
+    root =
+        CVector((1 - k) * root.x + k * d.x, (1 - k) * root.y + k * d.y, (1 - k) * root.z + k * d.z);
+  }
+  if (dt > 0.0f && r->rootMotionOut) std::memcpy(r->rootMotionOut, &root, sizeof(float) * 3);
+  r->flags |= kRenObjRootMotionDone;
+}
+
+void AM_Manager::AnimateTracks(AM_RenObj* r, float dt, bool pose, const CVector* offset) {
+  AM_PendingEvents& events = PendingAnimEvents();
+  events.count = 0;
+  if (!r) return;
+  pose = pose && (r->flags & kRenObjPosing);
+  if (!r->model || (r->flags & (kRenObjAdvanced | kRenObjDriven))) return;
+  if (!r->model->hierarchy) {
+    r->jointChangeMask[0] |= 1u;
+    r->flags |= kRenObjAdvanced;
+    return;
+  }
+  for (int32_t c = 0; c < kRenObjChannels; ++c) {
+    AM_AnimTrack* t = r->channels[c];
+    if (!t) {
+      ClearTransitions(r, c);
+      continue;
+    }
+    for (AM_AnimTrack* u = r->transitions[c].first; u; u = static_cast<AM_AnimTrack*>(u->next))
+      if (u->IsMotionTrack()) u->Update(dt);
+    if (!t->Update(dt) && c != 0) StopTrack(r, c);
+  }
+  if (pose)
+    ComputePose(r, dt, offset);
+  else
+    ComputeRootMotion(r, dt);
+  for (int32_t i = 0; i < events.count; ++i)
+    if (events.events[i]->kind == 0 && r->eventCallback)
+      r->eventCallback(events.events[i], events.animations[i], r->userData);
+  events.count = 0;
+  r->flags |= kRenObjAdvanced;
+}
+
+void AM_Manager::PropagatePose(AM_RenObj* r, float dt, bool pose, const CVector*) {
+  if (!r) return;
+  pose = pose && (r->flags & kRenObjPosing);
+  if (!r->model) return;
+  if (r->flags & kRenObjPoseStale) pose = true;
+  if (!r->model->hierarchy) {
+    if (!(r->flags & kRenObjDriven)) FlushJointChanges(r, dt);
+    return;
+  }
+  if (!pose) {
+    if (!(r->flags & kRenObjDriven)) FlushJointChanges(r, dt);
+    return;
+  }
+  if (!r->poseHierarchy) return;
+  UpdatePoseIfStale(r);
+  if (r->flags & kRenObjPoseHeld) {
+    r->flags |= kRenObjPosed;
+    return;
+  }
+  if (r->poseCallback) r->poseCallback(r, r->userData);
+  FlushJointChanges(r, dt);
+  r->flags |= kRenObjPosed;
+}
+
+void AM_Manager::Animate(AM_RenObj* instance, float dt, bool pose, const CVector* offset) {
+  AnimateTracks(instance, dt, pose, offset);
+  PropagatePose(instance, dt, pose, offset);
+}
+
+bool AM_Manager::UpdatePose(AM_RenObj* r, float dt, const CVector* offset, bool compute,
+                            bool force) {
+  if (!r || !r->poseHierarchy) return false;
+  if ((r->flags & kRenObjPoseStale) || force) {
+    if (compute) ComputePose(r, dt, offset);
+    UpdatePoseIfStale(r);
+    if (r->flags & kRenObjPoseHeld) {
+      r->flags |= kRenObjPosed;
+      return true;
+    }
+    if (r->poseCallback) r->poseCallback(r, r->userData);
+  }
+  if (!(r->flags & kRenObjPoseHeld)) FlushJointChanges(r, dt);
+  r->flags |= kRenObjPosed;
+  return true;
+}
+
+int AM_Manager::GetSocketTransform(AM_RenObj* r, int32_t index, NiTransform* out,
+                                   AM_Socket* socket) {
+  if (!r || !out) return 22;
+  if (!(r->flags & kRenObjPosed) && r->poseHierarchy) {
+    *out = r->poseHierarchy->joints[0];
+    return 0;
+  }
+  if (!socket) socket = GetModelSocket(r->model, index);
+  NiTransform local;
+  NiTransform base;
+  if (socket) {
+    AM_InterpKey k;
+    const AM_Quat& q = socket->GetOffsetRotation();
+    const CVector& p = socket->GetOffsetPosition();
+    k.rotation[0] = q.w;
+    k.rotation[1] = q.x;
+    k.rotation[2] = q.y;
+    k.rotation[3] = q.z;
+    k.translation[0] = p.x;
+    k.translation[1] = p.y;
+    k.translation[2] = p.z;
+    ApplyInterpKey(k, local);
+  }
+  if (r->poseHierarchy && socket && socket->jointIndex >= 0 &&
+      static_cast<uint32_t>(socket->jointIndex) < r->poseHierarchy->jointCount)
+    base = r->poseHierarchy->joints[socket->jointIndex];
+  else if (r->frame)
+    base = FrameWorld(r->frame);
+  *out = NiTransform::Compose(base, local);
+  return 0;
+}
+
+int AM_Manager::GetSocketPosition(AM_RenObj* r, int32_t index, CVector* out, AM_Socket* socket) {
+  if (!out) return 22;
+  NiTransform t;
+  const int result = GetSocketTransform(r, index, &t, socket);
+  if (result == 0) *out = CVector(t.m_Translate.x, t.m_Translate.y, t.m_Translate.z);
+  return result;
+}
+
+int AM_Manager::GetSocketAxis(AM_RenObj* r, int32_t index, CVector* out, AM_Socket* socket) {
+  if (!out) return 22;
+  NiTransform t;
+  const int result = GetSocketTransform(r, index, &t, socket);
+  if (result == 0) *out = CVector(t.m_Rotate.m[0][2], t.m_Rotate.m[1][2], t.m_Rotate.m[2][2]);
+  return result;
+}
+
+namespace {
+// The poses at the last shutdown: the run's hash is taken after the game
+// has shut down and released every instance.
+uint64_t g_shutdownPoses = 0;
+}  // namespace
+
+void NoteShutdownPoses() { g_shutdownPoses = HashLiveInstances(0xcbf29ce484222325ull); }
+void ForgetShutdownPoses() { g_shutdownPoses = 0; }
+
+uint64_t HashAnimationState(uint64_t h) {
+  for (int i = 0; i < 8; ++i) h = (h ^ ((g_shutdownPoses >> (8 * i)) & 0xFF)) * 1099511628211ull;
+  return HashLiveInstances(h);
+}
+
+uint64_t HashLiveInstances(uint64_t h) {
+  auto mix = [&h](uint32_t w) {
+    for (int i = 0; i < 4; ++i) h = (h ^ ((w >> (8 * i)) & 0xFF)) * 1099511628211ull;
+  };
+  // Quantised, so the last bit of a float never splits two runs.
+  auto q = [](float v) {
+    return static_cast<uint32_t>(static_cast<int32_t>(std::lround(v * 1000.0f)));
+  };
+  for (auto* n = ManagerInstanceList().First(); n; n = n->next) {
+    const AM_RenObj* r = n->item;
+    const AM_AnimTrack* t = r->channels[0];
+    mix(t ? q(t->layers[0].time) : 0u);
+    if (!r->poseHierarchy) continue;
+    for (uint32_t j = 0; j < r->poseHierarchy->jointCount; ++j) {
+      const NiTransform& x = r->poseHierarchy->joints[j];
+      mix(q(x.m_Translate.x));
+      mix(q(x.m_Translate.y));
+      mix(q(x.m_Translate.z));
+      for (int i = 0; i < 3; ++i) mix(q(x.m_Rotate.m[i][i]));
+    }
+  }
+  return h;
+}
+
+// --- The world's hooks -------------------------------------------------------------------------
+
+namespace {
+
+bool Registered(const CEntity* e) {
+  return e && e->animModel && (e->animModel->flags & kRenObjRegistered);
+}
+
+}  // namespace
+
+void InstallInstanceHooks() {
+  EntityAnimationHooks e;
+  e.animate = [](CEntity* entity, const EntityAnimStep& step) {
+    if (Registered(entity)) AM_Manager::Animate(entity->animModel, step.stepSeconds, step.forced);
+  };
+  e.updatePose = [](CEntity* entity, const EntityAnimStep& step) {
+    if (Registered(entity))
+      AM_Manager::UpdatePose(entity->animModel, 0.0f, nullptr, false, step.forced);
+  };
+  e.getSocketTransform = [](CEntity* entity, int32_t socket, CMatrix* out) {
+    if (!Registered(entity) || !out) return false;
+    NiTransform t;
+    if (AM_Manager::GetSocketTransform(entity->animModel, socket, &t, nullptr) != 0) return false;
+    out->right = CVector(t.m_Rotate.m[0][0], t.m_Rotate.m[1][0], t.m_Rotate.m[2][0]);
+    out->forward = CVector(t.m_Rotate.m[0][1], t.m_Rotate.m[1][1], t.m_Rotate.m[2][1]);
+    out->up = CVector(t.m_Rotate.m[0][2], t.m_Rotate.m[1][2], t.m_Rotate.m[2][2]);
+    out->position = CVector(t.m_Translate.x, t.m_Translate.y, t.m_Translate.z);
+    return true;
+  };
+  e.getAnimatedJointPosition = [](CEntity* entity, int32_t joint, CVector* out) {
+    if (!Registered(entity) || !out) return false;
+    const AM_RenObj* r = entity->animModel;
+    if (r->poseHierarchy && joint >= 0 &&
+        static_cast<uint32_t>(joint) < r->poseHierarchy->jointCount) {
+      const NiPoint3& t = r->poseHierarchy->joints[joint].m_Translate;
+      *out = CVector(t.x, t.y, t.z);
+    } else if (r->frame) {
+      *out = r->frame->transform.translation;
+    } else {
+      return false;
+    }
+    return true;
+  };
+  e.markSocketNeedsPose = [](CEntity* entity, int32_t) {
+    if (Registered(entity)) entity->animModel->flags |= kRenObjPoseStale;
+  };
+  SetEntityAnimationHooks(e);
+  WorldAnimationHooks w;
+  w.clearFrozenAnimFlags = [] {
+    plat::RecordCall("AM_Manager::ClearFrozenFlags");
+    AM_Manager::ClearFrameFlags();
+  };
+  SetWorldAnimationHooks(w);
+}

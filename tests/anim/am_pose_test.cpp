@@ -1,0 +1,209 @@
+#include "anim/am_pose.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+#include "anim/am_hierarchy.h"
+#include "anim/am_manager.h"
+#include "tests/anim/anim_test_support.h"
+#include "tools/lib/anim_writers.h"
+
+namespace {
+
+std::array<float, 4> AboutZ(float degrees) {
+  const float half = degrees * 3.1415927f / 360.0f;
+  return {std::cos(half), 0, 0, std::sin(half)};
+}
+
+// Three joints, three keys each at 0, 0.5 and 1: joint j turns by 0, 45
+// and 90 degrees times (j + 1) and moves x by the key number.
+struct PoseFixture : testing::Test {
+  AM_Hierarchy h;
+  AM_Model model;
+  std::unique_ptr<KeyDataImage> image;
+  AM_PoseBuffer pose;
+  static void SetUpTestSuite() {
+    ClearKeyFormats();
+    RegisterAnimKeyFormats();
+  }
+  void Build(uint32_t format, uint32_t flags, std::vector<AnimTranslationSpec> records = {}) {
+    h.jointCount = 3;
+    h.restTranslations = new CVector[3]{{0, 0, 1}, {0, 0, 2}, {0, 0, 3}};
+    h.animations = new AM_Animation[1]();
+    h.animationCount = 1;
+    AM_Animation& a = h.animations[0];
+    a.hierarchy = &h;
+    a.duration = 2.0f;
+    a.flags = flags;
+    KeyBlockSpec spec;
+    spec.format = format;
+    spec.keys = ChainedKeys(
+        3, 3, [](int j, int k) { return AboutZ(45.0f * static_cast<float>(k * (j + 1))); },
+        [](int j, int k) {
+          return std::array<float, 3>{static_cast<float>(k), static_cast<float>(j), 0};
+        });
+    spec.translations = records;
+    image = std::make_unique<KeyDataImage>(WriteKeyBlock(spec));
+    a.keyData = image->data;
+    model.hierarchy = &h;
+  }
+  AM_Animation* Anim() { return &h.animations[0]; }
+  void TearDown() override {
+    if (h.animations) h.animations[0].keyData = nullptr;
+    model.hierarchy = nullptr;
+  }
+};
+
+TEST_F(PoseFixture, RegistryHoldsTheSixFormatsOnce) {
+  for (int32_t code = 999; code <= 1004; ++code) ASSERT_NE(FindKeyFormat(code), nullptr) << code;
+  EXPECT_EQ(FindKeyFormat(998), nullptr);
+  AM_KeyFormat again;
+  again.code = 1001;
+  EXPECT_FALSE(RegisterKeyFormat(again));
+}
+
+TEST_F(PoseFixture, TimeZeroTakesEachJointsFirstKey) {
+  Build(999, 0);
+  AM_Manager::SampleAnimation(pose, Anim(), 0.0f, &model);
+  ASSERT_EQ(pose.jointCount, 3u);
+  for (int j = 0; j < 3; ++j) {
+    EXPECT_EQ(pose.keys[j].rotation[0], 1.0f);
+    EXPECT_EQ(pose.keys[j].translation[0], 0.0f);
+    EXPECT_EQ(pose.keys[j].translation[1], static_cast<float>(j));
+  }
+}
+
+TEST_F(PoseFixture, AtAndPastTheDurationTakesTheLastKeys) {
+  Build(999, 0);
+  for (float time : {2.0f, 5.0f}) {
+    AM_Manager::SampleAnimation(pose, Anim(), time, &model);
+    for (int j = 0; j < 3; ++j) {
+      const std::array<float, 4> last = AboutZ(90.0f * static_cast<float>(j + 1));
+      EXPECT_NEAR(pose.keys[j].rotation[0], last[0], 1e-6f) << time;
+      EXPECT_NEAR(pose.keys[j].rotation[3], last[3], 1e-6f) << time;
+      EXPECT_EQ(pose.keys[j].translation[0], 2.0f) << time;
+    }
+  }
+}
+
+TEST_F(PoseFixture, HalfwayInASecondIntervalInterpolates) {
+  Build(999, 0);
+  AM_Manager::SampleAnimation(pose, Anim(), 1.5f, &model);  // fraction 0.75
+  const std::array<float, 4> expected = AboutZ(67.5f);
+  EXPECT_NEAR(pose.keys[0].rotation[3], expected[3], 1e-4f);
+  EXPECT_NEAR(pose.keys[0].translation[0], 1.5f, 1e-4f);
+}
+
+TEST_F(PoseFixture, PackedFormatsSeekOnNineBitTimes) {
+  Build(1004, kAnimPackedKeys | kAnimSmallKeys);
+  AM_Manager::SampleAnimation(pose, Anim(), 1.5f, &model);
+  EXPECT_NEAR(pose.keys[1].translation[0], 1.5f, 0.01f);
+  EXPECT_NEAR(pose.keys[1].rotation[3], AboutZ(135.0f)[3], 0.01f);
+}
+
+TEST_F(PoseFixture, SeparateLastJointUsesTheSecondTable) {
+  // Root (joint 1) records at keys 1, 4, 7; the mover (joint 2) at 2, 5, 8.
+  Build(1000, kAnimSeparateTranslations | kAnimMoverJoint,
+        {{1, {10, 0, 0}},
+         {4, {11, 0, 0}},
+         {7, {12, 0, 0}},
+         {2, {20, 0, 0}},
+         {5, {21, 0, 0}},
+         {8, {22, 0, 0}}});
+  Anim()->rootTranslationCount = 3;
+  Anim()->moverTranslationCount = 3;
+  AM_Manager::SampleAnimation(pose, Anim(), 0.5f, &model);  // fraction 0.25
+  EXPECT_NEAR(pose.keys[0].translation[2], 1.0f, 1e-6f);    // rest translation
+  EXPECT_NEAR(pose.keys[1].translation[0], 10.5f, 1e-5f);   // root records
+  EXPECT_NEAR(pose.keys[2].translation[0], 20.5f, 1e-5f);   // mover records
+  AM_Manager::SampleAnimation(pose, Anim(), 0.0f, &model);
+  EXPECT_EQ(pose.keys[1].translation[0], 10.0f);
+  EXPECT_EQ(pose.keys[2].translation[0], 20.0f);
+}
+
+TEST_F(PoseFixture, ModelTranslationsServeOnlyWhenTheirCountMatches) {
+  Build(1000, 0);
+  model.jointTranslations = new CVector[3]{{0, 0, 7}, {0, 0, 8}, {0, 0, 9}};
+  model.jointTranslationCount = 3;
+  AM_Manager::SampleAnimation(pose, Anim(), 1.0f, &model);
+  EXPECT_EQ(pose.keys[2].translation[2], 9.0f);
+  model.jointTranslationCount = 2;
+  AM_Manager::SampleAnimation(pose, Anim(), 1.0f, &model);
+  EXPECT_EQ(pose.keys[2].translation[2], 3.0f);
+  model.jointTranslationCount = 3;
+}
+
+TEST_F(PoseFixture, SampleJointMatchesTheWholePose) {
+  Build(1001, kAnimSmallKeys);
+  AM_Manager::SampleAnimation(pose, Anim(), 0.7f, &model);
+  CVector t;
+  float q[4];
+  AM_Manager::SampleJoint(Anim(), 0.7f, 2, &model, &t, q);
+  EXPECT_EQ(t.z, pose.keys[2].translation[2]);
+  EXPECT_EQ(q[3], pose.keys[2].rotation[3]);
+}
+
+TEST(PoseBlending, NearlyOppositeQuaternionsBlendLinearlyAfterNegation) {
+  AM_InterpKey a, b, out;
+  const float d = -0.9995f;
+  b.rotation[0] = d;
+  b.rotation[1] = std::sqrt(1.0f - d * d);
+  BlendInterpKeys(out, a, b, 0.5f);
+  EXPECT_NEAR(out.rotation[0], 0.5f * (1.0f - d), 1e-6f);
+  EXPECT_NEAR(out.rotation[1], -0.5f * b.rotation[1], 1e-6f);
+}
+
+TEST(PoseBlending, WeightOneCopiesBAndATinyWeightCopiesA) {
+  AM_PoseBuffer a, b, out;
+  a.jointCount = b.jointCount = out.jointCount = 2;
+  b.keys[1].translation[0] = 4.0f;
+  b.keys[1].rotation[3] = 0.3f;
+  AM_Manager::BlendPoses(out, a, b, 1.0f, nullptr);
+  EXPECT_EQ(out.keys[1].rotation[3], 0.3f);
+  AM_Manager::BlendPoses(out, a, b, 0.0005f, nullptr);
+  EXPECT_EQ(out.keys[1].translation[0], 0.0f);
+  AM_JointWeightSet set;
+  float weights[1] = {1.0f};
+  set.weights = weights;
+  set.weightCount = 1;  // joint 1 has none: -1
+  AM_Manager::BlendPoses(out, a, b, 1.0f, &set);
+  EXPECT_EQ(out.keys[0].translation[0], 0.0f);
+  EXPECT_EQ(out.keys[1].translation[0], -4.0f);
+  EXPECT_EQ(AM_Manager::CopyPose(out, b), 2u);
+}
+
+TEST_F(PoseFixture, KeyDataReadsBackWhatWasWrittenAndRefusesDamage) {
+  KeyBlockSpec spec;
+  spec.format = 1001;
+  spec.keys = ChainedKeys(
+      1, 2, [](int, int k) { return AboutZ(static_cast<float>(k) * 30.0f); },
+      [](int, int) { return std::array<float, 3>{}; });
+  spec.translations = {{0, {1, 2, 3}}};
+  AM_Animation a;
+  a.rootTranslationCount = 1;
+  std::vector<uint8_t> bytes = WriteKeyBlock(spec);
+  const uint32_t room = KeyBlockMemorySize(spec);
+  std::vector<uint32_t> memory(room / 4 + 1);
+  {
+    MemoryStream ms(bytes);
+    AM_KeyData* block = ReadKeyData(ms.stream, a, reinterpret_cast<uint8_t*>(memory.data()), room);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(block->keyCount, 2u);
+    std::vector<uint8_t> again(bytes.size());
+    MemoryStream out(again);
+    ASSERT_TRUE(WriteKeyData(block, a, out.stream));
+    EXPECT_EQ(again, bytes);
+  }
+  {
+    MemoryStream ms(bytes);
+    EXPECT_EQ(ReadKeyData(ms.stream, a, reinterpret_cast<uint8_t*>(memory.data()), room - 1),
+              nullptr);
+  }
+  bytes[1] = 0;  // version 0
+  MemoryStream ms(bytes);
+  EXPECT_EQ(ReadKeyData(ms.stream, a, reinterpret_cast<uint8_t*>(memory.data()), room), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,75 @@
+#include "tools/lib/demo_anims.h"
+
+#include <cmath>
+#include <filesystem>
+#include <vector>
+
+#include "app/core/name_hash.h"
+#include "platform/disk_file.h"
+#include "platform/log.h"
+#include "tools/lib/anim_writers.h"
+
+namespace {
+
+constexpr int kJoints = 5;
+constexpr int kKeys = 5;
+
+// A nod of the head over a gentle sway of the spine, back where it began.
+std::array<float, 4> Rotation(int joint, int key) {
+  const float phase =
+      std::sin(6.2831853f * static_cast<float>(key) / static_cast<float>(kKeys - 1));
+  const float half = 0.5f * phase * (joint == 4 ? 0.4f : joint == 2 ? 0.15f : 0.0f);
+  return {std::cos(half), joint == 4 ? std::sin(half) : 0.0f, 0.0f,
+          joint == 2 ? std::sin(half) : 0.0f};
+}
+
+std::array<float, 3> Translation(int joint, int) { return {0.0f, 0.0f, joint == 0 ? 0.0f : 0.25f}; }
+
+bool Write(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  return plat::WriteFileAtomic(path, bytes.data(), bytes.size());
+}
+
+}  // namespace
+
+bool BuildDemoAnimations(const std::string& root) {
+  KeyBlockSpec block;
+  block.format = 999;
+  block.keys = ChainedKeys(kJoints, kKeys, Rotation, Translation);
+  const uint32_t size = KeyBlockMemorySize(block);
+
+  HxdSpec h;
+  h.nameKey = ComputeNameHash("ANIM\\DEMOPED");
+  h.weightSets.push_back({"All", 0.2f, {}});
+  h.joints = {"Base", "Root", "Spine", "Neck", "Head"};
+  HxdAnimationSpec idle;
+  idle.duration = 1.6f;
+  idle.defaultFade = 0.2f;
+  idle.name = "Idle";
+  idle.nameKey = ComputeNameHash("Idle");
+  idle.dataSize = size;
+  idle.rootLastKey = static_cast<uint16_t>(block.keys.size() - kJoints + 1);
+  idle.moverLastKey = static_cast<uint16_t>(block.keys.size() - 1);
+  h.animations.push_back(idle);
+  h.groups.push_back({"DemoPed", size, 0.0f});
+  for (int j = 0; j < kJoints; ++j) h.rest.push_back(Translation(j, 0));
+  h.totalGroupSize = size;
+
+  MxdSpec m;
+  m.nameKey = ComputeNameHash(kDemoPedModel);
+  m.hierarchyFile = "DEMOPED.HXD";
+  m.hierarchyKey = h.nameKey;
+  MxdSocketSpec hand;
+  hand.position = {0.1f, 0.0f, 0.0f};
+  hand.joint = 4;
+  hand.name = "Hat";
+  m.sockets.push_back(hand);
+
+  if (!Write(root + "/Anim/DEMOPED.HXD", WriteHxd(h)) ||
+      !Write(root + "/Anim/DemoPed.AGR", WriteKeyBlock(block)) ||
+      !Write(root + "/models/peds/DEMOPED.MXD", WriteMxd(m))) {
+    plat::Log("demo data: cannot write the demo animations under '%s'", root.c_str());
+    return false;
+  }
+  return true;
+}

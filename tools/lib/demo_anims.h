@@ -1,0 +1,12 @@
+#pragma once
+// The demo tree's animated model: a small hierarchy, one animation group
+// with a looping animation, and the model that uses them.
+#include <string>
+
+// Hierarchy, group and model names as the game asks for them.
+inline constexpr const char* kDemoPedHierarchy = "ANIM\\DEMOPED";
+inline constexpr const char* kDemoPedModel = "MODELS\\PEDS\\DEMOPED";
+
+// Writes Anim/DEMOPED.HXD, Anim/DemoPed.AGR and models/peds/DEMOPED.MXD under
+// `root`; false when a file cannot be written.
+bool BuildDemoAnimations(const std::string& root);
