@@ -21,7 +21,7 @@ const OwnerProbe kProbes[] = {
     {"door table", [] { return GetDoorPropOps().isLocked != nullptr; }},
     {"collision models", [] { return GetEntityColModelHooks().getBounds != nullptr; }},
     {"area transitions", [] { return GetInputAreaHooks().areaTransitionRunning != nullptr; }},
-    {"areas for rides", [] { return EditRideHooks().currentArea != nullptr; }},
+    {"areas for rides", [] { return GetRideAreaHooks().currentArea != nullptr; }},
     {"attribute sets", [] { return GetModelAttributeHooks().findButes != nullptr; }},
     {"prop controllers", [] { return GetPropAnimControllerHooks().createController != nullptr; }},
     {"animation", [] { return GetAnimGroupHooks().group != nullptr; }},
@@ -51,7 +51,7 @@ class HookWiringTest : public ::testing::Test {
   ScopedHooks<InputAreaHooks> inputArea_{InputAreaHooks{}};
   ScopedHooks<InputPlayerHooks> inputPlayer_{InputPlayerHooks{}};
   ScopedHooks<InputFrontEndHooks> inputFrontEnd_{InputFrontEndHooks{}};
-  ScopedHooks<RideHooks> rides_{RideHooks{}};
+  ScopedHooks<RideAreaHooks> rides_{RideAreaHooks{}};
   ScopedHooks<ModelAttributeHooks> modelAttributes_{ModelAttributeHooks{}};
   ScopedHooks<ModelGameplayHooks> modelGameplay_{ModelGameplayHooks{}};
   ScopedHooks<AnimGroupHooks> anim_{AnimGroupHooks{}};

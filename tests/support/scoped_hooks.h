@@ -147,10 +147,17 @@ template <>
 struct HookTable<ScriptOwnerHooks>
     : GetSetHookTable<ScriptOwnerHooks, ScriptOwners, SetScriptOwnerHooks> {};
 template <>
-struct HookTable<RideHooks> {
-  static RideHooks Get() { return EditRideHooks(); }
-  static void Set(const RideHooks& table) { SetRideHooks(table); }
-};
+struct HookTable<RideCameraHooks>
+    : GetSetHookTable<RideCameraHooks, GetRideCameraHooks, SetRideCameraHooks> {};
+template <>
+struct HookTable<RideAreaHooks>
+    : GetSetHookTable<RideAreaHooks, GetRideAreaHooks, SetRideAreaHooks> {};
+template <>
+struct HookTable<RideRenderHooks>
+    : GetSetHookTable<RideRenderHooks, GetRideRenderHooks, SetRideRenderHooks> {};
+template <>
+struct HookTable<RidePlayerHooks>
+    : GetSetHookTable<RidePlayerHooks, GetRidePlayerHooks, SetRidePlayerHooks> {};
 
 template <>
 struct HookTable<SoundScriptHooks>
@@ -361,8 +368,24 @@ struct HookTable<PropAnimCollisionHooks>
     : GetSetHookTable<PropAnimCollisionHooks, GetPropAnimCollisionHooks,
                       SetPropAnimCollisionHooks> {};
 template <>
-struct HookTable<WeatherEffectHooks>
-    : GetSetHookTable<WeatherEffectHooks, GetWeatherEffectHooks, SetWeatherEffectHooks> {};
+struct HookTable<WeatherEffectFxHooks>
+    : GetSetHookTable<WeatherEffectFxHooks, GetWeatherEffectFxHooks, SetWeatherEffectFxHooks> {};
+template <>
+struct HookTable<WeatherEffectPlayerHooks>
+    : GetSetHookTable<WeatherEffectPlayerHooks, GetWeatherEffectPlayerHooks,
+                      SetWeatherEffectPlayerHooks> {};
+template <>
+struct HookTable<WeatherEffectCameraHooks>
+    : GetSetHookTable<WeatherEffectCameraHooks, GetWeatherEffectCameraHooks,
+                      SetWeatherEffectCameraHooks> {};
+template <>
+struct HookTable<WeatherEffectAreaHooks>
+    : GetSetHookTable<WeatherEffectAreaHooks, GetWeatherEffectAreaHooks,
+                      SetWeatherEffectAreaHooks> {};
+template <>
+struct HookTable<WeatherEffectQueryHooks>
+    : GetSetHookTable<WeatherEffectQueryHooks, GetWeatherEffectQueryHooks,
+                      SetWeatherEffectQueryHooks> {};
 template <>
 struct HookTable<ModelSceneHooks>
     : GetSetHookTable<ModelSceneHooks, GetModelSceneHooks, SetModelSceneHooks> {};
