@@ -428,7 +428,9 @@ template <>
 struct HookTable<GroundProbeHooks>
     : GetSetHookTable<GroundProbeHooks, GetGroundProbeHooks, SetGroundProbeHooks> {};
 template <>
-struct HookTable<POIHooks> : RefHookTable<POIHooks, GetPOIHooks> {};
+struct HookTable<POIAIHooks> : GetSetHookTable<POIAIHooks, GetPOIAIHooks, SetPOIAIHooks> {};
+template <>
+struct HookTable<POIPedHooks> : GetSetHookTable<POIPedHooks, GetPOIPedHooks, SetPOIPedHooks> {};
 template <>
 struct HookTable<AreaPlayerHooks>
     : GetSetHookTable<AreaPlayerHooks, GetAreaPlayerHooks, SetAreaPlayerHooks> {};
