@@ -527,7 +527,17 @@ struct HookTable<OcclusionHooks> : RefHookTable<OcclusionHooks, GetOcclusionHook
 template <>
 struct HookTable<PropAnimHooks> : RefHookTable<PropAnimHooks, GetPropAnimHooks> {};
 template <>
-struct HookTable<VehicleModelHooks> : RefHookTable<VehicleModelHooks, GetVehicleModelHooks> {};
+struct HookTable<VehicleModelWeatherHooks>
+    : GetSetHookTable<VehicleModelWeatherHooks, GetVehicleModelWeatherHooks,
+                      SetVehicleModelWeatherHooks> {};
+template <>
+struct HookTable<VehicleModelPlayerHooks>
+    : GetSetHookTable<VehicleModelPlayerHooks, GetVehicleModelPlayerHooks,
+                      SetVehicleModelPlayerHooks> {};
+template <>
+struct HookTable<VehicleModelPaintHooks>
+    : GetSetHookTable<VehicleModelPaintHooks, GetVehicleModelPaintHooks,
+                      SetVehicleModelPaintHooks> {};
 template <>
 struct HookTable<AnimGroupHooks> : RefHookTable<AnimGroupHooks, GetAnimGroupHooks> {};
 template <>
