@@ -28,6 +28,7 @@ void WireAllHooks() {
   // The subsystems.
   InstallActionTreeServiceHooks();
   InstallPropAnimControllerHooks();
+  InstallObjectPropHooks();
   InstallScriptActionTreeHooks();
   InstallScriptManagerHooks();
   InstallAnimationHooks();

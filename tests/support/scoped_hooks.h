@@ -277,6 +277,19 @@ template <>
 struct HookTable<EntityAttributeHooks>
     : GetSetHookTable<EntityAttributeHooks, GetEntityAttributeHooks, SetEntityAttributeHooks> {};
 template <>
+struct HookTable<EntityConversationHooks>
+    : GetSetHookTable<EntityConversationHooks, GetEntityConversationHooks,
+                      SetEntityConversationHooks> {};
+template <>
+struct HookTable<EntityMinigameHooks>
+    : GetSetHookTable<EntityMinigameHooks, GetEntityMinigameHooks, SetEntityMinigameHooks> {};
+template <>
+struct HookTable<EntityAudioHooks>
+    : GetSetHookTable<EntityAudioHooks, GetEntityAudioHooks, SetEntityAudioHooks> {};
+template <>
+struct HookTable<EntityPickupHooks>
+    : GetSetHookTable<EntityPickupHooks, GetEntityPickupHooks, SetEntityPickupHooks> {};
+template <>
 struct HookTable<ObjectWeaponHooks>
     : GetSetHookTable<ObjectWeaponHooks, GetObjectWeaponHooks, SetObjectWeaponHooks> {};
 template <>
@@ -364,10 +377,6 @@ template <>
 struct HookTable<PropAnimPathHooks>
     : GetSetHookTable<PropAnimPathHooks, GetPropAnimPathHooks, SetPropAnimPathHooks> {};
 template <>
-struct HookTable<PropAnimCollisionHooks>
-    : GetSetHookTable<PropAnimCollisionHooks, GetPropAnimCollisionHooks,
-                      SetPropAnimCollisionHooks> {};
-template <>
 struct HookTable<WeatherEffectFxHooks>
     : GetSetHookTable<WeatherEffectFxHooks, GetWeatherEffectFxHooks, SetWeatherEffectFxHooks> {};
 template <>
@@ -447,9 +456,6 @@ template <>
 struct HookTable<AreaShellHooks>
     : GetSetHookTable<AreaShellHooks, GetAreaShellHooks, SetAreaShellHooks> {};
 template <>
-struct HookTable<AreaWorldHooks>
-    : GetSetHookTable<AreaWorldHooks, GetAreaWorldHooks, SetAreaWorldHooks> {};
-template <>
 struct HookTable<LevelFileTextureHooks>
     : GetSetHookTable<LevelFileTextureHooks, GetLevelFileTextureHooks, SetLevelFileTextureHooks> {};
 template <>
@@ -475,6 +481,9 @@ struct HookTable<IplLoaderSeasonHooks>
 template <>
 struct HookTable<IplLoaderPathHooks>
     : GetSetHookTable<IplLoaderPathHooks, GetIplLoaderPathHooks, SetIplLoaderPathHooks> {};
+template <>
+struct HookTable<IplLoaderAudioHooks>
+    : GetSetHookTable<IplLoaderAudioHooks, GetIplLoaderAudioHooks, SetIplLoaderAudioHooks> {};
 template <>
 struct HookTable<IplStorePlayerHooks>
     : GetSetHookTable<IplStorePlayerHooks, GetIplStorePlayerHooks, SetIplStorePlayerHooks> {};
@@ -525,7 +534,27 @@ struct HookTable<ModelPedHooks>
 template <>
 struct HookTable<OcclusionHooks> : RefHookTable<OcclusionHooks, GetOcclusionHooks> {};
 template <>
-struct HookTable<PropAnimHooks> : RefHookTable<PropAnimHooks, GetPropAnimHooks> {};
+struct HookTable<PropModelAnimationHooks>
+    : GetSetHookTable<PropModelAnimationHooks, GetPropModelAnimationHooks,
+                      SetPropModelAnimationHooks> {};
+template <>
+struct HookTable<PropModelEffectHooks>
+    : GetSetHookTable<PropModelEffectHooks, GetPropModelEffectHooks, SetPropModelEffectHooks> {};
+template <>
+struct HookTable<PropModelPickupHooks>
+    : GetSetHookTable<PropModelPickupHooks, GetPropModelPickupHooks, SetPropModelPickupHooks> {};
+template <>
+struct HookTable<PropModelActionTreeHooks>
+    : GetSetHookTable<PropModelActionTreeHooks, GetPropModelActionTreeHooks,
+                      SetPropModelActionTreeHooks> {};
+template <>
+struct HookTable<PropModelLoadingScreenHooks>
+    : GetSetHookTable<PropModelLoadingScreenHooks, GetPropModelLoadingScreenHooks,
+                      SetPropModelLoadingScreenHooks> {};
+template <>
+struct HookTable<PropModelAttributeHooks>
+    : GetSetHookTable<PropModelAttributeHooks, GetPropModelAttributeHooks,
+                      SetPropModelAttributeHooks> {};
 template <>
 struct HookTable<VehicleModelWeatherHooks>
     : GetSetHookTable<VehicleModelWeatherHooks, GetVehicleModelWeatherHooks,
@@ -601,7 +630,16 @@ struct ScopedEmptyPropAnimHooks {
   ScopedHooks<PropAnimWeaponHooks> weapon{PropAnimWeaponHooks{}};
   ScopedHooks<PropAnimPedHooks> ped{PropAnimPedHooks{}};
   ScopedHooks<PropAnimPathHooks> path{PropAnimPathHooks{}};
-  ScopedHooks<PropAnimCollisionHooks> collision{PropAnimCollisionHooks{}};
+};
+
+// Every prop-model hook table, saved and emptied.
+struct ScopedEmptyPropModelHooks {
+  ScopedHooks<PropModelAnimationHooks> animation{PropModelAnimationHooks{}};
+  ScopedHooks<PropModelEffectHooks> effect{PropModelEffectHooks{}};
+  ScopedHooks<PropModelPickupHooks> pickup{PropModelPickupHooks{}};
+  ScopedHooks<PropModelActionTreeHooks> tree{PropModelActionTreeHooks{}};
+  ScopedHooks<PropModelLoadingScreenHooks> loadingScreen{PropModelLoadingScreenHooks{}};
+  ScopedHooks<PropModelAttributeHooks> attribute{PropModelAttributeHooks{}};
 };
 
 // Every object hook table, saved and emptied.
@@ -656,6 +694,10 @@ struct ScopedEmptyEntityServiceHooks {
   ScopedHooks<EntityVehicleHooks> vehicle{EntityVehicleHooks{}};
   ScopedHooks<EntityLightingHooks> lighting{EntityLightingHooks{}};
   ScopedHooks<EntityAttributeHooks> attribute{EntityAttributeHooks{}};
+  ScopedHooks<EntityConversationHooks> conversation{EntityConversationHooks{}};
+  ScopedHooks<EntityMinigameHooks> minigame{EntityMinigameHooks{}};
+  ScopedHooks<EntityAudioHooks> audio{EntityAudioHooks{}};
+  ScopedHooks<EntityPickupHooks> pickup{EntityPickupHooks{}};
 };
 
 // Every input hook table, saved and emptied.

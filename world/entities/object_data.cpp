@@ -7,7 +7,6 @@
 
 #include "app/core/file_buffer.h"
 #include "app/core/name_hash.h"
-#include "platform/call_record.h"
 #include "platform/log.h"
 #include "world/models/base_model_info.h"
 #include "world/models/model_hooks.h"
@@ -226,7 +225,6 @@ void CObjectData::Read(const uint8_t* data, uint32_t size) {
 }
 
 void CObjectData::Initialise(const char* fileName) {
-  plat::RecordCall("CObjectData::Initialise");
   CFileBuffer file;
   if (!fileName || !file.LoadFile(fileName)) {
     plat::Log("object data: cannot read '%s'; no object has data", fileName ? fileName : "(none)");

@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "app/core/memory_heap.h"
-#include "platform/call_record.h"
 #include "platform/log.h"
 #include "world/collision/col_model.h"
 #include "world/entities/building.h"
@@ -99,10 +98,7 @@ void* AtHandleIn(PoolId id, PoolHandle handle) {
 }
 
 void DrawFadeOverlay() {
-  if (g_loadingScreenHooks.drawFadeOverlay)
-    g_loadingScreenHooks.drawFadeOverlay();
-  else
-    plat::RecordCall("DrawFadeOverlay");
+  if (g_loadingScreenHooks.drawFadeOverlay) g_loadingScreenHooks.drawFadeOverlay();
 }
 
 void EmptyPool(CPool* pool) {
@@ -121,7 +117,6 @@ void EmptyPool(CPool* pool) {
 }  // namespace
 
 void CPools::Initialise() {
-  plat::RecordCall("CPools::Initialise");
   if (g_initialised) {
     plat::Log("CPools::Initialise: pools already exist; ignored");
     return;
@@ -152,7 +147,6 @@ void CPools::Initialise() {
 }
 
 void CPools::ShutDown() {
-  plat::RecordCall("CPools::ShutDown");
   if (!g_initialised) return;
   for (PoolId id : kShutDownOrder) {
     CPool*& pool = g_pools[static_cast<int32_t>(id)];
@@ -319,10 +313,7 @@ void CPools::MakeEmpty() {
   DrawFadeOverlay();
   EmptyPool(GetAccessoryPool());
   DrawFadeOverlay();
-  if (g_scriptHooks.shutdownScripts)
-    g_scriptHooks.shutdownScripts();
-  else
-    plat::RecordCall("CScriptMgr::Shutdown");
+  if (g_scriptHooks.shutdownScripts) g_scriptHooks.shutdownScripts();
   DrawFadeOverlay();
 }
 
