@@ -21,7 +21,7 @@ const OwnerProbe kProbes[] = {
     {"door table", [] { return GetDoorPropOps().isLocked != nullptr; }},
     {"collision models", [] { return GetEntityColModelHooks().getBounds != nullptr; }},
     {"area transitions", [] { return GetInputAreaHooks().areaTransitionRunning != nullptr; }},
-    {"areas for rides", [] { return EditRideHooks().currentArea != nullptr; }},
+    {"areas for rides", [] { return GetRideAreaHooks().currentArea != nullptr; }},
     {"attribute sets", [] { return GetModelAttributeHooks().findButes != nullptr; }},
     {"prop model trees", [] { return GetPropModelActionTreeHooks().findActionNode != nullptr; }},
     {"prop controllers", [] { return GetPropAnimControllerHooks().createController != nullptr; }},
@@ -55,7 +55,7 @@ class HookWiringTest : public ::testing::Test {
   ScopedHooks<InputAreaHooks> inputArea_{InputAreaHooks{}};
   ScopedHooks<InputPlayerHooks> inputPlayer_{InputPlayerHooks{}};
   ScopedHooks<InputFrontEndHooks> inputFrontEnd_{InputFrontEndHooks{}};
-  ScopedHooks<RideHooks> rides_{RideHooks{}};
+  ScopedHooks<RideAreaHooks> rides_{RideAreaHooks{}};
   ScopedHooks<ModelAttributeHooks> modelAttributes_{ModelAttributeHooks{}};
   ScopedHooks<PropModelActionTreeHooks> propModelTrees_{PropModelActionTreeHooks{}};
   ScopedHooks<ModelGameplayHooks> modelGameplay_{ModelGameplayHooks{}};

@@ -147,10 +147,17 @@ template <>
 struct HookTable<ScriptOwnerHooks>
     : GetSetHookTable<ScriptOwnerHooks, ScriptOwners, SetScriptOwnerHooks> {};
 template <>
-struct HookTable<RideHooks> {
-  static RideHooks Get() { return EditRideHooks(); }
-  static void Set(const RideHooks& table) { SetRideHooks(table); }
-};
+struct HookTable<RideCameraHooks>
+    : GetSetHookTable<RideCameraHooks, GetRideCameraHooks, SetRideCameraHooks> {};
+template <>
+struct HookTable<RideAreaHooks>
+    : GetSetHookTable<RideAreaHooks, GetRideAreaHooks, SetRideAreaHooks> {};
+template <>
+struct HookTable<RideRenderHooks>
+    : GetSetHookTable<RideRenderHooks, GetRideRenderHooks, SetRideRenderHooks> {};
+template <>
+struct HookTable<RidePlayerHooks>
+    : GetSetHookTable<RidePlayerHooks, GetRidePlayerHooks, SetRidePlayerHooks> {};
 
 template <>
 struct HookTable<SoundScriptHooks>
@@ -370,8 +377,24 @@ template <>
 struct HookTable<PropAnimPathHooks>
     : GetSetHookTable<PropAnimPathHooks, GetPropAnimPathHooks, SetPropAnimPathHooks> {};
 template <>
-struct HookTable<WeatherEffectHooks>
-    : GetSetHookTable<WeatherEffectHooks, GetWeatherEffectHooks, SetWeatherEffectHooks> {};
+struct HookTable<WeatherEffectFxHooks>
+    : GetSetHookTable<WeatherEffectFxHooks, GetWeatherEffectFxHooks, SetWeatherEffectFxHooks> {};
+template <>
+struct HookTable<WeatherEffectPlayerHooks>
+    : GetSetHookTable<WeatherEffectPlayerHooks, GetWeatherEffectPlayerHooks,
+                      SetWeatherEffectPlayerHooks> {};
+template <>
+struct HookTable<WeatherEffectCameraHooks>
+    : GetSetHookTable<WeatherEffectCameraHooks, GetWeatherEffectCameraHooks,
+                      SetWeatherEffectCameraHooks> {};
+template <>
+struct HookTable<WeatherEffectAreaHooks>
+    : GetSetHookTable<WeatherEffectAreaHooks, GetWeatherEffectAreaHooks,
+                      SetWeatherEffectAreaHooks> {};
+template <>
+struct HookTable<WeatherEffectQueryHooks>
+    : GetSetHookTable<WeatherEffectQueryHooks, GetWeatherEffectQueryHooks,
+                      SetWeatherEffectQueryHooks> {};
 template <>
 struct HookTable<ModelSceneHooks>
     : GetSetHookTable<ModelSceneHooks, GetModelSceneHooks, SetModelSceneHooks> {};
@@ -414,7 +437,9 @@ template <>
 struct HookTable<GroundProbeHooks>
     : GetSetHookTable<GroundProbeHooks, GetGroundProbeHooks, SetGroundProbeHooks> {};
 template <>
-struct HookTable<POIHooks> : RefHookTable<POIHooks, GetPOIHooks> {};
+struct HookTable<POIAIHooks> : GetSetHookTable<POIAIHooks, GetPOIAIHooks, SetPOIAIHooks> {};
+template <>
+struct HookTable<POIPedHooks> : GetSetHookTable<POIPedHooks, GetPOIPedHooks, SetPOIPedHooks> {};
 template <>
 struct HookTable<AreaPlayerHooks>
     : GetSetHookTable<AreaPlayerHooks, GetAreaPlayerHooks, SetAreaPlayerHooks> {};
@@ -531,7 +556,17 @@ struct HookTable<PropModelAttributeHooks>
     : GetSetHookTable<PropModelAttributeHooks, GetPropModelAttributeHooks,
                       SetPropModelAttributeHooks> {};
 template <>
-struct HookTable<VehicleModelHooks> : RefHookTable<VehicleModelHooks, GetVehicleModelHooks> {};
+struct HookTable<VehicleModelWeatherHooks>
+    : GetSetHookTable<VehicleModelWeatherHooks, GetVehicleModelWeatherHooks,
+                      SetVehicleModelWeatherHooks> {};
+template <>
+struct HookTable<VehicleModelPlayerHooks>
+    : GetSetHookTable<VehicleModelPlayerHooks, GetVehicleModelPlayerHooks,
+                      SetVehicleModelPlayerHooks> {};
+template <>
+struct HookTable<VehicleModelPaintHooks>
+    : GetSetHookTable<VehicleModelPaintHooks, GetVehicleModelPaintHooks,
+                      SetVehicleModelPaintHooks> {};
 template <>
 struct HookTable<AnimGroupHooks> : RefHookTable<AnimGroupHooks, GetAnimGroupHooks> {};
 template <>

@@ -8,7 +8,8 @@
 
 namespace {
 
-POIHooks g_hooks;
+POIAIHooks g_aiHooks;
+POIPedHooks g_pedHooks;
 
 bool ValidSlot(int32_t index) {
   if (index >= 0 && index < CPOI::kSlots) return true;
@@ -18,16 +19,19 @@ bool ValidSlot(int32_t index) {
 
 }  // namespace
 
-POIHooks& GetPOIHooks() { return g_hooks; }
+void SetPOIAIHooks(const POIAIHooks& hooks) { g_aiHooks = hooks; }
+const POIAIHooks& GetPOIAIHooks() { return g_aiHooks; }
+void SetPOIPedHooks(const POIPedHooks& hooks) { g_pedHooks = hooks; }
+const POIPedHooks& GetPOIPedHooks() { return g_pedHooks; }
 
 bool CPOI::CanPedUse(CEntity* ped) {
-  return ped && g_hooks.canPedUse && g_hooks.canPedUse(this, ped);
+  return ped && g_aiHooks.canPedUse && g_aiHooks.canPedUse(this, ped);
 }
 
 void CPOI::ReleaseSlot(int32_t index) {
   if (!ValidSlot(index)) return;
-  if (g_hooks.releaseSlot) {
-    g_hooks.releaseSlot(this, index);
+  if (g_aiHooks.releaseSlot) {
+    g_aiHooks.releaseSlot(this, index);
     return;
   }
   slots[index].ped.Set(nullptr);
@@ -36,7 +40,7 @@ void CPOI::ReleaseSlot(int32_t index) {
 
 void CPOI::ReleaseGroup() {
   if (!group) return;
-  if (g_hooks.releaseGroup) g_hooks.releaseGroup(group, this);
+  if (g_aiHooks.releaseGroup) g_aiHooks.releaseGroup(group, this);
   group = nullptr;
   hasGroup = false;
 }
@@ -50,13 +54,13 @@ void CDynamicPOI::ReleaseSlot(int32_t index) {
   if (!ValidSlot(index)) return;
   CEntity* ped = slots[index].ped.Get();
   if (!ped) return;
-  if (g_hooks.clearPedPOI) g_hooks.clearPedPOI(ped);
+  if (g_pedHooks.clearPedPOI) g_pedHooks.clearPedPOI(ped);
   slots[index].ped.Set(nullptr);
 }
 
 void CDynamicPOI::AgeUnused(float elapsed) {
   if (!group) return;
-  const int32_t members = g_hooks.countGroupMembers ? g_hooks.countGroupMembers(group) : 0;
+  const int32_t members = g_aiHooks.countGroupMembers ? g_aiHooks.countGroupMembers(group) : 0;
   if (members <= 1 && lifetime > 0.0f) lifetime -= elapsed;
 }
 

@@ -17,7 +17,10 @@ struct Cart {
   bool pending = false;
 };
 
-RideHooks g_hooks;
+RideCameraHooks g_cameraHooks;
+RideAreaHooks g_areaHooks;
+RideRenderHooks g_renderHooks;
+RidePlayerHooks g_playerHooks;
 Ride g_rides[kRideCount];
 Cart g_carts[kFunCartCapacity];
 int32_t g_cartCount = 0;
@@ -38,8 +41,14 @@ void Draw(CEntity* e) {
 
 }  // namespace
 
-void SetRideHooks(const RideHooks& hooks) { g_hooks = hooks; }
-RideHooks& EditRideHooks() { return g_hooks; }
+void SetRideCameraHooks(const RideCameraHooks& hooks) { g_cameraHooks = hooks; }
+const RideCameraHooks& GetRideCameraHooks() { return g_cameraHooks; }
+void SetRideAreaHooks(const RideAreaHooks& hooks) { g_areaHooks = hooks; }
+const RideAreaHooks& GetRideAreaHooks() { return g_areaHooks; }
+void SetRideRenderHooks(const RideRenderHooks& hooks) { g_renderHooks = hooks; }
+const RideRenderHooks& GetRideRenderHooks() { return g_renderHooks; }
+void SetRidePlayerHooks(const RidePlayerHooks& hooks) { g_playerHooks = hooks; }
+const RidePlayerHooks& GetRidePlayerHooks() { return g_playerHooks; }
 
 void CRides::Register(CEntity* prop) {
   const int32_t slot = SlotOfModel(prop);
@@ -67,7 +76,8 @@ void CRides::MarkDrawn(CEntity* prop) {
 
 void CRides::UpdateNearCamera() {
   float x = 0.0f, y = 0.0f, z = 0.0f;
-  const bool camera = g_hooks.getCameraPosition && g_hooks.getCameraPosition(&x, &y, &z);
+  const bool camera =
+      g_cameraHooks.getCameraPosition && g_cameraHooks.getCameraPosition(&x, &y, &z);
   for (Ride& r : g_rides) {
     r.near = false;
     if (!r.prop || !camera) continue;
@@ -80,12 +90,12 @@ void CRides::RenderMissed() {
   for (int32_t i = 0; i < kRideCount; ++i) {
     Ride& r = g_rides[i];
     if (r.prop && r.near && !r.drawn) {
-      if (i == kRideCoaster && g_hooks.lightCoaster) g_hooks.lightCoaster(r.prop);
+      if (i == kRideCoaster && g_renderHooks.lightCoaster) g_renderHooks.lightCoaster(r.prop);
       Draw(r.prop);
     }
     r.drawn = false;
   }
-  if (g_hooks.currentArea && g_hooks.currentArea() == kFairgroundArea) {
+  if (g_areaHooks.currentArea && g_areaHooks.currentArea() == kFairgroundArea) {
     for (int32_t i = 0; i < kFunCartCapacity; ++i)
       if (g_carts[i].cart && g_carts[i].pending) {
         Draw(g_carts[i].cart);
@@ -94,9 +104,9 @@ void CRides::RenderMissed() {
     g_cartCount = 0;
   }
   CEntity* coaster = g_rides[kRideCoaster].prop;
-  if (coaster && g_hooks.playerUsedProp && g_hooks.playerUsedProp() == coaster &&
-      g_hooks.drawPlayerOnRide)
-    g_hooks.drawPlayerOnRide();
+  if (coaster && g_playerHooks.playerUsedProp && g_playerHooks.playerUsedProp() == coaster &&
+      g_playerHooks.drawPlayerOnRide)
+    g_playerHooks.drawPlayerOnRide();
 }
 
 void CRides::RegisterCart(CEntity* cart) {

@@ -15,10 +15,18 @@
 VehicleExtrasChoice g_VehicleExtras;
 uint8_t CVehicleModelInfo::ms_colourTable[kColourTableSize][4] = {};
 
-VehicleModelHooks& GetVehicleModelHooks() {
-  static VehicleModelHooks hooks;
-  return hooks;
-}
+namespace {
+VehicleModelWeatherHooks g_weatherHooks;
+VehicleModelPlayerHooks g_playerHooks;
+VehicleModelPaintHooks g_paintHooks;
+}  // namespace
+
+void SetVehicleModelWeatherHooks(const VehicleModelWeatherHooks& hooks) { g_weatherHooks = hooks; }
+const VehicleModelWeatherHooks& GetVehicleModelWeatherHooks() { return g_weatherHooks; }
+void SetVehicleModelPlayerHooks(const VehicleModelPlayerHooks& hooks) { g_playerHooks = hooks; }
+const VehicleModelPlayerHooks& GetVehicleModelPlayerHooks() { return g_playerHooks; }
+void SetVehicleModelPaintHooks(const VehicleModelPaintHooks& hooks) { g_paintHooks = hooks; }
+const VehicleModelPaintHooks& GetVehicleModelPaintHooks() { return g_paintHooks; }
 
 namespace {
 enum : uint32_t {
@@ -145,7 +153,7 @@ void DestroyAtomicsIn(RwClumpModel* clump, const RwTransformFrame* top) {
 }
 
 int32_t WeatherType() {
-  const auto weather = GetVehicleModelHooks().weatherType;
+  const auto weather = g_weatherHooks.weatherType;
   return weather ? weather() : 0;
 }
 
@@ -476,7 +484,7 @@ void CVehicleModelInfo::ChooseVehicleColour(uint8_t* primary, uint8_t* secondary
     s = secondaryColours[lastColourPair];
     int32_t playerModel = -1;
     uint8_t playerPrimary = 0, playerSecondary = 0;
-    const auto player = GetVehicleModelHooks().playerVehicle;
+    const auto player = g_playerHooks.playerVehicle;
     if (colourPairCount >= 2 && player && player(&playerModel, &playerPrimary, &playerSecondary) &&
         CModelInfo::GetModelInfo(playerModel) == this && playerPrimary == p &&
         playerSecondary == s) {
@@ -506,7 +514,7 @@ void CVehicleModelInfo::AvoidRepeatColours(uint8_t* primary, uint8_t* secondary)
 
 void CVehicleModelInfo::SetVehicleColour(uint8_t primary, uint8_t secondary, void* nodeList) {
   if (!nodeList) return;
-  if (const auto paint = GetVehicleModelHooks().applyPaint)
+  if (const auto paint = g_paintHooks.applyPaint)
     paint(nodeList, ms_colourTable[primary], ms_colourTable[secondary]);
   currentPrimary = primary;
   currentSecondary = secondary;

@@ -723,5 +723,7 @@ void InstallAreaTransitionHooks() {
   PropAnimAreaHooks areas;
   areas.currentArea = [] { return GetCurrentArea(); };
   SetPropAnimAreaHooks(areas);
-  EditRideHooks().currentArea = [] { return GetCurrentArea(); };
+  RideAreaHooks rides;
+  rides.currentArea = [] { return GetCurrentArea(); };
+  SetRideAreaHooks(rides);
 }

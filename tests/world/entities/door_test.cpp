@@ -283,12 +283,12 @@ TEST_F(DoorTest, RidesAreNearWithinOneHundredTwentyUnits) {
   made_.push_back(wheel);
   wheel->SetPositionXYZ(119.0f, 0, 0);
   EXPECT_EQ(CRides::GetRide(kRideFerris), wheel);
-  RideHooks h;
+  RideCameraHooks h;
   h.getCameraPosition = [](float* x, float* y, float* z) {
     *x = *y = *z = 0.0f;
     return true;
   };
-  ScopedHooks<RideHooks> rideHooks{h};
+  ScopedHooks<RideCameraHooks> rideHooks{h};
   CRides::UpdateNearCamera();
   EXPECT_TRUE(CRides::IsNearCamera(kRideFerris));
   wheel->SetPositionXYZ(121.0f, 0, 0);

@@ -16,7 +16,8 @@ std::vector<CPOI*> g_groupReleased;
 
 class POITest : public WorldTest {
  protected:
-  ScopedHooks<POIHooks> poiHooks_{POIHooks{}};
+  ScopedHooks<POIAIHooks> aiHooks_{POIAIHooks{}};
+  ScopedHooks<POIPedHooks> pedHooks_{POIPedHooks{}};
   void SetUp() override {
     WorldTest::SetUp();
     DATManager::Initialise();
@@ -24,11 +25,14 @@ class POITest : public WorldTest {
     g_members = 0;
     g_cleared.clear();
     g_groupReleased.clear();
-    POIHooks& h = GetPOIHooks();
-    h.countGroupMembers = [](const CPOIGroup*) { return g_members; };
-    h.clearPedPOI = [](CEntity* ped) { g_cleared.push_back(ped); };
-    h.releaseGroup = [](CPOIGroup*, CPOI* poi) { g_groupReleased.push_back(poi); };
-    h.canPedUse = [](const CPOI*, CEntity*) { return true; };
+    POIAIHooks ai;
+    ai.countGroupMembers = [](const CPOIGroup*) { return g_members; };
+    ai.releaseGroup = [](CPOIGroup*, CPOI* poi) { g_groupReleased.push_back(poi); };
+    ai.canPedUse = [](const CPOI*, CEntity*) { return true; };
+    SetPOIAIHooks(ai);
+    POIPedHooks peds;
+    peds.clearPedPOI = [](CEntity* ped) { g_cleared.push_back(ped); };
+    SetPOIPedHooks(peds);
   }
   void TearDown() override {
     ResetPOIState();
@@ -160,7 +164,9 @@ TEST_F(POITest, StaticRulesRefuseEventTypes) {
   }
   s.type = 0;
   EXPECT_FALSE(s.CanPedUse(nullptr));
-  GetPOIHooks().canPedUse = nullptr;
+  POIAIHooks noRules = GetPOIAIHooks();
+  noRules.canPedUse = nullptr;
+  SetPOIAIHooks(noRules);
   EXPECT_FALSE(s.CanPedUse(ped));  // without the base rules nobody may use it
   delete ped;
 }

@@ -14,26 +14,36 @@ int g_token = 0;
 
 class WeatherEffectTest : public ::testing::Test {
  protected:
-  ScopedHooks<WeatherEffectHooks> weatherHooks_;
+  ScopedHooks<WeatherEffectFxHooks> fxHooks_;
+  ScopedHooks<WeatherEffectPlayerHooks> playerHooks_;
+  ScopedHooks<WeatherEffectCameraHooks> cameraHooks_{WeatherEffectCameraHooks{}};
+  ScopedHooks<WeatherEffectAreaHooks> areaHooks_;
+  ScopedHooks<WeatherEffectQueryHooks> queryHooks_;
   void SetUp() override {
     g_created = g_slowKills = g_kills = 0;
     g_roof = false;
     g_exterior = true;
-    WeatherEffectHooks h;
-    h.create = [](int32_t, float, float) -> void* {
+    WeatherEffectFxHooks fx;
+    fx.create = [](int32_t, float, float) -> void* {
       ++g_created;
       return &g_token;
     };
-    h.slowKill = [](void*, float) { ++g_slowKills; };
-    h.kill = [](void*) { ++g_kills; };
-    h.playerPosition = [](CVector* out, bool* inVehicle) {
+    fx.slowKill = [](void*, float) { ++g_slowKills; };
+    fx.kill = [](void*) { ++g_kills; };
+    SetWeatherEffectFxHooks(fx);
+    WeatherEffectPlayerHooks player;
+    player.playerPosition = [](CVector* out, bool* inVehicle) {
       *out = CVector(0, 0, 0);
       *inVehicle = false;
       return true;
     };
-    h.isExteriorArea = [] { return g_exterior; };
-    h.lineHit = [](const CVector&, const CVector&) { return g_roof; };
-    SetWeatherEffectHooks(h);
+    SetWeatherEffectPlayerHooks(player);
+    WeatherEffectAreaHooks area;
+    area.isExteriorArea = [] { return g_exterior; };
+    SetWeatherEffectAreaHooks(area);
+    WeatherEffectQueryHooks query;
+    query.lineHit = [](const CVector&, const CVector&) { return g_roof; };
+    SetWeatherEffectQueryHooks(query);
     g_randomGenerator.SetSeed(7);
   }
 };

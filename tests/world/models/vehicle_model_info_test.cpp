@@ -166,13 +166,14 @@ TEST_F(VehicleColoursTest, ThePlayersOwnPairIsPassedOverAndAmbientRepeatsAvoided
   g_playerModel = 10;
   uint8_t p = 0, s = 0;
   {
-    ScopedHooks<VehicleModelHooks> hooks;
-    GetVehicleModelHooks().playerVehicle = [](int32_t* model, uint8_t* p, uint8_t* s) {
+    VehicleModelPlayerHooks player;
+    player.playerVehicle = [](int32_t* model, uint8_t* p, uint8_t* s) {
       *model = g_playerModel;
       *p = 3;
       *s = 4;
       return true;
     };
+    ScopedHooks<VehicleModelPlayerHooks> hooks{player};
     car->ChooseVehicleColour(&p, &s);  // pair 1 is the player's: pair 0 instead
     EXPECT_EQ(p, 1);
     EXPECT_EQ(s, 2);

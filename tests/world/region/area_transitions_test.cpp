@@ -192,10 +192,10 @@ TEST(ExtraSceneTest, SetThenClearedBackToAreaOne) {
 
 TEST(AreaPropHookTest, PropAnimsAskTheRegistryForTheCurrentArea) {
   ScopedInstall<InstallAreaTransitionHooks, InputAreaHooks, ModelAreaHooks, PropAnimAreaHooks,
-                RideHooks>
+                RideAreaHooks>
       areaHooks;
   ResetAreaState();
-  for (auto currentArea : {GetPropAnimAreaHooks().currentArea, EditRideHooks().currentArea}) {
+  for (auto currentArea : {GetPropAnimAreaHooks().currentArea, GetRideAreaHooks().currentArea}) {
     ASSERT_NE(currentArea, nullptr);
     SwitchCurrentArea(12);
     EXPECT_EQ(currentArea(), 12);
