@@ -11,8 +11,10 @@
 #include "acttree/controller/action_controller.h"
 #include "acttree/controller/registered_kinds.h"
 #include "acttree/core/registry.h"
+#include "acttree/core/track_memory.h"
 #include "acttree/nodes/action_node.h"
 #include "acttree/nodes/compressed_tree.h"
+#include "app/core/memory_heap.h"
 #include "app/hook_wiring.h"
 #include "peds/ped.h"
 #include "platform/log.h"
@@ -135,6 +137,46 @@ void BM_Update72ControllersOf5Tracks(benchmark::State& state) {
   DestroyNode(root);
 }
 BENCHMARK(BM_Update72ControllersOf5Tracks);
+
+// 72 controllers each playing a five-track node that ends within its frame:
+// every frame makes and frees 360 tracks and their images. The counter is
+// how many of those reach the heaps once the recycling cache is warm.
+void BM_Play72NodesOf5TracksEachFrame(benchmark::State& state) {
+  StartTrees();
+  RecordMainThreadId();
+  ActTreeWriter w;
+  const int once = w.AddTemplate("Sequence", {});
+  w.SetRoot(ActNodeSpec::Bank("Run").Add(
+      ActNodeSpec::Leaf("Five").Plays(once).Plays(once).Plays(once).Plays(once).Plays(once)));
+  const std::vector<uint8_t> bytes = w.Build();
+  ActionNodeBankWithCompressedData* root =
+      BuildCompressedTreeFromBuffer(bytes.data(), static_cast<uint32_t>(bytes.size()));
+  if (!root) {
+    state.SkipWithError("tree refused");
+    return;
+  }
+  std::vector<ActionContext> contexts(72);
+  std::vector<std::unique_ptr<ActionController>> controllers;
+  for (ActionContext& c : contexts) {
+    controllers.push_back(std::make_unique<ActionController>());
+    controllers.back()->BindContext(&c);
+  }
+  auto frame = [&] {
+    for (auto& k : controllers) {
+      k->PlayNode(root->GetChild(0));
+      benchmark::DoNotOptimize(k->Update(1.0f / 30.0f));
+    }
+  };
+  frame();
+  const uint64_t before = GetTrackMemoryAllocatorCalls();
+  for (auto _ : state) frame();
+  state.counters["allocator_calls_per_frame"] =
+      static_cast<double>(GetTrackMemoryAllocatorCalls() - before) /
+      static_cast<double>(state.iterations());
+  controllers.clear();
+  DestroyNode(root);
+}
+BENCHMARK(BM_Play72NodesOf5TracksEachFrame);
 
 void BM_Peer360TrackUpdates(benchmark::State& state) {
   StartTrees();

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "acttree/core/condition_list.h"
+#include "acttree/core/track_memory.h"
 
 namespace {
 TypeIdSlot g_trackOrConditionType;
@@ -20,12 +21,16 @@ bool TrackOrCondition::IsA(TypeId t) const { return t == GetTypeId(); }
 // --- Track ----------------------------------------------------------------------------
 
 Track::Track(uint32_t objectSize)
-    : m_image(new uint8_t[std::max<uint32_t>(objectSize, sizeof(TrackBaseImage))](),
-              std::max<uint32_t>(objectSize, sizeof(TrackBaseImage)), true) {
+    : m_image(static_cast<uint8_t*>(
+                  AllocateTrackMemory(std::max<uint32_t>(objectSize, sizeof(TrackBaseImage)))),
+              std::max<uint32_t>(objectSize, sizeof(TrackBaseImage)), false) {
   m_image.Set(kTrackEndTimeOffset, -1.0f);
 }
 
-Track::~Track() = default;
+Track::~Track() { ReleaseTrackMemory(m_image.Data(), m_image.Size()); }
+
+void* Track::operator new(size_t size) { return AllocateTrackMemory(size); }
+void Track::operator delete(void* p, size_t size) { ReleaseTrackMemory(p, size); }
 
 TypeId Track::GetTypeId() { return g_trackType.Get(); }
 bool Track::IsTypeOf(TypeId t) { return t == GetTypeId() || t == TrackOrCondition::GetTypeId(); }

@@ -86,6 +86,10 @@ class Track : public TrackOrCondition {
   // start time 0 and end time -1.
   explicit Track(uint32_t objectSize = sizeof(TrackBaseImage));
   ~Track() override;
+  // Tracks and their images come and go every time a node plays: their
+  // blocks are recycled (track_memory.h).
+  static void* operator new(size_t size);
+  static void operator delete(void* p, size_t size);
 
   bool IsA(TypeId t) const override;
   static bool IsTypeOf(TypeId t);

@@ -6,12 +6,12 @@
 #include <string>
 
 #include "acttree/core/registry.h"
+#include "acttree/core/track_memory.h"
 #include "acttree/nodes/action_tree_hooks.h"
 #include "acttree/nodes/compressed_tree.h"
 #include "app/core/binary_table.h"
 #include "app/core/file_mgr.h"
 #include "app/core/memory_heap.h"
-#include "platform/call_record.h"
 #include "platform/log.h"
 #include "app/core/archive_dir.h"
 #include "world/streaming/streaming.h"
@@ -208,7 +208,6 @@ uint32_t ActTreeHeaderFillLevel() { return g_state.headerFill; }
 void ResetActionTreeLoaderState() { g_state.Reset(); }
 
 void InitialiseActionTrees() {
-  plat::RecordCall("InitialiseActionTrees");
   {
     ScopedMemoryTag tag(MemoryTagName::kActionTree);
     gUnnamedNodeKey = ComputeNameHash("ActionNode");
@@ -435,7 +434,6 @@ void DeleteTopTreeUnlessContains(ActionNode* node, ActionNode* keepA, ActionNode
 }
 
 void ShutdownActionTrees() {
-  plat::RecordCall("ShutdownActionTrees");
   gTrackRegistry.Clear();
   gConditionRegistry.Clear();
   DestroyTopLevelTrees();
@@ -445,4 +443,6 @@ void ShutdownActionTrees() {
   delete gActDirectory;
   gActDirectory = nullptr;
   CurrentTreeKey = -1;
+  // The kept track blocks go back to the action-tree heap with the trees.
+  FlushTrackMemory();
 }

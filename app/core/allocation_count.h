@@ -1,7 +1,7 @@
 #pragma once
 // How many blocks the game's own allocator (MemAllocate, MemAllocateAligned)
-// has handed out since the program started, on whatever heap or the system
-// allocator. Tests read it to show a path allocates nothing.
+// has handed out to the calling thread since it started, on whatever heap or
+// the system allocator. Tests read it to show a path allocates nothing.
 #include <cstdint>
 
 uint64_t MemAllocationCount();

@@ -416,7 +416,7 @@ void* CHeap::TryAllocate(uint32_t size, uint32_t rounded, MemoryTag tag) {
   return reinterpret_cast<uint8_t*>(block) + 16;
 }
 
-void* CHeap::Allocate(size_t size, MemoryTag tag) {
+void* CHeap::AllocateSlow(size_t size, MemoryTag tag) {
   DepthGuard depth;
   if (size == 0) return nullptr;
   if (tag == 0 || tag < -1 || tag >= kTagCount) {
@@ -510,14 +510,7 @@ CHeap::FreeError CHeap::FreeLocked(void* p) {
   return FreeError::None;
 }
 
-void CHeap::Free(void* p) {
-  if (!p) return;
-  FreeError error;
-  {
-    std::lock_guard<CHeapLock> lock(m_lock);
-    error = FreeLocked(p);
-  }
-  // Logged outside the lock: logging allocates.
+void CHeap::LogBadFree(void* p, FreeError error) {
   if (error == FreeError::NotABlock)
     plat::Log("CHeap: refused a free of %p (not a block of this heap)", p);
   else if (error == FreeError::AlreadyFree)

@@ -54,6 +54,9 @@ struct CHeapBlockHeader {
 static_assert(sizeof(CHeapBlockHeader) == 16, "block header is 16 bytes");
 
 class CHeap {
+  enum class FreeError { None, Ignored, NotABlock, AlreadyFree };
+  static void LogBadFree(void* p, FreeError error);
+
  public:
   static constexpr int kSizeClasses = 20;
   static constexpr int kTagCount = 64;
@@ -76,8 +79,34 @@ class CHeap {
 
   // Not zero-filled. Tag -1 leaves the block out of the per-tag counts; other
   // tags must be 1..63.
-  void* Allocate(size_t size, MemoryTag tag);
-  void Free(void* p);
+  void* Allocate(size_t size, MemoryTag tag) {
+    // Inline: small requests the pool serves from a page it already has.
+    if (size - 1 < kPoolFastLimit && tag != 0 && uint32_t(tag + 1) <= uint32_t(kTagCount)) {
+      m_lock.lock();
+      if (m_commonBlock && int64_t(size) <= m_commonBlockLimit) {
+        if (void* p = m_commonBlock->Allocate(uint32_t(size), false)) {
+          m_lock.unlock();
+          return p;
+        }
+      }
+      m_lock.unlock();
+    }
+    return AllocateSlow(size, tag);
+  }
+  void Free(void* p) {
+    // Inline: a slot of the pool.
+    m_lock.lock();
+    FreeError error;
+    if (m_commonBlock && !m_destroyed && m_commonBlock->Contains(p))
+      error = m_commonBlock->Free(p, false) == CHeapCommonBlock::FreeResult::Freed
+                  ? FreeError::None
+                  : FreeError::NotABlock;
+    else
+      error = FreeLocked(p);
+    m_lock.unlock();
+    // Logged outside the lock: logging allocates.
+    if (error > FreeError::Ignored) LogBadFree(p, error);
+  }
   // Moves the block into a snugger free block when one exists; returns the
   // new address or `p` when it stays.
   void* Relocate(void* p);
@@ -128,7 +157,6 @@ class CHeap {
     FreeNode* prev;
   };
   static_assert(sizeof(FreeNode) == 32, "links fit the smallest payload");
-  enum class FreeError { None, Ignored, NotABlock, AlreadyFree };
 
   // Size index beside the free list.
   static constexpr uint32_t kBucketLimit = 16384;  // sizes below have exact buckets
@@ -151,6 +179,10 @@ class CHeap {
   void TreeRotateUp(FreeNode* x);
   FreeNode* TreeLowerBound(uint32_t size) const;
   bool CheckIndex(std::string* why) const;
+
+  // No pool serves more than this; larger requests skip the inline path.
+  static constexpr size_t kPoolFastLimit = 4096;
+  void* AllocateSlow(size_t size, MemoryTag tag);
 
   void ResetFreeList();
   void* TryAllocate(uint32_t size, uint32_t rounded, MemoryTag tag);

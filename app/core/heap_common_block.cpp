@@ -8,24 +8,7 @@
 #include "platform/log.h"
 
 namespace {
-// Slot link of a never-used slot: it and every slot after it in its page are free.
-constexpr uint32_t kRestOfPage = 1;
-
 size_t RoundUp16(size_t n) { return (n + 15) & ~size_t(15); }
-
-// ceil(2^32 / slot) per slot size (a multiple of 4 below 64 KB), filled on
-// first use: offset / slot becomes a multiply, exact for offsets below 64 KB.
-std::atomic<uint32_t> g_slotReciprocal[0x10000 / 4];
-
-uint32_t SlotIndex(uint32_t offset, uint32_t slot) {
-  std::atomic<uint32_t>& entry = g_slotReciprocal[slot >> 2];
-  uint32_t m = entry.load(std::memory_order_relaxed);
-  if (m == 0) {
-    m = 0xffffffffu / slot + 1;
-    entry.store(m, std::memory_order_relaxed);
-  }
-  return uint32_t((uint64_t(offset) * m) >> 32);
-}
 
 int8_t ShiftOf(uint32_t n) {
   return n != 0 && (n & (n - 1)) == 0 ? int8_t(__builtin_ctz(n)) : int8_t(-1);
@@ -150,7 +133,7 @@ uint32_t CHeapCommonBlock::TakeFreePage() {
   return link;
 }
 
-void* CHeapCommonBlock::Allocate(uint32_t size, bool fallback) {
+void* CHeapCommonBlock::AllocateSlow(uint32_t size, bool fallback) {
   if (size > m_largestSize) return fallback ? MemAllocate(size) : nullptr;
   int cls = ClassOf(size);
   uint32_t link = m_partial[cls];
@@ -169,19 +152,7 @@ void* CHeapCommonBlock::Allocate(uint32_t size, bool fallback) {
   }
   PageHeader* h = Page(link);
   uint32_t off = h->firstFree;
-  uint32_t next;
-  std::memcpy(&next, m_pages + off, 4);
-  if (next == kRestOfPage) {
-    // The slot after this one exists when it ends inside the page.
-    uint32_t slot = SlotSizeOfClass(cls);
-    uint32_t pageEnd = link * m_pageSize;
-    next = off + slot;
-    if (next + slot <= pageEnd)
-      std::memcpy(m_pages + next, &kRestOfPage, 4);
-    else
-      next = 0;
-  }
-  h->firstFree = next;
+  h->firstFree = NextFreeSlot(link, off, cls);
   ++h->used;
   if (!h->firstFree) {
     Unlink(&m_partial[cls], link);
@@ -190,7 +161,7 @@ void* CHeapCommonBlock::Allocate(uint32_t size, bool fallback) {
   return m_pages + off;
 }
 
-CHeapCommonBlock::FreeResult CHeapCommonBlock::Free(void* p, bool fallback) {
+CHeapCommonBlock::FreeResult CHeapCommonBlock::FreeSlow(void* p, bool fallback) {
   if (!Contains(p)) {
     if (fallback) MemFree(p);
     return FreeResult::Outside;
@@ -207,12 +178,8 @@ CHeapCommonBlock::FreeResult CHeapCommonBlock::Free(void* p, bool fallback) {
   // A page never handed out has no header yet, only what the memory held.
   if (link >= m_nextUntouched) return FreeResult::BadPointer;
   PageHeader* h = Page(link);
-  if (h->cls < 0 || h->cls >= m_classCount || h->used == 0) return FreeResult::BadPointer;
+  if (!SlotValid(h, inPage)) return FreeResult::BadPointer;
   int cls = h->cls;
-  uint32_t slot = SlotSizeOfClass(cls);
-  // A slot start, with the whole slot inside the page.
-  if (inPage < 16 || inPage + slot > m_pageSize) return FreeResult::BadPointer;
-  if (SlotIndex(inPage - 16, slot) * slot != inPage - 16) return FreeResult::BadPointer;
 
   bool wasFull = h->firstFree == 0;
   std::memcpy(m_pages + off, &h->firstFree, 4);

@@ -2,8 +2,10 @@
 // Small-object pools: fixed-size pages, each page cut into slots of one size
 // class. Used inside a heap (first choice for small requests) and stand-alone
 // for the script VM.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 struct CHeapCommonBlockParams {
@@ -38,9 +40,42 @@ class CHeapCommonBlock {
 
   // Sizes above the largest class (or a pool with no page left) go to
   // MemAllocate when `fallback` is set; otherwise null.
-  void* Allocate(uint32_t size, bool fallback);
+  void* Allocate(uint32_t size, bool fallback) {
+    // Inline: a slot from the class's first page when it stays partly free.
+    if (size <= m_largestSize) {
+      int cls = ClassOf(size);
+      if (uint32_t link = m_partial[cls]) {
+        PageHeader* h = Page(link);
+        uint32_t off = h->firstFree;
+        uint32_t next = NextFreeSlot(link, off, cls);
+        if (next) {
+          h->firstFree = next;
+          ++h->used;
+          return m_pages + off;
+        }
+      }
+    }
+    return AllocateSlow(size, fallback);
+  }
   // Pointers outside the page area go to MemFree when `fallback` is set.
-  FreeResult Free(void* p, bool fallback);
+  FreeResult Free(void* p, bool fallback) {
+    // Inline: a checked slot whose page keeps its place in its class's list.
+    if (Contains(p) && m_pageShift >= 0) {
+      uint32_t off = uint32_t(static_cast<uint8_t*>(p) - m_pages);
+      uint32_t link = (off >> m_pageShift) + 1;
+      if (link < m_nextUntouched) {
+        PageHeader* h = Page(link);
+        if (SlotValid(h, off & (m_pageSize - 1)) && h->firstFree != 0 && h->used > 1 &&
+            (!h->next || Page(h->next)->used < h->used)) {
+          std::memcpy(m_pages + off, &h->firstFree, 4);
+          h->firstFree = off;
+          --h->used;
+          return FreeResult::Freed;
+        }
+      }
+    }
+    return FreeSlow(p, fallback);
+  }
   bool Contains(const void* p) const {
     auto* b = static_cast<const uint8_t*>(p);
     return m_pages && b >= m_pages && b < m_pages + m_areaSize;
@@ -82,6 +117,41 @@ class CHeapCommonBlock {
 
   CHeapCommonBlock() = default;
   int ClassOfSlow(uint32_t size) const;
+  void* AllocateSlow(uint32_t size, bool fallback);
+  FreeResult FreeSlow(void* p, bool fallback);
+  // Slot link of a never-used slot: it and every slot after it in its page are free.
+  static constexpr uint32_t kRestOfPage = 1;
+  // The free slot after `off` in page `link` (marking the one after it when
+  // the page's tail was never linked), or 0 when `off` is the page's last.
+  uint32_t NextFreeSlot(uint32_t link, uint32_t off, int cls) {
+    uint32_t next;
+    std::memcpy(&next, m_pages + off, 4);
+    if (next != kRestOfPage) return next;
+    uint32_t slot = SlotSizeOfClass(cls);
+    next = off + slot;
+    if (next + slot > link * m_pageSize) return 0;
+    std::memcpy(m_pages + next, &kRestOfPage, 4);
+    return next;
+  }
+  // `inPage` is the start of an allocated slot of page `h`, whole inside it.
+  bool SlotValid(const PageHeader* h, uint32_t inPage) const {
+    if (h->cls < 0 || h->cls >= m_classCount || h->used == 0) return false;
+    uint32_t slot = SlotSizeOfClass(h->cls);
+    if (inPage < 16 || inPage + slot > m_pageSize) return false;
+    return SlotIndex(inPage - 16, slot) * slot == inPage - 16;
+  }
+  // offset / slot as a multiply by ceil(2^32 / slot), exact for offsets below
+  // 64 KB; the factors (slot sizes are multiples of 4) are filled on first use.
+  static inline std::atomic<uint32_t> s_slotReciprocal[0x10000 / 4];
+  static uint32_t SlotIndex(uint32_t offset, uint32_t slot) {
+    std::atomic<uint32_t>& entry = s_slotReciprocal[slot >> 2];
+    uint32_t m = entry.load(std::memory_order_relaxed);
+    if (m == 0) {
+      m = 0xffffffffu / slot + 1;
+      entry.store(m, std::memory_order_relaxed);
+    }
+    return uint32_t((uint64_t(offset) * m) >> 32);
+  }
   PageHeader* Page(uint32_t link) const {
     return reinterpret_cast<PageHeader*>(m_pages + size_t(link - 1) * m_pageSize);
   }

@@ -9,7 +9,6 @@
 #include <cstring>
 #include <mutex>
 #include <new>
-#include <thread>
 
 #include "platform/log.h"
 
@@ -44,12 +43,55 @@ struct State {
 // Constant-initialised: operator new may reach the heaps before any dynamic
 // initialiser of this file has run, and a later one would wipe them.
 constinit State g_state;
-std::atomic<std::thread::id> g_mainThread{};
+// The main thread, named by the address of its copy of t_threadMark: one
+// load and a compare instead of asking the system for the thread's id.
+thread_local char t_threadMark;
+std::atomic<const char*> g_mainThread{nullptr};
 thread_local bool t_settingUp = false;
 
 // While set on a thread, MemAllocate takes system memory: logging a start-up
 // failure allocates, and the heap it would land in may be the one that failed.
 thread_local bool t_systemAllocation = false;
+
+// Aligned blocks taken from system memory while t_systemAllocation is set
+// (the program's `new` is aligned): few, and freed to the system when they
+// come back.
+constexpr int kSystemAlignedBlocks = 64;
+std::mutex g_systemAlignedMutex;
+void* g_systemAligned[kSystemAlignedBlocks];
+std::atomic<int> g_systemAlignedLive{0};
+
+void* SystemAligned(size_t size, size_t alignment) {
+  auto* raw = static_cast<uint8_t*>(calloc(1, size + alignment));
+  if (!raw) return nullptr;
+  const uintptr_t result =
+      (reinterpret_cast<uintptr_t>(raw) + alignment) & ~uintptr_t(alignment - 1);
+  std::memcpy(reinterpret_cast<void*>(result - sizeof(void*)), &raw, sizeof raw);
+  std::lock_guard<std::mutex> lock(g_systemAlignedMutex);
+  for (void*& slot : g_systemAligned)
+    if (!slot) {
+      slot = reinterpret_cast<void*>(result);
+      g_systemAlignedLive.fetch_add(1, std::memory_order_relaxed);
+      break;
+    }
+  return reinterpret_cast<void*>(result);
+}
+
+// True when `p` was one of them (and is now freed).
+bool FreeSystemAligned(void* p) {
+  if (g_systemAlignedLive.load(std::memory_order_relaxed) == 0) return false;
+  std::lock_guard<std::mutex> lock(g_systemAlignedMutex);
+  for (void*& slot : g_systemAligned)
+    if (slot == p) {
+      slot = nullptr;
+      g_systemAlignedLive.fetch_sub(1, std::memory_order_relaxed);
+      void* raw;
+      std::memcpy(&raw, static_cast<uint8_t*>(p) - sizeof(void*), sizeof raw);
+      free(raw);
+      return true;
+    }
+  return false;
+}
 
 void LogStartup(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 void LogStartup(const char* fmt, ...) {
@@ -240,8 +282,8 @@ uint32_t MainHeapLargestFreeBlockSize() {
   return GetMainHeap().GetLargestFreeBlockSize();
 }
 
-void RecordMainThreadId() { g_mainThread.store(std::this_thread::get_id()); }
-bool IsMainThread() { return std::this_thread::get_id() == g_mainThread.load(); }
+void RecordMainThreadId() { g_mainThread.store(&t_threadMark); }
+bool IsMainThread() { return &t_threadMark == g_mainThread.load(std::memory_order_relaxed); }
 
 void InitialiseMemoryHeaps() {
   // Allocations made while the heaps are being built (on this thread) go to
@@ -265,14 +307,15 @@ void ShutdownMemoryHeaps() {
 }
 
 namespace {
-std::atomic<uint64_t> g_allocationCount{0};
+// Per thread: a shared counter would cost every allocation a locked add.
+thread_local uint64_t t_allocationCount = 0;
 }  // namespace
 
-uint64_t MemAllocationCount() { return g_allocationCount.load(std::memory_order_relaxed); }
+uint64_t MemAllocationCount() { return t_allocationCount; }
 
 void* MemAllocate(size_t size) {
   if (size == 0) return nullptr;
-  g_allocationCount.fetch_add(1, std::memory_order_relaxed);
+  ++t_allocationCount;
   if (HeapsUseSystemAllocator() || t_systemAllocation ||
       g_state.shutDown.load(std::memory_order_relaxed))
     return calloc(1, size);
@@ -291,12 +334,16 @@ void MemFree(void* p) {
 }
 
 void* MemAllocateAligned(size_t size, size_t alignment) {
-  g_allocationCount.fetch_add(1, std::memory_order_relaxed);
+  ++t_allocationCount;
   if (HeapsUseSystemAllocator() || g_state.shutDown.load(std::memory_order_relaxed)) {
     if (size == 0 || alignment == 0 || (alignment & (alignment - 1)) != 0) return nullptr;
     if (alignment < sizeof(void*)) alignment = sizeof(void*);
     void* p = nullptr;
     return posix_memalign(&p, alignment, size) == 0 ? p : nullptr;
+  }
+  if (t_systemAllocation) {
+    if (size == 0 || alignment == 0 || (alignment & (alignment - 1)) != 0) return nullptr;
+    return SystemAligned(size, alignment < sizeof(void*) ? sizeof(void*) : alignment);
   }
   if (!g_state.setUp.load(std::memory_order_acquire)) InitialiseMemoryHeaps();
   return GetMemoryHeaps().AllocateAligned(size, alignment, GetCurrentMemoryTag());
@@ -308,7 +355,7 @@ void MemFreeAligned(void* p) {
     free(p);
     return;
   }
-  if (g_state.shutDown.load(std::memory_order_relaxed)) return;
+  if (FreeSystemAligned(p) || g_state.shutDown.load(std::memory_order_relaxed)) return;
   GetMemoryHeaps().FreeAligned(p);
 }
 

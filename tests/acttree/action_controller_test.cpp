@@ -1,8 +1,12 @@
 // The controller's edges, walked as one event log.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "acttree/controller/action_controller.h"
 #include "acttree/controller/ped_action_tree.h"
+#include "acttree/core/track_memory.h"
+#include "app/core/memory_heap.h"
 #include "controller_test_support.h"
 
 namespace {
@@ -176,4 +180,60 @@ TEST_F(ControllerTest, ARequestWithNothingToPlayLeavesTheOfferedNode) {
   LogTrack::Joined();
   EXPECT_FALSE(controller.Update(0.05f));
   EXPECT_EQ(controller.CurrentNode, c);
+}
+
+// A node played every frame makes a track and its image and frees both when
+// it ends: once warm, the blocks come back from the recycling cache and
+// steady frames leave the heaps alone.
+TEST_F(ControllerTest, SteadyFramesMakeNoAllocatorCalls) {
+  RecordMainThreadId();
+  if (HeapsUseSystemAllocator()) GTEST_SKIP() << "no heaps to recycle for";
+  for (int frame = 0; frame < 5; ++frame) {
+    controller.PlayNode(b);
+    controller.Update(0.05f);
+  }
+  LogTrack::Joined();
+  const uint64_t before = GetTrackMemoryAllocatorCalls();
+  for (int frame = 0; frame < 50; ++frame) {
+    controller.PlayNode(b);
+    EXPECT_FALSE(controller.Update(0.05f));
+    ASSERT_EQ(LogTrack::Joined(), "S4 U4 E4") << "frame " << frame;
+  }
+  EXPECT_EQ(GetTrackMemoryAllocatorCalls(), before);
+  FlushTrackMemory();
+  EXPECT_EQ(GetTrackMemoryCachedBytes(), 0u);
+}
+
+// Recycled blocks come back zero-filled, only under the action-tree tag, and
+// only blocks of the action-tree heap are kept.
+TEST(TrackMemoryTest, RecyclesActionTreeBlocksZeroFilled) {
+  RecordMainThreadId();
+  if (HeapsUseSystemAllocator()) GTEST_SKIP() << "no heaps to recycle for";
+  FlushTrackMemory();
+  void* p = nullptr;
+  {
+    ScopedMemoryTag tag(MemoryTagName::kActionTree);
+    p = AllocateTrackMemory(44);
+    ASSERT_TRUE(GetActionTreeHeap().Contains(p));
+    std::memset(p, 0xab, 44);
+    ReleaseTrackMemory(p, 44);
+    EXPECT_EQ(GetTrackMemoryCachedBytes(), 44u);
+    const uint64_t calls = GetTrackMemoryAllocatorCalls();
+    void* again = AllocateTrackMemory(41);  // the same class: sizes 41 to 44
+    EXPECT_EQ(again, p);
+    EXPECT_EQ(GetTrackMemoryAllocatorCalls(), calls);
+    const auto* bytes = static_cast<const uint8_t*>(again);
+    for (int i = 0; i < 41; ++i) ASSERT_EQ(bytes[i], 0) << "byte " << i;
+    ReleaseTrackMemory(again, 41);
+  }
+  // Another tag asks the heaps, and its block is given back to them.
+  const uint64_t calls = GetTrackMemoryAllocatorCalls();
+  void* other = AllocateTrackMemory(44);
+  EXPECT_NE(other, p);
+  EXPECT_FALSE(GetActionTreeHeap().Contains(other));
+  ReleaseTrackMemory(other, 44);
+  EXPECT_EQ(GetTrackMemoryAllocatorCalls(), calls + 2);
+  EXPECT_EQ(GetTrackMemoryCachedBytes(), 44u);
+  FlushTrackMemory();
+  EXPECT_EQ(GetTrackMemoryCachedBytes(), 0u);
 }

@@ -4,6 +4,7 @@
 // the same block every time.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <iterator>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "app/core/heap.h"
+#include "app/core/heap_common_block.h"
 #include "platform/log.h"
 
 namespace {
@@ -196,6 +198,178 @@ TEST(HeapSizeIndex, ChoosesTheSameBlockAsAListWalkOverALongRandomRun) {
       ASSERT_TRUE(heap.CheckInvariants(&why)) << "step " << step << ": " << why;
       ASSERT_EQ(heap.GetLargestFreeBlockSize(), model.Largest());
       ASSERT_EQ(size_t(heap.GetFreeBlockCount()), model.FreeCount());
+    }
+  }
+  std::string why;
+  EXPECT_TRUE(heap.CheckInvariants(&why)) << why;
+  plat::SetLogMuted(false);
+  heap.Destroy();
+  std::free(memory);
+}
+
+// The small-object pool as a plain model: per-class lists of pages with free
+// slots (fullest first) and of full pages, a free-page list, each page's free
+// slots as a stack that starts in address order.
+class PagePoolModel {
+ public:
+  PagePoolModel(uint32_t areaOffset, const CHeapCommonBlockParams& params)
+      : m_area(areaOffset),
+        m_params(params),
+        m_pages(params.totalSize / params.pageSize),
+        m_partial(ClassCount()),
+        m_full(ClassCount()) {}
+
+  uint32_t ClassCount() const {
+    return (m_params.largestSize - m_params.smallestSize) / m_params.granularity + 1;
+  }
+  bool Holds(uint32_t offset) const {
+    return offset >= m_area && offset < m_area + uint32_t(m_pages.size()) * m_params.pageSize;
+  }
+
+  // Offset of the slot, or -1 when no page is left.
+  int64_t Allocate(uint32_t size) {
+    uint32_t g = m_params.granularity;
+    uint32_t rounded = (size + g - 1) / g * g;
+    uint32_t cls = rounded <= m_params.smallestSize ? 0 : (rounded - m_params.smallestSize) / g;
+    std::list<uint32_t>& partial = m_partial[cls];
+    if (partial.empty()) {
+      uint32_t page;
+      if (!m_freePages.empty()) {
+        page = m_freePages.front();
+        m_freePages.pop_front();
+      } else if (m_untouched < m_pages.size()) {
+        page = m_untouched++;
+      } else {
+        return -1;
+      }
+      Page& p = m_pages[page];
+      p.cls = int(cls);
+      p.used = 0;
+      p.free.clear();
+      uint32_t slot = m_params.smallestSize + cls * g;
+      uint32_t count = (m_params.pageSize - 16) / slot;
+      for (uint32_t i = count; i-- > 0;) p.free.push_back(PageStart(page) + 16 + i * slot);
+      partial.push_front(page);
+    }
+    uint32_t page = partial.front();
+    Page& p = m_pages[page];
+    uint32_t off = p.free.back();
+    p.free.pop_back();
+    ++p.used;
+    if (p.free.empty()) {
+      partial.pop_front();
+      m_full[cls].push_front(page);
+    }
+    return off;
+  }
+
+  void Free(uint32_t off) {
+    uint32_t page = (off - m_area) / m_params.pageSize;
+    Page& p = m_pages[page];
+    bool wasFull = p.free.empty();
+    p.free.push_back(off);
+    --p.used;
+    std::list<uint32_t>& partial = m_partial[size_t(p.cls)];
+    if (p.used == 0) {
+      (wasFull ? m_full[size_t(p.cls)] : partial).remove(page);
+      p.cls = -1;
+      m_freePages.push_front(page);
+    } else if (wasFull) {
+      m_full[size_t(p.cls)].remove(page);
+      partial.push_front(page);
+    } else {
+      auto self = std::find(partial.begin(), partial.end(), page);
+      auto at = std::next(self);
+      if (at != partial.end() && m_pages[*at].used > p.used) {
+        partial.erase(self);
+        while (std::next(at) != partial.end() && m_pages[*std::next(at)].used > p.used) ++at;
+        partial.insert(std::next(at), page);
+      }
+    }
+  }
+
+ private:
+  struct Page {
+    int cls = -1;
+    uint32_t used = 0;
+    std::vector<uint32_t> free;  // the next slot handed out at the back
+  };
+  uint32_t PageStart(uint32_t page) const { return m_area + page * m_params.pageSize; }
+
+  uint32_t m_area;
+  CHeapCommonBlockParams m_params;
+  std::vector<Page> m_pages;
+  std::vector<std::list<uint32_t>> m_partial, m_full;
+  std::list<uint32_t> m_freePages;
+  uint32_t m_untouched = 0;
+};
+
+// Requests of every size, most of them small enough for the pool, against the
+// two models: the pool first, the free list when it has no page left or the
+// request is larger.
+TEST(HeapSizeIndex, PoolAndListChooseTheSameBlocksAsThePlainModels) {
+  constexpr uint32_t kSize = 4u << 20;
+  auto* memory = static_cast<uint8_t*>(std::aligned_alloc(16, kSize));
+  CHeap heap;
+  ASSERT_TRUE(heap.Initialise(memory, kSize));
+  // Few pages, so the pool runs out now and then and the list takes over.
+  const CHeapCommonBlockParams params{1024, 96 * 1024, 8, 288, 8};
+  ASSERT_TRUE(heap.CreateCommonBlock("ModelPool", params, 3));
+  ListWalkHeap list(kSize);
+  list.Allocate(sizeof(CHeapCommonBlock));
+  int64_t poolMemory = list.Allocate(uint32_t(CHeapCommonBlock::MemoryNeeded(params)));
+  ASSERT_GT(poolMemory, 0);
+  uint32_t classes = (params.largestSize - params.smallestSize) / params.granularity + 1;
+  PagePoolModel pool(uint32_t(poolMemory) + 2 * ((classes * 4 + 15) & ~15u), params);
+  plat::SetLogMuted(true);
+
+  std::mt19937 rng(20261215);
+  auto pickSize = [&]() -> uint32_t {
+    switch (rng() % 6) {
+      case 0:
+        return 1 + rng() % 24;
+      case 1:
+      case 2:
+        return 1 + rng() % 288;
+      case 3:
+        return 8 * (1 + rng() % 4);  // a few sizes often, so pages fill
+      case 4:
+        return 289 + rng() % 3000;
+      default:
+        return 1 + rng() % 20000;
+    }
+  };
+  std::vector<uint32_t> live;
+  int mismatches = 0;
+  for (int step = 0; step < 200000 && mismatches < 5; ++step) {
+    // Phases that grow and shrink the live set empty whole pages too.
+    bool grow = (step / 5000) % 2 == 0;
+    if (live.empty() || rng() % 10 < (grow ? 6u : 4u)) {
+      uint32_t size = pickSize();
+      void* p = heap.Allocate(size, 5);
+      int64_t want = size <= params.largestSize ? pool.Allocate(size) : -1;
+      if (want < 0) want = list.Allocate(size);
+      int64_t got = p ? int64_t(static_cast<uint8_t*>(p) - memory) : -1;
+      if (got != want) {
+        ADD_FAILURE() << "step " << step << ": allocation of " << size << " at " << got
+                      << ", the models give " << want;
+        ++mismatches;
+      }
+      if (p) live.push_back(uint32_t(got));
+    } else {
+      size_t i = rng() % live.size();
+      heap.Free(memory + live[i]);
+      if (pool.Holds(live[i]))
+        pool.Free(live[i]);
+      else
+        list.Free(live[i]);
+      live[i] = live.back();
+      live.pop_back();
+    }
+    if (step % 5000 == 0) {
+      std::string why;
+      ASSERT_TRUE(heap.CheckInvariants(&why)) << "step " << step << ": " << why;
+      ASSERT_EQ(heap.GetLargestFreeBlockSize(), list.Largest());
     }
   }
   std::string why;

@@ -208,6 +208,25 @@ TEST_F(IplWiringTest, APoiRecordMakesAStaticPoiTaggedWithItsSlot) {
   EXPECT_EQ(CPOIStore::GetPoiCount(), 0);
 }
 
+TEST_F(IplWiringTest, APlacedPoiKeepsItsValueForTheFirstFourTypesOnly) {
+  const float position[3] = {1.0f, 2.0f, 0.0f};
+  const float second[3] = {};
+  const uint32_t values[14] = {};
+  const struct {
+    const char* type;
+    uint8_t kept;
+  } cases[] = {{"Sitting_Spot", 9}, {"Spectator", 9}, {"Hang_Out", 9},  {"Scenario", 9},
+               {"Brawl", 0},        {"Store", 0},     {"NoSuchType", 0}};
+  AddPlacedPoiList(1, ComputeNameHash("spots"), 0);
+  for (const auto& c : cases) {
+    const char* const names[4] = {"Both", "spot", c.type, ""};
+    AddPlacedPoi(1, names, 9, position, second, values);
+    const CStaticPOI* poi = CPOIStore::GetPoi(CPOIStore::GetPoiCount() - 1);
+    ASSERT_NE(poi, nullptr);
+    EXPECT_EQ(poi->typeValue, c.kept) << c.type;
+  }
+}
+
 TEST_F(IplWiringTest, ARailRecordPlacesARailPropAndItsPointsGoWithIt) {
   IpbWriter w;
   w.BeginSection("rail");
