@@ -3,15 +3,18 @@
 #include <cstring>
 
 #include "app/core/frame_timer.h"
+#include "app/core/controller_settings.h"
 #include "app/core/pad.h"
 #include "app/game.h"
 #include "app/game_loop.h"
+#include "app/loading_screen.h"
 #include "camera/camera_manager.h"
 #include "peds/ped_services.h"
 #include "platform/log.h"
 #include "story/missions/mission_mgr.h"
 #include "world/entities/world.h"
 #include "world/region/area_transitions.h"
+#include "world/region/triggers.h"
 #include "world/streaming/streaming.h"
 
 const CVector kUnsetPosition = RestartPoint::kUnsetPositionValue();
@@ -124,9 +127,10 @@ bool HourInWindow(int32_t hour, int32_t first, int32_t end) {
   return hour >= first || hour < end;
 }
 
-bool InZone(int32_t zone, const CVector& p) {
-  return g_gameplayHooks.inZone && g_gameplayHooks.inZone(zone, p);
-}
+bool InZone(int32_t zone, const CVector& p) { return IsInZone(zone, p); }
+
+const char* const kZoneTriggerNames[kZoneCount] = {"ZoneCarnival", "ZoneBusiness", "ZoneIndustrial",
+                                                   "ZonePoor",     "ZoneRich",     "ZoneSchool"};
 
 void FillRecord(RestartPoint& r, const CVector& position, float heading, int32_t area,
                 int32_t firstHour, int32_t endHour, const CVector& altPosition, float altHeading,
@@ -420,8 +424,14 @@ int32_t CGameLogic::RestartPlayer(bool forced, CVector* position) {
   CFrameTimer::Pause();
   const uint8_t reason = forced ? static_cast<uint8_t>(kRestartStay) : g_RestartReason;
   const Placement placement = ChoosePlacement(reason);
+  // Streaming and memory tidied round the new spot.
   CStreaming::FlushRequestList();
+  CStreaming::DeleteRwObjectsNotNear(placement.position);
+  CStreaming::RemoveUnusedModelsInLoadedList();
+  ShowLoadingScreen(nullptr, nullptr, nullptr);
   CGame::DrasticTidyUpMemory();
+  CControllerSettings::Save();
+  CStreaming::DeleteRwObjectsNotInArea(GetCurrentArea());
   StopAllPadVibration();
   if (g_playerHooks.resetPlayer) g_playerHooks.resetPlayer(reason, forced);
   g_RestartReason = kRestartNone;
@@ -437,6 +447,19 @@ int32_t CGameLogic::RestartPlayer(bool forced, CVector* position) {
   if (position) *position = placement.position;
   CFrameTimer::Unpause();
   return 0;
+}
+
+const char* GetZoneTriggerName(int32_t zone) {
+  return zone >= 0 && zone < kZoneCount ? kZoneTriggerNames[zone] : "";
+}
+
+Trigger* FindZoneTrigger(const char* name) {
+  return name && name[0] ? GetTriggerByIndex(FindTriggerIndexByName(name)) : nullptr;
+}
+
+bool IsInZone(int32_t zone, const CVector& position) {
+  const Trigger* t = FindZoneTrigger(GetZoneTriggerName(zone));
+  return t && t->IsPointInside2D(position);
 }
 
 const char* GetAreaName(int32_t code) {

@@ -8,6 +8,8 @@
 
 #include "app/core/vector.h"
 
+class Trigger;
+
 constexpr int32_t kRestartPointCount = 60;
 constexpr int32_t kAreaNameCount = 64;
 extern const CVector kUnsetPosition;  // (9999, 9999, 9999)
@@ -62,12 +64,10 @@ extern PlayerMoveRequest g_PlayerMoveRequest;
 // owner, each filled wholly by its owner's install function. An empty table
 // means its owner is not built: noon, no zone, no flag, nothing called.
 
-// The game clock and the zones (`gameplay`).
+// The game clock (`gameplay`).
 struct GameLogicGameplayHooks {
   int32_t (*clockHour)() = nullptr;
   void (*setClockTo8)() = nullptr;
-  // Zone 0-5: carnival, business, industrial, poor, rich, school.
-  bool (*inZone)(int32_t zone, const CVector& position) = nullptr;
 };
 void SetGameLogicGameplayHooks(const GameLogicGameplayHooks& hooks);
 const GameLogicGameplayHooks& GetGameLogicGameplayHooks();
@@ -102,6 +102,15 @@ struct GameLogicHudHooks {
 };
 void SetGameLogicHudHooks(const GameLogicHudHooks& hooks);
 const GameLogicHudHooks& GetGameLogicHudHooks();
+
+// The zones are world-data triggers: zone 0-5 carnival, business,
+// industrial, poor, rich, school.
+constexpr int32_t kZoneCount = 6;
+const char* GetZoneTriggerName(int32_t zone);
+// The loaded trigger of that name, or null.
+Trigger* FindZoneTrigger(const char* name);
+// Inside the zone's outline (heights do not matter); false without it.
+bool IsInZone(int32_t zone, const CVector& position);
 
 class CGameLogic {
  public:

@@ -2,32 +2,65 @@
 
 #include <gtest/gtest.h>
 
+#include "app/core/controller_settings.h"
 #include "app/game_loop.h"
 #include "app/game_state.h"
 #include "camera/camera_manager.h"
 #include "story/missions/mission_mgr.h"
 #include "tests/support/log_lines.h"
 #include "tests/support/scoped_hooks.h"
+#include "tests/support/temp_data_root.h"
+#include "platform/disk_file.h"
+#include "platform/paths.h"
+#include "platform/paths_control.h"
+#include "tools/lib/world_data_writer.h"
+#include "world/region/dat_manager.h"
+#include "world/region/triggers.h"
 #include "world/region/area_transitions.h"
 
 namespace {
 
 int32_t g_hour = 12;
 
-class GameLogicTest : public ::testing::Test {
+// A zone trigger: a square outline from (x0, y0) with the given side.
+DatPerimeterSpec ZoneSquare(const char* name, float x0, float y0, float side) {
+  DatTriggerSpec t;
+  t.name = name;
+  t.position[0] = x0;
+  t.position[1] = y0;
+  DatPerimeterSpec p;
+  p.points = {{0, 0}, {side, 0}, {side, side}, {0, side}};
+  p.triggers = {t};
+  return p;
+}
+
+class GameLogicTest : public TempDataRootTest {
  protected:
   ScopedHooks<GameLogicGameplayHooks> gameLogicHooks_;
   void SetUp() override {
+    TempDataRootTest::SetUp();
+    plat::SetSaveFolder(root_ + "/saves");
     ResetAllGameState();
     g_hour = 12;
     GameLogicGameplayHooks gameplay;
     gameplay.clockHour = [] { return g_hour; };
-    // One zone holds everything: the school.
-    gameplay.inZone = [](int32_t zone, const CVector&) { return zone == 5; };
     SetGameLogicGameplayHooks(gameplay);
     g_GameLogic.Init();
+    // One zone holds everything: the school.
+    LoadZones({ZoneSquare("ZoneSchool", -5000, -5000, 10000)});
   }
-  void TearDown() override { ResetAllGameState(); }
+  void TearDown() override {
+    ResetAllGameState();
+    plat::SetSaveFolder("");
+    TempDataRootTest::TearDown();
+  }
+  void LoadZones(const std::vector<DatPerimeterSpec>& zones) {
+    DatFileSpec spec;
+    spec.perimeters = zones;
+    ASSERT_TRUE(WriteTriggerArchive(root_, {{"zones.dat", WriteDatText(spec)}}));
+    DATManager::Initialise();
+    DATManager::LoadDat("zones.dat", 3);
+  }
   static bool Add(int32_t list, CVector at, int32_t first = 0, int32_t end = 24, int32_t area = 0) {
     return g_GameLogic.AddRestartPoint(list, at, 90.0f, area, first, end, CVector(), 0.0f, -1);
   }
@@ -140,6 +173,51 @@ TEST(AreaNameTest, NamesCodesAndExteriors) {
   EXPECT_EQ(GetAreaCodeFromName(nullptr), -1);
   EXPECT_TRUE(IsExteriorArea(42));
   EXPECT_FALSE(IsExteriorArea(14));
+}
+
+}  // namespace
+
+namespace {
+
+class GameLogicZoneTest : public GameLogicTest {
+ protected:
+  void SetUp() override {
+    GameLogicTest::SetUp();
+    // The poor side west of x = 0, the rich side east of it, the carnival
+    // inside the rich side's north.
+    LoadZones({ZoneSquare("ZonePoor", -100, -50, 100), ZoneSquare("ZoneRich", 0, -50, 100),
+               ZoneSquare("ZoneCarnival", 40, 30, 20)});
+  }
+};
+
+TEST_F(GameLogicZoneTest, ZonesAreTheWorldDataTriggersOfTheirNames) {
+  ASSERT_NE(FindZoneTrigger("ZonePoor"), nullptr);
+  EXPECT_EQ(FindZoneTrigger("ZoneIndustrial"), nullptr);
+  EXPECT_EQ(FindZoneTrigger(""), nullptr);
+  EXPECT_TRUE(IsInZone(3, CVector(-20, 0, 500)));  // heights do not matter
+  EXPECT_FALSE(IsInZone(3, CVector(20, 0, 0)));
+  EXPECT_TRUE(IsInZone(4, CVector(20, 0, 0)));
+  EXPECT_FALSE(IsInZone(2, CVector(20, 0, 0)));
+}
+
+TEST_F(GameLogicZoneTest, AnExteriorPointIsChosenInThePlayersZone) {
+  Add(kRestartKnockOut, CVector(-30, 0, 0));  // poor
+  Add(kRestartKnockOut, CVector(30, 0, 0));   // rich
+  Add(kRestartKnockOut, CVector(45, 35, 0));  // rich, but in the carnival
+  EXPECT_EQ(g_GameLogic.FindRestartPoint(kRestartKnockOut, 12, CVector(-10, 10, 0)), 0);
+  EXPECT_EQ(g_GameLogic.FindRestartPoint(kRestartKnockOut, 12, CVector(10, 10, 0)), 1);
+  // In the carnival the carnival's point wins, and rich points never count.
+  EXPECT_EQ(g_GameLogic.FindRestartPoint(kRestartKnockOut, 12, CVector(50, 40, 0)), 2);
+  // Outside every zone no exterior point fits.
+  EXPECT_EQ(g_GameLogic.FindRestartPoint(kRestartKnockOut, 12, CVector(900, 900, 0)), -1);
+}
+
+TEST_F(GameLogicTest, ARestartSavesTheControllerSettings) {
+  const std::string file = plat::SaveFolder() + "/" + kControllerSettingsFileName;
+  ASSERT_EQ(plat::GetPathKind(file), plat::PathKind::kNothing);
+  CVector at;
+  g_GameLogic.RestartPlayer(true, &at);
+  EXPECT_EQ(plat::GetPathKind(file), plat::PathKind::kFile);
 }
 
 }  // namespace
