@@ -36,6 +36,8 @@ const OwnerProbe kProbes[] = {
     {"demo areas", [] { return GetAreaCameraHooks().startFade != nullptr; }},
     {"demo walk", [] { return GetStreamingPlayerHooks().playerSpeed != nullptr; }},
     {"script tree list", [] { return GetActionTreeScriptHooks().branchLoaded != nullptr; }},
+    {"script manager", [] { return GetPoolsScriptHooks().shutdownScripts != nullptr; }},
+    {"loading screen", [] { return GetPoolsLoadingScreenHooks().drawFadeOverlay != nullptr; }},
 };
 
 class HookWiringTest : public ::testing::Test {
@@ -62,6 +64,8 @@ class HookWiringTest : public ::testing::Test {
   ScopedHooks<ActionTreePedHooks> peds_{ActionTreePedHooks{}};
   ScopedHooks<OcclusionHooks> occlusion_{OcclusionHooks{}};
   ScopedHooks<ActionTreeScriptHooks> trees_{ActionTreeScriptHooks{}};
+  ScopedHooks<PoolsScriptHooks> poolScripts_{PoolsScriptHooks{}};
+  ScopedHooks<PoolsLoadingScreenHooks> poolLoading_{PoolsLoadingScreenHooks{}};
 
   static void ExpectEmpty() {
     for (const OwnerProbe& p : kProbes) EXPECT_FALSE(p.filled()) << p.owner;

@@ -137,8 +137,12 @@ template <>
 struct HookTable<WorldStoryHooks>
     : GetSetHookTable<WorldStoryHooks, GetWorldStoryHooks, SetWorldStoryHooks> {};
 template <>
-struct HookTable<PoolsMakeEmptyHooks>
-    : GetSetHookTable<PoolsMakeEmptyHooks, CPools::GetMakeEmptyHooks, CPools::SetMakeEmptyHooks> {};
+struct HookTable<PoolsLoadingScreenHooks>
+    : GetSetHookTable<PoolsLoadingScreenHooks, GetPoolsLoadingScreenHooks,
+                      SetPoolsLoadingScreenHooks> {};
+template <>
+struct HookTable<PoolsScriptHooks>
+    : GetSetHookTable<PoolsScriptHooks, GetPoolsScriptHooks, SetPoolsScriptHooks> {};
 template <>
 struct HookTable<ScriptOwnerHooks>
     : GetSetHookTable<ScriptOwnerHooks, ScriptOwners, SetScriptOwnerHooks> {};
@@ -218,8 +222,19 @@ struct HookTable<WorldCollisionGameplayHooks>
     : GetSetHookTable<WorldCollisionGameplayHooks, GetWorldCollisionGameplayHooks,
                       SetWorldCollisionGameplayHooks> {};
 template <>
-struct HookTable<AccessoryHooks>
-    : GetSetHookTable<AccessoryHooks, GetAccessoryHooks, SetAccessoryHooks> {};
+struct HookTable<AccessoryPedHooks>
+    : GetSetHookTable<AccessoryPedHooks, GetAccessoryPedHooks, SetAccessoryPedHooks> {};
+template <>
+struct HookTable<AccessoryAnimationHooks>
+    : GetSetHookTable<AccessoryAnimationHooks, GetAccessoryAnimationHooks,
+                      SetAccessoryAnimationHooks> {};
+template <>
+struct HookTable<AccessoryGameplayHooks>
+    : GetSetHookTable<AccessoryGameplayHooks, GetAccessoryGameplayHooks,
+                      SetAccessoryGameplayHooks> {};
+template <>
+struct HookTable<AccessoryCameraHooks>
+    : GetSetHookTable<AccessoryCameraHooks, GetAccessoryCameraHooks, SetAccessoryCameraHooks> {};
 template <>
 struct HookTable<DoorHooks> : GetSetHookTable<DoorHooks, GetDoorHooks, SetDoorHooks> {};
 template <>
@@ -304,8 +319,11 @@ template <>
 struct HookTable<ObjectDodgeballHooks>
     : GetSetHookTable<ObjectDodgeballHooks, GetObjectDodgeballHooks, SetObjectDodgeballHooks> {};
 template <>
-struct HookTable<ObjectDataHooks>
-    : GetSetHookTable<ObjectDataHooks, GetObjectDataHooks, SetObjectDataHooks> {};
+struct HookTable<ObjectDataEffectHooks>
+    : GetSetHookTable<ObjectDataEffectHooks, GetObjectDataEffectHooks, SetObjectDataEffectHooks> {};
+template <>
+struct HookTable<ObjectDataSoundHooks>
+    : GetSetHookTable<ObjectDataSoundHooks, GetObjectDataSoundHooks, SetObjectDataSoundHooks> {};
 template <>
 struct HookTable<PropAnimControllerHooks>
     : GetSetHookTable<PropAnimControllerHooks, GetPropAnimControllerHooks,
@@ -393,7 +411,8 @@ template <>
 struct HookTable<GameLogicHudHooks>
     : GetSetHookTable<GameLogicHudHooks, GetGameLogicHudHooks, SetGameLogicHudHooks> {};
 template <>
-struct HookTable<GroundProbeHooks> : RefHookTable<GroundProbeHooks, GetGroundProbeHooks> {};
+struct HookTable<GroundProbeHooks>
+    : GetSetHookTable<GroundProbeHooks, GetGroundProbeHooks, SetGroundProbeHooks> {};
 template <>
 struct HookTable<POIHooks> : RefHookTable<POIHooks, GetPOIHooks> {};
 template <>

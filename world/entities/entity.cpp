@@ -4,7 +4,6 @@
 
 #include "app/core/frame_timer.h"
 #include "app/core/memory_heap.h"
-#include "platform/call_record.h"
 #include "platform/crand.h"
 #include "platform/log.h"
 #include "render/objects/rw_objects.h"
@@ -74,16 +73,10 @@ int32_t EntityTypeId() {
 
 namespace {
 void EnterObstacleList(CEntity* e) {
-  if (g_navigationHooks.enterObstacleList)
-    g_navigationHooks.enterObstacleList(e);
-  else
-    plat::RecordCall("WalkableMesh::AddObstacle");
+  if (g_navigationHooks.enterObstacleList) g_navigationHooks.enterObstacleList(e);
 }
 void LeaveObstacleList(CEntity* e) {
-  if (g_navigationHooks.leaveObstacleList)
-    g_navigationHooks.leaveObstacleList(e);
-  else
-    plat::RecordCall("WalkableMesh::RemoveObstacle");
+  if (g_navigationHooks.leaveObstacleList) g_navigationHooks.leaveObstacleList(e);
 }
 }  // namespace
 
@@ -162,10 +155,7 @@ void CEntity::Remove() {
   if (auto* prop = IsPropAnim() ? dynamic_cast<CPropAnim*>(this) : nullptr) prop->SetOpen(false);
   if (CColModel* col = GetColModel()) {
     if (g_colHooks.hasWalkable && g_colHooks.hasWalkable(col)) {
-      if (g_navigationHooks.unregisterWalkable)
-        g_navigationHooks.unregisterWalkable(col);
-      else
-        plat::RecordCall("WalkableMeshRegistry::Unregister");
+      if (g_navigationHooks.unregisterWalkable) g_navigationHooks.unregisterWalkable(col);
     }
     if (g_colHooks.setEntity) g_colHooks.setEntity(col, nullptr);
   }

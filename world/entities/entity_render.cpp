@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "app/core/frame_timer.h"
-#include "platform/call_record.h"
 #include "render/objects/entity_draw.h"
 #include "render/objects/render_states.h"
 #include "render/objects/rw_objects.h"
@@ -421,26 +420,19 @@ EntityAnimStep DecideAnimStep(CEntity* e, bool pose) {
 void CEntity::UpdateAnim() {
   if (!HasAnimatedClump(this)) return;
   const EntityAnimStep step = DecideAnimStep(this, false);
-  if (const auto animate = GetEntityAnimationHooks().animate)
-    animate(this, step);
-  else
-    plat::RecordCall("AM_Manager::Animate");
+  if (const auto animate = GetEntityAnimationHooks().animate) animate(this, step);
 }
 
 void CEntity::UpdateAnimPose() {
   if (!HasAnimatedClump(this)) return;
   const EntityAnimStep step = DecideAnimStep(this, true);
-  if (const auto pose = GetEntityAnimationHooks().updatePose)
-    pose(this, step);
-  else
-    plat::RecordCall("AM_Manager::UpdatePose");
+  if (const auto pose = GetEntityAnimationHooks().updatePose) pose(this, step);
 }
 
 // --- Oscillators
 // --------------------------------------------------------------------------------------
 
 void UpdateWorldOscillators() {
-  plat::RecordCall("UpdateWorldOscillators");
   WorldOscillators& o = g_worldOscillators;
   for (int i = 0; i < 2; ++i) {
     o.value[i] += o.rate[i];

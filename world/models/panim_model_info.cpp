@@ -6,7 +6,6 @@
 
 #include "app/core/memory_heap.h"
 #include "app/core/random_generator.h"
-#include "platform/call_record.h"
 #include "platform/log.h"
 #include "world/collision/builtin_col_models.h"
 #include "world/entities/entity.h"
@@ -254,7 +253,6 @@ void ReloadPropButes() {
 }  // namespace
 
 void CPAnimModelInfo::InitPropButes() {
-  plat::RecordCall("CPAnimModelInfo::InitPropButes");
   if (g_attributeHooks.registerButesReload) g_attributeHooks.registerButesReload(ReloadPropButes);
   State& s = S();
   s.socketOffsets[0] = CVector(0.0f, 0.0f, 0.0f);
@@ -286,12 +284,10 @@ int32_t CPAnimModelInfo::ActionTreeIndexFromPath(const char* path, const CBaseMo
 // --- Registry operations -------------------------------------------------------------
 
 void CModelInfo::SetupPropActionTrees() {
-  plat::RecordCall("CModelInfo::SetupPropActionTrees");
   ForEachProp([](CPAnimModelInfo* m) { m->ResolveActionTree(); });
 }
 
 void CModelInfo::LoadDefaultPropActFiles() {
-  plat::RecordCall("CModelInfo::LoadDefaultPropActFiles");
   const int32_t trees[2] = {
       CPAnimModelInfo::ActionTreeIndexFromPath("/Act/Props/StandardDamage.act", nullptr),
       CPAnimModelInfo::ActionTreeIndexFromPath("/Act/Props/Door.act", nullptr)};

@@ -7,7 +7,6 @@
 #include "app/core/frame_timer.h"
 #include "app/core/general_maths.h"
 #include "app/core/random_generator.h"
-#include "platform/call_record.h"
 #include "world/collision/col_model_pair.h"
 #include "world/collision/col_sweep.h"
 #include "world/queries/world_collision_hooks.h"
@@ -340,8 +339,6 @@ void CPhysical::ApplyCollisionEffects(CEntity* a, CEntity* b, CColContact& conta
       if (VehicleHooks().inflictVehicleDamage)
         VehicleHooks().inflictVehicleDamage(b, info->launcher, info->weaponModel, info->damage,
                                             contact.point);
-      else
-        plat::RecordCall("CVehicle::InflictDamage");
     }
   }
   if (b->IsBuilding() || IsEntityStatic(b)) a->SetFlag(kEfHitFixed, true);
@@ -374,10 +371,7 @@ void CPhysical::ApplyCollisionEffects(CEntity* a, CEntity* b, CColContact& conta
       a->IsVehicle() && VehicleHooks().vehicleDriver ? VehicleHooks().vehicleDriver(a) : nullptr;
   auto mowerGrind = [&] {
     if (VehicleHooks().vehicleType && VehicleHooks().vehicleType(a) == 6 && b->IsDestroyed()) {
-      if (SoundHooks().playSound)
-        SoundHooks().playSound("MowerGrind", a->GetPosition());
-      else
-        plat::RecordCall("PlaySound:MowerGrind");
+      if (SoundHooks().playSound) SoundHooks().playSound("MowerGrind", a->GetPosition());
     }
   };
   if (b->IsObject()) {
@@ -410,10 +404,7 @@ void CPhysical::ApplyCollisionEffects(CEntity* a, CEntity* b, CColContact& conta
 }
 
 void CPhysical::BreakLights(CEntity* entity) {
-  if (EffectHooks().breakLights)
-    EffectHooks().breakLights(entity);
-  else
-    plat::RecordCall("CEntity::BreakLights");
+  if (EffectHooks().breakLights) EffectHooks().breakLights(entity);
   entity->SetFlag(kEfDestroyed, true);
 }
 

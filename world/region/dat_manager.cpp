@@ -6,7 +6,6 @@
 #include "app/core/file_mgr.h"
 #include "app/core/memory_heap.h"
 #include "app/core/text_archive.h"
-#include "platform/call_record.h"
 #include "platform/log.h"
 #include "world/entities/dummy.h"
 #include "world/entities/pools.h"
@@ -87,7 +86,6 @@ int32_t CurrentDatOwner() {
 }
 
 void DATManager::Initialise() {
-  plat::RecordCall("DATManager::Initialise");
   DatState& s = S();
   if (s.initialised) Shutdown();
   s.directory = std::make_unique<CDirectory>(kDirectoryEntries);
@@ -181,7 +179,6 @@ void DATManager::UnloadDat(uint8_t tag) {
 }
 
 void DATManager::RemoveAll() {
-  plat::RecordCall("DATManager::RemoveAll");
   DatState& s = S();
   // Every dummy goes, the last slot first; the placement files bring them back.
   if (CPool* dummies = CPools::GetDummyPool()) {
@@ -204,7 +201,6 @@ void DATManager::RemoveAll() {
 void DATManager::RefreshAreas() {}
 
 void DATManager::Shutdown() {
-  plat::RecordCall("DATManager::Shutdown");
   DatState& s = S();
   if (!s.initialised) return;
   DestroyPoolRecords();

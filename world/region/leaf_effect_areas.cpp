@@ -1,7 +1,6 @@
 #include "world/region/leaf_effect_areas.h"
 
 #include "app/core/frame_timer.h"
-#include "platform/call_record.h"
 #include "platform/log.h"
 
 namespace {
@@ -110,7 +109,6 @@ void CLeafEffectAreas::SetArea(int32_t area) {
 }
 
 void CLeafEffectAreas::Update() {
-  plat::RecordCall("CLeafEffectAreas::Update");
   State& s = S();
   if (Season() != 1 || s.currentArea < 0) return;
   const float now = NowSeconds();

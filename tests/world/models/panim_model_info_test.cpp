@@ -341,7 +341,6 @@ TEST_F(PAnimModelTest, MissingDefaultTreesAskForNothing) {
     EXPECT_EQ(CStreaming::GetInfo(id)->loadState, STREAMSTATE_NOTLOADED) << id;
     EXPECT_EQ(CStreaming::GetInfo(id)->flags, 0) << id;
   }
-  EXPECT_EQ(plat::RecordedCalls(), std::vector<std::string>{"CModelInfo::LoadDefaultPropActFiles"});
   EXPECT_TRUE(LogMentions("missing"));
   // The shared nodes still bind doors and damageable props.
   EXPECT_EQ(door->actionNode, NodeFor("/Global/Door/"));

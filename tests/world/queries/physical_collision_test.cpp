@@ -236,6 +236,7 @@ class CollisionEffectsTest : public PhysicalCollisionTest {};
 TEST_F(CollisionEffectsTest, BuildingLightsBreakOnceWhenHitByANonPed) {
   WorldCollisionEffectHooks hooks;
   hooks.hasLightEffect = [](const CEntity*) { return true; };
+  hooks.breakLights = [](CEntity*) { plat::RecordCall("breakLights"); };
   SetWorldCollisionEffectHooks(hooks);
   CBuilding* lamp = Building(35, CVector(12, 10, 0));
   CObject* o = Object(34, CVector(10, 10, 3));
@@ -247,7 +248,7 @@ TEST_F(CollisionEffectsTest, BuildingLightsBreakOnceWhenHitByANonPed) {
   EXPECT_TRUE(o->GetFlag(kEfCollided));
   CPhysical::ApplyCollisionEffects(o, lamp, c, 0.0f);  // destroyed: not again
   int breaks = 0;
-  for (const std::string& call : plat::RecordedCalls()) breaks += call == "CEntity::BreakLights";
+  for (const std::string& call : plat::RecordedCalls()) breaks += call == "breakLights";
   EXPECT_EQ(breaks, 1);
 }
 
