@@ -30,9 +30,7 @@ size_t ClassOf(size_t size) {
   return (size - 1) / kStep;
 }
 
-bool Cacheable() {
-  return !HeapsUseSystemAllocator() && IsMainThread();
-}
+bool Cacheable() { return !HeapsUseSystemAllocator() && IsMainThread(); }
 }  // namespace
 
 void* AllocateTrackMemory(size_t size) {
