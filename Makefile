@@ -1,4 +1,5 @@
-# Two entry points: `make run` plays the demo data headless, `make test`
+# Two entry points: `make run` plays the demo data (a window when there is a
+# display, else offscreen; HEADLESS=1 records instead), `make test`
 # builds everything and runs every test. Both install missing packages first;
 # the check is remembered until the package list or the installed set changes.
 BUILD ?= build

@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "acttree/action_tree_services_state.h"
+#include "acttree/nodes/action_node.h"
 #include "world/models/model_hooks.h"
+#include "world/models/panim_model_info.h"
 #include "platform/call_record.h"
 #include "platform/log.h"
 
@@ -59,4 +61,8 @@ void InstallActionTreeServiceHooks() {
   h.objectButesSize = static_cast<int32_t>(sizeof(ObjectButes));
   h.projectileButesSize = static_cast<int32_t>(sizeof(ProjectileButes));
   SetModelAttributeHooks(h);
+  // Prop models find the nodes their trees are run from.
+  PropModelActionTreeHooks trees;
+  trees.findActionNode = [](const char* path) -> void* { return FindActionNode(path, nullptr); };
+  SetPropModelActionTreeHooks(trees);
 }

@@ -1,15 +1,19 @@
 #include "app/area_hooks.h"
 
 #include "app/game_logic.h"
+#include "app/demo_walk.h"
 #include "app/game_loop.h"
 #include "camera/camera_manager.h"
 #include "peds/ped_services.h"
 #include "platform/call_record.h"
 #include "world/region/area_transitions.h"
-#include "world/streaming/streaming.h"
+#include "world/region/dat_manager.h"
 
 namespace {
 constexpr int32_t kDemoArea = 14;  // Boys_Dorm
+// The world-data tag the demo's door file loads under (the chapter's
+// files would use theirs).
+constexpr uint8_t kDemoDoorTag = 2;
 
 bool g_demoTransition = false;
 }  // namespace
@@ -17,6 +21,10 @@ bool g_demoTransition = false;
 void InstallDemoAreaHooks() {
   AreaPlayerHooks player;
   player.playerPosition = [](CVector* out) {
+    if (IsDemoWalkEnabled()) {
+      *out = GetDemoWalkPosition();
+      return true;
+    }
     float xyz[3];
     FindPlayerCoors(xyz);
     *out = CVector(xyz[0], xyz[1], xyz[2]);
@@ -28,6 +36,7 @@ void InstallDemoAreaHooks() {
     g_PlayerMoveRequest.area = GetCurrentArea();
     g_nShouldMovePlayerMode = 1;
     SetShouldMovePlayer();
+    MoveDemoWalker(position);
   };
   SetAreaPlayerHooks(player);
   AreaCameraHooks camera;
@@ -49,15 +58,15 @@ void InstallDemoAreaHooks() {
     AreaTransitionManager::SignalAreaReady();
   };
   SetAreaScriptHooks(script);
-  AreaShellHooks shell;
-  shell.loadScene = [](const CVector& position) {
-    plat::RecordCall("AreaTransitionManager::LoadAreaScene");
-    CStreaming::LoadScene(position);
-  };
-  SetAreaShellHooks(shell);
 }
 
 void EnableDemoAreaTransition(bool on) { g_demoTransition = on; }
+
+void LoadDemoDoors() {
+  if (!g_demoTransition) return;
+  DATManager::LoadDat("demo_doors.dat", kDemoDoorTag);
+  DATManager::RefreshAreas();
+}
 
 void RequestDemoAreaTransition() {
   if (!g_demoTransition) return;

@@ -5,9 +5,11 @@
 #pragma once
 #include "app/core/vector.h"
 
-// The demo's walk through one door: a transition to the boys' dormitory,
-// asked when the game is initialised if the program enabled it.
+// The demo's walk through one door: with the program's leave, the demo's
+// world-data file gives the dormitory's door (the walk goes through it), or
+// without the walk the transition is asked at once.
 void EnableDemoAreaTransition(bool on);
+void LoadDemoDoors();
 void RequestDemoAreaTransition();
 // Fills area transitions' hooks with the stand-ins above.
 void InstallDemoAreaHooks();

@@ -5,7 +5,6 @@
 #include "app/core/preferences.h"
 #include "camera/camera_manager.h"
 #include "frontend/front_end.h"
-#include "platform/call_record.h"
 #include "platform/log.h"
 #include "render/render_services.h"
 
@@ -92,7 +91,6 @@ uint32_t ParseTextNumber(const char16_t* text, size_t length) {
 void SetTextShadowColour(const CColourRGBA& colour) { SetTextOutlineColour(colour); }
 
 void RenderCreditLines() {
-  plat::RecordCall("RenderCreditLines");
   if (g_CreditLines.count <= 0) return;
   const float sx = CPreferences::s_scale2D[kScale2DX];
   const float sy = CPreferences::s_scale2D[kScale2DY];

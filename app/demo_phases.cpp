@@ -16,6 +16,7 @@ void InstallDemoPhases() {
   p.audioStarted = StartDemoSound;
   p.gameStarted = [] {
     PlaceDemoWorldEntities();
+    LoadDemoDoors();
     // Without the walk the demo's door transition is asked at once.
     if (!IsDemoWalkEnabled()) RequestDemoAreaTransition();
   };

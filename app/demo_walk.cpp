@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "app/area_hooks.h"
 #include "camera/camera_manager.h"
 #include "peds/ped_services.h"
 #include "world/region/streaming_world_hooks.h"
@@ -10,8 +9,10 @@
 namespace {
 
 constexpr float kStep = 16.0f;  // units per frame
+// Out to the shed, home again, then into the dormitory's door just west of
+// the start (its trigger takes the player inside).
 const CVector kWaypoints[] = {CVector(0.0f, 0.0f, 1.0f), CVector(320.0f, -70.0f, 1.0f),
-                              CVector(0.0f, 0.0f, 1.0f)};
+                              CVector(0.0f, 0.0f, 1.0f), CVector(-10.0f, 0.0f, 1.0f)};
 constexpr int32_t kWaypointCount = sizeof kWaypoints / sizeof kWaypoints[0];
 
 struct Walk {
@@ -62,6 +63,9 @@ bool IsDemoWalkEnabled() { return g.enabled; }
 CVector GetDemoWalkPosition() { return g.position; }
 uint32_t GetDemoWalkFrames() { return g.frames; }
 bool IsDemoWalkDone() { return g.done; }
+void MoveDemoWalker(const CVector& position) {
+  if (g.enabled) g.position = position;
+}
 
 namespace {
 
@@ -81,10 +85,7 @@ void StepWalker() {
   if (distance <= kStep) {
     g.velocity = CVector();
     g.position = target;
-    if (++g.next == kWaypointCount) {
-      g.done = true;
-      RequestDemoAreaTransition();
-    }
+    if (++g.next == kWaypointCount) g.done = true;
     return;
   }
   // Speed in units per 1/50 s step, as the world's speeds are kept.

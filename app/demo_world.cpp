@@ -4,7 +4,6 @@
 #include <new>
 
 #include "app/core/memory_heap.h"
-#include "platform/call_record.h"
 #include "platform/log.h"
 #include "world/collision/col_model.h"
 #include "world/entities/building.h"
@@ -139,7 +138,6 @@ void DropObjectsOnTheGround() {
 }  // namespace
 
 void PlaceDemoWorldEntities() {
-  plat::RecordCall("PlaceDemoWorldEntities");
   for (const Mover& m : kMovers) {
     auto* o = new CObject;
     if (!o) return;

@@ -86,7 +86,6 @@
 #include "peds/ped_services.h"
 #include "peds/player_ped.h"
 #include "peds/player_slot.h"
-#include "platform/call_record.h"
 #include "platform/log.h"
 #include "platform/paths.h"
 #include "world/entities/pools.h"
@@ -137,7 +136,6 @@ void RefreshFadeOverlay() { DrawFadeOverlay(true, false); }
 // --- Once-only initialisation ------------------------------------------------------------------
 
 bool CGame::InitialiseOnce() {
-  plat::RecordCall("CGame::InitialiseOnce");
   SHELL_STEP(CreateTxdStore());
   SHELL_STEP(CreateRenderObjectLists());
 
@@ -209,7 +207,6 @@ bool CGame::InitialiseOnce() {
 }
 
 void CGame::InitialiseOnceAfterRenderer() {
-  plat::RecordCall("CGame::InitialiseOnceAfterRenderer");
   SHELL_STEP(EffectSystem::Create());
   const int icons = CTxdStore::FindOrAddSlot("LoadingIcon");
   SHELL_STEP(CTxdStore::LoadSlotFile(icons, "TXD/liNA.NFT"));
@@ -233,10 +230,6 @@ void CGame::InitialiseOnceAfterRenderer() {
   SHELL_STEP(InitialiseSpecialEffects());
   SHELL_STEP(LoadGeneralTable());
 
-  PoolsMakeEmptyHooks poolHooks;
-  poolHooks.drawFadeOverlay = [] { DrawFadeOverlay(true, false); };
-  poolHooks.shutdownScripts = &CScriptMgr::Shutdown;
-  SHELL_STEP(CPools::SetMakeEmptyHooks(poolHooks));
   SHELL_STEP(CPools::Initialise());
   SHELL_STEP(CFrameTimer::Initialise());
   SHELL_STEP(CColModel::InitialiseBuiltInModels());
@@ -251,7 +244,6 @@ void CGame::InitialiseOnceAfterRenderer() {
 // -------------------------------------------------------------------------
 
 void CGame::Initialise(const char* levelFileName) {
-  plat::RecordCall("CGame::Initialise");
   SHELL_STEP(ShowLoadingScreen("Loading the Game", nullptr, nullptr));
   SHELL_STEP(CMissionMgr::Load("MissionBank", "Act/Missions.act"));
   std::snprintf(s_levelName, sizeof s_levelName, "%s", levelFileName ? levelFileName : "");
@@ -458,7 +450,6 @@ void CGame::Initialise(const char* levelFileName) {
 void InstallGameHooks() { SetFrontEndStartGameHandler(CGame::StartScripts); }
 
 void CGame::StartScripts() {
-  plat::RecordCall("CGame::StartScripts");
   SHELL_STEP(CColStore::GenerateAllBoundingBoxes());
   SHELL_STEP(RefreshLoadingScreen());
   {
@@ -492,7 +483,6 @@ void CGame::StartScripts() {
 // ----------------------------------------------------------------------------------
 
 void CGame::Process() {
-  plat::RecordCall("CGame::Process");
   SHELL_STEP(DispatchAllPadEvents());
   SHELL_STEP(CCutsceneMgr::Update());
   if (!CFrameTimer::m_readFailurePause &&
@@ -611,7 +601,6 @@ void CGame::Process() {
 // ------------------------------------------------------------------------------------------
 
 void CGame::ShutDownForRestart() {
-  plat::RecordCall("CGame::ShutDownForRestart");
   SHELL_STEP(RefreshLoadingScreen());
   SHELL_STEP(UserInputManager::Shutdown());
   SHELL_STEP(DestroyDodgeballGame());
@@ -652,7 +641,6 @@ void CGame::ShutDownForRestart() {
 }
 
 void CGame::ReInitialise() {
-  plat::RecordCall("CGame::ReInitialise");
   SHELL_STEP(ClearWord4());
   SHELL_STEP(ResetPostProcessDefaults());
   SHELL_STEP(ClearNISFlag());
@@ -752,7 +740,6 @@ void CGame::ReInitialise() {
 // -----------------------------------------------------------------------------------------
 
 bool CGame::ShutDown() {
-  plat::RecordCall("CGame::ShutDown");
   SHELL_STEP(ReleaseScreenEffects());
   SHELL_STEP(ReleaseExcluders());
   SHELL_STEP(ReleaseStopSigns());
@@ -829,13 +816,12 @@ uint32_t LargestFreeBlockForTidyUp() {
 
 void CGame::DrasticTidyUpMemory() {
   if (s_drasticTidyUpGuard) return;
-  plat::RecordCall("CGame::DrasticTidyUpMemory");
   s_drasticTidyUpGuard = 1;
   SHELL_STEP(RefreshLoadingScreen());
-  FreeCachedMemory(true);
+  SHELL_STEP(FreeCachedMemory(true));
   if (LargestFreeBlockForTidyUp() < 500000) {
     SHELL_STEP(CColStore::RemoveAllCollision());
-    FreeCachedMemory(true);
+    SHELL_STEP(FreeCachedMemory(true));
     float player[3];
     SHELL_STEP(FindPlayerCoors(player));
     SHELL_STEP(CColStore::LoadCollisionAround(player[0], player[1], player[2]));
@@ -849,7 +835,6 @@ void CGame::DrasticTidyUpMemory() {
 
 void FreeCachedMemory(bool aggressive) {
   std::lock_guard<std::recursive_mutex> lock(g_purgeLock);
-  plat::RecordCall("FreeCachedMemory");
   g_purgeFinished = 0;
   CompactAnimationMemory(aggressive);
   g_purgeFinished = 1;

@@ -8,7 +8,6 @@
 #include "app/game_loop.h"
 #include "camera/camera_manager.h"
 #include "peds/ped_services.h"
-#include "platform/call_record.h"
 #include "platform/log.h"
 #include "story/missions/mission_mgr.h"
 #include "world/entities/world.h"
@@ -179,7 +178,6 @@ void TakeOverride(const RestartOverride& o, CGameLogic::Placement* out) {
 bool RestartPoint::IsUsed() const { return !Same(position, kUnsetPosition); }
 
 void CGameLogic::Init() {
-  plat::RecordCall("CGameLogic::Init");
   for (auto& list : lists)
     for (RestartPoint& r : list) r = RestartPoint{};
   for (RestartPoint& r : defaults) r = RestartPoint{};
@@ -325,7 +323,6 @@ void CGameLogic::SetMissionRestartReason(bool arrested, bool asleep, bool knocke
 }
 
 void CGameLogic::Update() {
-  plat::RecordCall("CGameLogic::Update");
   if (CStreaming::s_frontEndFlag) return;
   if (waiting && TheCamera.GetFadeState() != 1) return;
   if (g_hudHooks.completionMessageShowing && g_hudHooks.completionMessageShowing() &&
@@ -420,7 +417,6 @@ CGameLogic::Placement CGameLogic::ChoosePlacement(uint8_t reason) {
 }
 
 int32_t CGameLogic::RestartPlayer(bool forced, CVector* position) {
-  plat::RecordCall("CGameLogic::RestartPlayer");
   CFrameTimer::Pause();
   const uint8_t reason = forced ? static_cast<uint8_t>(kRestartStay) : g_RestartReason;
   const Placement placement = ChoosePlacement(reason);

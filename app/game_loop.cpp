@@ -35,7 +35,6 @@
 #include "minigames/minigame_services.h"
 #include "peds/ped_services.h"
 #include "peds/player_ped.h"
-#include "platform/call_record.h"
 #include "render/render_services.h"
 #include "render/rw_camera.h"
 #include "render/zelko_main.h"
@@ -135,7 +134,6 @@ void RestartGame() {
 }  // namespace
 
 void RunGameSession() {
-  plat::RecordCall("RunGameSession");
   PushMemoryTag(MemoryTagName::kGameInitialise);
   PopMemoryTag();
   SHELL_STEP(CGame::Initialise("Config\\world.dat"));
@@ -324,7 +322,6 @@ void EndRenderFrame() {
 }
 
 void ProcessFrame() {
-  plat::RecordCall("ProcessFrame");
   if (CSaveGameMgr::s_saveBlockLoaded && g_bSaveReady) {
     ScopedMemoryTag tag(MemoryTagName::kScripts);
     SHELL_STEP(CScriptMgr::Update(false));

@@ -26,7 +26,6 @@
 #include "hud/hud_services.h"
 #include "minigames/minigame_services.h"
 #include "peds/ped_services.h"
-#include "platform/call_record.h"
 #include "platform/crand.h"
 #include "render/objects/entity_draw.h"
 #include "render/objects/render_states.h"
@@ -89,11 +88,6 @@ uint64_t HashFrameTimer(uint64_t h) {
   return Mix<int32_t>(h, CFrameTimer::m_playMilliseconds);
 }
 
-uint64_t HashCallRecord(uint64_t h) {
-  h = Mix<uint64_t>(h, plat::RecordedCallCount());
-  return Mix<uint64_t>(h, plat::RecordedCallsHash());
-}
-
 uint64_t HashStreaming(uint64_t h) { return CStreaming::HashState(h); }
 uint64_t HashWorld(uint64_t h) { return CWorld::HashState(h); }
 
@@ -116,7 +110,6 @@ void ResetStreamingReader() {
 const GameStateEntry kEntries[] = {
     {"streaming reader", ResetStreamingReader, nullptr},
     {"frame timer", ResetFrameTimerState, HashFrameTimer},
-    {"recorded calls", nullptr, HashCallRecord},
     {"memory tags", ResetMemoryTagState, nullptr},
     {"controller settings", ResetControllerSettingsState, nullptr},
     {"pads", ResetPadState, HashPadState},

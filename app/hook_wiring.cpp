@@ -5,11 +5,13 @@
 #include "anim/am_manager.h"
 #include "app/demo_phases.h"
 #include "app/game.h"
+#include "app/loading_screen.h"
 #include "camera/camera_manager.h"
 #include "frontend/front_end.h"
 #include "gameplay/gameplay_services.h"
 #include "peds/ped_services.h"
 #include "script/action_tree_file_list.h"
+#include "script/script_mgr.h"
 #include "world/entities/door.h"
 #include "world/queries/world_collision_hooks.h"
 #include "world/region/area_transitions.h"
@@ -26,7 +28,9 @@ void WireAllHooks() {
   // The subsystems.
   InstallActionTreeServiceHooks();
   InstallPropAnimControllerHooks();
+  InstallObjectPropHooks();
   InstallScriptActionTreeHooks();
+  InstallScriptManagerHooks();
   InstallAnimationHooks();
   InstallPedHooks();
   InstallCameraHooks();
@@ -34,5 +38,6 @@ void WireAllHooks() {
   InstallFrontEndHooks();
   // The shell, and the demo's phase table with its stand-in hooks.
   InstallGameHooks();
+  InstallLoadingScreenHooks();
   InstallDemoPhases();
 }

@@ -13,11 +13,11 @@
 #include "app/game_loop.h"
 #include "app/core/pad.h"
 #include "app/core/preferences.h"
+#include "render/screen_device.h"
 #include "app/win_main.h"
 #include "camera/camera_manager.h"
 #include "frontend/front_end.h"
 #include "hud/hud_services.h"
-#include "platform/call_record.h"
 #include "platform/clock.h"
 #include "platform/log.h"
 #include "platform/system.h"
@@ -26,6 +26,7 @@
 #include "render/rw_camera.h"
 #include "render/screen_sprite.h"
 #include "render/zelko_main.h"
+#include "world/entities/pools.h"
 
 namespace {
 constexpr int64_t kRedrawIntervalMs = 40;
@@ -94,6 +95,10 @@ void DrawVirtualScreenQuad(const CColourRGBA& colour, const RwTexture* texture) 
   SetImmediateTexture(texture);
   SetImmediateColour(colour.r, colour.g, colour.b, colour.a);
   DrawScreenQuad(0.0f, kVirtualHeight, 0.0f, kVirtualWidth, 0.0f, 0.0f);
+  // Pictures are not drawn on the screen device yet: only the plain fades.
+  if (!texture)
+    ScreenQuad(0.0f, 0.0f, kVirtualWidth, kVirtualHeight, kVirtualWidth, kVirtualHeight, colour.r,
+               colour.g, colour.b, colour.a);
 }
 
 // Whole pixels for the clip rectangle: never below 0, never past int range.
@@ -142,7 +147,6 @@ int ShowBox(const char16_t* text) {
 // --- Loading screen -----------------------------------------------------------------------
 
 void ShowLoadingScreen(const char* /*title*/, const char* /*label*/, const char* pictureName) {
-  plat::RecordCall("ShowLoadingScreen");
   const int64_t now = CounterMs();
   if (g.redrawn && now - g.lastRedrawMs < kRedrawIntervalMs) return;
   g.redrawn = true;
@@ -237,7 +241,6 @@ CScreenSprite* LoadLoadingPicture(const char* name) {
 bool IsLoadingPictureHeld() { return g.splashSlot != -1; }
 
 void ReleaseLoadingPicture() {
-  plat::RecordCall("ReleaseLoadingPicture");
   CScreenSprite::ReleaseTexture(&g.sprite);
   if (g.splashSlot != -1) CTxdStore::DeleteSlot(g.splashSlot);
   g.loadingDrawn = 1;
@@ -247,7 +250,6 @@ void ReleaseLoadingPicture() {
 void SetLoadingFadeFlag(bool on) { g.loadingFade = on ? 1 : 0; }
 void ClearLoadingPictureName() { g.spriteName[0] = '\0'; }
 void ReleaseLoadingPictureSlot() {
-  plat::RecordCall("ReleaseLoadingPictureSlot");
   if (g.splashSlot != -1) CTxdStore::DeleteSlot(g.splashSlot);
   g.splashSlot = -1;
 }
@@ -274,8 +276,13 @@ CColourRGBA FadeOverlayColour(float fadeAlpha, int brightness, bool menuShowing,
   return out;
 }
 
+void InstallLoadingScreenHooks() {
+  PoolsLoadingScreenHooks pools;
+  pools.drawFadeOverlay = [] { DrawFadeOverlay(true, false); };
+  SetPoolsLoadingScreenHooks(pools);
+}
+
 void DrawFadeOverlay(bool throttled, bool present) {
-  plat::RecordCall("DrawFadeOverlay");
   if (g.skipNextOverlay) {
     g.skipNextOverlay = 0;
     return;
@@ -324,7 +331,6 @@ void DrawFadeOverlay(bool throttled, bool present) {
 }
 
 void DrawFadeQuad(CColourRGBA& colour) {
-  plat::RecordCall("DrawFadeQuad");
   const int64_t now = CounterMs();
   const int64_t elapsed = now - g.lastPictureMs;
   g.lastPictureMs = now;
@@ -401,13 +407,9 @@ void SetScissorRect(float left, float top, float right, float bottom) {
 
 // --- Error box ----------------------------------------------------------------------------
 
-int ShowErrorBox(const char* textKey) {
-  plat::RecordCall("ShowErrorBox");
-  return ShowBox(CTextDatabase::Lookup(textKey));
-}
+int ShowErrorBox(const char* textKey) { return ShowBox(CTextDatabase::Lookup(textKey)); }
 
 int ShowSystemError(const char* keyName) {
-  plat::RecordCall("ShowSystemError");
   return ShowBox(CTextDatabase::LookupByHash(ComputeNameHash(keyName)));
 }
 

@@ -20,6 +20,9 @@
 #include "app/demo_sound.h"
 #include "audio/xact/qmxact.h"
 #include "platform/sound_engine.h"
+#include "platform/gpu_gl/window_sdl.h"
+#include "platform/window.h"
+#include "render/screen_device.h"
 #include "app/game_state.h"
 #include "app/core/name_hash.h"
 #include "world/entities/door_manager.h"
@@ -176,6 +179,31 @@ bool CheckData() {
 }
 }  // namespace
 
+// Where the frames go: the recording device when asked to stay headless, a
+// window when there is a desktop to show it on, else OpenGL offscreen.
+static ScreenBackEnd ChooseScreen() {
+  if (plat::EnvironmentValue("HEADLESS")) return ScreenBackEnd::kRecording;
+  const auto set = [](const char* name) {
+    const std::optional<std::string> v = plat::EnvironmentValue(name);
+    return v && !v->empty();
+  };
+  if (!set("DISPLAY") && !set("WAYLAND_DISPLAY")) return ScreenBackEnd::kOffscreen;
+  std::string why;
+  std::unique_ptr<plat::WindowSystem> system = plat::window::CreateSdlWindowSystem(&why);
+  if (!system) {
+    plat::Log("game: no window (%s); drawing offscreen", why.c_str());
+    return ScreenBackEnd::kOffscreen;
+  }
+  plat::window::UseSystem(std::move(system));
+  return ScreenBackEnd::kWindow;
+}
+
+// The last frame as a PNG where GAME_SCREENSHOT names a file.
+static void SaveScreenshot() {
+  const std::optional<std::string> path = plat::EnvironmentValue("GAME_SCREENSHOT");
+  if (path && !path->empty()) SaveScreenPicture(*path);
+}
+
 // The yard door the demo script opens, as the door table keeps it.
 static const char* DemoDoorState() {
   const uint32_t key = ComputeNameHash("DemoDoor");
@@ -199,7 +227,11 @@ int main(int argc, char** argv) {
   plat::sound::SelectOutput(plat::EnvironmentValue("HEADLESS") ? plat::sound::Output::kRecording
                                                                : plat::sound::Output::kDevice);
   EnableDemoSound(true);
+  SelectScreenBackEnd(ChooseScreen());
   WinMain(1, 0, commandLine.data(), 1);
+  SaveScreenshot();
+  ResetScreenDevice();
+  plat::window::UseSystem(nullptr);
   const uint64_t stateHash = HashAllGameState();
   // The loading caption as the data's text archive gives it.
   char16_t caption[64];

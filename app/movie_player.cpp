@@ -4,7 +4,6 @@
 #include "app/core/pad.h"
 #include "app/loading_screen.h"
 #include "app/win_main.h"
-#include "platform/call_record.h"
 #include "platform/movie.h"
 
 namespace {
@@ -41,7 +40,6 @@ bool QmMoviePlayerImp::Start(const char* fileName, int modeIn) {
 }
 
 bool QmMoviePlayerImp::Play(const char* fileName, int modeIn) {
-  plat::RecordCall("QmMoviePlayer::Play");
   if (!Start(fileName, modeIn)) return false;
   while (state != 0) {
     if (mode & kMovieModeSkippable) {

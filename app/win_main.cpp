@@ -25,7 +25,6 @@
 #include "frontend/front_end.h"
 #include "hud/hud_services.h"
 #include "peds/ped_services.h"
-#include "platform/call_record.h"
 #include "app/core/file_buffer.h"
 #include "app/core/file_mgr.h"
 #include "engine/core/ni_fixed_string.h"
@@ -249,7 +248,6 @@ void InitialiseEarly(const char* commandLine) {
 // --- Application events ------------------------------------------------------------------------
 
 bool InitialiseStreamingReader() {
-  plat::RecordCall("FileResetRootPath");
   SHELL_STEP(FileResetRootPath());
   // Headless runs read on the calling thread so every frame sees the same data.
   const bool fake = plat::clock::GetMode() == plat::clock::Mode::Fake;

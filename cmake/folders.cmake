@@ -127,6 +127,12 @@ foreach(dir IN LISTS test_dirs)
                        PROPERTIES TIMEOUT 300)
 endforeach()
 
+# The SDL window system's tests push SDL's own events.
+if(GAME_GPU_GL AND TARGET test_platform_gpu_gl)
+  target_link_libraries(test_platform_gpu_gl PRIVATE PkgConfig::GPU_GL)
+  target_compile_definitions(test_platform_gpu_gl PRIVATE GAME_TEST_SDL=1)
+endif()
+
 # Benchmarks: built by default, never run by the tests.
 file(GLOB bench_srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/bench/*.cpp)
 if(bench_srcs)

@@ -12,7 +12,7 @@ set(GAME_LAYERS platform engine_core engine app_core render_objects world subsys
 set(GAME_LAYER_platform platform platform/gpu_gl)
 # The engine stands on the platform alone.
 set(GAME_LAYER_engine_core engine/core)
-set(GAME_LAYER_engine engine/animation engine/material engine/dx9 engine/entity engine/app engine/d3d10)
+set(GAME_LAYER_engine engine/animation engine/material engine/dx9 engine/entity engine/app engine/app/support engine/d3d10)
 set(GAME_LAYER_app_core app/core)
 # Frames, atomics, clumps, textures and the texture-dictionary store: the
 # render objects that model records and streaming hold.

@@ -7,7 +7,6 @@
 #include "app/core/file_mgr.h"
 #include "app/core/preferences.h"
 #include "frontend/text_database.h"
-#include "platform/call_record.h"
 #include "platform/log.h"
 #include "render/objects/rw_objects.h"
 #include "render/objects/txd_store.h"
@@ -363,10 +362,7 @@ void CTextFont::SetLineSpacing(int slot, float value) {
 
 // --- State ----------------------------------------------------------------------------------
 
-void CTextFont::SetDefaultStyle() {
-  plat::RecordCall("CTextFont::SetDefaultStyle");
-  text_detail::ApplyDefaults();
-}
+void CTextFont::SetDefaultStyle() { text_detail::ApplyDefaults(); }
 
 void text_detail::ApplyDefaults() {
   g_font.current = g_font.defaults;

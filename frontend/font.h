@@ -175,6 +175,8 @@ class CTextFont {
   static TextBox GetTextBox(const TextLayout& layout);
   static void DrawQueuedText();
   static void ResetForFrame();
+  // Strings handed to PrintString since the frame's reset, drawn or not.
+  static uint32_t StringsPrintedThisFrame();
   static void FormatTimeOfDay(char* buffer, size_t size);
   static void FormatMoney(char* buffer, size_t size, int cents);
   static const TextLayout& LastLayout();

@@ -9,7 +9,6 @@
 #include "app/core/preferences.h"
 #include "camera/camera_manager.h"
 #include "gameplay/game_clock.h"
-#include "platform/call_record.h"
 #include "platform/log.h"
 #include "render/objects/render_states.h"
 #include "render/objects/rw_objects.h"
@@ -47,6 +46,7 @@ struct LayoutState {
   float titleTime = 0.0f;
   float titleFade = 0.0f;
   bool titleFading = false;
+  uint32_t printedThisFrame = 0;
 };
 LayoutState g_lay;
 bool (*g_titleBlocked)() = nullptr;
@@ -221,7 +221,6 @@ void DrawGlyph(int glyph, float x, float y, const LineHeader& h) {
 
 void DrawQueue() {
   if (g_lay.used == 0) return;
-  plat::RecordCall("CTextFont::DrawQueue");
   static const int kSaved[] = {kRsZWrite,    kRsZTest, kRsVertexAlpha,  kRsSrcBlend,
                                kRsDestBlend, kRsFog,   kRsTextureFilter};
   int saved[7];
@@ -520,7 +519,7 @@ const TextLayout& CTextFont::LastLayout() { return g_lay.main; }
 // --- Printing and drawing -------------------------------------------------------------------
 
 void CTextFont::PrintString(float x, float y, const char16_t* text, bool keepStyle) {
-  plat::RecordCall("CTextFont::PrintString");
+  ++g_lay.printedThisFrame;
   TextState& s = State();
   if (!keepStyle) {
     s.colour = CColourRGBA{200, 0, 0, 255};
@@ -563,10 +562,7 @@ void CTextFont::PrintWithCustomStyle(int index, const char16_t* text) {
   PrintString(style->x, style->y, text, true);
 }
 
-void CTextFont::DrawQueuedText() {
-  plat::RecordCall("CTextFont::DrawQueuedText");
-  DrawQueue();
-}
+void CTextFont::DrawQueuedText() { DrawQueue(); }
 
 void CTextFont::ResetForFrame() {
   text_detail::ApplyDefaults();
@@ -576,10 +572,14 @@ void CTextFont::ResetForFrame() {
   s.shadowSize = 0;
   g_lay.lastFont = -1;
   g_lay.used = 0;
+  g_lay.printedThisFrame = 0;
 }
+
+uint32_t CTextFont::StringsPrintedThisFrame() { return g_lay.printedThisFrame; }
 
 void text_detail::ResetLayout() {
   g_lay.used = 0;
+  g_lay.printedThisFrame = 0;
   g_lay.lastFont = -1;
   g_lay.main = TextLayout{};
   g_lay.titleKey[0] = 0;

@@ -5,8 +5,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/animation/ni_blend_accum_transform_interpolator.h"
+#include "engine/animation/ni_blend_interpolator.h"
 #include "engine/animation/ni_key_data.h"
 #include "engine/animation/ni_key_interpolators.h"
+#include "engine/animation/ni_transform_controller.h"
 #include "engine/animation/ni_transform_interpolator.h"
 #include "engine/core/ni_init.h"
 #include "engine/core/ni_stream.h"
@@ -63,6 +66,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     NiRegisterKeyDataLoaders();
     NiRegisterKeyInterpolatorLoaders();
     NiRegisterTransformInterpolatorLoader();
+    NiRegisterBlendInterpolatorLoaders();
+    NiRegisterBlendAccumTransformInterpolatorLoader();
+    NiRegisterTransformControllerLoaders();
     return true;
   }();
   (void)once;

@@ -3,6 +3,7 @@
 #include "gameplay/chapter_info.h"
 #include "gameplay/game_clock.h"
 #include "world/models/model_hooks.h"
+#include "world/region/leaf_effect_areas.h"
 #include "platform/call_record.h"
 
 void ResetCollectibles() { plat::RecordCall("ResetCollectibles"); }
@@ -54,6 +55,9 @@ void InstallGameplayHooks() {
   ModelGameplayHooks models;
   models.season = [] { return CChapterInfo::GetSeason(); };
   SetModelGameplayHooks(models);
+  LeafEffectGameplayHooks leaves;
+  leaves.season = [] { return CChapterInfo::GetSeason(); };
+  SetLeafEffectGameplayHooks(leaves);
 }
 
 void ResetGameplayState() {

@@ -14,6 +14,7 @@
 #include "platform/input_control.h"
 #include "platform/log.h"
 #include "platform/paths.h"
+#include "platform/window.h"
 
 namespace plat::input {
 namespace {
@@ -136,6 +137,8 @@ void Apply(const InputEvent& e) {
 
 // Applies every script event that is due.
 void RunScript() {
+  // A real window system feeds the same devices the script does.
+  window::PumpSystem();
   InputState& s = S();
   if (s.nextEvent >= s.script.size()) return;
   const uint32_t now = TickMs() - s.scriptStartMs;
@@ -291,6 +294,7 @@ bool SetGamepadVibration(int user, uint16_t leftSpeed, uint16_t rightSpeed) {
   if (calls.size() >= kMaxVibrationCalls)
     calls.erase(calls.begin(), calls.begin() + kMaxVibrationCalls / 2);
   calls.push_back(VibrationCall{user, leftSpeed, rightSpeed});
+  if (WindowSystem* system = window::System()) system->Rumble(user, leftSpeed, rightSpeed);
   return true;
 }
 

@@ -16,6 +16,8 @@ WindowProc g_proc;
 WindowHandle g_main = 0;
 WindowHandle g_next = 0x1000;
 bool g_active = true;
+std::unique_ptr<WindowSystem> g_system;
+bool g_systemOpen = false;
 }  // namespace
 
 bool RegisterWindowClass(const WindowClass& cls) {
@@ -33,6 +35,10 @@ WindowHandle Create(const std::string& className, int width, int height, bool fu
   g_calls.push_back("create:" + std::to_string(width) + "x" + std::to_string(height) + ":" +
                     (fullScreen ? "full" : "windowed") + ":" + std::to_string(showCommand));
   if (!RegisteredClass(className)) return 0;
+  if (g_system) {
+    if (g_systemOpen) g_system->Close();
+    g_systemOpen = g_system->Open(className, width, height, fullScreen, showCommand != 0);
+  }
   g_main = g_next++;
   return g_main;
 }
@@ -40,7 +46,10 @@ WindowHandle Create(const std::string& className, int width, int height, bool fu
 void Destroy(WindowHandle handle) {
   std::lock_guard<std::recursive_mutex> lock(g_mutex);
   g_calls.push_back("destroy");
-  if (handle == g_main) g_main = 0;
+  if (handle != g_main || handle == 0) return;
+  g_main = 0;
+  if (g_system && g_systemOpen) g_system->Close();
+  g_systemOpen = false;
 }
 
 WindowHandle Main() {
@@ -60,6 +69,7 @@ void Post(const Message& msg) {
 
 bool Peek(Message* out) {
   std::lock_guard<std::recursive_mutex> lock(g_mutex);
+  if (g_queue.empty() && g_system) g_system->Pump();
   if (g_queue.empty()) return false;
   if (out) *out = g_queue.front();
   g_queue.pop_front();
@@ -87,6 +97,23 @@ bool IsActive() {
   return g_active;
 }
 
+void UseSystem(std::unique_ptr<WindowSystem> system) {
+  std::lock_guard<std::recursive_mutex> lock(g_mutex);
+  if (g_system && g_systemOpen) g_system->Close();
+  g_systemOpen = false;
+  g_system = std::move(system);
+}
+
+WindowSystem* System() {
+  std::lock_guard<std::recursive_mutex> lock(g_mutex);
+  return g_system.get();
+}
+
+void PumpSystem() {
+  std::lock_guard<std::recursive_mutex> lock(g_mutex);
+  if (g_system) g_system->Pump();
+}
+
 void SetActive(bool active) {
   std::lock_guard<std::recursive_mutex> lock(g_mutex);
   g_active = active;
@@ -107,6 +134,7 @@ const WindowClass* RegisteredClass(const std::string& name) {
 
 void Reset() {
   std::lock_guard<std::recursive_mutex> lock(g_mutex);
+  UseSystem(nullptr);
   g_classes.clear();
   g_queue.clear();
   g_calls.clear();

@@ -5,6 +5,7 @@
 // only, except Post, which any thread may call.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,8 @@ using WindowHandle = uintptr_t;  // 0 = none
 
 enum MessageId : uint32_t {
   kMsgNone = 0,
+  kMsgDestroy = 0x0002,
+  kMsgSize = 0x0005,         // wparam: a size kind; lparam: width | height << 16
   kMsgActivateApp = 0x001C,  // wparam: 1 active, 0 inactive
   kMsgClose = 0x0010,
   kMsgQuit = 0x0012,
@@ -22,6 +25,9 @@ enum MessageId : uint32_t {
   kMsgChar = 0x0102,
   kMsgUser = 0x0400,
 };
+
+// Size kinds of kMsgSize.
+enum SizeKind : uint32_t { kSizeRestored = 0, kSizeMinimised = 1, kSizeMaximised = 2 };
 
 struct Message {
   WindowHandle window = 0;
@@ -38,6 +44,25 @@ struct WindowClass {
 };
 
 using WindowProc = std::function<int64_t(const Message&)>;
+
+// A real window system behind the queue (SDL, in platform/gpu_gl). Without
+// one the window is headless. It makes the one window and, when pumped, turns
+// its events into queued messages and into the input devices' state
+// (platform/input_control.h), so the game reads them as it reads a script.
+class WindowSystem {
+ public:
+  virtual ~WindowSystem() = default;
+  virtual const char* Name() const = 0;
+  // False (with a log line) when no window can be made; the queue then stays
+  // headless for this window.
+  virtual bool Open(const std::string& title, int width, int height, bool fullScreen,
+                    bool shown) = 0;
+  virtual void Close() = 0;
+  // Moves the events waiting in the system into the queue and the devices.
+  virtual void Pump() = 0;
+  // A gamepad's motors (0-65535); false when that pad cannot rumble.
+  virtual bool Rumble(int user, uint16_t left, uint16_t right) = 0;
+};
 
 namespace window {
 // Class registration and creation, as the start-up asks for them.
@@ -56,6 +81,14 @@ int64_t Dispatch(const Message& msg);
 size_t Pending();
 // Whether the window is the active one.
 bool IsActive();
+
+// Installs the window system (null: headless, the default); a window open
+// in the old one is closed. Main thread, before the window is created.
+void UseSystem(std::unique_ptr<WindowSystem> system);
+// The installed system, or null.
+WindowSystem* System();
+// Pumps the installed system; nothing when headless.
+void PumpSystem();
 
 }  // namespace window
 }  // namespace plat

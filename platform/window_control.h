@@ -14,5 +14,6 @@ void SetActive(bool active);
 std::vector<std::string> Calls();
 // The pointer stays valid until Reset.
 const WindowClass* RegisteredClass(const std::string& name);
+// Also closes and removes an installed window system.
 void Reset();
 }  // namespace plat::window

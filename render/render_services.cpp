@@ -6,6 +6,7 @@
 
 #include "platform/call_record.h"
 #include "render/render_services_state.h"
+#include "render/screen_device.h"
 #include "render/rw_camera.h"
 #include "world/entities/door.h"
 
@@ -91,6 +92,7 @@ void BeginFrame() {
 
 void EndAndDisplayFrame() {
   plat::RecordCall("EndAndDisplayFrame");
+  ScreenPresent();
   if (g_frameState == 1) g_frameState = 3;
 }
 

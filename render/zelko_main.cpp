@@ -4,6 +4,7 @@
 
 #include "app/core/file_buffer.h"
 #include "app/core/user_input.h"
+#include "render/screen_device.h"
 #include "render/zelko_main_state.h"
 #include "platform/call_record.h"
 #include "platform/log.h"
@@ -69,11 +70,13 @@ void ZelkoMain::LoadAllShaders() { plat::RecordCall("ZelkoMain::LoadAllShaders")
 
 plat::WindowHandle ZelkoMain::CreateMainWindow(const char* className, int showCommand) {
   plat::RecordCall("ZelkoMain::CreateMainWindow");
+  SetScreenSize(width, height);
   return plat::window::Create(className ? className : "", width, height, fullScreen, showCommand);
 }
 
-void ZelkoMain::ClearBackground(uint8_t, uint8_t, uint8_t, uint8_t, bool) {
+void ZelkoMain::ClearBackground(uint8_t r, uint8_t g, uint8_t b, uint8_t a, bool) {
   plat::RecordCall("ZelkoMain::ClearBackground");
+  ScreenClear(r, g, b, a);
 }
 
 void ResetZelkoMainState() { g_zelkoMainFaults = ZelkoMainFaults{}; }

@@ -15,7 +15,6 @@ extern "C" {
 #include "app/core/heap_common_block.h"
 #include "app/core/memory_heap.h"
 #include "app/core/name_hash.h"
-#include "platform/call_record.h"
 #include "platform/disk_file.h"
 #include "platform/log.h"
 #include "platform/paths.h"
@@ -26,6 +25,7 @@ extern "C" {
 #include "script/script_hooks.h"
 #include "script/script_libs.h"
 #include "app/core/archive_dir.h"
+#include "world/entities/pools.h"
 #include "world/streaming/streaming_kinds.h"
 #include "world/streaming/streaming.h"
 #include "world/streaming/streaming_kinds.h"
@@ -343,7 +343,6 @@ void CollectIfNearMemoryBudget() {
 // --- Manager --------------------------------------------------------------------------
 
 void CScriptMgr::Initialise() {
-  plat::RecordCall("CScriptMgr::Initialise");
   Shutdown();
   OpenScriptDirectory();
   if (!CreateLuaState()) return;
@@ -351,8 +350,13 @@ void CScriptMgr::Initialise() {
   if (main) main->StartThread("gamemain");
 }
 
+void InstallScriptManagerHooks() {
+  PoolsScriptHooks pools;
+  pools.shutdownScripts = &CScriptMgr::Shutdown;
+  SetPoolsScriptHooks(pools);
+}
+
 void CScriptMgr::Shutdown() {
-  plat::RecordCall("CScriptMgr::Shutdown");
   if (!g_mgr.L) return;
   const ScriptOwnerHooks& owners = ScriptOwners();
   owners.unloadWorldData(2);
@@ -383,7 +387,6 @@ void CScriptMgr::Destroy() {
 }
 
 void CScriptMgr::Update(bool drawLoading) {
-  plat::RecordCall("CScriptMgr::Update");
   if (g_mgr.inUpdate) return;
   g_mgr.inUpdate = true;
   const ScriptOwnerHooks& owners = ScriptOwners();
@@ -680,12 +683,9 @@ uint64_t HashScriptState(uint64_t h) {
   return h;
 }
 
-void ClearNISFlag() { plat::RecordCall("ClearNISFlag"); }
+void ClearNISFlag() {}
 
-void ReleaseScriptEventTables(int table) {
-  plat::RecordCall("ReleaseScriptEventTables");
-  ReleaseEventTable(table);
-}
+void ReleaseScriptEventTables(int table) { ReleaseEventTable(table); }
 
 // --- Action-tree loads made by scripts --------------------------------------------------------
 

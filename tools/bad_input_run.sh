@@ -7,6 +7,8 @@ set -uo pipefail
 BUILD="$(cd "${1:-build}" && pwd)"
 GAME="$BUILD/game"
 LIMIT=20  # seconds per case; a hang fails the case
+# The recording graphics and sound back ends: no desktop is needed or touched.
+export HEADLESS=1
 [[ -x "$GAME" && -x "$BUILD/make_demo_data" ]] || { echo "bad_input_run: no game in $BUILD" >&2; exit 1; }
 
 WORK="$(mktemp -d "${TMPDIR:-/tmp}/bad_input.XXXXXX")"

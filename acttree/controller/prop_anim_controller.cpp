@@ -4,6 +4,7 @@
 
 #include "acttree/controller/action_controller.h"
 #include "acttree/nodes/action_node.h"
+#include "world/entities/object.h"
 #include "world/entities/prop_anim.h"
 
 namespace {
@@ -65,4 +66,15 @@ void InstallPropAnimControllerHooks() {
     return c && c->IsPlayingName(name, true, true);
   };
   SetPropAnimControllerHooks(h);
+}
+
+void InstallObjectPropHooks() {
+  ObjectPropHooks h;
+  h.notifyUsableProp = [](CEntity* entity, const char* path) {
+    if (!entity || !entity->IsPropAnim()) return;
+    auto* prop = static_cast<CPropAnim*>(entity);
+    // The path is relative to the prop's own tree.
+    if (ActionNode* node = FindActionNode(path, prop->bank)) prop->PlayActionNode(node);
+  };
+  SetObjectPropHooks(h);
 }

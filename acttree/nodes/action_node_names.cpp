@@ -1,13 +1,10 @@
 #include "acttree/nodes/action_node_names.h"
 
-#include "platform/call_record.h"
-
 #define ACT_NODE_NAME_DEF(ident, text) HashID gNodeName_##ident = 0;
 ACT_NODE_NAMES(ACT_NODE_NAME_DEF)
 #undef ACT_NODE_NAME_DEF
 
 void InitialiseActionNodeNames() {
-  plat::RecordCall("InitialiseActionNodeNames");
 #define ACT_NODE_NAME_SET(ident, text) gNodeName_##ident = ComputeNameHash(text);
   ACT_NODE_NAMES(ACT_NODE_NAME_SET)
 #undef ACT_NODE_NAME_SET

@@ -12,7 +12,6 @@
 #include "app/core/binary_table.h"
 #include "app/core/file_mgr.h"
 #include "app/core/memory_heap.h"
-#include "platform/call_record.h"
 #include "platform/log.h"
 #include "app/core/archive_dir.h"
 #include "world/streaming/streaming.h"
@@ -209,7 +208,6 @@ uint32_t ActTreeHeaderFillLevel() { return g_state.headerFill; }
 void ResetActionTreeLoaderState() { g_state.Reset(); }
 
 void InitialiseActionTrees() {
-  plat::RecordCall("InitialiseActionTrees");
   {
     ScopedMemoryTag tag(MemoryTagName::kActionTree);
     gUnnamedNodeKey = ComputeNameHash("ActionNode");
@@ -436,7 +434,6 @@ void DeleteTopTreeUnlessContains(ActionNode* node, ActionNode* keepA, ActionNode
 }
 
 void ShutdownActionTrees() {
-  plat::RecordCall("ShutdownActionTrees");
   gTrackRegistry.Clear();
   gConditionRegistry.Clear();
   DestroyTopLevelTrees();

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "app/core/memory_heap.h"
-#include "platform/call_record.h"
 #include "platform/disk_file.h"
 #include "platform/log.h"
 #include "platform/paths.h"
@@ -214,7 +213,6 @@ bool CheckStreamArchive() {
 }  // namespace
 
 bool CdStreamInit(int channelCount, CdStreamMode mode) {
-  plat::RecordCall("CdStreamInit");
   if (CdStreamIsInitialised()) {
     plat::Log("CdStreamInit: the reader is already running; restarting it");
     CdStreamShutdown();
@@ -261,7 +259,6 @@ bool CdStreamInit(int channelCount, CdStreamMode mode) {
 }
 
 void CdStreamShutdown() {
-  plat::RecordCall("CdStreamShutdown");
   ReaderState& s = g_reader;
   std::unique_lock<std::mutex> lk(s.lock);
   if (!s.initialised) return;
@@ -308,7 +305,6 @@ bool CdStreamIsThreaded() {
 }
 
 bool CdStreamAddImage(const char* name) {
-  plat::RecordCall("CdStreamAddImage");
   if (!name || !*name) {
     plat::Log("CdStreamAddImage: no image name");
     return false;

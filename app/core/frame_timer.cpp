@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "app/core/pad.h"
-#include "platform/call_record.h"
 #include "platform/clock.h"
 #include "platform/crand.h"
 #include "platform/log.h"
@@ -41,7 +40,6 @@ uint32_t CountsPerMs() { return static_cast<uint32_t>(CFrameTimer::m_frequency) 
 }  // namespace
 
 void CFrameTimer::Initialise() {
-  plat::RecordCall("CFrameTimer::Initialise");
   m_gameTimeMsFloat = 0.0f;
   m_timeScale = 1.0f;
   m_timeStep = 1.0f;
@@ -67,7 +65,6 @@ bool CFrameTimer::IsAnyPauseSet() {
 }
 
 void CFrameTimer::Update(bool forced) {
-  plat::RecordCall("CFrameTimer::Update");
   if (m_suspendCount != 0) return;
   m_previousGameTimeMs = m_gameTimeMs;
   if (!m_counterFrozen) {
@@ -139,10 +136,7 @@ uint32_t CFrameTimer::GetRealTimeMs() {
 
 int64_t CFrameTimer::GetPerformanceFrequency() { return m_frequency; }
 
-void CFrameTimer::SyncPreviousTime() {
-  plat::RecordCall("CFrameTimer::SyncPreviousTime");
-  m_previousGameTimeMs = m_gameTimeMs;
-}
+void CFrameTimer::SyncPreviousTime() { m_previousGameTimeMs = m_gameTimeMs; }
 
 void CFrameTimer::Pause() { m_userPause = 1; }
 void CFrameTimer::Unpause() { m_userPause = 0; }

@@ -10,8 +10,19 @@ namespace {
 // Status of a run stopped because memory ran out.
 constexpr int kOutOfMemoryStatus = 3;
 
+// The heaps' small blocks are only 8-aligned, but compiled code (ours and the
+// libraries' we load, such as the OpenGL driver's compiler) may keep 16-byte
+// SSE values in anything plain `new` returns: every object gets the
+// platform's default new alignment. Zero-filled, as the heaps' blocks are.
+constexpr std::size_t kNewAlignment = __STDCPP_DEFAULT_NEW_ALIGNMENT__;
+
 // A zero-size new still has to hand out a distinct pointer.
-void* Allocate(std::size_t size) { return MemAllocate(size ? size : 1); }
+void* Allocate(std::size_t size) {
+  if (size == 0) size = 1;
+  void* p = MemAllocateAligned(size, kNewAlignment);
+  if (p) std::memset(p, 0, size);
+  return p;
+}
 
 void* AllocateAligned(std::size_t size, std::align_val_t alignment) {
   if (size == 0) size = 1;
@@ -61,12 +72,12 @@ void* operator new[](std::size_t size, std::align_val_t alignment, const std::no
   return AllocateAligned(size, alignment);
 }
 
-void operator delete(void* p) noexcept { MemFree(p); }
-void operator delete[](void* p) noexcept { MemFree(p); }
-void operator delete(void* p, std::size_t) noexcept { MemFree(p); }
-void operator delete[](void* p, std::size_t) noexcept { MemFree(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { MemFree(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { MemFree(p); }
+void operator delete(void* p) noexcept { MemFreeAligned(p); }
+void operator delete[](void* p) noexcept { MemFreeAligned(p); }
+void operator delete(void* p, std::size_t) noexcept { MemFreeAligned(p); }
+void operator delete[](void* p, std::size_t) noexcept { MemFreeAligned(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { MemFreeAligned(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { MemFreeAligned(p); }
 void operator delete(void* p, std::align_val_t) noexcept { MemFreeAligned(p); }
 void operator delete[](void* p, std::align_val_t) noexcept { MemFreeAligned(p); }
 void operator delete(void* p, std::size_t, std::align_val_t) noexcept { MemFreeAligned(p); }

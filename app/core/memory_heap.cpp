@@ -53,6 +53,46 @@ thread_local bool t_settingUp = false;
 // failure allocates, and the heap it would land in may be the one that failed.
 thread_local bool t_systemAllocation = false;
 
+// Aligned blocks taken from system memory while t_systemAllocation is set
+// (the program's `new` is aligned): few, and freed to the system when they
+// come back.
+constexpr int kSystemAlignedBlocks = 64;
+std::mutex g_systemAlignedMutex;
+void* g_systemAligned[kSystemAlignedBlocks];
+std::atomic<int> g_systemAlignedLive{0};
+
+void* SystemAligned(size_t size, size_t alignment) {
+  auto* raw = static_cast<uint8_t*>(calloc(1, size + alignment));
+  if (!raw) return nullptr;
+  const uintptr_t result =
+      (reinterpret_cast<uintptr_t>(raw) + alignment) & ~uintptr_t(alignment - 1);
+  std::memcpy(reinterpret_cast<void*>(result - sizeof(void*)), &raw, sizeof raw);
+  std::lock_guard<std::mutex> lock(g_systemAlignedMutex);
+  for (void*& slot : g_systemAligned)
+    if (!slot) {
+      slot = reinterpret_cast<void*>(result);
+      g_systemAlignedLive.fetch_add(1, std::memory_order_relaxed);
+      break;
+    }
+  return reinterpret_cast<void*>(result);
+}
+
+// True when `p` was one of them (and is now freed).
+bool FreeSystemAligned(void* p) {
+  if (g_systemAlignedLive.load(std::memory_order_relaxed) == 0) return false;
+  std::lock_guard<std::mutex> lock(g_systemAlignedMutex);
+  for (void*& slot : g_systemAligned)
+    if (slot == p) {
+      slot = nullptr;
+      g_systemAlignedLive.fetch_sub(1, std::memory_order_relaxed);
+      void* raw;
+      std::memcpy(&raw, static_cast<uint8_t*>(p) - sizeof(void*), sizeof raw);
+      free(raw);
+      return true;
+    }
+  return false;
+}
+
 void LogStartup(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 void LogStartup(const char* fmt, ...) {
   char buf[256];
@@ -301,6 +341,10 @@ void* MemAllocateAligned(size_t size, size_t alignment) {
     void* p = nullptr;
     return posix_memalign(&p, alignment, size) == 0 ? p : nullptr;
   }
+  if (t_systemAllocation) {
+    if (size == 0 || alignment == 0 || (alignment & (alignment - 1)) != 0) return nullptr;
+    return SystemAligned(size, alignment < sizeof(void*) ? sizeof(void*) : alignment);
+  }
   if (!g_state.setUp.load(std::memory_order_acquire)) InitialiseMemoryHeaps();
   return GetMemoryHeaps().AllocateAligned(size, alignment, GetCurrentMemoryTag());
 }
@@ -311,7 +355,7 @@ void MemFreeAligned(void* p) {
     free(p);
     return;
   }
-  if (g_state.shutDown.load(std::memory_order_relaxed)) return;
+  if (FreeSystemAligned(p) || g_state.shutDown.load(std::memory_order_relaxed)) return;
   GetMemoryHeaps().FreeAligned(p);
 }
 

@@ -7,7 +7,6 @@
 #include "app/core/input_hooks.h"
 #include "app/core/preferences.h"
 #include "app/core/user_input.h"
-#include "platform/call_record.h"
 #include "platform/log.h"
 
 CPad g_pads[kPadRecords];
@@ -353,7 +352,6 @@ bool CPad::Update() {
 // ------------------------------------------------------------------------------------------
 
 void ResetAllPads() {
-  plat::RecordCall("ResetAllPads");
   for (int r = 0; r < kPadRecords; ++r) {
     g_pads[r].padNumber = r;
     g_pads[r].vibrationAllowed = 0;
@@ -456,7 +454,6 @@ bool DispatchPadEvents(int record) {
 }
 
 void DispatchAllPadEvents() {
-  plat::RecordCall("DispatchAllPadEvents");
   for (int r = 0; r < kPadRecords; ++r) DispatchPadEvents(r);
 }
 
@@ -730,7 +727,6 @@ void StartPadVibration(int pad, int timeMs, int strength, bool largeMotor) {
 void StopPadVibration(int pad) { StopRecord(ResolvePad(pad)); }
 
 void StopAllPadVibration() {
-  plat::RecordCall("StopAllPadVibration");
   for (int r = 0; r < kPadRecords; ++r) StopRecord(r);
 }
 

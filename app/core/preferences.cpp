@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "platform/call_record.h"
 #include "platform/settings.h"
 
 PreferencesRecord CPreferences::s_record{};
@@ -43,7 +42,6 @@ constexpr LanguageEntry kLanguages[] = {
 }  // namespace
 
 int ReadLanguageFromRegistry() {
-  plat::RecordCall("ReadLanguageFromRegistry");
   // Only a 32-bit number counts, as only a 4-byte number value did.
   const auto value = plat::settings::GetInt(kLanguageSettingKey);
   if (!value || *value < 0 || *value > 0xFFFFFFFFll)
@@ -76,7 +74,6 @@ void CPreferences::SetScale2D() {
 }
 
 void CPreferences::SetDefaults() {
-  plat::RecordCall("CPreferences::SetDefaults");
   PreferencesRecord& r = s_record;
   r.vibration = 1;
   r.hudShown = 1;

@@ -6,7 +6,6 @@
 #include "app/core/input_hooks.h"
 #include "app/core/pad.h"
 #include "app/core/pad_buttons.h"
-#include "platform/call_record.h"
 #include "platform/input.h"
 
 UserInputHandler* UserInputManager::s_handlers[kUserInputHandlers] = {};
@@ -91,7 +90,6 @@ UserInputHandler* CreateUserInputHandler(int kind) {
 }
 
 void UserInputManager::Initialise() {
-  plat::RecordCall("UserInputManager::Initialise");
   for (int f = kControlPlayer; f <= kControlGameFlow; ++f) s_controlFlags[f] = 1;
   // A restart without a shutdown must not leak the old chain.
   for (UserInputHandler*& h : s_handlers) {
@@ -107,7 +105,6 @@ void UserInputManager::Initialise() {
 }
 
 void UserInputManager::Shutdown() {
-  plat::RecordCall("UserInputManager::Shutdown");
   for (UserInputHandler*& h : s_handlers) {
     delete h;
     h = nullptr;

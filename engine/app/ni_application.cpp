@@ -1,9 +1,17 @@
 #include "engine/app/ni_application.h"
 
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 
+#include "engine/core/ni_headless_renderer.h"
+#include "engine/core/ni_material.h"
 #include "platform/call_record.h"
 #include "platform/log.h"
+
+NiApplication* NiApplication::ms_pkApplication = nullptr;
+NiCommand* NiApplication::ms_pkCommand = nullptr;
 
 namespace {
 constexpr size_t kPathSize = 260;
@@ -11,18 +19,106 @@ const char kDefaultMediaPath[] = "./../../Data/";
 std::string g_commandLine;
 std::string g_mediaPath = kDefaultMediaPath;
 char g_pathBuffer[kPathSize];
+NiMessageCallback g_messageCallback = nullptr;
+
+void Report(const char* text, const char* caption) {
+  plat::Log("%s: %s", caption, text);
+  if (g_messageCallback) g_messageCallback(text, caption, nullptr);
+}
+
+constexpr const char* kNames[NiApplication::kNameCount] = {
+    "NiApplication Render Frame",
+    "NiApplication Shadow Render Step",
+    "NiApplication Main Scene Render Step",
+    "NiApplication Main Scene Render Click",
+    "NiApplication Main Scene Render View",
+    "NiApplication Screen Space Render Step",
+    "NiApplication Screen Elements Render Click",
+    "NiApplication Screen Elements Render View",
+    "NiApplication Screen Texture Render Click",
+    "NiApplication Visual Tracker Render Click",
+};
 }  // namespace
+
+void SetEngineMessageCallback(NiMessageCallback callback) { g_messageCallback = callback; }
+NiMessageCallback GetEngineMessageCallback() { return g_messageCallback; }
+
+// --- The command line -----------------------------------------------------------------------
+
+NiCommand::NiCommand(const char* commandLine) {
+  const size_t length = std::strlen(commandLine);
+  m_kCopy.assign(commandLine, commandLine + length + 1);
+  for (char& c : m_kCopy)
+    if (c == '\r' || c == '\n') c = ' ';
+  m_kArguments.push_back(m_kCopy.data());
+  char* at = m_kCopy.data();
+  while (*at) {
+    char* token = at;
+    if (*at == '"') {
+      token = ++at;
+      while (*at && *at != '"') ++at;
+    } else {
+      while (*at && *at != ' ' && *at != '\t') ++at;
+    }
+    m_kArguments.push_back(token);
+    if (*at) *at++ = 0;
+    while (*at == ' ' || *at == '\t') ++at;
+  }
+  m_kUsed.assign(m_kArguments.size(), 0);
+}
+
+const char* NiCommand::GetArgument(int index) const {
+  return index >= 0 && index < GetArgumentCount() ? m_kArguments[size_t(index)] : nullptr;
+}
+
+int NiCommand::FindOption(const char* name) {
+  for (size_t i = 1; i < m_kArguments.size(); ++i) {
+    const char* arg = m_kArguments[i];
+    if (m_kUsed[i] || arg[0] != '-' || !name || std::strcmp(arg + 1, name) != 0) continue;
+    m_kUsed[i] = 1;
+    return int(i);
+  }
+  m_pcLastError = "option not found";
+  return 0;
+}
 
 void NiApplication::SetCommandLine(const char* commandLine) {
   plat::RecordCall("NiApplication::SetCommandLine");
   g_commandLine = commandLine ? commandLine : "";
+  if (!commandLine || !*commandLine) return;
+  // A second call replaces the record (the earlier one is freed, not lost).
+  delete ms_pkCommand;
+  ms_pkCommand = new NiCommand(commandLine);
 }
 
-void NiApplication::ParseCommandLine() { plat::RecordCall("NiApplication::ParseCommandLine"); }
+const std::string& NiApplication::GetCommandLine() { return g_commandLine; }
+
+void NiApplication::ParseCommandLine() {
+  plat::RecordCall("NiApplication::ParseCommandLine");
+  NiApplication* app = ms_pkApplication;
+  NiCommand* command = ms_pkCommand;
+  if (!app || !command) return;
+  if (command->FindOption("d3d10")) app->m_bD3D10 = true;
+  if (command->FindOption("full")) {
+    app->m_bFullscreen = true;
+    app->m_bShowDeviceDialog = false;
+  }
+  if (command->FindOption("refrast")) app->m_bRefRast = true;
+  if (command->FindOption("swvertex") && !app->m_bRefRast) app->m_bSWVertex = true;
+  if (command->FindOption("nvperf")) app->m_bNVPerfHUD = true;
+  if (command->FindOption("test")) {
+    app->m_bFixedStep = true;
+    app->m_fFixedFrameTime = 1.0f / 60.0f;
+    app->m_fQuitTime = 10.0f;
+    app->m_bAutoScreenshot = true;
+    app->m_fScreenshotPeriod = 2.0f;
+  }
+}
 
 void NiApplication::SetMediaPath(const char* folder) {
   plat::RecordCall("NiApplication::SetMediaPath");
   g_mediaPath = folder ? folder : "";
+  if (g_mediaPath.size() >= kPathSize) g_mediaPath.resize(kPathSize - 1);
 }
 
 const char* NiApplication::MakeMediaPath(const char* relative) {
@@ -41,14 +137,196 @@ const char* NiApplication::MakeMediaPath(const char* relative) {
   return g_pathBuffer;
 }
 
-const std::string& NiApplication::GetCommandLine() { return g_commandLine; }
+// --- The application ------------------------------------------------------------------------
+
+NiApplication::NiApplication(const char* caption, uint32_t width, uint32_t height,
+                             bool useRenderFrame, uint32_t menu, uint32_t paneCount,
+                             uint32_t bitDepth)
+    : m_uiMenu(menu),
+      m_bFullscreen(bitDepth != 0),
+      m_uiBitDepth(bitDepth),
+      m_bUseRenderFrame(useRenderFrame),
+      m_fQuitTime(FLT_MAX),
+      m_fScreenshotPeriod(-FLT_MAX),
+      m_fLastScreenshotTime(-FLT_MAX) {
+  m_kWindow.caption = caption && *caption ? caption : kDefaultCaption;
+  m_kWindow.renderWidth = m_kWindow.clientWidth = width;
+  m_kWindow.renderHeight = m_kWindow.clientHeight = height;
+  m_kWindow.paneCount = paneCount;
+  m_kWindow.style = kWindowStyle;
+  ms_pkApplication = this;
+  for (int i = 0; i < kNameCount; ++i) m_akNames[i] = kNames[i];
+}
+
+void NiApplication::ClearCommand() {
+  delete ms_pkCommand;
+  ms_pkCommand = nullptr;
+}
+
+NiApplication::~NiApplication() {
+  ClearCommand();
+  DestroyStatusBar();
+  m_kWindow = WindowRecord{};
+  if (ms_pkApplication == this) ms_pkApplication = nullptr;
+  for (int i = kNameCount; i-- > 0;) m_akNames[i] = NiFixedString();
+  m_spRenderer = nullptr;
+  m_spCamera = nullptr;
+  m_spScene = nullptr;
+}
+
+void NiApplication::SetShowFrameRate(bool show) { m_bShowFrameRate = show; }
+
+bool NiApplication::Initialize() {
+  if (!CreateRenderer() || !CreateCamera() || !CreateInputSystem() || !CreateScene()) return false;
+  if (m_bUseRenderFrame && !CreateFrame()) return false;
+  if (m_spScene) {
+    m_spScene->Update(0.0f);
+    m_spScene->UpdateProperties();
+    m_spScene->UpdateEffects();
+  }
+  if (m_spCamera) m_spCamera->Update(0.0f);
+  return CreateVisualTrackers();
+}
+
+void NiApplication::Terminate() {
+  m_spScene = nullptr;
+  m_spCamera = nullptr;
+  m_spRenderer = nullptr;
+}
+
+void NiApplication::ResetFrameTimings() { m_fCullTime = m_fRenderTime = m_fUpdateTime = 0.0f; }
+
+bool NiApplication::CreateScene() {
+  m_spScene = new NiNode(0);
+  return true;
+}
+
+bool NiApplication::CreateCamera() {
+  m_spCamera = new NiCamera;
+  uint32_t w = m_kWindow.renderWidth, h = m_kWindow.renderHeight;
+  if (m_spRenderer) {
+    if (const Ni2DBuffer* back = m_spRenderer->GetDefaultBackBuffer()) {
+      w = back->GetWidth();
+      h = back->GetHeight();
+    }
+  }
+  const float aspect = h ? float(w) / float(h) : 1.0f;
+  const float t = std::tan(0.17453294f);
+  m_spCamera->SetViewFrustum(NiFrustum(-t * aspect, t * aspect, t, -t, 1.0f, 1000.0f, false));
+  m_spCamera->SetViewPort(NiRect{0.0f, 1.0f, 1.0f, 0.0f});
+  return true;
+}
+
+bool NiApplication::CreateRenderer() {
+  // A data name: the file layer takes no absolute paths.
+  NiMaterial::SetGeneratedShaderDirectory(MakeMediaPath("Shaders\\Generated"));
+  // Until the Direct3D renderers are there, the headless one stands in.
+  NiRenderer* renderer = nullptr;
+  if (!m_bD3D10) renderer = new NiHeadlessRenderer(m_kWindow.renderWidth, m_kWindow.renderHeight);
+  m_spRenderer = renderer;
+  if (!renderer) {
+    Report(m_bD3D10 ? "Unable to create a D3D10 Renderer.\nThis symptom may indicate you are not "
+                      "running on a D3D10-capable graphics card.\n"
+                    : "Unable to create a DX9 Renderer.\n",
+           m_bD3D10 ? "D3D10 Renderer Creation Failed" : "DX9 Renderer Creation Failed");
+    return false;
+  }
+  renderer->SetBackgroundColor(NiColorA{0.5f, 0.5f, 0.5f, 1.0f});
+  return true;
+}
+
+// --- The window -----------------------------------------------------------------------------
+
+plat::WindowHandle NiApplication::CreateMainWindow(int showCommand) {
+  m_kWindow.mainWindow =
+      plat::window::Create(kDefaultCaption, int(m_kWindow.renderWidth), int(m_kWindow.renderHeight),
+                           m_bFullscreen, showCommand);
+  m_kWindow.renderWindow = m_kWindow.mainWindow;
+  if (!m_bFullscreen) CreateStatusBar();
+  return m_kWindow.mainWindow;
+}
+
+void NiApplication::CreateStatusBar() {
+  if (m_kWindow.paneCount == 0 || m_kWindow.statusBarExists || m_bFullscreen) return;
+  m_kWindow.paneTexts.assign(m_kWindow.paneCount, std::string());
+  m_kWindow.statusBarExists = true;
+  OnWindowResize(m_kWindow.clientWidth, m_kWindow.clientHeight, plat::kSizeRestored, 0);
+}
+
+void NiApplication::DestroyStatusBar() {
+  if (m_kWindow.paneCount == 0 || !m_kWindow.statusBarExists) return;
+  m_kWindow.statusBarExists = false;
+  m_kWindow.paneTexts.clear();
+  m_kWindow.paneEdges.clear();
+}
+
+void NiApplication::SetStatusText(uint32_t pane, const char* text) {
+  if (pane >= m_kWindow.paneCount || !m_kWindow.statusBarExists) return;
+  m_kWindow.paneTexts[pane] = text ? text : "";
+}
+
+bool NiApplication::OnWindowResize(uint32_t width, uint32_t height, uint32_t, uint32_t) {
+  m_kWindow.clientWidth = width;
+  m_kWindow.clientHeight = height;
+  const uint32_t bar = m_kWindow.statusBarExists ? kStatusBarHeight : 0;
+  if (m_kWindow.statusBarExists) {
+    m_kWindow.paneEdges.assign(m_kWindow.paneCount, 0);
+    for (uint32_t i = 0; i < m_kWindow.paneCount; ++i)
+      m_kWindow.paneEdges[i] = (i + 1) * width / m_kWindow.paneCount;
+    m_kWindow.paneEdges.back() = width;
+  }
+  if (m_kWindow.renderWindow) {
+    m_kWindow.renderWidth = width;
+    m_kWindow.renderHeight = height > bar ? height - bar : 0;
+  }
+  return true;
+}
+
+void NiApplication::QuitApplication() {
+  plat::window::Post(plat::Message{m_kWindow.mainWindow, plat::kMsgDestroy, 0, 0});
+}
+
+int64_t NiApplication::WindowProc(const plat::Message& msg) {
+  NiApplication* app = ms_pkApplication;
+  if (!app) return 0;
+  bool handled = false;
+  switch (msg.id) {
+    case plat::kMsgDestroy:
+      app->OnWindowDestroy(0, 0);
+      plat::window::Post(plat::Message{msg.window, plat::kMsgQuit, 0, 0});
+      return 0;
+    case plat::kMsgSize:
+      handled = app->OnWindowResize(uint32_t(msg.lparam & 0xFFFF),
+                                    uint32_t((msg.lparam >> 16) & 0xFFFF), uint32_t(msg.wparam), 0);
+      break;
+    default:
+      handled = app->OnWindowMessage(msg);
+      break;
+  }
+  (void)handled;  // unhandled messages get the window layer's default: nothing
+  return 0;
+}
+
+bool NiApplication::ProcessMessage() {
+  plat::Message msg;
+  if (!plat::window::Peek(&msg)) {
+    OnIdle();
+    return true;
+  }
+  if (msg.id == plat::kMsgQuit) return false;
+  plat::window::Dispatch(msg);
+  return true;
+}
+
+// --- The game's entry points ---------------------------------------------------------------
 
 void RestoreCursor() { plat::RecordCall("RestoreCursor"); }
 
-int64_t EngineWindowProc(const plat::Message&) { return 0; }
+int64_t EngineWindowProc(const plat::Message& msg) { return NiApplication::WindowProc(msg); }
 
 void ResetEngineApplicationState() {
   g_commandLine.clear();
   g_mediaPath = kDefaultMediaPath;
   g_pathBuffer[0] = 0;
+  if (!NiApplication::GetApplication()) NiApplication::ClearCommand();
 }

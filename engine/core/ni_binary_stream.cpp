@@ -109,8 +109,11 @@ uint32_t NiMemStream::DoWrite(const void* buffer, uint32_t byteCount) {
     return 0;
   }
   if (need > m_capacity) {
-    uint64_t grown = m_capacity ? uint64_t(m_capacity) * 2 : 1024;
-    while (grown < need) grown *= 2;
+    uint64_t grown = m_capacity == 0 && need <= kFirstCapacity
+                         ? kFirstCapacity
+                         : GrowCapacity(m_capacity ? m_capacity : kFirstCapacity, byteCount,
+                                        (m_capacity ? m_capacity : kFirstCapacity) - m_position);
+    if (grown < need) grown = need;
     if (grown > 0xFFFFFFFFu) grown = need;
     auto* p = static_cast<uint8_t*>(NiMemRealloc(m_data, size_t(grown)));
     if (!p) {
@@ -123,4 +126,11 @@ uint32_t NiMemStream::DoWrite(const void* buffer, uint32_t byteCount) {
   std::memcpy(m_data + m_position, buffer, byteCount);
   if (need > m_end) m_end = static_cast<uint32_t>(need);
   return byteCount;
+}
+
+uint64_t NiMemStream::GrowCapacity(uint64_t capacity, uint64_t request, uint64_t freeSpace) {
+  uint64_t grown = request <= capacity + freeSpace ? capacity * 2 : capacity - freeSpace + request;
+  if (grown - capacity > kGrowthStepLimit && request - freeSpace < kGrowthStepLimit)
+    grown = capacity + kGrowthStepLimit;
+  return grown;
 }

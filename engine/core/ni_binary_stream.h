@@ -72,6 +72,14 @@ class NiMemStream : public NiBinaryStream {
   const uint8_t* GetData() const { return m_data; }
   // Hands the written block to the caller, who frees it with NiMemFree.
   uint8_t* Detach(uint32_t* size);
+  uint32_t GetCapacity() const { return m_capacity; }
+
+  // A writing stream starts with this much room, then doubles while a write
+  // fits in twice its room, else grows by exactly the shortfall; it never
+  // doubles by more than the step limit when the shortfall is below it.
+  static constexpr uint64_t kFirstCapacity = 1024;
+  static constexpr uint64_t kGrowthStepLimit = 32u << 20;
+  static uint64_t GrowCapacity(uint64_t capacity, uint64_t request, uint64_t freeSpace);
 
  protected:
   uint32_t DoRead(void* buffer, uint32_t byteCount) override;

@@ -16,7 +16,6 @@
 #include "engine/core/ni_stream.h"
 #include "engine/core/ni_tri_shape.h"
 #include "engine/core/ni_value_extra_data.h"
-#include "platform/call_record.h"
 #include "platform/log.h"
 
 namespace {
@@ -95,7 +94,6 @@ bool NiClearRegisteredLibraries() {
 }
 
 void NiInit(const NiInitOptions* options) {
-  plat::RecordCall("NiInit");
   if (g_initialised) {
     // Changing allocators under a running engine would leave its tables with
     // one allocator and their growth with another; the running one stays.
@@ -124,7 +122,6 @@ void NiInit(const NiInitOptions* options) {
 }
 
 void NiShutdown() {
-  plat::RecordCall("NiShutdown");
   for (uint32_t i = g_librariesRun; i-- > 0;)
     if (g_libraryShutdown[i]) g_libraryShutdown[i]();
   g_librariesRun = 0;
@@ -148,7 +145,6 @@ void NiShutdown() {
 bool NiIsInitialised() { return g_initialised; }
 
 NiInitOptions* CreateEngineStartupParams(NiAllocator* allocator) {
-  plat::RecordCall("CreateEngineStartupParams");
   auto* params = new NiInitOptions;
   params->allocator = allocator;
   params->ownsAllocator = false;
@@ -156,13 +152,12 @@ NiInitOptions* CreateEngineStartupParams(NiAllocator* allocator) {
 }
 
 void ReleaseEngineStartupParams(NiInitOptions* params) {
-  plat::RecordCall("ReleaseEngineStartupParams");
   if (!params) return;
   if (params->ownsAllocator) delete params->allocator;
   delete params;
 }
 
-void ClearWord4() { plat::RecordCall("ClearWord4"); }
+void ClearWord4() {}
 
 void NiMainLibraryInit() {
   if (g_mainLibraryInitialised) return;

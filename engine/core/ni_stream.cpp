@@ -204,7 +204,7 @@ void NiStream::SetTexture(const char* name, NiObject* texture) {
 bool NiStream::Load(const char* path) {
   std::snprintf(m_fileName, sizeof(m_fileName), "%s", path ? path : "");
   NiPath::Standardize(m_fileName);
-  m_searchPath.SetFilePath(m_fileName);
+  m_searchPath.SetBasePath(m_fileName);
   NiFile* file = NiFile::Open(m_fileName, NiFile::READ_ONLY, 32768);
   if (!file || !file->IsGood()) {
     delete file;
@@ -591,7 +591,7 @@ void NiStream::InsertObject(NiObject* object) { m_topObjects.push_back(object); 
 bool NiStream::Save(const char* path) {
   std::snprintf(m_fileName, sizeof(m_fileName), "%s", path ? path : "");
   NiPath::Standardize(m_fileName);
-  m_searchPath.SetFilePath(m_fileName);
+  m_searchPath.SetBasePath(m_fileName);
   // The file is replaced as a whole: written in memory, then put in place.
   auto full = plat::ResolveDataPath(m_fileName, true);
   if (!full) return false;

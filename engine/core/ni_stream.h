@@ -144,6 +144,11 @@ class NiStream : public NiMemObject {
   void SaveCString(const char* text);
   void SaveFixedString(const NiFixedString& string);
   void SaveLinkID(const NiObject* object);
+  // Whether the object will be in the file being saved.
+  bool IsRegisteredForSave(const NiObject* object) {
+    uint32_t index = 0;
+    return object && m_saveMap.GetAt(object, index);
+  }
   uint32_t GetGroupIndex(const NiObjectGroup* group) const;
 
  private:

@@ -22,6 +22,7 @@
 
 #include "platform/faults.h"
 #include "platform/gpu_gl/hlsl_to_glsl.h"
+#include "platform/gpu_gl/window_sdl.h"
 #include "platform/gpu_keeper.h"
 #include "platform/log.h"
 
@@ -1008,8 +1009,10 @@ class GlSystem final : public System {
   ~GlSystem() override {
     if (window_) {
       SDL_GL_DeleteContext(windowContext_);
-      SDL_DestroyWindow(window_);
-      SDL_QuitSubSystem(SDL_INIT_VIDEO);
+      if (ownsWindow_) {
+        SDL_DestroyWindow(window_);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+      }
     }
     if (display_ != EGL_NO_DISPLAY) {
       eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
@@ -1035,6 +1038,20 @@ class GlSystem final : public System {
       if (window_) SDL_DestroyWindow(window_);
       window_ = nullptr;
       SDL_QuitSubSystem(SDL_INIT_VIDEO);
+      return false;
+    }
+    ownsWindow_ = true;
+    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    renderer_ = renderer ? renderer : "OpenGL";
+    return true;
+  }
+  // Draws into a window someone else made and keeps.
+  bool AdoptWindow(SDL_Window* window, std::string* why) {
+    window_ = window;
+    windowContext_ = SDL_GL_CreateContext(window_);
+    if (!windowContext_) {
+      *why = std::string("no OpenGL 3.3 core context in the window: ") + SDL_GetError();
+      window_ = nullptr;
       return false;
     }
     const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
@@ -1157,6 +1174,7 @@ class GlSystem final : public System {
  private:
   SDL_Window* window_ = nullptr;
   SDL_GLContext windowContext_ = nullptr;
+  bool ownsWindow_ = false;
   EGLDisplay display_ = EGL_NO_DISPLAY;
   EGLSurface surface_ = EGL_NO_SURFACE;
   EGLContext context_ = EGL_NO_CONTEXT;
@@ -1186,6 +1204,17 @@ std::unique_ptr<System> CreateGlWindowSystem(const std::string& title, uint32_t 
   return system;
 }
 
+std::unique_ptr<System> CreateGlSystemOnWindow(std::string* why) {
+  std::string reason = "no SDL window is open";
+  auto system = std::make_unique<GlSystem>();
+  SDL_Window* window = plat::window::OpenSdlWindow();
+  if (!window || !system->AdoptWindow(window, &reason)) {
+    if (why) *why = reason;
+    return nullptr;
+  }
+  return system;
+}
+
 }  // namespace plat::gpu
 
 #else
@@ -1199,6 +1228,11 @@ std::unique_ptr<System> CreateGlSystem(std::string* why) {
 
 std::unique_ptr<System> CreateGlWindowSystem(const std::string&, uint32_t, uint32_t,
                                              std::string* why) {
+  if (why) *why = "this build has no OpenGL back end";
+  return nullptr;
+}
+
+std::unique_ptr<System> CreateGlSystemOnWindow(std::string* why) {
   if (why) *why = "this build has no OpenGL back end";
   return nullptr;
 }

@@ -16,5 +16,8 @@ std::unique_ptr<System> CreateGlSystem(std::string* why = nullptr);
 // where there is no display); present shows the back buffer there.
 std::unique_ptr<System> CreateGlWindowSystem(const std::string& title, uint32_t width,
                                              uint32_t height, std::string* why = nullptr);
+// The same drawing into the window the installed SDL window system has open
+// (platform/gpu_gl/window_sdl.h); the window stays that system's.
+std::unique_ptr<System> CreateGlSystemOnWindow(std::string* why = nullptr);
 
 }  // namespace plat::gpu

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <unordered_map>
 
-#include "platform/call_record.h"
 #include "platform/log.h"
 
 namespace {
@@ -116,7 +115,6 @@ void DestroyFrameTree(RwTransformFrame* frame) {
 // --- Atomics ----------------------------------------------------------------------
 
 RwAtomic* RwAtomic::Create(const char* frameName) {
-  plat::RecordCall("RwAtomic::Create");
   auto* atomic = new RwAtomic;
   ++g_live.atomics;
   atomic->frame = RwTransformFrame::Create(frameName);
@@ -125,7 +123,6 @@ RwAtomic* RwAtomic::Create(const char* frameName) {
 }
 
 RwAtomic* RwAtomic::Clone(const RwAtomic* atomic) {
-  plat::RecordCall("RwAtomic::Clone");
   if (!atomic) return nullptr;
   auto* copy = new RwAtomic;
   ++g_live.atomics;
@@ -146,7 +143,6 @@ RwAtomic* RwAtomic::Clone(const RwAtomic* atomic) {
 }
 
 void RwAtomic::Destroy(RwAtomic* atomic) {
-  plat::RecordCall("RwAtomic::Destroy");
   if (!atomic) return;
   if (atomic->clump) RwClumpModel::RemoveAtomic(atomic->clump, atomic);
   if (atomic->ownsFrame) RwTransformFrame::Destroy(atomic->frame);
@@ -159,7 +155,6 @@ int32_t RwAtomic::LiveCount() { return g_live.atomics; }
 // --- Clumps -----------------------------------------------------------------------
 
 RwClumpModel* RwClumpModel::Create(const char* rootName) {
-  plat::RecordCall("RwClumpModel::Create");
   auto* clump = new RwClumpModel;
   ++g_live.clumps;
   clump->frame = RwTransformFrame::Create(rootName);
@@ -167,7 +162,6 @@ RwClumpModel* RwClumpModel::Create(const char* rootName) {
 }
 
 RwClumpModel* RwClumpModel::Clone(const RwClumpModel* clump) {
-  plat::RecordCall("RwClumpModel::Clone");
   if (!clump) return nullptr;
   auto* copy = new RwClumpModel;
   ++g_live.clumps;
@@ -198,7 +192,6 @@ RwClumpModel* RwClumpModel::Clone(const RwClumpModel* clump) {
 }
 
 void RwClumpModel::Destroy(RwClumpModel* clump) {
-  plat::RecordCall("RwClumpModel::Destroy");
   if (!clump) return;
   while (!clump->atomics.empty()) {
     RwAtomic* atomic = clump->atomics.back();

@@ -254,18 +254,31 @@ TEST_F(ActArchiveTest, ShutdownLeavesNothingAndStartsAgain) {
   EXPECT_NE(FindActionNode("/Global/Player/A/SharedRoot", nullptr), nullptr);
 }
 
+namespace {
+std::vector<std::string> g_loadingSteps;
+}  // namespace
+
 TEST_F(ActArchiveTest, AStreamedTreeIsRequestedAndGivesNullAtOnce) {
   InitialiseActionTrees();
   const int32_t slot = ActTreeRefPoolAdd("Private");
   ASSERT_GE(slot, 0);
-  plat::ClearRecordedCalls();
   const int before = gGlobalBank->GetChildCount();
-  EXPECT_EQ(LoadActionTreeFile("Act/Private.act", nullptr), nullptr);
+  g_loadingSteps.clear();
+  ActionTreeLoadingHooks loading;
+  loading.loadingScreenUp = [] { return true; };
+  loading.showLoadingStep = [](const char* title, const char* message) {
+    g_loadingSteps.push_back(std::string(title) + "|" + message);
+  };
+  {
+    ScopedHooks<ActionTreeLoadingHooks> loadingGuard{loading};
+    EXPECT_EQ(LoadActionTreeFile("Act/Private.act", nullptr), nullptr);
+  }
   EXPECT_EQ(gGlobalBank->GetChildCount(), before);
-  bool ranStreaming = false;
-  for (const std::string& call : plat::RecordedCalls())
-    ranStreaming |= call == "CStreaming::LoadAllRequestedModels";
-  EXPECT_TRUE(ranStreaming);
+  // The tree goes to streaming, which is told to load what is requested now.
+  EXPECT_EQ(g_loadingSteps,
+            (std::vector<std::string>{
+                "Loading the Game|Loading Act/Private.act",
+                "CompressedActionTree::load()|CStreaming::LoadAllRequestedModels()"}));
 }
 
 TEST_F(ActArchiveTest, AFullDirectoryKeepsItsFirstEntriesAndGoesOn) {

@@ -4,6 +4,7 @@
 
 #include "acttree/controller/prop_anim_controller.h"
 #include "controller_test_support.h"
+#include "world/entities/object.h"
 #include "world/entities/pools.h"
 #include "world/entities/prop_anim.h"
 #include "world/entities/safe_ref.h"
@@ -76,3 +77,38 @@ TEST_F(PropAnimControllerTest, AHitReadsAsNewForOneStepOnly) {
   EXPECT_EQ(prop->lastHit.SecondHitTime, -1.0f);
   delete prop;
 }
+
+namespace {
+
+// A broken object switches the usable prop beside it to a node of the prop's
+// own tree, found by a path relative to that tree.
+TEST_F(PropAnimControllerTest, TheUsablePropNoticePlaysThePathInThePropsTree) {
+  ScopedInstall<InstallObjectPropHooks, ObjectPropHooks> objectHooks;
+  ActTreeWriter w;
+  const int t = AddLogTrack(&w, 1, true, 0.0f, -1.0f, -1);
+  w.SetRoot(ActNodeSpec::Bank("Usable")
+                .Add(ActNodeSpec::Leaf("Idle").Plays(t))
+                .Add(ActNodeSpec::Leaf("Off").Plays(t))
+                .Add(ActNodeSpec::Bank("NotUseable").Add(ActNodeSpec::Leaf("Destroyed").Plays(t))));
+  ActionNode* tree = Load(w.Build());
+  ASSERT_NE(tree, nullptr);
+  struct Case {
+    const char* path;
+    const char* playing;
+  };
+  const Case cases[] = {
+      {"./Off", "Off"}, {"./NotUseable/Destroyed", "Destroyed"}, {"./Gone", "Idle"}};
+  ASSERT_NE(GetObjectPropHooks().notifyUsableProp, nullptr);
+  for (const Case& c : cases) {
+    auto* prop = new CPropAnim(-1, nullptr);
+    ASSERT_NE(prop, nullptr);
+    prop->bank = tree;
+    prop->SetupActionTree();
+    ASSERT_TRUE(prop->controller->IsPlayingName("Idle", true, true));
+    GetObjectPropHooks().notifyUsableProp(prop, c.path);
+    EXPECT_TRUE(prop->controller->IsPlayingName(c.playing, true, true)) << c.path;
+    delete prop;
+  }
+}
+
+}  // namespace

@@ -117,7 +117,7 @@ TEST_F(CreditsTest, FadedToBlackDrawsOpaqueBackdropThenTheLines) {
   SetNextCreditStyle(0xFF00FF00u, 0.75f, 0);
   AddCreditLine(300.0f, 40.0f, "SECOND");
   ClearInterimDrawList();
-  plat::ClearRecordedCalls();
+  CTextFont::ResetForFrame();
   RenderCreditLines();
   const std::vector<RecordedDraw> quads = [] {
     std::vector<RecordedDraw> out;
@@ -131,8 +131,7 @@ TEST_F(CreditsTest, FadedToBlackDrawsOpaqueBackdropThenTheLines) {
   EXPECT_FLOAT_EQ(backdrop.right, 853.0f);
   EXPECT_FLOAT_EQ(backdrop.bottom, 480.0f);
   // Both lines printed, the last in its own colour, justification and place.
-  const auto calls = plat::RecordedCalls();
-  EXPECT_EQ(std::count(calls.begin(), calls.end(), "CTextFont::PrintString"), 2);
+  EXPECT_EQ(CTextFont::StringsPrintedThisFrame(), 2u);
   EXPECT_EQ(CTextFont::State().colour, (CColourRGBA{0, 255, 0, 255}));
   EXPECT_EQ(CTextFont::State().justify, 0);
   EXPECT_FLOAT_EQ(CTextFont::LastLayout().y, 40.0f);

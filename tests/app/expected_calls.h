@@ -105,7 +105,6 @@ inline const std::vector<std::string> kStartUpSteps = Joined({
         "LoadCollisionStepEffects",
         "InitialiseSpecialEffects",
         "LoadGeneralTable",
-        "CPools::SetMakeEmptyHooks",
         "CPools::Initialise",
         "CFrameTimer::Initialise",
         "CColModel::InitialiseBuiltInModels",

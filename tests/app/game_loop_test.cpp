@@ -59,148 +59,8 @@ class FrameTest : public shelltest::ShellTest {
     shelltest::ShutDownHarness();
     shelltest::ShellTest::TearDown();
   }
-  static std::vector<std::string> OneFrame() {
-    plat::ClearRecordedCalls();
-    ProcessFrame();
-    return plat::RecordedCalls();
-  }
+  static std::vector<std::string> OneFrame() { return shelltest::ShellStepsOf(ProcessFrame); }
 };
-
-TEST_F(FrameTest, FrameRunsUpdateThenDrawingInOrder) {
-  const auto calls = OneFrame();
-  EXPECT_IN_ORDER(calls, {"ProcessFrame",
-                          "FontFrameStep",
-                          "ClearShadowCasterCount",
-                          "CGame::Process",
-                          "DispatchAllPadEvents",
-                          "CCutsceneMgr::Update",
-                          "ProcessFrontEnd",
-                          "CGameLogic::Update",
-                          "TidyTxdStore",
-                          "CStreaming::Update",
-                          "RoutePlanner::Update",
-                          "RoutePlanner::UpdateRequests",
-                          "AreaTransitionManager::Update",
-                          "CCoverManager::Update",
-                          "PersistentEntities::Update",
-                          "UpdateGlowMarkers",
-                          "CRides::UpdateNearCamera",
-                          "CClothingManager::Update",
-                          "CMissionMgr::Update",
-                          "UpdateMissionTriggers",
-                          "UpdateUnlocks",
-                          "FontFrameStep",
-                          "CGameClock::Update",
-                          "UpdateWeather",
-                          "CScriptMgr::Update",
-                          "UpdateSkidMarks",
-                          "UpdateLegacyParticles",
-                          "UpdateFires",
-                          "UpdateWeatherEffects",
-                          "UpdateScriptEffects",
-                          "EffectManager::Update",
-                          "CAccessoryManager::Update",
-                          "CLeafEffectAreas::Update",
-                          "UpdateTrackedEntities",
-                          "UpdateSchoolRules",
-                          "CAttitudeManager::Update",
-                          "UpdatePatrols",
-                          "CPopulationManager::Update",
-                          "CAmbientVehicles::Update",
-                          "UpdatePOIs",
-                          "UpdateSpawners",
-                          "UpdateStimuli",
-                          "UpdateStimulusTimers",
-                          "CCarGenerators::Update",
-                          "UpdateLipSync",
-                          "ProcessDodgeball",
-                          "AM_Manager::Update",
-                          "CWorld::Process",
-                          "CPickups::FindPickupsInArea",
-                          "UpdateFlaggedPickups",
-                          "UpdateWeaponsAndProjectiles",
-                          "UpdateShops",
-                          "CGarageManager::Update",
-                          "UpdateTimeCycle",
-                          "UpdateWeatherZones",
-                          "CameraManager::AttachCamera",
-                          "CameraManager::Process",
-                          "PrepareCoronas",
-                          "UpdateCoronas",
-                          "UpdateShadows",
-                          "UpdateSpecialEffects",
-                          "UpdatePlayTimeStat",
-                          "cSNDAudioManager::Update",
-                          "CObject::ProcessAll",
-                          "SelectMirror",
-                          "UpdateWorldOscillators",
-                          "VisibilityScan",
-                          "SetupFrustum",
-                          "SetFarClip",
-                          "SetFogDistance",
-                          "ZelkoMain::ClearBackground",
-                          "ZelkoMain::ClearBackground",
-                          "BeginFrame",
-                          "RwCamera::BeginRendering",
-                          "CameraManager::SetViewMatrixFromCamera",
-                          "CModelInfo::UpdateLods",
-                          "SetDefaultRenderStates",
-                          "RenderEntityList",
-                          "RenderWorldList1",
-                          "CRides::RenderMissed",
-                          "RenderWorldList2",
-                          "RenderWorldList3",
-                          "RenderWorldList4",
-                          "RenderEffectPrimitives",
-                          "EffectManager::Render",
-                          "DrawWindowGlow",
-                          "RenderInfoMarkers",
-                          "RenderSkidMarks",
-                          "RenderShadows",
-                          "Render3DMarkers",
-                          "Draw2DSigns",
-                          "RenderCoronas",
-                          "DrawReticle",
-                          "RenderVisibleSecondPass",
-                          "RenderSpecialEffects",
-                          "ZelkoMain::UpdateBegin",
-                          "ZelkoMain::UpdateSceneRoots",
-                          "ZelkoMain::UpdateEnd",
-                          "ZelkoMain::CullAndRender",
-                          "ApplicationPostRender",
-                          "ApplicationPostRender2",
-                          "EndScreenRenderTarget",
-                          "BeginScreenRenderTarget",
-                          "ApplyPostProcess",
-                          "Begin2DPass",
-                          "HUDManager::DrawFrame",
-                          "RenderCoronaOverlays",
-                          "DrawReticleQuads",
-                          "RenderShadowQuads",
-                          "RenderMissionSlotOverlay",
-                          "RenderMissionSlotOverlay",
-                          "HUDManager::Draw",
-                          "CTextFont::DrawQueuedText",
-                          "RenderMinigameResults",
-                          "RenderMinigameHUD",
-                          "DrawShop",
-                          "SetDefaultRenderStates",
-                          "DrawFadeOverlay",
-                          "DrawOnScreenMessages",
-                          "DrawCheatMessage",
-                          "CCutsceneMgr::RenderOverlay",
-                          "CTextFont::DrawQueuedText",
-                          "RenderCreditLines",
-                          "RwCamera::EndRendering",
-                          "EndScreenRenderTarget",
-                          "End2DPass",
-                          "EndAndDisplayFrame",
-                          "AM_Manager::EndFrame",
-                          "HUDEndOfFrame",
-                          "CFrameTimer::Update"});
-  EXPECT_EQ(calls.back(), "CFrameTimer::Update");
-  EXPECT_EQ(CountOf(calls, "CGame::Process"), 1u);
-}
 
 // The frame's own steps, whole: the update, the world drawing, the 2D
 // passes and the end of the frame.
@@ -253,13 +113,13 @@ TEST_P(FreezeTest, FrameFollowsTheRule) {
   EXPECT_EQ(Contains(calls, "DispatchAllPadEvents"), c.gameUpdate);
   EXPECT_EQ(Contains(calls, "CStreaming::Update"), c.gameUpdate);
   EXPECT_EQ(Contains(calls, "RoutePlanner::Update"), c.gameUpdate);
-  EXPECT_EQ(Contains(calls, "CGameLogic::Update"), c.gameUpdate);
+  EXPECT_EQ(Contains(calls, "g_GameLogic.Update"), c.gameUpdate);
   // The read-failure pause also holds the front end back.
   EXPECT_EQ(Contains(calls, "ProcessFrontEnd"), CFrameTimer::m_readFailurePause == 0);
   EXPECT_EQ(Contains(calls, "CWorld::Process"), c.worldUpdate);
   EXPECT_EQ(Contains(calls, "AreaTransitionManager::Update"), c.worldUpdate);
   EXPECT_EQ(Contains(calls, "CPopulationManager::Update"), c.worldUpdate);
-  EXPECT_EQ(Contains(calls, "CameraManager::Process"), c.worldUpdate);
+  EXPECT_EQ(Contains(calls, "TheCamera.Process"), c.worldUpdate);
   // Audio and the objects' step run whatever happens.
   EXPECT_TRUE(Contains(calls, "cSNDAudioManager::Update"));
   EXPECT_TRUE(Contains(calls, "CObject::ProcessAll"));
@@ -272,26 +132,29 @@ INSTANTIATE_TEST_SUITE_P(Table, FreezeTest, ::testing::ValuesIn(kFreezeCases), C
 
 TEST_F(FrameTest, InactiveWindowRunsOnlyMessagesAndTheTimer) {
   plat::window::SetActive(false);
-  plat::ClearRecordedCalls();
+  AttachTestGamepad();
   const uint32_t gameTime = CFrameTimer::m_gameTimeMs;
-  for (int i = 0; i < 3; ++i) {
-    plat::clock::AdvanceMs(50);
-    RunSessionFrame();
-  }
-  const auto calls = plat::RecordedCalls();
-  const std::vector<std::string> expected = {
-      "PumpMessages", "CFrameTimer::Update", "StopAllPadVibration",
-      "PumpMessages", "CFrameTimer::Update", "StopAllPadVibration",
-      "PumpMessages", "CFrameTimer::Update", "StopAllPadVibration"};
+  // A pad left rumbling while the window is away would rumble on unheard.
+  StartPadVibration(0, 1000, 200, true);
+  ASSERT_TRUE(IsPadZeroVibrating());
+  const auto calls = shelltest::ShellStepsOf([] {
+    for (int i = 0; i < 3; ++i) {
+      plat::clock::AdvanceMs(50);
+      RunSessionFrame();
+    }
+  });
+  EXPECT_FALSE(IsPadZeroVibrating());
+  const std::vector<std::string> expected = {"PumpMessages", "CFrameTimer::Update",
+                                             "PumpMessages", "CFrameTimer::Update",
+                                             "PumpMessages", "CFrameTimer::Update"};
   EXPECT_EQ(calls, expected);
   EXPECT_EQ(CFrameTimer::m_inactiveWindowPause, 1);
   EXPECT_EQ(CFrameTimer::m_gameTimeMs, gameTime);
 
   plat::window::SetActive(true);
-  plat::ClearRecordedCalls();
-  RunSessionFrame();
-  EXPECT_IN_ORDER(plat::RecordedCalls(), {"PumpMessages", "FrameStart", "RenderPreFrame",
-                                          "ProcessFrame", "CGame::Process", "RenderPostFrame"});
+  EXPECT_IN_ORDER(
+      shelltest::ShellStepsOf(RunSessionFrame),
+      {"PumpMessages", "FrameStart", "RenderPreFrame", "CGame::Process", "RenderPostFrame"});
   EXPECT_EQ(CFrameTimer::m_inactiveWindowPause, 0);
 }
 
@@ -362,8 +225,7 @@ TEST_F(FrameTest, LoadedSaveIsHandedOverWhenScriptsAreReady) {
   EXPECT_FALSE(Contains(calls, "DistributeSaveBlock"));  // scripts not ready yet
   g_bSaveReady = 1;
   calls = OneFrame();
-  EXPECT_IN_ORDER(calls,
-                  {"ProcessFrame", "CScriptMgr::Update", "DistributeSaveBlock", "FontFrameStep"});
+  EXPECT_IN_ORDER(calls, {"CScriptMgr::Update", "DistributeSaveBlock", "FontFrameStep"});
   EXPECT_EQ(CSaveGameMgr::s_saveBlockLoaded, 0);
   EXPECT_EQ(g_bSaveReady, 0);
   EXPECT_EQ(g_bSystemReady, 1);
@@ -405,13 +267,12 @@ TEST_F(FrameTest, InputIgnoredIconShowsAfterABlockedPress) {
 class SessionTest : public shelltest::ShellTest {};
 
 TEST_F(SessionTest, QuitTearsDownOnceAndReturns) {
-  shelltest::RunWinMain(4);
-  const auto calls = plat::RecordedCalls();
+  const auto calls = shelltest::ShellStepsOf([] { shelltest::RunWinMain(4); });
   EXPECT_EQ(CountOf(calls, "CGame::Initialise"), 1u);
   EXPECT_EQ(CountOf(calls, "CGame::ShutDownForRestart"), 1u);
   EXPECT_EQ(CountOf(calls, "CGame::ReInitialise"), 0u);
-  EXPECT_EQ(CountOf(calls, "ProcessFrame"), 4u);
-  EXPECT_EQ(CountOf(calls, "CGame::StartScripts"), 1u);
+  EXPECT_EQ(CountOf(calls, "FrameStart"), 4u);
+  EXPECT_EQ(CountOf(calls, "LoadZoomMasks"), 1u);
   EXPECT_IN_ORDER(calls, {"RunGameSession",
                           "CGame::Initialise",
                           "DrawFadeOverlay",
@@ -421,19 +282,18 @@ TEST_F(SessionTest, QuitTearsDownOnceAndReturns) {
                           "LoadFrontEndTextures",
                           "LoadColourRamps",
                           "CStreaming::SetFrontEndFlag",
-                          "CameraManager::Fade",
+                          "TheCamera.Fade",
                           "PumpMessages",
                           "FrameStart",
                           "RenderPreFrame",
-                          "ProcessFrame",
                           "RenderPostFrame",
                           "RenderEndOfPlay",
-                          "CameraManager::Fade",
+                          "TheCamera.Fade",
                           "DrawFadeOverlay",
-                          "ZelkoMain::ClearBackground",
+                          "app->ClearBackground",
                           "Begin2DFrontEndPass",
                           "End2DFrontEndPass",
-                          "ZelkoMain::ClearBackground",
+                          "app->ClearBackground",
                           "Begin2DFrontEndPass",
                           "End2DFrontEndPass",
                           "ShowLoadingScreen",
@@ -448,17 +308,16 @@ TEST_F(SessionTest, RestartReinitialisesWithoutASecondInitialise) {
   SetInterimMissions({"1_01"});
   ScheduleHeadlessRestart(2, false);
   const auto steps = shelltest::ShellStepsOf([] { shelltest::RunWinMain(5); });
-  const auto calls = plat::RecordedCalls();
+  const auto& calls = steps;
   EXPECT_EQ(CountOf(calls, "CGame::Initialise"), 1u);
   EXPECT_EQ(CountOf(calls, "CGame::ReInitialise"), 1u);
   EXPECT_EQ(CountOf(calls, "CGame::ShutDownForRestart"), 2u);
   EXPECT_IN_ORDER(
-      calls,
-      {"CGame::Initialise", "CGame::ShutDownForRestart", "CStreaming::RemoveAllStreamedModels",
-       "CFrameTimer::Initialise", "CameraManager::Reset", "CGame::ReInitialise",
-       "UserInputManager::Initialise", "CFrameTimer::Update", "CMissionMgr::FindMission",
-       "QmMoviePlayer::Play", "CameraManager::Fade", "RequestResume", "ProcessFrame",
-       "CGame::ShutDownForRestart", "CGame::ShutDown"});
+      calls, {"CGame::Initialise", "CGame::ShutDownForRestart",
+              "CStreaming::RemoveAllStreamedModels", "CFrameTimer::Initialise", "TheCamera.Reset",
+              "CGame::ReInitialise", "UserInputManager::Initialise", "CFrameTimer::Update",
+              "CMissionMgr::FindMission", "GetMoviePlayer.Play", "TheCamera.Fade", "RequestResume",
+              "CGame::ShutDownForRestart", "CGame::ShutDown"});
   // The restart path whole, apart from the teardown and the re-initialise
   // themselves, which game_test pins.
   EXPECT_TRUE(SameCalls(CallsBetween(steps, "RenderEndOfPlay", "CGame::ShutDownForRestart"),
@@ -469,30 +328,29 @@ TEST_F(SessionTest, RestartReinitialisesWithoutASecondInitialise) {
                                      IndexOf(steps, "CGame::ReInitialise")),
                         shelltest::kNextPassSteps));
   // The logo movie, then the story intro after the restart.
-  EXPECT_EQ(CountOf(calls, "QmMoviePlayer::Play"), 2u);
+  EXPECT_EQ(CountOf(calls, "GetMoviePlayer.Play"), 2u);
   EXPECT_EQ(g_bGameRestarted, 1);
   EXPECT_EQ(g_nShouldMovePlayerMode, 2);
   EXPECT_EQ(g_FrontEnd.restart, 0);
   // Two passes of 2 and 3 frames.
-  EXPECT_EQ(CountOf(calls, "ProcessFrame"), 5u);
-  EXPECT_EQ(CountOf(calls, "CGame::StartScripts"), 1u);
+  EXPECT_EQ(CountOf(calls, "FrameStart"), 5u);
+  EXPECT_EQ(CountOf(calls, "LoadZoomMasks"), 1u);
 }
 
 TEST_F(SessionTest, RestartWhilePendingSkipsTheStoryIntro) {
   SetInterimMissions({"1_01"});
   ScheduleHeadlessRestart(2, true);
-  shelltest::RunWinMain(5);
-  const auto calls = plat::RecordedCalls();
+  const auto calls = shelltest::ShellStepsOf([] { shelltest::RunWinMain(5); });
   EXPECT_EQ(CountOf(calls, "CGame::ReInitialise"), 1u);
-  EXPECT_EQ(CountOf(calls, "QmMoviePlayer::Play"), 1u);
+  EXPECT_EQ(CountOf(calls, "GetMoviePlayer.Play"), 1u);
   EXPECT_EQ(g_FrontEnd.restartPending, 0);
   EXPECT_NE(g_nShouldMovePlayerMode, 2);
 }
 
 TEST_F(SessionTest, RestartWithoutTheFirstMissionPlaysNoIntro) {
   ScheduleHeadlessRestart(1, false);
-  shelltest::RunWinMain(3);
-  EXPECT_EQ(CountOf(plat::RecordedCalls(), "QmMoviePlayer::Play"), 1u);
+  const auto calls = shelltest::ShellStepsOf([] { shelltest::RunWinMain(3); });
+  EXPECT_EQ(CountOf(calls, "GetMoviePlayer.Play"), 1u);
 }
 
 TEST_F(SessionTest, PendingSaveSkipsTheTitleAndShowsTheLoadMessage) {

@@ -58,11 +58,7 @@ class GameTest : public shelltest::ShellTest {
     shelltest::ShutDownHarness();
     shelltest::ShellTest::TearDown();
   }
-  static std::vector<std::string> Process() {
-    plat::ClearRecordedCalls();
-    CGame::Process();
-    return plat::RecordedCalls();
-  }
+  static std::vector<std::string> Process() { return shelltest::ShellStepsOf(CGame::Process); }
 };
 
 struct PopulationCase {
@@ -215,12 +211,10 @@ struct TidyCase {
 class DrasticTidyUpTest : public GameTest, public ::testing::WithParamInterface<TidyCase> {};
 TEST_P(DrasticTidyUpTest, PurgesAndReloads) {
   SetLargestFreeBlockOverride(GetParam().largestFreeBlock);
-  plat::ClearRecordedCalls();
-  CGame::DrasticTidyUpMemory();
-  const auto calls = plat::RecordedCalls();
+  const auto calls = shelltest::ShellStepsOf(CGame::DrasticTidyUpMemory);
   EXPECT_EQ(CountOf(calls, "FreeCachedMemory"), GetParam().purges);
   EXPECT_EQ(Contains(calls, "CColStore::RemoveAllCollision"), GetParam().collisionReloaded);
-  EXPECT_EQ(calls.back(), "ShowLoadingScreen");
+  EXPECT_EQ(calls.back(), "RefreshLoadingScreen");
   EXPECT_TRUE(Contains(calls, "CStreaming::LoadAllRequestedModels"));
   EXPECT_EQ(CGame::s_drasticTidyUpGuard, 0);
 }

@@ -23,16 +23,21 @@ const OwnerProbe kProbes[] = {
     {"area transitions", [] { return GetInputAreaHooks().areaTransitionRunning != nullptr; }},
     {"areas for rides", [] { return EditRideHooks().currentArea != nullptr; }},
     {"attribute sets", [] { return GetModelAttributeHooks().findButes != nullptr; }},
+    {"prop model trees", [] { return GetPropModelActionTreeHooks().findActionNode != nullptr; }},
     {"prop controllers", [] { return GetPropAnimControllerHooks().createController != nullptr; }},
+    {"usable props", [] { return GetObjectPropHooks().notifyUsableProp != nullptr; }},
     {"animation", [] { return GetAnimGroupHooks().group != nullptr; }},
     {"peds", [] { return GetActionTreePedHooks().facts != nullptr; }},
     {"player for the pads", [] { return GetInputPlayerHooks().playerExists != nullptr; }},
     {"camera", [] { return GetOcclusionHooks().getCamera != nullptr; }},
     {"season", [] { return GetModelGameplayHooks().season != nullptr; }},
+    {"leaf season", [] { return GetLeafEffectGameplayHooks().season != nullptr; }},
     {"front end", [] { return GetInputFrontEndHooks().frontEndActive != nullptr; }},
     {"demo areas", [] { return GetAreaCameraHooks().startFade != nullptr; }},
     {"demo walk", [] { return GetStreamingPlayerHooks().playerSpeed != nullptr; }},
     {"script tree list", [] { return GetActionTreeScriptHooks().branchLoaded != nullptr; }},
+    {"script manager", [] { return GetPoolsScriptHooks().shutdownScripts != nullptr; }},
+    {"loading screen", [] { return GetPoolsLoadingScreenHooks().drawFadeOverlay != nullptr; }},
 };
 
 class HookWiringTest : public ::testing::Test {
@@ -40,6 +45,7 @@ class HookWiringTest : public ::testing::Test {
   // Every table a probe reads, empty for the test and put back after it.
   ScopedHooks<AreaCameraHooks> areaCamera_{AreaCameraHooks{}};
   ScopedHooks<PropAnimControllerHooks> propControllers_{PropAnimControllerHooks{}};
+  ScopedHooks<ObjectPropHooks> objectProps_{ObjectPropHooks{}};
   ScopedHooks<PropAnimPlacementHooks> propPlacement_{PropAnimPlacementHooks{}};
   ScopedHooks<PropAnimAreaHooks> propAreas_{PropAnimAreaHooks{}};
   ScopedHooks<DoorPropOps> doorOps_{DoorPropOps{}};
@@ -51,11 +57,15 @@ class HookWiringTest : public ::testing::Test {
   ScopedHooks<InputFrontEndHooks> inputFrontEnd_{InputFrontEndHooks{}};
   ScopedHooks<RideHooks> rides_{RideHooks{}};
   ScopedHooks<ModelAttributeHooks> modelAttributes_{ModelAttributeHooks{}};
+  ScopedHooks<PropModelActionTreeHooks> propModelTrees_{PropModelActionTreeHooks{}};
   ScopedHooks<ModelGameplayHooks> modelGameplay_{ModelGameplayHooks{}};
+  ScopedHooks<LeafEffectGameplayHooks> leafGameplay_{LeafEffectGameplayHooks{}};
   ScopedHooks<AnimGroupHooks> anim_{AnimGroupHooks{}};
   ScopedHooks<ActionTreePedHooks> peds_{ActionTreePedHooks{}};
   ScopedHooks<OcclusionHooks> occlusion_{OcclusionHooks{}};
   ScopedHooks<ActionTreeScriptHooks> trees_{ActionTreeScriptHooks{}};
+  ScopedHooks<PoolsScriptHooks> poolScripts_{PoolsScriptHooks{}};
+  ScopedHooks<PoolsLoadingScreenHooks> poolLoading_{PoolsLoadingScreenHooks{}};
 
   static void ExpectEmpty() {
     for (const OwnerProbe& p : kProbes) EXPECT_FALSE(p.filled()) << p.owner;

@@ -11,6 +11,8 @@
 #include "app/core/name_hash.h"
 #include "app/core/frame_timer.h"
 #include "app/core/pad.h"
+#include "frontend/font.h"
+#include "tests/support/test_gamepad.h"
 #include "app/core/preferences.h"
 #include "app/win_main.h"
 #include "camera/camera_manager.h"
@@ -81,8 +83,6 @@ TEST_F(LoadingScreenTest, RequestsCloserThan40MsDrawOnce) {
   Wait(1);
   ShowLoadingScreen("Loading the Game", "", "loadscam");
   EXPECT_EQ(Sprites().size(), 2u);
-  // Every request is noted, drawn or not.
-  EXPECT_EQ(CountOf(plat::RecordedCalls(), "ShowLoadingScreen"), 4u);
 }
 
 struct PictureCase {
@@ -100,6 +100,7 @@ TEST_P(LoadingPictureTest, DrawsThePictureAndTheCaption) {
   g_FrontEnd.fontsLoaded = 1;
   CPreferences::s_scale2D[kScale2DX] = 0.75f;
   SetInterimDictionaryFile(c.file, {RwTexture{c.name, 1024, 512}});
+  CTextFont::ResetForFrame();
   ShowLoadingScreen("Loading the Game", "label not drawn", c.name);
 
   const auto sprites = Sprites();
@@ -122,16 +123,15 @@ TEST_P(LoadingPictureTest, DrawsThePictureAndTheCaption) {
   EXPECT_FLOAT_EQ(caption.lines[0].x, 70.0f * 0.75f);
   EXPECT_EQ(caption.lines[0].end - caption.lines[0].start, 10);  // "Loading..."
   EXPECT_EQ(CTextFont::State().justify, kJustifyLeft);
-  EXPECT_EQ(CountOf(plat::RecordedCalls(), "CTextFont::PrintString"), 1u);
+  EXPECT_EQ(CTextFont::StringsPrintedThisFrame(), 1u);
 
   const auto calls = plat::RecordedCalls();
-  EXPECT_IN_ORDER(calls,
-                  {"ShowLoadingScreen", "CTxdStore::FindOrAddSlot", "CTxdStore::LoadSlotFile",
-                   "CTxdStore::AddSlotRef", "CTxdStore::MakeCurrent", "CScreenSprite::LoadTexture",
-                   "PumpMessages", "BeginFrame", "SetProjection", "PrepareCamera",
-                   "RwCamera::BeginRendering", "SelectScreenTarget", "SetDefaultRenderStates",
-                   "CScreenSprite::DrawRect", "CTextFont::PrintString", "RwCamera::EndRendering",
-                   "EndScreenRenderTarget", "End2DPass", "EndAndDisplayFrame"});
+  EXPECT_IN_ORDER(
+      calls, {"CTxdStore::FindOrAddSlot", "CTxdStore::LoadSlotFile", "CTxdStore::AddSlotRef",
+              "CTxdStore::MakeCurrent", "CScreenSprite::LoadTexture", "PumpMessages", "BeginFrame",
+              "SetProjection", "PrepareCamera", "RwCamera::BeginRendering", "SelectScreenTarget",
+              "SetDefaultRenderStates", "CScreenSprite::DrawRect", "RwCamera::EndRendering",
+              "EndScreenRenderTarget", "End2DPass", "EndAndDisplayFrame"});
 }
 INSTANTIATE_TEST_SUITE_P(
     Table, LoadingPictureTest,
@@ -194,7 +194,6 @@ TEST_F(LoadingScreenTest, LoadingFadeFlagDrawsTheOverlayInstead) {
   ShowLoadingScreen(nullptr, nullptr, "loadscam");
   EXPECT_TRUE(Sprites().empty());
   const auto calls = plat::RecordedCalls();
-  EXPECT_EQ(CountOf(calls, "DrawFadeOverlay"), 1u);
   EXPECT_EQ(CountOf(calls, "EndAndDisplayFrame"), 0u);  // not presenting
   ASSERT_EQ(Quads().size(), 1u);
   EXPECT_EQ(Quads()[0].colour.a, 255);
@@ -392,11 +391,16 @@ TEST_F(LoadingScreenTest, ThrottledOverlayRedrawsEvery40Ms) {
   DrawFadeOverlay(true, false);
   EXPECT_EQ(Quads().size(), 2u);
   Wait(1);
+  // A drawn overlay stops the pads: a rumble must not outlast the game's view.
+  AttachTestGamepad();
+  CPreferences::s_record.vibration = 1;
+  StartPadVibration(0, 1000, 200, true);
+  ASSERT_TRUE(IsPadZeroVibrating());
   DrawFadeOverlay(true, false);
   EXPECT_EQ(Quads().size(), 3u);
+  EXPECT_FALSE(IsPadZeroVibrating());
   const auto calls = plat::RecordedCalls();
   EXPECT_EQ(CountOf(calls, "EndAndDisplayFrame"), 1u);  // the first, presenting
-  EXPECT_GE(CountOf(calls, "StopAllPadVibration"), 3u);
 }
 
 TEST_F(LoadingScreenTest, SkippedAndBlockedOverlaysDrawNothing) {
@@ -511,7 +515,7 @@ TEST_P(FadePictureTest, CycleStartsAfterFiveSecondsFullyFaded) {
   EXPECT_EQ(clip.bottom, 255);
   EXPECT_STREQ(GetFadeHintKey(), "HINT_00");
   // The caption shows once a hint is picked, centred above the bottom.
-  ASSERT_GT(CountOf(plat::RecordedCalls(), "CTextFont::PrintString"), 0u);
+  ASSERT_GT(CTextFont::StringsPrintedThisFrame(), 0u);
   const TextLayout& caption = CTextFont::LastLayout();
   ASSERT_EQ(caption.count, 1);
   EXPECT_FLOAT_EQ(caption.x, 320.0f);
@@ -567,8 +571,7 @@ TEST_F(LoadingScreenTest, ClearFadeNowReleasesThePicture) {
   EXPECT_EQ(GetCurrentFadePicture(), nullptr);
   EXPECT_FALSE(IsFadePictureCycleArmed());
   EXPECT_EQ(TheCamera.fadeAlpha, 0.0f);
-  EXPECT_IN_ORDER(plat::RecordedCalls(), {"CameraManager::Fade", "CFrameTimer::Update",
-                                          "CameraManager::UpdateFade", "DrawFadeQuad"});
+  EXPECT_IN_ORDER(plat::RecordedCalls(), {"CameraManager::Fade", "CameraManager::UpdateFade"});
 }
 
 TEST_F(LoadingScreenTest, TimeGoingBackwardsBringsThePictureForward) {

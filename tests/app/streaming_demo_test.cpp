@@ -84,6 +84,18 @@ TEST_F(DemoWalkTest, TheWalkStreamsPlacementAndCollisionInAndOut) {
   EXPECT_EQ(GetCurrentArea(), 14);
 }
 
+TEST_F(DemoWalkTest, TheWalkGoesInThroughTheDormitorysDoorTrigger) {
+  Walk(120);
+  // The walk ends in the door's trigger and asks for nothing itself: the
+  // door took the player to its point in area 14.
+  EXPECT_TRUE(IsDemoWalkDone());
+  EXPECT_EQ(GetCurrentArea(), 14);
+  EXPECT_FLOAT_EQ(GetDemoWalkPosition().x, -20.0f);
+  EXPECT_FLOAT_EQ(GetDemoWalkPosition().y, 15.0f);
+  // The world data went at shutdown, and the door list with it.
+  EXPECT_EQ(AreaTransitionManager::GetDoorCount(), 0);
+}
+
 TEST_F(DemoWalkTest, TwoWalksGiveTheSameStateAtEveryCheckedFrame) {
   for (uint32_t frames = 10; frames <= 90; frames += 20) {
     Walk(frames);

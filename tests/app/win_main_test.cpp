@@ -54,7 +54,7 @@ using shelltest::ShellTest;
 
 TEST_F(ShellTest, StartUpRunsInOrder) {
   const auto steps = shelltest::ShellStepsOf([] { shelltest::RunWinMain(3); });
-  const auto calls = plat::RecordedCalls();
+  const auto& calls = steps;
   // Up to the first frame's pre-frame step.
   const size_t firstFrame = IndexOf(steps, "RenderPreFrame");
   ASSERT_LT(firstFrame, steps.size());
@@ -291,16 +291,17 @@ TEST_F(ShellTest, ProjectionEventUsesHalfTheFieldOfView) {
 
 TEST_F(ShellTest, ApplicationThatCannotBeMadeStopsStartUp) {
   SetInterimApplicationFaults(true, false);
-  char line[] = "";
-  EXPECT_EQ(WinMain(1, 0, line, 1), 0);
+  const auto calls = shelltest::ShellStepsOf([] {
+    char line[] = "";
+    EXPECT_EQ(WinMain(1, 0, line, 1), 0);
+  });
   const auto boxes = plat::ErrorBoxes();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(plat::ToUtf8(boxes[0].text), "The game window could not be created.");
   EXPECT_EQ(plat::ToUtf8(boxes[0].title), "Error");
-  const auto calls = plat::RecordedCalls();
   EXPECT_TRUE(Contains(calls, "NiShutdown"));
   EXPECT_FALSE(Contains(calls, "RunGameSession"));
-  EXPECT_FALSE(Contains(calls, "CameraManager::CameraManager"));
+  EXPECT_FALSE(Contains(calls, "ConstructCameraManager"));
 }
 
 struct ExitCase {

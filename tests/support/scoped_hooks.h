@@ -137,8 +137,12 @@ template <>
 struct HookTable<WorldStoryHooks>
     : GetSetHookTable<WorldStoryHooks, GetWorldStoryHooks, SetWorldStoryHooks> {};
 template <>
-struct HookTable<PoolsMakeEmptyHooks>
-    : GetSetHookTable<PoolsMakeEmptyHooks, CPools::GetMakeEmptyHooks, CPools::SetMakeEmptyHooks> {};
+struct HookTable<PoolsLoadingScreenHooks>
+    : GetSetHookTable<PoolsLoadingScreenHooks, GetPoolsLoadingScreenHooks,
+                      SetPoolsLoadingScreenHooks> {};
+template <>
+struct HookTable<PoolsScriptHooks>
+    : GetSetHookTable<PoolsScriptHooks, GetPoolsScriptHooks, SetPoolsScriptHooks> {};
 template <>
 struct HookTable<ScriptOwnerHooks>
     : GetSetHookTable<ScriptOwnerHooks, ScriptOwners, SetScriptOwnerHooks> {};
@@ -218,8 +222,19 @@ struct HookTable<WorldCollisionGameplayHooks>
     : GetSetHookTable<WorldCollisionGameplayHooks, GetWorldCollisionGameplayHooks,
                       SetWorldCollisionGameplayHooks> {};
 template <>
-struct HookTable<AccessoryHooks>
-    : GetSetHookTable<AccessoryHooks, GetAccessoryHooks, SetAccessoryHooks> {};
+struct HookTable<AccessoryPedHooks>
+    : GetSetHookTable<AccessoryPedHooks, GetAccessoryPedHooks, SetAccessoryPedHooks> {};
+template <>
+struct HookTable<AccessoryAnimationHooks>
+    : GetSetHookTable<AccessoryAnimationHooks, GetAccessoryAnimationHooks,
+                      SetAccessoryAnimationHooks> {};
+template <>
+struct HookTable<AccessoryGameplayHooks>
+    : GetSetHookTable<AccessoryGameplayHooks, GetAccessoryGameplayHooks,
+                      SetAccessoryGameplayHooks> {};
+template <>
+struct HookTable<AccessoryCameraHooks>
+    : GetSetHookTable<AccessoryCameraHooks, GetAccessoryCameraHooks, SetAccessoryCameraHooks> {};
 template <>
 struct HookTable<DoorHooks> : GetSetHookTable<DoorHooks, GetDoorHooks, SetDoorHooks> {};
 template <>
@@ -254,6 +269,19 @@ struct HookTable<EntityLightingHooks>
 template <>
 struct HookTable<EntityAttributeHooks>
     : GetSetHookTable<EntityAttributeHooks, GetEntityAttributeHooks, SetEntityAttributeHooks> {};
+template <>
+struct HookTable<EntityConversationHooks>
+    : GetSetHookTable<EntityConversationHooks, GetEntityConversationHooks,
+                      SetEntityConversationHooks> {};
+template <>
+struct HookTable<EntityMinigameHooks>
+    : GetSetHookTable<EntityMinigameHooks, GetEntityMinigameHooks, SetEntityMinigameHooks> {};
+template <>
+struct HookTable<EntityAudioHooks>
+    : GetSetHookTable<EntityAudioHooks, GetEntityAudioHooks, SetEntityAudioHooks> {};
+template <>
+struct HookTable<EntityPickupHooks>
+    : GetSetHookTable<EntityPickupHooks, GetEntityPickupHooks, SetEntityPickupHooks> {};
 template <>
 struct HookTable<ObjectWeaponHooks>
     : GetSetHookTable<ObjectWeaponHooks, GetObjectWeaponHooks, SetObjectWeaponHooks> {};
@@ -291,8 +319,11 @@ template <>
 struct HookTable<ObjectDodgeballHooks>
     : GetSetHookTable<ObjectDodgeballHooks, GetObjectDodgeballHooks, SetObjectDodgeballHooks> {};
 template <>
-struct HookTable<ObjectDataHooks>
-    : GetSetHookTable<ObjectDataHooks, GetObjectDataHooks, SetObjectDataHooks> {};
+struct HookTable<ObjectDataEffectHooks>
+    : GetSetHookTable<ObjectDataEffectHooks, GetObjectDataEffectHooks, SetObjectDataEffectHooks> {};
+template <>
+struct HookTable<ObjectDataSoundHooks>
+    : GetSetHookTable<ObjectDataSoundHooks, GetObjectDataSoundHooks, SetObjectDataSoundHooks> {};
 template <>
 struct HookTable<PropAnimControllerHooks>
     : GetSetHookTable<PropAnimControllerHooks, GetPropAnimControllerHooks,
@@ -339,10 +370,6 @@ template <>
 struct HookTable<PropAnimPathHooks>
     : GetSetHookTable<PropAnimPathHooks, GetPropAnimPathHooks, SetPropAnimPathHooks> {};
 template <>
-struct HookTable<PropAnimCollisionHooks>
-    : GetSetHookTable<PropAnimCollisionHooks, GetPropAnimCollisionHooks,
-                      SetPropAnimCollisionHooks> {};
-template <>
 struct HookTable<WeatherEffectHooks>
     : GetSetHookTable<WeatherEffectHooks, GetWeatherEffectHooks, SetWeatherEffectHooks> {};
 template <>
@@ -384,7 +411,8 @@ template <>
 struct HookTable<GameLogicHudHooks>
     : GetSetHookTable<GameLogicHudHooks, GetGameLogicHudHooks, SetGameLogicHudHooks> {};
 template <>
-struct HookTable<GroundProbeHooks> : RefHookTable<GroundProbeHooks, GetGroundProbeHooks> {};
+struct HookTable<GroundProbeHooks>
+    : GetSetHookTable<GroundProbeHooks, GetGroundProbeHooks, SetGroundProbeHooks> {};
 template <>
 struct HookTable<POIHooks> : RefHookTable<POIHooks, GetPOIHooks> {};
 template <>
@@ -402,9 +430,6 @@ struct HookTable<AreaStoryHooks>
 template <>
 struct HookTable<AreaShellHooks>
     : GetSetHookTable<AreaShellHooks, GetAreaShellHooks, SetAreaShellHooks> {};
-template <>
-struct HookTable<AreaWorldHooks>
-    : GetSetHookTable<AreaWorldHooks, GetAreaWorldHooks, SetAreaWorldHooks> {};
 template <>
 struct HookTable<LevelFileTextureHooks>
     : GetSetHookTable<LevelFileTextureHooks, GetLevelFileTextureHooks, SetLevelFileTextureHooks> {};
@@ -431,6 +456,9 @@ struct HookTable<IplLoaderSeasonHooks>
 template <>
 struct HookTable<IplLoaderPathHooks>
     : GetSetHookTable<IplLoaderPathHooks, GetIplLoaderPathHooks, SetIplLoaderPathHooks> {};
+template <>
+struct HookTable<IplLoaderAudioHooks>
+    : GetSetHookTable<IplLoaderAudioHooks, GetIplLoaderAudioHooks, SetIplLoaderAudioHooks> {};
 template <>
 struct HookTable<IplStorePlayerHooks>
     : GetSetHookTable<IplStorePlayerHooks, GetIplStorePlayerHooks, SetIplStorePlayerHooks> {};
@@ -481,7 +509,27 @@ struct HookTable<ModelPedHooks>
 template <>
 struct HookTable<OcclusionHooks> : RefHookTable<OcclusionHooks, GetOcclusionHooks> {};
 template <>
-struct HookTable<PropAnimHooks> : RefHookTable<PropAnimHooks, GetPropAnimHooks> {};
+struct HookTable<PropModelAnimationHooks>
+    : GetSetHookTable<PropModelAnimationHooks, GetPropModelAnimationHooks,
+                      SetPropModelAnimationHooks> {};
+template <>
+struct HookTable<PropModelEffectHooks>
+    : GetSetHookTable<PropModelEffectHooks, GetPropModelEffectHooks, SetPropModelEffectHooks> {};
+template <>
+struct HookTable<PropModelPickupHooks>
+    : GetSetHookTable<PropModelPickupHooks, GetPropModelPickupHooks, SetPropModelPickupHooks> {};
+template <>
+struct HookTable<PropModelActionTreeHooks>
+    : GetSetHookTable<PropModelActionTreeHooks, GetPropModelActionTreeHooks,
+                      SetPropModelActionTreeHooks> {};
+template <>
+struct HookTable<PropModelLoadingScreenHooks>
+    : GetSetHookTable<PropModelLoadingScreenHooks, GetPropModelLoadingScreenHooks,
+                      SetPropModelLoadingScreenHooks> {};
+template <>
+struct HookTable<PropModelAttributeHooks>
+    : GetSetHookTable<PropModelAttributeHooks, GetPropModelAttributeHooks,
+                      SetPropModelAttributeHooks> {};
 template <>
 struct HookTable<VehicleModelHooks> : RefHookTable<VehicleModelHooks, GetVehicleModelHooks> {};
 template <>
@@ -547,7 +595,16 @@ struct ScopedEmptyPropAnimHooks {
   ScopedHooks<PropAnimWeaponHooks> weapon{PropAnimWeaponHooks{}};
   ScopedHooks<PropAnimPedHooks> ped{PropAnimPedHooks{}};
   ScopedHooks<PropAnimPathHooks> path{PropAnimPathHooks{}};
-  ScopedHooks<PropAnimCollisionHooks> collision{PropAnimCollisionHooks{}};
+};
+
+// Every prop-model hook table, saved and emptied.
+struct ScopedEmptyPropModelHooks {
+  ScopedHooks<PropModelAnimationHooks> animation{PropModelAnimationHooks{}};
+  ScopedHooks<PropModelEffectHooks> effect{PropModelEffectHooks{}};
+  ScopedHooks<PropModelPickupHooks> pickup{PropModelPickupHooks{}};
+  ScopedHooks<PropModelActionTreeHooks> tree{PropModelActionTreeHooks{}};
+  ScopedHooks<PropModelLoadingScreenHooks> loadingScreen{PropModelLoadingScreenHooks{}};
+  ScopedHooks<PropModelAttributeHooks> attribute{PropModelAttributeHooks{}};
 };
 
 // Every object hook table, saved and emptied.
@@ -602,6 +659,10 @@ struct ScopedEmptyEntityServiceHooks {
   ScopedHooks<EntityVehicleHooks> vehicle{EntityVehicleHooks{}};
   ScopedHooks<EntityLightingHooks> lighting{EntityLightingHooks{}};
   ScopedHooks<EntityAttributeHooks> attribute{EntityAttributeHooks{}};
+  ScopedHooks<EntityConversationHooks> conversation{EntityConversationHooks{}};
+  ScopedHooks<EntityMinigameHooks> minigame{EntityMinigameHooks{}};
+  ScopedHooks<EntityAudioHooks> audio{EntityAudioHooks{}};
+  ScopedHooks<EntityPickupHooks> pickup{EntityPickupHooks{}};
 };
 
 // Every input hook table, saved and emptied.

@@ -9,6 +9,7 @@
 #include "tools/lib/ide_archive_writer.h"
 #include "tools/lib/ipb_writer.h"
 #include "tools/lib/level_file_writer.h"
+#include "tools/lib/world_data_writer.h"
 
 namespace {
 struct Place {
@@ -48,6 +49,32 @@ IpbInstance At(int32_t model, const Place& p) {
 bool Write(const std::string& path, const std::string& text) {
   return plat::WriteFileAtomic(path, text.data(), text.size());
 }
+
+// The dormitory's walk-in door west of the start: a 4 x 4 trigger and the
+// point list of the same name leading inside (area 14), facing north.
+bool WriteDemoDoors(const std::string& root) {
+  DatTriggerSpec door;
+  door.name = "SV_DormDoor";
+  door.position[0] = -12.0f;
+  door.position[1] = -2.0f;
+  DatPerimeterSpec outline;
+  outline.points = {{0, 0}, {4, 0}, {4, 4}, {0, 4}};
+  outline.triggers = {door};
+  DatPointSpec inside;
+  inside.position[0] = -20.0f;
+  inside.position[1] = 15.0f;
+  inside.position[2] = 1.0f;
+  inside.heading = 90.0f;
+  DatPointListSpec leads;
+  leads.name = "SV_DormDoor";
+  leads.areaCode = 14;
+  leads.points = {inside};
+  DatFileSpec spec;
+  spec.perimeters = {outline};
+  spec.pointLists = {leads};
+  return plat::EnsureFolder(root + "/Dat") &&
+         WriteTriggerArchive(root, {{"demo_doors.dat", WriteDatText(spec)}});
+}
 }  // namespace
 
 bool BuildDemoLevel(const std::string& root) {
@@ -75,7 +102,7 @@ bool BuildDemoLevel(const std::string& root) {
   IdeBlockWriter defs;
   defs.Objects({yard, tower, prop, shed}, false, kYardModel, kShedModel);
 
-  return Write(root + "/Config/Dat/default.dat", defaults.Text()) &&
+  return WriteDemoDoors(root) && Write(root + "/Config/Dat/default.dat", defaults.Text()) &&
          Write(root + "/Config/world.dat", world.Text()) &&
          WriteIdeArchive(root + "/Config/Dat/demo", {defs.Block()});
 }

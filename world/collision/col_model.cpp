@@ -5,7 +5,6 @@
 
 #include "app/core/memory_heap.h"
 #include "app/core/pool.h"
-#include "platform/call_record.h"
 #include "platform/log.h"
 #include "world/collision/col_tree.h"
 #include "world/collision/collision_tests.h"
@@ -243,10 +242,7 @@ void CColModel::operator delete(void* p) noexcept {
 void CColModel::RemoveData() {
   if (!data) return;
   if (data->walkable) {
-    if (g_walkable.unregisterModel)
-      g_walkable.unregisterModel(this);
-    else
-      plat::RecordCall("WalkableMeshRegistry::Unregister");
+    if (g_walkable.unregisterModel) g_walkable.unregisterModel(this);
   }
   delete data;
   data = nullptr;
@@ -255,10 +251,7 @@ void CColModel::RemoveData() {
 void CColModel::SetEntity(CEntity* owner) {
   entity = owner;
   if (owner && data && data->walkable) {
-    if (g_walkable.registerModel)
-      g_walkable.registerModel(this);
-    else
-      plat::RecordCall("WalkableMeshRegistry::Register");
+    if (g_walkable.registerModel) g_walkable.registerModel(this);
   }
 }
 

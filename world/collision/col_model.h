@@ -243,7 +243,7 @@ struct CColTriangleHit {
 };
 
 // What the navigation keeps of walkable meshes; it fills these when it
-// lands. Unset, register and unregister are recorded calls and Find is null.
+// lands. Unset, register and unregister do nothing and Find is null.
 struct WalkableMeshHooks {
   void (*registerModel)(CColModel* model) = nullptr;
   void (*unregisterModel)(CColModel* model) = nullptr;

@@ -5,7 +5,6 @@
 #include <memory>
 
 #include "app/core/file_mgr.h"
-#include "platform/call_record.h"
 #include "platform/log.h"
 
 namespace {
@@ -73,14 +72,8 @@ SurfaceDataMgr* SurfaceDataMgr::surfaceDataMgr() {
   return g_mgr.get();
 }
 
-void SurfaceDataMgr::Initialise() {
-  plat::RecordCall("SurfaceDataMgr::Initialise");
-  surfaceDataMgr();
-}
+void SurfaceDataMgr::Initialise() { surfaceDataMgr(); }
 
-void SurfaceDataMgr::Shutdown() {
-  plat::RecordCall("SurfaceDataMgr::Shutdown");
-  Release();
-}
+void SurfaceDataMgr::Shutdown() { Release(); }
 
 void SurfaceDataMgr::Release() { g_mgr.reset(); }

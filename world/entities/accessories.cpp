@@ -4,9 +4,11 @@
 #include <cstring>
 
 #include "app/core/file_mgr.h"
+#include "app/core/frame_timer.h"
 #include "app/core/random_generator.h"
 #include "platform/call_record.h"
 #include "platform/log.h"
+#include "world/streaming/streaming.h"
 #include "render/objects/rw_objects.h"
 #include "world/entities/pools.h"
 #include "world/entities/sectors.h"
@@ -20,7 +22,10 @@ constexpr int32_t kLastModelIndex = 12199;
 constexpr float kDroppedLifetime = 10.0f;
 constexpr float kCameraKeepDistance = 5.0f;
 
-AccessoryHooks g_hooks;
+AccessoryPedHooks g_pedHooks;
+AccessoryAnimationHooks g_animationHooks;
+AccessoryGameplayHooks g_gameplayHooks;
+AccessoryCameraHooks g_cameraHooks;
 
 struct ManagerState {
   CAccessory* live[kLiveAccessoryCapacity] = {};
@@ -37,11 +42,12 @@ int32_t g_socketNameCount = 0;
 int32_t ResolveModel(HashID key) {
   return key ? CModelInfo::FindModelInRange(key, 0, kLastModelIndex) : -1;
 }
-bool IsLoaded(int32_t model) { return g_hooks.isModelLoaded && g_hooks.isModelLoaded(model); }
+bool IsLoaded(int32_t model) { return CStreaming::HasModelLoaded(model); }
 void Request(int32_t model) {
-  if (g_hooks.requestModel) g_hooks.requestModel(model);
+  CStreaming::RequestModel(model, STREAMFLAGS_DONT_DELETE | STREAMFLAGS_FORCE);
 }
-float Now() { return g_hooks.gameTimeSeconds ? g_hooks.gameTimeSeconds() : 0.0f; }
+// The game clock in seconds.
+float Now() { return static_cast<float>(CFrameTimer::m_gameTimeMs) / 1000.0f; }
 
 void RemoveLiveAt(int32_t i) {
   g_state.live[i] = g_state.live[g_state.liveCount - 1];
@@ -58,8 +64,14 @@ bool GroundHeightAt(float x, float y, float* out) {
 
 }  // namespace
 
-void SetAccessoryHooks(const AccessoryHooks& hooks) { g_hooks = hooks; }
-const AccessoryHooks& GetAccessoryHooks() { return g_hooks; }
+void SetAccessoryPedHooks(const AccessoryPedHooks& hooks) { g_pedHooks = hooks; }
+const AccessoryPedHooks& GetAccessoryPedHooks() { return g_pedHooks; }
+void SetAccessoryAnimationHooks(const AccessoryAnimationHooks& hooks) { g_animationHooks = hooks; }
+const AccessoryAnimationHooks& GetAccessoryAnimationHooks() { return g_animationHooks; }
+void SetAccessoryGameplayHooks(const AccessoryGameplayHooks& hooks) { g_gameplayHooks = hooks; }
+const AccessoryGameplayHooks& GetAccessoryGameplayHooks() { return g_gameplayHooks; }
+void SetAccessoryCameraHooks(const AccessoryCameraHooks& hooks) { g_cameraHooks = hooks; }
+const AccessoryCameraHooks& GetAccessoryCameraHooks() { return g_cameraHooks; }
 
 // --- Pairs file -------------------------------------------------------------------------------
 
@@ -129,7 +141,8 @@ CAccessory::CAccessory() {
 }
 
 CAccessory::~CAccessory() {
-  if (attachment && g_hooks.removeAttachment) g_hooks.removeAttachment(attachment);
+  if (attachment && g_animationHooks.removeAttachment)
+    g_animationHooks.removeAttachment(attachment);
   attachment = 0;
 }
 
@@ -163,11 +176,13 @@ void CAccessory::AttachToOwner() {
   if (!rwObject) return;
   const char* name = AccessorySocketNames::GetName(accessorySocketName);
   const HashID key = name ? ComputeNameHash(name) : 0;
-  attachment = g_hooks.attach ? g_hooks.attach(this, ownerAmModel, ownerSocket, key) : 0;
+  attachment =
+      g_animationHooks.attach ? g_animationHooks.attach(this, ownerAmModel, ownerSocket, key) : 0;
 }
 
 void CAccessory::Detach() {
-  if (attachment && g_hooks.removeAttachment) g_hooks.removeAttachment(attachment);
+  if (attachment && g_animationHooks.removeAttachment)
+    g_animationHooks.removeAttachment(attachment);
   attachment = 0;
   ownerAmModel = nullptr;
   if (accessoryModel >= 0) {
@@ -198,7 +213,8 @@ float CAccessory::TimeSinceDropped() const { return Now() - droppedTime; }
 
 void CAccessory::Drop() {
   const CVector at = GetRootPosition();
-  if (attachment && g_hooks.removeAttachment) g_hooks.removeAttachment(attachment);
+  if (attachment && g_animationHooks.removeAttachment)
+    g_animationHooks.removeAttachment(attachment);
   attachment = 0;
   SetPosition(at);
   owner = nullptr;
@@ -329,7 +345,7 @@ void CAccessoryManager::RequestAccessoryModels() {
 void CAccessoryManager::GiveAccessories(CEntity* ped) {
   if (!ped || !ped->IsPed() || g_state.pairCount == 0) return;
   const int32_t helmet = ResolveModel(ComputeNameHash("BIKEHELMET"));
-  const bool winter = g_hooks.isWinter && g_hooks.isWinter();
+  const bool winter = g_gameplayHooks.isWinter && g_gameplayHooks.isWinter();
   for (int32_t i = 0; i < g_state.pairCount; ++i) {
     AccessoryPedPair& p = g_state.pairs[i];
     if (p.pedModel == -1) p.pedModel = ResolveModel(p.pedNameKey);
@@ -350,7 +366,7 @@ void CAccessoryManager::GiveAccessories(CEntity* ped) {
 int32_t CAccessoryManager::AttachAccessory(CEntity* ped, int32_t model, int32_t pedSocket,
                                            int32_t accessorySocket,
                                            const AccessoryPedPair* record) {
-  CPedAccessoryContainer* box = g_hooks.getContainer ? g_hooks.getContainer(ped) : nullptr;
+  CPedAccessoryContainer* box = g_pedHooks.getContainer ? g_pedHooks.getContainer(ped) : nullptr;
   if (!ped || !box || !box->HasFreeSlot()) return -1;
   if (g_state.liveCount >= kLiveAccessoryCapacity) return -1;
   auto* a = new CAccessory;
@@ -358,10 +374,10 @@ int32_t CAccessoryManager::AttachAccessory(CEntity* ped, int32_t model, int32_t 
   a->pairRecord = record;
   g_state.live[g_state.liveCount++] = a;
   const char* socketName = AccessorySocketNames::GetName(pedSocket);
-  const int32_t socket = socketName && g_hooks.findPedSocket
-                             ? g_hooks.findPedSocket(ped, ComputeNameHash(socketName))
+  const int32_t socket = socketName && g_pedHooks.findPedSocket
+                             ? g_pedHooks.findPedSocket(ped, ComputeNameHash(socketName))
                              : -1;
-  AM_Model* am = g_hooks.getPedAnimModel ? g_hooks.getPedAnimModel(ped) : nullptr;
+  AM_Model* am = g_pedHooks.getPedAnimModel ? g_pedHooks.getPedAnimModel(ped) : nullptr;
   a->Setup(model, accessorySocket, am, socket, ped);
   return box->AddAccessory(a);
 }
@@ -379,7 +395,8 @@ void CAccessoryManager::RemoveAccessory(CAccessory* accessory) {
 void CAccessoryManager::Update() {
   plat::RecordCall("CAccessoryManager::Update");
   CVector camera;
-  const bool haveCamera = g_hooks.getCameraPosition && g_hooks.getCameraPosition(&camera);
+  const bool haveCamera =
+      g_cameraHooks.getCameraPosition && g_cameraHooks.getCameraPosition(&camera);
   int32_t candidate = -1;
   for (int32_t i = 0; i < g_state.liveCount; ++i) {
     CAccessory* a = g_state.live[i];

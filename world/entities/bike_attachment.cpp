@@ -1,7 +1,5 @@
 #include "world/entities/bike_attachment.h"
 
-#include "platform/call_record.h"
-
 CBikeAttachment::CBikeAttachment() { animModel = &model; }
 
 CBikeAttachment::~CBikeAttachment() {
@@ -21,8 +19,6 @@ void CBikeAttachment::Detach() {
   if (attachmentHandle != 0) {
     if (const auto detach = GetEntityAnimationHooks().detachAnimatedModel)
       detach(this, attachmentHandle);
-    else
-      plat::RecordCall("AM_Manager::DetachModel");
     attachmentHandle = 0;
   }
   if (modelIndex != -1) SetModelIndex(-1, true);

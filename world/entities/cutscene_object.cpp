@@ -1,6 +1,5 @@
 #include "world/entities/cutscene_object.h"
 
-#include "platform/call_record.h"
 #include "render/objects/rw_objects.h"
 #include "world/entities/pools.h"
 #include "world/entities/world.h"
@@ -53,10 +52,7 @@ void CCutsceneObject::operator delete(void* p) {
 void CCutsceneObject::SetModelIndex(int32_t index, bool create) {
   CEntity::SetModelIndex(index, create);
   if (rwObject && rwObject->type == RwObjectType::Clump) {
-    if (const auto hook = GetEntityAnimationHooks().enableRootMotion)
-      hook(this);
-    else
-      plat::RecordCall("AM_Model::EnableRootMotion");
+    if (const auto hook = GetEntityAnimationHooks().enableRootMotion) hook(this);
   }
 }
 
@@ -84,7 +80,5 @@ void CCutsceneObject::PreRender() {
 void CCutsceneObject::Render() {
   if (GetFlag(kEfNotDrawnAsObject)) return;
   // The render layer doubles its detail distance for the draw.
-  plat::RecordCall("SetDetailDistance:Double");
   CEntity::Render();
-  plat::RecordCall("SetDetailDistance:Normal");
 }

@@ -107,9 +107,7 @@ void PropAnimDoors::StorePlacedDoorState(CPropAnim* prop) {
 
 void PropAnimDoors::UpdateLocker(CPropAnim* prop) {
   PropAttributes attributes;
-  const PropAnimDataHooks& data = GetPropAnimDataHooks();
-  if (data.attributes && data.attributes(prop, &attributes) &&
-      attributes.classKey == ComputeNameHash("LOCKER"))
+  if (prop->AttributesOf(attributes) && attributes.classKey == ComputeNameHash("LOCKER"))
     UpdateLockerHighlight(prop, prop->IsLocked());
 }
 

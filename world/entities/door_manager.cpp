@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "platform/call_record.h"
 #include "platform/log.h"
 #include "world/entities/entity.h"
 #include "world/entities/placeable.h"
@@ -134,7 +133,6 @@ void CDoorManager::GetDoorState(uint32_t key, bool defaultLocked, bool* locked, 
 }
 
 void CDoorManager::Reset() {
-  plat::RecordCall("CDoorManager::Reset");
   for (int32_t i = 0; i < g_state.pairCount; ++i) {
     SetRef(&g_state.pairs[i].ped, nullptr);
     SetRef(&g_state.pairs[i].door, nullptr);
@@ -245,7 +243,6 @@ void CDoorManager::SetPassDoorsPassable(bool on) {
 }
 
 void CDoorManager::TidyUserLists() {
-  plat::RecordCall("CDoorManager::TidyUserLists");
   auto tidy = [](CEntity** list, int32_t& count) {
     int32_t kept = 0;
     for (int32_t i = 0; i < count; ++i) {
@@ -267,7 +264,6 @@ void CDoorManager::TidyUserLists() {
 }
 
 void CDoorManager::Process() {
-  plat::RecordCall("CDoorManager::Process");
   const int32_t n = g_state.pairCount;
   if (n == 0) return;
   bool handled[kDoorUserPairCapacity] = {};

@@ -4,7 +4,6 @@
 
 #include "app/core/frame_timer.h"
 #include "app/core/memory_heap.h"
-#include "platform/call_record.h"
 #include "platform/crand.h"
 #include "platform/log.h"
 #include "render/objects/rw_objects.h"
@@ -30,6 +29,10 @@ EntityPedHooks g_pedHooks;
 EntityVehicleHooks g_vehicleHooks;
 EntityLightingHooks g_lightingHooks;
 EntityAttributeHooks g_attributeHooks;
+EntityConversationHooks g_conversationHooks;
+EntityMinigameHooks g_minigameHooks;
+EntityAudioHooks g_audioHooks;
+EntityPickupHooks g_pickupHooks;
 int32_t g_typeIdCounter = 0;
 }  // namespace
 
@@ -51,6 +54,16 @@ void SetEntityLightingHooks(const EntityLightingHooks& hooks) { g_lightingHooks 
 const EntityLightingHooks& GetEntityLightingHooks() { return g_lightingHooks; }
 void SetEntityAttributeHooks(const EntityAttributeHooks& hooks) { g_attributeHooks = hooks; }
 const EntityAttributeHooks& GetEntityAttributeHooks() { return g_attributeHooks; }
+void SetEntityConversationHooks(const EntityConversationHooks& hooks) {
+  g_conversationHooks = hooks;
+}
+const EntityConversationHooks& GetEntityConversationHooks() { return g_conversationHooks; }
+void SetEntityMinigameHooks(const EntityMinigameHooks& hooks) { g_minigameHooks = hooks; }
+const EntityMinigameHooks& GetEntityMinigameHooks() { return g_minigameHooks; }
+void SetEntityAudioHooks(const EntityAudioHooks& hooks) { g_audioHooks = hooks; }
+const EntityAudioHooks& GetEntityAudioHooks() { return g_audioHooks; }
+void SetEntityPickupHooks(const EntityPickupHooks& hooks) { g_pickupHooks = hooks; }
+const EntityPickupHooks& GetEntityPickupHooks() { return g_pickupHooks; }
 
 int32_t NextEntityTypeId() { return ++g_typeIdCounter; }
 int32_t EntityTypeId() {
@@ -60,16 +73,10 @@ int32_t EntityTypeId() {
 
 namespace {
 void EnterObstacleList(CEntity* e) {
-  if (g_navigationHooks.enterObstacleList)
-    g_navigationHooks.enterObstacleList(e);
-  else
-    plat::RecordCall("WalkableMesh::AddObstacle");
+  if (g_navigationHooks.enterObstacleList) g_navigationHooks.enterObstacleList(e);
 }
 void LeaveObstacleList(CEntity* e) {
-  if (g_navigationHooks.leaveObstacleList)
-    g_navigationHooks.leaveObstacleList(e);
-  else
-    plat::RecordCall("WalkableMesh::RemoveObstacle");
+  if (g_navigationHooks.leaveObstacleList) g_navigationHooks.leaveObstacleList(e);
 }
 }  // namespace
 
@@ -148,10 +155,7 @@ void CEntity::Remove() {
   if (auto* prop = IsPropAnim() ? dynamic_cast<CPropAnim*>(this) : nullptr) prop->SetOpen(false);
   if (CColModel* col = GetColModel()) {
     if (g_colHooks.hasWalkable && g_colHooks.hasWalkable(col)) {
-      if (g_navigationHooks.unregisterWalkable)
-        g_navigationHooks.unregisterWalkable(col);
-      else
-        plat::RecordCall("WalkableMeshRegistry::Unregister");
+      if (g_navigationHooks.unregisterWalkable) g_navigationHooks.unregisterWalkable(col);
     }
     if (g_colHooks.setEntity) g_colHooks.setEntity(col, nullptr);
   }

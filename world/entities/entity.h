@@ -133,6 +133,23 @@ struct EntityNavigationHooks {
 void SetEntityNavigationHooks(const EntityNavigationHooks& hooks);
 const EntityNavigationHooks& GetEntityNavigationHooks();
 
+// One step of an entity's animated model as the entity decides it: the
+// step in seconds and whether the pose is computed, plus what some kinds
+// add. Rhythm-mode objects first set their first `timedTracks` tracks (those
+// present) to `trackTime`; bikes move their root by `rootOffset`; prop-anims
+// other than the rides hand over their bounding sphere.
+struct EntityAnimStep {
+  float stepSeconds = 0.0f;
+  bool forced = false;
+  int32_t timedTracks = 0;
+  float trackTime = 0.0f;
+  bool hasRootOffset = false;
+  CVector rootOffset;
+  bool hasBoundSphere = false;
+  CVector sphereCentre;
+  float sphereRadius = 0.0f;
+};
+
 // The animated models (`anim`).
 struct EntityAnimationHooks {
   // Creates the render object of an entity with an animated-model instance;
@@ -140,9 +157,10 @@ struct EntityAnimationHooks {
   bool (*createAnimatedRwObject)(CEntity* entity, int32_t flag) = nullptr;
   // Hands an animated clump back (true when it took it).
   bool (*releaseAnimatedRwObject)(CEntity* entity) = nullptr;
-  // Animated-model steps of UpdateAnim / UpdateAnimPose.
-  void (*animate)(CEntity* entity, float stepSeconds, bool forced) = nullptr;
-  void (*updatePose)(CEntity* entity, bool forced) = nullptr;
+  // Animated-model steps of UpdateAnim (tracks advance) and UpdateAnimPose
+  // (the pose only).
+  void (*animate)(CEntity* entity, const EntityAnimStep& step) = nullptr;
+  void (*updatePose)(CEntity* entity, const EntityAnimStep& step) = nullptr;
   // Detaches an animated model attached by handle (bike attachments).
   void (*detachAnimatedModel)(CEntity* entity, int32_t handle) = nullptr;
   // Cutscene objects: the position of the animated model's joint (or of its
@@ -158,27 +176,72 @@ struct EntityAnimationHooks {
 void SetEntityAnimationHooks(const EntityAnimationHooks& hooks);
 const EntityAnimationHooks& GetEntityAnimationHooks();
 
-// The camera (`camera`): its sphere test (empty: visible) and its view.
+// The camera (`camera`): its sphere test (empty: visible), its view, whether
+// a forced view is set and its active mode (empty: none, -1).
 struct EntityCameraHooks {
   bool (*isSphereVisible)(const CVector& centre, float radius) = nullptr;
   bool (*getCameraView)(EntityCameraView* out) = nullptr;
+  bool (*forcedViewSet)() = nullptr;
+  int32_t (*activeMode)() = nullptr;
 };
 void SetEntityCameraHooks(const EntityCameraHooks& hooks);
 const EntityCameraHooks& GetEntityCameraHooks();
 
-// The peds (`peds`): whether a pointer is a live ped.
+// The peds (`peds`): whether a pointer is a live ped, whether a ped is in an
+// active conversation, holds a lit flashlight or is the player. Empty: no.
 struct EntityPedHooks {
   bool (*isValidPed)(const CEntity* entity) = nullptr;
+  bool (*inActiveConversation)(const CEntity* ped) = nullptr;
+  bool (*flashlightOn)(const CEntity* ped) = nullptr;
+  bool (*isPlayerPed)(const CEntity* ped) = nullptr;
 };
 void SetEntityPedHooks(const EntityPedHooks& hooks);
 const EntityPedHooks& GetEntityPedHooks();
 
-// The vehicles (`vehicles`): whether a pointer is a live vehicle.
+// The vehicles (`vehicles`): whether a pointer is a live vehicle, and a
+// bike's seat height (empty: 0).
 struct EntityVehicleHooks {
   bool (*isValidVehicle)(const CEntity* entity) = nullptr;
+  float (*seatHeight)(const CEntity* bike) = nullptr;
 };
 void SetEntityVehicleHooks(const EntityVehicleHooks& hooks);
 const EntityVehicleHooks& GetEntityVehicleHooks();
+
+// The conversations (`story/speech`): whether a ped takes part in the
+// current one. Empty: no.
+struct EntityConversationHooks {
+  bool (*isParticipant)(const CEntity* ped) = nullptr;
+};
+void SetEntityConversationHooks(const EntityConversationHooks& hooks);
+const EntityConversationHooks& GetEntityConversationHooks();
+
+// The minigames (`minigames`): whether the rhythm game's mode is on. Empty:
+// off.
+struct EntityMinigameHooks {
+  bool (*rhythmModeOn)() = nullptr;
+};
+void SetEntityMinigameHooks(const EntityMinigameHooks& hooks);
+const EntityMinigameHooks& GetEntityMinigameHooks();
+
+// The audio manager (`audio`): its clock in ms. Empty: 0.
+struct EntityAudioHooks {
+  float (*elapsedMs)() = nullptr;
+};
+void SetEntityAudioHooks(const EntityAudioHooks& hooks);
+const EntityAudioHooks& GetEntityAudioHooks();
+
+// The pickups (`gameplay`): a pickup object's own per-frame animation. Empty:
+// none.
+struct EntityPickupHooks {
+  void (*animatePickup)(CEntity* object) = nullptr;
+};
+void SetEntityPickupHooks(const EntityPickupHooks& hooks);
+const EntityPickupHooks& GetEntityPickupHooks();
+
+// The audio clock in seconds.
+float GetAudioTimeSeconds();
+// The time rhythm-mode objects last set their tracks to, in seconds.
+float GetRhythmAnimTime();
 
 // The lighting of lit objects (`render`): lamp, coin and lit-object models
 // beyond projectiles.

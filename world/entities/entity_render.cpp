@@ -4,16 +4,28 @@
 #include <cmath>
 
 #include "app/core/frame_timer.h"
-#include "platform/call_record.h"
 #include "render/objects/entity_draw.h"
 #include "render/objects/render_states.h"
 #include "render/objects/rw_objects.h"
 #include "world/entities/entity.h"
+#include "world/entities/object.h"
 #include "world/models/model_hooks.h"
+#include "world/models/model_indices.h"
 #include "world/models/model_info.h"
 #include "world/models/panim_model_info.h"
 
 WorldOscillators g_worldOscillators;
+
+namespace {
+float g_rhythmAnimTime = 0.0f;
+}  // namespace
+
+float GetAudioTimeSeconds() {
+  const auto clock = GetEntityAudioHooks().elapsedMs;
+  return clock ? clock() / 1000.0f : 0.0f;
+}
+
+float GetRhythmAnimTime() { return g_rhythmAnimTime; }
 
 namespace {
 // Models drawn without sway whatever their sway data says.
@@ -63,6 +75,9 @@ const RwTransform* CEntity::GetRwFrameMatrix() const {
   return frame ? &RwTransformFrame::GetMatrix(frame) : nullptr;
 }
 
+// The matrix is copied into the frame here instead of being attached to it:
+// our frames keep their own transform, and the frame changes at the same
+// moments either way.
 RwTransformFrame* CEntity::UpdateRwFrame() {
   RwTransformFrame* frame = GetRwFrame();
   if (!frame) return nullptr;
@@ -112,6 +127,8 @@ void CEntity::SetAlpha(uint8_t alpha) {
 // --- Camera tests ------------------------------------------------------------------------------
 
 namespace {
+constexpr float kFlashlightRadius = 4.1509318f;
+
 bool SphereVisible(const CVector& c, float r) {
   const auto hook = GetEntityCameraHooks().isSphereVisible;
   return !hook || hook(c, r);
@@ -122,9 +139,17 @@ bool CEntity::IsVisibleInCamera() const {
   if (GetFlag(kEfCutsceneObject)) return true;
   ColModelBounds b;
   GetColBounds(b);
+  float radius = b.sphereRadius;
+  if (IsPed()) {
+    const auto talking = GetEntityConversationHooks().isParticipant;
+    if (talking && talking(this)) return true;
+    // A lit flashlight's beam is seen before the ped is.
+    const auto flashlight = GetEntityPedHooks().flashlightOn;
+    if (flashlight && flashlight(this) && radius < kFlashlightRadius) radius = kFlashlightRadius;
+  }
   CVector c;
   TransformBoundCentre(c, b);
-  return SphereVisible(c, b.sphereRadius);
+  return SphereVisible(c, radius);
 }
 
 bool CEntity::IsVisibleInCameraLoose() const {
@@ -211,6 +236,12 @@ void CEntity::PreRender() {
   if (modelIndex == -1) return;
   CBaseModelInfo* info = GetModelInfo();
   if (info && info->GetFirstEffect()) ProcessEntityEffects(this, modelIndex);
+  if (GetFlag(kEfLit) && IsObject() &&
+      (static_cast<const CObject*>(this)->objectFlags & kObjectPickup)) {
+    if (const auto animate = GetEntityPickupHooks().animatePickup) animate(this);
+    UpdateRwFrame();
+    MarkRwFrameDirty();
+  }
 }
 
 void CEntity::Render() {
@@ -325,51 +356,83 @@ void CEntity::Render() {
 // ---------------------------------------------------------------------------------------
 
 namespace {
+constexpr uint8_t kObjectKindRhythm = 4;
+
 bool HasAnimatedClump(const CEntity* e) {
   return e->rwObject && e->rwObject->type == RwObjectType::Clump && e->animModel;
 }
 
 void DecideOffScreen(CEntity* e) {
-  if (!e->GetFlag(kEfOffScreen)) e->SetFlag(kEfOffScreen, !e->IsVisibleInCamera());
+  const auto talking = GetEntityPedHooks().inActiveConversation;
+  if (e->IsPed() && talking && talking(e)) {
+    e->SetFlag(kEfOffScreen, false);
+  } else if (!e->GetFlag(kEfOffScreen)) {
+    const auto forcedView = GetEntityCameraHooks().forcedViewSet;
+    e->SetFlag(kEfOffScreen, !e->IsVisibleInCamera() && !(forcedView && forcedView()));
+  }
   if (e->GetFlag(kEfKeepAnimating)) e->SetFlag(kEfOffScreen, false);
+}
+
+bool IsRide(int32_t model) {
+  return model >= 0 && (model == MI_Squid || model == MI_Ferris || model == MI_Coaster);
+}
+
+// What both animation steps decide alike; `pose` is the pose-only step.
+EntityAnimStep DecideAnimStep(CEntity* e, bool pose) {
+  DecideOffScreen(e);
+  EntityAnimStep step;
+  step.stepSeconds = 0.02f * CFrameTimer::m_timeStep;
+  step.forced = true;
+  if (e->IsObject()) {
+    const auto rhythm = GetEntityMinigameHooks().rhythmModeOn;
+    if (rhythm && rhythm() && static_cast<const CObject*>(e)->objectKind == kObjectKindRhythm) {
+      // The beat follows the music's clock, not the frame's.
+      g_rhythmAnimTime = GetAudioTimeSeconds();
+      step.timedTracks = pose ? 1 : 2;
+      step.trackTime = g_rhythmAnimTime;
+      step.stepSeconds = 0.0f;
+    } else {
+      step.stepSeconds = 0.02f * CFrameTimer::m_timeStepUnclamped;
+    }
+  } else if (e->IsPropAnim()) {
+    step.forced = !e->GetFlag(kEfOffScreen) || e->GetFlag(kEfAlwaysPose);
+    if (!IsRide(e->modelIndex)) {
+      step.hasBoundSphere = true;
+      e->GetBoundCentre(step.sphereCentre);
+      step.sphereRadius = 2.0f * e->GetBoundRadius();
+    }
+  } else if (e->IsBike()) {
+    const auto seat = GetEntityVehicleHooks().seatHeight;
+    step.hasRootOffset = true;
+    step.rootOffset = CVector(0.0f, 0.0f, -(seat ? seat(e) : 0.0f));
+  } else if (pose) {
+    const auto player = GetEntityPedHooks().isPlayerPed;
+    const auto mode = GetEntityCameraHooks().activeMode;
+    step.forced = !e->GetFlag(kEfOffScreen) || e->GetFlag(kEfAlwaysPose) ||
+                  (player && player(e) && mode && mode() == 2);
+  } else {
+    step.forced = e->IsAnimPoseNeeded();
+  }
+  return step;
 }
 }  // namespace
 
 void CEntity::UpdateAnim() {
   if (!HasAnimatedClump(this)) return;
-  DecideOffScreen(this);
-  const auto animate = GetEntityAnimationHooks().animate;
-  float step = 0.02f * CFrameTimer::m_timeStep;
-  bool forced = true;
-  if (IsObject()) {
-    step = 0.02f * CFrameTimer::m_timeStepUnclamped;
-  } else if (IsPropAnim()) {
-    forced = !GetFlag(kEfOffScreen) || GetFlag(kEfAlwaysPose);
-  } else if (!IsBike()) {
-    forced = IsAnimPoseNeeded();
-  }
-  if (animate)
-    animate(this, step, forced);
-  else
-    plat::RecordCall("AM_Manager::Animate");
+  const EntityAnimStep step = DecideAnimStep(this, false);
+  if (const auto animate = GetEntityAnimationHooks().animate) animate(this, step);
 }
 
 void CEntity::UpdateAnimPose() {
   if (!HasAnimatedClump(this)) return;
-  DecideOffScreen(this);
-  const bool forced = IsObject() || IsBike() || !GetFlag(kEfOffScreen) || GetFlag(kEfAlwaysPose);
-  const auto pose = GetEntityAnimationHooks().updatePose;
-  if (pose)
-    pose(this, forced);
-  else
-    plat::RecordCall("AM_Manager::UpdatePose");
+  const EntityAnimStep step = DecideAnimStep(this, true);
+  if (const auto pose = GetEntityAnimationHooks().updatePose) pose(this, step);
 }
 
 // --- Oscillators
 // --------------------------------------------------------------------------------------
 
 void UpdateWorldOscillators() {
-  plat::RecordCall("UpdateWorldOscillators");
   WorldOscillators& o = g_worldOscillators;
   for (int i = 0; i < 2; ++i) {
     o.value[i] += o.rate[i];

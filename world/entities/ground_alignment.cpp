@@ -2,12 +2,8 @@
 
 #include <cmath>
 
-GroundProbeHooks& GetGroundProbeHooks() {
-  static GroundProbeHooks hooks;
-  return hooks;
-}
-
 namespace {
+GroundProbeHooks g_hooks;
 bool Finite(const CVector& v) {
   return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
@@ -22,13 +18,16 @@ bool Unit(CVector* v) {
 }
 }  // namespace
 
+void SetGroundProbeHooks(const GroundProbeHooks& hooks) { g_hooks = hooks; }
+const GroundProbeHooks& GetGroundProbeHooks() { return g_hooks; }
+
 void AlignMatrixToGround(NiTransform* transform, const CVector& position, const CVector& direction,
                          float heightOffset) {
   if (!transform) return;
   CVector up(0.0f, 0.0f, 1.0f);
   CVector at = position;
   CVector hit, normal;
-  const auto probe = GetGroundProbeHooks().testVerticalLine;
+  const auto probe = g_hooks.testVerticalLine;
   if (probe &&
       probe(CVector(position.x, position.y, position.z + 1.0f), position.z + 1.0f - 100.0f, &hit,
             &normal) &&

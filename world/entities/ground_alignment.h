@@ -1,7 +1,8 @@
 #pragma once
 // Stands a frame transform on the ground under a position, so placed props
 // and tracks follow slopes. The ground comes from the world's line test
-// through a hook its owner fills; with none there is no ground.
+// through a hook its owner (the world's queries, `world/queries`; not
+// filled) fills; empty, there is no ground.
 #include "app/core/vector.h"
 #include "engine/core/ni_transform.h"
 
@@ -11,7 +12,8 @@ struct GroundProbeHooks {
   bool (*testVerticalLine)(const CVector& from, float toZ, CVector* hitPoint,
                            CVector* hitNormal) = nullptr;
 };
-GroundProbeHooks& GetGroundProbeHooks();
+void SetGroundProbeHooks(const GroundProbeHooks& hooks);
+const GroundProbeHooks& GetGroundProbeHooks();
 
 // Right, up and forward become the rotation's columns and the (grounded)
 // position its translation. Never yields NaN: with no ground the position

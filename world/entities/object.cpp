@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "app/core/frame_timer.h"
-#include "platform/call_record.h"
 #include "platform/log.h"
 #include "world/entities/dummy.h"
 #include "world/entities/object_data.h"
@@ -444,7 +443,6 @@ void CObject::UpdateAmbientSound(float d2) {
 }
 
 void CObject::ProcessAll() {
-  plat::RecordCall("CObject::ProcessAll");
   ++s_frameCounter;
   CEntity* player = PlayerPed();
   ForEachObject([player](CObject* o) {

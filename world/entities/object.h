@@ -138,9 +138,9 @@ struct ObjectRadarHooks {
 void SetObjectRadarHooks(const ObjectRadarHooks& hooks);
 const ObjectRadarHooks& GetObjectRadarHooks();
 
-// The prop-anim's action tree (`acttree/controller`; not filled): usable
-// props tied to a broken model play the path on the nearest prop. Empty:
-// nothing plays.
+// The prop-anim's action tree (`acttree/controller`,
+// InstallObjectPropHooks): usable props tied to a broken model play the path
+// on the nearest prop. Empty: nothing plays.
 struct ObjectPropHooks {
   void (*notifyUsableProp)(CEntity* prop, const char* path) = nullptr;
 };

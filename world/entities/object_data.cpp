@@ -7,9 +7,9 @@
 
 #include "app/core/file_buffer.h"
 #include "app/core/name_hash.h"
-#include "platform/call_record.h"
 #include "platform/log.h"
 #include "world/models/base_model_info.h"
+#include "world/models/model_hooks.h"
 #include "world/models/model_info.h"
 
 namespace {
@@ -21,7 +21,8 @@ struct Table {
   int32_t aliasCount = 0;
 };
 Table g_table;
-ObjectDataHooks g_hooks;
+ObjectDataEffectHooks g_effectHooks;
+ObjectDataSoundHooks g_soundHooks;
 
 constexpr int kMaxTokens = 24;
 constexpr int kAliasFields = 6;
@@ -60,12 +61,21 @@ int32_t ModelIndexOf(const char* name) {
 
 uint16_t Effect(const char* name) {
   if (IsNone(name)) return kObjectDataNone;
-  return g_hooks.effectId ? g_hooks.effectId(name) : 0;
+  return g_effectHooks.effectId ? g_effectHooks.effectId(name) : 0;
+}
+
+// The "PickupListButes" set at "Props" / "PickupLists" / name.
+void* PickupList(const char* name) {
+  const auto find = GetModelAttributeHooks().findButes;
+  if (!find) return nullptr;
+  const HashID path[] = {ComputeNameHash("Props"), ComputeNameHash("PickupLists"),
+                         ComputeNameHash(name)};
+  return find(path, 3, ComputeNameHash("PickupListButes"));
 }
 
 uint32_t Sound(const char* name) {
   if (IsNone(name)) return 0;
-  return g_hooks.soundId ? g_hooks.soundId(name) : 0;
+  return g_soundHooks.soundId ? g_soundHooks.soundId(name) : 0;
 }
 
 // Float x 256 towards zero, kept inside the 16-bit field.
@@ -86,7 +96,7 @@ void ReadLoopSound(CObjectDataRecord& r, const char* name) {
   }
   if (const char* dot = std::strrchr(name, '.')) {
     if (strcasecmp(dot + 1, "rsm") == 0) {
-      r.loopSound = g_hooks.streamHash ? g_hooks.streamHash(name) : ComputeNameHash(name);
+      r.loopSound = g_soundHooks.streamHash ? g_soundHooks.streamHash(name) : ComputeNameHash(name);
       r.stream |= 1;
     } else {
       plat::Log("Warning! %s is invalid stream name in object.dat.\n", name);
@@ -117,9 +127,9 @@ void ReadRecord(const Tokens& t, int32_t modelIndex) {
   r.breakEffect1Height = Fixed256(t.field[7]);
   r.breakEffect2Height = Fixed256(t.field[8]);
   r.hitEffect = Effect(t.field[9]);
-  r.soundBank = IsNone(t.field[10])
-                    ? kObjectDataNone
-                    : (g_hooks.soundBank ? g_hooks.soundBank(t.field[10]) : kObjectDataNone);
+  r.soundBank = IsNone(t.field[10]) ? kObjectDataNone
+                                    : (g_soundHooks.soundBank ? g_soundHooks.soundBank(t.field[10])
+                                                              : kObjectDataNone);
   // Squared in 64 bits: a large radius saturates instead of wrapping.
   const int64_t radius = Integer(t.field[11]);
   constexpr int64_t kLargestSquarable = 46340;  // 46,340^2 is the last square below 2^31
@@ -140,7 +150,7 @@ void ReadRecord(const Tokens& t, int32_t modelIndex) {
   r.dropHeight = kObjectDataDefaultDropHeight;
   if (t.count > 18) {
     r.attributeKey = ComputeNameHash(t.field[18]);
-    if (t.count > 19) r.pickupList = g_hooks.pickupList ? g_hooks.pickupList(t.field[19]) : nullptr;
+    if (t.count > 19) r.pickupList = PickupList(t.field[19]);
     if (t.count > 20) r.dropHeight = Fixed256(t.field[20]);
   }
   g_table.records[g_table.recordCount++] = r;
@@ -179,8 +189,10 @@ void ReadLine(const char* line, uint32_t length, uint32_t number) {
 
 }  // namespace
 
-void SetObjectDataHooks(const ObjectDataHooks& hooks) { g_hooks = hooks; }
-const ObjectDataHooks& GetObjectDataHooks() { return g_hooks; }
+void SetObjectDataEffectHooks(const ObjectDataEffectHooks& hooks) { g_effectHooks = hooks; }
+const ObjectDataEffectHooks& GetObjectDataEffectHooks() { return g_effectHooks; }
+void SetObjectDataSoundHooks(const ObjectDataSoundHooks& hooks) { g_soundHooks = hooks; }
+const ObjectDataSoundHooks& GetObjectDataSoundHooks() { return g_soundHooks; }
 
 void CObjectData::ResetState() { g_table = Table{}; }
 
@@ -213,7 +225,6 @@ void CObjectData::Read(const uint8_t* data, uint32_t size) {
 }
 
 void CObjectData::Initialise(const char* fileName) {
-  plat::RecordCall("CObjectData::Initialise");
   CFileBuffer file;
   if (!fileName || !file.LoadFile(fileName)) {
     plat::Log("object data: cannot read '%s'; no object has data", fileName ? fileName : "(none)");

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "app/core/frame_timer.h"
+#include "app/core/quaternion.h"
 #include "platform/log.h"
 #include "world/entities/pools.h"
 #include "world/entities/ptr_node.h"
@@ -127,12 +128,12 @@ void CPhysical::UpdateSectorLists() {
         CSector* s = GetSector(x, y);
         PtrNode*& head = *s->ListForType(GetType());
         if (record) {
-          if (record->listHead != &head) {
-            RemovePtrNode(record->node, *record->listHead);
-            PushPtrNode(record->node, head);
-            record->listHead = &head;
-            record->sector = s;
-          }
+          // Re-pushed even into the same list: the front of a list wins
+          // collision ties, so the last mover is tested first.
+          RemovePtrNode(record->node, *record->listHead);
+          PushPtrNode(record->node, head);
+          record->listHead = &head;
+          record->sector = s;
           tail = record;
           record = record->next;
         } else {
@@ -189,6 +190,53 @@ void CPhysical::ApplyTurnImpulse(const CVector& impulse, const CVector& point) {
   const CVector com = TransformDirection(GetMatrix(), centreOfMass);
   const CVector arm = point - com;
   turnSpeed += (1.0f / turnMass) * CrossProduct(arm, impulse);
+}
+
+namespace {
+// The rotation of the matrix's axes (orthonormal) as a unit quaternion.
+CQuaternion RotationOf(const CMatrix& m) {
+  const float m00 = m.right.x, m11 = m.forward.y, m22 = m.up.z;
+  const float trace = m00 + m11 + m22;
+  CQuaternion q;
+  if (trace > 0.0f) {
+    const float s = 0.5f / std::sqrt(trace + 1.0f);
+    q = CQuaternion((m.forward.z - m.up.y) * s, (m.up.x - m.right.z) * s,
+                    (m.right.y - m.forward.x) * s, 0.25f / s);
+  } else if (m00 > m11 && m00 > m22) {
+    const float s = 2.0f * std::sqrt(1.0f + m00 - m11 - m22);
+    q = CQuaternion(0.25f * s, (m.forward.x + m.right.y) / s, (m.up.x + m.right.z) / s,
+                    (m.forward.z - m.up.y) / s);
+  } else if (m11 > m22) {
+    const float s = 2.0f * std::sqrt(1.0f + m11 - m00 - m22);
+    q = CQuaternion((m.forward.x + m.right.y) / s, 0.25f * s, (m.up.y + m.forward.z) / s,
+                    (m.up.x - m.right.z) / s);
+  } else {
+    const float s = 2.0f * std::sqrt(1.0f + m22 - m00 - m11);
+    q = CQuaternion((m.up.x + m.right.z) / s, (m.up.y + m.forward.z) / s, 0.25f * s,
+                    (m.right.y - m.forward.x) / s);
+  }
+  return q;
+}
+}  // namespace
+
+void CPhysical::ApplyRootMotion(const CQuaternion& rotation, const CVector& offset) {
+  const CMatrix current = GetMatrix();
+  const CVector to = GetPosition() +
+                     TransformDirection(current, CVector(offset.x, offset.y, 0.0f)) +
+                     CVector(0.0f, 0.0f, offset.z);
+  UpdateRwFrame();
+  CQuaternion turned;
+  turned.Multiply(RotationOf(current), rotation);
+  if (matrix) {
+    matrix->matrix.SetRotationFromQuaternion(turned);
+    matrix->matrix.Orthonormalise();
+  } else {
+    CMatrix m;
+    m.SetRotationFromQuaternion(turned);
+    placement.heading = HeadingOfForward(m.forward);
+  }
+  SetPositionXYZ(to.x, to.y, to.z);
+  UpdateRwFrame();
 }
 
 void CPhysical::GetSpeedAtPoint(CVector& out, const CVector& point) const {

@@ -11,6 +11,7 @@ struct PtrNode;
 struct CColContact;
 class CSector;
 class CColModel;
+class CQuaternion;
 
 // Physics flags A.
 constexpr uint8_t kPhysASofterFriction = 0x01;
@@ -103,6 +104,9 @@ class CPhysical : public CEntity {
   void ApplyImpulse(const CVector& impulse) { moveSpeed += (1.0f / mass) * impulse; }
   void SetMoveSpeed(const CVector& v) { moveSpeed = v; }
   void ApplyTurnImpulse(const CVector& impulse, const CVector& point);
+  // Moves by an animation's root step: the offset's x and y in the entity's
+  // own axes, z upwards; the rotation turns it in its own frame.
+  void ApplyRootMotion(const CQuaternion& rotation, const CVector& offset);
   void GetSpeedAtPoint(CVector& out, const CVector& point) const;
   void ClearLastImpact();
   bool IsTouching(const CEntity* entity) const;

@@ -49,6 +49,7 @@ class CPOI : public CPlaceable {
   float facing = 0.0f;  // radians
   CPOIGroup* group = nullptr;
   int32_t type = kNoType;
+  uint8_t typeValue = 0;  // placed sitting spots, spectators, hang-outs and scenarios only
   int32_t gender = 0;
   int32_t pedType = kAnyPedType;
   int32_t exitObjective = 10;

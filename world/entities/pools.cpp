@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "app/core/memory_heap.h"
-#include "platform/call_record.h"
 #include "platform/log.h"
 #include "world/collision/col_model.h"
 #include "world/entities/building.h"
@@ -15,7 +14,8 @@ namespace {
 CPool* g_pools[kPoolCount] = {};
 bool g_initialised = false;
 bool g_entryInfoFullLogged = false;
-PoolsMakeEmptyHooks g_makeEmptyHooks;
+PoolsLoadingScreenHooks g_loadingScreenHooks;
+PoolsScriptHooks g_scriptHooks;
 const void* (*g_spawnerReader)(const CPropAnim*) = nullptr;
 
 constexpr PoolId kPoolOfKind[kPoolKindCount] = {
@@ -98,23 +98,16 @@ void* AtHandleIn(PoolId id, PoolHandle handle) {
 }
 
 void DrawFadeOverlay() {
-  if (g_makeEmptyHooks.drawFadeOverlay)
-    g_makeEmptyHooks.drawFadeOverlay();
-  else
-    plat::RecordCall("DrawFadeOverlay");
+  if (g_loadingScreenHooks.drawFadeOverlay) g_loadingScreenHooks.drawFadeOverlay();
 }
 
-void EmptyPool(CPool* pool, int32_t kind) {
+void EmptyPool(CPool* pool) {
   if (!pool) return;
   for (int32_t i = pool->GetCapacity() - 1; i >= 0; --i) {
     if (pool->IsFreeSlot(i)) continue;
     void* slot = pool->GetSlotAddress(i);
     const uint8_t status = pool->GetStatus(i);
-    if (g_makeEmptyHooks.removeAndDeleteEntity) {
-      g_makeEmptyHooks.removeAndDeleteEntity(static_cast<CEntity*>(slot), kind);
-    } else {
-      CWorld::RemoveAndDelete(static_cast<CEntity*>(slot));
-    }
+    CWorld::RemoveAndDelete(static_cast<CEntity*>(slot));
     if (pool->GetStatus(i) != status) continue;
     plat::Log("CPools::MakeEmpty: %s slot %d still in use after its delete; released",
               pool->GetName(), i);
@@ -124,7 +117,6 @@ void EmptyPool(CPool* pool, int32_t kind) {
 }  // namespace
 
 void CPools::Initialise() {
-  plat::RecordCall("CPools::Initialise");
   if (g_initialised) {
     plat::Log("CPools::Initialise: pools already exist; ignored");
     return;
@@ -155,7 +147,6 @@ void CPools::Initialise() {
 }
 
 void CPools::ShutDown() {
-  plat::RecordCall("CPools::ShutDown");
   if (!g_initialised) return;
   for (PoolId id : kShutDownOrder) {
     CPool*& pool = g_pools[static_cast<int32_t>(id)];
@@ -293,35 +284,36 @@ void CPools::DeleteEntryInfoNode(EntryInfoNode* node) {
   pool->Delete(node);
 }
 
-void CPools::SetMakeEmptyHooks(const PoolsMakeEmptyHooks& hooks) { g_makeEmptyHooks = hooks; }
-const PoolsMakeEmptyHooks& CPools::GetMakeEmptyHooks() { return g_makeEmptyHooks; }
+void SetPoolsLoadingScreenHooks(const PoolsLoadingScreenHooks& hooks) {
+  g_loadingScreenHooks = hooks;
+}
+const PoolsLoadingScreenHooks& GetPoolsLoadingScreenHooks() { return g_loadingScreenHooks; }
+void SetPoolsScriptHooks(const PoolsScriptHooks& hooks) { g_scriptHooks = hooks; }
+const PoolsScriptHooks& GetPoolsScriptHooks() { return g_scriptHooks; }
 
 void CPools::MakeEmpty() {
   DrawFadeOverlay();
-  EmptyPool(GetPedPool(), kPoolKindPed);
+  EmptyPool(GetPedPool());
   DrawFadeOverlay();
-  EmptyPool(GetVehiclePool(), kPoolKindVehicle);
+  EmptyPool(GetVehiclePool());
   DrawFadeOverlay();
   // One walk over the object chain from its highest index down: cutscene
   // objects, then projectiles, then objects.
-  EmptyPool(GetCutSceneObjectPool(), kPoolKindCutsceneObject);
-  EmptyPool(GetProjectilePool(), kPoolKindProjectile);
-  EmptyPool(GetObjectPool(), kPoolKindObject);
+  EmptyPool(GetCutSceneObjectPool());
+  EmptyPool(GetProjectilePool());
+  EmptyPool(GetObjectPool());
   DrawFadeOverlay();
-  EmptyPool(GetDummyPool(), kPoolKindDummy);
+  EmptyPool(GetDummyPool());
   DrawFadeOverlay();
-  EmptyPool(GetPropAnimPool(), kPoolKindPropAnim);
+  EmptyPool(GetPropAnimPool());
   DrawFadeOverlay();
-  EmptyPool(GetBuildingPool(), kPoolKindBuilding);
+  EmptyPool(GetBuildingPool());
   DrawFadeOverlay();
-  EmptyPool(GetTreadablePool(), kPoolKindTreadable);
+  EmptyPool(GetTreadablePool());
   DrawFadeOverlay();
-  EmptyPool(GetAccessoryPool(), kPoolKindAccessory);
+  EmptyPool(GetAccessoryPool());
   DrawFadeOverlay();
-  if (g_makeEmptyHooks.shutdownScripts)
-    g_makeEmptyHooks.shutdownScripts();
-  else
-    plat::RecordCall("CScriptMgr::Shutdown");
+  if (g_scriptHooks.shutdownScripts) g_scriptHooks.shutdownScripts();
   DrawFadeOverlay();
 }
 

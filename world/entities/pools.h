@@ -112,16 +112,25 @@ constexpr const PoolLayout& GetPoolLayout(PoolId id) {
 // and a class that outgrows its slot raises the size in kPoolLayouts.
 constexpr int32_t PoolSlotStride(PoolId id) { return PoolSlotStride(GetPoolLayout(id).slotSize); }
 
-// What CPools::MakeEmpty needs from subsystems above the pools. Unset hooks
-// are recorded as calls (platform/call_record.h) instead.
-struct PoolsMakeEmptyHooks {
-  // Keeps the screen alive between pools (throttled, not presenting).
+// What CPools::MakeEmpty asks above the world: one table per owner, each
+// filled wholly by its owner's install function. An empty table means its
+// owner is not built; its call is then recorded (platform/call_record.h).
+
+// The loading screen (`app`): keeps the screen alive between pools
+// (throttled, not presenting).
+struct PoolsLoadingScreenHooks {
   void (*drawFadeOverlay)() = nullptr;
-  // Takes the entity out of the world and deletes it through its virtual
-  // destructor. Unset: CWorld::Remove, then the virtual destructor.
-  void (*removeAndDeleteEntity)(CEntity* entity, int32_t kind) = nullptr;
+};
+void SetPoolsLoadingScreenHooks(const PoolsLoadingScreenHooks& hooks);
+const PoolsLoadingScreenHooks& GetPoolsLoadingScreenHooks();
+
+// The script manager (`script`): shuts the scripts down once the entities
+// are gone.
+struct PoolsScriptHooks {
   void (*shutdownScripts)() = nullptr;
 };
+void SetPoolsScriptHooks(const PoolsScriptHooks& hooks);
+const PoolsScriptHooks& GetPoolsScriptHooks();
 
 class CPools {
  public:
@@ -200,11 +209,10 @@ class CPools {
   static EntryInfoNode* NewEntryInfoNode();
   static void DeleteEntryInfoNode(EntryInfoNode* node);
 
-  // Deletes every entity of the entity pools (pools stay), then shuts the
-  // script manager down.
+  // Deletes every entity of the entity pools (pools stay) through the
+  // world's remove-and-delete, then shuts the script manager down. A slot
+  // its entity's delete left in use is released (logged).
   static void MakeEmpty();
-  static void SetMakeEmptyHooks(const PoolsMakeEmptyHooks& hooks);
-  static const PoolsMakeEmptyHooks& GetMakeEmptyHooks();
 
   // Appends one line per logged pool:
   //   "CPools::Get<Name>Pool() Pool\t<capacity>\t<used>\t<size>\t<capacity*size>\r\n"

@@ -12,6 +12,7 @@
 #include "platform/call_record.h"
 #include "platform/log.h"
 #include "render/objects/render_states.h"
+#include "world/collision/builtin_col_models.h"
 #include "world/entities/door.h"
 #include "world/entities/pools.h"
 #include "world/entities/rail.h"
@@ -47,7 +48,6 @@ PropAnimScreenHooks g_screenHooks;
 PropAnimWeaponHooks g_weaponHooks;
 PropAnimPedHooks g_pedHooks;
 PropAnimPathHooks g_pathHooks;
-PropAnimCollisionHooks g_collisionHooks;
 
 constexpr float kSameHitWindowSeconds = 0.1f;
 constexpr float kUsageHoldSeconds = 20.0f;
@@ -204,8 +204,6 @@ void SetPropAnimPedHooks(const PropAnimPedHooks& hooks) { g_pedHooks = hooks; }
 const PropAnimPedHooks& GetPropAnimPedHooks() { return g_pedHooks; }
 void SetPropAnimPathHooks(const PropAnimPathHooks& hooks) { g_pathHooks = hooks; }
 const PropAnimPathHooks& GetPropAnimPathHooks() { return g_pathHooks; }
-void SetPropAnimCollisionHooks(const PropAnimCollisionHooks& hooks) { g_collisionHooks = hooks; }
-const PropAnimCollisionHooks& GetPropAnimCollisionHooks() { return g_collisionHooks; }
 
 // --- Construction and pool ------------------------------------------------------------
 
@@ -1000,19 +998,22 @@ int32_t CPropAnim::RemovePartByKey(HashID key) {
 
 namespace {
 
-// Finishes a new prop: shared collision, collision-store area, door state
-// and the walkable mesh under a door.
-void SettleProp(CPropAnim* prop) {
-  CBaseModelInfo* mi = prop->GetModelInfo();
-  if (mi && !mi->colModel && g_collisionHooks.emptyColModel)
-    if (CColModel* empty = g_collisionHooks.emptyColModel()) mi->SetColModel(empty, false);
+// A prop model without collision shares the empty model (not owned), so a
+// prop always has bounds before it enters the world.
+void GiveSharedEmptyColModel(int32_t model) {
+  CBaseModelInfo* mi = CModelInfo::GetModelInfo(model);
+  if (mi && !mi->colModel)
+    if (CColModel* empty = GetEmptyColModel()) mi->SetColModel(empty, false);
+}
+
+// The collision store's area grows to hold the prop.
+void GrowStoreArea(CPropAnim* prop) {
   const EntityColModelHooks& col = GetEntityColModelHooks();
   if (col.growStoreRect && prop->GetColModel()) {
     CRect rect;
     prop->GetBoundRect(rect);
     col.growStoreRect(prop->GetColModel(), rect);
   }
-  PropAnimDoors::ApplyPlacedDoorState(prop);
 }
 
 }  // namespace
@@ -1029,6 +1030,7 @@ CEntity* CreatePropAnimFromTrigger(Trigger* trigger, int32_t userAllowed, int32_
   prop->creationValue = creationValue;
   prop->SetPropFlag(kPropUserAllowed, userAllowed);
   trigger->linkedEntity = prop;
+  GiveSharedEmptyColModel(model);
   prop->SetModelIndexNoCreate(model);
   CMatrix m;
   m.SetRotationZ(trigger->heading - trigger->yawPitchRoll.x);
@@ -1039,7 +1041,8 @@ CEntity* CreatePropAnimFromTrigger(Trigger* trigger, int32_t userAllowed, int32_
   prop->UpdateRwFrame();
   prop->areaCode = trigger->areaCode;
   CWorld::Add(prop);
-  SettleProp(prop);
+  GrowStoreArea(prop);
+  PropAnimDoors::ApplyPlacedDoorState(prop);
   if (prop->IsDoorModel() && !prop->propFlags[kPropLockedToPeds] && g_pathHooks.setPathable)
     g_pathHooks.setPathable(prop, true);
   return prop;
@@ -1064,8 +1067,10 @@ CEntity* CreatePropAnim(int32_t modelIndex, uint8_t areaCode, const CMatrix& tra
     trigger->linkedEntity = prop;
     prop->SetPropFlag(kPropUserAllowed, (trigger->flags & Trigger::kFlagDtName) ? 1 : 0);
   }
+  GiveSharedEmptyColModel(modelIndex);
+  GrowStoreArea(prop);
   if (spawner && g_scriptHooks.raiseScriptEvent) g_scriptHooks.raiseScriptEvent(prop, -1);
-  SettleProp(prop);
+  PropAnimDoors::ApplyPlacedDoorState(prop);
   if (prop->IsDoorModel() && g_pathHooks.setPathable) g_pathHooks.setPathable(prop, prop->IsOpen());
   return prop;
 }

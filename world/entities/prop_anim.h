@@ -273,14 +273,6 @@ struct PropAnimPathHooks {
 void SetPropAnimPathHooks(const PropAnimPathHooks& hooks);
 const PropAnimPathHooks& GetPropAnimPathHooks();
 
-// The collision store (`world/queries`; not built): the shared empty
-// collision model given to models without one. Empty: the model keeps none.
-struct PropAnimCollisionHooks {
-  CColModel* (*emptyColModel)() = nullptr;
-};
-void SetPropAnimCollisionHooks(const PropAnimCollisionHooks& hooks);
-const PropAnimCollisionHooks& GetPropAnimCollisionHooks();
-
 class CPropAnim : public CEntity {
  public:
   uint16_t hitPointOverride = 0;  // 0: the model's
@@ -408,10 +400,12 @@ class CPropAnim : public CEntity {
   int32_t RemovePartByKey(HashID key);
 
   static bool IsValidPointer(const CEntity* pointer);
+  // The prop's attributes: the data records', else its model's Butes; false
+  // when it has none.
+  bool AttributesOf(PropAttributes& out) const;
 
  private:
   bool DamageStagesOf(PropDamageStages& out) const;
-  bool AttributesOf(PropAttributes& out) const;
   void Destroy(CEntity* attacker);
 };
 

@@ -1,7 +1,6 @@
 #include "world/entities/rides.h"
 
 #include "app/core/name_hash.h"
-#include "platform/call_record.h"
 #include "world/entities/entity.h"
 #include "world/models/base_model_info.h"
 
@@ -67,7 +66,6 @@ void CRides::MarkDrawn(CEntity* prop) {
 }
 
 void CRides::UpdateNearCamera() {
-  plat::RecordCall("CRides::UpdateNearCamera");
   float x = 0.0f, y = 0.0f, z = 0.0f;
   const bool camera = g_hooks.getCameraPosition && g_hooks.getCameraPosition(&x, &y, &z);
   for (Ride& r : g_rides) {
@@ -79,7 +77,6 @@ void CRides::UpdateNearCamera() {
 }
 
 void CRides::RenderMissed() {
-  plat::RecordCall("CRides::RenderMissed");
   for (int32_t i = 0; i < kRideCount; ++i) {
     Ride& r = g_rides[i];
     if (r.prop && r.near && !r.drawn) {

@@ -5,7 +5,6 @@
 
 #include "app/core/file_buffer.h"
 #include "app/core/name_hash.h"
-#include "platform/call_record.h"
 #include "platform/log.h"
 
 namespace {
@@ -140,16 +139,12 @@ void CSurfaceEffectTable::Read(const uint8_t* data, uint32_t size) {
 }
 
 void CSurfaceEffectTable::Load() {
-  plat::RecordCall("CSurfaceEffectTable::Load");
   CFileBuffer file;
   file.LoadFile(kSurfaceEffectFile);  // a missing file reads as empty
   Read(file.data, file.size);
 }
 
-void CSurfaceEffectTable::Release() {
-  plat::RecordCall("CSurfaceEffectTable::Release");
-  ResetState();
-}
+void CSurfaceEffectTable::Release() { ResetState(); }
 
 bool CSurfaceEffectTable::HasEffectName(int32_t nameKey) {
   for (int32_t i = 0; i < g.nameCount; ++i)

@@ -7,8 +7,8 @@
 #include <iterator>
 
 #include "app/core/frame_timer.h"
-#include "platform/call_record.h"
 #include "platform/log.h"
+#include "world/entities/accessories.h"
 #include "world/entities/door_manager.h"
 #include "world/entities/entity.h"
 #include "world/entities/object.h"
@@ -54,11 +54,8 @@ uint64_t HashLiveWorld(uint64_t h);
 constexpr int32_t kScratchSize = 250;
 CEntity* g_scratch[kScratchSize];
 
-void Call(void (*hook)(), const char* name) {
-  if (hook)
-    hook();
-  else
-    plat::RecordCall(name);
+void Call(void (*hook)()) {
+  if (hook) hook();
 }
 
 // An entity met on a walk, with what tells whether it is still alive after
@@ -200,14 +197,12 @@ CEntity* CWorld::FindPlayerPed() {
 }
 
 void CWorld::Initialise() {
-  plat::RecordCall("CWorld::Initialise");
   g_shutDownHashOfSession = false;
   ms_ignoredEntity = nullptr;
   ms_skipProjectiles = ms_includePeds1 = ms_includePeds2 = 0;
   ms_skipAllPropAnims = ms_skipNonSolidPropAnims = 0;
   ms_collisionTestOption = ms_processing = ms_secondPass = ms_frozen = 0;
   ms_excludedModelCount = 0;
-  plat::RecordCall("AreaRegistry::ResetSecondaryVisibleArea");
 }
 
 PtrNode* CWorld::Add(CEntity* entity) {
@@ -254,8 +249,6 @@ void CWorld::Remove(CEntity* entity) {
   if (entity->IsPathObstacle()) {
     if (GetEntityNavigationHooks().leaveObstacleList)
       GetEntityNavigationHooks().leaveObstacleList(entity);
-    else
-      plat::RecordCall("WalkableMesh::RemoveObstacle");
   }
 }
 
@@ -287,10 +280,7 @@ void CWorld::RemoveFromCollisionLists(CEntity* entity) {
     if (e != entity && e->GetFlag(kEfPhysical)) static_cast<CPhysical*>(e)->RemoveTouching(entity);
   };
   ForEachInPool(CPools::GetPedPool(), strip);
-  ForEachInPool(CPools::GetVehiclePool(), [&](CEntity* e) {
-    strip(e);
-    plat::RecordCall("CVehicle::ReleaseReference");
-  });
+  ForEachInPool(CPools::GetVehiclePool(), [&](CEntity* e) { strip(e); });
   ForEachInPool(CPools::GetCutSceneObjectPool(), strip);
   ForEachInPool(CPools::GetProjectilePool(), strip);
   ForEachInPool(CPools::GetObjectPool(), strip);
@@ -301,18 +291,15 @@ void CWorld::AddExcludedModel(int32_t model) {
 }
 
 void CWorld::ShutDownForRestart() {
-  plat::RecordCall("CWorld::ShutDownForRestart");
-  Call(g_cutsceneHooks.deleteCutsceneData, "CCutsceneMgr::DeleteCutsceneData");
-  Call(g_radarHooks.clearBlips, "HUDRadar::ClearBlips");
-  Call(g_projectileHooks.removeAllProjectiles, "CProjectileInfo::RemoveAllProjectiles");
-  plat::RecordCall("CObject::DeleteTemporaryObjects");
+  Call(g_cutsceneHooks.deleteCutsceneData);
+  Call(g_radarHooks.clearBlips);
+  Call(g_projectileHooks.removeAllProjectiles);
   CObject::DeleteTemporaryObjects();
-  plat::RecordCall("CObject::DeleteMissionObjects");
   CObject::DeleteMissionObjects();
-  Call(g_populationHooks.clearPopulation, "CPopulationManager::Clear");
-  Call(g_pathHooks.clearStimuli, "StimulusManager::Clear");
-  plat::RecordCall("CAccessoryManager::ClearSlots");
-  plat::RecordCall("DrawFadeOverlay");
+  Call(g_populationHooks.clearPopulation);
+  Call(g_pathHooks.clearStimuli);
+  // Dropped accessories go; those still worn leave with their peds.
+  CAccessoryManager::RemoveDropped();
   // The world as the session left it, before the pools are emptied.
   g_shutDownHash = HashLiveWorld(0xcbf29ce484222325ull);
   g_shutDownHashOfSession = true;
@@ -320,7 +307,6 @@ void CWorld::ShutDownForRestart() {
 }
 
 void CWorld::ShutDown() {
-  plat::RecordCall("CWorld::ShutDown");
   ShutDownQueries();
   // After a restart's clean-up the world is empty: keep the session's hash.
   if (!g_shutDownHashOfSession) g_shutDownHash = HashLiveWorld(0xcbf29ce484222325ull);
@@ -389,7 +375,6 @@ int32_t CWorld::CountListNodes() {
 // -------------------------------------------------------------------------------
 
 void CWorld::Process() {
-  plat::RecordCall("CWorld::Process");
   const uint32_t frame = CFrameTimer::m_frameCounter;
   const float stepSeconds = CFrameTimer::m_timeStep * 0.02f;
   if ((frame & 63) == 0) PurgeAllStaleSafeReferences();
@@ -461,7 +446,7 @@ void CWorld::Process() {
   // Prop-anims near the camera run while the world is frozen too.
   CVector camera;
   if (g_cameraHooks.getCameraPosition) g_cameraHooks.getCameraPosition(&camera);
-  Call(g_pedHooks.resetPlayerRailState, "CPlayerPed::ClearRailState");
+  Call(g_pedHooks.resetPlayerRailState);
   {
     CRect rect(camera.x - 49.0f, camera.y + 49.0f, camera.x + 49.0f, camera.y - 49.0f);
     SectorRange range;
@@ -478,12 +463,12 @@ void CWorld::Process() {
   }
 
   if (frozen) {
-    Call(g_animationHooks.clearFrozenAnimFlags, "AM_Manager::ClearFrozenFlags");
+    Call(g_animationHooks.clearFrozenAnimFlags);
     return;
   }
 
   CDoorManager::Process();
-  Call(g_pathHooks.processPaths, "PathManager::Process");
+  Call(g_pathHooks.processPaths);
   WalkMovingList([](const Visit& v) {
     if (!v.entity->NeedsLateProcess()) return;
     v.entity->UpdateAnim();
@@ -497,14 +482,13 @@ void CWorld::Process() {
     v.entity->ProcessCollision(1);
     if (v.Alive()) SyncFrame(v.entity);
   });
-  Call(g_projectileHooks.processProjectiles, "CProjectileInfo::Update");
-  Call(g_pedHooks.processPlayerSlot, "CPlayerSlot::Process");
+  Call(g_projectileHooks.processProjectiles);
+  Call(g_pedHooks.processPlayerSlot);
   if ((frame & 7) == 1) RescueFallenPeds();
   if ((frame & 7) == 5) RescueFallenVehicles();
 }
 
 void CWorld::RescueFallenPeds() {
-  plat::RecordCall("CWorld::RescueFallenPeds");
   ForEachInPool(CPools::GetPedPool(), [](CEntity* ped) {
     if (!(ped->GetPosition().z < -20.0f)) return;
     if (g_pedHooks.isAmbientNonPlayerPed && g_pedHooks.isAmbientNonPlayerPed(ped)) {
@@ -522,7 +506,6 @@ void CWorld::RescueFallenPeds() {
 }
 
 void CWorld::RescueFallenVehicles() {
-  plat::RecordCall("CWorld::RescueFallenVehicles");
   ForEachInPool(CPools::GetVehiclePool(), [](CEntity* vehicle) {
     if (!(vehicle->GetPosition().z < -20.0f)) return;
     const int32_t action =
@@ -700,14 +683,9 @@ void CWorld::SetGeometryInstanceState(int32_t model, const CVector& centre, bool
   if (!e->IsPathObstacle()) return;
   const EntityNavigationHooks& services = GetEntityNavigationHooks();
   if (enabled) {
-    if (services.enterObstacleList)
-      services.enterObstacleList(e);
-    else
-      plat::RecordCall("WalkableMesh::AddObstacle");
+    if (services.enterObstacleList) services.enterObstacleList(e);
   } else if (services.leaveObstacleList) {
     services.leaveObstacleList(e);
-  } else {
-    plat::RecordCall("WalkableMesh::RemoveObstacle");
   }
 }
 
@@ -729,10 +707,7 @@ void CWorld::ClearArea(const CVector& centre, float radius, bool allProjectiles)
   CObject::DeleteTemporaryObjectsInRange(centre, radius);
   if (g_projectileHooks.removeProjectilesInRange)
     g_projectileHooks.removeProjectilesInRange(centre, radius);
-  else
-    plat::RecordCall("CProjectileInfo::RemoveInRange");
-  if (allProjectiles)
-    Call(g_projectileHooks.removeAllProjectiles, "CProjectileInfo::RemoveAllProjectiles");
+  if (allProjectiles) Call(g_projectileHooks.removeAllProjectiles);
 }
 
 bool CWorld::IsOverUnderwaterGeometry(const CVector& point) {

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "app/core/memory_heap.h"
-#include "platform/call_record.h"
 #include "platform/log.h"
 #include "app/core/loading_progress.h"
 
@@ -22,7 +21,6 @@ void SetLevelFileEntityHooks(const LevelFileEntityHooks& hooks) { g_entityHooks 
 const LevelFileEntityHooks& GetLevelFileEntityHooks() { return g_entityHooks; }
 
 void CFileLoader::LoadLevel(const char* fileName) {
-  plat::RecordCall("CFileLoader::LoadLevel");  // start-up order checks
   const char* title = fileName ? fileName : "";
   FileHandle file = fileName ? FileOpen(fileName, "r") : nullptr;
   if (!file) {

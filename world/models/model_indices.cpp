@@ -1,10 +1,9 @@
 #include "world/models/model_indices.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
-
-#include "platform/call_record.h"
 
 #define MODEL_INDEX_DEFINE(var, name) int32_t var = -1;
 MODEL_INDEX_LIST(MODEL_INDEX_DEFINE)
@@ -71,7 +70,6 @@ bool IsOneOf(int32_t index, std::initializer_list<int32_t> variables) {
 }  // namespace
 
 void InitModelIndices() {
-  plat::RecordCall("InitModelIndices");
   for (const NamedVariable& e : kNameTable)
     if (e.variable) *e.variable = -1;
 }

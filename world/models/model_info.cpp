@@ -9,7 +9,6 @@
 #include "app/core/memory_heap.h"
 #include "world/streaming/streaming.h"
 #include "world/collision/col_model.h"
-#include "platform/call_record.h"
 #include "platform/log.h"
 #include "app/core/pool.h"
 #include "world/entities/pools.h"
@@ -268,7 +267,6 @@ T* AddModel(StoreT& store, int32_t capacity, const char* who, int32_t index, con
 // --- Life cycle ----------------------------------------------------------------------
 
 void CModelInfo::Initialise() {
-  plat::RecordCall("CModelInfo::Initialise");
   if (g_initialised) {
     plat::Log("CModelInfo::Initialise: already set up; shutting down first");
     ShutDownStores();
@@ -294,20 +292,13 @@ void CModelInfo::Initialise() {
 }
 
 void CModelInfo::ReInitialise() {
-  plat::RecordCall("CModelInfo::ReInitialise");
   for (int32_t i = 0; i < g_stores.peds.Count(); ++i) g_stores.peds.At(i).RestoreUniqueStatus();
   ForEachInPool<CPAnimModelInfo>(g_stores.panim, [](CPAnimModelInfo* m) { m->ResetPickupList(); });
 }
 
-void CModelInfo::ShutDown() {
-  plat::RecordCall("CModelInfo::ShutDown");
-  ShutDownStores();
-}
+void CModelInfo::ShutDown() { ShutDownStores(); }
 
-void CModelInfo::DropIndex() {
-  plat::RecordCall("CModelInfo::DropIndex");
-  g_tree.Destroy();
-}
+void CModelInfo::DropIndex() { g_tree.Destroy(); }
 
 bool CModelInfo::HasNameTree() { return g_tree.Exists(); }
 
@@ -538,10 +529,7 @@ void CModelInfo::SetModelMark(int32_t index, bool on) {
     g_marks[index >> 5] &= ~bit;
 }
 
-void CModelInfo::UpdateLods() {
-  plat::RecordCall("CModelInfo::UpdateLods");
-  ClearModelMarks();
-}
+void CModelInfo::UpdateLods() { ClearModelMarks(); }
 
 bool CModelInfo::DumpMemStats() {
   FileHandle file = FileOpenReplacing("MemStats.txt");

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/call_record.h"
 #include "platform/log.h"
 #include "world/entities/entity.h"
 #include "world/models/model_hooks.h"
@@ -284,10 +283,7 @@ void Empty() {
 
 OcclusionHooks& GetOcclusionHooks() { return g_hooks; }
 
-void COcclusion::Init() {
-  plat::RecordCall("COcclusion::Init");
-  Empty();
-}
+void COcclusion::Init() { Empty(); }
 
 void COcclusion::AddOccluder(float x, float y, float z, float length, float width, float height,
                              float angleDegrees, int32_t areaCode) {

@@ -6,7 +6,6 @@
 
 #include "app/core/memory_heap.h"
 #include "app/core/random_generator.h"
-#include "platform/call_record.h"
 #include "platform/log.h"
 #include "world/collision/builtin_col_models.h"
 #include "world/entities/entity.h"
@@ -17,7 +16,12 @@
 
 namespace {
 
-PropAnimHooks g_hooks;
+PropModelAnimationHooks g_animationHooks;
+PropModelEffectHooks g_effectHooks;
+PropModelPickupHooks g_pickupHooks;
+PropModelActionTreeHooks g_treeHooks;
+PropModelLoadingScreenHooks g_loadingScreenHooks;
+PropModelAttributeHooks g_attributeHooks;
 
 constexpr int32_t kSharedNodes = 6;
 const char* const kSharedNodePaths[kSharedNodes] = {
@@ -55,7 +59,8 @@ const PickupListButes* FindPickupList(const char* name) {
 }
 
 int16_t EffectId(const char* name) {
-  return name && g_hooks.effectIdFromName ? g_hooks.effectIdFromName(name) : int16_t{-1};
+  return name && g_effectHooks.effectIdFromName ? g_effectHooks.effectIdFromName(name)
+                                                : int16_t{-1};
 }
 
 bool ClassIs(const PropButes* butes, const char* key) {
@@ -70,7 +75,20 @@ void ForEachProp(F f) {
 
 }  // namespace
 
-PropAnimHooks& GetPropAnimHooks() { return g_hooks; }
+void SetPropModelAnimationHooks(const PropModelAnimationHooks& hooks) { g_animationHooks = hooks; }
+const PropModelAnimationHooks& GetPropModelAnimationHooks() { return g_animationHooks; }
+void SetPropModelEffectHooks(const PropModelEffectHooks& hooks) { g_effectHooks = hooks; }
+const PropModelEffectHooks& GetPropModelEffectHooks() { return g_effectHooks; }
+void SetPropModelPickupHooks(const PropModelPickupHooks& hooks) { g_pickupHooks = hooks; }
+const PropModelPickupHooks& GetPropModelPickupHooks() { return g_pickupHooks; }
+void SetPropModelActionTreeHooks(const PropModelActionTreeHooks& hooks) { g_treeHooks = hooks; }
+const PropModelActionTreeHooks& GetPropModelActionTreeHooks() { return g_treeHooks; }
+void SetPropModelLoadingScreenHooks(const PropModelLoadingScreenHooks& hooks) {
+  g_loadingScreenHooks = hooks;
+}
+const PropModelLoadingScreenHooks& GetPropModelLoadingScreenHooks() { return g_loadingScreenHooks; }
+void SetPropModelAttributeHooks(const PropModelAttributeHooks& hooks) { g_attributeHooks = hooks; }
+const PropModelAttributeHooks& GetPropModelAttributeHooks() { return g_attributeHooks; }
 
 void CPAnimModelInfo::SetName(const char* name) {
   CClumpModelInfo::SetName(name);
@@ -114,8 +132,8 @@ void CPAnimModelInfo::SetDamageAnims(const char* name) {
     std::snprintf(full, sizeof full, "%s%s", name, kStages[i]);
     keys[i] = ComputeNameHash(full);
   }
-  if (amModel && g_hooks.findAnimations)
-    g_hooks.findAnimations(amModel, keys, kDamageStages, damageAnims);
+  if (amModel && g_animationHooks.findAnimations)
+    g_animationHooks.findAnimations(amModel, keys, kDamageStages, damageAnims);
 }
 
 void CPAnimModelInfo::SetPropAnimGroup(const char* name) {
@@ -156,7 +174,8 @@ float CPAnimModelInfo::GetFadeRange() const {
 
 bool CPAnimModelInfo::GetSocketTransform(HashID socket, CMatrix& transform) const {
   PropSocket s;
-  if (!amModel || !g_hooks.findSocket || !g_hooks.findSocket(amModel, socket, &s)) return false;
+  if (!amModel || !g_animationHooks.findSocket || !g_animationHooks.findSocket(amModel, socket, &s))
+    return false;
   if (s.kind < 0 || s.kind > 1) return false;
   CMatrix local;
   local.SetRotationFromQuaternion(s.rotation);
@@ -168,7 +187,7 @@ bool CPAnimModelInfo::GetSocketTransform(HashID socket, CMatrix& transform) cons
 
 void CPAnimModelInfo::SpawnPropEffects(CEntity* entity, uint8_t trigger,
                                        const CVector& point) const {
-  if (!entity || !g_hooks.createEffect) return;
+  if (!entity || !g_effectHooks.createEffect) return;
   const int16_t ids[3] = {effectId1, effectId2, effectId3};
   const uint8_t triggers[3] = {effectTrigger1, effectTrigger2, effectTrigger3};
   void* created[3] = {};
@@ -180,10 +199,10 @@ void CPAnimModelInfo::SpawnPropEffects(CEntity* entity, uint8_t trigger,
       at.SetIdentity();
       at.position = trigger == 2 ? point : entity->GetPosition();
     }
-    created[i] = g_hooks.createEffect(ids[i], at);
+    created[i] = g_effectHooks.createEffect(ids[i], at);
   }
   for (void* effect : created)
-    if (effect && g_hooks.killEffectSlowly) g_hooks.killEffectSlowly(effect, 5.0f);
+    if (effect && g_effectHooks.killEffectSlowly) g_effectHooks.killEffectSlowly(effect, 5.0f);
 }
 
 void CPAnimModelInfo::SpawnDamagePickup(CEntity* entity) const {
@@ -205,7 +224,7 @@ void CPAnimModelInfo::SpawnDamagePickup(CEntity* entity) const {
                 plat::PrintableName(e.model).c_str());
       return;
     }
-    if (g_hooks.createPickup) g_hooks.createPickup(index, at, 1);
+    if (g_pickupHooks.createPickup) g_pickupHooks.createPickup(index, at, 1);
     return;
   }
 }
@@ -234,8 +253,7 @@ void ReloadPropButes() {
 }  // namespace
 
 void CPAnimModelInfo::InitPropButes() {
-  plat::RecordCall("CPAnimModelInfo::InitPropButes");
-  if (g_hooks.registerButesReload) g_hooks.registerButesReload(ReloadPropButes);
+  if (g_attributeHooks.registerButesReload) g_attributeHooks.registerButesReload(ReloadPropButes);
   State& s = S();
   s.socketOffsets[0] = CVector(0.0f, 0.0f, 0.0f);
   s.socketOffsets[1] = CVector(0.0f, 0.0f, 0.200861f);
@@ -266,12 +284,10 @@ int32_t CPAnimModelInfo::ActionTreeIndexFromPath(const char* path, const CBaseMo
 // --- Registry operations -------------------------------------------------------------
 
 void CModelInfo::SetupPropActionTrees() {
-  plat::RecordCall("CModelInfo::SetupPropActionTrees");
   ForEachProp([](CPAnimModelInfo* m) { m->ResolveActionTree(); });
 }
 
 void CModelInfo::LoadDefaultPropActFiles() {
-  plat::RecordCall("CModelInfo::LoadDefaultPropActFiles");
   const int32_t trees[2] = {
       CPAnimModelInfo::ActionTreeIndexFromPath("/Act/Props/StandardDamage.act", nullptr),
       CPAnimModelInfo::ActionTreeIndexFromPath("/Act/Props/Door.act", nullptr)};
@@ -287,9 +303,9 @@ void CModelInfo::LoadDefaultPropActFiles() {
     requested = true;
   }
   if (requested) {
-    if (g_hooks.showLoadingScreen)
-      g_hooks.showLoadingScreen("CModelInfo::LoadDefaultPropActFiles()",
-                                "CStreaming::LoadAllRequestedModels()");
+    if (g_loadingScreenHooks.showLoadingScreen)
+      g_loadingScreenHooks.showLoadingScreen("CModelInfo::LoadDefaultPropActFiles()",
+                                             "CStreaming::LoadAllRequestedModels()");
     CStreaming::LoadAllRequestedModels(false);
     for (int32_t tree : trees)
       if (tree >= 0) ActTreeRefPoolSetUses(tree, ActTreeRefPoolUses(tree) + 1);
@@ -298,7 +314,7 @@ void CModelInfo::LoadDefaultPropActFiles() {
   State& s = S();
   for (int32_t i = 0; i < kSharedNodes; ++i)
     s.sharedNodes[i] =
-        g_hooks.findActionNode ? g_hooks.findActionNode(kSharedNodePaths[i]) : nullptr;
+        g_treeHooks.findActionNode ? g_treeHooks.findActionNode(kSharedNodePaths[i]) : nullptr;
   ForEachProp([&s](CPAnimModelInfo* m) {
     if (m->IsDoor())
       m->actionNode = s.sharedNodes[1];
@@ -311,7 +327,7 @@ void CModelInfo::LoadDefaultPropActFiles() {
 
 void CModelInfo::BindPropActionTree(int32_t tree) {
   if (tree < 0 || tree >= kActTreeRefPoolSize) return;
-  const auto find = g_hooks.findActionNode;
+  const auto find = g_treeHooks.findActionNode;
   ForEachProp([tree, find](CPAnimModelInfo* m) {
     if (m->actionTreeIndex != tree || !m->propButes) return;
     void* node = m->propButes->actionNode && find ? find(m->propButes->actionNode) : nullptr;
@@ -330,7 +346,7 @@ void CModelInfo::UnbindPropActionTree(int32_t tree) {
     if (m->actionTreeIndex == tree) m->actionNode = nullptr;
   });
   void* bank = CStreaming::GetActionTreeBank(tree);
-  if (bank && g_hooks.unlinkBank) g_hooks.unlinkBank(bank);
+  if (bank && g_treeHooks.unlinkBank) g_treeHooks.unlinkBank(bank);
   CStreaming::SetActionTreeBank(tree, nullptr);
 }
 

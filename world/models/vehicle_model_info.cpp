@@ -5,7 +5,6 @@
 #include <strings.h>
 
 #include "app/core/file_buffer.h"
-#include "platform/call_record.h"
 #include "platform/crand.h"
 #include "platform/log.h"
 #include "render/objects/rw_objects.h"
@@ -406,7 +405,6 @@ RwBaseObject* CVehicleModelInfo::CreateInstance() {
 // --- Colours -------------------------------------------------------------------------
 
 void CVehicleModelInfo::LoadVehicleColours() {
-  plat::RecordCall("CVehicleModelInfo::LoadVehicleColours");
   std::memset(ms_colourTable, 0, sizeof ms_colourTable);
   CFileBuffer file;
   if (!file.LoadFile("Config\\Dat\\CARCOLS.DAT")) {

@@ -5,7 +5,6 @@
 #include <new>
 
 #include "app/core/memory_heap.h"
-#include "platform/call_record.h"
 #include "platform/log.h"
 #include "world/collision/builtin_col_models.h"
 #include "world/collision/col_tree.h"
@@ -147,17 +146,11 @@ ChunkStep NextChunk(ByteReader& r, ChunkInfo& chunk) {
 }
 
 void IncludeModelIndex(int32_t slot, int32_t index) {
-  if (g_slotHooks.includeModelIndex)
-    g_slotHooks.includeModelIndex(slot, index);
-  else
-    plat::RecordCall("CColStore::IncludeModelIndex");
+  if (g_slotHooks.includeModelIndex) g_slotHooks.includeModelIndex(slot, index);
 }
 
 void SetSlotRequired(int32_t slot) {
-  if (g_slotHooks.setSlotRequired)
-    g_slotHooks.setSlotRequired(slot);
-  else
-    plat::RecordCall("CColStore::SetSlotRequired");
+  if (g_slotHooks.setSlotRequired) g_slotHooks.setSlotRequired(slot);
 }
 
 CBaseModelInfo* ModelByIndex(uint32_t index, int32_t& out) {
@@ -395,10 +388,7 @@ bool LoadCollisionFileAgain(const uint8_t* data, size_t length, int32_t slot) {
       continue;
     }
     if (model->data && model->data->walkable) {
-      if (GetWalkableMeshHooks().registerModel)
-        GetWalkableMeshHooks().registerModel(model);
-      else
-        plat::RecordCall("WalkableMeshRegistry::Register");
+      if (GetWalkableMeshHooks().registerModel) GetWalkableMeshHooks().registerModel(model);
     }
   }
 }

@@ -47,8 +47,7 @@ bool LoadCollisionFileFirst(const uint8_t* data, size_t length, int32_t slot);
 bool LoadCollisionFileAgain(const uint8_t* data, size_t length, int32_t slot);
 
 // What the reader asks of the collision store; the store fills these. Unset,
-// the two notices are recorded calls and a slot's model range is the whole
-// table.
+// the two notices go nowhere and a slot's model range is the whole table.
 struct CollisionFileSlotHooks {
   void (*includeModelIndex)(int32_t slot, int32_t modelIndex) = nullptr;
   void (*setSlotRequired)(int32_t slot) = nullptr;

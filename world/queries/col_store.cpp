@@ -9,7 +9,6 @@
 #include "app/core/frame_timer.h"
 #include "app/core/memory_heap.h"
 #include "app/core/name_hash.h"
-#include "platform/call_record.h"
 #include "platform/log.h"
 #include "world/queries/col_file.h"
 #include "world/collision/builtin_col_models.h"
@@ -131,7 +130,6 @@ void SetColStoreLoadingScreenHooks(const ColStoreLoadingScreenHooks& hooks) {
 const ColStoreLoadingScreenHooks& GetColStoreLoadingScreenHooks() { return g_loadingScreenHooks; }
 
 void CColStore::Initialise() {
-  plat::RecordCall("CColStore::Initialise");
   if (!g.pool) {
     g.pool = new (std::nothrow) CPool;
     if (!g.pool || !g.pool->Create(kColStoreSlots, sizeof(CColSlot), "ColSlots")) {
@@ -146,7 +144,6 @@ void CColStore::Initialise() {
 }
 
 void CColStore::Shutdown() {
-  plat::RecordCall("CColStore::Shutdown");
   for (int32_t i = 0; i < kColStoreSlots; ++i)
     if (const CColSlot* s = Slot(i); s && s->loaded) RemoveCol(i);
   const ColStoreStats stats = g_stats;
@@ -414,7 +411,6 @@ void CColStore::LoadAllCollision() {
 }
 
 void CColStore::RemoveAllCollision() {
-  plat::RecordCall("CColStore::RemoveAllCollision");
   g.removingAll = true;
   for (int32_t m = 0; m < kNumModelInfos; ++m) {
     CBaseModelInfo* mi = CModelInfo::GetModelInfo(m);
@@ -432,7 +428,6 @@ void CColStore::RemoveAllCollision() {
 }
 
 void CColStore::GenerateAllBoundingBoxes() {
-  plat::RecordCall("CColStore::GenerateAllBoundingBoxes");
   g.generating = true;
   {
     ScopedMemoryTag tag(MemoryTagName::kResidentCollision);

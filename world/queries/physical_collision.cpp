@@ -7,7 +7,6 @@
 #include "app/core/frame_timer.h"
 #include "app/core/general_maths.h"
 #include "app/core/random_generator.h"
-#include "platform/call_record.h"
 #include "world/collision/col_model_pair.h"
 #include "world/collision/col_sweep.h"
 #include "world/queries/world_collision_hooks.h"
@@ -26,6 +25,7 @@ constexpr float kSlidePushOut = 0.001f;
 constexpr int32_t kMaxSweeps = 3;
 constexpr float kPedElasticity = 0.75f;
 constexpr uint32_t kOwnProjectileImmunityMs = 200;
+constexpr float kSpentProjectileSpeed = 0.03f;
 
 const WorldCollisionPedHooks& PedHooks() { return GetWorldCollisionPedHooks(); }
 const WorldCollisionVehicleHooks& VehicleHooks() { return GetWorldCollisionVehicleHooks(); }
@@ -53,6 +53,13 @@ void Damage(CEntity* target, float amount, CEntity* source, int32_t weapon, int3
     ProjectileHooks().applyDamage(target, amount, source, weapon, part);
   else
     target->ApplyDamage(amount, source);
+}
+
+// A ped aiming at the entity it touched notes it.
+void MarkTouchedTarget(CEntity* ped, const CEntity* other) {
+  const WorldCollisionPedHooks& h = PedHooks();
+  if (ped->IsPed() && h.pedTarget && h.pedSetTouchedTarget && h.pedTarget(ped) == other)
+    h.pedSetTouchedTarget(ped);
 }
 
 bool HasParts(const CColModel* m) {
@@ -332,11 +339,11 @@ void CPhysical::ApplyCollisionEffects(CEntity* a, CEntity* b, CColContact& conta
       if (VehicleHooks().inflictVehicleDamage)
         VehicleHooks().inflictVehicleDamage(b, info->launcher, info->weaponModel, info->damage,
                                             contact.point);
-      else
-        plat::RecordCall("CVehicle::InflictDamage");
     }
   }
   if (b->IsBuilding() || IsEntityStatic(b)) a->SetFlag(kEfHitFixed, true);
+  // A projectile this slow has spent its force: it damages nothing more.
+  const bool spent = IsProjectile(a) && pa && pa->moveSpeed.Magnitude() < kSpentProjectileSpeed;
   if (IsProjectile(a) && pa) {
     if (info) {
       ++info->bounceCount;
@@ -352,8 +359,11 @@ void CPhysical::ApplyCollisionEffects(CEntity* a, CEntity* b, CColContact& conta
       pa->SetIsStatic(true);
     }
   }
-  if (pa && pa->GetFlag(kEfRecordTouching) && !pa->IsTouching(b) && pa->touchingCount < 6)
-    pa->touching[pa->touchingCount++] = b;
+  if (pa && pa->GetFlag(kEfRecordTouching)) {
+    MarkTouchedTarget(a, b);
+    MarkTouchedTarget(b, a);
+    if (!pa->IsTouching(b) && pa->touchingCount < 6) pa->touching[pa->touchingCount++] = b;
+  }
   const float smash = a->IsVehicle() && VehicleHooks().vehicleSmashStrength
                           ? VehicleHooks().vehicleSmashStrength(a)
                           : 0.0f;
@@ -361,22 +371,20 @@ void CPhysical::ApplyCollisionEffects(CEntity* a, CEntity* b, CColContact& conta
       a->IsVehicle() && VehicleHooks().vehicleDriver ? VehicleHooks().vehicleDriver(a) : nullptr;
   auto mowerGrind = [&] {
     if (VehicleHooks().vehicleType && VehicleHooks().vehicleType(a) == 6 && b->IsDestroyed()) {
-      if (SoundHooks().playSound)
-        SoundHooks().playSound("MowerGrind", a->GetPosition());
-      else
-        plat::RecordCall("PlaySound:MowerGrind");
+      if (SoundHooks().playSound) SoundHooks().playSound("MowerGrind", a->GetPosition());
     }
   };
   if (b->IsObject()) {
     if (IsProjectile(a) && info) {
-      Damage(b, info->tableDamage, info->launcher, a->modelIndex, -1);
+      if (!spent) Damage(b, info->tableDamage, info->launcher, a->modelIndex, -1);
     } else if (smash > 0.5f) {
       Damage(b, smash, driver, -1, -1);
       mowerGrind();
     }
   } else if (b->IsPropAnim()) {
     if (IsProjectile(a) && info) {
-      if (info->tableDamage > 0.0f) Damage(b, info->tableDamage, info->launcher, a->modelIndex, -1);
+      if (info->tableDamage > 0.0f && !spent)
+        Damage(b, info->tableDamage, info->launcher, a->modelIndex, -1);
     } else if (smash > 0.5f && !(PropHooks().propIsDoor && PropHooks().propIsDoor(b))) {
       Damage(b, smash, driver, -1, -1);
       mowerGrind();
@@ -396,10 +404,7 @@ void CPhysical::ApplyCollisionEffects(CEntity* a, CEntity* b, CColContact& conta
 }
 
 void CPhysical::BreakLights(CEntity* entity) {
-  if (EffectHooks().breakLights)
-    EffectHooks().breakLights(entity);
-  else
-    plat::RecordCall("CEntity::BreakLights");
+  if (EffectHooks().breakLights) EffectHooks().breakLights(entity);
   entity->SetFlag(kEfDestroyed, true);
 }
 

@@ -3,7 +3,6 @@
 #include <new>
 
 #include "app/core/memory_heap.h"
-#include "platform/call_record.h"
 #include "platform/log.h"
 #include "world/collision/col_model_pair.h"
 #include "world/entities/entity.h"
@@ -17,7 +16,6 @@ CColModel* g_probeModel = nullptr;
 }  // namespace
 
 void InitSphereProbe() {
-  plat::RecordCall("InitSphereProbe");
   if (g_probeModel) return;
   g_probeModel = new CColModel;
   if (!g_probeModel) return;
@@ -27,10 +25,7 @@ void InitSphereProbe() {
   g_probeModel->hasParts = 1;
 }
 
-void ShutdownSphereProbe() {
-  plat::RecordCall("ShutdownSphereProbe");
-  ReleaseSphereProbeModel();
-}
+void ShutdownSphereProbe() { ReleaseSphereProbeModel(); }
 
 void ReleaseSphereProbeModel() {
   delete g_probeModel;

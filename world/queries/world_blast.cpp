@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/call_record.h"
 #include "world/collision/col_model.h"
 #include "world/collision/collision_tests.h"
 #include "world/queries/world_collision_hooks.h"
@@ -160,8 +159,6 @@ bool CWorld::ApplyBlastToList(int32_t weaponModel, PtrNode* list, const CVector&
     if (e->IsVehicle()) {
       if (VehicleHooks().inflictVehicleDamage)
         VehicleHooks().inflictVehicleDamage(e, source, -4, f1 * damage * 0.2f, centre);
-      else
-        plat::RecordCall("CVehicle::InflictDamage");
     } else if (e->IsPed()) {
       if (PedHooks().pedSetKnockBack) PedHooks().pedSetKnockBack(e, -impulse.x, -impulse.y);
       Damage(e, damage * f2, source, weaponModel, bodyPart);

@@ -47,6 +47,9 @@ struct WorldCollisionPedHooks {
   bool (*pedPedCollisionOff)() = nullptr;
   int32_t (*pedState)(const CEntity* ped) = nullptr;
   bool (*pedIsRelatedTo)(const CEntity* ped, const CEntity* other) = nullptr;
+  // The ped's current target, and its touched-target mark.
+  CEntity* (*pedTarget)(const CEntity* ped) = nullptr;
+  void (*pedSetTouchedTarget)(CEntity* ped) = nullptr;
 };
 void SetWorldCollisionPedHooks(const WorldCollisionPedHooks& hooks);
 const WorldCollisionPedHooks& GetWorldCollisionPedHooks();

@@ -5,7 +5,6 @@
 #include <new>
 
 #include "app/core/memory_heap.h"
-#include "platform/call_record.h"
 #include "platform/log.h"
 #include "world/queries/col_store.h"
 #include "world/collision/builtin_col_models.h"
@@ -416,10 +415,7 @@ void CWorld::PedSphereTest(CEntity* entity, const CMatrix& entityMatrix, const C
       CSector* sector = GetSector(x, y);
       ForEachInList(sector->lists[kSectorListPeds], [&](CEntity* e) {
         if (!e->IsCollidable() || !StampEntity(e)) return true;
-        if (g_pedHooks.pedTestSphere)
-          g_pedHooks.pedTestSphere(e, entity, target);
-        else
-          plat::RecordCall("CPed::TestSphereAgainstBodyParts");
+        if (g_pedHooks.pedTestSphere) g_pedHooks.pedTestSphere(e, entity, target);
         return true;
       });
       ForEachInList(sector->lists[kSectorListVehicles], [&](CEntity* e) {

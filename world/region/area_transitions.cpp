@@ -12,6 +12,20 @@
 #include "platform/log.h"
 #include "world/entities/prop_anim.h"
 #include "world/entities/rides.h"
+#include "world/entities/sectors.h"
+#include "world/entities/world.h"
+#include "world/collision/col_model.h"
+#include "world/queries/col_store.h"
+#include "world/region/ipl_loaders.h"
+#include "world/region/ipl_store.h"
+#include "world/region/dat_manager.h"
+#include "world/region/point_lists.h"
+#include "world/region/triggers.h"
+#include "app/core/memory_heap.h"
+#include "app/core/pool.h"
+#include "world/entities/ptr_node.h"
+#include "world/region/placement_hooks.h"
+#include "world/streaming/streaming_info.h"
 #include "world/region/leaf_effect_areas.h"
 #include "world/streaming/streaming.h"
 #include "world/models/model_hooks.h"
@@ -38,7 +52,6 @@ AreaCameraHooks g_cameraHooks;
 AreaScriptHooks g_scriptHooks;
 AreaStoryHooks g_storyHooks;
 AreaShellHooks g_shellHooks;
-AreaWorldHooks g_worldHooks;
 }  // namespace
 
 void SetAreaPlayerHooks(const AreaPlayerHooks& hooks) { g_playerHooks = hooks; }
@@ -51,8 +64,6 @@ void SetAreaStoryHooks(const AreaStoryHooks& hooks) { g_storyHooks = hooks; }
 const AreaStoryHooks& GetAreaStoryHooks() { return g_storyHooks; }
 void SetAreaShellHooks(const AreaShellHooks& hooks) { g_shellHooks = hooks; }
 const AreaShellHooks& GetAreaShellHooks() { return g_shellHooks; }
-void SetAreaWorldHooks(const AreaWorldHooks& hooks) { g_worldHooks = hooks; }
-const AreaWorldHooks& GetAreaWorldHooks() { return g_worldHooks; }
 
 namespace {
 constexpr float kPi = 3.1415927f;
@@ -140,9 +151,12 @@ void EnterDoorState(int32_t state) {
 
 void PlacePlayer(const CVector& position, float heading) {
   CVector at = position;
-  float ground = 0.0f;
-  if (g_worldHooks.groundBelow && g_worldHooks.groundBelow(position, &ground))
-    at.z = ground;
+  // The ground within a unit below the spot, slopes allowed for.
+  CColContact contact;
+  CEntity* ground = nullptr;
+  if (CWorld::TestVerticalLineWithSlope(position, position.z - 1.0f, contact, ground,
+                                        kWorldListBuildings | kWorldListObjects, nullptr))
+    at.z = contact.point.z;
   else
     at.z = position.z + 0.5f;
   if (g_playerHooks.teleportPlayer) g_playerHooks.teleportPlayer(at, heading);
@@ -170,7 +184,7 @@ void ResetFadeDefaults() {
 }
 
 void StartAreaScript(int32_t area) {
-  Call(g_worldHooks.removeUnrequiredIplData);
+  CIplStoreI::RemoveUnrequiredIplData();
   if (g_scriptHooks.startAreaScript) g_scriptHooks.startAreaScript(GetAreaScriptName(area));
 }
 
@@ -180,6 +194,36 @@ void RequestToDoor(int32_t index) {
   AreaTransitionManager::RequestTransition(door.point, heading, door.area,
                                            door.hasExit ? &door.exit : nullptr);
   S().activeDoor = index;
+}
+
+// A door entry from its trigger and point list; false for a list without points.
+bool FillDoor(AreaDoor& door, const Trigger* trigger, PointList* list, uint8_t kind) {
+  const Point* first = list->GetFirstPoint();
+  if (!first) return false;
+  door = AreaDoor{};
+  door.trigger = trigger;
+  door.kind = kind;
+  door.area = list->areaCode;
+  door.point = first->position;
+  door.angleDegrees = first->heading;
+  if (const Point* second = list->GetNextPoint()) {
+    door.hasExit = true;
+    door.exit = second->position;
+  }
+  return true;
+}
+
+// The way back out of an opened door: 2.5 units beyond the back of the door
+// model's box, against the door's facing. False when the trigger has no door.
+bool DoorApproach(const Trigger* trigger, CVector* out) {
+  CEntity* door = trigger ? trigger->linkedEntity : nullptr;
+  const CColModel* col = door ? door->GetColModel() : nullptr;
+  if (!col) return false;
+  const CMatrix& m = door->GetMatrix();
+  const float x = 0.5f * (col->boundingMin.x + col->boundingMax.x);
+  const float y = col->boundingMin.y - 2.5f;
+  *out = m.position + m.right * x + m.forward * y;
+  return true;
 }
 
 // Door state 0: a pending request, or a door the player is in or opening.
@@ -194,8 +238,7 @@ bool DoorIdle() {
   for (int32_t i = 0; i < s.doorCount; ++i) {
     const AreaDoor& door = s.doors[i];
     if (door.kind == 0) {
-      if (g_worldHooks.pointInsideTrigger &&
-          g_worldHooks.pointInsideTrigger(door.trigger, player)) {
+      if (door.trigger && door.trigger->IsPointInside(player)) {
         RequestToDoor(i);
         return true;
       }
@@ -214,9 +257,7 @@ bool DoorIdle() {
       const float heading = PlayerHeading();
       CVector back(player.x + 2.5f * std::sin(heading), player.y - 2.5f * std::cos(heading),
                    player.z);
-      CVector fromDoor;
-      if (g_worldHooks.doorApproach && g_worldHooks.doorApproach(door.trigger, &fromDoor))
-        back = fromDoor;
+      DoorApproach(door.trigger, &back);
       s.approachStored = true;
       s.approachPosition = back;
       s.approachHeading = heading - kPi;
@@ -315,8 +356,7 @@ bool DoorStep() {
     }
     case 10: {
       Call(g_playerHooks.resetPlayerActions);
-      const bool collisionIn =
-          g_worldHooks.collisionLoadedAt && g_worldHooks.collisionLoadedAt(s.destination);
+      const bool collisionIn = CColStore::IsCollisionLoadedAtExcluding(s.destination);
       if (s.forceLoad || !collisionIn) AreaTransitionManager::LoadAreaScene(s.destination);
       PlacePlayer(s.destination, s.destinationHeading);
       PlaceCamera();
@@ -485,9 +525,27 @@ void AreaTransitionManager::Reset() {
 void AreaTransitionManager::BuildDoorList() {
   State& s = S();
   s.doorCount = 0;
-  if (!g_worldHooks.collectDoors) return;
-  const int32_t count = g_worldHooks.collectDoors(s.doors, kMaxTransitionDoors);
-  s.doorCount = count < 0 ? 0 : (count > kMaxTransitionDoors ? kMaxTransitionDoors : count);
+  s.activeDoor = -1;
+  CPool* lists = DATManager::PointListPool();
+  CPool* triggers = DATManager::TriggerPool();
+  if (!lists || !triggers) return;
+  for (int32_t l = 0; l < lists->GetCapacity(); ++l) {
+    auto* list = static_cast<PointList*>(lists->GetAt(l));
+    if (!list || !(list->flags & (PointList::kFlagSv | PointList::kFlagDt))) continue;
+    const bool walkIn = (list->flags & PointList::kFlagSv) != 0;
+    for (int32_t t = 0; t < triggers->GetCapacity(); ++t) {
+      auto* trigger = static_cast<Trigger*>(triggers->GetAt(t));
+      if (!trigger || trigger->nameKey != list->nameKey) continue;
+      if (s.doorCount >= kMaxTransitionDoors) {
+        plat::Log("AreaTransitionManager::BuildDoorList: more than %d doors; the rest are left out",
+                  kMaxTransitionDoors);
+        return;
+      }
+      if (!FillDoor(s.doors[s.doorCount], trigger, list, walkIn ? 0 : 1)) break;
+      ++s.doorCount;
+      if (walkIn) break;
+    }
+  }
 }
 
 void AreaTransitionManager::RequestTransition(const CVector& position, float heading, int32_t area,
@@ -561,9 +619,52 @@ void AreaTransitionManager::TeleportNow(const CVector& position, float heading) 
 void AreaTransitionManager::LoadAreaScene(const CVector& position) {
   State& s = S();
   s.wideStreaming = true;
-  if (g_shellHooks.loadScene) g_shellHooks.loadScene(position);
+  // Props waiting for their trigger were asked for by the area left behind.
+  ClearPendingTriggerProps();
+  CStreaming::LoadScene(position);
   ++s.sceneLoads;
   s.wideStreaming = false;
+}
+
+void AreaTransitionManager::CreateAreaTriggerProps(int32_t area) {
+  ScopedMemoryTag tag(MemoryTagName::kWorldSetUp);
+  CPool* pool = DATManager::TriggerPool();
+  const auto allows = GetIplLoaderSeasonHooks().seasonAllowsProp;
+  for (int32_t i = 1; pool && i < pool->GetCapacity(); ++i) {
+    auto* t = static_cast<Trigger*>(pool->GetAt(i));
+    if (!t || t->linkedEntity || (t->flags & Trigger::kFlagMissionSpecific) || !t->perimeter ||
+        t->perimeter->placementModel == -1 || t->areaCode != area || t->datTag == kIplTriggerTag)
+      continue;
+    if (allows && !allows(t->perimeter->placementModel)) continue;
+    CreatePlacedTriggerProp(t, (t->flags & Trigger::kFlagDtName) != 0);
+  }
+}
+
+void AreaTransitionManager::RequestPropActionTreesAround(const CVector& position) {
+  constexpr float kReach = 49.0f;
+  const auto sector = [](float c) {
+    const int32_t v = GetSectorIndexUnclamped(c);
+    return v < 0 ? 0 : (v > kSectorsX - 1 ? kSectorsX - 1 : v);
+  };
+  AdvanceQueryStamp();
+  for (int32_t row = sector(position.y - kReach); row <= sector(position.y + kReach); ++row)
+    for (int32_t column = sector(position.x - kReach); column <= sector(position.x + kReach);
+         ++column)
+      for (PtrNode* list : GetSector(column, row)->lists)
+        for (PtrNode* n = list; n; n = GetNextPtrNode(n)) {
+          CEntity* e = GetPtrNodeEntity(n);
+          if (!e || !e->IsPropAnim() || !StampEntity(e)) continue;
+          auto* prop = static_cast<CPropAnim*>(e);
+          if (prop->bank || prop->treeIndex < 0 || prop->treeIndex >= kStreamActionTreeCount)
+            continue;
+          const int32_t id = kStreamFirstActionTree + prop->treeIndex;
+          const CStreamingInfo* info = CStreaming::GetInfo(id);
+          if (!info || info->loadState == STREAMSTATE_REQUESTED ||
+              info->loadState == STREAMSTATE_LOADED)
+            continue;
+          CStreaming::RequestModel(
+              id, STREAMFLAGS_DONT_DELETE | STREAMFLAGS_MISSION | STREAMFLAGS_DONTFADE);
+        }
 }
 
 void AreaTransitionManager::Update() {
@@ -585,6 +686,7 @@ void AreaTransitionManager::SignalAreaReady() { S().areaReady = true; }
 void AreaTransitionManager::SetFadeStyle(int32_t style) { S().fadeStyle = style == 1 ? 1 : 0; }
 bool AreaTransitionManager::IsWideStreaming() { return S().wideStreaming; }
 int32_t AreaTransitionManager::GetDestinationArea() { return S().destinationArea; }
+CVector AreaTransitionManager::GetDestination() { return S().destination; }
 int32_t AreaTransitionManager::GetDoorState() { return S().doorState; }
 int32_t AreaTransitionManager::GetTeleportState() { return S().teleportState; }
 int32_t AreaTransitionManager::GetSceneLoadCount() { return S().sceneLoads; }

@@ -3,12 +3,15 @@
 // script names, and the manager that runs a transition over frames (fade
 // out, swap the area script, switch the area, load the scene, place the
 // player, wait for streaming, fade in, give control back). What it asks of
-// the player, camera, scripts and world code round it goes through the
-// Area*Hooks tables below, one per owner; an empty hook answers "nothing to
-// do".
+// the player, camera and scripts goes through the Area*Hooks tables below,
+// one per owner, and an empty hook answers "nothing to do"; the IPL and
+// collision stores, the ground below a spot and the scene load are world
+// code it calls directly.
 #include <cstdint>
 
 #include "app/core/vector.h"
+
+class Trigger;
 
 constexpr int32_t kAreaCount = 64;
 constexpr int32_t kMaxAreaScriptName = 100;
@@ -28,10 +31,10 @@ bool IsAreaInSoundList(int32_t area);
 // Areas whose doors store the way back out before the player goes in.
 bool IsDoorPlacementArea(int32_t area);
 
-// A door of the transition door list: its trigger and the point list it
-// leads to (first point the destination, second the exit when present).
+// A door of the transition door list: its trigger and what its point list
+// says (first point the destination, second the exit when present).
 struct AreaDoor {
-  const void* trigger = nullptr;
+  const Trigger* trigger = nullptr;
   uint8_t kind = 0;  // 0 walk-in ("SV_"), 1 opened by the player ("DT_")
   int32_t area = 0;
   CVector point;
@@ -96,36 +99,15 @@ struct AreaStoryHooks {
 void SetAreaStoryHooks(const AreaStoryHooks& hooks);
 const AreaStoryHooks& GetAreaStoryHooks();
 
-// The game's loading round an area change (the shell, `app`; the demo
-// stands in for the scene load): effects, script effects and the camera
-// told of the new area, the scene loaded round a position and cached memory
+// The game's own steps round an area change (the shell, `app`): effects,
+// script effects and the camera told of the new area, and cached memory
 // freed. Empty: nothing.
 struct AreaShellHooks {
   void (*areaChanging)(int32_t newArea) = nullptr;
-  void (*loadScene)(const CVector& position) = nullptr;
   void (*freeCachedMemory)() = nullptr;
 };
 void SetAreaShellHooks(const AreaShellHooks& hooks);
 const AreaShellHooks& GetAreaShellHooks();
-
-// The world's own answers (triggers, point lists and the IPL store in this
-// folder, the collision store and ground line in `world/queries`). Not
-// filled yet: calling them directly would change the run, so they wait as a
-// table. Empty: no door approach, no point inside a trigger, no ground,
-// collision not loaded, nothing removed, no doors.
-struct AreaWorldHooks {
-  // The door entity's spot 2.5 units out from its box, when the trigger has one.
-  bool (*doorApproach)(const void* trigger, CVector* position) = nullptr;
-  bool (*pointInsideTrigger)(const void* trigger, const CVector& point) = nullptr;
-  // The ground height under a position (line from 1 unit below); false for none.
-  bool (*groundBelow)(const CVector& position, float* height) = nullptr;
-  bool (*collisionLoadedAt)(const CVector& position) = nullptr;
-  void (*removeUnrequiredIplData)() = nullptr;
-  // Fills the door list from the point lists; returns the count.
-  int32_t (*collectDoors)(AreaDoor* doors, int32_t capacity) = nullptr;
-};
-void SetAreaWorldHooks(const AreaWorldHooks& hooks);
-const AreaWorldHooks& GetAreaWorldHooks();
 
 class AreaTransitionManager {
  public:
@@ -133,6 +115,8 @@ class AreaTransitionManager {
   static constexpr uint32_t kStreamingWaitMs = 20000;
 
   static void Reset();
+  // Walk-in ("SV_") point lists pair with the first trigger of their key,
+  // opened ("DT_") ones with every such trigger.
   static void BuildDoorList();
   // Ignored while a transition runs.
   static void RequestTransition(const CVector& position, float heading, int32_t area,
@@ -149,6 +133,11 @@ class AreaTransitionManager {
   static int32_t GetDoorArea(const void* trigger);
   static void TeleportNow(const CVector& position, float heading);
   static void LoadAreaScene(const CVector& position);
+  // The area's trigger props not made yet (world-data triggers with a
+  // placement model; those of placement files come with their file).
+  static void CreateAreaTriggerProps(int32_t area);
+  // Asks streaming for the action trees of the prop-anims round a spot.
+  static void RequestPropActionTreesAround(const CVector& position);
   static void Update();
 
   // Script-side options and signals.
@@ -161,6 +150,7 @@ class AreaTransitionManager {
   // Read by streaming and the scripts.
   static bool IsWideStreaming();
   static int32_t GetDestinationArea();
+  static CVector GetDestination();
   static int32_t GetDoorState();
   static int32_t GetTeleportState();
   static int32_t GetSceneLoadCount();
@@ -182,6 +172,9 @@ extern ExtraScene g_ExtraScene;
 void SetExtraScene(float x, float y, float z, bool active, int32_t value, bool requestModels,
                    int32_t area, float radius);
 void ClearExtraScene();
+// The models of the extra scene's surroundings that are seen from it but not
+// in memory, asked for while its request flag is set.
+void RequestExtraSceneModels();
 
 // Fade times in seconds and the input threshold of a transition.
 struct AreaTransitionButes {

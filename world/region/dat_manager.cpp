@@ -6,10 +6,10 @@
 #include "app/core/file_mgr.h"
 #include "app/core/memory_heap.h"
 #include "app/core/text_archive.h"
-#include "platform/call_record.h"
 #include "platform/log.h"
 #include "world/entities/dummy.h"
 #include "world/entities/pools.h"
+#include "world/region/area_transitions.h"
 #include "world/entities/world.h"
 #include "app/core/archive_dir.h"
 #include "app/core/loading_progress.h"
@@ -87,7 +87,6 @@ int32_t CurrentDatOwner() {
 }
 
 void DATManager::Initialise() {
-  plat::RecordCall("DATManager::Initialise");
   DatState& s = S();
   if (s.initialised) Shutdown();
   s.directory = std::make_unique<CDirectory>(kDirectoryEntries);
@@ -181,7 +180,6 @@ void DATManager::UnloadDat(uint8_t tag) {
 }
 
 void DATManager::RemoveAll() {
-  plat::RecordCall("DATManager::RemoveAll");
   DatState& s = S();
   // Every dummy goes, the last slot first; the placement files bring them back.
   if (CPool* dummies = CPools::GetDummyPool()) {
@@ -199,12 +197,13 @@ void DATManager::RemoveAll() {
     PointListManager::UnloadTag(tag, true);
     TriggerManager::UnloadTag(tag, true);
   }
+  // The door list points at triggers that are gone now.
+  RefreshAreas();
 }
 
-void DATManager::RefreshAreas() {}
+void DATManager::RefreshAreas() { AreaTransitionManager::BuildDoorList(); }
 
 void DATManager::Shutdown() {
-  plat::RecordCall("DATManager::Shutdown");
   DatState& s = S();
   if (!s.initialised) return;
   DestroyPoolRecords();
@@ -216,6 +215,7 @@ void DATManager::Shutdown() {
     p->Flush();
   s.initialised = false;
   s.loadedCount = 0;
+  RefreshAreas();
 }
 
 CPool* DATManager::TriggerPool() { return S().initialised ? &S().triggers : nullptr; }

@@ -36,6 +36,7 @@ IplLoaderGameplayHooks g_gameplayHooks;
 IplLoaderProjectileHooks g_projectileHooks;
 IplLoaderSeasonHooks g_seasonHooks;
 IplLoaderPathHooks g_pathHooks;
+IplLoaderAudioHooks g_audioHooks;
 
 struct PendingProp {
   HashID key;
@@ -267,7 +268,7 @@ class TriggerLoaderImpl : public TriggerLoader {
     trigger->nameKey = ComputeNameHash(formed);
     trigger->areaCode = static_cast<uint8_t>(value);
     trigger->perimeter = g_state.currentPerimeter;
-    trigger->datTag = 5;
+    trigger->datTag = kIplTriggerTag;
   }
   void Position(const float (&p)[3]) override {
     if (trigger) trigger->position = CVector(p[0], p[1], p[2]);
@@ -340,6 +341,15 @@ class PointLoaderImpl : public PointLoader {
     p->position = position;
     p->heading = heading;
     if (d.names[1] && d.names[1][0]) p->labelKey = ComputeNameHash(d.names[1]);
+    if (d.names[2] && d.names[2][0] && g_audioHooks.loadedBankSound) {
+      uint32_t sound = 0;
+      if (g_audioHooks.loadedBankSound(d.names[2], &sound)) p->sound = sound;
+    }
+    // Kept as read: the point's owners give them their meaning.
+    p->placed.value = d.value2;
+    p->placed.values[0] = d.five[0];
+    p->placed.values[1] = d.five[1];
+    p->placed.nameKey = d.names2[1] && d.names2[1][0] ? ComputeNameHash(d.names2[1]) : 0;
   }
 };
 
@@ -528,6 +538,8 @@ void SetIplLoaderSeasonHooks(const IplLoaderSeasonHooks& hooks) { g_seasonHooks 
 const IplLoaderSeasonHooks& GetIplLoaderSeasonHooks() { return g_seasonHooks; }
 void SetIplLoaderPathHooks(const IplLoaderPathHooks& hooks) { g_pathHooks = hooks; }
 const IplLoaderPathHooks& GetIplLoaderPathHooks() { return g_pathHooks; }
+void SetIplLoaderAudioHooks(const IplLoaderAudioHooks& hooks) { g_audioHooks = hooks; }
+const IplLoaderAudioHooks& GetIplLoaderAudioHooks() { return g_audioHooks; }
 
 void RecordIplEntity(CIplSlot& slot, CEntity* e) {
   if (!e) return;

@@ -51,6 +51,14 @@ struct IplLoaderSeasonHooks {
 void SetIplLoaderSeasonHooks(const IplLoaderSeasonHooks& hooks);
 const IplLoaderSeasonHooks& GetIplLoaderSeasonHooks();
 
+// The audio manager (`audio`; not built): the sound word a point stores
+// (sound id and bank id) for a sound of the loaded bank. Empty: no sound.
+struct IplLoaderAudioHooks {
+  bool (*loadedBankSound)(const char* name, uint32_t* sound) = nullptr;
+};
+void SetIplLoaderAudioHooks(const IplLoaderAudioHooks& hooks);
+const IplLoaderAudioHooks& GetIplLoaderAudioHooks();
+
 // The path network (`ai/paths`; not built).
 struct IplLoaderPathHooks {
   void (*addPath)(int32_t ipl, HashID key, uint8_t a, uint8_t b) = nullptr;
@@ -77,6 +85,10 @@ class IplLoaderImpl : public IplFileFormat::IplLoader {
  private:
   SectionLoaderImpl* m_sections;
 };
+
+// The data tag of triggers made by placement files: their props come with
+// the file, never from the area's trigger-prop pass.
+constexpr uint8_t kIplTriggerTag = 5;
 
 // Pending trigger props: created once their trigger exists.
 void AddPendingTriggerProp(HashID triggerKey, int32_t ipl, bool dtName);

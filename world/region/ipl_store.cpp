@@ -9,7 +9,6 @@
 #include "app/core/frame_timer.h"
 #include "app/core/memory_heap.h"
 #include "app/core/quadtree.h"
-#include "platform/call_record.h"
 #include "platform/log.h"
 #include "world/queries/col_file.h"
 #include "world/queries/col_store.h"
@@ -157,7 +156,6 @@ void SetIplStorePathHooks(const IplStorePathHooks& hooks) { g_pathHooks = hooks;
 const IplStorePathHooks& GetIplStorePathHooks() { return g_pathHooks; }
 
 void CIplStoreI::Initialise() {
-  plat::RecordCall("CIplStoreI::Initialise");
   ScopedMemoryTag tag(kIplStoreTag);
   if (!g.nodes) {
     g.nodes = new (std::nothrow) CQuadTreeNodePool(kIplQuadTreeNodes);
@@ -182,7 +180,6 @@ void CIplStoreI::Initialise() {
 }
 
 void CIplStoreI::Shutdown() {
-  plat::RecordCall("CIplStoreI::Shutdown");
   for (int32_t i = 0; i < kIplStoreSlots; ++i)
     if (const CIplSlot* s = Slot(i); s && s->loaded) RemoveIpl(i);
   const IplStoreStats stats = g.stats;

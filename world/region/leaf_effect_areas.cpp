@@ -1,7 +1,6 @@
 #include "world/region/leaf_effect_areas.h"
 
 #include "app/core/frame_timer.h"
-#include "platform/call_record.h"
 #include "platform/log.h"
 
 namespace {
@@ -88,6 +87,8 @@ void CLeafEffectAreas::Reset() {
   for (int32_t i = 0; i < s.count; ++i) s.positions[i].state &= static_cast<uint8_t>(~1u);
   for (int32_t a = 0; a < kProxyCount; ++a) {
     if (s.proxies[a].created && g_fxHooks.killProxy) g_fxHooks.killProxy(a);
+    // A killed effect is gone: the proxy makes a new one when placed again.
+    s.proxies[a].created = 0;
     s.proxies[a].active = 0;
   }
   s.currentArea = -1;
@@ -108,7 +109,6 @@ void CLeafEffectAreas::SetArea(int32_t area) {
 }
 
 void CLeafEffectAreas::Update() {
-  plat::RecordCall("CLeafEffectAreas::Update");
   State& s = S();
   if (Season() != 1 || s.currentArea < 0) return;
   const float now = NowSeconds();

@@ -27,7 +27,7 @@ struct LeafEffectCameraHooks {
 void SetLeafEffectCameraHooks(const LeafEffectCameraHooks& hooks);
 const LeafEffectCameraHooks& GetLeafEffectCameraHooks();
 
-// The chapter's season (`gameplay`; not filled yet). Empty: season 0.
+// The chapter's season (`gameplay`, InstallGameplayHooks). Empty: season 0.
 struct LeafEffectGameplayHooks {
   int32_t (*season)() = nullptr;
 };

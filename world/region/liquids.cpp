@@ -4,7 +4,6 @@
 
 #include "app/core/file_mgr.h"
 #include "app/core/text_archive.h"
-#include "platform/call_record.h"
 #include "platform/log.h"
 #include "world/region/dat_manager.h"
 #include "world/region/triggers.h"
@@ -58,7 +57,6 @@ int32_t CLiquidManager::TypeFromName(const char* name) {
 }
 
 void CLiquidManager::Load(const char* fileName) {
-  plat::RecordCall("CLiquidManager::Load");
   S().count = 0;
   FileHandle file = fileName ? FileOpen(fileName, "r") : nullptr;
   if (!file) return;

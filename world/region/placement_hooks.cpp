@@ -101,8 +101,8 @@ void AddPlacedPoiList(int32_t ipl, HashID key, uint32_t value) {
   CPOIStore::AddList(ipl, key, value, 5);
 }
 
-void AddPlacedPoi(int32_t ipl, const char* const (&names)[4], uint32_t, const float (&position)[3],
-                  const float (&second)[3], const uint32_t (&)[14]) {
+void AddPlacedPoi(int32_t ipl, const char* const (&names)[4], uint32_t value,
+                  const float (&position)[3], const float (&second)[3], const uint32_t (&)[14]) {
   CStaticPOI* poi = CPOIStore::AddPoi();
   if (!poi) return;
   const int32_t sex = POISexFromName(names[0]);
@@ -110,6 +110,7 @@ void AddPlacedPoi(int32_t ipl, const char* const (&names)[4], uint32_t, const fl
   poi->nameKey = names[1] && names[1][0] ? ComputeNameHash(names[1]) : 0;
   const int32_t type = POITypeFromName(names[2]);
   poi->type = type < 0 ? CPOI::kNoType : type;
+  poi->typeValue = type >= 0 && type <= 3 ? static_cast<uint8_t>(value) : 0;
   poi->SetPositionXYZ(position[0], position[1], position[2]);
   poi->facing = second[0] * kDegreesToRadians;
   poi->SetHeading(poi->facing);

@@ -142,6 +142,7 @@ void Point::Reset() {
   volume = 0;
   weatherMask = 0;
   fadeIn = fadeOut = 0;
+  placed = Placed{};
   flags &= ~(kFlagOcclusion | kFlagMissionBang | kFlagMissionDash | kFlagReset);
 }
 

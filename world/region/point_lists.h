@@ -26,6 +26,13 @@ struct Point {
   uint8_t weatherMask = 0;
   uint8_t fadeIn = 0, fadeOut = 0;
   uint8_t flags = 0;
+  // What a placement file's point adds and names nothing for: its value,
+  // the first two of its five values and the key of its sixth name.
+  struct Placed {
+    uint32_t value = 0;
+    uint32_t values[2] = {};
+    HashID nameKey = 0;
+  } placed;
 
   void Reset();
   void SetPickupModel(const char* name);

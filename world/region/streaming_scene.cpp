@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "app/core/frame_timer.h"
-#include "platform/call_record.h"
 #include "platform/log.h"
 #include "world/entities/building.h"
 #include "world/entities/object.h"
@@ -258,7 +257,6 @@ void CStreaming::AddModelsToRequestList(const CVector& p, uint8_t flags) {
 }
 
 void CStreaming::RequestBigBuildings() {
-  plat::RecordCall("CStreaming::RequestBigBuildings");
   CPool* pool = CPools::GetBuildingPool();
   if (!pool) return;
   for (int32_t i = pool->GetCapacity() - 1; i >= 0; --i) {
@@ -269,7 +267,6 @@ void CStreaming::RequestBigBuildings() {
 }
 
 void CStreaming::RequestWheelModels() {
-  plat::RecordCall("CStreaming::RequestWheelModels");
   static const char* const kWheels[] = {"foreign_wheel",  "police_wheel",  "classic_wheel",
                                         "wheel_cargreen", "wheel_70wagon", "wheel_van"};
   for (const char* name : kWheels) {
@@ -283,7 +280,6 @@ void CStreaming::RequestWheelModels() {
 // --- Scene loading ------------------------------------------------------------------------------
 
 void CStreaming::LoadScene(const CVector& p) {
-  plat::RecordCall("CStreaming::LoadScene");
   State& s = S();
   // Requests without a keeping flag are dropped.
   uint16_t i = Rec(kRequestListTail).prev;
@@ -297,6 +293,7 @@ void CStreaming::LoadScene(const CVector& p) {
   DeleteAllRwObjects();
 
   CIplStoreI::RemoveUnrequiredIpls();
+  AreaTransitionManager::RequestPropActionTreesAround(AreaTransitionManager::GetDestination());
   CColStore::LoadCollisionAround(p.x, p.y, p.z);
   CColStore::EnsureCollisionIsInMemory(p);
 
@@ -313,6 +310,7 @@ void CStreaming::LoadScene(const CVector& p) {
 
   CIplStoreI::Update(p);
   CIplStoreI::EnsureIplsAreInMemory(p, false);
+  AreaTransitionManager::CreateAreaTriggerProps(GetCurrentArea());
 
   for (int32_t b = 0; b < capacity; ++b) {
     auto* e = static_cast<CEntity*>(buildings->GetAt(b));
@@ -403,7 +401,6 @@ void CStreaming::DeleteRwObjectsNotInArea(int32_t area) {
 }
 
 void CStreaming::FlushStreamingContents(bool all) {
-  plat::RecordCall("CStreaming::FlushStreamingContents");
   if (!all) return;
   const auto flush = [](CEntity* e) {
     if (!e || e->GetFlag(kEfInRender)) return;
@@ -575,7 +572,6 @@ void CStreaming::RemoveAllUnusedModels(bool drawProgress) {
 }
 
 void CStreaming::ShutDownForRestart() {
-  plat::RecordCall("CStreaming::ShutDownForRestart");
   Draw();
   for (int32_t id = 0; id < kStreamModelCount; ++id) {
     const CStreamingInfo* info = GetInfo(id);
@@ -592,7 +588,6 @@ void CStreaming::ShutDownForRestart() {
 }
 
 void CStreaming::RemoveAllStreamedModels() {
-  plat::RecordCall("CStreaming::RemoveAllStreamedModels");
   Draw();
   FlushRequestList();
   for (int32_t id = 0; id < kStreamModelCount; ++id) {
@@ -610,10 +605,9 @@ void CStreaming::RemoveAllStreamedModels() {
   Draw();
 }
 
-void CStreaming::RestartCleanUp() { plat::RecordCall("CStreaming::RestartCleanUp"); }
+void CStreaming::RestartCleanUp() {}
 
 void CStreaming::OnChapterChange() {
-  plat::RecordCall("CStreaming::OnChapterChange");
   if (!IsInitialised()) return;
   if (g_gameplayHooks.removeAllPickups) g_gameplayHooks.removeAllPickups();
   FlushRequestList();
@@ -730,7 +724,6 @@ void CStreaming::SetLoadedListListing(bool on) { g_listLoadedList = on; }
 const std::vector<std::string>& CStreaming::GetStreamingInfoListing() { return g_dump; }
 
 void CStreaming::DumpStreamingInfo(const char*) {
-  plat::RecordCall("CStreaming::DumpStreamingInfo");
   const State& s = S();
   g_dump.clear();
   char text[256];
@@ -789,6 +782,24 @@ void CStreaming::DumpStreamingInfo(const char*) {
   }
 }
 
+// --- The extra scene ---------------------------------------------------------------------------
+
+void RequestExtraSceneModels() {
+  const ExtraScene& scene = g_ExtraScene;
+  if (!scene.requestModels || CStreaming::s_frontEndFlag) return;
+  const int32_t area = scene.area == -1 ? GetCurrentArea() : scene.area;
+  const SectorRect r = RectAround(scene.position, scene.radius);
+  for (int32_t row = r.y0; row <= r.y1; ++row)
+    for (int32_t column = r.x0; column <= r.x1; ++column)
+      for (PtrNode* list : GetSector(column, row)->lists)
+        ForEachEntity(list, [&](CEntity* e) {
+          // Seen from the scene but its model not in memory: asked for.
+          if (e->areaCode != area && e->areaCode != 1) return;
+          if (CStreaming::HasModelLoaded(e->modelIndex) || !VisibleFrom(e, scene.position)) return;
+          CStreaming::RequestModel(e->modelIndex, 0);
+        });
+}
+
 // --- The per-frame world steps -------------------------------------------------------------------
 
 namespace streaming_detail {
@@ -807,8 +818,6 @@ void UpdateWorldStreaming() {
   const CVector player = PlayerPosition();
   CColStore::LoadCollisionAround(player.x, player.y, player.z);
   CIplStoreI::Update(player);
-  if (g_ExtraScene.requestModels && !CStreaming::s_frontEndFlag &&
-      g_areaHooks.requestExtraSceneModels)
-    g_areaHooks.requestExtraSceneModels();
+  if (g_ExtraScene.requestModels && !CStreaming::s_frontEndFlag) RequestExtraSceneModels();
 }
 }  // namespace streaming_detail

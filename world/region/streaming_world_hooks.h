@@ -33,14 +33,12 @@ struct StreamingPlayerHooks {
 void SetStreamingPlayerHooks(const StreamingPlayerHooks& hooks);
 const StreamingPlayerHooks& GetStreamingPlayerHooks();
 
-// The area list and the extra scene's model requests (the areas' parts not
-// built yet).
+// The area list (the areas' parts not built yet).
 struct StreamingAreaHooks {
   // Whether the current area is an exterior area; empty: area 0 is.
   bool (*isExteriorArea)(int32_t area) = nullptr;
   // The active second area; empty: -1, none.
   int32_t (*secondArea)() = nullptr;
-  void (*requestExtraSceneModels)() = nullptr;
 };
 void SetStreamingAreaHooks(const StreamingAreaHooks& hooks);
 const StreamingAreaHooks& GetStreamingAreaHooks();

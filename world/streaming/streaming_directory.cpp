@@ -13,7 +13,6 @@
 #include "app/core/cd_stream.h"
 #include "app/core/memory_heap.h"
 #include "app/core/name_hash.h"
-#include "platform/call_record.h"
 #include "platform/log.h"
 #include "render/objects/txd_store.h"
 #include "app/core/file_mgr.h"
@@ -76,7 +75,6 @@ int32_t SlotFromHandler(StreamingKind kind, const char* name) {
 }  // namespace
 
 void CStreaming::LoadCdDirectoryIPBFiles() {
-  plat::RecordCall("CStreaming::LoadCdDirectoryIPBFiles");
   for (int i = CdStreamGetNumImages() - 1; i >= 0; --i) {
     const char* image = CdStreamGetImageName(i);
     if (!image) continue;

@@ -14,7 +14,6 @@
 #include "app/core/cd_stream.h"
 #include "app/core/memory_heap.h"
 #include "app/core/name_hash.h"
-#include "platform/call_record.h"
 #include "platform/log.h"
 #include "render/objects/txd_store.h"
 #include "app/core/file_mgr.h"
@@ -347,7 +346,6 @@ int32_t CStreaming::GetInfoIndexCacheId() { return S().cacheId; }
 // --- Animation package directory ---------------------------------------------------------
 
 void CStreaming::InitAnimGroupDirectory(int count) {
-  plat::RecordCall("CStreaming::InitAnimGroupDirectory");
   State& s = S();
   if (s.animDirCreated) return;
   if (count < 0) {
@@ -360,7 +358,6 @@ void CStreaming::InitAnimGroupDirectory(int count) {
 }
 
 bool CStreaming::RegisterAnimPackage(AM_AnimPackage* package, int index) {
-  plat::RecordCall("CStreaming::RegisterAnimPackage");
   State& s = S();
   if (!s.animDirCreated || !package || index < 0 ||
       static_cast<size_t>(index) >= s.animPackages.size() ||
@@ -442,7 +439,6 @@ void CStreaming::SwapItemLocation(int32_t id, int32_t extraIndex) {
 }
 
 void CStreaming::AddDirectoryEntryForItem(int id, const char* name) {
-  plat::RecordCall("CStreaming::AddDirectoryEntryForItem");
   State& s = S();
   const CStreamingInfo* info = GetInfo(id);
   if (!info) {
@@ -480,7 +476,6 @@ bool CStreaming::IsInitialised() { return S().initialised; }
 void CStreaming::ResetState() { S().Reset(); }
 
 void CStreaming::Init() {
-  plat::RecordCall("CStreaming::Init");
   State& s = S();
   // Setting the lists up again would orphan every record still on them.
   if (s.initialised) {
@@ -561,7 +556,6 @@ void CStreaming::Init() {
 }
 
 void CStreaming::Shutdown() {
-  plat::RecordCall("CStreaming::Shutdown");
   State& s = S();
   FreeStreamingBuffer(s.buffer);
   s.extraObjects.reset();

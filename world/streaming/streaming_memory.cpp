@@ -7,7 +7,6 @@
 #include "app/core/cd_stream.h"
 #include "app/core/memory_heap.h"
 #include "app/core/frame_timer.h"
-#include "platform/call_record.h"
 #include "platform/clock.h"
 #include "platform/log.h"
 #include "render/objects/txd_store.h"
@@ -55,7 +54,6 @@ void CStreaming::MakeSpaceForMemoryObject(uint32_t bytes, int32_t id) {
 }
 
 void CStreaming::MakeSpaceFor(uint32_t bytes) {
-  plat::RecordCall("CStreaming::MakeSpaceFor");
   while (StreamingLargestFreeBlock() < bytes) {
     if (!DeleteLeastUsedModel(STREAMFLAGS_LOADSCENE)) {
       DeleteModelsFromSectors(bytes, -1, false);
@@ -101,10 +99,7 @@ bool CStreaming::DeleteLeastUsedModel(uint8_t protectMask) {
 
 // --- Front end ---------------------------------------------------------------------------
 
-void CStreaming::SetFrontEndFlag(bool on) {
-  plat::RecordCall("CStreaming::SetFrontEndFlag");
-  s_frontEndFlag = on ? 1 : 0;
-}
+void CStreaming::SetFrontEndFlag(bool on) { s_frontEndFlag = on ? 1 : 0; }
 
 // --- State queries -------------------------------------------------------------------------
 

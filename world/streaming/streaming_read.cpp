@@ -9,7 +9,6 @@
 #include "app/core/memory_heap.h"
 #include "app/core/frame_timer.h"
 #include "app/core/pad.h"
-#include "platform/call_record.h"
 #include "platform/clock.h"
 #include "platform/log.h"
 #include "render/objects/txd_store.h"
@@ -495,7 +494,6 @@ bool CStreaming::ConvertBufferToObject(const uint8_t* buffer, int32_t id, bool p
 }
 
 void CStreaming::LoadAllRequestedModels(bool priorityOnly) {
-  plat::RecordCall("CStreaming::LoadAllRequestedModels");
   State& s = S();
   if (s.loadAllRunning) return;
   s.loadAllRunning = true;
@@ -588,7 +586,6 @@ void CStreaming::LoadAllRequestedModels(bool priorityOnly) {
 // --- Per frame -----------------------------------------------------------------------------
 
 void CStreaming::Update() {
-  plat::RecordCall("CStreaming::Update");
   State& s = S();
   if (s.updateCostMs > 0.0) plat::clock::AdvanceMs(s.updateCostMs);
   if (s_readErrorChannel != -1) {

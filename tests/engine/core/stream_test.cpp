@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-
+#include <cfloat>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -24,6 +24,11 @@
 namespace {
 
 NiObject* CreateController() { return new NiTimeController; }
+
+// A controller record: next link, flags, frequency, phase, key times, target.
+void ControllerRecord(NifBytes& b, uint32_t next) {
+  b.U32(next).U16(0x4C).F32(1).F32(0).F32(FLT_MAX).F32(-FLT_MAX).U32(kNifNullLink);
+}
 
 class StreamTest : public EngineTest {
  protected:
@@ -376,8 +381,8 @@ TEST_F(StreamTest, ExtraDataLinkToAnotherKindIsDroppedAndControllerLoopsAreRefus
   NifBytes node, c0, c1;
   // extra data list names the node itself; controller head is object 1
   node.U32(kNifNullLink).U32(1).U32(0).U32(1).U32(0).U32(0);
-  c0.U32(2);  // next: object 2
-  c1.U32(1);  // next: object 1 again, a loop
+  ControllerRecord(c0, 2);  // next: object 2
+  ControllerRecord(c1, 1);  // next: object 1 again, a loop
   spec.objects = {{0, node.Bytes()}, {1, c0.Bytes()}, {1, c1.Bytes()}};
   spec.top = {0};
   const std::vector<uint8_t> bytes = BuildNifFile(spec);
@@ -400,7 +405,7 @@ TEST_F(StreamTest, ALongControllerChainLoadsAndIsReleasedWithoutDeepRecursion) {
   spec.objects.push_back({0, node.Bytes()});
   for (uint32_t i = 1; i <= kChain; ++i) {
     NifBytes c;
-    c.U32(i < kChain ? i + 1 : kNifNullLink);
+    ControllerRecord(c, i < kChain ? i + 1 : kNifNullLink);
     spec.objects.push_back({1, c.Bytes()});
   }
   spec.top = {0};

@@ -4,14 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "app/core/frame_timer.h"
 #include "app/core/random_generator.h"
 #include "render/objects/rw_objects.h"
+#include "tests/support/log_lines.h"
 #include "tests/support/world_fixture.h"
 #include "tools/lib/text_archive_writer.h"
+#include "world/streaming/streaming.h"
 
 namespace {
 
@@ -20,39 +24,52 @@ constexpr int32_t kHatModel = 400;
 
 std::map<CEntity*, CPedAccessoryContainer*> g_boxes;
 bool g_winter = false;
-float g_now = 0.0f;
 CVector g_camera;
 int g_attached = 0, g_removed = 0;
 
 class AccessoriesTest : public WorldTest {
  protected:
-  ScopedHooks<AccessoryHooks> accessoryHooks_;
+  ScopedHooks<AccessoryPedHooks> pedHooks_;
+  ScopedHooks<AccessoryAnimationHooks> animationHooks_;
+  ScopedHooks<AccessoryGameplayHooks> gameplayHooks_;
+  ScopedHooks<AccessoryCameraHooks> cameraHooks_;
   void SetUp() override {
     WorldTest::SetUp();
     CAccessoryManager::ResetState();
     g_boxes.clear();
     g_winter = false;
-    g_now = 0.0f;
     g_camera = CVector(1000, 1000, 0);
     g_attached = g_removed = 0;
-    AccessoryHooks h;
-    h.isModelLoaded = [](int32_t) { return true; };
-    h.getContainer = [](CEntity* ped) -> CPedAccessoryContainer* {
+    savedClockMs_ = CFrameTimer::m_gameTimeMs;
+    SetNow(0.0f);
+    AccessoryPedHooks peds;
+    peds.getContainer = [](CEntity* ped) -> CPedAccessoryContainer* {
       auto it = g_boxes.find(ped);
       return it == g_boxes.end() ? nullptr : it->second;
     };
-    h.findPedSocket = [](CEntity*, HashID) { return 3; };
-    h.attach = [](CAccessory*, AM_Model*, int32_t, HashID) -> uint32_t { return ++g_attached; };
-    h.removeAttachment = [](uint32_t) { ++g_removed; };
-    h.isWinter = [] { return g_winter; };
-    h.getCameraPosition = [](CVector* out) {
+    peds.findPedSocket = [](CEntity*, HashID) { return 3; };
+    SetAccessoryPedHooks(peds);
+    AccessoryAnimationHooks animation;
+    animation.attach = [](CAccessory*, AM_Model*, int32_t, HashID) -> uint32_t {
+      return ++g_attached;
+    };
+    animation.removeAttachment = [](uint32_t) { ++g_removed; };
+    SetAccessoryAnimationHooks(animation);
+    AccessoryGameplayHooks gameplay;
+    gameplay.isWinter = [] { return g_winter; };
+    SetAccessoryGameplayHooks(gameplay);
+    AccessoryCameraHooks camera;
+    camera.getCameraPosition = [](CVector* out) {
       *out = g_camera;
       return true;
     };
-    h.gameTimeSeconds = [] { return g_now; };
-    SetAccessoryHooks(h);
+    SetAccessoryCameraHooks(camera);
     CModelInfo::AddSimpleModel(kPedModel, "Kid");
     CModelInfo::AddSimpleModel(kHatModel, "Hat");
+    // The hat is in memory: streaming holds its record as loaded.
+    CStreaming::ResetState();
+    CStreaming::AddIdRange(kHatModel, 1);
+    CStreaming::GetInfo(kHatModel)->loadState = STREAMSTATE_LOADED;
     g_randomGenerator.SetSeed(12345);
   }
   void TearDown() override {
@@ -61,8 +78,15 @@ class AccessoriesTest : public WorldTest {
     for (auto& [ped, box] : g_boxes) delete ped;
     g_boxes.clear();
     CAccessoryManager::ResetState();
+    CStreaming::ResetState();
+    CFrameTimer::m_gameTimeMs = savedClockMs_;
     WorldTest::TearDown();
   }
+  // The game clock at `seconds`, whole milliseconds.
+  static void SetNow(float seconds) {
+    CFrameTimer::m_gameTimeMs = static_cast<uint32_t>(std::lround(seconds * 1000.0f));
+  }
+  uint32_t savedClockMs_ = 0;
 
   CEntity* MakePed() {
     auto* p = new TestPed;
@@ -116,6 +140,17 @@ TEST_F(AccessoriesTest, ProbabilityHundredAlwaysAndZeroNeverApplies) {
   CEntity* other = MakePed();
   for (int i = 0; i < 20; ++i) CAccessoryManager::GiveAccessories(other);
   EXPECT_EQ(g_boxes[other]->Count(), 0);
+}
+
+TEST_F(AccessoriesTest, AnAccessoryNotInMemoryIsAskedOfStreaming) {
+  CStreaming::GetInfo(kHatModel)->loadState = STREAMSTATE_NOTLOADED;
+  CAccessoryManager::AddPair(Pair(100, kAccessoryAllSeasons));
+  CEntity* ped = MakePed();
+  plat::ClearLog();
+  CAccessoryManager::GiveAccessories(ped);
+  EXPECT_EQ(g_boxes[ped]->Count(), 0);
+  // The test's hat has no texture dictionary, so streaming turns it down.
+  EXPECT_TRUE(LogMentions("CStreaming::RequestModel: model 400"));
 }
 
 TEST_F(AccessoriesTest, WinterOnlyPairsNeedWinter) {
@@ -174,14 +209,14 @@ TEST_F(AccessoriesTest, AtMostOneDeletionAFrame) {
 TEST_F(AccessoriesTest, ADroppedAccessoryNearTheCameraIsKept) {
   CAccessory* a = Dropped(true);
   g_camera = a->GetRootPosition();
-  g_now = 1000.0f;
+  SetNow(1000.0f);
   CAccessoryManager::Update();
   EXPECT_EQ(CAccessoryManager::GetLiveCount(), 1);
   g_camera = CVector(500, 500, 0);
-  g_now = a->droppedTime + 9.0f;  // not yet 10 seconds
+  SetNow(a->droppedTime + 9.0f);  // not yet 10 seconds
   CAccessoryManager::Update();
   EXPECT_EQ(CAccessoryManager::GetLiveCount(), 1);
-  g_now = a->droppedTime + 11.0f;
+  SetNow(a->droppedTime + 11.0f);
   CAccessoryManager::Update();
   EXPECT_EQ(CAccessoryManager::GetLiveCount(), 0);
 }
@@ -207,6 +242,20 @@ TEST_F(AccessoriesTest, RemovingTheDroppedOnesFreesTheirSlots) {
   EXPECT_EQ(CAccessoryManager::GetLiveCount(), 1);
   EXPECT_EQ(CAccessoryManager::GetLive(0)->owner, ped);
   EXPECT_EQ(Used(CPools::GetPool(PoolId::Accessory)), 1);
+}
+
+TEST_F(AccessoriesTest, TheWorldsRestartLetsTheDroppedOnesGo) {
+  Dropped(true);
+  Dropped(false);
+  // The peds go first: only ownerless accessories are left.
+  for (auto& [ped, box] : g_boxes) delete box;
+  for (auto& [ped, box] : g_boxes) delete ped;
+  g_boxes.clear();
+  ASSERT_EQ(CAccessoryManager::GetLiveCount(), 2);
+  CWorld::ShutDownForRestart();
+  // None is left in the list to outlive its pool slot.
+  EXPECT_EQ(CAccessoryManager::GetLiveCount(), 0);
+  EXPECT_EQ(Used(CPools::GetPool(PoolId::Accessory)), 0);
 }
 
 TEST_F(AccessoriesTest, SocketNamesStopAtTheirCapacity) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "render/objects/rw_objects.h"
+#include "tests/support/scoped_hooks.h"
 #include "tests/support/world_fixture.h"
 #include "world/entities/bike_attachment.h"
 
@@ -101,14 +102,19 @@ TEST_F(CutsceneObjectTest, BikeAttachmentSetModelMinusOneLeavesNothing) {
   ASSERT_NE(a->rwObject, nullptr);
   EXPECT_EQ(model_->refCount, 1);
   a->attachmentHandle = 9;
-  plat::ClearRecordedCalls();
-  a->SetModel(-1);
+  static int32_t detachedHandle;
+  detachedHandle = 0;
+  EntityAnimationHooks animation = GetEntityAnimationHooks();
+  animation.detachAnimatedModel = [](CEntity*, int32_t handle) { detachedHandle = handle; };
+  {
+    ScopedHooks<EntityAnimationHooks> guard{animation};
+    a->SetModel(-1);
+  }
   EXPECT_EQ(a->rwObject, nullptr);
   EXPECT_EQ(a->modelIndex, -1);
   EXPECT_EQ(a->attachmentHandle, 0);
   EXPECT_EQ(model_->refCount, 0);
-  const auto calls = plat::RecordedCalls();
-  EXPECT_NE(std::find(calls.begin(), calls.end(), "AM_Manager::DetachModel"), calls.end());
+  EXPECT_EQ(detachedHandle, 9);
   // Destroyed with a model: one release only.
   a->SetModel(60);
   auto* other = new CBuilding;

@@ -8,6 +8,10 @@
 #include "render/render_services.h"
 #include "render/objects/rw_objects.h"
 #include "tests/support/world_fixture.h"
+#include "world/entities/object.h"
+#include "world/entities/prop_anim.h"
+#include "world/models/model_indices.h"
+#include "world/models/panim_model_info.h"
 
 namespace {
 
@@ -225,6 +229,243 @@ TEST_F(EntityRenderTest, SocketsNeedAnInstanceOrAProp) {
   EXPECT_FALSE(b->GetSocketPosition(ComputeNameHash("hand"), out, false));
   EXPECT_EQ(b->GetObjectClassKey(), 0);
   delete b;
+}
+
+}  // namespace
+
+namespace {
+
+// The steps the animated-model layer is handed, as the entity decided them.
+std::vector<EntityAnimStep> g_animates;
+std::vector<EntityAnimStep> g_poses;
+std::vector<float> g_sphereRadii;
+bool g_sphereVisible = true;
+bool g_rhythmOn = false;
+bool g_forcedView = false;
+int32_t g_cameraMode = -1;
+const CEntity* g_playerPed = nullptr;
+const CEntity* g_talking = nullptr;
+const CEntity* g_flashlight = nullptr;
+int32_t g_pickupAnimations = 0;
+
+class TestBike : public TestPed {
+ public:
+  TestBike() { SetType(kEntityTypeVehicle); }
+  bool IsBike() const override { return true; }
+};
+
+class EntityAnimStepTest : public EntityRenderTest {
+ protected:
+  void SetUp() override {
+    EntityRenderTest::SetUp();
+    g_animates.clear();
+    g_poses.clear();
+    g_sphereRadii.clear();
+    g_sphereVisible = true;
+    g_rhythmOn = g_forcedView = false;
+    g_cameraMode = -1;
+    g_playerPed = g_talking = g_flashlight = nullptr;
+    g_pickupAnimations = 0;
+    EntityAnimationHooks anim;
+    anim.animate = [](CEntity*, const EntityAnimStep& s) { g_animates.push_back(s); };
+    anim.updatePose = [](CEntity*, const EntityAnimStep& s) { g_poses.push_back(s); };
+    SetEntityAnimationHooks(anim);
+    EntityCameraHooks camera;
+    camera.isSphereVisible = [](const CVector&, float r) {
+      g_sphereRadii.push_back(r);
+      return g_sphereVisible;
+    };
+    camera.forcedViewSet = [] { return g_forcedView; };
+    camera.activeMode = [] { return g_cameraMode; };
+    SetEntityCameraHooks(camera);
+    EntityPedHooks peds;
+    peds.isPlayerPed = [](const CEntity* p) { return p == g_playerPed; };
+    peds.inActiveConversation = [](const CEntity* p) { return p == g_talking; };
+    peds.flashlightOn = [](const CEntity* p) { return p == g_flashlight; };
+    SetEntityPedHooks(peds);
+    EntityConversationHooks talk;
+    talk.isParticipant = [](const CEntity* p) { return p == g_talking; };
+    SetEntityConversationHooks(talk);
+    EntityVehicleHooks vehicles;
+    vehicles.seatHeight = [](const CEntity*) { return 0.75f; };
+    SetEntityVehicleHooks(vehicles);
+    EntityMinigameHooks games;
+    games.rhythmModeOn = [] { return g_rhythmOn; };
+    SetEntityMinigameHooks(games);
+    EntityAudioHooks audio;
+    audio.elapsedMs = [] { return 2500.0f; };
+    SetEntityAudioHooks(audio);
+    EntityPickupHooks pickups;
+    pickups.animatePickup = [](CEntity*) { ++g_pickupAnimations; };
+    SetEntityPickupHooks(pickups);
+    CFrameTimer::m_timeStep = 1.0f;
+    CFrameTimer::m_timeStepUnclamped = 2.0f;
+  }
+  void TearDown() override {
+    for (CEntity* e : animated_) {
+      RwClumpModel::Destroy(static_cast<RwClumpModel*>(e->rwObject));
+      e->rwObject = nullptr;
+      if (!e->IsPropAnim()) e->animModel = nullptr;
+      if (!e->IsObject() && !e->IsPropAnim()) {
+        CWorld::Remove(e);
+        delete e;
+      }
+    }
+    EntityRenderTest::TearDown();
+  }
+  // Gives the entity an animated clump, as the animated-model layer would.
+  template <class T>
+  T* Animated(T* e) {
+    e->rwObject = RwClumpModel::Create("root");
+    if (!e->animModel) e->animModel = reinterpret_cast<AM_Model*>(&animModel_);
+    animated_.push_back(e);
+    return e;
+  }
+  void Both(CEntity* e) {
+    e->UpdateAnim();
+    e->UpdateAnimPose();
+    ASSERT_EQ(g_animates.size(), 1u);
+    ASSERT_EQ(g_poses.size(), 1u);
+  }
+  int animModel_ = 0;
+  std::vector<CEntity*> animated_;
+};
+
+TEST_F(EntityAnimStepTest, RhythmObjectsFollowTheAudioClock) {
+  struct Case {
+    bool rhythm;
+    uint8_t kind;
+    int32_t animTracks, poseTracks;
+    float step;
+  };
+  const Case cases[] = {{true, 4, 2, 1, 0.0f}, {true, 0, 0, 0, 0.04f}, {false, 4, 0, 0, 0.04f}};
+  for (const Case& c : cases) {
+    g_animates.clear();
+    g_poses.clear();
+    g_rhythmOn = c.rhythm;
+    CObject* o = Animated(MakeObject(40, CVector()));
+    o->objectKind = c.kind;
+    Both(o);
+    for (const EntityAnimStep* s : {&g_animates[0], &g_poses[0]}) {
+      EXPECT_FLOAT_EQ(s->stepSeconds, c.step) << int(c.kind);
+      EXPECT_TRUE(s->forced);
+    }
+    EXPECT_EQ(g_animates[0].timedTracks, c.animTracks);
+    EXPECT_EQ(g_poses[0].timedTracks, c.poseTracks);
+    if (c.animTracks) {
+      EXPECT_FLOAT_EQ(g_animates[0].trackTime, 2.5f);
+      EXPECT_FLOAT_EQ(GetRhythmAnimTime(), 2.5f);
+    }
+  }
+}
+
+TEST_F(EntityAnimStepTest, PropsHandOverTheirSphereButRidesDoNot) {
+  // Both prop models share the shape of model 40.
+  for (int32_t model : {61, 63})
+    CModelInfo::AddPAnimModel(model, model == 61 ? "Squid" : "crate")
+        ->SetColModel(model_->colModel, false);
+  MI_Squid = 61;
+  for (int32_t model : {61, 63}) {
+    g_animates.clear();
+    g_poses.clear();
+    auto* p = new CPropAnim(model, nullptr);
+    p->SetModelIndexNoCreate(model);
+    p->SetPositionXYZ(5.0f, 0.0f, 0.0f);
+    Animated(p);
+    Both(p);
+    CVector centre;
+    p->GetBoundCentre(centre);
+    for (const EntityAnimStep* s : {&g_animates[0], &g_poses[0]}) {
+      EXPECT_EQ(s->hasBoundSphere, model != 61);
+      if (model == 61) continue;
+      EXPECT_FLOAT_EQ(s->sphereRadius, 2.0f * p->GetBoundRadius());
+      EXPECT_FLOAT_EQ(s->sphereCentre.x, centre.x);
+    }
+    RwClumpModel::Destroy(static_cast<RwClumpModel*>(p->rwObject));
+    p->rwObject = nullptr;
+    animated_.pop_back();
+    delete p;
+  }
+  MI_Squid = -1;
+}
+
+TEST_F(EntityAnimStepTest, BikesMoveTheirRootDownByTheSeatHeight) {
+  TestBike* bike = Animated(new TestBike);
+  g_sphereVisible = false;  // forced all the same
+  Both(bike);
+  for (const EntityAnimStep* s : {&g_animates[0], &g_poses[0]}) {
+    EXPECT_TRUE(s->hasRootOffset);
+    EXPECT_FLOAT_EQ(s->rootOffset.z, -0.75f);
+    EXPECT_TRUE(s->forced);
+  }
+}
+
+TEST_F(EntityAnimStepTest, OffScreenRulesOfPedsAndTheCamera) {
+  struct Case {
+    const char* name;
+    bool forcedView, talking, player;
+    int32_t mode;
+    bool offScreen, animForced, poseForced;
+  };
+  const Case cases[] = {
+      {"unseen", false, false, false, -1, true, false, false},
+      {"forced_view", true, false, false, -1, false, true, true},
+      {"talking", false, true, false, -1, false, true, true},
+      {"player_camera_mode_2", false, false, true, 2, true, false, true},
+      {"player_other_mode", false, false, true, 1, true, false, false},
+      {"other_ped_mode_2", false, false, false, 2, true, false, false},
+  };
+  g_sphereVisible = false;
+  for (const Case& c : cases) {
+    g_animates.clear();
+    g_poses.clear();
+    TestPed* ped = Animated(new TestPed);
+    g_forcedView = c.forcedView;
+    g_cameraMode = c.mode;
+    g_talking = c.talking ? ped : nullptr;
+    g_playerPed = c.player ? ped : nullptr;
+    Both(ped);
+    EXPECT_EQ(ped->GetFlag(kEfOffScreen), c.offScreen) << c.name;
+    EXPECT_EQ(g_animates[0].forced, c.animForced) << c.name;
+    EXPECT_EQ(g_poses[0].forced, c.poseForced) << c.name;
+  }
+}
+
+TEST_F(EntityAnimStepTest, PedsInTheConversationOrWithALitFlashlightAreSeen) {
+  g_sphereVisible = false;
+  auto* ped = new TestPed;
+  EXPECT_FALSE(ped->IsVisibleInCamera());
+  g_talking = ped;
+  g_sphereRadii.clear();
+  EXPECT_TRUE(ped->IsVisibleInCamera());
+  EXPECT_TRUE(g_sphereRadii.empty());
+  g_talking = nullptr;
+  g_flashlight = ped;
+  ped->IsVisibleInCamera();
+  ASSERT_FALSE(g_sphereRadii.empty());
+  EXPECT_FLOAT_EQ(g_sphereRadii.back(), 4.1509318f);
+  delete ped;
+}
+
+TEST_F(EntityAnimStepTest, ALitPickupAnimatesBeforeDrawing) {
+  CObject* o = MakeObject(40, CVector(1.0f, 2.0f, 3.0f));
+  o->SetModelIndex(40, true);
+  struct Case {
+    bool lit, pickup;
+  };
+  for (const Case c : {Case{true, true}, Case{true, false}, Case{false, true}}) {
+    g_pickupAnimations = 0;
+    o->SetFlag(kEfLit, c.lit);
+    o->objectFlags = c.pickup ? kObjectPickup : 0;
+    o->GetRwFrame()->dirty = 0;
+    o->GetRwFrame()->transform.translation.x = 1.0f;
+    o->matrix->matrix.position = CVector(7.0f, 8.0f, 9.0f);
+    o->PreRender();
+    const bool runs = c.lit && c.pickup;
+    EXPECT_EQ(g_pickupAnimations, runs ? 1 : 0);
+    EXPECT_EQ(o->GetRwFrame()->dirty, runs ? 1 : 0);
+    EXPECT_EQ(o->GetRwFrame()->transform.translation.x, runs ? 7.0f : 1.0f);
+  }
 }
 
 }  // namespace

@@ -73,13 +73,14 @@ TEST_P(AlignTest, AxesAndPosition) {
   const GroundCase& c = GetParam();
   g_ground = c.ground;
   g_normal = c.normal;
-  GetGroundProbeHooks().testVerticalLine = [](const CVector& from, float, CVector* hit,
-                                              CVector* normal) {
+  GroundProbeHooks probe;
+  probe.testVerticalLine = [](const CVector& from, float, CVector* hit, CVector* normal) {
     if (!g_ground) return false;
     *hit = CVector(from.x, from.y, 2.0f);
     *normal = g_normal;
     return true;
   };
+  SetGroundProbeHooks(probe);
   NiTransform t;
   AlignMatrixToGround(&t, CVector(5, 6, 7), c.direction, 0.5f);
   const CVector expect[3] = {c.right, c.up, c.forward};

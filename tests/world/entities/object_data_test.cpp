@@ -18,19 +18,31 @@ uint32_t SoundId(const char* name) {
 }
 uint16_t Bank(const char* name) { return std::string(name) == "crates.bnk" ? 3 : kObjectDataNone; }
 int g_pickups = 0;
-void* Pickups(const char*) { return &g_pickups; }
+// Only the pickup list "CrateDrops" exists.
+void* Pickups(const HashID* path, int32_t count, HashID type) {
+  const bool gems = count == 3 && path[0] == ComputeNameHash("Props") &&
+                    path[1] == ComputeNameHash("PickupLists") &&
+                    path[2] == ComputeNameHash("CrateDrops");
+  return gems && type == ComputeNameHash("PickupListButes") ? &g_pickups : nullptr;
+}
 
 class ObjectDataTest : public ModelTableTest {
  protected:
-  ScopedHooks<ObjectDataHooks> objectDataHooks_;
+  ScopedHooks<ObjectDataEffectHooks> effectHooks_;
+  ScopedHooks<ObjectDataSoundHooks> soundHooks_;
+  ScopedHooks<ModelAttributeHooks> attributeHooks_;
   void SetUp() override {
     ModelTableTest::SetUp();
-    ObjectDataHooks hooks;
-    hooks.effectId = EffectId;
-    hooks.soundId = SoundId;
-    hooks.soundBank = Bank;
-    hooks.pickupList = Pickups;
-    SetObjectDataHooks(hooks);
+    ObjectDataEffectHooks effects;
+    effects.effectId = EffectId;
+    SetObjectDataEffectHooks(effects);
+    ObjectDataSoundHooks sounds;
+    sounds.soundId = SoundId;
+    sounds.soundBank = Bank;
+    SetObjectDataSoundHooks(sounds);
+    ModelAttributeHooks attributes;
+    attributes.findButes = Pickups;
+    SetModelAttributeHooks(attributes);
     for (int32_t i = 0; i < 4; ++i) CModelInfo::AddSimpleModel(600 + i, kNames[i]);
     CModelInfo::AddSimpleModel(700, "none");  // a model really called "none"
   }
@@ -85,6 +97,8 @@ TEST_F(ObjectDataTest, RecordsReadBackFieldByField) {
   ObjectDataEntry sign;
   sign.model = "sign";
   sign.loopSound = "music.wav";
+  sign.attribute = "Breakable";
+  sign.pickupList = "NoSuchList";  // the attribute sets hold none of that name
   Load(WriteObjectData({crate, barrel, sign}, {}));
 
   const CObjectDataRecord* c = CObjectData::GetRecord(600);
@@ -122,6 +136,7 @@ TEST_F(ObjectDataTest, RecordsReadBackFieldByField) {
   const CObjectDataRecord* s = CObjectData::GetRecord(603);
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(s->loopSound, 0u);
+  EXPECT_EQ(s->pickupList, nullptr);
   EXPECT_EQ(s->stream, 0);
   EXPECT_TRUE(LogMentions("Warning! music.wav is invalid stream name in object.dat."));
 }

@@ -28,7 +28,7 @@ CEntity* g_player = nullptr;
 
 class ObjectTest : public WorldTest {
  protected:
-  ScopedHooks<ObjectDataHooks> objectDataHooks_;
+  ScopedHooks<ObjectDataSoundHooks> objectDataSoundHooks_;
   ScopedEmptyObjectHooks objectHooks_;
   static constexpr int32_t kCrate = 40;
   static constexpr int32_t kSafe = 41;
@@ -54,10 +54,10 @@ class ObjectTest : public WorldTest {
     box.soundBank = "hum.bnk";
     box.soundRadius = 10;  // squared: 100
     box.loopSound = "hum";
-    ObjectDataHooks data;
+    ObjectDataSoundHooks data;
     data.soundBank = [](const char*) -> uint16_t { return 3; };
     data.soundId = [](const char*) -> uint32_t { return 5; };
-    SetObjectDataHooks(data);
+    SetObjectDataSoundHooks(data);
     const std::string text = WriteObjectData({crate, safe, box}, {});
     CObjectData::Read(reinterpret_cast<const uint8_t*>(text.data()),
                       static_cast<uint32_t>(text.size()));

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "app/core/quaternion.h"
 #include "tests/support/case_names.h"
 #include "tests/support/log_lines.h"
 #include "tests/support/world_fixture.h"
@@ -221,5 +222,64 @@ TEST_F(PhysicalTest, FullNodePoolKeepsItOffTheMovingList) {
   CWorld::Remove(o);
   delete o;
 }
+
+}  // namespace
+
+namespace {
+
+TEST_F(PhysicalTest, AMoverIsPushedBackToTheFrontOfItsList) {
+  // The front of a sector list is tested first and wins collision ties.
+  CObject* a = MakeObject(20, CVector(10.0f, 10.0f, 0.0f));
+  CObject* b = MakeObject(20, CVector(12.0f, 10.0f, 0.0f));
+  PtrNode*& list = GetSector(18, 18)->lists[kSectorListObjects];
+  ASSERT_EQ(GetPtrNodeEntity(list), b);
+  a->SetPositionXYZ(10.5f, 10.0f, 0.0f);  // the same sector
+  a->UpdateSectorLists();
+  EXPECT_EQ(GetPtrNodeEntity(list), a);
+  EXPECT_EQ(GetPtrNodeEntity(GetNextPtrNode(list)), b);
+  EXPECT_EQ(GetNextPtrNode(GetNextPtrNode(list)), nullptr);
+  EXPECT_EQ(a->CountSectorNodes(), 1);
+}
+
+struct RootMotionCase {
+  const char* name;
+  float heading;
+  CVector offset;
+  float turn;  // about z
+  CVector position;
+  float headingAfter;
+};
+
+class RootMotionTest : public PhysicalTest, public ::testing::WithParamInterface<RootMotionCase> {};
+
+TEST_P(RootMotionTest, OffsetInOwnAxesAndTurnInOwnFrame) {
+  const RootMotionCase& c = GetParam();
+  CObject* o = MakeObject(20, CVector(1.0f, 2.0f, 3.0f));
+  ASSERT_TRUE(o->HasMatrix());
+  o->SetOrientation(0.0f, 0.0f, c.heading);
+  CQuaternion q;
+  q.SetFromAxisAngle(CVector(0.0f, 0.0f, 1.0f), c.turn);
+  o->ApplyRootMotion(q, c.offset);
+  EXPECT_NEAR(o->GetPosition().x, c.position.x, 1e-5f);
+  EXPECT_NEAR(o->GetPosition().y, c.position.y, 1e-5f);
+  EXPECT_NEAR(o->GetPosition().z, c.position.z, 1e-5f);
+  EXPECT_NEAR(std::remainder(o->GetHeading() - c.headingAfter, 2.0f * 3.14159265f), 0.0f, 1e-5f);
+  EXPECT_NEAR(o->GetMatrix().up.z, 1.0f, 1e-5f);
+}
+
+constexpr float kQuarter = 1.5707963f;
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RootMotionTest,
+    ::testing::Values(
+        RootMotionCase{"still", 0.0f, CVector(), 0.0f, CVector(1, 2, 3), 0.0f},
+        RootMotionCase{"forward_unturned", 0.0f, CVector(0, 1, 0), 0.0f, CVector(1, 3, 3), 0.0f},
+        // Facing -x: own x (right) is world +y, own y (forward) world -x; z stays up.
+        RootMotionCase{"right_when_facing_minus_x", kQuarter, CVector(1, 0, 0.5f), 0.0f,
+                       CVector(1, 3, 3.5f), kQuarter},
+        RootMotionCase{"forward_and_turn", kQuarter, CVector(0, 2, 0), kQuarter, CVector(-1, 2, 3),
+                       2.0f * kQuarter},
+        RootMotionCase{"turn_only", 0.5f, CVector(), -0.25f, CVector(1, 2, 3), 0.25f}),
+    [](const ::testing::TestParamInfo<RootMotionCase>& info) { return info.param.name; });
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "platform/call_record.h"
 #include "platform/log.h"
 #include "tests/support/scoped_hooks.h"
+#include "world/entities/building.h"
 #include "world/entities/ptr_node.h"
 #include "tests/support/log_lines.h"
 
@@ -16,7 +17,6 @@ namespace {
 
 class PoolsTest : public ::testing::Test {
  protected:
-  ScopedHooks<PoolsMakeEmptyHooks> makeEmptyHooks_;
   void SetUp() override {
     plat::SetLogMuted(true);
     plat::ClearLog();
@@ -301,48 +301,89 @@ TEST_F(PoolsTest, UsageLogLinesAreExact) {
   EXPECT_EQ(usage, expected);
 }
 
-// MakeEmpty with hooks that record what they are asked and delete the way
-// an entity's operator delete will.
+// MakeEmpty deletes every entity through the world. The test's entities,
+// built in the pools' slots, note their kind and slot as they go and hand the
+// slot back the way an entity's operator delete does, unless told to keep it
+// (a faulty delete) or to take the ped in slot 0 with them.
 std::vector<std::string> g_events;
+bool g_deleteKeepsSlot = false;
+bool g_takeCompanion = false;
 void RecordFade() { g_events.push_back("fade"); }
 void RecordScripts() { g_events.push_back("scripts"); }
-void RecordAndDelete(CEntity* entity, int32_t kind) {
-  CPool* pool = CPools::GetPoolOfKind(kind);
-  g_events.push_back(std::to_string(kind) + ":" + std::to_string(pool->GetIndex(entity)));
-  pool->Delete(entity);
+
+// The entity pool holding `p` ("kind:slot"), or null.
+CPool* PoolHolding(const void* p, std::string* where) {
+  for (int32_t kind = 0; kind < kPoolKindCount; ++kind) {
+    const int32_t slot = CPools::GetSlotInPoolOfKind(p, kind);
+    if (slot < 0) continue;
+    if (where) *where = std::to_string(kind) + ":" + std::to_string(slot);
+    return CPools::GetPoolOfKind(kind);
+  }
+  return nullptr;
 }
-void RecordOnly(CEntity* entity, int32_t kind) {
-  g_events.push_back(std::to_string(kind) + ":" +
-                     std::to_string(CPools::GetPoolOfKind(kind)->GetIndex(entity)));
-}
-// A ped whose destruction takes its neighbour in slot 0 with it.
-void DeleteWithCompanion(CEntity* entity, int32_t kind) {
-  RecordAndDelete(entity, kind);
-  CPool* pool = CPools::GetPoolOfKind(kind);
-  if (kind == kPoolKindPed && !pool->IsFreeSlot(0)) pool->Delete(pool->GetSlotAddress(0));
-}
+
+class NotingEntity : public CBuilding {
+ public:
+  // Typed as the entities the pool of `kind` holds, so the world finds it.
+  explicit NotingEntity(int32_t kind) : kind_(kind) {
+    constexpr uint8_t kTypeOfKind[kPoolKindCount] = {
+        kEntityTypePed,      kEntityTypeVehicle,  kEntityTypeObject,   kEntityTypeObject,
+        kEntityTypeObject,   kEntityTypeDummy,    kEntityTypePropAnim, kEntityTypeBuilding,
+        kEntityTypeBuilding, kEntityTypeAccessory};
+    SetType(kTypeOfKind[kind]);
+    SetFlag(kEfProjectile, kind == kPoolKindProjectile);
+    SetFlag(kEfCutsceneObject, kind == kPoolKindCutsceneObject);
+  }
+  bool IsTreadable() const override { return kind_ == kPoolKindTreadable; }
+  ~NotingEntity() override {
+    std::string where = "?";
+    PoolHolding(this, &where);
+    g_events.push_back(where);
+    CPool* peds = CPools::GetPedPool();
+    void* companion = peds->GetSlotAddress(0);
+    if (g_takeCompanion && companion != this && !peds->IsFreeSlot(0))
+      delete static_cast<NotingEntity*>(companion);
+  }
+  static void operator delete(void* p) {
+    if (g_deleteKeepsSlot) return;
+    if (CPool* pool = PoolHolding(p, nullptr)) pool->Delete(p);
+  }
+
+ private:
+  int32_t kind_;
+};
+static_assert(sizeof(NotingEntity) <= PoolSlotStride(PoolId::Building));
+
+void NewEntityIn(int32_t kind) { ::new (CPools::GetPoolOfKind(kind)->New()) NotingEntity(kind); }
 
 class MakeEmptyTest : public PoolsTest {
  protected:
   void SetUp() override {
     PoolsTest::SetUp();
     g_events.clear();
+    g_deleteKeepsSlot = false;
+    g_takeCompanion = false;
     plat::ClearRecordedCalls();
     // Two peds with a hole between them, one of everything else, and a
     // collision model that must survive.
     CPool* peds = CPools::GetPedPool();
-    peds->New();
+    NewEntityIn(kPoolKindPed);
     void* hole = peds->New();
-    peds->New();
+    NewEntityIn(kPoolKindPed);
     peds->Delete(hole);
-    for (PoolId id : {PoolId::Vehicle, PoolId::Object, PoolId::Projectile, PoolId::CutScene,
-                      PoolId::Dummy, PoolId::PropAnim, PoolId::Building, PoolId::Treadable,
-                      PoolId::Accessory, PoolId::ColModel})
-      CPools::GetPool(id)->New();
+    for (int32_t kind = kPoolKindVehicle; kind < kPoolKindCount; ++kind) NewEntityIn(kind);
+    CPools::GetColModelPool()->New();
     // The object chain is walked as one, from its highest index down.
-    CPools::GetObjectPool()->New();
-    CPools::GetCutSceneObjectPool()->New();
+    NewEntityIn(kPoolKindObject);
+    NewEntityIn(kPoolKindCutsceneObject);
   }
+  void TearDown() override {
+    g_deleteKeepsSlot = false;
+    g_takeCompanion = false;
+    PoolsTest::TearDown();
+  }
+  ScopedHooks<PoolsLoadingScreenHooks> loadingHooks_{PoolsLoadingScreenHooks{&RecordFade}};
+  ScopedHooks<PoolsScriptHooks> scriptHooks_{PoolsScriptHooks{&RecordScripts}};
   static void ExpectEntityPoolsEmpty() {
     for (int32_t kind = 0; kind < kPoolKindCount; ++kind)
       EXPECT_EQ(CPools::GetPoolOfKind(kind)->GetNoOfUsedSpaces(), 0) << kind;
@@ -351,7 +392,6 @@ class MakeEmptyTest : public PoolsTest {
 };
 
 TEST_F(MakeEmptyTest, DeletesEveryEntityPoolByPool) {
-  CPools::SetMakeEmptyHooks({&RecordFade, &RecordAndDelete, &RecordScripts});
   CPools::MakeEmpty();
   const std::vector<std::string> expected = {"fade", "0:2",  "0:0", "fade", "1:0",     "fade",
                                              "4:1",  "4:0",  "3:0", "2:1",  "2:0",     "fade",
@@ -362,30 +402,29 @@ TEST_F(MakeEmptyTest, DeletesEveryEntityPoolByPool) {
   EXPECT_EQ(plat::LogLineCount(), 0u);
 }
 
-TEST_F(MakeEmptyTest, UnsetHooksReleaseSlotsAndRecordTheCalls) {
-  PoolsMakeEmptyHooks hooks;
-  hooks.removeAndDeleteEntity = &RecordAndDelete;
-  CPools::SetMakeEmptyHooks(hooks);
+TEST_F(MakeEmptyTest, UnsetHooksStillReleaseEverySlot) {
+  SetPoolsLoadingScreenHooks({});
+  SetPoolsScriptHooks({});
   CPools::MakeEmpty();
   ExpectEntityPoolsEmpty();
-  const std::vector<std::string> calls = plat::RecordedCalls();
-  ASSERT_EQ(calls.size(), 11u);
-  EXPECT_EQ(calls[9], "CScriptMgr::Shutdown");
-  EXPECT_EQ(std::count(calls.begin(), calls.end(), "DrawFadeOverlay"), 10);
 }
 
-TEST_F(MakeEmptyTest, SlotsTheHookLeavesAreReleased) {
-  CPools::SetMakeEmptyHooks({&RecordFade, &RecordOnly, &RecordScripts});
+TEST_F(MakeEmptyTest, SlotsADeleteLeavesAreReleased) {
+  g_deleteKeepsSlot = true;
   CPools::MakeEmpty();
   ExpectEntityPoolsEmpty();
   EXPECT_TRUE(LogMentions("still in use"));
 }
 
 TEST_F(MakeEmptyTest, EntitiesFreedByAnotherDeleteAreSkipped) {
-  CPools::SetMakeEmptyHooks({&RecordFade, &DeleteWithCompanion, &RecordScripts});
+  g_takeCompanion = true;
   CPools::MakeEmpty();
+  // The companion goes with the first ped and is not deleted again.
+  ASSERT_GE(g_events.size(), 4u);
   EXPECT_EQ(g_events[1], "0:2");
-  EXPECT_EQ(g_events[2], "fade");
+  EXPECT_EQ(g_events[2], "0:0");
+  EXPECT_EQ(g_events[3], "fade");
+  EXPECT_EQ(std::count(g_events.begin(), g_events.end(), "0:0"), 1);
   ExpectEntityPoolsEmpty();
   EXPECT_EQ(plat::LogLineCount(), 0u);
 }

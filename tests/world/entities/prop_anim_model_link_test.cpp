@@ -14,7 +14,7 @@ bool g_haveSocket = false;
 
 class PropAnimModelLinkTest : public WorldTest {
  protected:
-  ScopedHooks<PropAnimHooks> propAnimHooks_;
+  ScopedHooks<PropModelAnimationHooks> propModelHooks_;
   static constexpr int32_t kModel = 70;
 
   void SetUp() override {
@@ -25,10 +25,12 @@ class PropAnimModelLinkTest : public WorldTest {
     info_->colModel = CModelInfo::GetModelInfo(kModel - 1)->colModel;
     g_haveSocket = false;
     g_socket = PropSocket{};
-    GetPropAnimHooks().findSocket = [](const AM_ModelDescription*, HashID, PropSocket* out) {
+    PropModelAnimationHooks h;
+    h.findSocket = [](const AM_ModelDescription*, HashID, PropSocket* out) {
       *out = g_socket;
       return g_haveSocket;
     };
+    SetPropModelAnimationHooks(h);
   }
   void TearDown() override {
     info_->colModel = nullptr;

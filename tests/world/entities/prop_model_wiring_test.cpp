@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/world_fixture.h"
+#include "world/collision/builtin_col_models.h"
+#include "world/entities/door.h"
+#include "world/entities/door_manager.h"
 #include "world/entities/prop_anim.h"
+#include "world/region/triggers.h"
 #include "world/models/model_info.h"
 #include "world/models/panim_model_info.h"
 
@@ -13,7 +17,7 @@ constexpr int32_t kDoor = 70;
 
 class PropModelWiringTest : public WorldTest {
  protected:
-  ScopedHooks<PropAnimHooks> propAnimHooks_;
+  ScopedHooks<PropModelAnimationHooks> propModelHooks_;
   void SetUp() override {
     WorldTest::SetUp();
     info_ = CModelInfo::AddPAnimModel(kDoor, "door_prop");
@@ -81,12 +85,14 @@ TEST_F(PropModelWiringTest, AnotherEntityOfThePropModelKeepsTheModelsShape) {
 TEST_F(PropModelWiringTest, APropWithoutAnimatedModelAsksItsModelForTheSocket) {
   static int dummyDescription = 0;
   info_->amModel = reinterpret_cast<AM_ModelDescription*>(&dummyDescription);
-  GetPropAnimHooks().findSocket = [](const AM_ModelDescription*, HashID key, PropSocket* out) {
+  PropModelAnimationHooks sockets;
+  sockets.findSocket = [](const AM_ModelDescription*, HashID key, PropSocket* out) {
     if (key != ComputeNameHash("handle")) return false;
     out->kind = 0;
     out->position = CVector(0.0f, 1.0f, 0.5f);
     return true;
   };
+  SetPropModelAnimationHooks(sockets);
   CPropAnim* p = Make();
   p->SetPositionXYZ(10.0f, 20.0f, 0.0f);
   // Without its animated-model instance the prop falls back on the record.
@@ -100,6 +106,72 @@ TEST_F(PropModelWiringTest, APropWithoutAnimatedModelAsksItsModelForTheSocket) {
   EXPECT_FALSE(p->GetSocketPosition(ComputeNameHash("hinge"), at, false));
   p->animModel = instance;
   delete p;
+}
+
+CEntity* g_lockerPlayer = nullptr;
+
+TEST_F(PropModelWiringTest, ALockerHighlightsByItsModelsOwnButes) {
+  // No data-record hooks: the class comes from the model's Butes.
+  ScopedHooks<PropAnimDataHooks> noData{PropAnimDataHooks{}};
+  ScopedHooks<DoorManagerHooks> doorManager;
+  DoorManagerHooks m;
+  m.findPlayer = [] { return g_lockerPlayer; };
+  SetDoorManagerHooks(m);
+  static int dummyDescription = 0;
+  info_->amModel = reinterpret_cast<AM_ModelDescription*>(&dummyDescription);
+  PropModelAnimationHooks sockets;
+  sockets.findSocket = [](const AM_ModelDescription*, HashID key, PropSocket* out) {
+    out->kind = 0;
+    return key == ComputeNameHash("FeetSync");
+  };
+  SetPropModelAnimationHooks(sockets);
+  PropButes butes;
+  info_->propButes = &butes;
+  auto* player = new TestPed;
+  player->SetPositionXYZ(12.0f, 20.0f, 0.0f);
+  g_lockerPlayer = player;
+  CPropAnim* p = Make();
+  p->SetPositionXYZ(10.0f, 20.0f, 0.0f);
+  p->animModel = nullptr;  // the record answers for the socket
+  for (const char* cls : {"DOOR", "LOCKER"}) {
+    butes.classKey = ComputeNameHash(cls);
+    PropAnimDoors::ClearHighlights();
+    PropAnimDoors::UpdateLocker(p);
+    const bool locker = std::string(cls) == "LOCKER";
+    ASSERT_EQ(PropAnimDoors::GetHighlightCount(), locker ? 1 : 0) << cls;
+    if (locker) {
+      EXPECT_EQ(PropAnimDoors::GetHighlight(0)->colour, kLockerColour);
+      EXPECT_FLOAT_EQ(PropAnimDoors::GetHighlight(0)->scale, 0.33f);
+    }
+  }
+  PropAnimDoors::ClearHighlights();
+  info_->propButes = nullptr;
+  g_lockerPlayer = nullptr;
+  delete p;
+  delete player;
+}
+
+TEST_F(PropModelWiringTest, APropModelWithoutCollisionSharesTheEmptyModelBeforeItIsPlaced) {
+  ScopedHooks<PropAnimPlacementHooks> placement{PropAnimPlacementHooks{}};
+  CColModel::InitialiseBuiltInModels();
+  info_->SetColModel(nullptr, false);
+  Trigger trigger(0);
+  trigger.position = CVector(10.0f, 20.0f, 0.0f);
+  CEntity* e = CreatePropAnimFromTrigger(&trigger, 0, kDoor, 0);
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(info_->colModel, GetEmptyColModel());
+  EXPECT_EQ(e->GetColModel(), GetEmptyColModel());
+  CWorld::RemoveAndDelete(e);
+  // A prop made from a frame transform gets it too.
+  info_->SetColModel(nullptr, false);
+  CMatrix at;
+  at.SetIdentity();
+  e = CreatePropAnim(kDoor, 0, at, 0, nullptr, 0, nullptr);
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(info_->colModel, GetEmptyColModel());
+  delete e;
+  info_->SetColModel(nullptr, false);
+  ShutdownBuiltInColModels();
 }
 
 }  // namespace

@@ -30,11 +30,40 @@ class RecordingObject : public CObject {
   void (*onControl)(RecordingObject* self) = nullptr;
 };
 
+// The world's calls to owners that are not built, heard through their hooks.
+void InstallRecordingOwnerHooks() {
+  WorldPedHooks peds = GetWorldPedHooks();
+  peds.resetPlayerRailState = [] { plat::RecordCall("resetPlayerRailState"); };
+  peds.processPlayerSlot = [] { plat::RecordCall("processPlayerSlot"); };
+  SetWorldPedHooks(peds);
+  WorldPathHooks paths = GetWorldPathHooks();
+  paths.processPaths = [] { plat::RecordCall("processPaths"); };
+  paths.clearStimuli = [] { plat::RecordCall("clearStimuli"); };
+  SetWorldPathHooks(paths);
+  WorldProjectileHooks projectiles = GetWorldProjectileHooks();
+  projectiles.processProjectiles = [] { plat::RecordCall("processProjectiles"); };
+  projectiles.removeAllProjectiles = [] { plat::RecordCall("removeAllProjectiles"); };
+  SetWorldProjectileHooks(projectiles);
+  WorldAnimationHooks animation = GetWorldAnimationHooks();
+  animation.clearFrozenAnimFlags = [] { plat::RecordCall("clearFrozenAnimFlags"); };
+  SetWorldAnimationHooks(animation);
+  WorldCutsceneHooks cutscene = GetWorldCutsceneHooks();
+  cutscene.deleteCutsceneData = [] { plat::RecordCall("deleteCutsceneData"); };
+  SetWorldCutsceneHooks(cutscene);
+  WorldRadarHooks radar = GetWorldRadarHooks();
+  radar.clearBlips = [] { plat::RecordCall("clearBlips"); };
+  SetWorldRadarHooks(radar);
+  WorldPopulationHooks population = GetWorldPopulationHooks();
+  population.clearPopulation = [] { plat::RecordCall("clearPopulation"); };
+  SetWorldPopulationHooks(population);
+}
+
 class WorldProcessTest : public WorldTest {
  protected:
   void SetUp() override {
     WorldTest::SetUp();
     AddSphereModel(20, 1.0f);
+    InstallRecordingOwnerHooks();
   }
   RecordingObject* Make(const char* name, float x = 10.0f) {
     auto* o = new RecordingObject(name);
@@ -57,8 +86,7 @@ TEST_F(WorldProcessTest, NormalPassOrder) {
   CFrameTimer::m_frameCounter = 2;
   plat::ClearRecordedCalls();
   CWorld::Process();
-  const std::vector<std::string> expected = {"CWorld::Process",
-                                             "B:Control",
+  const std::vector<std::string> expected = {"B:Control",
                                              "A:Control",
                                              "B:Anim",
                                              "A:Anim",
@@ -66,12 +94,10 @@ TEST_F(WorldProcessTest, NormalPassOrder) {
                                              "A:Collision0",
                                              "B:Pose",
                                              "A:Pose",
-                                             "CDoorManager::TidyUserLists",
-                                             "CPlayerPed::ClearRailState",
-                                             "CDoorManager::Process",
-                                             "PathManager::Process",
-                                             "CProjectileInfo::Update",
-                                             "CPlayerSlot::Process"};
+                                             "resetPlayerRailState",
+                                             "processPaths",
+                                             "processProjectiles",
+                                             "processPlayerSlot"};
   EXPECT_EQ(Calls(), expected);
   EXPECT_EQ(CWorld::ms_processing, 0);
   EXPECT_EQ(CWorld::ms_secondPass, 0);
@@ -102,7 +128,7 @@ TEST_F(WorldProcessTest, CutsceneEntitiesRunFirst) {
   CutsceneState::entity = Make("A");
   Make("B");
   CutsceneState::object = Make("C", 500.0f);
-  WorldCutsceneHooks hooks;
+  WorldCutsceneHooks hooks = GetWorldCutsceneHooks();
   hooks.isCutsceneRunning = [] { return true; };
   hooks.getCutsceneEntities = [](CEntity** out, int32_t) {
     out[0] = CutsceneState::entity;
@@ -118,16 +144,16 @@ TEST_F(WorldProcessTest, CutsceneEntitiesRunFirst) {
   plat::ClearRecordedCalls();
   CWorld::Process();
   std::vector<std::string> calls = Calls();
-  calls.resize(7);
-  const std::vector<std::string> expected = {
-      "CWorld::Process", "A:Anim", "A:Control", "C:Controller", "C:Anim", "C:Control", "C:Control"};
+  calls.resize(6);
+  const std::vector<std::string> expected = {"A:Anim", "A:Control", "C:Controller",
+                                             "C:Anim", "C:Control", "C:Control"};
   EXPECT_EQ(calls, expected);  // then the normal passes, C first (last added)
 }
 
 TEST_F(WorldProcessTest, FrozenWorldRunsOnlyTheCutsceneAndPropAnims) {
   CutsceneState::entity = Make("A");
   Make("B");
-  WorldCutsceneHooks hooks;
+  WorldCutsceneHooks hooks = GetWorldCutsceneHooks();
   hooks.isCutsceneRunning = [] { return true; };
   hooks.getCutsceneEntities = [](CEntity** out, int32_t) {
     out[0] = CutsceneState::entity;
@@ -138,9 +164,8 @@ TEST_F(WorldProcessTest, FrozenWorldRunsOnlyTheCutsceneAndPropAnims) {
   CFrameTimer::m_frameCounter = 2;
   plat::ClearRecordedCalls();
   CWorld::Process();
-  const std::vector<std::string> expected = {"CWorld::Process", "A:Anim", "A:Control",
-                                             "CPlayerPed::ClearRailState",
-                                             "AM_Manager::ClearFrozenFlags"};
+  const std::vector<std::string> expected = {"A:Anim", "A:Control", "resetPlayerRailState",
+                                             "clearFrozenAnimFlags"};
   EXPECT_EQ(Calls(), expected);
   CWorld::ms_frozen = 0;
 }
@@ -158,8 +183,8 @@ TEST_F(WorldProcessTest, EntityDeletingItselfAndTheNextRunsClean) {
   plat::ClearRecordedCalls();
   CWorld::Process();
   const std::vector<std::string> calls = Calls();
-  EXPECT_EQ(calls[1], "A:Control");
-  EXPECT_EQ(calls[2], "C:Control");
+  EXPECT_EQ(calls[0], "A:Control");
+  EXPECT_EQ(calls[1], "C:Control");
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "B:Control"), 0);
   EXPECT_EQ(Used(CPools::GetObjectPool()), 1);
   EXPECT_EQ(CWorld::CountListNodes(), 1);  // C's one sector node
@@ -236,14 +261,48 @@ struct RescueCase {
 class RescueFrameTest : public WorldProcessTest,
                         public ::testing::WithParamInterface<RescueCase> {};
 
+// A test physical in the vehicle pool.
+class TestVehicle : public CPhysical {
+ public:
+  TestVehicle() { SetType(kEntityTypeVehicle); }
+  static void* operator new(size_t size) noexcept {
+    CPool* pool = CPools::GetVehiclePool();
+    return pool && size <= static_cast<size_t>(pool->GetObjectSize()) ? pool->New() : nullptr;
+  }
+  static void operator delete(void* p) {
+    if (p && CPools::GetVehiclePool()) CPools::GetVehiclePool()->Delete(p);
+  }
+};
+
 TEST_P(RescueFrameTest, SweepsRunOnTheirFrames) {
+  // One ped and one vehicle fallen through the world: each sweep asks about
+  // its own kind and leaves both where they are.
+  auto* ped = new TestPed;
+  ped->SetModelIndexNoCreate(20);
+  ped->SetPositionXYZ(0.0f, 0.0f, -30.0f);
+  CWorld::Add(ped);
+  auto* vehicle = new TestVehicle;
+  vehicle->SetModelIndexNoCreate(20);
+  vehicle->SetPositionXYZ(5.0f, 0.0f, -30.0f);
+  CWorld::Add(vehicle);
+  WorldPedHooks peds = GetWorldPedHooks();
+  peds.isAmbientNonPlayerPed = [](CEntity*) {
+    plat::RecordCall("fallen ped");
+    return false;
+  };
+  SetWorldPedHooks(peds);
+  WorldVehicleHooks vehicles = GetWorldVehicleHooks();
+  vehicles.fallenVehicleAction = [](CEntity*) {
+    plat::RecordCall("fallen vehicle");
+    return int32_t{0};
+  };
+  SetWorldVehicleHooks(vehicles);
   CFrameTimer::m_frameCounter = GetParam().frame;
   plat::ClearRecordedCalls();
   CWorld::Process();
   const std::vector<std::string> calls = Calls();
-  EXPECT_EQ(std::count(calls.begin(), calls.end(), "CWorld::RescueFallenPeds"), GetParam().peds);
-  EXPECT_EQ(std::count(calls.begin(), calls.end(), "CWorld::RescueFallenVehicles"),
-            GetParam().vehicles);
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "fallen ped"), GetParam().peds);
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "fallen vehicle"), GetParam().vehicles);
 }
 
 INSTANTIATE_TEST_SUITE_P(Frames, RescueFrameTest,
@@ -307,9 +366,9 @@ TEST_F(WorldProcessTest, RestartEmptiesThePoolsAfterItsSteps) {
   plat::ClearRecordedCalls();
   CWorld::ShutDownForRestart();
   const std::vector<std::string> calls = Calls();
-  ASSERT_GE(calls.size(), 10u);
-  EXPECT_EQ(calls[1], "CCutsceneMgr::DeleteCutsceneData");
-  EXPECT_EQ(calls[9], "DrawFadeOverlay");
+  EXPECT_EQ(calls,
+            (std::vector<std::string>{"deleteCutsceneData", "clearBlips", "removeAllProjectiles",
+                                      "clearPopulation", "clearStimuli"}));
   EXPECT_EQ(Used(CPools::GetObjectPool()), 0);
   EXPECT_EQ(Used(CPools::GetBuildingPool()), 0);
   EXPECT_EQ(Used(CPools::GetPtrNodePool()), 0);
@@ -345,7 +404,7 @@ TEST_F(WorldProcessTest, ClearAreaTakesClearablePedsAndTemporaryObjects) {
   lifted->creatorKind = 3;
   CObject* world = MakeObject(20, CVector(1.0f, 1.0f, 0.0f));
   world->creatorKind = 1;
-  WorldPedHooks hooks;
+  WorldPedHooks hooks = GetWorldPedHooks();
   hooks.isClearablePed = [](CEntity*) { return true; };
   SetWorldPedHooks(hooks);
   plat::ClearRecordedCalls();
@@ -354,8 +413,7 @@ TEST_F(WorldProcessTest, ClearAreaTakesClearablePedsAndTemporaryObjects) {
   EXPECT_EQ(Used(CPools::GetObjectPool()), 2);
   EXPECT_EQ(world->creatorKind, 1);
   const std::vector<std::string> calls = Calls();
-  EXPECT_NE(std::find(calls.begin(), calls.end(), "CProjectileInfo::RemoveAllProjectiles"),
-            calls.end());
+  EXPECT_NE(std::find(calls.begin(), calls.end(), "removeAllProjectiles"), calls.end());
 }
 
 TEST_F(WorldProcessTest, UnderwaterGeometryByItsModels) {

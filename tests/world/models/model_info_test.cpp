@@ -295,7 +295,6 @@ TEST_F(ModelInfoTest, AMarkChangesOnlyItsOwnBit) {
   CModelInfo::SetModelMark(77, true);
   CModelInfo::UpdateLods();
   EXPECT_FALSE(CModelInfo::IsModelMarked(77));
-  EXPECT_EQ(plat::RecordedCalls().back(), "CModelInfo::UpdateLods");
 }
 
 std::vector<std::string> SplitLines(const std::string& text) {
@@ -452,7 +451,6 @@ TEST_F(ModelInfoTest, ReInitialiseRestoresUniqueStatusAndPickupLists) {
   CModelInfo::ReInitialise();
   EXPECT_EQ(ped->uniqueStatus, 3);
   EXPECT_EQ(prop->pickupList, &lists[0]);
-  EXPECT_EQ(plat::RecordedCalls().back(), "CModelInfo::ReInitialise");
 }
 
 TEST_F(ModelInfoTest, WeaponIndexIsTheStorePositionFromTheFirstWeapon) {
@@ -571,16 +569,11 @@ TEST_F(ModelInfoTest, DeleteRwObjectOfAnEmptyEntryDoesNothing) {
   EXPECT_EQ(RwAtomic::LiveCount(), 0);
 }
 
-TEST_F(ModelInfoTest, InitialiseRecordsItselfAndReadsTheArchiveDirectories) {
-  plat::ClearRecordedCalls();
+TEST_F(ModelInfoTest, InitialiseBuildsTheNameIndexAndDropIndexFreesIt) {
   CModelInfo::Initialise();
-  const auto calls = plat::RecordedCalls();
-  ASSERT_GE(calls.size(), 2u);
-  EXPECT_EQ(calls[0], "CModelInfo::Initialise");
-  EXPECT_EQ(calls[1], "CStreaming::LoadCdDirectoryIPBFiles");
   EXPECT_TRUE(CModelInfo::HasNameTree());
   CModelInfo::DropIndex();
-  EXPECT_EQ(plat::RecordedCalls().back(), "CModelInfo::DropIndex");
+  EXPECT_FALSE(CModelInfo::HasNameTree());
 }
 
 }  // namespace

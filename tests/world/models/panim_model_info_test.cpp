@@ -43,16 +43,18 @@ void* NodeFor(const char* path) {
 
 class PAnimModelTest : public ModelTableTest {
  protected:
-  ScopedHooks<PropAnimHooks> propAnimHooks_{PropAnimHooks{}};
+  ScopedEmptyPropModelHooks propModelHooks_;
   void SetUp() override {
     ModelTableTest::SetUp();
     g_rec = Recorded{};
     NodeNames().clear();
     NodeNames().reserve(32);
-    PropAnimHooks& h = GetPropAnimHooks();
-    h.createPickup = [](int32_t model, const CVector& at, int32_t) {
+    PropModelPickupHooks pickups;
+    pickups.createPickup = [](int32_t model, const CVector& at, int32_t) {
       g_rec.pickups.push_back({model, at});
     };
+    SetPropModelPickupHooks(pickups);
+    PropModelAnimationHooks h;
     h.findAnimations = [](const AM_ModelDescription*, const HashID* keys, int32_t count,
                           uint8_t* out) {
       for (int32_t i = 0; i < count; ++i) {
@@ -60,15 +62,18 @@ class PAnimModelTest : public ModelTableTest {
         out[i] = static_cast<uint8_t>(i + 40);
       }
     };
-    h.findActionNode = [](const char* path) -> void* {
-      g_rec.nodesAsked.push_back(path);
-      return NodeFor(path);
-    };
-    h.unlinkBank = [](void* bank) { g_rec.unlinked.push_back(bank); };
     h.findSocket = [](const AM_ModelDescription*, HashID, PropSocket* out) {
       *out = g_rec.socket;
       return g_rec.haveSocket;
     };
+    SetPropModelAnimationHooks(h);
+    PropModelActionTreeHooks trees;
+    trees.findActionNode = [](const char* path) -> void* {
+      g_rec.nodesAsked.push_back(path);
+      return NodeFor(path);
+    };
+    trees.unlinkBank = [](void* bank) { g_rec.unlinked.push_back(bank); };
+    SetPropModelActionTreeHooks(trees);
     CPAnimModelInfo::InitPropButes();
   }
 
@@ -115,9 +120,11 @@ TEST_F(PAnimModelTest, ButesGiveEffectsPickupListAndClass) {
   butes.effects[2] = {"Smoke", "Top", 2};
   butes.classKey = Key("DOOR");
   AddPropButes("door", &butes);
-  GetPropAnimHooks().effectIdFromName = [](const char* name) -> int16_t {
+  PropModelEffectHooks effects;
+  effects.effectIdFromName = [](const char* name) -> int16_t {
     return std::string(name) == "Sparks" ? 7 : 9;
   };
+  SetPropModelEffectHooks(effects);
   CPAnimModelInfo* m = CModelInfo::AddPAnimModel(1, "door");
   EXPECT_EQ(m->pickupList, &list);
   EXPECT_EQ(m->defaultPickupList, &list);
@@ -275,11 +282,13 @@ TEST_F(PAnimModelTest, EffectsOfTheTriggerAreMadeAndToldToDieSlowly) {
   made.clear();
   dying.clear();
   static int token[3];
-  GetPropAnimHooks().createEffect = [](int16_t id, const CMatrix& at) -> void* {
+  PropModelEffectHooks effects;
+  effects.createEffect = [](int16_t id, const CMatrix& at) -> void* {
     made.push_back({id, at.position});
     return &token[made.size() - 1];
   };
-  GetPropAnimHooks().killEffectSlowly = [](void*, float seconds) { dying.push_back(seconds); };
+  effects.killEffectSlowly = [](void*, float seconds) { dying.push_back(seconds); };
+  SetPropModelEffectHooks(effects);
   CPAnimModelInfo m;
   m.effectId1 = 4, m.effectTrigger1 = 2;
   m.effectId2 = 5, m.effectTrigger2 = 1;
@@ -332,7 +341,6 @@ TEST_F(PAnimModelTest, MissingDefaultTreesAskForNothing) {
     EXPECT_EQ(CStreaming::GetInfo(id)->loadState, STREAMSTATE_NOTLOADED) << id;
     EXPECT_EQ(CStreaming::GetInfo(id)->flags, 0) << id;
   }
-  EXPECT_EQ(plat::RecordedCalls(), std::vector<std::string>{"CModelInfo::LoadDefaultPropActFiles"});
   EXPECT_TRUE(LogMentions("missing"));
   // The shared nodes still bind doors and damageable props.
   EXPECT_EQ(door->actionNode, NodeFor("/Global/Door/"));

@@ -6,6 +6,7 @@
 
 #include "platform/call_record.h"
 #include "tests/support/log_lines.h"
+#include "tests/support/scoped_hooks.h"
 #include "tests/world/collision/col_test_support.h"
 #include "tests/world/models/model_test_support.h"
 #include "world/collision/builtin_col_models.h"
@@ -327,7 +328,13 @@ TEST_F(ColFileLoadTest, FirstLoadGivesEveryKnownModelItsCollision) {
   file.insert(file.end(), byIndex.begin(), byIndex.end());
   file.resize(file.size() + 1000, 0);  // sector padding
   plat::ClearRecordedCalls();
-  ASSERT_TRUE(LoadCollisionFileFirst(file.data(), file.size(), 7));
+  CollisionFileSlotHooks slots;
+  slots.includeModelIndex = [](int32_t, int32_t) { plat::RecordCall("includeModelIndex"); };
+  slots.setSlotRequired = [](int32_t) { plat::RecordCall("setSlotRequired"); };
+  SetCollisionFileSlotHooks(slots);
+  const bool loaded = LoadCollisionFileFirst(file.data(), file.size(), 7);
+  SetCollisionFileSlotHooks({});
+  ASSERT_TRUE(loaded);
   const CColModel* wall = CModelInfo::GetModelInfo(600)->colModel;
   ASSERT_NE(wall, nullptr);
   EXPECT_EQ(wall->boundingSphere.radius, 1.0f);
@@ -338,8 +345,8 @@ TEST_F(ColFileLoadTest, FirstLoadGivesEveryKnownModelItsCollision) {
   EXPECT_EQ(lamp->colSlot, 0);  // resident models keep slot 0
   EXPECT_EQ(CModelInfo::GetModelInfo(700)->colModel->boundingSphere.radius, 4.0f);
   const std::vector<std::string> calls = plat::RecordedCalls();
-  EXPECT_EQ(std::count(calls.begin(), calls.end(), "CColStore::IncludeModelIndex"), 3);
-  EXPECT_EQ(std::count(calls.begin(), calls.end(), "CColStore::SetSlotRequired"), 1);
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "includeModelIndex"), 3);
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "setSlotRequired"), 1);
 
   // Junk of a sector or more after the chunks fails the read.
   std::vector<uint8_t> junk = WriteColFile({Named("wall", 0, 1)});
@@ -368,6 +375,9 @@ TEST_F(ColFileLoadTest, ReloadFillsEmptyAndOwnModelsAndLeavesOthers) {
   const std::vector<uint8_t> file =
       WriteColFile({Named("wall", 0, 1), walk, Named("fence", 0, 3)}, true);
   plat::ClearRecordedCalls();
+  WalkableMeshHooks walkable = GetWalkableMeshHooks();
+  walkable.registerModel = [](CColModel*) { plat::RecordCall("registerModel"); };
+  ScopedHooks<WalkableMeshHooks> walkableGuard{walkable};
   ASSERT_TRUE(LoadCollisionFileAgain(file.data(), file.size(), 7));
   EXPECT_NE(empty->colModel, GetEmptyColModel());
   EXPECT_EQ(empty->colModel->colSlot, 7);
@@ -378,7 +388,7 @@ TEST_F(ColFileLoadTest, ReloadFillsEmptyAndOwnModelsAndLeavesOthers) {
   EXPECT_EQ(other->colModel, otherModel);
   EXPECT_EQ(otherModel->data, nullptr);
   const std::vector<std::string> calls = plat::RecordedCalls();
-  EXPECT_EQ(std::count(calls.begin(), calls.end(), "WalkableMeshRegistry::Register"), 1);
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "registerModel"), 1);
 }
 
 }  // namespace

@@ -236,6 +236,7 @@ class CollisionEffectsTest : public PhysicalCollisionTest {};
 TEST_F(CollisionEffectsTest, BuildingLightsBreakOnceWhenHitByANonPed) {
   WorldCollisionEffectHooks hooks;
   hooks.hasLightEffect = [](const CEntity*) { return true; };
+  hooks.breakLights = [](CEntity*) { plat::RecordCall("breakLights"); };
   SetWorldCollisionEffectHooks(hooks);
   CBuilding* lamp = Building(35, CVector(12, 10, 0));
   CObject* o = Object(34, CVector(10, 10, 3));
@@ -247,7 +248,7 @@ TEST_F(CollisionEffectsTest, BuildingLightsBreakOnceWhenHitByANonPed) {
   EXPECT_TRUE(o->GetFlag(kEfCollided));
   CPhysical::ApplyCollisionEffects(o, lamp, c, 0.0f);  // destroyed: not again
   int breaks = 0;
-  for (const std::string& call : plat::RecordedCalls()) breaks += call == "CEntity::BreakLights";
+  for (const std::string& call : plat::RecordedCalls()) breaks += call == "breakLights";
   EXPECT_EQ(breaks, 1);
 }
 
@@ -262,6 +263,68 @@ TEST_F(CollisionEffectsTest, TouchingListHoldsSixAtMost) {
   EXPECT_EQ(o->touchingCount, 6);
   EXPECT_TRUE(o->IsTouching(others[5]));
   EXPECT_FALSE(o->IsTouching(others[6]));
+}
+
+}  // namespace
+
+namespace {
+
+class SpentProjectileTest : public CollisionEffectsTest,
+                            public ::testing::WithParamInterface<float> {};
+
+// Below 0.03 a projectile still counts its bounce but damages nothing it hits.
+TEST_P(SpentProjectileTest, SlowProjectileDamagesNoObjectOrProp) {
+  const float speed = GetParam();
+  CObject* p = Object(34, CVector(10, 10, 3));
+  p->SetFlag(kEfProjectile, true);
+  p->moveSpeed = CVector(speed, 0, 0);
+  g_info.tableDamage = 5.0f;
+  g_info.bounceCount = 1;  // no ped or vehicle damage either way
+  CObject* target = Object(34, CVector(12, 10, 3));
+  CColContact c;
+  CPhysical::ApplyCollisionEffects(p, target, c, 0.0f);
+  EXPECT_EQ(g_damageCalls, speed < 0.03f ? 0 : 1);
+  EXPECT_EQ(g_info.bounceCount, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Speeds, SpentProjectileTest, ::testing::Values(0.0f, 0.029f, 0.031f, 1.0f),
+                         [](const ::testing::TestParamInfo<float>& info) {
+                           return "speed_" + std::to_string(static_cast<int>(info.param * 1000));
+                         });
+
+CEntity* g_pedA = nullptr;
+CEntity* g_targets[2] = {};  // of ped A, of the other ped
+std::vector<const CEntity*> g_touchedTarget;
+
+TEST_F(CollisionEffectsTest, PedsAimingAtWhatTheyTouchAreMarkedBothWays) {
+  WorldCollisionPedHooks hooks;
+  hooks.pedTarget = [](const CEntity* ped) { return g_targets[ped == g_pedA ? 0 : 1]; };
+  hooks.pedSetTouchedTarget = [](CEntity* ped) { g_touchedTarget.push_back(ped); };
+  SetWorldCollisionPedHooks(hooks);
+  TestPed* a = Ped(34, CVector(10, 10, 1));
+  TestPed* b = Ped(34, CVector(11, 10, 1));
+  g_pedA = a;
+  CColContact c;
+  struct Case {
+    CEntity* targetOfA;
+    CEntity* targetOfB;
+    bool records;
+    std::vector<const CEntity*> marked;
+  };
+  const Case cases[] = {
+      {b, a, true, {a, b}}, {b, nullptr, true, {a}}, {nullptr, a, true, {b}},
+      {a, b, true, {}},   // aiming at themselves: neither touched its target
+      {b, a, false, {}},  // only a toucher that records touching looks
+  };
+  for (const Case& k : cases) {
+    g_targets[0] = k.targetOfA;
+    g_targets[1] = k.targetOfB;
+    g_touchedTarget.clear();
+    a->SetFlag(kEfRecordTouching, k.records);
+    a->touchingCount = 0;
+    CPhysical::ApplyCollisionEffects(a, b, c, 0.0f);
+    EXPECT_EQ(g_touchedTarget, k.marked) << (&k - cases);
+  }
 }
 
 }  // namespace

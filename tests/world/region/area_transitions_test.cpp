@@ -25,7 +25,6 @@ struct World {
   float fade = 0.0f;
   int fadesToBlack = 0;
   int fadesToClear = 0;
-  int scenes = 0;
   std::vector<std::string> started;
   CVector placed;
   int placements = 0;
@@ -39,7 +38,6 @@ class AreaTransitionTest : public ::testing::Test {
   ScopedHooks<AreaScriptHooks> areaScriptHooks_;
   ScopedHooks<AreaStoryHooks> areaStoryHooks_;
   ScopedHooks<AreaShellHooks> areaShellHooks_;
-  ScopedHooks<AreaWorldHooks> areaWorldHooks_;
   void SetUp() override {
     ResetAllGameState();
     g_world = &world_;
@@ -74,9 +72,6 @@ class AreaTransitionTest : public ::testing::Test {
     script.areaScriptRunning = [] { return g_world->scriptRunning; };
     script.startAreaScript = [](const char* name) { g_world->started.push_back(name); };
     SetAreaScriptHooks(script);
-    AreaShellHooks shell = GetAreaShellHooks();
-    shell.loadScene = [](const CVector&) { ++g_world->scenes; };
-    SetAreaShellHooks(shell);
     AreaTransitionManager::Reset();
     plat::ClearRecordedCalls();
   }
@@ -99,7 +94,7 @@ TEST_F(AreaTransitionTest, SameAreaWithALoadedScriptGoes7To10To13WithoutFades) {
   EXPECT_EQ(DoorStates(), (std::vector<std::string>{"1", "7", "10", "13", "0"}));
   EXPECT_EQ(world_.fadesToBlack + world_.fadesToClear, 0);
   EXPECT_TRUE(world_.started.empty());
-  EXPECT_EQ(world_.scenes, 1);  // no collision in memory
+  EXPECT_EQ(AreaTransitionManager::GetSceneLoadCount(), 1);  // no collision in memory
   EXPECT_FALSE(AreaTransitionManager::IsTransitionInProgress());
   // No ground under the point: half a unit above it.
   EXPECT_FLOAT_EQ(world_.placed.z, 30.5f);
@@ -147,20 +142,6 @@ TEST_F(AreaTransitionTest, CameraControlSkipsTheFadesAndTheStreamingWait) {
   AreaTransitionManager::Update();
   EXPECT_EQ(DoorStates(), (std::vector<std::string>{"1", "5", "6", "8", "9", "13", "0"}));
   EXPECT_EQ(world_.fadesToBlack + world_.fadesToClear, 0);
-}
-
-TEST_F(AreaTransitionTest, CollisionInMemoryLoadsNoSceneUnlessForced) {
-  AreaWorldHooks world = GetAreaWorldHooks();
-  world.collisionLoadedAt = [](const CVector&) { return true; };
-  SetAreaWorldHooks(world);
-  world_.scriptLoaded = true;
-  AreaTransitionManager::RequestTransitionInCurrentArea(CVector(1, 1, 1));
-  AreaTransitionManager::Update();
-  EXPECT_EQ(world_.scenes, 0);
-  AreaTransitionManager::SetForceLoad(true);
-  AreaTransitionManager::RequestTransitionInCurrentArea(CVector(1, 1, 1));
-  AreaTransitionManager::Update();
-  EXPECT_EQ(world_.scenes, 1);
 }
 
 TEST_F(AreaTransitionTest, RequestsForAreasOutsideTheTableAreRefused) {

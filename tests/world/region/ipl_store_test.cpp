@@ -426,6 +426,41 @@ TEST_F(IplStoreTest, WorldDataIsPlacedFromTheSecondLoadAndGoesWithTheSlot) {
   DATManager::Shutdown();
 }
 
+TEST_F(IplStoreTest, APlacedPointKeepsItsSoundAndTheValuesItCarries) {
+  ScopedHooks<IplLoaderAudioHooks> audio;
+  DATManager::Initialise();
+  IpbWriter w;
+  w.BeginSection("pont");
+  const float at[3] = {45, 45, 0};
+  w.PointRecord("emitters", 0, at);  // names n2-n6, values 1, 2 and 10-14
+  w.EndSection();
+  const std::vector<uint8_t> bytes = w.Bytes();
+  for (bool bankLoaded : {false, true}) {
+    IplLoaderAudioHooks h;
+    if (bankLoaded)
+      h.loadedBankSound = [](const char* name, uint32_t* sound) {
+        *sound = std::string(name) == "n4" ? 0x00030007u : 0u;
+        return true;
+      };
+    SetIplLoaderAudioHooks(h);
+    const int32_t s = CIplStoreI::AddIplSlot(bankLoaded ? "with_bank" : "without_bank");
+    ASSERT_TRUE(CIplStoreI::LoadIpl(s, bytes.data(), static_cast<uint32_t>(bytes.size()), true));
+    ASSERT_TRUE(CIplStoreI::LoadIpl(s, nullptr, 0, true));
+    PointList* list = GetPointListByName("_EMITTERS");
+    ASSERT_NE(list, nullptr);
+    const Point* p = list->GetFirstPoint();
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->labelKey, ComputeNameHash("n3"));
+    EXPECT_EQ(p->sound, bankLoaded ? 0x00030007u : 0u);
+    EXPECT_EQ(p->placed.value, 2u);
+    EXPECT_EQ(p->placed.values[0], 10u);
+    EXPECT_EQ(p->placed.values[1], 11u);
+    EXPECT_EQ(p->placed.nameKey, ComputeNameHash("n6"));
+    CIplStoreI::RemoveIpl(s);
+  }
+  DATManager::Shutdown();
+}
+
 TEST_F(IplStoreTest, TheStartUpPassSkipsFilesTooLargeForItsBufferAndBadFiles) {
   ImgArchiveWriter writer;
   std::vector<uint8_t> huge = Placement({{10, 10}});

@@ -208,6 +208,25 @@ TEST_F(IplWiringTest, APoiRecordMakesAStaticPoiTaggedWithItsSlot) {
   EXPECT_EQ(CPOIStore::GetPoiCount(), 0);
 }
 
+TEST_F(IplWiringTest, APlacedPoiKeepsItsValueForTheFirstFourTypesOnly) {
+  const float position[3] = {1.0f, 2.0f, 0.0f};
+  const float second[3] = {};
+  const uint32_t values[14] = {};
+  const struct {
+    const char* type;
+    uint8_t kept;
+  } cases[] = {{"Sitting_Spot", 9}, {"Spectator", 9}, {"Hang_Out", 9},  {"Scenario", 9},
+               {"Brawl", 0},        {"Store", 0},     {"NoSuchType", 0}};
+  AddPlacedPoiList(1, ComputeNameHash("spots"), 0);
+  for (const auto& c : cases) {
+    const char* const names[4] = {"Both", "spot", c.type, ""};
+    AddPlacedPoi(1, names, 9, position, second, values);
+    const CStaticPOI* poi = CPOIStore::GetPoi(CPOIStore::GetPoiCount() - 1);
+    ASSERT_NE(poi, nullptr);
+    EXPECT_EQ(poi->typeValue, c.kept) << c.type;
+  }
+}
+
 TEST_F(IplWiringTest, ARailRecordPlacesARailPropAndItsPointsGoWithIt) {
   IpbWriter w;
   w.BeginSection("rail");
@@ -303,6 +322,67 @@ TEST_F(IplWiringTest, ATriggerPropStandsAtItsTriggerTurnedByItsHeading) {
   CWorld::Remove(e);
   delete e;
   EXPECT_EQ(trigger->linkedEntity, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// World-data triggers with a placement model, as the area's trigger-prop
+// pass finds them.
+Trigger* PropTrigger(uint8_t area, const CVector& at, uint8_t flags = 0, uint8_t tag = 2) {
+  auto* perimeter = new Perimeter(-1);
+  EXPECT_NE(perimeter, nullptr);
+  perimeter->placementModel = kPropModel;
+  auto* trigger = new Trigger(-1);
+  EXPECT_NE(trigger, nullptr);
+  trigger->perimeter = perimeter;
+  trigger->position = at;
+  trigger->areaCode = area;
+  trigger->flags |= flags;
+  trigger->datTag = tag;
+  return trigger;
+}
+
+TEST_F(IplWiringTest, TheAreaSceneLoadMakesTheCurrentAreasTriggerPropsOnce) {
+  CStreaming::Init();
+  Trigger* here = PropTrigger(0, CVector(5, 5, 0));
+  const Trigger* elsewhere = PropTrigger(5, CVector(6, 6, 0));
+  const Trigger* mission = PropTrigger(0, CVector(7, 7, 0), Trigger::kFlagMissionSpecific);
+  const Trigger* placed = PropTrigger(0, CVector(8, 8, 0), 0, kIplTriggerTag);
+  AreaTransitionManager::LoadAreaScene(CVector(0, 0, 0));
+  ASSERT_NE(here->linkedEntity, nullptr);
+  EXPECT_EQ(elsewhere->linkedEntity, nullptr);
+  EXPECT_EQ(mission->linkedEntity, nullptr);
+  EXPECT_EQ(placed->linkedEntity, nullptr);
+  EXPECT_FLOAT_EQ(here->linkedEntity->GetPosition().x, 5.0f);
+  EXPECT_EQ(Props(), 1);
+  AreaTransitionManager::LoadAreaScene(CVector(0, 0, 0));
+  EXPECT_EQ(Props(), 1);
+}
+
+TEST_F(IplWiringTest, TheActionTreesOfPropsRoundTheDestinationAreAskedFor) {
+  CStreaming::Init();
+  const auto place = [](float x, int16_t tree) {
+    CMatrix m;
+    m.position = CVector(x, 0, 0);
+    auto* prop = static_cast<CPropAnim*>(CreatePropAnim(kPropModel, 0, m, 0, nullptr, 0, nullptr));
+    EXPECT_NE(prop, nullptr);
+    if (!prop) return;
+    CWorld::Add(prop);
+    prop->treeIndex = tree;
+  };
+  place(10, 3);   // near
+  place(40, -1);  // names no tree
+  place(300, 4);  // far
+  const auto requested = [](int32_t tree) {
+    return CStreaming::GetInfo(kStreamFirstActionTree + tree)->loadState == STREAMSTATE_REQUESTED;
+  };
+  AreaTransitionManager::RequestPropActionTreesAround(CVector(0, 0, 0));
+  EXPECT_TRUE(requested(3));
+  EXPECT_FALSE(requested(4));
+  const uint8_t keep = STREAMFLAGS_DONT_DELETE | STREAMFLAGS_MISSION | STREAMFLAGS_DONTFADE;
+  EXPECT_EQ(CStreaming::GetInfo(kStreamFirstActionTree + 3)->flags & keep, keep);
 }
 
 }  // namespace

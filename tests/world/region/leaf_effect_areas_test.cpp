@@ -4,12 +4,14 @@
 
 #include "app/core/frame_timer.h"
 #include "app/game_state.h"
+#include "gameplay/chapter_info.h"
 #include "tests/support/scoped_hooks.h"
 
 namespace {
 
 int32_t g_season = 1;
 int g_kills = 0;
+int g_creations = 0;
 
 class LeafEffectAreasTest : public ::testing::Test {
  protected:
@@ -20,11 +22,13 @@ class LeafEffectAreasTest : public ::testing::Test {
     ResetAllGameState();
     g_season = 1;
     g_kills = 0;
+    g_creations = 0;
     LeafEffectGameplayHooks gameplay;
     gameplay.season = [] { return g_season; };
     SetLeafEffectGameplayHooks(gameplay);
     LeafEffectFxHooks fx = GetLeafEffectFxHooks();
     fx.killProxy = [](int32_t) { ++g_kills; };
+    fx.createProxy = [](int32_t) { return ++g_creations > 0; };
     SetLeafEffectFxHooks(fx);
     LeafEffectCameraHooks camera;
     camera.cameraPosition = [](CVector* out) {
@@ -88,6 +92,31 @@ TEST_F(LeafEffectAreasTest, TheTableRefusesThe301stPosition) {
     ASSERT_TRUE(CLeafEffectAreas::AddPosition(CVector(float(i), 0, 0), 1));
   EXPECT_FALSE(CLeafEffectAreas::AddPosition(CVector(-1, 0, 0), 1));
   EXPECT_EQ(CLeafEffectAreas::GetPositionCount(), CLeafEffectAreas::kMaxPositions);
+}
+
+TEST_F(LeafEffectAreasTest, AKilledProxyMakesItsEffectAgain) {
+  CLeafEffectAreas::AddPosition(CVector(1, 1, 0), 2);
+  CLeafEffectAreas::AddPosition(CVector(2, 1, 0), 3);
+  CLeafEffectAreas::SetArea(2);
+  EXPECT_EQ(g_creations, 1);
+  CLeafEffectAreas::SetArea(3);  // the reset kills proxy 0's effect
+  EXPECT_EQ(g_kills, 1);
+  EXPECT_EQ(g_creations, 2);
+  EXPECT_TRUE(CLeafEffectAreas::GetProxy(0).created);
+  CLeafEffectAreas::Refresh();  // placed again on the same spot: no new effect
+  EXPECT_EQ(g_creations, 2);
+}
+
+TEST(LeafEffectSeasonTest, TheChaptersSeasonDecidesWhetherLeavesFall) {
+  ScopedHooks<LeafEffectGameplayHooks> season;
+  for (int32_t chapterSeason : {0, 1, 2}) {
+    ResetAllGameState();  // wires the game's own hooks
+    CChapterInfo::s_season = chapterSeason;
+    CLeafEffectAreas::AddPosition(CVector(1, 1, 0), 2);
+    CLeafEffectAreas::SetArea(2);
+    EXPECT_EQ(CLeafEffectAreas::GetCurrentArea(), chapterSeason == 1 ? 2 : -1) << chapterSeason;
+  }
+  ResetAllGameState();
 }
 
 }  // namespace

@@ -351,3 +351,23 @@ TEST_F(SectorSweepTest, TheListingNamesEveryItemInMemoryWithItsFlags) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SceneLoadingTest, TheExtraSceneAsksForTheModelsSeenFromItWhileItsFlagIsSet) {
+  Place(Model(600), 10, 10);   // near the scene, drawn up to 100 units
+  Place(Model(601), 900, 10);  // beyond the scene's radius
+  const auto requested = [](int32_t model) {
+    return CStreaming::GetInfo(model)->loadState == STREAMSTATE_REQUESTED;
+  };
+  SetExtraScene(0, 0, 0, true, 0, false, -1, 60.0f);
+  RequestExtraSceneModels();
+  EXPECT_FALSE(requested(600));  // no request flag
+  SetExtraScene(0, 0, 0, true, 0, true, -1, 60.0f);
+  RequestExtraSceneModels();
+  EXPECT_TRUE(requested(600));
+  EXPECT_FALSE(requested(601));
+  ClearExtraScene();
+}
+
+}  // namespace

@@ -19,7 +19,7 @@ int g_node = 0;
 
 class ActionTreeBindingTest : public StreamingTest {
  protected:
-  ScopedHooks<PropAnimHooks> propAnimHooks_;
+  ScopedEmptyPropModelHooks propModelHooks_;
   void SetUp() override {
     StreamingTest::SetUp();
     butes_.actionNode = "/Global/Door/";
@@ -30,7 +30,9 @@ class ActionTreeBindingTest : public StreamingTest {
     }
     props_[0]->actionTreeIndex = kTree;
     props_[1]->actionTreeIndex = kTree + 1;
-    GetPropAnimHooks().findActionNode = [](const char*) -> void* { return &g_node; };
+    PropModelActionTreeHooks trees;
+    trees.findActionNode = [](const char*) -> void* { return &g_node; };
+    SetPropModelActionTreeHooks(trees);
     WriteArchive({{"door.cat", 1}});
     StartReader();
     StreamedKindHandler h;

@@ -1,0 +1,310 @@
+// The application base: the command line and its engine options, the media
+// path, construction defaults, the creation order of Initialize, the camera,
+// the window record, the window procedure and the message pump.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "engine/app/ni_application.h"
+#include "engine/core/ni_headless_renderer.h"
+#include "platform/window.h"
+#include "platform/window_control.h"
+#include "tests/support/case_names.h"
+#include "tests/support/engine_scope.h"
+
+namespace {
+
+class ApplicationTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    plat::window::Reset();
+    ResetEngineApplicationState();
+  }
+  void TearDown() override {
+    ResetEngineApplicationState();
+    plat::window::Reset();
+    EngineTest::TearDown();
+  }
+};
+
+struct SplitCase {
+  const char* name;
+  const char* line;
+  std::vector<std::string> arguments;  // from argument 1
+};
+
+class CommandSplitTest : public ::testing::TestWithParam<SplitCase> {};
+
+TEST_P(CommandSplitTest, Tokens) {
+  NiCommand command(GetParam().line);
+  ASSERT_EQ(command.GetArgumentCount(), int(GetParam().arguments.size()) + 1);
+  for (size_t i = 0; i < GetParam().arguments.size(); ++i)
+    EXPECT_STREQ(command.GetArgument(int(i) + 1), GetParam().arguments[i].c_str()) << i;
+  EXPECT_EQ(command.GetArgument(command.GetArgumentCount()), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CommandSplitTest,
+    ::testing::Values(SplitCase{"Empty", "", {}}, SplitCase{"One", "-full", {"-full"}},
+                      SplitCase{"Blanks", "a  \tb", {"a", "b"}},
+                      SplitCase{"QuotedKeepsBlanks", "\"a b\" -test", {"a b", "-test"}},
+                      SplitCase{"UnclosedQuote", "\"a b", {"a b"}},
+                      SplitCase{"LeadingBlankGivesAnEmptyToken", " x", {"", "x"}},
+                      SplitCase{"LineBreaksAreBlanks", "a\r\nb", {"a", "b"}}),
+    CaseName());
+
+TEST(CommandOption, MatchesExactlyAndOnce) {
+  NiCommand command("-FULL -fullscreen full -full -full");
+  EXPECT_EQ(command.FindOption("full"), 4);
+  EXPECT_EQ(command.FindOption("full"), 5) << "each argument matches once";
+  EXPECT_EQ(command.GetLastError(), nullptr);
+  EXPECT_EQ(command.FindOption("full"), 0);
+  EXPECT_STREQ(command.GetLastError(), "option not found");
+  EXPECT_EQ(command.FindOption(nullptr), 0);
+}
+
+struct OptionCase {
+  const char* name;
+  const char* line;
+  bool d3d10, full, dialog, refrast, swvertex, nvperf, test;
+};
+
+class ParseOptionsTest : public ApplicationTest,
+                         public ::testing::WithParamInterface<OptionCase> {};
+
+TEST_P(ParseOptionsTest, SetsTheApplicationsFlags) {
+  const OptionCase& c = GetParam();
+  NiApplication app("t", 64, 48);
+  NiApplication::SetCommandLine(c.line);
+  NiApplication::ParseCommandLine();
+  EXPECT_EQ(app.m_bD3D10, c.d3d10);
+  EXPECT_EQ(app.m_bFullscreen, c.full);
+  EXPECT_EQ(app.m_bShowDeviceDialog, c.dialog);
+  EXPECT_EQ(app.m_bRefRast, c.refrast);
+  EXPECT_EQ(app.m_bSWVertex, c.swvertex);
+  EXPECT_EQ(app.m_bNVPerfHUD, c.nvperf);
+  EXPECT_EQ(app.m_bFixedStep, c.test);
+  EXPECT_EQ(app.m_bAutoScreenshot, c.test);
+  EXPECT_EQ(app.m_fQuitTime == 10.0f, c.test);
+  EXPECT_EQ(app.m_fScreenshotPeriod == 2.0f, c.test);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ParseOptionsTest,
+    ::testing::Values(
+        OptionCase{"None", "", false, false, true, false, false, false, false},
+        OptionCase{"D3d10", "-d3d10", true, false, true, false, false, false, false},
+        OptionCase{"Full", "-full", false, true, false, false, false, false, false},
+        OptionCase{"FullUpperCase", "-FULL", false, false, true, false, false, false, false},
+        OptionCase{"RefrastHidesSwvertex", "-swvertex -refrast", false, false, true, true, false,
+                   false, false},
+        OptionCase{"Swvertex", "-swvertex", false, false, true, false, true, false, false},
+        OptionCase{"Nvperf", "-nvperf", false, false, true, false, false, true, false},
+        OptionCase{"QuotedThenTest", "\"a b\" -test", false, false, true, false, false, false,
+                   true},
+        OptionCase{"NoMinus", "full test", false, false, true, false, false, false, false}),
+    CaseName());
+
+TEST_F(ApplicationTest, ParseWithoutAnApplicationDoesNothing) {
+  NiApplication::SetCommandLine("-full");
+  NiApplication::ParseCommandLine();
+  NiApplication app("t", 64, 48);
+  EXPECT_FALSE(app.m_bFullscreen);
+}
+
+TEST_F(ApplicationTest, MediaPath) {
+  EXPECT_STREQ(NiApplication::MakeMediaPath("Shaders/Common"), ".\\..\\..\\Data\\Shaders\\Common");
+  const char* first = NiApplication::MakeMediaPath("a");
+  const char* second = NiApplication::MakeMediaPath("b");
+  EXPECT_EQ(first, second) << "one buffer";
+  EXPECT_STREQ(first, ".\\..\\..\\Data\\b");
+  NiApplication::SetMediaPath("root/");
+  EXPECT_STREQ(NiApplication::MakeMediaPath("x//y"), "root\\x\\y");
+  EXPECT_EQ(std::string(NiApplication::MakeMediaPath(std::string(400, 'z').c_str())).size(), 259u);
+}
+
+TEST_F(ApplicationTest, ConstructionDefaults) {
+  {
+    NiApplication app(nullptr, 320, 200, false, 7, 2, 0);
+    EXPECT_EQ(NiApplication::GetApplication(), &app);
+    EXPECT_EQ(app.GetWindowRecord().caption, "Zuridoze Application");
+    EXPECT_EQ(app.GetWindowRecord().style, 0x00CA0000u);
+    EXPECT_EQ(app.GetWindowRecord().renderWidth, 320u);
+    EXPECT_EQ(app.GetWindowRecord().clientHeight, 200u);
+    EXPECT_FALSE(app.m_bFullscreen);
+    EXPECT_TRUE(app.m_bShowDeviceDialog);
+    EXPECT_EQ(app.m_uiMenu, 7u);
+    EXPECT_EQ(app.m_fLastTime, -1.0f);
+    EXPECT_EQ(app.m_fMinFramePeriod, 0.01f);
+    EXPECT_EQ(app.m_fFixedFrameTime, 1.0f / 60.0f);
+    EXPECT_EQ(app.m_iStatusFrameRatePeriod, 30);
+    EXPECT_EQ(app.m_fSecondMax, 10000.0f);
+    EXPECT_STREQ(app.GetName(NiApplication::kRenderFrameName), "NiApplication Render Frame");
+    EXPECT_STREQ(app.GetName(NiApplication::kVisualTrackerClickName),
+                 "NiApplication Visual Tracker Render Click");
+  }
+  EXPECT_EQ(NiApplication::GetApplication(), nullptr);
+  NiApplication empty("", 1, 1, false, 0, 0, 16);
+  EXPECT_EQ(empty.GetWindowRecord().caption, "Zuridoze Application");
+  EXPECT_TRUE(empty.m_bFullscreen) << "a bit depth means full screen";
+}
+
+// Logs the creation steps; one of them can fail.
+class StepApp : public NiApplication {
+ public:
+  StepApp(bool renderFrame, const std::string& failing)
+      : NiApplication("steps", 800, 600, renderFrame), failing_(failing) {}
+  bool Step(const char* name, bool base) {
+    log.push_back(name);
+    return failing_ != name && base;
+  }
+  bool CreateRenderer() override { return Step("renderer", NiApplication::CreateRenderer()); }
+  bool CreateCamera() override { return Step("camera", NiApplication::CreateCamera()); }
+  bool CreateInputSystem() override { return Step("input", true); }
+  bool CreateScene() override { return Step("scene", NiApplication::CreateScene()); }
+  bool CreateFrame() override { return Step("frame", true); }
+  bool CreateVisualTrackers() override { return Step("trackers", true); }
+  std::vector<std::string> log;
+  std::string failing_;
+};
+
+struct InitCase {
+  const char* name;
+  bool renderFrame;
+  const char* failing;
+  bool result;
+  std::vector<std::string> steps;
+};
+
+class InitializeTest : public ApplicationTest, public ::testing::WithParamInterface<InitCase> {};
+
+TEST_P(InitializeTest, CreatesInOrderAndStopsAtAFailure) {
+  StepApp app(GetParam().renderFrame, GetParam().failing);
+  EXPECT_EQ(app.Initialize(), GetParam().result);
+  EXPECT_EQ(app.log, GetParam().steps);
+  app.Terminate();
+  EXPECT_EQ(app.GetRenderer(), nullptr);
+  app.Terminate();  // twice releases nothing more
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, InitializeTest,
+    ::testing::Values(
+        InitCase{
+            "Immediate", false, "", true, {"renderer", "camera", "input", "scene", "trackers"}},
+        InitCase{"RenderFrame",
+                 true,
+                 "",
+                 true,
+                 {"renderer", "camera", "input", "scene", "frame", "trackers"}},
+        InitCase{"RendererFails", false, "renderer", false, {"renderer"}},
+        InitCase{"InputFails", false, "input", false, {"renderer", "camera", "input"}},
+        InitCase{
+            "FrameFails", true, "frame", false, {"renderer", "camera", "input", "scene", "frame"}},
+        InitCase{"TrackersDecide",
+                 false,
+                 "trackers",
+                 false,
+                 {"renderer", "camera", "input", "scene", "trackers"}}),
+    CaseName());
+
+TEST_F(ApplicationTest, CameraAspectFollowsTheRendererThenTheWindow) {
+  NiApplication app("t", 800, 400);
+  ASSERT_TRUE(app.CreateCamera());
+  const float t = std::tan(0.17453294f);
+  EXPECT_FLOAT_EQ(app.GetCamera()->GetViewFrustum().m_fRight, t * 2.0f);
+  EXPECT_FLOAT_EQ(app.GetCamera()->GetViewFrustum().m_fTop, t);
+  EXPECT_FLOAT_EQ(app.GetCamera()->GetViewFrustum().m_fFar, 1000.0f);
+  ASSERT_TRUE(app.CreateRenderer());
+  const std::string folder = NiMaterial::GetGeneratedShaderDirectory();
+  EXPECT_EQ(folder.substr(folder.size() - 23), "\\Data\\Shaders\\Generated") << folder;
+  EXPECT_EQ(folder[0], '\\') << "made absolute";
+  app.Terminate();
+}
+
+TEST_F(ApplicationTest, D3d10WithoutItsRendererReportsAndFails) {
+  static std::string reported;
+  SetEngineMessageCallback([](const char*, const char* caption, void*) { reported = caption; });
+  NiApplication app("t", 64, 64);
+  app.m_bD3D10 = true;
+  EXPECT_FALSE(app.CreateRenderer());
+  EXPECT_EQ(reported, "D3D10 Renderer Creation Failed");
+  SetEngineMessageCallback(nullptr);
+}
+
+struct PaneCase {
+  const char* name;
+  uint32_t panes;
+  uint32_t width;
+  std::vector<uint32_t> edges;
+};
+
+class StatusBarTest : public ApplicationTest, public ::testing::WithParamInterface<PaneCase> {};
+
+TEST_P(StatusBarTest, PaneEdgesAndRenderHeight) {
+  NiApplication app("t", 100, 80, false, 0, GetParam().panes);
+  ASSERT_TRUE(plat::window::RegisterWindowClass(plat::WindowClass{"Zuridoze Application"}));
+  ASSERT_NE(app.CreateMainWindow(1), 0u);
+  plat::window::SetWindowProc(&EngineWindowProc);
+  plat::window::Dispatch(plat::Message{app.GetWindowRecord().mainWindow, plat::kMsgSize, 0,
+                                       int64_t(GetParam().width) | int64_t(90) << 16});
+  EXPECT_EQ(app.GetWindowRecord().paneEdges, GetParam().edges);
+  EXPECT_EQ(app.GetWindowRecord().renderHeight, GetParam().panes ? 70u : 90u);
+  EXPECT_EQ(app.GetWindowRecord().renderWidth, GetParam().width);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, StatusBarTest,
+                         ::testing::Values(PaneCase{"NoBar", 0, 100, {}},
+                                           PaneCase{"ThreePanes", 3, 100, {33, 66, 100}},
+                                           PaneCase{"OnePane", 1, 50, {50}}),
+                         CaseName());
+
+TEST_F(ApplicationTest, FullScreenHasNoStatusBar) {
+  NiApplication app("t", 100, 80, false, 0, 3, 32);
+  ASSERT_TRUE(plat::window::RegisterWindowClass(plat::WindowClass{"Zuridoze Application"}));
+  app.CreateMainWindow(1);
+  EXPECT_FALSE(app.GetWindowRecord().statusBarExists);
+  app.SetStatusText(0, "fps");  // dropped
+  EXPECT_TRUE(app.GetWindowRecord().paneTexts.empty());
+}
+
+class QuitApp : public NiApplication {
+ public:
+  QuitApp() : NiApplication("q", 64, 64) {}
+  bool OnWindowDestroy(uint32_t, uint32_t) override {
+    destroyed = true;
+    return false;
+  }
+  bool OnWindowMessage(const plat::Message& m) override {
+    seen.push_back(m.id);
+    return true;
+  }
+  void OnIdle() override { ++idles; }
+  bool destroyed = false;
+  std::vector<uint32_t> seen;
+  int idles = 0;
+};
+
+TEST_F(ApplicationTest, WindowProcedureAndPumpEndOnQuit) {
+  EXPECT_EQ(NiApplication::WindowProc(plat::Message{1, plat::kMsgDestroy, 0, 0}), 0)
+      << "no application: nothing happens";
+  EXPECT_EQ(plat::window::Pending(), 0u);
+  QuitApp app;
+  ASSERT_TRUE(plat::window::RegisterWindowClass(plat::WindowClass{"Zuridoze Application"}));
+  app.CreateMainWindow(1);
+  plat::window::SetWindowProc(&EngineWindowProc);
+  EXPECT_TRUE(app.ProcessMessage());
+  EXPECT_EQ(app.idles, 1) << "an empty queue runs a frame";
+  plat::window::Post(plat::Message{app.GetWindowRecord().mainWindow, plat::kMsgUser, 0, 0});
+  app.QuitApplication();
+  EXPECT_TRUE(app.ProcessMessage());
+  EXPECT_EQ(app.seen, (std::vector<uint32_t>{plat::kMsgUser}));
+  EXPECT_TRUE(app.ProcessMessage());
+  EXPECT_TRUE(app.destroyed);
+  EXPECT_FALSE(app.ProcessMessage()) << "the quit message ends the loop";
+}
+
+}  // namespace
