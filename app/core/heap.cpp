@@ -368,6 +368,10 @@ void CHeap::Split(FreeNode* block, uint32_t rounded, MemoryTag tag) {
     }
     Insert(rest);
   }
+  Count(h, tag);
+}
+
+void CHeap::Count(CHeapBlockHeader* h, MemoryTag tag) {
   h->tag = int16_t(tag);
   ++m_usedBlocks;
   m_bytesInUse += h->size + 16;
@@ -376,6 +380,55 @@ void CHeap::Split(FreeNode* block, uint32_t rounded, MemoryTag tag) {
     m_tagBytes[tag] += h->size + 16;
     ++m_tagBlocks[tag];
   }
+}
+
+inline bool CHeap::CanResizeInPlace(const FreeNode* block, uint32_t newSize) const {
+  uint32_t size = block->header.size;
+  uint32_t before = block->prev->header.size;
+  uint32_t after = block->next->header.size;
+  if (!(before < size && after != size && before < newSize && newSize < after)) return false;
+  // The same class: both below 32, both in the last class, or the same top bit.
+  constexpr uint32_t kLastClassStart = 1u << (kSizeClasses + 3);
+  if ((size | newSize) < 32) return true;
+  if (size >= kLastClassStart && newSize >= kLastClassStart) return true;
+  return (size ^ newSize) < (size < newSize ? size : newSize);
+}
+
+inline void CHeap::ResizeInPlace(FreeNode* block, FreeNode* n, const CHeapBlockHeader& header) {
+  // Everything of the old block is read before `n` is written: the two may
+  // overlap.
+  FreeNode* prev = block->prev;
+  FreeNode* next = block->next;
+  bool tree = block->header.size >= kBucketLimit && header.size >= kBucketLimit;
+  TreeLinks links{};
+  if (tree)
+    links = Links(block);
+  else
+    IndexRemove(block);
+  int c = SizeClassOf(block->header.size);
+  bool entry = m_classEntry[c] == block;
+
+  n->header = header;
+  n->prev = prev;
+  n->next = next;
+  prev->next = n;
+  next->prev = n;
+  if (entry) m_classEntry[c] = n;
+  if (!tree) {
+    IndexAddHead(n, nullptr);
+    return;
+  }
+  // No other size lies between the old and the new one, so the tree's
+  // order holds with `n` in the old node's place.
+  Links(n) = links;
+  if (links.left) Links(links.left).parent = n;
+  if (links.right) Links(links.right).parent = n;
+  if (!links.parent)
+    m_treeRoot = n;
+  else if (Links(links.parent).left == block)
+    Links(links.parent).left = n;
+  else
+    Links(links.parent).right = n;
 }
 
 void CHeap::FreeBlock(CHeapBlockHeader* h) {
@@ -387,6 +440,32 @@ void CHeap::FreeBlock(CHeapBlockHeader* h) {
   }
   h->tag = 0;
   CHeapBlockHeader* next = NextOf(h);
+  CHeapBlockHeader* preceding = PrecedingOf(h);
+  bool nextFree = next->tag == 0;
+  bool precedingFree = preceding && preceding->tag == 0;
+  // One free neighbour that keeps its place in the list once merged.
+  if (nextFree && !precedingFree) {
+    auto* block = reinterpret_cast<FreeNode*>(next);
+    uint32_t merged = h->size + 16 + next->size;
+    if (CanResizeInPlace(block, merged)) {
+      CHeapBlockHeader* after = NextOf(next);
+      CHeapBlockHeader header = *h;
+      header.size = merged;
+      ResizeInPlace(block, reinterpret_cast<FreeNode*>(h), header);
+      after->precedingOffset = OffsetOf(h);
+      return;
+    }
+  } else if (precedingFree && !nextFree) {
+    auto* block = reinterpret_cast<FreeNode*>(preceding);
+    uint32_t merged = preceding->size + 16 + h->size;
+    if (CanResizeInPlace(block, merged)) {
+      CHeapBlockHeader header = *preceding;
+      header.size = merged;
+      ResizeInPlace(block, block, header);
+      next->precedingOffset = OffsetOf(preceding);
+      return;
+    }
+  }
   if (next->tag == 0) {
     Remove(reinterpret_cast<FreeNode*>(next));
     h->size += next->size + 16;
@@ -406,13 +485,27 @@ void CHeap::FreeBlock(CHeapBlockHeader* h) {
 // Allocate, free, relocate
 
 void* CHeap::TryAllocate(uint32_t size, uint32_t rounded, MemoryTag tag) {
-  if (m_commonBlock && int64_t(size) <= m_commonBlockLimit) {
+  if (m_commonBlock && int64_t(size) <= GetCommonBlockLimit()) {
     if (void* p = m_commonBlock->Allocate(size, false)) return p;
   }
   FreeNode* block = Find(rounded);
   if (block == &m_tail) return nullptr;
-  Remove(block);
-  Split(block, rounded, tag);
+  CHeapBlockHeader* h = &block->header;
+  uint32_t spare = h->size - rounded;
+  CHeapBlockHeader* after = NextOf(h);
+  // The rest keeps the block's place in the list when the order allows.
+  if (spare > 32 && after->tag != 0 && CanResizeInPlace(block, spare - 16)) {
+    auto* rest = reinterpret_cast<FreeNode*>(reinterpret_cast<uint8_t*>(h) + 16 + rounded);
+    ResizeInPlace(block, rest, CHeapBlockHeader{spare - 16, 0, 0, 0, OffsetOf(h)});
+    after->precedingOffset = OffsetOf(rest);
+    h->size = rounded;
+    h->relocation = -1;
+    h->reserved = 0;
+    Count(h, tag);
+  } else {
+    Remove(block);
+    Split(block, rounded, tag);
+  }
   return reinterpret_cast<uint8_t*>(block) + 16;
 }
 
@@ -575,7 +668,7 @@ bool CHeap::CreateCommonBlock(const char* name, const CHeapCommonBlockParams& pa
     plat::Log("CHeap: no room for pool \"%s\"", name ? name : "");
     return false;
   }
-  m_commonBlockLimit = int(params.largestSize);
+  m_commonBlockLimit.store(int(params.largestSize), std::memory_order_relaxed);
   return true;
 }
 
@@ -583,7 +676,7 @@ void CHeap::DestroyCommonBlock() {
   std::lock_guard<CHeapLock> lock(m_lock);
   CHeapCommonBlock* pool = m_commonBlock;
   m_commonBlock = nullptr;
-  m_commonBlockLimit = -1;
+  m_commonBlockLimit.store(-1, std::memory_order_relaxed);
   if (pool) pool->Destroy();
 }
 

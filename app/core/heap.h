@@ -81,9 +81,10 @@ class CHeap {
   // tags must be 1..63.
   void* Allocate(size_t size, MemoryTag tag) {
     // Inline: small requests the pool serves from a page it already has.
-    if (size - 1 < kPoolFastLimit && tag != 0 && uint32_t(tag + 1) <= uint32_t(kTagCount)) {
+    if (size != 0 && int64_t(size) <= m_commonBlockLimit.load(std::memory_order_relaxed) &&
+        tag != 0 && uint32_t(tag + 1) <= uint32_t(kTagCount)) {
       m_lock.lock();
-      if (m_commonBlock && int64_t(size) <= m_commonBlockLimit) {
+      if (m_commonBlock) {
         if (void* p = m_commonBlock->Allocate(uint32_t(size), false)) {
           m_lock.unlock();
           return p;
@@ -98,7 +99,7 @@ class CHeap {
     m_lock.lock();
     FreeError error;
     if (m_commonBlock && !m_destroyed && m_commonBlock->Contains(p))
-      error = m_commonBlock->Free(p, false) == CHeapCommonBlock::FreeResult::Freed
+      error = m_commonBlock->FreeContained(p) == CHeapCommonBlock::FreeResult::Freed
                   ? FreeError::None
                   : FreeError::NotABlock;
     else
@@ -116,7 +117,7 @@ class CHeap {
   bool CreateCommonBlock(const char* name, const CHeapCommonBlockParams& params, MemoryTag tag);
   void DestroyCommonBlock();
   CHeapCommonBlock* GetCommonBlock() const { return m_commonBlock; }
-  int GetCommonBlockLimit() const { return m_commonBlockLimit; }
+  int GetCommonBlockLimit() const { return m_commonBlockLimit.load(std::memory_order_relaxed); }
 
   // The main heap asks the game to free memory before it gives up.
   void SetRunsOutOfMemorySteps(bool on) { m_outOfMemorySteps = on; }
@@ -180,8 +181,6 @@ class CHeap {
   FreeNode* TreeLowerBound(uint32_t size) const;
   bool CheckIndex(std::string* why) const;
 
-  // No pool serves more than this; larger requests skip the inline path.
-  static constexpr size_t kPoolFastLimit = 4096;
   void* AllocateSlow(size_t size, MemoryTag tag);
 
   void ResetFreeList();
@@ -191,6 +190,13 @@ class CHeap {
   void Insert(FreeNode* block);
   void Remove(FreeNode* block);
   void Split(FreeNode* block, uint32_t rounded, MemoryTag tag);
+  void Count(CHeapBlockHeader* h, MemoryTag tag);
+  // A free block whose size changes keeps its place in the list when it is
+  // the only one of its size, its neighbours' sizes still lie either side
+  // of the new size and its class stays: then `n` (at the block's address
+  // or another) takes its links and index entry without a search.
+  bool CanResizeInPlace(const FreeNode* block, uint32_t newSize) const;
+  void ResizeInPlace(FreeNode* block, FreeNode* n, const CHeapBlockHeader& header);
   void FreeBlock(CHeapBlockHeader* h);
   FreeError FreeLocked(void* p);
   const CHeapBlockHeader* ValidBlock(const void* p) const;
@@ -208,7 +214,8 @@ class CHeap {
   static void* PoolAllocate(void* context, size_t size);
   static void PoolRelease(void* context, void* p);
 
-  int m_commonBlockLimit = -1;
+  // Read without the lock by the inline path; set only with the pool.
+  std::atomic<int> m_commonBlockLimit{-1};
   uint8_t* m_base = nullptr;
   uint8_t* m_end = nullptr;  // the end header
   FreeNode m_head;

@@ -59,13 +59,17 @@ class CHeapCommonBlock {
   }
   // Pointers outside the page area go to MemFree when `fallback` is set.
   FreeResult Free(void* p, bool fallback) {
+    return Contains(p) ? FreeContained(p) : FreeSlow(p, fallback);
+  }
+  // Free for a pointer inside the page area.
+  FreeResult FreeContained(void* p) {
     // Inline: a checked slot whose page keeps its place in its class's list.
-    if (Contains(p) && m_pageShift >= 0) {
+    if (m_pageShift >= 0) {
       uint32_t off = uint32_t(static_cast<uint8_t*>(p) - m_pages);
-      uint32_t link = (off >> m_pageShift) + 1;
-      if (link < m_nextUntouched) {
-        PageHeader* h = Page(link);
-        if (SlotValid(h, off & (m_pageSize - 1)) && h->firstFree != 0 && h->used > 1 &&
+      uint32_t inPage = off & (m_pageSize - 1);
+      if ((off >> m_pageShift) + 1 < m_nextUntouched) {
+        auto* h = reinterpret_cast<PageHeader*>(m_pages + (off - inPage));
+        if (SlotValid(h, inPage) && h->firstFree != 0 && h->used > 1 &&
             (!h->next || Page(h->next)->used < h->used)) {
           std::memcpy(m_pages + off, &h->firstFree, 4);
           h->firstFree = off;
@@ -74,7 +78,7 @@ class CHeapCommonBlock {
         }
       }
     }
-    return FreeSlow(p, fallback);
+    return FreeSlow(p, false);
   }
   bool Contains(const void* p) const {
     auto* b = static_cast<const uint8_t*>(p);
