@@ -5,7 +5,6 @@
 
 #include "anim/am_manager.h"
 #include "app/core/matrix.h"
-#include "platform/call_record.h"
 #include "platform/log.h"
 #include "render/objects/rw_objects.h"
 #include "world/entities/entity.h"
@@ -616,9 +615,6 @@ void InstallInstanceHooks() {
   };
   SetEntityAnimationHooks(e);
   WorldAnimationHooks w;
-  w.clearFrozenAnimFlags = [] {
-    plat::RecordCall("AM_Manager::ClearFrozenFlags");
-    AM_Manager::ClearFrameFlags();
-  };
+  w.clearFrozenAnimFlags = [] { AM_Manager::ClearFrameFlags(); };
   SetWorldAnimationHooks(w);
 }

@@ -69,7 +69,6 @@ AM_AnimGroup* GroupOf(AM_Hierarchy* h, int localIndex, const char* who) {
 bool AM_Manager::IsInitialised() { return g_m.models != nullptr; }
 
 int AM_Manager::Initialise() {
-  plat::RecordCall("AM_Manager::Initialise");
   if (g_m.models) return 0;
   g_releaseRegisteredRenObj = [](AM_RenObj* r) { AM_Manager::ReleaseRenObj(r, false); };
   g_m.modelsInUse.Init(kModelCapacity);
@@ -96,7 +95,6 @@ int AM_Manager::Initialise() {
 }
 
 void AM_Manager::Shutdown() {
-  plat::RecordCall("AM_Manager::Shutdown");
   if (!g_m.models) return;
   NoteShutdownPoses();
   while (auto* node = g_m.instances.First())
@@ -196,7 +194,6 @@ ZQ::List<AM_RenObj*>& ManagerInstanceList() { return g_m.instances; }
 void SetCurrentPoseBuffer(AM_PoseBuffer* pose) { g_m.current = pose; }
 
 void AM_Manager::AddAnimGroupRef(AM_Hierarchy* hierarchy, int localIndex) {
-  plat::RecordCall("AM_Manager::AddAnimGroupRef");
   AM_AnimGroup* group = GroupOf(hierarchy, localIndex, "AM_Manager::AddAnimGroupRef");
   if (!group) return;
   if (group->refCount == UINT16_MAX) {
@@ -207,7 +204,6 @@ void AM_Manager::AddAnimGroupRef(AM_Hierarchy* hierarchy, int localIndex) {
 }
 
 void AM_Manager::ReleaseAnimGroup(AM_Hierarchy* hierarchy, int localIndex, bool) {
-  plat::RecordCall("AM_Manager::ReleaseAnimGroup");
   AM_AnimGroup* group = GroupOf(hierarchy, localIndex, "AM_Manager::ReleaseAnimGroup");
   if (!group) return;
   if (group->refCount == 0 && !(group->flags & kGroupKept)) {
@@ -231,7 +227,6 @@ int AM_Manager::LoadModelDescription(const char* path, AM_Model** out, const voi
 }
 
 int AM_Manager::BindModelToClump(AM_Model* model, RwClumpModel* clump, bool bindSkin) {
-  plat::RecordCall("AM_Manager::BindModelToClump");
   if (!IsModelInUse(model)) return 22;
   model->renderObject = clump;
   if (clump && bindSkin)

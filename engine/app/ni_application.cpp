@@ -7,7 +7,6 @@
 
 #include "engine/core/ni_headless_renderer.h"
 #include "engine/core/ni_material.h"
-#include "platform/call_record.h"
 #include "platform/log.h"
 
 NiApplication* NiApplication::ms_pkApplication = nullptr;
@@ -83,7 +82,6 @@ int NiCommand::FindOption(const char* name) {
 }
 
 void NiApplication::SetCommandLine(const char* commandLine) {
-  plat::RecordCall("NiApplication::SetCommandLine");
   g_commandLine = commandLine ? commandLine : "";
   if (!commandLine || !*commandLine) return;
   // A second call replaces the record (the earlier one is freed, not lost).
@@ -94,7 +92,6 @@ void NiApplication::SetCommandLine(const char* commandLine) {
 const std::string& NiApplication::GetCommandLine() { return g_commandLine; }
 
 void NiApplication::ParseCommandLine() {
-  plat::RecordCall("NiApplication::ParseCommandLine");
   NiApplication* app = ms_pkApplication;
   NiCommand* command = ms_pkCommand;
   if (!app || !command) return;
@@ -116,7 +113,6 @@ void NiApplication::ParseCommandLine() {
 }
 
 void NiApplication::SetMediaPath(const char* folder) {
-  plat::RecordCall("NiApplication::SetMediaPath");
   g_mediaPath = folder ? folder : "";
   if (g_mediaPath.size() >= kPathSize) g_mediaPath.resize(kPathSize - 1);
 }
@@ -320,7 +316,7 @@ bool NiApplication::ProcessMessage() {
 
 // --- The game's entry points ---------------------------------------------------------------
 
-void RestoreCursor() { plat::RecordCall("RestoreCursor"); }
+void RestoreCursor() {}
 
 int64_t EngineWindowProc(const plat::Message& msg) { return NiApplication::WindowProc(msg); }
 

@@ -195,10 +195,10 @@ TEST_F(ShellTest, SplitCommandLineNullLeavesCountUnchanged) {
 
 TEST_F(ShellTest, EngineGetsTheWholeCommandLine) {
   // The game's own option first must not hide the engine's options after it.
-  shelltest::RunWinMain(1, "--skipMoviesASAP d3d10 \"full\"");
+  const auto steps =
+      shelltest::ShellStepsOf([] { shelltest::RunWinMain(1, "--skipMoviesASAP d3d10 \"full\""); });
   EXPECT_EQ(NiApplication::GetCommandLine(), "--skipMoviesASAP d3d10 \"full\"");
-  EXPECT_IN_ORDER(plat::RecordedCalls(),
-                  {"NiApplication::SetCommandLine", "NiApplication::ParseCommandLine"});
+  EXPECT_IN_ORDER(steps, {"NiApplication::SetCommandLine", "NiApplication::ParseCommandLine"});
 }
 
 struct SkipCase {

@@ -6,7 +6,6 @@
 #include "app/core/file_mgr.h"
 #include "app/core/frame_timer.h"
 #include "app/core/random_generator.h"
-#include "platform/call_record.h"
 #include "platform/log.h"
 #include "world/streaming/streaming.h"
 #include "render/objects/rw_objects.h"
@@ -307,7 +306,6 @@ void CPedAccessoryContainer::KnockOff(float chance) {
 // --- Manager -----------------------------------------------------------------------------------
 
 void CAccessoryManager::LoadPairs(const char* fileName) {
-  plat::RecordCall("CAccessoryManager::LoadPairs");
   FileHandle file = fileName ? FileOpen(fileName, "rb") : nullptr;
   if (!file) {
     plat::Log("accessory pairs: cannot open '%s'", fileName ? fileName : "(null)");
@@ -328,10 +326,7 @@ void CAccessoryManager::LoadPairs(const char* fileName) {
   }
 }
 
-void CAccessoryManager::Initialise() {
-  plat::RecordCall("CAccessoryManager::Initialise");
-  RequestAccessoryModels();
-}
+void CAccessoryManager::Initialise() { RequestAccessoryModels(); }
 
 void CAccessoryManager::RequestAccessoryModels() {
   for (int32_t i = 0; i < g_state.pairCount; ++i) {
@@ -393,7 +388,6 @@ void CAccessoryManager::RemoveAccessory(CAccessory* accessory) {
 }
 
 void CAccessoryManager::Update() {
-  plat::RecordCall("CAccessoryManager::Update");
   CVector camera;
   const bool haveCamera =
       g_cameraHooks.getCameraPosition && g_cameraHooks.getCameraPosition(&camera);
@@ -447,7 +441,6 @@ void CAccessoryManager::RemoveDropped() {
 }
 
 void CAccessoryManager::ShutDown() {
-  plat::RecordCall("CAccessoryManager::ShutDown");
   for (int32_t i = 0; i < g_state.liveCount; ++i) {
     CAccessory* a = g_state.live[i];
     a->RemoveFromWorldIfOwnerless();

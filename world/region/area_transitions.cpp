@@ -501,7 +501,6 @@ bool IsDoorPlacementArea(int32_t area) {
 }
 
 void AreaTransitionManager::Reset() {
-  plat::RecordCall("AreaTransitionManager::Reset");
   State& s = S();
   s.doorCount = 0;
   s.activeDoor = -1;
@@ -668,7 +667,6 @@ void AreaTransitionManager::RequestPropActionTreesAround(const CVector& position
 }
 
 void AreaTransitionManager::Update() {
-  plat::RecordCall("AreaTransitionManager::Update");
   State& s = S();
   if (!s.enabled) return;
   // Each machine ends in a waiting state within a bounded number of steps;
