@@ -6,6 +6,8 @@
 
 #include "platform/log.h"
 #include "world/entities/entity.h"
+#include "world/entities/pools.h"
+#include "world/entities/prop_anim.h"
 #include "world/entities/world.h"
 #include "world/models/model_info.h"
 #include "world/region/dat_manager.h"
@@ -190,6 +192,16 @@ void Perimeter::Load(Archive& a) {
 // --- Trigger -----------------------------------------------------------------------
 
 void* Trigger::operator new(size_t) noexcept { return PoolNew(DATManager::TriggerPool()); }
+
+// A prop made from the trigger, or holding it as the default one, may outlive
+// it (the data file goes first): it must not keep the freed record.
+Trigger::~Trigger() {
+  CPool* props = CPools::GetPropAnimPool();
+  if (!props) return;
+  for (int32_t i = 0; i < props->GetCapacity(); ++i)
+    if (auto* p = static_cast<CPropAnim*>(props->GetAt(i)); p && p->trigger == this)
+      p->trigger = nullptr;
+}
 void Trigger::operator delete(void* p) {
   if (CPool* pool = DATManager::TriggerPool(); pool && pool->Contains(p)) pool->Delete(p);
 }

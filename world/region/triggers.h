@@ -69,6 +69,7 @@ class Trigger : public IArchivable {
   uint8_t flags = kFlagMayCreateProp;
 
   explicit Trigger(int32_t ownerId) : owner(ownerId) {}
+  ~Trigger() override;
   // Null when the pool is full.
   void* operator new(size_t) noexcept;
   void operator delete(void* p);
