@@ -56,6 +56,9 @@ void InstallRecordingOwnerHooks() {
   WorldPopulationHooks population = GetWorldPopulationHooks();
   population.clearPopulation = [] { plat::RecordCall("clearPopulation"); };
   SetWorldPopulationHooks(population);
+  // The pools' emptying draws the loading screen's fade: not heard here.
+  SetPoolsLoadingScreenHooks({});
+  SetPoolsScriptHooks({});
 }
 
 class WorldProcessTest : public WorldTest {
