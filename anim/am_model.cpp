@@ -16,8 +16,8 @@ constexpr float kDegToRad = 3.1415927f * 0.0055555557f;
 // Fixed-field names are copied whole and always end in a NUL.
 void CopyName(char* to, size_t size, const char* from) {
   if (!from) from = "";
-  std::strncpy(to, from, size - 1);
-  to[size - 1] = '\0';
+  std::memset(to, 0, size);
+  std::memcpy(to, from, strnlen(from, size - 1));
 }
 
 // Stored w, x, y, z; the maths library's quaternions are x, y, z, w.
