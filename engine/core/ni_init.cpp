@@ -9,6 +9,7 @@
 #include "engine/core/ni_fixed_string.h"
 #include "engine/core/ni_material.h"
 #include "engine/core/ni_node.h"
+#include "engine/core/ni_pixel_data.h"
 #include "engine/core/ni_render_frame.h"
 #include "engine/core/ni_renderer.h"
 #include "engine/core/ni_shade_property.h"
@@ -54,6 +55,7 @@ const MainLoader kMainLoaders[] = {
     {"NiLines", &NiLines::CreateObject},
     {"NiLinesData", &NiLinesData::CreateObject},
     {"NiNode", &NiNode::CreateObject},
+    {"NiPixelData", &NiPixelData::CreateObject},
     {"NiShadeProperty", &NiShadeProperty::CreateObject},
     {"NiStringExtraData", &NiStringExtraData::CreateObject},
     {"NiTriShape", &NiTriShape::CreateObject},
