@@ -15,6 +15,7 @@
 #include "engine/core/ni_shade_property.h"
 #include "engine/core/ni_standard_allocator.h"
 #include "engine/core/ni_stream.h"
+#include "engine/core/ni_texture.h"
 #include "engine/core/ni_tri_shape.h"
 #include "engine/core/ni_value_extra_data.h"
 #include "platform/log.h"
@@ -171,6 +172,7 @@ void NiMainLibraryInit() {
   NiStream::CreateLoaderRegistry();
   for (const MainLoader& l : kMainLoaders) NiStream::RegisterLoader(l.name, l.create);
   NiMaterial::CreateRegistry();
+  NiTexture::ResetPlaceholderPixelFormat();
 }
 
 void NiMainLibraryShutdown() {
@@ -178,6 +180,7 @@ void NiMainLibraryShutdown() {
   g_mainLibraryInitialised = false;
   for (const MainLoader& l : kMainLoaders) NiStream::UnregisterLoader(l.name);
   NiRenderListProcessor::ReleaseDefault();
+  NiTexture::ReleasePlaceholders();
   NiPropertyState::ReleaseDefaults();
   NiRenderer::ClearRenderer();
   NiMaterial::DestroyRegistry();

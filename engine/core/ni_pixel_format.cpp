@@ -91,6 +91,40 @@ bool NiPixelFormat::GetComponent(uint32_t index, uint32_t& component, uint32_t& 
 }
 
 namespace {
+// The channel holding the component, its bit count and the bits before it;
+// false when none holds it or it has no bits.
+bool FindChannel(const NiPixelFormat& f, uint32_t component, uint32_t& bits, uint32_t& before) {
+  before = 0;
+  for (uint32_t i = 0; i < NiPixelFormat::NUM_COMPS; ++i) {
+    const NiPixelFormat::Channel& c = f.GetChannel(i);
+    if (c.component == component) {
+      bits = c.bits;
+      return bits != 0;
+    }
+    before += c.bits;
+  }
+  return false;
+}
+}  // namespace
+
+uint32_t NiPixelFormat::GetChannelMask(uint32_t component) const {
+  uint32_t bits = 0, before = 0;
+  if (!FindChannel(*this, component, bits, before)) return 0;
+  if (before >= 32) return 0;
+  const uint64_t ones = bits >= 32 ? 0xFFFFFFFFu : (uint64_t(1) << bits) - 1;
+  const uint32_t mask = uint32_t((ones << before) & 0xFFFFFFFFu);
+  if (GetLittleEndian()) return mask;
+  return __builtin_bswap32(mask) >> ((32u - m_ucBitsPerPixel) % 32u);
+}
+
+uint32_t NiPixelFormat::GetChannelShift(uint32_t component) const {
+  uint32_t bits = 0, before = 0;
+  if (!FindChannel(*this, component, bits, before)) return 0;
+  if (GetLittleEndian()) return before;
+  return m_ucBitsPerPixel - bits - before;
+}
+
+namespace {
 bool HintsAgree(int32_t a, int32_t b) { return a == b || a == -1 || b == -1; }
 }  // namespace
 

@@ -96,6 +96,9 @@ class NiPixelFormat {
   uint32_t GetNumComponents() const;
   bool GetComponent(uint32_t index, uint32_t& component, uint32_t& representation, uint8_t& bits,
                     bool& isSigned) const;
+  // Where a component sits in a pixel word: 0 when no channel holds it.
+  uint32_t GetChannelMask(uint32_t component) const;
+  uint32_t GetChannelShift(uint32_t component) const;
   bool Differs(const NiPixelFormat& other) const;
   bool Matches(const NiPixelFormat& other) const;
   bool operator==(const NiPixelFormat& other) const { return !Differs(other); }
