@@ -59,8 +59,15 @@ constexpr uint32_t kZEnable = 7, kFillMode = 8, kZWriteEnable = 14, kAlphaTestEn
                    kSrcBlend = 19, kDestBlend = 20, kCullMode = 22, kZFunc = 23, kAlphaRef = 24,
                    kAlphaFunc = 25, kAlphaBlendEnable = 27, kFogEnable = 28, kLighting = 137,
                    kAmbient = 139, kColorWriteEnable = 168, kBlendOp = 171;
+// Fog: the colour as A R G B, start, end and density as float bits, and the
+// per-pixel (table) and per-vertex modes (fogmode below; table wins).
+constexpr uint32_t kFogColor = 34, kFogTableMode = 35, kFogStart = 36, kFogEnd = 37,
+                   kFogDensity = 38, kFogVertexMode = 140;
 constexpr uint32_t kCount = 256;  // every state number is below this
 }  // namespace rs
+namespace fogmode {
+constexpr uint32_t kNone = 0, kExp = 1, kExp2 = 2, kLinear = 3;
+}
 // Blend factors, comparisons and cull modes as the render states carry them.
 namespace blend {
 constexpr uint32_t kZero = 1, kOne = 2, kSrcColor = 3, kInvSrcColor = 4, kSrcAlpha = 5,

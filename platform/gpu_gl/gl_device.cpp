@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <functional>
 #include <cstring>
 #include <map>
@@ -842,8 +843,9 @@ class GlDevice final : public Device {
   // The fixed-function path: one generated program for every draw without
   // programs. It transforms by world, view and projection (or takes screen
   // positions as they are), colours by the diffuse colour, and runs the
-  // first texture stage's colour and alpha operation and the alpha test.
-  // Lighting, fog and the later stages are not run yet.
+  // first texture stage's colour and alpha operation, the alpha test and
+  // fog by eye depth (screen positions take none). Lighting and the later
+  // stages are not run yet.
   Result PrepareFixed(uint32_t fromMemory) {
     if (!ff_ && !BuildFixed()) return Result::kInvalidCall;
     ApplyTargets();
@@ -870,6 +872,24 @@ class GlDevice final : public Device {
     const bool alphaTest = k_.GetRenderState(rs::kAlphaTestEnable) != 0;
     glUniform1i(ffAt_[6], GLint(alphaTest ? k_.GetRenderState(rs::kAlphaFunc) : cmp::kAlways));
     glUniform1f(ffAt_[7], float(k_.GetRenderState(rs::kAlphaRef) & 255) / 255.0f);
+    uint32_t fog = fogmode::kNone;
+    if (k_.GetRenderState(rs::kFogEnable) != 0 && !screen) {
+      fog = k_.GetRenderState(rs::kFogTableMode);
+      if (fog == fogmode::kNone) fog = k_.GetRenderState(rs::kFogVertexMode);
+      if (fog > fogmode::kLinear) fog = fogmode::kNone;
+    }
+    glUniform1i(ffAt_[8], GLint(fog));
+    const auto asFloat = [&](uint32_t state) {
+      const uint32_t bits = k_.GetRenderState(state);
+      float f;
+      std::memcpy(&f, &bits, sizeof f);
+      return std::isfinite(f) ? f : 0.0f;
+    };
+    glUniform3f(ffAt_[9], asFloat(rs::kFogStart), asFloat(rs::kFogEnd), asFloat(rs::kFogDensity));
+    const uint32_t fc = k_.GetRenderState(rs::kFogColor);
+    glUniform3f(ffAt_[10], float((fc >> 16) & 255) / 255.0f, float((fc >> 8) & 255) / 255.0f,
+                float(fc & 255) / 255.0f);
+    glUniformMatrix4fv(ffAt_[11], 1, GL_TRUE, wv.data());
     BindTexture(0);
     BindVertices(fromMemory, [](const VertexElement& e) {
       if (e.usageIndex != 0) return -1;
@@ -903,10 +923,12 @@ layout(location = 0) in vec4 a_pos;
 layout(location = 1) in vec4 a_col;
 layout(location = 2) in vec2 a_uv;
 uniform mat4 u_wvp;
+uniform mat4 u_wv;
 uniform vec4 u_viewport;
 uniform int u_screen;
 out vec4 v_col;
 out vec2 v_uv;
+out float v_depth;
 void main() {
   vec4 p;
   if (u_screen != 0) {
@@ -917,6 +939,7 @@ void main() {
   }
   v_col = a_col;
   v_uv = a_uv;
+  v_depth = u_screen != 0 ? 0.0 : (a_pos * u_wv).z;
   gl_Position = vec4(p.x, -p.y, 2.0 * p.z - p.w, p.w);
 }
 )";
@@ -929,6 +952,10 @@ uniform int u_colourOp;
 uniform int u_alphaOp;
 uniform int u_alphaFunc;
 uniform float u_alphaRef;
+uniform int u_fogMode;
+uniform vec3 u_fog;
+uniform vec3 u_fogColour;
+in float v_depth;
 layout(location = 0) out vec4 o_col;
 vec4 apply(int op, vec4 t, vec4 d) {
   if (op == 2) return t;
@@ -954,6 +981,18 @@ void main() {
     if (u_alphaOp != 1) c.a = apply(u_alphaOp, t, v_col).a;
   }
   if (!passes(c.a)) discard;
+  if (u_fogMode != 0) {
+    // f = 1 leaves the colour, f = 0 is all fog.
+    float f;
+    if (u_fogMode == 3) {
+      float range = u_fog.y - u_fog.x;
+      f = range != 0.0 ? (u_fog.y - v_depth) / range : 1.0;
+    } else {
+      float e = v_depth * u_fog.z;
+      f = exp(-(u_fogMode == 2 ? e * e : e));
+    }
+    c.rgb = mix(u_fogColour, c.rgb, clamp(f, 0.0, 1.0));
+  }
   o_col = c;
 }
 )";
@@ -976,7 +1015,8 @@ void main() {
       return false;
     }
     const char* names[] = {"u_wvp",      "u_viewport", "u_screen",    "u_textured",
-                           "u_colourOp", "u_alphaOp",  "u_alphaFunc", "u_alphaRef"};
+                           "u_colourOp", "u_alphaOp",  "u_alphaFunc", "u_alphaRef",
+                           "u_fogMode",  "u_fog",      "u_fogColour", "u_wv"};
     for (size_t i = 0; i < ffAt_.size(); ++i) ffAt_[i] = glGetUniformLocation(ff_, names[i]);
     glUseProgram(ff_);
     glUniform1i(glGetUniformLocation(ff_, "u_tex"), 0);
@@ -999,7 +1039,7 @@ void main() {
   std::map<std::pair<Handle, Handle>, Linked> linked_;
   std::array<GLuint, kSamplerCount> samplerObjects_{};
   GLuint ff_ = 0;  // the fixed-function program, made on first use
-  std::array<GLint, 8> ffAt_{};
+  std::array<GLint, 12> ffAt_{};
   bool targetsDirty_ = true;
   GLuint vao_ = 0, drawFbo_ = 0, readFbo_ = 0, scratch_ = 0;
 };

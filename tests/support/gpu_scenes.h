@@ -4,7 +4,8 @@
 // triangle, a textured quad and a program whose constants sit in sparse
 // registers (c4 in the pixel program, c10 in the vertex program), and the
 // triangle again without programs: moved by the world transform and
-// modulated by the texture's red texel. Every
+// modulated by the texture's red texel, and that once more halfway into
+// blue linear fog (eye depth 0.5 between 0 and 1). Every
 // scene draws into a 64x64 back buffer cleared to kClearColour.
 #include <gtest/gtest.h>
 
@@ -18,7 +19,7 @@ namespace gpu_scenes {
 
 namespace gpu = plat::gpu;
 
-enum class Scene { kClear, kTriangle, kTexturedQuad, kSparseConstants, kFixedFunction };
+enum class Scene { kClear, kTriangle, kTexturedQuad, kSparseConstants, kFixedFunction, kFog };
 inline const char* SceneName(Scene s) {
   switch (s) {
     case Scene::kClear:
@@ -31,6 +32,8 @@ inline const char* SceneName(Scene s) {
       return "SparseConstants";
     case Scene::kFixedFunction:
       return "FixedFunction";
+    case Scene::kFog:
+      return "Fog";
   }
   return "Unknown";
 }
@@ -104,13 +107,25 @@ inline gpu::Image Draw(gpu::Device& d, Scene scene) {
     EXPECT_EQ(d.SetVertexDeclaration(declaration), Result::kOk);
     EXPECT_EQ(d.SetRenderState(gpu::rs::kCullMode, gpu::cull::kNone), Result::kOk);
     EXPECT_EQ(d.SetRenderState(gpu::rs::kZEnable, 0), Result::kOk);
-    const bool fixed = scene == Scene::kFixedFunction;
+    const bool fixed = scene == Scene::kFixedFunction || scene == Scene::kFog;
     const bool textured = scene == Scene::kTexturedQuad || fixed;
     gpu::Handle vs = 0, ps = 0;
     if (fixed) {
       const float world[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0.5f, 0, 0, 1};
       EXPECT_EQ(d.SetTransform(gpu::Transform::kWorld, world), Result::kOk);
       EXPECT_EQ(d.SetRenderState(gpu::rs::kLighting, 0), Result::kOk);
+      const float start = 0.0f, end = 1.0f;
+      uint32_t startBits = 0, endBits = 0;
+      std::memcpy(&startBits, &start, 4);
+      std::memcpy(&endBits, &end, 4);
+      const bool fog = scene == Scene::kFog;
+      EXPECT_EQ(d.SetRenderState(gpu::rs::kFogEnable, fog ? 1 : 0), Result::kOk);
+      if (fog) {
+        EXPECT_EQ(d.SetRenderState(gpu::rs::kFogVertexMode, gpu::fogmode::kLinear), Result::kOk);
+        EXPECT_EQ(d.SetRenderState(gpu::rs::kFogStart, startBits), Result::kOk);
+        EXPECT_EQ(d.SetRenderState(gpu::rs::kFogEnd, endBits), Result::kOk);
+        EXPECT_EQ(d.SetRenderState(gpu::rs::kFogColor, 0xFF0000FF), Result::kOk);
+      }
     } else {
       vs = MakeProgram(d, kVertexProgram, "vs_2_0");
       EXPECT_EQ(d.SetProgram(gpu::Stage::kVertex, vs), Result::kOk);

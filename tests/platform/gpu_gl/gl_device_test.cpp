@@ -44,7 +44,8 @@ struct GoldenCase {
 
 // The clear colour, the yellow triangle (left middle), the texture's four
 // quarters, the triangle moved right by c10 and with red halved by c4, and
-// the triangle moved right by the world transform and modulated to red.
+// the triangle moved right by the world transform and modulated to red, and
+// that red half into blue fog.
 const GoldenCase kGolden[] = {
     {"Clear", Scene::kClear, {{1, 1, 0x40, 0x80, 0xC0}, {62, 62, 0x40, 0x80, 0xC0}}},
     {"Triangle",
@@ -57,6 +58,7 @@ const GoldenCase kGolden[] = {
      Scene::kSparseConstants,
      {{28, 32, 128, 255, 0}, {12, 32, 0x40, 0x80, 0xC0}}},
     {"FixedFunction", Scene::kFixedFunction, {{28, 32, 255, 0, 0}, {12, 32, 0x40, 0x80, 0xC0}}},
+    {"Fog", Scene::kFog, {{28, 32, 128, 0, 128}, {12, 32, 0x40, 0x80, 0xC0}}},
 };
 
 class GlGolden : public ::testing::TestWithParam<GoldenCase> {};
