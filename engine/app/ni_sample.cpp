@@ -56,8 +56,7 @@ bool NiSample::Initialize() {
     m_spScene->UpdateEffects();
   }
   if (m_spCamera) m_spCamera->Update(0.0f);
-  if (!CreateUISystem() || !CreateNavigationControllers() || !CreateLogWindow() ||
-      !FinishUISetup())
+  if (!CreateUISystem() || !CreateNavigationControllers() || !CreateLogWindow() || !FinishUISetup())
     return false;
   return CreateVisualTrackers();
 }

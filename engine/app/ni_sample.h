@@ -72,8 +72,8 @@ class NiSample : public NiApplication {
   virtual bool CreateCursor();
   virtual bool CreateUISystem();
   virtual bool CreateNavigationControllers();
-  virtual bool SetNavigationTarget(NiAVObject* target, NiAVObject* reference,
-                                   const NiPoint3& up, float scale);
+  virtual bool SetNavigationTarget(NiAVObject* target, NiAVObject* reference, const NiPoint3& up,
+                                   float scale);
   virtual bool CreateLogWindow();
   virtual bool FinishUISetup();
   virtual bool CreateShaderSystem();
