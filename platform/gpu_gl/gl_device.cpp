@@ -241,6 +241,7 @@ Caps GlCaps() {
 struct Linked {
   GLuint program = 0;
   GLint vsConstants = -1, psConstants = -1;
+  GLint alphaFunc = -1, alphaRef = -1;
 };
 
 using keep::Kind;
@@ -774,6 +775,10 @@ class GlDevice final : public Device {
       l.vsConstants = glGetUniformLocation(l.program, vs.constantArray.c_str());
     if (!ps.constantArray.empty())
       l.psConstants = glGetUniformLocation(l.program, ps.constantArray.c_str());
+    if (ps.alphaTested) {
+      l.alphaFunc = glGetUniformLocation(l.program, "gpu_alpha_func");
+      l.alphaRef = glGetUniformLocation(l.program, "gpu_alpha_ref");
+    }
     return &linked_.emplace(key, l).first->second;
   }
   // Binds and applies what a draw the keeper accepted needs. `fromMemory` is
@@ -797,6 +802,12 @@ class GlDevice final : public Device {
       glUniform4fv(l->vsConstants, GLsizei(vs.constantRegisters), floats(ConstFile::kVertexFloat));
     if (l->psConstants >= 0)
       glUniform4fv(l->psConstants, GLsizei(ps.constantRegisters), floats(ConstFile::kPixelFloat));
+    if (l->alphaFunc >= 0) {
+      const bool alphaTest = k_.GetRenderState(rs::kAlphaTestEnable) != 0;
+      glUniform1i(l->alphaFunc,
+                  GLint(alphaTest ? k_.GetRenderState(rs::kAlphaFunc) : cmp::kAlways));
+      glUniform1f(l->alphaRef, float(k_.GetRenderState(rs::kAlphaRef) & 255) / 255.0f);
+    }
     for (const gl::ProgramInfo* p : {&vs, &ps}) {
       for (const auto& s : p->samplers) BindTexture(s.unit);
     }

@@ -5,7 +5,10 @@
 // registers (c4 in the pixel program, c10 in the vertex program), and the
 // triangle again without programs: moved by the world transform and
 // modulated by the texture's red texel, and that once more halfway into
-// blue linear fog (eye depth 0.5 between 0 and 1). Every
+// blue linear fog (eye depth 0.5 between 0 and 1); and the programs'
+// triangle at a quarter alpha drawn twice: where it stands, under an alpha
+// test it fails (greater than half), and moved right by c10 under one it
+// passes (less than half), its alpha not written. Every
 // scene draws into a 64x64 back buffer cleared to kClearColour.
 #include <gtest/gtest.h>
 
@@ -19,7 +22,15 @@ namespace gpu_scenes {
 
 namespace gpu = plat::gpu;
 
-enum class Scene { kClear, kTriangle, kTexturedQuad, kSparseConstants, kFixedFunction, kFog };
+enum class Scene {
+  kClear,
+  kTriangle,
+  kTexturedQuad,
+  kSparseConstants,
+  kFixedFunction,
+  kFog,
+  kProgramAlphaTest
+};
 inline const char* SceneName(Scene s) {
   switch (s) {
     case Scene::kClear:
@@ -34,6 +45,8 @@ inline const char* SceneName(Scene s) {
       return "FixedFunction";
     case Scene::kFog:
       return "Fog";
+    case Scene::kProgramAlphaTest:
+      return "ProgramAlphaTest";
   }
   return "Unknown";
 }
@@ -132,10 +145,20 @@ inline gpu::Image Draw(gpu::Device& d, Scene scene) {
       ps = MakeProgram(d, textured ? kTextureProgram : kColourProgram, "ps_2_0");
       EXPECT_EQ(d.SetProgram(gpu::Stage::kPixel, ps), Result::kOk);
       const float white[4] = {1, 1, 1, 1};
-      const float half[4] = {0.5f, 1, 1, 1};  // halves red
+      const float half[4] = {0.5f, 1, 1, 1};           // halves red
+      const float quarterAlpha[4] = {1, 1, 1, 0.25f};  // alpha 64 of 255
       EXPECT_EQ(d.SetConstants(gpu::ConstFile::kPixelFloat, 4,
-                               scene == Scene::kSparseConstants ? half : white, 1),
+                               scene == Scene::kSparseConstants    ? half
+                               : scene == Scene::kProgramAlphaTest ? quarterAlpha
+                                                                   : white,
+                               1),
                 Result::kOk);
+      if (scene == Scene::kProgramAlphaTest) {
+        EXPECT_EQ(d.SetRenderState(gpu::rs::kAlphaTestEnable, 1), Result::kOk);
+        EXPECT_EQ(d.SetRenderState(gpu::rs::kAlphaFunc, gpu::cmp::kGreater), Result::kOk);
+        EXPECT_EQ(d.SetRenderState(gpu::rs::kAlphaRef, 128), Result::kOk);
+        EXPECT_EQ(d.SetRenderState(gpu::rs::kColorWriteEnable, 7), Result::kOk);
+      }
       SetIdentityAndOffset(d, scene == Scene::kSparseConstants ? 0.5f : 0.0f, 0.0f);
     }
     gpu::Handle texture = 0;
@@ -176,6 +199,11 @@ inline gpu::Image Draw(gpu::Device& d, Scene scene) {
     EXPECT_EQ(d.SetStreamSource(0, vb, 0, sizeof(Vertex)), Result::kOk);
     EXPECT_EQ(d.DrawPrimitive(gpu::Primitive::kTriangleList, 0, uint32_t(vertices.size() / 3)),
               Result::kOk);
+    if (scene == Scene::kProgramAlphaTest) {
+      SetIdentityAndOffset(d, 0.5f, 0.0f);
+      EXPECT_EQ(d.SetRenderState(gpu::rs::kAlphaFunc, gpu::cmp::kLess), Result::kOk);
+      EXPECT_EQ(d.DrawPrimitive(gpu::Primitive::kTriangleList, 0, 1), Result::kOk);
+    }
     EXPECT_EQ(d.SetStreamSource(0, 0, 0, 0), Result::kOk);
     EXPECT_EQ(d.SetTexture(0, 0), Result::kOk);
     for (gpu::Handle h : {vb, declaration, vs, ps, texture}) {
