@@ -8,7 +8,9 @@
 // blue linear fog (eye depth 0.5 between 0 and 1); and the programs'
 // triangle at a quarter alpha drawn twice: where it stands, under an alpha
 // test it fails (greater than half), and moved right by c10 under one it
-// passes (less than half), its alpha not written. Every
+// passes (less than half), its alpha not written; and the yellow triangle
+// lit without programs, facing a directional light of (1, 0.5, 0) under a
+// quarter-grey ambient on a blue ambient material: (1, 0.5, 0.25). Every
 // scene draws into a 64x64 back buffer cleared to kClearColour.
 #include <gtest/gtest.h>
 
@@ -29,7 +31,8 @@ enum class Scene {
   kSparseConstants,
   kFixedFunction,
   kFog,
-  kProgramAlphaTest
+  kProgramAlphaTest,
+  kLit
 };
 inline const char* SceneName(Scene s) {
   switch (s) {
@@ -47,6 +50,8 @@ inline const char* SceneName(Scene s) {
       return "Fog";
     case Scene::kProgramAlphaTest:
       return "ProgramAlphaTest";
+    case Scene::kLit:
+      return "Lit";
   }
   return "Unknown";
 }
@@ -108,13 +113,63 @@ inline void SetIdentityAndOffset(gpu::Device& d, float dx, float dy) {
 }
 
 // Draws the scene and presents. Returns the back buffer read before present.
+// The lit scene's vertices carry a normal and no texture coordinates.
+inline void DrawLit(gpu::Device& d) {
+  using gpu::Result;
+  struct LitVertex {
+    float x, y, z, nx, ny, nz;
+    uint32_t argb;
+  };
+  static const gpu::VertexElement kLitElements[] = {
+      {0, 0, gpu::decl::kFloat3, 0, gpu::decl::kPosition, 0},
+      {0, 12, gpu::decl::kFloat3, 0, gpu::decl::kNormal, 0},
+      {0, 24, gpu::decl::kColor, 0, gpu::decl::kColorUsage, 0},
+      {0xFF, 0, gpu::decl::kUnused, 0, 0, 0}};
+  gpu::Handle declaration = 0, vb = 0;
+  EXPECT_EQ(d.CreateVertexDeclaration(kLitElements, &declaration), Result::kOk);
+  EXPECT_EQ(d.SetVertexDeclaration(declaration), Result::kOk);
+  EXPECT_EQ(d.SetRenderState(gpu::rs::kLighting, 1), Result::kOk);
+  EXPECT_EQ(d.SetRenderState(gpu::rs::kAmbient, 0xFF404040), Result::kOk);
+  gpu::Light light;
+  light.type = gpu::light::kDirectional;
+  const float diffuse[4] = {1, 0.5f, 0, 1};
+  std::memcpy(light.diffuse, diffuse, sizeof diffuse);
+  EXPECT_EQ(d.SetLight(0, light), Result::kOk);
+  EXPECT_EQ(d.LightEnable(0, true), Result::kOk);
+  gpu::Light off;  // a white light left disabled
+  EXPECT_EQ(d.SetLight(1, off), Result::kOk);
+  EXPECT_EQ(d.SetLight(gpu::kLightCount, off), Result::kInvalidCall);
+  gpu::Material material;
+  const float blue[4] = {0, 0, 1, 1};
+  std::memcpy(material.ambient, blue, sizeof blue);
+  EXPECT_EQ(d.SetMaterial(material), Result::kOk);
+  const LitVertex vertices[] = {{-0.9f, -0.8f, 0.5f, 0, 0, -1, 0xFFFFFF00},
+                                {-0.9f, 0.8f, 0.5f, 0, 0, -1, 0xFFFFFF00},
+                                {0.0f, 0.0f, 0.5f, 0, 0, -1, 0xFFFFFF00}};
+  EXPECT_EQ(d.CreateVertexBuffer(sizeof vertices, gpu::usage::kWriteOnly, gpu::Pool::kManaged, &vb),
+            Result::kOk);
+  void* p = nullptr;
+  EXPECT_EQ(d.LockBuffer(vb, 0, sizeof vertices, 0, &p), Result::kOk);
+  if (p) std::memcpy(p, vertices, sizeof vertices);
+  EXPECT_EQ(d.UnlockBuffer(vb), Result::kOk);
+  EXPECT_EQ(d.SetStreamSource(0, vb, 0, sizeof(LitVertex)), Result::kOk);
+  EXPECT_EQ(d.DrawPrimitive(gpu::Primitive::kTriangleList, 0, 1), Result::kOk);
+  EXPECT_EQ(d.SetStreamSource(0, 0, 0, 0), Result::kOk);
+  EXPECT_EQ(d.Release(vb), Result::kOk);
+  EXPECT_EQ(d.Release(declaration), Result::kOk);
+}
+
 inline gpu::Image Draw(gpu::Device& d, Scene scene) {
   using gpu::Result;
   EXPECT_EQ(d.BeginScene(), Result::kOk);
   EXPECT_EQ(d.SetViewport(0, 0, kSize, kSize), Result::kOk);
   EXPECT_EQ(d.Clear(gpu::clear::kTarget | gpu::clear::kZBuffer, kClearColour, 1.0f, 0),
             Result::kOk);
-  if (scene != Scene::kClear) {
+  if (scene == Scene::kLit) {
+    EXPECT_EQ(d.SetRenderState(gpu::rs::kCullMode, gpu::cull::kNone), Result::kOk);
+    EXPECT_EQ(d.SetRenderState(gpu::rs::kZEnable, 0), Result::kOk);
+    DrawLit(d);
+  } else if (scene != Scene::kClear) {
     gpu::Handle declaration = 0, vb = 0;
     EXPECT_EQ(d.CreateVertexDeclaration(kElements, &declaration), Result::kOk);
     EXPECT_EQ(d.SetVertexDeclaration(declaration), Result::kOk);

@@ -46,7 +46,7 @@ struct GoldenCase {
 // quarters, the triangle moved right by c10 and with red halved by c4, and
 // the triangle moved right by the world transform and modulated to red, and
 // that red half into blue fog, and the programs' triangle dropped by the
-// alpha test where it stands and kept moved right.
+// alpha test where it stands and kept moved right, and the triangle lit.
 const GoldenCase kGolden[] = {
     {"Clear", Scene::kClear, {{1, 1, 0x40, 0x80, 0xC0}, {62, 62, 0x40, 0x80, 0xC0}}},
     {"Triangle",
@@ -63,6 +63,7 @@ const GoldenCase kGolden[] = {
     {"ProgramAlphaTest",
      Scene::kProgramAlphaTest,
      {{12, 32, 0x40, 0x80, 0xC0}, {28, 32, 255, 255, 0}}},
+    {"Lit", Scene::kLit, {{12, 32, 255, 128, 64}, {40, 32, 0x40, 0x80, 0xC0}}},
 };
 
 class GlGolden : public ::testing::TestWithParam<GoldenCase> {};
