@@ -231,10 +231,10 @@ void RunApplicationFrame() {
   if (state != 1 && state != 2 && state != 4) return;
   ZelkoMain* app = GetApplication();
   if (!app) return;
-  SHELL_STEP(app->UpdateBegin());
-  SHELL_STEP(app->UpdateSceneRoots());
-  SHELL_STEP(app->UpdateEnd());
-  SHELL_STEP(app->CullAndRender());
+  SHELL_STEP(app->BeginUpdate());
+  SHELL_STEP(app->UpdateFrame());
+  SHELL_STEP(app->EndUpdate());
+  SHELL_STEP(app->RenderFrame());
 }
 
 void SwitchToScreenTarget() {

@@ -348,7 +348,7 @@ bool CreateApplication() {
   g_hMainWindow =
       SHELL_STEP(g_state.application->CreateMainWindow(kWindowClassName, g_state.showCommand));
 
-  if (!SHELL_STEP(g_state.application->Initialise())) {
+  if (!SHELL_STEP(g_state.application->Initialize())) {
     SHELL_STEP(ShowErrorBox("SYS_INIT_FAILED"));
     plat::ExitProgram(-1);
   }

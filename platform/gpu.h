@@ -59,8 +59,15 @@ constexpr uint32_t kZEnable = 7, kFillMode = 8, kZWriteEnable = 14, kAlphaTestEn
                    kSrcBlend = 19, kDestBlend = 20, kCullMode = 22, kZFunc = 23, kAlphaRef = 24,
                    kAlphaFunc = 25, kAlphaBlendEnable = 27, kFogEnable = 28, kLighting = 137,
                    kAmbient = 139, kColorWriteEnable = 168, kBlendOp = 171;
+// Fog: the colour as A R G B, start, end and density as float bits, and the
+// per-pixel (table) and per-vertex modes (fogmode below; table wins).
+constexpr uint32_t kFogColor = 34, kFogTableMode = 35, kFogStart = 36, kFogEnd = 37,
+                   kFogDensity = 38, kFogVertexMode = 140;
 constexpr uint32_t kCount = 256;  // every state number is below this
 }  // namespace rs
+namespace fogmode {
+constexpr uint32_t kNone = 0, kExp = 1, kExp2 = 2, kLinear = 3;
+}
 // Blend factors, comparisons and cull modes as the render states carry them.
 namespace blend {
 constexpr uint32_t kZero = 1, kOne = 2, kSrcColor = 3, kInvSrcColor = 4, kSrcAlpha = 5,
@@ -227,6 +234,31 @@ bool ParseProfile(const std::string& profile, Stage* stage, uint32_t* version);
 
 enum class Transform : uint32_t { kView = 2, kProjection = 3, kWorld = 256 };
 
+// Fixed-function lighting: up to kLightCount lights, in world space, and one
+// material. Colours are red, green, blue, alpha.
+constexpr uint32_t kLightCount = 8;
+namespace light {
+constexpr uint32_t kPoint = 1, kSpot = 2, kDirectional = 3;
+}
+struct Light {
+  uint32_t type = light::kDirectional;
+  float diffuse[4] = {1, 1, 1, 0};
+  float specular[4] = {};
+  float ambient[4] = {};
+  float position[3] = {};
+  float direction[3] = {0, 0, 1};
+  float range = 0, falloff = 0;
+  float attenuation0 = 0, attenuation1 = 0, attenuation2 = 0;
+  float theta = 0, phi = 0;
+};
+struct Material {
+  float diffuse[4] = {};
+  float ambient[4] = {};
+  float specular[4] = {};
+  float emissive[4] = {};
+  float power = 0;
+};
+
 class Device {
  public:
   virtual ~Device() = default;
@@ -246,6 +278,10 @@ class Device {
   virtual Result SetSamplerState(uint32_t sampler, uint32_t state, uint32_t value) = 0;
   virtual uint32_t GetSamplerState(uint32_t sampler, uint32_t state) const = 0;
   virtual Result SetTransform(Transform which, const float matrix[16]) = 0;
+  // Index below kLightCount; a light is kept whether enabled or not.
+  virtual Result SetLight(uint32_t index, const Light& light) = 0;
+  virtual Result LightEnable(uint32_t index, bool enable) = 0;
+  virtual Result SetMaterial(const Material& material) = 0;
   // `count` registers from `start`; values are floats, ints or bools (as int)
   // by file.
   virtual Result SetConstants(ConstFile file, uint32_t start, const void* values,

@@ -171,6 +171,35 @@ class Keeper final : public Device {
     return Result::kOk;
   }
 
+  Result SetLight(uint32_t index, const Light& l) override {
+    const float numbers[] = {
+        l.diffuse[0],   l.diffuse[1],   l.diffuse[2],   l.diffuse[3],  l.specular[0],
+        l.specular[1],  l.specular[2],  l.specular[3],  l.ambient[0],  l.ambient[1],
+        l.ambient[2],   l.ambient[3],   l.position[0],  l.position[1], l.position[2],
+        l.direction[0], l.direction[1], l.direction[2], l.range,       l.falloff,
+        l.attenuation0, l.attenuation1, l.attenuation2, l.theta,       l.phi};
+    Line("SetLight %u %u %s", index, l.type, Floats(numbers, 25).c_str());
+    if (index >= kLightCount || l.type < light::kPoint || l.type > light::kDirectional)
+      return Result::kInvalidCall;
+    lights_[index] = l;
+    return Result::kOk;
+  }
+  Result LightEnable(uint32_t index, bool enable) override {
+    Line("LightEnable %u %u", index, enable ? 1u : 0u);
+    if (index >= kLightCount) return Result::kInvalidCall;
+    lightsOn_[index] = enable;
+    return Result::kOk;
+  }
+  Result SetMaterial(const Material& m) override {
+    const float numbers[] = {
+        m.diffuse[0],  m.diffuse[1],  m.diffuse[2],  m.diffuse[3],  m.ambient[0],  m.ambient[1],
+        m.ambient[2],  m.ambient[3],  m.specular[0], m.specular[1], m.specular[2], m.specular[3],
+        m.emissive[0], m.emissive[1], m.emissive[2], m.emissive[3], m.power};
+    Line("SetMaterial %s", Floats(numbers, 17).c_str());
+    material_ = m;
+    return Result::kOk;
+  }
+
   Result SetConstants(ConstFile file, uint32_t start, const void* values, uint32_t count) override {
     const uint32_t f = uint32_t(file);
     if (f >= kConstFileCount || !values || start + uint64_t(count) > ConstFileRegisters(file))
@@ -734,6 +763,9 @@ class Keeper final : public Device {
     stageStates_[0][tss::kColorOp] = tss::kModulate;
     stageStates_[0][tss::kAlphaOp] = tss::kSelectArg1;
     for (auto& m : transforms_) m = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    lights_.fill(Light{});
+    lightsOn_.fill(false);
+    material_ = Material{};
     for (auto& c : constants_) c.fill(0);
     streams_.fill({});
     textures_.fill(0);
@@ -779,6 +811,9 @@ class Keeper final : public Device {
   std::array<uint32_t, 4> viewport_{};
   // World, view and projection, rows first as they were set.
   std::array<std::array<float, 16>, 3> transforms_{};
+  std::array<Light, kLightCount> lights_{};
+  std::array<bool, kLightCount> lightsOn_{};
+  Material material_;
   static int TransformSlot(Transform t) {
     switch (t) {
       case Transform::kWorld:

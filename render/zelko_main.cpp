@@ -46,26 +46,37 @@ ZelkoMain* ZelkoMain::Create() {
   return new ZelkoMain;
 }
 
-ZelkoMain::ZelkoMain() { CreateFixedNames(); }
+ZelkoMain::ZelkoMain() : NiSample("Zelko", 1024, 768, true, 0, 0, 0) {
+  // No engine UI: navigation steps succeed without doing anything.
+  m_bUIEnabled = false;
+  CreateFixedNames();
+}
 
 ZelkoMain::~ZelkoMain() {
   plat::RecordCall("ZelkoMain::~ZelkoMain");
   ReleaseFixedNames();
 }
 
-bool ZelkoMain::Initialise() {
-  plat::RecordCall("ZelkoMain::Initialise");
+bool ZelkoMain::Initialize() {
+  plat::RecordCall("ZelkoMain::Initialize");
   if (g_zelkoMainFaults.initialiseFails) return false;
+  return NiSample::Initialize();
+}
+
+bool ZelkoMain::CreateRenderer() {
   // The application's input creation.
   UserInputManager::Initialise();
   return true;
 }
 
-void ZelkoMain::Terminate() { plat::RecordCall("ZelkoMain::Terminate"); }
-void ZelkoMain::UpdateBegin() { plat::RecordCall("ZelkoMain::UpdateBegin"); }
-void ZelkoMain::UpdateSceneRoots() { plat::RecordCall("ZelkoMain::UpdateSceneRoots"); }
-void ZelkoMain::UpdateEnd() { plat::RecordCall("ZelkoMain::UpdateEnd"); }
-void ZelkoMain::CullAndRender() { plat::RecordCall("ZelkoMain::CullAndRender"); }
+void ZelkoMain::Terminate() {
+  plat::RecordCall("ZelkoMain::Terminate");
+  NiSample::Terminate();
+}
+void ZelkoMain::BeginUpdate() { plat::RecordCall("ZelkoMain::BeginUpdate"); }
+void ZelkoMain::UpdateFrame() { plat::RecordCall("ZelkoMain::UpdateFrame"); }
+void ZelkoMain::EndUpdate() { plat::RecordCall("ZelkoMain::EndUpdate"); }
+void ZelkoMain::RenderFrame() { plat::RecordCall("ZelkoMain::RenderFrame"); }
 void ZelkoMain::LoadAllShaders() { plat::RecordCall("ZelkoMain::LoadAllShaders"); }
 
 plat::WindowHandle ZelkoMain::CreateMainWindow(const char* className, int showCommand) {

@@ -1,8 +1,10 @@
-// Stands in for the main application object until it is built: records what
-// it is asked and keeps the display settings it is created with; no renderer.
+// The game's application object, on the engine's sample layer. Until the
+// renderer parts land it records what it is asked, keeps the display
+// settings it is created with and makes no renderer.
 #pragma once
 #include <cstdint>
 
+#include "engine/app/ni_sample.h"
 #include "platform/window.h"
 
 struct DisplaySettings {
@@ -18,22 +20,41 @@ struct DisplaySettings {
 // Values out of range are replaced by the defaults with a log line.
 bool GetDisplaySettings(DisplaySettings* out);
 
-class ZelkoMain {
+class ZelkoMain : public NiSample {
  public:
   // Null when the application object cannot be made.
   static ZelkoMain* Create();
   // The game's registered names become engine names for the object's life.
   ZelkoMain();
-  virtual ~ZelkoMain();
-  // Creates the renderer.
-  virtual bool Initialise();
+  ~ZelkoMain() override;
+
+  // Runs the sample layer's start-up, whose creation steps below stand in
+  // for the renderer, scene, frame and shader parts until they land.
+  bool Initialize() override;
   // Releases the render objects.
-  virtual void Terminate();
-  virtual void UpdateBegin();
+  void Terminate() override;
+  // The engine's input system is never made: no device checks or keys.
+  void UpdateInput() override {}
+  void ProcessInput() override {}
+  void BeginUpdate() override;
   // Runs the parallel scene-root updates.
-  virtual void UpdateSceneRoots();
-  virtual void UpdateEnd();
-  virtual void CullAndRender();
+  void UpdateFrame() override;
+  void EndUpdate() override;
+  void RenderFrame() override;
+
+  // The engine's own camera, input, cursor, UI and log window are not made.
+  bool CreateScene() override { return true; }
+  bool CreateCamera() override { return true; }
+  bool CreateFrame() override { return true; }
+  // Initialises the game's input manager; the renderer comes with its part.
+  bool CreateRenderer() override;
+  bool CreateInputSystem() override { return true; }
+  bool CreateVisualTrackers() override { return true; }
+  bool CreateCursor() override { return true; }
+  bool CreateUISystem() override { return true; }
+  bool CreateLogWindow() override { return true; }
+  bool FinishUISetup() override { return true; }
+  bool CreateShaderSystem() override { return true; }
 
   static void LoadAllShaders();
   // The window object: creates the main window with the show-command.

@@ -20,10 +20,7 @@ std::string g_mediaPath = kDefaultMediaPath;
 char g_pathBuffer[kPathSize];
 NiMessageCallback g_messageCallback = nullptr;
 
-void Report(const char* text, const char* caption) {
-  plat::Log("%s: %s", caption, text);
-  if (g_messageCallback) g_messageCallback(text, caption, nullptr);
-}
+void Report(const char* text, const char* caption) { ReportEngineMessage(text, caption); }
 
 constexpr const char* kNames[NiApplication::kNameCount] = {
     "NiApplication Render Frame",
@@ -38,6 +35,11 @@ constexpr const char* kNames[NiApplication::kNameCount] = {
     "NiApplication Visual Tracker Render Click",
 };
 }  // namespace
+
+void ReportEngineMessage(const char* text, const char* caption) {
+  plat::Log("%s: %s", caption, text);
+  if (g_messageCallback) g_messageCallback(text, caption, nullptr);
+}
 
 void SetEngineMessageCallback(NiMessageCallback callback) { g_messageCallback = callback; }
 NiMessageCallback GetEngineMessageCallback() { return g_messageCallback; }

@@ -40,6 +40,8 @@ class NiCommand {
 // The engine's error report (text, caption, extra); nothing shown when null.
 using NiMessageCallback = void (*)(const char* text, const char* caption, void* extra);
 void SetEngineMessageCallback(NiMessageCallback callback);
+// Logs the text and hands it to the installed callback.
+void ReportEngineMessage(const char* text, const char* caption);
 NiMessageCallback GetEngineMessageCallback();
 
 class NiApplication {
@@ -82,6 +84,16 @@ class NiApplication {
   virtual void ProcessVisualTrackerInput() {}
   virtual void OnIdle() {}
   virtual void ResetFrameTimings();
+  // The frame steps, waiting for the frame-step part: least bodies.
+  virtual void BeginUpdate() {}
+  virtual void UpdateFrame() {}
+  virtual void EndUpdate() {}
+  virtual void CullFrame() {}
+  virtual void BeginRender() {}
+  virtual void RenderFrame() {}
+  virtual void EndRender() {}
+  virtual void RenderScreenItems() {}
+  virtual void RenderVisualTrackers() {}
   virtual bool OnWindowResize(uint32_t width, uint32_t height, uint32_t sizeKind, uint32_t);
   virtual bool OnWindowDestroy(uint32_t, uint32_t) { return false; }
   virtual bool OnWindowMessage(const plat::Message&) { return false; }

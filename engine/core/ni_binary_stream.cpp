@@ -72,14 +72,13 @@ NiMemStream::~NiMemStream() {
   if (m_owned) NiMemFree(m_data);
 }
 
-void NiMemStream::Seek(uint32_t position) { m_position = position > m_end ? m_end : position; }
+void NiMemStream::Seek(uint32_t position) {
+  if (position < m_capacity) m_position = position;
+}
 
 void NiMemStream::SeekRelative(int32_t offset) {
   const int64_t target = int64_t(m_position) + offset;
-  if (target < 0 || target > int64_t(m_end)) {
-    m_good = false;  // a seek outside the data
-    return;
-  }
+  if (target < 0 || target >= int64_t(m_capacity)) return;
   m_position = static_cast<uint32_t>(target);
 }
 
@@ -123,6 +122,8 @@ uint32_t NiMemStream::DoWrite(const void* buffer, uint32_t byteCount) {
     m_data = p;
     m_capacity = static_cast<uint32_t>(grown);
   }
+  // A seek inside the block but past the data leaves a gap: zeros, not old heap bytes.
+  if (m_position > m_end) std::memset(m_data + m_end, 0, m_position - m_end);
   std::memcpy(m_data + m_position, buffer, byteCount);
   if (need > m_end) m_end = static_cast<uint32_t>(need);
   return byteCount;
@@ -133,4 +134,17 @@ uint64_t NiMemStream::GrowCapacity(uint64_t capacity, uint64_t request, uint64_t
   if (grown - capacity > kGrowthStepLimit && request - freeSpace < kGrowthStepLimit)
     grown = capacity + kGrowthStepLimit;
   return grown;
+}
+
+bool ReadUInt16(NiBinaryStream& stream, uint16_t* out) {
+  if (!out) return false;
+  const uint32_t size = 2;
+  return stream.Read(out, size, &size, 1) == size;
+}
+
+bool ReadUInt32Array(NiBinaryStream& stream, uint32_t* out, uint32_t count) {
+  if (count == 0) return true;
+  if (!out || count > 0xFFFFFFFFu / 4) return false;
+  const uint32_t size = 4;
+  return stream.Read(out, count * 4, &size, 1) == count * 4;
 }

@@ -65,7 +65,9 @@ class NiMemStream : public NiBinaryStream {
 
   bool IsGood() const override { return m_good; }
   void SeekRelative(int32_t offset) override;
-  uint64_t GetBytesLeft() const override { return m_end - m_position; }
+  uint64_t GetBytesLeft() const override { return m_position < m_end ? m_end - m_position : 0; }
+  // A move that would leave the allocated block (before its start, or at or
+  // past its capacity) is ignored.
   void Seek(uint32_t position);
   // Bytes written: the furthest point ever reached, not the current position.
   uint32_t GetSize() const { return m_end; }
@@ -92,3 +94,10 @@ class NiMemStream : public NiBinaryStream {
   bool m_owned = false;
   bool m_good = true;
 };
+
+// One 16-bit value (swapped when the stream swaps); false when the stream has
+// fewer than two bytes left.
+bool ReadUInt16(NiBinaryStream& stream, uint16_t* out);
+// count 32-bit values, each swapped as four bytes when the stream swaps;
+// false when fewer than count * 4 bytes could be read.
+bool ReadUInt32Array(NiBinaryStream& stream, uint32_t* out, uint32_t count);

@@ -435,8 +435,10 @@ bool NiStream::LoadStream() {
           MarkCorrupt("a skipped record is larger than the data left");
           return false;
         }
+        // A stream may ignore a move to its very end; the top-object list must follow anyway.
+        const uint32_t before = m_input->GetPosition();
         m_input->SeekRelative(static_cast<int32_t>(size));
-        if (!m_input->IsGood()) {
+        if (!m_input->IsGood() || m_input->GetPosition() != before + size) {
           MarkTruncated();
           return false;
         }

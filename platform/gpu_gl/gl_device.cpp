@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <functional>
 #include <cstring>
 #include <map>
@@ -240,6 +241,7 @@ Caps GlCaps() {
 struct Linked {
   GLuint program = 0;
   GLint vsConstants = -1, psConstants = -1;
+  GLint alphaFunc = -1, alphaRef = -1;
 };
 
 using keep::Kind;
@@ -307,6 +309,9 @@ class GlDevice final : public Device {
   Result SetTransform(Transform which, const float matrix[16]) override {
     return k_.SetTransform(which, matrix);
   }
+  Result SetLight(uint32_t index, const Light& light) override { return k_.SetLight(index, light); }
+  Result LightEnable(uint32_t index, bool enable) override { return k_.LightEnable(index, enable); }
+  Result SetMaterial(const Material& material) override { return k_.SetMaterial(material); }
   Result SetConstants(ConstFile file, uint32_t start, const void* values, uint32_t count) override {
     return k_.SetConstants(file, start, values, count);
   }
@@ -773,6 +778,10 @@ class GlDevice final : public Device {
       l.vsConstants = glGetUniformLocation(l.program, vs.constantArray.c_str());
     if (!ps.constantArray.empty())
       l.psConstants = glGetUniformLocation(l.program, ps.constantArray.c_str());
+    if (ps.alphaTested) {
+      l.alphaFunc = glGetUniformLocation(l.program, "gpu_alpha_func");
+      l.alphaRef = glGetUniformLocation(l.program, "gpu_alpha_ref");
+    }
     return &linked_.emplace(key, l).first->second;
   }
   // Binds and applies what a draw the keeper accepted needs. `fromMemory` is
@@ -796,6 +805,12 @@ class GlDevice final : public Device {
       glUniform4fv(l->vsConstants, GLsizei(vs.constantRegisters), floats(ConstFile::kVertexFloat));
     if (l->psConstants >= 0)
       glUniform4fv(l->psConstants, GLsizei(ps.constantRegisters), floats(ConstFile::kPixelFloat));
+    if (l->alphaFunc >= 0) {
+      const bool alphaTest = k_.GetRenderState(rs::kAlphaTestEnable) != 0;
+      glUniform1i(l->alphaFunc,
+                  GLint(alphaTest ? k_.GetRenderState(rs::kAlphaFunc) : cmp::kAlways));
+      glUniform1f(l->alphaRef, float(k_.GetRenderState(rs::kAlphaRef) & 255) / 255.0f);
+    }
     for (const gl::ProgramInfo* p : {&vs, &ps}) {
       for (const auto& s : p->samplers) BindTexture(s.unit);
     }
@@ -842,8 +857,10 @@ class GlDevice final : public Device {
   // The fixed-function path: one generated program for every draw without
   // programs. It transforms by world, view and projection (or takes screen
   // positions as they are), colours by the diffuse colour, and runs the
-  // first texture stage's colour and alpha operation and the alpha test.
-  // Lighting, fog and the later stages are not run yet.
+  // first texture stage's colour and alpha operation, the alpha test and
+  // fog by eye depth (screen positions take none) and per-vertex lighting
+  // (directional and point lights, ambient and diffuse; spot lights light
+  // as point lights, no specular). The later stages are not run yet.
   Result PrepareFixed(uint32_t fromMemory) {
     if (!ff_ && !BuildFixed()) return Result::kInvalidCall;
     ApplyTargets();
@@ -870,6 +887,28 @@ class GlDevice final : public Device {
     const bool alphaTest = k_.GetRenderState(rs::kAlphaTestEnable) != 0;
     glUniform1i(ffAt_[6], GLint(alphaTest ? k_.GetRenderState(rs::kAlphaFunc) : cmp::kAlways));
     glUniform1f(ffAt_[7], float(k_.GetRenderState(rs::kAlphaRef) & 255) / 255.0f);
+    uint32_t fog = fogmode::kNone;
+    if (k_.GetRenderState(rs::kFogEnable) != 0 && !screen) {
+      fog = k_.GetRenderState(rs::kFogTableMode);
+      if (fog == fogmode::kNone) fog = k_.GetRenderState(rs::kFogVertexMode);
+      if (fog > fogmode::kLinear) fog = fogmode::kNone;
+    }
+    glUniform1i(ffAt_[8], GLint(fog));
+    const auto asFloat = [&](uint32_t state) {
+      const uint32_t bits = k_.GetRenderState(state);
+      float f;
+      std::memcpy(&f, &bits, sizeof f);
+      return std::isfinite(f) ? f : 0.0f;
+    };
+    glUniform3f(ffAt_[9], asFloat(rs::kFogStart), asFloat(rs::kFogEnd), asFloat(rs::kFogDensity));
+    const uint32_t fc = k_.GetRenderState(rs::kFogColor);
+    glUniform3f(ffAt_[10], float((fc >> 16) & 255) / 255.0f, float((fc >> 8) & 255) / 255.0f,
+                float(fc & 255) / 255.0f);
+    glUniformMatrix4fv(ffAt_[11], 1, GL_TRUE, wv.data());
+    bool normal = false;
+    for (const VertexElement& e : k_.Find(k_.declaration_)->elements)
+      normal = normal || (e.usage == decl::kNormal && e.usageIndex == 0);
+    ApplyLighting(colour);
     BindTexture(0);
     BindVertices(fromMemory, [](const VertexElement& e) {
       if (e.usageIndex != 0) return -1;
@@ -881,13 +920,54 @@ class GlDevice final : public Device {
           return 1;
         case decl::kTexCoord:
           return 2;
+        case decl::kNormal:
+          return 3;
         default:
           return -1;
       }
     });
-    // Vertices without a colour are white.
+    // Vertices without a colour are white; without a normal they take no
+    // directed light.
     if (!colour) glVertexAttrib4f(1, 1, 1, 1, 1);
+    if (!normal) glVertexAttrib4f(3, 0, 0, 0, 0);
     return Result::kOk;
+  }
+  // The lighting uniforms: the enabled lights in index order, the material,
+  // the ambient state; the vertex colour is the diffuse material when there is one.
+  void ApplyLighting(bool colour) {
+    glUniformMatrix4fv(ffAt_[12], 1, GL_TRUE, k_.transforms_[0].data());
+    glUniform1i(ffAt_[13], k_.GetRenderState(rs::kLighting) != 0 ? 1 : 0);
+    const uint32_t a = k_.GetRenderState(rs::kAmbient);
+    glUniform4f(ffAt_[14], float((a >> 16) & 255) / 255.0f, float((a >> 8) & 255) / 255.0f,
+                float(a & 255) / 255.0f, float(a >> 24) / 255.0f);
+    const Material& m = k_.material_;
+    glUniform4fv(ffAt_[15], 1, m.diffuse);
+    glUniform4fv(ffAt_[16], 1, m.ambient);
+    glUniform4fv(ffAt_[17], 1, m.emissive);
+    glUniform1i(ffAt_[18], colour ? 1 : 0);
+    std::array<GLint, kLightCount> type{};
+    std::array<float, kLightCount * 4> diffuse{}, ambient{}, att{};
+    std::array<float, kLightCount * 3> pos{}, dir{};
+    GLint count = 0;
+    for (uint32_t i = 0; i < kLightCount; ++i) {
+      if (!k_.lightsOn_[i]) continue;
+      const Light& l = k_.lights_[i];
+      type[count] = GLint(l.type);
+      std::memcpy(&diffuse[count * 4], l.diffuse, 16);
+      std::memcpy(&ambient[count * 4], l.ambient, 16);
+      std::memcpy(&pos[count * 3], l.position, 12);
+      std::memcpy(&dir[count * 3], l.direction, 12);
+      const float a4[4] = {l.attenuation0, l.attenuation1, l.attenuation2, l.range};
+      std::memcpy(&att[count * 4], a4, 16);
+      ++count;
+    }
+    glUniform1i(ffAt_[19], count);
+    glUniform1iv(ffAt_[20], GLsizei(kLightCount), type.data());
+    glUniform4fv(ffAt_[21], GLsizei(kLightCount), diffuse.data());
+    glUniform4fv(ffAt_[22], GLsizei(kLightCount), ambient.data());
+    glUniform3fv(ffAt_[23], GLsizei(kLightCount), pos.data());
+    glUniform3fv(ffAt_[24], GLsizei(kLightCount), dir.data());
+    glUniform4fv(ffAt_[25], GLsizei(kLightCount), att.data());
   }
   static void Multiply(const float* a, const float* b, float* out) {
     for (int r = 0; r < 4; ++r)
@@ -902,11 +982,55 @@ class GlDevice final : public Device {
 layout(location = 0) in vec4 a_pos;
 layout(location = 1) in vec4 a_col;
 layout(location = 2) in vec2 a_uv;
+layout(location = 3) in vec3 a_normal;
 uniform mat4 u_wvp;
+uniform mat4 u_wv;
+uniform mat4 u_world;
+uniform int u_lighting;
+uniform vec4 u_ambient;
+uniform vec4 u_matDiffuse;
+uniform vec4 u_matAmbient;
+uniform vec4 u_matEmissive;
+uniform int u_colourIsDiffuse;
+uniform int u_lightCount;
+uniform int u_lightType[8];
+uniform vec4 u_lightDiffuse[8];
+uniform vec4 u_lightAmbient[8];
+uniform vec3 u_lightPos[8];
+uniform vec3 u_lightDir[8];
+uniform vec4 u_lightAtt[8];
+vec4 lit() {
+  vec3 wp = (a_pos * u_world).xyz;
+  vec3 n = (vec4(a_normal, 0.0) * u_world).xyz;
+  float len = length(n);
+  n = len > 0.0 ? n / len : vec3(0.0);
+  vec4 dm = u_colourIsDiffuse != 0 ? a_col : u_matDiffuse;
+  vec3 amb = u_ambient.rgb * u_matAmbient.rgb;
+  vec3 dif = vec3(0.0);
+  for (int i = 0; i < u_lightCount; ++i) {
+    vec3 l;
+    float att = 1.0;
+    if (u_lightType[i] == 3) {
+      float dl = length(u_lightDir[i]);
+      l = dl > 0.0 ? -u_lightDir[i] / dl : vec3(0.0);
+    } else {
+      vec3 d = u_lightPos[i] - wp;
+      float dist = length(d);
+      if (dist > u_lightAtt[i].w) continue;
+      l = dist > 0.0 ? d / dist : vec3(0.0);
+      float k = u_lightAtt[i].x + u_lightAtt[i].y * dist + u_lightAtt[i].z * dist * dist;
+      att = k > 0.0 ? 1.0 / k : 1.0;
+    }
+    amb += u_lightAmbient[i].rgb * u_matAmbient.rgb * att;
+    dif += max(dot(n, l), 0.0) * u_lightDiffuse[i].rgb * dm.rgb * att;
+  }
+  return vec4(clamp(u_matEmissive.rgb + amb + dif, 0.0, 1.0), dm.a);
+}
 uniform vec4 u_viewport;
 uniform int u_screen;
 out vec4 v_col;
 out vec2 v_uv;
+out float v_depth;
 void main() {
   vec4 p;
   if (u_screen != 0) {
@@ -915,8 +1039,9 @@ void main() {
   } else {
     p = a_pos * u_wvp;
   }
-  v_col = a_col;
+  v_col = u_lighting != 0 && u_screen == 0 ? lit() : a_col;
   v_uv = a_uv;
+  v_depth = u_screen != 0 ? 0.0 : (a_pos * u_wv).z;
   gl_Position = vec4(p.x, -p.y, 2.0 * p.z - p.w, p.w);
 }
 )";
@@ -929,6 +1054,10 @@ uniform int u_colourOp;
 uniform int u_alphaOp;
 uniform int u_alphaFunc;
 uniform float u_alphaRef;
+uniform int u_fogMode;
+uniform vec3 u_fog;
+uniform vec3 u_fogColour;
+in float v_depth;
 layout(location = 0) out vec4 o_col;
 vec4 apply(int op, vec4 t, vec4 d) {
   if (op == 2) return t;
@@ -954,6 +1083,18 @@ void main() {
     if (u_alphaOp != 1) c.a = apply(u_alphaOp, t, v_col).a;
   }
   if (!passes(c.a)) discard;
+  if (u_fogMode != 0) {
+    // f = 1 leaves the colour, f = 0 is all fog.
+    float f;
+    if (u_fogMode == 3) {
+      float range = u_fog.y - u_fog.x;
+      f = range != 0.0 ? (u_fog.y - v_depth) / range : 1.0;
+    } else {
+      float e = v_depth * u_fog.z;
+      f = exp(-(u_fogMode == 2 ? e * e : e));
+    }
+    c.rgb = mix(u_fogColour, c.rgb, clamp(f, 0.0, 1.0));
+  }
   o_col = c;
 }
 )";
@@ -975,8 +1116,13 @@ void main() {
       ff_ = 0;
       return false;
     }
-    const char* names[] = {"u_wvp",      "u_viewport", "u_screen",    "u_textured",
-                           "u_colourOp", "u_alphaOp",  "u_alphaFunc", "u_alphaRef"};
+    const char* names[] = {"u_wvp",        "u_viewport",     "u_screen",          "u_textured",
+                           "u_colourOp",   "u_alphaOp",      "u_alphaFunc",       "u_alphaRef",
+                           "u_fogMode",    "u_fog",          "u_fogColour",       "u_wv",
+                           "u_world",      "u_lighting",     "u_ambient",         "u_matDiffuse",
+                           "u_matAmbient", "u_matEmissive",  "u_colourIsDiffuse", "u_lightCount",
+                           "u_lightType",  "u_lightDiffuse", "u_lightAmbient",    "u_lightPos",
+                           "u_lightDir",   "u_lightAtt"};
     for (size_t i = 0; i < ffAt_.size(); ++i) ffAt_[i] = glGetUniformLocation(ff_, names[i]);
     glUseProgram(ff_);
     glUniform1i(glGetUniformLocation(ff_, "u_tex"), 0);
@@ -999,7 +1145,7 @@ void main() {
   std::map<std::pair<Handle, Handle>, Linked> linked_;
   std::array<GLuint, kSamplerCount> samplerObjects_{};
   GLuint ff_ = 0;  // the fixed-function program, made on first use
-  std::array<GLint, 8> ffAt_{};
+  std::array<GLint, 26> ffAt_{};
   bool targetsDirty_ = true;
   GLuint vao_ = 0, drawFbo_ = 0, readFbo_ = 0, scratch_ = 0;
 };

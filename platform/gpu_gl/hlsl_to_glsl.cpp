@@ -124,6 +124,23 @@ bool CompileHlsl(const ProgramText& text, std::vector<uint8_t>* blob, std::strin
   return true;
 }
 
+namespace {
+const char kAlphaTestOutput[] = "o_colour0";
+const char kAlphaTestFunction[] = R"(uniform int gpu_alpha_func;
+uniform float gpu_alpha_ref;
+bool gpu_alpha_passes(float a) {
+  if (gpu_alpha_func == 1) return false;
+  if (gpu_alpha_func == 2) return a < gpu_alpha_ref;
+  if (gpu_alpha_func == 3) return a == gpu_alpha_ref;
+  if (gpu_alpha_func == 4) return a <= gpu_alpha_ref;
+  if (gpu_alpha_func == 5) return a > gpu_alpha_ref;
+  if (gpu_alpha_func == 6) return a != gpu_alpha_ref;
+  if (gpu_alpha_func == 7) return a >= gpu_alpha_ref;
+  return true;
+}
+)";
+}  // namespace
+
 bool TranslateBlob(std::span<const uint8_t> blob, ProgramInfo* out, std::string* errors) {
   auto fail = [&](const std::string& why) {
     if (errors) *errors = why;
@@ -204,8 +221,20 @@ bool TranslateBlob(std::span<const uint8_t> blob, ProgramInfo* out, std::string*
     }
   }
   spvc_resources_get_resource_list_for_type(res, SPVC_RESOURCE_TYPE_STAGE_OUTPUT, &list, &n);
+  std::string colour;  // the pixel output the alpha test reads
   for (size_t i = 0; i < n; ++i) {
-    if (!vertex) continue;  // the colour outputs keep their locations
+    if (!vertex) {
+      // The colour outputs keep their locations; the first one gets a name.
+      const char* semantic =
+          spvc_compiler_get_decoration_string(comp, list[i].id, SpvDecorationUserSemantic);
+      const std::string upper = semantic ? semantic : "";
+      if (spvc_compiler_get_decoration(comp, list[i].id, SpvDecorationLocation) == 0 &&
+          upper.find("DEPTH") == std::string::npos && colour.empty()) {
+        colour = kAlphaTestOutput;
+        spvc_compiler_set_name(comp, list[i].id, colour.c_str());
+      }
+      continue;
+    }
     const char* semantic =
         spvc_compiler_get_decoration_string(comp, list[i].id, SpvDecorationUserSemantic);
     const std::string name = VaryingName(semantic);
@@ -232,6 +261,17 @@ bool TranslateBlob(std::span<const uint8_t> blob, ProgramInfo* out, std::string*
     out->glsl.insert(end, "    gl_Position = " + position +
                               ";\n    gl_Position.y = -gl_Position.y;\n"
                               "    gl_Position.z = 2.0 * gl_Position.z - gl_Position.w;\n");
+  } else if (!colour.empty()) {
+    // Core GL has no alpha test: the colour's alpha is tested last in main
+    // against the comparison and reference the device sets (8, always, when
+    // the test is off).
+    const size_t end = out->glsl.rfind('}');
+    const size_t main = out->glsl.find("void main()");
+    if (end == std::string::npos || main == std::string::npos || main > end)
+      return fail("translated text has no main");
+    out->glsl.insert(end, "    if (!gpu_alpha_passes(" + colour + ".a)) discard;\n");
+    out->glsl.insert(main, kAlphaTestFunction);
+    out->alphaTested = true;
   }
   return true;
 }

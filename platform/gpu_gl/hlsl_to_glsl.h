@@ -35,6 +35,9 @@ struct ProgramInfo {
     uint32_t location = 0;
   };
   std::vector<Input> inputs;  // vertex programs
+  // A pixel program with a colour output tests its alpha through the
+  // uniforms gpu_alpha_func (a comparison) and gpu_alpha_ref (0..1).
+  bool alphaTested = false;
 };
 
 // Blob -> GLSL and what binding it needs. False with a message in `errors`.

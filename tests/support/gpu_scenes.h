@@ -4,7 +4,13 @@
 // triangle, a textured quad and a program whose constants sit in sparse
 // registers (c4 in the pixel program, c10 in the vertex program), and the
 // triangle again without programs: moved by the world transform and
-// modulated by the texture's red texel. Every
+// modulated by the texture's red texel, and that once more halfway into
+// blue linear fog (eye depth 0.5 between 0 and 1); and the programs'
+// triangle at a quarter alpha drawn twice: where it stands, under an alpha
+// test it fails (greater than half), and moved right by c10 under one it
+// passes (less than half), its alpha not written; and the yellow triangle
+// lit without programs, facing a directional light of (1, 0.5, 0) under a
+// quarter-grey ambient on a blue ambient material: (1, 0.5, 0.25). Every
 // scene draws into a 64x64 back buffer cleared to kClearColour.
 #include <gtest/gtest.h>
 
@@ -18,7 +24,16 @@ namespace gpu_scenes {
 
 namespace gpu = plat::gpu;
 
-enum class Scene { kClear, kTriangle, kTexturedQuad, kSparseConstants, kFixedFunction };
+enum class Scene {
+  kClear,
+  kTriangle,
+  kTexturedQuad,
+  kSparseConstants,
+  kFixedFunction,
+  kFog,
+  kProgramAlphaTest,
+  kLit
+};
 inline const char* SceneName(Scene s) {
   switch (s) {
     case Scene::kClear:
@@ -31,6 +46,12 @@ inline const char* SceneName(Scene s) {
       return "SparseConstants";
     case Scene::kFixedFunction:
       return "FixedFunction";
+    case Scene::kFog:
+      return "Fog";
+    case Scene::kProgramAlphaTest:
+      return "ProgramAlphaTest";
+    case Scene::kLit:
+      return "Lit";
   }
   return "Unknown";
 }
@@ -92,35 +113,107 @@ inline void SetIdentityAndOffset(gpu::Device& d, float dx, float dy) {
 }
 
 // Draws the scene and presents. Returns the back buffer read before present.
+// The lit scene's vertices carry a normal and no texture coordinates.
+inline void DrawLit(gpu::Device& d) {
+  using gpu::Result;
+  struct LitVertex {
+    float x, y, z, nx, ny, nz;
+    uint32_t argb;
+  };
+  static const gpu::VertexElement kLitElements[] = {
+      {0, 0, gpu::decl::kFloat3, 0, gpu::decl::kPosition, 0},
+      {0, 12, gpu::decl::kFloat3, 0, gpu::decl::kNormal, 0},
+      {0, 24, gpu::decl::kColor, 0, gpu::decl::kColorUsage, 0},
+      {0xFF, 0, gpu::decl::kUnused, 0, 0, 0}};
+  gpu::Handle declaration = 0, vb = 0;
+  EXPECT_EQ(d.CreateVertexDeclaration(kLitElements, &declaration), Result::kOk);
+  EXPECT_EQ(d.SetVertexDeclaration(declaration), Result::kOk);
+  EXPECT_EQ(d.SetRenderState(gpu::rs::kLighting, 1), Result::kOk);
+  EXPECT_EQ(d.SetRenderState(gpu::rs::kAmbient, 0xFF404040), Result::kOk);
+  gpu::Light light;
+  light.type = gpu::light::kDirectional;
+  const float diffuse[4] = {1, 0.5f, 0, 1};
+  std::memcpy(light.diffuse, diffuse, sizeof diffuse);
+  EXPECT_EQ(d.SetLight(0, light), Result::kOk);
+  EXPECT_EQ(d.LightEnable(0, true), Result::kOk);
+  gpu::Light off;  // a white light left disabled
+  EXPECT_EQ(d.SetLight(1, off), Result::kOk);
+  EXPECT_EQ(d.SetLight(gpu::kLightCount, off), Result::kInvalidCall);
+  gpu::Material material;
+  const float blue[4] = {0, 0, 1, 1};
+  std::memcpy(material.ambient, blue, sizeof blue);
+  EXPECT_EQ(d.SetMaterial(material), Result::kOk);
+  const LitVertex vertices[] = {{-0.9f, -0.8f, 0.5f, 0, 0, -1, 0xFFFFFF00},
+                                {-0.9f, 0.8f, 0.5f, 0, 0, -1, 0xFFFFFF00},
+                                {0.0f, 0.0f, 0.5f, 0, 0, -1, 0xFFFFFF00}};
+  EXPECT_EQ(d.CreateVertexBuffer(sizeof vertices, gpu::usage::kWriteOnly, gpu::Pool::kManaged, &vb),
+            Result::kOk);
+  void* p = nullptr;
+  EXPECT_EQ(d.LockBuffer(vb, 0, sizeof vertices, 0, &p), Result::kOk);
+  if (p) std::memcpy(p, vertices, sizeof vertices);
+  EXPECT_EQ(d.UnlockBuffer(vb), Result::kOk);
+  EXPECT_EQ(d.SetStreamSource(0, vb, 0, sizeof(LitVertex)), Result::kOk);
+  EXPECT_EQ(d.DrawPrimitive(gpu::Primitive::kTriangleList, 0, 1), Result::kOk);
+  EXPECT_EQ(d.SetStreamSource(0, 0, 0, 0), Result::kOk);
+  EXPECT_EQ(d.Release(vb), Result::kOk);
+  EXPECT_EQ(d.Release(declaration), Result::kOk);
+}
+
 inline gpu::Image Draw(gpu::Device& d, Scene scene) {
   using gpu::Result;
   EXPECT_EQ(d.BeginScene(), Result::kOk);
   EXPECT_EQ(d.SetViewport(0, 0, kSize, kSize), Result::kOk);
   EXPECT_EQ(d.Clear(gpu::clear::kTarget | gpu::clear::kZBuffer, kClearColour, 1.0f, 0),
             Result::kOk);
-  if (scene != Scene::kClear) {
+  if (scene == Scene::kLit) {
+    EXPECT_EQ(d.SetRenderState(gpu::rs::kCullMode, gpu::cull::kNone), Result::kOk);
+    EXPECT_EQ(d.SetRenderState(gpu::rs::kZEnable, 0), Result::kOk);
+    DrawLit(d);
+  } else if (scene != Scene::kClear) {
     gpu::Handle declaration = 0, vb = 0;
     EXPECT_EQ(d.CreateVertexDeclaration(kElements, &declaration), Result::kOk);
     EXPECT_EQ(d.SetVertexDeclaration(declaration), Result::kOk);
     EXPECT_EQ(d.SetRenderState(gpu::rs::kCullMode, gpu::cull::kNone), Result::kOk);
     EXPECT_EQ(d.SetRenderState(gpu::rs::kZEnable, 0), Result::kOk);
-    const bool fixed = scene == Scene::kFixedFunction;
+    const bool fixed = scene == Scene::kFixedFunction || scene == Scene::kFog;
     const bool textured = scene == Scene::kTexturedQuad || fixed;
     gpu::Handle vs = 0, ps = 0;
     if (fixed) {
       const float world[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0.5f, 0, 0, 1};
       EXPECT_EQ(d.SetTransform(gpu::Transform::kWorld, world), Result::kOk);
       EXPECT_EQ(d.SetRenderState(gpu::rs::kLighting, 0), Result::kOk);
+      const float start = 0.0f, end = 1.0f;
+      uint32_t startBits = 0, endBits = 0;
+      std::memcpy(&startBits, &start, 4);
+      std::memcpy(&endBits, &end, 4);
+      const bool fog = scene == Scene::kFog;
+      EXPECT_EQ(d.SetRenderState(gpu::rs::kFogEnable, fog ? 1 : 0), Result::kOk);
+      if (fog) {
+        EXPECT_EQ(d.SetRenderState(gpu::rs::kFogVertexMode, gpu::fogmode::kLinear), Result::kOk);
+        EXPECT_EQ(d.SetRenderState(gpu::rs::kFogStart, startBits), Result::kOk);
+        EXPECT_EQ(d.SetRenderState(gpu::rs::kFogEnd, endBits), Result::kOk);
+        EXPECT_EQ(d.SetRenderState(gpu::rs::kFogColor, 0xFF0000FF), Result::kOk);
+      }
     } else {
       vs = MakeProgram(d, kVertexProgram, "vs_2_0");
       EXPECT_EQ(d.SetProgram(gpu::Stage::kVertex, vs), Result::kOk);
       ps = MakeProgram(d, textured ? kTextureProgram : kColourProgram, "ps_2_0");
       EXPECT_EQ(d.SetProgram(gpu::Stage::kPixel, ps), Result::kOk);
       const float white[4] = {1, 1, 1, 1};
-      const float half[4] = {0.5f, 1, 1, 1};  // halves red
+      const float half[4] = {0.5f, 1, 1, 1};           // halves red
+      const float quarterAlpha[4] = {1, 1, 1, 0.25f};  // alpha 64 of 255
       EXPECT_EQ(d.SetConstants(gpu::ConstFile::kPixelFloat, 4,
-                               scene == Scene::kSparseConstants ? half : white, 1),
+                               scene == Scene::kSparseConstants    ? half
+                               : scene == Scene::kProgramAlphaTest ? quarterAlpha
+                                                                   : white,
+                               1),
                 Result::kOk);
+      if (scene == Scene::kProgramAlphaTest) {
+        EXPECT_EQ(d.SetRenderState(gpu::rs::kAlphaTestEnable, 1), Result::kOk);
+        EXPECT_EQ(d.SetRenderState(gpu::rs::kAlphaFunc, gpu::cmp::kGreater), Result::kOk);
+        EXPECT_EQ(d.SetRenderState(gpu::rs::kAlphaRef, 128), Result::kOk);
+        EXPECT_EQ(d.SetRenderState(gpu::rs::kColorWriteEnable, 7), Result::kOk);
+      }
       SetIdentityAndOffset(d, scene == Scene::kSparseConstants ? 0.5f : 0.0f, 0.0f);
     }
     gpu::Handle texture = 0;
@@ -161,6 +254,11 @@ inline gpu::Image Draw(gpu::Device& d, Scene scene) {
     EXPECT_EQ(d.SetStreamSource(0, vb, 0, sizeof(Vertex)), Result::kOk);
     EXPECT_EQ(d.DrawPrimitive(gpu::Primitive::kTriangleList, 0, uint32_t(vertices.size() / 3)),
               Result::kOk);
+    if (scene == Scene::kProgramAlphaTest) {
+      SetIdentityAndOffset(d, 0.5f, 0.0f);
+      EXPECT_EQ(d.SetRenderState(gpu::rs::kAlphaFunc, gpu::cmp::kLess), Result::kOk);
+      EXPECT_EQ(d.DrawPrimitive(gpu::Primitive::kTriangleList, 0, 1), Result::kOk);
+    }
     EXPECT_EQ(d.SetStreamSource(0, 0, 0, 0), Result::kOk);
     EXPECT_EQ(d.SetTexture(0, 0), Result::kOk);
     for (gpu::Handle h : {vb, declaration, vs, ps, texture}) {

@@ -117,4 +117,69 @@ TEST(MemStream, WritesGrowAndDetachKeepsTheBytes) {
   EXPECT_EQ(readOnly.Write(four, 4), 0u);
 }
 
+TEST(MemStream, SeeksStayInsideTheAllocatedBlock) {
+  const uint8_t bytes[8] = {10, 11, 12, 13, 14, 15, 16, 17};
+  NiMemStream s(bytes, sizeof bytes);
+  s.SeekRelative(8);  // exactly the capacity: ignored
+  EXPECT_EQ(s.GetPosition(), 0u);
+  s.SeekRelative(-1);  // before the start: ignored
+  EXPECT_EQ(s.GetPosition(), 0u);
+  s.SeekRelative(7);
+  EXPECT_EQ(s.GetPosition(), 7u);
+  uint8_t b = 0;
+  EXPECT_EQ(s.Read(&b, 1), 1u);
+  EXPECT_EQ(b, 17);
+  s.SeekRelative(-8);
+  EXPECT_EQ(s.GetPosition(), 0u);
+  EXPECT_TRUE(s.IsGood());
+
+  // Writing: the block is 1,024 bytes after the first write; a move past the
+  // data but inside the block is taken and the gap reads back as zeros.
+  NiMemStream w;
+  EXPECT_EQ(w.Write("ab", 2), 2u);
+  w.SeekRelative(1022);
+  EXPECT_EQ(w.GetPosition(), 2u);
+  w.SeekRelative(4);
+  EXPECT_EQ(w.Write("z", 1), 1u);
+  EXPECT_EQ(w.GetSize(), 7u);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(w.GetData()), 7),
+            std::string("ab\0\0\0\0z", 7));
+  EXPECT_EQ(w.GetBytesLeft(), 0u);
+}
+
+TEST(MemStream, EndianSwapTurnsEachComponentOnReadAndWrite) {
+  const uint8_t bytes[10] = {0x01, 0x02, 0x11, 0x12, 0x13, 0x14, 0x21, 0x22, 0x23, 0x24};
+  NiMemStream r(bytes, sizeof bytes);
+  r.SetEndianSwap(true);
+  uint16_t half = 0;
+  ASSERT_TRUE(ReadUInt16(r, &half));
+  EXPECT_EQ(half, 0x0102);
+  uint32_t words[2] = {};
+  ASSERT_TRUE(ReadUInt32Array(r, words, 2));
+  EXPECT_EQ(words[0], 0x11121314u);
+  EXPECT_EQ(words[1], 0x21222324u);
+  EXPECT_FALSE(ReadUInt16(r, &half));  // nothing left
+
+  NiMemStream plain(bytes, sizeof bytes);
+  ASSERT_TRUE(ReadUInt16(plain, &half));
+  EXPECT_EQ(half, 0x0201);
+  EXPECT_FALSE(ReadUInt32Array(plain, words, 3));  // 12 bytes asked, 8 left
+  EXPECT_TRUE(ReadUInt32Array(plain, words, 0));
+
+  // Writes swap a copy: the caller's values stay as they were.
+  NiMemStream w;
+  w.SetEndianSwap(true);
+  const uint32_t sizes[2] = {2, 4};
+  uint8_t mixed[6] = {1, 2, 3, 4, 5, 6};
+  EXPECT_EQ(w.Write(mixed, 6, sizes, 2), 6u);
+  EXPECT_EQ(mixed[0], 1);
+  const uint8_t expected[6] = {2, 1, 6, 5, 4, 3};
+  EXPECT_EQ(std::vector<uint8_t>(w.GetData(), w.GetData() + 6),
+            std::vector<uint8_t>(expected, expected + 6));
+  w.SetEndianSwap(false);
+  EXPECT_EQ(w.Write(mixed, 6, sizes, 2), 6u);
+  EXPECT_EQ(std::vector<uint8_t>(w.GetData() + 6, w.GetData() + 12),
+            std::vector<uint8_t>(mixed, mixed + 6));
+}
+
 }  // namespace

@@ -44,7 +44,9 @@ struct GoldenCase {
 
 // The clear colour, the yellow triangle (left middle), the texture's four
 // quarters, the triangle moved right by c10 and with red halved by c4, and
-// the triangle moved right by the world transform and modulated to red.
+// the triangle moved right by the world transform and modulated to red, and
+// that red half into blue fog, and the programs' triangle dropped by the
+// alpha test where it stands and kept moved right, and the triangle lit.
 const GoldenCase kGolden[] = {
     {"Clear", Scene::kClear, {{1, 1, 0x40, 0x80, 0xC0}, {62, 62, 0x40, 0x80, 0xC0}}},
     {"Triangle",
@@ -57,6 +59,11 @@ const GoldenCase kGolden[] = {
      Scene::kSparseConstants,
      {{28, 32, 128, 255, 0}, {12, 32, 0x40, 0x80, 0xC0}}},
     {"FixedFunction", Scene::kFixedFunction, {{28, 32, 255, 0, 0}, {12, 32, 0x40, 0x80, 0xC0}}},
+    {"Fog", Scene::kFog, {{28, 32, 128, 0, 128}, {12, 32, 0x40, 0x80, 0xC0}}},
+    {"ProgramAlphaTest",
+     Scene::kProgramAlphaTest,
+     {{12, 32, 0x40, 0x80, 0xC0}, {28, 32, 255, 255, 0}}},
+    {"Lit", Scene::kLit, {{12, 32, 255, 128, 64}, {40, 32, 0x40, 0x80, 0xC0}}},
 };
 
 class GlGolden : public ::testing::TestWithParam<GoldenCase> {};
@@ -123,6 +130,9 @@ TEST(HlslToGlsl, RegistersAndSemanticsSurvive) {
   ASSERT_EQ(info.samplers.size(), 1u);
   EXPECT_EQ(info.samplers[0].unit, 0u);
   EXPECT_NE(info.glsl.find("v_TEXCOORD0"), std::string::npos) << info.glsl;
+  EXPECT_TRUE(info.alphaTested) << "the colour output's alpha is tested";
+  EXPECT_NE(info.glsl.find("if (!gpu_alpha_passes(o_colour0.a)) discard;"), std::string::npos)
+      << info.glsl;
   // Bad text is refused with the compiler's words; a bad blob is refused.
   EXPECT_FALSE(gpu::gl::CompileHlsl({"float4 main( : COLOR {", "main", "ps_2_0"}, &blob, &errors));
   EXPECT_FALSE(errors.empty());

@@ -1,0 +1,144 @@
+// The sample layer every interactive engine program shares, above the
+// application base: the engine-drawn cursor, the UI with its output log,
+// camera navigation (flying and orbiting, switched by the user) and the
+// loading of shader parsers and libraries. The game's application derives
+// from it and keeps its data and the order of its virtual operations.
+//
+// Waiting for their own parts: the system cursor, the UI manager with its
+// groups and labels, the navigation manager and its controllers, and the
+// shadow manager. Until then no cursor is made (CreateCursor fails as a
+// missing cursor image does), the UI system makes nothing, and with the UI
+// enabled there is no navigation manager, so navigation creation fails.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/app/ni_application.h"
+#include "engine/core/ni_render_frame.h"
+
+class NiShaderLibrary;
+
+// Draws its cursors in list order.
+class NiCursorRenderClick : public NiRenderClick {
+ public:
+  void SetName(const NiFixedString& name) { m_kName = name; }
+  void AppendCursor(NiRefObject* cursor) { m_kCursors.AddTail(cursor); }
+  void RemoveAllCursors() { m_kCursors.RemoveAll(); }
+  uint32_t GetCursorCount() const { return m_kCursors.GetSize(); }
+  uint32_t GetNumObjectsDrawn() const override { return m_uiNumObjectsDrawn; }
+  float GetCullTime() const override { return 0.0f; }
+  float GetRenderTime() const override { return m_fRenderTime; }
+  // The cursors draw themselves once their class is there; counted here.
+  void PerformRendering(uint32_t) override { m_uiNumObjectsDrawn = m_kCursors.GetSize(); }
+
+ private:
+  NiRefList<NiRefObject> m_kCursors;
+  uint32_t m_uiNumObjectsDrawn = 0;
+  float m_fRenderTime = 0.0f;
+};
+using NiCursorRenderClickPtr = NiPointer<NiCursorRenderClick>;
+
+class NiSample : public NiApplication {
+ public:
+  // (renderer, directory count, directories, recurse, out library) -> success
+  using ShaderLibraryLoader = bool (*)(NiRenderer* renderer, int count, char* directories[],
+                                       bool recurse, NiShaderLibrary** library);
+  // (directory, recurse) -> shaders parsed
+  using ShaderParser = uint32_t (*)(const char* directory, bool recurse);
+
+  enum SampleNameIndex {
+    kUIManagerStepName,
+    kUIManagerClickName,
+    kCursorStepName,
+    kCursorClickName,
+    kSampleNameCount
+  };
+
+  NiSample(const char* caption, uint32_t width, uint32_t height, bool useRenderFrame = false,
+           uint32_t menu = 0, uint32_t paneCount = 0, uint32_t bitDepth = 0);
+  ~NiSample() override;
+
+  bool Initialize() override;
+  void Terminate() override;
+  void UpdateFrame() override;
+  void EndUpdate() override;
+  void RenderFrame() override;
+  bool OnWindowMessage(const plat::Message&) override { return false; }
+  bool CreateFrame() override { return NiApplication::CreateFrame(); }
+  bool CreateInputSystem() override;
+
+  // The operations this layer adds, in their table order.
+  virtual bool CreateCursor();
+  virtual bool CreateUISystem();
+  virtual bool CreateNavigationControllers();
+  virtual bool SetNavigationTarget(NiAVObject* target, NiAVObject* reference, const NiPoint3& up,
+                                   float scale);
+  virtual bool CreateLogWindow();
+  virtual bool FinishUISetup();
+  virtual bool CreateShaderSystem();
+  virtual bool RunShaderParsers(const char* directory);
+  virtual bool LoadShaderLibraries(uint32_t count, const char* const directories[]);
+  virtual bool RegisterShaderParsers() { return true; }
+  virtual bool RegisterShaderLibraries() { return true; }
+  virtual void RenderUIAndCursor();
+  virtual void SetUIEnabled(bool enabled) { m_bUIEnabled = enabled; }
+  virtual bool GetUIEnabled() const { return m_bUIEnabled; }
+  virtual void CycleNavigationController();
+  virtual void ShowNavigationControllerType(NiRefObject* controller);
+
+  // The UI member slots' receivers: an empty one, then the help toggle (the
+  // other two are CycleNavigationController and QuitApplication).
+  void DoNothing() {}
+  void ToggleNavigationHelp();
+
+  void AddShaderLibraryLoader(ShaderLibraryLoader loader) { m_kLibraryLoaders.push_back(loader); }
+  void AddShaderParser(ShaderParser parser) { m_kParsers.push_back(parser); }
+  uint32_t GetShaderLibraryLoaderCount() const { return uint32_t(m_kLibraryLoaders.size()); }
+  uint32_t GetShaderParserCount() const { return uint32_t(m_kParsers.size()); }
+
+  const NiFixedString& GetSampleName(int which) const { return m_akSampleNames[which]; }
+  NiCursorRenderClick* GetCursorClick() const { return m_spCursorClick; }
+  uint32_t GetLogLineCount() const { return m_uiLogLineCount; }
+  uint32_t GetLogLineTotal() const { return uint32_t(m_kLogLines.size()); }
+  int32_t GetNavigationLine() const { return m_iNavigationLine; }
+  float GetNavigationScale() const { return m_fNavigationScale; }
+  bool GetNavigationHelpShown() const { return m_bNavigationHelpShown; }
+
+  // The system pointer's display counter: shown while it is 0 or more.
+  static int32_t ShowSystemCursor(bool show);
+  static int32_t GetSystemCursorCounter();
+
+ protected:
+  NiPointer<NiRefObject> m_spOrbitController;
+  NiPointer<NiRefObject> m_spFlyController;
+  uint32_t m_uiLogLineCount = 3;
+  float m_fUIElementWidth = 0.0f, m_fUIElementHeight = 0.0f;
+  float m_fTitleHeight = 0.0f, m_fLeftMargin = 0.0f, m_fTopOffset = 0.0f;
+  float m_fLogWindowEndX = 0.0f, m_fLogWindowEndY = 0.0f;
+  NiPointer<NiRefObject> m_spLogLabel;
+  std::vector<std::string> m_kLogLines;
+  int32_t m_iTotalLogLength = 0;
+  int32_t m_iNavigationLine = -1;
+  NiPointer<NiRefObject> m_spFrameRateLabel;
+  bool m_bNavigationHelpShown = false;
+  std::vector<void*> m_kHelpGroups;
+  NiPointer<NiRefObject> m_spCursor;
+  NiCursorRenderClickPtr m_spCursorClick;
+  float m_afNavigationSettings[3] = {0.0f, 0.0f, 1.0f};
+  float m_fNavigationScale = 300.0f;
+  std::vector<ShaderLibraryLoader> m_kLibraryLoaders;
+  std::vector<ShaderParser> m_kParsers;
+  uint32_t m_uiCurrentLoader = 0;
+  NiFixedString m_akSampleNames[kSampleNameCount];
+  bool m_bUIEnabled = true;
+
+ private:
+  static uint32_t RunParserCallback(const char* name, NiRenderer* renderer, const char* directory,
+                                    bool recurse);
+  static bool LibraryCallback(const char* name, NiRenderer* renderer, int count,
+                              char* directories[], bool recurse, NiShaderLibrary** library);
+  static void MessageWrapper(const char* text, const char* caption, void* extra);
+};
+
+void ResetEngineSampleState();
