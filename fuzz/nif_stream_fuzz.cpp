@@ -9,6 +9,7 @@
 #include "engine/animation/ni_blend_interpolator.h"
 #include "engine/animation/ni_key_data.h"
 #include "engine/animation/ni_key_interpolators.h"
+#include "engine/animation/ni_text_keys.h"
 #include "engine/animation/ni_transform_controller.h"
 #include "engine/animation/ni_transform_interpolator.h"
 #include "engine/core/ni_init.h"
@@ -69,6 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     NiRegisterBlendInterpolatorLoaders();
     NiRegisterBlendAccumTransformInterpolatorLoader();
     NiRegisterTransformControllerLoaders();
+    NiRegisterTextKeyLoaders();
     return true;
   }();
   (void)once;

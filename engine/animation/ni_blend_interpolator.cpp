@@ -625,13 +625,6 @@ NiObject* NiBlendQuaternionInterpolator::CreateObject() {
   return new NiBlendQuaternionInterpolator;
 }
 
-NiObject* NiBlendQuaternionInterpolator::CreateClone(NiCloningContext& context) {
-  auto* clone = new NiBlendQuaternionInterpolator;
-  CopyBlendMembers(clone, context);
-  clone->m_kQuaternionValue = m_kQuaternionValue;
-  return clone;
-}
-
 bool NiBlendQuaternionInterpolator::UpdateQuaternion(float time, NiObjectNET* target,
                                                      NiQuaternion& value) {
   m_fLastTime = time;
@@ -639,11 +632,11 @@ bool NiBlendQuaternionInterpolator::UpdateQuaternion(float time, NiObjectNET* ta
   if (m_ucInterpCount == 1) {
     const float t = SingleTime(time);
     if (t != -FLT_MAX && m_pkSingleInterpolator &&
-        m_pkSingleInterpolator->UpdateQuaternion(t, target, m_kQuaternionValue)) {
-      value = m_kQuaternionValue;
+        m_pkSingleInterpolator->UpdateQuaternion(t, target, m_kValue)) {
+      value = m_kValue;
       return true;
     }
-    m_kQuaternionValue = value = INVALID_QUATERNION;
+    m_kValue = value = INVALID_QUATERNION;
     return false;
   }
   NormalizeWeights();
@@ -662,212 +655,39 @@ bool NiBlendQuaternionInterpolator::UpdateQuaternion(float time, NiObjectNET* ta
     total += e.m_fNormalizedWeight;
     any = true;
   }
-  m_kQuaternionValue = value = any ? sum : INVALID_QUATERNION;
+  m_kValue = value = any ? sum : INVALID_QUATERNION;
   return any;
 }
 
-void NiBlendQuaternionInterpolator::LoadFromStream(NiStream& stream) {
-  NiBlendInterpolator::LoadFromStream(stream);
-  NiLoadStreamValue(stream, m_kQuaternionValue);
-}
-
-void NiBlendQuaternionInterpolator::SaveToStream(NiStream& stream) {
-  NiBlendInterpolator::SaveToStream(stream);
-  NiSaveStreamValue(stream, m_kQuaternionValue);
-}
-
-bool NiBlendQuaternionInterpolator::IsEqualTo(const NiObject* other) const {
-  return NiBlendInterpolator::IsEqualTo(other) &&
-         m_kQuaternionValue ==
-             static_cast<const NiBlendQuaternionInterpolator*>(other)->m_kQuaternionValue;
-}
-
-void NiBlendQuaternionInterpolator::AddDescriptionStrings(NiViewerStringsArray* strings) const {
-  NiBlendInterpolator::AddDescriptionStrings(strings);
-  strings->Add(NiMakeViewerHeader("NiBlendQuaternionInterpolator"));
-  strings->Add(
-      NiMakeViewerFormatted("%s", m_kQuaternionValue.Describe("m_kQuaternionValue").c_str()));
-}
-
-// Point3, float and colour share the single-entry rule and the weighted mean.
-
-namespace {
-template <class V, class Update>
-bool UpdateSingleValue(NiInterpolator* single, float t, V& member, V& out, const V& invalid,
-                       Update update) {
-  if (t == -FLT_MAX) return false;
-  if (single && update(single, t, member)) {
-    out = member;
-    return true;
-  }
-  member = out = invalid;
-  return false;
-}
-}  // namespace
+// Point3, float and colour: the weighted mean.
 
 NiObject* NiBlendPoint3Interpolator::CreateObject() { return new NiBlendPoint3Interpolator; }
 
-NiObject* NiBlendPoint3Interpolator::CreateClone(NiCloningContext& context) {
-  auto* clone = new NiBlendPoint3Interpolator;
-  CopyBlendMembers(clone, context);
-  clone->m_kPoint3Value = m_kPoint3Value;
-  clone->m_bValidValue = m_bValidValue;
-  return clone;
-}
-
 bool NiBlendPoint3Interpolator::UpdatePoint3(float time, NiObjectNET* target, NiPoint3& value) {
-  m_fLastTime = time;
-  auto update = [target](NiInterpolator* in, float t, NiPoint3& v) {
+  return UpdateByMean(time, value, [target](NiInterpolator* in, float t, NiPoint3& v) {
     return in->UpdatePoint3(t, target, v);
-  };
-  if (m_ucInterpCount == 0) return false;
-  if (m_ucInterpCount == 1)
-    return UpdateSingleValue(m_pkSingleInterpolator, SingleTime(time), m_kPoint3Value, value,
-                             INVALID_POINT3, update);
-  NormalizeWeights();
-  m_bValidValue = 0;
-  if (!BlendMean(time, m_kPoint3Value, update)) {
-    m_kPoint3Value = value = INVALID_POINT3;
-    return false;
-  }
-  m_bValidValue = 1;
-  value = m_kPoint3Value;
-  return true;
-}
-
-void NiBlendPoint3Interpolator::LoadFromStream(NiStream& stream) {
-  NiBlendInterpolator::LoadFromStream(stream);
-  NiLoadStreamValue(stream, m_kPoint3Value);
-  m_bValidValue = IsInvalid(m_kPoint3Value) ? 0 : 1;
-}
-
-void NiBlendPoint3Interpolator::SaveToStream(NiStream& stream) {
-  NiBlendInterpolator::SaveToStream(stream);
-  NiSaveStreamValue(stream, m_kPoint3Value);
-}
-
-bool NiBlendPoint3Interpolator::IsEqualTo(const NiObject* other) const {
-  return NiBlendInterpolator::IsEqualTo(other) &&
-         m_kPoint3Value == static_cast<const NiBlendPoint3Interpolator*>(other)->m_kPoint3Value;
-}
-
-void NiBlendPoint3Interpolator::AddDescriptionStrings(NiViewerStringsArray* strings) const {
-  NiBlendInterpolator::AddDescriptionStrings(strings);
-  strings->Add(NiMakeViewerHeader("NiBlendPoint3Interpolator"));
-  strings->Add(NiMakeViewerFormatted("%s", m_kPoint3Value.Describe("m_kPoint3Value").c_str()));
+  });
 }
 
 NiObject* NiBlendFloatInterpolator::CreateObject() { return new NiBlendFloatInterpolator; }
 
-NiObject* NiBlendFloatInterpolator::CreateClone(NiCloningContext& context) {
-  auto* clone = new NiBlendFloatInterpolator;
-  CopyBlendMembers(clone, context);
-  clone->m_fFloatValue = m_fFloatValue;
-  return clone;
-}
-
 bool NiBlendFloatInterpolator::UpdateFloat(float time, NiObjectNET* target, float& value) {
-  m_fLastTime = time;
-  auto update = [target](NiInterpolator* in, float t, float& v) {
+  return UpdateByMean(time, value, [target](NiInterpolator* in, float t, float& v) {
     return in->UpdateFloat(t, target, v);
-  };
-  if (m_ucInterpCount == 0) return false;
-  if (m_ucInterpCount == 1)
-    return UpdateSingleValue(m_pkSingleInterpolator, SingleTime(time), m_fFloatValue, value,
-                             INVALID_FLOAT, update);
-  NormalizeWeights();
-  if (!BlendMean(time, m_fFloatValue, update)) {
-    m_fFloatValue = value = INVALID_FLOAT;
-    return false;
-  }
-  value = m_fFloatValue;
-  return true;
-}
-
-void NiBlendFloatInterpolator::LoadFromStream(NiStream& stream) {
-  NiBlendInterpolator::LoadFromStream(stream);
-  stream.LoadValue(m_fFloatValue);
-}
-
-void NiBlendFloatInterpolator::SaveToStream(NiStream& stream) {
-  NiBlendInterpolator::SaveToStream(stream);
-  stream.SaveValue(m_fFloatValue);
-}
-
-bool NiBlendFloatInterpolator::IsEqualTo(const NiObject* other) const {
-  return NiBlendInterpolator::IsEqualTo(other) &&
-         m_fFloatValue == static_cast<const NiBlendFloatInterpolator*>(other)->m_fFloatValue;
-}
-
-void NiBlendFloatInterpolator::AddDescriptionStrings(NiViewerStringsArray* strings) const {
-  NiBlendInterpolator::AddDescriptionStrings(strings);
-  strings->Add(NiMakeViewerHeader("NiBlendFloatInterpolator"));
-  strings->Add(NiMakeViewerFloat("m_fFloatValue", m_fFloatValue));
+  });
 }
 
 NiObject* NiBlendColorInterpolator::CreateObject() { return new NiBlendColorInterpolator; }
 
-NiObject* NiBlendColorInterpolator::CreateClone(NiCloningContext& context) {
-  auto* clone = new NiBlendColorInterpolator;
-  CopyBlendMembers(clone, context);
-  clone->m_kColorValue = m_kColorValue;
-  clone->m_bValidValue = m_bValidValue;
-  return clone;
-}
-
 bool NiBlendColorInterpolator::UpdateColor(float time, NiObjectNET* target, NiColorRGBA& value) {
-  m_fLastTime = time;
-  auto update = [target](NiInterpolator* in, float t, NiColorRGBA& v) {
+  return UpdateByMean(time, value, [target](NiInterpolator* in, float t, NiColorRGBA& v) {
     return in->UpdateColor(t, target, v);
-  };
-  if (m_ucInterpCount == 0) return false;
-  if (m_ucInterpCount == 1)
-    return UpdateSingleValue(m_pkSingleInterpolator, SingleTime(time), m_kColorValue, value,
-                             INVALID_COLORA, update);
-  NormalizeWeights();
-  m_bValidValue = 0;
-  if (!BlendMean(time, m_kColorValue, update)) {
-    m_kColorValue = value = INVALID_COLORA;
-    return false;
-  }
-  m_bValidValue = 1;
-  value = m_kColorValue;
-  return true;
-}
-
-void NiBlendColorInterpolator::LoadFromStream(NiStream& stream) {
-  NiBlendInterpolator::LoadFromStream(stream);
-  NiLoadStreamValue(stream, m_kColorValue);
-  m_bValidValue = IsInvalid(m_kColorValue) ? 0 : 1;
-}
-
-void NiBlendColorInterpolator::SaveToStream(NiStream& stream) {
-  NiBlendInterpolator::SaveToStream(stream);
-  NiSaveStreamValue(stream, m_kColorValue);
-}
-
-bool NiBlendColorInterpolator::IsEqualTo(const NiObject* other) const {
-  return NiBlendInterpolator::IsEqualTo(other) &&
-         m_kColorValue == static_cast<const NiBlendColorInterpolator*>(other)->m_kColorValue;
-}
-
-void NiBlendColorInterpolator::AddDescriptionStrings(NiViewerStringsArray* strings) const {
-  NiBlendInterpolator::AddDescriptionStrings(strings);
-  strings->Add(NiMakeViewerHeader("NiBlendColorInterpolator"));
-  strings->Add(NiMakeViewerFormatted("%s = (%g,%g,%g,%g)", "m_kColorValue", m_kColorValue.r,
-                                     m_kColorValue.g, m_kColorValue.b, m_kColorValue.a));
+  });
 }
 
 // Boolean.
 
 NiObject* NiBlendBoolInterpolator::CreateObject() { return new NiBlendBoolInterpolator; }
-
-NiObject* NiBlendBoolInterpolator::CreateClone(NiCloningContext& context) {
-  auto* clone = new NiBlendBoolInterpolator;
-  CopyBlendMembers(clone, context);
-  clone->m_bBoolValue = m_bBoolValue;
-  return clone;
-}
 
 bool NiBlendBoolInterpolator::UpdateBool(float time, NiObjectNET* target, bool& value) {
   m_fLastTime = time;
@@ -876,11 +696,11 @@ bool NiBlendBoolInterpolator::UpdateBool(float time, NiObjectNET* target, bool& 
     const float t = SingleTime(time);
     if (t == -FLT_MAX) return false;
     if (m_pkSingleInterpolator && m_pkSingleInterpolator->UpdateBool(t, target, value)) {
-      m_bBoolValue = value ? 1 : 0;
+      m_kValue = value ? 1 : 0;
       return true;
     }
     value = false;
-    m_bBoolValue = INVALID_BOOL;
+    m_kValue = INVALID_BOOL;
     return false;
   }
   NormalizeWeights();
@@ -893,34 +713,25 @@ bool NiBlendBoolInterpolator::UpdateBool(float time, NiObjectNET* target, bool& 
   };
   if (!BlendMean(time, share, update)) {
     value = false;
-    m_bBoolValue = INVALID_BOOL;
+    m_kValue = INVALID_BOOL;
     return false;
   }
   value = share >= 0.5f;
-  m_bBoolValue = value ? 1 : 0;
+  m_kValue = value ? 1 : 0;
   return true;
 }
 
-void NiBlendBoolInterpolator::LoadFromStream(NiStream& stream) {
-  NiBlendInterpolator::LoadFromStream(stream);
-  stream.LoadValue(m_bBoolValue);
+char* NiBlendQuaternionTraits::Describe(const Value& v) {
+  return NiMakeViewerFormatted("%s", v.Describe("m_kQuaternionValue").c_str());
 }
-
-void NiBlendBoolInterpolator::SaveToStream(NiStream& stream) {
-  NiBlendInterpolator::SaveToStream(stream);
-  stream.SaveValue(m_bBoolValue);
+char* NiBlendPoint3Traits::Describe(const Value& v) {
+  return NiMakeViewerFormatted("%s", v.Describe("m_kPoint3Value").c_str());
 }
-
-bool NiBlendBoolInterpolator::IsEqualTo(const NiObject* other) const {
-  return NiBlendInterpolator::IsEqualTo(other) &&
-         m_bBoolValue == static_cast<const NiBlendBoolInterpolator*>(other)->m_bBoolValue;
+char* NiBlendFloatTraits::Describe(const Value& v) { return NiMakeViewerFloat("m_fFloatValue", v); }
+char* NiBlendColorTraits::Describe(const Value& v) {
+  return NiMakeViewerFormatted("%s = (%g,%g,%g,%g)", "m_kColorValue", v.r, v.g, v.b, v.a);
 }
-
-void NiBlendBoolInterpolator::AddDescriptionStrings(NiViewerStringsArray* strings) const {
-  NiBlendInterpolator::AddDescriptionStrings(strings);
-  strings->Add(NiMakeViewerHeader("NiBlendBoolInterpolator"));
-  strings->Add(NiMakeViewerUInt("m_bBoolValue", m_bBoolValue));
-}
+char* NiBlendBoolTraits::Describe(const Value& v) { return NiMakeViewerUInt("m_bBoolValue", v); }
 
 void NiRegisterBlendInterpolatorLoaders() {
   NiStream::RegisterLoader("NiBlendTransformInterpolator",

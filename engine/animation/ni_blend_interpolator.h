@@ -7,6 +7,8 @@
 #include <cstdint>
 
 #include "engine/animation/ni_interpolator.h"
+#include "engine/core/ni_stream.h"
+#include "engine/core/ni_viewer_strings.h"
 
 struct NiBlendEntry {
   NiPointer<NiInterpolator> m_spInterpolator;
@@ -207,134 +209,183 @@ class NiBlendTransformInterpolator : public NiBlendInterpolator {
   void AddDescriptionStrings(NiViewerStringsArray* strings) const override;
 };
 
-class NiBlendQuaternionInterpolator : public NiBlendInterpolator {
+// What differs between the blends of one plain value: the value, its
+// invalid form, how it is read, written and described, and the class name.
+struct NiBlendQuaternionTraits {
+  using Value = NiQuaternion;
+  static constexpr const char* CLASS_NAME = "NiBlendQuaternionInterpolator";
+  static bool Produces(const NiInterpolator& i) { return i.ProducesQuaternion(); }
+  static Value Invalid() { return NiInterpolator::INVALID_QUATERNION; }
+  static void Load(NiStream& stream, Value& v) { NiLoadStreamValue(stream, v); }
+  static void Save(NiStream& stream, const Value& v) { NiSaveStreamValue(stream, v); }
+  static char* Describe(const Value& v);
+};
+struct NiBlendPoint3Traits {
+  using Value = NiPoint3;
+  static constexpr const char* CLASS_NAME = "NiBlendPoint3Interpolator";
+  static bool Produces(const NiInterpolator& i) { return i.ProducesPoint3(); }
+  static Value Invalid() { return NiInterpolator::INVALID_POINT3; }
+  static void Load(NiStream& stream, Value& v) { NiLoadStreamValue(stream, v); }
+  static void Save(NiStream& stream, const Value& v) { NiSaveStreamValue(stream, v); }
+  static char* Describe(const Value& v);
+};
+struct NiBlendFloatTraits {
+  using Value = float;
+  static constexpr const char* CLASS_NAME = "NiBlendFloatInterpolator";
+  static bool Produces(const NiInterpolator& i) { return i.ProducesFloat(); }
+  static Value Invalid() { return NiInterpolator::INVALID_FLOAT; }
+  static void Load(NiStream& stream, Value& v) { stream.LoadValue(v); }
+  static void Save(NiStream& stream, const Value& v) { stream.SaveValue(v); }
+  static char* Describe(const Value& v);
+};
+struct NiBlendColorTraits {
+  using Value = NiColorRGBA;
+  static constexpr const char* CLASS_NAME = "NiBlendColorInterpolator";
+  static bool Produces(const NiInterpolator& i) { return i.ProducesColor(); }
+  static Value Invalid() { return NiInterpolator::INVALID_COLORA; }
+  static void Load(NiStream& stream, Value& v) { NiLoadStreamValue(stream, v); }
+  static void Save(NiStream& stream, const Value& v) { NiSaveStreamValue(stream, v); }
+  static char* Describe(const Value& v);
+};
+struct NiBlendBoolTraits {
+  using Value = uint8_t;  // 0, 1, or 2 for none
+  static constexpr const char* CLASS_NAME = "NiBlendBoolInterpolator";
+  static bool Produces(const NiInterpolator& i) { return i.ProducesBool(); }
+  static Value Invalid() { return NiInterpolator::INVALID_BOOL; }
+  static void Load(NiStream& stream, Value& v) { stream.LoadValue(v); }
+  static void Save(NiStream& stream, const Value& v) { stream.SaveValue(v); }
+  static char* Describe(const Value& v);
+};
+
+// The members and records the five plain-value blends share; each concrete
+// class is its own record directly below NiBlendInterpolator and keeps its
+// own update.
+template <class Traits, class Derived>
+class NiBlendValueInterpolator : public NiBlendInterpolator {
+ public:
+  using Value = typename Traits::Value;
+
+  NiBlendValueInterpolator() = default;
+  NiBlendValueInterpolator(bool managerControlled, float weightThreshold, uint8_t arraySize)
+      : NiBlendInterpolator(managerControlled, weightThreshold, arraySize) {}
+
+  const Value& GetValue() const { return m_kValue; }
+
+  void LoadFromStream(NiStream& stream) override {
+    NiBlendInterpolator::LoadFromStream(stream);
+    Traits::Load(stream, m_kValue);
+    m_bValidValue = m_kValue == Traits::Invalid() ? 0 : 1;
+  }
+  void SaveToStream(NiStream& stream) override {
+    NiBlendInterpolator::SaveToStream(stream);
+    Traits::Save(stream, m_kValue);
+  }
+  bool AcceptsInterpolator(const NiInterpolator* interpolator) const override {
+    return interpolator && Traits::Produces(*interpolator);
+  }
+  bool IsEqualTo(const NiObject* other) const override {
+    return NiBlendInterpolator::IsEqualTo(other) &&
+           m_kValue == static_cast<const NiBlendValueInterpolator*>(other)->m_kValue;
+  }
+  NiObject* CreateClone(NiCloningContext& context) override {
+    auto* clone = new Derived;
+    CopyBlendMembers(clone, context);
+    clone->m_kValue = m_kValue;
+    clone->m_bValidValue = m_bValidValue;
+    return clone;
+  }
+  void AddDescriptionStrings(NiViewerStringsArray* strings) const override {
+    NiBlendInterpolator::AddDescriptionStrings(strings);
+    strings->Add(NiMakeViewerHeader(Traits::CLASS_NAME));
+    strings->Add(Traits::Describe(m_kValue));
+  }
+
+ protected:
+  // The update of the kinds blended as a weighted mean: one entry passes its
+  // value through, several are averaged by their normalised weights.
+  template <class Update>
+  bool UpdateByMean(float time, Value& value, Update update) {
+    m_fLastTime = time;
+    if (m_ucInterpCount == 0) return false;
+    if (m_ucInterpCount == 1) {
+      const float t = SingleTime(time);
+      if (t == -FLT_MAX) return false;
+      if (m_pkSingleInterpolator && update(m_pkSingleInterpolator, t, m_kValue)) {
+        value = m_kValue;
+        return true;
+      }
+      m_kValue = value = Traits::Invalid();
+      return false;
+    }
+    NormalizeWeights();
+    m_bValidValue = 0;
+    if (!BlendMean(time, m_kValue, update)) {
+      m_kValue = value = Traits::Invalid();
+      return false;
+    }
+    m_bValidValue = 1;
+    value = m_kValue;
+    return true;
+  }
+  Value m_kValue = Traits::Invalid();
+  uint8_t m_bValidValue = 0;
+};
+
+class NiBlendQuaternionInterpolator
+    : public NiBlendValueInterpolator<NiBlendQuaternionTraits, NiBlendQuaternionInterpolator> {
   NiDeclareRTTI;
 
  public:
-  NiBlendQuaternionInterpolator() = default;
-  NiBlendQuaternionInterpolator(bool managerControlled, float weightThreshold, uint8_t arraySize)
-      : NiBlendInterpolator(managerControlled, weightThreshold, arraySize) {}
+  using NiBlendValueInterpolator::NiBlendValueInterpolator;
   static NiObject* CreateObject();
   bool ProducesQuaternion() const override { return true; }
-  bool AcceptsInterpolator(const NiInterpolator* interpolator) const override {
-    return interpolator && interpolator->ProducesQuaternion();
-  }
   bool UpdateQuaternion(float time, NiObjectNET* target, NiQuaternion& value) override;
-  const NiQuaternion& GetValue() const { return m_kQuaternionValue; }
-
-  void LoadFromStream(NiStream& stream) override;
-  void SaveToStream(NiStream& stream) override;
-  bool IsEqualTo(const NiObject* other) const override;
-  NiObject* CreateClone(NiCloningContext& context) override;
-  void AddDescriptionStrings(NiViewerStringsArray* strings) const override;
-
- private:
-  NiQuaternion m_kQuaternionValue = INVALID_QUATERNION;
 };
 
-class NiBlendPoint3Interpolator : public NiBlendInterpolator {
+class NiBlendPoint3Interpolator
+    : public NiBlendValueInterpolator<NiBlendPoint3Traits, NiBlendPoint3Interpolator> {
   NiDeclareRTTI;
 
  public:
-  NiBlendPoint3Interpolator() = default;
-  NiBlendPoint3Interpolator(bool managerControlled, float weightThreshold, uint8_t arraySize)
-      : NiBlendInterpolator(managerControlled, weightThreshold, arraySize) {}
+  using NiBlendValueInterpolator::NiBlendValueInterpolator;
   static NiObject* CreateObject();
   bool ProducesPoint3() const override { return true; }
-  bool AcceptsInterpolator(const NiInterpolator* interpolator) const override {
-    return interpolator && interpolator->ProducesPoint3();
-  }
   bool UpdatePoint3(float time, NiObjectNET* target, NiPoint3& value) override;
-  const NiPoint3& GetValue() const { return m_kPoint3Value; }
   bool GetValidValue() const { return m_bValidValue != 0; }
-
-  void LoadFromStream(NiStream& stream) override;
-  void SaveToStream(NiStream& stream) override;
-  bool IsEqualTo(const NiObject* other) const override;
-  NiObject* CreateClone(NiCloningContext& context) override;
-  void AddDescriptionStrings(NiViewerStringsArray* strings) const override;
-
- private:
-  NiPoint3 m_kPoint3Value = INVALID_POINT3;
-  uint8_t m_bValidValue = 0;
 };
 
-class NiBlendFloatInterpolator : public NiBlendInterpolator {
+class NiBlendFloatInterpolator
+    : public NiBlendValueInterpolator<NiBlendFloatTraits, NiBlendFloatInterpolator> {
   NiDeclareRTTI;
 
  public:
-  NiBlendFloatInterpolator() = default;
-  NiBlendFloatInterpolator(bool managerControlled, float weightThreshold, uint8_t arraySize)
-      : NiBlendInterpolator(managerControlled, weightThreshold, arraySize) {}
+  using NiBlendValueInterpolator::NiBlendValueInterpolator;
   static NiObject* CreateObject();
   bool ProducesFloat() const override { return true; }
-  bool AcceptsInterpolator(const NiInterpolator* interpolator) const override {
-    return interpolator && interpolator->ProducesFloat();
-  }
   bool UpdateFloat(float time, NiObjectNET* target, float& value) override;
-  float GetValue() const { return m_fFloatValue; }
-
-  void LoadFromStream(NiStream& stream) override;
-  void SaveToStream(NiStream& stream) override;
-  bool IsEqualTo(const NiObject* other) const override;
-  NiObject* CreateClone(NiCloningContext& context) override;
-  void AddDescriptionStrings(NiViewerStringsArray* strings) const override;
-
- private:
-  float m_fFloatValue = INVALID_FLOAT;
 };
 
-class NiBlendColorInterpolator : public NiBlendInterpolator {
+class NiBlendColorInterpolator
+    : public NiBlendValueInterpolator<NiBlendColorTraits, NiBlendColorInterpolator> {
   NiDeclareRTTI;
 
  public:
-  NiBlendColorInterpolator() = default;
-  NiBlendColorInterpolator(bool managerControlled, float weightThreshold, uint8_t arraySize)
-      : NiBlendInterpolator(managerControlled, weightThreshold, arraySize) {}
+  using NiBlendValueInterpolator::NiBlendValueInterpolator;
   static NiObject* CreateObject();
   bool ProducesColor() const override { return true; }
-  bool AcceptsInterpolator(const NiInterpolator* interpolator) const override {
-    return interpolator && interpolator->ProducesColor();
-  }
   bool UpdateColor(float time, NiObjectNET* target, NiColorRGBA& value) override;
-  const NiColorRGBA& GetValue() const { return m_kColorValue; }
   bool GetValidValue() const { return m_bValidValue != 0; }
-
-  void LoadFromStream(NiStream& stream) override;
-  void SaveToStream(NiStream& stream) override;
-  bool IsEqualTo(const NiObject* other) const override;
-  NiObject* CreateClone(NiCloningContext& context) override;
-  void AddDescriptionStrings(NiViewerStringsArray* strings) const override;
-
- private:
-  NiColorRGBA m_kColorValue = INVALID_COLORA;
-  uint8_t m_bValidValue = 0;
 };
 
-class NiBlendBoolInterpolator : public NiBlendInterpolator {
+class NiBlendBoolInterpolator
+    : public NiBlendValueInterpolator<NiBlendBoolTraits, NiBlendBoolInterpolator> {
   NiDeclareRTTI;
 
  public:
-  NiBlendBoolInterpolator() = default;
-  NiBlendBoolInterpolator(bool managerControlled, float weightThreshold, uint8_t arraySize)
-      : NiBlendInterpolator(managerControlled, weightThreshold, arraySize) {}
+  using NiBlendValueInterpolator::NiBlendValueInterpolator;
   static NiObject* CreateObject();
   bool ProducesBool() const override { return true; }
-  bool AcceptsInterpolator(const NiInterpolator* interpolator) const override {
-    return interpolator && interpolator->ProducesBool();
-  }
   bool UpdateBool(float time, NiObjectNET* target, bool& value) override;
-  // 0, 1, or 2 for none.
-  uint8_t GetValue() const { return m_bBoolValue; }
-
-  void LoadFromStream(NiStream& stream) override;
-  void SaveToStream(NiStream& stream) override;
-  bool IsEqualTo(const NiObject* other) const override;
-  NiObject* CreateClone(NiCloningContext& context) override;
-  void AddDescriptionStrings(NiViewerStringsArray* strings) const override;
-
- private:
-  uint8_t m_bBoolValue = INVALID_BOOL;
 };
 
 // The stream loaders of the six blend classes.

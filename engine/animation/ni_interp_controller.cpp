@@ -122,65 +122,6 @@ void NiSingleInterpController::ProcessClone(NiCloningContext& context) {
   if (m_spInterpolator) m_spInterpolator->ProcessClone(context);
 }
 
-// --- Typed bases ---
-
-NiInterpolator* NiBoolInterpController::MakePoseInterpolator(uint16_t) {
-  bool value = false;
-  GetTargetBoolValue(value);
-  return new NiBoolInterpolator(value);
-}
-
-void NiBoolInterpController::CopyTargetValueToPose(NiInterpolator* interpolator, uint16_t) {
-  auto* pose = NiDynamicCast<NiBoolInterpolator>(interpolator);
-  if (!pose) return;
-  bool value = false;
-  GetTargetBoolValue(value);
-  pose->SetConstantValue(value);
-}
-
-void NiBoolInterpController::AddDescriptionStrings(NiViewerStringsArray* strings) const {
-  NiSingleInterpController::AddDescriptionStrings(strings);
-  strings->Add(NiMakeViewerHeader("NiBoolInterpController"));
-}
-
-NiInterpolator* NiFloatInterpController::MakePoseInterpolator(uint16_t) {
-  float value = 0.0f;
-  GetTargetFloatValue(value);
-  return new NiFloatInterpolator(value);
-}
-
-void NiFloatInterpController::CopyTargetValueToPose(NiInterpolator* interpolator, uint16_t) {
-  auto* pose = NiDynamicCast<NiFloatInterpolator>(interpolator);
-  if (!pose) return;
-  float value = 0.0f;
-  GetTargetFloatValue(value);
-  pose->SetConstantValue(value);
-}
-
-void NiFloatInterpController::AddDescriptionStrings(NiViewerStringsArray* strings) const {
-  NiSingleInterpController::AddDescriptionStrings(strings);
-  strings->Add(NiMakeViewerHeader("NiFloatInterpController"));
-}
-
-NiInterpolator* NiPoint3InterpController::MakePoseInterpolator(uint16_t) {
-  NiPoint3 value;
-  GetTargetPoint3Value(value);
-  return new NiPoint3Interpolator(value);
-}
-
-void NiPoint3InterpController::CopyTargetValueToPose(NiInterpolator* interpolator, uint16_t) {
-  auto* pose = NiDynamicCast<NiPoint3Interpolator>(interpolator);
-  if (!pose) return;
-  NiPoint3 value;
-  GetTargetPoint3Value(value);
-  pose->SetConstantValue(value);
-}
-
-void NiPoint3InterpController::AddDescriptionStrings(NiViewerStringsArray* strings) const {
-  NiSingleInterpController::AddDescriptionStrings(strings);
-  strings->Add(NiMakeViewerHeader("NiPoint3InterpController"));
-}
-
 // --- NiExtraDataController ---
 
 NiExtraDataController::~NiExtraDataController() = default;

@@ -7,6 +7,7 @@
 
 #include "engine/animation/ni_blend_interpolator.h"
 #include "engine/animation/ni_interpolator.h"
+#include "engine/animation/ni_key_interpolators.h"
 #include "engine/core/ni_fixed_string.h"
 #include "engine/core/ni_time_controller.h"
 
@@ -87,61 +88,100 @@ class NiSingleInterpController : public NiInterpController {
   NiPointer<NiInterpolator> m_spInterpolator;
 };
 
-class NiBoolInterpController : public NiSingleInterpController {
+// What differs between the controllers of one plain value: the value, its
+// pose and blend interpolators, the getter the concrete class answers and
+// the class name.
+template <class Derived>
+struct NiBoolInterpControllerTraits {
+  using Value = bool;
+  using Pose = NiBoolInterpolator;
+  using Blend = NiBlendBoolInterpolator;
+  static constexpr const char* CLASS_NAME = "NiBoolInterpController";
+  static bool Produces(const NiInterpolator& i) { return i.ProducesBool(); }
+  static void Get(const Derived& c, Value& v) { c.GetTargetBoolValue(v); }
+};
+template <class Derived>
+struct NiFloatInterpControllerTraits {
+  using Value = float;
+  using Pose = NiFloatInterpolator;
+  using Blend = NiBlendFloatInterpolator;
+  static constexpr const char* CLASS_NAME = "NiFloatInterpController";
+  static bool Produces(const NiInterpolator& i) { return i.ProducesFloat(); }
+  static void Get(const Derived& c, Value& v) { c.GetTargetFloatValue(v); }
+};
+template <class Derived>
+struct NiPoint3InterpControllerTraits {
+  using Value = NiPoint3;
+  using Pose = NiPoint3Interpolator;
+  using Blend = NiBlendPoint3Interpolator;
+  static constexpr const char* CLASS_NAME = "NiPoint3InterpController";
+  static bool Produces(const NiInterpolator& i) { return i.ProducesPoint3(); }
+  static void Get(const Derived& c, Value& v) { c.GetTargetPoint3Value(v); }
+};
+
+// The operations the plain-value controller bases share; each base is its
+// own record directly below NiSingleInterpController.
+template <template <class> class TraitsOf, class Derived>
+class NiValueInterpController : public NiSingleInterpController {
+  using Traits = TraitsOf<Derived>;
+
+ public:
+  bool AcceptsInterpolator(const NiInterpolator* interpolator, uint16_t) const override {
+    return interpolator && Traits::Produces(*interpolator);
+  }
+  NiInterpolator* MakePoseInterpolator(uint16_t) override {
+    typename Traits::Value value{};
+    Traits::Get(static_cast<const Derived&>(*this), value);
+    return new typename Traits::Pose(value);
+  }
+  void CopyTargetValueToPose(NiInterpolator* interpolator, uint16_t) override {
+    auto* pose = NiDynamicCast<typename Traits::Pose>(interpolator);
+    if (!pose) return;
+    typename Traits::Value value{};
+    Traits::Get(static_cast<const Derived&>(*this), value);
+    pose->SetConstantValue(value);
+  }
+  NiBlendInterpolator* MakeBlendInterpolator(uint16_t, bool managerControlled, bool,
+                                             float weightThreshold, uint8_t arraySize) override {
+    return new typename Traits::Blend(managerControlled, weightThreshold, arraySize);
+  }
+  void AddDescriptionStrings(NiViewerStringsArray* strings) const override {
+    NiSingleInterpController::AddDescriptionStrings(strings);
+    strings->Add(NiMakeViewerHeader(Traits::CLASS_NAME));
+  }
+
+ protected:
+  NiValueInterpController() = default;
+};
+
+class NiBoolInterpController
+    : public NiValueInterpController<NiBoolInterpControllerTraits, NiBoolInterpController> {
   NiDeclareRTTI;
 
  public:
   virtual void GetTargetBoolValue(bool& value) const = 0;
-  bool AcceptsInterpolator(const NiInterpolator* interpolator, uint16_t) const override {
-    return interpolator && interpolator->ProducesBool();
-  }
-  NiInterpolator* MakePoseInterpolator(uint16_t index) override;
-  void CopyTargetValueToPose(NiInterpolator* interpolator, uint16_t index) override;
-  NiBlendInterpolator* MakeBlendInterpolator(uint16_t, bool managerControlled, bool,
-                                             float weightThreshold, uint8_t arraySize) override {
-    return new NiBlendBoolInterpolator(managerControlled, weightThreshold, arraySize);
-  }
-  void AddDescriptionStrings(NiViewerStringsArray* strings) const override;
 
  protected:
   NiBoolInterpController() = default;
 };
 
-class NiFloatInterpController : public NiSingleInterpController {
+class NiFloatInterpController
+    : public NiValueInterpController<NiFloatInterpControllerTraits, NiFloatInterpController> {
   NiDeclareRTTI;
 
  public:
   virtual void GetTargetFloatValue(float& value) const = 0;
-  bool AcceptsInterpolator(const NiInterpolator* interpolator, uint16_t) const override {
-    return interpolator && interpolator->ProducesFloat();
-  }
-  NiInterpolator* MakePoseInterpolator(uint16_t index) override;
-  void CopyTargetValueToPose(NiInterpolator* interpolator, uint16_t index) override;
-  NiBlendInterpolator* MakeBlendInterpolator(uint16_t, bool managerControlled, bool,
-                                             float weightThreshold, uint8_t arraySize) override {
-    return new NiBlendFloatInterpolator(managerControlled, weightThreshold, arraySize);
-  }
-  void AddDescriptionStrings(NiViewerStringsArray* strings) const override;
 
  protected:
   NiFloatInterpController() = default;
 };
 
-class NiPoint3InterpController : public NiSingleInterpController {
+class NiPoint3InterpController
+    : public NiValueInterpController<NiPoint3InterpControllerTraits, NiPoint3InterpController> {
   NiDeclareRTTI;
 
  public:
   virtual void GetTargetPoint3Value(NiPoint3& value) const = 0;
-  bool AcceptsInterpolator(const NiInterpolator* interpolator, uint16_t) const override {
-    return interpolator && interpolator->ProducesPoint3();
-  }
-  NiInterpolator* MakePoseInterpolator(uint16_t index) override;
-  void CopyTargetValueToPose(NiInterpolator* interpolator, uint16_t index) override;
-  NiBlendInterpolator* MakeBlendInterpolator(uint16_t, bool managerControlled, bool,
-                                             float weightThreshold, uint8_t arraySize) override {
-    return new NiBlendPoint3Interpolator(managerControlled, weightThreshold, arraySize);
-  }
-  void AddDescriptionStrings(NiViewerStringsArray* strings) const override;
 
  protected:
   NiPoint3InterpController() = default;

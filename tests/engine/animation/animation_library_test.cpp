@@ -36,11 +36,11 @@ TEST_F(AnimationLibraryTest, InitTeachesTheReaderAndShutdownForgets) {
     const char* name;
     const NiClassRecord* record;
   };
-  for (const Made& m : {Made{"NiKeyframeController", &NiTransformController::ms_RTTI},
-                        Made{"NiKeyframeData", &NiTransformData::ms_RTTI},
-                        Made{"NiVisData", &NiBoolData::ms_RTTI},
-                        Made{"NiFloatInterpolator", &NiFloatInterpolator::ms_RTTI},
-                        Made{"NiRollController", &NiRollController::ms_RTTI}}) {
+  for (const Made& m :
+       {Made{"NiKeyframeController", &NiTransformController::ms_RTTI},
+        Made{"NiKeyframeData", &NiTransformData::ms_RTTI}, Made{"NiVisData", &NiBoolData::ms_RTTI},
+        Made{"NiFloatInterpolator", &NiFloatInterpolator::ms_RTTI},
+        Made{"NiRollController", &NiRollController::ms_RTTI}}) {
     SCOPED_TRACE(m.name);
     NiStream::CreateFunction create = NiStream::GetLoader(m.name);
     ASSERT_NE(create, nullptr);
@@ -101,14 +101,11 @@ TEST_P(DemoMover, StandsWhereItsKeysSay) {
   EXPECT_EQ(mover->GetTranslate().x, 16.0f);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, DemoMover,
-                         ::testing::Values(MoverCase{"AtTheStart", 0.0f, -3.0f},
-                                           MoverCase{"HalfWayOut", 0.5f, 0.0f},
-                                           MoverCase{"FarSide", 1.0f, 3.0f},
-                                           MoverCase{"OnTheWayBack", 1.5f, 0.0f},
-                                           MoverCase{"SecondLoop", 2.25f, -1.5f}),
-                         [](const ::testing::TestParamInfo<MoverCase>& info) {
-                           return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Table, DemoMover,
+    ::testing::Values(MoverCase{"AtTheStart", 0.0f, -3.0f}, MoverCase{"HalfWayOut", 0.5f, 0.0f},
+                      MoverCase{"FarSide", 1.0f, 3.0f}, MoverCase{"OnTheWayBack", 1.5f, 0.0f},
+                      MoverCase{"SecondLoop", 2.25f, -1.5f}),
+    [](const ::testing::TestParamInfo<MoverCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
