@@ -14,6 +14,7 @@
 #include "engine/core/ni_renderer.h"
 #include "engine/core/ni_shade_property.h"
 #include "engine/core/ni_standard_allocator.h"
+#include "engine/core/ni_source_texture.h"
 #include "engine/core/ni_stream.h"
 #include "engine/core/ni_texture.h"
 #include "engine/core/ni_tri_shape.h"
@@ -58,6 +59,7 @@ const MainLoader kMainLoaders[] = {
     {"NiNode", &NiNode::CreateObject},
     {"NiPixelData", &NiPixelData::CreateObject},
     {"NiShadeProperty", &NiShadeProperty::CreateObject},
+    {"NiSourceTexture", &NiSourceTexture::CreateObject},
     {"NiStringExtraData", &NiStringExtraData::CreateObject},
     {"NiTriShape", &NiTriShape::CreateObject},
     {"NiTriShapeData", &NiTriShapeData::CreateObject},

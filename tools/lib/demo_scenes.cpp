@@ -8,6 +8,7 @@
 #include "engine/core/ni_node.h"
 #include "engine/core/ni_pixel_data.h"
 #include "engine/core/ni_shade_property.h"
+#include "engine/core/ni_source_texture.h"
 #include "engine/core/ni_stream.h"
 #include "engine/core/ni_tri_shape.h"
 #include "engine/core/ni_value_extra_data.h"
@@ -97,7 +98,10 @@ std::vector<uint8_t> BuildEveryClassSceneBytes() {
   // Objects that no node holds directly ride along as further top objects.
   NiPointer<NiPixelData> pixels = new NiPixelData(4, 4, NiPixelFormat::RGBA32, 0, 1);
   std::fill_n(pixels->GetPixels(), pixels->GetTotalSizeInBytes(), uint8_t(0x5A));
-  return SceneBytes({root, pixels});
+  NiPointer<NiSourceTexture> texture = new NiSourceTexture;
+  texture->SetFilename("every_class.dds");
+  texture->SetSourcePixelData(pixels);
+  return SceneBytes({root, texture});
 }
 
 std::vector<uint8_t> RenameSceneClass(const std::vector<uint8_t>& file, const std::string& from,

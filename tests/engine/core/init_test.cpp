@@ -152,7 +152,7 @@ const LibraryName kLibraryNames[] = {
     {"NiSkinInstance", "NiSkinInstance", false},
     {"NiSkinPartition", "NiSkinPartition", false},
     {"NiSortAdjustNode", "NiSortAdjustNode", false},
-    {"NiSourceTexture", "NiSourceTexture", false},
+    {"NiSourceTexture", "NiSourceTexture", true},
     {"NiSourceCubeMap", "NiSourceCubeMap", false},
     {"NiSpecularProperty", "NiSpecularProperty", false},
     {"NiSpotLight", "NiSpotLight", false},

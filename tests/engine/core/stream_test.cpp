@@ -536,6 +536,7 @@ TEST_F(StreamTest, TheEveryClassFilesNameEveryRegisteredClass) {
                                     "NiNode",
                                     "NiPixelData",
                                     "NiShadeProperty",
+                                    "NiSourceTexture",
                                     "NiStringExtraData",
                                     "NiTriShape",
                                     "NiTriShapeData",
