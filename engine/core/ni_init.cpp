@@ -17,6 +17,7 @@
 #include "engine/core/ni_source_texture.h"
 #include "engine/core/ni_stream.h"
 #include "engine/core/ni_texture.h"
+#include "engine/core/ni_texturing_property.h"
 #include "engine/core/ni_tri_shape.h"
 #include "engine/core/ni_value_extra_data.h"
 #include "platform/log.h"
@@ -61,6 +62,7 @@ const MainLoader kMainLoaders[] = {
     {"NiShadeProperty", &NiShadeProperty::CreateObject},
     {"NiSourceTexture", &NiSourceTexture::CreateObject},
     {"NiStringExtraData", &NiStringExtraData::CreateObject},
+    {"NiTexturingProperty", &NiTexturingProperty::CreateObject},
     {"NiTriShape", &NiTriShape::CreateObject},
     {"NiTriShapeData", &NiTriShapeData::CreateObject},
     {"NiVertWeightsExtraData", &NiVertWeightsExtraData::CreateObject},
@@ -175,6 +177,7 @@ void NiMainLibraryInit() {
   for (const MainLoader& l : kMainLoaders) NiStream::RegisterLoader(l.name, l.create);
   NiMaterial::CreateRegistry();
   NiTexture::ResetPlaceholderPixelFormat();
+  NiTexturingProperty::CreateMapNames();
 }
 
 void NiMainLibraryShutdown() {
@@ -183,6 +186,7 @@ void NiMainLibraryShutdown() {
   for (const MainLoader& l : kMainLoaders) NiStream::UnregisterLoader(l.name);
   NiRenderListProcessor::ReleaseDefault();
   NiTexture::ReleasePlaceholders();
+  NiTexturingProperty::ReleaseMapNames();
   NiPropertyState::ReleaseDefaults();
   NiRenderer::ClearRenderer();
   NiMaterial::DestroyRegistry();

@@ -9,6 +9,7 @@
 #include "engine/core/ni_pixel_data.h"
 #include "engine/core/ni_shade_property.h"
 #include "engine/core/ni_source_texture.h"
+#include "engine/core/ni_texturing_property.h"
 #include "engine/core/ni_stream.h"
 #include "engine/core/ni_tri_shape.h"
 #include "engine/core/ni_value_extra_data.h"
@@ -98,10 +99,18 @@ std::vector<uint8_t> BuildEveryClassSceneBytes() {
   // Objects that no node holds directly ride along as further top objects.
   NiPointer<NiPixelData> pixels = new NiPixelData(4, 4, NiPixelFormat::RGBA32, 0, 1);
   std::fill_n(pixels->GetPixels(), pixels->GetTotalSizeInBytes(), uint8_t(0x5A));
-  NiPointer<NiSourceTexture> texture = new NiSourceTexture;
+  auto* texture = new NiSourceTexture;
   texture->SetFilename("every_class.dds");
   texture->SetSourcePixelData(pixels);
-  return SceneBytes({root, texture});
+  auto* texturing = new NiTexturingProperty;
+  texturing->SetBaseMap(new NiTexturingProperty::Map(
+      texture, 0, NiTexturingProperty::WRAP_S_WRAP_T, NiTexturingProperty::FILTER_TRILERP,
+      new NiTextureTransform({0.5f, 0.0f}, 0.25f, {2.0f, 2.0f}, {0.5f, 0.5f}, 2)));
+  texturing->SetMap(NiTexturingProperty::BUMP_INDEX, new NiTexturingProperty::BumpMap);
+  texturing->SetDecalMap(0, new NiTexturingProperty::Map(texture, 1));
+  texturing->SetShaderMap(0, new NiTexturingProperty::ShaderMap(texture, 0, 3));
+  inner->AddProperty(texturing);
+  return SceneBytes({root});
 }
 
 std::vector<uint8_t> RenameSceneClass(const std::vector<uint8_t>& file, const std::string& from,

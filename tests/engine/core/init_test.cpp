@@ -162,7 +162,7 @@ const LibraryName kLibraryNames[] = {
     {"NiSwitchNode", "NiSwitchNode", false},
     {"NiSwitchStringExtraData", "NiSwitchStringExtraData", false},
     {"NiTextureEffect", "NiTextureEffect", false},
-    {"NiTexturingProperty", "NiTexturingProperty", false},
+    {"NiTexturingProperty", "NiTexturingProperty", true},
     {"NiTriShape", "NiTriShape", true},
     {"NiTriShapeData", "NiTriShapeData", true},
     {"NiTriShapeDynamicData", "NiTriShapeDynamicData", false},

@@ -538,6 +538,7 @@ TEST_F(StreamTest, TheEveryClassFilesNameEveryRegisteredClass) {
                                     "NiShadeProperty",
                                     "NiSourceTexture",
                                     "NiStringExtraData",
+                                    "NiTexturingProperty",
                                     "NiTriShape",
                                     "NiTriShapeData",
                                     "NiVertWeightsExtraData"};
