@@ -11,6 +11,7 @@
 #include "engine/core/ni_node.h"
 #include "engine/core/ni_pixel_data.h"
 #include "engine/core/ni_render_frame.h"
+#include "engine/core/ni_render_state_properties.h"
 #include "engine/core/ni_renderer.h"
 #include "engine/core/ni_shade_property.h"
 #include "engine/core/ni_standard_allocator.h"
@@ -45,6 +46,7 @@ struct MainLoader {
 // The names whose classes are built; the rest of the library's names join
 // as their classes land.
 const MainLoader kMainLoaders[] = {
+    {"NiAlphaProperty", &NiAlphaProperty::CreateObject},
     {"NiBinaryExtraData", &NiBinaryExtraData::CreateObject},
     {"NiBooleanExtraData", &NiBooleanExtraData::CreateObject},
     {"NiCamera", &NiCamera::CreateObject},
@@ -53,19 +55,24 @@ const MainLoader kMainLoaders[] = {
     {"NiExtraData", &NiExtraData::CreateObject},
     {"NiFloatExtraData", &NiFloatExtraData::CreateObject},
     {"NiFloatsExtraData", &NiFloatsExtraData::CreateObject},
+    {"NiFogProperty", &NiFogProperty::CreateObject},
     {"NiIntegerExtraData", &NiIntegerExtraData::CreateObject},
     {"NiIntegersExtraData", &NiIntegersExtraData::CreateObject},
     {"NiLines", &NiLines::CreateObject},
     {"NiLinesData", &NiLinesData::CreateObject},
+    {"NiMaterialProperty", &NiMaterialProperty::CreateObject},
     {"NiNode", &NiNode::CreateObject},
     {"NiPixelData", &NiPixelData::CreateObject},
     {"NiShadeProperty", &NiShadeProperty::CreateObject},
     {"NiSourceTexture", &NiSourceTexture::CreateObject},
+    {"NiStencilProperty", &NiStencilProperty::CreateObject},
     {"NiStringExtraData", &NiStringExtraData::CreateObject},
     {"NiTexturingProperty", &NiTexturingProperty::CreateObject},
     {"NiTriShape", &NiTriShape::CreateObject},
     {"NiTriShapeData", &NiTriShapeData::CreateObject},
     {"NiVertWeightsExtraData", &NiVertWeightsExtraData::CreateObject},
+    {"NiVertexColorProperty", &NiVertexColorProperty::CreateObject},
+    {"NiZBufferProperty", &NiZBufferProperty::CreateObject},
 };
 }  // namespace
 

@@ -7,6 +7,7 @@
 #include "engine/core/ni_init.h"
 #include "engine/core/ni_node.h"
 #include "engine/core/ni_pixel_data.h"
+#include "engine/core/ni_render_state_properties.h"
 #include "engine/core/ni_shade_property.h"
 #include "engine/core/ni_source_texture.h"
 #include "engine/core/ni_texturing_property.h"
@@ -110,6 +111,18 @@ std::vector<uint8_t> BuildEveryClassSceneBytes() {
   texturing->SetDecalMap(0, new NiTexturingProperty::Map(texture, 1));
   texturing->SetShaderMap(0, new NiTexturingProperty::ShaderMap(texture, 0, 3));
   inner->AddProperty(texturing);
+  auto* alpha = new NiAlphaProperty;
+  alpha->SetAlphaBlending(true);
+  inner->AddProperty(alpha);
+  inner->AddProperty(new NiZBufferProperty);
+  auto* material = new NiMaterialProperty;
+  material->m_fAlpha = 0.5f;
+  inner->AddProperty(material);
+  auto* fog = new NiFogProperty;
+  fog->SetFog(true);
+  inner->AddProperty(fog);
+  inner->AddProperty(new NiStencilProperty);
+  inner->AddProperty(new NiVertexColorProperty);
   return SceneBytes({root});
 }
 

@@ -136,7 +136,8 @@ TEST_F(SourceTextureTest, OlderFilesHaveNeitherHintNorPersistentFlag) {
   spec.objects = {{0, body.Bytes()}};
   spec.top = {0};
   NiSourceTexture::SetUsePreloading(false);
-  auto* t = NiDynamicCast<NiSourceTexture>(LoadScene(BuildNifFile(spec)));
+  NiObjectPtr tHeld = LoadScene(BuildNifFile(spec));
+  auto* t = NiDynamicCast<NiSourceTexture>(tHeld);
   ASSERT_NE(t, nullptr);
   EXPECT_STREQ(t->GetFilename(), "old.dds");
   EXPECT_FALSE(t->GetDirectRender());

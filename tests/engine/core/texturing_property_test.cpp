@@ -210,7 +210,8 @@ TEST_F(TexturingPropertyTest, NewerFlagsKeepHighBitsAndRecountDecals) {
   body.U32(0);
   spec.objects = {{0, body.Bytes()}};
   spec.top = {0};
-  auto* p = NiDynamicCast<TP>(LoadScene(BuildNifFile(spec)));
+  NiObjectPtr pHeld = LoadScene(BuildNifFile(spec));
+  auto* p = NiDynamicCast<TP>(pHeld);
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(p->GetFlags(), 0xA015u);
 }
