@@ -1,5 +1,8 @@
 #include "engine/core/ni_headless_renderer.h"
 
+#include "engine/core/ni_dynamic_texture.h"
+#include "engine/core/ni_source_texture.h"
+
 NiImplementRTTI(NiHeadlessRenderer, NiRenderer);
 
 NiHeadlessRenderer::NiHeadlessRenderer(uint32_t width, uint32_t height)
@@ -94,4 +97,26 @@ bool NiHeadlessRenderer::Do_EndUsingRenderTargetGroup() {
 
 void NiHeadlessRenderer::ClearBuffer(const NiRect*, uint32_t clearFlags) {
   Record(CALL_CLEAR, clearFlags, m_pkCurrentGroup);
+}
+
+bool NiHeadlessRenderer::CreateSourceTextureRendererData(NiSourceTexture* texture) {
+  Record(CALL_MAKE_SOURCE_TEXTURE_DATA, 0, texture);
+  if (!texture) return false;
+  texture->LoadPixelDataFromFile();
+  const NiPixelData* pixels = texture->GetSourcePixelData();
+  if (!pixels || !pixels->GetNumMipmapLevels())
+    pixels = NiTexture::GetPlaceholderPixelData(this, NiTexture::PLACEHOLDER_KIND);
+  if (!pixels) return false;
+  texture->SetRendererData(new NiTexture::RendererData(pixels->GetWidth(0), pixels->GetHeight(0),
+                                                       pixels->GetNumMipmapLevels(),
+                                                       pixels->GetPixelFormat()));
+  return true;
+}
+
+bool NiHeadlessRenderer::CreateDynamicTextureRendererData(NiDynamicTexture* texture) {
+  Record(CALL_MAKE_DYNAMIC_TEXTURE_DATA, texture ? texture->GetCreationFlag() : 0, texture);
+  if (!texture) return false;
+  texture->SetRendererData(new NiTexture::RendererData(texture->GetWidth(), texture->GetHeight(), 1,
+                                                       NiPixelFormat::RGBA32));
+  return true;
 }

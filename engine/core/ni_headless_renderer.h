@@ -32,6 +32,8 @@ class NiHeadlessRenderer : public NiRenderer {
     CALL_PURGE_PALETTE,
     CALL_MAKE_RENDERED_TEXTURE_DATA,  // value: the flags
     CALL_FIND_DEPTH_FORMAT,           // value: depth bits << 8 | stencil bits
+    CALL_MAKE_SOURCE_TEXTURE_DATA,    // object: the texture
+    CALL_MAKE_DYNAMIC_TEXTURE_DATA,   // value: the creation flag; object: the texture
     CALL_FAST_COPY,                   // object: the source buffer
     CALL_COPY,                        // value: the filter; object: the source buffer
   };
@@ -84,6 +86,10 @@ class NiHeadlessRenderer : public NiRenderer {
     Record(CALL_MAKE_RENDERED_TEXTURE_DATA, flags, texture);
     return texture != nullptr;
   }
+  // The image's size, levels and format from the texture's pixels, else a
+  // placeholder's; nothing is uploaded.
+  bool CreateSourceTextureRendererData(NiSourceTexture* texture) override;
+  bool CreateDynamicTextureRendererData(NiDynamicTexture* texture) override;
   bool FastCopy(const Ni2DBuffer* source, Ni2DBuffer*, const NiPixelRect*, uint32_t,
                 uint32_t) override {
     Record(CALL_FAST_COPY, 0, source);

@@ -11,11 +11,14 @@
 #include "engine/core/ni_node.h"
 #include "engine/core/ni_pixel_data.h"
 #include "engine/core/ni_render_frame.h"
+#include "engine/core/ni_render_state_properties.h"
 #include "engine/core/ni_renderer.h"
 #include "engine/core/ni_shade_property.h"
 #include "engine/core/ni_standard_allocator.h"
+#include "engine/core/ni_source_texture.h"
 #include "engine/core/ni_stream.h"
 #include "engine/core/ni_texture.h"
+#include "engine/core/ni_texturing_property.h"
 #include "engine/core/ni_tri_shape.h"
 #include "engine/core/ni_value_extra_data.h"
 #include "platform/log.h"
@@ -43,6 +46,7 @@ struct MainLoader {
 // The names whose classes are built; the rest of the library's names join
 // as their classes land.
 const MainLoader kMainLoaders[] = {
+    {"NiAlphaProperty", &NiAlphaProperty::CreateObject},
     {"NiBinaryExtraData", &NiBinaryExtraData::CreateObject},
     {"NiBooleanExtraData", &NiBooleanExtraData::CreateObject},
     {"NiCamera", &NiCamera::CreateObject},
@@ -51,17 +55,24 @@ const MainLoader kMainLoaders[] = {
     {"NiExtraData", &NiExtraData::CreateObject},
     {"NiFloatExtraData", &NiFloatExtraData::CreateObject},
     {"NiFloatsExtraData", &NiFloatsExtraData::CreateObject},
+    {"NiFogProperty", &NiFogProperty::CreateObject},
     {"NiIntegerExtraData", &NiIntegerExtraData::CreateObject},
     {"NiIntegersExtraData", &NiIntegersExtraData::CreateObject},
     {"NiLines", &NiLines::CreateObject},
     {"NiLinesData", &NiLinesData::CreateObject},
+    {"NiMaterialProperty", &NiMaterialProperty::CreateObject},
     {"NiNode", &NiNode::CreateObject},
     {"NiPixelData", &NiPixelData::CreateObject},
     {"NiShadeProperty", &NiShadeProperty::CreateObject},
+    {"NiSourceTexture", &NiSourceTexture::CreateObject},
+    {"NiStencilProperty", &NiStencilProperty::CreateObject},
     {"NiStringExtraData", &NiStringExtraData::CreateObject},
+    {"NiTexturingProperty", &NiTexturingProperty::CreateObject},
     {"NiTriShape", &NiTriShape::CreateObject},
     {"NiTriShapeData", &NiTriShapeData::CreateObject},
     {"NiVertWeightsExtraData", &NiVertWeightsExtraData::CreateObject},
+    {"NiVertexColorProperty", &NiVertexColorProperty::CreateObject},
+    {"NiZBufferProperty", &NiZBufferProperty::CreateObject},
 };
 }  // namespace
 
@@ -173,6 +184,7 @@ void NiMainLibraryInit() {
   for (const MainLoader& l : kMainLoaders) NiStream::RegisterLoader(l.name, l.create);
   NiMaterial::CreateRegistry();
   NiTexture::ResetPlaceholderPixelFormat();
+  NiTexturingProperty::CreateMapNames();
 }
 
 void NiMainLibraryShutdown() {
@@ -181,6 +193,7 @@ void NiMainLibraryShutdown() {
   for (const MainLoader& l : kMainLoaders) NiStream::UnregisterLoader(l.name);
   NiRenderListProcessor::ReleaseDefault();
   NiTexture::ReleasePlaceholders();
+  NiTexturingProperty::ReleaseMapNames();
   NiPropertyState::ReleaseDefaults();
   NiRenderer::ClearRenderer();
   NiMaterial::DestroyRegistry();

@@ -9,6 +9,7 @@
 #include "engine/core/ni_material.h"
 #include "engine/core/ni_object.h"
 #include "engine/core/ni_system.h"
+#include "engine/core/ni_texture.h"
 
 class NiGeometry;
 class NiGeometryData;
@@ -22,6 +23,8 @@ class NiSkinPartition;
 class NiPalette;
 class NiPixelFormat;
 class NiRenderedTexture;
+class NiSourceTexture;
+class NiDynamicTexture;
 
 struct NiColorA {
   float r = 0.0f, g = 0.0f, b = 0.0f, a = 0.0f;
@@ -126,6 +129,25 @@ class NiRenderer : public NiObject {
   virtual void PurgeSkinPartitionImpl(NiSkinPartition* partition) = 0;
   virtual void PurgePaletteImpl(NiPalette* palette) = 0;
   virtual bool CreateRenderedTextureRendererData(NiRenderedTexture* texture, uint32_t flags) = 0;
+  // Texture images: the renderer makes each texture's data (the texture
+  // owns it). A back end without textures refuses.
+  virtual bool CreateSourceTextureRendererData(NiSourceTexture* texture) {
+    (void)texture;
+    return false;
+  }
+  virtual bool CreateDynamicTextureRendererData(NiDynamicTexture* texture) {
+    (void)texture;
+    return false;
+  }
+  virtual void* LockDynamicTexture(NiTexture::RendererData* data, int32_t& pitch) {
+    (void)data;
+    pitch = 0;
+    return nullptr;
+  }
+  virtual bool UnLockDynamicTexture(NiTexture::RendererData* data) {
+    (void)data;
+    return false;
+  }
   // Surface copies; a back end without them refuses.
   virtual bool FastCopy(const Ni2DBuffer* source, Ni2DBuffer* destination,
                         const NiPixelRect* sourceRect, uint32_t destX, uint32_t destY) {

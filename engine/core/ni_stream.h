@@ -63,6 +63,7 @@ class NiStream : public NiMemObject {
   NiTexturePalette* GetTexturePalette() const { return m_palette; }
   const char* GetFileName() const { return m_fileName; }
   const NiSearchPath& GetSearchPath() const { return m_searchPath; }
+  NiSearchPath& GetSearchPath() { return m_searchPath; }
 
   // Process-wide loader registry and post-process list.
   static void CreateLoaderRegistry();

@@ -9,7 +9,10 @@
 #include "engine/core/ni_init.h"
 #include "engine/core/ni_node.h"
 #include "engine/core/ni_pixel_data.h"
+#include "engine/core/ni_render_state_properties.h"
 #include "engine/core/ni_shade_property.h"
+#include "engine/core/ni_source_texture.h"
+#include "engine/core/ni_texturing_property.h"
 #include "engine/core/ni_stream.h"
 #include "engine/core/ni_tri_shape.h"
 #include "engine/core/ni_value_extra_data.h"
@@ -123,7 +126,30 @@ std::vector<uint8_t> BuildEveryClassSceneBytes() {
   // Objects that no node holds directly ride along as further top objects.
   NiPointer<NiPixelData> pixels = new NiPixelData(4, 4, NiPixelFormat::RGBA32, 0, 1);
   std::fill_n(pixels->GetPixels(), pixels->GetTotalSizeInBytes(), uint8_t(0x5A));
-  return SceneBytes({root, pixels});
+  auto* texture = new NiSourceTexture;
+  texture->SetFilename("every_class.dds");
+  texture->SetSourcePixelData(pixels);
+  auto* texturing = new NiTexturingProperty;
+  texturing->SetBaseMap(new NiTexturingProperty::Map(
+      texture, 0, NiTexturingProperty::WRAP_S_WRAP_T, NiTexturingProperty::FILTER_TRILERP,
+      new NiTextureTransform({0.5f, 0.0f}, 0.25f, {2.0f, 2.0f}, {0.5f, 0.5f}, 2)));
+  texturing->SetMap(NiTexturingProperty::BUMP_INDEX, new NiTexturingProperty::BumpMap);
+  texturing->SetDecalMap(0, new NiTexturingProperty::Map(texture, 1));
+  texturing->SetShaderMap(0, new NiTexturingProperty::ShaderMap(texture, 0, 3));
+  inner->AddProperty(texturing);
+  auto* alpha = new NiAlphaProperty;
+  alpha->SetAlphaBlending(true);
+  inner->AddProperty(alpha);
+  inner->AddProperty(new NiZBufferProperty);
+  auto* material = new NiMaterialProperty;
+  material->m_fAlpha = 0.5f;
+  inner->AddProperty(material);
+  auto* fog = new NiFogProperty;
+  fog->SetFog(true);
+  inner->AddProperty(fog);
+  inner->AddProperty(new NiStencilProperty);
+  inner->AddProperty(new NiVertexColorProperty);
+  return SceneBytes({root});
 }
 
 std::vector<uint8_t> RenameSceneClass(const std::vector<uint8_t>& file, const std::string& from,

@@ -228,7 +228,8 @@ TEST_F(PixelDataTest, FilesBeforeSignFlagsDeriveThem) {
   body.U32(kNifNullLink).U32(0).U32(4).U32(0).U32(1);
   spec.objects = {{0, body.Bytes()}};
   spec.top = {0};
-  auto* p = NiDynamicCast<NiPixelData>(LoadScene(BuildNifFile(spec)));
+  NiObjectPtr pHeld = LoadScene(BuildNifFile(spec));
+  auto* p = NiDynamicCast<NiPixelData>(pHeld);
   ASSERT_NE(p, nullptr);
   const bool want[4] = {true, false, true, false};
   for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(p->GetPixelFormat().GetChannel(i).isSigned, want[i]);

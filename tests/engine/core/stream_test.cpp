@@ -521,7 +521,8 @@ TEST_F(StreamTest, TheEveryClassFilesNameEveryRegisteredClass) {
     return std::search(file.begin(), file.end(), sized.Bytes().begin(), sized.Bytes().end()) !=
            file.end();
   };
-  const char* const registered[] = {"NiBinaryExtraData",
+  const char* const registered[] = {"NiAlphaProperty",
+                                    "NiBinaryExtraData",
                                     "NiBooleanExtraData",
                                     "NiCamera",
                                     "NiCollisionSwitch",
@@ -529,17 +530,24 @@ TEST_F(StreamTest, TheEveryClassFilesNameEveryRegisteredClass) {
                                     "NiExtraData",
                                     "NiFloatExtraData",
                                     "NiFloatsExtraData",
+                                    "NiFogProperty",
                                     "NiIntegerExtraData",
                                     "NiIntegersExtraData",
                                     "NiLines",
                                     "NiLinesData",
+                                    "NiMaterialProperty",
                                     "NiNode",
                                     "NiPixelData",
                                     "NiShadeProperty",
+                                    "NiSourceTexture",
+                                    "NiStencilProperty",
                                     "NiStringExtraData",
+                                    "NiTexturingProperty",
                                     "NiTriShape",
                                     "NiTriShapeData",
-                                    "NiVertWeightsExtraData"};
+                                    "NiVertWeightsExtraData",
+                                    "NiVertexColorProperty",
+                                    "NiZBufferProperty"};
   for (const char* name : registered) {
     EXPECT_NE(NiStream::GetLoader(name), nullptr) << name;
     EXPECT_TRUE(holds(every, name) || holds(renamed, name)) << name;
