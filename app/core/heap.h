@@ -238,6 +238,7 @@ class CHeap {
   bool CanResizeInPlace(const FreeNode* block, uint32_t newSize) const;
   void ResizeInPlace(FreeNode* block, FreeNode* n, const CHeapBlockHeader& header);
   void FreeBlock(CHeapBlockHeader* h);
+  // A block of the list (the caller has ruled out the pool).
   FreeError FreeLocked(void* p);
   const CHeapBlockHeader* ValidBlock(const void* p) const;
   CHeapBlockHeader* NextOf(const CHeapBlockHeader* h) const {
