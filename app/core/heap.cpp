@@ -408,7 +408,7 @@ void CHeap::Split(FreeNode* block, uint32_t rounded, MemoryTag tag) {
   Count(h, tag);
 }
 
-void CHeap::Count(CHeapBlockHeader* h, MemoryTag tag) {
+[[gnu::always_inline]] inline void CHeap::Count(CHeapBlockHeader* h, MemoryTag tag) {
   h->tag = int16_t(tag);
   ++m_usedBlocks;
   m_bytesInUse += h->size + 16;
@@ -627,11 +627,6 @@ const CHeapBlockHeader* CHeap::ValidBlock(const void* p) const {
 }
 
 CHeap::FreeError CHeap::FreeLocked(void* p) {
-  if (m_commonBlock && !m_destroyed && m_commonBlock->Contains(p)) {
-    return m_commonBlock->Free(p, false) == CHeapCommonBlock::FreeResult::Freed
-               ? FreeError::None
-               : FreeError::NotABlock;
-  }
   if (!Contains(p)) return FreeError::Ignored;
   const CHeapBlockHeader* h = ValidBlock(p);
   if (!h) return FreeError::NotABlock;

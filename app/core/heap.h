@@ -119,7 +119,7 @@ class CHeap {
 
   // Not zero-filled. Tag -1 leaves the block out of the per-tag counts; other
   // tags must be 1..63.
-  void* Allocate(size_t size, MemoryTag tag) {
+  [[gnu::always_inline]] void* Allocate(size_t size, MemoryTag tag) {
     // Inline: small requests the pool serves from a page it already has.
     if (size != 0 && int64_t(size) <= m_commonBlockLimit.load(std::memory_order_relaxed) &&
         tag != 0 && uint32_t(tag + 1) <= uint32_t(kTagCount)) {
@@ -134,7 +134,7 @@ class CHeap {
     }
     return AllocateSlow(size, tag);
   }
-  void Free(void* p) {
+  [[gnu::always_inline]] void Free(void* p) {
     // Inline: a slot of the pool.
     m_lock.lock();
     FreeError error;
@@ -238,6 +238,7 @@ class CHeap {
   bool CanResizeInPlace(const FreeNode* block, uint32_t newSize) const;
   void ResizeInPlace(FreeNode* block, FreeNode* n, const CHeapBlockHeader& header);
   void FreeBlock(CHeapBlockHeader* h);
+  // A block of the list (the caller has ruled out the pool).
   FreeError FreeLocked(void* p);
   const CHeapBlockHeader* ValidBlock(const void* p) const;
   CHeapBlockHeader* NextOf(const CHeapBlockHeader* h) const {

@@ -64,6 +64,8 @@ CHeapCommonBlock* CHeapCommonBlock::Create(const char* name, const CHeapCommonBl
   pool->m_classCount = int16_t((params.largestSize - params.smallestSize) / params.granularity + 1);
   pool->m_pageShift = ShiftOf(params.pageSize);
   pool->m_granularityShift = ShiftOf(params.granularity);
+  if (pool->m_granularityShift >= 0 && params.smallestSize % params.granularity == 0)
+    pool->m_smallestSteps = int32_t(params.smallestSize >> pool->m_granularityShift);
   size_t table = RoundUp16(size_t(pool->m_classCount) * 4);
   auto* base = static_cast<uint8_t*>(memory);
   std::memset(base, 0, 2 * table);

@@ -40,7 +40,7 @@ class CHeapCommonBlock {
 
   // Sizes above the largest class (or a pool with no page left) go to
   // MemAllocate when `fallback` is set; otherwise null.
-  void* Allocate(uint32_t size, bool fallback) {
+  [[gnu::always_inline]] void* Allocate(uint32_t size, bool fallback) {
     // Inline: a slot from the class's first page when it stays partly free.
     if (size <= m_largestSize) {
       int cls = ClassOf(size);
@@ -62,7 +62,7 @@ class CHeapCommonBlock {
     return Contains(p) ? FreeContained(p) : FreeSlow(p, fallback);
   }
   // Free for a pointer inside the page area.
-  FreeResult FreeContained(void* p) {
+  [[gnu::always_inline]] FreeResult FreeContained(void* p) {
     // Inline: a checked slot whose page keeps its place in its class's list.
     if (m_pageShift >= 0) {
       uint32_t off = uint32_t(static_cast<uint8_t*>(p) - m_pages);
@@ -94,6 +94,12 @@ class CHeapCommonBlock {
   int GetClassCount() const { return m_classCount; }
   uint32_t SlotSizeOfClass(int cls) const { return m_smallestSize + uint32_t(cls) * m_granularity; }
   int ClassOf(uint32_t size) const {
+    if (m_smallestSteps >= 0) {
+      // The smallest size is a whole number of steps: count steps and take
+      // those below it off.
+      int cls = int((size + m_granularity - 1) >> m_granularityShift) - m_smallestSteps;
+      return cls > 0 ? cls : 0;
+    }
     if (m_granularityShift >= 0) {
       uint32_t rounded = (size + m_granularity - 1) & ~(m_granularity - 1);
       if (rounded <= m_smallestSize) return 0;
@@ -185,6 +191,8 @@ class CHeapCommonBlock {
   // two (the usual case), else -1: the hot paths shift instead of dividing.
   int8_t m_pageShift = -1;
   int8_t m_granularityShift = -1;
+  // The smallest slot size in granularity steps, when it is whole; else -1.
+  int32_t m_smallestSteps = -1;
   void* m_memory = nullptr;
   CommonBlockMemorySource m_source;
 };

@@ -206,14 +206,14 @@ void CMemoryHeaps::Shutdown(void (*beforeSimpleHeap)(), bool releaseMemory) {
 void* CMemoryHeaps::Allocate(size_t size, MemoryTag tag) {
   if (size == 0) return nullptr;
   void* p;
-  if (tag == TagValue(MemoryTagName::kScriptFallback)) {
+  if (IsMainHeapTag(tag)) {
+    p = m_main.Allocate(size, tag);
+  } else if (tag == TagValue(MemoryTagName::kScriptFallback)) {
     p = m_sub.Allocate(size, tag);
     if (!p) p = m_simple.Allocate(size, tag);
   } else if (tag == TagValue(MemoryTagName::kActionTree)) {
     p = m_actionTree.Allocate(size, tag);
     if (!p) p = m_simple.Allocate(size, tag);
-  } else if (IsMainHeapTag(tag)) {
-    p = m_main.Allocate(size, tag);
   } else {
     p = m_simple.Allocate(size, tag);
   }
@@ -222,9 +222,11 @@ void* CMemoryHeaps::Allocate(size_t size, MemoryTag tag) {
 }
 
 CHeap* CMemoryHeaps::HeapOf(const void* p) {
+  // The main heap first: it is asked most, and its memory is its own, while
+  // the two sub-heaps lie inside the simple heap and go before it.
+  if (m_main.Contains(p)) return &m_main;
   if (m_sub.Contains(p)) return &m_sub;
   if (m_actionTree.Contains(p)) return &m_actionTree;
-  if (m_main.Contains(p)) return &m_main;
   if (m_simple.Contains(p)) return &m_simple;
   return nullptr;
 }

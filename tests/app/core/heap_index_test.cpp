@@ -279,10 +279,23 @@ class PagePoolModel {
       partial.push_front(page);
     } else {
       auto self = std::find(partial.begin(), partial.end(), page);
+      if (self == partial.end()) {
+        // Only once the two sides have parted: a page the model never filled.
+        ADD_FAILURE() << "page " << page << " missing from the model's list";
+        return;
+      }
       auto at = std::next(self);
       if (at != partial.end() && m_pages[*at].used > p.used) {
         partial.erase(self);
-        while (std::next(at) != partial.end() && m_pages[*std::next(at)].used > p.used) ++at;
+        // At most one step a page, so a broken list fails instead of spinning.
+        size_t steps = 0;
+        while (std::next(at) != partial.end() && m_pages[*std::next(at)].used > p.used) {
+          if (++steps > m_pages.size()) {
+            ADD_FAILURE() << "the model's page list loops";
+            return;
+          }
+          ++at;
+        }
         partial.insert(std::next(at), page);
       }
     }
