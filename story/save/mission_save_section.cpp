@@ -54,4 +54,3 @@ void CMissionMgr::ReadSaveData(const uint8_t* section) {
     st.flags &= static_cast<uint8_t>(~kMissionAvailable);
   }
 }
-

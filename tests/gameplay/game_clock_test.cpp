@@ -50,8 +50,11 @@ TEST_F(GameClockTest, SetTimeOnlyRunsForward) {
   struct Case {
     int fromH, fromM, toH, toM, days, jumped;
   };
-  const Case cases[] = {{12, 0, 12, 0, 0, 0}, {23, 30, 8, 0, 1, 1}, {10, 0, 10, 3, 0, 0},
-                        {10, 0, 9, 59, 1, 1}, {0, 0, 23, 59, 0, 1}};
+  const Case cases[] = {{12, 0, 12, 0, 0, 0},
+                        {23, 30, 8, 0, 1, 1},
+                        {10, 0, 10, 3, 0, 0},
+                        {10, 0, 9, 59, 1, 1},
+                        {0, 0, 23, 59, 0, 1}};
   for (const Case& c : cases) {
     CGameClock::s_days = 0;
     At(c.fromH, c.fromM);
@@ -135,12 +138,38 @@ TEST_F(GameClockTest, EachStopReasonHoldsTheClockAndTimeIsNotMadeUp) {
     void (*install)();
   };
   const Reason reasons[] = {
-      {"conversation", [] { GameClockStoryHooks h; h.conversationActive = Flag; SetGameClockStoryHooks(h); }},
-      {"cutscene", [] { GameClockStoryHooks h; h.cutsceneRunning = Flag; SetGameClockStoryHooks(h); }},
-      {"widescreen", [] { GameClockPresentationHooks h; h.widescreen = Flag; SetGameClockPresentationHooks(h); }},
-      {"HUD screen", [] { GameClockPresentationHooks h; h.clockStoppingHudVisible = Flag; SetGameClockPresentationHooks(h); }},
-      {"shop", [] { GameClockPresentationHooks h; h.shopOpen = Flag; SetGameClockPresentationHooks(h); }},
-      {"mission record", [] {
+      {"conversation",
+       [] {
+         GameClockStoryHooks h;
+         h.conversationActive = Flag;
+         SetGameClockStoryHooks(h);
+       }},
+      {"cutscene",
+       [] {
+         GameClockStoryHooks h;
+         h.cutsceneRunning = Flag;
+         SetGameClockStoryHooks(h);
+       }},
+      {"widescreen",
+       [] {
+         GameClockPresentationHooks h;
+         h.widescreen = Flag;
+         SetGameClockPresentationHooks(h);
+       }},
+      {"HUD screen",
+       [] {
+         GameClockPresentationHooks h;
+         h.clockStoppingHudVisible = Flag;
+         SetGameClockPresentationHooks(h);
+       }},
+      {"shop",
+       [] {
+         GameClockPresentationHooks h;
+         h.shopOpen = Flag;
+         SetGameClockPresentationHooks(h);
+       }},
+      {"mission record",
+       [] {
          GameClockStoryHooks h;
          h.missionActive = [] { return true; };
          h.missionStopsClock = Flag;

@@ -61,7 +61,8 @@ class SaveBlockTest : public TempDataRootTest {
   SaveBlockImage ImageOfTheGame() {
     SaveBlockImage im;
     for (int i = 0; i < CMissionMgr::GetNumMissions(); ++i)
-      im.missionKeys.push_back(CMissionMgr::IsDebugMission(i) ? 0 : CMissionMgr::GetMissionData(i)->key);
+      im.missionKeys.push_back(
+          CMissionMgr::IsDebugMission(i) ? 0 : CMissionMgr::GetMissionData(i)->key);
     return im;
   }
 };
@@ -94,13 +95,23 @@ TEST_F(SaveBlockTest, HeaderAndSectionHeadersMatchBytesWrittenByHand) {
     size_t at;
     std::vector<uint32_t> words;
   };
-  const Expect expects[] = {
-      {12, {3, 364, 10, 15, 4}},      {376, {1, 324, 30}},   {700, {1, 188, 29}},
-      {888, {1, 396, 80}},            {1284, {1, 40, 2}},    {1324, {1, 3204, 510}},
-      {4528, {2, 7564, 6, 375, 35, 40}}, {12092, {1, 1468, 260, 38}}, {13560, {1, 540, 200}},
-      {14100, {2, 3344, 400}},        {17444, {1, 148, 72}}, {17592, {2, 192}},
-      {17784, {1, 1004, 10, 5, 3}},   {18788, {1, 120, 40}}, {18908, {1, 816, 75}},
-      {19724, {1, 412, 50}},          {20136, {2, 76, 21}}};
+  const Expect expects[] = {{12, {3, 364, 10, 15, 4}},
+                            {376, {1, 324, 30}},
+                            {700, {1, 188, 29}},
+                            {888, {1, 396, 80}},
+                            {1284, {1, 40, 2}},
+                            {1324, {1, 3204, 510}},
+                            {4528, {2, 7564, 6, 375, 35, 40}},
+                            {12092, {1, 1468, 260, 38}},
+                            {13560, {1, 540, 200}},
+                            {14100, {2, 3344, 400}},
+                            {17444, {1, 148, 72}},
+                            {17592, {2, 192}},
+                            {17784, {1, 1004, 10, 5, 3}},
+                            {18788, {1, 120, 40}},
+                            {18908, {1, 816, 75}},
+                            {19724, {1, 412, 50}},
+                            {20136, {2, 76, 21}}};
   for (const Expect& e : expects)
     for (size_t i = 0; i < e.words.size(); ++i)
       EXPECT_EQ(Word(b, e.at + 4 * i), e.words[i]) << "section at " << e.at << " word " << i;
@@ -232,26 +243,16 @@ TEST_P(SaveBlockDamageTest, IsRefusedAndRestoresNothing) {
 }
 
 const Damage kDamages[] = {
-    {"StoredHashWrong", 0, 1, false},
-    {"OneByteChangedWithoutRehash", 5000, 7, false},
-    {"BlockVersion20", 4, 20, true},
-    {"BlockSizeWrong", 8, 22256, true},
-    {"TailFirstWord", 20212, 1, true},
-    {"TailLastWord", 22256, 1, true},
-    {"GameStateReserved", 256, 1, true},
-    {"WeaponHeaderCount", 384, 31, true},
-    {"ScriptDataReservedLast", 884, 1, true},
-    {"GarageReserved", 1308, 1, true},
-    {"MissionNameHash", 1336, 12345, true},
-    {"MissionReserved", 4524, 1, true},
-    {"ClothingVersion", 4528, 1, true},
-    {"StatsReserved", 13300, 1, true},
-    {"DoorCapacity", 14108, 401, true},
-    {"UpgradesReserved", 17528, 1, true},
-    {"PreferencesVersion", 17592, 1, true},
-    {"MinigameReserved", 18784, 1, true},
-    {"BulletinReserved", 18844, 1, true},
-    {"PropStateReserved", 19524, 1, true},
+    {"StoredHashWrong", 0, 1, false},         {"OneByteChangedWithoutRehash", 5000, 7, false},
+    {"BlockVersion20", 4, 20, true},          {"BlockSizeWrong", 8, 22256, true},
+    {"TailFirstWord", 20212, 1, true},        {"TailLastWord", 22256, 1, true},
+    {"GameStateReserved", 256, 1, true},      {"WeaponHeaderCount", 384, 31, true},
+    {"ScriptDataReservedLast", 884, 1, true}, {"GarageReserved", 1308, 1, true},
+    {"MissionNameHash", 1336, 12345, true},   {"MissionReserved", 4524, 1, true},
+    {"ClothingVersion", 4528, 1, true},       {"StatsReserved", 13300, 1, true},
+    {"DoorCapacity", 14108, 401, true},       {"UpgradesReserved", 17528, 1, true},
+    {"PreferencesVersion", 17592, 1, true},   {"MinigameReserved", 18784, 1, true},
+    {"BulletinReserved", 18844, 1, true},     {"PropStateReserved", 19524, 1, true},
     {"ErrandReserved", 20132, 1, true},
 };
 INSTANTIATE_TEST_SUITE_P(Blocks, SaveBlockDamageTest, ::testing::ValuesIn(kDamages),
@@ -302,8 +303,8 @@ TEST_F(SaveBlockTest, StoredCameraPositionIsKeptOnlyInsideTheWorld) {
     float x, y, z;
     bool kept;
   };
-  const Case cases[] = {{10, 20, 30, true},   {666, 666, 666, false}, {899, -899, 5000, true},
-                        {900, 0, 0, false},   {0, -900, 0, false},    {666, 666, 0, true}};
+  const Case cases[] = {{10, 20, 30, true}, {666, 666, 666, false}, {899, -899, 5000, true},
+                        {900, 0, 0, false}, {0, -900, 0, false},    {666, 666, 0, true}};
   for (const Case& c : cases) {
     SaveBlockImage im = ImageOfTheGame();
     im.camera[0] = c.x;

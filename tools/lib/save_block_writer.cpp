@@ -61,7 +61,8 @@ std::vector<uint8_t> WriteSaveBlock(const SaveBlockImage& im) {
   Header(b, 1324, {1, 3204, 510});
   std::vector<uint8_t> keys(2040, 0);
   for (size_t i = 0; i < im.missionKeys.size() && i < 510; ++i)
-    for (int k = 0; k < 4; ++k) keys[4 * i + k] = static_cast<uint8_t>(im.missionKeys[i] >> (8 * k));
+    for (int k = 0; k < 4; ++k)
+      keys[4 * i + k] = static_cast<uint8_t>(im.missionKeys[i] >> (8 * k));
   Put32(b, 1324 + 12, SaveBlockHash(keys.data(), keys.size()));
   for (size_t i = 0; i < im.missions.size() && i < 510; ++i) {
     const size_t at = 1324 + 16 + 6 * i;
@@ -100,5 +101,6 @@ std::vector<uint8_t> WriteSaveBlock(const SaveBlockImage& im) {
 void PatchSaveWord(std::vector<uint8_t>& block, size_t offset, uint32_t value, bool rehash) {
   if (offset + 4 > block.size()) return;
   Put32(block, offset, value);
-  if (rehash && block.size() >= 4) Put32(block, 0, SaveBlockHash(block.data() + 4, block.size() - 4));
+  if (rehash && block.size() >= 4)
+    Put32(block, 0, SaveBlockHash(block.data() + 4, block.size() - 4));
 }
