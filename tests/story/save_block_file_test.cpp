@@ -98,7 +98,8 @@ TEST_F(SaveBlockFileTest, FilesOfAnotherSizeAreRefusedWithOneLine) {
     EXPECT_EQ(plat::LogLineCount(), 1u) << size;
   }
   EXPECT_FALSE(WriteSaveBlockFile("../escape", good.data()));
-  EXPECT_FALSE(ReadSaveBlockFile("ZelkoFileMissing", good.empty() ? nullptr : std::vector<uint8_t>(kSaveBlockSize).data()));
+  EXPECT_FALSE(ReadSaveBlockFile(
+      "ZelkoFileMissing", good.empty() ? nullptr : std::vector<uint8_t>(kSaveBlockSize).data()));
 }
 
 }  // namespace
@@ -110,7 +111,8 @@ namespace {
 TEST_F(SaveBlockFileTest, HandBuiltSeedBlockLoads) {
   std::ifstream in(std::string(GAME_TEST_SOURCE_DIR) + "/fuzz/seeds/save_block_fuzz/block.bin",
                    std::ios::binary);
-  std::vector<uint8_t> block((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<uint8_t> block((std::istreambuf_iterator<char>(in)),
+                             std::istreambuf_iterator<char>());
   ASSERT_EQ(block.size(), kSaveBlockSize);
   EXPECT_TRUE(DistributeSaveBlock(block.data()));
   EXPECT_EQ(CGameClock::GetHours(), 9);
