@@ -436,7 +436,7 @@ void CGame::Initialise(const char* levelFileName) {
   SHELL_STEP(CClothingManager::Reset());
   SHELL_STEP(CDoorManager::Reset());
   SHELL_STEP(RefreshLoadingScreen());
-  SHELL_STEP(CGameClock::Start(20000));
+  SHELL_STEP(CGameClock::Initialise(20000));
   SHELL_STEP(LoadMoonAndStars());
   SHELL_STEP(RefreshLoadingScreen());
   SHELL_STEP(InitialiseFlashLights());
@@ -695,7 +695,7 @@ void CGame::ReInitialise() {
   SHELL_STEP(RefreshFadeOverlay());
   SHELL_STEP(CPlayerSlot::Clear());
   SHELL_STEP(CFrameTimer::Update(false));
-  SHELL_STEP(CGameClock::Start(20000));
+  SHELL_STEP(CGameClock::Initialise(20000));
   SHELL_STEP(ResetCarGenerators());
   SHELL_STEP(CPickups::Init());
   SHELL_STEP(CPathNetwork::ResetNodeFlags());

@@ -23,6 +23,7 @@
 #include "camera/camera_manager.h"
 #include "engine/app/ni_application.h"
 #include "frontend/front_end.h"
+#include "gameplay/game_clock.h"
 #include "gameplay/gameplay_services.h"
 #include "hud/hud_services.h"
 #include "minigames/minigame_services.h"
@@ -89,6 +90,14 @@ uint64_t HashFrameTimer(uint64_t h) {
   return Mix<int32_t>(h, CFrameTimer::m_playMilliseconds);
 }
 
+uint64_t HashGameplay(uint64_t h) {
+  h = Mix<uint8_t>(h, CGameClock::s_hours);
+  h = Mix<uint8_t>(h, CGameClock::s_minutes);
+  h = Mix<uint16_t>(h, CGameClock::s_seconds);
+  h = Mix<int32_t>(h, CGameClock::s_days);
+  return Mix<uint8_t>(h, CGameClock::s_stopped ? 1 : 0);
+}
+
 uint64_t HashStreaming(uint64_t h) { return CStreaming::HashState(h); }
 uint64_t HashWorld(uint64_t h) { return CWorld::HashState(h); }
 
@@ -152,7 +161,7 @@ const GameStateEntry kEntries[] = {
     {"scripts", ResetScriptState, HashScriptState},
     {"camera", ResetCameraState, nullptr},
     {"story", ResetStoryState, nullptr},
-    {"gameplay", ResetGameplayState, nullptr},
+    {"gameplay", ResetGameplayState, HashGameplay},
     {"render", ResetRenderState, nullptr},
     {"application", ResetZelkoMainState, nullptr},
     {"engine application", ResetEngineApplicationState, nullptr},

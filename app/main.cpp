@@ -35,6 +35,8 @@
 #include "platform/environment.h"
 #include "peds/ped_services.h"
 #include "peds/player_slot.h"
+#include "gameplay/game_clock.h"
+#include "story/save/save_block.h"
 #include "platform/call_record.h"
 #include "platform/log.h"
 #include "platform/paths.h"
@@ -233,6 +235,9 @@ int main(int argc, char** argv) {
   SaveScreenshot();
   ResetScreenDevice();
   plat::window::UseSystem(nullptr);
+  // The save block the game would write now; composing changes nothing.
+  std::vector<uint8_t> saveBlock(kSaveBlockSize);
+  const uint32_t saveHash = ComposeSaveBlock(saveBlock.data());
   const uint64_t stateHash = HashAllGameState();
   // The loading caption as the data's text archive gives it.
   char16_t caption[64];
@@ -242,13 +247,15 @@ int main(int argc, char** argv) {
   std::printf("zgame: frames=%" PRIu32 " loaded=%" PRIu32 " acttree=%" PRIu64 " script=%" PRId32
               " drawn=%" PRIu64 " iplin=%" PRIu32 " iplout=%" PRIu32 " colbuilt=%" PRIu32
               " coldropped=%" PRIu32 " broken=%" PRIu32 " door=%s cues=%" PRIu32 " anim=%" PRIu32
-              " mover=%" PRId32 " state=%016" PRIx64 " text=\"%s\"\n",
+              " mover=%" PRId32 " clock=%02d:%02d save=%08" PRIx32 " state=%016" PRIx64
+              " text=\"%s\"\n",
               HeadlessFramesRun(), CStreaming::GetItemsConvertedCount(), ActionNodesBuilt(),
               CPlayerSlot::GetStoredCounter(0), DemoSceneObjectsDrawn(),
               CIplStoreI::GetStats().placed, CIplStoreI::GetStats().removed,
               CColStore::GetStats().built, CColStore::GetStats().dropped, CObject::s_brokenCount,
               DemoDoorState(), QMXact_GetCuesPlayed(), DemoPedAnimTimeMs(),
-              DemoSceneMoverPosition(), stateHash, plat::ToUtf8(caption).c_str());
+              DemoSceneMoverPosition(), CGameClock::GetHours(), CGameClock::GetMinutes(), saveHash,
+              stateHash, plat::ToUtf8(caption).c_str());
   std::fflush(stdout);
   if (HeadlessFramesRun() == 0) {
     plat::Log("game: the run stopped before its first frame (see above)");

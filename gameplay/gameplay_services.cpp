@@ -62,6 +62,5 @@ void InstallGameplayHooks() {
 
 void ResetGameplayState() {
   CChapterInfo::s_season = 0;
-  CGameClock::s_hours = 0;
-  CGameClock::s_minutes = 0;
+  ResetGameClockState();
 }

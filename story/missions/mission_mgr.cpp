@@ -1,9 +1,13 @@
 #include "story/missions/mission_mgr.h"
 
+#include <algorithm>
+
 #include "platform/call_record.h"
 #include "story/missions/mission_mgr_state.h"
 
 std::vector<CMissionData> g_standInMissions;
+std::vector<CMissionStatus> g_missionStatuses;
+std::vector<uint8_t> g_debugMissions;
 
 namespace {
 CMissionSlot g_primary;
@@ -26,6 +30,22 @@ CMissionData* CMissionMgr::GetMissionData(int index) {
   return &g_standInMissions[static_cast<size_t>(index)];
 }
 
+int32_t CMissionMgr::GetNumMissions() {
+  return static_cast<int32_t>(std::min<size_t>(g_standInMissions.size(), kMissionTableCapacity));
+}
+
+CMissionStatus* CMissionMgr::GetMissionStatus(int index) {
+  if (index < 0 || index >= GetNumMissions()) return nullptr;
+  if (g_missionStatuses.size() < g_standInMissions.size())
+    g_missionStatuses.resize(g_standInMissions.size());
+  return &g_missionStatuses[static_cast<size_t>(index)];
+}
+
+bool CMissionMgr::IsDebugMission(int index) {
+  return index >= 0 && static_cast<size_t>(index) < g_debugMissions.size() &&
+         g_debugMissions[static_cast<size_t>(index)] != 0;
+}
+
 CMissionSlot* CMissionMgr::GetPrimarySlot() { return &g_primary; }
 CMissionSlot* CMissionMgr::GetSecondarySlot() { return &g_secondary; }
 void CMissionMgr::Update() { plat::RecordCall("CMissionMgr::Update"); }
@@ -35,6 +55,8 @@ void CMissionMgr::TutorialStep() { plat::RecordCall("CMissionMgr::TutorialStep")
 
 void ResetMissionMgrState() {
   g_standInMissions.clear();
+  g_missionStatuses.clear();
+  g_debugMissions.clear();
   g_primary = CMissionSlot{};
   g_secondary = CMissionSlot{};
   CMissionMgr::s_tutorialPause = 0;

@@ -1,10 +1,11 @@
 #include "story/save/save_game_mgr.h"
 
 #include "platform/call_record.h"
+#include "story/save/save_block.h"
 
 namespace {
 bool g_saveMgrExists = false;
-uint8_t g_saveBlock[16];
+uint8_t g_saveBlock[kSaveBlockSize];
 }  // namespace
 
 uint8_t CSaveGameMgr::s_saveBlockLoaded = 0;
@@ -15,7 +16,7 @@ void CSaveGameMgr::Initialise() {
 }
 void CSaveGameMgr::Process() { plat::RecordCall("CSaveGameMgr::Process"); }
 bool CSaveGameMgr::Exists() { return g_saveMgrExists; }
-const void* CSaveGameMgr::GetSaveBlock() { return s_saveBlockLoaded ? g_saveBlock : nullptr; }
+uint8_t* CSaveGameMgr::GetSaveBlock() { return s_saveBlockLoaded ? g_saveBlock : nullptr; }
 
 void ResetSaveGameMgrState() {
   g_saveMgrExists = false;

@@ -10,7 +10,8 @@ class CSaveGameMgr {
   static bool Exists();
   // A loaded save block waits to be handed to its owners.
   static uint8_t s_saveBlockLoaded;
-  static const void* GetSaveBlock();
+  // The target of loads: one whole save block.
+  static uint8_t* GetSaveBlock();
 };
 
 // No manager, no loaded block.

@@ -18,7 +18,9 @@
 #include "audio/banks/sound_script_hooks.h"
 #include "audio/speaker_levels.h"
 #include "audio/xact/qmxact.h"
+#include "gameplay/game_clock.h"
 #include "script/script_hooks.h"
+#include "story/save/save_block.h"
 #include "world/collision/builtin_col_models.h"
 #include "world/collision/col_model.h"
 #include "world/entities/accessories.h"
@@ -612,6 +614,16 @@ struct HookTable<StreamingCutsceneHooks>
 template <>
 struct HookTable<StreamingSeasonHooks>
     : GetSetHookTable<StreamingSeasonHooks, GetStreamingSeasonHooks, SetStreamingSeasonHooks> {};
+template <>
+struct HookTable<SaveBlockPlayerHooks>
+    : GetSetHookTable<SaveBlockPlayerHooks, GetSaveBlockPlayerHooks, SetSaveBlockPlayerHooks> {};
+template <>
+struct HookTable<GameClockStoryHooks>
+    : GetSetHookTable<GameClockStoryHooks, GetGameClockStoryHooks, SetGameClockStoryHooks> {};
+template <>
+struct HookTable<GameClockPresentationHooks>
+    : GetSetHookTable<GameClockPresentationHooks, GetGameClockPresentationHooks,
+                      SetGameClockPresentationHooks> {};
 
 // Every prop-anim hook table, saved and emptied: a prop that asks its owners
 // nothing until the test fills a table.

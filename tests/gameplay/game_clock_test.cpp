@@ -1,0 +1,244 @@
+// The game clock: setting and advancing, wrapping ranges, the per-frame
+// advance at its rate, what stops it, and the tick-rate command.
+#include "gameplay/game_clock.h"
+
+#include <gtest/gtest.h>
+
+#include "app/core/frame_timer.h"
+#include "tests/support/scoped_hooks.h"
+
+namespace {
+
+class GameClockTest : public ::testing::Test {
+ protected:
+  ScopedHooks<GameClockStoryHooks> story_{GameClockStoryHooks{}};
+  ScopedHooks<GameClockPresentationHooks> show_{GameClockPresentationHooks{}};
+  void SetUp() override {
+    ResetGameClockState();
+    CFrameTimer::m_gameTimeMs = 1000;
+    CGameClock::Initialise(kDefaultMsPerGameMinute);
+  }
+  void TearDown() override {
+    ResetGameClockState();
+    CFrameTimer::m_gameTimeMs = 0;
+  }
+  void At(int h, int m) {
+    CGameClock::s_hours = static_cast<uint8_t>(h);
+    CGameClock::s_minutes = static_cast<uint8_t>(m);
+  }
+  void Frame(uint32_t ms) {
+    CFrameTimer::m_gameTimeMs += ms;
+    CGameClock::Update();
+  }
+};
+
+TEST_F(GameClockTest, InitialiseSetsNoonAndKeepsDaysAndRates) {
+  CGameClock::s_days = 6;
+  CGameClock::SetTickRate(60.0f);
+  CGameClock::SetScriptPaused(true);
+  CGameClock::Initialise(20000);
+  EXPECT_EQ(CGameClock::GetHours(), 12);
+  EXPECT_EQ(CGameClock::GetMinutes(), 0);
+  EXPECT_EQ(CGameClock::GetDays(), 6);
+  EXPECT_EQ(CGameClock::GetMsPerMinute(), 20000u);
+  EXPECT_EQ(CGameClock::s_normalMsPerMinute, 1000u);
+  EXPECT_FALSE(CGameClock::s_scriptPaused);
+  EXPECT_EQ(CGameClock::s_enablingMission, -1);
+}
+
+TEST_F(GameClockTest, SetTimeOnlyRunsForward) {
+  struct Case {
+    int fromH, fromM, toH, toM, days, jumped;
+  };
+  const Case cases[] = {{12, 0, 12, 0, 0, 0},
+                        {23, 30, 8, 0, 1, 1},
+                        {10, 0, 10, 3, 0, 0},
+                        {10, 0, 9, 59, 1, 1},
+                        {0, 0, 23, 59, 0, 1}};
+  for (const Case& c : cases) {
+    CGameClock::s_days = 0;
+    At(c.fromH, c.fromM);
+    CGameClock::s_seconds = 40;
+    CGameClock::SetTime(c.toH, c.toM);
+    EXPECT_EQ(CGameClock::GetHours(), c.toH) << c.fromH << ":" << c.fromM;
+    EXPECT_EQ(CGameClock::GetMinutes(), c.toM) << c.fromH << ":" << c.fromM;
+    EXPECT_EQ(CGameClock::GetDays(), c.days) << c.fromH << ":" << c.fromM;
+    EXPECT_EQ(CGameClock::GetSeconds(), 0);
+    EXPECT_EQ(CGameClock::HasJumped(), c.jumped != 0) << c.fromH << ":" << c.fromM;
+  }
+}
+
+TEST_F(GameClockTest, AdvanceMinutesCarriesIntoDays) {
+  At(22, 50);
+  CGameClock::AdvanceMinutes(3 * 1440 + 20);
+  EXPECT_EQ(CGameClock::GetHours(), 23);
+  EXPECT_EQ(CGameClock::GetMinutes(), 10);
+  EXPECT_EQ(CGameClock::GetDays(), 3);
+}
+
+TEST_F(GameClockTest, TimeRangesWrapOverMidnightAndIgnoreSeconds) {
+  struct Case {
+    int sh, sm, eh, em, h, m;
+    bool in;
+  };
+  const Case cases[] = {{22, 0, 6, 0, 23, 59, true}, {22, 0, 6, 0, 5, 59, true},
+                        {22, 0, 6, 0, 6, 0, false},  {22, 0, 6, 0, 21, 59, false},
+                        {9, 0, 9, 0, 9, 0, false},   {9, 0, 17, 0, 9, 0, true},
+                        {9, 0, 17, 0, 17, 0, false}};
+  for (const Case& c : cases) {
+    At(c.h, c.m);
+    EXPECT_EQ(CGameClock::IsTimeInRange(c.sh, c.sm, c.eh, c.em), c.in)
+        << c.sh << ":" << c.sm << "-" << c.eh << ":" << c.em << " at " << c.h << ":" << c.m;
+  }
+}
+
+TEST_F(GameClockTest, ForceNightOnlyInDaytime) {
+  At(18, 59);
+  EXPECT_TRUE(CGameClock::IsDaytime());
+  CGameClock::ForceNight();
+  EXPECT_EQ(CGameClock::GetHours(), 19);
+  EXPECT_EQ(CGameClock::GetMinutes(), 5);
+  At(19, 0);
+  EXPECT_TRUE(CGameClock::IsNighttime());
+  CGameClock::ForceNight();
+  EXPECT_EQ(CGameClock::GetMinutes(), 0);
+  At(5, 59);
+  EXPECT_TRUE(CGameClock::IsNighttime());
+}
+
+TEST_F(GameClockTest, MinuteAdvancesOnlyAfterMoreThanItsRate) {
+  Frame(2000);
+  EXPECT_EQ(CGameClock::GetMinutes(), 0);
+  EXPECT_EQ(CGameClock::GetSeconds(), 0);  // 2,000 ms is a whole minute: 60 mod 60
+  Frame(1);
+  EXPECT_EQ(CGameClock::GetMinutes(), 1);
+  EXPECT_EQ(CGameClock::s_lastUpdate, CFrameTimer::m_gameTimeMs);
+  Frame(1000);
+  EXPECT_EQ(CGameClock::GetSeconds(), 30);
+  // A long frame moves several minutes at once and marks the jump.
+  Frame(20000);
+  EXPECT_EQ(CGameClock::GetMinutes(), 11);
+  EXPECT_TRUE(CGameClock::HasJumped());
+}
+
+TEST_F(GameClockTest, HourAndDayWrapWithTheMinutes) {
+  At(23, 59);
+  Frame(2001);
+  EXPECT_EQ(CGameClock::GetHours(), 0);
+  EXPECT_EQ(CGameClock::GetMinutes(), 0);
+  EXPECT_EQ(CGameClock::GetDays(), 1);
+}
+
+bool g_flag = false;
+bool Flag() { return g_flag; }
+
+TEST_F(GameClockTest, EachStopReasonHoldsTheClockAndTimeIsNotMadeUp) {
+  struct Reason {
+    const char* name;
+    void (*install)();
+  };
+  const Reason reasons[] = {
+      {"conversation",
+       [] {
+         GameClockStoryHooks h;
+         h.conversationActive = Flag;
+         SetGameClockStoryHooks(h);
+       }},
+      {"cutscene",
+       [] {
+         GameClockStoryHooks h;
+         h.cutsceneRunning = Flag;
+         SetGameClockStoryHooks(h);
+       }},
+      {"widescreen",
+       [] {
+         GameClockPresentationHooks h;
+         h.widescreen = Flag;
+         SetGameClockPresentationHooks(h);
+       }},
+      {"HUD screen",
+       [] {
+         GameClockPresentationHooks h;
+         h.clockStoppingHudVisible = Flag;
+         SetGameClockPresentationHooks(h);
+       }},
+      {"shop",
+       [] {
+         GameClockPresentationHooks h;
+         h.shopOpen = Flag;
+         SetGameClockPresentationHooks(h);
+       }},
+      {"mission record",
+       [] {
+         GameClockStoryHooks h;
+         h.missionActive = [] { return true; };
+         h.missionStopsClock = Flag;
+         SetGameClockStoryHooks(h);
+       }},
+  };
+  for (const Reason& r : reasons) {
+    SetGameClockStoryHooks({});
+    SetGameClockPresentationHooks({});
+    At(10, 0);
+    r.install();
+    g_flag = true;
+    Frame(10000);
+    EXPECT_TRUE(CGameClock::IsStopped()) << r.name;
+    EXPECT_EQ(CGameClock::GetMinutes(), 0) << r.name;
+    g_flag = false;
+    Frame(1000);
+    EXPECT_FALSE(CGameClock::IsStopped()) << r.name;
+    EXPECT_EQ(CGameClock::GetMinutes(), 0) << r.name;
+    EXPECT_EQ(CGameClock::GetSeconds(), 30) << r.name;
+  }
+}
+
+TEST_F(GameClockTest, EnablingMissionStopsTheClockUntilPassed) {
+  GameClockStoryHooks h;
+  h.missionPassed = [](int32_t index) { return index == 4 && g_flag; };
+  SetGameClockStoryHooks(h);
+  g_flag = false;
+  CGameClock::SetEnablingMission(4);
+  Frame(5000);
+  EXPECT_TRUE(CGameClock::IsStopped());
+  g_flag = true;
+  Frame(5000);
+  EXPECT_FALSE(CGameClock::IsStopped());
+  EXPECT_EQ(CGameClock::GetMinutes(), 2);
+  CGameClock::SetScriptPaused(true);
+  Frame(5000);
+  EXPECT_TRUE(CGameClock::IsStopped());
+}
+
+TEST_F(GameClockTest, TickRateSetsBothRatesAndTheMissionRateRuns) {
+  CGameClock::SetTickRate(30.0f);
+  EXPECT_EQ(CGameClock::s_normalMsPerMinute, 2000u);
+  EXPECT_EQ(CGameClock::s_missionMsPerMinute, 2000u);
+  CGameClock::SetTickRate(30.0f, 60.0f);
+  EXPECT_EQ(CGameClock::s_normalMsPerMinute, 2000u);
+  EXPECT_EQ(CGameClock::s_missionMsPerMinute, 1000u);
+  CGameClock::SetTickRate(30.0f, 100000.0f);  // truncates to 0: the normal rate
+  EXPECT_EQ(CGameClock::s_missionMsPerMinute, 2000u);
+  CGameClock::SetTickRate(0.0f);  // refused
+  EXPECT_EQ(CGameClock::s_normalMsPerMinute, 2000u);
+  CGameClock::SetTickRate(30.0f, 60.0f);
+  GameClockStoryHooks h;
+  h.missionActive = [] { return true; };
+  SetGameClockStoryHooks(h);
+  Frame(1001);
+  EXPECT_EQ(CGameClock::GetMsPerMinute(), 1000u);
+  EXPECT_EQ(CGameClock::GetMinutes(), 1);
+}
+
+TEST_F(GameClockTest, StoreAndRestoreTime) {
+  At(8, 15);
+  CGameClock::s_seconds = 12;
+  CGameClock::StoreTime();
+  CGameClock::SetTime(14, 0);
+  CGameClock::RestoreTime();
+  EXPECT_EQ(CGameClock::GetHours(), 8);
+  EXPECT_EQ(CGameClock::GetMinutes(), 15);
+  EXPECT_EQ(CGameClock::GetSeconds(), 12);
+}
+
+}  // namespace

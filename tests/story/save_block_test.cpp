@@ -1,0 +1,339 @@
+// The save block: its hash, its layout against bytes written by hand and by
+// the independent writer, the checks that refuse damaged blocks, the upgrades
+// of older sections, and a round trip through every section built today.
+#include "story/save/save_block.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/core/preferences.h"
+#include "app/game_state.h"
+#include "gameplay/game_clock.h"
+#include "peds/player_slot.h"
+#include "story/missions/mission_mgr.h"
+#include "story/missions/mission_mgr_state.h"
+#include "story/missions/mission_mgr_test_control.h"
+#include "story/schedule/school_period_schedule.h"
+#include "tests/support/scoped_hooks.h"
+#include "tests/support/temp_data_root.h"
+#include "tools/lib/save_block_writer.h"
+#include "world/entities/door_manager.h"
+
+namespace {
+
+uint32_t Word(const std::vector<uint8_t>& b, size_t at) {
+  return uint32_t{b[at]} | uint32_t{b[at + 1]} << 8 | uint32_t{b[at + 2]} << 16 |
+         uint32_t{b[at + 3]} << 24;
+}
+
+SavedPlayerState g_player;
+uintptr_t g_savePoint = 0;
+
+class SaveBlockTest : public TempDataRootTest {
+ protected:
+  ScopedHooks<SaveBlockPlayerHooks> playerHooks_;
+  void SetUp() override {
+    TempDataRootTest::SetUp();
+    ResetAllGameState();
+    g_player = {};
+    g_savePoint = 0;
+    SaveBlockPlayerHooks hooks;
+    hooks.gather = [](SavedPlayerState* out) { *out = g_player; };
+    hooks.restore = [](const SavedPlayerState& s) { g_player = s; };
+    hooks.currentSavePoint = [] { return g_savePoint; };
+    SetSaveBlockPlayerHooks(hooks);
+    SetInterimMissions({"1_01", "1_02", "DebugOne", "2_01"});
+    g_debugMissions = {0, 0, 1, 0};
+  }
+  void TearDown() override {
+    ResetAllGameState();
+    TempDataRootTest::TearDown();
+  }
+  std::vector<uint8_t> Compose() {
+    std::vector<uint8_t> b(kSaveBlockSize);
+    ComposeSaveBlock(b.data());
+    return b;
+  }
+  // The image the independent writer needs for the game's state right now.
+  SaveBlockImage ImageOfTheGame() {
+    SaveBlockImage im;
+    for (int i = 0; i < CMissionMgr::GetNumMissions(); ++i)
+      im.missionKeys.push_back(
+          CMissionMgr::IsDebugMission(i) ? 0 : CMissionMgr::GetMissionData(i)->key);
+    return im;
+  }
+};
+
+TEST(SaveHashTest, MatchesTheWorkedValuesAndRunsFromTheLastByte) {
+  const uint8_t abc[] = {'a', 'b', 'c'};
+  EXPECT_EQ(ComputeSaveHash(abc, 3), 0x6981u);
+  EXPECT_EQ(SaveBlockHash(abc, 3), 0x6981u);
+  const uint8_t cba[] = {'c', 'b', 'a'};
+  EXPECT_NE(ComputeSaveHash(cba, 3), 0x6981u);
+  const std::vector<uint8_t> zeros(kSaveBlockSize, 0);
+  EXPECT_EQ(ComputeSaveHash(zeros.data(), zeros.size()), 0u);
+  // Long runs keep the top nibble clear whatever the bytes.
+  const std::vector<uint8_t> ones(5000, 0xFF);
+  EXPECT_EQ(ComputeSaveHash(ones.data(), ones.size()) & 0xF0000000u, 0u);
+}
+
+TEST_F(SaveBlockTest, AllZeroBlockIsRefusedAtTheVersion) {
+  std::vector<uint8_t> b(kSaveBlockSize, 0);
+  EXPECT_FALSE(CheckSaveSections(b.data()));
+  EXPECT_FALSE(DistributeSaveBlock(b.data()));
+}
+
+TEST_F(SaveBlockTest, HeaderAndSectionHeadersMatchBytesWrittenByHand) {
+  const std::vector<uint8_t> b = Compose();
+  // Version 21, size 22,260 (0x56F4).
+  const uint8_t head[] = {0x15, 0, 0, 0, 0xF4, 0x56, 0, 0};
+  EXPECT_EQ(std::memcmp(b.data() + 4, head, sizeof head), 0);
+  struct Expect {
+    size_t at;
+    std::vector<uint32_t> words;
+  };
+  const Expect expects[] = {{12, {3, 364, 10, 15, 4}},
+                            {376, {1, 324, 30}},
+                            {700, {1, 188, 29}},
+                            {888, {1, 396, 80}},
+                            {1284, {1, 40, 2}},
+                            {1324, {1, 3204, 510}},
+                            {4528, {2, 7564, 6, 375, 35, 40}},
+                            {12092, {1, 1468, 260, 38}},
+                            {13560, {1, 540, 200}},
+                            {14100, {2, 3344, 400}},
+                            {17444, {1, 148, 72}},
+                            {17592, {2, 192}},
+                            {17784, {1, 1004, 10, 5, 3}},
+                            {18788, {1, 120, 40}},
+                            {18908, {1, 816, 75}},
+                            {19724, {1, 412, 50}},
+                            {20136, {2, 76, 21}}};
+  for (const Expect& e : expects)
+    for (size_t i = 0; i < e.words.size(); ++i)
+      EXPECT_EQ(Word(b, e.at + 4 * i), e.words[i]) << "section at " << e.at << " word " << i;
+  EXPECT_EQ(Word(b, 0), ComputeSaveHash(b.data() + 4, kSaveBlockSize - 4));
+  EXPECT_TRUE(CheckSaveSections(b.data()));
+}
+
+TEST_F(SaveBlockTest, ComposedBlockEqualsTheIndependentWriters) {
+  CGameClock::s_hours = 7;
+  CGameClock::s_minutes = 45;
+  CGameClock::s_seconds = 300;  // only the low byte is kept
+  CGameClock::s_days = 12;
+  CSchoolPeriodSchedule::s_dayCounter = 3;
+  g_player.chapter = 2;
+  g_player.money = 1234;
+  g_player.position = {10.0f, -20.0f, 3.5f};
+  g_player.errandAttempts[4] = 7;
+  g_player.errandCompletions[4] = 2;
+  g_player.miniObjectives[20] = 1;
+  CPlayerSlot::SetStoredCounter(28, 99);
+  CDoorManager::SetDoorLocked(0xABCD, true);
+  bool opened = false;
+  CLockerStates::MarkOpened(0x1234, &opened);
+  CMissionMgr::GetMissionStatus(1)->attempts = 3;
+  CMissionMgr::GetMissionStatus(1)->passes = 1;
+  CMissionMgr::GetMissionStatus(1)->flags = 0x81 | 0x10;  // bits 0 and 7 stay out
+  CMissionMgr::GetMissionStatus(2)->attempts = 9;         // a debug mission: not saved
+  std::memset(&CPreferences::s_record, 0, sizeof CPreferences::s_record);
+  CPreferences::s_record.brightness = 215;
+  CPreferences::s_record.invertCamera = 1;
+
+  SaveBlockImage im = ImageOfTheGame();
+  im.clockHours = 7;
+  im.clockMinutes = 45;
+  im.clockSeconds = 300 & 0xFF;
+  im.clockDays = 12;
+  im.currentDay = 3;
+  im.chapter = 2;
+  im.money = 1234;
+  im.position[0] = 10.0f;
+  im.position[1] = -20.0f;
+  im.position[2] = 3.5f;
+  im.errands.resize(5);
+  im.errands[4] = {7, 2};
+  im.miniObjectives[20] = 1;
+  im.scriptData[28] = 99;
+  for (int i = 0; i < 28; ++i) im.scriptData[i] = CPlayerSlot::GetStoredCounter(i);
+  im.doors.entries = {{0xABCD, kDoorStateLocked}};
+  im.lockers.entries = {{0x1234, 1}};
+  im.missions.resize(2);
+  im.missions[1] = {3, 1, 0x10};
+  // Brightness at section offset 16, invert camera at 62: from record offsets 8 and 54.
+  im.preferences[8] = 215;
+  im.preferences[54] = 1;
+  const std::vector<uint8_t> expected = WriteSaveBlock(im);
+  const std::vector<uint8_t> b = Compose();
+  for (size_t i = 0; i < kSaveBlockSize; ++i)
+    if (b[i] != expected[i]) {
+      ADD_FAILURE() << "first difference at block offset " << i;
+      break;
+    }
+}
+
+TEST_F(SaveBlockTest, RoundTripRestoresEverySectionBuiltToday) {
+  CGameClock::s_hours = 23;
+  CGameClock::s_minutes = 59;
+  CGameClock::s_days = 4;
+  CSchoolPeriodSchedule::s_dayCounter = 2;
+  g_player.health = 80.0f;
+  g_player.grades[3] = 5;
+  g_player.errandAttempts[49] = 65535;
+  g_player.miniObjectives[0] = 1;
+  CPlayerSlot::SetStoredCounter(0, -5);
+  CDoorManager::SetDoorLocked(0x55, true);
+  CMissionMgr::GetMissionStatus(3)->passes = 2;
+  CPreferences::s_record.subtitles = 1;
+  CPreferences::s_record.textLanguage = 3;
+  std::vector<uint8_t> b = Compose();
+
+  CGameClock::s_hours = 1;
+  CGameClock::s_minutes = 2;
+  CGameClock::s_days = 0;
+  CSchoolPeriodSchedule::s_dayCounter = 0;
+  g_player = {};
+  CPlayerSlot::SetStoredCounter(0, 0);
+  CDoorManager::SetDoorLocked(0x55, false);
+  *CMissionMgr::GetMissionStatus(3) = {};
+  CMissionMgr::GetMissionStatus(3)->flags = 0x80 | kMissionAvailable;
+  CPreferences::s_record.subtitles = 0;
+  CPreferences::s_record.textLanguage = 5;
+
+  ASSERT_TRUE(DistributeSaveBlock(b.data()));
+  EXPECT_EQ(CGameClock::GetHours(), 23);
+  EXPECT_EQ(CGameClock::GetMinutes(), 59);
+  EXPECT_EQ(CGameClock::GetDays(), 4);
+  EXPECT_EQ(CSchoolPeriodSchedule::s_dayCounter, 2);
+  EXPECT_EQ(g_player.health, 80.0f);
+  EXPECT_EQ(g_player.grades[3], 5);
+  EXPECT_EQ(g_player.errandAttempts[49], 65535);
+  EXPECT_EQ(g_player.miniObjectives[0], 1);
+  EXPECT_EQ(CPlayerSlot::GetStoredCounter(0), -5);
+  EXPECT_TRUE(CDoorManager::IsDoorLocked(0x55));
+  EXPECT_EQ(CMissionMgr::GetMissionStatus(3)->passes, 2);
+  // Bit 7 stays as it was; available is cleared by a load.
+  EXPECT_EQ(CMissionMgr::GetMissionStatus(3)->flags, 0x80);
+  EXPECT_EQ(CPreferences::s_record.subtitles, 1);
+  EXPECT_EQ(CPreferences::s_record.textLanguage, 5);  // the machine's, not the save's
+  EXPECT_EQ(GetSavedPositionInfo().moveReason, 1);
+  EXPECT_EQ(GetSavedPositionInfo().shouldMovePlayer, 1);
+}
+
+struct Damage {
+  const char* name;
+  size_t offset;
+  uint32_t value;
+  bool rehash;
+};
+void PrintTo(const Damage& d, std::ostream* os) { *os << d.name; }
+
+class SaveBlockDamageTest : public SaveBlockTest, public ::testing::WithParamInterface<Damage> {};
+
+TEST_P(SaveBlockDamageTest, IsRefusedAndRestoresNothing) {
+  std::vector<uint8_t> b = Compose();
+  PatchSaveWord(b, GetParam().offset, GetParam().value, GetParam().rehash);
+  CGameClock::s_hours = 5;
+  EXPECT_FALSE(DistributeSaveBlock(b.data()));
+  EXPECT_EQ(CGameClock::GetHours(), 5);
+  EXPECT_EQ(GetSavedPositionInfo().shouldMovePlayer, 0);
+}
+
+const Damage kDamages[] = {
+    {"StoredHashWrong", 0, 1, false},         {"OneByteChangedWithoutRehash", 5000, 7, false},
+    {"BlockVersion20", 4, 20, true},          {"BlockSizeWrong", 8, 22256, true},
+    {"TailFirstWord", 20212, 1, true},        {"TailLastWord", 22256, 1, true},
+    {"GameStateReserved", 256, 1, true},      {"WeaponHeaderCount", 384, 31, true},
+    {"ScriptDataReservedLast", 884, 1, true}, {"GarageReserved", 1308, 1, true},
+    {"MissionNameHash", 1336, 12345, true},   {"MissionReserved", 4524, 1, true},
+    {"ClothingVersion", 4528, 1, true},       {"StatsReserved", 13300, 1, true},
+    {"DoorCapacity", 14108, 401, true},       {"UpgradesReserved", 17528, 1, true},
+    {"PreferencesVersion", 17592, 1, true},   {"MinigameReserved", 18784, 1, true},
+    {"BulletinReserved", 18844, 1, true},     {"PropStateReserved", 19524, 1, true},
+    {"ErrandReserved", 20132, 1, true},
+};
+INSTANTIATE_TEST_SUITE_P(Blocks, SaveBlockDamageTest, ::testing::ValuesIn(kDamages),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SaveBlockTest, DamagedMiniObjectiveSectionIsSkippedAlone) {
+  g_player.miniObjectives[1] = 1;
+  g_player.health = 50.0f;
+  std::vector<uint8_t> b = Compose();
+  PatchSaveWord(b, 20172, 9, true);  // its reserved run
+  g_player = {};
+  ASSERT_TRUE(DistributeSaveBlock(b.data()));
+  EXPECT_EQ(g_player.health, 50.0f);
+  EXPECT_EQ(g_player.miniObjectives[1], 0);
+}
+
+TEST_F(SaveBlockTest, ChangedMissionTableRefusesOldSavesButDebugRenamesDoNot) {
+  std::vector<uint8_t> b = Compose();
+  g_standInMissions[2].key = ComputeNameHash("DebugRenamed");
+  std::vector<uint8_t> copy = b;
+  EXPECT_TRUE(DistributeSaveBlock(copy.data()));
+  g_standInMissions[1].key = ComputeNameHash("1_02b");
+  copy = b;
+  EXPECT_FALSE(DistributeSaveBlock(copy.data()));
+  g_standInMissions[1].key = ComputeNameHash("1_02");
+  std::swap(g_standInMissions[0], g_standInMissions[1]);
+  copy = b;
+  EXPECT_FALSE(DistributeSaveBlock(copy.data()));
+}
+
+TEST_F(SaveBlockTest, OlderSectionVersionsAreUpgraded) {
+  SaveBlockImage im = ImageOfTheGame();
+  im.miniObjectiveVersion = 1;
+  for (uint8_t& m : im.miniObjectives) m = 1;
+  im.gameStateVersion = 2;
+  im.clockHours = 9;
+  std::vector<uint8_t> b = WriteSaveBlock(im);
+  ASSERT_TRUE(DistributeSaveBlock(b.data()));
+  EXPECT_EQ(CGameClock::GetHours(), 9);
+  for (int i = 0; i < kSaveMiniObjectiveCount; ++i)
+    EXPECT_EQ(g_player.miniObjectives[i], i >= 19 ? 0 : 1) << "mini-objective " << i;
+  EXPECT_EQ(Word(b, 12), 3u);
+  EXPECT_EQ(Word(b, 20136 + 8), 21u);
+}
+
+TEST_F(SaveBlockTest, StoredCameraPositionIsKeptOnlyInsideTheWorld) {
+  struct Case {
+    float x, y, z;
+    bool kept;
+  };
+  const Case cases[] = {{10, 20, 30, true}, {666, 666, 666, false}, {899, -899, 5000, true},
+                        {900, 0, 0, false}, {0, -900, 0, false},    {666, 666, 0, true}};
+  for (const Case& c : cases) {
+    SaveBlockImage im = ImageOfTheGame();
+    im.camera[0] = c.x;
+    im.camera[1] = c.y;
+    im.camera[2] = c.z;
+    std::vector<uint8_t> b = WriteSaveBlock(im);
+    ASSERT_TRUE(DistributeSaveBlock(b.data()));
+    const CVector cam = GetSavedPositionInfo().cameraPosition;
+    EXPECT_EQ(cam.x, c.kept ? c.x : 0.0f) << c.x << "," << c.y << "," << c.z;
+    EXPECT_EQ(cam.z, c.kept ? c.z : 0.0f) << c.x << "," << c.y << "," << c.z;
+  }
+}
+
+TEST_F(SaveBlockTest, RegisteredSavePointGivesThePositionHeadingAndCamera) {
+  g_player.position = {1, 2, 3};
+  g_player.heading = 0.5f;
+  g_savePoint = 77;
+  std::vector<uint8_t> b = Compose();
+  EXPECT_EQ(Word(b, 12 + 64), 0u);  // no save point registered: no camera
+  AreaSetSavePointLocation(77, 100, 200, 5, 90, 3, 101, 201, 7);
+  AreaSetSavePointLocation(77, 0, 0, 0, 0, 0, 0, 0, 0);  // present: ignored
+  b = Compose();
+  ASSERT_TRUE(DistributeSaveBlock(b.data()));
+  const SavedPositionInfo& info = GetSavedPositionInfo();
+  EXPECT_EQ(info.position.x, 100.0f);
+  EXPECT_FLOAT_EQ(info.heading, 3.1415927f / 2);
+  EXPECT_EQ(info.cameraPosition.y, 201.0f);
+  EXPECT_EQ(CSavePointTable::GetHeading(78), 0.0f);
+  EXPECT_EQ(CSavePointTable::GetPosition(78).x, 0.0f);
+}
+
+}  // namespace

@@ -1,0 +1,54 @@
+#pragma once
+// Builds whole save blocks as bytes, independently of the game's own writers,
+// for tests, fuzz seeds, benchmarks and the demo tree. Every header word may
+// be set, and PatchSaveWord damages a finished block, so bad blocks are as
+// easy to make as good ones.
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "tools/lib/door_save_writer.h"
+
+struct SaveMissionRecordImage {
+  uint16_t attempts = 0;
+  uint16_t passes = 0;
+  uint8_t flags = 0;  // written as it is: the caller keeps bits 0 and 7 clear
+};
+
+struct SaveBlockImage {
+  uint32_t version = 21;
+  uint32_t size = 22260;
+  // General game state: the fields the tests look at; the rest stay zero.
+  uint32_t gameStateVersion = 3;
+  float health = 0.0f;
+  float maxHealth = 0.0f;
+  int32_t money = 0;
+  float position[3] = {};
+  float heading = 0.0f;
+  float camera[3] = {};
+  uint32_t clockHours = 0;
+  uint32_t clockMinutes = 0;
+  uint8_t clockSeconds = 0;
+  int32_t clockDays = 0;
+  uint8_t chapter = 0;
+  int32_t currentDay = 0;
+  int32_t scriptData[29] = {};
+  // Mission statuses and the hash of the table's name keys ("Debug"
+  // missions as 0), which the writer computes.
+  std::vector<uint32_t> missionKeys;
+  std::vector<SaveMissionRecordImage> missions;
+  DoorSaveImage doors;
+  LockerSaveImage lockers;
+  // The preferences record, 56 bytes, copied from section offset 8.
+  std::vector<uint8_t> preferences = std::vector<uint8_t>(56, 0);
+  std::vector<std::pair<uint16_t, uint16_t>> errands;  // attempts, completions
+  uint32_t miniObjectiveVersion = 2;
+  uint8_t miniObjectives[21] = {};
+};
+
+// The hash over bytes, last byte first.
+uint32_t SaveBlockHash(const uint8_t* bytes, size_t count);
+std::vector<uint8_t> WriteSaveBlock(const SaveBlockImage& image);
+// Stores a word at a block offset; with rehash the block's hash follows.
+void PatchSaveWord(std::vector<uint8_t>& block, size_t offset, uint32_t value, bool rehash);
