@@ -9,6 +9,7 @@
 
 #include "acttree/action_tree_services_state.h"
 #include "acttree/nodes/action_node.h"
+#include "acttree/nodes/action_tree_loader.h"
 #include "world/models/model_hooks.h"
 #include "world/models/panim_model_info.h"
 #include "platform/call_record.h"
@@ -64,5 +65,6 @@ void InstallActionTreeServiceHooks() {
   // Prop models find the nodes their trees are run from.
   PropModelActionTreeHooks trees;
   trees.findActionNode = [](const char* path) -> void* { return FindActionNode(path, nullptr); };
+  trees.unlinkBank = [](void* bank) { UnlinkActionTreeBank(static_cast<ActionNode*>(bank)); };
   SetPropModelActionTreeHooks(trees);
 }

@@ -12,7 +12,6 @@
 #include "peds/ped_services.h"
 #include "script/action_tree_file_list.h"
 #include "script/script_mgr.h"
-#include "world/entities/door.h"
 #include "world/queries/world_collision_hooks.h"
 #include "world/region/area_transitions.h"
 #include "world/region/placement_hooks.h"
@@ -21,7 +20,6 @@
 void WireAllHooks() {
   // The world, folder by folder as they stand on each other: streaming,
   // entities, queries, region streaming and the areas.
-  InstallPropAnimDoorHooks();
   InstallEntityColModelHooks();
   InstallPlacementHooks();
   InstallAreaTransitionHooks();

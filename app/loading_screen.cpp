@@ -27,6 +27,7 @@
 #include "render/screen_sprite.h"
 #include "render/zelko_main.h"
 #include "world/entities/pools.h"
+#include "world/models/panim_model_info.h"
 
 namespace {
 constexpr int64_t kRedrawIntervalMs = 40;
@@ -280,6 +281,11 @@ void InstallLoadingScreenHooks() {
   PoolsLoadingScreenHooks pools;
   pools.drawFadeOverlay = [] { DrawFadeOverlay(true, false); };
   SetPoolsLoadingScreenHooks(pools);
+  PropModelLoadingScreenHooks props;
+  props.showLoadingScreen = [](const char* title, const char* label) {
+    ShowLoadingScreen(title, label, nullptr);
+  };
+  SetPropModelLoadingScreenHooks(props);
 }
 
 void DrawFadeOverlay(bool throttled, bool present) {

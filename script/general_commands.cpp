@@ -6,9 +6,11 @@
 #include <cstdint>
 
 #include "app/core/frame_timer.h"
+#include "app/core/loading_progress.h"
 #include "app/core/name_hash.h"
 #include "app/core/pad.h"
 #include "peds/player_slot.h"
+#include "platform/log.h"
 #include "script/script_binding.h"
 #include "script/script_command_handlers.h"
 #include "script/script_hooks.h"
@@ -190,12 +192,24 @@ int ScriptCmd_RegisterCallbackOnBusted(lua_State* L) {
 
 // --- World data, streaming and animation ---------------------------------------------------
 
+// Not a fresh start of the manager: the world holds its records. The areas
+// rebuild their door list from what is loaded.
 int ScriptCmd_DATInit(lua_State*) {
-  DATManager::Initialise();
+  DATManager::RefreshAreas();
   return 0;
 }
-// Loading a world-data file belongs to the data-file manager, not built yet.
-int ScriptCmd_DATLoad(lua_State*) { return 0; }
+// The group is read only when exactly two arguments are given.
+int ScriptCmd_DATLoad(lua_State* L) {
+  const char* name = LuaGetString(L, 0);
+  const int group = LuaGetArgCount(L) == 2 ? LuaGetInt(L, 1) : 2;
+  if (!name || group < 0 || group > 255) {
+    plat::Log("DATLoad: no file name or group %d out of range; nothing loaded", group);
+    return 0;
+  }
+  ShowLoadingProgress("DATLoad", "cmdDATLoad");
+  DATManager::LoadDat(name, static_cast<uint8_t>(group));
+  return 0;
+}
 int ScriptCmd_DATUnload(lua_State* L) {
   ScriptOwners().unloadWorldData(LuaGetInt(L, 0));
   return 0;

@@ -433,6 +433,22 @@ void DeleteTopTreeUnlessContains(ActionNode* node, ActionNode* keepA, ActionNode
   if (gGlobalBank->RemoveChild(top)) DestroyNode(top);
 }
 
+bool UnlinkActionTreeBank(ActionNode* bank) {
+  if (!bank || !gGlobalBank) return false;
+  ActionNode* top = bank;
+  for (int steps = 0; top && top->GetParent(-1) != gGlobalBank && steps < 4096; ++steps)
+    top = top->GetParent(-1);
+  if (!top || top->GetParent(-1) != gGlobalBank) return false;
+  for (int32_t slot = 0; slot < kStreamActionTreeCount; ++slot) {
+    if (g_state.streamedRoots[slot] != top) continue;
+    g_state.streamedRoots[slot] = nullptr;
+    CStreaming::SetActionTreeBank(slot, nullptr);
+    DeleteActionTree(top);
+    return true;
+  }
+  return false;
+}
+
 void ShutdownActionTrees() {
   gTrackRegistry.Clear();
   gConditionRegistry.Clear();

@@ -25,6 +25,10 @@ ActionNodeBankWithCompressedData* LoadActionTreeFromBuffer(uint32_t size, const 
 void UnloadActionTree(const char* path);
 void DeleteActionTree(ActionNode* node);
 void DeleteTopTreeUnlessContains(ActionNode* node, ActionNode* keepA, ActionNode* keepB);
+// Takes a streamed tree off the Global bank and frees it, given its root or a
+// node inside it; the streaming slot forgets it. False for anything else (a
+// preloaded tree stays: trees and props found it by path).
+bool UnlinkActionTreeBank(ActionNode* bank);
 void ShutdownActionTrees();
 // The state reset: no archive copy, no header fill, no streamed roots.
 void ResetActionTreeLoaderState();

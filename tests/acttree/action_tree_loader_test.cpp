@@ -238,6 +238,29 @@ TEST_F(ActArchiveTest, RemovingAStreamedTreeTakesItsRootWhateverTheSlotHolds) {
       h.convert(kStreamActionTreeCount, bytes.data(), static_cast<uint32_t>(bytes.size())));
 }
 
+TEST_F(ActArchiveTest, UnlinkingTakesAStreamedTreeOffGlobalAndNothingElse) {
+  InitialiseActionTrees();
+  const StreamedKindHandler& h = GetStreamedKindHandler(StreamingKind::ActionTree);
+  const std::vector<uint8_t> bytes = SharedTree();
+  const int before = gGlobalBank->GetChildCount();
+  ASSERT_GT(before, 0);  // the preloaded trees
+  ActionNode* preloaded = gGlobalBank->GetChild(0);
+  EXPECT_FALSE(UnlinkActionTreeBank(preloaded));
+  EXPECT_FALSE(UnlinkActionTreeBank(nullptr));
+  EXPECT_EQ(gGlobalBank->GetChildCount(), before);
+
+  // Given a node inside the streamed tree, as props register it.
+  ASSERT_TRUE(h.convert(5, bytes.data(), static_cast<uint32_t>(bytes.size())));
+  ActionNode* root = gGlobalBank->GetChild(before);
+  ASSERT_NE(root->GetChild(0), nullptr);
+  EXPECT_TRUE(UnlinkActionTreeBank(root->GetChild(0)));
+  EXPECT_EQ(gGlobalBank->GetChildCount(), before);
+  EXPECT_EQ(gGlobalBank->GetChild(0), preloaded);
+  EXPECT_EQ(CStreaming::GetActionTreeBank(5), nullptr);
+  h.remove(5);  // streaming's removal finds nothing left to free
+  EXPECT_EQ(gGlobalBank->GetChildCount(), before);
+}
+
 TEST_F(ActArchiveTest, ShutdownLeavesNothingAndStartsAgain) {
   InitialiseActionTrees();
   ShutdownActionTrees();

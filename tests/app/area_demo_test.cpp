@@ -2,7 +2,9 @@
 // run ends in the boys' dormitory with control given back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "app/area_hooks.h"
 #include "platform/call_record.h"
@@ -25,8 +27,18 @@ TEST_F(AreaDemoTest, AHeadlessRunGoesThroughOneTransition) {
   RunWinMain(120);
   const auto calls = plat::RecordedCalls();
   EXPECT_EQ(CountOf(calls, "StartAreaScript"), 1u);
-  EXPECT_EQ(CountOf(calls, "AreaTransition:13"), 1u);
-  EXPECT_LT(IndexOf(calls, "AreaTransition:4"), IndexOf(calls, "AreaTransition:9"));
+  // The door machine's own trail of states: one walk through, the countdown
+  // (4) before the load (9).
+  int32_t trail[AreaTransitionManager::kDoorStateTrail];
+  const int32_t n =
+      AreaTransitionManager::GetDoorStateTrail(trail, AreaTransitionManager::kDoorStateTrail);
+  const std::vector<int32_t> states(trail, trail + n);
+  EXPECT_EQ(std::count(states.begin(), states.end(), 13), 1);
+  const auto at = [&states](int32_t state) {
+    return std::find(states.begin(), states.end(), state) - states.begin();
+  };
+  ASSERT_LT(at(9), n);
+  EXPECT_LT(at(4), at(9));
   EXPECT_EQ(GetCurrentArea(), 14);
   EXPECT_FALSE(AreaTransitionManager::IsTransitionInProgress());
 }

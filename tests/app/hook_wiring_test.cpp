@@ -18,7 +18,7 @@ struct OwnerProbe {
 const OwnerProbe kProbes[] = {
     {"prop placement", [] { return GetPropAnimPlacementHooks().triggerPropModel != nullptr; }},
     {"prop areas", [] { return GetPropAnimAreaHooks().currentArea != nullptr; }},
-    {"door table", [] { return GetDoorPropOps().isLocked != nullptr; }},
+    {"doors for the areas", [] { return GetPropAnimAreaHooks().takeDoor != nullptr; }},
     {"collision models", [] { return GetEntityColModelHooks().getBounds != nullptr; }},
     {"area transitions", [] { return GetInputAreaHooks().areaTransitionRunning != nullptr; }},
     {"areas for rides", [] { return GetRideAreaHooks().currentArea != nullptr; }},
@@ -38,6 +38,8 @@ const OwnerProbe kProbes[] = {
     {"script tree list", [] { return GetActionTreeScriptHooks().branchLoaded != nullptr; }},
     {"script manager", [] { return GetPoolsScriptHooks().shutdownScripts != nullptr; }},
     {"loading screen", [] { return GetPoolsLoadingScreenHooks().drawFadeOverlay != nullptr; }},
+    {"loading screen for props",
+     [] { return GetPropModelLoadingScreenHooks().showLoadingScreen != nullptr; }},
 };
 
 class HookWiringTest : public ::testing::Test {
@@ -48,7 +50,6 @@ class HookWiringTest : public ::testing::Test {
   ScopedHooks<ObjectPropHooks> objectProps_{ObjectPropHooks{}};
   ScopedHooks<PropAnimPlacementHooks> propPlacement_{PropAnimPlacementHooks{}};
   ScopedHooks<PropAnimAreaHooks> propAreas_{PropAnimAreaHooks{}};
-  ScopedHooks<DoorPropOps> doorOps_{DoorPropOps{}};
   ScopedHooks<EntityColModelHooks> col_{EntityColModelHooks{}};
   ScopedHooks<StreamingCameraHooks> streamingCamera_{StreamingCameraHooks{}};
   ScopedHooks<StreamingPlayerHooks> streamingPlayer_{StreamingPlayerHooks{}};
@@ -66,6 +67,7 @@ class HookWiringTest : public ::testing::Test {
   ScopedHooks<ActionTreeScriptHooks> trees_{ActionTreeScriptHooks{}};
   ScopedHooks<PoolsScriptHooks> poolScripts_{PoolsScriptHooks{}};
   ScopedHooks<PoolsLoadingScreenHooks> poolLoading_{PoolsLoadingScreenHooks{}};
+  ScopedHooks<PropModelLoadingScreenHooks> propLoading_{PropModelLoadingScreenHooks{}};
 
   static void ExpectEmpty() {
     for (const OwnerProbe& p : kProbes) EXPECT_FALSE(p.filled()) << p.owner;

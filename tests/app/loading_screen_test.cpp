@@ -27,7 +27,9 @@
 #include "render/rw_camera.h"
 #include "render/screen_sprite.h"
 #include "shell_harness.h"
+#include "world/models/panim_model_info.h"
 #include "tests/support/log_lines.h"
+#include "tests/support/scoped_hooks.h"
 
 namespace {
 using shelltest::CountOf;
@@ -83,6 +85,17 @@ TEST_F(LoadingScreenTest, RequestsCloserThan40MsDrawOnce) {
   Wait(1);
   ShowLoadingScreen("Loading the Game", "", "loadscam");
   EXPECT_EQ(Sprites().size(), 2u);
+}
+
+TEST_F(LoadingScreenTest, PropModelsLoadingTheirTreesRefreshTheScreen) {
+  ScopedInstall<InstallLoadingScreenHooks, PoolsLoadingScreenHooks, PropModelLoadingScreenHooks>
+      wired;
+  const auto show = GetPropModelLoadingScreenHooks().showLoadingScreen;
+  ASSERT_NE(show, nullptr);
+  show("CModelInfo::LoadDefaultPropActFiles()", "CStreaming::LoadAllRequestedModels()");
+  EXPECT_EQ(Sprites().size(), 1u);
+  show("CModelInfo::LoadDefaultPropActFiles()", "CStreaming::LoadAllRequestedModels()");
+  EXPECT_EQ(Sprites().size(), 1u);  // within 40 ms: once
 }
 
 struct PictureCase {

@@ -2,8 +2,8 @@
 // Saves one hook table when made and puts it back when it goes, so a test can
 // empty, fill or replace a table and the next test finds it as it was.
 //
-//   ScopedHooks<DoorHooks> doorHooks_;               // saved; the test edits it
-//   ScopedHooks<DoorHooks> doorHooks_{DoorHooks{}};  // saved, then emptied
+//   ScopedHooks<DoorPedHooks> doorHooks_;               // saved; the test edits it
+//   ScopedHooks<DoorPedHooks> doorHooks_{DoorPedHooks{}};  // saved, then emptied
 //   ScopedInstall<InstallPedHooks, ActionTreePedHooks, InputPlayerHooks> peds_;
 //                                 // the tables an owner fills, saved, then filled
 //
@@ -245,12 +245,13 @@ template <>
 struct HookTable<AccessoryCameraHooks>
     : GetSetHookTable<AccessoryCameraHooks, GetAccessoryCameraHooks, SetAccessoryCameraHooks> {};
 template <>
-struct HookTable<DoorHooks> : GetSetHookTable<DoorHooks, GetDoorHooks, SetDoorHooks> {};
+struct HookTable<DoorVehicleHooks>
+    : GetSetHookTable<DoorVehicleHooks, GetDoorVehicleHooks, SetDoorVehicleHooks> {};
 template <>
-struct HookTable<DoorPropOps> : GetSetHookTable<DoorPropOps, GetDoorPropOps, SetDoorPropOps> {};
+struct HookTable<DoorPedHooks> : GetSetHookTable<DoorPedHooks, GetDoorPedHooks, SetDoorPedHooks> {};
 template <>
-struct HookTable<DoorManagerHooks>
-    : GetSetHookTable<DoorManagerHooks, GetDoorManagerHooks, SetDoorManagerHooks> {};
+struct HookTable<DoorMinigameHooks>
+    : GetSetHookTable<DoorMinigameHooks, GetDoorMinigameHooks, SetDoorMinigameHooks> {};
 template <>
 struct HookTable<EffectKeeperHooks>
     : GetSetHookTable<EffectKeeperHooks, GetEffectKeeperHooks, SetEffectKeeperHooks> {};

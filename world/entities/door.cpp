@@ -12,6 +12,7 @@
 #include "world/entities/rides.h"
 #include "world/entities/sectors.h"
 #include "world/entities/world.h"
+#include "world/collision/builtin_col_models.h"
 #include "world/models/base_model_info.h"
 #include "world/models/model_info.h"
 #include "world/models/panim_model_info.h"
@@ -19,13 +20,14 @@
 
 namespace {
 
-DoorHooks g_hooks;
+DoorVehicleHooks g_vehicleHooks;
 HighlightQuad g_highlights[kHighlightQuadCapacity];
 int32_t g_highlightCount = 0;
+bool g_highlightsOn = true;
 
 const PropAnimControllerHooks& Prop() { return GetPropAnimControllerHooks(); }
 
-const DoorManagerHooks& Peds() { return GetDoorManagerHooks(); }
+const DoorPedHooks& Peds() { return GetDoorPedHooks(); }
 bool IsPlayer(const CEntity* ped) { return ped && Peds().isPlayer && Peds().isPlayer(ped); }
 CEntity* Player() { return Peds().findPlayer ? Peds().findPlayer() : nullptr; }
 
@@ -40,11 +42,20 @@ const CPAnimModelInfo* PAnimModel(int32_t modelIndex) {
                                                : nullptr;
 }
 
-// Unset hook: the prop model's own door collision model.
 bool HasDoorColModel(const CPropAnim* prop) {
-  if (g_hooks.hasDoorColModel) return g_hooks.hasDoorColModel(prop->modelIndex);
   const CPAnimModelInfo* info = PAnimModel(prop->modelIndex);
   return info && info->doorColModel;
+}
+
+// Door kind 2 mirrors kind 1 across the hinge: its panel swings from the
+// other side, so the door's x axis runs the other way.
+bool IsReversedDoorModel(const CPropAnim* prop) {
+  const CPAnimModelInfo* info = PAnimModel(prop->modelIndex);
+  return info && info->doorColModel && info->doorColModel == GetDoorColModel(2);
+}
+
+void RaiseDoorEvent(CPropAnim* prop, bool opened) {
+  if (const auto raise = GetPropAnimScriptHooks().raiseDoorEvent) raise(prop, opened);
 }
 
 bool IsModel(const CEntity* e, const char* name) {
@@ -56,7 +67,7 @@ bool IsDoorModel(const CPropAnim* prop) { return prop->IsDoorModel(); }
 
 // The ped checks shared by opening a door and pushing it.
 bool PedMayUseDoor(const CPropAnim* door, CEntity* ped) {
-  const DoorManagerHooks& h = Peds();
+  const DoorPedHooks& h = Peds();
   const bool player = IsPlayer(ped);
   if (player && door->IsLocked()) return false;
   if (!player &&
@@ -84,17 +95,9 @@ float AngleBetween(CVector a, CVector b) {
   return std::acos(std::clamp(a.Dot(b), -1.0f, 1.0f));
 }
 
-// --- What the door manager asks of a door prop ---------------------------------------------------
-
-CPropAnim* AsProp(const CEntity* e) {
-  return e && e->IsPropAnim() ? const_cast<CPropAnim*>(static_cast<const CPropAnim*>(e)) : nullptr;
-}
-
 uint32_t DoorKey(const CPropAnim* prop) { return prop->trigger ? prop->trigger->nameKey : 0u; }
 
 }  // namespace
-
-void InstallPropAnimDoorHooks() { SetDoorPropOps(MakePropAnimDoorOps()); }
 
 void PropAnimDoors::ApplyPlacedDoorState(CPropAnim* prop) {
   if (!prop->trigger) return;
@@ -111,56 +114,23 @@ void PropAnimDoors::UpdateLocker(CPropAnim* prop) {
     UpdateLockerHighlight(prop, prop->IsLocked());
 }
 
-DoorPropOps MakePropAnimDoorOps() {
-  DoorPropOps ops;
-  ops.isLocked = [](const CEntity* d) { return AsProp(d) && AsProp(d)->IsLocked(); };
-  ops.isLockedToPeds = [](const CEntity* d) {
-    return AsProp(d) && AsProp(d)->propFlags[kPropLockedToPeds] != 0;
-  };
-  ops.isForceOpen = [](const CEntity* d) {
-    return AsProp(d) && AsProp(d)->propFlags[kPropForceOpen] != 0;
-  };
-  ops.isOpen = [](const CEntity* d) { return AsProp(d) && AsProp(d)->IsOpen(); };
-  ops.setOpen = [](CEntity* d, bool on) {
-    if (CPropAnim* p = AsProp(d)) p->SetOpen(on);
-  };
-  ops.letsPlayerPush = [](const CEntity* d) {
-    return AsProp(d) && AsProp(d)->propFlags[kPropUserAllowed] != 0;
-  };
-  ops.isPartlyOpen = [](const CEntity* d) {
-    return AsProp(d) && AsProp(d)->openAmount > 0.0f && AsProp(d)->openAmount < 1.0f;
-  };
-  ops.computePush = [](CEntity* d, CEntity* ped) {
-    CPropAnim* p = AsProp(d);
-    return p ? PropAnimDoors::ComputeDoorPush(p, ped) : 0.0f;
-  };
-  ops.beginPush = [](CEntity* d) {
-    CPropAnim* p = AsProp(d);
-    if (!p) return;
-    p->BindActionContext();
-    if (Plays(p, "OpenParametric")) return;
-    if (!p->IsOpen()) p->propFlags[kPropDoorPushedOpen] = 1;
-    if (ActionNode* bank = Bank(kDoorOpenParametricPath)) p->PlayActionNode(bank);
-  };
-  ops.getOpenAmount = [](const CEntity* d) { return AsProp(d) ? AsProp(d)->openAmount : 0.0f; };
-  ops.setOpenAmount = [](CEntity* d, float amount) {
-    if (CPropAnim* p = AsProp(d)) {
-      p->openAmount = amount;
-      p->doorClosingSpeed = 0.0f;
-    }
-  };
-  ops.stepAndAnimate = [](CEntity* d) {
-    CPropAnim* p = AsProp(d);
-    if (!p) return;
-    if (p->controller && Prop().stepController)
-      Prop().stepController(p, CFrameTimer::m_timeStep / 30.0f);
-    p->UpdateAnim();
-  };
-  return ops;
+void PropAnimDoors::BeginPush(CPropAnim* p) {
+  if (!p) return;
+  p->BindActionContext();
+  if (Plays(p, "OpenParametric")) return;
+  if (!p->IsOpen()) p->propFlags[kPropDoorPushedOpen] = 1;
+  if (ActionNode* bank = Bank(kDoorOpenParametricPath)) p->PlayActionNode(bank);
 }
 
-void SetDoorHooks(const DoorHooks& hooks) { g_hooks = hooks; }
-const DoorHooks& GetDoorHooks() { return g_hooks; }
+void PropAnimDoors::StepAndAnimate(CPropAnim* p) {
+  if (!p) return;
+  if (p->controller && Prop().stepController)
+    Prop().stepController(p, CFrameTimer::m_timeStep / 30.0f);
+  p->UpdateAnim();
+}
+
+void SetDoorVehicleHooks(const DoorVehicleHooks& hooks) { g_vehicleHooks = hooks; }
+const DoorVehicleHooks& GetDoorVehicleHooks() { return g_vehicleHooks; }
 
 // --- Door state
 // ------------------------------------------------------------------------------------
@@ -211,7 +181,7 @@ bool PropAnimDoors::OpenDoor(CPropAnim* prop, int32_t openedBy, CEntity* ped, bo
   prop->propFlags[kPropOpenedBy] = openedBy;
   prop->propFlags[kPropOpenedByCopy] = openedBy;
   prop->SetOpen(true);
-  if (g_hooks.doorEvent) g_hooks.doorEvent(prop, true);
+  RaiseDoorEvent(prop, true);
   prop->PlayActionNode(bank);
   if (immediate) prop->UpdateAnim();
   return true;
@@ -234,7 +204,7 @@ bool PropAnimDoors::CloseDoor(CPropAnim* prop, CEntity* ped) {
   // The copy keeps who opened the door last; only opening writes it.
   prop->propFlags[kPropOpenedBy] = 0;
   prop->SetOpen(false);
-  if (g_hooks.doorEvent) g_hooks.doorEvent(prop, false);
+  RaiseDoorEvent(prop, false);
   prop->PlayActionNode(bank);
   return true;
 }
@@ -252,8 +222,8 @@ void PropAnimDoors::UpdateDoor(CPropAnim* prop, float timeStep) {
     if (prop->IsLocked()) CDoorManager::AddSolidDoor(prop);
     if (prop->openAmount <= 0.0f) {
       prop->openAmount = 0.0f;
-      if (prop->IsOpen() && g_hooks.playSound)
-        g_hooks.playSound("SCDOOR_Close", prop->GetPosition());
+      const auto play = GetPropAnimSoundHooks().playSoundAt;
+      if (prop->IsOpen() && play) play("SCDOOR_Close", prop->GetPosition());
       if (ActionNode* bank = Bank(kDoorClosedImmediatePath)) prop->PlayActionNode(bank);
     } else {
       if (prop->propFlags[kPropUserAllowed])
@@ -272,12 +242,12 @@ float PropAnimDoors::GetWidth(const CPropAnim* prop) {
 float PropAnimDoors::ComputeDoorPush(CPropAnim* door, CEntity* ped) {
   if (!door || !ped || !door->rwObject) return 0.0f;
   CVector hinge = door->GetPosition();
-  if (g_hooks.getHinge) g_hooks.getHinge(door, &hinge);
+  if (const auto getHinge = GetPropAnimAnimationHooks().doorHinge) getHinge(door, &hinge);
   const float w = GetWidth(door);
   const float r = kDoorReach;
   const CVector& at = ped->GetPosition();
   if (!(at.z < hinge.z + w)) return 0.0f;
-  const bool reversed = g_hooks.isReversedDoorModel && g_hooks.isReversedDoorModel(door);
+  const bool reversed = IsReversedDoorModel(door);
   CVector x;
   door->GetRight(x);
   if (reversed) x = x * -1.0f;
@@ -296,8 +266,10 @@ float PropAnimDoors::ComputeDoorPush(CPropAnim* door, CEntity* ped) {
   door->GetForward(forward);
   float amount = 0.0f;
   if (AngleBetween(v, forward) <= kLimit) amount = std::min(AngleBetween(v, x) / kLimit, 1.0f);
-  if (IsPlayer(ped) && door->propFlags[kPropUserAllowed] && g_hooks.playerPushes)
-    g_hooks.playerPushes(door);
+  if (IsPlayer(ped) && door->propFlags[kPropUserAllowed]) {
+    const auto take = GetPropAnimAreaHooks().takeDoor;
+    if (take && take(door) && Peds().playerUsesDoor) Peds().playerUsesDoor(door);
+  }
   return amount;
 }
 
@@ -312,7 +284,7 @@ void PropAnimDoors::ClearDoorway(CPropAnim* prop) {
   const CMatrix& m = prop->GetMatrix();
   for (int32_t i = 0; i < count && i < 16; ++i) {
     CEntity* vehicle = found[i];
-    if (!vehicle || (g_hooks.vehicleHasDriver && g_hooks.vehicleHasDriver(vehicle))) continue;
+    if (!vehicle || (g_vehicleHooks.hasDriver && g_vehicleHooks.hasDriver(vehicle))) continue;
     // The vehicle's bounding sphere, shrunk a little, in the door's frame.
     CVector centre;
     vehicle->GetBoundCentre(centre);
@@ -324,7 +296,7 @@ void PropAnimDoors::ClearDoorway(CPropAnim* prop) {
     const float cz = std::clamp(local.z, box.boxMin.z, box.boxMax.z);
     const CVector gap(local.x - cx, local.y - cy, local.z - cz);
     if (gap.MagnitudeSqr() > radius * radius) continue;
-    if (g_hooks.doorwayEffect) g_hooks.doorwayEffect(vehicle->GetPosition());
+    if (const auto effect = GetPropAnimEffectHooks().doorwayEffect) effect(vehicle->GetPosition());
     CWorld::RemoveAndDelete(vehicle);
   }
 }
@@ -340,8 +312,8 @@ void PropAnimDoors::GetFacing(const CPropAnim* door, const CEntity* ped, bool* f
   door->GetBoundCentre(centre);
   if (facesDoor) *facesDoor = PlanarCos(forward, centre - ped->GetPosition()) >= 0.75f;
   CVector quad[4];
-  const DoorPropOps& ops = GetDoorPropOps();
-  if (facesSocket && ops.getUsageQuad && ops.getUsageQuad(door, 0, quad)) {
+  const auto usageQuad = GetPropAnimDataHooks().usageQuad;
+  if (facesSocket && usageQuad && usageQuad(door, 0, quad)) {
     CVector socket;
     TransformPointCopy(socket, door->GetMatrix(), (quad[0] + quad[1] + quad[2] + quad[3]) * 0.25f);
     *facesSocket = PlanarCos(forward, socket - ped->GetPosition()) >= 0.75f;
@@ -355,12 +327,15 @@ void PropAnimDoors::UpdateDoorIndicator(CPropAnim* prop) {
   prop->doorIndicatorAlpha =
       static_cast<int16_t>(a < target ? std::min(a + 65, target) : std::max(a - 65, target));
   if (prop->IsLocked() || prop->IsOpen() || IsModel(prop, "HallWind") ||
-      prop->propFlags[kPropHighlightOff] || (g_hooks.highlightsOn && !g_hooks.highlightsOn()))
+      prop->propFlags[kPropHighlightOff] || !g_highlightsOn)
     return;
   CEntity* player = Player();
   if (!player || (player->GetPosition() - prop->GetPosition()).Magnitude() >= 20.0f) return;
   if (prop->leadsOutside == 255)
-    prop->leadsOutside = g_hooks.leadsOutside && g_hooks.leadsOutside(prop) ? 1 : 0;
+    prop->leadsOutside =
+        GetPropAnimAreaHooks().doorLeadsOutside && GetPropAnimAreaHooks().doorLeadsOutside(prop)
+            ? 1
+            : 0;
   // The feet-sync socket, else the nearer of the bottom and left ones.
   CMatrix socket;
   if (!prop->GetSocketPosition(ComputeNameHash("FeetSync"), socket, false)) {
@@ -396,7 +371,7 @@ void PropAnimDoors::MarkLockerOpened(CPropAnim* prop) {
 
 void PropAnimDoors::UpdateLockerHighlight(CPropAnim* prop, bool locked) {
   if (!prop || prop->user || prop->propFlags[kPropHighlightOff]) return;
-  if (g_hooks.highlightsOn && !g_hooks.highlightsOn()) return;
+  if (!g_highlightsOn) return;
   CEntity* player = Player();
   if (!player || (player->GetPosition() - prop->GetPosition()).Magnitude() >= 20.0f) return;
   CMatrix socket;
@@ -422,24 +397,30 @@ const HighlightQuad* PropAnimDoors::GetHighlight(int32_t i) {
   return i >= 0 && i < g_highlightCount ? &g_highlights[i] : nullptr;
 }
 void PropAnimDoors::ClearHighlights() { g_highlightCount = 0; }
+void PropAnimDoors::SetHighlightsOn(bool on) { g_highlightsOn = on; }
+bool PropAnimDoors::HighlightsOn() { return g_highlightsOn; }
 
 // --- Rail prop ----------------------------------------------------------------------------------
 
 void PropAnimDoors::UpdateRailProp(CPropAnim* prop) {
   if (!prop || prop->modelIndex != kRailPropModel) return;
   RailPointList* rail = RailPools::RailOfNumber(prop->railIndex);
-  PlayerRailState* state = g_hooks.playerRailState ? g_hooks.playerRailState() : nullptr;
+  const DoorPedHooks& h = Peds();
+  PlayerRailState* state = h.playerRailState ? h.playerRailState() : nullptr;
   RailPlayer player;
-  if (!rail || !state || !g_hooks.getRailPlayer || !g_hooks.getRailPlayer(&player)) return;
+  if (!rail || !state || !h.getRailPlayer || !h.getRailPlayer(&player)) return;
   if (!prop->propFlags[kPropRailGrab]) {
     UpdateRailApproach(prop, rail, player, *state);
     return;
   }
   RailGrabActions actions;
-  actions.resetPedValue = g_hooks.resetRailPedValue;
-  actions.setAttachMatrix = g_hooks.setPlayerAttachMatrix;
-  actions.mount = g_hooks.mountProp;
+  actions.resetPedValue = h.resetRailPedValue;
+  actions.setAttachMatrix = h.setPlayerAttachMatrix;
+  actions.mount = h.mountProp;
   UpdateRailGrab(prop, rail, player, *state, actions);
 }
 
-void PropAnimDoors::ResetState() { g_highlightCount = 0; }
+void PropAnimDoors::ResetState() {
+  g_highlightCount = 0;
+  g_highlightsOn = true;
+}

@@ -11,8 +11,6 @@
 class CEntity;
 class CPropAnim;
 class ActionNode;
-struct PlayerRailState;
-struct RailPlayer;
 
 // The node banks of door action trees.
 constexpr const char* kDoorTreePath = "/Global/Door/";
@@ -31,36 +29,13 @@ constexpr uint32_t kDoorIndicatorColour = 0x64FF8000u;
 constexpr uint32_t kLockerLockedColour = 0x640000C8u;
 constexpr uint32_t kLockerColour = 0x64FF8000u;
 
-// What doors ask of models, sounds, scripts, area transitions and the player
-// above the world (the ped checks are the door manager's hooks). Unset hooks
-// answer "no" (or do nothing).
-struct DoorHooks {
-  // The model has a door collision model of its own.
-  bool (*hasDoorColModel)(int32_t modelIndex) = nullptr;
-  // The door's collision model is the reversed shared door model.
-  bool (*isReversedDoorModel)(const CPropAnim* door) = nullptr;
-  // The door's hinge: joint 1 of its animated hierarchy (10 for "CarnCurt").
-  bool (*getHinge)(const CPropAnim* door, CVector* out) = nullptr;
-  void (*doorEvent)(CPropAnim* door, bool opened) = nullptr;
-  void (*playSound)(const char* name, const CVector& at) = nullptr;
-  // The player's push: hands the trigger to area transitions, targets the
-  // "Outside" socket and plays the ped-use bank.
-  void (*playerPushes)(CPropAnim* door) = nullptr;
-  bool (*highlightsOn)() = nullptr;  // unset: on
-  // The door leads to an exterior area (computed once per prop).
-  bool (*leadsOutside)(const CPropAnim* door) = nullptr;
-  // Doorway: vehicles without a driver whose spheres overlap the door's box.
-  bool (*vehicleHasDriver)(const CEntity* vehicle) = nullptr;
-  void (*doorwayEffect)(const CVector& at) = nullptr;
-  // Rail prop: the player's view, rail state and what a grab does.
-  bool (*getRailPlayer)(RailPlayer* out) = nullptr;
-  PlayerRailState* (*playerRailState)() = nullptr;
-  void (*resetRailPedValue)() = nullptr;
-  void (*setPlayerAttachMatrix)(const CMatrix& m) = nullptr;
-  void (*mountProp)(CEntity* prop) = nullptr;
+// Vehicles (`vehicles`; not built): whether a vehicle has a driver. Unset:
+// none has, so every car in a closing doorway goes.
+struct DoorVehicleHooks {
+  bool (*hasDriver)(const CEntity* vehicle) = nullptr;
 };
-void SetDoorHooks(const DoorHooks& hooks);
-const DoorHooks& GetDoorHooks();
+void SetDoorVehicleHooks(const DoorVehicleHooks& hooks);
+const DoorVehicleHooks& GetDoorVehicleHooks();
 
 struct HighlightQuad {
   CMatrix matrix;
@@ -77,9 +52,6 @@ enum HighlightTexture : int32_t {
   kTextureUnlocked = 3
 };
 
-// Fills the door table's operations on door props.
-void InstallPropAnimDoorHooks();
-
 class PropAnimDoors {
  public:
   // At creation: the door table's state for the trigger's key.
@@ -95,6 +67,11 @@ class PropAnimDoors {
   static bool CloseDoor(CPropAnim* prop, CEntity* ped);
   static void UpdateDoor(CPropAnim* prop, float timeStep);
   static float ComputeDoorPush(CPropAnim* door, CEntity* ped);
+  // A push above 0: the door becomes the action context and plays its
+  // parametric opening.
+  static void BeginPush(CPropAnim* door);
+  // Steps the controller by the prop step time and animates the model.
+  static void StepAndAnimate(CPropAnim* door);
   static void ClearDoorway(CPropAnim* prop);
   static void GetFacing(const CPropAnim* door, const CEntity* ped, bool* facesDoor,
                         bool* facesSocket);
@@ -112,6 +89,9 @@ class PropAnimDoors {
   static int32_t GetHighlightCount();
   static const HighlightQuad* GetHighlight(int32_t i);
   static void ClearHighlights();
+  // Door, locker and save-point highlights as a whole (on after a reset).
+  static void SetHighlightsOn(bool on);
+  static bool HighlightsOn();
 
   // The rail prop's step of the prop pass.
   static void UpdateRailProp(CPropAnim* prop);

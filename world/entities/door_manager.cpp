@@ -4,14 +4,16 @@
 #include <cstring>
 
 #include "platform/log.h"
+#include "world/entities/door.h"
 #include "world/entities/entity.h"
 #include "world/entities/placeable.h"
+#include "world/entities/prop_anim.h"
 #include "world/entities/safe_ref.h"
 
 namespace {
 
-DoorManagerHooks g_hooks;
-DoorPropOps g_ops;
+DoorPedHooks g_hooks;
+DoorMinigameHooks g_minigameHooks;
 
 struct LockerEntry {
   uint32_t key;
@@ -41,7 +43,20 @@ void SetRef(CEntity** slot, CEntity* e) {
   if (*slot != e) SetEntitySafeReference(slot, e);
 }
 
-bool Op(bool (*f)(const CEntity*), const CEntity* door) { return f && door && f(door); }
+CPropAnim* AsProp(const CEntity* e) {
+  return e && e->IsPropAnim() ? const_cast<CPropAnim*>(static_cast<const CPropAnim*>(e)) : nullptr;
+}
+bool IsLocked(const CEntity* door) { return AsProp(door) && AsProp(door)->IsLocked(); }
+bool IsLockedToPeds(const CEntity* door) {
+  return AsProp(door) && AsProp(door)->propFlags[kPropLockedToPeds] != 0;
+}
+bool IsOpen(const CEntity* door) { return AsProp(door) && AsProp(door)->IsOpen(); }
+void SetOpen(CEntity* door, bool on) {
+  if (CPropAnim* p = AsProp(door)) p->SetOpen(on);
+}
+bool CompletionMessageShown() {
+  return g_minigameHooks.completionMessageShown && g_minigameHooks.completionMessageShown();
+}
 bool IsPlayer(const CEntity* ped) { return g_hooks.isPlayer && ped && g_hooks.isPlayer(ped); }
 
 // --- Door table -----------------------------------------------------------------------------
@@ -105,10 +120,10 @@ static_assert(kLockerReservedAt + 4 * kLockerSaveReservedWords == kLockerSaveSiz
 
 }  // namespace
 
-void SetDoorManagerHooks(const DoorManagerHooks& hooks) { g_hooks = hooks; }
-const DoorManagerHooks& GetDoorManagerHooks() { return g_hooks; }
-void SetDoorPropOps(const DoorPropOps& ops) { g_ops = ops; }
-const DoorPropOps& GetDoorPropOps() { return g_ops; }
+void SetDoorPedHooks(const DoorPedHooks& hooks) { g_hooks = hooks; }
+const DoorPedHooks& GetDoorPedHooks() { return g_hooks; }
+void SetDoorMinigameHooks(const DoorMinigameHooks& hooks) { g_minigameHooks = hooks; }
+const DoorMinigameHooks& GetDoorMinigameHooks() { return g_minigameHooks; }
 
 bool CDoorManager::IsDoorLocked(uint32_t key) { return DoorBit(key, kDoorStateLocked); }
 bool CDoorManager::IsDoorLockedToPeds(uint32_t key) { return DoorBit(key, kDoorStateLockedToPeds); }
@@ -162,9 +177,9 @@ bool DoorIsObjectiveTargetBeyond(const CEntity* door, CEntity* ped) {
 
 bool CDoorManager::AddDoorUser(CEntity* ped, CEntity* door) {
   if (!door) return false;
-  if (g_hooks.completionMessageShown && g_hooks.completionMessageShown()) return false;
-  const bool locked = Op(g_ops.isLocked, door);
-  const bool lockedToPeds = Op(g_ops.isLockedToPeds, door);
+  if (CompletionMessageShown()) return false;
+  const bool locked = IsLocked(door);
+  const bool lockedToPeds = IsLockedToPeds(door);
   if (ped) {
     const bool player = IsPlayer(ped);
     if (player && locked) return false;
@@ -179,7 +194,7 @@ bool CDoorManager::AddDoorUser(CEntity* ped, CEntity* door) {
         !g_hooks.attachedEntityAllowsDoors(ped))
       return false;
   }
-  if (Op(g_ops.isForceOpen, door)) return true;
+  if (AsProp(door) && AsProp(door)->propFlags[kPropForceOpen]) return true;
   if (locked) AddSolidDoor(door);
   AddPassDoor(door);
   if (g_state.pairCount < kDoorUserPairCapacity) {
@@ -206,7 +221,7 @@ void CDoorManager::AddSolidDoor(CEntity* door) {
 }
 
 void CDoorManager::AddPassDoor(CEntity* door) {
-  if (!door || Op(g_ops.isLockedToPeds, door) || g_state.passCount >= kDoorListCapacity) return;
+  if (!door || IsLockedToPeds(door) || g_state.passCount >= kDoorListCapacity) return;
   for (int32_t i = 0; i < g_state.passCount; ++i)
     if (g_state.pass[i] == door) return;
   SetRef(&g_state.pass[g_state.passCount++], door);
@@ -218,12 +233,12 @@ void CDoorManager::SetSolidDoorsCollidable(bool on) {
     if (!door) continue;
     uint8_t* saved = g_state.solidSaved[i];
     if (on) {
-      saved[0] = Op(g_ops.isOpen, door) ? 1 : 0;
+      saved[0] = IsOpen(door) ? 1 : 0;
       saved[1] = door->IsCollidable() ? 1 : 0;
       door->SetFlag(kEfCollidable, true);
-      if (g_ops.setOpen) g_ops.setOpen(door, false);
+      SetOpen(door, false);
     } else {
-      if (g_ops.setOpen) g_ops.setOpen(door, saved[0] != 0);
+      SetOpen(door, saved[0] != 0);
       door->SetFlag(kEfCollidable, saved[1] != 0);
     }
   }
@@ -247,7 +262,7 @@ void CDoorManager::TidyUserLists() {
     int32_t kept = 0;
     for (int32_t i = 0; i < count; ++i) {
       CEntity* door = list[i];
-      if (door && Op(g_ops.isOpen, door)) {
+      if (door && IsOpen(door)) {
         if (kept != i) {
           SetRef(&list[kept], door);
           SetRef(&list[i], nullptr);
@@ -268,7 +283,8 @@ void CDoorManager::Process() {
   if (n == 0) return;
   bool handled[kDoorUserPairCapacity] = {};
   auto push = [](CEntity* door, CEntity* ped) {
-    return g_ops.computePush ? g_ops.computePush(door, ped) : 0.0f;
+    CPropAnim* p = AsProp(door);
+    return p ? PropAnimDoors::ComputeDoorPush(p, ped) : 0.0f;
   };
   auto contact = [](CEntity* ped, float amount) {
     if (g_hooks.setDoorContactAmount && ped) g_hooks.setDoorContactAmount(ped, amount);
@@ -298,8 +314,9 @@ void CDoorManager::Process() {
     contact(pusher->ped, amount);
 
     CEntity* player = g_hooks.findPlayer ? g_hooks.findPlayer() : nullptr;
-    if (player && Op(g_ops.letsPlayerPush, door) && !Op(g_ops.isLocked, door) &&
-        Op(g_ops.isPartlyOpen, door)) {
+    CPropAnim* prop = AsProp(door);
+    if (player && prop && prop->propFlags[kPropUserAllowed] && !prop->IsLocked() &&
+        prop->openAmount > 0.0f && prop->openAmount < 1.0f) {
       bool among = false;
       for (int32_t k = 0; k < n; ++k) among = among || g_state.pairs[k].ped == player;
       if (!among && push(door, player) <= 0.0f) link(player, nullptr, false);
@@ -307,13 +324,15 @@ void CDoorManager::Process() {
 
     if (amount > 0.0f) {
       link(pusher->ped, door, amount < 0.85f);
-      if (g_ops.beginPush) g_ops.beginPush(door);
+      if (prop) PropAnimDoors::BeginPush(prop);
     } else {
       link(pusher->ped, nullptr, false);
     }
-    if (g_ops.getOpenAmount && g_ops.setOpenAmount && amount >= g_ops.getOpenAmount(door))
-      g_ops.setOpenAmount(door, amount);
-    if (g_ops.stepAndAnimate) g_ops.stepAndAnimate(door);
+    if (prop && amount >= prop->openAmount) {
+      prop->openAmount = amount;
+      prop->doorClosingSpeed = 0.0f;
+    }
+    if (prop) PropAnimDoors::StepAndAnimate(prop);
   }
   for (int32_t i = 0; i < n; ++i) {
     SetRef(&g_state.pairs[i].ped, nullptr);
@@ -332,8 +351,9 @@ const DoorUsagePoint* CDoorManager::GetUsagePoint(CEntity* prop, int32_t index, 
       return &u;
     }
   CVector corners[4];
-  if (!g_ops.getUsageQuad || index < 0 || index > 255 || !g_ops.getUsageQuad(prop, index, corners))
-    return nullptr;
+  const CPropAnim* p = AsProp(prop);
+  const auto usageQuad = GetPropAnimDataHooks().usageQuad;
+  if (!p || !usageQuad || index < 0 || index > 255 || !usageQuad(p, index, corners)) return nullptr;
   DoorUsagePoint* oldest = &g_state.usage[0];
   for (DoorUsagePoint& u : g_state.usage)
     if (u.lastUseFrame < oldest->lastUseFrame) oldest = &u;

@@ -2,7 +2,8 @@
 // Door state that outlives the door props: the door table keyed by the
 // trigger's name key, the peds pushing doors this frame, the doors whose
 // collision is switched around the ped and vehicle collision steps, and a
-// small cache of door usage points. Also the per-chapter locker table. Both
+// small cache of door usage points. The doors are prop-anims; anything else
+// answers as a door that is neither locked nor open. Also the per-chapter locker table. Both
 // tables are saved as fixed-size sections of the save block.
 #include <cstddef>
 #include <cstdint>
@@ -10,6 +11,10 @@
 #include "app/core/vector.h"
 
 class CEntity;
+class CMatrix;
+class CPropAnim;
+struct PlayerRailState;
+struct RailPlayer;
 
 // Door state bits of the door table.
 constexpr uint32_t kDoorStateLocked = 1u << 0;
@@ -30,11 +35,11 @@ constexpr uint32_t kLockerSaveVersion = 1;
 constexpr uint32_t kLockerSaveSize = 816;
 constexpr int32_t kLockerSaveReservedWords = 50;
 
-// What the door manager asks of peds, doors and the story above it. Unset
-// hooks answer "no" (or 0), except where noted.
-struct DoorManagerHooks {
-  bool (*completionMessageShown)() = nullptr;
-  // Peds.
+// What door users and doors ask of peds and the player (`peds`; not built):
+// the ped checks of door users, their door links, the player's part in a push
+// and its rail state. Unset hooks answer "no" (or 0, nothing), except where
+// noted.
+struct DoorPedHooks {
   bool (*isPlayer)(const CEntity* ped) = nullptr;  // ped type 13
   CEntity* (*findPlayer)() = nullptr;
   bool (*isActionContextBusy)(CEntity* ped) = nullptr;
@@ -48,36 +53,26 @@ struct DoorManagerHooks {
   // The ped's door link (null clears it) with its contact flag.
   void (*setDoorLink)(CEntity* ped, CEntity* door, bool contact) = nullptr;
   void (*setDoorContactAmount)(CEntity* ped, float amount) = nullptr;
+  // The player pushes a door the area transitions took: unless it plays
+  // "PedPropsActions", it targets the "Outside" socket, uses the door and
+  // plays the ped-use bank.
+  void (*playerUsesDoor)(CPropAnim* door) = nullptr;
+  // Rail prop: the player's view, rail state and what a grab does.
+  bool (*getRailPlayer)(RailPlayer* out) = nullptr;
+  PlayerRailState* (*playerRailState)() = nullptr;
+  void (*resetRailPedValue)() = nullptr;
+  void (*setPlayerAttachMatrix)(const CMatrix& m) = nullptr;
+  void (*mountProp)(CEntity* prop) = nullptr;
 };
-void SetDoorManagerHooks(const DoorManagerHooks& hooks);
-const DoorManagerHooks& GetDoorManagerHooks();
+void SetDoorPedHooks(const DoorPedHooks& hooks);
+const DoorPedHooks& GetDoorPedHooks();
 
-// What the door manager asks of a door prop; filled by the door code.
-struct DoorPropOps {
-  bool (*isLocked)(const CEntity* door) = nullptr;
-  bool (*isLockedToPeds)(const CEntity* door) = nullptr;
-  bool (*isForceOpen)(const CEntity* door) = nullptr;
-  bool (*isOpen)(const CEntity* door) = nullptr;
-  void (*setOpen)(CEntity* door, bool on) = nullptr;
-  bool (*letsPlayerPush)(const CEntity* door) = nullptr;
-  bool (*isPartlyOpen)(const CEntity* door) = nullptr;
-  float (*computePush)(CEntity* door, CEntity* ped) = nullptr;
-  // A push above 0: the door becomes the action context and plays its
-  // parametric opening.
-  void (*beginPush)(CEntity* door) = nullptr;
-  float (*getOpenAmount)(const CEntity* door) = nullptr;
-  // Sets the open amount and zeroes the closing timer.
-  void (*setOpenAmount)(CEntity* door, float amount) = nullptr;
-  // Steps the controller by the prop step time and animates the model.
-  void (*stepAndAnimate)(CEntity* door) = nullptr;
-  // Usage quad `index` of the prop's model in model space (four corners);
-  // false when the model has no prop attributes or no such quad.
-  bool (*getUsageQuad)(const CEntity* prop, int32_t index, CVector corners[4]) = nullptr;
+// The minigames (not built): whether a completion message shows. Unset: no.
+struct DoorMinigameHooks {
+  bool (*completionMessageShown)() = nullptr;
 };
-void SetDoorPropOps(const DoorPropOps& ops);
-// The operations on prop-anim doors (the ones the shell wires).
-DoorPropOps MakePropAnimDoorOps();
-const DoorPropOps& GetDoorPropOps();
+void SetDoorMinigameHooks(const DoorMinigameHooks& hooks);
+const DoorMinigameHooks& GetDoorMinigameHooks();
 
 struct DoorUserPair {
   CEntity* ped = nullptr;   // safe reference

@@ -365,7 +365,8 @@ void DecideOffScreen(CEntity* e) {
   const auto talking = GetEntityPedHooks().inActiveConversation;
   if (e->IsPed() && talking && talking(e)) {
     e->SetFlag(kEfOffScreen, false);
-  } else if (!e->GetFlag(kEfOffScreen)) {
+  } else {
+    // Decided again each step: an entity that comes back into view is seen.
     const auto forcedView = GetEntityCameraHooks().forcedViewSet;
     e->SetFlag(kEfOffScreen, !e->IsVisibleInCamera() && !(forcedView && forcedView()));
   }

@@ -160,10 +160,7 @@ bool ModelDefinitionFlag(int32_t model) {
   return info && info->flagA;
 }
 
-bool HighlightsOn() {
-  const DoorHooks& doors = GetDoorHooks();
-  return !doors.highlightsOn || doors.highlightsOn();
-}
+bool HighlightsOn() { return PropAnimDoors::HighlightsOn(); }
 
 bool PlayerWithin(const CEntity* e, float range) {
   CEntity* player = PlayerPed();

@@ -155,6 +155,9 @@ struct PropAnimDataHooks {
   bool (*isDamageable)(int32_t modelIndex) = nullptr;
   bool (*isDoor)(int32_t modelIndex) = nullptr;
   bool (*isProxy)(int32_t modelIndex) = nullptr;
+  // Usage quad `index` of the prop's model in model space (four corners);
+  // empty: none.
+  bool (*usageQuad)(const CPropAnim* prop, int32_t index, CVector corners[4]) = nullptr;
   // Drawn with changed render states while set.
   bool (*definitionFlag)(int32_t modelIndex) = nullptr;
 };
@@ -168,6 +171,9 @@ struct PropAnimAnimationHooks {
   void (*playDamageAnimation)(CPropAnim* prop, int32_t stage) = nullptr;
   int32_t (*attachPart)(CPropAnim* prop, PropPart* part) = nullptr;
   void (*detachPart)(CPropAnim* prop, PropPart* part) = nullptr;
+  // A door's hinge: joint 1 of its animated hierarchy (10 for "CarnCurt").
+  // Empty: the prop's position.
+  bool (*doorHinge)(const CPropAnim* door, CVector* out) = nullptr;
 };
 void SetPropAnimAnimationHooks(const PropAnimAnimationHooks& hooks);
 const PropAnimAnimationHooks& GetPropAnimAnimationHooks();
@@ -177,6 +183,8 @@ const PropAnimAnimationHooks& GetPropAnimAnimationHooks();
 struct PropAnimEffectHooks {
   int32_t (*spawnStageEffects)(CPropAnim* prop, int32_t kind, const CVector& at) = nullptr;
   void (*spawnDamagePickup)(CPropAnim* prop) = nullptr;
+  // The doorway effect where a closing door removed a car. Empty: none.
+  void (*doorwayEffect)(const CVector& at) = nullptr;
 };
 void SetPropAnimEffectHooks(const PropAnimEffectHooks& hooks);
 const PropAnimEffectHooks& GetPropAnimEffectHooks();
@@ -187,6 +195,8 @@ struct PropAnimSoundHooks {
   void (*playHitSound)(CPropAnim* prop, const CVector& at) = nullptr;
   void (*playBreakSound)(CPropAnim* prop, const CVector& at) = nullptr;
   void (*unloadSoundBank)(CPropAnim* prop) = nullptr;
+  // A named sound at a spot (a door falling shut).
+  void (*playSoundAt)(const char* name, const CVector& at) = nullptr;
 };
 void SetPropAnimSoundHooks(const PropAnimSoundHooks& hooks);
 const PropAnimSoundHooks& GetPropAnimSoundHooks();
@@ -195,6 +205,8 @@ const PropAnimSoundHooks& GetPropAnimSoundHooks();
 struct PropAnimScriptHooks {
   void (*raiseScriptEvent)(CPropAnim* prop, int32_t flagIndex) = nullptr;
   void (*raiseDestroyedEvent)(CPropAnim* prop) = nullptr;
+  // A door opened or closed.
+  void (*raiseDoorEvent)(CPropAnim* door, bool opened) = nullptr;
 };
 void SetPropAnimScriptHooks(const PropAnimScriptHooks& hooks);
 const PropAnimScriptHooks& GetPropAnimScriptHooks();
@@ -215,11 +227,15 @@ void SetPropAnimPlacementHooks(const PropAnimPlacementHooks& hooks);
 const PropAnimPlacementHooks& GetPropAnimPlacementHooks();
 
 // The areas (`world/region`, InstallAreaTransitionHooks): the current area
-// and the secondary visible area. Empty current area: props draw in every
-// area; empty secondary area: -1, none.
+// and the secondary visible area, a door the player pushes handed to the area
+// transitions (false while one runs), and whether a door leads to an exterior
+// area. Empty current area: props draw in every area; empty secondary area:
+// -1, none; the rest empty: no.
 struct PropAnimAreaHooks {
   int32_t (*currentArea)() = nullptr;
   int32_t (*secondaryVisibleArea)() = nullptr;
+  bool (*takeDoor)(CPropAnim* door) = nullptr;
+  bool (*doorLeadsOutside)(const CPropAnim* door) = nullptr;
 };
 void SetPropAnimAreaHooks(const PropAnimAreaHooks& hooks);
 const PropAnimAreaHooks& GetPropAnimAreaHooks();

@@ -91,7 +91,7 @@ struct PropModelActionTreeHooks {
 void SetPropModelActionTreeHooks(const PropModelActionTreeHooks& hooks);
 const PropModelActionTreeHooks& GetPropModelActionTreeHooks();
 
-// The loading screen (the shell; not filled).
+// The loading screen (the shell, InstallLoadingScreenHooks).
 struct PropModelLoadingScreenHooks {
   void (*showLoadingScreen)(const char* title, const char* label) = nullptr;
 };

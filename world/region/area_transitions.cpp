@@ -1,5 +1,6 @@
 #include "world/region/area_transitions.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -8,7 +9,6 @@
 #include "app/core/input_hooks.h"
 #include "app/core/pad.h"
 #include "app/core/user_input.h"
-#include "platform/call_record.h"
 #include "platform/log.h"
 #include "world/entities/prop_anim.h"
 #include "world/entities/rides.h"
@@ -25,6 +25,7 @@
 #include "app/core/pool.h"
 #include "world/entities/ptr_node.h"
 #include "world/region/placement_hooks.h"
+#include "world/region/streaming_world_hooks.h"
 #include "world/streaming/streaming_info.h"
 #include "world/region/leaf_effect_areas.h"
 #include "world/streaming/streaming.h"
@@ -103,6 +104,9 @@ struct State {
   bool enabled = true;
 
   int32_t doorState = 0;
+  // The last door states entered, a ring; trailCount counts every entry.
+  uint8_t trail[AreaTransitionManager::kDoorStateTrail] = {};
+  int64_t trailCount = 0;
   int32_t teleportState = 0;
   bool teleportRequested = false;
   bool teleportWithScript = false;
@@ -137,16 +141,11 @@ void Call(void (*f)()) {
   if (f) f();
 }
 
-const char* const kDoorStateNames[14] = {
-    "AreaTransition:0",  "AreaTransition:1",  "AreaTransition:2",  "AreaTransition:3",
-    "AreaTransition:4",  "AreaTransition:5",  "AreaTransition:6",  "AreaTransition:7",
-    "AreaTransition:8",  "AreaTransition:9",  "AreaTransition:10", "AreaTransition:11",
-    "AreaTransition:12", "AreaTransition:13",
-};
-
 void EnterDoorState(int32_t state) {
-  S().doorState = state;
-  plat::RecordCall(kDoorStateNames[state]);
+  State& s = S();
+  s.doorState = state;
+  s.trail[s.trailCount % AreaTransitionManager::kDoorStateTrail] = static_cast<uint8_t>(state);
+  ++s.trailCount;
 }
 
 void PlacePlayer(const CVector& position, float heading) {
@@ -505,6 +504,7 @@ void AreaTransitionManager::Reset() {
   s.doorCount = 0;
   s.activeDoor = -1;
   s.doorState = 0;
+  s.trailCount = 0;
   s.teleportState = 0;
   s.teleportRequested = false;
   s.teleportWithScript = false;
@@ -686,6 +686,14 @@ bool AreaTransitionManager::IsWideStreaming() { return S().wideStreaming; }
 int32_t AreaTransitionManager::GetDestinationArea() { return S().destinationArea; }
 CVector AreaTransitionManager::GetDestination() { return S().destination; }
 int32_t AreaTransitionManager::GetDoorState() { return S().doorState; }
+int32_t AreaTransitionManager::GetDoorStateTrail(int32_t* out, int32_t capacity) {
+  const State& s = S();
+  const int64_t kept = std::min<int64_t>(s.trailCount, kDoorStateTrail);
+  int32_t copied = 0;
+  for (int64_t i = s.trailCount - kept; i < s.trailCount && out && copied < capacity; ++i)
+    out[copied++] = s.trail[i % kDoorStateTrail];
+  return copied;
+}
 int32_t AreaTransitionManager::GetTeleportState() { return S().teleportState; }
 int32_t AreaTransitionManager::GetSceneLoadCount() { return S().sceneLoads; }
 int32_t AreaTransitionManager::GetDoorCount() { return S().doorCount; }
@@ -720,6 +728,19 @@ void InstallAreaTransitionHooks() {
   // fairground: this registry tells them which area is current.
   PropAnimAreaHooks areas;
   areas.currentArea = [] { return GetCurrentArea(); };
+  // The player's push hands the door's trigger over unless a transition runs.
+  areas.takeDoor = [](CPropAnim* door) {
+    if (!door || AreaTransitionManager::IsTransitionInProgress()) return false;
+    AreaTransitionManager::SetTransitionDoor(door->trigger);
+    return true;
+  };
+  areas.doorLeadsOutside = [](const CPropAnim* door) {
+    if (!door || !door->trigger || AreaTransitionManager::IsTransitionInProgress()) return false;
+    const int32_t behind = AreaTransitionManager::GetDoorArea(door->trigger);
+    if (behind == 0xFF) return false;
+    const auto exterior = GetStreamingAreaHooks().isExteriorArea;
+    return exterior ? exterior(behind) : behind == 0;
+  };
   SetPropAnimAreaHooks(areas);
   RideAreaHooks rides;
   rides.currentArea = [] { return GetCurrentArea(); };

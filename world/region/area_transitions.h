@@ -152,6 +152,10 @@ class AreaTransitionManager {
   static int32_t GetDestinationArea();
   static CVector GetDestination();
   static int32_t GetDoorState();
+  // The door states entered since the last reset, oldest first: at most the
+  // last `kDoorStateTrail`, copied into `out`; returns how many were copied.
+  static constexpr int32_t kDoorStateTrail = 32;
+  static int32_t GetDoorStateTrail(int32_t* out, int32_t capacity);
   static int32_t GetTeleportState();
   static int32_t GetSceneLoadCount();
   static int32_t GetDoorCount();

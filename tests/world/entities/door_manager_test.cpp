@@ -4,77 +4,105 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <string>
+#include <vector>
 
+#include "acttree/nodes/action_node.h"
+#include "render/objects/rw_objects.h"
 #include "tests/support/log_lines.h"
+#include "tests/support/scoped_hooks.h"
 #include "tests/support/world_fixture.h"
 #include "tools/lib/door_save_writer.h"
+#include "world/entities/door.h"
+#include "world/entities/prop_anim.h"
 
 namespace {
 
-struct FakeDoor {
-  bool locked = false, lockedToPeds = false, forceOpen = false, open = false;
-  bool playerPush = false, partlyOpen = false;
-  float openAmount = 0.0f;
-  int beginPushes = 0, steps = 0;
-};
-std::map<const CEntity*, FakeDoor> g_doors;
-std::map<const CEntity*, float> g_pushOf;  // the push each ped makes
 std::map<const CEntity*, float> g_contact;
 std::map<const CEntity*, std::pair<CEntity*, bool>> g_links;
 CEntity* g_player = nullptr;
 bool g_completion = false;
-
-void InstallFakes() {
-  DoorPropOps ops;
-  ops.isLocked = [](const CEntity* d) { return g_doors[d].locked; };
-  ops.isLockedToPeds = [](const CEntity* d) { return g_doors[d].lockedToPeds; };
-  ops.isForceOpen = [](const CEntity* d) { return g_doors[d].forceOpen; };
-  ops.isOpen = [](const CEntity* d) { return g_doors[d].open; };
-  ops.setOpen = [](CEntity* d, bool on) { g_doors[d].open = on; };
-  ops.letsPlayerPush = [](const CEntity* d) { return g_doors[d].playerPush; };
-  ops.isPartlyOpen = [](const CEntity* d) { return g_doors[d].partlyOpen; };
-  ops.computePush = [](CEntity*, CEntity* ped) { return g_pushOf[ped]; };
-  ops.beginPush = [](CEntity* d) { ++g_doors[d].beginPushes; };
-  ops.getOpenAmount = [](const CEntity* d) { return g_doors[d].openAmount; };
-  ops.setOpenAmount = [](CEntity* d, float a) { g_doors[d].openAmount = a; };
-  ops.stepAndAnimate = [](CEntity* d) { ++g_doors[d].steps; };
-  SetDoorPropOps(ops);
-  DoorManagerHooks hooks;
-  hooks.completionMessageShown = [] { return g_completion; };
-  hooks.isPlayer = [](const CEntity* p) { return p == g_player; };
-  hooks.findPlayer = [] { return g_player; };
-  hooks.setDoorLink = [](CEntity* p, CEntity* d, bool c) { g_links[p] = {d, c}; };
-  hooks.setDoorContactAmount = [](CEntity* p, float a) { g_contact[p] = a; };
-  SetDoorManagerHooks(hooks);
-}
+std::vector<std::pair<CPropAnim*, ActionNode*>> g_played;
+std::map<const CPropAnim*, int> g_steps;
+ActionNodeBank g_parametric;
+int g_controllerToken = 0;  // stands for a controller the test never reads
 
 class DoorManagerTest : public WorldTest {
  protected:
-  ScopedHooks<DoorPropOps> doorOps_;
-  ScopedHooks<DoorManagerHooks> doorManagerHooks_;
+  // The doors are real prop-anims; their controller and the peds around them
+  // are the test's.
+  ScopedEmptyPropAnimHooks propHooks_;
+  ScopedHooks<DoorPedHooks> doorPeds_;
+  ScopedHooks<DoorMinigameHooks> doorMinigames_;
+  ScopedHooks<DoorVehicleHooks> doorVehicles_{DoorVehicleHooks{}};
+
   void SetUp() override {
     WorldTest::SetUp();
     CDoorManager::ResetState();
-    g_doors.clear();
-    g_pushOf.clear();
+    PropAnimDoors::ResetState();
     g_contact.clear();
     g_links.clear();
+    g_played.clear();
+    g_steps.clear();
     g_player = nullptr;
     g_completion = false;
-    InstallFakes();
-    AddModel(600, CVector(0, 0, 0), CVector(1, 0.1f, 2));
+    PropAnimControllerHooks controller;
+    controller.createController = [](CPropAnim*) {
+      return reinterpret_cast<ActionController*>(&g_controllerToken);
+    };
+    controller.destroyController = [](CPropAnim*, ActionController*) {};
+    controller.bankAtPath = [](const char* path) -> ActionNode* {
+      return std::string(path) == kDoorOpenParametricPath ? &g_parametric : nullptr;
+    };
+    controller.playNode = [](CPropAnim* p, ActionNode* n) { g_played.push_back({p, n}); };
+    controller.stepController = [](CPropAnim* p, float) { ++g_steps[p]; };
+    SetPropAnimControllerHooks(controller);
+    DoorPedHooks hooks;
+    hooks.isPlayer = [](const CEntity* p) { return p == g_player; };
+    hooks.findPlayer = [] { return g_player; };
+    hooks.setDoorLink = [](CEntity* p, CEntity* d, bool c) { g_links[p] = {d, c}; };
+    hooks.setDoorContactAmount = [](CEntity* p, float a) { g_contact[p] = a; };
+    SetDoorPedHooks(hooks);
+    DoorMinigameHooks minigames;
+    minigames.completionMessageShown = [] { return g_completion; };
+    SetDoorMinigameHooks(minigames);
+    // A door one unit wide, hinged at its origin, facing +y.
+    AddModel(600, CVector(0, -0.1f, 0), CVector(1, 0.1f, 2));
   }
   void TearDown() override {
     CDoorManager::ResetState();
+    for (CPropAnim* p : made_) delete p;
+    for (CEntity* p : peds_) delete p;
+    PropAnimDoors::ResetState();
     WorldTest::TearDown();
   }
-  CObject* Door() { return MakeObject(600, CVector(0, 0, 0)); }
-  CEntity* Ped() {
-    auto* p = new TestPed;
-    p->SetPositionXYZ(1, 1, 0);
+  CPropAnim* Door(const CVector& at = CVector(0, 0, 0)) {
+    auto* p = new CPropAnim(600, nullptr);
+    p->SetPositionXYZ(at.x, at.y, at.z);
+    made_.push_back(p);
     return p;
   }
+  // A door with a render object, so peds can push it.
+  CPropAnim* PushableDoor() {
+    CPropAnim* door = Door();
+    door->AttachRwObject(RwClumpModel::Create());
+    return door;
+  }
+  CEntity* Ped(const CVector& at = CVector(1, 1, 0)) {
+    auto* p = new TestPed;
+    p->SetPositionXYZ(at.x, at.y, at.z);
+    peds_.push_back(p);
+    return p;
+  }
+  int Played(const CPropAnim* door) const {
+    return static_cast<int>(std::count_if(g_played.begin(), g_played.end(),
+                                          [door](const auto& e) { return e.first == door; }));
+  }
+
+  std::vector<CPropAnim*> made_;
+  std::vector<CEntity*> peds_;
 };
 
 TEST_F(DoorManagerTest, SettingABitOfANewKeyAppendsOnlyThatBit) {
@@ -111,7 +139,7 @@ TEST_F(DoorManagerTest, GetDoorStateAppendsTheDefaultLock) {
 }
 
 TEST_F(DoorManagerTest, UserRulesForPlayerAndPeds) {
-  CObject* door = Door();
+  CPropAnim* door = Door();
   CEntity* player = Ped();
   CEntity* ped = Ped();
   g_player = player;
@@ -127,8 +155,8 @@ TEST_F(DoorManagerTest, UserRulesForPlayerAndPeds) {
   };
   for (const Case& c : cases) {
     CDoorManager::Reset();
-    g_doors[door].locked = c.locked;
-    g_doors[door].lockedToPeds = c.lockedToPeds;
+    door->SetLocked(c.locked);
+    door->propFlags[kPropLockedToPeds] = c.lockedToPeds ? 1 : 0;
     CEntity* who = c.player ? player : ped;
     EXPECT_EQ(CDoorManager::AddDoorUser(who, door), c.expected);
     EXPECT_EQ(CDoorManager::IsUserPair(who, door), c.expected);
@@ -136,75 +164,92 @@ TEST_F(DoorManagerTest, UserRulesForPlayerAndPeds) {
     EXPECT_EQ(CDoorManager::GetSolidCount(), c.expected && c.locked ? 1 : 0);
     EXPECT_EQ(CDoorManager::GetPassCount(), c.expected && !c.lockedToPeds ? 1 : 0);
   }
-  delete ped;
-  delete player;
 }
 
 TEST_F(DoorManagerTest, ACompletionMessageStopsEveryNewUser) {
-  CObject* door = Door();
+  CPropAnim* door = Door();
   CEntity* ped = Ped();
   g_completion = true;
   EXPECT_FALSE(CDoorManager::AddDoorUser(ped, door));
   EXPECT_EQ(CDoorManager::GetUserPairCount(), 0);
   g_completion = false;
-  g_doors[door].forceOpen = true;  // true without recording
+  door->propFlags[kPropForceOpen] = 1;  // true without recording
   EXPECT_TRUE(CDoorManager::AddDoorUser(ped, door));
   EXPECT_EQ(CDoorManager::GetUserPairCount(), 0);
-  delete ped;
+}
+
+TEST_F(DoorManagerTest, AnEntityThatIsNoPropIsADoorNeitherLockedNorOpen) {
+  CObject* object = MakeObject(600, CVector(0, 0, 0));
+  CEntity* ped = Ped();
+  EXPECT_TRUE(CDoorManager::AddDoorUser(ped, object));
+  EXPECT_EQ(CDoorManager::GetSolidCount(), 0);
+  EXPECT_EQ(CDoorManager::GetPassCount(), 1);
+  CDoorManager::Process();  // nothing to push
+  EXPECT_EQ(g_links[ped].first, nullptr);
+  EXPECT_EQ(CDoorManager::GetUserPairCount(), 0);
+  CDoorManager::TidyUserLists();  // never open: tidied away
+  EXPECT_EQ(CDoorManager::GetPassCount(), 0);
 }
 
 TEST_F(DoorManagerTest, TheStrongerOfTwoPushersWins) {
-  CObject* door = Door();
-  CEntity* weak = Ped();
-  CEntity* strong = Ped();
-  g_pushOf[weak] = 0.3f;
-  g_pushOf[strong] = 0.9f;
+  CPropAnim* door = PushableDoor();
+  // In front of the door beside its middle: a full push; behind it: a weak one.
+  CEntity* weak = Ped(CVector(0.5f, -0.5f, 0.0f));
+  CEntity* strong = Ped(CVector(0.5f, 0.5f, 0.0f));
+  const float weakPush = PropAnimDoors::ComputeDoorPush(door, weak);
+  const float strongPush = PropAnimDoors::ComputeDoorPush(door, strong);
+  ASSERT_GT(weakPush, 0.0f);
+  ASSERT_GE(strongPush, 0.85f);
+  ASSERT_GT(strongPush, weakPush);
   ASSERT_TRUE(CDoorManager::AddDoorUser(weak, door));
   ASSERT_TRUE(CDoorManager::AddDoorUser(strong, door));
   CDoorManager::Process();
   EXPECT_FLOAT_EQ(g_contact[weak], 0.0f);
-  EXPECT_FLOAT_EQ(g_contact[strong], 0.9f);
+  EXPECT_FLOAT_EQ(g_contact[strong], strongPush);
   EXPECT_EQ(g_links[strong].first, door);
   EXPECT_FALSE(g_links[strong].second);  // a push of 0.85 or more: no contact flag
-  EXPECT_FLOAT_EQ(g_doors[door].openAmount, 0.9f);
-  EXPECT_EQ(g_doors[door].beginPushes, 1);
-  EXPECT_EQ(g_doors[door].steps, 1);  // one door, stepped once
+  EXPECT_FLOAT_EQ(door->openAmount, strongPush);
+  EXPECT_FLOAT_EQ(door->doorClosingSpeed, 0.0f);
+  // The door plays its parametric opening once and is marked pushed open.
+  ASSERT_EQ(Played(door), 1);
+  EXPECT_EQ(g_played[0].second, &g_parametric);
+  EXPECT_EQ(door->propFlags[kPropDoorPushedOpen], 1);
+  EXPECT_EQ(g_steps[door], 2);  // the node's start, then the manager's one step
   EXPECT_EQ(CDoorManager::GetUserPairCount(), 0);
-  delete weak;
-  delete strong;
 }
 
 TEST_F(DoorManagerTest, NoPushClearsTheLink) {
-  CObject* door = Door();
-  CEntity* ped = Ped();
-  g_doors[door].openAmount = 0.5f;
-  g_pushOf[ped] = 0.0f;
+  CPropAnim* door = PushableDoor();
+  CEntity* ped = Ped(CVector(0.5f, -3.0f, 0.0f));  // beyond reach and width
+  door->openAmount = 0.5f;
+  door->doorClosingSpeed = 2.0f;
   CDoorManager::AddDoorUser(ped, door);
   CDoorManager::Process();
   EXPECT_EQ(g_links[ped].first, nullptr);
-  EXPECT_FLOAT_EQ(g_doors[door].openAmount, 0.5f);  // a weaker push leaves it
-  EXPECT_EQ(g_doors[door].beginPushes, 0);
-  delete ped;
+  EXPECT_FLOAT_EQ(door->openAmount, 0.5f);  // a weaker push leaves it
+  EXPECT_FLOAT_EQ(door->doorClosingSpeed, 2.0f);
+  EXPECT_EQ(Played(door), 0);
+  EXPECT_EQ(g_steps[door], 1);
 }
 
 TEST_F(DoorManagerTest, PairsStopAtThirtyAndDeadPedsAreSkipped) {
-  CObject* door = Door();
+  CPropAnim* door = Door();
   std::vector<CEntity*> peds;
-  for (int i = 0; i < 20; ++i) peds.push_back(Ped());  // the ped pool holds 24
+  for (int i = 0; i < 20; ++i) peds.push_back(new TestPed);  // the ped pool holds 24
   for (int round = 0; round < 2; ++round)
     for (CEntity* p : peds) CDoorManager::AddDoorUser(p, door);
   EXPECT_EQ(CDoorManager::GetUserPairCount(), kDoorUserPairCapacity);
   for (CEntity* p : peds) delete p;  // safe references null the pairs
   EXPECT_EQ(CDoorManager::GetUserPair(0)->ped, nullptr);
   CDoorManager::Process();
-  EXPECT_EQ(g_doors[door].steps, 0);
+  EXPECT_EQ(g_steps[door], 0);
   EXPECT_EQ(CDoorManager::GetUserPairCount(), 0);
 }
 
 TEST_F(DoorManagerTest, CollisionSwitchesStoreAndRestore) {
-  CObject* solid = Door();
-  CObject* pass = Door();
-  g_doors[solid].open = true;
+  CPropAnim* solid = Door();
+  CPropAnim* pass = Door();
+  solid->SetOpen(true);
   solid->SetFlag(kEfCollidable, false);
   pass->SetFlag(kEfCollidable, true);
   pass->SetFlag(kEfUsesCollision, true);
@@ -215,23 +260,25 @@ TEST_F(DoorManagerTest, CollisionSwitchesStoreAndRestore) {
   CDoorManager::SetSolidDoorsCollidable(true);
   CDoorManager::SetPassDoorsPassable(true);
   EXPECT_TRUE(solid->GetFlag(kEfCollidable));
-  EXPECT_FALSE(g_doors[solid].open);
+  EXPECT_FALSE(solid->IsOpen());
   EXPECT_FALSE(pass->GetFlag(kEfCollidable));
   CDoorManager::SetSolidDoorsCollidable(false);
   CDoorManager::SetPassDoorsPassable(false);
   EXPECT_FALSE(solid->GetFlag(kEfCollidable));
-  EXPECT_TRUE(g_doors[solid].open);
+  EXPECT_TRUE(solid->IsOpen());
   EXPECT_EQ(pass->GetFlag(kEfCollidable), pass->IsCollidable());
 
-  g_doors[pass].open = false;  // tidying keeps open doors only
+  pass->SetOpen(false);  // tidying keeps open doors only
   CDoorManager::TidyUserLists();
   EXPECT_EQ(CDoorManager::GetSolidCount(), 1);
   EXPECT_EQ(CDoorManager::GetPassCount(), 0);
 }
 
 TEST_F(DoorManagerTest, UsagePointsAreCachedAndTheOldestIsReplaced) {
-  DoorPropOps ops = GetDoorPropOps();
-  ops.getUsageQuad = [](const CEntity*, int32_t index, CVector c[4]) {
+  CPropAnim* prop = Door(CVector(10, 20, 0));
+  EXPECT_EQ(CDoorManager::GetUsagePoint(prop, 0, 5), nullptr);  // no prop data: none
+  PropAnimDataHooks data;
+  data.usageQuad = [](const CPropAnim*, int32_t index, CVector c[4]) {
     if (index > 1) return false;
     c[0] = CVector(0, 0, 0);
     c[1] = CVector(2, 0, 0);
@@ -239,8 +286,7 @@ TEST_F(DoorManagerTest, UsagePointsAreCachedAndTheOldestIsReplaced) {
     c[3] = CVector(0, 1, 0);
     return true;
   };
-  SetDoorPropOps(ops);
-  CObject* prop = MakeObject(600, CVector(10, 20, 0));
+  SetPropAnimDataHooks(data);
   const DoorUsagePoint* u = CDoorManager::GetUsagePoint(prop, 0, 5);
   ASSERT_NE(u, nullptr);
   EXPECT_FLOAT_EQ(u->centreX, 11.0f);

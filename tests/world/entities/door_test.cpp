@@ -27,13 +27,14 @@ CEntity* g_player = nullptr;
 
 class DoorTest : public WorldTest {
  protected:
-  // The door code's own door-table operations; the prop's model data and
-  // controller are the test's.
-  ScopedInstall<InstallPropAnimDoorHooks, DoorPropOps> doorOps_;
+  // The prop's model data, controller, script events, sounds and the peds
+  // are the test's.
   ScopedHooks<PropAnimDataHooks> propData_;
   ScopedHooks<PropAnimControllerHooks> propController_;
-  ScopedHooks<DoorHooks> doorHooks_;
-  ScopedHooks<DoorManagerHooks> doorManagerHooks_;
+  ScopedHooks<PropAnimScriptHooks> propScript_{PropAnimScriptHooks{}};
+  ScopedHooks<PropAnimSoundHooks> propSound_{PropAnimSoundHooks{}};
+  ScopedHooks<DoorVehicleHooks> doorVehicles_{DoorVehicleHooks{}};
+  ScopedHooks<DoorPedHooks> doorPeds_;
   ActionNodeBank opening, openedNow, closing, closedNow, parametric;
 
   void SetUp() override {
@@ -61,14 +62,18 @@ class DoorTest : public WorldTest {
     h.isPlaying = [](const CPropAnim*, const char* name) { return g_playing == name; };
     h.playNode = [](CPropAnim* p, ActionNode* n) { g_played.push_back({p, n}); };
     SetPropAnimControllerHooks(h);
-    DoorHooks d;
-    d.doorEvent = [](CPropAnim*, bool opened) { g_events.push_back(opened ? "opened" : "closed"); };
-    d.playSound = [](const char* name, const CVector&) { g_events.push_back(name); };
-    SetDoorHooks(d);
-    DoorManagerHooks m;
+    PropAnimScriptHooks script;
+    script.raiseDoorEvent = [](CPropAnim*, bool opened) {
+      g_events.push_back(opened ? "opened" : "closed");
+    };
+    SetPropAnimScriptHooks(script);
+    PropAnimSoundHooks sound;
+    sound.playSoundAt = [](const char* name, const CVector&) { g_events.push_back(name); };
+    SetPropAnimSoundHooks(sound);
+    DoorPedHooks m;
     m.isPlayer = [](const CEntity* p) { return p == g_player; };
     m.findPlayer = [] { return g_player; };
-    SetDoorManagerHooks(m);
+    SetDoorPedHooks(m);
     AddModel(kDoorModel, CVector(0, -0.1f, 0), CVector(1, 0.1f, 2));
   }
   void TearDown() override {
@@ -313,9 +318,9 @@ class TestVehicle : public CPhysical {
 
 TEST_F(DoorTest, ClosingClearsEmptyCarsFromTheDoorway) {
   AddSphereModel(640, 1.0f);
-  DoorHooks d = GetDoorHooks();
-  d.vehicleHasDriver = [](const CEntity* v) { return static_cast<const TestVehicle*>(v)->driver; };
-  SetDoorHooks(d);
+  DoorVehicleHooks d;
+  d.hasDriver = [](const CEntity* v) { return static_cast<const TestVehicle*>(v)->driver; };
+  SetDoorVehicleHooks(d);
   auto place = [](float x, float y, bool driver) {
     auto* v = new TestVehicle;
     v->SetModelIndexNoCreate(640);

@@ -431,6 +431,18 @@ TEST_F(EntityAnimStepTest, OffScreenRulesOfPedsAndTheCamera) {
   }
 }
 
+TEST_F(EntityAnimStepTest, AnEntityBackInViewIsOnScreenAgain) {
+  TestPed* ped = Animated(new TestPed);
+  for (const bool visible : {false, true, false}) {
+    g_animates.clear();
+    g_poses.clear();
+    g_sphereVisible = visible;
+    Both(ped);
+    EXPECT_EQ(ped->GetFlag(kEfOffScreen), !visible) << visible;
+    EXPECT_EQ(g_animates[0].forced, visible) << visible;
+  }
+}
+
 TEST_F(EntityAnimStepTest, PedsInTheConversationOrWithALitFlashlightAreSeen) {
   g_sphereVisible = false;
   auto* ped = new TestPed;

@@ -67,7 +67,7 @@ class PropSceneTest : public WorldTest {
  protected:
   static constexpr int32_t kProp = 61;
   ScopedEmptyPropAnimHooks propHooks_;
-  ScopedHooks<DoorHooks> doorHooks_;
+  ScopedHooks<DoorPedHooks> doorPeds_;
 
   void SetUp() override {
     WorldTest::SetUp();
@@ -407,9 +407,7 @@ TEST_F(PropSceneTest, TheSavePointAndPillowQueueAHighlightNearThePlayer) {
   }
   // Highlights switched off globally.
   MI_AnimSave = kProp;
-  DoorHooks d;
-  d.highlightsOn = [] { return false; };
-  SetDoorHooks(d);
+  PropAnimDoors::SetHighlightsOn(false);
   PropAnimDoors::ClearHighlights();
   Make()->Update(0.02f);
   EXPECT_EQ(PropAnimDoors::GetHighlightCount(), 0);
@@ -483,9 +481,9 @@ TEST_F(PropSceneTest, ADoorWithoutFeetSyncPutsItsIndicatorAtTheNearerBottomOrLef
     return true;
   };
   SetEntityAnimationHooks(services);
-  DoorManagerHooks peds;
+  DoorPedHooks peds;
   peds.findPlayer = [] { return g.player; };
-  ScopedHooks<DoorManagerHooks> doorManagerHooks{peds};
+  ScopedHooks<DoorPedHooks> doorPedHooks{peds};
   g.isDoor = true;
 
   auto* door = new CPropAnim(kDoor, nullptr);

@@ -113,10 +113,10 @@ CEntity* g_lockerPlayer = nullptr;
 TEST_F(PropModelWiringTest, ALockerHighlightsByItsModelsOwnButes) {
   // No data-record hooks: the class comes from the model's Butes.
   ScopedHooks<PropAnimDataHooks> noData{PropAnimDataHooks{}};
-  ScopedHooks<DoorManagerHooks> doorManager;
-  DoorManagerHooks m;
+  ScopedHooks<DoorPedHooks> doorPeds;
+  DoorPedHooks m;
   m.findPlayer = [] { return g_lockerPlayer; };
-  SetDoorManagerHooks(m);
+  SetDoorPedHooks(m);
   static int dummyDescription = 0;
   info_->amModel = reinterpret_cast<AM_Model*>(&dummyDescription);
   PropModelAnimationHooks sockets;

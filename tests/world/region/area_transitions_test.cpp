@@ -77,10 +77,13 @@ class AreaTransitionTest : public ::testing::Test {
   }
   void TearDown() override { ResetAllGameState(); }
 
+  // The door states the machine entered since SetUp's reset.
   static std::vector<std::string> DoorStates() {
+    int32_t trail[AreaTransitionManager::kDoorStateTrail];
+    const int32_t n =
+        AreaTransitionManager::GetDoorStateTrail(trail, AreaTransitionManager::kDoorStateTrail);
     std::vector<std::string> states;
-    for (const std::string& call : plat::RecordedCalls())
-      if (call.rfind("AreaTransition:", 0) == 0) states.push_back(call.substr(15));
+    for (int32_t i = 0; i < n; ++i) states.push_back(std::to_string(trail[i]));
     return states;
   }
 

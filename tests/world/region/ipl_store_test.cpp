@@ -426,6 +426,48 @@ TEST_F(IplStoreTest, WorldDataIsPlacedFromTheSecondLoadAndGoesWithTheSlot) {
   DATManager::Shutdown();
 }
 
+TEST_F(IplStoreTest, AnAreaChangeTakesTheWorldDataOfEverySlotNotKept) {
+  ScopedHooks<AreaScriptHooks> script{AreaScriptHooks{}};
+  ScopedHooks<AreaCameraHooks> camera{AreaCameraHooks{}};
+  ScopedHooks<AreaPlayerHooks> player{AreaPlayerHooks{}};
+  StartWorld();
+  DATManager::Initialise();
+  const auto placedWithTrigger = [](const char* slot, const char* trigger) {
+    IpbWriter w;
+    w.BeginSection("trig");
+    IpbTrigger t;
+    t.name = trigger;
+    t.value2 = 1.0f;
+    t.position[0] = t.position[1] = 50;
+    w.Trigger(t);
+    w.EndSection();
+    const std::vector<uint8_t> bytes = w.Bytes();
+    const int32_t s = CIplStoreI::AddIplSlot(slot);
+    EXPECT_TRUE(CIplStoreI::LoadIpl(s, bytes.data(), static_cast<uint32_t>(bytes.size()), true));
+    EXPECT_TRUE(CIplStoreI::LoadIpl(s, nullptr, 0, true));
+    return s;
+  };
+  placedWithTrigger("yardwall", "DT_yard_door");
+  const int32_t dorm = placedWithTrigger("dormhall", "DT_dorm_door");
+  ASSERT_NE(CStreaming::GetInfo(kStreamFirstIpl + dorm), nullptr);
+  CStreaming::GetInfo(kStreamFirstIpl + dorm)->flags |= STREAMFLAGS_DONT_DELETE;
+  ASSERT_GT(FindTriggerIndexByName("_DT_YARD_DOOR"), 0);
+  ASSERT_GT(FindTriggerIndexByName("_DT_DORM_DOOR"), 0);
+
+  // Under camera control the machine reaches the new area's script at once.
+  AreaTransitionManager::Reset();
+  AreaTransitionManager::SetCameraControl(true);
+  AreaTransitionManager::RequestTransition(CVector(1, 1, 1), 0.0f, 7, nullptr);
+  AreaTransitionManager::Update();
+  ASSERT_EQ(AreaTransitionManager::GetDoorState(), 8);
+  EXPECT_LT(FindTriggerIndexByName("_DT_YARD_DOOR"), 1);
+  EXPECT_GT(FindTriggerIndexByName("_DT_DORM_DOOR"), 0);  // kept by streaming
+
+  CStreaming::GetInfo(kStreamFirstIpl + dorm)->flags &= ~STREAMFLAGS_DONT_DELETE;
+  AreaTransitionManager::Reset();
+  DATManager::Shutdown();
+}
+
 TEST_F(IplStoreTest, APlacedPointKeepsItsSoundAndTheValuesItCarries) {
   ScopedHooks<IplLoaderAudioHooks> audio;
   DATManager::Initialise();

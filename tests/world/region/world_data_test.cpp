@@ -5,9 +5,15 @@
 #include <utility>
 #include <vector>
 
+extern "C" {
+#include <lauxlib.h>
+#include <lua.h>
+}
+
 #include "app/core/memory_heap.h"
 #include "app/core/text_archive.h"
 #include "app/game_state.h"
+#include "script/script_command_handlers.h"
 #include "tests/support/log_lines.h"
 #include "tests/support/temp_data_root.h"
 #include "tests/support/world_fixture.h"
@@ -145,6 +151,39 @@ TEST_F(WorldDataTest, LoadingAFileTwiceReadsNothingAndSharedTagsUnloadTogether) 
   EXPECT_EQ(DATManager::GetLoadedFileCount(), 1);
   EXPECT_EQ(Used(DATManager::TriggerPool()), before);
   EXPECT_EQ(FindTriggerIndexByName("a1"), -1);
+}
+
+TEST_F(WorldDataTest, TheScriptCommandsLoadIntoTheirGroupAndRefreshWithoutAStartOver) {
+  DatFileSpec a, b, c;
+  a.perimeters.push_back(Square(4.0f, {Trig("a1")}));
+  b.perimeters.push_back(Square(4.0f, {Trig("b1")}));
+  c.perimeters.push_back(Square(4.0f, {Trig("c1")}));
+  Start({{"a.dat", WriteDatText(a)}, {"b.dat", WriteDatText(b)}, {"c.dat", WriteDatText(c)}});
+  lua_State* L = luaL_newstate();
+  struct Case {
+    std::vector<std::string> args;  // a number for the second and third
+    const char* trigger;
+    int tag;
+  };
+  // The group is read only when exactly two arguments are given.
+  const Case cases[] = {
+      {{"a.dat"}, "a1", 2}, {{"b.dat", "5"}, "b1", 5}, {{"c.dat", "5", "7"}, "c1", 2}};
+  for (const Case& k : cases) {
+    lua_settop(L, 0);
+    lua_pushstring(L, k.args[0].c_str());
+    for (size_t i = 1; i < k.args.size(); ++i) lua_pushnumber(L, std::stod(k.args[i]));
+    ScriptCmd_DATLoad(L);
+    const int32_t index = FindTriggerIndexByName(k.trigger);
+    ASSERT_GT(index, 0) << k.trigger;
+    EXPECT_EQ(GetTriggerByIndex(index)->datTag, k.tag) << k.trigger;
+  }
+  lua_settop(L, 0);
+  ScriptCmd_DATLoad(L);  // no name: nothing
+  EXPECT_EQ(DATManager::GetLoadedFileCount(), 3);
+  ScriptCmd_DATInit(L);  // the loaded records stay
+  EXPECT_EQ(DATManager::GetLoadedFileCount(), 3);
+  EXPECT_GT(FindTriggerIndexByName("a1"), 0);
+  lua_close(L);
 }
 
 TEST_F(WorldDataTest, PlaceholdersSurviveRemoveAllAndRestart) {
