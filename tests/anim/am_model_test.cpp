@@ -189,6 +189,34 @@ TEST(Socket, OffsetAnglesComeBackInZeroTo360) {
   }
 }
 
+// Angles set are the angles read back, each about its own axis, negative
+// ones plus 360.
+TEST(Socket, OffsetAnglesRoundTrip) {
+  struct Case {
+    float in[3];
+    float out[3];
+  };
+  const Case cases[] = {
+      {{0, 0, -90}, {0, 0, 270}},   {{-60, 0, 0}, {300, 0, 0}},       {{0, 30, 0}, {0, 30, 0}},
+      {{10, 20, 30}, {10, 20, 30}}, {{-45, 60, 200}, {315, 60, 200}}, {{0, 0, 0}, {0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    AM_SocketOffSet s;
+    s.SetOffsetAngles(c.in[0], c.in[1], c.in[2]);
+    float out[3];
+    s.GetOffsetAngles(&out[0], &out[1], &out[2]);
+    for (int i = 0; i < 3; ++i)
+      EXPECT_NEAR(out[i], c.out[i], 1e-3f)
+          << c.in[0] << " " << c.in[1] << " " << c.in[2] << " #" << i;
+  }
+  // An angle about x turns y towards z.
+  AM_SocketOffSet s;
+  s.SetOffsetAngles(90, 0, 0);
+  const AM_Quat& q = s.GetOffsetRotation();
+  EXPECT_NEAR(q.x, std::sqrt(0.5f), 1e-5f);
+  EXPECT_NEAR(q.y + q.z, 0.0f, 1e-6f);
+}
+
 TEST(Socket, OlderRecordsCarryEulerAnglesAndNoPadding) {
   std::vector<uint8_t> bytes =
       Hex("0000803f 00000000 00000000"  // position
