@@ -229,7 +229,8 @@ void UpdateAttachment(AM_RenObj* r, AM_Attachment* a, float dt, int mode) {
       attached->flags = (attached->flags & ~kRenObjPoseHeld) | kRenObjDriven;
       animated = true;
       AM_PoseHierarchy& ap = *attached->poseHierarchy;
-      NiTransform x = NiTransform::Compose(JointInRange(attached, oj) ? ap.joints[oj] : NiTransform(), o);
+      NiTransform x =
+          NiTransform::Compose(JointInRange(attached, oj) ? ap.joints[oj] : NiTransform(), o);
       const NiPoint3 c = x.m_Translate;
       x.m_Translate = c - s.m_Translate;
       NiTransform p = NiTransform::Compose(s, Inverse(x));
@@ -382,8 +383,8 @@ float AngleFromSides(float a, float b, float c) {
   return SafeAcos((a * a + b * b - c * c) / (2.0f * a * b));
 }
 
-CVector ClampedDirection(const CVector& from, const CVector& to, float maxFactor,
-                         float minFactor, float scale) {
+CVector ClampedDirection(const CVector& from, const CVector& to, float maxFactor, float minFactor,
+                         float scale) {
   CVector d = to - from;
   float length = d.Magnitude();
   d.NormaliseQuick();
@@ -411,8 +412,8 @@ bool VectorsWithin(const CVector& a, const CVector& b, float tolerance) {
 }
 
 bool EffectorHasOrientation(const AM_IKEffector& e) {
-  return e.targetRotation.x != 0.0f || e.targetRotation.y != 0.0f ||
-         e.targetRotation.z != 0.0f || (e.ownSocket && e.targetSocket);
+  return e.targetRotation.x != 0.0f || e.targetRotation.y != 0.0f || e.targetRotation.z != 0.0f ||
+         (e.ownSocket && e.targetSocket);
 }
 
 AM_Quat NormaliseQuaternion(const AM_Quat& q) {

@@ -32,9 +32,8 @@ inline AM_Hierarchy* LoadTestHierarchy(const char* name, const std::vector<const
   spec.rest = {{0.0f, 0.0f, 0.0f}};
   for (const char* g : groups) spec.groups.push_back({g, 0, 0.0f});
   AM_Hierarchy* h = nullptr;
-  const int result = anim_records::ReadBytes(WriteHxd(spec), [&](CDataStream* s) {
-    return AM_Manager::LoadHierarchy(true, name, &h, s);
-  });
+  const int result = anim_records::ReadBytes(
+      WriteHxd(spec), [&](CDataStream* s) { return AM_Manager::LoadHierarchy(true, name, &h, s); });
   return result == 0 ? h : nullptr;
 }
 
