@@ -619,7 +619,8 @@ void InstallInstanceHooks() {
     return true;
   };
   e.releaseAnimatedRwObject = [](CEntity* entity) {
-    if (!Registered(entity) || entity->animModel->renderObject != entity->rwObject) return false;
+    // The entity has let go of its render object already.
+    if (!Registered(entity) || !entity->animModel->renderObject) return false;
     AM_Manager::ReleaseModel(entity->animModel, false);
     return true;
   };
