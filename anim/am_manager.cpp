@@ -324,31 +324,34 @@ int AM_Manager::LoadModel(const char* name, AM_Model** outModel, CDataStream* st
 
 int AM_Manager::LoadModelList(const char* path) {
   if (!path) return 22;
-  if (!g_m.models) Initialise();
   CFileBuffer file;
   if (!file.LoadFile(path)) return 29;
   CDataBlock block{file.data, file.size};
   CDataStream* stream = CDataStream::Open(CDataStream::kKindMemory, CDataStream::kModeRead, &block);
   if (!stream) return 29;
+  if (ReadModelList(stream, path)) CDataStream::Close(stream);
+  return 0;
+}
+
+bool AM_Manager::ReadModelList(CDataStream* stream, const char* label) {
+  if (!g_m.models) Initialise();
   uint32_t count = 0;
   if (ReadFileOrMemory(stream, &count, 4) != 4) count = 0;
   for (uint32_t i = 0; i < count; ++i) {
     char name[65] = {};
     if (ReadFileOrMemory(stream, name, 64) != 64) {
-      plat::Log("AM_Manager::LoadModelList: %s ends after %u of its %u models", path, i, count);
+      plat::Log("AM_Manager::LoadModelList: %s ends after %u of its %u models", label, i, count);
       break;
     }
     AM_Model* model = nullptr;
-    const int result = LoadModel(name, &model, stream);
-    if (result == 10) {
+    if (LoadModel(name, &model, stream) == 10) {
       // The model reader gave the stream up with the refused entry.
-      plat::Log("AM_Manager::LoadModelList: %s: model %s refused; the rest are not read", path,
+      plat::Log("AM_Manager::LoadModelList: %s: model %s refused; the rest are not read", label,
                 name);
-      return 0;
+      return false;
     }
   }
-  CDataStream::Close(stream);
-  return 0;
+  return true;
 }
 
 int AM_Manager::LoadModelFile(const char* path) {

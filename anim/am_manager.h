@@ -157,6 +157,9 @@ class AM_Manager {
   // Every model of a model list: a count, then per model a 64-byte name and
   // its model data. A bad entry does not stop the list. 22; 29 no file.
   static int LoadModelList(const char* path);
+  // The list's entries from a stream; false when a refused model closed the
+  // stream.
+  static bool ReadModelList(CDataStream* stream, const char* label);
   // One model from its own file. 22; 29 no file; naming codes.
   static int LoadModelFile(const char* path);
   // Makes a group resident and keeps it: 22, 2 bad index, loading codes.

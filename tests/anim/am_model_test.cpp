@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "anim/am_hierarchy.h"
+#include "anim/am_manager.h"
 #include "tests/anim/anim_test_support.h"
 #include "tools/lib/anim_writers.h"
 
@@ -46,6 +47,31 @@ MxdSpec GoldenSpec() {
 
 TEST(ModelFile, WriterMatchesTheBytesWrittenByHand) {
   EXPECT_EQ(WriteMxd(GoldenSpec()), Hex(kGoldenModel));
+}
+
+// A model list of one model without hierarchy, written out by hand: the
+// count, the 64-byte name, the model's bytes.
+TEST(ModelList, WriterMatchesTheBytesWrittenByHandAndTheListLoads) {
+  const std::string model =
+      "14ae873f 44332211 00000000"  // version 1.06, name key, header value
+      "00*64 "                      // no hierarchy file
+      "00000000 00000000"           // no hierarchy key, no socket offsets
+      "00000000";                   // no joint translations
+  const std::vector<uint8_t> list = Hex("01000000 42415400*61 " + model);  // "BAT"
+  MxdSpec spec;
+  spec.nameKey = 0x11223344;
+  EXPECT_EQ(WriteModelList({{"BAT", WriteMxd(spec)}}), list);
+  ResetAnimationState();
+  std::vector<uint8_t> bytes = list;
+  MemoryStream ms(bytes);
+  EXPECT_TRUE(AM_Manager::ReadModelList(ms.stream, "hand-written"));
+  ASSERT_EQ(AM_Manager::ModelsInUse(), 1);
+  // A list that claims more models than it holds stops at its end.
+  std::vector<uint8_t> shortList = Hex("05000000 42415400*61 " + model);
+  MemoryStream ms2(shortList);
+  EXPECT_TRUE(AM_Manager::ReadModelList(ms2.stream, "short"));
+  EXPECT_EQ(AM_Manager::ModelsInUse(), 2);
+  ResetAnimationState();
 }
 
 TEST(ModelFile, LoadsEveryFieldOfTheHandWrittenBytes) {
