@@ -7,35 +7,21 @@
 #include "app/core/matrix.h"
 #include "platform/log.h"
 #include "render/objects/rw_objects.h"
+#include "world/models/clump_model_info.h"
 #include "world/entities/entity.h"
+#include "world/entities/physical.h"
 #include "world/entities/world.h"
 
 ZQ::List<AM_RenObj*>& ManagerInstanceList();
 void SetCurrentPoseBuffer(AM_PoseBuffer* pose);
+ZQ::List<AM_Attachment*>& ManagerFreeAttachments();
+ZQ::List<AM_IKEffector*>& ManagerFreeEffectors();
 
 namespace {
 
 constexpr int32_t kMaxTransitions = 10;
 
 void SetAllMaskBits(AM_RenObj* r) { r->jointChangeMask[0] = r->jointChangeMask[1] = 0xFFFFFFFFu; }
-
-NiTransform FrameLocal(const RwTransformFrame* f) {
-  NiTransform t;
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) t.m_Rotate.m[i][j] = f->transform.rotation[i][j];
-  t.m_Translate =
-      NiPoint3(f->transform.translation.x, f->transform.translation.y, f->transform.translation.z);
-  t.m_fScale = f->transform.scale;
-  return t;
-}
-
-// The product of the local transforms of `frame` and all its ancestors.
-NiTransform FrameWorld(const RwTransformFrame* frame) {
-  NiTransform world;
-  for (const RwTransformFrame* f = frame; f; f = f->parent)
-    world = NiTransform::Compose(FrameLocal(f), world);
-  return world;
-}
 
 void ReleaseTrack(AM_AnimTrack* t) {
   if (t) t->Release();
@@ -73,7 +59,7 @@ void UpdateWorldTransforms(AM_PoseHierarchy& p) {
   if ((p.flags & kPoseParented) && p.parentJoint != -1 && p.parent) {
     base = p.parent->joints[p.parentJoint];
   } else if (!(p.flags & kPoseRelative) && p.frame && p.frame->parent) {
-    base = FrameWorld(p.frame->parent);
+    base = FrameWorldTransform(p.frame->parent);
   }
   NiTransform stack[kMaxPoseJoints];
   int32_t depth = 0;
@@ -82,8 +68,15 @@ void UpdateWorldTransforms(AM_PoseHierarchy& p) {
     const NiTransform local = p.joints[j];
     p.joints[j] = NiTransform::Compose(parent, local);
     AM_JointRecord& r = p.records[j];
-    if (r.frame && (p.flags & kPoseLocalToFrames) && !(p.flags & kPoseWorldToFrames))
-      RwTransformFrame::MarkDirty(r.frame);
+    if (r.frame && (p.flags & kPoseLocalToFrames)) {
+      RwTransform& frameLocal = r.frame->transform;
+      for (int i = 0; i < 3; ++i)
+        for (int k = 0; k < 3; ++k) frameLocal.rotation[i][k] = local.m_Rotate.m[i][k];
+      frameLocal.translation =
+          CVector(local.m_Translate.x, local.m_Translate.y, local.m_Translate.z);
+      frameLocal.scale = local.m_fScale;
+      if (!(p.flags & kPoseWorldToFrames)) RwTransformFrame::MarkDirty(r.frame);
+    }
     switch (r.flags & 3) {
       case kJointChild:
         parent = p.joints[j];
@@ -137,9 +130,6 @@ void UpdatePoseIfStale(AM_RenObj* r) {
   }
   SetAllMaskBits(r);
 }
-
-// No attachments are carried yet: placing them consumes the mask.
-void FlushJointChanges(AM_RenObj* r, float) { r->jointChangeMask[0] = r->jointChangeMask[1] = 0; }
 
 void ClearTransitions(AM_RenObj* r, int32_t channel) {
   AM_TransitionQueue& q = r->transitions[channel];
@@ -220,6 +210,10 @@ int AM_Manager::CreateRenObj(AM_RenObj* instance, int32_t firstAnim, AM_Model* m
     }
     if (play && firstAnim >= 0) PlayAnim(instance, 0, firstAnim, 1, 1.0f, -1.0f);
   }
+  instance->attachments.ReleaseNodes();
+  instance->attachments.Borrow(ManagerFreeAttachments());
+  instance->effectors.ReleaseNodes();
+  instance->effectors.Borrow(ManagerFreeEffectors());
   list.Append(instance);
   instance->listNode = list.Last();
   return 0;
@@ -234,6 +228,14 @@ int AM_Manager::ReleaseRenObj(AM_RenObj* instance, bool keepRenderObject) {
     ClearTransitions(instance, c);
   }
   instance->occupiedChannels = 0;
+  while (auto* n = instance->attachments.First())
+    if (DetachModel(instance, n->item) != 0) break;
+  while (auto* n = instance->effectors.First()) {
+    *n->item = AM_IKEffector{};
+    ZQ::List<AM_IKEffector*>::MoveNode(ManagerFreeEffectors(), nullptr, instance->effectors, n);
+  }
+  instance->attachments.ReleaseNodes();
+  instance->effectors.ReleaseNodes();
   instance->flags &= ~(kRenObjPosing | kRenObjRegistered);
   if (!keepRenderObject && instance->renderObject &&
       instance->renderObject != instance->model->renderObject)
@@ -424,6 +426,7 @@ void AM_Manager::AnimateTracks(AM_RenObj* r, float dt, bool pose, const CVector*
       if (u->IsMotionTrack()) u->Update(dt);
     if (!t->Update(dt) && c != 0) StopTrack(r, c);
   }
+  UpdateEffectorTimers(r, dt);
   if (pose)
     ComputePose(r, dt, offset);
   else
@@ -441,11 +444,11 @@ void AM_Manager::PropagatePose(AM_RenObj* r, float dt, bool pose, const CVector*
   if (!r->model) return;
   if (r->flags & kRenObjPoseStale) pose = true;
   if (!r->model->hierarchy) {
-    if (!(r->flags & kRenObjDriven)) FlushJointChanges(r, dt);
+    if (!(r->flags & kRenObjDriven)) UpdateAttachments(r, dt, 1);
     return;
   }
   if (!pose) {
-    if (!(r->flags & kRenObjDriven)) FlushJointChanges(r, dt);
+    if (!(r->flags & kRenObjDriven)) UpdateAttachments(r, dt, 0);
     return;
   }
   if (!r->poseHierarchy) return;
@@ -489,26 +492,13 @@ int AM_Manager::GetSocketTransform(AM_RenObj* r, int32_t index, NiTransform* out
     return 0;
   }
   if (!socket) socket = GetModelSocket(r->model, index);
-  NiTransform local;
+  const NiTransform local = SocketOffsetTransform(socket);
   NiTransform base;
-  if (socket) {
-    AM_InterpKey k;
-    const AM_Quat& q = socket->GetOffsetRotation();
-    const CVector& p = socket->GetOffsetPosition();
-    k.rotation[0] = q.w;
-    k.rotation[1] = q.x;
-    k.rotation[2] = q.y;
-    k.rotation[3] = q.z;
-    k.translation[0] = p.x;
-    k.translation[1] = p.y;
-    k.translation[2] = p.z;
-    ApplyInterpKey(k, local);
-  }
   if (r->poseHierarchy && socket && socket->jointIndex >= 0 &&
       static_cast<uint32_t>(socket->jointIndex) < r->poseHierarchy->jointCount)
     base = r->poseHierarchy->joints[socket->jointIndex];
   else if (r->frame)
-    base = FrameWorld(r->frame);
+    base = FrameWorldTransform(r->frame);
   *out = NiTransform::Compose(base, local);
   return 0;
 }
@@ -580,7 +570,11 @@ bool Registered(const CEntity* e) {
 void InstallInstanceHooks() {
   EntityAnimationHooks e;
   e.animate = [](CEntity* entity, const EntityAnimStep& step) {
-    if (Registered(entity)) AM_Manager::Animate(entity->animModel, step.stepSeconds, step.forced);
+    if (!Registered(entity)) return;
+    AM_Manager::Animate(entity->animModel, step.stepSeconds, step.forced,
+                        step.hasRootOffset ? &step.rootOffset : nullptr);
+    if (step.hasBoundSphere)
+      AM_Manager::SetBoundingSphere(entity->animModel, step.sphereCentre, step.sphereRadius);
   };
   e.updatePose = [](CEntity* entity, const EntityAnimStep& step) {
     if (Registered(entity))
@@ -609,6 +603,32 @@ void InstallInstanceHooks() {
       return false;
     }
     return true;
+  };
+  e.createAnimatedRwObject = [](CEntity* entity, int32_t) {
+    auto* info = dynamic_cast<CClumpModelInfo*>(entity->GetModelInfo());
+    AM_Model* model = info ? info->amModel : nullptr;
+    if (!model) return false;
+    // A description whose render object is not bound yet makes none.
+    if (!model->renderObject) return true;
+    // Which animation an entity starts on (the ped base, a prop's root, a
+    // group's first entry) is the entity's business: the first one present.
+    if (AM_Manager::CreateModel(entity->animModel, -1, model, 0, false) != 0) return true;
+    entity->rwObject = entity->animModel->renderObject;
+    entity->UpdateRwFrame();
+    info->AddRef();
+    return true;
+  };
+  e.releaseAnimatedRwObject = [](CEntity* entity) {
+    // The entity has let go of its render object already.
+    if (!Registered(entity) || !entity->animModel->renderObject) return false;
+    AM_Manager::ReleaseModel(entity->animModel, false);
+    return true;
+  };
+  e.detachAnimatedModel = [](CEntity*, int32_t handle) { AM_Manager::DetachByHandle(handle); };
+  e.enableRootMotion = [](CEntity* entity) {
+    if (!Registered(entity) || entity->GetType() != kEntityTypeObject) return;
+    entity->animModel->flags |= kRenObjRootLocked;
+    entity->animModel->rootMotionOut = &static_cast<CPhysical*>(entity)->moveSpeed.x;
   };
   e.markSocketNeedsPose = [](CEntity* entity, int32_t) {
     if (Registered(entity)) entity->animModel->flags |= kRenObjPoseStale;

@@ -8,7 +8,7 @@
 #include <new>
 
 #include "app/core/file_buffer.h"
-#include "platform/call_record.h"
+#include "app/core/frame_timer.h"
 #include "platform/log.h"
 #include "render/objects/rw_objects.h"
 #include "world/models/model_hooks.h"
@@ -192,6 +192,9 @@ AM_PoseBuffer* AM_Manager::CurrentPoseBuffer() { return g_m.current; }
 // The instance list is the manager's; am_instance.cpp reaches it here.
 ZQ::List<AM_RenObj*>& ManagerInstanceList() { return g_m.instances; }
 void SetCurrentPoseBuffer(AM_PoseBuffer* pose) { g_m.current = pose; }
+ZQ::List<AM_Attachment*>& ManagerFreeAttachments() { return g_m.freeAttachments; }
+AM_Attachment* ManagerAttachmentPool() { return g_m.attachments; }
+ZQ::List<AM_IKEffector*>& ManagerFreeEffectors() { return g_m.freeEffectors; }
 
 void AM_Manager::AddAnimGroupRef(AM_Hierarchy* hierarchy, int localIndex) {
   AM_AnimGroup* group = GroupOf(hierarchy, localIndex, "AM_Manager::AddAnimGroupRef");
@@ -217,13 +220,7 @@ void AM_Manager::ReleaseAnimGroup(AM_Hierarchy* hierarchy, int localIndex, bool)
 int AM_Manager::LoadModelDescription(const char* path, AM_Model** out, const void*) {
   if (out) *out = nullptr;
   if (!path || !out) return 22;
-  for (auto* n = g_m.modelsInUse.First(); n; n = n->next) {
-    if (strcasecmp(n->item->name, path) == 0) {
-      *out = n->item;
-      return 0;
-    }
-  }
-  return 29;
+  return LoadModel(path, out, nullptr);
 }
 
 int AM_Manager::BindModelToClump(AM_Model* model, RwClumpModel* clump, bool bindSkin) {
@@ -236,49 +233,195 @@ int AM_Manager::BindModelToClump(AM_Model* model, RwClumpModel* clump, bool bind
   return 0;
 }
 
-int AM_Manager::LoadHierarchy(bool, const char* name, AM_Hierarchy** outHierarchy, const void*) {
-  plat::RecordCall("AM_Manager::LoadHierarchy");
+int AM_Manager::LoadHierarchy(bool, const char* name, AM_Hierarchy** outHierarchy,
+                              CDataStream* stream) {
   if (!name || !outHierarchy) return 22;
   if (!g_m.models) Initialise();
-  AM_Hierarchy* h = TakeHierarchy();
-  if (!h) return 13;
-  if (h->Load(name, nullptr) != 0) {
-    h->Reset();
-    std::snprintf(h->path, sizeof h->path, "%s", name);
+  char normal[64];
+  const int named = MakeFileName(name, normal, 2);
+  if (named != 0) {
+    plat::Log("AM_Manager::LoadHierarchy: '%.64s' is not a hierarchy name (code %d)", name, named);
+    return named;
   }
-  for (uint32_t i = 0; i < h->animationCount; ++i) h->animations[i].hierarchy = h;
-  h->stateFlags |= kHierarchyFlagLoaded;
+  const HashID key = ComputeNameHash(normal);
+  AM_Hierarchy* h = nullptr;
+  for (auto* n = g_m.hierarchiesInUse.First(); n && !h; n = n->next)
+    if (n->item->nameKey == key) h = n->item;
+  if (!h) {
+    h = TakeHierarchy();
+    if (!h) return 13;
+    const int result = h->Load(normal, stream);
+    if (result != 0) {
+      GiveBackHierarchy(h);
+      return result;
+    }
+    for (uint32_t i = 0; i < h->animationCount; ++i) h->animations[i].hierarchy = h;
+  }
+  h->stateFlags |= kHierarchyFlagRegistered;
   *outHierarchy = h;
   return 0;
 }
 
-int AM_Manager::LoadModel(const char* name, AM_Model** outModel) {
+int AM_Manager::LoadModel(const char* name, AM_Model** outModel, CDataStream* stream) {
+  if (outModel) *outModel = nullptr;
   if (!name || !outModel) return 22;
-  *outModel = nullptr;
   if (!g_m.models) Initialise();
-  char fileName[80];
-  std::snprintf(fileName, sizeof fileName, "%s.MXD", name);
+  char normal[64];
+  const char* used = name;
+  if (!stream) {
+    const int named = MakeFileName(name, normal, 0);
+    if (named != 0) return named;
+    used = normal;
+    const HashID key = ComputeNameHash(normal);
+    for (auto* n = g_m.modelsInUse.First(); n; n = n->next) {
+      if (n->item->nameKey != key) continue;
+      n->item->stateFlags |= kModelRegistered;
+      *outModel = n->item;
+      return 0;
+    }
+  }
   CFileBuffer file;
-  if (!file.LoadFile(fileName)) return 29;
+  CDataStream* own = nullptr;
+  if (!stream) {
+    char fileName[80];
+    std::snprintf(fileName, sizeof fileName, "%s.MXD", used);
+    if (!file.LoadFile(fileName)) return 29;
+    CDataBlock block{file.data, file.size};
+    own = CDataStream::Open(CDataStream::kKindMemory, CDataStream::kModeRead, &block);
+    if (!own) return 29;
+  }
   AM_Model* m = TakeModel();
-  if (!m) return 12;
-  CDataBlock block{file.data, file.size};
-  CDataStream* stream = CDataStream::Open(CDataStream::kKindMemory, CDataStream::kModeRead, &block);
-  const int result = m->Load(name, stream, nullptr);
-  if (result != 10) CDataStream::Close(stream);
+  if (!m) {
+    if (own) CDataStream::Close(own);
+    return 12;
+  }
+  char hierarchyName[64] = {};
+  const int result = m->Load(used, own ? own : stream, hierarchyName);
+  // A refused version has closed the stream already.
+  if (own && result != 10) CDataStream::Close(own);
   if (result != 0) {
     GiveBackModel(m);
     return result;
   }
-  for (auto* n = g_m.hierarchiesInUse.First(); n && m->hierarchyKey; n = n->next) {
-    if (n->item->nameKey == m->hierarchyKey) {
-      m->hierarchy = n->item;
-      ++n->item->refCount;
-      break;
+  if (m->hierarchyKey) {
+    AM_Hierarchy* h = nullptr;
+    for (auto* n = g_m.hierarchiesInUse.First(); n && !h; n = n->next)
+      if (n->item->nameKey == m->hierarchyKey) h = n->item;
+    if (!h) {
+      const int loaded = LoadHierarchy(true, hierarchyName, &h, nullptr);
+      if (loaded != 0) {
+        GiveBackModel(m);
+        return loaded;
+      }
     }
+    m->hierarchy = h;
+    ++h->refCount;
   }
+  m->stateFlags |= kModelRegistered;
   *outModel = m;
   return 0;
+}
+
+int AM_Manager::LoadModelList(const char* path) {
+  if (!path) return 22;
+  CFileBuffer file;
+  if (!file.LoadFile(path)) return 29;
+  CDataBlock block{file.data, file.size};
+  CDataStream* stream = CDataStream::Open(CDataStream::kKindMemory, CDataStream::kModeRead, &block);
+  if (!stream) return 29;
+  if (ReadModelList(stream, path)) CDataStream::Close(stream);
+  return 0;
+}
+
+bool AM_Manager::ReadModelList(CDataStream* stream, const char* label) {
+  if (!g_m.models) Initialise();
+  uint32_t count = 0;
+  if (ReadFileOrMemory(stream, &count, 4) != 4) count = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    char name[65] = {};
+    if (ReadFileOrMemory(stream, name, 64) != 64) {
+      plat::Log("AM_Manager::LoadModelList: %s ends after %u of its %u models", label, i, count);
+      break;
+    }
+    AM_Model* model = nullptr;
+    if (LoadModel(name, &model, stream) == 10) {
+      // The model reader gave the stream up with the refused entry.
+      plat::Log("AM_Manager::LoadModelList: %s: model %s refused; the rest are not read", label,
+                name);
+      return false;
+    }
+  }
+  return true;
+}
+
+int AM_Manager::LoadModelFile(const char* path) {
+  if (!path) return 22;
+  CFileBuffer file;
+  if (!file.LoadFile(path)) return 29;
+  CDataBlock block{file.data, file.size};
+  CDataStream* stream = CDataStream::Open(CDataStream::kKindMemory, CDataStream::kModeRead, &block);
+  if (!stream) return 29;
+  char normal[64];
+  const int named = MakeFileName(path, normal, 0);
+  if (named != 0) {
+    CDataStream::Close(stream);
+    return named;
+  }
+  AM_Model* model = nullptr;
+  if (LoadModel(normal, &model, stream) != 10) CDataStream::Close(stream);
+  return 0;
+}
+
+int AM_Manager::CacheHierarchy(const char* name) {
+  AM_Hierarchy* h = nullptr;
+  const int result = LoadHierarchy(true, name, &h, nullptr);
+  if (result == 0) h->stateFlags |= kHierarchyFlagKept;
+  return result;
+}
+
+int AM_Manager::SetAnimGroupKeep(AM_Hierarchy* hierarchy, uint32_t group, bool keep) {
+  if (!hierarchy) return 22;
+  if (group >= hierarchy->groupCount) return 2;
+  if (keep)
+    hierarchy->groups[group].flags |= kGroupKept;
+  else
+    hierarchy->groups[group].flags &= ~kGroupKept;
+  return 0;
+}
+
+int AM_Manager::RegisterAnimation(AM_Hierarchy* hierarchy, int group, CDataStream*) {
+  if (!hierarchy) return 22;
+  if (group < 0 || static_cast<uint32_t>(group) >= hierarchy->groupCount) return 2;
+  const int result = LoadAnimGroup(hierarchy, static_cast<uint32_t>(group));
+  if (result != 0) return result;
+  return SetAnimGroupKeep(hierarchy, static_cast<uint32_t>(group), true);
+}
+
+int AM_Manager::CreateModel(AM_RenObj* instance, int root, AM_Model* model, int, bool) {
+  if (!instance || !model) return 22;
+  return CreateRenObj(instance, root, model, false, true);
+}
+
+int AM_Manager::ReleaseModel(AM_RenObj* instance, bool) { return ReleaseRenObj(instance, false); }
+
+void AM_Manager::Update() {
+  if (!g_m.models) return;
+  const int32_t ms = static_cast<int32_t>(CFrameTimer::m_timeStep * 0.02f * 1000.0f);
+  for (auto* n = g_m.hierarchiesInUse.First(); n; n = n->next) {
+    AM_Hierarchy* h = n->item;
+    for (uint32_t i = 0; i < h->groupCount; ++i) {
+      AM_AnimGroup& g = h->groups[i];
+      if (!g.dataPresent || g.releaseTimer == 0) continue;
+      const int64_t left = static_cast<int64_t>(g.releaseTimer) - ms;
+      g.releaseTimer = left > 0 ? static_cast<uint32_t>(left) : 0u;
+      if (g.releaseTimer == 0) h->ReleaseGroup(i, false);
+    }
+  }
+}
+
+void AM_Manager::EndFrame() {
+  // The end of one frame is the start of the next.
+  ClearFrameFlags();
 }
 
 int AM_Manager::LoadAnimGroup(AM_Hierarchy* hierarchy, uint32_t group) {
@@ -339,43 +482,19 @@ int AM_Manager::LoadAnimGroup(AM_Hierarchy* hierarchy, uint32_t group) {
 }
 
 bool FindAnimationByName(const AM_Hierarchy* hierarchy, const char* name, int* outIndex) {
-  plat::RecordCall("FindAnimationByName");
   if (!hierarchy || !outIndex || !name) return false;
   int32_t index = -1;
-  if (!hierarchy->FindAnimation(0, name, &index)) return false;
+  if (!hierarchy->FindAnimGroup(name, &index)) return false;
   *outIndex = index;
   return true;
 }
 
-void CompactAnimationMemory(bool) { plat::RecordCall("CompactAnimationMemory"); }
+// Group data lies in plain buffers that the heap never moves.
+void CompactAnimationMemory(bool) {}
 
 void ResetAnimationState() {
   AM_Manager::Shutdown();
   ForgetShutdownPoses();
-}
-
-void AM_Manager::CacheHierarchy(const char*) { plat::RecordCall("AM_Manager::CacheHierarchy"); }
-int AM_Manager::LoadModelList(const char*) {
-  plat::RecordCall("AM_Manager::LoadModelList");
-  return 0;
-}
-int AM_Manager::LoadModelFile(const char*) {
-  plat::RecordCall("AM_Manager::LoadModelFile");
-  return 0;
-}
-int AM_Manager::RegisterAnimation(AM_Hierarchy*, int, const void*) {
-  plat::RecordCall("AM_Manager::RegisterAnimation");
-  return 0;
-}
-int AM_Manager::CreateModel(AM_RenObj*, int, const void*, int, bool) {
-  plat::RecordCall("AM_Manager::CreateModel");
-  return 0;
-}
-void AM_Manager::Update() { plat::RecordCall("AM_Manager::Update"); }
-void AM_Manager::EndFrame() {
-  plat::RecordCall("AM_Manager::EndFrame");
-  // The end of one frame is the start of the next.
-  ClearFrameFlags();
 }
 
 namespace {

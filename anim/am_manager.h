@@ -12,20 +12,53 @@
 #include "anim/am_renobj.h"
 #include "app/core/name_hash.h"
 
+class CDataStream;
+class RwBaseObject;
 class RwClumpModel;
+class RwTransformFrame;
 
-// Placeholders of the attachment and IK-effector records, whose pools the
-// manager builds; their contents come with attachments and inverse
-// kinematics.
+// Something hung on a holder's socket: a frame, another instance (its
+// frame) or a transform the caller owns. Placement writes the driven
+// transform: the frame's local transform when there is a frame, else
+// `driven`.
 struct AM_Attachment {
-  uint32_t words[16] = {};
+  NiTransform* driven = nullptr;
+  RwTransformFrame* frame = nullptr;
+  // The point of the attached thing that is put on the holder's socket.
+  AM_Socket* offsetSocket = nullptr;
+  AM_Socket* socket = nullptr;
+  void* listNode = nullptr;
+  AM_RenObj* attached = nullptr;
 };
+
+// Effector flags.
+constexpr uint32_t kEffectorActive = 0x1;
+constexpr uint32_t kEffectorUpdated = 0x2;
+constexpr uint32_t kEffectorMayTurnParent = 0x4;
+
+// A two-bone limb pulled onto a target (the solver comes with inverse
+// kinematics; the records, their timers and targets are here).
 struct AM_IKEffector {
   const AM_IKChainRecord* chain = nullptr;
+  CVector targetPosition;
+  AM_Quat targetRotation;
+  AM_Socket* targetSocket = nullptr;
+  AM_RenObj* targetInstance = nullptr;
+  // Positive: fading in; negative: fading out.
+  float fadeTimer = 0.0f;
+  float fadeDuration = 0.0f;
+  // The model's socket on the end joint: the orientation reference.
+  AM_Socket* ownSocket = nullptr;
+  void* listNode = nullptr;
   uint32_t flags = 0;
 };
 
-// A model record flag: its render object was bound with its skin.
+// Model record flags.
+constexpr uint32_t kModelLoaded = 0x1;
+constexpr uint32_t kModelKeep = 0x2;
+constexpr uint32_t kModelRegistered = 0x4;
+constexpr uint32_t kModelPermanent = 0x8;
+// Its render object was bound with its skin.
 constexpr uint32_t kModelSkinBound = 0x10;
 
 class AM_Manager {
@@ -85,29 +118,61 @@ class AM_Manager {
                                 AM_Socket* socket);
   static int GetSocketPosition(AM_RenObj* instance, int32_t index, CVector* out, AM_Socket* socket);
   static int GetSocketAxis(AM_RenObj* instance, int32_t index, CVector* out, AM_Socket* socket);
+  // Copies the sphere into every skinned atomic of the render object.
+  static void SetBoundingSphere(AM_RenObj* instance, const CVector& centre, float radius);
+
+  // Attachments. AttachModel: 0; 22 bad arguments; 16 no free record.
+  static int AttachModel(AM_RenObj* holder, int32_t socketIndex, RwTransformFrame* frame,
+                         AM_Attachment** out, AM_Socket* offsetSocket, AM_RenObj* instance,
+                         NiTransform* transform);
+  // 0; 22; 11 no model; 29 no attachments or not in a list.
+  static int DetachModel(AM_RenObj* holder, AM_Attachment* attachment);
+  static int DetachInstance(AM_RenObj* holder, AM_RenObj* instance);
+  static int32_t FreeAttachmentCount();
+  // Entities keep attachments by handle: the record's place in the pool
+  // plus one (0: none).
+  static int32_t AttachmentHandle(const AM_Attachment* attachment);
+  // Detaches the record of that handle from whichever instance holds it.
+  static int DetachByHandle(int32_t handle);
+
   // Plays an animation on a channel from the start (the least of the
   // channel operations): 0, 22 bad arguments, 18 no hierarchy, 1 no track.
   static int PlayAnim(AM_RenObj* instance, int32_t channel, int32_t animIndex, uint32_t flags,
                       float speed, float fadeTime);
   static void StopTrack(AM_RenObj* instance, int32_t channel);
 
-  // Start-up steps of model and hierarchy loading that are still stand-ins:
-  // each records its call.
-  static void CacheHierarchy(const char*);
-  static int LoadModelList(const char*);
-  static int LoadModelFile(const char*);
-  static int RegisterAnimation(AM_Hierarchy*, int, const void*);
-  static int CreateModel(AM_RenObj*, int, const void*, int, bool);
+  // Start-up and per-frame steps.
+  // A hierarchy in use under the name (".HXD" optional), else read into a
+  // record from the stream or its file; marked registered, no group loaded.
+  // 22 missing argument, 13 pool empty, naming and reader codes (a failed
+  // read gives the record back).
+  static int LoadHierarchy(bool fromName, const char* name, AM_Hierarchy** outHierarchy,
+                           CDataStream* stream);
+  // LoadHierarchy, then kept for good.
+  static int CacheHierarchy(const char* name);
+  // A model in use under the name, else read from the stream (name taken
+  // as it is) or its ".MXD" file, with its hierarchy found or loaded.
+  // 22, 12 pool empty, 29 no file, naming and reader codes.
+  static int LoadModel(const char* name, AM_Model** outModel, CDataStream* stream = nullptr);
+  // Every model of a model list: a count, then per model a 64-byte name and
+  // its model data. A bad entry does not stop the list. 22; 29 no file.
+  static int LoadModelList(const char* path);
+  // The list's entries from a stream; false when a refused model closed the
+  // stream.
+  static bool ReadModelList(CDataStream* stream, const char* label);
+  // One model from its own file. 22; 29 no file; naming codes.
+  static int LoadModelFile(const char* path);
+  // Makes a group resident and keeps it: 22, 2 bad index, loading codes.
+  static int RegisterAnimation(AM_Hierarchy* hierarchy, int group, CDataStream* stream);
+  static int SetAnimGroupKeep(AM_Hierarchy* hierarchy, uint32_t group, bool keep);
+  // An entity's instance: registered against the model, the root animation
+  // playing. 22 without instance or model, else CreateRenObj's codes.
+  static int CreateModel(AM_RenObj* instance, int root, AM_Model* model, int animIndex,
+                         bool cutscene);
+  static int ReleaseModel(AM_RenObj* instance, bool cutscene);
+  // Counts the groups' release timers down by the frame's milliseconds.
   static void Update();
   static void EndFrame();
-  // A record from the pool, read from "<name>.HXD" when that file reads;
-  // otherwise the record stays empty under that name. 22 missing argument,
-  // 13 pool empty.
-  static int LoadHierarchy(bool fromName, const char* name, AM_Hierarchy** outHierarchy,
-                           const void* stream);
-  // A model record read from the file `name` (".MXD" added) with its
-  // hierarchy bound when one is in use under its key.
-  static int LoadModel(const char* name, AM_Model** outModel);
   // A group's key data read from "<hierarchy dir>\<group>.AGR": 0, 2 bad
   // index, 29 unreadable, 31 the data does not fit the group, 6 no memory.
   static int LoadAnimGroup(AM_Hierarchy* hierarchy, uint32_t group);
@@ -149,5 +214,77 @@ void ApplyPoseBuffer(AM_PoseHierarchy& pose);
 bool WalkSubtree(const AM_PoseHierarchy& pose, int32_t joint,
                  bool (*visit)(int32_t joint, void* data), void* data, bool includeJoint);
 void UpdatePoseIfStale(AM_RenObj* instance);
+
+// A walk's visitor: Visit returns true to stop the walk.
+class AM_RenObjHierarchyVisiter {
+ public:
+  virtual ~AM_RenObjHierarchyVisiter() = default;
+  virtual bool Visit(int32_t joint) = 0;
+};
+// Moves each visited joint by the offset.
+class AdjustJointVisitor : public AM_RenObjHierarchyVisiter {
+ public:
+  AdjustJointVisitor(AM_RenObj* instance, const CVector* offset, NiTransform* joints)
+      : instance_(instance), offset_(offset), joints_(joints) {}
+  bool Visit(int32_t joint) override;
+
+ private:
+  AM_RenObj* instance_;
+  const CVector* offset_;
+  NiTransform* joints_;
+};
+// Gives the first other child of `parent` the parent's transform.
+class IKAdjustMidBones : public AM_RenObjHierarchyVisiter {
+ public:
+  IKAdjustMidBones(AM_RenObj* instance, int32_t parent, int32_t excluded)
+      : instance_(instance), parent_(parent), excluded_(excluded) {}
+  bool Visit(int32_t joint) override;
+
+ private:
+  AM_RenObj* instance_;
+  int32_t parent_;
+  int32_t excluded_;
+};
+bool WalkSubtree(AM_RenObj* instance, int32_t joint, AM_RenObjHierarchyVisiter& visitor,
+                 bool includeJoint);
+
+// Joint edits (anim/am_joints.cpp). Each sets the mask bits of the joints it
+// moves; with `propagate` the attachments on moved joints and the bounding
+// sphere follow at once (a negative dt: this frame's step).
+void SetJointTouched(AM_RenObj* instance, int32_t joint);
+void SetJointTransform(AM_RenObj* instance, int32_t joint, const NiTransform& transform,
+                       bool withDescendants, bool propagate, float dt, int mode);
+void TranslateAllJoints(AM_RenObj* instance, float dx, float dy, float dz, bool propagate,
+                        float dt);
+// Moves the whole posed skeleton rigidly so that `joint` takes `transform`.
+void SetJointWorldTransform(AM_RenObj* instance, int32_t joint, const NiTransform& transform,
+                            bool propagate, float dt);
+void FlushJointChanges(AM_RenObj* instance, float dt);
+// Mode 0 places without a new pose (sockets on the frame).
+void UpdateAttachments(AM_RenObj* instance, float dt, int mode);
+void UpdateAttachment(AM_RenObj* instance, AM_Attachment* attachment, float dt, int mode);
+void UpdateAttachmentOf(AM_RenObj* instance, AM_RenObj* attached, float dt);
+void UpdateBoundingSphere(AM_RenObj* instance);
+void UpdateEffectorTimers(AM_RenObj* instance, float dt);
+// The pose hierarchy on a child frame of the object's frame, searched depth
+// first; null when none or the object has no frame.
+AM_PoseHierarchy* FindHierarchyBelow(const RwBaseObject* object);
+// The world transform of a frame: the product of its and its ancestors'
+// local transforms.
+NiTransform FrameWorldTransform(const RwTransformFrame* frame);
+// A socket's offset as a transform of scale 1.
+NiTransform SocketOffsetTransform(const AM_Socket* socket);
+
+// Small geometry of the limb solver.
+float AngleFromSides(float a, float b, float c);
+CVector ClampedDirection(const CVector& from, const CVector& to, float maxFactor, float minFactor,
+                         float scale);
+CVector RotateAboutAxis(const CVector& point, const CVector& axis, float angle);
+void RotateFromTo(NiTransform& transform, const CVector& from, const CVector& to, int mode);
+bool VectorsWithin(const CVector& a, const CVector& b, float tolerance);
+bool EffectorHasOrientation(const AM_IKEffector& effector);
+AM_Quat NormaliseQuaternion(const AM_Quat& q);
+bool QuaternionDiffers(const AM_Quat& a, const AM_Quat& b);
+void UpdateEffectorTarget(AM_IKEffector& effector, AM_RenObj* instance, float dt);
 void ClearTransitions(AM_RenObj* instance, int32_t channel);
 void PushTransition(AM_RenObj* instance, int32_t channel, AM_AnimTrack* track);

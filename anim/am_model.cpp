@@ -34,13 +34,12 @@ void AM_Socket::GetOffsetAngles(float* x, float* y, float* z) const {
 }
 
 void AM_SocketOffSet::SetOffsetAngles(float x, float y, float z) {
-  CQuaternion q;
-  q.SetFromEuler(CVector(x * kDegToRad, y * kDegToRad, z * kDegToRad));
-  offsetRotation = FromMaths(q);
+  offsetRotation =
+      FromMaths(QuaternionFromEulerAngles(CVector(x * kDegToRad, y * kDegToRad, z * kDegToRad)));
 }
 
 void AM_SocketOffSet::GetOffsetAngles(float* x, float* y, float* z) const {
-  CVector e = ToMaths(offsetRotation).ToEuler();
+  CVector e = QuaternionToEulerAngles(ToMaths(offsetRotation));
   float* outs[3] = {x, y, z};
   const float in[3] = {e.x, e.y, e.z};
   for (int i = 0; i < 3; ++i) {

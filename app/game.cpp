@@ -112,10 +112,10 @@ uint32_t CGame::s_lastStreamingUpdateMs = 0;
 uint32_t CGame::s_largestFreeBlockOverride = 0;
 
 const char* const kStandardHierarchies[kStandardHierarchyCount] = {
-    "ANIM\\MAINPED",  "ANIM\\PEDWALK", "ANIM\\PEDRUN",  "ANIM\\PEDFIGHT", "ANIM\\PEDHIT",
-    "ANIM\\PEDSTAND", "ANIM\\PEDSIT",  "ANIM\\PEDBIKE", "ANIM\\PEDCAR",   "ANIM\\PEDSWIM",
-    "ANIM\\PEDWEAP",  "ANIM\\PEDGRAP", "ANIM\\PEDTALK", "ANIM\\PEDFACE",  "ANIM\\PEDCLIMB",
-    "ANIM\\PEDLADR",  "ANIM\\PEDDOOR", "ANIM\\PEDMISC"};
+    "ANIM\\MAINPED",  "ANIM\\BROCKETL", "ANIM\\SLINGSH",  "ANIM\\SPUDG",    "ANIM\\BIKE",
+    "ANIM\\BATON",    "ANIM\\ANIFOOTY", "ANIM\\RAT_PED",  "ANIM\\BBGUN",    "ANIM\\ANIBBALL",
+    "ANIM\\COPBIKE",  "ANIM\\SCOOTER",  "ANIM\\UMBRELLA", "ANIM\\BOLTCUTT", "ANIM\\SIAMESE",
+    "ANIM\\WBALLOON", "ANIM\\BANANA",   "ANIM\\SK8BOARD"};
 
 namespace {
 // Recursive: a purge that allocates may run out of memory and be asked by

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "anim/am_manager.h"
+#include "app/core/file_buffer.h"
 #include "app/core/file_mgr.h"
 #include "app/game.h"
 #include "platform/log.h"
@@ -94,6 +95,11 @@ void LoadPropHierarchies(int count) {
   MemorySource src = LoadPropHierarchyData();
   FileHandle f = OpenData(kPropHierarchyList);
   if (!f) return;
+  // One stream over the data: each hierarchy is read where the last ended.
+  CDataBlock block{const_cast<uint8_t*>(src.data), static_cast<uint32_t>(src.size)};
+  CDataStream* stream =
+      src.data ? CDataStream::Open(CDataStream::kKindMemory, CDataStream::kModeRead, &block)
+               : nullptr;
   char line[128];
   bool first = true;
   int group = kPropGroupBase;
@@ -111,9 +117,10 @@ void LoadPropHierarchies(int count) {
       break;
     }
     AM_Hierarchy* package = nullptr;
-    if (AM_Manager::LoadHierarchy(true, line, &package, src.data ? &src : nullptr) == 0)
+    if (AM_Manager::LoadHierarchy(true, line, &package, stream) == 0)
       CStreaming::RegisterAnimPackage(package, group);
     ++group;
   }
   FileClose(f);
+  if (stream) CDataStream::Close(stream);
 }

@@ -225,6 +225,9 @@ check anim-group-truncated 0 "DemoPed.AGR does not hold the animations"
 fresh model-bad-version
 printf 'XXXX' | dd of="$ROOT/models/peds/DEMOPED.MXD" bs=1 seek=0 conv=notrunc 2> /dev/null
 check model-bad-version 0 "DEMOPED is not a model file of version 1.06"
+fresh model-list-short
+printf '\x05\x00\x00\x00' > "$ROOT/models/peds/MXDs.MGR"
+check model-list-short 0 "MXDs.MGR ends after 0 of its 5 models"
 
 # A settings file planted where the old fallback looked must never be read.
 planted=""

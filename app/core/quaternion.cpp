@@ -51,6 +51,18 @@ CVector CQuaternion::ToEuler() const {
   return {p, r, h};
 }
 
+CQuaternion QuaternionFromEulerAngles(const CVector& angles) {
+  CQuaternion pitch, roll, heading, rollPitch, q;
+  pitch.SetFromAxisAngle(CVector(1, 0, 0), angles.x);
+  roll.SetFromAxisAngle(CVector(0, 1, 0), angles.y);
+  heading.SetFromAxisAngle(CVector(0, 0, 1), angles.z);
+  rollPitch.Multiply(roll, pitch);
+  q.Multiply(rollPitch, heading);
+  return q;
+}
+
+CVector QuaternionToEulerAngles(const CQuaternion& q) { return q.ToEuler(); }
+
 void CQuaternion::Multiply(const CQuaternion& a, const CQuaternion& b) {
   const CQuaternion r(
       a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y, a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,

@@ -35,6 +35,12 @@ class CQuaternion {
   void SlerpTo(const CQuaternion& q1, const CQuaternion& q2, float t);
 };
 
+// Angles in radians about x, y and z: the heading (z) turns first, then the
+// pitch (x), then the roll (y). QuaternionToEulerAngles undoes it, each
+// angle in [0, 2 pi).
+CQuaternion QuaternionFromEulerAngles(const CVector& angles);
+CVector QuaternionToEulerAngles(const CQuaternion& q);
+
 inline float QuaternionDot(const CQuaternion& a, const CQuaternion& b) {
   return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
 }

@@ -130,6 +130,8 @@ RwAtomic* RwAtomic::Clone(const RwAtomic* atomic) {
   copy->renderCallback = atomic->renderCallback;
   copy->flags = atomic->flags;
   copy->visible = atomic->visible;
+  copy->sphereCentre = atomic->sphereCentre;
+  copy->sphereRadius = atomic->sphereRadius;
   if (atomic->frame) {
     // Only the atomic's own frame: the copy stands alone.
     copy->frame = RwTransformFrame::Create();
@@ -185,6 +187,8 @@ RwClumpModel* RwClumpModel::Clone(const RwClumpModel* clump) {
     a->renderCallback = atomic->renderCallback;
     a->flags = atomic->flags;
     a->visible = atomic->visible;
+    a->sphereCentre = atomic->sphereCentre;
+    a->sphereRadius = atomic->sphereRadius;
     const auto skin = skins.find(atomic->skin);
     a->skin = skin != skins.end() ? skin->second : atomic->skin;
   }

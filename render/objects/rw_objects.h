@@ -91,6 +91,9 @@ class RwAtomic : public RwBaseObject {
   uint8_t alpha = 255;
   // A free-standing atomic owns its frame; one in a clump uses the clump's.
   uint8_t ownsFrame = 0;
+  // The world bounding sphere; animated models move it with their root.
+  CVector sphereCentre;
+  float sphereRadius = 0.0f;
 
   // A free-standing atomic with a frame of its own.
   static RwAtomic* Create(const char* frameName = nullptr);

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "anim/am_hierarchy.h"
+#include "anim/am_manager.h"
 #include "tests/anim/anim_test_support.h"
 #include "tools/lib/anim_writers.h"
 
@@ -46,6 +47,31 @@ MxdSpec GoldenSpec() {
 
 TEST(ModelFile, WriterMatchesTheBytesWrittenByHand) {
   EXPECT_EQ(WriteMxd(GoldenSpec()), Hex(kGoldenModel));
+}
+
+// A model list of one model without hierarchy, written out by hand: the
+// count, the 64-byte name, the model's bytes.
+TEST(ModelList, WriterMatchesTheBytesWrittenByHandAndTheListLoads) {
+  const std::string model =
+      "14ae873f 44332211 00000000"  // version 1.06, name key, header value
+      "00*64 "                      // no hierarchy file
+      "00000000 00000000"           // no hierarchy key, no socket offsets
+      "00000000";                   // no joint translations
+  const std::vector<uint8_t> list = Hex("01000000 42415400*61 " + model);  // "BAT"
+  MxdSpec spec;
+  spec.nameKey = 0x11223344;
+  EXPECT_EQ(WriteModelList({{"BAT", WriteMxd(spec)}}), list);
+  ResetAnimationState();
+  std::vector<uint8_t> bytes = list;
+  MemoryStream ms(bytes);
+  EXPECT_TRUE(AM_Manager::ReadModelList(ms.stream, "hand-written"));
+  ASSERT_EQ(AM_Manager::ModelsInUse(), 1);
+  // A list that claims more models than it holds stops at its end.
+  std::vector<uint8_t> shortList = Hex("05000000 42415400*61 " + model);
+  MemoryStream ms2(shortList);
+  EXPECT_TRUE(AM_Manager::ReadModelList(ms2.stream, "short"));
+  EXPECT_EQ(AM_Manager::ModelsInUse(), 2);
+  ResetAnimationState();
 }
 
 TEST(ModelFile, LoadsEveryFieldOfTheHandWrittenBytes) {
@@ -187,6 +213,34 @@ TEST(Socket, OffsetAnglesComeBackInZeroTo360) {
       EXPECT_LT(v, 360.0f) << angle;
     }
   }
+}
+
+// Angles set are the angles read back, each about its own axis, negative
+// ones plus 360.
+TEST(Socket, OffsetAnglesRoundTrip) {
+  struct Case {
+    float in[3];
+    float out[3];
+  };
+  const Case cases[] = {
+      {{0, 0, -90}, {0, 0, 270}},   {{-60, 0, 0}, {300, 0, 0}},       {{0, 30, 0}, {0, 30, 0}},
+      {{10, 20, 30}, {10, 20, 30}}, {{-45, 60, 200}, {315, 60, 200}}, {{0, 0, 0}, {0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    AM_SocketOffSet s;
+    s.SetOffsetAngles(c.in[0], c.in[1], c.in[2]);
+    float out[3];
+    s.GetOffsetAngles(&out[0], &out[1], &out[2]);
+    for (int i = 0; i < 3; ++i)
+      EXPECT_NEAR(out[i], c.out[i], 1e-3f)
+          << c.in[0] << " " << c.in[1] << " " << c.in[2] << " #" << i;
+  }
+  // An angle about x turns y towards z.
+  AM_SocketOffSet s;
+  s.SetOffsetAngles(90, 0, 0);
+  const AM_Quat& q = s.GetOffsetRotation();
+  EXPECT_NEAR(q.x, std::sqrt(0.5f), 1e-5f);
+  EXPECT_NEAR(q.y + q.z, 0.0f, 1e-6f);
 }
 
 TEST(Socket, OlderRecordsCarryEulerAnglesAndNoPadding) {

@@ -1,5 +1,6 @@
 #include "tests/support/case_names.h"
-#include "anim/am_manager_test_control.h"
+#include "tests/support/anim_records.h"
+#include "tools/lib/anim_writers.h"
 #include "app/game_test_control.h"
 #include "hud/hud_services_test_control.h"
 #include "minigames/minigame_services_test_control.h"
@@ -256,27 +257,44 @@ class PropHierarchyTest : public shelltest::ShellTest {
   }
 };
 
+// One prop hierarchy's bytes as the prop data file holds them.
+std::string PropHierarchyBytes(const char* name) {
+  HxdSpec spec;
+  spec.nameKey = ComputeNameHash(name);
+  spec.weightSets.push_back({"All", 0.0f, {}});
+  spec.joints = {"Root"};
+  spec.rest = {{0.0f, 0.0f, 0.0f}};
+  const std::vector<uint8_t> bytes = WriteHxd(spec);
+  return std::string(bytes.begin(), bytes.end());
+}
+
 struct PropCase {
   const char* list;
-  size_t extraBytes;  // of Anim\hxds.dat
+  bool oversized;  // the data file beyond the shared buffer: files read instead
   size_t hierarchies;
 };
 class PropHierarchyTable : public PropHierarchyTest,
                            public ::testing::WithParamInterface<PropCase> {};
 TEST_P(PropHierarchyTable, LoadsTheListedHierarchies) {
   WriteData("Config\\Dat\\PropHXDs.dat", GetParam().list);
-  WriteData("Anim\\hxds.dat", std::string(GetParam().extraBytes, 'h'));
+  std::string data =
+      std::string(4, '\0') + PropHierarchyBytes("ANIM\\PROPA") + PropHierarchyBytes("ANIM\\PROPB");
+  if (GetParam().oversized) {
+    data.resize(0x1c001, '\0');
+    WriteData("ANIM\\PropA.HXD", PropHierarchyBytes("ANIM\\PROPA"));
+  }
+  WriteData("Anim\\hxds.dat", data);
   shelltest::StartUpWithoutLoop();
   // 18 standard ones plus the props.
-  EXPECT_EQ(static_cast<size_t>(InterimLoadedPackageCount()), 18 + GetParam().hierarchies);
+  EXPECT_EQ(static_cast<size_t>(AM_Manager::HierarchiesInUse()), 18 + GetParam().hierarchies);
   shelltest::ShutDownHarness();
 }
 INSTANTIATE_TEST_SUITE_P(
     Table, PropHierarchyTable,
     ::testing::Values(
-        PropCase{"2\nANIM\\PropA.HXD\n#comment\n\tindented\n\nANIM\\PropB.HXD\n", 16, 2},
-        PropCase{"1\r\nANIM\\PropA.HXD\r\nANIM\\PropB.HXD\r\n", 16, 1},  // past the count
-        PropCase{"x\nANIM\\PropA.HXD\n", 16, 0},                         // bad count
-        PropCase{"", 16, 0}, PropCase{"1\nANIM\\PropA.HXD\n", 0x1c001, 1}),
-    CaseName());  // data too big: still listed
+        PropCase{"2\nANIM\\PropA.HXD\n#comment\n\tindented\n\nANIM\\PropB.HXD\n", false, 2},
+        PropCase{"1\r\nANIM\\PropA.HXD\r\nANIM\\PropB.HXD\r\n", false, 1},  // past the count
+        PropCase{"x\nANIM\\PropA.HXD\n", false, 0},                         // bad count
+        PropCase{"", false, 0}, PropCase{"1\nANIM\\PropA.HXD\n", true, 1}),
+    CaseName());  // data too big: read from the hierarchy's own file
 }  // namespace

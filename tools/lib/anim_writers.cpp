@@ -224,3 +224,16 @@ std::vector<uint8_t> WriteKeyBlock(const KeyBlockSpec& spec) {
   }
   return o.b;
 }
+
+std::vector<uint8_t> WriteModelList(const std::vector<ModelListEntry>& entries) {
+  std::vector<uint8_t> out;
+  const uint32_t count = static_cast<uint32_t>(entries.size());
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(count >> (8 * i)));
+  for (const ModelListEntry& e : entries) {
+    std::vector<uint8_t> name(64, 0);
+    for (size_t i = 0; i < e.name.size() && i < 63; ++i) name[i] = static_cast<uint8_t>(e.name[i]);
+    out.insert(out.end(), name.begin(), name.end());
+    out.insert(out.end(), e.model.begin(), e.model.end());
+  }
+  return out;
+}

@@ -26,6 +26,14 @@ struct MxdSpec {
 
 std::vector<uint8_t> WriteMxd(const MxdSpec& spec);
 
+// A model list: the count, then per model its 64-byte name and its model
+// file's bytes.
+struct ModelListEntry {
+  std::string name;
+  std::vector<uint8_t> model;
+};
+std::vector<uint8_t> WriteModelList(const std::vector<ModelListEntry>& entries);
+
 struct HxdEventSpec {
   float time = 0.0f;
   uint32_t value = 0;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/core/name_hash.h"
+#include "app/game.h"
 #include "platform/disk_file.h"
 #include "platform/log.h"
 #include "tools/lib/anim_writers.h"
@@ -65,7 +66,22 @@ bool BuildDemoAnimations(const std::string& root) {
   hand.name = "Hat";
   m.sockets.push_back(hand);
 
-  if (!Write(root + "/Anim/DEMOPED.HXD", WriteHxd(h)) ||
+  // The resident hierarchies the game registers at start-up: one joint each
+  // and no animations yet.
+  for (const char* name : kStandardHierarchies) {
+    HxdSpec resident;
+    resident.nameKey = ComputeNameHash(name);
+    resident.weightSets.push_back({"All", 0.0f, {}});
+    resident.joints = {"Root"};
+    resident.rest = {{0.0f, 0.0f, 0.0f}};
+    std::string file = std::string(name + 5) + ".HXD";
+    if (!Write(root + "/Anim/" + file, WriteHxd(resident))) return false;
+  }
+  MxdSpec control;
+  control.nameKey = ComputeNameHash("MODELS\\MOT_CTRL");
+
+  if (!Write(root + "/models/MOT_CTRL.MXD", WriteMxd(control)) ||
+      !Write(root + "/Anim/DEMOPED.HXD", WriteHxd(h)) ||
       !Write(root + "/Anim/DemoPed.AGR", WriteKeyBlock(block)) ||
       !Write(root + "/models/peds/DEMOPED.MXD", WriteMxd(m))) {
     plat::Log("demo data: cannot write the demo animations under '%s'", root.c_str());

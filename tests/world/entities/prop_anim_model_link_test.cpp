@@ -2,7 +2,7 @@
 // while open, and socket transforms.
 #include <gtest/gtest.h>
 
-#include "anim/am_manager_test_control.h"
+#include "tests/support/anim_records.h"
 #include "tests/support/world_fixture.h"
 #include "world/entities/prop_anim.h"
 #include "world/models/panim_model_info.h"
@@ -66,7 +66,7 @@ TEST_F(PropAnimModelLinkTest, OpenPropUsesItsModelsDoorCollisionModel) {
 }
 
 TEST_F(PropAnimModelLinkTest, PropWithoutAnimatedInstanceAsksItsModelForSockets) {
-  info_->amModel = InterimAddModelDescription("models\\wprops\\gate", {});
+  info_->amModel = LoadTestModel("models\\wprops\\gate", {});
   auto* b = new CBuilding;
   b->SetModelIndexNoCreate(kModel);
   b->SetType(kEntityTypePropAnim);

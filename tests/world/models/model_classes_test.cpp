@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "acttree/action_tree_services_test_control.h"
-#include "anim/am_manager_test_control.h"
+#include "tests/support/anim_records.h"
 #include "gameplay/chapter_info.h"
 #include "tests/world/models/model_test_support.h"
 #include "world/models/model_info.h"
@@ -21,8 +21,8 @@ HashID Key(const char* name) { return ComputeNameHash(name); }
 TEST_F(ModelClassTest, SetNameOfNullLeavesTheKeyAndButesAlone) {
   ObjectButes butes;
   InterimAddButes(HashIDPath{Key("Weapons"), Key("Info"), Key("bat")}, Key("ObjectButes"), &butes);
-  InterimAddModelDescription("models\\objects\\bat", {});
-  InterimAddModelDescription("models\\vehicles\\bmx", {"Seat"});
+  LoadTestModel("models\\objects\\bat", {});
+  LoadTestModel("models\\vehicles\\bmx", {"Seat"});
   CWeaponModelInfo* weapon = CModelInfo::AddWeaponModel(10, "bat");
   CSimpleModelInfo* simple = CModelInfo::AddSimpleModel(11, "bench");
   CVehicleModelInfo* bike = CModelInfo::AddVehicleModel(12, "bmx", false);
@@ -206,9 +206,9 @@ RwClumpModel* MakeClump(bool skinned) {
 }
 
 TEST_F(ModelClassTest, SetClumpLinksTheSkinAndBindsTheDescriptionAsTheKindSays) {
-  InterimAddModelDescription("models\\objects\\bat", {});
-  InterimAddModelDescription("models\\accssory\\cap", {"LeftHand", "RightHand"});
-  InterimAddModelDescription("models\\peds\\nerd", {});
+  LoadTestModel("models\\objects\\bat", {});
+  LoadTestModel("models\\accssory\\cap", {"LeftHand", "RightHand"});
+  LoadTestModel("models\\peds\\nerd", {});
   struct Case {
     CClumpModelInfo* model;
     bool bindSkin;  // what the kind passes on, whatever it is asked
@@ -322,9 +322,9 @@ TEST_F(ModelClassTest, FramesAreFoundByNameOnlyWithoutAnIdAndByIdAlways) {
 }
 
 TEST_F(ModelClassTest, DescriptionSocketsOrMinusOne) {
-  InterimAddModelDescription("models\\accssory\\cap", {"Top", "LeftHand", "RightHand"});
-  InterimAddModelDescription("models\\vehicles\\bmx", {"Seat"});
-  InterimAddModelDescription("models\\peds\\nerd", {"dummy", "Pelvis", "RightHand"});
+  LoadTestModel("models\\accssory\\cap", {"Top", "LeftHand", "RightHand"});
+  LoadTestModel("models\\vehicles\\bmx", {"Seat"});
+  LoadTestModel("models\\peds\\nerd", {"dummy", "Pelvis", "RightHand"});
   CAccessoryModelInfo* cap = CModelInfo::AddAccessoryModel(1, "cap");
   CAccessoryModelInfo* hat = CModelInfo::AddAccessoryModel(2, "hat");
   EXPECT_EQ(cap->socketLeftHand, 1);
@@ -355,10 +355,10 @@ TEST_F(ModelClassTest, DescriptionSocketsOrMinusOne) {
 // Cutscene models are renamed while their clump is still loaded and only then
 // unloaded: the description they had must not stay bound to the clump that goes.
 TEST_F(ModelClassTest, RenamingALoadedModelUntiesTheDescriptionItHad) {
-  InterimAddModelDescription("models\\peds\\nerd", {"RightHand"});
-  InterimAddModelDescription("Cuts\\Models\\nerdcut", {"RightHand"});
-  InterimAddModelDescription("models\\objects\\bat", {});
-  InterimAddModelDescription("models\\objects\\bat2", {});
+  LoadTestModel("models\\peds\\nerd", {"RightHand"});
+  LoadTestModel("Cuts\\Models\\nerdcut", {"RightHand"});
+  LoadTestModel("models\\objects\\bat", {});
+  LoadTestModel("models\\objects\\bat2", {});
   struct Case {
     const char* what;
     CClumpModelInfo* model;

@@ -1,5 +1,5 @@
 #include "acttree/action_tree_services_test_control.h"
-#include "anim/am_manager_test_control.h"
+#include "tests/support/anim_records.h"
 #include "world/models/model_info.h"
 
 #include <gtest/gtest.h>
@@ -527,7 +527,7 @@ TEST_F(ModelInfoTest, ObjectButesComeFromTheRecordOrTheSharedDefault) {
 
 TEST_F(ModelInfoTest, ReuseRenamesAPedInPlaceAndKeepsTheTreeRight) {
   ScopedPoolsForTest pools;
-  InterimAddModelDescription("models\\peds\\bully", {"RightHand"});
+  LoadTestModel("models\\peds\\bully", {"RightHand"});
   CPedModelInfo* ped = CModelInfo::AddPedModel(50, "oldname", true);
   ped->SetColModel(new CColModel, true);
   CModelInfo::AddSimpleModel(60, "oldname");  // a later copy of the old name

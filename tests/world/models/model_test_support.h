@@ -6,7 +6,7 @@
 
 #include "app/game_state.h"
 #include "world/collision/col_model.h"
-#include "anim/am_manager_test_control.h"
+#include "tests/support/anim_records.h"
 #include "acttree/action_tree_services.h"
 #include "anim/am_manager.h"
 #include "app/core/memory_heap.h"
@@ -55,7 +55,7 @@ class ModelTableTest : public TempDataRootTest {
   // Registers a package of animation groups with the streaming directory
   // and returns it; group i has id 22,700 + i when it is the only package.
   static AM_Hierarchy* MakeAnimGroups(const std::vector<const char*>& groups) {
-    AM_Hierarchy* package = InterimCreateAnimPackage("pkg", groups);
+    AM_Hierarchy* package = LoadTestHierarchy("pkg", groups);
     CStreaming::InitAnimGroupDirectory(1);
     CStreaming::RegisterAnimPackage(package, 0);
     return package;

@@ -196,7 +196,7 @@ TEST_F(PAnimModelTest, AnimationGroupNoneOnlyForTheExactLowerCaseWord) {
 }
 
 TEST_F(PAnimModelTest, DamageAnimationsAreLookedUpTogether) {
-  InterimAddModelDescription("models\\wprops\\locker", {});
+  LoadTestModel("models\\wprops\\locker", {});
   CPAnimModelInfo* m = CModelInfo::AddPAnimModel(3, "locker");
   ASSERT_NE(m->amModel, nullptr);
   m->SetDamageAnims("LockerLong");
@@ -223,7 +223,7 @@ TEST_F(PAnimModelTest, DoorCollisionKindsOneToSix) {
 }
 
 TEST_F(PAnimModelTest, SocketTransformOnlyForKindsZeroAndOne) {
-  InterimAddModelDescription("models\\wprops\\gate", {});
+  LoadTestModel("models\\wprops\\gate", {});
   CPAnimModelInfo* m = CModelInfo::AddPAnimModel(4, "gate");
   CMatrix t;
   t.SetIdentity();

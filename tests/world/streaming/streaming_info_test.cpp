@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "tests/support/case_names.h"
-#include "anim/am_manager_test_control.h"
+#include "tests/support/anim_records.h"
 #include "anim/am_manager.h"
 #include "app/core/name_hash.h"
 #include "tools/lib/img_archive_writer.h"
@@ -327,8 +327,8 @@ TEST_F(DirectoryTest, EntriesPastTheImageEndAreSkipped) {
 }
 
 TEST_F(DirectoryTest, AnimationGroupsAreFoundThroughTheirPackages) {
-  AM_Hierarchy* a = InterimCreateAnimPackage("A", {"walk", "run"});
-  AM_Hierarchy* b = InterimCreateAnimPackage("B", {"sit"});
+  AM_Hierarchy* a = LoadTestHierarchy("A", {"walk", "run"});
+  AM_Hierarchy* b = LoadTestHierarchy("B", {"sit"});
   CStreaming::InitAnimGroupDirectory(2);
   EXPECT_TRUE(CStreaming::RegisterAnimPackage(a, 0));
   EXPECT_TRUE(CStreaming::RegisterAnimPackage(b, 1));

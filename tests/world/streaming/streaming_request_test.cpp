@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "tests/support/case_names.h"
-#include "anim/am_manager_test_control.h"
+#include "tests/support/anim_records.h"
 #include "anim/am_manager.h"
 #include "app/core/cd_stream.h"
 #include "app/core/name_hash.h"
@@ -556,7 +556,7 @@ TEST_F(RequestTest, SynchronousLoadingShowsModelsAtOnceAndStreamedOnesFadeIn) {
 }
 
 TEST_F(RequestTest, AnAnimationGroupIsReadOnceThenConvertedFromItsKeptBytes) {
-  AM_Hierarchy* p = InterimCreateAnimPackage("P", {"walk"});
+  AM_Hierarchy* p = LoadTestHierarchy("P", {"walk"});
   CStreaming::InitAnimGroupDirectory(1);
   ASSERT_TRUE(CStreaming::RegisterAnimPackage(p, 0));
   DefineModel(1, "a", kModelInfoPed, "tex", {kStreamFirstAnimGroup});
