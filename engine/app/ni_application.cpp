@@ -177,13 +177,17 @@ void NiApplication::SetShowFrameRate(bool show) { m_bShowFrameRate = show; }
 bool NiApplication::Initialize() {
   if (!CreateRenderer() || !CreateCamera() || !CreateInputSystem() || !CreateScene()) return false;
   if (m_bUseRenderFrame && !CreateFrame()) return false;
+  UpdateSceneAndCameraAtStart();
+  return CreateVisualTrackers();
+}
+
+void NiApplication::UpdateSceneAndCameraAtStart() {
   if (m_spScene) {
     m_spScene->Update(0.0f);
     m_spScene->UpdateProperties();
     m_spScene->UpdateEffects();
   }
   if (m_spCamera) m_spCamera->Update(0.0f);
-  return CreateVisualTrackers();
 }
 
 void NiApplication::Terminate() {

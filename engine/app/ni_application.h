@@ -189,6 +189,9 @@ class NiApplication {
   };
 
  protected:
+  // The scene root (with properties and effects) and the camera at time 0.
+  void UpdateSceneAndCameraAtStart();
+
   NiPointer<NiNode> m_spScene;
   NiPointer<NiCamera> m_spCamera;
   NiPointer<NiRenderer> m_spRenderer;

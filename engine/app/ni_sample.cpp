@@ -50,12 +50,7 @@ bool NiSample::Initialize() {
       !CreateCursor() || !CreateScene())
     return false;
   if (m_bUseRenderFrame && !CreateFrame()) return false;
-  if (m_spScene) {
-    m_spScene->Update(0.0f);
-    m_spScene->UpdateProperties();
-    m_spScene->UpdateEffects();
-  }
-  if (m_spCamera) m_spCamera->Update(0.0f);
+  UpdateSceneAndCameraAtStart();
   if (!CreateUISystem() || !CreateNavigationControllers() || !CreateLogWindow() || !FinishUISetup())
     return false;
   return CreateVisualTrackers();

@@ -1052,8 +1052,6 @@ uniform sampler2D u_tex;
 uniform int u_textured;
 uniform int u_colourOp;
 uniform int u_alphaOp;
-uniform int u_alphaFunc;
-uniform float u_alphaRef;
 uniform int u_fogMode;
 uniform vec3 u_fog;
 uniform vec3 u_fogColour;
@@ -1065,24 +1063,16 @@ vec4 apply(int op, vec4 t, vec4 d) {
   if (op == 7) return min(t + d, vec4(1.0));
   return t * d;
 }
-bool passes(float a) {
-  if (u_alphaFunc == 1) return false;
-  if (u_alphaFunc == 2) return a < u_alphaRef;
-  if (u_alphaFunc == 3) return a == u_alphaRef;
-  if (u_alphaFunc == 4) return a <= u_alphaRef;
-  if (u_alphaFunc == 5) return a > u_alphaRef;
-  if (u_alphaFunc == 6) return a != u_alphaRef;
-  if (u_alphaFunc == 7) return a >= u_alphaRef;
-  return true;
-}
-void main() {
+)";
+    // The alpha test is the translated programs' own, between the two halves.
+    static const char* kPixelMain = R"(void main() {
   vec4 c = v_col;
   if (u_textured != 0) {
     vec4 t = texture(u_tex, v_uv);
     if (u_colourOp != 1) c.rgb = apply(u_colourOp, t, v_col).rgb;
     if (u_alphaOp != 1) c.a = apply(u_alphaOp, t, v_col).a;
   }
-  if (!passes(c.a)) discard;
+  if (!gpu_alpha_passes(c.a)) discard;
   if (u_fogMode != 0) {
     // f = 1 leaves the colour, f = 0 is all fog.
     float f;
@@ -1100,7 +1090,8 @@ void main() {
 )";
     GLuint shaders[2] = {glCreateShader(GL_VERTEX_SHADER), glCreateShader(GL_FRAGMENT_SHADER)};
     glShaderSource(shaders[0], 1, &kVertex, nullptr);
-    glShaderSource(shaders[1], 1, &kPixel, nullptr);
+    const char* pixel[] = {kPixel, gl::kAlphaTestGlsl, kPixelMain};
+    glShaderSource(shaders[1], 3, pixel, nullptr);
     ff_ = glCreateProgram();
     for (GLuint sh : shaders) {
       glCompileShader(sh);
@@ -1117,7 +1108,7 @@ void main() {
       return false;
     }
     const char* names[] = {"u_wvp",        "u_viewport",     "u_screen",          "u_textured",
-                           "u_colourOp",   "u_alphaOp",      "u_alphaFunc",       "u_alphaRef",
+                           "u_colourOp",   "u_alphaOp",      "gpu_alpha_func",    "gpu_alpha_ref",
                            "u_fogMode",    "u_fog",          "u_fogColour",       "u_wv",
                            "u_world",      "u_lighting",     "u_ambient",         "u_matDiffuse",
                            "u_matAmbient", "u_matEmissive",  "u_colourIsDiffuse", "u_lightCount",

@@ -126,7 +126,9 @@ bool CompileHlsl(const ProgramText& text, std::vector<uint8_t>* blob, std::strin
 
 namespace {
 const char kAlphaTestOutput[] = "o_colour0";
-const char kAlphaTestFunction[] = R"(uniform int gpu_alpha_func;
+}  // namespace
+
+const char kAlphaTestGlsl[] = R"(uniform int gpu_alpha_func;
 uniform float gpu_alpha_ref;
 bool gpu_alpha_passes(float a) {
   if (gpu_alpha_func == 1) return false;
@@ -139,7 +141,6 @@ bool gpu_alpha_passes(float a) {
   return true;
 }
 )";
-}  // namespace
 
 bool TranslateBlob(std::span<const uint8_t> blob, ProgramInfo* out, std::string* errors) {
   auto fail = [&](const std::string& why) {
@@ -270,7 +271,7 @@ bool TranslateBlob(std::span<const uint8_t> blob, ProgramInfo* out, std::string*
     if (end == std::string::npos || main == std::string::npos || main > end)
       return fail("translated text has no main");
     out->glsl.insert(end, "    if (!gpu_alpha_passes(" + colour + ".a)) discard;\n");
-    out->glsl.insert(main, kAlphaTestFunction);
+    out->glsl.insert(main, kAlphaTestGlsl);
     out->alphaTested = true;
   }
   return true;

@@ -40,6 +40,10 @@ struct ProgramInfo {
   bool alphaTested = false;
 };
 
+// GLSL: the uniforms gpu_alpha_func and gpu_alpha_ref and
+// gpu_alpha_passes(alpha), the alpha test every pixel program runs last.
+extern const char kAlphaTestGlsl[];
+
 // Blob -> GLSL and what binding it needs. False with a message in `errors`.
 bool TranslateBlob(std::span<const uint8_t> blob, ProgramInfo* out, std::string* errors);
 
