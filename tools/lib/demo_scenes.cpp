@@ -4,6 +4,7 @@
 
 #include "engine/animation/ni_transform_controller.h"
 #include "engine/animation/ni_transform_interpolator.h"
+#include "engine/core/ni_av_object_palette.h"
 #include "engine/core/ni_camera.h"
 #include "engine/core/ni_init.h"
 #include "engine/core/ni_node.h"
@@ -30,9 +31,10 @@ NiTriShape* Box(const NiPoint3& centre, float half) {
   return new NiTriShape(data);
 }
 // The file the engine's writer makes of the tree; empty when it fails.
-std::vector<uint8_t> SceneBytes(NiObject* root) {
+std::vector<uint8_t> SceneBytes(NiObject* root, NiObject* second = nullptr) {
   NiStream stream;
   stream.InsertObject(root);
+  if (second) stream.InsertObject(second);
   uint8_t* buffer = nullptr;
   uint32_t size = 0;
   std::vector<uint8_t> bytes;
@@ -118,7 +120,10 @@ std::vector<uint8_t> BuildEveryClassSceneBytes() {
   root->AddExtraData("color", new NiColorExtraData(0.25f, 0.5f, 0.75f, 1.0f));
   root->AddExtraData("binary", new NiBinaryExtraData(4, bytes));
   root->AddExtraData("weights", new NiVertWeightsExtraData);
-  return SceneBytes(root);
+  // The palette is a top object of its own: it holds the scene, not the reverse.
+  NiPointer<NiDefaultAVObjectPalette> palette = new NiDefaultAVObjectPalette(root);
+  palette->GetAVObject("inner");
+  return SceneBytes(root, palette);
 }
 
 std::vector<uint8_t> RenameSceneClass(const std::vector<uint8_t>& file, const std::string& from,

@@ -526,6 +526,7 @@ TEST_F(StreamTest, TheEveryClassFilesNameEveryRegisteredClass) {
                                     "NiCamera",
                                     "NiCollisionSwitch",
                                     "NiColorExtraData",
+                                    "NiDefaultAVObjectPalette",
                                     "NiExtraData",
                                     "NiFloatExtraData",
                                     "NiFloatsExtraData",
