@@ -1,6 +1,7 @@
 #include "tools/lib/demo_scenes.h"
 
 #include <algorithm>
+#include <initializer_list>
 
 #include "engine/animation/ni_transform_controller.h"
 #include "engine/animation/ni_transform_interpolator.h"
@@ -8,6 +9,7 @@
 #include "engine/core/ni_camera.h"
 #include "engine/core/ni_init.h"
 #include "engine/core/ni_node.h"
+#include "engine/core/ni_pixel_data.h"
 #include "engine/core/ni_shade_property.h"
 #include "engine/core/ni_stream.h"
 #include "engine/core/ni_tri_shape.h"
@@ -30,11 +32,10 @@ NiTriShape* Box(const NiPoint3& centre, float half) {
   data->CalculateNormals();
   return new NiTriShape(data);
 }
-// The file the engine's writer makes of the tree; empty when it fails.
-std::vector<uint8_t> SceneBytes(NiObject* root, NiObject* second = nullptr) {
+// The file the engine's writer makes of the top objects; empty when it fails.
+std::vector<uint8_t> SceneBytes(std::initializer_list<NiObject*> tops) {
   NiStream stream;
-  stream.InsertObject(root);
-  if (second) stream.InsertObject(second);
+  for (NiObject* top : tops) stream.InsertObject(top);
   uint8_t* buffer = nullptr;
   uint32_t size = 0;
   std::vector<uint8_t> bytes;
@@ -87,7 +88,7 @@ std::vector<uint8_t> BuildDemoSceneBytes(uint32_t groups, uint32_t perGroup, uin
     root->AttachChild(group);
   }
   if (animated) root->AttachChild(Mover());
-  return SceneBytes(root);
+  return SceneBytes({root});
 }
 
 std::vector<uint8_t> BuildEveryClassSceneBytes() {
@@ -120,10 +121,13 @@ std::vector<uint8_t> BuildEveryClassSceneBytes() {
   root->AddExtraData("color", new NiColorExtraData(0.25f, 0.5f, 0.75f, 1.0f));
   root->AddExtraData("binary", new NiBinaryExtraData(4, bytes));
   root->AddExtraData("weights", new NiVertWeightsExtraData);
-  // The palette is a top object of its own: it holds the scene, not the reverse.
+  // Objects that no node holds directly ride along as further top objects;
+  // the palette holds the scene, not the reverse.
+  NiPointer<NiPixelData> pixels = new NiPixelData(4, 4, NiPixelFormat::RGBA32, 0, 1);
+  std::fill_n(pixels->GetPixels(), pixels->GetTotalSizeInBytes(), uint8_t(0x5A));
   NiPointer<NiDefaultAVObjectPalette> palette = new NiDefaultAVObjectPalette(root);
   palette->GetAVObject("inner");
-  return SceneBytes(root, palette);
+  return SceneBytes({root, pixels, palette});
 }
 
 std::vector<uint8_t> RenameSceneClass(const std::vector<uint8_t>& file, const std::string& from,

@@ -535,6 +535,7 @@ TEST_F(StreamTest, TheEveryClassFilesNameEveryRegisteredClass) {
                                     "NiLines",
                                     "NiLinesData",
                                     "NiNode",
+                                    "NiPixelData",
                                     "NiShadeProperty",
                                     "NiStringExtraData",
                                     "NiTriShape",
