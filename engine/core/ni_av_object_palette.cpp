@@ -106,7 +106,8 @@ void NiDefaultAVObjectPalette::SaveToStream(NiStream& stream) {
 
 bool NiDefaultAVObjectPalette::IsEqualTo(const NiObject* other) const {
   if (!NiAVObjectPalette::IsEqualTo(other)) return false;
-  auto* o = const_cast<NiDefaultAVObjectPalette*>(static_cast<const NiDefaultAVObjectPalette*>(other));
+  auto* o =
+      const_cast<NiDefaultAVObjectPalette*>(static_cast<const NiDefaultAVObjectPalette*>(other));
   if (o->m_kHash.GetCount() != m_kHash.GetCount()) return false;
   for (auto pos = m_kHash.GetFirstPos(); pos;) {
     const char* name = nullptr;
