@@ -3,6 +3,7 @@
 
 #include "engine/core/ni_point3.h"
 
+#include "engine/core/ni_av_object_palette.h"
 #include "engine/core/ni_camera.h"
 #include "engine/core/ni_class_record.h"
 #include "engine/core/ni_extra_data.h"
@@ -52,6 +53,7 @@ const MainLoader kMainLoaders[] = {
     {"NiCamera", &NiCamera::CreateObject},
     {"NiCollisionSwitch", &NiNode::CreateObject},
     {"NiColorExtraData", &NiColorExtraData::CreateObject},
+    {"NiDefaultAVObjectPalette", &NiDefaultAVObjectPalette::CreateObject},
     {"NiExtraData", &NiExtraData::CreateObject},
     {"NiFloatExtraData", &NiFloatExtraData::CreateObject},
     {"NiFloatsExtraData", &NiFloatsExtraData::CreateObject},

@@ -5,6 +5,7 @@
 
 #include "engine/animation/ni_transform_controller.h"
 #include "engine/animation/ni_transform_interpolator.h"
+#include "engine/core/ni_av_object_palette.h"
 #include "engine/core/ni_camera.h"
 #include "engine/core/ni_init.h"
 #include "engine/core/ni_node.h"
@@ -123,7 +124,8 @@ std::vector<uint8_t> BuildEveryClassSceneBytes() {
   root->AddExtraData("color", new NiColorExtraData(0.25f, 0.5f, 0.75f, 1.0f));
   root->AddExtraData("binary", new NiBinaryExtraData(4, bytes));
   root->AddExtraData("weights", new NiVertWeightsExtraData);
-  // Objects that no node holds directly ride along as further top objects.
+  // Objects that no node holds directly ride along as further top objects;
+  // the palette holds the scene, not the reverse.
   NiPointer<NiPixelData> pixels = new NiPixelData(4, 4, NiPixelFormat::RGBA32, 0, 1);
   std::fill_n(pixels->GetPixels(), pixels->GetTotalSizeInBytes(), uint8_t(0x5A));
   auto* texture = new NiSourceTexture;
@@ -149,7 +151,9 @@ std::vector<uint8_t> BuildEveryClassSceneBytes() {
   inner->AddProperty(fog);
   inner->AddProperty(new NiStencilProperty);
   inner->AddProperty(new NiVertexColorProperty);
-  return SceneBytes({root});
+  NiPointer<NiDefaultAVObjectPalette> palette = new NiDefaultAVObjectPalette(root);
+  palette->GetAVObject("inner");
+  return SceneBytes({root, palette});
 }
 
 std::vector<uint8_t> RenameSceneClass(const std::vector<uint8_t>& file, const std::string& from,

@@ -16,7 +16,9 @@ constexpr const char* kDemoSceneMover = "demo_mover";
 // moving box too (its reader needs the animation library).
 std::vector<uint8_t> BuildDemoSceneBytes(uint32_t groups, uint32_t perGroup, uint32_t visible,
                                          bool animated = false);
-// One object of every class the engine's start-up registers, under one node.
+// One object of every class the engine's start-up registers, under one node,
+// with further top objects for what no node holds (pixel data, an object
+// palette over the scene).
 std::vector<uint8_t> BuildEveryClassSceneBytes();
 // The file with one class name replaced (every object of that class), for
 // names the writer never writes; empty when the name is not in the file.

@@ -121,7 +121,7 @@ const LibraryName kLibraryNames[] = {
     {"NiClusterAccumulator", "NiAlphaAccumulator", false},
     {"NiCollisionSwitch", "NiNode", true},
     {"NiColorExtraData", "NiColorExtraData", true},
-    {"NiDefaultAVObjectPalette", "NiDefaultAVObjectPalette", false},
+    {"NiDefaultAVObjectPalette", "NiDefaultAVObjectPalette", true},
     {"NiDirectionalLight", "NiDirectionalLight", false},
     {"NiDitherProperty", "NiDitherProperty", false},
     {"NiExtraData", "NiExtraData", true},

@@ -527,6 +527,7 @@ TEST_F(StreamTest, TheEveryClassFilesNameEveryRegisteredClass) {
                                     "NiCamera",
                                     "NiCollisionSwitch",
                                     "NiColorExtraData",
+                                    "NiDefaultAVObjectPalette",
                                     "NiExtraData",
                                     "NiFloatExtraData",
                                     "NiFloatsExtraData",
