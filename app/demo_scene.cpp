@@ -19,6 +19,7 @@ struct DemoScene {
   NiRenderFramePtr frame;
   NiVisibleArray* culled = nullptr;
   uint64_t drawn = 0;
+  uint64_t binds = 0;  // kept when the renderer goes
 };
 DemoScene g_scene;
 
@@ -38,6 +39,7 @@ bool Load() {
     return false;
   }
   g_scene.root = root;
+  root->UpdateProperties();
   NiCamera* camera = NiDynamicCast<NiCamera>(root->GetObjectByName(kCameraName));
   if (!camera) {
     plat::Log("game: the demo scene '%s' has no camera named '%s'", kSceneName, kCameraName);
@@ -72,7 +74,12 @@ void RenderDemoSceneFrame() {
 
 uint64_t DemoSceneObjectsDrawn() { return g_scene.drawn; }
 
+uint64_t DemoSceneTextureBinds() {
+  return g_scene.binds + (g_scene.renderer ? g_scene.renderer->GetTextureBindCount() : 0);
+}
+
 void ReleaseDemoScene() {
+  if (g_scene.renderer) g_scene.binds += g_scene.renderer->GetTextureBindCount();
   g_scene.frame = nullptr;
   g_scene.root = nullptr;
   g_scene.renderer = nullptr;
@@ -84,4 +91,5 @@ void ReleaseDemoScene() {
 void ResetDemoSceneState() {
   ReleaseDemoScene();
   g_scene.drawn = 0;
+  g_scene.binds = 0;
 }

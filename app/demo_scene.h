@@ -7,6 +7,8 @@
 void RenderDemoSceneFrame();
 // Objects the scene's frames have drawn so far.
 uint64_t DemoSceneObjectsDrawn();
+// Textures the scene's draws bound so far.
+uint64_t DemoSceneTextureBinds();
 // Drops the scene and its renderer (before the engine shuts down).
 void ReleaseDemoScene();
 void ResetDemoSceneState();

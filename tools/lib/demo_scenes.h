@@ -11,7 +11,10 @@ constexpr const char* kDemoSceneCamera = "demo_camera";
 
 // The file's bytes: `groups` nodes of `perGroup` boxes, the first `visible`
 // groups in front of the camera and the rest behind it.
-std::vector<uint8_t> BuildDemoSceneBytes(uint32_t groups, uint32_t perGroup, uint32_t visible);
+// With `textured`, one more box in front of the camera, drawn with a
+// texture, alpha blending and fog.
+std::vector<uint8_t> BuildDemoSceneBytes(uint32_t groups, uint32_t perGroup, uint32_t visible,
+                                         bool textured = false);
 // One object of every class the engine's start-up registers, under one node.
 std::vector<uint8_t> BuildEveryClassSceneBytes();
 // The file with one class name replaced (every object of that class), for
