@@ -9,6 +9,11 @@ void RenderDemoSceneFrame();
 uint64_t DemoSceneObjectsDrawn();
 // Textures the scene's draws bound so far.
 uint64_t DemoSceneTextureBinds();
+// Where the scene's moving box stood after the last frame, across the view in
+// hundredths of a unit (0 without one).
+int32_t DemoSceneMoverPosition();
+// Folds the scene's frame count and the mover's place into a state hash.
+uint64_t HashDemoSceneState(uint64_t h);
 // Drops the scene and its renderer (before the engine shuts down).
 void ReleaseDemoScene();
 void ResetDemoSceneState();

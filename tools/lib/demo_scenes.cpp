@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <initializer_list>
 
+#include "engine/animation/ni_transform_controller.h"
+#include "engine/animation/ni_transform_interpolator.h"
 #include "engine/core/ni_camera.h"
 #include "engine/core/ni_init.h"
 #include "engine/core/ni_node.h"
@@ -43,6 +45,28 @@ std::vector<uint8_t> SceneBytes(std::initializer_list<NiObject*> tops) {
   NiMemFree(buffer);
   return bytes;
 }
+// Two seconds across the view and back: linear position keys, looping.
+NiNode* Mover() {
+  const NiKeyOperations& row = NiKeyOperationTable::Row(NiKeyContent::POS, NiKeyType::LINEAR);
+  const float times[3] = {0, 1, 2}, ys[3] = {-3, 3, -3};
+  NiKey* keys = row.NewArray(3);
+  for (uint32_t i = 0; i < 3; ++i) {
+    NiKeyAt<NiPosKey>(keys, i, row.KeySize)->m_fTime = times[i];
+    NiKeyAt<NiPosKey>(keys, i, row.KeySize)->m_kValue = NiPoint3(16, ys[i], 3);
+  }
+  auto* data = new NiTransformData;
+  data->ReplacePosKeys(keys, 3, NiKeyType::LINEAR);
+  auto* node = new NiNode;
+  node->SetName(kDemoSceneMover);
+  node->SetTranslate({16, -3, 3});
+  node->AttachChild(Box({0, 0, 0}, 0.5f));
+  auto* controller = new NiTransformController;
+  controller->SetInterpolator(new NiTransformInterpolator(data));
+  controller->RecomputeKeyTimeRange();
+  controller->SetCycleType(NiTimeController::LOOP);
+  controller->SetTarget(node);
+  return node;
+}
 }  // namespace
 
 namespace {
@@ -82,7 +106,7 @@ NiNode* TexturedNode() {
 }  // namespace
 
 std::vector<uint8_t> BuildDemoSceneBytes(uint32_t groups, uint32_t perGroup, uint32_t visible,
-                                         bool textured) {
+                                         bool animated, bool textured) {
   NiNodePtr root = new NiNode;
   root->SetName("demo_root");
   auto* camera = new NiCamera;
@@ -101,6 +125,7 @@ std::vector<uint8_t> BuildDemoSceneBytes(uint32_t groups, uint32_t perGroup, uin
     }
     root->AttachChild(group);
   }
+  if (animated) root->AttachChild(Mover());
   if (textured) root->AttachChild(TexturedNode());
   return SceneBytes({root});
 }
@@ -186,7 +211,7 @@ std::vector<uint8_t> RenameSceneClass(const std::vector<uint8_t>& file, const st
 bool BuildDemoScenes(const std::string& root) {
   const bool start = !NiIsInitialised();
   if (start) NiInit(nullptr);
-  const std::vector<uint8_t> bytes = BuildDemoSceneBytes(6, 10, 4, true);
+  const std::vector<uint8_t> bytes = BuildDemoSceneBytes(6, 10, 4, true, true);
   if (start) NiShutdown();
   if (bytes.empty()) {
     plat::Log("demo data: the demo scene could not be written to memory");

@@ -437,7 +437,7 @@ TEST(RenderAllocationTest, ARepeatedFrameOfAnUnchangedSceneAllocatesNothing) {
 }  // namespace
 
 TEST_F(RenderTest, TheDemoScenesTexturedBoxBindsItsTextureOnceADraw) {
-  NiObjectPtr loaded = LoadScene(BuildDemoSceneBytes(3, 4, 2, true));
+  NiObjectPtr loaded = LoadScene(BuildDemoSceneBytes(3, 4, 2, false, true));
   auto* root = NiDynamicCast<NiNode>(loaded.Get());
   ASSERT_NE(root, nullptr);
   auto* camera = NiDynamicCast<NiCamera>(root->GetObjectByName(kDemoSceneCamera));
