@@ -27,6 +27,7 @@ struct DemoScene {
   NiAVObject* mover = nullptr;  // held by the tree
   uint32_t frames = 0;
   uint64_t drawn = 0;
+  uint64_t binds = 0;  // kept when the renderer goes
   // Where the mover stood after the last frame, in hundredths of a unit.
   int32_t moverY = 0;
 };
@@ -50,6 +51,7 @@ bool Load() {
     return false;
   }
   g_scene.root = root;
+  root->UpdateProperties();
   NiCamera* camera = NiDynamicCast<NiCamera>(root->GetObjectByName(kCameraName));
   if (!camera) {
     plat::Log("game: the demo scene '%s' has no camera named '%s'", kSceneName, kCameraName);
@@ -88,6 +90,10 @@ void RenderDemoSceneFrame() {
 
 uint64_t DemoSceneObjectsDrawn() { return g_scene.drawn; }
 
+uint64_t DemoSceneTextureBinds() {
+  return g_scene.binds + (g_scene.renderer ? g_scene.renderer->GetTextureBindCount() : 0);
+}
+
 int32_t DemoSceneMoverPosition() { return g_scene.moverY; }
 
 uint64_t HashDemoSceneState(uint64_t h) {
@@ -98,6 +104,7 @@ uint64_t HashDemoSceneState(uint64_t h) {
 }
 
 void ReleaseDemoScene() {
+  if (g_scene.renderer) g_scene.binds += g_scene.renderer->GetTextureBindCount();
   g_scene.frame = nullptr;
   g_scene.root = nullptr;
   g_scene.renderer = nullptr;
@@ -110,6 +117,7 @@ void ReleaseDemoScene() {
 void ResetDemoSceneState() {
   ReleaseDemoScene();
   g_scene.drawn = 0;
+  g_scene.binds = 0;
   g_scene.frames = 0;
   g_scene.moverY = 0;
 }

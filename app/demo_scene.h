@@ -7,6 +7,8 @@
 void RenderDemoSceneFrame();
 // Objects the scene's frames have drawn so far.
 uint64_t DemoSceneObjectsDrawn();
+// Textures the scene's draws bound so far.
+uint64_t DemoSceneTextureBinds();
 // Where the scene's moving box stood after the last frame, across the view in
 // hundredths of a unit (0 without one).
 int32_t DemoSceneMoverPosition();

@@ -245,12 +245,13 @@ int main(int argc, char** argv) {
   // The summary is the run's last line: the log's pending notices go first.
   plat::FlushLog();
   std::printf("zgame: frames=%" PRIu32 " loaded=%" PRIu32 " acttree=%" PRIu64 " script=%" PRId32
-              " drawn=%" PRIu64 " iplin=%" PRIu32 " iplout=%" PRIu32 " colbuilt=%" PRIu32
-              " coldropped=%" PRIu32 " broken=%" PRIu32 " door=%s cues=%" PRIu32 " anim=%" PRIu32
-              " mover=%" PRId32 " clock=%02d:%02d save=%08" PRIx32 " state=%016" PRIx64
+              " drawn=%" PRIu64 " texbinds=%" PRIu64 " iplin=%" PRIu32 " iplout=%" PRIu32
+              " colbuilt=%" PRIu32 " coldropped=%" PRIu32 " broken=%" PRIu32
+              " door=%s cues=%" PRIu32 " anim=%" PRIu32 " mover=%" PRId32
+              " clock=%02d:%02d save=%08" PRIx32 " state=%016" PRIx64
               " text=\"%s\"\n",
               HeadlessFramesRun(), CStreaming::GetItemsConvertedCount(), ActionNodesBuilt(),
-              CPlayerSlot::GetStoredCounter(0), DemoSceneObjectsDrawn(),
+              CPlayerSlot::GetStoredCounter(0), DemoSceneObjectsDrawn(), DemoSceneTextureBinds(),
               CIplStoreI::GetStats().placed, CIplStoreI::GetStats().removed,
               CColStore::GetStats().built, CColStore::GetStats().dropped, CObject::s_brokenCount,
               DemoDoorState(), QMXact_GetCuesPlayed(), DemoPedAnimTimeMs(),

@@ -1,7 +1,9 @@
 #include "engine/core/ni_headless_renderer.h"
 
 #include "engine/core/ni_dynamic_texture.h"
+#include "engine/core/ni_property_state.h"
 #include "engine/core/ni_source_texture.h"
+#include "engine/core/ni_texturing_property.h"
 
 NiImplementRTTI(NiHeadlessRenderer, NiRenderer);
 
@@ -63,13 +65,28 @@ void NiHeadlessRenderer::Do_GetCameraData(NiPoint3& location, NiPoint3& dir, NiP
   port = m_kCamPort;
 }
 
+void NiHeadlessRenderer::CountTextureBinds() {
+  if (!m_pkCurrProp) return;
+  const auto* texturing =
+      NiDynamicCast<NiTexturingProperty>((*m_pkCurrProp)[NiProperty::TEXTURING]);
+  if (!texturing) return;
+  for (uint32_t i = 0; i < texturing->GetMapCount(); ++i)
+    if (const NiTexturingProperty::Map* m = texturing->GetMap(i); m && m->GetTexture())
+      ++m_uiTextureBinds;
+  for (uint32_t i = 0; i < texturing->GetShaderMapCount(); ++i)
+    if (const NiTexturingProperty::Map* m = texturing->GetShaderMap(i); m && m->GetTexture())
+      ++m_uiTextureBinds;
+}
+
 void NiHeadlessRenderer::Do_RenderShape(NiTriShape* shape) {
   ++m_uiDraws;
+  CountTextureBinds();
   Record(CALL_DRAW_SHAPE, 0, shape);
 }
 
 void NiHeadlessRenderer::Do_RenderTristrips(NiTriStrips* strips) {
   ++m_uiDraws;
+  CountTextureBinds();
   Record(CALL_DRAW_STRIPS, 0, strips);
 }
 

@@ -53,6 +53,9 @@ class NiHeadlessRenderer : public NiRenderer {
   uint32_t GetDrawCount() const { return m_uiDraws; }
   void ResetDrawCount() { m_uiDraws = 0; }
   uint32_t GetDisplayedFrames() const { return m_uiDisplayed; }
+  // Textures the draws bound: each textured map of each drawn object's
+  // texturing property.
+  uint64_t GetTextureBindCount() const { return m_uiTextureBinds; }
   // The answer the next BeginFrame gives (for failure paths).
   void SetBeginFrameResult(bool ok) { m_bBeginFrameResult = ok; }
 
@@ -119,6 +122,7 @@ class NiHeadlessRenderer : public NiRenderer {
   void GetBackgroundColor(NiColorA& color) const override { color = m_kBackground; }
 
  private:
+  void CountTextureBinds();
   void Record(CallKind kind, uint32_t value, const void* object) {
     if (m_bRecording) m_kCalls.push_back({kind, value, object});
   }
@@ -128,6 +132,7 @@ class NiHeadlessRenderer : public NiRenderer {
   bool m_bBeginFrameResult = true;
   uint32_t m_uiDraws = 0;
   uint32_t m_uiDisplayed = 0;
+  uint64_t m_uiTextureBinds = 0;
   NiPointer<Ni2DBuffer> m_spBackBuffer;
   NiDepthStencilBufferPtr m_spDepthBuffer;
   NiRenderTargetGroupPtr m_spDefaultGroup;

@@ -70,8 +70,44 @@ NiNode* Mover() {
 }
 }  // namespace
 
+namespace {
+// A node whose box is drawn with a checked 8 x 8 texture (with its mipmaps),
+// alpha blending and fog.
+NiNode* TexturedNode() {
+  auto* node = new NiNode;
+  node->SetName("demo_textured");
+  node->SetTranslate({12.0f, 0.0f, 0.0f});
+  NiPixelDataPtr pixels = new NiPixelData(8, 8, NiPixelFormat::RGBA32, 0, 1);
+  for (uint32_t level = 0; level < pixels->GetNumMipmapLevels(); ++level) {
+    uint8_t* p = pixels->GetPixels(level);
+    const uint32_t w = pixels->GetWidth(level), h = pixels->GetHeight(level);
+    for (uint32_t y = 0; y < h; ++y)
+      for (uint32_t x = 0; x < w; ++x, p += 4) {
+        const uint8_t v = ((x + y) & 1) ? 0xFF : 0x40;
+        p[0] = v, p[1] = v, p[2] = 0x80, p[3] = 0xC0;
+      }
+  }
+  auto* texture = new NiSourceTexture;
+  texture->SetFilename("demo_checks.dds");
+  texture->SetSourcePixelData(pixels);
+  auto* texturing = new NiTexturingProperty;
+  texturing->SetBaseMap(new NiTexturingProperty::Map(texture, 0));
+  node->AddProperty(texturing);
+  auto* alpha = new NiAlphaProperty;
+  alpha->SetAlphaBlending(true);
+  node->AddProperty(alpha);
+  auto* fog = new NiFogProperty;
+  fog->SetFog(true);
+  fog->m_fDepth = 0.5f;
+  fog->m_kColor = {0.5f, 0.5f, 0.6f};
+  node->AddProperty(fog);
+  node->AttachChild(Box({0, 0, 0}, 0.5f));
+  return node;
+}
+}  // namespace
+
 std::vector<uint8_t> BuildDemoSceneBytes(uint32_t groups, uint32_t perGroup, uint32_t visible,
-                                         bool animated) {
+                                         bool animated, bool textured) {
   NiNodePtr root = new NiNode;
   root->SetName("demo_root");
   auto* camera = new NiCamera;
@@ -91,6 +127,7 @@ std::vector<uint8_t> BuildDemoSceneBytes(uint32_t groups, uint32_t perGroup, uin
     root->AttachChild(group);
   }
   if (animated) root->AttachChild(Mover());
+  if (textured) root->AttachChild(TexturedNode());
   return SceneBytes({root});
 }
 
@@ -178,7 +215,7 @@ std::vector<uint8_t> RenameSceneClass(const std::vector<uint8_t>& file, const st
 bool BuildDemoScenes(const std::string& root) {
   const bool start = !NiIsInitialised();
   if (start) NiInit(nullptr);
-  const std::vector<uint8_t> bytes = BuildDemoSceneBytes(6, 10, 4, true);
+  const std::vector<uint8_t> bytes = BuildDemoSceneBytes(6, 10, 4, true, true);
   if (start) NiShutdown();
   if (bytes.empty()) {
     plat::Log("demo data: the demo scene could not be written to memory");

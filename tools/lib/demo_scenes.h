@@ -13,9 +13,11 @@ constexpr const char* kDemoSceneMover = "demo_mover";
 
 // The file's bytes: `groups` nodes of `perGroup` boxes, the first `visible`
 // groups in front of the camera and the rest behind it; with `animated`, the
-// moving box too (its reader needs the animation library).
+// moving box too (its reader needs the animation library); with `textured`,
+// one more box in front of the camera, drawn with a texture, alpha blending
+// and fog.
 std::vector<uint8_t> BuildDemoSceneBytes(uint32_t groups, uint32_t perGroup, uint32_t visible,
-                                         bool animated = false);
+                                         bool animated = false, bool textured = false);
 // One object of every class the engine's start-up registers, under one node,
 // with further top objects for what no node holds (pixel data, an object
 // palette over the scene).

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "engine/core/ni_render_state_properties.h"
+
 #include <vector>
 
 #include "engine/core/ni_camera.h"
@@ -433,3 +435,39 @@ TEST(RenderAllocationTest, ARepeatedFrameOfAnUnchangedSceneAllocatesNothing) {
 }
 
 }  // namespace
+
+TEST_F(RenderTest, TheDemoScenesTexturedBoxBindsItsTextureOnceADraw) {
+  NiObjectPtr loaded = LoadScene(BuildDemoSceneBytes(3, 4, 2, false, true));
+  auto* root = NiDynamicCast<NiNode>(loaded.Get());
+  ASSERT_NE(root, nullptr);
+  auto* camera = NiDynamicCast<NiCamera>(root->GetObjectByName(kDemoSceneCamera));
+  ASSERT_NE(camera, nullptr);
+  root->Update(0.0f);
+  root->UpdateProperties();
+  NiPointer<NiHeadlessRenderer> renderer = new NiHeadlessRenderer;
+  NiVisibleArray culled;
+  NiViewRenderClickPtr click = new NiViewRenderClick;
+  auto* view = new Ni3DRenderView(camera, new NiCullingProcess(&culled));
+  view->AppendScene(root);
+  click->AppendRenderView(view);
+  NiPointer<NiDefaultClickRenderStep> step = new NiDefaultClickRenderStep;
+  step->AppendRenderClick(click);
+  NiRenderFramePtr frame = new NiRenderFrame;
+  frame->AppendRenderStep(step);
+  frame->Draw();
+  frame->Draw();
+  EXPECT_EQ(frame->GetNumObjectsDrawn(), 9u);
+  EXPECT_EQ(renderer->GetTextureBindCount(), 2u);
+  auto* textured = NiDynamicCast<NiNode>(root->GetObjectByName("demo_textured"));
+  ASSERT_NE(textured, nullptr);
+  ASSERT_EQ(textured->GetChildCount(), 1u);
+  auto* box = NiDynamicCast<NiGeometry>(textured->GetAt(0));
+  ASSERT_NE(box, nullptr);
+  NiPropertyState* state = box->GetPropertyState();
+  ASSERT_NE(state, nullptr);
+  auto* alpha = NiDynamicCast<NiAlphaProperty>((*state)[NiProperty::ALPHA]);
+  auto* fog = NiDynamicCast<NiFogProperty>((*state)[NiProperty::FOG]);
+  ASSERT_TRUE(alpha && fog);
+  EXPECT_TRUE(alpha->GetAlphaBlending());
+  EXPECT_TRUE(fog->GetFog());
+}

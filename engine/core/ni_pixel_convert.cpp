@@ -1,0 +1,124 @@
+#include "engine/core/ni_pixel_convert.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+constexpr uint32_t kComponents[4] = {NiPixelFormat::COMP_RED, NiPixelFormat::COMP_GREEN,
+                                     NiPixelFormat::COMP_BLUE, NiPixelFormat::COMP_ALPHA};
+
+uint32_t BitsOf(const NiPixelFormat& f, uint32_t component) {
+  for (uint32_t i = 0; i < NiPixelFormat::NUM_COMPS; ++i)
+    if (f.GetChannel(i).component == component) return f.GetChannel(i).bits;
+  return 0;
+}
+
+// For each source value of a channel, the destination bits already in place.
+struct ChannelMap {
+  uint32_t shift = 0, mask = 0;  // where the source value is
+  uint32_t table[256] = {};
+};
+
+void MakeMap(ChannelMap& map, const NiPixelFormat& from, const NiPixelFormat& to,
+             uint32_t component, bool isAlpha) {
+  const uint32_t sBits = BitsOf(from, component), dBits = BitsOf(to, component);
+  map.shift = from.GetChannelShift(component);
+  map.mask = sBits ? (1u << sBits) - 1 : 0;
+  const uint32_t dShift = to.GetChannelShift(component), dMask = to.GetChannelMask(component);
+  const uint32_t sMax = sBits ? (1u << sBits) - 1 : 0;
+  for (uint32_t v = 0; v <= sMax && v < 256; ++v) {
+    const uint32_t v8 = sBits ? (v * 255 + sMax / 2) / sMax : (isAlpha ? 255u : 0u);
+    const uint32_t d = dBits ? v8 >> (8 - dBits) : 0;
+    map.table[v] = dBits ? (d << dShift) & dMask : 0;
+  }
+}
+
+uint32_t Read(const uint8_t* p, uint32_t bytes) {
+  uint32_t w = p[0] | uint32_t(p[1]) << 8;
+  if (bytes > 2) w |= uint32_t(p[2]) << 16;
+  if (bytes > 3) w |= uint32_t(p[3]) << 24;
+  return w;
+}
+
+void Write(uint8_t* p, uint32_t bytes, uint32_t w) {
+  p[0] = uint8_t(w), p[1] = uint8_t(w >> 8);
+  if (bytes > 2) p[2] = uint8_t(w >> 16);
+  if (bytes > 3) p[3] = uint8_t(w >> 24);
+}
+}  // namespace
+
+bool NiCanConvertPixels(const NiPixelFormat& f) {
+  if (!f.GetLittleEndian()) return false;
+  if (f.GetFormat() != NiPixelFormat::FORMAT_RGB && f.GetFormat() != NiPixelFormat::FORMAT_RGBA)
+    return false;
+  const uint32_t bpp = f.GetBitsPerPixel();
+  if (bpp != 16 && bpp != 24 && bpp != 32) return false;
+  uint32_t total = 0;
+  for (uint32_t i = 0; i < NiPixelFormat::NUM_COMPS; ++i) {
+    const NiPixelFormat::Channel& c = f.GetChannel(i);
+    total += c.bits;
+    if (c.component == NiPixelFormat::COMP_EMPTY || c.component == NiPixelFormat::COMP_FILLER)
+      continue;
+    if (c.component > NiPixelFormat::COMP_ALPHA || c.bits > 8 || c.bits == 0 ||
+        c.representation != NiPixelFormat::REP_NORM_INT)
+      return false;
+  }
+  return total <= bpp;
+}
+
+bool NiConvertPixels(const NiPixelFormat& from, const uint8_t* src, const NiPixelFormat& to,
+                     uint8_t* dst, uint32_t count) {
+  if (!NiCanConvertPixels(from) || !NiCanConvertPixels(to)) return false;
+  ChannelMap maps[4];
+  for (int c = 0; c < 4; ++c) MakeMap(maps[c], from, to, kComponents[c], c == 3);
+  const uint32_t sBytes = from.GetBitsPerPixel() / 8u, dBytes = to.GetBitsPerPixel() / 8u;
+  for (uint32_t i = 0; i < count; ++i, src += sBytes, dst += dBytes) {
+    const uint32_t w = Read(src, sBytes);
+    uint32_t out = 0;
+    for (const ChannelMap& m : maps) out |= m.table[(w >> m.shift) & m.mask];
+    Write(dst, dBytes, out);
+  }
+  return true;
+}
+
+NiPixelData* NiConvertPixelData(const NiPixelData& source, const NiPixelFormat& to) {
+  if (!NiCanConvertPixels(source.GetPixelFormat()) || !NiCanConvertPixels(to)) return nullptr;
+  auto* out = new NiPixelData(source.GetWidth(0), source.GetHeight(0), to,
+                              source.GetNumMipmapLevels(), source.GetNumFaces());
+  for (uint32_t f = 0; f < source.GetNumFaces(); ++f)
+    for (uint32_t l = 0; l < source.GetNumMipmapLevels(); ++l)
+      NiConvertPixels(source.GetPixelFormat(), source.GetPixels(l, f), to, out->GetPixels(l, f),
+                      source.GetWidth(l) * source.GetHeight(l));
+  return out;
+}
+
+bool NiBuildMipmaps(NiPixelData& data) {
+  const NiPixelFormat& format = data.GetPixelFormat();
+  if (!NiCanConvertPixels(format)) return false;
+  const NiPixelFormat& work = NiPixelFormat::RGBA32;
+  for (uint32_t f = 0; f < data.GetNumFaces(); ++f) {
+    uint32_t w = data.GetWidth(0), h = data.GetHeight(0);
+    std::vector<uint8_t> above(size_t(w) * h * 4);
+    NiConvertPixels(format, data.GetPixels(0, f), work, above.data(), w * h);
+    for (uint32_t l = 1; l < data.GetNumMipmapLevels(); ++l) {
+      const uint32_t nw = data.GetWidth(l), nh = data.GetHeight(l);
+      std::vector<uint8_t> level(size_t(nw) * nh * 4);
+      for (uint32_t y = 0; y < nh; ++y)
+        for (uint32_t x = 0; x < nw; ++x) {
+          const uint32_t x0 = std::min(2 * x, w - 1), x1 = std::min(2 * x + 1, w - 1);
+          const uint32_t y0 = std::min(2 * y, h - 1), y1 = std::min(2 * y + 1, h - 1);
+          for (uint32_t c = 0; c < 4; ++c) {
+            const uint32_t sum =
+                above[(size_t(y0) * w + x0) * 4 + c] + above[(size_t(y0) * w + x1) * 4 + c] +
+                above[(size_t(y1) * w + x0) * 4 + c] + above[(size_t(y1) * w + x1) * 4 + c];
+            level[(size_t(y) * nw + x) * 4 + c] = uint8_t((sum + 2) / 4);
+          }
+        }
+      NiConvertPixels(work, level.data(), format, data.GetPixels(l, f), nw * nh);
+      above.swap(level);
+      w = nw, h = nh;
+    }
+  }
+  data.MarkAsChanged();
+  return true;
+}
