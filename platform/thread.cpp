@@ -1,6 +1,9 @@
 #include "platform/thread.h"
 
+#include <linux/membarrier.h>
 #include <sched.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <system_error>
 #include <thread>
@@ -46,5 +49,13 @@ void Thread::Join() {
 }
 
 void YieldThread() { sched_yield(); }
+
+bool SetUpProcessWideBarrier() {
+  static const bool ready =
+      syscall(SYS_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED, 0, 0) == 0;
+  return ready;
+}
+
+void ProcessWideBarrier() { syscall(SYS_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0); }
 
 }  // namespace plat

@@ -33,4 +33,11 @@ class Thread {
 // Gives the rest of this thread's time slice to any other ready thread.
 void YieldThread();
 
+// A full memory barrier run on every thread of the process that is running at
+// the time, so a thread's plain stores and loads can be ordered against the
+// caller's without a fence of its own. Set up once (thread-safe); false when
+// the system has no such call, and then ProcessWideBarrier must not be relied on.
+bool SetUpProcessWideBarrier();
+void ProcessWideBarrier();
+
 }  // namespace plat

@@ -1,9 +1,6 @@
 #include "app/core/heap.h"
 
-#include <linux/membarrier.h>
 #include <sched.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 #include <climits>
 #include <cstring>
@@ -13,6 +10,7 @@
 
 #include "app/core/memory_heap.h"
 #include "platform/log.h"
+#include "platform/thread.h"
 
 namespace {
 // Nesting depth of heap allocations on this thread; the out-of-memory steps
@@ -80,7 +78,7 @@ void CHeapLock::Contend() {
 void CHeapLock::WaitForMain() {
   m_othersIn.store(true, std::memory_order_relaxed);
   // After this the main thread either sees us, or its flag is visible here.
-  syscall(SYS_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0);
+  plat::ProcessWideBarrier();
   int spins = 0;
   while (m_mainIn.load(std::memory_order_acquire)) Backoff(spins);
 }
@@ -89,9 +87,7 @@ bool CHeapLock::UseMainThreadPath() {
 #ifdef HEAP_LOCK_UNDER_TSAN
   return false;
 #else
-  static const bool registered =
-      syscall(SYS_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED, 0, 0) == 0;
-  if (!registered) return false;
+  if (!plat::SetUpProcessWideBarrier()) return false;
   // On before the thread is named: from here on the others pay the barrier.
   s_mainPathOn.store(true);
   s_mainThread.store(&t_owner);

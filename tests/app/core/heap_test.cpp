@@ -931,7 +931,9 @@ uint32_t RandomSize(std::mt19937& rng) {
   return 4096 + rng() % 60000;
 }
 
-TEST_F(HeapTest, ThreadsShareOneHeapSafely) {
+// Four threads churn one heap; with `mainJoinsIn` the main thread, which takes
+// the lock its own way, churns beside them as a fifth.
+void ShareOneHeap(bool mainJoinsIn) {
   OwnedHeap h(8 << 20);
   ASSERT_TRUE(h.heap.CreateCommonBlock("StressPool", {4096, 512 << 10, 8, 288, 8}, 3));
   uint32_t baseline = h.heap.GetBytesInUse();
@@ -973,6 +975,7 @@ TEST_F(HeapTest, ThreadsShareOneHeapSafely) {
   std::vector<std::thread> threads;
   for (int i = 0; i < 4; ++i) threads.emplace_back(worker, i);
   for (int i = 0; i < 20; ++i) ExpectSound(h.heap);  // checks while the threads run
+  if (mainJoinsIn) worker(4);
   for (auto& t : threads) t.join();
   EXPECT_EQ(corrupt.load(), 0);
   ExpectSound(h.heap);
@@ -982,6 +985,10 @@ TEST_F(HeapTest, ThreadsShareOneHeapSafely) {
   EXPECT_EQ(h.heap.GetCommonBlock()->GetFreePageCount(), h.heap.GetCommonBlock()->GetPageCount());
   for (int tag = 4; tag < CHeap::kTagCount; ++tag) EXPECT_EQ(h.heap.GetTagUsage(tag), 0u);
 }
+
+TEST_F(HeapTest, ThreadsShareOneHeapSafely) { ShareOneHeap(false); }
+
+TEST_F(HeapTest, MainThreadAllocatesBesideOtherThreads) { ShareOneHeap(true); }
 
 TEST_F(HeapTest, ThreadsShareTheHeapSetSafely) {
   OwnedHeaps set;
@@ -1041,44 +1048,6 @@ TEST_F(HeapTest, MainThreadAndOthersTakeTheLockInTurn) {
   bump();
   for (auto& t : threads) t.join();
   EXPECT_EQ(count, 4 * kRounds);
-}
-
-TEST_F(HeapTest, MainThreadAllocatesBesideOtherThreads) {
-  OwnedHeap h(8 << 20);
-  ASSERT_TRUE(h.heap.CreateCommonBlock("StressPool", {4096, 512 << 10, 8, 288, 8}, 3));
-  uint32_t baseline = h.heap.GetBytesInUse();
-  std::atomic<int> corrupt{0};
-  auto worker = [&](int id) {
-    std::mt19937 rng(777 + id);
-    std::vector<Live> live;
-    for (int op = 0; op < 5000; ++op) {
-      if (rng() % 2 == 0 && live.size() < 200) {
-        uint32_t size = RandomSize(rng);
-        auto* p = static_cast<uint8_t*>(h.heap.Allocate(size, 1 + int(rng() % 63)));
-        if (!p) continue;
-        uint8_t fill = uint8_t(id * 29 + op);
-        std::memset(p, fill, size);
-        live.push_back({p, size, fill});
-      } else if (!live.empty()) {
-        size_t i = rng() % live.size();
-        if (!Intact(live[i])) ++corrupt;
-        h.heap.Free(live[i].p);
-        live[i] = live.back();
-        live.pop_back();
-      }
-    }
-    for (const Live& l : live) {
-      if (!Intact(l)) ++corrupt;
-      h.heap.Free(l.p);
-    }
-  };
-  std::vector<std::thread> threads;
-  for (int i = 1; i < 4; ++i) threads.emplace_back(worker, i);
-  worker(0);
-  for (auto& t : threads) t.join();
-  EXPECT_EQ(corrupt.load(), 0);
-  ExpectSound(h.heap);
-  EXPECT_EQ(h.heap.GetBytesInUse(), baseline);
 }
 
 // ---------------------------------------------------------------------------
