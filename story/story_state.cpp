@@ -11,5 +11,5 @@ void ResetStoryState() {
   ResetCutsceneMgrState();
   ResetSaveGameMgrState();
   ResetSaveBlockState();
-  CSchoolPeriodSchedule::Reset();
+  ResetSchoolScheduleState();
 }
