@@ -1,5 +1,6 @@
 #include "story/story_state.h"
 
+#include "gameplay/game_clock.h"
 #include "story/cutscenes/cutscene_mgr.h"
 #include "story/missions/mission_mgr.h"
 #include "story/save/save_block.h"
@@ -12,4 +13,17 @@ void ResetStoryState() {
   ResetSaveGameMgrState();
   ResetSaveBlockState();
   ResetSchoolScheduleState();
+}
+
+void InstallStoryHooks() {
+  GameClockStoryHooks clock;
+  clock.missionActive = [] {
+    return CMissionSlot::IsActive(CMissionMgr::GetPrimarySlot()) ||
+           CMissionSlot::IsActive(CMissionMgr::GetSecondarySlot());
+  };
+  clock.missionPassed = [](int32_t index) {
+    const CMissionStatus* status = CMissionMgr::GetMissionStatus(index);
+    return status && status->passes > 0;
+  };
+  SetGameClockStoryHooks(clock);
 }

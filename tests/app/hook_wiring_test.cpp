@@ -38,6 +38,7 @@ const OwnerProbe kProbes[] = {
     {"script tree list", [] { return GetActionTreeScriptHooks().branchLoaded != nullptr; }},
     {"script manager", [] { return GetPoolsScriptHooks().shutdownScripts != nullptr; }},
     {"loading screen", [] { return GetPoolsLoadingScreenHooks().drawFadeOverlay != nullptr; }},
+    {"missions for the clock", [] { return GetGameClockStoryHooks().missionActive != nullptr; }},
 };
 
 class HookWiringTest : public ::testing::Test {
@@ -66,6 +67,7 @@ class HookWiringTest : public ::testing::Test {
   ScopedHooks<ActionTreeScriptHooks> trees_{ActionTreeScriptHooks{}};
   ScopedHooks<PoolsScriptHooks> poolScripts_{PoolsScriptHooks{}};
   ScopedHooks<PoolsLoadingScreenHooks> poolLoading_{PoolsLoadingScreenHooks{}};
+  ScopedHooks<GameClockStoryHooks> clockStory_{GameClockStoryHooks{}};
 
   static void ExpectEmpty() {
     for (const OwnerProbe& p : kProbes) EXPECT_FALSE(p.filled()) << p.owner;

@@ -32,7 +32,9 @@ class SchoolScheduleTest : public ::testing::Test {
                  {"PER_TIRED", "F_TiredStart", "F_TiredEnd", 23, 0, 6, 0, 3}};
     SchoolScheduleButesHooks b;
     b.periodCount = [] { return static_cast<int32_t>(g_periods.size()); };
-    b.period = [](int32_t i) -> const TimePeriodButes* { return &g_periods[static_cast<size_t>(i)]; };
+    b.period = [](int32_t i) -> const TimePeriodButes* {
+      return &g_periods[static_cast<size_t>(i)];
+    };
     b.cycle = []() -> const TimeCycleButes* { return &g_cycle; };
     SetSchoolScheduleButesHooks(b);
     SchoolScheduleScriptHooks s;
@@ -60,8 +62,8 @@ TEST_F(SchoolScheduleTest, PeriodOverMidnightHoldsItsHoursOnly) {
     int h, m;
     bool in;
   };
-  for (const Case& c : {Case{23, 30, true}, Case{0, 59, true}, Case{5, 59, true},
-                        Case{6, 0, false}, Case{22, 59, false}}) {
+  for (const Case& c : {Case{23, 30, true}, Case{0, 59, true}, Case{5, 59, true}, Case{6, 0, false},
+                        Case{22, 59, false}}) {
     At(c.h, c.m);
     EXPECT_EQ(CSchoolPeriodSchedule::IsInPeriod(tired, 0, -1), c.in) << c.h << ":" << c.m;
   }
@@ -75,7 +77,7 @@ TEST_F(SchoolScheduleTest, WindowsBeforeAndAfterTheStart) {
     int h, m, before, after;
     bool in;
   };
-  const Case cases[] = {{8, 49, 10, -1, false}, {8, 50, 10, -1, true}, {11, 29, 10, -1, true},
+  const Case cases[] = {{8, 49, 10, -1, false},  {8, 50, 10, -1, true}, {11, 29, 10, -1, true},
                         {11, 30, 10, -1, false}, {9, 29, 0, 30, true},  {9, 30, 0, 30, false},
                         {8, 59, 0, 30, false}};
   for (const Case& c : cases) {
@@ -107,15 +109,15 @@ TEST_F(SchoolScheduleTest, ChangeOfPeriodRunsTheOldEndAndTheNewStart) {
   // A jump over the free period runs neither of its functions.
   At(23, 10);
   CSchoolPeriodSchedule::Update();
-  EXPECT_EQ(g_calls, (std::vector<std::string>{"TimeCycle.lur:F_ClassEnd",
-                                               "TimeCycle.lur:F_TiredStart"}));
+  EXPECT_EQ(g_calls,
+            (std::vector<std::string>{"TimeCycle.lur:F_ClassEnd", "TimeCycle.lur:F_TiredStart"}));
   EXPECT_TRUE(CSchoolPeriodSchedule::IsCurfew());
   EXPECT_EQ(CSchoolPeriodSchedule::GetPeriodType(-1), 3);
   g_calls.clear();
   At(6, 5);
   CSchoolPeriodSchedule::Update();  // the next morning
-  EXPECT_EQ(g_calls, (std::vector<std::string>{"TimeCycle.lur:F_TiredEnd",
-                                               "TimeCycle.lur:F_MorningStart"}));
+  EXPECT_EQ(g_calls,
+            (std::vector<std::string>{"TimeCycle.lur:F_TiredEnd", "TimeCycle.lur:F_MorningStart"}));
   EXPECT_EQ(CSchoolPeriodSchedule::s_dayCounter, 1);
   EXPECT_EQ(CSchoolPeriodSchedule::FindNextClassPeriod(), 1);
 }
