@@ -12,6 +12,7 @@
 #include "peds/ped_services.h"
 #include "script/action_tree_file_list.h"
 #include "script/script_mgr.h"
+#include "story/story_state.h"
 #include "world/queries/world_collision_hooks.h"
 #include "world/region/area_transitions.h"
 #include "world/region/placement_hooks.h"
@@ -34,6 +35,7 @@ void WireAllHooks() {
   InstallCameraHooks();
   InstallGameplayHooks();
   InstallFrontEndHooks();
+  InstallStoryHooks();
   // The shell, and the demo's phase table with its stand-in hooks.
   InstallGameHooks();
   InstallLoadingScreenHooks();

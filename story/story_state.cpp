@@ -1,5 +1,6 @@
 #include "story/story_state.h"
 
+#include "gameplay/game_clock.h"
 #include "story/cutscenes/cutscene_mgr.h"
 #include "story/missions/mission_mgr.h"
 #include "story/save/save_block.h"
@@ -11,5 +12,18 @@ void ResetStoryState() {
   ResetCutsceneMgrState();
   ResetSaveGameMgrState();
   ResetSaveBlockState();
-  CSchoolPeriodSchedule::Reset();
+  ResetSchoolScheduleState();
+}
+
+void InstallStoryHooks() {
+  GameClockStoryHooks clock;
+  clock.missionActive = [] {
+    return CMissionSlot::IsActive(CMissionMgr::GetPrimarySlot()) ||
+           CMissionSlot::IsActive(CMissionMgr::GetSecondarySlot());
+  };
+  clock.missionPassed = [](int32_t index) {
+    const CMissionStatus* status = CMissionMgr::GetMissionStatus(index);
+    return status && status->passes > 0;
+  };
+  SetGameClockStoryHooks(clock);
 }

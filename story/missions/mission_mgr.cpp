@@ -4,6 +4,7 @@
 
 #include "platform/call_record.h"
 #include "story/missions/mission_mgr_state.h"
+#include "story/schedule/school_period_schedule.h"
 
 std::vector<CMissionData> g_standInMissions;
 std::vector<CMissionStatus> g_missionStatuses;
@@ -16,7 +17,10 @@ CMissionSlot g_secondary;
 
 uint8_t CMissionMgr::s_tutorialPause = 0;
 
-void CMissionMgr::Load(const char*, const char*) { plat::RecordCall("CMissionMgr::Load"); }
+void CMissionMgr::Load(const char*, const char*) {
+  plat::RecordCall("CMissionMgr::Load");
+  CSchoolPeriodSchedule::Build();
+}
 
 int CMissionMgr::FindMission(HashID key) {
   plat::RecordCall("CMissionMgr::FindMission");
@@ -48,9 +52,18 @@ bool CMissionMgr::IsDebugMission(int index) {
 
 CMissionSlot* CMissionMgr::GetPrimarySlot() { return &g_primary; }
 CMissionSlot* CMissionMgr::GetSecondarySlot() { return &g_secondary; }
-void CMissionMgr::Update() { plat::RecordCall("CMissionMgr::Update"); }
-void CMissionMgr::RestartReset() { plat::RecordCall("CMissionMgr::RestartReset"); }
-void CMissionMgr::Shutdown() { plat::RecordCall("CMissionMgr::Shutdown"); }
+void CMissionMgr::Update() {
+  plat::RecordCall("CMissionMgr::Update");
+  CSchoolPeriodSchedule::Update();
+}
+void CMissionMgr::RestartReset() {
+  plat::RecordCall("CMissionMgr::RestartReset");
+  CSchoolPeriodSchedule::Reset();
+}
+void CMissionMgr::Shutdown() {
+  plat::RecordCall("CMissionMgr::Shutdown");
+  CSchoolPeriodSchedule::Shutdown();
+}
 void CMissionMgr::TutorialStep() { plat::RecordCall("CMissionMgr::TutorialStep"); }
 
 void ResetMissionMgrState() {

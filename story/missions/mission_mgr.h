@@ -1,6 +1,8 @@
 // Stands in for the mission manager until it is built: keeps the missions a
-// test names and the two mission slots; records loading, the update, the
-// restart, the tutorial step and shutdown.
+// test names, their statuses (which the save block carries) and the two
+// mission slots; builds, steps, resets and shuts the school period schedule
+// down as the manager will; records loading, the update, the restart, the
+// tutorial step and shutdown.
 #pragma once
 #include <cstdint>
 

@@ -1,12 +1,87 @@
 #pragma once
-// The school day's periods: which one holds the game clock, and the count of
-// days begun since the last reset, which the save block keeps.
+// The school day's periods, each with a start and an end time of day and a
+// type: the schedule follows the game clock from one period to the next,
+// runs the time-cycle script's functions as periods end and begin, and counts
+// the days begun since the last reset (the save block keeps that count).
 #include <cstdint>
+
+// One period's attribute set.
+struct TimePeriodButes {
+  const char* name = nullptr;
+  const char* startFunction = nullptr;
+  const char* endFunction = nullptr;
+  int32_t startHour = 0;
+  int32_t startMinute = 0;
+  int32_t endHour = 0;
+  int32_t endMinute = 0;
+  int32_t type = 0;  // 1 class, 3 curfew
+};
+
+// The week cycle's attribute set.
+struct TimeCycleButes {
+  int32_t daysInCycle = 5;
+  const char* script = nullptr;
+};
+
+constexpr int32_t kPeriodTypeClass = 1;
+constexpr int32_t kPeriodTypeCurfew = 3;
+
+// The attribute sets under "TimeCycle" / "TimePeriods" and the global cycle
+// set. Empty hooks: no periods, no cycle.
+struct SchoolScheduleButesHooks {
+  int32_t (*periodCount)() = nullptr;
+  const TimePeriodButes* (*period)(int32_t index) = nullptr;
+  const TimeCycleButes* (*cycle)() = nullptr;
+};
+void SetSchoolScheduleButesHooks(const SchoolScheduleButesHooks& hooks);
+const SchoolScheduleButesHooks& GetSchoolScheduleButesHooks();
+
+// Calls a function of the time-cycle script (loading and starting the script
+// first when needed) and runs its threads for one step; and the population's
+// refresh of its points of interest for the new period. Empty: nothing.
+struct SchoolScheduleScriptHooks {
+  void (*callFunction)(const char* script, const char* function) = nullptr;
+};
+void SetSchoolScheduleScriptHooks(const SchoolScheduleScriptHooks& hooks);
+const SchoolScheduleScriptHooks& GetSchoolScheduleScriptHooks();
+struct SchoolSchedulePopulationHooks {
+  void (*refreshPointsOfInterest)() = nullptr;
+};
+void SetSchoolSchedulePopulationHooks(const SchoolSchedulePopulationHooks& hooks);
+const SchoolSchedulePopulationHooks& GetSchoolSchedulePopulationHooks();
 
 class CSchoolPeriodSchedule {
  public:
+  static constexpr int32_t kCapacity = 20;
+  static void Build();
+  static void Shutdown();
   // Period 0, day 0.
   static void Reset();
+  static void Update();
+  static void ChangePeriod();
+  static bool IsClockInSeconds(int32_t start, int32_t end);
+  static bool IsInPeriod(int32_t index, int32_t minutesBefore, int32_t minutesAfter);
+  static int32_t FindPeriod(const char* name);
+  static bool IsDay(int32_t day, bool withinCycle);
+  // An index outside the table gives the current period's type.
+  static int32_t GetPeriodType(int32_t index);
+  static int32_t FindNextClassPeriod();
+  static bool IsCurfew();
+  static int32_t GetPeriodLength(int32_t index);
+  static int32_t GetMinutesUntilEnd(int32_t index);
+  static void GetStartTime(int32_t index, int32_t* hour, int32_t* minute);
+  static void GetEndTime(int32_t index, int32_t* hour, int32_t* minute);
+  static int32_t GetCount() { return s_count; }
+
+  static const TimePeriodButes* s_periods[kCapacity];
+  static int32_t s_count;
   static int32_t s_dayCounter;
   static int32_t s_current;
 };
+
+// The script commands GetCurrentDay and SetCurrentDay.
+int32_t GetCurrentDay(bool withinWeek);
+void SetCurrentDay(int32_t day);
+
+// No periods, period 0, day 0, hooks as they were.
+void ResetSchoolScheduleState();

@@ -40,6 +40,7 @@ const OwnerProbe kProbes[] = {
     {"loading screen", [] { return GetPoolsLoadingScreenHooks().drawFadeOverlay != nullptr; }},
     {"loading screen for props",
      [] { return GetPropModelLoadingScreenHooks().showLoadingScreen != nullptr; }},
+    {"missions for the clock", [] { return GetGameClockStoryHooks().missionActive != nullptr; }},
 };
 
 class HookWiringTest : public ::testing::Test {
@@ -68,6 +69,7 @@ class HookWiringTest : public ::testing::Test {
   ScopedHooks<PoolsScriptHooks> poolScripts_{PoolsScriptHooks{}};
   ScopedHooks<PoolsLoadingScreenHooks> poolLoading_{PoolsLoadingScreenHooks{}};
   ScopedHooks<PropModelLoadingScreenHooks> propLoading_{PropModelLoadingScreenHooks{}};
+  ScopedHooks<GameClockStoryHooks> clockStory_{GameClockStoryHooks{}};
 
   static void ExpectEmpty() {
     for (const OwnerProbe& p : kProbes) EXPECT_FALSE(p.filled()) << p.owner;

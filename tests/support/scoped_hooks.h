@@ -21,6 +21,7 @@
 #include "gameplay/game_clock.h"
 #include "script/script_hooks.h"
 #include "story/save/save_block.h"
+#include "story/schedule/school_period_schedule.h"
 #include "world/collision/builtin_col_models.h"
 #include "world/collision/col_model.h"
 #include "world/entities/accessories.h"
@@ -618,6 +619,14 @@ struct HookTable<StreamingSeasonHooks>
 template <>
 struct HookTable<SaveBlockPlayerHooks>
     : GetSetHookTable<SaveBlockPlayerHooks, GetSaveBlockPlayerHooks, SetSaveBlockPlayerHooks> {};
+template <>
+struct HookTable<SchoolScheduleButesHooks>
+    : GetSetHookTable<SchoolScheduleButesHooks, GetSchoolScheduleButesHooks,
+                      SetSchoolScheduleButesHooks> {};
+template <>
+struct HookTable<SchoolScheduleScriptHooks>
+    : GetSetHookTable<SchoolScheduleScriptHooks, GetSchoolScheduleScriptHooks,
+                      SetSchoolScheduleScriptHooks> {};
 template <>
 struct HookTable<GameClockStoryHooks>
     : GetSetHookTable<GameClockStoryHooks, GetGameClockStoryHooks, SetGameClockStoryHooks> {};

@@ -1,0 +1,154 @@
+// The school period schedule: which period holds the clock, windows around a
+// period, lengths and time left, the script functions run on a change of
+// period and the day counter.
+#include "story/schedule/school_period_schedule.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "gameplay/game_clock.h"
+#include "tests/support/scoped_hooks.h"
+
+namespace {
+
+std::vector<TimePeriodButes> g_periods;
+TimeCycleButes g_cycle{5, "TimeCycle.lur"};
+std::vector<std::string> g_calls;
+
+class SchoolScheduleTest : public ::testing::Test {
+ protected:
+  ScopedHooks<SchoolScheduleButesHooks> butes_;
+  ScopedHooks<SchoolScheduleScriptHooks> script_;
+  void SetUp() override {
+    ResetGameClockState();
+    ResetSchoolScheduleState();
+    g_calls.clear();
+    // A whole day: night over midnight, morning class, free time, curfew.
+    g_periods = {{"PER_MORNING", "F_MorningStart", nullptr, 6, 0, 9, 0, 0},
+                 {"PER_CLASS", "F_ClassStart", "F_ClassEnd", 9, 0, 11, 30, 1},
+                 {"PER_FREE", nullptr, "F_FreeEnd", 11, 30, 23, 0, 2},
+                 {"PER_TIRED", "F_TiredStart", "F_TiredEnd", 23, 0, 6, 0, 3}};
+    SchoolScheduleButesHooks b;
+    b.periodCount = [] { return static_cast<int32_t>(g_periods.size()); };
+    b.period = [](int32_t i) -> const TimePeriodButes* {
+      return &g_periods[static_cast<size_t>(i)];
+    };
+    b.cycle = []() -> const TimeCycleButes* { return &g_cycle; };
+    SetSchoolScheduleButesHooks(b);
+    SchoolScheduleScriptHooks s;
+    s.callFunction = [](const char* script, const char* fn) {
+      g_calls.push_back(std::string(script) + ":" + fn);
+    };
+    SetSchoolScheduleScriptHooks(s);
+    CSchoolPeriodSchedule::Build();
+  }
+  void TearDown() override {
+    ResetSchoolScheduleState();
+    ResetGameClockState();
+  }
+  void At(int h, int m) {
+    CGameClock::s_hours = static_cast<uint8_t>(h);
+    CGameClock::s_minutes = static_cast<uint8_t>(m);
+    CGameClock::s_seconds = 0;
+  }
+};
+
+TEST_F(SchoolScheduleTest, PeriodOverMidnightHoldsItsHoursOnly) {
+  const int32_t tired = CSchoolPeriodSchedule::FindPeriod("PER_TIRED");
+  ASSERT_EQ(tired, 3);
+  struct Case {
+    int h, m;
+    bool in;
+  };
+  for (const Case& c : {Case{23, 30, true}, Case{0, 59, true}, Case{5, 59, true}, Case{6, 0, false},
+                        Case{22, 59, false}}) {
+    At(c.h, c.m);
+    EXPECT_EQ(CSchoolPeriodSchedule::IsInPeriod(tired, 0, -1), c.in) << c.h << ":" << c.m;
+  }
+  EXPECT_EQ(CSchoolPeriodSchedule::FindPeriod("per_tired"), -1);  // case matters
+  EXPECT_FALSE(CSchoolPeriodSchedule::IsInPeriod(-1, 0, -1));
+  EXPECT_FALSE(CSchoolPeriodSchedule::IsClockInSeconds(3600, 3600));
+}
+
+TEST_F(SchoolScheduleTest, WindowsBeforeAndAfterTheStart) {
+  struct Case {
+    int h, m, before, after;
+    bool in;
+  };
+  const Case cases[] = {{8, 49, 10, -1, false},  {8, 50, 10, -1, true}, {11, 29, 10, -1, true},
+                        {11, 30, 10, -1, false}, {9, 29, 0, 30, true},  {9, 30, 0, 30, false},
+                        {8, 59, 0, 30, false}};
+  for (const Case& c : cases) {
+    At(c.h, c.m);
+    EXPECT_EQ(CSchoolPeriodSchedule::IsInPeriod(1, c.before, c.after), c.in)
+        << c.h << ":" << c.m << " (" << c.before << ", " << c.after << ")";
+  }
+}
+
+TEST_F(SchoolScheduleTest, LengthsAndMinutesLeftWrapOverMidnight) {
+  g_periods[3] = {"PER_TIRED", nullptr, nullptr, 22, 0, 6, 0, 3};
+  EXPECT_EQ(CSchoolPeriodSchedule::GetPeriodLength(3), 480);
+  EXPECT_EQ(CSchoolPeriodSchedule::GetPeriodLength(1), 150);
+  g_periods[0].endHour = 8;
+  At(9, 0);
+  EXPECT_EQ(CSchoolPeriodSchedule::GetMinutesUntilEnd(0), 1380);
+  EXPECT_EQ(CSchoolPeriodSchedule::GetMinutesUntilEnd(1), 150);
+}
+
+TEST_F(SchoolScheduleTest, ChangeOfPeriodRunsTheOldEndAndTheNewStart) {
+  At(9, 30);
+  CSchoolPeriodSchedule::Update();  // from period 0 into the class
+  EXPECT_EQ(CSchoolPeriodSchedule::s_current, 1);
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"TimeCycle.lur:F_ClassStart"}));
+  EXPECT_EQ(CSchoolPeriodSchedule::s_dayCounter, 0);
+  g_calls.clear();
+  CSchoolPeriodSchedule::Update();
+  EXPECT_TRUE(g_calls.empty());
+  // A jump over the free period runs neither of its functions.
+  At(23, 10);
+  CSchoolPeriodSchedule::Update();
+  EXPECT_EQ(g_calls,
+            (std::vector<std::string>{"TimeCycle.lur:F_ClassEnd", "TimeCycle.lur:F_TiredStart"}));
+  EXPECT_TRUE(CSchoolPeriodSchedule::IsCurfew());
+  EXPECT_EQ(CSchoolPeriodSchedule::GetPeriodType(-1), 3);
+  g_calls.clear();
+  At(6, 5);
+  CSchoolPeriodSchedule::Update();  // the next morning
+  EXPECT_EQ(g_calls,
+            (std::vector<std::string>{"TimeCycle.lur:F_TiredEnd", "TimeCycle.lur:F_MorningStart"}));
+  EXPECT_EQ(CSchoolPeriodSchedule::s_dayCounter, 1);
+  EXPECT_EQ(CSchoolPeriodSchedule::FindNextClassPeriod(), 1);
+}
+
+TEST_F(SchoolScheduleTest, NextClassDoesNotWrapAndDaysFollowTheCycle) {
+  At(12, 0);
+  CSchoolPeriodSchedule::Update();
+  EXPECT_EQ(CSchoolPeriodSchedule::s_current, 2);
+  EXPECT_EQ(CSchoolPeriodSchedule::FindNextClassPeriod(), 3);
+  g_periods[3].type = 0;
+  EXPECT_EQ(CSchoolPeriodSchedule::FindNextClassPeriod(), -1);
+  CSchoolPeriodSchedule::s_dayCounter = 7;
+  EXPECT_TRUE(CSchoolPeriodSchedule::IsDay(2, true));
+  EXPECT_FALSE(CSchoolPeriodSchedule::IsDay(2, false));
+  EXPECT_TRUE(CSchoolPeriodSchedule::IsDay(7, false));
+  EXPECT_EQ(GetCurrentDay(true), 2);
+  SetCurrentDay(4);
+  EXPECT_EQ(GetCurrentDay(false), 4);
+  SetCurrentDay(5);
+  EXPECT_EQ(GetCurrentDay(false), 0);
+}
+
+TEST_F(SchoolScheduleTest, NoPeriodsMeansNothingHappens) {
+  g_periods.clear();
+  CSchoolPeriodSchedule::Build();
+  At(9, 30);
+  CSchoolPeriodSchedule::Update();
+  EXPECT_TRUE(g_calls.empty());
+  EXPECT_EQ(CSchoolPeriodSchedule::s_dayCounter, 0);
+  EXPECT_EQ(CSchoolPeriodSchedule::GetPeriodType(-1), 0);
+  EXPECT_FALSE(CSchoolPeriodSchedule::IsCurfew());
+}
+
+}  // namespace
