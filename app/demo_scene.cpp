@@ -1,5 +1,8 @@
 #include "app/demo_scene.h"
 
+#include <cmath>
+
+#include "engine/animation/ni_animation_library.h"
 #include "engine/core/ni_headless_renderer.h"
 #include "engine/core/ni_init.h"
 #include "engine/core/ni_node.h"
@@ -11,6 +14,9 @@
 namespace {
 constexpr const char* kSceneName = "models/demo_scene.nif";
 constexpr const char* kCameraName = "demo_camera";
+constexpr const char* kMoverName = "demo_mover";
+// The scene's clock runs at the headless frame rate.
+constexpr float kFrameSeconds = 1.0f / 30.0f;
 
 struct DemoScene {
   bool tried = false;
@@ -18,7 +24,11 @@ struct DemoScene {
   NiNodePtr root;
   NiRenderFramePtr frame;
   NiVisibleArray* culled = nullptr;
+  NiAVObject* mover = nullptr;  // held by the tree
+  uint32_t frames = 0;
   uint64_t drawn = 0;
+  // Where the mover stood after the last frame, in hundredths of a unit.
+  int32_t moverY = 0;
 };
 DemoScene g_scene;
 
@@ -26,6 +36,8 @@ bool Load() {
   g_scene.tried = true;
   const std::optional<std::string> path = plat::ResolveDataPath(kSceneName);
   if (!path) return false;  // a data tree without scenes draws nothing
+  if (!NiAnimationLibraryIsInitialised())
+    plat::Log("game: the animation library is not running; animated scenes will not load");
   NiStream stream;
   if (!stream.Load(kSceneName)) {
     plat::Log("game: the demo scene '%s' could not be read: %s", kSceneName,
@@ -44,6 +56,8 @@ bool Load() {
     g_scene.root = nullptr;
     return false;
   }
+  // A scene without the mover still draws; it just stands still.
+  g_scene.mover = root->GetObjectByName(kMoverName);
   g_scene.renderer = new NiHeadlessRenderer;
   g_scene.renderer->SetRecording(false);
   g_scene.culled = new NiVisibleArray(64, 64);
@@ -64,7 +78,9 @@ void RenderDemoSceneFrame() {
   if (!NiIsInitialised()) return;
   if (!g_scene.tried && !Load()) return;
   if (!g_scene.frame) return;
-  g_scene.root->Update(0.0f);
+  g_scene.root->Update(float(g_scene.frames++) * kFrameSeconds);
+  if (g_scene.mover)
+    g_scene.moverY = int32_t(std::lround(g_scene.mover->GetTranslate().y * 100.0f));
   g_scene.frame->Draw();
   g_scene.frame->Display();
   g_scene.drawn += g_scene.frame->GetNumObjectsDrawn();
@@ -72,16 +88,28 @@ void RenderDemoSceneFrame() {
 
 uint64_t DemoSceneObjectsDrawn() { return g_scene.drawn; }
 
+int32_t DemoSceneMoverPosition() { return g_scene.moverY; }
+
+uint64_t HashDemoSceneState(uint64_t h) {
+  const uint32_t words[2] = {g_scene.frames, uint32_t(g_scene.moverY)};
+  for (uint32_t w : words)
+    for (int i = 0; i < 4; ++i) h = (h ^ ((w >> (8 * i)) & 0xFF)) * 0x100000001B3ull;
+  return h;
+}
+
 void ReleaseDemoScene() {
   g_scene.frame = nullptr;
   g_scene.root = nullptr;
   g_scene.renderer = nullptr;
   delete g_scene.culled;
   g_scene.culled = nullptr;
+  g_scene.mover = nullptr;
   g_scene.tried = false;
 }
 
 void ResetDemoSceneState() {
   ReleaseDemoScene();
   g_scene.drawn = 0;
+  g_scene.frames = 0;
+  g_scene.moverY = 0;
 }

@@ -7,6 +7,11 @@
 void RenderDemoSceneFrame();
 // Objects the scene's frames have drawn so far.
 uint64_t DemoSceneObjectsDrawn();
+// Where the scene's moving box stood after the last frame, across the view in
+// hundredths of a unit (0 without one).
+int32_t DemoSceneMoverPosition();
+// Folds the scene's frame count and the mover's place into a state hash.
+uint64_t HashDemoSceneState(uint64_t h);
 // Drops the scene and its renderer (before the engine shuts down).
 void ReleaseDemoScene();
 void ResetDemoSceneState();

@@ -1,5 +1,6 @@
 #include "app/game_state.h"
 #include "app/demo_phases.h"
+#include "app/demo_scene.h"
 
 #include "acttree/action_tree_services.h"
 #include "acttree/nodes/action_tree_loader.h"
@@ -169,7 +170,7 @@ const GameStateEntry kEntries[] = {
     {"start-up", ResetStartupState, nullptr},
     {"game loop", ResetGameLoopState, nullptr},
     {"game", ResetGameState, nullptr},
-    {"demo", [] { RunDemoPhase(&DemoPhases::resetState); }, nullptr},
+    {"demo", [] { RunDemoPhase(&DemoPhases::resetState); }, HashDemoSceneState},
     {"credit lines", ResetCreditState, nullptr},
     {"game logic", ResetGameLogicState, nullptr},
 };

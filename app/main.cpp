@@ -243,13 +243,14 @@ int main(int argc, char** argv) {
   std::printf("zgame: frames=%" PRIu32 " loaded=%" PRIu32 " acttree=%" PRIu64 " script=%" PRId32
               " drawn=%" PRIu64 " iplin=%" PRIu32 " iplout=%" PRIu32 " colbuilt=%" PRIu32
               " coldropped=%" PRIu32 " broken=%" PRIu32 " door=%s cues=%" PRIu32 " sfx=%" PRIu32
-              " anim=%" PRIu32 " state=%016" PRIx64 " text=\"%s\"\n",
+              " anim=%" PRIu32 " mover=%" PRId32 " state=%016" PRIx64 " text=\"%s\"\n",
               HeadlessFramesRun(), CStreaming::GetItemsConvertedCount(), ActionNodesBuilt(),
               CPlayerSlot::GetStoredCounter(0), DemoSceneObjectsDrawn(),
               CIplStoreI::GetStats().placed, CIplStoreI::GetStats().removed,
               CColStore::GetStats().built, CColStore::GetStats().dropped, CObject::s_brokenCount,
               DemoDoorState(), QMXact_GetCuesPlayed(), cSNDAudioManager::EffectsStarted(),
-              DemoPedAnimTimeMs(), stateHash, plat::ToUtf8(caption).c_str());
+              DemoPedAnimTimeMs(), DemoSceneMoverPosition(), stateHash,
+              plat::ToUtf8(caption).c_str());
   std::fflush(stdout);
   if (HeadlessFramesRun() == 0) {
     plat::Log("game: the run stopped before its first frame (see above)");

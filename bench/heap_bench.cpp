@@ -30,6 +30,7 @@ struct BenchHeap {
 // One allocate and free of the same size: the pool for small sizes, the free
 // list above the pool's limit.
 void BM_HeapAllocateFree(benchmark::State& state) {
+  RecordMainThreadId();
   BenchHeap b(64 << 20, true);
   size_t size = size_t(state.range(0));
   for (auto _ : state) {
@@ -54,6 +55,7 @@ BENCHMARK(BM_MallocFree)->Arg(16)->Arg(200)->Arg(1024)->Arg(64 << 10);
 // Steady state: 64 blocks of the size stay live around the measured pair, as
 // the game's objects do, so no page or block is set up afresh each time.
 void BM_MemoryHeapsAllocateFree(benchmark::State& state) {
+  RecordMainThreadId();
   static CMemoryHeaps* heaps = [] {
     auto* h = new CMemoryHeaps();
     h->Initialise(MemoryHeapLayout{});

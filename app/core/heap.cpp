@@ -1,6 +1,9 @@
 #include "app/core/heap.h"
 
+#include <linux/membarrier.h>
 #include <sched.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <climits>
 #include <cstring>
@@ -50,16 +53,50 @@ uint32_t TreePriority(const void* p) {
 }
 }  // namespace
 
+#if defined(__SANITIZE_THREAD__)
+#define HEAP_LOCK_UNDER_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define HEAP_LOCK_UNDER_TSAN 1
+#endif
+#endif
+
+namespace {
+void Backoff(int& spins) {
+  if (++spins < 64)
+    CpuRelax();
+  else
+    sched_yield();
+}
+}  // namespace
+
 void CHeapLock::Contend() {
   int spins = 0;
   do {
-    while (m_taken.load(std::memory_order_relaxed)) {
-      if (++spins < 64)
-        CpuRelax();
-      else
-        sched_yield();
-    }
+    while (m_taken.load(std::memory_order_relaxed)) Backoff(spins);
   } while (m_taken.exchange(true, std::memory_order_acquire));
+}
+
+void CHeapLock::WaitForMain() {
+  m_othersIn.store(true, std::memory_order_relaxed);
+  // After this the main thread either sees us, or its flag is visible here.
+  syscall(SYS_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0);
+  int spins = 0;
+  while (m_mainIn.load(std::memory_order_acquire)) Backoff(spins);
+}
+
+bool CHeapLock::UseMainThreadPath() {
+#ifdef HEAP_LOCK_UNDER_TSAN
+  return false;
+#else
+  static const bool registered =
+      syscall(SYS_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED, 0, 0) == 0;
+  if (!registered) return false;
+  // On before the thread is named: from here on the others pay the barrier.
+  s_mainPathOn.store(true);
+  s_mainThread.store(&t_owner);
+  return true;
+#endif
 }
 
 CHeap::CHeap() { ResetFreeList(); }

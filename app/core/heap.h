@@ -16,8 +16,14 @@
 
 using MemoryTag = int;
 
-// A recursive lock that costs one atomic exchange to take and a store to
-// give back when nobody else wants it; waiters spin briefly, then yield.
+// A recursive lock. One thread, the game's main thread once it is named,
+// takes it with a plain store and load: it raises its flag and checks that no
+// other thread is on the way in. Every other thread takes the inner lock with
+// one atomic exchange, announces itself, and makes each running thread of the
+// process pass a full memory barrier before it reads the main thread's flag,
+// so of the two one always sees the other. Where that barrier cannot be had,
+// and under the thread sanitizer (which cannot see it), every thread takes
+// the inner lock.
 class CHeapLock {
  public:
   void lock() {
@@ -26,20 +32,54 @@ class CHeapLock {
       ++m_depth;
       return;
     }
-    if (m_taken.exchange(true, std::memory_order_acquire)) Contend();
+    if (me == s_mainThread.load(std::memory_order_relaxed)) {
+      m_mainIn.store(true, std::memory_order_relaxed);
+      // Keeps the compiler from swapping the two; the others' barrier does
+      // the rest.
+      std::atomic_signal_fence(std::memory_order_seq_cst);
+      if (!m_othersIn.load(std::memory_order_acquire)) {
+        m_heldByMain = true;
+      } else {
+        m_mainIn.store(false, std::memory_order_relaxed);
+        TakeInner();
+      }
+    } else {
+      TakeInner();
+      if (s_mainPathOn.load(std::memory_order_relaxed)) WaitForMain();
+    }
     m_owner.store(me, std::memory_order_relaxed);
     m_depth = 1;
   }
   void unlock() {
     if (--m_depth != 0) return;
     m_owner.store(nullptr, std::memory_order_relaxed);
+    if (m_heldByMain) {
+      m_heldByMain = false;
+      m_mainIn.store(false, std::memory_order_release);
+      return;
+    }
+    m_othersIn.store(false, std::memory_order_release);
     m_taken.store(false, std::memory_order_release);
   }
 
+  // Names the calling thread as the one that takes every heap lock without a
+  // locked instruction. Call it before other threads use the heaps, and again
+  // only from the same thread; false when the barrier is not available.
+  static bool UseMainThreadPath();
+
  private:
-  void Contend();                           // spins, then yields, until the lock is taken
+  void TakeInner() {
+    if (m_taken.exchange(true, std::memory_order_acquire)) Contend();
+  }
+  void Contend();      // spins, then yields, until the inner lock is taken
+  void WaitForMain();  // announces this thread, then waits for the main thread to leave
   static inline thread_local char t_owner;  // its address names the thread
+  static inline std::atomic<const void*> s_mainThread{nullptr};
+  static inline std::atomic<bool> s_mainPathOn{false};
   std::atomic<bool> m_taken{false};
+  std::atomic<bool> m_othersIn{false};
+  std::atomic<bool> m_mainIn{false};
+  bool m_heldByMain = false;  // read and written by the holder only
   std::atomic<const void*> m_owner{nullptr};
   int m_depth = 0;
 };

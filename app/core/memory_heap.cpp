@@ -282,7 +282,10 @@ uint32_t MainHeapLargestFreeBlockSize() {
   return GetMainHeap().GetLargestFreeBlockSize();
 }
 
-void RecordMainThreadId() { g_mainThread.store(&t_threadMark); }
+void RecordMainThreadId() {
+  g_mainThread.store(&t_threadMark);
+  CHeapLock::UseMainThreadPath();
+}
 bool IsMainThread() { return &t_threadMark == g_mainThread.load(std::memory_order_relaxed); }
 
 void InitialiseMemoryHeaps() {

@@ -59,6 +59,8 @@ constexpr MemoryTag kMemoryTagFirstMain = 8;
 constexpr MemoryTag kMemoryTagLastMain = 22;
 constexpr int kMemoryTagStackSize = 16;
 
+// Names the main thread. Call it before other threads use the heaps: from
+// then on it takes the heaps' locks without a locked instruction.
 void RecordMainThreadId();
 bool IsMainThread();
 

@@ -4,8 +4,11 @@ NiImplementRTTI(NiHeadlessRenderer, NiRenderer);
 
 NiHeadlessRenderer::NiHeadlessRenderer(uint32_t width, uint32_t height)
     : m_spBackBuffer(new Ni2DBuffer(width, height)),
-      m_spDepthBuffer(new NiDepthStencilBuffer(width, height)),
-      m_spDefaultGroup(new NiRenderTargetGroup(m_spBackBuffer)) {
+      m_spDepthBuffer(new NiDepthStencilBuffer(width, height)) {
+  // Without a device the surfaces only name their formats.
+  m_spBackBuffer->SetRendererData(new Ni2DBufferData(&NiPixelFormat::RGBA32));
+  m_spDepthBuffer->SetRendererData(new Ni2DBufferData);
+  m_spDefaultGroup = NiRenderTargetGroup::Create(m_spBackBuffer, this, m_spDepthBuffer.Get());
   m_kCalls.reserve(256);
   if (!NiShaderFactory::GetInstance()) m_spShaderFactory = new NiShaderFactory;
 }

@@ -32,6 +32,8 @@ class NiHeadlessRenderer : public NiRenderer {
     CALL_PURGE_PALETTE,
     CALL_MAKE_RENDERED_TEXTURE_DATA,  // value: the flags
     CALL_FIND_DEPTH_FORMAT,           // value: depth bits << 8 | stencil bits
+    CALL_FAST_COPY,                   // object: the source buffer
+    CALL_COPY,                        // value: the filter; object: the source buffer
   };
   struct Call {
     CallKind kind;
@@ -81,6 +83,16 @@ class NiHeadlessRenderer : public NiRenderer {
   bool CreateRenderedTextureRendererData(NiRenderedTexture* texture, uint32_t flags) override {
     Record(CALL_MAKE_RENDERED_TEXTURE_DATA, flags, texture);
     return texture != nullptr;
+  }
+  bool FastCopy(const Ni2DBuffer* source, Ni2DBuffer*, const NiPixelRect*, uint32_t,
+                uint32_t) override {
+    Record(CALL_FAST_COPY, 0, source);
+    return true;
+  }
+  bool Copy(const Ni2DBuffer* source, Ni2DBuffer*, const NiPixelRect*, const NiPixelRect*,
+            uint32_t filter) override {
+    Record(CALL_COPY, filter, source);
+    return true;
   }
   bool Do_BeginFrame() override;
   bool Do_EndFrame() override;

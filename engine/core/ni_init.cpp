@@ -9,11 +9,13 @@
 #include "engine/core/ni_fixed_string.h"
 #include "engine/core/ni_material.h"
 #include "engine/core/ni_node.h"
+#include "engine/core/ni_pixel_data.h"
 #include "engine/core/ni_render_frame.h"
 #include "engine/core/ni_renderer.h"
 #include "engine/core/ni_shade_property.h"
 #include "engine/core/ni_standard_allocator.h"
 #include "engine/core/ni_stream.h"
+#include "engine/core/ni_texture.h"
 #include "engine/core/ni_tri_shape.h"
 #include "engine/core/ni_value_extra_data.h"
 #include "platform/log.h"
@@ -54,6 +56,7 @@ const MainLoader kMainLoaders[] = {
     {"NiLines", &NiLines::CreateObject},
     {"NiLinesData", &NiLinesData::CreateObject},
     {"NiNode", &NiNode::CreateObject},
+    {"NiPixelData", &NiPixelData::CreateObject},
     {"NiShadeProperty", &NiShadeProperty::CreateObject},
     {"NiStringExtraData", &NiStringExtraData::CreateObject},
     {"NiTriShape", &NiTriShape::CreateObject},
@@ -169,6 +172,7 @@ void NiMainLibraryInit() {
   NiStream::CreateLoaderRegistry();
   for (const MainLoader& l : kMainLoaders) NiStream::RegisterLoader(l.name, l.create);
   NiMaterial::CreateRegistry();
+  NiTexture::ResetPlaceholderPixelFormat();
 }
 
 void NiMainLibraryShutdown() {
@@ -176,6 +180,7 @@ void NiMainLibraryShutdown() {
   g_mainLibraryInitialised = false;
   for (const MainLoader& l : kMainLoaders) NiStream::UnregisterLoader(l.name);
   NiRenderListProcessor::ReleaseDefault();
+  NiTexture::ReleasePlaceholders();
   NiPropertyState::ReleaseDefaults();
   NiRenderer::ClearRenderer();
   NiMaterial::DestroyRegistry();

@@ -4,6 +4,7 @@
 // every device operation is virtual and supplied by a back end.
 #include <cstdint>
 
+#include "engine/core/ni_2d_buffer.h"
 #include "engine/core/ni_camera.h"
 #include "engine/core/ni_material.h"
 #include "engine/core/ni_object.h"
@@ -21,34 +22,6 @@ class NiSkinPartition;
 class NiPalette;
 class NiPixelFormat;
 class NiRenderedTexture;
-
-// A surface of a size; the back end keeps what it needs beside it.
-class Ni2DBuffer : public NiRefObject {
- public:
-  Ni2DBuffer(uint32_t width, uint32_t height) : m_uiWidth(width), m_uiHeight(height) {}
-  uint32_t GetWidth() const { return m_uiWidth; }
-  uint32_t GetHeight() const { return m_uiHeight; }
-
- private:
-  uint32_t m_uiWidth, m_uiHeight;
-};
-
-// A depth/stencil surface; render-target groups pair one with their buffers.
-class NiDepthStencilBuffer : public Ni2DBuffer {
- public:
-  using Ni2DBuffer::Ni2DBuffer;
-};
-using NiDepthStencilBufferPtr = NiPointer<NiDepthStencilBuffer>;
-
-class NiRenderTargetGroup : public NiRefObject {
- public:
-  explicit NiRenderTargetGroup(Ni2DBuffer* buffer) : m_spBuffer(buffer) {}
-  Ni2DBuffer* GetBuffer() const { return m_spBuffer; }
-
- private:
-  NiPointer<Ni2DBuffer> m_spBuffer;
-};
-using NiRenderTargetGroupPtr = NiPointer<NiRenderTargetGroup>;
 
 struct NiColorA {
   float r = 0.0f, g = 0.0f, b = 0.0f, a = 0.0f;
@@ -153,6 +126,17 @@ class NiRenderer : public NiObject {
   virtual void PurgeSkinPartitionImpl(NiSkinPartition* partition) = 0;
   virtual void PurgePaletteImpl(NiPalette* palette) = 0;
   virtual bool CreateRenderedTextureRendererData(NiRenderedTexture* texture, uint32_t flags) = 0;
+  // Surface copies; a back end without them refuses.
+  virtual bool FastCopy(const Ni2DBuffer* source, Ni2DBuffer* destination,
+                        const NiPixelRect* sourceRect, uint32_t destX, uint32_t destY) {
+    (void)source, (void)destination, (void)sourceRect, (void)destX, (void)destY;
+    return false;
+  }
+  virtual bool Copy(const Ni2DBuffer* source, Ni2DBuffer* destination,
+                    const NiPixelRect* sourceRect, const NiPixelRect* destRect, uint32_t filter) {
+    (void)source, (void)destination, (void)sourceRect, (void)destRect, (void)filter;
+    return false;
+  }
   virtual bool Do_BeginFrame() = 0;
   virtual bool Do_EndFrame() = 0;
   virtual bool Do_DisplayFrame() = 0;

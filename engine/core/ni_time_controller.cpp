@@ -108,8 +108,11 @@ bool NiTimeController::DontDoUpdate(float time) {
   if (time == m_fLastTime && !forced) return true;
   if (m_uFlags & COMPUTE_SCALED_TIME_MASK) {
     const float scaled = ComputeScaledTime(time);
-    if (scaled == m_fScaledTime && !forced) return true;
+    // The first update always runs: a controller with no key range maps every
+    // time to the unset value its last scaled time starts with.
+    if (m_bScaledTimeSet && scaled == m_fScaledTime && !forced) return true;
     m_fScaledTime = scaled;
+    m_bScaledTimeSet = true;
   }
   SetFlag(FORCE_UPDATE_MASK, false);
   return false;

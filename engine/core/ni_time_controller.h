@@ -105,6 +105,7 @@ class NiTimeController : public NiObject {
   float m_fLastTime = -FLT_MAX;
   float m_fWeightedLastTime = 0.0f;
   float m_fScaledTime = -FLT_MAX;
+  bool m_bScaledTimeSet = false;
   NiObjectNET* m_pkTarget = nullptr;
 
  private:

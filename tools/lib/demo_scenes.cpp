@@ -1,10 +1,14 @@
 #include "tools/lib/demo_scenes.h"
 
 #include <algorithm>
+#include <initializer_list>
 
+#include "engine/animation/ni_transform_controller.h"
+#include "engine/animation/ni_transform_interpolator.h"
 #include "engine/core/ni_camera.h"
 #include "engine/core/ni_init.h"
 #include "engine/core/ni_node.h"
+#include "engine/core/ni_pixel_data.h"
 #include "engine/core/ni_shade_property.h"
 #include "engine/core/ni_stream.h"
 #include "engine/core/ni_tri_shape.h"
@@ -27,10 +31,10 @@ NiTriShape* Box(const NiPoint3& centre, float half) {
   data->CalculateNormals();
   return new NiTriShape(data);
 }
-// The file the engine's writer makes of the tree; empty when it fails.
-std::vector<uint8_t> SceneBytes(NiObject* root) {
+// The file the engine's writer makes of the top objects; empty when it fails.
+std::vector<uint8_t> SceneBytes(std::initializer_list<NiObject*> tops) {
   NiStream stream;
-  stream.InsertObject(root);
+  for (NiObject* top : tops) stream.InsertObject(top);
   uint8_t* buffer = nullptr;
   uint32_t size = 0;
   std::vector<uint8_t> bytes;
@@ -38,9 +42,32 @@ std::vector<uint8_t> SceneBytes(NiObject* root) {
   NiMemFree(buffer);
   return bytes;
 }
+// Two seconds across the view and back: linear position keys, looping.
+NiNode* Mover() {
+  const NiKeyOperations& row = NiKeyOperationTable::Row(NiKeyContent::POS, NiKeyType::LINEAR);
+  const float times[3] = {0, 1, 2}, ys[3] = {-3, 3, -3};
+  NiKey* keys = row.NewArray(3);
+  for (uint32_t i = 0; i < 3; ++i) {
+    NiKeyAt<NiPosKey>(keys, i, row.KeySize)->m_fTime = times[i];
+    NiKeyAt<NiPosKey>(keys, i, row.KeySize)->m_kValue = NiPoint3(16, ys[i], 3);
+  }
+  auto* data = new NiTransformData;
+  data->ReplacePosKeys(keys, 3, NiKeyType::LINEAR);
+  auto* node = new NiNode;
+  node->SetName(kDemoSceneMover);
+  node->SetTranslate({16, -3, 3});
+  node->AttachChild(Box({0, 0, 0}, 0.5f));
+  auto* controller = new NiTransformController;
+  controller->SetInterpolator(new NiTransformInterpolator(data));
+  controller->RecomputeKeyTimeRange();
+  controller->SetCycleType(NiTimeController::LOOP);
+  controller->SetTarget(node);
+  return node;
+}
 }  // namespace
 
-std::vector<uint8_t> BuildDemoSceneBytes(uint32_t groups, uint32_t perGroup, uint32_t visible) {
+std::vector<uint8_t> BuildDemoSceneBytes(uint32_t groups, uint32_t perGroup, uint32_t visible,
+                                         bool animated) {
   NiNodePtr root = new NiNode;
   root->SetName("demo_root");
   auto* camera = new NiCamera;
@@ -59,7 +86,8 @@ std::vector<uint8_t> BuildDemoSceneBytes(uint32_t groups, uint32_t perGroup, uin
     }
     root->AttachChild(group);
   }
-  return SceneBytes(root);
+  if (animated) root->AttachChild(Mover());
+  return SceneBytes({root});
 }
 
 std::vector<uint8_t> BuildEveryClassSceneBytes() {
@@ -92,7 +120,10 @@ std::vector<uint8_t> BuildEveryClassSceneBytes() {
   root->AddExtraData("color", new NiColorExtraData(0.25f, 0.5f, 0.75f, 1.0f));
   root->AddExtraData("binary", new NiBinaryExtraData(4, bytes));
   root->AddExtraData("weights", new NiVertWeightsExtraData);
-  return SceneBytes(root);
+  // Objects that no node holds directly ride along as further top objects.
+  NiPointer<NiPixelData> pixels = new NiPixelData(4, 4, NiPixelFormat::RGBA32, 0, 1);
+  std::fill_n(pixels->GetPixels(), pixels->GetTotalSizeInBytes(), uint8_t(0x5A));
+  return SceneBytes({root, pixels});
 }
 
 std::vector<uint8_t> RenameSceneClass(const std::vector<uint8_t>& file, const std::string& from,
@@ -117,7 +148,7 @@ std::vector<uint8_t> RenameSceneClass(const std::vector<uint8_t>& file, const st
 bool BuildDemoScenes(const std::string& root) {
   const bool start = !NiIsInitialised();
   if (start) NiInit(nullptr);
-  const std::vector<uint8_t> bytes = BuildDemoSceneBytes(6, 10, 4);
+  const std::vector<uint8_t> bytes = BuildDemoSceneBytes(6, 10, 4, true);
   if (start) NiShutdown();
   if (bytes.empty()) {
     plat::Log("demo data: the demo scene could not be written to memory");

@@ -8,10 +8,14 @@
 // Names the viewer looks for in the scene.
 constexpr const char* kDemoSceneFile = "models/demo_scene.nif";
 constexpr const char* kDemoSceneCamera = "demo_camera";
+// A box in front of the camera that a transform controller moves to and fro.
+constexpr const char* kDemoSceneMover = "demo_mover";
 
 // The file's bytes: `groups` nodes of `perGroup` boxes, the first `visible`
-// groups in front of the camera and the rest behind it.
-std::vector<uint8_t> BuildDemoSceneBytes(uint32_t groups, uint32_t perGroup, uint32_t visible);
+// groups in front of the camera and the rest behind it; with `animated`, the
+// moving box too (its reader needs the animation library).
+std::vector<uint8_t> BuildDemoSceneBytes(uint32_t groups, uint32_t perGroup, uint32_t visible,
+                                         bool animated = false);
 // One object of every class the engine's start-up registers, under one node.
 std::vector<uint8_t> BuildEveryClassSceneBytes();
 // The file with one class name replaced (every object of that class), for

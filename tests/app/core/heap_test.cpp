@@ -1021,6 +1021,66 @@ TEST_F(HeapTest, ThreadsShareTheHeapSetSafely) {
   }
 }
 
+// The main thread takes the lock with plain stores and loads, the others
+// with the inner lock and a barrier: a count kept under it from both sides
+// comes out whole.
+TEST_F(HeapTest, MainThreadAndOthersTakeTheLockInTurn) {
+  CHeapLock lock;
+  int64_t count = 0;  // guarded by the lock alone
+  constexpr int kRounds = 20000;
+  auto bump = [&] {
+    for (int i = 0; i < kRounds; ++i) {
+      std::lock_guard<CHeapLock> guard(lock);
+      std::lock_guard<CHeapLock> again(lock);  // taken twice by its holder
+      int64_t seen = count;
+      count = seen + 1;
+    }
+  };
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 3; ++i) threads.emplace_back(bump);
+  bump();
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(count, 4 * kRounds);
+}
+
+TEST_F(HeapTest, MainThreadAllocatesBesideOtherThreads) {
+  OwnedHeap h(8 << 20);
+  ASSERT_TRUE(h.heap.CreateCommonBlock("StressPool", {4096, 512 << 10, 8, 288, 8}, 3));
+  uint32_t baseline = h.heap.GetBytesInUse();
+  std::atomic<int> corrupt{0};
+  auto worker = [&](int id) {
+    std::mt19937 rng(777 + id);
+    std::vector<Live> live;
+    for (int op = 0; op < 5000; ++op) {
+      if (rng() % 2 == 0 && live.size() < 200) {
+        uint32_t size = RandomSize(rng);
+        auto* p = static_cast<uint8_t*>(h.heap.Allocate(size, 1 + int(rng() % 63)));
+        if (!p) continue;
+        uint8_t fill = uint8_t(id * 29 + op);
+        std::memset(p, fill, size);
+        live.push_back({p, size, fill});
+      } else if (!live.empty()) {
+        size_t i = rng() % live.size();
+        if (!Intact(live[i])) ++corrupt;
+        h.heap.Free(live[i].p);
+        live[i] = live.back();
+        live.pop_back();
+      }
+    }
+    for (const Live& l : live) {
+      if (!Intact(l)) ++corrupt;
+      h.heap.Free(l.p);
+    }
+  };
+  std::vector<std::thread> threads;
+  for (int i = 1; i < 4; ++i) threads.emplace_back(worker, i);
+  worker(0);
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(corrupt.load(), 0);
+  ExpectSound(h.heap);
+  EXPECT_EQ(h.heap.GetBytesInUse(), baseline);
+}
+
 // ---------------------------------------------------------------------------
 // The program's heaps
 

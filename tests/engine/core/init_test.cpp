@@ -139,7 +139,7 @@ const LibraryName kLibraryNames[] = {
     {"NiParticles", "NiParticles", false},
     {"NiParticlesData", "NiParticlesData", false},
     {"NiPersistentSrcTextureRendererData", "NiPersistentSrcTextureRendererData", false},
-    {"NiPixelData", "NiPixelData", false},
+    {"NiPixelData", "NiPixelData", true},
     {"NiPointLight", "NiPointLight", false},
     {"NiRangeLODData", "NiRangeLODData", false},
     {"NiRendererSpecificProperty", "NiRendererSpecificProperty", false},

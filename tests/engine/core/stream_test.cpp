@@ -534,6 +534,7 @@ TEST_F(StreamTest, TheEveryClassFilesNameEveryRegisteredClass) {
                                     "NiLines",
                                     "NiLinesData",
                                     "NiNode",
+                                    "NiPixelData",
                                     "NiShadeProperty",
                                     "NiStringExtraData",
                                     "NiTriShape",

@@ -71,6 +71,15 @@ TEST_F(TimeControllerTest, UpdatesAreSkippedWhenNothingChanged) {
   EXPECT_FALSE(c->DontDoUpdate(0.5f));
 }
 
+TEST_F(TimeControllerTest, AControllerWithNoKeyRangeUpdatesOnce) {
+  NiPointer<NiTimeController> c = new NiTimeController;
+  EXPECT_FALSE(c->DontDoUpdate(1));
+  EXPECT_EQ(c->GetScaledTime(), -FLT_MAX);
+  EXPECT_TRUE(c->DontDoUpdate(2));  // every time maps to the same value
+  c->ForceNextUpdate();
+  EXPECT_FALSE(c->DontDoUpdate(3));
+}
+
 TEST_F(TimeControllerTest, TargetsHoldTheirControllers) {
   NiPointer<NiNode> a = new NiNode, b = new NiNode;
   NiPointer<NiTimeController> c = new NiTimeController;

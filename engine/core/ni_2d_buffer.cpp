@@ -1,0 +1,116 @@
+#include "engine/core/ni_2d_buffer.h"
+
+#include "engine/core/ni_renderer.h"
+
+NiImplementRTTI(Ni2DBuffer, NiObject);
+NiImplementRTTI(NiDepthStencilBuffer, Ni2DBuffer);
+NiImplementRTTI(NiRenderTargetGroup, NiObject);
+
+bool Ni2DBuffer::RegisterForSave(NiStream& stream) { return NiObject::RegisterForSave(stream); }
+
+bool Ni2DBuffer::FastCopy(Ni2DBuffer* destination, const NiPixelRect* sourceRect, uint32_t destX,
+                          uint32_t destY) {
+  NiRenderer* renderer = NiRenderer::GetRenderer();
+  if (!m_spRendererData || !renderer || !destination || !destination->m_spRendererData)
+    return false;
+  return renderer->FastCopy(this, destination, sourceRect, destX, destY);
+}
+
+bool Ni2DBuffer::Copy(Ni2DBuffer* destination, const NiPixelRect* sourceRect,
+                      const NiPixelRect* destRect, uint32_t filter) {
+  NiRenderer* renderer = NiRenderer::GetRenderer();
+  if (!m_spRendererData || !renderer || !destination || !destination->m_spRendererData)
+    return false;
+  return renderer->Copy(this, destination, sourceRect, destRect, filter);
+}
+
+NiRenderTargetGroup::~NiRenderTargetGroup() { delete m_pkRendererData; }
+
+NiRenderTargetGroup* NiRenderTargetGroup::Create(uint32_t count, NiRenderer* renderer) {
+  if (!renderer || count > renderer->GetMaxBuffersPerRenderTargetGroup() || count > MAX_BUFFERS)
+    return nullptr;
+  return new NiRenderTargetGroup(count);
+}
+
+NiRenderTargetGroup* NiRenderTargetGroup::Create(Ni2DBuffer* buffer, NiRenderer* renderer,
+                                                 NiDepthStencilBuffer* depthBuffer) {
+  if (!buffer || !renderer || renderer->GetMaxBuffersPerRenderTargetGroup() == 0) return nullptr;
+  if (depthBuffer && !renderer->IsDepthBufferCompatible(buffer, depthBuffer)) return nullptr;
+  auto* group = new NiRenderTargetGroup(1);
+  group->m_aspBuffers[0] = buffer;
+  group->m_spDepthStencilBuffer = depthBuffer;
+  return group;
+}
+
+NiRenderTargetGroup* NiRenderTargetGroup::Create(Ni2DBuffer* buffer, NiRenderer* renderer,
+                                                 bool useDefaultDepth, bool createDepth) {
+  if (!buffer || !renderer) return nullptr;
+  NiDepthStencilBufferPtr depth;
+  NiDepthStencilBuffer* fallback = renderer->GetDefaultDepthStencilBuffer();
+  if (useDefaultDepth && fallback && renderer->IsDepthBufferCompatible(buffer, fallback)) {
+    depth = fallback;
+  } else if (createDepth) {
+    depth = new NiDepthStencilBuffer(buffer->GetWidth(), buffer->GetHeight());
+  }
+  return Create(buffer, renderer, depth);
+}
+
+uint32_t NiRenderTargetGroup::GetWidth(uint32_t i) const {
+  const Ni2DBuffer* b = GetBuffer(i);
+  return b ? b->GetWidth() : 0;
+}
+
+uint32_t NiRenderTargetGroup::GetHeight(uint32_t i) const {
+  const Ni2DBuffer* b = GetBuffer(i);
+  return b ? b->GetHeight() : 0;
+}
+
+uint32_t NiRenderTargetGroup::GetDepthStencilWidth() const {
+  return m_spDepthStencilBuffer ? m_spDepthStencilBuffer->GetWidth() : 0;
+}
+
+uint32_t NiRenderTargetGroup::GetDepthStencilHeight() const {
+  return m_spDepthStencilBuffer ? m_spDepthStencilBuffer->GetHeight() : 0;
+}
+
+const NiPixelFormat* NiRenderTargetGroup::GetPixelFormat(uint32_t i) const {
+  const Ni2DBufferData* data = GetBufferRendererData(i);
+  return data ? data->GetPixelFormat() : nullptr;
+}
+
+const NiPixelFormat* NiRenderTargetGroup::GetDepthStencilPixelFormat() const {
+  const Ni2DBufferData* data = GetDepthStencilBufferRendererData();
+  return data ? data->GetPixelFormat() : nullptr;
+}
+
+bool NiRenderTargetGroup::AttachBuffer(Ni2DBuffer* buffer, uint32_t i) {
+  // A refused place changes nothing, so the bound data stays good.
+  if (i >= m_uiNumBuffers) return false;
+  SetRendererData(nullptr);
+  m_aspBuffers[i] = buffer;
+  return true;
+}
+
+bool NiRenderTargetGroup::AttachDepthStencilBuffer(NiDepthStencilBuffer* buffer) {
+  SetRendererData(nullptr);
+  m_spDepthStencilBuffer = buffer;
+  return true;
+}
+
+Ni2DBuffer* NiRenderTargetGroup::GetBuffer(uint32_t i) const {
+  return i < m_uiNumBuffers ? m_aspBuffers[i].Get() : nullptr;
+}
+
+void NiRenderTargetGroup::SetRendererData(NiRenderTargetGroupData* data) {
+  if (data != m_pkRendererData) delete m_pkRendererData;
+  m_pkRendererData = data;
+}
+
+Ni2DBufferData* NiRenderTargetGroup::GetBufferRendererData(uint32_t i) const {
+  const Ni2DBuffer* b = GetBuffer(i);
+  return b ? b->GetRendererData() : nullptr;
+}
+
+Ni2DBufferData* NiRenderTargetGroup::GetDepthStencilBufferRendererData() const {
+  return m_spDepthStencilBuffer ? m_spDepthStencilBuffer->GetRendererData() : nullptr;
+}
