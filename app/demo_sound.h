@@ -1,8 +1,7 @@
 #pragma once
-// Until the audio manager is built, the demo run drives the sound layer
-// itself: it starts the sound engine with the data's global settings, loads
-// the demo's sound bank, plays its start-up sound and steps the scripts and
-// the command layer once a frame. Off unless enabled (the game's main run).
+// The demo run's sounds: the start-up chime once the audio manager has made
+// the engine and loaded the demo's bank. Off unless enabled (the game's main
+// run).
 #include <cstdint>
 
 void EnableDemoSound(bool on);

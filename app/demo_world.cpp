@@ -4,6 +4,7 @@
 #include <new>
 
 #include "app/core/memory_heap.h"
+#include "audio/audio_manager.h"
 #include "platform/log.h"
 #include "world/collision/col_model.h"
 #include "world/entities/building.h"
@@ -27,11 +28,11 @@ struct Place {
   float x, y, z, heading;
 };
 
-// A ground slab and balls dropped onto it: they fall, land through the drop
-// sweep, stop and turn static.
-constexpr Place kGround = {150.0f, 150.0f, 0.0f, 0.0f};
+// A ground slab beside the walker's way out and balls dropped onto it: they
+// fall, land through the drop sweep, stop and turn static, within earshot.
+constexpr Place kGround = {270.0f, -40.0f, 0.0f, 0.0f};
 constexpr Place kDrops[] = {
-    {150.0f, 150.0f, 6.0f, 0.0f}, {152.0f, 149.0f, 9.0f, 0.7f}, {147.5f, 152.5f, 4.0f, 1.4f}};
+    {270.0f, -40.0f, 6.0f, 0.0f}, {272.0f, -41.0f, 9.0f, 0.7f}, {267.5f, -37.5f, 4.0f, 1.4f}};
 
 // A dropped ball: lands dead on the ground (no bounce) and smashes a
 // breakable object it falls on.
@@ -41,6 +42,9 @@ class DroppedBall : public CObject {
     const float speed = moveSpeed.Magnitude();
     CObject::ProcessCollision(pass);
     if ((physFlagsB & kPhysBResting) && speed > 0.05f) {
+      // The landing thuds, louder the faster it came down.
+      cSNDAudioManager::PlayImpactSFX(cSNDAudioManager::GetSoundId("DemoBounce"), GetPosition(), 0,
+                                      0, speed > 0.2f ? 0 : 2);
       CEntity* near[8];
       int32_t count = 0;
       CWorld::FindEntitiesInRange(GetPosition(), 1.5f, false, &count, 8, near, kWorldListObjects);

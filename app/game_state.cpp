@@ -46,8 +46,9 @@
 #include "world/entities/object.h"
 #include "world/region/ipl_loaders.h"
 #include "world/region/ipl_store.h"
+#include "audio/audio_manager.h"
 #include "audio/banks/sound_script.h"
-#include "audio/speaker_levels.h"
+#include "audio/xact/speaker_levels.h"
 #include "audio/xact/qmxact.h"
 #include "world/entities/object_data.h"
 #include "world/entities/poi_lists.h"
@@ -169,6 +170,7 @@ const GameStateEntry kEntries[] = {
     {"fonts and text", ResetTextFontState, nullptr},
     {"front end", ResetFrontEndState, nullptr},
     {"HUD", ResetHudState, nullptr},
+    {"audio manager", ResetAudioManagerState, HashAudioManagerState},
     {"sound scripts", ResetSoundScriptState, HashSoundScriptState},
     {"sound command layer", QMXact_ResetState, QMXact_HashState},
     {"speaker levels", ResetSpeakerLevelState, nullptr},

@@ -3,9 +3,11 @@
 #include "acttree/action_tree_services.h"
 #include "acttree/controller/prop_anim_controller.h"
 #include "anim/am_manager.h"
+#include "app/audio_game_hooks.h"
 #include "app/demo_phases.h"
 #include "app/game.h"
 #include "app/loading_screen.h"
+#include "audio/audio_manager.h"
 #include "camera/camera_manager.h"
 #include "frontend/front_end.h"
 #include "gameplay/gameplay_services.h"
@@ -36,6 +38,8 @@ void WireAllHooks() {
   InstallGameplayHooks();
   InstallFrontEndHooks();
   InstallStoryHooks();
+  InstallAudioHooks();
+  InstallAudioGameHooks();
   // The shell, and the demo's phase table with its stand-in hooks.
   InstallGameHooks();
   InstallLoadingScreenHooks();

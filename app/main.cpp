@@ -18,6 +18,7 @@
 #include "app/area_hooks.h"
 #include "app/demo_walk.h"
 #include "app/demo_sound.h"
+#include "audio/audio_manager.h"
 #include "audio/xact/qmxact.h"
 #include "platform/sound_engine.h"
 #include "platform/gpu_gl/window_sdl.h"
@@ -247,16 +248,16 @@ int main(int argc, char** argv) {
   std::printf("zgame: frames=%" PRIu32 " loaded=%" PRIu32 " acttree=%" PRIu64 " script=%" PRId32
               " drawn=%" PRIu64 " texbinds=%" PRIu64 " iplin=%" PRIu32 " iplout=%" PRIu32
               " colbuilt=%" PRIu32 " coldropped=%" PRIu32 " broken=%" PRIu32
-              " door=%s cues=%" PRIu32 " anim=%" PRIu32 " mover=%" PRId32
+              " door=%s cues=%" PRIu32 " sfx=%" PRIu32 " anim=%" PRIu32 " mover=%" PRId32
               " clock=%02d:%02d save=%08" PRIx32 " state=%016" PRIx64
               " text=\"%s\"\n",
               HeadlessFramesRun(), CStreaming::GetItemsConvertedCount(), ActionNodesBuilt(),
               CPlayerSlot::GetStoredCounter(0), DemoSceneObjectsDrawn(), DemoSceneTextureBinds(),
               CIplStoreI::GetStats().placed, CIplStoreI::GetStats().removed,
               CColStore::GetStats().built, CColStore::GetStats().dropped, CObject::s_brokenCount,
-              DemoDoorState(), QMXact_GetCuesPlayed(), DemoPedAnimTimeMs(),
-              DemoSceneMoverPosition(), CGameClock::GetHours(), CGameClock::GetMinutes(), saveHash,
-              stateHash, plat::ToUtf8(caption).c_str());
+              DemoDoorState(), QMXact_GetCuesPlayed(), cSNDAudioManager::EffectsStarted(),
+              DemoPedAnimTimeMs(), DemoSceneMoverPosition(), CGameClock::GetHours(),
+              CGameClock::GetMinutes(), saveHash, stateHash, plat::ToUtf8(caption).c_str());
   std::fflush(stdout);
   if (HeadlessFramesRun() == 0) {
     plat::Log("game: the run stopped before its first frame (see above)");

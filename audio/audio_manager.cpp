@@ -1,12 +1,719 @@
 #include "audio/audio_manager.h"
 
-#include "platform/call_record.h"
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "app/core/file_mgr.h"
+#include "app/core/frame_timer.h"
+#include "audio/bank_manager.h"
+#include "audio/banks/sound_script.h"
+#include "audio/xact/speaker_levels.h"
+#include "audio/volume_rules.h"
+#include "audio/xact/qmxact.h"
+#include "platform/log.h"
+#include "world/entities/entity.h"
+#include "world/entities/object.h"
+#include "world/entities/object_data.h"
+#include "world/queries/world_collision_hooks.h"
+#include "world/region/ipl_loaders.h"
+#include "world/entities/world.h"
+
+namespace {
+
+constexpr uint32_t kSettingsCapacity = 114688;
+constexpr const char* kSettingsFile = "audio\\xact\\VRNQSTL.xgs";
+constexpr int32_t kSFXQueueMemoryTag = 46;
+
+struct LoopEntry {
+  SFXItemHandle handle;
+  bool refreshed = false;
+};
+
+struct TriggerPair {
+  uint32_t key;
+  int32_t index;
+};
+
+struct Manager {
+  bool listenerOnPlayer = true;
+  bool listenerOnCamera = false;
+  bool speechDisabled = false;
+  bool musicDuringCutscenes = false;
+  bool paused = false;
+  bool scriptPause = false;
+  bool minigamePause = false;
+  int32_t pointSoundCount = 0;
+  int32_t pointSounds[kPointSoundTableSize] = {};
+  int32_t frozenOffset = 0;
+  int32_t lastReported = 0;
+  bool cutsceneAudio = false;
+  int32_t speakerMode = 0;
+  float frameSeconds = 0.02f;
+  int32_t triggerCount = 0;
+  TriggerPair triggers[kTriggerIndexMapSize] = {};
+  SFXQueue* queue = nullptr;
+  bool initialised = false;
+  int32_t now = 0;
+  int32_t totalPaused = 0;
+  int32_t pauseStart = 0;
+  bool pauseAccountingPending = false;
+  bool pausedByDeactivation = false;
+  uint32_t effectsStarted = 0;
+};
+Manager g;
+// Handles outlive a reset of the manager's plain fields: they are cleared
+// through the handle operations, never by overwriting them.
+SFXItemHandle g_playerLoop;
+LoopEntry g_loops[kLoopSoundEntries];
+
+int32_t RealNow() { return static_cast<int32_t>(CFrameTimer::GetRealTimeMs()); }
+
+CEntity* PlayerPed() {
+  const WorldPedHooks& w = GetWorldPedHooks();
+  return w.findPlayerPed ? w.findPlayerPed() : nullptr;
+}
+
+void ClearLoops() {
+  for (LoopEntry& e : g_loops) {
+    e.handle.Clear();
+    e.refreshed = false;
+  }
+}
+
+LoopEntry* LoopEntryOf(const SFXItem* item) {
+  for (LoopEntry& e : g_loops)
+    if (item && e.handle.Get() == item) return &e;
+  return nullptr;
+}
+
+LoopEntry* FreeLoopEntry() {
+  for (LoopEntry& e : g_loops)
+    if (!e.handle.Get()) return &e;
+  return nullptr;
+}
+
+void StopAndClear(SFXItemHandle* handle) {
+  if (SFXItem* item = handle->Get()) item->Stop();
+  handle->Clear();
+}
+
+void SetPitchOnCues(const SFXItem* item, float pitch) {
+  std::vector<int32_t> cues;
+  item->CollectCueIds(cues);
+  for (int32_t cue : cues) QMXact_SetCuePitch(cue, pitch);
+}
+
+int32_t BarrelHitId() {
+  static const int32_t id = cSNDAudioManager::GetSoundId("BRLHIT01");
+  return id;
+}
+
+void CountStarted(const SFXItem* item) {
+  if (item && item->Instance()) ++g.effectsStarted;
+}
+
+}  // namespace
+
+// ---- start-up and shutdown ----
 
 void cSNDAudioManager::InitialiseBankManager() {
-  plat::RecordCall("cSNDAudioManager::InitialiseBankManager");
+  VolumeTable::Init();
+  BankManager().InitBankArray();
+  BankManager().LoadTriggerBankFile();
 }
-void cSNDAudioManager::Initialise() { plat::RecordCall("cSNDAudioManager::Initialise"); }
-void cSNDAudioManager::Update() { plat::RecordCall("cSNDAudioManager::Update"); }
-void AudioRestartReset() { plat::RecordCall("AudioRestartReset"); }
-void ShutdownAudio() { plat::RecordCall("ShutdownAudio"); }
-void ReleaseAudioBankRecords() { plat::RecordCall("ReleaseAudioBankRecords"); }
+
+void cSNDAudioManager::Initialise() {
+  if (g.initialised) return;
+  std::vector<uint8_t> settings(kSettingsCapacity);
+  const int32_t size = FileLoadWhole(kSettingsFile, settings.data(), kSettingsCapacity, "rb");
+  if (size >= 1 && !QMXact_Initialise(settings.data(), static_cast<uint32_t>(size))) {
+    const AudioSceneHooks& scene = GetAudioSceneHooks();
+    if (scene.showSystemError)
+      scene.showSystemError("SOUND_INIT_FAILED_MSG");
+    else
+      plat::Log("audio: the sound engine could not be made (SOUND_INIT_FAILED_MSG)");
+  }
+  g.listenerOnPlayer = true;
+  g.listenerOnCamera = false;
+  g_playerLoop.Clear();
+  ClearLoops();
+  g.speechDisabled = false;
+  g.musicDuringCutscenes = false;
+  (void)kSFXQueueMemoryTag;
+  if (!g.queue) g.queue = new SFXQueue;
+  cSNDBankManager& banks = BankManager();
+  banks.LoadStaticBanks();
+  banks.LoadAreaBankFile();
+  banks.LoadMissionBankFile();
+  banks.LoadWeatherBankFile();
+  if (GetOutputMode() != 1) SetOutputMode(1);
+  g.speakerMode = 1;
+  g.initialised = true;
+}
+
+bool cSNDAudioManager::IsInitialised() { return g.initialised; }
+
+void cSNDAudioManager::ResetScriptState() {
+  g.speechDisabled = false;
+  SetCloserSounds(false);
+  g.listenerOnPlayer = true;
+  g.listenerOnCamera = false;
+}
+
+void cSNDAudioManager::ShutDownForRestart() {
+  if (g.queue) g.queue->StopAll();
+  ResetScriptState();
+}
+
+void cSNDAudioManager::Shutdown() {
+  if (g.queue) g.queue->StopAll();
+  ResetScriptState();
+  g.cutsceneAudio = false;
+  ClearLoops();
+  g_playerLoop.Clear();
+  delete g.queue;
+  g.queue = nullptr;
+  BankManager().Shutdown();
+}
+
+// ---- frame ----
+
+void cSNDAudioManager::Update() {
+  g.now = RealNow();
+  if (g.pauseAccountingPending) {
+    g.totalPaused += g.now - g.pauseStart;
+    g.pauseAccountingPending = false;
+  }
+  const AudioSceneHooks& scene = GetAudioSceneHooks();
+  const bool condition = g.scriptPause || g.minigamePause ||
+                         (scene.frontEndPaused && scene.frontEndPaused()) ||
+                         CFrameTimer::m_userPause || CFrameTimer::m_inactiveWindowPause;
+  if (condition != g.paused) {
+    if (condition)
+      Pause();
+    else
+      Resume();
+    g.paused = condition;
+  }
+  g.frameSeconds = 0.02f * CFrameTimer::m_timeStep;
+  SetSFXFrameSeconds(g.frameSeconds);
+  UpdateListenerOrientation();
+  BankManager().Update();
+  if (g.queue) g.queue->Update();
+  SoundScriptSystem::Get().Update();
+  QMXact_DoWork(static_cast<int32_t>(CFrameTimer::m_gameTimeMs));
+  SweepLoops();
+}
+
+void cSNDAudioManager::Pause() {
+  QMXact_PauseAll();
+  SoundScriptSystem::Get().PauseAll(1);
+  g.paused = true;
+}
+
+void cSNDAudioManager::Resume() {
+  QMXact_ResumeAll();
+  SoundScriptSystem::Get().PauseAll(0);
+  g.paused = false;
+}
+
+bool cSNDAudioManager::IsPaused() { return g.paused; }
+
+void cSNDAudioManager::ActivateApplication(bool active) {
+  if (!active) {
+    g.pauseStart = g.now;
+    g.pausedByDeactivation = false;
+    if (QMXact_HasEngine() && !g.paused) {
+      Pause();
+      g.pausedByDeactivation = true;
+    }
+    return;
+  }
+  g.pauseAccountingPending = true;
+  if (g.pausedByDeactivation) Resume();
+  g.pausedByDeactivation = false;
+}
+
+// ---- clock and listener ----
+
+int32_t cSNDAudioManager::GetElapsedTime() {
+  if (CFrameTimer::m_timeScale >= 0.000001f) {
+    g.lastReported = g.now - g.totalPaused - g.frozenOffset;
+    return g.lastReported;
+  }
+  g.frozenOffset = g.now - g.totalPaused - g.lastReported;
+  return g.lastReported;
+}
+
+void cSNDAudioManager::ResetElapsedTime() {
+  g.now = RealNow();
+  g.frozenOffset = g.now;
+  g.lastReported = 0;
+  g.totalPaused = 0;
+  g.pauseStart = 0;
+}
+
+CVector cSNDAudioManager::GetListenerPosition() {
+  if (g.listenerOnPlayer)
+    if (CEntity* player = PlayerPed()) return player->GetPosition();
+  CVector position, first, third;
+  const AudioSceneHooks& scene = GetAudioSceneHooks();
+  if (scene.mainCameraFrame && scene.mainCameraFrame(&position, &first, &third)) return position;
+  return CVector();
+}
+
+void cSNDAudioManager::SetListenerOnPlayer(bool onPlayer) {
+  g.listenerOnPlayer = onPlayer;
+  g.listenerOnCamera = !onPlayer;
+}
+
+float cSNDAudioManager::GetFrameSeconds() { return g.frameSeconds; }
+
+// ---- sound ids and triggers ----
+
+int32_t cSNDAudioManager::GetSoundId(const char* cueName) {
+  return static_cast<int32_t>(HashSoundName(cueName ? cueName : ""));
+}
+
+int32_t cSNDAudioManager::AddSoundIdToTable(int32_t soundId) {
+  for (int32_t i = 0; i < g.pointSoundCount; ++i)
+    if (g.pointSounds[i] == soundId) return i;
+  if (g.pointSoundCount >= kPointSoundTableSize) return -1;
+  g.pointSounds[g.pointSoundCount] = soundId;
+  return g.pointSoundCount++;
+}
+
+int32_t cSNDAudioManager::GetSoundIdFromTable(int32_t index) {
+  if (index < 0 || index >= g.pointSoundCount) return 0;
+  return g.pointSounds[index];
+}
+
+namespace {
+// The place of the key, or where it would go, in the sorted pairs.
+int32_t LowerBound(uint32_t key) {
+  int32_t lo = 0, hi = g.triggerCount;
+  while (lo < hi) {
+    const int32_t mid = (lo + hi) / 2;
+    if (g.triggers[mid].key < key)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  return lo;
+}
+int32_t FindTrigger(uint32_t key) {
+  const int32_t at = LowerBound(key);
+  return at < g.triggerCount && g.triggers[at].key == key ? at : -1;
+}
+}  // namespace
+
+void cSNDAudioManager::RegisterTrigger(uint32_t key) {
+  const int32_t at = LowerBound(key);
+  if (at < g.triggerCount && g.triggers[at].key == key) return;
+  if (g.triggerCount >= kTriggerIndexMapSize) {
+    plat::Log("audio: the trigger map holds %d triggers; %08x not registered", kTriggerIndexMapSize,
+              key);
+    return;
+  }
+  std::move_backward(g.triggers + at, g.triggers + g.triggerCount, g.triggers + g.triggerCount + 1);
+  g.triggers[at] = {key, -1};
+  ++g.triggerCount;
+}
+
+int32_t cSNDAudioManager::SetTriggerIndex(uint32_t key, int32_t index) {
+  const int32_t at = FindTrigger(key);
+  if (at >= 0) g.triggers[at].index = index;
+  return at;
+}
+
+int32_t cSNDAudioManager::GetTriggerIndex(uint32_t key) {
+  const int32_t at = FindTrigger(key);
+  return at >= 0 ? g.triggers[at].index : -1;
+}
+
+// ---- options ----
+
+int32_t cSNDAudioManager::GetVolumeLevel(int32_t kind) {
+  const int32_t category = kind == 1 ? 1 : (kind >= 3 && kind <= 5) ? 4 : 2;
+  return static_cast<int32_t>((GetCategoryVolume(category) + 0.05f) * 10.0f);
+}
+
+void cSNDAudioManager::SetVolumeLevel(int32_t kind, int32_t level) {
+  const float volume = static_cast<float>(level) / 10.0f;
+  if (kind == 0 || kind == 2) {
+    SetCategoryVolume(2, volume);
+    SetCategoryVolume(0, volume);
+  } else if (kind == 1) {
+    SetCategoryVolume(1, volume);
+  } else if (kind >= 3 && kind <= 5) {
+    SetCategoryVolume(4, volume);
+    SetCategoryVolume(5, volume);
+    SetCategoryVolume(3, volume);
+  }
+}
+
+void cSNDAudioManager::SetSpeakerMode(int32_t mode) {
+  if (GetOutputMode() != mode) SetOutputMode(mode);
+  g.speakerMode = mode;
+}
+
+int32_t cSNDAudioManager::GetSpeakerMode() { return GetOutputMode(); }
+
+// ---- area change ----
+
+void cSNDAudioManager::StopSoundsForAreaChange() {
+  if (BankManager().CurrentArea() == cSNDBankManager::GameAreaCode()) return;
+  if (g.queue) g.queue->StopAll();
+}
+
+// ---- sound-effect plays ----
+
+SFXItem* cSNDAudioManager::PlaySFX(int32_t soundId, const CVector* position, int32_t curve,
+                                   const CVector* follow, int32_t, int32_t marker1, int32_t marker2,
+                                   int32_t marker3, SFXUpdateCallback callback, CEntity* entity,
+                                   int32_t category, bool flat, float volumeScale, int32_t) {
+  if (!g.queue || soundId == -1 || soundId == BarrelHitId()) return nullptr;
+  if (!position) {
+    SFXItem* item =
+        g.queue->Create2D(soundId, kFullVolume, -1, follow, callback, entity, curve, category);
+    CountStarted(item);
+    return item;
+  }
+  SFXPlayParams params;
+  if (marker1 == 125 && marker2 == 126 && marker3 == 127) {
+    params.volume = 0;
+    params.flags |= kPlayVolumeGiven;
+  } else {
+    const float distance = (*position - GetListenerPosition()).Magnitude();
+    if (distance > kMaxSoundDistance) return nullptr;
+    params.volume = static_cast<int32_t>(
+        static_cast<float>(VolumeTable::GetVolume(distance, curve)) * volumeScale);
+    params.distance = distance;
+    params.flags |= kPlayVolumeGiven | kPlayDistanceGiven;
+  }
+  if (!flat) {
+    params.occluded = 0;
+    params.flags |= kPlayOccludedGiven;
+  }
+  params.pan = GetPanAngle(*position);
+  params.position = *position;
+  params.flags |= kPlayPanGiven | kPlayPositionGiven;
+  SFXItem* item = g.queue->Create3D(soundId, params, follow, callback, entity, curve, category);
+  if (item && !flat) item->SetOcclusionTest(false);
+  CountStarted(item);
+  return item;
+}
+
+SFXItem* cSNDAudioManager::PlaySFXAtLocation(int32_t soundId, int32_t volume, int32_t pan,
+                                             const CVector* follow) {
+  if (!g.queue) return nullptr;
+  SFXPlayParams params;
+  params.volume = volume;
+  params.pan = pan;
+  params.occluded = 0;
+  params.flags = kPlayVolumeGiven | kPlayPanGiven | kPlayOccludedGiven;
+  SFXItem* item = g.queue->Create3D(soundId, params, follow, nullptr, nullptr, 1, 4);
+  if (item) item->SetManual(true);
+  CountStarted(item);
+  return item;
+}
+
+SFXItem* cSNDAudioManager::PlaySFXAt(int32_t soundId, CEntity* entity, const CVector& position,
+                                     int32_t curve) {
+  (void)entity;
+  return PlaySFX(soundId, &position, curve, nullptr, 0, 120, 0, 0, nullptr, nullptr,
+                 kUnscaledCategory, true, 1.0f);
+}
+
+SFXItem* cSNDAudioManager::PlayImpactSFX(int32_t soundId, const CVector& position, int32_t,
+                                         int32_t curve, int32_t level) {
+  float scale = 1.0f;
+  if (level >= 5)
+    scale = 0.0f;
+  else if (level >= 2)
+    scale = static_cast<float>(140 >> (level - 1)) / 100.0f;
+  SFXItem* item = PlaySFX(soundId, &position, curve, nullptr, 0, 0, 0, 0, nullptr, nullptr,
+                          kUnscaledCategory, false, scale);
+  if (item) item->SetManual(true);
+  return item;
+}
+
+void cSNDAudioManager::PlayStreetLightBreak(const CVector& position) {
+  PlaySFX(GetSoundId("STREETLITE_HACK"), nullptr, 1, nullptr, 0, 0, 0, 0, nullptr, nullptr, 4, true,
+          1.0f);
+  PlaySFX(GetSoundId("STREETLITE_BRK"), &position, 0, nullptr, 0, 0, 0, 0, nullptr, nullptr,
+          kUnscaledCategory, true, 1.0f);
+}
+
+namespace {
+struct FrontEndSound {
+  const char* cue;
+  int32_t category;
+};
+constexpr FrontEndSound kFrontEndSounds[kFrontEndSoundKinds] = {
+    {"ButtonUp", 4},       {"ButtonDown", 4},     {"EndOfLine", 4},   {"Generic_Pickup", 4},
+    {"Health_Pickup", 4},  {"Generic_Pickup", 4}, {"WeaponUp", 4},    {"Cash_Pickup", 4},
+    {"Generic_Pickup", 4}, {"Generic_Pickup", 4}, {"Gift_Pickup", 4}, {"Health_Pickup", 4},
+    {"NavUp", 4},          {"NavDwn", 4},         {"NavUpXX", 4},     {"NavDwnXX", 4},
+    {"NavUpXX", 2},        {"NavDwnXX", 2},       {"NavUpXX", 1},     {"NavDwnXX", 1},
+    {"NavInvalid", 4},     {"WeaponArm", 4},      {"WeaponUp", 4},    {"WeaponDown", 4},
+    {"BuyItem", 4},        {"CantBuyItem", 4},    {"Razor", 4},       {"Scissor", 4},
+    {"Generic_Pickup", 4}, {"Tutorial", 4},       {"RollOver", 4},    {"Select", 4},
+    {"Back", 4},           {"Trophy", 4},         {"Quit", 4},
+};
+}  // namespace
+
+SFXItem* cSNDAudioManager::PlayFrontEndSound(int32_t kind) {
+  if (kind < 0 || kind >= kFrontEndSoundKinds) return nullptr;
+  // Kinds 3, 5, 8 and 9 come with the player's pickup remark: speech is not
+  // built, so only the sound plays.
+  const FrontEndSound& s = kFrontEndSounds[kind];
+  return PlaySFX(GetSoundId(s.cue), nullptr, 1, nullptr, 0, 0, 0, 0, nullptr, nullptr, s.category,
+                 true, 1.0f);
+}
+
+bool cSNDAudioManager::IsMovementSound(int32_t soundId) {
+  static const char* const kNames[] = {
+      "Walk",          "S_Walk",       "P_Walk",         "F_Walk",
+      "Run",           "P_Run",        "Fast_Run",       "Run_Stop",
+      "Jump",          "SkateOllieUp", "SkateOllieLand", "SkateLand",
+      "SkateFall",     "Bodyfall",     "BikeJumpLand",   "BikeJumpLndSoft",
+      "SledgeHamrHit", "Scuff"};
+  for (const char* n : kNames)
+    if (GetSoundId(n) == soundId) return true;
+  return false;
+}
+
+// ---- loops ----
+
+void cSNDAudioManager::PlayLoop3D(SFXItemHandle* handle, int32_t soundId, const CVector& position,
+                                  int32_t curve, int32_t volume, int32_t pitchValue,
+                                  bool occlusionTest, bool doppler) {
+  if (!handle || !g.queue) return;
+  if (handle->Get() && handle->Get()->GetSoundId() != soundId) StopAndClear(handle);
+  if (SFXItem* item = handle->Get()) {
+    LoopEntry* entry = LoopEntryOf(item);
+    if (!entry) {
+      StopAndClear(handle);
+      return;
+    }
+    item->SetPosition(position);
+    volume = std::min(volume, kFullVolume);
+    float pitch = PitchValueToSemitones(pitchValue);
+    if (doppler) {
+      const float distance = item->GetListenerDistance();
+      const float change = (item->GetDistance() - distance) * 2.0f;
+      pitch += DopplerSemitones(change, g.frameSeconds);
+      item->SetDistance(distance);
+    }
+    item->SetVolume(volume);
+    item->PanCues(volume, item->StepPan());
+    item->SetPitch(pitch);
+    SetPitchOnCues(item, pitch);
+    entry->refreshed = true;
+    return;
+  }
+  LoopEntry* entry = FreeLoopEntry();
+  if (!entry) return;
+  SFXPlayParams params;
+  params.volume = volume;
+  params.position = position;
+  params.occluded = 0;
+  params.pan = GetPanAngle(position);
+  params.flags = kPlayVolumeGiven | kPlayPositionGiven | kPlayOccludedGiven | kPlayPanGiven;
+  SFXItem* item = g.queue->Create3D(soundId, params, nullptr, nullptr, nullptr, curve, 4);
+  if (!item) return;
+  item->SetOcclusionTest(occlusionTest);
+  if (doppler) item->SetDistance(item->GetListenerDistance());
+  SFXItemHandle::Set(&entry->handle, item);
+  SFXItemHandle::Set(handle, item);
+  entry->refreshed = true;
+  CountStarted(item);
+}
+
+void cSNDAudioManager::PlayLoop3DAtDistanceVolume(SFXItemHandle* handle, int32_t soundId,
+                                                  const CVector& position, int32_t curve,
+                                                  int32_t pitchValue, bool occlusionTest,
+                                                  bool doppler) {
+  if (!handle) return;
+  SFXItem* item = handle->Get();
+  if (!item) {
+    PlayLoop3D(handle, soundId, position, curve, 1, pitchValue, occlusionTest, doppler);
+    return;
+  }
+  if (!LoopEntryOf(item)) {
+    StopAndClear(handle);
+    return;
+  }
+  item->SetPosition(position);
+  const int32_t volume = static_cast<int32_t>(
+      ApplyCategoryVolume(static_cast<float>(item->TargetVolume(item->GetListenerDistance())), 4));
+  PlayLoop3D(handle, soundId, position, curve, volume, pitchValue, occlusionTest, doppler);
+}
+
+void cSNDAudioManager::PlayLoop2D(SFXItemHandle* handle, int32_t soundId, int32_t pan,
+                                  int32_t curve, int32_t volume, int32_t pitchValue) {
+  if (!handle || !g.queue) return;
+  if (handle->Get() && handle->Get()->GetSoundId() != soundId) StopAndClear(handle);
+  if (SFXItem* item = handle->Get()) {
+    LoopEntry* entry = LoopEntryOf(item);
+    if (!entry) {
+      StopAndClear(handle);
+      return;
+    }
+    volume = std::min(volume, kFullVolume);
+    const float pitch = PitchValueToSemitones(pitchValue);
+    item->SetVolume(volume);
+    item->SetPan(pan);
+    item->PanCues(volume, pan);
+    item->SetPitch(pitch);
+    SetPitchOnCues(item, pitch);
+    entry->refreshed = true;
+    return;
+  }
+  LoopEntry* entry = FreeLoopEntry();
+  if (!entry) return;
+  SFXPlayParams params;
+  params.volume = volume;
+  params.pan = pan;
+  params.occluded = 0;
+  params.flags = kPlayVolumeGiven | kPlayOccludedGiven | kPlayPanGiven;
+  SFXItem* item = g.queue->Create3D(soundId, params, nullptr, nullptr, nullptr, curve, 4);
+  if (!item) return;
+  item->SetManual(true);
+  SFXItemHandle::Set(&entry->handle, item);
+  SFXItemHandle::Set(handle, item);
+  entry->refreshed = true;
+  CountStarted(item);
+}
+
+void cSNDAudioManager::StartPlayerLoop(int32_t soundId) {
+  if (soundId == -1 || soundId == BarrelHitId() || !g.queue) {
+    g_playerLoop.Clear();
+    return;
+  }
+  SFXItem* item = g.queue->Create2D(soundId, kFullVolume, -1, nullptr, nullptr, nullptr, 1, 4);
+  SFXItemHandle::Set(&g_playerLoop, item);
+  CountStarted(item);
+}
+
+void cSNDAudioManager::StopPlayerLoop() { StopAndClear(&g_playerLoop); }
+
+void cSNDAudioManager::SweepLoops() {
+  for (LoopEntry& e : g_loops) {
+    if (!e.handle.Get()) continue;
+    if (e.refreshed) {
+      e.refreshed = false;
+    } else {
+      StopAndClear(&e.handle);
+    }
+  }
+}
+
+SFXQueue* cSNDAudioManager::Queue() { return g.queue; }
+uint32_t cSNDAudioManager::EffectsStarted() { return g.effectsStarted; }
+
+// ---- the game's hooks ----
+
+namespace {
+bool BankInfoOf(int32_t bank, SoundBankInfoRef* out) {
+  BankRecord* r = BankManager().Bank(bank);
+  if (!r) return false;
+  out->name = r->name;
+  out->flags = &r->flags;
+  out->cachedSize = &r->fileSize;
+  out->cachedHandle = &r->fileHandle;
+  return true;
+}
+int32_t LoadedWaveBank(int32_t slot) {
+  const SoundBankSlot* object = BankManager().LoadedSlotObject(slot);
+  return object ? object->m_waveBankId : -1;
+}
+void PlayObjectSound(uint32_t sound, const CVector& at, uint8_t sizeClass) {
+  cSNDAudioManager::PlaySFXAt(static_cast<int32_t>(sound), nullptr, at, sizeClass);
+}
+void PlayNamedSound(const char* name, const CVector& at) {
+  cSNDAudioManager::PlaySFXAt(cSNDAudioManager::GetSoundId(name), nullptr, at, 0);
+}
+uint16_t ObjectBank(const char* fileName) {
+  const int32_t bank = BankManager().FindBankByFileName(fileName);
+  return bank < 0 ? kObjectDataNone : static_cast<uint16_t>(bank);
+}
+bool PointSound(const char* name, uint32_t* sound) {
+  const int32_t index = cSNDAudioManager::AddSoundIdToTable(cSNDAudioManager::GetSoundId(name));
+  if (index < 0) return false;
+  *sound = static_cast<uint32_t>(index);
+  return true;
+}
+}  // namespace
+
+void InstallAudioHooks() {
+  QMXactHooks xact;
+  xact.releaseAudioUsers = cSNDAudioManager::Shutdown;
+  SetQMXactHooks(xact);
+  SoundScriptHooks scripts;
+  scripts.bankInfo = BankInfoOf;
+  scripts.soundEffectVolumeLevel = [] { return cSNDAudioManager::GetVolumeLevel(4); };
+  scripts.loadedBankWaveBankId = LoadedWaveBank;
+  SetSoundScriptHooks(scripts);
+  ObjectSoundHooks objects = GetObjectSoundHooks();
+  objects.playSound = PlayObjectSound;
+  objects.loadBank = [](uint16_t bank) {
+    BankManager().LoadManualBank(bank, true, true);
+    return true;
+  };
+  objects.unloadBank = [](uint16_t bank) { BankManager().UnloadManualBank(bank, true, true); };
+  objects.isBankLoaded = [](uint16_t bank) { return BankManager().IsBankLoaded(bank); };
+  objects.sizeClassMaxDistance = [](uint8_t sizeClass) {
+    return static_cast<float>(VolumeTable::GetCutOff(sizeClass));
+  };
+  SetObjectSoundHooks(objects);
+  ObjectDataSoundHooks data = GetObjectDataSoundHooks();
+  data.soundBank = ObjectBank;
+  data.soundId = [](const char* name) {
+    return static_cast<uint32_t>(cSNDAudioManager::GetSoundId(name));
+  };
+  SetObjectDataSoundHooks(data);
+  WorldCollisionSoundHooks collisions;
+  collisions.playSound = PlayNamedSound;
+  SetWorldCollisionSoundHooks(collisions);
+  EntityAudioHooks entity;
+  entity.elapsedMs = [] { return static_cast<float>(cSNDAudioManager::GetElapsedTime()); };
+  SetEntityAudioHooks(entity);
+  IplLoaderAudioHooks points;
+  points.loadedBankSound = PointSound;
+  SetIplLoaderAudioHooks(points);
+}
+
+void AudioRestartReset() { cSNDAudioManager::ShutDownForRestart(); }
+
+void ShutdownAudio() {
+  if (QMXact_HasEngine())
+    QMXact_Shutdown();
+  else
+    cSNDAudioManager::Shutdown();
+}
+
+void ReleaseAudioBankRecords() { BankManager().Reset(); }
+
+void ResetAudioManagerState() {
+  if (g.queue) g.queue->StopAll();
+  ClearLoops();
+  g_playerLoop.Clear();
+  delete g.queue;
+  ResetSFXItems();
+  BankManager().Reset();
+  g = Manager{};
+  ResetVolumeRules();
+}
+
+uint64_t HashAudioManagerState(uint64_t h) {
+  const auto mix = [&h](uint64_t v) { h = (h ^ v) * 1099511628211ull; };
+  mix(g.initialised);
+  mix(static_cast<uint64_t>(g.pointSoundCount));
+  mix(static_cast<uint64_t>(g.triggerCount));
+  mix(g.effectsStarted);
+  mix(static_cast<uint64_t>(SFXItemsInUse()));
+  return h;
+}

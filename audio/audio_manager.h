@@ -1,15 +1,109 @@
-// Stands in for the audio layer until it is built: records each call from
-// start-up, the frame, restart and shutdown.
 #pragma once
+// The one object through which the game reaches sound: it brings the sound
+// services up at start-up, runs them once a frame in a fixed order, pauses
+// and resumes them, stops them for an area change or a restart and takes
+// them down at shutdown. Beside them: the audio clock, the listener, the
+// player-facing volume levels, the sound-effect plays and the loops that
+// sound only while they are requested every frame. Main thread only.
 #include <cstdint>
+
+#include "app/core/vector.h"
+#include "audio/sfx_item.h"
+
+class CEntity;
+
+constexpr int kPointSoundTableSize = 256;
+constexpr int kTriggerIndexMapSize = 250;
+constexpr int kLoopSoundEntries = 48;
+constexpr int kFrontEndSoundKinds = 35;
 
 class cSNDAudioManager {
  public:
+  // Start-up and shutdown.
   static void InitialiseBankManager();
   static void Initialise();
+  static void ShutDownForRestart();
+  static void Shutdown();
+  static void ResetScriptState();
+  static bool IsInitialised();
+
+  // Frame.
   static void Update();
+  static void Pause();
+  static void Resume();
+  static bool IsPaused();
+  // The window's activation: pauses while inactive, the clock skips the gap.
+  static void ActivateApplication(bool active);
+
+  // Clock and listener.
+  static int32_t GetElapsedTime();
+  static void ResetElapsedTime();
+  static CVector GetListenerPosition();
+  static void SetListenerOnPlayer(bool onPlayer);
+  static float GetFrameSeconds();
+
+  // Sound ids.
+  static int32_t GetSoundId(const char* cueName);
+  static int32_t AddSoundIdToTable(int32_t soundId);
+  static int32_t GetSoundIdFromTable(int32_t index);
+
+  // Trigger index map.
+  static void RegisterTrigger(uint32_t key);
+  static int32_t SetTriggerIndex(uint32_t key, int32_t index);
+  static int32_t GetTriggerIndex(uint32_t key);
+
+  // Options: 1 music, 2 speech, 4 sound effects (0, 3 and 5 as noted there).
+  static int32_t GetVolumeLevel(int32_t kind);
+  static void SetVolumeLevel(int32_t kind, int32_t level);
+  static void SetSpeakerMode(int32_t mode);
+  static int32_t GetSpeakerMode();
+
+  // Area change: every playing sound stops unless the area stays the same.
+  static void StopSoundsForAreaChange();
+
+  // Sound-effect plays.
+  static SFXItem* PlaySFX(int32_t soundId, const CVector* position, int32_t curve,
+                          const CVector* follow, int32_t extra0, int32_t marker1, int32_t marker2,
+                          int32_t marker3, SFXUpdateCallback callback, CEntity* entity,
+                          int32_t category, bool flat, float volumeScale, int32_t extra4 = 0);
+  static SFXItem* PlaySFXAtLocation(int32_t soundId, int32_t volume, int32_t pan,
+                                    const CVector* follow);
+  static SFXItem* PlaySFXAt(int32_t soundId, CEntity* entity, const CVector& position,
+                            int32_t curve);
+  static SFXItem* PlayImpactSFX(int32_t soundId, const CVector& position, int32_t surface,
+                                int32_t curve, int32_t level);
+  static void PlayStreetLightBreak(const CVector& position);
+  static SFXItem* PlayFrontEndSound(int32_t kind);
+  static bool IsMovementSound(int32_t soundId);
+
+  // Loops: the caller repeats the request every frame it wants the loop.
+  static void PlayLoop3D(SFXItemHandle* handle, int32_t soundId, const CVector& position,
+                         int32_t curve, int32_t volume, int32_t pitchValue, bool occlusionTest,
+                         bool doppler);
+  static void PlayLoop3DAtDistanceVolume(SFXItemHandle* handle, int32_t soundId,
+                                         const CVector& position, int32_t curve, int32_t pitchValue,
+                                         bool occlusionTest, bool doppler);
+  static void PlayLoop2D(SFXItemHandle* handle, int32_t soundId, int32_t pan, int32_t curve,
+                         int32_t volume, int32_t pitchValue);
+  static void StartPlayerLoop(int32_t soundId);
+  static void StopPlayerLoop();
+  static void SweepLoops();
+
+  static SFXQueue* Queue();
+  // Sound effects the game asked for that found a sound to play (the summary).
+  static uint32_t EffectsStarted();
 };
 
+// The audio manager fills the hooks that the world, the objects and the
+// sound layer ask of it.
+void InstallAudioHooks();
+
+// The game's shell steps.
 void AudioRestartReset();
 void ShutdownAudio();
 void ReleaseAudioBankRecords();
+
+// Everything back to construction: sounds stopped, managers gone, tables and
+// switches at their start values (tests and the restart of a run).
+void ResetAudioManagerState();
+uint64_t HashAudioManagerState(uint64_t h);

@@ -47,15 +47,12 @@ set(GAME_LAYER_shell app)
 #   records; the dynamic points of interest live in the world data's pool.
 # - acttree/nodes:acttree/controller: action nodes reach their controller's
 #   context.
-# - audio/xact:audio: the sound command layer's level opcodes run the speaker
-#   panning functions, and its cues read the output mode (speaker_levels.h).
 set(GAME_LAYER_PAIRS
   world/streaming:world/models
   world/models:world/entities
   world/streaming:world/region
   world/entities:world/region
-  acttree/nodes:acttree/controller
-  audio/xact:audio)
+  acttree/nodes:acttree/controller)
 
 # Cycles through three or more folders that moving files could not untie,
 # "a+b+c": the whole strongly connected component, exactly. Each waits on the

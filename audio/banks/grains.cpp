@@ -6,7 +6,7 @@
 
 #include "app/core/memory_heap.h"
 #include "audio/banks/sound_script.h"
-#include "audio/speaker_levels.h"
+#include "audio/xact/speaker_levels.h"
 #include "audio/xact/qmxact.h"
 #include "platform/crand.h"
 

@@ -6,7 +6,7 @@
 #include <mutex>
 #include <vector>
 
-#include "audio/speaker_levels.h"
+#include "audio/xact/speaker_levels.h"
 #include "audio/xact/qmxact_internal.h"
 #include "engine/core/ni_tmap.h"
 

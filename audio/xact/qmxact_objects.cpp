@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "audio/speaker_levels.h"
+#include "audio/xact/speaker_levels.h"
 #include "audio/xact/qmxact_internal.h"
 
 namespace snd = plat::sound;

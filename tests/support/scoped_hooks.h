@@ -16,7 +16,8 @@
 #include "app/core/memory_heap.h"
 #include "app/game_logic.h"
 #include "audio/banks/sound_script_hooks.h"
-#include "audio/speaker_levels.h"
+#include "audio/xact/speaker_levels.h"
+#include "audio/volume_rules.h"
 #include "audio/xact/qmxact.h"
 #include "gameplay/game_clock.h"
 #include "script/script_hooks.h"
@@ -162,6 +163,9 @@ template <>
 struct HookTable<RidePlayerHooks>
     : GetSetHookTable<RidePlayerHooks, GetRidePlayerHooks, SetRidePlayerHooks> {};
 
+template <>
+struct HookTable<AudioSceneHooks>
+    : GetSetHookTable<AudioSceneHooks, GetAudioSceneHooks, SetAudioSceneHooks> {};
 template <>
 struct HookTable<SoundScriptHooks>
     : GetSetHookTable<SoundScriptHooks, GetSoundScriptHooks, SetSoundScriptHooks> {};

@@ -7,6 +7,7 @@
 
 #include "platform/log.h"
 #include "platform/paths.h"
+#include "tools/lib/audio_config_writer.h"
 #include "tools/lib/col_areas_writer.h"
 #include "tools/lib/demo_act_trees.h"
 #include "tools/lib/demo_anims.h"
@@ -153,6 +154,8 @@ bool BuildDemoDataTree(const std::string& root) {
   box.streamVolume = 0.5f;
   box.sizeClass1 = "medium";
   box.sizeClass2 = "large";
+  box.hitSound = kDemoCrateHitSound;
+  box.breakSound = kDemoCrateBreakSound;
   const std::string objects = WriteObjectData({box}, {{"demo_shed", "demo_box"}});
   if (!WriteFile(root + "/Config/Dat/OBJECT.DAT", objects)) {
     plat::Log("demo data: cannot write the object data");
@@ -185,7 +188,7 @@ bool BuildDemoDataTree(const std::string& root) {
     plat::Log("demo data: cannot write the demo scenes under '%s'", root.c_str());
     return false;
   }
-  if (!WriteDemoSounds(root)) return false;
+  if (!WriteDemoSounds(root) || !WriteDemoAudioConfig(root)) return false;
   if (!BuildDemoAnimations(root)) return false;
   if (!BuildDemoLevel(root)) {
     plat::Log("demo data: cannot write the level files under '%s'", root.c_str());

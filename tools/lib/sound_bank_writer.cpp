@@ -139,10 +139,15 @@ Bytes DemoSeaFile() {
   constexpr uint32_t kRate = 22050;
   const std::vector<WaveSpec> waves = {{SineTone(523.25, 0.25, kRate, 0.5), kRate},
                                        {SineTone(659.25, 0.25, kRate, 0.5), kRate},
-                                       {SineTone(783.99, 0.4, kRate, 0.5), kRate}};
+                                       {SineTone(783.99, 0.4, kRate, 0.5), kRate},
+                                       {SineTone(110.0, 0.15, kRate, 0.6), kRate},
+                                       {SineTone(196.0, 0.3, kRate, 0.6), kRate}};
   const Bytes waveBank = WriteWaveBank("DemoWaves", waves);
-  const Bytes soundBank = WriteEngineSoundBank(
-      "DemoWaves", {{"DemoChime1", 0, 0}, {"DemoChime2", 1, 0}, {"DemoChime3", 2, 0}});
+  const Bytes soundBank = WriteEngineSoundBank("DemoWaves", {{"DemoChime1", 0, 0},
+                                                             {"DemoChime2", 1, 0},
+                                                             {"DemoChime3", 2, 0},
+                                                             {"DemoThud1", 3, 0},
+                                                             {"DemoCrash1", 4, 0}});
   SeaSound chime;
   chime.name = kDemoStartUpSound;
   chime.stem = "DemoChime";
@@ -153,7 +158,11 @@ Bytes DemoSeaFile() {
   blip.volumeFactor = 0.5f;
   blip.grains = {grain::Make(kGrainRandomPlay, 0, {3, 1}), grain::Wave(1), grain::Wave(2),
                  grain::Wave(3)};
-  return WriteSeaFile({chime, blip}, soundBank, waveBank);
+  // The demo world's effects: a ball landing, a crate hit and its break.
+  const SeaSound bounce{kDemoBounceSound, "DemoThud", 1.0f, {grain::Wave(1)}};
+  const SeaSound hit{kDemoCrateHitSound, "DemoThud", 0.7f, {grain::Wave(1)}};
+  const SeaSound crash{kDemoCrateBreakSound, "DemoCrash", 1.0f, {grain::Wave(1)}};
+  return WriteSeaFile({chime, blip, bounce, hit, crash}, soundBank, waveBank);
 }
 
 bool WriteDemoSounds(const std::string& root) {

@@ -50,9 +50,12 @@ Bytes WriteSeaFile(std::vector<SeaSound> sounds, const Bytes& soundBank, const B
 int SortedSoundIndex(const std::vector<SeaSound>& sounds, const std::string& name);
 
 // The demo tree's bank "Demo": three tones and the start-up chime that
-// plays them in turn.
+// plays them in turn, and the demo world's thud and crash.
 constexpr const char* kDemoSoundBankName = "Demo";
 constexpr const char* kDemoStartUpSound = "DemoStartUp";
+constexpr const char* kDemoBounceSound = "DemoBounce";
+constexpr const char* kDemoCrateHitSound = "DemoCrateHit";
+constexpr const char* kDemoCrateBreakSound = "DemoCrateBreak";
 Bytes DemoSeaFile();
 
 // Writes the demo bank and the engine's global settings under

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "audio/speaker_levels.h"
+#include "audio/xact/speaker_levels.h"
 #include "audio/xact/qmxact_internal.h"
 #include "platform/clock.h"
 #include "platform/clock_control.h"

@@ -1,4 +1,4 @@
-#include "audio/speaker_levels.h"
+#include "audio/xact/speaker_levels.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,0 +1,126 @@
+#include "audio/audio_manager.h"
+
+#include <gtest/gtest.h>
+
+#include "app/core/frame_timer.h"
+#include "audio/volume_rules.h"
+#include "platform/clock.h"
+#include "platform/clock_control.h"
+
+namespace {
+
+class AudioManagerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    plat::clock::SetMode(plat::clock::Mode::Fake);
+    plat::clock::Reset();
+    CFrameTimer::Initialise();
+    CFrameTimer::m_timeScale = 1.0f;
+    ResetAudioManagerState();
+  }
+  void TearDown() override {
+    ResetAudioManagerState();
+    CFrameTimer::m_timeScale = 1.0f;
+  }
+  static void Pass(uint32_t ms) {
+    plat::clock::AdvanceMs(ms);
+    cSNDAudioManager::Update();
+  }
+};
+
+TEST_F(AudioManagerTest, VolumeLevelsSetTheirCategories) {
+  cSNDAudioManager::SetVolumeLevel(4, 10);
+  for (int c : {3, 4, 5}) EXPECT_FLOAT_EQ(GetCategoryVolume(c), 1.0f) << c;
+  EXPECT_EQ(cSNDAudioManager::GetVolumeLevel(4), 10);
+  EXPECT_EQ(cSNDAudioManager::GetVolumeLevel(0), 8) << "reads the speech category";
+  cSNDAudioManager::SetVolumeLevel(0, 3);
+  EXPECT_FLOAT_EQ(GetCategoryVolume(0), 0.3f);
+  EXPECT_EQ(cSNDAudioManager::GetVolumeLevel(2), 3);
+  cSNDAudioManager::SetVolumeLevel(1, 6);
+  EXPECT_EQ(cSNDAudioManager::GetVolumeLevel(1), 6);
+  cSNDAudioManager::SetVolumeLevel(7, 1);
+  EXPECT_EQ(cSNDAudioManager::GetVolumeLevel(1), 6) << "other kinds change nothing";
+}
+
+TEST_F(AudioManagerTest, InitialiseRunsOnce) {
+  cSNDAudioManager::Initialise();
+  SFXQueue* queue = cSNDAudioManager::Queue();
+  ASSERT_NE(queue, nullptr);
+  cSNDAudioManager::Initialise();
+  EXPECT_EQ(cSNDAudioManager::Queue(), queue);
+  EXPECT_TRUE(cSNDAudioManager::IsInitialised());
+}
+
+TEST_F(AudioManagerTest, TheTriggerMapKeepsItsKeysSorted) {
+  for (uint32_t key : {0x90000000u, 5u, 0xFFFFFFFFu, 70u, 5u})
+    cSNDAudioManager::RegisterTrigger(key);
+  EXPECT_EQ(cSNDAudioManager::GetTriggerIndex(70u), -1);
+  EXPECT_EQ(cSNDAudioManager::SetTriggerIndex(70u, 12), 1) << "second in unsigned order";
+  EXPECT_EQ(cSNDAudioManager::SetTriggerIndex(0xFFFFFFFFu, 3), 3);
+  EXPECT_EQ(cSNDAudioManager::GetTriggerIndex(70u), 12);
+  EXPECT_EQ(cSNDAudioManager::GetTriggerIndex(0xFFFFFFFFu), 3);
+  EXPECT_EQ(cSNDAudioManager::SetTriggerIndex(6u, 1), -1) << "not registered";
+  EXPECT_EQ(cSNDAudioManager::GetTriggerIndex(6u), -1);
+}
+
+TEST_F(AudioManagerTest, TheTriggerMapRefusesThe251st) {
+  for (uint32_t k = 1; k <= kTriggerIndexMapSize + 1; ++k) cSNDAudioManager::RegisterTrigger(k);
+  EXPECT_EQ(cSNDAudioManager::SetTriggerIndex(kTriggerIndexMapSize, 1), kTriggerIndexMapSize - 1);
+  EXPECT_EQ(cSNDAudioManager::SetTriggerIndex(kTriggerIndexMapSize + 1, 1), -1);
+}
+
+TEST_F(AudioManagerTest, ThePointSoundTableHolds256Ids) {
+  EXPECT_EQ(cSNDAudioManager::AddSoundIdToTable(77), 0);
+  EXPECT_EQ(cSNDAudioManager::AddSoundIdToTable(78), 1);
+  EXPECT_EQ(cSNDAudioManager::AddSoundIdToTable(77), 0);
+  for (int32_t id = 100; id < 100 + kPointSoundTableSize - 2; ++id)
+    cSNDAudioManager::AddSoundIdToTable(id);
+  EXPECT_EQ(cSNDAudioManager::AddSoundIdToTable(5), -1);
+  EXPECT_EQ(cSNDAudioManager::GetSoundIdFromTable(-1), 0);
+  EXPECT_EQ(cSNDAudioManager::GetSoundIdFromTable(1), 78);
+}
+
+TEST_F(AudioManagerTest, TheClockStandsStillWhileTimeIsFrozen) {
+  cSNDAudioManager::ResetElapsedTime();
+  Pass(500);
+  EXPECT_EQ(cSNDAudioManager::GetElapsedTime(), 500);
+  CFrameTimer::m_timeScale = 0.0f;
+  Pass(300);
+  EXPECT_EQ(cSNDAudioManager::GetElapsedTime(), 500);
+  Pass(200);
+  EXPECT_EQ(cSNDAudioManager::GetElapsedTime(), 500);
+  CFrameTimer::m_timeScale = 1.0f;
+  Pass(100);
+  EXPECT_EQ(cSNDAudioManager::GetElapsedTime(), 600) << "goes on from where it stood";
+}
+
+TEST_F(AudioManagerTest, AnInactiveWindowDoesNotMoveTheClock) {
+  cSNDAudioManager::ResetElapsedTime();
+  Pass(400);
+  EXPECT_EQ(cSNDAudioManager::GetElapsedTime(), 400);
+  cSNDAudioManager::ActivateApplication(false);
+  plat::clock::AdvanceMs(5000);
+  cSNDAudioManager::ActivateApplication(true);
+  Pass(0);  // the frame that follows the reactivation
+  Pass(100);
+  EXPECT_EQ(cSNDAudioManager::GetElapsedTime(), 500);
+}
+
+TEST_F(AudioManagerTest, ThePauseFollowsTheGameAndScriptPauses) {
+  cSNDAudioManager::Initialise();
+  CFrameTimer::m_userPause = 1;
+  Pass(20);
+  EXPECT_TRUE(cSNDAudioManager::IsPaused());
+  CFrameTimer::m_userPause = 0;
+  Pass(20);
+  EXPECT_FALSE(cSNDAudioManager::IsPaused());
+}
+
+TEST_F(AudioManagerTest, ResetScriptStatePutsTheListenerBackOnThePlayer) {
+  SetCloserSounds(true);
+  cSNDAudioManager::SetListenerOnPlayer(false);
+  cSNDAudioManager::ResetScriptState();
+  EXPECT_FALSE(AreSoundsCloser());
+}
+
+}  // namespace

@@ -1,0 +1,388 @@
+#include "audio/bank_manager.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/core/frame_timer.h"
+#include "app/core/name_hash.h"
+#include "audio/audio_manager.h"
+#include "platform/log.h"
+#include "platform/sound_engine_control.h"
+#include "tests/audio/banks/sound_bank_fixture.h"
+#include "tools/lib/audio_config_writer.h"
+
+template <>
+struct HookTable<BankManagerHooks>
+    : GetSetHookTable<BankManagerHooks, GetBankManagerHooks, SetBankManagerHooks> {};
+
+namespace {
+
+const char* AreaName(int32_t code) {
+  static const char* const kNames[] = {"main", "school", "Shops"};
+  return code >= 0 && code < 3 ? kNames[code] : "INVALID";
+}
+
+int32_t g_area = 0;
+int32_t g_outfitAsks = 0;
+
+class BankManagerTest : public SoundBankTest {
+ protected:
+  ScopedHooks<BankManagerHooks> bankHooks_;
+  cSNDBankManager& M() { return BankManager(); }
+
+  void SetUp() override {
+    SoundBankTest::SetUp();
+    ResetAudioManagerState();
+    InstallAudioHooks();  // bank information comes from the registry
+    CFrameTimer::m_gameTimeMs = 0;
+    g_area = 0;
+    g_outfitAsks = 0;
+    BankManagerHooks hooks;
+    hooks.areaName = AreaName;
+    hooks.findMission = [](uint32_t key) {
+      return key == ComputeNameHash("Race") ? 0 : key == ComputeNameHash("Chase") ? 1 : -1;
+    };
+    hooks.currentArea = [] { return g_area; };
+    SetBankManagerHooks(hooks);
+  }
+  void TearDown() override {
+    ResetAudioManagerState();
+    CFrameTimer::m_gameTimeMs = 0;
+    SoundBankTest::TearDown();
+  }
+  // The registry from bankinfo lines; each named bank's file is written
+  // unless listed as missing.
+  void Registry(const std::vector<BankInfoLine>& lines,
+                const std::vector<std::string>& missing = {}) {
+    for (const BankInfoLine& l : lines) {
+      std::string name = l.file.substr(l.file.find_last_of("\\/") + 1);
+      name.resize(name.size() - 4);
+      for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      if (std::find(missing.begin(), missing.end(), name) == missing.end())
+        Put("audio/xact/" + name + ".sea", SeaText(name));
+    }
+    Put("Audio/CONFIG/bankinfo.txt", WriteBankInfo(lines));
+    M().InitBankArray();
+  }
+  static std::string SeaText(const std::string& bank) {
+    // Each bank brings its own wave bank: the engine holds one of a name.
+    const std::string waves = "W_" + bank;
+    const Bytes b = WriteSeaFile({{bank + "_sound", "Beep", 1.0f, {grain::Wave(1)}}},
+                                 WriteEngineSoundBank(waves, {{"Beep1", 0, 0}}),
+                                 WriteWaveBank(waves, {{SineTone(440, 0.1, 22050, 0.5), 22050}}));
+    return std::string(b.begin(), b.end());
+  }
+  static void ReadText(void (cSNDBankManager::*reader)(const char*, uint32_t),
+                       const std::string& text) {
+    (BankManager().*reader)(text.data(), static_cast<uint32_t>(text.size()));
+  }
+  bool Loaded(int32_t bank) { return M().IsBankLoaded(bank); }
+  uint8_t Refs(int32_t bank) { return M().Bank(bank)->references; }
+  void Frame(uint32_t ms = 100) {
+    CFrameTimer::m_gameTimeMs += ms;
+    plat::clock::AdvanceMs(ms);
+    Sys().Update();
+    M().Update();
+  }
+  // Many banks, all MANUAL, named B0, B1, ...
+  void ManyBanks(int count) {
+    std::vector<BankInfoLine> lines;
+    for (int i = 0; i < count; ++i)
+      lines.push_back({"x\\B" + std::to_string(i) + ".bnk", "MANUAL", ""});
+    Registry(lines);
+  }
+};
+
+TEST_F(BankManagerTest, RecordNamesLoseFolderAndExtensionAndAreUpperCase) {
+  Registry({{"VEHICLES\\CarDamge.bnk", "STATIC", ""},
+            {"weapons/bat.bnk", "mission", ""},
+            {"x\\Odd.bnk", "SOMETHING", ""},
+            {"AreaOne.bnk", "AreaForceLoad", ""}},
+           {"ODD"});
+  ASSERT_EQ(M().BankCount(), 4);
+  EXPECT_STREQ(M().Bank(0)->name, "CARDAMGE");
+  EXPECT_EQ(M().Bank(0)->kind, kBankStatic);
+  EXPECT_STREQ(M().Bank(1)->name, "BAT");
+  EXPECT_EQ(M().Bank(1)->kind, kBankMission);
+  EXPECT_EQ(M().Bank(2)->kind, kBankKindNone);
+  EXPECT_EQ(M().Bank(3)->kind, kBankAreaForceLoad);
+  EXPECT_EQ(M().Bank(0)->slot, kNoBankSlot);
+  EXPECT_NE(M().Bank(0)->fileHandle, -1) << "CARDAMGE.sea opened in audio\\xact";
+  EXPECT_GT(M().Bank(0)->fileSize, 16);
+  EXPECT_EQ(M().Bank(2)->fileHandle, -1) << "a missing file";
+  EXPECT_EQ(M().Bank(2)->fileSize, -1);
+  EXPECT_EQ(M().Bank(2)->headerWord, -1);
+}
+
+TEST_F(BankManagerTest, BankInfoSkipsCommentsIndentedAndShortLines) {
+  ReadText(&cSNDBankManager::ReadBankInfo,
+           "# a comment\tSTATIC\n\tIndented.bnk\tSTATIC\nA.bnk\nLonger.bnk\tSTATIC\r\n\n");
+  ASSERT_EQ(M().BankCount(), 1);
+  EXPECT_STREQ(M().Bank(0)->name, "LONGER");
+}
+
+TEST_F(BankManagerTest, BanksAreFoundByFileNameInAnyCaseAndFolder) {
+  Registry({{"weapons\\bat.bnk", "MANUAL", ""}, {"Engine2.bnk", "MANUAL", ""}});
+  const struct {
+    const char* name;
+    int32_t bank;
+  } cases[] = {{"weapons\\bat.bnk", 0}, {"BAT.BNK", 0},      {"other/Bat.bnk", 0},
+               {"Engine.bnk", 1},       {"Nothing.bnk", -1}, {"", -1}};
+  for (const auto& c : cases) EXPECT_EQ(M().FindBankByFileName(c.name), c.bank) << c.name;
+  EXPECT_EQ(M().FindBankByFileName(nullptr), -1);
+}
+
+TEST_F(BankManagerTest, LodBanksGroupByNameOrderedAndThreeAtMost) {
+  Registry({{"CROWD1.bnk", "AREA", "lod"},
+            {"CROWD2.bnk", "AREA", "LOD"},
+            {"CROWD3.bnk", "AREA", "lod"},
+            {"CROWD0.bnk", "AREA", "lod"},
+            {"Other.bnk", "AREA", ""}});
+  ASSERT_EQ(M().LodGroupCount(), 1);
+  const int16_t* group = M().LodGroup(0);
+  EXPECT_EQ(group[0], 3);
+  EXPECT_EQ(group[1], 0);
+  EXPECT_EQ(group[2], 1);
+  int32_t order = 5;
+  EXPECT_TRUE(M().CompareLOD(0, 3, &order));
+  EXPECT_EQ(order, 1) << "CROWD1 stands after CROWD0";
+  EXPECT_TRUE(M().CompareLOD(3, 1, &order));
+  EXPECT_EQ(order, -1);
+  EXPECT_TRUE(M().CompareLOD(4, 4, &order));
+  EXPECT_EQ(order, 0);
+  EXPECT_FALSE(M().CompareLOD(2, 3, &order)) << "CROWD3 did not make the group";
+  EXPECT_FALSE(M().CompareLOD(4, 0, &order));
+  ASSERT_TRUE(M().LoadBankNow(3));
+  EXPECT_TRUE(Loaded(0)) << "a loaded sibling earlier in the group serves it";
+  EXPECT_EQ(M().ResolveLOD(1), 3);
+  EXPECT_FALSE(Loaded(4));
+}
+
+TEST_F(BankManagerTest, TheWeatherTableTakesTheLastLineForAPair) {
+  Registry({{"Wind.bnk", "MANUAL", ""}, {"Rain.bnk", "MANUAL", ""}});
+  ReadText(&cSNDBankManager::ReadWeatherBanks,
+           WriteTabTable(" season weather bank cue", {{"winter", "Sunny", "Wind.bnk", "WindA"},
+                                                      {"WINTER", "sunny", "Rain.bnk", "RainA"},
+                                                      {"monsoon", "sunny", "Rain.bnk", "RainB"},
+                                                      {"fall", "hurricane", "None.bnk", "X"},
+                                                      {"spring", "ExtraSunny", "Wind.bnk", "W"}}));
+  const WeatherBank w = M().GetWeatherBank(2, 0);
+  EXPECT_EQ(w.bank, 1);
+  EXPECT_EQ(w.soundId, cSNDAudioManager::GetSoundId("RainA"));
+  EXPECT_EQ(M().GetWeatherBank(1, 5).bank, -1) << "an unknown bank skips its line";
+  EXPECT_EQ(M().GetWeatherBank(3, 4).bank, 0);
+}
+
+TEST_F(BankManagerTest, MissionTablesKeepLoadsAndStaticUnloads) {
+  Registry({{"Base.bnk", "STATIC", ""}, {"RaceA.bnk", "MISSION", ""}, {"Area.bnk", "AREA", ""}});
+  ReadText(&cSNDBankManager::ReadMissionBanks,
+           WriteTabTable(" mission bank", {{"Race", "RaceA.bnk"},
+                                           {"Race", "-Base.bnk"},
+                                           {"Race", "-Area.bnk"},
+                                           {"Unknown", "RaceA.bnk"},
+                                           {"Chase", "Missing.bnk"}}));
+  const MissionBanks* race = M().FindMissionBanks(0);
+  ASSERT_NE(race, nullptr);
+  ASSERT_EQ(race->loadCount, 1);
+  EXPECT_EQ(race->load[0], 1);
+  ASSERT_EQ(race->unloadCount, 1) << "a non-static unload is ignored";
+  EXPECT_EQ(race->unload[0], 0);
+  const MissionBanks* chase = M().FindMissionBanks(1);
+  ASSERT_NE(chase, nullptr) << "a known mission keeps its record";
+  EXPECT_EQ(chase->loadCount, 0);
+  EXPECT_EQ(M().FindMissionBanks(2), nullptr);
+}
+
+TEST_F(BankManagerTest, AreaTablesStopAtAnUnknownBankKeepingWhatCameBefore) {
+  Registry({{"Yard.bnk", "AREA", ""}, {"Hall.bnk", "AREA", ""}});
+  ReadText(&cSNDBankManager::ReadAreaBanks, WriteTabTable(" area bank", {{"MAIN", "Yard.bnk"},
+                                                                         {"nowhere", "Hall.bnk"},
+                                                                         {"school", "Missing.bnk"},
+                                                                         {"school", "Hall.bnk"}}));
+  EXPECT_TRUE(M().IsAreaBank(0, 0));
+  EXPECT_FALSE(M().IsAreaBank(0, 1));
+  EXPECT_FALSE(M().IsAreaBank(1, 1)) << "read no further than the unknown bank";
+  EXPECT_FALSE(M().IsAreaBank(70, 0));
+}
+
+TEST_F(BankManagerTest, TriggerTablesRegisterTheirTriggers) {
+  Registry({{"Bell.bnk", "TRIGGER", ""}});
+  ReadText(&cSNDBankManager::ReadTriggerBanks,
+           WriteTabTable(" trigger area bank", {{"T_Bell", "school", "Bell.bnk"},
+                                                {"T_Gym", "School", "Bell.bnk"},
+                                                {"T_Last", "main", "None.bnk"},
+                                                {"T_After", "main", "Bell.bnk"}}));
+  ASSERT_EQ(M().TriggerBanks(1).size(), 1u);
+  EXPECT_EQ(M().TriggerBanks(1)[0].triggerKey, ComputeNameHash("T_Bell"));
+  EXPECT_EQ(M().TriggerBanks(1)[0].bank, 0);
+  EXPECT_TRUE(M().TriggerBanks(0).empty()) << "reading stopped at the unknown bank";
+  EXPECT_EQ(cSNDAudioManager::SetTriggerIndex(ComputeNameHash("T_Bell"), 4), 0);
+  EXPECT_EQ(cSNDAudioManager::SetTriggerIndex(ComputeNameHash("T_After"), 4), -1);
+}
+
+TEST_F(BankManagerTest, CountedRequestsUnloadWithTheLastRelease) {
+  ManyBanks(1);
+  M().LoadManualBank(0, true, false);
+  M().LoadManualBank(0, true, false);
+  EXPECT_TRUE(Loaded(0));
+  EXPECT_EQ(Refs(0), 2);
+  M().UnloadManualBank(0, true, false);
+  EXPECT_TRUE(Loaded(0));
+  M().UnloadManualBank(0, true, false);
+  EXPECT_FALSE(Loaded(0));
+  EXPECT_EQ(M().Bank(0)->slot, kNoBankSlot);
+  M().UnloadManualBank(0, true, false);
+  EXPECT_EQ(Refs(0), 0) << "no reference below 0";
+}
+
+TEST_F(BankManagerTest, AnAsynchronousLoadCompletesThroughTheLayer) {
+  ManyBanks(1);
+  M().LoadManualBank(0, true, true);
+  EXPECT_NE(M().Bank(0)->slot, kNoBankSlot);
+  for (int i = 0; i < 5 && !Loaded(0); ++i) Frame();
+  EXPECT_TRUE(Loaded(0));
+  EXPECT_NE(M().Bank(0)->flags & kBankLoadCompleted, 0);
+}
+
+TEST_F(BankManagerTest, ATimedRequestRenewedLastsFromTheLaterRequest) {
+  ManyBanks(1);
+  M().ChangeArea();  // into area 0: the manager's update runs from here
+  g_area = 0;
+  M().RequestBankFor(0, 5000, true);
+  EXPECT_TRUE(Loaded(0));
+  for (int i = 0; i < 20; ++i) Frame();  // 2,000 ms
+  M().RequestBankFor(0, 5000, true);
+  EXPECT_EQ(Refs(0), 1);
+  while (CFrameTimer::m_gameTimeMs < 7000) Frame();
+  EXPECT_TRUE(Loaded(0)) << "still held at 7,000 ms";
+  Frame();
+  EXPECT_FALSE(Loaded(0)) << "gone just after";
+}
+
+TEST_F(BankManagerTest, WithEveryBankObjectTakenSyncFailsAndAsyncIsDroppedInTime) {
+  ManyBanks(kLoadedBankSlots + 2);
+  M().ChangeArea();
+  for (int32_t b = 0; b < kLoadedBankSlots; ++b) ASSERT_TRUE(M().LoadBankNow(b)) << b;
+  const size_t before = plat::LogLineCount();
+  EXPECT_FALSE(M().LoadBankNow(kLoadedBankSlots));
+  EXPECT_FALSE(M().LoadBankNow(kLoadedBankSlots));
+  EXPECT_EQ(plat::LogLineCount(), before + 1) << "one log line for the bank";
+  M().LoadManualBank(kLoadedBankSlots + 1, true, true);
+  EXPECT_EQ(M().QueueCount(), 1) << "waits in the queue";
+  Frame(3000);
+  EXPECT_EQ(M().QueueCount(), 1);
+  Frame(1100);
+  EXPECT_EQ(M().QueueCount(), 0) << "dropped after 4,000 ms";
+  EXPECT_EQ(Refs(kLoadedBankSlots + 1), 0);
+  EXPECT_FALSE(Loaded(kLoadedBankSlots + 1));
+}
+
+TEST_F(BankManagerTest, UnloadingTheHeadLeavesItQueued) {
+  ManyBanks(kLoadedBankSlots + 2);
+  M().ChangeArea();
+  for (int32_t b = 0; b < kLoadedBankSlots; ++b) ASSERT_TRUE(M().LoadBankNow(b));
+  M().LoadBankAsync(kLoadedBankSlots);
+  M().LoadBankAsync(kLoadedBankSlots + 1);
+  M().LoadBankAsync(kLoadedBankSlots);
+  ASSERT_EQ(M().QueueCount(), 2) << "the same bank is not queued twice";
+  M().UnloadBank(kLoadedBankSlots);
+  EXPECT_EQ(M().QueueCount(), 2);
+  EXPECT_EQ(M().QueuedBank(0), kLoadedBankSlots);
+  M().UnloadBank(kLoadedBankSlots + 1);
+  EXPECT_EQ(M().QueueCount(), 1) << "a later entry goes";
+}
+
+TEST_F(BankManagerTest, ABankThatFailsToLoadLeavesItsSoundsSilent) {
+  Registry({{"Gone.bnk", "STATIC", ""}}, {"GONE"});
+  plat::ClearLog();
+  cSNDAudioManager::Initialise();
+  EXPECT_FALSE(Loaded(0));
+  M().ChangeArea();
+  M().LoadManualBank(0, true, true);
+  for (int i = 0; i < 5; ++i) Frame();
+  EXPECT_FALSE(Loaded(0));
+  EXPECT_EQ(M().Bank(0)->slot, kNoBankSlot) << "its bank object is given back";
+  for (int32_t s = 0; s < kSoundBankSlots; ++s) EXPECT_FALSE(Sys().m_slots[s].m_inUse) << s;
+  SFXItem* item = cSNDAudioManager::PlaySFX(cSNDAudioManager::GetSoundId("GONE_sound"), nullptr, 1,
+                                            nullptr, 0, 0, 0, 0, nullptr, nullptr, 4, true, 1.0f);
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(item->Instance(), nullptr);
+  int lines = 0;
+  for (const std::string& l : plat::RecentLogLines()) lines += l.find("GONE") != std::string::npos;
+  EXPECT_EQ(lines, 1);
+}
+
+TEST_F(BankManagerTest, StaticBanksLoadAtStartAndPlay) {
+  Registry({{"Base.bnk", "STATIC", ""}, {"Later.bnk", "MANUAL", ""}});
+  cSNDAudioManager::Initialise();
+  EXPECT_TRUE(Loaded(0));
+  EXPECT_EQ(Refs(0), 1);
+  EXPECT_FALSE(Loaded(1));
+  SFXItem* item = cSNDAudioManager::PlaySFX(cSNDAudioManager::GetSoundId("BASE_sound"), nullptr, 1,
+                                            nullptr, 0, 0, 0, 0, nullptr, nullptr, 4, true, 1.0f);
+  ASSERT_NE(item, nullptr);
+  EXPECT_NE(item->Instance(), nullptr);
+}
+
+TEST_F(BankManagerTest, AnAreaChangeKeepsTheNewAreasAndTheHeldBanks) {
+  Registry({{"Base.bnk", "STATIC", ""},
+            {"Yard.bnk", "AREA", ""},
+            {"Hall.bnk", "AREA", ""},
+            {"Held.bnk", "MANUAL", ""},
+            {"Loose.bnk", "MANUAL", ""},
+            {"Now.bnk", "AREAFORCELOAD", ""}});
+  ReadText(&cSNDBankManager::ReadAreaBanks,
+           WriteTabTable(" area bank",
+                         {{"main", "Yard.bnk"}, {"school", "Hall.bnk"}, {"school", "Now.bnk"}}));
+  M().LoadStaticBanks();
+  M().ChangeArea();
+  EXPECT_EQ(M().CurrentArea(), 0);
+  for (int i = 0; i < 5; ++i) Frame();
+  EXPECT_TRUE(Loaded(1));
+  M().LoadManualBank(3, true, false);
+  M().LoadBankNow(4);  // loaded without a reference
+  M().ChangeArea();    // the same area: nothing happens
+  EXPECT_TRUE(Loaded(4));
+  g_area = 1;
+  M().ChangeArea();
+  EXPECT_EQ(M().CurrentArea(), 1);
+  EXPECT_TRUE(Loaded(0)) << "static banks stay";
+  EXPECT_TRUE(Loaded(5)) << "force-loaded at once";
+  for (int i = 0; i < 5; ++i) Frame();
+  EXPECT_FALSE(Loaded(1)) << "the old area's bank is gone";
+  EXPECT_TRUE(Loaded(2));
+  EXPECT_TRUE(Loaded(3)) << "a held manual bank comes back";
+  EXPECT_EQ(Refs(3), 1);
+  EXPECT_TRUE(Loaded(4)) << "a loaded manual bank comes back too, now held";
+  EXPECT_EQ(Refs(4), 1);
+}
+
+TEST_F(BankManagerTest, MissionsLoadTheirBanksAndGiveBackStaticOnes) {
+  Registry({{"Base.bnk", "STATIC", ""}, {"RaceA.bnk", "MISSIONFORCELOAD", ""}});
+  ReadText(&cSNDBankManager::ReadMissionBanks,
+           WriteTabTable(" mission bank", {{"Race", "RaceA.bnk"}, {"Race", "-Base.bnk"}}));
+  M().LoadStaticBanks();
+  M().OnMissionStart(0);
+  EXPECT_TRUE(Loaded(1));
+  EXPECT_FALSE(Loaded(0));
+  M().OnMissionEnd(0);
+  EXPECT_FALSE(Loaded(1));
+  EXPECT_TRUE(Loaded(0));
+  EXPECT_EQ(Refs(0), 1);
+}
+
+TEST_F(BankManagerTest, TheMascotOutfitIsCheckedEveryTenthUpdate) {
+  ManyBanks(1);
+  BankManagerHooks hooks = GetBankManagerHooks();
+  hooks.wearingOutfit = [](uint32_t) { return ++g_outfitAsks, false; };
+  SetBankManagerHooks(hooks);
+  M().Update();
+  EXPECT_EQ(g_outfitAsks, 0) << "nothing before the first area change";
+  M().ChangeArea();
+  for (int i = 0; i < 21; ++i) M().Update();
+  EXPECT_EQ(g_outfitAsks, 3) << "calls 0, 10 and 20";
+}
+
+}  // namespace

@@ -1,0 +1,263 @@
+#include "audio/sfx_item.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "app/core/frame_timer.h"
+#include "audio/audio_manager.h"
+#include "audio/volume_rules.h"
+#include "platform/sound_engine_control.h"
+#include "tests/audio/banks/sound_bank_fixture.h"
+#include "world/entities/entity.h"
+#include "world/entities/world.h"
+
+namespace snd = plat::sound;
+
+namespace {
+
+// A stand-in player: only its position is read.
+class Listener : public CEntity {
+ public:
+  void SetupLighting() override {}
+};
+Listener* g_player = nullptr;
+
+class SFXTest : public SoundBankTest {
+ protected:
+  ScopedHooks<WorldPedHooks> pedHooks_;
+  ScopedHooks<AudioSceneHooks> sceneHooks_;
+  Listener player_;
+
+  void SetUp() override {
+    SoundBankTest::SetUp();
+    ResetAudioManagerState();
+    CFrameTimer::m_gameTimeMs = 1000;
+    CFrameTimer::m_timeStep = 1.0f;
+    player_.SetPositionXYZ(0.0f, 0.0f, 0.0f);
+    g_player = &player_;
+    WorldPedHooks peds;
+    peds.findPlayerPed = []() -> CEntity* { return g_player; };
+    SetWorldPedHooks(peds);
+    SetAudioSceneHooks(AudioSceneHooks{});
+    // A looping hum that plays until stopped, and a short beep.
+    const Bytes waves = WriteWaveBank(
+        "W", {{SineTone(220, 0.2, 22050, 0.5), 22050}, {SineTone(660, 0.1, 22050, 0.5), 22050}});
+    const Bytes sounds = WriteEngineSoundBank("W", {{"Hum1", 0, 255}, {"Beep1", 1, 0}});
+    slot_ = Sys().LoadBank(AddBank("S", WriteSeaFile({{"hum", "Hum", 1.0f, {grain::Wave(1)}},
+                                                      {"beep", "Beep", 1.0f, {grain::Wave(1)}}},
+                                                     sounds, waves)),
+                           false);
+    ASSERT_NE(slot_, nullptr);
+    QMXact_DoWork(static_cast<int32_t>(CFrameTimer::m_gameTimeMs));
+    cSNDAudioManager::InitialiseBankManager();
+    cSNDAudioManager::Initialise();
+    ASSERT_NE(cSNDAudioManager::Queue(), nullptr);
+  }
+  void TearDown() override {
+    ResetAudioManagerState();
+    g_player = nullptr;
+    CFrameTimer::m_gameTimeMs = 0;
+    SoundBankTest::TearDown();
+  }
+  SFXQueue& Queue() { return *cSNDAudioManager::Queue(); }
+  static int32_t Id(const char* name) { return cSNDAudioManager::GetSoundId(name); }
+  // A positional play as objects make them.
+  static SFXItem* PlayAt(const char* name, const CVector& at, int32_t curve = 0) {
+    return cSNDAudioManager::PlaySFX(Id(name), &at, curve, nullptr, 0, 0, 0, 0, nullptr, nullptr, 6,
+                                     true, 1.0f);
+  }
+  void Frame(uint32_t ms = 20) {
+    CFrameTimer::m_gameTimeMs += ms;
+    plat::clock::AdvanceMs(ms);
+    cSNDAudioManager::Update();
+  }
+  SoundBankSlot* slot_ = nullptr;
+};
+
+TEST_F(SFXTest, TheFortyFirstSoundStopsEveryOtherAndIsNotPlayed) {
+  std::vector<SFXItem*> items;
+  for (int i = 0; i < kSFXQueueSlots; ++i)
+    items.push_back(cSNDAudioManager::PlaySFX(Id("hum"), nullptr, 1, nullptr, 0, 0, 0, 0, nullptr,
+                                              nullptr, 4, true, 1.0f));
+  for (SFXItem* item : items) ASSERT_NE(item, nullptr);
+  EXPECT_EQ(Queue().Count(), kSFXQueueSlots);
+  EXPECT_EQ(cSNDAudioManager::PlaySFX(Id("hum"), nullptr, 1, nullptr, 0, 0, 0, 0, nullptr, nullptr,
+                                      4, true, 1.0f),
+            nullptr);
+  EXPECT_EQ(Queue().Count(), 0);
+  EXPECT_EQ(SFXItemsInUse(), 0);
+  EXPECT_NE(cSNDAudioManager::PlaySFX(Id("hum"), nullptr, 1, nullptr, 0, 0, 0, 0, nullptr, nullptr,
+                                      4, true, 1.0f),
+            nullptr);
+}
+
+TEST_F(SFXTest, ASoundNoBankHoldsGoesAwayAndClearsItsHandles) {
+  SFXItem* item = PlayAt("not_in_any_bank", CVector(1.0f, 0.0f, 0.0f));
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(item->Instance(), nullptr);
+  SFXItemHandle a, b;
+  SFXItemHandle::Set(&a, item);
+  SFXItemHandle::Set(&b, item);
+  Frame();
+  EXPECT_TRUE(item->IsReleased());
+  Frame();
+  EXPECT_EQ(a.Get(), nullptr);
+  EXPECT_EQ(b.Get(), nullptr);
+  EXPECT_EQ(Queue().Count(), 0);
+  EXPECT_EQ(SFXItemsInUse(), 0);
+}
+
+TEST_F(SFXTest, AHandleMovedToAnotherItemLeavesTheFirstUnwatched) {
+  SFXItem* first = PlayAt("hum", CVector(1.0f, 0.0f, 0.0f));
+  SFXItem* second = PlayAt("hum", CVector(2.0f, 0.0f, 0.0f));
+  SFXItemHandle h;
+  SFXItemHandle::Set(&h, first);
+  SFXItemHandle::Set(&h, second);
+  first->Stop();
+  Frame();
+  Frame();
+  EXPECT_EQ(h.Get(), second) << "the first item's death does not touch it";
+  second->Stop();
+  Frame();
+  Frame();
+  EXPECT_EQ(h.Get(), nullptr);
+}
+
+TEST_F(SFXTest, DistanceNinetyPlaysAndJustBeyondDoesNot) {
+  EXPECT_NE(PlayAt("hum", CVector(90.0f, 0.0f, 0.0f)), nullptr);
+  EXPECT_EQ(PlayAt("hum", CVector(90.01f, 0.0f, 0.0f)), nullptr);
+}
+
+TEST_F(SFXTest, ASilentPlayIsMadeAndStopsOnItsFirstUpdate) {
+  SFXItem* item = PlayAt("hum", CVector(9.0f, 0.0f, 0.0f), 1);
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(item->GetVolume(), 0);
+  SFXItemHandle h;
+  SFXItemHandle::Set(&h, item);
+  Frame();
+  EXPECT_TRUE(item->IsStopRequested());
+  Frame();
+  Frame();
+  EXPECT_EQ(h.Get(), nullptr);
+}
+
+TEST_F(SFXTest, NoPlayForTheBarrelHitOrNoSound) {
+  EXPECT_EQ(PlayAt("BRLHIT01", CVector(1.0f, 0.0f, 0.0f)), nullptr);
+  EXPECT_EQ(cSNDAudioManager::PlaySFX(-1, nullptr, 1, nullptr, 0, 0, 0, 0, nullptr, nullptr, 4,
+                                      true, 1.0f),
+            nullptr);
+  EXPECT_EQ(cSNDAudioManager::PlayFrontEndSound(35), nullptr);
+  EXPECT_EQ(cSNDAudioManager::PlayFrontEndSound(-1), nullptr);
+}
+
+TEST_F(SFXTest, IndoorsASoundAboveTheListenerIsSoftened) {
+  AudioSceneHooks scene;
+  scene.currentAreaIsExterior = [] { return false; };
+  SetAudioSceneHooks(scene);
+  const CVector above(0.0f, 4.0f, 3.0f);
+  SFXItem* item = PlayAt("hum", above);
+  ASSERT_NE(item, nullptr);
+  item->SetOcclusionTest(false);
+  const float distance = 5.0f;
+  const float table = static_cast<float>(VolumeTable::GetVolume(distance, 0));
+  EXPECT_EQ(item->TargetVolume(distance),
+            static_cast<int32_t>(table * ((1.0f - 2.0f / 3.0f * 0.8f + 1.0f) / 2.0f)));
+  item->SetVerticalAttenuation(false);
+  EXPECT_EQ(item->TargetVolume(distance), static_cast<int32_t>(table));
+  scene.currentAreaIsExterior = [] { return true; };
+  SetAudioSceneHooks(scene);
+  item->SetVerticalAttenuation(true);
+  EXPECT_EQ(item->TargetVolume(distance), static_cast<int32_t>(table)) << "outdoors: no softening";
+}
+
+TEST_F(SFXTest, AnApproachingSoundIsPitchedDownARecedingOneUp) {
+  CVector moving(20.0f, 0.0f, 0.0f), leaving(20.0f, 0.0f, 0.0f), still(20.0f, 0.0f, 0.0f);
+  SFXItem* a = cSNDAudioManager::PlaySFX(Id("hum"), &moving, 0, &moving, 0, 0, 0, 0, nullptr,
+                                         nullptr, 4, true, 1.0f);
+  SFXItem* r = cSNDAudioManager::PlaySFX(Id("hum"), &leaving, 0, &leaving, 0, 0, 0, 0, nullptr,
+                                         nullptr, 4, true, 1.0f);
+  SFXItem* off = cSNDAudioManager::PlaySFX(Id("hum"), &still, 0, &still, 0, 0, 0, 0, nullptr,
+                                           nullptr, 4, true, 1.0f);
+  ASSERT_TRUE(a && r && off);
+  off->SetDoppler(false);
+  for (SFXItem* i : {a, r, off}) i->SetOcclusionTest(false);
+  moving.x -= 0.5f;
+  leaving.x += 0.5f;
+  still.x -= 0.5f;
+  Frame();
+  EXPECT_LT(a->GetPitch(), 0.0f);
+  EXPECT_GT(r->GetPitch(), 0.0f);
+  EXPECT_FLOAT_EQ(off->GetPitch(), 1.0f) << "Doppler off keeps its pitch";
+  std::vector<int32_t> cues;
+  a->CollectCueIds(cues);
+  ASSERT_FALSE(cues.empty());
+}
+
+TEST_F(SFXTest, ItemsWaitWhileThereIsNoPlayer) {
+  SFXItem* item = PlayAt("hum", CVector(5.0f, 0.0f, 0.0f));
+  ASSERT_NE(item, nullptr);
+  item->SetOcclusionTest(false);
+  const int32_t volume = item->GetVolume();
+  g_player = nullptr;
+  for (int i = 0; i < 3; ++i) Frame();
+  EXPECT_EQ(item->GetVolume(), volume);
+  EXPECT_EQ(Queue().Count(), 1);
+}
+
+TEST_F(SFXTest, ALoopEndsInTheFirstFrameItIsNotRequested) {
+  SFXItemHandle loop;
+  for (int frame = 1; frame <= 10; ++frame) {
+    cSNDAudioManager::PlayLoop3D(&loop, Id("hum"), CVector(3.0f, 0.0f, 0.0f), 0, 800, 0, false,
+                                 false);
+    Frame();
+    ASSERT_NE(loop.Get(), nullptr) << "frame " << frame;
+  }
+  SFXItem* item = loop.Get();
+  Frame();
+  EXPECT_TRUE(item->IsStopRequested()) << "stopped by frame 11's sweep";
+  Frame();
+  Frame();
+  EXPECT_EQ(loop.Get(), nullptr) << "the item is gone and took the handle with it";
+}
+
+TEST_F(SFXTest, ALoopOfAnotherSoundReplacesTheHeldOne) {
+  SFXItemHandle loop;
+  cSNDAudioManager::PlayLoop2D(&loop, Id("hum"), 0, 1, 2000, 0);
+  SFXItem* first = loop.Get();
+  ASSERT_NE(first, nullptr);
+  EXPECT_TRUE(first->GetManual());
+  cSNDAudioManager::PlayLoop2D(&loop, Id("hum"), 90, 1, 2000, 0);
+  EXPECT_EQ(loop.Get(), first);
+  EXPECT_EQ(first->GetVolume(), 1024) << "held at full scale";
+  EXPECT_EQ(first->GetPan(), 90);
+  cSNDAudioManager::PlayLoop2D(&loop, Id("beep"), 0, 1, 500, 0);
+  EXPECT_NE(loop.Get(), first);
+  EXPECT_TRUE(first->IsStopRequested());
+}
+
+TEST_F(SFXTest, ImpactLevelsScaleTheVolume) {
+  const CVector at(2.0f, 0.0f, 0.0f);
+  const int32_t full = VolumeTable::GetVolume(2.0f, 0);
+  const struct {
+    int32_t level;
+    float scale;
+  } cases[] = {{0, 1.0f}, {1, 1.0f}, {2, 0.7f}, {3, 0.35f}, {4, 0.17f}, {5, 0.0f}, {7, 0.0f}};
+  for (const auto& c : cases) {
+    SFXItem* item = cSNDAudioManager::PlayImpactSFX(Id("hum"), at, 0, 0, c.level);
+    ASSERT_NE(item, nullptr) << c.level;
+    EXPECT_EQ(item->GetVolume(), static_cast<int32_t>(static_cast<float>(full) * c.scale))
+        << c.level;
+    EXPECT_TRUE(item->GetManual());
+    EXPECT_FALSE(item->GetOcclusionTest()) << "impacts are not flat";
+  }
+}
+
+TEST_F(SFXTest, EffectsThatFoundASoundAreCounted) {
+  const uint32_t before = cSNDAudioManager::EffectsStarted();
+  PlayAt("hum", CVector(1.0f, 0.0f, 0.0f));
+  PlayAt("not_in_any_bank", CVector(1.0f, 0.0f, 0.0f));
+  EXPECT_EQ(cSNDAudioManager::EffectsStarted(), before + 1);
+}
+
+}  // namespace

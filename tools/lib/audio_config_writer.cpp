@@ -1,0 +1,49 @@
+#include "tools/lib/audio_config_writer.h"
+
+#include "platform/disk_file.h"
+#include "platform/log.h"
+#include "tools/lib/sound_bank_writer.h"
+
+std::string WriteBankInfo(const std::vector<BankInfoLine>& banks) {
+  std::string out = "# bank file\tkind\toption\n";
+  for (const BankInfoLine& b : banks) {
+    out += b.file + "\t" + b.kind;
+    if (!b.option.empty()) out += "\t" + b.option;
+    out += "\r\n";
+  }
+  return out;
+}
+
+std::string WriteTabTable(const std::string& comment,
+                          const std::vector<std::vector<std::string>>& records) {
+  std::string out = "#" + comment + "\n";
+  for (const auto& r : records) {
+    for (size_t i = 0; i < r.size(); ++i) out += (i ? "\t" : "") + r[i];
+    out += "\r\n";
+  }
+  return out;
+}
+
+bool WriteDemoAudioConfig(const std::string& root) {
+  const std::string folder = root + "/Audio/CONFIG";
+  if (!plat::MakeFolder(root + "/Audio") || !plat::MakeFolder(folder)) {
+    plat::Log("demo data: cannot create '%s'", folder.c_str());
+    return false;
+  }
+  const std::string bankInfo =
+      WriteBankInfo({{std::string("OBJECTS\\") + kDemoSoundBankName + ".bnk", "STATIC", ""}});
+  const std::string empty = "# none\n";
+  for (const auto& [name, text] :
+       {std::pair<const char*, const std::string&>{"bankinfo.txt", bankInfo},
+        {"trigbank.txt", empty},
+        {"areabank.txt", empty},
+        {"missbank.txt", empty},
+        {"weather.txt", empty}}) {
+    const std::string path = folder + "/" + name;
+    if (!plat::WriteFileAtomic(path, text.data(), text.size())) {
+      plat::Log("demo data: cannot write '%s'", path.c_str());
+      return false;
+    }
+  }
+  return true;
+}
