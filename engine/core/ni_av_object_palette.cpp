@@ -79,11 +79,17 @@ void NiDefaultAVObjectPalette::LoadFromStream(NiStream& stream) {
   stream.LoadValue(count);
   // An entry is at least a name length and a link.
   if (!stream.CheckCount(count, 8)) return;
+  NiVector<char*> names;
+  NiVector<NiAVObject*> objects;
   for (uint32_t i = 0; i < count; ++i) {
-    char* name = stream.LoadCString();
-    NiAVObject* object = ReadObject(stream);
-    if (name && object) SetAVObject(name, object);
-    NiMemFree(name);
+    names.push_back(stream.LoadCString());
+    objects.push_back(ReadObject(stream));
+  }
+  // Entered last to first: each goes to the front of its bucket, so the map
+  // walks them in the file's order and a file reads back the same.
+  for (uint32_t i = count; i-- > 0;) {
+    if (names[i] && objects[i] && !m_kHash.Find(names[i])) SetAVObject(names[i], objects[i]);
+    NiMemFree(names[i]);
   }
 }
 
@@ -94,11 +100,21 @@ bool NiDefaultAVObjectPalette::RegisterForSave(NiStream& stream) {
 void NiDefaultAVObjectPalette::SaveToStream(NiStream& stream) {
   NiAVObjectPalette::SaveToStream(stream);
   stream.SaveLinkID(m_pkScene);
-  stream.SaveValue(m_kHash.GetCount());
+  // Entries whose object stays out of the file would come back empty and be
+  // dropped; they are left out, so the count matches what a reader enters.
+  uint32_t count = 0;
   for (auto pos = m_kHash.GetFirstPos(); pos;) {
     const char* name = nullptr;
     NiAVObject* object = nullptr;
     m_kHash.GetNext(pos, name, object);
+    if (stream.IsRegisteredForSave(object)) ++count;
+  }
+  stream.SaveValue(count);
+  for (auto pos = m_kHash.GetFirstPos(); pos;) {
+    const char* name = nullptr;
+    NiAVObject* object = nullptr;
+    m_kHash.GetNext(pos, name, object);
+    if (!stream.IsRegisteredForSave(object)) continue;
     stream.SaveCString(name);
     stream.SaveLinkID(object);
   }

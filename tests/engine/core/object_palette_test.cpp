@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "engine/core/ni_av_object_palette.h"
@@ -98,6 +99,39 @@ TEST_F(ObjectPaletteTest, ThreeEntriesSaveAndLoadPointingAtTheLoadedObjects) {
     EXPECT_NE(loaded->GetEntered(name), nullptr);
   }
   EXPECT_TRUE(loaded->IsEqualTo(palette));
+}
+
+// Many names share buckets, and one entry's object stays out of the file:
+// the file still reads back and saves the same.
+TEST_F(ObjectPaletteTest, AFileReadsBackAndSavesTheSame) {
+  NiStream::RegisterLoader("NiDefaultAVObjectPalette", &NiDefaultAVObjectPalette::CreateObject);
+  NiPointer<NiDefaultAVObjectPalette> palette = new NiDefaultAVObjectPalette(root);
+  for (int i = 0; i < 60; ++i) {
+    NiNode* bone = Named(("bone" + std::to_string(i)).c_str());
+    root->AttachChild(bone);
+    palette->SetAVObject(bone->GetName(), bone);
+  }
+  NiNodePtr outside = Named("outside");
+  palette->SetAVObject("outside", outside);
+  auto save = [](NiObject* a, NiObject* b) {
+    NiStream out;
+    out.InsertObject(a);
+    out.InsertObject(b);
+    uint8_t* buffer = nullptr;
+    uint32_t size = 0;
+    EXPECT_TRUE(out.SaveToBuffer(buffer, size));
+    std::vector<uint8_t> bytes(buffer, buffer + size);
+    NiMemFree(buffer);
+    return bytes;
+  };
+  const std::vector<uint8_t> first = save(root, palette);
+  NiStream in;
+  ASSERT_TRUE(in.LoadFromBuffer(first.data(), uint32_t(first.size())));
+  auto* loaded = NiDynamicCast<NiDefaultAVObjectPalette>(in.GetObjectAt(1));
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(loaded->GetCount(), 60u);
+  EXPECT_EQ(loaded->GetEntered("outside"), nullptr);
+  EXPECT_EQ(save(in.GetObjectAt(0), loaded), first);
 }
 
 TEST_F(ObjectPaletteTest, AnEntryWithoutAnObjectOrANameIsDroppedOnLoad) {
