@@ -249,8 +249,7 @@ int main(int argc, char** argv) {
               " drawn=%" PRIu64 " texbinds=%" PRIu64 " iplin=%" PRIu32 " iplout=%" PRIu32
               " colbuilt=%" PRIu32 " coldropped=%" PRIu32 " broken=%" PRIu32
               " door=%s cues=%" PRIu32 " sfx=%" PRIu32 " anim=%" PRIu32 " mover=%" PRId32
-              " clock=%02d:%02d save=%08" PRIx32 " state=%016" PRIx64
-              " text=\"%s\"\n",
+              " clock=%02d:%02d save=%08" PRIx32 " state=%016" PRIx64 " text=\"%s\"\n",
               HeadlessFramesRun(), CStreaming::GetItemsConvertedCount(), ActionNodesBuilt(),
               CPlayerSlot::GetStoredCounter(0), DemoSceneObjectsDrawn(), DemoSceneTextureBinds(),
               CIplStoreI::GetStats().placed, CIplStoreI::GetStats().removed,
