@@ -509,13 +509,14 @@ bool GroupView(AM_Hierarchy* h, int32_t local, AnimGroupView* out) {
 }  // namespace
 
 void InstallAnimationHooks() {
-  AnimGroupHooks& g = GetAnimGroupHooks();
+  AnimGroupHooks g;
   g.groupCount = [](const AM_Hierarchy* h) { return h ? static_cast<int32_t>(h->groupCount) : 0; };
   g.group = GroupView;
   g.addGroupRef = [](AM_Hierarchy* h, int32_t local) { AM_Manager::AddAnimGroupRef(h, local); };
   g.releaseGroup = [](AM_Hierarchy* h, int32_t local, bool flag) {
     AM_Manager::ReleaseAnimGroup(h, local, flag);
   };
+  SetAnimGroupHooks(g);
   ModelAnimationHooks m;
   m.loadModelDescription = [](const char* path, AM_Model** out) {
     return AM_Manager::LoadModelDescription(path, out, nullptr);

@@ -19,10 +19,12 @@ OcclusionCamera g_camera;
 void PlaceOccluders() {
   WireAllHooks();
   plat::SetLogMuted(true);
-  GetOcclusionHooks().getCamera = [](OcclusionCamera* out) {
+  OcclusionHooks occlusion;
+  occlusion.getCamera = [](OcclusionCamera* out) {
     *out = g_camera;
     return true;
   };
+  SetOcclusionHooks(occlusion);
   SetModelAreaHooks({});
   COcclusion::Init();
   for (int32_t i = 0; i < COcclusion::kMaxOccluders; ++i) {
@@ -42,7 +44,7 @@ void BM_ProcessOccluders(benchmark::State& state) {
     benchmark::DoNotOptimize(COcclusion::GetActiveCount());
   }
   state.counters["active"] = COcclusion::GetActiveCount();
-  GetOcclusionHooks() = saved;
+  SetOcclusionHooks(saved);
 }
 BENCHMARK(BM_ProcessOccluders);
 

@@ -89,7 +89,8 @@ bool CameraManager::PlaceCamera(const CVector& at, const CVector& lookAt) {
 }
 
 void InstallCameraHooks() {
-  GetOcclusionHooks().getCamera = [](OcclusionCamera* out) {
+  OcclusionHooks occlusion;
+  occlusion.getCamera = [](OcclusionCamera* out) {
     if (!TheCamera.HasCameraPose()) return false;
     out->position = TheCamera.position;
     out->right = TheCamera.right;
@@ -98,6 +99,7 @@ void InstallCameraHooks() {
     out->fieldOfView = TheCamera.GetFieldOfView();
     return true;
   };
+  SetOcclusionHooks(occlusion);
   ModelCameraHooks models;
   models.lodDistanceMultiplier = [] { return TheCamera.GetLodDistanceMultiplier(); };
   SetModelCameraHooks(models);

@@ -86,7 +86,7 @@ int ScriptCmd_LaunchScenarioScript(lua_State* L) {
   const char* name = LuaGetString(L, 0);
   if (!name) return 0;
   if (CLuaScript* s = CScriptMgr::LoadScript(name, true))
-    ScriptOwners().setScenarioKey(ComputeNameHash(s->m_name));
+    GetScriptOwnerHooks().setScenarioKey(ComputeNameHash(s->m_name));
   return 0;
 }
 
@@ -132,7 +132,7 @@ int ScriptCmd_StreamedScriptLaunch(lua_State* L) {
   const bool scenario = LuaGetBoolOrDefault(L, 1, false);
   if (!name) return 0;
   CLuaScript* s = CScriptMgr::LoadScript(name, true);
-  if (s && scenario) ScriptOwners().setScenarioKey(ComputeNameHash(s->m_name));
+  if (s && scenario) GetScriptOwnerHooks().setScenarioKey(ComputeNameHash(s->m_name));
   return 0;
 }
 
@@ -211,7 +211,7 @@ int ScriptCmd_DATLoad(lua_State* L) {
   return 0;
 }
 int ScriptCmd_DATUnload(lua_State* L) {
-  ScriptOwners().unloadWorldData(LuaGetInt(L, 0));
+  GetScriptOwnerHooks().unloadWorldData(LuaGetInt(L, 0));
   return 0;
 }
 int ScriptCmd_FlushStreamingContents(lua_State*) {

@@ -368,7 +368,7 @@ void SetAliveIn(lua_State* L, void* p) {
 }
 
 void DrawLoading(bool drawLoading) {
-  if (drawLoading) ScriptOwners().drawLoadingScreen();
+  if (drawLoading) GetScriptOwnerHooks().drawLoadingScreen();
 }
 }  // namespace
 
@@ -460,14 +460,14 @@ void CLuaScript::AddAnimGroup(int32_t index) {
 void CLuaScript::AddObject(int32_t handle) { m_objects.Append(handle); }
 void CLuaScript::AddVehicle(int32_t handle) { m_vehicles.Append(handle); }
 void CLuaScript::AddPickup(int32_t handle) {
-  ScriptOwners().setPickupOwner(handle, m_id);
+  GetScriptOwnerHooks().setPickupOwner(handle, m_id);
   m_pickups.Append(handle);
 }
 int CLuaScript::AddActionTree(int32_t index) {
   int at = m_actionTrees.Find(index);
   if (at >= 0) return at;
   if (!m_actionTrees.Append(index)) return -1;
-  ScriptOwners().addActionTreeRef(index);
+  GetScriptOwnerHooks().addActionTreeRef(index);
   return m_actionTrees.count - 1;
 }
 
@@ -506,12 +506,12 @@ void CLuaScript::RegisterBranch(void* bank, const char* fileName) {
 void CLuaScript::RemovePed(int32_t handle) { m_peds.RemoveAt(m_peds.Find(handle)); }
 void CLuaScript::RemoveVehicle(int32_t handle) { m_vehicles.RemoveAt(m_vehicles.Find(handle)); }
 void CLuaScript::ReleaseModel(int32_t index) {
-  ScriptOwners().releaseModel(index);
+  GetScriptOwnerHooks().releaseModel(index);
   m_models.RemoveAt(m_models.Find(index));
 }
 void CLuaScript::ReleaseAnimGroup(int32_t index) {
   if (m_animGroups.count == 0) return;
-  ScriptOwners().releaseAnimGroup(index);
+  GetScriptOwnerHooks().releaseAnimGroup(index);
   m_animGroups.RemoveAt(m_animGroups.Find(index));
 }
 void CLuaScript::RemoveObject(int32_t handle) { m_objects.RemoveAt(m_objects.Find(handle)); }
@@ -519,7 +519,7 @@ void CLuaScript::RemovePickup(int32_t handle, bool keepPickup) {
   const int at = m_pickups.Find(handle);
   if (at < 0) return;
   m_pickups.RemoveAt(at);
-  if (!keepPickup) ScriptOwners().deletePickup(handle);
+  if (!keepPickup) GetScriptOwnerHooks().deletePickup(handle);
 }
 void CLuaScript::RemoveBlip(int32_t handle) {
   for (int i = 0; i < m_blipCount; ++i) {
@@ -533,7 +533,7 @@ void CLuaScript::RemoveBlip(int32_t handle) {
 void CLuaScript::CheckOnePed() {
   if (g_pedCheckIndex >= m_peds.count) g_pedCheckIndex = 0;
   if (m_peds.count == 0) return;
-  if (!ScriptOwners().resolvePed(m_peds.items[g_pedCheckIndex], 2)) {
+  if (!GetScriptOwnerHooks().resolvePed(m_peds.items[g_pedCheckIndex], 2)) {
     m_peds.items[g_pedCheckIndex] = m_peds.items[m_peds.count - 1];
     --m_peds.count;
   } else {
@@ -546,13 +546,13 @@ void CLuaScript::UpdateBlipMarkers() {
     const ScriptBlipEntry& b = m_blips[i];
     if (b.markerKind == 255) continue;
     float x, y, z;
-    if (ScriptOwners().blipPosition(b.handle, &x, &y, &z))
-      ScriptOwners().requestWorldMarker(b.markerKind, x, y, z, b.size, b.angle);
+    if (GetScriptOwnerHooks().blipPosition(b.handle, &x, &y, &z))
+      GetScriptOwnerHooks().requestWorldMarker(b.markerKind, x, y, z, b.size, b.angle);
   }
 }
 
 void CLuaScript::Cleanup() {
-  const ScriptOwnerHooks& owners = ScriptOwners();
+  const ScriptOwnerHooks& owners = GetScriptOwnerHooks();
   // 1. Branches: users let go, then the registry drops what no script holds.
   if (m_branches.count > 0) {
     for (int i = 0; i < m_branches.count; ++i) owners.resetUsersOfBank(m_branches.items[i]);

@@ -363,7 +363,7 @@ int ScriptCmd_RegisterHashEventHandler(lua_State* L) {
 }
 
 int ScriptCmd_RegisterPedEventHandler(lua_State* L) {
-  void* ped = ScriptOwners().resolvePed(LuaGetInt(L, 0), 2);
+  void* ped = GetScriptOwnerHooks().resolvePed(LuaGetInt(L, 0), 2);
   if (!ped) return 0;
   StoreKeyed(L, kEventPed, ped, LuaGetInt(L, 1), 2);
   return 0;
@@ -372,14 +372,14 @@ int ScriptCmd_RegisterPedEventHandler(lua_State* L) {
 int ScriptCmd_RegisterPropEventHandler(lua_State* L) {
   const int32_t index = LuaGetInt(L, 0);
   if (index < 0) return 0;
-  StoreKeyed(L, kEventProp, ScriptOwners().propForTrigger(index), LuaGetInt(L, 1), 2);
+  StoreKeyed(L, kEventProp, GetScriptOwnerHooks().propForTrigger(index), LuaGetInt(L, 1), 2);
   return 0;
 }
 
 int ScriptCmd_RegisterTriggerEventHandler(lua_State* L) {
   const int32_t index = LuaGetInt(L, 0);
   if (index < 0) return 0;
-  void* trigger = ScriptOwners().triggerByIndex(index);
+  void* trigger = GetScriptOwnerHooks().triggerByIndex(index);
   if (!trigger) return 0;
   const bool fourArgs = LuaGetArgCount(L) >= 4;
   int table = kEventTrigger1;

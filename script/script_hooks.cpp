@@ -98,7 +98,7 @@ ScriptOwnerHooks g_hooks = Filled(ScriptOwnerHooks{});
 }  // namespace
 
 void SetScriptOwnerHooks(const ScriptOwnerHooks& hooks) { g_hooks = Filled(hooks); }
-const ScriptOwnerHooks& ScriptOwners() { return g_hooks; }
+const ScriptOwnerHooks& GetScriptOwnerHooks() { return g_hooks; }
 void ResetScriptOwnerHooks() {
   g_scenarioKey = 0;
   g_hooks = Filled(ScriptOwnerHooks{});

@@ -70,5 +70,5 @@ struct ScriptOwnerHooks {
 
 void SetScriptOwnerHooks(const ScriptOwnerHooks& hooks);
 // The hooks in force with every null member replaced by its least form.
-const ScriptOwnerHooks& ScriptOwners();
+const ScriptOwnerHooks& GetScriptOwnerHooks();
 void ResetScriptOwnerHooks();

@@ -143,11 +143,13 @@ int LookupWith(lua_State* L, int32_t (*find)(const char*), bool dropFirst) {
   lua_pushnumber(L, index);
   return 1;
 }
-int LookupPath(lua_State* L) { return LookupWith(L, ScriptOwners().findPath, false); }
-int LookupTrigger(lua_State* L) { return LookupWith(L, ScriptOwners().findTrigger, false); }
-int LookupPointList(lua_State* L) { return LookupWith(L, ScriptOwners().findPointList, false); }
-int LookupModel(lua_State* L) { return LookupWith(L, ScriptOwners().findModel, true); }
-int LookupPoi(lua_State* L) { return LookupWith(L, ScriptOwners().findPoi, true); }
+int LookupPath(lua_State* L) { return LookupWith(L, GetScriptOwnerHooks().findPath, false); }
+int LookupTrigger(lua_State* L) { return LookupWith(L, GetScriptOwnerHooks().findTrigger, false); }
+int LookupPointList(lua_State* L) {
+  return LookupWith(L, GetScriptOwnerHooks().findPointList, false);
+}
+int LookupModel(lua_State* L) { return LookupWith(L, GetScriptOwnerHooks().findModel, true); }
+int LookupPoi(lua_State* L) { return LookupWith(L, GetScriptOwnerHooks().findPoi, true); }
 
 // Steps 2-6 and 8 of building the state, in one protected call.
 void SetUpState(lua_State* L, void*) {
@@ -358,7 +360,7 @@ void InstallScriptManagerHooks() {
 
 void CScriptMgr::Shutdown() {
   if (!g_mgr.L) return;
-  const ScriptOwnerHooks& owners = ScriptOwners();
+  const ScriptOwnerHooks& owners = GetScriptOwnerHooks();
   owners.unloadWorldData(2);
   owners.unloadWorldData(0);
   ReleaseAllCallbacks();
@@ -389,7 +391,7 @@ void CScriptMgr::Destroy() {
 void CScriptMgr::Update(bool drawLoading) {
   if (g_mgr.inUpdate) return;
   g_mgr.inUpdate = true;
-  const ScriptOwnerHooks& owners = ScriptOwners();
+  const ScriptOwnerHooks& owners = GetScriptOwnerHooks();
   for (int i = 0; i < g_mgr.count;) {
     CLuaScript* s = g_mgr.scripts[i];
     g_mgr.current = i;
@@ -511,7 +513,7 @@ void CScriptMgr::RemoveCurrentScript(bool keepWorldData) {
   const int i = g_mgr.current;
   if (i < 0 || i >= g_mgr.count) return;
   CLuaScript* s = g_mgr.scripts[i];
-  const ScriptOwnerHooks& owners = ScriptOwners();
+  const ScriptOwnerHooks& owners = GetScriptOwnerHooks();
   if (!keepWorldData) {
     owners.unloadWorldData(2);
     owners.unloadWorldData(0);
@@ -625,7 +627,7 @@ void CScriptMgr::RemovePedFromScripts(const void* ped) {
   for (int i = 0; i < g_mgr.count; ++i) {
     CLuaScript* s = g_mgr.scripts[i];
     for (int p = 0; p < s->m_peds.count; ++p) {
-      if (ScriptOwners().resolvePed(s->m_peds.items[p], 2) != ped) continue;
+      if (GetScriptOwnerHooks().resolvePed(s->m_peds.items[p], 2) != ped) continue;
       s->m_peds.RemoveAt(p);
       break;
     }
@@ -731,7 +733,7 @@ void CScriptMgr::NoteActionTreeLoad(const void* entity, const char* nodePath, co
                                     ActionNode* node) {
   if (!fileName) return;
   if (entity) {
-    const char* own = ScriptOwners().modelTreeFileName(entity);
+    const char* own = GetScriptOwnerHooks().modelTreeFileName(entity);
     if (own && std::strstr(own, fileName)) return;
   }
   ActionNode* found = nodePath ? FindActionNode(nodePath, nullptr) : node;

@@ -5,5 +5,6 @@ struct LoadingProgressHooks {
   void (*message)(const char* title, const char* message) = nullptr;
 };
 
-LoadingProgressHooks& GetLoadingProgressHooks();
+void SetLoadingProgressHooks(const LoadingProgressHooks& hooks);
+const LoadingProgressHooks& GetLoadingProgressHooks();
 void ShowLoadingProgress(const char* title, const char* message);

@@ -62,13 +62,6 @@
 template <typename Table>
 struct HookTable;
 
-// A table its owner hands out by reference.
-template <typename Table, Table& (*Ref)()>
-struct RefHookTable {
-  static Table Get() { return Ref(); }
-  static void Set(const Table& table) { Ref() = table; }
-};
-
 // A table read and written through a getter and a setter.
 template <typename Table, const Table& (*Read)(), void (*Write)(const Table&)>
 struct GetSetHookTable {
@@ -149,7 +142,7 @@ struct HookTable<PoolsScriptHooks>
     : GetSetHookTable<PoolsScriptHooks, GetPoolsScriptHooks, SetPoolsScriptHooks> {};
 template <>
 struct HookTable<ScriptOwnerHooks>
-    : GetSetHookTable<ScriptOwnerHooks, ScriptOwners, SetScriptOwnerHooks> {};
+    : GetSetHookTable<ScriptOwnerHooks, GetScriptOwnerHooks, SetScriptOwnerHooks> {};
 template <>
 struct HookTable<RideCameraHooks>
     : GetSetHookTable<RideCameraHooks, GetRideCameraHooks, SetRideCameraHooks> {};
@@ -514,7 +507,7 @@ struct HookTable<LeafEffectGameplayHooks>
                       SetLeafEffectGameplayHooks> {};
 template <>
 struct HookTable<LoadingProgressHooks>
-    : RefHookTable<LoadingProgressHooks, GetLoadingProgressHooks> {};
+    : GetSetHookTable<LoadingProgressHooks, GetLoadingProgressHooks, SetLoadingProgressHooks> {};
 template <>
 struct HookTable<ModelAttributeHooks>
     : GetSetHookTable<ModelAttributeHooks, GetModelAttributeHooks, SetModelAttributeHooks> {};
@@ -540,7 +533,8 @@ template <>
 struct HookTable<ModelPedHooks>
     : GetSetHookTable<ModelPedHooks, GetModelPedHooks, SetModelPedHooks> {};
 template <>
-struct HookTable<OcclusionHooks> : RefHookTable<OcclusionHooks, GetOcclusionHooks> {};
+struct HookTable<OcclusionHooks>
+    : GetSetHookTable<OcclusionHooks, GetOcclusionHooks, SetOcclusionHooks> {};
 template <>
 struct HookTable<PropModelAnimationHooks>
     : GetSetHookTable<PropModelAnimationHooks, GetPropModelAnimationHooks,
@@ -576,7 +570,8 @@ struct HookTable<VehicleModelPaintHooks>
     : GetSetHookTable<VehicleModelPaintHooks, GetVehicleModelPaintHooks,
                       SetVehicleModelPaintHooks> {};
 template <>
-struct HookTable<AnimGroupHooks> : RefHookTable<AnimGroupHooks, GetAnimGroupHooks> {};
+struct HookTable<AnimGroupHooks>
+    : GetSetHookTable<AnimGroupHooks, GetAnimGroupHooks, SetAnimGroupHooks> {};
 template <>
 struct HookTable<DatHooks> : GetSetHookTable<DatHooks, GetDatHooks, SetDatHooks> {};
 template <>

@@ -281,7 +281,8 @@ void Empty() {
 
 }  // namespace
 
-OcclusionHooks& GetOcclusionHooks() { return g_hooks; }
+void SetOcclusionHooks(const OcclusionHooks& hooks) { g_hooks = hooks; }
+const OcclusionHooks& GetOcclusionHooks() { return g_hooks; }
 
 void COcclusion::Init() { Empty(); }
 

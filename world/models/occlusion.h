@@ -56,7 +56,8 @@ struct OcclusionCamera {
 struct OcclusionHooks {
   bool (*getCamera)(OcclusionCamera* out) = nullptr;
 };
-OcclusionHooks& GetOcclusionHooks();
+void SetOcclusionHooks(const OcclusionHooks& hooks);
+const OcclusionHooks& GetOcclusionHooks();
 
 class COcclusion {
  public:

@@ -1,9 +1,11 @@
 #include "world/streaming/anim_group_hooks.h"
 
-AnimGroupHooks& GetAnimGroupHooks() {
-  static AnimGroupHooks hooks;
-  return hooks;
+namespace {
+AnimGroupHooks g_hooks;
 }
+
+void SetAnimGroupHooks(const AnimGroupHooks& hooks) { g_hooks = hooks; }
+const AnimGroupHooks& GetAnimGroupHooks() { return g_hooks; }
 
 int32_t AnimPackageGroupCount(const AM_Hierarchy* package) {
   const AnimGroupHooks& h = GetAnimGroupHooks();

@@ -24,7 +24,8 @@ struct AnimGroupHooks {
   void (*releaseGroup)(AM_Hierarchy* package, int32_t localIndex, bool flag) = nullptr;
 };
 
-AnimGroupHooks& GetAnimGroupHooks();
+void SetAnimGroupHooks(const AnimGroupHooks& hooks);
+const AnimGroupHooks& GetAnimGroupHooks();
 
 // Null-safe forms of the hooks.
 int32_t AnimPackageGroupCount(const AM_Hierarchy* package);

@@ -36,9 +36,9 @@ class LevelFileTest : public ModelTableTest {
     ModelTableTest::SetUp();
     Shown().clear();
     Asked().clear();
-    GetLoadingProgressHooks().message = [](const char* t, const char* m) {
-      Shown().emplace_back(t, m);
-    };
+    LoadingProgressHooks progress;
+    progress.message = [](const char* t, const char* m) { Shown().emplace_back(t, m); };
+    SetLoadingProgressHooks(progress);
     LevelFileTextureHooks textures;
     textures.setImagePath = [](const char* p) { Asked().push_back(std::string("image:") + p); };
     textures.addTexDictionary = [](const char* p) { Asked().push_back(std::string("txd:") + p); };

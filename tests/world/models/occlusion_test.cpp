@@ -27,10 +27,12 @@ class OcclusionTest : public WorldTest {
     g_camera = OcclusionCamera{};
     g_haveCamera = true;
     g_area = 0;
-    GetOcclusionHooks().getCamera = [](OcclusionCamera* out) {
+    OcclusionHooks occlusion;
+    occlusion.getCamera = [](OcclusionCamera* out) {
       *out = g_camera;
       return g_haveCamera;
     };
+    SetOcclusionHooks(occlusion);
     ModelAreaHooks areas;
     areas.currentArea = [] { return g_area; };
     SetModelAreaHooks(areas);
