@@ -211,7 +211,12 @@ int ScriptCmd_DATLoad(lua_State* L) {
   return 0;
 }
 int ScriptCmd_DATUnload(lua_State* L) {
-  GetScriptOwnerHooks().unloadWorldData(LuaGetInt(L, 0));
+  const int group = LuaGetInt(L, 0);
+  if (group < 0 || group > 255) {
+    plat::Log("DATUnload: group %d out of range; nothing unloaded", group);
+    return 0;
+  }
+  DATManager::UnloadDat(static_cast<uint8_t>(group));
   return 0;
 }
 int ScriptCmd_FlushStreamingContents(lua_State*) {

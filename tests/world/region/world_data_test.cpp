@@ -183,6 +183,20 @@ TEST_F(WorldDataTest, TheScriptCommandsLoadIntoTheirGroupAndRefreshWithoutAStart
   ScriptCmd_DATInit(L);  // the loaded records stay
   EXPECT_EQ(DATManager::GetLoadedFileCount(), 3);
   EXPECT_GT(FindTriggerIndexByName("a1"), 0);
+  // Unloading a group drops its files only; a group out of range drops none.
+  for (const double group : {-1.0, 256.0}) {
+    lua_settop(L, 0);
+    lua_pushnumber(L, group);
+    ScriptCmd_DATUnload(L);
+    EXPECT_EQ(DATManager::GetLoadedFileCount(), 3) << group;
+  }
+  lua_settop(L, 0);
+  lua_pushnumber(L, 2);
+  ScriptCmd_DATUnload(L);
+  EXPECT_EQ(DATManager::GetLoadedFileCount(), 1);
+  EXPECT_EQ(FindTriggerIndexByName("a1"), -1);
+  EXPECT_EQ(FindTriggerIndexByName("c1"), -1);
+  EXPECT_GT(FindTriggerIndexByName("b1"), 0);
   lua_close(L);
 }
 
