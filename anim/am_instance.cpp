@@ -228,6 +228,9 @@ int AM_Manager::ReleaseRenObj(AM_RenObj* instance, bool keepRenderObject) {
     ClearTransitions(instance, c);
   }
   instance->occupiedChannels = 0;
+  // A released instance leaves its holder too, or the holder keeps a
+  // dangling attachment.
+  if (instance->holder) DetachInstance(instance->holder, instance);
   while (auto* n = instance->attachments.First())
     if (DetachModel(instance, n->item) != 0) break;
   while (auto* n = instance->effectors.First()) {

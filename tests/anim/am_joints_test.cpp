@@ -166,6 +166,10 @@ TEST_F(JointFixture, AChainOfAttachmentsIsPlacedInOneCall) {
   // Nothing moved: the instances on sockets with posed joints stay.
   UpdateAttachments(k.a.get(), 0.0f, 1);
   EXPECT_EQ(posed, 2);
+  // A released instance leaves its holder.
+  ASSERT_EQ(AM_Manager::ReleaseRenObj(k.c.get(), false), 0);
+  EXPECT_EQ(k.b->attachments.Count(), 0u);
+  EXPECT_EQ(k.c->holder, nullptr);
 }
 
 TEST_F(JointFixture, AFrameOrTransformWithoutOffsetTakesTheSocket) {
