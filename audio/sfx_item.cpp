@@ -144,7 +144,9 @@ float SFXItem::GetListenerDistance() const {
 bool SFXItem::TestOcclusion() {
   if (!m_occlusionTest) return false;
   if (m_occlusionCountdown > 0) return m_occluded != 0;
-  m_occlusionCountdown = static_cast<uint8_t>(9 + std::rand() * 3 / 32767);
+  // The interval was tuned for a 15-bit generator: take 15 bits so the
+  // product stays in range.
+  m_occlusionCountdown = static_cast<uint8_t>(9 + (std::rand() & 0x7FFF) * 3 / 32767);
   CEntity* player = PlayerPed();
   if (!player || !m_follow) return m_occluded != 0;
   CVector from = player->GetPosition();
