@@ -190,13 +190,13 @@ check 200000-entries-past-capacity 0 "CDirectory: full at 1600 entries"
 # --- No home folder --------------------------------------------------------------------------
 fresh sound-bank-truncated
 head -c 100 "$WORK/demo/audio/xact/Demo.sea" > "$ROOT/audio/xact/Demo.sea"
-check sound-bank-truncated 0 "sound bank 'audio.xact.Demo.sea': .*not loaded.*"
+check sound-bank-truncated 0 "sound bank 'audio.xact.DEMO.sea': .*not loaded.*"
 fresh sound-bank-missing
 rm "$ROOT/audio/xact/Demo.sea"
 check sound-bank-missing 0 "$SUMMARY"
 fresh sound-bank-bad-grain
 printf '\x63' | dd of="$ROOT/audio/xact/Demo.sea" bs=1 seek=$((16 + 2 * 88)) conv=notrunc 2> /dev/null
-check sound-bank-bad-grain 0 "sound bank 'audio.xact.Demo.sea': a grain script holds a grain"
+check sound-bank-bad-grain 0 "sound bank 'audio.xact.DEMO.sea': a grain script holds a grain"
 fresh no-home
 # Text and fonts: a broken archive or font file leaves the blank text or the
 # default font, and the run goes on.
