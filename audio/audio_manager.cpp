@@ -16,6 +16,7 @@
 #include "world/entities/object.h"
 #include "world/entities/object_data.h"
 #include "world/queries/world_collision_hooks.h"
+#include "world/region/area_transitions.h"
 #include "world/region/ipl_loaders.h"
 #include "world/entities/world.h"
 
@@ -684,6 +685,12 @@ void InstallAudioHooks() {
   IplLoaderAudioHooks points;
   points.loadedBankSound = PointSound;
   SetIplLoaderAudioHooks(points);
+  AreaAudioHooks area;
+  area.areaChanged = [] {
+    cSNDAudioManager::StopSoundsForAreaChange();
+    BankManager().ChangeArea();
+  };
+  SetAreaAudioHooks(area);
 }
 
 void AudioRestartReset() { cSNDAudioManager::ShutDownForRestart(); }
@@ -715,5 +722,6 @@ uint64_t HashAudioManagerState(uint64_t h) {
   mix(static_cast<uint64_t>(g.triggerCount));
   mix(g.effectsStarted);
   mix(static_cast<uint64_t>(SFXItemsInUse()));
+  mix(static_cast<uint64_t>(static_cast<uint32_t>(BankManager().CurrentArea())));
   return h;
 }

@@ -40,6 +40,7 @@ const OwnerProbe kProbes[] = {
     {"loading screen", [] { return GetPoolsLoadingScreenHooks().drawFadeOverlay != nullptr; }},
     {"loading screen for props",
      [] { return GetPropModelLoadingScreenHooks().showLoadingScreen != nullptr; }},
+    {"sound for areas", [] { return GetAreaAudioHooks().areaChanged != nullptr; }},
     {"missions for the clock", [] { return GetGameClockStoryHooks().missionActive != nullptr; }},
 };
 
@@ -70,6 +71,7 @@ class HookWiringTest : public ::testing::Test {
   ScopedHooks<PoolsLoadingScreenHooks> poolLoading_{PoolsLoadingScreenHooks{}};
   ScopedHooks<PropModelLoadingScreenHooks> propLoading_{PropModelLoadingScreenHooks{}};
   ScopedHooks<GameClockStoryHooks> clockStory_{GameClockStoryHooks{}};
+  ScopedHooks<AreaAudioHooks> areaAudio_{AreaAudioHooks{}};
 
   static void ExpectEmpty() {
     for (const OwnerProbe& p : kProbes) EXPECT_FALSE(p.filled()) << p.owner;

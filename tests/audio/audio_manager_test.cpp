@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "app/core/frame_timer.h"
+#include "audio/bank_manager.h"
 #include "audio/volume_rules.h"
 #include "platform/clock.h"
 #include "platform/clock_control.h"
+#include "tests/support/scoped_hooks.h"
+#include "world/region/area_transitions.h"
 
 namespace {
 
@@ -121,6 +124,25 @@ TEST_F(AudioManagerTest, ResetScriptStatePutsTheListenerBackOnThePlayer) {
   cSNDAudioManager::SetListenerOnPlayer(false);
   cSNDAudioManager::ResetScriptState();
   EXPECT_FALSE(AreSoundsCloser());
+}
+
+// The area switch reaches the bank manager, which takes the new area and
+// ignores a switch to the area it already has.
+TEST_F(AudioManagerTest, AnAreaSwitchMovesTheBanksToTheNewArea) {
+  ScopedHooks<AreaAudioHooks> audio{AreaAudioHooks{}};
+  ScopedHooks<AreaShellHooks> shell{AreaShellHooks{}};
+  ResetAreaState();
+  InstallAudioHooks();
+  cSNDAudioManager::Initialise();
+  SwitchCurrentArea(3);
+  EXPECT_EQ(BankManager().CurrentArea(), 3);
+  SwitchCurrentArea(0);
+  EXPECT_EQ(BankManager().CurrentArea(), 0);
+  SwitchCurrentArea(0);
+  EXPECT_EQ(BankManager().CurrentArea(), 0);
+  SwitchCurrentArea(99);  // refused by the areas: the banks stay
+  EXPECT_EQ(BankManager().CurrentArea(), 0);
+  ResetAreaState();
 }
 
 }  // namespace

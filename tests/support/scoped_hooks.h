@@ -457,6 +457,9 @@ template <>
 struct HookTable<AreaShellHooks>
     : GetSetHookTable<AreaShellHooks, GetAreaShellHooks, SetAreaShellHooks> {};
 template <>
+struct HookTable<AreaAudioHooks>
+    : GetSetHookTable<AreaAudioHooks, GetAreaAudioHooks, SetAreaAudioHooks> {};
+template <>
 struct HookTable<LevelFileTextureHooks>
     : GetSetHookTable<LevelFileTextureHooks, GetLevelFileTextureHooks, SetLevelFileTextureHooks> {};
 template <>

@@ -53,6 +53,7 @@ AreaCameraHooks g_cameraHooks;
 AreaScriptHooks g_scriptHooks;
 AreaStoryHooks g_storyHooks;
 AreaShellHooks g_shellHooks;
+AreaAudioHooks g_audioHooks;
 }  // namespace
 
 void SetAreaPlayerHooks(const AreaPlayerHooks& hooks) { g_playerHooks = hooks; }
@@ -65,6 +66,8 @@ void SetAreaStoryHooks(const AreaStoryHooks& hooks) { g_storyHooks = hooks; }
 const AreaStoryHooks& GetAreaStoryHooks() { return g_storyHooks; }
 void SetAreaShellHooks(const AreaShellHooks& hooks) { g_shellHooks = hooks; }
 const AreaShellHooks& GetAreaShellHooks() { return g_shellHooks; }
+void SetAreaAudioHooks(const AreaAudioHooks& hooks) { g_audioHooks = hooks; }
+const AreaAudioHooks& GetAreaAudioHooks() { return g_audioHooks; }
 
 namespace {
 constexpr float kPi = 3.1415927f;
@@ -442,11 +445,12 @@ void SwitchCurrentArea(int32_t area) {
     plat::Log("SwitchCurrentArea: area %d refused", area);
     return;
   }
-  if (area != S().currentArea) {
-    if (g_shellHooks.areaChanging) g_shellHooks.areaChanging(area);
-    CLeafEffectAreas::SetArea(area);
-  }
+  if (area == S().currentArea) return;
+  if (g_shellHooks.areaChanging) g_shellHooks.areaChanging(area);
+  CLeafEffectAreas::SetArea(area);
   S().currentArea = area;
+  // The sound code reads the new area back from here, so it runs last.
+  if (g_audioHooks.areaChanged) g_audioHooks.areaChanged();
 }
 
 const char* GetAreaScriptName(int32_t area) {

@@ -109,6 +109,14 @@ struct AreaShellHooks {
 void SetAreaShellHooks(const AreaShellHooks& hooks);
 const AreaShellHooks& GetAreaShellHooks();
 
+// The sound code told once the current area has changed (`audio`): it stops
+// the sounds of the old area and swaps the area's banks. Empty: nothing.
+struct AreaAudioHooks {
+  void (*areaChanged)() = nullptr;
+};
+void SetAreaAudioHooks(const AreaAudioHooks& hooks);
+const AreaAudioHooks& GetAreaAudioHooks();
+
 class AreaTransitionManager {
  public:
   static constexpr int32_t kDefaultCountdown = 14;
