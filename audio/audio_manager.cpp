@@ -6,6 +6,7 @@
 
 #include "app/core/file_mgr.h"
 #include "app/core/frame_timer.h"
+#include "app/core/preferences.h"
 #include "audio/bank_manager.h"
 #include "audio/banks/sound_script.h"
 #include "audio/xact/speaker_levels.h"
@@ -342,15 +343,19 @@ int32_t cSNDAudioManager::GetVolumeLevel(int32_t kind) {
 
 void cSNDAudioManager::SetVolumeLevel(int32_t kind, int32_t level) {
   const float volume = static_cast<float>(level) / 10.0f;
+  PreferencesRecord& prefs = CPreferences::s_record;
   if (kind == 0 || kind == 2) {
     SetCategoryVolume(2, volume);
     SetCategoryVolume(0, volume);
+    prefs.volumeCategories0And2 = level;
   } else if (kind == 1) {
     SetCategoryVolume(1, volume);
+    prefs.volumeCategory1 = static_cast<uint8_t>(level);
   } else if (kind >= 3 && kind <= 5) {
     SetCategoryVolume(4, volume);
     SetCategoryVolume(5, volume);
     SetCategoryVolume(3, volume);
+    prefs.volumeCategories3To5 = level;
   }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/core/frame_timer.h"
+#include "app/core/preferences.h"
 #include "audio/bank_manager.h"
 #include "audio/volume_rules.h"
 #include "platform/clock.h"
@@ -43,6 +44,23 @@ TEST_F(AudioManagerTest, VolumeLevelsSetTheirCategories) {
   EXPECT_EQ(cSNDAudioManager::GetVolumeLevel(1), 6);
   cSNDAudioManager::SetVolumeLevel(7, 1);
   EXPECT_EQ(cSNDAudioManager::GetVolumeLevel(1), 6) << "other kinds change nothing";
+}
+
+// The levels live in the preferences, so the save block carries them.
+TEST_F(AudioManagerTest, VolumeLevelsAreKeptInThePreferences) {
+  ResetPreferencesState();
+  const PreferencesRecord& r = CPreferences::s_record;
+  cSNDAudioManager::SetVolumeLevel(5, 2);
+  cSNDAudioManager::SetVolumeLevel(0, 4);
+  cSNDAudioManager::SetVolumeLevel(1, 9);
+  EXPECT_EQ(r.volumeCategories3To5, 2);
+  EXPECT_EQ(r.volumeCategories0And2, 4);
+  EXPECT_EQ(r.volumeCategory1, 9);
+  cSNDAudioManager::SetVolumeLevel(6, 1);
+  EXPECT_EQ(r.volumeCategories3To5, 2) << "other kinds change nothing";
+  EXPECT_EQ(r.volumeCategories0And2, 4);
+  EXPECT_EQ(r.volumeCategory1, 9);
+  ResetPreferencesState();
 }
 
 TEST_F(AudioManagerTest, InitialiseRunsOnce) {
