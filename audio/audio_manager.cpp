@@ -16,6 +16,7 @@
 #include "world/entities/entity.h"
 #include "world/entities/object.h"
 #include "world/entities/object_data.h"
+#include "world/entities/prop_anim.h"
 #include "world/queries/world_collision_hooks.h"
 #include "world/region/area_transitions.h"
 #include "world/region/ipl_loaders.h"
@@ -642,6 +643,14 @@ void PlayObjectSound(uint32_t sound, const CVector& at, uint8_t sizeClass) {
 void PlayNamedSound(const char* name, const CVector& at) {
   cSNDAudioManager::PlaySFXAt(cSNDAudioManager::GetSoundId(name), nullptr, at, 0);
 }
+// A prop plays its object-data record's hit or break sound, as objects do,
+// with the record's second size class.
+void PlayPropRecordSound(const CPropAnim* prop, bool hit, const CVector& at) {
+  const CObjectDataRecord* r = CObjectData::GetRecord(prop->modelIndex);
+  if (!r) return;
+  const uint32_t sound = hit ? r->hitSound : r->breakSound;
+  if (sound != 0) PlayObjectSound(sound, at, static_cast<uint8_t>(r->sizeClasses >> 4));
+}
 uint16_t ObjectBank(const char* fileName) {
   const int32_t bank = BankManager().FindBankByFileName(fileName);
   return bank < 0 ? kObjectDataNone : static_cast<uint16_t>(bank);
@@ -690,6 +699,15 @@ void InstallAudioHooks() {
   IplLoaderAudioHooks points;
   points.loadedBankSound = PointSound;
   SetIplLoaderAudioHooks(points);
+  PropAnimSoundHooks props = GetPropAnimSoundHooks();
+  props.playHitSound = [](CPropAnim* prop, const CVector& at) {
+    PlayPropRecordSound(prop, true, at);
+  };
+  props.playBreakSound = [](CPropAnim* prop, const CVector& at) {
+    PlayPropRecordSound(prop, false, at);
+  };
+  props.playSoundAt = PlayNamedSound;
+  SetPropAnimSoundHooks(props);
   AreaAudioHooks area;
   area.areaChanged = [] {
     cSNDAudioManager::StopSoundsForAreaChange();

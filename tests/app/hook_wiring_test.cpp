@@ -40,6 +40,7 @@ const OwnerProbe kProbes[] = {
     {"loading screen", [] { return GetPoolsLoadingScreenHooks().drawFadeOverlay != nullptr; }},
     {"loading screen for props",
      [] { return GetPropModelLoadingScreenHooks().showLoadingScreen != nullptr; }},
+    {"sound for props", [] { return GetPropAnimSoundHooks().playSoundAt != nullptr; }},
     {"sound for areas", [] { return GetAreaAudioHooks().areaChanged != nullptr; }},
     {"missions for the clock", [] { return GetGameClockStoryHooks().missionActive != nullptr; }},
 };
@@ -72,6 +73,7 @@ class HookWiringTest : public ::testing::Test {
   ScopedHooks<PropModelLoadingScreenHooks> propLoading_{PropModelLoadingScreenHooks{}};
   ScopedHooks<GameClockStoryHooks> clockStory_{GameClockStoryHooks{}};
   ScopedHooks<AreaAudioHooks> areaAudio_{AreaAudioHooks{}};
+  ScopedHooks<PropAnimSoundHooks> propSound_{PropAnimSoundHooks{}};
 
   static void ExpectEmpty() {
     for (const OwnerProbe& p : kProbes) EXPECT_FALSE(p.filled()) << p.owner;

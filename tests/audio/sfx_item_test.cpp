@@ -10,6 +10,8 @@
 #include "platform/sound_engine_control.h"
 #include "tests/audio/banks/sound_bank_fixture.h"
 #include "world/entities/entity.h"
+#include "world/entities/prop_anim.h"
+#include "world/region/area_transitions.h"
 #include "world/entities/world.h"
 
 namespace snd = plat::sound;
@@ -257,6 +259,21 @@ TEST_F(SFXTest, EffectsThatFoundASoundAreCounted) {
   const uint32_t before = cSNDAudioManager::EffectsStarted();
   PlayAt("hum", CVector(1.0f, 0.0f, 0.0f));
   PlayAt("not_in_any_bank", CVector(1.0f, 0.0f, 0.0f));
+  EXPECT_EQ(cSNDAudioManager::EffectsStarted(), before + 1);
+}
+
+// Props reach the sound code through their hooks once it is wired: a door
+// falling shut plays its named sound.
+TEST_F(SFXTest, APropsNamedSoundPlaysOnceWired) {
+  ScopedHooks<PropAnimSoundHooks> props{PropAnimSoundHooks{}};
+  ScopedHooks<AreaAudioHooks> area;
+  InstallAudioHooks();
+  const PropAnimSoundHooks& hooks = GetPropAnimSoundHooks();
+  ASSERT_NE(hooks.playSoundAt, nullptr);
+  EXPECT_NE(hooks.playHitSound, nullptr);
+  EXPECT_NE(hooks.playBreakSound, nullptr);
+  const uint32_t before = cSNDAudioManager::EffectsStarted();
+  hooks.playSoundAt("beep", CVector(1.0f, 0.0f, 0.0f));
   EXPECT_EQ(cSNDAudioManager::EffectsStarted(), before + 1);
 }
 

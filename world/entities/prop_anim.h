@@ -189,8 +189,8 @@ struct PropAnimEffectHooks {
 void SetPropAnimEffectHooks(const PropAnimEffectHooks& hooks);
 const PropAnimEffectHooks& GetPropAnimEffectHooks();
 
-// Sounds (`audio`; not built). Empty: silent; the sound bank is unloaded
-// through the objects' audio hook.
+// Sounds (`audio`). Empty: silent; the sound bank is unloaded through the
+// objects' audio hook.
 struct PropAnimSoundHooks {
   void (*playHitSound)(CPropAnim* prop, const CVector& at) = nullptr;
   void (*playBreakSound)(CPropAnim* prop, const CVector& at) = nullptr;
