@@ -59,6 +59,8 @@ constexpr uint32_t kZEnable = 7, kFillMode = 8, kZWriteEnable = 14, kAlphaTestEn
                    kSrcBlend = 19, kDestBlend = 20, kCullMode = 22, kZFunc = 23, kAlphaRef = 24,
                    kAlphaFunc = 25, kAlphaBlendEnable = 27, kFogEnable = 28, kLighting = 137,
                    kAmbient = 139, kColorWriteEnable = 168, kBlendOp = 171;
+// Specular lighting (off by default) for the fixed-function path.
+constexpr uint32_t kSpecularEnable = 29;
 // Fog: the colour as A R G B, start, end and density as float bits, and the
 // per-pixel (table) and per-vertex modes (fogmode below; table wins).
 constexpr uint32_t kFogColor = 34, kFogTableMode = 35, kFogStart = 36, kFogEnd = 37,

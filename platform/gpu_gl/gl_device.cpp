@@ -859,8 +859,9 @@ class GlDevice final : public Device {
   // positions as they are), colours by the diffuse colour, and runs the
   // first texture stage's colour and alpha operation, the alpha test and
   // fog by eye depth (screen positions take none) and per-vertex lighting
-  // (directional and point lights, ambient and diffuse; spot lights light
-  // as point lights, no specular). The later stages are not run yet.
+  // (directional, point and spot lights, ambient, diffuse and, when enabled,
+  // specular seen from the camera's position, added after texturing). The
+  // later stages are not run yet.
   Result PrepareFixed(uint32_t fromMemory) {
     if (!ff_ && !BuildFixed()) return Result::kInvalidCall;
     ApplyTargets();
@@ -946,8 +947,8 @@ class GlDevice final : public Device {
     glUniform4fv(ffAt_[17], 1, m.emissive);
     glUniform1i(ffAt_[18], colour ? 1 : 0);
     std::array<GLint, kLightCount> type{};
-    std::array<float, kLightCount * 4> diffuse{}, ambient{}, att{};
-    std::array<float, kLightCount * 3> pos{}, dir{};
+    std::array<float, kLightCount * 4> diffuse{}, ambient{}, att{}, specular{};
+    std::array<float, kLightCount * 3> pos{}, dir{}, spot{};
     GLint count = 0;
     for (uint32_t i = 0; i < kLightCount; ++i) {
       if (!k_.lightsOn_[i]) continue;
@@ -959,6 +960,10 @@ class GlDevice final : public Device {
       std::memcpy(&dir[count * 3], l.direction, 12);
       const float a4[4] = {l.attenuation0, l.attenuation1, l.attenuation2, l.range};
       std::memcpy(&att[count * 4], a4, 16);
+      std::memcpy(&specular[count * 4], l.specular, 16);
+      // Cosines of the inner and outer half-angles, and the falloff between.
+      const float cone[3] = {std::cos(l.theta * 0.5f), std::cos(l.phi * 0.5f), l.falloff};
+      std::memcpy(&spot[count * 3], cone, 12);
       ++count;
     }
     glUniform1i(ffAt_[19], count);
@@ -968,6 +973,30 @@ class GlDevice final : public Device {
     glUniform3fv(ffAt_[23], GLsizei(kLightCount), pos.data());
     glUniform3fv(ffAt_[24], GLsizei(kLightCount), dir.data());
     glUniform4fv(ffAt_[25], GLsizei(kLightCount), att.data());
+    glUniform3fv(ffAt_[26], GLsizei(kLightCount), spot.data());
+    glUniform4fv(ffAt_[27], GLsizei(kLightCount), specular.data());
+    glUniform4fv(ffAt_[28], 1, m.specular);
+    glUniform1f(ffAt_[29], m.power);
+    glUniform1i(ffAt_[30], k_.GetRenderState(rs::kSpecularEnable) != 0 ? 1 : 0);
+    const std::array<float, 3> eye = EyeOf(k_.transforms_[1].data());
+    glUniform3fv(ffAt_[31], 1, eye.data());
+  }
+  // The camera's world position: the point the view matrix (row vectors)
+  // takes to the origin. A view that cannot be inverted puts it at the origin.
+  static std::array<float, 3> EyeOf(const float* v) {
+    const float a = v[0], b = v[1], c = v[2], d = v[4], e = v[5], f = v[6], g = v[8], h = v[9],
+                i = v[10];
+    const float det = a * (e * i - f * h) - b * (d * i - f * g) + c * (d * h - e * g);
+    if (!(std::fabs(det) > 1e-20f)) return {0, 0, 0};
+    // eye = -t * inverse(R), with R the upper 3x3 and t the translation row.
+    const float inv[9] = {(e * i - f * h) / det, (c * h - b * i) / det, (b * f - c * e) / det,
+                          (f * g - d * i) / det, (a * i - c * g) / det, (c * d - a * f) / det,
+                          (d * h - e * g) / det, (b * g - a * h) / det, (a * e - b * d) / det};
+    const float t[3] = {v[12], v[13], v[14]};
+    std::array<float, 3> eye{};
+    for (int col = 0; col < 3; ++col)
+      eye[col] = -(t[0] * inv[col] + t[1] * inv[3 + col] + t[2] * inv[6 + col]);
+    return eye;
   }
   static void Multiply(const float* a, const float* b, float* out) {
     for (int r = 0; r < 4; ++r)
@@ -999,6 +1028,23 @@ uniform vec4 u_lightAmbient[8];
 uniform vec3 u_lightPos[8];
 uniform vec3 u_lightDir[8];
 uniform vec4 u_lightAtt[8];
+uniform vec3 u_lightSpot[8];
+uniform vec4 u_lightSpecular[8];
+uniform vec4 u_matSpecular;
+uniform float u_matPower;
+uniform int u_specular;
+uniform vec3 u_eye;
+out vec3 v_spec;
+float spotFactor(int i, vec3 l) {
+  if (u_lightType[i] != 2) return 1.0;
+  float dl = length(u_lightDir[i]);
+  float rho = dl > 0.0 ? dot(-u_lightDir[i] / dl, l) : 1.0;
+  vec3 c = u_lightSpot[i];
+  if (rho > c.x) return 1.0;
+  if (rho <= c.y) return 0.0;
+  float x = (rho - c.y) / (c.x - c.y);
+  return c.z == 0.0 ? 1.0 : pow(x, c.z);
+}
 vec4 lit() {
   vec3 wp = (a_pos * u_world).xyz;
   vec3 n = (vec4(a_normal, 0.0) * u_world).xyz;
@@ -1007,6 +1053,10 @@ vec4 lit() {
   vec4 dm = u_colourIsDiffuse != 0 ? a_col : u_matDiffuse;
   vec3 amb = u_ambient.rgb * u_matAmbient.rgb;
   vec3 dif = vec3(0.0);
+  vec3 spec = vec3(0.0);
+  vec3 toEye = u_eye - wp;
+  float de = length(toEye);
+  toEye = de > 0.0 ? toEye / de : vec3(0.0);
   for (int i = 0; i < u_lightCount; ++i) {
     vec3 l;
     float att = 1.0;
@@ -1021,9 +1071,18 @@ vec4 lit() {
       float k = u_lightAtt[i].x + u_lightAtt[i].y * dist + u_lightAtt[i].z * dist * dist;
       att = k > 0.0 ? 1.0 / k : 1.0;
     }
+    att *= spotFactor(i, l);
     amb += u_lightAmbient[i].rgb * u_matAmbient.rgb * att;
-    dif += max(dot(n, l), 0.0) * u_lightDiffuse[i].rgb * dm.rgb * att;
+    float nl = dot(n, l);
+    dif += max(nl, 0.0) * u_lightDiffuse[i].rgb * dm.rgb * att;
+    if (u_specular != 0 && nl > 0.0) {
+      vec3 h = toEye + l;
+      float hl = length(h);
+      float nh = hl > 0.0 ? max(dot(n, h / hl), 0.0) : 0.0;
+      spec += (u_matPower > 0.0 ? pow(nh, u_matPower) : 1.0) * u_lightSpecular[i].rgb * att;
+    }
   }
+  v_spec = clamp(spec * u_matSpecular.rgb, 0.0, 1.0);
   return vec4(clamp(u_matEmissive.rgb + amb + dif, 0.0, 1.0), dm.a);
 }
 uniform vec4 u_viewport;
@@ -1039,6 +1098,7 @@ void main() {
   } else {
     p = a_pos * u_wvp;
   }
+  v_spec = vec3(0.0);
   v_col = u_lighting != 0 && u_screen == 0 ? lit() : a_col;
   v_uv = a_uv;
   v_depth = u_screen != 0 ? 0.0 : (a_pos * u_wv).z;
@@ -1056,6 +1116,7 @@ uniform int u_fogMode;
 uniform vec3 u_fog;
 uniform vec3 u_fogColour;
 in float v_depth;
+in vec3 v_spec;
 layout(location = 0) out vec4 o_col;
 vec4 apply(int op, vec4 t, vec4 d) {
   if (op == 2) return t;
@@ -1073,6 +1134,7 @@ vec4 apply(int op, vec4 t, vec4 d) {
     if (u_alphaOp != 1) c.a = apply(u_alphaOp, t, v_col).a;
   }
   if (!gpu_alpha_passes(c.a)) discard;
+  c.rgb = min(c.rgb + v_spec, vec3(1.0));
   if (u_fogMode != 0) {
     // f = 1 leaves the colour, f = 0 is all fog.
     float f;
@@ -1107,13 +1169,14 @@ vec4 apply(int op, vec4 t, vec4 d) {
       ff_ = 0;
       return false;
     }
-    const char* names[] = {"u_wvp",        "u_viewport",     "u_screen",          "u_textured",
-                           "u_colourOp",   "u_alphaOp",      "gpu_alpha_func",    "gpu_alpha_ref",
-                           "u_fogMode",    "u_fog",          "u_fogColour",       "u_wv",
-                           "u_world",      "u_lighting",     "u_ambient",         "u_matDiffuse",
-                           "u_matAmbient", "u_matEmissive",  "u_colourIsDiffuse", "u_lightCount",
-                           "u_lightType",  "u_lightDiffuse", "u_lightAmbient",    "u_lightPos",
-                           "u_lightDir",   "u_lightAtt"};
+    const char* names[] = {
+        "u_wvp",        "u_viewport",     "u_screen",        "u_textured",        "u_colourOp",
+        "u_alphaOp",    "gpu_alpha_func", "gpu_alpha_ref",   "u_fogMode",         "u_fog",
+        "u_fogColour",  "u_wv",           "u_world",         "u_lighting",        "u_ambient",
+        "u_matDiffuse", "u_matAmbient",   "u_matEmissive",   "u_colourIsDiffuse", "u_lightCount",
+        "u_lightType",  "u_lightDiffuse", "u_lightAmbient",  "u_lightPos",        "u_lightDir",
+        "u_lightAtt",   "u_lightSpot",    "u_lightSpecular", "u_matSpecular",     "u_matPower",
+        "u_specular",   "u_eye"};
     for (size_t i = 0; i < ffAt_.size(); ++i) ffAt_[i] = glGetUniformLocation(ff_, names[i]);
     glUseProgram(ff_);
     glUniform1i(glGetUniformLocation(ff_, "u_tex"), 0);
@@ -1136,7 +1199,7 @@ vec4 apply(int op, vec4 t, vec4 d) {
   std::map<std::pair<Handle, Handle>, Linked> linked_;
   std::array<GLuint, kSamplerCount> samplerObjects_{};
   GLuint ff_ = 0;  // the fixed-function program, made on first use
-  std::array<GLint, 26> ffAt_{};
+  std::array<GLint, 32> ffAt_{};
   bool targetsDirty_ = true;
   GLuint vao_ = 0, drawFbo_ = 0, readFbo_ = 0, scratch_ = 0;
 };

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -32,7 +33,9 @@ enum class Scene {
   kFixedFunction,
   kFog,
   kProgramAlphaTest,
-  kLit
+  kLit,
+  kSpot,
+  kSpecular
 };
 inline const char* SceneName(Scene s) {
   switch (s) {
@@ -52,6 +55,10 @@ inline const char* SceneName(Scene s) {
       return "ProgramAlphaTest";
     case Scene::kLit:
       return "Lit";
+    case Scene::kSpot:
+      return "Spot";
+    case Scene::kSpecular:
+      return "Specular";
   }
   return "Unknown";
 }
@@ -159,16 +166,118 @@ inline void DrawLit(gpu::Device& d) {
   EXPECT_EQ(d.Release(declaration), Result::kOk);
 }
 
+// One white triangle facing the viewer, its centre at (cx, 0), drawn with
+// vertex colour as its diffuse material.
+inline void DrawFacingTriangle(gpu::Device& d, float cx) {
+  using gpu::Result;
+  struct LitVertex {
+    float x, y, z, nx, ny, nz;
+    uint32_t argb;
+  };
+  static const gpu::VertexElement kLitElements[] = {
+      {0, 0, gpu::decl::kFloat3, 0, gpu::decl::kPosition, 0},
+      {0, 12, gpu::decl::kFloat3, 0, gpu::decl::kNormal, 0},
+      {0, 24, gpu::decl::kColor, 0, gpu::decl::kColorUsage, 0},
+      {0xFF, 0, gpu::decl::kUnused, 0, 0, 0}};
+  gpu::Handle declaration = 0, vb = 0;
+  EXPECT_EQ(d.CreateVertexDeclaration(kLitElements, &declaration), Result::kOk);
+  EXPECT_EQ(d.SetVertexDeclaration(declaration), Result::kOk);
+  const LitVertex vertices[] = {{cx - 0.2f, -0.2f, 0.5f, 0, 0, -1, 0xFFFFFFFF},
+                                {cx + 0.2f, -0.2f, 0.5f, 0, 0, -1, 0xFFFFFFFF},
+                                {cx, 0.2f, 0.5f, 0, 0, -1, 0xFFFFFFFF}};
+  EXPECT_EQ(d.CreateVertexBuffer(sizeof vertices, gpu::usage::kWriteOnly, gpu::Pool::kManaged, &vb),
+            Result::kOk);
+  void* p = nullptr;
+  EXPECT_EQ(d.LockBuffer(vb, 0, sizeof vertices, 0, &p), Result::kOk);
+  if (p) std::memcpy(p, vertices, sizeof vertices);
+  EXPECT_EQ(d.UnlockBuffer(vb), Result::kOk);
+  EXPECT_EQ(d.SetStreamSource(0, vb, 0, sizeof(LitVertex)), Result::kOk);
+  EXPECT_EQ(d.DrawPrimitive(gpu::Primitive::kTriangleList, 0, 1), Result::kOk);
+  EXPECT_EQ(d.SetStreamSource(0, 0, 0, 0), Result::kOk);
+  EXPECT_EQ(d.Release(vb), Result::kOk);
+  EXPECT_EQ(d.Release(declaration), Result::kOk);
+}
+
+// Three triangles, each under a far spot light above its centre tilted away
+// by 0, 0.3 and 0.5 radians: inside the inner cone (full), between the cones
+// (0.58 with falloff 1) and outside the outer cone (dark).
+inline void DrawSpot(gpu::Device& d) {
+  using gpu::Result;
+  EXPECT_EQ(d.SetRenderState(gpu::rs::kLighting, 1), Result::kOk);
+  EXPECT_EQ(d.SetRenderState(gpu::rs::kAmbient, 0), Result::kOk);
+  EXPECT_EQ(d.SetMaterial(gpu::Material{}), Result::kOk);
+  const float tilt[3] = {0.0f, 0.3f, 0.5f};
+  const float centre[3] = {-0.6f, 0.0f, 0.6f};
+  for (int i = 0; i < 3; ++i) {
+    gpu::Light spot;
+    spot.type = gpu::light::kSpot;
+    const float white[4] = {1, 1, 1, 1};
+    std::memcpy(spot.diffuse, white, sizeof white);
+    spot.position[0] = centre[i];
+    spot.position[2] = -1000.0f;
+    spot.direction[0] = std::sin(tilt[i]);
+    spot.direction[2] = std::cos(tilt[i]);
+    spot.range = 1e6f;
+    spot.attenuation0 = 1.0f;
+    spot.theta = 0.4f;
+    spot.phi = 0.8f;
+    spot.falloff = 1.0f;
+    EXPECT_EQ(d.SetLight(0, spot), Result::kOk);
+    EXPECT_EQ(d.LightEnable(0, true), Result::kOk);
+    DrawFacingTriangle(d, centre[i]);
+  }
+}
+
+// A far camera and a directional light 0.6 radians off the view axis with
+// no diffuse: the left triangle takes the specular highlight, cos(0.3)^8 of
+// the material's (1, 0.5, 0); the right, with specular off, stays dark.
+inline void DrawSpecular(gpu::Device& d) {
+  using gpu::Result;
+  // The camera 1,000 units back; the projection brings the depth to 0.5.
+  const float view[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 1000, 1};
+  const float projection[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, -1000, 1};
+  EXPECT_EQ(d.SetTransform(gpu::Transform::kView, view), Result::kOk);
+  EXPECT_EQ(d.SetTransform(gpu::Transform::kProjection, projection), Result::kOk);
+  EXPECT_EQ(d.SetRenderState(gpu::rs::kLighting, 1), Result::kOk);
+  EXPECT_EQ(d.SetRenderState(gpu::rs::kAmbient, 0), Result::kOk);
+  gpu::Light light;
+  light.type = gpu::light::kDirectional;
+  const float none[4] = {0, 0, 0, 0}, white[4] = {1, 1, 1, 1};
+  std::memcpy(light.diffuse, none, sizeof none);
+  std::memcpy(light.specular, white, sizeof white);
+  light.direction[0] = std::sin(0.6f);
+  light.direction[2] = std::cos(0.6f);
+  EXPECT_EQ(d.SetLight(0, light), Result::kOk);
+  EXPECT_EQ(d.LightEnable(0, true), Result::kOk);
+  gpu::Material material;
+  const float orange[4] = {1, 0.5f, 0, 1};
+  std::memcpy(material.specular, orange, sizeof orange);
+  material.power = 8.0f;
+  EXPECT_EQ(d.SetMaterial(material), Result::kOk);
+  EXPECT_EQ(d.SetRenderState(gpu::rs::kSpecularEnable, 1), Result::kOk);
+  DrawFacingTriangle(d, -0.5f);
+  EXPECT_EQ(d.SetRenderState(gpu::rs::kSpecularEnable, 0), Result::kOk);
+  DrawFacingTriangle(d, 0.5f);
+  const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  EXPECT_EQ(d.SetTransform(gpu::Transform::kView, identity), Result::kOk);
+  EXPECT_EQ(d.SetTransform(gpu::Transform::kProjection, identity), Result::kOk);
+}
+
 inline gpu::Image Draw(gpu::Device& d, Scene scene) {
   using gpu::Result;
   EXPECT_EQ(d.BeginScene(), Result::kOk);
   EXPECT_EQ(d.SetViewport(0, 0, kSize, kSize), Result::kOk);
   EXPECT_EQ(d.Clear(gpu::clear::kTarget | gpu::clear::kZBuffer, kClearColour, 1.0f, 0),
             Result::kOk);
-  if (scene == Scene::kLit) {
+  if (scene == Scene::kLit || scene == Scene::kSpot || scene == Scene::kSpecular) {
     EXPECT_EQ(d.SetRenderState(gpu::rs::kCullMode, gpu::cull::kNone), Result::kOk);
     EXPECT_EQ(d.SetRenderState(gpu::rs::kZEnable, 0), Result::kOk);
-    DrawLit(d);
+    if (scene == Scene::kLit)
+      DrawLit(d);
+    else if (scene == Scene::kSpot)
+      DrawSpot(d);
+    else
+      DrawSpecular(d);
   } else if (scene != Scene::kClear) {
     gpu::Handle declaration = 0, vb = 0;
     EXPECT_EQ(d.CreateVertexDeclaration(kElements, &declaration), Result::kOk);

@@ -60,7 +60,8 @@ TEST_P(RecordedScene, ClearColourReadsBack) {
 INSTANTIATE_TEST_SUITE_P(Scenes, RecordedScene,
                          ::testing::Values(Scene::kClear, Scene::kTriangle, Scene::kTexturedQuad,
                                            Scene::kSparseConstants, Scene::kFixedFunction,
-                                           Scene::kFog, Scene::kProgramAlphaTest, Scene::kLit),
+                                           Scene::kFog, Scene::kProgramAlphaTest, Scene::kLit,
+                                           Scene::kSpot, Scene::kSpecular),
                          [](const auto& info) { return std::string(SceneName(info.param)); });
 
 // The first frame's record, whole (the device's creation opens it): the pinned bytes a run must

@@ -46,7 +46,8 @@ struct GoldenCase {
 // quarters, the triangle moved right by c10 and with red halved by c4, and
 // the triangle moved right by the world transform and modulated to red, and
 // that red half into blue fog, and the programs' triangle dropped by the
-// alpha test where it stands and kept moved right, and the triangle lit.
+// alpha test where it stands and kept moved right, the triangle lit, the
+// spot light's cones, and the specular highlight on and off.
 const GoldenCase kGolden[] = {
     {"Clear", Scene::kClear, {{1, 1, 0x40, 0x80, 0xC0}, {62, 62, 0x40, 0x80, 0xC0}}},
     {"Triangle",
@@ -64,6 +65,8 @@ const GoldenCase kGolden[] = {
      Scene::kProgramAlphaTest,
      {{12, 32, 0x40, 0x80, 0xC0}, {28, 32, 255, 255, 0}}},
     {"Lit", Scene::kLit, {{12, 32, 255, 128, 64}, {40, 32, 0x40, 0x80, 0xC0}}},
+    {"Spot", Scene::kSpot, {{13, 32, 255, 255, 255}, {32, 32, 148, 148, 148}, {51, 32, 0, 0, 0}}},
+    {"Specular", Scene::kSpecular, {{16, 32, 177, 89, 0}, {48, 32, 0, 0, 0}}},
 };
 
 class GlGolden : public ::testing::TestWithParam<GoldenCase> {};
