@@ -89,10 +89,9 @@ void NiControllerManager::Update(float time) {
   }
 }
 
-bool NiControllerManager::CrossFade(NiControllerSequence* source,
-                                    NiControllerSequence* destination, float duration,
-                                    int priority, bool startOver, float destinationWeight,
-                                    NiControllerSequence* timeSync) {
+bool NiControllerManager::CrossFade(NiControllerSequence* source, NiControllerSequence* destination,
+                                    float duration, int priority, bool startOver,
+                                    float destinationWeight, NiControllerSequence* timeSync) {
   if (!source || !destination || source->GetState() == NiControllerSequence::INACTIVE ||
       destination->GetState() != NiControllerSequence::INACTIVE)
     return false;

@@ -78,7 +78,8 @@ void NiControllerSequence::RemoveStateCallback(StateCallback* callback) {
 }
 
 void NiControllerSequence::Announce() {
-  for (uint32_t i = 0; i < m_kCallbacks.size(); ++i) m_kCallbacks[i]->OnStateChanged(this, m_eState);
+  for (uint32_t i = 0; i < m_kCallbacks.size(); ++i)
+    m_kCallbacks[i]->OnStateChanged(this, m_eState);
 }
 
 // --- Time ---
@@ -179,7 +180,8 @@ bool NiControllerSequence::CanSyncTo(const NiControllerSequence* other) const {
   const NiTextKeyExtraData* mine = m_spTextKeys;
   const NiTextKeyExtraData* theirs = other->m_spTextKeys;
   bool theirMorph = false, myMorph = false;
-  for (uint32_t i = 0; i < theirs->GetNumKeys(); ++i) theirMorph |= IsMorphKey(theirs->GetKeys()[i]);
+  for (uint32_t i = 0; i < theirs->GetNumKeys(); ++i)
+    theirMorph |= IsMorphKey(theirs->GetKeys()[i]);
   for (uint32_t i = 0; i < mine->GetNumKeys(); ++i) myMorph |= IsMorphKey(mine->GetKeys()[i]);
   if (!theirMorph) return false;
   if (!MorphKeysFoundIn(theirs, mine) || !MorphKeysFoundIn(mine, theirs)) return false;
@@ -233,7 +235,8 @@ void NiControllerSequence::RegisterWithBlends(int priority) {
   const auto p = int8_t(priority < -128 ? -128 : priority > 127 ? 127 : priority);
   for (ControlledItem& item : m_kItems)
     if (item.m_spInterpolator && item.m_pkBlendInterp)
-      item.m_ucBlendIdx = item.m_pkBlendInterp->AddInterpolator(item.m_spInterpolator, 0.0f, p, 1.0f);
+      item.m_ucBlendIdx =
+          item.m_pkBlendInterp->AddInterpolator(item.m_spInterpolator, 0.0f, p, 1.0f);
 }
 
 void NiControllerSequence::UnregisterFromBlends() {
@@ -395,8 +398,8 @@ bool NiControllerSequence::BlendFromPose(NiControllerSequence* destination, floa
 }
 
 bool NiControllerSequence::BlendFromPoseAtKey(NiControllerSequence* destination, float duration,
-                                              const char* keyName, int priority,
-                                              float sourceWeight, float destinationWeight,
+                                              const char* keyName, int priority, float sourceWeight,
+                                              float destinationWeight,
                                               NiControllerSequence* timeSync) {
   if (!destination) return false;
   float start = 0.0f;

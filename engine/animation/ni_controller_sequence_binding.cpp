@@ -105,7 +105,8 @@ bool NiControllerSequence::SetUpMultiTargetController(NiAVObject* root,
   if (!multi) {
     uint32_t count = 0;
     for (const ItemTag& tag : m_kTags)
-      if (tag.m_kCtlrType.Exists() && strcasecmp(tag.m_kCtlrType.c_str(), kTransformController) == 0)
+      if (tag.m_kCtlrType.Exists() &&
+          strcasecmp(tag.m_kCtlrType.c_str(), kTransformController) == 0)
         ++count;
     if (count > 0xFFFF) count = 0xFFFF;
     if (count == 0) return false;
@@ -508,7 +509,8 @@ NiObject* NiControllerSequence::CreateClone(NiCloningContext& context) {
     ControlledItem& to = clone->m_kItems[i];
     clone->m_kTags[i] = m_kTags[i];
     if (from.m_spInterpolator)
-      to.m_spInterpolator = static_cast<NiInterpolator*>(from.m_spInterpolator->GetOrCreateClone(context));
+      to.m_spInterpolator =
+          static_cast<NiInterpolator*>(from.m_spInterpolator->GetOrCreateClone(context));
     if (m_pkOwner) {
       to.m_ucBlendIdx = from.m_ucBlendIdx;
       to.m_spInterpCtlr = from.m_spInterpCtlr;

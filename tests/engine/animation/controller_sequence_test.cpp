@@ -91,11 +91,15 @@ TEST_F(ControllerSequenceTest, LocalTimeMapsToKeyTime) {
     float begin, end, local, key;
   };
   const Case cases[] = {
-      {"loop inside", Seq::LOOP, 0, 2, 1, 1},     {"loop at the end", Seq::LOOP, 0, 2, 2, 2},
-      {"loop wraps", Seq::LOOP, 0, 2, 3, 1},      {"loop wraps to begin", Seq::LOOP, 0, 2, 4, 0},
+      {"loop inside", Seq::LOOP, 0, 2, 1, 1},
+      {"loop at the end", Seq::LOOP, 0, 2, 2, 2},
+      {"loop wraps", Seq::LOOP, 0, 2, 3, 1},
+      {"loop wraps to begin", Seq::LOOP, 0, 2, 4, 0},
       {"loop before begin", Seq::LOOP, 1, 3, 0.5f, 2.5f},
-      {"clamp past end", Seq::CLAMP, 0, 2, 3, 2}, {"clamp before", Seq::CLAMP, 0, 2, -1, 0},
-      {"reverse clamps", Seq::REVERSE, 0, 2, 5, 2}, {"one instant", Seq::LOOP, 1, 1, 7, 1},
+      {"clamp past end", Seq::CLAMP, 0, 2, 3, 2},
+      {"clamp before", Seq::CLAMP, 0, 2, -1, 0},
+      {"reverse clamps", Seq::REVERSE, 0, 2, 5, 2},
+      {"one instant", Seq::LOOP, 1, 1, 7, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -125,8 +129,8 @@ TEST_F(ControllerSequenceTest, SequenceBlendedIntoAnotherGivesPosesAtChosenTimes
     float time, crossFade, fromPose;
   };
   const Row rows[] = {
-      {0.0f, 0, 0},       {0.25f, 2.5f, 2.5f}, {0.5f, 5, 5},     {0.75f, 7.5f, 5},
-      {1.25f, 51.25f, 15}, {1.75f, 100, 25},   {2.0f, 100, 27.5f},
+      {0.0f, 0, 0},        {0.25f, 2.5f, 2.5f}, {0.5f, 5, 5},       {0.75f, 7.5f, 5},
+      {1.25f, 51.25f, 15}, {1.75f, 100, 25},    {2.0f, 100, 27.5f},
   };
   for (int mode = 0; mode < 2; ++mode) {
     SCOPED_TRACE(mode ? "blend from pose" : "cross-fade");
@@ -240,8 +244,7 @@ TEST_F(ControllerSequenceTest, BindingMovesTransformsOntoOneMultiTargetControlle
   EXPECT_EQ(arm->GetController(&NiTransformController::ms_RTTI), nullptr);
   EXPECT_TRUE(arm->GetFlags() & NiAVObject::DRIVEN_BY_SEQUENCE);
   int onMulti = 0;
-  for (uint32_t i = 0; i < s->GetArraySize(); ++i)
-    onMulti += s->GetItem(i).m_spInterpCtlr == multi;
+  for (uint32_t i = 0; i < s->GetArraySize(); ++i) onMulti += s->GetItem(i).m_spInterpCtlr == multi;
   EXPECT_EQ(onMulti, 2);
 }
 
