@@ -14,6 +14,7 @@
 #include "engine/core/ni_stream.h"
 #include "tests/support/engine_scope.h"
 #include "tests/support/log_lines.h"
+#include "tools/lib/sequence_scene.h"
 
 namespace {
 
@@ -389,6 +390,54 @@ TEST_F(ControllerSequenceTest, ManagerSavesLoadsAndClones) {
   EXPECT_FLOAT_EQ(copyBone->GetTranslate().x, 5);
   root->Update(0.5f);
   EXPECT_FLOAT_EQ(bone->GetTranslate().x, 5);  // the original still plays A alone
+}
+
+std::vector<uint8_t> Resave(const std::vector<uint8_t>& bytes) {
+  NiStream in;
+  if (!in.LoadFromBuffer(bytes.data(), uint32_t(bytes.size()))) return {};
+  NiStream out;
+  for (uint32_t i = 0; i < in.GetObjectCount(); ++i) out.InsertObject(in.GetObjectAt(i));
+  uint8_t* buffer = nullptr;
+  uint32_t size = 0;
+  std::vector<uint8_t> saved;
+  if (out.SaveToBuffer(buffer, size)) saved.assign(buffer, buffer + size);
+  NiMemFree(buffer);
+  return saved;
+}
+
+// A loaded file saves what it was, but for the manager's emptied slot,
+// which loading closes; the binding a load does (the multi-target
+// controller, blends in the controllers) is already in what was saved.
+TEST_F(ControllerSequenceTest, SeedFilesSaveTheSameBytesAndPlay) {
+  const std::vector<uint8_t> scene = BuildSequenceSceneBytes();
+  const std::vector<uint8_t> first = Resave(scene);
+  ASSERT_FALSE(first.empty());
+  EXPECT_EQ(first.size() + 4, scene.size());  // one empty link fewer
+  EXPECT_EQ(Resave(first), first);
+  EXPECT_EQ(Resave(BuildSequenceClipBytes()), BuildSequenceClipBytes());
+  const std::vector<uint8_t> clips = BuildSequenceClipBytes();
+  NiStream in;
+  ASSERT_TRUE(in.LoadFromBuffer(clips.data(), uint32_t(clips.size())));
+  ASSERT_EQ(in.GetObjectCount(), 2u);
+  NiPointer<Seq> walk = Seq::CastStreamObject(in, 0);
+  NiPointer<Seq> run = Seq::CastStreamObject(in, 1);
+  ASSERT_NE(walk, nullptr);
+  ASSERT_NE(run, nullptr);
+  EXPECT_EQ(Seq::CastStreamObject(in, 2), nullptr);
+  EXPECT_EQ(walk->GetOwner(), nullptr);
+  EXPECT_EQ(run->GetFrequency(), 2.0f);
+  // Clips from a file play on a character made elsewhere; a clip naming a
+  // bone the character lacks binds the rest.
+  Rig rig;
+  NiNode* hips = Named("Bip01");
+  rig.root->AttachChild(hips);
+  ASSERT_TRUE(rig.manager->AddSequence(run));
+  ASSERT_TRUE(rig.manager->AddSequence(walk));
+  EXPECT_TRUE(LogMentions("Bip01 Arm"));
+  ASSERT_TRUE(run->Activate(0, true, 1, 0, nullptr, false));
+  rig.root->Update(0);
+  rig.root->Update(0.25f);
+  EXPECT_FLOAT_EQ(hips->GetTranslate().x, 2);  // frequency 2: key time 0.5 of 0..4
 }
 
 }  // namespace
