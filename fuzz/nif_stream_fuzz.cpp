@@ -7,6 +7,7 @@
 
 #include "engine/animation/ni_blend_accum_transform_interpolator.h"
 #include "engine/animation/ni_blend_interpolator.h"
+#include "engine/animation/ni_controller_sequence.h"
 #include "engine/animation/ni_key_data.h"
 #include "engine/animation/ni_key_interpolators.h"
 #include "engine/animation/ni_text_keys.h"
@@ -71,6 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     NiRegisterBlendAccumTransformInterpolatorLoader();
     NiRegisterTransformControllerLoaders();
     NiRegisterTextKeyLoaders();
+    NiRegisterControllerSequenceLoaders();
     return true;
   }();
   (void)once;
