@@ -69,6 +69,14 @@ Manager g;
 // through the handle operations, never by overwriting them.
 SFXItemHandle g_playerLoop;
 LoopEntry g_loops[kLoopSoundEntries];
+// Loops that objects and props start keep only a number: the slot behind it
+// watches the item, and the generation tells a reused slot from the old one,
+// so the number reads as silent once its item is released.
+struct ObjectLoopSlot {
+  SFXItemHandle handle;
+  uint32_t generation = 0;
+};
+ObjectLoopSlot g_objectLoops[kSFXItemPool];
 
 int32_t RealNow() { return static_cast<int32_t>(CFrameTimer::GetRealTimeMs()); }
 
@@ -82,6 +90,7 @@ void ClearLoops() {
     e.handle.Clear();
     e.refreshed = false;
   }
+  for (ObjectLoopSlot& slot : g_objectLoops) slot.handle.Clear();
 }
 
 LoopEntry* LoopEntryOf(const SFXItem* item) {
@@ -651,6 +660,39 @@ void PlayPropRecordSound(const CPropAnim* prop, bool hit, const CVector& at) {
   const uint32_t sound = hit ? r->hitSound : r->breakSound;
   if (sound != 0) PlayObjectSound(sound, at, static_cast<uint8_t>(r->sizeClasses >> 4));
 }
+// Object loop numbers: the slot in the low byte (1-based), the generation above.
+ObjectLoopSlot* ObjectLoopOf(int32_t number) {
+  const uint32_t n = static_cast<uint32_t>(number);
+  const uint32_t index = (n & 0xFF) - 1;
+  if (index >= static_cast<uint32_t>(kSFXItemPool)) return nullptr;
+  ObjectLoopSlot& slot = g_objectLoops[index];
+  if (slot.generation != (n >> 8) || !slot.handle.Get()) return nullptr;
+  return &slot;
+}
+int32_t StartObjectLoop(uint32_t sound, const CVector& at, uint8_t sizeClass, int32_t) {
+  SFXItem* item = cSNDAudioManager::PlaySFXAt(static_cast<int32_t>(sound), nullptr, at, sizeClass);
+  if (!item) return 0;
+  if (!item->Instance()) {  // no resident bank holds it: nothing to keep
+    item->Stop();
+    return 0;
+  }
+  for (int32_t i = 0; i < kSFXItemPool; ++i) {
+    ObjectLoopSlot& slot = g_objectLoops[i];
+    if (slot.handle.Get()) continue;
+    slot.generation = (slot.generation + 1) & 0xFFFFFF;
+    if (slot.generation == 0) slot.generation = 1;
+    SFXItemHandle::Set(&slot.handle, item);
+    return static_cast<int32_t>((slot.generation << 8) | static_cast<uint32_t>(i + 1));
+  }
+  item->Stop();  // cannot happen while slots match the pool; never leave it unowned
+  return 0;
+}
+void StopObjectLoop(int32_t number) {
+  if (ObjectLoopSlot* slot = ObjectLoopOf(number)) {
+    slot->handle.Get()->Stop();
+    slot->handle.Clear();
+  }
+}
 uint16_t ObjectBank(const char* fileName) {
   const int32_t bank = BankManager().FindBankByFileName(fileName);
   return bank < 0 ? kObjectDataNone : static_cast<uint16_t>(bank);
@@ -674,6 +716,9 @@ void InstallAudioHooks() {
   SetSoundScriptHooks(scripts);
   ObjectSoundHooks objects = GetObjectSoundHooks();
   objects.playSound = PlayObjectSound;
+  objects.playLoop = StartObjectLoop;
+  objects.stopSound = StopObjectLoop;
+  objects.isSoundPlaying = [](int32_t number) { return ObjectLoopOf(number) != nullptr; };
   objects.loadBank = [](uint16_t bank) {
     BankManager().LoadManualBank(bank, true, true);
     return true;

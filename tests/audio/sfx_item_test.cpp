@@ -10,6 +10,7 @@
 #include "platform/sound_engine_control.h"
 #include "tests/audio/banks/sound_bank_fixture.h"
 #include "world/entities/entity.h"
+#include "world/entities/object.h"
 #include "world/entities/prop_anim.h"
 #include "world/region/area_transitions.h"
 #include "world/entities/world.h"
@@ -275,6 +276,39 @@ TEST_F(SFXTest, APropsNamedSoundPlaysOnceWired) {
   const uint32_t before = cSNDAudioManager::EffectsStarted();
   hooks.playSoundAt("beep", CVector(1.0f, 0.0f, 0.0f));
   EXPECT_EQ(cSNDAudioManager::EffectsStarted(), before + 1);
+}
+
+// An object's loop is a number the world keeps: it plays until stopped, and
+// reads as silent once its item is released, even when the slot behind it is
+// taken again.
+TEST_F(SFXTest, ObjectLoopNumbersFollowTheirItems) {
+  ScopedHooks<ObjectSoundHooks> objectHooks{ObjectSoundHooks{}};
+  ScopedHooks<PropAnimSoundHooks> props;
+  ScopedHooks<AreaAudioHooks> area;
+  // The fixture's banks are loaded straight into the sound layer, not through
+  // the bank registry the wiring would point the scripts at.
+  const SoundScriptHooks scripts = GetSoundScriptHooks();
+  InstallAudioHooks();
+  SetSoundScriptHooks(scripts);
+  const ObjectSoundHooks& o = GetObjectSoundHooks();
+  const CVector at(2.0f, 0.0f, 0.0f);
+  const int32_t first = o.playLoop(static_cast<uint32_t>(Id("hum")), at, 0, 120);
+  ASSERT_NE(first, 0);
+  for (int i = 0; i < 10; ++i) Frame();
+  EXPECT_TRUE(o.isSoundPlaying(first)) << "a loop goes on without being asked again";
+  o.stopSound(first);
+  EXPECT_FALSE(o.isSoundPlaying(first));
+  Frame();
+  Frame();
+  const int32_t second = o.playLoop(static_cast<uint32_t>(Id("hum")), at, 0, 120);
+  ASSERT_NE(second, 0);
+  EXPECT_NE(second, first) << "a reused slot gives a new number";
+  EXPECT_FALSE(o.isSoundPlaying(first));
+  Queue().StopAll();  // the item is released under the object
+  EXPECT_FALSE(o.isSoundPlaying(second));
+  o.stopSound(second);  // stopping a released loop is harmless
+  EXPECT_EQ(o.playLoop(static_cast<uint32_t>(Id("not_in_any_bank")), at, 0, 120), 0);
+  for (int32_t bad : {0, -1, 0x7FFFFFFF, 49}) EXPECT_FALSE(o.isSoundPlaying(bad)) << bad;
 }
 
 }  // namespace

@@ -378,6 +378,11 @@ void CObject::UpdateLinkedModel() {
 void UpdateAmbientSoundOf(const CEntity* entity, const CObjectDataRecord* r, float d2,
                           const AmbientSoundSlot& slot) {
   if (!r) return;
+  // The handle is cleared when its sound is released, as the sound code's own
+  // handles are.
+  if (*slot.handle != 0 && g_soundHooks.isSoundPlaying &&
+      !g_soundHooks.isSoundPlaying(*slot.handle))
+    *slot.handle = 0;
   const CVector at = slot.soundAt ? *slot.soundAt : entity->GetPosition();
   const bool destroyed = entity->IsDestroyed();
   const bool isStream = (r->stream & 1) != 0;

@@ -66,8 +66,8 @@ struct ObjectEffectHooks {
 void SetObjectEffectHooks(const ObjectEffectHooks& hooks);
 const ObjectEffectHooks& GetObjectEffectHooks();
 
-// Audio banks, sounds and emitters (`audio`; not built). Empty: silent, no
-// bank loads (so no loop plays), the size class carries no distance.
+// Audio banks, sounds and emitters (`audio`). Empty: silent, no bank loads
+// (so no loop plays), the size class carries no distance.
 struct ObjectSoundHooks {
   void (*playSound)(uint32_t sound, const CVector& at, uint8_t sizeClass) = nullptr;
   void (*attachEmitter)(CEntity* object) = nullptr;
@@ -79,6 +79,9 @@ struct ObjectSoundHooks {
   int32_t (*playLoop)(uint32_t sound, const CVector& at, uint8_t sizeClass,
                       int32_t cutOff) = nullptr;
   void (*stopSound)(int32_t handle) = nullptr;
+  // False once the sound behind a handle has been released (it ended or was
+  // stopped), so the owner may start it again.
+  bool (*isSoundPlaying)(int32_t handle) = nullptr;
   float (*sizeClassMaxDistance)(uint8_t sizeClass) = nullptr;
   void (*updateStream)(uint32_t nameHash, float distanceSquared, const CVector& at, float volume,
                        uint8_t sizeClass) = nullptr;

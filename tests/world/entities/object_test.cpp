@@ -259,6 +259,24 @@ TEST_F(ObjectTest, TheAmbientBankLoadsInsideItsRadiusAndGoesPastTheReleaseDistan
   EXPECT_FALSE(o->objectFlags & kObjectSoundBankLoaded);
 }
 
+// A loop the sound code has released reads as none, so the object starts it
+// again on its next update instead of holding a dead handle.
+TEST_F(ObjectTest, AReleasedLoopIsStartedAgain) {
+  ObjectSoundHooks sound = GetObjectSoundHooks();
+  sound.isSoundPlaying = [](int32_t handle) { return handle == g_seen.loops; };
+  SetObjectSoundHooks(sound);
+  CObject* o = Place(kBox);
+  o->UpdateAmbientSound(50.0f);
+  ASSERT_EQ(g_seen.loops, 1);
+  const int32_t first = o->soundHandle;
+  o->UpdateAmbientSound(50.0f);
+  EXPECT_EQ(o->soundHandle, first) << "still playing: kept";
+  ++g_seen.loops;  // the first loop's sound is released
+  o->UpdateAmbientSound(50.0f);
+  EXPECT_NE(o->soundHandle, first);
+  EXPECT_EQ(o->soundHandle, g_seen.loops);
+}
+
 TEST_F(ObjectTest, APropWithARecordKeepsItsOwnBankAndReleaseAllSoundsDropsIt) {
   auto* ped = new TestPed;
   g_player = ped;
