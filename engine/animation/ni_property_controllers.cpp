@@ -45,7 +45,8 @@ bool NiVisController::AcceptsTarget(const NiObjectNET* target) const {
 }
 
 void NiVisController::GetTargetBoolValue(bool& value) const {
-  if (auto* o = NiDynamicCast<NiAVObject>(m_pkTarget)) value = !(o->GetFlags() & NiAVObject::APP_CULLED);
+  if (auto* o = NiDynamicCast<NiAVObject>(m_pkTarget))
+    value = !(o->GetFlags() & NiAVObject::APP_CULLED);
 }
 
 void NiVisController::Update(float time) {
@@ -390,8 +391,8 @@ bool NiFlipController::AcceptsTarget(const NiObjectNET* target) const {
   return target && target->IsKindOf(&NiTexturingProperty::ms_RTTI);
 }
 
-NiBlendInterpolator* NiFlipController::MakeBlendInterpolator(uint16_t, bool managerControlled,
-                                                             bool, float weightThreshold,
+NiBlendInterpolator* NiFlipController::MakeBlendInterpolator(uint16_t, bool managerControlled, bool,
+                                                             float weightThreshold,
                                                              uint8_t arraySize) {
   auto* blend = new NiBlendFloatInterpolator(managerControlled, weightThreshold, arraySize);
   // Blended flips pick one index rather than averaging indices.

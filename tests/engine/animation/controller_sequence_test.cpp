@@ -416,6 +416,7 @@ TEST_F(ControllerSequenceTest, SeedFilesSaveTheSameBytesAndPlay) {
   EXPECT_EQ(first.size() + 4, scene.size());  // one empty link fewer
   EXPECT_EQ(Resave(first), first);
   EXPECT_EQ(Resave(BuildSequenceClipBytes()), BuildSequenceClipBytes());
+  EXPECT_EQ(Resave(BuildPropertyControllerSceneBytes()), BuildPropertyControllerSceneBytes());
   const std::vector<uint8_t> clips = BuildSequenceClipBytes();
   NiStream in;
   ASSERT_TRUE(in.LoadFromBuffer(clips.data(), uint32_t(clips.size())));
