@@ -8,6 +8,7 @@
 #include "engine/animation/ni_blend_accum_transform_interpolator.h"
 #include "engine/animation/ni_blend_interpolator.h"
 #include "engine/animation/ni_controller_sequence.h"
+#include "engine/animation/ni_property_controllers.h"
 #include "engine/animation/ni_key_data.h"
 #include "engine/animation/ni_key_interpolators.h"
 #include "engine/animation/ni_text_keys.h"
@@ -73,6 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     NiRegisterTransformControllerLoaders();
     NiRegisterTextKeyLoaders();
     NiRegisterControllerSequenceLoaders();
+    NiRegisterPropertyControllerLoaders();
     return true;
   }();
   (void)once;

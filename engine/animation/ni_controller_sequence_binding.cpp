@@ -76,7 +76,6 @@ T* Mapped(T* object, NiCloningContext& context) {
 // --- Items ---
 
 int32_t NiControllerSequence::AddInterpolator(NiInterpolator* interpolator, const ItemTag& tag) {
-  if (!interpolator) return -1;
   uint32_t index = 0;
   while (index < m_kItems.size() && m_kItems[index].m_spInterpolator) ++index;
   if (index == m_kItems.size()) {

@@ -124,6 +124,8 @@ class NiMaterialProperty : public NiProperty {
 
   uint32_t GetIndex() const { return m_uiIndex; }
   uint32_t GetRevisionID() const { return m_uiRevID; }
+  // Every change of a value field counts, so the renderer knows to refresh.
+  void IncrementRevisionID() { ++m_uiRevID; }
   void* GetRendererData() const { return m_pvRendererData; }
   void SetRendererData(void* data) { m_pvRendererData = data; }
 

@@ -2,9 +2,13 @@
 
 #include "engine/animation/ni_controller_manager.h"
 #include "engine/animation/ni_controller_sequence.h"
+#include "engine/animation/ni_key_interpolators.h"
+#include "engine/animation/ni_property_controllers.h"
 #include "engine/animation/ni_transform_interpolator.h"
 #include "engine/core/ni_memory.h"
 #include "engine/core/ni_node.h"
+#include "engine/core/ni_render_state_properties.h"
+#include "engine/core/ni_source_texture.h"
 #include "engine/core/ni_stream.h"
 
 namespace {
@@ -87,4 +91,32 @@ std::vector<uint8_t> BuildSequenceClipBytes() {
   run->SetFrequency(2);
   run->SetCycleType(NiControllerSequence::CLAMP);
   return Save({walk, run});
+}
+
+std::vector<uint8_t> BuildPropertyControllerSceneBytes() {
+  NiPointer<NiNode> node = Bone("lamp");
+  auto* material = new NiMaterialProperty;
+  auto* textures = new NiTexturingProperty;
+  textures->SetBaseMap(new NiTexturingProperty::Map(nullptr, 0));
+  node->AddProperty(material);
+  node->AddProperty(textures);
+  auto* vis = new NiVisController;
+  vis->SetInterpolator(new NiBoolInterpolator(false));
+  vis->SetTarget(node);
+  auto* colour = new NiMaterialColorController;
+  colour->SetField(NiMaterialColorController::SELF_ILLUM);
+  colour->SetInterpolator(new NiPoint3Interpolator(NiPoint3(1, 0.5f, 0)));
+  colour->SetTarget(material);
+  auto* alpha = new NiAlphaController;
+  alpha->SetInterpolator(new NiFloatInterpolator(0.5f));
+  alpha->SetTarget(material);
+  auto* scroll = new NiTextureTransformController(textures, textures->GetBaseMap(),
+                                                  NiTextureTransformController::TT_TRANSLATE_V);
+  scroll->SetInterpolator(new NiFloatInterpolator(0.25f));
+  auto* flip = new NiFlipController;
+  flip->SetTextureAt(0, new NiSourceTexture);
+  flip->SetTextureAt(2, new NiSourceTexture);
+  flip->SetInterpolator(new NiFloatInterpolator(2));
+  flip->SetTarget(textures);
+  return Save({node});
 }

@@ -14,6 +14,7 @@
 #include "engine/core/ni_stream.h"
 #include "tests/support/engine_scope.h"
 #include "tests/support/log_lines.h"
+#include "tools/lib/nif_bytes_builder.h"
 #include "tools/lib/sequence_scene.h"
 
 namespace {
@@ -415,6 +416,7 @@ TEST_F(ControllerSequenceTest, SeedFilesSaveTheSameBytesAndPlay) {
   EXPECT_EQ(first.size() + 4, scene.size());  // one empty link fewer
   EXPECT_EQ(Resave(first), first);
   EXPECT_EQ(Resave(BuildSequenceClipBytes()), BuildSequenceClipBytes());
+  EXPECT_EQ(Resave(BuildPropertyControllerSceneBytes()), BuildPropertyControllerSceneBytes());
   const std::vector<uint8_t> clips = BuildSequenceClipBytes();
   NiStream in;
   ASSERT_TRUE(in.LoadFromBuffer(clips.data(), uint32_t(clips.size())));
@@ -438,6 +440,71 @@ TEST_F(ControllerSequenceTest, SeedFilesSaveTheSameBytesAndPlay) {
   rig.root->Update(0);
   rig.root->Update(0.25f);
   EXPECT_FLOAT_EQ(hips->GetTranslate().x, 2);  // frequency 2: key time 0.5 of 0..4
+}
+
+std::vector<uint8_t> OlderFile(uint32_t version, const char* versionText,
+                               std::vector<std::string> classes,
+                               std::vector<NifObjectSpec> objects) {
+  NifFileSpec spec;
+  spec.version = version;
+  spec.headerLine = std::string("Zuridoze File Format, Version ") + versionText;
+  spec.classes = std::move(classes);
+  spec.objects = std::move(objects);
+  spec.top = {0};
+  return BuildNifFile(spec);
+}
+
+TEST_F(ControllerSequenceTest, OlderFilesGiveTheirNamesAndItems) {
+  // Pooled names: each tag holds offsets into the sequence's string palette.
+  const std::string chars = std::string("bone") + '\0' + "NiTransformController" + '\0';
+  NifBytes pooled;
+  pooled.SizedText("clip").U32(1).U32(2);
+  pooled.S32(-1).S32(-1).S32(-1).U32(0).U32(0xFFFFFFFF).U32(5).U32(0xFFFFFFFF).U32(0xFFFFFFFF);
+  pooled.F32(0.5f).S32(-1).U32(Seq::CLAMP).F32(1).F32(0).F32(1).S32(-1).SizedText("").U32(1);
+  NifBytes palette;
+  palette.U32(uint32_t(chars.size())).Chars(chars).U32(uint32_t(chars.size()));
+  const std::vector<uint8_t> first =
+      OlderFile(NifVersion(20, 0, 0, 5), "20.0.0.5", {"NiControllerSequence", "NiStringPalette"},
+                {{0, pooled.Bytes()}, {1, palette.Bytes()}});
+  NiStream in;
+  ASSERT_TRUE(in.LoadFromBuffer(first.data(), uint32_t(first.size()))) << in.GetErrorMessage();
+  NiPointer<Seq> s = Seq::CastStreamObject(in, 0);
+  ASSERT_NE(s, nullptr);
+  EXPECT_STREQ(s->GetName().c_str(), "clip");
+  EXPECT_EQ(s->GetWeight(), 0.5f);
+  EXPECT_STREQ(s->GetTag(0).m_kAVObjectName.c_str(), "bone");
+  EXPECT_STREQ(s->GetTag(0).m_kCtlrType.c_str(), "NiTransformController");
+  EXPECT_FALSE(s->GetTag(0).m_kPropertyType.Exists());
+
+  // Before items had tags: a target text and a controller per item, turned
+  // into items when the file is linked, taking the first controller's timing.
+  NifBytes old;  // files this old start each record with its group
+  old.U32(0).SizedText("old").SizedText("").S32(-1).U32(1);
+  old.SizedText(std::string("bone\nPROP\nNiMaterialProperty")).U32(1);
+  NifBytes controller;
+  controller.U32(0).S32(-1).U16(NiTimeController::ACTIVE_MASK | (NiTimeController::REVERSE << 1));
+  controller.F32(2).F32(0).F32(0.5f).F32(3).S32(-1).S32(-1);
+  const std::vector<uint8_t> second = OlderFile(NifVersion(10, 1, 0, 103), "10.1.0.103",
+                                                {"NiControllerSequence", "NiTransformController"},
+                                                {{0, old.Bytes()}, {1, controller.Bytes()}});
+  NiStream in2;
+  ASSERT_TRUE(in2.LoadFromBuffer(second.data(), uint32_t(second.size()))) << in2.GetErrorMessage();
+  NiPointer<Seq> converted = Seq::CastStreamObject(in2, 0);
+  ASSERT_NE(converted, nullptr);
+  EXPECT_EQ(converted->GetCycleType(), uint32_t(Seq::LOOP));
+  EXPECT_EQ(converted->GetFrequency(), 2.0f);
+  EXPECT_EQ(converted->GetBeginKeyTime(), 0.5f);
+  EXPECT_EQ(converted->GetEndKeyTime(), 3.0f);
+  EXPECT_EQ(converted->GetArrayGrowBy(), 12u);
+  const Seq::ItemTag& tag = converted->GetTag(0);
+  EXPECT_STREQ(tag.m_kAVObjectName.c_str(), "bone");
+  EXPECT_STREQ(tag.m_kPropertyType.c_str(), "NiMaterialProperty");
+  EXPECT_STREQ(tag.m_kCtlrType.c_str(), "NiTransformController");
+  NiInterpController* c = converted->GetItem(0).m_spInterpCtlr;
+  ASSERT_NE(c, nullptr);
+  EXPECT_NE(converted->GetItem(0).m_spInterpolator, nullptr);
+  EXPECT_EQ(c->GetCycleType(), uint32_t(NiTimeController::LOOP));
+  EXPECT_FALSE(c->GetPlayBackwards());
 }
 
 }  // namespace
