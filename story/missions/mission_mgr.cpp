@@ -189,6 +189,7 @@ void CMissionController::Update(float dt) {
 }
 
 void CMissionController::PlayNode(const char* name) {
+  plat::RecordCall(std::string("CMissionController::PlayNode ") + (name ? name : ""));
   ActionNode* node = ChildNamed(CMissionMgr::GetMissionBank(mission), name);
   if (!node || !m_controllers[1]) return;
   m_controllers[1]->BindContext(&g_mgr.controllerContext);
