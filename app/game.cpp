@@ -594,7 +594,7 @@ void CGame::Process() {
     SHELL_STEP(UpdatePlayTimeStat());
   }
 
-  if (CMissionMgr::s_tutorialPause) SHELL_STEP(CMissionMgr::TutorialStep());
+  if (CMissionMgr::s_tutorialPause) SHELL_STEP(CMissionMgr::UpdateTutorialControllers());
 }
 
 // --- Restart
@@ -611,14 +611,14 @@ void CGame::ShutDownForRestart() {
     SHELL_STEP(CMissionSlot::Fail(slot, 0, 0, 0, 0, 0, nullptr, 0));
   }
   const int intro = SHELL_STEP(CMissionMgr::FindMission(ComputeNameHash("1_01")));
-  if (CMissionData* data = CMissionMgr::GetMissionData(intro)) data->introPlayed = 0;
+  if (intro >= 0) CMissionMgr::GetMissionData(intro)->SetIntroPlayed(0);
 
   SHELL_STEP(DestroyCurrentMinigame());
   SHELL_STEP(TheCamera.Reset());
   SHELL_STEP(AudioRestartReset());
   SHELL_STEP(ResetMissionTriggerMarkers());
   SHELL_STEP(ReleaseUnlockHolders());
-  SHELL_STEP(CMissionMgr::RestartReset());
+  SHELL_STEP(CMissionMgr::Reset());
   SHELL_STEP(PersistentEntities::RestartReset());
   SHELL_STEP(CPickups::Init());
   SHELL_STEP(HUDRestartReset());

@@ -192,7 +192,7 @@ void RunGameSession() {
     if (intro >= 0 && !g_bReturnToTitle && !restartPending) {
       SHELL_STEP(GetMoviePlayer().Play(g_FrontEnd.storyIntroMovie.c_str(), 2));
       g_nShouldMovePlayerMode = 2;
-      if (CMissionData* data = CMissionMgr::GetMissionData(intro)) data->introPlayed = 1;
+      if (intro >= 0) CMissionMgr::GetMissionData(intro)->SetIntroPlayed(1);
       SHELL_STEP(SetShouldMovePlayer());
     }
     SHELL_STEP(TheCamera.SetFadeColour(0, 0, 0, 255));

@@ -21,6 +21,12 @@ void InstallStoryHooks() {
     return CMissionSlot::IsActive(CMissionMgr::GetPrimarySlot()) ||
            CMissionSlot::IsActive(CMissionMgr::GetSecondarySlot());
   };
+  clock.missionStopsClock = [] {
+    for (const CMissionSlot* s : {CMissionMgr::GetPrimarySlot(), CMissionMgr::GetSecondarySlot()})
+      if (CMissionSlot::IsActive(s) && CMissionMgr::GetMissionData(s->mission)->StopClock())
+        return true;
+    return false;
+  };
   clock.missionPassed = [](int32_t index) {
     const CMissionStatus* status = CMissionMgr::GetMissionStatus(index);
     return status && status->passes > 0;

@@ -1,6 +1,7 @@
 #pragma once
 // The classes of the kinds in the kind table.
 #include "acttree/controller/node_reference_tracks.h"
+#include "gameplay/mission_data.h"
 #include "acttree/core/hash_id.h"
 #include "acttree/core/kind_table.h"
 #include "acttree/core/pending_kind_list.h"

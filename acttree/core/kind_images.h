@@ -53,6 +53,45 @@ struct SpawnTrackImage {
 static_assert(sizeof(SpawnTrackImage) == 188);
 static_assert(offsetof(SpawnTrackImage, transparent) == 42);
 
+// A mission's description: never played, read by the mission code.
+struct MissionDataImage {
+  TrackBaseImage track;         // 0
+  uint32_t name;                // 24: text slot
+  uint32_t script;              // 28: text slot
+  uint32_t title;               // 32: text slot
+  uint8_t showTitle;            // 36
+  uint8_t hidden;               // 37
+  uint8_t forceNight;           // 38
+  uint8_t pad0;                 // 39
+  int32_t kind;                 // 40
+  uint8_t repeatable;           // 44
+  uint8_t restartable;          // 45
+  uint8_t stopClock;            // 46
+  uint8_t nextPeriodAtEnd;      // 47
+  uint8_t setTimeAtEnd;         // 48
+  uint8_t endHour;              // 49
+  uint8_t endMinute;            // 50
+  uint8_t startsAutomatically;  // 51
+  uint8_t noFade;               // 52
+  uint8_t simpleFade;           // 53
+  uint8_t alliesAllowed;        // 54
+  uint8_t pad1;                 // 55
+  int32_t endMinutes;           // 56
+  uint8_t introPlayed;          // 60: carried; the shell marks the first mission's intro here
+  uint8_t pad2[3];              // 61
+  int32_t spareValue;           // 64: carried
+  uint32_t spareText;           // 68: text slot, carried
+  uint8_t radarCategory;        // 72
+  uint8_t textureDictionary;    // 73
+  uint8_t countsForCompletion;  // 74
+  uint8_t pad3;                 // 75
+};
+static_assert(sizeof(MissionDataImage) == 76);
+static_assert(offsetof(MissionDataImage, kind) == 40);
+static_assert(offsetof(MissionDataImage, endMinutes) == 56);
+static_assert(offsetof(MissionDataImage, spareText) == 68);
+static_assert(offsetof(MissionDataImage, countsForCompletion) == 74);
+
 // A kind whose class is still to come: its image as far as its size is known.
 template <uint32_t N>
 struct PendingTrackImage {

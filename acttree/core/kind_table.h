@@ -120,7 +120,7 @@
   X(MissionDoorLockTrack, CMissionDoorLockTrack, PendingTrackImage<24>, 24)                       \
   X(MissionDoorTriggerTrack, CMissionDoorTriggerTrack, PendingTrackImage<24>, 24)                 \
   X(MissionButtonTrigger, CMissionButtonTriggerTrack, PendingTrackImage<24>, 24)                  \
-  X(MissionData, CMissionData, PendingTrackImage<24>, 24)                                         \
+  X(MissionData, CMissionData, MissionDataImage, 76)                                              \
   X(MotionBlur, MotionBlurTrack, PendingTrackImage<92>, 92)                                       \
   X(BodyMotionBlur, BodyMotionBlurTrack, PendingTrackImage<80>, 80)                               \
   X(MoveAwayFromStimulus, MoveAwayFromStimulusTrack, PendingTrackImage<24>, 24)                   \

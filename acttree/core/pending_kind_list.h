@@ -105,7 +105,6 @@
   X(CMissionDoorLockTrack)                \
   X(CMissionDoorTriggerTrack)             \
   X(CMissionButtonTriggerTrack)           \
-  X(CMissionData)                         \
   X(MotionBlurTrack)                      \
   X(BodyMotionBlurTrack)                  \
   X(MoveAwayFromStimulusTrack)            \

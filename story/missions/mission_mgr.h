@@ -1,46 +1,135 @@
-// Stands in for the mission manager until it is built: keeps the missions a
-// test names, their statuses (which the save block carries) and the two
-// mission slots; builds, steps, resets and shuts the school period schedule
-// down as the manager will; records loading, the update, the restart, the
-// tutorial step and shutdown.
 #pragma once
+// The mission manager: collects the missions of the mission tree into a table
+// of records, keeps a status per mission, decides each frame which missions
+// are available by their nodes' conditions, plays an availability node for
+// each on a pair of controllers, and runs missions in a primary slot and a
+// secondary slot (concurrent missions).
 #include <cstdint>
+#include <memory>
 
 #include "app/core/name_hash.h"
-#include "story/missions/mission_data.h"
+#include "gameplay/mission_data.h"
 #include "story/missions/mission_slot.h"
+
+class ActionController;
+class ActionNode;
 
 // Per mission: how often it was started and passed, and its status bits.
 struct CMissionStatus {
   uint16_t attempts = 0;
   uint16_t passes = 0;
   uint8_t flags = 0;
+  // Attempts and passes to 0; only bits 4 and 7 stay.
+  void Reset();
 };
 constexpr uint8_t kMissionAvailable = 1u << 0;
+constexpr uint8_t kMissionForcedAvailable = 1u << 1;
+constexpr uint8_t kMissionFromDebug = 1u << 2;
+constexpr uint8_t kMissionMarkedCompleted = 1u << 3;
+constexpr uint8_t kMissionNotMissable = 1u << 4;
 // The most missions a table holds: the save section's room.
 constexpr int32_t kMissionTableCapacity = 510;
+constexpr int32_t kMissionNodeCapacity = 1000;
+constexpr int32_t kMissionControllerCount = 100;
+
+// Two controllers serving one mission: 0 plays "Active", 1 the named states.
+class CMissionController {
+ public:
+  CMissionController();
+  ~CMissionController();
+  CMissionController(const CMissionController&) = delete;
+  CMissionController& operator=(const CMissionController&) = delete;
+
+  void Attach(int32_t index);
+  void Update(float dt);
+  void PlayNode(const char* name);
+  void Release();
+  void ReleaseQuiet();
+  ActionController* Controller(int i) const { return m_controllers[i].get(); }
+
+  int32_t mission = -1;
+
+ private:
+  void StopBoth();
+  std::unique_ptr<ActionController> m_controllers[2];
+};
 
 class CMissionMgr {
  public:
-  static void Load(const char* bankName, const char* fileName);
+  static void Load(const char* treePath, const char* treeFile);
+  static void Shutdown();
+  static void Update();
+  static void UpdateTutorialControllers();
+  static void DrawRestartChoices();
+  static void Reset();
+
   static int FindMission(HashID key);  // -1 when absent
-  static CMissionData* GetMissionData(int index);
   static int32_t GetNumMissions();
-  static CMissionStatus* GetMissionStatus(int index);
-  // In the tree's "Debug" group: left out of saves.
+  // Record 0 for an index out of range; null only with an empty table.
+  static CMissionData* GetMissionData(int index);
+  static CMissionStatus* GetMissionStatus(int index);  // null out of range
+  static ActionNode* GetMissionBank(int index);
+  // The mission node's name key; 0 out of range.
+  static HashID GetMissionKey(int index);
+  // The base name of the script ("x/y/Name.lua" -> "Name"), the record's
+  // name without a script, null otherwise.
+  static const char* GetMissionShortName(int index, char* buffer, int32_t length);
+  static bool IsMissionInGroup(int index, HashID group);
   static bool IsDebugMission(int index);
+  static bool IsArcadeMission(int index);
+
+  static CMissionSlot* GetPrimarySlot();
+  static CMissionSlot* GetSecondarySlot();
+  static CMissionSlot* GetActiveSlot();
+  static CMissionSlot* GetSlotOfCurrentScript();
+  static bool IsCurrentScriptMission();
+  static void SetBothSlotsFlag(bool value);
+
+  static bool IsAnyMissionActive();
+  static bool IsAnyMissionRunning();
+  static bool IsMissionActive(int index);
+  static bool IsKind1MissionActive();
+  static bool IsKind5MissionActive();
+  static bool IsGangMissionRunning();
+  static bool IsAllyBlockingMissionRunning();
+  static int FindActiveKind1Mission();
+  static bool CanStartMission(int index, bool strict);
+  static void StartMission(int index, bool force);
+  static int32_t AskExitMission(bool ask);
+  static void UpdateAvailability(bool all);
+  static void RecountPassedMissions();
+  static int32_t GetTriggerValue(int index);
+  static CMissionData* FindAvailableMissionIn(ActionNode* node);
+  static bool IsStoryMissionPassed(int index);
+  static int32_t CountPassesInGroup(HashID group, ActionNode* node = nullptr);
+  static int32_t CountAttemptsInGroup(HashID group, ActionNode* node = nullptr);
+  static void FadeOut();
+  static void FadeIn();
+  static void SetPlayer(void* ped);
+  static int FindController(int index);  // -1 finds a free entry
+  static CMissionController* GetController(int entry);
+  static void CompleteTutorial(int index);
+  static void MarkClassOffersStarted();
+
   // The mission save section: the statuses, guarded by the table's name hash.
   static void WriteSaveData(uint8_t* section);
   static void ReadSaveData(const uint8_t* section);
-  static CMissionSlot* GetPrimarySlot();
-  static CMissionSlot* GetSecondarySlot();
-  static void Update();
-  static void RestartReset();
-  static void Shutdown();
-  static void TutorialStep();
-  // Set by the tutorial while it holds the game.
+
+  static bool IsLoaded();
+  static int32_t GetPassedCount();
+  static int32_t GetStoryCount();
+
+  // Set by the tutorial pause track and the HUD's flashing components.
   static uint8_t s_tutorialPause;
+  static uint8_t s_launchedThisFrame;
+  static uint8_t s_autoRestart;
+  static uint8_t s_reevaluateAll;
+  static uint8_t s_forceRunAllowed;
+  static uint8_t s_tutorialDone;
+  // Passes that brought a mission's count to 1, since program start.
+  static int32_t s_firstPassCount;
+  static float s_stealthExit[4];  // position and heading
 };
 
-// No missions, both slots idle.
+// No missions, both slots idle, every controller free.
 void ResetMissionMgrState();

@@ -1,19 +1,448 @@
 #include "story/missions/mission_slot.h"
 
-#include "platform/call_record.h"
+#include <cstdio>
 
-bool CMissionSlot::IsActive(const CMissionSlot* slot) { return slot && slot->active; }
+#include "gameplay/game_clock.h"
+#include "platform/call_record.h"
+#include "story/missions/mission_hooks.h"
+#include "story/missions/mission_mgr.h"
+
+namespace {
+constexpr int kSetupPumpLimit = 5;
+constexpr float kAmbientClearRadius = 4000.0f;
+
+const MissionWorldHooks& World() { return GetMissionWorldHooks(); }
+const MissionScriptHooks& Script() { return GetMissionScriptHooks(); }
+const MissionPresentationHooks& Show() { return GetMissionPresentationHooks(); }
+
+bool FadeRunning() {
+  return GetMissionCameraHooks().fadeRunning && GetMissionCameraHooks().fadeRunning();
+}
+bool MessageHolds() {
+  const MissionPresentationHooks& p = Show();
+  return p.completionMessageShowing && p.completionMessageShowing() &&
+         !(p.completionMessageAllowsContinue && p.completionMessageAllowsContinue());
+}
+bool ScriptRuns(CMissionSlot* slot, const char* function) {
+  return Script().functionRunning && Script().functionRunning(slot, function);
+}
+}  // namespace
+
+void CMissionSlot::Clear() { *this = CMissionSlot{}; }
 
 void CMissionSlot::Stop(CMissionSlot* slot) {
   plat::RecordCall("CMissionSlot::Stop");
-  if (slot) slot->active = 0;
+  if (!slot || slot->mission < 0) return;
+  slot->TerminateMain();
+  if (slot->controller) slot->controller->ReleaseQuiet();
+  slot->Clear();
 }
 
-bool CMissionSlot::Fail(CMissionSlot* slot, int, int, int, int, int, const void*, int) {
+bool CMissionSlot::Fail(CMissionSlot* slot, int debug, int bustedNow, int deadNow, int fadeOut,
+                        int showMessage, const char* text, int passedOutNow) {
+  return slot && slot->Fail(debug != 0, bustedNow != 0, deadNow != 0, fadeOut != 0,
+                            showMessage != 0, text, passedOutNow != 0);
+}
+
+void RenderMissionSlotOverlay(CMissionSlot* slot) {
+  plat::RecordCall("RenderMissionSlotOverlay");
+  if (slot && slot->Runs(false) && slot->exitQuestionOpen) slot->DrawQuestion();
+}
+
+bool CMissionSlot::IsSecondary() const { return this == CMissionMgr::GetSecondarySlot(); }
+
+bool CMissionSlot::Runs(bool activeOnly) const {
+  if (mission < 0 || state == kSlotIdle || state == kSlotDone) return false;
+  return !activeOnly || state != kSlotStarting;
+}
+
+int32_t CMissionSlot::StartInSlot(int32_t index) {
+  plat::RecordCall("CMissionSlot::StartInSlot");
+  if (index < 0 || index >= CMissionMgr::GetNumMissions() || mission >= 0) return 0;
+  const int entry = CMissionMgr::FindController(index);
+  if (entry < 0) return -1;
+  const CMissionData& d = *CMissionMgr::GetMissionData(index);
+  mission = index;
+  lastPassed = -1;
+  CMissionStatus& st = *CMissionMgr::GetMissionStatus(index);
+  ++st.attempts;
+  st.flags |= kMissionNotMissable;
+  if (d.Kind() == kMissionKindClass) CMissionMgr::MarkClassOffersStarted();
+  controller = CMissionMgr::GetController(entry);
+  const MissionCameraHooks& cam = GetMissionCameraHooks();
+  if (!d.NoFade() && !(cam.screenBlack && cam.screenBlack())) CMissionMgr::FadeOut();
+  state = kSlotStarting;
+  fromRestart = false;
+  suppressTitle = false;
+  if (World().clearPlayerMissionFlag) World().clearPlayerMissionFlag();
+  return 1;
+}
+
+void CMissionSlot::MoveHiddenPlayerOut() {
+  if (World().playerHidden && World().playerHidden() && World().movePlayerTo)
+    World().movePlayerTo(CMissionMgr::s_stealthExit, CMissionMgr::s_stealthExit[3]);
+}
+
+void CMissionSlot::Setup() {
+  plat::RecordCall("CMissionSlot::Setup");
+  const CMissionData& d = *CMissionMgr::GetMissionData(mission);
+  char shortName[64];
+  const char* name = CMissionMgr::GetMissionShortName(mission, shortName, sizeof(shortName));
+  char file[96];
+  if (name && Show().loadMissionText) {
+    std::snprintf(file, sizeof(file), "%s.bin", name);
+    Show().loadMissionText(file, d.Kind() == kMissionKindConcurrent ? 1 : 0);
+  }
+  if (textureDictionary >= 0 && Show().releaseTextureDictionary)
+    Show().releaseTextureDictionary(textureDictionary);
+  textureDictionary = -1;
+  if (d.TextureDictionary() && name && Show().loadTextureDictionary) {
+    std::snprintf(file, sizeof(file), "TXD/Missions/%s.NFT", name);
+    textureDictionary = Show().loadTextureDictionary(file);
+  }
+  if (Show().endConversation) Show().endConversation();
+  if (World().resetPedMissionStates) World().resetPedMissionStates();
+  if (!d.AlliesAllowed() && World().dismissAllies) World().dismissAllies();
+  MoveHiddenPlayerOut();
+  if (World().resetPlayerMissionValues) World().resetPlayerMissionValues();
+  if (!d.NoFade() && World().removeAmbientPeds) World().removeAmbientPeds(kAmbientClearRadius);
+  noFadeInAtStart = false;
+  noFadeInAtEnd = false;
+  alreadyFaded = false;
+  if (Script().load && Script().load(this, d.Script())) {
+    if (Script().startFunction) Script().startFunction(this, "MissionSetup");
+    for (int i = 0; i < kSetupPumpLimit && ScriptRuns(this, "MissionSetup"); ++i)
+      if (Script().pump) Script().pump();
+  }
+  busted = dead = passedOut = false;
+  lastPassed = -1;
+  if (World().audioMissionStart) World().audioMissionStart();
+}
+
+void CMissionSlot::RunMain() {
+  plat::RecordCall("CMissionSlot::RunMain");
+  if (World().audioStopAmbientGroup) World().audioStopAmbientGroup();
+  if (Script().startFunction) Script().startFunction(this, "main");
+  if (controller) controller->PlayNode("Run");
+}
+
+void CMissionSlot::TerminateMain() {
+  if (Script().terminateMain) Script().terminateMain(this);
+}
+
+void CMissionSlot::RunCleanup() {
+  if (Script().startFunction) Script().startFunction(this, "MissionCleanup");
+  if (Script().markCleaningUp) Script().markCleaningUp(this);
+}
+
+void CMissionSlot::Succeed(bool debug, bool fadeOut) {
+  plat::RecordCall("CMissionSlot::Succeed");
+  if (World().clearSavedPositionFlag) World().clearSavedPositionFlag();
+  endedByDebug = debug;
+  if (mission < 0 || state != kSlotRunning) return;
+  passed = true;
+  if (fadeOut)
+    CMissionMgr::FadeOut();
+  else
+    alreadyFaded = true;
+  state = kSlotEnding;
+  if (CMissionMgr::GetMissionData(mission)->CountsForCompletion() && World().storeLastStoryMission)
+    World().storeLastStoryMission(mission);
+  if (Script().resetOtherThreads) Script().resetOtherThreads(this);
+}
+
+bool CMissionSlot::Fail(bool debug, bool bustedNow, bool deadNow, bool fadeOut, bool showMessage,
+                        const char* text, bool passedOutNow) {
   plat::RecordCall("CMissionSlot::Fail");
-  if (!slot || !slot->active) return false;
-  slot->active = 0;
+  if (!controller) return false;
+  busted = busted || bustedNow;
+  dead = dead || deadNow;
+  passedOut = passedOut || passedOutNow;
+  if (state != kSlotRunning) return false;
+  if (showMessage) {
+    const char* shown = text;
+    if (busted) {
+      shown = "M_FAIL_BUSTED";
+    } else if (dead) {
+      const int32_t h = CGameClock::GetHours();
+      const int32_t m = CGameClock::GetMinutes();
+      shown = (h == 1 && m == 59) || (h >= 2 && h <= 4) ? "M_FAIL_PASSOUT" : "M_FAIL_DEAD";
+    }
+    if (Show().showCompletionMessage) Show().showCompletionMessage("M_FAIL", shown);
+  }
+  passed = false;
+  state = kSlotEnded;
+  endedByDebug = debug;
+  alreadyFaded = !fadeOut;
   return true;
 }
 
-void RenderMissionSlotOverlay(CMissionSlot*) { plat::RecordCall("RenderMissionSlotOverlay"); }
+void CMissionSlot::AbandonFor(int32_t index) {
+  pendingMission = index;
+  leaveConfirmed = true;
+  exitQuestionOpen = false;
+  if (state == kSlotRunning) {
+    passed = false;
+    endedByDebug = false;
+    state = kSlotEnded;
+  }
+}
+
+void CMissionSlot::AskToLeaveFor(int32_t index) {
+  if (!Runs(false)) {
+    CMissionMgr::StartMission(index, false);
+    return;
+  }
+  pendingMission = index;
+  exitQuestionOpen = true;
+  suspended = true;
+  if (World().setGameFlowControl) World().setGameFlowControl(false);
+  if (Show().openQuestion) Show().openQuestion(this, "EXIT_MISSION", "EXIT_BUTTONS");
+}
+
+void CMissionSlot::DrawQuestion() {
+  // The question draws itself through the front end while it is open.
+}
+
+void CMissionSlot::ShowTitle() {
+  if (mission < 0) return;
+  const CMissionData& d = *CMissionMgr::GetMissionData(mission);
+  const int32_t k = d.Kind();
+  if ((k == kMissionKindStory || k == kMissionKindClass || k == kMissionKindStoryAlt) &&
+      d.ShowTitle() && d.Title() && *d.Title() && !suppressTitle && Show().showTitle)
+    Show().showTitle(d.Title(), 5.0f, 2.0f);
+}
+
+void CMissionSlot::Finish() {
+  plat::RecordCall("CMissionSlot::Finish");
+  if (World().clearPlayerMissionFlag) World().clearPlayerMissionFlag();
+  if (!(World().playerInVehicle && World().playerInVehicle())) MoveHiddenPlayerOut();
+  if (World().resetPlayerMissionValues) World().resetPlayerMissionValues();
+  if (Script().collectGarbage) Script().collectGarbage();
+  CMissionStatus* st = CMissionMgr::GetMissionStatus(mission);
+  if (passed && st) {
+    if (World().requestPassSpeech) World().requestPassSpeech(mission);
+    lastPassed = mission;
+    if (++st->passes == 1) ++CMissionMgr::s_firstPassCount;
+    if (controller) controller->PlayNode("Succeed");
+  } else {
+    lastPassed = -1;
+    if (controller) controller->PlayNode("Fail");
+  }
+  if (GetMissionCameraHooks().restorePlayerCamera) GetMissionCameraHooks().restorePlayerCamera();
+  if (World().givePlayerControl) World().givePlayerControl();
+  if (Show().stopMissionTimer) Show().stopMissionTimer();
+  if (World().audioMissionEnd) World().audioMissionEnd();
+  if (World().resetPedMissionStates) World().resetPedMissionStates();
+  if (World().revertAmbientVehicles) World().revertAmbientVehicles();
+  if (World().resetPopulation) World().resetPopulation();
+  if (World().clearSchoolRuleFlags) World().clearSchoolRuleFlags();
+  if (World().resetRespawnOverrides) World().resetRespawnOverrides();
+  if (!IsSecondary() && Show().clearObjectives) Show().clearObjectives();
+  CMissionMgr::s_autoRestart = 0;
+  if (textureDictionary >= 0 && Show().releaseTextureDictionary)
+    Show().releaseTextureDictionary(textureDictionary);
+  textureDictionary = -1;
+  if (Show().radarRefresh) Show().radarRefresh();
+  waitFrames = 0;
+  concurrentAllowed = false;
+}
+
+void CMissionSlot::AdvanceClockToNextPeriod() {
+  const int32_t h = CGameClock::GetHours();
+  const int32_t m = CGameClock::GetMinutes();
+  int32_t toH = h, toM = 0;
+  if (h >= 1 && h <= 8) {
+    toH = 9;
+  } else if (h == 9 || h == 10 || (h == 11 && m < 30)) {
+    toH = 11, toM = 30;
+  } else if (h == 11 || h == 12) {
+    toH = 13;
+  } else if (h == 13 || h == 14 || (h == 15 && m < 30)) {
+    toH = 15, toM = 30;
+  } else if (h == 15 || h == 16 || h == 17) {
+    toH = 18;
+  } else if (h >= 18 && h <= 20) {
+    toH = 21;
+  } else if (h == 21 || h == 22) {
+    toH = 23;
+  } else if (h == 23 || h == 0) {
+    toH = 1;
+  } else {
+    toM = m;
+  }
+  CGameClock::SetTime(toH, toM);
+}
+
+void CMissionSlot::Aftermath() {
+  const CMissionData& d = *CMissionMgr::GetMissionData(mission);
+  const bool anyReason = busted || dead || passedOut;
+  if (!passed && !d.Restartable()) {
+    if (World().setRestartReasons) World().setRestartReasons(busted, dead, passedOut);
+    if (anyReason && World().respawn) World().respawn(false, d.StartsAutomatically());
+  }
+  if (d.StopClock()) {
+    if (!passed && d.Kind() != kMissionKindClass) {
+      CGameClock::RestoreTime();
+    } else {
+      if (d.SetTimeAtEnd()) CGameClock::SetTime(d.EndHour(), d.EndMinute());
+      if (d.EndMinutes() > 0) CGameClock::AdvanceMinutes(static_cast<uint32_t>(d.EndMinutes()));
+      if (d.NextPeriodAtEnd()) AdvanceClockToNextPeriod();
+    }
+  }
+  if (!noFadeInAtEnd && !anyReason && !leaveConfirmed) CMissionMgr::FadeIn();
+}
+
+void CMissionSlot::UpdateExitQuestion() {
+  if (!exitQuestionOpen || leaveConfirmed) return;
+  const MissionPresentationHooks& p = Show();
+  if (p.questionOnScreen && p.questionOnScreen(this)) {
+    if (p.questionAnswer && p.questionAnswer(this) == 2) {
+      leaveConfirmed = true;
+      exitQuestionOpen = false;
+      if (p.closeQuestion) p.closeQuestion(this);
+      suspended = false;
+      if (state == kSlotRunning) {
+        passed = false;
+        endedByDebug = false;
+        state = kSlotEnded;
+      }
+    }
+    return;
+  }
+  exitQuestionOpen = false;
+  if (p.closeQuestion) p.closeQuestion(this);
+  suspended = false;
+  if (World().setGameFlowControl) World().setGameFlowControl(true);
+  if (World().stopInvulnerableIdle) World().stopInvulnerableIdle();
+}
+
+void CMissionSlot::Update() {
+  UpdateExitQuestion();
+  if (suspended || (World().pausedForQuestion && World().pausedForQuestion())) return;
+  if (mission < 0 && state == kSlotIdle) return;
+  const CMissionData& d = *CMissionMgr::GetMissionData(mission < 0 ? 0 : mission);
+  const bool skipFade = d.SimpleFade() || d.NoFade();
+  switch (state) {
+    case kSlotStarting:
+      if (FadeRunning()) return;
+      if (World().audioFadeWithCamera) World().audioFadeWithCamera();
+      Setup();
+      state = kSlotSetUp;
+      ShowTitle();
+      return;
+    case kSlotSetUp:
+      ShowTitle();
+      if (d.StopClock() && d.ForceNight()) CGameClock::ForceNight();
+      CGameClock::StoreTime();
+      if (ScriptRuns(this, "MissionSetup")) return;
+      if (World().stopInvulnerableIdle) World().stopInvulnerableIdle();
+      if (skipFade || noFadeInAtStart) {
+        RunMain();
+        state = kSlotRunning;
+      } else {
+        state = kSlotFadingIn;
+        CMissionMgr::FadeIn();
+      }
+      noFadeInAtStart = false;
+      return;
+    case kSlotFadingIn:
+      ShowTitle();
+      if (skipFade || !FadeRunning()) {
+        RunMain();
+        state = kSlotRunning;
+      }
+      return;
+    case kSlotEnded:
+      if (MessageHolds()) return;
+      if (!alreadyFaded) CMissionMgr::FadeOut();
+      if (d.Restartable()) {
+        if (GetMissionCameraHooks().setFadeColour)
+          GetMissionCameraHooks().setFadeColour(0, 0, 0, 128);
+        state = kSlotOutcome;
+      } else {
+        state = kSlotEnding;
+      }
+      return;
+    case kSlotOutcome:
+      if (FadeRunning() || MessageHolds()) return;
+      if (Script().resetOtherThreads) Script().resetOtherThreads(this);
+      Finish();
+      state = kSlotRetryQuestion;
+      CMissionMgr::s_reevaluateAll = 1;
+      return;
+    case kSlotRetryQuestion:
+      if (World().padPressed && World().padPressed(kButtonYes)) {
+        fromRestart = true;
+        if (World().respawn) World().respawn(true, d.StartsAutomatically());
+        Setup();
+        CMissionMgr::FadeIn();
+        state = kSlotRestarting;
+      } else if (World().padPressed && World().padPressed(kButtonNo)) {
+        fromRestart = false;
+        if (World().respawn) World().respawn(false, d.StartsAutomatically());
+        CMissionMgr::FadeIn();
+        state = kSlotDone;
+      }
+      return;
+    case kSlotRestarting:
+      if (!FadeRunning()) {
+        RunMain();
+        state = kSlotRunning;
+      }
+      return;
+    case kSlotEnding:
+      if (MessageHolds()) return;
+      if (FadeRunning() && !(alreadyFaded && !quietEnd)) return;
+      if (Script().resetOtherThreads) Script().resetOtherThreads(this);
+      waitFrames = 0;
+      TerminateMain();
+      state = kSlotEndingMain;
+      return;
+    case kSlotEndingMain:
+      if (ScriptRuns(this, "main")) {
+        ++waitFrames;
+        return;
+      }
+      waitFrames = 0;
+      RunCleanup();
+      state = kSlotCleaningUp;
+      return;
+    case kSlotCleaningUp: {
+      CMissionSlot* primary = CMissionMgr::GetPrimarySlot();
+      if ((!IsSecondary() || !primary->Runs(true)) && World().audioMissionReset)
+        World().audioMissionReset();
+      if (ScriptRuns(this, "MissionCleanup")) {
+        ++waitFrames;
+        return;
+      }
+      Finish();
+      if (!quietEnd) Aftermath();
+      state = kSlotDone;
+      controller = nullptr;
+      fromRestart = alreadyFaded = quietEnd = noFadeInAtEnd = false;
+      if (CMissionStatus* st = CMissionMgr::GetMissionStatus(mission);
+          st && (st->flags & kMissionForcedAvailable))
+        st->flags &= static_cast<uint8_t>(~(kMissionForcedAvailable | kMissionFromDebug));
+      CMissionMgr::s_reevaluateAll = 1;
+      exitQuestionOpen = false;
+      if (leaveConfirmed) {
+        const int32_t next = pendingMission;
+        Clear();
+        if (World().setGameFlowControl) World().setGameFlowControl(true);
+        CMissionMgr::StartMission(next, false);
+      }
+      return;
+    }
+    case kSlotDone:
+      if (d.NoFade() || !FadeRunning()) {
+        state = kSlotIdle;
+        mission = -1;
+        concurrentAllowed = false;
+        controller = nullptr;
+      }
+      return;
+    default:
+      return;
+  }
+}

@@ -152,7 +152,7 @@ uint32_t ComputeMissionNameHash() {
   uint8_t names[4 * kSaveMissionCapacity] = {};
   const int32_t count = CMissionMgr::GetNumMissions();
   for (int32_t i = 0; i < count && i < kSaveMissionCapacity; ++i)
-    if (!CMissionMgr::IsDebugMission(i)) PutU32(names + 4 * i, CMissionMgr::GetMissionData(i)->key);
+    if (!CMissionMgr::IsDebugMission(i)) PutU32(names + 4 * i, CMissionMgr::GetMissionKey(i));
   return ComputeSaveHash(names, sizeof names);
 }
 

@@ -518,7 +518,7 @@ inline const std::vector<std::string> kShutDownForRestartSteps = {
     "AudioRestartReset",
     "ResetMissionTriggerMarkers",
     "ReleaseUnlockHolders",
-    "CMissionMgr::RestartReset",
+    "CMissionMgr::Reset",
     "PersistentEntities::RestartReset",
     "CPickups::Init",
     "HUDRestartReset",

@@ -7,6 +7,7 @@
 #include "app/game_state.h"
 #include "camera/camera_manager.h"
 #include "story/missions/mission_mgr.h"
+#include "story/missions/mission_mgr_test_control.h"
 #include "tests/support/log_lines.h"
 #include "tests/support/scoped_hooks.h"
 #include "tests/support/temp_data_root.h"
@@ -139,9 +140,11 @@ TEST_F(GameLogicTest, AnAlternativeAreaGivesTheAlternativePlace) {
 }
 
 TEST_F(GameLogicTest, ArrestedDuringAMissionFailsItAndRestartsNobody) {
-  CMissionMgr::GetPrimarySlot()->active = 1;
+  SetInterimMissions({"1_02"});
+  RunInterimMissionInSlot(CMissionMgr::GetPrimarySlot(), 0);
   g_GameLogic.OnPlayerDown(true, false, false);
-  EXPECT_FALSE(CMissionSlot::IsActive(CMissionMgr::GetPrimarySlot()));
+  EXPECT_EQ(CMissionMgr::GetPrimarySlot()->state, kSlotEnded);
+  EXPECT_TRUE(CMissionMgr::GetPrimarySlot()->busted);
   EXPECT_EQ(g_RestartReason, kRestartNone);
   EXPECT_FALSE(g_GameLogic.waiting);
 }

@@ -164,7 +164,7 @@ TEST_F(GameTest, TutorialStepRunsEvenWhilePaused) {
   CFrameTimer::Pause();
   const auto calls = Process();
   EXPECT_FALSE(Contains(calls, "CWorld::Process"));
-  EXPECT_EQ(calls.back(), "CMissionMgr::TutorialStep");
+  EXPECT_EQ(calls.back(), "CMissionMgr::UpdateTutorialControllers");
 }
 
 TEST_F(GameTest, BulletinBoardEverySixtyFourthFrame) {
@@ -176,12 +176,12 @@ TEST_F(GameTest, BulletinBoardEverySixtyFourthFrame) {
 
 TEST_F(GameTest, ShutDownForRestartOrder) {
   SetInterimMissions({"1_01"});
-  CMissionMgr::GetMissionData(0)->introPlayed = 1;
-  CMissionMgr::GetPrimarySlot()->active = 1;
+  CMissionMgr::GetMissionData(0)->SetIntroPlayed(1);
+  RunInterimMissionInSlot(CMissionMgr::GetPrimarySlot(), 0);
   const auto steps = shelltest::ShellStepsOf(CGame::ShutDownForRestart);
   EXPECT_TRUE(SameCalls(steps, shelltest::kShutDownForRestartSteps));
-  EXPECT_EQ(CMissionMgr::GetMissionData(0)->introPlayed, 0);
-  EXPECT_EQ(CMissionMgr::GetPrimarySlot()->active, 0);
+  EXPECT_EQ(CMissionMgr::GetMissionData(0)->IntroPlayed(), 0);
+  EXPECT_EQ(CMissionMgr::GetPrimarySlot()->mission, -1);
   EXPECT_TRUE(IsCachedMemoryPurgeFinished());
 }
 

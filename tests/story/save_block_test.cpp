@@ -45,8 +45,7 @@ class SaveBlockTest : public TempDataRootTest {
     hooks.restore = [](const SavedPlayerState& s) { g_player = s; };
     hooks.currentSavePoint = [] { return g_savePoint; };
     SetSaveBlockPlayerHooks(hooks);
-    SetInterimMissions({"1_01", "1_02", "DebugOne", "2_01"});
-    g_debugMissions = {0, 0, 1, 0};
+    SetInterimMissions({"1_01", "1_02", "DebugOne", "2_01"}, {0, 0, 1, 0});
   }
   void TearDown() override {
     ResetAllGameState();
@@ -61,8 +60,7 @@ class SaveBlockTest : public TempDataRootTest {
   SaveBlockImage ImageOfTheGame() {
     SaveBlockImage im;
     for (int i = 0; i < CMissionMgr::GetNumMissions(); ++i)
-      im.missionKeys.push_back(
-          CMissionMgr::IsDebugMission(i) ? 0 : CMissionMgr::GetMissionData(i)->key);
+      im.missionKeys.push_back(CMissionMgr::IsDebugMission(i) ? 0 : CMissionMgr::GetMissionKey(i));
     return im;
   }
 };
@@ -271,14 +269,14 @@ TEST_F(SaveBlockTest, DamagedMiniObjectiveSectionIsSkippedAlone) {
 
 TEST_F(SaveBlockTest, ChangedMissionTableRefusesOldSavesButDebugRenamesDoNot) {
   std::vector<uint8_t> b = Compose();
-  g_standInMissions[2].key = ComputeNameHash("DebugRenamed");
+  RenameInterimMission(2, "DebugRenamed");
   std::vector<uint8_t> copy = b;
   EXPECT_TRUE(DistributeSaveBlock(copy.data()));
-  g_standInMissions[1].key = ComputeNameHash("1_02b");
+  RenameInterimMission(1, "1_02b");
   copy = b;
   EXPECT_FALSE(DistributeSaveBlock(copy.data()));
-  g_standInMissions[1].key = ComputeNameHash("1_02");
-  std::swap(g_standInMissions[0], g_standInMissions[1]);
+  RenameInterimMission(1, "1_02");
+  SwapInterimMissions(0, 1);
   copy = b;
   EXPECT_FALSE(DistributeSaveBlock(copy.data()));
 }

@@ -1,8 +1,10 @@
 #include "tools/lib/act_tree_writer.h"
 
+#include <cstddef>
 #include <cstring>
 #include <functional>
 
+#include "acttree/core/kind_images.h"
 #include "acttree/core/kind_table.h"
 
 namespace {
@@ -320,4 +322,43 @@ std::vector<uint8_t> ActTreeWriter::Build() {
   Put32At(&header, 28, leaves);
   header.insert(header.end(), body.begin(), body.end());
   return header;
+}
+
+std::vector<ActPatch> MissionDataPatches(const ActMissionData& m) {
+  std::vector<ActPatch> out;
+  auto text = [&out](size_t off, const std::string& t) {
+    if (!t.empty()) out.push_back(ActPatch::Text(static_cast<uint32_t>(off), t));
+  };
+  auto u8 = [&out](size_t off, uint8_t v) {
+    if (v) out.push_back(ActPatch::U8(static_cast<uint32_t>(off), v));
+  };
+  auto i32 = [&out](size_t off, int32_t v) {
+    if (v) out.push_back(ActPatch::U32(static_cast<uint32_t>(off), static_cast<uint32_t>(v)));
+  };
+  text(offsetof(MissionDataImage, name), m.name);
+  text(offsetof(MissionDataImage, script), m.script);
+  text(offsetof(MissionDataImage, title), m.title);
+  u8(offsetof(MissionDataImage, showTitle), m.showTitle);
+  u8(offsetof(MissionDataImage, hidden), m.hidden);
+  u8(offsetof(MissionDataImage, forceNight), m.forceNight);
+  i32(offsetof(MissionDataImage, kind), m.kind);
+  u8(offsetof(MissionDataImage, repeatable), m.repeatable);
+  u8(offsetof(MissionDataImage, restartable), m.restartable);
+  u8(offsetof(MissionDataImage, stopClock), m.stopClock);
+  u8(offsetof(MissionDataImage, nextPeriodAtEnd), m.nextPeriodAtEnd);
+  u8(offsetof(MissionDataImage, setTimeAtEnd), m.setTimeAtEnd);
+  u8(offsetof(MissionDataImage, endHour), m.endHour);
+  u8(offsetof(MissionDataImage, endMinute), m.endMinute);
+  u8(offsetof(MissionDataImage, startsAutomatically), m.startsAutomatically);
+  u8(offsetof(MissionDataImage, noFade), m.noFade);
+  u8(offsetof(MissionDataImage, simpleFade), m.simpleFade);
+  u8(offsetof(MissionDataImage, alliesAllowed), m.alliesAllowed);
+  i32(offsetof(MissionDataImage, endMinutes), m.endMinutes);
+  u8(offsetof(MissionDataImage, introPlayed), m.spareByte);
+  i32(offsetof(MissionDataImage, spareValue), m.spareValue);
+  text(offsetof(MissionDataImage, spareText), m.spareText);
+  u8(offsetof(MissionDataImage, radarCategory), m.radarCategory);
+  u8(offsetof(MissionDataImage, textureDictionary), m.textureDictionary);
+  u8(offsetof(MissionDataImage, countsForCompletion), m.countsForCompletion);
+  return out;
 }

@@ -122,3 +122,18 @@ class ActTreeWriter {
 // Little-endian bytes of a float, for condition parameters.
 void AppendF32(std::vector<uint8_t>* out, float v);
 void AppendU32(std::vector<uint8_t>* out, uint32_t v);
+
+// A mission's record as the mission tree carries it ("MissionData").
+struct ActMissionData {
+  std::string name, script, title, spareText;
+  int32_t kind = 0;
+  int32_t endMinutes = 0;
+  int32_t spareValue = 0;
+  uint8_t showTitle = 0, hidden = 0, forceNight = 0, repeatable = 0, restartable = 0, stopClock = 0,
+          nextPeriodAtEnd = 0, setTimeAtEnd = 0, endHour = 0, endMinute = 0,
+          startsAutomatically = 0, noFade = 0, simpleFade = 0, alliesAllowed = 0, spareByte = 0,
+          radarCategory = 0, textureDictionary = 0, countsForCompletion = 0;
+};
+// Its template patches, placed by the record's image in the kind table (empty
+// texts and zero values are left out: the record starts zeroed).
+std::vector<ActPatch> MissionDataPatches(const ActMissionData& m);

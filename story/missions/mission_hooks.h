@@ -1,0 +1,114 @@
+#pragma once
+// What the mission manager and its slots ask of the subsystems around them:
+// the camera's fade, the mission's script, the HUD and front end, the player
+// and the peds, sound, population and input. Each owner fills its own table;
+// an empty entry does nothing or answers "no" (no fade running, no message
+// showing, no script function still running).
+#include <cstdint>
+
+class CMissionSlot;
+
+struct MissionCameraHooks {
+  bool (*fadeRunning)() = nullptr;
+  bool (*screenBlack)() = nullptr;
+  // The camera settings' fade time in milliseconds.
+  float (*fadeTimeMs)() = nullptr;
+  void (*setFadeColour)(uint8_t r, uint8_t g, uint8_t b, uint8_t a) = nullptr;
+  // `toBlack` false fades back to clear.
+  void (*fade)(float seconds, bool toBlack) = nullptr;
+  // The camera manager's desired controller back to the player camera.
+  void (*restorePlayerCamera)() = nullptr;
+  bool (*ordinaryMode)() = nullptr;
+};
+void SetMissionCameraHooks(const MissionCameraHooks& hooks);
+const MissionCameraHooks& GetMissionCameraHooks();
+
+struct MissionScriptHooks {
+  // Loads the slot's mission script from the record's script path.
+  bool (*load)(CMissionSlot* slot, const char* path) = nullptr;
+  void (*startFunction)(CMissionSlot* slot, const char* function) = nullptr;
+  bool (*functionRunning)(CMissionSlot* slot, const char* function) = nullptr;
+  void (*terminateMain)(CMissionSlot* slot) = nullptr;
+  void (*markCleaningUp)(CMissionSlot* slot) = nullptr;
+  void (*resetOtherThreads)(CMissionSlot* slot) = nullptr;
+  void (*collectGarbage)() = nullptr;
+  // One frame of the frame timer and the script manager, outside the frame.
+  void (*pump)() = nullptr;
+  // The script running now belongs to the slot's mission.
+  bool (*isCurrentScript)(const CMissionSlot* slot) = nullptr;
+  // "F_UnlockModelChanges" of the first script.
+  void (*unlockModelChanges)() = nullptr;
+};
+void SetMissionScriptHooks(const MissionScriptHooks& hooks);
+const MissionScriptHooks& GetMissionScriptHooks();
+
+struct MissionPresentationHooks {
+  bool (*completionMessageShowing)() = nullptr;
+  bool (*completionMessageAllowsContinue)() = nullptr;
+  void (*showCompletionMessage)(const char* key, const char* text) = nullptr;
+  void (*showTitle)(const char* key, float seconds, float fadeSeconds) = nullptr;
+  bool (*hudFrozen)() = nullptr;
+  void (*radarClearCategories)() = nullptr;
+  void (*radarShowCategory)(int32_t category) = nullptr;
+  void (*radarRefresh)() = nullptr;
+  void (*stopMissionTimer)() = nullptr;
+  void (*loadMissionText)(const char* file, int32_t textSlot) = nullptr;
+  // A texture dictionary slot, -1 when none.
+  int32_t (*loadTextureDictionary)(const char* file) = nullptr;
+  void (*releaseTextureDictionary)(int32_t slot) = nullptr;
+  void (*drawText)(const char* key, float x, float y, uint8_t r, uint8_t g, uint8_t b,
+                   uint8_t a) = nullptr;
+  float (*fadeAmount)() = nullptr;
+  // The objective list's reminder step and its clearing.
+  void (*objectiveReminder)() = nullptr;
+  void (*clearObjectives)() = nullptr;
+  void (*endConversation)() = nullptr;
+  // A two-button question of a slot: open, its answer (0 none yet, 1 stay,
+  // 2 leave), whether it is still on screen, close.
+  void (*openQuestion)(const CMissionSlot* slot, const char* text, const char* buttons) = nullptr;
+  int32_t (*questionAnswer)(const CMissionSlot* slot) = nullptr;
+  bool (*questionOnScreen)(const CMissionSlot* slot) = nullptr;
+  void (*closeQuestion)(const CMissionSlot* slot) = nullptr;
+};
+void SetMissionPresentationHooks(const MissionPresentationHooks& hooks);
+const MissionPresentationHooks& GetMissionPresentationHooks();
+
+struct MissionWorldHooks {
+  void* (*playerPed)() = nullptr;
+  void (*dismissAllies)() = nullptr;
+  void (*resetPedMissionStates)() = nullptr;
+  void (*clearPlayerMissionFlag)() = nullptr;
+  void (*resetPlayerMissionValues)() = nullptr;
+  bool (*playerHidden)() = nullptr;
+  bool (*playerInVehicle)() = nullptr;
+  void (*movePlayerTo)(const float position[3], float heading) = nullptr;
+  void (*stopInvulnerableIdle)() = nullptr;
+  void (*givePlayerControl)() = nullptr;
+  void (*stepPlayerTree)(float dt) = nullptr;
+  void (*setRestartReasons)(bool busted, bool dead, bool passedOut) = nullptr;
+  void (*respawn)(bool restart, bool argument) = nullptr;
+  void (*resetRespawnOverrides)() = nullptr;
+  void (*removeAmbientPeds)(float radius) = nullptr;
+  void (*revertAmbientVehicles)() = nullptr;
+  void (*resetPopulation)() = nullptr;
+  void (*clearSchoolRuleFlags)() = nullptr;
+  bool (*areaTransitionInProgress)() = nullptr;
+  bool (*padPressed)(int32_t button) = nullptr;
+  void (*setGameFlowControl)(bool on) = nullptr;
+  bool (*pausedForQuestion)() = nullptr;
+  void (*audioMissionStart)() = nullptr;
+  void (*audioMissionEnd)() = nullptr;
+  void (*audioMissionReset)() = nullptr;
+  void (*audioStopAmbientGroup)() = nullptr;
+  void (*audioFadeWithCamera)() = nullptr;
+  void (*requestPassSpeech)(int32_t mission) = nullptr;
+  // Script-saved value 28 of the player slot.
+  void (*storeLastStoryMission)(int32_t mission) = nullptr;
+  // The flag the saved-position question returns last.
+  void (*clearSavedPositionFlag)() = nullptr;
+  uint32_t (*gameTimeMs)() = nullptr;
+  uint32_t (*realTimeMs)() = nullptr;
+  float (*frameStep)() = nullptr;
+};
+void SetMissionWorldHooks(const MissionWorldHooks& hooks);
+const MissionWorldHooks& GetMissionWorldHooks();

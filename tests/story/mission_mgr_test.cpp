@@ -1,0 +1,452 @@
+// The mission manager and its slots over a mission tree built with the tree
+// compiler: collection, availability and its controllers, tutorials, classes,
+// and a slot's run from start to idle with the outcome applied.
+#include "story/missions/mission_mgr.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "gameplay/game_clock.h"
+#include "platform/call_record.h"
+#include "story/missions/mission_hooks.h"
+#include "story/missions/mission_mgr_state.h"
+#include "tests/acttree/act_test_support.h"
+
+namespace {
+struct Spec {
+  std::string name;
+  ActMissionData data;
+  bool never = false;  // its node's conditions never pass
+};
+
+Spec Mission(std::string name, int32_t kind = 0, bool never = false) {
+  Spec s;
+  s.name = std::move(name);
+  s.data.kind = kind;
+  s.data.name = s.name;
+  s.data.script = "Scripts/" + s.name + ".lua";
+  s.never = never;
+  return s;
+}
+
+// What the slot asked of the world and the camera.
+struct Seen {
+  bool fadeRunning = false;
+  bool pad7 = false, pad8 = false;
+  uint32_t gameMs = 0;
+  int fadesOut = 0, fadesIn = 0;
+  std::vector<std::string> functions;
+  std::vector<std::string> messages;
+  int respawns = 0;
+};
+Seen g_seen;
+
+class MissionMgrTest : public ActTreeTest {
+ protected:
+  void SetUp() override {
+    ActTreeTest::SetUp();
+    ResetMissionMgrState();
+    ResetGameClockState();
+    g_seen = Seen{};
+    MissionCameraHooks cam;
+    cam.fadeRunning = [] { return g_seen.fadeRunning; };
+    cam.fade = [](float, bool toBlack) { ++(toBlack ? g_seen.fadesOut : g_seen.fadesIn); };
+    SetMissionCameraHooks(cam);
+    MissionScriptHooks script;
+    script.load = [](CMissionSlot*, const char* path) { return path != nullptr; };
+    script.startFunction = [](CMissionSlot*, const char* f) { g_seen.functions.push_back(f); };
+    SetMissionScriptHooks(script);
+    MissionPresentationHooks show;
+    show.showCompletionMessage = [](const char* key, const char* text) {
+      g_seen.messages.push_back(std::string(key) + ":" + (text ? text : ""));
+    };
+    SetMissionPresentationHooks(show);
+    MissionWorldHooks world;
+    world.padPressed = [](int32_t b) { return b == 7 ? g_seen.pad7 : b == 8 && g_seen.pad8; };
+    world.gameTimeMs = [] { return g_seen.gameMs; };
+    world.respawn = [](bool, bool) { ++g_seen.respawns; };
+    SetMissionWorldHooks(world);
+  }
+  void TearDown() override {
+    ResetMissionMgrState();
+    SetMissionCameraHooks({});
+    SetMissionScriptHooks({});
+    SetMissionPresentationHooks({});
+    SetMissionWorldHooks({});
+    ActTreeTest::TearDown();
+  }
+
+  // Missions under "MissionBank", each with "Active", "Missed", "Run",
+  // "Succeed" and "Fail" leaves; `groups` put missions under named banks.
+  void LoadMissions(const std::vector<Spec>& specs,
+                    const std::vector<std::pair<std::string, std::vector<Spec>>>& groups = {}) {
+    ActTreeWriter w;
+    const int never = w.AddCondition("False");
+    auto node = [&](const Spec& s) {
+      const int t = w.AddTemplate("MissionData", MissionDataPatches(s.data));
+      ActNodeSpec n = ActNodeSpec::Playable(s.name).Plays(t);
+      if (s.never) n.When(never);
+      for (const char* leaf : {"Active", "Missed", "Run", "Succeed", "Fail"})
+        n.Add(ActNodeSpec::Leaf(leaf));
+      return n;
+    };
+    ActNodeSpec root = ActNodeSpec::Bank("MissionBank");
+    for (const Spec& s : specs) root.Add(node(s));
+    for (const auto& [group, members] : groups) {
+      ActNodeSpec g = ActNodeSpec::Bank(group);
+      for (const Spec& s : members) g.Add(node(s));
+      root.Add(std::move(g));
+    }
+    w.SetRoot(std::move(root));
+    ASSERT_NE(Load(w.Build()), nullptr);
+    CMissionMgr::Load("MissionBank", nullptr);
+    ASSERT_TRUE(CMissionMgr::IsLoaded());
+  }
+
+  static CMissionStatus& Status(int i) { return *CMissionMgr::GetMissionStatus(i); }
+  static CMissionSlot& Primary() { return *CMissionMgr::GetPrimarySlot(); }
+  static CMissionSlot& Secondary() { return *CMissionMgr::GetSecondarySlot(); }
+  static int Plays(const std::string& node) {
+    int n = 0;
+    for (const std::string& c : plat::RecordedCalls())
+      if (c == "CMissionController::PlayNode " + node) ++n;
+    return n;
+  }
+  // Steps the slot until its state stops changing (at most `limit` steps).
+  static void Settle(CMissionSlot& s, int limit = 20) {
+    for (int i = 0; i < limit; ++i) {
+      const int before = s.state;
+      s.Update();
+      if (s.state == before) return;
+    }
+  }
+};
+
+TEST_F(MissionMgrTest, CollectsMissionsDepthFirstAndCountsStory) {
+  Spec hidden = Mission("1_03");
+  hidden.data.hidden = 1;
+  hidden.data.countsForCompletion = 1;
+  Spec counted = Mission("1_02");
+  counted.data.countsForCompletion = 1;
+  LoadMissions({Mission("1_01"), counted, hidden},
+               {{"Debug", {Mission("DebugOne", 4)}}, {"ArcadeRace", {Mission("Race1", 2)}}});
+  ASSERT_EQ(CMissionMgr::GetNumMissions(), 5);
+  const char* order[] = {"1_01", "1_02", "1_03", "DebugOne", "Race1"};
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(CMissionMgr::FindMission(ComputeNameHash(order[i])), i) << order[i];
+    EXPECT_STREQ(CMissionMgr::GetMissionData(i)->Name(), order[i]);
+  }
+  EXPECT_EQ(CMissionMgr::FindMission(ComputeNameHash("Active")), -1);
+  EXPECT_EQ(CMissionMgr::GetStoryCount(), 1);
+  EXPECT_TRUE(CMissionMgr::IsDebugMission(3));
+  EXPECT_FALSE(CMissionMgr::IsDebugMission(0));
+  EXPECT_TRUE(CMissionMgr::IsArcadeMission(4));
+  // Out of range reads record 0.
+  EXPECT_EQ(CMissionMgr::GetMissionData(99), CMissionMgr::GetMissionData(0));
+  EXPECT_EQ(CMissionMgr::GetMissionStatus(99), nullptr);
+}
+
+TEST_F(MissionMgrTest, ShortNamesComeFromTheScriptPath) {
+  struct Case {
+    const char* script;
+    const char* expected;
+  } cases[] = {{"Scripts/Missions/1_02.lua", "1_02"},
+               {"Scripts\\2_G2.lua", "2_G2"},
+               {"", "fallback"},  // no script: the record's name
+               {"Scripts/1_02.luc", nullptr},
+               {"lua", nullptr}};
+  std::vector<Spec> specs;
+  for (const Case& c : cases) {
+    Spec s = Mission("M" + std::to_string(specs.size()));
+    s.data.script = c.script;
+    s.data.name = "fallback";
+    specs.push_back(s);
+  }
+  LoadMissions(specs);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    char buffer[32];
+    const char* got = CMissionMgr::GetMissionShortName(static_cast<int>(i), buffer, 32);
+    if (cases[i].expected)
+      EXPECT_STREQ(got, cases[i].expected) << cases[i].script;
+    else
+      EXPECT_EQ(got, nullptr) << cases[i].script;
+  }
+}
+
+TEST_F(MissionMgrTest, AvailabilityFollowsConditionsPassesAndForcing) {
+  Spec repeatable = Mission("Rep");
+  repeatable.data.repeatable = 1;
+  LoadMissions({Mission("Open"), Mission("Never", 0, true), Mission("Passed"), repeatable,
+                Mission("Forced", 0, true)});
+  Status(2).passes = 1;
+  Status(3).passes = 1;
+  Status(4).flags |= kMissionForcedAvailable;
+  CMissionMgr::UpdateAvailability(true);
+  const bool expected[] = {true, false, false, true, true};
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ((Status(i).flags & kMissionAvailable) != 0, expected[i]) << i;
+    EXPECT_EQ(CMissionMgr::FindController(i) >= 0, expected[i]) << i;
+  }
+  // No longer forced: released, and "Missed" plays since it was never started.
+  plat::ClearRecordedCalls();
+  Status(4).flags &= static_cast<uint8_t>(~kMissionForcedAvailable);
+  CMissionMgr::UpdateAvailability(true);
+  EXPECT_EQ(CMissionMgr::FindController(4), -1);
+  EXPECT_EQ(Plays("Missed"), 1);
+}
+
+TEST_F(MissionMgrTest, OrdinaryUpdatesExamineThreeMissionsAFrame) {
+  std::vector<Spec> specs;
+  for (int i = 0; i < 200; ++i) specs.push_back(Mission("M" + std::to_string(i), 2, true));
+  LoadMissions(specs);
+  Status(150).flags |= kMissionForcedAvailable;
+  int frames = 0;
+  while (!(Status(150).flags & kMissionAvailable) && frames < 500) {
+    CMissionMgr::UpdateAvailability(false);
+    ++frames;
+  }
+  EXPECT_EQ(frames, 51);  // missions 150..152 are the 51st batch
+  // A full round is 67 updates: the cursor is back where it was.
+  Status(150).flags &= static_cast<uint8_t>(~kMissionForcedAvailable);
+  for (int i = 0; i < 66; ++i) CMissionMgr::UpdateAvailability(false);
+  EXPECT_NE(Status(150).flags & kMissionAvailable, 0);
+  CMissionMgr::UpdateAvailability(false);
+  EXPECT_EQ(Status(150).flags & kMissionAvailable, 0);
+}
+
+TEST_F(MissionMgrTest, TheHundredAndFirstAvailableMissionWaitsForAController) {
+  std::vector<Spec> specs;
+  for (int i = 0; i < 101; ++i) specs.push_back(Mission("M" + std::to_string(i), 2));
+  LoadMissions(specs);
+  CMissionMgr::UpdateAvailability(true);
+  EXPECT_NE(Status(99).flags & kMissionAvailable, 0);
+  EXPECT_EQ(Status(100).flags & kMissionAvailable, 0);
+  CMissionMgr::GetController(CMissionMgr::FindController(0))->ReleaseQuiet();
+  Status(0).passes = 1;
+  CMissionMgr::UpdateAvailability(true);
+  EXPECT_NE(Status(100).flags & kMissionAvailable, 0);
+}
+
+TEST_F(MissionMgrTest, OnlyTheTrackedTutorialRunsAndFourTimeOut) {
+  LoadMissions({Mission("T1", 4), Mission("T2", 4)});
+  CMissionMgr::UpdateAvailability(true);
+  EXPECT_NE(Status(0).flags & kMissionForcedAvailable, 0);
+  CMissionMgr::Update();
+  // The first is tracked; its done flag completes it.
+  CMissionMgr::s_tutorialDone = 1;
+  CMissionMgr::Update();
+  EXPECT_EQ(Status(0).passes, 1);
+  EXPECT_EQ(Status(1).passes, 0);
+  EXPECT_EQ(CMissionMgr::FindController(0), -1);
+  EXPECT_NE(CMissionMgr::FindController(1), -1);
+
+  ResetMissionMgrState();
+  ShutdownActionTrees();
+  StartTreeSystemWithoutArchive();
+  LoadMissions({Mission("A", 4), Mission("B", 4), Mission("C", 4), Mission("D", 4)});
+  g_seen.gameMs = 1000;
+  CMissionMgr::UpdateAvailability(true);
+  CMissionMgr::Update();  // tracks A, arms the timeout (four tutorials)
+  g_seen.gameMs = 1000 + 120000;
+  CMissionMgr::Update();
+  EXPECT_EQ(Status(0).passes, 0);
+  g_seen.gameMs = 1000 + 120001;
+  CMissionMgr::Update();
+  EXPECT_EQ(Status(0).passes, 1);
+}
+
+TEST_F(MissionMgrTest, AMissedClassMarksTheOtherOffers) {
+  LoadMissions({Mission("C_1", 1, true), Mission("C_2", 1, true)});
+  for (int i = 0; i < 2; ++i) Status(i).flags |= kMissionForcedAvailable;
+  CMissionMgr::UpdateAvailability(true);
+  for (int i = 0; i < 2; ++i) Status(i).flags &= static_cast<uint8_t>(~kMissionForcedAvailable);
+  plat::ClearRecordedCalls();
+  CMissionMgr::UpdateAvailability(true);
+  EXPECT_EQ(Plays("Missed"), 1);
+  EXPECT_EQ(CMissionMgr::FindController(1), -1);
+}
+
+TEST_F(MissionMgrTest, ASlotRunsAMissionToItsEndAndAppliesTheOutcome) {
+  Spec s = Mission("1_02");
+  s.data.stopClock = 1;
+  s.data.setTimeAtEnd = 1;
+  s.data.endHour = 15;
+  s.data.endMinute = 10;
+  s.data.endMinutes = 20;
+  LoadMissions({s});
+  CMissionMgr::UpdateAvailability(true);
+  CMissionMgr::StartMission(0, false);
+  EXPECT_EQ(Primary().state, kSlotStarting);
+  EXPECT_EQ(Status(0).attempts, 1);
+  EXPECT_EQ(g_seen.fadesOut, 1);
+  g_seen.fadeRunning = true;
+  Primary().Update();
+  EXPECT_EQ(Primary().state, kSlotStarting);
+  g_seen.fadeRunning = false;
+  Settle(Primary());
+  EXPECT_EQ(Primary().state, kSlotRunning);
+  EXPECT_EQ(g_seen.functions, (std::vector<std::string>{"MissionSetup", "main"}));
+  EXPECT_TRUE(CMissionMgr::IsAnyMissionActive());
+  EXPECT_TRUE(CMissionMgr::IsMissionActive(0));
+
+  Primary().Succeed(false, true);
+  EXPECT_EQ(Primary().state, kSlotEnding);
+  Settle(Primary());
+  EXPECT_EQ(Primary().state, kSlotIdle);
+  EXPECT_EQ(Primary().mission, -1);
+  EXPECT_EQ(Status(0).passes, 1);
+  EXPECT_EQ(Primary().lastPassed, 0);
+  EXPECT_EQ(g_seen.functions.back(), "MissionCleanup");
+  EXPECT_EQ(CGameClock::GetHours(), 15);
+  EXPECT_EQ(CGameClock::GetMinutes(), 30);
+  EXPECT_EQ(Plays("Succeed"), 1);
+}
+
+TEST_F(MissionMgrTest, FailureTextsFollowTheReasonAndTheHour) {
+  struct Case {
+    bool busted, dead;
+    int hour, minute;
+    const char* shown;
+  } cases[] = {{true, true, 3, 0, "M_FAIL:M_FAIL_BUSTED"}, {false, true, 2, 30, "M_FAIL:M_FAIL_PASSOUT"},
+               {false, true, 1, 59, "M_FAIL:M_FAIL_PASSOUT"}, {false, true, 1, 58, "M_FAIL:M_FAIL_DEAD"},
+               {false, true, 5, 0, "M_FAIL:M_FAIL_DEAD"},     {false, false, 3, 0, "M_FAIL:OWN"}};
+  LoadMissions({Mission("1_02")});
+  for (const Case& c : cases) {
+    CGameClock::s_hours = static_cast<uint8_t>(c.hour);
+    CGameClock::s_minutes = static_cast<uint8_t>(c.minute);
+    Primary().Clear();
+    const int entry = CMissionMgr::FindController(-1);
+    Primary().controller = CMissionMgr::GetController(entry);
+    Primary().mission = 0;
+    Primary().state = kSlotRunning;
+    g_seen.messages.clear();
+    EXPECT_TRUE(Primary().Fail(false, c.busted, c.dead, true, true, "OWN", false));
+    ASSERT_EQ(g_seen.messages.size(), 1u);
+    EXPECT_EQ(g_seen.messages[0], c.shown) << c.hour << ":" << c.minute;
+  }
+}
+
+TEST_F(MissionMgrTest, ASecondFailureOnlyAddsReasonsAndSucceedOutsideRunningOnlyMarks) {
+  LoadMissions({Mission("1_02")});
+  Primary().controller = CMissionMgr::GetController(0);
+  Primary().mission = 0;
+  Primary().state = kSlotRunning;
+  EXPECT_TRUE(Primary().Fail(false, true, false, true, false, nullptr, false));
+  EXPECT_FALSE(Primary().Fail(true, false, true, true, false, nullptr, true));
+  EXPECT_EQ(Primary().state, kSlotEnded);
+  EXPECT_TRUE(Primary().busted && Primary().dead && Primary().passedOut);
+  EXPECT_FALSE(Primary().endedByDebug);
+  Primary().Succeed(true, true);
+  EXPECT_EQ(Primary().state, kSlotEnded);
+  EXPECT_FALSE(Primary().passed);
+  EXPECT_TRUE(Primary().endedByDebug);
+}
+
+TEST_F(MissionMgrTest, ConcurrentMissionsWaitWhileThePrimaryStartsOrEnds) {
+  LoadMissions({Mission("1_02"), Mission("Side", 5)});
+  CMissionMgr::UpdateAvailability(true);
+  for (int state : {kSlotStarting, kSlotEnding}) {
+    Primary().mission = 0;
+    Primary().state = state;
+    Primary().concurrentAllowed = true;
+    CMissionMgr::StartMission(1, false);
+    EXPECT_EQ(Secondary().mission, -1) << state;
+  }
+  Primary().state = kSlotRunning;
+  CMissionMgr::StartMission(1, false);
+  EXPECT_EQ(Secondary().mission, 1);
+  EXPECT_TRUE(CMissionMgr::IsKind5MissionActive());
+}
+
+TEST_F(MissionMgrTest, AClassDuringAStoryMissionAsksOrWithForceTakesOver) {
+  LoadMissions({Mission("1_02"), Mission("C_1", 1)});
+  CMissionMgr::UpdateAvailability(true);
+  CMissionMgr::StartMission(0, false);
+  Settle(Primary());
+  ASSERT_EQ(Primary().state, kSlotRunning);
+  CMissionMgr::StartMission(1, false);
+  EXPECT_TRUE(Primary().exitQuestionOpen);
+  EXPECT_TRUE(Primary().suspended);
+  EXPECT_EQ(Primary().pendingMission, 1);
+  EXPECT_EQ(Primary().mission, 0);
+
+  Primary().exitQuestionOpen = false;
+  Primary().suspended = false;
+  CMissionMgr::StartMission(1, true);
+  EXPECT_EQ(Primary().state, kSlotEnded);
+  EXPECT_TRUE(Primary().leaveConfirmed);
+  Settle(Primary());
+  // The class started once the story mission had cleaned up.
+  EXPECT_EQ(Primary().mission, 1);
+  EXPECT_EQ(Primary().state, kSlotRunning);
+  EXPECT_EQ(Status(1).attempts, 1);
+  EXPECT_EQ(Status(0).passes, 0);
+  EXPECT_FALSE(Primary().leaveConfirmed);
+}
+
+TEST_F(MissionMgrTest, ARetryRunsSetupAgainAndGoesStraightToMain) {
+  Spec s = Mission("1_02");
+  s.data.restartable = 1;
+  LoadMissions({s});
+  CMissionMgr::UpdateAvailability(true);
+  CMissionMgr::StartMission(0, false);
+  Settle(Primary());
+  ASSERT_TRUE(Primary().Fail(false, false, false, true, false, nullptr, false));
+  Settle(Primary());
+  EXPECT_EQ(Primary().state, kSlotRetryQuestion);
+  g_seen.functions.clear();
+  g_seen.pad7 = true;
+  g_seen.fadeRunning = true;
+  Primary().Update();
+  EXPECT_EQ(Primary().state, kSlotRestarting);
+  EXPECT_TRUE(Primary().fromRestart);
+  Primary().Update();
+  EXPECT_EQ(Primary().state, kSlotRestarting);
+  g_seen.fadeRunning = false;
+  Primary().Update();
+  EXPECT_EQ(Primary().state, kSlotRunning);
+  EXPECT_EQ(g_seen.functions, (std::vector<std::string>{"MissionSetup", "main"}));
+  EXPECT_EQ(g_seen.respawns, 1);
+}
+
+TEST_F(MissionMgrTest, TheNextPeriodFollowsTheHourAndMinute) {
+  struct Case {
+    int h, m, toH, toM;
+  } cases[] = {{1, 0, 9, 0},    {8, 59, 9, 0},   {9, 0, 11, 30},  {11, 29, 11, 30},
+               {11, 30, 13, 0}, {12, 5, 13, 0},  {14, 0, 15, 30}, {15, 29, 15, 30},
+               {15, 30, 18, 0}, {17, 0, 18, 0},  {18, 0, 21, 0},  {20, 59, 21, 0},
+               {22, 0, 23, 0},  {23, 10, 1, 0},  {0, 30, 1, 0}};
+  for (const Case& c : cases) {
+    CGameClock::s_hours = static_cast<uint8_t>(c.h);
+    CGameClock::s_minutes = static_cast<uint8_t>(c.m);
+    Primary().AdvanceClockToNextPeriod();
+    EXPECT_EQ(CGameClock::GetHours(), c.toH) << c.h << ":" << c.m;
+    EXPECT_EQ(CGameClock::GetMinutes(), c.toM) << c.h << ":" << c.m;
+  }
+}
+
+TEST_F(MissionMgrTest, CanStartFollowsTheSlotsAndKinds) {
+  LoadMissions({Mission("1_02"), Mission("C_1", 1), Mission("1_03")});
+  EXPECT_TRUE(CMissionMgr::CanStartMission(0, true));
+  Primary().mission = 0;
+  Primary().state = kSlotRunning;
+  EXPECT_FALSE(CMissionMgr::CanStartMission(2, false));
+  EXPECT_TRUE(CMissionMgr::CanStartMission(0, false));
+  EXPECT_FALSE(CMissionMgr::CanStartMission(0, true));
+  EXPECT_TRUE(CMissionMgr::CanStartMission(1, true));
+  Primary().mission = 1;
+  EXPECT_FALSE(CMissionMgr::CanStartMission(2, false));
+}
+
+TEST_F(MissionMgrTest, AResetKeepsOnlyTheLastingStatusBits) {
+  LoadMissions({Mission("1_02")});
+  Status(0) = {3, 2, 0xFF};
+  CMissionMgr::Reset();
+  EXPECT_EQ(Status(0).attempts, 0);
+  EXPECT_EQ(Status(0).passes, 0);
+  EXPECT_EQ(Status(0).flags, 0x90);
+  EXPECT_EQ(CMissionMgr::GetPassedCount(), 0);
+}
+}  // namespace
