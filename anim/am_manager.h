@@ -135,6 +135,13 @@ class AM_Manager {
   // Detaches the record of that handle from whichever instance holds it.
   static int DetachByHandle(int32_t handle);
 
+  // IK effectors (anim/am_ik.cpp). Create: 0; 22 no instance, output or
+  // chain of that index; 11 no model; 18 no hierarchy; 16 no free record.
+  static int CreateIKEffector(AM_RenObj* instance, int32_t chainIndex, AM_IKEffector** out);
+  // 0; 22; 11; 18; 29 no effectors or the record is in no list.
+  static int DestroyIKEffector(AM_RenObj* instance, AM_IKEffector* effector);
+  static int32_t FreeEffectorCount();
+
   // Plays an animation on a channel from the start (the least of the
   // channel operations): 0, 22 bad arguments, 18 no hierarchy, 1 no track.
   static int PlayAnim(AM_RenObj* instance, int32_t channel, int32_t animIndex, uint32_t flags,
