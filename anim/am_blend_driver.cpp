@@ -88,7 +88,8 @@ void BlendDriverBasic::Update(float dt) {
   switch (state_) {
     case kBlendingIn:
       // The weight comes from the timer before it advances.
-      weight_ = blendInTime_ >= kShortestBlend ? targetWeight_ * timer_ / blendInTime_ : targetWeight_;
+      weight_ =
+          blendInTime_ >= kShortestBlend ? targetWeight_ * timer_ / blendInTime_ : targetWeight_;
       timer_ += dt;
       if (timer_ >= blendInTime_) {
         state_ = kBlendOn;
@@ -234,7 +235,8 @@ void BlendDriverGroup::Mix() {
         kindRotation = d->GetRotation();
         first = false;
       } else {
-        kindRotation = Renormalised(NiQuaternion::Slerp(normalised / share, kindRotation, d->GetRotation()));
+        kindRotation =
+            Renormalised(NiQuaternion::Slerp(normalised / share, kindRotation, d->GetRotation()));
       }
     }
     rotation_ = Renormalised(NiQuaternion::Slerp(largest, rotation_, kindRotation));
@@ -255,8 +257,8 @@ void JointBlendDriverGroup::Apply(bool apply) {
     if (const RwTransformFrame* f = ped_->GetRwFrame())
       model_->poseHierarchy->joints[0] = FrameWorldTransform(f);
   }
-  SetJointWorldTransform(model_, joint_, TransformFromQuaternion(CombinedRotation(), CombinedPosition()),
-                         true, -1.0f);
+  SetJointWorldTransform(
+      model_, joint_, TransformFromQuaternion(CombinedRotation(), CombinedPosition()), true, -1.0f);
   FlushJointChanges(model_, FrameSeconds());
   if (follow_) FollowRoot();
 }

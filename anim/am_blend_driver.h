@@ -147,7 +147,9 @@ class BlendDriverGroup {
   void Enable() { enabled_ = true; }
   bool Enabled() const { return enabled_; }
   bool HasDrivers() const { return hasDrivers_; }
-  IBlendDriver* Driver(int slot) const { return slot >= 0 && slot < kSlots ? drivers_[slot] : nullptr; }
+  IBlendDriver* Driver(int slot) const {
+    return slot >= 0 && slot < kSlots ? drivers_[slot] : nullptr;
+  }
   const NiQuaternion& CombinedRotation() const { return rotation_; }
   const CVector& CombinedPosition() const { return position_; }
   const CVector& PreviousPosition() const { return previousPosition_; }

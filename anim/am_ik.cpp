@@ -164,7 +164,8 @@ void AM_RenObj::SolveIK(AM_IKEffector* e, float dt) {
   const CVector u = D * (1.0f / dT);
   if (DotProduct(Unit(pC - pA), Unit(goal - pA)) > 1.0f) return;
 
-  const CVector hinge = Unit(CVector(J[b].m_Rotate.m[0][2], J[b].m_Rotate.m[1][2], J[b].m_Rotate.m[2][2]));
+  const CVector hinge =
+      Unit(CVector(J[b].m_Rotate.m[0][2], J[b].m_Rotate.m[1][2], J[b].m_Rotate.m[2][2]));
   float alpha = 0.0f, beta = kPi;
   if (std::fabs(reach - dT) > 0.001f) {
     alpha = std::max(0.0f, AngleFromSides(dT, l1, l2));
@@ -193,7 +194,8 @@ void AM_RenObj::SolveIK(AM_IKEffector* e, float dt) {
   J[b] = newB;
 
   if (oriented) {
-    const NiTransform change = NiTransform::Compose(TransformFromQuaternion(targetRotation, goal), Inverse(J[c]));
+    const NiTransform change =
+        NiTransform::Compose(TransformFromQuaternion(targetRotation, goal), Inverse(J[c]));
     SetJointTransform(this, c, change, true, false, -1.0f, kTransformWorldFrame);
   } else {
     const CVector offset = goal - pC;

@@ -148,6 +148,29 @@ class AM_Manager {
                       float speed, float fadeTime);
   static void StopTrack(AM_RenObj* instance, int32_t channel);
 
+  // Channels and layers (anim/am_channels.cpp). A null track means the
+  // first occupied channel's, or a new one in channel 0.
+  static int PlayAnim(AM_RenObj* instance, int32_t animIndex, AM_AnimTrack* track, uint32_t flags,
+                      float speed, float fadeTime);
+  static int PlayAnimOnLayer(AM_RenObj* instance, int32_t animIndex, AM_AnimTrack* track,
+                             uint32_t flags, float mix, int32_t layer, float speed, float fadeTime);
+  static int SetChannelTrack(AM_RenObj* instance, AM_AnimTrack* track, int32_t channel);
+  // 0; 1 no free channel; 2 weight outside 0..1 (-1 means 0); 11; 14 channel
+  // -1 with every channel taken; 18; 22.
+  static int StartChannel(AM_RenObj* instance, AM_JointWeightSet* weights, AM_AnimTrack** out,
+                          float fadeTime, float weight, int32_t channel);
+  // Fades the track out, or removes it at once for a fade under 0.001 or on
+  // channel 0. 0; 22.
+  static int StopTrack(AM_RenObj* instance, AM_AnimTrack* track, float fadeTime);
+  // Layer -1: both. Pause always 0; resume 0, 4, 36.
+  static int PauseAnim(AM_RenObj* instance, AM_AnimTrack* track, int32_t layer);
+  static int ResumeAnim(AM_RenObj* instance, AM_AnimTrack* track, int32_t layer);
+  static int SetAnimLayerFactor(AM_RenObj* instance, AM_AnimTrack* track, int32_t layer,
+                                float speed);
+  // 0; 2 clamped to 0 or the duration; 4; 30 no animation on the layer.
+  static int SetAnimTime(AM_RenObj* instance, AM_AnimTrack* track, int32_t layer, float time);
+  static int GetAnimTime(AM_RenObj* instance, AM_AnimTrack* track, int32_t layer, float* out);
+
   // Start-up and per-frame steps.
   // A hierarchy in use under the name (".HXD" optional), else read into a
   // record from the stream or its file; marked registered, no group loaded.

@@ -18,7 +18,9 @@ NiTransform At(float x, float y, float z) {
   return t;
 }
 
-CVector Pos(const NiTransform& t) { return CVector(t.m_Translate.x, t.m_Translate.y, t.m_Translate.z); }
+CVector Pos(const NiTransform& t) {
+  return CVector(t.m_Translate.x, t.m_Translate.y, t.m_Translate.z);
+}
 
 void ExpectAt(const NiTransform& t, const CVector& want, const std::string& what) {
   EXPECT_NEAR(t.m_Translate.x, want.x, 1e-4f) << what;
