@@ -206,6 +206,18 @@ class AM_Manager {
   // A group's key data read from "<hierarchy dir>\<group>.AGR": 0, 2 bad
   // index, 29 unreadable, 31 the data does not fit the group, 6 no memory.
   static int LoadAnimGroup(AM_Hierarchy* hierarchy, uint32_t group);
+  // The same from a stream (streaming's buffer) or, when null, the file.
+  // Groups up to 50000 bytes are one block with a size sentinel after it;
+  // larger ones one buffer per animation (1: an animation failed to read,
+  // the group is resident all the same). 0, 1, 2, 6, 22, 29, 31.
+  static constexpr uint32_t kOneBlockGroupSize = 50000;
+  static int LoadAnimGroup(AM_Hierarchy* hierarchy, uint32_t group, CDataStream* stream);
+  static int UnloadAnimGroup(AM_Hierarchy* hierarchy, uint32_t group);
+  // Lets the mover shift group data and re-points the animations; the mover
+  // answers the block's new address, or the old one when it stays. Without
+  // a mover nothing moves.
+  static void SetBlockMover(uint8_t* (*move)(uint8_t* block, uint32_t size));
+  static void RelocateAnimData();
 
   // Reference counting of animation groups. A bad hierarchy or index is
   // logged and refused, as is a release of a group without references.
