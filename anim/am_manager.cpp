@@ -425,60 +425,178 @@ void AM_Manager::EndFrame() {
 }
 
 int AM_Manager::LoadAnimGroup(AM_Hierarchy* hierarchy, uint32_t group) {
-  if (!hierarchy) return 22;
-  if (group >= hierarchy->groupCount) return 2;
-  AM_AnimGroup& g = hierarchy->groups[group];
-  if (g.flags & kGroupResident) return 0;
+  return LoadAnimGroup(hierarchy, group, nullptr);
+}
+
+namespace {
+
+// "<hierarchy dir>\<group>.AGR"; no directory when the path has no
+// backslash.
+void GroupFileName(const AM_Hierarchy& h, const AM_AnimGroup& g, char* out, size_t size) {
   char dir[64];
-  std::snprintf(dir, sizeof dir, "%s", hierarchy->path);
+  std::snprintf(dir, sizeof dir, "%s", h.path);
   char* slash = std::strrchr(dir, '\\');
-  if (!slash) slash = std::strrchr(dir, '/');
   if (slash)
     slash[1] = '\0';
   else
     dir[0] = '\0';
+  std::snprintf(out, size, "%s%s.AGR", dir, g.name);
+}
+
+// The stream over the group's file, or the caller's; null with one log line
+// when the file cannot be read.
+CDataStream* OpenGroupStream(const char* fileName, CDataStream* given, CFileBuffer& file,
+                             CDataBlock& block) {
+  if (given) return given;
+  CDataStream* s = nullptr;
+  if (file.LoadFile(fileName)) {
+    block = CDataBlock{file.data, file.size};
+    s = CDataStream::Open(CDataStream::kKindMemory, CDataStream::kModeRead, &block);
+  }
+  if (!s)
+    plat::Log("AM_Manager::LoadAnimGroup: %s cannot be read; the group stays absent", fileName);
+  return s;
+}
+
+void MarkResident(AM_Hierarchy* h, AM_AnimGroup& g) {
+  g.flags |= kGroupResident;
+  h->stateFlags |= kHierarchyFlagLoaded;
+}
+
+}  // namespace
+
+int AM_Manager::LoadAnimGroup(AM_Hierarchy* h, uint32_t group, CDataStream* given) {
+  if (!h) return 22;
+  if (group >= h->groupCount) return 2;
+  AM_AnimGroup& g = h->groups[group];
+  if (g.flags & kGroupResident) return 0;
   char fileName[128];
-  std::snprintf(fileName, sizeof fileName, "%s%s.AGR", dir, g.name);
+  GroupFileName(*h, g, fileName, sizeof fileName);
   CFileBuffer file;
-  if (!file.LoadFile(fileName)) return 29;
-  uint32_t total = 0;
-  for (uint32_t i = 0; i < hierarchy->animationCount; ++i) {
-    const AM_Animation& a = hierarchy->animations[i];
-    if (a.groupIndex != group) continue;
-    if (a.dataSize > g.dataSize - total || a.dataSize % 4 != 0) {
+  CDataBlock block;
+  const bool oneBlock = g.dataSize <= kOneBlockGroupSize;
+  if (oneBlock) {
+    uint8_t* buffer = g.dataBuffer;
+    if (!buffer) {
+      buffer = new (std::nothrow) uint8_t[g.dataSize + 4]();
+      if (!buffer) return 6;
+      g.dataBuffer = buffer;
+    }
+    std::memcpy(buffer + g.dataSize, &g.dataSize, 4);
+    g.dataPresent = 1;
+    CDataStream* s = OpenGroupStream(fileName, given, file, block);
+    if (!s) return 29;
+    uint32_t offset = 0;
+    int result = 0;
+    for (uint32_t i = 0; i < h->animationCount; ++i) {
+      AM_Animation& a = h->animations[i];
+      if (a.groupIndex != group) continue;
+      if (a.dataSize > g.dataSize - offset) {
+        result = 31;
+        break;
+      }
+      a.keyData = ReadKeyData(s, a, buffer + offset, a.dataSize);
+      const uint32_t size = a.dataSize;
+      if (!a.keyData) a.dataSize = 0;
+      a.hierarchy = h;
+      offset += size;
+    }
+    if (s != given) CDataStream::Close(s);
+    uint32_t sentinel = 0;
+    std::memcpy(&sentinel, buffer + g.dataSize, 4);
+    if (result == 0 && sentinel != g.dataSize) result = 31;
+    if (result != 0) {
       plat::Log("AM_Manager::LoadAnimGroup: %s runs beyond its %u bytes; refused", fileName,
                 g.dataSize);
-      return 31;
+      return result;
     }
-    total += a.dataSize;
+    MarkResident(h, g);
+    return 0;
   }
-  uint8_t* buffer = new (std::nothrow) uint8_t[g.dataSize + 4]();
-  if (!buffer) return 6;
-  CDataBlock block{file.data, file.size};
-  CDataStream* stream = CDataStream::Open(CDataStream::kKindMemory, CDataStream::kModeRead, &block);
-  uint32_t offset = 0;
-  bool ok = stream != nullptr;
-  for (uint32_t i = 0; ok && i < hierarchy->animationCount; ++i) {
-    AM_Animation& a = hierarchy->animations[i];
-    if (a.groupIndex != group) continue;
-    a.keyData = ReadKeyData(stream, a, buffer + offset, a.dataSize);
-    ok = a.keyData != nullptr;
-    offset += a.dataSize;
-  }
-  CDataStream::Close(stream);
-  if (!ok) {
-    for (uint32_t i = 0; i < hierarchy->animationCount; ++i)
-      if (hierarchy->animations[i].groupIndex == group) hierarchy->animations[i].keyData = nullptr;
-    delete[] buffer;
-    plat::Log(
-        "AM_Manager::LoadAnimGroup: %s does not hold the animations its hierarchy names; refused",
-        fileName);
-    return 31;
-  }
-  g.dataBuffer = buffer;
+  // A large group: one buffer per animation, so the heap can move each.
   g.dataPresent = 1;
-  g.flags |= kGroupResident;
-  return 0;
+  CDataStream* s = OpenGroupStream(fileName, given, file, block);
+  if (!s) return 29;
+  uint32_t total = 0;
+  bool failed = false;
+  int result = 0;
+  for (uint32_t i = 0; i < h->animationCount; ++i) {
+    AM_Animation& a = h->animations[i];
+    if (a.groupIndex != group) continue;
+    const uint32_t size = a.dataSize;
+    delete[] a.ownBuffer;
+    a.ownBuffer = new (std::nothrow) uint8_t[size ? size : 1]();
+    a.keyData = a.ownBuffer ? ReadKeyData(s, a, a.ownBuffer, size) : nullptr;
+    if (!a.keyData) {
+      failed = true;
+      a.dataSize = 0;
+    }
+    a.hierarchy = h;
+    total += size;
+    if (total > g.dataSize) {
+      result = 31;
+      break;
+    }
+  }
+  if (s != given) CDataStream::Close(s);
+  if (result == 0 && total != g.dataSize) result = 31;
+  if (result != 0) {
+    plat::Log("AM_Manager::LoadAnimGroup: %s does not add up to its %u bytes; refused", fileName,
+              g.dataSize);
+    return result;
+  }
+  MarkResident(h, g);
+  return failed ? 1 : 0;
+}
+
+int AM_Manager::UnloadAnimGroup(AM_Hierarchy* hierarchy, uint32_t group) {
+  if (!hierarchy) return 22;
+  return hierarchy->UnloadGroup(group);
+}
+
+namespace {
+uint8_t* (*g_moveBlock)(uint8_t* block, uint32_t size) = nullptr;
+}
+
+void AM_Manager::SetBlockMover(uint8_t* (*move)(uint8_t* block, uint32_t size)) {
+  g_moveBlock = move;
+}
+
+void AM_Manager::RelocateAnimData() {
+  if (!g_moveBlock) return;
+  for (auto* n = g_m.hierarchiesInUse.First(); n; n = n->next) {
+    AM_Hierarchy* h = n->item;
+    if (h->stateFlags & kHierarchyFlagKept) continue;
+    for (uint32_t gi = 0; gi < h->groupCount; ++gi) {
+      AM_AnimGroup& g = h->groups[gi];
+      if (!g.dataPresent) continue;
+      if (g.dataBuffer) {
+        uint8_t* old = g.dataBuffer;
+        uint8_t* moved = g_moveBlock(old, g.dataSize + 4);
+        if (!moved || moved == old) continue;
+        // Key pointers are offsets from each block's head, so only the
+        // blocks themselves move.
+        for (uint32_t i = 0; i < h->animationCount; ++i) {
+          AM_Animation& a = h->animations[i];
+          if (a.groupIndex != gi || !a.keyData) continue;
+          const auto at = reinterpret_cast<uint8_t*>(a.keyData) - old;
+          a.keyData = reinterpret_cast<AM_KeyData*>(moved + at);
+        }
+        g.dataBuffer = moved;
+        continue;
+      }
+      for (uint32_t i = 0; i < h->animationCount; ++i) {
+        AM_Animation& a = h->animations[i];
+        if (a.groupIndex != gi || !a.keyData || !a.ownBuffer ||
+            reinterpret_cast<uint8_t*>(a.keyData) != a.ownBuffer)
+          continue;
+        uint8_t* moved = g_moveBlock(a.ownBuffer, a.dataSize);
+        if (!moved || moved == a.ownBuffer) continue;
+        a.ownBuffer = moved;
+        a.keyData = reinterpret_cast<AM_KeyData*>(moved);
+      }
+    }
+  }
 }
 
 bool FindAnimationByName(const AM_Hierarchy* hierarchy, const char* name, int* outIndex) {
@@ -490,7 +608,7 @@ bool FindAnimationByName(const AM_Hierarchy* hierarchy, const char* name, int* o
 }
 
 // Group data lies in plain buffers that the heap never moves.
-void CompactAnimationMemory(bool) {}
+void CompactAnimationMemory(bool) { AM_Manager::RelocateAnimData(); }
 
 void ResetAnimationState() {
   AM_Manager::Shutdown();

@@ -135,11 +135,41 @@ class AM_Manager {
   // Detaches the record of that handle from whichever instance holds it.
   static int DetachByHandle(int32_t handle);
 
+  // IK effectors (anim/am_ik.cpp). Create: 0; 22 no instance, output or
+  // chain of that index; 11 no model; 18 no hierarchy; 16 no free record.
+  static int CreateIKEffector(AM_RenObj* instance, int32_t chainIndex, AM_IKEffector** out);
+  // 0; 22; 11; 18; 29 no effectors or the record is in no list.
+  static int DestroyIKEffector(AM_RenObj* instance, AM_IKEffector* effector);
+  static int32_t FreeEffectorCount();
+
   // Plays an animation on a channel from the start (the least of the
   // channel operations): 0, 22 bad arguments, 18 no hierarchy, 1 no track.
   static int PlayAnim(AM_RenObj* instance, int32_t channel, int32_t animIndex, uint32_t flags,
                       float speed, float fadeTime);
   static void StopTrack(AM_RenObj* instance, int32_t channel);
+
+  // Channels and layers (anim/am_channels.cpp). A null track means the
+  // first occupied channel's, or a new one in channel 0.
+  static int PlayAnim(AM_RenObj* instance, int32_t animIndex, AM_AnimTrack* track, uint32_t flags,
+                      float speed, float fadeTime);
+  static int PlayAnimOnLayer(AM_RenObj* instance, int32_t animIndex, AM_AnimTrack* track,
+                             uint32_t flags, float mix, int32_t layer, float speed, float fadeTime);
+  static int SetChannelTrack(AM_RenObj* instance, AM_AnimTrack* track, int32_t channel);
+  // 0; 1 no free channel; 2 weight outside 0..1 (-1 means 0); 11; 14 channel
+  // -1 with every channel taken; 18; 22.
+  static int StartChannel(AM_RenObj* instance, AM_JointWeightSet* weights, AM_AnimTrack** out,
+                          float fadeTime, float weight, int32_t channel);
+  // Fades the track out, or removes it at once for a fade under 0.001 or on
+  // channel 0. 0; 22.
+  static int StopTrack(AM_RenObj* instance, AM_AnimTrack* track, float fadeTime);
+  // Layer -1: both. Pause always 0; resume 0, 4, 36.
+  static int PauseAnim(AM_RenObj* instance, AM_AnimTrack* track, int32_t layer);
+  static int ResumeAnim(AM_RenObj* instance, AM_AnimTrack* track, int32_t layer);
+  static int SetAnimLayerFactor(AM_RenObj* instance, AM_AnimTrack* track, int32_t layer,
+                                float speed);
+  // 0; 2 clamped to 0 or the duration; 4; 30 no animation on the layer.
+  static int SetAnimTime(AM_RenObj* instance, AM_AnimTrack* track, int32_t layer, float time);
+  static int GetAnimTime(AM_RenObj* instance, AM_AnimTrack* track, int32_t layer, float* out);
 
   // Start-up and per-frame steps.
   // A hierarchy in use under the name (".HXD" optional), else read into a
@@ -176,6 +206,18 @@ class AM_Manager {
   // A group's key data read from "<hierarchy dir>\<group>.AGR": 0, 2 bad
   // index, 29 unreadable, 31 the data does not fit the group, 6 no memory.
   static int LoadAnimGroup(AM_Hierarchy* hierarchy, uint32_t group);
+  // The same from a stream (streaming's buffer) or, when null, the file.
+  // Groups up to 50000 bytes are one block with a size sentinel after it;
+  // larger ones one buffer per animation (1: an animation failed to read,
+  // the group is resident all the same). 0, 1, 2, 6, 22, 29, 31.
+  static constexpr uint32_t kOneBlockGroupSize = 50000;
+  static int LoadAnimGroup(AM_Hierarchy* hierarchy, uint32_t group, CDataStream* stream);
+  static int UnloadAnimGroup(AM_Hierarchy* hierarchy, uint32_t group);
+  // Lets the mover shift group data and re-points the animations; the mover
+  // answers the block's new address, or the old one when it stays. Without
+  // a mover nothing moves.
+  static void SetBlockMover(uint8_t* (*move)(uint8_t* block, uint32_t size));
+  static void RelocateAnimData();
 
   // Reference counting of animation groups. A bad hierarchy or index is
   // logged and refused, as is a release of a group without references.

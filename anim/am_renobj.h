@@ -188,4 +188,7 @@ struct AM_RenObj {
     return i >= 0 && i < kRenObjChannels ? channels[i] : nullptr;
   }
   AM_AnimTrack* GetAnimTrack(int32_t i) const;
+  // Pulls the effector's limb onto its target in the current pose
+  // (anim/am_ik.cpp).
+  void SolveIK(AM_IKEffector* effector, float dt);
 };

@@ -6,6 +6,9 @@
 //   blends the neighbours and composes each joint with its parent.
 // A 30-joint hierarchy, 30 keys per joint (format 999), at 1, 50 and 200
 // instances, each a thirtieth of a second apart and looping.
+// BM_AnimateBlendedWithIK: 50 instances each with two blended layers, a
+// two-bone IK effector on each foot and one attachment, beside the same
+// plain loop at 50.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -49,6 +52,14 @@ struct AnimScene {
     hierarchy->groups = new AM_AnimGroup[1]();
     hierarchy->groupCount = 1;
     hierarchy->groups[0].flags = kGroupKept | kGroupResident;
+    // Two legs: joints 10-11-12 and 20-21-22.
+    hierarchy->chains = new AM_IKChainRecord[2]();
+    hierarchy->chainCount = 2;
+    for (int i = 0; i < 2; ++i) {
+      hierarchy->chains[i].upperJoint = 10 + 10 * i;
+      hierarchy->chains[i].middleJoint = 11 + 10 * i;
+      hierarchy->chains[i].maxReach = 1.0f;
+    }
     KeyBlockSpec spec;
     spec.keys = ChainedKeys(kJoints, kKeys, Rotation, Translation);
     const std::vector<uint8_t> bytes = WriteKeyBlock(spec);
@@ -90,6 +101,46 @@ void BM_AnimateInstances(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_AnimateInstances)->Arg(1)->Arg(50)->Arg(200);
+
+// Layer 1 plays the same animation half a second on, mixed in at half.
+struct RiggedScene : AnimScene {
+  std::vector<AM_IKEffector*> feet;
+  std::vector<NiTransform> held;
+  explicit RiggedScene(int64_t count) : AnimScene(count), held(static_cast<size_t>(count)) {
+    for (size_t i = 0; i < instances.size(); ++i) {
+      AM_RenObj* r = instances[i].get();
+      AM_AnimTrack* t = r->channels[0];
+      AM_Manager::PlayAnimOnLayer(r, 0, t, 0x3, 0.5f, 1, 1.0f, 0.0f);
+      t->layers[1].time = t->layers[0].time + 0.5f;
+      for (int32_t c = 0; c < 2; ++c) {
+        AM_IKEffector* e = nullptr;
+        AM_Manager::CreateIKEffector(r, c, &e);
+        e->flags = kEffectorActive;
+        e->targetPosition = CVector(0.3f * static_cast<float>(c), 0.2f, 0.0f);
+        feet.push_back(e);
+      }
+      AM_Attachment* a = nullptr;
+      AM_Manager::AttachModel(r, 5, nullptr, &a, nullptr, nullptr, &held[i]);
+    }
+  }
+};
+
+void BM_AnimateBlendedWithIK(benchmark::State& state) {
+  RiggedScene scene(state.range(0));
+  for (auto _ : state) {
+    AM_Manager::ClearFrameFlags();
+    for (size_t i = 0; i < scene.instances.size(); ++i) {
+      AM_RenObj* r = scene.instances[i].get();
+      AM_Manager::Animate(r, kFrame, true);
+      r->SolveIK(scene.feet[2 * i], kFrame);
+      r->SolveIK(scene.feet[2 * i + 1], kFrame);
+      FlushJointChanges(r, kFrame);
+    }
+    benchmark::DoNotOptimize(scene.held.back());
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_AnimateBlendedWithIK)->Arg(50);
 
 // The same keys as plain arrays: per joint, times, rotations and
 // translations, an index that follows the time, and a parent index.
