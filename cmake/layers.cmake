@@ -26,7 +26,7 @@ set(GAME_LAYER_world
   world world/collision world/streaming world/models world/loading world/entities world/queries
   world/region)
 set(GAME_LAYER_subsystems
-  acttree acttree/core acttree/nodes acttree/controller anim peds ai script vehicles weapons camera story gameplay
+  acttree acttree/core acttree/nodes acttree/controller acttree/conditions anim peds ai script vehicles weapons camera story gameplay
   render fx frontend hud audio audio/xact audio/banks minigames
   story/missions story/cutscenes story/save story/speech story/schedule
   ai/paths ai/population ai/navigation)
@@ -47,12 +47,15 @@ set(GAME_LAYER_shell app)
 #   records; the dynamic points of interest live in the world data's pool.
 # - acttree/nodes:acttree/controller: action nodes reach their controller's
 #   context.
+# - acttree/controller:acttree/conditions: the kind registration names the
+#   condition classes.
 set(GAME_LAYER_PAIRS
   world/streaming:world/models
   world/models:world/entities
   world/streaming:world/region
   world/entities:world/region
-  acttree/nodes:acttree/controller)
+  acttree/nodes:acttree/controller
+  acttree/controller:acttree/conditions)
 
 # Cycles through three or more folders that moving files could not untie,
 # "a+b+c": the whole strongly connected component, exactly. Each waits on the

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "acttree/core/condition_images.h"
 #include "acttree/core/kind_images.h"
 
 // Tracks, in registration order.
@@ -571,7 +572,7 @@
   X(PropFlags, ConditionPropFlags, ConditionBaseImage, 4)                                          \
   X(PropTagPercentage, ConditionPropTagPercentage, ConditionBaseImage, 4)                          \
   X(PropModelLoaded, ConditionPropModelLoaded, ConditionBaseImage, 4)                              \
-  X(ActionNodePlayTime, ConditionActionNodePlayTime, ConditionBaseImage, 4)                        \
+  X(ActionNodePlayTime, ConditionActionNodePlayTime, ConditionFloatCompareImage, 12)               \
   X(ActionNodePlayTimePast, ConditionActionNodePlayTimePast, ConditionBaseImage, 4)                \
   X(ActionRequest, ConditionActionIntentionActionRequest, ConditionActionRequestImage, 24)         \
   X(ActionNodeRequest, ConditionIntentionActionNodeRequest, ConditionBaseImage, 4)                 \
@@ -586,10 +587,10 @@
   X(AIConditionGroup, ConditionAIConditionGroup, ConditionBaseImage, 4)                            \
   X(AIIsPlaying, ConditionAIIsPlaying, ConditionBaseImage, 4)                                      \
   X(AnimationGroupLoaded, ConditionAnimationGroupLoaded, ConditionBaseImage, 4)                    \
-  X(AnimationParametric, ConditionAnimationParametric, ConditionBaseImage, 4)                      \
-  X(CutsceneSoundLoaded, ConditionCutsceneSoundLoaded, ConditionBaseImage, 4)                      \
-  X(IsMusicStreamLoaded, ConditionIsMusicStreamLoaded, ConditionBaseImage, 4)                      \
-  X(IsSoundBankLoaded, ConditionIsSoundBankLoaded, ConditionBaseImage, 4)                          \
+  X(AnimationParametric, ConditionAnimationParametric, ConditionFloatCompareImage, 12)             \
+  X(CutsceneSoundLoaded, ConditionCutsceneSoundLoaded, ConditionIntImage, 8)                       \
+  X(IsMusicStreamLoaded, ConditionIsMusicStreamLoaded, ConditionIntImage, 8)                       \
+  X(IsSoundBankLoaded, ConditionIsSoundBankLoaded, ConditionSoundBankImage, 12)                    \
   X(IsSpeechBusy, ConditionIsSpeechBusy, ConditionBaseImage, 4)                                    \
   X(IsSpeechPreloaded, ConditionIsSpeechPreloaded, ConditionBaseImage, 4)                          \
   X(IsSpeechStreamFree, ConditionIsSpeechStreamFree, ConditionBaseImage, 4)                        \
@@ -605,7 +606,7 @@
   X(CharacterSize, ConditionCharacterSize, ConditionBaseImage, 4)                                  \
   X(TargetRelativeCharacterSize, ConditionTargetRelativeCharacterSize, ConditionBaseImage, 4)      \
   X(HitReactionEnd, ConditionHitReactionEnd, ConditionBaseImage, 4)                                \
-  X(ConditionFlag, ConditionCollisionFlag, ConditionBaseImage, 4)                                  \
+  X(ConditionFlag, ConditionCollisionFlag, ConditionKeyImage, 8)                                   \
   X(ConditionGroup, ConditionGroupCondition, ConditionGroupImage, 8)                               \
   X(Controller, ConditionController, ConditionControllerImage, 8)                                  \
   X(DistToTarget, ConditionDistToTarget, ConditionBaseImage, 4)                                    \
@@ -630,21 +631,21 @@
   X(PercentageHealth, ConditionPercentageHealth, ConditionFloatCompareImage, 12)                   \
   X(PercentageSpecial, ConditionPercentageSpecial, ConditionFloatCompareImage, 12)                 \
   X(Damage, ConditionDamage, ConditionFloatCompareImage, 12)                                       \
-  X(DamagePending, ConditionDamagePending, ConditionBaseImage, 4)                                  \
+  X(DamagePending, ConditionDamagePending, ConditionFloatCompareImage, 12)                         \
   X(HasActionNode, ConditionHasActionNode, ConditionBaseImage, 4)                                  \
   X(OpeningBranchChildHasChild, ConditionOpeningBranchChildHasChild, ConditionBaseImage, 4)        \
   X(WallHitDirection, ConditionWallHitDirection, ConditionIntImage, 8)                             \
-  X(PedIsInOutfit, ConditionPedIsInOutfit, ConditionBaseImage, 4)                                  \
+  X(PedIsInOutfit, ConditionPedIsInOutfit, ConditionKeyImage, 8)                                   \
   X(HitByPed, ConditionHitByPed, ConditionHitByPedImage, 8)                                        \
-  X(HitTime, ConditionHitTime, ConditionBaseImage, 4)                                              \
+  X(HitTime, ConditionHitTime, ConditionHitTimeImage, 16)                                          \
   X(HitLocation, ConditionHitFlag, ConditionHitFlagImage, 12)                                      \
-  X(HitStunTime, ConditionHitStunTime, ConditionBaseImage, 4)                                      \
+  X(HitStunTime, ConditionHitStunTime, ConditionFloatCompareImage, 12)                             \
   X(HitStunFinished, ConditionHitStunFinished, ConditionBaseImage, 4)                              \
   X(HitFlagClear, ConditionHitFlagClear, ConditionBaseImage, 4)                                    \
   X(IgnoreAttacks, ConditionIgnoreAttacks, ConditionBaseImage, 4)                                  \
   X(InAttackCone, ConditionInAttackCone, ConditionBaseImage, 4)                                    \
   X(InBikeRace, ConditionInBikeRace, ConditionBaseImage, 4)                                        \
-  X(VisibleArea, ConditionVisibleArea, ConditionBaseImage, 4)                                      \
+  X(VisibleArea, ConditionVisibleArea, ConditionIntImage, 8)                                       \
   X(LiquidLevel, ConditionLiquidLevel, ConditionBaseImage, 4)                                      \
   X(LiquidType, ConditionLiquidType, ConditionBaseImage, 4)                                        \
   X(SurfaceHardness, ConditionSurfaceHardness, ConditionBaseImage, 4)                              \
@@ -749,10 +750,10 @@
   X(DriveForce, ConditionDriveForce, ConditionBaseImage, 4)                                        \
   X(LastSurfaceOn, ConditionLastSurfaceOn, ConditionBaseImage, 4)                                  \
   X(SurfaceGrade, ConditionSurfaceGrade, ConditionBaseImage, 4)                                    \
-  X(Season, ConditionSeason, ConditionBaseImage, 4)                                                \
-  X(OnMission, ConditionOnMission, ConditionBaseImage, 4)                                          \
+  X(Season, ConditionSeason, ConditionSeasonImage, 12)                                             \
+  X(OnMission, ConditionOnMission, ConditionKeyImage, 8)                                           \
   X(DistToGround, ConditionDistToGround, ConditionBaseImage, 4)                                    \
-  X(MissionSuccessCount, ConditionMissionSuccessCount, ConditionBaseImage, 4)                      \
+  X(MissionSuccessCount, ConditionMissionSuccessCount, ConditionMissionSuccessCountImage, 20)      \
   X(IsTargetOnBike, ConditionIsTargetOnBike, ConditionBaseImage, 4)                                \
   X(IsFocusOnBike, ConditionIsFocusOnBike, ConditionBaseImage, 4)                                  \
   X(IsObjectiveVehicleOwner, ConditionIsObjectiveVehicleOwner, ConditionBaseImage, 4)              \
@@ -767,17 +768,17 @@
   X(IsInsideTether, ConditionIsInsideTether, ConditionBaseImage, 4)                                \
   X(IsTargetInRange, ConditionIsTargetInRange, ConditionBaseImage, 4)                              \
   X(HaveDynamicPOI, ConditionHaveDynamicPOI, ConditionBaseImage, 4)                                \
-  X(Clothing, ConditionClothing, ConditionBaseImage, 4)                                            \
+  X(Clothing, ConditionClothing, ConditionClothingImage, 16)                                       \
   X(TargetClothing, ConditionTargetClothing, ConditionBaseImage, 4)                                \
-  X(ClothingStyle, ConditionClothingStyle, ConditionBaseImage, 4)                                  \
-  X(ClothingWarmthFactor, ConditionClothingWarmthFactor, ConditionBaseImage, 4)                    \
+  X(ClothingStyle, ConditionClothingStyle, ConditionClothingStyleImage, 16)                        \
+  X(ClothingWarmthFactor, ConditionClothingWarmthFactor, ConditionOpThenIntImage, 12)              \
   X(ClothingSpecialKiss, ConditionClothingSpecialKiss, ConditionBaseImage, 4)                      \
   X(TargetRelativeHeight, ConditionTargetRelativeHeight, ConditionBaseImage, 4)                    \
   X(IsTargetProp, ConditionIsTargetProp, ConditionBaseImage, 4)                                    \
   X(Interval, ConditionInterval, ConditionBaseImage, 4)                                            \
   X(CheckActionTimer, ConditionCheckActionTimer, ConditionBaseImage, 4)                            \
   X(MissionCanLaunch, ConditionCanLaunchMission, ConditionBaseImage, 4)                            \
-  X(CanSecondaryMissionPlay, ConditionCanSecondaryMissionPlay, ConditionBaseImage, 4)              \
+  X(CanSecondaryMissionPlay, ConditionCanSecondaryMissionPlay, ConditionSecondaryMissionImage, 12) \
   X(MissionInClass, ConditionInClass, ConditionBaseImage, 4)                                       \
   X(IsPlayerNearby, ConditionIsPlayerNearby, ConditionBaseImage, 4)                                \
   X(IsHungUp, ConditionIsHungUp, ConditionBaseImage, 4)                                            \
@@ -838,8 +839,8 @@
   X(BikeIsUpright, ConditionBikeIsUpright, ConditionBaseImage, 4)                                  \
   X(WillAcceptGift, ConditionWillAcceptGift, ConditionBaseImage, 4)                                \
   X(PlayerHasRequiredGift, ConditionPlayerHasRequiredGift, ConditionBaseImage, 4)                  \
-  X(StatInt, ConditionStatInt, ConditionBaseImage, 4)                                              \
-  X(StatFloat, ConditionStatFloat, ConditionBaseImage, 4)                                          \
+  X(StatInt, ConditionStatInt, ConditionStatImage, 16)                                             \
+  X(StatFloat, ConditionStatFloat, ConditionStatImage, 16)                                         \
   X(CheckTargetSemaphore, ConditionCheckTargetSemaphore, ConditionBaseImage, 4)                    \
   X(DetectGrenade, ConditionDetectGrenade, ConditionBaseImage, 4)                                  \
   X(DetectProjectile, ConditionDetectProjectile, ConditionBaseImage, 4)                            \
@@ -852,7 +853,7 @@
   X(CanAcquireAlly, ConditionCanAcquireAlly, ConditionBaseImage, 4)                                \
   X(Steering, ConditionSteering, ConditionBaseImage, 4)                                            \
   X(SteeringFraction, ConditionSteeringFraction, ConditionBaseImage, 4)                            \
-  X(CheckWeather, ConditionCheckWeatherType, ConditionBaseImage, 4)                                \
+  X(CheckWeather, ConditionCheckWeatherType, ConditionIntImage, 8)                                 \
   X(IsSpectator, ConditionIsSpectator, ConditionBaseImage, 4)                                      \
   X(IsParametricStatic, ConditionIsParametricStatic, ConditionBaseImage, 4)                        \
   X(TargetAlly, ConditionTargetAlly, ConditionBaseImage, 4)                                        \
@@ -870,7 +871,7 @@
   X(IsPatrolPed, ConditionIsPatrolPed, ConditionBaseImage, 4)                                      \
   X(PlayerIsInStealthProp, ConditionPlayerIsInStealthProp, ConditionBaseImage, 4)                  \
   X(HasLineOfSightToPlayer, ConditionHasLineOfSightToPlayer, ConditionBaseImage, 4)                \
-  X(ParametricTime, ConditionParametricTime, ConditionBaseImage, 4)                                \
+  X(ParametricTime, ConditionParametricTime, ConditionFloatCompareImage, 12)                       \
   X(PedGroundDist, PedGroundDistCond, ConditionBaseImage, 4)                                       \
   X(PedVelocity, PedVelocityCond, ConditionBaseImage, 4)                                           \
   X(HasRangedWeapon, ConditionHasRangedWeapon, ConditionBaseImage, 4)                              \
@@ -891,9 +892,9 @@
   X(CanGetOnVehicleRightSide, ConditionCanGetOnVehicleRightSide, ConditionBaseImage, 4)            \
   X(TestRequiredGiftType, ConditionTestRequiredGiftType, ConditionBaseImage, 4)                    \
   X(TestFutureGiftType, ConditionTestFutureGiftType, ConditionBaseImage, 4)                        \
-  X(HasGiftItemOfType, ConditionHasGiftItemOfType, ConditionBaseImage, 4)                          \
-  X(HasPlayerMaxItems, ConditionHasPlayerMaxItems, ConditionBaseImage, 4)                          \
-  X(PlayerHasItemCount, ConditionPlayerHasItemCount, ConditionBaseImage, 4)                        \
+  X(HasGiftItemOfType, ConditionHasGiftItemOfType, ConditionIntImage, 8)                           \
+  X(HasPlayerMaxItems, ConditionHasPlayerMaxItems, ConditionTwoKeysImage, 12)                      \
+  X(PlayerHasItemCount, ConditionPlayerHasItemCount, ConditionItemCountImage, 16)                  \
   X(IsPowerSliding, ConditionIsPowerSliding, ConditionBaseImage, 4)                                \
   X(ShouldAllowApology, ConditionShouldAllowApology, ConditionBaseImage, 4)                        \
   X(BeamLateralDeviation, ConditionBeamLateralDeviation, ConditionBaseImage, 4)                    \
@@ -903,17 +904,17 @@
   X(PropModelID, ConditionPropModelID, ConditionBaseImage, 4)                                      \
   X(PropUniqueID, ConditionPropUniqueID, ConditionBaseImage, 4)                                    \
   X(VehicleHitOrientation, ConditionVehicleHitOrientation, ConditionBaseImage, 4)                  \
-  X(PlayerHasPunishmentPoints, ConditionPlayerHasPunishmentPoints, ConditionBaseImage, 4)          \
+  X(PlayerHasPunishmentPoints, ConditionPlayerHasPunishmentPoints, ConditionIntCompareImage, 12)   \
   X(TargetPropClearOfPeds, ConditionTargetPropClearOfPeds, ConditionBaseImage, 4)                  \
   X(POIClearOfPeds, ConditionPOIClearOfPeds, ConditionBaseImage, 4)                                \
   X(PropDisplayUseText, ConditionPropDisplayUseText, ConditionBaseImage, 4)                        \
   X(AllyIsInCombat, ConditionAllyIsInCombat, ConditionBaseImage, 4)                                \
   X(HasAllyState, ConditionAllyState, ConditionBaseImage, 4)                                       \
   X(HasAllyMorale, ConditionAllyMorale, ConditionBaseImage, 4)                                     \
-  X(MissionAvailable, ConditionMissionAvailable, ConditionBaseImage, 4)                            \
+  X(MissionAvailable, ConditionMissionAvailable, ConditionKeyImage, 8)                             \
   X(PropPedIsUsingMe, ConditionPropPedIsUsingMe, ConditionBaseImage, 4)                            \
   X(LastMission, ConditionLastMission, ConditionBaseImage, 4)                                      \
-  X(NumWeapons, ConditionNumWeapons, ConditionBaseImage, 4)                                        \
+  X(NumWeapons, ConditionNumWeapons, ConditionIntCompareImage, 12)                                 \
   X(CameraFading, ConditionCameraFading, ConditionBaseImage, 4)                                    \
   X(HasGrappleTarget, ConditionHasGrappleTarget, ConditionBaseImage, 4)                            \
   X(HasNodeCooldown, ConditionHasNodeCooldown, ConditionBaseImage, 4)                              \
@@ -925,7 +926,7 @@
   X(NumAuthorityInPursuit, ConditionNumAuthorityInPursuit, ConditionBaseImage, 4)                  \
   X(IsTagWaiting, ConditionIsTagWaiting, ConditionBaseImage, 4)                                    \
   X(IsTagDrawing, ConditionIsTagDrawing, ConditionBaseImage, 4)                                    \
-  X(IsNISorCutsceneRunning, ConditionIsNISorCutsceneRunning, ConditionBaseImage, 4)                \
+  X(IsNISorCutsceneRunning, ConditionIsNISorCutsceneRunning, ConditionTwoBytesImage, 8)            \
   X(IsPlayerFacingMirror, ConditionIsPlayerFacingMirror, ConditionBaseImage, 4)                    \
   X(PropTargetIsTwoHanded, ConditionPropTargetIsTwoHanded, ConditionBaseImage, 4)                  \
   X(ObjectiveOfType, ConditionObjectiveOfType, ConditionBaseImage, 4)                              \
@@ -934,11 +935,11 @@
   X(IsElderly, ConditionIsElderly, ConditionBaseImage, 4)                                          \
   X(IsRegisteredAsGirlfriend, ConditionIsRegisteredAsGirlfriend, ConditionBaseImage, 4)            \
   X(IsInFight, ConditionIsInFight, ConditionBaseImage, 4)                                          \
-  X(ScriptSaveData, ConditionScriptSaveData, ConditionBaseImage, 4)                                \
-  X(PlayerHasPunishmentOfType, ConditionPlayerHasPunishmentOfType, ConditionBaseImage, 4)          \
-  X(IsMiniObjectiveComplete, ConditionIsMiniObjectiveComplete, ConditionBaseImage, 4)              \
+  X(ScriptSaveData, ConditionScriptSaveData, ConditionScriptSaveDataImage, 16)                     \
+  X(PlayerHasPunishmentOfType, ConditionPlayerHasPunishmentOfType, ConditionIntImage, 8)           \
+  X(IsMiniObjectiveComplete, ConditionIsMiniObjectiveComplete, ConditionIntImage, 8)               \
   X(IsAvoiding, ConditionIsAvoiding, ConditionBaseImage, 4)                                        \
-  X(FrontEndActive, ConditionFrontEndActive, ConditionBaseImage, 4)                                \
+  X(FrontEndActive, ConditionFrontEndActive, ConditionFrontEndActiveImage, 12)                     \
   X(PedHasNumAttackers, ConditionPedHasNumAttackers, ConditionBaseImage, 4)                        \
   X(IsTakingPictureFreeze, ConditionIsTakingPictureFreeze, ConditionBaseImage, 4)                  \
   X(IsUsingDoor, ConditionIsUsingDoor, ConditionBaseImage, 4)

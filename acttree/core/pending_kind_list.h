@@ -490,8 +490,6 @@
   X(ConditionPropFlags)                          \
   X(ConditionPropTagPercentage)                  \
   X(ConditionPropModelLoaded)                    \
-  X(ConditionActionNodePlayTime)                 \
-  X(ConditionActionNodePlayTimePast)             \
   X(ConditionAcquireAuthorityFocus)              \
   X(ConditionAcquireFactionFocus)                \
   X(ConditionAcquirePOI)                         \
@@ -502,13 +500,8 @@
   X(ConditionAIConditionGroup)                   \
   X(ConditionAIIsPlaying)                        \
   X(ConditionAnimationGroupLoaded)               \
-  X(ConditionAnimationParametric)                \
-  X(ConditionCutsceneSoundLoaded)                \
-  X(ConditionIsMusicStreamLoaded)                \
-  X(ConditionIsSoundBankLoaded)                  \
   X(ConditionIsSpeechBusy)                       \
   X(ConditionIsSpeechPreloaded)                  \
-  X(ConditionIsSpeechStreamFree)                 \
   X(ConditionHasSpeechEvent)                     \
   X(ConditionAttacked)                           \
   X(ConditionAttackRole)                         \
@@ -520,7 +513,6 @@
   X(ConditionCharacterSize)                      \
   X(ConditionTargetRelativeCharacterSize)        \
   X(ConditionHitReactionEnd)                     \
-  X(ConditionCollisionFlag)                      \
   X(ConditionDistToTarget)                       \
   X(ConditionEngageDistance)                     \
   X(ConditionFactionScan)                        \
@@ -535,20 +527,12 @@
   X(ConditionFocusAttacked)                      \
   X(ConditionGrapplingHookAnchord)               \
   X(CClassSkippedCond)                           \
-  X(ConditionFirstPerson)                        \
   X(ConditionHavePath)                           \
   X(ConditionHasSweptSphereCollision)            \
-  X(ConditionDamagePending)                      \
   X(ConditionHasActionNode)                      \
   X(ConditionOpeningBranchChildHasChild)         \
-  X(ConditionPedIsInOutfit)                      \
-  X(ConditionHitTime)                            \
-  X(ConditionHitStunTime)                        \
-  X(ConditionHitStunFinished)                    \
-  X(ConditionHitFlagClear)                       \
   X(ConditionInAttackCone)                       \
   X(ConditionInBikeRace)                         \
-  X(ConditionVisibleArea)                        \
   X(ConditionLiquidLevel)                        \
   X(ConditionLiquidType)                         \
   X(ConditionSurfaceHardness)                    \
@@ -567,7 +551,6 @@
   X(ConditionWeaponLastHitBy)                    \
   X(ConditionMePlaying)                          \
   X(ConditionMePlayingDefaultNeutralState)       \
-  X(ConditionIsDayTime)                          \
   X(ConditionNearbyDockLocation)                 \
   X(ConditionNearbyFleeDockLocation)             \
   X(ConditionObjective)                          \
@@ -638,10 +621,7 @@
   X(ConditionDriveForce)                         \
   X(ConditionLastSurfaceOn)                      \
   X(ConditionSurfaceGrade)                       \
-  X(ConditionSeason)                             \
-  X(ConditionOnMission)                          \
   X(ConditionDistToGround)                       \
-  X(ConditionMissionSuccessCount)                \
   X(ConditionIsTargetOnBike)                     \
   X(ConditionIsFocusOnBike)                      \
   X(ConditionIsObjectiveVehicleOwner)            \
@@ -656,18 +636,11 @@
   X(ConditionIsInsideTether)                     \
   X(ConditionIsTargetInRange)                    \
   X(ConditionHaveDynamicPOI)                     \
-  X(ConditionClothing)                           \
   X(ConditionTargetClothing)                     \
-  X(ConditionClothingStyle)                      \
-  X(ConditionClothingWarmthFactor)               \
-  X(ConditionClothingSpecialKiss)                \
   X(ConditionTargetRelativeHeight)               \
   X(ConditionIsTargetProp)                       \
   X(ConditionInterval)                           \
   X(ConditionCheckActionTimer)                   \
-  X(ConditionCanLaunchMission)                   \
-  X(ConditionCanSecondaryMissionPlay)            \
-  X(ConditionInClass)                            \
   X(ConditionIsPlayerNearby)                     \
   X(ConditionIsHungUp)                           \
   X(ConditionNeedsToDive)                        \
@@ -724,8 +697,6 @@
   X(ConditionBikeIsUpright)                      \
   X(ConditionWillAcceptGift)                     \
   X(ConditionPlayerHasRequiredGift)              \
-  X(ConditionStatInt)                            \
-  X(ConditionStatFloat)                          \
   X(ConditionCheckTargetSemaphore)               \
   X(ConditionDetectGrenade)                      \
   X(ConditionDetectProjectile)                   \
@@ -734,36 +705,27 @@
   X(ConditionInGuardRadius)                      \
   X(ConditionAllyLeaderConditionGroup)           \
   X(ConditionAllyFollowerConditionGroup)         \
-  X(ConditionMissionActive)                      \
   X(ConditionCanAcquireAlly)                     \
   X(ConditionSteering)                           \
   X(ConditionSteeringFraction)                   \
-  X(ConditionCheckWeatherType)                   \
   X(ConditionIsSpectator)                        \
-  X(ConditionIsParametricStatic)                 \
   X(ConditionTargetAlly)                         \
   X(ConditionFindSurface)                        \
   X(ConditionInWeaponRange)                      \
   X(ConditionTargetPed)                          \
   X(ConditionBalanceMeterPosition)               \
-  X(ConditionIsPlayerFatigued)                   \
-  X(ConditionIsPlayerTired)                      \
   X(ConditionTargetColliding)                    \
   X(ConditionPedInConversation)                  \
   X(ConditionPedConversationStatus)              \
   X(ConditionPedConversationMood)                \
   X(CanPathToEntityCond)                         \
   X(ConditionIsPatrolPed)                        \
-  X(ConditionPlayerIsInStealthProp)              \
   X(ConditionHasLineOfSightToPlayer)             \
-  X(ConditionParametricTime)                     \
   X(PedGroundDistCond)                           \
   X(PedVelocityCond)                             \
   X(ConditionHasRangedWeapon)                    \
   X(ConditionHasTXDLoaded)                       \
   X(ConditionPedSphereHit)                       \
-  X(ConditionIsRumbleMode_Ambient)               \
-  X(ConditionIsRumbleMode_Mission)               \
   X(ConditionIsScenarioPed)                      \
   X(ConditionHasCompletedScenarioObj)            \
   X(ConditionSocialScriptCallback)               \
@@ -777,9 +739,6 @@
   X(ConditionCanGetOnVehicleRightSide)           \
   X(ConditionTestRequiredGiftType)               \
   X(ConditionTestFutureGiftType)                 \
-  X(ConditionHasGiftItemOfType)                  \
-  X(ConditionHasPlayerMaxItems)                  \
-  X(ConditionPlayerHasItemCount)                 \
   X(ConditionIsPowerSliding)                     \
   X(ConditionShouldAllowApology)                 \
   X(ConditionBeamLateralDeviation)               \
@@ -789,29 +748,22 @@
   X(ConditionPropModelID)                        \
   X(ConditionPropUniqueID)                       \
   X(ConditionVehicleHitOrientation)              \
-  X(ConditionPlayerHasPunishmentPoints)          \
   X(ConditionTargetPropClearOfPeds)              \
   X(ConditionPOIClearOfPeds)                     \
   X(ConditionPropDisplayUseText)                 \
   X(ConditionAllyIsInCombat)                     \
   X(ConditionAllyState)                          \
   X(ConditionAllyMorale)                         \
-  X(ConditionMissionAvailable)                   \
   X(ConditionPropPedIsUsingMe)                   \
   X(ConditionLastMission)                        \
-  X(ConditionNumWeapons)                         \
   X(ConditionCameraFading)                       \
   X(ConditionHasGrappleTarget)                   \
   X(ConditionHasNodeCooldown)                    \
-  X(ConditionIsIgnoreTruants)                    \
   X(ConditionThisNodeIsPlaying)                  \
   X(ConditionThisNodeIsNotPlaying)               \
   X(ConditionPlayerHasTarget)                    \
   X(ConditionTargetMyTargetsProp)                \
   X(ConditionNumAuthorityInPursuit)              \
-  X(ConditionIsTagWaiting)                       \
-  X(ConditionIsTagDrawing)                       \
-  X(ConditionIsNISorCutsceneRunning)             \
   X(ConditionIsPlayerFacingMirror)               \
   X(ConditionPropTargetIsTwoHanded)              \
   X(ConditionObjectiveOfType)                    \
@@ -820,11 +772,7 @@
   X(ConditionIsElderly)                          \
   X(ConditionIsRegisteredAsGirlfriend)           \
   X(ConditionIsInFight)                          \
-  X(ConditionScriptSaveData)                     \
-  X(ConditionPlayerHasPunishmentOfType)          \
-  X(ConditionIsMiniObjectiveComplete)            \
   X(ConditionIsAvoiding)                         \
-  X(ConditionFrontEndActive)                     \
   X(ConditionPedHasNumAttackers)                 \
   X(ConditionIsTakingPictureFreeze)              \
   X(ConditionIsUsingDoor)

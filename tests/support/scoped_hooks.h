@@ -9,6 +9,7 @@
 //
 // HookTable<T> says how a table is read and written; a table a test guards
 // gets its line below.
+#include "acttree/conditions/condition_hooks.h"
 #include "acttree/controller/ped_hooks.h"
 #include "acttree/nodes/action_tree_hooks.h"
 #include "app/core/input_hooks.h"
@@ -100,6 +101,25 @@ class ScopedInstall {
 template <>
 struct HookTable<ActionTreePedHooks>
     : GetSetHookTable<ActionTreePedHooks, GetActionTreePedHooks, SetActionTreePedHooks> {};
+template <>
+struct HookTable<ConditionPlayerHooks>
+    : GetSetHookTable<ConditionPlayerHooks, GetConditionPlayerHooks, SetConditionPlayerHooks> {};
+template <>
+struct HookTable<ConditionModelHooks>
+    : GetSetHookTable<ConditionModelHooks, GetConditionModelHooks, SetConditionModelHooks> {};
+template <>
+struct HookTable<ConditionWorldHooks>
+    : GetSetHookTable<ConditionWorldHooks, GetConditionWorldHooks, SetConditionWorldHooks> {};
+template <>
+struct HookTable<ConditionMissionHooks>
+    : GetSetHookTable<ConditionMissionHooks, GetConditionMissionHooks, SetConditionMissionHooks> {};
+template <>
+struct HookTable<ConditionPresentationHooks>
+    : GetSetHookTable<ConditionPresentationHooks, GetConditionPresentationHooks,
+                      SetConditionPresentationHooks> {};
+template <>
+struct HookTable<ConditionAudioHooks>
+    : GetSetHookTable<ConditionAudioHooks, GetConditionAudioHooks, SetConditionAudioHooks> {};
 template <>
 struct HookTable<WorldCutsceneHooks>
     : GetSetHookTable<WorldCutsceneHooks, GetWorldCutsceneHooks, SetWorldCutsceneHooks> {};

@@ -1,0 +1,33 @@
+#pragma once
+// Conditions on the playing node's time, the shared action-state block, the
+// owner's parametric value and the player's state, weapons, items,
+// statistics, mini-objectives and script data.
+// (Included by registered_kinds.h, which defines ConditionOf.)
+#include "acttree/conditions/condition_kind.h"
+#include "acttree/core/condition_images.h"
+
+ACT_KIND_CONDITION(ConditionActionNodePlayTime, ConditionFloatCompareImage)
+ACT_KIND_CONDITION(ConditionActionNodePlayTimePast, ConditionBaseImage)
+ACT_KIND_CONDITION(ConditionParametricTime, ConditionFloatCompareImage)
+ACT_KIND_CONDITION(ConditionAnimationParametric, ConditionFloatCompareImage)
+ACT_KIND_CONDITION(ConditionIsParametricStatic, ConditionBaseImage)
+ACT_KIND_CONDITION(ConditionDamagePending, ConditionFloatCompareImage)
+ACT_KIND_CONDITION(ConditionCollisionFlag, ConditionKeyImage)
+ACT_KIND_CONDITION(ConditionHitFlagClear, ConditionBaseImage)
+ACT_KIND_CONDITION(ConditionHitTime, ConditionHitTimeImage)
+ACT_KIND_CONDITION(ConditionHitStunTime, ConditionFloatCompareImage)
+ACT_KIND_CONDITION(ConditionHitStunFinished, ConditionBaseImage)
+ACT_KIND_CONDITION(ConditionFirstPerson, ConditionBaseImage)
+ACT_KIND_CONDITION(ConditionIsPlayerFatigued, ConditionBaseImage)
+ACT_KIND_CONDITION(ConditionIsPlayerTired, ConditionBaseImage)
+ACT_KIND_CONDITION(ConditionPlayerIsInStealthProp, ConditionBaseImage)
+ACT_KIND_CONDITION(ConditionPlayerHasPunishmentPoints, ConditionIntCompareImage)
+ACT_KIND_CONDITION(ConditionPlayerHasPunishmentOfType, ConditionIntImage)
+ACT_KIND_CONDITION(ConditionNumWeapons, ConditionIntCompareImage)
+ACT_KIND_CONDITION(ConditionHasGiftItemOfType, ConditionIntImage)
+ACT_KIND_CONDITION(ConditionHasPlayerMaxItems, ConditionTwoKeysImage)
+ACT_KIND_CONDITION(ConditionPlayerHasItemCount, ConditionItemCountImage)
+ACT_KIND_CONDITION(ConditionStatInt, ConditionStatImage)
+ACT_KIND_CONDITION(ConditionStatFloat, ConditionStatImage)
+ACT_KIND_CONDITION(ConditionIsMiniObjectiveComplete, ConditionIntImage)
+ACT_KIND_CONDITION(ConditionScriptSaveData, ConditionScriptSaveDataImage)

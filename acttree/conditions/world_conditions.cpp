@@ -1,0 +1,277 @@
+#include <cstddef>
+
+#include "acttree/conditions/condition_hooks.h"
+#include "acttree/controller/registered_kinds.h"
+
+namespace {
+ConditionWorldHooks g_world;
+ConditionMissionHooks g_missions;
+ConditionPresentationHooks g_presentation;
+ConditionAudioHooks g_audio;
+
+constexpr uint32_t kA = 4;  // first parameter
+constexpr uint32_t kB = 8;
+constexpr uint32_t kC = 12;
+constexpr int32_t kWornSlots = 6;
+// The season of each chapter; 2 is winter.
+constexpr int32_t kChapterSeasons[] = {1, 1, 2, 3, 3, 3, 0};
+// Waiting conditions give up after this many evaluations.
+constexpr int32_t kStreamPatience = 500;
+constexpr int32_t kBankPatience = 100;
+
+struct Worn {
+  HashID piece = 0;
+  int8_t style = 0;
+  int8_t warmth = 0;
+  uint8_t flags = 0;
+};
+bool WornPiece(int32_t slot, Worn* w) {
+  const auto& p = GetConditionPlayerHooks();
+  return slot >= 0 && slot < kWornSlots && p.wornPiece &&
+         p.wornPiece(slot, &w->piece, &w->style, &w->warmth, &w->flags);
+}
+bool WearingOutfit(HashID key) {
+  const auto& p = GetConditionPlayerHooks();
+  return p.isWearingOutfit && p.isWearingOutfit(key);
+}
+int32_t FindMission(HashID key) {
+  return g_missions.findMission ? g_missions.findMission(key) : -1;
+}
+bool Ask(bool (*hook)()) { return hook && hook(); }
+}  // namespace
+
+void SetConditionWorldHooks(const ConditionWorldHooks& hooks) { g_world = hooks; }
+const ConditionWorldHooks& GetConditionWorldHooks() { return g_world; }
+void SetConditionMissionHooks(const ConditionMissionHooks& hooks) { g_missions = hooks; }
+const ConditionMissionHooks& GetConditionMissionHooks() { return g_missions; }
+void SetConditionPresentationHooks(const ConditionPresentationHooks& hooks) {
+  g_presentation = hooks;
+}
+const ConditionPresentationHooks& GetConditionPresentationHooks() { return g_presentation; }
+void SetConditionAudioHooks(const ConditionAudioHooks& hooks) { g_audio = hooks; }
+const ConditionAudioHooks& GetConditionAudioHooks() { return g_audio; }
+
+#define ACT_DEFAULTS(cls) cls::cls()
+
+ACT_DEFAULTS(ConditionIsDayTime) {}
+bool ConditionIsDayTime::Evaluate(ActionContext*) { return Ask(g_world.isDaytime); }
+
+ACT_DEFAULTS(ConditionSeason) {
+  SetParam<uint8_t>(kA, 1);
+  SetParam<int32_t>(kB, 3);
+}
+bool ConditionSeason::Evaluate(ActionContext*) {
+  if (Param<uint8_t>(kA)) {
+    int32_t area = 0;
+    if (!g_world.currentArea || !g_world.isExteriorArea || !g_world.currentArea(&area) ||
+        !g_world.isExteriorArea(area))
+      return false;
+  }
+  int32_t chapter = 0;
+  if (!g_world.currentChapter || !g_world.currentChapter(&chapter)) return false;
+  if (chapter < 0 || chapter >= static_cast<int32_t>(sizeof kChapterSeasons / sizeof(int32_t)))
+    return false;
+  return kChapterSeasons[chapter] == Param<int32_t>(kB);
+}
+
+ACT_DEFAULTS(ConditionCheckWeatherType) {}
+bool ConditionCheckWeatherType::Evaluate(ActionContext*) {
+  int32_t type = 0;
+  return g_world.weatherType && g_world.weatherType(&type) && type == Param<int32_t>(kA);
+}
+
+ACT_DEFAULTS(ConditionVisibleArea) {}
+bool ConditionVisibleArea::Evaluate(ActionContext*) {
+  int32_t area = 0;
+  return g_world.currentArea && g_world.currentArea(&area) && area == Param<int32_t>(kA);
+}
+
+ACT_DEFAULTS(ConditionPedIsInOutfit) {}
+bool ConditionPedIsInOutfit::Evaluate(ActionContext*) { return WearingOutfit(Param<uint32_t>(kA)); }
+
+ACT_DEFAULTS(ConditionClothing) { SetParam<int32_t>(kA, 1); }
+bool ConditionClothing::Evaluate(ActionContext*) {
+  const HashID outfit = Param<uint32_t>(kC);
+  if (outfit != 0) return WearingOutfit(outfit);
+  Worn w;
+  return WornPiece(Param<int32_t>(kA), &w) && w.piece == Param<uint32_t>(kB);
+}
+
+ACT_DEFAULTS(ConditionClothingStyle) {
+  SetParam<int32_t>(kB, 1);
+  SetParam<uint8_t>(kC, 1);
+}
+bool ConditionClothingStyle::Evaluate(ActionContext*) {
+  const int32_t style = Param<int32_t>(kA);
+  Worn w;
+  if (!Param<uint8_t>(kC)) return WornPiece(Param<int32_t>(kB), &w) && w.style == style;
+  for (int32_t slot = 0; slot < kWornSlots; ++slot)
+    if (WornPiece(slot, &w) && w.style == style) return true;
+  return false;
+}
+
+ACT_DEFAULTS(ConditionClothingWarmthFactor) { SetParam<int32_t>(kA, 5); }
+bool ConditionClothingWarmthFactor::Evaluate(ActionContext*) {
+  if (!GetConditionPlayerHooks().wornPiece) return false;
+  int32_t total = 0;
+  Worn w;
+  for (int32_t slot = 0; slot < kWornSlots; ++slot)
+    if (WornPiece(slot, &w)) total += w.warmth;
+  return CompareIntsByOperator(total, Param<int32_t>(kB), Param<int32_t>(kA));
+}
+
+ACT_DEFAULTS(ConditionClothingSpecialKiss) {}
+bool ConditionClothingSpecialKiss::Evaluate(ActionContext*) {
+  Worn w;
+  return WornPiece(0, &w) && (w.flags & 0x08) != 0;
+}
+
+ACT_DEFAULTS(ConditionMissionActive) {}
+bool ConditionMissionActive::Evaluate(ActionContext*) {
+  if (!g_missions.slotMissionState) return false;
+  for (int32_t slot = 0; slot < 2; ++slot) {
+    int32_t state = 0;
+    if (g_missions.slotMissionState(slot, &state) && state != 0 && state != 11) return true;
+  }
+  return false;
+}
+
+ACT_DEFAULTS(ConditionOnMission) {}
+bool ConditionOnMission::Evaluate(ActionContext*) {
+  const HashID key = Param<uint32_t>(kA);
+  if (key == 0) return Ask(g_missions.isAnyMissionActive);
+  const int32_t i = FindMission(key);
+  return g_missions.slotRunsMission &&
+         (g_missions.slotRunsMission(0, i) || g_missions.slotRunsMission(1, i));
+}
+
+// The looked-up mission index stays in the record, a failed lookup too.
+ACT_DEFAULTS(ConditionMissionSuccessCount) {
+  SetParam<int32_t>(kB, 4);
+  SetParam<int32_t>(offsetof(ConditionMissionSuccessCountImage, cachedMission), -2);
+}
+bool ConditionMissionSuccessCount::Evaluate(ActionContext*) {
+  if (!g_missions.totalSuccessCount) return false;
+  int32_t n = g_missions.totalSuccessCount();
+  const HashID key = Param<uint32_t>(kC);
+  if (key != 0) {
+    constexpr uint32_t kCache = offsetof(ConditionMissionSuccessCountImage, cachedMission);
+    if (Param<int32_t>(kCache) == -2) {
+      if (!g_missions.findMission) return false;
+      SetParam<int32_t>(kCache, g_missions.findMission(key));
+    }
+    const int32_t i = Param<int32_t>(kCache);
+    uint16_t successes = 0;
+    uint32_t flags = 0;
+    n = 0;
+    if (i != -1 && g_missions.missionStatus && g_missions.missionStatus(i, &successes, &flags))
+      n = successes;
+  }
+  return CompareIntsByOperator(n, Param<int32_t>(kA), Param<int32_t>(kB));
+}
+
+ACT_DEFAULTS(ConditionCanSecondaryMissionPlay) { SetParam<int32_t>(kA, 2); }
+bool ConditionCanSecondaryMissionPlay::Evaluate(ActionContext*) {
+  return g_missions.askExitMission &&
+         g_missions.askExitMission(Param<uint8_t>(kB) != 0) == Param<int32_t>(kA);
+}
+
+ACT_DEFAULTS(ConditionCanLaunchMission) {}
+bool ConditionCanLaunchMission::Evaluate(ActionContext*) { return Ask(g_missions.canLaunch); }
+
+ACT_DEFAULTS(ConditionInClass) {}
+bool ConditionInClass::Evaluate(ActionContext*) { return Ask(g_missions.classMissionActive); }
+
+ACT_DEFAULTS(ConditionMissionAvailable) {}
+bool ConditionMissionAvailable::Evaluate(ActionContext*) {
+  const HashID key = Param<uint32_t>(kA);
+  if (key == 0 || !g_missions.missionStatus || !g_missions.isMissionRunning) return false;
+  const int32_t i = FindMission(key);
+  uint16_t successes = 0;
+  uint32_t flags = 0;
+  return i != -1 && g_missions.missionStatus(i, &successes, &flags) && (flags & 1u) != 0 &&
+         !g_missions.isMissionRunning(i);
+}
+
+ACT_DEFAULTS(ConditionIsRumbleMode_Ambient) {}
+bool ConditionIsRumbleMode_Ambient::Evaluate(ActionContext*) { return Ask(g_world.rumbleAmbient); }
+
+ACT_DEFAULTS(ConditionIsRumbleMode_Mission) {}
+bool ConditionIsRumbleMode_Mission::Evaluate(ActionContext*) { return Ask(g_world.rumbleMission); }
+
+ACT_DEFAULTS(ConditionIsIgnoreTruants) {}
+bool ConditionIsIgnoreTruants::Evaluate(ActionContext*) { return Ask(g_world.ignoreTruants); }
+
+ACT_DEFAULTS(ConditionIsTagWaiting) {}
+bool ConditionIsTagWaiting::Evaluate(ActionContext*) { return Ask(g_presentation.tagWaiting); }
+
+// Only the very first moment of drawing counts.
+ACT_DEFAULTS(ConditionIsTagDrawing) {}
+bool ConditionIsTagDrawing::Evaluate(ActionContext*) {
+  float progress = -1.0f;
+  return g_presentation.tagDrawing && g_presentation.tagDrawing(&progress) && progress == 0.0f;
+}
+
+ACT_DEFAULTS(ConditionIsNISorCutsceneRunning) {
+  SetParam<uint8_t>(4, 1);
+  SetParam<uint8_t>(5, 1);
+}
+bool ConditionIsNISorCutsceneRunning::Evaluate(ActionContext*) {
+  return (Param<uint8_t>(4) && Ask(g_presentation.nisActive)) ||
+         (Param<uint8_t>(5) && Ask(g_presentation.cutsceneRunning));
+}
+
+ACT_DEFAULTS(ConditionFrontEndActive) {
+  SetParam<uint8_t>(4, 1);
+  SetParam<uint8_t>(5, 1);
+  SetParam<float>(kB, 1.0f);
+}
+bool ConditionFrontEndActive::Evaluate(ActionContext*) {
+  uint32_t changed = 0;
+  if (!g_presentation.frontEndActive || !g_world.gameTimeMs) return false;
+  const bool active = g_presentation.frontEndActive(&changed);
+  // Unsigned, so a clock that wrapped still measures forwards.
+  const uint32_t since = g_world.gameTimeMs() - changed;
+  const float s = static_cast<float>(since) / 1000.0f;
+  if (!(Param<float>(kB) > s)) return false;
+  return (Param<uint8_t>(4) && active) || (Param<uint8_t>(5) && !active);
+}
+
+// The counters live in the tree's copy of the record, shared by every
+// context that evaluates it, so a tree waiting on audio never waits for ever.
+ACT_DEFAULTS(ConditionCutsceneSoundLoaded) {}
+bool ConditionCutsceneSoundLoaded::Evaluate(ActionContext*) {
+  const int32_t n = Param<int32_t>(kA) + 1;
+  SetParam<int32_t>(kA, n);
+  if (n > kStreamPatience) return true;
+  return g_audio.cutsceneStreamState && g_audio.cutsceneStreamState() == 7;
+}
+
+ACT_DEFAULTS(ConditionIsMusicStreamLoaded) {}
+bool ConditionIsMusicStreamLoaded::Evaluate(ActionContext*) {
+  const int32_t n = Param<int32_t>(kA) + 1;
+  SetParam<int32_t>(kA, n);
+  if (n > kStreamPatience) return true;
+  return Ask(g_audio.musicPreloadReady);
+}
+
+ACT_DEFAULTS(ConditionIsSoundBankLoaded) {}
+bool ConditionIsSoundBankLoaded::Evaluate(ActionContext*) {
+  const int32_t n = Param<int32_t>(kB) + 1;
+  if (n > kBankPatience) {
+    SetParam<int32_t>(kB, 0);
+    return true;
+  }
+  SetParam<int32_t>(kB, n);
+  const TreeBody* body = Body();
+  const char* name = body ? body->Text(Param<uint32_t>(kA)) : nullptr;
+  return name && g_audio.isBankLoaded && g_audio.isBankLoaded(name);
+}
+
+ACT_DEFAULTS(ConditionIsSpeechStreamFree) {}
+bool ConditionIsSpeechStreamFree::Evaluate(ActionContext*) {
+  if (!g_audio.currentSpeechChannel || !g_audio.speechChannelIdle) return false;
+  const int32_t current = g_audio.currentSpeechChannel();
+  return g_audio.speechChannelIdle(current) || g_audio.speechChannelIdle((current - 1) & 1);
+}
+#undef ACT_DEFAULTS
