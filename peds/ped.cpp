@@ -2,6 +2,7 @@
 
 #include "peds/ped_services.h"
 #include "peds/ped_services_state.h"
+#include "peds/ped_tree.h"
 #include "peds/player_ped.h"
 #include "platform/call_record.h"
 #include "platform/crand.h"
@@ -57,6 +58,7 @@ CPed::CPed(int32_t modelIndex, uint8_t createdByKind) {
     const int32_t slot = pool->GetIndex(this);
     if (slot >= 0) poolHandle = slot;
   }
+  actionTree.Bind(this);
   LivePeds().push_back(this);
   g_pedUnderConstruction = nullptr;
 }
@@ -73,6 +75,7 @@ void CPed::SetDefaults() {
 
 CPed::~CPed() {
   g_pedUnderConstruction = this;
+  actionTree.StopControllers();
   // A grapple partner must never keep a pointer to the freed ped.
   if (grapplePartner && grapplePartner->grapplePartner == this)
     grapplePartner->grapplePartner = nullptr;
@@ -83,6 +86,8 @@ CPed::~CPed() {
     vehicle = nullptr;
     CWorld::RemoveAndDelete(v);
   }
+  trees = nullptr;
+  context = nullptr;
   auto& peds = LivePeds();
   peds.erase(std::remove(peds.begin(), peds.end(), this), peds.end());
   for (CPed*& c : g_pedServices.controllerPeds)

@@ -10,6 +10,7 @@
 #include "acttree/controller/ped_hooks.h"
 #include "app/core/vector.h"
 #include "peds/ped_stats.h"
+#include "peds/ped_tree.h"
 #include "world/entities/physical.h"
 
 class CEntity;
@@ -146,8 +147,12 @@ class CPed : public CPhysical {
   // health, maximum health, the damage mark, special meter and level, sprint
   // energy, the flag table, the ped type and the heading.
   PedConditionFacts facts;
-  PedActionRequests requests;
   PedActionControllers* trees = nullptr;
+  // The tree record the ped owns. It is held in the ped: on this build it
+  // outgrows the tree pool's slot. Stand-in peds may bind another to `trees`.
+  PedActionTree actionTree;
+  // The request slots of the ped's own tree record.
+  PedActionRequests& requests = actionTree.requests;
   PedActionState actionState;
   ActionContext* context = nullptr;  // context 0, when the ped has one
   CPed* target = nullptr;
@@ -204,6 +209,13 @@ class CPed : public CPhysical {
   float fadeValue = 0.0f;
   float fadeRate = 0.0f;
   uint8_t giftReceived = 0;
+  // Kept by the collision pass; the tree's speed limit reads them.
+  CVector wallNormal1, wallNormal2;
+  uint8_t hasWallNormal1 = 0, hasWallNormal2 = 0;
+  uint8_t slopeContact = 0, sliding = 0;
+  // The perception record's keep-still byte.
+  uint8_t stationary = 0;
+  bool IsPlayerType() const { return facts.Faction == kPedTypePlayer1; }
 
  private:
   void SetDefaults();

@@ -3,12 +3,14 @@
 #include "app/core/input_hooks.h"
 #include "peds/ped_services_state.h"
 #include "peds/ped_stats.h"
+#include "world/models/model_hooks.h"
 #include "platform/call_record.h"
 
 #include "acttree/controller/action_controller.h"
 #include "acttree/nodes/action_node.h"
 #include "anim/am_manager.h"
 
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -61,6 +63,16 @@ void InstallPedHooks() {
                                : "PedActionTree::SetActionRequest:released");
   };
   SetInputPlayerHooks(hooks);
+  ModelPedHooks models;
+  models.findFaction = FindPedTypeByName;
+  models.findPedStats = [](const char* name) -> int32_t {
+    for (int32_t i = 0; i < PedStatsTable::Count(); ++i)
+      if (PedStatsSet* set = PedStatsTable::Get(i);
+          set && name && std::strcmp(set->name, name) == 0)
+        return i;
+    return -1;
+  };
+  SetModelPedHooks(models);
 }
 
 namespace {

@@ -13,8 +13,8 @@
 
 namespace {
 const char* const kPedTypeNames[kPedTypeCount] = {
-    "PREFECT",    "NERD",     "JOCK",  "DROPOUT", "GREASER", "PREPPY",  "STUDENT", "COP",
-    "TEACHER",    "TOWNPERSON", "SHOPKEEP", "ZELKO", "DEFAULT", "PLAYER1", "PLAYER2"};
+    "PREFECT", "NERD",       "JOCK",     "DROPOUT", "GREASER", "PREPPY",  "STUDENT", "COP",
+    "TEACHER", "TOWNPERSON", "SHOPKEEP", "ZELKO",   "DEFAULT", "PLAYER1", "PLAYER2"};
 
 std::unique_ptr<PedTypeRecord[]> g_types;
 
@@ -88,7 +88,8 @@ int32_t ModelIndexOf(const char* name) {
 
 bool EqualNoCase(const char* a, const char* b) {
   for (; *a && *b; ++a, ++b)
-    if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b)))
+    if (std::tolower(static_cast<unsigned char>(*a)) !=
+        std::tolower(static_cast<unsigned char>(*b)))
       return false;
   return *a == *b;
 }
@@ -260,8 +261,7 @@ void PedStatsTable::ReparseText(const char* text, uint32_t size) {
 void PedStatsTable::Reparse(const char* fileName) {
   if (!g_stats) return;
   CFileBuffer file;
-  if (LoadWhole(fileName, file))
-    ParseInto(reinterpret_cast<const char*>(file.data), file.size);
+  if (LoadWhole(fileName, file)) ParseInto(reinterpret_cast<const char*>(file.data), file.size);
 }
 
 PedStatsSet* PedStatsTable::FindByName(const char* name) {

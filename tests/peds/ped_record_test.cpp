@@ -88,9 +88,9 @@ TEST_F(PedRecordTest, ScriptFlagCommandsRefuseFlagTwelveAndHighNumbers) {
     bool taken;
     int32_t read;
   };
-  const Case cases[] = {{0, 1, true, 1},     {5, 0x1FF, true, 0xFF}, {12, 1, false, 0},
-                        {136, 7, true, 7},   {137, 1, false, 0},      {143, 1, false, 0},
-                        {-1, 1, false, 0},   {1000, 1, false, 0}};
+  const Case cases[] = {{0, 1, true, 1},   {5, 0x1FF, true, 0xFF}, {12, 1, false, 0},
+                        {136, 7, true, 7}, {137, 1, false, 0},     {143, 1, false, 0},
+                        {-1, 1, false, 0}, {1000, 1, false, 0}};
   for (const Case& c : cases) {
     EXPECT_EQ(CPed::ScriptSetFlag(p, c.flag, c.value), c.taken) << "flag " << c.flag;
     EXPECT_EQ(CPed::ScriptGetFlag(p, c.flag), c.read) << "flag " << c.flag;

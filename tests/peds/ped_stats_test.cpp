@@ -78,8 +78,8 @@ TEST_F(PedStatsTest, MissingTypeFileLeavesDefaults) {
 TEST_F(PedStatsTest, SetsParseEachColumnByItsKind) {
   CModelInfo::AddWeaponModel(300, "bat");
   CModelInfo::AddSimpleModel(301, "pickupA");
-  SetPedStatsMissionHooks({[](HashID key) { return key == ComputeNameHash("Chapter1") ? 7 : -1; },
-                           nullptr});
+  SetPedStatsMissionHooks(
+      {[](HashID key) { return key == ComputeNameHash("Chapter1") ? 7 : -1; }, nullptr});
   LoadStats("# sets\n" +
             StatsLine("STAT_A", {{0, "pickupA"},
                                  {1, "35"},
@@ -98,9 +98,9 @@ TEST_F(PedStatsTest, SetsParseEachColumnByItsKind) {
   PedStatsSet* a = PedStatsTable::FindByName("STAT_A");
   ASSERT_NE(a, nullptr);
   EXPECT_EQ(a->nameKey, static_cast<int32_t>(ComputeNameHash("STAT_A")));
-  const std::pair<int, int32_t> expected[] = {{0, 301}, {1, 35},  {4, -12}, {17, 2}, {40, -1},
-                                              {41, 0},  {42, 301}, {45, 300}, {48, -1}, {49, -1},
-                                              {52, 7},  {56, -1}};
+  const std::pair<int, int32_t> expected[] = {{0, 301}, {1, 35},  {4, -12},  {17, 2},
+                                              {40, -1}, {41, 0},  {42, 301}, {45, 300},
+                                              {48, -1}, {49, -1}, {52, 7},   {56, -1}};
   for (const auto& [i, v] : expected) EXPECT_EQ(a->stats[i], v) << "statistic " << i;
   PedStatsSet* b = PedStatsTable::FindByName("STAT_B");
   ASSERT_NE(b, nullptr);
