@@ -1,24 +1,128 @@
 #include "peds/ped.h"
 
+#include "peds/ped_services.h"
 #include "peds/ped_services_state.h"
+#include "peds/ped_tree.h"
+#include "peds/player_ped.h"
 #include "platform/call_record.h"
+#include "platform/crand.h"
+#include "platform/log.h"
+#include "world/entities/pools.h"
+#include "world/entities/world.h"
+#include "world/models/model_info.h"
+#include "world/models/ped_model_info.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
+static_assert(sizeof(CPed) <= static_cast<size_t>(PoolSlotStride(PoolId::Ped)),
+              "a ped fits its pool slot");
+
 namespace {
+// Every ped alive, pooled or not, so an entity can be told to be one.
 std::vector<CPed*>& LivePeds() {
   static std::vector<CPed*> peds;
   return peds;
 }
+
+CPed* g_pedUnderConstruction = nullptr;
+
+// Flags a new ped reads as 1; the constructor then sets flag 31.
+constexpr int32_t kDefaultOnFlags[] = {8, 10, 21, 40, 41, 43, 63, 79, 81, 98, 106, 111, 117, 133};
+
+constexpr float kPi = 3.14159265358979f;
 }  // namespace
 
-CPed::CPed() { LivePeds().push_back(this); }
+CPed* PedUnderConstruction() { return g_pedUnderConstruction; }
+
+CPed::CPed() : CPed(-1, 0) {}
+
+CPed::CPed(int32_t modelIndex, uint8_t createdByKind) {
+  g_pedUnderConstruction = this;
+  createdBy = createdByKind;
+  SetDefaults();
+  SetType(kEntityTypePed);
+  mass = 70.0f;
+  turnMass = 100.0f;
+  airResistance = 0.0057142857f;
+  elasticity = 0.05f;
+  facts.Faction = 0;
+  if (modelIndex >= 0) {
+    SetModelIndexNoCreate(modelIndex);
+    if (CBaseModelInfo* info = CModelInfo::GetModelInfo(modelIndex))
+      if (info->kind == kModelInfoPed)
+        facts.Faction = static_cast<const CPedModelInfo*>(info)->faction;
+  }
+  if (CPool* pool = CPools::GetPedPool()) {
+    const int32_t slot = pool->GetIndex(this);
+    if (slot >= 0) poolHandle = slot;
+  }
+  actionTree.Bind(this);
+  LivePeds().push_back(this);
+  g_pedUnderConstruction = nullptr;
+}
+
+void CPed::SetDefaults() {
+  for (int32_t& f : facts.PedFlags) f = 0;
+  for (int32_t n : kDefaultOnFlags) facts.PedFlags[n] = 1;
+  facts.PedFlags[kPedFlagNavigateEveryFrame] = 1;
+  facts.SprintEnergy = 200.0f;
+  facts.SpecialLevel = 4;
+  facts.CurrentHealth = 100.0f;
+  facts.DamageMark = 100.0f;
+}
+
 CPed::~CPed() {
+  g_pedUnderConstruction = this;
+  actionTree.StopControllers();
+  // A grapple partner must never keep a pointer to the freed ped.
+  if (grapplePartner && grapplePartner->grapplePartner == this)
+    grapplePartner->grapplePartner = nullptr;
+  grapplePartner = nullptr;
+  if (IsInSectors()) CWorld::Remove(this);
+  if (vehicle) {
+    CEntity* v = vehicle;
+    vehicle = nullptr;
+    CWorld::RemoveAndDelete(v);
+  }
+  trees = nullptr;
+  context = nullptr;
   auto& peds = LivePeds();
   peds.erase(std::remove(peds.begin(), peds.end(), this), peds.end());
   for (CPed*& c : g_pedServices.controllerPeds)
     if (c == this) c = nullptr;
+  g_pedUnderConstruction = nullptr;
+}
+
+void* CPed::operator new(size_t size) noexcept {
+  CPool* pool = CPools::GetPedPool();
+  if (!pool || size > static_cast<size_t>(pool->GetObjectSize())) return nullptr;
+  return pool->New();
+}
+
+void CPed::operator delete(void* p) {
+  if (!p) return;
+  if (CPool* pool = CPools::GetPedPool()) pool->Delete(p);
+}
+
+int32_t CPed::TypeId() {
+  static const int32_t id = NextEntityTypeId();
+  return id;
+}
+
+bool CPed::IsA(int32_t typeId) const { return typeId == TypeId() || CPhysical::IsA(typeId); }
+
+void CPed::Teleport(float x, float y, float z) {
+  const bool wasIn = IsInSectors();
+  if (wasIn) CWorld::Remove(this);
+  SetPositionXYZ(x, y, z);
+  SetPedFlag(kPedFlagStanding, 0);
+  touchingCount = 0;
+  colliderScanPosition = CVector{1000.0f, 1000.0f, 1000.0f};
+  if (wasIn) CWorld::Add(this);
+  collisionPush = GetPosition();
+  fallStartPosition = CVector{x, y, z};
 }
 
 CPed* LivePed(CEntity* entity) {
@@ -27,6 +131,131 @@ CPed* LivePed(CEntity* entity) {
   return nullptr;
 }
 
-void CPed::Initialise() { plat::RecordCall("CPed::Initialise"); }
+void CPed::Initialise() { LoadPedTypes("Config\\Dat\\PED.DAT"); }
 void CPed::ResetActionTree(CPed*) { plat::RecordCall("CPed::ResetActionTree"); }
 void CPed::ResetActionState(CPed*) { plat::RecordCall("CPed::ResetActionState"); }
+
+// --- Handles ---
+
+int32_t CPed::GetScriptHandle(const CPed* ped) {
+  CPool* pool = CPools::GetPedPool();
+  const int32_t slot = pool && ped ? pool->GetIndex(ped) : -1;
+  if (slot < 0) return -1;
+  // A ped that is neither in the world nor the player is no script's to hold.
+  if (!IsPedInWorld(ped)) return slot * 256;
+  return slot * 256 + (pool->GetStatus(slot) & 0x7F);
+}
+
+bool CPed::IsHandleInWorld(int32_t handle) {
+  CPool* pool = CPools::GetPedPool();
+  const int32_t slot = handle >> 8;
+  if (!pool || slot < 0 || slot >= kPedPoolSize || pool->IsFreeSlot(slot)) return false;
+  const CPed* ped = static_cast<const CPed*>(pool->GetSlotAddress(slot));
+  return ped->IsInSectors() || ped == FindPlayerPed();
+}
+
+bool CPed::IsPedInWorld(const CPed* ped) {
+  CPool* pool = CPools::GetPedPool();
+  if (!ped || !pool || pool->GetIndex(ped) < 0) return false;
+  if (ped->vehicle)
+    return ped->vehicle->GetFlag(kEfPhysical) &&
+           static_cast<const CPhysical*>(ped->vehicle)->IsInSectors();
+  return ped->IsInSectors() || ped == FindPlayerPed();
+}
+
+// --- Flags ---
+
+int32_t CPed::GetPedFlag(int32_t n) const {
+  return n >= 0 && n < kPedFlagCount ? facts.PedFlags[n] : 0;
+}
+
+void CPed::SetPedFlag(int32_t n, int32_t value) {
+  if (n >= 0 && n < kPedFlagCount) facts.PedFlags[n] = value;
+}
+
+bool CPed::ScriptSetFlag(CPed* ped, int32_t n, int32_t value) {
+  if (!ped || n < 0 || n > kPedScriptFlagLast || n == kPedFlagInvulnerable) return false;
+  ped->SetPedFlag(n, value & 0xFF);
+  return true;
+}
+
+int32_t CPed::ScriptGetFlag(const CPed* ped, int32_t n) {
+  if (!ped || n < 0 || n > kPedScriptFlagLast) return 0;
+  return ped->GetPedFlag(n);
+}
+
+// --- Statistics ---
+
+void CPed::ApplyStats(PedStatsSet* set, bool noExtras) {
+  (void)noExtras;
+  if (set) {
+    statsRecord = set;
+  } else if (!statsRecord && modelIndex >= 0) {
+    CBaseModelInfo* info = CModelInfo::GetModelInfo(modelIndex);
+    if (info && info->kind == kModelInfoPed)
+      statsRecord = PedStatsTable::Get(static_cast<const CPedModelInfo*>(info)->pedStats);
+  }
+  if (statsRecord) std::copy(statsRecord->stats, statsRecord->stats + kPedStatCount, stats);
+  // The weapon draw is made whether or not the ped can take a weapon yet, so
+  // the random stream stays the same once weapons are handed out.
+  const int32_t r = plat::CRand() * 99 / 32767;
+  (void)r;
+  if (!statsRecord) return;
+  visionRange = visionRange2 = static_cast<float>(stats[3]);
+  coneAngle = static_cast<float>(stats[2]) * kPi / 180.0f;
+  facts.MaxHealth = static_cast<float>(stats[4]);
+  facts.CurrentHealth = facts.DamageMark = facts.MaxHealth;
+  minHealth = 0.0f;
+  isDead = 0;
+  healthRegenRate = static_cast<float>(stats[5]);
+  facts.SpecialMeter = static_cast<float>(stats[22]);
+  facts.SpecialLevel = stats[23];
+  facts.SprintEnergy = static_cast<float>(stats[16]);
+  stat8Value = static_cast<float>(stats[8]);
+  fightingStyle = stats[17];
+  facts.FightingSystem = stats[17];
+}
+
+int32_t CPed::GetStat(int32_t index) const {
+  return index >= 0 && index < kPedStatCount ? stats[index] : 0;
+}
+
+void CPed::SetStat(int32_t index, int32_t value) {
+  if (index < 0 || index >= kPedStatCount) return;
+  stats[index] = value;
+  const float v = static_cast<float>(value);
+  switch (index) {
+    case 2:
+      coneAngle = v * kPi / 180.0f;
+      break;
+    case 3:
+      visionRange = v;
+      break;
+    case 4:
+      facts.MaxHealth = v;
+      if (facts.CurrentHealth > v) {
+        facts.CurrentHealth = facts.DamageMark = v;
+        isDead = 0;
+      }
+      break;
+    case 5:
+      healthRegenRate = v;
+      break;
+    case 16:
+      facts.SprintEnergy = v;
+      break;
+    case 22:
+      facts.SpecialMeter = v;
+      break;
+    case 23:
+      facts.SpecialLevel = value;
+      break;
+    default:
+      break;
+  }
+}
+
+float CPed::ResolveMoveSpeed(float speed) const {
+  if (speed >= 0.0f) return speed;
+  return vehicle ? static_cast<float>(stats[24]) / 100.0f : 1.1f;
+}

@@ -1,35 +1,226 @@
-// Stands in for the ped until it is built: keeps what the action-tree
-// conditions read, its action requests and state, its context and target;
-// records its initialise and the resets of its action tree and state.
+// The person of the world: every pedestrian, animal and the player. A
+// physical entity from the 24-slot ped pool with its statistics, its flag
+// table and the blocks the action trees read and write.
 #pragma once
+#include <cstdint>
+
 #include "acttree/controller/action_context.h"
 #include "acttree/controller/ped_action_tree.h"
 #include "acttree/controller/ped_controllers.h"
 #include "acttree/controller/ped_hooks.h"
+#include "app/core/vector.h"
+#include "peds/ped_stats.h"
+#include "peds/ped_tree.h"
+#include "world/entities/physical.h"
 
 class CEntity;
 
-class CPed {
+constexpr int32_t kPedPoolSize = 24;
+constexpr int32_t kPedFlagCount = PedConditionFacts::kFlagCount;
+// The highest flag number the script commands reach.
+constexpr int32_t kPedScriptFlagLast = 136;
+
+// Numbers of the named ped flags: a flag's number is part of the data format.
+enum PedFlag : int32_t {
+  kPedFlagStanding = 1,
+  kPedFlagCollisionPosture1 = 2,
+  kPedFlagCollisionPosture2 = 3,
+  kPedFlagAirborne = 4,
+  kPedFlagIsRiding = 6,
+  kPedFlagLocomotionFree = 8,
+  kPedFlagFadingOut = 9,
+  kPedFlagStrafing = 11,
+  kPedFlagInvulnerable = 12,
+  kPedFlagHitByPlayerOnce = 14,
+  kPedFlagHitByPlayerTwice = 15,
+  kPedFlagHitReset = 16,
+  kPedFlagWaitingForCollision = 17,
+  kPedFlagIgnoresAttacks = 19,
+  kPedFlagImmuneToPlayer = 20,
+  kPedFlagPropDroppable = 21,
+  kPedFlagCheering = 22,
+  kPedFlagUnlimitedAmmo = 24,
+  kPedFlagPoiGroupLink = 25,
+  kPedFlagWarned = 26,
+  kPedFlagNoAlphaFade = 28,
+  kPedFlagUnhittable = 30,
+  kPedFlagNavigateEveryFrame = 31,
+  kPedFlagFootPlacementOn = 35,
+  kPedFlagWallBump = 37,
+  kPedFlagSpectatorInPlace = 48,
+  kPedFlagSecondWarning = 49,
+  kPedFlagFootReachOn = 53,
+  kPedFlagAttackOption = 60,
+  kPedFlagKeepsPropAnim = 65,
+  kPedFlagHasDeathCallback = 66,
+  kPedFlagMissionCriticalMode = 67,
+  kPedFlagStance = 70,
+  kPedFlagOwnsSoundLoops = 74,
+  kPedFlagTakeDamageWhenAttached = 80,
+  kPedFlagIsMovingOutOfWay = 86,
+  kPedFlagOnSkateboard = 87,
+  kPedFlagBoardPhysics = 88,
+  kPedFlagGoofyFoot = 93,
+  kPedFlagSkitching = 94,
+  kPedFlagKerbBump = 95,
+  kPedFlagPickupEnabled = 98,
+  kPedFlagChargingAtTarget = 99,
+  kPedFlagSeenPunishable = 101,
+  kPedFlagScenarioFlag = 110,
+  kPedFlagBumpEnabled = 111,
+  kPedFlagNoDamageNextFall = 112,
+  kPedFlagPunishableAcquired = 115,
+  kPedFlagFollowingLeader = 118,
+  kPedFlagGrappleKind = 123,
+  kPedFlagPropUseEnded = 137,
+  kPedFlagHoldingHands = 138,
+  kPedFlagOnBeam = 141,
+  kPedFlagIsFleeing = 143,
+};
+
+// Created-by kinds.
+constexpr uint8_t kPedCreatedAmbient = 1;
+constexpr uint8_t kPedCreatedMission = 2;
+constexpr uint8_t kPedCreatedScript = 3;
+constexpr uint8_t kPedCreatedPathFollower = 4;
+
+struct PedAnimGroupSlot {
+  int32_t id = -1;
+  float delay = 0.0f;
+};
+
+class CPed : public CPhysical {
  public:
   CPed();
-  ~CPed();
+  CPed(int32_t modelIndex, uint8_t createdBy);
+  ~CPed() override;
   CPed(const CPed&) = delete;
   CPed& operator=(const CPed&) = delete;
 
+  // Peds live in the ped pool; a full pool yields null and no ped is built.
+  static void* operator new(size_t size) noexcept;
+  static void operator delete(void* p);
+  // Placement into storage the caller owns (stand-ins and tests).
+  static void* operator new(size_t, void* where) noexcept { return where; }
+  static void operator delete(void*, void*) {}
+
+  static int32_t TypeId();
+  bool IsA(int32_t typeId) const override;
+  void SetupLighting() override {}
+  void Teleport(float x, float y, float z) override;
+  void* GetActionContext() override { return context; }
+
+  // Start-up: the ped-type records from the type file.
   static void Initialise();
   static void ResetActionTree(CPed*);
   static void ResetActionState(CPed*);
 
-  // The ped where an entity is expected (attackers, grapple partners).
-  CEntity* AsEntity() { return reinterpret_cast<CEntity*>(this); }
+  // --- Handles ---
+  int32_t GetHandle() const { return poolHandle; }
+  // Pool slot × 256 + the slot's generation byte; -1 outside the pool.
+  static int32_t GetScriptHandle(const CPed* ped);
+  static bool IsHandleInWorld(int32_t handle);
+  // False for null or a pointer outside the pool.
+  static bool IsPedInWorld(const CPed* ped);
 
+  // --- Flags --- (numbers outside 0..143 read 0 and change nothing)
+  int32_t GetPedFlag(int32_t n) const;
+  void SetPedFlag(int32_t n, int32_t value);
+  // The script commands: the low byte of the value; flag 12 and numbers
+  // above 136 are refused.
+  static bool ScriptSetFlag(CPed* ped, int32_t n, int32_t value);
+  static int32_t ScriptGetFlag(const CPed* ped, int32_t n);
+
+  // --- Statistics ---
+  // A null set keeps the ped's own, or takes its model's.
+  void ApplyStats(PedStatsSet* set, bool noExtras);
+  int32_t GetStat(int32_t index) const;
+  void SetStat(int32_t index, int32_t value);
+  float ResolveMoveSpeed(float speed) const;
+
+  // The ped where an entity is expected (attackers, grapple partners).
+  CEntity* AsEntity() { return this; }
   // The request slots: the ped's action-tree record's when it has one.
   PedActionRequests* Requests() { return trees ? &trees->requests : &requests; }
 
+  // The working fields the action-tree conditions read live in `facts`:
+  // health, maximum health, the damage mark, special meter and level, sprint
+  // energy, the flag table, the ped type and the heading.
   PedConditionFacts facts;
-  PedActionRequests requests;
   PedActionControllers* trees = nullptr;
+  // The tree record the ped owns. It is held in the ped: on this build it
+  // outgrows the tree pool's slot. Stand-in peds may bind another to `trees`.
+  PedActionTree actionTree;
+  // The request slots of the ped's own tree record.
+  PedActionRequests& requests = actionTree.requests;
   PedActionState actionState;
   ActionContext* context = nullptr;  // context 0, when the ped has one
   CPed* target = nullptr;
+
+  CEntity* vehicle = nullptr;
+  CPed* grapplePartner = nullptr;
+  uint8_t skipNextControl = 0;
+  CVector collisionPush;
+  uint8_t createdBy = 0;
+  int32_t desiredProp = -1;
+  int32_t moveOutOfWayDisableCount = 0;
+  CVector colliderScanPosition{1000.0f, 1000.0f, 1000.0f};
+  uint8_t scanCollidersDirectly = 1;
+  uint8_t jointDriversActive = 0;
+  uint8_t inWater = 0;
+  float waterLevel = 0.0f;
+  int8_t hitFlashCounter = 0;
+  CVector ownVelocity;
+  float frameRandom = 0.0f;
+  float groundHeight = 0.0f;
+  uint32_t hitResetTime = 0;
+  float specialRate = 0.0f;
+  float sprintChargeRate = 1.0f;
+  float slideTime = 0.0f;
+  uint32_t specialResumeTime = 0;
+  uint32_t specialPendingTime = 0;
+  int32_t stats[kPedStatCount] = {};
+  uint8_t isDead = 0;
+  PedStatsSet* statsRecord = nullptr;
+  float minHealth = 0.0f;
+  float healthRegenRate = 0.0f;
+  float visionRange = 0.0f;
+  float visionRange2 = 0.0f;
+  float coneAngle = 0.0f;
+  float stat8Value = 0.0f;
+  int32_t fightingStyle = 0;
+  float damageDealtScale[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+  float damageTakenScale[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+  int32_t poolHandle = 0;
+  int32_t punishmentPoints = 0;
+  float gravity = 0.016f;
+  CVector fallStartPosition{9999.0f, 9999.0f, 9999.0f};
+  PedAnimGroupSlot animGroupSlots[4];
+  CVector frameStartPosition;
+  uint8_t spotClaimed = 0;
+  uint8_t groundFlags = 3;
+  uint8_t noAIUpdate = 0;
+  int32_t socialGroup = -1;
+  int32_t markerKind = 0;
+  int32_t recentPositionIndex = -1;
+  CVector recentPositions[4];
+  int32_t recentPositionCount = 0;
+  float lastMoveSpeed = 0.0f;
+  float fadeValue = 0.0f;
+  float fadeRate = 0.0f;
+  uint8_t giftReceived = 0;
+  // Kept by the collision pass; the tree's speed limit reads them.
+  CVector wallNormal1, wallNormal2;
+  uint8_t hasWallNormal1 = 0, hasWallNormal2 = 0;
+  uint8_t slopeContact = 0, sliding = 0;
+  // The perception record's keep-still byte.
+  uint8_t stationary = 0;
+  bool IsPlayerType() const { return facts.Faction == kPedTypePlayer1; }
+
+ private:
+  void SetDefaults();
 };
+
+// The ped under construction or destruction, null otherwise: other code reads
+// it while a ped is incomplete.
+CPed* PedUnderConstruction();

@@ -2,12 +2,15 @@
 
 #include "app/core/input_hooks.h"
 #include "peds/ped_services_state.h"
+#include "peds/ped_stats.h"
+#include "world/models/model_hooks.h"
 #include "platform/call_record.h"
 
 #include "acttree/controller/action_controller.h"
 #include "acttree/nodes/action_node.h"
 #include "anim/am_manager.h"
 
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -17,27 +20,23 @@ void ReleaseDemoPed();
 
 PedServicesState g_pedServices;
 
-CPlayerPed* FindPlayerPed() { return g_pedServices.playerExists ? &g_pedServices.player : nullptr; }
+CPlayerPed* FindPlayerPed() { return g_pedServices.player ? &*g_pedServices.player : nullptr; }
 void FindPlayerCoors(float* xyz) {
   if (!xyz) return;
   xyz[0] = xyz[1] = xyz[2] = 0.0f;
 }
 
-void ClearStandInPlayer() {
-  g_pedServices.playerExists = false;
-  g_pedServices.player.alpha = 255;
-  g_pedServices.player.carriesHudItem = 0;
-}
+void ClearStandInPlayer() { g_pedServices.player.reset(); }
 
 void CreatePedTypeData() { plat::RecordCall("CreatePedTypeData"); }
-void LoadPedStats() { plat::RecordCall("LoadPedStats"); }
+void LoadPedStats() { PedStatsTable::Load("Config\\Dat\\PEDSTATS.DAT"); }
 // The peds go with their type data; the demo ped with them, before the trees
 // it plays are shut down.
 void ReleasePedTypeData() {
-  plat::RecordCall("ReleasePedTypeData");
   ReleaseDemoPed();
+  ReleasePedTypes();
 }
-void ReleasePedStatsBuffer() { plat::RecordCall("ReleasePedStatsBuffer"); }
+void ReleasePedStatsBuffer() { PedStatsTable::Shutdown(); }
 
 void InstallPedHooks() {
   ActionTreePedHooks trees;
@@ -57,13 +56,23 @@ void InstallPedHooks() {
   trees.pedContext = [](CPed* p) { return p ? p->context : nullptr; };
   SetActionTreePedHooks(trees);
   InputPlayerHooks hooks;
-  hooks.playerExists = [] { return g_pedServices.playerExists; };
+  hooks.playerExists = [] { return g_pedServices.player.has_value(); };
   hooks.clearPlayerActionRequests = [] { plat::RecordCall("PedActionTree::ClearActionRequests"); };
   hooks.setPlayerActionRequest = [](int, int kind, bool) {
     plat::RecordCall(kind == 2 ? "PedActionTree::SetActionRequest:held"
                                : "PedActionTree::SetActionRequest:released");
   };
   SetInputPlayerHooks(hooks);
+  ModelPedHooks models;
+  models.findFaction = FindPedTypeByName;
+  models.findPedStats = [](const char* name) -> int32_t {
+    for (int32_t i = 0; i < PedStatsTable::Count(); ++i)
+      if (PedStatsSet* set = PedStatsTable::Get(i);
+          set && name && std::strcmp(set->name, name) == 0)
+        return i;
+    return -1;
+  };
+  SetModelPedHooks(models);
 }
 
 namespace {

@@ -4,13 +4,15 @@
 // the stand-in's files.
 #include "peds/player_ped.h"
 
+#include <optional>
+
 class CEntity;
 
 struct PedServicesState {
   CPed* controllerPeds[2] = {nullptr, nullptr};
   bool playerControl = true;
-  bool playerExists = false;
-  CPlayerPed player;
+  // The stand-in player, made when a test asks for one.
+  std::optional<CPlayerPed> player;
 };
 extern PedServicesState g_pedServices;
 // No player, an unhidden one when it comes back.

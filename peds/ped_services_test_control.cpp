@@ -4,7 +4,7 @@
 
 void SetInterimPlayerExists(bool exists) {
   ClearStandInPlayer();
-  g_pedServices.playerExists = exists;
+  if (exists) g_pedServices.player.emplace();
 }
 void SetInterimControllerPed(int32_t controller, CPed* ped) {
   if (controller == 0 || controller == 1) g_pedServices.controllerPeds[controller] = ped;

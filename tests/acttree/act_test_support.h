@@ -40,7 +40,7 @@ class ActTreeTest : public ::testing::Test {
   }
 
   // The trees ask the ped stand-in about peds.
-  ScopedInstall<InstallPedHooks, ActionTreePedHooks, InputPlayerHooks> pedHooks_;
+  ScopedInstall<InstallPedHooks, ActionTreePedHooks, InputPlayerHooks, ModelPedHooks> pedHooks_;
 
   // Builds from bytes and hangs the tree under Global (null when refused).
   static ActionNodeBankWithCompressedData* Load(const std::vector<uint8_t>& bytes) {

@@ -159,7 +159,7 @@ class PedConditionTest : public ::testing::Test {
   }
   void TearDown() override { ResetPedState(); }
 
-  ScopedInstall<InstallPedHooks, ActionTreePedHooks, InputPlayerHooks> pedHooks_;
+  ScopedInstall<InstallPedHooks, ActionTreePedHooks, InputPlayerHooks, ModelPedHooks> pedHooks_;
 
  public:
   // A stored image: the dispatch slot and the parameter bytes.

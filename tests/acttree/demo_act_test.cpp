@@ -21,7 +21,7 @@ class DemoActTest : public TempDataRootTest {
     ResetStreamedKindHandlers();
     TempDataRootTest::TearDown();
   }
-  ScopedInstall<InstallPedHooks, ActionTreePedHooks, InputPlayerHooks> pedHooks_;
+  ScopedInstall<InstallPedHooks, ActionTreePedHooks, InputPlayerHooks, ModelPedHooks> pedHooks_;
 };
 }  // namespace
 

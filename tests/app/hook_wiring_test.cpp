@@ -28,6 +28,7 @@ const OwnerProbe kProbes[] = {
     {"usable props", [] { return GetObjectPropHooks().notifyUsableProp != nullptr; }},
     {"animation", [] { return GetAnimGroupHooks().group != nullptr; }},
     {"peds", [] { return GetActionTreePedHooks().facts != nullptr; }},
+    {"ped definitions", [] { return GetModelPedHooks().findPedStats != nullptr; }},
     {"player for the pads", [] { return GetInputPlayerHooks().playerExists != nullptr; }},
     {"camera", [] { return GetOcclusionHooks().getCamera != nullptr; }},
     {"season", [] { return GetModelGameplayHooks().season != nullptr; }},
@@ -66,6 +67,7 @@ class HookWiringTest : public ::testing::Test {
   ScopedHooks<LeafEffectGameplayHooks> leafGameplay_{LeafEffectGameplayHooks{}};
   ScopedHooks<AnimGroupHooks> anim_{AnimGroupHooks{}};
   ScopedHooks<ActionTreePedHooks> peds_{ActionTreePedHooks{}};
+  ScopedHooks<ModelPedHooks> pedDefinitions_{ModelPedHooks{}};
   ScopedHooks<OcclusionHooks> occlusion_{OcclusionHooks{}};
   ScopedHooks<ActionTreeScriptHooks> trees_{ActionTreeScriptHooks{}};
   ScopedHooks<PoolsScriptHooks> poolScripts_{PoolsScriptHooks{}};

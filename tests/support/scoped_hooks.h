@@ -4,7 +4,7 @@
 //
 //   ScopedHooks<DoorPedHooks> doorHooks_;               // saved; the test edits it
 //   ScopedHooks<DoorPedHooks> doorHooks_{DoorPedHooks{}};  // saved, then emptied
-//   ScopedInstall<InstallPedHooks, ActionTreePedHooks, InputPlayerHooks> peds_;
+//   ScopedInstall<InstallPedHooks, ActionTreePedHooks, InputPlayerHooks, ModelPedHooks> peds_;
 //                                 // the tables an owner fills, saved, then filled
 //
 // HookTable<T> says how a table is read and written; a table a test guards
