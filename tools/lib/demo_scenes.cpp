@@ -7,12 +7,14 @@
 #include "engine/animation/ni_transform_interpolator.h"
 #include "engine/core/ni_av_object_palette.h"
 #include "engine/core/ni_camera.h"
+#include "engine/core/ni_dynamic_effect.h"
 #include "engine/core/ni_init.h"
 #include "engine/core/ni_node.h"
 #include "engine/core/ni_pixel_data.h"
 #include "engine/core/ni_render_state_properties.h"
 #include "engine/core/ni_shade_property.h"
 #include "engine/core/ni_source_texture.h"
+#include "engine/core/ni_texture_effect.h"
 #include "engine/core/ni_texturing_property.h"
 #include "engine/core/ni_stream.h"
 #include "engine/core/ni_tri_shape.h"
@@ -188,6 +190,21 @@ std::vector<uint8_t> BuildEveryClassSceneBytes() {
   inner->AddProperty(fog);
   inner->AddProperty(new NiStencilProperty);
   inner->AddProperty(new NiVertexColorProperty);
+  // One effect of each kind, switched on for the whole scene; the point
+  // light leaves the inner node out.
+  auto* ambient = new NiAmbientLight;
+  auto* directional = new NiDirectionalLight;
+  auto* point = new NiPointLight;
+  point->AttachUnaffectedNode(inner);
+  auto* spot = new NiSpotLight;
+  spot->SetSpotAngle(30.0f);
+  auto* projected = new NiTextureEffect;
+  projected->SetEffectTexture(texture);
+  for (NiDynamicEffect* effect :
+       std::initializer_list<NiDynamicEffect*>{ambient, directional, point, spot, projected}) {
+    root->AttachChild(effect);
+    root->AttachEffect(effect);
+  }
   NiPointer<NiDefaultAVObjectPalette> palette = new NiDefaultAVObjectPalette(root);
   palette->GetAVObject("inner");
   return SceneBytes({root, palette});
