@@ -31,11 +31,20 @@ void NiDynamicEffectState::AddEffect(NiDynamicEffect* effect) {
   auto* texture = NiDynamicCast<NiTextureEffect>(effect);
   if (!texture) return;
   switch (texture->GetTextureType()) {
-    case NiTextureEffect::PROJECTED_LIGHT: m_kProjLights.push_back(effect); break;
-    case NiTextureEffect::PROJECTED_SHADOW: m_kProjShadows.push_back(effect); break;
-    case NiTextureEffect::ENVIRONMENT_MAP: m_spEnvMap = effect; break;
-    case NiTextureEffect::FOG_MAP: m_spFogMap = effect; break;
-    default: return;
+    case NiTextureEffect::PROJECTED_LIGHT:
+      m_kProjLights.push_back(effect);
+      break;
+    case NiTextureEffect::PROJECTED_SHADOW:
+      m_kProjShadows.push_back(effect);
+      break;
+    case NiTextureEffect::ENVIRONMENT_MAP:
+      m_spEnvMap = effect;
+      break;
+    case NiTextureEffect::FOG_MAP:
+      m_spFogMap = effect;
+      break;
+    default:
+      return;
   }
   m_bMultiTexture = true;
 }

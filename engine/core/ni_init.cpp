@@ -16,6 +16,7 @@
 #include "engine/core/ni_render_state_properties.h"
 #include "engine/core/ni_renderer.h"
 #include "engine/core/ni_shade_property.h"
+#include "engine/core/ni_skin_instance.h"
 #include "engine/core/ni_standard_allocator.h"
 #include "engine/core/ni_source_texture.h"
 #include "engine/core/ni_stream.h"
@@ -71,6 +72,9 @@ const MainLoader kMainLoaders[] = {
     {"NiPixelData", &NiPixelData::CreateObject},
     {"NiPointLight", &NiPointLight::CreateObject},
     {"NiShadeProperty", &NiShadeProperty::CreateObject},
+    {"NiSkinData", &NiSkinData::CreateObject},
+    {"NiSkinInstance", &NiSkinInstance::CreateObject},
+    {"NiSkinPartition", &NiSkinPartition::CreateObject},
     {"NiSourceTexture", &NiSourceTexture::CreateObject},
     {"NiSpotLight", &NiSpotLight::CreateObject},
     {"NiStencilProperty", &NiStencilProperty::CreateObject},

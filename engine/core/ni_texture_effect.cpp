@@ -133,10 +133,10 @@ void NiTextureEffect::AddDescriptionStrings(NiViewerStringsArray* strings) const
   NiDynamicEffect::AddDescriptionStrings(strings);
   strings->Add(NiMakeViewerHeader("NiTextureEffect"));
   const auto& m = m_kModelProjMat.m;
-  strings->Add(NiMakeViewerFormatted(
-      "%s = ((%g,%g,%g),(%g,%g,%g),(%g,%g,%g))", "m_kModelProjMat", double(m[0][0]),
-      double(m[0][1]), double(m[0][2]), double(m[1][0]), double(m[1][1]), double(m[1][2]),
-      double(m[2][0]), double(m[2][1]), double(m[2][2])));
+  strings->Add(NiMakeViewerFormatted("%s = ((%g,%g,%g),(%g,%g,%g),(%g,%g,%g))", "m_kModelProjMat",
+                                     double(m[0][0]), double(m[0][1]), double(m[0][2]),
+                                     double(m[1][0]), double(m[1][1]), double(m[1][2]),
+                                     double(m[2][0]), double(m[2][1]), double(m[2][2])));
   const NiPoint3& t = m_kModelProjTrans;
   strings->Add(NiMakeViewerFormatted("%s = (%g,%g,%g)", "m_kModelProjTrans", double(t.x),
                                      double(t.y), double(t.z)));
@@ -170,7 +170,6 @@ void NiTextureEffect::UpdateWorldData() {
     m_kWorldProjTrans = m_kModelProjTrans - m_kWorldProjMat * t;
   }
   m_kWorldPlane.m_kNormal = r * m_kModelPlane.m_kNormal;
-  m_kWorldPlane.m_fConstant =
-      m_kWorldPlane.m_kNormal.Dot(t) + m_kModelPlane.m_fConstant * s;
+  m_kWorldPlane.m_fConstant = m_kWorldPlane.m_kNormal.Dot(t) + m_kModelPlane.m_fConstant * s;
   IncRevisionID();
 }

@@ -13,6 +13,7 @@
 #include "engine/core/ni_pixel_data.h"
 #include "engine/core/ni_render_state_properties.h"
 #include "engine/core/ni_shade_property.h"
+#include "engine/core/ni_skin_instance.h"
 #include "engine/core/ni_source_texture.h"
 #include "engine/core/ni_texture_effect.h"
 #include "engine/core/ni_texturing_property.h"
@@ -205,6 +206,21 @@ std::vector<uint8_t> BuildEveryClassSceneBytes() {
     root->AttachChild(effect);
     root->AttachEffect(effect);
   }
+  // A box skinned to two bones, its partition built from the mesh.
+  NiTriShape* skinned = Box({-3, 0, 0}, 0.5f);
+  root->AttachChild(skinned);
+  auto* skinData = new NiSkinData;
+  skinData->SetBoneCount(2);
+  skinData->SetBoneWeights(0, {{0, 1.0f}, {1, 0.5f}, {2, 1.0f}});
+  skinData->SetBoneWeights(1, {{1, 0.5f}, {3, 1.0f}});
+  auto* skin = new NiSkinInstance(skinData, root);
+  skin->SetBone(0, inner);
+  skin->SetBone(1, camera);
+  NiPointer<NiSkinPartition> partition = new NiSkinPartition;
+  if (partition->MakePartitions(*static_cast<NiTriBasedGeomData*>(skinned->GetModelData()),
+                                *skinData, 4, 2, false))
+    skin->SetSkinPartition(partition);
+  skinned->SetSkinInstance(skin);
   NiPointer<NiDefaultAVObjectPalette> palette = new NiDefaultAVObjectPalette(root);
   palette->GetAVObject("inner");
   return SceneBytes({root, palette});

@@ -87,7 +87,8 @@ NiNodePtr LitScene() {
   tex->SetTextureCoordGen(NiTextureEffect::SPHERE_MAP);
   tex->SetClippingPlaneEnable(true);
   tex->SetModelClippingPlane(NiPlane(NiPoint3(0, 1, 0), 2.0f));
-  for (NiDynamicEffect* e : std::initializer_list<NiDynamicEffect*>{ambient, dir, point, spot, tex}) {
+  for (NiDynamicEffect* e :
+       std::initializer_list<NiDynamicEffect*>{ambient, dir, point, spot, tex}) {
     root->AttachChild(e);
     root->AttachEffect(e);
   }
@@ -123,7 +124,8 @@ TEST_F(DynamicEffectTest, AShadowGeneratorSwitchesALightToItsShadowForm) {
     uint8_t with, without;
   };
   NiDynamicEffectPtr keep[3] = {new NiPointLight, new NiSpotLight, new NiTextureEffect};
-  const Case cases[] = {{"point", keep[0], 5, 2}, {"spot", keep[1], 7, 4}, {"texture", keep[2], 8, 8}};
+  const Case cases[] = {
+      {"point", keep[0], 5, 2}, {"spot", keep[1], 7, 4}, {"texture", keep[2], 8, 8}};
   auto* fake = reinterpret_cast<NiShadowGenerator*>(&keep);  // never dereferenced
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -193,13 +195,13 @@ TEST_F(DynamicEffectTest, SpotLightInnerAngleArrivedWithItsVersion) {
     SCOPED_TRACE(c.what);
     NifBytes b;
     AVObjectPart(b, c.version);
-    b.U8(1).U32(0);                                   // switch, no unaffected nodes
-    b.F32(1);                                         // dimmer
-    for (int i = 0; i < 9; ++i) b.F32(0.5f);          // colours
-    b.F32(0).F32(1).F32(0);                           // attenuation
-    b.F32(40);                                        // outer angle
-    if (c.hasInner) b.F32(c.inner);                   // inner angle
-    b.F32(3);                                         // exponent
+    b.U8(1).U32(0);                           // switch, no unaffected nodes
+    b.F32(1);                                 // dimmer
+    for (int i = 0; i < 9; ++i) b.F32(0.5f);  // colours
+    b.F32(0).F32(1).F32(0);                   // attenuation
+    b.F32(40);                                // outer angle
+    if (c.hasInner) b.F32(c.inner);           // inner angle
+    b.F32(3);                                 // exponent
     NiObjectPtr o = LoadScene(OneObjectFile("NiSpotLight", c.version, b));
     auto* spot = NiDynamicCast<NiSpotLight>(o.Get());
     ASSERT_NE(spot, nullptr);
