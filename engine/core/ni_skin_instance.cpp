@@ -63,8 +63,8 @@ void NiSkinInstance::SkinVertices(const NiPoint3* positions, const NiPoint3* nor
     const NiAVObject* bone = m_kBones[b];
     if (!bone) continue;
     const NiSkinData::BoneData& data = m_spSkinData->GetBone(b);
-    const NiTransform m =
-        NiTransform::Compose(NiTransform::Compose(p, bone->GetWorldTransform()), data.m_kSkinToBone);
+    const NiTransform m = NiTransform::Compose(NiTransform::Compose(p, bone->GetWorldTransform()),
+                                               data.m_kSkinToBone);
     const NiMatrix3& r = m.m_Rotate;
     const NiMatrix3 s = r * m.m_fScale;
     for (const NiSkinData::BoneVertData& w : data.m_kWeights) {
@@ -126,7 +126,8 @@ void NiSkinInstance::LinkFromStream(NiStream& stream) {
   m_pkRootParent = NiDynamicCast<NiAVObject>(stream.GetObjectFromLinkID());
   const uint32_t n = stream.GetLinkIDCount();
   m_kBones.assign(n, nullptr);
-  for (uint32_t i = 0; i < n; ++i) m_kBones[i] = NiDynamicCast<NiAVObject>(stream.GetObjectFromLinkID());
+  for (uint32_t i = 0; i < n; ++i)
+    m_kBones[i] = NiDynamicCast<NiAVObject>(stream.GetObjectFromLinkID());
 }
 
 void NiSkinInstance::PostLinkFromStream(NiStream& stream) {

@@ -75,7 +75,8 @@ bool SameBones(const InfluenceList& a, const InfluenceList& b) {
 
 // Removes the bone; false when that empties the list.
 bool RemoveBone(InfluenceList& list, uint32_t bone) {
-  auto at = std::find_if(list.begin(), list.end(), [bone](const Influence& i) { return i.bone == bone; });
+  auto at =
+      std::find_if(list.begin(), list.end(), [bone](const Influence& i) { return i.bone == bone; });
   if (at == list.end()) return true;
   list.erase(at);
   if (list.empty()) return false;
@@ -202,9 +203,9 @@ bool NiSkinPartition::MakePartitions(const NiTriBasedGeomData& mesh, const NiSki
     BoneSet s = triSet(t);
     if (std::any_of(sets.begin(), sets.end(), [&](const BoneSet& e) { return IsSubset(s, e); }))
       continue;
-    sets.erase(std::remove_if(sets.begin(), sets.end(),
-                              [&](const BoneSet& e) { return IsSubset(e, s); }),
-               sets.end());
+    sets.erase(
+        std::remove_if(sets.begin(), sets.end(), [&](const BoneSet& e) { return IsSubset(e, s); }),
+        sets.end());
     sets.push_back(std::move(s));
   }
 

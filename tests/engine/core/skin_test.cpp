@@ -85,9 +85,9 @@ TEST_F(SkinTest, AMeshThatFitsBecomesOnePartition) {
   EXPECT_EQ(part.m_usBonesPerVertex, 4);
   ASSERT_TRUE(part.m_pucBonePalette.present);
   // Vertex 2 (column 1): bone 1 weight 1 and bone 0 weight 0.5, normalised.
-  const uint16_t local = uint16_t(std::find(part.m_pusVertexMap.values.begin(),
-                                            part.m_pusVertexMap.values.end(), 2) -
-                                  part.m_pusVertexMap.values.begin());
+  const uint16_t local =
+      uint16_t(std::find(part.m_pusVertexMap.values.begin(), part.m_pusVertexMap.values.end(), 2) -
+               part.m_pusVertexMap.values.begin());
   EXPECT_FLOAT_EQ(part.m_pfWeights.values[4 * local], 1.0f / 1.5f);
   EXPECT_EQ(part.m_pucBonePalette.values[4 * local], 1);
   EXPECT_FLOAT_EQ(part.m_pfWeights.values[4 * local + 1], 0.5f / 1.5f);
