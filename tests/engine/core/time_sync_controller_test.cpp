@@ -43,8 +43,7 @@ TEST_F(TimeSyncControllerTest, TheSharedMappingTellsControllersApartByEveryKeyPa
       t->SetBeginKeyTime(c.lo);
       t->SetEndKeyTime(c.hi);
       t->SetPlayBackwards(c.backwards);
-      EXPECT_EQ(t->ComputeScaledTime(c.cycle == NiTimeController::REVERSE ? 4.0f : 6.0f),
-                c.want);
+      EXPECT_EQ(t->ComputeScaledTime(c.cycle == NiTimeController::REVERSE ? 4.0f : 6.0f), c.want);
     }
 }
 
