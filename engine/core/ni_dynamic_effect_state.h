@@ -1,11 +1,42 @@
-// Stands in for the dynamic-effect state until lights and texture effects
-// are built: an empty shared record that the effect passes hand down.
 #pragma once
+// The lights and texture effects that reach one object, gathered by the
+// effect passes: the lights, the projected lights and shadows, and the one
+// environment map and fog map. Shared between objects until one needs a
+// change (copy on first change).
+#include <vector>
+
 #include "engine/core/ni_ref_object.h"
+
+class NiDynamicEffect;
 
 class NiDynamicEffectState : public NiRefObject {
  public:
-  NiDynamicEffectState() = default;
-  bool HasTextureEffects() const { return false; }
+  using EffectList = std::vector<NiPointer<NiDynamicEffect>>;
+
+  NiDynamicEffectState();
+  ~NiDynamicEffectState() override;
+
+  // A new state with the same lists, entries and flag.
+  NiPointer<NiDynamicEffectState> Copy() const;
+  // Null does nothing; lights join the light list, texture effects go by kind.
+  void AddEffect(NiDynamicEffect* effect);
+  void RemoveEffect(NiDynamicEffect* effect);
+
+  bool HasTextureEffects() const { return m_bMultiTexture; }
+  const EffectList& GetLights() const { return m_kLights; }
+  const EffectList& GetProjLights() const { return m_kProjLights; }
+  const EffectList& GetProjShadows() const { return m_kProjShadows; }
+  NiDynamicEffect* GetEnvironmentMap() const;
+  NiDynamicEffect* GetFogMap() const;
+
+ private:
+  void RecomputeTextureFlag();
+
+  bool m_bMultiTexture = false;
+  EffectList m_kLights;
+  EffectList m_kProjLights;
+  EffectList m_kProjShadows;
+  NiPointer<NiDynamicEffect> m_spEnvMap;
+  NiPointer<NiDynamicEffect> m_spFogMap;
 };
 using NiDynamicEffectStatePtr = NiPointer<NiDynamicEffectState>;

@@ -220,8 +220,14 @@ void NiGeometry::LinkFromStream(NiStream& stream) {
   if (data && !m_spModelData)
     plat::Log("scene files: a geometry's data is a %s; left empty",
               data->GetClassRecord()->GetName());
-  m_spSkinInstance = RefuseSceneLink(stream.GetObjectFromLinkID(), "skin instance");
+  NiObject* skin = stream.GetObjectFromLinkID();
+  m_spSkinInstance = NiDynamicCast<NiSkinInstance>(skin);
+  if (skin && !m_spSkinInstance)
+    plat::Log("scene files: a geometry's skin instance is a %s; none kept",
+              skin->GetClassRecord()->GetName());
 }
+
+void NiGeometry::SetSkinInstance(NiSkinInstance* skin) { m_spSkinInstance = skin; }
 
 bool NiGeometry::RegisterForSave(NiStream& stream) {
   if (!NiAVObject::RegisterForSave(stream)) return false;
@@ -272,7 +278,9 @@ void NiGeometry::ProcessClone(NiCloningContext& context) {
   NiObject* found = nullptr;
   if (!context.m_cloneMap.GetAt(this, found) || !found) return;
   auto* clone = static_cast<NiGeometry*>(found);
-  if (m_spSkinInstance) clone->m_spSkinInstance = m_spSkinInstance->GetOrCreateClone(context);
+  if (m_spSkinInstance)
+    clone->m_spSkinInstance =
+        static_cast<NiSkinInstance*>(m_spSkinInstance->GetOrCreateClone(context));
   for (uint32_t i = 0; i < m_uiMaterialCount; ++i)
     clone->AddMaterial(m_pkMaterials[i].m_spMaterial, m_pkMaterials[i].m_uiMaterialExtraData);
   const NiMaterial* active = GetActiveMaterial();

@@ -4,6 +4,7 @@
 // drawn with, one of them active.
 #include "engine/core/ni_av_object.h"
 #include "engine/core/ni_material.h"
+#include "engine/core/ni_skin_instance.h"
 
 class NiGeometryData;
 
@@ -25,7 +26,8 @@ class NiGeometry : public NiAVObject {
 
   NiGeometryData* GetModelData() const { return m_spModelData; }
   virtual void SetModelData(NiGeometryData* data);
-  NiObject* GetSkinInstance() const { return m_spSkinInstance; }
+  NiSkinInstance* GetSkinInstance() const { return m_spSkinInstance; }
+  void SetSkinInstance(NiSkinInstance* skin);
   NiPropertyState* GetPropertyState() const { return m_spPropertyState; }
   NiDynamicEffectState* GetEffectState() const { return m_spEffectState; }
 
@@ -73,8 +75,7 @@ class NiGeometry : public NiAVObject {
   NiPropertyStatePtr m_spPropertyState;
   NiDynamicEffectStatePtr m_spEffectState;
   NiPointer<NiGeometryData> m_spModelData;
-  // No skin class exists yet; the link is kept and streamed.
-  NiPointer<NiObject> m_spSkinInstance;
+  NiPointer<NiSkinInstance> m_spSkinInstance;
   NiMaterialInstance* m_pkMaterials = nullptr;
   uint32_t m_uiMaterialCapacity = 0;
   uint32_t m_uiMaterialCount = 0;

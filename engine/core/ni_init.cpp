@@ -6,6 +6,7 @@
 #include "engine/core/ni_av_object_palette.h"
 #include "engine/core/ni_camera.h"
 #include "engine/core/ni_class_record.h"
+#include "engine/core/ni_dynamic_effect.h"
 #include "engine/core/ni_extra_data.h"
 #include "engine/core/ni_fixed_string.h"
 #include "engine/core/ni_material.h"
@@ -15,10 +16,12 @@
 #include "engine/core/ni_render_state_properties.h"
 #include "engine/core/ni_renderer.h"
 #include "engine/core/ni_shade_property.h"
+#include "engine/core/ni_skin_instance.h"
 #include "engine/core/ni_standard_allocator.h"
 #include "engine/core/ni_source_texture.h"
 #include "engine/core/ni_stream.h"
 #include "engine/core/ni_texture.h"
+#include "engine/core/ni_texture_effect.h"
 #include "engine/core/ni_texturing_property.h"
 #include "engine/core/ni_tri_shape.h"
 #include "engine/core/ni_value_extra_data.h"
@@ -48,12 +51,14 @@ struct MainLoader {
 // as their classes land.
 const MainLoader kMainLoaders[] = {
     {"NiAlphaProperty", &NiAlphaProperty::CreateObject},
+    {"NiAmbientLight", &NiAmbientLight::CreateObject},
     {"NiBinaryExtraData", &NiBinaryExtraData::CreateObject},
     {"NiBooleanExtraData", &NiBooleanExtraData::CreateObject},
     {"NiCamera", &NiCamera::CreateObject},
     {"NiCollisionSwitch", &NiNode::CreateObject},
     {"NiColorExtraData", &NiColorExtraData::CreateObject},
     {"NiDefaultAVObjectPalette", &NiDefaultAVObjectPalette::CreateObject},
+    {"NiDirectionalLight", &NiDirectionalLight::CreateObject},
     {"NiExtraData", &NiExtraData::CreateObject},
     {"NiFloatExtraData", &NiFloatExtraData::CreateObject},
     {"NiFloatsExtraData", &NiFloatsExtraData::CreateObject},
@@ -65,10 +70,16 @@ const MainLoader kMainLoaders[] = {
     {"NiMaterialProperty", &NiMaterialProperty::CreateObject},
     {"NiNode", &NiNode::CreateObject},
     {"NiPixelData", &NiPixelData::CreateObject},
+    {"NiPointLight", &NiPointLight::CreateObject},
     {"NiShadeProperty", &NiShadeProperty::CreateObject},
+    {"NiSkinData", &NiSkinData::CreateObject},
+    {"NiSkinInstance", &NiSkinInstance::CreateObject},
+    {"NiSkinPartition", &NiSkinPartition::CreateObject},
     {"NiSourceTexture", &NiSourceTexture::CreateObject},
+    {"NiSpotLight", &NiSpotLight::CreateObject},
     {"NiStencilProperty", &NiStencilProperty::CreateObject},
     {"NiStringExtraData", &NiStringExtraData::CreateObject},
+    {"NiTextureEffect", &NiTextureEffect::CreateObject},
     {"NiTexturingProperty", &NiTexturingProperty::CreateObject},
     {"NiTriShape", &NiTriShape::CreateObject},
     {"NiTriShapeData", &NiTriShapeData::CreateObject},
@@ -187,6 +198,7 @@ void NiMainLibraryInit() {
   NiMaterial::CreateRegistry();
   NiTexture::ResetPlaceholderPixelFormat();
   NiTexturingProperty::CreateMapNames();
+  NiTextureEffect::CreateTypeNames();
 }
 
 void NiMainLibraryShutdown() {
@@ -196,6 +208,7 @@ void NiMainLibraryShutdown() {
   NiRenderListProcessor::ReleaseDefault();
   NiTexture::ReleasePlaceholders();
   NiTexturingProperty::ReleaseMapNames();
+  NiTextureEffect::ReleaseTypeNames();
   NiPropertyState::ReleaseDefaults();
   NiRenderer::ClearRenderer();
   NiMaterial::DestroyRegistry();

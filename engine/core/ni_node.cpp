@@ -1,9 +1,14 @@
 #include "engine/core/ni_node.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <new>
 #include <vector>
 
 #include "engine/core/ni_culling_process.h"
+#include "engine/core/ni_dynamic_effect.h"
+#include "engine/core/ni_dynamic_effect_state.h"
+#include "engine/core/ni_renderer.h"
 #include "engine/core/ni_stream.h"
 #include "platform/jobs.h"
 #include "platform/log.h"
@@ -16,6 +21,7 @@ NiNode::NiNode(uint16_t capacity) {
 }
 
 NiNode::~NiNode() {
+  DetachAllEffects();
   for (uint32_t i = m_usSize; i-- > 0;) DetachChildAt(i);
   for (uint32_t i = 0; i < m_usCapacity; ++i) m_pspChildren[i].~NiAVObjectPtr();
   NiMemFree(m_pspChildren);
@@ -311,9 +317,69 @@ void NiNode::UpdatePropertiesDown(NiPropertyState* state) {
     if (m_pspChildren[i]) m_pspChildren[i]->UpdatePropertiesDown(local);
 }
 
+// --- Dynamic effects -------------------------------------------------------------
+
+void NiNode::AttachEffect(NiDynamicEffect* effect) {
+  if (!effect) return;
+  if (std::find(m_kEffectList.begin(), m_kEffectList.end(), effect) != m_kEffectList.end()) return;
+  m_kEffectList.insert(m_kEffectList.begin(), effect);
+  effect->AttachAffectedNode(this);
+}
+
+void NiNode::DetachEffect(NiDynamicEffect* effect) {
+  auto at = std::find(m_kEffectList.begin(), m_kEffectList.end(), effect);
+  if (at == m_kEffectList.end()) return;
+  m_kEffectList.erase(at);
+  effect->DetachAffectedNode(this);
+}
+
+void NiNode::DetachAllEffects() {
+  while (!m_kEffectList.empty()) {
+    NiDynamicEffect* effect = m_kEffectList.front();
+    m_kEffectList.erase(m_kEffectList.begin());
+    effect->DetachAffectedNode(this);
+  }
+}
+
+NiDynamicEffectStatePtr NiNode::PushLocalEffects(NiDynamicEffectState* state, bool inPlace) const {
+  NiDynamicEffectStatePtr result = state;
+  bool copied = inPlace;
+  auto leaveOut = [&](NiDynamicEffect* effect) {
+    if (!effect || !effect->IsUnaffectedNode(this)) return;
+    if (!copied) {
+      result = result->Copy();
+      copied = true;
+    }
+    result->RemoveEffect(effect);
+  };
+  if (state) {
+    // Walked over a snapshot: removing edits the lists being walked.
+    for (const NiDynamicEffectState::EffectList* list :
+         {&state->GetLights(), &state->GetProjLights(), &state->GetProjShadows()}) {
+      const NiDynamicEffectState::EffectList snapshot = *list;
+      for (NiDynamicEffect* effect : snapshot) leaveOut(effect);
+    }
+    leaveOut(state->GetEnvironmentMap());
+    leaveOut(state->GetFogMap());
+  }
+  if (m_kEffectList.empty()) return result;
+  if (!result)
+    result = new NiDynamicEffectState;
+  else if (!copied)
+    result = result->Copy();
+  for (NiDynamicEffect* effect : m_kEffectList) result->AddEffect(effect);
+  return result;
+}
+
+NiDynamicEffectStatePtr NiNode::GatherEffectsUpward() const {
+  NiDynamicEffectStatePtr above = m_pkParent ? m_pkParent->GatherEffectsUpward() : nullptr;
+  return PushLocalEffects(above, true);
+}
+
 void NiNode::UpdateEffectsDown(NiDynamicEffectState* state) {
+  NiDynamicEffectStatePtr local = PushLocalEffects(state, false);
   for (uint32_t i = 0; i < m_usSize; ++i)
-    if (m_pspChildren[i]) m_pspChildren[i]->UpdateEffectsDown(state);
+    if (m_pspChildren[i]) m_pspChildren[i]->UpdateEffectsDown(local);
 }
 
 void NiNode::OnVisible(NiCullingProcess& process) {
@@ -334,6 +400,7 @@ NiAVObject* NiNode::GetObjectByName(const NiFixedString& name) {
 
 void NiNode::PurgeRendererData(NiRenderer* renderer) {
   NiAVObject::PurgeRendererData(renderer);
+  for (NiDynamicEffect* effect : m_kEffectList) NiRenderer::PurgeEffect(effect);
   for (uint32_t i = 0; i < m_usSize; ++i)
     if (m_pspChildren[i]) m_pspChildren[i]->PurgeRendererData(renderer);
 }
@@ -391,8 +458,19 @@ void NiNode::LinkFromStream(NiStream& stream) {
     }
   }
   const uint32_t m = stream.GetLinkIDCount();
-  if (m) plat::Log("scene files: %u dynamic effects of a node are not kept", m);
-  for (uint32_t i = 0; i < m; ++i) stream.GetObjectFromLinkID();
+  for (uint32_t i = 0; i < m; ++i) {
+    NiObject* linked = stream.GetObjectFromLinkID();
+    auto* effect = NiDynamicCast<NiDynamicEffect>(linked);
+    if (linked && !effect)
+      plat::Log("scene files: a %s is listed as a node's effect; dropped",
+                linked->GetClassRecord()->GetName());
+    if (!effect) continue;
+    // A file may list an effect twice; the lists stay mirrors of each other.
+    if (std::find(m_kEffectList.begin(), m_kEffectList.end(), effect) != m_kEffectList.end())
+      continue;
+    m_kEffectList.insert(m_kEffectList.begin(), effect);
+    effect->AttachAffectedNode(this);
+  }
 }
 
 void NiNode::PostLinkFromStream(NiStream& stream) {
@@ -426,6 +504,7 @@ bool NiNode::RegisterForSave(NiStream& stream) {
   if (!NiAVObject::RegisterForSave(stream)) return false;
   for (uint32_t i = 0; i < m_usSize; ++i)
     if (m_pspChildren[i]) m_pspChildren[i]->RegisterForSave(stream);
+  for (NiDynamicEffect* effect : m_kEffectList) effect->RegisterForSave(stream);
   return true;
 }
 
@@ -433,7 +512,8 @@ void NiNode::SaveToStream(NiStream& stream) {
   NiAVObject::SaveToStream(stream);
   stream.SaveValue(uint32_t(m_usSize));
   for (uint32_t i = 0; i < m_usSize; ++i) stream.SaveLinkID(m_pspChildren[i]);
-  stream.SaveValue(uint32_t(0));
+  stream.SaveValue(uint32_t(m_kEffectList.size()));
+  for (auto at = m_kEffectList.rbegin(); at != m_kEffectList.rend(); ++at) stream.SaveLinkID(*at);
 }
 
 bool NiNode::IsEqualTo(const NiObject* other) const {
@@ -449,6 +529,9 @@ bool NiNode::IsEqualTo(const NiObject* other) const {
       return false;
     }
   }
+  if (m_kEffectList.size() != o->m_kEffectList.size()) return false;
+  for (size_t i = 0; i < m_kEffectList.size(); ++i)
+    if (!m_kEffectList[i]->IsEqualTo(o->m_kEffectList[i])) return false;
   return true;
 }
 
@@ -456,6 +539,11 @@ void NiNode::AddDescriptionStrings(NiViewerStringsArray* strings) const {
   NiAVObject::AddDescriptionStrings(strings);
   strings->Add(NiMakeViewerHeader("NiNode"));
   strings->Add(NiMakeViewerBool("m_bVisual", m_kWorldBound.m_fRadius != 0.0f));
+  char label[32];
+  for (size_t i = 0; i < m_kEffectList.size(); ++i) {
+    std::snprintf(label, sizeof label, "effect[%d]", int(i));
+    strings->Add(NiMakeViewerPointer(label, m_kEffectList[i]));
+  }
 }
 
 NiObject* NiNode::CreateClone(NiCloningContext& context) {
@@ -473,6 +561,20 @@ void NiNode::CopyMembers(NiNode* clone, NiCloningContext& context) {
 
 void NiNode::ProcessClone(NiCloningContext& context) {
   NiAVObject::ProcessClone(context);
+  NiObject* found = nullptr;
+  if (!m_kEffectList.empty() && context.m_eCopyType != NiCloningContext::COPY_NONE &&
+      context.m_cloneMap.GetAt(this, found) && found && found != this) {
+    auto* clone = static_cast<NiNode*>(found);
+    // From the back, so the clone's list keeps this one's order.
+    const EffectList effects(m_kEffectList.rbegin(), m_kEffectList.rend());
+    for (NiDynamicEffect* effect : effects) {
+      NiObject* effectClone = nullptr;
+      if (context.m_cloneMap.GetAt(effect, effectClone) && effectClone)
+        clone->AttachEffect(static_cast<NiDynamicEffect*>(effectClone));
+      else if (context.m_eCopyType != NiCloningContext::COPY_EXACT)
+        clone->AttachEffect(effect);
+    }
+  }
   for (uint32_t i = 0; i < m_usSize; ++i)
     if (m_pspChildren[i]) m_pspChildren[i]->ProcessClone(context);
 }

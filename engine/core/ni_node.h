@@ -1,7 +1,12 @@
 #pragma once
 // Interior scene-graph objects: an indexed child array that may hold holes,
-// bound merging, and the passes handed down to the children.
+// bound merging, the dynamic effects switched on for the subtree, and the
+// passes handed down to the children.
+#include <vector>
+
 #include "engine/core/ni_av_object.h"
+
+class NiDynamicEffect;
 
 class NiNode : public NiAVObject {
   NiDeclareRTTI;
@@ -22,6 +27,16 @@ class NiNode : public NiAVObject {
   virtual NiAVObjectPtr DetachChildAt(uint32_t index);
   virtual NiAVObjectPtr SetAt(uint32_t index, NiAVObject* child);
   virtual void UpdateUpwardPass();
+
+  // The effects this node switches on below it, head first; the effects
+  // list this node back (each side keeps the other in step).
+  using EffectList = std::vector<NiDynamicEffect*>;
+  const EffectList& GetEffectList() const { return m_kEffectList; }
+  void AttachEffect(NiDynamicEffect* effect);
+  void DetachEffect(NiDynamicEffect* effect);
+  void DetachAllEffects();
+  // The ancestors' effects and this node's, root first, gathered in place.
+  NiDynamicEffectStatePtr GatherEffectsUpward() const override;
 
   // The entry culling starts a scene with.
   void PassToCulling(NiCullingProcess& process);
@@ -79,6 +94,9 @@ class NiNode : public NiAVObject {
   void RemoveSlot(uint32_t index);
   void MergeChildBound(const NiAVObject* child);
   bool WouldCycle(const NiAVObject* child) const;
+  // The incoming state less the effects that leave this node out, plus this
+  // node's own; `inPlace` edits the incoming state instead of copying it.
+  NiDynamicEffectStatePtr PushLocalEffects(NiDynamicEffectState* state, bool inPlace) const;
 
   NiAVObjectPtr* m_pspChildren = nullptr;
   uint16_t m_usCapacity = 0;
@@ -86,5 +104,6 @@ class NiNode : public NiAVObject {
   uint16_t m_usEffective = 0;
   uint16_t m_usGrowBy = 1;
   NiBound m_kModelBound;
+  EffectList m_kEffectList;
 };
 using NiNodePtr = NiPointer<NiNode>;

@@ -1,7 +1,10 @@
 #include "engine/core/ni_time_controller.h"
 
 #include <cmath>
+#include <mutex>
 
+#include "engine/core/ni_geometry.h"
+#include "engine/core/ni_geometry_data.h"
 #include "engine/core/ni_object_net.h"
 #include "engine/core/ni_stream.h"
 #include "platform/log.h"
@@ -68,11 +71,27 @@ float NiTimeController::ComputeScaledTime(float time) {
   m_fWeightedLastTime = m_fFrequency * elapsed + m_fWeightedLastTime;
   m_fLastTime = time;
   const float x = m_fWeightedLastTime + m_fPhase;
-  const float lo = m_fLoKeyTime, hi = m_fHiKeyTime;
+  return MapToKeyRange(x, m_fLoKeyTime, m_fHiKeyTime, GetCycleType(), GetPlayBackwards());
+}
+
+float NiTimeController::MapToKeyRange(float x, float lo, float hi, uint16_t cycle, bool backwards) {
+  // Controllers of one animation share their key range and are updated with
+  // one time, so the last mapping (by any controller) is kept.
+  struct Cache {
+    float x, lo, hi, result;
+    uint16_t cycle;
+    bool backwards, valid;
+  };
+  static std::mutex lock;
+  static Cache cache{0, 0, 0, 0, 0, false, false};
+  std::lock_guard<std::mutex> guard(lock);
+  if (cache.valid && cache.hi == hi && cache.lo == lo && cache.x == x && cache.cycle == cycle &&
+      cache.backwards == backwards)
+    return cache.result;
   float r = x;
   if (hi != -FLT_MAX && lo != FLT_MAX) {
     const float span = hi - lo;
-    switch (GetCycleType()) {
+    switch (cycle) {
       case LOOP:
         if (span == 0.0f) {
           r = lo;
@@ -98,7 +117,8 @@ float NiTimeController::ComputeScaledTime(float time) {
     r = hi;
   else if (r < lo)
     r = lo;
-  if (GetPlayBackwards()) r = hi - (r - lo);
+  if (backwards) r = hi - (r - lo);
+  cache = {x, lo, hi, r, cycle, backwards, true};
   return r;
 }
 
@@ -128,6 +148,11 @@ void NiTimeController::SetTarget(NiObjectNET* target) {
   for (NiTimeController* c = target->GetControllers(); c; c = c->GetNext())
     if (c == this) return;
   target->PrependController(this);
+  // Vertices a controller rewrites every frame are volatile for the renderer.
+  if (IsVertexController())
+    if (auto* geometry = NiDynamicCast<NiGeometry>(target))
+      if (NiGeometryData* data = geometry->GetModelData())
+        data->SetConsistency(NiGeometryData::VOLATILE);
 }
 
 // --- Records ---

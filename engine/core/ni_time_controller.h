@@ -89,6 +89,8 @@ class NiTimeController : public NiObject {
   void ProcessClone(NiCloningContext& context) override;
 
  protected:
+  // The cycle and key-range part of ComputeScaledTime.
+  static float MapToKeyRange(float x, float lo, float hi, uint16_t cycle, bool backwards);
   void SetFlag(uint16_t mask, bool on) {
     m_uFlags = on ? uint16_t(m_uFlags | mask) : uint16_t(m_uFlags & ~mask);
   }

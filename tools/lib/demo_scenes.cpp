@@ -7,12 +7,15 @@
 #include "engine/animation/ni_transform_interpolator.h"
 #include "engine/core/ni_av_object_palette.h"
 #include "engine/core/ni_camera.h"
+#include "engine/core/ni_dynamic_effect.h"
 #include "engine/core/ni_init.h"
 #include "engine/core/ni_node.h"
 #include "engine/core/ni_pixel_data.h"
 #include "engine/core/ni_render_state_properties.h"
 #include "engine/core/ni_shade_property.h"
+#include "engine/core/ni_skin_instance.h"
 #include "engine/core/ni_source_texture.h"
+#include "engine/core/ni_texture_effect.h"
 #include "engine/core/ni_texturing_property.h"
 #include "engine/core/ni_stream.h"
 #include "engine/core/ni_tri_shape.h"
@@ -188,6 +191,36 @@ std::vector<uint8_t> BuildEveryClassSceneBytes() {
   inner->AddProperty(fog);
   inner->AddProperty(new NiStencilProperty);
   inner->AddProperty(new NiVertexColorProperty);
+  // One effect of each kind, switched on for the whole scene; the point
+  // light leaves the inner node out.
+  auto* ambient = new NiAmbientLight;
+  auto* directional = new NiDirectionalLight;
+  auto* point = new NiPointLight;
+  point->AttachUnaffectedNode(inner);
+  auto* spot = new NiSpotLight;
+  spot->SetSpotAngle(30.0f);
+  auto* projected = new NiTextureEffect;
+  projected->SetEffectTexture(texture);
+  for (NiDynamicEffect* effect :
+       std::initializer_list<NiDynamicEffect*>{ambient, directional, point, spot, projected}) {
+    root->AttachChild(effect);
+    root->AttachEffect(effect);
+  }
+  // A box skinned to two bones, its partition built from the mesh.
+  NiTriShape* skinned = Box({-3, 0, 0}, 0.5f);
+  root->AttachChild(skinned);
+  auto* skinData = new NiSkinData;
+  skinData->SetBoneCount(2);
+  skinData->SetBoneWeights(0, {{0, 1.0f}, {1, 0.5f}, {2, 1.0f}});
+  skinData->SetBoneWeights(1, {{1, 0.5f}, {3, 1.0f}});
+  auto* skin = new NiSkinInstance(skinData, root);
+  skin->SetBone(0, inner);
+  skin->SetBone(1, camera);
+  NiPointer<NiSkinPartition> partition = new NiSkinPartition;
+  if (partition->MakePartitions(*static_cast<NiTriBasedGeomData*>(skinned->GetModelData()),
+                                *skinData, 4, 2, false))
+    skin->SetSkinPartition(partition);
+  skinned->SetSkinInstance(skin);
   NiPointer<NiDefaultAVObjectPalette> palette = new NiDefaultAVObjectPalette(root);
   palette->GetAVObject("inner");
   return SceneBytes({root, palette});

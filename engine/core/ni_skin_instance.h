@@ -1,0 +1,61 @@
+#pragma once
+// Binds a skinned geometry to its bones: the skin data (bind poses and
+// weights), the partition for the vertex shader, the skeleton's root and the
+// bone objects in the skin data's order. Also the software skinning routine.
+#include <cstdint>
+#include <vector>
+
+#include "engine/core/ni_av_object.h"
+#include "engine/core/ni_object.h"
+#include "engine/core/ni_skin_data.h"
+#include "engine/core/ni_skin_partition.h"
+
+class NiSkinInstance : public NiObject {
+  NiDeclareRTTI;
+
+ public:
+  NiSkinInstance() = default;
+  // The bones are the skin data's count, all unset until given.
+  NiSkinInstance(NiSkinData* data, NiAVObject* rootParent);
+  ~NiSkinInstance() override;
+  static NiObject* CreateObject() { return new NiSkinInstance; }
+
+  NiSkinData* GetSkinData() const { return m_spSkinData; }
+  NiSkinPartition* GetSkinPartition() const { return m_spSkinPartition; }
+  void SetSkinPartition(NiSkinPartition* partition) { m_spSkinPartition = partition; }
+  NiAVObject* GetRootParent() const { return m_pkRootParent; }
+  uint32_t GetBoneCount() const { return uint32_t(m_kBones.size()); }
+  NiAVObject* GetBone(uint32_t i) const { return i < m_kBones.size() ? m_kBones[i] : nullptr; }
+  void SetBone(uint32_t i, NiAVObject* bone) {
+    if (i < m_kBones.size()) m_kBones[i] = bone;
+  }
+  int32_t GetSkinningFrame() const { return m_iSkinningFrame; }
+
+  // Whether the instance feeds the vertex data of that kind (blend weights
+  // 1, blend indices 2; other kinds are the renderer's to answer).
+  bool ContainsVertexData(uint32_t kind) const;
+
+  // Deformed positions (and normals, binormals and tangents when all their
+  // arrays are given) into `stride`-spaced destinations. Binormals and
+  // tangents follow the source normals (n .. 2n-1, 2n .. 3n-1).
+  void SkinVertices(const NiPoint3* positions, const NiPoint3* normals, uint32_t count,
+                    void* dstPositions, void* dstNormals, void* dstBinormals, void* dstTangents,
+                    uint32_t stride) const;
+
+  NiObject* CreateClone(NiCloningContext& context) override;
+  void LoadFromStream(NiStream& stream) override;
+  void LinkFromStream(NiStream& stream) override;
+  void PostLinkFromStream(NiStream& stream) override;
+  bool RegisterForSave(NiStream& stream) override;
+  void SaveToStream(NiStream& stream) override;
+  bool IsEqualTo(const NiObject* other) const override;
+  void AddDescriptionStrings(NiViewerStringsArray* strings) const override;
+
+ private:
+  NiSkinDataPtr m_spSkinData;
+  NiSkinPartitionPtr m_spSkinPartition;
+  NiAVObject* m_pkRootParent = nullptr;
+  std::vector<NiAVObject*> m_kBones;
+  int32_t m_iSkinningFrame = -1;
+};
+using NiSkinInstancePtr = NiPointer<NiSkinInstance>;
