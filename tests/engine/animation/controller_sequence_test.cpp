@@ -224,6 +224,17 @@ TEST_F(ControllerSequenceTest, MissingTargetsBindWhatTheyCanAndSaySo) {
   ASSERT_TRUE(s->Activate(0, true, 1, 0, nullptr, false));
   EXPECT_FLOAT_EQ(rig.X(0.5f), 0);
   EXPECT_FLOAT_EQ(rig.X(1.0f), 5);
+
+  // An object the palette knows but that is not under the manager's target
+  // could go away while a controller still drives it: it is not bound.
+  NiPointer<NiNode> stray = Named("stray");
+  rig.manager->GetObjectPalette()->SetAVObject("stray", stray);
+  NiPointer<Seq> lost = Clip("lost", 0, 1, Seq::LOOP, {"stray"});
+  plat::ClearLog();
+  ASSERT_TRUE(rig.manager->AddSequence(lost));
+  EXPECT_TRUE(LogMentions("stray"));
+  EXPECT_EQ(lost->GetItem(lost->GetArraySize() - 1).m_pkBlendInterp, nullptr);
+  EXPECT_FALSE(stray->GetFlags() & NiAVObject::DRIVEN_BY_SEQUENCE);
 }
 
 TEST_F(ControllerSequenceTest, BindingMovesTransformsOntoOneMultiTargetController) {
