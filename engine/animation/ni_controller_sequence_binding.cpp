@@ -185,6 +185,10 @@ bool NiControllerSequence::BindInterpolators(NiAVObject* root) {
     NiInterpController* controller = FindController(target, tag.m_kCtlrType, tag.m_kCtlrID);
     if (!controller) {
       controller = item.m_spInterpCtlr;
+      // A multi-target controller serves only the root it sits on; a file
+      // naming another one as an item's own would move it between objects.
+      if (controller && controller->IsKindOf(&NiMultiTargetTransformController::ms_RTTI))
+        controller = nullptr;
       if (!controller) {
         missing.emplace_back(tag.m_kAVObjectName.c_str());
         continue;

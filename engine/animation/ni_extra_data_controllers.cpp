@@ -41,8 +41,8 @@ void NiFloatExtraDataController::CopyTargetValueToPose(NiInterpolator* interpola
 }
 
 NiBlendInterpolator* NiFloatExtraDataController::MakeBlendInterpolator(uint16_t,
-                                                                       bool managerControlled,
-                                                                       bool, float weightThreshold,
+                                                                       bool managerControlled, bool,
+                                                                       float weightThreshold,
                                                                        uint8_t arraySize) {
   return new NiBlendFloatInterpolator(managerControlled, weightThreshold, arraySize);
 }
@@ -131,8 +131,7 @@ void NiFloatsExtraDataController::CopyTargetValueToPose(NiInterpolator* interpol
 
 NiBlendInterpolator* NiFloatsExtraDataController::MakeBlendInterpolator(uint16_t,
                                                                         bool managerControlled,
-                                                                        bool,
-                                                                        float weightThreshold,
+                                                                        bool, float weightThreshold,
                                                                         uint8_t arraySize) {
   return new NiBlendFloatInterpolator(managerControlled, weightThreshold, arraySize);
 }
@@ -213,8 +212,7 @@ NiObject* NiFloatsExtraDataPoint3Controller::CreateClone(NiCloningContext& conte
   return clone;
 }
 
-void NiFloatsExtraDataPoint3Controller::AddDescriptionStrings(
-    NiViewerStringsArray* strings) const {
+void NiFloatsExtraDataPoint3Controller::AddDescriptionStrings(NiViewerStringsArray* strings) const {
   NiFloatsExtraDataIndexed::AddDescriptionStrings(strings);
   strings->Add(NiMakeViewerHeader("NiFloatsExtraDataPoint3Controller"));
   strings->Add(NiMakeViewerInt("m_iFloatsExtraDataIndex", m_iFloatsExtraDataIndex));
@@ -243,8 +241,8 @@ void NiColorExtraDataController::CopyTargetValueToPose(NiInterpolator* interpola
 }
 
 NiBlendInterpolator* NiColorExtraDataController::MakeBlendInterpolator(uint16_t,
-                                                                       bool managerControlled,
-                                                                       bool, float weightThreshold,
+                                                                       bool managerControlled, bool,
+                                                                       float weightThreshold,
                                                                        uint8_t arraySize) {
   return new NiBlendColorInterpolator(managerControlled, weightThreshold, arraySize);
 }

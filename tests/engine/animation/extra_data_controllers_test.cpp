@@ -42,16 +42,16 @@ TEST_F(ExtraDataControllersTest, EachWritesItsValue) {
 
   auto* a = Attach<NiFloatExtraDataController>(node, "glow", new NiFloatInterpolator(3));
   auto* b = Attach<NiFloatsExtraDataController>(node, "weights", new NiFloatInterpolator(7), 2);
-  auto* c = Attach<NiFloatsExtraDataPoint3Controller>(node, "weights",
-                                                      new NiPoint3Interpolator(NiPoint3(4, 5, 6)), 4);
+  auto* c = Attach<NiFloatsExtraDataPoint3Controller>(
+      node, "weights", new NiPoint3Interpolator(NiPoint3(4, 5, 6)), 4);
   auto* d = Attach<NiColorExtraDataController>(node, "tint",
                                                new NiColorInterpolator(NiColorRGBA{1, 2, 3, 4}));
   auto* none = Attach<NiFloatsExtraDataController>(node, "weights", new NiFloatInterpolator(9));
   auto* missing = Attach<NiFloatExtraDataController>(node, "nothing", new NiFloatInterpolator(9));
-  for (NiTimeController* ctl : {static_cast<NiTimeController*>(a), static_cast<NiTimeController*>(b),
-                                static_cast<NiTimeController*>(c), static_cast<NiTimeController*>(d),
-                                static_cast<NiTimeController*>(none),
-                                static_cast<NiTimeController*>(missing)})
+  for (NiTimeController* ctl :
+       {static_cast<NiTimeController*>(a), static_cast<NiTimeController*>(b),
+        static_cast<NiTimeController*>(c), static_cast<NiTimeController*>(d),
+        static_cast<NiTimeController*>(none), static_cast<NiTimeController*>(missing)})
     ctl->Update(1);
   EXPECT_EQ(single->GetValue(), 3.0f);
   // Element 2 from the floats controller; 4 and 5 from the Point3 one, whose
