@@ -12,6 +12,7 @@
 #include "engine/core/ni_memory.h"
 #include "engine/core/ni_node.h"
 #include "engine/core/ni_stream.h"
+#include "tests/engine/core/scene_fixtures.h"
 #include "tests/support/engine_scope.h"
 #include "tests/support/log_lines.h"
 #include "tools/lib/nif_bytes_builder.h"
@@ -359,15 +360,8 @@ TEST_F(ControllerSequenceTest, ManagerSavesLoadsAndClones) {
   ASSERT_TRUE(rig.manager->AddSequence(gone));
   ASSERT_TRUE(rig.manager->AddSequence(c));
   rig.manager->RemoveSequence(gone);
-  NiStream out;
-  out.InsertObject(rig.root);
-  uint8_t* buffer = nullptr;
-  uint32_t size = 0;
-  ASSERT_TRUE(out.SaveToBuffer(buffer, size));
-  NiStream in;
-  ASSERT_TRUE(in.LoadFromBuffer(buffer, size));
-  NiMemFree(buffer);
-  NiPointer<NiNode> root = NiDynamicCast<NiNode>(in.GetObjectAt(0));
+  NiObjectPtr loadedRoot = LoadScene(SaveScene(rig.root));
+  NiPointer<NiNode> root = NiDynamicCast<NiNode>(loadedRoot.Get());
   ASSERT_NE(root, nullptr);
   auto* manager = NiDynamicCast<NiControllerManager>(root->GetControllers());
   ASSERT_NE(manager, nullptr);

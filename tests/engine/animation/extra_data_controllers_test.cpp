@@ -5,10 +5,9 @@
 
 #include "engine/animation/ni_extra_data_controllers.h"
 #include "engine/animation/ni_key_interpolators.h"
-#include "engine/core/ni_memory.h"
 #include "engine/core/ni_node.h"
-#include "engine/core/ni_stream.h"
 #include "engine/core/ni_value_extra_data.h"
+#include "tests/engine/core/scene_fixtures.h"
 #include "tests/support/engine_scope.h"
 
 namespace {
@@ -80,15 +79,7 @@ TEST_F(ExtraDataControllersTest, EachWritesItsValue) {
       NiPointer<NiBlendInterpolator>(d->MakeBlendInterpolator(0, true, false, 0, 2)).Get()));
 
   // Saved, loaded and cloned with their indices.
-  NiStream out;
-  out.InsertObject(node);
-  uint8_t* buffer = nullptr;
-  uint32_t size = 0;
-  ASSERT_TRUE(out.SaveToBuffer(buffer, size));
-  NiStream in;
-  ASSERT_TRUE(in.LoadFromBuffer(buffer, size)) << in.GetErrorMessage();
-  NiMemFree(buffer);
-  auto* loaded = NiDynamicCast<NiNode>(in.GetObjectAt(0));
+  NiObjectPtr loaded = LoadScene(SaveScene(node));
   ASSERT_NE(loaded, nullptr);
   EXPECT_TRUE(loaded->IsEqualTo(node));
   NiPointer<NiNode> copy = NiDynamicCast<NiNode>(node->Clone());
