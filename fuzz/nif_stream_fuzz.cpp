@@ -8,6 +8,7 @@
 #include "engine/animation/ni_blend_accum_transform_interpolator.h"
 #include "engine/animation/ni_blend_interpolator.h"
 #include "engine/animation/ni_controller_sequence.h"
+#include "engine/animation/ni_extra_data_controllers.h"
 #include "engine/animation/ni_property_controllers.h"
 #include "engine/animation/ni_key_data.h"
 #include "engine/animation/ni_key_interpolators.h"
@@ -75,6 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     NiRegisterTextKeyLoaders();
     NiRegisterControllerSequenceLoaders();
     NiRegisterPropertyControllerLoaders();
+    NiRegisterExtraDataControllerLoaders();
     return true;
   }();
   (void)once;

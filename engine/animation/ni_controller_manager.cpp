@@ -1,5 +1,6 @@
 #include "engine/animation/ni_controller_manager.h"
 
+#include "engine/animation/ni_transform_controller.h"
 #include "engine/core/ni_av_object.h"
 #include "engine/core/ni_stream.h"
 #include "platform/log.h"
@@ -161,6 +162,11 @@ void NiControllerManager::LinkFromStream(NiStream& stream) {
 void NiControllerManager::PostLinkFromStream(NiStream& stream) {
   NiTimeController::PostLinkFromStream(stream);
   auto* root = NiDynamicCast<NiAVObject>(m_pkTarget);
+  // The multi-target controller may be finished after this manager; its
+  // slots must already be free of targets it will drop, or binding would
+  // place objects differently from a later load of the same scene.
+  for (NiTimeController* c = root ? root->GetControllers() : nullptr; c; c = c->GetNext())
+    if (c->IsKindOf(&NiMultiTargetTransformController::ms_RTTI)) c->PostLinkFromStream(stream);
   for (uint32_t i = 0; i < m_kSequences.size(); ++i) {
     NiControllerSequence* s = m_kSequences[i];
     if (!s) continue;

@@ -13,6 +13,7 @@
 #include "engine/core/ni_av_object.h"
 #include "engine/core/ni_av_object_palette.h"
 #include "engine/core/ni_memory.h"
+#include "engine/core/ni_node.h"
 #include "engine/core/ni_property.h"
 #include "engine/core/ni_stream.h"
 #include "platform/log.h"
@@ -57,6 +58,21 @@ NiInterpController* FindController(NiObjectNET* target, const NiFixedString& typ
       return ic;
   }
   return nullptr;
+}
+
+// Scene objects are not counted by what binds to them: only those under the
+// root live as long as the controllers driving them.
+bool InSubtree(const NiAVObject* object, const NiAVObject* root) {
+  uint32_t steps = 0;
+  for (const NiAVObject* o = object; o && steps < 100000; o = o->GetParent(), ++steps)
+    if (o == root) return true;
+  return false;
+}
+
+// The palette's object of that name when it lies under the root.
+NiAVObject* FindUnder(NiAVObjectPalette* palette, const NiFixedString& name, NiAVObject* root) {
+  NiAVObject* object = name.Exists() ? palette->GetAVObject(name.c_str()) : nullptr;
+  return object && InSubtree(object, root) ? object : nullptr;
 }
 
 void ProcessOnce(NiObject* object, NiCloningContext& context) {
@@ -121,7 +137,7 @@ bool NiControllerSequence::SetUpMultiTargetController(NiAVObject* root,
     const ItemTag& tag = m_kTags[i];
     if (!item.m_spInterpolator || item.m_pkBlendInterp) continue;
     if (!SameText(tag.m_kCtlrType.c_str(), kTransformController)) continue;
-    NiAVObject* object = palette->GetAVObject(tag.m_kAVObjectName.c_str());
+    NiAVObject* object = FindUnder(palette, tag.m_kAVObjectName, root);
     if (!object || (object == m_pkAccumRoot && cumulative)) continue;
     uint16_t slot = NiInterpController::INVALID_INDEX;
     for (uint16_t s = 0; s < multi->GetInterpolatorCount(); ++s)
@@ -143,7 +159,7 @@ bool NiControllerSequence::BindInterpolators(NiAVObject* root) {
   NiPointer<NiAVObjectPalette> ownPalette;
   NiAVObjectPalette* palette = m_pkOwner ? m_pkOwner->GetObjectPalette() : nullptr;
   if (!palette) palette = ownPalette = new NiDefaultAVObjectPalette(root);
-  if (m_kAccumRootName.Exists()) m_pkAccumRoot = palette->GetAVObject(m_kAccumRootName.c_str());
+  if (m_kAccumRootName.Exists()) m_pkAccumRoot = FindUnder(palette, m_kAccumRootName, root);
   bool changed = SetUpMultiTargetController(root, palette);
   bool ok = true;
   std::vector<std::string> missing;
@@ -152,7 +168,7 @@ bool NiControllerSequence::BindInterpolators(NiAVObject* root) {
     const ItemTag& tag = m_kTags[i];
     if (!item.m_spInterpolator || item.m_pkBlendInterp) continue;
     if (!item.m_spInterpolator->BindTargets(palette)) continue;
-    NiAVObject* object = palette->GetAVObject(tag.m_kAVObjectName.c_str());
+    NiAVObject* object = FindUnder(palette, tag.m_kAVObjectName, root);
     if (!object) {
       missing.emplace_back(tag.m_kAVObjectName.Exists() ? tag.m_kAVObjectName.c_str() : "(none)");
       continue;
@@ -169,6 +185,10 @@ bool NiControllerSequence::BindInterpolators(NiAVObject* root) {
     NiInterpController* controller = FindController(target, tag.m_kCtlrType, tag.m_kCtlrID);
     if (!controller) {
       controller = item.m_spInterpCtlr;
+      // A multi-target controller serves only the root it sits on; a file
+      // naming another one as an item's own would move it between objects.
+      if (controller && controller->IsKindOf(&NiMultiTargetTransformController::ms_RTTI))
+        controller = nullptr;
       if (!controller) {
         missing.emplace_back(tag.m_kAVObjectName.c_str());
         continue;

@@ -11,18 +11,6 @@
 
 namespace {
 
-NiTransformData* Walk(float distance) {
-  const NiKeyOperations& row = NiKeyOperationTable::Row(NiKeyContent::POS, NiKeyType::LINEAR);
-  NiKey* keys = row.NewArray(2);
-  NiKeyAt<NiPosKey>(keys, 0, row.KeySize)->m_fTime = 0;
-  NiKeyAt<NiPosKey>(keys, 0, row.KeySize)->m_kValue = NiPoint3(0, 0, 0);
-  NiKeyAt<NiPosKey>(keys, 1, row.KeySize)->m_fTime = 1;
-  NiKeyAt<NiPosKey>(keys, 1, row.KeySize)->m_kValue = NiPoint3(distance, 0, 0);
-  auto* data = new NiTransformData;
-  data->ReplacePosKeys(keys, 2, NiKeyType::LINEAR);
-  return data;
-}
-
 NiFloatData* Ramp(float from, float to) {
   const NiKeyOperations& row = NiKeyOperationTable::Row(NiKeyContent::FLOAT, NiKeyType::LINEAR);
   NiKey* keys = row.NewArray(2);
@@ -48,6 +36,18 @@ void Range(NiTimeController* c) {
 }
 
 }  // namespace
+
+NiTransformData* BuildWalkKeys(float distance) {
+  const NiKeyOperations& row = NiKeyOperationTable::Row(NiKeyContent::POS, NiKeyType::LINEAR);
+  NiKey* keys = row.NewArray(2);
+  NiKeyAt<NiPosKey>(keys, 0, row.KeySize)->m_fTime = 0;
+  NiKeyAt<NiPosKey>(keys, 0, row.KeySize)->m_kValue = NiPoint3(0, 0, 0);
+  NiKeyAt<NiPosKey>(keys, 1, row.KeySize)->m_fTime = 1;
+  NiKeyAt<NiPosKey>(keys, 1, row.KeySize)->m_kValue = NiPoint3(distance, 0, 0);
+  auto* data = new NiTransformData;
+  data->ReplacePosKeys(keys, 2, NiKeyType::LINEAR);
+  return data;
+}
 
 void RegisterAnimatedSceneLoaders() {
   NiRegisterKeyDataLoaders();
@@ -77,7 +77,7 @@ std::vector<uint8_t> BuildAnimatedSceneBytes() {
 
   // A cross-fade between a walk and a pose at two priorities.
   auto* blend = new NiBlendTransformInterpolator(false, 0.1f, 2);
-  blend->AddInterpolator(new NiTransformInterpolator(Walk(1)), 1, 1, 0.5f);
+  blend->AddInterpolator(new NiTransformInterpolator(BuildWalkKeys(1)), 1, 1, 0.5f);
   blend->AddInterpolator(
       new NiTransformInterpolator(NiQuatTransform(NiPoint3(0, 1, 0), NiQuaternion(1, 0, 0, 0), 1)),
       1, 0, 1);
@@ -88,7 +88,7 @@ std::vector<uint8_t> BuildAnimatedSceneBytes() {
 
   // The accumulation root walks on over loops.
   auto* accum = new NiBlendAccumTransformInterpolator(false, 0, 2);
-  accum->AddInterpolator(new NiTransformInterpolator(Walk(2)), 1, 0, 1);
+  accum->AddInterpolator(new NiTransformInterpolator(BuildWalkKeys(2)), 1, 0, 1);
   auto* walk = new NiTransformController;
   walk->SetInterpolator(accum);
   Range(walk);

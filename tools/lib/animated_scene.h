@@ -7,6 +7,11 @@
 #include <cstdint>
 #include <vector>
 
+class NiTransformData;
+
+// Linear translation keys from the origin at key time 0 to (distance, 0, 0)
+// at key time 1.
+NiTransformData* BuildWalkKeys(float distance);
 // The classes the file names, for the loaders a reader must register.
 void RegisterAnimatedSceneLoaders();
 // Empty when the scene cannot be written. Needs the engine started.

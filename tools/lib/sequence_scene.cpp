@@ -10,19 +10,12 @@
 #include "engine/core/ni_render_state_properties.h"
 #include "engine/core/ni_source_texture.h"
 #include "engine/core/ni_stream.h"
+#include "tools/lib/animated_scene.h"
 
 namespace {
 
 NiTransformInterpolator* Slide(float distance) {
-  const NiKeyOperations& row = NiKeyOperationTable::Row(NiKeyContent::POS, NiKeyType::LINEAR);
-  NiKey* keys = row.NewArray(2);
-  NiKeyAt<NiPosKey>(keys, 0, row.KeySize)->m_fTime = 0;
-  NiKeyAt<NiPosKey>(keys, 0, row.KeySize)->m_kValue = NiPoint3(0, 0, 0);
-  NiKeyAt<NiPosKey>(keys, 1, row.KeySize)->m_fTime = 1;
-  NiKeyAt<NiPosKey>(keys, 1, row.KeySize)->m_kValue = NiPoint3(distance, 0, 0);
-  auto* data = new NiTransformData;
-  data->ReplacePosKeys(keys, 2, NiKeyType::LINEAR);
-  return new NiTransformInterpolator(data);
+  return new NiTransformInterpolator(BuildWalkKeys(distance));
 }
 
 NiTextKeyExtraData* Keys(const char* middle) {

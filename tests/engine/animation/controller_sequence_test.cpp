@@ -12,6 +12,7 @@
 #include "engine/core/ni_memory.h"
 #include "engine/core/ni_node.h"
 #include "engine/core/ni_stream.h"
+#include "tests/engine/core/scene_fixtures.h"
 #include "tests/support/engine_scope.h"
 #include "tests/support/log_lines.h"
 #include "tools/lib/nif_bytes_builder.h"
@@ -224,6 +225,17 @@ TEST_F(ControllerSequenceTest, MissingTargetsBindWhatTheyCanAndSaySo) {
   ASSERT_TRUE(s->Activate(0, true, 1, 0, nullptr, false));
   EXPECT_FLOAT_EQ(rig.X(0.5f), 0);
   EXPECT_FLOAT_EQ(rig.X(1.0f), 5);
+
+  // An object the palette knows but that is not under the manager's target
+  // could go away while a controller still drives it: it is not bound.
+  NiPointer<NiNode> stray = Named("stray");
+  rig.manager->GetObjectPalette()->SetAVObject("stray", stray);
+  NiPointer<Seq> lost = Clip("lost", 0, 1, Seq::LOOP, {"stray"});
+  plat::ClearLog();
+  ASSERT_TRUE(rig.manager->AddSequence(lost));
+  EXPECT_TRUE(LogMentions("stray"));
+  EXPECT_EQ(lost->GetItem(lost->GetArraySize() - 1).m_pkBlendInterp, nullptr);
+  EXPECT_FALSE(stray->GetFlags() & NiAVObject::DRIVEN_BY_SEQUENCE);
 }
 
 TEST_F(ControllerSequenceTest, BindingMovesTransformsOntoOneMultiTargetController) {
@@ -348,15 +360,8 @@ TEST_F(ControllerSequenceTest, ManagerSavesLoadsAndClones) {
   ASSERT_TRUE(rig.manager->AddSequence(gone));
   ASSERT_TRUE(rig.manager->AddSequence(c));
   rig.manager->RemoveSequence(gone);
-  NiStream out;
-  out.InsertObject(rig.root);
-  uint8_t* buffer = nullptr;
-  uint32_t size = 0;
-  ASSERT_TRUE(out.SaveToBuffer(buffer, size));
-  NiStream in;
-  ASSERT_TRUE(in.LoadFromBuffer(buffer, size));
-  NiMemFree(buffer);
-  NiPointer<NiNode> root = NiDynamicCast<NiNode>(in.GetObjectAt(0));
+  NiObjectPtr loadedRoot = LoadScene(SaveScene(rig.root));
+  NiPointer<NiNode> root = NiDynamicCast<NiNode>(loadedRoot.Get());
   ASSERT_NE(root, nullptr);
   auto* manager = NiDynamicCast<NiControllerManager>(root->GetControllers());
   ASSERT_NE(manager, nullptr);

@@ -13,8 +13,10 @@
 #include "engine/core/ni_source_texture.h"
 #include "engine/core/ni_stream.h"
 #include "engine/core/ni_texture_transform.h"
+#include "tests/engine/core/scene_fixtures.h"
 #include "tests/support/engine_scope.h"
 #include "tools/lib/nif_bytes_builder.h"
+#include "tools/lib/sequence_scene.h"
 
 namespace {
 
@@ -246,45 +248,17 @@ TEST_F(PropertyControllersTest, OlderRecords) {
 }
 
 TEST_F(PropertyControllersTest, RecordsSaveLoadAndClone) {
-  NiPointer<NiNode> node = new NiNode;
-  auto* material = new NiMaterialProperty;
-  auto* textures = new NiTexturingProperty;
-  textures->SetBaseMap(new NiTexturingProperty::Map(nullptr, 0));
-  node->AddProperty(material);
-  node->AddProperty(textures);
-  auto* vis = new NiVisController;
-  vis->SetInterpolator(new NiBoolInterpolator(false));
-  vis->SetTarget(node);
-  auto* colour = new NiMaterialColorController;
-  colour->SetField(NiMaterialColorController::SPEC);
-  colour->SetInterpolator(new NiPoint3Interpolator(NiPoint3(0, 1, 0)));
-  colour->SetTarget(material);
-  auto* alpha = new NiAlphaController;
-  alpha->SetInterpolator(new NiFloatInterpolator(0.5f));
-  alpha->SetTarget(material);
-  auto* tt = new NiTextureTransformController(textures, textures->GetBaseMap(),
-                                              NiTextureTransformController::TT_SCALE_V);
-  tt->SetInterpolator(new NiFloatInterpolator(2));
-  auto* flip = new NiFlipController;
-  flip->SetTextureAt(1, new NiSourceTexture);
-  flip->SetInterpolator(new NiFloatInterpolator(1));
-  flip->SetTarget(textures);
-
-  NiStream out;
-  out.InsertObject(node);
-  uint8_t* buffer = nullptr;
-  uint32_t size = 0;
-  ASSERT_TRUE(out.SaveToBuffer(buffer, size));
-  NiStream in;
-  ASSERT_TRUE(in.LoadFromBuffer(buffer, size)) << in.GetErrorMessage();
-  NiMemFree(buffer);
-  auto* loaded = NiDynamicCast<NiNode>(in.GetObjectAt(0));
+  NiObjectPtr node = LoadScene(BuildPropertyControllerSceneBytes());
+  ASSERT_NE(node, nullptr);
+  NiObjectPtr loaded = LoadScene(SaveScene(node));
   ASSERT_NE(loaded, nullptr);
   EXPECT_TRUE(loaded->IsEqualTo(node));
-  NiPointer<NiNode> copy = NiDynamicCast<NiNode>(node->Clone());
+  NiObjectPtr copy = node->Clone();
   ASSERT_NE(copy, nullptr);
   EXPECT_TRUE(copy->IsEqualTo(node));
-  for (NiAVObject* n : {static_cast<NiAVObject*>(loaded), static_cast<NiAVObject*>(copy.Get())}) {
+  for (NiObject* o : {loaded.Get(), copy.Get()}) {
+    auto* n = NiDynamicCast<NiAVObject>(o);
+    ASSERT_NE(n, nullptr);
     n->Update(1);
     EXPECT_TRUE(n->GetFlags() & NiAVObject::APP_CULLED);
   }
