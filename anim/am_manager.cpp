@@ -13,6 +13,9 @@
 #include "render/objects/rw_objects.h"
 #include "world/models/model_hooks.h"
 #include "world/streaming/anim_group_hooks.h"
+#include "world/streaming/streaming.h"
+#include "world/streaming/streaming_info.h"
+#include "world/streaming/streaming_kinds.h"
 
 namespace {
 
@@ -646,5 +649,27 @@ void InstallAnimationHooks() {
     return index;
   };
   SetModelAnimationHooks(m);
+  // Streamed groups arrive as the bytes of their .AGR file.
+  StreamedKindHandler k;
+  k.convert = [](int32_t slot, const uint8_t* data, uint32_t size) {
+    int32_t local = -1;
+    AM_Hierarchy* h = CStreaming::GetAnimGroupPackage(slot + kStreamFirstAnimGroup, &local);
+    if (!h || local < 0 || !data) {
+      plat::Log("AM_Manager: streamed animation group %d has no package; refused", slot);
+      return false;
+    }
+    CDataBlock block{const_cast<uint8_t*>(data), size};
+    CDataStream* s = CDataStream::Open(CDataStream::kKindMemory, CDataStream::kModeRead, &block);
+    if (!s) return false;
+    const int result = AM_Manager::LoadAnimGroup(h, static_cast<uint32_t>(local), s);
+    CDataStream::Close(s);
+    return result == 0 || result == 1;
+  };
+  k.remove = [](int32_t slot) {
+    int32_t local = -1;
+    if (AM_Hierarchy* h = CStreaming::GetAnimGroupPackage(slot + kStreamFirstAnimGroup, &local))
+      AM_Manager::UnloadAnimGroup(h, static_cast<uint32_t>(local));
+  };
+  SetStreamedKindHandler(StreamingKind::AnimGroup, k);
   InstallInstanceHooks();
 }

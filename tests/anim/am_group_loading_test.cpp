@@ -21,7 +21,9 @@ KeyBlockSpec TwoJointBlock(float degrees) {
   KeyBlockSpec spec;
   spec.keys = ChainedKeys(
       2, 2, [=](int, int k) { return AboutZ(degrees * static_cast<float>(k)); },
-      [](int, int) { return std::array<float, 3>{0, 0, 0}; });
+      [](int, int) {
+        return std::array<float, 3>{0, 0, 0};
+      });
   return spec;
 }
 
@@ -182,6 +184,31 @@ TEST_F(GroupLoading, RelocationKeepsEveryAnimationAtItsOffset) {
   AM_Manager::RelocateAnimData();
   EXPECT_EQ(h->groups[0].dataBuffer, old);
   AM_Manager::SetBlockMover(nullptr);
+}
+
+TEST_F(GroupLoading, AGroupThatFailsToLoadLeavesTheInstanceOnItsLastGoodPose) {
+  ASSERT_EQ(Load(), 0);
+  AM_Model* model = AM_Manager::TakeModel();
+  model->hierarchy = h;
+  AM_RenObj r;
+  ASSERT_EQ(AM_Manager::CreateRenObj(&r, -1, model, false, false), 0);
+  ASSERT_EQ(AM_Manager::PlayAnim(&r, 1, nullptr, 0x2, 1.0f, 0.0f), 0);
+  for (int i = 0; i < 3; ++i) {
+    AM_Manager::ClearFrameFlags();
+    AM_Manager::Animate(&r, 0.25f, true);
+  }
+  const NiTransform good = r.poseHierarchy->joints[1];
+  ASSERT_GT(std::fabs(good.m_Rotate.m[0][0] - 1.0f), 0.1f);  // turned by the animation
+  ASSERT_EQ(AM_Manager::UnloadAnimGroup(h, 0), 0);
+  plat::ClearLog();
+  EXPECT_EQ(AM_Manager::LoadAnimGroup(h, 0, nullptr), 29);  // no file to read
+  EXPECT_EQ(plat::RecentLogLines().size(), 1u);
+  AM_Manager::ClearFrameFlags();
+  AM_Manager::Animate(&r, 0.25f, true);
+  const NiTransform& now = r.poseHierarchy->joints[1];
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) EXPECT_EQ(now.m_Rotate.m[i][j], good.m_Rotate.m[i][j]);
+  AM_Manager::ReleaseRenObj(&r, false);
 }
 
 TEST_F(GroupLoading, ReleaseTimerCountsDownByWholeMilliseconds) {
