@@ -598,12 +598,12 @@
   X(Attacked, ConditionAttacked, ConditionBaseImage, 4)                                            \
   X(AttackRole, ConditionAttackRole, ConditionIntImage, 8)                                         \
   X(AttackPhase, ConditionAttackPhase, ConditionBaseImage, 4)                                      \
-  X(AttackTimer, ConditionAttackTimerPlayTime, ConditionTimerImage, 16)                              \
+  X(AttackTimer, ConditionAttackTimerPlayTime, ConditionTimerImage, 16)                            \
   X(AttacksDisabled, ConditionAttacksDisabled, ConditionBaseImage, 4)                              \
-  X(BlockTimer, ConditionBlockTimerPlayTime, ConditionTimerImage, 16)                                \
-  X(EvadeTimer, ConditionEvadeTimerPlayTime, ConditionTimerImage, 16)                                \
+  X(BlockTimer, ConditionBlockTimerPlayTime, ConditionTimerImage, 16)                              \
+  X(EvadeTimer, ConditionEvadeTimerPlayTime, ConditionTimerImage, 16)                              \
   X(CollisionStart, ConditionCollisionStart, ConditionBaseImage, 4)                                \
-  X(CharacterSize, ConditionCharacterSize, ConditionIntImage, 8)                                  \
+  X(CharacterSize, ConditionCharacterSize, ConditionIntImage, 8)                                   \
   X(TargetRelativeCharacterSize, ConditionTargetRelativeCharacterSize, ConditionBaseImage, 4)      \
   X(HitReactionEnd, ConditionHitReactionEnd, ConditionBaseImage, 4)                                \
   X(ConditionFlag, ConditionCollisionFlag, ConditionKeyImage, 8)                                   \
@@ -620,7 +620,7 @@
   X(HaveIAttacked, ConditionHaveIAttacked, ConditionBaseImage, 4)                                  \
   X(HavePOI, ConditionHavePOI, ConditionBaseImage, 4)                                              \
   X(HavePOIOfType, ConditionHavePOIOfType, ConditionBaseImage, 4)                                  \
-  X(FightClass, ConditionFightClass, ConditionIntImage, 8)                                        \
+  X(FightClass, ConditionFightClass, ConditionIntImage, 8)                                         \
   X(FocusAttacked, ConditionFocusAttacked, ConditionBaseImage, 4)                                  \
   X(GrapplingHookAnchord, ConditionGrapplingHookAnchord, ConditionBaseImage, 4)                    \
   X(ClassSkipped, CClassSkippedCond, ConditionBaseImage, 4)                                        \
@@ -699,7 +699,7 @@
   X(Special, ConditionSpecial, ConditionFloatCompareImage, 12)                                     \
   X(Sprint, ConditionSprint, ConditionFloatCompareImage, 12)                                       \
   X(SpecialPoints, ConditionSpecialPoints, ConditionIntCompareImage, 12)                           \
-  X(Stat, ConditionStat, ConditionStatChanceImage, 24)                                                    \
+  X(Stat, ConditionStat, ConditionStatChanceImage, 24)                                             \
   X(FocusConditionGroup, ConditionFocusConditionGroup, ConditionBaseImage, 4)                      \
   X(PedConditionGroup, ConditionPedConditionGroup, ConditionBaseImage, 4)                          \
   X(AttackerConditionGroup, ConditionAttackerConditionGroup, ConditionBaseImage, 4)                \
@@ -722,7 +722,7 @@
     ConditionBaseImage, 4)                                                                         \
   X(TargetRelativePositionInsideBox, ConditionTargetRelativePositionInsideBox, ConditionBaseImage, \
     4)                                                                                             \
-  X(TargetsPunishPoints, ConditionTargetsPunishmentPoints, ConditionFloatCompareImage, 12)                  \
+  X(TargetsPunishPoints, ConditionTargetsPunishmentPoints, ConditionFloatCompareImage, 12)         \
   X(TargetStimulusSubject, ConditionTargetStimulusSubject, ConditionBaseImage, 4)                  \
   X(TargetStimulusObject, ConditionTargetStimulusObject, ConditionBaseImage, 4)                    \
   X(TargetStimulusEntitySubject, ConditionTargetStimulusEntitySubject, ConditionBaseImage, 4)      \
