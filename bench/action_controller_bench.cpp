@@ -1,14 +1,18 @@
 // Action controllers. Selecting the playable node of a 100-node bank whose
 // nodes carry four cheap flag conditions each (the last node passes), against
-// a hand-written loop over the same 400 flag reads; and a steady-state frame
+// a hand-written loop over the same 400 flag reads; the same with node-time,
+// action-state and player conditions beside its hand loop; and a steady-state frame
 // of 72 controllers with five running tracks each (no allocation once the
 // nodes play), against a plain loop of the same 360 virtual track updates.
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <memory>
 #include <vector>
 
+#include "acttree/conditions/condition_hooks.h"
 #include "acttree/controller/action_controller.h"
+#include "acttree/controller/ped_action_tree.h"
 #include "acttree/controller/registered_kinds.h"
 #include "acttree/core/registry.h"
 #include "acttree/core/track_memory.h"
@@ -108,6 +112,94 @@ void BM_PeerFlagLoop400(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PeerFlagLoop400);
+
+std::vector<uint8_t> Le(std::initializer_list<uint32_t> words) {
+  std::vector<uint8_t> b;
+  for (uint32_t w : words)
+    for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(w >> (8 * i)));
+  return b;
+}
+uint32_t FloatBits(float f) {
+  uint32_t u;
+  std::memcpy(&u, &f, 4);
+  return u;
+}
+
+int32_t g_benchPhysicalState = 2;
+
+// The same 100-node shape with node-time, action-state and player
+// conditions: play time >= 0.5, damage pending <= 5, the player tired (a
+// hook), and a hit key that only node 99 asks for.
+void BM_SelectPlayableOver100NodesOfStateConditions(benchmark::State& state) {
+  StartTrees();
+  ConditionPlayerHooks saved = GetConditionPlayerHooks();
+  ConditionPlayerHooks hooks = saved;
+  hooks.physicalState = [] { return g_benchPhysicalState; };
+  SetConditionPlayerHooks(hooks);
+  ActTreeWriter w;
+  const int playTime = w.AddCondition("ActionNodePlayTime", Le({FloatBits(0.5f), 5}));
+  const int pending = w.AddCondition("DamagePending", Le({FloatBits(5.0f), 4}));
+  const int tired = w.AddCondition("IsPlayerTired");
+  const int otherKey = w.AddCondition("ConditionFlag", Le({0x77}));
+  const int hitKey = w.AddCondition("ConditionFlag", Le({0x78}));
+  ActNodeSpec bank = ActNodeSpec::Bank("Bank100");
+  for (int i = 0; i < 100; ++i)
+    bank.Add(ActNodeSpec::Leaf("")
+                 .Raw(static_cast<HashID>(i + 1))
+                 .When(playTime)
+                 .When(pending)
+                 .When(tired)
+                 .When(i == 99 ? hitKey : otherKey));
+  w.SetRoot(std::move(bank));
+  const std::vector<uint8_t> bytes = w.Build();
+  ActionNodeBankWithCompressedData* root =
+      BuildCompressedTreeFromBuffer(bytes.data(), static_cast<uint32_t>(bytes.size()));
+  if (!root) {
+    SetConditionPlayerHooks(saved);
+    state.SkipWithError("tree refused");
+    return;
+  }
+  ActionController controller;
+  controller.Elapsed = 1.0f;
+  PedActionState actionState;
+  actionState.damagePending = 2.0f;
+  actionState.hitKey = 0x78;
+  ActionContext context;
+  context.Controller = &controller;
+  context.ActionState = &actionState;
+  for (auto _ : state) benchmark::DoNotOptimize(root->SelectPlayable(&context));
+  if (root->SelectPlayable(&context) != root->GetChild(99)) state.SkipWithError("wrong choice");
+  DestroyNode(root);
+  SetConditionPlayerHooks(saved);
+}
+BENCHMARK(BM_SelectPlayableOver100NodesOfStateConditions);
+
+struct PeerState {
+  float elapsed = 1.0f;
+  float damagePending = 2.0f;
+  uint32_t hitKey = 0x78;
+};
+
+// The same 400 tests written by hand: three reads and one call per node.
+void BM_PeerStateConditionLoop400(benchmark::State& state) {
+  PeerState s;
+  int32_t (*physical)() = [] { return g_benchPhysicalState; };
+  uint32_t wanted[100];
+  for (int i = 0; i < 100; ++i) wanted[i] = i == 99 ? 0x78 : 0x77;
+  benchmark::DoNotOptimize(&wanted);
+  benchmark::DoNotOptimize(&physical);
+  for (auto _ : state) {
+    int chosen = -1;
+    for (int i = 0; i < 100 && chosen < 0; ++i) {
+      if (!(s.elapsed >= 0.5f - 0.00001f)) continue;
+      if (!(s.damagePending <= 5.0f + 0.00001f)) continue;
+      if (physical() != 2) continue;
+      if (wanted[i] != 0 && wanted[i] == s.hitKey) chosen = i;
+    }
+    benchmark::DoNotOptimize(chosen);
+  }
+}
+BENCHMARK(BM_PeerStateConditionLoop400);
 
 void BM_Update72ControllersOf5Tracks(benchmark::State& state) {
   StartTrees();

@@ -135,4 +135,5 @@ class ConditionTargetConditionGroup : public ConditionGroupBase {
 
 #include "acttree/controller/ped_conditions.h"
 #include "acttree/conditions/state_conditions.h"
+#include "acttree/conditions/target_state_conditions.h"
 #include "acttree/conditions/world_conditions.h"

@@ -130,3 +130,59 @@ struct ConditionSoundBankImage {
   int32_t counter;          // 8: evaluations since the last forced pass
 };
 static_assert(sizeof(ConditionSoundBankImage) == 12);
+
+// The record shared by the playing-node tests.
+struct ConditionIsPlayingImage {
+  ConditionBaseImage base;  // 0
+  uint32_t nodeKey;         // 4
+  uint8_t ancestors;        // 8
+  uint8_t pad[3];
+};
+static_assert(sizeof(ConditionIsPlayingImage) == 12);
+
+struct ConditionRandomImage {
+  ConditionBaseImage base;     // 0
+  float threshold;             // 4
+  int32_t compareOp;           // 8
+  uint8_t notUnderController;  // 12
+  uint8_t redraw;              // 13
+  uint8_t useContextRandom;    // 14
+  uint8_t pad;                 // 15
+  int32_t randomIndex;         // 16
+};
+static_assert(sizeof(ConditionRandomImage) == 20);
+static_assert(offsetof(ConditionRandomImage, randomIndex) == 16);
+
+struct ConditionWeightedRandomImage {
+  ConditionBaseImage base;     // 0
+  float weight;                // 4
+  float threshold;             // 8: prepared when the tree is set up
+  uint8_t notUnderController;  // 12
+  uint8_t needsAttackRights;   // 13
+  uint8_t pad[2];
+};
+static_assert(sizeof(ConditionWeightedRandomImage) == 16);
+
+struct ConditionTimerImage {
+  ConditionBaseImage base;  // 0
+  float seconds;            // 4
+  uint8_t reset;            // 8
+  uint8_t pad[3];
+  int32_t compareOp;  // 12
+};
+static_assert(sizeof(ConditionTimerImage) == 16);
+static_assert(offsetof(ConditionTimerImage, compareOp) == 12);
+
+struct ConditionStatChanceImage {
+  ConditionBaseImage base;     // 0
+  float threshold;             // 4
+  uint8_t chanceMode;          // 8
+  uint8_t notUnderController;  // 9
+  uint8_t pad[2];
+  int32_t statIndex;         // 12
+  uint8_t useContextRandom;  // 16
+  uint8_t pad2[3];
+  int32_t randomIndex;  // 20
+};
+static_assert(sizeof(ConditionStatChanceImage) == 24);
+static_assert(offsetof(ConditionStatChanceImage, randomIndex) == 20);

@@ -585,7 +585,7 @@
   X(AcquireFocus, ConditionAcquireFocus, ConditionBaseImage, 4)                                    \
   X(AcquireTarget, ConditionAcquireTarget, ConditionBaseImage, 4)                                  \
   X(AIConditionGroup, ConditionAIConditionGroup, ConditionBaseImage, 4)                            \
-  X(AIIsPlaying, ConditionAIIsPlaying, ConditionBaseImage, 4)                                      \
+  X(AIIsPlaying, ConditionAIIsPlaying, ConditionIsPlayingImage, 12)                                \
   X(AnimationGroupLoaded, ConditionAnimationGroupLoaded, ConditionBaseImage, 4)                    \
   X(AnimationParametric, ConditionAnimationParametric, ConditionFloatCompareImage, 12)             \
   X(CutsceneSoundLoaded, ConditionCutsceneSoundLoaded, ConditionIntImage, 8)                       \
@@ -596,14 +596,14 @@
   X(IsSpeechStreamFree, ConditionIsSpeechStreamFree, ConditionBaseImage, 4)                        \
   X(HasSpeechEvent, ConditionHasSpeechEvent, ConditionBaseImage, 4)                                \
   X(Attacked, ConditionAttacked, ConditionBaseImage, 4)                                            \
-  X(AttackRole, ConditionAttackRole, ConditionBaseImage, 4)                                        \
+  X(AttackRole, ConditionAttackRole, ConditionIntImage, 8)                                         \
   X(AttackPhase, ConditionAttackPhase, ConditionBaseImage, 4)                                      \
-  X(AttackTimer, ConditionAttackTimerPlayTime, ConditionBaseImage, 4)                              \
+  X(AttackTimer, ConditionAttackTimerPlayTime, ConditionTimerImage, 16)                            \
   X(AttacksDisabled, ConditionAttacksDisabled, ConditionBaseImage, 4)                              \
-  X(BlockTimer, ConditionBlockTimerPlayTime, ConditionBaseImage, 4)                                \
-  X(EvadeTimer, ConditionEvadeTimerPlayTime, ConditionBaseImage, 4)                                \
+  X(BlockTimer, ConditionBlockTimerPlayTime, ConditionTimerImage, 16)                              \
+  X(EvadeTimer, ConditionEvadeTimerPlayTime, ConditionTimerImage, 16)                              \
   X(CollisionStart, ConditionCollisionStart, ConditionBaseImage, 4)                                \
-  X(CharacterSize, ConditionCharacterSize, ConditionBaseImage, 4)                                  \
+  X(CharacterSize, ConditionCharacterSize, ConditionIntImage, 8)                                   \
   X(TargetRelativeCharacterSize, ConditionTargetRelativeCharacterSize, ConditionBaseImage, 4)      \
   X(HitReactionEnd, ConditionHitReactionEnd, ConditionBaseImage, 4)                                \
   X(ConditionFlag, ConditionCollisionFlag, ConditionKeyImage, 8)                                   \
@@ -620,7 +620,7 @@
   X(HaveIAttacked, ConditionHaveIAttacked, ConditionBaseImage, 4)                                  \
   X(HavePOI, ConditionHavePOI, ConditionBaseImage, 4)                                              \
   X(HavePOIOfType, ConditionHavePOIOfType, ConditionBaseImage, 4)                                  \
-  X(FightClass, ConditionFightClass, ConditionBaseImage, 4)                                        \
+  X(FightClass, ConditionFightClass, ConditionIntImage, 8)                                         \
   X(FocusAttacked, ConditionFocusAttacked, ConditionBaseImage, 4)                                  \
   X(GrapplingHookAnchord, ConditionGrapplingHookAnchord, ConditionBaseImage, 4)                    \
   X(ClassSkipped, CClassSkippedCond, ConditionBaseImage, 4)                                        \
@@ -662,8 +662,8 @@
   X(InCombatZone, ConditionInCombatZone, ConditionBaseImage, 4)                                    \
   X(JoinCombatZone, ConditionJoinCombatZone, ConditionBaseImage, 4)                                \
   X(WeaponLastHitBy, ConditionWeaponLastHitBy, ConditionBaseImage, 4)                              \
-  X(MePlaying, ConditionMePlaying, ConditionBaseImage, 4)                                          \
-  X(MePlayingDefaultNeutralState, ConditionMePlayingDefaultNeutralState, ConditionBaseImage, 4)    \
+  X(MePlaying, ConditionMePlaying, ConditionIsPlayingImage, 12)                                    \
+  X(MePlayingDefaultNeutralState, ConditionMePlayingDefaultNeutralState, ConditionIntImage, 8)     \
   X(IsDayTime, ConditionIsDayTime, ConditionBaseImage, 4)                                          \
   X(MotionCycle, ConditionMotionCycle, ConditionFloatCompareImage, 12)                             \
   X(MotionIntention, ConditionMotionIntentionDirection, ConditionMotionIntentionImage, 12)         \
@@ -684,8 +684,8 @@
   X(PedIsDriver, ConditionPedIsDriver, ConditionBaseImage, 4)                                      \
   X(Print, ConditionPrint, ConditionPrintImage, 8)                                                 \
   X(ProjectileThreat, ConditionProjectile, ConditionBaseImage, 4)                                  \
-  X(Random, ConditionRandom, ConditionBaseImage, 4)                                                \
-  X(WeightedRandom, ConditionWeightedRandom, ConditionBaseImage, 4)                                \
+  X(Random, ConditionRandom, ConditionRandomImage, 20)                                             \
+  X(WeightedRandom, ConditionWeightedRandom, ConditionWeightedRandomImage, 16)                     \
   X(RangeToTarget, ConditionRangeToTarget, ConditionBaseImage, 4)                                  \
   X(TimeSincePedalling, ConditionTimeSincePedalling, ConditionBaseImage, 4)                        \
   X(BikeSprintAmount, ConditionBikeSprintAmount, ConditionBaseImage, 4)                            \
@@ -699,7 +699,7 @@
   X(Special, ConditionSpecial, ConditionFloatCompareImage, 12)                                     \
   X(Sprint, ConditionSprint, ConditionFloatCompareImage, 12)                                       \
   X(SpecialPoints, ConditionSpecialPoints, ConditionIntCompareImage, 12)                           \
-  X(Stat, ConditionStat, ConditionBaseImage, 4)                                                    \
+  X(Stat, ConditionStat, ConditionStatChanceImage, 24)                                             \
   X(FocusConditionGroup, ConditionFocusConditionGroup, ConditionBaseImage, 4)                      \
   X(PedConditionGroup, ConditionPedConditionGroup, ConditionBaseImage, 4)                          \
   X(AttackerConditionGroup, ConditionAttackerConditionGroup, ConditionBaseImage, 4)                \
@@ -712,17 +712,17 @@
   X(TargetFaction, ConditionTargetFaction, ConditionBaseImage, 4)                                  \
   X(TargetFriendsAttacker, ConditionTargetFriendsAttacker, ConditionBaseImage, 4)                  \
   X(TargetMastersAttacker, ConditionTargetMastersAttacker, ConditionBaseImage, 4)                  \
-  X(TargetHealth, ConditionTargetHealth, ConditionBaseImage, 4)                                    \
+  X(TargetHealth, ConditionTargetHealth, ConditionFloatCompareImage, 12)                           \
   X(TargetIsVisible, ConditionTargetIsVisible, ConditionBaseImage, 4)                              \
-  X(TargetPlaying, ConditionTargetPlaying, ConditionBaseImage, 4)                                  \
-  X(TargetPlayTime, ConditionTargetPlayTime, ConditionBaseImage, 4)                                \
+  X(TargetPlaying, ConditionTargetPlaying, ConditionIsPlayingImage, 12)                            \
+  X(TargetPlayTime, ConditionTargetPlayTime, ConditionFloatCompareImage, 12)                       \
   X(TargetRelativeOrientation, ConditionTargetRelativeOrientation, ConditionBaseImage, 4)          \
   X(TargetRelativePosition, ConditionTargetRelativePosition, ConditionBaseImage, 4)                \
   X(TargetRelativePedCollisionSpheres, ConditionTargetRelativePedCollisionSpheres,                 \
     ConditionBaseImage, 4)                                                                         \
   X(TargetRelativePositionInsideBox, ConditionTargetRelativePositionInsideBox, ConditionBaseImage, \
     4)                                                                                             \
-  X(TargetsPunishPoints, ConditionTargetsPunishmentPoints, ConditionBaseImage, 4)                  \
+  X(TargetsPunishPoints, ConditionTargetsPunishmentPoints, ConditionFloatCompareImage, 12)         \
   X(TargetStimulusSubject, ConditionTargetStimulusSubject, ConditionBaseImage, 4)                  \
   X(TargetStimulusObject, ConditionTargetStimulusObject, ConditionBaseImage, 4)                    \
   X(TargetStimulusEntitySubject, ConditionTargetStimulusEntitySubject, ConditionBaseImage, 4)      \

@@ -498,19 +498,13 @@
   X(ConditionAcquireFocus)                       \
   X(ConditionAcquireTarget)                      \
   X(ConditionAIConditionGroup)                   \
-  X(ConditionAIIsPlaying)                        \
   X(ConditionAnimationGroupLoaded)               \
   X(ConditionIsSpeechBusy)                       \
   X(ConditionIsSpeechPreloaded)                  \
   X(ConditionHasSpeechEvent)                     \
   X(ConditionAttacked)                           \
-  X(ConditionAttackRole)                         \
   X(ConditionAttackPhase)                        \
-  X(ConditionAttackTimerPlayTime)                \
-  X(ConditionBlockTimerPlayTime)                 \
-  X(ConditionEvadeTimerPlayTime)                 \
   X(ConditionCollisionStart)                     \
-  X(ConditionCharacterSize)                      \
   X(ConditionTargetRelativeCharacterSize)        \
   X(ConditionHitReactionEnd)                     \
   X(ConditionDistToTarget)                       \
@@ -523,7 +517,6 @@
   X(ConditionHaveIAttacked)                      \
   X(ConditionHavePOI)                            \
   X(ConditionHavePOIOfType)                      \
-  X(ConditionFightClass)                         \
   X(ConditionFocusAttacked)                      \
   X(ConditionGrapplingHookAnchord)               \
   X(CClassSkippedCond)                           \
@@ -543,14 +536,11 @@
   X(ConditionIsInFactionWithStimulusObject)      \
   X(ConditionIsMissionSpecific)                  \
   X(ConditionIsScriptedAmbient)                  \
-  X(ConditionIsTargetAttackRightsTaken)          \
   X(ConditionIsStationary)                       \
   X(ConditionIsStimulusObject)                   \
   X(ConditionInCombatZone)                       \
   X(ConditionJoinCombatZone)                     \
   X(ConditionWeaponLastHitBy)                    \
-  X(ConditionMePlaying)                          \
-  X(ConditionMePlayingDefaultNeutralState)       \
   X(ConditionNearbyDockLocation)                 \
   X(ConditionNearbyFleeDockLocation)             \
   X(ConditionObjective)                          \
@@ -561,8 +551,6 @@
   X(ConditionPedType)                            \
   X(ConditionPedIsDriver)                        \
   X(ConditionProjectile)                         \
-  X(ConditionRandom)                             \
-  X(ConditionWeightedRandom)                     \
   X(ConditionRangeToTarget)                      \
   X(ConditionTimeSincePedalling)                 \
   X(ConditionBikeSprintAmount)                   \
@@ -573,7 +561,6 @@
   X(ConditionHearPlayerFootsteps)                \
   X(ConditionSenseAttacker)                      \
   X(ConditionSizeOfGroup)                        \
-  X(ConditionStat)                               \
   X(ConditionFocusConditionGroup)                \
   X(ConditionPedConditionGroup)                  \
   X(ConditionAttackerConditionGroup)             \
@@ -585,15 +572,11 @@
   X(ConditionTargetFaction)                      \
   X(ConditionTargetFriendsAttacker)              \
   X(ConditionTargetMastersAttacker)              \
-  X(ConditionTargetHealth)                       \
   X(ConditionTargetIsVisible)                    \
-  X(ConditionTargetPlaying)                      \
-  X(ConditionTargetPlayTime)                     \
   X(ConditionTargetRelativeOrientation)          \
   X(ConditionTargetRelativePosition)             \
   X(ConditionTargetRelativePedCollisionSpheres)  \
   X(ConditionTargetRelativePositionInsideBox)    \
-  X(ConditionTargetsPunishmentPoints)            \
   X(ConditionTargetStimulusSubject)              \
   X(ConditionTargetStimulusObject)               \
   X(ConditionTargetStimulusEntitySubject)        \

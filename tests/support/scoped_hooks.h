@@ -10,6 +10,7 @@
 // HookTable<T> says how a table is read and written; a table a test guards
 // gets its line below.
 #include "acttree/conditions/condition_hooks.h"
+#include "acttree/conditions/ped_condition_hooks.h"
 #include "acttree/controller/ped_hooks.h"
 #include "acttree/nodes/action_tree_hooks.h"
 #include "app/core/input_hooks.h"
@@ -120,6 +121,9 @@ struct HookTable<ConditionPresentationHooks>
 template <>
 struct HookTable<ConditionAudioHooks>
     : GetSetHookTable<ConditionAudioHooks, GetConditionAudioHooks, SetConditionAudioHooks> {};
+template <>
+struct HookTable<ConditionPedHooks>
+    : GetSetHookTable<ConditionPedHooks, GetConditionPedHooks, SetConditionPedHooks> {};
 template <>
 struct HookTable<WorldCutsceneHooks>
     : GetSetHookTable<WorldCutsceneHooks, GetWorldCutsceneHooks, SetWorldCutsceneHooks> {};

@@ -59,6 +59,11 @@ std::vector<uint8_t> StrikerTree() {
       w.AddCondition("ActionRequest", {0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 5, 0, 0, 0});
   const int hurt = w.AddCondition("Damage", {0, 0, 0x80, 0x40});               // more than 4 health
   const int tired = w.AddCondition("Sprint", {0, 0, 0x48, 0x42, 4, 0, 0, 0});  // <= 50
+  // No stun holds the attack back, a hurt reaction takes the hit record with
+  // it, and a rest waits for the play-time mark.
+  const int unstunned = w.AddCondition("HitStunFinished");
+  const int takeHit = w.AddCondition("HitFlagClear");
+  const int markPast = w.AddCondition("ActionNodePlayTimePast");
   auto hold = [&w](float seconds) {
     return w.AddTemplate("Sequence", {ActPatch::U8(8, 1), ActPatch::F32(16, seconds),
                                       ActPatch::Text(32, "../Stand")});
@@ -68,9 +73,9 @@ std::vector<uint8_t> StrikerTree() {
   const int rest = hold(0.6f);
   const int stand = w.AddTemplate("Sequence", {ActPatch::U8(8, 1), ActPatch::F32(16, 0.2f)});
   w.SetRoot(ActNodeSpec::Bank("N_Striker_A")
-                .Add(ActNodeSpec::Leaf("Attack").When(pressed).Plays(attack))
-                .Add(ActNodeSpec::Leaf("Hurt").When(hurt).Plays(flinch))
-                .Add(ActNodeSpec::Leaf("Tired").When(tired).Plays(rest))
+                .Add(ActNodeSpec::Leaf("Attack").When(pressed).When(unstunned).Plays(attack))
+                .Add(ActNodeSpec::Leaf("Hurt").When(hurt).When(takeHit).Plays(flinch))
+                .Add(ActNodeSpec::Leaf("Tired").When(tired).When(markPast).Plays(rest))
                 .Add(ActNodeSpec::Leaf("Stand").Plays(stand)));
   return w.Build();
 }

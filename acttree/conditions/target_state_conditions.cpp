@@ -1,0 +1,233 @@
+#include <cstddef>
+
+#include "acttree/conditions/condition_hooks.h"
+#include "acttree/conditions/ped_condition_hooks.h"
+#include "acttree/controller/action_controller.h"
+#include "acttree/controller/ped_hooks.h"
+#include "acttree/controller/registered_kinds.h"
+#include "app/core/random_generator.h"
+
+namespace {
+ConditionPedHooks g_peds;
+TypeIdSlot g_weightedRandomType;
+
+constexpr uint32_t kA = 4;  // first parameter
+constexpr uint32_t kB = 8;
+constexpr int32_t kAimModeFlag = 70;
+
+// The two well-known node names these tests look for, keyed once.
+HashID ControllerNodeKey() {
+  static const HashID key = ComputeNameHash("Controller");
+  return key;
+}
+HashID DefaultNodeKey() {
+  static const HashID key = ComputeNameHash("Default_KEY");
+  return key;
+}
+
+ActionController* ControllerOf(CPed* ped, int32_t which) {
+  return ped && g_peds.controller ? g_peds.controller(ped, which) : nullptr;
+}
+// The ped's target when it is a ped, else its best target when that is one.
+CPed* OpponentOf(CPed* ped) {
+  if (!ped) return nullptr;
+  CPed* t = g_peds.targetPed ? g_peds.targetPed(ped) : nullptr;
+  if (!t && g_peds.bestTargetPed) t = g_peds.bestTargetPed(ped);
+  return t;
+}
+// Whether the ped's AI controller plays "Controller" or a node below it.
+bool UnderController(CPed* ped) {
+  ActionController* ai = ControllerOf(ped, 1);
+  return ai && ai->IsPlaying(ControllerNodeKey(), true, true);
+}
+bool Playing(ActionController* k, uint32_t key, bool ancestors) {
+  return k && k->IsPlaying(key, ancestors, true);
+}
+// A draw in [0, 1] with both ends possible.
+float Draw() { return RandomFloatInRange(0.0f, 1.0f); }
+}  // namespace
+
+void SetConditionPedHooks(const ConditionPedHooks& hooks) { g_peds = hooks; }
+const ConditionPedHooks& GetConditionPedHooks() { return g_peds; }
+
+#define ACT_DEFAULTS(cls) cls::cls()
+
+ACT_DEFAULTS(ConditionTargetHealth) { SetParam<int32_t>(kB, 4); }
+bool ConditionTargetHealth::Evaluate(ActionContext* c) {
+  if (!c || !c->Ped) return false;
+  const ActionTreePedHooks& h = GetActionTreePedHooks();
+  const PedConditionFacts* mine = h.facts ? h.facts(c->Ped) : nullptr;
+  const PedConditionFacts* other = nullptr;
+  if (mine && mine->GrappleTarget) {
+    other = h.entityFacts ? h.entityFacts(mine->GrappleTarget) : nullptr;
+  } else if (CPed* best = g_peds.bestTargetPed ? g_peds.bestTargetPed(c->Ped) : nullptr) {
+    other = h.facts ? h.facts(best) : nullptr;
+  }
+  const float health = other ? other->CurrentHealth : 0.0f;
+  return CompareFloatsByOperator(health, Param<float>(kA), Param<int32_t>(kB));
+}
+
+ACT_DEFAULTS(ConditionTargetPlayTime) { SetParam<int32_t>(kB, 5); }
+bool ConditionTargetPlayTime::Evaluate(ActionContext* c) {
+  if (!c || !c->Ped) return false;
+  const ActionController* k = ControllerOf(OpponentOf(c->Ped), 0);
+  const float v = k ? k->Elapsed : 0.0f;
+  return CompareFloatsByOperator(v, Param<float>(kA), Param<int32_t>(kB));
+}
+
+ACT_DEFAULTS(ConditionTargetPlaying) { SetParam<uint8_t>(kB, 1); }
+bool ConditionTargetPlaying::Evaluate(ActionContext* c) {
+  return c &&
+         Playing(ControllerOf(OpponentOf(c->Ped), 0), Param<uint32_t>(kA), Param<uint8_t>(kB) != 0);
+}
+
+ACT_DEFAULTS(ConditionMePlaying) { SetParam<uint8_t>(kB, 1); }
+bool ConditionMePlaying::Evaluate(ActionContext* c) {
+  return c && Playing(ControllerOf(c->Ped, 0), Param<uint32_t>(kA), Param<uint8_t>(kB) != 0);
+}
+
+ACT_DEFAULTS(ConditionAIIsPlaying) { SetParam<uint8_t>(kB, 1); }
+bool ConditionAIIsPlaying::Evaluate(ActionContext* c) {
+  return c && Playing(ControllerOf(c->Ped, 1), Param<uint32_t>(kA), Param<uint8_t>(kB) != 0);
+}
+
+ACT_DEFAULTS(ConditionMePlayingDefaultNeutralState) {}
+bool ConditionMePlayingDefaultNeutralState::Evaluate(ActionContext* c) {
+  if (!c || !Playing(ControllerOf(c->Ped, 0), DefaultNodeKey(), true)) return false;
+  const ActionTreePedHooks& h = GetActionTreePedHooks();
+  const PedConditionFacts* f = h.facts ? h.facts(c->Ped) : nullptr;
+  return f && f->PedFlags[kAimModeFlag] == 0;
+}
+
+ACT_DEFAULTS(ConditionRandom) { SetParam<int32_t>(kB, 4); }
+bool ConditionRandom::Evaluate(ActionContext* c) {
+  if (!c || !c->Ped) return false;
+  if (Param<uint8_t>(offsetof(ConditionRandomImage, notUnderController)) && UnderController(c->Ped))
+    return false;
+  const int32_t slot = 1 + Param<int32_t>(offsetof(ConditionRandomImage, randomIndex));
+  const bool slotOk = slot >= 1 && slot < 4;
+  if (Param<uint8_t>(offsetof(ConditionRandomImage, redraw)) && slotOk) c->Random[slot] = Draw();
+  float value = 0.0f;
+  if (Param<uint8_t>(offsetof(ConditionRandomImage, useContextRandom))) {
+    if (!slotOk) return false;
+    value = c->Random[slot];
+  } else if (!g_peds.frameRandom || !g_peds.frameRandom(c->Ped, &value)) {
+    return false;
+  }
+  return CompareFloatsByOperator(value, Param<float>(kA), Param<int32_t>(kB));
+}
+
+// Carries a role for the data; it never lets a node play.
+ACT_DEFAULTS(ConditionAttackRole) {}
+bool ConditionAttackRole::Evaluate(ActionContext*) { return false; }
+
+ACT_DEFAULTS(ConditionWeightedRandom) {}
+bool ConditionWeightedRandom::Evaluate(ActionContext* c) {
+  if (!c || !c->Ped) return false;
+  constexpr uint32_t kNotUnder = offsetof(ConditionWeightedRandomImage, notUnderController);
+  constexpr uint32_t kRights = offsetof(ConditionWeightedRandomImage, needsAttackRights);
+  if (Param<uint8_t>(kNotUnder) && UnderController(c->Ped)) return false;
+  if (Param<uint8_t>(kRights)) {
+    CPed* t = g_peds.targetPed ? g_peds.targetPed(c->Ped) : nullptr;
+    if (t && !(g_peds.holdsAttackRights && g_peds.holdsAttackRights(t, c->Ped))) return false;
+  }
+  if (Param<float>(kB) < c->Random[0]) return false;
+  c->Random[0] = Draw();
+  return true;
+}
+bool ConditionWeightedRandom::GetRandomWeight(float* weight) const {
+  if (weight) *weight = Param<float>(kA);
+  return true;
+}
+float ConditionWeightedRandom::SetThreshold(float running, float total) {
+  const float threshold = (total != 0.0f ? Param<float>(kA) / total : 0.0f) + running;
+  SetParam<float>(kB, threshold);
+  return threshold;
+}
+TypeId ConditionWeightedRandom::GetTypeId() { return g_weightedRandomType.Get(); }
+bool ConditionWeightedRandom::IsA(TypeId t) const { return t == GetTypeId() || Condition::IsA(t); }
+ACT_DEFAULTS(ConditionTargetsPunishmentPoints) { SetParam<int32_t>(kB, 5); }
+bool ConditionTargetsPunishmentPoints::Evaluate(ActionContext* c) {
+  CPed* t = c && c->Ped && g_peds.targetPed ? g_peds.targetPed(c->Ped) : nullptr;
+  int32_t points = 0;
+  return t && g_peds.punishmentPoints && g_peds.punishmentPoints(t, &points) &&
+         CompareFloatsByOperator(static_cast<float>(points), Param<float>(kA), Param<int32_t>(kB));
+}
+
+ACT_DEFAULTS(ConditionIsTargetAttackRightsTaken) {}
+bool ConditionIsTargetAttackRightsTaken::Evaluate(ActionContext* c) {
+  CPed* t = c && c->Ped && g_peds.targetPed ? g_peds.targetPed(c->Ped) : nullptr;
+  return t && g_peds.attackRightsTaken && g_peds.attackRightsTaken(t);
+}
+
+namespace {
+// The three timers: now against the last time + the seconds; a pass with the
+// reset flag starts the timer again. A ped that never attacked waits out the
+// first two seconds of the game.
+bool TimerTest(ActionContext* c, const ObjectImage& image, int32_t which) {
+  if (!c || !c->Ped || !g_peds.lastActionTime) return false;
+  const auto& world = GetConditionWorldHooks();
+  uint32_t last = 0;
+  if (!world.gameTimeMs || !g_peds.lastActionTime(c->Ped, which, &last)) return false;
+  const uint32_t now = world.gameTimeMs();
+  if (which == 0 && last == 0 && now <= 2000) return false;
+  const float due =
+      image.Get<float>(offsetof(ConditionTimerImage, seconds)) * 1000.0f + static_cast<float>(last);
+  const bool r = CompareFloatsByOperator(
+      static_cast<float>(now), due, image.Get<int32_t>(offsetof(ConditionTimerImage, compareOp)));
+  if (r && image.Get<uint8_t>(offsetof(ConditionTimerImage, reset)) && g_peds.markActionTime)
+    g_peds.markActionTime(c->Ped, which, now);
+  return r;
+}
+}  // namespace
+
+ACT_DEFAULTS(ConditionAttackTimerPlayTime) {
+  SetParam<int32_t>(offsetof(ConditionTimerImage, compareOp), 5);
+}
+bool ConditionAttackTimerPlayTime::Evaluate(ActionContext* c) { return TimerTest(c, Image(), 0); }
+ACT_DEFAULTS(ConditionBlockTimerPlayTime) {
+  SetParam<int32_t>(offsetof(ConditionTimerImage, compareOp), 5);
+}
+bool ConditionBlockTimerPlayTime::Evaluate(ActionContext* c) { return TimerTest(c, Image(), 1); }
+ACT_DEFAULTS(ConditionEvadeTimerPlayTime) {
+  SetParam<int32_t>(offsetof(ConditionTimerImage, compareOp), 5);
+}
+bool ConditionEvadeTimerPlayTime::Evaluate(ActionContext* c) { return TimerTest(c, Image(), 2); }
+
+// Plain: the statistic reaches the threshold. Chance mode: the statistic,
+// read as a percentage, beats a draw in [0, 100].
+ACT_DEFAULTS(ConditionStat) {}
+bool ConditionStat::Evaluate(ActionContext* c) {
+  if (!c || !c->Ped || !g_peds.stat) return false;
+  if (Param<uint8_t>(offsetof(ConditionStatChanceImage, notUnderController)) &&
+      UnderController(c->Ped))
+    return false;
+  float v = 0.0f;
+  if (!g_peds.stat(c->Ped, Param<int32_t>(offsetof(ConditionStatChanceImage, statIndex)), &v))
+    return false;
+  if (!Param<uint8_t>(offsetof(ConditionStatChanceImage, chanceMode))) return v >= Param<float>(kA);
+  float r = 0.0f;
+  if (Param<uint8_t>(offsetof(ConditionStatChanceImage, useContextRandom))) {
+    const int32_t slot = 1 + Param<int32_t>(offsetof(ConditionStatChanceImage, randomIndex));
+    if (slot < 1 || slot >= 4) return false;
+    r = c->Random[slot] * 100.0f;
+  } else {
+    r = Draw() * 100.0f;
+  }
+  return v > r;
+}
+
+ACT_DEFAULTS(ConditionFightClass) {}
+bool ConditionFightClass::Evaluate(ActionContext* c) {
+  int32_t v = 0;
+  return c && c->Ped && g_peds.fightClass && g_peds.fightClass(c->Ped, &v) &&
+         v == Param<int32_t>(kA);
+}
+
+ACT_DEFAULTS(ConditionCharacterSize) { SetParam<int32_t>(kA, 1); }
+bool ConditionCharacterSize::Evaluate(ActionContext* c) {
+  int32_t v = 0;
+  return c && c->Ped && g_peds.characterSize && g_peds.characterSize(c->Ped, &v) &&
+         v == Param<int32_t>(kA);
+}
+#undef ACT_DEFAULTS
