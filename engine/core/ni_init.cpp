@@ -16,6 +16,7 @@
 #include "engine/core/ni_render_state_properties.h"
 #include "engine/core/ni_renderer.h"
 #include "engine/core/ni_shade_property.h"
+#include "engine/core/ni_shader_constant_names.h"
 #include "engine/core/ni_skin_instance.h"
 #include "engine/core/ni_standard_allocator.h"
 #include "engine/core/ni_source_texture.h"
@@ -199,6 +200,7 @@ void NiMainLibraryInit() {
   NiTexture::ResetPlaceholderPixelFormat();
   NiTexturingProperty::CreateMapNames();
   NiTextureEffect::CreateTypeNames();
+  NiShaderConstantNames::CreateTables();
 }
 
 void NiMainLibraryShutdown() {
@@ -209,6 +211,7 @@ void NiMainLibraryShutdown() {
   NiTexture::ReleasePlaceholders();
   NiTexturingProperty::ReleaseMapNames();
   NiTextureEffect::ReleaseTypeNames();
+  NiShaderConstantNames::ReleaseTables();
   NiPropertyState::ReleaseDefaults();
   NiRenderer::ClearRenderer();
   NiMaterial::DestroyRegistry();
