@@ -98,13 +98,13 @@ std::vector<Record> PredefinedSource() {
   for (uint32_t m = 0; m < 8; ++m)
     for (uint32_t k = 0; k < 4; ++k) r.push_back({37 + 4 * m + k, kTexNames[m][k]});
   const std::vector<Record> middle = {
-      {69, "LightPosWS"},       {70, "LightDirWS"},     {71, "LightPosOS"},
-      {72, "LightDirOS"},       {73, "MaterialDiffuse"}, {73, "Diffuse"},
-      {74, "MaterialAmbient"},  {74, "Ambient"},         {75, "MaterialSpecular"},
+      {69, "LightPosWS"},       {70, "LightDirWS"},       {71, "LightPosOS"},
+      {72, "LightDirOS"},       {73, "MaterialDiffuse"},  {73, "Diffuse"},
+      {74, "MaterialAmbient"},  {74, "Ambient"},          {75, "MaterialSpecular"},
       {75, "Specular"},         {76, "MaterialEmissive"}, {77, "MaterialPower"},
-      {77, "SpecularPower"},    {78, "EyePos"},          {79, "EyeDir"},
-      {80, "TaylorSin"},        {81, "TaylorCos"},       {82, "time"},
-      {83, "sin_time"},         {84, "cos_time"},        {85, "tan_time"},
+      {77, "SpecularPower"},    {78, "EyePos"},           {79, "EyeDir"},
+      {80, "TaylorSin"},        {81, "TaylorCos"},        {82, "time"},
+      {83, "sin_time"},         {84, "cos_time"},         {85, "tan_time"},
       {86, "time_sin_cos_tan"}, {87, "AmbientLight"},
   };
   r.insert(r.end(), middle.begin(), middle.end());
@@ -112,14 +112,17 @@ std::vector<Record> PredefinedSource() {
   for (uint32_t k = 0; k < 4; ++k) r.push_back({92 + k, kTexNames[9][k]});
   for (uint32_t k = 0; k < 4; ++k) r.push_back({88 + k, kTexNames[8][k]});
   const std::vector<Record> tail = {
-      {96, "SkinWorld"},          {97, "InvSkinWorld"},    {98, "SkinWorldTranspose"},
-      {99, "InvSkinWorldTranspose"}, {100, "FogDensity"},  {101, "FogNearFar"},
-      {102, "FogColor"},          {103, "BumpMatrix"},     {104, "BumpLumaAndScale"},
-      {105, "ParallaxOffset"},    {106, "TexSizeBase"},    {107, "TexSizeDark"},
-      {108, "TexSizeDetail"},     {109, "TexSizeGloss"},   {110, "TexSizeGlow"},
-      {111, "TexSizeBump"},       {112, "TexSizeNormal"},  {113, "TexSizeParallax"},
-      {114, "TexSizeDecal"},      {115, "TexSizeShader"},  {116, "AlphaTestFunction"},
-      {117, "AlphaTestRef"},
+      {96, "SkinWorld"},          {97, "InvSkinWorld"},
+      {98, "SkinWorldTranspose"}, {99, "InvSkinWorldTranspose"},
+      {100, "FogDensity"},        {101, "FogNearFar"},
+      {102, "FogColor"},          {103, "BumpMatrix"},
+      {104, "BumpLumaAndScale"},  {105, "ParallaxOffset"},
+      {106, "TexSizeBase"},       {107, "TexSizeDark"},
+      {108, "TexSizeDetail"},     {109, "TexSizeGloss"},
+      {110, "TexSizeGlow"},       {111, "TexSizeBump"},
+      {112, "TexSizeNormal"},     {113, "TexSizeParallax"},
+      {114, "TexSizeDecal"},      {115, "TexSizeShader"},
+      {116, "AlphaTestFunction"}, {117, "AlphaTestRef"},
   };
   r.insert(r.end(), tail.begin(), tail.end());
   return r;
@@ -202,7 +205,8 @@ void CreateTables() {
   g_predefined.clear();
   for (const Record& r : PredefinedSource()) g_predefined.push_back({r.id, r.name});
   g_objects.clear();
-  for (uint32_t i = 0; i < kObjectMappingCount; ++i) g_objects.push_back({i, kObjectMappingNames[i]});
+  for (uint32_t i = 0; i < kObjectMappingCount; ++i)
+    g_objects.push_back({i, kObjectMappingNames[i]});
 }
 
 uint32_t GetPredefinedRecordCount() { return uint32_t(g_predefined.size()); }
@@ -251,15 +255,24 @@ bool GetObjectMappingName(uint32_t id, NiFixedString& name) {
 
 const char* GetObjectTypeName(uint32_t objectType) {
   switch (objectType) {
-    case 1: return "GeneralLight";
-    case 2: return "PointLight";
-    case 3: return "DirectionalLight";
-    case 4: return "SpotLight";
-    case 8: return "EnvironmentMap";
-    case 9: return "ProjectedShadowMap";
-    case 10: return "ProjectedLightMap";
-    case 11: return "FogMap";
-    default: return nullptr;
+    case 1:
+      return "GeneralLight";
+    case 2:
+      return "PointLight";
+    case 3:
+      return "DirectionalLight";
+    case 4:
+      return "SpotLight";
+    case 8:
+      return "EnvironmentMap";
+    case 9:
+      return "ProjectedShadowMap";
+    case 10:
+      return "ProjectedLightMap";
+    case 11:
+      return "FogMap";
+    default:
+      return nullptr;
   }
 }
 
@@ -274,27 +287,35 @@ bool IsObjectMappingValidForType(uint32_t id, uint32_t type) {
 ObjectMappingSize GetObjectMappingSize(uint32_t id) {
   switch (id) {
     case 1:
-    case 22: return {1, 1, 4};
+    case 22:
+      return {1, 1, 4};
     case 12:
     case 13:
     case 23:
     case 24:
-    case 25: return {16, 4, 9};
+    case 25:
+      return {16, 4, 9};
     case 16:
-    case 17: return {12, 3, 13};
+    case 17:
+      return {12, 3, 13};
     case 27:
-    case 29: return {4, 1, 5};
-    case 28: return {4, 1, 4};
+    case 29:
+      return {4, 1, 5};
+    case 28:
+      return {4, 1, 4};
     case 0:
-    case 26: return {4, 1, 0};
-    default: return id < kObjectMappingCount ? ObjectMappingSize{4, 1, 7} : ObjectMappingSize{0, 0, 0};
+    case 26:
+      return {4, 1, 0};
+    default:
+      return id < kObjectMappingCount ? ObjectMappingSize{4, 1, 7} : ObjectMappingSize{0, 0, 0};
   }
 }
 
 NiDynamicEffect* GetDynamicEffect(const NiDynamicEffectState* state, uint32_t type,
                                   uint32_t index) {
   if (!state || type < 1 || type > 11) return nullptr;
-  auto nth = [index](const NiDynamicEffectState::EffectList& list, auto matches) -> NiDynamicEffect* {
+  auto nth = [index](const NiDynamicEffectState::EffectList& list,
+                     auto matches) -> NiDynamicEffect* {
     uint32_t n = 0;
     for (NiDynamicEffect* e : list)
       if (e && e->GetSwitch() && matches(e->GetEffectType()) && n++ == index) return e;

@@ -35,8 +35,7 @@ uint32_t GetPredefinedRecordCount();
 // Copies the name; a name whose first underscore is followed by exactly one
 // final digit is cut there and the digit becomes the register count (left
 // unchanged otherwise). False when the buffer is shorter than the minimum.
-bool ParseMappingName(const char* name, char* buffer, uint32_t bufferSize,
-                      uint32_t& registerCount);
+bool ParseMappingName(const char* name, char* buffer, uint32_t bufferSize, uint32_t& registerCount);
 bool LookUpPredefinedMapping(const char* name, uint32_t& id, uint32_t& registerCount);
 uint32_t GetPredefinedMappingTypeByName(const char* name);
 bool LookUpObjectMapping(const char* name, uint32_t& id);

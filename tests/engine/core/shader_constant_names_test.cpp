@@ -32,23 +32,24 @@ TEST_P(PredefinedNames, LookUpAndValueType) {
   EXPECT_EQ(GetPredefinedMappingTypeByName(c.name), c.type);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, PredefinedNames,
-    ::testing::Values(NameCase{"WorldViewProj", true, 11, 9},
-                      NameCase{"WorldViewProjection", true, 11, 9},
-                      NameCase{"WorldViewProj_3", true, 11, 8},
-                      NameCase{"bOnEmAtRiX3", true, 33, 8}, NameCase{"sin_time", true, 83, 7},
-                      NameCase{"WorldViewProj_34", false, 0, 0},
-                      NameCase{"TexTransformParallax", true, 92, 9},
-                      NameCase{"TexTransformNormal_3", true, 88, 8},
-                      NameCase{"AlphaTestFunction", true, 116, 6},
-                      NameCase{"Invalid", true, 0, 0}, NameCase{"Nothing", false, 0, 0}),
-    [](const ::testing::TestParamInfo<NameCase>& info) {
-      std::string n;
-      for (const char* p = info.param.name; *p; ++p)
-        n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-      return n;
-    });
+INSTANTIATE_TEST_SUITE_P(Table, PredefinedNames,
+                         ::testing::Values(NameCase{"WorldViewProj", true, 11, 9},
+                                           NameCase{"WorldViewProjection", true, 11, 9},
+                                           NameCase{"WorldViewProj_3", true, 11, 8},
+                                           NameCase{"bOnEmAtRiX3", true, 33, 8},
+                                           NameCase{"sin_time", true, 83, 7},
+                                           NameCase{"WorldViewProj_34", false, 0, 0},
+                                           NameCase{"TexTransformParallax", true, 92, 9},
+                                           NameCase{"TexTransformNormal_3", true, 88, 8},
+                                           NameCase{"AlphaTestFunction", true, 116, 6},
+                                           NameCase{"Invalid", true, 0, 0},
+                                           NameCase{"Nothing", false, 0, 0}),
+                         [](const ::testing::TestParamInfo<NameCase>& info) {
+                           std::string n;
+                           for (const char* p = info.param.name; *p; ++p)
+                             n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                           return n;
+                         });
 
 TEST_F(ShaderConstantNamesTest, NamesByIdAndTheRegisterSuffix) {
   NiFixedString name;
