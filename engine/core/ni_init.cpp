@@ -17,6 +17,7 @@
 #include "engine/core/ni_renderer.h"
 #include "engine/core/ni_shade_property.h"
 #include "engine/core/ni_shader_constant_names.h"
+#include "engine/core/ni_shader_declaration.h"
 #include "engine/core/ni_skin_instance.h"
 #include "engine/core/ni_standard_allocator.h"
 #include "engine/core/ni_source_texture.h"
@@ -201,6 +202,7 @@ void NiMainLibraryInit() {
   NiTexturingProperty::CreateMapNames();
   NiTextureEffect::CreateTypeNames();
   NiShaderConstantNames::CreateTables();
+  NiShaderSemantics::CreateTable();
 }
 
 void NiMainLibraryShutdown() {
@@ -212,6 +214,7 @@ void NiMainLibraryShutdown() {
   NiTexturingProperty::ReleaseMapNames();
   NiTextureEffect::ReleaseTypeNames();
   NiShaderConstantNames::ReleaseTables();
+  NiShaderSemantics::ReleaseTable();
   NiPropertyState::ReleaseDefaults();
   NiRenderer::ClearRenderer();
   NiMaterial::DestroyRegistry();

@@ -4,16 +4,24 @@
 
 uint32_t NiShaderAttribute::GetValueSize(uint32_t type) {
   switch (type) {
-    case ATTRIB_BOOL: return 1;
+    case ATTRIB_BOOL:
+      return 1;
     case ATTRIB_UNSIGNEDINT:
-    case ATTRIB_FLOAT: return 4;
-    case ATTRIB_POINT2: return 8;
-    case ATTRIB_POINT3: return 12;
+    case ATTRIB_FLOAT:
+      return 4;
+    case ATTRIB_POINT2:
+      return 8;
+    case ATTRIB_POINT3:
+      return 12;
     case ATTRIB_POINT4:
-    case ATTRIB_COLOR: return 16;
-    case ATTRIB_MATRIX3: return 36;
-    case ATTRIB_MATRIX4: return 64;
-    default: return 0;  // strings vary; textures and arrays keep their own
+    case ATTRIB_COLOR:
+      return 16;
+    case ATTRIB_MATRIX3:
+      return 36;
+    case ATTRIB_MATRIX4:
+      return 64;
+    default:
+      return 0;  // strings vary; textures and arrays keep their own
   }
 }
 
@@ -51,8 +59,8 @@ void NiShaderAttribute::SetValueTexture(uint32_t slot, const char* name) {
   m_kText = name ? name : "";
 }
 
-void NiShaderAttribute::SetValueArray(const void* data, uint32_t elementType,
-                                      uint32_t elementSize, uint32_t count) {
+void NiShaderAttribute::SetValueArray(const void* data, uint32_t elementType, uint32_t elementSize,
+                                      uint32_t count) {
   SetType(ATTRIB_ARRAY);
   const size_t bytes = size_t(elementSize) * count;
   const auto* p = static_cast<const uint8_t*>(data);
@@ -96,8 +104,7 @@ bool NiShaderAttribute::SetRangeColor(const float* low, const float* high, bool 
 
 bool NiShaderAttribute::SetRangeArray(const void* low, const void* high, uint32_t elementSize,
                                       uint32_t count) {
-  if (m_eType != ATTRIB_ARRAY || elementSize != m_uiElementSize || count != m_uiSize)
-    return false;
+  if (m_eType != ATTRIB_ARRAY || elementSize != m_uiElementSize || count != m_uiSize) return false;
   m_kArrayLow.clear();
   m_kArrayHigh.clear();
   if (low && high) {
@@ -116,7 +123,9 @@ void NiShaderAttribute::CopyFrom(const NiShaderAttribute& o) {
   m_uiFlags = o.m_uiFlags;
   m_kText.clear();
   switch (o.m_eType) {
-    case ATTRIB_STRING: SetValueString(o.GetString()); break;
+    case ATTRIB_STRING:
+      SetValueString(o.GetString());
+      break;
     case ATTRIB_TEXTURE: {
       uint32_t slot = 0;
       std::memcpy(&slot, o.m_aucValue, 4);

@@ -96,8 +96,7 @@ class NiShaderAttribute : public NiShaderDescriptionBase {
   void SetValueColor(const float* rgba, bool withAlpha);
   void SetValueString(const char* text);
   void SetValueTexture(uint32_t slot, const char* name);
-  void SetValueArray(const void* data, uint32_t elementType, uint32_t elementSize,
-                     uint32_t count);
+  void SetValueArray(const void* data, uint32_t elementType, uint32_t elementSize, uint32_t count);
 
   // Each is refused (false, nothing changed) unless the attribute is of the
   // matching type; unsigned-integer ranges go with strings too.

@@ -29,7 +29,7 @@ TEST(ShaderDescriptionTest, RequirementRangesStartEmptyAndWiden) {
 TEST(ShaderDescriptionTest, ValueSizesByType) {
   const struct {
     uint32_t type, size;
-  } cases[] = {{1, 1}, {2, 0}, {3, 4}, {4, 4}, {5, 8}, {6, 12}, {7, 16},
+  } cases[] = {{1, 1},  {2, 0},  {3, 4},   {4, 4},  {5, 8},  {6, 12}, {7, 16},
                {8, 36}, {9, 64}, {10, 16}, {11, 0}, {14, 0}, {99, 0}};
   for (const auto& c : cases) EXPECT_EQ(NiShaderAttribute::GetValueSize(c.type), c.size) << c.type;
 }
