@@ -8,8 +8,8 @@ NiImplementRTTI(NiShaderDeclaration, NiObject);
 
 namespace {
 const char* const kSemanticNames[NiShaderSemantics::kCount] = {
-    "POSITION", "BLENDWEIGHT", "BLENDINDICES", "NORMAL",   "PSIZE", "TEXCOORD", "TANGENT",
-    "BINORMAL", "TESSFACTOR",  "POSITIONT",    "COLOR",    "FOG",   "DEPTH",    "SAMPLE"};
+    "POSITION", "BLENDWEIGHT", "BLENDINDICES", "NORMAL", "PSIZE", "TEXCOORD", "TANGENT",
+    "BINORMAL", "TESSFACTOR",  "POSITIONT",    "COLOR",  "FOG",   "DEPTH",    "SAMPLE"};
 NiFixedString g_semantics[NiShaderSemantics::kCount];
 
 // Usage number of each data kind: position, blend weights, blend indices,
@@ -104,9 +104,9 @@ bool NiShaderDeclaration::SetEntry(uint32_t element, uint32_t kind, uint32_t typ
   return SetEntry(stream, element, kind, type, semantic, usage, 0);
 }
 
-bool NiShaderDeclaration::SetEntry(uint32_t stream, uint32_t element, uint32_t kind,
-                                   uint32_t type, const NiFixedString& semantic,
-                                   uint32_t usageIndex, uint32_t extra) {
+bool NiShaderDeclaration::SetEntry(uint32_t stream, uint32_t element, uint32_t kind, uint32_t type,
+                                   const NiFixedString& semantic, uint32_t usageIndex,
+                                   uint32_t extra) {
   if (element >= m_uiMaxElements || stream >= m_kStreams.size()) return false;
   // Blend weights are always three floats.
   if (kind == 1) type = NiShaderElement::TYPE_FLOAT3;

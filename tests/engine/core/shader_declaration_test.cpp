@@ -31,8 +31,7 @@ TEST_F(ShaderDeclarationTest, DefaultElementsOfAnUnskinnedGeometry) {
   data->Replace(3, v, n, c, t, 2, 0);
   NiPointer<NiTriShape> shape = new NiTriShape(data);
   EXPECT_EQ(Names(NiShaderSemantics::GetDefaultSemantics(*shape)),
-            (std::vector<std::string>{"POSITION0", "NORMAL0", "COLOR0", "TEXCOORD0",
-                                      "TEXCOORD1"}));
+            (std::vector<std::string>{"POSITION0", "NORMAL0", "COLOR0", "TEXCOORD0", "TEXCOORD1"}));
 }
 
 TEST_F(ShaderDeclarationTest, MergingKeepsOneOfEachAndStopsAtSixteen) {
