@@ -16,6 +16,8 @@
 #include "engine/core/ni_render_state_properties.h"
 #include "engine/core/ni_renderer.h"
 #include "engine/core/ni_shade_property.h"
+#include "engine/core/ni_shader_constant_names.h"
+#include "engine/core/ni_shader_declaration.h"
 #include "engine/core/ni_skin_instance.h"
 #include "engine/core/ni_standard_allocator.h"
 #include "engine/core/ni_source_texture.h"
@@ -199,6 +201,8 @@ void NiMainLibraryInit() {
   NiTexture::ResetPlaceholderPixelFormat();
   NiTexturingProperty::CreateMapNames();
   NiTextureEffect::CreateTypeNames();
+  NiShaderConstantNames::CreateTables();
+  NiShaderSemantics::CreateTable();
 }
 
 void NiMainLibraryShutdown() {
@@ -209,6 +213,8 @@ void NiMainLibraryShutdown() {
   NiTexture::ReleasePlaceholders();
   NiTexturingProperty::ReleaseMapNames();
   NiTextureEffect::ReleaseTypeNames();
+  NiShaderConstantNames::ReleaseTables();
+  NiShaderSemantics::ReleaseTable();
   NiPropertyState::ReleaseDefaults();
   NiRenderer::ClearRenderer();
   NiMaterial::DestroyRegistry();

@@ -9,6 +9,7 @@
 #include "engine/core/ni_node.h"
 #include "engine/core/ni_stream.h"
 #include "engine/core/ni_texture_effect.h"
+#include "tests/engine/core/description_lines.h"
 #include "tests/engine/core/scene_fixtures.h"
 #include "tests/support/engine_scope.h"
 #include "tools/lib/nif_bytes_builder.h"
@@ -16,19 +17,6 @@
 namespace {
 
 class DynamicEffectTest : public EngineTest {};
-
-std::vector<std::string> Lines(const NiObject* o) {
-  NiViewerStringsArray lines;
-  o->AddDescriptionStrings(&lines);
-  std::vector<std::string> text;
-  for (uint32_t i = 0; i < lines.GetSize(); ++i) text.emplace_back(lines.GetAt(i));
-  return text;
-}
-bool Has(const std::vector<std::string>& lines, const std::string& line) {
-  for (const std::string& l : lines)
-    if (l == line) return true;
-  return false;
-}
 
 // An unnamed scene-object part with identity placement and no links, as a
 // file of the given version lays it out.
@@ -381,22 +369,22 @@ TEST_F(DynamicEffectTest, CloningByCopyMode) {
 TEST_F(DynamicEffectTest, Descriptions) {
   NiNodePtr root = LitScene();
   NiNode* node = root;
-  const auto lights = Lines(node->GetEffectList()[2]);
-  EXPECT_TRUE(Has(lights, "--- NiDynamicEffect ---"));
-  EXPECT_TRUE(Has(lights, "--- NiPointLight ---"));
-  EXPECT_TRUE(Has(lights, "m_fAtten2 = 0.125"));
-  EXPECT_TRUE(Has(lights, "m_kAmb = (1.000,1.000,1.000)"));
-  const auto ambient = Lines(node->GetEffectList()[4]);
-  EXPECT_TRUE(Has(ambient, "--- NiAmbientLight ---"));
-  EXPECT_TRUE(Has(ambient, "m_kAmb = (0.250,0.500,0.750)"));
-  const auto tex = Lines(node->GetEffectList()[0]);
-  EXPECT_TRUE(Has(tex, "m_eTextureMode = ENVIRONMENT_MAP"));
-  EXPECT_TRUE(Has(tex, "m_eCoordMode = SPHERE_MAP"));
-  EXPECT_TRUE(Has(tex, "m_eClamp = WRAP_S_WRAP_T"));
-  EXPECT_TRUE(Has(tex, "m_bPlaneEnable = true"));
-  EXPECT_TRUE(Has(tex, "(0,1,0), 2"));
+  const auto lights = DescriptionLines(node->GetEffectList()[2]);
+  EXPECT_TRUE(HasLine(lights, "--- NiDynamicEffect ---"));
+  EXPECT_TRUE(HasLine(lights, "--- NiPointLight ---"));
+  EXPECT_TRUE(HasLine(lights, "m_fAtten2 = 0.125"));
+  EXPECT_TRUE(HasLine(lights, "m_kAmb = (1.000,1.000,1.000)"));
+  const auto ambient = DescriptionLines(node->GetEffectList()[4]);
+  EXPECT_TRUE(HasLine(ambient, "--- NiAmbientLight ---"));
+  EXPECT_TRUE(HasLine(ambient, "m_kAmb = (0.250,0.500,0.750)"));
+  const auto tex = DescriptionLines(node->GetEffectList()[0]);
+  EXPECT_TRUE(HasLine(tex, "m_eTextureMode = ENVIRONMENT_MAP"));
+  EXPECT_TRUE(HasLine(tex, "m_eCoordMode = SPHERE_MAP"));
+  EXPECT_TRUE(HasLine(tex, "m_eClamp = WRAP_S_WRAP_T"));
+  EXPECT_TRUE(HasLine(tex, "m_bPlaneEnable = true"));
+  EXPECT_TRUE(HasLine(tex, "(0,1,0), 2"));
   int effectLines = 0;
-  for (const std::string& l : Lines(node)) effectLines += l.rfind("effect[", 0) == 0;
+  for (const std::string& l : DescriptionLines(node)) effectLines += l.rfind("effect[", 0) == 0;
   EXPECT_EQ(effectLines, 5);
 }
 

@@ -11,9 +11,8 @@ class MaterialDescriptorTest : public EngineTest {};
 
 TEST_F(MaterialDescriptorTest, LightsAreNumberedPointThenDirectionalThenSpot) {
   NiMaterialDescriptor d;
-  NiDynamicEffectPtr spot = new NiSpotLight, point = new NiPointLight,
-                     dir = new NiDirectionalLight, ambient = new NiAmbientLight,
-                     tex = new NiTextureEffect;
+  NiDynamicEffectPtr spot = new NiSpotLight, point = new NiPointLight, dir = new NiDirectionalLight,
+                     ambient = new NiAmbientLight, tex = new NiTextureEffect;
   EXPECT_TRUE(d.AddLight(spot, 0, nullptr));
   EXPECT_TRUE(d.AddLight(dir, 1, nullptr));
   EXPECT_TRUE(d.AddLight(point, 2, nullptr));
@@ -48,13 +47,17 @@ TEST_F(MaterialDescriptorTest, BitFieldsByTable) {
     uint32_t words[4];
   };
   const Case cases[] = {
-      {"texture slot 7", [](NiMaterialDescriptor& d) { d.SetTextureSlot(7, 5, true); },
+      {"texture slot 7",
+       [](NiMaterialDescriptor& d) { d.SetTextureSlot(7, 5, true); },
        {0, 0, 0, 0xD0}},
-      {"texture slot 0", [](NiMaterialDescriptor& d) { d.SetTextureSlot(0, 3, false); },
+      {"texture slot 0",
+       [](NiMaterialDescriptor& d) { d.SetTextureSlot(0, 3, false); },
        {0, 0, 0x300, 0}},
-      {"texture slot 12 does nothing", [](NiMaterialDescriptor& d) { d.SetTextureSlot(12, 7, true); },
+      {"texture slot 12 does nothing",
+       [](NiMaterialDescriptor& d) { d.SetTextureSlot(12, 7, true); },
        {0, 0, 0, 0}},
-      {"shadow map light 2", [](NiMaterialDescriptor& d) { d.SetShadowMapForLight(2, true); },
+      {"shadow map light 2",
+       [](NiMaterialDescriptor& d) { d.SetShadowMapForLight(2, true); },
        {0, 1u << 18, 0, 0}},
       {"projected light 1 mode 0",
        [](NiMaterialDescriptor& d) { d.SetProjectedLightMap(1, true, 0); },

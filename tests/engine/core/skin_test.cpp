@@ -11,6 +11,7 @@
 #include "engine/core/ni_skin_partition.h"
 #include "engine/core/ni_stream.h"
 #include "engine/core/ni_tri_shape.h"
+#include "tests/engine/core/description_lines.h"
 #include "tests/engine/core/scene_fixtures.h"
 #include "tests/support/engine_scope.h"
 #include "tools/lib/nif_bytes_builder.h"
@@ -18,14 +19,6 @@
 namespace {
 
 class SkinTest : public EngineTest {};
-
-std::vector<std::string> Lines(const NiObject* o) {
-  NiViewerStringsArray lines;
-  o->AddDescriptionStrings(&lines);
-  std::vector<std::string> text;
-  for (uint32_t i = 0; i < lines.GetSize(); ++i) text.emplace_back(lines.GetAt(i));
-  return text;
-}
 
 // A strip of quads along x: vertex pairs (i, 0) and (i, 1), two triangles
 // per quad; `dupAt` repeats vertex 0's position as an extra last vertex.
@@ -283,7 +276,7 @@ TEST_F(SkinTest, ContainsBlendIndicesOnlyAboveFourBones) {
 TEST_F(SkinTest, DescriptionListsBonesSortedNamelessLast) {
   NiPointer<NiNode> root = SkinnedScene(false);
   auto* shape = NiDynamicCast<NiTriShape>(root->GetAt(3));
-  const std::vector<std::string> lines = Lines(shape->GetSkinInstance());
+  const std::vector<std::string> lines = DescriptionLines(shape->GetSkinInstance());
   const std::vector<std::string> tail(lines.end() - 6, lines.end());
   EXPECT_EQ(tail, (std::vector<std::string>{"Root Parent = root", "Hardware partitions = 0",
                                             "Bone Count = 3", "    0 = a", "    1 = b",
