@@ -38,6 +38,7 @@ const OwnerProbe kProbes[] = {
     {"script tree list", [] { return GetActionTreeScriptHooks().branchLoaded != nullptr; }},
     {"script manager", [] { return GetPoolsScriptHooks().shutdownScripts != nullptr; }},
     {"loading screen", [] { return GetPoolsLoadingScreenHooks().drawFadeOverlay != nullptr; }},
+    {"missions' clocks", [] { return GetMissionWorldHooks().frameStep != nullptr; }},
     {"loading screen for props",
      [] { return GetPropModelLoadingScreenHooks().showLoadingScreen != nullptr; }},
     {"missions for the clock", [] { return GetGameClockStoryHooks().missionActive != nullptr; }},
@@ -70,6 +71,7 @@ class HookWiringTest : public ::testing::Test {
   ScopedHooks<PoolsLoadingScreenHooks> poolLoading_{PoolsLoadingScreenHooks{}};
   ScopedHooks<PropModelLoadingScreenHooks> propLoading_{PropModelLoadingScreenHooks{}};
   ScopedHooks<GameClockStoryHooks> clockStory_{GameClockStoryHooks{}};
+  ScopedHooks<MissionWorldHooks> missionWorld_{MissionWorldHooks{}};
 
   static void ExpectEmpty() {
     for (const OwnerProbe& p : kProbes) EXPECT_FALSE(p.filled()) << p.owner;

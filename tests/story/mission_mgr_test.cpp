@@ -72,12 +72,13 @@ class MissionMgrTest : public ActTreeTest {
   }
   void TearDown() override {
     ResetMissionMgrState();
-    SetMissionCameraHooks({});
-    SetMissionScriptHooks({});
-    SetMissionPresentationHooks({});
-    SetMissionWorldHooks({});
     ActTreeTest::TearDown();
   }
+  // Put back as they were after each test.
+  ScopedHooks<MissionCameraHooks> camera_{MissionCameraHooks{}};
+  ScopedHooks<MissionScriptHooks> script_{MissionScriptHooks{}};
+  ScopedHooks<MissionPresentationHooks> show_{MissionPresentationHooks{}};
+  ScopedHooks<MissionWorldHooks> world_{MissionWorldHooks{}};
 
   // Missions under "MissionBank", each with "Active", "Missed", "Run",
   // "Succeed" and "Fail" leaves; `groups` put missions under named banks.
