@@ -1,6 +1,7 @@
 #include "app/demo_phases.h"
 
 #include "app/area_hooks.h"
+#include "app/demo_mission.h"
 #include "app/demo_scene.h"
 #include "app/demo_sound.h"
 #include "app/demo_walk.h"
@@ -22,13 +23,17 @@ void InstallDemoPhases() {
   };
   p.beforeStreaming = StepDemoWalk;
   p.audioStepped = StepDemoSound;
-  p.frameEnd = RenderDemoSceneFrame;
+  p.frameEnd = [] {
+    RenderDemoSceneFrame();
+    NoteDemoMission();
+  };
   p.beforeAudioShutdown = StopDemoSound;
   p.beforeEngineShutdown = ReleaseDemoScene;
   p.resetState = [] {
     ResetDemoWalkState();
     ResetDemoSceneState();
     ResetDemoSoundState();
+    ResetDemoMissionState();
   };
   InstallDemoAreaHooks();
   InstallDemoWalkHooks();

@@ -35,6 +35,7 @@
 #include "render/render_services.h"
 #include "render/zelko_main.h"
 #include "script/script_mgr.h"
+#include "story/missions/mission_mgr.h"
 #include "story/story_state.h"
 #include "world/queries/col_store.h"
 #include "world/entities/accessories.h"
@@ -99,6 +100,21 @@ uint64_t HashGameplay(uint64_t h) {
   return Mix<uint8_t>(h, CGameClock::s_stopped ? 1 : 0);
 }
 
+// The slots' missions and states and every mission's status.
+uint64_t HashStory(uint64_t h) {
+  for (const CMissionSlot* s : {CMissionMgr::GetPrimarySlot(), CMissionMgr::GetSecondarySlot()}) {
+    h = Mix<int32_t>(h, s->mission);
+    h = Mix<int32_t>(h, s->state);
+  }
+  for (int32_t i = 0; i < CMissionMgr::GetNumMissions(); ++i) {
+    const CMissionStatus& st = *CMissionMgr::GetMissionStatus(i);
+    h = Mix<uint16_t>(h, st.attempts);
+    h = Mix<uint16_t>(h, st.passes);
+    h = Mix<uint8_t>(h, st.flags);
+  }
+  return h;
+}
+
 uint64_t HashStreaming(uint64_t h) { return CStreaming::HashState(h); }
 uint64_t HashWorld(uint64_t h) { return CWorld::HashState(h); }
 
@@ -161,7 +177,7 @@ const GameStateEntry kEntries[] = {
     {"ped AI", ResetAiState, nullptr},
     {"scripts", ResetScriptState, HashScriptState},
     {"camera", ResetCameraState, nullptr},
-    {"story", ResetStoryState, nullptr},
+    {"story", ResetStoryState, HashStory},
     {"gameplay", ResetGameplayState, HashGameplay},
     {"render", ResetRenderState, nullptr},
     {"application", ResetZelkoMainState, nullptr},

@@ -7,6 +7,7 @@
 #include "app/demo_phases.h"
 #include "app/game.h"
 #include "app/loading_screen.h"
+#include "app/mission_game_hooks.h"
 #include "audio/audio_manager.h"
 #include "camera/camera_manager.h"
 #include "frontend/front_end.h"
@@ -40,6 +41,7 @@ void WireAllHooks() {
   InstallStoryHooks();
   InstallAudioHooks();
   InstallAudioGameHooks();
+  InstallMissionGameHooks();
   // The shell, and the demo's phase table with its stand-in hooks.
   InstallGameHooks();
   InstallLoadingScreenHooks();

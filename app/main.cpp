@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "acttree/nodes/compressed_tree.h"
+#include "app/demo_mission.h"
 #include "app/demo_scene.h"
 #include "app/core/frame_timer.h"
 #include "app/area_hooks.h"
@@ -249,14 +250,15 @@ int main(int argc, char** argv) {
               " drawn=%" PRIu64 " texbinds=%" PRIu64 " iplin=%" PRIu32 " iplout=%" PRIu32
               " colbuilt=%" PRIu32 " coldropped=%" PRIu32 " broken=%" PRIu32
               " door=%s cues=%" PRIu32 " sfx=%" PRIu32 " anim=%" PRIu32 " mover=%" PRId32
-              " clock=%02d:%02d save=%08" PRIx32 " state=%016" PRIx64 " text=\"%s\"\n",
+              " mission=%s clock=%02d:%02d save=%08" PRIx32 " state=%016" PRIx64 " text=\"%s\"\n",
               HeadlessFramesRun(), CStreaming::GetItemsConvertedCount(), ActionNodesBuilt(),
               CPlayerSlot::GetStoredCounter(0), DemoSceneObjectsDrawn(), DemoSceneTextureBinds(),
               CIplStoreI::GetStats().placed, CIplStoreI::GetStats().removed,
               CColStore::GetStats().built, CColStore::GetStats().dropped, CObject::s_brokenCount,
               DemoDoorState(), QMXact_GetCuesPlayed(), cSNDAudioManager::EffectsStarted(),
-              DemoPedAnimTimeMs(), DemoSceneMoverPosition(), CGameClock::GetHours(),
-              CGameClock::GetMinutes(), saveHash, stateHash, plat::ToUtf8(caption).c_str());
+              DemoPedAnimTimeMs(), DemoSceneMoverPosition(), DemoMissionState().c_str(),
+              CGameClock::GetHours(), CGameClock::GetMinutes(), saveHash, stateHash,
+              plat::ToUtf8(caption).c_str());
   std::fflush(stdout);
   if (HeadlessFramesRun() == 0) {
     plat::Log("game: the run stopped before its first frame (see above)");

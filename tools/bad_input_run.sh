@@ -229,6 +229,11 @@ fresh model-list-short
 printf '\x05\x00\x00\x00' > "$ROOT/models/peds/MXDs.MGR"
 check model-list-short 0 "MXDs.MGR ends after 0 of its 5 models"
 
+# The mission table: without it the game runs with no missions.
+fresh mission-table-missing
+perl -0777 -pi -e 's/Missions\.cat/Missionz.cat/' "$ROOT/Act/Act.DIR"
+check mission-table-missing 0 "CMissionMgr::Load: no mission tree 'MissionBank'"
+
 # A settings file planted where the old fallback looked must never be read.
 planted=""
 if [[ ! -e /tmp/.config ]]; then

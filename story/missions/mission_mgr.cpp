@@ -254,6 +254,9 @@ void CMissionMgr::Load(const char* treePath, const char* treeFile) {
   ActionNode* tree = treePath ? FindActionNode(treePath, gGlobalBank) : nullptr;
   if (!tree && treeFile) tree = LoadActionTreeFile(treeFile, nullptr);
   g_mgr.tree = tree;
+  if (!tree)
+    plat::Log("CMissionMgr::Load: no mission tree '%s' and '%s' does not load; no missions",
+              treePath ? treePath : "", treeFile ? treeFile : "");
   std::vector<ActionNode*> nodes;
   Collect(tree, &nodes, 0);
   if (!nodes.empty() && !nodes.back()) nodes.pop_back();

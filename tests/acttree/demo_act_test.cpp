@@ -29,7 +29,7 @@ TEST_F(DemoActTest, PreloadBuildsTheDemoTrees) {
   ASSERT_TRUE(BuildDemoActArchive(root_));
   const uint64_t before = ActionNodesBuilt();
   InitialiseActionTrees();
-  EXPECT_EQ(ActionNodesBuilt() - before, 34u);
+  EXPECT_EQ(ActionNodesBuilt() - before, 48u);
   for (const char* path :
        {"/Global/Globals/GlobalsBank", "/Global/Player/Default_KEY/Locomotion/Walk",
         "/Global/AI/Offense/Fight", "/Global/Player/SimpleLoco/Crouch",

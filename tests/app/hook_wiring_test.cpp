@@ -39,6 +39,7 @@ const OwnerProbe kProbes[] = {
     {"script tree list", [] { return GetActionTreeScriptHooks().branchLoaded != nullptr; }},
     {"script manager", [] { return GetPoolsScriptHooks().shutdownScripts != nullptr; }},
     {"loading screen", [] { return GetPoolsLoadingScreenHooks().drawFadeOverlay != nullptr; }},
+    {"missions' clocks", [] { return GetMissionWorldHooks().frameStep != nullptr; }},
     {"loading screen for props",
      [] { return GetPropModelLoadingScreenHooks().showLoadingScreen != nullptr; }},
     {"sound for props", [] { return GetPropAnimSoundHooks().playSoundAt != nullptr; }},
@@ -75,7 +76,7 @@ class HookWiringTest : public ::testing::Test {
   ScopedHooks<PropModelLoadingScreenHooks> propLoading_{PropModelLoadingScreenHooks{}};
   ScopedHooks<GameClockStoryHooks> clockStory_{GameClockStoryHooks{}};
   ScopedHooks<AreaAudioHooks> areaAudio_{AreaAudioHooks{}};
-  ScopedHooks<PropAnimSoundHooks> propSound_{PropAnimSoundHooks{}};
+  ScopedHooks<PropAnimSoundHooks> propSound_{PropAnimSoundHooks{}};ScopedHooks<MissionWorldHooks> missionWorld_{MissionWorldHooks{}};
 
   static void ExpectEmpty() {
     for (const OwnerProbe& p : kProbes) EXPECT_FALSE(p.filled()) << p.owner;

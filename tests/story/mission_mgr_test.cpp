@@ -13,6 +13,7 @@
 #include "story/missions/mission_hooks.h"
 #include "story/missions/mission_mgr_state.h"
 #include "tests/acttree/act_test_support.h"
+#include "tests/support/log_lines.h"
 
 namespace {
 struct Spec {
@@ -71,12 +72,13 @@ class MissionMgrTest : public ActTreeTest {
   }
   void TearDown() override {
     ResetMissionMgrState();
-    SetMissionCameraHooks({});
-    SetMissionScriptHooks({});
-    SetMissionPresentationHooks({});
-    SetMissionWorldHooks({});
     ActTreeTest::TearDown();
   }
+  // Put back as they were after each test.
+  ScopedHooks<MissionCameraHooks> camera_{MissionCameraHooks{}};
+  ScopedHooks<MissionScriptHooks> script_{MissionScriptHooks{}};
+  ScopedHooks<MissionPresentationHooks> show_{MissionPresentationHooks{}};
+  ScopedHooks<MissionWorldHooks> world_{MissionWorldHooks{}};
 
   // Missions under "MissionBank", each with "Active", "Missed", "Run",
   // "Succeed" and "Fail" leaves; `groups` put missions under named banks.
@@ -146,6 +148,16 @@ TEST_F(MissionMgrTest, CollectsMissionsDepthFirstAndCountsStory) {
   // Out of range reads record 0.
   EXPECT_EQ(CMissionMgr::GetMissionData(99), CMissionMgr::GetMissionData(0));
   EXPECT_EQ(CMissionMgr::GetMissionStatus(99), nullptr);
+}
+
+TEST_F(MissionMgrTest, WithoutATreeThereAreNoMissionsAndOneLogLine) {
+  plat::ClearLog();
+  CMissionMgr::Load("MissionBank", "Act/Missions.act");
+  EXPECT_EQ(CMissionMgr::GetNumMissions(), 0);
+  EXPECT_EQ(CMissionMgr::GetMissionData(0), nullptr);
+  EXPECT_TRUE(LogMentions("CMissionMgr::Load: no mission tree 'MissionBank'"));
+  CMissionMgr::Update();
+  EXPECT_EQ(Primary().mission, -1);
 }
 
 TEST_F(MissionMgrTest, ShortNamesComeFromTheScriptPath) {
@@ -309,9 +321,10 @@ TEST_F(MissionMgrTest, FailureTextsFollowTheReasonAndTheHour) {
     bool busted, dead;
     int hour, minute;
     const char* shown;
-  } cases[] = {{true, true, 3, 0, "M_FAIL:M_FAIL_BUSTED"}, {false, true, 2, 30, "M_FAIL:M_FAIL_PASSOUT"},
-               {false, true, 1, 59, "M_FAIL:M_FAIL_PASSOUT"}, {false, true, 1, 58, "M_FAIL:M_FAIL_DEAD"},
-               {false, true, 5, 0, "M_FAIL:M_FAIL_DEAD"},     {false, false, 3, 0, "M_FAIL:OWN"}};
+  } cases[] = {
+      {true, true, 3, 0, "M_FAIL:M_FAIL_BUSTED"},    {false, true, 2, 30, "M_FAIL:M_FAIL_PASSOUT"},
+      {false, true, 1, 59, "M_FAIL:M_FAIL_PASSOUT"}, {false, true, 1, 58, "M_FAIL:M_FAIL_DEAD"},
+      {false, true, 5, 0, "M_FAIL:M_FAIL_DEAD"},     {false, false, 3, 0, "M_FAIL:OWN"}};
   LoadMissions({Mission("1_02")});
   for (const Case& c : cases) {
     CGameClock::s_hours = static_cast<uint8_t>(c.hour);
@@ -414,10 +427,9 @@ TEST_F(MissionMgrTest, ARetryRunsSetupAgainAndGoesStraightToMain) {
 TEST_F(MissionMgrTest, TheNextPeriodFollowsTheHourAndMinute) {
   struct Case {
     int h, m, toH, toM;
-  } cases[] = {{1, 0, 9, 0},    {8, 59, 9, 0},   {9, 0, 11, 30},  {11, 29, 11, 30},
-               {11, 30, 13, 0}, {12, 5, 13, 0},  {14, 0, 15, 30}, {15, 29, 15, 30},
-               {15, 30, 18, 0}, {17, 0, 18, 0},  {18, 0, 21, 0},  {20, 59, 21, 0},
-               {22, 0, 23, 0},  {23, 10, 1, 0},  {0, 30, 1, 0}};
+  } cases[] = {{1, 0, 9, 0},   {8, 59, 9, 0},   {9, 0, 11, 30},   {11, 29, 11, 30}, {11, 30, 13, 0},
+               {12, 5, 13, 0}, {14, 0, 15, 30}, {15, 29, 15, 30}, {15, 30, 18, 0},  {17, 0, 18, 0},
+               {18, 0, 21, 0}, {20, 59, 21, 0}, {22, 0, 23, 0},   {23, 10, 1, 0},   {0, 30, 1, 0}};
   for (const Case& c : cases) {
     CGameClock::s_hours = static_cast<uint8_t>(c.h);
     CGameClock::s_minutes = static_cast<uint8_t>(c.m);

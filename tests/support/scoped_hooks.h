@@ -23,6 +23,7 @@
 #include "audio/xact/qmxact.h"
 #include "gameplay/game_clock.h"
 #include "script/script_hooks.h"
+#include "story/missions/mission_hooks.h"
 #include "story/save/save_block.h"
 #include "story/schedule/school_period_schedule.h"
 #include "world/collision/builtin_col_models.h"
@@ -645,6 +646,19 @@ struct HookTable<StreamingSeasonHooks>
 template <>
 struct HookTable<SaveBlockPlayerHooks>
     : GetSetHookTable<SaveBlockPlayerHooks, GetSaveBlockPlayerHooks, SetSaveBlockPlayerHooks> {};
+template <>
+struct HookTable<MissionCameraHooks>
+    : GetSetHookTable<MissionCameraHooks, GetMissionCameraHooks, SetMissionCameraHooks> {};
+template <>
+struct HookTable<MissionScriptHooks>
+    : GetSetHookTable<MissionScriptHooks, GetMissionScriptHooks, SetMissionScriptHooks> {};
+template <>
+struct HookTable<MissionPresentationHooks>
+    : GetSetHookTable<MissionPresentationHooks, GetMissionPresentationHooks,
+                      SetMissionPresentationHooks> {};
+template <>
+struct HookTable<MissionWorldHooks>
+    : GetSetHookTable<MissionWorldHooks, GetMissionWorldHooks, SetMissionWorldHooks> {};
 template <>
 struct HookTable<SchoolScheduleButesHooks>
     : GetSetHookTable<SchoolScheduleButesHooks, GetSchoolScheduleButesHooks,

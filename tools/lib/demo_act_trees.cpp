@@ -90,6 +90,39 @@ std::vector<uint8_t> AiTree() {
                 .Add(ActNodeSpec::Leaf("Idle")));
   return w.Build();
 }
+// The demo's mission table: one story mission that starts by itself as soon
+// as the game runs (no fade, so the demo's frames stay lit), and a class that
+// is never offered.
+std::vector<uint8_t> MissionsTree() {
+  ActTreeWriter w;
+  const int never = w.AddCondition("False");
+  ActMissionData yard;
+  yard.name = "Demo_Yard";
+  yard.script = "Scripts/Demo_Yard.lua";
+  yard.title = "DEMO_YARD";
+  yard.showTitle = 1;
+  yard.startsAutomatically = 1;
+  yard.noFade = 1;
+  yard.alliesAllowed = 1;
+  yard.countsForCompletion = 1;
+  ActMissionData lesson;
+  lesson.name = "Demo_Class";
+  lesson.script = "Scripts/Demo_Class.lua";
+  lesson.kind = 1;
+  const int yardRecord = w.AddTemplate("MissionData", MissionDataPatches(yard));
+  const int lessonRecord = w.AddTemplate("MissionData", MissionDataPatches(lesson));
+  auto mission = [](const char* name, int record) {
+    ActNodeSpec n = ActNodeSpec::Playable(name).Plays(record);
+    for (const char* state : {"Active", "Run", "Succeed", "Fail", "Missed"})
+      n.Add(ActNodeSpec::Leaf(state));
+    return n;
+  };
+  w.SetRoot(
+      ActNodeSpec::Bank("MissionBank")
+          .Add(mission("Demo_Yard", yardRecord))
+          .Add(ActNodeSpec::Bank("Classes").Add(mission("Demo_Class", lessonRecord).When(never))));
+  return w.Build();
+}
 }  // namespace
 
 std::vector<std::pair<std::string, std::vector<uint8_t>>> DemoActTrees() {
@@ -98,7 +131,8 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> DemoActTrees() {
           {"AI.cat", AiTree()},
           {"N_Striker_A.cat", StrikerTree()},
           {"SimpleLoco.cat", SimpleLocoTree()},
-          {"Ambient.cat", AmbientTree()}};
+          {"Ambient.cat", AmbientTree()},
+          {"Missions.cat", MissionsTree()}};
 }
 
 bool BuildDemoActArchive(const std::string& dataRoot) {

@@ -1,0 +1,9 @@
+#pragma once
+// What the run's summary says of missions: the primary slot's mission and
+// state as the last frame left them (the session's end empties the slots).
+#include <string>
+
+void NoteDemoMission();
+// "name:state", or "none" when no frame saw a mission.
+std::string DemoMissionState();
+void ResetDemoMissionState();
