@@ -54,6 +54,7 @@ void InstallPedHooks() {
     return p && p->target ? p->target->context : nullptr;
   };
   trees.pedContext = [](CPed* p) { return p ? p->context : nullptr; };
+  trees.pedEntity = [](CPed* p) -> CEntity* { return p; };
   SetActionTreePedHooks(trees);
   InputPlayerHooks hooks;
   hooks.playerExists = [] { return g_pedServices.player.has_value(); };

@@ -4,8 +4,9 @@
 // names of its trees, how the trees are found and bound to the ped and its
 // per-frame update with the speed limit at walls.
 //
-// The motion intention's move direction and speed input are the request
-// block's IntentionDirection and IntentionSpeed, which the conditions read.
+// The motion intention's move direction, face direction and speed input are
+// the request block's IntentionDirection, FaceDirection and IntentionSpeed,
+// which the conditions and the locomotion tracks read.
 #include <cstdint>
 
 #include "acttree/controller/ped_controllers.h"
@@ -17,7 +18,7 @@ class CPed;
 // What the tree asks of the world around the ped that the ped record does
 // not hold yet.
 struct PedTreeWorld {
-  bool aiFrozen = false;       // the global AI freeze
+  bool aiFrozen = false;  // the global AI freeze
   bool frameStepPaused = false;
   bool hasCameraPosition = false;
   CVector cameraPosition;
@@ -51,7 +52,6 @@ class PedActionTree : public PedActionControllers {
   void LimitMoveSpeed(float dt);
 
   CPed* ped = nullptr;
-  CVector faceDirection;
   int32_t weaponRequest = -1;
   ActionNode* treeBank = nullptr;
   ActionNode* overrideBank = nullptr;
@@ -71,4 +71,5 @@ class PedActionTree : public PedActionControllers {
 // The new speed after the wall limit: `limit` is the ped's threshold (0.485
 // for the player, 0.7 for others), `back` the ped's backward direction and
 // `wall` the chosen wall normal (null when none).
-float LimitSpeedAtWall(float speed, float limit, const CVector& back, const CVector* wall, float dt);
+float LimitSpeedAtWall(float speed, float limit, const CVector& back, const CVector* wall,
+                       float dt);

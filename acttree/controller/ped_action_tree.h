@@ -49,6 +49,10 @@ struct PedLocomotionEvents {
   float zero = 0.0f;
   float one = 1.0f;
   float more[2] = {0.0f, 0.0f};
+  // What the locomotion track asks of the motion: a desired speed (-1 = no
+  // request) and a flat direction.
+  float desiredSpeed = -1.0f;
+  float desiredDirection[3] = {0.0f, 0.0f, 0.0f};
   uint8_t leftLatch = 0;
   uint8_t rightLatch = 0;
   float leftTimer = 0.1f;
@@ -72,6 +76,7 @@ struct PedActionRequests {
   HashID RequestedNodeName = 0;
   float IntentionDirection[3] = {0, 0, 0};
   float IntentionSpeed = 0.0f;
+  float FaceDirection[3] = {0, 0, 0};  // the intention's desired facing
 
   PedActionRequests() { InitActionRequests(); }
   // Null outside 0..46.

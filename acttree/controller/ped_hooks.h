@@ -60,6 +60,8 @@ struct ActionTreePedHooks {
   // The animated model of the first cutscene object named by either key (the
   // second is the winter name, asked only in winter); null when none.
   void* (*cutsceneObjectModel)(HashID key, HashID winterKey) = nullptr;
+  // The ped as a world entity (its position and heading).
+  CEntity* (*pedEntity)(CPed* ped) = nullptr;
   // The locomotion phase of an animated model's motion track; false when none.
   bool (*motionCyclePhase)(void* model, float* phase) = nullptr;
 };

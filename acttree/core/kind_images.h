@@ -282,3 +282,57 @@ struct NISobjectTrackImage {
 };
 static_assert(sizeof(NISobjectTrackImage) == 188);
 static_assert(offsetof(NISobjectTrackImage, objectName) == 40);
+
+// The locomotion track: intention mapping, the walking turn and the board
+// model's tuning, then its working fields.
+struct LocomotionTrackImage {
+  TrackBaseImage track;      // 0
+  float speedHigh;           // 24: desired speed at or above the upper input bound
+  float speedLow;            // 28: desired speed at or below the lower input bound
+  float inputLow;            // 32
+  float inputHigh;           // 36
+  uint8_t steer;             // 40
+  uint8_t pad41[3];          // 41
+  float maxTurnRate;         // 44: rad/s (board: steering smoothing base)
+  float turnAcceleration;    // 48: rad/s^2
+  float wallTurnRate;        // 52
+  uint8_t faceTarget;        // 56
+  uint8_t useFaceDirection;  // 57
+  uint8_t backwards;         // 58
+  uint8_t pad59;             // 59
+  float backwardsCone;       // 60
+  int32_t channel;           // 64
+  float blendIn;             // 68
+  float blendOut;            // 72
+  uint8_t mode;              // 76: 1 = board
+  uint8_t stanceSwitch;      // 77
+  uint8_t pad78[2];          // 78
+  float push;                // 80
+  float brake;               // 84
+  float drive;               // 88
+  float frictionScale;       // 92
+  float sideGrip;            // 96
+  float contactMass;         // 100
+  float contactInertia;      // 104
+  float turnDamping;         // 108
+  float leanScale;           // 112
+  float referenceSpeed;      // 116
+  float minPush;             // 120
+  uint8_t mappingActive;     // 124 (run time)
+  uint8_t pad125[3];         // 125
+  uint32_t context;          // 128 (run time)
+  uint32_t pad132;           // 132
+  float angularVelocity;     // 136 (run time)
+  float steeringInput;       // 140 (run time)
+  float forwardSpeed;        // 144 (run time)
+  float lean[3];             // 148 (run time)
+  uint8_t mirrored;          // 160 (run time)
+  uint8_t pad161[3];         // 161
+};
+static_assert(sizeof(LocomotionTrackImage) == 164);
+static_assert(offsetof(LocomotionTrackImage, backwardsCone) == 60);
+static_assert(offsetof(LocomotionTrackImage, mode) == 76);
+static_assert(offsetof(LocomotionTrackImage, minPush) == 120);
+static_assert(offsetof(LocomotionTrackImage, angularVelocity) == 136);
+static_assert(offsetof(LocomotionTrackImage, lean) == 148);
+static_assert(offsetof(LocomotionTrackImage, mirrored) == 160);

@@ -106,7 +106,7 @@
   X(IkDetach, DetachIKTrack, PendingTrackImage<24>, 24)                                           \
   X(JointDriver, JointDriverTrack, PendingTrackImage<24>, 24)                                     \
   X(JointDriverParametric, JointDriverParametricTrack, PendingTrackImage<24>, 24)                 \
-  X(Locomotion, LocomotionTrack, PendingTrackImage<24>, 24)                                       \
+  X(Locomotion, LocomotionTrack, LocomotionTrackImage, 164)                                       \
   X(LocomotionAnimationNew, LocomotionAnimationNewTrack, PendingTrackImage<24>, 24)               \
   X(LocomotionCycle, LocomotionCycleTrack, PendingTrackImage<24>, 24)                             \
   X(LocomotionEvent, LocomotionEventTrack, PendingTrackImage<24>, 24)                             \

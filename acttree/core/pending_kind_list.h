@@ -90,7 +90,6 @@
   X(DetachIKTrack)                        \
   X(JointDriverTrack)                     \
   X(JointDriverParametricTrack)           \
-  X(LocomotionTrack)                      \
   X(LocomotionAnimationNewTrack)          \
   X(LocomotionCycleTrack)                 \
   X(LocomotionEventTrack)                 \

@@ -49,8 +49,8 @@ TEST(PedTreeTest, GlancingWallBlendsBetweenLimitAndSpeed) {
   const CVector wall{std::sqrt(1 - t * t), -t, 0};
   const float w = std::min(1.0f, std::asin(1.0f - t / 0.8660254f));
   const float limited = 0.7f + (1.2f - 0.7f) * w;
-  EXPECT_NEAR(LimitSpeedAtWall(1.2f, 0.7f, back, &wall, 0.02f),
-              limited + (1.2f - limited) * 0.06f, 1e-5f);
+  EXPECT_NEAR(LimitSpeedAtWall(1.2f, 0.7f, back, &wall, 0.02f), limited + (1.2f - limited) * 0.06f,
+              1e-5f);
 }
 
 TEST(PedTreeTest, StationaryPedStandsAndSlidingPedIsHeldAtTheLimit) {

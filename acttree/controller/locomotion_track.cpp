@@ -1,0 +1,189 @@
+#include "acttree/controller/locomotion_track.h"
+
+#include "acttree/controller/action_context.h"
+#include "acttree/controller/ped_action_tree.h"
+#include "acttree/controller/ped_hooks.h"
+#include "world/entities/physical.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+
+namespace {
+using Img = LocomotionTrackImage;
+constexpr float kPi = 3.14159265358979f;
+constexpr int32_t kLocomotionFreeFlag = 8;
+constexpr int32_t kBoardPhysicsFlag = 88;
+constexpr int32_t kGoofyFootFlag = 93;
+
+float WrapAngle(float a) {
+  while (a > kPi) a -= 2.0f * kPi;
+  while (a < -kPi) a += 2.0f * kPi;
+  return a;
+}
+
+float HeadingOf(const CVector& v) { return WrapAngle(std::atan2(-v.x, v.y)); }
+
+CVector Flat(const float* v) {
+  CVector out{v[0], v[1], 0.0f};
+  out.Normalise();
+  return out;
+}
+
+PedConditionFacts* FactsOf(ActionContext* c) {
+  const ActionTreePedHooks& h = GetActionTreePedHooks();
+  return c && c->Ped && h.facts ? h.facts(c->Ped) : nullptr;
+}
+
+CEntity* EntityOf(ActionContext* c) {
+  const ActionTreePedHooks& h = GetActionTreePedHooks();
+  return c && c->Ped && h.pedEntity ? h.pedEntity(c->Ped) : nullptr;
+}
+}  // namespace
+
+float TurnTowardsHeading(const CVector& forward, const CVector& target, float dt, float rate,
+                         float acceleration, float& angularVelocity) {
+  const float h = HeadingOf(forward);
+  if (target.x == 0.0f && target.y == 0.0f && target.z == 0.0f) return h;
+  const float c = std::clamp(forward.Dot(target), -1.0f, 1.0f);
+  CVector sideAxis{forward.y, -forward.x, 0.0f};
+  sideAxis.Normalise();
+  const float side = sideAxis.Dot(target);
+  const float angle = std::fabs(c - 1.0f) < 0.00001f ? 0.0f : std::acos(c);
+  const float d = side > 0.0f ? -1.0f : 1.0f;
+  angularVelocity = std::clamp(angularVelocity + acceleration * d * dt, -rate, rate);
+  float step = d * rate * dt;
+  if (angle < std::fabs(step)) step = d * angle;
+  const float toTarget = HeadingOf(target) - h;
+  if (std::fabs(toTarget) < std::fabs(step)) step = toTarget;
+  return h + step;
+}
+
+LocomotionTrack::LocomotionTrack() : Track(sizeof(Img)) {
+  ObjectImage& i = Image();
+  i.Set<uint8_t>(kTrackKeepAliveOffset, 1);
+  i.Set<float>(offsetof(Img, speedHigh), -1.0f);
+  i.Set<float>(offsetof(Img, speedLow), -1.0f);
+  i.Set<float>(offsetof(Img, inputLow), -1.0f);
+  i.Set<float>(offsetof(Img, inputHigh), -1.0f);
+  i.Set<uint8_t>(offsetof(Img, steer), 1);
+  i.Set<float>(offsetof(Img, maxTurnRate), 2.0f * kPi);
+  i.Set<float>(offsetof(Img, turnAcceleration), kPi);
+  i.Set<float>(offsetof(Img, wallTurnRate), 2.0f * kPi);
+  i.Set<float>(offsetof(Img, blendIn), -1.0f);
+  i.Set<float>(offsetof(Img, blendOut), -1.0f);
+  i.Set<float>(offsetof(Img, push), 100.0f);
+  i.Set<float>(offsetof(Img, brake), 100.0f);
+  i.Set<float>(offsetof(Img, drive), 100.0f);
+  i.Set<float>(offsetof(Img, frictionScale), 0.9f);
+  i.Set<float>(offsetof(Img, sideGrip), 1.0f);
+  i.Set<float>(offsetof(Img, contactMass), 1.0f);
+  i.Set<float>(offsetof(Img, contactInertia), 1.0f);
+  i.Set<float>(offsetof(Img, turnDamping), 0.7f);
+  i.Set<float>(offsetof(Img, leanScale), 0.5f);
+  i.Set<float>(offsetof(Img, referenceSpeed), 0.1f);
+}
+
+float LocomotionTrack::MapSpeed(float s) const {
+  if (!P<uint8_t>(offsetof(Img, mappingActive))) return -1.0f;
+  const float lo = P<float>(offsetof(Img, inputLow)), hi = P<float>(offsetof(Img, inputHigh));
+  const float slow = P<float>(offsetof(Img, speedLow)), fast = P<float>(offsetof(Img, speedHigh));
+  if (s <= lo) return slow;
+  if (s >= hi) return fast;
+  return slow + (s - lo) / (hi - lo) * (fast - slow);
+}
+
+bool LocomotionTrack::Start(ActionContext* context) {
+  m_context = context;
+  ObjectImage& i = Image();
+  const bool mapping = P<float>(offsetof(Img, inputHigh)) > 0.0f &&
+                       P<float>(offsetof(Img, inputLow)) >= 0.0f &&
+                       P<float>(offsetof(Img, speedHigh)) >= 0.0f &&
+                       P<float>(offsetof(Img, speedLow)) >= 0.0f;
+  i.Set<uint8_t>(offsetof(Img, mappingActive), mapping ? 1 : 0);
+  // No motion-track pool yet: the track steers and requests without one.
+  if (context) {
+    context->MotionTrack = nullptr;
+    context->MotionFlag = 0;
+  }
+  i.Set<float>(offsetof(Img, angularVelocity), 0.0f);
+  i.Set<float>(offsetof(Img, steeringInput), 0.0f);
+  float forwardSpeed = 0.0f;
+  if (CEntity* e = EntityOf(context)) {
+    CVector f;
+    e->GetForward(f);
+    if (e->GetFlag(kEfPhysical)) forwardSpeed = f.Dot(static_cast<CPhysical*>(e)->moveSpeed);
+  }
+  i.Set<float>(offsetof(Img, forwardSpeed), forwardSpeed);
+  PedConditionFacts* facts = FactsOf(context);
+  const bool goofy = facts && facts->PedFlags[kGoofyFootFlag];
+  i.Set<float>(offsetof(Img, lean), 0.0f);
+  i.Set<float>(offsetof(Img, lean) + 4, goofy ? -1.0f : 1.0f);
+  i.Set<float>(offsetof(Img, lean) + 8, 0.0f);
+  i.Set<uint8_t>(offsetof(Img, mirrored), 0);
+  if (P<uint8_t>(offsetof(Img, mode)) == 1 && facts) {
+    facts->PedFlags[kLocomotionFreeFlag] = 0;
+    facts->PedFlags[kBoardPhysicsFlag] = 1;
+    facts->PedFlags[kBoardRootMotionFlag] = P<uint8_t>(offsetof(Img, steer)) ? 0 : 1;
+  }
+  return true;
+}
+
+void LocomotionTrack::UpdateWalking(float dt) {
+  const ActionTreePedHooks& h = GetActionTreePedHooks();
+  PedActionRequests* r = m_context && m_context->Ped && h.requests ? h.requests(m_context->Ped)
+                                                                  : nullptr;
+  if (!r) return;
+  const bool useFace = P<uint8_t>(offsetof(Img, useFaceDirection)) != 0;
+  const CVector v = Flat(useFace ? r->FaceDirection : r->IntentionDirection);
+  const CVector move = Flat(r->IntentionDirection);
+  const float s = r->IntentionSpeed;
+  CEntity* e = EntityOf(m_context);
+  if (P<uint8_t>(offsetof(Img, steer)) && e) {
+    CVector f;
+    e->GetForward(f);
+    f.Normalise();
+    float rate = P<float>(offsetof(Img, maxTurnRate));
+    const float accel = P<float>(offsetof(Img, turnAcceleration));
+    float extra = 0.0f;
+    if (P<uint8_t>(offsetof(Img, backwards)) && P<uint8_t>(offsetof(Img, mode)) != 0) {
+      const CVector back{-f.x, -f.y, -f.z};
+      const float c = std::clamp(back.Dot(v), -1.0f, 1.0f);
+      if (std::acos(c) <= P<float>(offsetof(Img, backwardsCone))) {
+        f = back;
+        extra = kPi;
+      }
+    }
+    float w = P<float>(offsetof(Img, angularVelocity));
+    const float heading = WrapAngle(TurnTowardsHeading(f, v, dt, rate, accel, w) + extra);
+    Image().Set<float>(offsetof(Img, angularVelocity), w);
+    e->SetHeading(heading);
+    if (PedConditionFacts* facts = FactsOf(m_context)) facts->Heading = heading;
+  }
+  if (PedLocomotionEvents* block = m_context->LocomotionEvents) {
+    block->desiredSpeed = MapSpeed(s);
+    block->desiredDirection[0] = move.x;
+    block->desiredDirection[1] = move.y;
+    block->desiredDirection[2] = move.z;
+  }
+}
+
+bool LocomotionTrack::Update(float dt) {
+  if (P<uint8_t>(offsetof(Img, mode)) == 1) return true;  // the board model's own update
+  if (P<uint8_t>(offsetof(Img, backwards)) && P<uint8_t>(offsetof(Img, mode)) == 0) {
+    Image().Set<uint8_t>(offsetof(Img, mirrored), 0);
+    return true;
+  }
+  UpdateWalking(dt);
+  return true;
+}
+
+bool LocomotionTrack::End() {
+  if (PedConditionFacts* facts = FactsOf(m_context)) {
+    facts->PedFlags[kLocomotionFreeFlag] = 1;
+    facts->PedFlags[kBoardPhysicsFlag] = 0;
+    facts->PedFlags[kBoardRootMotionFlag] = 0;
+  }
+  if (m_context) m_context->MotionTrack = nullptr;
+  return true;
+}

@@ -1,0 +1,40 @@
+#pragma once
+// The locomotion track: turns its ped towards the motion intention and
+// publishes a desired speed and direction in the owner's locomotion block.
+// The board model's update and the animated-model motion track it would
+// drive belong to their own tracks; without them the walking turn and the
+// requests still run.
+#include "acttree/core/kind_images.h"
+#include "acttree/core/track.h"
+#include "app/core/vector.h"
+
+struct ActionContext;
+
+// New heading of `forward` turned towards `target` over dt at most `rate`
+// rad/s; `angularVelocity` is accelerated by `acceleration` towards the side
+// and clamped to +-rate (written back for the caller only).
+float TurnTowardsHeading(const CVector& forward, const CVector& target, float dt, float rate,
+                         float acceleration, float& angularVelocity);
+
+class LocomotionTrack : public Track {
+ public:
+  static constexpr float kDefaultBlend = 0.5f;
+  static constexpr int32_t kBoardRootMotionFlag = 92;
+
+  LocomotionTrack();
+  bool Start(ActionContext* context) override;
+  bool Update(float dt) override;
+  bool End() override;
+
+  // The desired speed for a speed input under the track's mapping; -1 when
+  // the mapping is off.
+  float MapSpeed(float input) const;
+
+ private:
+  template <class T>
+  T P(uint32_t offset) const {
+    return Image().Get<T>(offset);
+  }
+  void UpdateWalking(float dt);
+  ActionContext* m_context = nullptr;
+};
