@@ -116,6 +116,13 @@ uint64_t HashStory(uint64_t h) {
 }
 
 uint64_t HashStreaming(uint64_t h) { return CStreaming::HashState(h); }
+// Dictionaries known and loaded, their textures and estimated bytes.
+uint64_t HashTextures(uint64_t h) {
+  h = Mix<int32_t>(h, CTxdStore::CountUsedSlots());
+  h = Mix<int32_t>(h, CTxdStore::CountLoadedSlots());
+  h = Mix<uint32_t>(h, CTxdStore::CountTextures());
+  return Mix<uint32_t>(h, CTxdStore::GetTotalSize());
+}
 uint64_t HashWorld(uint64_t h) { return CWorld::HashState(h); }
 
 // The shared random stream, read without advancing it.
@@ -142,7 +149,7 @@ const GameStateEntry kEntries[] = {
     {"pads", ResetPadState, HashPadState},
     {"preferences", ResetPreferencesState, nullptr},
     {"user input", ResetUserInputState, nullptr},
-    {"texture dictionaries", ResetTxdStoreState, nullptr},
+    {"texture dictionaries", ResetTxdStoreState, HashTextures},
     {"render states", ResetRenderStatesState, nullptr},
     {"entity draws", ResetEntityDrawState, nullptr},
     {"streaming", ResetStreaming, HashStreaming},

@@ -64,7 +64,7 @@ struct State {
   uint8_t overlayBlocked = 0;
   uint32_t fadeStartMs = 0;
   // Fade pictures.
-  std::shared_ptr<RwTexture> fadePicture;
+  NiTexturePtr fadePicture;
   int64_t pictureCountdownMs = 0;
   int pictureIndex = 0;
   uint8_t armed = 0;
@@ -92,7 +92,7 @@ void CopyName(char (&out)[256], const char* name, const char* what) {
   std::snprintf(out, sizeof out, "%s", name);
 }
 
-void DrawVirtualScreenQuad(const CColourRGBA& colour, const RwTexture* texture) {
+void DrawVirtualScreenQuad(const CColourRGBA& colour, const NiTexture* texture) {
   SetImmediateTexture(texture);
   SetImmediateColour(colour.r, colour.g, colour.b, colour.a);
   DrawScreenQuad(0.0f, kVirtualHeight, 0.0f, kVirtualWidth, 0.0f, 0.0f);
@@ -117,7 +117,7 @@ void NextFadePicture() {
   g.hintPicked = true;
   char name[16];
   std::snprintf(name, sizeof name, g_bWidescreen ? "wfade%02d" : "fade%02d", g.pictureIndex + 1);
-  g.fadePicture.reset();
+  g.fadePicture = nullptr;
   if (g.fadeSlot < 0) g.fadeSlot = CTxdStore::FindOrAddSlot("fade");
   if (!GetFadeDictionary(g.fadeSlot)) {
     ScopedMemoryTag tag(MemoryTagName::kStreaming);
@@ -125,7 +125,7 @@ void NextFadePicture() {
                                 g_bWidescreen ? "TXD\\lsw\\fade.nft" : "TXD\\ls\\fade.nft"))
       CTxdStore::AddSlotRef(g.fadeSlot);
   }
-  g.fadePicture = RwFindTextureInPalette(GetFadeDictionary(g.fadeSlot), name);
+  g.fadePicture = FindDictionaryTexture(GetFadeDictionary(g.fadeSlot), name);
 }
 
 // A text value (either form) as a string of at most 512 characters.
@@ -225,12 +225,16 @@ CScreenSprite* LoadLoadingPicture(const char* name) {
 
   ScopedMemoryTag tag(MemoryTagName::kStreaming);
   if (g.splashSlot < 0) g.splashSlot = CTxdStore::FindOrAddSlot("splash");
-  if (!RwFindTextureInPalette(CTxdStore::GetDictionary(g.splashSlot), g.spriteName)) {
+  if (!FindDictionaryTexture(CTxdStore::GetDictionary(g.splashSlot), g.spriteName)) {
     char path[300];
     std::snprintf(path, sizeof path, g_bWidescreen ? "TXD\\lsw\\%s.nft" : "TXD\\ls\\%s.nft",
                   g.spriteName);
     CScreenSprite::ReleaseTexture(&g.sprite);
-    if (CTxdStore::GetDictionary(g.splashSlot)) CTxdStore::UnloadSlot(g.splashSlot);
+    // The picture's reference goes with it, so the slot holds one per picture.
+    if (CTxdStore::GetDictionary(g.splashSlot)) {
+      if (CTxdStore::GetNumRefs(g.splashSlot) > 0) CTxdStore::DropSlotRef(g.splashSlot);
+      CTxdStore::UnloadSlot(g.splashSlot);
+    }
     // A missing picture leaves the sprite without texture; it is still drawn.
     if (CTxdStore::LoadSlotFile(g.splashSlot, path)) CTxdStore::AddSlotRef(g.splashSlot);
     CTxdStore::MakeCurrent(g.splashSlot);
@@ -328,7 +332,7 @@ void DrawFadeOverlay(bool throttled, bool present) {
   SetDefaultRenderStates();
   SetOverlayRenderStates();
   DrawFadeQuad(colour);
-  DrawVirtualScreenQuad(colour, g.fadePicture.get());
+  DrawVirtualScreenQuad(colour, g.fadePicture);
   CTextFont::DrawQueuedText();
   if (present) {
     DrawOnScreenMessages();
@@ -341,7 +345,7 @@ void DrawFadeQuad(CColourRGBA& colour) {
   const int64_t elapsed = now - g.lastPictureMs;
   g.lastPictureMs = now;
   if (colour.a != 255) {
-    g.fadePicture.reset();
+    g.fadePicture = nullptr;
     g.armed = 0;
   } else {
     g.pictureCountdownMs = elapsed < 0 ? 0 : g.pictureCountdownMs - elapsed;
@@ -365,12 +369,12 @@ void DrawFadeQuad(CColourRGBA& colour) {
   }
   if (g.fadePicture) {
     colour = CColourRGBA{255, 255, 255, colour.a};
-    SetScissorRect(0.0f, 0.0f, static_cast<float>(g.fadePicture->width),
-                   static_cast<float>(g.fadePicture->height));
+    SetScissorRect(0.0f, 0.0f, static_cast<float>(g.fadePicture->GetWidth()),
+                   static_cast<float>(g.fadePicture->GetHeight()));
   }
 }
 
-RwTexDictionary* GetFadeDictionary(int slot) { return CTxdStore::GetDictionary(slot); }
+TexDictionary* GetFadeDictionary(int slot) { return CTxdStore::GetDictionary(slot); }
 
 bool StartFadeToBlack() {
   if (!(TheCamera.fadeAlpha < 0.0001f)) return false;
@@ -426,7 +430,7 @@ const CScreenSprite& GetLoadingSprite() { return g.sprite; }
 int GetLoadingPictureSlot() { return g.splashSlot; }
 bool IsLoadingFadeFlagSet() { return g.loadingFade != 0; }
 bool IsLoadingScreenDrawn() { return g.loadingDrawn != 0; }
-const RwTexture* GetCurrentFadePicture() { return g.fadePicture.get(); }
+const NiTexture* GetCurrentFadePicture() { return g.fadePicture; }
 int GetFadePictureIndex() { return g.pictureIndex; }
 bool IsFadePictureCycleArmed() { return g.armed != 0; }
 const char* GetFadeHintKey() { return g.hintKey.c_str(); }

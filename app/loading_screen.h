@@ -8,8 +8,8 @@
 
 struct CColourRGBA;
 struct CScreenSprite;
-struct RwTexDictionary;
-struct RwTexture;
+class TexDictionary;
+class NiTexture;
 
 // Redraws at most every 40 ms. The title and the label are not drawn. While
 // the loading-fade flag is set a request draws the fade overlay instead.
@@ -45,7 +45,7 @@ void DrawFadeQuad(CColourRGBA& colour);
 // a fade below full alpha gives way to any menu showing.
 CColourRGBA FadeOverlayColour(float fadeAlpha, int brightness, bool menuShowing,
                               const uint8_t fadeColour[3]);
-RwTexDictionary* GetFadeDictionary(int slot);
+TexDictionary* GetFadeDictionary(int slot);
 // Black at once, when no fade is under way; the overlay then waits 1 s.
 bool StartFadeToBlack();
 void ClearFadeNow(bool clearToBlackFirst);
@@ -70,7 +70,7 @@ const CScreenSprite& GetLoadingSprite();
 int GetLoadingPictureSlot();
 bool IsLoadingFadeFlagSet();
 bool IsLoadingScreenDrawn();
-const RwTexture* GetCurrentFadePicture();
+const NiTexture* GetCurrentFadePicture();
 int GetFadePictureIndex();
 bool IsFadePictureCycleArmed();
 // The hint picked with the latest fade picture; "" before the first.

@@ -19,6 +19,7 @@
 #include "app/core/preferences.h"
 #include "world/streaming/streaming.h"
 #include "app/loading_screen.h"
+#include "frontend/font.h"
 #include "camera/camera_manager.h"
 #include "engine/app/ni_application.h"
 #include "fx/fx_services.h"
@@ -257,6 +258,10 @@ bool InitialiseStreamingReader() {
 
 void ShutdownStreamingReader() {
   SHELL_STEP(ReleaseTxdNameTable());
+  // The fonts and loading pictures hold dictionary textures: let them go
+  // while the engine still runs.
+  ResetTextFontState();
+  ResetLoadingScreenState();
   SHELL_STEP(ReleaseTxdStore());
   SHELL_STEP(ReleasePedTypeData());
   SHELL_STEP(CdStreamShutdown());

@@ -47,7 +47,7 @@ struct FontState {
   const char16_t* strings[kTokenParamCount] = {};
   int stringCount = 0;
   bool boxOnce = false;
-  std::shared_ptr<RwTexture> customGlyphs[5];
+  NiTexturePtr customGlyphs[5];
   int fontsTxd = -1;
 };
 FontState g_font;
@@ -70,12 +70,12 @@ void FillLineHeightFromB(FontSlot& s) {
 }
 
 void TakeTexture(FontSlot& s, const char* name, const char* maskName) {
-  RwTexDictionary* dictionary = CTxdStore::GetCurrent();
-  s.texture = RwFindTextureInPalette(dictionary, name);
-  s.mask = RwFindTextureInPalette(dictionary, maskName);
-  if (s.texture && s.texture->width > 0 && s.texture->height > 0) {
-    s.invWidth = 1.0f / static_cast<float>(s.texture->width);
-    s.invHeight = 1.0f / static_cast<float>(s.texture->height);
+  TexDictionary* dictionary = CTxdStore::GetCurrent();
+  s.texture = FindDictionaryTexture(dictionary, name);
+  s.mask = FindDictionaryTexture(dictionary, maskName);
+  if (s.texture && s.texture->GetWidth() > 0 && s.texture->GetHeight() > 0) {
+    s.invWidth = 1.0f / static_cast<float>(s.texture->GetWidth());
+    s.invHeight = 1.0f / static_cast<float>(s.texture->GetHeight());
   } else {
     if (!s.texture)
       plat::Log("font texture '%s' is not in its dictionary; nothing draws with it", name);
@@ -329,31 +329,31 @@ void CTextFont::LoadFontStyle(int slot) {
   std::snprintf(mask, sizeof mask, "%sm", name);
   for (char* c = mask; *c; ++c)
     if (*c >= 'a' && *c <= 'z') *c = static_cast<char>(*c - 'a' + 'A');
-  const int previous = CTxdStore::GetCurrentSlot();
+  CTxdStore::SaveCurrent();
   s.txdSlot = CTxdStore::FindOrAddSlot(txdName);
   if (CTxdStore::LoadSlotFile(s.txdSlot, file)) CTxdStore::AddSlotRef(s.txdSlot);
   CTxdStore::MakeCurrent(s.txdSlot);
   TakeTexture(s, name, mask);
-  CTxdStore::MakeCurrent(previous);
+  CTxdStore::RestoreCurrent();
   FillLineHeightFromB(s);
 }
 
 void CTextFont::UnloadFontStyle(int slot) {
   if (slot < 0 || slot >= kFontSlotCount) return;
   FontSlot& s = g_font.slots[slot];
-  s.texture.reset();
-  s.mask.reset();
+  s.texture = nullptr;
+  s.mask = nullptr;
   if (s.txdSlot >= 0 && CTxdStore::GetNumRefs(s.txdSlot) >= 0) CTxdStore::DeleteSlot(s.txdSlot);
   s.txdSlot = -1;
   s.invWidth = s.invHeight = 0.0f;
 }
 
-void CTextFont::SetCustomGlyph(int index, const std::shared_ptr<RwTexture>& picture) {
+void CTextFont::SetCustomGlyph(int index, const NiTexturePtr& picture) {
   if (index < 0 || index > 3 || !picture) return;
   g_font.customGlyphs[index] = picture;
   for (FontSlot& s : g_font.slots)
-    s.glyphs[54 + index] = GlyphRect{0, 0, static_cast<int16_t>(picture->width),
-                                     static_cast<int16_t>(picture->height)};
+    s.glyphs[54 + index] = GlyphRect{0, 0, static_cast<int16_t>(picture->GetWidth()),
+                                     static_cast<int16_t>(picture->GetHeight())};
 }
 
 void CTextFont::SetLineSpacing(int slot, float value) {

@@ -8,10 +8,9 @@
 #include <memory>
 
 #include "app/core/text_archive.h"
+#include "engine/core/ni_texture.h"
 #include "render/colour_rgba.h"
 #include "app/core/preferences.h"
-
-struct RwTexture;
 
 constexpr int kFontSlotCount = 10;
 constexpr int kButtonGlyphCount = 139;
@@ -57,8 +56,8 @@ struct NamedGlyph {
 };
 
 struct FontSlot {
-  std::shared_ptr<RwTexture> texture;
-  std::shared_ptr<RwTexture> mask;
+  NiTexturePtr texture;
+  NiTexturePtr mask;
   float invWidth = 0.0f;
   float invHeight = 0.0f;
   float lineHeight = 0.0f;
@@ -132,7 +131,7 @@ class CTextFont {
   static bool ReadFontsBin(const uint8_t* data, size_t size);
   static void LoadFontStyle(int slot);
   static void UnloadFontStyle(int slot);
-  static void SetCustomGlyph(int index, const std::shared_ptr<RwTexture>& picture);
+  static void SetCustomGlyph(int index, const NiTexturePtr& picture);
   static void SetLineSpacing(int slot, float value);
   static void LoadFontSetups();
 

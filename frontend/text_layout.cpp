@@ -213,7 +213,7 @@ void DrawGlyph(int glyph, float x, float y, const LineHeader& h) {
   const float ht = float(r.bottom - r.top) * h.scaleY;
   if (x >= kScreenW || y >= kScreenH || x + w <= 0.0f || y + ht <= 0.0f) return;
   const float slant = (h.flags & kQItalic) ? 4.0f * h.scaleX : 0.0f;
-  DrawGlyphQuad(slot.texture.get(), x, y, x + w, y + ht, float(r.left) * slot.invWidth,
+  DrawGlyphQuad(slot.texture.Get(), x, y, x + w, y + ht, float(r.left) * slot.invWidth,
                 float(r.top) * slot.invHeight, float(r.right) * slot.invWidth,
                 float(r.bottom) * slot.invHeight, h.colour, slant,
                 static_cast<uint16_t>(glyph - kCharGlyphOffset));

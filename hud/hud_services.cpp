@@ -9,7 +9,7 @@ bool IsHUDBusy() { return g_hudServices.busy; }
 bool IsFullScreenHUDOpen() { return g_hudServices.fullScreen; }
 bool RadarExists() { return true; }
 bool HUDInventoryExists() { return true; }
-const RwTexture* GetHUDTexture(int) { return nullptr; }
+const NiTexture* GetHUDTexture(int) { return nullptr; }
 
 void ReleaseHUD() { plat::RecordCall("ReleaseHUD"); }
 void HUDRestartReset() { plat::RecordCall("HUDRestartReset"); }

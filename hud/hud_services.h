@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 
-struct RwTexture;
+class NiTexture;
 
 void ReleaseHUD();
 void HUDRestartReset();
@@ -28,7 +28,7 @@ bool IsFullScreenHUDOpen();
 bool RadarExists();
 bool HUDInventoryExists();
 // A HUD texture by slot, null when none is loaded.
-const RwTexture* GetHUDTexture(int slot);
+const NiTexture* GetHUDTexture(int slot);
 
 // Not busy, no full-screen page.
 void ResetHudState();

@@ -208,9 +208,9 @@ void SetFarClip(RwCamera*, float) { plat::RecordCall("SetFarClip"); }
 void SetFogDistance(RwCamera*, float) { plat::RecordCall("SetFogDistance"); }
 void SetDefaultRenderStates() { plat::RecordCall("SetDefaultRenderStates"); }
 void Set2DRenderStates() { plat::RecordCall("Set2DRenderStates"); }
-void SetImmediateTexture(const RwTexture* texture) {
+void SetImmediateTexture(const NiTexture* texture) {
   plat::RecordCall("SetImmediateTexture");
-  g_immediateTexture = texture ? texture->name : std::string();
+  g_immediateTexture = TextureName(texture);
 }
 void SetImmediateColour(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
   plat::RecordCall("SetImmediateColour");
@@ -228,7 +228,7 @@ void DrawScreenQuad(float top, float bottom, float left, float right, float, flo
   d.texture = g_immediateTexture;
   RecordDraw(std::move(d));
 }
-void DrawGlyphQuad(const RwTexture* texture, float left, float top, float right, float bottom,
+void DrawGlyphQuad(const NiTexture* texture, float left, float top, float right, float bottom,
                    float u0, float v0, float u1, float v1, const CColourRGBA& colour, float slant,
                    uint16_t glyph) {
   RecordedDraw d;
@@ -238,7 +238,7 @@ void DrawGlyphQuad(const RwTexture* texture, float left, float top, float right,
   d.right = right;
   d.bottom = bottom;
   d.colour = colour;
-  if (texture) d.texture = texture->name;
+  if (texture) d.texture = TextureName(texture);
   d.u0 = u0;
   d.v0 = v0;
   d.u1 = u1;

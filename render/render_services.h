@@ -74,7 +74,7 @@ void SetFarClip(RwCamera*, float);
 void SetFogDistance(RwCamera*, float);
 void SetDefaultRenderStates();
 void Set2DRenderStates();
-void SetImmediateTexture(const RwTexture* texture);
+void SetImmediateTexture(const NiTexture* texture);
 void SetImmediateColour(uint8_t, uint8_t, uint8_t, uint8_t);
 // (top, bottom, left, right, 0, 0) in the immediate colour and texture.
 void DrawScreenQuad(float top, float bottom, float left, float right, float, float);
@@ -161,7 +161,7 @@ struct RecordedDraw {
   float slant = 0.0f;
   uint16_t glyph = 0;
 };
-void DrawGlyphQuad(const RwTexture* texture, float left, float top, float right, float bottom,
+void DrawGlyphQuad(const NiTexture* texture, float left, float top, float right, float bottom,
                    float u0, float v0, float u1, float v1, const CColourRGBA& colour, float slant,
                    uint16_t glyph);
 

@@ -9,12 +9,12 @@
 void CScreenSprite::LoadTexture(CScreenSprite* sprite, const char* name) {
   plat::RecordCall("CScreenSprite::LoadTexture");
   if (!sprite) return;
-  sprite->texture = RwFindTextureInPalette(CTxdStore::GetCurrent(), name);
+  sprite->texture = FindDictionaryTexture(CTxdStore::GetCurrent(), name);
 }
 
 void CScreenSprite::ReleaseTexture(CScreenSprite* sprite) {
   plat::RecordCall("CScreenSprite::ReleaseTexture");
-  if (sprite) sprite->texture.reset();
+  if (sprite) sprite->texture = nullptr;
 }
 
 void CScreenSprite::DrawRect(const CScreenSprite* sprite, float left, float top, float right,
@@ -27,6 +27,6 @@ void CScreenSprite::DrawRect(const CScreenSprite* sprite, float left, float top,
   d.right = right;
   d.bottom = bottom;
   d.colour = colour;
-  if (sprite && sprite->texture) d.texture = sprite->texture->name;
+  if (sprite && sprite->texture) d.texture = TextureName(sprite->texture);
   RecordDraw(std::move(d));
 }

@@ -5,11 +5,11 @@
 #include <memory>
 
 #include "render/colour_rgba.h"
-#include "render/objects/rw_objects.h"
+#include "engine/core/ni_texture.h"
 
 // A 2D sprite: one texture drawn over a screen rectangle.
 struct CScreenSprite {
-  std::shared_ptr<RwTexture> texture;
+  NiTexturePtr texture;
   // The named texture of the current dictionary; none when it lacks it.
   static void LoadTexture(CScreenSprite* sprite, const char* name);
   static void ReleaseTexture(CScreenSprite* sprite);

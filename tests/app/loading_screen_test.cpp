@@ -1,9 +1,9 @@
 #include "tests/support/case_names.h"
-#include "render/objects/txd_store_test_control.h"
 #include "render/render_services_test_control.h"
 #include "app/loading_screen.h"
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <string>
 #include <vector>
@@ -27,6 +27,8 @@
 #include "render/rw_camera.h"
 #include "render/screen_sprite.h"
 #include "shell_harness.h"
+#include "platform/paths.h"
+#include "tools/lib/texture_dictionary_writer.h"
 #include "world/models/panim_model_info.h"
 #include "tests/support/log_lines.h"
 #include "tests/support/scoped_hooks.h"
@@ -43,10 +45,10 @@ std::vector<RecordedDraw> Draws(RecordedDraw::Kind kind) {
 std::vector<RecordedDraw> Quads() { return Draws(RecordedDraw::Kind::Quad); }
 std::vector<RecordedDraw> Sprites() { return Draws(RecordedDraw::Kind::Sprite); }
 
-std::vector<RwTexture> FadeTextures(const char* prefix) {
-  std::vector<RwTexture> out;
+std::vector<DictionaryTextureSpec> FadeTextures(const char* prefix) {
+  std::vector<DictionaryTextureSpec> out;
   for (int i = 1; i <= 5; ++i)
-    out.push_back(RwTexture{prefix + std::string(i < 10 ? "0" : "") + std::to_string(i), 512, 256});
+    out.push_back({prefix + std::string(i < 10 ? "0" : "") + std::to_string(i), 512, 256, true});
   return out;
 }
 
@@ -64,6 +66,17 @@ class LoadingScreenTest : public shelltest::ShellTest {
     CreateTextDirectory();
     plat::ClearRecordedCalls();
   }
+  // The shared demo tree gets the test's dictionaries for the test alone.
+  void TearDown() override {
+    for (const std::string& file : written_)
+      if (const auto path = plat::ResolveDataPath(file)) std::remove(path->c_str());
+    shelltest::ShellTest::TearDown();
+  }
+  void WriteDictionary(const char* file, const std::vector<DictionaryTextureSpec>& specs) {
+    ASSERT_TRUE(WriteTextureDictionary(file, specs));
+    written_.push_back(file);
+  }
+  std::vector<std::string> written_;
   static void Wait(double ms) { plat::clock::AdvanceMs(ms); }
   // Fully faded to black at once.
   static void FadeOut() {
@@ -112,7 +125,7 @@ TEST_P(LoadingPictureTest, DrawsThePictureAndTheCaption) {
   g_bWidescreen = c.widescreen ? 1 : 0;
   g_FrontEnd.fontsLoaded = 1;
   CPreferences::s_scale2D[kScale2DX] = 0.75f;
-  SetInterimDictionaryFile(c.file, {RwTexture{c.name, 1024, 512}});
+  WriteDictionary(c.file, {{c.name, 1024, 512, true}});
   CTextFont::ResetForFrame();
   ShowLoadingScreen("Loading the Game", "label not drawn", c.name);
 
@@ -161,8 +174,8 @@ TEST_F(LoadingScreenTest, MissingPictureStillDrawsTheScreen) {
 }
 
 TEST_F(LoadingScreenTest, SamePictureLoadsOnceAndANewOneReplacesIt) {
-  SetInterimDictionaryFile("TXD\\ls\\loadsc01.nft", {RwTexture{"loadsc01", 640, 480}});
-  SetInterimDictionaryFile("TXD\\ls\\loadsc02.nft", {RwTexture{"loadsc02", 640, 480}});
+  WriteDictionary("TXD\\ls\\loadsc01.nft", {{"loadsc01", 640, 480, true}});
+  WriteDictionary("TXD\\ls\\loadsc02.nft", {{"loadsc02", 640, 480, true}});
   LoadLoadingPicture("loadsc01");
   LoadLoadingPicture("loadsc01");
   // Forgetting the name alone finds the picture already in the dictionary.
@@ -175,7 +188,7 @@ TEST_F(LoadingScreenTest, SamePictureLoadsOnceAndANewOneReplacesIt) {
   EXPECT_EQ(CountOf(plat::RecordedCalls(), "CTxdStore::UnloadSlot"), 1u);
   EXPECT_EQ(CTxdStore::GetNumRefs(slot), 1);
   ASSERT_NE(GetLoadingSprite().texture, nullptr);
-  EXPECT_EQ(GetLoadingSprite().texture->name, "loadsc02");
+  EXPECT_EQ(TextureName(GetLoadingSprite().texture), std::string("loadsc02"));
   EXPECT_EQ(GetLoadingPictureSlot(), slot);
 }
 
@@ -494,7 +507,7 @@ TEST_P(FadePictureTest, CycleStartsAfterFiveSecondsFullyFaded) {
   const FadePictureCase& c = GetParam();
   g_bWidescreen = c.widescreen ? 1 : 0;
   g_FrontEnd.fontsLoaded = 1;
-  SetInterimDictionaryFile(c.file, FadeTextures(c.prefix));
+  WriteDictionary(c.file, FadeTextures(c.prefix));
   FadeOut();
 
   DrawFadeOverlay(false, false);
@@ -573,7 +586,7 @@ TEST_F(LoadingScreenTest, MissingFadeDictionaryLeavesTheScreenBlack) {
 }
 
 TEST_F(LoadingScreenTest, ClearFadeNowReleasesThePicture) {
-  SetInterimDictionaryFile("TXD\\ls\\fade.nft", FadeTextures("fade"));
+  WriteDictionary("TXD\\ls\\fade.nft", FadeTextures("fade"));
   FadeOut();
   DrawFadeOverlay(false, false);
   Wait(5000);
@@ -588,7 +601,7 @@ TEST_F(LoadingScreenTest, ClearFadeNowReleasesThePicture) {
 }
 
 TEST_F(LoadingScreenTest, TimeGoingBackwardsBringsThePictureForward) {
-  SetInterimDictionaryFile("TXD\\ls\\fade.nft", FadeTextures("fade"));
+  WriteDictionary("TXD\\ls\\fade.nft", FadeTextures("fade"));
   FadeOut();
   DrawFadeOverlay(false, false);
   Wait(100);
@@ -597,7 +610,7 @@ TEST_F(LoadingScreenTest, TimeGoingBackwardsBringsThePictureForward) {
   plat::clock::AdvanceMs(-50.0);
   DrawFadeOverlay(false, false);
   ASSERT_NE(GetCurrentFadePicture(), nullptr);
-  EXPECT_EQ(GetCurrentFadePicture()->name, "fade03");
+  EXPECT_EQ(TextureName(GetCurrentFadePicture()), std::string("fade03"));
 }
 
 // --- Frame and clip -------------------------------------------------------------------------

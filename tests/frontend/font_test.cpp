@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "render/objects/txd_store_test_control.h"
+#include "tools/lib/texture_dictionary_writer.h"
 #include "app/core/preferences.h"
 #include "app/game_state.h"
 #include "frontend/font.h"
@@ -78,7 +78,7 @@ TEST_F(FontTest, AShortOrMissingFontsBinIsRefusedForTheDefaultFont) {
 
 TEST_F(FontTest, StartUpLoadsTexturesFontsAndLineHeights) {
   textfixture::LoadFonts(root_);
-  EXPECT_EQ(CTextFont::Slot(0).texture->name, "font3");
+  EXPECT_EQ(std::string(TextureName(CTextFont::Slot(0).texture)), "font3");
   EXPECT_FLOAT_EQ(CTextFont::Slot(0).invWidth, 1.0f / 256.0f);
   EXPECT_FLOAT_EQ(CTextFont::Slot(0).lineHeight, 36.0f);  // preset
   EXPECT_FLOAT_EQ(CTextFont::Slot(1).lineHeight, 32.0f);  // the 'b' glyph's height
@@ -142,15 +142,15 @@ namespace {
 
 TEST_F(FontTest, ExtraFontsLoadFromTheirOwnDictionariesAndUnload) {
   textfixture::LoadFonts(root_);
-  SetInterimDictionaryFile("TXD/hand2.NFT",
-                           {RwTexture{"hand2", 128, 128}, RwTexture{"HAND2M", 128, 128}});
+  WriteTextureDictionary("TXD/hand2.NFT", {{"hand2", 128, 128}, {"HAND2M", 128, 128}});
   // Whatever dictionary was current before is current again after.
   const int other = CTxdStore::FindOrAddSlot("somebody");
+  CTxdStore::CreateEmptyDictionary(other);
   CTxdStore::MakeCurrent(other);
   CTextFont::LoadFontStyle(3);
   EXPECT_EQ(CTxdStore::GetCurrentSlot(), other);
   ASSERT_NE(CTextFont::Slot(3).texture, nullptr);
-  EXPECT_EQ(CTextFont::Slot(3).mask->name, "HAND2M");
+  EXPECT_EQ(std::string(TextureName(CTextFont::Slot(3).mask)), "HAND2M");
   EXPECT_FLOAT_EQ(CTextFont::Slot(3).lineHeight, 32.0f);
   EXPECT_GE(CTxdStore::FindSlot("hand2t"), 0);
   CTextFont::UnloadFontStyle(3);

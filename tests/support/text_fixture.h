@@ -10,8 +10,8 @@
 #include "platform/disk_file.h"
 #include "platform/paths.h"
 #include "render/objects/rw_objects.h"
-#include "render/objects/txd_store_test_control.h"
 #include "tools/lib/text_table_writer.h"
+#include "tools/lib/texture_dictionary_writer.h"
 
 namespace textfixture {
 
@@ -35,8 +35,7 @@ inline void WriteFonts(const std::string& root,
   const std::vector<uint8_t> bytes = EncodeFontsBin(spec);
   plat::EnsureFolder(root + "/config");
   plat::WriteFileAtomic(root + "/config/fonts.bin", bytes.data(), bytes.size());
-  SetInterimDictionaryFile("TXD/FONTS.NFT",
-                           {RwTexture{"font3", 256, 512}, RwTexture{"font5", 256, 512}});
+  WriteTextureDictionary("TXD/FONTS.NFT", {{"font3", 256, 512, true}, {"font5", 256, 512, true}});
 }
 
 // Fonts loaded, state at its default, scale 1 and no shadow.

@@ -20,6 +20,7 @@
 #include "engine/core/ni_stream.h"
 #include "engine/core/ni_tri_shape.h"
 #include "engine/core/ni_value_extra_data.h"
+#include "tools/lib/texture_dictionary_writer.h"
 #include "platform/disk_file.h"
 #include "platform/log.h"
 
@@ -249,10 +250,12 @@ bool BuildDemoScenes(const std::string& root) {
   const bool start = !NiIsInitialised();
   if (start) NiInit(nullptr);
   const std::vector<uint8_t> bytes = BuildDemoSceneBytes(6, 10, 4, true, true);
+  const bool dictionaries = WriteDemoTextureDictionaries(root);
   if (start) NiShutdown();
   if (bytes.empty()) {
     plat::Log("demo data: the demo scene could not be written to memory");
     return false;
   }
-  return plat::WriteFileAtomic(root + "/" + kDemoSceneFile, bytes.data(), bytes.size());
+  return dictionaries &&
+         plat::WriteFileAtomic(root + "/" + kDemoSceneFile, bytes.data(), bytes.size());
 }

@@ -26,6 +26,7 @@ std::vector<uint8_t> BuildEveryClassSceneBytes();
 // names the writer never writes; empty when the name is not in the file.
 std::vector<uint8_t> RenameSceneClass(const std::vector<uint8_t>& file, const std::string& from,
                                       const std::string& to);
-// Writes the demo scene files under the data root; starts the engine for the
-// writing when it is not running.
+// Writes the demo scene files and the texture dictionaries start-up loads
+// under the data root; starts the engine for the writing when it is not
+// running.
 bool BuildDemoScenes(const std::string& root);

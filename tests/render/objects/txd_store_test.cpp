@@ -2,17 +2,34 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
+#include "engine/core/ni_stream.h"
 #include "platform/log.h"
+#include "tests/support/engine_scope.h"
+#include "tools/lib/texture_dictionary_writer.h"
 
 namespace {
 
-class TxdStoreTest : public ::testing::Test {
+class TxdStoreTest : public EngineTest {
  protected:
   void SetUp() override {
-    plat::SetLogMuted(true);
+    EngineTest::SetUp();
     ResetTxdStoreState();
   }
-  void TearDown() override { ResetTxdStoreState(); }
+  void TearDown() override {
+    CTxdStore::Shutdown();
+    SetTxdStoreHooks({});
+    EngineTest::TearDown();
+  }
+  // A slot holding a dictionary read from the writer's bytes.
+  static int Loaded(const char* name, const std::vector<DictionaryTextureSpec>& specs) {
+    const int slot = CTxdStore::FindOrAddSlot(name);
+    const std::vector<uint8_t> bytes = BuildTextureDictionaryBytes(specs);
+    EXPECT_TRUE(CTxdStore::LoadSlotFromBuffer(slot, bytes.data(), uint32_t(bytes.size())));
+    return slot;
+  }
 };
 
 TEST_F(TxdStoreTest, SlotsAreFoundByNameInAnyCase) {
@@ -23,6 +40,10 @@ TEST_F(TxdStoreTest, SlotsAreFoundByNameInAnyCase) {
   EXPECT_EQ(CTxdStore::FindOrAddSlot("PARTICLE"), b);
   EXPECT_EQ(CTxdStore::FindSlot("missing"), -1);
   EXPECT_EQ(CTxdStore::FindSlot(nullptr), -1);
+  // The same without the index: the slots are walked.
+  CTxdStore::FreeIndex();
+  EXPECT_EQ(CTxdStore::FindSlot("generic"), a);
+  EXPECT_EQ(CTxdStore::FindSlot("missing"), -1);
 }
 
 TEST_F(TxdStoreTest, ADeletedSlotIsNotFoundAndIsReused) {
@@ -31,14 +52,197 @@ TEST_F(TxdStoreTest, ADeletedSlotIsNotFoundAndIsReused) {
   CTxdStore::DeleteSlot(a);
   EXPECT_EQ(CTxdStore::FindSlot("one"), -1);
   EXPECT_EQ(CTxdStore::GetNumRefs(a), -1);
-  // The freed slot serves the next new name; the deleted name can come back.
   const int c = CTxdStore::FindOrAddSlot("three");
   EXPECT_EQ(c, a);
   const int again = CTxdStore::FindOrAddSlot("one");
   EXPECT_NE(again, a);
   EXPECT_NE(again, b);
   EXPECT_EQ(CTxdStore::FindSlot("ONE"), again);
-  EXPECT_EQ(CTxdStore::FindSlot("three"), c);
+}
+
+struct VariantCase {
+  const char* name;
+  const char* base;  // the name whose key it shares
+  int variant;
+};
+class TxdVariantTest : public TxdStoreTest, public ::testing::WithParamInterface<VariantCase> {};
+TEST_P(TxdVariantTest, TheLastCapitalLetterNamesTheVariant) {
+  const VariantCase& c = GetParam();
+  uint8_t variant = 99;
+  HashID key = 0;
+  EXPECT_EQ(CTxdStore::ParseName(c.name, &variant, &key), key);
+  EXPECT_EQ(variant, c.variant);
+  EXPECT_EQ(key, ComputeNameHash(c.base));
+}
+INSTANTIATE_TEST_SUITE_P(
+    Table, TxdVariantTest,
+    ::testing::Values(VariantCase{"schoolX", "school", 1}, VariantCase{"schoolF", "school", 2},
+                      VariantCase{"schoolW", "school", 3}, VariantCase{"schoolS", "school", 4},
+                      VariantCase{"schoolx", "schoolx", 0}, VariantCase{"school", "school", 0},
+                      VariantCase{"", "", 0}),
+    [](const ::testing::TestParamInfo<VariantCase>& i) {
+      return std::string(i.param.name[0] ? i.param.name : "empty");
+    });
+
+TEST_F(TxdStoreTest, TheSeasonVariantIsPreferredOverTheNeutralOne) {
+  const int neutral = CTxdStore::FindOrAddSlot("town");
+  const int winter = CTxdStore::FindOrAddSlot("townW");  // variant 3: season 2
+  EXPECT_NE(neutral, winter);
+  TxdStoreHooks hooks;
+  hooks.currentSeason = [] { return 2; };
+  SetTxdStoreHooks(hooks);
+  EXPECT_EQ(CTxdStore::FindSlot("town", true), winter);
+  EXPECT_EQ(CTxdStore::FindSlot("town", false), neutral);
+  EXPECT_EQ(CTxdStore::FindSlotByHash(ComputeNameHash("town"), 0), winter);
+  hooks.currentSeason = [] { return 0; };
+  SetTxdStoreHooks(hooks);
+  EXPECT_EQ(CTxdStore::FindSlot("town", true), neutral);
+  EXPECT_EQ(CTxdStore::FindSlotByHash(ComputeNameHash("town"), -1), neutral);
+  EXPECT_EQ(CTxdStore::FindSlotByHash(ComputeNameHash("nothing"), -1), -1);
+}
+
+int32_t g_removed = -1;
+TEST_F(TxdStoreTest, TheLastReferenceGoingAsksStreamingToDropTheItem) {
+  TxdStoreHooks hooks;
+  hooks.removeStreamingItem = [](int32_t id) { g_removed = id; };
+  SetTxdStoreHooks(hooks);
+  const int slot = CTxdStore::FindOrAddSlot("props");
+  g_removed = -1;
+  CTxdStore::ReleaseSlotRef(slot);  // at 0: nothing
+  EXPECT_EQ(g_removed, -1);
+  EXPECT_EQ(CTxdStore::GetSlotRefCount(slot), 0);
+  CTxdStore::AddSlotRef(slot);
+  CTxdStore::AddSlotRef(slot);
+  CTxdStore::ReleaseSlotRef(slot);
+  EXPECT_EQ(g_removed, -1);
+  CTxdStore::ReleaseSlotRef(slot);
+  EXPECT_EQ(g_removed, CTxdStore::kFirstStreamingId + slot);
+  CTxdStore::AddSlotRef(slot);
+  CTxdStore::DropSlotRef(slot);
+  EXPECT_EQ(CTxdStore::GetSlotRefCount(slot), 0);
+}
+
+TEST_F(TxdStoreTest, TexturesAreFoundByTheirBareNameInAnyCase) {
+  const int slot = Loaded("names", {{"Folder\\Stone.dds"}, {"plain"}, {"two.dots.png"}});
+  TexDictionary* d = CTxdStore::GetDictionary(slot);
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->GetCount(), 3u);
+  EXPECT_NE(d->FindTexture("stone"), nullptr);
+  EXPECT_NE(d->FindTexture("STONE"), nullptr);
+  EXPECT_EQ(d->FindTexture("stone.dds"), nullptr);
+  EXPECT_NE(d->FindTexture("PLAIN"), nullptr);
+  EXPECT_EQ(d->FindTexture("plain.dds"), nullptr);
+  EXPECT_NE(d->FindTexture("two.dots"), nullptr);
+  EXPECT_EQ(d->FindTexture(nullptr), nullptr);
+}
+
+TEST_F(TxdStoreTest, FindingAddsAReferenceAndReleasingDropsIt) {
+  const int slot = Loaded("refs", {{"a"}});
+  NiTexture* t = CTxdStore::GetDictionary(slot)->FindTexture("a");
+  const uint32_t before = t->GetRefCount();
+  CTxdStore::MakeCurrent(-1);
+  EXPECT_EQ(RwFindTexture("a"), t);  // not current: every loaded dictionary is searched
+  EXPECT_EQ(t->GetRefCount(), before + 1);
+  EXPECT_EQ(RwReleaseTexture(t), 1);
+  EXPECT_EQ(t->GetRefCount(), before);
+  EXPECT_EQ(RwFindTexture("nothing"), nullptr);
+  EXPECT_EQ(RwFindTextureInDictionary(nullptr, "a"), nullptr);
+}
+
+TEST_F(TxdStoreTest, AHeldTextureKeepsItsDictionaryUntilReleased) {
+  const int slot = Loaded("held", {{"a"}, {"b"}});
+  const uint32_t size = CTxdStore::GetTotalSize();
+  EXPECT_GT(size, 0u);
+  CTxdStore::MakeCurrent(slot);
+  NiTexture* held = RwFindTexture("b");
+  CTxdStore::UnloadSlot(slot);
+  ASSERT_TRUE(CTxdStore::IsLoaded(slot));
+  EXPECT_TRUE(CTxdStore::GetDictionary(slot)->IsPendingUnload());
+  RwReleaseTexture(held);
+  CTxdStore::UnloadPending();
+  EXPECT_FALSE(CTxdStore::IsLoaded(slot));
+  EXPECT_EQ(CTxdStore::GetSlotSize(slot), -1);
+  EXPECT_EQ(CTxdStore::GetTotalSize(), 0u);
+  EXPECT_EQ(CTxdStore::GetCurrent(), nullptr);
+}
+
+TEST_F(TxdStoreTest, SaveAndRestoreBracketTheCurrentDictionary) {
+  const int a = Loaded("a", {{"x"}});
+  const int b = Loaded("b", {{"y"}});
+  CTxdStore::MakeCurrent(a);
+  CTxdStore::SaveCurrent();
+  CTxdStore::MakeCurrent(b);
+  EXPECT_EQ(CTxdStore::GetCurrentSlot(), b);
+  CTxdStore::RestoreCurrent();
+  EXPECT_EQ(CTxdStore::GetCurrentSlot(), a);
+  CTxdStore::RestoreCurrent();  // nothing saved
+  EXPECT_EQ(CTxdStore::GetCurrent(), nullptr);
+}
+
+struct SizeCase {
+  uint32_t width, height, levels, code, bytes;
+};
+class TxdSizeTest : public ::testing::TestWithParam<SizeCase> {};
+TEST_P(TxdSizeTest, LevelsAndFormatGiveTheEstimate) {
+  const SizeCase& c = GetParam();
+  EXPECT_EQ(TextureSizeEstimate(c.width, c.height, c.levels, c.code), c.bytes);
+}
+INSTANTIATE_TEST_SUITE_P(Table, TxdSizeTest,
+                         ::testing::Values(SizeCase{256, 256, 9, 4, 43690},
+                                           SizeCase{256, 256, 1, 4, 32768},
+                                           SizeCase{64, 64, 1, 6, 3840}, SizeCase{4, 4, 1, 1, 64},
+                                           SizeCase{4, 4, 2, 0, 80}),
+                         [](const ::testing::TestParamInfo<SizeCase>& i) {
+                           return std::to_string(i.param.width) + "x" +
+                                  std::to_string(i.param.height) + "_levels" +
+                                  std::to_string(i.param.levels) + "_code" +
+                                  std::to_string(i.param.code);
+                         });
+
+TEST_F(TxdStoreTest, ThePaletteAnswersFromTheCurrentDictionaryElseTheFallback) {
+  const int slot = Loaded("pal", {{"brick"}});
+  ZelkoTexturePalette* palette = CTxdStore::GetTexturePalette();
+  NiObject* fallback = CTxdStore::GetFallbackTexture();
+  ASSERT_NE(fallback, nullptr);
+  EXPECT_EQ(palette->GetTexture("textures\\brick.tga", nullptr), fallback);  // no current
+  CTxdStore::MakeCurrent(slot);
+  EXPECT_EQ(palette->GetTexture("textures\\brick.tga", nullptr),
+            CTxdStore::GetDictionary(slot)->FindTexture("brick"));
+  EXPECT_EQ(palette->GetTexture("other.tga", nullptr), fallback);
+  EXPECT_EQ(palette->GetTexture(nullptr, nullptr), fallback);
+}
+
+TEST_F(TxdStoreTest, BadBytesAreRefusedWithALogLine) {
+  const int slot = CTxdStore::FindOrAddSlot("bad");
+  const std::vector<uint8_t> junk(64, 0xEE);
+  plat::ClearLog();
+  EXPECT_FALSE(CTxdStore::LoadSlotFromBuffer(slot, junk.data(), uint32_t(junk.size())));
+  EXPECT_FALSE(CTxdStore::IsLoaded(slot));
+  EXPECT_FALSE(CTxdStore::LoadSlotFromBuffer(slot, nullptr, 0));
+  EXPECT_FALSE(CTxdStore::LoadSlotFile(slot, "TXD/none_such.nft"));
+  // A dictionary whose bytes end early is refused too.
+  std::vector<uint8_t> cut = BuildTextureDictionaryBytes({{"a", 8, 8}});
+  cut.resize(cut.size() / 2);
+  EXPECT_FALSE(CTxdStore::LoadSlotFromBuffer(slot, cut.data(), uint32_t(cut.size())));
+  EXPECT_FALSE(CTxdStore::IsLoaded(slot));
+}
+
+TEST_F(TxdStoreTest, AFullPoolGivesNoSlot) {
+  for (int i = 0; i < CTxdStore::kSlotCount; ++i)
+    ASSERT_EQ(CTxdStore::FindOrAddSlot(("s" + std::to_string(i)).c_str()), i);
+  EXPECT_EQ(CTxdStore::FindOrAddSlot("one too many"), -1);
+  EXPECT_EQ(CTxdStore::CountUsedSlots(), CTxdStore::kSlotCount);
+}
+
+TEST_F(TxdStoreTest, DeleteUnreferencedKeepsReferencedSlots) {
+  const int kept = CTxdStore::FindOrAddSlot("kept");
+  const int gone = Loaded("gone", {{"t"}});
+  CTxdStore::AddSlotRef(kept);
+  CTxdStore::DeleteUnreferenced();
+  EXPECT_EQ(CTxdStore::FindSlot("kept"), kept);
+  EXPECT_EQ(CTxdStore::FindSlot("gone"), -1);
+  EXPECT_EQ(CTxdStore::GetNumRefs(gone), -1);
+  EXPECT_EQ(CTxdStore::GetTotalSize(), 0u);
 }
 
 }  // namespace

@@ -1,0 +1,79 @@
+#include "tools/lib/texture_dictionary_writer.h"
+
+#include <cstring>
+
+#include "engine/core/ni_init.h"
+#include "engine/core/ni_pixel_data.h"
+#include "engine/core/ni_source_texture.h"
+#include "engine/core/ni_stream.h"
+#include "platform/disk_file.h"
+#include "platform/log.h"
+#include "platform/paths.h"
+
+std::vector<uint8_t> BuildTextureDictionaryBytes(
+    const std::vector<DictionaryTextureSpec>& textures) {
+  if (!NiIsInitialised()) return {};
+  NiStream stream;
+  for (const DictionaryTextureSpec& spec : textures) {
+    const NiPixelFormat& format = spec.compressed ? NiPixelFormat::DXT1 : NiPixelFormat::RGBA32;
+    NiPixelDataPtr pixels = new NiPixelData(spec.width, spec.height, format, 1, 1);
+    std::memset(pixels->GetPixels(0), 0x7F, pixels->GetSizeInBytes(0));
+    auto* texture = new NiSourceTexture;
+    texture->SetFilename(spec.name.c_str());
+    texture->SetSourcePixelData(pixels);
+    stream.InsertObject(texture);
+  }
+  uint8_t* buffer = nullptr;
+  uint32_t size = 0;
+  std::vector<uint8_t> bytes;
+  if (stream.SaveToBuffer(buffer, size)) bytes.assign(buffer, buffer + size);
+  NiMemFree(buffer);
+  return bytes;
+}
+
+bool WriteTextureDictionary(const std::string& dataName,
+                            const std::vector<DictionaryTextureSpec>& textures) {
+  if (!NiIsInitialised()) NiInit(nullptr);
+  const std::vector<uint8_t> bytes = BuildTextureDictionaryBytes(textures);
+  const auto path = plat::ResolveDataPath(dataName, true);
+  if (bytes.empty() || !path) {
+    plat::Log("texture dictionary '%s' could not be written", dataName.c_str());
+    return false;
+  }
+  const size_t slash = path->find_last_of('/');
+  if (slash != std::string::npos) plat::EnsureFolder(path->substr(0, slash));
+  return plat::WriteFileAtomic(*path, bytes.data(), bytes.size());
+}
+
+bool WriteDemoTextureDictionaries(const std::string& root) {
+  struct File {
+    const char* name;
+    std::vector<DictionaryTextureSpec> textures;
+  };
+  const File files[] = {
+      {"TXD/FONTS.NFT",
+       {{"font3", 256, 512, true},
+        {"font3m", 256, 512, true},
+        {"font5", 256, 512, true},
+        {"font5m", 256, 512, true}}},
+      {"TXD/PARTICLE.NFT", {{"smoke", 16, 16}, {"spark", 8, 8}, {"dust", 16, 16}}},
+      {"TXD/liNA.NFT", {{"loadicon", 32, 32}}},
+      {"TXD/lsw/wloadscn.nft", {{"wloadscn", 640, 360, true}}},
+      {"TXD/lsw/fade.nft",
+       {{"wfade01", 64, 32, true},
+        {"wfade02", 64, 32, true},
+        {"wfade03", 64, 32, true},
+        {"wfade04", 64, 32, true},
+        {"wfade05", 64, 32, true}}},
+  };
+  for (const File& f : files) {
+    const std::vector<uint8_t> bytes = BuildTextureDictionaryBytes(f.textures);
+    const std::string path = root + "/" + f.name;
+    plat::EnsureFolder(path.substr(0, path.find_last_of('/')));
+    if (bytes.empty() || !plat::WriteFileAtomic(path, bytes.data(), bytes.size())) {
+      plat::Log("demo data: texture dictionary '%s' could not be written", f.name);
+      return false;
+    }
+  }
+  return true;
+}

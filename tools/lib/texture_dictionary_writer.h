@@ -1,0 +1,24 @@
+#pragma once
+// Texture dictionary files written by the engine's own scene writer: one
+// source texture per entry, its pixels carried in the file.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct DictionaryTextureSpec {
+  std::string name;
+  uint32_t width = 4;
+  uint32_t height = 4;
+  // Block-compressed pixels (a quarter of the bytes of plain ones).
+  bool compressed = false;
+};
+
+// The file's bytes; empty when the engine is not running or the writer fails.
+std::vector<uint8_t> BuildTextureDictionaryBytes(const std::vector<DictionaryTextureSpec>& textures);
+// Writes the dictionary at a data name (either slash) under the current data
+// root, starting the engine for it when it is not running (and leaving it so).
+bool WriteTextureDictionary(const std::string& dataName,
+                            const std::vector<DictionaryTextureSpec>& textures);
+// The dictionaries start-up loads (fonts, particles, the loading icon, the
+// first wide loading picture and the wide fades), written under `root` with the engine running.
+bool WriteDemoTextureDictionaries(const std::string& root);
