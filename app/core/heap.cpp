@@ -622,6 +622,20 @@ const CHeapBlockHeader* CHeap::ValidBlock(const void* p) const {
   return h;
 }
 
+void CHeap::FreeSlow(void* p) {
+  m_lock.lock();
+  FreeError error;
+  if (m_commonBlock && !m_destroyed && m_commonBlock->Contains(p))
+    error = m_commonBlock->FreeContained(p) == CHeapCommonBlock::FreeResult::Freed
+                ? FreeError::None
+                : FreeError::NotABlock;
+  else
+    error = FreeLocked(p);
+  m_lock.unlock();
+  // Logged outside the lock: logging allocates.
+  if (error > FreeError::Ignored) LogBadFree(p, error);
+}
+
 CHeap::FreeError CHeap::FreeLocked(void* p) {
   if (!Contains(p)) return FreeError::Ignored;
   const CHeapBlockHeader* h = ValidBlock(p);
