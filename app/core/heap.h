@@ -162,6 +162,10 @@ class CHeap {
   [[gnu::always_inline]] void Free(void* p) {
     if (!FreeToPool(p)) FreeSlow(p);
   }
+  // Allocate and Free without the quick pool attempt (for a caller that
+  // made it already).
+  void* AllocateSlow(size_t size, MemoryTag tag);
+  void FreeSlow(void* p);
   // Inline and calling nothing: true when the main thread gave a pool slot
   // back the quick way; false changes nothing.
   [[gnu::always_inline]] bool FreeToPool(void* p) {
@@ -242,9 +246,6 @@ class CHeap {
   void TreeRotateUp(FreeNode* x);
   FreeNode* TreeLowerBound(uint32_t size) const;
   bool CheckIndex(std::string* why) const;
-
-  void* AllocateSlow(size_t size, MemoryTag tag);
-  void FreeSlow(void* p);
 
   void ResetFreeList();
   void* TryAllocate(uint32_t size, uint32_t rounded, MemoryTag tag);

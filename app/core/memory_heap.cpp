@@ -208,6 +208,9 @@ void* CMemoryHeaps::Allocate(size_t size, MemoryTag tag) {
   // the fill as a tail call (memset hands the block back).
   if (IsMainHeapTag(tag)) {
     if (void* p = m_main.AllocateFromPool(size, tag)) return std::memset(p, 0, size);
+    if (size == 0) return nullptr;
+    void* p = m_main.AllocateSlow(size, tag);
+    return p ? std::memset(p, 0, size) : nullptr;
   }
   return AllocateSlow(size, tag);
 }
@@ -241,7 +244,10 @@ CHeap* CMemoryHeaps::HeapOf(const void* p) {
 }
 
 void CMemoryHeaps::Free(void* p) {
-  if (m_main.Contains(p) && m_main.FreeToPool(p)) return;
+  if (m_main.Contains(p)) {
+    if (!m_main.FreeToPool(p)) m_main.FreeSlow(p);
+    return;
+  }
   FreeSlow(p);
 }
 
