@@ -1,9 +1,11 @@
 #include <cfloat>
 #include <cmath>
+#include <typeinfo>
 
 #include "acttree/controller/ped_action_tree.h"
 #include "acttree/controller/ped_hooks.h"
 #include "acttree/controller/registered_kinds.h"
+#include "acttree/core/condition_list.h"
 #include "acttree/nodes/action_node.h"
 #include "app/core/general_maths.h"
 
@@ -173,6 +175,21 @@ bool ConditionPedFlags::Evaluate(ActionContext* c) {
   const int32_t i = Param<int32_t>(kA);
   return f && FlagIndexOk(i) && f->PedFlags[i] != 0;
 }
+
+namespace {
+// A flag test in the lists' own terms, so a list of them reads the flags
+// without a call per member.
+const int32_t* PedFlagTable(ActionContext* c) {
+  PedConditionFacts* f = FactsOf(c);
+  return f ? f->PedFlags : nullptr;
+}
+constexpr ConditionFlagTest kPedFlagTest{PedFlagTable, PedConditionFacts::kFlagCount, kA};
+const ConditionFlagTest* PedFlagTestOf(const Condition* c) {
+  return typeid(*c) == typeid(ConditionPedFlags) ? &kPedFlagTest : nullptr;
+}
+// Installed before any tree can be loaded.
+const bool g_pedFlagTestInstalled = (SetConditionFlagTestOf(PedFlagTestOf), true);
+}  // namespace
 
 // Writes whenever the list evaluation reaches it, chosen or not.
 ACT_DEFAULTS(ConditionSetPedFlags) { SetParam<uint8_t>(kA, 1); }

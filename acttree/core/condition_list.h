@@ -8,6 +8,20 @@
 struct ActionContext;
 class Condition;
 
+// A kind of condition that passes exactly when the flag its image names (an
+// int32 at `indexOffset`, read at each test) is set in the table `table`
+// gives for the context; without a table it fails. A plain list made only of
+// one such kind asks for the table once and reads the flags itself.
+struct ConditionFlagTest {
+  const int32_t* (*table)(ActionContext* context) = nullptr;
+  int32_t count = 0;
+  uint32_t indexOffset = 0;
+};
+// Names the kinds that are flag tests (null for any other); lists appended
+// from then on use it. The function must not change what it answers.
+using ConditionFlagTestOf = const ConditionFlagTest* (*)(const Condition* c);
+void SetConditionFlagTestOf(ConditionFlagTestOf fn);
+
 class ConditionList {
  public:
   ConditionList() = default;
@@ -38,6 +52,9 @@ class ConditionList {
   uint32_t m_count = 0;
   // No NOT or OR markers: the list is a plain and, stopping at the first no.
   bool m_plain = true;
+  // Every member so far is a hole or a flag test of the kind m_flagTest.
+  bool m_onlyFlagTests = true;
+  const ConditionFlagTest* m_flagTest = nullptr;
 };
 
 // Comparison codes: 0 equal, 1 not equal, 2 less, 3 greater, 4 less or

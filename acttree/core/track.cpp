@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "acttree/core/condition_list.h"
 #include "acttree/core/track_memory.h"
@@ -95,8 +96,23 @@ void ConditionList::Reserve(int32_t n) {
   if (n > 1) ReserveRest(static_cast<uint32_t>(n - 1));
 }
 
+namespace {
+ConditionFlagTestOf g_flagTestOf = nullptr;
+}  // namespace
+
+void SetConditionFlagTestOf(ConditionFlagTestOf fn) { g_flagTestOf = fn; }
+
 void ConditionList::Append(Condition* c) {
   if (c && c->GetOperator() != 0) m_plain = false;
+  if (c && m_onlyFlagTests) {
+    const ConditionFlagTest* test = g_flagTestOf ? g_flagTestOf(c) : nullptr;
+    // The image's size never changes, so a kind whose image holds the index
+    // is read without a bounds check.
+    if (!test || (m_flagTest && m_flagTest != test) || !c->Image().Holds(test->indexOffset, 4))
+      m_onlyFlagTests = false;
+    else
+      m_flagTest = test;
+  }
   if (m_count == 0) {
     m_first = c;
   } else {
@@ -113,11 +129,31 @@ void ConditionList::Clear() {
   m_count = 0;
   m_first = nullptr;
   m_plain = true;
+  m_onlyFlagTests = true;
+  m_flagTest = nullptr;
 }
 
 bool ConditionList::Evaluate(ActionContext* context) const {
   if (m_count == 0) return true;
   if (m_count == 1) return m_first ? m_first->Evaluate(context) : true;
+  if (m_flagTest && m_onlyFlagTests && m_plain) {
+    // What each member's own test gives, with the table asked for once.
+    const ConditionFlagTest& t = *m_flagTest;
+    const int32_t* flags = t.table(context);
+    if (!flags) return false;
+    const uint32_t offset = t.indexOffset;
+    const uint32_t count = static_cast<uint32_t>(t.count);
+    auto set = [&](const Condition* c) {
+      if (!c) return true;
+      int32_t i;
+      std::memcpy(&i, c->Image().Data() + offset, sizeof i);
+      return static_cast<uint32_t>(i) < count && flags[i] != 0;
+    };
+    if (!set(m_first)) return false;
+    for (uint32_t i = 0; i + 1 < m_count; ++i)
+      if (!set(m_rest[i])) return false;
+    return true;
+  }
   if (m_plain) {
     // What the marker walk below does when no member is a marker.
     if (m_first && !m_first->Evaluate(context)) return false;

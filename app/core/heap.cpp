@@ -543,7 +543,6 @@ void* CHeap::TryAllocate(uint32_t size, uint32_t rounded, MemoryTag tag) {
 }
 
 void* CHeap::AllocateSlow(size_t size, MemoryTag tag) {
-  DepthGuard depth;
   if (size == 0) return nullptr;
   if (tag == 0 || tag < -1 || tag >= kTagCount) {
     plat::Log("CHeap: refused an allocation under memory tag %d", tag);
@@ -556,6 +555,9 @@ void* CHeap::AllocateSlow(size_t size, MemoryTag tag) {
     std::lock_guard<CHeapLock> lock(m_lock);
     if (void* p = TryAllocate(request, rounded, tag)) return p;
   }
+  // This allocation counts one level of nesting from here on: the steps
+  // escalate with the depth of allocations that ran out.
+  DepthGuard depth;
   // Only the main thread may ask the game to make room: the steps touch
   // streaming and cutscene state that belongs to it.
   if (!m_outOfMemorySteps || !IsMainThread()) return nullptr;
@@ -620,6 +622,20 @@ const CHeapBlockHeader* CHeap::ValidBlock(const void* p) const {
   }
   if (NextOf(h)->precedingOffset != OffsetOf(h)) return nullptr;
   return h;
+}
+
+void CHeap::FreeSlow(void* p) {
+  m_lock.lock();
+  FreeError error;
+  if (m_commonBlock && !m_destroyed && m_commonBlock->Contains(p))
+    error = m_commonBlock->FreeContained(p) == CHeapCommonBlock::FreeResult::Freed
+                ? FreeError::None
+                : FreeError::NotABlock;
+  else
+    error = FreeLocked(p);
+  m_lock.unlock();
+  // Logged outside the lock: logging allocates.
+  if (error > FreeError::Ignored) LogBadFree(p, error);
 }
 
 CHeap::FreeError CHeap::FreeLocked(void* p) {

@@ -28,11 +28,13 @@ class CHeapLock {
  public:
   void lock() {
     const void* me = &t_owner;
-    if (m_owner.load(std::memory_order_relaxed) == me) {
-      ++m_depth;
-      return;
-    }
     if (me == s_mainThread.load(std::memory_order_relaxed)) {
+      // The main thread's own depth: it alone writes it, and reads it only
+      // for itself, so holding the lock already needs no owner check.
+      if (m_mainDepth != 0) {
+        ++m_mainDepth;
+        return;
+      }
       m_mainIn.store(true, std::memory_order_relaxed);
       // Keeps the compiler from swapping the two; the others' barrier does
       // the rest.
@@ -43,24 +45,47 @@ class CHeapLock {
         m_mainIn.store(false, std::memory_order_relaxed);
         TakeInner();
       }
-    } else {
-      TakeInner();
-      if (s_mainPathOn.load(std::memory_order_relaxed)) WaitForMain();
+      m_mainDepth = 1;
+      return;
     }
+    if (m_owner.load(std::memory_order_relaxed) == me) {
+      ++m_depth;
+      return;
+    }
+    TakeInner();
+    if (s_mainPathOn.load(std::memory_order_relaxed)) WaitForMain();
     m_owner.store(me, std::memory_order_relaxed);
     m_depth = 1;
   }
   void unlock() {
-    if (--m_depth != 0) return;
-    m_owner.store(nullptr, std::memory_order_relaxed);
-    if (m_heldByMain) {
-      m_heldByMain = false;
-      m_mainIn.store(false, std::memory_order_release);
-      return;
+    // Only the holder unlocks, so a main-thread depth means the main thread.
+    if (m_mainDepth != 0) {
+      if (--m_mainDepth != 0) return;
+      if (m_heldByMain) {
+        m_heldByMain = false;
+        m_mainIn.store(false, std::memory_order_release);
+        return;
+      }
+    } else {
+      if (--m_depth != 0) return;
+      m_owner.store(nullptr, std::memory_order_relaxed);
     }
     m_othersIn.store(false, std::memory_order_release);
     m_taken.store(false, std::memory_order_release);
   }
+
+  // The main thread's quickest way in, for a holder that calls nothing
+  // before UnlockMain: false (nothing taken) on any other thread, when the
+  // main thread holds the lock already or another thread is in.
+  [[gnu::always_inline]] bool TryLockMain() {
+    if (&t_owner != s_mainThread.load(std::memory_order_relaxed) || m_mainDepth != 0) return false;
+    m_mainIn.store(true, std::memory_order_relaxed);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    if (!m_othersIn.load(std::memory_order_acquire)) return true;
+    m_mainIn.store(false, std::memory_order_relaxed);
+    return false;
+  }
+  [[gnu::always_inline]] void UnlockMain() { m_mainIn.store(false, std::memory_order_release); }
 
   // Names the calling thread as the one that takes every heap lock without a
   // locked instruction. Call it before other threads use the heaps, and again
@@ -80,6 +105,7 @@ class CHeapLock {
   std::atomic<bool> m_othersIn{false};
   std::atomic<bool> m_mainIn{false};
   bool m_heldByMain = false;  // read and written by the holder only
+  int m_mainDepth = 0;        // written by the main thread while it holds the lock
   std::atomic<const void*> m_owner{nullptr};
   int m_depth = 0;
 };
@@ -120,33 +146,33 @@ class CHeap {
   // Not zero-filled. Tag -1 leaves the block out of the per-tag counts; other
   // tags must be 1..63.
   [[gnu::always_inline]] void* Allocate(size_t size, MemoryTag tag) {
-    // Inline: small requests the pool serves from a page it already has.
-    if (size != 0 && int64_t(size) <= m_commonBlockLimit.load(std::memory_order_relaxed) &&
-        tag != 0 && uint32_t(tag + 1) <= uint32_t(kTagCount)) {
-      m_lock.lock();
-      if (m_commonBlock) {
-        if (void* p = m_commonBlock->Allocate(uint32_t(size), false)) {
-          m_lock.unlock();
-          return p;
-        }
-      }
-      m_lock.unlock();
-    }
+    if (void* p = AllocateFromPool(size, tag)) return p;
     return AllocateSlow(size, tag);
   }
+  // Inline and calling nothing: a slot of a pool page the main thread finds
+  // ready; null sends the caller the long way, which tries the pool first.
+  [[gnu::always_inline]] void* AllocateFromPool(size_t size, MemoryTag tag) {
+    if (size == 0 || int64_t(size) > m_commonBlockLimit.load(std::memory_order_relaxed) ||
+        tag == 0 || uint32_t(tag + 1) > uint32_t(kTagCount) || !m_lock.TryLockMain())
+      return nullptr;
+    void* p = m_commonBlock ? m_commonBlock->AllocateFast(uint32_t(size)) : nullptr;
+    m_lock.UnlockMain();
+    return p;
+  }
   [[gnu::always_inline]] void Free(void* p) {
-    // Inline: a slot of the pool.
-    m_lock.lock();
-    FreeError error;
-    if (m_commonBlock && !m_destroyed && m_commonBlock->Contains(p))
-      error = m_commonBlock->FreeContained(p) == CHeapCommonBlock::FreeResult::Freed
-                  ? FreeError::None
-                  : FreeError::NotABlock;
-    else
-      error = FreeLocked(p);
-    m_lock.unlock();
-    // Logged outside the lock: logging allocates.
-    if (error > FreeError::Ignored) LogBadFree(p, error);
+    if (!FreeToPool(p)) FreeSlow(p);
+  }
+  // Allocate and Free without the quick pool attempt (for a caller that
+  // made it already).
+  void* AllocateSlow(size_t size, MemoryTag tag);
+  void FreeSlow(void* p);
+  // Inline and calling nothing: true when the main thread gave a pool slot
+  // back the quick way; false changes nothing.
+  [[gnu::always_inline]] bool FreeToPool(void* p) {
+    if (!m_lock.TryLockMain()) return false;
+    bool freed = m_commonBlock && !m_destroyed && m_commonBlock->FreeFast(p);
+    m_lock.UnlockMain();
+    return freed;
   }
   // Moves the block into a snugger free block when one exists; returns the
   // new address or `p` when it stays.
@@ -220,8 +246,6 @@ class CHeap {
   void TreeRotateUp(FreeNode* x);
   FreeNode* TreeLowerBound(uint32_t size) const;
   bool CheckIndex(std::string* why) const;
-
-  void* AllocateSlow(size_t size, MemoryTag tag);
 
   void ResetFreeList();
   void* TryAllocate(uint32_t size, uint32_t rounded, MemoryTag tag);

@@ -41,7 +41,12 @@ class CHeapCommonBlock {
   // Sizes above the largest class (or a pool with no page left) go to
   // MemAllocate when `fallback` is set; otherwise null.
   [[gnu::always_inline]] void* Allocate(uint32_t size, bool fallback) {
-    // Inline: a slot from the class's first page when it stays partly free.
+    if (void* p = AllocateFast(size)) return p;
+    return AllocateSlow(size, fallback);
+  }
+  // A slot from the class's first page when it stays partly free, else null
+  // (Allocate then takes the long way). Calls nothing.
+  [[gnu::always_inline]] void* AllocateFast(uint32_t size) {
     if (size <= m_largestSize) {
       int cls = ClassOf(size);
       if (uint32_t link = m_partial[cls]) {
@@ -55,7 +60,7 @@ class CHeapCommonBlock {
         }
       }
     }
-    return AllocateSlow(size, fallback);
+    return nullptr;
   }
   // Pointers outside the page area go to MemFree when `fallback` is set.
   FreeResult Free(void* p, bool fallback) {
@@ -63,22 +68,24 @@ class CHeapCommonBlock {
   }
   // Free for a pointer inside the page area.
   [[gnu::always_inline]] FreeResult FreeContained(void* p) {
-    // Inline: a checked slot whose page keeps its place in its class's list.
-    if (m_pageShift >= 0) {
-      uint32_t off = uint32_t(static_cast<uint8_t*>(p) - m_pages);
-      uint32_t inPage = off & (m_pageSize - 1);
-      if ((off >> m_pageShift) + 1 < m_nextUntouched) {
-        auto* h = reinterpret_cast<PageHeader*>(m_pages + (off - inPage));
-        if (SlotValid(h, inPage) && h->firstFree != 0 && h->used > 1 &&
-            (!h->next || Page(h->next)->used < h->used)) {
-          std::memcpy(m_pages + off, &h->firstFree, 4);
-          h->firstFree = off;
-          --h->used;
-          return FreeResult::Freed;
-        }
-      }
-    }
+    if (FreeFast(p)) return FreeResult::Freed;
     return FreeSlow(p, false);
+  }
+  // Frees a checked slot of the page area whose page keeps its place in its
+  // class's list; false (nothing changed) for anything else. Calls nothing.
+  [[gnu::always_inline]] bool FreeFast(void* p) {
+    if (!Contains(p) || m_pageShift < 0) return false;
+    uint32_t off = uint32_t(static_cast<uint8_t*>(p) - m_pages);
+    uint32_t inPage = off & (m_pageSize - 1);
+    if ((off >> m_pageShift) + 1 >= m_nextUntouched) return false;
+    auto* h = reinterpret_cast<PageHeader*>(m_pages + (off - inPage));
+    if (!SlotValid(h, inPage) || h->firstFree == 0 || h->used <= 1 ||
+        (h->next && Page(h->next)->used >= h->used))
+      return false;
+    std::memcpy(m_pages + off, &h->firstFree, 4);
+    h->firstFree = off;
+    --h->used;
+    return true;
   }
   bool Contains(const void* p) const {
     auto* b = static_cast<const uint8_t*>(p);

@@ -204,6 +204,18 @@ void CMemoryHeaps::Shutdown(void (*beforeSimpleHeap)(), bool releaseMemory) {
 }
 
 void* CMemoryHeaps::Allocate(size_t size, MemoryTag tag) {
+  // The common case with no frame of its own: a main-heap pool slot, then
+  // the fill as a tail call (memset hands the block back).
+  if (IsMainHeapTag(tag)) {
+    if (void* p = m_main.AllocateFromPool(size, tag)) return std::memset(p, 0, size);
+    if (size == 0) return nullptr;
+    void* p = m_main.AllocateSlow(size, tag);
+    return p ? std::memset(p, 0, size) : nullptr;
+  }
+  return AllocateSlow(size, tag);
+}
+
+void* CMemoryHeaps::AllocateSlow(size_t size, MemoryTag tag) {
   if (size == 0) return nullptr;
   void* p;
   if (IsMainHeapTag(tag)) {
@@ -217,8 +229,8 @@ void* CMemoryHeaps::Allocate(size_t size, MemoryTag tag) {
   } else {
     p = m_simple.Allocate(size, tag);
   }
-  if (p) std::memset(p, 0, size);
-  return p;
+  // A tail call: memset hands the block back.
+  return p ? std::memset(p, 0, size) : nullptr;
 }
 
 CHeap* CMemoryHeaps::HeapOf(const void* p) {
@@ -232,6 +244,14 @@ CHeap* CMemoryHeaps::HeapOf(const void* p) {
 }
 
 void CMemoryHeaps::Free(void* p) {
+  if (m_main.Contains(p)) {
+    if (!m_main.FreeToPool(p)) m_main.FreeSlow(p);
+    return;
+  }
+  FreeSlow(p);
+}
+
+void CMemoryHeaps::FreeSlow(void* p) {
   if (!p) return;
   if (CHeap* heap = HeapOf(p)) heap->Free(p);
 }

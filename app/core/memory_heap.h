@@ -150,6 +150,8 @@ class CMemoryHeaps {
 
  private:
   void DetachSubHeap(CHeap& heap);
+  void* AllocateSlow(size_t size, MemoryTag tag);
+  void FreeSlow(void* p);
   CHeap m_main;
   CHeap m_simple;
   CHeap m_sub;

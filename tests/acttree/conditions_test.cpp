@@ -224,6 +224,47 @@ TEST_F(PedConditionTest, GroupOnTheTargetsContext) {
   EXPECT_EQ(mine.GetCondition(1), nullptr);
 }
 
+// A list made only of flag tests reads the flags itself: it must answer as
+// its members do one by one, holes passing, indexes read at each test.
+TEST_F(PedConditionTest, FlagOnlyListsAnswerAsTheirMembers) {
+  struct Case {
+    const char* name;
+    std::vector<int32_t> indexes;  // -100: a hole
+    bool withPed;
+  } cases[] = {
+      {"all set", {1, 2, 3}, true},     {"last clear", {1, 2, 4}, true},
+      {"first clear", {4, 1, 2}, true}, {"hole passes", {1, -100, 3}, true},
+      {"past the end", {1, 144}, true}, {"negative", {-1, 1}, true},
+      {"last flag", {143, 1}, true},    {"no ped", {1, 2}, false},
+      {"one member", {3}, true},        {"holes and a clear flag", {-100, 4}, true},
+  };
+  ped.facts.PedFlags[1] = ped.facts.PedFlags[2] = ped.facts.PedFlags[3] = 1;
+  ped.facts.PedFlags[143] = 1;
+  for (const Case& c : cases) {
+    std::vector<std::unique_ptr<ConditionPedFlags>> owned;
+    ConditionList list;
+    bool expected = true;
+    context.Ped = c.withPed ? &ped : nullptr;
+    for (int32_t i : c.indexes) {
+      if (i == -100) {
+        list.Append(nullptr);
+        continue;
+      }
+      owned.emplace_back(new ConditionPedFlags);
+      owned.back()->Image().Set<int32_t>(4, i);
+      list.Append(owned.back().get());
+      expected = expected && owned.back()->Evaluate(&context);
+    }
+    EXPECT_EQ(list.Evaluate(&context), expected) << c.name;
+    // The index is read when the list runs, not when it was built.
+    if (!owned.empty()) {
+      owned.front()->Image().Set<int32_t>(4, 4);
+      EXPECT_FALSE(list.Evaluate(&context)) << c.name << " after the index changed";
+    }
+  }
+  context.Ped = &ped;
+}
+
 TEST_F(PedConditionTest, ActionRequestModes) {
   ActionRequestSlot* s = ped.requests.GetActionRequest(2);
   struct Case {
