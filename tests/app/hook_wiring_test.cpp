@@ -76,7 +76,8 @@ class HookWiringTest : public ::testing::Test {
   ScopedHooks<PropModelLoadingScreenHooks> propLoading_{PropModelLoadingScreenHooks{}};
   ScopedHooks<GameClockStoryHooks> clockStory_{GameClockStoryHooks{}};
   ScopedHooks<AreaAudioHooks> areaAudio_{AreaAudioHooks{}};
-  ScopedHooks<PropAnimSoundHooks> propSound_{PropAnimSoundHooks{}};ScopedHooks<MissionWorldHooks> missionWorld_{MissionWorldHooks{}};
+  ScopedHooks<PropAnimSoundHooks> propSound_{PropAnimSoundHooks{}};
+  ScopedHooks<MissionWorldHooks> missionWorld_{MissionWorldHooks{}};
 
   static void ExpectEmpty() {
     for (const OwnerProbe& p : kProbes) EXPECT_FALSE(p.filled()) << p.owner;
