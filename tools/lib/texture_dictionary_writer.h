@@ -14,7 +14,8 @@ struct DictionaryTextureSpec {
 };
 
 // The file's bytes; empty when the engine is not running or the writer fails.
-std::vector<uint8_t> BuildTextureDictionaryBytes(const std::vector<DictionaryTextureSpec>& textures);
+std::vector<uint8_t> BuildTextureDictionaryBytes(
+    const std::vector<DictionaryTextureSpec>& textures);
 // Writes the dictionary at a data name (either slash) under the current data
 // root, starting the engine for it when it is not running (and leaving it so).
 bool WriteTextureDictionary(const std::string& dataName,
