@@ -8,6 +8,7 @@
 
 #include "tests/support/case_names.h"
 #include "tests/support/anim_records.h"
+#include "tools/lib/texture_dictionary_writer.h"
 #include "anim/am_manager.h"
 #include "app/core/name_hash.h"
 #include "tools/lib/img_archive_writer.h"
@@ -198,7 +199,7 @@ TEST_F(DirectoryTest, AnUnknownExtensionBreaksTheChain) {
 }
 
 TEST_F(DirectoryTest, DictionariesLoadedBeforeInitCountAsLoaded) {
-  Put("TXD/held.nft", "dictionary");
+  ASSERT_TRUE(WriteTextureDictionary("TXD/held.nft", {{"t"}}));
   const int a = CTxdStore::FindOrAddSlot("a");
   const int gone = CTxdStore::FindOrAddSlot("gone");
   const int held = CTxdStore::FindOrAddSlot("held");
