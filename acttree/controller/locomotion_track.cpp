@@ -96,10 +96,9 @@ float LocomotionTrack::MapSpeed(float s) const {
 bool LocomotionTrack::Start(ActionContext* context) {
   m_context = context;
   ObjectImage& i = Image();
-  const bool mapping = P<float>(offsetof(Img, inputHigh)) > 0.0f &&
-                       P<float>(offsetof(Img, inputLow)) >= 0.0f &&
-                       P<float>(offsetof(Img, speedHigh)) >= 0.0f &&
-                       P<float>(offsetof(Img, speedLow)) >= 0.0f;
+  const bool mapping =
+      P<float>(offsetof(Img, inputHigh)) > 0.0f && P<float>(offsetof(Img, inputLow)) >= 0.0f &&
+      P<float>(offsetof(Img, speedHigh)) >= 0.0f && P<float>(offsetof(Img, speedLow)) >= 0.0f;
   i.Set<uint8_t>(offsetof(Img, mappingActive), mapping ? 1 : 0);
   // No motion-track pool yet: the track steers and requests without one.
   if (context) {
@@ -131,8 +130,8 @@ bool LocomotionTrack::Start(ActionContext* context) {
 
 void LocomotionTrack::UpdateWalking(float dt) {
   const ActionTreePedHooks& h = GetActionTreePedHooks();
-  PedActionRequests* r = m_context && m_context->Ped && h.requests ? h.requests(m_context->Ped)
-                                                                  : nullptr;
+  PedActionRequests* r =
+      m_context && m_context->Ped && h.requests ? h.requests(m_context->Ped) : nullptr;
   if (!r) return;
   const bool useFace = P<uint8_t>(offsetof(Img, useFaceDirection)) != 0;
   const CVector v = Flat(useFace ? r->FaceDirection : r->IntentionDirection);

@@ -42,7 +42,8 @@ INSTANTIATE_TEST_SUITE_P(
                                0.1f,
                                1.0f,
                                0.05f},
-                      TurnCase{"BehindTurnsByTheDefaultSide", {0, 1, 0}, {0, -1, 0}, 0.1f, 1.0f, 0.1f}),
+                      TurnCase{
+                          "BehindTurnsByTheDefaultSide", {0, 1, 0}, {0, -1, 0}, 0.1f, 1.0f, 0.1f}),
     [](const ::testing::TestParamInfo<TurnCase>& i) { return std::string(i.param.name); });
 
 class LocomotionTrackTest : public ::testing::Test {
@@ -73,8 +74,8 @@ TEST_F(LocomotionTrackTest, SpeedInputMapsBetweenTheBounds) {
   i.Set<float>(offsetof(Img, inputLow), 0.2f);
   i.Set<float>(offsetof(Img, inputHigh), 0.8f);
   ASSERT_TRUE(t.Start(Context()));
-  const std::pair<float, float> cases[] = {{0.0f, 1.0f}, {0.2f, 1.0f}, {0.5f, 2.5f}, {0.8f, 4.0f},
-                                           {2.0f, 4.0f}};
+  const std::pair<float, float> cases[] = {
+      {0.0f, 1.0f}, {0.2f, 1.0f}, {0.5f, 2.5f}, {0.8f, 4.0f}, {2.0f, 4.0f}};
   for (const auto& [input, speed] : cases) {
     ped.requests.IntentionSpeed = input;
     t.Update(0.02f);
