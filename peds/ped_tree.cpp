@@ -79,22 +79,22 @@ void PedActionTree::RestartControllers() {
     if (banks[i]) PlayOn(i, banks[i]);
 }
 
+ActionNode* PedActionTree::SetTree(int i, char* nameField, char* fileField, ActionNode*& bank,
+                                   const char* name, const char* file) {
+  controllers[i].Stop();
+  StoreName(nameField, name);
+  StoreName(fileField, file);
+  bank = FindOrLoad(nameField, fileField);
+  contexts[i].SetRootNode(bank);
+  return bank;
+}
+
 ActionNode* PedActionTree::SetMainTree(const char* name, const char* file) {
-  controllers[0].Stop();
-  StoreName(treeName, name);
-  StoreName(treeFile, file);
-  treeBank = FindOrLoad(treeName, treeFile);
-  contexts[0].SetRootNode(treeBank);
-  return treeBank;
+  return SetTree(0, treeName, treeFile, treeBank, name, file);
 }
 
 ActionNode* PedActionTree::SetOverrideTree(const char* name, const char* file) {
-  controllers[1].Stop();
-  StoreName(overrideName, name);
-  StoreName(overrideFile, file);
-  overrideBank = FindOrLoad(overrideName, overrideFile);
-  contexts[1].SetRootNode(overrideBank);
-  return overrideBank;
+  return SetTree(1, overrideName, overrideFile, overrideBank, name, file);
 }
 
 bool PedActionTree::PlayMainNode(const char* name, const char* file) {

@@ -66,6 +66,8 @@ class PedActionTree : public PedActionControllers {
   // The node by path, loading the file when it is given and the node absent.
   static ActionNode* FindOrLoad(const char* name, const char* file);
   bool PlayOn(int controller, ActionNode* node);
+  ActionNode* SetTree(int controller, char* nameField, char* fileField, ActionNode*& bank,
+                      const char* name, const char* file);
 };
 
 // The new speed after the wall limit: `limit` is the ped's threshold (0.485
