@@ -221,7 +221,7 @@ truncate -s 60 "$ROOT/Anim/DEMOPED.HXD"
 check hierarchy-truncated 0 "DEMOPED is not a readable hierarchy file"
 fresh anim-group-truncated
 truncate -s 30 "$ROOT/Anim/DemoPed.AGR"
-check anim-group-truncated 0 "DemoPed.AGR does not hold the animations"
+check anim-group-truncated 0 "the keys of an animation are cut short"
 fresh model-bad-version
 printf 'XXXX' | dd of="$ROOT/models/peds/DEMOPED.MXD" bs=1 seek=0 conv=notrunc 2> /dev/null
 check model-bad-version 0 "DEMOPED is not a model file of version 1.06"
