@@ -119,14 +119,14 @@ inline void SetIdentityAndOffset(gpu::Device& d, float dx, float dy) {
   EXPECT_EQ(d.SetConstants(gpu::ConstFile::kVertexFloat, 10, offset, 1), gpu::Result::kOk);
 }
 
-// Draws the scene and presents. Returns the back buffer read before present.
-// The lit scene's vertices carry a normal and no texture coordinates.
-inline void DrawLit(gpu::Device& d) {
+// A triangle with normals and vertex colours, drawn through its own
+// declaration and buffer.
+struct LitVertex {
+  float x, y, z, nx, ny, nz;
+  uint32_t argb;
+};
+inline void DrawLitTriangle(gpu::Device& d, const LitVertex (&vertices)[3]) {
   using gpu::Result;
-  struct LitVertex {
-    float x, y, z, nx, ny, nz;
-    uint32_t argb;
-  };
   static const gpu::VertexElement kLitElements[] = {
       {0, 0, gpu::decl::kFloat3, 0, gpu::decl::kPosition, 0},
       {0, 12, gpu::decl::kFloat3, 0, gpu::decl::kNormal, 0},
@@ -135,6 +135,21 @@ inline void DrawLit(gpu::Device& d) {
   gpu::Handle declaration = 0, vb = 0;
   EXPECT_EQ(d.CreateVertexDeclaration(kLitElements, &declaration), Result::kOk);
   EXPECT_EQ(d.SetVertexDeclaration(declaration), Result::kOk);
+  EXPECT_EQ(d.CreateVertexBuffer(sizeof vertices, gpu::usage::kWriteOnly, gpu::Pool::kManaged, &vb),
+            Result::kOk);
+  void* p = nullptr;
+  EXPECT_EQ(d.LockBuffer(vb, 0, sizeof vertices, 0, &p), Result::kOk);
+  if (p) std::memcpy(p, vertices, sizeof vertices);
+  EXPECT_EQ(d.UnlockBuffer(vb), Result::kOk);
+  EXPECT_EQ(d.SetStreamSource(0, vb, 0, sizeof(LitVertex)), Result::kOk);
+  EXPECT_EQ(d.DrawPrimitive(gpu::Primitive::kTriangleList, 0, 1), Result::kOk);
+  EXPECT_EQ(d.SetStreamSource(0, 0, 0, 0), Result::kOk);
+  EXPECT_EQ(d.Release(vb), Result::kOk);
+  EXPECT_EQ(d.Release(declaration), Result::kOk);
+}
+
+inline void DrawLit(gpu::Device& d) {
+  using gpu::Result;
   EXPECT_EQ(d.SetRenderState(gpu::rs::kLighting, 1), Result::kOk);
   EXPECT_EQ(d.SetRenderState(gpu::rs::kAmbient, 0xFF404040), Result::kOk);
   gpu::Light light;
@@ -150,52 +165,17 @@ inline void DrawLit(gpu::Device& d) {
   const float blue[4] = {0, 0, 1, 1};
   std::memcpy(material.ambient, blue, sizeof blue);
   EXPECT_EQ(d.SetMaterial(material), Result::kOk);
-  const LitVertex vertices[] = {{-0.9f, -0.8f, 0.5f, 0, 0, -1, 0xFFFFFF00},
-                                {-0.9f, 0.8f, 0.5f, 0, 0, -1, 0xFFFFFF00},
-                                {0.0f, 0.0f, 0.5f, 0, 0, -1, 0xFFFFFF00}};
-  EXPECT_EQ(d.CreateVertexBuffer(sizeof vertices, gpu::usage::kWriteOnly, gpu::Pool::kManaged, &vb),
-            Result::kOk);
-  void* p = nullptr;
-  EXPECT_EQ(d.LockBuffer(vb, 0, sizeof vertices, 0, &p), Result::kOk);
-  if (p) std::memcpy(p, vertices, sizeof vertices);
-  EXPECT_EQ(d.UnlockBuffer(vb), Result::kOk);
-  EXPECT_EQ(d.SetStreamSource(0, vb, 0, sizeof(LitVertex)), Result::kOk);
-  EXPECT_EQ(d.DrawPrimitive(gpu::Primitive::kTriangleList, 0, 1), Result::kOk);
-  EXPECT_EQ(d.SetStreamSource(0, 0, 0, 0), Result::kOk);
-  EXPECT_EQ(d.Release(vb), Result::kOk);
-  EXPECT_EQ(d.Release(declaration), Result::kOk);
+  DrawLitTriangle(d, {{-0.9f, -0.8f, 0.5f, 0, 0, -1, 0xFFFFFF00},
+                      {-0.9f, 0.8f, 0.5f, 0, 0, -1, 0xFFFFFF00},
+                      {0.0f, 0.0f, 0.5f, 0, 0, -1, 0xFFFFFF00}});
 }
 
 // One white triangle facing the viewer, its centre at (cx, 0), drawn with
 // vertex colour as its diffuse material.
 inline void DrawFacingTriangle(gpu::Device& d, float cx) {
-  using gpu::Result;
-  struct LitVertex {
-    float x, y, z, nx, ny, nz;
-    uint32_t argb;
-  };
-  static const gpu::VertexElement kLitElements[] = {
-      {0, 0, gpu::decl::kFloat3, 0, gpu::decl::kPosition, 0},
-      {0, 12, gpu::decl::kFloat3, 0, gpu::decl::kNormal, 0},
-      {0, 24, gpu::decl::kColor, 0, gpu::decl::kColorUsage, 0},
-      {0xFF, 0, gpu::decl::kUnused, 0, 0, 0}};
-  gpu::Handle declaration = 0, vb = 0;
-  EXPECT_EQ(d.CreateVertexDeclaration(kLitElements, &declaration), Result::kOk);
-  EXPECT_EQ(d.SetVertexDeclaration(declaration), Result::kOk);
-  const LitVertex vertices[] = {{cx - 0.2f, -0.2f, 0.5f, 0, 0, -1, 0xFFFFFFFF},
-                                {cx + 0.2f, -0.2f, 0.5f, 0, 0, -1, 0xFFFFFFFF},
-                                {cx, 0.2f, 0.5f, 0, 0, -1, 0xFFFFFFFF}};
-  EXPECT_EQ(d.CreateVertexBuffer(sizeof vertices, gpu::usage::kWriteOnly, gpu::Pool::kManaged, &vb),
-            Result::kOk);
-  void* p = nullptr;
-  EXPECT_EQ(d.LockBuffer(vb, 0, sizeof vertices, 0, &p), Result::kOk);
-  if (p) std::memcpy(p, vertices, sizeof vertices);
-  EXPECT_EQ(d.UnlockBuffer(vb), Result::kOk);
-  EXPECT_EQ(d.SetStreamSource(0, vb, 0, sizeof(LitVertex)), Result::kOk);
-  EXPECT_EQ(d.DrawPrimitive(gpu::Primitive::kTriangleList, 0, 1), Result::kOk);
-  EXPECT_EQ(d.SetStreamSource(0, 0, 0, 0), Result::kOk);
-  EXPECT_EQ(d.Release(vb), Result::kOk);
-  EXPECT_EQ(d.Release(declaration), Result::kOk);
+  DrawLitTriangle(d, {{cx - 0.2f, -0.2f, 0.5f, 0, 0, -1, 0xFFFFFFFF},
+                      {cx + 0.2f, -0.2f, 0.5f, 0, 0, -1, 0xFFFFFFFF},
+                      {cx, 0.2f, 0.5f, 0, 0, -1, 0xFFFFFFFF}});
 }
 
 // Three triangles, each under a far spot light above its centre tilted away
@@ -263,6 +243,7 @@ inline void DrawSpecular(gpu::Device& d) {
   EXPECT_EQ(d.SetTransform(gpu::Transform::kProjection, identity), Result::kOk);
 }
 
+// Draws the scene and presents. Returns the back buffer read before present.
 inline gpu::Image Draw(gpu::Device& d, Scene scene) {
   using gpu::Result;
   EXPECT_EQ(d.BeginScene(), Result::kOk);
