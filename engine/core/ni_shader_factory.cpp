@@ -21,21 +21,6 @@ char* CopyText(const char* text) {
 
 // --- Descriptions and libraries -----------------------------------------------------
 
-NiShaderDescriptionBase::~NiShaderDescriptionBase() {
-  NiMemFree(m_pcName);
-  NiMemFree(m_pcDescription);
-}
-
-void NiShaderDescriptionBase::SetName(const char* text) {
-  NiMemFree(m_pcName);
-  m_pcName = CopyText(text);
-}
-
-void NiShaderDescriptionBase::SetDescription(const char* text) {
-  NiMemFree(m_pcDescription);
-  m_pcDescription = CopyText(text);
-}
-
 bool NiShaderLibraryDesc::AddShaderDesc(NiShaderDescriptionBase* desc) {
   if (!desc) return false;
   return m_kShaders.push_back(desc);

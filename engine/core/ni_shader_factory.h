@@ -8,28 +8,11 @@
 #include "engine/core/ni_containers.h"
 #include "engine/core/ni_fixed_string.h"
 #include "engine/core/ni_ref_object.h"
+#include "engine/core/ni_shader_description.h"
 #include "engine/core/ni_tmap.h"
 
 class NiRenderer;
 class NiShader;
-
-// A name and a description text, each an owned copy or none.
-class NiShaderDescriptionBase : public NiRefObject {
- public:
-  NiShaderDescriptionBase() = default;
-  ~NiShaderDescriptionBase() override;
-  NiShaderDescriptionBase(const NiShaderDescriptionBase&) = delete;
-  NiShaderDescriptionBase& operator=(const NiShaderDescriptionBase&) = delete;
-  virtual const char* GetName() const { return m_pcName; }
-  virtual const char* GetDescription() const { return m_pcDescription; }
-  // A null or empty text stores none.
-  virtual void SetName(const char* text);
-  virtual void SetDescription(const char* text);
-
- private:
-  char* m_pcName = nullptr;
-  char* m_pcDescription = nullptr;
-};
 
 // The shaders one library offers, in the order the library added them.
 class NiShaderLibraryDesc : public NiShaderDescriptionBase {
