@@ -9,6 +9,11 @@
 namespace {
 class RegistryTest : public ::testing::Test {
  protected:
+  // Other tests of this program fill the registries and may leave them full.
+  void SetUp() override {
+    gTrackRegistry.Clear();
+    gConditionRegistry.Clear();
+  }
   void TearDown() override {
     gTrackRegistry.Clear();
     gConditionRegistry.Clear();

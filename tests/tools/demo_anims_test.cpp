@@ -33,7 +33,10 @@ TEST(DemoAnimations, ReadBackThroughTheReaders) {
   std::vector<uint8_t> hxd = ReadAll(root + "/Anim/DEMOPED.HXD");
   CDataBlock hb{hxd.data(), static_cast<uint32_t>(hxd.size())};
   AM_Hierarchy h;
-  ASSERT_EQ(h.Load(kDemoPedHierarchy, CDataStream::Open(CDataStream::kKindMemory, 1, &hb)), 0);
+  CDataStream* hs = CDataStream::Open(CDataStream::kKindMemory, 1, &hb);
+  const int loaded = h.Load(kDemoPedHierarchy, hs);
+  CDataStream::Close(hs);
+  ASSERT_EQ(loaded, 0);
   ASSERT_EQ(h.animationCount, 1u);
   ASSERT_EQ(h.groupCount, 1u);
   h.animations[0].hierarchy = &h;
