@@ -87,10 +87,8 @@ bool TextureNameMatches(const char* stored, const char* name) {
   return std::strlen(name) == n && strncasecmp(start, name, n) == 0;
 }
 
-bool HeldFromOutside(NiTexture* texture) {
-  NiTexturePtr hold = texture;
-  return texture->GetRefCount() > 2;
-}
+// The dictionary holds one reference; any more is someone else's.
+bool HeldFromOutside(const NiTexture* texture) { return texture && texture->GetRefCount() > 1; }
 
 void Forget(TexDictionary* dictionary) {
   if (g.current == dictionary) g.current = nullptr;
