@@ -17,6 +17,7 @@
 #include "app/core/loading_progress.h"
 #include "app/core/memory_heap.h"
 #include "app/game_logic.h"
+#include "audio/audio_manager.h"
 #include "audio/banks/sound_script_hooks.h"
 #include "audio/xact/speaker_levels.h"
 #include "audio/volume_rules.h"
@@ -484,6 +485,9 @@ struct HookTable<AreaShellHooks>
 template <>
 struct HookTable<AreaAudioHooks>
     : GetSetHookTable<AreaAudioHooks, GetAreaAudioHooks, SetAreaAudioHooks> {};
+template <>
+struct HookTable<FootstepAudioHooks>
+    : GetSetHookTable<FootstepAudioHooks, GetFootstepAudioHooks, SetFootstepAudioHooks> {};
 template <>
 struct HookTable<LevelFileTextureHooks>
     : GetSetHookTable<LevelFileTextureHooks, GetLevelFileTextureHooks, SetLevelFileTextureHooks> {};
