@@ -213,7 +213,8 @@ void CMissionObjectiveMgr::ReminderStep() {
   if (g.reminderTime <= 0 || Now() < g.reminderDue) return;
   const MissionPresentationHooks& s = Show();
   if (s.repushTextParams) s.repushTextParams();
-  if (s.printBigScriptText) s.printBigScriptText(g.reminderText, static_cast<float>(g.reminderTime));
+  if (s.printBigScriptText)
+    s.printBigScriptText(g.reminderText, static_cast<float>(g.reminderTime));
   g.reminderDue = Now() + kObjectiveReminderIntervalMs;
 }
 

@@ -24,6 +24,7 @@
 #include "audio/xact/qmxact.h"
 #include "gameplay/game_clock.h"
 #include "script/script_hooks.h"
+#include "story/missions/gift_requirements.h"
 #include "story/missions/mission_hooks.h"
 #include "story/save/save_block.h"
 #include "story/schedule/school_period_schedule.h"
@@ -663,6 +664,8 @@ struct HookTable<MissionPresentationHooks>
 template <>
 struct HookTable<MissionWorldHooks>
     : GetSetHookTable<MissionWorldHooks, GetMissionWorldHooks, SetMissionWorldHooks> {};
+template <>
+struct HookTable<GiftPedHooks> : GetSetHookTable<GiftPedHooks, GetGiftPedHooks, SetGiftPedHooks> {};
 template <>
 struct HookTable<SchoolScheduleButesHooks>
     : GetSetHookTable<SchoolScheduleButesHooks, GetSchoolScheduleButesHooks,
