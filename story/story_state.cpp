@@ -2,6 +2,7 @@
 
 #include "gameplay/game_clock.h"
 #include "story/cutscenes/cutscene_mgr.h"
+#include "story/missions/gift_requirements.h"
 #include "story/missions/mission_mgr.h"
 #include "story/missions/mission_objectives.h"
 #include "story/save/save_block.h"
@@ -11,6 +12,7 @@
 void ResetStoryState() {
   ResetMissionMgrState();
   CMissionObjectiveMgr::Reset();
+  CGiftRequirementTable::Reset();
   ResetCutsceneMgrState();
   ResetSaveGameMgrState();
   ResetSaveBlockState();
