@@ -41,8 +41,7 @@ const GiftPedHooks& GetGiftPedHooks() { return g_hooks; }
 
 bool CGiftRequirementTable::Add(const GiftRequirement& entry) {
   if (g_count >= kGiftRequirements) {
-    plat::Log("CGiftRequirementTable::Add: the table holds %d entries; ignored",
-              kGiftRequirements);
+    plat::Log("CGiftRequirementTable::Add: the table holds %d entries; ignored", kGiftRequirements);
     return false;
   }
   g_uses[g_count] = 0;
@@ -68,8 +67,7 @@ int32_t CGiftRequirementTable::FindEntryForPed(const void* ped) {
   if (found < 0) return -1;
   GiftRequirement& e = g_entries[found];
   const bool female = Female(ped);
-  if (female && e.giftType >= 0 && e.giftType <= 2 &&
-      PassedOrMarked(ComputeNameHash("C_Art_5"))) {
+  if (female && e.giftType >= 0 && e.giftType <= 2 && PassedOrMarked(ComputeNameHash("C_Art_5"))) {
     e.giftType = 0;
     return found;
   }

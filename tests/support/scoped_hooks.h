@@ -24,6 +24,7 @@
 #include "audio/xact/qmxact.h"
 #include "gameplay/game_clock.h"
 #include "script/script_hooks.h"
+#include "gameplay/collectibles.h"
 #include "story/missions/gift_requirements.h"
 #include "story/missions/mission_hooks.h"
 #include "story/save/save_block.h"
@@ -664,6 +665,9 @@ struct HookTable<MissionPresentationHooks>
 template <>
 struct HookTable<MissionWorldHooks>
     : GetSetHookTable<MissionWorldHooks, GetMissionWorldHooks, SetMissionWorldHooks> {};
+template <>
+struct HookTable<CollectiblesHooks>
+    : GetSetHookTable<CollectiblesHooks, GetCollectiblesHooks, SetCollectiblesHooks> {};
 template <>
 struct HookTable<GiftPedHooks> : GetSetHookTable<GiftPedHooks, GetGiftPedHooks, SetGiftPedHooks> {};
 template <>
