@@ -3,6 +3,7 @@
 #include "engine/animation/ni_animation_key.h"
 #include "engine/animation/ni_blend_accum_transform_interpolator.h"
 #include "engine/animation/ni_blend_interpolator.h"
+#include "engine/animation/ni_bone_lod_controller.h"
 #include "engine/animation/ni_controller_manager.h"
 #include "engine/animation/ni_controller_sequence.h"
 #include "engine/animation/ni_extra_data_controllers.h"
@@ -32,6 +33,7 @@ const Loader kLoaders[] = {
     {"NiBlendPoint3Interpolator", &NiBlendPoint3Interpolator::CreateObject},
     {"NiBlendQuaternionInterpolator", &NiBlendQuaternionInterpolator::CreateObject},
     {"NiBlendTransformInterpolator", &NiBlendTransformInterpolator::CreateObject},
+    {"NiBoneLODController", &NiBoneLODController::CreateObject},
     {"NiBoolData", &NiBoolData::CreateObject},
     {"NiBoolInterpolator", &NiBoolInterpolator::CreateObject},
     {"NiBoolTimelineInterpolator", &NiBoolTimelineInterpolator::CreateObject},
