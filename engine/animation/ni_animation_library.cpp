@@ -9,6 +9,8 @@
 #include "engine/animation/ni_extra_data_controllers.h"
 #include "engine/animation/ni_key_data.h"
 #include "engine/animation/ni_key_interpolators.h"
+#include "engine/animation/ni_look_at_interpolator.h"
+#include "engine/animation/ni_path_interpolator.h"
 #include "engine/animation/ni_property_controllers.h"
 #include "engine/animation/ni_text_keys.h"
 #include "engine/animation/ni_transform_controller.h"
@@ -52,8 +54,10 @@ const Loader kLoaders[] = {
     {"NiKeyframeData", &NiTransformData::CreateObject},
     {"NiLightColorController", &NiLightColorController::CreateObject},
     {"NiLightDimmerController", &NiLightDimmerController::CreateObject},
+    {"NiLookAtInterpolator", &NiLookAtInterpolator::CreateObject},
     {"NiMaterialColorController", &NiMaterialColorController::CreateObject},
     {"NiMultiTargetTransformController", &NiMultiTargetTransformController::CreateObject},
+    {"NiPathInterpolator", &NiPathInterpolator::CreateObject},
     {"NiPoint3Interpolator", &NiPoint3Interpolator::CreateObject},
     {"NiPosData", &NiPosData::CreateObject},
     {"NiQuaternionInterpolator", &NiQuaternionInterpolator::CreateObject},
