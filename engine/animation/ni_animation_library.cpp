@@ -10,6 +10,7 @@
 #include "engine/animation/ni_key_data.h"
 #include "engine/animation/ni_key_interpolators.h"
 #include "engine/animation/ni_look_at_interpolator.h"
+#include "engine/animation/ni_path_controllers.h"
 #include "engine/animation/ni_path_interpolator.h"
 #include "engine/animation/ni_property_controllers.h"
 #include "engine/animation/ni_text_keys.h"
@@ -54,9 +55,11 @@ const Loader kLoaders[] = {
     {"NiKeyframeData", &NiTransformData::CreateObject},
     {"NiLightColorController", &NiLightColorController::CreateObject},
     {"NiLightDimmerController", &NiLightDimmerController::CreateObject},
+    {"NiLookAtController", &NiLookAtController::CreateObject},
     {"NiLookAtInterpolator", &NiLookAtInterpolator::CreateObject},
     {"NiMaterialColorController", &NiMaterialColorController::CreateObject},
     {"NiMultiTargetTransformController", &NiMultiTargetTransformController::CreateObject},
+    {"NiPathController", &NiPathController::CreateObject},
     {"NiPathInterpolator", &NiPathInterpolator::CreateObject},
     {"NiPoint3Interpolator", &NiPoint3Interpolator::CreateObject},
     {"NiPosData", &NiPosData::CreateObject},
