@@ -7,11 +7,15 @@
 
 #include "engine/animation/ni_blend_accum_transform_interpolator.h"
 #include "engine/animation/ni_blend_interpolator.h"
+#include "engine/animation/ni_bone_lod_controller.h"
 #include "engine/animation/ni_controller_sequence.h"
 #include "engine/animation/ni_extra_data_controllers.h"
 #include "engine/animation/ni_property_controllers.h"
 #include "engine/animation/ni_key_data.h"
 #include "engine/animation/ni_key_interpolators.h"
+#include "engine/animation/ni_look_at_interpolator.h"
+#include "engine/animation/ni_path_controllers.h"
+#include "engine/animation/ni_path_interpolator.h"
 #include "engine/animation/ni_text_keys.h"
 #include "engine/animation/ni_transform_controller.h"
 #include "engine/animation/ni_transform_interpolator.h"
@@ -77,6 +81,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     NiRegisterControllerSequenceLoaders();
     NiRegisterPropertyControllerLoaders();
     NiRegisterExtraDataControllerLoaders();
+    NiRegisterBoneLODControllerLoader();
+    NiRegisterPathInterpolatorLoader();
+    NiRegisterLookAtInterpolatorLoader();
+    NiRegisterPathControllerLoaders();
     return true;
   }();
   (void)once;

@@ -3,11 +3,15 @@
 #include "engine/animation/ni_animation_key.h"
 #include "engine/animation/ni_blend_accum_transform_interpolator.h"
 #include "engine/animation/ni_blend_interpolator.h"
+#include "engine/animation/ni_bone_lod_controller.h"
 #include "engine/animation/ni_controller_manager.h"
 #include "engine/animation/ni_controller_sequence.h"
 #include "engine/animation/ni_extra_data_controllers.h"
 #include "engine/animation/ni_key_data.h"
 #include "engine/animation/ni_key_interpolators.h"
+#include "engine/animation/ni_look_at_interpolator.h"
+#include "engine/animation/ni_path_controllers.h"
+#include "engine/animation/ni_path_interpolator.h"
 #include "engine/animation/ni_property_controllers.h"
 #include "engine/animation/ni_text_keys.h"
 #include "engine/animation/ni_transform_controller.h"
@@ -32,6 +36,7 @@ const Loader kLoaders[] = {
     {"NiBlendPoint3Interpolator", &NiBlendPoint3Interpolator::CreateObject},
     {"NiBlendQuaternionInterpolator", &NiBlendQuaternionInterpolator::CreateObject},
     {"NiBlendTransformInterpolator", &NiBlendTransformInterpolator::CreateObject},
+    {"NiBoneLODController", &NiBoneLODController::CreateObject},
     {"NiBoolData", &NiBoolData::CreateObject},
     {"NiBoolInterpolator", &NiBoolInterpolator::CreateObject},
     {"NiBoolTimelineInterpolator", &NiBoolTimelineInterpolator::CreateObject},
@@ -48,8 +53,14 @@ const Loader kLoaders[] = {
     {"NiFloatsExtraDataPoint3Controller", &NiFloatsExtraDataPoint3Controller::CreateObject},
     {"NiKeyframeController", &NiTransformController::CreateObject},
     {"NiKeyframeData", &NiTransformData::CreateObject},
+    {"NiLightColorController", &NiLightColorController::CreateObject},
+    {"NiLightDimmerController", &NiLightDimmerController::CreateObject},
+    {"NiLookAtController", &NiLookAtController::CreateObject},
+    {"NiLookAtInterpolator", &NiLookAtInterpolator::CreateObject},
     {"NiMaterialColorController", &NiMaterialColorController::CreateObject},
     {"NiMultiTargetTransformController", &NiMultiTargetTransformController::CreateObject},
+    {"NiPathController", &NiPathController::CreateObject},
+    {"NiPathInterpolator", &NiPathInterpolator::CreateObject},
     {"NiPoint3Interpolator", &NiPoint3Interpolator::CreateObject},
     {"NiPosData", &NiPosData::CreateObject},
     {"NiQuaternionInterpolator", &NiQuaternionInterpolator::CreateObject},

@@ -6,6 +6,7 @@
 #include "engine/animation/ni_key_data.h"
 #include "engine/animation/ni_key_interpolators.h"
 #include "engine/core/ni_av_object.h"
+#include "engine/core/ni_dynamic_effect.h"
 #include "engine/core/ni_render_state_properties.h"
 #include "engine/core/ni_stream.h"
 #include "engine/core/ni_texture.h"
@@ -15,6 +16,8 @@
 NiImplementRTTI(NiVisController, NiBoolInterpController);
 NiImplementRTTI(NiAlphaController, NiFloatInterpController);
 NiImplementRTTI(NiMaterialColorController, NiPoint3InterpController);
+NiImplementRTTI(NiLightColorController, NiPoint3InterpController);
+NiImplementRTTI(NiLightDimmerController, NiFloatInterpController);
 NiImplementRTTI(NiTextureTransformController, NiFloatInterpController);
 NiImplementRTTI(NiFlipController, NiFloatInterpController);
 
@@ -202,6 +205,106 @@ NiObject* NiMaterialColorController::CreateClone(NiCloningContext& context) {
 void NiMaterialColorController::AddDescriptionStrings(NiViewerStringsArray* strings) const {
   NiPoint3InterpController::AddDescriptionStrings(strings);
   strings->Add(NiMakeViewerHeader("NiMaterialColorController"));
+}
+
+// --- Light colours ---
+
+NiObject* NiLightColorController::CreateObject() { return new NiLightColorController; }
+
+const char* NiLightColorController::GetControllerID() const {
+  return GetAmbient() ? "Ambient" : "Diffuse";
+}
+
+bool NiLightColorController::AcceptsTarget(const NiObjectNET* target) const {
+  return target && target->IsKindOf(&NiLight::ms_RTTI);
+}
+
+void NiLightColorController::GetTargetPoint3Value(NiPoint3& value) const {
+  auto* light = NiDynamicCast<NiLight>(m_pkTarget);
+  if (!light) return;
+  const NiLightColor& c = GetAmbient() ? light->GetAmbientColor() : light->GetDiffuseColor();
+  value = NiPoint3(c.r, c.g, c.b);
+}
+
+void NiLightColorController::Update(float time) {
+  float t = 0.0f;
+  if (!PrepareUpdate(time, t)) return;
+  auto* light = NiDynamicCast<NiLight>(m_pkTarget);
+  NiPoint3 v;
+  if (!light || !m_spInterpolator->UpdatePoint3(t, light, v)) return;
+  const NiLightColor c{Clamp01(v.x), Clamp01(v.y), Clamp01(v.z)};
+  const NiLightColor black{0.0f, 0.0f, 0.0f};
+  // Ambient and diffuse exclude each other; specular follows diffuse.
+  light->SetAmbientColor(GetAmbient() ? c : black);
+  light->SetDiffuseColor(GetAmbient() ? black : c);
+  light->SetSpecularColor(GetAmbient() ? black : c);
+  light->IncRevisionID(3);
+}
+
+void NiLightColorController::LoadFromStream(NiStream& stream) {
+  NiPoint3InterpController::LoadFromStream(stream);
+  stream.LoadValue(m_usFlags);
+  if (HasOldDataLink(stream)) stream.ReadLinkID();
+}
+
+void NiLightColorController::LinkFromStream(NiStream& stream) {
+  NiPoint3InterpController::LinkFromStream(stream);
+  LinkOldData(stream, &WrapOld<NiPosData, NiPoint3Interpolator>);
+}
+
+void NiLightColorController::SaveToStream(NiStream& stream) {
+  NiPoint3InterpController::SaveToStream(stream);
+  stream.SaveValue(m_usFlags);
+}
+
+bool NiLightColorController::IsEqualTo(const NiObject* other) const {
+  return NiPoint3InterpController::IsEqualTo(other) &&
+         GetAmbient() == static_cast<const NiLightColorController*>(other)->GetAmbient();
+}
+
+NiObject* NiLightColorController::CreateClone(NiCloningContext& context) {
+  auto* clone = new NiLightColorController;
+  CopyMembers(clone, context);
+  clone->m_usFlags = m_usFlags;
+  return clone;
+}
+
+void NiLightColorController::AddDescriptionStrings(NiViewerStringsArray* strings) const {
+  NiPoint3InterpController::AddDescriptionStrings(strings);
+  strings->Add(NiMakeViewerHeader("NiLightColorController"));
+}
+
+// --- Light dimmer ---
+
+NiObject* NiLightDimmerController::CreateObject() { return new NiLightDimmerController; }
+
+bool NiLightDimmerController::AcceptsTarget(const NiObjectNET* target) const {
+  return target && target->IsKindOf(&NiLight::ms_RTTI);
+}
+
+void NiLightDimmerController::GetTargetFloatValue(float& value) const {
+  if (auto* light = NiDynamicCast<NiLight>(m_pkTarget)) value = light->GetDimmer();
+}
+
+void NiLightDimmerController::Update(float time) {
+  float t = 0.0f;
+  if (!PrepareUpdate(time, t)) return;
+  auto* light = NiDynamicCast<NiLight>(m_pkTarget);
+  float v = 0.0f;
+  if (!light || !m_spInterpolator->UpdateFloat(t, light, v)) return;
+  light->SetDimmer(v);
+  light->IncRevisionID();
+}
+
+NiObject* NiLightDimmerController::CreateClone(NiCloningContext& context) {
+  auto* clone = new NiLightDimmerController;
+  CopyMembers(clone, context);
+  return clone;
+}
+
+void NiLightDimmerController::AddDescriptionStrings(NiViewerStringsArray* strings) const {
+  NiFloatInterpController::AddDescriptionStrings(strings);
+  strings->Add(NiMakeViewerHeader("NiLightDimmerController"));
 }
 
 // --- Texture transforms ---
@@ -506,6 +609,8 @@ void NiRegisterPropertyControllerLoaders() {
   NiStream::RegisterLoader("NiVisController", &NiVisController::CreateObject);
   NiStream::RegisterLoader("NiAlphaController", &NiAlphaController::CreateObject);
   NiStream::RegisterLoader("NiMaterialColorController", &NiMaterialColorController::CreateObject);
+  NiStream::RegisterLoader("NiLightColorController", &NiLightColorController::CreateObject);
+  NiStream::RegisterLoader("NiLightDimmerController", &NiLightDimmerController::CreateObject);
   NiStream::RegisterLoader("NiTextureTransformController",
                            &NiTextureTransformController::CreateObject);
   NiStream::RegisterLoader("NiFlipController", &NiFlipController::CreateObject);

@@ -1,8 +1,8 @@
 #pragma once
-// Single-interpolator controllers that animate one value of a scene object
-// or render property: visibility, material alpha and colours, one component
-// of a texture map's coordinate transform, and which texture of a list a
-// map shows.
+// Single-interpolator controllers that animate one value of a scene object,
+// render property or light: visibility, material alpha and colours, light
+// colours and dimmer, one component of a texture map's coordinate
+// transform, and which texture of a list a map shows.
 #include <cstdint>
 #include <memory>
 
@@ -65,6 +65,46 @@ class NiMaterialColorController : public NiPoint3InterpController {
 
  private:
   uint16_t m_usFlags = 0;
+};
+
+class NiLightColorController : public NiPoint3InterpController {
+  NiDeclareRTTI;
+
+ public:
+  static constexpr uint16_t AMBIENT = 0x0001;
+  NiLightColorController() = default;
+  static NiObject* CreateObject();
+  uint16_t GetFlags16() const { return m_usFlags; }
+  void SetAmbient(bool on) {
+    m_usFlags = uint16_t(on ? m_usFlags | AMBIENT : m_usFlags & ~AMBIENT);
+  }
+  bool GetAmbient() const { return (m_usFlags & AMBIENT) != 0; }
+  const char* GetControllerID() const override;
+  bool AcceptsTarget(const NiObjectNET* target) const override;
+  void GetTargetPoint3Value(NiPoint3& value) const override;
+  void Update(float time) override;
+  void LoadFromStream(NiStream& stream) override;
+  void LinkFromStream(NiStream& stream) override;
+  void SaveToStream(NiStream& stream) override;
+  bool IsEqualTo(const NiObject* other) const override;
+  NiObject* CreateClone(NiCloningContext& context) override;
+  void AddDescriptionStrings(NiViewerStringsArray* strings) const override;
+
+ private:
+  uint16_t m_usFlags = 0;
+};
+
+class NiLightDimmerController : public NiFloatInterpController {
+  NiDeclareRTTI;
+
+ public:
+  NiLightDimmerController() = default;
+  static NiObject* CreateObject();
+  bool AcceptsTarget(const NiObjectNET* target) const override;
+  void GetTargetFloatValue(float& value) const override;
+  void Update(float time) override;
+  NiObject* CreateClone(NiCloningContext& context) override;
+  void AddDescriptionStrings(NiViewerStringsArray* strings) const override;
 };
 
 class NiTextureTransformController : public NiFloatInterpController {
@@ -161,5 +201,5 @@ class NiFlipController : public NiFloatInterpController {
   bool m_bOldTiming = false;
 };
 
-// The stream loaders of the five controllers.
+// The stream loaders of the seven controllers.
 void NiRegisterPropertyControllerLoaders();

@@ -13,3 +13,7 @@ std::vector<uint8_t> BuildSequenceClipBytes();
 // controllers and a texturing property with texture-transform and flip
 // controllers.
 std::vector<uint8_t> BuildPropertyControllerSceneBytes();
+// A rig: a lamp with light colour and dimmer controllers, bones and shapes
+// switched by a bone level-of-detail controller, a path and a look-at
+// controller, and transform controllers over path and look-at interpolators.
+std::vector<uint8_t> BuildRigControllerSceneBytes();

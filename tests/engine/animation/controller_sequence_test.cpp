@@ -422,6 +422,7 @@ TEST_F(ControllerSequenceTest, SeedFilesSaveTheSameBytesAndPlay) {
   EXPECT_EQ(Resave(first), first);
   EXPECT_EQ(Resave(BuildSequenceClipBytes()), BuildSequenceClipBytes());
   EXPECT_EQ(Resave(BuildPropertyControllerSceneBytes()), BuildPropertyControllerSceneBytes());
+  EXPECT_EQ(Resave(BuildRigControllerSceneBytes()), BuildRigControllerSceneBytes());
   const std::vector<uint8_t> clips = BuildSequenceClipBytes();
   NiStream in;
   ASSERT_TRUE(in.LoadFromBuffer(clips.data(), uint32_t(clips.size())));

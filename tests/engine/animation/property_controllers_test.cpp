@@ -7,6 +7,7 @@
 #include "engine/animation/ni_key_data.h"
 #include "engine/animation/ni_key_interpolators.h"
 #include "engine/animation/ni_property_controllers.h"
+#include "engine/core/ni_dynamic_effect.h"
 #include "engine/core/ni_memory.h"
 #include "engine/core/ni_node.h"
 #include "engine/core/ni_render_state_properties.h"
@@ -95,6 +96,58 @@ TEST_F(PropertyControllersTest, MaterialAlphaAndColours) {
   none->GetTargetPoint3Value(read);
   EXPECT_EQ(read, NiPoint3(0, 0, 0));
   material->RemoveController(none);
+}
+
+TEST_F(PropertyControllersTest, LightColourAndDimmer) {
+  // Ambient and diffuse exclude each other; specular goes with diffuse.
+  struct Case {
+    bool ambient;
+    const char* id;
+    NiLightColor amb, diff, spec;
+  };
+  const NiLightColor black{0, 0, 0}, set{1, 0, 0.5f};
+  const Case cases[] = {{true, "Ambient", set, black, black}, {false, "Diffuse", black, set, set}};
+  float time = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    NiPointer<NiPointLight> light = new NiPointLight;
+    light->SetAmbientColor({0.3f, 0.3f, 0.3f});
+    NiPointer<NiLightColorController> colour = new NiLightColorController;
+    colour->SetAmbient(c.ambient);
+    EXPECT_STREQ(colour->GetControllerID(), c.id);
+    colour->SetTarget(light);
+    EXPECT_TRUE(colour->TargetIsRequiredType());
+    colour->SetInterpolator(new NiPoint3Interpolator(NiPoint3(1.5f, -0.2f, 0.5f)));
+    const uint32_t revision = light->GetRevisionID();
+    colour->Update(time++);
+    EXPECT_EQ(light->GetAmbientColor(), c.amb);
+    EXPECT_EQ(light->GetDiffuseColor(), c.diff);
+    EXPECT_EQ(light->GetSpecularColor(), c.spec);
+    EXPECT_EQ(light->GetRevisionID(), revision + 3);
+    NiPoint3 read;
+    colour->GetTargetPoint3Value(read);
+    EXPECT_EQ(read, NiPoint3(1, 0, 0.5f));
+    light->RemoveController(colour);
+  }
+  NiPointer<NiDirectionalLight> light = new NiDirectionalLight;
+  auto* dimmer = new NiLightDimmerController;
+  dimmer->SetTarget(light);
+  dimmer->SetInterpolator(new NiFloatInterpolator(0.25f));
+  const uint32_t revision = light->GetRevisionID();
+  dimmer->Update(1);
+  EXPECT_EQ(light->GetDimmer(), 0.25f);
+  EXPECT_EQ(light->GetRevisionID(), revision + 1);
+  float read = 0;
+  dimmer->GetTargetFloatValue(read);
+  EXPECT_EQ(read, 0.25f);
+  // Only lights are taken; without one nothing is read.
+  NiPointer<NiNode> node = new NiNode;
+  NiPointer<NiLightDimmerController> loose = new NiLightDimmerController;
+  EXPECT_FALSE(loose->AcceptsTarget(node));
+  EXPECT_FALSE(NiPointer<NiLightColorController>(new NiLightColorController)->AcceptsTarget(node));
+  read = 7;
+  loose->GetTargetFloatValue(read);
+  EXPECT_EQ(read, 7.0f);
 }
 
 TEST_F(PropertyControllersTest, TextureTransformDrivesOneComponent) {
