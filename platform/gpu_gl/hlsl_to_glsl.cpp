@@ -70,6 +70,16 @@ std::string VaryingName(const char* semantic) {
   return "v_" + clean;
 }
 
+ProgramInfo::Varying VaryingOf(spvc_compiler comp, const spvc_reflected_resource& r,
+                               const char* semantic) {
+  ProgramInfo::Varying v;
+  v.name = VaryingName(semantic);
+  if (!semantic || !ParseSemantic(semantic, &v.usage, &v.usageIndex))
+    v.usage = ProgramInfo::kUnknownUsage;
+  v.components = spvc_type_get_vector_size(spvc_compiler_get_type_handle(comp, r.type_id));
+  return v;
+}
+
 struct Context {
   spvc_context ctx = nullptr;
   ~Context() {
@@ -207,6 +217,7 @@ bool TranslateBlob(std::span<const uint8_t> blob, ProgramInfo* out, std::string*
 
   std::string position;  // the vertex output that is the clip position
   out->inputs.clear();
+  out->varyings.clear();
   spvc_resources_get_resource_list_for_type(res, SPVC_RESOURCE_TYPE_STAGE_INPUT, &list, &n);
   for (size_t i = 0; i < n; ++i) {
     const char* semantic =
@@ -219,6 +230,7 @@ bool TranslateBlob(std::span<const uint8_t> blob, ProgramInfo* out, std::string*
       out->inputs.push_back(in);
     } else {
       spvc_compiler_set_name(comp, list[i].id, VaryingName(semantic).c_str());
+      out->varyings.push_back(VaryingOf(comp, list[i], semantic));
     }
   }
   spvc_resources_get_resource_list_for_type(res, SPVC_RESOURCE_TYPE_STAGE_OUTPUT, &list, &n);
@@ -241,6 +253,7 @@ bool TranslateBlob(std::span<const uint8_t> blob, ProgramInfo* out, std::string*
     const std::string name = VaryingName(semantic);
     spvc_compiler_set_name(comp, list[i].id, name.c_str());
     if (name == "v_POSITION0") position = name;
+    out->varyings.push_back(VaryingOf(comp, list[i], semantic));
   }
   if (vertex && position.empty()) return fail("vertex program writes no POSITION");
 

@@ -35,6 +35,17 @@ struct ProgramInfo {
     uint32_t location = 0;
   };
   std::vector<Input> inputs;  // vertex programs
+  // What passes between the stages: a vertex program's outputs, a pixel
+  // program's inputs, named by semantic ("v_TEXCOORD1"). A semantic no
+  // vertex element has keeps usage kUnknownUsage.
+  static constexpr uint8_t kUnknownUsage = 0xFF;
+  struct Varying {
+    std::string name;
+    uint8_t usage = kUnknownUsage;
+    uint8_t usageIndex = 0;
+    uint32_t components = 4;
+  };
+  std::vector<Varying> varyings;
   // A pixel program with a colour output tests its alpha through the
   // uniforms gpu_alpha_func (a comparison) and gpu_alpha_ref (0..1).
   bool alphaTested = false;

@@ -35,7 +35,10 @@ enum class Scene {
   kProgramAlphaTest,
   kLit,
   kSpot,
-  kSpecular
+  kSpecular,
+  kStages,
+  kVertexProgramFixedPixel,
+  kFixedVertexPixelProgram
 };
 inline const char* SceneName(Scene s) {
   switch (s) {
@@ -59,6 +62,12 @@ inline const char* SceneName(Scene s) {
       return "Spot";
     case Scene::kSpecular:
       return "Specular";
+    case Scene::kStages:
+      return "Stages";
+    case Scene::kVertexProgramFixedPixel:
+      return "VertexProgramFixedPixel";
+    case Scene::kFixedVertexPixelProgram:
+      return "FixedVertexPixelProgram";
   }
   return "Unknown";
 }
@@ -243,6 +252,33 @@ inline void DrawSpecular(gpu::Device& d) {
   EXPECT_EQ(d.SetTransform(gpu::Transform::kProjection, identity), Result::kOk);
 }
 
+// The fixed-function triangle's red texel through three more stages: the
+// texture factor (blue) added, then modulated by the complement of the same
+// texture on stage 2 (cyan), which leaves blue; a fourth stage writes the
+// temporary register only, so blue stays.
+inline void SetLaterStages(gpu::Device& d, gpu::Handle texture) {
+  using gpu::Result;
+  namespace tss = gpu::tss;
+  namespace ta = gpu::ta;
+  const struct {
+    uint32_t stage, state, value;
+  } kStates[] = {
+      {1, tss::kColorOp, tss::kAdd},        {1, tss::kColorArg1, ta::kTFactor},
+      {1, tss::kColorArg2, ta::kCurrent},   {1, tss::kAlphaOp, tss::kSelectArg2},
+      {2, tss::kColorOp, tss::kModulate},   {2, tss::kColorArg1, ta::kTexture | ta::kComplement},
+      {2, tss::kAlphaOp, tss::kSelectArg2}, {2, tss::kTexCoordIndex, 0},
+      {3, tss::kColorOp, tss::kSelectArg1}, {3, tss::kColorArg1, ta::kTFactor},
+      {3, tss::kAlphaOp, tss::kSelectArg1}, {3, tss::kAlphaArg1, ta::kTFactor},
+      {3, tss::kResultArg, ta::kTemp},
+  };
+  for (const auto& s : kStates)
+    EXPECT_EQ(d.SetTextureStageState(s.stage, s.state, s.value), Result::kOk);
+  EXPECT_EQ(d.SetRenderState(gpu::rs::kTextureFactor, 0xFF0000FF), Result::kOk);
+  EXPECT_EQ(d.SetTexture(2, texture), Result::kOk);
+  EXPECT_EQ(d.SetSamplerState(2, gpu::ss::kMagFilter, gpu::filter::kPoint), Result::kOk);
+  EXPECT_EQ(d.SetSamplerState(2, gpu::ss::kMinFilter, gpu::filter::kPoint), Result::kOk);
+}
+
 // Draws the scene and presents. Returns the back buffer read before present.
 inline gpu::Image Draw(gpu::Device& d, Scene scene) {
   using gpu::Result;
@@ -265,10 +301,15 @@ inline gpu::Image Draw(gpu::Device& d, Scene scene) {
     EXPECT_EQ(d.SetVertexDeclaration(declaration), Result::kOk);
     EXPECT_EQ(d.SetRenderState(gpu::rs::kCullMode, gpu::cull::kNone), Result::kOk);
     EXPECT_EQ(d.SetRenderState(gpu::rs::kZEnable, 0), Result::kOk);
-    const bool fixed = scene == Scene::kFixedFunction || scene == Scene::kFog;
-    const bool textured = scene == Scene::kTexturedQuad || fixed;
+    const bool moved = scene == Scene::kSparseConstants || scene == Scene::kVertexProgramFixedPixel;
+    const bool fixed =
+        scene == Scene::kFixedFunction || scene == Scene::kFog || scene == Scene::kStages;
+    // One stage runs a program, the other the fixed-function path.
+    const bool fixedVertex = fixed || scene == Scene::kFixedVertexPixelProgram;
+    const bool fixedPixel = fixed || scene == Scene::kVertexProgramFixedPixel;
+    const bool textured = scene == Scene::kTexturedQuad || fixedPixel;
     gpu::Handle vs = 0, ps = 0;
-    if (fixed) {
+    if (fixedVertex) {
       const float world[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0.5f, 0, 0, 1};
       EXPECT_EQ(d.SetTransform(gpu::Transform::kWorld, world), Result::kOk);
       EXPECT_EQ(d.SetRenderState(gpu::rs::kLighting, 0), Result::kOk);
@@ -287,13 +328,18 @@ inline gpu::Image Draw(gpu::Device& d, Scene scene) {
     } else {
       vs = MakeProgram(d, kVertexProgram, "vs_2_0");
       EXPECT_EQ(d.SetProgram(gpu::Stage::kVertex, vs), Result::kOk);
+      SetIdentityAndOffset(d, moved ? 0.5f : 0.0f, 0.0f);
+    }
+    if (!fixedPixel) {
       ps = MakeProgram(d, textured ? kTextureProgram : kColourProgram, "ps_2_0");
       EXPECT_EQ(d.SetProgram(gpu::Stage::kPixel, ps), Result::kOk);
       const float white[4] = {1, 1, 1, 1};
       const float half[4] = {0.5f, 1, 1, 1};           // halves red
       const float quarterAlpha[4] = {1, 1, 1, 0.25f};  // alpha 64 of 255
+      const bool halved =
+          scene == Scene::kSparseConstants || scene == Scene::kFixedVertexPixelProgram;
       EXPECT_EQ(d.SetConstants(gpu::ConstFile::kPixelFloat, 4,
-                               scene == Scene::kSparseConstants    ? half
+                               halved                              ? half
                                : scene == Scene::kProgramAlphaTest ? quarterAlpha
                                                                    : white,
                                1),
@@ -304,7 +350,6 @@ inline gpu::Image Draw(gpu::Device& d, Scene scene) {
         EXPECT_EQ(d.SetRenderState(gpu::rs::kAlphaRef, 128), Result::kOk);
         EXPECT_EQ(d.SetRenderState(gpu::rs::kColorWriteEnable, 7), Result::kOk);
       }
-      SetIdentityAndOffset(d, scene == Scene::kSparseConstants ? 0.5f : 0.0f, 0.0f);
     }
     gpu::Handle texture = 0;
     if (textured) {
@@ -320,6 +365,7 @@ inline gpu::Image Draw(gpu::Device& d, Scene scene) {
       EXPECT_EQ(d.SetTexture(0, texture), Result::kOk);
       EXPECT_EQ(d.SetSamplerState(0, gpu::ss::kMagFilter, gpu::filter::kPoint), Result::kOk);
       EXPECT_EQ(d.SetSamplerState(0, gpu::ss::kMinFilter, gpu::filter::kPoint), Result::kOk);
+      if (scene == Scene::kStages) SetLaterStages(d, texture);
     }
     std::vector<Vertex> vertices;
     if (scene == Scene::kTexturedQuad) {
@@ -351,6 +397,9 @@ inline gpu::Image Draw(gpu::Device& d, Scene scene) {
     }
     EXPECT_EQ(d.SetStreamSource(0, 0, 0, 0), Result::kOk);
     EXPECT_EQ(d.SetTexture(0, 0), Result::kOk);
+    if (scene == Scene::kStages) {
+      EXPECT_EQ(d.SetTexture(2, 0), Result::kOk);
+    }
     for (gpu::Handle h : {vb, declaration, vs, ps, texture}) {
       if (h) {
         EXPECT_EQ(d.Release(h), Result::kOk);

@@ -47,7 +47,10 @@ struct GoldenCase {
 // the triangle moved right by the world transform and modulated to red, and
 // that red half into blue fog, and the programs' triangle dropped by the
 // alpha test where it stands and kept moved right, the triangle lit, the
-// spot light's cones, and the specular highlight on and off.
+// spot light's cones, and the specular highlight on and off; the red texel
+// through three later stages (blue); a vertex program moving the triangle
+// beside the fixed-function pixel stage (red), and the fixed-function
+// vertices moved by the world beside a pixel program halving red.
 const GoldenCase kGolden[] = {
     {"Clear", Scene::kClear, {{1, 1, 0x40, 0x80, 0xC0}, {62, 62, 0x40, 0x80, 0xC0}}},
     {"Triangle",
@@ -67,6 +70,13 @@ const GoldenCase kGolden[] = {
     {"Lit", Scene::kLit, {{12, 32, 255, 128, 64}, {40, 32, 0x40, 0x80, 0xC0}}},
     {"Spot", Scene::kSpot, {{13, 32, 255, 255, 255}, {32, 32, 148, 148, 148}, {51, 32, 0, 0, 0}}},
     {"Specular", Scene::kSpecular, {{16, 32, 177, 89, 0}, {48, 32, 0, 0, 0}}},
+    {"Stages", Scene::kStages, {{28, 32, 0, 0, 255}, {12, 32, 0x40, 0x80, 0xC0}}},
+    {"VertexProgramFixedPixel",
+     Scene::kVertexProgramFixedPixel,
+     {{28, 32, 255, 0, 0}, {12, 32, 0x40, 0x80, 0xC0}}},
+    {"FixedVertexPixelProgram",
+     Scene::kFixedVertexPixelProgram,
+     {{28, 32, 128, 255, 0}, {12, 32, 0x40, 0x80, 0xC0}}},
 };
 
 class GlGolden : public ::testing::TestWithParam<GoldenCase> {};
