@@ -6,15 +6,42 @@
 
 namespace plat::gpu::gl {
 
-const char* const kFixedUniformNames[kFixedUniformCount] = {
-    "u_wvp",          "u_viewport",     "u_screen",       "gpu_alpha_func",  "gpu_alpha_ref",
-    "u_fogMode",      "u_fog",          "u_fogColour",    "u_wv",            "u_world",
-    "u_lighting",     "u_ambient",      "u_matDiffuse",   "u_matAmbient",    "u_matEmissive",
-    "u_colourIsDiffuse", "u_lightCount", "u_lightType",   "u_lightDiffuse",  "u_lightAmbient",
-    "u_lightPos",     "u_lightDir",     "u_lightAtt",     "u_lightSpot",     "u_lightSpecular",
-    "u_matSpecular",  "u_matPower",     "u_specular",     "u_eye",           "u_coordIndex",
-    "u_stageCount",   "u_stage",        "u_colourArgs",   "u_alphaArgs",     "u_stageConst",
-    "u_tfactor"};
+const char* const kFixedUniformNames[kFixedUniformCount] = {"u_wvp",
+                                                            "u_viewport",
+                                                            "u_screen",
+                                                            "gpu_alpha_func",
+                                                            "gpu_alpha_ref",
+                                                            "u_fogMode",
+                                                            "u_fog",
+                                                            "u_fogColour",
+                                                            "u_wv",
+                                                            "u_world",
+                                                            "u_lighting",
+                                                            "u_ambient",
+                                                            "u_matDiffuse",
+                                                            "u_matAmbient",
+                                                            "u_matEmissive",
+                                                            "u_colourIsDiffuse",
+                                                            "u_lightCount",
+                                                            "u_lightType",
+                                                            "u_lightDiffuse",
+                                                            "u_lightAmbient",
+                                                            "u_lightPos",
+                                                            "u_lightDir",
+                                                            "u_lightAtt",
+                                                            "u_lightSpot",
+                                                            "u_lightSpecular",
+                                                            "u_matSpecular",
+                                                            "u_matPower",
+                                                            "u_specular",
+                                                            "u_eye",
+                                                            "u_coordIndex",
+                                                            "u_stageCount",
+                                                            "u_stage",
+                                                            "u_colourArgs",
+                                                            "u_alphaArgs",
+                                                            "u_stageConst",
+                                                            "u_tfactor"};
 
 namespace {
 
@@ -327,8 +354,8 @@ std::string FixedPixelText(const ProgramInfo* vertex) {
     } else if (v.usage == decl::kColorUsage && v.usageIndex == 1) {
       body += "  ff_specular = " + Widen(v.name, n, "vec4(0.0)") + ".rgb;\n";
     } else if (v.usage == decl::kTexCoord && v.usageIndex < kFixedStages) {
-      body += "  sets[" + std::to_string(v.usageIndex) + "] = " +
-              Widen(v.name, n, "vec4(0.0)") + ".xy;\n";
+      body += "  sets[" + std::to_string(v.usageIndex) + "] = " + Widen(v.name, n, "vec4(0.0)") +
+              ".xy;\n";
     } else {
       continue;  // written for no one here
     }

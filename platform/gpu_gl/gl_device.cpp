@@ -244,6 +244,13 @@ struct Linked {
   GLint vsConstants = -1, psConstants = -1;
   // The fixed-function halves' uniforms (-1 where the program has none).
   std::array<GLint, gl::kFixedUniformCount> ff{};
+  // The programs' integer and bool register blocks with their register files.
+  struct Block {
+    GLint location = -1;
+    ConstFile file = ConstFile::kVertexInt;
+    uint32_t start = 0, count = 0;
+  };
+  std::vector<Block> blocks;
 };
 
 using keep::Kind;
@@ -813,6 +820,13 @@ class GlDevice final : public Device {
       const GLint at =
           p->constantArray.empty() ? -1 : glGetUniformLocation(l.program, p->constantArray.c_str());
       (p == vsInfo ? l.vsConstants : l.psConstants) = at;
+      for (const auto& b : p->registerBlocks) {
+        const bool vertex = p == vsInfo;
+        const ConstFile file = b.isBool ? (vertex ? ConstFile::kVertexBool : ConstFile::kPixelBool)
+                                        : (vertex ? ConstFile::kVertexInt : ConstFile::kPixelInt);
+        l.blocks.push_back(
+            {glGetUniformLocation(l.program, b.name.c_str()), file, b.start, b.count});
+      }
     }
     for (uint32_t i = 0; i < gl::kFixedStages; ++i) {
       const std::string unit = "u_tex" + std::to_string(i);
@@ -839,6 +853,7 @@ class GlDevice final : public Device {
     glUniform1i(l->ff[gl::kFfAlphaFunc],
                 GLint(alphaTest ? k_.GetRenderState(rs::kAlphaFunc) : cmp::kAlways));
     glUniform1f(l->ff[gl::kFfAlphaRef], float(k_.GetRenderState(rs::kAlphaRef) & 255) / 255.0f);
+    for (const Linked::Block& b : l->blocks) UploadRegisters(b);
     if (vsHandle) {
       const gl::ProgramInfo& vs = programs_[vsHandle];
       if (l->vsConstants >= 0)
@@ -866,6 +881,20 @@ class GlDevice final : public Device {
       FixedVertexUniforms(*l, fromMemory);
     }
     return Result::kOk;
+  }
+  // Integer registers as they are; a bool register (one value) becomes the
+  // first of four unsigned values, as its block reads it.
+  void UploadRegisters(const Linked::Block& b) {
+    if (b.location < 0) return;
+    const int32_t* values = k_.constants_[uint32_t(b.file)].data();
+    if (b.file == ConstFile::kVertexInt || b.file == ConstFile::kPixelInt) {
+      glUniform4iv(b.location, GLsizei(b.count), values + b.start * 4);
+      return;
+    }
+    std::array<GLuint, 16 * 4> bools{};
+    for (uint32_t i = 0; i < b.count && b.start + i < 16; ++i)
+      bools[i * 4] = values[b.start + i] != 0 ? 1 : 0;
+    glUniform4uiv(b.location, GLsizei(b.count), bools.data());
   }
   void BindTexture(uint32_t unit) {
     glActiveTexture(GL_TEXTURE0 + unit);

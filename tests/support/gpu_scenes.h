@@ -38,7 +38,8 @@ enum class Scene {
   kSpecular,
   kStages,
   kVertexProgramFixedPixel,
-  kFixedVertexPixelProgram
+  kFixedVertexPixelProgram,
+  kRegisterConstants
 };
 inline const char* SceneName(Scene s) {
   switch (s) {
@@ -68,6 +69,8 @@ inline const char* SceneName(Scene s) {
       return "VertexProgramFixedPixel";
     case Scene::kFixedVertexPixelProgram:
       return "FixedVertexPixelProgram";
+    case Scene::kRegisterConstants:
+      return "RegisterConstants";
   }
   return "Unknown";
 }
@@ -109,6 +112,36 @@ inline const char* kTextureProgram = R"(
 sampler2D Tex : register(s0);
 float4 main(float2 uv : TEXCOORD0) : COLOR { return tex2D(Tex, uv); }
 )";
+
+// Integer and bool registers: red counts up a quarter per step of i1.x,
+// green is full when b2 is set and blue when b0 is.
+inline const char* kRegisterProgram = R"(
+float4 Base : register(c0);
+int4 Steps : register(i1);
+bool UseGreen : register(b2);
+bool UseBlue : register(b0);
+float4 main(float4 col : COLOR0) : COLOR {
+  float4 c = Base;
+  for (int k = 0; k < Steps.x; ++k) c.r += 0.25;
+  if (UseGreen) c.g = 1.0;
+  if (UseBlue) c.b = 1.0;
+  return c;
+}
+)";
+
+// Two steps, green on, blue off: (0.5, 1, 0). The vertex files hold other
+// values, which the pixel program must not read.
+inline void SetRegisterConstants(gpu::Device& d) {
+  using gpu::Result;
+  const float base[4] = {0, 0, 0, 1};
+  const int32_t steps[4] = {2, 0, 0, 0}, wrongSteps[4] = {4, 0, 0, 0};
+  const int32_t bools[3] = {0, 0, 1}, wrongBools[3] = {1, 1, 0};
+  EXPECT_EQ(d.SetConstants(gpu::ConstFile::kPixelFloat, 0, base, 1), Result::kOk);
+  EXPECT_EQ(d.SetConstants(gpu::ConstFile::kPixelInt, 1, steps, 1), Result::kOk);
+  EXPECT_EQ(d.SetConstants(gpu::ConstFile::kPixelBool, 0, bools, 3), Result::kOk);
+  EXPECT_EQ(d.SetConstants(gpu::ConstFile::kVertexInt, 1, wrongSteps, 1), Result::kOk);
+  EXPECT_EQ(d.SetConstants(gpu::ConstFile::kVertexBool, 0, wrongBools, 3), Result::kOk);
+}
 
 inline gpu::Handle MakeProgram(gpu::Device& d, const char* text, const char* profile) {
   std::vector<uint8_t> blob;
@@ -331,7 +364,9 @@ inline gpu::Image Draw(gpu::Device& d, Scene scene) {
       SetIdentityAndOffset(d, moved ? 0.5f : 0.0f, 0.0f);
     }
     if (!fixedPixel) {
-      ps = MakeProgram(d, textured ? kTextureProgram : kColourProgram, "ps_2_0");
+      ps = scene == Scene::kRegisterConstants
+               ? MakeProgram(d, kRegisterProgram, "ps_3_0")
+               : MakeProgram(d, textured ? kTextureProgram : kColourProgram, "ps_2_0");
       EXPECT_EQ(d.SetProgram(gpu::Stage::kPixel, ps), Result::kOk);
       const float white[4] = {1, 1, 1, 1};
       const float half[4] = {0.5f, 1, 1, 1};           // halves red
@@ -350,6 +385,7 @@ inline gpu::Image Draw(gpu::Device& d, Scene scene) {
         EXPECT_EQ(d.SetRenderState(gpu::rs::kAlphaRef, 128), Result::kOk);
         EXPECT_EQ(d.SetRenderState(gpu::rs::kColorWriteEnable, 7), Result::kOk);
       }
+      if (scene == Scene::kRegisterConstants) SetRegisterConstants(d);
     }
     gpu::Handle texture = 0;
     if (textured) {
