@@ -7,12 +7,31 @@
 #include "render/screen_device.h"
 #include "render/zelko_main_state.h"
 #include "platform/call_record.h"
+#include "platform/jobs.h"
 #include "platform/log.h"
 #include "platform/settings.h"
 
 ZelkoMainFaults g_zelkoMainFaults;
 
 namespace {
+
+constexpr const char* kSceneRootNames[kSceneRootCount] = {
+    "Lights", "Clouds", "Lit Objects", "Un-lit Objects", "Render Last", "Render Close"};
+NiPointer<NiNode> g_sceneRoots[kSceneRootCount];
+
+NiNode* MakeNode(const char* name) {
+  NiNode* node = new NiNode(0);
+  node->SetName(name);
+  return node;
+}
+
+// Each used slot's child at time 0 without controllers, then its effects.
+void UpdateChild(void* context, uint32_t index) {
+  if (NiAVObject* child = static_cast<NiNode*>(context)->GetAt(index)) {
+    child->Update(0.0f, false);
+    child->UpdateEffects();
+  }
+}
 
 int64_t ReadSetting(const char* key, int64_t fallback, int64_t lo, int64_t hi) {
   std::optional<int64_t> v = plat::settings::GetInt(std::string("user/Display/") + key);
@@ -38,6 +57,41 @@ bool GetDisplaySettings(DisplaySettings* out) {
   d.antiAlias = static_cast<int32_t>(ReadSetting("AntiAlias", d.antiAlias, 0, 16));
   *out = d;
   return true;
+}
+
+void RendererSize(uint32_t windowWidth, uint32_t windowHeight, bool widescreen, uint32_t* width,
+                  uint32_t* height) {
+  *width = windowWidth;
+  *height = widescreen ? windowHeight : windowWidth * 3 / 4;
+}
+
+uint32_t MultisampleCode(int32_t antiAlias) {
+  return antiAlias == 0 || antiAlias == 1 ? 0 : uint32_t(antiAlias) | 0x80000000u;
+}
+
+NiNode* GetSceneRoot(SceneRoot which) { return g_sceneRoots[int(which)]; }
+
+void AddLitObject(NiAVObject* object) {
+  if (NiNode* root = GetSceneRoot(SceneRoot::kLitObjects)) root->AttachChild(object);
+}
+
+void AddUnlitObject(NiAVObject* object, bool renderLast, bool renderClose) {
+  const SceneRoot which = renderClose  ? SceneRoot::kRenderClose
+                          : renderLast ? SceneRoot::kRenderLast
+                                       : SceneRoot::kUnlitObjects;
+  if (NiNode* root = GetSceneRoot(which)) root->AttachChild(object);
+}
+
+void EmptySceneRoots() {
+  for (SceneRoot which : {SceneRoot::kClouds, SceneRoot::kLitObjects, SceneRoot::kUnlitObjects,
+                          SceneRoot::kRenderLast, SceneRoot::kRenderClose}) {
+    NiNode* root = GetSceneRoot(which);
+    if (!root) continue;
+    for (uint32_t i = root->GetArrayCount(); i-- > 0;)
+      if (root->GetAt(i)) root->DetachChildAt(i);
+  }
+  // The light manager's end of frame and the mirror's used-this-frame flag
+  // join here with their parts.
 }
 
 ZelkoMain* ZelkoMain::Create() {
@@ -69,12 +123,51 @@ bool ZelkoMain::CreateRenderer() {
   return true;
 }
 
+bool ZelkoMain::CreateScene() {
+  // The shadow manager's generators, material swaps and click factory join
+  // here with their part.
+  if (m_spRenderer) m_spRenderer->SetBackgroundColor(NiColorA{0.0f, 0.0f, 0.0f, 1.0f});
+  m_spScene = MakeNode("Zelko Root");
+  const SceneRoot order[] = {SceneRoot::kLights,      SceneRoot::kClouds,
+                             SceneRoot::kLitObjects,  SceneRoot::kUnlitObjects,
+                             SceneRoot::kRenderClose, SceneRoot::kRenderLast};
+  for (SceneRoot which : order) g_sceneRoots[int(which)] = MakeNode(kSceneRootNames[int(which)]);
+  for (SceneRoot below : {SceneRoot::kLights, SceneRoot::kLitObjects, SceneRoot::kUnlitObjects})
+    m_spScene->AttachChild(GetSceneRoot(below));
+  m_spCamera = new NiCamera;
+  for (NiNode* node :
+       {m_spScene.Get(), GetSceneRoot(SceneRoot::kClouds), GetSceneRoot(SceneRoot::kRenderLast)}) {
+    node->Update(0.0f);
+    node->UpdateProperties();
+    node->UpdateEffects();
+  }
+  return true;
+}
+
+bool ZelkoMain::OnWindowMessage(const plat::Message& msg) {
+  // Activation itself is the message pump's work; the window layer has no
+  // system-menu keys, so Alt opens nothing either way.
+  return msg.id == plat::kMsgActivateApp || msg.id == plat::kMsgClose;
+}
+
 void ZelkoMain::Terminate() {
   plat::RecordCall("ZelkoMain::Terminate");
+  for (NiPointer<NiNode>& root : g_sceneRoots) root = nullptr;
   NiSample::Terminate();
 }
 void ZelkoMain::BeginUpdate() { plat::RecordCall("ZelkoMain::BeginUpdate"); }
-void ZelkoMain::UpdateFrame() { plat::RecordCall("ZelkoMain::UpdateFrame"); }
+void ZelkoMain::UpdateFrame() {
+  plat::RecordCall("ZelkoMain::UpdateFrame");
+  ResetFrameTimings();
+  // The light manager's frame update and the game's per-frame slot join here
+  // with their parts. "Lit Objects" gets each object's alpha with its part.
+  for (SceneRoot which :
+       {SceneRoot::kLights, SceneRoot::kClouds, SceneRoot::kLitObjects, SceneRoot::kUnlitObjects,
+        SceneRoot::kRenderClose, SceneRoot::kRenderLast}) {
+    NiNode* root = GetSceneRoot(which);
+    if (root && root->GetChildCount() > 0) plat::RunJob(root->GetArrayCount(), &UpdateChild, root);
+  }
+}
 void ZelkoMain::EndUpdate() { plat::RecordCall("ZelkoMain::EndUpdate"); }
 void ZelkoMain::RenderFrame() { plat::RecordCall("ZelkoMain::RenderFrame"); }
 void ZelkoMain::LoadAllShaders() { plat::RecordCall("ZelkoMain::LoadAllShaders"); }
@@ -90,4 +183,7 @@ void ZelkoMain::ClearBackground(uint8_t r, uint8_t g, uint8_t b, uint8_t a, bool
   ScreenClear(r, g, b, a);
 }
 
-void ResetZelkoMainState() { g_zelkoMainFaults = ZelkoMainFaults{}; }
+void ResetZelkoMainState() {
+  g_zelkoMainFaults = ZelkoMainFaults{};
+  for (NiPointer<NiNode>& root : g_sceneRoots) root = nullptr;
+}

@@ -1,0 +1,171 @@
+// The game's application object: the renderer's size and multisample code,
+// the scene roots it makes, fills, empties and updates, and the window
+// messages it keeps from the window layer.
+#include "render/zelko_main.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/window.h"
+#include "tests/support/engine_scope.h"
+
+namespace {
+
+struct SizeCase {
+  const char* name;
+  uint32_t width, height;
+  bool widescreen;
+  uint32_t wantWidth, wantHeight;
+};
+
+class RendererSizeTest : public ::testing::TestWithParam<SizeCase> {};
+
+TEST_P(RendererSizeTest, FollowsTheWidescreenFlag) {
+  const SizeCase& c = GetParam();
+  uint32_t w = 0, h = 0;
+  RendererSize(c.width, c.height, c.widescreen, &w, &h);
+  EXPECT_EQ(w, c.wantWidth);
+  EXPECT_EQ(h, c.wantHeight);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RendererSizeTest,
+    ::testing::Values(SizeCase{"NarrowFourThirds", 1280, 1024, false, 1280, 960},
+                      SizeCase{"WideKeepsItsHeight", 1280, 720, true, 1280, 720},
+                      SizeCase{"OddWidthRoundsDown", 1023, 768, false, 1023, 767}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(MultisampleCodeTest, NoneForZeroAndOneElseTheTopBit) {
+  EXPECT_EQ(MultisampleCode(0), 0u);
+  EXPECT_EQ(MultisampleCode(1), 0u);
+  EXPECT_EQ(MultisampleCode(4), 0x80000004u);
+  EXPECT_EQ(MultisampleCode(16), 0x80000010u);
+}
+
+class ZelkoMainTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    ResetZelkoMainState();
+  }
+  void TearDown() override {
+    ResetZelkoMainState();
+    EngineTest::TearDown();
+  }
+};
+
+const char* const kRootNames[kSceneRootCount] = {
+    "Lights", "Clouds", "Lit Objects", "Un-lit Objects", "Render Last", "Render Close"};
+
+TEST_F(ZelkoMainTest, CreateSceneMakesTheSevenRootsAndTheCamera) {
+  ZelkoMain app;
+  ASSERT_TRUE(app.CreateScene());
+  ASSERT_NE(app.GetScene(), nullptr);
+  EXPECT_STREQ(app.GetScene()->GetName().c_str(), "Zelko Root");
+  EXPECT_NE(app.GetCamera(), nullptr);
+  EXPECT_EQ(app.GetScene()->GetChildCount(), 3u);
+  for (int i = 0; i < kSceneRootCount; ++i) {
+    const SceneRoot which = SceneRoot(i);
+    NiNode* root = GetSceneRoot(which);
+    ASSERT_NE(root, nullptr) << kRootNames[i];
+    EXPECT_STREQ(root->GetName().c_str(), kRootNames[i]);
+    const bool below = which == SceneRoot::kLights || which == SceneRoot::kLitObjects ||
+                       which == SceneRoot::kUnlitObjects;
+    EXPECT_EQ(root->GetParent(), below ? app.GetScene() : nullptr) << kRootNames[i];
+  }
+  app.Terminate();
+  for (int i = 0; i < kSceneRootCount; ++i) EXPECT_EQ(GetSceneRoot(SceneRoot(i)), nullptr);
+}
+
+struct UnlitCase {
+  const char* name;
+  bool renderLast, renderClose;
+  SceneRoot root;
+};
+
+class UnlitObjectTest : public ZelkoMainTest, public ::testing::WithParamInterface<UnlitCase> {};
+
+TEST_P(UnlitObjectTest, GoesToItsRootAndIsEmptiedAtTheFrameEnd) {
+  ZelkoMain app;
+  ASSERT_TRUE(app.CreateScene());
+  NiNode* object = new NiNode(0);
+  AddUnlitObject(object, GetParam().renderLast, GetParam().renderClose);
+  NiNode* root = GetSceneRoot(GetParam().root);
+  ASSERT_EQ(root->GetChildCount(), 1u);
+  EXPECT_EQ(root->GetAt(0), object);
+  EmptySceneRoots();
+  EXPECT_EQ(root->GetChildCount(), 0u);
+  app.Terminate();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, UnlitObjectTest,
+    ::testing::Values(UnlitCase{"Plain", false, false, SceneRoot::kUnlitObjects},
+                      UnlitCase{"Last", true, false, SceneRoot::kRenderLast},
+                      UnlitCase{"CloseWinsOverLast", true, true, SceneRoot::kRenderClose},
+                      UnlitCase{"Close", false, true, SceneRoot::kRenderClose}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// "Lights" keeps its children across frames; the others let theirs go and
+// clear their parent links.
+TEST_F(ZelkoMainTest, EmptyingKeepsTheLights) {
+  ZelkoMain app;
+  ASSERT_TRUE(app.CreateScene());
+  NiPointer<NiNode> light = new NiNode(0), lit = new NiNode(0), cloud = new NiNode(0);
+  GetSceneRoot(SceneRoot::kLights)->AttachChild(light);
+  AddLitObject(lit);
+  GetSceneRoot(SceneRoot::kClouds)->AttachChild(cloud);
+  EmptySceneRoots();
+  EXPECT_EQ(GetSceneRoot(SceneRoot::kLights)->GetChildCount(), 1u);
+  EXPECT_EQ(light->GetParent(), GetSceneRoot(SceneRoot::kLights));
+  EXPECT_EQ(GetSceneRoot(SceneRoot::kLitObjects)->GetChildCount(), 0u);
+  EXPECT_EQ(lit->GetParent(), nullptr);
+  EXPECT_EQ(cloud->GetParent(), nullptr);
+  EXPECT_EQ(lit->GetRefCount(), 1u) << "only this test holds it now";
+  app.Terminate();
+}
+
+// Every used slot of a root is updated and null slots are skipped; a root
+// without children starts nothing.
+TEST_F(ZelkoMainTest, UpdateFrameUpdatesEveryUsedSlot) {
+  ZelkoMain app;
+  ASSERT_TRUE(app.CreateScene());
+  NiNode* root = GetSceneRoot(SceneRoot::kRenderLast);
+  NiPointer<NiNode> a = new NiNode(0), gap = new NiNode(0), b = new NiNode(0);
+  for (NiNode* n : {a.Get(), gap.Get(), b.Get()}) root->AttachChild(n);
+  root->DetachChild(gap);
+  ASSERT_EQ(root->GetAt(1), nullptr);
+  a->SetTranslate(NiPoint3{1, 2, 3});
+  b->SetTranslate(NiPoint3{4, 5, 6});
+  app.UpdateFrame();
+  EXPECT_FLOAT_EQ(a->GetWorldTranslate().z, 3.0f);
+  EXPECT_FLOAT_EQ(b->GetWorldTranslate().x, 4.0f);
+  app.Terminate();
+}
+
+struct MessageCase {
+  const char* name;
+  uint32_t id;
+  bool handled;
+};
+
+class ZelkoMessageTest : public ZelkoMainTest, public ::testing::WithParamInterface<MessageCase> {};
+
+TEST_P(ZelkoMessageTest, KeepsActivationAndCloseFromTheWindowLayer) {
+  ZelkoMain app;
+  plat::Message msg;
+  msg.id = GetParam().id;
+  msg.wparam = 1;
+  EXPECT_EQ(app.OnWindowMessage(msg), GetParam().handled);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ZelkoMessageTest,
+    ::testing::Values(MessageCase{"Activate", plat::kMsgActivateApp, true},
+                      MessageCase{"CloseIsIgnored", plat::kMsgClose, true},
+                      MessageCase{"KeyGoesOn", plat::kMsgKeyDown, false},
+                      MessageCase{"SizeGoesOn", plat::kMsgSize, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
