@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/window.h"
+#include "render/render_services.h"
 #include "tests/support/engine_scope.h"
 
 namespace {
@@ -55,8 +56,8 @@ class ZelkoMainTest : public EngineTest {
   }
 };
 
-const char* const kRootNames[kSceneRootCount] = {
-    "Lights", "Clouds", "Lit Objects", "Un-lit Objects", "Render Last", "Render Close"};
+const char* const kRootNames[kSceneRootCount] = {"Lights",         "Clouds",      "Lit Objects",
+                                                 "Un-lit Objects", "Render Last", "Render Close"};
 
 TEST_F(ZelkoMainTest, CreateSceneMakesTheSevenRootsAndTheCamera) {
   ZelkoMain app;
@@ -126,6 +127,17 @@ TEST_F(ZelkoMainTest, EmptyingKeepsTheLights) {
   app.Terminate();
 }
 
+// The frame routine's second completion step empties the roots.
+TEST_F(ZelkoMainTest, TheFramesSecondCompletionStepEmptiesTheRoots) {
+  ZelkoMain app;
+  ASSERT_TRUE(app.CreateScene());
+  AddUnlitObject(new NiNode(0), true, false);
+  ApplicationPostRender2();
+  EXPECT_EQ(GetSceneRoot(SceneRoot::kRenderLast)->GetChildCount(), 0u);
+  app.Terminate();
+  ApplicationPostRender2();  // no application: nothing to empty
+}
+
 // Every used slot of a root is updated and null slots are skipped; a root
 // without children starts nothing.
 TEST_F(ZelkoMainTest, UpdateFrameUpdatesEveryUsedSlot) {
@@ -160,12 +172,11 @@ TEST_P(ZelkoMessageTest, KeepsActivationAndCloseFromTheWindowLayer) {
   EXPECT_EQ(app.OnWindowMessage(msg), GetParam().handled);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, ZelkoMessageTest,
-    ::testing::Values(MessageCase{"Activate", plat::kMsgActivateApp, true},
-                      MessageCase{"CloseIsIgnored", plat::kMsgClose, true},
-                      MessageCase{"KeyGoesOn", plat::kMsgKeyDown, false},
-                      MessageCase{"SizeGoesOn", plat::kMsgSize, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, ZelkoMessageTest,
+                         ::testing::Values(MessageCase{"Activate", plat::kMsgActivateApp, true},
+                                           MessageCase{"CloseIsIgnored", plat::kMsgClose, true},
+                                           MessageCase{"KeyGoesOn", plat::kMsgKeyDown, false},
+                                           MessageCase{"SizeGoesOn", plat::kMsgSize, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
