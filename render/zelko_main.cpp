@@ -1,10 +1,15 @@
 #include "render/zelko_main.h"
 
+#include <cmath>
 #include <optional>
 
 #include "app/core/file_buffer.h"
+#include "app/core/frame_timer.h"
 #include "app/core/user_input.h"
+#include "engine/core/ni_shader_factory.h"
+#include "render/rw_camera.h"
 #include "render/screen_device.h"
+#include "world/entities/world.h"
 #include "render/zelko_main_state.h"
 #include "platform/call_record.h"
 #include "platform/jobs.h"
@@ -23,6 +28,24 @@ NiNode* MakeNode(const char* name) {
   NiNode* node = new NiNode(0);
   node->SetName(name);
   return node;
+}
+
+// A global constant of four floats (type 7), registered with zeros first.
+void SetFrameConstant(const char* name, const float (&values)[4]) {
+  const NiFixedString key(name);
+  if (NiShaderFactory::GetGlobalShaderConstantRegistrations(key) == 0) {
+    const float zeros[4] = {};
+    NiShaderFactory::RegisterGlobalShaderConstant(key, 7, sizeof zeros, zeros);
+  }
+  NiShaderFactory::UpdateGlobalShaderConstant(key, sizeof values, values);
+}
+
+// Centre (0, 0, 0), radius 10,000, for the node and all below it.
+void ResetBounds(NiAVObject* object) {
+  object->SetWorldBound(NiBound(NiPoint3{0.0f, 0.0f, 0.0f}, 10000.0f));
+  if (NiNode* node = NiDynamicCast<NiNode>(object))
+    for (uint32_t i = 0; i < node->GetArrayCount(); ++i)
+      if (NiAVObject* child = node->GetAt(i)) ResetBounds(child);
 }
 
 // Each used slot's child at time 0 without controllers, then its effects.
@@ -169,7 +192,41 @@ void ZelkoMain::UpdateFrame() {
   }
 }
 void ZelkoMain::EndUpdate() { plat::RecordCall("ZelkoMain::EndUpdate"); }
-void ZelkoMain::RenderFrame() { plat::RecordCall("ZelkoMain::RenderFrame"); }
+void ZelkoMain::RenderFrame() {
+  plat::RecordCall("ZelkoMain::RenderFrame");
+  // The main camera becomes the application's with its part; the fog colour
+  // and the sky colours wait for the time cycle.
+  UpdateFrameConstants(g_pMainCamera);
+  const auto& cutscene = GetWorldCutsceneHooks().isCutsceneRunning;
+  if ((cutscene && cutscene()) || !UserInputManager::IsPlayerInputAllowed()) ResetSceneRootBounds();
+  // The shadow manager, the main-view click and the render frame's steps
+  // join here with their classes.
+}
+
+void UpdateFrameConstants(const RwCamera* camera) {
+  if (camera) {
+    const float far = camera->farClip;
+    const float fog[4] = {camera->fogDistance, far, far, far != 0.0f ? 1.0f / far : 0.0f};
+    SetFrameConstant("vFogNearFar", fog);
+  }
+  const double frequency = double(CFrameTimer::m_frequency);
+  const double us =
+      frequency > 0.0
+          ? double(CFrameTimer::m_currentCounter - CFrameTimer::m_startCounter) * 1e6 / frequency
+          : 0.0;
+  const float t = float(us) * 0.000001f;
+  const float time[4] = {t, std::fmod(t, 1.0f), std::fmod(t, 120.0f), std::fmod(t, 240.0f)};
+  SetFrameConstant("vTime", time);
+  const float s = std::sin(t), c = std::cos(t);
+  const float sinCos[4] = {s, c, 0.5f * s + 1.0f, 0.5f * c + 1.0f};
+  SetFrameConstant("vTimeSinCos", sinCos);
+}
+
+void ResetSceneRootBounds() {
+  for (SceneRoot which : {SceneRoot::kClouds, SceneRoot::kLitObjects, SceneRoot::kUnlitObjects,
+                          SceneRoot::kRenderLast, SceneRoot::kRenderClose})
+    if (NiNode* root = GetSceneRoot(which)) ResetBounds(root);
+}
 void ZelkoMain::LoadAllShaders() { plat::RecordCall("ZelkoMain::LoadAllShaders"); }
 
 plat::WindowHandle ZelkoMain::CreateMainWindow(const char* className, int showCommand) {

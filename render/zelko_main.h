@@ -48,6 +48,16 @@ void AddUnlitObject(NiAVObject* object, bool renderLast, bool renderClose);
 // then the children are let go.
 void EmptySceneRoots();
 
+struct RwCamera;
+// The frame's global shader constants: "vFogNearFar" (the camera's fog
+// distance, far clip twice and its inverse; none without a camera),
+// "vTime" (the frame timer's running seconds t, then t mod 1, 120 and 240)
+// and "vTimeSinCos" (sin t, cos t, then each halved plus one).
+void UpdateFrameConstants(const RwCamera* camera);
+// Every node below the five emptied roots, the roots too, gets a world
+// bound of radius 10,000 at the origin.
+void ResetSceneRootBounds();
+
 class ZelkoMain : public NiSample {
  public:
   // Null when the application object cannot be made.
@@ -69,6 +79,8 @@ class ZelkoMain : public NiSample {
   // children shared among the job threads, one root after another.
   void UpdateFrame() override;
   void EndUpdate() override;
+  // The frame's constants; in a cutscene or without the player's control,
+  // the emptied roots' bounds are reset so nothing is culled.
   void RenderFrame() override;
 
   // Activation is handled, closing the window is ignored; the rest goes on

@@ -5,9 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
+#include "app/core/frame_timer.h"
+#include "engine/core/ni_shader_factory.h"
 #include "platform/window.h"
+#include "render/rw_camera.h"
 #include "render/render_services.h"
 #include "tests/support/engine_scope.h"
 
@@ -153,6 +157,59 @@ TEST_F(ZelkoMainTest, UpdateFrameUpdatesEveryUsedSlot) {
   app.UpdateFrame();
   EXPECT_FLOAT_EQ(a->GetWorldTranslate().z, 3.0f);
   EXPECT_FLOAT_EQ(b->GetWorldTranslate().x, 4.0f);
+  app.Terminate();
+}
+
+void ExpectConstant(const char* name, const float (&want)[4]) {
+  uint32_t size = 0;
+  const void* data = nullptr;
+  ASSERT_TRUE(NiShaderFactory::GetGlobalShaderConstant(NiFixedString(name), size, data)) << name;
+  ASSERT_EQ(size, 16u) << name;
+  const float* got = static_cast<const float*>(data);
+  for (int i = 0; i < 4; ++i) EXPECT_NEAR(got[i], want[i], 1e-4f) << name << " " << i;
+}
+
+// 125.5 s into the run under a camera fogging from 50 with its far clip at
+// 100; registered once however many frames set them.
+TEST_F(ZelkoMainTest, TheFrameConstantsFollowTheTimerAndTheCamera) {
+  NiPointer<NiShaderFactory> factory = new NiShaderFactory;  // the renderer's, once it is there
+  const int64_t frequency = CFrameTimer::m_frequency, start = CFrameTimer::m_startCounter,
+                current = CFrameTimer::m_currentCounter;
+  CFrameTimer::m_frequency = 1000;
+  CFrameTimer::m_startCounter = 500;
+  CFrameTimer::m_currentCounter = 126000;
+  RwCamera camera;
+  camera.farClip = 100.0f;
+  camera.fogDistance = 50.0f;
+  UpdateFrameConstants(&camera);
+  UpdateFrameConstants(&camera);
+  CFrameTimer::m_frequency = frequency;
+  CFrameTimer::m_startCounter = start;
+  CFrameTimer::m_currentCounter = current;
+  ExpectConstant("vFogNearFar", {50.0f, 100.0f, 100.0f, 0.01f});
+  ExpectConstant("vTime", {125.5f, 0.5f, 5.5f, 125.5f});
+  const float s = std::sin(125.5f), c = std::cos(125.5f);
+  ExpectConstant("vTimeSinCos", {s, c, 0.5f * s + 1.0f, 0.5f * c + 1.0f});
+  EXPECT_EQ(NiShaderFactory::GetGlobalShaderConstantRegistrations(NiFixedString("vTime")), 1u);
+}
+
+// Everything below the five emptied roots is never culled while the bounds
+// are reset; "Lights" keeps its own.
+TEST_F(ZelkoMainTest, ResettingTheBoundsReachesEveryNodeBelowTheEmptiedRoots) {
+  ZelkoMain app;
+  ASSERT_TRUE(app.CreateScene());
+  NiNode* outer = new NiNode(0);
+  NiNode* inner = new NiNode(0);
+  outer->AttachChild(inner);
+  AddLitObject(outer);
+  NiNode* light = new NiNode(0);
+  GetSceneRoot(SceneRoot::kLights)->AttachChild(light);
+  ResetSceneRootBounds();
+  for (NiAVObject* o : {static_cast<NiAVObject*>(GetSceneRoot(SceneRoot::kLitObjects)),
+                        static_cast<NiAVObject*>(outer), static_cast<NiAVObject*>(inner),
+                        static_cast<NiAVObject*>(GetSceneRoot(SceneRoot::kClouds))})
+    EXPECT_FLOAT_EQ(o->GetWorldBound().m_fRadius, 10000.0f);
+  EXPECT_FLOAT_EQ(light->GetWorldBound().m_fRadius, 0.0f);
   app.Terminate();
 }
 
