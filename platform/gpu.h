@@ -61,6 +61,8 @@ constexpr uint32_t kZEnable = 7, kFillMode = 8, kZWriteEnable = 14, kAlphaTestEn
                    kAmbient = 139, kColorWriteEnable = 168, kBlendOp = 171;
 // Specular lighting (off by default) for the fixed-function path.
 constexpr uint32_t kSpecularEnable = 29;
+// The texture factor the stages' kTFactor argument reads (A R G B).
+constexpr uint32_t kTextureFactor = 60;
 // Fog: the colour as A R G B, start, end and density as float bits, and the
 // per-pixel (table) and per-vertex modes (fogmode below; table wins).
 constexpr uint32_t kFogColor = 34, kFogTableMode = 35, kFogStart = 36, kFogEnd = 37,
@@ -94,12 +96,28 @@ constexpr uint32_t kWrap = 1, kMirror = 2, kClamp = 3, kBorder = 4;
 namespace filter {
 constexpr uint32_t kNone = 0, kPoint = 1, kLinear = 2;
 }
-// Texture-stage states: the colour and alpha operations.
+// Texture-stage states: the colour and alpha operations with their
+// arguments, the texture-coordinate set a stage reads (low 16 bits), the
+// third argument of the three-argument operations, where the result goes,
+// and the stage's own constant colour (A R G B).
 namespace tss {
 constexpr uint32_t kColorOp = 1, kColorArg1 = 2, kColorArg2 = 3, kAlphaOp = 4, kAlphaArg1 = 5,
-                   kAlphaArg2 = 6;
-constexpr uint32_t kDisable = 1, kSelectArg1 = 2, kSelectArg2 = 3, kModulate = 4, kAdd = 7;
+                   kAlphaArg2 = 6, kTexCoordIndex = 11, kColorArg0 = 26, kAlphaArg0 = 27,
+                   kResultArg = 28, kConstant = 32;
+constexpr uint32_t kDisable = 1, kSelectArg1 = 2, kSelectArg2 = 3, kModulate = 4, kModulate2x = 5,
+                   kModulate4x = 6, kAdd = 7, kAddSigned = 8, kAddSigned2x = 9, kSubtract = 10,
+                   kAddSmooth = 11, kBlendDiffuseAlpha = 12, kBlendTextureAlpha = 13,
+                   kBlendFactorAlpha = 14, kBlendTextureAlphaPremultiplied = 15,
+                   kBlendCurrentAlpha = 16, kPremodulate = 17, kModulateAlphaAddColor = 18,
+                   kModulateColorAddAlpha = 19, kModulateInvAlphaAddColor = 20,
+                   kModulateInvColorAddAlpha = 21, kBumpEnvMap = 22, kBumpEnvMapLuminance = 23,
+                   kDotProduct3 = 24, kMultiplyAdd = 25, kLerp = 26;
 }  // namespace tss
+// Stage arguments: a source in the low bits, and two modifiers.
+namespace ta {
+constexpr uint32_t kDiffuse = 0, kCurrent = 1, kTexture = 2, kTFactor = 3, kSpecular = 4, kTemp = 5,
+                   kConstant = 6, kSelectMask = 15, kComplement = 0x10, kAlphaReplicate = 0x20;
+}  // namespace ta
 constexpr uint32_t kTextureStageStateCount = 33;
 constexpr uint32_t kSamplerCount = 16;
 constexpr uint32_t kStreamCount = 16;

@@ -750,14 +750,20 @@ class Keeper final : public Device {
     renderStates_[rs::kLighting] = 1;
     renderStates_[rs::kColorWriteEnable] = 0xF;
     renderStates_[rs::kBlendOp] = 1;
+    renderStates_[rs::kTextureFactor] = 0xFFFFFFFF;
     for (auto& s : samplerStates_) {
       s.fill(0);
       s[ss::kAddressU] = s[ss::kAddressV] = s[ss::kAddressW] = address::kWrap;
       s[ss::kMagFilter] = s[ss::kMinFilter] = filter::kPoint;
     }
-    for (auto& s : stageStates_) {
+    for (uint32_t i = 0; i < stageStates_.size(); ++i) {
+      auto& s = stageStates_[i];
       s.fill(0);
       s[tss::kColorOp] = s[tss::kAlphaOp] = tss::kDisable;
+      s[tss::kColorArg1] = s[tss::kAlphaArg1] = ta::kTexture;
+      s[tss::kColorArg2] = s[tss::kAlphaArg2] = ta::kCurrent;
+      s[tss::kColorArg0] = s[tss::kAlphaArg0] = s[tss::kResultArg] = ta::kCurrent;
+      s[tss::kTexCoordIndex] = i;
     }
     // The first stage modulates its texture with the diffuse colour.
     stageStates_[0][tss::kColorOp] = tss::kModulate;

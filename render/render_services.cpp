@@ -7,6 +7,7 @@
 #include "platform/call_record.h"
 #include "render/render_services_state.h"
 #include "render/screen_device.h"
+#include "render/zelko_main.h"
 #include "render/rw_camera.h"
 #include "world/entities/door.h"
 
@@ -192,7 +193,11 @@ void Begin2DPass() { plat::RecordCall("Begin2DPass"); }
 void End2DPass() { plat::RecordCall("End2DPass"); }
 void CopySceneTexture() { plat::RecordCall("CopySceneTexture"); }
 void ApplicationPostRender() { plat::RecordCall("ApplicationPostRender"); }
-void ApplicationPostRender2() { plat::RecordCall("ApplicationPostRender2"); }
+// The frame's scene roots let their objects go (none while no application).
+void ApplicationPostRender2() {
+  plat::RecordCall("ApplicationPostRender2");
+  EmptySceneRoots();
+}
 void RenderPreFrame() { plat::RecordCall("RenderPreFrame"); }
 void RenderPostFrame() { plat::RecordCall("RenderPostFrame"); }
 void RenderPerPassReset() { plat::RecordCall("RenderPerPassReset"); }

@@ -1,10 +1,15 @@
-// The game's application object, on the engine's sample layer. Until the
-// renderer parts land it records what it is asked, keeps the display
-// settings it is created with and makes no renderer.
+// The game's application object, on the engine's sample layer: the scene
+// roots the world is drawn from and the window messages it keeps from the
+// window layer. Until the renderer parts land it records what it is asked,
+// keeps the display settings it is created with and makes no renderer (a
+// renderer would change how every texture loads); the main-view click, the
+// mirror, the render frame, the shadow manager's part and the light manager
+// wait for their classes.
 #pragma once
 #include <cstdint>
 
 #include "engine/app/ni_sample.h"
+#include "engine/core/ni_node.h"
 #include "platform/window.h"
 
 struct DisplaySettings {
@@ -19,6 +24,39 @@ struct DisplaySettings {
 // ("user/Display/Width", "Height", "Windowed", "ShaderModel3", "AntiAlias").
 // Values out of range are replaced by the defaults with a log line.
 bool GetDisplaySettings(DisplaySettings* out);
+
+// The renderer's size: the window's width, and its height with a wide
+// screen, else three quarters of the width.
+void RendererSize(uint32_t windowWidth, uint32_t windowHeight, bool widescreen, uint32_t* width,
+                  uint32_t* height);
+// The multisample code of an anti-aliasing setting: 0 for 0 or 1, else the
+// count with the top bit set.
+uint32_t MultisampleCode(int32_t antiAlias);
+
+// The program-wide scene roots other parts fill each frame. "Lights",
+// "Lit Objects" and "Un-lit Objects" hang below the application's scene
+// root "Zelko Root"; the other three stand alone. Null outside the
+// application's life.
+enum class SceneRoot { kLights, kClouds, kLitObjects, kUnlitObjects, kRenderLast, kRenderClose };
+constexpr int kSceneRootCount = 6;
+NiNode* GetSceneRoot(SceneRoot which);
+void AddLitObject(NiAVObject* object);
+// To "Render Close" when renderClose is set, else "Render Last" when
+// renderLast is, else "Un-lit Objects".
+void AddUnlitObject(NiAVObject* object, bool renderLast, bool renderClose);
+// Empties every root but "Lights": each child's parent link is cleared,
+// then the children are let go.
+void EmptySceneRoots();
+
+struct RwCamera;
+// The frame's global shader constants: "vFogNearFar" (the camera's fog
+// distance, far clip twice and its inverse; none without a camera),
+// "vTime" (the frame timer's running seconds t, then t mod 1, 120 and 240)
+// and "vTimeSinCos" (sin t, cos t, then each halved plus one).
+void UpdateFrameConstants(const RwCamera* camera);
+// Every node below the five emptied roots, the roots too, gets a world
+// bound of radius 10,000 at the origin.
+void ResetSceneRootBounds();
 
 class ZelkoMain : public NiSample {
  public:
@@ -37,13 +75,21 @@ class ZelkoMain : public NiSample {
   void UpdateInput() override {}
   void ProcessInput() override {}
   void BeginUpdate() override;
-  // Runs the parallel scene-root updates.
+  // Zeroes the frame statistics and updates the scene roots, each root's
+  // children shared among the job threads, one root after another.
   void UpdateFrame() override;
   void EndUpdate() override;
+  // The frame's constants; in a cutscene or without the player's control,
+  // the emptied roots' bounds are reset so nothing is culled.
   void RenderFrame() override;
 
+  // Activation is handled, closing the window is ignored; the rest goes on
+  // to the window layer.
+  bool OnWindowMessage(const plat::Message& msg) override;
+  // The seven scene roots, then the application camera; the roots that have
+  // no parent are updated once.
+  bool CreateScene() override;
   // The engine's own camera, input, cursor, UI and log window are not made.
-  bool CreateScene() override { return true; }
   bool CreateCamera() override { return true; }
   bool CreateFrame() override { return true; }
   // Initialises the game's input manager; the renderer comes with its part.

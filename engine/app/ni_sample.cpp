@@ -1,5 +1,6 @@
 #include "engine/app/ni_sample.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -58,6 +59,7 @@ bool NiSample::Initialize() {
 
 void NiSample::Terminate() {
   m_kLogLines.clear();
+  m_kLogText.clear();
   m_iTotalLogLength = 0;
   m_spOrbitController = nullptr;
   m_spFlyController = nullptr;
@@ -105,7 +107,47 @@ bool NiSample::SetNavigationTarget(NiAVObject*, NiAVObject*, const NiPoint3&, fl
   return true;
 }
 
-bool NiSample::CreateLogWindow() { return true; }
+bool NiSample::CreateLogWindow() {
+  // The "Output Log" group with its frame-rate and log labels is laid out
+  // here once the UI library is there; the lines come first without it.
+  AddLogLine(
+      "To hide the log and all UI elements, press 'Z' on a keyboard or left analog stick press on "
+      "a Gamepad.");
+  if (m_bUIEnabled) {
+    m_iNavigationLine = AddLogLine("");
+    ShowNavigationControllerType(nullptr);  // no navigation manager yet
+  }
+  return true;
+}
+
+int32_t NiSample::AddLogLine(const char* text) {
+  const std::string line = text ? text : "";
+  m_kLogLines.push_back(line);
+  m_iTotalLogLength += int32_t(line.size()) + 2;
+  RebuildLog();
+  return int32_t(m_kLogLines.size()) - 1;
+}
+
+bool NiSample::SetLogLine(uint32_t index, const char* text) {
+  if (index >= m_kLogLines.size()) return false;
+  const std::string line = text ? text : "";
+  m_iTotalLogLength += int32_t(line.size()) - int32_t(m_kLogLines[index].size());
+  m_kLogLines[index] = line;
+  RebuildLog();
+  return true;
+}
+
+void NiSample::RebuildLog() {
+  // The label's buffer holds 1,023 characters and the end of text: what
+  // does not fit is cut off.
+  constexpr size_t kRoom = kLogTextCapacity - 1;
+  m_kLogText.clear();
+  for (size_t i = 0; i < m_kLogLines.size() && m_kLogText.size() < kRoom; ++i) {
+    if (i > 0) m_kLogText += '\n';
+    m_kLogText.append(m_kLogLines[i], 0, kRoom - std::min(kRoom, m_kLogText.size()));
+  }
+  if (m_kLogText.size() > kRoom) m_kLogText.resize(kRoom);
+}
 bool NiSample::FinishUISetup() { return true; }
 
 void NiSample::UpdateFrame() {

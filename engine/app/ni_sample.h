@@ -9,6 +9,8 @@
 // shadow manager. Until then no cursor is made (CreateCursor fails as a
 // missing cursor image does), the UI system makes nothing, and with the UI
 // enabled there is no navigation manager, so navigation creation fails.
+// The log window keeps its lines and their joined text; its group, labels
+// and layout, and the frame-rate label, wait for the UI library.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -92,6 +94,18 @@ class NiSample : public NiApplication {
   void DoNothing() {}
   void ToggleNavigationHelp();
 
+  // The output log: lines in order, joined into the log label's text (each
+  // followed by a line feed but the last; at most 1,023 characters, the
+  // rest cut off). Until the UI library is there the joined text is kept
+  // here in place of the label.
+  int32_t AddLogLine(const char* text);
+  bool SetLogLine(uint32_t index, const char* text);
+  void RebuildLog();
+  const std::string& GetLogText() const { return m_kLogText; }
+  const std::string& GetLogLine(uint32_t index) const { return m_kLogLines.at(index); }
+  int32_t GetTotalLogLength() const { return m_iTotalLogLength; }
+  static constexpr uint32_t kLogTextCapacity = 1024;
+
   void AddShaderLibraryLoader(ShaderLibraryLoader loader) { m_kLibraryLoaders.push_back(loader); }
   void AddShaderParser(ShaderParser parser) { m_kParsers.push_back(parser); }
   uint32_t GetShaderLibraryLoaderCount() const { return uint32_t(m_kLibraryLoaders.size()); }
@@ -118,6 +132,7 @@ class NiSample : public NiApplication {
   float m_fLogWindowEndX = 0.0f, m_fLogWindowEndY = 0.0f;
   NiPointer<NiRefObject> m_spLogLabel;
   std::vector<std::string> m_kLogLines;
+  std::string m_kLogText;
   int32_t m_iTotalLogLength = 0;
   int32_t m_iNavigationLine = -1;
   NiPointer<NiRefObject> m_spFrameRateLabel;

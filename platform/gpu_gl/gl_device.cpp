@@ -22,6 +22,7 @@
 #include <map>
 
 #include "platform/faults.h"
+#include "platform/gpu_gl/fixed_function.h"
 #include "platform/gpu_gl/hlsl_to_glsl.h"
 #include "platform/gpu_gl/window_sdl.h"
 #include "platform/gpu_keeper.h"
@@ -241,7 +242,15 @@ Caps GlCaps() {
 struct Linked {
   GLuint program = 0;
   GLint vsConstants = -1, psConstants = -1;
-  GLint alphaFunc = -1, alphaRef = -1;
+  // The fixed-function halves' uniforms (-1 where the program has none).
+  std::array<GLint, gl::kFixedUniformCount> ff{};
+  // The programs' integer and bool register blocks with their register files.
+  struct Block {
+    GLint location = -1;
+    ConstFile file = ConstFile::kVertexInt;
+    uint32_t start = 0, count = 0;
+  };
+  std::vector<Block> blocks;
 };
 
 using keep::Kind;
@@ -267,7 +276,6 @@ class GlDevice final : public Device {
   ~GlDevice() override {
     while (!names_.empty()) DeleteObject(names_.begin()->first);
     for (auto& [key, l] : linked_) glDeleteProgram(l.program);
-    if (ff_) glDeleteProgram(ff_);
     glDeleteSamplers(GLsizei(kSamplerCount), samplerObjects_.data());
     glDeleteBuffers(1, &scratch_);
     glDeleteFramebuffers(1, &drawFbo_);
@@ -749,78 +757,144 @@ class GlDevice final : public Device {
     const uint32_t fill = s(rs::kFillMode);
     glPolygonMode(GL_FRONT_AND_BACK, fill == 1 ? GL_POINT : fill == 2 ? GL_LINE : GL_FILL);
   }
+  // Compiles one generated half; 0 (with a log line) when it does not.
+  static GLuint CompileGenerated(GLenum kind, const std::string& text) {
+    if (text.empty()) return 0;
+    const GLuint shader = glCreateShader(kind);
+    const char* src = text.c_str();
+    glShaderSource(shader, 1, &src, nullptr);
+    glCompileShader(shader);
+    GLint ok = 0;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+      char info[1024] = {};
+      glGetShaderInfoLog(shader, sizeof info - 1, nullptr, info);
+      Log("graphics: a fixed-function half does not compile: %s", info);
+      glDeleteShader(shader);
+      return 0;
+    }
+    return shader;
+  }
+  // The program for the current pair: each stage's program, or a generated
+  // fixed-function half made to meet the other stage.
   const Linked* LinkCurrent() {
     const auto key = std::make_pair(k_.programs_[0], k_.programs_[1]);
     auto it = linked_.find(key);
     if (it != linked_.end()) return &it->second;
+    const gl::ProgramInfo* vsInfo = key.first ? &programs_[key.first] : nullptr;
+    const gl::ProgramInfo* psInfo = key.second ? &programs_[key.second] : nullptr;
+    std::string why;
+    const GLuint vs = key.first
+                          ? Name(key.first)
+                          : CompileGenerated(GL_VERTEX_SHADER, gl::FixedVertexText(psInfo, &why));
+    const GLuint ps = key.second ? Name(key.second)
+                                 : CompileGenerated(GL_FRAGMENT_SHADER, gl::FixedPixelText(vsInfo));
+    if (!why.empty())
+      Log("graphics: programs %u and %u cannot pair: %s", key.first, key.second, why.c_str());
     Linked l;
-    l.program = glCreateProgram();
-    glAttachShader(l.program, Name(key.first));
-    glAttachShader(l.program, Name(key.second));
-    glLinkProgram(l.program);
     GLint ok = 0;
-    glGetProgramiv(l.program, GL_LINK_STATUS, &ok);
+    if (vs && ps) {
+      l.program = glCreateProgram();
+      glAttachShader(l.program, vs);
+      glAttachShader(l.program, ps);
+      glLinkProgram(l.program);
+      glGetProgramiv(l.program, GL_LINK_STATUS, &ok);
+    }
+    // Generated halves live only in their program.
+    if (!key.first && vs) glDeleteShader(vs);
+    if (!key.second && ps) glDeleteShader(ps);
     if (!ok) {
-      char info[1024] = {};
-      glGetProgramInfoLog(l.program, sizeof info - 1, nullptr, info);
-      Log("graphics: programs %u and %u do not link: %s", key.first, key.second, info);
-      glDeleteProgram(l.program);
+      if (l.program) {
+        char info[1024] = {};
+        glGetProgramInfoLog(l.program, sizeof info - 1, nullptr, info);
+        Log("graphics: programs %u and %u do not link: %s", key.first, key.second, info);
+        glDeleteProgram(l.program);
+      }
       return nullptr;
     }
     glUseProgram(l.program);
-    for (Handle p : {key.first, key.second}) {
-      for (const auto& s : programs_[p].samplers)
+    for (const gl::ProgramInfo* p : {vsInfo, psInfo}) {
+      if (!p) continue;
+      for (const auto& s : p->samplers)
         glUniform1i(glGetUniformLocation(l.program, s.name.c_str()), GLint(s.unit));
+      const GLint at =
+          p->constantArray.empty() ? -1 : glGetUniformLocation(l.program, p->constantArray.c_str());
+      (p == vsInfo ? l.vsConstants : l.psConstants) = at;
+      for (const auto& b : p->registerBlocks) {
+        const bool vertex = p == vsInfo;
+        const ConstFile file = b.isBool ? (vertex ? ConstFile::kVertexBool : ConstFile::kPixelBool)
+                                        : (vertex ? ConstFile::kVertexInt : ConstFile::kPixelInt);
+        l.blocks.push_back(
+            {glGetUniformLocation(l.program, b.name.c_str()), file, b.start, b.count});
+      }
     }
-    const gl::ProgramInfo& vs = programs_[key.first];
-    const gl::ProgramInfo& ps = programs_[key.second];
-    if (!vs.constantArray.empty())
-      l.vsConstants = glGetUniformLocation(l.program, vs.constantArray.c_str());
-    if (!ps.constantArray.empty())
-      l.psConstants = glGetUniformLocation(l.program, ps.constantArray.c_str());
-    if (ps.alphaTested) {
-      l.alphaFunc = glGetUniformLocation(l.program, "gpu_alpha_func");
-      l.alphaRef = glGetUniformLocation(l.program, "gpu_alpha_ref");
+    for (uint32_t i = 0; i < gl::kFixedStages; ++i) {
+      const std::string unit = "u_tex" + std::to_string(i);
+      glUniform1i(glGetUniformLocation(l.program, unit.c_str()), GLint(i));
     }
+    for (uint32_t i = 0; i < gl::kFixedUniformCount; ++i)
+      l.ff[i] = glGetUniformLocation(l.program, gl::kFixedUniformNames[i]);
     return &linked_.emplace(key, l).first->second;
   }
   // Binds and applies what a draw the keeper accepted needs. `fromMemory` is
   // the stride of caller vertices already in the scratch buffer (0: streams).
+  // A stage without a program runs its fixed-function half.
   Result Prepare(uint32_t fromMemory) {
     const Handle vsHandle = k_.programs_[0], psHandle = k_.programs_[1];
-    // Either both stages run programs or both run the fixed-function one.
-    if (!vsHandle != !psHandle) return Result::kInvalidCall;
-    if (!vsHandle) return PrepareFixed(fromMemory);
     const Linked* l = LinkCurrent();
     if (!l) return Result::kInvalidCall;
     ApplyTargets();
     ApplyRenderStates();
     glUseProgram(l->program);
-    const gl::ProgramInfo& vs = programs_[vsHandle];
-    const gl::ProgramInfo& ps = programs_[psHandle];
     const auto floats = [&](ConstFile f) {
       return reinterpret_cast<const float*>(k_.constants_[uint32_t(f)].data());
     };
-    if (l->vsConstants >= 0)
-      glUniform4fv(l->vsConstants, GLsizei(vs.constantRegisters), floats(ConstFile::kVertexFloat));
-    if (l->psConstants >= 0)
-      glUniform4fv(l->psConstants, GLsizei(ps.constantRegisters), floats(ConstFile::kPixelFloat));
-    if (l->alphaFunc >= 0) {
-      const bool alphaTest = k_.GetRenderState(rs::kAlphaTestEnable) != 0;
-      glUniform1i(l->alphaFunc,
-                  GLint(alphaTest ? k_.GetRenderState(rs::kAlphaFunc) : cmp::kAlways));
-      glUniform1f(l->alphaRef, float(k_.GetRenderState(rs::kAlphaRef) & 255) / 255.0f);
+    const bool alphaTest = k_.GetRenderState(rs::kAlphaTestEnable) != 0;
+    glUniform1i(l->ff[gl::kFfAlphaFunc],
+                GLint(alphaTest ? k_.GetRenderState(rs::kAlphaFunc) : cmp::kAlways));
+    glUniform1f(l->ff[gl::kFfAlphaRef], float(k_.GetRenderState(rs::kAlphaRef) & 255) / 255.0f);
+    for (const Linked::Block& b : l->blocks) UploadRegisters(b);
+    if (vsHandle) {
+      const gl::ProgramInfo& vs = programs_[vsHandle];
+      if (l->vsConstants >= 0)
+        glUniform4fv(l->vsConstants, GLsizei(vs.constantRegisters),
+                     floats(ConstFile::kVertexFloat));
+      for (const auto& s : vs.samplers) BindTexture(s.unit);
     }
-    for (const gl::ProgramInfo* p : {&vs, &ps}) {
-      for (const auto& s : p->samplers) BindTexture(s.unit);
+    if (psHandle) {
+      const gl::ProgramInfo& ps = programs_[psHandle];
+      if (l->psConstants >= 0)
+        glUniform4fv(l->psConstants, GLsizei(ps.constantRegisters), floats(ConstFile::kPixelFloat));
+      for (const auto& s : ps.samplers) BindTexture(s.unit);
+    } else {
+      FixedPixelUniforms(*l, vsHandle == 0);
     }
-    BindVertices(fromMemory, [&](const VertexElement& e) {
-      const auto in = std::find_if(vs.inputs.begin(), vs.inputs.end(), [&](const auto& i) {
-        return i.usage == e.usage && i.usageIndex == e.usageIndex;
+    if (vsHandle) {
+      const gl::ProgramInfo& vs = programs_[vsHandle];
+      BindVertices(fromMemory, [&](const VertexElement& e) {
+        const auto in = std::find_if(vs.inputs.begin(), vs.inputs.end(), [&](const auto& i) {
+          return i.usage == e.usage && i.usageIndex == e.usageIndex;
+        });
+        return in == vs.inputs.end() ? -1 : int(in->location);
       });
-      return in == vs.inputs.end() ? -1 : int(in->location);
-    });
+    } else {
+      FixedVertexUniforms(*l, fromMemory);
+    }
     return Result::kOk;
+  }
+  // Integer registers as they are; a bool register (one value) becomes the
+  // first of four unsigned values, as its block reads it.
+  void UploadRegisters(const Linked::Block& b) {
+    if (b.location < 0) return;
+    const int32_t* values = k_.constants_[uint32_t(b.file)].data();
+    if (b.file == ConstFile::kVertexInt || b.file == ConstFile::kPixelInt) {
+      glUniform4iv(b.location, GLsizei(b.count), values + b.start * 4);
+      return;
+    }
+    std::array<GLuint, 16 * 4> bools{};
+    for (uint32_t i = 0; i < b.count && b.start + i < 16; ++i)
+      bools[i * 4] = values[b.start + i] != 0 ? 1 : 0;
+    glUniform4uiv(b.location, GLsizei(b.count), bools.data());
   }
   void BindTexture(uint32_t unit) {
     glActiveTexture(GL_TEXTURE0 + unit);
@@ -854,132 +928,180 @@ class GlDevice final : public Device {
     }
   }
 
-  // The fixed-function path: one generated program for every draw without
-  // programs. It transforms by world, view and projection (or takes screen
-  // positions as they are), colours by the diffuse colour, and runs the
-  // first texture stage's colour and alpha operation, the alpha test and
-  // fog by eye depth (screen positions take none) and per-vertex lighting
-  // (directional, point and spot lights, ambient, diffuse and, when enabled,
-  // specular seen from the camera's position, added after texturing). The
-  // later stages are not run yet.
-  Result PrepareFixed(uint32_t fromMemory) {
-    if (!ff_ && !BuildFixed()) return Result::kInvalidCall;
-    ApplyTargets();
-    ApplyRenderStates();
-    glUseProgram(ff_);
+  // The fixed-function vertex half: world, view and projection (or screen
+  // positions as they are), per-vertex lighting (directional, point and spot
+  // lights, ambient, diffuse and, when enabled, specular seen from the
+  // camera's position), each stage's texture-coordinate set and the eye
+  // depth fog reads.
+  void FixedVertexUniforms(const Linked& l, uint32_t fromMemory) {
+    const auto& ff = l.ff;
     // Row vectors times world, view, projection; GL reads the rows as columns.
     const auto& t = k_.transforms_;
     std::array<float, 16> wv{}, wvp{};
     Multiply(t[0].data(), t[1].data(), wv.data());
     Multiply(wv.data(), t[2].data(), wvp.data());
-    glUniformMatrix4fv(ffAt_[0], 1, GL_TRUE, wvp.data());
+    glUniformMatrix4fv(ff[gl::kFfWvp], 1, GL_TRUE, wvp.data());
+    glUniformMatrix4fv(ff[gl::kFfWv], 1, GL_TRUE, wv.data());
     const auto& v = k_.viewport_;
-    glUniform4f(ffAt_[1], float(v[0]), float(v[1]), float(v[2]), float(v[3]));
-    bool screen = false, colour = false;
+    glUniform4f(ff[gl::kFfViewport], float(v[0]), float(v[1]), float(v[2]), float(v[3]));
+    bool screen = false, colour = false, normal = false;
     for (const VertexElement& e : k_.Find(k_.declaration_)->elements) {
       screen = screen || e.usage == decl::kPositionT;
       colour = colour || (e.usage == decl::kColorUsage && e.usageIndex == 0);
+      normal = normal || (e.usage == decl::kNormal && e.usageIndex == 0);
     }
-    glUniform1i(ffAt_[2], screen ? 1 : 0);
-    const bool textured = k_.textures_[0] != 0;
-    glUniform1i(ffAt_[3], textured ? 1 : 0);
-    glUniform1i(ffAt_[4], GLint(k_.GetTextureStageState(0, tss::kColorOp)));
-    glUniform1i(ffAt_[5], GLint(k_.GetTextureStageState(0, tss::kAlphaOp)));
-    const bool alphaTest = k_.GetRenderState(rs::kAlphaTestEnable) != 0;
-    glUniform1i(ffAt_[6], GLint(alphaTest ? k_.GetRenderState(rs::kAlphaFunc) : cmp::kAlways));
-    glUniform1f(ffAt_[7], float(k_.GetRenderState(rs::kAlphaRef) & 255) / 255.0f);
+    glUniform1i(ff[gl::kFfScreen], screen ? 1 : 0);
+    std::array<GLint, gl::kFixedStages> coord{};
+    for (uint32_t i = 0; i < gl::kFixedStages; ++i) {
+      // The high bits ask for generated coordinates, which are not made here.
+      const uint32_t set = k_.GetTextureStageState(i, tss::kTexCoordIndex) & 0xFFFF;
+      coord[i] = GLint(set < gl::kFixedStages ? set : 0);
+    }
+    glUniform1iv(ff[gl::kFfCoordIndex], GLsizei(coord.size()), coord.data());
+    ApplyLighting(l, colour);
+    BindVertices(fromMemory, [](const VertexElement& e) {
+      return gl::FixedAttributeLocation(e.usage, e.usageIndex);
+    });
+    // Vertices without a colour are white; without a normal they take no
+    // directed light.
+    if (!colour) glVertexAttrib4f(1, 1, 1, 1, 1);
+    if (!normal) glVertexAttrib4f(3, 0, 0, 0, 0);
+  }
+  // The fixed-function pixel half: the texture stages in order up to the
+  // first whose colour operation is off, then the alpha test, specular and
+  // fog (none for screen positions or beside a vertex program). An operation
+  // that reads the texture of a stage with none passes the current value on,
+  // as do the bump-map operations, which are not run.
+  void FixedPixelUniforms(const Linked& l, bool ownVertices) {
+    const auto& ff = l.ff;
+    std::array<GLint, gl::kFixedStages * 4> stage{};
+    std::array<GLint, gl::kFixedStages * 3> colourArgs{}, alphaArgs{};
+    std::array<float, gl::kFixedStages * 4> constants{};
+    const auto argb = [](uint32_t c, float* out) {
+      out[0] = float((c >> 16) & 255) / 255.0f;
+      out[1] = float((c >> 8) & 255) / 255.0f;
+      out[2] = float(c & 255) / 255.0f;
+      out[3] = float(c >> 24) / 255.0f;
+    };
+    GLint count = 0;
+    const uint32_t stages = std::min(gl::kFixedStages, GetCaps().maxTextureStages);
+    for (uint32_t i = 0; i < stages; ++i) {
+      const auto state = [&](uint32_t which) { return k_.GetTextureStageState(i, which); };
+      if (state(tss::kColorOp) == tss::kDisable) break;
+      const bool textured = k_.textures_[i] != 0;
+      const auto args = [&](uint32_t a0, uint32_t a1, uint32_t a2, GLint* out) {
+        out[0] = GLint(state(a0));
+        out[1] = GLint(state(a1));
+        out[2] = GLint(state(a2));
+      };
+      args(tss::kColorArg0, tss::kColorArg1, tss::kColorArg2, &colourArgs[i * 3]);
+      args(tss::kAlphaArg0, tss::kAlphaArg1, tss::kAlphaArg2, &alphaArgs[i * 3]);
+      stage[i * 4] = RunnableOp(state(tss::kColorOp), &colourArgs[i * 3], textured);
+      stage[i * 4 + 1] = RunnableOp(state(tss::kAlphaOp), &alphaArgs[i * 3], textured);
+      stage[i * 4 + 2] = state(tss::kResultArg) == ta::kTemp ? 1 : 0;
+      argb(state(tss::kConstant), &constants[i * 4]);
+      BindTexture(i);
+      count = GLint(i + 1);
+    }
+    glUniform1i(ff[gl::kFfStageCount], count);
+    glUniform4iv(ff[gl::kFfStage], GLsizei(gl::kFixedStages), stage.data());
+    glUniform3iv(ff[gl::kFfColourArgs], GLsizei(gl::kFixedStages), colourArgs.data());
+    glUniform3iv(ff[gl::kFfAlphaArgs], GLsizei(gl::kFixedStages), alphaArgs.data());
+    glUniform4fv(ff[gl::kFfStageConst], GLsizei(gl::kFixedStages), constants.data());
+    float factor[4];
+    argb(k_.GetRenderState(rs::kTextureFactor), factor);
+    glUniform4fv(ff[gl::kFfTFactor], 1, factor);
+    if (!ownVertices) {
+      std::array<GLint, gl::kFixedStages> coord{};
+      for (uint32_t i = 0; i < gl::kFixedStages; ++i) {
+        const uint32_t set = k_.GetTextureStageState(i, tss::kTexCoordIndex) & 0xFFFF;
+        coord[i] = GLint(set < gl::kFixedStages ? set : 0);
+      }
+      glUniform1iv(ff[gl::kFfCoordIndex], GLsizei(coord.size()), coord.data());
+    }
+    bool screen = false;
+    for (const VertexElement& e : k_.Find(k_.declaration_)->elements)
+      screen = screen || e.usage == decl::kPositionT;
     uint32_t fog = fogmode::kNone;
-    if (k_.GetRenderState(rs::kFogEnable) != 0 && !screen) {
+    if (k_.GetRenderState(rs::kFogEnable) != 0 && !screen && ownVertices) {
       fog = k_.GetRenderState(rs::kFogTableMode);
       if (fog == fogmode::kNone) fog = k_.GetRenderState(rs::kFogVertexMode);
       if (fog > fogmode::kLinear) fog = fogmode::kNone;
     }
-    glUniform1i(ffAt_[8], GLint(fog));
+    glUniform1i(ff[gl::kFfFogMode], GLint(fog));
     const auto asFloat = [&](uint32_t state) {
       const uint32_t bits = k_.GetRenderState(state);
       float f;
       std::memcpy(&f, &bits, sizeof f);
       return std::isfinite(f) ? f : 0.0f;
     };
-    glUniform3f(ffAt_[9], asFloat(rs::kFogStart), asFloat(rs::kFogEnd), asFloat(rs::kFogDensity));
+    glUniform3f(ff[gl::kFfFog], asFloat(rs::kFogStart), asFloat(rs::kFogEnd),
+                asFloat(rs::kFogDensity));
     const uint32_t fc = k_.GetRenderState(rs::kFogColor);
-    glUniform3f(ffAt_[10], float((fc >> 16) & 255) / 255.0f, float((fc >> 8) & 255) / 255.0f,
-                float(fc & 255) / 255.0f);
-    glUniformMatrix4fv(ffAt_[11], 1, GL_TRUE, wv.data());
-    bool normal = false;
-    for (const VertexElement& e : k_.Find(k_.declaration_)->elements)
-      normal = normal || (e.usage == decl::kNormal && e.usageIndex == 0);
-    ApplyLighting(colour);
-    BindTexture(0);
-    BindVertices(fromMemory, [](const VertexElement& e) {
-      if (e.usageIndex != 0) return -1;
-      switch (e.usage) {
-        case decl::kPosition:
-        case decl::kPositionT:
-          return 0;
-        case decl::kColorUsage:
-          return 1;
-        case decl::kTexCoord:
-          return 2;
-        case decl::kNormal:
-          return 3;
-        default:
-          return -1;
-      }
-    });
-    // Vertices without a colour are white; without a normal they take no
-    // directed light.
-    if (!colour) glVertexAttrib4f(1, 1, 1, 1, 1);
-    if (!normal) glVertexAttrib4f(3, 0, 0, 0, 0);
-    return Result::kOk;
+    glUniform3f(ff[gl::kFfFogColour], float((fc >> 16) & 255) / 255.0f,
+                float((fc >> 8) & 255) / 255.0f, float(fc & 255) / 255.0f);
+  }
+  // The operation the pixel half runs, 0 to pass the current value on.
+  static GLint RunnableOp(uint32_t op, const GLint* args, bool textured) {
+    if (op <= tss::kDisable || op == tss::kPremodulate || op == tss::kBumpEnvMap ||
+        op == tss::kBumpEnvMapLuminance || op > tss::kLerp)
+      return 0;
+    const auto isTexture = [](GLint a) { return (uint32_t(a) & ta::kSelectMask) == ta::kTexture; };
+    bool readsTexture = op == tss::kBlendTextureAlpha || op == tss::kBlendTextureAlphaPremultiplied;
+    if (op != tss::kSelectArg2) readsTexture = readsTexture || isTexture(args[1]);
+    if (op != tss::kSelectArg1) readsTexture = readsTexture || isTexture(args[2]);
+    if (op == tss::kMultiplyAdd || op == tss::kLerp)
+      readsTexture = readsTexture || isTexture(args[0]);
+    return readsTexture && !textured ? 0 : GLint(op);
   }
   // The lighting uniforms: the enabled lights in index order, the material,
   // the ambient state; the vertex colour is the diffuse material when there is one.
-  void ApplyLighting(bool colour) {
-    glUniformMatrix4fv(ffAt_[12], 1, GL_TRUE, k_.transforms_[0].data());
-    glUniform1i(ffAt_[13], k_.GetRenderState(rs::kLighting) != 0 ? 1 : 0);
+  void ApplyLighting(const Linked& l, bool colour) {
+    const auto& ff = l.ff;
+    glUniformMatrix4fv(ff[gl::kFfWorld], 1, GL_TRUE, k_.transforms_[0].data());
+    glUniform1i(ff[gl::kFfLighting], k_.GetRenderState(rs::kLighting) != 0 ? 1 : 0);
     const uint32_t a = k_.GetRenderState(rs::kAmbient);
-    glUniform4f(ffAt_[14], float((a >> 16) & 255) / 255.0f, float((a >> 8) & 255) / 255.0f,
+    glUniform4f(ff[gl::kFfAmbient], float((a >> 16) & 255) / 255.0f, float((a >> 8) & 255) / 255.0f,
                 float(a & 255) / 255.0f, float(a >> 24) / 255.0f);
     const Material& m = k_.material_;
-    glUniform4fv(ffAt_[15], 1, m.diffuse);
-    glUniform4fv(ffAt_[16], 1, m.ambient);
-    glUniform4fv(ffAt_[17], 1, m.emissive);
-    glUniform1i(ffAt_[18], colour ? 1 : 0);
+    glUniform4fv(ff[gl::kFfMatDiffuse], 1, m.diffuse);
+    glUniform4fv(ff[gl::kFfMatAmbient], 1, m.ambient);
+    glUniform4fv(ff[gl::kFfMatEmissive], 1, m.emissive);
+    glUniform1i(ff[gl::kFfColourIsDiffuse], colour ? 1 : 0);
     std::array<GLint, kLightCount> type{};
     std::array<float, kLightCount * 4> diffuse{}, ambient{}, att{}, specular{};
     std::array<float, kLightCount * 3> pos{}, dir{}, spot{};
     GLint count = 0;
     for (uint32_t i = 0; i < kLightCount; ++i) {
       if (!k_.lightsOn_[i]) continue;
-      const Light& l = k_.lights_[i];
-      type[count] = GLint(l.type);
-      std::memcpy(&diffuse[count * 4], l.diffuse, 16);
-      std::memcpy(&ambient[count * 4], l.ambient, 16);
-      std::memcpy(&pos[count * 3], l.position, 12);
-      std::memcpy(&dir[count * 3], l.direction, 12);
-      const float a4[4] = {l.attenuation0, l.attenuation1, l.attenuation2, l.range};
+      const Light& li = k_.lights_[i];
+      type[count] = GLint(li.type);
+      std::memcpy(&diffuse[count * 4], li.diffuse, 16);
+      std::memcpy(&ambient[count * 4], li.ambient, 16);
+      std::memcpy(&pos[count * 3], li.position, 12);
+      std::memcpy(&dir[count * 3], li.direction, 12);
+      const float a4[4] = {li.attenuation0, li.attenuation1, li.attenuation2, li.range};
       std::memcpy(&att[count * 4], a4, 16);
-      std::memcpy(&specular[count * 4], l.specular, 16);
+      std::memcpy(&specular[count * 4], li.specular, 16);
       // Cosines of the inner and outer half-angles, and the falloff between.
-      const float cone[3] = {std::cos(l.theta * 0.5f), std::cos(l.phi * 0.5f), l.falloff};
+      const float cone[3] = {std::cos(li.theta * 0.5f), std::cos(li.phi * 0.5f), li.falloff};
       std::memcpy(&spot[count * 3], cone, 12);
       ++count;
     }
-    glUniform1i(ffAt_[19], count);
-    glUniform1iv(ffAt_[20], GLsizei(kLightCount), type.data());
-    glUniform4fv(ffAt_[21], GLsizei(kLightCount), diffuse.data());
-    glUniform4fv(ffAt_[22], GLsizei(kLightCount), ambient.data());
-    glUniform3fv(ffAt_[23], GLsizei(kLightCount), pos.data());
-    glUniform3fv(ffAt_[24], GLsizei(kLightCount), dir.data());
-    glUniform4fv(ffAt_[25], GLsizei(kLightCount), att.data());
-    glUniform3fv(ffAt_[26], GLsizei(kLightCount), spot.data());
-    glUniform4fv(ffAt_[27], GLsizei(kLightCount), specular.data());
-    glUniform4fv(ffAt_[28], 1, m.specular);
-    glUniform1f(ffAt_[29], m.power);
-    glUniform1i(ffAt_[30], k_.GetRenderState(rs::kSpecularEnable) != 0 ? 1 : 0);
+    glUniform1i(ff[gl::kFfLightCount], count);
+    glUniform1iv(ff[gl::kFfLightType], GLsizei(kLightCount), type.data());
+    glUniform4fv(ff[gl::kFfLightDiffuse], GLsizei(kLightCount), diffuse.data());
+    glUniform4fv(ff[gl::kFfLightAmbient], GLsizei(kLightCount), ambient.data());
+    glUniform3fv(ff[gl::kFfLightPos], GLsizei(kLightCount), pos.data());
+    glUniform3fv(ff[gl::kFfLightDir], GLsizei(kLightCount), dir.data());
+    glUniform4fv(ff[gl::kFfLightAtt], GLsizei(kLightCount), att.data());
+    glUniform3fv(ff[gl::kFfLightSpot], GLsizei(kLightCount), spot.data());
+    glUniform4fv(ff[gl::kFfLightSpecular], GLsizei(kLightCount), specular.data());
+    glUniform4fv(ff[gl::kFfMatSpecular], 1, m.specular);
+    glUniform1f(ff[gl::kFfMatPower], m.power);
+    glUniform1i(ff[gl::kFfSpecular], k_.GetRenderState(rs::kSpecularEnable) != 0 ? 1 : 0);
     const std::array<float, 3> eye = EyeOf(k_.transforms_[1].data());
-    glUniform3fv(ffAt_[31], 1, eye.data());
+    glUniform3fv(ff[gl::kFfEye], 1, eye.data());
   }
   // The camera's world position: the point the view matrix (row vectors)
   // takes to the origin. A view that cannot be inverted puts it at the origin.
@@ -1006,183 +1128,6 @@ class GlDevice final : public Device {
         out[r * 4 + c] = sum;
       }
   }
-  bool BuildFixed() {
-    static const char* kVertex = R"(#version 330
-layout(location = 0) in vec4 a_pos;
-layout(location = 1) in vec4 a_col;
-layout(location = 2) in vec2 a_uv;
-layout(location = 3) in vec3 a_normal;
-uniform mat4 u_wvp;
-uniform mat4 u_wv;
-uniform mat4 u_world;
-uniform int u_lighting;
-uniform vec4 u_ambient;
-uniform vec4 u_matDiffuse;
-uniform vec4 u_matAmbient;
-uniform vec4 u_matEmissive;
-uniform int u_colourIsDiffuse;
-uniform int u_lightCount;
-uniform int u_lightType[8];
-uniform vec4 u_lightDiffuse[8];
-uniform vec4 u_lightAmbient[8];
-uniform vec3 u_lightPos[8];
-uniform vec3 u_lightDir[8];
-uniform vec4 u_lightAtt[8];
-uniform vec3 u_lightSpot[8];
-uniform vec4 u_lightSpecular[8];
-uniform vec4 u_matSpecular;
-uniform float u_matPower;
-uniform int u_specular;
-uniform vec3 u_eye;
-out vec3 v_spec;
-float spotFactor(int i, vec3 l) {
-  if (u_lightType[i] != 2) return 1.0;
-  float dl = length(u_lightDir[i]);
-  float rho = dl > 0.0 ? dot(-u_lightDir[i] / dl, l) : 1.0;
-  vec3 c = u_lightSpot[i];
-  if (rho > c.x) return 1.0;
-  if (rho <= c.y) return 0.0;
-  float x = (rho - c.y) / (c.x - c.y);
-  return c.z == 0.0 ? 1.0 : pow(x, c.z);
-}
-vec4 lit() {
-  vec3 wp = (a_pos * u_world).xyz;
-  vec3 n = (vec4(a_normal, 0.0) * u_world).xyz;
-  float len = length(n);
-  n = len > 0.0 ? n / len : vec3(0.0);
-  vec4 dm = u_colourIsDiffuse != 0 ? a_col : u_matDiffuse;
-  vec3 amb = u_ambient.rgb * u_matAmbient.rgb;
-  vec3 dif = vec3(0.0);
-  vec3 spec = vec3(0.0);
-  vec3 toEye = u_eye - wp;
-  float de = length(toEye);
-  toEye = de > 0.0 ? toEye / de : vec3(0.0);
-  for (int i = 0; i < u_lightCount; ++i) {
-    vec3 l;
-    float att = 1.0;
-    if (u_lightType[i] == 3) {
-      float dl = length(u_lightDir[i]);
-      l = dl > 0.0 ? -u_lightDir[i] / dl : vec3(0.0);
-    } else {
-      vec3 d = u_lightPos[i] - wp;
-      float dist = length(d);
-      if (dist > u_lightAtt[i].w) continue;
-      l = dist > 0.0 ? d / dist : vec3(0.0);
-      float k = u_lightAtt[i].x + u_lightAtt[i].y * dist + u_lightAtt[i].z * dist * dist;
-      att = k > 0.0 ? 1.0 / k : 1.0;
-    }
-    att *= spotFactor(i, l);
-    amb += u_lightAmbient[i].rgb * u_matAmbient.rgb * att;
-    float nl = dot(n, l);
-    dif += max(nl, 0.0) * u_lightDiffuse[i].rgb * dm.rgb * att;
-    if (u_specular != 0 && nl > 0.0) {
-      vec3 h = toEye + l;
-      float hl = length(h);
-      float nh = hl > 0.0 ? max(dot(n, h / hl), 0.0) : 0.0;
-      spec += (u_matPower > 0.0 ? pow(nh, u_matPower) : 1.0) * u_lightSpecular[i].rgb * att;
-    }
-  }
-  v_spec = clamp(spec * u_matSpecular.rgb, 0.0, 1.0);
-  return vec4(clamp(u_matEmissive.rgb + amb + dif, 0.0, 1.0), dm.a);
-}
-uniform vec4 u_viewport;
-uniform int u_screen;
-out vec4 v_col;
-out vec2 v_uv;
-out float v_depth;
-void main() {
-  vec4 p;
-  if (u_screen != 0) {
-    p = vec4((a_pos.x - u_viewport.x) / u_viewport.z * 2.0 - 1.0,
-             1.0 - (a_pos.y - u_viewport.y) / u_viewport.w * 2.0, a_pos.z, 1.0);
-  } else {
-    p = a_pos * u_wvp;
-  }
-  v_spec = vec3(0.0);
-  v_col = u_lighting != 0 && u_screen == 0 ? lit() : a_col;
-  v_uv = a_uv;
-  v_depth = u_screen != 0 ? 0.0 : (a_pos * u_wv).z;
-  gl_Position = vec4(p.x, -p.y, 2.0 * p.z - p.w, p.w);
-}
-)";
-    static const char* kPixel = R"(#version 330
-in vec4 v_col;
-in vec2 v_uv;
-uniform sampler2D u_tex;
-uniform int u_textured;
-uniform int u_colourOp;
-uniform int u_alphaOp;
-uniform int u_fogMode;
-uniform vec3 u_fog;
-uniform vec3 u_fogColour;
-in float v_depth;
-in vec3 v_spec;
-layout(location = 0) out vec4 o_col;
-vec4 apply(int op, vec4 t, vec4 d) {
-  if (op == 2) return t;
-  if (op == 3) return d;
-  if (op == 7) return min(t + d, vec4(1.0));
-  return t * d;
-}
-)";
-    // The alpha test is the translated programs' own, between the two halves.
-    static const char* kPixelMain = R"(void main() {
-  vec4 c = v_col;
-  if (u_textured != 0) {
-    vec4 t = texture(u_tex, v_uv);
-    if (u_colourOp != 1) c.rgb = apply(u_colourOp, t, v_col).rgb;
-    if (u_alphaOp != 1) c.a = apply(u_alphaOp, t, v_col).a;
-  }
-  if (!gpu_alpha_passes(c.a)) discard;
-  c.rgb = min(c.rgb + v_spec, vec3(1.0));
-  if (u_fogMode != 0) {
-    // f = 1 leaves the colour, f = 0 is all fog.
-    float f;
-    if (u_fogMode == 3) {
-      float range = u_fog.y - u_fog.x;
-      f = range != 0.0 ? (u_fog.y - v_depth) / range : 1.0;
-    } else {
-      float e = v_depth * u_fog.z;
-      f = exp(-(u_fogMode == 2 ? e * e : e));
-    }
-    c.rgb = mix(u_fogColour, c.rgb, clamp(f, 0.0, 1.0));
-  }
-  o_col = c;
-}
-)";
-    GLuint shaders[2] = {glCreateShader(GL_VERTEX_SHADER), glCreateShader(GL_FRAGMENT_SHADER)};
-    glShaderSource(shaders[0], 1, &kVertex, nullptr);
-    const char* pixel[] = {kPixel, gl::kAlphaTestGlsl, kPixelMain};
-    glShaderSource(shaders[1], 3, pixel, nullptr);
-    ff_ = glCreateProgram();
-    for (GLuint sh : shaders) {
-      glCompileShader(sh);
-      glAttachShader(ff_, sh);
-    }
-    glLinkProgram(ff_);
-    for (GLuint sh : shaders) glDeleteShader(sh);
-    GLint ok = 0;
-    glGetProgramiv(ff_, GL_LINK_STATUS, &ok);
-    if (!ok) {
-      Log("graphics: the fixed-function program does not link");
-      glDeleteProgram(ff_);
-      ff_ = 0;
-      return false;
-    }
-    const char* names[] = {
-        "u_wvp",        "u_viewport",     "u_screen",        "u_textured",        "u_colourOp",
-        "u_alphaOp",    "gpu_alpha_func", "gpu_alpha_ref",   "u_fogMode",         "u_fog",
-        "u_fogColour",  "u_wv",           "u_world",         "u_lighting",        "u_ambient",
-        "u_matDiffuse", "u_matAmbient",   "u_matEmissive",   "u_colourIsDiffuse", "u_lightCount",
-        "u_lightType",  "u_lightDiffuse", "u_lightAmbient",  "u_lightPos",        "u_lightDir",
-        "u_lightAtt",   "u_lightSpot",    "u_lightSpecular", "u_matSpecular",     "u_matPower",
-        "u_specular",   "u_eye"};
-    for (size_t i = 0; i < ffAt_.size(); ++i) ffAt_[i] = glGetUniformLocation(ff_, names[i]);
-    glUseProgram(ff_);
-    glUniform1i(glGetUniformLocation(ff_, "u_tex"), 0);
-    return true;
-  }
-
   struct Object {
     GLuint name = 0;
     Kind kind = Kind::kDeclaration;
@@ -1198,8 +1143,6 @@ vec4 apply(int op, vec4 t, vec4 d) {
   std::map<Handle, gl::ProgramInfo> programs_;
   std::map<std::pair<Handle, Handle>, Linked> linked_;
   std::array<GLuint, kSamplerCount> samplerObjects_{};
-  GLuint ff_ = 0;  // the fixed-function program, made on first use
-  std::array<GLint, 32> ffAt_{};
   bool targetsDirty_ = true;
   GLuint vao_ = 0, drawFbo_ = 0, readFbo_ = 0, scratch_ = 0;
 };

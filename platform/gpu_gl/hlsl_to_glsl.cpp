@@ -1,8 +1,10 @@
 #include "platform/gpu_gl/hlsl_to_glsl.h"
 
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <regex>
 
 #if GAME_GPU_GL
 #include <glslang/Public/ResourceLimits.h>
@@ -70,6 +72,24 @@ std::string VaryingName(const char* semantic) {
   return "v_" + clean;
 }
 
+ProgramInfo::Varying VaryingOf(spvc_compiler comp, const spvc_reflected_resource& r,
+                               const char* semantic) {
+  ProgramInfo::Varying v;
+  v.name = VaryingName(semantic);
+  if (!semantic || !ParseSemantic(semantic, &v.usage, &v.usageIndex))
+    v.usage = ProgramInfo::kUnknownUsage;
+  v.components = spvc_type_get_vector_size(spvc_compiler_get_type_handle(comp, r.type_id));
+  return v;
+}
+
+// The compiler keeps no `i` or `b` register: each such global goes into a
+// block of its own named by its register ("gpu_i1"), which reflection finds.
+std::string IntoRegisterBlocks(const std::string& text) {
+  static const std::regex kDeclaration(
+      R"((?:uniform\s+)?\b((?:int[1-4]?)|bool)\s+(\w+)\s*(\[\s*\d+\s*\])?\s*:\s*register\s*\(\s*([ib])(\d+)\s*\)\s*;)");
+  return std::regex_replace(text, kDeclaration, "cbuffer gpu_$4$5 { $1 $2$3; }");
+}
+
 struct Context {
   spvc_context ctx = nullptr;
   ~Context() {
@@ -87,9 +107,10 @@ bool CompileHlsl(const ProgramText& text, std::vector<uint8_t>* blob, std::strin
     return false;
   }
   StartCompiler();
+  const std::string rewritten = IntoRegisterBlocks(text.text);
   const EShLanguage language = stage == Stage::kVertex ? EShLangVertex : EShLangFragment;
   glslang::TShader shader(language);
-  const char* source = text.text.c_str();
+  const char* source = rewritten.c_str();
   shader.setStrings(&source, 1);
   shader.setEntryPoint(text.entry.c_str());
   shader.setEnvInput(glslang::EShSourceHlsl, language, glslang::EShClientOpenGL, 100);
@@ -171,23 +192,42 @@ bool TranslateBlob(std::span<const uint8_t> blob, ProgramInfo* out, std::string*
   size_t n = 0;
 
   // The float constants: one block; flattened it is a vec4 array by register.
+  // The integer and bool registers: a block per declaration.
   spvc_resources_get_resource_list_for_type(res, SPVC_RESOURCE_TYPE_UNIFORM_BUFFER, &list, &n);
-  if (n > 1) return fail("more than one constant block");
   out->constantArray.clear();
   out->constantRegisters = 0;
-  if (n == 1) {
+  out->registerBlocks.clear();
+  for (size_t i = 0; i < n; ++i) {
     size_t bytes = 0;
-    spvc_type type = spvc_compiler_get_type_handle(comp, list[0].base_type_id);
+    spvc_type type = spvc_compiler_get_type_handle(comp, list[i].base_type_id);
     spvc_compiler_get_declared_struct_size(comp, type, &bytes);
-    out->constantArray = vertex ? "vs_c" : "ps_c";
-    out->constantRegisters = uint32_t((bytes + 15) / 16);
-    if (out->constantRegisters >
-        ConstFileRegisters(vertex ? ConstFile::kVertexFloat : ConstFile::kPixelFloat))
-      return fail("constants past the register file");
+    const uint32_t registers = uint32_t((bytes + 15) / 16);
+    const char* name = list[i].name ? list[i].name : "";
+    std::string flat;
+    if (std::strncmp(name, "gpu_", 4) == 0 && (name[4] == 'i' || name[4] == 'b') &&
+        std::isdigit(static_cast<unsigned char>(name[5]))) {
+      ProgramInfo::RegisterBlock block;
+      block.isBool = name[4] == 'b';
+      block.start = uint32_t(std::strtoul(name + 5, nullptr, 10));
+      block.count = registers;
+      if (block.start + uint64_t(block.count) > ConstFileRegisters(ConstFile::kVertexInt))
+        return fail(std::string("constants past the register file: ") + name);
+      block.name = std::string(vertex ? "vs_" : "ps_") + (name + 4);
+      flat = block.name;
+      out->registerBlocks.push_back(block);
+    } else {
+      if (!out->constantArray.empty()) return fail("more than one constant block");
+      out->constantArray = vertex ? "vs_c" : "ps_c";
+      out->constantRegisters = registers;
+      if (out->constantRegisters >
+          ConstFileRegisters(vertex ? ConstFile::kVertexFloat : ConstFile::kPixelFloat))
+        return fail("constants past the register file");
+      flat = out->constantArray;
+    }
     // A flattened block takes its type's name.
-    spvc_compiler_set_name(comp, list[0].id, out->constantArray.c_str());
-    spvc_compiler_set_name(comp, list[0].base_type_id, out->constantArray.c_str());
-    if (spvc_compiler_flatten_buffer_block(comp, list[0].id) != SPVC_SUCCESS)
+    spvc_compiler_set_name(comp, list[i].id, flat.c_str());
+    spvc_compiler_set_name(comp, list[i].base_type_id, flat.c_str());
+    if (spvc_compiler_flatten_buffer_block(comp, list[i].id) != SPVC_SUCCESS)
       return fail(spvc_context_get_last_error_string(c.ctx));
   }
   out->samplers.clear();
@@ -207,6 +247,7 @@ bool TranslateBlob(std::span<const uint8_t> blob, ProgramInfo* out, std::string*
 
   std::string position;  // the vertex output that is the clip position
   out->inputs.clear();
+  out->varyings.clear();
   spvc_resources_get_resource_list_for_type(res, SPVC_RESOURCE_TYPE_STAGE_INPUT, &list, &n);
   for (size_t i = 0; i < n; ++i) {
     const char* semantic =
@@ -219,6 +260,7 @@ bool TranslateBlob(std::span<const uint8_t> blob, ProgramInfo* out, std::string*
       out->inputs.push_back(in);
     } else {
       spvc_compiler_set_name(comp, list[i].id, VaryingName(semantic).c_str());
+      out->varyings.push_back(VaryingOf(comp, list[i], semantic));
     }
   }
   spvc_resources_get_resource_list_for_type(res, SPVC_RESOURCE_TYPE_STAGE_OUTPUT, &list, &n);
@@ -241,6 +283,7 @@ bool TranslateBlob(std::span<const uint8_t> blob, ProgramInfo* out, std::string*
     const std::string name = VaryingName(semantic);
     spvc_compiler_set_name(comp, list[i].id, name.c_str());
     if (name == "v_POSITION0") position = name;
+    out->varyings.push_back(VaryingOf(comp, list[i], semantic));
   }
   if (vertex && position.empty()) return fail("vertex program writes no POSITION");
 

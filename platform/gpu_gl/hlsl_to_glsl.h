@@ -3,7 +3,9 @@
 // through glslang's HLSL front end (DX9-compatible mode) to SPIR-V; a blob
 // (the SPIR-V with its stage and version) goes through SPIRV-Cross to GLSL
 // 330. The float constant registers become one `vec4` array per stage
-// indexed by register number, samplers keep their `s` register as a unit,
+// indexed by register number; each integer or bool constant declared at its
+// `i` or `b` register becomes an `ivec4` or `uvec4` array of its own, named
+// after the stage and register; samplers keep their `s` register as a unit,
 // vertex inputs are found by semantic, and the varyings are named by
 // semantic so the two stages meet.
 #include <cstdint>
@@ -29,12 +31,32 @@ struct ProgramInfo {
     uint32_t unit = 0;
   };
   std::vector<Sampler> samplers;
+  // Integer and bool constants, one block per declaration ("vs_i1": the
+  // vertex program's integer registers from i1), `count` registers long.
+  struct RegisterBlock {
+    std::string name;
+    bool isBool = false;
+    uint32_t start = 0;
+    uint32_t count = 0;
+  };
+  std::vector<RegisterBlock> registerBlocks;
   struct Input {
     uint8_t usage = 0;
     uint8_t usageIndex = 0;
     uint32_t location = 0;
   };
   std::vector<Input> inputs;  // vertex programs
+  // What passes between the stages: a vertex program's outputs, a pixel
+  // program's inputs, named by semantic ("v_TEXCOORD1"). A semantic no
+  // vertex element has keeps usage kUnknownUsage.
+  static constexpr uint8_t kUnknownUsage = 0xFF;
+  struct Varying {
+    std::string name;
+    uint8_t usage = kUnknownUsage;
+    uint8_t usageIndex = 0;
+    uint32_t components = 4;
+  };
+  std::vector<Varying> varyings;
   // A pixel program with a colour output tests its alpha through the
   // uniforms gpu_alpha_func (a comparison) and gpu_alpha_ref (0..1).
   bool alphaTested = false;

@@ -35,7 +35,11 @@ enum class Scene {
   kProgramAlphaTest,
   kLit,
   kSpot,
-  kSpecular
+  kSpecular,
+  kStages,
+  kVertexProgramFixedPixel,
+  kFixedVertexPixelProgram,
+  kRegisterConstants
 };
 inline const char* SceneName(Scene s) {
   switch (s) {
@@ -59,6 +63,14 @@ inline const char* SceneName(Scene s) {
       return "Spot";
     case Scene::kSpecular:
       return "Specular";
+    case Scene::kStages:
+      return "Stages";
+    case Scene::kVertexProgramFixedPixel:
+      return "VertexProgramFixedPixel";
+    case Scene::kFixedVertexPixelProgram:
+      return "FixedVertexPixelProgram";
+    case Scene::kRegisterConstants:
+      return "RegisterConstants";
   }
   return "Unknown";
 }
@@ -100,6 +112,36 @@ inline const char* kTextureProgram = R"(
 sampler2D Tex : register(s0);
 float4 main(float2 uv : TEXCOORD0) : COLOR { return tex2D(Tex, uv); }
 )";
+
+// Integer and bool registers: red counts up a quarter per step of i1.x,
+// green is full when b2 is set and blue when b0 is.
+inline const char* kRegisterProgram = R"(
+float4 Base : register(c0);
+int4 Steps : register(i1);
+bool UseGreen : register(b2);
+bool UseBlue : register(b0);
+float4 main(float4 col : COLOR0) : COLOR {
+  float4 c = Base;
+  for (int k = 0; k < Steps.x; ++k) c.r += 0.25;
+  if (UseGreen) c.g = 1.0;
+  if (UseBlue) c.b = 1.0;
+  return c;
+}
+)";
+
+// Two steps, green on, blue off: (0.5, 1, 0). The vertex files hold other
+// values, which the pixel program must not read.
+inline void SetRegisterConstants(gpu::Device& d) {
+  using gpu::Result;
+  const float base[4] = {0, 0, 0, 1};
+  const int32_t steps[4] = {2, 0, 0, 0}, wrongSteps[4] = {4, 0, 0, 0};
+  const int32_t bools[3] = {0, 0, 1}, wrongBools[3] = {1, 1, 0};
+  EXPECT_EQ(d.SetConstants(gpu::ConstFile::kPixelFloat, 0, base, 1), Result::kOk);
+  EXPECT_EQ(d.SetConstants(gpu::ConstFile::kPixelInt, 1, steps, 1), Result::kOk);
+  EXPECT_EQ(d.SetConstants(gpu::ConstFile::kPixelBool, 0, bools, 3), Result::kOk);
+  EXPECT_EQ(d.SetConstants(gpu::ConstFile::kVertexInt, 1, wrongSteps, 1), Result::kOk);
+  EXPECT_EQ(d.SetConstants(gpu::ConstFile::kVertexBool, 0, wrongBools, 3), Result::kOk);
+}
 
 inline gpu::Handle MakeProgram(gpu::Device& d, const char* text, const char* profile) {
   std::vector<uint8_t> blob;
@@ -243,6 +285,33 @@ inline void DrawSpecular(gpu::Device& d) {
   EXPECT_EQ(d.SetTransform(gpu::Transform::kProjection, identity), Result::kOk);
 }
 
+// The fixed-function triangle's red texel through three more stages: the
+// texture factor (blue) added, then modulated by the complement of the same
+// texture on stage 2 (cyan), which leaves blue; a fourth stage writes the
+// temporary register only, so blue stays.
+inline void SetLaterStages(gpu::Device& d, gpu::Handle texture) {
+  using gpu::Result;
+  namespace tss = gpu::tss;
+  namespace ta = gpu::ta;
+  const struct {
+    uint32_t stage, state, value;
+  } kStates[] = {
+      {1, tss::kColorOp, tss::kAdd},        {1, tss::kColorArg1, ta::kTFactor},
+      {1, tss::kColorArg2, ta::kCurrent},   {1, tss::kAlphaOp, tss::kSelectArg2},
+      {2, tss::kColorOp, tss::kModulate},   {2, tss::kColorArg1, ta::kTexture | ta::kComplement},
+      {2, tss::kAlphaOp, tss::kSelectArg2}, {2, tss::kTexCoordIndex, 0},
+      {3, tss::kColorOp, tss::kSelectArg1}, {3, tss::kColorArg1, ta::kTFactor},
+      {3, tss::kAlphaOp, tss::kSelectArg1}, {3, tss::kAlphaArg1, ta::kTFactor},
+      {3, tss::kResultArg, ta::kTemp},
+  };
+  for (const auto& s : kStates)
+    EXPECT_EQ(d.SetTextureStageState(s.stage, s.state, s.value), Result::kOk);
+  EXPECT_EQ(d.SetRenderState(gpu::rs::kTextureFactor, 0xFF0000FF), Result::kOk);
+  EXPECT_EQ(d.SetTexture(2, texture), Result::kOk);
+  EXPECT_EQ(d.SetSamplerState(2, gpu::ss::kMagFilter, gpu::filter::kPoint), Result::kOk);
+  EXPECT_EQ(d.SetSamplerState(2, gpu::ss::kMinFilter, gpu::filter::kPoint), Result::kOk);
+}
+
 // Draws the scene and presents. Returns the back buffer read before present.
 inline gpu::Image Draw(gpu::Device& d, Scene scene) {
   using gpu::Result;
@@ -265,10 +334,15 @@ inline gpu::Image Draw(gpu::Device& d, Scene scene) {
     EXPECT_EQ(d.SetVertexDeclaration(declaration), Result::kOk);
     EXPECT_EQ(d.SetRenderState(gpu::rs::kCullMode, gpu::cull::kNone), Result::kOk);
     EXPECT_EQ(d.SetRenderState(gpu::rs::kZEnable, 0), Result::kOk);
-    const bool fixed = scene == Scene::kFixedFunction || scene == Scene::kFog;
-    const bool textured = scene == Scene::kTexturedQuad || fixed;
+    const bool moved = scene == Scene::kSparseConstants || scene == Scene::kVertexProgramFixedPixel;
+    const bool fixed =
+        scene == Scene::kFixedFunction || scene == Scene::kFog || scene == Scene::kStages;
+    // One stage runs a program, the other the fixed-function path.
+    const bool fixedVertex = fixed || scene == Scene::kFixedVertexPixelProgram;
+    const bool fixedPixel = fixed || scene == Scene::kVertexProgramFixedPixel;
+    const bool textured = scene == Scene::kTexturedQuad || fixedPixel;
     gpu::Handle vs = 0, ps = 0;
-    if (fixed) {
+    if (fixedVertex) {
       const float world[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0.5f, 0, 0, 1};
       EXPECT_EQ(d.SetTransform(gpu::Transform::kWorld, world), Result::kOk);
       EXPECT_EQ(d.SetRenderState(gpu::rs::kLighting, 0), Result::kOk);
@@ -287,13 +361,20 @@ inline gpu::Image Draw(gpu::Device& d, Scene scene) {
     } else {
       vs = MakeProgram(d, kVertexProgram, "vs_2_0");
       EXPECT_EQ(d.SetProgram(gpu::Stage::kVertex, vs), Result::kOk);
-      ps = MakeProgram(d, textured ? kTextureProgram : kColourProgram, "ps_2_0");
+      SetIdentityAndOffset(d, moved ? 0.5f : 0.0f, 0.0f);
+    }
+    if (!fixedPixel) {
+      ps = scene == Scene::kRegisterConstants
+               ? MakeProgram(d, kRegisterProgram, "ps_3_0")
+               : MakeProgram(d, textured ? kTextureProgram : kColourProgram, "ps_2_0");
       EXPECT_EQ(d.SetProgram(gpu::Stage::kPixel, ps), Result::kOk);
       const float white[4] = {1, 1, 1, 1};
       const float half[4] = {0.5f, 1, 1, 1};           // halves red
       const float quarterAlpha[4] = {1, 1, 1, 0.25f};  // alpha 64 of 255
+      const bool halved =
+          scene == Scene::kSparseConstants || scene == Scene::kFixedVertexPixelProgram;
       EXPECT_EQ(d.SetConstants(gpu::ConstFile::kPixelFloat, 4,
-                               scene == Scene::kSparseConstants    ? half
+                               halved                              ? half
                                : scene == Scene::kProgramAlphaTest ? quarterAlpha
                                                                    : white,
                                1),
@@ -304,7 +385,7 @@ inline gpu::Image Draw(gpu::Device& d, Scene scene) {
         EXPECT_EQ(d.SetRenderState(gpu::rs::kAlphaRef, 128), Result::kOk);
         EXPECT_EQ(d.SetRenderState(gpu::rs::kColorWriteEnable, 7), Result::kOk);
       }
-      SetIdentityAndOffset(d, scene == Scene::kSparseConstants ? 0.5f : 0.0f, 0.0f);
+      if (scene == Scene::kRegisterConstants) SetRegisterConstants(d);
     }
     gpu::Handle texture = 0;
     if (textured) {
@@ -320,6 +401,7 @@ inline gpu::Image Draw(gpu::Device& d, Scene scene) {
       EXPECT_EQ(d.SetTexture(0, texture), Result::kOk);
       EXPECT_EQ(d.SetSamplerState(0, gpu::ss::kMagFilter, gpu::filter::kPoint), Result::kOk);
       EXPECT_EQ(d.SetSamplerState(0, gpu::ss::kMinFilter, gpu::filter::kPoint), Result::kOk);
+      if (scene == Scene::kStages) SetLaterStages(d, texture);
     }
     std::vector<Vertex> vertices;
     if (scene == Scene::kTexturedQuad) {
@@ -351,6 +433,9 @@ inline gpu::Image Draw(gpu::Device& d, Scene scene) {
     }
     EXPECT_EQ(d.SetStreamSource(0, 0, 0, 0), Result::kOk);
     EXPECT_EQ(d.SetTexture(0, 0), Result::kOk);
+    if (scene == Scene::kStages) {
+      EXPECT_EQ(d.SetTexture(2, 0), Result::kOk);
+    }
     for (gpu::Handle h : {vb, declaration, vs, ps, texture}) {
       if (h) {
         EXPECT_EQ(d.Release(h), Result::kOk);

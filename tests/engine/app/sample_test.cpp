@@ -144,6 +144,54 @@ TEST_F(SampleTest, WithTheUIDisabledNavigationSucceedsAndCyclingDoesNothing) {
   sample.CycleNavigationController();
 }
 
+const std::string kHelpLine =
+    "To hide the log and all UI elements, press 'Z' on a keyboard or left analog stick press on a "
+    "Gamepad.";
+
+// The log window's lines: the help line, then with the UI a navigation line;
+// the joined text ends each line with a line feed but the last.
+TEST_F(SampleTest, TheLogWindowJoinsItsLinesAndCountsTheirLength) {
+  NiSample sample("t", 64, 48);
+  ASSERT_TRUE(sample.CreateLogWindow());
+  ASSERT_EQ(sample.GetLogLineTotal(), 2u);
+  EXPECT_EQ(sample.GetNavigationLine(), 1);
+  EXPECT_EQ(sample.GetLogText(), kHelpLine + "\n");
+  EXPECT_EQ(sample.GetTotalLogLength(), int32_t(kHelpLine.size()) + 2 + 2);
+  EXPECT_FALSE(sample.SetLogLine(2, "past the end")) << "an index equal to the count";
+  EXPECT_EQ(sample.GetLogLineTotal(), 2u);
+  ASSERT_TRUE(sample.SetLogLine(1, "two\nrows"));
+  EXPECT_EQ(sample.GetLogText(), kHelpLine + "\ntwo\nrows");
+  EXPECT_EQ(sample.GetTotalLogLength(), int32_t(kHelpLine.size()) + 2 + 8 + 2);
+  EXPECT_EQ(sample.AddLogLine("third"), 2);
+  EXPECT_EQ(sample.GetLogText(), kHelpLine + "\ntwo\nrows\nthird");
+  sample.Terminate();
+  EXPECT_EQ(sample.GetLogLineTotal(), 0u);
+  EXPECT_EQ(sample.GetTotalLogLength(), 0);
+  EXPECT_EQ(sample.GetLogText(), "");
+}
+
+TEST_F(SampleTest, WithTheUIDisabledTheLogHasOnlyTheHelpLine) {
+  NiSample sample("t", 64, 48);
+  sample.SetUIEnabled(false);
+  ASSERT_TRUE(sample.CreateLogWindow());
+  ASSERT_EQ(sample.GetLogLineTotal(), 1u);
+  EXPECT_EQ(sample.GetNavigationLine(), -1);
+  EXPECT_EQ(sample.GetLogText(), kHelpLine);
+  sample.ShowNavigationControllerType(nullptr);
+  EXPECT_EQ(sample.GetLogText(), kHelpLine);
+}
+
+// More than the label's 1,023 characters: the text stops there, while the
+// total length still counts every line with its two extra characters.
+TEST_F(SampleTest, ALogLongerThanItsBufferIsCutOff) {
+  NiSample sample("t", 64, 48);
+  const std::string line(100, 'x');
+  for (int i = 0; i < 20; ++i) sample.AddLogLine(line.c_str());
+  EXPECT_EQ(sample.GetLogText().size(), NiSample::kLogTextCapacity - 1);
+  EXPECT_EQ(sample.GetLogText().substr(0, 102), line + "\nx");
+  EXPECT_EQ(sample.GetTotalLogLength(), 20 * 102);
+}
+
 TEST_F(SampleTest, WithoutACursorSystemTheCursorAndSoInitializeFail) {
   NiSample sample("t", 64, 48);
   EXPECT_FALSE(sample.CreateCursor());

@@ -61,7 +61,10 @@ INSTANTIATE_TEST_SUITE_P(Scenes, RecordedScene,
                          ::testing::Values(Scene::kClear, Scene::kTriangle, Scene::kTexturedQuad,
                                            Scene::kSparseConstants, Scene::kFixedFunction,
                                            Scene::kFog, Scene::kProgramAlphaTest, Scene::kLit,
-                                           Scene::kSpot, Scene::kSpecular),
+                                           Scene::kSpot, Scene::kSpecular, Scene::kStages,
+                                           Scene::kVertexProgramFixedPixel,
+                                           Scene::kFixedVertexPixelProgram,
+                                           Scene::kRegisterConstants),
                          [](const auto& info) { return std::string(SceneName(info.param)); });
 
 // The first frame's record, whole (the device's creation opens it): the pinned bytes a run must

@@ -4,6 +4,7 @@
 // Skipped where the build or the machine has no OpenGL.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -47,7 +48,11 @@ struct GoldenCase {
 // the triangle moved right by the world transform and modulated to red, and
 // that red half into blue fog, and the programs' triangle dropped by the
 // alpha test where it stands and kept moved right, the triangle lit, the
-// spot light's cones, and the specular highlight on and off.
+// spot light's cones, and the specular highlight on and off; the red texel
+// through three later stages (blue); a vertex program moving the triangle
+// beside the fixed-function pixel stage (red), and the fixed-function
+// vertices moved by the world beside a pixel program halving red; and a
+// pixel program reading integer and bool registers.
 const GoldenCase kGolden[] = {
     {"Clear", Scene::kClear, {{1, 1, 0x40, 0x80, 0xC0}, {62, 62, 0x40, 0x80, 0xC0}}},
     {"Triangle",
@@ -67,6 +72,16 @@ const GoldenCase kGolden[] = {
     {"Lit", Scene::kLit, {{12, 32, 255, 128, 64}, {40, 32, 0x40, 0x80, 0xC0}}},
     {"Spot", Scene::kSpot, {{13, 32, 255, 255, 255}, {32, 32, 148, 148, 148}, {51, 32, 0, 0, 0}}},
     {"Specular", Scene::kSpecular, {{16, 32, 177, 89, 0}, {48, 32, 0, 0, 0}}},
+    {"Stages", Scene::kStages, {{28, 32, 0, 0, 255}, {12, 32, 0x40, 0x80, 0xC0}}},
+    {"VertexProgramFixedPixel",
+     Scene::kVertexProgramFixedPixel,
+     {{28, 32, 255, 0, 0}, {12, 32, 0x40, 0x80, 0xC0}}},
+    {"FixedVertexPixelProgram",
+     Scene::kFixedVertexPixelProgram,
+     {{28, 32, 128, 255, 0}, {12, 32, 0x40, 0x80, 0xC0}}},
+    {"RegisterConstants",
+     Scene::kRegisterConstants,
+     {{12, 32, 128, 255, 0}, {40, 32, 0x40, 0x80, 0xC0}}},
 };
 
 class GlGolden : public ::testing::TestWithParam<GoldenCase> {};
@@ -141,6 +156,39 @@ TEST(HlslToGlsl, RegistersAndSemanticsSurvive) {
   EXPECT_FALSE(errors.empty());
   std::vector<uint8_t> bad(blob.begin(), blob.begin() + 12);
   EXPECT_FALSE(gpu::gl::TranslateBlob(bad, &info, &errors));
+}
+
+// Integer and bool registers keep their numbers and stage, each in a block
+// of its own; a block past the register file is refused.
+TEST(HlslToGlsl, IntegerAndBoolRegisters) {
+  std::vector<uint8_t> blob;
+  std::string errors;
+  if (!gpu::gl::CompileHlsl({gpu_scenes::kRegisterProgram, "main", "ps_3_0"}, &blob, &errors) &&
+      errors == "no HLSL compiler in this build")
+    GTEST_SKIP() << errors;
+  ASSERT_FALSE(blob.empty()) << errors;
+  gpu::gl::ProgramInfo info;
+  ASSERT_TRUE(gpu::gl::TranslateBlob(blob, &info, &errors)) << errors;
+  EXPECT_EQ(info.constantRegisters, 1u) << "only Base is a float register";
+  struct Want {
+    const char* name;
+    bool isBool;
+    uint32_t start;
+  };
+  const Want want[] = {{"ps_i1", false, 1}, {"ps_b2", true, 2}, {"ps_b0", true, 0}};
+  ASSERT_EQ(info.registerBlocks.size(), std::size(want));
+  for (const Want& w : want) {
+    const auto it = std::find_if(info.registerBlocks.begin(), info.registerBlocks.end(),
+                                 [&](const auto& b) { return b.name == w.name; });
+    ASSERT_NE(it, info.registerBlocks.end()) << w.name << " in\n" << info.glsl;
+    EXPECT_EQ(it->isBool, w.isBool) << w.name;
+    EXPECT_EQ(it->start, w.start) << w.name;
+    EXPECT_EQ(it->count, 1u) << w.name;
+  }
+  const char* wide = "int4 Many[3] : register(i14);\nfloat4 main() : COLOR { return Many[2]; }";
+  ASSERT_TRUE(gpu::gl::CompileHlsl({wide, "main", "ps_3_0"}, &blob, &errors)) << errors;
+  EXPECT_FALSE(gpu::gl::TranslateBlob(blob, &info, &errors));
+  EXPECT_NE(errors.find("past the register file"), std::string::npos) << errors;
 }
 
 TEST(HlslToGlsl, SemanticNames) {

@@ -1,0 +1,387 @@
+#include "platform/gpu_gl/fixed_function.h"
+
+#include "platform/gpu.h"
+
+#if GAME_GPU_GL
+
+namespace plat::gpu::gl {
+
+const char* const kFixedUniformNames[kFixedUniformCount] = {"u_wvp",
+                                                            "u_viewport",
+                                                            "u_screen",
+                                                            "gpu_alpha_func",
+                                                            "gpu_alpha_ref",
+                                                            "u_fogMode",
+                                                            "u_fog",
+                                                            "u_fogColour",
+                                                            "u_wv",
+                                                            "u_world",
+                                                            "u_lighting",
+                                                            "u_ambient",
+                                                            "u_matDiffuse",
+                                                            "u_matAmbient",
+                                                            "u_matEmissive",
+                                                            "u_colourIsDiffuse",
+                                                            "u_lightCount",
+                                                            "u_lightType",
+                                                            "u_lightDiffuse",
+                                                            "u_lightAmbient",
+                                                            "u_lightPos",
+                                                            "u_lightDir",
+                                                            "u_lightAtt",
+                                                            "u_lightSpot",
+                                                            "u_lightSpecular",
+                                                            "u_matSpecular",
+                                                            "u_matPower",
+                                                            "u_specular",
+                                                            "u_eye",
+                                                            "u_coordIndex",
+                                                            "u_stageCount",
+                                                            "u_stage",
+                                                            "u_colourArgs",
+                                                            "u_alphaArgs",
+                                                            "u_stageConst",
+                                                            "u_tfactor"};
+
+namespace {
+
+const char kVertexHead[] = R"(#version 330
+layout(location = 0) in vec4 a_pos;
+layout(location = 1) in vec4 a_col;
+layout(location = 2) in vec2 a_uv0;
+layout(location = 3) in vec3 a_normal;
+layout(location = 4) in vec2 a_uv1;
+layout(location = 5) in vec2 a_uv2;
+layout(location = 6) in vec2 a_uv3;
+layout(location = 7) in vec2 a_uv4;
+layout(location = 8) in vec2 a_uv5;
+layout(location = 9) in vec2 a_uv6;
+layout(location = 10) in vec2 a_uv7;
+uniform mat4 u_wvp;
+uniform mat4 u_wv;
+uniform mat4 u_world;
+uniform int u_lighting;
+uniform vec4 u_ambient;
+uniform vec4 u_matDiffuse;
+uniform vec4 u_matAmbient;
+uniform vec4 u_matEmissive;
+uniform int u_colourIsDiffuse;
+uniform int u_lightCount;
+uniform int u_lightType[8];
+uniform vec4 u_lightDiffuse[8];
+uniform vec4 u_lightAmbient[8];
+uniform vec3 u_lightPos[8];
+uniform vec3 u_lightDir[8];
+uniform vec4 u_lightAtt[8];
+uniform vec3 u_lightSpot[8];
+uniform vec4 u_lightSpecular[8];
+uniform vec4 u_matSpecular;
+uniform float u_matPower;
+uniform int u_specular;
+uniform vec3 u_eye;
+uniform vec4 u_viewport;
+uniform int u_screen;
+uniform int u_coordIndex[8];
+vec4 ff_col;
+vec3 ff_spec;
+vec2 ff_uv[8];
+float ff_depth;
+float spotFactor(int i, vec3 l) {
+  if (u_lightType[i] != 2) return 1.0;
+  float dl = length(u_lightDir[i]);
+  float rho = dl > 0.0 ? dot(-u_lightDir[i] / dl, l) : 1.0;
+  vec3 c = u_lightSpot[i];
+  if (rho > c.x) return 1.0;
+  if (rho <= c.y) return 0.0;
+  float x = (rho - c.y) / (c.x - c.y);
+  return c.z == 0.0 ? 1.0 : pow(x, c.z);
+}
+vec4 lit() {
+  vec3 wp = (a_pos * u_world).xyz;
+  vec3 n = (vec4(a_normal, 0.0) * u_world).xyz;
+  float len = length(n);
+  n = len > 0.0 ? n / len : vec3(0.0);
+  vec4 dm = u_colourIsDiffuse != 0 ? a_col : u_matDiffuse;
+  vec3 amb = u_ambient.rgb * u_matAmbient.rgb;
+  vec3 dif = vec3(0.0);
+  vec3 spec = vec3(0.0);
+  vec3 toEye = u_eye - wp;
+  float de = length(toEye);
+  toEye = de > 0.0 ? toEye / de : vec3(0.0);
+  for (int i = 0; i < u_lightCount; ++i) {
+    vec3 l;
+    float att = 1.0;
+    if (u_lightType[i] == 3) {
+      float dl = length(u_lightDir[i]);
+      l = dl > 0.0 ? -u_lightDir[i] / dl : vec3(0.0);
+    } else {
+      vec3 d = u_lightPos[i] - wp;
+      float dist = length(d);
+      if (dist > u_lightAtt[i].w) continue;
+      l = dist > 0.0 ? d / dist : vec3(0.0);
+      float k = u_lightAtt[i].x + u_lightAtt[i].y * dist + u_lightAtt[i].z * dist * dist;
+      att = k > 0.0 ? 1.0 / k : 1.0;
+    }
+    att *= spotFactor(i, l);
+    amb += u_lightAmbient[i].rgb * u_matAmbient.rgb * att;
+    float nl = dot(n, l);
+    dif += max(nl, 0.0) * u_lightDiffuse[i].rgb * dm.rgb * att;
+    if (u_specular != 0 && nl > 0.0) {
+      vec3 h = toEye + l;
+      float hl = length(h);
+      float nh = hl > 0.0 ? max(dot(n, h / hl), 0.0) : 0.0;
+      spec += (u_matPower > 0.0 ? pow(nh, u_matPower) : 1.0) * u_lightSpecular[i].rgb * att;
+    }
+  }
+  ff_spec = clamp(spec * u_matSpecular.rgb, 0.0, 1.0);
+  return vec4(clamp(u_matEmissive.rgb + amb + dif, 0.0, 1.0), dm.a);
+}
+void emit();
+void main() {
+  vec4 p;
+  if (u_screen != 0) {
+    p = vec4((a_pos.x - u_viewport.x) / u_viewport.z * 2.0 - 1.0,
+             1.0 - (a_pos.y - u_viewport.y) / u_viewport.w * 2.0, a_pos.z, 1.0);
+  } else {
+    p = a_pos * u_wvp;
+  }
+  ff_spec = vec3(0.0);
+  ff_col = u_lighting != 0 && u_screen == 0 ? lit() : a_col;
+  // Stage i's coordinates are the set its coordinate index names.
+  vec2 sets[8] = vec2[8](a_uv0, a_uv1, a_uv2, a_uv3, a_uv4, a_uv5, a_uv6, a_uv7);
+  for (int i = 0; i < 8; ++i) ff_uv[i] = sets[u_coordIndex[i]];
+  ff_depth = u_screen != 0 ? 0.0 : (a_pos * u_wv).z;
+  emit();
+  gl_Position = vec4(p.x, -p.y, 2.0 * p.z - p.w, p.w);
+}
+)";
+
+const char kOwnVertexOut[] = R"(out vec4 v_col;
+out vec3 v_spec;
+out vec2 v_uv[8];
+out float v_depth;
+void emit() {
+  v_col = ff_col;
+  v_spec = ff_spec;
+  for (int i = 0; i < 8; ++i) v_uv[i] = ff_uv[i];
+  v_depth = ff_depth;
+}
+)";
+
+const char kPixelHead[] = R"(#version 330
+uniform sampler2D u_tex0, u_tex1, u_tex2, u_tex3, u_tex4, u_tex5, u_tex6, u_tex7;
+uniform int u_stageCount;
+// Per stage: colour operation, alpha operation (0 passes the current value
+// on), result to the temporary register.
+uniform ivec4 u_stage[8];
+uniform ivec3 u_colourArgs[8];
+uniform ivec3 u_alphaArgs[8];
+uniform vec4 u_stageConst[8];
+uniform vec4 u_tfactor;
+uniform int u_coordIndex[8];
+uniform int u_fogMode;
+uniform vec3 u_fog;
+uniform vec3 u_fogColour;
+layout(location = 0) out vec4 o_col;
+vec4 ff_diffuse = vec4(1.0);
+vec3 ff_specular = vec3(0.0);
+vec2 ff_uv[8];
+float ff_depth = 0.0;
+vec4 arg(int a, int i, vec4 cur, vec4 temp, vec4 tex) {
+  int s = a & 15;
+  vec4 v = cur;
+  if (s == 0) v = ff_diffuse;
+  else if (s == 2) v = tex;
+  else if (s == 3) v = u_tfactor;
+  else if (s == 4) v = vec4(ff_specular, 1.0);
+  else if (s == 5) v = temp;
+  else if (s == 6) v = u_stageConst[i];
+  if ((a & 16) != 0) v = 1.0 - v;
+  if ((a & 32) != 0) v = vec4(v.a);
+  return v;
+}
+vec4 op(int o, vec4 a0, vec4 a1, vec4 a2, vec4 tex, vec4 cur) {
+  if (o == 2) return a1;
+  if (o == 3) return a2;
+  if (o == 4) return a1 * a2;
+  if (o == 5) return 2.0 * a1 * a2;
+  if (o == 6) return 4.0 * a1 * a2;
+  if (o == 7) return a1 + a2;
+  if (o == 8) return a1 + a2 - 0.5;
+  if (o == 9) return 2.0 * (a1 + a2 - 0.5);
+  if (o == 10) return a1 - a2;
+  if (o == 11) return a1 + a2 - a1 * a2;
+  if (o == 12) return mix(a2, a1, ff_diffuse.a);
+  if (o == 13) return mix(a2, a1, tex.a);
+  if (o == 14) return mix(a2, a1, u_tfactor.a);
+  if (o == 15) return a1 + a2 * (1.0 - tex.a);
+  if (o == 16) return mix(a2, a1, cur.a);
+  if (o == 18) return vec4(a1.rgb + a1.a * a2.rgb, a1.a);
+  if (o == 19) return vec4(a1.rgb * a2.rgb + a1.a, a1.a);
+  if (o == 20) return vec4((1.0 - a1.a) * a2.rgb + a1.rgb, a1.a);
+  if (o == 21) return vec4((1.0 - a1.rgb) * a2.rgb + a1.a, a1.a);
+  if (o == 24) return vec4(4.0 * dot(a1.rgb - 0.5, a2.rgb - 0.5));
+  if (o == 25) return a0 + a1 * a2;
+  if (o == 26) return mix(a2, a1, a0);
+  return cur;
+}
+)";
+
+const char kOwnPixelIn[] = R"(in vec4 v_col;
+in vec3 v_spec;
+in vec2 v_uv[8];
+in float v_depth;
+void fetch() {
+  ff_diffuse = v_col;
+  ff_specular = v_spec;
+  for (int i = 0; i < 8; ++i) ff_uv[i] = v_uv[i];
+  ff_depth = v_depth;
+}
+)";
+
+const char kPixelMain[] = R"(void main() {
+  fetch();
+  vec4 tex[8];
+  tex[0] = u_stageCount > 0 ? texture(u_tex0, ff_uv[0]) : vec4(1.0);
+  tex[1] = u_stageCount > 1 ? texture(u_tex1, ff_uv[1]) : vec4(1.0);
+  tex[2] = u_stageCount > 2 ? texture(u_tex2, ff_uv[2]) : vec4(1.0);
+  tex[3] = u_stageCount > 3 ? texture(u_tex3, ff_uv[3]) : vec4(1.0);
+  tex[4] = u_stageCount > 4 ? texture(u_tex4, ff_uv[4]) : vec4(1.0);
+  tex[5] = u_stageCount > 5 ? texture(u_tex5, ff_uv[5]) : vec4(1.0);
+  tex[6] = u_stageCount > 6 ? texture(u_tex6, ff_uv[6]) : vec4(1.0);
+  tex[7] = u_stageCount > 7 ? texture(u_tex7, ff_uv[7]) : vec4(1.0);
+  vec4 cur = ff_diffuse;
+  vec4 temp = vec4(0.0);
+  for (int i = 0; i < u_stageCount; ++i) {
+    ivec4 s = u_stage[i];
+    vec4 t = tex[i];
+    ivec3 ca = u_colourArgs[i], aa = u_alphaArgs[i];
+    vec4 c = s.x == 0 ? cur
+                      : op(s.x, arg(ca.x, i, cur, temp, t), arg(ca.y, i, cur, temp, t),
+                           arg(ca.z, i, cur, temp, t), t, cur);
+    float a = s.y == 0 ? cur.a
+                       : op(s.y, arg(aa.x, i, cur, temp, t), arg(aa.y, i, cur, temp, t),
+                            arg(aa.z, i, cur, temp, t), t, cur).a;
+    // A dot product fills all four channels.
+    vec4 r = clamp(vec4(c.rgb, s.x == 24 ? c.a : a), 0.0, 1.0);
+    if (s.z != 0) temp = r; else cur = r;
+  }
+  vec4 c = cur;
+  if (!gpu_alpha_passes(c.a)) discard;
+  c.rgb = min(c.rgb + ff_specular, vec3(1.0));
+  if (u_fogMode != 0) {
+    // f = 1 leaves the colour, f = 0 is all fog.
+    float f;
+    if (u_fogMode == 3) {
+      float range = u_fog.y - u_fog.x;
+      f = range != 0.0 ? (u_fog.y - ff_depth) / range : 1.0;
+    } else {
+      float e = ff_depth * u_fog.z;
+      f = exp(-(u_fogMode == 2 ? e * e : e));
+    }
+    c.rgb = mix(u_fogColour, c.rgb, clamp(f, 0.0, 1.0));
+  }
+  o_col = c;
+}
+)";
+
+std::string TypeOf(uint32_t components) {
+  return components <= 1 ? "float" : "vec" + std::to_string(components > 4 ? 4 : components);
+}
+
+// A vec4 value cut to `components`.
+std::string Narrow(const std::string& value, uint32_t components) {
+  switch (components) {
+    case 1:
+      return "(" + value + ").x";
+    case 2:
+      return "(" + value + ").xy";
+    case 3:
+      return "(" + value + ").xyz";
+    default:
+      return value;
+  }
+}
+
+// A varying of `components` widened to a vec4, missing channels from `fill`.
+std::string Widen(const std::string& name, uint32_t components, const char* fill) {
+  switch (components) {
+    case 1:
+      return "vec4(" + name + ", (" + fill + ").yzw)";
+    case 2:
+      return "vec4(" + name + ", (" + fill + ").zw)";
+    case 3:
+      return "vec4(" + name + ", (" + fill + ").w)";
+    default:
+      return name;
+  }
+}
+
+}  // namespace
+
+std::string FixedVertexText(const ProgramInfo* pixel, std::string* why) {
+  std::string text = kVertexHead;
+  if (!pixel) return text + kOwnVertexOut;
+  std::string decls, body;
+  for (const ProgramInfo::Varying& v : pixel->varyings) {
+    std::string value;
+    if (v.usage == decl::kColorUsage && v.usageIndex == 0) {
+      value = "ff_col";
+    } else if (v.usage == decl::kColorUsage && v.usageIndex == 1) {
+      value = "vec4(ff_spec, 0.0)";
+    } else if (v.usage == decl::kTexCoord && v.usageIndex < kFixedStages) {
+      value = "vec4(ff_uv[" + std::to_string(v.usageIndex) + "], 0.0, 1.0)";
+    } else {
+      if (why) *why = "the pixel program reads " + v.name + ", which fixed-function vertices lack";
+      return {};
+    }
+    decls += "out " + TypeOf(v.components) + " " + v.name + ";\n";
+    body += "  " + v.name + " = " + Narrow(value, v.components) + ";\n";
+  }
+  return text + decls + "void emit() {\n" + body + "}\n";
+}
+
+std::string FixedPixelText(const ProgramInfo* vertex) {
+  std::string text = std::string(kPixelHead) + kAlphaTestGlsl;
+  if (!vertex) return text + kOwnPixelIn + kPixelMain;
+  // The program's texture sets, picked per stage by the coordinate index as
+  // its own vertices would be.
+  std::string decls, body = "  vec2 sets[8];\n  for (int i = 0; i < 8; ++i) sets[i] = vec2(0.0);\n";
+  for (const ProgramInfo::Varying& v : vertex->varyings) {
+    const uint32_t n = v.components;
+    if (v.usage == decl::kColorUsage && v.usageIndex == 0) {
+      body += "  ff_diffuse = " + Widen(v.name, n, "vec4(0.0, 0.0, 0.0, 1.0)") + ";\n";
+    } else if (v.usage == decl::kColorUsage && v.usageIndex == 1) {
+      body += "  ff_specular = " + Widen(v.name, n, "vec4(0.0)") + ".rgb;\n";
+    } else if (v.usage == decl::kTexCoord && v.usageIndex < kFixedStages) {
+      body += "  sets[" + std::to_string(v.usageIndex) + "] = " + Widen(v.name, n, "vec4(0.0)") +
+              ".xy;\n";
+    } else {
+      continue;  // written for no one here
+    }
+    decls += "in " + TypeOf(n) + " " + v.name + ";\n";
+  }
+  body += "  for (int i = 0; i < 8; ++i) ff_uv[i] = sets[u_coordIndex[i]];\n";
+  return text + decls + "void fetch() {\n" + body + "}\n" + kPixelMain;
+}
+
+int FixedAttributeLocation(uint8_t usage, uint8_t usageIndex) {
+  if (usage == decl::kTexCoord && usageIndex < kFixedStages)
+    return usageIndex == 0 ? 2 : 3 + usageIndex;
+  if (usageIndex != 0) return -1;
+  switch (usage) {
+    case decl::kPosition:
+    case decl::kPositionT:
+      return 0;
+    case decl::kColorUsage:
+      return 1;
+    case decl::kNormal:
+      return 3;
+    default:
+      return -1;
+  }
+}
+
+}  // namespace plat::gpu::gl
+
+#endif

@@ -1,0 +1,72 @@
+#pragma once
+// The fixed-function path of the OpenGL back end as generated GLSL 330: a
+// vertex half (world, view and projection or screen positions, per-vertex
+// lighting, texture-coordinate sets chosen per stage) and a pixel half (the
+// texture stages in order, the alpha test, specular and fog). Either half
+// can stand beside a translated program in the other stage: it is then
+// generated to meet that program's varyings.
+#include <cstdint>
+#include <string>
+
+#include "platform/gpu_gl/hlsl_to_glsl.h"
+
+namespace plat::gpu::gl {
+
+// The uniforms of the generated halves, by slot (a half lacks some).
+enum FixedUniform : uint32_t {
+  kFfWvp,
+  kFfViewport,
+  kFfScreen,
+  kFfAlphaFunc,
+  kFfAlphaRef,
+  kFfFogMode,
+  kFfFog,
+  kFfFogColour,
+  kFfWv,
+  kFfWorld,
+  kFfLighting,
+  kFfAmbient,
+  kFfMatDiffuse,
+  kFfMatAmbient,
+  kFfMatEmissive,
+  kFfColourIsDiffuse,
+  kFfLightCount,
+  kFfLightType,
+  kFfLightDiffuse,
+  kFfLightAmbient,
+  kFfLightPos,
+  kFfLightDir,
+  kFfLightAtt,
+  kFfLightSpot,
+  kFfLightSpecular,
+  kFfMatSpecular,
+  kFfMatPower,
+  kFfSpecular,
+  kFfEye,
+  kFfCoordIndex,
+  kFfStageCount,
+  kFfStage,
+  kFfColourArgs,
+  kFfAlphaArgs,
+  kFfStageConst,
+  kFfTFactor,
+  kFixedUniformCount
+};
+extern const char* const kFixedUniformNames[kFixedUniformCount];
+
+// Texture stages the pixel half runs; stage i samples unit i ("u_tex<i>").
+constexpr uint32_t kFixedStages = 8;
+
+// The vertex half: its own varyings when `pixel` is null, else the ones that
+// pixel program reads. Empty, with the reason in `why`, when the program
+// reads a varying the fixed-function path does not make.
+std::string FixedVertexText(const ProgramInfo* pixel, std::string* why);
+// The pixel half: its own varyings when `vertex` is null, else the diffuse
+// and specular colours and texture sets that vertex program writes.
+std::string FixedPixelText(const ProgramInfo* vertex);
+
+// The vertex half's attribute location of a declared element, or -1:
+// position 0, colour 1, texture set 0 at 2, normal 3, sets 1 to 7 at 4 to 10.
+int FixedAttributeLocation(uint8_t usage, uint8_t usageIndex);
+
+}  // namespace plat::gpu::gl
