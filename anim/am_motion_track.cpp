@@ -201,8 +201,7 @@ AM_AnimTrack* AM_MotionTrack::Clone() const {
 }
 
 void AM_MotionTrack::SetRecords(const AM_MotionRecord* records, int32_t count) {
-  for (int32_t i = 0; i < kRecords; ++i)
-    SetRecord(i, records && i < count ? &records[i] : nullptr);
+  for (int32_t i = 0; i < kRecords; ++i) SetRecord(i, records && i < count ? &records[i] : nullptr);
 }
 
 void AM_MotionTrack::SetRecord(int32_t slot, const AM_MotionRecord* record) {

@@ -20,6 +20,7 @@ struct PhaseCase {
   float got;
   float want;
 };
+void PrintTo(const PhaseCase& c, std::ostream* os) { *os << c.name; }
 
 const float kMarksA[4] = {0.1f, 0.3f, 0.6f, 0.8f};
 const float kMarksB[4] = {0.4f, 0.9f, 1.4f, 1.6f};
@@ -44,10 +45,9 @@ INSTANTIATE_TEST_SUITE_P(
         PhaseCase{"MapBetweenMarks", MapLocomotionTime(0.45f, 1.0f, kMarksA, 2.0f, kMarksB), 1.0f},
         PhaseCase{"MapPastTheLengthIsKept", MapLocomotionTime(1.5f, 1.0f, kMarksA, 2.0f, kMarksB),
                   1.5f},
-        PhaseCase{"MapSameMarksIsIdentity",
-                  MapLocomotionTime(0.3f, 1.0f, kMarks0, 1.0f, kMarks0), 0.3f},
-        PhaseCase{"MapNoSourceLength", MapLocomotionTime(0.3f, 0.0f, kMarks0, 1.0f, kMarks0),
+        PhaseCase{"MapSameMarksIsIdentity", MapLocomotionTime(0.3f, 1.0f, kMarks0, 1.0f, kMarks0),
                   0.3f},
+        PhaseCase{"MapNoSourceLength", MapLocomotionTime(0.3f, 0.0f, kMarks0, 1.0f, kMarks0), 0.3f},
         PhaseCase{"BlendPhaseZeroOnMark0", BlendPhase(0.0f, 2.0f, 0.4f, 1.4f), 0.4f},
         PhaseCase{"BlendPhaseHalfOnMark2", BlendPhase(0.5f, 2.0f, 0.4f, 1.4f), 1.4f},
         PhaseCase{"BlendPhaseOneBackOnMark0", BlendPhase(1.0f, 2.0f, 0.4f, 1.4f), 0.4f},
@@ -57,8 +57,7 @@ INSTANTIATE_TEST_SUITE_P(
         PhaseCase{"RampAbove", RampClamped(2.0f, 0.0f, 2.0f, 1.0f, 3.0f), 3.0f},
         PhaseCase{"HeadingAhead", HeadingAngle(CVector(0, 1, 0), CVector(0, 2, 0)), 0.0f},
         PhaseCase{"HeadingRight", HeadingAngle(CVector(1, 0, 0), CVector(0, 1, 0)), kPi / 2},
-        PhaseCase{"HeadingLeft", HeadingAngle(CVector(-1, 0, 0), CVector(0, 1, 0.5f)),
-                  3 * kPi / 2},
+        PhaseCase{"HeadingLeft", HeadingAngle(CVector(-1, 0, 0), CVector(0, 1, 0.5f)), 3 * kPi / 2},
         PhaseCase{"HeadingBehind", HeadingAngle(CVector(0, -1, 0), CVector(0, 1, 0)), kPi}),
     [](const testing::TestParamInfo<PhaseCase>& info) { return std::string(info.param.name); });
 
@@ -126,8 +125,13 @@ struct MotionFixture : testing::Test {
     KeyBlockSpec spec;
     spec.format = 1000;
     spec.keys = ChainedKeys(
-        2, 3, [](int, int) { return std::array<float, 4>{1, 0, 0, 0}; },
-        [](int, int) { return std::array<float, 3>{0, 0, 0}; });
+        2, 3,
+        [](int, int) {
+          return std::array<float, 4>{1, 0, 0, 0};
+        },
+        [](int, int) {
+          return std::array<float, 3>{0, 0, 0};
+        });
     spec.translations = {{2, {1, 2, 3}}, {4, {4, 5, 6}}};
     keys = std::make_unique<KeyDataImage>(WriteKeyBlock(spec));
     AM_Animation& a = h->animations[0];
@@ -146,6 +150,7 @@ struct BracketCase {
   int32_t high;  // -1: layer 1 untouched
   float mix;
 };
+void PrintTo(const BracketCase& c, std::ostream* os) { *os << c.name; }
 
 class BracketTable : public MotionFixture, public testing::WithParamInterface<BracketCase> {};
 
@@ -202,10 +207,10 @@ TEST_F(MotionFixture, SpeedMatchesTheGroundSpeedTheStatisticScales) {
     int32_t stat;
     float want;
   } cases[] = {
-      {0.0f, 100, 0.0f},              // standing: the layers stop
-      {-1.0f, 150, 1.5f},             // no request: the statistic alone
-      {natural, 100, 1.0f},           // the walk's own pace
-      {2.0f * natural, 50, 1.0f},     // twice the pace, half the statistic
+      {0.0f, 100, 0.0f},           // standing: the layers stop
+      {-1.0f, 150, 1.5f},          // no request: the statistic alone
+      {natural, 100, 1.0f},        // the walk's own pace
+      {2.0f * natural, 50, 1.0f},  // twice the pace, half the statistic
   };
   AM_MotionTrack* t = Install(0, 1);
   Steer(0.0f);
