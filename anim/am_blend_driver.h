@@ -104,6 +104,10 @@ class BlendDriverBasic : public IBlendDriver, public SimpleRefCounted {
   BlendDriverGroup* OwnerGroup() const { return owner_; }
   float BlendTimer() const { return timer_; }
 
+ protected:
+  // Puts the weight in place at once, as a driver's own start does.
+  void SetWeightNow(float w) { weight_ = w; }
+
  private:
   BlendDriverGroup* owner_ = nullptr;
   bool ready_ = false;

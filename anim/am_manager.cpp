@@ -375,6 +375,148 @@ int AM_Manager::LoadModelFile(const char* path) {
   return 0;
 }
 
+namespace {
+
+template <typename T>
+int FindRecord(ZQ::List<T*>& used, const char* name, int kind, HashID key, T** out,
+               uint32_t loadedBit) {
+  if (out) *out = nullptr;
+  if ((!name && key == 0) || !out) return 22;
+  if (name) {
+    char normal[64];
+    const int named = AM_Manager::MakeFileName(name, normal, kind);
+    if (named != 0) return named;
+    if (key == 0) key = ComputeNameHash(normal);
+  }
+  if (key == 0) return 8;
+  for (auto* n = used.First(); n; n = n->next) {
+    if (n->item->nameKey != key) continue;
+    *out = n->item;
+    return (n->item->stateFlags & loadedBit) ? 0 : 30;
+  }
+  return 8;
+}
+
+}  // namespace
+
+int AM_Manager::FindModel(const char* name, AM_Model** out, HashID key) {
+  if (!g_m.models) Initialise();
+  return FindRecord(g_m.modelsInUse, name, 0, key, out, kModelLoaded);
+}
+
+bool AM_Manager::FindModelByKey(HashID key, const char* name, AM_Model** out) {
+  AM_Model* m = nullptr;
+  const int result = FindModel(key ? nullptr : name, &m, key);
+  if (out) *out = m;
+  return (result == 0 || result == 30) && m;
+}
+
+int AM_Manager::FindHierarchy(const char* name, AM_Hierarchy** out, HashID key) {
+  if (!g_m.models) Initialise();
+  return FindRecord(g_m.hierarchiesInUse, name, 2, key, out, kHierarchyFlagLoaded);
+}
+
+bool AM_Manager::FindHierarchyByKey(HashID key, const char* name, AM_Hierarchy** out) {
+  AM_Hierarchy* h = nullptr;
+  const int result = FindHierarchy(key ? nullptr : name, &h, key);
+  if (out) *out = h;
+  return (result == 0 || result == 30) && h;
+}
+
+int AM_Manager::UnloadModel(AM_Model* model) {
+  if (!model) return 22;
+  if (model->stateFlags & kModelPermanent) return 0;
+  if (model->refCount > 0) {
+    --model->refCount;
+    if (model->refCount > 0) return 0;
+  }
+  if (model->stateFlags & kModelKeep) return 0;
+  // The clump belongs to the model information that built it; the model
+  // only lets go of it.
+  model->renderObject = nullptr;
+  model->stateFlags &= ~(kModelLoaded | kModelSkinBound);
+  if (model->hierarchy) {
+    AM_Hierarchy* h = model->hierarchy;
+    model->hierarchy = nullptr;
+    ReleaseHierarchy(h);
+  }
+  if (!(model->stateFlags & kModelRegistered) && IsModelInUse(model)) GiveBackModel(model);
+  return 0;
+}
+
+void AM_Manager::ReleaseHierarchy(AM_Hierarchy* h) {
+  if (!IsHierarchyInUse(h)) return;
+  if (!(h->stateFlags & kHierarchyFlagRegistered) && h->refCount > 0) --h->refCount;
+  if (h->refCount != 0 || (h->stateFlags & kHierarchyFlagKept)) return;
+  for (uint32_t g = 0; g < h->groupCount; ++g) {
+    AM_AnimGroup& group = h->groups[g];
+    if (group.dataPresent) {
+      const uint16_t kept = group.flags & kGroupKept;
+      group.flags &= static_cast<uint16_t>(~kGroupKept);
+      h->UnloadGroup(g);
+      group.flags |= kept;
+    }
+    group.dataPresent = 0;
+  }
+  h->stateFlags &= ~kHierarchyFlagLoaded;
+  if (h->stateFlags & kHierarchyFlagRegistered) return;
+  GiveBackHierarchy(h);
+}
+
+int AM_Manager::SetModelHierarchy(AM_Model* model, AM_Hierarchy* hierarchy) {
+  if (!model) return 22;
+  if (model->hierarchy == hierarchy) return 7;
+  if (model->hierarchy) ReleaseHierarchy(model->hierarchy);
+  model->hierarchy = hierarchy;
+  model->hierarchyKey = hierarchy ? hierarchy->nameKey : 0;
+  if (hierarchy) ++hierarchy->refCount;
+  for (auto* n = g_m.instances.First(); n; n = n->next) {
+    AM_RenObj* r = n->item;
+    if (r->model != model) continue;
+    if (!hierarchy || hierarchy->animationCount == 0) continue;
+    PlayAnim(r, 0, nullptr, 0, 1.0f, -1.0f);
+    for (int32_t c = 0; c < kRenObjChannels; ++c) {
+      if (!r->channels[c]) continue;
+      for (AM_AnimLayer& l : r->channels[c]->layers) l.flags &= ~kLayerPlaying;
+      break;
+    }
+  }
+  return 0;
+}
+
+int AM_Manager::FindAnimationsByKey(const char* hierarchyName, const HashID* keys, int32_t* out,
+                                    int32_t count, AM_Hierarchy* hierarchy, HashID hierarchyKey) {
+  if (!keys || !out || (!hierarchy && !hierarchyName)) return 22;
+  if (!g_m.models) Initialise();
+  AM_Hierarchy* h = hierarchy;
+  bool borrowed = false;
+  if (!h) {
+    char normal[64];
+    const int named = MakeFileName(hierarchyName, normal, 2);
+    if (named != 0) return named;
+    const HashID key = hierarchyKey ? hierarchyKey : ComputeNameHash(normal);
+    for (auto* n = g_m.hierarchiesInUse.First(); n && !h; n = n->next)
+      if (n->item->nameKey == key) h = n->item;
+    if (!h) {
+      h = TakeHierarchy();
+      if (!h) return 13;
+      const int result = h->Load(normal, nullptr);
+      if (result != 0) {
+        GiveBackHierarchy(h);
+        return result;
+      }
+      borrowed = true;
+    }
+  }
+  for (int32_t i = 0; i < count; ++i) {
+    out[i] = -1;
+    for (uint32_t a = 0; a < h->animationCount && out[i] < 0; ++a)
+      if (h->animations[a].nameKey == keys[i]) out[i] = static_cast<int32_t>(a);
+  }
+  if (borrowed) GiveBackHierarchy(h);
+  return 0;
+}
+
 int AM_Manager::CacheHierarchy(const char* name) {
   AM_Hierarchy* h = nullptr;
   const int result = LoadHierarchy(true, name, &h, nullptr);

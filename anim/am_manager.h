@@ -192,6 +192,26 @@ class AM_Manager {
   static bool ReadModelList(CDataStream* stream, const char* label);
   // One model from its own file. 22; 29 no file; naming codes.
   static int LoadModelFile(const char* path);
+  // Lookups by name (normalised, kind 0 or 2) or by key: 0 found and
+  // loaded, 30 found but not loaded, 8 absent, 22 neither name nor key,
+  // naming codes.
+  static int FindModel(const char* name, AM_Model** out, HashID key);
+  static bool FindModelByKey(HashID key, const char* name, AM_Model** out);
+  static int FindHierarchy(const char* name, AM_Hierarchy** out, HashID key);
+  static bool FindHierarchyByKey(HashID key, const char* name, AM_Hierarchy** out);
+  // Drops one reference; at none the render object is let go and the
+  // hierarchy released, and an unregistered record goes back. 22.
+  static int UnloadModel(AM_Model* model);
+  // Drops one reference (unless registered); at none and not kept the group
+  // data goes, and an unregistered record with it.
+  static void ReleaseHierarchy(AM_Hierarchy* hierarchy);
+  // Rebinds the model and every instance of it. 22; 7 the same hierarchy.
+  static int SetModelHierarchy(AM_Model* model, AM_Hierarchy* hierarchy);
+  // The index of each animation key in the hierarchy (-1 where absent); the
+  // hierarchy is found by pointer, key or name, and read for the call when
+  // it is not in use. 22, 13, naming and reader codes.
+  static int FindAnimationsByKey(const char* hierarchyName, const HashID* keys, int32_t* out,
+                                 int32_t count, AM_Hierarchy* hierarchy, HashID hierarchyKey);
   // Makes a group resident and keeps it: 22, 2 bad index, loading codes.
   static int RegisterAnimation(AM_Hierarchy* hierarchy, int group, CDataStream* stream);
   static int SetAnimGroupKeep(AM_Hierarchy* hierarchy, uint32_t group, bool keep);
