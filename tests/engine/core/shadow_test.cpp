@@ -6,6 +6,7 @@
 
 #include "engine/core/ni_dynamic_effect.h"
 #include "engine/core/ni_headless_renderer.h"
+#include "engine/core/ni_material_descriptor.h"
 #include "engine/core/ni_node.h"
 #include "engine/core/ni_shadow_click_generator.h"
 #include "engine/core/ni_shadow_generator.h"
@@ -427,6 +428,38 @@ TEST_F(ShadowTest, PointLightsWithoutCubeMapsSwitchTheirShadowOff) {
   EXPECT_TRUE(manager->GenerateRenderClicks().empty());
   EXPECT_FALSE(light->GetShadowGenerator()->GetActive());
   EXPECT_EQ(light->GetEffectType(), NiDynamicEffect::POINT_LIGHT);
+}
+
+// A lit geometry's descriptor records the light's shadow map only while
+// the shadow is on, has a map and reaches the geometry.
+TEST_F(ShadowTest, ADescriptorRecordsTheShadowsThatReachTheGeometry) {
+  renderer = new NiHeadlessRenderer;
+  NiNodePtr root = new NiNode;
+  auto* shelter = new NiNode;
+  root->AttachChild(shelter);
+  NiTriShape* open = MakeBoxShape({0, 0, 0}, 1.0f);
+  NiTriShape* covered = MakeBoxShape({0, 3, 0}, 1.0f);
+  root->AttachChild(open);
+  shelter->AttachChild(covered);
+  auto* light = AddLight<NiSpotLight>(root, {6, 0, 0});
+  NiShadowGenerator* g = light->GetShadowGenerator();
+  g->SetShadowTechnique(manager->GetActiveShadowTechnique("NiVSMShadowTechnique"));
+  g->AttachUnaffectedReceiverNode(shelter);
+  root->Update(0.0f);
+  auto describe = [&](NiGeometry* geometry, uint32_t index) {
+    NiMaterialDescriptor d;
+    EXPECT_TRUE(d.AddLight(light, index, geometry));
+    bool on = false;
+    EXPECT_TRUE(d.GetShadowMapForLight(index, on));
+    return std::make_pair(on, d.GetShadowTechnique());
+  };
+  EXPECT_EQ(describe(open, 0), std::make_pair(false, 0u));  // no map yet
+  manager->GenerateRenderClicks();
+  ASSERT_NE(g->GetOwnedShadowMap(), nullptr);
+  EXPECT_EQ(describe(open, 0), std::make_pair(true, 2u));
+  EXPECT_EQ(describe(covered, 0), std::make_pair(false, 0u));
+  manager->SetActive(false);
+  EXPECT_EQ(describe(open, 0), std::make_pair(false, 0u));
 }
 
 }  // namespace
