@@ -16,6 +16,7 @@
 #include "engine/animation/ni_transform_controller.h"
 #include "engine/animation/ni_transform_interpolator.h"
 #include "engine/core/ni_init.h"
+#include "engine/core/ni_shadow_manager.h"
 #include "engine/core/ni_stream.h"
 #include "engine/core/ni_time_controller.h"
 #include "engine/core/ni_viewer_strings.h"
@@ -77,6 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     NiRegisterControllerSequenceLoaders();
     NiRegisterPropertyControllerLoaders();
     NiRegisterExtraDataControllerLoaders();
+    NiShadowManager::Initialize();
     return true;
   }();
   (void)once;

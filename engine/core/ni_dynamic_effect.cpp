@@ -54,6 +54,10 @@ void NiDynamicEffect::SetSwitch(bool on, bool toGenerator) {
 }
 
 void NiDynamicEffect::SetShadowGenerator(NiShadowGenerator* generator) {
+  // A generator this effect lets go of no longer names it.
+  NiShadowGenerator* old = m_spShadowGenerator;
+  if (old && old != generator && old->GetAssignedDynamicEffect() == this)
+    old->SetAssignedDynamicEffect(nullptr);
   m_spShadowGenerator = generator;
   if (generator && m_ucEffectType < SHADOWPOINT_LIGHT)
     m_ucEffectType = uint8_t(m_ucEffectType + SHADOW_TYPE_OFFSET);

@@ -15,7 +15,9 @@ uint8_t EffectType(const NiShadowGenerator* g) {
   const NiDynamicEffect* e = g ? g->GetAssignedDynamicEffect() : nullptr;
   return e ? e->GetEffectType() : uint8_t(NiDynamicEffect::NO_TYPE);
 }
-bool IsSpot(uint8_t t) { return t == NiDynamicEffect::SPOT_LIGHT || t == NiDynamicEffect::SHADOWSPOT_LIGHT; }
+bool IsSpot(uint8_t t) {
+  return t == NiDynamicEffect::SPOT_LIGHT || t == NiDynamicEffect::SHADOWSPOT_LIGHT;
+}
 bool IsPoint(uint8_t t) {
   return t == NiDynamicEffect::POINT_LIGHT || t == NiDynamicEffect::SHADOWPOINT_LIGHT;
 }
@@ -121,7 +123,8 @@ void NiDefaultShadowClickGenerator::ReorganizeActiveShadowGenerators(GeneratorLi
         std::swap(m_kDistances[i], m_kDistances[i + 1]);
         std::swap(m_kGenerators[i], m_kGenerators[i + 1]);
       }
-  for (size_t i = max; i < m_kGenerators.size(); ++i) m_kGenerators[i]->SetActive(false, true, false);
+  for (size_t i = max; i < m_kGenerators.size(); ++i)
+    m_kGenerators[i]->SetActive(false, true, false);
   for (size_t i = 0; i < max && i < m_kGenerators.size(); ++i)
     m_kGenerators[i]->SetActive(true, true, false);
 }
@@ -132,9 +135,9 @@ NiShadowMap* NiDefaultShadowClickGenerator::ObtainShadowMap(NiShadowGenerator* g
   if (!manager) return nullptr;
   if (NiShadowMap* map = generator->GetShadowMap(index)) return map;
   const uint32_t size = generator->GetSizeHint();
-  const NiTexture::FormatPrefs prefs = generator->GetShadowTechnique()
-                                           ? generator->GetShadowTechnique()->GetTextureFormatPrefs()
-                                           : NiTexture::FormatPrefs{9, 3, 0};
+  const NiTexture::FormatPrefs prefs =
+      generator->GetShadowTechnique() ? generator->GetShadowTechnique()->GetTextureFormatPrefs()
+                                      : NiTexture::FormatPrefs{9, 3, 0};
   const bool strict = (generator->GetFlags() & NiShadowGenerator::STRICT_SIZE) != 0;
   NiShadowMap* map = manager->FindAvailableShadowMap(size, size, prefs, true);
   if (!map) {
@@ -153,9 +156,9 @@ NiShadowMap* NiDefaultShadowClickGenerator::ObtainShadowCubeMap(NiShadowGenerato
   NiShadowMap* existing = generator->GetShadowMap(index);
   if (existing && existing->IsCubeMap()) return existing;
   const uint32_t size = generator->GetSizeHint();
-  const NiTexture::FormatPrefs prefs = generator->GetShadowTechnique()
-                                           ? generator->GetShadowTechnique()->GetTextureFormatPrefs()
-                                           : NiTexture::FormatPrefs{9, 3, 0};
+  const NiTexture::FormatPrefs prefs =
+      generator->GetShadowTechnique() ? generator->GetShadowTechnique()->GetTextureFormatPrefs()
+                                      : NiTexture::FormatPrefs{9, 3, 0};
   const bool strict = (generator->GetFlags() & NiShadowGenerator::STRICT_SIZE) != 0;
   NiShadowMap* map = manager->FindAvailableShadowCubeMap(size, prefs, true);
   if (!map) {
@@ -308,8 +311,7 @@ bool NiDefaultShadowClickGenerator::SetupDirectionalLightClicks(NiShadowGenerato
   NiPoint3 position = light->GetWorldTranslate();
   const uint16_t flags = generator->GetFlags();
   const uint16_t autoBits = NiShadowGenerator::AUTO_NEAR | NiShadowGenerator::AUTO_FAR |
-                            NiShadowGenerator::AUTO_DIR_SIZE |
-                            NiShadowGenerator::AUTO_DIR_POSITION;
+                            NiShadowGenerator::AUTO_DIR_SIZE | NiShadowGenerator::AUTO_DIR_POSITION;
   const NiPoint3 direction = light->GetWorldDirection();
   auto mergedScenes = [view]() {
     NiBound b;
@@ -327,10 +329,11 @@ bool NiDefaultShadowClickGenerator::SetupDirectionalLightClicks(NiShadowGenerato
   auto apply = [&](const NiBound& b) {
     const float r = b.m_fRadius;
     if (flags & NiShadowGenerator::AUTO_NEAR) generator->SetNearClippingDist(nearDist = 0.5f * r);
-    if (flags & NiShadowGenerator::AUTO_FAR) generator->SetFarClippingDist(farDist = r * 3.0f * 16.0f);
+    if (flags & NiShadowGenerator::AUTO_FAR)
+      generator->SetFarClippingDist(farDist = r * 3.0f * 16.0f);
     if (flags & NiShadowGenerator::AUTO_DIR_SIZE) generator->SetDirLightFrustumWidth(size = r);
     position = (flags & NiShadowGenerator::AUTO_DIR_POSITION) ? b.m_kCenter - direction * (2.0f * r)
-                                                             : light->GetWorldTranslate();
+                                                              : light->GetWorldTranslate();
   };
   auto setBox = [&] {
     camera->SetViewFrustum(NiFrustum(-size, size, size, -size, nearDist, farDist, true));

@@ -54,13 +54,12 @@ class NiDefaultShadowClickGenerator : public NiShadowClickGenerator {
 
   virtual bool SetupSpotLightClicks(NiShadowGenerator* generator, NiSpotLight* light, bool update,
                                     bool addToList);
-  virtual bool SetupPointLightClicks(NiShadowGenerator* generator, NiPointLight* light,
-                                     bool update, bool addToList);
+  virtual bool SetupPointLightClicks(NiShadowGenerator* generator, NiPointLight* light, bool update,
+                                     bool addToList);
   virtual bool SetupDirectionalLightClicks(NiShadowGenerator* generator, NiDirectionalLight* light,
                                            bool update, bool addToList);
   virtual NiShadowMap* ObtainShadowMap(NiShadowGenerator* generator, uint32_t index, bool flag);
-  virtual NiShadowMap* ObtainShadowCubeMap(NiShadowGenerator* generator, uint32_t index,
-                                           bool flag);
+  virtual NiShadowMap* ObtainShadowCubeMap(NiShadowGenerator* generator, uint32_t index, bool flag);
 
  private:
   // Refills the view's scenes with the generator's casters; the largest

@@ -60,7 +60,7 @@ bool IsBelow(const NiAVObject* object, const NiNode* node) {
 // The single-map callbacks.
 NiShadowMap* DefaultRenderMap(NiShadowGenerator* g, uint32_t index) {
   return index == 0 || index == NiShadowGenerator::DEFAULT_MAP_INDEX ? g->GetOwnedShadowMap()
-                                                                      : nullptr;
+                                                                     : nullptr;
 }
 NiShadowMap* DefaultMapByIndex(NiShadowGenerator* g, uint32_t index) {
   return index == 0 ? g->GetOwnedShadowMap() : nullptr;
@@ -97,7 +97,8 @@ NiShadowGenerator::~NiShadowGenerator() {
   ReleaseShadowMaps();
   if (NiShadowManager* manager = NiShadowManager::GetShadowManager())
     manager->RemoveShadowGenerator(this);
-  if (m_pkEffect && m_pkEffect->GetShadowGenerator() == this) m_pkEffect->SetShadowGenerator(nullptr);
+  if (m_pkEffect && m_pkEffect->GetShadowGenerator() == this)
+    m_pkEffect->SetShadowGenerator(nullptr);
   m_pkEffect = nullptr;
   m_kUnaffectedCasters.clear();
   m_kUnaffectedReceivers.clear();
@@ -123,8 +124,8 @@ bool NiShadowGenerator::GetUseDefaultDepthBias() const {
   if (!m_pkTechnique || !m_pkEffect || m_pkEffect->GetEffectType() == 0) return false;
   const uint32_t kind = GetLightKind();
   if (kind >= NiShadowTechnique::KIND_COUNT) return false;
-  return m_fDepthBias == m_pkTechnique->GetDefaultDepthBias((m_usFlags & BIAS_TRIPLE_A) ? 0 : 1,
-                                                            kind);
+  return m_fDepthBias ==
+         m_pkTechnique->GetDefaultDepthBias((m_usFlags & BIAS_TRIPLE_A) ? 0 : 1, kind);
 }
 
 void NiShadowGenerator::InstallDefaultCallbacks() {

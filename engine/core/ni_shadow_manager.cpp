@@ -52,7 +52,8 @@ bool NiShadowClickValidator::ValidateClick(NiRenderClick* click, uint32_t) {
   for (NiNode* node : light->GetAffectedNodeList()) {
     m_spCuller->Process(m_spCamera, node, &m_kVisible);
     if (m_kVisible.GetCount() > 0) {
-      shadow->SetShadowFlags(uint8_t(shadow->GetShadowFlags() | NiShadowRenderClick::RENDER_PENDING));
+      shadow->SetShadowFlags(
+          uint8_t(shadow->GetShadowFlags() | NiShadowRenderClick::RENDER_PENDING));
       return true;
     }
   }
@@ -68,7 +69,8 @@ NiShadowManager::NiShadowManager() : m_spValidator(new NiShadowClickValidator) {
   // The write materials come from whichever library makes them; until one
   // does, the processors draw casters with their own materials.
   for (uint32_t i = 0; i < 3; ++i)
-    m_aspSwapProcessors[i] = new NiMaterialSwapProcessor(NiMaterial::FindOrCreate(kWriteMaterials[i]));
+    m_aspSwapProcessors[i] =
+        new NiMaterialSwapProcessor(NiMaterial::FindOrCreate(kWriteMaterials[i]));
 }
 
 NiShadowManager::~NiShadowManager() {
@@ -250,8 +252,8 @@ void NiShadowManager::SetCullingProcess(NiCullingProcess* process) {
     for (NiShadowMap* map : *list)
       for (uint32_t i = 0; i < map->GetClickCount(); ++i) {
         NiShadowRenderClick* click = map->GetClick(i);
-        auto* view = click ? static_cast<Ni3DRenderView*>(click->GetRenderViews().GetAt(0))
-                           : nullptr;
+        auto* view =
+            click ? static_cast<Ni3DRenderView*>(click->GetRenderViews().GetAt(0)) : nullptr;
         if (view) view->SetCullingProcess(process);
       }
 }

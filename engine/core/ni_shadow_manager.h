@@ -160,8 +160,8 @@ class NiShadowManager : public NiMemObject {
 
   static uint32_t ShadowTextureSize(uint32_t width, uint32_t height, uint32_t faces,
                                     const NiTexture::FormatPrefs& prefs);
-  static bool DefaultPurge(uint32_t needed, GeneratorList& active, MapList& maps,
-                           MapList& cubeMaps, bool force);
+  static bool DefaultPurge(uint32_t needed, GeneratorList& active, MapList& maps, MapList& cubeMaps,
+                           bool force);
 
  private:
   NiShadowManager();

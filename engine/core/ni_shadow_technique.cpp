@@ -7,8 +7,7 @@ NiClassRecord NiVSMShadowTechnique::ms_RTTI("NiVSMShadowTechnique", &NiShadowTec
 
 NiShadowTechnique::NiShadowTechnique(const NiFixedString& name,
                                      const NiFixedString& readDirectional,
-                                     const NiFixedString& readPoint,
-                                     const NiFixedString& readSpot,
+                                     const NiFixedString& readPoint, const NiFixedString& readSpot,
                                      const NiFixedString& writeDirectional,
                                      const NiFixedString& writePoint,
                                      const NiFixedString& writeSpot, bool flagA, bool flagB)

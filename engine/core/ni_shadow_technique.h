@@ -82,6 +82,7 @@ class NiVSMShadowTechnique : public NiShadowTechnique {
   void SetBlurSetting(uint32_t setting) { m_uiBlurSetting = setting; }
   float GetBlurWidth() const { return m_fBlurWidth; }
   float GetBlurHeight() const { return m_fBlurHeight; }
+
  private:
   bool m_bBlurDisabled = false;
   uint32_t m_uiBlurSetting = 4;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "engine/core/ni_stream.h"
 #include "tests/engine/core/scene_fixtures.h"
 #include "tests/support/engine_scope.h"
+#include "tools/lib/demo_scenes.h"
 #include "tools/lib/nif_bytes_builder.h"
 
 namespace {
@@ -198,7 +200,7 @@ TEST_F(ShadowTest, MapRequestsClampTheSizeAndStayWithinTheBudget) {
 TEST_F(ShadowTest, ShadowTextureBytesFollowThePixelLayout) {
   struct Row {
     uint32_t layout, mip, bytes;
-  } const rows[] = {{0, 0, 64},  {7, 0, 64},  {1, 0, 128}, {5, 0, 32},  {11, 0, 512},
+  } const rows[] = {{0, 0, 64},    {7, 0, 64},  {1, 0, 128}, {5, 0, 32},  {11, 0, 512},
                     {14, 0, 1024}, {9, 0, 256}, {9, 2, 341}, {13, 1, 682}};
   for (const Row& r : rows) {
     SCOPED_TRACE(testing::Message() << "layout " << r.layout << " mip " << r.mip);
@@ -303,9 +305,8 @@ TEST_F(ShadowTest, OlderFilesAndUnknownTechniquesLoad) {
     if (version >= NifVersion(20, 3, 0, 7)) body.F32(3).F32(4).F32(5);
     NifFileSpec spec;
     spec.version = version;
-    spec.headerLine = version == NifVersion(20, 3, 0, 6)
-                          ? "Zuridoze File Format, Version 20.3.0.6"
-                          : "Zuridoze File Format, Version 20.3.0.9";
+    spec.headerLine = version == NifVersion(20, 3, 0, 6) ? "Zuridoze File Format, Version 20.3.0.6"
+                                                         : "Zuridoze File Format, Version 20.3.0.9";
     spec.classes = {"NiShadowGenerator"};
     spec.strings = {"NoSuchTechnique"};
     spec.objects = {{0, body.Bytes()}};
@@ -351,8 +352,8 @@ TEST_F(ShadowTest, AnEffectPassAsksForTheShadowAgain) {
   auto* light = AddLight<NiSpotLight>(root, {});
   root->AttachEffect(light);
   NiShadowGenerator* g = light->GetShadowGenerator();
-  g->SetFlags(uint16_t(g->GetFlags() & ~(NiShadowGenerator::UPDATE_REQUESTED |
-                                         NiShadowGenerator::DIRTY_SHADOWMAP)));
+  g->SetFlags(uint16_t(
+      g->GetFlags() & ~(NiShadowGenerator::UPDATE_REQUESTED | NiShadowGenerator::DIRTY_SHADOWMAP)));
   auto* child = new NiNode;
   root->AttachChild(child);
   root->UpdateEffects();
@@ -460,6 +461,41 @@ TEST_F(ShadowTest, ADescriptorRecordsTheShadowsThatReachTheGeometry) {
   EXPECT_EQ(describe(covered, 0), std::make_pair(false, 0u));
   manager->SetActive(false);
   EXPECT_EQ(describe(open, 0), std::make_pair(false, 0u));
+}
+
+// The every-class scene's spot light keeps its shadow through a load; from
+// the first save on, saving what was loaded gives the same bytes.
+std::vector<uint8_t> LoadAndSave(const std::vector<uint8_t>& bytes) {
+  NiStream in;
+  EXPECT_TRUE(in.LoadFromBuffer(bytes.data(), uint32_t(bytes.size()))) << in.GetErrorMessage();
+  NiStream out;
+  for (uint32_t i = 0; i < in.GetObjectCount(); ++i) out.InsertObject(in.GetObjectAt(i));
+  uint8_t* buffer = nullptr;
+  uint32_t size = 0;
+  EXPECT_TRUE(out.SaveToBuffer(buffer, size));
+  std::vector<uint8_t> saved(buffer, buffer + size);
+  NiMemFree(buffer);
+  return saved;
+}
+
+TEST_F(ShadowTest, TheEveryClassSceneKeepsItsShadow) {
+  const std::vector<uint8_t> bytes = BuildEveryClassSceneBytes();
+  {
+    NiStream s;
+    ASSERT_TRUE(s.LoadFromBuffer(bytes.data(), uint32_t(bytes.size()))) << s.GetErrorMessage();
+    ASSERT_EQ(manager->GetShadowGenerators().size(), 1u);
+    NiShadowGenerator* g = manager->GetShadowGenerators().front();
+    auto* spot = NiDynamicCast<NiSpotLight>(g->GetAssignedDynamicEffect());
+    ASSERT_NE(spot, nullptr);
+    EXPECT_EQ(spot->GetShadowGenerator(), g);
+    EXPECT_EQ(g->GetUnaffectedCasterNodeList().size(), 1u);
+    EXPECT_EQ(g->GetShadowTechnique(), manager->GetActiveShadowTechniqueSlot(0));
+  }
+  EXPECT_TRUE(manager->GetShadowGenerators().empty());
+  const std::vector<uint8_t> first = LoadAndSave(bytes);
+  EXPECT_EQ(LoadAndSave(first), first);
+  const std::string name = "NiShadowGenerator";
+  EXPECT_NE(std::search(first.begin(), first.end(), name.begin(), name.end()), first.end());
 }
 
 }  // namespace
