@@ -20,6 +20,7 @@
 #include "engine/animation/ni_transform_controller.h"
 #include "engine/animation/ni_transform_interpolator.h"
 #include "engine/core/ni_init.h"
+#include "engine/core/ni_shadow_manager.h"
 #include "engine/core/ni_stream.h"
 #include "engine/core/ni_time_controller.h"
 #include "engine/core/ni_viewer_strings.h"
@@ -84,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     NiRegisterBoneLODControllerLoader();
     NiRegisterPathInterpolatorLoader();
     NiRegisterLookAtInterpolatorLoader();
-    NiRegisterPathControllerLoaders();
+    NiRegisterPathControllerLoaders();NiShadowManager::Initialize();
     return true;
   }();
   (void)once;

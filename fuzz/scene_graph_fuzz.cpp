@@ -1,6 +1,7 @@
 // Scene graphs read from arbitrary bytes, then driven the way a frame drives
 // them: every update pass, property and effect gathering, culling through a
-// camera and one render frame over the headless renderer.
+// camera, one render frame over the headless renderer and the shadow clicks
+// of the frame.
 #include <cstdint>
 #include <cstdlib>
 
@@ -8,6 +9,7 @@
 #include "engine/core/ni_init.h"
 #include "engine/core/ni_node.h"
 #include "engine/core/ni_render_frame.h"
+#include "engine/core/ni_shadow_manager.h"
 #include "engine/core/ni_stream.h"
 #include "engine/core/ni_viewer_strings.h"
 #include "platform/log.h"
@@ -16,6 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool once = [] {
     plat::SetLogMuted(true);
     NiInit(nullptr);
+    NiShadowManager::Initialize();
+    NiShadowManager::GetShadowManager()->SetShaderVersions(3, 0, 0, 0, 3, 0);
     return true;
   }();
   (void)once;
@@ -49,6 +53,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       frame->AppendRenderStep(step);
       frame->Draw();
       frame->Display();
+      // The lights' shadows placed for the same camera.
+      NiShadowManager* shadows = NiShadowManager::GetShadowManager();
+      shadows->SetSceneCamera(camera);
+      shadows->GenerateRenderClicks();
+      shadows->GetRenderClicks().clear();
+      shadows->SetSceneCamera(nullptr);
       NiObjectPtr copy = object->Clone();
     }
   }

@@ -7,6 +7,8 @@
 
 #include "engine/core/ni_node.h"
 #include "engine/core/ni_renderer.h"
+#include "engine/core/ni_shadow_generator.h"
+#include "engine/core/ni_shadow_manager.h"
 #include "engine/core/ni_stream.h"
 #include "platform/log.h"
 
@@ -39,13 +41,24 @@ NiDynamicEffect::NiDynamicEffect() : m_uiIndex(g_nextEffectIndex.fetch_add(1) + 
 NiDynamicEffect::~NiDynamicEffect() {
   DetachAllAffectedNodes();
   DetachAllUnaffectedNodes();
-  m_pkShadowGenerator = nullptr;
+  if (NiShadowGeneratorPtr generator = std::move(m_spShadowGenerator)) {
+    generator->SetAssignedDynamicEffect(nullptr);
+    if (NiShadowManager* manager = NiShadowManager::GetShadowManager())
+      manager->RemoveShadowGenerator(generator);
+  }
 }
 
-void NiDynamicEffect::SetSwitch(bool on) { m_bOn = on; }
+void NiDynamicEffect::SetSwitch(bool on, bool toGenerator) {
+  m_bOn = on;
+  if (toGenerator && m_spShadowGenerator) m_spShadowGenerator->SetActive(on);
+}
 
 void NiDynamicEffect::SetShadowGenerator(NiShadowGenerator* generator) {
-  m_pkShadowGenerator = generator;
+  // A generator this effect lets go of no longer names it.
+  NiShadowGenerator* old = m_spShadowGenerator;
+  if (old && old != generator && old->GetAssignedDynamicEffect() == this)
+    old->SetAssignedDynamicEffect(nullptr);
+  m_spShadowGenerator = generator;
   if (generator && m_ucEffectType < SHADOWPOINT_LIGHT)
     m_ucEffectType = uint8_t(m_ucEffectType + SHADOW_TYPE_OFFSET);
   else if (!generator && m_ucEffectType > SPOT_LIGHT && m_ucEffectType <= MAX_LIGHT_TYPE)
@@ -102,7 +115,10 @@ void NiDynamicEffect::LinkFromStream(NiStream& stream) {
 }
 
 bool NiDynamicEffect::RegisterForSave(NiStream& stream) {
-  return NiAVObject::RegisterForSave(stream);
+  if (!NiAVObject::RegisterForSave(stream)) return false;
+  // The generator saves the link back to this effect.
+  if (m_spShadowGenerator) m_spShadowGenerator->RegisterForSave(stream);
+  return true;
 }
 
 void NiDynamicEffect::SaveToStream(NiStream& stream) {
@@ -147,10 +163,19 @@ void NiDynamicEffect::CopyMembers(NiDynamicEffect* clone, NiCloningContext& cont
   clone->m_uiPushCount = m_uiPushCount;
   clone->m_uiRevID = m_uiRevID;
   clone->m_bOn = m_bOn;
+  if (!m_spShadowGenerator) return;
+  auto* generator = static_cast<NiShadowGenerator*>(m_spShadowGenerator->CreateClone(context));
+  generator->SetAssignedDynamicEffect(clone);
+  if (!clone->m_bOn) generator->SetBit(NiShadowGenerator::ACTIVE, false);
+  if (NiShadowManager* manager = NiShadowManager::GetShadowManager())
+    manager->AddShadowGenerator(generator);
+  else
+    clone->SetShadowGenerator(generator);
 }
 
 void NiDynamicEffect::ProcessClone(NiCloningContext& context) {
   NiAVObject::ProcessClone(context);
+  if (m_spShadowGenerator) m_spShadowGenerator->ProcessClone(context);
   if (context.m_eCopyType == NiCloningContext::COPY_NONE) return;
   NiObject* found = nullptr;
   if (!context.m_cloneMap.GetAt(this, found) || !found || found == this) return;

@@ -35,14 +35,15 @@ class NiDynamicEffect : public NiAVObject {
 
   uint8_t GetEffectType() const { return m_ucEffectType; }
   bool GetSwitch() const { return m_bOn; }
-  // Shadow generators are not built yet, so none is switched with the effect.
-  void SetSwitch(bool on);
+  // With `toGenerator`, the shadow generator is switched on or off as well.
+  void SetSwitch(bool on, bool toGenerator = false);
   uint32_t GetIndex() const { return m_uiIndex; }
   uint32_t GetRevisionID() const { return m_uiRevID; }
   void IncRevisionID(uint32_t by = 1) { m_uiRevID += by; }
 
-  NiShadowGenerator* GetShadowGenerator() const { return m_pkShadowGenerator; }
-  // Attaching one makes a light its shadow-casting form; removing it undoes that.
+  NiShadowGenerator* GetShadowGenerator() const { return m_spShadowGenerator.Get(); }
+  // Attaching one makes a light its shadow-casting form; removing it undoes
+  // that. The effect holds its generator.
   void SetShadowGenerator(NiShadowGenerator* generator);
 
   const NodeList& GetAffectedNodeList() const { return m_kAffectedNodes; }
@@ -63,6 +64,7 @@ class NiDynamicEffect : public NiAVObject {
   void ProcessClone(NiCloningContext& context) override;
 
  protected:
+  friend class NiShadowGenerator;  // keeps the type in step with its active bit
   NiDynamicEffect();
   void CopyMembers(NiDynamicEffect* clone, NiCloningContext& context);
 
@@ -71,7 +73,7 @@ class NiDynamicEffect : public NiAVObject {
   uint32_t m_uiIndex = 0;
   uint32_t m_uiPushCount = 0;  // carried by clones; nothing here reads it
   uint32_t m_uiRevID = 1;
-  NiShadowGenerator* m_pkShadowGenerator = nullptr;
+  NiPointer<NiShadowGenerator> m_spShadowGenerator;
   NodeList m_kAffectedNodes;
   NodeList m_kUnaffectedNodes;
 };

@@ -47,6 +47,9 @@ class NiGeometry : public NiAVObject {
   NiShader* GetCurrentShader() const;
   NiShader* GetShaderFromMaterial();
   bool GetDefaultMaterialNeedsUpdateFlag() const { return m_bDefaultMaterialDirty; }
+  // The vertex declaration built for the geometry's materials (held).
+  NiShaderDeclaration* GetShaderDecl() const { return m_spShaderDecl; }
+  void SetShaderDecl(NiShaderDeclaration* declaration) { m_spShaderDecl = declaration; }
 
   virtual void RenderImmediate(NiRenderer* renderer);
   virtual void CalculateNormals();
@@ -81,5 +84,6 @@ class NiGeometry : public NiAVObject {
   uint32_t m_uiMaterialCount = 0;
   int32_t m_iActiveMaterial = -1;
   bool m_bDefaultMaterialDirty = true;
+  NiPointer<NiShaderDeclaration> m_spShaderDecl;
 };
 using NiGeometryPtr = NiPointer<NiGeometry>;

@@ -137,3 +137,8 @@ bool NiHeadlessRenderer::CreateDynamicTextureRendererData(NiDynamicTexture* text
                                                        NiPixelFormat::RGBA32));
   return true;
 }
+
+NiShaderDeclaration* NiHeadlessRenderer::CreateShaderDeclaration(uint32_t maxElementsPerStream,
+                                                                 uint32_t streams) {
+  return new NiShaderDeclaration(maxElementsPerStream, streams);
+}

@@ -85,6 +85,9 @@ class NiHeadlessRenderer : public NiRenderer {
     Record(CALL_PURGE_SKIN_PARTITION, 0, partition);
   }
   void PurgePaletteImpl(NiPalette* palette) override { Record(CALL_PURGE_PALETTE, 0, palette); }
+  // A plain declaration: there is no device one to build.
+  NiShaderDeclaration* CreateShaderDeclaration(uint32_t maxElementsPerStream,
+                                               uint32_t streams) override;
   bool CreateRenderedTextureRendererData(NiRenderedTexture* texture, uint32_t flags) override {
     Record(CALL_MAKE_RENDERED_TEXTURE_DATA, flags, texture);
     return texture != nullptr;

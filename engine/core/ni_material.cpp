@@ -125,3 +125,9 @@ uint32_t NiMaterialLibrary::GetLibraryCount() { return g_libraries ? g_libraries
 NiMaterialLibrary* NiMaterialLibrary::GetLibraryAt(uint32_t i) {
   return g_libraries && i < g_libraries->size() ? (*g_libraries)[i] : nullptr;
 }
+
+bool NiMaterial::GetVertexInputSemantics(NiGeometry*, uint32_t, NiShaderElementList& list) {
+  if (list.empty()) list.resize(1);
+  list[0].m_uiUsageIndex = NiShaderElement::kWantDefaults;
+  return false;
+}

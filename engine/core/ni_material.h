@@ -30,6 +30,11 @@ class NiMaterial : public NiRefObject {
                                      const NiPropertyState* props,
                                      const NiDynamicEffectState* effects, uint32_t extraData) = 0;
   virtual void UnloadShaders() = 0;
+  // The vertex elements this material's shader reads from the geometry, and
+  // true; or false. A material that cannot tell answers false and asks for
+  // the geometry's default elements (the first element's usage index).
+  virtual bool GetVertexInputSemantics(NiGeometry* geometry, uint32_t extraData,
+                                       NiShaderElementList& list);
 
   // Null for a null or empty name.
   static NiMaterial* FindByName(const NiFixedString& name);

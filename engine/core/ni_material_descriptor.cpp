@@ -3,6 +3,8 @@
 #include <bitset>
 
 #include "engine/core/ni_dynamic_effect.h"
+#include "engine/core/ni_shadow_generator.h"
+#include "engine/core/ni_shadow_manager.h"
 
 void NiMaterialDescriptor::Clear() {
   m_kName = nullptr;
@@ -10,7 +12,7 @@ void NiMaterialDescriptor::Clear() {
 }
 
 bool NiMaterialDescriptor::AddLight(const NiDynamicEffect* light, uint32_t index,
-                                    const NiGeometry*) {
+                                    const NiGeometry* geometry) {
   if (!light || index >= kMaxLights) return false;
   // A spot light is a point light too, so it is asked about first.
   if (light->IsKindOf(&NiSpotLight::ms_RTTI))
@@ -21,6 +23,21 @@ bool NiMaterialDescriptor::AddLight(const NiDynamicEffect* light, uint32_t index
     SetField(1, 12, 4, GetDirectionalLightCount() + 1);
   else
     return false;
+  // A light whose shadow is on and drawn for this geometry reads its map.
+  const NiShadowGenerator* generator = light->GetShadowGenerator();
+  const NiShadowManager* manager = NiShadowManager::GetShadowManager();
+  if (!generator || !manager || !manager->GetActive() || !generator->GetActive() ||
+      (geometry && generator->IsUnaffectedReceiver(geometry)))
+    return true;
+  auto* g = const_cast<NiShadowGenerator*>(generator);
+  bool anyMap = false;
+  for (uint32_t i = 0, n = g->GetShadowMapCount(); i < n && !anyMap; ++i)
+    anyMap = g->GetShadowMap(i) != nullptr;
+  NiShadowTechnique* technique = g->GetShadowTechnique();
+  if (!anyMap || !technique) return true;
+  SetBit(1, 16 + int(index), true);
+  if (technique->GetTechniqueID() > GetShadowTechnique())
+    SetField(3, 28, 2, technique->GetTechniqueID());
   return true;
 }
 

@@ -21,8 +21,9 @@ class NiMaterialDescriptor {
   void Clear();
 
   // Counts a spot, point or directional light at `index` (below 8); false
-  // for any other effect or index. Shadow generators are not built yet, so
-  // no light sets its shadow-map bit here.
+  // for any other effect or index. A counted light whose active shadow has a
+  // map and reaches the geometry sets its shadow-map bit and raises the
+  // largest shadow technique number.
   bool AddLight(const NiDynamicEffect* light, uint32_t index, const NiGeometry* geometry);
   // Position counted from 1; false past the last light.
   bool GetLightType(uint32_t position, uint32_t& type) const;
@@ -38,6 +39,7 @@ class NiMaterialDescriptor {
   uint32_t GetPointLightCount() const { return Field(1, 4, 4); }
   uint32_t GetSpotLightCount() const { return Field(1, 8, 4); }
   uint32_t GetDirectionalLightCount() const { return Field(1, 12, 4); }
+  uint32_t GetShadowTechnique() const { return Field(3, 28, 2); }
 
   NiFixedString m_kName;
   uint32_t m_aulWords[4];

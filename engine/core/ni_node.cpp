@@ -9,6 +9,7 @@
 #include "engine/core/ni_dynamic_effect.h"
 #include "engine/core/ni_dynamic_effect_state.h"
 #include "engine/core/ni_renderer.h"
+#include "engine/core/ni_shadow_generator.h"
 #include "engine/core/ni_stream.h"
 #include "platform/jobs.h"
 #include "platform/log.h"
@@ -359,6 +360,12 @@ NiDynamicEffectStatePtr NiNode::PushLocalEffects(NiDynamicEffectState* state, bo
       const NiDynamicEffectState::EffectList snapshot = *list;
       for (NiDynamicEffect* effect : snapshot) leaveOut(effect);
     }
+    // A change of what the lights reach asks their shadows to be made again.
+    for (NiDynamicEffect* light : state->GetLights())
+      if (NiShadowGenerator* generator = light->GetShadowGenerator()) {
+        generator->SetBit(NiShadowGenerator::UPDATE_REQUESTED, true);
+        if (!generator->GetStatic()) generator->MarkShadowMapsDirty();
+      }
     leaveOut(state->GetEnvironmentMap());
     leaveOut(state->GetFogMap());
   }

@@ -264,13 +264,15 @@ class NiViewRenderClick : public NiRenderClick {
 };
 using NiViewRenderClickPtr = NiPointer<NiViewRenderClick>;
 
-// Draws a shadow map's casters. Shadow generators are not built yet, so the
-// click draws as a view click and keeps only its own flags byte.
+class NiShadowGenerator;
+
+// Draws a shadow map's casters for the generator that owns the map. The
+// pending bit marks a map that needs drawing; drawing clears it.
 class NiShadowRenderClick : public NiViewRenderClick {
  public:
   static NiClassRecord ms_RTTI;
   const NiClassRecord* GetClassRecord() const override { return &ms_RTTI; }
-  enum : uint8_t { RENDER_PENDING = 0x10 };
+  enum : uint8_t { FORCE_RENDER = 0x08, RENDER_PENDING = 0x10 };
 
   NiShadowRenderClick() {
     m_uiFlags &= ~USE_RENDERER_BG_COLOR;
@@ -278,6 +280,8 @@ class NiShadowRenderClick : public NiViewRenderClick {
   }
   uint8_t GetShadowFlags() const { return m_ucShadowFlags; }
   void SetShadowFlags(uint8_t flags) { m_ucShadowFlags = flags; }
+  NiShadowGenerator* GetGenerator() const { return m_pkGenerator; }
+  void SetGenerator(NiShadowGenerator* generator) { m_pkGenerator = generator; }
   void PerformRendering(uint32_t frameID) override {
     NiViewRenderClick::PerformRendering(frameID);
     m_ucShadowFlags &= uint8_t(~RENDER_PENDING);
@@ -285,4 +289,5 @@ class NiShadowRenderClick : public NiViewRenderClick {
 
  private:
   uint8_t m_ucShadowFlags = RENDER_PENDING;
+  NiShadowGenerator* m_pkGenerator = nullptr;
 };

@@ -168,3 +168,5 @@ bool NiRenderer::EndUsingRenderTargetGroup() {
   m_kRenderTargetLock.Unlock();
   return ok;
 }
+
+NiShaderDeclaration* NiRenderer::CreateShaderDeclaration(uint32_t, uint32_t) { return nullptr; }

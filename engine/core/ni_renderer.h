@@ -25,6 +25,7 @@ class NiPixelFormat;
 class NiRenderedTexture;
 class NiSourceTexture;
 class NiDynamicTexture;
+class NiShaderDeclaration;
 
 struct NiColorA {
   float r = 0.0f, g = 0.0f, b = 0.0f, a = 0.0f;
@@ -64,6 +65,10 @@ class NiRenderer : public NiObject {
   NiMaterial* GetDefaultMaterial() const { return m_spCurrentDefaultMaterial; }
   NiMaterial* GetInitialDefaultMaterial() const { return m_spInitialDefaultMaterial; }
   virtual void ApplyDefaultMaterial(NiGeometry* geometry);
+  // A vertex declaration of the renderer's kind with room for the given
+  // elements per stream and streams; null when it cannot make one.
+  virtual NiShaderDeclaration* CreateShaderDeclaration(uint32_t maxElementsPerStream,
+                                                       uint32_t streams);
 
   void ConvertPixelsToNormalized(uint32_t x, uint32_t y, float& fx, float& fy);
   void ConvertNormalizedToPixels(float fx, float fy, uint32_t& x, uint32_t& y);

@@ -1,8 +1,12 @@
 #include "engine/core/ni_shader_declaration.h"
 
+#include <algorithm>
+
 #include "engine/core/ni_geometry.h"
 #include "engine/core/ni_geometry_data.h"
+#include "engine/core/ni_renderer.h"
 #include "engine/core/ni_skin_instance.h"
+#include "platform/log.h"
 
 NiImplementRTTI(NiShaderDeclaration, NiObject);
 
@@ -85,6 +89,73 @@ NiShaderElementList GetDefaultSemantics(const NiGeometry& geometry) {
   end.m_uiUsageIndex = NiShaderElement::kEndOfList;
   list.push_back(end);
   return list;
+}
+
+bool BuildShaderDeclaration(NiGeometry& geometry) {
+  NiShaderElementList scratch, merged;
+  bool anyAnswer = false, wantDefaults = false, defaultsMerged = false;
+  // 1 answered, 2 asked for the defaults, 0 neither.
+  auto ask = [&](NiMaterial* material, uint32_t extra) {
+    scratch.assign(kMaxMerged, NiShaderElement());
+    if (material->GetVertexInputSemantics(&geometry, extra, scratch)) {
+      anyAnswer = true;
+      MergeSemantics(merged, scratch);
+      return 1;
+    }
+    return !scratch.empty() && scratch[0].m_uiUsageIndex == NiShaderElement::kWantDefaults ? 2 : 0;
+  };
+  const int32_t active = geometry.GetActiveMaterialIndex();
+  if (active >= 0 && uint32_t(active) < geometry.GetMaterialCount()) {
+    NiMaterial* material = geometry.GetMaterialInstance(uint32_t(active))->m_spMaterial;
+    if (material &&
+        ask(material, geometry.GetMaterialInstance(uint32_t(active))->m_uiMaterialExtraData) == 2)
+      wantDefaults = true;
+  }
+  NiRenderer* renderer = NiRenderer::GetRenderer();
+  if (!renderer) return false;
+  NiMaterial* fallback = renderer->GetDefaultMaterial();
+  for (uint32_t i = 0; i < geometry.GetMaterialCount(); ++i) {
+    const NiMaterialInstance* record = geometry.GetMaterialInstance(i);
+    if (int32_t(i) == active || !record->m_spMaterial || record->m_spMaterial == fallback) continue;
+    if (ask(record->m_spMaterial, record->m_uiMaterialExtraData) == 2) wantDefaults = true;
+  }
+  if (fallback) {
+    geometry.AddMaterial(fallback);  // refused when it is there already
+    if (ask(fallback, 0xFFFFFFFFu) == 2) {
+      MergeSemantics(merged, GetDefaultSemantics(geometry));
+      defaultsMerged = true;
+    }
+  }
+  if (wantDefaults) {
+    MergeSemantics(merged, GetDefaultSemantics(geometry));
+    defaultsMerged = true;
+  }
+  if (!anyAnswer && !defaultsMerged) return false;
+  uint32_t streams = 0, perStream = 0;
+  for (const NiShaderElement& e : merged) {
+    if (e.m_uiStream >= kMaxMerged) {
+      plat::Log("shader declarations: a material asks for vertex stream %u; refused", e.m_uiStream);
+      return false;
+    }
+    streams = std::max(streams, e.m_uiStream + 1);
+  }
+  for (uint32_t s = 0; s < streams; ++s) {
+    uint32_t n = 0;
+    for (const NiShaderElement& e : merged) n += e.m_uiStream == s;
+    perStream = std::max(perStream, n);
+  }
+  NiPointer<NiShaderDeclaration> declaration =
+      renderer->CreateShaderDeclaration(perStream, streams);
+  if (!declaration) return false;
+  for (uint32_t s = 0; s < streams; ++s) {
+    uint32_t index = 0;
+    for (const NiShaderElement& e : merged)
+      if (e.m_uiStream == s)
+        declaration->SetEntry(s, index++, e.m_uiKind, e.m_uiType, e.m_kSemantic, e.m_uiUsageIndex,
+                              e.m_uiExtra);
+  }
+  geometry.SetShaderDecl(declaration);
+  return true;
 }
 
 }  // namespace NiShaderSemantics

@@ -49,6 +49,12 @@ bool MergeSemantics(NiShaderElementList& list, const NiShaderElementList& source
 // Position, the skin's blend weights and indices, normal, colour, texture
 // sets, binormal and tangent: what the geometry (or its skin) carries.
 NiShaderElementList GetDefaultSemantics(const NiGeometry& geometry);
+// Asks the geometry's materials (active one first, the renderer's default
+// material last, added when missing) for the elements they read, merges
+// the answers and gives the geometry a declaration of them made by the
+// renderer. False without a renderer, when no material could tell, or when
+// the renderer makes no declaration.
+bool BuildShaderDeclaration(NiGeometry& geometry);
 }  // namespace NiShaderSemantics
 
 class NiShaderDeclaration : public NiObject {

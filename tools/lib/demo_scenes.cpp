@@ -13,6 +13,8 @@
 #include "engine/core/ni_pixel_data.h"
 #include "engine/core/ni_render_state_properties.h"
 #include "engine/core/ni_shade_property.h"
+#include "engine/core/ni_shadow_generator.h"
+#include "engine/core/ni_shadow_manager.h"
 #include "engine/core/ni_skin_instance.h"
 #include "engine/core/ni_source_texture.h"
 #include "engine/core/ni_texture_effect.h"
@@ -135,7 +137,18 @@ std::vector<uint8_t> BuildDemoSceneBytes(uint32_t groups, uint32_t perGroup, uin
   return SceneBytes({root});
 }
 
+static std::vector<uint8_t> EveryClassSceneBytes();
+
 std::vector<uint8_t> BuildEveryClassSceneBytes() {
+  // The spot light's shadow names a technique, which only a shadow manager
+  // has; one is started for the writing when none runs.
+  const bool shadows = !NiShadowManager::GetShadowManager() && NiShadowManager::Initialize();
+  std::vector<uint8_t> bytes = EveryClassSceneBytes();
+  if (shadows) NiShadowManager::Shutdown();
+  return bytes;
+}
+
+static std::vector<uint8_t> EveryClassSceneBytes() {
   NiNodePtr root = new NiNode;
   root->SetName("every_class");
   auto* camera = new NiCamera;
@@ -206,6 +219,19 @@ std::vector<uint8_t> BuildEveryClassSceneBytes() {
        std::initializer_list<NiDynamicEffect*>{ambient, directional, point, spot, projected}) {
     root->AttachChild(effect);
     root->AttachEffect(effect);
+  }
+  // The spot light casts shadows, except from and onto the inner node.
+  auto* shadow = new NiShadowGenerator(spot);
+  shadow->AttachUnaffectedCasterNode(inner);
+  shadow->AttachUnaffectedReceiverNode(inner);
+  shadow->SetDepthBias(0.005f);
+  shadow->SetNearClippingDist(0.5f);
+  shadow->SetFarClippingDist(64.0f);
+  if (NiShadowManager* manager = NiShadowManager::GetShadowManager()) {
+    shadow->SetShadowTechnique(manager->GetActiveShadowTechniqueSlot(0));
+    manager->AddShadowGenerator(shadow);
+  } else {
+    spot->SetShadowGenerator(shadow);
   }
   // A box skinned to two bones, its partition built from the mesh.
   NiTriShape* skinned = Box({-3, 0, 0}, 0.5f);

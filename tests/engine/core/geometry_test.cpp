@@ -15,9 +15,22 @@ namespace {
 
 class GeometryTest : public EngineTest {};
 
+// A shader that remembers the geometry it was last told it draws.
+class RecordingShader : public NiShader {
+ public:
+  using NiShader::NiShader;
+  bool SetupGeometry(NiGeometry* geometry) override {
+    last = geometry;
+    return true;
+  }
+  NiGeometry* GetLastGeometry() const { return last; }
+  NiGeometry* last = nullptr;
+};
+
 class CountingMaterial : public NiMaterial {
  public:
-  explicit CountingMaterial(const char* name) : NiMaterial(name), shader(new NiShader(name)) {}
+  explicit CountingMaterial(const char* name)
+      : NiMaterial(name), shader(new RecordingShader(name)) {}
   bool IsShaderCurrent(NiShader*, const NiGeometry*, const NiSkinInstance*, const NiPropertyState*,
                        const NiDynamicEffectState*, uint32_t) override {
     return true;
@@ -28,7 +41,7 @@ class CountingMaterial : public NiMaterial {
     return shader;
   }
   void UnloadShaders() override {}
-  NiShaderPtr shader;
+  NiPointer<RecordingShader> shader;
   int asked = 0;
 };
 

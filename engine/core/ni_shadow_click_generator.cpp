@@ -1,0 +1,370 @@
+#include "engine/core/ni_shadow_click_generator.h"
+
+#include <cmath>
+
+#include "engine/core/ni_dynamic_effect.h"
+#include "engine/core/ni_geometry.h"
+#include "engine/core/ni_shadow_generator.h"
+
+NiClassRecord NiShadowClickGenerator::ms_RTTI("NiShadowClickGenerator", nullptr);
+NiClassRecord NiDefaultShadowClickGenerator::ms_RTTI("NiDefaultShadowClickGenerator",
+                                                     &NiShadowClickGenerator::ms_RTTI);
+
+namespace {
+uint8_t EffectType(const NiShadowGenerator* g) {
+  const NiDynamicEffect* e = g ? g->GetAssignedDynamicEffect() : nullptr;
+  return e ? e->GetEffectType() : uint8_t(NiDynamicEffect::NO_TYPE);
+}
+bool IsSpot(uint8_t t) {
+  return t == NiDynamicEffect::SPOT_LIGHT || t == NiDynamicEffect::SHADOWSPOT_LIGHT;
+}
+bool IsPoint(uint8_t t) {
+  return t == NiDynamicEffect::POINT_LIGHT || t == NiDynamicEffect::SHADOWPOINT_LIGHT;
+}
+bool IsDirectional(uint8_t t) {
+  return t == NiDynamicEffect::DIR_LIGHT || t == NiDynamicEffect::SHADOWDIR_LIGHT;
+}
+
+Ni3DRenderView* FirstView(NiShadowRenderClick* click) {
+  return click ? static_cast<Ni3DRenderView*>(click->GetRenderViews().GetAt(0)) : nullptr;
+}
+
+void PlaceCamera(NiCamera* camera, const NiAVObject* light, bool withTranslation) {
+  if (withTranslation) camera->SetTranslate(light->GetWorldTranslate());
+  camera->SetRotate(light->GetWorldRotate());
+  camera->SetScale(std::fabs(light->GetWorldScale()));
+  camera->Update(0.0f, true);
+}
+
+constexpr float kPi = 3.14159265358979f;
+}  // namespace
+
+bool NiShadowClickGenerator::PrepareShadowGenerator(NiShadowGenerator* generator) {
+  const uint8_t type = EffectType(generator);
+  if (IsSpot(type)) return PrepareSpotShadowGenerator(generator);
+  if (IsPoint(type)) return PreparePointShadowGenerator(generator);
+  if (IsDirectional(type)) return PrepareDirectionalShadowGenerator(generator);
+  return true;
+}
+
+NiDefaultShadowClickGenerator::NiDefaultShadowClickGenerator()
+    : NiShadowClickGenerator("NiDefaultShadowClickGenerator") {}
+
+bool NiDefaultShadowClickGenerator::PrepareSpotShadowGenerator(NiShadowGenerator* generator) {
+  generator->InstallDefaultCallbacks();
+  return true;
+}
+
+bool NiDefaultShadowClickGenerator::PreparePointShadowGenerator(NiShadowGenerator* generator) {
+  generator->InstallDefaultCallbacks();
+  return true;
+}
+
+bool NiDefaultShadowClickGenerator::PrepareDirectionalShadowGenerator(
+    NiShadowGenerator* generator) {
+  generator->InstallDefaultCallbacks();
+  return true;
+}
+
+bool NiDefaultShadowClickGenerator::GenerateRenderClicks(GeneratorList& active) {
+  NiShadowManager* manager = NiShadowManager::GetShadowManager();
+  if (!manager) return false;
+  m_uiNextPooledClick = 0;
+  GeneratorList all = manager->GetShadowGenerators();
+  ReorganizeActiveShadowGenerators(active, all);
+  // Switching a generator off edits the active list, so walk a copy.
+  const GeneratorList walk = active;
+  for (NiShadowGenerator* g : walk) {
+    NiDynamicEffect* light = g ? g->GetAssignedDynamicEffect() : nullptr;
+    if (!light || !g->GetActive() || !light->GetSwitch()) continue;
+    const bool update = (g->GetFlags() & NiShadowGenerator::UPDATE_REQUESTED) != 0;
+    bool addToList = true;
+    if (g->GetStatic()) {
+      addToList = g->IsRenderNeeded();
+      if (!update && !addToList) continue;
+    }
+    const uint8_t type = light->GetEffectType();
+    bool made = false;
+    if (IsSpot(type))
+      made = SetupSpotLightClicks(g, static_cast<NiSpotLight*>(light), update, addToList);
+    else if (IsPoint(type))
+      made = SetupPointLightClicks(g, static_cast<NiPointLight*>(light), update, addToList);
+    else if (IsDirectional(type))
+      made = SetupDirectionalLightClicks(g, static_cast<NiDirectionalLight*>(light), update,
+                                         addToList);
+    if (!made) g->SetActive(false, true, false);
+  }
+  return true;
+}
+
+void NiDefaultShadowClickGenerator::ReorganizeActiveShadowGenerators(GeneratorList& active,
+                                                                     GeneratorList& all) {
+  NiShadowManager* manager = NiShadowManager::GetShadowManager();
+  if (!manager || active.size() == all.size()) return;
+  const uint32_t max = manager->GetMaxActiveShadowGenerators();
+  if (max >= all.size()) {
+    const GeneratorList walk = all;
+    for (NiShadowGenerator* g : walk) g->SetActive(true, false, false);
+    return;
+  }
+  NiCamera* camera = manager->GetSceneCamera();
+  if (!camera) return;
+  m_kGenerators.assign(all.begin(), all.end());
+  m_kDistances.assign(m_kGenerators.size(), 0.0f);
+  for (size_t i = 0; i < m_kGenerators.size(); ++i) {
+    NiDynamicEffect* light = m_kGenerators[i]->GetAssignedDynamicEffect();
+    if (!light || IsDirectional(light->GetEffectType())) continue;
+    m_kDistances[i] = (light->GetWorldTranslate() - camera->GetWorldTranslate()).SqrLength();
+  }
+  // Bubble sort: equal keys keep their order.
+  for (size_t n = m_kGenerators.size(); n > 1; --n)
+    for (size_t i = 0; i + 1 < n; ++i)
+      if (m_kDistances[i] > m_kDistances[i + 1]) {
+        std::swap(m_kDistances[i], m_kDistances[i + 1]);
+        std::swap(m_kGenerators[i], m_kGenerators[i + 1]);
+      }
+  for (size_t i = max; i < m_kGenerators.size(); ++i)
+    m_kGenerators[i]->SetActive(false, true, false);
+  for (size_t i = 0; i < max && i < m_kGenerators.size(); ++i)
+    m_kGenerators[i]->SetActive(true, true, false);
+}
+
+NiShadowMap* NiDefaultShadowClickGenerator::ObtainShadowMap(NiShadowGenerator* generator,
+                                                            uint32_t index, bool flag) {
+  NiShadowManager* manager = NiShadowManager::GetShadowManager();
+  if (!manager) return nullptr;
+  if (NiShadowMap* map = generator->GetShadowMap(index)) return map;
+  const uint32_t size = generator->GetSizeHint();
+  const NiTexture::FormatPrefs prefs =
+      generator->GetShadowTechnique() ? generator->GetShadowTechnique()->GetTextureFormatPrefs()
+                                      : NiTexture::FormatPrefs{9, 3, 0};
+  const bool strict = (generator->GetFlags() & NiShadowGenerator::STRICT_SIZE) != 0;
+  NiShadowMap* map = manager->FindAvailableShadowMap(size, size, prefs, true);
+  if (!map) {
+    if (!manager->RequestShadowMap(size, size, prefs, 0, 3) && strict) return nullptr;
+    map = manager->FindAvailableShadowMap(size, size, prefs, strict);
+    if (!map) return nullptr;
+  }
+  generator->AssignShadowMap(map, flag);
+  return map;
+}
+
+NiShadowMap* NiDefaultShadowClickGenerator::ObtainShadowCubeMap(NiShadowGenerator* generator,
+                                                                uint32_t index, bool flag) {
+  NiShadowManager* manager = NiShadowManager::GetShadowManager();
+  if (!manager) return nullptr;
+  NiShadowMap* existing = generator->GetShadowMap(index);
+  if (existing && existing->IsCubeMap()) return existing;
+  const uint32_t size = generator->GetSizeHint();
+  const NiTexture::FormatPrefs prefs =
+      generator->GetShadowTechnique() ? generator->GetShadowTechnique()->GetTextureFormatPrefs()
+                                      : NiTexture::FormatPrefs{9, 3, 0};
+  const bool strict = (generator->GetFlags() & NiShadowGenerator::STRICT_SIZE) != 0;
+  NiShadowMap* map = manager->FindAvailableShadowCubeMap(size, prefs, true);
+  if (!map) {
+    if (!manager->RequestShadowCubeMap(size, prefs, 0, 3) && strict) return nullptr;
+    map = manager->FindAvailableShadowCubeMap(size, prefs, strict);
+    if (!map) return nullptr;
+  }
+  generator->AssignShadowMap(map, flag);
+  return map;
+}
+
+bool NiDefaultShadowClickGenerator::GatherCasters(NiShadowGenerator* generator,
+                                                  Ni3DRenderView* view, const NiPoint3& from,
+                                                  float& nearest, float& farthest) {
+  view->GetScenes().RemoveAll();
+  NiShadowGenerator::GeometryList casters;
+  generator->GetCasterGeometryList(casters);
+  nearest = farthest = 0.0f;
+  bool first = true;
+  for (NiGeometry* caster : casters) {
+    view->AppendScene(caster);
+    const NiBound& b = caster->GetWorldBound();
+    const float d = (b.m_kCenter - from).Length();
+    if (first || d - b.m_fRadius < nearest) nearest = d - b.m_fRadius;
+    if (first || d + b.m_fRadius > farthest) farthest = d + b.m_fRadius;
+    first = false;
+  }
+  return !casters.empty();
+}
+
+void NiDefaultShadowClickGenerator::AddClick(NiShadowRenderClick* click) {
+  if (NiShadowManager* manager = NiShadowManager::GetShadowManager())
+    manager->GetRenderClicks().push_front(click);
+}
+
+bool NiDefaultShadowClickGenerator::SetupSpotLightClicks(NiShadowGenerator* generator,
+                                                         NiSpotLight* light, bool update,
+                                                         bool addToList) {
+  NiShadowManager* manager = NiShadowManager::GetShadowManager();
+  NiShadowMap* map = ObtainShadowMap(generator, 0, false);
+  if (!map || !manager) return false;
+  NiShadowRenderClick* click = map->GetClick(0);
+  Ni3DRenderView* view = FirstView(click);
+  NiCamera* camera = view ? view->GetCamera() : nullptr;
+  if (!camera) return false;
+  if (update) {
+    float nearDist = generator->GetNearClippingDist(), farDist = generator->GetFarClippingDist();
+    const uint16_t flags = generator->GetFlags();
+    float nearest = 0.0f, farthest = 0.0f;
+    const bool any = GatherCasters(generator, view, light->GetWorldTranslate(), nearest, farthest);
+    if (flags & (NiShadowGenerator::AUTO_NEAR | NiShadowGenerator::AUTO_FAR)) {
+      if (any && nearest < 1.0f) nearest = 1.0f;
+      if (flags & NiShadowGenerator::AUTO_NEAR) {
+        nearDist = nearest * 0.85f;
+        generator->SetNearClippingDist(nearDist);
+      }
+      if (flags & NiShadowGenerator::AUTO_FAR) {
+        farDist = farthest * 1.1f;
+        generator->SetFarClippingDist(farDist);
+      }
+    }
+    const float t = std::tan(light->GetSpotAngle() * kPi / 180.0f);
+    camera->SetViewFrustum(NiFrustum(-t, t, t, -t, nearDist, farDist, false));
+  }
+  PlaceCamera(camera, light, true);
+  click->SetProcessor(manager->GetMaterialSwapProcessor(NiShadowTechnique::SPOT));
+  click->SetProcessorData(nullptr);
+  if (addToList) {
+    AddClick(click);
+    if (NiShadowTechnique* technique = generator->GetShadowTechnique()) {
+      technique->SetShadowMapFilter(map);
+      technique->PrepareShadowMap(map, this);
+    }
+  }
+  generator->SetBit(NiShadowGenerator::UPDATE_REQUESTED, false);
+  return true;
+}
+
+bool NiDefaultShadowClickGenerator::SetupPointLightClicks(NiShadowGenerator* generator,
+                                                          NiPointLight* light, bool update,
+                                                          bool addToList) {
+  NiShadowManager* manager = NiShadowManager::GetShadowManager();
+  NiShadowMap* cube = ObtainShadowCubeMap(generator, 0, false);
+  if (!cube || !manager) return false;
+  static const NiPoint3 kOffsets[6] = {{1, 0, 0},  {-1, 0, 0}, {0, 1, 0},
+                                       {0, -1, 0}, {0, 0, -1}, {0, 0, 1}};
+  static const NiPoint3 kUps[6] = {{0, 1, 0},  {0, 1, 0}, {0, 0, 1},
+                                   {0, 0, -1}, {0, 1, 0}, {0, 1, 0}};
+  float nearDist = generator->GetNearClippingDist(), farDist = generator->GetFarClippingDist();
+  const uint16_t flags = generator->GetFlags();
+  const bool autoNear = (flags & NiShadowGenerator::AUTO_NEAR) != 0;
+  const bool autoFar = (flags & NiShadowGenerator::AUTO_FAR) != 0;
+  const NiPoint3 position = light->GetWorldTranslate();
+  for (uint32_t face = 0; face < NiShadowMap::CUBE_FACES; ++face) {
+    NiShadowRenderClick* click = cube->GetClick(face);
+    Ni3DRenderView* view = FirstView(click);
+    NiCamera* camera = view ? view->GetCamera() : nullptr;
+    if (!camera) return false;
+    if (update) {
+      click->SetBackgroundColor({0.0f, 0.0f, 0.0f, 0.0f});
+      float nearest = 0.0f, farthest = 0.0f;
+      GatherCasters(generator, view, position, nearest, farthest);
+      if (autoNear || autoFar) {
+        if (face == 0) {
+          if (autoNear) nearDist = 1.0f;
+          if (autoFar) farDist = farthest * 1.1f;
+        } else if (autoFar) {
+          farDist = std::max(farDist, farthest * 1.1f);
+        }
+      }
+    }
+    camera->SetTranslate(position);
+    camera->Update(0.0f, true);
+    camera->LookAtWorldPoint(position + kOffsets[face], kUps[face]);
+    camera->SetScale(std::fabs(light->GetWorldScale()));
+    camera->Update(0.0f, true);
+    click->SetProcessor(manager->GetMaterialSwapProcessor(NiShadowTechnique::POINT));
+    click->SetProcessorData(nullptr);
+    if (addToList) AddClick(click);
+  }
+  if (update) {
+    if (autoNear) generator->SetNearClippingDist(nearDist);
+    if (autoFar) generator->SetFarClippingDist(farDist);
+    for (uint32_t face = 0; face < NiShadowMap::CUBE_FACES; ++face)
+      FirstView(cube->GetClick(face))
+          ->GetCamera()
+          ->SetViewFrustum(NiFrustum(-1.0f, 1.0f, 1.0f, -1.0f, nearDist, farDist, false));
+  }
+  if (addToList)
+    if (NiShadowTechnique* technique = generator->GetShadowTechnique()) {
+      technique->SetShadowMapFilter(cube);
+      technique->PrepareShadowMap(cube, this);
+    }
+  generator->SetBit(NiShadowGenerator::UPDATE_REQUESTED, false);
+  return true;
+}
+
+bool NiDefaultShadowClickGenerator::SetupDirectionalLightClicks(NiShadowGenerator* generator,
+                                                                NiDirectionalLight* light,
+                                                                bool update, bool addToList) {
+  NiShadowManager* manager = NiShadowManager::GetShadowManager();
+  NiShadowMap* map = ObtainShadowMap(generator, 0, false);
+  if (!map || !manager) return false;
+  NiShadowRenderClick* click = map->GetClick(0);
+  Ni3DRenderView* view = FirstView(click);
+  NiCamera* camera = view ? view->GetCamera() : nullptr;
+  if (!camera) return false;
+  float nearDist = generator->GetNearClippingDist(), farDist = generator->GetFarClippingDist();
+  float size = generator->GetDirLightFrustumWidth();
+  NiPoint3 position = light->GetWorldTranslate();
+  const uint16_t flags = generator->GetFlags();
+  const uint16_t autoBits = NiShadowGenerator::AUTO_NEAR | NiShadowGenerator::AUTO_FAR |
+                            NiShadowGenerator::AUTO_DIR_SIZE | NiShadowGenerator::AUTO_DIR_POSITION;
+  const NiPoint3 direction = light->GetWorldDirection();
+  auto mergedScenes = [view]() {
+    NiBound b;
+    bool first = true;
+    NiRefList<NiAVObject>& scenes = view->GetScenes();
+    for (uint32_t i = 0; i < scenes.GetSize(); ++i) {
+      const NiBound& s = scenes.GetAt(i)->GetWorldBound();
+      if (first)
+        b = s, first = false;
+      else
+        b.Merge(s);
+    }
+    return b;
+  };
+  auto apply = [&](const NiBound& b) {
+    const float r = b.m_fRadius;
+    if (flags & NiShadowGenerator::AUTO_NEAR) generator->SetNearClippingDist(nearDist = 0.5f * r);
+    if (flags & NiShadowGenerator::AUTO_FAR)
+      generator->SetFarClippingDist(farDist = r * 3.0f * 16.0f);
+    if (flags & NiShadowGenerator::AUTO_DIR_SIZE) generator->SetDirLightFrustumWidth(size = r);
+    position = (flags & NiShadowGenerator::AUTO_DIR_POSITION) ? b.m_kCenter - direction * (2.0f * r)
+                                                              : light->GetWorldTranslate();
+  };
+  auto setBox = [&] {
+    camera->SetViewFrustum(NiFrustum(-size, size, size, -size, nearDist, farDist, true));
+    camera->SetTranslate(position);
+  };
+  if (update) {
+    float nearest = 0.0f, farthest = 0.0f;
+    GatherCasters(generator, view, light->GetWorldTranslate(), nearest, farthest);
+    if (flags & autoBits) apply(mergedScenes());
+    setBox();
+  } else if (flags & autoBits) {
+    const float key = 3.0f * direction.x + 2.0f * direction.y + 0.5f * direction.z;
+    auto at = m_kDirectionKeys.find(light);
+    if (at == m_kDirectionKeys.end() || std::fabs(at->second - key) > 0.000001f) {
+      m_kDirectionKeys[light] = key;
+      apply(mergedScenes());
+      setBox();
+    }
+  } else {
+    camera->SetTranslate(light->GetWorldTranslate());
+  }
+  PlaceCamera(camera, light, false);
+  click->SetProcessor(manager->GetMaterialSwapProcessor(NiShadowTechnique::DIRECTIONAL));
+  click->SetProcessorData(nullptr);
+  if (addToList) {
+    AddClick(click);
+    if (NiShadowTechnique* technique = generator->GetShadowTechnique()) {
+      technique->SetShadowMapFilter(map);
+      technique->PrepareShadowMap(map, this);
+    }
+  }
+  generator->SetBit(NiShadowGenerator::UPDATE_REQUESTED, false);
+  return true;
+}

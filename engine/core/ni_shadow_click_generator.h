@@ -1,0 +1,74 @@
+#pragma once
+// Turns the active shadow generators into shadow render clicks each frame:
+// keeps the nearest lights active when there are more than allowed, takes
+// shadow maps from the manager's pools and places one shadow camera per map.
+#include <cstdint>
+#include <list>
+#include <unordered_map>
+
+#include "engine/core/ni_fixed_string.h"
+#include "engine/core/ni_ref_object.h"
+#include "engine/core/ni_shadow_manager.h"
+
+class NiShadowGenerator;
+class NiDynamicEffect;
+class NiSpotLight;
+class NiPointLight;
+class NiDirectionalLight;
+
+class NiShadowClickGenerator : public NiRefObject {
+ public:
+  static NiClassRecord ms_RTTI;
+  virtual const NiClassRecord* GetClassRecord() const { return &ms_RTTI; }
+  using GeneratorList = NiShadowManager::GeneratorList;
+
+  explicit NiShadowClickGenerator(const NiFixedString& name) : m_kName(name) {}
+  const NiFixedString& GetName() const { return m_kName; }
+
+  virtual bool GenerateRenderClicks(GeneratorList& active) = 0;
+  virtual void ReorganizeActiveShadowGenerators(GeneratorList& active, GeneratorList& all) = 0;
+  virtual bool PrepareSpotShadowGenerator(NiShadowGenerator* generator) = 0;
+  virtual bool PreparePointShadowGenerator(NiShadowGenerator* generator) = 0;
+  virtual bool PrepareDirectionalShadowGenerator(NiShadowGenerator* generator) = 0;
+  // The one of the three that fits the generator's light; true for others.
+  bool PrepareShadowGenerator(NiShadowGenerator* generator);
+
+ protected:
+  NiFixedString m_kName;
+  uint32_t m_uiNextPooledClick = 0;
+};
+using NiShadowClickGeneratorPtr = NiPointer<NiShadowClickGenerator>;
+
+class NiDefaultShadowClickGenerator : public NiShadowClickGenerator {
+ public:
+  static NiClassRecord ms_RTTI;
+  const NiClassRecord* GetClassRecord() const override { return &ms_RTTI; }
+
+  NiDefaultShadowClickGenerator();
+
+  bool GenerateRenderClicks(GeneratorList& active) override;
+  void ReorganizeActiveShadowGenerators(GeneratorList& active, GeneratorList& all) override;
+  bool PrepareSpotShadowGenerator(NiShadowGenerator* generator) override;
+  bool PreparePointShadowGenerator(NiShadowGenerator* generator) override;
+  bool PrepareDirectionalShadowGenerator(NiShadowGenerator* generator) override;
+
+  virtual bool SetupSpotLightClicks(NiShadowGenerator* generator, NiSpotLight* light, bool update,
+                                    bool addToList);
+  virtual bool SetupPointLightClicks(NiShadowGenerator* generator, NiPointLight* light, bool update,
+                                     bool addToList);
+  virtual bool SetupDirectionalLightClicks(NiShadowGenerator* generator, NiDirectionalLight* light,
+                                           bool update, bool addToList);
+  virtual NiShadowMap* ObtainShadowMap(NiShadowGenerator* generator, uint32_t index, bool flag);
+  virtual NiShadowMap* ObtainShadowCubeMap(NiShadowGenerator* generator, uint32_t index, bool flag);
+
+ private:
+  // Refills the view's scenes with the generator's casters; the largest
+  // (distance + radius) and smallest (distance - radius) from `from`.
+  bool GatherCasters(NiShadowGenerator* generator, Ni3DRenderView* view, const NiPoint3& from,
+                     float& nearest, float& farthest);
+  void AddClick(NiShadowRenderClick* click);
+
+  std::vector<float> m_kDistances;
+  std::vector<NiShadowGenerator*> m_kGenerators;
+  std::unordered_map<const NiDynamicEffect*, float> m_kDirectionKeys;
+};

@@ -1,0 +1,501 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "engine/core/ni_dynamic_effect.h"
+#include "engine/core/ni_headless_renderer.h"
+#include "engine/core/ni_material_descriptor.h"
+#include "engine/core/ni_node.h"
+#include "engine/core/ni_shadow_click_generator.h"
+#include "engine/core/ni_shadow_generator.h"
+#include "engine/core/ni_shadow_manager.h"
+#include "engine/core/ni_stream.h"
+#include "tests/engine/core/scene_fixtures.h"
+#include "tests/support/engine_scope.h"
+#include "tools/lib/demo_scenes.h"
+#include "tools/lib/nif_bytes_builder.h"
+
+namespace {
+
+class ShadowTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    ASSERT_TRUE(NiShadowManager::Initialize());
+    manager = NiShadowManager::GetShadowManager();
+    manager->SetShaderVersions(3, 0, 0, 0, 3, 0);
+  }
+  void TearDown() override {
+    lights.clear();
+    NiShadowManager::Shutdown();
+    renderer = nullptr;
+    EngineTest::TearDown();
+  }
+  // A point light with a generator, under the root, at the given place.
+  template <typename Light>
+  Light* AddLight(NiNode* root, const NiPoint3& at, bool active = true) {
+    auto* light = new Light;
+    light->SetTranslate(at);
+    root->AttachChild(light);
+    light->AttachAffectedNode(root);
+    auto* generator = new NiShadowGenerator(light);
+    if (!active) generator->SetBit(NiShadowGenerator::ACTIVE, false);
+    generator->SetShadowTechnique(manager->GetActiveShadowTechniqueSlot(0));
+    manager->AddShadowGenerator(generator);
+    lights.push_back(light);
+    return light;
+  }
+  NiShadowManager* manager = nullptr;
+  NiPointer<NiHeadlessRenderer> renderer;
+  std::vector<NiDynamicEffectPtr> lights;
+};
+
+TEST_F(ShadowTest, StartUpRegistersThreeTechniquesAndTheGeneratorLoader) {
+  struct Row {
+    const char* name;
+    uint16_t slot;
+    const char* readSpot;
+    const char* writeDirectional;
+    uint32_t pixelLayout;
+  };
+  const Row rows[] = {{"NiStandardShadowTechnique", 0, "SpotShadowMap", "WriteDepthToColor", 9},
+                      {"NiPCFShadowTechnique", 1, "SpotPCFShadowMap", "WriteDepthToColor", 9},
+                      {"NiVSMShadowTechnique", 2, "SpotVSMShadowMap", "WriteVSMDepthToColor", 13}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    NiShadowTechnique* t = manager->GetActiveShadowTechnique(r.name);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t, manager->GetKnownShadowTechnique(r.name));
+    EXPECT_EQ(t->GetActiveTechniqueSlot(), r.slot);
+    EXPECT_EQ(t->GetTechniqueID(), r.slot);
+    EXPECT_STREQ(t->GetReadShaderName(NiShadowTechnique::SPOT), r.readSpot);
+    EXPECT_STREQ(t->GetReadShaderName(NiShadowTechnique::POINT), "ShadowCubeMap");
+    EXPECT_STREQ(t->GetWriteShaderName(NiShadowTechnique::DIRECTIONAL), r.writeDirectional);
+    EXPECT_EQ(t->GetTextureFormatPrefs().m_ePixelLayout, r.pixelLayout);
+  }
+  NiShadowTechnique* vsm = manager->GetActiveShadowTechnique("NiVSMShadowTechnique");
+  EXPECT_EQ(vsm->GetTextureFormatPrefs().m_eMipMapped, 2u);
+  EXPECT_FLOAT_EQ(vsm->GetDefaultDepthBias(0, NiShadowTechnique::POINT), 0.98f);
+  EXPECT_FLOAT_EQ(vsm->GetDefaultDepthBias(1, NiShadowTechnique::SPOT), 0.0001f);
+  ASSERT_NE(manager->GetActiveShadowClickGenerator(), nullptr);
+  EXPECT_STREQ(manager->GetActiveShadowClickGenerator()->GetName(),
+               "NiDefaultShadowClickGenerator");
+  EXPECT_NE(NiStream::GetLoader("NiShadowGenerator"), nullptr);
+  NiShadowManager::Shutdown();
+  EXPECT_EQ(NiStream::GetLoader("NiShadowGenerator"), nullptr);
+  EXPECT_EQ(NiShadowManager::GetShadowManager(), nullptr);
+}
+
+TEST_F(ShadowTest, ATakenSlotOrAKnownIdRefusesATechnique) {
+  struct Row {
+    uint16_t slot, id;
+    bool accepted;
+  } const rows[] = {{0, 5, false}, {3, 1, false}, {3, 5, true}, {4, 6, false}, {3, 16, false}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(testing::Message() << "slot " << r.slot << " id " << r.id);
+    auto* t = new NiShadowTechnique("Extra", "a", "b", "c", "d", "e", "f", true, false);
+    const bool accepted = manager->RegisterShadowTechnique(t, r.slot, r.id);
+    EXPECT_EQ(accepted, r.accepted);
+    if (!accepted) {
+      EXPECT_EQ(t->GetActiveTechniqueSlot(), NiShadowTechnique::NOT_REGISTERED);
+      delete t;
+    }
+  }
+  EXPECT_NE(manager->GetActiveShadowTechniqueSlot(3), nullptr);
+}
+
+TEST_F(ShadowTest, ActiveGeneratorsStopAtTheMaximum) {
+  NiNodePtr root = new NiNode;
+  for (int i = 0; i < 9; ++i) AddLight<NiSpotLight>(root, {float(i), 0, 0});
+  const auto& active = manager->GetActiveShadowGenerators();
+  EXPECT_EQ(active.size(), 8u);
+  NiShadowGenerator* ninth = lights[8]->GetShadowGenerator();
+  EXPECT_FALSE(ninth->GetActive());
+  EXPECT_EQ(lights[8]->GetEffectType(), NiDynamicEffect::SPOT_LIGHT);
+  EXPECT_FALSE(ninth->SetActive(true));
+  EXPECT_FALSE(manager->ActivateShadowGenerator(ninth, true));
+
+  manager->SetMaxActiveShadowGenerators(2);
+  ASSERT_EQ(active.size(), 2u);
+  EXPECT_EQ(active.front(), lights[0]->GetShadowGenerator());
+  EXPECT_EQ(active.back(), lights[1]->GetShadowGenerator());
+  EXPECT_FALSE(lights[2]->GetShadowGenerator()->GetActive());
+  EXPECT_EQ(lights[2]->GetEffectType(), NiDynamicEffect::SPOT_LIGHT);
+  EXPECT_EQ(lights[0]->GetEffectType(), NiDynamicEffect::SHADOWSPOT_LIGHT);
+}
+
+TEST_F(ShadowTest, AnOffLightKeepsItsGeneratorOffAndItsTypePlain) {
+  NiNodePtr root = new NiNode;
+  auto* light = AddLight<NiPointLight>(root, {}, false);
+  light->SetSwitch(false);
+  NiShadowGenerator* g = light->GetShadowGenerator();
+  EXPECT_FALSE(g->SetActive(true));
+  EXPECT_FALSE(g->GetActive());
+  EXPECT_EQ(light->GetEffectType(), NiDynamicEffect::POINT_LIGHT);
+  light->SetSwitch(true, true);
+  EXPECT_TRUE(g->GetActive());
+  EXPECT_EQ(light->GetEffectType(), NiDynamicEffect::SHADOWPOINT_LIGHT);
+  light->SetSwitch(false, true);
+  EXPECT_FALSE(g->GetActive());
+  EXPECT_EQ(light->GetEffectType(), NiDynamicEffect::POINT_LIGHT);
+}
+
+TEST_F(ShadowTest, OldPixelShadersKeepShadowsOff) {
+  NiShadowManager::Shutdown();
+  NiShadowManager::Initialize();
+  manager = NiShadowManager::GetShadowManager();
+  struct Row {
+    uint32_t pixel, vertex;
+    bool supported;
+  } const rows[] = {{1, 3, false}, {3, 1, false}, {2, 2, true}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(testing::Message() << r.pixel << "/" << r.vertex);
+    EXPECT_EQ(manager->SetShaderVersions(r.pixel, 0, 0, 0, r.vertex, 0), r.supported);
+    manager->SetActive(true);
+    EXPECT_EQ(manager->GetActive(), r.supported);
+  }
+}
+
+TEST_F(ShadowTest, MapRequestsClampTheSizeAndStayWithinTheBudget) {
+  renderer = new NiHeadlessRenderer;
+  const NiTexture::FormatPrefs prefs{9, 3, 0};
+  NiShadowMap* big = manager->RequestShadowMap(4096, 4096, prefs, 0, 3);
+  ASSERT_NE(big, nullptr);
+  EXPECT_EQ(big->GetWidth(), 2048u);
+  EXPECT_EQ(big->GetHeight(), 2048u);
+  EXPECT_EQ(big->GetFilterCode(), 3u);
+  EXPECT_EQ(manager->GetMemoryUsed(), 2048u * 2048u * 4u);
+  EXPECT_EQ(manager->GetAvailableShadowMaps().size(), 1u);
+  ASSERT_NE(big->GetClick(), nullptr);
+  EXPECT_EQ(big->GetClick()->GetValidator(), manager->GetValidator());
+  EXPECT_EQ(big->GetClick()->GetClearAllBuffers(), 7u);
+
+  // A second map of the same size shares the first one's depth buffer.
+  NiShadowMap* second = manager->RequestShadowMap(2048, 2048, prefs, 0, 3);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(second->GetClick()->GetRenderTargetGroup()->GetDepthStencilBuffer(),
+            big->GetClick()->GetRenderTargetGroup()->GetDepthStencilBuffer());
+
+  // Over budget: the available maps go first to make room.
+  manager->SetMemoryBudget(2048u * 2048u * 4u + 1024u * 1024u * 4u);
+  NiShadowMap* small = manager->RequestShadowMap(1024, 1024, prefs, 0, 3);
+  ASSERT_NE(small, nullptr);
+  EXPECT_LE(manager->GetMemoryUsed(), manager->GetMemoryBudget());
+  EXPECT_EQ(manager->GetAllShadowMaps().size(), 2u);
+  EXPECT_EQ(manager->FindAvailableShadowMap(1024, 1024, prefs, true), small);
+  EXPECT_EQ(manager->FindAvailableShadowMap(512, 512, prefs, true), nullptr);
+  EXPECT_NE(manager->FindAvailableShadowMap(512, 512, prefs, false), nullptr);
+  EXPECT_EQ(manager->FindAvailableShadowMap(1024, 1024, {9, 3, 2}, false), nullptr);
+
+  // Nothing available and no room: refused.
+  manager->SetMemoryBudget(1);
+  while (!manager->GetAvailableShadowMaps().empty())
+    manager->TakeShadowMap(manager->GetAvailableShadowMaps().front());
+  EXPECT_EQ(manager->RequestShadowMap(64, 64, prefs, 0, 3), nullptr);
+}
+
+TEST_F(ShadowTest, ShadowTextureBytesFollowThePixelLayout) {
+  struct Row {
+    uint32_t layout, mip, bytes;
+  } const rows[] = {{0, 0, 64},    {7, 0, 64},  {1, 0, 128}, {5, 0, 32},  {11, 0, 512},
+                    {14, 0, 1024}, {9, 0, 256}, {9, 2, 341}, {13, 1, 682}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(testing::Message() << "layout " << r.layout << " mip " << r.mip);
+    EXPECT_EQ(NiShadowManager::ShadowTextureSize(8, 8, 1, {r.layout, 3, r.mip}), r.bytes);
+  }
+  EXPECT_EQ(NiShadowManager::ShadowTextureSize(8, 8, 6, {9, 3, 0}), 1536u);
+}
+
+// Four point lights at 10, 5, 20 and 1 from the camera, two allowed: the
+// nearest two stay on; a directional light always counts as nearest.
+TEST_F(ShadowTest, ReorganizingKeepsTheNearestLights) {
+  NiNodePtr root = new NiNode;
+  NiPointer<NiCamera> camera = new NiCamera;
+  root->AttachChild(camera);
+  const float distances[4] = {10, 5, 20, 1};
+  for (float d : distances) AddLight<NiPointLight>(root, {d, 0, 0}, false);
+  root->Update(0.0f);
+  manager->SetSceneCamera(camera);
+  manager->SetMaxActiveShadowGenerators(2);
+  NiShadowManager::GeneratorList all = manager->GetShadowGenerators();
+  manager->GetActiveShadowClickGenerator()->ReorganizeActiveShadowGenerators(
+      manager->GetActiveShadowGenerators(), all);
+  const bool expected[4] = {false, true, false, true};
+  for (int i = 0; i < 4; ++i)
+    EXPECT_EQ(lights[size_t(i)]->GetShadowGenerator()->GetActive(), expected[i]) << i;
+
+  auto* sun = AddLight<NiDirectionalLight>(root, {100, 0, 0}, false);
+  root->Update(0.0f);
+  all = manager->GetShadowGenerators();
+  manager->GetActiveShadowClickGenerator()->ReorganizeActiveShadowGenerators(
+      manager->GetActiveShadowGenerators(), all);
+  EXPECT_TRUE(sun->GetShadowGenerator()->GetActive());
+  EXPECT_TRUE(lights[3]->GetShadowGenerator()->GetActive());
+  EXPECT_FALSE(lights[1]->GetShadowGenerator()->GetActive());
+}
+
+TEST_F(ShadowTest, CasterAndReceiverListsLeaveOutTheirNodes) {
+  NiNodePtr root = new NiNode;
+  auto* shelter = new NiNode;
+  root->AttachChild(shelter);
+  NiTriShape* inside = MakeBoxShape({0, 0, 0}, 1.0f);
+  shelter->AttachChild(inside);
+  NiTriShape* outside = MakeBoxShape({5, 0, 0}, 1.0f);
+  root->AttachChild(outside);
+  NiTriShape* hidden = MakeBoxShape({9, 0, 0}, 1.0f);
+  hidden->SetAppCulled(true);
+  root->AttachChild(hidden);
+  auto* light = AddLight<NiSpotLight>(root, {});
+  NiShadowGenerator* g = light->GetShadowGenerator();
+  g->AttachUnaffectedReceiverNode(shelter);
+  g->AttachUnaffectedReceiverNode(shelter);
+  EXPECT_EQ(g->GetUnaffectedReceiverNodeList().size(), 1u);
+  NiShadowGenerator::GeometryList casters, receivers;
+  g->GetCasterGeometryList(casters);
+  g->GetReceiverGeometryList(receivers);
+  EXPECT_EQ(casters, (NiShadowGenerator::GeometryList{inside, outside}));
+  EXPECT_EQ(receivers, (NiShadowGenerator::GeometryList{outside}));
+  EXPECT_TRUE(g->IsUnaffectedReceiver(inside));
+  EXPECT_FALSE(g->IsUnaffectedReceiver(outside));
+}
+
+TEST_F(ShadowTest, AGeneratorSavesAndLoadsBackByteForByte) {
+  NiNodePtr root = new NiNode;
+  auto* casterFree = new NiNode;
+  auto* receiverFree = new NiNode;
+  root->AttachChild(casterFree);
+  root->AttachChild(receiverFree);
+  auto* light = AddLight<NiSpotLight>(root, {1, 2, 3});
+  NiShadowGenerator* g = light->GetShadowGenerator();
+  g->SetShadowTechnique(manager->GetActiveShadowTechnique("NiPCFShadowTechnique"));
+  g->AttachUnaffectedCasterNode(casterFree);
+  g->AttachUnaffectedReceiverNode(receiverFree);
+  g->SetDepthBias(0.25f);
+  g->SetNearClippingDist(2.0f);
+  g->SetFarClippingDist(90.0f);
+  g->SetDirLightFrustumWidth(12.0f);
+  g->SetSizeHint(512);
+  const std::vector<uint8_t> bytes = SaveScene(root);
+  NiObjectPtr loaded = LoadScene(bytes);
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_TRUE(root->IsEqualTo(loaded));
+  EXPECT_EQ(SaveScene(loaded), bytes);
+  auto* copy = NiDynamicCast<NiSpotLight>(static_cast<NiNode*>(loaded.Get())->GetAt(2));
+  ASSERT_NE(copy, nullptr);
+  NiShadowGenerator* h = copy->GetShadowGenerator();
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(h->GetAssignedDynamicEffect(), copy);
+  EXPECT_EQ(copy->GetEffectType(), NiDynamicEffect::SHADOWSPOT_LIGHT);
+  EXPECT_STREQ(h->GetShadowTechnique()->GetName(), "NiPCFShadowTechnique");
+  EXPECT_FLOAT_EQ(h->GetFarClippingDist(), 90.0f);
+  EXPECT_EQ(h->GetSizeHint(), 512u);
+  EXPECT_EQ(manager->GetShadowGenerators().size(), 2u);
+}
+
+// A generator alone in a file: an unknown technique name gives the first
+// active technique, and files before 20.3.0.7 carry no camera values.
+TEST_F(ShadowTest, OlderFilesAndUnknownTechniquesLoad) {
+  for (uint32_t version : {NifVersion(20, 3, 0, 6), NifVersion(20, 3, 0, 9)}) {
+    SCOPED_TRACE(version);
+    NifBytes body;
+    body.U32(0).U16(0x03DB).U32(0).U32(0).U32(kNifNullLink).F32(0.5f).U16(256);
+    if (version >= NifVersion(20, 3, 0, 7)) body.F32(3).F32(4).F32(5);
+    NifFileSpec spec;
+    spec.version = version;
+    spec.headerLine = version == NifVersion(20, 3, 0, 6) ? "Zuridoze File Format, Version 20.3.0.6"
+                                                         : "Zuridoze File Format, Version 20.3.0.9";
+    spec.classes = {"NiShadowGenerator"};
+    spec.strings = {"NoSuchTechnique"};
+    spec.objects = {{0, body.Bytes()}};
+    spec.top = {0};
+    NiObjectPtr loaded = LoadScene(BuildNifFile(spec));
+    auto* g = NiDynamicCast<NiShadowGenerator>(loaded.Get());
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->GetShadowTechnique(), manager->GetActiveShadowTechniqueSlot(0));
+    EXPECT_FLOAT_EQ(g->GetDepthBias(), 0.5f);
+    EXPECT_EQ(g->GetSizeHint(), 256u);
+    const float expected = version >= NifVersion(20, 3, 0, 7) ? 3.0f : 0.0f;
+    EXPECT_FLOAT_EQ(g->GetNearClippingDist(), expected);
+    EXPECT_FLOAT_EQ(g->GetDirLightFrustumWidth(), expected == 0.0f ? 0.0f : 5.0f);
+  }
+}
+
+TEST_F(ShadowTest, ACloneOfALightCarriesACloneOfItsGenerator) {
+  NiNodePtr root = new NiNode;
+  auto* shelter = new NiNode;
+  root->AttachChild(shelter);
+  auto* light = AddLight<NiDirectionalLight>(root, {});
+  light->GetShadowGenerator()->AttachUnaffectedReceiverNode(shelter);
+  light->GetShadowGenerator()->SetDepthBias(0.125f);
+  NiNodePtr copy = static_cast<NiNode*>(root->Clone());
+  auto* copied = NiDynamicCast<NiDirectionalLight>(copy->GetAt(1));
+  ASSERT_NE(copied, nullptr);
+  NiShadowGenerator* g = copied->GetShadowGenerator();
+  ASSERT_NE(g, nullptr);
+  EXPECT_NE(g, light->GetShadowGenerator());
+  EXPECT_EQ(g->GetAssignedDynamicEffect(), copied);
+  EXPECT_FLOAT_EQ(g->GetDepthBias(), 0.125f);
+  ASSERT_EQ(g->GetUnaffectedReceiverNodeList().size(), 1u);
+  EXPECT_EQ(g->GetUnaffectedReceiverNodeList()[0], copy->GetAt(0));
+  EXPECT_EQ(manager->GetShadowGenerators().size(), 2u);
+  copy = nullptr;
+  EXPECT_EQ(manager->GetShadowGenerators().size(), 1u);
+}
+
+TEST_F(ShadowTest, AnEffectPassAsksForTheShadowAgain) {
+  renderer = new NiHeadlessRenderer;
+  NiNodePtr root = new NiNode;
+  root->AttachChild(MakeBoxShape({}, 1.0f));
+  auto* light = AddLight<NiSpotLight>(root, {});
+  root->AttachEffect(light);
+  NiShadowGenerator* g = light->GetShadowGenerator();
+  g->SetFlags(uint16_t(
+      g->GetFlags() & ~(NiShadowGenerator::UPDATE_REQUESTED | NiShadowGenerator::DIRTY_SHADOWMAP)));
+  auto* child = new NiNode;
+  root->AttachChild(child);
+  root->UpdateEffects();
+  EXPECT_TRUE(g->GetFlags() & NiShadowGenerator::UPDATE_REQUESTED);
+  EXPECT_TRUE(g->GetFlags() & NiShadowGenerator::DIRTY_SHADOWMAP);
+}
+
+// A spot light whose nearest caster surface is 0.4 away gets near 0.85;
+// the far plane is 1.1 times the farthest surface.
+TEST_F(ShadowTest, ASpotLightFitsItsPlanesToTheCasters) {
+  renderer = new NiHeadlessRenderer;
+  NiNodePtr root = new NiNode;
+  NiTriShape* caster = MakeBoxShape({0, 0, 0}, 0.6f);
+  root->AttachChild(caster);
+  auto* light = AddLight<NiSpotLight>(root, {});
+  light->SetSpotAngle(45.0f);
+  root->Update(0.0f);
+  const NiBound b = caster->GetWorldBound();
+  light->SetTranslate(b.m_kCenter + NiPoint3(b.m_fRadius + 0.4f, 0, 0));
+  root->Update(0.0f);
+  NiShadowManager::ClickList& clicks = manager->GenerateRenderClicks();
+  ASSERT_EQ(clicks.size(), 1u);
+  NiShadowGenerator* g = light->GetShadowGenerator();
+  EXPECT_NEAR(g->GetNearClippingDist(), 0.85f, 1e-5f);
+  EXPECT_NEAR(g->GetFarClippingDist(), (2.0f * b.m_fRadius + 0.4f) * 1.1f, 1e-4f);
+  EXPECT_FALSE(g->GetFlags() & NiShadowGenerator::UPDATE_REQUESTED);
+  NiShadowMap* map = g->GetOwnedShadowMap();
+  ASSERT_NE(map, nullptr);
+  EXPECT_EQ(map->GetWidth(), 1024u);
+  EXPECT_EQ(map->GetFilterCode(), 0u);
+  EXPECT_EQ(map->GetClick()->GetGenerator(), g);
+  EXPECT_TRUE(manager->GetAvailableShadowMaps().empty());
+  // Switching the light's shadow off gives the map back.
+  EXPECT_TRUE(g->SetActive(false));
+  EXPECT_EQ(g->GetOwnedShadowMap(), nullptr);
+  EXPECT_EQ(manager->GetAvailableShadowMaps().size(), 1u);
+  EXPECT_EQ(map->GetClick()->GetGenerator(), nullptr);
+}
+
+// Merged caster bound of radius 10: near 5, far 480, half-size 10, camera
+// 20 back from the bound's centre along the light.
+TEST_F(ShadowTest, ADirectionalLightFitsItsBoxToTheCasters) {
+  renderer = new NiHeadlessRenderer;
+  NiNodePtr root = new NiNode;
+  NiTriShape* caster = MakeBoxShape({3, 4, 5}, 1.0f);
+  root->AttachChild(caster);
+  auto* light = AddLight<NiDirectionalLight>(root, {50, 50, 50});
+  root->Update(0.0f);
+  const NiBound b = caster->GetWorldBound();
+  NiShadowManager::ClickList& clicks = manager->GenerateRenderClicks();
+  ASSERT_EQ(clicks.size(), 1u);
+  NiShadowGenerator* g = light->GetShadowGenerator();
+  const float r = b.m_fRadius;
+  EXPECT_FLOAT_EQ(g->GetNearClippingDist(), 0.5f * r);
+  EXPECT_FLOAT_EQ(g->GetFarClippingDist(), r * 48.0f);
+  EXPECT_FLOAT_EQ(g->GetDirLightFrustumWidth(), r);
+  auto* view = static_cast<Ni3DRenderView*>(
+      static_cast<NiShadowRenderClick*>(clicks.front().Get())->GetRenderViews().GetAt(0));
+  const NiPoint3 expected = b.m_kCenter - light->GetWorldDirection() * (2.0f * r);
+  const NiPoint3 at = view->GetCamera()->GetWorldTranslate();
+  EXPECT_NEAR(at.x, expected.x, 1e-4f);
+  EXPECT_NEAR(at.y, expected.y, 1e-4f);
+  EXPECT_NEAR(at.z, expected.z, 1e-4f);
+  EXPECT_TRUE(view->GetCamera()->GetViewFrustum().m_bOrtho);
+}
+
+TEST_F(ShadowTest, PointLightsWithoutCubeMapsSwitchTheirShadowOff) {
+  renderer = new NiHeadlessRenderer;
+  NiNodePtr root = new NiNode;
+  root->AttachChild(MakeBoxShape({}, 1.0f));
+  auto* light = AddLight<NiPointLight>(root, {4, 0, 0});
+  root->Update(0.0f);
+  EXPECT_TRUE(manager->GenerateRenderClicks().empty());
+  EXPECT_FALSE(light->GetShadowGenerator()->GetActive());
+  EXPECT_EQ(light->GetEffectType(), NiDynamicEffect::POINT_LIGHT);
+}
+
+// A lit geometry's descriptor records the light's shadow map only while
+// the shadow is on, has a map and reaches the geometry.
+TEST_F(ShadowTest, ADescriptorRecordsTheShadowsThatReachTheGeometry) {
+  renderer = new NiHeadlessRenderer;
+  NiNodePtr root = new NiNode;
+  auto* shelter = new NiNode;
+  root->AttachChild(shelter);
+  NiTriShape* open = MakeBoxShape({0, 0, 0}, 1.0f);
+  NiTriShape* covered = MakeBoxShape({0, 3, 0}, 1.0f);
+  root->AttachChild(open);
+  shelter->AttachChild(covered);
+  auto* light = AddLight<NiSpotLight>(root, {6, 0, 0});
+  NiShadowGenerator* g = light->GetShadowGenerator();
+  g->SetShadowTechnique(manager->GetActiveShadowTechnique("NiVSMShadowTechnique"));
+  g->AttachUnaffectedReceiverNode(shelter);
+  root->Update(0.0f);
+  auto describe = [&](NiGeometry* geometry, uint32_t index) {
+    NiMaterialDescriptor d;
+    EXPECT_TRUE(d.AddLight(light, index, geometry));
+    bool on = false;
+    EXPECT_TRUE(d.GetShadowMapForLight(index, on));
+    return std::make_pair(on, d.GetShadowTechnique());
+  };
+  EXPECT_EQ(describe(open, 0), std::make_pair(false, 0u));  // no map yet
+  manager->GenerateRenderClicks();
+  ASSERT_NE(g->GetOwnedShadowMap(), nullptr);
+  EXPECT_EQ(describe(open, 0), std::make_pair(true, 2u));
+  EXPECT_EQ(describe(covered, 0), std::make_pair(false, 0u));
+  manager->SetActive(false);
+  EXPECT_EQ(describe(open, 0), std::make_pair(false, 0u));
+}
+
+// The every-class scene's spot light keeps its shadow through a load; from
+// the first save on, saving what was loaded gives the same bytes.
+std::vector<uint8_t> LoadAndSave(const std::vector<uint8_t>& bytes) {
+  NiStream in;
+  EXPECT_TRUE(in.LoadFromBuffer(bytes.data(), uint32_t(bytes.size()))) << in.GetErrorMessage();
+  NiStream out;
+  for (uint32_t i = 0; i < in.GetObjectCount(); ++i) out.InsertObject(in.GetObjectAt(i));
+  uint8_t* buffer = nullptr;
+  uint32_t size = 0;
+  EXPECT_TRUE(out.SaveToBuffer(buffer, size));
+  std::vector<uint8_t> saved(buffer, buffer + size);
+  NiMemFree(buffer);
+  return saved;
+}
+
+TEST_F(ShadowTest, TheEveryClassSceneKeepsItsShadow) {
+  const std::vector<uint8_t> bytes = BuildEveryClassSceneBytes();
+  {
+    NiStream s;
+    ASSERT_TRUE(s.LoadFromBuffer(bytes.data(), uint32_t(bytes.size()))) << s.GetErrorMessage();
+    ASSERT_EQ(manager->GetShadowGenerators().size(), 1u);
+    NiShadowGenerator* g = manager->GetShadowGenerators().front();
+    auto* spot = NiDynamicCast<NiSpotLight>(g->GetAssignedDynamicEffect());
+    ASSERT_NE(spot, nullptr);
+    EXPECT_EQ(spot->GetShadowGenerator(), g);
+    EXPECT_EQ(g->GetUnaffectedCasterNodeList().size(), 1u);
+    EXPECT_EQ(g->GetShadowTechnique(), manager->GetActiveShadowTechniqueSlot(0));
+  }
+  EXPECT_TRUE(manager->GetShadowGenerators().empty());
+  const std::vector<uint8_t> first = LoadAndSave(bytes);
+  EXPECT_EQ(LoadAndSave(first), first);
+  const std::string name = "NiShadowGenerator";
+  EXPECT_NE(std::search(first.begin(), first.end(), name.begin(), name.end()), first.end());
+}
+
+}  // namespace
