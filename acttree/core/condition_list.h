@@ -22,6 +22,12 @@ struct ConditionFlagTest {
 using ConditionFlagTestOf = const ConditionFlagTest* (*)(const Condition* c);
 void SetConditionFlagTestOf(ConditionFlagTestOf fn);
 
+// Moves on whenever any tree's shape changes: a list of children or of
+// conditions gains, loses or clears a member, or a node goes away. A form
+// cached from a tree stays right while the stamp it was made under holds.
+uint64_t ActionTreeShapeStamp();
+void ActionTreeShapeChanged();
+
 class ConditionList {
  public:
   ConditionList() = default;
@@ -39,6 +45,11 @@ class ConditionList {
   void Clear();
   // The and-ed list with its NOT and OR markers; an empty list passes.
   bool Evaluate(ActionContext* context) const;
+  // The flag test every member (holes aside) is, when Evaluate gives what
+  // all of them together give; null otherwise, and for a list of holes only.
+  const ConditionFlagTest* FlagTestOfAll() const {
+    return m_flagTest && m_onlyFlagTests && (m_plain || m_count == 1) ? m_flagTest : nullptr;
+  }
 
   static uint32_t NextCapacity(uint32_t capacity);
 

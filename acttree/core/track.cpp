@@ -1,6 +1,7 @@
 #include "acttree/core/track.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -98,11 +99,16 @@ void ConditionList::Reserve(int32_t n) {
 
 namespace {
 ConditionFlagTestOf g_flagTestOf = nullptr;
+std::atomic<uint64_t> g_shapeStamp{0};
 }  // namespace
+
+uint64_t ActionTreeShapeStamp() { return g_shapeStamp.load(std::memory_order_relaxed); }
+void ActionTreeShapeChanged() { g_shapeStamp.fetch_add(1, std::memory_order_relaxed); }
 
 void SetConditionFlagTestOf(ConditionFlagTestOf fn) { g_flagTestOf = fn; }
 
 void ConditionList::Append(Condition* c) {
+  ActionTreeShapeChanged();
   if (c && c->GetOperator() != 0) m_plain = false;
   if (c && m_onlyFlagTests) {
     const ConditionFlagTest* test = g_flagTestOf ? g_flagTestOf(c) : nullptr;
@@ -123,6 +129,7 @@ void ConditionList::Append(Condition* c) {
 }
 
 void ConditionList::Clear() {
+  ActionTreeShapeChanged();
   delete[] m_rest;
   m_rest = nullptr;
   m_capacity = 0;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <typeinfo>
 
 #include "acttree/controller/action_context.h"
 #include "acttree/core/registry.h"
@@ -52,6 +53,7 @@ void NodeList::ReserveRest(uint32_t n) {
 }
 
 void NodeList::Append(ActionNode* node) {
+  ActionTreeShapeChanged();
   if (m_count == 0) {
     m_first = node;
     m_count = 1;
@@ -71,6 +73,7 @@ void NodeList::Append(ActionNode* node) {
 }
 
 bool NodeList::Remove(ActionNode* node) {
+  ActionTreeShapeChanged();
   for (uint32_t i = 0; i < m_count; ++i) {
     if (Get(static_cast<int32_t>(i)) != node) continue;
     for (uint32_t j = i; j + 1 < m_count; ++j) {
@@ -87,6 +90,8 @@ bool NodeList::Remove(ActionNode* node) {
 }
 
 // --- ActionNode -----------------------------------------------------------------------
+
+ActionNode::~ActionNode() { ActionTreeShapeChanged(); }
 
 TypeId ActionNode::GetTypeId() { return g_nodeType.Get(); }
 bool ActionNode::IsA(TypeId t) const { return t == GetTypeId(); }
@@ -233,11 +238,92 @@ void ActionNodeBank::ReserveChildren(int n) {
   if (n > 1) m_children.ReserveRest(static_cast<uint32_t>(n - 1));
 }
 
-ActionNode* ActionNodeBank::SelectPlayable(ActionContext* context) {
-  if (!ConditionsPass(context)) return nullptr;
-  for (int32_t i = 0; i < m_children.Count(); ++i)
+ActionNode* ActionNodeBank::SelectFrom(int32_t first, ActionContext* context) {
+  for (int32_t i = first; i < m_children.Count(); ++i)
     if (ActionNode* child = m_children.Get(i))
       if (ActionNode* chosen = child->SelectPlayable(context)) return chosen;
+  return nullptr;
+}
+
+namespace {
+// A child that chooses itself exactly when its own conditions pass.
+bool ChoosesItself(const ActionNode& node) {
+  const std::type_info& t = typeid(node);
+  return t == typeid(ActionNodePlayableLeafImplementation) ||
+         t == typeid(ActionNodePlayableImplementation) || t == typeid(ActionNodePlayable);
+}
+}  // namespace
+
+void ActionNodeBank::BuildFlatChoice() {
+  ScopedMemoryTag tag(MemoryTagName::kActionTree);
+  m_flat.clear();
+  m_flatIndices.clear();
+  m_flatTest = nullptr;
+  std::vector<uint32_t> firsts;
+  for (int32_t i = 0; i < m_children.Count(); ++i) {
+    ActionNode* child = m_children.Get(i);
+    if (!child) continue;
+    FlatChild entry{child, nullptr, nullptr, i, FlatChild::kCall};
+    firsts.push_back(static_cast<uint32_t>(m_flatIndices.size()));
+    const ConditionList* list = ChoosesItself(*child) ? child->GetConditions() : nullptr;
+    if (ChoosesItself(*child) && !list) {
+      entry.kind = FlatChild::kChosen;
+    } else if (list) {
+      const ConditionFlagTest* test = list->FlagTestOfAll();
+      bool holesOnly = true;
+      for (int32_t c = 0; c < list->Count(); ++c) holesOnly &= list->Get(c) == nullptr;
+      if (holesOnly || (test && (!m_flatTest || m_flatTest == test))) {
+        if (test) m_flatTest = test;
+        entry.kind = FlatChild::kFlags;
+        for (int32_t c = 0; c < list->Count(); ++c)
+          if (const Condition* member = list->Get(c))
+            m_flatIndices.push_back(member->Image().Data() + test->indexOffset);
+      }
+    }
+    m_flat.push_back(entry);
+  }
+  // The index array is whole now: each child's members are a range of it.
+  for (size_t k = 0; k < m_flat.size(); ++k) {
+    m_flat[k].begin = m_flatIndices.data() + firsts[k];
+    m_flat[k].end =
+        m_flatIndices.data() + (k + 1 < m_flat.size() ? firsts[k + 1] : m_flatIndices.size());
+  }
+  m_flatStamp = ActionTreeShapeStamp();
+}
+
+ActionNode* ActionNodeBank::SelectPlayable(ActionContext* context) {
+  if (!ConditionsPass(context)) return nullptr;
+  if (m_flatStamp != ActionTreeShapeStamp()) BuildFlatChoice();
+  // The children's flag lists read in one loop, the flag table asked for
+  // once (again after any child chosen the long way). Without a table every
+  // flag test fails, as an index past a table of none does.
+  ActionNode* unused = nullptr;
+  ActionNode*& evaluated = context ? context->EvaluatedNode : unused;
+  const int32_t* flags = nullptr;
+  uint32_t flagCount = 0;
+  auto fetch = [&] {
+    flags = m_flatTest ? m_flatTest->table(context) : nullptr;
+    flagCount = flags ? static_cast<uint32_t>(m_flatTest->count) : 0;
+  };
+  fetch();
+  for (const FlatChild& e : m_flat) {
+    if (e.kind == FlatChild::kFlags) {
+      evaluated = e.node;
+      const uint8_t* const* k = e.begin;
+      for (; k != e.end; ++k) {
+        int32_t i;
+        std::memcpy(&i, *k, sizeof i);
+        if (static_cast<uint32_t>(i) >= flagCount || flags[i] == 0) break;
+      }
+      if (k == e.end) return e.node;
+      continue;
+    }
+    if (e.kind == FlatChild::kChosen) return e.node;
+    if (ActionNode* chosen = e.node->SelectPlayable(context)) return chosen;
+    // What it ran may have reshaped the tree: go on as the plain walk would.
+    if (m_flatStamp != ActionTreeShapeStamp()) return SelectFrom(e.index + 1, context);
+    fetch();
+  }
   return nullptr;
 }
 

@@ -32,7 +32,10 @@ class NodeList {
   void Append(class ActionNode* node);
   bool Remove(class ActionNode* node);  // first occurrence, order kept
   void ReserveRest(uint32_t n);
-  void Clear() { m_count = 0; }
+  void Clear() {
+    ActionTreeShapeChanged();
+    m_count = 0;
+  }
   uint32_t RestCapacity() const { return m_restCapacity; }
 
  private:
@@ -45,7 +48,7 @@ class NodeList {
 class ActionNode {
  public:
   ActionNode() = default;
-  virtual ~ActionNode() = default;
+  virtual ~ActionNode();
   ActionNode(const ActionNode&) = delete;
   ActionNode& operator=(const ActionNode&) = delete;
 
@@ -132,6 +135,25 @@ class ActionNodeBank : public ActionNodeImplementation {
 
  protected:
   NodeList m_children;
+
+ private:
+  // The children as the choice walks them, made again whenever a tree's
+  // shape has changed: a child whose flag list is read in place, one with no
+  // list (chosen), or one asked the ordinary way.
+  struct FlatChild {
+    enum Kind : uint8_t { kCall, kChosen, kFlags };
+    ActionNode* node;
+    const uint8_t* const* begin;  // its members' flag indices, in m_flatIndices
+    const uint8_t* const* end;
+    int32_t index;  // in m_children
+    Kind kind;
+  };
+  void BuildFlatChoice();
+  ActionNode* SelectFrom(int32_t first, ActionContext* context);
+  std::vector<FlatChild> m_flat;
+  std::vector<const uint8_t*> m_flatIndices;
+  const ConditionFlagTest* m_flatTest = nullptr;
+  uint64_t m_flatStamp = ~uint64_t(0);
 };
 
 class ActionNodePlayable : public ActionNodeImplementation {

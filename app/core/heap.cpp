@@ -521,6 +521,10 @@ void* CHeap::TryAllocate(uint32_t size, uint32_t rounded, MemoryTag tag) {
   if (m_commonBlock && int64_t(size) <= GetCommonBlockLimit()) {
     if (void* p = m_commonBlock->Allocate(size, false)) return p;
   }
+  return TakeBlock(rounded, tag);
+}
+
+void* CHeap::TakeBlock(uint32_t rounded, MemoryTag tag) {
   FreeNode* block = Find(rounded);
   if (block == &m_tail) return nullptr;
   CHeapBlockHeader* h = &block->header;
@@ -562,6 +566,16 @@ void* CHeap::AllocateSlow(size_t size, MemoryTag tag) {
   // streaming and cutscene state that belongs to it.
   if (!m_outOfMemorySteps || !IsMainThread()) return nullptr;
   return RunOutOfMemorySteps(request, rounded, tag);
+}
+
+void* CHeap::AllocateSlowOnMain(size_t size, MemoryTag tag) {
+  if (size == 0 || size > kLargestRequest || tag == 0 || uint32_t(tag + 1) > uint32_t(kTagCount) ||
+      int64_t(size) <= GetCommonBlockLimit() || !m_lock.TryLockMain())
+    return AllocateSlow(size, tag);
+  void* p = TakeBlock((uint32_t(size) + 15) & ~uint32_t(15), tag);
+  m_lock.UnlockMain();
+  // Nothing fits: the long way finds the same and makes room.
+  return p ? p : AllocateSlow(size, tag);
 }
 
 void* CHeap::RunOutOfMemorySteps(uint32_t size, uint32_t rounded, MemoryTag tag) {
@@ -635,6 +649,18 @@ void CHeap::FreeSlow(void* p) {
     error = FreeLocked(p);
   m_lock.unlock();
   // Logged outside the lock: logging allocates.
+  if (error > FreeError::Ignored) LogBadFree(p, error);
+}
+
+void CHeap::FreeSlowOnMain(void* p) {
+  if (!m_lock.TryLockMain()) return FreeSlow(p);
+  if (m_commonBlock && !m_destroyed && m_commonBlock->Contains(p)) {
+    m_lock.UnlockMain();
+    return FreeSlow(p);
+  }
+  // FreeLocked takes no lock and logs nothing: the quick hold is enough.
+  FreeError error = FreeLocked(p);
+  m_lock.UnlockMain();
   if (error > FreeError::Ignored) LogBadFree(p, error);
 }
 

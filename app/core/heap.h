@@ -166,6 +166,11 @@ class CHeap {
   // made it already).
   void* AllocateSlow(size_t size, MemoryTag tag);
   void FreeSlow(void* p);
+  // The same, taking the main thread's quick lock once when it can: a block
+  // of the list for a request above the pool's sizes, and a free of
+  // anything (the same block is chosen and freed as the long way would).
+  void* AllocateSlowOnMain(size_t size, MemoryTag tag);
+  void FreeSlowOnMain(void* p);
   // Inline and calling nothing: true when the main thread gave a pool slot
   // back the quick way; false changes nothing.
   [[gnu::always_inline]] bool FreeToPool(void* p) {
@@ -249,6 +254,7 @@ class CHeap {
 
   void ResetFreeList();
   void* TryAllocate(uint32_t size, uint32_t rounded, MemoryTag tag);
+  void* TakeBlock(uint32_t rounded, MemoryTag tag);  // from the list, null when none fits
   void* RunOutOfMemorySteps(uint32_t size, uint32_t rounded, MemoryTag tag);
   FreeNode* Find(uint32_t size) const;
   void Insert(FreeNode* block);

@@ -209,7 +209,7 @@ void* CMemoryHeaps::Allocate(size_t size, MemoryTag tag) {
   if (IsMainHeapTag(tag)) {
     if (void* p = m_main.AllocateFromPool(size, tag)) return std::memset(p, 0, size);
     if (size == 0) return nullptr;
-    void* p = m_main.AllocateSlow(size, tag);
+    void* p = m_main.AllocateSlowOnMain(size, tag);
     return p ? std::memset(p, 0, size) : nullptr;
   }
   return AllocateSlow(size, tag);
@@ -245,7 +245,7 @@ CHeap* CMemoryHeaps::HeapOf(const void* p) {
 
 void CMemoryHeaps::Free(void* p) {
   if (m_main.Contains(p)) {
-    if (!m_main.FreeToPool(p)) m_main.FreeSlow(p);
+    if (!m_main.FreeToPool(p)) m_main.FreeSlowOnMain(p);
     return;
   }
   FreeSlow(p);

@@ -4,10 +4,13 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #include "acttree/controller/registered_kinds.h"
+#include "acttree/nodes/action_node.h"
 #include "peds/ped.h"
 #include "peds/ped_services.h"
 #include "tests/support/scoped_hooks.h"
@@ -483,4 +486,147 @@ TEST_F(PedConditionTest, NodeRequestMatchesTheEvaluatedNode) {
   EXPECT_TRUE(Eval<ConditionIntentionActionNodeRequest>({}));
   ped.requests.AgeActionRequests(0.03f);
   EXPECT_FALSE(Eval<ConditionIntentionActionNodeRequest>({}));
+}
+
+namespace {
+// Children built from a text each: digits and X (144) are flag indexes, h a
+// hole, T and F fixed answers, N and O markers, e an empty list, b a bank
+// holding one leaf that asks for flag 1; an empty text has no list.
+struct BankCase {
+  const char* name;
+  std::vector<const char*> children;
+  bool withPed;
+  int chosen;  // child index, 10 + i for the leaf inside child i, -1 none
+};
+
+class BankBuilder {
+ public:
+  ActionNode* Child(const char* text) {
+    if (std::strcmp(text, "b") == 0) {
+      auto* inner = Keep(std::make_unique<ActionNodeBank>());
+      inner->AddChild(Leaf("1"));
+      return inner;
+    }
+    return Leaf(text);
+  }
+  ActionNodePlayableLeafImplementation* Leaf(const char* text) {
+    auto* leaf = Keep(std::make_unique<ActionNodePlayableLeafImplementation>());
+    if (*text) leaf->ReserveConditions(1);
+    for (const char* p = text; *p; ++p) {
+      Condition* c = nullptr;
+      if (*p >= '0' && *p <= '9')
+        c = Flag(*p - '0');
+      else if (*p == 'X')
+        c = Flag(144);
+      else if (*p == 'T' || *p == 'F')
+        c = Keep(std::make_unique<Fixed>(*p == 'T'));
+      else if (*p == 'N')
+        c = Keep(std::make_unique<ConditionNOT>());
+      else if (*p == 'O')
+        c = Keep(std::make_unique<ConditionOR>());
+      if (*p != 'e') leaf->GetConditions()->Append(c);
+    }
+    return leaf;
+  }
+  ConditionPedFlags* Flag(int32_t index) {
+    auto* c = Keep(std::make_unique<ConditionPedFlags>());
+    c->Image().Set<int32_t>(4, index);
+    return c;
+  }
+  template <class T>
+  T* Keep(std::unique_ptr<T> p) {
+    T* raw = p.get();
+    if constexpr (std::is_base_of_v<ActionNode, T>)
+      nodes_.emplace_back(std::move(p));
+    else
+      conditions_.emplace_back(std::move(p));
+    return raw;
+  }
+
+ private:
+  std::vector<std::unique_ptr<Condition>> conditions_;
+  std::vector<std::unique_ptr<ActionNode>> nodes_;
+};
+
+// What a bank chooses when each child is asked in turn.
+ActionNode* AskInTurn(ActionNodeBank& bank, ActionContext* context) {
+  for (int i = 0; i < bank.GetChildCount(); ++i)
+    if (ActionNode* chosen = bank.GetChild(i)->SelectPlayable(context)) return chosen;
+  return nullptr;
+}
+}  // namespace
+
+// A bank reads its children's flag lists in one loop: it must choose the
+// child, and leave the evaluated node, that asking each child in turn does.
+TEST_F(PedConditionTest, BanksChooseAsTheirChildrenAskedInTurn) {
+  const BankCase cases[] = {
+      {"flags, last passes", {"124", "134", "123"}, true, 2},
+      {"no list is chosen at once", {"4", "", "1"}, true, 1},
+      {"empty list passes", {"4", "e", "1"}, true, 1},
+      {"holes only pass", {"4", "hh"}, true, 1},
+      {"hole among flags", {"4h", "1h2"}, true, 1},
+      {"past the table", {"1X", "1"}, true, 1},
+      {"ordinary conditions between", {"T4", "F", "1T"}, true, 2},
+      {"markers", {"N1", "N4"}, true, 1},
+      {"a bank inside", {"4", "b"}, true, 11},
+      {"one member", {"4", "3"}, true, 1},
+      {"none passes", {"4", "5X", "F"}, true, -1},
+      {"no ped", {"1", "", "4"}, false, 1},
+      {"no ped, flags only", {"1", "2"}, false, -1},
+  };
+  ped.facts.PedFlags[1] = ped.facts.PedFlags[2] = ped.facts.PedFlags[3] = 1;
+  for (const BankCase& c : cases) {
+    BankBuilder b;
+    ActionNodeBank bank;
+    for (const char* text : c.children) bank.AddChild(b.Child(text));
+    context.Ped = c.withPed ? &ped : nullptr;
+    ActionNode* want = c.chosen < 0    ? nullptr
+                       : c.chosen < 10 ? bank.GetChild(c.chosen)
+                                       : bank.GetChild(c.chosen - 10)->GetChild(0);
+    context.EvaluatedNode = nullptr;
+    ASSERT_EQ(AskInTurn(bank, &context), want) << c.name;
+    ActionNode* evaluated = context.EvaluatedNode;
+    for (int round = 0; round < 2; ++round) {
+      context.EvaluatedNode = nullptr;
+      EXPECT_EQ(bank.SelectPlayable(&context), want) << c.name << " round " << round;
+      EXPECT_EQ(context.EvaluatedNode, evaluated) << c.name << " round " << round;
+    }
+  }
+  context.Ped = &ped;
+}
+
+// What the bank keeps from its children must follow every change to them.
+TEST_F(PedConditionTest, BankChoiceFollowsChangesToItsChildren) {
+  ped.facts.PedFlags[1] = ped.facts.PedFlags[2] = 1;
+  BankBuilder b;
+  ActionNodeBank bank;
+  auto* first = b.Leaf("4");
+  auto* second = b.Leaf("1");
+  bank.AddChild(first);
+  bank.AddChild(second);
+  EXPECT_EQ(bank.SelectPlayable(&context), second);
+  // An index written in place is read at the next choice.
+  first->GetCondition(0)->Image().Set<int32_t>(4, 2);
+  EXPECT_EQ(bank.SelectPlayable(&context), first);
+  // A condition added to a child.
+  first->AddCondition(b.Flag(5));
+  EXPECT_EQ(bank.SelectPlayable(&context), second);
+  // A child's list emptied, then given an ordinary condition.
+  first->GetConditions()->Clear();
+  EXPECT_EQ(bank.SelectPlayable(&context), first);
+  first->AddCondition(b.Keep(std::make_unique<Fixed>(false)));
+  EXPECT_EQ(bank.SelectPlayable(&context), second);
+  // Children removed and added.
+  bank.RemoveChild(second);
+  EXPECT_EQ(bank.SelectPlayable(&context), nullptr);
+  auto* third = b.Leaf("");
+  bank.AddChild(third);
+  EXPECT_EQ(bank.SelectPlayable(&context), third);
+  // The ped's flags change between choices.
+  auto* fourth = b.Leaf("12");
+  bank.RemoveChild(third);
+  bank.AddChild(fourth);
+  EXPECT_EQ(bank.SelectPlayable(&context), fourth);
+  ped.facts.PedFlags[2] = 0;
+  EXPECT_EQ(bank.SelectPlayable(&context), nullptr);
 }
