@@ -47,8 +47,9 @@ ActionNode* WalkingTree() {
     }
     InitialisePathKeys();
     ActTreeWriter w;
-    const int walk = w.AddTemplate("Locomotion", {ActPatch::F32(24, 0.2f), ActPatch::F32(28, 0.0f),
-                                                  ActPatch::F32(32, 0.0f), ActPatch::F32(36, 1.0f)});
+    const int walk =
+        w.AddTemplate("Locomotion", {ActPatch::F32(24, 0.2f), ActPatch::F32(28, 0.0f),
+                                     ActPatch::F32(32, 0.0f), ActPatch::F32(36, 1.0f)});
     w.SetRoot(ActNodeSpec::Bank("BenchLoco").Add(ActNodeSpec::Leaf("Walk").Plays(walk)));
     static std::vector<uint8_t> bytes = w.Build();
     return static_cast<ActionNode*>(

@@ -171,7 +171,8 @@ void CPed::StepFade(float step) {
 void CPed::RegenerateHealth(float step) {
   float& health = facts.CurrentHealth;
   if (health <= 0.0f || health >= healthRegenCap) return;
-  health = std::min(healthRegenCap, health + healthRegenRate / 100.0f * kTimeStepUnitSeconds * step);
+  health =
+      std::min(healthRegenCap, health + healthRegenRate / 100.0f * kTimeStepUnitSeconds * step);
 }
 
 void CPed::CheckOutOfWorld() {
@@ -253,15 +254,13 @@ void CPed::UpdateNearbyPeds(bool force) {
 void CPed::UpdateEnergy() {
   const float rate = g_ai.energyRate ? g_ai.energyRate(this) : 0.0f;
   const float cap = static_cast<float>(energyCap);
-  facts.SprintEnergy =
-      std::clamp(facts.SprintEnergy + kTimeStepUnitSeconds * CFrameTimer::m_timeStep * rate, 0.0f,
-                 cap);
+  facts.SprintEnergy = std::clamp(
+      facts.SprintEnergy + kTimeStepUnitSeconds * CFrameTimer::m_timeStep * rate, 0.0f, cap);
 }
 
 void CPed::AddEnergy(float amount) {
   if (amount <= 0.0f && (pendingRest || (focusEntity && focusEntity == FindPlayerPed()))) return;
-  facts.SprintEnergy =
-      std::clamp(facts.SprintEnergy + amount, 0.0f, static_cast<float>(energyCap));
+  facts.SprintEnergy = std::clamp(facts.SprintEnergy + amount, 0.0f, static_cast<float>(energyCap));
 }
 
 void CPed::AddSpecialPoints(float points, bool delayed) {

@@ -151,8 +151,7 @@ TEST_F(PedControlTest, AnimationSpeedStatisticScalesTheTreeStep) {
     p->stats[20] = speed;
     const float before = p->actionTree.footsteps.leftTimer;
     p->ProcessControl();
-    EXPECT_NEAR(p->actionTree.footsteps.leftTimer - before, 0.02f * speed / 100.0f, 1e-6f)
-        << speed;
+    EXPECT_NEAR(p->actionTree.footsteps.leftTimer - before, 0.02f * speed / 100.0f, 1e-6f) << speed;
   }
 }
 
