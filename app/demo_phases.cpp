@@ -18,6 +18,7 @@ void InstallDemoPhases() {
   p.gameStarted = [] {
     PlaceDemoWorldEntities();
     LoadDemoDoors();
+    SpawnDemoWalker();
     // Without the walk the demo's door transition is asked at once.
     if (!IsDemoWalkEnabled()) RequestDemoAreaTransition();
   };

@@ -2,44 +2,76 @@
 
 #include <cmath>
 
+#include "app/core/frame_timer.h"
 #include "camera/camera_manager.h"
+#include "peds/ped.h"
+#include "peds/ped_control.h"
 #include "peds/ped_services.h"
+#include "peds/player_ped.h"
 #include "world/region/streaming_world_hooks.h"
 
 namespace {
 
-constexpr float kStep = 16.0f;  // units per frame
+// The pace a full stick gives on the demo's walking tree, units per step.
+constexpr float kFullStickSpeed = 9.6f;
 // Out to the shed, home again, then into the dormitory's door just west of
 // the start (its trigger takes the player inside).
 const CVector kWaypoints[] = {CVector(0.0f, 0.0f, 1.0f), CVector(320.0f, -70.0f, 1.0f),
                               CVector(0.0f, 0.0f, 1.0f), CVector(-10.0f, 0.0f, 1.0f)};
 constexpr int32_t kWaypointCount = sizeof kWaypoints / sizeof kWaypoints[0];
+constexpr float kArrived = 0.01f;
 
 struct Walk {
   bool enabled = false;
   int32_t next = 1;
-  CVector position = kWaypoints[0];
-  CVector velocity;
-  CVector heading = CVector(1.0f, 0.0f, 0.0f);
   uint32_t frames = 0;
   bool done = false;
+  bool spawned = false;
 };
 Walk g;
 
+CPed* Player() { return FindPlayerPed(); }
+
 bool PlayerPosition(CVector* out) {
-  if (g.enabled) {
-    *out = g.position;
-    return true;
-  }
   float xyz[3];
   FindPlayerCoors(xyz);
   *out = CVector(xyz[0], xyz[1], xyz[2]);
+  // Before the player is made it stands at the start; once the game shut
+  // down, where it was last.
+  if (!Player() && g.enabled) *out = g.spawned ? PlayerSummaryPosition() : kWaypoints[0];
   return true;
 }
 
 bool PlayerSpeed(CVector* out) {
-  *out = g.enabled ? g.velocity : CVector();
+  const CPed* p = Player();
+  *out = p ? p->moveSpeed : CVector();
   return true;
+}
+
+// The scripted stick: full towards the next waypoint, eased on the last
+// step so the player stops on it.
+void SteerPlayer(CPed* player) {
+  if (!g.enabled || g.done) return;
+  PedActionRequests& r = *player->Requests();
+  const CVector& at = player->GetPosition();
+  float dx = kWaypoints[g.next].x - at.x, dy = kWaypoints[g.next].y - at.y;
+  float distance = std::sqrt(dx * dx + dy * dy);
+  if (distance <= kArrived) {
+    if (++g.next == kWaypointCount) {
+      g.done = true;
+      r.IntentionSpeed = 0.0f;
+      return;
+    }
+    dx = kWaypoints[g.next].x - at.x;
+    dy = kWaypoints[g.next].y - at.y;
+    distance = std::sqrt(dx * dx + dy * dy);
+  }
+  if (distance <= 0.0f) return;
+  r.IntentionDirection[0] = dx / distance;
+  r.IntentionDirection[1] = dy / distance;
+  r.IntentionDirection[2] = 0.0f;
+  const float reach = kFullStickSpeed * CFrameTimer::m_timeStep;
+  r.IntentionSpeed = reach > 0.0f && distance < reach ? distance / reach : 1.0f;
 }
 
 }  // namespace
@@ -52,6 +84,9 @@ void InstallDemoWalkHooks() {
   StreamingCameraHooks camera;
   camera.cameraPosition = PlayerPosition;
   SetStreamingCameraHooks(camera);
+  PedPlayerControlHooks pad;
+  pad.steer = SteerPlayer;
+  SetPedPlayerControlHooks(pad);
 }
 
 void EnableDemoWalk(bool on) {
@@ -60,45 +95,30 @@ void EnableDemoWalk(bool on) {
 }
 void ResetDemoWalkState() { g = Walk{}; }
 bool IsDemoWalkEnabled() { return g.enabled; }
-CVector GetDemoWalkPosition() { return g.position; }
+CVector GetDemoWalkPosition() {
+  CVector at;
+  PlayerPosition(&at);
+  return at;
+}
 uint32_t GetDemoWalkFrames() { return g.frames; }
 bool IsDemoWalkDone() { return g.done; }
 void MoveDemoWalker(const CVector& position) {
-  if (g.enabled) g.position = position;
+  if (!g.enabled) return;
+  if (CPed* p = Player()) p->Teleport(position.x, position.y, position.z);
 }
-
-namespace {
-
-// The camera trails the walker, so the visibility scan and occlusion see
-// what a player behind the character would.
-void PlaceDemoCamera() {
-  const CVector eye(g.position.x - g.heading.x * 8.0f, g.position.y - g.heading.y * 8.0f,
-                    g.position.z + 3.0f);
-  TheCamera.PlaceCamera(eye, g.position);
+void SpawnDemoWalker() {
+  if (g.enabled) g.spawned = SpawnDemoPeds(kWaypoints[0]);
 }
-
-void StepWalker() {
-  const CVector& target = kWaypoints[g.next];
-  const float dx = target.x - g.position.x, dy = target.y - g.position.y;
-  const float distance = std::sqrt(dx * dx + dy * dy);
-  if (distance > 0.0f) g.heading = CVector(dx / distance, dy / distance, 0.0f);
-  if (distance <= kStep) {
-    g.velocity = CVector();
-    g.position = target;
-    if (++g.next == kWaypointCount) g.done = true;
-    return;
-  }
-  // Speed in units per 1/50 s step, as the world's speeds are kept.
-  g.velocity = CVector(dx / distance * kStep / 1.6667f, dy / distance * kStep / 1.6667f, 0.0f);
-  g.position = CVector(g.position.x + dx / distance * kStep, g.position.y + dy / distance * kStep,
-                       g.position.z);
-}
-
-}  // namespace
 
 void StepDemoWalk() {
   if (!g.enabled || g.done) return;
   ++g.frames;
-  StepWalker();
-  PlaceDemoCamera();
+  // The camera trails the player, so the visibility scan and occlusion see
+  // what a player behind the character would.
+  if (const CPed* p = Player()) {
+    CVector f;
+    p->GetForward(f);
+    const CVector& at = p->GetPosition();
+    TheCamera.PlaceCamera(CVector(at.x - f.x * 8.0f, at.y - f.y * 8.0f, at.z + 3.0f), at);
+  }
 }

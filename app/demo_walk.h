@@ -1,9 +1,8 @@
 #pragma once
-// The demo player's scripted path: from the start in the west yard out to
-// the shed far to the south-east and back, one leg of waypoints per frame
-// step, and then into the dormitory's door trigger. Streaming and
-// collision follow the walker (its position stands for the player's and the
-// camera's until those are built).
+// The demo player's scripted stick: the player ped walks on its locomotion
+// track from the start in the west yard out to the shed far to the
+// south-east and back, and then into the dormitory's door trigger.
+// Streaming and the camera follow the player.
 #include <cstdint>
 
 #include "app/core/vector.h"
@@ -16,7 +15,9 @@ CVector GetDemoWalkPosition();
 // Frames walked since the walk was enabled, and whether it reached the door.
 uint32_t GetDemoWalkFrames();
 bool IsDemoWalkDone();
-// Where a transition put the player: the walker stands there from now on.
+// The player and two civilians, once the game has started.
+void SpawnDemoWalker();
+// Where a transition put the player: the player stands there from now on.
 void MoveDemoWalker(const CVector& position);
 // Stopped and back at the start.
 void ResetDemoWalkState();

@@ -241,6 +241,7 @@ int main(int argc, char** argv) {
   std::vector<uint8_t> saveBlock(kSaveBlockSize);
   const uint32_t saveHash = ComposeSaveBlock(saveBlock.data());
   const uint64_t stateHash = HashAllGameState();
+  const CVector player = PlayerSummaryPosition();
   // The loading caption as the data's text archive gives it.
   char16_t caption[64];
   TextValueToWide(CTextDatabase::Lookup("RARC_LOADING"), caption, 64);
@@ -250,15 +251,17 @@ int main(int argc, char** argv) {
               " drawn=%" PRIu64 " texbinds=%" PRIu64 " iplin=%" PRIu32 " iplout=%" PRIu32
               " colbuilt=%" PRIu32 " coldropped=%" PRIu32 " broken=%" PRIu32
               " door=%s cues=%" PRIu32 " sfx=%" PRIu32 " anim=%" PRIu32 " mover=%" PRId32
-              " mission=%s clock=%02d:%02d save=%08" PRIx32 " state=%016" PRIx64 " text=\"%s\"\n",
+              " player=%.1f,%.1f,%.1f:%08" PRIx32 " mission=%s clock=%02d:%02d save=%08" PRIx32
+              " state=%016" PRIx64 " text=\"%s\"\n",
               HeadlessFramesRun(), CStreaming::GetItemsConvertedCount(), ActionNodesBuilt(),
               CPlayerSlot::GetStoredCounter(0), DemoSceneObjectsDrawn(), DemoSceneTextureBinds(),
               CIplStoreI::GetStats().placed, CIplStoreI::GetStats().removed,
               CColStore::GetStats().built, CColStore::GetStats().dropped, CObject::s_brokenCount,
               DemoDoorState(), QMXact_GetCuesPlayed(), cSNDAudioManager::EffectsStarted(),
-              DemoPedAnimTimeMs(), DemoSceneMoverPosition(), DemoMissionState().c_str(),
-              CGameClock::GetHours(), CGameClock::GetMinutes(), saveHash, stateHash,
-              plat::ToUtf8(caption).c_str());
+              DemoPedAnimTimeMs(), DemoSceneMoverPosition(), static_cast<double>(player.x),
+              static_cast<double>(player.y), static_cast<double>(player.z), PlayerSummaryNodeKey(),
+              DemoMissionState().c_str(), CGameClock::GetHours(), CGameClock::GetMinutes(),
+              saveHash, stateHash, plat::ToUtf8(caption).c_str());
   std::fflush(stdout);
   if (HeadlessFramesRun() == 0) {
     plat::Log("game: the run stopped before its first frame (see above)");

@@ -92,6 +92,10 @@ CPed::~CPed() {
   peds.erase(std::remove(peds.begin(), peds.end(), this), peds.end());
   for (CPed*& c : g_pedServices.controllerPeds)
     if (c == this) c = nullptr;
+  // Emptying the pool may take the game's peds before the ped services do.
+  for (CPed*& c : g_pedServices.civilians)
+    if (c == this) c = nullptr;
+  if (g_pedServices.spawnedPlayer == this) g_pedServices.spawnedPlayer = nullptr;
   g_pedUnderConstruction = nullptr;
 }
 
@@ -211,6 +215,7 @@ void CPed::ApplyStats(PedStatsSet* set, bool noExtras) {
   facts.SpecialMeter = static_cast<float>(stats[22]);
   facts.SpecialLevel = stats[23];
   facts.SprintEnergy = static_cast<float>(stats[16]);
+  energyCap = stats[16];
   stat8Value = static_cast<float>(stats[8]);
   fightingStyle = stats[17];
   facts.FightingSystem = stats[17];

@@ -12,6 +12,7 @@
 #include "peds/ped_stats.h"
 #include "peds/ped_tree.h"
 #include "world/entities/physical.h"
+#include "world/entities/safe_ref.h"
 
 class CEntity;
 
@@ -19,6 +20,8 @@ constexpr int32_t kPedPoolSize = 24;
 constexpr int32_t kPedFlagCount = PedConditionFacts::kFlagCount;
 // The highest flag number the script commands reach.
 constexpr int32_t kPedScriptFlagLast = 136;
+// The nearby-ped list holds at most this many, nearest first.
+constexpr int32_t kNearbyPedMax = 16;
 
 // Numbers of the named ped flags: a flag's number is part of the data format.
 enum PedFlag : int32_t {
@@ -109,6 +112,19 @@ class CPed : public CPhysical {
   void SetupLighting() override {}
   void Teleport(float x, float y, float z) override;
   void* GetActionContext() override { return context; }
+  // The ped's step in the world's control pass (peds/ped_control.cpp).
+  void ProcessControl() override;
+  void UpdateNearbyPeds(bool force);
+  void UpdateEnergy();
+  void AddEnergy(float amount);
+  void AddSpecialPoints(float points, bool delayed);
+  void AgeAnimGroups(float step);
+  void RegenerateHealth(float step);
+  // Moves at the speed and direction the locomotion track asks, standing in
+  // for the motion track's root motion and the collision pass.
+  void MoveByLocomotion();
+  // Health 0 and the dead mark.
+  void SetDead();
 
   // Start-up: the ped-type records from the type file.
   static void Initialise();
@@ -215,10 +231,20 @@ class CPed : public CPhysical {
   uint8_t slopeContact = 0, sliding = 0;
   // The perception record's keep-still byte.
   uint8_t stationary = 0;
+  // Set when a skipped control step was taken; the collision hold clears it.
+  uint8_t skippedControl = 0;
+  float healthRegenCap = 0.0f;
+  int32_t energyCap = 200;
+  uint8_t pendingRest = 0;
+  CEntity* focusEntity = nullptr;
+  SafeEntityRef nearbyPeds[kNearbyPedMax];
+  int32_t nearbyCount = 0;
   bool IsPlayerType() const { return facts.Faction == kPedTypePlayer1; }
 
  private:
   void SetDefaults();
+  void StepFade(float step);
+  void CheckOutOfWorld();
 };
 
 // The ped under construction or destruction, null otherwise: other code reads

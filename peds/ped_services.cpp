@@ -1,10 +1,13 @@
 #include "peds/ped_services.h"
 
 #include "app/core/input_hooks.h"
+#include "peds/ped_control.h"
 #include "peds/ped_services_state.h"
 #include "peds/ped_stats.h"
+#include "world/entities/pools.h"
 #include "world/models/model_hooks.h"
 #include "platform/call_record.h"
+#include "platform/log.h"
 
 #include "acttree/controller/action_controller.h"
 #include "acttree/nodes/action_node.h"
@@ -20,10 +23,19 @@ void ReleaseDemoPed();
 
 PedServicesState g_pedServices;
 
-CPlayerPed* FindPlayerPed() { return g_pedServices.player ? &*g_pedServices.player : nullptr; }
+CPlayerPed* FindPlayerPed() {
+  if (g_pedServices.spawnedPlayer) return g_pedServices.spawnedPlayer;
+  return g_pedServices.player ? &*g_pedServices.player : nullptr;
+}
 void FindPlayerCoors(float* xyz) {
   if (!xyz) return;
   xyz[0] = xyz[1] = xyz[2] = 0.0f;
+  if (const CPlayerPed* p = g_pedServices.spawnedPlayer) {
+    const CVector& v = p->GetPosition();
+    xyz[0] = v.x;
+    xyz[1] = v.y;
+    xyz[2] = v.z;
+  }
 }
 
 void ClearStandInPlayer() { g_pedServices.player.reset(); }
@@ -108,10 +120,78 @@ struct DemoPedRecord {
   uint32_t animMs = 0;
 } g_demoRecord;
 
-void ReleaseDemoPed() { g_demoPed.reset(); }
+void ReleaseDemoPed() {
+  g_demoPed.reset();
+  delete g_pedServices.spawnedPlayer;
+  g_pedServices.spawnedPlayer = nullptr;
+  for (CPed*& c : g_pedServices.civilians) {
+    delete c;
+    c = nullptr;
+  }
+}
+
+constexpr const char* kWalkingTree = "/Global/PedLoco";
+constexpr const char* kWalkingTreeFile = "Act/PedLoco.act";
+
+struct PlayerRecord {
+  CVector position;
+  uint32_t nodeKey = 0;
+} g_playerRecord;
+
+// A ped of the game: its statistics set, its faction and the walking tree.
+template <class T>
+T* MakePed(const char* stats, int32_t faction, const CVector& at) {
+  T* p = new T;
+  if (!p) return nullptr;
+  p->facts.Faction = faction;
+  p->ApplyStats(PedStatsTable::FindByName(stats), false);
+  p->SetPositionXYZ(at.x, at.y, at.z);
+  p->fallStartPosition = at;
+  p->SetPedFlag(kPedFlagStanding, 1);
+  // Nothing puts a ped on the ground until the collision pass lands.
+  p->physFlagsA = static_cast<uint8_t>(p->physFlagsA & ~kPhysAGravity);
+  p->actionTree.SetMainTree(kWalkingTree, kWalkingTreeFile);
+  p->actionTree.RestartControllers();
+  return p;
+}
+
+void StepPed(CPed* p) {
+  if (!p) return;
+  p->ProcessControl();
+  p->MoveByLocomotion();
+}
 }  // namespace
 
+bool SpawnDemoPeds(const CVector& playerAt) {
+  if (g_pedServices.spawnedPlayer) return false;
+  CPlayerPed* player = MakePed<CPlayerPed>("STAT_PLAYER", kPedTypePlayer1, playerAt);
+  if (player && !player->actionTree.treeBank) {
+    plat::Log("peds: no walking tree '%s' in '%s'; no peds", kWalkingTree, kWalkingTreeFile);
+    delete player;
+    player = nullptr;
+  }
+  if (!player) return false;
+  g_pedServices.spawnedPlayer = player;
+  g_pedServices.controllerPeds[0] = player;
+  const CVector offsets[2] = {CVector(3.0f, 2.0f, 0.0f), CVector(-3.0f, 2.0f, 0.0f)};
+  for (int32_t i = 0; i < 2; ++i)
+    g_pedServices.civilians[i] =
+        MakePed<CPed>("STAT_CIVILIAN", kPedTypeStudent, playerAt + offsets[i]);
+  return true;
+}
+
+CPed* DemoCivilian(int32_t i) { return i == 0 || i == 1 ? g_pedServices.civilians[i] : nullptr; }
+CVector PlayerSummaryPosition() { return g_playerRecord.position; }
+uint32_t PlayerSummaryNodeKey() { return g_playerRecord.nodeKey; }
+
 void ProcessPedActionTrees(float dt) {
+  StepPed(g_pedServices.spawnedPlayer);
+  for (CPed* c : g_pedServices.civilians) StepPed(c);
+  if (CPed* p = g_pedServices.spawnedPlayer) {
+    g_playerRecord.position = p->GetPosition();
+    const ActionNode* node = p->actionTree.controllers[0].CurrentNode;
+    g_playerRecord.nodeKey = node ? node->NameKey() : 0;
+  }
   if (!g_demoPed) {
     ActionNode* root = FindActionNode("/Global/N_Striker_A", nullptr);
     if (!root) return;
@@ -152,16 +232,29 @@ uint32_t DemoPedNodesPlayed() { return g_demoRecord.nodesPlayed; }
 uint32_t DemoPedAnimTimeMs() { return g_demoRecord.animMs; }
 
 uint64_t HashPedState(uint64_t h) {
-  const uint32_t words[] = {DemoPedNodeKey(), DemoPedNodesPlayed(), g_demoRecord.frames};
+  const CVector& at = g_playerRecord.position;
+  const uint32_t words[] = {DemoPedNodeKey(),
+                            DemoPedNodesPlayed(),
+                            g_demoRecord.frames,
+                            g_playerRecord.nodeKey,
+                            static_cast<uint32_t>(static_cast<int32_t>(at.x * 100.0f)),
+                            static_cast<uint32_t>(static_cast<int32_t>(at.y * 100.0f)),
+                            static_cast<uint32_t>(static_cast<int32_t>(at.z * 100.0f))};
   for (uint32_t w : words)
     for (int i = 0; i < 4; ++i) h = (h ^ ((w >> (8 * i)) & 0xFF)) * 1099511628211ull;
   return h;
 }
 
 void ResetPedState() {
+  // Peds go back to their pool while it exists; a pool already gone took them.
+  if (CPools::GetPedPool()) ReleaseDemoPed();
   g_demoPed.reset();
+  g_pedServices.spawnedPlayer = nullptr;
+  g_pedServices.civilians[0] = g_pedServices.civilians[1] = nullptr;
+  g_playerRecord = PlayerRecord{};
   g_demoRecord = DemoPedRecord{};
   ClearStandInPlayer();
+  ResetPedControlState();
   g_pedServices.controllerPeds[0] = g_pedServices.controllerPeds[1] = nullptr;
   g_pedServices.playerControl = true;
   ClearStoredCounters();

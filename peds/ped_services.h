@@ -7,6 +7,9 @@
 #pragma once
 #include <cstdint>
 
+#include "app/core/vector.h"
+
+class CPed;
 class CPlayerPed;
 
 void CreatePedTypeData();
@@ -20,7 +23,9 @@ CPlayerPed* FindPlayerPed();
 // while there is no player.
 void FindPlayerCoors(float* xyz);
 
-// The peds' action trees, once a frame: the stand-in runs one demo ped whose
+// The peds' step, once a frame: each spawned ped's control step, then its
+// move at the speed its locomotion asks (in place of root motion and the
+// collision pass). Beside them the stand-in runs one demo ped whose
 // main controller plays the demo striker tree ("/Global/N_Striker_A") while
 // its health, sprint energy and action requests change by a fixed rule.
 void ProcessPedActionTrees(float dt);
@@ -31,6 +36,17 @@ uint32_t DemoPedNodeKey();
 uint32_t DemoPedNodesPlayed();
 // The demo ped's looping animation time, in milliseconds.
 uint32_t DemoPedAnimTimeMs();
+
+// The game's peds: the player and two civilians from the pool, with the
+// statistics sets "STAT_PLAYER" and "STAT_CIVILIAN" and the walking tree
+// "/Global/PedLoco" (from "Act/PedLoco.act"); false (and nothing made)
+// without the tree or the pool.
+bool SpawnDemoPeds(const CVector& playerAt);
+CPed* DemoCivilian(int32_t i);
+// Where the player was and the name key of its main node after the latest
+// frame; kept past the peds' release for the run's summary.
+CVector PlayerSummaryPosition();
+uint32_t PlayerSummaryNodeKey();
 
 // Back to no player and no demo ped.
 void ResetPedState();

@@ -13,6 +13,9 @@ struct PedServicesState {
   bool playerControl = true;
   // The stand-in player, made when a test asks for one.
   std::optional<CPlayerPed> player;
+  // The player from the ped pool, once the game has spawned one.
+  CPlayerPed* spawnedPlayer = nullptr;
+  CPed* civilians[2] = {nullptr, nullptr};
 };
 extern PedServicesState g_pedServices;
 // No player, an unhidden one when it comes back.

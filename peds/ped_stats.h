@@ -9,6 +9,7 @@ constexpr int32_t kPedTypeCount = 15;
 constexpr int32_t kPedTypePrefect = 0;
 constexpr int32_t kPedTypeDropout = 3;
 constexpr int32_t kPedTypeGreaser = 4;
+constexpr int32_t kPedTypeStudent = 6;
 constexpr int32_t kPedTypeCop = 7;
 constexpr int32_t kPedTypeTeacher = 8;
 constexpr int32_t kPedTypePlayer1 = 13;

@@ -6,6 +6,7 @@
 namespace {
 constexpr int kStoredCounterCount = 29;
 int32_t g_storedCounters[kStoredCounterCount] = {};
+int32_t g_respawnKind = 0;
 }  // namespace
 
 void CPlayerSlot::Clear() { plat::RecordCall("CPlayerSlot::Clear"); }
@@ -15,6 +16,9 @@ void CPlayerSlot::SetStoredCounter(int counter, int32_t value) {
 int32_t CPlayerSlot::GetStoredCounter(int counter) {
   return counter >= 0 && counter < kStoredCounterCount ? g_storedCounters[counter] : -1;
 }
+void CPlayerSlot::SetRespawnKind(int32_t kind) { g_respawnKind = kind; }
+int32_t CPlayerSlot::GetRespawnKind() { return g_respawnKind; }
 void ClearStoredCounters() {
+  g_respawnKind = 0;
   for (int32_t& c : g_storedCounters) c = 0;
 }

@@ -10,4 +10,7 @@ class CPlayerSlot {
   // change nothing and read -1.
   static void SetStoredCounter(int counter, int32_t value);
   static int32_t GetStoredCounter(int counter);
+  // How the player comes back after dying (1: fell out of the world).
+  static void SetRespawnKind(int32_t kind);
+  static int32_t GetRespawnKind();
 };

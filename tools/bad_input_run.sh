@@ -234,6 +234,18 @@ fresh mission-table-missing
 perl -0777 -pi -e 's/Missions\.cat/Missionz.cat/' "$ROOT/Act/Act.DIR"
 check mission-table-missing 0 "CMissionMgr::Load: no mission tree 'MissionBank'"
 
+# The ped files and the walking tree: without them the game runs, its peds
+# on default types and statistics, or with no peds at all.
+fresh ped-types-missing
+rm -f "$ROOT/Config/Dat/PED.DAT"
+check ped-types-missing 0 "ped types: cannot read"
+fresh ped-stats-missing
+rm -f "$ROOT/Config/Dat/PEDSTATS.DAT"
+check ped-stats-missing 0 "ped stats: cannot read"
+fresh ped-walking-tree-missing
+perl -0777 -pi -e 's/PedLoco\.cat/PedLocz.cat/' "$ROOT/Act/Act.DIR"
+check ped-walking-tree-missing 0 "peds: no walking tree"
+
 # A settings file planted where the old fallback looked must never be read.
 planted=""
 if [[ ! -e /tmp/.config ]]; then

@@ -80,6 +80,18 @@ std::vector<uint8_t> StrikerTree() {
   return w.Build();
 }
 
+// The peds' walking tree: one node whose locomotion track maps a full stick
+// to the demo's brisk pace (9.6 units a step) and turns at once.
+std::vector<uint8_t> PedLocoTree() {
+  ActTreeWriter w;
+  const int walk =
+      w.AddTemplate("Locomotion", {ActPatch::F32(24, 9.6f), ActPatch::F32(28, 0.0f),
+                                   ActPatch::F32(32, 0.0f), ActPatch::F32(36, 1.0f),
+                                   ActPatch::F32(44, 1000.0f), ActPatch::F32(48, 100000.0f)});
+  w.SetRoot(ActNodeSpec::Bank("PedLoco").Add(ActNodeSpec::Leaf("Walk").Plays(walk)));
+  return w.Build();
+}
+
 std::vector<uint8_t> AiTree() {
   ActTreeWriter w;
   const int never = w.AddCondition("False");
@@ -132,7 +144,8 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> DemoActTrees() {
           {"N_Striker_A.cat", StrikerTree()},
           {"SimpleLoco.cat", SimpleLocoTree()},
           {"Ambient.cat", AmbientTree()},
-          {"Missions.cat", MissionsTree()}};
+          {"Missions.cat", MissionsTree()},
+          {"PedLoco.cat", PedLocoTree()}};
 }
 
 bool BuildDemoActArchive(const std::string& dataRoot) {

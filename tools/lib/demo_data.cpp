@@ -1,5 +1,6 @@
 #include "platform/disk_file.h"
 #include "tools/lib/demo_data.h"
+#include "tools/lib/ped_data_writer.h"
 #include "tools/lib/carcols_writer.h"
 #include "tools/lib/script_archive_writer.h"
 
@@ -179,6 +180,18 @@ bool BuildDemoDataTree(const std::string& root) {
       WriteCarColours({{0, 0, 0}, {240, 240, 240}, {160, 20, 20}, {30, 60, 140}}, {});
   if (!WriteFile(root + "/Config/Dat/CARCOLS.DAT", colours)) {
     plat::Log("demo data: cannot write the vehicle colours");
+    return false;
+  }
+  // The player and the civilians: their factions and statistics sets.
+  const std::string types = WritePedTypes(
+      {{"PLAYER1", {100, 50, 25, 1, 1}, {0, 0}}, {"STUDENT", {60, 30, 25, 1, 1}, {0, 0}}});
+  // Health, regeneration, sprint energy and animation speed.
+  const std::string stats = WritePedStats(
+      {{"STAT_PLAYER", {{4, "200"}, {5, "0"}, {16, "200"}, {17, "Striker"}, {20, "100"}}},
+       {"STAT_CIVILIAN", {{4, "100"}, {5, "0"}, {16, "100"}, {20, "100"}}}});
+  if (!WriteFile(root + "/Config/Dat/PED.DAT", types) ||
+      !WriteFile(root + "/Config/Dat/PEDSTATS.DAT", stats)) {
+    plat::Log("demo data: cannot write the ped types and statistics");
     return false;
   }
   if (!BuildDemoActArchive(root)) {

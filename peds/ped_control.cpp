@@ -1,0 +1,290 @@
+#include "peds/ped_control.h"
+
+#include "app/core/frame_timer.h"
+#include "peds/ped.h"
+#include "peds/ped_services.h"
+#include "peds/player_ped.h"
+#include "peds/player_slot.h"
+#include "world/entities/pools.h"
+#include "platform/crand.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+PedAIControlHooks g_ai;
+PedWorldControlHooks g_world;
+PedPlayerControlHooks g_player;
+
+// The player's consecutive frames out of the world, and whether the player
+// is deep in water; one each for the whole game.
+int32_t g_outOfWorldFrames = 0;
+uint8_t g_deepInWater = 0;
+
+constexpr int32_t kNearbyRange2 = 900;  // 30 units, horizontal
+constexpr int32_t kNearbyScanLimit = 50;
+constexpr uint32_t kHitResetMs = 30000;
+constexpr float kFloatEpsilon = 1.0f / 8388608.0f;  // 2^-23
+
+bool IsPlayer(const CPed* ped) { return ped && ped == FindPlayerPed(); }
+
+float FlatDistance2(const CPed* a, const CPed* b) {
+  const CVector& p = a->GetPosition();
+  const CVector& q = b->GetPosition();
+  return (p.x - q.x) * (p.x - q.x) + (p.y - q.y) * (p.y - q.y);
+}
+
+template <class F>
+void Call(F* f, CPed* ped) {
+  if (f) f(ped);
+}
+}  // namespace
+
+void SetPedAIControlHooks(const PedAIControlHooks& hooks) { g_ai = hooks; }
+const PedAIControlHooks& GetPedAIControlHooks() { return g_ai; }
+void SetPedPlayerControlHooks(const PedPlayerControlHooks& hooks) { g_player = hooks; }
+const PedPlayerControlHooks& GetPedPlayerControlHooks() { return g_player; }
+void SetPedWorldControlHooks(const PedWorldControlHooks& hooks) { g_world = hooks; }
+const PedWorldControlHooks& GetPedWorldControlHooks() { return g_world; }
+int32_t PlayerOutOfWorldFrames() { return g_outOfWorldFrames; }
+uint8_t PlayerDeepInWater() { return g_deepInWater; }
+void ResetPedControlState() {
+  g_outOfWorldFrames = 0;
+  g_deepInWater = 0;
+}
+
+void CPed::ProcessControl() {
+  const uint32_t frame = CFrameTimer::m_frameCounter;
+  const float step = CFrameTimer::m_timeStep;
+  // Navigator.
+  if (GetPedFlag(kPedFlagNavigateEveryFrame)) {
+    Call(g_ai.navigatorRoute, this);
+    Call(g_ai.navigatorSteer, this);
+  } else if (IsFrameSliceDue(16)) {
+    Call(g_ai.navigatorRoute, this);
+  } else if (IsFrameSliceDue(8)) {
+    Call(g_ai.navigatorSteer, this);
+  }
+  if ((frame & 511) == 0) {
+    SetPedFlag(126, 0);
+    SetPedFlag(127, 0);
+  }
+  Call(g_ai.emotionsPreStep, this);
+  if (skipNextControl && !skippedControl) {
+    skippedControl = 1;
+    return;
+  }
+  AgeAnimGroups(step);
+  spotClaimed = 0;
+  frameStartPosition = GetPosition();
+  actionTree.MoveSpeed() = 0.0f;
+
+  // Hit bookkeeping resets after 30 s; the second hit by the player stays.
+  if (CFrameTimer::m_gameTimeMs > hitResetTime) {
+    hitResetTime = CFrameTimer::m_gameTimeMs + kHitResetMs;
+    SetPedFlag(kPedFlagHitByPlayerOnce, 0);
+    SetPedFlag(kPedFlagHitReset, 0);
+  }
+  UpdateNearbyPeds(false);
+  Call(g_ai.recordsStep, this);
+  if (g_ai.hasLeader && g_ai.hasLeader(this)) jointDriversActive = 1;
+
+  // A still, standing ped that is not the player skips its physics.
+  const bool still = GetPedFlag(kPedFlagStanding) && actionTree.MoveSpeed() == 0.0f &&
+                     ownVelocity.x == 0.0f && ownVelocity.y == 0.0f &&
+                     !GetPedFlag(kPedFlagAirborne);
+  if (!IsPlayer(this) && still) {
+    touchingCount = 0;
+    lastCollisionTime = 0;
+    ClearLastImpact();
+  } else {
+    CPhysical::ProcessControl();
+  }
+  if (hitFlashCounter > 0) --hitFlashCounter;
+  if (hitFlashCounter < 0) ++hitFlashCounter;
+  if (!noAIUpdate && CFrameTimer::m_gameTimeMs > specialResumeTime)
+    AddSpecialPoints(specialRate * step, true);
+  if (vehicle || isDead) UpdateSectorLists();
+
+  if (!GetPedFlag(kPedFlagAirborne)) groundHeight = GetPosition().z;
+  if (fallStartPosition.x >= 9999.0f || !GetPedFlag(kPedFlagAirborne))
+    fallStartPosition = GetPosition();
+  RegenerateHealth(step);
+  Call(g_ai.processStimuli, this);
+  if (!noAIUpdate) {
+    if (IsPlayer(this)) Call(g_player.steer, this);
+    Call(g_ai.aiStateStep, this);
+    Call(g_ai.objectiveStep, this);
+    Call(g_ai.targetTimers, this);
+    UpdateEnergy();
+  }
+  frameRandom = static_cast<float>(plat::CRand()) / 32767.0f;
+
+  // The tree runs at the ped's animation speed.
+  const float dt = kTimeStepUnitSeconds * step * static_cast<float>(stats[20]) / 100.0f;
+  actionTree.Update(dt, PedTreeWorld{});
+  lastMoveSpeed = actionTree.MoveSpeed();
+  Call(g_ai.emotionsMainStep, this);
+  if (IsPlayer(this)) CheckOutOfWorld();
+  if (GetPedFlag(kPedFlagStanding)) SetPedFlag(kPedFlagNoDamageNextFall, 0);
+  if (!noAIUpdate) Call(g_ai.targetingStep, this);
+  if ((frame & 3) == 3) {
+    recentPositionIndex = (recentPositionIndex + 1) & 3;
+    recentPositions[recentPositionIndex] = GetPosition();
+    recentPositionCount = std::min(recentPositionCount + 1, 4);
+  }
+  Call(g_world.processTriggers, this);
+  StepFade(step);
+  // Formation keeping is the AI's; without a leader the flags go.
+  if (!GetPedFlag(kPedFlagFollowingLeader)) SetPedFlag(kPedFlagHoldingHands, 0);
+  SetPedFlag(kPedFlagNavigateEveryFrame, 0);
+}
+
+void CPed::MoveByLocomotion() {
+  const PedLocomotionEvents& asked = actionTree.footsteps;
+  const float speed = asked.desiredSpeed > 0.0f ? asked.desiredSpeed : 0.0f;
+  moveSpeed.x = asked.desiredDirection[0] * speed;
+  moveSpeed.y = asked.desiredDirection[1] * speed;
+  CPhysical::ApplyMoveSpeed();
+}
+
+void CPed::AgeAnimGroups(float step) {
+  for (PedAnimGroupSlot& s : animGroupSlots) {
+    if (s.id < 0) continue;
+    s.delay -= kTimeStepUnitSeconds * step;
+    if (s.delay <= 0.0f) s = PedAnimGroupSlot{};
+  }
+}
+
+void CPed::StepFade(float step) {
+  if (fadeRate == 0.0f) return;
+  fadeValue += kTimeStepUnitSeconds * step * fadeRate;
+  if (fadeRate < 0.0f && fadeValue < kFloatEpsilon) {
+    fadeValue = 0.0f;
+    fadeRate = 0.0f;
+  } else if (fadeRate > 0.0f && fadeValue > 1.0f - kFloatEpsilon) {
+    fadeValue = 1.0f;
+    fadeRate = 0.0f;
+  }
+}
+
+void CPed::RegenerateHealth(float step) {
+  float& health = facts.CurrentHealth;
+  if (health <= 0.0f || health >= healthRegenCap) return;
+  health =
+      std::min(healthRegenCap, health + healthRegenRate / 100.0f * kTimeStepUnitSeconds * step);
+}
+
+void CPed::CheckOutOfWorld() {
+  const bool shielded = isDead || (g_world.cameraFading && g_world.cameraFading());
+  const CVector& p = GetPosition();
+  const bool exterior = g_world.inExteriorArea && g_world.inExteriorArea();
+  bool away = false;
+  if (exterior && inWater) {
+    if (p.z < waterLevel - 1.2f) {
+      g_deepInWater = 1;
+      away = !shielded && !(g_world.shellGroundBelow && g_world.shellGroundBelow(p.x, p.y, p.z));
+    } else {
+      g_deepInWater = 0;
+    }
+  } else {
+    g_deepInWater = 0;
+    away = p.z <= -9.0f && !shielded;
+  }
+  g_outOfWorldFrames = away ? g_outOfWorldFrames + 1 : 0;
+  if (g_outOfWorldFrames > 10) {
+    SetDead();
+    CPlayerSlot::SetRespawnKind(1);
+    g_outOfWorldFrames = 0;
+  }
+}
+
+void CPed::SetDead() {
+  isDead = 1;
+  facts.CurrentHealth = 0.0f;
+}
+
+void CPed::UpdateNearbyPeds(bool force) {
+  if (force || IsFrameSliceDue(16)) {
+    CPed* found[kNearbyScanLimit];
+    float dist[kNearbyScanLimit];
+    int32_t n = 0;
+    CPool* pool = CPools::GetPedPool();
+    for (int32_t i = pool ? pool->GetCapacity() - 1 : -1; i >= 0 && n < kNearbyScanLimit; --i) {
+      CPed* other = static_cast<CPed*>(pool->GetAt(i));
+      if (!other || other == this || other->isDead) continue;
+      const float d2 = FlatDistance2(this, other);
+      if (d2 > kNearbyRange2) continue;
+      found[n] = other;
+      dist[n++] = d2;
+    }
+    // Nearest first; insertion sort keeps it allocation-free and stable.
+    for (int32_t i = 1; i < n; ++i)
+      for (int32_t j = i; j > 0 && dist[j] < dist[j - 1]; --j) {
+        std::swap(dist[j], dist[j - 1]);
+        std::swap(found[j], found[j - 1]);
+      }
+    n = std::min(n, kNearbyPedMax);
+    for (int32_t i = 0; i < n; ++i)
+      if (nearbyPeds[i].Get() != found[i]) nearbyPeds[i].Set(found[i]);
+    for (int32_t i = n; i < nearbyCount; ++i) nearbyPeds[i].Set(nullptr);
+    nearbyCount = n;
+    return;
+  }
+  int32_t kept = 0;
+  for (int32_t i = 0; i < nearbyCount; ++i) {
+    CPed* other = static_cast<CPed*>(nearbyPeds[i].Get());
+    if (!other || FlatDistance2(this, other) > kNearbyRange2) continue;
+    if (kept != i) nearbyPeds[kept].Set(other);
+    ++kept;
+  }
+  for (int32_t i = kept; i < nearbyCount; ++i) nearbyPeds[i].Set(nullptr);
+  nearbyCount = kept;
+  // One bubble pass keeps the list nearly sorted.
+  for (int32_t i = 0; i + 1 < nearbyCount; ++i) {
+    CPed* a = static_cast<CPed*>(nearbyPeds[i].Get());
+    CPed* b = static_cast<CPed*>(nearbyPeds[i + 1].Get());
+    if (FlatDistance2(this, b) < FlatDistance2(this, a)) {
+      nearbyPeds[i].Set(b);
+      nearbyPeds[i + 1].Set(a);
+    }
+  }
+}
+
+void CPed::UpdateEnergy() {
+  const float rate = g_ai.energyRate ? g_ai.energyRate(this) : 0.0f;
+  const float cap = static_cast<float>(energyCap);
+  facts.SprintEnergy = std::clamp(
+      facts.SprintEnergy + kTimeStepUnitSeconds * CFrameTimer::m_timeStep * rate, 0.0f, cap);
+}
+
+void CPed::AddEnergy(float amount) {
+  if (amount <= 0.0f && (pendingRest || (focusEntity && focusEntity == FindPlayerPed()))) return;
+  facts.SprintEnergy = std::clamp(facts.SprintEnergy + amount, 0.0f, static_cast<float>(energyCap));
+}
+
+void CPed::AddSpecialPoints(float points, bool delayed) {
+  const uint32_t now = CFrameTimer::m_gameTimeMs;
+  if (!delayed) {
+    specialPendingTime = 0;
+    specialResumeTime = now + 1000;
+  }
+  float& meter = facts.SpecialMeter;
+  meter += points;
+  const int32_t n = static_cast<int32_t>(std::floor(meter / 200.0f));
+  int32_t level = facts.SpecialLevel;
+  if (n != 0) {
+    if (!delayed || (specialPendingTime != 0 && now > specialPendingTime)) {
+      level += n;
+      facts.SpecialLevel = level;
+      meter -= 200.0f * static_cast<float>(n);
+      specialPendingTime = 0;
+    } else if (specialPendingTime == 0) {
+      specialPendingTime = now + 3000;
+    }
+  }
+  if (level < 0 || meter < 0.0f)
+    meter = 0.0f;
+  else if (level >= 5)
+    meter = 199.0f;
+}
