@@ -118,6 +118,13 @@ uint64_t HashStory(uint64_t h) {
 }
 
 uint64_t HashStreaming(uint64_t h) { return CStreaming::HashState(h); }
+// The attribute-set tree's groups and sets.
+uint64_t HashButes(uint64_t h) {
+  uint32_t groups = 0, sets = 0;
+  CountButesTree(&groups, &sets);
+  h = Mix<uint32_t>(h, groups);
+  return Mix<uint32_t>(h, sets);
+}
 // Dictionaries known and loaded, their textures and estimated bytes.
 uint64_t HashTextures(uint64_t h) {
   h = Mix<int32_t>(h, CTxdStore::CountUsedSlots());
@@ -179,7 +186,7 @@ const GameStateEntry kEntries[] = {
     {"occlusion", ResetOcclusionState, nullptr},
     {"prop models", ResetPropAnimState, nullptr},
     {"random numbers", ResetRandom, HashRandom},
-    {"action trees", ResetButesState, nullptr},
+    {"action trees", ResetButesState, HashButes},
     {"action-tree loader", ResetActionTreeLoaderState, nullptr},
     {"animation", ResetAnimationState, HashAnimationState},
     {"peds", ResetPedState, HashPedState},

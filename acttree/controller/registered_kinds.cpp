@@ -38,7 +38,7 @@ TrackOrCondition* PlaceCondition(void* image) {
 const KindRow kTrackRows[] = {ACT_TRACK_KINDS(ACT_TRACK_ROW)};
 const KindRow kConditionRows[] = {ACT_CONDITION_KINDS(ACT_CONDITION_ROW)};
 #define ACT_BUTES_ROW(name, cls, image, size) \
-  {#name, NewTrack<pending_kinds::cls>, nullptr, &gTypeKey_##cls, size},
+  {#name, NewTrack<cls>, nullptr, &gTypeKey_##cls, size},
 const KindRow kButesRows[] = {ACT_BUTES_KINDS(ACT_BUTES_ROW)};
 #undef ACT_BUTES_ROW
 #undef ACT_TRACK_ROW

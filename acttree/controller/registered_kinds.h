@@ -6,6 +6,7 @@
 #include "acttree/core/hash_id.h"
 #include "acttree/core/kind_table.h"
 #include "acttree/core/pending_kind_list.h"
+#include "acttree/nodes/butes_tree.h"
 
 // Heap form: a zero-filled image of the kind's size; placement form: a view
 // of a stored image.
@@ -55,9 +56,9 @@ namespace pending_kinds {
 ACT_PENDING_CONDITION_CLASSES(ACT_PENDING_CONDITION_CLASS)
 #undef ACT_PENDING_CONDITION_CLASS
 
-#define ACT_PENDING_BUTES_CLASS(name, cls, image, size) \
+#define ACT_PENDING_BUTES_CLASS(cls) \
   class cls : public PendingButes {};
-ACT_BUTES_KINDS(ACT_PENDING_BUTES_CLASS)
+ACT_PENDING_BUTES_CLASSES(ACT_PENDING_BUTES_CLASS)
 #undef ACT_PENDING_BUTES_CLASS
 
 // Pending track classes take their size from their table row.

@@ -107,6 +107,43 @@ struct PendingButesImage {
   uint32_t dispatch;
 };
 
+// Attribute sets: the track part, then the type's fields, patched by offset.
+// Only the fields the sets read themselves are named; the rest belong to
+// their readers.
+struct ObjectButesImage {
+  TrackBaseImage track;  // 0
+  uint8_t fields[140];   // 24
+};
+static_assert(sizeof(ObjectButesImage) == 164);
+namespace object_butes {
+constexpr uint32_t kProjectileName = 80;     // name text
+constexpr uint32_t kWeaponModelName = 84;    // name text
+constexpr uint32_t kPickupName = 92;         // name text
+constexpr uint32_t kProjectileCache = 128;   // 1 until bound
+constexpr uint32_t kWeaponModelIndex = 132;  // -2 until bound, -1 for none
+constexpr uint32_t kPickupCache = 136;       // 0 until bound
+}  // namespace object_butes
+
+struct ProjectileButesImage {
+  TrackBaseImage track;  // 0
+  uint8_t fields[320];   // 24
+};
+static_assert(sizeof(ProjectileButesImage) == 344);
+namespace projectile_butes {
+constexpr uint32_t kRed = 28, kGreen = 32, kBlue = 36, kAlpha = 40;  // i32 0-255
+constexpr uint32_t kSecondEffectName = 84;
+constexpr uint32_t kThirdEffectName = 88;
+constexpr uint32_t kFirstEffectName = 164;
+constexpr uint32_t kNameKeyName = 180;
+constexpr uint32_t kSoundName = 184;
+constexpr uint32_t kColour = 326;          // four bytes, alpha 0 until built
+constexpr uint32_t kFirstEffectId = 330;   // u16, 0xFFFE until bound
+constexpr uint32_t kNameKey = 332;         // 0 until bound
+constexpr uint32_t kSecondEffectId = 336;  // u16, as the first
+constexpr uint32_t kThirdEffectId = 338;   // u16, as the first
+constexpr uint32_t kSoundId = 340;         // low byte 1 until bound
+}  // namespace projectile_butes
+
 // --- Conditions -------------------------------------------------------------------
 
 struct ConditionPrintImage {

@@ -487,11 +487,11 @@
   X(FrisbeeButes, FrisbeeButes, PendingButesImage, 4)                       \
   X(FirstPersonCamButes, FirstPersonCamButes, PendingButesImage, 4)         \
   X(OffsetCamButes, OffsetCamButes, PendingButesImage, 4)                   \
-  X(ProjectileButes, ProjectileButes, PendingButesImage, 4)                 \
+  X(ProjectileButes, ProjectileButes, ProjectileButesImage, 344)            \
   X(CrosshairButes, CrosshairButes, PendingButesImage, 4)                   \
   X(ActionMapButes, ActionMapButes, PendingButesImage, 4)                   \
   X(PickupButes, PickupButes, PendingButesImage, 4)                         \
-  X(ObjectButes, ObjectButes, PendingButesImage, 4)                         \
+  X(ObjectButes, ObjectButes, ObjectButesImage, 164)                        \
   X(CinematicButes, CinematicButes, PendingButesImage, 4)                   \
   X(MenuButes, MenuButes, PendingButesImage, 4)                             \
   X(CinematicShotButes, CinematicShotButes, PendingButesImage, 4)           \

@@ -29,11 +29,11 @@ TEST_F(DemoActTest, PreloadBuildsTheDemoTrees) {
   ASSERT_TRUE(BuildDemoActArchive(root_));
   const uint64_t before = ActionNodesBuilt();
   InitialiseActionTrees();
-  EXPECT_EQ(ActionNodesBuilt() - before, 48u);
-  for (const char* path :
-       {"/Global/Globals/GlobalsBank", "/Global/Player/Default_KEY/Locomotion/Walk",
-        "/Global/AI/Offense/Fight", "/Global/Player/SimpleLoco/Crouch",
-        "/Global/Player/Ambient/Wander", "/Global/SimpleLoco.act/SimpleLoco/Run"})
+  EXPECT_EQ(ActionNodesBuilt() - before, 53u);
+  for (const char* path : {"/Global/GlobalsBank/Globals/Weapons/Info/slingshot",
+                           "/Global/Player/Default_KEY/Locomotion/Walk", "/Global/AI/Offense/Fight",
+                           "/Global/Player/SimpleLoco/Crouch", "/Global/Player/Ambient/Wander",
+                           "/Global/SimpleLoco.act/SimpleLoco/Run"})
     EXPECT_NE(FindActionNode(path, nullptr), nullptr) << path;
   ActionNode* walk = FindActionNode("/Global/Player/Default_KEY/Locomotion/Walk", nullptr);
   auto* track = static_cast<SequenceTrack*>(walk->CreateTrack(0));
@@ -45,6 +45,26 @@ TEST_F(DemoActTest, PreloadBuildsTheDemoTrees) {
   ActionContext context;
   EXPECT_EQ(FindActionNode("/Global/Player", nullptr)->SelectPlayable(&context),
             FindActionNode("/Global/Player/Default_KEY/Locomotion", nullptr));
+}
+
+// The demo's GlobalsBank tree gives the default sets and the slingshot's
+// pellet.
+TEST_F(DemoActTest, GlobalButesComeFromTheDemoTree) {
+  ASSERT_TRUE(BuildDemoActArchive(root_));
+  InitialiseActionTrees();
+  LoadGlobalButes();
+  ASSERT_NE(GetDefaultObjectButes(), nullptr);
+  ASSERT_NE(GetDefaultButes(ButesType::ProjectileButes), nullptr);
+  const HashID path[] = {ComputeNameHash("Weapons"), ComputeNameHash("Info"),
+                         ComputeNameHash("slingshot")};
+  auto* slingshot =
+      static_cast<ObjectButes*>(FindButes(HashIDPath(3, path), ComputeNameHash("ObjectButes")));
+  ASSERT_NE(slingshot, nullptr);
+  slingshot->Resolve();
+  ASSERT_NE(slingshot->GetProjectileButes(), nullptr);
+  EXPECT_NE(slingshot->GetProjectileButes(), GetDefaultButes(ButesType::ProjectileButes));
+  EXPECT_EQ(slingshot->GetProjectileButes()->Image().Get<float>(24), 0.1f);
+  ResetButesState();
 }
 
 // The demo ped's controller plays the striker tree's nodes as their

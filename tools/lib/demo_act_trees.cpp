@@ -5,8 +5,23 @@
 
 namespace {
 std::vector<uint8_t> GlobalsTree() {
+  // The global group carries the default object and projectile sets; the
+  // demo's slingshot pellet is a projectile of its own.
   ActTreeWriter w;
-  w.SetRoot(ActNodeSpec::Bank("Globals").Add(ActNodeSpec::Bank("GlobalsBank")));
+  const int objects = w.AddTemplate("ObjectButes", {});
+  const int projectiles = w.AddTemplate("ProjectileButes", {});
+  const int pellet = w.AddTemplate("ProjectileButes", {ActPatch::F32(24, 0.1f)});
+  const int slingshot =
+      w.AddTemplate("ObjectButes", {ActPatch::U32(24, 1), ActPatch::Text(80, "Pellet")});
+  w.SetRoot(ActNodeSpec::Bank("GlobalsBank")
+                .Add(ActNodeSpec::Playable("Globals")
+                         .Plays(objects)
+                         .Plays(projectiles)
+                         .Add(ActNodeSpec::Bank("Weapons")
+                                  .Add(ActNodeSpec::Bank("Projectiles")
+                                           .Add(ActNodeSpec::Leaf("Pellet").Plays(pellet)))
+                                  .Add(ActNodeSpec::Bank("Info").Add(
+                                      ActNodeSpec::Leaf("slingshot").Plays(slingshot))))));
   return w.Build();
 }
 

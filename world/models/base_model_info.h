@@ -9,7 +9,7 @@
 
 class CColModel;
 class RwBaseObject;
-struct ObjectButes;
+class ObjectButes;
 struct C2dEffect;
 
 class CBaseModelInfo {

@@ -9,7 +9,7 @@
 
 class RwClumpModel;
 struct AM_Model;
-struct ObjectButes;
+class ObjectButes;
 
 // The attribute sets (`acttree`).
 struct ModelAttributeHooks {

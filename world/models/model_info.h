@@ -39,7 +39,7 @@ struct ModelIndexRange {
   }
 };
 
-struct ObjectButes;
+class ObjectButes;
 
 class CModelInfo {
  public:

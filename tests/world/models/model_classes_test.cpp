@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "acttree/action_tree_services_test_control.h"
 #include "tests/support/anim_records.h"
 #include "gameplay/chapter_info.h"
 #include "tests/world/models/model_test_support.h"
@@ -20,7 +19,7 @@ HashID Key(const char* name) { return ComputeNameHash(name); }
 
 TEST_F(ModelClassTest, SetNameOfNullLeavesTheKeyAndButesAlone) {
   ObjectButes butes;
-  InterimAddButes(HashIDPath{Key("Weapons"), Key("Info"), Key("bat")}, Key("ObjectButes"), &butes);
+  AddFakeButes(HashIDPath{Key("Weapons"), Key("Info"), Key("bat")}, Key("ObjectButes"), &butes);
   LoadTestModel("models\\objects\\bat", {});
   LoadTestModel("models\\vehicles\\bmx", {"Seat"});
   CWeaponModelInfo* weapon = CModelInfo::AddWeaponModel(10, "bat");
@@ -61,10 +60,10 @@ TEST_F(ModelClassTest, ObjectButesAreSoughtUnderWeaponsThenItemsThenOtherPickups
       {false, false, false, nullptr},
   };
   for (const Case& c : cases) {
-    ResetButesState();
-    if (c.inWeapons) InterimAddButes(HashIDPath{Key("Weapons"), Key("Info"), name}, type, &weapons);
-    if (c.inItems) InterimAddButes(HashIDPath{Key("Items"), name}, type, &items);
-    if (c.inPickups) InterimAddButes(HashIDPath{Key("OtherPickups"), name}, type, &pickups);
+    ClearFakeButes();
+    if (c.inWeapons) AddFakeButes(HashIDPath{Key("Weapons"), Key("Info"), name}, type, &weapons);
+    if (c.inItems) AddFakeButes(HashIDPath{Key("Items"), name}, type, &items);
+    if (c.inPickups) AddFakeButes(HashIDPath{Key("OtherPickups"), name}, type, &pickups);
     CModelInfo::Initialise();
     EXPECT_EQ(CModelInfo::AddSimpleModel(1, "Egg")->objectButes, c.expected);
   }

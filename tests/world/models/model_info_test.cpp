@@ -1,4 +1,3 @@
-#include "acttree/action_tree_services_test_control.h"
 #include "tests/support/anim_records.h"
 #include "world/models/model_info.h"
 
@@ -352,8 +351,8 @@ TEST_F(ModelInfoTest, MemStatsDumpHasTheFixedLayout) {
       "sizeof CPed=8004",
       "sizeof CColModel\t64",
       "sizeof CBaseModelInfo\t" + size(sizeof(CBaseModelInfo)),
-      "sizeof ObjectButes\t" + size(sizeof(ObjectButes)),
-      "sizeof ProjectileButes\t" + size(sizeof(ProjectileButes)),
+      "sizeof ObjectButes\t" + size(sizeof(ObjectButesImage)),
+      "sizeof ProjectileButes\t" + size(sizeof(ProjectileButesImage)),
       "sizeof CStreamingInfo\t16",
       "--------",
       "POOL USAGE:",
@@ -515,8 +514,8 @@ TEST_F(ModelInfoTest, FindModelInRangeMatchesAPedsAlternateName) {
 
 TEST_F(ModelInfoTest, ObjectButesComeFromTheRecordOrTheSharedDefault) {
   ObjectButes butes;
-  InterimAddButes(HashIDPath{ComputeNameHash("Items"), ComputeNameHash("apple")},
-                  ComputeNameHash("ObjectButes"), &butes);
+  AddFakeButes(HashIDPath{ComputeNameHash("Items"), ComputeNameHash("apple")},
+               ComputeNameHash("ObjectButes"), &butes);
   CModelInfo::AddSimpleModel(1, "apple");
   CModelInfo::AddSimpleModel(2, "rock");
   EXPECT_EQ(CModelInfo::GetObjectButes(1), &butes);

@@ -4,6 +4,9 @@
 // Butes, the camera's LOD multiplier and the season.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "app/game_state.h"
 #include "world/collision/col_model.h"
 #include "tests/support/anim_records.h"
@@ -19,6 +22,7 @@
 #include "tests/support/temp_data_root.h"
 #include "world/collision/col_model.h"
 #include "world/entities/pools.h"
+#include "world/models/model_hooks.h"
 #include "world/models/model_info.h"
 
 // Collision models come from the pools while this lives, so a test can count
@@ -30,6 +34,30 @@ struct ScopedPoolsForTest {
 inline int32_t LiveColModels() {
   CPool* pool = CPools::GetColModelPool();
   return pool ? pool->GetNoOfUsedSpaces() : -1;
+}
+
+// Attribute sets by path for the model records: the world's hook answers
+// from records the test keeps, whatever their type.
+struct FakeButesRecord {
+  HashIDPath path;
+  HashID type;
+  void* record;
+};
+inline std::vector<FakeButesRecord>& FakeButesRecords() {
+  static std::vector<FakeButesRecord> records;
+  return records;
+}
+inline void ClearFakeButes() { FakeButesRecords().clear(); }
+inline void AddFakeButes(const HashIDPath& path, HashID type, void* record) {
+  FakeButesRecords().push_back(FakeButesRecord{path, type, record});
+  ModelAttributeHooks h = GetModelAttributeHooks();
+  h.findButes = [](const HashID* keys, int32_t count, HashID t) -> void* {
+    for (const FakeButesRecord& r : FakeButesRecords())
+      if (r.type == t && r.path.count == count && std::equal(keys, keys + count, r.path.keys))
+        return r.record;
+    return nullptr;
+  };
+  SetModelAttributeHooks(h);
 }
 
 class ModelTableTest : public TempDataRootTest {
@@ -49,6 +77,7 @@ class ModelTableTest : public TempDataRootTest {
 
   static void ResetNeighbours() {
     ResetAllGameState();
+    ClearFakeButes();
     plat::ClearRecordedCalls();
   }
 

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "acttree/action_tree_services_test_control.h"
 #include "app/core/random_generator.h"
 #include "tests/support/log_lines.h"
 #include "tests/support/scoped_hooks.h"
@@ -77,7 +76,7 @@ class PAnimModelTest : public ModelTableTest {
   }
 
   static void AddPropButes(const char* name, PropButes* butes) {
-    InterimAddButes(HashIDPath{Key("Props"), Key("Info"), Key(name)}, Key("PropButes"), butes);
+    AddFakeButes(HashIDPath{Key("Props"), Key("Info"), Key(name)}, Key("PropButes"), butes);
   }
 };
 
@@ -109,10 +108,10 @@ TEST_F(PAnimModelTest, ProxyNamesBeginWithPxAndTakeTheDefaultProxyButes) {
 
 TEST_F(PAnimModelTest, ButesGiveEffectsPickupListAndClass) {
   PickupListButes list, other;
-  InterimAddButes(HashIDPath{Key("Props"), Key("PickupLists"), Key("Crates")},
-                  Key("PickupListButes"), &list);
-  InterimAddButes(HashIDPath{Key("Props"), Key("PickupLists"), Key("Rare")}, Key("PickupListButes"),
-                  &other);
+  AddFakeButes(HashIDPath{Key("Props"), Key("PickupLists"), Key("Crates")}, Key("PickupListButes"),
+               &list);
+  AddFakeButes(HashIDPath{Key("Props"), Key("PickupLists"), Key("Rare")}, Key("PickupListButes"),
+               &other);
   PropButes butes;
   butes.pickupList = "Crates";
   butes.effects[0] = {"Sparks", nullptr, 1};
