@@ -85,7 +85,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     NiRegisterBoneLODControllerLoader();
     NiRegisterPathInterpolatorLoader();
     NiRegisterLookAtInterpolatorLoader();
-    NiRegisterPathControllerLoaders();NiShadowManager::Initialize();
+    NiRegisterPathControllerLoaders();
+    NiShadowManager::Initialize();
     return true;
   }();
   (void)once;
