@@ -5,14 +5,17 @@
 #include "story/missions/gift_requirements.h"
 #include "story/missions/mission_mgr.h"
 #include "story/missions/mission_objectives.h"
+#include "story/missions/persistent_entities.h"
 #include "story/save/save_block.h"
 #include "story/save/save_game_mgr.h"
 #include "story/schedule/school_period_schedule.h"
+#include "world/region/ipl_loaders.h"
 
 void ResetStoryState() {
   ResetMissionMgrState();
   CMissionObjectiveMgr::Reset();
   CGiftRequirementTable::Reset();
+  ResetPersistentEntitiesState();
   ResetCutsceneMgrState();
   ResetSaveGameMgrState();
   ResetSaveBlockState();
@@ -36,4 +39,10 @@ void InstallStoryHooks() {
     return status && status->passes > 0;
   };
   SetGameClockStoryHooks(clock);
+  // A conditional placed entity names the condition's kind, then the mission.
+  IplLoaderMissionHooks placed = GetIplLoaderMissionHooks();
+  placed.missionCondition = [](uint32_t kind, uint32_t key) {
+    return PersistentEntities::IsConditionMet(static_cast<int32_t>(kind), key);
+  };
+  SetIplLoaderMissionHooks(placed);
 }

@@ -1,9 +1,49 @@
-// Stands in for game completion until it is built: records its set-up and
-// the release of its records.
 #pragma once
+// The player's progress as one percentage: ten categories, each reporting
+// its points and its maximum; the maxima add up to 10,000 points (100 %).
+#include <cstdint>
+
+constexpr int32_t kCompletionGrades = 10;
+constexpr int32_t kCompletionErrands = 50;
+constexpr int32_t kCompletionMiniObjectives = 21;
+
+// What the categories ask of the player's record, the arcade games, the text
+// and the wardrobe, filled by their owners. Unset: nothing done.
+struct GameCompletionHooks {
+  int32_t (*classGrade)(int32_t grade) = nullptr;
+  int32_t (*errandCompletions)(int32_t errand) = nullptr;
+  bool (*miniObjectiveComplete)(int32_t objective) = nullptr;
+  // The top score's name of an arcade game; null when none.
+  const char* (*arcadeTopScoreName)(int32_t game) = nullptr;
+  const char* (*lookupText)(const char* key) = nullptr;
+  // Items owned, the two counts the clothing statistic subtracts and the
+  // wardrobe's total item count.
+  bool (*clothingCounts)(int32_t* owned, int32_t* first, int32_t* second, int32_t* total) = nullptr;
+};
+void SetGameCompletionHooks(const GameCompletionHooks& hooks);
+const GameCompletionHooks& GetGameCompletionHooks();
+
+class CGameCompletionCondition {
+ public:
+  explicit CGameCompletionCondition(int32_t max) : m_max(max) {}
+  virtual ~CGameCompletionCondition() = default;
+  virtual int32_t GetValue() = 0;
+  virtual int32_t GetMax() { return m_max; }
+
+ protected:
+  int32_t m_max;
+};
+
+constexpr int32_t kCompletionCategories = 10;
 
 class CGameCompletionMgr {
  public:
   static void Initialise();
+  static void Shutdown();
+  static CGameCompletionCondition* CreateCondition(int32_t number);
+  static float GetPercentComplete();
+  // Null before Initialise or out of range.
+  static CGameCompletionCondition* GetCondition(int32_t number);
 };
+// The game's shutdown step.
 void ReleaseCompletionRecords();

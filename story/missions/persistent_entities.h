@@ -1,9 +1,42 @@
-// Stands in for the persistent entities until they are built: records the
-// update and the restart.
 #pragma once
+// Which conditional placed entities exist, decided from the mission
+// statuses; and the few frames the peds are held still while the world
+// around the player loads after such a change. One global; main thread.
+#include <cstdint>
+
+#include "app/core/name_hash.h"
+#include "app/core/vector.h"
+
+// What the persistent entities ask of the player, the visibility scan and
+// the peds, filled by their owners. Unset: the player at the origin, no
+// scan, no ped held.
+struct PersistentEntitiesHooks {
+  bool (*playerPosition)(CVector* out) = nullptr;
+  // One visibility scan with the loading flag set, so the visible models
+  // are requested.
+  void (*scanWhileLoading)() = nullptr;
+  // Every ped in the pool held still without gravity, or let go.
+  void (*holdPeds)(bool hold) = nullptr;
+};
+void SetPersistentEntitiesHooks(const PersistentEntitiesHooks& hooks);
+const PersistentEntitiesHooks& GetPersistentEntitiesHooks();
 
 class PersistentEntities {
  public:
+  static constexpr int kLoadedKeys = 4;
+  static constexpr int kHoldFrames = 4;
+
+  static bool IsConditionMet(int32_t kind, HashID key);
+  static void AddLoadedKey(HashID key);
+  static void RemoveLoadedKey(HashID key);
+  // A null name clears the override.
+  static void SetOverride(const char* name, int32_t kind);
+  static void EnsureSpecialEntitiesInMemory();
   static void Update();
   static void RestartReset();
+
+  static int32_t HoldFrames();
+  static int32_t LoadedKeyCount();
 };
+
+void ResetPersistentEntitiesState();

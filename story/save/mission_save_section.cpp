@@ -45,6 +45,8 @@ void CMissionMgr::ReadSaveData(const uint8_t* section) {
       !CheckSaveZeroWords("MissionSaveData", section + kMissionReservedAt, 32))
     return;
   if (GetU32(section + 12) != ComputeMissionNameHash()) return;
+  for (int32_t e = 0; e < kMissionControllerCount; ++e)
+    if (CMissionController* c = GetController(e); c && c->mission >= 0) c->ReleaseQuiet();
   for (int32_t i = 0; i < GetNumMissions(); ++i) {
     CMissionStatus& st = *GetMissionStatus(i);
     const uint8_t* r = section + kRecordsAt + kRecordSize * static_cast<size_t>(i);
@@ -53,4 +55,5 @@ void CMissionMgr::ReadSaveData(const uint8_t* section) {
     st.flags = static_cast<uint8_t>((st.flags & 0x80) | (r[4] & kSavedStatusBits));
     st.flags &= static_cast<uint8_t>(~kMissionAvailable);
   }
+  RecountPassedMissions();
 }

@@ -11,7 +11,11 @@
 #include "gameplay/game_clock.h"
 #include "platform/call_record.h"
 #include "platform/crand.h"
+#include "gameplay/collectibles.h"
+#include "story/missions/game_completion.h"
 #include "story/missions/gift_requirements.h"
+#include "story/missions/persistent_entities.h"
+#include "story/save/save_block.h"
 #include "story/missions/mission_hooks.h"
 #include "story/missions/mission_mgr_state.h"
 #include "tests/acttree/act_test_support.h"
@@ -463,6 +467,192 @@ TEST_F(MissionMgrTest, AResetKeepsOnlyTheLastingStatusBits) {
   EXPECT_EQ(Status(0).flags, 0x90);
   EXPECT_EQ(CMissionMgr::GetPassedCount(), 0);
 }
+// The mission section keeps bits 1 to 6 and the counts; availability is
+// decided afresh, a debug mission's counts stay behind.
+TEST_F(MissionMgrTest, TheMissionSectionRoundTripsWhatItShould) {
+  LoadMissions({Mission("1_01"), Mission("1_02")}, {{"Debug", {Mission("DebugOne", 4)}}});
+  Status(0).attempts = 3;
+  Status(0).passes = 2;
+  Status(0).flags = kMissionAvailable | kMissionForcedAvailable | kMissionFromDebug |
+                    kMissionMarkedCompleted | kMissionNotMissable | 0x80;
+  Status(2).attempts = 5;
+  Status(2).passes = 1;
+  std::vector<uint8_t> section(3204);
+  CMissionMgr::WriteSaveData(section.data());
+  Status(0) = CMissionStatus{};
+  Status(2) = CMissionStatus{};
+  Status(1).flags = 0x80;
+  CMissionMgr::ReadSaveData(section.data());
+  EXPECT_EQ(Status(0).attempts, 3);
+  EXPECT_EQ(Status(0).passes, 2);
+  EXPECT_EQ(Status(0).flags, kMissionForcedAvailable | kMissionFromDebug | kMissionMarkedCompleted |
+                                 kMissionNotMissable);
+  EXPECT_EQ(Status(1).flags, 0x80) << "bit 7 keeps its value";
+  EXPECT_EQ(Status(2).attempts, 0) << "a debug mission is saved as zeros";
+  EXPECT_EQ(Status(2).passes, 0);
+  EXPECT_EQ(CMissionMgr::GetPassedCount(), 1) << "recounted after loading";
+  section[12] ^= 1;  // another mission table
+  Status(0).passes = 0;
+  CMissionMgr::ReadSaveData(section.data());
+  EXPECT_EQ(Status(0).passes, 0) << "nothing restored";
+}
+
+TEST_F(MissionMgrTest, PersistentEntityConditionsFollowTheMissions) {
+  LoadMissions({Mission("M_Run"), Mission("M_Passed")});
+  ResetPersistentEntitiesState();
+  Status(1).passes = 1;
+  Primary().mission = 0;
+  Primary().state = kSlotRunning;
+  const HashID run = ComputeNameHash("M_Run"), passed = ComputeNameHash("M_Passed");
+  const struct {
+    int32_t kind;
+    HashID key;
+    bool met;
+  } cases[] = {{1, run, false},    {1, passed, false}, {2, run, true},    {2, passed, false},
+               {3, run, true},     {3, passed, true},  {4, run, false},   {4, passed, true},
+               {6, run, true},     {6, passed, false}, {7, run, false},   {7, passed, true},
+               {5, passed, false}, {8, run, false},    {0, passed, false}};
+  for (const auto& c : cases)
+    EXPECT_EQ(PersistentEntities::IsConditionMet(c.kind, c.key), c.met) << c.kind;
+  Primary().state = kSlotDone;
+  EXPECT_TRUE(PersistentEntities::IsConditionMet(1, run)) << "a finished slot runs nothing";
+  PersistentEntities::AddLoadedKey(passed);
+  PersistentEntities::AddLoadedKey(passed);
+  EXPECT_EQ(PersistentEntities::LoadedKeyCount(), 1);
+  EXPECT_TRUE(PersistentEntities::IsConditionMet(5, passed));
+  for (const char* k : {"a", "b", "c", "d"}) PersistentEntities::AddLoadedKey(ComputeNameHash(k));
+  EXPECT_EQ(PersistentEntities::LoadedKeyCount(), 4) << "four at most";
+  PersistentEntities::RemoveLoadedKey(passed);
+  EXPECT_TRUE(PersistentEntities::IsConditionMet(5, ComputeNameHash("c")))
+      << "the last key moved into the freed place";
+  PersistentEntities::SetOverride("M_Passed", 0);
+  EXPECT_FALSE(PersistentEntities::IsConditionMet(4, passed)) << "kind 0 hides all";
+  PersistentEntities::SetOverride("M_Passed", 2);
+  EXPECT_TRUE(PersistentEntities::IsConditionMet(2, passed));
+  EXPECT_FALSE(PersistentEntities::IsConditionMet(1, passed));
+  PersistentEntities::SetOverride(nullptr, 0);
+  EXPECT_FALSE(PersistentEntities::IsConditionMet(2, passed));
+  ResetPersistentEntitiesState();
+}
+
+int g_held = 0;
+TEST_F(MissionMgrTest, PedsFallAgainFourUpdatesAfterTheEnsureCall) {
+  ResetPersistentEntitiesState();
+  ScopedHooks<PersistentEntitiesHooks> hooks{PersistentEntitiesHooks{}};
+  PersistentEntitiesHooks h;
+  h.holdPeds = [](bool hold) { g_held += hold ? 1 : -1; };
+  SetPersistentEntitiesHooks(h);
+  g_held = 0;
+  PersistentEntities::Update();
+  EXPECT_EQ(g_held, 0) << "idle";
+  PersistentEntities::EnsureSpecialEntitiesInMemory();
+  EXPECT_EQ(g_held, 1);
+  for (int i = 0; i < 3; ++i) PersistentEntities::Update();
+  EXPECT_EQ(g_held, 1);
+  PersistentEntities::Update();
+  EXPECT_EQ(g_held, 0);
+  PersistentEntities::Update();
+  EXPECT_EQ(g_held, 0);
+  ResetPersistentEntitiesState();
+}
+
+// Game completion over a mission table with the groups the categories read.
+int32_t g_grades[kCompletionGrades] = {};
+int32_t g_errands[kCompletionErrands] = {};
+bool g_minis[kCompletionMiniObjectives] = {};
+const char* g_topScores[6] = {};
+class GameCompletionTest : public MissionMgrTest {
+ protected:
+  ScopedHooks<GameCompletionHooks> hooks_{GameCompletionHooks{}};
+  void SetUp() override {
+    MissionMgrTest::SetUp();
+    for (int32_t& g : g_grades) g = 0;
+    for (int32_t& e : g_errands) e = 0;
+    for (bool& m : g_minis) m = false;
+    for (const char*& s : g_topScores) s = nullptr;
+    GameCompletionHooks h;
+    h.classGrade = [](int32_t i) { return g_grades[i]; };
+    h.errandCompletions = [](int32_t i) { return g_errands[i]; };
+    h.miniObjectiveComplete = [](int32_t i) { return g_minis[i]; };
+    h.lookupText = [](const char*) { return "KEB Player"; };
+    h.arcadeTopScoreName = [](int32_t game) { return g_topScores[game]; };
+    h.clothingCounts = [](int32_t* owned, int32_t* first, int32_t* second, int32_t* total) {
+      *owned = 12, *first = 1, *second = 1, *total = 11;
+      return true;
+    };
+    SetGameCompletionHooks(h);
+    ResetCollectiblesState();
+    CGameCompletionMgr::Shutdown();
+    CGameCompletionMgr::Initialise();
+  }
+  void TearDown() override {
+    CGameCompletionMgr::Shutdown();
+    ResetCollectiblesState();
+    MissionMgrTest::TearDown();
+  }
+  static Spec Counted(std::string name) {
+    Spec s = Mission(std::move(name));
+    s.data.countsForCompletion = 1;
+    return s;
+  }
+  static int32_t Value(int32_t n) { return CGameCompletionMgr::GetCondition(n)->GetValue(); }
+};
+
+TEST_F(GameCompletionTest, NothingDoneIsZeroAndOneOfFiveInChapterThreeIs200) {
+  LoadMissions({}, {{"Chapter3",
+                     {Counted("C3_1"), Counted("C3_2"), Counted("C3_3"), Counted("C3_4"),
+                      Counted("C3_5"), Mission("C3_Uncounted")}}});
+  GameCompletionHooks none = GetGameCompletionHooks();
+  none.clothingCounts = nullptr;
+  SetGameCompletionHooks(none);
+  for (int32_t n = 0; n < kCompletionCategories; ++n) EXPECT_EQ(Value(n), 0) << n;
+  EXPECT_EQ(CGameCompletionMgr::GetPercentComplete(), 0.0f);
+  Status(0).passes = 1;
+  Status(5).passes = 1;  // counts for nothing
+  EXPECT_EQ(Value(0), 200);
+  EXPECT_EQ(CGameCompletionMgr::GetCondition(0)->GetMax(), 5000);
+}
+
+TEST_F(GameCompletionTest, GradesAreClampedAndArcadeGamesZeroAndFiveCountOnce) {
+  LoadMissions({Mission("Any")});
+  g_grades[0] = 7;
+  g_grades[1] = -2;
+  g_grades[2] = 3;
+  EXPECT_EQ(Value(5), 160);
+  g_topScores[0] = "KEB";
+  g_topScores[5] = "KEBxx";
+  g_topScores[1] = "ABC";
+  EXPECT_EQ(Value(8), 100);
+  g_topScores[1] = "KEB";
+  g_topScores[2] = "KEB";
+  EXPECT_EQ(Value(8), 300);
+}
+
+TEST_F(GameCompletionTest, EverythingDoneIs10080PointsShownAs100) {
+  std::vector<std::pair<std::string, std::vector<Spec>>> groups;
+  for (int c = 1; c <= 5; ++c)
+    groups.push_back({"Chapter" + std::to_string(c), {Counted("C" + std::to_string(c))}});
+  for (const char* g : {"3_R08_SignUp", "GoKartMissions", "Job_LawnMowing", "MGHackySack"})
+    groups.push_back({g, {Mission(std::string(g) + "_1")}});
+  LoadMissions({}, groups);
+  for (int32_t i = 0; i < CMissionMgr::GetNumMissions(); ++i) Status(i).passes = 1;
+  for (int32_t& g : g_grades) g = 5;
+  for (int32_t& e : g_errands) e = 1;
+  for (bool& m : g_minis) m = true;
+  CCollectiblesMgr::AddCollectible(kCollectibleGnome, "Gnome01");
+  CCollectiblesMgr::SetCollected(0, true);
+  for (int game : {0, 1, 2}) g_topScores[game] = "KEB";
+  int32_t total = 0;
+  for (int32_t n = 0; n < kCompletionCategories; ++n) {
+    EXPECT_EQ(Value(n), CGameCompletionMgr::GetCondition(n)->GetMax()) << n;
+    total += Value(n);
+  }
+  EXPECT_EQ(total, 10000);
+  EXPECT_EQ(CGameCompletionMgr::GetPercentComplete(), 100.0f) << "10,080 limited to 100";
+  g_topScores[2] = nullptr;
+  EXPECT_FLOAT_EQ(CGameCompletionMgr::GetPercentComplete(), 99.0f) << "no bonus, 100 points less";
+}
+
 // The gift table: a ped here is a small record the ped hooks read.
 struct GiftPed {
   int32_t model;

@@ -25,8 +25,10 @@
 #include "gameplay/game_clock.h"
 #include "script/script_hooks.h"
 #include "gameplay/collectibles.h"
+#include "story/missions/game_completion.h"
 #include "story/missions/gift_requirements.h"
 #include "story/missions/mission_hooks.h"
+#include "story/missions/persistent_entities.h"
 #include "story/save/save_block.h"
 #include "story/schedule/school_period_schedule.h"
 #include "world/collision/builtin_col_models.h"
@@ -668,6 +670,13 @@ struct HookTable<MissionWorldHooks>
 template <>
 struct HookTable<CollectiblesHooks>
     : GetSetHookTable<CollectiblesHooks, GetCollectiblesHooks, SetCollectiblesHooks> {};
+template <>
+struct HookTable<PersistentEntitiesHooks>
+    : GetSetHookTable<PersistentEntitiesHooks, GetPersistentEntitiesHooks,
+                      SetPersistentEntitiesHooks> {};
+template <>
+struct HookTable<GameCompletionHooks>
+    : GetSetHookTable<GameCompletionHooks, GetGameCompletionHooks, SetGameCompletionHooks> {};
 template <>
 struct HookTable<GiftPedHooks> : GetSetHookTable<GiftPedHooks, GetGiftPedHooks, SetGiftPedHooks> {};
 template <>

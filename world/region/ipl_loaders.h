@@ -19,8 +19,9 @@ struct CIplSlot;
 // world's own prop-anims, trigger props, rails, points of interest,
 // occluders and current area are direct calls.
 
-// The mission manager (`story/missions`; not built): the condition of a
-// special instance. Empty: the instance is not placed.
+// The persistent entities (`story/missions`): the condition of a special
+// instance, asked with the kind and then the mission's key. Empty: the
+// instance is not placed.
 struct IplLoaderMissionHooks {
   bool (*missionCondition)(uint32_t second, uint32_t first) = nullptr;
 };
