@@ -125,7 +125,8 @@ const CollectiblesHooks& GetCollectiblesHooks() { return g_hooks; }
 void CCollectiblesMgr::Reinitialise() {
   ClearList();
   CFileBuffer file;
-  if (file.LoadFile(kCollectiblesFile)) ReadList(reinterpret_cast<const char*>(file.data), file.size);
+  if (file.LoadFile(kCollectiblesFile))
+    ReadList(reinterpret_cast<const char*>(file.data), file.size);
   ReleaseCallback();
 }
 
@@ -196,9 +197,7 @@ int32_t CCollectiblesMgr::KindOf(int32_t index) {
 }
 bool CCollectiblesMgr::IsGnome(int32_t index) { return KindOf(index) == kCollectibleGnome; }
 bool CCollectiblesMgr::IsPumpkin(int32_t index) { return KindOf(index) == kCollectiblePumpkin; }
-bool CCollectiblesMgr::IsTombstone(int32_t index) {
-  return KindOf(index) == kCollectibleTombstone;
-}
+bool CCollectiblesMgr::IsTombstone(int32_t index) { return KindOf(index) == kCollectibleTombstone; }
 int32_t CCollectiblesMgr::GetObjectHandle(int32_t index) {
   return InList(index) ? g.records[index].objectHandle : -1;
 }

@@ -49,9 +49,10 @@ class CollectiblesTest : public ::testing::Test {
 };
 
 TEST_F(CollectiblesTest, BlocksByKindNameWithCaseAndEndWithoutCase) {
-  Read("# comment\n\ngnome\nGnomeX01\nEND\n"
-       "Gnome\nGnome01\n#Gnome02\n\nGnome03\nEnd\n"
-       "Radio\nRadio01\n");  // no end: the file ends the block
+  Read(
+      "# comment\n\ngnome\nGnomeX01\nEND\n"
+      "Gnome\nGnome01\n#Gnome02\n\nGnome03\nEnd\n"
+      "Radio\nRadio01\n");  // no end: the file ends the block
   EXPECT_EQ(CCollectiblesMgr::Total(), 4);
   EXPECT_EQ(CCollectiblesMgr::GetTotalOfType(kCollectibleGnome), 3);
   EXPECT_EQ(CCollectiblesMgr::GetTotalOfType(kCollectibleRadio), 1);
@@ -79,9 +80,8 @@ TEST_F(CollectiblesTest, TheLastRubberBandSetsTheBallFlagAndTheCallbackHearsEach
   CCollectiblesMgr::SetCollected(1, true);
   EXPECT_EQ(g_ballFlags, 1);
   ASSERT_EQ(g_calls.size(), 3u);
-  EXPECT_EQ(g_calls[0], (std::vector<int32_t>{2, 1, 2, static_cast<int32_t>(ComputeNameHash(
-                                                            "RubBand01")),
-                                              55, 0}));
+  EXPECT_EQ(g_calls[0], (std::vector<int32_t>{
+                            2, 1, 2, static_cast<int32_t>(ComputeNameHash("RubBand01")), 55, 0}));
   CCollectiblesMgr::SetCollected(1, false);
   EXPECT_FALSE(CCollectiblesMgr::IsCollected(1));
   EXPECT_EQ(g_calls.size(), 3u) << "clearing calls nothing";
