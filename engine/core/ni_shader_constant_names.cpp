@@ -188,6 +188,41 @@ bool FindById(const std::vector<Entry>& table, uint32_t id, NiFixedString& name)
 
 }  // namespace
 
+uint32_t NiShaderConstantMap::AddEntry(const char*, uint32_t, uint32_t, uint32_t, uint32_t,
+                                       const char*, uint32_t, uint32_t, const void*, bool) {
+  return ENTRY_REFUSED;
+}
+
+uint32_t NiShaderConstantMap::AddPredefinedEntry(const char*, uint32_t, uint32_t, const char*) {
+  return ENTRY_REFUSED;
+}
+
+uint32_t NiShaderConstantMap::AddAttributeEntry(const char*, uint32_t, uint32_t, uint32_t, uint32_t,
+                                                const char*, uint32_t, uint32_t, const void*,
+                                                bool) {
+  return ENTRY_REFUSED;
+}
+
+uint32_t NiShaderConstantMap::AddConstantEntry(const char*, uint32_t, uint32_t, uint32_t, uint32_t,
+                                               const char*, uint32_t, uint32_t, const void*, bool) {
+  return ENTRY_REFUSED;
+}
+
+uint32_t NiShaderConstantMap::AddGlobalEntry(const char*, uint32_t, uint32_t, uint32_t, uint32_t,
+                                             const char*, uint32_t, uint32_t, const void*, bool) {
+  return ENTRY_REFUSED;
+}
+
+uint32_t NiShaderConstantMap::AddOperatorEntry(const char*, uint32_t, uint32_t, uint32_t, uint32_t,
+                                               const char*) {
+  return ENTRY_REFUSED;
+}
+
+uint32_t NiShaderConstantMap::AddObjectEntry(const char*, uint32_t, const char*, uint32_t,
+                                             uint32_t) {
+  return ENTRY_REFUSED;
+}
+
 uint32_t NiShaderConstantMap::GetPredefinedMappingType(uint32_t id, uint32_t registerCount) {
   if (id < 1 || id > 117) return 0;
   if ((id >= 25 && id <= 32) || id == 34 || id == 36 || (id >= 96 && id <= 99)) return 9;

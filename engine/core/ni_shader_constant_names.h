@@ -14,8 +14,42 @@ class NiDynamicEffectState;
 
 class NiShaderConstantMap : public NiRefObject {
  public:
+  // Result codes of the entry operations.
+  enum Result : uint32_t {
+    SUCCESS = 0,
+    FAILED = 1,
+    ENTRY_NOT_FOUND = 16,
+    DUPLICATE_ENTRY = 32,
+    ENTRY_REFUSED = 48,
+    INVALID_MAPPING = 64,
+    PROGRAM_REFUSED = 80,
+    EFFECT_MISSING = 96,
+  };
+
   explicit NiShaderConstantMap(void* program) : m_pvProgram(program) {}
   void* GetProgram() const { return m_pvProgram; }
+
+  // Entries are the renderers' business: the base keeps none and refuses
+  // every one with ENTRY_REFUSED.
+  virtual uint32_t AddEntry(const char* key, uint32_t flags, uint32_t extra, uint32_t reg,
+                            uint32_t registerCount, const char* variable, uint32_t dataSize,
+                            uint32_t dataStride, const void* data, bool copyData);
+  virtual uint32_t AddPredefinedEntry(const char* key, uint32_t extra, uint32_t reg,
+                                      const char* variable);
+  virtual uint32_t AddAttributeEntry(const char* key, uint32_t flags, uint32_t extra, uint32_t reg,
+                                     uint32_t registerCount, const char* variable,
+                                     uint32_t dataSize, uint32_t dataStride, const void* data,
+                                     bool copyData);
+  virtual uint32_t AddConstantEntry(const char* key, uint32_t flags, uint32_t extra, uint32_t reg,
+                                    uint32_t registerCount, const char* variable, uint32_t dataSize,
+                                    uint32_t dataStride, const void* data, bool copyData);
+  virtual uint32_t AddGlobalEntry(const char* key, uint32_t flags, uint32_t extra, uint32_t reg,
+                                  uint32_t registerCount, const char* variable, uint32_t dataSize,
+                                  uint32_t dataStride, const void* data, bool copyData);
+  virtual uint32_t AddOperatorEntry(const char* key, uint32_t flags, uint32_t extra, uint32_t reg,
+                                    uint32_t registerCount, const char* variable);
+  virtual uint32_t AddObjectEntry(const char* key, uint32_t reg, const char* variable,
+                                  uint32_t extra, uint32_t objectType);
   // The attribute type of a predefined mapping's value (0 for ids outside 1-117).
   static uint32_t GetPredefinedMappingType(uint32_t id, uint32_t registerCount);
 

@@ -131,39 +131,35 @@ void NiDefaultShadowClickGenerator::ReorganizeActiveShadowGenerators(GeneratorLi
 
 NiShadowMap* NiDefaultShadowClickGenerator::ObtainShadowMap(NiShadowGenerator* generator,
                                                             uint32_t index, bool flag) {
-  NiShadowManager* manager = NiShadowManager::GetShadowManager();
-  if (!manager) return nullptr;
-  if (NiShadowMap* map = generator->GetShadowMap(index)) return map;
-  const uint32_t size = generator->GetSizeHint();
-  const NiTexture::FormatPrefs prefs =
-      generator->GetShadowTechnique() ? generator->GetShadowTechnique()->GetTextureFormatPrefs()
-                                      : NiTexture::FormatPrefs{9, 3, 0};
-  const bool strict = (generator->GetFlags() & NiShadowGenerator::STRICT_SIZE) != 0;
-  NiShadowMap* map = manager->FindAvailableShadowMap(size, size, prefs, true);
-  if (!map) {
-    if (!manager->RequestShadowMap(size, size, prefs, 0, 3) && strict) return nullptr;
-    map = manager->FindAvailableShadowMap(size, size, prefs, strict);
-    if (!map) return nullptr;
-  }
-  generator->AssignShadowMap(map, flag);
-  return map;
+  return Obtain(generator, index, flag, false);
 }
 
 NiShadowMap* NiDefaultShadowClickGenerator::ObtainShadowCubeMap(NiShadowGenerator* generator,
                                                                 uint32_t index, bool flag) {
+  return Obtain(generator, index, flag, true);
+}
+
+NiShadowMap* NiDefaultShadowClickGenerator::Obtain(NiShadowGenerator* generator, uint32_t index,
+                                                   bool flag, bool cube) {
   NiShadowManager* manager = NiShadowManager::GetShadowManager();
   if (!manager) return nullptr;
   NiShadowMap* existing = generator->GetShadowMap(index);
-  if (existing && existing->IsCubeMap()) return existing;
+  if (existing && (!cube || existing->IsCubeMap())) return existing;
   const uint32_t size = generator->GetSizeHint();
   const NiTexture::FormatPrefs prefs =
       generator->GetShadowTechnique() ? generator->GetShadowTechnique()->GetTextureFormatPrefs()
                                       : NiTexture::FormatPrefs{9, 3, 0};
   const bool strict = (generator->GetFlags() & NiShadowGenerator::STRICT_SIZE) != 0;
-  NiShadowMap* map = manager->FindAvailableShadowCubeMap(size, prefs, true);
+  auto find = [&](bool exact) {
+    return cube ? manager->FindAvailableShadowCubeMap(size, prefs, exact)
+                : manager->FindAvailableShadowMap(size, size, prefs, exact);
+  };
+  NiShadowMap* map = find(true);
   if (!map) {
-    if (!manager->RequestShadowCubeMap(size, prefs, 0, 3) && strict) return nullptr;
-    map = manager->FindAvailableShadowCubeMap(size, prefs, strict);
+    const bool made = cube ? manager->RequestShadowCubeMap(size, prefs, 0, 3) != nullptr
+                           : manager->RequestShadowMap(size, size, prefs, 0, 3) != nullptr;
+    if (!made && strict) return nullptr;
+    map = find(strict);
     if (!map) return nullptr;
   }
   generator->AssignShadowMap(map, flag);
@@ -189,9 +185,23 @@ bool NiDefaultShadowClickGenerator::GatherCasters(NiShadowGenerator* generator,
   return !casters.empty();
 }
 
-void NiDefaultShadowClickGenerator::AddClick(NiShadowRenderClick* click) {
-  if (NiShadowManager* manager = NiShadowManager::GetShadowManager())
-    manager->GetRenderClicks().push_front(click);
+void NiDefaultShadowClickGenerator::UseClick(NiShadowRenderClick* click, uint32_t kind,
+                                             bool addToList) {
+  NiShadowManager* manager = NiShadowManager::GetShadowManager();
+  click->SetProcessor(manager->GetMaterialSwapProcessor(kind));
+  click->SetProcessorData(nullptr);
+  if (addToList) manager->GetRenderClicks().push_front(click);
+}
+
+bool NiDefaultShadowClickGenerator::FinishMap(NiShadowGenerator* generator, NiShadowMap* map,
+                                              bool addToList) {
+  if (addToList)
+    if (NiShadowTechnique* technique = generator->GetShadowTechnique()) {
+      technique->SetShadowMapFilter(map);
+      technique->PrepareShadowMap(map, this);
+    }
+  generator->SetBit(NiShadowGenerator::UPDATE_REQUESTED, false);
+  return true;
 }
 
 bool NiDefaultShadowClickGenerator::SetupSpotLightClicks(NiShadowGenerator* generator,
@@ -224,17 +234,8 @@ bool NiDefaultShadowClickGenerator::SetupSpotLightClicks(NiShadowGenerator* gene
     camera->SetViewFrustum(NiFrustum(-t, t, t, -t, nearDist, farDist, false));
   }
   PlaceCamera(camera, light, true);
-  click->SetProcessor(manager->GetMaterialSwapProcessor(NiShadowTechnique::SPOT));
-  click->SetProcessorData(nullptr);
-  if (addToList) {
-    AddClick(click);
-    if (NiShadowTechnique* technique = generator->GetShadowTechnique()) {
-      technique->SetShadowMapFilter(map);
-      technique->PrepareShadowMap(map, this);
-    }
-  }
-  generator->SetBit(NiShadowGenerator::UPDATE_REQUESTED, false);
-  return true;
+  UseClick(click, NiShadowTechnique::SPOT, addToList);
+  return FinishMap(generator, map, addToList);
 }
 
 bool NiDefaultShadowClickGenerator::SetupPointLightClicks(NiShadowGenerator* generator,
@@ -275,9 +276,7 @@ bool NiDefaultShadowClickGenerator::SetupPointLightClicks(NiShadowGenerator* gen
     camera->LookAtWorldPoint(position + kOffsets[face], kUps[face]);
     camera->SetScale(std::fabs(light->GetWorldScale()));
     camera->Update(0.0f, true);
-    click->SetProcessor(manager->GetMaterialSwapProcessor(NiShadowTechnique::POINT));
-    click->SetProcessorData(nullptr);
-    if (addToList) AddClick(click);
+    UseClick(click, NiShadowTechnique::POINT, addToList);
   }
   if (update) {
     if (autoNear) generator->SetNearClippingDist(nearDist);
@@ -287,13 +286,7 @@ bool NiDefaultShadowClickGenerator::SetupPointLightClicks(NiShadowGenerator* gen
           ->GetCamera()
           ->SetViewFrustum(NiFrustum(-1.0f, 1.0f, 1.0f, -1.0f, nearDist, farDist, false));
   }
-  if (addToList)
-    if (NiShadowTechnique* technique = generator->GetShadowTechnique()) {
-      technique->SetShadowMapFilter(cube);
-      technique->PrepareShadowMap(cube, this);
-    }
-  generator->SetBit(NiShadowGenerator::UPDATE_REQUESTED, false);
-  return true;
+  return FinishMap(generator, cube, addToList);
 }
 
 bool NiDefaultShadowClickGenerator::SetupDirectionalLightClicks(NiShadowGenerator* generator,
@@ -356,15 +349,6 @@ bool NiDefaultShadowClickGenerator::SetupDirectionalLightClicks(NiShadowGenerato
     camera->SetTranslate(light->GetWorldTranslate());
   }
   PlaceCamera(camera, light, false);
-  click->SetProcessor(manager->GetMaterialSwapProcessor(NiShadowTechnique::DIRECTIONAL));
-  click->SetProcessorData(nullptr);
-  if (addToList) {
-    AddClick(click);
-    if (NiShadowTechnique* technique = generator->GetShadowTechnique()) {
-      technique->SetShadowMapFilter(map);
-      technique->PrepareShadowMap(map, this);
-    }
-  }
-  generator->SetBit(NiShadowGenerator::UPDATE_REQUESTED, false);
-  return true;
+  UseClick(click, NiShadowTechnique::DIRECTIONAL, addToList);
+  return FinishMap(generator, map, addToList);
 }

@@ -66,7 +66,13 @@ class NiDefaultShadowClickGenerator : public NiShadowClickGenerator {
   // (distance + radius) and smallest (distance - radius) from `from`.
   bool GatherCasters(NiShadowGenerator* generator, Ni3DRenderView* view, const NiPoint3& from,
                      float& nearest, float& farthest);
-  void AddClick(NiShadowRenderClick* click);
+  NiShadowMap* Obtain(NiShadowGenerator* generator, uint32_t index, bool flag, bool cube);
+  // The light kind's caster processor on the click, which joins the frame's
+  // clicks with `addToList`.
+  void UseClick(NiShadowRenderClick* click, uint32_t kind, bool addToList);
+  // The technique's filter and preparation for a listed map; the update
+  // request is met.
+  bool FinishMap(NiShadowGenerator* generator, NiShadowMap* map, bool addToList);
 
   std::vector<float> m_kDistances;
   std::vector<NiShadowGenerator*> m_kGenerators;

@@ -124,4 +124,20 @@ TEST_F(ShaderConstantNamesTest, DynamicEffectByTypeAndIndex) {
   s1->SetShadowGenerator(nullptr);
 }
 
+// The base map keeps no entries: every kind of entry is refused.
+TEST_F(ShaderConstantNamesTest, TheBaseMapRefusesEveryEntry) {
+  NiPointer<NiShaderConstantMap> map = new NiShaderConstantMap(nullptr);
+  const float value[4] = {1, 2, 3, 4};
+  const uint32_t results[] = {
+      map->AddEntry("World", 0, 0, 0, 4, "World", 16, 16, value, true),
+      map->AddPredefinedEntry("World", 0, 0, "World"),
+      map->AddAttributeEntry("Tint", 0, 0, 4, 1, "Tint", 16, 16, value, false),
+      map->AddConstantEntry("One", 0, 0, 5, 1, "One", 16, 16, value, true),
+      map->AddGlobalEntry("Wind", 0, 0, 6, 1, "Wind", 16, 16, value, false),
+      map->AddOperatorEntry("Sum", 0, 0, 7, 1, "Sum"),
+      map->AddObjectEntry("Diffuse", 8, "Diffuse", 0, 2),
+  };
+  for (uint32_t r : results) EXPECT_EQ(r, uint32_t(NiShaderConstantMap::ENTRY_REFUSED));
+}
+
 }  // namespace
