@@ -485,19 +485,9 @@ class GlDevice final : public Device {
       return Result::kInvalidCall;
     }
     const GLuint shader =
-        glCreateShader(info.stage == Stage::kVertex ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER);
-    const char* src = info.glsl.c_str();
-    glShaderSource(shader, 1, &src, nullptr);
-    glCompileShader(shader);
-    GLint ok = 0;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-      char text[1024] = {};
-      glGetShaderInfoLog(shader, sizeof text - 1, nullptr, text);
-      Log("graphics: translated program does not compile: %s", text);
-      glDeleteShader(shader);
-      return Result::kInvalidCall;
-    }
+        CompileShader(info.stage == Stage::kVertex ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER,
+                      info.glsl, "translated program");
+    if (!shader) return Result::kInvalidCall;
     const Result r = k_.AdoptProgram(info.stage, info.version, out);
     if (r != Result::kOk) {
       glDeleteShader(shader);
@@ -757,8 +747,8 @@ class GlDevice final : public Device {
     const uint32_t fill = s(rs::kFillMode);
     glPolygonMode(GL_FRONT_AND_BACK, fill == 1 ? GL_POINT : fill == 2 ? GL_LINE : GL_FILL);
   }
-  // Compiles one generated half; 0 (with a log line) when it does not.
-  static GLuint CompileGenerated(GLenum kind, const std::string& text) {
+  // 0 (with a log line naming `what`) when the text does not compile.
+  static GLuint CompileShader(GLenum kind, const std::string& text, const char* what) {
     if (text.empty()) return 0;
     const GLuint shader = glCreateShader(kind);
     const char* src = text.c_str();
@@ -769,7 +759,7 @@ class GlDevice final : public Device {
     if (!ok) {
       char info[1024] = {};
       glGetShaderInfoLog(shader, sizeof info - 1, nullptr, info);
-      Log("graphics: a fixed-function half does not compile: %s", info);
+      Log("graphics: %s does not compile: %s", what, info);
       glDeleteShader(shader);
       return 0;
     }
@@ -784,11 +774,12 @@ class GlDevice final : public Device {
     const gl::ProgramInfo* vsInfo = key.first ? &programs_[key.first] : nullptr;
     const gl::ProgramInfo* psInfo = key.second ? &programs_[key.second] : nullptr;
     std::string why;
-    const GLuint vs = key.first
-                          ? Name(key.first)
-                          : CompileGenerated(GL_VERTEX_SHADER, gl::FixedVertexText(psInfo, &why));
+    const GLuint vs = key.first ? Name(key.first)
+                                : CompileShader(GL_VERTEX_SHADER, gl::FixedVertexText(psInfo, &why),
+                                                "a fixed-function vertex half");
     const GLuint ps = key.second ? Name(key.second)
-                                 : CompileGenerated(GL_FRAGMENT_SHADER, gl::FixedPixelText(vsInfo));
+                                 : CompileShader(GL_FRAGMENT_SHADER, gl::FixedPixelText(vsInfo),
+                                                 "a fixed-function pixel half");
     if (!why.empty())
       Log("graphics: programs %u and %u cannot pair: %s", key.first, key.second, why.c_str());
     Linked l;
