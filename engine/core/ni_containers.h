@@ -4,9 +4,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <new>
+#include <type_traits>
 #include <utility>
 
 #include "engine/core/ni_memory.h"
+#include "engine/core/ni_tmap.h"
 
 template <typename T>
 class NiVector : public NiMemObject {
@@ -63,80 +65,11 @@ class NiVector : public NiMemObject {
   uint32_t m_capacity = 0;
 };
 
+// Pointer-keyed: bucket = address modulo the count.
 template <typename K, typename V>
-class NiTPointerMap : public NiMemObject {
- public:
-  explicit NiTPointerMap(uint32_t buckets = 37) : m_bucketCount(buckets ? buckets : 1) {}
-  NiTPointerMap(const NiTPointerMap&) = delete;
-  NiTPointerMap& operator=(const NiTPointerMap&) = delete;
-  ~NiTPointerMap() {
-    RemoveAll();
-    NiMemFree(m_buckets);
-  }
-  bool GetAt(K key, V& out) const {
-    if (!m_buckets) return false;
-    for (Node* n = m_buckets[Hash(key)]; n; n = n->next)
-      if (n->key == key) {
-        out = n->value;
-        return true;
-      }
-    return false;
-  }
-  // False when memory ran out.
-  bool SetAt(K key, V value) {
-    if (!m_buckets) {
-      m_buckets = static_cast<Node**>(NiMemAlloc(sizeof(Node*) * m_bucketCount));
-      if (!m_buckets) return false;
-      for (uint32_t i = 0; i < m_bucketCount; ++i) m_buckets[i] = nullptr;
-    }
-    Node*& head = m_buckets[Hash(key)];
-    for (Node* n = head; n; n = n->next)
-      if (n->key == key) {
-        n->value = value;
-        return true;
-      }
-    auto* n = static_cast<Node*>(NiMemAlloc(sizeof(Node)));
-    if (!n) return false;
-    new (n) Node{key, value, head};
-    head = n;
-    ++m_count;
-    return true;
-  }
-  bool RemoveAt(K key) {
-    if (!m_buckets) return false;
-    for (Node** p = &m_buckets[Hash(key)]; *p; p = &(*p)->next)
-      if ((*p)->key == key) {
-        Node* dead = *p;
-        *p = dead->next;
-        dead->~Node();
-        NiMemFree(dead);
-        --m_count;
-        return true;
-      }
-    return false;
-  }
-  void RemoveAll() {
-    if (!m_buckets) return;
-    for (uint32_t i = 0; i < m_bucketCount; ++i)
-      while (Node* n = m_buckets[i]) {
-        m_buckets[i] = n->next;
-        n->~Node();
-        NiMemFree(n);
-      }
-    m_count = 0;
-  }
-  uint32_t GetCount() const { return m_count; }
+class NiTPointerMap : public NiTMapBase<K, V, NiTMapValuePolicy<K>> {
+  static_assert(std::is_pointer_v<K>, "pointer keys only");
 
- private:
-  struct Node {
-    K key;
-    V value;
-    Node* next;
-  };
-  uint32_t Hash(K key) const {
-    return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(key) % m_bucketCount);
-  }
-  Node** m_buckets = nullptr;
-  uint32_t m_bucketCount;
-  uint32_t m_count = 0;
+ public:
+  using NiTMapBase<K, V, NiTMapValuePolicy<K>>::NiTMapBase;
 };
