@@ -78,8 +78,8 @@ bool PedMover::MoveTo(const CVector& point, uint32_t flags, float speed, float a
   n.fleeing = false;
   n.destination = point;
   n.desiredSpeed = speed;
-  n.routeOptionFlags = static_cast<uint8_t>(2 | ((flags & kMoveRouteOption) ? 1 : 0) |
-                                            (areaCode != 0 ? 4 : 0));
+  n.routeOptionFlags =
+      static_cast<uint8_t>(2 | ((flags & kMoveRouteOption) ? 1 : 0) | (areaCode != 0 ? 4 : 0));
   return Steer();
 }
 
@@ -110,8 +110,8 @@ bool PedMover::MoveToPed(CPed* target, uint32_t flags, float speed, float arriva
   const float f = theirs.IntentionSpeed;
   const float d = FlatDistance(m_ped->GetPosition(), target->GetPosition()) - arrivalRadius;
   if (f >= 0.01f) {
-    const CVector heading = FlatUnit(CVector(theirs.IntentionDirection[0],
-                                             theirs.IntentionDirection[1], 0.0f));
+    const CVector heading =
+        FlatUnit(CVector(theirs.IntentionDirection[0], theirs.IntentionDirection[1], 0.0f));
     const CVector toTarget = FlatUnit(target->GetPosition() - m_ped->GetPosition());
     const float o = heading.Dot(toTarget);
     if (o > 0.0f) {
@@ -180,9 +180,8 @@ bool PedMover::MoveOutOfWay(uint32_t flags) {
                    std::max({mine.IntentionSpeed, v, k}));
       m_ped->SetPedFlag(kPedFlagIsMovingOutOfWay, 1);
     } else {
-      SetIntention(m_ped, dir, dir, (flags & kMoveSmoothStepAside)
-                                        ? std::max({mine.IntentionSpeed, v, k})
-                                        : k);
+      SetIntention(m_ped, dir, dir,
+                   (flags & kMoveSmoothStepAside) ? std::max({mine.IntentionSpeed, v, k}) : k);
     }
     return true;
   }
