@@ -24,9 +24,9 @@
 #include "platform/log.h"
 #include "tools/lib/act_tree_writer.h"
 
-namespace {
-
-void StartTrees() {
+// The action trees' registries and the Global bank, once per program; the
+// ped benchmark starts them too.
+void StartBenchActionTrees() {
   static const bool once = [] {
     WireAllHooks();
     plat::SetLogMuted(true);
@@ -43,6 +43,10 @@ void StartTrees() {
   }();
   (void)once;
 }
+
+namespace {
+
+void StartTrees() { StartBenchActionTrees(); }
 
 std::vector<uint8_t> FlagInt(int32_t flag) {
   std::vector<uint8_t> b(4);

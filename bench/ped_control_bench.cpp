@@ -28,24 +28,18 @@
 #include "world/entities/sectors.h"
 #include "world/entities/world.h"
 
-// New-expressions so far (counted by the world benchmark's operator new).
+// Shared with the world and action-controller benchmarks: new-expressions
+// so far, an empty world, the action trees' registries.
 uint64_t BenchNewCount();
+void StartBenchWorld();
+void StartBenchActionTrees();
 
 namespace {
 
 ActionNode* WalkingTree() {
   static ActionNode* root = [] {
-    plat::SetLogMuted(true);
+    StartBenchActionTrees();
     plat::SetCallRecording(false);
-    gUnnamedNodeKey = ComputeNameHash("ActionNode");
-    if (gTrackRegistry.Count() == 0) RegisterTrackTypes();
-    if (gConditionRegistry.Count() == 0) RegisterConditionTypes();
-    if (!gGlobalBank) {
-      gGlobalBank = new ActionNodeBank;
-      gGlobalBank->MarkHeapNode();
-      gGlobalBank->SetName(ComputeNameHash("Global"));
-    }
-    InitialisePathKeys();
     ActTreeWriter w;
     const int walk =
         w.AddTemplate("Locomotion", {ActPatch::F32(24, 0.2f), ActPatch::F32(28, 0.0f),
@@ -60,12 +54,7 @@ ActionNode* WalkingTree() {
 
 void SetUp() {
   WireAllHooks();
-  CPools::Initialise();
-  CMatrixLinkList::Init();
-  InitSafeReferences();
-  CWorld::Initialise();
-  CFrameTimer::m_timeStep = CFrameTimer::m_timeStepUnclamped = 1.0f;
-  plat::CSRand(7);
+  StartBenchWorld();
 }
 
 void TearDown() {

@@ -35,6 +35,17 @@
 namespace {
 std::atomic<uint64_t> g_newCount{0};
 }  // namespace
+// An empty world with its pools at a step of 1.0 and a fixed random seed;
+// the ped benchmark starts from it too.
+void StartBenchWorld() {
+  CPools::Initialise();
+  CMatrixLinkList::Init();
+  InitSafeReferences();
+  CWorld::Initialise();
+  CFrameTimer::m_timeStep = CFrameTimer::m_timeStepUnclamped = 1.0f;
+  plat::CSRand(7);
+}
+
 // New-expressions so far, for the other world benchmarks.
 uint64_t BenchNewCount() { return g_newCount.load(); }
 void* operator new(size_t size) {
@@ -66,12 +77,7 @@ void SetUpWorld() {
       m->SetColModel(col, false);
     }
   }
-  CPools::Initialise();
-  CMatrixLinkList::Init();
-  InitSafeReferences();
-  CWorld::Initialise();
-  CFrameTimer::m_timeStep = CFrameTimer::m_timeStepUnclamped = 1.0f;
-  plat::CSRand(7);
+  StartBenchWorld();
 }
 
 void TearDownWorld() {

@@ -9,6 +9,7 @@
 #include "acttree/controller/ped_controllers.h"
 #include "acttree/controller/ped_hooks.h"
 #include "app/core/vector.h"
+#include "peds/ped_mover.h"
 #include "peds/ped_stats.h"
 #include "peds/ped_tree.h"
 #include "world/entities/physical.h"
@@ -239,6 +240,9 @@ class CPed : public CPhysical {
   CEntity* focusEntity = nullptr;
   SafeEntityRef nearbyPeds[kNearbyPedMax];
   int32_t nearbyCount = 0;
+  // The order the movement orders leave for the navigator, and the mover.
+  PedNavigatorOrder navigator;
+  PedMover mover{this};
   bool IsPlayerType() const { return facts.Faction == kPedTypePlayer1; }
 
  private:
