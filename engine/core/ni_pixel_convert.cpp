@@ -1,6 +1,7 @@
 #include "engine/core/ni_pixel_convert.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -99,7 +100,25 @@ void ShuffleLayouts(const ByteLayout& from, const ByteLayout& to, const uint8_t*
     take[b] = from.byteOf[k] >= 0 ? from.byteOf[k] : kFiller;
     fill[b] = k == 3 ? 255 : 0;  // a missing alpha is opaque
   }
-  Shuffle<S, D>(src, dst, count, take, fill);
+  if constexpr (S == 4 && D == 4) {
+    // Whole words: the same shifts for every pixel, which vectorizes.
+    uint32_t shift[4], mask[4], constant = 0;
+    for (uint32_t b = 0; b < 4; ++b) {
+      shift[b] = take[b] >= 0 ? uint32_t(take[b]) * 8 : 0;
+      mask[b] = take[b] >= 0 ? 0xFFu : 0u;
+      if (take[b] < 0) constant |= uint32_t(fill[b]) << (8 * b);
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+      uint32_t w;
+      std::memcpy(&w, src + 4 * size_t(i), 4);
+      const uint32_t out = constant | ((w >> shift[0]) & mask[0]) |
+                           ((w >> shift[1]) & mask[1]) << 8 | ((w >> shift[2]) & mask[2]) << 16 |
+                           ((w >> shift[3]) & mask[3]) << 24;
+      std::memcpy(dst + 4 * size_t(i), &out, 4);
+    }
+  } else {
+    Shuffle<S, D>(src, dst, count, take, fill);
+  }
 }
 
 bool ConvertByBytes(const NiPixelFormat& from, const uint8_t* src, const NiPixelFormat& to,
