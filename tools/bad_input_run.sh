@@ -229,6 +229,11 @@ fresh model-list-short
 printf '\x05\x00\x00\x00' > "$ROOT/models/peds/MXDs.MGR"
 check model-list-short 0 "MXDs.MGR ends after 0 of its 5 models"
 
+# A texture dictionary cut short: refused with one line, the game runs on.
+fresh txd-truncated
+truncate -s 40 "$ROOT/TXD/PARTICLE.NFT"
+check txd-truncated 0 "texture dictionary 'TXD/PARTICLE.NFT' could not be read"
+
 # The mission table: without it the game runs with no missions.
 fresh mission-table-missing
 perl -0777 -pi -e 's/Missions\.cat/Missionz.cat/' "$ROOT/Act/Act.DIR"

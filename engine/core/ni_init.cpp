@@ -2,6 +2,7 @@
 #include "engine/core/ni_init_control.h"
 
 #include "engine/core/ni_point3.h"
+#include "engine/core/ni_property_state.h"
 
 #include "engine/core/ni_av_object_palette.h"
 #include "engine/core/ni_camera.h"
@@ -203,6 +204,7 @@ void NiMainLibraryInit() {
   NiTextureEffect::CreateTypeNames();
   NiShaderConstantNames::CreateTables();
   NiShaderSemantics::CreateTable();
+  NiPropertyState::CreateDefaults();
 }
 
 void NiMainLibraryShutdown() {
@@ -210,12 +212,12 @@ void NiMainLibraryShutdown() {
   g_mainLibraryInitialised = false;
   for (const MainLoader& l : kMainLoaders) NiStream::UnregisterLoader(l.name);
   NiRenderListProcessor::ReleaseDefault();
+  NiPropertyState::ReleaseDefaults();
   NiTexture::ReleasePlaceholders();
   NiTexturingProperty::ReleaseMapNames();
   NiTextureEffect::ReleaseTypeNames();
   NiShaderConstantNames::ReleaseTables();
   NiShaderSemantics::ReleaseTable();
-  NiPropertyState::ReleaseDefaults();
   NiRenderer::ClearRenderer();
   NiMaterial::DestroyRegistry();
   NiStream::DestroyLoaderRegistry();

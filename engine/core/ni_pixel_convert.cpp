@@ -1,6 +1,7 @@
 #include "engine/core/ni_pixel_convert.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -45,6 +46,132 @@ void Write(uint8_t* p, uint32_t bytes, uint32_t w) {
   if (bytes > 2) p[2] = uint8_t(w >> 16);
   if (bytes > 3) p[3] = uint8_t(w >> 24);
 }
+
+// Byte layouts: a format whose every channel is 8 bits on a byte boundary
+// (fillers included) can be converted by moving bytes and filtered byte by
+// byte, which is where nearly every texture lives.
+constexpr int kFiller = -1;  // a byte no colour channel owns
+constexpr int kEmpty = -2;   // a colour channel the format lacks
+
+struct ByteLayout {
+  uint32_t bytes = 0;
+  int byteOf[4] = {kEmpty, kEmpty, kEmpty, kEmpty};  // red, green, blue, alpha
+  bool whole = false;                                // every byte a colour or alpha channel
+};
+
+bool LayoutOf(const NiPixelFormat& f, ByteLayout& out) {
+  out = ByteLayout{};
+  out.bytes = f.GetBitsPerPixel() / 8u;
+  uint32_t owned = 0;
+  for (uint32_t i = 0; i < NiPixelFormat::NUM_COMPS; ++i) {
+    const NiPixelFormat::Channel& c = f.GetChannel(i);
+    if (c.bits == 0 || c.component == NiPixelFormat::COMP_EMPTY) continue;
+    if (c.bits != 8) return false;
+    if (c.component == NiPixelFormat::COMP_FILLER) continue;
+    for (int k = 0; k < 4; ++k) {
+      if (c.component != kComponents[k]) continue;
+      const uint32_t shift = f.GetChannelShift(c.component);
+      if (shift % 8 != 0) return false;
+      out.byteOf[k] = int(shift / 8);
+      ++owned;
+    }
+  }
+  out.whole = owned == out.bytes;
+  return true;
+}
+
+// For each destination byte, the source byte it takes, or a constant.
+template <uint32_t S, uint32_t D>
+void Shuffle(const uint8_t* src, uint8_t* dst, uint32_t count, const int (&from)[D],
+             const uint8_t (&fill)[D]) {
+  for (uint32_t i = 0; i < count; ++i, src += S, dst += D)
+    for (uint32_t b = 0; b < D; ++b) dst[b] = from[b] >= 0 ? src[from[b]] : fill[b];
+}
+
+template <uint32_t S, uint32_t D>
+void ShuffleLayouts(const ByteLayout& from, const ByteLayout& to, const uint8_t* src, uint8_t* dst,
+                    uint32_t count) {
+  int take[D];
+  uint8_t fill[D];
+  for (uint32_t b = 0; b < D; ++b) take[b] = kFiller, fill[b] = 0;
+  for (int k = 0; k < 4; ++k) {
+    if (to.byteOf[k] < 0) continue;
+    const uint32_t b = uint32_t(to.byteOf[k]);
+    take[b] = from.byteOf[k] >= 0 ? from.byteOf[k] : kFiller;
+    fill[b] = k == 3 ? 255 : 0;  // a missing alpha is opaque
+  }
+  if constexpr (S == 4 && D == 4) {
+    // Whole words: the same shifts for every pixel, which vectorizes.
+    uint32_t shift[4], mask[4], constant = 0;
+    for (uint32_t b = 0; b < 4; ++b) {
+      shift[b] = take[b] >= 0 ? uint32_t(take[b]) * 8 : 0;
+      mask[b] = take[b] >= 0 ? 0xFFu : 0u;
+      if (take[b] < 0) constant |= uint32_t(fill[b]) << (8 * b);
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+      uint32_t w;
+      std::memcpy(&w, src + 4 * size_t(i), 4);
+      const uint32_t out = constant | ((w >> shift[0]) & mask[0]) |
+                           ((w >> shift[1]) & mask[1]) << 8 | ((w >> shift[2]) & mask[2]) << 16 |
+                           ((w >> shift[3]) & mask[3]) << 24;
+      std::memcpy(dst + 4 * size_t(i), &out, 4);
+    }
+  } else {
+    Shuffle<S, D>(src, dst, count, take, fill);
+  }
+}
+
+bool ConvertByBytes(const NiPixelFormat& from, const uint8_t* src, const NiPixelFormat& to,
+                    uint8_t* dst, uint32_t count) {
+  ByteLayout a, b;
+  if (!LayoutOf(from, a) || !LayoutOf(to, b)) return false;
+  if (a.bytes == 4 && b.bytes == 4)
+    ShuffleLayouts<4, 4>(a, b, src, dst, count);
+  else if (a.bytes == 3 && b.bytes == 3)
+    ShuffleLayouts<3, 3>(a, b, src, dst, count);
+  else if (a.bytes == 4 && b.bytes == 3)
+    ShuffleLayouts<4, 3>(a, b, src, dst, count);
+  else if (a.bytes == 3 && b.bytes == 4)
+    ShuffleLayouts<3, 4>(a, b, src, dst, count);
+  else
+    return false;
+  return true;
+}
+
+// One level from the one above it, each byte the rounded mean of the 2 x 2
+// bytes above it (edges repeated).
+template <uint32_t B>
+void BoxFilter(const uint8_t* above, uint32_t w, uint32_t h, uint8_t* out, uint32_t nw,
+               uint32_t nh) {
+  for (uint32_t y = 0; y < nh; ++y) {
+    const uint8_t* r0 = above + size_t(std::min(2 * y, h - 1)) * w * B;
+    const uint8_t* r1 = above + size_t(std::min(2 * y + 1, h - 1)) * w * B;
+    uint8_t* o = out + size_t(y) * nw * B;
+    for (uint32_t x = 0; x < nw; ++x, o += B) {
+      const uint32_t x0 = std::min(2 * x, w - 1) * B, x1 = std::min(2 * x + 1, w - 1) * B;
+      for (uint32_t c = 0; c < B; ++c)
+        o[c] = uint8_t((r0[x0 + c] + r0[x1 + c] + r1[x0 + c] + r1[x1 + c] + 2u) / 4u);
+    }
+  }
+}
+
+bool MipmapsByBytes(NiPixelData& data) {
+  ByteLayout layout;
+  if (!LayoutOf(data.GetPixelFormat(), layout) || !layout.whole) return false;
+  if (layout.bytes != 3 && layout.bytes != 4) return false;
+  for (uint32_t f = 0; f < data.GetNumFaces(); ++f)
+    for (uint32_t l = 1; l < data.GetNumMipmapLevels(); ++l) {
+      const uint8_t* above = data.GetPixels(l - 1, f);
+      uint8_t* level = data.GetPixels(l, f);
+      const uint32_t w = data.GetWidth(l - 1), h = data.GetHeight(l - 1);
+      const uint32_t nw = data.GetWidth(l), nh = data.GetHeight(l);
+      if (layout.bytes == 4)
+        BoxFilter<4>(above, w, h, level, nw, nh);
+      else
+        BoxFilter<3>(above, w, h, level, nw, nh);
+    }
+  return true;
+}
 }  // namespace
 
 bool NiCanConvertPixels(const NiPixelFormat& f) {
@@ -69,6 +196,7 @@ bool NiCanConvertPixels(const NiPixelFormat& f) {
 bool NiConvertPixels(const NiPixelFormat& from, const uint8_t* src, const NiPixelFormat& to,
                      uint8_t* dst, uint32_t count) {
   if (!NiCanConvertPixels(from) || !NiCanConvertPixels(to)) return false;
+  if (ConvertByBytes(from, src, to, dst, count)) return true;
   ChannelMap maps[4];
   for (int c = 0; c < 4; ++c) MakeMap(maps[c], from, to, kComponents[c], c == 3);
   const uint32_t sBytes = from.GetBitsPerPixel() / 8u, dBytes = to.GetBitsPerPixel() / 8u;
@@ -95,6 +223,10 @@ NiPixelData* NiConvertPixelData(const NiPixelData& source, const NiPixelFormat& 
 bool NiBuildMipmaps(NiPixelData& data) {
   const NiPixelFormat& format = data.GetPixelFormat();
   if (!NiCanConvertPixels(format)) return false;
+  if (MipmapsByBytes(data)) {
+    data.MarkAsChanged();
+    return true;
+  }
   const NiPixelFormat& work = NiPixelFormat::RGBA32;
   for (uint32_t f = 0; f < data.GetNumFaces(); ++f) {
     uint32_t w = data.GetWidth(0), h = data.GetHeight(0);

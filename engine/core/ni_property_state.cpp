@@ -1,5 +1,9 @@
 #include "engine/core/ni_property_state.h"
 
+#include "engine/core/ni_render_state_properties.h"
+#include "engine/core/ni_shade_property.h"
+#include "engine/core/ni_texturing_property.h"
+
 namespace {
 NiProperty* g_defaults[NiProperty::MAX_TYPES];
 }
@@ -25,6 +29,18 @@ void NiPropertyState::SetDefaultProperty(int32_t type, NiProperty* property) {
   if (property) property->IncRefCount();
   if (g_defaults[type]) g_defaults[type]->DecRefCount();
   g_defaults[type] = property;
+}
+
+NiProperty* NiPropertyState::GetDefaultProperty(int32_t type) {
+  return type >= 0 && type < NiProperty::MAX_TYPES ? g_defaults[type] : nullptr;
+}
+
+void NiPropertyState::CreateDefaults() {
+  NiProperty* const made[] = {new NiAlphaProperty,       new NiFogProperty,
+                              new NiMaterialProperty,    new NiShadeProperty,
+                              new NiStencilProperty,     new NiTexturingProperty,
+                              new NiVertexColorProperty, new NiZBufferProperty};
+  for (NiProperty* p : made) SetDefaultProperty(p->Type(), p);
 }
 
 void NiPropertyState::ReleaseDefaults() {

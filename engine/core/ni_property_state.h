@@ -6,9 +6,9 @@
 
 class NiPropertyState : public NiRefObject {
  public:
-  // Each slot holds the engine's default property of its kind; until the
-  // concrete property kinds exist, a kind without a registered default is
-  // empty.
+  // Each slot holds the engine's default property of its kind; a kind the
+  // engine has no class for (dither, specular, wireframe, renderer-specific)
+  // is empty.
   NiPropertyState();
   NiPropertyState(const NiPropertyState& other);
   NiPropertyState& operator=(const NiPropertyState&) = delete;
@@ -20,6 +20,9 @@ class NiPropertyState : public NiRefObject {
   }
   // Default property per kind, held by the engine (null removes it).
   static void SetDefaultProperty(int32_t type, NiProperty* property);
+  static NiProperty* GetDefaultProperty(int32_t type);
+  // One instance of each property class as constructed (library start-up).
+  static void CreateDefaults();
   static void ReleaseDefaults();
 
  private:

@@ -39,6 +39,7 @@ State g;
 TxdStoreHooks g_hooks;
 ZelkoTexturePalette* g_palette = nullptr;
 NiSourceTexture* g_fallback = nullptr;
+uint32_t g_streamedLoads = 0;  // dictionaries made from streaming buffers
 
 void EnsurePool() {
   if (g.poolMade) return;
@@ -429,7 +430,9 @@ bool CTxdStore::LoadSlotFromBuffer(int slot, const uint8_t* data, uint32_t size)
     plat::Log("texture dictionary in slot %d: its bytes could not be read", slot);
     return false;
   }
-  return LoadSlotFromStream(slot, stream);
+  if (!LoadSlotFromStream(slot, stream)) return false;
+  ++g_streamedLoads;
+  return true;
 }
 
 bool CTxdStore::LoadSlotFromStream(int slot, NiStream& stream) {
@@ -569,7 +572,10 @@ void ReleaseAllTxdSlots() {
   CTxdStore::DeleteUnreferenced();
 }
 
+uint32_t CTxdStore::CountStreamedLoads() { return g_streamedLoads; }
+
 void ResetTxdStoreState() {
+  g_streamedLoads = 0;
   CTxdStore::Shutdown();
   CTxdStore::Init();
 }

@@ -141,6 +141,8 @@ class CTxdStore {
   static int32_t CountUsedSlots();
   static int32_t CountLoadedSlots();
   static uint32_t CountTextures();
+  // Dictionaries loaded from streaming buffers since the last reset.
+  static uint32_t CountStreamedLoads();
 };
 
 // The texture in the current dictionary, else in every loaded one in slot

@@ -5,6 +5,7 @@
 #include "app/area_hooks.h"
 #include "app/demo_walk.h"
 #include "app/game_state.h"
+#include "render/objects/txd_store.h"
 #include "world/region/area_transitions.h"
 #include "shell_harness.h"
 #include "world/queries/col_store.h"
@@ -26,7 +27,9 @@ TEST_F(StreamingDemoTest, FramesLoadTheDemoItems) {
   EXPECT_EQ(CStreaming::GetItemsConvertedCount(), 5u);
   EXPECT_EQ(LeastFormConversions(StreamingKind::Model), 1u);
   EXPECT_EQ(LeastFormConversions(StreamingKind::LipSync), 1u);
-  EXPECT_EQ(LeastFormConversions(StreamingKind::Txd), 1u);
+  // The box's dictionary is a real one, loaded by the texture store.
+  EXPECT_EQ(LeastFormConversions(StreamingKind::Txd), 0u);
+  EXPECT_EQ(CTxdStore::CountStreamedLoads(), 1u);
   EXPECT_EQ(LeastFormConversions(StreamingKind::Collision), 0u);
   // Collision is built around the player only, from the bytes kept since
   // start-up: the yard once, never the far shed.

@@ -15,6 +15,7 @@ class EngineTest : public ::testing::Test {
     plat::ClearLog();
     liveBefore_ = NiRefObject::GetTotalObjectCount();
     NiInit(nullptr);
+    liveRunning_ = NiRefObject::GetTotalObjectCount();
   }
   void TearDown() override {
     NiShutdown();
@@ -23,4 +24,6 @@ class EngineTest : public ::testing::Test {
     plat::SetLogMuted(false);
   }
   uint32_t liveBefore_ = 0;
+  // Objects live once the engine runs (its defaults among them).
+  uint32_t liveRunning_ = 0;
 };

@@ -1,8 +1,10 @@
 #include "tools/lib/demo_stream_archive.h"
 
+#include "engine/core/ni_init.h"
 #include "tools/lib/demo_collision.h"
 #include "tools/lib/demo_level.h"
 #include "tools/lib/img_archive_writer.h"
+#include "tools/lib/texture_dictionary_writer.h"
 
 namespace {
 
@@ -18,12 +20,22 @@ DemoStreamItem Placeholder(const std::string& name, size_t size) {
   return item;
 }
 
+// The box's streamed dictionary, written by the engine (started for it when
+// it is not running).
+DemoStreamItem BoxDictionary() {
+  const bool start = !NiIsInitialised();
+  if (start) NiInit(nullptr);
+  DemoStreamItem item{"demo_box.nft", BuildTextureDictionaryBytes({{"demo_box", 16, 16}})};
+  if (start) NiShutdown();
+  return item;
+}
+
 }  // namespace
 
 std::vector<DemoStreamItem> DemoStreamArchiveItems() {
   std::vector<DemoStreamItem> items = {
       Placeholder("demo_box.nif", 3000),         // model
-      Placeholder("demo_box.nft", 5000),         // texture dictionary
+      BoxDictionary(),                           // texture dictionary
       {"demo_yard.col", DemoCollisionFile()},    // collision of the buildings
       {"demo_far.col", DemoFarCollisionFile()},  // collision of the far building
       Placeholder("demo_walk.agr", 1200),        // animation group

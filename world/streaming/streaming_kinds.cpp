@@ -96,13 +96,13 @@ int32_t TxdSlot(const char* name) {
   const int32_t slot = CTxdStore::FindSlot(name);
   return slot >= 0 ? slot : CTxdStore::FindOrAddSlot(name);
 }
-bool TxdConvert(int32_t, const uint8_t*, uint32_t) { return CountConversion(StreamingKind::Txd); }
-// Until the texture store keeps dictionaries, a slot holds one exactly while
-// streaming has it loaded.
-bool TxdHoldsData(int32_t slot) {
-  const CStreamingInfo* info = CStreaming::GetInfo(StreamingIdForSlot(StreamingKind::Txd, slot));
-  return info && info->loadState == STREAMSTATE_LOADED;
+// Dictionaries are the texture store's own: streaming hands it the item's
+// sectors and asks it to unload.
+bool TxdConvert(int32_t slot, const uint8_t* data, uint32_t size) {
+  return CTxdStore::LoadSlotFromBuffer(slot, data, size);
 }
+void TxdRemove(int32_t slot) { CTxdStore::UnloadSlot(slot); }
+bool TxdHoldsData(int32_t slot) { return CTxdStore::IsLoaded(slot); }
 
 int32_t ColSlot(const char* name) { return g_colSlots.FindOrAdd(name, "collision slots"); }
 bool ColConvert(int32_t, const uint8_t*, uint32_t) {
@@ -150,7 +150,7 @@ bool ScriptConvert(int32_t, const uint8_t*, uint32_t) {
 
 const StreamedKindHandler kLeastForms[kStreamingKindCount] = {
     {ModelSlot, ModelConvert, nullptr, nullptr},
-    {TxdSlot, TxdConvert, nullptr, TxdHoldsData},
+    {TxdSlot, TxdConvert, TxdRemove, TxdHoldsData},
     {ColSlot, ColConvert, nullptr, nullptr},
     {AnimGroupSlot, AnimGroupConvert, AnimGroupRemove, nullptr},
     {IplSlot, IplConvert, nullptr, nullptr},

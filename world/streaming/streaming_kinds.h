@@ -2,7 +2,8 @@
 // What streaming asks of the owners of the streamed kinds. Each owner
 // registers its handler when it lands; until then a least form stands in:
 // slot tables that name items and hand out slots on demand, and converters
-// that take an item's bytes as they come. Tests register their own.
+// that take an item's bytes as they come. Texture dictionaries need none:
+// their row is the texture store's. Tests register their own.
 #include <cstdint>
 
 #include "world/streaming/streaming_info.h"

@@ -85,13 +85,14 @@ TEST(EngineInitTest, OwnedAllocatorIsDeletedTheGamesIsNot) {
 TEST(EngineInitTest, MainLibraryRegistersItsLoadersAndObjectsAreGoneAfterShutdown) {
   const uint32_t live = NiRefObject::GetTotalObjectCount();
   NiInit(nullptr);
+  const uint32_t running = NiRefObject::GetTotalObjectCount();
   EXPECT_NE(NiFixedStringTable::Get(), nullptr);
   EXPECT_NE(NiStream::GetLoader("NiFloatExtraData"), nullptr);
   EXPECT_EQ(NiStream::GetLoader("NiNoSuchThing"), nullptr);
   {
     NiPointer<NiObject> o = NiStream::GetLoader("NiStringExtraData")();
     EXPECT_NE(NiDynamicCast<NiStringExtraData>(o), nullptr);
-    EXPECT_EQ(NiRefObject::GetTotalObjectCount(), live + 1);
+    EXPECT_EQ(NiRefObject::GetTotalObjectCount(), running + 1);
   }
   NiShutdown();
   EXPECT_EQ(NiRefObject::GetTotalObjectCount(), live);

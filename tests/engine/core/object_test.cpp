@@ -39,7 +39,7 @@ TEST_F(ObjectTest, AncestorSetsGiveKindOfTests) {
   EXPECT_EQ(NiClassCast(nullptr, &NiObject::ms_RTTI), nullptr);
   EXPECT_TRUE(NiIsExactKindOf(&TestNode::ms_RTTI, node));
   EXPECT_FALSE(NiIsExactKindOf(&NiObjectNET::ms_RTTI, node));
-  EXPECT_EQ(NiRefObject::GetTotalObjectCount(), liveBefore_ + 1);
+  EXPECT_EQ(NiRefObject::GetTotalObjectCount(), liveRunning_ + 1);
 }
 
 TEST_F(ObjectTest, SmartPointersCountReferences) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -100,6 +101,73 @@ TEST_F(PixelConvertTest, MipmapsAverageTwoByTwoAndRepeatEdges) {
   // Level 2 (1 x 1) from a 2 x 1 level: the row repeats, (45+124+45+124+2)/4 = 85.
   EXPECT_EQ(p->GetPixels(2)[3], 85);
   EXPECT_EQ(p->GetRevisionID(), 2u);
+}
+
+// The byte orders of the 8-bit formats, red, green, blue, alpha (-1 none).
+struct ByteOrder {
+  const char* name;
+  const NiPixelFormat* format;
+  uint32_t bytes;
+  int at[4];
+};
+const ByteOrder kByteOrders[] = {{"RGBA32", &PF::RGBA32, 4, {0, 1, 2, 3}},
+                                 {"BGRA32", &PF::BGRA32, 4, {2, 1, 0, 3}},
+                                 {"RGB24", &PF::RGB24, 3, {0, 1, 2, -1}},
+                                 {"BGR24", &PF::BGR24, 3, {2, 1, 0, -1}}};
+
+std::vector<uint8_t> Noise(size_t n, uint32_t seed) {
+  std::vector<uint8_t> v(n);
+  for (uint8_t& b : v) b = uint8_t((seed = seed * 1664525u + 1013904223u) >> 24);
+  return v;
+}
+
+TEST_F(PixelConvertTest, EightBitLayoutsMoveEveryChannelToItsPlace) {
+  const uint32_t count = 37;
+  for (const ByteOrder& from : kByteOrders)
+    for (const ByteOrder& to : kByteOrders) {
+      SCOPED_TRACE(std::string(from.name) + " to " + to.name);
+      const std::vector<uint8_t> src = Noise(count * from.bytes, from.bytes * 7 + to.bytes);
+      std::vector<uint8_t> out(count * to.bytes, 0xEE);
+      ASSERT_TRUE(NiConvertPixels(*from.format, src.data(), *to.format, out.data(), count));
+      for (uint32_t i = 0; i < count; ++i)
+        for (int c = 0; c < 4; ++c) {
+          if (to.at[c] < 0) continue;
+          const uint8_t want = from.at[c] >= 0 ? src[i * from.bytes + uint32_t(from.at[c])] : 255;
+          ASSERT_EQ(out[i * to.bytes + uint32_t(to.at[c])], want)
+              << "pixel " << i << " channel " << c;
+        }
+    }
+}
+
+// Mipmaps of 8-bit layouts against a box filter written here, at sizes with
+// odd and single-texel sides.
+TEST_F(PixelConvertTest, EightBitMipmapsAverageEachByteWithEdgesRepeated) {
+  const struct { uint32_t w, h; } sizes[] = {{8, 4}, {5, 3}, {1, 6}, {16, 16}};
+  for (const ByteOrder& order : {kByteOrders[1], kByteOrders[2]})
+    for (const auto& size : sizes) {
+      SCOPED_TRACE(std::string(order.name) + " " + std::to_string(size.w) + "x" +
+                   std::to_string(size.h));
+      NiPixelDataPtr p = new NiPixelData(size.w, size.h, *order.format, 0, 2);
+      const std::vector<uint8_t> base = Noise(p->GetTotalSizeInBytes(), size.w * 31 + size.h);
+      std::copy(base.begin(), base.end(), p->GetPixels());
+      ASSERT_TRUE(NiBuildMipmaps(*p));
+      const uint32_t B = order.bytes;
+      for (uint32_t f = 0; f < 2; ++f)
+        for (uint32_t l = 1; l < p->GetNumMipmapLevels(); ++l) {
+          const uint8_t* above = p->GetPixels(l - 1, f);
+          const uint32_t w = p->GetWidth(l - 1), h = p->GetHeight(l - 1);
+          for (uint32_t y = 0; y < p->GetHeight(l); ++y)
+            for (uint32_t x = 0; x < p->GetWidth(l); ++x)
+              for (uint32_t c = 0; c < B; ++c) {
+                const uint32_t x0 = std::min(2 * x, w - 1), x1 = std::min(2 * x + 1, w - 1);
+                const uint32_t y0 = std::min(2 * y, h - 1), y1 = std::min(2 * y + 1, h - 1);
+                const uint32_t sum = above[(y0 * w + x0) * B + c] + above[(y0 * w + x1) * B + c] +
+                                     above[(y1 * w + x0) * B + c] + above[(y1 * w + x1) * B + c];
+                ASSERT_EQ(p->GetPixels(l, f)[(y * p->GetWidth(l) + x) * B + c], (sum + 2) / 4)
+                    << "face " << f << " level " << l << " at " << x << "," << y;
+              }
+        }
+    }
 }
 
 }  // namespace

@@ -4,7 +4,10 @@
 #include <vector>
 
 #include "engine/core/ni_headless_renderer.h"
+#include "engine/core/ni_property_state.h"
 #include "engine/core/ni_render_state_properties.h"
+#include "engine/core/ni_shade_property.h"
+#include "engine/core/ni_texturing_property.h"
 #include "engine/core/ni_stream.h"
 #include "tests/engine/core/scene_fixtures.h"
 #include "tests/support/engine_scope.h"
@@ -70,6 +73,42 @@ TEST_F(RenderStatePropertiesTest, NewObjects) {
       NiFogProperty().Type(),   stencil.Type(), NiVertexColorProperty().Type()};
   const int32_t want[] = {0, 11, 3, 2, 7, 9};
   for (int i = 0; i < 6; ++i) EXPECT_EQ(types[i], want[i]);
+}
+
+// Start-up makes one default of each kind the engine has a class for; a
+// fresh property state holds them, and the other kinds stay empty.
+TEST_F(RenderStatePropertiesTest, AFreshStateHoldsEachKindsDefaultAsConstructed) {
+  const struct {
+    int32_t type;
+    NiPointer<NiProperty> plain;  // null: no class of this kind
+  } kinds[] = {{NiProperty::ALPHA, new NiAlphaProperty},
+               {NiProperty::DITHER, nullptr},
+               {NiProperty::FOG, new NiFogProperty},
+               {NiProperty::MATERIAL, new NiMaterialProperty},
+               {NiProperty::REND_SPEC, nullptr},
+               {NiProperty::SHADE, new NiShadeProperty},
+               {NiProperty::SPECULAR, nullptr},
+               {NiProperty::STENCIL, new NiStencilProperty},
+               {NiProperty::TEXTURING, new NiTexturingProperty},
+               {NiProperty::VERTEX_COLOR, new NiVertexColorProperty},
+               {NiProperty::WIREFRAME, nullptr},
+               {NiProperty::ZBUFFER, new NiZBufferProperty}};
+  NiPointer<NiPropertyState> state = new NiPropertyState;
+  for (const auto& k : kinds) {
+    SCOPED_TRACE(k.type);
+    NiProperty* held = (*state)[k.type];
+    EXPECT_EQ(held, NiPropertyState::GetDefaultProperty(k.type));
+    if (!k.plain) {
+      EXPECT_EQ(held, nullptr);
+      continue;
+    }
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(held->Type(), k.type);
+    EXPECT_EQ(held->GetClassRecord(), k.plain->GetClassRecord());
+    EXPECT_TRUE(held->IsEqualTo(k.plain));
+    // The state's reference and the engine's.
+    EXPECT_EQ(held->GetRefCount(), 2u);
+  }
 }
 
 TEST_F(RenderStatePropertiesTest, EveryKindRoundTripsByteExactAndClonesEqual) {

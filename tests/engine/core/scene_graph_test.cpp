@@ -137,7 +137,7 @@ TEST_F(SceneGraphTest, PropertiesLoadInReverseAndTheLaterInTheListWinsTheState) 
   ASSERT_NE(state, nullptr);
   EXPECT_TRUE((*state)[NiProperty::TEXTURING]->GetName().Equals("A"));
   EXPECT_TRUE((*state)[NiProperty::ALPHA]->GetName().Equals("B"));
-  EXPECT_EQ((*state)[NiProperty::FOG], nullptr);
+  EXPECT_EQ((*state)[NiProperty::FOG], NiPropertyState::GetDefaultProperty(NiProperty::FOG));
   // Saving again writes the same bytes.
   EXPECT_EQ(SaveScene(node), bytes);
 }
@@ -455,12 +455,13 @@ TEST_F(SceneGraphTest, AChildOfATexturedNodeGetsACopyWithThatPropertyAndDefaults
   NiPropertyState* state = leaf->GetPropertyState();
   ASSERT_NE(state, nullptr);
   EXPECT_EQ((*state)[NiProperty::TEXTURING], texturing.Get());
-  EXPECT_EQ((*state)[NiProperty::ALPHA], nullptr);
+  EXPECT_EQ((*state)[NiProperty::ALPHA], NiPropertyState::GetDefaultProperty(NiProperty::ALPHA));
   // A root alone takes a fresh default state.
   NiTriShapePtr alone = MakeBoxShape({}, 1);
   alone->UpdateProperties();
   ASSERT_NE(alone->GetPropertyState(), nullptr);
-  EXPECT_EQ((*alone->GetPropertyState())[NiProperty::TEXTURING], nullptr);
+  EXPECT_EQ((*alone->GetPropertyState())[NiProperty::TEXTURING],
+            NiPropertyState::GetDefaultProperty(NiProperty::TEXTURING));
 }
 
 TEST_F(SceneGraphTest, FindingByNameIsDepthFirstAndANullNameMatchesNothing) {

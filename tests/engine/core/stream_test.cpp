@@ -419,7 +419,7 @@ TEST_F(StreamTest, ALongControllerChainLoadsAndIsReleasedWithoutDeepRecursion) {
       ++length;
     EXPECT_EQ(length, kChain);
   }
-  EXPECT_EQ(NiRefObject::GetTotalObjectCount(), liveBefore_);
+  EXPECT_EQ(NiRefObject::GetTotalObjectCount(), liveRunning_);
 }
 
 TEST_F(StreamTest, VertWeightsExtraDataIsDroppedAfterLinking) {

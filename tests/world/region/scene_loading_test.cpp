@@ -9,7 +9,9 @@
 #include "app/core/cd_stream.h"
 #include "render/objects/txd_store.h"
 #include "render/render_services.h"
+#include "engine/core/ni_init.h"
 #include "tools/lib/img_archive_writer.h"
+#include "tools/lib/texture_dictionary_writer.h"
 #include "tests/support/log_lines.h"
 #include "tests/support/world_fixture.h"
 #include "world/region/area_transitions.h"
@@ -83,11 +85,21 @@ class SceneLoadingTest : public WorldTest {
 // the loaded list as the game's own are.
 class SectorSweepTest : public SceneLoadingTest {
  protected:
+  // The engine runs so that the dictionary is a real one the store loads.
+  void SetUp() override {
+    NiInit(nullptr);
+    SceneLoadingTest::SetUp();
+  }
+  void TearDown() override {
+    SceneLoadingTest::TearDown();
+    ResetTxdStoreState();
+    NiShutdown();
+  }
   void BeforeInit() override {
     Model(640);
     Model(641);
     ImgArchiveWriter writer;
-    ASSERT_TRUE(writer.AddItem("scene_tx.nft", std::vector<uint8_t>(100, 1)));
+    ASSERT_TRUE(writer.AddItem("scene_tx.nft", BuildTextureDictionaryBytes({{"scene_tx", 4, 4}})));
     ASSERT_TRUE(writer.AddItem("m640.nif", std::vector<uint8_t>(100, 2)));
     ASSERT_TRUE(writer.AddItem("m641.nif", std::vector<uint8_t>(100, 3)));
     ASSERT_TRUE(writer.WriteFiles(root_ + "/Stream/world.dir", root_ + "/Stream/world.img"));

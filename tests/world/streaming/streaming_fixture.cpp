@@ -7,8 +7,11 @@
 #include "app/core/memory_heap.h"
 #include "app/core/frame_timer.h"
 #include "platform/faults.h"
+#include "engine/core/ni_init.h"
+#include "render/objects/txd_store.h"
 #include "render/render_services.h"
 #include "tools/lib/img_archive_writer.h"
+#include "tools/lib/texture_dictionary_writer.h"
 #include "world/models/model_info.h"
 
 namespace {
@@ -25,6 +28,9 @@ bool Note(int32_t slot, const uint8_t* data, uint32_t size) {
     --fail;
     return false;
   }
+  // A converted dictionary is one the store holds (empty here), as models
+  // waiting for it ask.
+  if (K == StreamingKind::Txd && !CTxdStore::IsLoaded(slot)) CTxdStore::CreateEmptyDictionary(slot);
   return true;
 }
 
@@ -43,6 +49,7 @@ void StreamingTest::SetUp() {
   CStreaming::ResetState();
   ResetStreamedKindHandlers();
   ResetRenderState();
+  ResetTxdStoreState();
   ResetAnimationState();
   CModelInfo::Initialise();
   CFrameTimer::m_readFailurePause = 0;
@@ -57,10 +64,24 @@ void StreamingTest::TearDown() {
   CModelInfo::ShutDown();
   CStreaming::ResetState();
   ResetStreamedKindHandlers();
+  ResetTxdStoreState();
   ResetAnimationState();
   CdStreamShutdown();
   CFrameTimer::m_readFailurePause = 0;
   TempDataRootTest::TearDown();
+}
+
+void EngineStreamingTest::SetUp() {
+  StreamingTest::SetUp();
+  NiInit(nullptr);
+}
+
+void EngineStreamingTest::TearDown() {
+  // Dictionaries hold engine objects: they go before the engine does.
+  CStreaming::Shutdown();
+  ResetTxdStoreState();
+  NiShutdown();
+  StreamingTest::TearDown();
 }
 
 void StreamingTest::WriteArchive(const std::vector<TestItem>& items, const std::string& base,
@@ -70,7 +91,15 @@ void StreamingTest::WriteArchive(const std::vector<TestItem>& items, const std::
   for (const TestItem& item : items) {
     std::vector<uint8_t> bytes(static_cast<size_t>(item.sectors) * kImgSectorSize, 0xA5);
     const std::string head = item.name + "\n";
-    if (!bytes.empty()) std::memcpy(bytes.data(), head.data(), std::min(head.size(), bytes.size()));
+    const size_t dot = item.name.rfind('.');
+    const std::vector<uint8_t> dictionary =
+        NiIsInitialised() && dot != std::string::npos && item.name.substr(dot) == ".nft"
+            ? BuildTextureDictionaryBytes({{item.name.substr(0, dot), 4, 4}})
+            : std::vector<uint8_t>{};
+    if (!dictionary.empty() && dictionary.size() <= bytes.size())
+      std::memcpy(bytes.data(), dictionary.data(), dictionary.size());
+    else if (!bytes.empty())
+      std::memcpy(bytes.data(), head.data(), std::min(head.size(), bytes.size()));
     ASSERT_TRUE(writer.AddItem(item.name, bytes)) << item.name;
   }
   ASSERT_TRUE(writer.WriteFiles(root_ + "/" + base + ".dir", root_ + "/" + base + ".img"));

@@ -38,7 +38,8 @@ class StreamingTest : public TempDataRootTest {
   ScopedInstall<InstallAnimationHooks, AnimGroupHooks, ModelAnimationHooks> animationHooks_;
 
   // Writes an archive pair at `base` + ".img"/".dir" holding the items in
-  // order; each item's bytes begin with "<name>\n".
+  // order; each item's bytes begin with "<name>\n", except that while the
+  // engine runs a ".nft" item holds a dictionary of one texture of its name.
   void WriteArchive(const std::vector<TestItem>& items, const std::string& base = "Stream/world",
                     uint32_t leadingSectors = 0);
   // Starts the reader (synchronous) and registers the images in order.
@@ -64,4 +65,12 @@ class StreamingTest : public TempDataRootTest {
 
   static std::vector<SeenConversion>& Seen();
   static std::vector<int32_t> SeenIds();
+};
+
+// The same with the engine running, so dictionary items hold real
+// dictionaries and the texture store loads them.
+class EngineStreamingTest : public StreamingTest {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
 };

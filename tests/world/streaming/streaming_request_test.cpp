@@ -721,10 +721,11 @@ TEST(StreamingMemory, IsThereEnoughMemoryWeighsTheTextureBudget) {
 
 namespace {
 
-class LeastFormTest : public StreamingTest {
+// The least forms, with the texture store's real dictionary loading.
+class LeastFormTest : public EngineStreamingTest {
  protected:
   void SetUp() override {
-    StreamingTest::SetUp();
+    EngineStreamingTest::SetUp();
     AddModelRecords();
   }
 };
@@ -887,10 +888,10 @@ TEST_F(ThreadedReaderTest, ShutdownAndInitDuringATimedOutReadWaitForIt) {
 
 namespace {
 
-class HoldTest : public StreamingTest {
+class HoldTest : public EngineStreamingTest {
  protected:
   void SetUp() override {
-    StreamingTest::SetUp();
+    EngineStreamingTest::SetUp();
     AddModelRecords(1000);
     DefineModel(700, "a", kModelInfoSimple, "tex");
     DefineModel(701, "b", kModelInfoSimple, "tex");
@@ -968,6 +969,8 @@ TEST_F(HoldTest, DebugNamesFollowTheKind) {
 TEST_F(RequestTest, LoadingAllFinishesAModelWhoseEmptyDictionaryIsAskedForWithIt) {
   DefineModel(1, "a", kModelInfoSimple, "atex");
   Start({{"a.nif", 1}, {"atex.nft", 0}});
+  // An empty item: its dictionary is one made outside streaming.
+  CTxdStore::CreateEmptyDictionary(CTxdStore::FindSlot("atex"));
   const int32_t txd = TxdId("atex");
   CStreaming::RequestModel(1, STREAMFLAGS_FORCE);
   ASSERT_EQ(State(txd), STREAMSTATE_REQUESTED);
