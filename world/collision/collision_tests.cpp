@@ -81,8 +81,9 @@ float Axis(const CVector& v, int k) { return k == 0 ? v.x : (k == 1 ? v.y : v.z)
 
 // Line against one face plane of a box; the other two coordinates must be
 // strictly inside the face.
-bool CrossesFace(const CColLine& line, const CVector& mn, const CVector& mx, int k, float v,
-                 float& t, CVector& point) {
+[[gnu::always_inline]] inline bool CrossesFace(const CColLine& line, const CVector& mn,
+                                               const CVector& mx, int k, float v, float& t,
+                                               CVector& point) {
   const float s = Axis(line.start, k), e = Axis(line.end, k);
   if (!((s - v) * (e - v) < 0.0f)) return false;
   t = (v - s) / (e - s);
