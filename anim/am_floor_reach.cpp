@@ -201,8 +201,8 @@ void ReachDriver::Update(float dt) {
     CVector hand = otherShoulder;
     if (dist < lOwn + lOther + 0.3f) {
       const float sa = lOwn + 0.15f, sb = lOther + 0.15f;
-      const float theta = dist > 0.0f ? SafeAcos((dist * dist + sa * sa - sb * sb) / (2.0f * dist * sa))
-                                      : 0.0f;
+      const float theta =
+          dist > 0.0f ? SafeAcos((dist * dist + sa * sa - sb * sb) / (2.0f * dist * sa)) : 0.0f;
       NiQuaternion q(std::cos(theta / 2), a.x * std::sin(theta / 2), a.y * std::sin(theta / 2),
                      a.z * std::sin(theta / 2));
       q.Normalize();
@@ -269,8 +269,9 @@ void ProcessPedMotionDrivers(AM_PedMotion* p) {
     const bool side = p->allyFollower ? p->side : !p->side;
     ReachDriver* on = side ? second : first;
     ReachDriver* off = side ? first : second;
-    if (on) c->AddDriver(on, side ? MotionController::kTargetSecondHand
-                                  : MotionController::kTargetFirstHand);
+    if (on)
+      c->AddDriver(on,
+                   side ? MotionController::kTargetSecondHand : MotionController::kTargetFirstHand);
     if (off) off->BlendOut();
   } else if (p->carrier) {
     if (first) first->SetReady(false);

@@ -200,7 +200,8 @@ void JointConstraint::SetReady(bool ready) {
   if (ready && !IsReady() && scaleHeight && control_ && control_->poseHierarchy &&
       control_->poseHierarchy->jointCount > 1) {
     NiTransform* j = control_->poseHierarchy->joints;
-    j[1].m_Translate.z = j[0].m_Translate.z + (j[1].m_Translate.z - j[0].m_Translate.z) * heightRatio_;
+    j[1].m_Translate.z =
+        j[0].m_Translate.z + (j[1].m_Translate.z - j[0].m_Translate.z) * heightRatio_;
   }
   BlendDriverBasic::SetReady(ready);
 }

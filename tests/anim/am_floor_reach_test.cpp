@@ -197,7 +197,7 @@ TEST_F(ReachFixture, EqualArmsMeetAtSixtyDegrees) {
   d->Update(0.02f);
   EXPECT_EQ(d->GetState(), kBlendingIn);
   EXPECT_TRUE(d->IsReady());
-  const CVector a(0.0f, 1.0f, 0.0f);  // across the shoulder line
+  const CVector a(0.0f, 1.0f, 0.0f);                  // across the shoulder line
   const CVector hand = d->GetPosition() - a * 0.02f;  // side set: +0.02 along A
   EXPECT_NEAR(hand.Magnitude(), 1.0f, 1e-4f);
   EXPECT_NEAR(hand.x, 0.5f, 1e-4f);  // cos 60 along the shoulder line

@@ -61,7 +61,7 @@ TEST_F(ControllerFixture, TargetsPickTheirGroup) {
   struct Case {
     int target;
     BlendDriverGroup* group;
-  } cases[] = {{-1, &c->groupA}, {0, &c->groupB}, {5, &c->groupC},
+  } cases[] = {{-1, &c->groupA}, {0, &c->groupB},  {5, &c->groupC},
                {1, &c->groupC},  {30, &c->groupD}, {22, &c->groupE}};
   for (const Case& k : cases) {
     CountingDriver* d = Driver();
@@ -101,10 +101,9 @@ TEST_F(ControllerFixture, RemoveAllKeepsTheFloorGroup) {
   for (int t : {0, 3, 30, 22}) c->AddDriver(Driver(), t);
   c->RemoveAll();
   EXPECT_TRUE(GroupHoldsDriver(c->groupA));
-  for (BlendDriverGroup* g : {static_cast<BlendDriverGroup*>(&c->groupB),
-                              static_cast<BlendDriverGroup*>(&c->groupC),
-                              static_cast<BlendDriverGroup*>(&c->groupD),
-                              static_cast<BlendDriverGroup*>(&c->groupE)})
+  for (BlendDriverGroup* g :
+       {static_cast<BlendDriverGroup*>(&c->groupB), static_cast<BlendDriverGroup*>(&c->groupC),
+        static_cast<BlendDriverGroup*>(&c->groupD), static_cast<BlendDriverGroup*>(&c->groupE)})
     EXPECT_FALSE(GroupHoldsDriver(*g));
   c->RemoveDriver(floor);  // not from group A either
   EXPECT_TRUE(GroupHoldsDriver(c->groupA));
