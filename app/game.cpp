@@ -116,6 +116,8 @@ const char* const kStandardHierarchies[kStandardHierarchyCount] = {
     "ANIM\\BATON",    "ANIM\\ANIFOOTY", "ANIM\\RAT_PED",  "ANIM\\BBGUN",    "ANIM\\ANIBBALL",
     "ANIM\\COPBIKE",  "ANIM\\SCOOTER",  "ANIM\\UMBRELLA", "ANIM\\BOLTCUTT", "ANIM\\SIAMESE",
     "ANIM\\WBALLOON", "ANIM\\BANANA",   "ANIM\\SK8BOARD"};
+const char* const kResidentMainPedGroups[kResidentMainPedGroupCount] = {"C_Player", "NPC_Cher",
+                                                                        "Grap"};
 
 namespace {
 // Recursive: a purge that allocates may run out of memory and be asked by
@@ -195,13 +197,16 @@ bool CGame::InitialiseOnce() {
   }
   {
     ScopedMemoryTag tag(MemoryTagName::kAnimation);
-    for (const char* name : {"C_Player", "NPC_Cher", "Grap"}) {
-      int index = -1;
-      if (group0 && FindAnimationByName(group0, name, &index))
+    // Groups, not animations, by name: each made resident and kept.
+    for (const char* name : kResidentMainPedGroups) {
+      int32_t index = -1;
+      if (group0 && group0->FindAnimGroup(name, &index))
         SHELL_STEP(AM_Manager::RegisterAnimation(group0, index, nullptr));
     }
-    if (SHELL_STEP(AM_Manager::LoadModelFile("MODELS\\MOT_CTRL.MXD")) == 0)
-      SHELL_STEP(AM_Manager::CreateModel(&g_motionControlModel, 0, nullptr, 0, false));
+    AM_Model* control = nullptr;
+    if (SHELL_STEP(AM_Manager::LoadModelFile("MODELS\\MOT_CTRL.MXD")) == 0 &&
+        AM_Manager::FindModelByKey(0, "MODELS\\MOT_CTRL.MXD", &control))
+      SHELL_STEP(AM_Manager::CreateModel(&g_motionControlModel, 0, control, 0, false));
   }
   return true;
 }

@@ -33,6 +33,9 @@ bool IsCachedMemoryPurgeFinished();
 // The 18 standard animation hierarchies, registered as groups 0-17.
 constexpr int kStandardHierarchyCount = 18;
 extern const char* const kStandardHierarchies[kStandardHierarchyCount];
+// The main ped hierarchy's groups kept resident from start-up.
+constexpr int kResidentMainPedGroupCount = 3;
+extern const char* const kResidentMainPedGroups[kResidentMainPedGroupCount];
 // The largest "Anim\hxds.dat" the shared file buffer holds.
 constexpr uint32_t kSharedFileBufferSize = 0x1c000;
 

@@ -85,6 +85,10 @@ inline const std::vector<std::string> kStartUpSteps = Joined({
         "AM_Manager::LoadModelList",
         "AM_Manager::LoadModelList",
         "AM_Manager::LoadModelList",
+        // The main ped's three resident groups.
+        "AM_Manager::RegisterAnimation",
+        "AM_Manager::RegisterAnimation",
+        "AM_Manager::RegisterAnimation",
         "AM_Manager::LoadModelFile",
         "AM_Manager::CreateModel",
         "ConstructCameraManager",

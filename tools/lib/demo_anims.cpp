@@ -67,13 +67,42 @@ bool BuildDemoAnimations(const std::string& root) {
   m.sockets.push_back(hand);
 
   // The resident hierarchies the game registers at start-up: one joint each
-  // and no animations yet.
+  // and no animations yet, except the main ped's, whose three groups the
+  // game keeps resident (one still pose each).
+  KeyBlockSpec still;
+  still.format = 999;
+  still.keys = ChainedKeys(
+      2, 2,
+      [](int, int) {
+        return std::array<float, 4>{1, 0, 0, 0};
+      },
+      [](int, int) {
+        return std::array<float, 3>{0, 0, 0};
+      });
+  const uint32_t stillSize = KeyBlockMemorySize(still);
   for (const char* name : kStandardHierarchies) {
     HxdSpec resident;
     resident.nameKey = ComputeNameHash(name);
     resident.weightSets.push_back({"All", 0.0f, {}});
     resident.joints = {"Root"};
     resident.rest = {{0.0f, 0.0f, 0.0f}};
+    if (std::string(name) == "ANIM\\MAINPED") {
+      resident.joints = {"Base", "Root"};
+      resident.rest.push_back({0.0f, 0.0f, 0.0f});
+      for (const char* group : kResidentMainPedGroups) {
+        HxdAnimationSpec a;
+        a.name = std::string(group) + "_Still";
+        a.nameKey = ComputeNameHash(a.name.c_str());
+        a.dataSize = stillSize;
+        a.groupIndex = static_cast<uint32_t>(resident.groups.size());
+        a.rootLastKey = static_cast<uint16_t>(still.keys.size() - 1);
+        a.moverLastKey = static_cast<uint16_t>(still.keys.size() - 1);
+        resident.animations.push_back(a);
+        resident.groups.push_back({group, stillSize, 0.0f});
+        resident.totalGroupSize += stillSize;
+        if (!Write(root + "/Anim/" + group + ".AGR", WriteKeyBlock(still))) return false;
+      }
+    }
     std::string file = std::string(name + 5) + ".HXD";
     if (!Write(root + "/Anim/" + file, WriteHxd(resident))) return false;
   }
