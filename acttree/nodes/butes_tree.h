@@ -23,7 +23,7 @@ constexpr int32_t kButesTypeCount = static_cast<int32_t>(ButesType::Count);
 
 struct ButesEntry {
   HashID typeKey = static_cast<HashID>(-1);  // the registered type name's key
-  Butes* butes = nullptr;                   // owned
+  Butes* butes = nullptr;                    // owned
 };
 
 // One node of the GlobalsBank tree: its child groups and its sets, both in

@@ -73,20 +73,18 @@ TEST_F(ButesTreeTest, GroupsMirrorTheNodesAndTheFirstSetOfATypeWins) {
   EXPECT_EQ(CountButesGroups(Path({"NoSuchGroup"})), 0);
   EXPECT_NE(FindButesInGroup(Path({"FightCamShots"}), 1, Key("FightCamButes")), nullptr);
   EXPECT_EQ(FindButesInGroup(Path({"FightCamShots"}), 2, Key("FightCamButes")), nullptr);
-  EXPECT_EQ(FindButesInGroup(Path({"FightCamShots"}), 0xFFFFFFFFu, Key("FightCamButes")),
-            nullptr);
+  EXPECT_EQ(FindButesInGroup(Path({"FightCamShots"}), 0xFFFFFFFFu, Key("FightCamButes")), nullptr);
 }
 
 TEST_F(ButesTreeTest, SearchByGroupNameSkipsAGroupWithoutTheType) {
   ActTreeWriter w;
   const int prop = w.AddTemplate("PropButes", {});
   const int other = w.AddTemplate("PickupButes", {});
-  Build(w, ActNodeSpec::Playable("Globals")
-               .Add(ActNodeSpec::Bank("Props").Add(
-                   ActNodeSpec::Bank("Info")
-                       .Add(ActNodeSpec::Playable("crate").Plays(other).Add(
-                           ActNodeSpec::Bank("Kinds").Add(ActNodeSpec::Leaf("crate").Plays(prop))))
-                       .Add(ActNodeSpec::Leaf("default").Plays(prop)))));
+  Build(w, ActNodeSpec::Playable("Globals").Add(ActNodeSpec::Bank("Props").Add(
+               ActNodeSpec::Bank("Info")
+                   .Add(ActNodeSpec::Playable("crate").Plays(other).Add(
+                       ActNodeSpec::Bank("Kinds").Add(ActNodeSpec::Leaf("crate").Plays(prop))))
+                   .Add(ActNodeSpec::Leaf("default").Plays(prop)))));
   Butes* deep = FindButesByGroupName(Path({"Props", "Info"}), Key("crate"), Key("PropButes"));
   ASSERT_NE(deep, nullptr);
   EXPECT_EQ(deep, FindButes(Path({"Props", "Info", "crate", "Kinds", "crate"}), Key("PropButes")));
@@ -146,13 +144,13 @@ TEST_F(ButesTreeTest, ObjectSetsBindTheirProjectileWeaponAndPickupOnce) {
   const int rock = w.AddTemplate("ProjectileButes", {ActPatch::F32(24, 0.5f)});
   const int pickup = w.AddTemplate("PickupButes", {});
   const int plain = w.AddTemplate("ObjectButes", {});
-  const int named = w.AddTemplate("ObjectButes", {ActPatch::Text(80, "Rock"),
-                                                  ActPatch::Text(92, "Ammo")});
+  const int named =
+      w.AddTemplate("ObjectButes", {ActPatch::Text(80, "Rock"), ActPatch::Text(92, "Ammo")});
   const int lost = w.AddTemplate("ObjectButes", {ActPatch::Text(80, "NoSuchProjectile")});
   Build(w, ActNodeSpec::Playable("Globals")
                .Plays(fallback)
-               .Add(ActNodeSpec::Bank("Weapons").Add(ActNodeSpec::Bank("Projectiles").Add(
-                   ActNodeSpec::Leaf("Rock").Plays(rock))))
+               .Add(ActNodeSpec::Bank("Weapons").Add(
+                   ActNodeSpec::Bank("Projectiles").Add(ActNodeSpec::Leaf("Rock").Plays(rock))))
                .Add(ActNodeSpec::Bank("PickupData").Add(ActNodeSpec::Leaf("Ammo").Plays(pickup)))
                .Add(ActNodeSpec::Bank("Items")
                         .Add(ActNodeSpec::Leaf("plain").Plays(plain))
@@ -197,11 +195,11 @@ TEST_F(ButesTreeTest, ProjectileSetsBindNamesAndBuildTheirColour) {
                           ActPatch::Text(180, "Egg"), ActPatch::Text(184, "EggSplat"),
                           ActPatch::U32(28, 10), ActPatch::U32(32, 20), ActPatch::U32(36, 0x130)});
   const int clear = w.AddTemplate("ProjectileButes", {ActPatch::U32(40, 0)});
-  Build(w, ActNodeSpec::Playable("Globals").Add(
-               ActNodeSpec::Bank("Shots")
-                   .Add(ActNodeSpec::Leaf("egg").Plays(shot))
-                   .Add(ActNodeSpec::Leaf("clear").Plays(clear))));
-  auto* egg = static_cast<ProjectileButes*>(FindButes(Path({"Shots", "egg"}), Key("ProjectileButes")));
+  Build(w, ActNodeSpec::Playable("Globals").Add(ActNodeSpec::Bank("Shots")
+                                                    .Add(ActNodeSpec::Leaf("egg").Plays(shot))
+                                                    .Add(ActNodeSpec::Leaf("clear").Plays(clear))));
+  auto* egg =
+      static_cast<ProjectileButes*>(FindButes(Path({"Shots", "egg"}), Key("ProjectileButes")));
   ASSERT_NE(egg, nullptr);
   EXPECT_EQ(egg->EffectId(0), 0xFFFE);
   EXPECT_EQ(egg->SoundId(), 1);
@@ -217,7 +215,8 @@ TEST_F(ButesTreeTest, ProjectileSetsBindNamesAndBuildTheirColour) {
   EXPECT_EQ(egg->Colour(3), 255);
 
   // Alpha 0 keeps the marker: the colour is built again on every call.
-  auto* see = static_cast<ProjectileButes*>(FindButes(Path({"Shots", "clear"}), Key("ProjectileButes")));
+  auto* see =
+      static_cast<ProjectileButes*>(FindButes(Path({"Shots", "clear"}), Key("ProjectileButes")));
   ASSERT_NE(see, nullptr);
   see->Resolve();
   EXPECT_EQ(see->Colour(0), 255);
