@@ -23,6 +23,7 @@
 #include "camera/camera_manager.h"
 #include "engine/app/ni_application.h"
 #include "frontend/front_end.h"
+#include "gameplay/collectibles.h"
 #include "gameplay/game_clock.h"
 #include "gameplay/gameplay_services.h"
 #include "hud/hud_services.h"
@@ -97,7 +98,8 @@ uint64_t HashGameplay(uint64_t h) {
   h = Mix<uint8_t>(h, CGameClock::s_minutes);
   h = Mix<uint16_t>(h, CGameClock::s_seconds);
   h = Mix<int32_t>(h, CGameClock::s_days);
-  return Mix<uint8_t>(h, CGameClock::s_stopped ? 1 : 0);
+  h = Mix<uint8_t>(h, CGameClock::s_stopped ? 1 : 0);
+  return CCollectiblesMgr::HashState(h);
 }
 
 // The slots' missions and states and every mission's status.

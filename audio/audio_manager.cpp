@@ -21,6 +21,7 @@
 #include "world/region/area_transitions.h"
 #include "world/region/ipl_loaders.h"
 #include "world/entities/world.h"
+#include "world/models/model_indices.h"
 
 namespace {
 
@@ -486,6 +487,73 @@ SFXItem* cSNDAudioManager::PlayFrontEndSound(int32_t kind) {
   // built, so only the sound plays.
   const FrontEndSound& s = kFrontEndSounds[kind];
   return PlaySFX(GetSoundId(s.cue), nullptr, 1, nullptr, 0, 0, 0, 0, nullptr, nullptr, s.category,
+                 true, 1.0f);
+}
+
+namespace {
+FootstepAudioHooks g_footstepHooks;
+
+// Surface material number -> footstep surface code; 0 for any other number.
+constexpr int8_t kSurfaceCodes[67] = {
+    0,  20, 72, 70, 71, 73, 28, 21, 23, 22, 24, 25, 26, 27, 35, 13, 62, 0,  0, 30, 34, 38, 39,
+    0,  36, 32, 1,  74, 40, 41, 90, 43, 3,  0,  2,  4,  5,  6,  53, 51, 52, 7, 8,  75, 76, 80,
+    31, 0,  0,  10, 11, 12, 0,  37, 0,  0,  33, 60, 61, 9,  63, 0,  0,  0,  0, 0,  81};
+constexpr int32_t kFixedSurfaceCode = 70;
+
+bool IsFixedSurfacePed(const CEntity* entity) {
+  // Paws sound the same on every surface.
+  const int32_t model = entity->modelIndex;
+  return model >= 0 &&
+         (model == MI_Dog_Pitbull || model == MI_Dog_Pitbull2 || model == MI_Dog_Pitbull3);
+}
+
+int32_t SoundIdOf(const char* name) { return cSNDAudioManager::GetSoundId(name); }
+}  // namespace
+
+void SetFootstepAudioHooks(const FootstepAudioHooks& hooks) { g_footstepHooks = hooks; }
+const FootstepAudioHooks& GetFootstepAudioHooks() { return g_footstepHooks; }
+
+int32_t cSNDAudioManager::GetSurfaceCode(CEntity* entity) {
+  if (!entity) return 0;
+  if (entity->IsPed() && IsFixedSurfacePed(entity)) return kFixedSurfaceCode;
+  int32_t special = 0;
+  int32_t material = 0;
+  if (!g_footstepHooks.surfaceOf || !g_footstepHooks.surfaceOf(entity, &special, &material))
+    return 0;
+  switch (special) {
+    case 1:
+      return entity->GetPosition().z < 0.0f ? 90 : 42;
+    case 2:
+      return 73;
+    case 3:
+      return 81;
+    default:
+      break;
+  }
+  if (material < 0 || material >= static_cast<int32_t>(sizeof kSurfaceCodes)) return 0;
+  return kSurfaceCodes[material];
+}
+
+SFXItem* cSNDAudioManager::PlayFootstep(CEntity* entity, int32_t soundId, int32_t curve) {
+  if (!entity) return nullptr;
+  SoundScriptSystem::Get().m_globalRegisters[kFootstepSurfaceRegister] =
+      static_cast<int8_t>(GetSurfaceCode(entity));
+  if (entity == PlayerPed() && g_footstepHooks.playerInSockFeet &&
+      g_footstepHooks.playerInSockFeet(entity)) {
+    static const char* const kShod[] = {"Walk", "P_Walk", "F_Walk", "Run", "P_Run", "Fast_Run"};
+    for (const char* name : kShod)
+      if (SoundIdOf(name) == soundId) {
+        soundId = SoundIdOf("S_Walk");
+        break;
+      }
+  }
+  if (g_footstepHooks.dodgeballGameRunning && g_footstepHooks.dodgeballGameRunning())
+    curve = 10;
+  else if (entity->IsPed() && g_footstepHooks.hasStealthBehaviour &&
+           g_footstepHooks.hasStealthBehaviour(entity))
+    curve = 3;
+  const CVector at = entity->GetPosition();
+  return PlaySFX(soundId, &at, curve, nullptr, 0, 0, 0, 0, nullptr, nullptr, kUnscaledCategory,
                  true, 1.0f);
 }
 

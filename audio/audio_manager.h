@@ -75,6 +75,9 @@ class cSNDAudioManager {
   static void PlayStreetLightBreak(const CVector& position);
   static SFXItem* PlayFrontEndSound(int32_t kind);
   static bool IsMovementSound(int32_t soundId);
+  // A movement sound at an entity; the surface under it picks the variation.
+  static SFXItem* PlayFootstep(CEntity* entity, int32_t soundId, int32_t curve);
+  static int32_t GetSurfaceCode(CEntity* entity);
 
   // Loops: the caller repeats the request every frame it wants the loop.
   static void PlayLoop3D(SFXItemHandle* handle, int32_t soundId, const CVector& position,
@@ -93,6 +96,24 @@ class cSNDAudioManager {
   // Sound effects the game asked for that found a sound to play (the summary).
   static uint32_t EffectsStarted();
 };
+
+// What footsteps ask of the ped that makes them and of the games around it,
+// filled by their owners. Unset: no surface under anyone, shoes on, no
+// dodgeball game, no stealth.
+struct FootstepAudioHooks {
+  // The surface under the entity (its ride's for a ped on a board or
+  // vehicle): the special-surface value (1 water, 2, 3; 0 none) and the
+  // surface material number.
+  bool (*surfaceOf)(CEntity* entity, int32_t* special, int32_t* material) = nullptr;
+  bool (*playerInSockFeet)(CEntity* player) = nullptr;
+  bool (*dodgeballGameRunning)() = nullptr;
+  bool (*hasStealthBehaviour)(CEntity* ped) = nullptr;
+};
+void SetFootstepAudioHooks(const FootstepAudioHooks& hooks);
+const FootstepAudioHooks& GetFootstepAudioHooks();
+
+// The sound scripts' register that holds the surface code of the last footstep.
+constexpr int kFootstepSurfaceRegister = 0;
 
 // The audio manager fills the hooks that the world, the objects and the
 // sound layer ask of it.

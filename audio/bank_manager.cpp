@@ -15,6 +15,8 @@
 #include "audio/volume_rules.h"
 #include "platform/log.h"
 #include "platform/overlapped_file.h"
+#include "world/models/model_indices.h"
+#include "world/models/model_info.h"
 #include "world/region/area_transitions.h"
 #include "world/region/triggers.h"
 
@@ -235,9 +237,84 @@ int32_t cSNDBankManager::FindBankByFileName(const char* fileName) const {
   return -1;
 }
 
+namespace {
+// Which model-index list slots each weapon bank serves; tested in order.
+struct WeaponBankBinding {
+  const char* bank;
+  const int32_t* models[6];
+};
+const WeaponBankBinding kWeaponBanks[] = {
+    {"weapons\\slingsht.bnk", {&MI_slingshot, &MI_supersling}},
+    {"weapons\\chrybmb.bnk", {&MI_cherryb, &MI_Detonator, &MI_fire_inv}},
+    {"weapons\\spudgun.bnk", {&MI_spudg, &MI_SuperSpudG, &MI_WPCannon}},
+    {"weapons\\wtrbln.bnk", {&MI_WBalloon}},
+    {"weapons\\banana.bnk", {&MI_Banana}},
+    {"weapons\\btlrokt.bnk", {&MI_brocketlauncher}},
+    {"weapons\\egg.bnk", {&MI_eggproj}},
+    {"weapons\\stinkbmb.bnk", {&MI_stinkbomb}},
+    {"mission\\camera.bnk", {&MI_WCamera, &MI_WDigCam}},
+    {"weapons\\spraycan.bnk", {&MI_spraycan}},
+    {"weapons\\apple.bnk", {&MI_apple}},
+    {"weapons\\bat.bnk",
+     {&MI_bat, &MI_cricket, &MI_twobyfour, &MI_Billyclb, &MI_JBroom, &MI_Wmallet}},
+    {"objects_2\\umbrela.bnk", {&MI_Umbrella}},
+    {"weapons\\lure02.bnk", {&MI_dart_2}},
+    {"weapons\\lure01.bnk", {&MI_dart}},
+    {"weapons\\brick.bnk", {&MI_brick}},
+    {"weapons\\lid.bnk", {&MI_lid, &MI_Psheild, &MI_Wtray}},
+    {"weapons\\newsp.bnk", {&MI_newsroll}},
+    {"weapons\\snoball.bnk", {&MI_snowball}},
+    {"weapons\\yardstk.bnk", {&MI_yardstick}},
+    {"OBJECTS\\FireExt.bnk", {&MI_fireexting}},
+    {"weapons\\SledgHmr.bnk", {&MI_sledgehammer}},
+    {"weapons\\KickMe.bnk", {&MI_kickme}},
+    {"minigame\\beeball.bnk", {&MI_dodgeball}},
+    {"minigame\\soccer.bnk", {&MI_anifooty}},
+    {"weapons\\marbles.bnk", {&MI_bagmrbls}},
+    {"OBJECTS_2\\Books.bnk",
+     {&MI_textbook, &MI_charSheet, &MI_W_diary, &MI_teddybear, &MI_W_TPRoll}},
+    {"objects\\plate.bnk", {&MI_dec_plate, &MI_Wdish}},
+    {"objects\\pVase.bnk", {&MI_pvase_proj, &MI_plantpot}},
+    {"minigame\\snowShvl.bnk", {&MI_snowshwl}},
+    {"weapons\\socrball.bnk", {&MI_socball}},
+    {"objects\\pedrats.bnk", {&MI_w_deadrat}},
+    {"mission\\brush.bnk", {&MI_Wbrush}},
+    {"objects\\frisbee.bnk", {&MI_Wfrisbee}},
+    {"objects\\football.bnk", {&MI_wftball}},
+    {"OBJECTS_3\\FtBallXp.bnk", {&MI_WFtBomb}},
+    {"objects\\tennis.bnk", {&MI_wtennis}},
+    {"weapons\\pipe.bnk", {&MI_leadpipe}},
+    {"weapons\\itch.bnk", {&MI_W_Itch}},
+    {"weapons\\spraygun.bnk", {&MI_poisonspray}},
+    {"weapons\\candy.bnk", {&MI_W_Candy}},
+    {"weapons\\RbBndBal.bnk", {&MI_RBandBall}},
+};
+}  // namespace
+
 int32_t cSNDBankManager::GetWeaponBank(int32_t modelIndex) const {
-  (void)modelIndex;  // the weapon models are not bound to their banks yet
+  if (modelIndex < 0) return -1;
+  for (const WeaponBankBinding& b : kWeaponBanks)
+    for (const int32_t* model : b.models)
+      if (model && *model == modelIndex) return FindBankByFileName(b.bank);
   return -1;
+}
+
+const char* cSNDBankManager::WeaponBankFileName(int32_t modelIndex) {
+  if (modelIndex < 0) return nullptr;
+  for (const WeaponBankBinding& b : kWeaponBanks)
+    for (const int32_t* model : b.models)
+      if (model && *model == modelIndex) return b.bank;
+  return nullptr;
+}
+
+cSNDBankManager::WeaponEntry* cSNDBankManager::WeaponEntryOf(int32_t modelIndex) {
+  const ModelIndexRange& range = CModelInfo::ms_weaponRange;
+  if (!range.Contains(modelIndex)) return nullptr;
+  // The weapon range is known once the model definitions are read, which
+  // may follow the bank registry's load.
+  const size_t count = static_cast<size_t>(range.last - range.first + 1);
+  if (m_weapons.size() != count) m_weapons.assign(count, WeaponEntry{});
+  return &m_weapons[static_cast<size_t>(modelIndex - range.first)];
 }
 
 int32_t cSNDBankManager::ResolveLOD(int32_t bank) const {
@@ -682,7 +759,7 @@ void cSNDBankManager::Update() {
   for (size_t i = 0; i < m_weapons.size(); ++i) {
     WeaponEntry& w = m_weapons[i];
     if (!w.requested || Now() < w.releaseTime) continue;
-    const int32_t bank = GetWeaponBank(static_cast<int32_t>(i));
+    const int32_t bank = GetWeaponBank(CModelInfo::ms_weaponRange.first + static_cast<int32_t>(i));
     if (bank >= 0) UnloadManualBank(bank, true, true);
     w.requested = 0;
   }
@@ -836,8 +913,9 @@ void cSNDBankManager::ChangeArea() {
 }
 
 bool cSNDBankManager::DeferWeaponBankRelease(int32_t bank, int32_t modelIndex) {
-  if (modelIndex < 0 || static_cast<size_t>(modelIndex) >= m_weapons.size()) return false;
-  WeaponEntry& w = m_weapons[static_cast<size_t>(modelIndex)];
+  WeaponEntry* entry = WeaponEntryOf(modelIndex);
+  if (!entry) return false;
+  WeaponEntry& w = *entry;
   if (w.requested || bank == -1 || bank != GetWeaponBank(modelIndex) || !IsBankLoaded(bank))
     return false;
   w.requested = 1;

@@ -112,6 +112,8 @@ class cSNDBankManager {
 
   int32_t FindBankByFileName(const char* fileName) const;
   int32_t GetWeaponBank(int32_t modelIndex) const;
+  // The bank file a weapon or throwable model is bound to, or null.
+  static const char* WeaponBankFileName(int32_t modelIndex);
   bool IsBankLoaded(int32_t bank) const;
   int32_t ResolveLOD(int32_t bank) const;
   bool CompareLOD(int32_t a, int32_t b, int32_t* order) const;
@@ -168,6 +170,8 @@ class cSNDBankManager {
     uint8_t requested = 0;
     uint32_t releaseTime = 0;
   };
+  // The model's entry in the weapon table, or null outside the weapon range.
+  WeaponEntry* WeaponEntryOf(int32_t modelIndex);
 
   void StartLoad(int32_t bank, bool fromHead);
   void PushLoad(int32_t bank);

@@ -1,13 +1,16 @@
 #include "gameplay/gameplay_services.h"
 
 #include "gameplay/chapter_info.h"
+#include "gameplay/collectibles.h"
 #include "gameplay/game_clock.h"
 #include "world/models/model_hooks.h"
+#include "world/entities/object.h"
+#include "world/region/ipl_loaders.h"
 #include "world/region/leaf_effect_areas.h"
 #include "platform/call_record.h"
 
-void ResetCollectibles() { plat::RecordCall("ResetCollectibles"); }
-void ResetCollectiblesMgr() { plat::RecordCall("ResetCollectiblesMgr"); }
+void ResetCollectibles() { CCollectiblesMgr::Reinitialise(); }
+void ResetCollectiblesMgr() { CCollectiblesMgr::Shutdown(); }
 void ResetCheatManager() { plat::RecordCall("ResetCheatManager"); }
 void ClearCheatCounter() { plat::RecordCall("ClearCheatCounter"); }
 void DrawCheatMessage() { plat::RecordCall("DrawCheatMessage"); }
@@ -58,9 +61,23 @@ void InstallGameplayHooks() {
   LeafEffectGameplayHooks leaves;
   leaves.season = [] { return CChapterInfo::GetSeason(); };
   SetLeafEffectGameplayHooks(leaves);
+  IplLoaderGameplayHooks placed;
+  placed.findCollectible = [](uint32_t objectId, bool* available) {
+    const int32_t index = CCollectiblesMgr::FindByObjectId(objectId);
+    if (available)
+      *available = CCollectiblesMgr::IsAvailable(index) && !CCollectiblesMgr::IsCollected(index);
+    return index;
+  };
+  SetIplLoaderGameplayHooks(placed);
+  ObjectGameplayHooks objects = GetObjectGameplayHooks();
+  objects.collectCollectible = [](int32_t id) {
+    CCollectiblesMgr::CollectByObjectId(static_cast<uint32_t>(id));
+  };
+  SetObjectGameplayHooks(objects);
 }
 
 void ResetGameplayState() {
   CChapterInfo::s_season = 0;
+  ResetCollectiblesState();
   ResetGameClockState();
 }

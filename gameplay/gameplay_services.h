@@ -1,10 +1,11 @@
 // Stands in for the gameplay managers whose classes are not split out yet
-// (collectibles, cheats, points of interest, school rules, shops, unlocks,
+// (cheats, points of interest, school rules, shops, unlocks,
 // mission triggers, weather and the time cycle) until they are built: records
 // each call from start-up, the game update, the frame and shutdown.
 #pragma once
 #include <cstdint>
 
+// The collectibles: the list read again at start-up; emptied at shutdown.
 void ResetCollectibles();
 void ResetCollectiblesMgr();
 void ResetCheatManager();

@@ -2,13 +2,17 @@
 
 #include "gameplay/game_clock.h"
 #include "story/cutscenes/cutscene_mgr.h"
+#include "story/missions/gift_requirements.h"
 #include "story/missions/mission_mgr.h"
+#include "story/missions/mission_objectives.h"
 #include "story/save/save_block.h"
 #include "story/save/save_game_mgr.h"
 #include "story/schedule/school_period_schedule.h"
 
 void ResetStoryState() {
   ResetMissionMgrState();
+  CMissionObjectiveMgr::Reset();
+  CGiftRequirementTable::Reset();
   ResetCutsceneMgrState();
   ResetSaveGameMgrState();
   ResetSaveBlockState();

@@ -34,7 +34,7 @@ RwSkin* FindSkinIn(const RwTransformFrame* frame) {
 
 RwTransformFrame* RwTransformFrame::Create(const char* name) {
   auto* frame = new RwTransformFrame;
-  frame->nameKey = ComputeNameHash(name);
+  frame->nameKey = name ? ComputeNameHash(name) : 0;  // unnamed frames are common
   ++g_live.frames;
   return frame;
 }

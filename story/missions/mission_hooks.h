@@ -4,6 +4,7 @@
 // and the peds, sound, population and input. Each owner fills its own table;
 // an empty entry does nothing or answers "no" (no fade running, no message
 // showing, no script function still running).
+#include <cstddef>
 #include <cstdint>
 
 class CMissionSlot;
@@ -59,9 +60,14 @@ struct MissionPresentationHooks {
   void (*drawText)(const char* key, float x, float y, uint8_t r, uint8_t g, uint8_t b,
                    uint8_t a) = nullptr;
   float (*fadeAmount)() = nullptr;
-  // The objective list's reminder step and its clearing.
-  void (*objectiveReminder)() = nullptr;
-  void (*clearObjectives)() = nullptr;
+  // The text system's parameters and formatting, and the HUD's big script
+  // text (the objective list's printing and reminder).
+  void (*pushTextParamInt)(int32_t value) = nullptr;
+  void (*pushTextParamFloat)(float value) = nullptr;
+  void (*pushTextParamKey)(const char* key) = nullptr;
+  void (*repushTextParams)() = nullptr;
+  bool (*formatText)(const char* key, char* buffer, size_t size) = nullptr;
+  void (*printBigScriptText)(const char* key, float seconds) = nullptr;
   void (*endConversation)() = nullptr;
   // A two-button question of a slot: open, its answer (0 none yet, 1 stay,
   // 2 leave), whether it is still on screen, close.

@@ -16,6 +16,7 @@
 #include "platform/call_record.h"
 #include "platform/log.h"
 #include "story/missions/mission_hooks.h"
+#include "story/missions/mission_objectives.h"
 #include "story/missions/mission_mgr_state.h"
 #include "story/schedule/school_period_schedule.h"
 
@@ -331,8 +332,8 @@ void CMissionMgr::Update() {
   const bool ordinaryCamera =
       !GetMissionCameraHooks().ordinaryMode || GetMissionCameraHooks().ordinaryMode();
   if (!messageBlocks && !(p.hudFrozen && p.hudFrozen()) && !g_mgr.primary.exitQuestionOpen &&
-      !g_mgr.secondary.exitQuestionOpen && ordinaryCamera && p.objectiveReminder)
-    p.objectiveReminder();
+      !g_mgr.secondary.exitQuestionOpen && ordinaryCamera)
+    CMissionObjectiveMgr::ReminderStep();
   UpdateAvailability(false);
   const float dt = World().frameStep ? World().frameStep() : 0.0f;
   int tutorials = 0;

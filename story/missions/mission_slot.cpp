@@ -5,6 +5,7 @@
 #include "gameplay/game_clock.h"
 #include "platform/call_record.h"
 #include "story/missions/mission_hooks.h"
+#include "story/missions/mission_objectives.h"
 #include "story/missions/mission_mgr.h"
 
 namespace {
@@ -238,7 +239,7 @@ void CMissionSlot::Finish() {
   if (World().resetPopulation) World().resetPopulation();
   if (World().clearSchoolRuleFlags) World().clearSchoolRuleFlags();
   if (World().resetRespawnOverrides) World().resetRespawnOverrides();
-  if (!IsSecondary() && Show().clearObjectives) Show().clearObjectives();
+  if (!IsSecondary()) CMissionObjectiveMgr::Reset();
   CMissionMgr::s_autoRestart = 0;
   if (textureDictionary >= 0 && Show().releaseTextureDictionary)
     Show().releaseTextureDictionary(textureDictionary);

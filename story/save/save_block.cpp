@@ -6,6 +6,7 @@
 #include "app/core/frame_timer.h"
 #include "app/core/preferences.h"
 #include "gameplay/chapter_info.h"
+#include "gameplay/collectibles.h"
 #include "gameplay/game_clock.h"
 #include "peds/player_slot.h"
 #include "platform/log.h"
@@ -124,9 +125,9 @@ int32_t FindSavePoint(uintptr_t handle) {
 
 // Sections without a built owner keep their header and zeros, so the block
 // stays sound; their readers restore nothing.
-constexpr SaveSection kHeaderOnlySections[] = {kSaveWeapons,  kSaveItems,     kSaveGarages,
-                                               kSaveClothing, kSaveStats,     kSaveCollectibles,
-                                               kSaveUpgrades, kSaveMinigames, kSaveBulletinBoard};
+constexpr SaveSection kHeaderOnlySections[] = {kSaveWeapons,   kSaveItems,        kSaveGarages,
+                                               kSaveClothing,  kSaveStats,        kSaveUpgrades,
+                                               kSaveMinigames, kSaveBulletinBoard};
 
 // The check order: the first five sections, the missions, then the rest.
 constexpr SaveSection kCheckedAfterMissions[] = {
@@ -179,6 +180,7 @@ uint32_t ComposeSaveBlock(uint8_t* block) {
     PutI32(block + Layout(kSaveScriptData).offset + 12 + 4 * i, CPlayerSlot::GetStoredCounter(i));
   for (SaveSection s : kHeaderOnlySections) WriteHeader(block, s);
   CMissionMgr::WriteSaveData(block + Layout(kSaveMissions).offset);
+  CCollectiblesMgr::WriteSaveData(block + Layout(kSaveCollectibles).offset);
   CDoorManager::WriteSaveData(block + Layout(kSaveDoors).offset, Layout(kSaveDoors).size);
   // The prop-state list is written before the upgrades though it lies after.
   CLockerStates::WriteSaveData(block + Layout(kSavePropStates).offset, Layout(kSavePropStates).size,
@@ -244,6 +246,12 @@ bool DistributeSaveBlock(uint8_t* block) {
   ReadGameStateSection(block);
   ReadScriptDataSection(block);
   CMissionMgr::ReadSaveData(block + Layout(kSaveMissions).offset);
+  CCollectiblesMgr::ReadSaveData(block + Layout(kSaveCollectibles).offset);
+  if (CCollectiblesMgr::GetTotalOfType(kCollectibleRubberBand) > 0 &&
+      CCollectiblesMgr::CountCollectedOfType(kCollectibleRubberBand) >=
+          CCollectiblesMgr::GetTotalOfType(kCollectibleRubberBand) &&
+      GetCollectiblesHooks().setRubberBandBallFlag)
+    GetCollectiblesHooks().setRubberBandBallFlag();
   CDoorManager::ReadSaveData(block + Layout(kSaveDoors).offset, Layout(kSaveDoors).size);
   CLockerStates::ReadSaveData(block + Layout(kSavePropStates).offset, Layout(kSavePropStates).size,
                               block[Layout(kSaveGameState).offset + 105]);

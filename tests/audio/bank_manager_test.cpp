@@ -12,6 +12,8 @@
 #include "platform/sound_engine_control.h"
 #include "tests/audio/banks/sound_bank_fixture.h"
 #include "tools/lib/audio_config_writer.h"
+#include "world/models/model_indices.h"
+#include "world/models/model_info.h"
 
 template <>
 struct HookTable<BankManagerHooks>
@@ -383,6 +385,55 @@ TEST_F(BankManagerTest, TheMascotOutfitIsCheckedEveryTenthUpdate) {
   M().ChangeArea();
   for (int i = 0; i < 21; ++i) M().Update();
   EXPECT_EQ(g_outfitAsks, 3) << "calls 0, 10 and 20";
+}
+
+// Weapon and throwable models find the banks their model-index slots are
+// bound to; a model that is not a weapon, or not bound, has none.
+TEST_F(BankManagerTest, WeaponModelsFindTheirBanks) {
+  Registry({{"weapons\\bat.bnk", "MANUAL", ""},
+            {"weapons\\slingsht.bnk", "MANUAL", ""},
+            {"OBJECTS_2\\Books.bnk", "MANUAL", ""}});
+  InitModelIndices();
+  MI_bat = 200;
+  MI_cricket = 201;
+  MI_slingshot = 202;
+  MI_textbook = 203;
+  const struct {
+    int32_t model;
+    int32_t bank;
+  } cases[] = {{200, 0}, {201, 0}, {202, 1}, {203, 2}, {204, -1}, {-1, -1}};
+  for (const auto& c : cases) EXPECT_EQ(M().GetWeaponBank(c.model), c.bank) << c.model;
+  EXPECT_STREQ(cSNDBankManager::WeaponBankFileName(202), "weapons\\slingsht.bnk");
+  InitModelIndices();
+  EXPECT_EQ(M().GetWeaponBank(-1), -1) << "unset slots hold -1 and bind nothing";
+}
+
+// A destroyed weapon keeps its bank for three seconds; a second deferral, a
+// wrong bank or a model outside the weapon range is refused.
+TEST_F(BankManagerTest, AWeaponBankReleaseWaitsThreeSeconds) {
+  Registry({{"weapons\\bat.bnk", "MANUAL", ""}, {"weapons\\slingsht.bnk", "MANUAL", ""}});
+  InitModelIndices();
+  MI_bat = 200;
+  MI_slingshot = 202;
+  const ModelIndexRange saved = CModelInfo::ms_weaponRange;
+  CModelInfo::ms_weaponRange = ModelIndexRange{};
+  CModelInfo::ms_weaponRange.Include(200);
+  CModelInfo::ms_weaponRange.Include(210);
+  M().ChangeArea();  // the residency update runs once an area is known
+  M().LoadManualBank(0, true, false);
+  ASSERT_TRUE(Loaded(0));
+  EXPECT_FALSE(M().DeferWeaponBankRelease(0, 202)) << "the slingshot's bank is another";
+  EXPECT_FALSE(M().DeferWeaponBankRelease(1, 202)) << "not loaded";
+  EXPECT_FALSE(M().DeferWeaponBankRelease(0, 300)) << "outside the weapon range";
+  EXPECT_TRUE(M().DeferWeaponBankRelease(0, 200));
+  EXPECT_FALSE(M().DeferWeaponBankRelease(0, 200)) << "already waiting";
+  Frame(2000);
+  EXPECT_TRUE(Loaded(0));
+  Frame(1100);
+  Frame(100);
+  EXPECT_FALSE(Loaded(0)) << "the kept reference goes at the release time";
+  CModelInfo::ms_weaponRange = saved;
+  InitModelIndices();
 }
 
 }  // namespace

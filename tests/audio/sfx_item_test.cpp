@@ -14,6 +14,7 @@
 #include "world/entities/prop_anim.h"
 #include "world/region/area_transitions.h"
 #include "world/entities/world.h"
+#include "world/models/model_indices.h"
 
 namespace snd = plat::sound;
 
@@ -309,6 +310,83 @@ TEST_F(SFXTest, ObjectLoopNumbersFollowTheirItems) {
   o.stopSound(second);  // stopping a released loop is harmless
   EXPECT_EQ(o.playLoop(static_cast<uint32_t>(Id("not_in_any_bank")), at, 0, 120), 0);
   for (int32_t bad : {0, -1, 0x7FFFFFFF, 49}) EXPECT_FALSE(o.isSoundPlaying(bad)) << bad;
+}
+
+// The footstep surface code: the special surface first, then the material
+// number; a ped of a fixed-surface model always gives 70.
+int32_t g_special = 0;
+int32_t g_material = 0;
+TEST_F(SFXTest, FootstepSurfaceCodesFollowTheSurfaceUnderTheEntity) {
+  ScopedHooks<FootstepAudioHooks> hooks{FootstepAudioHooks{}};
+  EXPECT_EQ(cSNDAudioManager::GetSurfaceCode(&player_), 0) << "no surface known";
+  EXPECT_EQ(cSNDAudioManager::GetSurfaceCode(nullptr), 0);
+  FootstepAudioHooks f;
+  f.surfaceOf = [](CEntity*, int32_t* special, int32_t* material) {
+    *special = g_special;
+    *material = g_material;
+    return true;
+  };
+  SetFootstepAudioHooks(f);
+  const struct {
+    int32_t special, material;
+    float z;
+    int32_t code;
+  } cases[] = {{1, 5, -1.0f, 90}, {1, 5, 0.0f, 42},  {2, 5, 0.0f, 73},  {3, 5, 0.0f, 81},
+               {0, 1, 0.0f, 20},  {0, 3, 0.0f, 70},  {0, 17, 0.0f, 0},  {0, 26, 0.0f, 1},
+               {0, 30, 0.0f, 90}, {0, 46, 0.0f, 31}, {0, 60, 0.0f, 63}, {0, 66, 0.0f, 81},
+               {0, 67, 0.0f, 0},  {0, -4, 0.0f, 0},  {4, 9, 0.0f, 22}};
+  for (const auto& c : cases) {
+    g_special = c.special;
+    g_material = c.material;
+    player_.SetPositionXYZ(0.0f, 0.0f, c.z);
+    EXPECT_EQ(cSNDAudioManager::GetSurfaceCode(&player_), c.code) << c.special << "/" << c.material;
+  }
+}
+
+bool g_socks = false;
+bool g_dodgeball = false;
+bool g_stealth = false;
+// A footstep stores its surface for the sound scripts, turns the player's
+// shod steps into sock steps and takes the dodgeball or stealth curve.
+TEST_F(SFXTest, FootstepsPickTheirSoundAndCurve) {
+  ScopedHooks<FootstepAudioHooks> hooks{FootstepAudioHooks{}};
+  FootstepAudioHooks f;
+  f.surfaceOf = [](CEntity*, int32_t* special, int32_t* material) {
+    *special = 0;
+    *material = 7;
+    return true;
+  };
+  f.playerInSockFeet = [](CEntity*) { return g_socks; };
+  f.dodgeballGameRunning = [] { return g_dodgeball; };
+  f.hasStealthBehaviour = [](CEntity*) { return g_stealth; };
+  SetFootstepAudioHooks(f);
+  Listener other;
+  other.SetPositionXYZ(3.0f, 0.0f, 0.0f);
+  EXPECT_EQ(cSNDAudioManager::PlayFootstep(nullptr, Id("Walk"), 2), nullptr);
+  g_socks = true;
+  SFXItem* item = cSNDAudioManager::PlayFootstep(&player_, Id("Run"), 2);
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(item->GetSoundId(), Id("S_Walk"));
+  EXPECT_EQ(item->GetCurve(), 2);
+  EXPECT_EQ(item->GetCategory(), 4);
+  EXPECT_EQ(Sys().m_globalRegisters[kFootstepSurfaceRegister], 21);
+  item = cSNDAudioManager::PlayFootstep(&player_, Id("Jump"), 2);
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(item->GetSoundId(), Id("Jump")) << "only walking and running steps change";
+  item = cSNDAudioManager::PlayFootstep(&other, Id("Run"), 2);
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(item->GetSoundId(), Id("Run")) << "only the player wears the socks";
+  g_socks = false;
+  g_dodgeball = true;
+  g_stealth = true;
+  item = cSNDAudioManager::PlayFootstep(&player_, Id("Walk"), 2);
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(item->GetCurve(), 10);
+  g_dodgeball = false;
+  item = cSNDAudioManager::PlayFootstep(&player_, Id("Walk"), 2);
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(item->GetCurve(), 2) << "stealth needs a ped";
+  g_stealth = false;
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 
 #include "gameplay/game_clock.h"
 #include "platform/call_record.h"
+#include "platform/crand.h"
+#include "story/missions/gift_requirements.h"
 #include "story/missions/mission_hooks.h"
 #include "story/missions/mission_mgr_state.h"
 #include "tests/acttree/act_test_support.h"
@@ -461,4 +463,113 @@ TEST_F(MissionMgrTest, AResetKeepsOnlyTheLastingStatusBits) {
   EXPECT_EQ(Status(0).flags, 0x90);
   EXPECT_EQ(CMissionMgr::GetPassedCount(), 0);
 }
+// The gift table: a ped here is a small record the ped hooks read.
+struct GiftPed {
+  int32_t model;
+  bool female;
+  int32_t attitude;
+};
+class GiftRequirementTest : public MissionMgrTest {
+ protected:
+  ScopedHooks<GiftPedHooks> pedHooks_{GiftPedHooks{}};
+  void SetUp() override {
+    MissionMgrTest::SetUp();
+    CGiftRequirementTable::Reset();
+    GiftPedHooks h;
+    h.model = [](const void* p) { return static_cast<const GiftPed*>(p)->model; };
+    h.isFemale = [](const void* p) { return static_cast<const GiftPed*>(p)->female; };
+    h.attitudeTowards = [](const void* p, int32_t type) {
+      return type == 13 ? static_cast<const GiftPed*>(p)->attitude : 0;
+    };
+    SetGiftPedHooks(h);
+    plat::CSRand(7);
+  }
+  void TearDown() override {
+    CGiftRequirementTable::Reset();
+    MissionMgrTest::TearDown();
+  }
+  static GiftRequirement Entry(int32_t model, int16_t type, uint8_t chance = 99,
+                               const char* required = nullptr, const char* before = nullptr,
+                               const char* also = nullptr, bool repeatable = true) {
+    GiftRequirement e;
+    e.model = model;
+    e.giftType = type;
+    e.chance = chance;
+    e.repeatable = repeatable ? 1 : 0;
+    e.requiredMission = required ? ComputeNameHash(required) : 0;
+    e.beforeMission = before ? ComputeNameHash(before) : 0;
+    e.alsoRequiredMission = also ? ComputeNameHash(also) : 0;
+    return e;
+  }
+};
+
+TEST_F(GiftRequirementTest, TheChanceDrawDecides) {
+  CGiftRequirementTable::Add(Entry(5, 1, 0));
+  CGiftRequirementTable::Add(Entry(6, 1, 98));
+  CGiftRequirementTable::Add(Entry(7, 1, 99));
+  const GiftPed never{5, false, 0}, nearly{6, false, 0}, always{7, false, 0};
+  for (int i = 0; i < 200; ++i) {
+    EXPECT_EQ(CGiftRequirementTable::FindEntryForPed(&never), -1);
+    EXPECT_EQ(CGiftRequirementTable::FindEntryForPed(&always), 2);
+    const uint32_t state = plat::CRandState();
+    const int draw = plat::CRand();
+    plat::CSRand(state);
+    EXPECT_EQ(CGiftRequirementTable::FindEntryForPed(&nearly), draw == 32767 ? -1 : 1);
+  }
+}
+
+TEST_F(GiftRequirementTest, MissionsGateTheEntries) {
+  LoadMissions({Mission("M_Done"), Mission("M_Open"), Mission("C_Art_5")});
+  Status(0).passes = 1;
+  const struct {
+    const char *required, *before, *also;
+    bool applies;
+  } cases[] = {{"M_Done", nullptr, nullptr, true},   {"M_Open", nullptr, nullptr, false},
+               {nullptr, "M_Open", nullptr, true},   {nullptr, "M_Done", nullptr, false},
+               {"M_Done", nullptr, "M_Open", false}, {"M_Done", "M_Open", "M_Done", true},
+               {"Unknown", nullptr, nullptr, false}, {nullptr, "Unknown", nullptr, true}};
+  const GiftPed ped{9, false, 0};
+  for (const auto& c : cases) {
+    CGiftRequirementTable::Reset();
+    CGiftRequirementTable::Add(Entry(9, 1, 99, c.required, c.before, c.also));
+    EXPECT_EQ(CGiftRequirementTable::FindEntryForPed(&ped), c.applies ? 0 : -1)
+        << (c.required ? c.required : "-") << " " << (c.before ? c.before : "-") << " "
+        << (c.also ? c.also : "-");
+  }
+}
+
+TEST_F(GiftRequirementTest, GiftTypesFollowSexAttitudeAndTheArtClass) {
+  LoadMissions({Mission("C_Art_5")});
+  CGiftRequirementTable::Add(Entry(1, 2));
+  CGiftRequirementTable::Add(Entry(2, 23));
+  const struct {
+    GiftPed ped;
+    int32_t found;
+  } cases[] = {{{1, false, 2}, -1}, {{1, false, 3}, 0}, {{1, false, 4}, 0}, {{1, true, 0}, 0},
+               {{2, false, 3}, -1}, {{2, true, 3}, -1}, {{2, false, 4}, 1}};
+  for (const auto& c : cases)
+    EXPECT_EQ(CGiftRequirementTable::FindEntryForPed(&c.ped), c.found)
+        << c.ped.model << " " << c.ped.female << " " << c.ped.attitude;
+  EXPECT_EQ(CGiftRequirementTable::Entry(0)->giftType, 2);
+  Status(0).flags |= kMissionMarkedCompleted;
+  const GiftPed girl{1, true, 0};
+  EXPECT_EQ(CGiftRequirementTable::FindEntryForPed(&girl), 0);
+  EXPECT_EQ(CGiftRequirementTable::Entry(0)->giftType, 0) << "rewritten for good";
+}
+
+TEST_F(GiftRequirementTest, FutureEntriesWaitForAMissionAndUsedOnesAreDone) {
+  LoadMissions({Mission("M_Done"), Mission("M_Open")});
+  Status(0).passes = 1;
+  CGiftRequirementTable::Add(Entry(3, 1, 99, "M_Done", "M_Open"));  // required passed
+  CGiftRequirementTable::Add(Entry(3, 1, 99, nullptr, "M_Done"));   // its time is over
+  CGiftRequirementTable::Add(Entry(3, 1, 99, nullptr, nullptr, "M_Open", false));
+  const GiftPed ped{3, false, 0};
+  EXPECT_EQ(CGiftRequirementTable::FindFutureEntryForPed(&ped), 2);
+  CGiftRequirementTable::UseCount(2) = 1;
+  EXPECT_EQ(CGiftRequirementTable::FindFutureEntryForPed(&ped), -1) << "used and not repeatable";
+  for (int i = CGiftRequirementTable::Count(); i < kGiftRequirements; ++i)
+    EXPECT_TRUE(CGiftRequirementTable::Add(Entry(4, 1)));
+  EXPECT_FALSE(CGiftRequirementTable::Add(Entry(4, 1))) << "the table holds 64";
+}
+
 }  // namespace

@@ -17,12 +17,15 @@
 #include "app/core/loading_progress.h"
 #include "app/core/memory_heap.h"
 #include "app/game_logic.h"
+#include "audio/audio_manager.h"
 #include "audio/banks/sound_script_hooks.h"
 #include "audio/xact/speaker_levels.h"
 #include "audio/volume_rules.h"
 #include "audio/xact/qmxact.h"
 #include "gameplay/game_clock.h"
 #include "script/script_hooks.h"
+#include "gameplay/collectibles.h"
+#include "story/missions/gift_requirements.h"
 #include "story/missions/mission_hooks.h"
 #include "story/save/save_block.h"
 #include "story/schedule/school_period_schedule.h"
@@ -485,6 +488,9 @@ template <>
 struct HookTable<AreaAudioHooks>
     : GetSetHookTable<AreaAudioHooks, GetAreaAudioHooks, SetAreaAudioHooks> {};
 template <>
+struct HookTable<FootstepAudioHooks>
+    : GetSetHookTable<FootstepAudioHooks, GetFootstepAudioHooks, SetFootstepAudioHooks> {};
+template <>
 struct HookTable<LevelFileTextureHooks>
     : GetSetHookTable<LevelFileTextureHooks, GetLevelFileTextureHooks, SetLevelFileTextureHooks> {};
 template <>
@@ -659,6 +665,11 @@ struct HookTable<MissionPresentationHooks>
 template <>
 struct HookTable<MissionWorldHooks>
     : GetSetHookTable<MissionWorldHooks, GetMissionWorldHooks, SetMissionWorldHooks> {};
+template <>
+struct HookTable<CollectiblesHooks>
+    : GetSetHookTable<CollectiblesHooks, GetCollectiblesHooks, SetCollectiblesHooks> {};
+template <>
+struct HookTable<GiftPedHooks> : GetSetHookTable<GiftPedHooks, GetGiftPedHooks, SetGiftPedHooks> {};
 template <>
 struct HookTable<SchoolScheduleButesHooks>
     : GetSetHookTable<SchoolScheduleButesHooks, GetSchoolScheduleButesHooks,

@@ -57,6 +57,11 @@ const DemoFile kFiles[] = {
      "\t\tSocketOnPed \"Head\"\n\t\tSocketOnAccessory \"Root\"\n"
      "\t\tProbablility 50\n\t\tWinterOnly 0\n\t\tAllSeasons 1\n"
      "\tEND\n"},
+    // Two gnomes and two rubber bands.
+    {"Config/Dat/colctbls.dat",
+     "# collectibles by kind\n"
+     "Gnome\nGnome01\nGnome02\nEND\n"
+     "RubberBand\nRubBand01\nRubBand02\nend\n"},
     // The headless movie back end plays any regular file.
     {"Movies/Halvorn.wmv", "demo logo movie\n"},
     {"Movies/Intro.wmv", "demo intro movie\n"},
