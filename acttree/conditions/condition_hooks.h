@@ -32,6 +32,10 @@ struct ConditionPlayerHooks {
   // Slot 0..5: the worn piece's name key, style, warmth and flag byte.
   bool (*wornPiece)(int32_t slot, HashID* piece, int8_t* style, int8_t* warmth,
                     uint8_t* flags) = nullptr;
+  // Slot 0..5: the worn piece's clothing type (0..9); false when the slot
+  // has none.
+  bool (*wornClothingType)(int32_t slot, int32_t* type) = nullptr;
+  bool (*hasTattoo)() = nullptr;
 };
 
 // Model records (world loading).

@@ -28,6 +28,20 @@ struct ConditionPedHooks {
   // and setting one to now.
   bool (*lastActionTime)(CPed* ped, int32_t which, uint32_t* ms) = nullptr;
   void (*markActionTime)(CPed* ped, int32_t which, uint32_t nowMs) = nullptr;
+  // The entity of a kind (`CPed::GetEntityOfKind`: 0 target, 1 grapple
+  // target, 2 focus, 8 best target, 9 last attacker, 10 toss target...)
+  // when it is a ped.
+  CPed* (*pedOfKind)(CPed* ped, int32_t kind) = nullptr;
+  // Whether the ped's AI state holds a sensed entity, and that entity when
+  // it is a ped.
+  bool (*hasSensedEntity)(CPed* ped) = nullptr;
+  CPed* (*sensedPed)(CPed* ped) = nullptr;
+  bool (*faction)(CPed* ped, int32_t* faction) = nullptr;
+  // The ped's attitude (0 abhor .. 4 adore) towards a faction.
+  bool (*attitudeToFaction)(CPed* ped, int32_t faction, int32_t* attitude) = nullptr;
+  // A faction's opinion (0 like, 1 neutral, 2 dislike) of a clothing type
+  // (0..9, 10 tattoos).
+  bool (*clothingOpinion)(int32_t faction, int32_t type, int32_t* opinion) = nullptr;
 };
 
 void SetConditionPedHooks(const ConditionPedHooks& hooks);

@@ -230,4 +230,75 @@ bool ConditionCharacterSize::Evaluate(ActionContext* c) {
   return c && c->Ped && g_peds.characterSize && g_peds.characterSize(c->Ped, &v) &&
          v == Param<int32_t>(kA);
 }
+ACT_DEFAULTS(ConditionTargetRelativeCharacterSize) { SetParam<int32_t>(kA, 4); }
+bool ConditionTargetRelativeCharacterSize::Evaluate(ActionContext* c) {
+  if (!c || !c->Ped || !g_peds.pedOfKind || !g_peds.characterSize) return false;
+  const int32_t kind = Param<int32_t>(kB);
+  if (!(kind == 0 || kind == 1 || kind == 2 || kind == 8 || kind == 9 || kind == 10)) return false;
+  CPed* t = g_peds.pedOfKind(c->Ped, kind);
+  int32_t mine = 0, theirs = 0;
+  return t && g_peds.characterSize(c->Ped, &mine) && g_peds.characterSize(t, &theirs) &&
+         CompareIntsByOperator(mine, theirs, Param<int32_t>(kA));
+}
+
+ACT_DEFAULTS(ConditionTargetFaction) { SetParam<int32_t>(kA, 2); }
+bool ConditionTargetFaction::Evaluate(ActionContext* c) {
+  if (!c || !c->Ped || !g_peds.faction || !g_peds.attitudeToFaction) return false;
+  // A sensed entity that is not a ped has no faction to ask about.
+  CPed* e = nullptr;
+  if (g_peds.hasSensedEntity && g_peds.hasSensedEntity(c->Ped))
+    e = g_peds.sensedPed ? g_peds.sensedPed(c->Ped) : nullptr;
+  else if (g_peds.targetPed)
+    e = g_peds.targetPed(c->Ped);
+  int32_t faction = 0, attitude = 0;
+  return e && g_peds.faction(e, &faction) && g_peds.attitudeToFaction(c->Ped, faction, &attitude) &&
+         attitude == Param<int32_t>(kA);
+}
+
+namespace {
+constexpr int32_t kPlayerFaction = 13;
+constexpr int32_t kNeutral = 1;
+constexpr int32_t kTattooType = 10;
+
+int32_t OpinionOf(int32_t faction, bool worn, int32_t type) {
+  int32_t o = kNeutral;
+  if (!worn || faction == -1 || !g_peds.clothingOpinion ||
+      !g_peds.clothingOpinion(faction, type, &o))
+    return kNeutral;
+  return o;
+}
+}  // namespace
+
+bool ClothingOpinionTest(CPed* observer, int32_t wanted, bool majority) {
+  if (!observer || !g_peds.targetPed || !g_peds.targetPed(observer)) return false;
+  int32_t faction = -1;
+  if (!g_peds.faction || !g_peds.faction(observer, &faction)) faction = -1;
+  const ConditionPlayerHooks& player = GetConditionPlayerHooks();
+  int32_t likes = 0, dislikes = 0;
+  for (int32_t slot = 0; slot <= 6; ++slot) {
+    int32_t type = kTattooType;
+    bool worn = false;
+    if (slot < 6)
+      worn = player.wornClothingType && player.wornClothingType(slot, &type);
+    else
+      worn = player.hasTattoo && player.hasTattoo();
+    const int32_t o = OpinionOf(faction, worn, type);
+    if (!majority && o == wanted) return true;
+    likes += o == 0;
+    dislikes += o == 2;
+  }
+  if (!majority) return false;
+  if (wanted == 0) return likes >= dislikes;
+  if (wanted == 2) return dislikes >= likes;
+  return false;
+}
+
+ACT_DEFAULTS(ConditionTargetClothing) {}
+bool ConditionTargetClothing::Evaluate(ActionContext* c) {
+  if (!c || !c->Ped || !g_peds.targetPed || !g_peds.faction) return false;
+  CPed* t = g_peds.targetPed(c->Ped);
+  int32_t faction = -1;
+  if (!t || !g_peds.faction(t, &faction) || faction != kPlayerFaction) return false;
+  return ClothingOpinionTest(c->Ped, Param<int32_t>(kA), Param<uint8_t>(kB) != 0);
+}
 #undef ACT_DEFAULTS

@@ -186,3 +186,11 @@ struct ConditionStatChanceImage {
 };
 static_assert(sizeof(ConditionStatChanceImage) == 24);
 static_assert(offsetof(ConditionStatChanceImage, randomIndex) == 20);
+
+struct ConditionOpinionImage {
+  ConditionBaseImage base;  // 0
+  int32_t opinion;          // 4: 0 like, 1 neutral, 2 dislike
+  uint8_t majority;         // 8
+  uint8_t pad[3];
+};
+static_assert(sizeof(ConditionOpinionImage) == 12);

@@ -604,7 +604,8 @@
   X(EvadeTimer, ConditionEvadeTimerPlayTime, ConditionTimerImage, 16)                              \
   X(CollisionStart, ConditionCollisionStart, ConditionBaseImage, 4)                                \
   X(CharacterSize, ConditionCharacterSize, ConditionIntImage, 8)                                   \
-  X(TargetRelativeCharacterSize, ConditionTargetRelativeCharacterSize, ConditionBaseImage, 4)      \
+  X(TargetRelativeCharacterSize, ConditionTargetRelativeCharacterSize, ConditionOpThenIntImage,    \
+    12)                                                                                            \
   X(HitReactionEnd, ConditionHitReactionEnd, ConditionBaseImage, 4)                                \
   X(ConditionFlag, ConditionCollisionFlag, ConditionKeyImage, 8)                                   \
   X(ConditionGroup, ConditionGroupCondition, ConditionGroupImage, 8)                               \
@@ -709,7 +710,7 @@
   X(TargetedByPlayer, ConditionTargetedByPlayer, ConditionBaseImage, 4)                            \
   X(TargetPlayersGF, ConditionTargetPlayersGF, ConditionBaseImage, 4)                              \
   X(TargetConditionGroup, ConditionTargetConditionGroup, ConditionGroupImage, 8)                   \
-  X(TargetFaction, ConditionTargetFaction, ConditionBaseImage, 4)                                  \
+  X(TargetFaction, ConditionTargetFaction, ConditionIntImage, 8)                                   \
   X(TargetFriendsAttacker, ConditionTargetFriendsAttacker, ConditionBaseImage, 4)                  \
   X(TargetMastersAttacker, ConditionTargetMastersAttacker, ConditionBaseImage, 4)                  \
   X(TargetHealth, ConditionTargetHealth, ConditionFloatCompareImage, 12)                           \
@@ -769,7 +770,7 @@
   X(IsTargetInRange, ConditionIsTargetInRange, ConditionBaseImage, 4)                              \
   X(HaveDynamicPOI, ConditionHaveDynamicPOI, ConditionBaseImage, 4)                                \
   X(Clothing, ConditionClothing, ConditionClothingImage, 16)                                       \
-  X(TargetClothing, ConditionTargetClothing, ConditionBaseImage, 4)                                \
+  X(TargetClothing, ConditionTargetClothing, ConditionOpinionImage, 12)                            \
   X(ClothingStyle, ConditionClothingStyle, ConditionClothingStyleImage, 16)                        \
   X(ClothingWarmthFactor, ConditionClothingWarmthFactor, ConditionOpThenIntImage, 12)              \
   X(ClothingSpecialKiss, ConditionClothingSpecialKiss, ConditionBaseImage, 4)                      \

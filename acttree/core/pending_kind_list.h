@@ -553,7 +553,6 @@
   X(ConditionAttacked)                           \
   X(ConditionAttackPhase)                        \
   X(ConditionCollisionStart)                     \
-  X(ConditionTargetRelativeCharacterSize)        \
   X(ConditionHitReactionEnd)                     \
   X(ConditionDistToTarget)                       \
   X(ConditionEngageDistance)                     \
@@ -617,7 +616,6 @@
   X(ConditionTargetedByTarget)                   \
   X(ConditionTargetedByPlayer)                   \
   X(ConditionTargetPlayersGF)                    \
-  X(ConditionTargetFaction)                      \
   X(ConditionTargetFriendsAttacker)              \
   X(ConditionTargetMastersAttacker)              \
   X(ConditionTargetIsVisible)                    \
@@ -667,7 +665,6 @@
   X(ConditionIsInsideTether)                     \
   X(ConditionIsTargetInRange)                    \
   X(ConditionHaveDynamicPOI)                     \
-  X(ConditionTargetClothing)                     \
   X(ConditionTargetRelativeHeight)               \
   X(ConditionIsTargetProp)                       \
   X(ConditionInterval)                           \

@@ -332,3 +332,149 @@ TEST_F(TargetStateConditionTest, TimerResetMarksNow) {
   EXPECT_FALSE(Eval("BlockTimer", Words({F(9.0f), 1, 5})));
   EXPECT_EQ(me.times[1], 1000u);  // a failing test leaves it
 }
+
+namespace {
+// Who the peds are: factions, attitudes, the player's clothes and the
+// opinions of faction 2.
+struct Identity {
+  int32_t faction[2] = {2, 13};  // me, them
+  int32_t attitude = 2;          // mine towards any faction
+  bool hasSensed = false;
+  CPed* sensed = nullptr;
+  CPed* ofKind = nullptr;  // the ped of every kind
+  int32_t worn[6] = {-1, -1, -1, -1, -1, -1};
+  bool tattoo = false;
+  int32_t opinion[11] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+};
+Identity g_id;
+
+int32_t IndexOf(CPed* p) { return Find(p) == g_peds[0] ? 0 : Find(p) == g_peds[1] ? 1 : -1; }
+
+class IdentityConditionTest : public TargetStateConditionTest {
+ protected:
+  void SetUp() override {
+    TargetStateConditionTest::SetUp();
+    g_id = Identity{};
+    ConditionPedHooks h = GetConditionPedHooks();
+    h.pedOfKind = [](CPed*, int32_t) { return g_id.ofKind; };
+    h.hasSensedEntity = [](CPed*) { return g_id.hasSensed; };
+    h.sensedPed = [](CPed*) { return g_id.sensed; };
+    h.faction = [](CPed* p, int32_t* f) {
+      const int32_t i = IndexOf(p);
+      return i >= 0 && (*f = g_id.faction[i], true);
+    };
+    h.attitudeToFaction = [](CPed*, int32_t, int32_t* a) { return (*a = g_id.attitude, true); };
+    h.clothingOpinion = [](int32_t f, int32_t type, int32_t* o) {
+      return f == 2 && type >= 0 && type <= 10 && (*o = g_id.opinion[type], true);
+    };
+    SetConditionPedHooks(h);
+    ConditionPlayerHooks p;
+    p.wornClothingType = [](int32_t slot, int32_t* type) {
+      return slot >= 0 && slot < 6 && g_id.worn[slot] >= 0 && (*type = g_id.worn[slot], true);
+    };
+    p.hasTattoo = [] { return g_id.tattoo; };
+    SetConditionPlayerHooks(p);
+  }
+  ScopedHooks<ConditionPlayerHooks> playerHooks_;
+};
+}  // namespace
+
+TEST_F(IdentityConditionTest, FactionClothingAndRelativeSize) {
+  using Arrange = void (*)(IdentityConditionTest&);
+  const Arrange target = [](IdentityConditionTest& t) { t.me.target = &t.them.ped; };
+  struct Case {
+    const char* what;
+    const char* kind;
+    std::vector<uint8_t> params;
+    Arrange arrange;
+    bool expected;
+  };
+  const Case cases[] = {
+      {"indifferent to the target's faction", "TargetFaction", Words({2}), target, true},
+      {"not adoring it", "TargetFaction", Words({4}), target, false},
+      {"no target, no faction", "TargetFaction", Words({2}), nullptr, false},
+      {"the sensed ped comes first", "TargetFaction", Words({4}),
+       [](IdentityConditionTest& t) {
+         g_id.hasSensed = true;
+         g_id.sensed = &t.them.ped;
+         g_id.attitude = 4;
+       },
+       true},
+      {"a sensed entity that is no ped", "TargetFaction", Words({2}),
+       [](IdentityConditionTest& t) {
+         t.me.target = &t.them.ped;
+         g_id.hasSensed = true;
+       },
+       false},
+      {"majority like: nothing worn, 0 against 0", "TargetClothing", Words({0, 1}), target, true},
+      {"majority dislike: nothing worn, 0 against 0", "TargetClothing", Words({2, 1}), target,
+       true},
+      {"majority neutral is never true", "TargetClothing", Words({1, 1}), target, false},
+      {"any slot neutral: nothing worn", "TargetClothing", Words({1, 0}), target, true},
+      {"any slot liked: none is", "TargetClothing", Words({0, 0}), target, false},
+      {"a disliked jacket", "TargetClothing", Words({2, 0}),
+       [](IdentityConditionTest& t) {
+         t.me.target = &t.them.ped;
+         g_id.worn[1] = 6;
+         g_id.opinion[6] = 2;
+       },
+       true},
+      {"a liked jacket against a disliked tattoo: like wins ties", "TargetClothing", Words({0, 1}),
+       [](IdentityConditionTest& t) {
+         t.me.target = &t.them.ped;
+         g_id.worn[1] = 4;
+         g_id.opinion[4] = 0;
+         g_id.tattoo = true;
+         g_id.opinion[10] = 2;
+       },
+       true},
+      {"two dislikes outvote a like", "TargetClothing", Words({0, 1}),
+       [](IdentityConditionTest& t) {
+         t.me.target = &t.them.ped;
+         g_id.worn[0] = 4;
+         g_id.worn[5] = 5;
+         g_id.opinion[4] = 2;
+         g_id.opinion[5] = 2;
+         g_id.tattoo = true;
+         g_id.opinion[10] = 0;
+       },
+       false},
+      {"the target is not the player", "TargetClothing", Words({1, 0}),
+       [](IdentityConditionTest& t) {
+         t.me.target = &t.them.ped;
+         g_id.faction[1] = 4;
+       },
+       false},
+      {"no faction: every opinion neutral", "TargetClothing", Words({1, 0}),
+       [](IdentityConditionTest& t) {
+         t.me.target = &t.them.ped;
+         g_id.faction[0] = -1;
+         g_id.worn[2] = 6;
+         g_id.opinion[6] = 2;
+       },
+       true},
+      {"no larger than the target", "TargetRelativeCharacterSize", Words({4, 0}),
+       [](IdentityConditionTest& t) {
+         g_id.ofKind = &t.them.ped;
+         t.them.size = 2;
+       },
+       true},
+      {"larger than the target", "TargetRelativeCharacterSize", Words({3, 8}),
+       [](IdentityConditionTest& t) {
+         g_id.ofKind = &t.them.ped;
+         t.them.size = 0;
+       },
+       true},
+      {"kind 3 is a vehicle kind", "TargetRelativeCharacterSize", Words({4, 3}),
+       [](IdentityConditionTest& t) { g_id.ofKind = &t.them.ped; }, false},
+      {"nobody of the kind", "TargetRelativeCharacterSize", Words({4, 0}), nullptr, false},
+  };
+  for (const Case& c : cases) {
+    me.target = nullptr;
+    me.size = 1;
+    them.size = 1;
+    g_id = Identity{};
+    if (c.arrange) c.arrange(*this);
+    EXPECT_EQ(Eval(c.kind, c.params), c.expected) << c.kind << ": " << c.what;
+  }
+}
