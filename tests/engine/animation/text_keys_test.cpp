@@ -72,7 +72,9 @@ TEST_F(TextKeysTest, KeysLoadInBothStringFormsAndSaveAsPooledStrings) {
     ASSERT_EQ(keys->GetNumKeys(), 2u);
     EXPECT_EQ(keys->GetKeys()[1].m_fTime, 1.5f);
     EXPECT_STREQ(keys->GetKeys()[1].m_kText, "end");
-    if (std::string(f.name) == "pooled") EXPECT_EQ(SaveScene(keys), f.bytes);
+    if (std::string(f.name) == "pooled") {
+      EXPECT_EQ(SaveScene(keys), f.bytes);
+    }
   }
 }
 
@@ -152,7 +154,9 @@ TEST_P(Palette, LoadsItsBufferAndAnswersOffsetsInside) {
     EXPECT_STREQ(palette->GetString(c.offset), c.at);
   else
     EXPECT_EQ(palette->GetString(c.offset), nullptr);
-  if (c.used == c.chars.size()) EXPECT_EQ(SaveScene(palette), bytes);
+  if (c.used == c.chars.size()) {
+    EXPECT_EQ(SaveScene(palette), bytes);
+  }
   NiStream again;
   NiObjectPtr twin = Load(bytes, again);
   ASSERT_NE(twin, nullptr);

@@ -28,7 +28,9 @@ TEST_P(PredefinedNames, LookUpAndValueType) {
   const NameCase& c = GetParam();
   uint32_t id = 999, registers = 0;
   EXPECT_EQ(LookUpPredefinedMapping(c.name, id, registers), c.found);
-  if (c.found) EXPECT_EQ(id, c.id);
+  if (c.found) {
+    EXPECT_EQ(id, c.id);
+  }
   EXPECT_EQ(GetPredefinedMappingTypeByName(c.name), c.type);
 }
 
