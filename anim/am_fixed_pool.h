@@ -36,3 +36,13 @@ class AM_FixedPool {
     return *pool;
   }
 };
+
+// A pooled class's allocation: `class X : public Base, public AM_Pooled<X, N>`
+// takes X from its pool of N (null when full).
+template <typename T, int32_t N>
+struct AM_Pooled {
+  static void* operator new(size_t size) noexcept { return AM_FixedPool<T, N>::New(size); }
+  static void operator delete(void* p) { AM_FixedPool<T, N>::Delete(p); }
+  static void* operator new(size_t, void* where) noexcept { return where; }
+  static void operator delete(void*, void*) {}
+};

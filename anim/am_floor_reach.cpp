@@ -8,7 +8,6 @@
 #include "anim/am_ped_motion.h"
 #include "app/core/general_maths.h"
 #include "world/entities/physical.h"
-#include "anim/am_fixed_pool.h"
 
 namespace {
 
@@ -67,11 +66,6 @@ float FloorBlendFactor(const CVector& n, const CVector& forward, const CVector& 
 // --- Floor --------------------------------------------------------------------------------------
 
 FloorMotionDriver::FloorMotionDriver(AM_PedMotion* ped) : ped_(ped) { SetBlendOutTime(0.25f); }
-
-void* FloorMotionDriver::operator new(size_t size) noexcept {
-  return AM_FixedPool<FloorMotionDriver, 24>::New(size);
-}
-void FloorMotionDriver::operator delete(void* p) { AM_FixedPool<FloorMotionDriver, 24>::Delete(p); }
 
 void FloorMotionDriver::Initialise() {
   SetState(kBlendOn);
@@ -143,11 +137,6 @@ void FloorMotionDriver::Update(float dt) {
 // --- Reach --------------------------------------------------------------------------------------
 
 ReachDriver::ReachDriver(AM_PedMotion* ped, int effector) : ped_(ped), effector_(effector & 1) {}
-
-void* ReachDriver::operator new(size_t size) noexcept {
-  return AM_FixedPool<ReachDriver, 48>::New(size);
-}
-void ReachDriver::operator delete(void* p) { AM_FixedPool<ReachDriver, 48>::Delete(p); }
 
 void ReachDriver::Initialise() {
   SetKind(0);

@@ -5,6 +5,7 @@
 #include <cstddef>
 
 #include "anim/am_blend_driver.h"
+#include "anim/am_fixed_pool.h"
 
 struct AM_PedMotion;
 
@@ -13,14 +14,9 @@ struct AM_PedMotion;
 float FloorBlendFactor(const CVector& normal, const CVector& forward, const CVector& moveSpeed,
                        float weight);
 
-class FloorMotionDriver : public BlendDriverBasic {
+class FloorMotionDriver : public BlendDriverBasic, public AM_Pooled<FloorMotionDriver, 24> {
  public:
   explicit FloorMotionDriver(AM_PedMotion* ped);
-
-  static void* operator new(size_t size) noexcept;
-  static void operator delete(void* p);
-  static void* operator new(size_t, void* where) noexcept { return where; }
-  static void operator delete(void*, void*) {}
 
   void Initialise() override;
   void Update(float dt) override;
@@ -36,14 +32,9 @@ class FloorMotionDriver : public BlendDriverBasic {
   NiQuaternion rotation_{1.0f, 0.0f, 0.0f, 0.0f};
 };
 
-class ReachDriver : public BlendDriverBasic {
+class ReachDriver : public BlendDriverBasic, public AM_Pooled<ReachDriver, 48> {
  public:
   ReachDriver(AM_PedMotion* ped, int effector);
-
-  static void* operator new(size_t size) noexcept;
-  static void operator delete(void* p);
-  static void* operator new(size_t, void* where) noexcept { return where; }
-  static void operator delete(void*, void*) {}
 
   void Initialise() override;
   void Update(float dt) override;

@@ -7,7 +7,6 @@
 #include "anim/am_model.h"
 #include "anim/am_ped_motion.h"
 #include "render/objects/rw_objects.h"
-#include "anim/am_fixed_pool.h"
 
 namespace {
 
@@ -40,11 +39,6 @@ MotionController::~MotionController() {
   groupD.RemoveAll();
   groupE.RemoveAll();
 }
-
-void* MotionController::operator new(size_t size) noexcept {
-  return AM_FixedPool<MotionController, 24>::New(size);
-}
-void MotionController::operator delete(void* p) { AM_FixedPool<MotionController, 24>::Delete(p); }
 
 void MotionController::SetOwner(AM_RenObj* r, AM_PedMotion* p) {
   CPhysical* entity = p ? p->entity : nullptr;
@@ -139,11 +133,6 @@ JointConstraint::~JointConstraint() {
   delete control_;
   control_ = nullptr;
 }
-
-void* JointConstraint::operator new(size_t size) noexcept {
-  return AM_FixedPool<JointConstraint, 48>::New(size);
-}
-void JointConstraint::operator delete(void* p) { AM_FixedPool<JointConstraint, 48>::Delete(p); }
 
 void JointConstraint::Initialise() {
   AM_Model* model = nullptr;

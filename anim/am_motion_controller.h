@@ -7,11 +7,12 @@
 #include <cstdint>
 
 #include "anim/am_blend_driver.h"
+#include "anim/am_fixed_pool.h"
 
 struct AM_PedMotion;
 struct AM_RenObj;
 
-class MotionController {
+class MotionController : public AM_Pooled<MotionController, 24> {
  public:
   // Target numbers of AddDriver.
   static constexpr int kTargetRoot = -1;
@@ -23,12 +24,6 @@ class MotionController {
   ~MotionController();
   MotionController(const MotionController&) = delete;
   MotionController& operator=(const MotionController&) = delete;
-
-  // From the ped pool's companions: null when the pool is missing or full.
-  static void* operator new(size_t size) noexcept;
-  static void operator delete(void* p);
-  static void* operator new(size_t, void* where) noexcept { return where; }
-  static void operator delete(void*, void*) {}
 
   void SetOwner(AM_RenObj* instance, AM_PedMotion* ped);
   int AddDriver(IBlendDriver* driver, int target);
@@ -53,17 +48,12 @@ class MotionController {
 
 bool GroupHoldsDriver(const BlendDriverGroup& group);
 
-class JointConstraint : public BlendDriverBasic {
+class JointConstraint : public BlendDriverBasic, public AM_Pooled<JointConstraint, 48> {
  public:
   static constexpr const char* kControlModel = "MODELS\\MOT_CTRL.MXD";
 
   JointConstraint();
   ~JointConstraint() override;
-
-  static void* operator new(size_t size) noexcept;
-  static void operator delete(void* p);
-  static void* operator new(size_t, void* where) noexcept { return where; }
-  static void operator delete(void*, void*) {}
 
   static TypeId GetTypeId();
   bool IsA(TypeId type) const override {
