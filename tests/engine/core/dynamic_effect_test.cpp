@@ -7,6 +7,7 @@
 #include "engine/core/ni_dynamic_effect.h"
 #include "engine/core/ni_dynamic_effect_state.h"
 #include "engine/core/ni_node.h"
+#include "engine/core/ni_shadow_generator.h"
 #include "engine/core/ni_stream.h"
 #include "engine/core/ni_texture_effect.h"
 #include "tests/engine/core/description_lines.h"
@@ -114,10 +115,10 @@ TEST_F(DynamicEffectTest, AShadowGeneratorSwitchesALightToItsShadowForm) {
   NiDynamicEffectPtr keep[3] = {new NiPointLight, new NiSpotLight, new NiTextureEffect};
   const Case cases[] = {
       {"point", keep[0], 5, 2}, {"spot", keep[1], 7, 4}, {"texture", keep[2], 8, 8}};
-  auto* fake = reinterpret_cast<NiShadowGenerator*>(&keep);  // never dereferenced
+  NiPointer<NiShadowGenerator> generator = new NiShadowGenerator;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    c.effect->SetShadowGenerator(fake);
+    c.effect->SetShadowGenerator(generator);
     EXPECT_EQ(c.effect->GetEffectType(), c.with);
     c.effect->SetShadowGenerator(nullptr);
     EXPECT_EQ(c.effect->GetEffectType(), c.without);

@@ -5,6 +5,7 @@
 #include "engine/core/ni_dynamic_effect.h"
 #include "engine/core/ni_dynamic_effect_state.h"
 #include "engine/core/ni_shader_constant_names.h"
+#include "engine/core/ni_shadow_generator.h"
 #include "engine/core/ni_texture_effect.h"
 #include "tests/support/engine_scope.h"
 
@@ -103,7 +104,7 @@ TEST_F(ShaderConstantNamesTest, DynamicEffectByTypeAndIndex) {
   NiPointer<NiPointLight> p0 = new NiPointLight, off = new NiPointLight;
   NiPointer<NiPointLight> s0 = new NiPointLight, s1 = new NiPointLight;
   off->SetSwitch(false);
-  auto* gen = reinterpret_cast<NiShadowGenerator*>(&state);  // never dereferenced
+  NiPointer<NiShadowGenerator> gen = new NiShadowGenerator;
   s0->SetShadowGenerator(gen);
   s1->SetShadowGenerator(gen);
   NiPointer<NiTextureEffect> fog = new NiTextureEffect;
