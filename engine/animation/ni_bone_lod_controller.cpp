@@ -271,7 +271,9 @@ void NiBoneLODController::ProcessClone(NiCloningContext& context) {
     clone->m_kSkinShapeGroups[g] = std::move(group);
   }
   for (NiGeometry* shape : m_kShapes) clone->m_kShapes.push_back(ClonedOrSelf(context, shape));
-  clone->ReapplyLOD();
+  // The cloned bones and shapes carry their flags over, so the level already
+  // holds; the groups may also name objects outside the cloned subtree that
+  // nothing keeps alive, so they are not touched here.
 }
 
 void NiBoneLODController::AddDescriptionStrings(NiViewerStringsArray* strings) const {
