@@ -119,6 +119,8 @@ foreach(dir IN LISTS test_dirs)
   target_link_libraries(${name} PRIVATE test_controls toollib gamelib GTest::gtest_main GTest::gmock)
   target_compile_definitions(${name} PRIVATE GAME_TEST_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   add_dependencies(game_tests ${name})
+  # gcc reads gtest's one-line assertions under an unbraced if as a dangling else.
+  target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-dangling-else>)
   if(GAME_TSAN)
     target_compile_options(${name} PRIVATE -fsanitize=thread)
   endif()

@@ -142,7 +142,10 @@ void NiBoneLODController::LinkFromStream(NiStream& stream) {
   m_kNodeGroups.resize(groups);
   for (uint32_t g = 0; g < groups; ++g) {
     m_kNodeGroups[g] = std::make_unique<std::vector<NiAVObject*>>(stream.GetLinkIDCount());
-    for (NiAVObject*& bone : *m_kNodeGroups[g]) bone = LinkedAs<NiAVObject>(stream);
+    for (NiAVObject*& bone : *m_kNodeGroups[g]) {
+      bone = LinkedAs<NiAVObject>(stream);
+      stream.NoteUncountedLink(this, bone);
+    }
   }
   const uint32_t shapeGroups = stream.GetLinkIDCount();
   m_kSkinShapeGroups.resize(shapeGroups);
@@ -150,11 +153,29 @@ void NiBoneLODController::LinkFromStream(NiStream& stream) {
     m_kSkinShapeGroups[g] = std::make_unique<std::vector<SkinShape>>(stream.GetLinkIDCount());
     for (SkinShape& pair : *m_kSkinShapeGroups[g]) {
       pair.m_pkShape = LinkedAs<NiGeometry>(stream);
+      stream.NoteUncountedLink(this, pair.m_pkShape);
       pair.m_spSkinInstance = LinkedAs<NiSkinInstance>(stream);
     }
   }
   m_kShapes.resize(stream.GetLinkIDCount());
-  for (NiGeometry*& shape : m_kShapes) shape = LinkedAs<NiGeometry>(stream);
+  for (NiGeometry*& shape : m_kShapes) {
+    shape = LinkedAs<NiGeometry>(stream);
+    stream.NoteUncountedLink(this, shape);
+  }
+}
+
+void NiBoneLODController::ForgetUncountedLink(const NiObject* gone) {
+  NiTimeController::ForgetUncountedLink(gone);
+  for (const NodeGroup& group : m_kNodeGroups)
+    if (group)
+      for (NiAVObject*& bone : *group)
+        if (bone == gone) bone = nullptr;
+  for (const ShapeGroup& group : m_kSkinShapeGroups)
+    if (group)
+      for (SkinShape& pair : *group)
+        if (pair.m_pkShape == gone) pair.m_pkShape = nullptr;
+  for (NiGeometry*& shape : m_kShapes)
+    if (shape == gone) shape = nullptr;
 }
 
 void NiBoneLODController::PostLinkFromStream(NiStream& stream) {

@@ -139,6 +139,12 @@ void NiLookAtController::LoadFromStream(NiStream& stream) {
 void NiLookAtController::LinkFromStream(NiStream& stream) {
   NiTimeController::LinkFromStream(stream);
   m_pkLookAt = NiDynamicCast<NiAVObject>(stream.GetObjectFromLinkID());
+  stream.NoteUncountedLink(this, m_pkLookAt);
+}
+
+void NiLookAtController::ForgetUncountedLink(const NiObject* gone) {
+  NiTimeController::ForgetUncountedLink(gone);
+  if (m_pkLookAt == gone) m_pkLookAt = nullptr;
 }
 
 bool NiLookAtController::RegisterForSave(NiStream& stream) {

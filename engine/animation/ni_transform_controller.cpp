@@ -220,7 +220,14 @@ void NiMultiTargetTransformController::PostLinkFromStream(NiStream& stream) {
           "the slot stays empty");
       m_ppkTargets[i] = nullptr;
     }
+    stream.NoteUncountedLink(this, m_ppkTargets[i]);
   }
+}
+
+void NiMultiTargetTransformController::ForgetUncountedLink(const NiObject* gone) {
+  NiInterpController::ForgetUncountedLink(gone);
+  for (uint16_t i = 0; i < m_usNumInterps; ++i)
+    if (m_ppkTargets[i] == gone) m_ppkTargets[i] = nullptr;
 }
 
 void NiMultiTargetTransformController::SaveToStream(NiStream& stream) {

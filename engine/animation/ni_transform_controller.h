@@ -77,6 +77,7 @@ class NiMultiTargetTransformController : public NiInterpController {
 
   void LoadFromStream(NiStream& stream) override;
   void PostLinkFromStream(NiStream& stream) override;
+  void ForgetUncountedLink(const NiObject* gone) override;
   void SaveToStream(NiStream& stream) override;
   bool IsEqualTo(const NiObject* other) const override;
   void AddDescriptionStrings(NiViewerStringsArray* strings) const override;

@@ -110,8 +110,15 @@ void NiDynamicEffect::LinkFromStream(NiStream& stream) {
     if (linked && !node)
       plat::Log("scene files: a %s is listed as a node a light leaves out; dropped",
                 linked->GetClassRecord()->GetName());
-    if (node) AttachUnaffectedNode(node);
+    if (!node) continue;
+    AttachUnaffectedNode(node);
+    stream.NoteUncountedLink(this, node);
   }
+}
+
+void NiDynamicEffect::ForgetUncountedLink(const NiObject* gone) {
+  NiAVObject::ForgetUncountedLink(gone);
+  std::erase(m_kUnaffectedNodes, gone);
 }
 
 bool NiDynamicEffect::RegisterForSave(NiStream& stream) {

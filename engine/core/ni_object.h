@@ -67,6 +67,10 @@ class NiObject : public NiRefObject {
   virtual void AddDescriptionStrings(NiViewerStringsArray* strings) const;
   virtual void ProcessClone(NiCloningContext& context);
   virtual void PostLinkFromStream(NiStream& stream);
+  // A link kept without a reference (a bone, a look-at target) whose object
+  // the load is about to free: the holder lets go of it. See
+  // NiStream::NoteUncountedLink.
+  virtual void ForgetUncountedLink(const NiObject*) {}
   virtual bool IsSkippableOnLoad() const { return false; }
   virtual const NiClassRecord* GetStreamableClassRecord() const { return GetClassRecord(); }
   virtual uint32_t GetDataSize() const { return 0; }

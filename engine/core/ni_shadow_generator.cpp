@@ -341,7 +341,10 @@ void NiShadowGenerator::LinkFromStream(NiStream& stream) {
       if (linked && !node)
         plat::Log("scene files: a %s is listed as a node a shadow leaves out; dropped",
                   linked->GetClassRecord()->GetName());
-      if (node && !Holds(*list, node)) list->push_back(node);
+      if (node && !Holds(*list, node)) {
+        list->push_back(node);
+        stream.NoteUncountedLink(this, node);
+      }
     }
   }
   NiObject* linked = stream.GetObjectFromLinkID();
@@ -355,6 +358,12 @@ void NiShadowGenerator::LinkFromStream(NiStream& stream) {
     manager->AddShadowGenerator(this);
   else
     effect->SetShadowGenerator(this);
+}
+
+void NiShadowGenerator::ForgetUncountedLink(const NiObject* gone) {
+  NiObject::ForgetUncountedLink(gone);
+  std::erase(m_kUnaffectedCasters, gone);
+  std::erase(m_kUnaffectedReceivers, gone);
 }
 
 bool NiShadowGenerator::RegisterForSave(NiStream& stream) {

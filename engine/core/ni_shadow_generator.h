@@ -115,6 +115,7 @@ class NiShadowGenerator : public NiObject {
   void ProcessClone(NiCloningContext& context) override;
   void LoadFromStream(NiStream& stream) override;
   void LinkFromStream(NiStream& stream) override;
+  void ForgetUncountedLink(const NiObject* gone) override;
   bool RegisterForSave(NiStream& stream) override;
   void SaveToStream(NiStream& stream) override;
   bool IsEqualTo(const NiObject* other) const override;

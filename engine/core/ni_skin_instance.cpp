@@ -124,10 +124,20 @@ void NiSkinInstance::LinkFromStream(NiStream& stream) {
                 linked->GetClassRecord()->GetName());
   }
   m_pkRootParent = NiDynamicCast<NiAVObject>(stream.GetObjectFromLinkID());
+  stream.NoteUncountedLink(this, m_pkRootParent);
   const uint32_t n = stream.GetLinkIDCount();
   m_kBones.assign(n, nullptr);
-  for (uint32_t i = 0; i < n; ++i)
+  for (uint32_t i = 0; i < n; ++i) {
     m_kBones[i] = NiDynamicCast<NiAVObject>(stream.GetObjectFromLinkID());
+    stream.NoteUncountedLink(this, m_kBones[i]);
+  }
+}
+
+void NiSkinInstance::ForgetUncountedLink(const NiObject* gone) {
+  NiObject::ForgetUncountedLink(gone);
+  if (m_pkRootParent == gone) m_pkRootParent = nullptr;
+  for (NiAVObject*& bone : m_kBones)
+    if (bone == gone) bone = nullptr;
 }
 
 void NiSkinInstance::PostLinkFromStream(NiStream& stream) {

@@ -46,6 +46,7 @@ class NiSkinInstance : public NiObject {
   void LoadFromStream(NiStream& stream) override;
   void LinkFromStream(NiStream& stream) override;
   void PostLinkFromStream(NiStream& stream) override;
+  void ForgetUncountedLink(const NiObject* gone) override;
   bool RegisterForSave(NiStream& stream) override;
   void SaveToStream(NiStream& stream) override;
   bool IsEqualTo(const NiObject* other) const override;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 
 #include "engine/core/ni_file.h"
 #include "platform/disk_file.h"
@@ -164,7 +165,43 @@ bool NiStream::ReadCount(uint32_t& count, uint32_t bytesEach, const char* what) 
   return false;
 }
 
+void NiStream::NoteUncountedLink(NiObject* holder, NiObject* target) {
+  // An object pointing at itself never outlives its target.
+  if (holder && target && holder != target) m_uncountedLinks.push_back({holder, target});
+}
+
+void NiStream::SettleUncountedLinks() {
+  if (m_uncountedLinks.empty()) return;
+  // Every holder and target is kept for now; the table lets go of the rest,
+  // and whatever still has a reference besides ours lives on. Objects whose
+  // only reference is ours are freed one at a time, their holders told
+  // first; each freeing can leave others with ours alone, so repeat.
+  std::vector<NiObjectPtr> held;
+  std::unordered_map<const NiObject*, size_t> index;
+  for (const UncountedLink& link : m_uncountedLinks)
+    for (NiObject* object : {link.holder, link.target})
+      if (index.emplace(object, held.size()).second) held.emplace_back(object);
+  m_objects.clear();
+  for (bool freed = true; freed;) {
+    freed = false;
+    for (NiObjectPtr& object : held) {
+      if (!object || object->GetRefCount() != 1) continue;
+      const NiObject* gone = object.Get();
+      for (UncountedLink& link : m_uncountedLinks) {
+        if (link.holder == gone)
+          link.holder = nullptr;
+        else if (link.target == gone && link.holder)
+          link.holder->ForgetUncountedLink(gone);
+      }
+      object = nullptr;
+      freed = true;
+    }
+  }
+  m_uncountedLinks.clear();
+}
+
 void NiStream::ReleaseObjectTable() {
+  SettleUncountedLinks();
   m_objects.clear();
   m_linkIDs.clear();
   m_linkIDCounts.clear();

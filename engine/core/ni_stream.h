@@ -5,6 +5,7 @@
 // at version 20.3.0.9.
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "engine/core/ni_binary_stream.h"
 #include "engine/core/ni_containers.h"
@@ -115,6 +116,10 @@ class NiStream : public NiMemObject {
   void ReplaceCurrentObject(NiObject* object);
   NiObject* GetTexture(const char* name, NiObject* requester) const;
   void SetTexture(const char* name, NiObject* texture);
+  // A link the holder keeps without a reference. When the load lets go of
+  // its objects, one that nothing else keeps alive is forgotten by its
+  // holders first, so no holder is left pointing at a freed object.
+  void NoteUncountedLink(NiObject* holder, NiObject* target);
   // Whether count items of this many bytes each can still be in the input;
   // false marks the file corrupt.
   bool CheckCount(uint32_t count, uint32_t bytesEach);
@@ -157,6 +162,7 @@ class NiStream : public NiMemObject {
   bool LoadStream();
   bool SaveStream();
   void ReleaseObjectTable();
+  void SettleUncountedLinks();
   void SetError(uint32_t code, const char* message);
   void MarkTruncated() { MarkCorrupt("the data ends inside a record"); }
   bool ReadCount(uint32_t& count, uint32_t bytesEach, const char* what);
@@ -177,6 +183,11 @@ class NiStream : public NiMemObject {
   NiVector<NiFixedString> m_saveStrings;        // the table the next save writes
   NiVector<NiObjectGroup*> m_groups;            // loading; entry 0 is none
   NiVector<const NiObjectGroup*> m_saveGroups;  // saving; entry 0 is none
+  struct UncountedLink {
+    NiObject* holder;
+    NiObject* target;
+  };
+  std::vector<UncountedLink> m_uncountedLinks;
   NiVector<uint32_t> m_linkIDs;
   NiVector<uint32_t> m_linkIDCounts;
   uint32_t m_linkIDCursor = 0;

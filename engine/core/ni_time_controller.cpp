@@ -190,9 +190,18 @@ void NiTimeController::PostLinkFromStream(NiStream& stream) {
   // The target is not counted: only one that holds the controller lives as
   // long as it does.
   for (NiTimeController* c = m_pkTarget->GetControllers(); c; c = c->GetNext())
-    if (c == this) return;
+    if (c == this) {
+      // Something else may keep the controller after its target is gone.
+      stream.NoteUncountedLink(this, m_pkTarget);
+      return;
+    }
   plat::Log("controllers: a target that does not hold its controller is dropped");
   m_pkTarget = nullptr;
+}
+
+void NiTimeController::ForgetUncountedLink(const NiObject* gone) {
+  NiObject::ForgetUncountedLink(gone);
+  if (m_pkTarget == gone) m_pkTarget = nullptr;
 }
 
 bool NiTimeController::RegisterForSave(NiStream& stream) {

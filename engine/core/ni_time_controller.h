@@ -82,6 +82,7 @@ class NiTimeController : public NiObject {
   void LoadFromStream(NiStream& stream) override;
   void LinkFromStream(NiStream& stream) override;
   void PostLinkFromStream(NiStream& stream) override;
+  void ForgetUncountedLink(const NiObject* gone) override;
   bool RegisterForSave(NiStream& stream) override;
   void SaveToStream(NiStream& stream) override;
   bool IsEqualTo(const NiObject* other) const override;

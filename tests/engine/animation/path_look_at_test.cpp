@@ -371,6 +371,30 @@ TEST_F(PathLookAtTest, LookAtControllerFollowsEveryUpdate) {
   ExpectNear(scene.object->GetRotate().GetColumn(2), {0, 1, 0});
 }
 
+TEST_F(PathLookAtTest, ALookAtObjectOutsideTheLoadedSceneIsForgotten) {
+  for (bool kept : {false, true}) {
+    SCOPED_TRACE(kept ? "held by a node of the scene" : "held by nothing");
+    LookScene scene({5, 0, 0});
+    NiPointer<NiNode> outside = new NiNode;
+    outside->SetName("outside");
+    auto* look = new NiLookAtController;
+    look->SetLookAt(outside);
+    look->SetTarget(scene.object);
+    // The same object also listed as a child keeps it alive in the load.
+    if (kept) scene.target->AttachChild(outside);
+    NiObjectPtr loaded = LoadScene(SaveScene(scene.root));
+    ASSERT_NE(loaded, nullptr);
+    auto* root = static_cast<NiNode*>(loaded.Get());
+    auto* looker = FindController<NiLookAtController>(root->GetObjectByName("object"));
+    ASSERT_NE(looker, nullptr);
+    EXPECT_EQ(looker->GetLookAt(), kept ? root->GetObjectByName("outside") : nullptr);
+    EXPECT_EQ(looker->GetTarget(), root->GetObjectByName("object"));
+    NiObjectPtr again = LoadScene(SaveScene(loaded));
+    ASSERT_NE(again, nullptr);
+    EXPECT_TRUE(again->IsEqualTo(loaded));
+  }
+}
+
 TEST_F(PathLookAtTest, RecordsSaveLoadAndClone) {
   LookScene scene({5, 0, 0});
   auto* path = new NiPathController;

@@ -200,6 +200,30 @@ TEST_F(SkinTest, SkinnedScenesReadAndSaveTheSameBytes) {
   }
 }
 
+TEST_F(SkinTest, ABoneOutsideTheLoadedSceneIsForgottenNotLeftDangling) {
+  NiPointer<NiNode> root = SkinnedScene(false);
+  auto* shape = NiDynamicCast<NiTriShape>(root->GetAt(3));
+  ASSERT_NE(shape, nullptr);
+  // Saved through the instance's bone list only: after loading, nothing
+  // holds it.
+  NiPointer<NiNode> stray = new NiNode;
+  stray->SetName("stray");
+  shape->GetSkinInstance()->SetBone(2, stray);
+  NiObjectPtr back = LoadScene(SaveScene(root));
+  ASSERT_NE(back, nullptr);
+  auto* loaded = NiDynamicCast<NiTriShape>(NiDynamicCast<NiNode>(back.Get())->GetAt(3));
+  ASSERT_NE(loaded, nullptr);
+  NiSkinInstance* skin = loaded->GetSkinInstance();
+  ASSERT_EQ(skin->GetBoneCount(), 3u);
+  EXPECT_TRUE(skin->GetBone(1)->GetName().Equals("a"));
+  EXPECT_EQ(skin->GetBone(2), nullptr);
+  EXPECT_EQ(skin->GetRootParent(), back.Get());
+  // Saving again reads no freed bone.
+  NiObjectPtr again = LoadScene(SaveScene(back));
+  ASSERT_NE(again, nullptr);
+  EXPECT_TRUE(again->IsEqualTo(back));
+}
+
 TEST_F(SkinTest, OlderFilesMoveThePartitionFromTheSkinDataToTheInstance) {
   // Skin data (one bone) with the partition link, a partition, an instance.
   const uint32_t version = NifVersion(10, 1, 0, 100);
