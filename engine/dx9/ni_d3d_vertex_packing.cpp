@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/core/ni_geometry_data.h"
+#include "engine/dx9/ni_dx9_renderer.h"
 
 NiD3DPackerTable* NiD3DPackerTable::ms_pkTable = nullptr;
 
@@ -319,4 +320,20 @@ uint32_t NiD3DPackElement(uint16_t vertexCount, const NiGeometryData* data,
   r.destStride = destStride;
   r.dest = dest;
   return packer(r);
+}
+
+// --- the declaration's device side ---
+
+NiImplementRTTI(NiD3DStreamDeclaration, NiShaderDeclaration);
+
+NiD3DStreamDeclaration::~NiD3DStreamDeclaration() {
+  m_pkDevice = nullptr;
+  m_pkRenderer = nullptr;
+}
+
+bool NiD3DStreamDeclaration::Initialize(NiDX9Renderer* renderer, uint32_t, uint32_t) {
+  // The base made the streams and their entries already.
+  m_pkRenderer = renderer;
+  m_pkDevice = renderer ? renderer->GetD3DDevice() : nullptr;
+  return true;
 }

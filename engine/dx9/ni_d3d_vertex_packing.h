@@ -6,9 +6,14 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/core/ni_shader_declaration.h"
 #include "engine/core/ni_skin_partition.h"
 
 class NiGeometryData;
+class NiDX9Renderer;
+namespace plat::gpu {
+class Device;
+}
 
 // Source kinds: 0 none; 1-4 float x1-4; 5-8 signed 32-bit normalised; 9-12
 // unsigned 32-bit; 13-16 signed 16-bit; 17-20 unsigned 16-bit; 21-24 signed
@@ -89,3 +94,21 @@ struct NiD3DPackElementDesc {
 uint32_t NiD3DPackElement(uint16_t vertexCount, const NiGeometryData* data,
                           const NiSkinPartition::Partition* partition,
                           const NiD3DPackElementDesc& element, uint32_t destStride, void* dest);
+
+// The device side of a shader declaration: the renderer and its device.
+class NiD3DStreamDeclaration : public NiShaderDeclaration {
+  NiDeclareRTTI;
+
+ public:
+  NiD3DStreamDeclaration(uint32_t maxElementsPerStream, uint32_t streams)
+      : NiShaderDeclaration(maxElementsPerStream, streams) {}
+  ~NiD3DStreamDeclaration() override;
+  // Records the renderer and its device; true.
+  bool Initialize(NiDX9Renderer* renderer, uint32_t maxElementsPerStream, uint32_t streams);
+  NiDX9Renderer* GetRenderer() const { return m_pkRenderer; }
+  plat::gpu::Device* GetDevice() const { return m_pkDevice; }
+
+ private:
+  NiDX9Renderer* m_pkRenderer = nullptr;
+  plat::gpu::Device* m_pkDevice = nullptr;
+};

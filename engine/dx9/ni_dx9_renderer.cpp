@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/dx9/ni_d3d_vertex_packing.h"
 #include "engine/dx9/ni_dx9_2d_buffer_data.h"
 #include "engine/dx9/ni_dx9_pixel_format.h"
 
@@ -607,6 +608,32 @@ bool NiDX9Renderer::CreateDepthStencilRendererData(Ni2DBuffer* buffer, const NiP
   Ni2DBuffer* target = buffer;
   return NiDX9AdditionalDepthStencilBufferData::Create(this, target, format, multiSample) !=
          nullptr;
+}
+
+void NiDX9Renderer::SetErrorShader(NiShader* shader) {
+  if (!shader || shader == m_spErrorShader) return;
+  m_spErrorShader = shader;
+}
+
+void NiDX9Renderer::SetMaxFogValue(float value) {
+  if (!(value > 0.0f)) value = 0.00001f;
+  m_fMaxFogValue = value;
+  m_fMaxFogFactor = 1.0f / value - 1.0f;
+}
+
+bool NiDX9Renderer::PurgeAllTextures() {
+  NiCriticalSectionLock lock(NiTexture::GetListLock());
+  for (NiTexture* t = NiTexture::GetListHead(); t; t = t->GetListNext())
+    t->SetRendererData(nullptr);
+  return true;
+}
+
+NiShaderDeclaration* NiDX9Renderer::CreateShaderDeclaration(uint32_t maxElementsPerStream,
+                                                            uint32_t streams) {
+  if (streams > m_uiMaxStreams) return nullptr;
+  auto* declaration = new NiD3DStreamDeclaration(maxElementsPerStream, streams);
+  declaration->Initialize(this, maxElementsPerStream, streams);
+  return declaration;
 }
 
 // --- the renderer interface ---

@@ -15,6 +15,7 @@
 
 #include "engine/core/ni_pixel_data.h"
 #include "engine/core/ni_renderer.h"
+#include "engine/core/ni_shader.h"
 #include "engine/core/ni_source_texture.h"
 #include "engine/dx9/ni_dx9_index_buffer_manager.h"
 #include "engine/dx9/ni_dx9_present_params.h"
@@ -169,6 +170,26 @@ class NiDX9Renderer : public NiRenderer {
   uint32_t GetStencilClear() const { return m_uiStencilClear; }
   uint32_t GetBackgroundColorARGB() const { return m_uiBackground; }
 
+  // The shader drawn in place of one that fails; null and the current one
+  // are ignored.
+  NiShader* GetErrorShader() const { return m_spErrorShader; }
+  void SetErrorShader(NiShader* shader);
+  // The fog's far value; one not above 0 becomes 0.00001. The fog end is
+  // derived from it as 1/x - 1.
+  float GetMaxFogValue() const { return m_fMaxFogValue; }
+  float GetMaxFogFactor() const { return m_fMaxFogFactor; }
+  void SetMaxFogValue(float value);
+  bool GetLeftRightSwap() const { return m_bLeftRightSwap; }
+  bool SetLeftRightSwap(bool swap) {
+    m_bLeftRightSwap = swap;
+    return true;
+  }
+  // Drops the renderer data of every live texture; true.
+  bool PurgeAllTextures();
+  // A declaration with the device behind it; none past the stream limit.
+  NiShaderDeclaration* CreateShaderDeclaration(uint32_t maxElementsPerStream,
+                                               uint32_t streams) override;
+
   // An additional depth/stencil surface for a buffer; false for none.
   bool CreateDepthStencilRendererData(Ni2DBuffer* buffer, const NiPixelFormat* format,
                                       uint16_t multiSample);
@@ -258,6 +279,10 @@ class NiDX9Renderer : public NiRenderer {
   uint32_t m_auiCreateArgs[CREATION_ARGS] = {};
   plat::gpu::Handle m_uiBoundDepthStencil = 0;
   bool m_bInScene = false;
+  NiShaderPtr m_spErrorShader;
+  float m_fMaxFogValue = 1.0f;
+  float m_fMaxFogFactor = 0.0f;
+  bool m_bLeftRightSwap = false;
 
   // Camera data until the camera code lands.
   NiPoint3 m_kCamLoc, m_kCamDir{1, 0, 0}, m_kCamUp{0, 1, 0}, m_kCamRight{0, 0, 1};

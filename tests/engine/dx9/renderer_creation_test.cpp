@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/dx9/ni_d3d_vertex_packing.h"
 #include "engine/dx9/ni_dx9_2d_buffer_data.h"
 #include "engine/dx9/ni_dx9_pixel_format.h"
 #include "engine/dx9/ni_dx9_renderer.h"
@@ -345,6 +346,45 @@ TEST_F(Dx9Test, FindsDepthFormatsForColourFormats) {
   EXPECT_EQ(NiDX9PixelFormatToD3DFormat(*depth), d3dfmt::D32);
   EXPECT_EQ(renderer->FindClosestDepthStencilFormat(&colour, 32, 8), depth);
   EXPECT_EQ(renderer->FindClosestDepthStencilFormat(nullptr, 32, 8), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+class CountedShader : public NiShader {};
+
+TEST_F(Dx9Test, SmallSettingsOfTheRenderer) {
+  NiDX9RendererPtr renderer = CreateDefault();
+  ASSERT_NE(renderer, nullptr);
+  for (float v : {0.0f, -3.0f}) {
+    renderer->SetMaxFogValue(v);
+    EXPECT_FLOAT_EQ(renderer->GetMaxFogValue(), 0.00001f);
+    EXPECT_NEAR(renderer->GetMaxFogFactor(), 99999.0f, 0.01f);
+  }
+  renderer->SetMaxFogValue(0.5f);
+  EXPECT_FLOAT_EQ(renderer->GetMaxFogFactor(), 1.0f);
+  EXPECT_TRUE(renderer->SetLeftRightSwap(true));
+  EXPECT_TRUE(renderer->GetLeftRightSwap());
+
+  NiShaderPtr shader = new CountedShader;
+  renderer->SetErrorShader(shader);
+  renderer->SetErrorShader(nullptr);
+  EXPECT_EQ(renderer->GetErrorShader(), shader.Get());
+  EXPECT_EQ(shader->GetRefCount(), 2u);
+
+  NiSourceTexture* two = renderer->GetDefaultTwoTexelTexture();
+  ASSERT_NE(two, nullptr);
+  EXPECT_NE(two->GetRendererData(), nullptr);
+  EXPECT_TRUE(renderer->PurgeAllTextures());
+  EXPECT_EQ(two->GetRendererData(), nullptr);
+
+  NiPointer<NiShaderDeclaration> declaration = renderer->CreateShaderDeclaration(4, 2);
+  ASSERT_NE(declaration, nullptr);
+  auto* stream = static_cast<NiD3DStreamDeclaration*>(declaration.Get());
+  EXPECT_EQ(stream->GetDevice(), renderer->GetD3DDevice());
+  EXPECT_EQ(stream->GetStreamCount(), 2u);
+  EXPECT_EQ(renderer->CreateShaderDeclaration(4, 17), nullptr);
 }
 
 }  // namespace
