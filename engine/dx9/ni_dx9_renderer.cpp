@@ -245,14 +245,18 @@ bool NiDX9Renderer::SelectDevice(uint32_t kind) {
 }
 
 bool NiDX9Renderer::Initialize(const uint32_t args[CREATION_ARGS]) {
+  // Once per renderer.
+  if (m_spDevice || !args) return false;
   std::memcpy(m_auiCreateArgs, args, sizeof m_auiCreateArgs);
   const uint32_t width = args[0], height = args[1], useFlags = args[2];
   uint32_t kind = args[6];
   uint32_t backBuffers = args[12];
 
-  D3D().lock.Unlock();
+  // The description is made outside the lock Create holds.
+  const bool held = D3D().lock.IsOwnedByCaller();
+  if (held) D3D().lock.Unlock();
   const NiDX9DisplaySystemInfo* system = GetSystemDesc();
-  D3D().lock.Lock();
+  if (held) D3D().lock.Lock();
 
   m_uiAdapter = args[5];
   if (!SelectDevice(kind)) {

@@ -385,6 +385,11 @@ TEST_F(Dx9Test, SmallSettingsOfTheRenderer) {
   EXPECT_EQ(stream->GetDevice(), renderer->GetD3DDevice());
   EXPECT_EQ(stream->GetStreamCount(), 2u);
   EXPECT_EQ(renderer->CreateShaderDeclaration(4, 17), nullptr);
+
+  // A renderer is initialised once.
+  uint32_t args[NiDX9Renderer::CREATION_ARGS] = {640, 480};
+  EXPECT_FALSE(renderer->Initialize(args));
+  EXPECT_EQ(renderer->GetCreationArg(0), 640u);
 }
 
 }  // namespace
