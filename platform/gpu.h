@@ -217,6 +217,15 @@ struct VertexElement {
   uint8_t usageIndex = 0;
 };
 
+// What a surface is: its size, format, usage bits and sample count.
+struct SurfaceDesc {
+  uint32_t width = 0;
+  uint32_t height = 0;
+  Format format = fmt::kUnknown;
+  uint32_t usage = 0;
+  uint32_t multiSample = 0;
+};
+
 struct LockedRect {
   void* bits = nullptr;
   uint32_t pitch = 0;
@@ -338,6 +347,14 @@ class Device {
   virtual Result CreateDepthStencil(uint32_t width, uint32_t height, Format format,
                                     uint32_t multiSample, Handle* out) = 0;
   virtual Handle BackBuffer() const = 0;
+  // The depth buffer made with the device (0 when it was made without).
+  virtual Handle DepthStencilSurface() const { return 0; }
+  // A surface's description: a texture level's, a target's or the back
+  // buffer's.
+  virtual Result GetSurfaceDesc(Handle surface, SurfaceDesc* out) const {
+    (void)surface, (void)out;
+    return Result::kNotAvailable;
+  }
   virtual Result SetRenderTarget(uint32_t index, Handle surface) = 0;
   virtual Result SetDepthStencil(Handle surface) = 0;
   virtual Result SetTexture(uint32_t sampler, Handle texture) = 0;
@@ -398,6 +415,16 @@ class System {
                                         Format target, Format depth) const = 0;
   virtual Result CreateDevice(uint32_t adapter, DeviceKind kind, VertexProcessing processing,
                               const PresentParams& params, std::unique_ptr<Device>* out) = 0;
+  // Whether `samples` (0 none, 1 the non-maskable kind, 2 to 16 a count)
+  // suit a target format; `qualityLevels` (may be null) gets how many
+  // quality levels there are. Without multisampling only 0 passes.
+  virtual Result CheckMultiSample(uint32_t adapter, DeviceKind kind, Format format, bool windowed,
+                                  uint32_t samples, uint32_t* qualityLevels) const {
+    (void)adapter, (void)kind, (void)format, (void)windowed;
+    if (samples != 0) return Result::kNotAvailable;
+    if (qualityLevels) *qualityLevels = 1;
+    return Result::kOk;
+  }
 };
 
 // Device creation with its fallbacks: the adapter's hardware device with the

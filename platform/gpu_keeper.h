@@ -87,6 +87,7 @@ struct Resource {
   std::vector<Handle> levelSurfaces;  // a texture's surfaces, made on first ask
   Handle texture = 0;                 // a texture level's surface: its texture and level
   uint32_t level = 0;
+  uint32_t multiSample = 0;
   uint32_t lockedLevels = 0;  // bit per level
   bool locked = false;
   Stage stage = Stage::kVertex;
@@ -395,15 +396,26 @@ class Keeper final : public Device {
     Line("CreateRenderTarget %ux%u %u %u", width, height, format, multiSample);
     if (!out || !width || !height || BytesPerPixel(format) == 0 || IsDepthFormat(format))
       return Result::kInvalidCall;
-    return Add(SurfaceOf(width, height, format, usage::kRenderTarget), out);
+    Resource s = SurfaceOf(width, height, format, usage::kRenderTarget);
+    s.multiSample = multiSample;
+    return Add(std::move(s), out);
   }
   Result CreateDepthStencil(uint32_t width, uint32_t height, Format format, uint32_t multiSample,
                             Handle* out) override {
     Line("CreateDepthStencil %ux%u %u %u", width, height, format, multiSample);
     if (!out || !width || !height || !IsDepthFormat(format)) return Result::kInvalidCall;
-    return Add(SurfaceOf(width, height, format, usage::kDepthStencil), out);
+    Resource s = SurfaceOf(width, height, format, usage::kDepthStencil);
+    s.multiSample = multiSample;
+    return Add(std::move(s), out);
   }
   Handle BackBuffer() const override { return backBuffer_; }
+  Handle DepthStencilSurface() const override { return depth_; }
+  Result GetSurfaceDesc(Handle surface, SurfaceDesc* out) const override {
+    const Resource* r = Find(surface);
+    if (!out || !r || r->kind != Kind::kSurface) return Result::kInvalidCall;
+    *out = {r->width, r->height, r->format, r->usage, r->multiSample};
+    return Result::kOk;
+  }
   Result SetRenderTarget(uint32_t index, Handle surface) override {
     Line("SetRenderTarget %u %u", index, surface);
     if (index >= caps_.simultaneousRenderTargets || (index == 0 && !surface))
@@ -726,12 +738,14 @@ class Keeper final : public Device {
   void MakeDefaultTargets() {
     Resource bb = SurfaceOf(Width(), Height(), params_.backBufferFormat, usage::kRenderTarget);
     bb.internal = true;
+    bb.multiSample = params_.multiSample;
     backBuffer_ = next_++;
     resources_[backBuffer_] = std::move(bb);
     depth_ = 0;
     if (params_.depthStencil) {
       Resource d = SurfaceOf(Width(), Height(), params_.depthFormat, usage::kDepthStencil);
       d.internal = true;
+      d.multiSample = params_.multiSample;
       depth_ = next_++;
       resources_[depth_] = std::move(d);
     }

@@ -103,6 +103,19 @@ class RecordingSystem final : public System {
     const bool narrow = BytesPerPixel(target) == 2;
     return narrow == (depth == fmt::kD16) ? Result::kOk : Result::kNotAvailable;
   }
+  // Two and four samples with one quality level, the non-maskable kind
+  // with four, on the colour targets.
+  Result CheckMultiSample(uint32_t adapter, DeviceKind kind, Format format, bool, uint32_t samples,
+                          uint32_t* qualityLevels) const override {
+    if (adapter != 0) return Result::kInvalidCall;
+    if (CheckFormat(0, kind, fmt::kX8R8G8B8, ResourceKind::kRenderTarget, format) != Result::kOk &&
+        !IsDepthFormat(format))
+      return Result::kNotAvailable;
+    const uint32_t levels = samples == 0 || samples == 2 || samples == 4 ? 1 : samples == 1 ? 4 : 0;
+    if (!levels) return Result::kNotAvailable;
+    if (qualityLevels) *qualityLevels = levels;
+    return Result::kOk;
+  }
   Result CreateDevice(uint32_t adapter, DeviceKind kind, VertexProcessing processing,
                       const PresentParams& params, std::unique_ptr<Device>* out) override {
     if (adapter != 0 || !out) return Result::kInvalidCall;

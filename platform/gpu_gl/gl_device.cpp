@@ -434,6 +434,10 @@ class GlDevice final : public Device {
     return r;
   }
   Handle BackBuffer() const override { return k_.BackBuffer(); }
+  Handle DepthStencilSurface() const override { return k_.DepthStencilSurface(); }
+  Result GetSurfaceDesc(Handle surface, SurfaceDesc* out) const override {
+    return k_.GetSurfaceDesc(surface, out);
+  }
   Result SetRenderTarget(uint32_t index, Handle surface) override {
     targetsDirty_ = true;
     return k_.SetRenderTarget(index, surface);

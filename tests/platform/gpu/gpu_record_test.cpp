@@ -286,3 +286,54 @@ TEST(GpuTables, ProfilesAndSizes) {
   EXPECT_EQ(gpu::PrimitiveVertexCount(gpu::Primitive::kTriangleList, 0), 0u);
   EXPECT_EQ(gpu::BytesPerPixel(gpu::fmt::kA16B16G16R16F), 8u);
 }
+
+// Surfaces describe themselves; the device names its own depth buffer; the
+// recording adapter offers two and four samples and the non-maskable kind.
+TEST(RecordingDevice, DescribesSurfacesAndSampleCounts) {
+  auto system = gpu::CreateRecordingSystem();
+  std::unique_ptr<gpu::Device> device;
+  gpu::PresentParams params;
+  params.width = 64;
+  params.height = 32;
+  params.multiSample = 4;
+  ASSERT_EQ(system->CreateDevice(0, gpu::DeviceKind::kHardware, gpu::VertexProcessing::kHardware,
+                                 params, &device),
+            Result::kOk);
+  gpu::SurfaceDesc desc;
+  ASSERT_EQ(device->GetSurfaceDesc(device->BackBuffer(), &desc), Result::kOk);
+  EXPECT_EQ(desc.width, 64u);
+  EXPECT_EQ(desc.format, gpu::fmt::kX8R8G8B8);
+  EXPECT_EQ(desc.multiSample, 4u);
+  ASSERT_NE(device->DepthStencilSurface(), 0u);
+  ASSERT_EQ(device->GetSurfaceDesc(device->DepthStencilSurface(), &desc), Result::kOk);
+  EXPECT_EQ(desc.format, gpu::fmt::kD24S8);
+  gpu::Handle texture = 0, level = 0;
+  ASSERT_EQ(device->CreateTexture(16, 8, 2, 0, gpu::fmt::kA8R8G8B8, gpu::Pool::kManaged, &texture),
+            Result::kOk);
+  ASSERT_EQ(device->GetSurfaceLevel(texture, 1, &level), Result::kOk);
+  ASSERT_EQ(device->GetSurfaceDesc(level, &desc), Result::kOk);
+  EXPECT_EQ(desc.width, 8u);
+  EXPECT_EQ(desc.height, 4u);
+  EXPECT_EQ(device->GetSurfaceDesc(texture, &desc), Result::kInvalidCall);
+
+  struct Case {
+    uint32_t samples;
+    Result result;
+    uint32_t levels;
+  };
+  for (Case c : {Case{0, Result::kOk, 1}, Case{1, Result::kOk, 4}, Case{2, Result::kOk, 1},
+                 Case{3, Result::kNotAvailable, 0}, Case{4, Result::kOk, 1},
+                 Case{8, Result::kNotAvailable, 0}}) {
+    uint32_t levels = 0;
+    EXPECT_EQ(system->CheckMultiSample(0, gpu::DeviceKind::kHardware, gpu::fmt::kA8R8G8B8, true,
+                                       c.samples, &levels),
+              c.result)
+        << c.samples;
+    if (c.result == Result::kOk) {
+      EXPECT_EQ(levels, c.levels) << c.samples;
+    }
+  }
+  EXPECT_EQ(
+      system->CheckMultiSample(0, gpu::DeviceKind::kHardware, gpu::fmt::kR5G6B5, true, 2, nullptr),
+      Result::kNotAvailable);
+}

@@ -1,0 +1,139 @@
+#pragma once
+// The device surfaces behind the engine's 2D buffers: the back buffer, the
+// device's own depth/stencil surface, a render-target texture's level 0 or
+// cube face, and depth/stencil surfaces made on request. Each gives its
+// surface back before a device reset and rebuilds itself afterwards.
+#include <cstdint>
+#include <memory>
+
+#include "engine/core/ni_2d_buffer.h"
+#include "engine/core/ni_system.h"
+#include "engine/dx9/ni_dx9_present_params.h"
+#include "platform/gpu.h"
+
+class NiDX9Renderer;
+
+class NiDX92DBufferData : public Ni2DBufferData {
+ public:
+  ~NiDX92DBufferData() override;
+  virtual const char* GetClassName() const { return "NiDX92DBufferData"; }
+
+  virtual bool CanPresent() const { return false; }
+  virtual bool Present() { return false; }
+  virtual bool Shutdown() {
+    ReleaseSurfaces();
+    return true;
+  }
+  virtual bool Recreate(plat::gpu::Device* device) {
+    (void)device;
+    return false;
+  }
+  virtual bool BindAsRenderTarget(plat::gpu::Device* device, uint32_t index);
+  virtual bool BindAsDepthStencil(plat::gpu::Device* device) {
+    (void)device;
+    return false;
+  }
+  virtual void ReleaseSurfaces();
+
+  Ni2DBuffer* GetOwner() const { return m_pkOwner; }
+  plat::gpu::Handle GetSurface() const { return m_uiSurface; }
+  // High byte the sample count (1 none, 255 non-maskable), low byte quality.
+  uint16_t GetMultiSample() const { return m_usMultiSample; }
+  void SetMultiSample(uint16_t code) { m_usMultiSample = code; }
+
+  static uint16_t MultiSampleFromD3D(uint32_t type, uint32_t quality);
+  static void MultiSampleToD3D(uint16_t code, uint32_t& type, uint32_t& quality);
+
+ protected:
+  NiDX92DBufferData() = default;
+  // The record for the surface's format, replacing the one held.
+  void SetFormatFromD3D(uint32_t d3dFormat);
+  // Makes this the buffer's data, making a buffer (of `depth` kind) of the
+  // given size when there is none.
+  void AttachTo(Ni2DBuffer*& buffer, uint32_t width, uint32_t height, bool depth);
+
+  Ni2DBuffer* m_pkOwner = nullptr;
+  std::unique_ptr<NiPixelFormat> m_spFormat;
+  uint16_t m_usMultiSample = 256;
+  plat::gpu::Handle m_uiSurface = 0;
+  // Set for surfaces this object made itself (it releases them).
+  plat::gpu::Device* m_pkSurfaceDevice = nullptr;
+};
+
+class NiDX9TextureBufferData : public NiDX92DBufferData {
+ public:
+  const char* GetClassName() const override { return "NiDX9TextureBufferData"; }
+  // Level 0 of a texture; the texture stays its owner's.
+  static NiDX9TextureBufferData* Create(plat::gpu::Device* device, plat::gpu::Handle texture,
+                                        Ni2DBuffer*& buffer);
+  plat::gpu::Handle GetTexture() const { return m_uiTexture; }
+  void ReleaseSurfaces() override;
+
+ private:
+  plat::gpu::Handle m_uiTexture = 0;
+};
+
+class NiDX9DepthStencilBufferData : public NiDX92DBufferData {
+ public:
+  ~NiDX9DepthStencilBufferData() override;
+  const char* GetClassName() const override { return "NiDX9DepthStencilBufferData"; }
+  bool BindAsDepthStencil(plat::gpu::Device* device) override;
+
+ protected:
+  plat::gpu::Device* m_pkDevice = nullptr;
+};
+
+class NiDX9ImplicitDepthStencilBufferData : public NiDX9DepthStencilBufferData {
+ public:
+  const char* GetClassName() const override { return "NiDX9ImplicitDepthStencilBufferData"; }
+  static NiDX9ImplicitDepthStencilBufferData* Create(plat::gpu::Device* device,
+                                                     Ni2DBuffer*& buffer);
+  bool Recreate(plat::gpu::Device* device) override;
+};
+
+class NiDX9AdditionalDepthStencilBufferData : public NiDX9DepthStencilBufferData {
+ public:
+  ~NiDX9AdditionalDepthStencilBufferData() override;
+  const char* GetClassName() const override { return "NiDX9AdditionalDepthStencilBufferData"; }
+  // Null without a usable format or when the device refuses the surface.
+  static NiDX9AdditionalDepthStencilBufferData* Create(NiDX9Renderer* renderer, Ni2DBuffer*& buffer,
+                                                       const NiPixelFormat* format,
+                                                       uint16_t multiSample);
+  bool Recreate(plat::gpu::Device* device) override;
+  void ReleaseSurfaces() override;
+  uint32_t GetD3DFormat() const { return m_uiD3DFormat; }
+
+  // Every live object, for the renderer's reset; walk under the lock.
+  static uint32_t GetLiveCount();
+  static void ShutdownAll();
+  static void RecreateAll(plat::gpu::Device* device);
+
+ private:
+  NiDX9AdditionalDepthStencilBufferData();
+  bool MakeSurface(plat::gpu::Device* device, const char* label);
+
+  NiDX9Renderer* m_pkRenderer = nullptr;
+  uint32_t m_uiD3DFormat = 0;
+};
+
+class NiDX9OnscreenBufferData : public NiDX92DBufferData {
+ public:
+  const char* GetClassName() const override { return "NiDX9OnscreenBufferData"; }
+};
+
+class NiDX9ImplicitBufferData : public NiDX9OnscreenBufferData {
+ public:
+  const char* GetClassName() const override { return "NiDX9ImplicitBufferData"; }
+  static NiDX9ImplicitBufferData* Create(plat::gpu::Device* device,
+                                         const NiDX9PresentParams& params, Ni2DBuffer*& buffer);
+  bool CanPresent() const override { return true; }
+  bool Present() override;
+  bool Recreate(plat::gpu::Device* device) override;
+  void ReleaseSurfaces() override;
+  const NiDX9PresentParams& GetPresentParams() const { return m_kParams; }
+  NiDX9PresentParams& GetPresentParams() { return m_kParams; }
+
+ private:
+  NiDX9PresentParams m_kParams;
+  plat::gpu::Device* m_pkDevice = nullptr;
+};

@@ -1,0 +1,110 @@
+#pragma once
+// Index buffers of drawn geometry, and the two shared scratch buffers that
+// draw points as quads and line sets as line lists. All indices are 16-bit.
+// The renderer holds one manager, emptied before every device reset.
+#include <cstdint>
+#include <vector>
+
+#include "engine/core/ni_ref_object.h"
+#include "platform/gpu.h"
+
+// What the renderer keeps of a geometry: its vertex streams, layout and
+// index buffer.
+class NiDX9GeometryRendererData : public NiMemObject {
+ public:
+  // Gives back the vertex buffer of one stream (the vertex-buffer manager).
+  class StreamOwner {
+   public:
+    virtual ~StreamOwner() = default;
+    virtual void ReleaseStream(plat::gpu::Handle buffer) = 0;
+  };
+  static constexpr uint32_t VERTEX_BINORMALS_TANGENTS = 1u << 21;
+  static constexpr uint32_t VERTEX_COLORS = 1u << 22;
+  static constexpr uint32_t VERTEX_NORMALS = 1u << 23;
+
+  explicit NiDX9GeometryRendererData(plat::gpu::Device* device = nullptr,
+                                     StreamOwner* owner = nullptr)
+      : m_pkDevice(device), m_pkStreamOwner(owner) {}
+  virtual ~NiDX9GeometryRendererData();
+
+  // Semantic numbered as shader-declaration parameters: 3 normal, 4 colour,
+  // 5 to 12 texture-coordinate sets, 13 and 14 binormal and tangent.
+  virtual bool HasVertexComponent(int32_t semantic) const;
+
+  uint32_t GetVertexFlags() const { return m_uiVertexFlags; }
+  void SetVertexFlags(uint32_t flags) { m_uiVertexFlags = flags; }
+  uint32_t GetFVF() const { return m_uiFVF; }
+  void SetFVF(uint32_t fvf);
+  plat::gpu::Handle GetDeclaration() const { return m_uiDeclaration; }
+  // The data owns the declaration from here (released when replaced).
+  void SetDeclaration(plat::gpu::Handle declaration);
+  uint32_t GetStreamCount() const { return uint32_t(m_kStreams.size()); }
+  void SetStreamCount(uint32_t count);
+  plat::gpu::Handle GetStream(uint32_t i) const {
+    return i < m_kStreams.size() ? m_kStreams[i] : 0;
+  }
+  void SetStream(uint32_t i, plat::gpu::Handle buffer, uint32_t stride);
+  uint32_t GetStride(uint32_t i) const { return i < m_kStrides.size() ? m_kStrides[i] : 0; }
+  bool AllStreamsValid() const;
+  uint32_t GetIndexCount() const { return m_uiIndexCount; }
+  plat::gpu::Handle GetIndexBuffer() const { return m_uiIndexBuffer; }
+  void SetIndexBuffer(plat::gpu::Handle buffer, uint32_t count) {
+    m_uiIndexBuffer = buffer;
+    m_uiIndexCount = count;
+  }
+  void ReleaseIndexBuffer();
+
+ private:
+  plat::gpu::Device* m_pkDevice;
+  StreamOwner* m_pkStreamOwner;
+  uint32_t m_uiVertexFlags = 0;
+  uint32_t m_uiFVF = 0;
+  plat::gpu::Handle m_uiDeclaration = 0;
+  std::vector<uint32_t> m_kStrides;
+  std::vector<plat::gpu::Handle> m_kStreams;
+  uint32_t m_uiIndexCount = 0;
+  plat::gpu::Handle m_uiIndexBuffer = 0;
+};
+
+class NiDX9IndexBufferManager : public NiRefObject {
+ public:
+  struct BufferDesc {
+    uint32_t bytes = 0, usage = 0, format = 0;
+    plat::gpu::Pool pool = plat::gpu::Pool::kManaged;
+  };
+  explicit NiDX9IndexBufferManager(plat::gpu::Device* device) : m_pkDevice(device) {}
+  ~NiDX9IndexBufferManager() override;
+
+  plat::gpu::Handle CreateIndexBuffer(uint32_t bytes, uint32_t usage, uint32_t format,
+                                      plat::gpu::Pool pool, BufferDesc* desc = nullptr);
+  // Null without indices; reuses `existing` when it is a 16-bit buffer of
+  // the usage and pool with room, else makes one (`bytesOut` gets its size).
+  plat::gpu::Handle PackBuffer(const uint16_t* indices, uint32_t count, uint32_t capacity,
+                               plat::gpu::Handle existing, uint32_t* bytesOut, plat::gpu::Pool pool,
+                               uint32_t usage);
+  plat::gpu::Handle ResizeTempPointConnectivity(uint32_t quads, bool refill, uint32_t usage,
+                                                plat::gpu::Pool pool);
+  // `flags[i]` set joins vertex i to the next (the last to the first).
+  plat::gpu::Handle ResizeTempLineConnectivity(uint32_t vertices, const uint8_t* flags,
+                                               uint32_t* indexCount, uint32_t usage,
+                                               plat::gpu::Pool pool);
+  void ReleaseAll();
+
+  uint32_t GetPointBufferBytes() const { return m_uiPointBytes; }
+  uint32_t GetLineBufferBytes() const { return m_uiLineBytes; }
+  // What a buffer this manager made was made with; false for others.
+  bool GetDesc(plat::gpu::Handle buffer, BufferDesc* desc) const;
+
+ private:
+  bool Reusable(plat::gpu::Handle buffer, uint32_t bytes, uint32_t usage,
+                plat::gpu::Pool pool) const;
+  void Forget(plat::gpu::Handle buffer);
+
+  plat::gpu::Device* m_pkDevice;
+  plat::gpu::Handle m_uiPointBuffer = 0;
+  uint32_t m_uiPointBytes = 0;
+  plat::gpu::Handle m_uiLineBuffer = 0;
+  uint32_t m_uiLineBytes = 0;
+  // The descriptions of the buffers made here, by handle.
+  std::vector<std::pair<plat::gpu::Handle, BufferDesc>> m_kDescs;
+};

@@ -1,0 +1,294 @@
+#pragma once
+// The renderer over the graphics device: it owns the one device of the
+// program, its capabilities, the render-target groups of its windows, the
+// texture format tables and the resource managers, and shares the process's
+// device system and its display description with every other renderer.
+// Creation picks the device kind and presentation with every fallback; what
+// stops it leaves one "Creation failed: ..." text for the application.
+#include <array>
+#include <cstdarg>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/ni_pixel_data.h"
+#include "engine/core/ni_renderer.h"
+#include "engine/core/ni_shader.h"
+#include "engine/core/ni_source_texture.h"
+#include "engine/dx9/ni_dx9_index_buffer_manager.h"
+#include "engine/dx9/ni_dx9_present_params.h"
+#include "engine/dx9/ni_dx9_system_desc.h"
+#include "platform/gpu.h"
+
+// Diagnostics of the renderer's code go nowhere, as the engine's debug
+// output does; the texts stay at their call sites for readers.
+inline void NiDX9Diagnostic(const char* format, ...) { (void)format; }
+
+class NiDX9Renderer : public NiRenderer {
+  NiDeclareRTTI;
+
+ public:
+  // Device kinds of creation: device type and vertex processing.
+  enum DeviceDesc : uint32_t {
+    DEVDESC_PURE = 0,
+    DEVDESC_HAL_HWVERTEX = 1,
+    DEVDESC_HAL_MIXEDVERTEX = 2,
+    DEVDESC_HAL_SWVERTEX = 3,
+    DEVDESC_REF = 4,
+    DEVDESC_REF_HWVERTEX = 5,
+    DEVDESC_REF_MIXEDVERTEX = 6,
+    DEVDESC_NUM = 7,
+  };
+  // Creation's use flags.
+  enum UseFlags : uint32_t {
+    USE_NOFLAGS = 0,
+    USE_MANUALDEPTHSTENCIL = 1,
+    USE_FULLSCREEN = 4,
+    USE_STENCIL = 8,
+    USE_16BITBUFFERS = 16,
+    USE_MULTITHREADED = 32,
+    USE_FPU_PRESERVE = 64,
+  };
+  // Behaviour flags of device creation.
+  static constexpr uint32_t CREATE_FPU_PRESERVE = 0x2, CREATE_MULTITHREADED = 0x4,
+                            CREATE_PUREDEVICE = 0x10, CREATE_SOFTWARE_VERTEXPROCESSING = 0x20,
+                            CREATE_HARDWARE_VERTEXPROCESSING = 0x40,
+                            CREATE_MIXED_VERTEXPROCESSING = 0x80;
+  // Renderer capability flags.
+  static constexpr uint32_t CAPS_HARDWARESKINNING = 2, CAPS_NONPOW2_CONDITIONAL_TEXT = 4,
+                            CAPS_NONPOW2_TEXT = 8;
+  // Frame-buffer modes beyond a multisample code in the high 16 bits.
+  static constexpr uint32_t FBMODE_DEFAULT = 0, FBMODE_LOCKABLE = 1,
+                            FBMODE_MULTISAMPLES_NONMASKABLE = 0x80000000u;
+  static constexpr uint32_t TEXTURE_FORMAT_SLOTS = 22;
+  static constexpr uint32_t TEXTURE_FORMAT_TABLES = 4;
+  static constexpr uint32_t CREATION_ARGS = 14;
+
+  // The device library: a function that makes the device system, or null
+  // when the library is missing. Without one installed there is none.
+  using SystemLoader = std::unique_ptr<plat::gpu::System> (*)();
+  static void SetSystemLoader(SystemLoader loader);
+
+  static NiDX9Renderer* Create(uint32_t width, uint32_t height, uint32_t useFlags,
+                               uintptr_t deviceWindow, uintptr_t focusWindow, uint32_t adapter = 0,
+                               uint32_t deviceKind = DEVDESC_PURE, uint32_t framebufferFormat = 0,
+                               uint32_t depthStencilFormat = 0, uint32_t presentationInterval = 0,
+                               uint32_t swapEffect = 0, uint32_t framebufferMode = FBMODE_DEFAULT,
+                               uint32_t backBufferCount = 1, uint32_t refreshRate = 0);
+  // 0 when the device system exists (made now if needed), -1 when it cannot
+  // be made.
+  static int GetDirect3D();
+  static void ReleaseDirect3D();
+  static plat::gpu::System* GetSystem();
+  // The display description, made on first request (null without a system).
+  static const NiDX9DisplaySystemInfo* GetSystemDesc();
+  static const char* GetLastErrorString();
+  // The live renderer of this kind, if any.
+  static NiDX9Renderer* GetCurrent() { return ms_pkCurrent; }
+
+  static const char* GetD3DFormatName(uint32_t d3dFormat);
+  static int32_t GetD3DFormatBitDepth(uint32_t d3dFormat);
+  static uint8_t GetFormatBitsPerPixel(uint32_t d3dFormat);
+
+  static bool SetMipmapSkipLevel(uint32_t levels);
+  static uint32_t GetMipmapSkipLevel();
+  static void SetShadowWriteCullFlag(bool on);
+  static bool GetShadowWriteCullFlag();
+  // What the caps step set for the texture-stage code.
+  static uint32_t GetTextureStageCount();
+  static uint32_t GetSimultaneousTextureCount();
+  static uint32_t GetSamplerCount();
+  static uint32_t GetProjectedTextureFlags();
+
+  ~NiDX9Renderer() override;
+
+  // Creation's steps.
+  bool Initialize(const uint32_t args[CREATION_ARGS]);
+  bool InitializePresentationParameters(uintptr_t deviceWindow, uint32_t width, uint32_t height,
+                                        uint32_t useFlags, uint32_t framebufferMode,
+                                        uint32_t framebufferFormat, uint32_t depthStencilFormat,
+                                        uint32_t backBufferCount, uint32_t swapEffect,
+                                        uint32_t refreshRate, uint32_t presentationInterval,
+                                        NiDX9PresentParams& out);
+  bool InitializeDeviceCaps(const NiDX9PresentParams& params);
+  void InitializeTextureFormats(uint32_t table);
+  bool InitializeDefaultTextureFormats();
+  bool InitializeTextureDefaults();
+
+  // The data model.
+  plat::gpu::Device* GetD3DDevice() const { return m_spDevice.get(); }
+  const plat::gpu::Caps& GetDeviceCaps() const { return m_kCaps; }
+  uint32_t GetAdapter() const { return m_uiAdapter; }
+  plat::gpu::DeviceKind GetDeviceKind() const { return m_eDeviceType; }
+  uint32_t GetBehaviorFlags() const { return m_uiBehaviorFlags; }
+  uint32_t GetAdapterFormat() const { return m_uiAdapterFormat; }
+  bool GetSWVertexCapable() const { return m_bSWVertexCapable; }
+  bool GetMixedVertexCapable() const { return m_bMixedVertexCapable; }
+  const NiDX9AdapterInfo* GetAdapterDesc() const { return m_pkAdapterDesc; }
+  const NiDX9DeviceTypeInfo* GetDeviceDesc() const { return m_pkDeviceDesc; }
+  uintptr_t GetDeviceWindow() const { return m_uiDeviceWindow; }
+  uintptr_t GetFocusWindow() const { return m_uiFocusWindow; }
+  // "PURE", " MT", " HWVP", " MIXVP", " SWVP" from the behaviour flags.
+  std::string GetDeviceDescription() const;
+  uint32_t GetCreationArg(uint32_t i) const { return i < CREATION_ARGS ? m_auiCreateArgs[i] : 0; }
+  uint32_t GetMaxVertexBlendMatrices() const { return m_uiMaxNumBlendMatrices; }
+  uint32_t GetMaxStreams() const { return m_uiMaxStreams; }
+  uint32_t GetPixelShaderVersion() const { return m_uiPixelShaderVersion; }
+  uint32_t GetVertexShaderVersion() const { return m_uiVertexShaderVersion; }
+  bool GetMipmapCubeMaps() const { return m_bMipmapCubeMaps; }
+  bool GetDynamicTexturesCapable() const { return m_bDynamicTexturesCapable; }
+  uint32_t GetResetCounter() const { return m_uiResetCounter; }
+  bool IsDeviceLost() const { return m_bDeviceLost; }
+  bool GetIndependentBufferBitDepths() const { return m_bIndependentBitDepths; }
+  const NiDX9PresentParams* GetPresentParams() const;
+
+  const NiPixelFormat* GetTextureFormat(uint32_t table, uint32_t slot) const {
+    return table < TEXTURE_FORMAT_TABLES && slot < TEXTURE_FORMAT_SLOTS
+               ? m_aaspTextureFormats[table][slot].get()
+               : nullptr;
+  }
+  const NiPixelFormat* GetDefaultTextureFormat(uint32_t table) const {
+    return table < TEXTURE_FORMAT_TABLES ? m_apkDefaultTextureFormat[table] : nullptr;
+  }
+  NiPixelData* GetDefaultTextureData(uint32_t table) const {
+    return table < TEXTURE_FORMAT_TABLES ? m_aspDefaultTextureData[table].Get() : nullptr;
+  }
+  uint32_t GetDefaultFormatSlot() const { return m_uiDefaultFormatSlot; }
+  NiSourceTexture* GetDefaultTwoTexelTexture() const { return m_spTwoTexelTexture; }
+  NiRenderTargetGroup* GetWindowGroup(uintptr_t window) const;
+  NiDX9IndexBufferManager* GetIndexBufferManager() const { return m_spIndexBufferManager; }
+
+  // The depth surface bound on the device, as the buffer data track it.
+  plat::gpu::Handle GetBoundDepthStencil() const { return m_uiBoundDepthStencil; }
+  void SetBoundDepthStencil(plat::gpu::Handle surface) { m_uiBoundDepthStencil = surface; }
+
+  void SetDepthClear(float z) { m_fZClear = z; }
+  float GetDepthClear() const { return m_fZClear; }
+  void SetStencilClear(uint32_t value) { m_uiStencilClear = value; }
+  uint32_t GetStencilClear() const { return m_uiStencilClear; }
+  uint32_t GetBackgroundColorARGB() const { return m_uiBackground; }
+
+  // The shader drawn in place of one that fails; null and the current one
+  // are ignored.
+  NiShader* GetErrorShader() const { return m_spErrorShader; }
+  void SetErrorShader(NiShader* shader);
+  // The fog's far value; one not above 0 becomes 0.00001. The fog end is
+  // derived from it as 1/x - 1.
+  float GetMaxFogValue() const { return m_fMaxFogValue; }
+  float GetMaxFogFactor() const { return m_fMaxFogFactor; }
+  void SetMaxFogValue(float value);
+  bool GetLeftRightSwap() const { return m_bLeftRightSwap; }
+  bool SetLeftRightSwap(bool swap) {
+    m_bLeftRightSwap = swap;
+    return true;
+  }
+  // Drops the renderer data of every live texture; true.
+  bool PurgeAllTextures();
+  // A declaration with the device behind it; none past the stream limit.
+  NiShaderDeclaration* CreateShaderDeclaration(uint32_t maxElementsPerStream,
+                                               uint32_t streams) override;
+
+  // An additional depth/stencil surface for a buffer; false for none.
+  bool CreateDepthStencilRendererData(Ni2DBuffer* buffer, const NiPixelFormat* format,
+                                      uint16_t multiSample);
+
+  // The renderer interface.
+  uint32_t GetFlags() const override { return m_uiRendFlags; }
+  bool IsDepthBufferCompatible(Ni2DBuffer* buffer, NiDepthStencilBuffer* depthBuffer) override;
+  NiRenderTargetGroup* GetDefaultRenderTargetGroup() const override { return m_spDefaultGroup; }
+  NiDepthStencilBuffer* GetDefaultDepthStencilBuffer() const override;
+  Ni2DBuffer* GetDefaultBackBuffer() const override;
+  uint32_t GetMaxBuffersPerRenderTargetGroup() const override { return m_uiMaxBuffersPerGroup; }
+  const NiPixelFormat* FindClosestDepthStencilFormat(const NiPixelFormat* colorFormat,
+                                                     uint32_t depthBits,
+                                                     uint32_t stencilBits) override;
+  void PurgeGeometryDataImpl(NiGeometryData*) override {}
+  void PurgeMaterialImpl(NiProperty*) override {}
+  void PurgeEffectImpl(NiDynamicEffect*) override {}
+  void PurgeScreenTextureImpl(NiScreenTexture*) override {}
+  void PurgeSkinPartitionImpl(NiSkinPartition*) override {}
+  void PurgePaletteImpl(NiPalette*) override {}
+  bool CreateRenderedTextureRendererData(NiRenderedTexture*, uint32_t) override { return false; }
+  bool CreateSourceTextureRendererData(NiSourceTexture* texture) override;
+  bool Do_BeginFrame() override;
+  bool Do_EndFrame() override;
+  bool Do_DisplayFrame() override;
+  void Do_SetCameraData(const NiPoint3& location, const NiPoint3& dir, const NiPoint3& up,
+                        const NiPoint3& right, const NiFrustum& frustum,
+                        const NiRect& port) override;
+  void Do_SetScreenSpaceCameraData(const NiRect* port) override;
+  void Do_GetCameraData(NiPoint3& location, NiPoint3& dir, NiPoint3& up, NiPoint3& right,
+                        NiFrustum& frustum, NiRect& port) override;
+  void Do_RenderShape(NiTriShape*) override {}
+  void Do_RenderTristrips(NiTriStrips*) override {}
+  void Do_RenderLines(NiLines*) override {}
+  bool Do_BeginUsingRenderTargetGroup(NiRenderTargetGroup* group, uint32_t clearFlags) override;
+  bool Do_EndUsingRenderTargetGroup() override;
+  void ClearBuffer(const NiRect* rect, uint32_t clearFlags) override;
+  void SetBackgroundColor(const NiColorA& color) override;
+  void GetBackgroundColor(NiColorA& color) const override;
+  // Alpha taken as 1.
+  void SetBackgroundColor(float r, float g, float b);
+
+ protected:
+  NiDX9Renderer();
+
+ private:
+  static void SetLastError(const char* text);
+  // Device type and vertex-processing bits of a device kind; false past 6.
+  bool SelectDevice(uint32_t kind);
+
+  std::unique_ptr<plat::gpu::Device> m_spDevice;
+  plat::gpu::Caps m_kCaps{};
+  uintptr_t m_uiDeviceWindow = 0;
+  uintptr_t m_uiFocusWindow = 0;
+  uint32_t m_uiAdapter = 0;
+  plat::gpu::DeviceKind m_eDeviceType = plat::gpu::DeviceKind::kHardware;
+  uint32_t m_uiBehaviorFlags = 0;
+  uint32_t m_uiAdapterFormat = 0;
+  bool m_bSWVertexCapable = false;
+  bool m_bMixedVertexCapable = false;
+  const NiDX9AdapterInfo* m_pkAdapterDesc = nullptr;
+  const NiDX9DeviceTypeInfo* m_pkDeviceDesc = nullptr;
+  uint32_t m_uiBackground = 0xFF808080u;
+  float m_fZClear = 1.0f;
+  uint32_t m_uiStencilClear = 0;
+  uint32_t m_uiRendFlags = 0;
+  uint32_t m_uiMaxNumBlendMatrices = 0;
+  uint32_t m_uiMaxStreams = 0;
+  uint32_t m_uiPixelShaderVersion = 0;
+  uint32_t m_uiVertexShaderVersion = 0;
+  bool m_bMipmapCubeMaps = false;
+  bool m_bDynamicTexturesCapable = false;
+  uint32_t m_uiResetCounter = 0;
+  bool m_bDeviceLost = false;
+  std::unique_ptr<NiPixelFormat> m_aaspTextureFormats[TEXTURE_FORMAT_TABLES][TEXTURE_FORMAT_SLOTS];
+  const NiPixelFormat* m_apkDefaultTextureFormat[TEXTURE_FORMAT_TABLES] = {};
+  NiPixelDataPtr m_aspDefaultTextureData[TEXTURE_FORMAT_TABLES];
+  uint32_t m_uiDefaultFormatSlot = TEXTURE_FORMAT_SLOTS;
+  NiRenderTargetGroupPtr m_spDefaultGroup;
+  NiRenderTargetGroup* m_pkCurrOnscreenGroup = nullptr;
+  std::map<uintptr_t, NiRenderTargetGroupPtr> m_kWindowGroups;
+  uint32_t m_uiMaxBuffersPerGroup = 0;
+  bool m_bIndependentBitDepths = false;
+  NiPointer<NiDX9IndexBufferManager> m_spIndexBufferManager;
+  NiPointer<NiSourceTexture> m_spTwoTexelTexture;
+  std::map<uint32_t, std::unique_ptr<NiPixelFormat>> m_kDepthStencilFormats;
+  uint32_t m_auiCreateArgs[CREATION_ARGS] = {};
+  plat::gpu::Handle m_uiBoundDepthStencil = 0;
+  bool m_bInScene = false;
+  NiShaderPtr m_spErrorShader;
+  float m_fMaxFogValue = 1.0f;
+  float m_fMaxFogFactor = 0.0f;
+  bool m_bLeftRightSwap = false;
+
+  // Camera data until the camera code lands.
+  NiPoint3 m_kCamLoc, m_kCamDir{1, 0, 0}, m_kCamUp{0, 1, 0}, m_kCamRight{0, 0, 1};
+  NiFrustum m_kCamFrustum{-0.5f, 0.5f, 0.5f, -0.5f, 1.0f, 2.0f, false};
+  NiRect m_kCamPort{0.0f, 1.0f, 1.0f, 0.0f};
+
+  static NiDX9Renderer* ms_pkCurrent;
+};
+using NiDX9RendererPtr = NiPointer<NiDX9Renderer>;
