@@ -91,9 +91,9 @@ TEST_F(AttachFixture, DetachingAnInstanceDestroysOnlyTheEffectorsAimingAtIt) {
   } cases[] = {{"DetachInstance", false}, {"DetachModel", true}};
   for (const Case& c : cases) {
     if (c.byRecord) {
-      ASSERT_EQ(AM_Manager::AttachModel(holder.get(), 0, nullptr, &a, nullptr, carried.get(),
-                                        nullptr),
-                0);
+      ASSERT_EQ(
+          AM_Manager::AttachModel(holder.get(), 0, nullptr, &a, nullptr, carried.get(), nullptr),
+          0);
       ASSERT_EQ(AM_Manager::CreateIKEffector(holder.get(), 0, &atCarried), 0);
       atCarried->targetInstance = carried.get();
       EXPECT_EQ(AM_Manager::DetachModel(holder.get(), a), 0) << c.how;
