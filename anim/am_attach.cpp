@@ -4,7 +4,6 @@
 #include "render/objects/rw_objects.h"
 
 ZQ::List<AM_Attachment*>& ManagerFreeAttachments();
-ZQ::List<AM_IKEffector*>& ManagerFreeEffectors();
 ZQ::List<AM_RenObj*>& ManagerInstanceList();
 AM_Attachment* ManagerAttachmentPool();
 
@@ -55,10 +54,7 @@ void DropEffectorsAimingAt(AM_RenObj* holder, const AM_RenObj* target) {
   auto* n = holder->effectors.First();
   while (n) {
     auto* next = n->next;
-    if (n->item->targetInstance == target) {
-      *n->item = AM_IKEffector{};
-      ZQ::List<AM_IKEffector*>::MoveNode(ManagerFreeEffectors(), nullptr, holder->effectors, n);
-    }
+    if (n->item->targetInstance == target) AM_Manager::DestroyIKEffector(holder, n->item);
     n = next;
   }
 }

@@ -8,8 +8,11 @@
 #include "platform/log.h"
 #include "render/objects/rw_objects.h"
 #include "world/models/clump_model_info.h"
+#include "world/models/panim_model_info.h"
+#include "world/streaming/streaming.h"
 #include "world/entities/entity.h"
 #include "world/entities/physical.h"
+#include "world/entities/prop_anim.h"
 #include "world/entities/world.h"
 
 ZQ::List<AM_RenObj*>& ManagerInstanceList();
@@ -54,13 +57,36 @@ void ComputeParentIndices(AM_PoseHierarchy& p) {
   }
 }
 
+namespace {
+
+void ToFrameTransform(const NiTransform& from, RwTransform& to) {
+  for (int i = 0; i < 3; ++i)
+    for (int k = 0; k < 3; ++k) to.rotation[i][k] = from.m_Rotate.m[i][k];
+  to.translation = CVector(from.m_Translate.x, from.m_Translate.y, from.m_Translate.z);
+  to.scale = from.m_fScale;
+}
+
+// The world transform of the frame's parent; identity without one.
+NiTransform ParentFrameBase(const RwTransformFrame* frame) {
+  return frame && frame->parent ? FrameWorldTransform(frame->parent) : NiTransform();
+}
+
+}  // namespace
+
 void UpdateWorldTransforms(AM_PoseHierarchy& p) {
+  const bool parented = (p.flags & kPoseParented) && p.parentJoint != -1 && p.parent;
   NiTransform base;
-  if ((p.flags & kPoseParented) && p.parentJoint != -1 && p.parent) {
+  if (parented) {
     base = p.parent->joints[p.parentJoint];
-  } else if (!(p.flags & kPoseRelative) && p.frame && p.frame->parent) {
-    base = FrameWorldTransform(p.frame->parent);
+  } else if (!(p.flags & kPoseRelative)) {
+    base = ParentFrameBase(p.frame);
   }
+  // Frames given world transforms of a relative skeleton are put back in
+  // the world by the frame base.
+  const bool toFrames = (p.flags & kPoseWorldToFrames) != 0;
+  const bool relativeFrames = toFrames && (p.flags & kPoseRelative);
+  const NiTransform frameBase =
+      relativeFrames ? ParentFrameBase(parented ? p.parent->frame : p.frame) : NiTransform();
   NiTransform stack[kMaxPoseJoints];
   int32_t depth = 0;
   NiTransform parent = base;
@@ -75,7 +101,12 @@ void UpdateWorldTransforms(AM_PoseHierarchy& p) {
       frameLocal.translation =
           CVector(local.m_Translate.x, local.m_Translate.y, local.m_Translate.z);
       frameLocal.scale = local.m_fScale;
-      if (!(p.flags & kPoseWorldToFrames)) RwTransformFrame::MarkDirty(r.frame);
+      if (!toFrames) RwTransformFrame::MarkDirty(r.frame);
+    }
+    if (r.frame && toFrames) {
+      ToFrameTransform(relativeFrames ? NiTransform::Compose(frameBase, p.joints[j]) : p.joints[j],
+                       r.frame->world);
+      r.frame->worldSupplied = 1;
     }
     switch (r.flags & 3) {
       case kJointChild:
@@ -176,6 +207,21 @@ void PushTransition(AM_RenObj* r, int32_t channel, AM_AnimTrack* track) {
   ++q.count;
 }
 
+void BindPoseHierarchy(AM_RenObj* r, const AM_Hierarchy* h) {
+  if (!r) return;
+  if (!h) {
+    delete r->poseHierarchy;
+    r->poseHierarchy = nullptr;
+    return;
+  }
+  AM_PoseHierarchy* p = r->poseHierarchy ? r->poseHierarchy : new AM_PoseHierarchy();
+  p->jointCount = h->jointCount < kMaxPoseJoints ? h->jointCount : kMaxPoseJoints;
+  p->frame = r->frame;
+  p->pose.jointCount = p->jointCount;
+  r->poseHierarchy = p;
+  ComputeParentIndices(*p);
+}
+
 // --- The manager's instance operations ---------------------------------------------------------
 
 int AM_Manager::CreateRenObj(AM_RenObj* instance, int32_t firstAnim, AM_Model* model, bool share,
@@ -194,12 +240,7 @@ int AM_Manager::CreateRenObj(AM_RenObj* instance, int32_t firstAnim, AM_Model* m
   instance->frame = instance->renderObject ? instance->renderObject->frame : nullptr;
   if (AM_Hierarchy* h = model->hierarchy) {
     if (firstAnim < -1 || firstAnim >= static_cast<int32_t>(h->animationCount)) firstAnim = -1;
-    auto* p = new AM_PoseHierarchy();
-    p->jointCount = h->jointCount < kMaxPoseJoints ? h->jointCount : kMaxPoseJoints;
-    p->frame = instance->frame;
-    p->pose.jointCount = p->jointCount;
-    instance->poseHierarchy = p;
-    ComputeParentIndices(*p);
+    BindPoseHierarchy(instance, h);
     if (firstAnim == -1) {
       for (uint32_t i = 0; i < h->animationCount; ++i) {
         if (h->animations[i].keyData) {
@@ -570,6 +611,51 @@ bool Registered(const CEntity* e) {
 
 }  // namespace
 
+namespace {
+
+int32_t AnimationIndex(const AM_Hierarchy* h, const char* name) {
+  if (!h || !h->animations) return -1;
+  const HashID key = ComputeNameHash(name);
+  for (uint32_t i = 0; i < h->animationCount; ++i)
+    if (h->animations[i].nameKey == key) return static_cast<int32_t>(i);
+  return -1;
+}
+
+}  // namespace
+
+bool ChooseEntityRoot(CEntity* entity, const CClumpModelInfo* info, const AM_Model* model,
+                      int32_t* root) {
+  *root = -1;
+  if (entity->IsPed()) {
+    const bool rat = info->nameKey == ComputeNameHash("Rat_Ped");
+    *root = AnimationIndex(model->hierarchy, rat ? "RAT_PED\\BASE" : "C_PLAYER\\BASE");
+    return true;
+  }
+  if (entity->IsPropAnim()) {
+    // A proxy prop shows nothing of its own.
+    const auto* prop = dynamic_cast<const CPAnimModelInfo*>(info);
+    if (prop && prop->IsProxy()) {
+      static_cast<CPropAnim*>(entity)->Reset();
+      return false;
+    }
+    return true;
+  }
+  // The first directory entry of the model's animation group.
+  *root = 0;
+  int32_t local = -1;
+  const AM_Hierarchy* h = info->GetAnimFileIndex() < 0
+                              ? nullptr
+                              : CStreaming::GetAnimGroupPackage(info->GetAnimFileIndex(), &local);
+  if (!h || local < 0 || !h->animations) return true;
+  for (uint32_t i = 0; i < h->animationCount; ++i) {
+    if (h->animations[i].groupIndex == static_cast<uint32_t>(local)) {
+      *root = static_cast<int32_t>(i);
+      break;
+    }
+  }
+  return true;
+}
+
 void InstallInstanceHooks() {
   EntityAnimationHooks e;
   e.animate = [](CEntity* entity, const EntityAnimStep& step) {
@@ -613,9 +699,9 @@ void InstallInstanceHooks() {
     if (!model) return false;
     // A description whose render object is not bound yet makes none.
     if (!model->renderObject) return true;
-    // Which animation an entity starts on (the ped base, a prop's root, a
-    // group's first entry) is the entity's business: the first one present.
-    if (AM_Manager::CreateModel(entity->animModel, -1, model, 0, false) != 0) return true;
+    int32_t root = -1;
+    if (!ChooseEntityRoot(entity, info, model, &root)) return true;
+    if (AM_Manager::CreateModel(entity->animModel, root, model, 0, false) != 0) return true;
     entity->rwObject = entity->animModel->renderObject;
     entity->UpdateRwFrame();
     info->AddRef();

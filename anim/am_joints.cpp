@@ -87,8 +87,10 @@ class ApplyJointVisitor : public AM_RenObjHierarchyVisiter {
 
 NiTransform FrameWorldTransform(const RwTransformFrame* frame) {
   NiTransform world;
-  for (const RwTransformFrame* f = frame; f; f = f->parent)
+  for (const RwTransformFrame* f = frame; f; f = f->parent) {
+    if (f->worldSupplied) return NiTransform::Compose(ToNi(f->world), world);
     world = NiTransform::Compose(ToNi(f->transform), world);
+  }
   return world;
 }
 
@@ -289,6 +291,13 @@ void UpdateAttachmentOf(AM_RenObj* r, AM_RenObj* attached, float dt) {
   }
 }
 
+namespace {
+AnimCutsceneHooks g_cutsceneHooks;
+}  // namespace
+
+void SetAnimCutsceneHooks(const AnimCutsceneHooks& hooks) { g_cutsceneHooks = hooks; }
+const AnimCutsceneHooks& GetAnimCutsceneHooks() { return g_cutsceneHooks; }
+
 void UpdateBoundingSphere(AM_RenObj* r) {
   if (!r || !(r->flags & kRenObjSphereFollows) || !r->renderObject) return;
   RwAtomic* best = nullptr;
@@ -300,10 +309,10 @@ void UpdateBoundingSphere(AM_RenObj* r) {
     }
   }
   if (!best) return;
-  // The cutscene state that moves the centre to joint 2 is not reachable
-  // from here yet: the root is joint 1.
-  if (JointInRange(r, 1)) {
-    const NiPoint3& t = r->poseHierarchy->joints[1].m_Translate;
+  const auto followsJoint2 = GetAnimCutsceneHooks().sphereFollowsJoint2;
+  const int32_t joint = followsJoint2 && followsJoint2() ? 2 : 1;
+  if (JointInRange(r, joint)) {
+    const NiPoint3& t = r->poseHierarchy->joints[joint].m_Translate;
     best->sphereCentre = CVector(t.x, t.y, t.z);
   }
   if (r->flags & kRenObjSphereEnlarge) {

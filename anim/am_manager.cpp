@@ -52,6 +52,9 @@ bool GiveBack(ZQ::List<T*>& used, ZQ::List<T*>& free, T* item) {
   return true;
 }
 
+// Lets go of the render object; one the manager made is destroyed.
+void DropRenderObject(AM_Model* model);
+
 bool IsHierarchyInUse(const AM_Hierarchy* h) { return h && g_m.hierarchiesInUse.Find(h); }
 bool IsModelInUse(const AM_Model* m) { return m && g_m.modelsInUse.Find(m); }
 
@@ -104,7 +107,7 @@ void AM_Manager::Shutdown() {
     if (ReleaseRenObj(node->item, false) != 0) break;
   for (auto* n = g_m.modelsInUse.First(); n; n = n->next) {
     AM_Model* m = n->item;
-    if (m->renderObject && !(m->stateFlags & kModelSkinBound)) m->renderObject = nullptr;
+    DropRenderObject(m);
     m->Reset();
   }
   for (auto* n = g_m.hierarchiesInUse.First(); n; n = n->next) n->item->Reset();
@@ -228,58 +231,96 @@ int AM_Manager::LoadModelDescription(const char* path, AM_Model** out, const voi
 
 int AM_Manager::BindModelToClump(AM_Model* model, RwClumpModel* clump, bool bindSkin) {
   if (!IsModelInUse(model)) return 22;
+  // Streaming owns the clump and the model's groups here: SetModelClump's
+  // hierarchy load and permanence are not taken on.
+  if (!clump) {
+    if (model->renderObject) DropRenderObject(model);
+    return 0;
+  }
+  if ((model->stateFlags & kModelOwnsScene) && model->renderObject != clump)
+    DropRenderObject(model);
   model->renderObject = clump;
-  if (clump && bindSkin)
+  model->stateFlags |= kModelLoaded;
+  if (bindSkin)
     model->stateFlags |= kModelSkinBound;
   else
     model->stateFlags &= ~kModelSkinBound;
   return 0;
 }
 
-int AM_Manager::LoadHierarchy(bool, const char* name, AM_Hierarchy** outHierarchy,
-                              CDataStream* stream) {
-  if (!name || !outHierarchy) return 22;
-  if (!g_m.models) Initialise();
+namespace {
+
+AM_Hierarchy* HierarchyInUse(HashID key) {
+  for (auto* n = g_m.hierarchiesInUse.First(); n; n = n->next)
+    if (n->item->nameKey == key) return n->item;
+  return nullptr;
+}
+
+AM_Model* ModelInUse(HashID key) {
+  for (auto* n = g_m.modelsInUse.First(); n; n = n->next)
+    if (n->item->nameKey == key) return n->item;
+  return nullptr;
+}
+
+// The key of a name given without one, and the name the reader gets: a
+// name that normalises is used normalised (".HXD" would be appended to an
+// extension otherwise), one that does not only when a key came with it.
+int ResolveName(const char* name, HashID* key, int kind, char (&normal)[64], const char** used) {
+  *used = name;
+  if (!name) return 0;
+  const int named = AM_Manager::MakeFileName(name, normal, kind);
+  if (named != 0) return *key ? 0 : named;
+  *used = normal;
+  if (*key == 0) *key = ComputeNameHash(normal);
+  return 0;
+}
+
+// The hierarchy of that key in use, else a record read from the stream or
+// the name's file.
+int FindOrReadHierarchy(const char* name, HashID key, AM_Hierarchy** out, CDataStream* stream,
+                        bool* taken) {
+  *taken = false;
+  if (!name && key == 0) return 22;
   char normal[64];
-  const int named = MakeFileName(name, normal, 2);
+  const char* used = nullptr;
+  const int named = ResolveName(name, &key, 2, normal, &used);
   if (named != 0) {
     plat::Log("AM_Manager::LoadHierarchy: '%.64s' is not a hierarchy name (code %d)", name, named);
     return named;
   }
-  const HashID key = ComputeNameHash(normal);
-  AM_Hierarchy* h = nullptr;
-  for (auto* n = g_m.hierarchiesInUse.First(); n && !h; n = n->next)
-    if (n->item->nameKey == key) h = n->item;
-  if (!h) {
-    h = TakeHierarchy();
-    if (!h) return 13;
-    const int result = h->Load(normal, stream);
-    if (result != 0) {
-      GiveBackHierarchy(h);
-      return result;
-    }
-    for (uint32_t i = 0; i < h->animationCount; ++i) h->animations[i].hierarchy = h;
+  if (AM_Hierarchy* h = HierarchyInUse(key)) {
+    *out = h;
+    return 0;
   }
-  h->stateFlags |= kHierarchyFlagRegistered;
-  *outHierarchy = h;
+  // A key alone names nothing that could be read.
+  if (!used) return 8;
+  AM_Hierarchy* h = AM_Manager::TakeHierarchy();
+  if (!h) return 13;
+  const int result = h->Load(used, stream);
+  if (result != 0) {
+    AM_Manager::GiveBackHierarchy(h);
+    return result;
+  }
+  for (uint32_t i = 0; i < h->animationCount; ++i) h->animations[i].hierarchy = h;
+  *out = h;
+  *taken = true;
   return 0;
 }
 
-int AM_Manager::LoadModel(const char* name, AM_Model** outModel, CDataStream* stream) {
-  if (outModel) *outModel = nullptr;
-  if (!name || !outModel) return 22;
-  if (!g_m.models) Initialise();
+// A model in use under the name (no stream), else a record read from the
+// stream or the name's ".MXD" file. `found` tells which.
+int FindOrReadModel(const char* name, CDataStream* stream, AM_Model** out, char* hierarchyName,
+                    bool* found) {
+  *found = false;
   char normal[64];
   const char* used = name;
   if (!stream) {
-    const int named = MakeFileName(name, normal, 0);
+    const int named = AM_Manager::MakeFileName(name, normal, 0);
     if (named != 0) return named;
     used = normal;
-    const HashID key = ComputeNameHash(normal);
-    for (auto* n = g_m.modelsInUse.First(); n; n = n->next) {
-      if (n->item->nameKey != key) continue;
-      n->item->stateFlags |= kModelRegistered;
-      *outModel = n->item;
+    if (AM_Model* m = ModelInUse(ComputeNameHash(normal))) {
+      *out = m;
+      *found = true;
       return 0;
     }
   }
@@ -293,35 +334,252 @@ int AM_Manager::LoadModel(const char* name, AM_Model** outModel, CDataStream* st
     own = CDataStream::Open(CDataStream::kKindMemory, CDataStream::kModeRead, &block);
     if (!own) return 29;
   }
-  AM_Model* m = TakeModel();
+  AM_Model* m = AM_Manager::TakeModel();
   if (!m) {
     if (own) CDataStream::Close(own);
     return 12;
   }
-  char hierarchyName[64] = {};
   const int result = m->Load(used, own ? own : stream, hierarchyName);
   // A refused version has closed the stream already.
   if (own && result != 10) CDataStream::Close(own);
   if (result != 0) {
-    GiveBackModel(m);
+    AM_Manager::GiveBackModel(m);
     return result;
   }
-  if (m->hierarchyKey) {
+  *out = m;
+  return 0;
+}
+
+// The motion-controller model's scene: a root named "Scene Root" with one
+// child named "mot_ctrl".
+RwClumpModel* BuildMotionControllerScene() {
+  RwClumpModel* clump = RwClumpModel::Create("Scene Root");
+  RwTransformFrame::AddChild(clump->frame, RwTransformFrame::Create("mot_ctrl"));
+  return clump;
+}
+
+bool NamesMotionController(const char* name) {
+  char nif[80];
+  std::snprintf(nif, sizeof nif, "%s.NIF", name ? name : "");
+  return strcasestr(nif, "MOT_CTRL") != nullptr;
+}
+
+void DropRenderObject(AM_Model* model) {
+  if ((model->stateFlags & kModelOwnsScene) && model->renderObject)
+    RwClumpModel::Destroy(model->renderObject);
+  model->renderObject = nullptr;
+  model->stateFlags &= ~(kModelLoaded | kModelSkinBound | kModelOwnsScene);
+}
+
+int32_t CountFrames(const RwTransformFrame* frame) {
+  int32_t n = 1;
+  for (const RwTransformFrame* child : frame->children) n += CountFrames(child);
+  return n;
+}
+
+RwTransformFrame* RootOf(RwTransformFrame* frame) {
+  while (frame->parent) frame = frame->parent;
+  return frame;
+}
+
+void TakeSkin(RwTransformFrame* frame, RwSkin* skin) {
+  if (frame->skin == skin) frame->skin = nullptr;
+  for (RwTransformFrame* child : frame->children) TakeSkin(child, skin);
+}
+
+// Folds a one-atomic clump's frame tree into a root (the clump frame's
+// local transform) and one child (its first child's): the skinned mesh
+// needs no bone frames once the skeleton drives it.
+void FlattenClump(RwClumpModel* clump) {
+  if (!clump->frame || clump->atomics.size() != 1) return;
+  RwTransformFrame* oldRoot = RootOf(clump->frame);
+  if (CountFrames(oldRoot) <= 2) return;
+  RwTransformFrame* root = RwTransformFrame::Create();
+  root->nameKey = clump->frame->nameKey;
+  root->transform = clump->frame->transform;
+  RwTransformFrame* child = RwTransformFrame::Create();
+  if (!clump->frame->children.empty()) {
+    child->nameKey = clump->frame->children[0]->nameKey;
+    child->transform = clump->frame->children[0]->transform;
+  }
+  RwTransformFrame::AddChild(root, child);
+  if (RwSkin* skin = RwClumpModel::FindSkin(clump)) {
+    TakeSkin(oldRoot, skin);
+    child->skin = skin;
+  }
+  clump->atomics[0]->frame = child;
+  clump->frame = root;
+  RwTransformFrame::MarkDirty(root);
+  RwTransformFrame::MarkDirty(child);
+  RwTransformFrame::Destroy(oldRoot);
+}
+
+}  // namespace
+
+int AM_Manager::LoadHierarchyFile(HashID key, const char* name, AM_Hierarchy** out,
+                                  CDataStream* stream) {
+  if (out) *out = nullptr;
+  if (!out) return 22;
+  if (!g_m.models) Initialise();
+  AM_Hierarchy* h = nullptr;
+  bool taken = false;
+  const int result = FindOrReadHierarchy(name, key, &h, stream, &taken);
+  if (result != 0) return result;
+  h->stateFlags |= kHierarchyFlagRegistered;
+  *out = h;
+  return 0;
+}
+
+int AM_Manager::LoadHierarchy(bool, const char* name, AM_Hierarchy** outHierarchy,
+                              CDataStream* stream) {
+  if (!name) return 22;
+  return LoadHierarchyFile(0, name, outHierarchy, stream);
+}
+
+int AM_Manager::LoadHierarchy(const char* name, HashID key, bool keep, AM_Hierarchy** inOut) {
+  if (!name && key == 0 && !(inOut && *inOut)) return 22;
+  if (!g_m.models) Initialise();
+  AM_Hierarchy* h = inOut ? *inOut : nullptr;
+  if (h && !IsHierarchyInUse(h)) return 22;
+  if (!h) {
+    bool taken = false;
+    const int result = FindOrReadHierarchy(name, key, &h, nullptr, &taken);
+    if (result != 0) return result;
+  }
+  if (!(h->stateFlags & kHierarchyFlagLoaded)) {
+    const int result = LoadAnimGroup(h, 0, nullptr);
+    if (result != 0) {
+      ReleaseHierarchy(h);
+      return result;
+    }
+    h->stateFlags |= kHierarchyFlagLoaded;
+    if (keep) h->stateFlags |= kHierarchyFlagKept;
+  }
+  if (inOut) *inOut = h;
+  return 0;
+}
+
+int AM_Manager::LoadHierarchyFile(const char* name) {
+  if (!name) return 22;
+  char normal[64];
+  const int named = MakeFileName(name, normal, 2);
+  if (named != 0) return named;
+  return LoadHierarchy(normal, 0, true, nullptr);
+}
+
+int AM_Manager::CacheHierarchy(const char* name) { return LoadHierarchyFile(name); }
+
+int AM_Manager::LoadModel(const char* name, AM_Model** outModel, CDataStream* stream) {
+  if (outModel) *outModel = nullptr;
+  if (!name || !outModel) return 22;
+  if (!g_m.models) Initialise();
+  AM_Model* m = nullptr;
+  bool found = false;
+  char hierarchyName[64] = {};
+  const int result = FindOrReadModel(name, stream, &m, hierarchyName, &found);
+  if (result != 0) return result;
+  if (!found && m->hierarchyKey) {
     AM_Hierarchy* h = nullptr;
-    for (auto* n = g_m.hierarchiesInUse.First(); n && !h; n = n->next)
-      if (n->item->nameKey == m->hierarchyKey) h = n->item;
-    if (!h) {
-      const int loaded = LoadHierarchy(true, hierarchyName, &h, nullptr);
-      if (loaded != 0) {
-        GiveBackModel(m);
-        return loaded;
-      }
+    const int loaded =
+        LoadHierarchyFile(m->hierarchyKey, hierarchyName[0] ? hierarchyName : nullptr, &h, nullptr);
+    if (loaded != 0) {
+      GiveBackModel(m);
+      return loaded;
     }
     m->hierarchy = h;
     ++h->refCount;
   }
   m->stateFlags |= kModelRegistered;
   *outModel = m;
+  return 0;
+}
+
+int AM_Manager::LoadCutsceneModel(const char* name, AM_Model** out, CDataStream* stream,
+                                  char* hierarchyName) {
+  if (out) *out = nullptr;
+  if (!name || !out) return 22;
+  if (!g_m.models) Initialise();
+  AM_Model* m = nullptr;
+  bool found = false;
+  char read[64] = {};
+  const int result = FindOrReadModel(name, stream, &m, read, &found);
+  if (result != 0) return result;
+  // A model already in use was not read: the hierarchy it has is its name.
+  if (found && m->hierarchy) std::snprintf(read, sizeof read, "%s", m->hierarchy->path);
+  if (hierarchyName) std::memcpy(hierarchyName, read, sizeof read);
+  m->stateFlags |= kModelRegistered;
+  *out = m;
+  return 0;
+}
+
+int AM_Manager::LoadModelWithHierarchy(const char* name, HashID key, bool keep, AM_Model** inOut) {
+  AM_Model* m = inOut ? *inOut : nullptr;
+  if (!name && key == 0 && !m) return 22;
+  if (!g_m.models) Initialise();
+  if (m && !IsModelInUse(m)) return 22;
+  if (!m) {
+    char normal[64];
+    const char* used = nullptr;
+    const int named = ResolveName(name, &key, 0, normal, &used);
+    if (named != 0) return named;
+    m = ModelInUse(key);
+  }
+  if (!m) {
+    if (!name) return 8;
+    // Not read here: the reader takes a stream, and this call has none.
+    AM_Model* record = TakeModel();
+    if (!record) return 12;
+    const int result = record->Load(name, nullptr, nullptr);
+    GiveBackModel(record);
+    return result != 0 ? result : 29;
+  }
+  const bool binds = !(m->stateFlags & kModelLoaded);
+  if (binds) {
+    if (keep) m->stateFlags |= kModelKeep;
+    if (!m->renderObject && NamesMotionController(name ? name : m->name)) {
+      m->renderObject = BuildMotionControllerScene();
+      m->stateFlags |= kModelOwnsScene;
+    }
+  }
+  AM_Hierarchy* h = m->hierarchy;
+  if (m->hierarchyKey && (!h || !(m->stateFlags & kModelKeep))) {
+    const int result = LoadHierarchy(nullptr, m->hierarchyKey, keep, &h);
+    if (result != 0) return result;
+  }
+  if (binds) {
+    m->stateFlags |= kModelLoaded;
+    // Only a hierarchy it does not hold yet takes a reference.
+    if (h && h != m->hierarchy) {
+      if (m->hierarchy) ReleaseHierarchy(m->hierarchy);
+      m->hierarchy = h;
+      ++h->refCount;
+    }
+  }
+  if (inOut) *inOut = m;
+  return 0;
+}
+
+int AM_Manager::SetModelClump(AM_Model* model, RwClumpModel* clump, bool flatten) {
+  if (!model) return 22;
+  if (!clump) {
+    if (!model->renderObject) return 17;
+    DropRenderObject(model);
+    return 0;
+  }
+  if (model->renderObject || (model->stateFlags & kModelLoaded)) return 7;
+  if (model->hierarchyKey) {
+    AM_Hierarchy* h = model->hierarchy;
+    const int result = LoadHierarchy(nullptr, model->hierarchyKey, true, &h);
+    if (result != 0) return result;
+    // A model holds a reference on the hierarchy it names.
+    if (!model->hierarchy) {
+      model->hierarchy = h;
+      ++h->refCount;
+    }
+  }
+  if (flatten) FlattenClump(clump);
+  model->stateFlags |= kModelLoaded | kModelPermanent;
+  model->renderObject = clump;
   return 0;
 }
 
@@ -431,10 +689,8 @@ int AM_Manager::UnloadModel(AM_Model* model) {
     if (model->refCount > 0) return 0;
   }
   if (model->stateFlags & kModelKeep) return 0;
-  // The clump belongs to the model information that built it; the model
-  // only lets go of it.
-  model->renderObject = nullptr;
-  model->stateFlags &= ~(kModelLoaded | kModelSkinBound);
+  // A clump the model information built stays its; the model only lets go.
+  DropRenderObject(model);
   if (model->hierarchy) {
     AM_Hierarchy* h = model->hierarchy;
     model->hierarchy = nullptr;
@@ -473,6 +729,7 @@ int AM_Manager::SetModelHierarchy(AM_Model* model, AM_Hierarchy* hierarchy) {
   for (auto* n = g_m.instances.First(); n; n = n->next) {
     AM_RenObj* r = n->item;
     if (r->model != model) continue;
+    BindPoseHierarchy(r, hierarchy);
     if (!hierarchy || hierarchy->animationCount == 0) continue;
     PlayAnim(r, 0, nullptr, 0, 1.0f, -1.0f);
     for (int32_t c = 0; c < kRenObjChannels; ++c) {
@@ -515,13 +772,6 @@ int AM_Manager::FindAnimationsByKey(const char* hierarchyName, const HashID* key
   }
   if (borrowed) GiveBackHierarchy(h);
   return 0;
-}
-
-int AM_Manager::CacheHierarchy(const char* name) {
-  AM_Hierarchy* h = nullptr;
-  const int result = LoadHierarchy(true, name, &h, nullptr);
-  if (result == 0) h->stateFlags |= kHierarchyFlagKept;
-  return result;
 }
 
 int AM_Manager::SetAnimGroupKeep(AM_Hierarchy* hierarchy, uint32_t group, bool keep) {

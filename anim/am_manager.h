@@ -12,7 +12,9 @@
 #include "anim/am_renobj.h"
 #include "app/core/name_hash.h"
 
+class CClumpModelInfo;
 class CDataStream;
+class CEntity;
 class RwBaseObject;
 class RwClumpModel;
 class RwTransformFrame;
@@ -60,6 +62,9 @@ constexpr uint32_t kModelRegistered = 0x4;
 constexpr uint32_t kModelPermanent = 0x8;
 // Its render object was bound with its skin.
 constexpr uint32_t kModelSkinBound = 0x10;
+// Its render object was made by the manager (the motion-controller scene)
+// and goes with the model.
+constexpr uint32_t kModelOwnsScene = 0x20;
 
 class AM_Manager {
  public:
@@ -172,13 +177,24 @@ class AM_Manager {
   static int GetAnimTime(AM_RenObj* instance, AM_AnimTrack* track, int32_t layer, float* out);
 
   // Start-up and per-frame steps.
-  // A hierarchy in use under the name (".HXD" optional), else read into a
-  // record from the stream or its file; marked registered, no group loaded.
-  // 22 missing argument, 13 pool empty, naming and reader codes (a failed
-  // read gives the record back).
+  // A hierarchy in use under the key (0: the normalised name's), else read
+  // into a record from the stream or its file; marked registered, no group
+  // loaded. 22 neither name nor key, 13 pool empty, 8 a key not in use and
+  // no name to read, naming and reader codes (a failed read gives the
+  // record back).
+  static int LoadHierarchyFile(HashID key, const char* name, AM_Hierarchy** out,
+                               CDataStream* stream);
+  // The start-up form: LoadHierarchyFile by name.
   static int LoadHierarchy(bool fromName, const char* name, AM_Hierarchy** outHierarchy,
                            CDataStream* stream);
-  // LoadHierarchy, then kept for good.
+  // Found or read as above (the given hierarchy when `inOut` holds one),
+  // then group 0 made resident the first time: marked loaded, and kept with
+  // `keep`. The reference count is left alone. 22, 13, 8, naming, reader
+  // and group-loading codes; a failed group gives the hierarchy up.
+  static int LoadHierarchy(const char* name, HashID key, bool keep, AM_Hierarchy** inOut);
+  // The named hierarchy loaded with group 0 and kept; one already loaded
+  // is left as it is. Naming codes, then LoadHierarchy's.
+  static int LoadHierarchyFile(const char* name);
   static int CacheHierarchy(const char* name);
   // A model in use under the name, else read from the stream (name taken
   // as it is) or its ".MXD" file, with its hierarchy found or loaded.
@@ -199,8 +215,25 @@ class AM_Manager {
   static bool FindModelByKey(HashID key, const char* name, AM_Model** out);
   static int FindHierarchy(const char* name, AM_Hierarchy** out, HashID key);
   static bool FindHierarchyByKey(HashID key, const char* name, AM_Hierarchy** out);
-  // Drops one reference; at none the render object is let go and the
-  // hierarchy released, and an unregistered record goes back. 22.
+  // Gives a model in use (the given one, else the one of that key, or of
+  // the name's key) its render object and its hierarchy with group 0. A
+  // model not in use is not read here: 29 (8 with no name either). The
+  // motion-controller model gets the "Scene Root"/"mot_ctrl" scene, which
+  // it owns. 22 nothing named, 12 pool empty, naming and hierarchy codes.
+  static int LoadModelWithHierarchy(const char* name, HashID key, bool keep, AM_Model** inOut);
+  // LoadModel without binding a hierarchy: the hierarchy's name goes to
+  // `hierarchyName` (64 bytes) for the cutscene loader to bind; a model
+  // found in use hands back its bound hierarchy's path, or "".
+  static int LoadCutsceneModel(const char* name, AM_Model** out, CDataStream* stream,
+                               char* hierarchyName);
+  // Sets (loaded and permanent from then on) or, with null, clears the
+  // model's render object, with its hierarchy loaded and kept. Flattening
+  // folds a one-atomic clump's frame tree into a root and one child. 22;
+  // 17 nothing to clear; 7 already set; hierarchy codes.
+  static int SetModelClump(AM_Model* model, RwClumpModel* clump, bool flatten);
+  // Drops one reference; at none the render object is let go (destroyed
+  // when the model made it) and the hierarchy released, and an
+  // unregistered record goes back. 22.
   static int UnloadModel(AM_Model* model);
   // Drops one reference (unless registered); at none and not kept the group
   // data goes, and an unregistered record with it.
@@ -247,8 +280,9 @@ class AM_Manager {
   // 0 and the model loaded under that name in `out`; 22 for a null path, 29
   // when there is none.
   static int LoadModelDescription(const char* path, AM_Model** out, const void* unused);
-  // Ties the model to a clump, or unties it with null. 22 for an unknown
-  // model.
+  // The model information's binding: ties the model to a clump it streamed
+  // in (the model is loaded from then on), or unties it with null. 22 for
+  // an unknown model.
   static int BindModelToClump(AM_Model* model, RwClumpModel* clump, bool bindSkin);
 };
 
@@ -261,11 +295,30 @@ uint64_t HashLiveInstances(uint64_t seed);
 // Shutdown keeps a hash of the poses it releases; a reset forgets it.
 void NoteShutdownPoses();
 void ForgetShutdownPoses();
+// What the animated-model system asks of the cutscene manager (story).
+struct AnimCutsceneHooks {
+  // Cutscene data loaded and the playing state's second flag clear: the
+  // bounding sphere follows joint 2, not the root joint 1.
+  bool (*sphereFollowsJoint2)() = nullptr;
+};
+void SetAnimCutsceneHooks(const AnimCutsceneHooks& hooks);
+const AnimCutsceneHooks& GetAnimCutsceneHooks();
+
 // Streaming, the model records and the entities reach the system through
 // the world's hooks.
 void InstallAnimationHooks();
 // The entity and world tables (anim/am_instance.cpp).
 void InstallInstanceHooks();
+// The animation an entity's instance starts on: a ped's base animation by
+// name, the first directory entry of the model's animation group for
+// objects and others (0 without one), -1 (the first present) otherwise.
+// False when the entity makes no instance (a proxy prop, which is reset).
+bool ChooseEntityRoot(CEntity* entity, const CClumpModelInfo* info, const AM_Model* model,
+                      int32_t* root);
+
+// Gives the instance a skeleton of the hierarchy's joints on its frame (its
+// old one, resized, when it has one), or takes it away for null.
+void BindPoseHierarchy(AM_RenObj* instance, const AM_Hierarchy* hierarchy);
 
 // Joint walks and the local-to-world pass over a pose hierarchy.
 void ComputeParentIndices(AM_PoseHierarchy& pose);

@@ -36,6 +36,10 @@ class RwTransformFrame {
   uint32_t flags = 0;  // per-frame marks the model code reads (vehicle parts)
   RwTransform transform;
   uint8_t dirty = 0;
+  // A world transform written from outside (a skeleton's joint): while set
+  // it stands in for the product of the local transforms above it.
+  RwTransform world;
+  uint8_t worldSupplied = 0;
   RwSkin* skin = nullptr;  // owned
   RwTransformFrame* parent = nullptr;
   std::vector<RwTransformFrame*> children;  // owned

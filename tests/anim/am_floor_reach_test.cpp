@@ -9,6 +9,7 @@
 #include "anim/am_manager.h"
 #include "anim/am_motion_controller.h"
 #include "anim/am_ped_motion.h"
+#include "tests/anim/ped_motion_fixture.h"
 
 namespace {
 
@@ -44,27 +45,11 @@ INSTANTIATE_TEST_SUITE_P(
         FactorCase{"Wall", {0, 1, 0}, {1, 0, 0}, {}, 0.0f}),
     [](const testing::TestParamInfo<FactorCase>& info) { return std::string(info.param.name); });
 
-// A ped with its controller over a two-joint instance; no entity: the ped
-// faces +y with its right along +x.
-struct DriverFixture : testing::Test {
-  AM_Hierarchy* h = nullptr;
-  AM_Model* model = nullptr;
-  AM_RenObj r;
-  AM_PedMotion ped;
-  MotionController* c = nullptr;
+// The ped faces +y with its right along +x, its floor driver made.
+struct DriverFixture : PedMotionFixture {
   FloorMotionDriver* floor = nullptr;
   void SetUp() override {
-    ResetAnimationState();
-    AM_Manager::Initialise();
-    h = AM_Manager::TakeHierarchy();
-    h->jointCount = 2;
-    model = AM_Manager::TakeModel();
-    model->hierarchy = h;
-    ASSERT_EQ(AM_Manager::CreateRenObj(&r, -1, model, false, false), 0);
-    c = new MotionController;
-    ped.instance = &r;
-    ped.controller = c;
-    c->SetOwner(&r, &ped);
+    PedMotionFixture::SetUp();
     floor = new FloorMotionDriver(&ped);
     ASSERT_NE(floor, nullptr);
     floor->AddRef();
@@ -72,7 +57,8 @@ struct DriverFixture : testing::Test {
   }
   void TearDown() override {
     delete c;
-    floor->Release();
+    c = nullptr;
+    if (floor) floor->Release();
     AM_Manager::ReleaseRenObj(&r, false);
     ResetAnimationState();
   }

@@ -15,12 +15,14 @@
 namespace {
 std::atomic<uint64_t> g_allocations{0};
 }
-void* operator new(size_t size) {
+// Out of line as well: a `new` inlined as malloc looks mismatched against
+// the replaced delete.
+[[gnu::noinline]] void* operator new(size_t size) {
   ++g_allocations;
   if (void* p = std::malloc(size ? size : 1)) return p;
   throw std::bad_alloc();
 }
-void* operator new(size_t size, const std::nothrow_t&) noexcept {
+[[gnu::noinline]] void* operator new(size_t size, const std::nothrow_t&) noexcept {
   ++g_allocations;
   return std::malloc(size ? size : 1);
 }

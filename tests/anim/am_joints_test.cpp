@@ -131,6 +131,40 @@ TEST_F(JointFixture, WorldTransformsWriteLocalsToJointFramesUnderTheFlag) {
   EXPECT_NEAR(p.joints[2].m_Translate.z, 3.0f, 1e-5f);
 }
 
+TEST_F(JointFixture, WorldTransformsAreSuppliedToJointFramesUnderTheFlag) {
+  struct Case {
+    const char* what;
+    uint32_t flags;
+    float z;  // joint 2's frame in the world
+  } cases[] = {
+      // The rig's frame hangs 10 up: absolute joints already include it.
+      {"absolute", kPoseWorldToFrames, 13.0f},
+      // Relative joints ignore it, and the frames get it back.
+      {"relative", kPoseWorldToFrames | kPoseRelative, 13.0f},
+  };
+  for (const Case& c : cases) {
+    auto r = Make();
+    RwTransformFrame* rig = RwTransformFrame::Create("rig");
+    rig->transform.translation = CVector(0, 0, 10);
+    RwTransformFrame::AddChild(rig, r->frame);
+    RwTransformFrame* bone = RwTransformFrame::Create("bone");
+    RwTransformFrame::AddChild(r->frame, bone);
+    AM_PoseHierarchy& p = *r->poseHierarchy;
+    p.records[2].frame = bone;
+    p.flags = c.flags;
+    Chain(*r);
+    UpdateWorldTransforms(p);
+    EXPECT_EQ(bone->worldSupplied, 1) << c.what;
+    EXPECT_NEAR(bone->world.translation.z, c.z, 1e-5f) << c.what;
+    EXPECT_EQ(bone->dirty, 0) << c.what;
+    // The supplied transform is the frame's world transform from then on.
+    EXPECT_NEAR(FrameWorldTransform(bone).m_Translate.z, c.z, 1e-5f) << c.what;
+    RwTransformFrame::Detach(r->frame);
+    RwTransformFrame::Destroy(rig);
+    EXPECT_EQ(AM_Manager::ReleaseRenObj(r.get(), false), 0);
+  }
+}
+
 // A carries B carries C, each on the holder's socket with the holder's
 // socket as offset socket.
 struct Carried {
@@ -270,6 +304,26 @@ TEST_F(JointFixture, TheBoundingSphereFollowsTheRootAndGrowsOnce) {
   EXPECT_EQ(small->sphereRadius, 9.0f);
   EXPECT_EQ(r->renderObject->atomics[0]->sphereRadius, 3.0f);
   small->skin = nullptr;
+}
+
+TEST_F(JointFixture, ALoadedCutsceneNotYetPlayingCentresTheSphereOnJoint2) {
+  auto r = Make();
+  Chain(*r);
+  r->renderObject->atomics[0]->sphereRadius = 1.0f;
+  r->flags |= kRenObjSphereFollows;
+  struct Case {
+    bool (*followsJoint2)();
+    float z;
+  } cases[] = {{nullptr, 1.0f}, {[] { return false; }, 1.0f}, {[] { return true; }, 2.0f}};
+  const AnimCutsceneHooks saved = GetAnimCutsceneHooks();
+  for (const Case& c : cases) {
+    AnimCutsceneHooks hooks;
+    hooks.sphereFollowsJoint2 = c.followsJoint2;
+    SetAnimCutsceneHooks(hooks);
+    UpdateBoundingSphere(r.get());
+    EXPECT_EQ(r->renderObject->atomics[0]->sphereCentre.z, c.z);
+  }
+  SetAnimCutsceneHooks(saved);
 }
 
 TEST(EffectorTimers, FadeInAndOut) {

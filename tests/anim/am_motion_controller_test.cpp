@@ -8,6 +8,7 @@
 #include "anim/am_manager.h"
 #include "anim/am_ped_motion.h"
 #include "app/core/name_hash.h"
+#include "tests/anim/ped_motion_fixture.h"
 
 namespace {
 
@@ -22,32 +23,7 @@ class CountingDriver : public BlendDriverBasic {
   int updates = 0;
 };
 
-// A ped instance over a two-joint hierarchy, the pools made.
-struct ControllerFixture : testing::Test {
-  AM_Hierarchy* h = nullptr;
-  AM_Model* model = nullptr;
-  AM_RenObj r;
-  AM_PedMotion ped;
-  MotionController* c = nullptr;
-  void SetUp() override {
-    ResetAnimationState();
-    AM_Manager::Initialise();
-    h = AM_Manager::TakeHierarchy();
-    h->jointCount = 2;
-    model = AM_Manager::TakeModel();
-    model->hierarchy = h;
-    ASSERT_EQ(AM_Manager::CreateRenObj(&r, -1, model, false, false), 0);
-    c = new MotionController;
-    ASSERT_NE(c, nullptr);
-    ped.instance = &r;
-    ped.controller = c;
-    c->SetOwner(&r, &ped);
-  }
-  void TearDown() override {
-    delete c;
-    AM_Manager::ReleaseRenObj(&r, false);
-    ResetAnimationState();
-  }
+struct ControllerFixture : PedMotionFixture {
   CountingDriver* Driver() {
     auto* d = new CountingDriver;
     d->AddRef();  // the test's own reference

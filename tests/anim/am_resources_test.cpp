@@ -62,12 +62,14 @@ TEST_F(Resources, AHierarchyIsReadOnceAndAMissingOneTakesNoRecord) {
   EXPECT_EQ(AM_Manager::LoadHierarchy(true, nullptr, &none, nullptr), 22);
 }
 
-TEST_F(Resources, CachedHierarchiesAreKept) {
-  Put("ANIM/MOT_CTRL.HXD", Bytes(WriteHxd(Hierarchy("ANIM\\MOT_CTRL"))));
+TEST_F(Resources, CachedHierarchiesAreKeptWithGroupZero) {
+  Put("ANIM/MOT_CTRL.HXD", Bytes(WriteHxd(Hierarchy("ANIM\\MOT_CTRL", {{"Ctrl", 0, 0.0f}}))));
+  Put("ANIM/Ctrl.AGR", std::string(4, '\0'));
   EXPECT_EQ(AM_Manager::CacheHierarchy("ANIM\\MOT_CTRL.HXD"), 0);
   AM_Hierarchy* h = nullptr;
   ASSERT_EQ(AM_Manager::LoadHierarchy(true, "ANIM\\MOT_CTRL", &h, nullptr), 0);
   EXPECT_TRUE(h->stateFlags & kHierarchyFlagKept);
+  EXPECT_TRUE(h->groups[0].flags & kGroupResident);
 }
 
 TEST_F(Resources, AModelFindsItsHierarchyAndIsReadOnce) {
