@@ -6,10 +6,12 @@
 #include "peds/ped_stats.h"
 #include "world/entities/pools.h"
 #include "world/models/model_hooks.h"
+#include "world/models/model_indices.h"
 #include "platform/call_record.h"
 #include "platform/log.h"
 
 #include "acttree/controller/action_controller.h"
+#include "acttree/controller/animation_tracks.h"
 #include "acttree/nodes/action_node.h"
 #include "anim/am_manager.h"
 
@@ -68,6 +70,16 @@ void InstallPedHooks() {
   trees.pedContext = [](CPed* p) { return p ? p->context : nullptr; };
   trees.pedEntity = [](CPed* p) -> CEntity* { return p; };
   SetActionTreePedHooks(trees);
+  AnimationTrackPedHooks anims;
+  anims.stat = [](CPed* p, int32_t i) { return p->GetStat(i); };
+  anims.animFlag = [](CPed* p) { return &p->animFlag; };
+  anims.isRatModel = [](CPed* p) { return p->modelIndex >= 0 && p->modelIndex == MI_Rat_Ped; };
+  anims.vehicleModel = [](CPed* p) { return p->vehicle ? p->vehicle->animModel : nullptr; };
+  anims.dropBlendGroup = [](CPed* p, int32_t group) {
+    for (PedAnimGroupSlot& s : p->animGroupSlots)
+      if (s.id == group) s = PedAnimGroupSlot{};
+  };
+  SetAnimationTrackPedHooks(anims);
   InputPlayerHooks hooks;
   hooks.playerExists = [] { return g_pedServices.player.has_value(); };
   hooks.clearPlayerActionRequests = [] { plat::RecordCall("PedActionTree::ClearActionRequests"); };
