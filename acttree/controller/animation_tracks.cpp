@@ -30,7 +30,9 @@ int32_t SpeedStat(const ActionContext* c) {
   return g_hooks.stat ? g_hooks.stat(p, AnimationTrack::kSpeedStat) : 100;
 }
 
-AM_Hierarchy* PackageOf(const AM_RenObj* m) { return m && m->model ? m->model->hierarchy : nullptr; }
+AM_Hierarchy* PackageOf(const AM_RenObj* m) {
+  return m && m->model ? m->model->hierarchy : nullptr;
+}
 
 AM_JointWeightSet* BlendProfile(AM_Hierarchy* h, const char* name) {
   if (!h || h->weightSetCount == 0) return nullptr;
