@@ -226,6 +226,11 @@ class CPed : public CPhysical {
   float fadeValue = 0.0f;
   float fadeRate = 0.0f;
   uint8_t giftReceived = 0;
+  // Set while an animation track marks the ped (and by the weapon collision).
+  int32_t animFlag = 0;
+  // Held still while the world around the player loads; the gravity bit it had.
+  uint8_t heldForLoading = 0;
+  uint8_t heldGravity = 0;
   // Kept by the collision pass; the tree's speed limit reads them.
   CVector wallNormal1, wallNormal2;
   uint8_t hasWallNormal1 = 0, hasWallNormal2 = 0;

@@ -1,15 +1,23 @@
 #include "peds/ped_services.h"
 
 #include "app/core/input_hooks.h"
+#include "audio/audio_manager.h"
+#include "story/missions/gift_requirements.h"
+#include "story/missions/persistent_entities.h"
+#include "world/entities/world.h"
+#include "world/models/model_info.h"
+#include "world/models/ped_model_info.h"
 #include "peds/ped_control.h"
 #include "peds/ped_services_state.h"
 #include "peds/ped_stats.h"
 #include "world/entities/pools.h"
 #include "world/models/model_hooks.h"
+#include "world/models/model_indices.h"
 #include "platform/call_record.h"
 #include "platform/log.h"
 
 #include "acttree/controller/action_controller.h"
+#include "acttree/controller/animation_tracks.h"
 #include "acttree/nodes/action_node.h"
 #include "anim/am_manager.h"
 
@@ -50,7 +58,69 @@ void ReleasePedTypeData() {
 }
 void ReleasePedStatsBuffer() { PedStatsTable::Shutdown(); }
 
+namespace {
+// Every ped of the pool held still without gravity, or let go with the
+// gravity it had.
+void HoldPoolPeds(bool hold) {
+  CPool* pool = CPools::GetPedPool();
+  for (int32_t i = pool ? pool->GetCapacity() - 1 : -1; i >= 0; --i) {
+    CPed* p = static_cast<CPed*>(pool->GetAt(i));
+    if (!p) continue;
+    if (hold) {
+      if (!p->heldForLoading) p->heldGravity = p->physFlagsA & kPhysAGravity;
+      p->heldForLoading = 1;
+      p->physFlagsA = static_cast<uint8_t>(p->physFlagsA & ~kPhysAGravity);
+      p->SetMoveSpeed(CVector{});
+    } else if (p->heldForLoading) {
+      p->heldForLoading = 0;
+      p->physFlagsA = static_cast<uint8_t>(p->physFlagsA | p->heldGravity);
+    }
+  }
+}
+
+bool IsFemalePed(const void* ped) {
+  const CPed* p = static_cast<const CPed*>(ped);
+  const CBaseModelInfo* info = p ? CModelInfo::GetModelInfo(p->modelIndex) : nullptr;
+  return info && info->kind == kModelInfoPed &&
+         static_cast<const CPedModelInfo*>(info)->sexFlag == 1;
+}
+
+void InstallPedWorldHooks() {
+  WorldPedHooks world;
+  world.findPlayerPed = []() -> CEntity* { return FindPlayerPed(); };
+  SetWorldPedHooks(world);
+  GiftPedHooks gifts;
+  gifts.model = [](const void* ped) {
+    return ped ? static_cast<const CPed*>(ped)->modelIndex : -1;
+  };
+  gifts.isFemale = IsFemalePed;
+  // Neutral until the peds keep attitude sets.
+  gifts.attitudeTowards = [](const void*, int32_t) { return 2; };
+  SetGiftPedHooks(gifts);
+  PersistentEntitiesHooks persistent;
+  persistent.playerPosition = [](CVector* out) {
+    if (!FindPlayerPed() || !out) return false;
+    *out = FindPlayerPed()->GetPosition();
+    return true;
+  };
+  persistent.holdPeds = HoldPoolPeds;
+  SetPersistentEntitiesHooks(persistent);
+  FootstepAudioHooks footsteps;
+  // Peds know only whether they stand in water until the collision pass
+  // gives them a surface.
+  footsteps.surfaceOf = [](CEntity* e, int32_t* special, int32_t* material) {
+    CPed* p = LivePed(e);
+    if (!p || !p->inWater) return false;
+    if (special) *special = 1;
+    if (material) *material = 0;
+    return true;
+  };
+  SetFootstepAudioHooks(footsteps);
+}
+}  // namespace
+
 void InstallPedHooks() {
+  InstallPedWorldHooks();
   ActionTreePedHooks trees;
   trees.facts = [](CPed* p) { return p ? &p->facts : nullptr; };
   trees.requests = [](CPed* p) { return p ? p->Requests() : nullptr; };
@@ -68,6 +138,16 @@ void InstallPedHooks() {
   trees.pedContext = [](CPed* p) { return p ? p->context : nullptr; };
   trees.pedEntity = [](CPed* p) -> CEntity* { return p; };
   SetActionTreePedHooks(trees);
+  AnimationTrackPedHooks anims;
+  anims.stat = [](CPed* p, int32_t i) { return p->GetStat(i); };
+  anims.animFlag = [](CPed* p) { return &p->animFlag; };
+  anims.isRatModel = [](CPed* p) { return p->modelIndex >= 0 && p->modelIndex == MI_Rat_Ped; };
+  anims.vehicleModel = [](CPed* p) { return p->vehicle ? p->vehicle->animModel : nullptr; };
+  anims.dropBlendGroup = [](CPed* p, int32_t group) {
+    for (PedAnimGroupSlot& s : p->animGroupSlots)
+      if (s.id == group) s = PedAnimGroupSlot{};
+  };
+  SetAnimationTrackPedHooks(anims);
   InputPlayerHooks hooks;
   hooks.playerExists = [] { return g_pedServices.player.has_value(); };
   hooks.clearPlayerActionRequests = [] { plat::RecordCall("PedActionTree::ClearActionRequests"); };

@@ -92,6 +92,69 @@ static_assert(offsetof(MissionDataImage, endMinutes) == 56);
 static_assert(offsetof(MissionDataImage, spareText) == 68);
 static_assert(offsetof(MissionDataImage, countsForCompletion) == 74);
 
+// An animation track: parameters, then its working fields (run time).
+struct AnimationTrackImage {
+  TrackBaseImage track;   // 0
+  uint32_t animKey;       // 24
+  uint32_t blendProfile;  // 28: name text slot
+  int32_t mode;           // 32: 0 once, 1 hold the last frame, 2 loop
+  int32_t channel;        // 36
+  float startTime;        // 40
+  float endTime;          // 44: negative = the animation's end
+  float speed;            // 48
+  float blendIn;          // 52: 0 cut in, negative the animation's default
+  float blendOut;         // 56
+  uint8_t markEntity;     // 60
+  uint8_t matchSpeed;     // 61
+  uint8_t pad62[2];       // 62
+  uint32_t context;       // 64 (run time)
+  uint8_t playing;        // 68 (run time)
+  uint8_t pad69[3];       // 69
+  int32_t animIndex;      // 72 (run time)
+  uint32_t model;         // 76 (run time)
+  uint8_t savedFlag;      // 80 (run time)
+  uint8_t pad81[3];       // 81
+  float rate;             // 84 (run time)
+};
+static_assert(sizeof(AnimationTrackImage) == 88);
+static_assert(offsetof(AnimationTrackImage, blendOut) == 56);
+static_assert(offsetof(AnimationTrackImage, matchSpeed) == 61);
+static_assert(offsetof(AnimationTrackImage, animIndex) == 72);
+static_assert(offsetof(AnimationTrackImage, rate) == 84);
+
+struct AnimationParametricTrackImage {
+  AnimationTrackImage anim;  // 0
+  float inputLow;            // 88
+  float inputHigh;           // 92
+};
+static_assert(sizeof(AnimationParametricTrackImage) == 96);
+
+struct AnimationReverseParametricTrackImage {
+  AnimationTrackImage anim;  // 0
+  float outputStart;         // 88
+  float outputEnd;           // 92
+  float rangeStart;          // 96
+  float rangeEnd;            // 100: negative = the duration
+};
+static_assert(sizeof(AnimationReverseParametricTrackImage) == 104);
+
+struct DialogAnimationTrackImage {
+  AnimationTrackImage anim;  // 0
+  int32_t modelSource;       // 88: 0..7 cast member, 8 own, 9 grapple partner
+  uint8_t noWait;            // 92
+  uint8_t preparePaused;     // 93
+  uint8_t started;           // 94 (run time)
+  uint8_t pad95;             // 95
+};
+static_assert(sizeof(DialogAnimationTrackImage) == 96);
+
+struct AnimationGroupReleaseTrackImage {
+  TrackBaseImage track;  // 0
+  uint32_t groupName;    // 24: name text slot
+  uint32_t context;      // 28 (run time)
+};
+static_assert(sizeof(AnimationGroupReleaseTrackImage) == 32);
+
 // A kind whose class is still to come: its image as far as its size is known.
 template <uint32_t N>
 struct PendingTrackImage {

@@ -30,7 +30,7 @@
   X(AddForce, AddForceTrack, PendingTrackImage<24>, 24)                                           \
   X(AddTurnForce, AddTurnForceTrack, PendingTrackImage<24>, 24)                                   \
   X(AIUpdate, AIUpdateTrack, PendingTrackImage<24>, 24)                                           \
-  X(Animation, AnimationTrack, PendingTrackImage<24>, 24)                                         \
+  X(Animation, AnimationTrack, AnimationTrackImage, 88)                                           \
   X(AnimationDriverSteer, AnimationDriverSteerTrack, PendingTrackImage<24>, 24)                   \
   X(AnimationDriverStruggle, AnimationDriverStruggleTrack, PendingTrackImage<24>, 24)             \
   X(AnimationDriverTargetSync, AnimationDriverTargetSyncTrack, PendingTrackImage<24>, 24)         \
@@ -38,11 +38,12 @@
   X(AIAimParametricTrack, AIAimParametricTrack, PendingTrackImage<24>, 24)                        \
   X(ParametricTracker, ParametricTrackerTrack, PendingTrackImage<24>, 24)                         \
   X(SpudCannonFireController, SpudCannonFireControllerTrack, PendingTrackImage<24>, 24)           \
-  X(AnimationGroupRelease, AnimationGroupReleaseTrack, PendingTrackImage<24>, 24)                 \
+  X(AnimationGroupRelease, AnimationGroupReleaseTrack, AnimationGroupReleaseTrackImage, 32)       \
   X(AnimationDoorControl, AnimationDoorControlTrack, PendingTrackImage<24>, 24)                   \
   X(AnimationLocoSync, AnimationLocoSyncTrack, PendingTrackImage<24>, 24)                         \
-  X(AnimationParametric, AnimationParametricTrack, PendingTrackImage<24>, 24)                     \
-  X(AnimationReverseParametric, AnimationReverseParametricTrack, PendingTrackImage<24>, 24)       \
+  X(AnimationParametric, AnimationParametricTrack, AnimationParametricTrackImage, 96)             \
+  X(AnimationReverseParametric, AnimationReverseParametricTrack,                                  \
+    AnimationReverseParametricTrackImage, 104)                                                    \
   X(AttackOnBike, AttackOnBikeTrack, PendingTrackImage<24>, 24)                                   \
   X(StealBike, StealBikeTrack, PendingTrackImage<24>, 24)                                         \
   X(Attack, AttackTrack, PendingTrackImage<24>, 24)                                               \
@@ -237,7 +238,8 @@
   X(Teacher, TeacherTrack, PendingTrackImage<24>, 24)                                             \
   X(VehicleAnimation, VehicleAnimationTrack, PendingTrackImage<24>, 24)                           \
   X(PickUpBike, PickUpBikeTrack, PendingTrackImage<24>, 24)                                       \
-  X(VehicleAnimationParametric, VehicleAnimationParametricTrack, PendingTrackImage<24>, 24)       \
+  X(VehicleAnimationParametric, VehicleAnimationParametricTrack, AnimationParametricTrackImage,   \
+    96)                                                                                           \
   X(Wander, WanderTrack, PendingTrackImage<24>, 24)                                               \
   X(WarnTarget, WarnTargetTrack, PendingTrackImage<24>, 24)                                       \
   X(WarnTarget2, WarnTarget2Track, PendingTrackImage<24>, 24)                                     \
@@ -330,7 +332,7 @@
   X(CameraShake, CameraShakeTrack, PendingTrackImage<24>, 24)                                     \
   X(Cinematic, CinematicTrack, PendingTrackImage<24>, 24)                                         \
   X(DialogLine, DialogLineTrack, PendingTrackImage<24>, 24)                                       \
-  X(DialogAnimation, DialogAnimationTrack, PendingTrackImage<24>, 24)                             \
+  X(DialogAnimation, DialogAnimationTrack, DialogAnimationTrackImage, 96)                         \
   X(DialogShot, DialogShotTrack, PendingTrackImage<24>, 24)                                       \
   X(FacialEye, FacialEyeTrack, PendingTrackImage<24>, 24)                                         \
   X(FacialEyeLid, FacialEyeLidTrack, PendingTrackImage<24>, 24)                                   \

@@ -16,7 +16,6 @@
   X(AddForceTrack)                        \
   X(AddTurnForceTrack)                    \
   X(AIUpdateTrack)                        \
-  X(AnimationTrack)                       \
   X(AnimationDriverSteerTrack)            \
   X(AnimationDriverStruggleTrack)         \
   X(AnimationDriverTargetSyncTrack)       \
@@ -24,11 +23,8 @@
   X(AIAimParametricTrack)                 \
   X(ParametricTrackerTrack)               \
   X(SpudCannonFireControllerTrack)        \
-  X(AnimationGroupReleaseTrack)           \
   X(AnimationDoorControlTrack)            \
   X(AnimationLocoSyncTrack)               \
-  X(AnimationParametricTrack)             \
-  X(AnimationReverseParametricTrack)      \
   X(AttackOnBikeTrack)                    \
   X(StealBikeTrack)                       \
   X(AttackTrack)                          \
@@ -208,7 +204,6 @@
   X(TeacherTrack)                         \
   X(VehicleAnimationTrack)                \
   X(PickUpBikeTrack)                      \
-  X(VehicleAnimationParametricTrack)      \
   X(WanderTrack)                          \
   X(WarnTargetTrack)                      \
   X(WarnTarget2Track)                     \
@@ -301,7 +296,6 @@
   X(CameraShakeTrack)                     \
   X(CinematicTrack)                       \
   X(DialogLineTrack)                      \
-  X(DialogAnimationTrack)                 \
   X(DialogShotTrack)                      \
   X(FacialEyeTrack)                       \
   X(FacialEyeLidTrack)                    \

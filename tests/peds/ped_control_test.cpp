@@ -170,6 +170,7 @@ TEST_F(PedControlTest, NearbyPedsAreTheNearestSixteenWithinThirtyUnits) {
   // Unforced: one that walked away is dropped, the order mends by one pass.
   made[2]->SetPositionXYZ(40.0f, 0.0f, 0.0f);
   made[1]->SetPositionXYZ(4.5f, 0.0f, 0.0f);
+  self->salt = 0;                   // salts carry over from earlier peds of the process
   CFrameTimer::m_frameCounter = 2;  // not the 16-frame slice of a salt-0 ped
   self->UpdateNearbyPeds(false);
   EXPECT_EQ(self->nearbyCount, kNearbyPedMax - 1);

@@ -10,9 +10,11 @@
 // HookTable<T> says how a table is read and written; a table a test guards
 // gets its line below.
 #include "acttree/conditions/condition_hooks.h"
+#include "acttree/controller/animation_tracks.h"
 #include "acttree/conditions/ped_condition_hooks.h"
 #include "acttree/controller/ped_hooks.h"
 #include "acttree/nodes/action_tree_hooks.h"
+#include "anim/am_ped_motion.h"
 #include "app/core/input_hooks.h"
 #include "app/core/loading_progress.h"
 #include "app/core/memory_heap.h"
@@ -679,6 +681,13 @@ struct HookTable<GameCompletionHooks>
     : GetSetHookTable<GameCompletionHooks, GetGameCompletionHooks, SetGameCompletionHooks> {};
 template <>
 struct HookTable<GiftPedHooks> : GetSetHookTable<GiftPedHooks, GetGiftPedHooks, SetGiftPedHooks> {};
+template <>
+struct HookTable<AnimationTrackPedHooks>
+    : GetSetHookTable<AnimationTrackPedHooks, GetAnimationTrackPedHooks,
+                      SetAnimationTrackPedHooks> {};
+template <>
+struct HookTable<MotionPedHooks>
+    : GetSetHookTable<MotionPedHooks, GetMotionPedHooks, SetMotionPedHooks> {};
 template <>
 struct HookTable<SchoolScheduleButesHooks>
     : GetSetHookTable<SchoolScheduleButesHooks, GetSchoolScheduleButesHooks,

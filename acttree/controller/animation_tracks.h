@@ -1,0 +1,117 @@
+#pragma once
+// The animation tracks: one animation of the owner's animated model on one
+// of its channels while a node plays, with blending, looping, holding, a
+// sub-range, playback speed and speed matching; the parametric forms that
+// drive or publish the shared parametric value, the dialog form that waits
+// for its line and the group release.
+#include <cstdint>
+
+#include "acttree/core/kind_images.h"
+#include "acttree/core/track.h"
+
+struct ActionContext;
+class AM_AnimTrack;
+struct AM_Hierarchy;
+struct AM_RenObj;
+class CPed;
+
+// y0 at or below x0, y1 at or above x1, linear between.
+float LinearMapClamped(float x, float x0, float x1, float y0, float y1);
+
+// What the animation tracks ask of the ped that owns the tree, filled by the
+// peds. Empty entries answer neutrally: statistics 100, no flag word, no
+// vehicle, no dialog line, no cast member, groups not streaming.
+struct AnimationTrackPedHooks {
+  int32_t (*stat)(CPed* ped, int32_t index) = nullptr;
+  // The ped's animation-flag word; null when it has none.
+  int32_t* (*animFlag)(CPed* ped) = nullptr;
+  bool (*isRatModel)(CPed* ped) = nullptr;
+  // The model of the vehicle the ped rides, else of its other vehicle link.
+  AM_RenObj* (*vehicleModel)(CPed* ped) = nullptr;
+  // The current dialog line: -1 none, 0 not yet speaking, 1 speaking.
+  int32_t (*dialogLineState)() = nullptr;
+  // The model of cast member 0..7 of the dialog bank.
+  AM_RenObj* (*dialogCastModel)(int32_t member) = nullptr;
+  // True while streaming has the group requested or is reading it.
+  bool (*groupStreaming)(AM_Hierarchy* hierarchy, int32_t group) = nullptr;
+  // Takes the group out of the ped's four blend-animation slots.
+  void (*dropBlendGroup)(CPed* ped, int32_t group) = nullptr;
+};
+void SetAnimationTrackPedHooks(const AnimationTrackPedHooks& hooks);
+const AnimationTrackPedHooks& GetAnimationTrackPedHooks();
+
+class AnimationTrack : public Track {
+ public:
+  static constexpr int32_t kModeOnce = 0;
+  static constexpr int32_t kModeHold = 1;
+  static constexpr int32_t kModeLoop = 2;
+  static constexpr int32_t kSpeedStat = 20;
+
+  AnimationTrack() : AnimationTrack(sizeof(AnimationTrackImage)) {}
+  bool Start(ActionContext* context) override;
+  bool Update(float dt) override;
+  bool End() override;
+  // The animated model the track plays on (the class-specific operation).
+  virtual AM_RenObj* ResolveModel();
+
+  bool Playing() const { return P<uint8_t>(offsetof(AnimationTrackImage, playing)) != 0; }
+  int32_t AnimIndex() const { return P<int32_t>(offsetof(AnimationTrackImage, animIndex)); }
+
+ protected:
+  explicit AnimationTrack(uint32_t size);
+  template <class T>
+  T P(uint32_t offset) const {
+    return Image().Get<T>(offset);
+  }
+  template <class T>
+  void SetP(uint32_t offset, T v) {
+    Image().Set<T>(offset, v);
+  }
+  // The package of the resolved model; null without one.
+  AM_Hierarchy* Package() const;
+  float SpeedFactor() const;
+  // The animation's end: +44, or the duration when that is negative or beyond.
+  float EndTimeIn(float duration) const;
+  float ChannelDuration(AM_RenObj* model) const;
+  ActionContext* m_context = nullptr;
+  AM_RenObj* m_model = nullptr;
+
+ private:
+  bool PlayBase(AM_RenObj* model, AM_AnimTrack* track);
+  float MatchSpeedRate(float rate) const;
+};
+
+class AnimationParametricTrack : public AnimationTrack {
+ public:
+  AnimationParametricTrack();
+  bool Start(ActionContext* context) override;
+  bool Update(float dt) override;
+
+ protected:
+  bool MappedTime(float* time);
+};
+
+class VehicleAnimationParametricTrack : public AnimationParametricTrack {
+ public:
+  AM_RenObj* ResolveModel() override;
+};
+
+class AnimationReverseParametricTrack : public AnimationTrack {
+ public:
+  AnimationReverseParametricTrack();
+  bool Update(float dt) override;
+};
+
+class DialogAnimationTrack : public AnimationTrack {
+ public:
+  DialogAnimationTrack();
+  bool Start(ActionContext* context) override;
+  bool Update(float dt) override;
+  AM_RenObj* ResolveModel() override;
+};
+
+class AnimationGroupReleaseTrack : public Track {
+ public:
+  AnimationGroupReleaseTrack() : Track(sizeof(AnimationGroupReleaseTrackImage)) {}
+  bool Start(ActionContext* context) override;
+};
