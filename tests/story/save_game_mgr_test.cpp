@@ -223,8 +223,8 @@ INSTANTIATE_TEST_SUITE_P(
         Damage{"OldBlockVersion", [](std::vector<uint8_t>& b) { PatchSaveWord(b, 4, 20, true); },
                0},
         Damage{"SizeWrong", [](std::vector<uint8_t>& b) { PatchSaveWord(b, 8, 22256, true); }, 0},
-        Damage{"ReservedWordSet",
-               [](std::vector<uint8_t>& b) { PatchSaveWord(b, 21000, 1, true); }, 0}),
+        Damage{"ReservedWordSet", [](std::vector<uint8_t>& b) { PatchSaveWord(b, 21000, 1, true); },
+               0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SaveGameMgrTest, ASaveCutOffAnywhereKeepsTheOldSlotLoadable) {
@@ -513,14 +513,13 @@ TEST(SaveSlotEntryTest, EncodesFieldByFieldAsTheHandWrittenBytes) {
   e.hour = 9;
   e.minute = 30;
   e.second = 59;
-  const uint8_t expected[56] = {1,  0, 0, 0, 0,    0,    0x48, 0x41, 2,  0, 0, 0, 14, 0,
-                                0,  0, 0xFF, 0xFF, 0xFF, 0xFF, 3,  0,    0,    0, 4,  0, 0, 0,
-                                5,  0, 0, 0, 6,    0,    0,    0,    10, 0, 0, 0, 17, 0,
-                                0,  0, 9, 0, 0,    0,    30,   0,    0,  0, 59, 0, 0,  0};
+  const uint8_t expected[56] = {1, 0, 0,    0,    0,    0,    0x48, 0x41, 2,  0, 0,  0, 14, 0,
+                                0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 3,    0,    0,  0, 4,  0, 0,  0,
+                                5, 0, 0,    0,    6,    0,    0,    0,    10, 0, 0,  0, 17, 0,
+                                0, 0, 9,    0,    0,    0,    30,   0,    0,  0, 59, 0, 0,  0};
   uint8_t bytes[56];
   EncodeSaveSlotEntry(e, bytes);
-  EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + 56),
-            std::vector<uint8_t>(expected, expected + 56));
+  EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + 56), std::vector<uint8_t>(expected, expected + 56));
   SlotEntryImage im;
   im.used = 1;
   im.percent = 12.5f;
