@@ -17,6 +17,7 @@
 #include "platform/clock_control.h"
 #include "platform/faults.h"
 #include "platform/paths_control.h"
+#include "peds/player_slot.h"
 #include "story/save/save_block.h"
 #include "tests/support/log_lines.h"
 #include "tests/support/scoped_hooks.h"
@@ -117,6 +118,9 @@ class SaveGameMgrTest : public TempDataRootTest {
 TEST_F(SaveGameMgrTest, FirstSaveMakesTheTableAndFillsTheSlotEntry) {
   EXPECT_EQ(CSaveGameMgr::GetKBNeeded(), 1222) << "(22,600 + 1,228,864) / 1,024";
   CGameClock::s_hours = 9;
+  CPlayerSlot::SetStoredCounter(28, 3);
+  CFrameTimer::m_playHours = 2;
+  CFrameTimer::m_playMinutes = 41;
   CSaveGameMgr::BeginSaveSelection();
   EXPECT_EQ(CSaveGameMgr::GetState(), kSaveStateChooseSave);
   CSaveGameMgr::Process();
@@ -150,6 +154,10 @@ TEST_F(SaveGameMgrTest, FirstSaveMakesTheTableAndFillsTheSlotEntry) {
   EXPECT_EQ(e->hour, 9u);
   EXPECT_EQ(e->minute, 0u);
   EXPECT_EQ(e->second, 3u);
+  EXPECT_EQ(e->lastMission, 3) << "the last story mission";
+  EXPECT_EQ(e->playHours, 2u);
+  EXPECT_EQ(e->playMinutes, 41u);
+  EXPECT_EQ(e->percentComplete, 0.0f) << "no completion records yet";
   EXPECT_EQ(CSaveGameMgr::GetLastSavedSlot(), 2);
   const std::vector<uint8_t> table = GetSave("FileTableZelko");
   ASSERT_EQ(table.size(), kSlotTableSize);
@@ -226,6 +234,19 @@ INSTANTIATE_TEST_SUITE_P(
         Damage{"ReservedWordSet", [](std::vector<uint8_t>& b) { PatchSaveWord(b, 21000, 1, true); },
                0}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SaveGameMgrTest, ASlotFromAnOlderVersionIsUpgradedAndLoads) {
+  SaveBlockImage old;
+  old.clockHours = 5;
+  old.miniObjectiveVersion = 1;
+  old.gameStateVersion = 2;
+  PutSave("ZelkoFile1", WriteSaveBlock(old));
+  SlotEntryImage used;
+  used.used = 1;
+  PutSave("FileTableZelko", WriteSlotTableFile({used}, 0));
+  ASSERT_TRUE(LoadFrom(0));
+  EXPECT_EQ(LoadedHour(), 5);
+}
 
 TEST_F(SaveGameMgrTest, ASaveCutOffAnywhereKeepsTheOldSlotLoadable) {
   SaveInto(0, 7);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "app/game_state.h"
+#include "camera/camera_manager.h"
 #include "frontend/text_database.h"
 #include "peds/player_slot.h"
 #include "render/objects/txd_store.h"
@@ -29,7 +30,7 @@ class StoryHooksTest : public TempDataRootTest {
     ResetAllGameState();
     TempDataRootTest::TearDown();
   }
-  ScopedInstall<InstallStoryHooks, GameClockStoryHooks, IplLoaderMissionHooks,
+  ScopedInstall<InstallStoryHooks, GameClockStoryHooks, IplLoaderMissionHooks, MissionCameraHooks,
                 MissionPresentationHooks, MissionWorldHooks, GameCompletionHooks>
       story_;
 };
@@ -66,6 +67,22 @@ TEST_F(StoryHooksTest, MissionTextsGoToTheirSlotAndLastStoryMissionToTheSlotValu
 
   GetMissionWorldHooks().storeLastStoryMission(17);
   EXPECT_EQ(CPlayerSlot::GetStoredCounter(28), 17);
+}
+
+TEST_F(StoryHooksTest, MissionFadesAreTheCameras) {
+  const MissionCameraHooks& camera = GetMissionCameraHooks();
+  TheCamera.Reset();
+  camera.setFadeColour(1, 2, 3, 255);
+  camera.fade(0.5f, true);
+  EXPECT_TRUE(camera.fadeRunning());
+  EXPECT_FALSE(camera.screenBlack());
+  TheCamera.UpdateFade();
+  EXPECT_FALSE(camera.fadeRunning());
+  EXPECT_TRUE(camera.screenBlack());
+  EXPECT_EQ(TheCamera.fadeColour[2], 3);
+  camera.fade(0.0f, false);
+  EXPECT_FALSE(camera.screenBlack());
+  EXPECT_FALSE(camera.fadeRunning());
 }
 
 }  // namespace
