@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/core/pad.h"
 #include "camera/camera_manager.h"
 #include "frontend/text_database.h"
 #include "gameplay/game_clock.h"
@@ -116,6 +117,8 @@ void InstallStoryHooks() {
   // The player slot's script-saved value 28 holds the last story mission.
   MissionWorldHooks world = GetMissionWorldHooks();
   world.storeLastStoryMission = [](int32_t mission) { CPlayerSlot::SetStoredCounter(28, mission); };
+  // The retry question's buttons, on the pad that plays.
+  world.padPressed = [](int32_t button) { return IsPadButtonBeingPressed(button, 0); };
   SetMissionWorldHooks(world);
   GameCompletionHooks completion = GetGameCompletionHooks();
   completion.lookupText = LookupPlainText;

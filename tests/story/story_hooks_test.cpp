@@ -65,6 +65,7 @@ TEST_F(StoryHooksTest, MissionTextsGoToTheirSlotAndLastStoryMissionToTheSlotValu
   EXPECT_STREQ(GetGameCompletionHooks().lookupText("HI"), "Hello");
   EXPECT_STREQ(GetGameCompletionHooks().lookupText("NOPE"), "  ") << "the blank text";
 
+  EXPECT_FALSE(GetMissionWorldHooks().padPressed(7)) << "no pad input";
   GetMissionWorldHooks().storeLastStoryMission(17);
   EXPECT_EQ(CPlayerSlot::GetStoredCounter(28), 17);
 }
