@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <limits>
 #include <mutex>
 #include <thread>
@@ -71,6 +72,29 @@ uint32_t TickMs() {
   int64_t freq = g_mode == clock::Mode::Fake ? g_fakeFreq : 10'000'000;
   // Exact for any frequency, not only multiples of 1000; wraps to 0 after 2^32 ms.
   return static_cast<uint32_t>(static_cast<uint64_t>(MulDiv(counts, 1000, freq)));
+}
+
+bool ReadLocalTime(LocalDateTime* out) {
+  if (!out) return false;
+  std::time_t when;
+  bool fake;
+  {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    fake = g_mode == clock::Mode::Fake;
+    // The fixed start is read as UTC, so the machine's time zone cannot
+    // change a headless run.
+    when = fake ? static_cast<std::time_t>(1161075600 + g_fakeCounter / g_fakeFreq)
+                : std::time(nullptr);
+  }
+  std::tm parts{};
+  if ((fake ? gmtime_r(&when, &parts) : localtime_r(&when, &parts)) == nullptr) return false;
+  out->year = parts.tm_year + 1900;
+  out->month = parts.tm_mon + 1;
+  out->day = parts.tm_mday;
+  out->hour = parts.tm_hour;
+  out->minute = parts.tm_min;
+  out->second = parts.tm_sec > 59 ? 59 : parts.tm_sec;
+  return true;
 }
 
 void SleepMs(uint32_t ms) {

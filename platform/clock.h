@@ -14,6 +14,18 @@ bool ReadCounterFrequency(int64_t* out);
 // Milliseconds since the clock started, wrapping at 2^32. Fake clock:
 // deterministic.
 uint32_t TickMs();
+// The local calendar date and time of day. The fake clock starts at a fixed
+// date (2006-10-17 09:00:00) and moves on with fake time, so headless runs
+// and tests see the same dates. False when the date cannot be read.
+struct LocalDateTime {
+  int32_t year = 0;    // e.g. 2006
+  int32_t month = 0;   // 1..12
+  int32_t day = 0;     // 1..31
+  int32_t hour = 0;    // 0..23
+  int32_t minute = 0;  // 0..59
+  int32_t second = 0;  // 0..59
+};
+bool ReadLocalTime(LocalDateTime* out);
 // Waits on the real clock; on the fake clock it advances fake time instead
 // and returns at once.
 void SleepMs(uint32_t ms);

@@ -80,6 +80,8 @@ class ReplacingWriter {
   bool Commit();
   void Abandon();
   const std::string& Target() const { return target_; }
+  // The system's reason (an errno value) for the failed write; 0 when none.
+  int LastError() const { return error_; }
 
  private:
   DiskFile file_;

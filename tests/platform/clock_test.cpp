@@ -132,3 +132,23 @@ TEST(FakeClock, IsSafeToReadWhileAnotherThreadAdvancesIt) {
   reader.join();
   EXPECT_EQ(plat::clock::FakeCounter(), 140000);
 }
+
+TEST(FakeClock, LocalTimeStartsAtAFixedDateAndMovesWithFakeTime) {
+  plat::clock::Reset();
+  plat::LocalDateTime t;
+  ASSERT_TRUE(plat::ReadLocalTime(&t));
+  EXPECT_EQ(t.year, 2006);
+  EXPECT_EQ(t.month, 10);
+  EXPECT_EQ(t.day, 17);
+  EXPECT_EQ(t.hour, 9);
+  EXPECT_EQ(t.minute, 0);
+  EXPECT_EQ(t.second, 0);
+  plat::clock::AdvanceMs(15.0 * 3600 * 1000 + 61 * 1000 + 999);
+  ASSERT_TRUE(plat::ReadLocalTime(&t));
+  EXPECT_EQ(t.day, 18);
+  EXPECT_EQ(t.hour, 0);
+  EXPECT_EQ(t.minute, 1);
+  EXPECT_EQ(t.second, 1);
+  EXPECT_FALSE(plat::ReadLocalTime(nullptr));
+  plat::clock::Reset();
+}

@@ -32,6 +32,7 @@
 #include "story/missions/mission_hooks.h"
 #include "story/missions/persistent_entities.h"
 #include "story/save/save_block.h"
+#include "story/save/save_game_mgr.h"
 #include "story/schedule/school_period_schedule.h"
 #include "world/collision/builtin_col_models.h"
 #include "world/collision/col_model.h"
@@ -656,6 +657,9 @@ struct HookTable<StreamingSeasonHooks>
 template <>
 struct HookTable<SaveBlockPlayerHooks>
     : GetSetHookTable<SaveBlockPlayerHooks, GetSaveBlockPlayerHooks, SetSaveBlockPlayerHooks> {};
+template <>
+struct HookTable<SaveGameMgrHooks>
+    : GetSetHookTable<SaveGameMgrHooks, GetSaveGameMgrHooks, SetSaveGameMgrHooks> {};
 template <>
 struct HookTable<MissionCameraHooks>
     : GetSetHookTable<MissionCameraHooks, GetMissionCameraHooks, SetMissionCameraHooks> {};

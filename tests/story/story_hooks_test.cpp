@@ -1,0 +1,89 @@
+// What the story fills for itself from the services below it: a mission's
+// texture dictionary and text table, the last story mission in the player
+// slot, and the plain text the completion categories compare.
+#include "story/story_state.h"
+
+#include <gtest/gtest.h>
+
+#include "app/game_state.h"
+#include "camera/camera_manager.h"
+#include "frontend/text_database.h"
+#include "peds/player_slot.h"
+#include "render/objects/txd_store.h"
+#include "story/missions/game_completion.h"
+#include "story/missions/mission_hooks.h"
+#include "tests/support/scoped_hooks.h"
+#include "tests/support/temp_data_root.h"
+#include "tests/support/text_fixture.h"
+#include "tools/lib/text_table_writer.h"
+#include "tools/lib/texture_dictionary_writer.h"
+
+namespace {
+
+class StoryHooksTest : public TempDataRootTest {
+ protected:
+  void SetUp() override {
+    TempDataRootTest::SetUp();
+    ResetAllGameState();
+  }
+  void TearDown() override {
+    ResetAllGameState();
+    TempDataRootTest::TearDown();
+  }
+  ScopedInstall<InstallStoryHooks, GameClockStoryHooks, IplLoaderMissionHooks, MissionCameraHooks,
+                MissionPresentationHooks, MissionWorldHooks, GameCompletionHooks>
+      story_;
+};
+
+TEST_F(StoryHooksTest, AMissionDictionaryIsHeldWhileTheMissionRunsAndThenDeleted) {
+  ASSERT_TRUE(WriteTextureDictionary("TXD/Missions/1_02.NFT", {{"icon"}}));
+  const MissionPresentationHooks& show = GetMissionPresentationHooks();
+  const int32_t slot = show.loadTextureDictionary("TXD/Missions/1_02.NFT");
+  ASSERT_GE(slot, 0);
+  EXPECT_EQ(CTxdStore::FindSlot("1_02"), slot);
+  EXPECT_NE(CTxdStore::GetDictionary(slot), nullptr);
+  EXPECT_EQ(CTxdStore::GetNumRefs(slot), 1);
+  show.releaseTextureDictionary(slot);
+  EXPECT_LT(CTxdStore::FindSlot("1_02"), 0);
+  EXPECT_EQ(show.loadTextureDictionary("TXD/Missions/none.NFT"), -1) << "no such file";
+  show.releaseTextureDictionary(-1);
+}
+
+TEST_F(StoryHooksTest, MissionTextsGoToTheirSlotAndLastStoryMissionToTheSlotValue) {
+  ASSERT_TRUE(WriteTextArchive(root_, "AMERICAN",
+                               {{"general.bin", textfixture::Table({{"HI", u"Hello"}})},
+                                {"1_02.bin", textfixture::Table({{"M", u"Go"}})},
+                                {"5_01.bin", textfixture::Table({{"C", u"Run"}})}}));
+  CTextDatabase::CreateArchiveDirectory();
+  ASSERT_TRUE(CTextDatabase::LoadGeneral());
+  GetMissionPresentationHooks().loadMissionText("1_02.bin", 0);
+  GetMissionPresentationHooks().loadMissionText("5_01.bin", 1);
+  ASSERT_NE(CTextDatabase::GetTable(kTextSlotMission), nullptr);
+  ASSERT_NE(CTextDatabase::GetTable(kTextSlotSecondaryMission), nullptr);
+  EXPECT_EQ(CTextDatabase::GetTable(kTextSlotMission)->GetKey(), ComputeNameHash("1_02.bin"));
+  EXPECT_EQ(std::u16string(CTextDatabase::Lookup("C")), u"Run");
+  EXPECT_STREQ(GetGameCompletionHooks().lookupText("HI"), "Hello");
+  EXPECT_STREQ(GetGameCompletionHooks().lookupText("NOPE"), "  ") << "the blank text";
+
+  EXPECT_FALSE(GetMissionWorldHooks().padPressed(7)) << "no pad input";
+  GetMissionWorldHooks().storeLastStoryMission(17);
+  EXPECT_EQ(CPlayerSlot::GetStoredCounter(28), 17);
+}
+
+TEST_F(StoryHooksTest, MissionFadesAreTheCameras) {
+  const MissionCameraHooks& camera = GetMissionCameraHooks();
+  TheCamera.Reset();
+  camera.setFadeColour(1, 2, 3, 255);
+  camera.fade(0.5f, true);
+  EXPECT_TRUE(camera.fadeRunning());
+  EXPECT_FALSE(camera.screenBlack());
+  TheCamera.UpdateFade();
+  EXPECT_FALSE(camera.fadeRunning());
+  EXPECT_TRUE(camera.screenBlack());
+  EXPECT_EQ(TheCamera.fadeColour[2], 3);
+  camera.fade(0.0f, false);
+  EXPECT_FALSE(camera.screenBlack());
+  EXPECT_FALSE(camera.fadeRunning());
+}
+
+}  // namespace
