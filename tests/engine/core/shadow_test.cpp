@@ -696,6 +696,36 @@ TEST_P(VsmBlurTest, TwoBlurPassesFollowTheMapsOwnClick) {
   }
 }
 
+// Drawn in a frame, the clicks bind the map, the blur target and the map
+// again, each cleared whole.
+TEST_F(ShadowTest, ABlurredMapIsDrawnBlurredAndDrawnBack) {
+  renderer = new NiHeadlessRenderer;
+  NiShadowTechnique* vsm = manager->GetActiveShadowTechnique("NiVSMShadowTechnique");
+  NiNodePtr root = new NiNode;
+  root->AttachChild(MakeBoxShape({}, 1.0f));
+  auto* light = AddLight<NiSpotLight>(root, {5, 0, 0});
+  light->GetShadowGenerator()->SetShadowTechnique(vsm);
+  root->Update(0.0f);
+  NiPointer<NiDefaultClickRenderStep> step = new NiDefaultClickRenderStep;
+  for (const NiRenderClickPtr& c : manager->GenerateRenderClicks()) step->AppendRenderClick(c);
+  NiRenderFrame frame;
+  frame.AppendRenderStep(step);
+  renderer->ClearCalls();
+  frame.Draw();
+  std::vector<const void*> bound;
+  for (const auto& call : renderer->GetCalls())
+    if (call.kind == NiHeadlessRenderer::CALL_BIND_GROUP) {
+      bound.push_back(call.object);
+      EXPECT_EQ(call.value, 7u);
+    }
+  NiRenderTargetGroup* mapGroup =
+      light->GetShadowGenerator()->GetOwnedShadowMap()->GetClick()->GetRenderTargetGroup();
+  const std::vector<const void*> expected = {
+      mapGroup, static_cast<NiVSMShadowTechnique*>(vsm)->GetBlurRenderTargetGroup(), mapGroup};
+  EXPECT_EQ(bound, expected);
+  frame.GetRenderSteps().RemoveAll();
+}
+
 INSTANTIATE_TEST_SUITE_P(Table, VsmBlurTest,
                          ::testing::Values(BlurCase{"SmallMap", 256, 4, false, true, 512.0f},
                                            BlurCase{"LargeMapGrowsTheTarget", 1024, 4, false, true,
