@@ -7,6 +7,7 @@
 
 #include "engine/core/ni_headless_renderer.h"
 #include "engine/core/ni_material.h"
+#include "engine/core/ni_shadow_manager.h"
 #include "platform/log.h"
 
 NiApplication* NiApplication::ms_pkApplication = nullptr;
@@ -175,6 +176,8 @@ NiApplication::~NiApplication() {
 void NiApplication::SetShowFrameRate(bool show) { m_bShowFrameRate = show; }
 
 bool NiApplication::Initialize() {
+  // First, so the renderer can tell the manager its shader versions.
+  if (m_bUseRenderFrame) NiShadowManager::Initialize();
   if (!CreateRenderer() || !CreateCamera() || !CreateInputSystem() || !CreateScene()) return false;
   if (m_bUseRenderFrame && !CreateFrame()) return false;
   UpdateSceneAndCameraAtStart();
@@ -193,6 +196,8 @@ void NiApplication::UpdateSceneAndCameraAtStart() {
 void NiApplication::Terminate() {
   m_spScene = nullptr;
   m_spCamera = nullptr;
+  // The shadow maps' textures belong to the renderer: the manager goes first.
+  if (m_bUseRenderFrame) NiShadowManager::Shutdown();
   m_spRenderer = nullptr;
 }
 

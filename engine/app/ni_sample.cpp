@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/core/ni_shader_factory.h"
+#include "engine/core/ni_shadow_manager.h"
 #include "platform/log.h"
 
 namespace {
@@ -46,7 +47,7 @@ NiSample::~NiSample() {
 }
 
 bool NiSample::Initialize() {
-  // The shadow manager's start on the render-frame path waits for its part.
+  if (m_bUseRenderFrame) NiShadowManager::Initialize();
   if (!CreateRenderer() || !CreateCamera() || !CreateShaderSystem() || !CreateInputSystem() ||
       !CreateCursor() || !CreateScene())
     return false;

@@ -2,6 +2,7 @@
 
 #include "engine/core/ni_dynamic_texture.h"
 #include "engine/core/ni_property_state.h"
+#include "engine/core/ni_shadow_manager.h"
 #include "engine/core/ni_source_texture.h"
 #include "engine/core/ni_texturing_property.h"
 
@@ -16,6 +17,9 @@ NiHeadlessRenderer::NiHeadlessRenderer(uint32_t width, uint32_t height)
   m_spDefaultGroup = NiRenderTargetGroup::Create(m_spBackBuffer, this, m_spDepthBuffer.Get());
   m_kCalls.reserve(256);
   if (!NiShaderFactory::GetInstance()) m_spShaderFactory = new NiShaderFactory;
+  // It stands in for a shader-model 3 device, and says so as a device would.
+  if (NiShadowManager* shadows = NiShadowManager::GetShadowManager())
+    shadows->SetShaderVersions(3, 0, 0, 0, 3, 0);
 }
 
 NiHeadlessRenderer::~NiHeadlessRenderer() {

@@ -192,6 +192,9 @@ class NiStencilProperty : public NiProperty {
   uint32_t GetStencilPassZFailAction() const { return (m_usFlags >> 4) & 7; }
   uint32_t GetStencilPassAction() const { return (m_usFlags >> 7) & 7; }
   uint32_t GetDrawMode() const { return (m_usFlags >> 10) & 3; }
+  void SetDrawMode(uint32_t mode) {
+    m_usFlags = uint16_t((m_usFlags & ~0xC00u) | ((mode & 3) << 10));
+  }
   uint32_t GetStencilFunction() const { return (m_usFlags >> 12) & 0xF; }
   uint32_t m_uiRef = 0;
   uint32_t m_uiMask = 0xFFFFFFFFu;

@@ -4,7 +4,10 @@
 
 #include "engine/core/ni_dynamic_effect.h"
 #include "engine/core/ni_geometry.h"
+#include "engine/core/ni_material.h"
+#include "engine/core/ni_screen_filling_render_view.h"
 #include "engine/core/ni_shadow_generator.h"
+#include "engine/core/ni_texturing_property.h"
 
 NiClassRecord NiShadowClickGenerator::ms_RTTI("NiShadowClickGenerator", nullptr);
 NiClassRecord NiDefaultShadowClickGenerator::ms_RTTI("NiDefaultShadowClickGenerator",
@@ -45,6 +48,29 @@ bool NiShadowClickGenerator::PrepareShadowGenerator(NiShadowGenerator* generator
   if (IsPoint(type)) return PreparePointShadowGenerator(generator);
   if (IsDirectional(type)) return PrepareDirectionalShadowGenerator(generator);
   return true;
+}
+
+NiViewRenderClick* NiShadowClickGenerator::GetScreenFillingClick(NiTexture* texture,
+                                                                 NiRenderTargetGroup* group,
+                                                                 NiMaterial* material) {
+  if (m_uiNextPooledClick >= m_kScreenFillingClicks.size()) {
+    NiViewRenderClickPtr click = new NiViewRenderClick;
+    auto* view = new NiScreenFillingRenderView;
+    auto* texturing = new NiTexturingProperty;
+    texturing->SetBaseMap(new NiTexturingProperty::Map);
+    view->AttachProperty(texturing);
+    click->AppendRenderView(view);
+    click->SetClearFlags(7);
+    m_kScreenFillingClicks.push_back(click);
+  }
+  NiViewRenderClick* click = m_kScreenFillingClicks[m_uiNextPooledClick++];
+  auto* view = static_cast<NiScreenFillingRenderView*>(click->GetRenderViews().GetAt(0));
+  NiScreenElements* quad = view->GetScreenFillingQuad();
+  quad->ApplyAndSetActiveMaterial(material);
+  auto* texturing = static_cast<NiTexturingProperty*>(quad->GetProperty(NiProperty::TEXTURING));
+  if (texturing && texturing->GetBaseMap()) texturing->GetBaseMap()->SetTexture(texture);
+  click->SetRenderTargetGroup(group);
+  return click;
 }
 
 NiDefaultShadowClickGenerator::NiDefaultShadowClickGenerator()

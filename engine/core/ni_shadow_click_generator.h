@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <list>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/core/ni_fixed_string.h"
 #include "engine/core/ni_ref_object.h"
@@ -12,6 +13,8 @@
 
 class NiShadowGenerator;
 class NiDynamicEffect;
+class NiMaterial;
+class NiTexture;
 class NiSpotLight;
 class NiPointLight;
 class NiDirectionalLight;
@@ -33,8 +36,16 @@ class NiShadowClickGenerator : public NiRefObject {
   // The one of the three that fits the generator's light; true for others.
   bool PrepareShadowGenerator(NiShadowGenerator* generator);
 
+  // The next click of this frame from the pool of screen-filling clicks (the
+  // pool grows when it runs out): its quad draws the texture as its base map
+  // with the material, into the group. The pool starts over each frame.
+  NiViewRenderClick* GetScreenFillingClick(NiTexture* texture, NiRenderTargetGroup* group,
+                                           NiMaterial* material);
+  uint32_t GetScreenFillingClickCount() const { return uint32_t(m_kScreenFillingClicks.size()); }
+
  protected:
   NiFixedString m_kName;
+  std::vector<NiViewRenderClickPtr> m_kScreenFillingClicks;
   uint32_t m_uiNextPooledClick = 0;
 };
 using NiShadowClickGeneratorPtr = NiPointer<NiShadowClickGenerator>;

@@ -7,6 +7,7 @@
 #include "engine/core/ni_node.h"
 #include "engine/core/ni_shadow_click_generator.h"
 #include "engine/core/ni_shadow_generator.h"
+#include "engine/core/ni_shadow_materials.h"
 #include "engine/core/ni_stream.h"
 #include "platform/log.h"
 
@@ -63,14 +64,21 @@ bool NiShadowClickValidator::ValidateClick(NiRenderClick* click, uint32_t) {
 // --- Start-up and shutdown ----------------------------------------------------------
 
 NiShadowManager::NiShadowManager() : m_spValidator(new NiShadowClickValidator) {
-  static const char* const kWriteMaterials[3] = {"NiDirectionalShadowWriteMaterial",
-                                                 "NiPointShadowWriteMaterial",
-                                                 "NiSpotShadowWriteMaterial"};
-  // The write materials come from whichever library makes them; until one
-  // does, the processors draw casters with their own materials.
+  // Found under their class names, else made: directional, spot, point.
+  auto make = [](const char* className, uint32_t kind) -> NiMaterial* {
+    if (NiMaterial* m = NiMaterial::FindByName(className)) return m;
+    if (kind == NiShadowTechnique::DIRECTIONAL) return new NiDirectionalShadowWriteMaterial;
+    if (kind == NiShadowTechnique::SPOT) return new NiSpotShadowWriteMaterial;
+    return new NiPointShadowWriteMaterial;
+  };
+  m_aspWriteMaterials[NiShadowTechnique::DIRECTIONAL] =
+      make("NiDirectionalShadowWriteMaterial", NiShadowTechnique::DIRECTIONAL);
+  m_aspWriteMaterials[NiShadowTechnique::SPOT] =
+      make("NiSpotShadowWriteMaterial", NiShadowTechnique::SPOT);
+  m_aspWriteMaterials[NiShadowTechnique::POINT] =
+      make("NiPointShadowWriteMaterial", NiShadowTechnique::POINT);
   for (uint32_t i = 0; i < 3; ++i)
-    m_aspSwapProcessors[i] =
-        new NiMaterialSwapProcessor(NiMaterial::FindOrCreate(kWriteMaterials[i]));
+    m_aspSwapProcessors[i] = new NiMaterialSwapProcessor(m_aspWriteMaterials[i]);
 }
 
 NiShadowManager::~NiShadowManager() {
@@ -86,6 +94,8 @@ NiShadowManager::~NiShadowManager() {
   for (NiShadowTechnique*& t : m_apkKnownTechniques) delete t, t = nullptr;
   for (NiShadowTechnique*& t : m_apkActiveTechniques) t = nullptr;
   m_kClickGenerators.clear();
+  for (auto& p : m_aspSwapProcessors) p = nullptr;
+  for (auto& m : m_aspWriteMaterials) m = nullptr;
 }
 
 bool NiShadowManager::Initialize() {

@@ -126,8 +126,12 @@ class NiShadowManager : public NiMemObject {
   NiCullingProcess* GetCullingProcess() const { return m_spCuller; }
   void SetCullingProcess(NiCullingProcess* process);
   NiShadowClickValidator* GetValidator() const { return m_spValidator; }
+  // By light kind (NiShadowTechnique::LightKind): what casters draw with.
   NiMaterialSwapProcessor* GetMaterialSwapProcessor(uint32_t kind) const {
     return kind < 3 ? m_aspSwapProcessors[kind].Get() : nullptr;
+  }
+  NiMaterial* GetShadowWriteMaterial(uint32_t kind) const {
+    return kind < 3 ? m_aspWriteMaterials[kind].Get() : nullptr;
   }
 
   ClickList& GenerateRenderClicks();
@@ -172,6 +176,7 @@ class NiShadowManager : public NiMemObject {
 
   NiShadowTechnique* m_apkActiveTechniques[MAX_ACTIVE_TECHNIQUES] = {};
   NiShadowTechnique* m_apkKnownTechniques[MAX_KNOWN_TECHNIQUES] = {};
+  NiPointer<NiMaterial> m_aspWriteMaterials[3];
   NiPointer<NiMaterialSwapProcessor> m_aspSwapProcessors[3];
   NiPointer<NiShadowClickValidator> m_spValidator;
   MapList m_kAllMaps;

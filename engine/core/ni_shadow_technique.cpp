@@ -1,6 +1,11 @@
 #include "engine/core/ni_shadow_technique.h"
 
+#include "engine/core/ni_render_state_properties.h"
+#include "engine/core/ni_screen_filling_render_view.h"
+#include "engine/core/ni_shadow_click_generator.h"
 #include "engine/core/ni_shadow_manager.h"
+#include "engine/core/ni_shadow_materials.h"
+#include "engine/core/ni_texturing_property.h"
 
 NiClassRecord NiShadowTechnique::ms_RTTI("NiShadowTechnique", nullptr);
 NiClassRecord NiVSMShadowTechnique::ms_RTTI("NiVSMShadowTechnique", &NiShadowTechnique::ms_RTTI);
@@ -23,7 +28,83 @@ void NiShadowTechnique::SetShadowMapFilter(NiShadowMap* map) {
   if (map) map->SetFilterCode(0);
 }
 
-void NiVSMShadowTechnique::PrepareShadowMap(NiShadowMap*, NiShadowClickGenerator*) {}
+NiVSMShadowTechnique::~NiVSMShadowTechnique() = default;
+
+namespace {
+// A blur pass draws the whole quad once: no depth test or write, both faces.
+void PrepareBlurQuad(NiViewRenderClick* click, uint32_t applyMode, bool materialNeedsUpdate,
+                     NiTexturingProperty*& texturing) {
+  auto* view = static_cast<NiScreenFillingRenderView*>(click->GetRenderViews().GetAt(0));
+  NiScreenElements* quad = view->GetScreenFillingQuad();
+  texturing = static_cast<NiTexturingProperty*>(quad->GetProperty(NiProperty::TEXTURING));
+  if (texturing) texturing->SetApplyMode(applyMode);
+  auto* depth = static_cast<NiZBufferProperty*>(quad->GetProperty(NiProperty::ZBUFFER));
+  if (!depth) quad->AddProperty(depth = new NiZBufferProperty);
+  depth->SetZBufferTest(false);
+  depth->SetZBufferWrite(false);
+  auto* stencil = static_cast<NiStencilProperty*>(quad->GetProperty(NiProperty::STENCIL));
+  if (!stencil) quad->AddProperty(stencil = new NiStencilProperty);
+  stencil->SetDrawMode(3);
+  if (materialNeedsUpdate) quad->SetMaterialNeedsUpdate(true);
+  quad->UpdateProperties();
+}
+}  // namespace
+
+void NiVSMShadowTechnique::PrepareShadowMap(NiShadowMap* map, NiShadowClickGenerator* generator) {
+  NiShadowManager* manager = NiShadowManager::GetShadowManager();
+  if (!map || !generator || !manager || map->IsCubeMap() || m_uiBlurSetting == 0 ||
+      !EnsureBlurTargets(map))
+    return;
+  NiShadowRenderClick* own = map->GetClick(0);
+  NiRenderTargetGroup* mapGroup = own ? own->GetRenderTargetGroup() : nullptr;
+  if (!mapGroup) return;
+  const float u = float(map->GetWidth()) / m_fBlurWidth;
+  const float v = float(map->GetHeight()) / m_fBlurHeight;
+  NiTexturingProperty* texturing = nullptr;
+
+  // Into the blur target, over the part of it the map covers.
+  NiViewRenderClick* first =
+      generator->GetScreenFillingClick(map->GetTexture(), m_spBlurGroup, m_spBlurMaterial);
+  first->SetViewport(NiRect{0.0f, u, 1.0f, 1.0f - v});
+  PrepareBlurQuad(first, NiTexturingProperty::APPLY_REPLACE, m_bBlurMaterialNeedsUpdate, texturing);
+  manager->GetRenderClicks().push_back(first);
+
+  // And back into the map, reading only that part of the blur texture.
+  NiViewRenderClick* second =
+      generator->GetScreenFillingClick(m_spBlurTexture, mapGroup, m_spBlurMaterial);
+  second->SetViewport(NiRect{});
+  PrepareBlurQuad(second, NiTexturingProperty::APPLY_MODULATE, m_bBlurMaterialNeedsUpdate,
+                  texturing);
+  if (NiTexturingProperty::Map* base = texturing ? texturing->GetBaseMap() : nullptr) {
+    if (!base->GetTextureTransform()) base->SetTextureTransform(new NiTextureTransform);
+    base->GetTextureTransform()->SetScale(NiPoint2{u, -v});
+  }
+  manager->GetRenderClicks().push_back(second);
+  m_bBlurMaterialNeedsUpdate = false;
+}
+
+bool NiVSMShadowTechnique::EnsureBlurTargets(NiShadowMap* map) {
+  if (m_bBlurDisabled || !map) return false;
+  const float width = float(map->GetWidth()), height = float(map->GetHeight());
+  if (width > m_fBlurWidth || height > m_fBlurHeight) {
+    m_fBlurWidth = width;
+    m_fBlurHeight = height;
+    m_spBlurTexture = nullptr;
+    m_spBlurGroup = nullptr;
+  }
+  if (m_spBlurGroup) return true;
+  NiRenderer* renderer = NiRenderer::GetRenderer();
+  m_spBlurTexture = NiRenderedTexture::Create(uint32_t(m_fBlurWidth), uint32_t(m_fBlurHeight),
+                                              renderer, m_kFormatPrefs, 256);
+  if (!m_spBlurTexture) return false;
+  m_spBlurGroup = NiRenderTargetGroup::Create(m_spBlurTexture->GetBuffer(), renderer, false, false);
+  if (!m_spBlurGroup) {
+    m_spBlurTexture = nullptr;
+    return false;
+  }
+  if (!m_spBlurMaterial) m_spBlurMaterial = new NiVSMBlurMaterial;
+  return true;
+}
 
 void NiVSMShadowTechnique::SetShadowMapFilter(NiShadowMap* map) {
   if (map) map->SetFilterCode(1);

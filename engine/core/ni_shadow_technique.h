@@ -5,7 +5,9 @@
 #include <cstdint>
 
 #include "engine/core/ni_class_record.h"
+#include "engine/core/ni_2d_buffer.h"
 #include "engine/core/ni_fixed_string.h"
+#include "engine/core/ni_material.h"
 #include "engine/core/ni_texture.h"
 
 class NiShadowMap;
@@ -63,29 +65,41 @@ class NiShadowTechnique : public NiMemObject {
 };
 
 // Variance shadow maps: read with a bilinear filter and blurred in two
-// screen-filling passes before they are read.
+// screen-filling passes (into the blur target and back) before they are read.
 class NiVSMShadowTechnique : public NiShadowTechnique {
  public:
   static NiClassRecord ms_RTTI;
   const NiClassRecord* GetClassRecord() const override { return &ms_RTTI; }
 
   using NiShadowTechnique::NiShadowTechnique;
+  ~NiVSMShadowTechnique() override;
 
-  // The blur needs screen-filling clicks and the blur material, which are not
-  // built yet; the maps are read unblurred.
+  // Adds the two blur clicks behind a 2D map's own click in the frame's list.
   void PrepareShadowMap(NiShadowMap* map, NiShadowClickGenerator* generator) override;
   void SetShadowMapFilter(NiShadowMap* map) override;
+  // The blur texture and its group, at least the map's size, and the blur
+  // material; false when the blur is off or they cannot be made.
+  bool EnsureBlurTargets(NiShadowMap* map);
 
   bool GetBlurDisabled() const { return m_bBlurDisabled; }
   void SetBlurDisabled(bool on) { m_bBlurDisabled = on; }
+  // The blur kernel's size; 0 switches the blur off.
   uint32_t GetBlurSetting() const { return m_uiBlurSetting; }
   void SetBlurSetting(uint32_t setting) { m_uiBlurSetting = setting; }
   float GetBlurWidth() const { return m_fBlurWidth; }
   float GetBlurHeight() const { return m_fBlurHeight; }
+  void SetBlurMaterialNeedsUpdate(bool on) { m_bBlurMaterialNeedsUpdate = on; }
+  NiRenderedTexture* GetBlurTexture() const { return m_spBlurTexture; }
+  NiRenderTargetGroup* GetBlurRenderTargetGroup() const { return m_spBlurGroup; }
+  NiMaterial* GetBlurMaterial() const { return m_spBlurMaterial; }
 
  private:
   bool m_bBlurDisabled = false;
+  bool m_bBlurMaterialNeedsUpdate = false;
   uint32_t m_uiBlurSetting = 4;
   float m_fBlurWidth = 512.0f;
   float m_fBlurHeight = 512.0f;
+  NiRenderedTexturePtr m_spBlurTexture;
+  NiRenderTargetGroupPtr m_spBlurGroup;
+  NiMaterialPtr m_spBlurMaterial;
 };

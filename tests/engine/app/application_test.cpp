@@ -9,6 +9,7 @@
 
 #include "engine/app/ni_application.h"
 #include "engine/core/ni_headless_renderer.h"
+#include "engine/core/ni_shadow_manager.h"
 #include "platform/window.h"
 #include "platform/window_control.h"
 #include "tests/support/case_names.h"
@@ -210,6 +211,21 @@ INSTANTIATE_TEST_SUITE_P(
                  false,
                  {"renderer", "camera", "input", "scene", "trackers"}}),
     CaseName());
+
+// The render-frame path owns the shadow manager from Initialize to
+// Terminate; the renderer made in between tells it the shader versions.
+TEST_P(InitializeTest, ShadowManagerLivesOnTheRenderFramePathOnly) {
+  StepApp app(GetParam().renderFrame, GetParam().failing);
+  app.Initialize();
+  NiShadowManager* shadows = NiShadowManager::GetShadowManager();
+  ASSERT_EQ(shadows != nullptr, GetParam().renderFrame);
+  if (shadows) {
+    EXPECT_TRUE(shadows->AreShadowsSupported()) << "the headless renderer stands for model 3";
+    EXPECT_TRUE(shadows->GetActive());
+  }
+  app.Terminate();
+  EXPECT_EQ(NiShadowManager::GetShadowManager(), nullptr);
+}
 
 TEST_F(ApplicationTest, CameraAspectFollowsTheRendererThenTheWindow) {
   NiApplication app("t", 800, 400);

@@ -9,9 +9,13 @@
 #include "engine/core/ni_headless_renderer.h"
 #include "engine/core/ni_material_descriptor.h"
 #include "engine/core/ni_node.h"
+#include "engine/core/ni_render_state_properties.h"
+#include "engine/core/ni_screen_filling_render_view.h"
 #include "engine/core/ni_shadow_click_generator.h"
 #include "engine/core/ni_shadow_generator.h"
 #include "engine/core/ni_shadow_manager.h"
+#include "engine/core/ni_shadow_materials.h"
+#include "engine/core/ni_texturing_property.h"
 #include "engine/core/ni_stream.h"
 #include "tests/engine/core/scene_fixtures.h"
 #include "tests/support/engine_scope.h"
@@ -497,5 +501,237 @@ TEST_F(ShadowTest, TheEveryClassSceneKeepsItsShadow) {
   const std::string name = "NiShadowGenerator";
   EXPECT_NE(std::search(first.begin(), first.end(), name.begin(), name.end()), first.end());
 }
+
+// --- Shadow-write materials, screen-filling clicks and the variance blur ----------------
+
+TEST_F(ShadowTest, TheManagerDrawsCastersWithItsThreeWriteMaterials) {
+  struct Row {
+    uint32_t kind;
+    const char* name;
+    const NiClassRecord* record;
+  } const rows[] = {
+      {NiShadowTechnique::DIRECTIONAL, "NiDirShadowWriteMat",
+       &NiDirectionalShadowWriteMaterial::ms_RTTI},
+      {NiShadowTechnique::POINT, "NiPointShadowWriteMat", &NiPointShadowWriteMaterial::ms_RTTI},
+      {NiShadowTechnique::SPOT, "NiSpotShadowWriteMat", &NiSpotShadowWriteMaterial::ms_RTTI}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    auto* m = static_cast<NiFragmentMaterial*>(manager->GetShadowWriteMaterial(r.kind));
+    ASSERT_NE(m, nullptr);
+    EXPECT_STREQ(m->GetName(), r.name);
+    EXPECT_EQ(m->GetClassRecord(), r.record);
+    EXPECT_TRUE(m->GetClassRecord()->IsKindOf(&NiFragmentMaterial::ms_RTTI));
+    EXPECT_EQ(m->GetVertexProgramVersion(), 2u);
+    EXPECT_EQ(m->GetGeometryProgramVersion(), 0u);
+    EXPECT_EQ(m->GetPixelProgramVersion(), 3u);
+    EXPECT_STREQ(m->GetDescriptorName(), "NiStandardMaterialDescriptor");
+    EXPECT_EQ(NiMaterial::FindByName(r.name), m);
+    EXPECT_NE(manager->GetMaterialSwapProcessor(r.kind), nullptr);
+  }
+  // They go with the manager.
+  NiShadowManager::Shutdown();
+  EXPECT_EQ(NiMaterial::FindByName("NiDirShadowWriteMat"), nullptr);
+  NiShadowManager::Initialize();
+}
+
+TEST_F(ShadowTest, ScreenFillingViewsShareOneQuadData) {
+  NiScreenFillingRenderViewPtr a = new NiScreenFillingRenderView;
+  NiScreenFillingRenderViewPtr b = new NiScreenFillingRenderView;
+  NiScreenElementsData* shared = NiScreenFillingRenderView::GetSharedData();
+  ASSERT_NE(shared, nullptr);
+  EXPECT_NE(a->GetScreenFillingQuad(), b->GetScreenFillingQuad());
+  EXPECT_EQ(a->GetScreenFillingQuad()->GetModelData(), shared);
+  EXPECT_EQ(b->GetScreenFillingQuad()->GetModelData(), shared);
+  // One rectangle over the whole screen, texture (0,0) (0,1) (1,1) (1,0).
+  const NiPoint2* uv = shared->GetPolygonTextures(0, 0);
+  ASSERT_NE(uv, nullptr);
+  const float expected[4][2] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(uv[i].x, expected[i][0]);
+    EXPECT_EQ(uv[i].y, expected[i][1]);
+  }
+  // Gathering yields exactly the quad.
+  NiVisibleArray& seen = b->GetPVGeometry(0xFFFFFFFFu);
+  ASSERT_EQ(seen.GetCount(), 1u);
+  EXPECT_EQ(&seen.GetAt(0), b->GetScreenFillingQuad());
+  a = nullptr;
+  EXPECT_EQ(b->GetScreenFillingQuad()->GetModelData(), shared) << "the other view still draws";
+  b = nullptr;
+  EXPECT_EQ(NiScreenFillingRenderView::GetSharedData(), nullptr);
+  NiScreenFillingRenderViewPtr c = new NiScreenFillingRenderView;
+  EXPECT_NE(NiScreenFillingRenderView::GetSharedData(), nullptr);
+}
+
+TEST_F(ShadowTest, AScreenFillingViewSetsItsCameraOnlyInsideAFrameWithATarget) {
+  renderer = new NiHeadlessRenderer;
+  NiScreenFillingRenderViewPtr view = new NiScreenFillingRenderView;
+  auto screenCalls = [&] {
+    return std::count_if(renderer->GetCalls().begin(), renderer->GetCalls().end(), [](auto& c) {
+      return c.kind == NiHeadlessRenderer::CALL_SET_SCREEN_CAMERA;
+    });
+  };
+  view->SetCameraData(NiRect{});
+  EXPECT_EQ(screenCalls(), 0) << "outside a frame";
+  renderer->SetFrameState(NiRenderer::FRAMESTATE_INSIDE_FRAME);
+  view->SetCameraData(NiRect{});
+  EXPECT_EQ(screenCalls(), 0) << "no target bound";
+  renderer->SetFrameState(NiRenderer::FRAMESTATE_INTERNAL_FRAME);
+  view->SetCameraData(NiRect{});
+  EXPECT_EQ(screenCalls(), 1);
+  renderer->SetFrameState(NiRenderer::FRAMESTATE_OUTSIDE_FRAME);
+}
+
+TEST_F(ShadowTest, ScreenFillingClicksComeFromAPoolThatStartsOverEachFrame) {
+  renderer = new NiHeadlessRenderer;
+  NiShadowClickGenerator* clicks = manager->GetActiveShadowClickGenerator();
+  ASSERT_NE(clicks, nullptr);
+  NiTexturePtr texture = NiRenderedTexture::Create(64, 64, renderer, NiTexture::FormatPrefs{}, 256);
+  NiMaterial* material = manager->GetShadowWriteMaterial(0);
+  NiRenderTargetGroup* group = renderer->GetDefaultRenderTargetGroup();
+  std::vector<NiViewRenderClick*> first;
+  for (int i = 0; i < 3; ++i)
+    first.push_back(clicks->GetScreenFillingClick(texture, group, material));
+  EXPECT_EQ(clicks->GetScreenFillingClickCount(), 3u);
+  EXPECT_NE(first[0], first[1]);
+  EXPECT_NE(first[1], first[2]);
+  NiViewRenderClick* c = first[2];
+  EXPECT_EQ(c->GetClearAllBuffers(), 7u);
+  EXPECT_EQ(c->GetRenderTargetGroup(), group);
+  auto* view = static_cast<NiScreenFillingRenderView*>(c->GetRenderViews().GetAt(0));
+  ASSERT_TRUE(view->GetClassRecord()->IsKindOf(&NiScreenFillingRenderView::ms_RTTI));
+  NiScreenElements* quad = view->GetScreenFillingQuad();
+  EXPECT_EQ(quad->GetActiveMaterial(), material);
+  auto* texturing = static_cast<NiTexturingProperty*>(quad->GetProperty(NiProperty::TEXTURING));
+  ASSERT_NE(texturing, nullptr);
+  EXPECT_EQ(texturing->GetBaseTexture(), texture);
+
+  manager->GenerateRenderClicks();  // a new frame
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(clicks->GetScreenFillingClick(nullptr, group, material), first[size_t(i)]);
+  EXPECT_EQ(clicks->GetScreenFillingClickCount(), 3u);
+  EXPECT_EQ(texturing->GetBaseTexture(), nullptr) << "a reused click takes the new texture";
+}
+
+struct BlurCase {
+  const char* name;
+  uint16_t mapSize;
+  uint32_t blurSetting;
+  bool disabled;
+  bool blurred;
+  float expectedBlurSide;
+};
+
+class VsmBlurTest : public ShadowTest, public ::testing::WithParamInterface<BlurCase> {};
+
+// A spot light's variance map is drawn, blurred into the blur target and
+// blurred back: three clicks in that order, every frame the same ones.
+TEST_P(VsmBlurTest, TwoBlurPassesFollowTheMapsOwnClick) {
+  const BlurCase& k = GetParam();
+  renderer = new NiHeadlessRenderer;
+  auto* vsm =
+      static_cast<NiVSMShadowTechnique*>(manager->GetActiveShadowTechnique("NiVSMShadowTechnique"));
+  ASSERT_NE(vsm, nullptr);
+  vsm->SetBlurSetting(k.blurSetting);
+  vsm->SetBlurDisabled(k.disabled);
+  NiNodePtr root = new NiNode;
+  root->AttachChild(MakeBoxShape({}, 1.0f));
+  auto* light = AddLight<NiSpotLight>(root, {5, 0, 0});
+  NiShadowGenerator* g = light->GetShadowGenerator();
+  g->SetShadowTechnique(vsm);
+  g->SetSizeHint(k.mapSize);
+  root->Update(0.0f);
+  for (int frame = 0; frame < 2; ++frame) {
+    SCOPED_TRACE(frame);
+    std::vector<NiRenderClickPtr> clicks(manager->GenerateRenderClicks().begin(),
+                                         manager->GetRenderClicks().end());
+    NiShadowMap* map = g->GetOwnedShadowMap();
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(map->GetFilterCode(), 1u);
+    ASSERT_EQ(clicks.size(), k.blurred ? 3u : 1u);
+    EXPECT_EQ(clicks[0].Get(), map->GetClick());
+    if (!k.blurred) continue;
+    EXPECT_EQ(vsm->GetBlurWidth(), k.expectedBlurSide);
+    const float u = float(k.mapSize) / k.expectedBlurSide;
+    struct Pass {
+      NiViewRenderClick* click;
+      NiTexture* reads;
+      NiRenderTargetGroup* writes;
+      uint32_t applyMode;
+    } const passes[2] = {
+        {static_cast<NiViewRenderClick*>(clicks[1].Get()), map->GetTexture(),
+         vsm->GetBlurRenderTargetGroup(), NiTexturingProperty::APPLY_REPLACE},
+        {static_cast<NiViewRenderClick*>(clicks[2].Get()), vsm->GetBlurTexture(),
+         map->GetClick()->GetRenderTargetGroup(), NiTexturingProperty::APPLY_MODULATE}};
+    for (const Pass& p : passes) {
+      NiScreenElements* quad =
+          static_cast<NiScreenFillingRenderView*>(p.click->GetRenderViews().GetAt(0))
+              ->GetScreenFillingQuad();
+      auto* texturing = static_cast<NiTexturingProperty*>(quad->GetProperty(NiProperty::TEXTURING));
+      auto* depth = static_cast<NiZBufferProperty*>(quad->GetProperty(NiProperty::ZBUFFER));
+      auto* stencil = static_cast<NiStencilProperty*>(quad->GetProperty(NiProperty::STENCIL));
+      ASSERT_TRUE(texturing && depth && stencil);
+      EXPECT_EQ(texturing->GetBaseTexture(), p.reads);
+      EXPECT_EQ(p.click->GetRenderTargetGroup(), p.writes);
+      EXPECT_EQ(texturing->GetApplyMode(), p.applyMode);
+      EXPECT_FALSE(depth->GetZBufferTest());
+      EXPECT_FALSE(depth->GetZBufferWrite());
+      EXPECT_EQ(stencil->GetDrawMode(), 3u);
+      EXPECT_EQ(quad->GetActiveMaterial(), vsm->GetBlurMaterial());
+    }
+    const NiRect& port = passes[0].click->GetViewport();
+    EXPECT_FLOAT_EQ(port.m_right, u);
+    EXPECT_FLOAT_EQ(port.m_bottom, 1.0f - u);
+    NiScreenElements* back =
+        static_cast<NiScreenFillingRenderView*>(passes[1].click->GetRenderViews().GetAt(0))
+            ->GetScreenFillingQuad();
+    NiTextureTransform* t =
+        static_cast<NiTexturingProperty*>(back->GetProperty(NiProperty::TEXTURING))
+            ->GetBaseMap()
+            ->GetTextureTransform();
+    ASSERT_NE(t, nullptr);
+    EXPECT_FLOAT_EQ(t->GetScale().x, u);
+    EXPECT_FLOAT_EQ(t->GetScale().y, -u);
+    EXPECT_EQ(manager->GetActiveShadowClickGenerator()->GetScreenFillingClickCount(), 2u);
+    EXPECT_STREQ(vsm->GetBlurMaterial()->GetName(), "NiVSMBlurMaterial");
+  }
+}
+
+// Drawn in a frame, the clicks bind the map, the blur target and the map
+// again, each cleared whole.
+TEST_F(ShadowTest, ABlurredMapIsDrawnBlurredAndDrawnBack) {
+  renderer = new NiHeadlessRenderer;
+  NiShadowTechnique* vsm = manager->GetActiveShadowTechnique("NiVSMShadowTechnique");
+  NiNodePtr root = new NiNode;
+  root->AttachChild(MakeBoxShape({}, 1.0f));
+  auto* light = AddLight<NiSpotLight>(root, {5, 0, 0});
+  light->GetShadowGenerator()->SetShadowTechnique(vsm);
+  root->Update(0.0f);
+  NiPointer<NiDefaultClickRenderStep> step = new NiDefaultClickRenderStep;
+  for (const NiRenderClickPtr& c : manager->GenerateRenderClicks()) step->AppendRenderClick(c);
+  NiRenderFrame frame;
+  frame.AppendRenderStep(step);
+  renderer->ClearCalls();
+  frame.Draw();
+  std::vector<const void*> bound;
+  for (const auto& call : renderer->GetCalls())
+    if (call.kind == NiHeadlessRenderer::CALL_BIND_GROUP) {
+      bound.push_back(call.object);
+      EXPECT_EQ(call.value, 7u);
+    }
+  NiRenderTargetGroup* mapGroup =
+      light->GetShadowGenerator()->GetOwnedShadowMap()->GetClick()->GetRenderTargetGroup();
+  const std::vector<const void*> expected = {
+      mapGroup, static_cast<NiVSMShadowTechnique*>(vsm)->GetBlurRenderTargetGroup(), mapGroup};
+  EXPECT_EQ(bound, expected);
+  frame.GetRenderSteps().RemoveAll();
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, VsmBlurTest,
+                         ::testing::Values(BlurCase{"SmallMap", 256, 4, false, true, 512.0f},
+                                           BlurCase{"LargeMapGrowsTheTarget", 1024, 4, false, true,
+                                                    1024.0f},
+                                           BlurCase{"SettingZero", 256, 0, false, false, 0.0f},
+                                           BlurCase{"Disabled", 256, 4, true, false, 0.0f}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
