@@ -74,7 +74,9 @@ TEST_F(ShaderDeclarationTest, EntriesByTable) {
     d->ClearModified();
     EXPECT_EQ(d->SetEntry(c.element, c.kind, c.type, c.stream), c.ok);
     EXPECT_EQ(d->IsModified(), c.ok);
-    if (c.ok) EXPECT_EQ(d->GetElement(c.stream, c.element).m_uiType, c.storedType);
+    if (c.ok) {
+      EXPECT_EQ(d->GetElement(c.stream, c.element).m_uiType, c.storedType);
+    }
   }
   EXPECT_EQ(d->GetElementsInUse(1), 3u);
   EXPECT_TRUE(d->GetElement(1, 2).m_kSemantic.Equals("TEXCOORD"));

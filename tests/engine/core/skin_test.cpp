@@ -104,10 +104,11 @@ TEST_F(SkinTest, WithoutAPaletteEachSlotCarriesAWeight) {
     EXPECT_EQ(part.m_usBonesPerVertex, 4);
     EXPECT_EQ(part.m_pfWeights.values.size(), 4u * part.m_usVertices);
     EXPECT_EQ(part.m_pucBonePalette.present, c.identity);
-    if (c.identity)
+    if (c.identity) {
       EXPECT_EQ(std::vector<uint8_t>(part.m_pucBonePalette.values.begin(),
                                      part.m_pucBonePalette.values.begin() + 4),
                 (std::vector<uint8_t>{0, 1, 2, 3}));
+    }
   }
 }
 
