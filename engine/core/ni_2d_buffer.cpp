@@ -8,8 +8,27 @@ NiImplementRTTI(NiRenderTargetGroup, NiObject);
 
 bool Ni2DBuffer::RegisterForSave(NiStream& stream) { return NiObject::RegisterForSave(stream); }
 
-bool Ni2DBuffer::FastCopy(Ni2DBuffer* destination, const NiPixelRect* sourceRect, uint32_t destX,
-                          uint32_t destY) {
+Ni2DBuffer* Ni2DBuffer::Create(uint32_t width, uint32_t height) {
+  return new Ni2DBuffer(width, height);
+}
+
+Ni2DBuffer* Ni2DBuffer::CreateWithRendererData(uint32_t width, uint32_t height,
+                                               Ni2DBufferData* data) {
+  if (!data || !data->GetPixelFormat()) return nullptr;
+  auto* buffer = new Ni2DBuffer(width, height);
+  buffer->SetRendererData(data);
+  return buffer;
+}
+
+bool Ni2DBuffer::CreateRendererData(const NiPixelFormat*, uint32_t) { return false; }
+
+void Ni2DBuffer::AddDescriptionStrings(NiViewerStringsArray* strings) const {
+  NiObject::AddDescriptionStrings(strings);
+  strings->Add(NiMakeViewerHeader("Ni2DBuffer"));
+}
+
+bool Ni2DBuffer::FastCopy(Ni2DBuffer* destination, const NiPixelRect* sourceRect, int32_t destX,
+                          int32_t destY) {
   NiRenderer* renderer = NiRenderer::GetRenderer();
   if (!m_spRendererData || !renderer || !destination || !destination->m_spRendererData)
     return false;

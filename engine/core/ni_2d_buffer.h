@@ -22,7 +22,7 @@ class Ni2DBufferData : public NiRefObject {
 
 // A rectangle of whole pixels on a surface.
 struct NiPixelRect {
-  uint32_t left = 0, right = 0, top = 0, bottom = 0;
+  int32_t left = 0, right = 0, top = 0, bottom = 0;
 };
 
 class Ni2DBuffer : public NiObject {
@@ -31,6 +31,9 @@ class Ni2DBuffer : public NiObject {
  public:
   Ni2DBuffer() = default;
   Ni2DBuffer(uint32_t width, uint32_t height) : m_uiWidth(width), m_uiHeight(height) {}
+  static Ni2DBuffer* Create(uint32_t width, uint32_t height);
+  // Null when the data is missing or names no pixel format.
+  static Ni2DBuffer* CreateWithRendererData(uint32_t width, uint32_t height, Ni2DBufferData* data);
 
   uint32_t GetWidth() const { return m_uiWidth; }
   uint32_t GetHeight() const { return m_uiHeight; }
@@ -40,10 +43,13 @@ class Ni2DBuffer : public NiObject {
   bool RegisterForSave(NiStream& stream) override;
   // Both answer false unless both buffers have renderer data and a renderer
   // exists; the renderer does the copying.
-  virtual bool FastCopy(Ni2DBuffer* destination, const NiPixelRect* sourceRect, uint32_t destX,
-                        uint32_t destY);
+  virtual bool FastCopy(Ni2DBuffer* destination, const NiPixelRect* sourceRect, int32_t destX,
+                        int32_t destY);
   virtual bool Copy(Ni2DBuffer* destination, const NiPixelRect* sourceRect,
                     const NiPixelRect* destRect, uint32_t filter);
+  // A plain buffer cannot make its own surface.
+  virtual bool CreateRendererData(const NiPixelFormat* format, uint32_t secondFormat);
+  void AddDescriptionStrings(NiViewerStringsArray* strings) const override;
   // Null here; a depth/stencil buffer answers itself.
   virtual class NiDepthStencilBuffer* GetAsDepthStencilBuffer() { return nullptr; }
 

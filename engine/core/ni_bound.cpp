@@ -2,6 +2,15 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+
+#include "engine/core/ni_memory.h"
+#include "engine/core/ni_stream.h"
+
+namespace {
+// Centres closer than this count as one.
+constexpr float kSphereTolerance = 1e-6f;
+}  // namespace
 
 void NiBound::ComputeFromData(int count, const NiPoint3* points) {
   if (count <= 0 || !points) {
@@ -22,20 +31,45 @@ void NiBound::ComputeFromData(int count, const NiPoint3* points) {
 }
 
 void NiBound::Merge(const NiBound& other) {
-  const NiPoint3 diff = other.m_kCenter - m_kCenter;
-  const float dist = diff.Length();
-  if (dist + other.m_fRadius <= m_fRadius) return;  // other inside this
-  if (dist + m_fRadius <= other.m_fRadius) {        // this inside other
-    *this = other;
+  const float radiusDiff = other.m_fRadius - m_fRadius;
+  const NiPoint3 delta = m_kCenter - other.m_kCenter;
+  const float dist2 = delta.SqrLength();
+  const float radiusDiff2 = radiusDiff * radiusDiff;
+  if (dist2 <= radiusDiff2) {
+    if (radiusDiff >= 0.0f) *this = other;  // the other holds this one
     return;
   }
-  const float radius = 0.5f * (dist + m_fRadius + other.m_fRadius);
-  m_kCenter = m_kCenter + diff * ((radius - m_fRadius) / dist);
-  m_fRadius = radius;
+  const float dist = std::sqrt(dist2);
+  if (dist > kSphereTolerance)
+    m_kCenter = other.m_kCenter + delta * ((dist - radiusDiff) / (2.0f * dist));
+  m_fRadius = (m_fRadius + dist + other.m_fRadius) * 0.5f;
 }
 
-NiBound NiBound::Transform(const NiBound& bound, const NiTransform& xform) {
-  return NiBound(xform * bound.m_kCenter, bound.m_fRadius * xform.m_fScale);
+void NiBound::Update(const NiBound& source, const NiTransform& xform) {
+  m_kCenter = xform.m_fScale * (xform.m_Rotate * source.m_kCenter) + xform.m_Translate;
+  m_fRadius = source.m_fRadius * xform.m_fScale;
+}
+
+void NiBound::LoadFromStream(NiStream& stream) {
+  float v[4];
+  stream.LoadValues(v, 4);
+  m_kCenter = {v[0], v[1], v[2]};
+  m_fRadius = v[3];
+}
+
+void NiBound::SaveToStream(NiStream& stream) const {
+  const float v[4] = {m_kCenter.x, m_kCenter.y, m_kCenter.z, m_fRadius};
+  stream.SaveValues(v, 4);
+}
+
+char* NiBound::MakeDescriptionString(const char* name) const {
+  const char* label = name ? name : "";
+  const size_t size = std::strlen(label) + 65;
+  auto* text = static_cast<char*>(NiMemAlloc(size));
+  if (!text) return nullptr;
+  std::snprintf(text, size, "%s = (%g, %g, %g) , %g", label, m_kCenter.x, m_kCenter.y, m_kCenter.z,
+                m_fRadius);
+  return text;
 }
 
 std::string NiBound::Describe(const char* label) const {

@@ -1,5 +1,7 @@
 #include "engine/core/ni_class_record.h"
 
+#include <cstring>
+
 #include "engine/core/ni_object.h"
 #include "platform/log.h"
 
@@ -23,6 +25,13 @@ void NiClassRecord::BuildAncestorSets() {
   }
   if (unindexed)
     plat::Log("class records: %u classes past %u use the parent walk", unindexed, kMaxClasses);
+}
+
+const NiClassRecord* NiClassRecord::FindByName(const char* name) {
+  if (!name) return nullptr;
+  for (const NiClassRecord* r = ms_first; r; r = r->m_next)
+    if (std::strcmp(r->m_name, name) == 0) return r;
+  return nullptr;
 }
 
 bool NiClassRecord::IsKindOf(const NiClassRecord* other) const {

@@ -28,6 +28,13 @@ class NiClassRecord {
   static const NiClassRecord* GetFirst() { return ms_first; }
   const NiClassRecord* GetNext() const { return m_next; }
   static uint32_t GetRecordCount() { return ms_count; }
+  // The record of that class name, null when none.
+  static const NiClassRecord* FindByName(const char* name);
+
+ private:
+  friend class NiClassTree;
+  // Only for records of the class tree whose parent is registered later.
+  void SetParent(const NiClassRecord* parent) { m_parent = parent; }
 
  private:
   const char* m_name;

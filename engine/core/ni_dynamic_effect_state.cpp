@@ -22,20 +22,41 @@ NiDynamicEffectStatePtr NiDynamicEffectState::Copy() const {
 NiDynamicEffect* NiDynamicEffectState::GetEnvironmentMap() const { return m_spEnvMap; }
 NiDynamicEffect* NiDynamicEffectState::GetFogMap() const { return m_spFogMap; }
 
+namespace {
+void SortedInsert(NiDynamicEffectState::EffectList& list, NiDynamicEffect* effect) {
+  const uint32_t index = effect->GetIndex();
+  auto at = std::lower_bound(
+      list.begin(), list.end(), index,
+      [](const NiPointer<NiDynamicEffect>& e, uint32_t i) { return e->GetIndex() < i; });
+  if (at != list.end() && (*at)->GetIndex() == index) return;
+  list.insert(at, effect);
+}
+
+void RemoveIndex(NiDynamicEffectState::EffectList& list, uint32_t index) {
+  auto at = std::find_if(list.begin(), list.end(), [index](const NiPointer<NiDynamicEffect>& e) {
+    return e->GetIndex() == index;
+  });
+  if (at != list.end()) list.erase(at);
+}
+
+uint32_t TextureTypeOf(NiDynamicEffect* effect) {
+  auto* texture = NiDynamicCast<NiTextureEffect>(effect);
+  return texture ? texture->GetTextureType() : ~0u;
+}
+}  // namespace
+
 void NiDynamicEffectState::AddEffect(NiDynamicEffect* effect) {
   if (!effect) return;
   if (effect->GetEffectType() <= NiDynamicEffect::MAX_LIGHT_TYPE) {
-    m_kLights.push_back(effect);
+    SortedInsert(m_kLights, effect);
     return;
   }
-  auto* texture = NiDynamicCast<NiTextureEffect>(effect);
-  if (!texture) return;
-  switch (texture->GetTextureType()) {
+  switch (TextureTypeOf(effect)) {
     case NiTextureEffect::PROJECTED_LIGHT:
-      m_kProjLights.push_back(effect);
+      SortedInsert(m_kProjLights, effect);
       break;
     case NiTextureEffect::PROJECTED_SHADOW:
-      m_kProjShadows.push_back(effect);
+      SortedInsert(m_kProjShadows, effect);
       break;
     case NiTextureEffect::ENVIRONMENT_MAP:
       m_spEnvMap = effect;
@@ -44,25 +65,33 @@ void NiDynamicEffectState::AddEffect(NiDynamicEffect* effect) {
       m_spFogMap = effect;
       break;
     default:
-      return;
+      break;
   }
   m_bMultiTexture = true;
 }
 
 void NiDynamicEffectState::RemoveEffect(NiDynamicEffect* effect) {
   if (!effect) return;
-  auto drop = [effect](EffectList& list) {
-    auto at = std::find(list.begin(), list.end(), effect);
-    if (at != list.end()) list.erase(at);
-  };
   if (effect->GetEffectType() <= NiDynamicEffect::MAX_LIGHT_TYPE) {
-    drop(m_kLights);
+    RemoveIndex(m_kLights, effect->GetIndex());
     return;
   }
-  drop(m_kProjLights);
-  drop(m_kProjShadows);
-  if (m_spEnvMap == effect) m_spEnvMap = nullptr;
-  if (m_spFogMap == effect) m_spFogMap = nullptr;
+  switch (TextureTypeOf(effect)) {
+    case NiTextureEffect::PROJECTED_LIGHT:
+      RemoveIndex(m_kProjLights, effect->GetIndex());
+      break;
+    case NiTextureEffect::PROJECTED_SHADOW:
+      RemoveIndex(m_kProjShadows, effect->GetIndex());
+      break;
+    case NiTextureEffect::ENVIRONMENT_MAP:
+      if (m_spEnvMap == effect) m_spEnvMap = nullptr;
+      break;
+    case NiTextureEffect::FOG_MAP:
+      if (m_spFogMap == effect) m_spFogMap = nullptr;
+      break;
+    default:
+      break;
+  }
   RecomputeTextureFlag();
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 // The lights and texture effects that reach one object, gathered by the
-// effect passes: the lights, the projected lights and shadows, and the one
-// environment map and fog map. Shared between objects until one needs a
-// change (copy on first change).
+// effect passes: the lights, the projected lights and shadows (each list
+// ascending by effect index, an index listed once), and the one environment
+// map and fog map. Shared between objects until one needs a change (copy on
+// first change). Entries are counted references, so a state never outlives
+// an effect it lists.
 #include <vector>
 
 #include "engine/core/ni_ref_object.h"
@@ -18,8 +20,12 @@ class NiDynamicEffectState : public NiRefObject {
 
   // A new state with the same lists, entries and flag.
   NiPointer<NiDynamicEffectState> Copy() const;
-  // Null does nothing; lights join the light list, texture effects go by kind.
+  // Null does nothing; lights join the light list, texture effects go by
+  // texture type (any texture type marks the state as having texture
+  // effects, even one no list takes).
   void AddEffect(NiDynamicEffect* effect);
+  // Lights and projected maps leave by effect index, the two single maps
+  // only when they hold this very effect.
   void RemoveEffect(NiDynamicEffect* effect);
 
   bool HasTextureEffects() const { return m_bMultiTexture; }

@@ -75,32 +75,46 @@ bool NiGeometry::ApplyAndSetActiveMaterialByName(const NiFixedString& name, uint
   return ApplyAndSetActiveMaterial(m, extraData);
 }
 
+NiShader* NiMaterialInstance::GetCachedShader(const NiGeometry* geometry,
+                                              const NiSkinInstance* skin,
+                                              const NiPropertyState* props,
+                                              const NiDynamicEffectState* effects) const {
+  if (!m_spCachedShader || m_eNeedsUpdate == 1) return nullptr;
+  if (m_eNeedsUpdate == 2 && geometry && geometry->GetDefaultMaterialNeedsUpdateFlag())
+    return nullptr;
+  if (!m_spMaterial) return m_spCachedShader;
+  return m_spMaterial->IsShaderCurrent(m_spCachedShader, geometry, skin, props, effects,
+                                       m_uiMaterialExtraData)
+             ? m_spCachedShader.Get()
+             : nullptr;
+}
+
+NiShader* NiMaterialInstance::UpdateShaderFromMaterial(NiGeometry* geometry,
+                                                       const NiSkinInstance* skin,
+                                                       const NiPropertyState* props,
+                                                       const NiDynamicEffectState* effects) {
+  if (!m_spMaterial) return m_spCachedShader;
+  NiShader* shader =
+      m_spMaterial->GetCurrentShader(geometry, skin, props, effects, m_uiMaterialExtraData);
+  if (!shader) return nullptr;
+  if (shader != m_spCachedShader) {
+    m_spCachedShader = shader;
+    shader->SetupGeometry(geometry);
+  }
+  m_eNeedsUpdate = 2;
+  return m_spCachedShader;
+}
+
 NiShader* NiGeometry::GetCurrentShader() const {
   if (m_iActiveMaterial < 0 || uint32_t(m_iActiveMaterial) >= m_uiMaterialCount) return nullptr;
-  const NiMaterialInstance& r = m_pkMaterials[m_iActiveMaterial];
-  if (!r.m_spCachedShader || r.m_eNeedsUpdate == 1 ||
-      (r.m_eNeedsUpdate == 2 && m_bDefaultMaterialDirty))
-    return nullptr;
-  if (r.m_spMaterial &&
-      !r.m_spMaterial->IsShaderCurrent(r.m_spCachedShader, this, nullptr, m_spPropertyState,
-                                       m_spEffectState, r.m_uiMaterialExtraData))
-    return nullptr;
-  return r.m_spCachedShader;
+  return m_pkMaterials[m_iActiveMaterial].GetCachedShader(this, m_spSkinInstance, m_spPropertyState,
+                                                          m_spEffectState);
 }
 
 NiShader* NiGeometry::GetShaderFromMaterial() {
   if (m_iActiveMaterial < 0 || uint32_t(m_iActiveMaterial) >= m_uiMaterialCount) return nullptr;
-  NiMaterialInstance& r = m_pkMaterials[m_iActiveMaterial];
-  if (!r.m_spMaterial) return r.m_spCachedShader;
-  NiShader* shader = r.m_spMaterial->GetCurrentShader(this, nullptr, m_spPropertyState,
-                                                      m_spEffectState, r.m_uiMaterialExtraData);
-  if (!shader) return nullptr;
-  if (shader != r.m_spCachedShader) {
-    r.m_spCachedShader = shader;
-    shader->SetupGeometry(this);
-  }
-  r.m_eNeedsUpdate = 2;
-  return r.m_spCachedShader;
+  return m_pkMaterials[m_iActiveMaterial].UpdateShaderFromMaterial(
+      this, m_spSkinInstance, m_spPropertyState, m_spEffectState);
 }
 
 void NiGeometry::RenderImmediate(NiRenderer* renderer) {

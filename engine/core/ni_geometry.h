@@ -8,12 +8,26 @@
 
 class NiGeometryData;
 
+class NiGeometry;
+
 struct NiMaterialInstance {
   NiShaderPtr m_spCachedShader;
   NiMaterialPtr m_spMaterial;
   uint32_t m_uiMaterialExtraData = 0xFFFFFFFFu;
-  // 0 current, 1 needs re-evaluation, 2 evaluated.
+  // 0 current, 1 the cached shader must not be used, 2 chosen by the material.
   uint32_t m_eNeedsUpdate = 1;
+
+  // The cached shader while it still serves: null in state 1, in state 2
+  // while the geometry's material-update flag is set, or when the material
+  // no longer accepts it.
+  NiShader* GetCachedShader(const NiGeometry* geometry, const NiSkinInstance* skin,
+                            const NiPropertyState* props,
+                            const NiDynamicEffectState* effects) const;
+  // Asks the material; a new answer is cached and set up for the geometry.
+  // Null leaves the instance as it was.
+  NiShader* UpdateShaderFromMaterial(NiGeometry* geometry, const NiSkinInstance* skin,
+                                     const NiPropertyState* props,
+                                     const NiDynamicEffectState* effects);
 };
 
 class NiGeometry : public NiAVObject {

@@ -2,7 +2,9 @@
 
 #include "engine/core/ni_dynamic_texture.h"
 #include "engine/core/ni_property_state.h"
+#include "engine/core/ni_rendered_cube_map.h"
 #include "engine/core/ni_shadow_manager.h"
+#include "engine/core/ni_source_cube_map.h"
 #include "engine/core/ni_source_texture.h"
 #include "engine/core/ni_texturing_property.h"
 
@@ -118,6 +120,33 @@ bool NiHeadlessRenderer::Do_EndUsingRenderTargetGroup() {
 
 void NiHeadlessRenderer::ClearBuffer(const NiRect*, uint32_t clearFlags) {
   Record(CALL_CLEAR, clearFlags, m_pkCurrentGroup);
+}
+
+bool NiHeadlessRenderer::CreateRenderedCubeMapRendererData(NiRenderedCubeMap* cubeMap) {
+  Record(CALL_MAKE_RENDERED_CUBE_DATA, 0, cubeMap);
+  if (!cubeMap || !m_bCubeMapResult) return false;
+  const NiPixelFormat& format = NiPixelFormat::BGRA32;
+  for (uint32_t i = 0; i < NiRenderedCubeMap::FACE_NUM; ++i)
+    if (Ni2DBuffer* face = cubeMap->GetFaceBuffer(i))
+      face->SetRendererData(new Ni2DBufferData(&format));
+  cubeMap->SetRendererData(
+      new NiTexture::RendererData(cubeMap->GetWidth(), cubeMap->GetHeight(), 1, format));
+  return true;
+}
+
+bool NiHeadlessRenderer::CreateSourceCubeMapRendererData(NiSourceCubeMap* cubeMap) {
+  Record(CALL_MAKE_SOURCE_CUBE_DATA, 0, cubeMap);
+  if (!cubeMap || !m_bCubeMapResult) return false;
+  if (cubeMap->GetRendererData()) return true;
+  cubeMap->LoadPixelDataFromFile();
+  const NiPixelData* pixels = cubeMap->GetSourcePixelData();
+  if (!pixels || pixels->GetNumFaces() != NiRenderedCubeMap::FACE_NUM ||
+      !pixels->GetNumMipmapLevels())
+    return false;
+  cubeMap->SetRendererData(new NiTexture::RendererData(pixels->GetWidth(0), pixels->GetHeight(0),
+                                                       pixels->GetNumMipmapLevels(),
+                                                       pixels->GetPixelFormat()));
+  return true;
 }
 
 bool NiHeadlessRenderer::CreateSourceTextureRendererData(NiSourceTexture* texture) {

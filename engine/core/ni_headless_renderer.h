@@ -36,6 +36,9 @@ class NiHeadlessRenderer : public NiRenderer {
     CALL_MAKE_DYNAMIC_TEXTURE_DATA,   // value: the creation flag; object: the texture
     CALL_FAST_COPY,                   // object: the source buffer
     CALL_COPY,                        // value: the filter; object: the source buffer
+    CALL_MAKE_RENDERED_CUBE_DATA,     // object: the cube map
+    CALL_MAKE_SOURCE_CUBE_DATA,       // object: the cube map
+    CALL_MAKE_PALETTE_DATA,           // object: the palette
   };
   struct Call {
     CallKind kind;
@@ -95,9 +98,17 @@ class NiHeadlessRenderer : public NiRenderer {
   // The image's size, levels and format from the texture's pixels, else a
   // placeholder's; nothing is uploaded.
   bool CreateSourceTextureRendererData(NiSourceTexture* texture) override;
+  // Every face gets a surface of the renderer's colour format; a refusal
+  // switch serves failure paths.
+  bool CreateRenderedCubeMapRendererData(NiRenderedCubeMap* cubeMap) override;
+  bool CreateSourceCubeMapRendererData(NiSourceCubeMap* cubeMap) override;
+  void SetCubeMapResult(bool ok) { m_bCubeMapResult = ok; }
+  void CreatePaletteRendererData(NiPalette* palette) override {
+    Record(CALL_MAKE_PALETTE_DATA, 0, palette);
+  }
   bool CreateDynamicTextureRendererData(NiDynamicTexture* texture) override;
-  bool FastCopy(const Ni2DBuffer* source, Ni2DBuffer*, const NiPixelRect*, uint32_t,
-                uint32_t) override {
+  bool FastCopy(const Ni2DBuffer* source, Ni2DBuffer*, const NiPixelRect*, int32_t,
+                int32_t) override {
     Record(CALL_FAST_COPY, 0, source);
     return true;
   }
@@ -133,6 +144,7 @@ class NiHeadlessRenderer : public NiRenderer {
   std::vector<Call> m_kCalls;
   bool m_bRecording = true;
   bool m_bBeginFrameResult = true;
+  bool m_bCubeMapResult = true;
   uint32_t m_uiDraws = 0;
   uint32_t m_uiDisplayed = 0;
   uint64_t m_uiTextureBinds = 0;

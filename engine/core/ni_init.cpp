@@ -2,14 +2,18 @@
 #include "engine/core/ni_init_control.h"
 
 #include "engine/core/ni_point3.h"
+#include "engine/core/ni_transform.h"
 #include "engine/core/ni_property_state.h"
 
 #include "engine/core/ni_av_object_palette.h"
 #include "engine/core/ni_camera.h"
 #include "engine/core/ni_class_record.h"
+#include "engine/core/ni_class_tree.h"
 #include "engine/core/ni_dynamic_effect.h"
 #include "engine/core/ni_extra_data.h"
 #include "engine/core/ni_fixed_string.h"
+#include "engine/core/ni_flag_properties.h"
+#include "engine/core/ni_image_converter.h"
 #include "engine/core/ni_material.h"
 #include "engine/core/ni_node.h"
 #include "engine/core/ni_pixel_data.h"
@@ -19,8 +23,10 @@
 #include "engine/core/ni_shade_property.h"
 #include "engine/core/ni_shader_constant_names.h"
 #include "engine/core/ni_shader_declaration.h"
+#include "engine/core/ni_single_shader_material.h"
 #include "engine/core/ni_skin_instance.h"
 #include "engine/core/ni_standard_allocator.h"
+#include "engine/core/ni_source_cube_map.h"
 #include "engine/core/ni_source_texture.h"
 #include "engine/core/ni_stream.h"
 #include "engine/core/ni_texture.h"
@@ -62,6 +68,7 @@ const MainLoader kMainLoaders[] = {
     {"NiColorExtraData", &NiColorExtraData::CreateObject},
     {"NiDefaultAVObjectPalette", &NiDefaultAVObjectPalette::CreateObject},
     {"NiDirectionalLight", &NiDirectionalLight::CreateObject},
+    {"NiDitherProperty", &NiDitherProperty::CreateObject},
     {"NiExtraData", &NiExtraData::CreateObject},
     {"NiFloatExtraData", &NiFloatExtraData::CreateObject},
     {"NiFloatsExtraData", &NiFloatsExtraData::CreateObject},
@@ -72,13 +79,17 @@ const MainLoader kMainLoaders[] = {
     {"NiLinesData", &NiLinesData::CreateObject},
     {"NiMaterialProperty", &NiMaterialProperty::CreateObject},
     {"NiNode", &NiNode::CreateObject},
+    {"NiPalette", &NiPalette::CreateObject},
     {"NiPixelData", &NiPixelData::CreateObject},
     {"NiPointLight", &NiPointLight::CreateObject},
+    {"NiRendererSpecificProperty", &NiRendererSpecificProperty::CreateObject},
     {"NiShadeProperty", &NiShadeProperty::CreateObject},
     {"NiSkinData", &NiSkinData::CreateObject},
     {"NiSkinInstance", &NiSkinInstance::CreateObject},
     {"NiSkinPartition", &NiSkinPartition::CreateObject},
+    {"NiSourceCubeMap", &NiSourceCubeMap::CreateObject},
     {"NiSourceTexture", &NiSourceTexture::CreateObject},
+    {"NiSpecularProperty", &NiSpecularProperty::CreateObject},
     {"NiSpotLight", &NiSpotLight::CreateObject},
     {"NiStencilProperty", &NiStencilProperty::CreateObject},
     {"NiStringExtraData", &NiStringExtraData::CreateObject},
@@ -88,6 +99,7 @@ const MainLoader kMainLoaders[] = {
     {"NiTriShapeData", &NiTriShapeData::CreateObject},
     {"NiVertWeightsExtraData", &NiVertWeightsExtraData::CreateObject},
     {"NiVertexColorProperty", &NiVertexColorProperty::CreateObject},
+    {"NiWireframeProperty", &NiWireframeProperty::CreateObject},
     {"NiZBufferProperty", &NiZBufferProperty::CreateObject},
 };
 }  // namespace
@@ -194,7 +206,9 @@ void NiMainLibraryInit() {
   g_mainLibraryInitialised = true;
   NiFixedStringTable::Create();
   NiPoint3::InitSqrtTable();
+  NiInstallBatchTransforms();
   // Loading links objects by kind, so the kind sets must exist before any load.
+  NiClassTree::RegisterMissingRecords();
   NiClassRecord::BuildAncestorSets();
   NiStream::CreateLoaderRegistry();
   for (const MainLoader& l : kMainLoaders) NiStream::RegisterLoader(l.name, l.create);
@@ -205,6 +219,8 @@ void NiMainLibraryInit() {
   NiShaderConstantNames::CreateTables();
   NiShaderSemantics::CreateTable();
   NiPropertyState::CreateDefaults();
+  NiImageConverter::CreateDefault();
+  NiSingleShaderMaterialLibrary::CreateInstance();
 }
 
 void NiMainLibraryShutdown() {
@@ -212,6 +228,8 @@ void NiMainLibraryShutdown() {
   g_mainLibraryInitialised = false;
   for (const MainLoader& l : kMainLoaders) NiStream::UnregisterLoader(l.name);
   NiRenderListProcessor::ReleaseDefault();
+  NiImageConverter::ReleaseImageConverter();
+  NiSingleShaderMaterialLibrary::DestroyInstance();
   NiPropertyState::ReleaseDefaults();
   NiTexture::ReleasePlaceholders();
   NiTexturingProperty::ReleaseMapNames();

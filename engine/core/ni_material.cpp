@@ -63,7 +63,7 @@ NiMaterial* NiMaterial::FindOrCreate(const NiFixedString& name) {
   if (NiMaterial* m = FindByName(name)) return m;
   if (!g_libraries || !NiShaderFactory::GetInstance()) return nullptr;
   for (NiMaterialLibrary* lib : *g_libraries)
-    if (NiMaterial* m = lib->CreateMaterial(name)) return m;
+    if (NiMaterial* m = lib->GetMaterial(name)) return m;
   return nullptr;
 }
 

@@ -30,6 +30,8 @@ class NiMaterial : public NiRefObject {
                                      const NiPropertyState* props,
                                      const NiDynamicEffectState* effects, uint32_t extraData) = 0;
   virtual void UnloadShaders() = 0;
+  // Where a material keeps files of its own; nothing for most.
+  virtual void SetWorkingDirectory(const char* directory) { (void)directory; }
   // The vertex elements this material's shader reads from the geometry, and
   // true; or false. A material that cannot tell answers false and asks for
   // the geometry's default elements (the first element's usage index).
@@ -62,12 +64,22 @@ class NiMaterial : public NiRefObject {
 };
 using NiMaterialPtr = NiPointer<NiMaterial>;
 
+class NiShaderDescriptionBase;
+
 class NiMaterialLibrary : public NiRefObject {
  public:
   explicit NiMaterialLibrary(const NiFixedString& name);
   ~NiMaterialLibrary() override;
   const NiFixedString& GetName() const { return m_kName; }
-  virtual NiMaterial* CreateMaterial(const NiFixedString&) { return nullptr; }
+  virtual NiMaterial* GetMaterial(const NiFixedString&) { return nullptr; }
+  virtual const char* GetMaterialName(uint32_t index) {
+    (void)index;
+    return nullptr;
+  }
+  virtual uint32_t GetMaterialCount() { return 0; }
+  // A walk over the descriptions of the materials the library offers.
+  virtual NiShaderDescriptionBase* GetFirstMaterialDesc() = 0;
+  virtual NiShaderDescriptionBase* GetNextMaterialDesc() = 0;
 
   static NiMaterialLibrary* FindByName(const NiFixedString& name);
   static uint32_t GetLibraryCount();

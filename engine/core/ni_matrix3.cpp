@@ -125,3 +125,29 @@ std::string NiMatrix3::Describe(const char* label) const {
   return NiFormatLine("%s = ((%g,%g,%g),(%g,%g,%g),(%g,%g,%g))", label ? label : "", m[0][0],
                       m[0][1], m[0][2], m[1][0], m[1][1], m[1][2], m[2][0], m[2][1], m[2][2]);
 }
+
+void NiMatrix3::TransformPointsPlain(uint16_t count, const NiPoint3* in, NiPoint3* out,
+                                     const NiMatrix3& matrix) {
+  for (uint16_t i = 0; i < count; ++i) out[i] = matrix * in[i];
+}
+
+void NiMatrix3::TransformPointsUnrolled(uint16_t count, const NiPoint3* in, NiPoint3* out,
+                                        const NiMatrix3& matrix) {
+  const float(&a)[3][3] = matrix.m;
+  uint16_t i = 0;
+  auto one = [&](uint16_t k) {
+    const NiPoint3 p = in[k];
+    out[k] = {a[0][0] * p.x + a[0][1] * p.y + a[0][2] * p.z,
+              a[1][0] * p.x + a[1][1] * p.y + a[1][2] * p.z,
+              a[2][0] * p.x + a[2][1] * p.y + a[2][2] * p.z};
+  };
+  for (; i + 4 <= count; i = uint16_t(i + 4)) {
+    one(i);
+    one(uint16_t(i + 1));
+    one(uint16_t(i + 2));
+    one(uint16_t(i + 3));
+  }
+  for (; i < count; ++i) one(i);
+}
+
+NiMatrixTransformPointsFunction NiMatrix3::ms_pfnTransformPoints = &NiMatrix3::TransformPointsPlain;

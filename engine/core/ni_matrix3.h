@@ -6,8 +6,25 @@
 
 #include "engine/core/ni_point3.h"
 
+class NiMatrix3;
+// out[i] = matrix * in[i] for i below count.
+using NiMatrixTransformPointsFunction = void (*)(uint16_t count, const NiPoint3* in, NiPoint3* out,
+                                                 const NiMatrix3& matrix);
+
 class NiMatrix3 {
  public:
+  // The process-wide batch entry point and its two forms; both give the
+  // same points.
+  static void TransformPoints(uint16_t count, const NiPoint3* in, NiPoint3* out,
+                              const NiMatrix3& matrix) {
+    ms_pfnTransformPoints(count, in, out, matrix);
+  }
+  static void TransformPointsPlain(uint16_t count, const NiPoint3* in, NiPoint3* out,
+                                   const NiMatrix3& matrix);
+  static void TransformPointsUnrolled(uint16_t count, const NiPoint3* in, NiPoint3* out,
+                                      const NiMatrix3& matrix);
+  static NiMatrixTransformPointsFunction ms_pfnTransformPoints;
+
   // Entry (r, c) at m[r][c].
   float m[3][3] = {{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}};
 

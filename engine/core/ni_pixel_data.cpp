@@ -61,7 +61,7 @@ NiPixelData::NiPixelData(uint32_t width, uint32_t height, const NiPixelFormat& f
               height, faces);
     return;
   }
-  if (!Allocate(mipmapLevels, faces, uint32_t(total))) return;
+  if (!AllocateData(mipmapLevels, faces, uint32_t(total))) return;
   std::copy(widths.begin(), widths.end(), m_puiWidth);
   std::copy(heights.begin(), heights.end(), m_puiHeight);
   std::copy(offsets.begin(), offsets.end(), m_puiOffsetInBytes);
@@ -70,11 +70,10 @@ NiPixelData::NiPixelData(uint32_t width, uint32_t height, const NiPixelFormat& f
 NiPixelData::NiPixelData(const NiPixelData& other)
     : NiObject(), m_kPixelFormat(other.m_kPixelFormat), m_uiPixelStride(other.m_uiPixelStride) {
   if (other.m_spPalette) {
-    // A deep copy of the palette through a scene image in memory.
-    m_spPalette = other.m_spPalette->CreateDeepCopy();
+    m_spPalette = new NiPalette(*other.m_spPalette);
   }
   if (!other.m_uiMipmapLevels && !other.m_uiFaces) return;
-  if (!Allocate(other.m_uiMipmapLevels, other.m_uiFaces, other.GetFaceSizeInBytes())) return;
+  if (!AllocateData(other.m_uiMipmapLevels, other.m_uiFaces, other.GetFaceSizeInBytes())) return;
   std::copy_n(other.m_puiWidth, m_uiMipmapLevels, m_puiWidth);
   std::copy_n(other.m_puiHeight, m_uiMipmapLevels, m_puiHeight);
   if (other.m_puiOffsetInBytes)
@@ -90,11 +89,13 @@ void NiPixelData::FreeData() {
   m_puiWidth = m_puiHeight = m_puiOffsetInBytes = nullptr;
   m_uiMipmapLevels = 0;
   m_uiFaces = 0;
+  m_uiAllocated = 0;
 }
 
-bool NiPixelData::Allocate(uint32_t levels, uint32_t faces, uint32_t faceSize) {
+bool NiPixelData::AllocateData(uint32_t levels, uint32_t faces, uint32_t faceSize) {
   FreeData();
-  const uint64_t buffer = (uint64_t(faceSize) * faces + 3) & ~uint64_t(3);
+  // Face i starts at i x faceSize; the rounding only enlarges the block.
+  const uint64_t buffer = ((uint64_t(faceSize) + 3) & ~uint64_t(3)) * faces;
   const uint64_t bytes = buffer + (uint64_t(levels) * 3 + 1) * sizeof(uint32_t);
   if (bytes > 0xFFFFFFF0u) return false;
   auto* block = static_cast<uint8_t*>(NiMemAlloc(size_t(bytes)));
@@ -111,6 +112,7 @@ bool NiPixelData::Allocate(uint32_t levels, uint32_t faces, uint32_t faceSize) {
   m_puiOffsetInBytes[levels] = faceSize;
   m_uiMipmapLevels = levels;
   m_uiFaces = faces;
+  m_uiAllocated = uint32_t(bytes);
   return true;
 }
 
@@ -174,7 +176,7 @@ void NiPixelData::LoadFromStream(NiStream& stream) {
     stream.MarkCorrupt("pixel data larger than the file");
     return;
   }
-  if (!Allocate(levels, faces, offsets[levels])) {
+  if (!AllocateData(levels, faces, offsets[levels])) {
     stream.MarkCorrupt("pixel data without memory");
     return;
   }
@@ -186,7 +188,10 @@ void NiPixelData::LoadFromStream(NiStream& stream) {
 
 void NiPixelData::LinkFromStream(NiStream& stream) {
   NiObject::LinkFromStream(stream);
-  m_spPalette = stream.GetObjectFromLinkID();
+  NiObject* linked = stream.GetObjectFromLinkID();
+  m_spPalette = NiDynamicCast<NiPalette>(linked);
+  if (linked && !m_spPalette)
+    plat::Log("pixel data: a palette link to a %s is dropped", linked->GetClassRecord()->GetName());
 }
 
 bool NiPixelData::RegisterForSave(NiStream& stream) {

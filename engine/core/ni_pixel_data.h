@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "engine/core/ni_object.h"
+#include "engine/core/ni_palette.h"
 #include "engine/core/ni_pixel_format.h"
 
 class NiPixelData : public NiObject {
@@ -23,9 +24,10 @@ class NiPixelData : public NiObject {
   static uint32_t ComputeMipmapLevels(uint32_t width, uint32_t height);
 
   const NiPixelFormat& GetPixelFormat() const { return m_kPixelFormat; }
-  // The palette is held as a plain engine object until palettes exist.
-  NiObject* GetPalette() const { return m_spPalette; }
-  void SetPalette(NiObject* palette) { m_spPalette = palette; }
+  NiPalette* GetPalette() const { return m_spPalette; }
+  void SetPalette(NiPalette* palette) {
+    if (palette != m_spPalette) m_spPalette = palette;
+  }
   uint32_t GetWidth(uint32_t level = 0) const {
     return level < m_uiMipmapLevels ? m_puiWidth[level] : 0;
   }
@@ -53,6 +55,14 @@ class NiPixelData : public NiObject {
 
   bool SwapByteOrder();
 
+  // One block: faces of the face size rounded up to four bytes each, then
+  // the width, height and offset tables; false without memory (the image is
+  // then empty).
+  bool AllocateData(uint32_t levels, uint32_t faces, uint32_t faceSize);
+  void FreeData();
+  // Bytes of the block AllocateData made; 0 without one.
+  uint32_t GetAllocationSize() const { return m_uiAllocated; }
+
   void LoadFromStream(NiStream& stream) override;
   void LinkFromStream(NiStream& stream) override;
   bool RegisterForSave(NiStream& stream) override;
@@ -61,13 +71,8 @@ class NiPixelData : public NiObject {
   void AddDescriptionStrings(NiViewerStringsArray* strings) const override;
 
  private:
-  // Buffer, widths, heights and offsets for the levels and faces; false
-  // without memory (the image is then empty).
-  bool Allocate(uint32_t levels, uint32_t faces, uint32_t faceSize);
-  void FreeData();
-
   NiPixelFormat m_kPixelFormat;
-  NiPointer<NiObject> m_spPalette;
+  NiPalettePtr m_spPalette;
   uint8_t* m_pucPixels = nullptr;
   uint32_t* m_puiWidth = nullptr;
   uint32_t* m_puiHeight = nullptr;
@@ -76,5 +81,6 @@ class NiPixelData : public NiObject {
   uint32_t m_uiPixelStride = 0;
   uint32_t m_uiRevID = 1;
   uint32_t m_uiFaces = 0;
+  uint32_t m_uiAllocated = 0;
 };
 using NiPixelDataPtr = NiPointer<NiPixelData>;

@@ -73,6 +73,179 @@ NiPixelFormat NiPixelFormat::CreateFromMasks(uint8_t bitsPerPixel, uint32_t red,
   return f;
 }
 
+const NiPixelFormat NiPixelFormat::DEFAULT;
+
+namespace {
+// One DXGI descriptor written as in the format tables: "R32fs G8i X24t" is
+// a list of channels, each a component letter, its bits, a representation
+// letter and an optional 's' for signed.
+constexpr uint32_t ComponentOf(char c) {
+  switch (c) {
+    case 'R':
+      return PF::COMP_RED;
+    case 'G':
+      return PF::COMP_GREEN;
+    case 'B':
+      return PF::COMP_BLUE;
+    case 'A':
+      return PF::COMP_ALPHA;
+    case 'C':
+      return PF::COMP_COMPRESSED;
+    case 'X':
+      return PF::COMP_FILLER;
+    case 'D':
+      return PF::COMP_DEPTH;
+    case 'S':
+      return PF::COMP_STENCIL;
+    default:
+      throw "unknown component";
+  }
+}
+
+constexpr uint32_t RepresentationOf(char c) {
+  switch (c) {
+    case 'n':
+      return PF::REP_NORM_INT;
+    case 'h':
+      return PF::REP_HALF;
+    case 'f':
+      return PF::REP_FLOAT;
+    case 'c':
+      return PF::REP_COMPRESSED;
+    case 't':
+      return PF::REP_UNKNOWN;
+    case 'i':
+      return PF::REP_INT;
+    default:
+      throw "unknown representation";
+  }
+}
+
+consteval NiPixelFormat Dxgi(int32_t value, uint32_t kind, uint8_t bitsPerPixel, bool sRGB,
+                             const char* text) {
+  Ch channels[4] = {};
+  int n = 0;
+  for (const char* p = text; *p;) {
+    if (*p == ' ') {
+      ++p;
+      continue;
+    }
+    if (n == 4) throw "too many channels";
+    Ch c{};
+    c.component = ComponentOf(*p++);
+    uint32_t bits = 0;
+    while (*p >= '0' && *p <= '9') bits = bits * 10 + uint32_t(*p++ - '0');
+    c.bits = uint8_t(bits);
+    c.representation = RepresentationOf(*p++);
+    if (*p == 's') {
+      c.isSigned = true;
+      ++p;
+    }
+    channels[n++] = c;
+  }
+  return NiPixelFormat(kind, bitsPerPixel, PF::TILE_NONE, true, value, sRGB, channels[0],
+                       channels[1], channels[2], channels[3]);
+}
+
+constexpr NiPixelFormat kDxgiFormats[NiPixelFormat::NUM_DXGI_FORMATS] = {
+    Dxgi(1, 1, 128, false, "R32t G32t B32t A32t"),
+    Dxgi(2, 1, 128, false, "R32fs G32fs B32fs A32fs"),
+    Dxgi(3, 1, 128, false, "R32i G32i B32i A32i"),
+    Dxgi(4, 1, 128, false, "R32is G32is B32is A32is"),
+    Dxgi(5, 0, 96, false, "R32t G32t B32t"),
+    Dxgi(6, 0, 96, false, "R32fs G32fs B32fs"),
+    Dxgi(7, 0, 96, false, "R32i G32i B32i"),
+    Dxgi(8, 0, 96, false, "R32is G32is B32is"),
+    Dxgi(9, 1, 64, false, "R16t G16t B16t A16t"),
+    Dxgi(10, 1, 64, false, "R16hs G16hs B16hs A16hs"),
+    Dxgi(11, 1, 64, false, "R16n G16n B16n A16n"),
+    Dxgi(12, 1, 64, false, "R16i G16i B16i A16i"),
+    Dxgi(13, 8, 64, false, "R16ns G16ns B16ns A16ns"),
+    Dxgi(14, 1, 64, false, "R16is G16is B16is A16is"),
+    Dxgi(15, 0, 64, false, "R32t G32t"),
+    Dxgi(16, 0, 64, false, "R32fs G32fs"),
+    Dxgi(17, 0, 64, false, "R32i G32i"),
+    Dxgi(18, 0, 64, false, "R32is G32is"),
+    Dxgi(19, 0, 64, false, "R32t G8t X24t"),
+    Dxgi(20, 15, 64, false, "D32fs S8i X24t"),
+    Dxgi(21, 0, 64, false, "R32fs X8t X24t"),
+    Dxgi(22, 0, 64, false, "X32t G8i X24t"),
+    Dxgi(23, 1, 32, false, "R10t G10t B10t A2t"),
+    Dxgi(24, 1, 32, false, "R10n G10n B10n A2n"),
+    Dxgi(25, 1, 32, false, "R10i G10i B10i A2i"),
+    Dxgi(26, 0, 32, false, "R11fs G11fs B10fs"),
+    Dxgi(27, 1, 32, false, "R8t G8t B8t A8t"),
+    Dxgi(28, 1, 32, false, "R8n G8n B8n A8n"),
+    Dxgi(29, 1, 32, true, "R8n G8n B8n A8n"),
+    Dxgi(30, 1, 32, false, "R8i G8i B8i A8i"),
+    Dxgi(31, 8, 32, false, "R8ns G8ns B8ns A8ns"),
+    Dxgi(32, 1, 32, false, "R8is G8is B8is A8is"),
+    Dxgi(33, 0, 32, false, "R16t G16t"),
+    Dxgi(34, 0, 32, false, "R16hs G16hs"),
+    Dxgi(35, 0, 32, false, "R16n G16n"),
+    Dxgi(36, 0, 32, false, "R16i G16i"),
+    Dxgi(37, 8, 32, false, "R16ns G16ns"),
+    Dxgi(38, 0, 32, false, "R16is G16is"),
+    Dxgi(39, 0, 32, false, "R32t"),
+    Dxgi(40, 15, 32, false, "D32fs"),
+    Dxgi(41, 0, 32, false, "R32fs"),
+    Dxgi(42, 0, 32, false, "R32i"),
+    Dxgi(43, 0, 32, false, "R32is"),
+    Dxgi(44, 0, 32, false, "R24t G8t"),
+    Dxgi(45, 15, 32, false, "D24n S8i"),
+    Dxgi(46, 0, 32, false, "R24n X8t"),
+    Dxgi(47, 0, 32, false, "X24t G8i"),
+    Dxgi(48, 0, 16, false, "R8t G8t"),
+    Dxgi(49, 0, 16, false, "R8n G8n"),
+    Dxgi(50, 0, 16, false, "R8i G8i"),
+    Dxgi(51, 8, 16, false, "R8ns G8ns"),
+    Dxgi(52, 0, 16, false, "R8is G8is"),
+    Dxgi(53, 0, 16, false, "R16t"),
+    Dxgi(54, 0, 16, false, "R16hs"),
+    Dxgi(55, 15, 16, false, "D16n"),
+    Dxgi(56, 0, 16, false, "R16n"),
+    Dxgi(57, 0, 16, false, "R16i"),
+    Dxgi(58, 8, 16, false, "R16ns"),
+    Dxgi(59, 0, 16, false, "R16is"),
+    Dxgi(60, 0, 8, false, "R8t"),
+    Dxgi(61, 0, 8, false, "R8n"),
+    Dxgi(62, 0, 8, false, "R8i"),
+    Dxgi(63, 8, 8, false, "R8ns"),
+    Dxgi(64, 0, 8, false, "R8is"),
+    Dxgi(65, 1, 8, false, "A8n"),
+    Dxgi(66, 0, 1, false, "R1n"),
+    Dxgi(67, 10, 0, false, "C0c"),
+    Dxgi(68, 10, 0, false, "C0c"),
+    Dxgi(69, 10, 0, false, "C0c"),
+    Dxgi(70, 4, 0, false, "C0c"),
+    Dxgi(71, 4, 0, false, "C0c"),
+    Dxgi(72, 4, 0, true, "C0c"),
+    Dxgi(73, 5, 0, false, "C0c"),
+    Dxgi(74, 5, 0, false, "C0c"),
+    Dxgi(75, 5, 0, true, "C0c"),
+    Dxgi(76, 6, 0, false, "C0c"),
+    Dxgi(77, 6, 0, false, "C0c"),
+    Dxgi(78, 6, 0, true, "C0c"),
+    Dxgi(79, 10, 0, false, "C0c"),
+    Dxgi(80, 10, 0, false, "C0c"),
+    Dxgi(81, 10, 0, false, "C0c"),
+    Dxgi(82, 10, 0, false, "C0c"),
+    Dxgi(83, 10, 0, false, "C0c"),
+    Dxgi(84, 10, 0, false, "C0c"),
+    Dxgi(85, 0, 16, false, "B5n G6n R5n"),
+    Dxgi(86, 1, 16, false, "B5n G5n R5n A1n"),
+    Dxgi(87, 1, 32, false, "B8n G8n R8n A8n"),
+    Dxgi(88, 0, 32, false, "B8n G8n R8n X8t"),
+};
+}  // namespace
+
+const NiPixelFormat* NiPixelFormat::GetStaticDXGIFormat(uint32_t dxgiFormat) {
+  if (dxgiFormat < 1 || dxgiFormat > NUM_DXGI_FORMATS) return nullptr;
+  return &kDxgiFormats[dxgiFormat - 1];
+}
+
+bool NiPixelFormat::Equals(const NiPixelFormat& a, const NiPixelFormat& b) { return !a.Differs(b); }
+
 uint32_t NiPixelFormat::GetNumComponents() const {
   for (uint32_t i = 0; i < NUM_COMPS; ++i)
     if (m_akComponents[i].component == COMP_EMPTY) return i;

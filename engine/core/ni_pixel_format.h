@@ -101,6 +101,9 @@ class NiPixelFormat {
   uint32_t GetChannelShift(uint32_t component) const;
   bool Differs(const NiPixelFormat& other) const;
   bool Matches(const NiPixelFormat& other) const;
+  // The converters' test: the same fields as Differs (the sRGB flag and the
+  // extra word are not looked at; a renderer hint of -1 matches any).
+  static bool Equals(const NiPixelFormat& a, const NiPixelFormat& b);
   bool operator==(const NiPixelFormat& other) const { return !Differs(other); }
   bool operator!=(const NiPixelFormat& other) const { return Differs(other); }
 
@@ -129,6 +132,12 @@ class NiPixelFormat {
   static const NiPixelFormat DXT1;
   static const NiPixelFormat DXT3;
   static const NiPixelFormat DXT5;
+  // The default record (8-bit palette index) as one shared object.
+  static const NiPixelFormat DEFAULT;
+
+  // The descriptor of a DXGI format value 1-88, null for any other value.
+  static const NiPixelFormat* GetStaticDXGIFormat(uint32_t dxgiFormat);
+  static constexpr uint32_t NUM_DXGI_FORMATS = 88;
 
  private:
   uint8_t m_ucFlags = FLAG_LITTLE_ENDIAN;

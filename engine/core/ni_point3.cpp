@@ -53,6 +53,10 @@ NiPoint3 NiPoint3::UnitCross(const NiPoint3& a, const NiPoint3& b) {
   return c * (1.0f / length);
 }
 
+void NiPoint3::UnitizeFast(NiPoint3& vector) {
+  ScaleByTableRoot(reinterpret_cast<unsigned char*>(&vector), SqrtTable());
+}
+
 void NiPoint3::UnitizeVectors(void* vectors, size_t count, size_t stride) {
   if (!vectors || count == 0) return;
   const uint32_t* table = SqrtTable();

@@ -49,6 +49,10 @@ class NiPoint3 {
   constexpr float SqrLength() const { return x * x + y * y + z * z; }
   float Length() const { return std::sqrt(SqrLength()); }
 
+  static void Cross(const NiPoint3& a, const NiPoint3& b, NiPoint3& result) { result = a.Cross(b); }
+  // Divides by the table square root of the squared length; zero stays zero.
+  static void UnitizeFast(NiPoint3& vector);
+
   // normalise(a x b), or the zero vector when |a x b| <= 1e-6.
   static NiPoint3 UnitCross(const NiPoint3& a, const NiPoint3& b);
 

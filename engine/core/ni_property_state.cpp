@@ -1,5 +1,6 @@
 #include "engine/core/ni_property_state.h"
 
+#include "engine/core/ni_flag_properties.h"
 #include "engine/core/ni_render_state_properties.h"
 #include "engine/core/ni_shade_property.h"
 #include "engine/core/ni_texturing_property.h"
@@ -8,8 +9,11 @@ namespace {
 NiProperty* g_defaults[NiProperty::MAX_TYPES];
 }
 
-NiPropertyState::NiPropertyState() {
-  for (int i = 0; i < NiProperty::MAX_TYPES; ++i) m_aspProps[i] = g_defaults[i];
+NiPropertyState::NiPropertyState() { Reset(); }
+
+void NiPropertyState::Reset() {
+  for (int i = 0; i < NiProperty::MAX_TYPES; ++i)
+    if (m_aspProps[i] != g_defaults[i]) m_aspProps[i] = g_defaults[i];
 }
 
 NiPropertyState::NiPropertyState(const NiPropertyState& other) : NiRefObject() {
@@ -36,10 +40,11 @@ NiProperty* NiPropertyState::GetDefaultProperty(int32_t type) {
 }
 
 void NiPropertyState::CreateDefaults() {
-  NiProperty* const made[] = {new NiAlphaProperty,       new NiFogProperty,
-                              new NiMaterialProperty,    new NiShadeProperty,
-                              new NiStencilProperty,     new NiTexturingProperty,
-                              new NiVertexColorProperty, new NiZBufferProperty};
+  NiProperty* const made[] = {
+      new NiAlphaProperty,       new NiDitherProperty,           new NiFogProperty,
+      new NiMaterialProperty,    new NiRendererSpecificProperty, new NiShadeProperty,
+      new NiSpecularProperty,    new NiStencilProperty,          new NiTexturingProperty,
+      new NiVertexColorProperty, new NiWireframeProperty,        new NiZBufferProperty};
   for (NiProperty* p : made) SetDefaultProperty(p->Type(), p);
 }
 

@@ -6,11 +6,11 @@
 
 class NiPropertyState : public NiRefObject {
  public:
-  // Each slot holds the engine's default property of its kind; a kind the
-  // engine has no class for (dither, specular, wireframe, renderer-specific)
-  // is empty.
+  // Each slot holds the engine's default property of its kind.
   NiPropertyState();
   NiPropertyState(const NiPropertyState& other);
+  // Puts every slot back to its kind's default property, in slot order.
+  void Reset();
   NiPropertyState& operator=(const NiPropertyState&) = delete;
 
   // Stores the property in its kind's slot; the kind, or 0 for null.

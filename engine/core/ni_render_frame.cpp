@@ -8,6 +8,7 @@ NiClassRecord NiClickRenderStep::ms_RTTI("NiClickRenderStep", &NiRenderStep::ms_
 NiClassRecord NiDefaultClickRenderStep::ms_RTTI("NiDefaultClickRenderStep",
                                                 &NiClickRenderStep::ms_RTTI);
 NiClassRecord NiRenderClick::ms_RTTI("NiRenderClick", nullptr);
+NiClassRecord NiRenderClickValidator::ms_RTTI("NiRenderClickValidator", nullptr);
 NiClassRecord NiViewRenderClick::ms_RTTI("NiViewRenderClick", &NiRenderClick::ms_RTTI);
 NiClassRecord NiShadowRenderClick::ms_RTTI("NiShadowRenderClick", &NiViewRenderClick::ms_RTTI);
 NiClassRecord NiRenderView::ms_RTTI("NiRenderView", nullptr);

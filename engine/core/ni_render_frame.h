@@ -117,6 +117,7 @@ class NiDefaultClickRenderStep : public NiClickRenderStep {
 
 class NiRenderClickValidator : public NiRefObject {
  public:
+  static NiClassRecord ms_RTTI;
   virtual bool ValidateClick(NiRenderClick* click, uint32_t frameID) = 0;
 };
 

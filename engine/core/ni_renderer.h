@@ -21,6 +21,8 @@ class NiDynamicEffect;
 class NiScreenTexture;
 class NiSkinPartition;
 class NiPalette;
+class NiRenderedCubeMap;
+class NiSourceCubeMap;
 class NiPixelFormat;
 class NiRenderedTexture;
 class NiSourceTexture;
@@ -144,6 +146,17 @@ class NiRenderer : public NiObject {
     (void)texture;
     return false;
   }
+  // Cube textures: the device texture and each face buffer's surface.
+  virtual bool CreateRenderedCubeMapRendererData(NiRenderedCubeMap* cubeMap) {
+    (void)cubeMap;
+    return false;
+  }
+  virtual bool CreateSourceCubeMapRendererData(NiSourceCubeMap* cubeMap) {
+    (void)cubeMap;
+    return false;
+  }
+  // Called whenever a palette gets entries; a back end may keep data for it.
+  virtual void CreatePaletteRendererData(NiPalette* palette) { (void)palette; }
   virtual void* LockDynamicTexture(NiTexture::RendererData* data, int32_t& pitch) {
     (void)data;
     pitch = 0;
@@ -155,7 +168,7 @@ class NiRenderer : public NiObject {
   }
   // Surface copies; a back end without them refuses.
   virtual bool FastCopy(const Ni2DBuffer* source, Ni2DBuffer* destination,
-                        const NiPixelRect* sourceRect, uint32_t destX, uint32_t destY) {
+                        const NiPixelRect* sourceRect, int32_t destX, int32_t destY) {
     (void)source, (void)destination, (void)sourceRect, (void)destX, (void)destY;
     return false;
   }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/core/ni_renderer.h"
+#include "engine/core/ni_shader.h"
 
 NiShaderFactory* NiShaderFactory::ms_pkFactory = nullptr;
 
@@ -217,4 +218,30 @@ void NiShaderFactory::AddSearchDirectoryImpl(const char* path) {
 
 NiShaderLibrary* NiShaderFactory::GetLibraryAt(uint32_t i) const {
   return i < m_kLibraries.size() ? static_cast<NiShaderLibrary*>(m_kLibraries[i]) : nullptr;
+}
+
+NiShaderLibrary* NiShaderFactory::GetFirstLibrary() {
+  m_uiLibraryCursor = 0;
+  return GetNextLibrary();
+}
+
+NiShaderLibrary* NiShaderFactory::GetNextLibrary() {
+  while (m_uiLibraryCursor < m_kLibraries.size()) {
+    NiShaderLibrary* lib = m_kLibraries[m_uiLibraryCursor++];
+    if (lib) return lib;
+  }
+  return nullptr;
+}
+
+NiShader* NiShaderFactory::RetrieveShader(const char* name, uint32_t implementation, bool) {
+  if (!name || !*name) return nullptr;
+  NiRenderer* renderer = NiRenderer::GetRenderer();
+  for (uint32_t i = 0; i < m_kLibraries.size(); ++i)
+    if (NiShaderLibrary* lib = m_kLibraries[i])
+      if (NiShader* shader = lib->GetShader(renderer, name, implementation)) return shader;
+  return nullptr;
+}
+
+bool NiShaderFactory::IsDefaultImplementation(NiShader* shader) {
+  return shader && shader->GetImplementation() == 0;
 }

@@ -122,6 +122,16 @@ class NiShaderFactory : public NiRefObject {
 
   uint32_t GetLibraryCount() const { return m_kLibraries.size(); }
   NiShaderLibrary* GetLibraryAt(uint32_t i) const;
+  // A walk over the libraries in order; null when it is over.
+  NiShaderLibrary* GetFirstLibrary();
+  NiShaderLibrary* GetNextLibrary();
+
+  // The first library's shader of that name and implementation (0xFFFFFFFF:
+  // any); null for no name or when none has it. A renderer's factory adds
+  // its own cache and reporting.
+  virtual NiShader* RetrieveShader(const char* name, uint32_t implementation, bool report);
+  // Whether the shader is its name's default implementation (number 0 here).
+  virtual bool IsDefaultImplementation(NiShader* shader);
   uint32_t GetSearchDirectoryCount() const { return m_kDirectories.size(); }
   const NiFixedString& GetSearchDirectory(uint32_t i) const { return m_kDirectories[i]; }
 
@@ -137,4 +147,5 @@ class NiShaderFactory : public NiRefObject {
   ErrorCallback m_pfnError = nullptr;
   NiVector<NiShaderLibraryPtr> m_kLibraries;
   NiVector<NiFixedString> m_kDirectories;
+  uint32_t m_uiLibraryCursor = 0;
 };

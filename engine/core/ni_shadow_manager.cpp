@@ -11,7 +11,8 @@
 #include "engine/core/ni_stream.h"
 #include "platform/log.h"
 
-NiClassRecord NiShadowClickValidator::ms_RTTI("NiShadowClickValidator", nullptr);
+NiClassRecord NiShadowClickValidator::ms_RTTI("NiShadowClickValidator",
+                                              &NiRenderClickValidator::ms_RTTI);
 NiShadowManager* NiShadowManager::ms_pkManager = nullptr;
 
 // --- Shadow-map records ---------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "engine/core/ni_file.h"
+#include "engine/core/ni_image_converter.h"
 #include "engine/core/ni_path.h"
 #include "engine/core/ni_renderer.h"
 #include "engine/core/ni_stream.h"
@@ -12,12 +13,6 @@ NiImplementRTTI(NiSourceTexture, NiTexture);
 
 bool NiSourceTexture::ms_bPreload = true;
 bool NiSourceTexture::ms_bDestroyAppData = true;
-
-namespace {
-NiSourceTexture::ImageReader g_imageReader = nullptr;
-}  // namespace
-
-void NiSourceTexture::SetImageReader(ImageReader reader) { g_imageReader = reader; }
 
 NiObject* NiSourceTexture::CreateObject() { return new NiSourceTexture; }
 
@@ -56,8 +51,7 @@ void NiSourceTexture::SetFilename(const char* name) {
   std::snprintf(path, sizeof(path), "%s", name);
   NiPath::Standardize(path);
   m_kFilename = path;
-  // No platform folders here: the platform name is the name itself.
-  m_kPlatformFilename = m_kFilename;
+  m_kPlatformFilename = NiImageConverter::ConvertFilenameToPlatform(m_kFilename);
 }
 
 namespace {
@@ -83,10 +77,11 @@ uint32_t NiSourceTexture::GetHeight() const {
 
 void NiSourceTexture::LoadPixelDataFromFile() {
   if (!m_kFilename.Exists() || m_spSrcPixelData || m_spPersistentSrcRendererData) return;
-  m_spSrcPixelData = g_imageReader ? g_imageReader(m_kPlatformFilename) : nullptr;
+  NiImageConverter* converter = NiImageConverter::GetImageConverter();
+  m_spSrcPixelData = converter ? converter->ReadImageFile(m_kPlatformFilename, nullptr) : nullptr;
 }
 
-void NiSourceTexture::DestroyAppPixelData() { m_spSrcPixelData = nullptr; }
+void NiSourceTexture::ReleasePixelData() { m_spSrcPixelData = nullptr; }
 
 bool NiSourceTexture::CreateRendererData() {
   if (NiRenderer* renderer = NiRenderer::GetRenderer()) {
@@ -95,7 +90,7 @@ bool NiSourceTexture::CreateRendererData() {
     renderer->UnlockSourceDataCriticalSection();
     if (!made) return false;
   }
-  if (ms_bDestroyAppData && GetRendererData() && m_bStatic) DestroyAppPixelData();
+  if (ms_bDestroyAppData && GetRendererData() && m_bStatic) ReleasePixelData();
   return true;
 }
 
@@ -130,7 +125,7 @@ void NiSourceTexture::LoadFromStream(NiStream& stream) {
   stream.LoadFixedString(m_kFilename);
   stream.PushLinkIDCount(1);
   stream.ReadLinkID();
-  m_kPlatformFilename = m_kFilename;
+  m_kPlatformFilename = NiImageConverter::ConvertFilenameToPlatform(m_kFilename);
   if (external) {
     if (m_kPlatformFilename.Exists()) MatchExternal(stream);
   } else if (m_kPlatformFilename.Exists()) {

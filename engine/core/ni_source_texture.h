@@ -23,7 +23,8 @@ class NiSourceTexture : public NiTexture {
   uint32_t GetWidth() const override;
   uint32_t GetHeight() const override;
   virtual void LoadPixelDataFromFile();
-  virtual void DestroyAppPixelData();
+  // Drops the held pixel data.
+  virtual void ReleasePixelData();
   virtual bool CreateRendererData();
 
   const NiFixedString& GetFilename() const { return m_kFilename; }
@@ -44,10 +45,6 @@ class NiSourceTexture : public NiTexture {
   static void SetUsePreloading(bool on) { ms_bPreload = on; }
   static bool GetDestroyAppDataFlag() { return ms_bDestroyAppData; }
   static void SetDestroyAppDataFlag(bool on) { ms_bDestroyAppData = on; }
-
-  // The image converter that reads image files; none answers null.
-  using ImageReader = NiPixelData* (*)(const char* path);
-  static void SetImageReader(ImageReader reader);
 
   void LoadFromStream(NiStream& stream) override;
   void LinkFromStream(NiStream& stream) override;

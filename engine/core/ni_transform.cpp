@@ -40,3 +40,65 @@ bool NiTransform::SaveBinary(const NiValueWriter& writer) {
   const float rest[4] = {m_Translate.x, m_Translate.y, m_Translate.z, m_fScale};
   return m_Rotate.SaveBinary(writer) && writer.WriteFloats(rest, 4);
 }
+
+void NiTransform::TransformPointsPlain(uint16_t count, const NiPoint3* in, NiPoint3* out,
+                                       const NiTransform& xform) {
+  for (uint16_t i = 0; i < count; ++i) out[i] = xform * in[i];
+}
+
+void NiTransform::TransformPointsUnrolled(uint16_t count, const NiPoint3* in, NiPoint3* out,
+                                          const NiTransform& xform) {
+  float a[3][3];
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) a[r][c] = xform.m_Rotate.m[r][c] * xform.m_fScale;
+  const NiPoint3 t = xform.m_Translate;
+  auto one = [&](uint32_t k) {
+    const NiPoint3 p = in[k];
+    out[k] = {a[0][0] * p.x + a[0][1] * p.y + a[0][2] * p.z + t.x,
+              a[1][0] * p.x + a[1][1] * p.y + a[1][2] * p.z + t.y,
+              a[2][0] * p.x + a[2][1] * p.y + a[2][2] * p.z + t.z};
+  };
+  uint32_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    one(i);
+    one(i + 1);
+    one(i + 2);
+    one(i + 3);
+  }
+  for (; i < count; ++i) one(i);
+}
+
+NiTransformPointsFunction NiTransform::ms_pfnTransformPoints = &NiTransform::TransformPointsPlain;
+
+void NiSetMatrixTransformPoints(NiMatrixTransformPointsFunction function) {
+  if (function) NiMatrix3::ms_pfnTransformPoints = function;
+}
+
+void NiSetTransformPoints(NiTransformPointsFunction function) {
+  if (function) NiTransform::ms_pfnTransformPoints = function;
+}
+
+uint32_t NiProcessorLevel() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("sse4.1")) return 6;
+  if (__builtin_cpu_supports("ssse3")) return 5;
+  if (__builtin_cpu_supports("sse3")) return 4;
+  if (__builtin_cpu_supports("sse2")) return 3;
+  if (__builtin_cpu_supports("sse")) return 2;
+  if (__builtin_cpu_supports("mmx")) return 1;
+  return 0;
+#else
+  return 0;
+#endif
+}
+
+void NiInstallBatchTransforms() {
+  NiSetMatrixTransformPoints(&NiMatrix3::TransformPointsPlain);
+  NiSetTransformPoints(&NiTransform::TransformPointsPlain);
+  const uint32_t level = NiProcessorLevel();
+  if (level >= 1 && level <= 6) {
+    NiSetMatrixTransformPoints(&NiMatrix3::TransformPointsUnrolled);
+    NiSetTransformPoints(&NiTransform::TransformPointsUnrolled);
+  }
+}

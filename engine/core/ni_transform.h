@@ -6,8 +6,24 @@
 #include "engine/core/ni_matrix3.h"
 #include "engine/core/ni_point3.h"
 
+class NiTransform;
+// out[i] = s * (R * in[i]) + t for i below count.
+using NiTransformPointsFunction = void (*)(uint16_t count, const NiPoint3* in, NiPoint3* out,
+                                           const NiTransform& xform);
+
 class NiTransform {
  public:
+  static void TransformPoints(uint16_t count, const NiPoint3* in, NiPoint3* out,
+                              const NiTransform& xform) {
+    ms_pfnTransformPoints(count, in, out, xform);
+  }
+  static void TransformPointsPlain(uint16_t count, const NiPoint3* in, NiPoint3* out,
+                                   const NiTransform& xform);
+  // Scales the rotation once before the loop.
+  static void TransformPointsUnrolled(uint16_t count, const NiPoint3* in, NiPoint3* out,
+                                      const NiTransform& xform);
+  static NiTransformPointsFunction ms_pfnTransformPoints;
+
   NiMatrix3 m_Rotate;
   NiPoint3 m_Translate;
   float m_fScale = 1.0f;
@@ -31,3 +47,11 @@ class NiTransform {
   bool LoadBinary(const NiValueReader& reader);
   bool SaveBinary(const NiValueWriter& writer);
 };
+
+void NiSetMatrixTransformPoints(NiMatrixTransformPointsFunction function);
+void NiSetTransformPoints(NiTransformPointsFunction function);
+// The processor's feature level from 1 to 6 (0 when it cannot be asked):
+// which batch forms the start-up installs.
+uint32_t NiProcessorLevel();
+// The plain pair, then the unrolled pair on processors of level 1 to 6.
+void NiInstallBatchTransforms();

@@ -76,21 +76,20 @@ void NiTriShapeData::CalculateNormals() {
     uint16_t idx[3];
     GetTriangleIndices(t, idx[0], idx[1], idx[2]);
     if (idx[0] >= m_usVertices || idx[1] >= m_usVertices || idx[2] >= m_usVertices) continue;
-    const NiPoint3 n = NiPoint3::UnitCross(m_pkVertex[idx[1]] - m_pkVertex[idx[0]],
-                                           m_pkVertex[idx[2]] - m_pkVertex[idx[0]]);
-    for (uint16_t corner : idx) {
-      m_pkNormal[corner] += n;
-      if (shared)
-        for (uint16_t k = 0; k < m_pkSharedNormals[corner].m_usCount; ++k) {
-          const uint16_t other = m_pkSharedNormals[corner].m_pusArray[k];
-          if (other < m_usVertices) m_pkNormal[other] += n;
-        }
-    }
+    const NiPoint3 e1 = m_pkVertex[idx[1]] - m_pkVertex[idx[0]];
+    const NiPoint3 e2 = m_pkVertex[idx[2]] - m_pkVertex[idx[1]];
+    NiPoint3 face;
+    NiPoint3::Cross(e1, e2, face);
+    NiPoint3::UnitizeFast(face);
+    for (uint16_t corner : idx) m_pkNormal[corner] += face;
+    if (!shared) continue;
+    for (uint16_t corner : idx)
+      for (uint16_t k = 0; k < m_pkSharedNormals[corner].m_usCount; ++k) {
+        const uint16_t other = m_pkSharedNormals[corner].m_pusArray[k];
+        if (other < m_usVertices) m_pkNormal[other] += face;
+      }
   }
-  for (uint16_t i = 0; i < m_usActiveVertices; ++i) {
-    const float len = m_pkNormal[i].Length();
-    if (len > 0.0f) m_pkNormal[i] *= 1.0f / len;
-  }
+  NiPoint3::UnitizeVectorsFast(m_pkNormal, m_usActiveVertices, sizeof(NiPoint3));
   MarkAsChanged(0x0002);
 }
 

@@ -8,6 +8,7 @@
 #include "engine/core/ni_av_object_palette.h"
 #include "engine/core/ni_camera.h"
 #include "engine/core/ni_dynamic_effect.h"
+#include "engine/core/ni_flag_properties.h"
 #include "engine/core/ni_init.h"
 #include "engine/core/ni_node.h"
 #include "engine/core/ni_pixel_data.h"
@@ -16,6 +17,7 @@
 #include "engine/core/ni_shadow_generator.h"
 #include "engine/core/ni_shadow_manager.h"
 #include "engine/core/ni_skin_instance.h"
+#include "engine/core/ni_source_cube_map.h"
 #include "engine/core/ni_source_texture.h"
 #include "engine/core/ni_texture_effect.h"
 #include "engine/core/ni_texturing_property.h"
@@ -182,6 +184,8 @@ static std::vector<uint8_t> EveryClassSceneBytes() {
   // the palette holds the scene, not the reverse.
   NiPointer<NiPixelData> pixels = new NiPixelData(4, 4, NiPixelFormat::RGBA32, 0, 1);
   std::fill_n(pixels->GetPixels(), pixels->GetTotalSizeInBytes(), uint8_t(0x5A));
+  const NiPalette::PaletteEntry entries[2] = {{1, 2, 3, 255}, {4, 5, 6, 128}};
+  pixels->SetPalette(new NiPalette(true, 2, entries));
   auto* texture = new NiSourceTexture;
   texture->SetFilename("every_class.dds");
   texture->SetSourcePixelData(pixels);
@@ -205,6 +209,12 @@ static std::vector<uint8_t> EveryClassSceneBytes() {
   inner->AddProperty(fog);
   inner->AddProperty(new NiStencilProperty);
   inner->AddProperty(new NiVertexColorProperty);
+  auto* wireframe = new NiWireframeProperty;
+  wireframe->SetWireframe(true);
+  inner->AddProperty(wireframe);
+  inner->AddProperty(new NiSpecularProperty);
+  inner->AddProperty(new NiDitherProperty);
+  inner->AddProperty(new NiRendererSpecificProperty);
   // One effect of each kind, switched on for the whole scene; the point
   // light leaves the inner node out.
   auto* ambient = new NiAmbientLight;
@@ -250,7 +260,10 @@ static std::vector<uint8_t> EveryClassSceneBytes() {
   skinned->SetSkinInstance(skin);
   NiPointer<NiDefaultAVObjectPalette> palette = new NiDefaultAVObjectPalette(root);
   palette->GetAVObject("inner");
-  return SceneBytes({root, palette});
+  NiPointer<NiSourceCubeMap> sky = new NiSourceCubeMap;
+  sky->SetFilename("every_class_sky.nif");
+  sky->SetSourcePixelData(new NiPixelData(2, 2, NiPixelFormat::RGBA32, 1, 6));
+  return SceneBytes({root, palette, sky});
 }
 
 std::vector<uint8_t> RenameSceneClass(const std::vector<uint8_t>& file, const std::string& from,

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/ni_flag_properties.h"
 #include "engine/core/ni_headless_renderer.h"
 #include "engine/core/ni_property_state.h"
 #include "engine/core/ni_render_state_properties.h"
@@ -75,33 +76,28 @@ TEST_F(RenderStatePropertiesTest, NewObjects) {
   for (int i = 0; i < 6; ++i) EXPECT_EQ(types[i], want[i]);
 }
 
-// Start-up makes one default of each kind the engine has a class for; a
-// fresh property state holds them, and the other kinds stay empty.
+// Start-up makes one default of each kind; a fresh property state holds them.
 TEST_F(RenderStatePropertiesTest, AFreshStateHoldsEachKindsDefaultAsConstructed) {
   const struct {
     int32_t type;
-    NiPointer<NiProperty> plain;  // null: no class of this kind
+    NiPointer<NiProperty> plain;
   } kinds[] = {{NiProperty::ALPHA, new NiAlphaProperty},
-               {NiProperty::DITHER, nullptr},
+               {NiProperty::DITHER, new NiDitherProperty},
                {NiProperty::FOG, new NiFogProperty},
                {NiProperty::MATERIAL, new NiMaterialProperty},
-               {NiProperty::REND_SPEC, nullptr},
+               {NiProperty::REND_SPEC, new NiRendererSpecificProperty},
                {NiProperty::SHADE, new NiShadeProperty},
-               {NiProperty::SPECULAR, nullptr},
+               {NiProperty::SPECULAR, new NiSpecularProperty},
                {NiProperty::STENCIL, new NiStencilProperty},
                {NiProperty::TEXTURING, new NiTexturingProperty},
                {NiProperty::VERTEX_COLOR, new NiVertexColorProperty},
-               {NiProperty::WIREFRAME, nullptr},
+               {NiProperty::WIREFRAME, new NiWireframeProperty},
                {NiProperty::ZBUFFER, new NiZBufferProperty}};
   NiPointer<NiPropertyState> state = new NiPropertyState;
   for (const auto& k : kinds) {
     SCOPED_TRACE(k.type);
     NiProperty* held = (*state)[k.type];
     EXPECT_EQ(held, NiPropertyState::GetDefaultProperty(k.type));
-    if (!k.plain) {
-      EXPECT_EQ(held, nullptr);
-      continue;
-    }
     ASSERT_NE(held, nullptr);
     EXPECT_EQ(held->Type(), k.type);
     EXPECT_EQ(held->GetClassRecord(), k.plain->GetClassRecord());
@@ -241,6 +237,43 @@ TEST_F(RenderStatePropertiesTest, ADestroyedMaterialIsPurgedFromTheRenderer) {
   ASSERT_FALSE(renderer->GetCalls().empty());
   EXPECT_EQ(renderer->GetCalls().back().kind, NiHeadlessRenderer::CALL_PURGE_MATERIAL);
   EXPECT_EQ(renderer->GetCalls().back().object, static_cast<const void*>(raw));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RenderStatePropertiesTest, FlagPropertiesWeighBitZeroOnly) {
+  struct Case {
+    const char* cls;
+    const char* line;
+  };
+  for (const Case& c : {Case{"NiWireframeProperty", "m_bWireframe = true"},
+                        Case{"NiSpecularProperty", "m_bSpec = true"},
+                        Case{"NiDitherProperty", "m_bDither = true"}}) {
+    SCOPED_TRACE(c.cls);
+    NifBytes three, one;
+    three.U16(0x0003);
+    one.U16(0x0001);
+    const std::vector<uint8_t> file = PropertyFile(c.cls, NifVersion(20, 3, 0, 9), three);
+    NiObjectPtr a = LoadScene(file);
+    NiObjectPtr b = LoadScene(PropertyFile(c.cls, NifVersion(20, 3, 0, 9), one));
+    ASSERT_TRUE(a && b);
+    EXPECT_TRUE(a->IsEqualTo(b));
+    EXPECT_EQ(SaveScene(a), file);  // the other bits travel unchanged
+    NiObjectPtr clone = a->Clone();
+    EXPECT_EQ(SaveScene(clone), file);
+    NiViewerStringsArray lines;
+    a->AddDescriptionStrings(&lines);
+    ASSERT_GE(lines.GetSize(), 1u);
+    EXPECT_STREQ(lines.GetAt(lines.GetSize() - 1), c.line);
+  }
+  NifBytes none;
+  const std::vector<uint8_t> bare =
+      PropertyFile("NiRendererSpecificProperty", NifVersion(20, 3, 0, 9), none);
+  NiObjectPtr r = LoadScene(bare);
+  ASSERT_NE(NiDynamicCast<NiRendererSpecificProperty>(r.Get()), nullptr);
+  EXPECT_EQ(SaveScene(r), bare);
 }
 
 }  // namespace

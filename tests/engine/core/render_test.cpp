@@ -7,6 +7,7 @@
 #include "engine/core/ni_camera.h"
 #include "engine/core/ni_culling_process.h"
 #include "engine/core/ni_headless_renderer.h"
+#include "engine/core/ni_single_shader_material.h"
 #include "engine/core/ni_node.h"
 #include "engine/core/ni_render_frame.h"
 #include "engine/core/ni_shader_factory.h"
@@ -373,7 +374,10 @@ TEST_F(RenderTest, TheHeadlessRendererMakesAShaderFactoryWithoutLibraries) {
     NiPointer<NiHeadlessRenderer> renderer = new NiHeadlessRenderer;
     ASSERT_NE(NiShaderFactory::GetInstance(), nullptr);
     EXPECT_EQ(NiShaderFactory::GetInstance()->GetLibraryCount(), 0u);
-    EXPECT_EQ(NiMaterial::FindOrCreate("Unknown"), nullptr);
+    // The single-shader library answers any name with a material of its own.
+    NiMaterialPtr made = NiMaterial::FindOrCreate("Unknown");
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->GetClassRecord(), &NiSingleShaderMaterial::ms_RTTI);
   }
   EXPECT_EQ(NiShaderFactory::GetInstance(), nullptr);
 }

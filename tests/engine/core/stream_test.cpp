@@ -530,6 +530,7 @@ TEST_F(StreamTest, TheEveryClassFilesNameEveryRegisteredClass) {
                                     "NiColorExtraData",
                                     "NiDefaultAVObjectPalette",
                                     "NiDirectionalLight",
+                                    "NiDitherProperty",
                                     "NiExtraData",
                                     "NiFloatExtraData",
                                     "NiFloatsExtraData",
@@ -540,13 +541,17 @@ TEST_F(StreamTest, TheEveryClassFilesNameEveryRegisteredClass) {
                                     "NiLinesData",
                                     "NiMaterialProperty",
                                     "NiNode",
+                                    "NiPalette",
                                     "NiPixelData",
                                     "NiPointLight",
+                                    "NiRendererSpecificProperty",
                                     "NiShadeProperty",
                                     "NiSkinData",
                                     "NiSkinInstance",
                                     "NiSkinPartition",
+                                    "NiSourceCubeMap",
                                     "NiSourceTexture",
+                                    "NiSpecularProperty",
                                     "NiSpotLight",
                                     "NiStencilProperty",
                                     "NiStringExtraData",
@@ -556,6 +561,7 @@ TEST_F(StreamTest, TheEveryClassFilesNameEveryRegisteredClass) {
                                     "NiTriShapeData",
                                     "NiVertWeightsExtraData",
                                     "NiVertexColorProperty",
+                                    "NiWireframeProperty",
                                     "NiZBufferProperty"};
   for (const char* name : registered) {
     EXPECT_NE(NiStream::GetLoader(name), nullptr) << name;
