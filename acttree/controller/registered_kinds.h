@@ -139,3 +139,8 @@ class ConditionTargetConditionGroup : public ConditionGroupBase {
 #include "acttree/conditions/state_conditions.h"
 #include "acttree/conditions/target_state_conditions.h"
 #include "acttree/conditions/world_conditions.h"
+#include "acttree/conditions/identity_conditions.h"
+#include "acttree/conditions/spatial_conditions.h"
+#include "acttree/conditions/perception_conditions.h"
+#include "acttree/conditions/focus_conditions.h"
+#include "acttree/conditions/vehicle_conditions.h"
