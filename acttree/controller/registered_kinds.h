@@ -1,5 +1,7 @@
 #pragma once
 // The classes of the kinds in the kind table.
+#include "acttree/controller/blur_tracks.h"
+#include "acttree/controller/collision_track.h"
 #include "acttree/controller/locomotion_track.h"
 #include "acttree/controller/node_reference_tracks.h"
 #include "gameplay/mission_data.h"

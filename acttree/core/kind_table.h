@@ -53,7 +53,7 @@
   X(AttackObjective, AttackObjectiveTrack, PendingTrackImage<24>, 24)                             \
   X(Block, BlockTrack, PendingTrackImage<24>, 24)                                                 \
   X(CheerFight, CheerFightTrack, PendingTrackImage<24>, 24)                                       \
-  X(Collision, CollisionTrack, PendingTrackImage<540>, 540)                                       \
+  X(Collision, CollisionTrack, CollisionTrackImage, 540)                                          \
   X(CombatLoco, CombatLocoTrack, PendingTrackImage<24>, 24)                                       \
   X(Controller, ControllerTrack, PendingTrackImage<24>, 24)                                       \
   X(CreateStimulus, CreateStimulusTrack, PendingTrackImage<24>, 24)                               \
@@ -122,8 +122,8 @@
   X(MissionDoorTriggerTrack, CMissionDoorTriggerTrack, PendingTrackImage<24>, 24)                 \
   X(MissionButtonTrigger, CMissionButtonTriggerTrack, PendingTrackImage<24>, 24)                  \
   X(MissionData, CMissionData, MissionDataImage, 76)                                              \
-  X(MotionBlur, MotionBlurTrack, PendingTrackImage<92>, 92)                                       \
-  X(BodyMotionBlur, BodyMotionBlurTrack, PendingTrackImage<80>, 80)                               \
+  X(MotionBlur, MotionBlurTrack, MotionBlurTrackImage, 92)                                        \
+  X(BodyMotionBlur, BodyMotionBlurTrack, BodyMotionBlurTrackImage, 80)                            \
   X(MoveAwayFromStimulus, MoveAwayFromStimulusTrack, PendingTrackImage<24>, 24)                   \
   X(MoveObjective, MoveObjectiveTrack, PendingTrackImage<24>, 24)                                 \
   X(MoveToStimulus, MoveToStimulusTrack, PendingTrackImage<24>, 24)                               \

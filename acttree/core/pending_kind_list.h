@@ -39,7 +39,6 @@
   X(AttackObjectiveTrack)                 \
   X(BlockTrack)                           \
   X(CheerFightTrack)                      \
-  X(CollisionTrack)                       \
   X(CombatLocoTrack)                      \
   X(ControllerTrack)                      \
   X(CreateStimulusTrack)                  \
@@ -104,8 +103,6 @@
   X(CMissionDoorLockTrack)                \
   X(CMissionDoorTriggerTrack)             \
   X(CMissionButtonTriggerTrack)           \
-  X(MotionBlurTrack)                      \
-  X(BodyMotionBlurTrack)                  \
   X(MoveAwayFromStimulusTrack)            \
   X(MoveObjectiveTrack)                   \
   X(MoveToStimulusTrack)                  \
