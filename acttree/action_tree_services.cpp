@@ -1,10 +1,13 @@
 #include "acttree/action_tree_services.h"
 
+#include "acttree/conditions/ai_condition_hooks.h"
 #include "acttree/core/registry.h"
 #include "acttree/nodes/action_node.h"
 #include "acttree/nodes/action_tree_loader.h"
 #include "world/models/model_hooks.h"
 #include "world/models/panim_model_info.h"
+#include "world/region/point_lists.h"
+#include "world/region/triggers.h"
 #include "platform/call_record.h"
 #include "platform/log.h"
 
@@ -50,4 +53,20 @@ void InstallActionTreeServiceHooks() {
   trees.findActionNode = [](const char* path) -> void* { return FindActionNode(path, nullptr); };
   trees.unlinkBank = [](void* bank) { UnlinkActionTreeBank(static_cast<ActionNode*>(bank)); };
   SetPropModelActionTreeHooks(trees);
+  // The conditions find named point lists and triggers in the world's data.
+  ConditionPlaceHooks places = GetConditionPlaceHooks();
+  places.findPointList = FindPointListIndexByName;
+  places.firstPoint = [](int32_t index, CVector* at) {
+    PointList* list = GetPointListByIndex(index);
+    Point* first = list ? list->GetFirstPoint() : nullptr;
+    if (!first) return false;
+    *at = first->position;
+    return true;
+  };
+  places.findTrigger = FindTriggerIndexByName;
+  places.inTrigger = [](int32_t index, const CVector& at) {
+    const Trigger* t = GetTriggerByIndex(index);
+    return t && t->IsPointInside(at);
+  };
+  SetConditionPlaceHooks(places);
 }

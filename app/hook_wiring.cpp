@@ -12,6 +12,7 @@
 #include "camera/camera_manager.h"
 #include "frontend/front_end.h"
 #include "gameplay/gameplay_services.h"
+#include "peds/ped_condition_services.h"
 #include "peds/ped_services.h"
 #include "script/action_tree_file_list.h"
 #include "script/script_mgr.h"
@@ -35,6 +36,7 @@ void WireAllHooks() {
   InstallScriptManagerHooks();
   InstallAnimationHooks();
   InstallPedHooks();
+  InstallPedConditionHooks();
   InstallCameraHooks();
   InstallGameplayHooks();
   InstallFrontEndHooks();

@@ -3,7 +3,11 @@
 // beyond its condition facts, filled by the peds. An empty hook answers none.
 #include <cstdint>
 
+#include "app/core/name_hash.h"
+#include "app/core/vector.h"
+
 class ActionController;
+class CEntity;
 class CPed;
 
 struct ConditionPedHooks {
@@ -42,6 +46,51 @@ struct ConditionPedHooks {
   // A faction's opinion (0 like, 1 neutral, 2 dislike) of a clothing type
   // (0..9, 10 tattoos).
   bool (*clothingOpinion)(int32_t faction, int32_t type, int32_t* opinion) = nullptr;
+  // Entities of any type: the entity of a kind (`CPed::GetEntityOfKind`),
+  // the target, the targeting system's best and locked targets.
+  CEntity* (*entityOfKind)(CPed* ped, int32_t kind) = nullptr;
+  CEntity* (*targetEntity)(CPed* ped) = nullptr;
+  CEntity* (*bestTargetEntity)(CPed* ped) = nullptr;
+  CEntity* (*lockedTarget)(CPed* ped) = nullptr;
+  // `CPed::SetTargetAt` with the point (0, 0, 0); mode 0 is `SetTarget`.
+  void (*setTarget)(CPed* ped, CEntity* target, int32_t mode) = nullptr;
+  void (*lockTarget)(CPed* ped, CEntity* target) = nullptr;
+  // The ped when the entity is one.
+  CPed* (*pedOf)(CEntity* e) = nullptr;
+  void (*setGrappleTarget)(CPed* ped, CPed* other) = nullptr;
+  CPed* (*playerPed)() = nullptr;
+  bool (*createdBy)(CPed* ped, uint8_t* kind) = nullptr;
+  bool (*isFemale)(CPed* ped) = nullptr;
+  bool (*isScenarioPed)(CPed* ped) = nullptr;
+  bool (*isDead)(CPed* ped) = nullptr;
+  bool (*notTargetable)(CPed* ped) = nullptr;
+  bool (*isRatModel)(CPed* ped) = nullptr;
+  bool (*modelKey)(CPed* ped, HashID* key) = nullptr;
+  uint16_t (*salt)(CPed* ped) = nullptr;
+  // The side to dive to (`CPed::GetDiveSide`), -1 while no dive is pending.
+  int32_t (*diveSide)(CPed* ped) = nullptr;
+  // The nearby-ped list, nearest first; the count written.
+  int32_t (*nearbyPeds)(CPed* ped, CPed** out, int32_t max) = nullptr;
+  bool (*bodyPartSphere)(CPed* ped, int32_t part, CVector* centre, float* radius) = nullptr;
+  // `CPed::AcquireTarget`: true when the ped has a target afterwards.
+  bool (*acquireTarget)(CPed* ped) = nullptr;
+  bool (*canTarget)(CPed* ped, CPed* other) = nullptr;
+  bool (*isFriendly)(CPed* ped, CPed* other) = nullptr;
+  bool (*isGirlfriend)(CPed* ped) = nullptr;
+  bool (*isAmbient)(CPed* ped) = nullptr;
+  float (*footstepNoiseRadius)() = nullptr;
+  // The ped pool, slot by slot; null for free slots.
+  int32_t (*pedSlotCount)() = nullptr;
+  CPed* (*pedInSlot)(int32_t slot) = nullptr;
+  bool (*anchorToVehicle)(CPed* ped) = nullptr;
+  // False while the ped is in no liquid.
+  bool (*liquid)(CPed* ped, float* surfaceZ, int32_t* type) = nullptr;
+  bool (*surfaceType)(CPed* ped, int32_t* surface) = nullptr;
+  // The vehicles of the ped.
+  CEntity* (*currentVehicle)(CPed* ped) = nullptr;
+  CEntity* (*lastVehicle)(CPed* ped) = nullptr;
+  CEntity* (*targetVehicle)(CPed* ped) = nullptr;
+  void (*setTargetVehicle)(CPed* ped, CEntity* vehicle) = nullptr;
 };
 
 void SetConditionPedHooks(const ConditionPedHooks& hooks);

@@ -1,6 +1,8 @@
 #pragma once
 // The classes of the kinds in the kind table.
 #include "acttree/controller/animation_tracks.h"
+#include "acttree/controller/blur_tracks.h"
+#include "acttree/controller/collision_track.h"
 #include "acttree/controller/locomotion_track.h"
 #include "acttree/controller/node_reference_tracks.h"
 #include "gameplay/mission_data.h"
@@ -140,3 +142,8 @@ class ConditionTargetConditionGroup : public ConditionGroupBase {
 #include "acttree/conditions/state_conditions.h"
 #include "acttree/conditions/target_state_conditions.h"
 #include "acttree/conditions/world_conditions.h"
+#include "acttree/conditions/identity_conditions.h"
+#include "acttree/conditions/spatial_conditions.h"
+#include "acttree/conditions/perception_conditions.h"
+#include "acttree/conditions/focus_conditions.h"
+#include "acttree/conditions/vehicle_conditions.h"

@@ -194,3 +194,156 @@ struct ConditionOpinionImage {
   uint8_t pad[3];
 };
 static_assert(sizeof(ConditionOpinionImage) == 12);
+
+// --- Vehicle, spatial, identity, perception and focus conditions ---
+
+struct ConditionFloatImage {
+  ConditionBaseImage base;  // 0
+  float value;              // 4
+};
+static_assert(sizeof(ConditionFloatImage) == 8);
+
+struct ConditionByteImage {
+  ConditionBaseImage base;  // 0
+  uint8_t value;            // 4
+  uint8_t pad[3];
+};
+static_assert(sizeof(ConditionByteImage) == 8);
+
+struct ConditionTwoIntsImage {
+  ConditionBaseImage base;  // 0
+  int32_t first;            // 4
+  int32_t second;           // 8
+};
+static_assert(sizeof(ConditionTwoIntsImage) == 12);
+
+struct ConditionTargetVehicleImage {
+  ConditionBaseImage base;  // 0
+  float radius;             // 4
+  uint8_t allowTaken;       // 8
+  uint8_t wideSearch;       // 9
+  uint8_t claim;            // 10
+  uint8_t grappleRider;     // 11
+  uint8_t rejectMission;    // 12
+  uint8_t pad[3];
+};
+static_assert(sizeof(ConditionTargetVehicleImage) == 16);
+static_assert(offsetof(ConditionTargetVehicleImage, rejectMission) == 12);
+
+struct ConditionTargetVehicleCarImage {
+  ConditionBaseImage base;  // 0
+  float radius;             // 4
+  uint8_t allowTaken;       // 8
+  uint8_t wideSearch;       // 9
+  uint8_t pad[2];
+};
+static_assert(sizeof(ConditionTargetVehicleCarImage) == 12);
+
+struct ConditionRelativePositionImage {
+  ConditionBaseImage base;  // 0
+  int32_t selectorA;        // 4
+  int32_t relation;         // 8
+  int32_t selectorB;        // 12
+};
+static_assert(sizeof(ConditionRelativePositionImage) == 16);
+
+struct ConditionTargetRelativePositionImage {
+  ConditionBaseImage base;  // 0
+  float range;              // 4
+  float bearing;            // 8
+  float tolerance;          // 12
+  uint8_t grapple;          // 16
+  uint8_t pad[3];
+  int32_t kind;  // 20
+};
+static_assert(sizeof(ConditionTargetRelativePositionImage) == 24);
+static_assert(offsetof(ConditionTargetRelativePositionImage, kind) == 20);
+
+struct ConditionThreeFloatsImage {
+  ConditionBaseImage base;  // 0
+  float first;              // 4
+  float second;             // 8
+  float third;              // 12
+};
+static_assert(sizeof(ConditionThreeFloatsImage) == 16);
+
+struct ConditionRelativeOrientationImage {
+  ConditionBaseImage base;   // 0
+  uint8_t useGrappleTarget;  // 4
+  uint8_t pad[3];
+  float facing;     // 8
+  float tolerance;  // 12
+};
+static_assert(sizeof(ConditionRelativeOrientationImage) == 16);
+static_assert(offsetof(ConditionRelativeOrientationImage, facing) == 8);
+
+struct ConditionInsideBoxImage {
+  ConditionBaseImage base;  // 0
+  float minX, maxX;         // 4, 8
+  float minY, maxY;         // 12, 16
+  float minZ, maxZ;         // 20, 24
+  int32_t kind;             // 28
+};
+static_assert(sizeof(ConditionInsideBoxImage) == 32);
+static_assert(offsetof(ConditionInsideBoxImage, kind) == 28);
+
+struct ConditionNearPointImage {
+  ConditionBaseImage base;  // 0
+  uint32_t listName;        // 4: text slot
+  float radius;             // 8
+  int32_t cachedIndex;      // 12: -1 = not looked up
+};
+static_assert(sizeof(ConditionNearPointImage) == 16);
+
+struct ConditionIntFloatImage {
+  ConditionBaseImage base;  // 0
+  int32_t value;            // 4
+  float amount;             // 8
+};
+static_assert(sizeof(ConditionIntFloatImage) == 12);
+
+struct ConditionStimulusImage {
+  ConditionBaseImage base;  // 0
+  int32_t type;             // 4
+  float delay;              // 8
+  float spread;             // 12
+};
+static_assert(sizeof(ConditionStimulusImage) == 16);
+
+struct ConditionFactionScanImage {
+  ConditionBaseImage base;   // 0
+  int32_t attitude;          // 4
+  int32_t compareOp;         // 8
+  uint8_t mustSee;           // 12
+  uint8_t playerFirst;       // 13
+  uint8_t playerFollower;    // 14
+  uint8_t freeAttackRights;  // 15
+};
+static_assert(sizeof(ConditionFactionScanImage) == 16);
+
+struct ConditionTargetByTypeImage {
+  ConditionBaseImage base;  // 0
+  int32_t kind;             // 4
+  uint8_t setTarget;        // 8
+  uint8_t pad[3];
+};
+static_assert(sizeof(ConditionTargetByTypeImage) == 12);
+
+struct ConditionTargetPedImage {
+  ConditionBaseImage base;  // 0
+  uint32_t modelName;       // 4: text slot
+  float radius;             // 8
+  uint8_t unread;           // 12
+  uint8_t pad[3];
+};
+static_assert(sizeof(ConditionTargetPedImage) == 16);
+
+struct ConditionVehicleInRangeImage {
+  ConditionBaseImage base;  // 0
+  float radius;             // 4
+  uint8_t acceptCars;       // 8
+  uint8_t acceptBikes;      // 9
+  uint8_t setTarget;        // 10
+  uint8_t pad;
+};
+static_assert(sizeof(ConditionVehicleInRangeImage) == 12);

@@ -436,3 +436,93 @@ static_assert(offsetof(LocomotionTrackImage, minPush) == 120);
 static_assert(offsetof(LocomotionTrackImage, angularVelocity) == 136);
 static_assert(offsetof(LocomotionTrackImage, lean) == 148);
 static_assert(offsetof(LocomotionTrackImage, mirrored) == 160);
+
+// The motion-blur trail between two bones or sockets.
+struct MotionBlurTrackImage {
+  TrackBaseImage base;    // 0
+  int32_t startBone;      // 24
+  int32_t endBone;        // 28
+  float colour[4];        // 32: red, green, blue, alpha in 0..1
+  float trailLength;      // 48: a segment count once truncated
+  float trailWidth;       // 52
+  uint8_t attached;       // 56: 0 re-anchors the trail at the ped every update
+  uint8_t pad57[3];       // 57
+  uint32_t startSocket;   // 60: text slot
+  uint32_t endSocket;     // 64: text slot
+  uint32_t nameWords[2];  // 68
+  uint32_t context;       // 76: run-time, kept by the track object
+  int32_t runWords[2];    // 80: run-time
+  int32_t trail;          // 88: run-time trail handle
+};
+static_assert(sizeof(MotionBlurTrackImage) == 92);
+static_assert(offsetof(MotionBlurTrackImage, startSocket) == 60);
+static_assert(offsetof(MotionBlurTrackImage, trail) == 88);
+
+// The whole-body ghosting of the ped.
+struct BodyMotionBlurTrackImage {
+  TrackBaseImage base;   // 0
+  int32_t joints[4];     // 24
+  int32_t ghostCount;    // 40
+  float interval;        // 44
+  float firstOpacity;    // 48: percent
+  float secondOpacity;   // 52: percent
+  float extra;           // 56: passed on
+  uint32_t reserved[4];  // 60
+  uint32_t context;      // 76: run-time, kept by the track object
+};
+static_assert(sizeof(BodyMotionBlurTrackImage) == 80);
+static_assert(offsetof(BodyMotionBlurTrackImage, extra) == 56);
+
+// The melee hit detector. The hit list and the context are run-time records
+// the track object keeps; their bytes here stay as the data gave them.
+struct CollisionHitImage {
+  uint32_t entity;  // run-time
+  float age;
+  float point[3];
+  int32_t bodyPart;
+};
+static_assert(sizeof(CollisionHitImage) == 24);
+
+struct CollisionTrackImage {
+  TrackBaseImage base;          // 0
+  float strikeStart;            // 24
+  float strikeEnd;              // 28: negative = no end
+  uint32_t hitSoundName;        // 32: text slot
+  uint32_t hitSoundFlag;        // 36: low byte used
+  uint32_t hitEffectName;       // 40: text slot
+  uint32_t damageWord;          // 44: the victim's ninth damage argument
+  float rehitWindow;            // 48
+  float pedDamage;              // 52
+  float damageFloat11;          // 56
+  float damageFloat12;          // 60
+  float hitValueB;              // 64
+  float hitValueA;              // 68
+  float spare72;                // 72
+  float accessoryKnock;         // 76
+  float objectDamage;           // 80
+  float specialPoints;          // 84
+  uint8_t damageByte13;         // 88
+  uint8_t targetOnly;           // 89
+  uint8_t pad90[2];             // 90
+  float sweepRadius;            // 92
+  NodeReferenceImage followUp;  // 96
+  NodeReferenceImage reaction;  // 112
+  CollisionHitImage hits[16];   // 128
+  float previousBone[3];        // 512
+  uint32_t context;             // 524: run-time
+  int32_t bone;                 // 528
+  uint8_t damageByte14;         // 532
+  uint8_t grappleMode;          // 533
+  uint8_t grappleKind;          // 534
+  uint8_t queueFollowUp;        // 535
+  uint8_t damageByte8;          // 536
+  uint8_t damageByte15;         // 537
+  uint8_t pad538[2];            // 538
+};
+static_assert(sizeof(CollisionTrackImage) == 540);
+static_assert(offsetof(CollisionTrackImage, sweepRadius) == 92);
+static_assert(offsetof(CollisionTrackImage, followUp.pathText) == 104);
+static_assert(offsetof(CollisionTrackImage, reaction.pathText) == 120);
+static_assert(offsetof(CollisionTrackImage, previousBone) == 512);
+static_assert(offsetof(CollisionTrackImage, bone) == 528);
+static_assert(offsetof(CollisionTrackImage, damageByte15) == 537);

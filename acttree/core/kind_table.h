@@ -54,7 +54,7 @@
   X(AttackObjective, AttackObjectiveTrack, PendingTrackImage<24>, 24)                             \
   X(Block, BlockTrack, PendingTrackImage<24>, 24)                                                 \
   X(CheerFight, CheerFightTrack, PendingTrackImage<24>, 24)                                       \
-  X(Collision, CollisionTrack, PendingTrackImage<540>, 540)                                       \
+  X(Collision, CollisionTrack, CollisionTrackImage, 540)                                          \
   X(CombatLoco, CombatLocoTrack, PendingTrackImage<24>, 24)                                       \
   X(Controller, ControllerTrack, PendingTrackImage<24>, 24)                                       \
   X(CreateStimulus, CreateStimulusTrack, PendingTrackImage<24>, 24)                               \
@@ -123,8 +123,8 @@
   X(MissionDoorTriggerTrack, CMissionDoorTriggerTrack, PendingTrackImage<24>, 24)                 \
   X(MissionButtonTrigger, CMissionButtonTriggerTrack, PendingTrackImage<24>, 24)                  \
   X(MissionData, CMissionData, MissionDataImage, 76)                                              \
-  X(MotionBlur, MotionBlurTrack, PendingTrackImage<92>, 92)                                       \
-  X(BodyMotionBlur, BodyMotionBlurTrack, PendingTrackImage<80>, 80)                               \
+  X(MotionBlur, MotionBlurTrack, MotionBlurTrackImage, 92)                                        \
+  X(BodyMotionBlur, BodyMotionBlurTrack, BodyMotionBlurTrackImage, 80)                            \
   X(MoveAwayFromStimulus, MoveAwayFromStimulusTrack, PendingTrackImage<24>, 24)                   \
   X(MoveObjective, MoveObjectiveTrack, PendingTrackImage<24>, 24)                                 \
   X(MoveToStimulus, MoveToStimulusTrack, PendingTrackImage<24>, 24)                               \
@@ -581,7 +581,7 @@
   X(ActionRequestButton, ConditionActionRequestButton, ConditionActionRequestImage, 24)            \
   X(AcquireAuthorityFocus, ConditionAcquireAuthorityFocus, ConditionBaseImage, 4)                  \
   X(AcquireFactionFocus, ConditionAcquireFactionFocus, ConditionBaseImage, 4)                      \
-  X(AcquirePOI, ConditionAcquirePOI, ConditionBaseImage, 4)                                        \
+  X(AcquirePOI, ConditionAcquirePOI, ConditionFloatImage, 8)                                       \
   X(AcquirePunishableTarget, ConditionAcquirePunishableTarget, ConditionBaseImage, 4)              \
   X(AcquireRandomTargetInGroup, ConditionAcquireRandomTargetInGroup, ConditionBaseImage, 4)        \
   X(AcquireFocus, ConditionAcquireFocus, ConditionBaseImage, 4)                                    \
@@ -614,7 +614,7 @@
   X(Controller, ConditionController, ConditionControllerImage, 8)                                  \
   X(DistToTarget, ConditionDistToTarget, ConditionBaseImage, 4)                                    \
   X(EngageDistance, ConditionEngageDistance, ConditionBaseImage, 4)                                \
-  X(FactionScan, ConditionFactionScan, ConditionBaseImage, 4)                                      \
+  X(FactionScan, ConditionFactionScan, ConditionFactionScanImage, 16)                              \
   X(FactionNear, ConditionFactionNear, ConditionBaseImage, 4)                                      \
   X(FindTandemHelper, ConditionFindTandemHelper, ConditionBaseImage, 4)                            \
   X(IsTandemHelper, ConditionIsTandemHelper, ConditionBaseImage, 4)                                \
@@ -622,9 +622,9 @@
   X(FightToken, ConditionFightToken, ConditionBaseImage, 4)                                        \
   X(HaveIAttacked, ConditionHaveIAttacked, ConditionBaseImage, 4)                                  \
   X(HavePOI, ConditionHavePOI, ConditionBaseImage, 4)                                              \
-  X(HavePOIOfType, ConditionHavePOIOfType, ConditionBaseImage, 4)                                  \
+  X(HavePOIOfType, ConditionHavePOIOfType, ConditionIntImage, 8)                                   \
   X(FightClass, ConditionFightClass, ConditionIntImage, 8)                                         \
-  X(FocusAttacked, ConditionFocusAttacked, ConditionBaseImage, 4)                                  \
+  X(FocusAttacked, ConditionFocusAttacked, ConditionFloatImage, 8)                                 \
   X(GrapplingHookAnchord, ConditionGrapplingHookAnchord, ConditionBaseImage, 4)                    \
   X(ClassSkipped, CClassSkippedCond, ConditionBaseImage, 4)                                        \
   X(FirstPerson, ConditionFirstPerson, ConditionBaseImage, 4)                                      \
@@ -649,9 +649,9 @@
   X(InAttackCone, ConditionInAttackCone, ConditionBaseImage, 4)                                    \
   X(InBikeRace, ConditionInBikeRace, ConditionBaseImage, 4)                                        \
   X(VisibleArea, ConditionVisibleArea, ConditionIntImage, 8)                                       \
-  X(LiquidLevel, ConditionLiquidLevel, ConditionBaseImage, 4)                                      \
-  X(LiquidType, ConditionLiquidType, ConditionBaseImage, 4)                                        \
-  X(SurfaceHardness, ConditionSurfaceHardness, ConditionBaseImage, 4)                              \
+  X(LiquidLevel, ConditionLiquidLevel, ConditionFloatCompareImage, 12)                             \
+  X(LiquidType, ConditionLiquidType, ConditionIntImage, 8)                                         \
+  X(SurfaceHardness, ConditionSurfaceHardness, ConditionIntImage, 8)                               \
   X(IsAuthority, ConditionIsAuthority, ConditionBaseImage, 4)                                      \
   X(IsFemale, ConditionIsFemale, ConditionBaseImage, 4)                                            \
   X(IsHangingOut, ConditionIsHangingOut, ConditionBaseImage, 4)                                    \
@@ -662,8 +662,8 @@
   X(IsTargetAttackRightsTaken, ConditionIsTargetAttackRightsTaken, ConditionBaseImage, 4)          \
   X(IsStationary, ConditionIsStationary, ConditionBaseImage, 4)                                    \
   X(IsStimulusObject, ConditionIsStimulusObject, ConditionBaseImage, 4)                            \
-  X(InCombatZone, ConditionInCombatZone, ConditionBaseImage, 4)                                    \
-  X(JoinCombatZone, ConditionJoinCombatZone, ConditionBaseImage, 4)                                \
+  X(InCombatZone, ConditionInCombatZone, ConditionIntFloatImage, 12)                               \
+  X(JoinCombatZone, ConditionJoinCombatZone, ConditionTwoIntsImage, 12)                            \
   X(WeaponLastHitBy, ConditionWeaponLastHitBy, ConditionBaseImage, 4)                              \
   X(MePlaying, ConditionMePlaying, ConditionIsPlayingImage, 12)                                    \
   X(MePlayingDefaultNeutralState, ConditionMePlayingDefaultNeutralState, ConditionIntImage, 8)     \
@@ -672,33 +672,33 @@
   X(MotionIntention, ConditionMotionIntentionDirection, ConditionMotionIntentionImage, 12)         \
   X(MotionIntentionSpeed, ConditionMotionIntentionSpeed, ConditionFloatCompareImage, 12)           \
   X(NearbyDockLocation, ConditionNearbyDockLocation, ConditionBaseImage, 4)                        \
-  X(NearbyFleeDockLocation, ConditionNearbyFleeDockLocation, ConditionBaseImage, 4)                \
+  X(NearbyFleeDockLocation, ConditionNearbyFleeDockLocation, ConditionFloatImage, 8)               \
   X(NOT, ConditionNOT, ConditionBaseImage, 4)                                                      \
   X(OR, ConditionOR, ConditionBaseImage, 4)                                                        \
   X(Objective, ConditionObjective, ConditionBaseImage, 4)                                          \
   X(InCar, ConditionInCar, ConditionBaseImage, 4)                                                  \
   X(OnBike, ConditionOnBike, ConditionBaseImage, 4)                                                \
-  X(OnVehicleOfClass, ConditionOnVehicleOfClass, ConditionBaseImage, 4)                            \
+  X(OnVehicleOfClass, ConditionOnVehicleOfClass, ConditionIntImage, 8)                             \
   X(PedFightingSystem, ConditionPedFightingSystem, ConditionIntImage, 8)                           \
   X(PedFlags, ConditionPedFlags, ConditionIntImage, 8)                                             \
   X(SetPedFlags, ConditionSetPedFlags, ConditionSetPedFlagsImage, 12)                              \
   X(PedModelID, ConditionPedModelID, ConditionBaseImage, 4)                                        \
-  X(PedType, ConditionPedType, ConditionBaseImage, 4)                                              \
+  X(PedType, ConditionPedType, ConditionIntImage, 8)                                               \
   X(PedIsDriver, ConditionPedIsDriver, ConditionBaseImage, 4)                                      \
   X(Print, ConditionPrint, ConditionPrintImage, 8)                                                 \
   X(ProjectileThreat, ConditionProjectile, ConditionBaseImage, 4)                                  \
   X(Random, ConditionRandom, ConditionRandomImage, 20)                                             \
   X(WeightedRandom, ConditionWeightedRandom, ConditionWeightedRandomImage, 16)                     \
-  X(RangeToTarget, ConditionRangeToTarget, ConditionBaseImage, 4)                                  \
-  X(TimeSincePedalling, ConditionTimeSincePedalling, ConditionBaseImage, 4)                        \
-  X(BikeSprintAmount, ConditionBikeSprintAmount, ConditionBaseImage, 4)                            \
-  X(RangeToFocus, ConditionRangeToFocus, ConditionBaseImage, 4)                                    \
-  X(RangeToObjectiveVehicle, ConditionRangeToObjectiveVehicle, ConditionBaseImage, 4)              \
+  X(RangeToTarget, ConditionRangeToTarget, ConditionFloatCompareImage, 12)                         \
+  X(TimeSincePedalling, ConditionTimeSincePedalling, ConditionIntCompareImage, 12)                 \
+  X(BikeSprintAmount, ConditionBikeSprintAmount, ConditionFloatCompareImage, 12)                   \
+  X(RangeToFocus, ConditionRangeToFocus, ConditionFloatCompareImage, 12)                           \
+  X(RangeToObjectiveVehicle, ConditionRangeToObjectiveVehicle, ConditionFloatCompareImage, 12)     \
   X(SensePlayer, ConditionSensePlayer, ConditionBaseImage, 4)                                      \
-  X(SensePlayerDuration, ConditionSensePlayerDuration, ConditionBaseImage, 4)                      \
-  X(HearPlayerFootsteps, ConditionHearPlayerFootsteps, ConditionBaseImage, 4)                      \
+  X(SensePlayerDuration, ConditionSensePlayerDuration, ConditionFloatImage, 8)                     \
+  X(HearPlayerFootsteps, ConditionHearPlayerFootsteps, ConditionIntImage, 8)                       \
   X(SenseAttacker, ConditionSenseAttacker, ConditionBaseImage, 4)                                  \
-  X(SizeOfGroup, ConditionSizeOfGroup, ConditionBaseImage, 4)                                      \
+  X(SizeOfGroup, ConditionSizeOfGroup, ConditionIntCompareImage, 12)                               \
   X(Special, ConditionSpecial, ConditionFloatCompareImage, 12)                                     \
   X(Sprint, ConditionSprint, ConditionFloatCompareImage, 12)                                       \
   X(SpecialPoints, ConditionSpecialPoints, ConditionIntCompareImage, 12)                           \
@@ -706,8 +706,8 @@
   X(FocusConditionGroup, ConditionFocusConditionGroup, ConditionBaseImage, 4)                      \
   X(PedConditionGroup, ConditionPedConditionGroup, ConditionBaseImage, 4)                          \
   X(AttackerConditionGroup, ConditionAttackerConditionGroup, ConditionBaseImage, 4)                \
-  X(Stimulus, ConditionStimulus, ConditionBaseImage, 4)                                            \
-  X(StimulusRepeated, ConditionStimulusRepeated, ConditionBaseImage, 4)                            \
+  X(Stimulus, ConditionStimulus, ConditionStimulusImage, 16)                                       \
+  X(StimulusRepeated, ConditionStimulusRepeated, ConditionIntImage, 8)                             \
   X(TargetedByTarget, ConditionTargetedByTarget, ConditionBaseImage, 4)                            \
   X(TargetedByPlayer, ConditionTargetedByPlayer, ConditionBaseImage, 4)                            \
   X(TargetPlayersGF, ConditionTargetPlayersGF, ConditionBaseImage, 4)                              \
@@ -719,27 +719,29 @@
   X(TargetIsVisible, ConditionTargetIsVisible, ConditionBaseImage, 4)                              \
   X(TargetPlaying, ConditionTargetPlaying, ConditionIsPlayingImage, 12)                            \
   X(TargetPlayTime, ConditionTargetPlayTime, ConditionFloatCompareImage, 12)                       \
-  X(TargetRelativeOrientation, ConditionTargetRelativeOrientation, ConditionBaseImage, 4)          \
-  X(TargetRelativePosition, ConditionTargetRelativePosition, ConditionBaseImage, 4)                \
+  X(TargetRelativeOrientation, ConditionTargetRelativeOrientation,                                 \
+    ConditionRelativeOrientationImage, 16)                                                         \
+  X(TargetRelativePosition, ConditionTargetRelativePosition, ConditionTargetRelativePositionImage, \
+    24)                                                                                            \
   X(TargetRelativePedCollisionSpheres, ConditionTargetRelativePedCollisionSpheres,                 \
-    ConditionBaseImage, 4)                                                                         \
-  X(TargetRelativePositionInsideBox, ConditionTargetRelativePositionInsideBox, ConditionBaseImage, \
-    4)                                                                                             \
+    ConditionThreeFloatsImage, 16)                                                                 \
+  X(TargetRelativePositionInsideBox, ConditionTargetRelativePositionInsideBox,                     \
+    ConditionInsideBoxImage, 32)                                                                   \
   X(TargetsPunishPoints, ConditionTargetsPunishmentPoints, ConditionFloatCompareImage, 12)         \
   X(TargetStimulusSubject, ConditionTargetStimulusSubject, ConditionBaseImage, 4)                  \
   X(TargetStimulusObject, ConditionTargetStimulusObject, ConditionBaseImage, 4)                    \
   X(TargetStimulusEntitySubject, ConditionTargetStimulusEntitySubject, ConditionBaseImage, 4)      \
   X(TargetStimulusEntityObject, ConditionTargetStimulusEntityObject, ConditionBaseImage, 4)        \
-  X(TargetVehicle, ConditionTargetVehicle, ConditionBaseImage, 4)                                  \
-  X(TargetVehicleCar, ConditionTargetVehicleCar, ConditionBaseImage, 4)                            \
-  X(TargetVehicleBike, ConditionTargetVehicleBike, ConditionBaseImage, 4)                          \
+  X(TargetVehicle, ConditionTargetVehicle, ConditionTargetVehicleImage, 16)                        \
+  X(TargetVehicleCar, ConditionTargetVehicleCar, ConditionTargetVehicleCarImage, 12)               \
+  X(TargetVehicleBike, ConditionTargetVehicleBike, ConditionTargetVehicleImage, 16)                \
   X(AttemptAnchorToVehicle, ConditionAttemptAnchorToVehicle, ConditionBaseImage, 4)                \
-  X(RelativePosition, ConditionRelativePosition, ConditionBaseImage, 4)                            \
-  X(VehicleWheelsOnGround, ConditionVehicleWheelsOnGround, ConditionBaseImage, 4)                  \
-  X(TargetVehicleIsPlaying, ConditionTargetVehicleIsPlaying, ConditionBaseImage, 4)                \
-  X(InTriggerVolume, ConditionInTriggerVolume, ConditionBaseImage, 4)                              \
-  X(PlayerInTriggerVolume, ConditionPlayerInTriggerVolume, ConditionBaseImage, 4)                  \
-  X(NearPoint, ConditionNearPoint, ConditionBaseImage, 4)                                          \
+  X(RelativePosition, ConditionRelativePosition, ConditionRelativePositionImage, 16)               \
+  X(VehicleWheelsOnGround, ConditionVehicleWheelsOnGround, ConditionIntImage, 8)                   \
+  X(TargetVehicleIsPlaying, ConditionTargetVehicleIsPlaying, ConditionKeyImage, 8)                 \
+  X(InTriggerVolume, ConditionInTriggerVolume, ConditionKeyImage, 8)                               \
+  X(PlayerInTriggerVolume, ConditionPlayerInTriggerVolume, ConditionKeyImage, 8)                   \
+  X(NearPoint, ConditionNearPoint, ConditionNearPointImage, 16)                                    \
   X(MissionCond, CMissionCond, ConditionBaseImage, 4)                                              \
   X(ErrandCond, CErrandCond, ConditionBaseImage, 4)                                                \
   X(MissionUnlocked, CMissionUnlockedCond, ConditionBaseImage, 4)                                  \
@@ -785,12 +787,12 @@
   X(MissionInClass, ConditionInClass, ConditionBaseImage, 4)                                       \
   X(IsPlayerNearby, ConditionIsPlayerNearby, ConditionBaseImage, 4)                                \
   X(IsHungUp, ConditionIsHungUp, ConditionBaseImage, 4)                                            \
-  X(NeedsToDive, ConditionNeedsToDive, ConditionBaseImage, 4)                                      \
-  X(HasNewAudibleStimulus, ConditionHasNewAudibleStimulus, ConditionBaseImage, 4)                  \
+  X(NeedsToDive, ConditionNeedsToDive, ConditionByteImage, 8)                                      \
+  X(HasNewAudibleStimulus, ConditionHasNewAudibleStimulus, ConditionIntImage, 8)                   \
   X(TargetProxyProp, ConditionTargetProxyProp, ConditionBaseImage, 4)                              \
   X(CanPropSetUsageState, ConditionCanPropSetUsageState, ConditionBaseImage, 4)                    \
   X(StealthBehavior, ConditionStealthBehavior, ConditionBaseImage, 4)                              \
-  X(TargetVehicleIs, ConditionTargetVehicleIs, ConditionBaseImage, 4)                              \
+  X(TargetVehicleIs, ConditionTargetVehicleIs, ConditionIntImage, 8)                               \
   X(TargetVehicleIsLastVehicleUsed, ConditionTargetVehicleIsLastVehicleUsed, ConditionBaseImage,   \
     4)                                                                                             \
   X(TargetVehicleOwnerDifferentFaction, ConditionTargetVehicleOwnerDifferentFaction,               \
@@ -837,7 +839,7 @@
   X(IsStimulusPriority, ConditionIsStimulusPriority, ConditionBaseImage, 4)                        \
   X(IsStrafing, ConditionIsStrafing, ConditionBaseImage, 4)                                        \
   X(TargetAttacker, ConditionTargetAttacker, ConditionBaseImage, 4)                                \
-  X(TargetByType, ConditionTargetByType, ConditionBaseImage, 4)                                    \
+  X(TargetByType, ConditionTargetByType, ConditionTargetByTypeImage, 12)                           \
   X(BikeIsLocked, ConditionBikeIsLocked, ConditionBaseImage, 4)                                    \
   X(BikeIsUpright, ConditionBikeIsUpright, ConditionBaseImage, 4)                                  \
   X(WillAcceptGift, ConditionWillAcceptGift, ConditionBaseImage, 4)                                \
@@ -847,8 +849,8 @@
   X(CheckTargetSemaphore, ConditionCheckTargetSemaphore, ConditionBaseImage, 4)                    \
   X(DetectGrenade, ConditionDetectGrenade, ConditionBaseImage, 4)                                  \
   X(DetectProjectile, ConditionDetectProjectile, ConditionBaseImage, 4)                            \
-  X(InTriggerVolumeOfType, ConditionInTriggerVolumeOfType, ConditionBaseImage, 4)                  \
-  X(IsVehicleInRange, ConditionIsVehicleInRange, ConditionBaseImage, 4)                            \
+  X(InTriggerVolumeOfType, ConditionInTriggerVolumeOfType, ConditionIntImage, 8)                   \
+  X(IsVehicleInRange, ConditionIsVehicleInRange, ConditionVehicleInRangeImage, 12)                 \
   X(InGuardRadius, ConditionInGuardRadius, ConditionBaseImage, 4)                                  \
   X(AllyLeaderConditionGroup, ConditionAllyLeaderConditionGroup, ConditionBaseImage, 4)            \
   X(AllyFollowerConditionGroup, ConditionAllyFollowerConditionGroup, ConditionBaseImage, 4)        \
@@ -862,7 +864,7 @@
   X(TargetAlly, ConditionTargetAlly, ConditionBaseImage, 4)                                        \
   X(FindSurface, ConditionFindSurface, ConditionBaseImage, 4)                                      \
   X(InWeaponRange, ConditionInWeaponRange, ConditionBaseImage, 4)                                  \
-  X(TargetPed, ConditionTargetPed, ConditionBaseImage, 4)                                          \
+  X(TargetPed, ConditionTargetPed, ConditionTargetPedImage, 16)                                    \
   X(BalanceMeterPosition, ConditionBalanceMeterPosition, ConditionBaseImage, 4)                    \
   X(IsPlayerFatigued, ConditionIsPlayerFatigued, ConditionBaseImage, 4)                            \
   X(IsPlayerTired, ConditionIsPlayerTired, ConditionBaseImage, 4)                                  \
@@ -870,7 +872,7 @@
   X(PedInConversation, ConditionPedInConversation, ConditionBaseImage, 4)                          \
   X(PedConversationStatus, ConditionPedConversationStatus, ConditionBaseImage, 4)                  \
   X(PedConversationMood, ConditionPedConversationMood, ConditionBaseImage, 4)                      \
-  X(CanPathToEntity, CanPathToEntityCond, ConditionBaseImage, 4)                                   \
+  X(CanPathToEntity, CanPathToEntityCond, ConditionTwoBytesImage, 8)                               \
   X(IsPatrolPed, ConditionIsPatrolPed, ConditionBaseImage, 4)                                      \
   X(PlayerIsInStealthProp, ConditionPlayerIsInStealthProp, ConditionBaseImage, 4)                  \
   X(HasLineOfSightToPlayer, ConditionHasLineOfSightToPlayer, ConditionBaseImage, 4)                \
@@ -932,7 +934,7 @@
   X(IsNISorCutsceneRunning, ConditionIsNISorCutsceneRunning, ConditionTwoBytesImage, 8)            \
   X(IsPlayerFacingMirror, ConditionIsPlayerFacingMirror, ConditionBaseImage, 4)                    \
   X(PropTargetIsTwoHanded, ConditionPropTargetIsTwoHanded, ConditionBaseImage, 4)                  \
-  X(ObjectiveOfType, ConditionObjectiveOfType, ConditionBaseImage, 4)                              \
+  X(ObjectiveOfType, ConditionObjectiveOfType, ConditionIntImage, 8)                               \
   X(SenseTargetNow, ConditionSenseTargetNow, ConditionBaseImage, 4)                                \
   X(IsWeaponFiredWhenDropped, ConditionIsWeaponFiredWhenDropped, ConditionBaseImage, 4)            \
   X(IsElderly, ConditionIsElderly, ConditionBaseImage, 4)                                          \

@@ -390,9 +390,9 @@ TEST_F(WorldConditionTest, RecordsRememberLookupsAndCount) {
   EXPECT_TRUE(music.Evaluate(&s.context));  // for good
 
   // A bank that never loads passes on its 101st evaluation, then 101 later.
-  std::vector<uint8_t> body = {0};
   const char name[] = "Never.bnk";
-  body.insert(body.end(), name, name + sizeof name);
+  std::vector<uint8_t> body(1 + sizeof name, 0);
+  std::memcpy(body.data() + 1, name, sizeof name);
   TreeBody tree(body.data(), static_cast<uint32_t>(body.size()));
   cond_test::Stored bank("IsSoundBankLoaded", Words({TreeBody::TextSlot(1), 0}));
   bank.condition->SetTreeBody(&tree);
@@ -402,9 +402,9 @@ TEST_F(WorldConditionTest, RecordsRememberLookupsAndCount) {
   EXPECT_EQ(passes, "101 202 ");
 
   // A loaded bank passes at once; a record without a name never waits on audio.
-  std::vector<uint8_t> body2 = {0};
   const char loaded[] = "Loaded.bnk";
-  body2.insert(body2.end(), loaded, loaded + sizeof loaded);
+  std::vector<uint8_t> body2(1 + sizeof loaded, 0);
+  std::memcpy(body2.data() + 1, loaded, sizeof loaded);
   TreeBody tree2(body2.data(), static_cast<uint32_t>(body2.size()));
   cond_test::Stored ready("IsSoundBankLoaded", Words({TreeBody::TextSlot(1), 0}));
   ready.condition->SetTreeBody(&tree2);

@@ -45,12 +45,18 @@ const OwnerProbe kProbes[] = {
     {"sound for props", [] { return GetPropAnimSoundHooks().playSoundAt != nullptr; }},
     {"sound for areas", [] { return GetAreaAudioHooks().areaChanged != nullptr; }},
     {"missions for the clock", [] { return GetGameClockStoryHooks().missionActive != nullptr; }},
+    {"peds for conditions", [] { return GetConditionPedHooks().entityOfKind != nullptr; }},
+    {"places for conditions", [] { return GetConditionPlaceHooks().findPointList != nullptr; }},
+    {"sounds for attribute sets", [] { return GetButesResolveHooks().soundId != nullptr; }},
 };
 
 class HookWiringTest : public ::testing::Test {
  protected:
   // Every table a probe reads, empty for the test and put back after it.
   ScopedHooks<AreaCameraHooks> areaCamera_{AreaCameraHooks{}};
+  ScopedHooks<ConditionPedHooks> conditionPeds_{ConditionPedHooks{}};
+  ScopedHooks<ConditionPlaceHooks> conditionPlaces_{ConditionPlaceHooks{}};
+  ScopedHooks<ButesResolveHooks> butesResolve_{ButesResolveHooks{}};
   ScopedHooks<PropAnimControllerHooks> propControllers_{PropAnimControllerHooks{}};
   ScopedHooks<ObjectPropHooks> objectProps_{ObjectPropHooks{}};
   ScopedHooks<PropAnimPlacementHooks> propPlacement_{PropAnimPlacementHooks{}};

@@ -9,12 +9,14 @@
 //
 // HookTable<T> says how a table is read and written; a table a test guards
 // gets its line below.
+#include "acttree/conditions/ai_condition_hooks.h"
 #include "acttree/conditions/condition_hooks.h"
 #include "acttree/controller/animation_tracks.h"
 #include "acttree/conditions/ped_condition_hooks.h"
 #include "acttree/controller/ped_hooks.h"
 #include "acttree/nodes/action_tree_hooks.h"
 #include "anim/am_ped_motion.h"
+#include "acttree/nodes/butes_tree.h"
 #include "app/core/input_hooks.h"
 #include "app/core/loading_progress.h"
 #include "app/core/memory_heap.h"
@@ -133,6 +135,19 @@ struct HookTable<ConditionAudioHooks>
 template <>
 struct HookTable<ConditionPedHooks>
     : GetSetHookTable<ConditionPedHooks, GetConditionPedHooks, SetConditionPedHooks> {};
+template <>
+struct HookTable<ConditionAIHooks>
+    : GetSetHookTable<ConditionAIHooks, GetConditionAIHooks, SetConditionAIHooks> {};
+template <>
+struct HookTable<ConditionVehicleHooks>
+    : GetSetHookTable<ConditionVehicleHooks, GetConditionVehicleHooks, SetConditionVehicleHooks> {};
+template <>
+struct HookTable<ConditionPlaceHooks>
+    : GetSetHookTable<ConditionPlaceHooks, GetConditionPlaceHooks, SetConditionPlaceHooks> {};
+
+template <>
+struct HookTable<ButesResolveHooks>
+    : GetSetHookTable<ButesResolveHooks, GetButesResolveHooks, SetButesResolveHooks> {};
 template <>
 struct HookTable<WorldCutsceneHooks>
     : GetSetHookTable<WorldCutsceneHooks, GetWorldCutsceneHooks, SetWorldCutsceneHooks> {};

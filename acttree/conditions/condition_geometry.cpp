@@ -1,0 +1,65 @@
+#include "acttree/conditions/condition_geometry.h"
+
+#include <cmath>
+
+#include "acttree/conditions/condition_hooks.h"
+#include "acttree/conditions/ped_condition_hooks.h"
+#include "acttree/controller/ped_hooks.h"
+#include "app/core/general_maths.h"
+#include "world/entities/entity.h"
+
+namespace cond {
+CEntity* EntityOf(CPed* ped) {
+  const ActionTreePedHooks& h = GetActionTreePedHooks();
+  return ped && h.pedEntity ? h.pedEntity(ped) : nullptr;
+}
+CPed* PedOf(CEntity* e) {
+  const ConditionPedHooks& h = GetConditionPedHooks();
+  return e && e->IsPed() && h.pedOf ? h.pedOf(e) : nullptr;
+}
+PedConditionFacts* FactsOf(CPed* ped) {
+  const ActionTreePedHooks& h = GetActionTreePedHooks();
+  return ped && h.facts ? h.facts(ped) : nullptr;
+}
+bool PositionOf(CEntity* e, CVector* out) {
+  if (!e) return false;
+  *out = e->GetPosition();
+  return true;
+}
+bool PositionOf(CPed* ped, CVector* out) { return PositionOf(EntityOf(ped), out); }
+
+bool AxesOf(CEntity* e, CVector* right, CVector* forward, CVector* up) {
+  if (!e) return false;
+  e->GetRight(*right);
+  e->GetForward(*forward);
+  *up = e->HasMatrix() ? e->GetMatrix().up : CVector(0.0f, 0.0f, 1.0f);
+  return true;
+}
+bool MatrixOf(CEntity* e, CMatrix* out) {
+  if (!e) return false;
+  *out = e->GetMatrix();
+  return true;
+}
+float Distance2D(const CVector& a, const CVector& b) {
+  const float dx = a.x - b.x, dy = a.y - b.y;
+  return std::sqrt(dx * dx + dy * dy);
+}
+float Distance3D(const CVector& a, const CVector& b) { return (a - b).Magnitude(); }
+float Bearing(const CVector& forward, const CVector& right, const CVector& u) {
+  float b = SafeAcos(DotProduct(forward, u));
+  if (DotProduct(right, u) < 0.0f) b = kTwoPi - b;
+  return b;
+}
+bool PedFlag(CPed* ped, int32_t flag) {
+  const PedConditionFacts* f = FactsOf(ped);
+  return f && flag >= 0 && flag < PedConditionFacts::kFlagCount && f->PedFlags[flag] != 0;
+}
+int32_t FactionOf(CPed* ped) {
+  const PedConditionFacts* f = FactsOf(ped);
+  return f ? f->Faction : -1;
+}
+uint32_t NowMs() {
+  const ConditionWorldHooks& w = GetConditionWorldHooks();
+  return w.gameTimeMs ? w.gameTimeMs() : 0;
+}
+}  // namespace cond

@@ -1,0 +1,127 @@
+#pragma once
+// The melee hit detector: while its node plays inside the strike window it
+// sweeps a sphere along one bone of the attacking ped, hits the peds,
+// vehicles and objects the sphere touches, and drives the attacker's attack
+// phase. What it asks of peds, vehicles and the world goes through a hook
+// table.
+#include <cstdint>
+
+#include "acttree/controller/node_reference_tracks.h"
+#include "acttree/core/kind_images.h"
+#include "app/core/vector.h"
+#include "world/entities/safe_ref.h"
+
+class CEntity;
+class CPed;
+
+// The victim's damage call, argument by argument.
+struct CollisionDamage {
+  float amount = 0.0f;
+  float second = 0.0f;
+  CPed* attacker = nullptr;
+  int32_t third = -1;
+  CVector point;
+  CVector direction;  // previous bone position minus the bone position
+  ActionNode* reaction = nullptr;
+  uint8_t byte8 = 0;
+  uint32_t word9 = 0;
+  int32_t tenth = 0;
+  float float11 = 0.0f;
+  float float12 = 0.0f;
+  uint8_t byte13 = 0;
+  uint8_t byte14 = 0;
+  uint8_t byte15 = 0;
+  int32_t bodyPart = -1;
+  float seventeenth = 0.0f;
+  int32_t eighteenth = 0;
+};
+
+struct CollisionTrackHooks {
+  // The attacker's melee record: phase 1 with the two start flags and the
+  // attacking flag; a later phase and its end; the end of the attack (flag
+  // and phase 0, the AI state's attack time).
+  void (*beginAttack)(CPed* ped, uint32_t phaseEndMs) = nullptr;
+  void (*setAttackPhase)(CPed* ped, int32_t phase, uint32_t phaseEndMs) = nullptr;
+  void (*endAttack)(CPed* ped) = nullptr;
+  bool (*jointPosition)(CPed* ped, int32_t joint, CVector* out) = nullptr;
+  // Seconds left of the animation on the ped's first channel (0 without).
+  float (*animationRemaining)(CPed* ped) = nullptr;
+  // The type of the vehicle the ped is on when it is not wrecked.
+  bool (*ridingVehicleType)(CPed* ped, int32_t* type) = nullptr;
+  bool (*isVisible)(CEntity* e) = nullptr;
+  bool (*lineBlocked)(const CVector& from, const CVector& to) = nullptr;
+  // The vehicles and the objects or props of the sector cells around the
+  // bone that are visible, within reach and touched by the sphere (objects
+  // also destructible, not destroyed and not behind a wall).
+  int32_t (*touchedVehicles)(const CVector& bone, const CVector& start, float radius, float reach,
+                             CEntity** out, int32_t max) = nullptr;
+  int32_t (*touchedObjects)(const CVector& bone, const CVector& start, float radius, float reach,
+                            CEntity** out, int32_t max) = nullptr;
+  void (*takeMeleeHit)(CEntity* vehicle, float damage, CPed* attacker,
+                       const CVector& contact) = nullptr;
+  void (*inflictDamage)(CEntity* vehicle, CPed* attacker, const CVector& at) = nullptr;
+  // The victim's damage; true when it is accepted.
+  bool (*applyDamage)(CEntity* victim, const CollisionDamage& damage) = nullptr;
+  void (*setGrappleKind)(CPed* ped, uint8_t kind) = nullptr;
+  void (*knockAccessories)(CPed* ped, float value) = nullptr;
+  void (*damageWeapon)(CPed* ped, float amount) = nullptr;
+  void (*addSpecialPoints)(CPed* ped, float points) = nullptr;
+  int32_t (*effectId)(const char* name) = nullptr;
+  int32_t (*soundId)(const char* name) = nullptr;
+};
+void SetCollisionTrackHooks(const CollisionTrackHooks& hooks);
+const CollisionTrackHooks& GetCollisionTrackHooks();
+
+class BaseCollisionTrack : public INodeReferenceTrack {
+ public:
+  explicit BaseCollisionTrack(uint32_t objectSize) : INodeReferenceTrack(objectSize) {}
+  // Each reference without a target is looked up; true when both have one.
+  bool Resolve() override;
+  void Unbind() override;
+  void Bind(ActionNode* parent) override;
+  void SetTarget(ActionNode* node, bool adopt) override;
+
+  ActionNode* FollowUp() const { return m_followUp; }
+  ActionNode* Reaction() const { return m_reaction; }
+
+ protected:
+  ActionNode* m_parent = nullptr;
+  ActionNode* m_followUp = nullptr;
+  ActionNode* m_reaction = nullptr;
+};
+
+class CollisionTrack : public BaseCollisionTrack {
+ public:
+  static constexpr int32_t kHitCapacity = 16;
+
+  CollisionTrack();
+  bool Start(ActionContext* context) override;
+  bool Update(float dt) override;
+  bool End() override;
+
+  struct Hit {
+    SafeEntityRef entity;
+    float age = 0.0f;
+    CVector point;
+    int32_t bodyPart = -1;
+  };
+  const Hit& HitAt(int32_t i) const { return m_hits[i]; }
+  int32_t AttackPhase() const { return m_phase; }
+
+ private:
+  template <class T>
+  T P(uint32_t offset) const {
+    return Image().Get<T>(offset);
+  }
+  CPed* Attacker() const;
+  void Sweep(CPed* attacker, const CVector& bone, float dt);
+  bool TestPed(CPed* attacker, CPed* victim, const CVector& start, const CVector& bone, float radius,
+               float reach);
+  bool AddHit(CEntity* e, const CVector& point, int32_t bodyPart);
+  bool Listed(const CEntity* e) const;
+  void HandleHits(CPed* attacker, const CVector& bone);
+
+  ActionContext* m_context = nullptr;
+  Hit m_hits[kHitCapacity];
+  int32_t m_phase = 0;
+};

@@ -1,0 +1,295 @@
+#pragma once
+// A small world of stand-in peds and vehicles for the condition tables: each
+// actor keeps what the peds, the AI and the vehicles would answer about it,
+// and the hook tables answer from the actors. Slot order is pool order.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "acttree/conditions/ai_condition_hooks.h"
+#include "acttree/conditions/condition_geometry.h"
+#include "acttree/conditions/condition_hooks.h"
+#include "acttree/conditions/ped_condition_hooks.h"
+#include "acttree/controller/ped_hooks.h"
+#include "peds/ped.h"
+#include "platform/crand.h"
+#include "tests/acttree/condition_kinds_support.h"
+#include "tests/support/scoped_hooks.h"
+#include "world/entities/entity.h"
+
+namespace ai_world {
+
+struct Actor {
+  CPed ped;
+  CEntity* target = nullptr;
+  CEntity* best = nullptr;
+  CEntity* locked = nullptr;
+  CEntity* sensed = nullptr;
+  CEntity* focus = nullptr;
+  CEntity* evaluated = nullptr;
+  CEntity* aiAttacker = nullptr;
+  CEntity* lastAttacker = nullptr;
+  CEntity* targetVehicle = nullptr;
+  CEntity* currentVehicle = nullptr;
+  CEntity* lastVehicle = nullptr;
+  CEntity* kinds[17] = {};
+  uint8_t createdBy = 1;
+  bool female = false, scenario = false, dead = false, untargetable = false, rat = false;
+  HashID model = 0;
+  uint16_t salt = 0;
+  int32_t diveSide = -1;
+  int32_t poiType = -1;
+  CVector poiAt;
+  bool group = false;
+  int32_t punishment = 0;
+  bool seen = true;     // others can see this actor
+  bool inCone = true;   // inside others' vision cones
+  bool tracked = true;  // tracked by others
+  uint32_t sightStart = 0;
+  bool hasStimulus = false;
+  ConditionStimulusFacts stimulus;
+  int32_t attitude = 1;  // to every faction
+  Actor* allyLeader = nullptr;
+  Actor* allyFollower = nullptr;
+  bool followsPlayer = false;
+  bool inLiquid = false;
+  float liquidZ = 0.0f;
+  int32_t liquidType = 1;
+  int32_t surface = 0;
+  std::vector<Actor*> nearby;
+};
+
+struct VehicleEntity : CEntity {
+  void SetupLighting() override {}
+};
+
+struct Car {
+  VehicleEntity entity;
+  ConditionVehicleFacts facts;
+  CPed* claimedBy = nullptr;
+};
+
+struct World {
+  std::vector<std::unique_ptr<Actor>> actors;
+  std::vector<std::unique_ptr<Car>> cars;
+  std::vector<Actor*> slots;  // pool slots; null = free
+  Actor* player = nullptr;
+  uint32_t nowMs = 1000;
+  bool sliceDue = true;
+  bool playerHiding = false;
+  CEntity* nearest = nullptr;  // what the vehicle search finds
+  std::vector<std::pair<CPed*, CPed*>> grapples;
+  int32_t setTargetMode = -1;
+
+  Actor& Add(float x, float y, int32_t faction = 12) {
+    actors.push_back(std::make_unique<Actor>());
+    Actor& a = *actors.back();
+    a.ped.SetPositionXYZ(x, y, 0.0f);
+    a.ped.facts.Faction = faction;
+    slots.push_back(&a);
+    return a;
+  }
+  Car& AddCar(float x, float y, int32_t cls, int32_t type) {
+    cars.push_back(std::make_unique<Car>());
+    Car& c = *cars.back();
+    c.entity.SetType(kEntityTypeVehicle);
+    c.entity.SetPositionXYZ(x, y, 0.0f);
+    c.facts.vehicleClass = cls;
+    c.facts.vehicleType = type;
+    return c;
+  }
+  Actor* Find(const CPed* p) {
+    for (auto& a : actors)
+      if (&a->ped == p) return a.get();
+    return nullptr;
+  }
+  Actor* Find(const CEntity* e) {
+    for (auto& a : actors)
+      if (static_cast<const CEntity*>(&a->ped) == e) return a.get();
+    return nullptr;
+  }
+  Car* FindCar(const CEntity* e) {
+    for (auto& c : cars)
+      if (&c->entity == e) return c.get();
+    return nullptr;
+  }
+};
+
+inline World* g_world = nullptr;
+inline Actor* A(CPed* p) { return g_world ? g_world->Find(p) : nullptr; }
+
+inline void FillHooks() {
+  ActionTreePedHooks trees = GetActionTreePedHooks();
+  trees.facts = [](CPed* p) -> PedConditionFacts* { return A(p) ? &p->facts : nullptr; };
+  trees.entityFacts = [](CEntity* e) -> const PedConditionFacts* {
+    Actor* a = g_world->Find(e);
+    return a ? &a->ped.facts : nullptr;
+  };
+  trees.pedEntity = [](CPed* p) -> CEntity* { return A(p) ? p->AsEntity() : nullptr; };
+  trees.frameSliceDue = [](CPed*, int32_t) { return g_world->sliceDue; };
+  SetActionTreePedHooks(trees);
+
+  ConditionPedHooks h;
+  h.entityOfKind = [](CPed* p, int32_t k) -> CEntity* {
+    return A(p) && k >= 0 && k < 17 ? A(p)->kinds[k] : nullptr;
+  };
+  h.targetEntity = [](CPed* p) { return A(p) ? A(p)->target : nullptr; };
+  h.bestTargetEntity = [](CPed* p) { return A(p) ? A(p)->best : nullptr; };
+  h.lockedTarget = [](CPed* p) { return A(p) ? A(p)->locked : nullptr; };
+  h.setTarget = [](CPed* p, CEntity* e, int32_t mode) {
+    if (A(p)) A(p)->target = e;
+    g_world->setTargetMode = mode;
+  };
+  h.lockTarget = [](CPed* p, CEntity* e) {
+    if (A(p)) A(p)->locked = e;
+  };
+  h.pedOf = [](CEntity* e) -> CPed* {
+    Actor* a = g_world->Find(e);
+    return a ? &a->ped : nullptr;
+  };
+  h.setGrappleTarget = [](CPed* p, CPed* o) {
+    p->facts.GrappleTarget = o;
+    g_world->grapples.emplace_back(p, o);
+  };
+  h.playerPed = []() -> CPed* { return g_world->player ? &g_world->player->ped : nullptr; };
+  h.createdBy = [](CPed* p, uint8_t* v) { return A(p) && (*v = A(p)->createdBy, true); };
+  h.isFemale = [](CPed* p) { return A(p) && A(p)->female; };
+  h.isScenarioPed = [](CPed* p) { return A(p) && A(p)->scenario; };
+  h.isDead = [](CPed* p) { return A(p) && A(p)->dead; };
+  h.notTargetable = [](CPed* p) { return A(p) && A(p)->untargetable; };
+  h.isRatModel = [](CPed* p) { return A(p) && A(p)->rat; };
+  h.modelKey = [](CPed* p, HashID* k) { return A(p) && (*k = A(p)->model, true); };
+  h.salt = [](CPed* p) -> uint16_t { return A(p) ? A(p)->salt : 0; };
+  h.diveSide = [](CPed* p) { return A(p) ? A(p)->diveSide : -1; };
+  h.nearbyPeds = [](CPed* p, CPed** out, int32_t max) {
+    int32_t n = 0;
+    if (A(p))
+      for (Actor* q : A(p)->nearby)
+        if (n < max) out[n++] = &q->ped;
+    return n;
+  };
+  h.punishmentPoints = [](CPed* p, int32_t* v) { return A(p) && (*v = A(p)->punishment, true); };
+  h.canTarget = [](CPed*, CPed* o) { return A(o) && !A(o)->dead; };
+  h.isFriendly = [](CPed* p, CPed* o) { return cond::FactionOf(p) == cond::FactionOf(o); };
+  h.faction = [](CPed* p, int32_t* f) { return A(p) && (*f = p->facts.Faction, true); };
+  h.attitudeToFaction = [](CPed* p, int32_t, int32_t* v) {
+    return A(p) && (*v = A(p)->attitude, true);
+  };
+  h.pedSlotCount = [] { return static_cast<int32_t>(g_world->slots.size()); };
+  h.pedInSlot = [](int32_t i) -> CPed* {
+    Actor* a = g_world->slots[static_cast<size_t>(i)];
+    return a ? &a->ped : nullptr;
+  };
+  h.footstepNoiseRadius = [] { return 3.0f; };
+  h.liquid = [](CPed* p, float* z, int32_t* t) {
+    return A(p) && A(p)->inLiquid && (*z = A(p)->liquidZ, *t = A(p)->liquidType, true);
+  };
+  h.surfaceType = [](CPed* p, int32_t* s) { return A(p) && (*s = A(p)->surface, true); };
+  h.currentVehicle = [](CPed* p) { return A(p) ? A(p)->currentVehicle : nullptr; };
+  h.lastVehicle = [](CPed* p) { return A(p) ? A(p)->lastVehicle : nullptr; };
+  h.targetVehicle = [](CPed* p) { return A(p) ? A(p)->targetVehicle : nullptr; };
+  h.setTargetVehicle = [](CPed* p, CEntity* v) {
+    if (A(p)) A(p)->targetVehicle = v;
+  };
+  SetConditionPedHooks(h);
+
+  ConditionAIHooks ai;
+  ai.canSee = [](CPed*, CEntity* e) { return g_world->Find(e) && g_world->Find(e)->seen; };
+  ai.inVisionCone = [](CPed*, CEntity* e) { return g_world->Find(e) && g_world->Find(e)->inCone; };
+  ai.canSeeTracked = [](CPed*, CEntity* e) {
+    Actor* a = g_world->Find(e);
+    return a && a->tracked && a->seen;
+  };
+  ai.sightStartTime = [](CPed* p) { return A(p) ? &A(p)->sightStart : nullptr; };
+  ai.focus = [](CPed* p) { return A(p) ? A(p)->focus : nullptr; };
+  ai.setFocus = [](CPed* p, CEntity* e) {
+    if (A(p)) A(p)->focus = e;
+  };
+  ai.sensedEntity = [](CPed* p) { return A(p) ? A(p)->sensed : nullptr; };
+  ai.setSensedEntity = [](CPed* p, CEntity* e) {
+    if (A(p)) A(p)->sensed = e;
+  };
+  ai.evaluatedEntity = [](CPed* p) { return A(p) ? A(p)->evaluated : nullptr; };
+  ai.attacker = [](CPed* p) { return A(p) ? A(p)->aiAttacker : nullptr; };
+  ai.currentStimulus = [](CPed* p, uint32_t, ConditionStimulusFacts* s) {
+    return A(p) && A(p)->hasStimulus && (*s = A(p)->stimulus, true);
+  };
+  ai.currentPOIType = [](CPed* p, int32_t* t) {
+    return A(p) && A(p)->poiType >= 0 && (*t = A(p)->poiType, true);
+  };
+  ai.currentPOIPosition = [](CPed* p, CVector* at) {
+    return A(p) && A(p)->poiType >= 0 && (*at = A(p)->poiAt, true);
+  };
+  ai.hasPedGroup = [](CPed* p) { return A(p) && A(p)->group; };
+  ai.followsPlayer = [](CPed* p) { return A(p) && A(p)->followsPlayer; };
+  ai.allyLeader = [](CPed* p) -> CPed* {
+    return A(p) && A(p)->allyLeader ? &A(p)->allyLeader->ped : nullptr;
+  };
+  ai.allyFollower = [](CPed* p) -> CPed* {
+    return A(p) && A(p)->allyFollower ? &A(p)->allyFollower->ped : nullptr;
+  };
+  SetConditionAIHooks(ai);
+
+  ConditionVehicleHooks v;
+  v.facts = [](CEntity* e, ConditionVehicleFacts* out) {
+    Car* c = g_world->FindCar(e);
+    return c && (*out = c->facts, true);
+  };
+  v.findNearest = [](CPed*, float, int32_t cls, bool, bool) -> CEntity* {
+    Car* c = g_world->FindCar(g_world->nearest);
+    return c && (cls == -1 || c->facts.vehicleClass == cls) ? &c->entity : nullptr;
+  };
+  v.setClaimer = [](CEntity* e, CPed* p) {
+    if (Car* c = g_world->FindCar(e)) c->facts.claimer = p;
+  };
+  v.slotCount = [] { return static_cast<int32_t>(g_world->cars.size()); };
+  v.inSlot = [](int32_t i) -> CEntity* { return &g_world->cars[static_cast<size_t>(i)]->entity; };
+  SetConditionVehicleHooks(v);
+
+  ConditionPlayerHooks player = GetConditionPlayerHooks();
+  player.inStealthProp = [] { return g_world->playerHiding; };
+  SetConditionPlayerHooks(player);
+  ConditionWorldHooks clock = GetConditionWorldHooks();
+  clock.gameTimeMs = [] { return g_world->nowMs; };
+  SetConditionWorldHooks(clock);
+}
+
+// Every table the stand-in world answers, saved; the world made and hooked.
+class AIWorldTest : public ::testing::Test {
+ protected:
+  // The stand-in peds draw on the shared random stream; it is put back.
+  void SetUp() override {
+    randomState_ = plat::CRandState();
+    cond_test::EnsureRegistered();
+    g_world = &world;
+    FillHooks();
+  }
+  void TearDown() override {
+    g_world = nullptr;
+    world.actors.clear();
+    plat::CSRand(randomState_);
+  }
+  bool Eval(Actor& who, const char* kind, std::vector<uint8_t> params,
+            PedActionState* state = nullptr, const TreeBody* body = nullptr) {
+    cond_test::Stored c(kind, std::move(params));
+    EXPECT_TRUE(c.condition) << kind;
+    if (!c.condition) return false;
+    if (body) c.condition->SetTreeBody(body);
+    ActionContext context;
+    context.Ped = &who.ped;
+    context.ActionState = state;
+    return c.Evaluate(&context);
+  }
+
+  ScopedHooks<ActionTreePedHooks> trees_;
+  ScopedHooks<ConditionPedHooks> peds_;
+  ScopedHooks<ConditionAIHooks> ai_;
+  ScopedHooks<ConditionVehicleHooks> vehicles_;
+  ScopedHooks<ConditionPlaceHooks> places_;
+  ScopedHooks<ConditionPlayerHooks> player_;
+  ScopedHooks<ConditionWorldHooks> clock_;
+  World world;
+  uint32_t randomState_ = 0;
+};
+}  // namespace ai_world
