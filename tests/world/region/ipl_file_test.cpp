@@ -17,7 +17,9 @@ using namespace IplFileFormat;
 
 // The recorders implement several loader interfaces that share member names
 // on purpose; each override is the one its interface calls.
+#ifdef __clang__
 #pragma clang diagnostic ignored "-Woverloaded-virtual"
+#endif
 
 namespace {
 
