@@ -5,6 +5,7 @@
 #include "engine/core/ni_dynamic_effect.h"
 #include "engine/core/ni_material.h"
 #include "engine/core/ni_node.h"
+#include "engine/core/ni_rendered_cube_map.h"
 #include "engine/core/ni_shadow_click_generator.h"
 #include "engine/core/ni_shadow_generator.h"
 #include "engine/core/ni_shadow_materials.h"
@@ -20,6 +21,12 @@ NiShadowManager* NiShadowManager::ms_pkManager = nullptr;
 void NiShadowMap::SetGenerator(NiShadowGenerator* generator) {
   for (uint32_t i = 0; i < GetClickCount(); ++i)
     if (m_aspClicks[i]) m_aspClicks[i]->SetGenerator(generator);
+}
+
+void NiShadowMap::Clear() {
+  for (auto& click : m_aspClicks) click = nullptr;
+  m_spTexture = nullptr;
+  m_usFlags = 0;
 }
 
 void NiShadowMap::MarkNeedsRendering() {
@@ -366,14 +373,64 @@ NiShadowMap* NiShadowManager::RequestShadowMap(uint32_t width, uint32_t height,
   return map;
 }
 
-NiShadowMap* NiShadowManager::RequestShadowCubeMap(uint32_t, const NiTexture::FormatPrefs&,
-                                                   uint32_t, uint32_t) {
-  static bool logged = false;
-  if (!logged) {
-    logged = true;
-    plat::Log("shadows: point lights cast no shadows (no rendered cube maps); refused");
+NiShadowMap* NiShadowManager::RequestShadowCubeMap(uint32_t size,
+                                                   const NiTexture::FormatPrefs& prefs,
+                                                   uint32_t clampCode, uint32_t filterCode) {
+  size = std::min(size, MAX_MAP_SIDE);
+  const uint32_t bytes = ShadowTextureSize(size, size, NiShadowMap::CUBE_FACES, prefs);
+  if (uint64_t(m_uiMemoryUsed) + bytes > m_uiBudget) {
+    m_pfnPurge(bytes, m_kActiveGenerators, m_kAvailableMaps, m_kAvailableCubeMaps, false);
+    if (uint64_t(m_uiMemoryUsed) + bytes > m_uiBudget) return nullptr;
   }
-  return nullptr;
+  auto* map = new NiShadowMap;
+  // Listed while it is made, so later faces share the first face's depth.
+  m_kAllCubeMaps.push_back(map);
+  if (!SetUpCubeMap(map, size, NiRenderer::GetRenderer(), prefs, clampCode, filterCode)) {
+    m_kAllCubeMaps.remove(map);
+    delete map;
+    return nullptr;
+  }
+  map->m_uiByteSize = bytes;
+  m_kAvailableCubeMaps.push_back(map);
+  m_uiMemoryUsed += bytes;
+  return map;
+}
+
+bool NiShadowManager::SetUpCubeMap(NiShadowMap* map, uint32_t size, NiRenderer* renderer,
+                                   const NiTexture::FormatPrefs& prefs, uint32_t clampCode,
+                                   uint32_t filterCode) {
+  map->Clear();
+  map->m_usFlags = NiShadowMap::TYPE_CUBE;
+  NiRenderedCubeMap* cube = NiRenderedCubeMap::Create(size, renderer, prefs);
+  map->m_spTexture = cube;
+  if (!cube) {
+    map->Clear();
+    return false;
+  }
+  for (uint32_t face = 0; face < NiShadowMap::CUBE_FACES; ++face) {
+    NiPointer<NiShadowRenderClick> click = new NiShadowRenderClick;
+    click->SetClearFlags(7);
+    click->SetValidator(m_spValidator);
+    auto* view = new Ni3DRenderView(new NiCamera, m_spCuller);
+    view->SetAlwaysUseCameraViewport(true);
+    click->AppendRenderView(view);
+    Ni2DBuffer* buffer = cube->GetFaceBuffer(face);
+    NiDepthStencilBufferPtr depth = buffer ? FindCompatibleDepthBuffer(buffer) : nullptr;
+    NiRenderTargetGroup* group = !buffer ? nullptr
+                                 : depth
+                                     ? NiRenderTargetGroup::Create(buffer, renderer, depth.Get())
+                                     : NiRenderTargetGroup::Create(buffer, renderer, false, true);
+    if (!group) {
+      map->Clear();
+      return false;
+    }
+    click->SetRenderTargetGroup(group);
+    map->m_aspClicks[face] = click;
+  }
+  map->m_usFlags = uint16_t(NiShadowMap::TYPE_CUBE |
+                            ((clampCode << NiShadowMap::CLAMP_SHIFT) & NiShadowMap::CLAMP_MASK) |
+                            ((filterCode << NiShadowMap::FILTER_SHIFT) & NiShadowMap::FILTER_MASK));
+  return true;
 }
 
 NiShadowMap* NiShadowManager::FindAvailableShadowMap(uint32_t width, uint32_t height,

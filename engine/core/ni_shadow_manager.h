@@ -48,6 +48,8 @@ class NiShadowMap : public NiMemObject {
   uint32_t GetHeight() const { return m_spTexture ? m_spTexture->GetHeight() : 0; }
 
   void SetGenerator(NiShadowGenerator* generator);
+  // Releases the clicks and the texture; the flags become 0.
+  void Clear();
   void MarkNeedsRendering();
   bool NeedsRendering() const;
 
@@ -141,7 +143,7 @@ class NiShadowManager : public NiMemObject {
   NiShadowMap* RequestShadowMap(uint32_t width, uint32_t height,
                                 const NiTexture::FormatPrefs& prefs, uint32_t clampCode,
                                 uint32_t filterCode);
-  // Rendered cube maps are not built yet: logs once and answers null.
+  // Six faces of one rendered cube map, each with its own click and camera.
   NiShadowMap* RequestShadowCubeMap(uint32_t size, const NiTexture::FormatPrefs& prefs,
                                     uint32_t clampCode, uint32_t filterCode);
   NiShadowMap* FindAvailableShadowMap(uint32_t width, uint32_t height,
@@ -171,6 +173,10 @@ class NiShadowManager : public NiMemObject {
   NiShadowManager();
   ~NiShadowManager();
   NiDepthStencilBuffer* FindCompatibleDepthBuffer(Ni2DBuffer* buffer) const;
+  // Makes the record a cube map of the size: its texture and six face
+  // clicks. On failure the record is left cleared.
+  bool SetUpCubeMap(NiShadowMap* map, uint32_t size, NiRenderer* renderer,
+                    const NiTexture::FormatPrefs& prefs, uint32_t clampCode, uint32_t filterCode);
 
   static NiShadowManager* ms_pkManager;
 

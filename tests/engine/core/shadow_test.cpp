@@ -10,6 +10,7 @@
 #include "engine/core/ni_material_descriptor.h"
 #include "engine/core/ni_node.h"
 #include "engine/core/ni_render_state_properties.h"
+#include "engine/core/ni_rendered_cube_map.h"
 #include "engine/core/ni_screen_filling_render_view.h"
 #include "engine/core/ni_shadow_click_generator.h"
 #include "engine/core/ni_shadow_generator.h"
@@ -424,8 +425,62 @@ TEST_F(ShadowTest, ADirectionalLightFitsItsBoxToTheCasters) {
   EXPECT_TRUE(view->GetCamera()->GetViewFrustum().m_bOrtho);
 }
 
-TEST_F(ShadowTest, PointLightsWithoutCubeMapsSwitchTheirShadowOff) {
+// A caster of radius r at distance d: far = (d + r) x 1.1 on all six faces,
+// near 1; each face looks down its own axis into its own face of one cube.
+TEST_F(ShadowTest, APointLightDrawsSixFacesOfOneCubeMap) {
   renderer = new NiHeadlessRenderer;
+  NiNodePtr root = new NiNode;
+  NiTriShape* caster = MakeBoxShape({}, 1.0f);
+  root->AttachChild(caster);
+  auto* light = AddLight<NiPointLight>(root, {8, 0, 0});
+  root->Update(0.0f);
+  const NiBound b = caster->GetWorldBound();
+  const float distance = (light->GetWorldTranslate() - b.m_kCenter).Length();
+  NiShadowManager::ClickList& clicks = manager->GenerateRenderClicks();
+  ASSERT_EQ(clicks.size(), 6u);
+  NiShadowGenerator* g = light->GetShadowGenerator();
+  EXPECT_TRUE(g->GetActive());
+  EXPECT_EQ(light->GetEffectType(), NiDynamicEffect::SHADOWPOINT_LIGHT);
+  NiShadowMap* cube = g->GetOwnedShadowMap();
+  ASSERT_NE(cube, nullptr);
+  EXPECT_TRUE(cube->IsCubeMap());
+  EXPECT_EQ(cube->GetWidth(), 1024u);
+  EXPECT_EQ(cube->GetClampCode(), 0u);
+  EXPECT_EQ(cube->GetFilterCode(), 0u);
+  EXPECT_EQ(manager->GetMemoryUsed(), 1024u * 1024u * 6u * 4u);
+  EXPECT_TRUE(manager->GetAvailableShadowCubeMaps().empty());
+  EXPECT_FLOAT_EQ(g->GetNearClippingDist(), 1.0f);
+  EXPECT_NEAR(g->GetFarClippingDist(), (distance + b.m_fRadius) * 1.1f, 1e-4f);
+  const NiPoint3 axes[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, -1}, {0, 0, 1}};
+  NiDepthStencilBuffer* sharedDepth = nullptr;
+  for (uint32_t face = 0; face < 6; ++face) {
+    SCOPED_TRACE(face);
+    NiShadowRenderClick* click = cube->GetClick(face);
+    ASSERT_NE(click, nullptr);
+    EXPECT_NE(std::find(clicks.begin(), clicks.end(), NiRenderClickPtr(click)), clicks.end());
+    EXPECT_EQ(click->GetGenerator(), g);
+    NiRenderTargetGroup* group = click->GetRenderTargetGroup();
+    EXPECT_EQ(group->GetBuffer(0),
+              static_cast<NiRenderedCubeMap*>(cube->GetTexture())->GetFaceBuffer(face));
+    if (!sharedDepth) sharedDepth = group->GetDepthStencilBuffer();
+    EXPECT_EQ(group->GetDepthStencilBuffer(), sharedDepth) << "the faces share one depth buffer";
+    NiCamera* camera = static_cast<Ni3DRenderView*>(click->GetRenderViews().GetAt(0))->GetCamera();
+    const NiPoint3 looks = camera->GetWorldDirection();
+    EXPECT_NEAR(looks.x, axes[face].x, 1e-5f);
+    EXPECT_NEAR(looks.y, axes[face].y, 1e-5f);
+    EXPECT_NEAR(looks.z, axes[face].z, 1e-5f);
+    const NiFrustum& f = camera->GetViewFrustum();
+    EXPECT_FLOAT_EQ(f.m_fRight, 1.0f);
+    EXPECT_NEAR(f.m_fFar, g->GetFarClippingDist(), 1e-4f);
+  }
+  // The light's shadow off gives the cube back whole.
+  EXPECT_TRUE(g->SetActive(false));
+  EXPECT_EQ(manager->GetAvailableShadowCubeMaps().size(), 1u);
+}
+
+TEST_F(ShadowTest, ACubeMapTheRendererRefusesSwitchesThePointShadowOff) {
+  renderer = new NiHeadlessRenderer;
+  renderer->SetCubeMapResult(false);
   NiNodePtr root = new NiNode;
   root->AttachChild(MakeBoxShape({}, 1.0f));
   auto* light = AddLight<NiPointLight>(root, {4, 0, 0});
@@ -433,6 +488,16 @@ TEST_F(ShadowTest, PointLightsWithoutCubeMapsSwitchTheirShadowOff) {
   EXPECT_TRUE(manager->GenerateRenderClicks().empty());
   EXPECT_FALSE(light->GetShadowGenerator()->GetActive());
   EXPECT_EQ(light->GetEffectType(), NiDynamicEffect::POINT_LIGHT);
+  EXPECT_EQ(manager->GetMemoryUsed(), 0u);
+  EXPECT_EQ(manager->RequestShadowCubeMap(64, NiTexture::FormatPrefs{9, 3, 0}, 0, 3), nullptr);
+  // A size the cube cannot take is refused too; a good one is listed.
+  renderer->SetCubeMapResult(true);
+  EXPECT_EQ(manager->RequestShadowCubeMap(96, NiTexture::FormatPrefs{9, 3, 0}, 0, 3), nullptr);
+  NiShadowMap* cube = manager->RequestShadowCubeMap(64, NiTexture::FormatPrefs{9, 3, 0}, 0, 3);
+  ASSERT_NE(cube, nullptr);
+  EXPECT_EQ(cube->GetFilterCode(), 3u);
+  EXPECT_EQ(manager->FindAvailableShadowCubeMap(64, NiTexture::FormatPrefs{9, 3, 0}, true), cube);
+  EXPECT_EQ(manager->GetMemoryUsed(), 64u * 64u * 6u * 4u);
 }
 
 // A lit geometry's descriptor records the light's shadow map only while
