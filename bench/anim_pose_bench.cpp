@@ -140,7 +140,7 @@ void BM_AnimateBlendedWithIK(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_AnimateBlendedWithIK)->Arg(50);
+BENCHMARK(BM_AnimateBlendedWithIK)->Arg(1)->Arg(50)->Arg(100);
 
 // The same keys as plain arrays: per joint, times, rotations and
 // translations, an index that follows the time, and a parent index.
