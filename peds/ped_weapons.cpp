@@ -92,8 +92,8 @@ void CPed::GiveStatsWeapons(int32_t r, bool noExtras) {
     }
   } else if (!noExtras && GetCurrentArea() == 0 && !RefusesUmbrella(facts.Faction) &&
              (MI_TO_Fireman < 0 || modelIndex != MI_TO_Fireman) &&
-             createdBy == kPedCreatedAmbient &&
-             g_hooks.weatherKind && (g_hooks.weatherKind() == 2 || g_hooks.weatherKind() == 3) &&
+             createdBy == kPedCreatedAmbient && g_hooks.weatherKind &&
+             (g_hooks.weatherKind() == 2 || g_hooks.weatherKind() == 3) &&
              stats[kPedStatTemperament] <= 0 && (plat::CRand() & 1)) {
     // The gift questions answer "no" until the gift records are kept.
     const int32_t umbrella = CModelInfo::GetWeaponModelIndex("Umbrella");

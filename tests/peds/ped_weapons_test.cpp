@@ -8,6 +8,7 @@
 #include "peds/ped.h"
 #include "tests/support/scoped_hooks.h"
 #include "world/entities/pools.h"
+#include "world/models/model_info.h"
 
 namespace {
 
@@ -112,6 +113,25 @@ TEST_F(PedWeaponsTest, NoUmbrellaInDryWeatherOrForRefusingTypes) {
   p->facts.Faction = kPedTypeCop;
   p->ApplyStats(&set_, false);
   EXPECT_TRUE(g_given.empty());
+}
+
+TEST_F(PedWeaponsTest, AnAmbientPedInTheRainMayCarryAnUmbrella) {
+  CModelInfo::Initialise();
+  const int32_t umbrella = 320;
+  CModelInfo::AddWeaponModel(umbrella, "Umbrella");
+  CPed* p = Make();
+  p->facts.Faction = kPedTypeStudent;
+  for (int32_t i = 0; i < kPedStatCount; ++i) set_.stats[i] = p->stats[i];
+  g_weather = 3;
+  // Half the peds take one: a few tries find the random bit set.
+  for (int i = 0; i < 16 && g_given.empty(); ++i) p->ApplyStats(&set_, false);
+  ASSERT_EQ(g_given.size(), 1u);
+  EXPECT_EQ(g_given[0].weapon, umbrella);
+  EXPECT_EQ(p->heldWeapon, umbrella);
+  g_given.clear();
+  for (int i = 0; i < 16; ++i) p->ApplyStats(&set_, true);  // no extras
+  EXPECT_TRUE(g_given.empty());
+  CModelInfo::ShutDown();
 }
 
 }  // namespace
