@@ -12,6 +12,9 @@
 #include "world/models/model_info.h"
 #include "world/models/ped_model_info.h"
 
+#include "anim/am_floor_reach.h"
+#include "anim/am_motion_controller.h"
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -58,9 +61,55 @@ CPed::CPed(int32_t modelIndex, uint8_t createdByKind) {
     const int32_t slot = pool->GetIndex(this);
     if (slot >= 0) poolHandle = slot;
   }
+  CreateMotionDrivers();
   actionTree.Bind(this);
   LivePeds().push_back(this);
   g_pedUnderConstruction = nullptr;
+}
+
+void CPed::CreateMotionDrivers() {
+  animModel = &animInstance;
+  motion.entity = this;
+  motion.owner = this;
+  motion.instance = &animInstance;
+  blendGroup = new MotionController;
+  floorDriver = new FloorMotionDriver(&motion);
+  reachDriver1 = new ReachDriver(&motion, 0);
+  reachDriver2 = new ReachDriver(&motion, 1);
+  if (floorDriver) {
+    floorDriver->AddDriverRef();
+    floorDriver->SetTargetWeight(0.25f);
+  }
+  if (reachDriver1) reachDriver1->AddDriverRef();
+  if (reachDriver2) reachDriver2->AddDriverRef();
+  if (blendGroup) blendGroup->SetOwner(&animInstance, &motion);
+  motion.controller = blendGroup;
+  motion.floorDriver = floorDriver;
+  motion.reach[0] = reachDriver1;
+  motion.reach[1] = reachDriver2;
+}
+
+void CPed::ReleaseMotionDrivers() {
+  // The group lets its drivers go before the ped drops its own references.
+  delete blendGroup;
+  blendGroup = motion.controller = nullptr;
+  if (floorDriver) floorDriver->ReleaseDriverRef();
+  if (reachDriver1) reachDriver1->ReleaseDriverRef();
+  if (reachDriver2) reachDriver2->ReleaseDriverRef();
+  floorDriver = motion.floorDriver = nullptr;
+  reachDriver1 = reachDriver2 = motion.reach[0] = motion.reach[1] = nullptr;
+  // The instance goes with the ped; the entity must not reach it after.
+  animModel = nullptr;
+}
+
+void CPed::ProcessMotion() {
+  if (!blendGroup || !animInstance.model || !animInstance.poseHierarchy) return;
+  motion.goofyFoot = GetPedFlag(kPedFlagGoofyFoot) != 0;
+  ProcessPedMotionDrivers(&motion);
+  const MotionController& g = *blendGroup;
+  jointDriversActive = GroupHoldsDriver(g.groupA) || GroupHoldsDriver(g.groupB) ||
+                       GroupHoldsDriver(g.groupC) || GroupHoldsDriver(g.groupD) ||
+                       GroupHoldsDriver(g.groupE);
 }
 
 void CPed::SetDefaults() {
@@ -88,6 +137,7 @@ CPed::~CPed() {
   }
   trees = nullptr;
   context = nullptr;
+  ReleaseMotionDrivers();
   auto& peds = LivePeds();
   peds.erase(std::remove(peds.begin(), peds.end(), this), peds.end());
   for (CPed*& c : g_pedServices.controllerPeds)
@@ -191,7 +241,6 @@ int32_t CPed::ScriptGetFlag(const CPed* ped, int32_t n) {
 // --- Statistics ---
 
 void CPed::ApplyStats(PedStatsSet* set, bool noExtras) {
-  (void)noExtras;
   if (set) {
     statsRecord = set;
   } else if (!statsRecord && modelIndex >= 0) {
@@ -200,11 +249,9 @@ void CPed::ApplyStats(PedStatsSet* set, bool noExtras) {
       statsRecord = PedStatsTable::Get(static_cast<const CPedModelInfo*>(info)->pedStats);
   }
   if (statsRecord) std::copy(statsRecord->stats, statsRecord->stats + kPedStatCount, stats);
-  // The weapon draw is made whether or not the ped can take a weapon yet, so
-  // the random stream stays the same once weapons are handed out.
   const int32_t r = plat::CRand() * 99 / 32767;
-  (void)r;
   if (!statsRecord) return;
+  GiveStatsWeapons(r, noExtras);
   visionRange = visionRange2 = static_cast<float>(stats[3]);
   coneAngle = static_cast<float>(stats[2]) * kPi / 180.0f;
   facts.MaxHealth = static_cast<float>(stats[4]);

@@ -8,14 +8,20 @@
 #include "acttree/controller/ped_action_tree.h"
 #include "acttree/controller/ped_controllers.h"
 #include "acttree/controller/ped_hooks.h"
+#include "anim/am_ped_motion.h"
+#include "anim/am_renobj.h"
 #include "app/core/vector.h"
 #include "peds/ped_mover.h"
 #include "peds/ped_stats.h"
 #include "peds/ped_tree.h"
+#include "peds/ped_weapons.h"
 #include "world/entities/physical.h"
 #include "world/entities/safe_ref.h"
 
 class CEntity;
+class FloorMotionDriver;
+class MotionController;
+class ReachDriver;
 
 constexpr int32_t kPedPoolSize = 24;
 constexpr int32_t kPedFlagCount = PedConditionFacts::kFlagCount;
@@ -126,6 +132,9 @@ class CPed : public CPhysical {
   void MoveByLocomotion();
   // Health 0 and the dead mark.
   void SetDead();
+  // The motion drivers' step over the ped's animated model: the floor and
+  // reach drivers into the joint blend group, and the driven-pose mark.
+  void ProcessMotion();
 
   // Start-up: the ped-type records from the type file.
   static void Initialise();
@@ -154,6 +163,11 @@ class CPed : public CPhysical {
   int32_t GetStat(int32_t index) const;
   void SetStat(int32_t index, int32_t value);
   float ResolveMoveSpeed(float speed) const;
+  // The available entries of the weapon set, in order (0 to 4).
+  int32_t GetWeaponSet(PedWeaponSetEntry out[4]) const;
+  bool HasWeaponInSet(int32_t weapon) const;
+  // A weighted draw among the available entries; false when none is taken.
+  bool PickWeaponFromSet(int32_t* weapon, int32_t* ammo) const;
 
   // The ped where an entity is expected (attackers, grapple partners).
   CEntity* AsEntity() { return this; }
@@ -228,6 +242,8 @@ class CPed : public CPhysical {
   uint8_t giftReceived = 0;
   // Set while an animation track marks the ped (and by the weapon collision).
   int32_t animFlag = 0;
+  // The weapon the ped holds (-1 none) until the weapon inventory keeps it.
+  int32_t heldWeapon = -1;
   // Held still while the world around the player loads; the gravity bit it had.
   uint8_t heldForLoading = 0;
   uint8_t heldGravity = 0;
@@ -248,10 +264,22 @@ class CPed : public CPhysical {
   // The order the movement orders leave for the navigator, and the mover.
   PedNavigatorOrder navigator;
   PedMover mover{this};
+  // The ped's animated model (the entity's `animModel`), the block the
+  // motion system reads, the joint blend group and the motion drivers; the
+  // ped holds one reference on each driver. Null where their pools ran out.
+  AM_RenObj animInstance;
+  AM_PedMotion motion;
+  MotionController* blendGroup = nullptr;
+  FloorMotionDriver* floorDriver = nullptr;
+  ReachDriver* reachDriver1 = nullptr;
+  ReachDriver* reachDriver2 = nullptr;
   bool IsPlayerType() const { return facts.Faction == kPedTypePlayer1; }
 
  private:
   void SetDefaults();
+  void CreateMotionDrivers();
+  void GiveStatsWeapons(int32_t draw, bool noExtras);
+  void ReleaseMotionDrivers();
   void StepFade(float step);
   void CheckOutOfWorld();
 };

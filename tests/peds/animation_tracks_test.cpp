@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "anim/am_manager.h"
 #include "app/core/frame_timer.h"
@@ -287,9 +288,25 @@ TEST_F(AnimationTrackTest, DialogWaitsPausedForItsLine) {
   EXPECT_NE(Channel(0)->layers[0].flags & kLayerPlaying, 0u);
 }
 
-TEST_F(AnimationTrackTest, GroupReleaseNeedsANameAndAResidentGroup) {
+TEST_F(AnimationTrackTest, GroupReleaseDropsTheGroupFromThePedAndItsReference) {
   AnimationGroupReleaseTrack none;
   EXPECT_FALSE(none.Start(Context()));
+
+  std::snprintf(h->groups[0].name, sizeof h->groups[0].name, "Shared");
+  h->groups[0].refCount = 1;
+  ped.animGroupSlots[2] = PedAnimGroupSlot{0, 5.0f};
+  std::vector<uint8_t> bytes = {0};
+  const char name[] = "shared";
+  bytes.insert(bytes.end(), name, name + sizeof name);
+  TreeBody body(bytes.data(), static_cast<uint32_t>(bytes.size()));
+  AnimationGroupReleaseTrack release;
+  release.SetTemplate(TrackTemplate{&body, 0});
+  release.Image().Set<uint32_t>(offsetof(AnimationGroupReleaseTrackImage, groupName),
+                                TreeBody::TextSlot(1));
+  EXPECT_TRUE(release.Start(Context()));
+  EXPECT_EQ(h->groups[0].refCount, 0);
+  EXPECT_EQ(ped.animGroupSlots[2].id, -1);
+  EXPECT_FALSE(release.Update(0.02f));  // ends at once
 }
 
 TEST(LinearMapClampedTest, ClampsAtBothEndsAndMapsBetween) {

@@ -3,6 +3,9 @@
 
 #include <vector>
 
+#include "anim/am_floor_reach.h"
+#include "anim/am_manager.h"
+#include "anim/am_motion_controller.h"
 #include "peds/ped.h"
 #include "peds/ped_services.h"
 #include "peds/ped_services_test_control.h"
@@ -76,6 +79,88 @@ TEST_F(PedHooksTest, GiftsReadTheModelAndFootstepsTheWater) {
   p->inWater = 1;
   ASSERT_TRUE(GetFootstepAudioHooks().surfaceOf(p, &special, &material));
   EXPECT_EQ(special, 1);
+}
+
+}  // namespace
+
+namespace {
+
+class PedMotionTest : public PedHooksTest {};
+
+TEST_F(PedMotionTest, APedHoldsItsDriversAndGivesThemBack) {
+  using FloorPool = AM_FixedPool<FloorMotionDriver, 24>;
+  using ReachPool = AM_FixedPool<ReachDriver, 48>;
+  using GroupPool = AM_FixedPool<MotionController, 24>;
+  const int32_t floors = FloorPool::FreeCount(), reaches = ReachPool::FreeCount(),
+                groups = GroupPool::FreeCount();
+  CPed* p = Make();
+  ASSERT_NE(p, nullptr);
+  ASSERT_NE(p->floorDriver, nullptr);
+  EXPECT_EQ(p->floorDriver->RefCount(), 1);
+  EXPECT_EQ(p->reachDriver1->RefCount(), 1);
+  EXPECT_EQ(p->motion.floorDriver, p->floorDriver);
+  EXPECT_EQ(p->motion.reach[1], p->reachDriver2);
+  EXPECT_EQ(p->motion.controller, p->blendGroup);
+  EXPECT_EQ(p->animModel, &p->animInstance);
+  EXPECT_EQ(p->motion.entity, static_cast<CPhysical*>(p));
+  EXPECT_EQ(FloorPool::FreeCount(), floors - 1);
+  EXPECT_EQ(ReachPool::FreeCount(), reaches - 2);
+  made.clear();
+  delete p;
+  EXPECT_EQ(FloorPool::FreeCount(), floors);
+  EXPECT_EQ(ReachPool::FreeCount(), reaches);
+  EXPECT_EQ(GroupPool::FreeCount(), groups);
+}
+
+TEST_F(PedMotionTest, TheMotionSystemReadsTheStatisticsAndLatchesFootsteps) {
+  CPed* p = Make();
+  ASSERT_NE(p, nullptr);
+  p->SetStat(20, 75);
+  const MotionPedHooks& h = GetMotionPedHooks();
+  EXPECT_EQ(h.stat(&p->motion, 20), 75);
+  PedLocomotionEvents& f = p->trees->footsteps;
+  f.leftTimer = f.rightTimer = 1.0f;
+  h.latchFootstep(&p->motion, true);
+  EXPECT_EQ(f.leftLatch, 1);
+  EXPECT_EQ(f.rightLatch, 0);
+  h.latchFootstep(&p->motion, false);
+  EXPECT_EQ(f.rightLatch, 1);
+}
+
+TEST_F(PedMotionTest, WithoutAnAnimatedModelNothingIsDriven) {
+  CPed* p = Make();
+  ASSERT_NE(p, nullptr);
+  p->motion.floor = true;
+  p->ProcessMotion();
+  EXPECT_EQ(p->jointDriversActive, 0);
+  EXPECT_FALSE(GroupHoldsDriver(p->blendGroup->groupA));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PedMotionTest, OnTheFloorTheFloorDriverDrivesThePose) {
+  ResetAnimationState();
+  AM_Manager::Initialise();
+  AM_Hierarchy* h = AM_Manager::TakeHierarchy();
+  h->jointCount = 2;
+  h->weightSets = new AM_JointWeightSet[1]();
+  h->weightSetCount = 1;
+  AM_Model* model = AM_Manager::TakeModel();
+  model->hierarchy = h;
+  CPed* p = Make();
+  ASSERT_NE(p, nullptr);
+  ASSERT_EQ(AM_Manager::CreateRenObj(&p->animInstance, -1, model, false, false), 0);
+  ASSERT_NE(p->animInstance.poseHierarchy, nullptr);
+  p->motion.floor = true;
+  p->ProcessMotion();
+  EXPECT_EQ(p->jointDriversActive, 1);
+  p->motion.floor = false;
+  p->motion.floorSnap = true;
+  p->ProcessMotion();
+  AM_Manager::ReleaseRenObj(&p->animInstance, false);
+  ResetAnimationState();
 }
 
 }  // namespace
