@@ -212,7 +212,8 @@ void CollisionTrack::Sweep(CPed* attacker, const CVector& bone, float dt) {
   bool added = false;
 
   CPed* target = cond::PedOf(Peds().targetEntity ? Peds().targetEntity(attacker) : nullptr);
-  if (!target) target = cond::PedOf(Peds().bestTargetEntity ? Peds().bestTargetEntity(attacker) : nullptr);
+  if (!target)
+    target = cond::PedOf(Peds().bestTargetEntity ? Peds().bestTargetEntity(attacker) : nullptr);
   std::vector<CPed*> seen;
   if (target) {
     seen.push_back(target);
@@ -281,7 +282,8 @@ void CollisionTrack::HandleHits(CPed* attacker, const CVector& bone) {
     ActionNode* choice = nullptr;
     if (m_followUp && victim) {
       if (grapple) {
-        const bool partners = PartnerOf(attacker) == e && PartnerOf(victim) == cond::EntityOf(attacker);
+        const bool partners =
+            PartnerOf(attacker) == e && PartnerOf(victim) == cond::EntityOf(attacker);
         const bool free = !PartnerOf(attacker) && !PartnerOf(victim);
         if (!partners && !free) break;
         if (free) Link(attacker, victim);

@@ -115,8 +115,8 @@ class CollisionTrack : public BaseCollisionTrack {
   }
   CPed* Attacker() const;
   void Sweep(CPed* attacker, const CVector& bone, float dt);
-  bool TestPed(CPed* attacker, CPed* victim, const CVector& start, const CVector& bone, float radius,
-               float reach);
+  bool TestPed(CPed* attacker, CPed* victim, const CVector& start, const CVector& bone,
+               float radius, float reach);
   bool AddHit(CEntity* e, const CVector& point, int32_t bodyPart);
   bool Listed(const CEntity* e) const;
   void HandleHits(CPed* attacker, const CVector& bone);

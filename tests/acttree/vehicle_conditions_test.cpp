@@ -61,6 +61,11 @@ TEST_F(VehicleConditionTest, AiKeepsOrDropsItsCar) {
   EXPECT_TRUE(Eval(me, "TargetVehicle", Search(2.0f, 0))) << "takes the free car at once";
   EXPECT_EQ(me.targetVehicle, V(free));
 
+  // With allow-taken set and no target yet, the car search still runs.
+  me.targetVehicle = nullptr;
+  EXPECT_TRUE(Eval(me, "TargetVehicleCar", Search(2.0f, 1)));
+  EXPECT_EQ(me.targetVehicle, V(free));
+
   world.sliceDue = false;
   me.targetVehicle = V(taken);
   EXPECT_FALSE(Eval(me, "TargetVehicle", Search(2.0f, 0))) << "the search is not due";

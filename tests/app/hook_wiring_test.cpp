@@ -48,6 +48,7 @@ const OwnerProbe kProbes[] = {
     {"peds for conditions", [] { return GetConditionPedHooks().entityOfKind != nullptr; }},
     {"places for conditions", [] { return GetConditionPlaceHooks().findPointList != nullptr; }},
     {"sounds for attribute sets", [] { return GetButesResolveHooks().soundId != nullptr; }},
+    {"clocks for conditions", [] { return GetConditionWorldHooks().gameTimeMs != nullptr; }},
 };
 
 class HookWiringTest : public ::testing::Test {
@@ -57,6 +58,7 @@ class HookWiringTest : public ::testing::Test {
   ScopedHooks<ConditionPedHooks> conditionPeds_{ConditionPedHooks{}};
   ScopedHooks<ConditionPlaceHooks> conditionPlaces_{ConditionPlaceHooks{}};
   ScopedHooks<ButesResolveHooks> butesResolve_{ButesResolveHooks{}};
+  ScopedHooks<ConditionWorldHooks> conditionClock_{ConditionWorldHooks{}};
   ScopedHooks<PropAnimControllerHooks> propControllers_{PropAnimControllerHooks{}};
   ScopedHooks<ObjectPropHooks> objectProps_{ObjectPropHooks{}};
   ScopedHooks<PropAnimPlacementHooks> propPlacement_{PropAnimPlacementHooks{}};
