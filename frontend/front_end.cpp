@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "app/core/input_hooks.h"
+#include "frontend/front_end_screen.h"
+#include "frontend/menu_input.h"
 #include "platform/call_record.h"
 #include "platform/system.h"
 #include "world/streaming/streaming.h"
@@ -36,7 +38,14 @@ bool IsAnyFrontEndMenuShowing() {
 
 bool IsFrontEndPauseShowing() { return g_FrontEnd.menu[2] || g_FrontEnd.menu[3]; }
 
-void InitialiseFrontEnd() { plat::RecordCall("InitialiseFrontEnd"); }
+bool IsMenuHoldingPrompts() { return IsAnyFrontEndMenuShowing() || g_FrontEnd.title != 0; }
+
+void InitialiseFrontEnd() {
+  plat::RecordCall("InitialiseFrontEnd");
+  CreateFrontEndScreens();
+  ClearMenuInputRepeat();
+  LoadFrontEndLayouts();
+}
 
 void ProcessFrontEnd() {
   plat::RecordCall("ProcessFrontEnd");
@@ -114,6 +123,8 @@ void ResetFrontEndState() {
   g_frameLimit = kDefaultHeadlessFrames;
   g_framesRun = 0;
   g_restarts.clear();
+  ResetFrontEndScreens();
+  ResetMenuInputState();
 }
 
 void InstallFrontEndHooks() {

@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <vector>
+
+#include "app/core/frame_timer.h"
+#include "app/core/preferences.h"
+#include "app/game_state.h"
+#include "frontend/front_end_layout.h"
+#include "frontend/front_end_screen.h"
+#include "frontend/menu_input.h"
+#include "tests/support/temp_data_root.h"
+#include "tools/lib/text_archive_writer.h"
+
+namespace {
+
+class FrontEndLayoutTest : public TempDataRootTest {
+ protected:
+  void SetUp() override {
+    TempDataRootTest::SetUp();
+    ResetAllGameState();
+    CPreferences::SetDefaults();
+  }
+  void TearDown() override {
+    ResetAllGameState();
+    TempDataRootTest::TearDown();
+  }
+};
+
+bool g_down = false;
+std::vector<int> g_sounds;
+
+TEST_F(FrontEndLayoutTest, HoldingDownMovesAtOnceThenAfterTheFirstDelayThenEveryRepeat) {
+  g_FrontEndRecord.inputDelayFirstMs = 400;
+  g_FrontEndRecord.inputDelayMs = 100;
+  MenuInputHooks hooks;
+  hooks.directionHeld = [](int pad, int d) { return pad == 0 && d == kMenuDown && g_down; };
+  SetMenuInputHooks(hooks);
+  std::vector<uint32_t> moves;
+  const auto frame = [&moves](uint32_t t) {
+    CFrameTimer::m_gameTimeMs = t;
+    ReadMenuInput();
+    if (GetMenuPadInput(0).nav[kMenuDown] && IsMenuInputRepeatDue(0)) {
+      moves.push_back(t);
+      StartMenuInputRepeat(0);
+    }
+  };
+  g_down = true;
+  for (uint32_t t = 1000; t <= 1700; t += 50) frame(t);
+  EXPECT_EQ(moves, (std::vector<uint32_t>{1000, 1400, 1500, 1600, 1700}));
+  // Released and pressed again: at once, then the first delay again.
+  g_down = false;
+  frame(1750);
+  moves.clear();
+  g_down = true;
+  for (uint32_t t = 1800; t <= 2250; t += 50) frame(t);
+  EXPECT_EQ(moves, (std::vector<uint32_t>{1800, 2200}));
+}
+
+TEST_F(FrontEndLayoutTest, TheNavigationSoundFollowsTheDirection) {
+  g_sounds.clear();
+  MenuInputHooks hooks;
+  hooks.directionHeld = [](int, int d) { return d == kMenuUp; };
+  hooks.playFrontEndSound = [](int sound) { g_sounds.push_back(sound); };
+  SetMenuInputHooks(hooks);
+  ReadMenuInput();
+  StartMenuInputRepeat(0);
+  PlayMenuInputSound();
+  RequestMenuSound(11);
+  PlayMenuInputSound();
+  EXPECT_EQ(g_sounds, (std::vector<int>{12, 24}));
+  EXPECT_EQ(MenuSoundForCode(13), 0);
+  EXPECT_EQ(MenuSoundForCode(15), -1);
+}
+
+TEST_F(FrontEndLayoutTest, AnchoredRecordsResolveAgainstTheScreen) {
+  CPreferences::s_scale2D[kScale2DX] = 0.75f;
+  FEAnchoredRect r;
+  ASSERT_TRUE(r.Parse("BOTTOMRIGHT 0 0 100 40 WIDTH"));
+  float left, top, w, h;
+  r.Resolve(&left, &top, &w, &h);
+  EXPECT_FLOAT_EQ(left, 640.0f - 75.0f);
+  EXPECT_FLOAT_EQ(top, 440.0f);
+  EXPECT_EQ(r.scaleMode, 0);
+  ASSERT_TRUE(r.Parse("center 10 0 100 40 ODD"));
+  EXPECT_EQ(r.anchor, 4);
+  EXPECT_EQ(r.scaleMode, 1);
+  FEPosInfo p;
+  ASSERT_TRUE(p.Parse("NOWHERE 40 20"));
+  EXPECT_EQ(p.anchor, 3);  // an unknown anchor is LEFT
+  EXPECT_FLOAT_EQ(p.ResolvedX(), 30.0f);
+  EXPECT_FLOAT_EQ(p.ResolvedY(), 260.0f);
+  EXPECT_FALSE(p.Parse("TOP 1"));
+  FETextStyle s;
+  ASSERT_TRUE(s.Parse("Center Large 1 2 3 Yellow"));
+  EXPECT_EQ(s.justification, 2);
+  EXPECT_EQ(s.size, 4);
+  EXPECT_EQ(s.colour, kFeYellow);
+  EXPECT_TRUE(s.Shadow());
+  ASSERT_TRUE(s.Parse("Middle Huge 1 2 3 Pink"));
+  EXPECT_EQ(s.justification, -1);
+  EXPECT_EQ(s.size, -1);
+  EXPECT_EQ(s.colour, -1);
+  EXPECT_EQ(FrontEndMenuTypeIndex("OtherMenu"), 4);
+  EXPECT_EQ(FrontEndSeparatorIndex("ZelkoCrest"), 1);
+  CColourRGBA out;
+  LerpColour(&out, CColourRGBA{0, 100, 200, 255}, CColourRGBA{100, 0, 200, 55}, 0.5f);
+  EXPECT_EQ(out, (CColourRGBA{50, 50, 200, 155}));
+}
+
+TEST_F(FrontEndLayoutTest, TheLayoutFileFillsTheRecordAndTheScreens) {
+  TextArchiveWriter w;
+  w.BeginBlock("FrontEnd")
+      .String("Black", "(0, 0, 0, 255)")
+      .String("Yellow", "(250, 200, 10, 255)")
+      .Float("Large", 0.9f)
+      .Int("TimeInputDelayedFirst", 400)
+      .Int("TimeInputDelayed", 100)
+      .EndBlock();
+  w.BeginBlock("Load").String("Description", "FE_LOAD").String("Screen Type", "OtherMenu").EndBlock();
+  std::filesystem::create_directories(root_ + "/Config/hdt");
+  ASSERT_TRUE(w.WriteTo(root_ + "/Config/hdt/Frontend.HDT"));
+  CreateFrontEndScreens();
+  LoadFrontEndLayouts();
+  EXPECT_EQ(g_FrontEndRecord.colours[kFeYellow], (CColourRGBA{250, 200, 10, 255}));
+  EXPECT_FLOAT_EQ(g_FrontEndRecord.sizes[4], 0.9f);
+  EXPECT_EQ(g_FrontEndRecord.inputDelayFirstMs, 400);
+  EXPECT_EQ(g_FrontEndRecord.inputDelayMs, 100);
+  EXPECT_EQ(GetFrontEndScreen(0)->screenType, kScreenOtherMenu);
+  EXPECT_EQ(GetCurrentScreenDescription(), 0u);
+  EXPECT_FALSE(SwitchFrontEndScreen(-1));
+  EXPECT_TRUE(SwitchFrontEndScreen(0));
+  EXPECT_EQ(GetCurrentScreenDescription(), ComputeNameHash("FE_LOAD"));
+  EXPECT_EQ(GetFrontEndScreen(1)->screenType, -1);
+}
+
+TEST_F(FrontEndLayoutTest, TheFactoryMakesTwentyFourScreensInOrder) {
+  EXPECT_STREQ(GetFrontEndScreenName(9), "Background");
+  EXPECT_STREQ(GetFrontEndScreenName(15), "Story");
+  EXPECT_STREQ(GetFrontEndScreenName(23), "DisplaySettings");
+  EXPECT_STREQ(GetFrontEndScreenName(24), "INVALID");
+  EXPECT_EQ(CreateFrontEndScreen(24), nullptr);
+  for (int i = 0; i < kFrontEndScreenCount; ++i) {
+    FrontEndScreen* s = CreateFrontEndScreen(i);
+    EXPECT_NE(s, nullptr);
+    delete s;
+  }
+}
+
+}  // namespace
