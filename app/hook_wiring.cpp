@@ -12,6 +12,7 @@
 #include "camera/camera_manager.h"
 #include "frontend/front_end.h"
 #include "gameplay/gameplay_services.h"
+#include "hud/hud_manager.h"
 #include "peds/ped_services.h"
 #include "script/action_tree_file_list.h"
 #include "script/script_mgr.h"
@@ -38,6 +39,7 @@ void WireAllHooks() {
   InstallCameraHooks();
   InstallGameplayHooks();
   InstallFrontEndHooks();
+  InstallHudHooks();
   InstallStoryHooks();
   InstallAudioHooks();
   InstallAudioGameHooks();
