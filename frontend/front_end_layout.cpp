@@ -12,8 +12,8 @@ FrontEnd g_FrontEndRecord;
 
 namespace {
 const char* const kColourNames[kFrontEndColourCount] = {
-    "Black", "Dark",   "GreyedOut", "White",      "Highlighted", "Red",
-    "Green", "Blue",   "Yellow",    "LightGreen", "LightBlue",   "LightBlue2"};
+    "Black", "Dark", "GreyedOut", "White",      "Highlighted", "Red",
+    "Green", "Blue", "Yellow",    "LightGreen", "LightBlue",   "LightBlue2"};
 const char* const kSizeNames[kFrontEndSizeCount] = {
     "Tiny", "Small", "Medium", "Generic", "Large", "Digital", "LargerText", "Double", "Triple"};
 const char* const kAnchorNames[9] = {"TOPLEFT", "TOP",        "TOPRIGHT", "LEFT",       "CENTER",
@@ -91,8 +91,8 @@ float FEPosInfo::ResolvedY() const {
 bool FEAnchoredRect::Parse(const char* text) {
   char name[32], mode[32];
   float v[4];
-  if (!text || std::sscanf(text, "%31s %f %f %f %f %31s", name, &v[0], &v[1], &v[2], &v[3],
-                           mode) != 6)
+  if (!text ||
+      std::sscanf(text, "%31s %f %f %f %f %31s", name, &v[0], &v[1], &v[2], &v[3], mode) != 6)
     return false;
   anchor = FrontEndAnchorIndex(name);
   x = v[0], y = v[1], width = v[2], height = v[3];
@@ -128,4 +128,3 @@ void LerpColour(CColourRGBA* out, const CColourRGBA& a, const CColourRGBA& b, fl
   };
   *out = CColourRGBA{lerp(a.r, b.r), lerp(a.g, b.g), lerp(a.b, b.b), lerp(a.a, b.a)};
 }
-

@@ -78,4 +78,3 @@ struct FETextStyle {
 };
 
 void LerpColour(CColourRGBA* out, const CColourRGBA& a, const CColourRGBA& b, float t);
-

@@ -81,9 +81,8 @@ void CMessageLines::SetLine(const char* key, uint32_t durationMs, int line) {
   s_showing = true;
 }
 
-void CMessageLines::SetAreaAndStyle(const int32_t area[4], uint8_t flag, float scaleX,
-                                    float scaleY, const CFontSetup* style,
-                                    const CColourRGBA& colour) {
+void CMessageLines::SetAreaAndStyle(const int32_t area[4], uint8_t flag, float scaleX, float scaleY,
+                                    const CFontSetup* style, const CColourRGBA& colour) {
   if (area) std::memcpy(s_line.area, area, sizeof s_line.area);
   s_line.flag = flag;
   s_scale[0] = scaleX;
@@ -114,6 +113,8 @@ void ShowHudPromptSecondText(const char* key) { PostPrompt(1, key); }
 void ShowHudPromptThirdText(const char* key) { PostPrompt(2, key); }
 
 void ResetMessageLinesState() {
+  g_post = nullptr;
+  g_speechVolumeZero = nullptr;
   CMessageLines::Stop();
   CMessageLines::Initialise();
   CMessageLines::Stop();

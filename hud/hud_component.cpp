@@ -215,8 +215,7 @@ void Name8(const uint8_t* record, uint32_t offset, char out[9]) {
 }
 const uint8_t* Record(const HtbArchive& archive, uint32_t size, const char* what) {
   if (!archive.GetRecord() || archive.GetRecordSize() < size) {
-    plat::Log("HUD table: the %s record runs past the end of the file; left at its defaults",
-              what);
+    plat::Log("HUD table: the %s record runs past the end of the file; left at its defaults", what);
     return nullptr;
   }
   return archive.GetRecord();

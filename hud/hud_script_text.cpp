@@ -67,9 +67,7 @@ void HUDScriptText::Clear() {
   endTime_ = HUDGameTimeSeconds() - 1.0f;
 }
 
-bool HUDScriptText::IsShowing() const {
-  return IsVisible() && !(endTime_ < HUDGameTimeSeconds());
-}
+bool HUDScriptText::IsShowing() const { return IsVisible() && !(endTime_ < HUDGameTimeSeconds()); }
 
 void HUDScriptText::RenderOnLine(int line) {
   if (endTime_ < HUDGameTimeSeconds()) {

@@ -35,7 +35,11 @@ void ResetHUDComponent() { plat::RecordCall("ResetHUDComponent"); }
 void SetHUDItemVisible(bool) { plat::RecordCall("SetHUDItemVisible"); }
 
 void ResetHudState() {
-  if (g_hud.initialised || g_hud.components[0]) HUDManager::Shutdown();
+  // The texture store is reset before the HUD: its slot is not touched here.
+  for (HUDComponent*& c : g_hud.components) {
+    delete c;
+    c = nullptr;
+  }
   g_hud = HudState{};
   HUDManager::s_restrictedMode = false;
   HUDManager::s_weaponDisplayScale = 1.0f;

@@ -117,7 +117,10 @@ TEST_F(FrontEndLayoutTest, TheLayoutFileFillsTheRecordAndTheScreens) {
       .Int("TimeInputDelayedFirst", 400)
       .Int("TimeInputDelayed", 100)
       .EndBlock();
-  w.BeginBlock("Load").String("Description", "FE_LOAD").String("Screen Type", "OtherMenu").EndBlock();
+  w.BeginBlock("Load")
+      .String("Description", "FE_LOAD")
+      .String("Screen Type", "OtherMenu")
+      .EndBlock();
   std::filesystem::create_directories(root_ + "/Config/hdt");
   ASSERT_TRUE(w.WriteTo(root_ + "/Config/hdt/Frontend.HDT"));
   CreateFrontEndScreens();

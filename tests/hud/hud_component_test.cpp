@@ -41,10 +41,12 @@ TEST_F(HudComponentTest, TheKindTableNamesEveryKindAndTheFactoryMakesIt) {
     const char* name;
   };
   // Taken straight from the kind table.
-  const Row golden[] = {{0, "Detention"},     {1, "BigText_ForScript"}, {9, "Generic_Text"},
-                        {19, "Tattoo"},       {22, "Dodgeball"},        {36, "Social_Burn"},
-                        {41, "2DSigns"},      {42, "Text"},             {43, "Screen_Fade"},
-                        {47, "Tasks"},        {48, "INVALID"},          {-1, "INVALID"}};
+  const Row golden[] = {{0, "Detention"},    {1, "BigText_ForScript"},
+                        {9, "Generic_Text"}, {19, "Tattoo"},
+                        {22, "Dodgeball"},   {36, "Social_Burn"},
+                        {41, "2DSigns"},     {42, "Text"},
+                        {43, "Screen_Fade"}, {47, "Tasks"},
+                        {48, "INVALID"},     {-1, "INVALID"}};
   for (const Row& r : golden) EXPECT_STREQ(GetHUDComponentKindName(r.kind), r.name) << r.kind;
   std::set<std::string> names;
   for (int kind = 0; kind < kHudKindCount; ++kind) {

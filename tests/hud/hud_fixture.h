@@ -48,14 +48,13 @@ class HudTest : public TempDataRootTest {
     ResetAllGameState();
     CPreferences::SetDefaults();
     WriteStyles(root_);
-    ASSERT_TRUE(WriteTextArchive(
-        root_, "AMERICAN",
-        {{"general.bin", textfixture::Table({{"HELLO", u"Hi"},
-                                             {"TALK", u"Talk"},
-                                             {"COUNT", u"N~i~"},
-                                             {"NAME", u"<~a~>"},
-                                             {"WORD", u"ok"},
-                                             {"OTHER", u"Yo"}})}}));
+    ASSERT_TRUE(WriteTextArchive(root_, "AMERICAN",
+                                 {{"general.bin", textfixture::Table({{"HELLO", u"Hi"},
+                                                                      {"TALK", u"Talk"},
+                                                                      {"COUNT", u"N~i~"},
+                                                                      {"NAME", u"<~a~>"},
+                                                                      {"WORD", u"ok"},
+                                                                      {"OTHER", u"Yo"}})}}));
     CTextDatabase::CreateArchiveDirectory();
     CTextDatabase::LoadGeneral();
     textfixture::LoadFonts(root_);

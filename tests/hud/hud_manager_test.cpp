@@ -16,15 +16,17 @@ namespace {
 
 using hudfixture::HudTest;
 
-const int kShownAfterReset[] = {kHudDetention, kHudHealthMeter,   kHudEntityHealth,
-                                kHudClockWarnings, kHudText, kHudInventory};
+const int kShownAfterReset[] = {kHudDetention,     kHudHealthMeter, kHudEntityHealth,
+                                kHudClockWarnings, kHudText,        kHudInventory};
 
 TEST_F(HudTest, InitialiseMakesEveryKindAndResetShowsTheSelfShowingOnes) {
   ASSERT_TRUE(HUDManager::IsInitialised());
-  for (int kind = 0; kind < kHudKindCount; ++kind) ASSERT_NE(HUDManager::GetComponent(kind), nullptr);
+  for (int kind = 0; kind < kHudKindCount; ++kind)
+    ASSERT_NE(HUDManager::GetComponent(kind), nullptr);
   EXPECT_EQ(HUDManager::GetComponent(48), nullptr);
   EXPECT_EQ(HUDManager::CountVisibleComponents(), 6);
-  for (int kind : kShownAfterReset) EXPECT_TRUE(HUDManager::GetComponent(kind)->IsVisible()) << kind;
+  for (int kind : kShownAfterReset)
+    EXPECT_TRUE(HUDManager::GetComponent(kind)->IsVisible()) << kind;
   HUDManager::Shutdown();
   EXPECT_FALSE(HUDManager::IsInitialised());
   EXPECT_EQ(HUDManager::GetComponent(0), nullptr);
