@@ -151,3 +151,58 @@ TEST_F(FrontEndLayoutTest, TheFactoryMakesTwentyFourScreensInOrder) {
 }
 
 }  // namespace
+
+#include "frontend/front_end_draw.h"
+#include "render/render_services_test_control.h"
+#include "tests/support/text_fixture.h"
+
+namespace {
+
+class FrontEndDrawTest : public FrontEndLayoutTest {
+ protected:
+  void SetUp() override {
+    FrontEndLayoutTest::SetUp();
+    textfixture::LoadFonts(root_);
+    g_FrontEndRecord.colours[kFeBlack] = CColourRGBA{1, 1, 1, 255};
+    g_FrontEndRecord.colours[kFeYellow] = CColourRGBA{250, 200, 10, 255};
+    ClearInterimDrawList();
+  }
+};
+
+TEST_F(FrontEndDrawTest, TextPrintsInTheFrontEndColourWithItsShadowBeneath) {
+  PrintFrontEndText(100.0f, 50.0f, u"ab", kFeYellow, 0, 3, true);
+  std::u16string main, shadow;
+  for (const RecordedDraw& d : InterimDrawList()) {
+    if (d.kind != RecordedDraw::Kind::Glyph) continue;
+    if (d.colour == CColourRGBA{250, 200, 10, 255}) main.push_back(char16_t(d.glyph));
+    if (d.colour == CColourRGBA{1, 1, 1, 255}) shadow.push_back(char16_t(d.glyph));
+  }
+  EXPECT_EQ(main, u"ab");
+  EXPECT_EQ(shadow, u"ab");
+  const TextBox box = GetLastFrontEndTextBox();
+  EXPECT_FLOAT_EQ(box.left, 96.0f);
+  EXPECT_FLOAT_EQ(box.top, 46.0f);
+  const TextBox measured = MeasureFrontEndText(100.0f, 50.0f, u"ab", kFeYellow, 0, 3, true);
+  EXPECT_FLOAT_EQ(measured.right, box.right);
+}
+
+TEST_F(FrontEndDrawTest, ABorderedBoxIsAFillAndFourStrips) {
+  DrawBorderedBox(10.0f, 20.0f, 110.0f, 70.0f, 2.0f, CColourRGBA{15, 15, 15, 240},
+                  CColourRGBA{249, 207, 94, 255});
+  const auto& draws = InterimDrawList();
+  ASSERT_EQ(draws.size(), 5u);
+  EXPECT_EQ(draws[0].colour, (CColourRGBA{15, 15, 15, 240}));
+  EXPECT_FLOAT_EQ(draws[1].left, 8.0f);
+  EXPECT_FLOAT_EQ(draws[1].top, 18.0f);
+  EXPECT_FLOAT_EQ(draws[4].right, 112.0f);
+  ClearInterimDrawList();
+  DrawBorderedBox(0.0f, 0.0f, 1.0f, 1.0f, 0.0f, CColourRGBA{}, CColourRGBA{});
+  EXPECT_EQ(InterimDrawList().size(), 1u);
+  ClearInterimDrawList();
+  DrawCentredBar(320.0f, 100.0f, 40.0f, CColourRGBA{1, 2, 3, 4}, 2.0f);
+  ASSERT_EQ(InterimDrawList().size(), 1u);
+  EXPECT_FLOAT_EQ(InterimDrawList()[0].left, 270.0f);
+  EXPECT_FLOAT_EQ(InterimDrawList()[0].bottom, 42.0f);
+}
+
+}  // namespace
