@@ -72,8 +72,7 @@ void PrintFrontEndKey(float x, float y, const char* key, int colour, int justifi
 
 TextBox MeasureFrontEndKey(float x, float y, const char* key, int colour, int justification,
                            int size, bool shadow) {
-  return MeasureFrontEndText(x, y, CTextDatabase::Lookup(key), colour, justification, size,
-                             shadow);
+  return MeasureFrontEndText(x, y, CTextDatabase::Lookup(key), colour, justification, size, shadow);
 }
 
 void PrintFrontEndTextAt(float x, float y, const char16_t* text, const FETextStyle& style) {
@@ -87,8 +86,8 @@ void PrintFrontEndKeyAt(float x, float y, const char* key, const FETextStyle& st
 
 TextBox GetLastFrontEndTextBox() { return g_lastBox; }
 
-void DrawBorderedBox(float x0, float y0, float x1, float y1, float border,
-                     const CColourRGBA& fill, const CColourRGBA& borderColour) {
+void DrawBorderedBox(float x0, float y0, float x1, float y1, float border, const CColourRGBA& fill,
+                     const CColourRGBA& borderColour) {
   Quad(x0, y0, x1, y1, fill);
   if (border <= 0.0f) return;
   Quad(x0 - border, y0 - border, x1 + border, y0, borderColour);

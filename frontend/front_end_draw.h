@@ -23,6 +23,6 @@ void PrintFrontEndTextAt(float x, float y, const char16_t* text, const FETextSty
 void PrintFrontEndKeyAt(float x, float y, const char* key, const FETextStyle& style);
 // The box of the last printed front-end text.
 TextBox GetLastFrontEndTextBox();
-void DrawBorderedBox(float x0, float y0, float x1, float y1, float border,
-                     const CColourRGBA& fill, const CColourRGBA& borderColour);
+void DrawBorderedBox(float x0, float y0, float x1, float y1, float border, const CColourRGBA& fill,
+                     const CColourRGBA& borderColour);
 void DrawCentredBar(float centreX, float width, float y, const CColourRGBA& colour, float height);

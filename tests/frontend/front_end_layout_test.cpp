@@ -206,3 +206,33 @@ TEST_F(FrontEndDrawTest, ABorderedBoxIsAFillAndFourStrips) {
 }
 
 }  // namespace
+
+#include "frontend/question_box.h"
+
+namespace {
+
+TEST_F(FrontEndDrawTest, AQuestionBoxWrapsItsSelectionAndHighlightsIt) {
+  CQuestionBox box;
+  box.SetTitle("TITLE_KEY_LONGER_THAN_FIFTEEN");
+  EXPECT_STREQ(box.title, "TITLE_KEY_LONGE");
+  for (const char* o : {"YES", "NO", "MAYBE"}) EXPECT_TRUE(box.AddOption(o));
+  box.selected = 2;
+  box.Next();
+  EXPECT_EQ(box.selected, 0);
+  box.Previous();
+  EXPECT_EQ(box.selected, 2);
+  box.Draw();
+  const auto& draws = InterimDrawList();
+  ASSERT_GE(draws.size(), 5u);
+  EXPECT_EQ(draws[0].colour, (CColourRGBA{15, 15, 15, 240}));
+  EXPECT_FLOAT_EQ((draws[0].top + draws[0].bottom) / 2.0f, 190.0f);
+  EXPECT_EQ(draws[1].colour, (CColourRGBA{249, 207, 94, 255}));
+}
+
+TEST_F(FrontEndDrawTest, TheTitleLogoFollowsTheLanguage) {
+  EXPECT_STREQ(FrontEndLogoName(kLanguageGerman), "Zelko_Logo_Ger");
+  EXPECT_STREQ(FrontEndLogoName(kLanguageJapanese), "Zelko_Logo_JP");
+  EXPECT_STREQ(FrontEndLogoName(kLanguageFrench), "Zelko_Logo");
+}
+
+}  // namespace
