@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/core/input_hooks.h"
+#include "frontend/front_end_keys.h"
 #include "frontend/front_end_screen.h"
 #include "frontend/menu_input.h"
 #include "platform/call_record.h"
@@ -43,6 +44,7 @@ bool IsMenuHoldingPrompts() { return IsAnyFrontEndMenuShowing() || g_FrontEnd.ti
 void InitialiseFrontEnd() {
   plat::RecordCall("InitialiseFrontEnd");
   CreateFrontEndScreens();
+  ComputeFrontEndKeys();
   ClearMenuInputRepeat();
   LoadFrontEndLayouts();
 }

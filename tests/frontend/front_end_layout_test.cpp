@@ -236,3 +236,16 @@ TEST_F(FrontEndDrawTest, TheTitleLogoFollowsTheLanguage) {
 }
 
 }  // namespace
+
+#include "frontend/front_end_keys.h"
+
+namespace {
+
+TEST_F(FrontEndLayoutTest, TheScreensFixedKeysAreHashedOnce) {
+  EXPECT_EQ(kFrontEndKeyCount, 32);
+  ComputeFrontEndKeys();
+  EXPECT_EQ(FrontEndKeyHash(kKey_FE_NOOBJECTIVES), ComputeNameHash("FE_NOOBJECTIVES"));
+  EXPECT_EQ(FrontEndKeyHash(kKey_FEM_ON), ComputeNameHash("FEM_ON"));
+}
+
+}  // namespace
