@@ -6,6 +6,7 @@
 #include "app/core/input_hooks.h"
 #include "frontend/front_end_keys.h"
 #include "frontend/front_end_screen.h"
+#include "frontend/message_lines.h"
 #include "frontend/menu_input.h"
 #include "platform/call_record.h"
 #include "platform/system.h"
@@ -132,6 +133,7 @@ void ResetFrontEndState() {
 void InstallFrontEndHooks() {
   // The title text waits while a pause screen is up.
   SetTitleTextBlockedCheck(IsFrontEndPauseShowing);
+  SetPromptsHeldCheck(IsMenuHoldingPrompts);
   InputFrontEndHooks input;
   input.frontEndActive = [] {
     return IsAnyFrontEndMenuShowing() || g_FrontEnd.pauseMenuShowing != 0;

@@ -5,7 +5,6 @@
 #include "app/core/frame_timer.h"
 #include "app/core/preferences.h"
 #include "frontend/font.h"
-#include "frontend/front_end.h"
 
 namespace {
 constexpr int kSubtitleTextLine = 0;
@@ -13,6 +12,9 @@ constexpr int kPromptLines[3] = {3, 6, 7};
 constexpr int kFullJustify = 3;
 void (*g_post)(int, const char*) = nullptr;
 bool (*g_speechVolumeZero)() = nullptr;
+bool (*g_promptsHeld)() = nullptr;
+constexpr int32_t kScreenWidth = 640;
+constexpr int32_t kScreenHeight = 480;
 
 uint32_t Now() { return CFrameTimer::m_gameTimeMs; }
 
@@ -26,7 +28,7 @@ void Post(int line, const char* key) {
 }
 
 void PostPrompt(int which, const char* key) {
-  if (IsMenuHoldingPrompts()) return;
+  if (g_promptsHeld && g_promptsHeld()) return;
   Post(kPromptLines[which], key);
 }
 }  // namespace
@@ -41,14 +43,14 @@ CColourRGBA CMessageLines::s_colour{255, 255, 255, 255};
 
 void SetHudTextLinePoster(void (*post)(int, const char*)) { g_post = post; }
 void SetSpeechVolumeZeroCheck(bool (*zero)()) { g_speechVolumeZero = zero; }
+void SetPromptsHeldCheck(bool (*held)()) { g_promptsHeld = held; }
 
 void CMessageLines::Initialise() {
   s_line = CMessageLine{};
-  const int32_t width = GetFrontEndScreenWidth();
-  const int32_t height = GetFrontEndScreenHeight();
+  // The virtual screen stands for the window's pixels.
   s_line.area[0] = 50;
-  s_line.area[1] = height - 55;
-  s_line.area[2] = width - 100;
+  s_line.area[1] = kScreenHeight - 55;
+  s_line.area[2] = kScreenWidth - 100;
   s_line.area[3] = 50;
   s_scale[0] = 0.8f;
   s_scale[1] = 1.0f;
@@ -114,6 +116,7 @@ void ShowHudPromptThirdText(const char* key) { PostPrompt(2, key); }
 
 void ResetMessageLinesState() {
   g_post = nullptr;
+  g_promptsHeld = nullptr;
   g_speechVolumeZero = nullptr;
   CMessageLines::Stop();
   CMessageLines::Initialise();

@@ -53,5 +53,8 @@ void ShowHudPromptThirdText(const char* key);
 void SetHudTextLinePoster(void (*post)(int line, const char* key));
 // Whether the speech volume is 0 (subtitles then show whatever the option).
 void SetSpeechVolumeZeroCheck(bool (*zero)());
+// Whether a menu holds the prompts back; the front end fills it, so the
+// message lines link without the menus.
+void SetPromptsHeldCheck(bool (*held)());
 
 void ResetMessageLinesState();
