@@ -4,6 +4,8 @@
 // tear them down for a restart, bring them back, and shut them down.
 #include <cstdint>
 
+#include "app/core/binary_table.h"
+
 class CGame {
  public:
   static bool InitialiseOnce();
@@ -36,8 +38,8 @@ extern const char* const kStandardHierarchies[kStandardHierarchyCount];
 // The main ped hierarchy's groups kept resident from start-up.
 constexpr int kResidentMainPedGroupCount = 3;
 extern const char* const kResidentMainPedGroups[kResidentMainPedGroupCount];
-// The largest "Anim\hxds.dat" the shared file buffer holds.
-constexpr uint32_t kSharedFileBufferSize = 0x1c000;
+// The largest "Anim\hxds.dat" the shared file buffer holds:
+// kSharedFileBufferSize of app/core/binary_table.h.
 
 void ResetGameState();
 // The front end's "start game" starts the scripts.

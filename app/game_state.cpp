@@ -201,7 +201,7 @@ const GameStateEntry kEntries[] = {
     {"text database", ResetTextDatabaseState, HashTextDatabase},
     {"fonts and text", ResetTextFontState, nullptr},
     {"front end", ResetFrontEndState, nullptr},
-    {"HUD", ResetHudState, nullptr},
+    {"HUD", ResetHudState, HashHudState},
     {"audio manager", ResetAudioManagerState, HashAudioManagerState},
     {"sound scripts", ResetSoundScriptState, HashSoundScriptState},
     {"sound command layer", QMXact_ResetState, QMXact_HashState},

@@ -14,6 +14,7 @@
 #include "frontend/front_end.h"
 #include "gameplay/gameplay_services.h"
 #include "peds/ped_condition_services.h"
+#include "hud/hud_manager.h"
 #include "peds/ped_services.h"
 #include "script/action_tree_file_list.h"
 #include "script/script_mgr.h"
@@ -41,6 +42,7 @@ void WireAllHooks() {
   InstallCameraHooks();
   InstallGameplayHooks();
   InstallFrontEndHooks();
+  InstallHudHooks();
   InstallStoryHooks();
   InstallAudioHooks();
   InstallAudioGameHooks();

@@ -49,6 +49,7 @@ struct FontState {
   bool boxOnce = false;
   NiTexturePtr customGlyphs[5];
   int fontsTxd = -1;
+  float globalScale = 1.0f;
 };
 FontState g_font;
 
@@ -217,7 +218,7 @@ void CTextFont::ApplyStyle(const CFontSetup& style) {
   if (j == 1) s.wrapRightX = limit;
   if (j == 2) s.centreWidth = limit;
   s.colour = style.colour;
-  const float size = GetFontSize(style.size);
+  const float size = GetFontSize(style.size) * g_font.globalScale;
   s.scaleX = size * HFactor();
   s.scaleY = size * VFactor();
   SetFlag(kTextItalic, style.italic);
@@ -371,14 +372,16 @@ void text_detail::ApplyDefaults() {
 }
 
 void CTextFont::SetSize(int sizeIndex) {
-  const float size = GetFontSize(sizeIndex);
+  const float size = GetFontSize(sizeIndex) * g_font.globalScale;
   g_font.current.scaleX = size * HFactor();
   g_font.current.scaleY = size * VFactor();
 }
 void CTextFont::SetScale(float s) {
-  g_font.current.scaleX = s * HFactor();
-  g_font.current.scaleY = s * VFactor();
+  g_font.current.scaleX = s * g_font.globalScale * HFactor();
+  g_font.current.scaleY = s * g_font.globalScale * VFactor();
 }
+void CTextFont::SetGlobalScale(float s) { g_font.globalScale = s; }
+float CTextFont::GetGlobalScale() { return g_font.globalScale; }
 void CTextFont::SetScaleXY(float x, float y) {
   g_font.current.scaleX = x;
   g_font.current.scaleY = y;

@@ -140,6 +140,10 @@ class CTextFont {
   static void SetSize(int sizeIndex);
   static void SetScale(float s);
   static void SetScaleXY(float x, float y);
+  // A factor on every size and style scale set after it (1 normally; the
+  // HUD draws Japanese at 0.9).
+  static void SetGlobalScale(float s);
+  static float GetGlobalScale();
   static void SetJustify(int justification);
   static void SetFont(int slot);
   static void SetFlag(uint8_t flag, bool on);

@@ -4,6 +4,10 @@
 #include <vector>
 
 #include "app/core/input_hooks.h"
+#include "frontend/front_end_keys.h"
+#include "frontend/front_end_screen.h"
+#include "frontend/message_lines.h"
+#include "frontend/menu_input.h"
 #include "platform/call_record.h"
 #include "platform/system.h"
 #include "world/streaming/streaming.h"
@@ -36,7 +40,15 @@ bool IsAnyFrontEndMenuShowing() {
 
 bool IsFrontEndPauseShowing() { return g_FrontEnd.menu[2] || g_FrontEnd.menu[3]; }
 
-void InitialiseFrontEnd() { plat::RecordCall("InitialiseFrontEnd"); }
+bool IsMenuHoldingPrompts() { return IsAnyFrontEndMenuShowing() || g_FrontEnd.title != 0; }
+
+void InitialiseFrontEnd() {
+  plat::RecordCall("InitialiseFrontEnd");
+  CreateFrontEndScreens();
+  ComputeFrontEndKeys();
+  ClearMenuInputRepeat();
+  LoadFrontEndLayouts();
+}
 
 void ProcessFrontEnd() {
   plat::RecordCall("ProcessFrontEnd");
@@ -114,11 +126,14 @@ void ResetFrontEndState() {
   g_frameLimit = kDefaultHeadlessFrames;
   g_framesRun = 0;
   g_restarts.clear();
+  ResetFrontEndScreens();
+  ResetMenuInputState();
 }
 
 void InstallFrontEndHooks() {
   // The title text waits while a pause screen is up.
   SetTitleTextBlockedCheck(IsFrontEndPauseShowing);
+  SetPromptsHeldCheck(IsMenuHoldingPrompts);
   InputFrontEndHooks input;
   input.frontEndActive = [] {
     return IsAnyFrontEndMenuShowing() || g_FrontEnd.pauseMenuShowing != 0;

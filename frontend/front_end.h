@@ -2,7 +2,9 @@
 // that end, restart and pause play, records the 2D passes, and drives the
 // game headless in the player's place, quitting (or restarting) after a set
 // number of frames. Text, fonts and drawing are the real ones (font.h,
-// text_database.h).
+// text_database.h); so are the screens' base and layout
+// (front_end_screen.h, front_end_layout.h) and menu input (menu_input.h),
+// which InitialiseFrontEnd sets up.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -41,6 +43,8 @@ extern FrontEndState g_FrontEnd;
 bool IsAnyFrontEndMenuShowing();
 // A pause screen is up: the world is not scanned for drawing.
 bool IsFrontEndPauseShowing();
+// The pause, select or start menu is up or about to open: HUD prompts wait.
+bool IsMenuHoldingPrompts();
 
 void InitialiseFrontEnd();
 void ProcessFrontEnd();

@@ -1,10 +1,127 @@
-// Stands in for the HUD manager until it is built: records its initialise and
-// its draws.
 #pragma once
+// The single owner of the 48 HUD components: it loads their layout records
+// and the icon textures, draws them each frame in one fixed order, and
+// offers the visibility, script-text, prompt and icon services that game code
+// and scripts use without naming a component.
+#include <cstdint>
+
+#include "engine/core/ni_texture.h"
+#include "hud/hud_component.h"
+
+constexpr int kHudIconSlotCount = 423;
+constexpr int kHudPromptKeySize = 16;
+
+struct HUDIconName {
+  int32_t slot;
+  const char* name;
+  const char* mask;  // "" for none
+};
+
+struct HUDDrawOrderEntry {
+  int32_t kind;
+  uint8_t restricted;  // drawn in restricted mode
+  uint8_t letterbox;   // drawn in letterbox and photo modes
+  uint8_t reserved[2];
+};
+static_assert(sizeof(HUDDrawOrderEntry) == 8);
+
+// What the HUD reads of the game around it. Empty hooks answer neutrally:
+// no read error, no first person, no widescreen, no scope, nothing to post.
+struct HUDManagerHooks {
+  // The streaming reader holds a failed channel with an error of 3000 or more.
+  bool (*diskReadError)() = nullptr;
+  // The player's view-mode word is non-zero.
+  bool (*restrictedView)() = nullptr;
+  // The camera manager's active controller is the first-person one.
+  bool (*firstPersonCamera)() = nullptr;
+  // The camera's widescreen (letterbox) mode is on.
+  bool (*cameraWidescreen)() = nullptr;
+  // A completion message shows without its allow flag.
+  bool (*completionMessageBlocksText)() = nullptr;
+  // The mission character trigger posts its prompt through ShowHudPromptText.
+  void (*postCharacterTriggerPrompt)() = nullptr;
+  // HUDWeapons' scope mode (1 scope, 2 photography viewfinder) and its input
+  // step, which runs in the viewfinder in Button_History's place.
+  int (*weaponScopeMode)() = nullptr;
+  void (*weaponInputStep)() = nullptr;
+  // The active controller's button bit (pad) or key code (keyboard and
+  // mouse) of an action, -1 for none.
+  int32_t (*padButtonOfAction)(int action) = nullptr;
+  int32_t (*keyCodeOfAction)(int action, int mapSelector) = nullptr;
+  // HUDSecondaryHealthBar shows in first person; HUDTutorial shows in the
+  // letterbox.
+  bool (*secondaryBarInFirstPerson)() = nullptr;
+  bool (*tutorialInLetterbox)() = nullptr;
+  // The primary pad is an XInput pad.
+  bool (*primaryPadIsXInput)() = nullptr;
+};
+void SetHUDManagerHooks(const HUDManagerHooks& hooks);
+const HUDManagerHooks& GetHUDManagerHooks();
 
 class HUDManager {
  public:
   static void Initialise();
+  static void Reset();
+  static void Shutdown();
+  static bool IsInitialised();
+  static void LoadLayout();
   static void Draw();
+  // The frame's own HUD drawing before the overlays: the entity health
+  // rings, which the draw order leaves out.
   static void DrawFrame();
+  static bool IsShopScreenOpen();
+
+  // Null for kinds outside 0-47 or before Initialise.
+  static HUDComponent* GetComponent(int kind);
+  template <class T>
+  static T* Get(int kind) {
+    return static_cast<T*>(GetComponent(kind));
+  }
+  static int CountVisibleComponents();
+  // The count as the last Draw found it; kept past Shutdown.
+  static int VisibleAtLastDraw();
+
+  static void SaveVisibility(int exceptKind);
+  static void RestoreVisibility(int exceptKind);
+  static void StoreVisibilityAndLocks();
+  static void HideAllForMonitor();
+  static void RestoreVisibilityAndLocks();
+
+  static void AddBigScriptTextNumber(float value);
+  static void AddBigScriptTextKey(const char* key);
+  static void AddBigScriptTextString(const char16_t* text);
+  static void ClearBigScriptText();
+  static bool IsBigScriptTextShowing();
+  static void AddSmallScriptTextNumber(float value);
+  static void AddSmallScriptTextKey(const char* key);
+  static void AddSmallScriptTextString(const char16_t* text);
+
+  static void SetPromptKey(const char* key);
+  static void SetPromptKeyTimed(const char* key, float seconds);
+  static void SetPromptSecondKey(const char* key, float seconds);
+  static void SetPromptThirdKey(const char* key, float seconds);
+  static const char* GetPromptKey();
+  static float GetPromptFade();
+
+  static NiTexture* GetButtonIcon(int action, bool* isGenericIcon, bool padInUse, int mapSelector);
+  static NiTexture* GetIcon(int slot);
+
+  static bool s_restrictedMode;
+  static float s_weaponDisplayScale;
 };
+
+void PrintBigScriptText(const char* key, float seconds);
+void PrintSmallScriptText(const char* key, float seconds);
+NiTexture* GetButtonIconForCurrentDevice(int action);
+// HUD text lines 1 and 3 wait while a completion message shows without its
+// allow flag.
+bool HUDCompletionMessageBlocksText();
+
+// The icon name tables: the common one and the keyboard legends of a
+// language setting.
+const HUDIconName* HUDCommonIconNames();
+const HUDIconName* HUDKeyLegendNames(int language);
+const HUDDrawOrderEntry* HUDDrawOrder();
+
+// The HUD's hooks into the front end's message lines and prompts.
+void InstallHudHooks();

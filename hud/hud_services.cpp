@@ -1,18 +1,24 @@
 #include "hud/hud_services.h"
 
+#include <cstring>
+
+#include "frontend/message_lines.h"
+#include "hud/hud_manager.h"
 #include "hud/hud_services_state.h"
+#include "hud/hud_state.h"
+#include "hud/hud_text.h"
 #include "platform/call_record.h"
 
 HudServicesState g_hudServices;
 
-bool IsHUDBusy() { return g_hudServices.busy; }
+void ReleaseHUD() { HUDManager::Shutdown(); }
+void HUDRestartReset() { HUDManager::Reset(); }
+bool IsHUDBusy() { return HUDManager::IsShopScreenOpen(); }
+const NiTexture* GetHUDTexture(int slot) { return HUDManager::GetIcon(slot); }
+
 bool IsFullScreenHUDOpen() { return g_hudServices.fullScreen; }
 bool RadarExists() { return true; }
 bool HUDInventoryExists() { return true; }
-const NiTexture* GetHUDTexture(int) { return nullptr; }
-
-void ReleaseHUD() { plat::RecordCall("ReleaseHUD"); }
-void HUDRestartReset() { plat::RecordCall("HUDRestartReset"); }
 void Draw2DSigns() { plat::RecordCall("Draw2DSigns"); }
 void HUDEndOfFrame() { plat::RecordCall("HUDEndOfFrame"); }
 void DrawFullScreenHUD() { plat::RecordCall("DrawFullScreenHUD"); }
@@ -28,4 +34,37 @@ const char* PickRandomHint() {
 void ResetHUDComponent() { plat::RecordCall("ResetHUDComponent"); }
 void SetHUDItemVisible(bool) { plat::RecordCall("SetHUDItemVisible"); }
 
-void ResetHudState() { g_hudServices = HudServicesState{}; }
+void ResetHudState() {
+  // The texture store is reset before the HUD: its slot is not touched here.
+  for (HUDComponent*& c : g_hud.components) {
+    delete c;
+    c = nullptr;
+  }
+  g_hud = HudState{};
+  HUDManager::s_restrictedMode = false;
+  HUDManager::s_weaponDisplayScale = 1.0f;
+  ResetMessageLinesState();
+  g_hudServices = HudServicesState{};
+  SetHUDManagerHooks(HUDManagerHooks{});
+  SetHUDComponentHooks(HUDComponentHooks{});
+  SetHUDTattooHooks(HUDTattooHooks{});
+}
+
+uint64_t HashHudState(uint64_t hash) {
+  const auto mix = [&hash](uint64_t v) {
+    for (int i = 0; i < 8; ++i) {
+      hash ^= (v >> (8 * i)) & 0xFF;
+      hash *= 1099511628211ull;
+    }
+  };
+  mix(g_hud.initialised);
+  for (const HUDComponent* c : g_hud.components) {
+    mix(c ? (uint64_t(c->IsVisible()) | uint64_t(c->locked) << 1 | uint64_t(c->flashing) << 2) : 7);
+  }
+  for (const auto& key : g_hud.promptKeys)
+    for (size_t i = 0; key[i]; ++i) mix(uint8_t(key[i]));
+  uint32_t fade = 0;
+  std::memcpy(&fade, &g_hud.promptFade, sizeof fade);
+  mix(fade);
+  return hash;
+}

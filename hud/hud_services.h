@@ -1,12 +1,13 @@
-// Stands in for the HUD's parts not split into classes yet (radar, signs,
-// inventory textures, hints, the full-screen pages) until they are built:
-// records each call from start-up, the frame, restart and shutdown, and keeps
-// its busy and full-page flags.
+// Stands in for the HUD's parts not built yet (radar, signs, inventory
+// textures, hints, the full-screen pages) until they are: records each of
+// their calls and keeps the full-page flag. The manager's own calls (release,
+// restart reset, the busy test and the icon textures) are the HUD manager's.
 #pragma once
 #include <cstdint>
 
 class NiTexture;
 
+// The manager's shutdown and restart reset.
 void ReleaseHUD();
 void HUDRestartReset();
 void Draw2DSigns();
@@ -21,14 +22,16 @@ const char* PickRandomHint();
 void ResetHUDComponent();
 void SetHUDItemVisible(bool);
 
-// Missions step only while the HUD is not busy.
+// Missions step only while no shop screen is open.
 bool IsHUDBusy();
 // An open full-screen HUD page (yearbook, map) hides the world.
 bool IsFullScreenHUDOpen();
 bool RadarExists();
 bool HUDInventoryExists();
-// A HUD texture by slot, null when none is loaded.
+// A HUD icon texture by slot, null when none is loaded.
 const NiTexture* GetHUDTexture(int slot);
 
-// Not busy, no full-screen page.
+// No components, icons or prompt; no full-screen page.
 void ResetHudState();
+// The components' visibility, locks and the prompt.
+uint64_t HashHudState(uint64_t hash);

@@ -1,7 +1,6 @@
 #pragma once
 // What the HUD stand-in keeps and its test control steers.
 struct HudServicesState {
-  bool busy = false;
   bool fullScreen = false;
 };
 extern HudServicesState g_hudServices;

@@ -2,7 +2,4 @@
 
 #include "hud/hud_services_state.h"
 
-void SetInterimHUDState(bool busy, bool fullScreenPage) {
-  g_hudServices.busy = busy;
-  g_hudServices.fullScreen = fullScreenPage;
-}
+void SetInterimFullScreenHUDPage(bool open) { g_hudServices.fullScreen = open; }

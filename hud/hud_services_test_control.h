@@ -1,3 +1,3 @@
 #pragma once
-// Test control of the HUD stand-in: its busy and full-page flags.
-void SetInterimHUDState(bool busy, bool fullScreenPage);
+// Test control of the HUD stand-in: its full-page flag.
+void SetInterimFullScreenHUDPage(bool open);

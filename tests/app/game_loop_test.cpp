@@ -175,7 +175,7 @@ struct HiddenWorldCase {
 };
 const HiddenWorldCase kHiddenWorld[] = {
     {"menu", [] { g_FrontEnd.menu[0] = 1; }},
-    {"full_screen_hud", [] { SetInterimHUDState(false, true); }},
+    {"full_screen_hud", [] { SetInterimFullScreenHUDPage(true); }},
     {"faded_black",
      [] {
        TheCamera.SetFadeColour(0, 0, 0, 255);

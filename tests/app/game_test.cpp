@@ -2,7 +2,7 @@
 #include "tests/support/anim_records.h"
 #include "tools/lib/anim_writers.h"
 #include "app/game_test_control.h"
-#include "hud/hud_services_test_control.h"
+#include "hud/hud_manager.h"
 #include "minigames/minigame_services_test_control.h"
 #include "story/missions/mission_mgr_test_control.h"
 #include "world/streaming/streaming_test_control.h"
@@ -130,12 +130,14 @@ TEST_F(GameTest, CutsceneHoldsTheFrontEndAndMissionSteps) {
 }
 
 TEST_F(GameTest, BusyHudHoldsMissionsAndMinigameRunsOnlyWhenActive) {
-  SetInterimHUDState(true, false);
+  // An open shop screen keeps the HUD busy.
+  HUDManager::Initialise();
+  HUDManager::GetComponent(kHudClothing)->SetVisible(true);
   SetInterimMinigame(true, false);
   auto calls = Process();
   EXPECT_FALSE(Contains(calls, "CMissionMgr::Update"));
   EXPECT_FALSE(Contains(calls, "Minigame::Update"));
-  SetInterimHUDState(false, false);
+  HUDManager::GetComponent(kHudClothing)->SetVisible(false);
   SetInterimMinigame(true, true);
   calls = Process();
   EXPECT_TRUE(Contains(calls, "CMissionMgr::Update"));

@@ -4,6 +4,7 @@
 #include "tools/lib/carcols_writer.h"
 #include "tools/lib/script_archive_writer.h"
 
+#include <cstring>
 #include <string_view>
 
 #include "platform/log.h"
@@ -15,6 +16,7 @@
 #include "tools/lib/demo_scenes.h"
 #include "tools/lib/demo_level.h"
 #include "tools/lib/demo_stream_archive.h"
+#include "tools/lib/htb_writer.h"
 #include "tools/lib/text_table_writer.h"
 #include "tools/lib/object_data_writer.h"
 #include "tools/lib/surface_table_writer.h"
@@ -116,7 +118,19 @@ bool BuildDemoText(const std::string& root) {
     setup.xPos = 60;
     AppendFontSetup(&layout, style, setup);
   }
-  return layout.WriteTo(root + "/Config/hdt/font.HDT");
+  if (!layout.WriteTo(root + "/Config/hdt/font.HDT")) return false;
+  // The HUD's layout: the generic text lines low in the centre.
+  std::vector<uint8_t> genericText(28, 0);
+  const uint8_t colour[4] = {255, 255, 255, 255};
+  std::memcpy(genericText.data(), colour, 4);
+  genericText[6] = uint8_t(-120 & 0xFF), genericText[7] = 0xFF;  // y -120
+  genericText[8] = 24;                                           // line spacing
+  genericText[10] = 0x2C, genericText[11] = 0x01;                // wrap width 300
+  std::memcpy(&genericText[12], "Center", 6);
+  std::memcpy(&genericText[20], "Bottom", 6);
+  const std::vector<uint8_t> hud = BuildHtb({{"Generic_Text", genericText}});
+  return !hud.empty() &&
+         plat::WriteFileAtomic(root + "/Config/hdt/hud_data.htb", hud.data(), hud.size());
 }
 }  // namespace
 

@@ -56,6 +56,13 @@ bool WriteDemoTextureDictionaries(const std::string& root) {
         {"font3m", 256, 512, true},
         {"font5", 256, 512, true},
         {"font5m", 256, 512, true}}},
+      // A few HUD symbols, pad buttons and key legends.
+      {"TXD/HUDElems.NFT",
+       {{"CantMove", 32, 32, true},
+        {"HUD_buttonCross", 16, 16, true},
+        {"Button_arrowL", 16, 16, true},
+        {"Button_Space", 32, 16, true},
+        {"Button_Run", 16, 16, true}}},
       {"TXD/PARTICLE.NFT", {{"smoke", 16, 16}, {"spark", 8, 8}, {"dust", 16, 16}}},
       {"TXD/liNA.NFT", {{"loadicon", 32, 32}}},
       {"TXD/lsw/wloadscn.nft", {{"wloadscn", 640, 360, true}}},

@@ -1,0 +1,96 @@
+#include "frontend/front_end_screen.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "app/core/preferences.h"
+#include "frontend/fe_pending_screens.h"
+#include "frontend/front_end_layout.h"
+
+namespace {
+struct ScreenState {
+  FrontEndScreen* screens[kFrontEndScreenCount] = {};
+  int current = -1;
+  bool open = false;
+};
+ScreenState g_screens;
+}  // namespace
+
+void FrontEndScreen::Load(Archive& archive) {
+  char text[64] = {};
+  if (archive.ReadString(text, sizeof text, "Description")) {
+    std::snprintf(descriptionName, sizeof descriptionName, "%s", text);
+    description = ComputeNameHash(descriptionName);
+  }
+  if (archive.ReadString(text, sizeof text, "Screen Type"))
+    screenType = FrontEndMenuTypeIndex(text);
+}
+
+FrontEndScreen* CreateFrontEndScreen(int index) {
+  switch (index) {
+#define FE_CREATE(i, name, cls) \
+  case i:                       \
+    return new cls();
+    FRONT_END_SCREENS(FE_CREATE)
+#undef FE_CREATE
+    default:
+      return nullptr;
+  }
+}
+
+const char* GetFrontEndScreenName(int index) {
+  static const char* const kNames[kFrontEndScreenCount] = {
+#define FE_NAME(i, name, cls) name,
+      FRONT_END_SCREENS(FE_NAME)
+#undef FE_NAME
+  };
+  return index >= 0 && index < kFrontEndScreenCount ? kNames[index] : "INVALID";
+}
+
+void CreateFrontEndScreens() {
+  for (int i = 0; i < kFrontEndScreenCount; ++i)
+    if (!g_screens.screens[i]) g_screens.screens[i] = CreateFrontEndScreen(i);
+}
+
+FrontEndScreen* GetFrontEndScreen(int index) {
+  return index >= 0 && index < kFrontEndScreenCount ? g_screens.screens[index] : nullptr;
+}
+
+bool SwitchFrontEndScreen(int index) {
+  if (index == -1) return false;
+  if (FrontEndScreen* s = GetFrontEndScreen(g_screens.current)) s->Close();
+  g_screens.current = index;
+  FrontEndScreen* next = GetFrontEndScreen(index);
+  g_screens.open = next != nullptr;
+  if (next) next->Open();
+  return true;
+}
+
+int GetCurrentFrontEndScreen() { return g_screens.current; }
+
+HashID GetCurrentScreenDescription() {
+  const FrontEndScreen* s = GetFrontEndScreen(g_screens.current);
+  return s ? s->description : 0;
+}
+
+void LoadFrontEndLayouts() {
+  const int language = CPreferences::s_record.textLanguage;
+  const char* name = language == kLanguageJapanese  ? "Config\\hdt\\Frontenj.HDT"
+                     : language == kLanguageRussian ? "Config\\hdt\\Frontenr.HDT"
+                                                    : "Config\\hdt\\Frontend.HDT";
+  TextFileArchive* archive = OpenFileArchive(name, 0);
+  if (!archive) return;
+  archive->LoadObject(&g_FrontEndRecord, "FrontEnd");
+  for (int i = 0; i < kFrontEndScreenCount; ++i)
+    archive->LoadObject(g_screens.screens[i], GetFrontEndScreenName(i));
+  CloseFileArchive(archive);
+}
+
+void ResetFrontEndScreens() {
+  for (FrontEndScreen*& s : g_screens.screens) {
+    delete s;
+    s = nullptr;
+  }
+  g_screens = ScreenState{};
+  g_FrontEndRecord = FrontEnd{};
+}

@@ -1,0 +1,48 @@
+#pragma once
+// Menu input for pads 0-3: the four navigation directions with their key
+// repeat, the new-input flag screens act on, and the navigation sound.
+#include <cstdint>
+
+constexpr int kMenuPads = 4;
+enum MenuDirection : int { kMenuDown = 0, kMenuUp, kMenuRight, kMenuLeft };
+
+struct MenuPadInput {
+  bool nav[4] = {};
+  bool previous[4] = {};
+  bool newInput = false;
+  bool repeatActive = false;
+  bool repeatFired = false;
+  uint32_t repeatDue = 0;
+  bool soundPending = false;
+  int soundCode = 0;
+};
+
+// What menu input reads of the pads and plays through the audio.
+struct MenuInputHooks {
+  // The playing pad's state lets menus read it.
+  bool (*inputAllowed)(int pad) = nullptr;
+  bool (*directionHeld)(int pad, int direction) = nullptr;
+  // Buttons 4-15 pressed this frame; the menu-back button pressed.
+  bool (*buttonPressed)(int pad) = nullptr;
+  bool (*backPressed)(int pad) = nullptr;
+  void (*playFrontEndSound)(int sound) = nullptr;
+};
+void SetMenuInputHooks(const MenuInputHooks& hooks);
+const MenuInputHooks& GetMenuInputHooks();
+
+bool ReadMenuInput();
+void StartMenuInputRepeat(int pad);
+void StartMenuInputRepeatWithSound(int code, int pad);
+bool IsMenuInputRepeatDue(int pad);
+void RequestMenuSound(int code);
+void RequestNavSound();
+void PlayMenuInputSound();
+void SetMenuNewInput();
+void SetMenuNewInputSilent();
+void ClearMenuNewInput();
+// The front-end sound of a navigation code, -1 for none.
+int MenuSoundForCode(int code);
+
+const MenuPadInput& GetMenuPadInput(int pad);
+void ClearMenuInputRepeat();
+void ResetMenuInputState();

@@ -1,0 +1,65 @@
+// Stands in for the HUD components not built yet until they are: each kind
+// has its class, keeps the base flags and draws nothing; the five that show
+// themselves after a reset (detention, health meter, entity health, clock
+// warnings, inventory) do so.
+#pragma once
+#include "hud/hud_component.h"
+
+class HUDPendingComponent : public HUDComponent {
+ public:
+  void Render() override {}
+};
+
+// Shown from its reset on.
+class HUDPendingShownComponent : public HUDComponent {
+ public:
+  void Reset() override {
+    HUDComponent::Reset();
+    SetVisible(true);
+  }
+  void Render() override {}
+};
+
+class HUDDetention final : public HUDPendingShownComponent {};
+class HUDMissionTimer final : public HUDPendingComponent {};
+class HUDHealthMeter final : public HUDPendingShownComponent {};
+class HUDEntityHealth final : public HUDPendingShownComponent {};
+class HUDTimeCycle final : public HUDPendingComponent {};
+class HUDNewspaper final : public HUDPendingComponent {};
+class HUDGenericCounter final : public HUDPendingComponent {};
+class HUDRacing final : public HUDPendingComponent {};
+class HUDRadar final : public HUDPendingComponent {};
+class HUDSecondaryHealthBar final : public HUDPendingComponent {};
+class HUDMoney final : public HUDPendingComponent {};
+class HUDClothing final : public HUDPendingComponent {};
+class HUDClockWarnings final : public HUDPendingShownComponent {};
+class HUDPhoto final : public HUDPendingComponent {};
+class HUDStruggleButton final : public HUDPendingComponent {};
+class HUDBarber final : public HUDPendingComponent {};
+class HUDWeapons final : public HUDPendingComponent {};
+class HUDButtonHistory final : public HUDPendingComponent {};
+class HUDDodgeBall final : public HUDPendingComponent {};
+class HUDSocialApologize final : public HUDPendingComponent {};
+class HUDSocialSmoothTalk final : public HUDPendingComponent {};
+class HUDSocialFlirt final : public HUDPendingComponent {};
+class HUDSocialKiss final : public HUDPendingComponent {};
+class HUDSocialFollow final : public HUDPendingComponent {};
+class HUDSocialTaunt final : public HUDPendingComponent {};
+class HUDSocialShove final : public HUDPendingComponent {};
+class HUDSocialHumiliate final : public HUDPendingComponent {};
+class HUDSocialStop final : public HUDPendingComponent {};
+class HUDSocialGift final : public HUDPendingComponent {};
+class HUDSocialDismiss final : public HUDPendingComponent {};
+class HUDSocialJoin final : public HUDPendingComponent {};
+class HUDSocialGreet final : public HUDPendingComponent {};
+class HUDSocialBurn final : public HUDPendingComponent {};
+class HUDSocial final : public HUDPendingComponent {};
+class HUDTaggingMeter final : public HUDPendingComponent {};
+class HUDMonitor final : public HUDPendingComponent {};
+class HUDTutorial final : public HUDPendingComponent {};
+class HUD2DSigns final : public HUDPendingComponent {};
+class HUDScreenFade final : public HUDPendingComponent {};
+class HUDDiary final : public HUDPendingComponent {};
+class HUDInventory final : public HUDPendingShownComponent {};
+class HUDSocialErrands final : public HUDPendingComponent {};
+class HUDTasks final : public HUDPendingComponent {};

@@ -1,0 +1,229 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "hud/hud_generic_text.h"
+#include "hud/hud_script_text.h"
+#include "hud/hud_text.h"
+#include "platform/disk_file.h"
+#include "tests/hud/hud_fixture.h"
+#include "tests/support/log_lines.h"
+#include "tools/lib/htb_writer.h"
+#include "tools/lib/texture_dictionary_writer.h"
+
+namespace {
+
+using hudfixture::HudTest;
+
+const int kShownAfterReset[] = {kHudDetention,     kHudHealthMeter, kHudEntityHealth,
+                                kHudClockWarnings, kHudText,        kHudInventory};
+
+TEST_F(HudTest, InitialiseMakesEveryKindAndResetShowsTheSelfShowingOnes) {
+  ASSERT_TRUE(HUDManager::IsInitialised());
+  for (int kind = 0; kind < kHudKindCount; ++kind)
+    ASSERT_NE(HUDManager::GetComponent(kind), nullptr);
+  EXPECT_EQ(HUDManager::GetComponent(48), nullptr);
+  EXPECT_EQ(HUDManager::CountVisibleComponents(), 6);
+  for (int kind : kShownAfterReset)
+    EXPECT_TRUE(HUDManager::GetComponent(kind)->IsVisible()) << kind;
+  HUDManager::Shutdown();
+  EXPECT_FALSE(HUDManager::IsInitialised());
+  EXPECT_EQ(HUDManager::GetComponent(0), nullptr);
+  EXPECT_EQ(HUDManager::CountVisibleComponents(), 0);
+}
+
+TEST_F(HudTest, SavedVisibilityComesBackExceptForTheKindLeftOut) {
+  HUDComponent* money = HUDManager::GetComponent(kHudMoney);
+  money->SetVisible(true);
+  HUDManager::SaveVisibility(-1);
+  EXPECT_EQ(HUDManager::CountVisibleComponents(), 0);
+  HUDManager::GetComponent(kHudTutorial)->SetVisible(true);
+  HUDManager::RestoreVisibility(kHudTutorial);
+  EXPECT_EQ(HUDManager::CountVisibleComponents(), 8);
+  EXPECT_TRUE(money->IsVisible());
+  EXPECT_TRUE(HUDManager::GetComponent(kHudTutorial)->IsVisible());
+  HUDManager::RestoreVisibility(-1);
+  EXPECT_FALSE(HUDManager::GetComponent(kHudTutorial)->IsVisible());
+}
+
+TEST_F(HudTest, TheMonitorHidesAndLocksAllButTheScriptTexts) {
+  HUDManager::GetComponent(kHudRadar)->locked = true;
+  PrintBigScriptText("HELLO", 5.0f);
+  HUDManager::StoreVisibilityAndLocks();
+  HUDManager::HideAllForMonitor();
+  EXPECT_EQ(HUDManager::CountVisibleComponents(), 1);
+  EXPECT_TRUE(HUDManager::GetComponent(kHudBigScriptText)->IsVisible());
+  EXPECT_TRUE(HUDManager::GetComponent(kHudText)->locked);
+  EXPECT_FALSE(HUDManager::GetComponent(kHudBigScriptText)->locked);
+  HUDManager::RestoreVisibilityAndLocks();
+  EXPECT_EQ(HUDManager::CountVisibleComponents(), 7);
+  EXPECT_FALSE(HUDManager::GetComponent(kHudText)->locked);
+  EXPECT_TRUE(HUDManager::GetComponent(kHudRadar)->locked);
+}
+
+TEST_F(HudTest, AShopScreenKeepsTheHudBusy) {
+  EXPECT_FALSE(HUDManager::IsShopScreenOpen());
+  for (int kind : {kHudClothing, kHudBarber}) {
+    HUDManager::GetComponent(kind)->SetVisible(true);
+    EXPECT_TRUE(HUDManager::IsShopScreenOpen()) << kind;
+    HUDManager::GetComponent(kind)->SetVisible(false);
+  }
+}
+
+TEST_F(HudTest, TheDrawOrderHasItsThirtyOneEntriesAndThirteenForTheLetterbox) {
+  const HUDDrawOrderEntry* order = HUDDrawOrder();
+  int n = 0, letterbox = 0, restricted = 0;
+  for (; order[n].kind >= 0; ++n) {
+    letterbox += order[n].letterbox;
+    restricted += order[n].restricted;
+  }
+  EXPECT_EQ(n, 31);
+  EXPECT_EQ(letterbox, 13);
+  EXPECT_EQ(restricted, 23);
+  EXPECT_EQ(order[0].kind, 39);
+  EXPECT_EQ(order[20].kind, 21);
+  EXPECT_EQ(order[30].kind, 40);
+}
+
+TEST_F(HudTest, APromptFadesInOverFourFramesAndOutAtAStep) {
+  // Callers post the prompt every frame it applies.
+  const float in[] = {0.025f, 0.1f, 0.325f, 1.0f};
+  for (float want : in) {
+    HUDManager::SetPromptKey("TALK");
+    HUDManager::Draw();
+    EXPECT_NEAR(HUDManager::GetPromptFade(), want, 1e-5f);
+  }
+  // The first line goes to HUDText line 3, in style 3.
+  EXPECT_EQ(Drawn(), u"TalkTalkTalkTalk");
+  EXPECT_FLOAT_EQ(Glyphs().front().top, hudfixture::StyleY(3));
+  EXPECT_EQ(Glyphs().front().colour, hudfixture::StyleColour(3));
+  HUDManager::Draw();
+  EXPECT_NEAR(HUDManager::GetPromptFade(), 0.86f, 1e-5f);
+  HUDManager::SetPromptKey(nullptr);
+  EXPECT_STREQ(HUDManager::GetPromptKey(), "");
+  EXPECT_FLOAT_EQ(HUDManager::GetPromptFade(), 0.0f);
+}
+
+TEST_F(HudTest, PromptKeysAreCutToFifteenCharacters) {
+  HUDManager::SetPromptKeyTimed("ABCDEFGHIJKLMNOPQRS", 2.0f);
+  EXPECT_STREQ(HUDManager::GetPromptKey(), "ABCDEFGHIJKLMNO");
+}
+
+TEST_F(HudTest, TheHudPreferenceOffDrawsOnlyTheTextBoard) {
+  CPreferences::s_record.hudShown = 0;
+  PrintBigScriptText("HELLO", 5.0f);
+  HUDManager::Get<HUDText>(kHudText)->SetLine(5, "WORD");
+  HUDManager::Draw();
+  EXPECT_EQ(Drawn(), u"ok");
+}
+
+// The layout records, written out by hand from their tables.
+std::vector<uint8_t> GenericTextRecord(int16_t x, int16_t y, int16_t spacing, int16_t wrap) {
+  std::vector<uint8_t> r(28, 0);
+  r[0] = 1, r[1] = 2, r[2] = 3, r[3] = 4;
+  auto put = [&r](size_t at, int16_t v) {
+    r[at] = uint8_t(v & 0xFF);
+    r[at + 1] = uint8_t((v >> 8) & 0xFF);
+  };
+  put(4, x), put(6, y), put(8, spacing), put(10, wrap);
+  std::memcpy(&r[12], "Center", 6);
+  std::memcpy(&r[20], "Bottom", 6);
+  return r;
+}
+
+class HudLayoutTest : public HudTest {
+ protected:
+  void BeforeInitialise() override {
+    for (const char* file : {"hud_data.htb", "hud_datj.htb"}) {
+      const bool japanese = file[7] == 'j';
+      const std::vector<uint8_t> bytes =
+          BuildHtb({{"Generic_Text", GenericTextRecord(japanese ? 5 : 10, -100, 24, 300)},
+                    {"SmallText_For", GenericTextRecord(0, 0, 0, 0)}});
+      ASSERT_FALSE(bytes.empty());
+      plat::WriteFileAtomic(root_ + "/Config/hdt/" + file, bytes.data(), bytes.size());
+    }
+  }
+};
+
+TEST_F(HudLayoutTest, RecordsLoadByExactNameAndTheLanguagePicksTheFile) {
+  const HUDGenericText* g = HUDManager::Get<HUDGenericText>(kHudGenericText);
+  EXPECT_EQ(g->anchorH, kHudAnchorCentreH);
+  EXPECT_EQ(g->anchorV, kHudAnchorBottom);
+  EXPECT_FLOAT_EQ(g->textPosition.x, 330.0f);
+  EXPECT_FLOAT_EQ(g->textPosition.y, 379.0f);
+  EXPECT_EQ(g->lineSpacing, 24);
+  EXPECT_EQ(g->wrapWidth, 300);
+  EXPECT_EQ(g->recordColour, (CColourRGBA{1, 2, 3, 4}));
+  // "SmallText_For" is not "SmallText_ForScript": the small text keeps its
+  // constructor anchors.
+  EXPECT_EQ(HUDManager::GetComponent(kHudSmallScriptText)->anchorH, kHudAnchorLeft);
+  CPreferences::s_record.textLanguage = kLanguageJapanese;
+  HUDManager::LoadLayout();
+  EXPECT_FLOAT_EQ(g->textPosition.x, 325.0f);
+}
+
+TEST_F(HudLayoutTest, AShortRecordIsRefusedWithALogLine) {
+  const std::vector<uint8_t> bytes = BuildHtb({{"Generic_Text", {1, 2, 3}}});
+  plat::WriteFileAtomic(root_ + "/Config/hdt/hud_data.htb", bytes.data(), bytes.size());
+  HUDGenericText* g = HUDManager::Get<HUDGenericText>(kHudGenericText);
+  g->lineSpacing = 77;
+  HUDManager::LoadLayout();
+  EXPECT_EQ(g->lineSpacing, 77);
+  EXPECT_TRUE(LogMentions("generic text"));
+}
+
+class HudIconTest : public HudTest {
+ protected:
+  void BeforeInitialise() override {
+    WriteTextureDictionary("TXD/HUDElems.NFT", {{"Button_Space", 8, 8},
+                                                {"Button_Space_Ru", 8, 8},
+                                                {"Button_arrowL", 8, 8},
+                                                {"HUD_buttonCross", 8, 8},
+                                                {"Button_Run", 8, 8},
+                                                {"CantMove", 8, 8}});
+  }
+};
+
+std::string Name(const NiTexture* t) { return t ? TextureName(t) : "(none)"; }
+
+TEST_F(HudIconTest, ButtonIconsComeFromTheKeyOrPadOfTheAction) {
+  HUDManagerHooks hooks;
+  hooks.keyCodeOfAction = [](int action, int) -> int32_t {
+    return action == 3 ? 57 : action == 7 ? 300 : -1;
+  };
+  hooks.padButtonOfAction = [](int action) -> int32_t { return action == 2 ? 4096 : 3; };
+  SetHUDManagerHooks(hooks);
+  bool generic = false;
+  EXPECT_EQ(Name(HUDManager::GetButtonIcon(3, &generic, false, 0)), "Button_Space");
+  EXPECT_FALSE(generic);
+  EXPECT_EQ(Name(HUDManager::GetButtonIcon(7, &generic, false, 0)), "Button_Run");
+  EXPECT_TRUE(generic);
+  EXPECT_EQ(HUDManager::GetButtonIcon(5, &generic, false, 0), nullptr);
+  EXPECT_EQ(Name(HUDManager::GetButtonIcon(2, &generic, true, 0)), "HUD_buttonCross");
+  EXPECT_EQ(HUDManager::GetButtonIcon(4, &generic, true, 0), nullptr);
+  // Movement left on the pad: the arrow copies after slot 27.
+  EXPECT_EQ(Name(HUDManager::GetButtonIcon(16, &generic, true, 0)), "Button_arrowL");
+  EXPECT_EQ(HUDManager::GetButtonIcon(24, &generic, true, 0), nullptr);
+  EXPECT_EQ(Name(HUDManager::GetIcon(136)), "CantMove");
+}
+
+TEST_F(HudIconTest, RussianTakesItsOwnKeyLegends) {
+  CPreferences::s_record.textLanguage = kLanguageRussian;
+  HUDManager::Initialise();
+  EXPECT_EQ(HUDManager::GetIcon(214), nullptr);  // "Button_SpaceRu" is not in the dictionary
+  HUDManager::Shutdown();
+  const HUDIconName* ru = HUDKeyLegendNames(kLanguageRussian);
+  int n = 0;
+  for (; ru[n].slot >= 0; ++n) {
+  }
+  EXPECT_EQ(n, 109);
+  EXPECT_STREQ(HUDKeyLegendNames(5)[0].name, "Button_Escape");
+  EXPECT_STREQ(HUDKeyLegendNames(1)[0].name, "Button_Escape_Fr");
+  int common = 0;
+  for (const HUDIconName* e = HUDCommonIconNames(); e->slot >= 0; ++e, ++common) {
+  }
+  EXPECT_EQ(common, 144);
+}
+
+}  // namespace
