@@ -1,5 +1,8 @@
 #include "engine/core/ni_av_object_palette.h"
 
+#include <string>
+#include <vector>
+
 #include "engine/core/ni_av_object.h"
 #include "engine/core/ni_fixed_string.h"
 #include "engine/core/ni_stream.h"
@@ -75,6 +78,7 @@ NiAVObject* ReadObject(NiStream& stream) {
 void NiDefaultAVObjectPalette::LoadFromStream(NiStream& stream) {
   NiAVObjectPalette::LoadFromStream(stream);
   m_pkScene = ReadObject(stream);
+  stream.NoteUncountedLink(this, m_pkScene);
   uint32_t count = 0;
   stream.LoadValue(count);
   // An entry is at least a name length and a link.
@@ -88,9 +92,26 @@ void NiDefaultAVObjectPalette::LoadFromStream(NiStream& stream) {
   // Entered last to first: each goes to the front of its bucket, so the map
   // walks them in the file's order and a file reads back the same.
   for (uint32_t i = count; i-- > 0;) {
-    if (names[i] && objects[i] && !m_kHash.Find(names[i])) SetAVObject(names[i], objects[i]);
+    // A name cut short by a zero byte would be saved as no name at all.
+    if (names[i] && names[i][0] && objects[i] && !m_kHash.Find(names[i])) {
+      SetAVObject(names[i], objects[i]);
+      stream.NoteUncountedLink(this, objects[i]);
+    }
     NiMemFree(names[i]);
   }
+}
+
+void NiDefaultAVObjectPalette::ForgetUncountedLink(const NiObject* gone) {
+  NiAVObjectPalette::ForgetUncountedLink(gone);
+  if (m_pkScene == gone) m_pkScene = nullptr;
+  std::vector<std::string> names;
+  for (auto pos = m_kHash.GetFirstPos(); pos;) {
+    const char* name = nullptr;
+    NiAVObject* object = nullptr;
+    m_kHash.GetNext(pos, name, object);
+    if (object == gone) names.emplace_back(name);
+  }
+  for (const std::string& name : names) m_kHash.RemoveAt(name.c_str());
 }
 
 bool NiDefaultAVObjectPalette::RegisterForSave(NiStream& stream) {

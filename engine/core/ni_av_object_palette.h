@@ -41,6 +41,7 @@ class NiDefaultAVObjectPalette : public NiAVObjectPalette {
   void ProcessClone(NiCloningContext& context) override;
   void LoadFromStream(NiStream& stream) override;
   void LinkFromStream(NiStream&) override {}
+  void ForgetUncountedLink(const NiObject* gone) override;
   bool RegisterForSave(NiStream& stream) override;
   void SaveToStream(NiStream& stream) override;
   bool IsEqualTo(const NiObject* other) const override;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -152,6 +153,40 @@ TEST_F(ObjectPaletteTest, AnEntryWithoutAnObjectOrANameIsDroppedOnLoad) {
   ASSERT_NE(loaded, nullptr);
   EXPECT_EQ(loaded->GetCount(), 0u);
   EXPECT_EQ(loaded->GetScene(), nullptr);
+}
+
+// A name whose first byte is zero would save as no name: it is dropped on
+// load, so the file the load gives saves and reads back the same.
+TEST_F(ObjectPaletteTest, ANameStartingWithAZeroByteIsDroppedOnLoad) {
+  NiStream::RegisterLoader("NiDefaultAVObjectPalette", &NiDefaultAVObjectPalette::CreateObject);
+  NiPointer<NiDefaultAVObjectPalette> palette = new NiDefaultAVObjectPalette(root);
+  for (const char* name : {"Hand", "Head", "arm"}) ASSERT_NE(palette->GetAVObject(name), nullptr);
+  auto save = [](NiObject* a, NiObject* b) {
+    NiStream out;
+    out.InsertObject(a);
+    out.InsertObject(b);
+    uint8_t* buffer = nullptr;
+    uint32_t size = 0;
+    EXPECT_TRUE(out.SaveToBuffer(buffer, size));
+    std::vector<uint8_t> bytes(buffer, buffer + size);
+    NiMemFree(buffer);
+    return bytes;
+  };
+  std::vector<uint8_t> bytes = save(root, palette);
+  // The palette's own copy of the name is the last one in the file.
+  const std::string text("\x04\x00\x00\x00Hand", 8);
+  const auto at = std::find_end(bytes.begin(), bytes.end(), text.begin(), text.end());
+  ASSERT_NE(at, bytes.end());
+  at[4] = 0;
+  NiStream in;
+  ASSERT_TRUE(in.LoadFromBuffer(bytes.data(), uint32_t(bytes.size())));
+  auto* loaded = NiDynamicCast<NiDefaultAVObjectPalette>(in.GetObjectAt(1));
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(loaded->GetCount(), 2u);
+  const std::vector<uint8_t> first = save(in.GetObjectAt(0), loaded);
+  NiStream again;
+  ASSERT_TRUE(again.LoadFromBuffer(first.data(), uint32_t(first.size())));
+  EXPECT_EQ(save(again.GetObjectAt(0), again.GetObjectAt(1)), first);
 }
 
 TEST_F(ObjectPaletteTest, AClonedPaletteKeepsOnlyWhatWasClonedWithIt) {
