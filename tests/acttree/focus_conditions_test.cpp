@@ -170,6 +170,7 @@ TEST_F(FocusConditionTest, FootstepsAndObjectiveFocus) {
 
   static CEntity* named = nullptr;
   static int32_t kind = 7;
+  kind = 7;  // test programs may repeat their tests
   named = E(player);
   ConditionAIHooks ai = GetConditionAIHooks();
   ai.currentObjective = [](CPed*, int32_t* k, CEntity** e) { return *k = kind, *e = named, true; };

@@ -119,6 +119,7 @@ TEST_F(PedIdentityConditionTest, DocksByChanceAndDistance) {
   ai_world::Actor& me = world.Add(0, 0);
   static int32_t percent = 0;
   static bool assigned = false;
+  assigned = false;  // test programs may repeat their tests
   ConditionAIHooks ai = GetConditionAIHooks();
   ai.hasDock = [](CPed*) { return assigned; };
   ai.findDock = [](CPed*, int32_t* p) -> void* { return *p = percent, &g_dock; };

@@ -183,8 +183,11 @@ TEST_F(SpatialConditionTest, TriggersLiquidsAndGround) {
 TEST_F(SpatialConditionTest, RoutesPathsAndCombatZones) {
   ai_world::Actor& me = world.Add(0, 0);
   ai_world::Actor& other = world.Add(1.5f, 0);
+  // Statics start over in each run: test programs may repeat their tests.
   static int32_t flagsAsked = 0;
   static int32_t joined[3] = {0, 0, 0};
+  flagsAsked = 0;
+  joined[0] = joined[1] = joined[2] = 0;
   ConditionAIHooks ai = GetConditionAIHooks();
   ai.canReach = [](const CVector&, const CVector&, int32_t flags, float tolerance) {
     flagsAsked = flags;
