@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/core/ni_shadow_manager.h"
 #include "engine/dx9/ni_d3d_vertex_packing.h"
 #include "engine/dx9/ni_dx9_2d_buffer_data.h"
 #include "engine/dx9/ni_dx9_pixel_format.h"
@@ -45,30 +46,6 @@ const std::vector<uint32_t>& DisplayFormats() {
                                                 d3dfmt::A1R5G5B5, d3dfmt::X1R5G5B5, d3dfmt::R5G6B5};
   return formats;
 }
-
-// The device format of each texture-format slot (6 and 7 stay empty).
-const uint32_t kSlotFormats[NiDX9Renderer::TEXTURE_FORMAT_SLOTS] = {d3dfmt::X1R5G5B5,
-                                                                    d3dfmt::R5G6B5,
-                                                                    d3dfmt::X8R8G8B8,
-                                                                    d3dfmt::A1R5G5B5,
-                                                                    d3dfmt::A4R4G4B4,
-                                                                    d3dfmt::A8R8G8B8,
-                                                                    d3dfmt::UNKNOWN,
-                                                                    d3dfmt::UNKNOWN,
-                                                                    d3dfmt::DXT1,
-                                                                    d3dfmt::DXT3,
-                                                                    d3dfmt::DXT5,
-                                                                    d3dfmt::V8U8,
-                                                                    d3dfmt::L6V5U5,
-                                                                    d3dfmt::X8L8V8U8,
-                                                                    d3dfmt::L8,
-                                                                    d3dfmt::A8,
-                                                                    d3dfmt::R16F,
-                                                                    d3dfmt::G16R16F,
-                                                                    d3dfmt::A16B16G16R16F,
-                                                                    d3dfmt::R32F,
-                                                                    d3dfmt::G32R32F,
-                                                                    d3dfmt::A32B32G32R32F};
 
 VertexProcessing ProcessingOf(uint32_t behavior) {
   if (behavior & NiDX9Renderer::CREATE_HARDWARE_VERTEXPROCESSING)
@@ -371,6 +348,12 @@ bool NiDX9Renderer::Initialize(const uint32_t args[CREATION_ARGS]) {
     return false;
   }
 
+  // Shadows need shader model 2 on both sides; the manager decides.
+  if (NiShadowManager* shadows = NiShadowManager::GetShadowManager()) {
+    const uint32_t vs = m_kCaps.vertexShaderVersion, ps = m_kCaps.pixelShaderVersion;
+    shadows->SetShaderVersions(vs >> 8 & 0xFF, vs & 0xFF, 0, 0, ps >> 8 & 0xFF, ps & 0xFF);
+  }
+
   m_spIndexBufferManager = new NiDX9IndexBufferManager(m_spDevice.get());
 
   // The camera every renderer starts with.
@@ -528,15 +511,18 @@ bool NiDX9Renderer::InitializeDeviceCaps(const NiDX9PresentParams&) {
 void NiDX9Renderer::InitializeTextureFormats(uint32_t table) {
   if (table >= TEXTURE_FORMAT_TABLES) return;
   const plat::gpu::System* gpu = GetSystem();
+  // Tables 0 and 1 hold plain textures, 2 and 3 cube textures.
+  const plat::gpu::ResourceKind kind =
+      table < 2 ? plat::gpu::ResourceKind::kTexture : plat::gpu::ResourceKind::kCubeTexture;
   for (uint32_t slot = 0; slot < TEXTURE_FORMAT_SLOTS; ++slot) {
     if (slot == 6 || slot == 7) continue;
     auto& entry = m_aaspTextureFormats[table][slot];
     entry.reset();
-    // Cube textures are checked as textures: the device has one kind.
-    if (gpu &&
-        gpu->CheckFormat(m_uiAdapter, m_eDeviceType, m_uiAdapterFormat,
-                         plat::gpu::ResourceKind::kTexture, kSlotFormats[slot]) == Result::kOk)
-      entry.reset(NiDX9CreatePixelFormat(kSlotFormats[slot]));
+    NiPixelFormat format;
+    if (gpu && NiDX9SlotTextureFormat(slot, format) &&
+        gpu->CheckFormat(m_uiAdapter, m_eDeviceType, m_uiAdapterFormat, kind,
+                         NiDX9SlotD3DFormat(slot)) == Result::kOk)
+      entry = std::make_unique<NiPixelFormat>(format);
   }
 }
 
@@ -547,7 +533,6 @@ bool NiDX9Renderer::InitializeDefaultTextureFormats() {
     for (uint32_t slot : kOrder)
       if (m_aaspTextureFormats[t][slot]) {
         m_apkDefaultTextureFormat[t] = m_aaspTextureFormats[t][slot].get();
-        if (t == 0) m_uiDefaultFormatSlot = slot;
         break;
       }
     m_aspDefaultTextureData[t] = nullptr;
@@ -560,7 +545,10 @@ bool NiDX9Renderer::InitializeDefaultTextureFormats() {
     m_uiDefaultFormatSlot = TEXTURE_FORMAT_SLOTS;
     return false;
   }
+  // The engine's default texture format: it copies the record and drops the
+  // images it had made in the old one.
   NiTexture::SetPlaceholderPixelFormat(*m_apkDefaultTextureFormat[0]);
+  m_uiDefaultFormatSlot = m_apkDefaultTextureFormat[0]->GetExtraData();
   return true;
 }
 

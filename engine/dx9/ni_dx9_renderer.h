@@ -18,6 +18,7 @@
 #include "engine/core/ni_shader.h"
 #include "engine/core/ni_source_texture.h"
 #include "engine/dx9/ni_dx9_index_buffer_manager.h"
+#include "engine/dx9/ni_dx9_pixel_format.h"
 #include "engine/dx9/ni_dx9_present_params.h"
 #include "engine/dx9/ni_dx9_system_desc.h"
 #include "platform/gpu.h"
@@ -62,7 +63,7 @@ class NiDX9Renderer : public NiRenderer {
   // Frame-buffer modes beyond a multisample code in the high 16 bits.
   static constexpr uint32_t FBMODE_DEFAULT = 0, FBMODE_LOCKABLE = 1,
                             FBMODE_MULTISAMPLES_NONMASKABLE = 0x80000000u;
-  static constexpr uint32_t TEXTURE_FORMAT_SLOTS = 22;
+  static constexpr uint32_t TEXTURE_FORMAT_SLOTS = NI_DX9_TEXTURE_FORMAT_SLOTS;
   static constexpr uint32_t TEXTURE_FORMAT_TABLES = 4;
   static constexpr uint32_t CREATION_ARGS = 14;
 
