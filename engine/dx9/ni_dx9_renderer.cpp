@@ -145,6 +145,10 @@ NiDX9Renderer* NiDX9Renderer::Create(uint32_t width, uint32_t height, uint32_t u
     SetLastError("Creation failed: Could not initialize DirectX9");
     return nullptr;
   }
+  // The engine's own constant-manager factory, until the library start-up
+  // installs it.
+  if (!NiDX9ShaderConstantManagerFactory::GetFactory())
+    NiDX9ShaderConstantManagerFactory::SetFactory(new NiDX9ShaderConstantManagerFactory);
   auto* renderer = new NiDX9Renderer;
   const uint32_t args[CREATION_ARGS] = {width,
                                         height,
@@ -198,6 +202,8 @@ NiDX9Renderer::~NiDX9Renderer() {
   m_spDefaultGroup = nullptr;
   m_kDepthStencilFormats.clear();
   m_spIndexBufferManager = nullptr;
+  if (m_spConstantManager) m_spConstantManager->ForgetDevice();
+  m_spConstantManager = nullptr;
   m_spDevice.reset();
   if (ms_pkCurrent == this) ms_pkCurrent = nullptr;
 }
@@ -347,6 +353,10 @@ bool NiDX9Renderer::Initialize(const uint32_t args[CREATION_ARGS]) {
     NiDX9Diagnostic("NiDX9Renderer::Initialize> Could not initialize texture defaults - FAILING\n");
     return false;
   }
+
+  // The constant registers' copy, from the factory the application chose.
+  if (NiDX9ShaderConstantManagerFactory* factory = NiDX9ShaderConstantManagerFactory::GetFactory())
+    m_spConstantManager = factory->CreateShaderConstantManager(this, m_kCaps);
 
   // Shadows need shader model 2 on both sides; the manager decides.
   if (NiShadowManager* shadows = NiShadowManager::GetShadowManager()) {

@@ -20,6 +20,7 @@
 #include "engine/dx9/ni_dx9_index_buffer_manager.h"
 #include "engine/dx9/ni_dx9_pixel_format.h"
 #include "engine/dx9/ni_dx9_present_params.h"
+#include "engine/dx9/ni_dx9_shader_constant_manager.h"
 #include "engine/dx9/ni_dx9_system_desc.h"
 #include "platform/gpu.h"
 
@@ -160,6 +161,8 @@ class NiDX9Renderer : public NiRenderer {
   NiSourceTexture* GetDefaultTwoTexelTexture() const { return m_spTwoTexelTexture; }
   NiRenderTargetGroup* GetWindowGroup(uintptr_t window) const;
   NiDX9IndexBufferManager* GetIndexBufferManager() const { return m_spIndexBufferManager; }
+  // The device's constant registers, as the draws upload them.
+  NiDX9ShaderConstantManager* GetShaderConstantManager() const { return m_spConstantManager; }
 
   // The depth surface bound on the device, as the buffer data track it.
   plat::gpu::Handle GetBoundDepthStencil() const { return m_uiBoundDepthStencil; }
@@ -275,6 +278,7 @@ class NiDX9Renderer : public NiRenderer {
   uint32_t m_uiMaxBuffersPerGroup = 0;
   bool m_bIndependentBitDepths = false;
   NiPointer<NiDX9IndexBufferManager> m_spIndexBufferManager;
+  NiDX9ShaderConstantManagerPtr m_spConstantManager;
   NiPointer<NiSourceTexture> m_spTwoTexelTexture;
   std::map<uint32_t, std::unique_ptr<NiPixelFormat>> m_kDepthStencilFormats;
   uint32_t m_auiCreateArgs[CREATION_ARGS] = {};
