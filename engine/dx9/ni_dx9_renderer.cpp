@@ -185,9 +185,11 @@ NiDX9Renderer::NiDX9Renderer() {
 NiDX9Renderer::~NiDX9Renderer() {
   if (m_bRenderTargetGroupActive) EndUsingRenderTargetGroup();
   if (m_spDevice) {
+    // Only the stages the cache records as bound.
     for (uint32_t stage = 0; stage < D3D().textureStages && stage < plat::gpu::kSamplerCount;
          ++stage)
-      m_spDevice->SetTexture(stage, 0);
+      if (m_spRenderState && m_spRenderState->GetTexture(stage))
+        m_spRenderState->SetTexture(stage, 0);
     for (uint32_t stream = 0; stream < m_uiMaxStreams && stream < plat::gpu::kStreamCount; ++stream)
       m_spDevice->SetStreamSource(stream, 0, 0, 0);
     m_spDevice->SetIndices(0);
@@ -202,8 +204,8 @@ NiDX9Renderer::~NiDX9Renderer() {
   m_spDefaultGroup = nullptr;
   m_kDepthStencilFormats.clear();
   m_spIndexBufferManager = nullptr;
-  if (m_spConstantManager) m_spConstantManager->ForgetDevice();
-  m_spConstantManager = nullptr;
+  if (m_spRenderState) m_spRenderState->ForgetDevice();
+  m_spRenderState = nullptr;
   m_spDevice.reset();
   if (ms_pkCurrent == this) ms_pkCurrent = nullptr;
 }
@@ -354,9 +356,12 @@ bool NiDX9Renderer::Initialize(const uint32_t args[CREATION_ARGS]) {
     return false;
   }
 
-  // The constant registers' copy, from the factory the application chose.
-  if (NiDX9ShaderConstantManagerFactory* factory = NiDX9ShaderConstantManagerFactory::GetFactory())
-    m_spConstantManager = factory->CreateShaderConstantManager(this, m_kCaps);
+  // The state cache (with its constant registers, from the factory the
+  // application chose), every default sent.
+  m_spRenderState = NiDX9RenderStateManager::Create(this, m_kCaps, true);
+  m_spRenderState->SetMaxFogValue(m_fMaxFogValue);
+  m_spRenderState->SetLeftRightSwap(m_bLeftRightSwap);
+  m_spRenderState->ResetRenderState();
 
   // Shadows need shader model 2 on both sides; the manager decides.
   if (NiShadowManager* shadows = NiShadowManager::GetShadowManager()) {
@@ -510,6 +515,8 @@ bool NiDX9Renderer::InitializeDeviceCaps(const NiDX9PresentParams&) {
   d.simultaneousTextures = m_kCaps.maxSimultaneousTextures;
   d.samplers = (m_kCaps.pixelShaderVersion >> 8) >= 2 ? 16 : m_kCaps.maxTextureStages;
   d.projectedFlags = 0x103;  // the device projects texture coordinates
+  NiDX9RenderStateManager::SetTextureUnitCounts(d.textureStages, d.simultaneousTextures,
+                                                d.samplers);
   static const uint32_t kArgs[6][3] = {{1, 1, 0}, {2, 2, 0}, {2, 2, 2},
                                        {1, 1, 1}, {1, 1, 2}, {2, 2, 1}};
   static const uint32_t kOps[4][2] = {{3, 3}, {3, 1}, {1, 3}, {1, 1}};
@@ -621,6 +628,7 @@ void NiDX9Renderer::SetMaxFogValue(float value) {
   if (!(value > 0.0f)) value = 0.00001f;
   m_fMaxFogValue = value;
   m_fMaxFogFactor = 1.0f / value - 1.0f;
+  if (m_spRenderState) m_spRenderState->SetMaxFogValue(value);
 }
 
 bool NiDX9Renderer::PurgeAllTextures() {

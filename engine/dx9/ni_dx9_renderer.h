@@ -20,6 +20,7 @@
 #include "engine/dx9/ni_dx9_index_buffer_manager.h"
 #include "engine/dx9/ni_dx9_pixel_format.h"
 #include "engine/dx9/ni_dx9_present_params.h"
+#include "engine/dx9/ni_dx9_render_state_manager.h"
 #include "engine/dx9/ni_dx9_shader_constant_manager.h"
 #include "engine/dx9/ni_dx9_system_desc.h"
 #include "platform/gpu.h"
@@ -162,7 +163,11 @@ class NiDX9Renderer : public NiRenderer {
   NiRenderTargetGroup* GetWindowGroup(uintptr_t window) const;
   NiDX9IndexBufferManager* GetIndexBufferManager() const { return m_spIndexBufferManager; }
   // The device's constant registers, as the draws upload them.
-  NiDX9ShaderConstantManager* GetShaderConstantManager() const { return m_spConstantManager; }
+  NiDX9ShaderConstantManager* GetShaderConstantManager() const {
+    return m_spRenderState ? m_spRenderState->GetShaderConstantManager() : nullptr;
+  }
+  // The cached device state every draw goes through.
+  NiDX9RenderStateManager* GetRenderState() const { return m_spRenderState; }
 
   // The depth surface bound on the device, as the buffer data track it.
   plat::gpu::Handle GetBoundDepthStencil() const { return m_uiBoundDepthStencil; }
@@ -186,6 +191,7 @@ class NiDX9Renderer : public NiRenderer {
   bool GetLeftRightSwap() const { return m_bLeftRightSwap; }
   bool SetLeftRightSwap(bool swap) {
     m_bLeftRightSwap = swap;
+    if (m_spRenderState) m_spRenderState->SetLeftRightSwap(swap);
     return true;
   }
   // Drops the renderer data of every live texture; true.
@@ -278,7 +284,7 @@ class NiDX9Renderer : public NiRenderer {
   uint32_t m_uiMaxBuffersPerGroup = 0;
   bool m_bIndependentBitDepths = false;
   NiPointer<NiDX9IndexBufferManager> m_spIndexBufferManager;
-  NiDX9ShaderConstantManagerPtr m_spConstantManager;
+  NiDX9RenderStateManagerPtr m_spRenderState;
   NiPointer<NiSourceTexture> m_spTwoTexelTexture;
   std::map<uint32_t, std::unique_ptr<NiPixelFormat>> m_kDepthStencilFormats;
   uint32_t m_auiCreateArgs[CREATION_ARGS] = {};

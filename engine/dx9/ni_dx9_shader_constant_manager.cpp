@@ -55,8 +55,8 @@ NiDX9ShaderConstantManager::NiDX9ShaderConstantManager(NiDX9Renderer* renderer,
   for (File* f : {&m_kVertexFloat, &m_kPixelFloat, &m_kVertexInt, &m_kPixelInt})
     f->bytesPerRegister = 16;
   for (File* f : {&m_kVertexBool, &m_kPixelBool}) f->bytesPerRegister = 4;
-  for (File* f :
-       {&m_kVertexFloat, &m_kPixelFloat, &m_kVertexInt, &m_kPixelInt, &m_kVertexBool, &m_kPixelBool}) {
+  for (File* f : {&m_kVertexFloat, &m_kPixelFloat, &m_kVertexInt, &m_kPixelInt, &m_kVertexBool,
+                  &m_kPixelBool}) {
     Empty(*f);
     if (!f->count) continue;
     const size_t bytes = size_t(f->count) * f->bytesPerRegister;
@@ -66,8 +66,8 @@ NiDX9ShaderConstantManager::NiDX9ShaderConstantManager(NiDX9Renderer* renderer,
 }
 
 NiDX9ShaderConstantManager::~NiDX9ShaderConstantManager() {
-  for (File* f :
-       {&m_kVertexFloat, &m_kPixelFloat, &m_kVertexInt, &m_kPixelInt, &m_kVertexBool, &m_kPixelBool})
+  for (File* f : {&m_kVertexFloat, &m_kPixelFloat, &m_kVertexInt, &m_kPixelInt, &m_kVertexBool,
+                  &m_kPixelBool})
     if (f->shadow) NiMemAlignedFree(f->shadow);
 }
 
@@ -119,19 +119,21 @@ void NiDX9ShaderConstantManager::CommitChanges() {
     const struct {
       File* file;
       ConstFile target;
-    } kOrder[6] = {{&m_kVertexFloat, ConstFile::kVertexFloat}, {&m_kPixelFloat, ConstFile::kPixelFloat},
-                   {&m_kVertexBool, ConstFile::kVertexBool},   {&m_kPixelBool, ConstFile::kPixelBool},
-                   {&m_kVertexInt, ConstFile::kVertexInt},     {&m_kPixelInt, ConstFile::kPixelInt}};
+    } kOrder[6] = {
+        {&m_kVertexFloat, ConstFile::kVertexFloat}, {&m_kPixelFloat, ConstFile::kPixelFloat},
+        {&m_kVertexBool, ConstFile::kVertexBool},   {&m_kPixelBool, ConstFile::kPixelBool},
+        {&m_kVertexInt, ConstFile::kVertexInt},     {&m_kPixelInt, ConstFile::kPixelInt}};
     for (const auto& o : kOrder) {
       const File& f = *o.file;
       if (f.low < f.high)
         m_pkDevice->SetConstants(
-            o.target, f.low, static_cast<const uint8_t*>(f.shadow) + size_t(f.low) * f.bytesPerRegister,
+            o.target, f.low,
+            static_cast<const uint8_t*>(f.shadow) + size_t(f.low) * f.bytesPerRegister,
             f.high - f.low);
     }
   }
-  for (File* f :
-       {&m_kVertexFloat, &m_kPixelFloat, &m_kVertexInt, &m_kPixelInt, &m_kVertexBool, &m_kPixelBool})
+  for (File* f : {&m_kVertexFloat, &m_kPixelFloat, &m_kVertexInt, &m_kPixelInt, &m_kVertexBool,
+                  &m_kPixelBool})
     Empty(*f);
 }
 
