@@ -107,9 +107,9 @@ struct StateWrite {
 };
 std::vector<StateWrite> StateWrites(uint32_t writes) {
   static const uint32_t kStates[kWritesPerDraw] = {
-      d3drs::CULLMODE,     d3drs::ZENABLE,     d3drs::ZWRITEENABLE,   d3drs::ALPHABLENDENABLE,
-      d3drs::SRCBLEND,     d3drs::DESTBLEND,   d3drs::ALPHATESTENABLE, d3drs::FOGENABLE,
-      d3drs::SHADEMODE,    d3drs::FILLMODE};
+      d3drs::CULLMODE,  d3drs::ZENABLE,   d3drs::ZWRITEENABLE,    d3drs::ALPHABLENDENABLE,
+      d3drs::SRCBLEND,  d3drs::DESTBLEND, d3drs::ALPHATESTENABLE, d3drs::FOGENABLE,
+      d3drs::SHADEMODE, d3drs::FILLMODE};
   std::vector<StateWrite> out(writes);
   for (uint32_t i = 0; i < writes; ++i) {
     const uint32_t k = i % kWritesPerDraw, draw = i / kWritesPerDraw;

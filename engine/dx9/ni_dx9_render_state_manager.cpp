@@ -142,22 +142,22 @@ const StateValue kRenderDefaults[] = {
 // Every stage's defaults; the coordinate index is the stage's own number and
 // stages past 0 start disabled.
 const StateValue kStageDefaults[] = {
-    {d3dtss::COLOROP, 4},       {d3dtss::COLORARG1, 2},
-    {d3dtss::COLORARG2, 1},     {d3dtss::ALPHAOP, 2},
-    {d3dtss::ALPHAARG1, 2},     {d3dtss::ALPHAARG2, 1},
-    {d3dtss::BUMPENVMAT00, 0},  {d3dtss::BUMPENVMAT00 + 1, 0},
+    {d3dtss::COLOROP, 4},          {d3dtss::COLORARG1, 2},
+    {d3dtss::COLORARG2, 1},        {d3dtss::ALPHAOP, 2},
+    {d3dtss::ALPHAARG1, 2},        {d3dtss::ALPHAARG2, 1},
+    {d3dtss::BUMPENVMAT00, 0},     {d3dtss::BUMPENVMAT00 + 1, 0},
     {d3dtss::BUMPENVMAT00 + 2, 0}, {d3dtss::BUMPENVMAT11, 0},
-    {d3dtss::TEXCOORDINDEX, 0}, {d3dtss::BUMPENVLSCALE, 0},
-    {d3dtss::BUMPENVLOFFSET, 0}, {d3dtss::TEXTURETRANSFORMFLAGS, 0},
-    {d3dtss::COLORARG0, 1},     {d3dtss::ALPHAARG0, 1},
+    {d3dtss::TEXCOORDINDEX, 0},    {d3dtss::BUMPENVLSCALE, 0},
+    {d3dtss::BUMPENVLOFFSET, 0},   {d3dtss::TEXTURETRANSFORMFLAGS, 0},
+    {d3dtss::COLORARG0, 1},        {d3dtss::ALPHAARG0, 1},
     {d3dtss::RESULTARG, 1},
 };
 
 const StateValue kSamplerDefaults[] = {
-    {d3dsamp::ADDRESSU, 1},     {d3dsamp::ADDRESSV, 1},     {d3dsamp::ADDRESSW, 1},
-    {d3dsamp::BORDERCOLOR, 0},  {d3dsamp::MAGFILTER, 1},    {d3dsamp::MINFILTER, 1},
-    {d3dsamp::MIPFILTER, 0},    {d3dsamp::MIPMAPLODBIAS, 0}, {d3dsamp::MAXMIPLEVEL, 0},
-    {d3dsamp::MAXANISOTROPY, 1}, {d3dsamp::SRGBTEXTURE, 0}, {d3dsamp::ELEMENTINDEX, 0},
+    {d3dsamp::ADDRESSU, 1},      {d3dsamp::ADDRESSV, 1},      {d3dsamp::ADDRESSW, 1},
+    {d3dsamp::BORDERCOLOR, 0},   {d3dsamp::MAGFILTER, 1},     {d3dsamp::MINFILTER, 1},
+    {d3dsamp::MIPFILTER, 0},     {d3dsamp::MIPMAPLODBIAS, 0}, {d3dsamp::MAXMIPLEVEL, 0},
+    {d3dsamp::MAXANISOTROPY, 1}, {d3dsamp::SRGBTEXTURE, 0},   {d3dsamp::ELEMENTINDEX, 0},
     {d3dsamp::DMAPOFFSET, 256},
 };
 
@@ -191,9 +191,9 @@ NiDX9RenderStateManager::NiDX9RenderStateManager(NiDX9Renderer* renderer,
       m_pkDevice(renderer ? renderer->GetD3DDevice() : nullptr),
       m_pkRenderer(renderer) {
   (void)caps;
-  static const uint32_t kBlend[11] = {ONE,          ZERO,          SRCCOLOR,    INVSRCCOLOR,
-                                      DESTCOLOR,    INVDESTCOLOR,  SRCALPHA,    INVSRCALPHA,
-                                      DESTALPHA,    INVDESTALPHA,  SRCALPHASAT};
+  static const uint32_t kBlend[11] = {ONE,       ZERO,         SRCCOLOR,   INVSRCCOLOR,
+                                      DESTCOLOR, INVDESTCOLOR, SRCALPHA,   INVSRCALPHA,
+                                      DESTALPHA, INVDESTALPHA, SRCALPHASAT};
   static const uint32_t kTest[8] = {ALWAYS,  LESS,     EQUAL,        LESSEQUAL,
                                     GREATER, NOTEQUAL, GREATEREQUAL, NEVER};
   for (uint32_t i = 0; i < 11; ++i) m_auiBlend[i] = kBlend[i];
@@ -238,8 +238,7 @@ void NiDX9RenderStateManager::SetRenderState(uint32_t state, uint32_t value) {
   SendRenderState(state, value);
 }
 
-void NiDX9RenderStateManager::SetTextureStageState(uint32_t stage, uint32_t state,
-                                                   uint32_t value) {
+void NiDX9RenderStateManager::SetTextureStageState(uint32_t stage, uint32_t state, uint32_t value) {
   if (stage >= MAX_STAGES || state >= d3dtss::COUNT || m_auiStageStates[stage][state] == value)
     return;
   if (m_pkDevice) m_pkDevice->SetTextureStageState(stage, state, value);

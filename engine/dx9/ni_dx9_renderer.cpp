@@ -709,31 +709,6 @@ bool NiDX9Renderer::Do_DisplayFrame() {
   return data && data->CanPresent() && data->Present();
 }
 
-void NiDX9Renderer::Do_SetCameraData(const NiPoint3& location, const NiPoint3& dir,
-                                     const NiPoint3& up, const NiPoint3& right,
-                                     const NiFrustum& frustum, const NiRect& port) {
-  m_kCamLoc = location;
-  m_kCamDir = dir;
-  m_kCamUp = up;
-  m_kCamRight = right;
-  m_kCamFrustum = frustum;
-  m_kCamPort = port;
-}
-
-void NiDX9Renderer::Do_SetScreenSpaceCameraData(const NiRect* port) {
-  if (port) m_kCamPort = *port;
-}
-
-void NiDX9Renderer::Do_GetCameraData(NiPoint3& location, NiPoint3& dir, NiPoint3& up,
-                                     NiPoint3& right, NiFrustum& frustum, NiRect& port) {
-  location = m_kCamLoc;
-  dir = m_kCamDir;
-  up = m_kCamUp;
-  right = m_kCamRight;
-  frustum = m_kCamFrustum;
-  port = m_kCamPort;
-}
-
 bool NiDX9Renderer::Do_BeginUsingRenderTargetGroup(NiRenderTargetGroup* group,
                                                    uint32_t clearFlags) {
   if (m_bDeviceLost || !m_spDevice || !group) return false;

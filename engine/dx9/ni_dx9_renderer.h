@@ -242,6 +242,17 @@ class NiDX9Renderer : public NiRenderer {
   // Alpha taken as 1.
   void SetBackgroundColor(float r, float g, float b);
 
+  // What the camera operations left.
+  const float* GetViewMatrix() const { return m_afViewMatrix; }
+  const float* GetProjectionMatrix() const { return m_afProjMatrix; }
+  const float* GetInverseViewMatrix() const { return m_afInvViewMatrix; }
+  const NiPoint3& GetWorldRight() const { return m_kWorldRight; }
+  const NiPoint3& GetWorldUp() const { return m_kWorldUp; }
+  const NiPoint3& GetModelRight() const { return m_kModelRight; }
+  const NiPoint3& GetModelUp() const { return m_kModelUp; }
+  float GetNearDepth() const { return m_fNearDepth; }
+  float GetDepthRange() const { return m_fDepthRange; }
+
  protected:
   NiDX9Renderer();
 
@@ -295,10 +306,22 @@ class NiDX9Renderer : public NiRenderer {
   float m_fMaxFogFactor = 0.0f;
   bool m_bLeftRightSwap = false;
 
-  // Camera data until the camera code lands.
-  NiPoint3 m_kCamLoc, m_kCamDir{1, 0, 0}, m_kCamUp{0, 1, 0}, m_kCamRight{0, 0, 1};
+  // Camera data: the device's view and projection, the inverse view the
+  // camera query reads back, the axes point sprites face along, and the
+  // frustum and viewport in effect.
+  float m_afViewMatrix[16] = {};
+  float m_afProjMatrix[16] = {};
+  float m_afInvViewMatrix[16] = {};
+  NiPoint3 m_kWorldRight{1, 0, 0}, m_kWorldUp{0, 1, 0};
+  NiPoint3 m_kModelRight{1, 0, 0}, m_kModelUp{0, 1, 0};
+  float m_fNearDepth = 0.1f;
+  float m_fDepthRange = 100.0f;
   NiFrustum m_kCamFrustum{-0.5f, 0.5f, 0.5f, -0.5f, 1.0f, 2.0f, false};
   NiRect m_kCamPort{0.0f, 1.0f, 1.0f, 0.0f};
+  // The size of buffer 0 of the bound group (the default one when none is).
+  void GetTargetSize(float& width, float& height) const;
+  // A viewport rectangle on a target of that size, truncated.
+  void SetViewport(const NiRect& port, float width, float height);
 
   static NiDX9Renderer* ms_pkCurrent;
 };

@@ -168,7 +168,8 @@ TEST_F(RenderStates, DepthBufferTestAndWrite) {
     bool test, write;
     uint32_t enable, func, writeState;
   };
-  for (Case c : {Case{true, true, 1, 4, 1}, Case{false, true, 1, 8, 1}, Case{false, false, 0, 8, 0}}) {
+  for (Case c :
+       {Case{true, true, 1, 4, 1}, Case{false, true, 1, 8, 1}, Case{false, false, 0, 8, 0}}) {
     z->SetZBufferTest(c.test);
     z->SetZBufferWrite(c.write);
     states->ApplyZBuffer(z);
@@ -206,8 +207,9 @@ TEST_F(RenderStates, OnlyAMixedDeviceSwitchesProcessing) {
 
 TEST_F(RenderStates, ProgramsDeclarationsAndTexturesAreCached) {
   plat::gpu::Handle texture = 0;
-  ASSERT_EQ(device->CreateTexture(4, 4, 1, 0, d3dfmt::A8R8G8B8, plat::gpu::Pool::kManaged, &texture),
-            plat::gpu::Result::kOk);
+  ASSERT_EQ(
+      device->CreateTexture(4, 4, 1, 0, d3dfmt::A8R8G8B8, plat::gpu::Pool::kManaged, &texture),
+      plat::gpu::Result::kOk);
   const uint64_t before = Calls("SetTexture");
   states->SetTexture(0, texture);
   states->SetTexture(0, texture);
