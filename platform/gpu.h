@@ -342,6 +342,18 @@ class Device {
                              LockedRect* out) = 0;
   virtual Result UnlockTexture(Handle texture, uint32_t level) = 0;
   virtual Result GetSurfaceLevel(Handle texture, uint32_t level, Handle* out) = 0;
+  // Cube textures: six square faces (0 +x, 1 -x, 2 +y, 3 -y, 4 +z, 5 -z) of
+  // `edge` pixels; each face level is a surface. A back end without them
+  // answers kNotAvailable. Their levels are reached through surfaces only.
+  virtual Result CreateCubeTexture(uint32_t edge, uint32_t levels, uint32_t usage, Format format,
+                                   Pool pool, Handle* out) {
+    (void)edge, (void)levels, (void)usage, (void)format, (void)pool, (void)out;
+    return Result::kNotAvailable;
+  }
+  virtual Result GetCubeMapSurface(Handle cube, uint32_t face, uint32_t level, Handle* out) {
+    (void)cube, (void)face, (void)level, (void)out;
+    return Result::kNotAvailable;
+  }
   virtual Result CreateRenderTarget(uint32_t width, uint32_t height, Format format,
                                     uint32_t multiSample, Handle* out) = 0;
   virtual Result CreateDepthStencil(uint32_t width, uint32_t height, Format format,
@@ -396,7 +408,13 @@ enum class Profile : uint32_t {
 const char* ProfileName(Profile p);
 
 // Usage kinds a format check asks about.
-enum class ResourceKind : uint32_t { kTexture, kRenderTarget, kDepthStencil, kVertexData };
+enum class ResourceKind : uint32_t {
+  kTexture,
+  kRenderTarget,
+  kDepthStencil,
+  kVertexData,
+  kCubeTexture,
+};
 
 class System {
  public:

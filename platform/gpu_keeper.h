@@ -89,6 +89,7 @@ struct Resource {
   uint32_t level = 0;
   uint32_t multiSample = 0;
   uint32_t lockedLevels = 0;  // bit per level
+  uint32_t faces = 1;         // 6 for a cube texture: levels face by face
   bool locked = false;
   Stage stage = Stage::kVertex;
   uint32_t version = 0;
@@ -309,6 +310,15 @@ class Keeper final : public Device {
   Result CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,
                        Format format, Pool pool, Handle* out) override {
     Line("CreateTexture %ux%u %u %u %u %u", width, height, levels, usage, format, unsigned(pool));
+    return MakeTexture(width, height, levels, usage, format, pool, 1, out);
+  }
+  Result CreateCubeTexture(uint32_t edge, uint32_t levels, uint32_t usage, Format format, Pool pool,
+                           Handle* out) override {
+    Line("CreateCubeTexture %u %u %u %u %u", edge, levels, usage, format, unsigned(pool));
+    return MakeTexture(edge, edge, levels, usage, format, pool, 6, out);
+  }
+  Result MakeTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,
+                     Format format, Pool pool, uint32_t faces, Handle* out) {
     if (!out || width == 0 || height == 0 || width > caps_.maxTextureWidth ||
         height > caps_.maxTextureHeight)
       return Result::kInvalidCall;
@@ -327,18 +337,20 @@ class Keeper final : public Device {
     r.format = format;
     r.width = width;
     r.height = height;
-    for (uint32_t l = 0; l < levels; ++l) {
-      const uint32_t w = std::max(1u, width >> l), h = std::max(1u, height >> l);
-      r.levels.emplace_back(size_t(LevelPitch(format, w)) * LevelRows(format, h));
-    }
-    r.levelSurfaces.assign(levels, 0);
+    r.faces = faces;
+    for (uint32_t f = 0; f < faces; ++f)
+      for (uint32_t l = 0; l < levels; ++l) {
+        const uint32_t w = std::max(1u, width >> l), h = std::max(1u, height >> l);
+        r.levels.emplace_back(size_t(LevelPitch(format, w)) * LevelRows(format, h));
+      }
+    r.levelSurfaces.assign(r.levels.size(), 0);
     return Add(std::move(r), out);
   }
   Result LockTexture(Handle texture, uint32_t level, const Rect* rect, uint32_t flags,
                      LockedRect* out) override {
     Line("LockTexture %u %u %u", texture, level, flags);
     Resource* r = Find(texture);
-    if (!out || !r || r->kind != Kind::kTexture || level >= r->levels.size() ||
+    if (!out || !r || r->kind != Kind::kTexture || r->faces != 1 || level >= r->levels.size() ||
         (r->lockedLevels & (1u << level)) || r->pool == Pool::kDefault)
       return Result::kInvalidCall;
     const uint32_t w = std::max(1u, r->width >> level);
@@ -371,9 +383,23 @@ class Keeper final : public Device {
   Result GetSurfaceLevel(Handle texture, uint32_t level, Handle* out) override {
     Line("GetSurfaceLevel %u %u", texture, level);
     Resource* r = Find(texture);
-    if (!out || !r || r->kind != Kind::kTexture || level >= r->levels.size())
+    if (!out || !r || r->kind != Kind::kTexture || r->faces != 1 || level >= r->levels.size())
       return Result::kInvalidCall;
-    if (!r->levelSurfaces[level]) {
+    return LevelSurface(texture, level, level, out);
+  }
+  Result GetCubeMapSurface(Handle cube, uint32_t face, uint32_t level, Handle* out) override {
+    Line("GetCubeMapSurface %u %u %u", cube, face, level);
+    Resource* r = Find(cube);
+    if (!out || !r || r->kind != Kind::kTexture || r->faces != 6 || face >= 6)
+      return Result::kInvalidCall;
+    const uint32_t count = uint32_t(r->levels.size()) / 6;
+    if (level >= count) return Result::kInvalidCall;
+    return LevelSurface(cube, face * count + level, level, out);
+  }
+  // The surface of one entry of a texture's level list, made on first ask.
+  Result LevelSurface(Handle texture, uint32_t index, uint32_t level, Handle* out) {
+    Resource* r = Find(texture);
+    if (!r->levelSurfaces[index]) {
       Resource s;
       s.kind = Kind::kSurface;
       s.pool = r->pool;
@@ -383,12 +409,12 @@ class Keeper final : public Device {
       s.width = std::max(1u, r->width >> level);
       s.height = std::max(1u, r->height >> level);
       s.texture = texture;
-      s.level = level;
+      s.level = index;
       const Handle h = next_++;
       resources_[h] = std::move(s);
-      Find(texture)->levelSurfaces[level] = h;
+      Find(texture)->levelSurfaces[index] = h;
     }
-    *out = Find(texture)->levelSurfaces[level];
+    *out = Find(texture)->levelSurfaces[index];
     return Result::kOk;
   }
   Result CreateRenderTarget(uint32_t width, uint32_t height, Format format, uint32_t multiSample,

@@ -78,6 +78,7 @@ class RecordingSystem final : public System {
     const Caps caps = CapsFor(profile_, kind);
     switch (what) {
       case ResourceKind::kTexture:
+      case ResourceKind::kCubeTexture:
         if (IsCompressedFormat(format))
           return caps.compressedTextures ? Result::kOk : Result::kNotAvailable;
         return BytesPerPixel(format) && !IsDepthFormat(format) ? Result::kOk

@@ -37,6 +37,11 @@ class Ni2DBuffer : public NiObject {
 
   uint32_t GetWidth() const { return m_uiWidth; }
   uint32_t GetHeight() const { return m_uiHeight; }
+  // A renderer's new surface size, after a device reset.
+  void Resize(uint32_t width, uint32_t height) {
+    m_uiWidth = width;
+    m_uiHeight = height;
+  }
   Ni2DBufferData* GetRendererData() const { return m_spRendererData; }
   void SetRendererData(Ni2DBufferData* data) { m_spRendererData = data; }
 

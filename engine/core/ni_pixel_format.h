@@ -88,6 +88,8 @@ class NiPixelFormat {
   uint32_t GetTiling() const { return m_eTiling; }
   int32_t GetRendererHint() const { return m_iRendererHint; }
   uint32_t GetExtraData() const { return m_uiExtraData; }
+  // Renderers keep their own number for a format here (a table slot).
+  void SetExtraData(uint32_t value) { m_uiExtraData = value; }
   const Channel& GetChannel(uint32_t i) const { return m_akComponents[i < NUM_COMPS ? i : 0]; }
   bool IsBlockCompressed() const {
     return m_eFormat == FORMAT_DXT1 || m_eFormat == FORMAT_DXT3 || m_eFormat == FORMAT_DXT5;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include "engine/core/ni_geometry_data.h"
 #include "engine/dx9/ni_dx9_renderer.h"
@@ -11,7 +12,7 @@ NiD3DPackerTable* NiD3DPackerTable::ms_pkTable = nullptr;
 
 namespace {
 
-constexpr uint32_t kColor = 4, kUByte4 = 5;
+constexpr uint32_t kColor = 4, kUByte4 = 5, kShort2 = 6, kShort4 = 7;
 
 const uint8_t* SourceOf(const NiD3DPackRequest& r, uint32_t i) {
   const uint32_t v = r.vertexMap ? r.vertexMap[i] : i;
@@ -176,6 +177,70 @@ uint32_t NiD3DPackUByteToUByte4(const NiD3DPackRequest& r) {
   return Written(r);
 }
 
+// --- the integer destinations: UBYTE4, SHORT2 and SHORT4 ---
+
+namespace {
+// One component as a whole number: floats truncate toward zero (a value
+// outside the 32-bit range, or not a number, gives 0); integers as they are.
+template <typename T>
+int64_t Whole(const uint8_t* p) {
+  const T v = Load<T>(p);
+  if constexpr (std::is_floating_point_v<T>) {
+    const double d = double(v);
+    if (!(d > -2147483649.0 && d < 2147483648.0)) return 0;
+    return int64_t(d);
+  } else {
+    return int64_t(v);
+  }
+}
+
+// Components of type T into the destination's D (its low bits, two's
+// complement); further destination components are 0, and so is every
+// element without a source.
+template <typename T, typename D>
+uint32_t PackWhole(const NiD3DPackRequest& r) {
+  const uint32_t bytes = std::min<uint32_t>(r.destElementSize, 4 * sizeof(D));
+  const uint32_t destComps = bytes / sizeof(D);
+  const uint32_t used = std::min<uint32_t>(
+      {KindComponents(r.sourceKind), destComps, uint32_t(r.sourceElementSize / sizeof(T)), 4});
+  for (uint32_t i = 0; i < r.vertexCount; ++i) {
+    D out[4] = {0, 0, 0, 0};
+    if (r.source) {
+      const uint8_t* src = SourceOf(r, i);
+      for (uint32_t c = 0; c < used; ++c) out[c] = D(uint64_t(Whole<T>(src + c * sizeof(T))));
+    }
+    std::memcpy(DestOf(r, i), out, bytes);
+  }
+  return Written(r);
+}
+}  // namespace
+
+uint32_t NiD3DPackFloatToShort(const NiD3DPackRequest& r) { return PackWhole<float, uint16_t>(r); }
+uint32_t NiD3DPackDwordToShort(const NiD3DPackRequest& r) {
+  return PackWhole<uint32_t, uint16_t>(r);
+}
+uint32_t NiD3DPackShortToShort(const NiD3DPackRequest& r) {
+  return PackWhole<int16_t, uint16_t>(r);
+}
+uint32_t NiD3DPackUShortToShort(const NiD3DPackRequest& r) {
+  return PackWhole<uint16_t, uint16_t>(r);
+}
+uint32_t NiD3DPackByteToShort(const NiD3DPackRequest& r) { return PackWhole<int8_t, uint16_t>(r); }
+uint32_t NiD3DPackUByteToShort(const NiD3DPackRequest& r) {
+  return PackWhole<uint8_t, uint16_t>(r);
+}
+uint32_t NiD3DPackFloatToUByte4(const NiD3DPackRequest& r) { return PackWhole<float, uint8_t>(r); }
+uint32_t NiD3DPackDwordToUByte4(const NiD3DPackRequest& r) {
+  return PackWhole<uint32_t, uint8_t>(r);
+}
+uint32_t NiD3DPackShortToUByte4(const NiD3DPackRequest& r) {
+  return PackWhole<int16_t, uint8_t>(r);
+}
+uint32_t NiD3DPackUShortToUByte4(const NiD3DPackRequest& r) {
+  return PackWhole<uint16_t, uint8_t>(r);
+}
+uint32_t NiD3DPackByteToUByte4(const NiD3DPackRequest& r) { return PackWhole<int8_t, uint8_t>(r); }
+
 // --- the table ---
 
 NiD3DPackerTable* NiD3DPackerTable::Create() {
@@ -218,8 +283,20 @@ NiD3DPacker SelectPacker(uint32_t dest, uint32_t kind) {
     if (kind == 3 || kind == 4 || kind >= 29) return &NiD3DPackFloatToColor;
     return &NiD3DPackNothing;
   }
-  if (dest == kUByte4 && kind >= 25 && kind <= 28) return &NiD3DPackUByteToUByte4;
-  if (dest >= 5 && dest <= 7) return &NiD3DPackNothing;
+  if (dest == kUByte4) {
+    static const NiD3DPacker kByGroup[7] = {&NiD3DPackFloatToUByte4,  &NiD3DPackDwordToUByte4,
+                                            &NiD3DPackDwordToUByte4,  &NiD3DPackShortToUByte4,
+                                            &NiD3DPackUShortToUByte4, &NiD3DPackByteToUByte4,
+                                            &NiD3DPackUByteToUByte4};
+    return kind <= 28 ? kByGroup[(kind - 1) / 4] : &NiD3DPackNothing;
+  }
+  if (dest == kShort2 || dest == kShort4) {
+    static const NiD3DPacker kByGroup[7] = {&NiD3DPackFloatToShort,  &NiD3DPackDwordToShort,
+                                            &NiD3DPackDwordToShort,  &NiD3DPackShortToShort,
+                                            &NiD3DPackUShortToShort, &NiD3DPackByteToShort,
+                                            &NiD3DPackUByteToShort};
+    return kind <= 28 ? kByGroup[(kind - 1) / 4] : &NiD3DPackNothing;
+  }
   return nullptr;
 }
 }  // namespace

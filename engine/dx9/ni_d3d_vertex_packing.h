@@ -53,6 +53,20 @@ uint32_t NiD3DPackByteToColor(const NiD3DPackRequest& r);
 uint32_t NiD3DPackUByteToColor(const NiD3DPackRequest& r);
 uint32_t NiD3DPackFloatToColor(const NiD3DPackRequest& r);
 uint32_t NiD3DPackUByteToUByte4(const NiD3DPackRequest& r);
+// Whole-number destinations (UBYTE4, SHORT2, SHORT4), one packer per source
+// group: floats truncate toward zero, integers keep their low bits (signed
+// ones sign-extended first); components past the source's are 0.
+uint32_t NiD3DPackFloatToUByte4(const NiD3DPackRequest& r);
+uint32_t NiD3DPackDwordToUByte4(const NiD3DPackRequest& r);
+uint32_t NiD3DPackShortToUByte4(const NiD3DPackRequest& r);
+uint32_t NiD3DPackUShortToUByte4(const NiD3DPackRequest& r);
+uint32_t NiD3DPackByteToUByte4(const NiD3DPackRequest& r);
+uint32_t NiD3DPackFloatToShort(const NiD3DPackRequest& r);
+uint32_t NiD3DPackDwordToShort(const NiD3DPackRequest& r);
+uint32_t NiD3DPackShortToShort(const NiD3DPackRequest& r);
+uint32_t NiD3DPackUShortToShort(const NiD3DPackRequest& r);
+uint32_t NiD3DPackByteToShort(const NiD3DPackRequest& r);
+uint32_t NiD3DPackUByteToShort(const NiD3DPackRequest& r);
 uint32_t NiD3DPackNothing(const NiD3DPackRequest& r);
 
 class NiD3DPackerTable {

@@ -50,11 +50,25 @@ void NiDX92DBufferData::AttachTo(Ni2DBuffer*& buffer, uint32_t width, uint32_t h
 NiDX9TextureBufferData* NiDX9TextureBufferData::Create(plat::gpu::Device* device,
                                                        plat::gpu::Handle texture,
                                                        Ni2DBuffer*& buffer) {
+  return Make(device, texture, -1, buffer);
+}
+
+NiDX9TextureBufferData* NiDX9TextureBufferData::CreateCubeFace(plat::gpu::Device* device,
+                                                               plat::gpu::Handle cube,
+                                                               uint32_t face, Ni2DBuffer*& buffer) {
+  if (face >= 6) return nullptr;
+  return Make(device, cube, int32_t(face), buffer);
+}
+
+NiDX9TextureBufferData* NiDX9TextureBufferData::Make(plat::gpu::Device* device,
+                                                     plat::gpu::Handle texture, int32_t face,
+                                                     Ni2DBuffer*& buffer) {
   if (!device) return nullptr;
   auto* data = new NiDX9TextureBufferData;
   data->m_uiTexture = texture;
   plat::gpu::Handle surface = 0;
-  const Result r = device->GetSurfaceLevel(texture, 0, &surface);
+  const Result r = face < 0 ? device->GetSurfaceLevel(texture, 0, &surface)
+                            : device->GetCubeMapSurface(texture, uint32_t(face), 0, &surface);
   if (r != Result::kOk) {
     NiDX9Diagnostic("NiDX9TextureBufferData::Create> FAILED- GetSurfaceLevel - %s",
                     NiDX9GetD3DErrorName(r));
@@ -122,6 +136,7 @@ bool NiDX9ImplicitDepthStencilBufferData::Recreate(plat::gpu::Device* device) {
   if (!surface || device->GetSurfaceDesc(surface, &desc) != Result::kOk) return false;
   m_uiSurface = surface;
   SetFormatFromD3D(desc.format);
+  if (m_pkOwner) m_pkOwner->Resize(desc.width, desc.height);
   return true;
 }
 
@@ -259,7 +274,7 @@ bool NiDX9ImplicitBufferData::Recreate(plat::gpu::Device* device) {
   plat::gpu::SurfaceDesc desc;
   if (!surface || device->GetSurfaceDesc(surface, &desc) != Result::kOk) return false;
   m_uiSurface = surface;
-  // The owner keeps its size until buffers can be resized in place.
+  if (m_pkOwner) m_pkOwner->Resize(desc.width, desc.height);
   SetFormatFromD3D(desc.format);
   NiDX9Diagnostic("NiDX9Renderer::Recreate> Using %s backbuffer format\n",
                   NiDX9GetD3DFormatName(desc.format));

@@ -66,10 +66,16 @@ class NiDX9TextureBufferData : public NiDX92DBufferData {
   // Level 0 of a texture; the texture stays its owner's.
   static NiDX9TextureBufferData* Create(plat::gpu::Device* device, plat::gpu::Handle texture,
                                         Ni2DBuffer*& buffer);
+  // Level 0 of one face (0-5) of a cube texture.
+  static NiDX9TextureBufferData* CreateCubeFace(plat::gpu::Device* device, plat::gpu::Handle cube,
+                                                uint32_t face, Ni2DBuffer*& buffer);
   plat::gpu::Handle GetTexture() const { return m_uiTexture; }
   void ReleaseSurfaces() override;
 
  private:
+  // A texture's level 0 when `face` is negative, else that cube face's.
+  static NiDX9TextureBufferData* Make(plat::gpu::Device* device, plat::gpu::Handle texture,
+                                      int32_t face, Ni2DBuffer*& buffer);
   plat::gpu::Handle m_uiTexture = 0;
 };
 

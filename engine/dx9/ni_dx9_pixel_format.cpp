@@ -260,6 +260,53 @@ NiPixelFormat& NiDX9PixelFormatFromD3DFormat(uint32_t d3dFormat, NiPixelFormat& 
   return out;
 }
 
+namespace {
+struct Slot {
+  uint32_t d3d;
+  // The engine's own standard record where it has one for the layout.
+  const NiPixelFormat* standard;
+};
+const Slot kSlots[NI_DX9_TEXTURE_FORMAT_SLOTS] = {
+    {d3dfmt::X1R5G5B5, nullptr},
+    {d3dfmt::R5G6B5, &NiPixelFormat::BGR565},
+    {d3dfmt::X8R8G8B8, nullptr},
+    {d3dfmt::A1R5G5B5, &NiPixelFormat::BGRA16},
+    {d3dfmt::A4R4G4B4, &NiPixelFormat::BGRA4444},
+    {d3dfmt::A8R8G8B8, &NiPixelFormat::BGRA32},
+    {d3dfmt::UNKNOWN, nullptr},
+    {d3dfmt::UNKNOWN, nullptr},
+    {d3dfmt::DXT1, &NiPixelFormat::DXT1},
+    {d3dfmt::DXT3, &NiPixelFormat::DXT3},
+    {d3dfmt::DXT5, &NiPixelFormat::DXT5},
+    {d3dfmt::V8U8, &NiPixelFormat::BUMP16},
+    {d3dfmt::L6V5U5, nullptr},
+    {d3dfmt::X8L8V8U8, &NiPixelFormat::BUMPLUMA32},
+    {d3dfmt::L8, nullptr},
+    {d3dfmt::A8, nullptr},
+    {d3dfmt::R16F, nullptr},
+    {d3dfmt::G16R16F, nullptr},
+    {d3dfmt::A16B16G16R16F, nullptr},
+    {d3dfmt::R32F, nullptr},
+    {d3dfmt::G32R32F, nullptr},
+    {d3dfmt::A32B32G32R32F, nullptr},
+};
+}  // namespace
+
+uint32_t NiDX9SlotD3DFormat(uint32_t slot) {
+  return slot < NI_DX9_TEXTURE_FORMAT_SLOTS ? kSlots[slot].d3d : 0;
+}
+
+bool NiDX9SlotTextureFormat(uint32_t slot, NiPixelFormat& out) {
+  const uint32_t d3d = NiDX9SlotD3DFormat(slot);
+  if (!d3d) return false;
+  if (const NiPixelFormat* standard = kSlots[slot].standard)
+    out = NiDX9WithRendererHint(*standard, int32_t(d3d));
+  else
+    NiDX9PixelFormatFromD3DFormat(d3d, out);
+  out.SetExtraData(slot);
+  return true;
+}
+
 NiPixelFormat* NiDX9CreatePixelFormat(uint32_t d3dFormat) {
   auto* format = new NiPixelFormat;
   NiDX9PixelFormatFromD3DFormat(d3dFormat, *format);

@@ -64,6 +64,15 @@ uint32_t NiDX9D3DToFramebufferFormat(uint32_t d3dFormat);
 // The display format a frame-buffer format shows on (alpha dropped); 0 none.
 uint32_t NiDX9AdapterFormatOf(uint32_t framebufferIndex);
 
+// The texture-format tables' slots: 22, of which 6 and 7 are never filled.
+constexpr uint32_t NI_DX9_TEXTURE_FORMAT_SLOTS = 22;
+// The device format of a slot; 0 for 6, 7 and past the last slot.
+uint32_t NiDX9SlotD3DFormat(uint32_t slot);
+// The engine's standard texture format of a slot, carrying the slot's device
+// format as its renderer hint and the slot number as its extra data; false
+// (and `out` untouched) for a slot without one.
+bool NiDX9SlotTextureFormat(uint32_t slot, NiPixelFormat& out);
+
 // Bits of the channel carrying a component; 0 when none does.
 uint32_t NiDX9FindChannelBits(const NiPixelFormat& format, uint32_t component);
 // The record with another renderer hint.

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/core/ni_shadow_manager.h"
 #include "engine/dx9/ni_d3d_vertex_packing.h"
 #include "engine/dx9/ni_dx9_2d_buffer_data.h"
 #include "engine/dx9/ni_dx9_pixel_format.h"
@@ -45,30 +46,6 @@ const std::vector<uint32_t>& DisplayFormats() {
                                                 d3dfmt::A1R5G5B5, d3dfmt::X1R5G5B5, d3dfmt::R5G6B5};
   return formats;
 }
-
-// The device format of each texture-format slot (6 and 7 stay empty).
-const uint32_t kSlotFormats[NiDX9Renderer::TEXTURE_FORMAT_SLOTS] = {d3dfmt::X1R5G5B5,
-                                                                    d3dfmt::R5G6B5,
-                                                                    d3dfmt::X8R8G8B8,
-                                                                    d3dfmt::A1R5G5B5,
-                                                                    d3dfmt::A4R4G4B4,
-                                                                    d3dfmt::A8R8G8B8,
-                                                                    d3dfmt::UNKNOWN,
-                                                                    d3dfmt::UNKNOWN,
-                                                                    d3dfmt::DXT1,
-                                                                    d3dfmt::DXT3,
-                                                                    d3dfmt::DXT5,
-                                                                    d3dfmt::V8U8,
-                                                                    d3dfmt::L6V5U5,
-                                                                    d3dfmt::X8L8V8U8,
-                                                                    d3dfmt::L8,
-                                                                    d3dfmt::A8,
-                                                                    d3dfmt::R16F,
-                                                                    d3dfmt::G16R16F,
-                                                                    d3dfmt::A16B16G16R16F,
-                                                                    d3dfmt::R32F,
-                                                                    d3dfmt::G32R32F,
-                                                                    d3dfmt::A32B32G32R32F};
 
 VertexProcessing ProcessingOf(uint32_t behavior) {
   if (behavior & NiDX9Renderer::CREATE_HARDWARE_VERTEXPROCESSING)
@@ -168,6 +145,10 @@ NiDX9Renderer* NiDX9Renderer::Create(uint32_t width, uint32_t height, uint32_t u
     SetLastError("Creation failed: Could not initialize DirectX9");
     return nullptr;
   }
+  // The engine's own constant-manager factory, until the library start-up
+  // installs it.
+  if (!NiDX9ShaderConstantManagerFactory::GetFactory())
+    NiDX9ShaderConstantManagerFactory::SetFactory(new NiDX9ShaderConstantManagerFactory);
   auto* renderer = new NiDX9Renderer;
   const uint32_t args[CREATION_ARGS] = {width,
                                         height,
@@ -204,9 +185,11 @@ NiDX9Renderer::NiDX9Renderer() {
 NiDX9Renderer::~NiDX9Renderer() {
   if (m_bRenderTargetGroupActive) EndUsingRenderTargetGroup();
   if (m_spDevice) {
+    // Only the stages the cache records as bound.
     for (uint32_t stage = 0; stage < D3D().textureStages && stage < plat::gpu::kSamplerCount;
          ++stage)
-      m_spDevice->SetTexture(stage, 0);
+      if (m_spRenderState && m_spRenderState->GetTexture(stage))
+        m_spRenderState->SetTexture(stage, 0);
     for (uint32_t stream = 0; stream < m_uiMaxStreams && stream < plat::gpu::kStreamCount; ++stream)
       m_spDevice->SetStreamSource(stream, 0, 0, 0);
     m_spDevice->SetIndices(0);
@@ -221,6 +204,8 @@ NiDX9Renderer::~NiDX9Renderer() {
   m_spDefaultGroup = nullptr;
   m_kDepthStencilFormats.clear();
   m_spIndexBufferManager = nullptr;
+  if (m_spRenderState) m_spRenderState->ForgetDevice();
+  m_spRenderState = nullptr;
   m_spDevice.reset();
   if (ms_pkCurrent == this) ms_pkCurrent = nullptr;
 }
@@ -371,6 +356,19 @@ bool NiDX9Renderer::Initialize(const uint32_t args[CREATION_ARGS]) {
     return false;
   }
 
+  // The state cache (with its constant registers, from the factory the
+  // application chose), every default sent.
+  m_spRenderState = NiDX9RenderStateManager::Create(this, m_kCaps, true);
+  m_spRenderState->SetMaxFogValue(m_fMaxFogValue);
+  m_spRenderState->SetLeftRightSwap(m_bLeftRightSwap);
+  m_spRenderState->ResetRenderState();
+
+  // Shadows need shader model 2 on both sides; the manager decides.
+  if (NiShadowManager* shadows = NiShadowManager::GetShadowManager()) {
+    const uint32_t vs = m_kCaps.vertexShaderVersion, ps = m_kCaps.pixelShaderVersion;
+    shadows->SetShaderVersions(vs >> 8 & 0xFF, vs & 0xFF, 0, 0, ps >> 8 & 0xFF, ps & 0xFF);
+  }
+
   m_spIndexBufferManager = new NiDX9IndexBufferManager(m_spDevice.get());
 
   // The camera every renderer starts with.
@@ -517,6 +515,8 @@ bool NiDX9Renderer::InitializeDeviceCaps(const NiDX9PresentParams&) {
   d.simultaneousTextures = m_kCaps.maxSimultaneousTextures;
   d.samplers = (m_kCaps.pixelShaderVersion >> 8) >= 2 ? 16 : m_kCaps.maxTextureStages;
   d.projectedFlags = 0x103;  // the device projects texture coordinates
+  NiDX9RenderStateManager::SetTextureUnitCounts(d.textureStages, d.simultaneousTextures,
+                                                d.samplers);
   static const uint32_t kArgs[6][3] = {{1, 1, 0}, {2, 2, 0}, {2, 2, 2},
                                        {1, 1, 1}, {1, 1, 2}, {2, 2, 1}};
   static const uint32_t kOps[4][2] = {{3, 3}, {3, 1}, {1, 3}, {1, 1}};
@@ -528,15 +528,18 @@ bool NiDX9Renderer::InitializeDeviceCaps(const NiDX9PresentParams&) {
 void NiDX9Renderer::InitializeTextureFormats(uint32_t table) {
   if (table >= TEXTURE_FORMAT_TABLES) return;
   const plat::gpu::System* gpu = GetSystem();
+  // Tables 0 and 1 hold plain textures, 2 and 3 cube textures.
+  const plat::gpu::ResourceKind kind =
+      table < 2 ? plat::gpu::ResourceKind::kTexture : plat::gpu::ResourceKind::kCubeTexture;
   for (uint32_t slot = 0; slot < TEXTURE_FORMAT_SLOTS; ++slot) {
     if (slot == 6 || slot == 7) continue;
     auto& entry = m_aaspTextureFormats[table][slot];
     entry.reset();
-    // Cube textures are checked as textures: the device has one kind.
-    if (gpu &&
-        gpu->CheckFormat(m_uiAdapter, m_eDeviceType, m_uiAdapterFormat,
-                         plat::gpu::ResourceKind::kTexture, kSlotFormats[slot]) == Result::kOk)
-      entry.reset(NiDX9CreatePixelFormat(kSlotFormats[slot]));
+    NiPixelFormat format;
+    if (gpu && NiDX9SlotTextureFormat(slot, format) &&
+        gpu->CheckFormat(m_uiAdapter, m_eDeviceType, m_uiAdapterFormat, kind,
+                         NiDX9SlotD3DFormat(slot)) == Result::kOk)
+      entry = std::make_unique<NiPixelFormat>(format);
   }
 }
 
@@ -547,7 +550,6 @@ bool NiDX9Renderer::InitializeDefaultTextureFormats() {
     for (uint32_t slot : kOrder)
       if (m_aaspTextureFormats[t][slot]) {
         m_apkDefaultTextureFormat[t] = m_aaspTextureFormats[t][slot].get();
-        if (t == 0) m_uiDefaultFormatSlot = slot;
         break;
       }
     m_aspDefaultTextureData[t] = nullptr;
@@ -560,7 +562,10 @@ bool NiDX9Renderer::InitializeDefaultTextureFormats() {
     m_uiDefaultFormatSlot = TEXTURE_FORMAT_SLOTS;
     return false;
   }
+  // The engine's default texture format: it copies the record and drops the
+  // images it had made in the old one.
   NiTexture::SetPlaceholderPixelFormat(*m_apkDefaultTextureFormat[0]);
+  m_uiDefaultFormatSlot = m_apkDefaultTextureFormat[0]->GetExtraData();
   return true;
 }
 
@@ -623,6 +628,7 @@ void NiDX9Renderer::SetMaxFogValue(float value) {
   if (!(value > 0.0f)) value = 0.00001f;
   m_fMaxFogValue = value;
   m_fMaxFogFactor = 1.0f / value - 1.0f;
+  if (m_spRenderState) m_spRenderState->SetMaxFogValue(value);
 }
 
 bool NiDX9Renderer::PurgeAllTextures() {
@@ -701,31 +707,6 @@ bool NiDX9Renderer::Do_DisplayFrame() {
   Ni2DBuffer* back = GetDefaultBackBuffer();
   auto* data = back ? dynamic_cast<NiDX92DBufferData*>(back->GetRendererData()) : nullptr;
   return data && data->CanPresent() && data->Present();
-}
-
-void NiDX9Renderer::Do_SetCameraData(const NiPoint3& location, const NiPoint3& dir,
-                                     const NiPoint3& up, const NiPoint3& right,
-                                     const NiFrustum& frustum, const NiRect& port) {
-  m_kCamLoc = location;
-  m_kCamDir = dir;
-  m_kCamUp = up;
-  m_kCamRight = right;
-  m_kCamFrustum = frustum;
-  m_kCamPort = port;
-}
-
-void NiDX9Renderer::Do_SetScreenSpaceCameraData(const NiRect* port) {
-  if (port) m_kCamPort = *port;
-}
-
-void NiDX9Renderer::Do_GetCameraData(NiPoint3& location, NiPoint3& dir, NiPoint3& up,
-                                     NiPoint3& right, NiFrustum& frustum, NiRect& port) {
-  location = m_kCamLoc;
-  dir = m_kCamDir;
-  up = m_kCamUp;
-  right = m_kCamRight;
-  frustum = m_kCamFrustum;
-  port = m_kCamPort;
 }
 
 bool NiDX9Renderer::Do_BeginUsingRenderTargetGroup(NiRenderTargetGroup* group,

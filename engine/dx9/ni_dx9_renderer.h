@@ -18,7 +18,10 @@
 #include "engine/core/ni_shader.h"
 #include "engine/core/ni_source_texture.h"
 #include "engine/dx9/ni_dx9_index_buffer_manager.h"
+#include "engine/dx9/ni_dx9_pixel_format.h"
 #include "engine/dx9/ni_dx9_present_params.h"
+#include "engine/dx9/ni_dx9_render_state_manager.h"
+#include "engine/dx9/ni_dx9_shader_constant_manager.h"
 #include "engine/dx9/ni_dx9_system_desc.h"
 #include "platform/gpu.h"
 
@@ -62,7 +65,7 @@ class NiDX9Renderer : public NiRenderer {
   // Frame-buffer modes beyond a multisample code in the high 16 bits.
   static constexpr uint32_t FBMODE_DEFAULT = 0, FBMODE_LOCKABLE = 1,
                             FBMODE_MULTISAMPLES_NONMASKABLE = 0x80000000u;
-  static constexpr uint32_t TEXTURE_FORMAT_SLOTS = 22;
+  static constexpr uint32_t TEXTURE_FORMAT_SLOTS = NI_DX9_TEXTURE_FORMAT_SLOTS;
   static constexpr uint32_t TEXTURE_FORMAT_TABLES = 4;
   static constexpr uint32_t CREATION_ARGS = 14;
 
@@ -159,6 +162,12 @@ class NiDX9Renderer : public NiRenderer {
   NiSourceTexture* GetDefaultTwoTexelTexture() const { return m_spTwoTexelTexture; }
   NiRenderTargetGroup* GetWindowGroup(uintptr_t window) const;
   NiDX9IndexBufferManager* GetIndexBufferManager() const { return m_spIndexBufferManager; }
+  // The device's constant registers, as the draws upload them.
+  NiDX9ShaderConstantManager* GetShaderConstantManager() const {
+    return m_spRenderState ? m_spRenderState->GetShaderConstantManager() : nullptr;
+  }
+  // The cached device state every draw goes through.
+  NiDX9RenderStateManager* GetRenderState() const { return m_spRenderState; }
 
   // The depth surface bound on the device, as the buffer data track it.
   plat::gpu::Handle GetBoundDepthStencil() const { return m_uiBoundDepthStencil; }
@@ -182,6 +191,7 @@ class NiDX9Renderer : public NiRenderer {
   bool GetLeftRightSwap() const { return m_bLeftRightSwap; }
   bool SetLeftRightSwap(bool swap) {
     m_bLeftRightSwap = swap;
+    if (m_spRenderState) m_spRenderState->SetLeftRightSwap(swap);
     return true;
   }
   // Drops the renderer data of every live texture; true.
@@ -232,6 +242,17 @@ class NiDX9Renderer : public NiRenderer {
   // Alpha taken as 1.
   void SetBackgroundColor(float r, float g, float b);
 
+  // What the camera operations left.
+  const float* GetViewMatrix() const { return m_afViewMatrix; }
+  const float* GetProjectionMatrix() const { return m_afProjMatrix; }
+  const float* GetInverseViewMatrix() const { return m_afInvViewMatrix; }
+  const NiPoint3& GetWorldRight() const { return m_kWorldRight; }
+  const NiPoint3& GetWorldUp() const { return m_kWorldUp; }
+  const NiPoint3& GetModelRight() const { return m_kModelRight; }
+  const NiPoint3& GetModelUp() const { return m_kModelUp; }
+  float GetNearDepth() const { return m_fNearDepth; }
+  float GetDepthRange() const { return m_fDepthRange; }
+
  protected:
   NiDX9Renderer();
 
@@ -274,6 +295,7 @@ class NiDX9Renderer : public NiRenderer {
   uint32_t m_uiMaxBuffersPerGroup = 0;
   bool m_bIndependentBitDepths = false;
   NiPointer<NiDX9IndexBufferManager> m_spIndexBufferManager;
+  NiDX9RenderStateManagerPtr m_spRenderState;
   NiPointer<NiSourceTexture> m_spTwoTexelTexture;
   std::map<uint32_t, std::unique_ptr<NiPixelFormat>> m_kDepthStencilFormats;
   uint32_t m_auiCreateArgs[CREATION_ARGS] = {};
@@ -284,10 +306,22 @@ class NiDX9Renderer : public NiRenderer {
   float m_fMaxFogFactor = 0.0f;
   bool m_bLeftRightSwap = false;
 
-  // Camera data until the camera code lands.
-  NiPoint3 m_kCamLoc, m_kCamDir{1, 0, 0}, m_kCamUp{0, 1, 0}, m_kCamRight{0, 0, 1};
+  // Camera data: the device's view and projection, the inverse view the
+  // camera query reads back, the axes point sprites face along, and the
+  // frustum and viewport in effect.
+  float m_afViewMatrix[16] = {};
+  float m_afProjMatrix[16] = {};
+  float m_afInvViewMatrix[16] = {};
+  NiPoint3 m_kWorldRight{1, 0, 0}, m_kWorldUp{0, 1, 0};
+  NiPoint3 m_kModelRight{1, 0, 0}, m_kModelUp{0, 1, 0};
+  float m_fNearDepth = 0.1f;
+  float m_fDepthRange = 100.0f;
   NiFrustum m_kCamFrustum{-0.5f, 0.5f, 0.5f, -0.5f, 1.0f, 2.0f, false};
   NiRect m_kCamPort{0.0f, 1.0f, 1.0f, 0.0f};
+  // The size of buffer 0 of the bound group (the default one when none is).
+  void GetTargetSize(float& width, float& height) const;
+  // A viewport rectangle on a target of that size, truncated.
+  void SetViewport(const NiRect& port, float width, float height);
 
   static NiDX9Renderer* ms_pkCurrent;
 };

@@ -1284,6 +1284,8 @@ class GlSystem final : public System {
         return DepthInternal(format) ? Result::kOk : Result::kNotAvailable;
       case ResourceKind::kVertexData:
         return Result::kOk;
+      case ResourceKind::kCubeTexture:  // this back end makes no cube textures
+        return Result::kNotAvailable;
     }
     return Result::kNotAvailable;
   }

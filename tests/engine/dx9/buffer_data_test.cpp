@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "engine/dx9/ni_dx9_2d_buffer_data.h"
 #include "engine/dx9/ni_dx9_pixel_format.h"
 #include "engine/dx9/ni_dx9_renderer.h"
@@ -140,6 +143,79 @@ TEST_F(Dx9Test, TheBackBufferComesBackAfterItsSurfaceIsGivenUp) {
   EXPECT_TRUE(depth->BindAsDepthStencil(renderer->GetD3DDevice()));
   EXPECT_TRUE(depth->Recreate(renderer->GetD3DDevice()));
   EXPECT_EQ(NiDX9PixelFormatToD3DFormat(*depth->GetPixelFormat()), d3dfmt::D32);
+}
+
+TEST_F(Dx9Test, CubeFacesBecomeBuffers) {
+  NiDX9RendererPtr renderer = MakeRenderer();
+  ASSERT_NE(renderer, nullptr);
+  plat::gpu::Device* device = renderer->GetD3DDevice();
+  plat::gpu::Handle cube = 0, plain = 0;
+  ASSERT_EQ(device->CreateCubeTexture(32, 1, plat::gpu::usage::kRenderTarget, d3dfmt::A8R8G8B8,
+                                      plat::gpu::Pool::kDefault, &cube),
+            Result::kOk);
+  ASSERT_EQ(device->CreateTexture(16, 16, 1, plat::gpu::usage::kRenderTarget, d3dfmt::A8R8G8B8,
+                                  plat::gpu::Pool::kDefault, &plain),
+            Result::kOk);
+  std::vector<NiPointer<Ni2DBuffer>> faces;
+  std::vector<plat::gpu::Handle> surfaces;
+  for (uint32_t face = 0; face < 6; ++face) {
+    Ni2DBuffer* made = nullptr;
+    NiDX9TextureBufferData* data = NiDX9TextureBufferData::CreateCubeFace(device, cube, face, made);
+    ASSERT_NE(data, nullptr) << face;
+    faces.push_back(made);
+    EXPECT_EQ(made->GetWidth(), 32u);
+    EXPECT_EQ(made->GetHeight(), 32u);
+    EXPECT_EQ(data->GetTexture(), cube);
+    EXPECT_EQ(NiDX9PixelFormatToD3DFormat(*data->GetPixelFormat()), d3dfmt::A8R8G8B8);
+    EXPECT_TRUE(data->BindAsRenderTarget(device, 0));
+    surfaces.push_back(data->GetSurface());
+  }
+  // Six faces, six surfaces.
+  std::sort(surfaces.begin(), surfaces.end());
+  EXPECT_EQ(std::unique(surfaces.begin(), surfaces.end()), surfaces.end());
+
+  // A face past the sixth, a plain texture's face and a cube's plain level
+  // give nothing, and no buffer is made for them.
+  Ni2DBuffer* none = nullptr;
+  EXPECT_EQ(NiDX9TextureBufferData::CreateCubeFace(device, cube, 6, none), nullptr);
+  EXPECT_EQ(NiDX9TextureBufferData::CreateCubeFace(device, plain, 0, none), nullptr);
+  EXPECT_EQ(NiDX9TextureBufferData::Create(device, cube, none), nullptr);
+  EXPECT_EQ(none, nullptr);
+  faces.clear();
+  EXPECT_EQ(device->Release(cube), Result::kOk);
+  EXPECT_EQ(device->Release(plain), Result::kOk);
+}
+
+TEST_F(Dx9Test, AResetBackBufferTakesTheNewSizeAndKeepsItsSampleCode) {
+  // Two samples asked for at creation.
+  NiDX9RendererPtr renderer =
+      NiDX9Renderer::Create(320, 240, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0x00010000);
+  ASSERT_NE(renderer, nullptr);
+  plat::gpu::Device* device = renderer->GetD3DDevice();
+  Ni2DBuffer* backBuffer = renderer->GetDefaultBackBuffer();
+  Ni2DBuffer* depthBuffer = renderer->GetDefaultDepthStencilBuffer();
+  auto* back = dynamic_cast<NiDX9ImplicitBufferData*>(backBuffer->GetRendererData());
+  auto* depth = dynamic_cast<NiDX9ImplicitDepthStencilBufferData*>(depthBuffer->GetRendererData());
+  ASSERT_NE(back, nullptr);
+  ASSERT_NE(depth, nullptr);
+  EXPECT_EQ(back->GetMultiSample(), 0x0200);
+
+  NiDX9PresentParams params = back->GetPresentParams();
+  params.BackBufferWidth = 800;
+  params.BackBufferHeight = 600;
+  params.MultiSampleType = d3dpresent::MULTISAMPLE_NONE;
+  EXPECT_TRUE(back->Shutdown());
+  EXPECT_TRUE(depth->Shutdown());
+  ASSERT_EQ(device->Reset(params.ToDevice()), Result::kOk);
+  EXPECT_TRUE(back->Recreate(device));
+  EXPECT_TRUE(depth->Recreate(device));
+
+  EXPECT_EQ(backBuffer->GetWidth(), 800u);
+  EXPECT_EQ(backBuffer->GetHeight(), 600u);
+  EXPECT_EQ(depthBuffer->GetWidth(), 800u);
+  EXPECT_EQ(depthBuffer->GetHeight(), 600u);
+  EXPECT_EQ(back->GetMultiSample(), 0x0200);
+  EXPECT_EQ(renderer->GetDefaultRenderTargetGroup()->GetWidth(0), 800u);
 }
 
 }  // namespace

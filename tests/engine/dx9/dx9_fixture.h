@@ -45,6 +45,8 @@ class SpySystem final : public plat::gpu::System {
   }
   plat::gpu::Result CheckFormat(uint32_t a, plat::gpu::DeviceKind k, plat::gpu::Format d,
                                 plat::gpu::ResourceKind w, plat::gpu::Format f) const override {
+    if (w == plat::gpu::ResourceKind::kCubeTexture && RefuseCubeTextures())
+      return plat::gpu::Result::kNotAvailable;
     return inner_->CheckFormat(a, k, d, w, f);
   }
   plat::gpu::Result CheckDepthStencilMatch(uint32_t a, plat::gpu::DeviceKind k, plat::gpu::Format d,
@@ -63,6 +65,11 @@ class SpySystem final : public plat::gpu::System {
     return inner_->CreateDevice(a, k, p, params, out);
   }
 
+  // A device without cube textures.
+  static bool& RefuseCubeTextures() {
+    static bool refuse = false;
+    return refuse;
+  }
   static std::vector<Attempt>& Attempts() {
     static std::vector<Attempt> attempts;
     return attempts;
@@ -96,6 +103,7 @@ class Dx9Test : public EngineTest {
     NiDX9Renderer::SetSystemLoader(nullptr);
     NiTexture::ResetPlaceholderPixelFormat();
     SpySystem::Attempts().clear();
+    SpySystem::RefuseCubeTextures() = false;
     EngineTest::TearDown();
   }
   static void UseProfile(plat::gpu::Profile profile) {

@@ -151,4 +151,55 @@ TEST(FormatConversion, ErrorNames) {
   EXPECT_STREQ(NiDX9GetD3DErrorName(Result::kOk), "UNKNOWN!");
 }
 
+// The texture tables' slots hold the engine's standard formats: the same
+// layouts the device formats read back as, with the slot's device format and
+// the slot number on them.
+TEST(SlotFormats, AreTheStandardLayoutsOfTheirDeviceFormats) {
+  static const uint32_t kSlots[NI_DX9_TEXTURE_FORMAT_SLOTS] = {d3dfmt::X1R5G5B5,
+                                                               d3dfmt::R5G6B5,
+                                                               d3dfmt::X8R8G8B8,
+                                                               d3dfmt::A1R5G5B5,
+                                                               d3dfmt::A4R4G4B4,
+                                                               d3dfmt::A8R8G8B8,
+                                                               0,
+                                                               0,
+                                                               d3dfmt::DXT1,
+                                                               d3dfmt::DXT3,
+                                                               d3dfmt::DXT5,
+                                                               d3dfmt::V8U8,
+                                                               d3dfmt::L6V5U5,
+                                                               d3dfmt::X8L8V8U8,
+                                                               d3dfmt::L8,
+                                                               d3dfmt::A8,
+                                                               d3dfmt::R16F,
+                                                               d3dfmt::G16R16F,
+                                                               d3dfmt::A16B16G16R16F,
+                                                               d3dfmt::R32F,
+                                                               d3dfmt::G32R32F,
+                                                               d3dfmt::A32B32G32R32F};
+  for (uint32_t slot = 0; slot < NI_DX9_TEXTURE_FORMAT_SLOTS; ++slot) {
+    EXPECT_EQ(NiDX9SlotD3DFormat(slot), kSlots[slot]) << slot;
+    NiPixelFormat format;
+    format.SetExtraData(77);
+    if (!kSlots[slot]) {
+      EXPECT_FALSE(NiDX9SlotTextureFormat(slot, format)) << slot;
+      EXPECT_EQ(format.GetExtraData(), 77u);
+      continue;
+    }
+    ASSERT_TRUE(NiDX9SlotTextureFormat(slot, format)) << slot;
+    EXPECT_EQ(format.GetExtraData(), slot);
+    EXPECT_EQ(format.GetRendererHint(), int32_t(kSlots[slot]));
+    std::unique_ptr<NiPixelFormat> record(NiDX9CreatePixelFormat(kSlots[slot]));
+    EXPECT_FALSE(format.Differs(*record)) << slot;
+  }
+  NiPixelFormat format;
+  EXPECT_FALSE(NiDX9SlotTextureFormat(NI_DX9_TEXTURE_FORMAT_SLOTS, format));
+  EXPECT_EQ(NiDX9SlotD3DFormat(NI_DX9_TEXTURE_FORMAT_SLOTS), 0u);
+  // Where the engine has a standard record of its own, the slot uses it.
+  ASSERT_TRUE(NiDX9SlotTextureFormat(5, format));
+  EXPECT_TRUE(NiPixelFormat::Equals(format, NiPixelFormat::BGRA32));
+  ASSERT_TRUE(NiDX9SlotTextureFormat(11, format));
+  EXPECT_TRUE(NiPixelFormat::Equals(format, NiPixelFormat::BUMP16));
+}
+
 }  // namespace

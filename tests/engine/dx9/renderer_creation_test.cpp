@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/ni_shadow_manager.h"
 #include "engine/dx9/ni_d3d_vertex_packing.h"
 #include "engine/dx9/ni_dx9_2d_buffer_data.h"
 #include "engine/dx9/ni_dx9_pixel_format.h"
@@ -291,6 +292,13 @@ TEST_P(TextureTables, HoldWhatTheDeviceTakes) {
     EXPECT_EQ(data->GetPixels()[0], 0xFF);
   }
   EXPECT_EQ(renderer->GetDefaultFormatSlot(), GetParam().defaultSlot);
+  // Every entry carries its slot and its device format.
+  for (uint32_t t = 0; t < R::TEXTURE_FORMAT_TABLES; ++t)
+    for (uint32_t slot = 0; slot < R::TEXTURE_FORMAT_SLOTS; ++slot)
+      if (const NiPixelFormat* format = renderer->GetTextureFormat(t, slot)) {
+        EXPECT_EQ(format->GetExtraData(), slot);
+        EXPECT_EQ(format->GetRendererHint(), int32_t(NiDX9SlotD3DFormat(slot)));
+      }
   EXPECT_EQ(renderer->GetTextureFormat(0, 5)->GetRendererHint(), int32_t(d3dfmt::A8R8G8B8));
   EXPECT_EQ(NiTexture::GetPlaceholderPixelFormat().GetRendererHint(), int32_t(d3dfmt::R5G6B5));
 }
@@ -300,6 +308,38 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(TableCase{"ShaderModel3", Profile::kShaderModel3, true, 1},
                       TableCase{"NoCompressedTextures", Profile::kNoCompressedTextures, false, 1}),
     CaseName());
+
+TEST_F(Dx9Test, CubeTablesAskForCubeTextures) {
+  SpySystem::RefuseCubeTextures() = true;
+  NiDX9RendererPtr renderer = CreateDefault();
+  ASSERT_NE(renderer, nullptr);
+  for (uint32_t t : {0u, 1u}) {
+    EXPECT_NE(renderer->GetTextureFormat(t, 5), nullptr);
+    EXPECT_NE(renderer->GetDefaultTextureData(t), nullptr);
+  }
+  for (uint32_t t : {2u, 3u}) {
+    for (uint32_t slot = 0; slot < R::TEXTURE_FORMAT_SLOTS; ++slot)
+      EXPECT_EQ(renderer->GetTextureFormat(t, slot), nullptr) << t << " " << slot;
+    EXPECT_EQ(renderer->GetDefaultTextureFormat(t), nullptr);
+    EXPECT_EQ(renderer->GetDefaultTextureData(t), nullptr);
+  }
+  EXPECT_EQ(renderer->GetDefaultFormatSlot(), 1u);
+}
+
+TEST_F(Dx9Test, CreationTellsTheShadowManagerTheShaderVersions) {
+  ASSERT_TRUE(NiShadowManager::Initialize());
+  NiShadowManager* shadows = NiShadowManager::GetShadowManager();
+  ASSERT_NE(shadows, nullptr);
+  // Left unsupported by an earlier device; this one offers shader model 3.
+  shadows->SetShaderVersions(1, 4, 0, 0, 1, 1);
+  ASSERT_FALSE(shadows->AreShadowsSupported());
+  {
+    NiDX9RendererPtr renderer = CreateDefault();
+    ASSERT_NE(renderer, nullptr);
+    EXPECT_TRUE(shadows->AreShadowsSupported());
+  }
+  NiShadowManager::Shutdown();
+}
 
 TEST_F(Dx9Test, BackgroundColourPacksTruncatedBytes) {
   NiDX9RendererPtr renderer = CreateDefault();
