@@ -231,6 +231,23 @@ int AM_Manager::CreateRenObj(AM_RenObj* instance, int32_t firstAnim, AM_Model* m
   if (!IsInitialised()) Initialise();
   ZQ::List<AM_RenObj*>& list = ManagerInstanceList();
   if (list.Count() >= kInstanceCapacity) return 15;
+  // The model's hierarchy, with group 0, before anything changes: a model
+  // that is not kept may have lost it (or never bound it).
+  if (model->hierarchyKey && (!model->hierarchy || !(model->stateFlags & kModelKeep))) {
+    AM_Hierarchy* h = model->hierarchy;
+    // A failed group load gives up a reference on the hierarchy; the one it
+    // gives up here is lent, not the model's.
+    const uint32_t held = h ? h->refCount : 0;
+    if (h) ++h->refCount;
+    const int result = LoadHierarchy(nullptr, model->hierarchyKey, false, &h);
+    if (model->hierarchy) model->hierarchy->refCount = held;
+    if (result != 0) return result;
+    // A model holds a reference on the hierarchy it names.
+    if (!model->hierarchy) {
+      model->hierarchy = h;
+      ++h->refCount;
+    }
+  }
   ++model->refCount;
   instance->flags = kRenObjPosing | kRenObjRegistered;
   instance->model = model;
