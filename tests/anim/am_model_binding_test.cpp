@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "anim/am_manager.h"
+#include "anim/am_motion_controller.h"
 #include "app/core/name_hash.h"
 #include "render/objects/rw_objects.h"
 #include "tests/support/temp_data_root.h"
@@ -163,6 +164,35 @@ TEST_F(Binding, TheMotionControllerModelGetsItsSceneAndKeepsIt) {
   // Kept: an unload leaves it.
   EXPECT_EQ(AM_Manager::UnloadModel(m), 0);
   EXPECT_EQ(m->renderObject, scene);
+}
+
+TEST_F(Binding, TheStartUpControlModelGivesJointConstraintsTheirInstance) {
+  HxdSpec rig = Hero();
+  rig.nameKey = ComputeNameHash("ANIM\\MOT_CTRL");
+  rig.groups = {{"MotCtrl", 0, 0.0f}};
+  Put("Anim/MOT_CTRL.HXD", Bytes(WriteHxd(rig)));
+  Put("Anim/MotCtrl.AGR", std::string(4, '\0'));
+  Put("MODELS/MOT_CTRL.MXD", Bytes(WriteMxd(Model("MODELS\\MOT_CTRL", "ANIM\\MOT_CTRL"))));
+  // Before the model is given its scene, a constraint finds it not loaded.
+  ASSERT_EQ(AM_Manager::CacheHierarchy("ANIM\\MOT_CTRL.HXD"), 0);
+  ASSERT_EQ(AM_Manager::LoadModelFile("MODELS\\MOT_CTRL.MXD"), 0);
+  {
+    JointConstraint early;
+    EXPECT_EQ(early.ControlInstance(), nullptr);
+  }
+  AM_Model* control = nullptr;
+  ASSERT_EQ(AM_Manager::LoadModelWithHierarchy("MODELS\\MOT_CTRL", 0, true, &control), 0);
+  ASSERT_NE(control->hierarchy, nullptr);
+  EXPECT_EQ(control->hierarchy->refCount, 1u);
+  {
+    JointConstraint later;
+    ASSERT_NE(later.ControlInstance(), nullptr);
+    ASSERT_NE(later.ControlInstance()->poseHierarchy, nullptr);
+    EXPECT_EQ(later.ControlInstance()->poseHierarchy->jointCount, 2u);
+    EXPECT_EQ(control->refCount, 1u);
+  }
+  EXPECT_EQ(control->refCount, 0u);
+  EXPECT_EQ(AM_Manager::InstancesRegistered(), 0);
 }
 
 TEST_F(Binding, AModelWithHierarchyTakesGroupZeroAndOneReference) {
