@@ -9,6 +9,8 @@
 #include "render/objects/rw_objects.h"
 #include "world/models/clump_model_info.h"
 #include "world/models/panim_model_info.h"
+#include "world/models/vehicle_model_info.h"
+#include "world/queries/world_collision_hooks.h"
 #include "world/streaming/streaming.h"
 #include "world/entities/entity.h"
 #include "world/entities/physical.h"
@@ -231,6 +233,23 @@ int AM_Manager::CreateRenObj(AM_RenObj* instance, int32_t firstAnim, AM_Model* m
   if (!IsInitialised()) Initialise();
   ZQ::List<AM_RenObj*>& list = ManagerInstanceList();
   if (list.Count() >= kInstanceCapacity) return 15;
+  // The model's hierarchy, with group 0, before anything changes: a model
+  // that is not kept may have lost it (or never bound it).
+  if (model->hierarchyKey && (!model->hierarchy || !(model->stateFlags & kModelKeep))) {
+    AM_Hierarchy* h = model->hierarchy;
+    // A failed group load gives up a reference on the hierarchy; the one it
+    // gives up here is lent, not the model's.
+    const uint32_t held = h ? h->refCount : 0;
+    if (h) ++h->refCount;
+    const int result = LoadHierarchy(nullptr, model->hierarchyKey, false, &h);
+    if (model->hierarchy) model->hierarchy->refCount = held;
+    if (result != 0) return result;
+    // A model holds a reference on the hierarchy it names.
+    if (!model->hierarchy) {
+      model->hierarchy = h;
+      ++h->refCount;
+    }
+  }
   ++model->refCount;
   instance->flags = kRenObjPosing | kRenObjRegistered;
   instance->model = model;
@@ -623,6 +642,21 @@ int32_t AnimationIndex(const AM_Hierarchy* h, const char* name) {
 
 }  // namespace
 
+namespace {
+
+// The police bike and the scooter have bases of their own.
+void ChooseBikeBase(const CEntity* entity, const CClumpModelInfo* info, const AM_Model* model,
+                    int32_t* root) {
+  const auto* vehicle = dynamic_cast<const CVehicleModelInfo*>(info);
+  const auto type = GetWorldCollisionVehicleHooks().vehicleType;
+  if (!entity->IsVehicle() || !vehicle || vehicle->vehicleClass != 1 || !type) return;
+  const int32_t t = type(entity);
+  if (t == 3) *root = AnimationIndex(model->hierarchy, "PROPS\\COPBIKE_BASE");
+  if (t == 8) *root = AnimationIndex(model->hierarchy, "PROPS\\SCOOTER_BASE");
+}
+
+}  // namespace
+
 bool ChooseEntityRoot(CEntity* entity, const CClumpModelInfo* info, const AM_Model* model,
                       int32_t* root) {
   *root = -1;
@@ -638,6 +672,10 @@ bool ChooseEntityRoot(CEntity* entity, const CClumpModelInfo* info, const AM_Mod
       static_cast<CPropAnim*>(entity)->Reset();
       return false;
     }
+    // Its idle stage's animation, once the stages were looked up (0xFF:
+    // the description has none).
+    const uint8_t idle = prop && prop->animBaseName[0] ? prop->GetDamageAnim(0) : 0xFF;
+    if (idle != 0xFF) *root = idle;
     return true;
   }
   // The first directory entry of the model's animation group.
@@ -646,13 +684,13 @@ bool ChooseEntityRoot(CEntity* entity, const CClumpModelInfo* info, const AM_Mod
   const AM_Hierarchy* h = info->GetAnimFileIndex() < 0
                               ? nullptr
                               : CStreaming::GetAnimGroupPackage(info->GetAnimFileIndex(), &local);
-  if (!h || local < 0 || !h->animations) return true;
-  for (uint32_t i = 0; i < h->animationCount; ++i) {
+  for (uint32_t i = 0; h && local >= 0 && h->animations && i < h->animationCount; ++i) {
     if (h->animations[i].groupIndex == static_cast<uint32_t>(local)) {
       *root = static_cast<int32_t>(i);
       break;
     }
   }
+  ChooseBikeBase(entity, info, model, root);
   return true;
 }
 

@@ -12,6 +12,7 @@
 #include "platform/log.h"
 #include "render/objects/rw_objects.h"
 #include "world/models/model_hooks.h"
+#include "world/models/panim_model_info.h"
 #include "world/streaming/anim_group_hooks.h"
 #include "world/streaming/streaming.h"
 #include "world/streaming/streaming_info.h"
@@ -1041,6 +1042,31 @@ void InstallAnimationHooks() {
     return index;
   };
   SetModelAnimationHooks(m);
+  // Prop records read their descriptions' animations and sockets.
+  PropModelAnimationHooks p;
+  p.findAnimations = [](const AM_Model* d, const HashID* keys, int32_t count, uint8_t* out) {
+    constexpr int32_t kMost = 16;
+    int32_t found[kMost];
+    AM_Hierarchy* h = d ? d->hierarchy : nullptr;
+    const int32_t n = count < kMost ? count : kMost;
+    const int result = h ? AM_Manager::FindAnimationsByKey(nullptr, keys, found, n, h, 0) : 8;
+    // An index that does not fit a byte is as good as none.
+    for (int32_t i = 0; i < count; ++i)
+      out[i] = result == 0 && i < n && found[i] >= 0 && found[i] < 0xFF
+                   ? static_cast<uint8_t>(found[i])
+                   : 0xFF;
+  };
+  p.findSocket = [](const AM_Model* d, HashID key, PropSocket* out) {
+    const AM_Socket* socket = FindModelSocket(d, key, nullptr);
+    if (!socket || !out) return false;
+    // Sockets carry no kind of their own: every one reads as kind 0.
+    const AM_Quat& q = socket->GetOffsetRotation();
+    out->kind = 0;
+    out->rotation = CQuaternion(q.x, q.y, q.z, q.w);
+    out->position = socket->GetOffsetPosition();
+    return true;
+  };
+  SetPropModelAnimationHooks(p);
   // Streamed groups arrive as the bytes of their .AGR file.
   StreamedKindHandler k;
   k.convert = [](int32_t slot, const uint8_t* data, uint32_t size) {

@@ -203,9 +203,11 @@ bool CGame::InitialiseOnce() {
       if (group0 && group0->FindAnimGroup(name, &index))
         SHELL_STEP(AM_Manager::RegisterAnimation(group0, index, nullptr));
     }
+    // The motion-control model, loaded with its scene and hierarchy and kept,
+    // so joint constraints find it loaded and can make their instances.
     AM_Model* control = nullptr;
     if (SHELL_STEP(AM_Manager::LoadModelFile("MODELS\\MOT_CTRL.MXD")) == 0 &&
-        AM_Manager::FindModelByKey(0, "MODELS\\MOT_CTRL.MXD", &control))
+        SHELL_STEP(AM_Manager::LoadModelWithHierarchy("MODELS\\MOT_CTRL", 0, true, &control)) == 0)
       SHELL_STEP(AM_Manager::CreateModel(&g_motionControlModel, 0, control, 0, false));
   }
   return true;

@@ -18,11 +18,25 @@
 #include "peds/ped_services.h"
 #include "script/action_tree_file_list.h"
 #include "script/script_mgr.h"
+#include "story/cutscenes/cutscene_mgr.h"
 #include "story/story_state.h"
 #include "world/queries/world_collision_hooks.h"
 #include "world/region/area_transitions.h"
 #include "world/region/placement_hooks.h"
 #include "world/streaming/streaming_info.h"
+
+namespace {
+
+// The cutscene manager's flags as animated models' bounding spheres read
+// them. Its stand-in never plays a cutscene, so the second of its playing
+// flags is always clear: loaded data alone moves the sphere to joint 2.
+void InstallCutsceneAnimationHooks() {
+  AnimCutsceneHooks hooks;
+  hooks.sphereFollowsJoint2 = [] { return CCutsceneMgr::s_dataLoaded != 0; };
+  SetAnimCutsceneHooks(hooks);
+}
+
+}  // namespace
 
 void WireAllHooks() {
   // The world, folder by folder as they stand on each other: streaming,
@@ -44,6 +58,7 @@ void WireAllHooks() {
   InstallFrontEndHooks();
   InstallHudHooks();
   InstallStoryHooks();
+  InstallCutsceneAnimationHooks();
   InstallAudioHooks();
   InstallAudioGameHooks();
   InstallMissionGameHooks();

@@ -229,6 +229,9 @@ check anim-group-truncated 0 "the keys of an animation are cut short"
 fresh model-bad-version
 printf 'XXXX' | dd of="$ROOT/models/peds/DEMOPED.MXD" bs=1 seek=0 conv=notrunc 2> /dev/null
 check model-bad-version 0 "DEMOPED is not a model file of version 1.06"
+fresh control-rig-truncated
+truncate -s 60 "$ROOT/Anim/MOT_CTRL.HXD"
+check control-rig-truncated 0 "MOT_CTRL is not a readable hierarchy file"
 fresh model-list-short
 printf '\x05\x00\x00\x00' > "$ROOT/models/peds/MXDs.MGR"
 check model-list-short 0 "MXDs.MGR ends after 0 of its 5 models"

@@ -2,12 +2,15 @@
 #include <gtest/gtest.h>
 
 #include "anim/am_manager.h"
+#include "tests/support/scoped_hooks.h"
 #include "tests/support/world_fixture.h"
 #include "world/entities/object.h"
 #include "world/entities/prop_anim.h"
 #include "world/models/model_info.h"
 #include "world/models/panim_model_info.h"
 #include "world/models/ped_model_info.h"
+#include "world/models/vehicle_model_info.h"
+#include "world/queries/world_collision_hooks.h"
 
 namespace {
 
@@ -15,6 +18,7 @@ constexpr int32_t kPed = 60;
 constexpr int32_t kRat = 61;
 constexpr int32_t kProp = 62;
 constexpr int32_t kBareped = 63;
+constexpr int32_t kBike = 64;
 
 // A hierarchy whose directory holds a stray entry, both ped bases and a
 // last one; none of them has key data.
@@ -77,6 +81,94 @@ TEST_F(EntityRoot, AProxyPropMakesNoInstanceAndIsReset) {
   EXPECT_FALSE(ChooseEntityRoot(prop, info, model, &root));
   EXPECT_EQ(prop->fadeTimer, -1.0f);  // reset
   delete prop;
+}
+
+TEST_F(EntityRoot, APropStartsOnItsIdleStageOnceTheStagesWereLookedUp) {
+  struct Case {
+    const char* what;
+    const char* base;
+    uint8_t idle;
+    int32_t want;
+  } cases[] = {
+      {"stages looked up", "box", 3, 3},
+      {"no idle animation", "box", 0xFF, -1},
+      {"never looked up", "", 0, -1},
+  };
+  CPAnimModelInfo* info = CModelInfo::AddPAnimModel(kProp, "box");
+  ASSERT_NE(info, nullptr);
+  auto* prop = new CPropAnim(kProp, nullptr);
+  ASSERT_NE(prop, nullptr);
+  for (const Case& c : cases) {
+    std::snprintf(info->animBaseName, sizeof info->animBaseName, "%s", c.base);
+    info->damageAnims[0] = c.idle;
+    int32_t root = 99;
+    EXPECT_TRUE(ChooseEntityRoot(prop, info, model, &root)) << c.what;
+    EXPECT_EQ(root, c.want) << c.what;
+  }
+  delete prop;
+}
+
+TEST_F(EntityRoot, ThePoliceBikeAndTheScooterStartOnTheirOwnBases) {
+  h->animations[1].nameKey = ComputeNameHash("PROPS\\COPBIKE_BASE");
+  h->animations[3].nameKey = ComputeNameHash("PROPS\\SCOOTER_BASE");
+  CVehicleModelInfo* info = CModelInfo::AddVehicleModel(kBike, "bike", false);
+  ASSERT_NE(info, nullptr);
+  struct Case {
+    const char* what;
+    int32_t vehicleClass;
+    int32_t type;
+    bool hook;
+    int32_t want;
+  } cases[] = {
+      {"police bike", 1, 3, true, 1},
+      {"scooter", 1, 8, true, 3},
+      {"other bike", 1, 5, true, 0},
+      {"a car of type 3", 0, 3, true, 0},
+      {"no vehicle owner yet", 1, 3, false, 0},
+  };
+  static int32_t s_type = 0;
+  for (const Case& c : cases) {
+    info->vehicleClass = c.vehicleClass;
+    s_type = c.type;
+    WorldCollisionVehicleHooks hooks;
+    if (c.hook) hooks.vehicleType = [](const CEntity*) { return s_type; };
+    ScopedHooks<WorldCollisionVehicleHooks> guard(hooks);
+    CObject entity;
+    entity.SetType(kEntityTypeVehicle);
+    int32_t root = 99;
+    EXPECT_TRUE(ChooseEntityRoot(&entity, info, model, &root)) << c.what;
+    EXPECT_EQ(root, c.want) << c.what;
+  }
+}
+
+TEST_F(EntityRoot, PropRecordsLookUpTheirDescriptionsAnimationsAndSockets) {
+  ScopedInstall<InstallAnimationHooks, AnimGroupHooks, ModelAnimationHooks, PropModelAnimationHooks,
+                EntityAnimationHooks, WorldAnimationHooks>
+      installed;
+  const PropModelAnimationHooks& hooks = GetPropModelAnimationHooks();
+  ASSERT_NE(hooks.findAnimations, nullptr);
+  const HashID keys[3] = {ComputeNameHash("Last"), 12345, ComputeNameHash("Stray")};
+  uint8_t out[3] = {};
+  hooks.findAnimations(model, keys, 3, out);
+  EXPECT_EQ(out[0], 3);
+  EXPECT_EQ(out[1], 0xFF);
+  EXPECT_EQ(out[2], 0);
+  // A description without a hierarchy finds nothing.
+  AM_Model* bare = AM_Manager::TakeModel();
+  hooks.findAnimations(bare, keys, 3, out);
+  EXPECT_EQ(out[0], 0xFF);
+
+  model->socketOffsetCount = 1;
+  model->socketOffsets = new AM_SocketOffSet[1];
+  model->socketOffsets[0].nameKey = ComputeNameHash("FeetSync");
+  model->socketOffsets[0].offsetPosition = CVector(1, 2, 3);
+  model->socketOffsets[0].offsetRotation = AM_Quat{0.5f, 0.5f, 0.5f, 0.5f};
+  PropSocket socket;
+  ASSERT_TRUE(hooks.findSocket(model, ComputeNameHash("FeetSync"), &socket));
+  EXPECT_EQ(socket.kind, 0);
+  EXPECT_EQ(socket.position.z, 3.0f);
+  EXPECT_EQ(socket.rotation.w, 0.5f);
+  EXPECT_FALSE(hooks.findSocket(model, ComputeNameHash("Nowhere"), &socket));
 }
 
 TEST_F(EntityRoot, OtherEntitiesWithoutAnAnimationGroupStartOnEntry0) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "anim/am_manager.h"
+#include "anim/am_motion_controller.h"
 #include "app/core/name_hash.h"
 #include "render/objects/rw_objects.h"
 #include "tests/support/temp_data_root.h"
@@ -165,6 +166,35 @@ TEST_F(Binding, TheMotionControllerModelGetsItsSceneAndKeepsIt) {
   EXPECT_EQ(m->renderObject, scene);
 }
 
+TEST_F(Binding, TheStartUpControlModelGivesJointConstraintsTheirInstance) {
+  HxdSpec rig = Hero();
+  rig.nameKey = ComputeNameHash("ANIM\\MOT_CTRL");
+  rig.groups = {{"MotCtrl", 0, 0.0f}};
+  Put("Anim/MOT_CTRL.HXD", Bytes(WriteHxd(rig)));
+  Put("Anim/MotCtrl.AGR", std::string(4, '\0'));
+  Put("MODELS/MOT_CTRL.MXD", Bytes(WriteMxd(Model("MODELS\\MOT_CTRL", "ANIM\\MOT_CTRL"))));
+  // Before the model is given its scene, a constraint finds it not loaded.
+  ASSERT_EQ(AM_Manager::CacheHierarchy("ANIM\\MOT_CTRL.HXD"), 0);
+  ASSERT_EQ(AM_Manager::LoadModelFile("MODELS\\MOT_CTRL.MXD"), 0);
+  {
+    JointConstraint early;
+    EXPECT_EQ(early.ControlInstance(), nullptr);
+  }
+  AM_Model* control = nullptr;
+  ASSERT_EQ(AM_Manager::LoadModelWithHierarchy("MODELS\\MOT_CTRL", 0, true, &control), 0);
+  ASSERT_NE(control->hierarchy, nullptr);
+  EXPECT_EQ(control->hierarchy->refCount, 1u);
+  {
+    JointConstraint later;
+    ASSERT_NE(later.ControlInstance(), nullptr);
+    ASSERT_NE(later.ControlInstance()->poseHierarchy, nullptr);
+    EXPECT_EQ(later.ControlInstance()->poseHierarchy->jointCount, 2u);
+    EXPECT_EQ(control->refCount, 1u);
+  }
+  EXPECT_EQ(control->refCount, 0u);
+  EXPECT_EQ(AM_Manager::InstancesRegistered(), 0);
+}
+
 TEST_F(Binding, AModelWithHierarchyTakesGroupZeroAndOneReference) {
   PutHero();
   Put("models/HERO.MXD", Bytes(WriteMxd(Model("MODELS\\HERO", "ANIM\\HERO"))));
@@ -191,6 +221,52 @@ TEST_F(Binding, AModelNotInUseIsNotReadByLoadModelWithHierarchy) {
   EXPECT_EQ(AM_Manager::LoadModelWithHierarchy(nullptr, 0, false, nullptr), 22);
   EXPECT_EQ(m, nullptr);
   EXPECT_EQ(AM_Manager::ModelsInUse(), 0);
+}
+
+TEST_F(Binding, RegistrationLoadsTheModelsHierarchyByKey) {
+  Put("models/ACTOR.MXD", Bytes(WriteMxd(Model("MODELS\\ACTOR", "ANIM\\HERO"))));
+  AM_Model* m = nullptr;
+  ASSERT_EQ(AM_Manager::LoadCutsceneModel("MODELS\\ACTOR", &m, nullptr, nullptr), 0);
+  // A key nobody holds and no name to read: refused, nothing changes.
+  auto r = std::make_unique<AM_RenObj>();
+  EXPECT_EQ(AM_Manager::CreateRenObj(r.get(), -1, m, true, false), 8);
+  EXPECT_EQ(r->model, nullptr);
+  EXPECT_EQ(m->refCount, 0u);
+  EXPECT_EQ(AM_Manager::InstancesRegistered(), 0);
+  // Registered by key without its groups: registration binds it with group 0.
+  PutHero();
+  AM_Hierarchy* h = nullptr;
+  ASSERT_EQ(AM_Manager::LoadHierarchyFile(ComputeNameHash("ANIM\\HERO"), "ANIM\\HERO", &h, nullptr),
+            0);
+  ASSERT_EQ(AM_Manager::CreateRenObj(r.get(), -1, m, true, false), 0);
+  EXPECT_EQ(m->hierarchy, h);
+  EXPECT_EQ(h->refCount, 1u);
+  EXPECT_TRUE(h->stateFlags & kHierarchyFlagLoaded);
+  EXPECT_TRUE(h->groups[0].flags & kGroupResident);
+  ASSERT_NE(r->poseHierarchy, nullptr);
+  EXPECT_EQ(r->poseHierarchy->jointCount, 2u);
+  // A second instance finds it bound: no second reference.
+  auto second = std::make_unique<AM_RenObj>();
+  ASSERT_EQ(AM_Manager::CreateRenObj(second.get(), -1, m, true, false), 0);
+  EXPECT_EQ(h->refCount, 1u);
+  EXPECT_EQ(m->refCount, 2u);
+}
+
+TEST_F(Binding, ARegistrationWhoseGroupFailsLeavesTheModelsHierarchy) {
+  Put("models/BODY.MXD", Bytes(WriteMxd(Model("MODELS\\BODY"))));
+  AM_Model* m = nullptr;
+  ASSERT_EQ(AM_Manager::LoadModel("MODELS\\BODY", &m), 0);
+  // Bound by hand, not registered, no groups: group 0 cannot be loaded.
+  AM_Hierarchy* h = AM_Manager::TakeHierarchy();
+  h->nameKey = ComputeNameHash("ANIM\\HOLLOW");
+  ASSERT_EQ(AM_Manager::SetModelHierarchy(m, h), 0);
+  ASSERT_EQ(h->refCount, 1u);
+  auto r = std::make_unique<AM_RenObj>();
+  EXPECT_EQ(AM_Manager::CreateRenObj(r.get(), -1, m, true, false), 2);
+  EXPECT_EQ(m->hierarchy, h);
+  EXPECT_EQ(h->refCount, 1u);
+  EXPECT_EQ(AM_Manager::HierarchiesInUse(), 1);
+  EXPECT_EQ(m->refCount, 0u);
 }
 
 TEST_F(Binding, ACutsceneModelHandsBackItsHierarchyUnbound) {

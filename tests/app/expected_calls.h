@@ -90,6 +90,7 @@ inline const std::vector<std::string> kStartUpSteps = Joined({
         "AM_Manager::RegisterAnimation",
         "AM_Manager::RegisterAnimation",
         "AM_Manager::LoadModelFile",
+        "AM_Manager::LoadModelWithHierarchy",
         "AM_Manager::CreateModel",
         "ConstructCameraManager",
         "CGame::InitialiseOnceAfterRenderer",

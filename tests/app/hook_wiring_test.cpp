@@ -27,6 +27,9 @@ const OwnerProbe kProbes[] = {
     {"prop controllers", [] { return GetPropAnimControllerHooks().createController != nullptr; }},
     {"usable props", [] { return GetObjectPropHooks().notifyUsableProp != nullptr; }},
     {"animation", [] { return GetAnimGroupHooks().group != nullptr; }},
+    {"animation for props", [] { return GetPropModelAnimationHooks().findAnimations != nullptr; }},
+    {"cutscenes for animation",
+     [] { return GetAnimCutsceneHooks().sphereFollowsJoint2 != nullptr; }},
     {"peds", [] { return GetActionTreePedHooks().facts != nullptr; }},
     {"ped definitions", [] { return GetModelPedHooks().findPedStats != nullptr; }},
     {"player for the pads", [] { return GetInputPlayerHooks().playerExists != nullptr; }},
@@ -75,6 +78,8 @@ class HookWiringTest : public ::testing::Test {
   ScopedHooks<ModelGameplayHooks> modelGameplay_{ModelGameplayHooks{}};
   ScopedHooks<LeafEffectGameplayHooks> leafGameplay_{LeafEffectGameplayHooks{}};
   ScopedHooks<AnimGroupHooks> anim_{AnimGroupHooks{}};
+  ScopedHooks<PropModelAnimationHooks> propAnimation_{PropModelAnimationHooks{}};
+  ScopedHooks<AnimCutsceneHooks> cutsceneAnimation_{AnimCutsceneHooks{}};
   ScopedHooks<ActionTreePedHooks> peds_{ActionTreePedHooks{}};
   ScopedHooks<ModelPedHooks> pedDefinitions_{ModelPedHooks{}};
   ScopedHooks<OcclusionHooks> occlusion_{OcclusionHooks{}};

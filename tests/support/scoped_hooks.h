@@ -15,6 +15,7 @@
 #include "acttree/conditions/ped_condition_hooks.h"
 #include "acttree/controller/ped_hooks.h"
 #include "acttree/nodes/action_tree_hooks.h"
+#include "anim/am_manager.h"
 #include "anim/am_ped_motion.h"
 #include "acttree/nodes/butes_tree.h"
 #include "app/core/input_hooks.h"
@@ -589,6 +590,9 @@ struct HookTable<ModelPedHooks>
 template <>
 struct HookTable<OcclusionHooks>
     : GetSetHookTable<OcclusionHooks, GetOcclusionHooks, SetOcclusionHooks> {};
+template <>
+struct HookTable<AnimCutsceneHooks>
+    : GetSetHookTable<AnimCutsceneHooks, GetAnimCutsceneHooks, SetAnimCutsceneHooks> {};
 template <>
 struct HookTable<PropModelAnimationHooks>
     : GetSetHookTable<PropModelAnimationHooks, GetPropModelAnimationHooks,

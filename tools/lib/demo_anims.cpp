@@ -106,10 +106,30 @@ bool BuildDemoAnimations(const std::string& root) {
     std::string file = std::string(name + 5) + ".HXD";
     if (!Write(root + "/Anim/" + file, WriteHxd(resident))) return false;
   }
+  // The motion-control rig: a base and the joint constraints follow, held
+  // still by its one animation.
+  HxdSpec rig;
+  rig.nameKey = ComputeNameHash("ANIM\\MOT_CTRL");
+  rig.weightSets.push_back({"All", 0.0f, {}});
+  rig.joints = {"Base", "Root"};
+  rig.rest = {{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}};
+  HxdAnimationSpec hold;
+  hold.name = "MotCtrl_Still";
+  hold.nameKey = ComputeNameHash(hold.name.c_str());
+  hold.dataSize = stillSize;
+  hold.rootLastKey = static_cast<uint16_t>(still.keys.size() - 1);
+  hold.moverLastKey = static_cast<uint16_t>(still.keys.size() - 1);
+  rig.animations.push_back(hold);
+  rig.groups.push_back({"MotCtrl", stillSize, 0.0f});
+  rig.totalGroupSize = stillSize;
   MxdSpec control;
   control.nameKey = ComputeNameHash("MODELS\\MOT_CTRL");
+  control.hierarchyFile = "ANIM\\MOT_CTRL.HXD";
+  control.hierarchyKey = rig.nameKey;
 
   if (!Write(root + "/models/MOT_CTRL.MXD", WriteMxd(control)) ||
+      !Write(root + "/Anim/MOT_CTRL.HXD", WriteHxd(rig)) ||
+      !Write(root + "/Anim/MotCtrl.AGR", WriteKeyBlock(still)) ||
       !Write(root + "/Anim/DEMOPED.HXD", WriteHxd(h)) ||
       !Write(root + "/Anim/DemoPed.AGR", WriteKeyBlock(block)) ||
       !Write(root + "/models/peds/DEMOPED.MXD", WriteMxd(m))) {

@@ -15,6 +15,7 @@
 #include "world/streaming/streaming.h"
 #include "world/streaming/streaming_kinds.h"
 #include "world/streaming/streaming_models.h"
+#include "world/models/panim_model_info.h"
 
 struct TestItem {
   std::string name;  // with its extension
@@ -35,7 +36,8 @@ class StreamingTest : public TempDataRootTest {
   void TearDown() override;
 
   // Streaming finds animation groups through the animation manager.
-  ScopedInstall<InstallAnimationHooks, AnimGroupHooks, ModelAnimationHooks> animationHooks_;
+  ScopedInstall<InstallAnimationHooks, AnimGroupHooks, ModelAnimationHooks, PropModelAnimationHooks>
+      animationHooks_;
 
   // Writes an archive pair at `base` + ".img"/".dir" holding the items in
   // order; each item's bytes begin with "<name>\n", except that while the
