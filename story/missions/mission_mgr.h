@@ -13,6 +13,7 @@
 
 class ActionController;
 class ActionNode;
+class CPed;
 
 // Per mission: how often it was started and passed, and its status bits.
 struct CMissionStatus {
@@ -105,7 +106,9 @@ class CMissionMgr {
   static int32_t CountAttemptsInGroup(HashID group, ActionNode* node = nullptr);
   static void FadeOut();
   static void FadeIn();
-  static void SetPlayer(void* ped);
+  // Called when the player ped is made; the contexts' entity is the player.
+  static void SetPlayer(CPed* ped);
+  static CPed* GetPlayer();
   static int FindController(int index);  // -1 finds a free entry
   static CMissionController* GetController(int entry);
   static void CompleteTutorial(int index);

@@ -8,7 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "acttree/controller/action_context.h"
+#include "acttree/controller/action_controller.h"
+#include "acttree/controller/ped_hooks.h"
 #include "gameplay/game_clock.h"
+#include "peds/ped.h"
 #include "platform/call_record.h"
 #include "platform/crand.h"
 #include "gameplay/collectibles.h"
@@ -20,6 +24,8 @@
 #include "story/missions/mission_mgr_state.h"
 #include "tests/acttree/act_test_support.h"
 #include "tests/support/log_lines.h"
+#include "tests/support/scoped_hooks.h"
+#include "world/entities/safe_ref.h"
 
 namespace {
 struct Spec {
@@ -56,6 +62,8 @@ class MissionMgrTest : public ActTreeTest {
     ActTreeTest::SetUp();
     ResetMissionMgrState();
     ResetGameClockState();
+    // Counts of played nodes start from this test's own calls.
+    plat::ClearRecordedCalls();
     g_seen = Seen{};
     MissionCameraHooks cam;
     cam.fadeRunning = [] { return g_seen.fadeRunning; };
@@ -154,6 +162,32 @@ TEST_F(MissionMgrTest, CollectsMissionsDepthFirstAndCountsStory) {
   // Out of range reads record 0.
   EXPECT_EQ(CMissionMgr::GetMissionData(99), CMissionMgr::GetMissionData(0));
   EXPECT_EQ(CMissionMgr::GetMissionStatus(99), nullptr);
+}
+
+TEST_F(MissionMgrTest, ThePlayerIsHeldSafelyAndDroppedWhenItsPedGoes) {
+  ScopedHooks<ActionTreePedHooks> peds{ActionTreePedHooks{}};
+  ActionTreePedHooks h;
+  h.pedEntity = [](CPed* p) -> CEntity* { return p; };
+  SetActionTreePedHooks(h);
+  InitSafeReferences();
+  LoadMissions({Mission("M_A")});
+  CMissionMgr::Update();
+  const int entry = CMissionMgr::FindController(0);
+  ASSERT_GE(entry, 0);
+  ActionContext* context = CMissionMgr::GetController(entry)->Controller(0)->Context;
+  ASSERT_NE(context, nullptr);
+  {
+    CPed ped;
+    CMissionMgr::SetPlayer(&ped);
+    EXPECT_EQ(CMissionMgr::GetPlayer(), &ped);
+    EXPECT_EQ(context->Ped, &ped);
+    CMissionMgr::Update();
+    EXPECT_EQ(context->Ped, &ped);
+  }
+  // The ped went: the next update leaves no context pointing at it.
+  CMissionMgr::Update();
+  EXPECT_EQ(context->Ped, nullptr);
+  EXPECT_EQ(CMissionMgr::GetPlayer(), nullptr);
 }
 
 TEST_F(MissionMgrTest, WithoutATreeThereAreNoMissionsAndOneLogLine) {
