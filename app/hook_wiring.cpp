@@ -4,6 +4,7 @@
 #include "acttree/controller/prop_anim_controller.h"
 #include "anim/am_manager.h"
 #include "app/audio_game_hooks.h"
+#include "app/clock_game_hooks.h"
 #include "app/condition_game_hooks.h"
 #include "app/demo_phases.h"
 #include "app/game.h"
@@ -47,6 +48,7 @@ void WireAllHooks() {
   InstallAudioHooks();
   InstallAudioGameHooks();
   InstallMissionGameHooks();
+  InstallClockGameHooks();
   InstallConditionGameHooks();
   // The shell, and the demo's phase table with its stand-in hooks.
   InstallGameHooks();

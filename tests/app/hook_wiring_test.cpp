@@ -45,6 +45,8 @@ const OwnerProbe kProbes[] = {
     {"sound for props", [] { return GetPropAnimSoundHooks().playSoundAt != nullptr; }},
     {"sound for areas", [] { return GetAreaAudioHooks().areaChanged != nullptr; }},
     {"missions for the clock", [] { return GetGameClockStoryHooks().missionActive != nullptr; }},
+    {"HUD screens for the clock",
+     [] { return GetGameClockPresentationHooks().clockStoppingHudVisible != nullptr; }},
     {"peds for conditions", [] { return GetConditionPedHooks().entityOfKind != nullptr; }},
     {"places for conditions", [] { return GetConditionPlaceHooks().findPointList != nullptr; }},
     {"sounds for attribute sets", [] { return GetButesResolveHooks().soundId != nullptr; }},
@@ -83,6 +85,7 @@ class HookWiringTest : public ::testing::Test {
   ScopedHooks<PoolsLoadingScreenHooks> poolLoading_{PoolsLoadingScreenHooks{}};
   ScopedHooks<PropModelLoadingScreenHooks> propLoading_{PropModelLoadingScreenHooks{}};
   ScopedHooks<GameClockStoryHooks> clockStory_{GameClockStoryHooks{}};
+  ScopedHooks<GameClockPresentationHooks> clockShow_{GameClockPresentationHooks{}};
   ScopedHooks<AreaAudioHooks> areaAudio_{AreaAudioHooks{}};
   ScopedHooks<PropAnimSoundHooks> propSound_{PropAnimSoundHooks{}};
   ScopedHooks<MissionWorldHooks> missionWorld_{MissionWorldHooks{}};
