@@ -10,6 +10,7 @@
 #include "app/game.h"
 #include "app/loading_screen.h"
 #include "app/mission_game_hooks.h"
+#include "app/player_save_hooks.h"
 #include "audio/audio_manager.h"
 #include "camera/camera_manager.h"
 #include "frontend/front_end.h"
@@ -49,6 +50,7 @@ void WireAllHooks() {
   InstallAudioGameHooks();
   InstallMissionGameHooks();
   InstallClockGameHooks();
+  InstallPlayerSaveHooks();
   InstallConditionGameHooks();
   // The shell, and the demo's phase table with its stand-in hooks.
   InstallGameHooks();

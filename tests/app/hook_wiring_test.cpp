@@ -45,6 +45,7 @@ const OwnerProbe kProbes[] = {
     {"sound for props", [] { return GetPropAnimSoundHooks().playSoundAt != nullptr; }},
     {"sound for areas", [] { return GetAreaAudioHooks().areaChanged != nullptr; }},
     {"missions for the clock", [] { return GetGameClockStoryHooks().missionActive != nullptr; }},
+    {"player for the save block", [] { return GetSaveBlockPlayerHooks().gather != nullptr; }},
     {"HUD screens for the clock",
      [] { return GetGameClockPresentationHooks().clockStoppingHudVisible != nullptr; }},
     {"peds for conditions", [] { return GetConditionPedHooks().entityOfKind != nullptr; }},
@@ -86,6 +87,7 @@ class HookWiringTest : public ::testing::Test {
   ScopedHooks<PropModelLoadingScreenHooks> propLoading_{PropModelLoadingScreenHooks{}};
   ScopedHooks<GameClockStoryHooks> clockStory_{GameClockStoryHooks{}};
   ScopedHooks<GameClockPresentationHooks> clockShow_{GameClockPresentationHooks{}};
+  ScopedHooks<SaveBlockPlayerHooks> savePlayer_{SaveBlockPlayerHooks{}};
   ScopedHooks<AreaAudioHooks> areaAudio_{AreaAudioHooks{}};
   ScopedHooks<PropAnimSoundHooks> propSound_{PropAnimSoundHooks{}};
   ScopedHooks<MissionWorldHooks> missionWorld_{MissionWorldHooks{}};
