@@ -118,6 +118,10 @@ void InstallStoryHooks() {
   show.loadTextureDictionary = LoadMissionDictionary;
   show.releaseTextureDictionary = ReleaseMissionDictionary;
   show.endConversation = CConversationMgr::End;
+  show.findTexture = [](int32_t slot, const char* name) -> NiTexture* {
+    const TexDictionary* d = slot >= 0 ? CTxdStore::GetDictionary(slot) : nullptr;
+    return d && name ? d->FindTexture(name) : nullptr;
+  };
   SetMissionPresentationHooks(show);
   // The player slot's script-saved value 28 holds the last story mission.
   MissionWorldHooks world = GetMissionWorldHooks();

@@ -631,6 +631,22 @@ int32_t CMissionMgr::CountAttemptsInGroup(HashID group, ActionNode* node) {
   return SumInGroup(group, node, true);
 }
 
+NiTexture* CMissionMgr::FindMissionTexture(const char* name) {
+  const MissionPresentationHooks& p = GetMissionPresentationHooks();
+  if (!name || !p.findTexture) return nullptr;
+  for (const CMissionSlot* s : {&g_mgr.primary, &g_mgr.secondary})
+    if (s->mission >= 0 && s->textureDictionary >= 0)
+      if (NiTexture* t = p.findTexture(s->textureDictionary, name)) return t;
+  return nullptr;
+}
+
+NiTexture* CMissionMgr::FindSlotTexture(uint32_t key) {
+  for (const CMissionSlot* s : {&g_mgr.primary, &g_mgr.secondary})
+    for (int32_t i = 0; i < s->itemTextureCount; ++i)
+      if (s->itemTextures[i].key == key) return s->itemTextures[i].texture;
+  return nullptr;
+}
+
 void CMissionMgr::FadeOut() {
   const MissionCameraHooks& c = GetMissionCameraHooks();
   if (c.setFadeColour) c.setFadeColour(0, 0, 0, 255);

@@ -356,6 +356,84 @@ TEST_F(MissionMgrTest, ASlotRunsAMissionToItsEndAndAppliesTheOutcome) {
   EXPECT_EQ(Plays("Succeed"), 1);
 }
 
+// Stand-in textures: only their addresses are compared.
+struct FakeTextures {
+  char bytes[3] = {};
+  NiTexture* At(int i) { return reinterpret_cast<NiTexture*>(&bytes[i]); }
+};
+FakeTextures g_textures;
+int g_dictionaryReleases = 0;
+
+TEST_F(MissionMgrTest, AMissionDictionaryHoldsTheItemIconsItHasUntilTheMissionEnds) {
+  MissionPresentationHooks show = GetMissionPresentationHooks();
+  show.loadTextureDictionary = [](const char* file) {
+    return std::string(file) == "TXD/Missions/1_02.NFT" ? 7 : -1;
+  };
+  show.releaseTextureDictionary = [](int32_t slot) { g_dictionaryReleases += slot == 7; };
+  show.findTexture = [](int32_t slot, const char* name) -> NiTexture* {
+    if (slot != 7) return nullptr;
+    const std::string n = name;
+    return n == "icon_a" ? g_textures.At(0) : n == "icon_c" ? g_textures.At(1) : nullptr;
+  };
+  // Items 0..14, every one naming icon_a, icon_b or icon_c in turn; item 5 none.
+  show.itemIcon = [](int32_t n, int32_t* item, uint32_t* key, const char** icon) {
+    if (n >= 15) return false;
+    static const char* const kIcons[] = {"icon_a", "icon_b", "icon_c"};
+    *item = n;
+    *key = 100u + static_cast<uint32_t>(n);
+    *icon = n == 5 ? nullptr : kIcons[n % 3];
+    return true;
+  };
+  SetMissionPresentationHooks(show);
+  g_dictionaryReleases = 0;
+  Spec s = Mission("1_02");
+  s.data.textureDictionary = 1;
+  LoadMissions({s});
+  CMissionMgr::UpdateAvailability(true);
+  CMissionMgr::StartMission(0, false);
+  Settle(Primary());
+  ASSERT_EQ(Primary().state, kSlotRunning);
+  EXPECT_EQ(Primary().textureDictionary, 7);
+  // Items 0, 2, 3, 6, 8, 9, 11, 12, 14 have their icon; the first ten at most.
+  ASSERT_EQ(Primary().itemTextureCount, 9);
+  EXPECT_EQ(Primary().itemTextures[1].item, 2);
+  EXPECT_EQ(Primary().itemTextures[1].texture, g_textures.At(1));
+  EXPECT_EQ(CMissionMgr::FindSlotTexture(103), g_textures.At(0));
+  EXPECT_EQ(CMissionMgr::FindSlotTexture(101), nullptr) << "item 1's icon is not there";
+  EXPECT_EQ(CMissionMgr::FindMissionTexture("icon_c"), g_textures.At(1));
+  EXPECT_EQ(CMissionMgr::FindMissionTexture("icon_b"), nullptr);
+
+  Primary().Succeed(false, true);
+  Settle(Primary());
+  EXPECT_EQ(Primary().state, kSlotIdle);
+  EXPECT_EQ(g_dictionaryReleases, 1);
+  EXPECT_EQ(Primary().itemTextureCount, 0);
+  EXPECT_EQ(CMissionMgr::FindSlotTexture(103), nullptr);
+  EXPECT_EQ(CMissionMgr::FindMissionTexture("icon_c"), nullptr);
+}
+
+TEST_F(MissionMgrTest, ItemIconsStopAtTenAndAtTheScanBound) {
+  MissionPresentationHooks show = GetMissionPresentationHooks();
+  show.loadTextureDictionary = [](const char*) { return 3; };
+  show.findTexture = [](int32_t, const char*) { return g_textures.At(2); };
+  // An answer that never ends.
+  show.itemIcon = [](int32_t n, int32_t* item, uint32_t* key, const char** icon) {
+    *item = n;
+    *key = static_cast<uint32_t>(n);
+    *icon = "any";
+    return true;
+  };
+  SetMissionPresentationHooks(show);
+  Spec s = Mission("1_02");
+  s.data.textureDictionary = 1;
+  LoadMissions({s});
+  CMissionMgr::UpdateAvailability(true);
+  CMissionMgr::StartMission(0, false);
+  Settle(Primary());
+  EXPECT_EQ(Primary().itemTextureCount, CMissionSlot::kItemTextureCapacity);
+  EXPECT_EQ(Primary().itemTextures[9].item, 9);
+}
+
 TEST_F(MissionMgrTest, FailureTextsFollowTheReasonAndTheHour) {
   struct Case {
     bool busted, dead;

@@ -79,6 +79,9 @@ TEST_F(StoryHooksTest, AMissionDictionaryIsHeldWhileTheMissionRunsAndThenDeleted
   EXPECT_EQ(CTxdStore::FindSlot("1_02"), slot);
   EXPECT_NE(CTxdStore::GetDictionary(slot), nullptr);
   EXPECT_EQ(CTxdStore::GetNumRefs(slot), 1);
+  EXPECT_NE(show.findTexture(slot, "icon"), nullptr);
+  EXPECT_EQ(show.findTexture(slot, "other"), nullptr);
+  EXPECT_EQ(show.findTexture(-1, "icon"), nullptr);
   show.releaseTextureDictionary(slot);
   EXPECT_LT(CTxdStore::FindSlot("1_02"), 0);
   EXPECT_EQ(show.loadTextureDictionary("TXD/Missions/none.NFT"), -1) << "no such file";
