@@ -8,6 +8,7 @@
 #include "peds/ped_control.h"
 #include "peds/ped_services.h"
 #include "peds/player_ped.h"
+#include "story/missions/mission_mgr.h"
 #include "world/region/streaming_world_hooks.h"
 
 namespace {
@@ -107,7 +108,10 @@ void MoveDemoWalker(const CVector& position) {
   if (CPed* p = Player()) p->Teleport(position.x, position.y, position.z);
 }
 void SpawnDemoWalker() {
-  if (g.enabled) g.spawned = SpawnDemoPeds(kWaypoints[0]);
+  if (!g.enabled) return;
+  g.spawned = SpawnDemoPeds(kWaypoints[0]);
+  // The missions' conditions and controllers act on the player once it exists.
+  if (g.spawned) CMissionMgr::SetPlayer(FindPlayerPed());
 }
 
 void StepDemoWalk() {

@@ -4,11 +4,13 @@
 #include "acttree/controller/prop_anim_controller.h"
 #include "anim/am_manager.h"
 #include "app/audio_game_hooks.h"
+#include "app/clock_game_hooks.h"
 #include "app/condition_game_hooks.h"
 #include "app/demo_phases.h"
 #include "app/game.h"
 #include "app/loading_screen.h"
 #include "app/mission_game_hooks.h"
+#include "app/player_save_hooks.h"
 #include "audio/audio_manager.h"
 #include "camera/camera_manager.h"
 #include "frontend/front_end.h"
@@ -62,6 +64,8 @@ void WireAllHooks() {
   InstallAudioHooks();
   InstallAudioGameHooks();
   InstallMissionGameHooks();
+  InstallClockGameHooks();
+  InstallPlayerSaveHooks();
   InstallConditionGameHooks();
   // The shell, and the demo's phase table with its stand-in hooks.
   InstallGameHooks();

@@ -9,6 +9,7 @@
 #include "gameplay/game_clock.h"
 #include "peds/player_slot.h"
 #include "render/objects/txd_store.h"
+#include "story/conversations/conversation_mgr.h"
 #include "story/cutscenes/cutscene_mgr.h"
 #include "story/missions/game_completion.h"
 #include "story/missions/gift_requirements.h"
@@ -27,6 +28,7 @@ void ResetStoryState() {
   CGiftRequirementTable::Reset();
   ResetPersistentEntitiesState();
   ResetCutsceneMgrState();
+  ResetConversationMgrState();
   ResetSaveGameMgrState();
   ResetSaveBlockState();
   ResetSchoolScheduleState();
@@ -70,6 +72,8 @@ const char* LookupPlainText(const char* key) {
 
 void InstallStoryHooks() {
   GameClockStoryHooks clock;
+  clock.conversationActive = CConversationMgr::IsActive;
+  clock.cutsceneRunning = CCutsceneMgr::IsRunning;
   clock.missionActive = [] {
     return CMissionSlot::IsActive(CMissionMgr::GetPrimarySlot()) ||
            CMissionSlot::IsActive(CMissionMgr::GetSecondarySlot());
@@ -113,6 +117,11 @@ void InstallStoryHooks() {
   };
   show.loadTextureDictionary = LoadMissionDictionary;
   show.releaseTextureDictionary = ReleaseMissionDictionary;
+  show.endConversation = CConversationMgr::End;
+  show.findTexture = [](int32_t slot, const char* name) -> NiTexture* {
+    const TexDictionary* d = slot >= 0 ? CTxdStore::GetDictionary(slot) : nullptr;
+    return d && name ? d->FindTexture(name) : nullptr;
+  };
   SetMissionPresentationHooks(show);
   // The player slot's script-saved value 28 holds the last story mission.
   MissionWorldHooks world = GetMissionWorldHooks();

@@ -8,6 +8,11 @@
 #include <cstdint>
 
 class CMissionSlot;
+class NiTexture;
+
+// Item numbers the object attribute table may hand out before the scan of
+// its item ranges stops.
+constexpr int32_t kItemIconScanLimit = 1024;
 
 struct MissionCameraHooks {
   bool (*fadeRunning)() = nullptr;
@@ -57,6 +62,12 @@ struct MissionPresentationHooks {
   // A texture dictionary slot, -1 when none.
   int32_t (*loadTextureDictionary)(const char* file) = nullptr;
   void (*releaseTextureDictionary)(int32_t slot) = nullptr;
+  // A texture of a dictionary slot by name; null when absent.
+  NiTexture* (*findTexture)(int32_t slot, const char* name) = nullptr;
+  // The n-th item of the object attribute table's two item ranges whose
+  // attributes name an icon texture and are not excluded: its item index,
+  // name key and icon name; false past the last.
+  bool (*itemIcon)(int32_t n, int32_t* item, uint32_t* key, const char** icon) = nullptr;
   void (*drawText)(const char* key, float x, float y, uint8_t r, uint8_t g, uint8_t b,
                    uint8_t a) = nullptr;
   float (*fadeAmount)() = nullptr;

@@ -8,6 +8,7 @@
 
 #include "acttree/controller/action_context.h"
 #include "acttree/controller/action_controller.h"
+#include "acttree/controller/ped_hooks.h"
 #include "acttree/core/registry.h"
 #include "acttree/nodes/action_node.h"
 #include "acttree/nodes/action_tree_loader.h"
@@ -19,6 +20,7 @@
 #include "story/missions/mission_objectives.h"
 #include "story/missions/mission_mgr_state.h"
 #include "story/schedule/school_period_schedule.h"
+#include "world/entities/safe_ref.h"
 
 namespace {
 constexpr uint32_t kTutorialTimeoutMs = 120000;
@@ -33,7 +35,12 @@ struct MgrState {
   CMissionSlot secondary;
   ActionContext availabilityContext;
   ActionContext controllerContext;
-  void* player = nullptr;
+  // The player ped, and its entity held as a safe reference: when the
+  // entity goes the ped is dropped from both contexts. A ped the peds cannot
+  // show as an entity is held as given.
+  CPed* player = nullptr;
+  SafeEntityRef playerEntity;
+  bool playerTracked = false;
   std::unique_ptr<ActionController> managerController;
   bool loaded = false;
   int32_t passedCount = 0;
@@ -48,6 +55,19 @@ MgrState g_mgr;
 CMissionController g_controllers[kMissionControllerCount];
 
 const MissionWorldHooks& World() { return GetMissionWorldHooks(); }
+
+void SetContextsPed(CPed* ped) {
+  g_mgr.availabilityContext.Ped = ped;
+  g_mgr.controllerContext.Ped = ped;
+}
+
+// A player ped destroyed since SetPlayer leaves no context pointing at it.
+void DropLostPlayer() {
+  if (!g_mgr.player || !g_mgr.playerTracked || g_mgr.playerEntity.Get()) return;
+  g_mgr.player = nullptr;
+  g_mgr.playerTracked = false;
+  SetContextsPed(nullptr);
+}
 
 bool InRange(int index) { return index >= 0 && index < static_cast<int>(g_mgr.records.size()); }
 
@@ -279,6 +299,8 @@ void CMissionMgr::Load(const char* treePath, const char* treeFile) {
   }
   CountStory();
   g_mgr.player = nullptr;
+  g_mgr.playerEntity.Set(nullptr);
+  g_mgr.playerTracked = false;
   g_mgr.availabilityContext = ActionContext{};
   g_mgr.controllerContext = ActionContext{};
   {
@@ -324,6 +346,7 @@ void CMissionMgr::Reset() {
 void CMissionMgr::Update() {
   plat::RecordCall("CMissionMgr::Update");
   s_launchedThisFrame = 0;
+  DropLostPlayer();
   CSchoolPeriodSchedule::Update();
   const MissionPresentationHooks& p = GetMissionPresentationHooks();
   const bool messageBlocks =
@@ -354,6 +377,7 @@ void CMissionMgr::Update() {
 
 void CMissionMgr::UpdateTutorialControllers() {
   plat::RecordCall("CMissionMgr::UpdateTutorialControllers");
+  DropLostPlayer();
   const uint32_t now = World().realTimeMs ? World().realTimeMs() : 0;
   const uint32_t ms = std::clamp<uint32_t>(now - g_mgr.lastTutorialUpdate, 20, 100);
   g_mgr.lastTutorialUpdate = now;
@@ -607,6 +631,22 @@ int32_t CMissionMgr::CountAttemptsInGroup(HashID group, ActionNode* node) {
   return SumInGroup(group, node, true);
 }
 
+NiTexture* CMissionMgr::FindMissionTexture(const char* name) {
+  const MissionPresentationHooks& p = GetMissionPresentationHooks();
+  if (!name || !p.findTexture) return nullptr;
+  for (const CMissionSlot* s : {&g_mgr.primary, &g_mgr.secondary})
+    if (s->mission >= 0 && s->textureDictionary >= 0)
+      if (NiTexture* t = p.findTexture(s->textureDictionary, name)) return t;
+  return nullptr;
+}
+
+NiTexture* CMissionMgr::FindSlotTexture(uint32_t key) {
+  for (const CMissionSlot* s : {&g_mgr.primary, &g_mgr.secondary})
+    for (int32_t i = 0; i < s->itemTextureCount; ++i)
+      if (s->itemTextures[i].key == key) return s->itemTextures[i].texture;
+  return nullptr;
+}
+
 void CMissionMgr::FadeOut() {
   const MissionCameraHooks& c = GetMissionCameraHooks();
   if (c.setFadeColour) c.setFadeColour(0, 0, 0, 255);
@@ -619,10 +659,20 @@ void CMissionMgr::FadeIn() {
   if (c.fade) c.fade((c.fadeTimeMs ? c.fadeTimeMs() : 0.0f) / 1000.0f, false);
 }
 
-void CMissionMgr::SetPlayer(void* ped) {
+void CMissionMgr::SetPlayer(CPed* ped) {
+  const ActionTreePedHooks& h = GetActionTreePedHooks();
+  CEntity* entity = ped && h.pedEntity ? h.pedEntity(ped) : nullptr;
+  g_mgr.playerEntity.Set(entity);
+  // A registration the safe-reference store refused leaves no player.
+  if (entity && !g_mgr.playerEntity.Get()) ped = nullptr;
   g_mgr.player = ped;
-  g_mgr.availabilityContext.Ped = static_cast<CPed*>(ped);
-  g_mgr.controllerContext.Ped = static_cast<CPed*>(ped);
+  g_mgr.playerTracked = entity != nullptr && ped != nullptr;
+  SetContextsPed(ped);
+}
+
+CPed* CMissionMgr::GetPlayer() {
+  DropLostPlayer();
+  return g_mgr.player;
 }
 
 bool CMissionMgr::IsLoaded() { return g_mgr.loaded; }

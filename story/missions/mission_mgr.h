@@ -13,6 +13,8 @@
 
 class ActionController;
 class ActionNode;
+class CPed;
+class NiTexture;
 
 // Per mission: how often it was started and passed, and its status bits.
 struct CMissionStatus {
@@ -103,9 +105,16 @@ class CMissionMgr {
   static bool IsStoryMissionPassed(int index);
   static int32_t CountPassesInGroup(HashID group, ActionNode* node = nullptr);
   static int32_t CountAttemptsInGroup(HashID group, ActionNode* node = nullptr);
+  // A texture of a running mission's dictionary by name (the primary slot's
+  // first), and an item's icon from the running missions' item textures by
+  // the item's name key; null when none.
+  static NiTexture* FindMissionTexture(const char* name);
+  static NiTexture* FindSlotTexture(uint32_t key);
   static void FadeOut();
   static void FadeIn();
-  static void SetPlayer(void* ped);
+  // Called when the player ped is made; the contexts' entity is the player.
+  static void SetPlayer(CPed* ped);
+  static CPed* GetPlayer();
   static int FindController(int index);  // -1 finds a free entry
   static CMissionController* GetController(int entry);
   static void CompleteTutorial(int index);

@@ -94,12 +94,11 @@ void CMissionSlot::Setup() {
     std::snprintf(file, sizeof(file), "%s.bin", name);
     Show().loadMissionText(file, d.Kind() == kMissionKindConcurrent ? 1 : 0);
   }
-  if (textureDictionary >= 0 && Show().releaseTextureDictionary)
-    Show().releaseTextureDictionary(textureDictionary);
-  textureDictionary = -1;
+  ReleaseTextures();
   if (d.TextureDictionary() && name && Show().loadTextureDictionary) {
     std::snprintf(file, sizeof(file), "TXD/Missions/%s.NFT", name);
     textureDictionary = Show().loadTextureDictionary(file);
+    LookUpItemTextures();
   }
   if (Show().endConversation) Show().endConversation();
   if (World().resetPedMissionStates) World().resetPedMissionStates();
@@ -241,12 +240,34 @@ void CMissionSlot::Finish() {
   if (World().resetRespawnOverrides) World().resetRespawnOverrides();
   if (!IsSecondary()) CMissionObjectiveMgr::Reset();
   CMissionMgr::s_autoRestart = 0;
-  if (textureDictionary >= 0 && Show().releaseTextureDictionary)
-    Show().releaseTextureDictionary(textureDictionary);
-  textureDictionary = -1;
+  ReleaseTextures();
   if (Show().radarRefresh) Show().radarRefresh();
   waitFrames = 0;
   concurrentAllowed = false;
+}
+
+void CMissionSlot::LookUpItemTextures() {
+  itemTextureCount = 0;
+  if (textureDictionary < 0 || !Show().itemIcon || !Show().findTexture) return;
+  // The item ranges are finite; the bound keeps a wrong answer from spinning.
+  for (int32_t n = 0; n < kItemIconScanLimit && itemTextureCount < kItemTextureCapacity; ++n) {
+    int32_t item = -1;
+    uint32_t key = 0;
+    const char* icon = nullptr;
+    if (!Show().itemIcon(n, &item, &key, &icon)) break;
+    if (!icon) continue;
+    if (NiTexture* t = Show().findTexture(textureDictionary, icon))
+      itemTextures[itemTextureCount++] = {item, key, t};
+  }
+}
+
+void CMissionSlot::ReleaseTextures() {
+  // The item textures live in the dictionary: they go with it.
+  for (MissionItemTexture& t : itemTextures) t = MissionItemTexture{};
+  itemTextureCount = 0;
+  if (textureDictionary >= 0 && Show().releaseTextureDictionary)
+    Show().releaseTextureDictionary(textureDictionary);
+  textureDictionary = -1;
 }
 
 void CMissionSlot::AdvanceClockToNextPeriod() {

@@ -6,6 +6,14 @@
 #include <cstdint>
 
 class CMissionController;
+class NiTexture;
+
+// An item's icon found in a running mission's texture dictionary.
+struct MissionItemTexture {
+  int32_t item = -1;
+  uint32_t key = 0;  // the item's name key
+  NiTexture* texture = nullptr;
+};
 
 enum MissionSlotState : int32_t {
   kSlotIdle = 0,
@@ -79,12 +87,17 @@ class CMissionSlot {
   int32_t lastPassed = -1;
   int32_t waitFrames = 0;
   int32_t textureDictionary = -1;
+  static constexpr int32_t kItemTextureCapacity = 10;
+  MissionItemTexture itemTextures[kItemTextureCapacity];
+  int32_t itemTextureCount = 0;
 
  private:
   void ShowTitle();
   void Aftermath();
   void UpdateExitQuestion();
   void MoveHiddenPlayerOut();
+  void LookUpItemTextures();
+  void ReleaseTextures();
 };
 
 // The slot's question, drawn with the frame's 2D overlays.

@@ -48,6 +48,9 @@ const OwnerProbe kProbes[] = {
     {"sound for props", [] { return GetPropAnimSoundHooks().playSoundAt != nullptr; }},
     {"sound for areas", [] { return GetAreaAudioHooks().areaChanged != nullptr; }},
     {"missions for the clock", [] { return GetGameClockStoryHooks().missionActive != nullptr; }},
+    {"player for the save block", [] { return GetSaveBlockPlayerHooks().gather != nullptr; }},
+    {"HUD screens for the clock",
+     [] { return GetGameClockPresentationHooks().clockStoppingHudVisible != nullptr; }},
     {"peds for conditions", [] { return GetConditionPedHooks().entityOfKind != nullptr; }},
     {"places for conditions", [] { return GetConditionPlaceHooks().findPointList != nullptr; }},
     {"sounds for attribute sets", [] { return GetButesResolveHooks().soundId != nullptr; }},
@@ -88,6 +91,8 @@ class HookWiringTest : public ::testing::Test {
   ScopedHooks<PoolsLoadingScreenHooks> poolLoading_{PoolsLoadingScreenHooks{}};
   ScopedHooks<PropModelLoadingScreenHooks> propLoading_{PropModelLoadingScreenHooks{}};
   ScopedHooks<GameClockStoryHooks> clockStory_{GameClockStoryHooks{}};
+  ScopedHooks<GameClockPresentationHooks> clockShow_{GameClockPresentationHooks{}};
+  ScopedHooks<SaveBlockPlayerHooks> savePlayer_{SaveBlockPlayerHooks{}};
   ScopedHooks<AreaAudioHooks> areaAudio_{AreaAudioHooks{}};
   ScopedHooks<PropAnimSoundHooks> propSound_{PropAnimSoundHooks{}};
   ScopedHooks<MissionWorldHooks> missionWorld_{MissionWorldHooks{}};

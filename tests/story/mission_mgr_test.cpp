@@ -8,7 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "acttree/controller/action_context.h"
+#include "acttree/controller/action_controller.h"
+#include "acttree/controller/ped_hooks.h"
 #include "gameplay/game_clock.h"
+#include "peds/ped.h"
 #include "platform/call_record.h"
 #include "platform/crand.h"
 #include "gameplay/collectibles.h"
@@ -20,6 +24,8 @@
 #include "story/missions/mission_mgr_state.h"
 #include "tests/acttree/act_test_support.h"
 #include "tests/support/log_lines.h"
+#include "tests/support/scoped_hooks.h"
+#include "world/entities/safe_ref.h"
 
 namespace {
 struct Spec {
@@ -56,6 +62,8 @@ class MissionMgrTest : public ActTreeTest {
     ActTreeTest::SetUp();
     ResetMissionMgrState();
     ResetGameClockState();
+    // Counts of played nodes start from this test's own calls.
+    plat::ClearRecordedCalls();
     g_seen = Seen{};
     MissionCameraHooks cam;
     cam.fadeRunning = [] { return g_seen.fadeRunning; };
@@ -154,6 +162,32 @@ TEST_F(MissionMgrTest, CollectsMissionsDepthFirstAndCountsStory) {
   // Out of range reads record 0.
   EXPECT_EQ(CMissionMgr::GetMissionData(99), CMissionMgr::GetMissionData(0));
   EXPECT_EQ(CMissionMgr::GetMissionStatus(99), nullptr);
+}
+
+TEST_F(MissionMgrTest, ThePlayerIsHeldSafelyAndDroppedWhenItsPedGoes) {
+  ScopedHooks<ActionTreePedHooks> peds{ActionTreePedHooks{}};
+  ActionTreePedHooks h;
+  h.pedEntity = [](CPed* p) -> CEntity* { return p; };
+  SetActionTreePedHooks(h);
+  InitSafeReferences();
+  LoadMissions({Mission("M_A")});
+  CMissionMgr::Update();
+  const int entry = CMissionMgr::FindController(0);
+  ASSERT_GE(entry, 0);
+  ActionContext* context = CMissionMgr::GetController(entry)->Controller(0)->Context;
+  ASSERT_NE(context, nullptr);
+  {
+    CPed ped;
+    CMissionMgr::SetPlayer(&ped);
+    EXPECT_EQ(CMissionMgr::GetPlayer(), &ped);
+    EXPECT_EQ(context->Ped, &ped);
+    CMissionMgr::Update();
+    EXPECT_EQ(context->Ped, &ped);
+  }
+  // The ped went: the next update leaves no context pointing at it.
+  CMissionMgr::Update();
+  EXPECT_EQ(context->Ped, nullptr);
+  EXPECT_EQ(CMissionMgr::GetPlayer(), nullptr);
 }
 
 TEST_F(MissionMgrTest, WithoutATreeThereAreNoMissionsAndOneLogLine) {
@@ -320,6 +354,84 @@ TEST_F(MissionMgrTest, ASlotRunsAMissionToItsEndAndAppliesTheOutcome) {
   EXPECT_EQ(CGameClock::GetHours(), 15);
   EXPECT_EQ(CGameClock::GetMinutes(), 30);
   EXPECT_EQ(Plays("Succeed"), 1);
+}
+
+// Stand-in textures: only their addresses are compared.
+struct FakeTextures {
+  char bytes[3] = {};
+  NiTexture* At(int i) { return reinterpret_cast<NiTexture*>(&bytes[i]); }
+};
+FakeTextures g_textures;
+int g_dictionaryReleases = 0;
+
+TEST_F(MissionMgrTest, AMissionDictionaryHoldsTheItemIconsItHasUntilTheMissionEnds) {
+  MissionPresentationHooks show = GetMissionPresentationHooks();
+  show.loadTextureDictionary = [](const char* file) {
+    return std::string(file) == "TXD/Missions/1_02.NFT" ? 7 : -1;
+  };
+  show.releaseTextureDictionary = [](int32_t slot) { g_dictionaryReleases += slot == 7; };
+  show.findTexture = [](int32_t slot, const char* name) -> NiTexture* {
+    if (slot != 7) return nullptr;
+    const std::string n = name;
+    return n == "icon_a" ? g_textures.At(0) : n == "icon_c" ? g_textures.At(1) : nullptr;
+  };
+  // Items 0..14, every one naming icon_a, icon_b or icon_c in turn; item 5 none.
+  show.itemIcon = [](int32_t n, int32_t* item, uint32_t* key, const char** icon) {
+    if (n >= 15) return false;
+    static const char* const kIcons[] = {"icon_a", "icon_b", "icon_c"};
+    *item = n;
+    *key = 100u + static_cast<uint32_t>(n);
+    *icon = n == 5 ? nullptr : kIcons[n % 3];
+    return true;
+  };
+  SetMissionPresentationHooks(show);
+  g_dictionaryReleases = 0;
+  Spec s = Mission("1_02");
+  s.data.textureDictionary = 1;
+  LoadMissions({s});
+  CMissionMgr::UpdateAvailability(true);
+  CMissionMgr::StartMission(0, false);
+  Settle(Primary());
+  ASSERT_EQ(Primary().state, kSlotRunning);
+  EXPECT_EQ(Primary().textureDictionary, 7);
+  // Items 0, 2, 3, 6, 8, 9, 11, 12, 14 have their icon; the first ten at most.
+  ASSERT_EQ(Primary().itemTextureCount, 9);
+  EXPECT_EQ(Primary().itemTextures[1].item, 2);
+  EXPECT_EQ(Primary().itemTextures[1].texture, g_textures.At(1));
+  EXPECT_EQ(CMissionMgr::FindSlotTexture(103), g_textures.At(0));
+  EXPECT_EQ(CMissionMgr::FindSlotTexture(101), nullptr) << "item 1's icon is not there";
+  EXPECT_EQ(CMissionMgr::FindMissionTexture("icon_c"), g_textures.At(1));
+  EXPECT_EQ(CMissionMgr::FindMissionTexture("icon_b"), nullptr);
+
+  Primary().Succeed(false, true);
+  Settle(Primary());
+  EXPECT_EQ(Primary().state, kSlotIdle);
+  EXPECT_EQ(g_dictionaryReleases, 1);
+  EXPECT_EQ(Primary().itemTextureCount, 0);
+  EXPECT_EQ(CMissionMgr::FindSlotTexture(103), nullptr);
+  EXPECT_EQ(CMissionMgr::FindMissionTexture("icon_c"), nullptr);
+}
+
+TEST_F(MissionMgrTest, ItemIconsStopAtTenAndAtTheScanBound) {
+  MissionPresentationHooks show = GetMissionPresentationHooks();
+  show.loadTextureDictionary = [](const char*) { return 3; };
+  show.findTexture = [](int32_t, const char*) { return g_textures.At(2); };
+  // An answer that never ends.
+  show.itemIcon = [](int32_t n, int32_t* item, uint32_t* key, const char** icon) {
+    *item = n;
+    *key = static_cast<uint32_t>(n);
+    *icon = "any";
+    return true;
+  };
+  SetMissionPresentationHooks(show);
+  Spec s = Mission("1_02");
+  s.data.textureDictionary = 1;
+  LoadMissions({s});
+  CMissionMgr::UpdateAvailability(true);
+  CMissionMgr::StartMission(0, false);
+  Settle(Primary());
+  EXPECT_EQ(Primary().itemTextureCount, CMissionSlot::kItemTextureCapacity);
+  EXPECT_EQ(Primary().itemTextures[9].item, 9);
 }
 
 TEST_F(MissionMgrTest, FailureTextsFollowTheReasonAndTheHour) {

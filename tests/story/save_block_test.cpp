@@ -11,7 +11,11 @@
 
 #include "app/core/preferences.h"
 #include "app/game_state.h"
+#include "app/player_save_hooks.h"
 #include "gameplay/game_clock.h"
+#include "peds/ped_services.h"
+#include "peds/ped_services_test_control.h"
+#include "peds/player_ped.h"
 #include "peds/player_slot.h"
 #include "story/missions/mission_mgr.h"
 #include "story/missions/mission_mgr_state.h"
@@ -332,6 +336,95 @@ TEST_F(SaveBlockTest, RegisteredSavePointGivesThePositionHeadingAndCamera) {
   EXPECT_EQ(info.cameraPosition.y, 201.0f);
   EXPECT_EQ(CSavePointTable::GetHeading(78), 0.0f);
   EXPECT_EQ(CSavePointTable::GetPosition(78).x, 0.0f);
+}
+
+}  // namespace
+
+namespace {
+
+// The shell's player share over the peds' interim player.
+class SaveBlockPedTest : public SaveBlockTest {
+ protected:
+  void SetUp() override {
+    SaveBlockTest::SetUp();
+    InstallPlayerSaveHooks();
+    SetInterimPlayerExists(true);
+  }
+  void TearDown() override {
+    SetInterimPlayerExists(false);
+    SaveBlockTest::TearDown();
+  }
+};
+
+float F32At(const std::vector<uint8_t>& b, size_t at) {
+  const uint32_t u = Word(b, at);
+  float f;
+  std::memcpy(&f, &u, 4);
+  return f;
+}
+
+TEST_F(SaveBlockPedTest, ThePlayerPedsFieldsAreSavedAndComeBack) {
+  CPlayerPed* p = FindPlayerPed();
+  ASSERT_NE(p, nullptr);
+  p->facts.MaxHealth = 150.0f;
+  p->facts.CurrentHealth = 73.5f;
+  p->punishmentPoints = 120;
+  p->facts.SpecialMeter = 40.0f;
+  p->facts.SpecialLevel = 3;
+  p->specialRate = 0.25f;
+  p->damageDealtScale[2] = 1.5f;
+  p->damageTakenScale[1] = 0.5f;
+  p->SetPositionXYZ(10.0f, -20.0f, 3.0f);
+  std::vector<uint8_t> b = Compose();
+  const size_t s = 12;  // the game-state section
+  EXPECT_EQ(F32At(b, s + 20), 73.5f);
+  EXPECT_EQ(F32At(b, s + 24), 150.0f);
+  EXPECT_EQ(Word(b, s + 28), 120u);
+  EXPECT_EQ(F32At(b, s + 36), 3.0f);
+  EXPECT_EQ(F32At(b, s + 48), 10.0f);
+  EXPECT_EQ(F32At(b, s + 52), -20.0f);
+  EXPECT_EQ(F32At(b, s + 216), 1.5f);
+  EXPECT_EQ(F32At(b, s + 228), 0.5f);
+
+  p->facts.MaxHealth = p->facts.CurrentHealth = 1.0f;
+  p->punishmentPoints = 0;
+  p->facts.SpecialMeter = 0.0f;
+  p->facts.SpecialLevel = 0;
+  p->specialRate = 0.0f;
+  p->damageDealtScale[2] = p->damageTakenScale[1] = 1.0f;
+  p->SetPositionXYZ(0.0f, 0.0f, 0.0f);
+  ASSERT_TRUE(DistributeSaveBlock(b.data()));
+  EXPECT_EQ(p->facts.MaxHealth, 150.0f);
+  EXPECT_EQ(p->facts.CurrentHealth, 73.5f);
+  EXPECT_EQ(p->punishmentPoints, 120);
+  EXPECT_EQ(p->facts.SpecialMeter, 40.0f);
+  EXPECT_EQ(p->facts.SpecialLevel, 3);
+  EXPECT_EQ(p->specialRate, 0.25f);
+  EXPECT_EQ(p->damageDealtScale[2], 1.5f);
+  EXPECT_EQ(p->damageTakenScale[1], 0.5f);
+  // The scripts move the player to the saved place; the ped stays put.
+  EXPECT_EQ(p->GetPosition().x, 0.0f);
+  EXPECT_EQ(GetSavedPositionInfo().position.x, 10.0f);
+}
+
+TEST_F(SaveBlockPedTest, NumbersThatAreNotNumbersLeaveThePedAsItWas) {
+  CPlayerPed* p = FindPlayerPed();
+  ASSERT_NE(p, nullptr);
+  p->facts.CurrentHealth = 60.0f;
+  p->punishmentPoints = 5;
+  std::vector<uint8_t> b = Compose();
+  const uint32_t nan = 0x7FC00000u, negative = static_cast<uint32_t>(-40);
+  for (int i = 0; i < 4; ++i) {
+    b[12 + 20 + i] = static_cast<uint8_t>(nan >> (8 * i));
+    b[12 + 28 + i] = static_cast<uint8_t>(negative >> (8 * i));
+  }
+  b[0] = b[1] = b[2] = b[3] = 0;
+  const uint32_t hash = ComputeSaveHash(b.data() + 4, kSaveBlockSize - 4);
+  for (int i = 0; i < 4; ++i) b[i] = static_cast<uint8_t>(hash >> (8 * i));
+  p->facts.CurrentHealth = 90.0f;
+  ASSERT_TRUE(DistributeSaveBlock(b.data()));
+  EXPECT_EQ(p->facts.CurrentHealth, 90.0f);
+  EXPECT_EQ(p->punishmentPoints, 0) << "never below zero";
 }
 
 }  // namespace

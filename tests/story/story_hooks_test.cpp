@@ -5,11 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include "app/clock_game_hooks.h"
 #include "app/game_state.h"
 #include "camera/camera_manager.h"
 #include "frontend/text_database.h"
+#include "gameplay/game_clock.h"
+#include "hud/hud_kinds.h"
+#include "hud/hud_manager.h"
 #include "peds/player_slot.h"
 #include "render/objects/txd_store.h"
+#include "story/conversations/conversation_mgr.h"
+#include "story/cutscenes/cutscene_mgr.h"
 #include "story/missions/game_completion.h"
 #include "story/missions/mission_hooks.h"
 #include "tests/support/scoped_hooks.h"
@@ -35,6 +41,36 @@ class StoryHooksTest : public TempDataRootTest {
       story_;
 };
 
+TEST_F(StoryHooksTest, TheClockStandsStillForConversationsCutscenesAndTheClothesScreens) {
+  ScopedInstall<InstallClockGameHooks, GameClockPresentationHooks> clockShow;
+  HUDManager::Initialise();
+  const auto stopped = [] {
+    CGameClock::UpdateStopped();
+    return CGameClock::IsStopped();
+  };
+  EXPECT_FALSE(stopped());
+  CConversationMgr::s_active = true;
+  EXPECT_TRUE(stopped()) << "a conversation";
+  CConversationMgr::End();
+  EXPECT_FALSE(stopped());
+  GetMissionPresentationHooks().endConversation();
+  EXPECT_FALSE(CConversationMgr::IsActive()) << "ending none is harmless";
+  CCutsceneMgr::s_running = 1;
+  EXPECT_TRUE(stopped()) << "a cutscene";
+  CCutsceneMgr::s_running = 0;
+  for (int kind : {kHudClothing, kHudBarber, kHudTattoo}) {
+    HUDComponent* screen = HUDManager::GetComponent(kind);
+    ASSERT_NE(screen, nullptr);
+    screen->SetVisible(true);
+    EXPECT_TRUE(stopped()) << "HUD kind " << kind;
+    screen->SetVisible(false);
+    EXPECT_FALSE(stopped());
+  }
+  HUDManager::GetComponent(kHudRadar)->SetVisible(true);
+  EXPECT_FALSE(stopped()) << "other screens leave the clock running";
+  HUDManager::Shutdown();
+}
+
 TEST_F(StoryHooksTest, AMissionDictionaryIsHeldWhileTheMissionRunsAndThenDeleted) {
   ASSERT_TRUE(WriteTextureDictionary("TXD/Missions/1_02.NFT", {{"icon"}}));
   const MissionPresentationHooks& show = GetMissionPresentationHooks();
@@ -43,6 +79,9 @@ TEST_F(StoryHooksTest, AMissionDictionaryIsHeldWhileTheMissionRunsAndThenDeleted
   EXPECT_EQ(CTxdStore::FindSlot("1_02"), slot);
   EXPECT_NE(CTxdStore::GetDictionary(slot), nullptr);
   EXPECT_EQ(CTxdStore::GetNumRefs(slot), 1);
+  EXPECT_NE(show.findTexture(slot, "icon"), nullptr);
+  EXPECT_EQ(show.findTexture(slot, "other"), nullptr);
+  EXPECT_EQ(show.findTexture(-1, "icon"), nullptr);
   show.releaseTextureDictionary(slot);
   EXPECT_LT(CTxdStore::FindSlot("1_02"), 0);
   EXPECT_EQ(show.loadTextureDictionary("TXD/Missions/none.NFT"), -1) << "no such file";
