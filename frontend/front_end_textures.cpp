@@ -10,8 +10,8 @@
 
 namespace {
 const char* const kGameTextureNames[kFrontEndFirstBackground] = {
-    "HUD_checkmark",   "fe_controller",  "FE_photoframe", "FE_film", "FE_yrbook_frame",
-    "FE_yrbook_tile",  "FE_yrbook_cap",  "FE_bracket",    "Period",
+    "HUD_checkmark",  "fe_controller", "FE_photoframe", "FE_film", "FE_yrbook_frame",
+    "FE_yrbook_tile", "FE_yrbook_cap", "FE_bracket",    "Period",
 };
 const char* const kBackgroundNames[4] = {"Background01", "Background02", "Background04",
                                          "Background03"};
@@ -49,8 +49,8 @@ void LoadSet(const char* slotName, const char* file, bool game) {
     g_sets.textures[kFrontEndFirstBackground + i] =
         FindDictionaryTexture(dictionary, kBackgroundNames[i]);
   if (!game)
-    g_sets.textures[kFrontEndLogoTexture] = FindDictionaryTexture(
-        dictionary, FrontEndLogoName(CPreferences::s_record.textLanguage));
+    g_sets.textures[kFrontEndLogoTexture] =
+        FindDictionaryTexture(dictionary, FrontEndLogoName(CPreferences::s_record.textLanguage));
   CTxdStore::SetCurrentDictionary(kept);
   g_FrontEnd.texturesLoaded = 1;
 }
@@ -61,7 +61,8 @@ void LoadColourRamps() {
   if (g_FrontEnd.colourRampsLoaded) return;
   ScopedMemoryTag tag(MemoryTagName::kUserInterface);
   TexDictionary* kept = CTxdStore::GetCurrent();
-  const TexDictionary* dictionary = LoadDictionary("ColorRamp", "TXD/colramp.TXD", &g_sets.rampSlot);
+  const TexDictionary* dictionary =
+      LoadDictionary("ColorRamp", "TXD/colramp.TXD", &g_sets.rampSlot);
   if (g_sets.rampSlot >= 0) CTxdStore::MakeCurrent(g_sets.rampSlot);
   for (int i = 0; i < kColourRampCount; ++i)
     g_sets.ramps[i] = FindDictionaryTexture(dictionary, kRampNames[i]);

@@ -116,9 +116,9 @@ TEST_F(FrontEndTexturesTest, ResetClosesTheMenusAndDropsThePauseMenusTextures) {
   ResetFrontEnd();
   EXPECT_EQ(GetFrontEndTexture(kFrontEndPeriodTexture), nullptr);
   EXPECT_EQ(CTxdStore::FindSlot("FrontEnd2"), -1);
-  EXPECT_EQ(g_FrontEnd.pauseMenuActive + g_FrontEnd.selectMenuActive +
-                g_FrontEnd.startMenuActive + g_FrontEnd.screenOpen + g_FrontEnd.texturesLoaded +
-                g_FrontEnd.menuChanged + g_FrontEnd.resumeRequested,
+  EXPECT_EQ(g_FrontEnd.pauseMenuActive + g_FrontEnd.selectMenuActive + g_FrontEnd.startMenuActive +
+                g_FrontEnd.screenOpen + g_FrontEnd.texturesLoaded + g_FrontEnd.menuChanged +
+                g_FrontEnd.resumeRequested,
             0);
   EXPECT_EQ(g_FrontEnd.menuPage, kMenuPageNone);
   EXPECT_EQ(g_FrontEnd.enabled, 1);
@@ -288,17 +288,17 @@ TEST_F(FrontEndScreenDrawTest, TheBackgroundIsFourQuadrantsOverTheBackgroundScre
 }
 
 TEST_F(FrontEndScreenDrawTest, ASaveSlotSummaryFillsItsFourCorners) {
-  ASSERT_TRUE(WriteTextArchive(
-      root_, "AMERICAN",
-      {{"general.bin", textfixture::Table({{"FESL_TL", u"Slot~i~ ~a~"},
-                                           {"FESL_TL5", u"Auto ~a~"},
-                                           {"CHAPTER2", u"Two"},
-                                           {"FESL_TR", u"~i~d~i~h~z~m~z~s"},
-                                           {"TIME24", u"~z~:~z~"},
-                                           {"YYYYMMDD", u"~i~/~z~/~z~"},
-                                           {"FESL_BL", u"~a~"},
-                                           {"SCHOOL", u"Yard"},
-                                           {"FESL_BR", u"~a~ ~a~"}})}}));
+  ASSERT_TRUE(
+      WriteTextArchive(root_, "AMERICAN",
+                       {{"general.bin", textfixture::Table({{"FESL_TL", u"Slot~i~ ~a~"},
+                                                            {"FESL_TL5", u"Auto ~a~"},
+                                                            {"CHAPTER2", u"Two"},
+                                                            {"FESL_TR", u"~i~d~i~h~z~m~z~s"},
+                                                            {"TIME24", u"~z~:~z~"},
+                                                            {"YYYYMMDD", u"~i~/~z~/~z~"},
+                                                            {"FESL_BL", u"~a~"},
+                                                            {"SCHOOL", u"Yard"},
+                                                            {"FESL_BR", u"~a~ ~a~"}})}}));
   CTextDatabase::CreateArchiveDirectory();
   CTextDatabase::LoadGeneral();
   LoadFrontEndGameTextures();
