@@ -8,12 +8,14 @@
 #include "app/condition_game_hooks.h"
 #include "app/demo_phases.h"
 #include "app/game.h"
+#include "app/game_logic.h"
 #include "app/loading_screen.h"
 #include "app/mission_game_hooks.h"
 #include "app/player_save_hooks.h"
 #include "audio/audio_manager.h"
 #include "camera/camera_manager.h"
 #include "frontend/front_end.h"
+#include "frontend/front_end_draw.h"
 #include "gameplay/gameplay_services.h"
 #include "peds/ped_condition_services.h"
 #include "hud/hud_manager.h"
@@ -58,6 +60,8 @@ void WireAllHooks() {
   InstallCameraHooks();
   InstallGameplayHooks();
   InstallFrontEndHooks();
+  // The save-slot summary names the save's area from the shell's table.
+  SetSaveSlotAreaNames(GetAreaName);
   InstallHudHooks();
   InstallStoryHooks();
   InstallCutsceneAnimationHooks();

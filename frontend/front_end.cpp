@@ -4,10 +4,13 @@
 #include <vector>
 
 #include "app/core/input_hooks.h"
+#include "frontend/front_end_draw.h"
 #include "frontend/front_end_keys.h"
 #include "frontend/front_end_screen.h"
+#include "frontend/front_end_textures.h"
 #include "frontend/message_lines.h"
 #include "frontend/menu_input.h"
+#include "frontend/question_box.h"
 #include "platform/call_record.h"
 #include "platform/system.h"
 #include "world/streaming/streaming.h"
@@ -35,18 +38,20 @@ std::vector<ScheduledRestart> g_restarts;
 bool IsAnyFrontEndMenuShowing() {
   for (uint8_t m : g_FrontEnd.menu)
     if (m) return true;
-  return false;
+  return g_FrontEnd.pauseMenuActive || g_FrontEnd.selectMenuActive || g_FrontEnd.startMenuActive;
 }
 
 bool IsFrontEndPauseShowing() { return g_FrontEnd.menu[2] || g_FrontEnd.menu[3]; }
 
-bool IsMenuHoldingPrompts() { return IsAnyFrontEndMenuShowing() || g_FrontEnd.title != 0; }
+bool IsMenuHoldingPrompts() {
+  return IsAnyFrontEndMenuShowing() || g_FrontEnd.title != 0 || g_FrontEnd.titlePending != 0;
+}
 
 void InitialiseFrontEnd() {
   plat::RecordCall("InitialiseFrontEnd");
   CreateFrontEndScreens();
   ComputeFrontEndKeys();
-  ClearMenuInputRepeat();
+  ResetFrontEnd();
   LoadFrontEndLayouts();
 }
 
@@ -69,9 +74,21 @@ void ProcessFrontEnd() {
   if (g_frameLimit != 0 && g_framesRun >= g_frameLimit) g_FrontEnd.quit = 1;
 }
 
-void ResetFrontEnd() { plat::RecordCall("ResetFrontEnd"); }
-void LoadFrontEndTextures() { plat::RecordCall("LoadFrontEndTextures"); }
-void LoadColourRamps() { plat::RecordCall("LoadColourRamps"); }
+void ResetFrontEnd() {
+  plat::RecordCall("ResetFrontEnd");
+  FrontEndState& fe = g_FrontEnd;
+  if (fe.pauseMenuActive) UnloadFrontEndTextures();
+  fe.pauseMenuActive = fe.selectMenuActive = fe.startMenuActive = 0;
+  fe.screenOpen = 0;
+  fe.texturesLoaded = 0;
+  fe.menuPage = kMenuPageNone;
+  ClearMenuInputState();
+  fe.enabled = 1;
+  fe.menuChanged = 0;
+  fe.resumeRequested = 0;
+  g_QuestionBox.Initialise();
+  // The attract movie is the menu state machine's pick; it has none yet.
+}
 void Begin2DFrontEndPass() { plat::RecordCall("Begin2DFrontEndPass"); }
 void End2DFrontEndPass() { plat::RecordCall("End2DFrontEndPass"); }
 void RenderPauseScreen() { plat::RecordCall("RenderPauseScreen"); }
@@ -128,6 +145,8 @@ void ResetFrontEndState() {
   g_restarts.clear();
   ResetFrontEndScreens();
   ResetMenuInputState();
+  ResetFrontEndTextureState();
+  ResetFrontEndDrawState();
 }
 
 void InstallFrontEndHooks() {

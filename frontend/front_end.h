@@ -22,14 +22,40 @@ enum PauseMenuState : int32_t {
   kPauseMenuSave = 8,
 };
 
+// Menu pages: which menu list is live.
+enum FrontEndMenuPage : int32_t {
+  kMenuPageNone = -1,
+  kMenuPagePause = 0,
+  kMenuPageSelect = 1,
+  kMenuPageStart = 3,
+  kMenuPageSave = 4,
+};
+
 struct FrontEndState {
-  uint8_t quit = 0;
-  uint8_t restart = 0;
+  uint8_t quit = 0;     // the outer loop ends and the program quits
+  uint8_t restart = 0;  // the outer loop ends its pass and restarts the game
   uint8_t restartPending = 0;
-  // Menu-showing flags; the last two are the pause screens.
+  // The driver's menu-showing flags; the last two are the pause screens.
   uint8_t menu[4] = {0, 0, 0, 0};
   uint8_t title = 0;
-  uint8_t resumeRequested = 0;
+  uint8_t resumeRequested = 0;  // the game goes on from the title
+  // The menus' state, which other subsystems test.
+  uint8_t enabled = 0;  // menus may open
+  uint8_t pauseMenuActive = 0;
+  uint8_t selectMenuActive = 0;
+  uint8_t startMenuActive = 0;
+  uint8_t newGame = 0;
+  uint8_t screenOpen = 0;
+  uint8_t texturesLoaded = 0;
+  uint8_t titlePending = 0;       // the start menu opens at the next step
+  uint8_t frontEndTableKept = 0;  // the text table was loaded before the textures
+  uint8_t startMenuCloseRequested = 0;
+  uint8_t menuChanged = 0;  // a menu opened or closed this frame
+  uint8_t pausedCopy = 0;   // the select-menu flag at the frame's start
+  uint8_t colourRampsLoaded = 0;
+  uint32_t attractDeadline = 0;  // game ms
+  int32_t currentScreen = -1;
+  int32_t menuPage = kMenuPageNone;
   uint8_t pauseMenuShowing = 0;
   int32_t pauseMenuState = 0;
   uint8_t fontsLoaded = 0;

@@ -5,13 +5,12 @@
 
 #include "app/core/preferences.h"
 #include "frontend/fe_pending_screens.h"
+#include "frontend/front_end.h"
 #include "frontend/front_end_layout.h"
 
 namespace {
 struct ScreenState {
   FrontEndScreen* screens[kFrontEndScreenCount] = {};
-  int current = -1;
-  bool open = false;
 };
 ScreenState g_screens;
 }  // namespace
@@ -58,18 +57,17 @@ FrontEndScreen* GetFrontEndScreen(int index) {
 
 bool SwitchFrontEndScreen(int index) {
   if (index == -1) return false;
-  if (FrontEndScreen* s = GetFrontEndScreen(g_screens.current)) s->Close();
-  g_screens.current = index;
+  if (FrontEndScreen* s = GetFrontEndScreen(g_FrontEnd.currentScreen)) s->Close();
+  g_FrontEnd.currentScreen = index;
   FrontEndScreen* next = GetFrontEndScreen(index);
-  g_screens.open = next != nullptr;
   if (next) next->Open();
   return true;
 }
 
-int GetCurrentFrontEndScreen() { return g_screens.current; }
+int GetCurrentFrontEndScreen() { return g_FrontEnd.currentScreen; }
 
 HashID GetCurrentScreenDescription() {
-  const FrontEndScreen* s = GetFrontEndScreen(g_screens.current);
+  const FrontEndScreen* s = GetFrontEndScreen(g_FrontEnd.currentScreen);
   return s ? s->description : 0;
 }
 

@@ -120,7 +120,11 @@ void ClearMenuInputRepeat() {
   }
 }
 
-void ResetMenuInputState() {
+void ClearMenuInputState() {
   for (MenuPadInput& p : g_pads) p = MenuPadInput{};
+}
+
+void ResetMenuInputState() {
+  ClearMenuInputState();
   g_hooks = MenuInputHooks{};
 }

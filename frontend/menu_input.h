@@ -45,4 +45,6 @@ int MenuSoundForCode(int code);
 
 const MenuPadInput& GetMenuPadInput(int pad);
 void ClearMenuInputRepeat();
+// Every pad's directions, new-input flag, repeat and pending sound cleared.
+void ClearMenuInputState();
 void ResetMenuInputState();

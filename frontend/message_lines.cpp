@@ -11,7 +11,6 @@ constexpr int kSubtitleTextLine = 0;
 constexpr int kPromptLines[3] = {3, 6, 7};
 constexpr int kFullJustify = 3;
 void (*g_post)(int, const char*) = nullptr;
-bool (*g_speechVolumeZero)() = nullptr;
 bool (*g_promptsHeld)() = nullptr;
 constexpr int32_t kScreenWidth = 640;
 constexpr int32_t kScreenHeight = 480;
@@ -42,7 +41,6 @@ const CFontSetup* CMessageLines::s_style = nullptr;
 CColourRGBA CMessageLines::s_colour{255, 255, 255, 255};
 
 void SetHudTextLinePoster(void (*post)(int, const char*)) { g_post = post; }
-void SetSpeechVolumeZeroCheck(bool (*zero)()) { g_speechVolumeZero = zero; }
 void SetPromptsHeldCheck(bool (*held)()) { g_promptsHeld = held; }
 
 void CMessageLines::Initialise() {
@@ -102,7 +100,8 @@ void CMessageLines::Update() {
 void CMessageLines::Post() {
   if (!s_active || !s_showing) return;
   Update();
-  const bool speechSilent = g_speechVolumeZero && g_speechVolumeZero();
+  // With the speech volume at 0 the subtitle is the only way to follow a line.
+  const bool speechSilent = CPreferences::s_record.volumeCategories0And2 == 0;
   if (!CPreferences::s_record.subtitles && !speechSilent) return;
   CTextFont::SetDefaultStyle();
   CTextFont::SetJustify(kFullJustify);
@@ -117,7 +116,6 @@ void ShowHudPromptThirdText(const char* key) { PostPrompt(2, key); }
 void ResetMessageLinesState() {
   g_post = nullptr;
   g_promptsHeld = nullptr;
-  g_speechVolumeZero = nullptr;
   CMessageLines::Stop();
   CMessageLines::Initialise();
   CMessageLines::Stop();

@@ -64,6 +64,7 @@ enum HUDKind : int {
   kHudMoney = 13,
   kHudClothing = 14,
   kHudClockWarnings = 15,
+  kHudPhotography = 16,
   kHudStruggleButton = 17,
   kHudBarber = 18,
   kHudTattoo = 19,

@@ -2,18 +2,25 @@
 
 #include <cstring>
 
+#include "app/core/controller_settings.h"
 #include "app/core/frame_timer.h"
 #include "app/core/memory_heap.h"
+#include "app/core/pad.h"
 #include "app/core/preferences.h"
 #include "camera/camera_manager.h"
 #include "frontend/message_lines.h"
 #include "hud/hud_generic_text.h"
+#include "hud/hud_pending_components.h"
 #include "hud/hud_script_text.h"
 #include "hud/hud_state.h"
 #include "hud/hud_text.h"
 #include "render/objects/render_states.h"
 #include "render/objects/rw_objects.h"
 #include "render/objects/txd_store.h"
+#include "minigames/minigame_services.h"
+#include "peds/clothing_manager.h"
+#include "story/missions/mission_mgr.h"
+#include "world/streaming/streaming.h"
 
 namespace {
 constexpr MemoryTag kHudComponentsTag = 48;
@@ -46,6 +53,7 @@ const int kGenericIcons[24] = {15,  14,  16,  17,  142, 141, 138, 137, 139, 140,
                                143, 146, 150, 149, 147, 147, 148, 148, 147, 147, 148, 148};
 constexpr int kKeyLegendBase = 157;
 constexpr int32_t kFirstGenericKeyCode = 266;
+constexpr int32_t kDiskErrorRetries = 3000;
 
 HUDManagerHooks g_hooks;
 
@@ -210,6 +218,7 @@ void HUDManager::Reset() {
 
 void HUDManager::Shutdown() {
   CMessageLines::Stop();
+  HUDRadar::Shutdown();
   for (HUDComponent*& c : g_hud.components) {
     delete c;
     c = nullptr;
@@ -238,9 +247,17 @@ int HUDManager::VisibleAtLastDraw() { return g_hud.visibleAtLastDraw; }
 
 void HUDManager::Draw() {
   if (!g_hud.initialised) return;
+  if (g_hooks.restrictedView) s_restrictedMode = g_hooks.restrictedView();
   g_hud.visibleAtLastDraw = CountVisibleComponents();
   if (!Hook(g_hooks.diskReadError)) {
     const bool restricted = s_restrictedMode || Hook(g_hooks.firstPersonCamera);
+    if (restricted) {
+      if (!Hook(g_hooks.cameraWidescreen))
+        if (HUDWeapons* weapons = Get<HUDWeapons>(kHudWeapons)) weapons->DrawScopeOverlay();
+    } else {
+      if (HUDPhoto* photo = Get<HUDPhoto>(kHudPhotography)) photo->viewfinderActive = false;
+      if (g_hooks.setPlayerPhotoFlag) g_hooks.setPlayerPhotoFlag(true);
+    }
     PromptStep();
     RwSetRenderState(kRsTextureFilter, 2);
     RwSetRenderState(kRsTextureAddress, 3);
@@ -251,6 +268,10 @@ void HUDManager::Draw() {
       if (g_hooks.postCharacterTriggerPrompt) g_hooks.postCharacterTriggerPrompt();
       CMessageLines::Post();
       DrawComponents(restricted);
+      if (HUDSocialErrands* errands = Get<HUDSocialErrands>(kHudSocialErrands))
+        errands->fadeIn = false;
+      HUDRadar* radar = Get<HUDRadar>(kHudRadar);
+      if (radar && (!radar->IsVisible() || radar->locked)) radar->DrawHiddenPass();
     }
   }
   if (HUDText* text = Get<HUDText>(kHudText)) {
@@ -406,6 +427,28 @@ NiTexture* GetButtonIconForCurrentDevice(int action) {
 void InstallHudHooks() {
   SetHudTextLinePoster(PostToHudTextLine);
   HUDManagerHooks hooks = g_hooks;
+  hooks.diskReadError = [] {
+    const int32_t channel = GetStreamingReadErrorChannel();
+    return channel != -1 && GetStreamingChannelRetryCount(channel) >= kDiskErrorRetries;
+  };
   hooks.firstPersonCamera = [] { return TheCamera.cameraMode == 2; };
+  hooks.cameraWidescreen = [] { return TheCamera.letterboxMode != 0; };
+  // The completion message has no allow flag yet: showing is blocking.
+  hooks.completionMessageBlocksText = IsShowingCompletionMessage;
+  hooks.padButtonOfAction = [](int action) {
+    return action >= 0 && action < kLogicalPadButtons ? CControllerSettings::s_padMasks[action]
+                                                      : int32_t{-1};
+  };
+  hooks.keyCodeOfAction = [](int action, int mapSelector) {
+    if (action < 0 || action >= kKeyMapActions) return int32_t{-1};
+    return CControllerSettings::GetActiveButtonMap(mapSelector != 0)[action];
+  };
+  hooks.primaryPadIsXInput = [] { return IsPadXInput(GetPrimaryPadIndex()); };
   SetHUDManagerHooks(hooks);
+
+  HUDTattooHooks tattoo = GetHUDTattooHooks();
+  tattoo.stopAllVibration = StopAllPadVibration;
+  tattoo.setMissionSlotsFlag = CMissionMgr::SetBothSlotsFlag;
+  tattoo.shutdownClothing = ShutdownClothing;
+  SetHUDTattooHooks(tattoo);
 }

@@ -27,6 +27,7 @@ static_assert(sizeof(HUDDrawOrderEntry) == 8);
 
 // What the HUD reads of the game around it. Empty hooks answer neutrally:
 // no read error, no first person, no widescreen, no scope, nothing to post.
+// An empty view-mode hook leaves the restricted flag to whoever set it.
 struct HUDManagerHooks {
   // The streaming reader holds a failed channel with an error of 3000 or more.
   bool (*diskReadError)() = nullptr;
@@ -54,6 +55,9 @@ struct HUDManagerHooks {
   bool (*tutorialInLetterbox)() = nullptr;
   // The primary pad is an XInput pad.
   bool (*primaryPadIsXInput)() = nullptr;
+  // The player's flag that the photo and collectible code read, set while the
+  // view is not restricted.
+  void (*setPlayerPhotoFlag)(bool on) = nullptr;
 };
 void SetHUDManagerHooks(const HUDManagerHooks& hooks);
 const HUDManagerHooks& GetHUDManagerHooks();

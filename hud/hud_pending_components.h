@@ -4,6 +4,7 @@
 // warnings, inventory) do so.
 #pragma once
 #include "hud/hud_component.h"
+#include "platform/call_record.h"
 
 class HUDPendingComponent : public HUDComponent {
  public:
@@ -28,15 +29,32 @@ class HUDTimeCycle final : public HUDPendingComponent {};
 class HUDNewspaper final : public HUDPendingComponent {};
 class HUDGenericCounter final : public HUDPendingComponent {};
 class HUDRacing final : public HUDPendingComponent {};
-class HUDRadar final : public HUDPendingComponent {};
+// The HUD manager's two calls into the radar: the blip pass without drawing
+// while the radar is not drawn, and the release of its sprites and tiles.
+// Until blips, sprites and tiles exist both only note the call.
+class HUDRadar final : public HUDPendingComponent {
+ public:
+  void DrawHiddenPass() { plat::RecordCall("HUDRadar::DrawHiddenPass"); }
+  static void Shutdown() { plat::RecordCall("HUDRadar::Shutdown"); }
+};
 class HUDSecondaryHealthBar final : public HUDPendingComponent {};
 class HUDMoney final : public HUDPendingComponent {};
 class HUDClothing final : public HUDPendingComponent {};
 class HUDClockWarnings final : public HUDPendingShownComponent {};
-class HUDPhoto final : public HUDPendingComponent {};
+// Photo mode keeps whether its viewfinder is up; the HUD manager clears it
+// whenever the view is not restricted.
+class HUDPhoto final : public HUDPendingComponent {
+ public:
+  bool viewfinderActive = false;
+};
 class HUDStruggleButton final : public HUDPendingComponent {};
 class HUDBarber final : public HUDPendingComponent {};
-class HUDWeapons final : public HUDPendingComponent {};
+// The scope overlay the HUD manager asks for in a restricted view; until the
+// weapon HUD is built it only notes the call.
+class HUDWeapons final : public HUDPendingComponent {
+ public:
+  void DrawScopeOverlay() { plat::RecordCall("HUDWeapons::DrawScopeOverlay"); }
+};
 class HUDButtonHistory final : public HUDPendingComponent {};
 class HUDDodgeBall final : public HUDPendingComponent {};
 class HUDSocialApologize final : public HUDPendingComponent {};
@@ -61,5 +79,10 @@ class HUD2DSigns final : public HUDPendingComponent {};
 class HUDScreenFade final : public HUDPendingComponent {};
 class HUDDiary final : public HUDPendingComponent {};
 class HUDInventory final : public HUDPendingShownComponent {};
-class HUDSocialErrands final : public HUDPendingComponent {};
+// Set by the social prompts in every frame an errand giver is targeted; the
+// HUD manager clears it after each draw.
+class HUDSocialErrands final : public HUDPendingComponent {
+ public:
+  bool fadeIn = false;
+};
 class HUDTasks final : public HUDPendingComponent {};

@@ -4,13 +4,18 @@
 #include <vector>
 
 #include "hud/hud_generic_text.h"
+#include "hud/hud_pending_components.h"
 #include "hud/hud_script_text.h"
 #include "hud/hud_text.h"
+#include "platform/call_record.h"
 #include "platform/disk_file.h"
 #include "tests/hud/hud_fixture.h"
 #include "tests/support/log_lines.h"
 #include "tools/lib/htb_writer.h"
 #include "tools/lib/texture_dictionary_writer.h"
+#include "app/core/controller_settings.h"
+#include "camera/camera_manager.h"
+#include "world/streaming/streaming.h"
 
 namespace {
 
@@ -116,6 +121,96 @@ TEST_F(HudTest, TheHudPreferenceOffDrawsOnlyTheTextBoard) {
   HUDManager::Get<HUDText>(kHudText)->SetLine(5, "WORD");
   HUDManager::Draw();
   EXPECT_EQ(Drawn(), u"ok");
+}
+
+bool g_firstPerson = false;
+bool g_letterbox = false;
+int g_photoFlagSets = 0;
+
+void InstallViewHooks() {
+  g_firstPerson = g_letterbox = false;
+  g_photoFlagSets = 0;
+  HUDManagerHooks hooks;
+  hooks.firstPersonCamera = [] { return g_firstPerson; };
+  hooks.cameraWidescreen = [] { return g_letterbox; };
+  hooks.setPlayerPhotoFlag = [](bool on) { g_photoFlagSets += on ? 1 : 0; };
+  SetHUDManagerHooks(hooks);
+}
+
+size_t Count(const std::vector<std::string>& calls, const char* name) {
+  size_t n = 0;
+  for (const std::string& c : calls) n += c == name;
+  return n;
+}
+
+TEST_F(HudTest, AnOpenViewEndsTheViewfinderAndARestrictedOneAsksForTheScope) {
+  InstallViewHooks();
+  HUDPhoto* photo = HUDManager::Get<HUDPhoto>(kHudPhotography);
+  photo->viewfinderActive = true;
+  g_firstPerson = true;
+  plat::ClearRecordedCalls();
+  HUDManager::Draw();
+  EXPECT_TRUE(photo->viewfinderActive);
+  EXPECT_EQ(g_photoFlagSets, 0);
+  EXPECT_EQ(Count(plat::RecordedCalls(), "HUDWeapons::DrawScopeOverlay"), 1u);
+  // In the letterbox the scope overlay waits.
+  g_letterbox = true;
+  plat::ClearRecordedCalls();
+  HUDManager::Draw();
+  EXPECT_EQ(Count(plat::RecordedCalls(), "HUDWeapons::DrawScopeOverlay"), 0u);
+  g_firstPerson = false;
+  HUDManager::Draw();
+  EXPECT_FALSE(photo->viewfinderActive);
+  EXPECT_EQ(g_photoFlagSets, 1);
+}
+
+TEST_F(HudTest, TheViewModeHookRewritesTheRestrictedFlagBeforeEachDraw) {
+  HUDManagerHooks hooks;
+  hooks.restrictedView = [] { return true; };
+  SetHUDManagerHooks(hooks);
+  HUDManager::Draw();
+  EXPECT_TRUE(HUDManager::s_restrictedMode);
+  // Without the hook the flag stays as the frame code left it.
+  SetHUDManagerHooks(HUDManagerHooks{});
+  HUDManager::s_restrictedMode = false;
+  HUDManager::Draw();
+  EXPECT_FALSE(HUDManager::s_restrictedMode);
+}
+
+struct RadarCase {
+  const char* name;
+  bool visible, locked, hudShown;
+  bool hiddenPass;
+};
+
+class HudRadarPassTest : public HudTest, public ::testing::WithParamInterface<RadarCase> {};
+
+TEST_P(HudRadarPassTest, TheRadarsHiddenPassRunsWhenItIsNotDrawn) {
+  const RadarCase& c = GetParam();
+  HUDComponent* radar = HUDManager::GetComponent(kHudRadar);
+  radar->SetVisible(c.visible);
+  radar->locked = c.locked;
+  CPreferences::s_record.hudShown = c.hudShown;
+  HUDSocialErrands* errands = HUDManager::Get<HUDSocialErrands>(kHudSocialErrands);
+  errands->fadeIn = true;
+  plat::ClearRecordedCalls();
+  HUDManager::Draw();
+  EXPECT_EQ(Count(plat::RecordedCalls(), "HUDRadar::DrawHiddenPass"), c.hiddenPass ? 1u : 0u);
+  // The errands' fade-in lasts one drawn frame.
+  EXPECT_EQ(errands->fadeIn, !c.hudShown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HudRadarPassTest,
+                         ::testing::Values(RadarCase{"hidden", false, false, true, true},
+                                           RadarCase{"locked", true, true, true, true},
+                                           RadarCase{"drawn", true, false, true, false},
+                                           RadarCase{"hud_off", false, false, false, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(HudTest, ShutdownLetsTheRadarReleaseItsTextures) {
+  plat::ClearRecordedCalls();
+  HUDManager::Shutdown();
+  EXPECT_EQ(Count(plat::RecordedCalls(), "HUDRadar::Shutdown"), 1u);
 }
 
 // The layout records, written out by hand from their tables.
@@ -224,6 +319,61 @@ TEST_F(HudIconTest, RussianTakesItsOwnKeyLegends) {
   for (const HUDIconName* e = HUDCommonIconNames(); e->slot >= 0; ++e, ++common) {
   }
   EXPECT_EQ(common, 144);
+}
+
+// ---- the hooks the HUD's owners fill ----
+
+TEST_F(HudTest, TheInstalledHooksReadTheStreamingCameraControllerAndPads) {
+  InstallHudHooks();
+  const HUDManagerHooks& h = GetHUDManagerHooks();
+  ASSERT_TRUE(h.diskReadError && h.cameraWidescreen && h.keyCodeOfAction && h.padButtonOfAction &&
+              h.primaryPadIsXInput && h.completionMessageBlocksText);
+  EXPECT_FALSE(h.diskReadError());
+  CStreaming::s_readErrorChannel = 1;
+  CStreaming::ms_channel[1].retryCount = 2999;
+  EXPECT_FALSE(h.diskReadError());
+  CStreaming::ms_channel[1].retryCount = 3000;
+  EXPECT_TRUE(h.diskReadError());
+  CStreaming::s_readErrorChannel = -1;
+  CStreaming::ms_channel[1].retryCount = 0;
+
+  EXPECT_FALSE(h.cameraWidescreen());
+  TheCamera.letterboxMode = 1;
+  EXPECT_TRUE(h.cameraWidescreen());
+  TheCamera.letterboxMode = 0;
+
+  CControllerSettings::s_keyMap[3] = 57;
+  CControllerSettings::s_padMasks[2] = 4096;
+  EXPECT_EQ(h.keyCodeOfAction(3, 0), 57);
+  EXPECT_EQ(h.keyCodeOfAction(kKeyMapActions, 0), -1);
+  EXPECT_EQ(h.padButtonOfAction(2), 4096);
+  EXPECT_EQ(h.padButtonOfAction(16), -1);
+  EXPECT_FALSE(h.primaryPadIsXInput());
+  EXPECT_FALSE(h.completionMessageBlocksText());
+}
+
+TEST_F(HudTest, ADiskReadErrorLeavesOnlyTheTextBoard) {
+  InstallHudHooks();
+  PrintBigScriptText("HELLO", 5.0f);
+  HUDManager::Get<HUDText>(kHudText)->SetLine(5, "WORD");
+  CStreaming::s_readErrorChannel = 0;
+  CStreaming::ms_channel[0].retryCount = 3000;
+  HUDManager::Draw();
+  CStreaming::s_readErrorChannel = -1;
+  CStreaming::ms_channel[0].retryCount = 0;
+  EXPECT_EQ(Drawn(), u"ok");
+}
+
+TEST_F(HudTest, TheTattooParlourStopsVibrationAndFlagsTheMissionSlots) {
+  InstallHudHooks();
+  const HUDTattooHooks& t = GetHUDTattooHooks();
+  EXPECT_NE(t.stopAllVibration, nullptr);
+  EXPECT_NE(t.setMissionSlotsFlag, nullptr);
+  HUDTattoo* tattoo = HUDManager::Get<HUDTattoo>(kHudTattoo);
+  plat::ClearRecordedCalls();
+  tattoo->Open();
+  tattoo->Close();
+  EXPECT_EQ(Count(plat::RecordedCalls(), "ShutdownClothing"), 1u);
 }
 
 }  // namespace

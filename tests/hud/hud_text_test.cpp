@@ -208,11 +208,10 @@ TEST_F(MessageLinesTest, SubtitlesOffPostNothingButStillExpire) {
   HUDManager::Draw();
   EXPECT_FALSE(CMessageLines::IsShowing());
   // With the speech volume at 0 they show whatever the option says.
-  SetSpeechVolumeZeroCheck([] { return true; });
+  CPreferences::s_record.volumeCategories0And2 = 0;
   CMessageLines::SetLine("HELLO", 2000, 0);
   HUDManager::Draw();
   EXPECT_EQ(Drawn(), u"Hi");
-  SetSpeechVolumeZeroCheck(nullptr);
 }
 
 TEST_F(MessageLinesTest, ASecondLineReplacesTheFirstAndRestartsTheTime) {
