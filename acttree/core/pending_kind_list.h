@@ -529,7 +529,6 @@
   X(ConditionPropFlags)                   \
   X(ConditionPropTagPercentage)           \
   X(ConditionPropModelLoaded)             \
-  X(ConditionAIConditionGroup)            \
   X(ConditionAnimationGroupLoaded)        \
   X(ConditionIsSpeechBusy)                \
   X(ConditionIsSpeechPreloaded)           \
@@ -538,8 +537,6 @@
   X(ConditionAttackPhase)                 \
   X(ConditionCollisionStart)              \
   X(ConditionHitReactionEnd)              \
-  X(ConditionDistToTarget)                \
-  X(ConditionEngageDistance)              \
   X(ConditionFactionNear)                 \
   X(ConditionFindTandemHelper)            \
   X(ConditionIsTandemHelper)              \
@@ -557,11 +554,6 @@
   X(ConditionObjective)                   \
   X(ConditionPedModelID)                  \
   X(ConditionProjectile)                  \
-  X(ConditionFocusConditionGroup)         \
-  X(ConditionPedConditionGroup)           \
-  X(ConditionAttackerConditionGroup)      \
-  X(ConditionTargetedByTarget)            \
-  X(ConditionTargetedByPlayer)            \
   X(ConditionTargetStimulusEntitySubject) \
   X(ConditionTargetStimulusEntityObject)  \
   X(CMissionCond)                         \
@@ -577,21 +569,13 @@
   X(ConditionLastSurfaceOn)               \
   X(ConditionSurfaceGrade)                \
   X(ConditionDistToGround)                \
-  X(ConditionIsTargetOnBike)              \
-  X(ConditionIsFocusOnBike)               \
-  X(ConditionIsObjectiveVehicleOwner)     \
   X(ConditionLineOfFireClear)             \
   X(ConditionIsGuarding)                  \
-  X(ConditionIsTargetCrouching)           \
-  X(ConditionIsTargetOutOfReach)          \
   X(ConditionIsStealthMissionChar)        \
   X(ConditionSpotted)                     \
   X(ConditionWantToBeStealthy)            \
   X(ConditionIsTethered)                  \
   X(ConditionIsInsideTether)              \
-  X(ConditionIsTargetInRange)             \
-  X(ConditionTargetRelativeHeight)        \
-  X(ConditionIsTargetProp)                \
   X(ConditionInterval)                    \
   X(ConditionCheckActionTimer)            \
   X(ConditionIsPlayerNearby)              \
@@ -601,11 +585,8 @@
   X(ConditionStealthBehavior)             \
   X(ConditionIsOnSnow)                    \
   X(ConditionFindSnow)                    \
-  X(ConditionRunningAttack)               \
   X(ConditionIsAllyLeader)                \
   X(ConditionIsAllyFollower)              \
-  X(ConditionIsTargetAlly)                \
-  X(ConditionCanRecruitTarget)            \
   X(ConditionShouldSocialize)             \
   X(ConditionIsSocialTarget)              \
   X(ConditionSocialAnimIs)                \
@@ -645,15 +626,11 @@
   X(ConditionDetectGrenade)               \
   X(ConditionDetectProjectile)            \
   X(ConditionInGuardRadius)               \
-  X(ConditionAllyLeaderConditionGroup)    \
-  X(ConditionAllyFollowerConditionGroup)  \
   X(ConditionCanAcquireAlly)              \
   X(ConditionSteering)                    \
   X(ConditionSteeringFraction)            \
   X(ConditionFindSurface)                 \
-  X(ConditionInWeaponRange)               \
   X(ConditionBalanceMeterPosition)        \
-  X(ConditionTargetColliding)             \
   X(ConditionPedInConversation)           \
   X(ConditionPedConversationStatus)       \
   X(ConditionPedConversationMood)         \
