@@ -78,13 +78,20 @@ float AIButesFloat(CPed* ped, int32_t offset) {
   float v = 0.0f;
   if (g_combat.aiButes && g_combat.aiButes(ped, offset, &v)) return v;
   switch (offset) {  // the default AI set
-    case 40: return 0.5f;
-    case 44: return 1.0f;
-    case 48: return 2.0f;
-    case 52: return 3.5f;
-    case 84: return 2.0f;
-    case 88: return 0.866f;
-    default: return 0.0f;
+    case 40:
+      return 0.5f;
+    case 44:
+      return 1.0f;
+    case 48:
+      return 2.0f;
+    case 52:
+      return 3.5f;
+    case 84:
+      return 2.0f;
+    case 88:
+      return 0.866f;
+    default:
+      return 0.0f;
   }
 }
 
@@ -274,7 +281,8 @@ bool ConditionTargetRelativeHeight::Evaluate(ActionContext* c) {
   const float pz = p->GetPosition().z, tz = t->GetPosition().z;
   const float base = pz + pc->boundingMin.z;
   const float height = pc->boundingMax.z - pc->boundingMin.z;
-  const float low = base + Param<float>(offsetof(ConditionTargetRelativeHeightImage, lowFraction)) * height;
+  const float low =
+      base + Param<float>(offsetof(ConditionTargetRelativeHeightImage, lowFraction)) * height;
   const float high =
       base + Param<float>(offsetof(ConditionTargetRelativeHeightImage, highFraction)) * height;
   return low <= tz + tc->boundingMax.z && high >= tz + tc->boundingMin.z;
@@ -383,7 +391,8 @@ bool ConditionRunningAttack::Evaluate(ActionContext* c) {
   // A frame without time has no speed to predict from.
   const float seconds = kTimeStepUnitSeconds * CFrameTimer::m_timeStep;
   const CVector v = seconds > 0.0f ? move * (1.0f / seconds) : CVector();
-  const CVector q = Entity(t)->GetPosition() + v * Param<float>(offsetof(ConditionTwoFloatsImage, first));
+  const CVector q =
+      Entity(t)->GetPosition() + v * Param<float>(offsetof(ConditionTwoFloatsImage, first));
   const float r = Param<float>(offsetof(ConditionTwoFloatsImage, second));
   return Flat2(at, q) - r * r <= 0.0f;
 }

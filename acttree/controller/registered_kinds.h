@@ -151,3 +151,4 @@ class ConditionGroupCondition : public ConditionGroupBase {
 #include "acttree/conditions/focus_conditions.h"
 #include "acttree/conditions/vehicle_conditions.h"
 #include "acttree/conditions/group_conditions.h"
+#include "acttree/conditions/combat_conditions.h"

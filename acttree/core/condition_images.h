@@ -375,3 +375,12 @@ struct ConditionTwoFloatsImage {
   float second;             // 8
 };
 static_assert(sizeof(ConditionTwoFloatsImage) == 12);
+
+// --- Combat and threat conditions ---
+
+struct ConditionAttackPhaseImage {
+  ConditionBaseImage base;  // 0
+  int32_t phase;            // 4
+  float minRemaining;       // 8: seconds
+};
+static_assert(sizeof(ConditionAttackPhaseImage) == 12);

@@ -599,7 +599,7 @@
   X(HasSpeechEvent, ConditionHasSpeechEvent, ConditionBaseImage, 4)                                \
   X(Attacked, ConditionAttacked, ConditionBaseImage, 4)                                            \
   X(AttackRole, ConditionAttackRole, ConditionIntImage, 8)                                         \
-  X(AttackPhase, ConditionAttackPhase, ConditionBaseImage, 4)                                      \
+  X(AttackPhase, ConditionAttackPhase, ConditionAttackPhaseImage, 12)                              \
   X(AttackTimer, ConditionAttackTimerPlayTime, ConditionTimerImage, 16)                            \
   X(AttacksDisabled, ConditionAttacksDisabled, ConditionBaseImage, 4)                              \
   X(BlockTimer, ConditionBlockTimerPlayTime, ConditionTimerImage, 16)                              \
@@ -664,7 +664,7 @@
   X(IsStimulusObject, ConditionIsStimulusObject, ConditionBaseImage, 4)                            \
   X(InCombatZone, ConditionInCombatZone, ConditionIntFloatImage, 12)                               \
   X(JoinCombatZone, ConditionJoinCombatZone, ConditionTwoIntsImage, 12)                            \
-  X(WeaponLastHitBy, ConditionWeaponLastHitBy, ConditionBaseImage, 4)                              \
+  X(WeaponLastHitBy, ConditionWeaponLastHitBy, ConditionKeyImage, 8)                               \
   X(MePlaying, ConditionMePlaying, ConditionIsPlayingImage, 12)                                    \
   X(MePlayingDefaultNeutralState, ConditionMePlayingDefaultNeutralState, ConditionIntImage, 8)     \
   X(IsDayTime, ConditionIsDayTime, ConditionBaseImage, 4)                                          \
@@ -686,7 +686,7 @@
   X(PedType, ConditionPedType, ConditionIntImage, 8)                                               \
   X(PedIsDriver, ConditionPedIsDriver, ConditionBaseImage, 4)                                      \
   X(Print, ConditionPrint, ConditionPrintImage, 8)                                                 \
-  X(ProjectileThreat, ConditionProjectile, ConditionBaseImage, 4)                                  \
+  X(ProjectileThreat, ConditionProjectile, ConditionFloatImage, 8)                                 \
   X(Random, ConditionRandom, ConditionRandomImage, 20)                                             \
   X(WeightedRandom, ConditionWeightedRandom, ConditionWeightedRandomImage, 16)                     \
   X(RangeToTarget, ConditionRangeToTarget, ConditionFloatCompareImage, 12)                         \
@@ -762,7 +762,7 @@
   X(IsTargetOnBike, ConditionIsTargetOnBike, ConditionBaseImage, 4)                                \
   X(IsFocusOnBike, ConditionIsFocusOnBike, ConditionBaseImage, 4)                                  \
   X(IsObjectiveVehicleOwner, ConditionIsObjectiveVehicleOwner, ConditionBaseImage, 4)              \
-  X(LineOfFireClear, ConditionLineOfFireClear, ConditionBaseImage, 4)                              \
+  X(LineOfFireClear, ConditionLineOfFireClear, ConditionByteImage, 8)                              \
   X(IsGuarding, ConditionIsGuarding, ConditionBaseImage, 4)                                        \
   X(IsTargetCrouching, ConditionIsTargetCrouching, ConditionBaseImage, 4)                          \
   X(IsTargetOutOfReach, ConditionIsTargetOutOfReach, ConditionTwoFloatsImage, 12)                  \

@@ -534,26 +534,17 @@
   X(ConditionIsSpeechPreloaded)           \
   X(ConditionHasSpeechEvent)              \
   X(ConditionAttacked)                    \
-  X(ConditionAttackPhase)                 \
-  X(ConditionCollisionStart)              \
-  X(ConditionHitReactionEnd)              \
   X(ConditionFactionNear)                 \
   X(ConditionFindTandemHelper)            \
   X(ConditionIsTandemHelper)              \
-  X(ConditionFightToken)                  \
-  X(ConditionHaveIAttacked)               \
   X(ConditionGrapplingHookAnchord)        \
   X(CClassSkippedCond)                    \
   X(ConditionHasSweptSphereCollision)     \
   X(ConditionHasActionNode)               \
   X(ConditionOpeningBranchChildHasChild)  \
-  X(ConditionInAttackCone)                \
-  X(ConditionIsHealthAtHumiliationLevel)  \
   X(ConditionIsStationary)                \
-  X(ConditionWeaponLastHitBy)             \
   X(ConditionObjective)                   \
   X(ConditionPedModelID)                  \
-  X(ConditionProjectile)                  \
   X(ConditionTargetStimulusEntitySubject) \
   X(ConditionTargetStimulusEntityObject)  \
   X(CMissionCond)                         \
@@ -569,7 +560,6 @@
   X(ConditionLastSurfaceOn)               \
   X(ConditionSurfaceGrade)                \
   X(ConditionDistToGround)                \
-  X(ConditionLineOfFireClear)             \
   X(ConditionIsGuarding)                  \
   X(ConditionIsStealthMissionChar)        \
   X(ConditionSpotted)                     \
@@ -617,14 +607,10 @@
   X(ConditionHaveIHarassedTargetPed)      \
   X(ConditionHaveIDismissedTargetPed)     \
   X(ConditionIsStimulusPriority)          \
-  X(ConditionIsStrafing)                  \
   X(ConditionBikeIsLocked)                \
   X(ConditionBikeIsUpright)               \
   X(ConditionWillAcceptGift)              \
   X(ConditionPlayerHasRequiredGift)       \
-  X(ConditionCheckTargetSemaphore)        \
-  X(ConditionDetectGrenade)               \
-  X(ConditionDetectProjectile)            \
   X(ConditionInGuardRadius)               \
   X(ConditionCanAcquireAlly)              \
   X(ConditionSteering)                    \

@@ -37,7 +37,8 @@ class GroupConditionTest : public ai_world::AIWorldTest {
     ConditionList* l = withList ? &list_ : nullptr;
     if (auto* g = dynamic_cast<ConditionGroupOf<ConditionGroupImage>*>(c.condition.get()))
       g->SetSubList(l);
-    else if (auto* t = dynamic_cast<ConditionGroupOf<ConditionTargetGroupImage>*>(c.condition.get()))
+    else if (auto* t =
+                 dynamic_cast<ConditionGroupOf<ConditionTargetGroupImage>*>(c.condition.get()))
       t->SetSubList(l);
     else
       ADD_FAILURE() << kind << " is no group";
@@ -149,8 +150,9 @@ TEST_F(GroupConditionTest, OtherSubjects) {
       {"attacker", "AttackerConditionGroup", [&] { state.Attacker = E(other); }, true},
       {"no leader", "AllyLeaderConditionGroup", [] {}, false},
       {"top of the chain", "AllyLeaderConditionGroup",
-       [&] { me.allyLeader = &other, other.allyLeader = &top, Probe(top, true),
-             Probe(other, false); },
+       [&] {
+         me.allyLeader = &other, other.allyLeader = &top, Probe(top, true), Probe(other, false);
+       },
        true},
       {"direct leader only counts at the top", "AllyLeaderConditionGroup",
        [&] { me.allyLeader = &other, other.allyLeader = &top; }, false},
@@ -209,22 +211,21 @@ TEST_F(GroupConditionTest, FactsOfTheTarget) {
     std::function<void()> arrange;
     bool expected;
   } cases[] = {
-      {"attacker slot riding", "IsTargetOnBike", [&] { me.aiAttacker = E(other),
-                                                       other.currentVehicle = &bike.entity; },
-       true},
+      {"attacker slot riding", "IsTargetOnBike",
+       [&] { me.aiAttacker = E(other), other.currentVehicle = &bike.entity; }, true},
       {"target riding, slot empty", "IsTargetOnBike",
        [&] { me.target = E(other), other.currentVehicle = &bike.entity; }, false},
-      {"focus riding", "IsFocusOnBike", [&] { me.focus = E(other),
-                                              other.currentVehicle = &bike.entity; },
-       true},
-      {"crouching", "IsTargetCrouching", [&] { me.target = E(other),
-                                               other.ped.facts.PedFlags[2] = 1; },
-       true},
+      {"focus riding", "IsFocusOnBike",
+       [&] { me.focus = E(other), other.currentVehicle = &bike.entity; }, true},
+      {"crouching", "IsTargetCrouching",
+       [&] { me.target = E(other), other.ped.facts.PedFlags[2] = 1; }, true},
       {"standing", "IsTargetCrouching", [&] { me.target = E(other); }, false},
       {"ped is no prop", "IsTargetProp", [&] { me.target = E(other); }, false},
       {"follower of the follower", "IsTargetAlly",
-       [&] { me.target = E(other), me.allyFollower = &world.Add(5, 0),
-             me.allyFollower->allyFollower = &other; },
+       [&] {
+         me.target = E(other), me.allyFollower = &world.Add(5, 0),
+         me.allyFollower->allyFollower = &other;
+       },
        true},
       {"leader is no ally", "IsTargetAlly", [&] { me.target = E(other), me.allyLeader = &other; },
        false},
@@ -279,8 +280,8 @@ TEST_F(GroupConditionTest, RangeBands) {
     float distance;
     bool expected;
   } cases[] = {
-      {0, 2, 0.0f, true},  {0, 2, 4.0f, true},   {0, 2, 4.01f, false}, {1, 1, 0.49f, false},
-      {1, 1, 0.5f, true},  {1, 1, 2.5f, true},   {1, 1, 2.51f, false}, {4, 4, 500.0f, true},
+      {0, 2, 0.0f, true},   {0, 2, 4.0f, true}, {0, 2, 4.01f, false}, {1, 1, 0.49f, false},
+      {1, 1, 0.5f, true},   {1, 1, 2.5f, true}, {1, 1, 2.51f, false}, {4, 4, 500.0f, true},
       {2, 4, 1.49f, false}, {2, 4, 1.5f, true},
   };
   for (const Case& c : cases) {
@@ -323,15 +324,16 @@ TEST_F(GroupConditionTest, WeaponAndEngageDistances) {
     uint8_t midpoint, far;
     float limit;  // < 0: never passes
   } cases[] = {
-      {0, 0, 0, 2.0f},  {1, 0, 0, 3.0f},  {2, 0, 0, 4.5f}, {3, 0, 0, -1.0f}, {0, 1, 0, 0.75f},
-      {1, 1, 0, 1.5f},  {2, 1, 0, 3.5f},  {3, 1, 0, -1.0f}, {3, 0, 1, 4.5f},  {4, 0, 1, -1.0f},
+      {0, 0, 0, 2.0f}, {1, 0, 0, 3.0f}, {2, 0, 0, 4.5f},  {3, 0, 0, -1.0f}, {0, 1, 0, 0.75f},
+      {1, 1, 0, 1.5f}, {2, 1, 0, 3.5f}, {3, 1, 0, -1.0f}, {3, 0, 1, 4.5f},  {4, 0, 1, -1.0f},
   };
   for (const Case& c : cases) {
     zone = c.zone;
     for (float d : {0.0f, c.limit - 0.01f, c.limit}) {
       if (d < 0.0f) continue;
       other.ped.SetPositionXYZ(d, 0, 0);
-      EXPECT_EQ(Eval(me, "EngageDistance", {c.midpoint, c.far, 0, 0}), c.limit > 0.0f && d < c.limit)
+      EXPECT_EQ(Eval(me, "EngageDistance", {c.midpoint, c.far, 0, 0}),
+                c.limit > 0.0f && d < c.limit)
           << "zone " << c.zone << " at " << d;
     }
   }
@@ -392,8 +394,8 @@ TEST_F(GroupConditionTest, RelativeHeightOfTheBodies) {
   struct Case {
     float z;
     bool expected;
-  } cases[] = {{0.0f, true}, {-1.0f, true}, {-1.01f, false}, {1.6f, true}, {1.61f, false},
-               {2.0f, false}};
+  } cases[] = {{0.0f, true}, {-1.0f, true},  {-1.01f, false},
+               {1.6f, true}, {1.61f, false}, {2.0f, false}};
   for (const Case& c : cases) {
     other.ped.SetPositionXYZ(1, 0, c.z);
     EXPECT_EQ(Eval(me, "TargetRelativeHeight", Words({0, F(0.5f), F(0.8f)})), c.expected) << c.z;
