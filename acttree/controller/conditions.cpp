@@ -33,34 +33,15 @@ CVector RotateVector2D(float a, const CVector& v) {
 
 // --- Groups ---------------------------------------------------------------------------
 
-ConditionList* ConditionGroupBase::SubList() const {
-  if (m_list) return m_list;
-  const TreeBody* body = Body();
-  return body ? body->ConditionListAt(Image().Get<uint32_t>(offsetof(ConditionGroupImage, list)))
-              : nullptr;
+ConditionList* GroupListAt(const TreeBody* body, uint32_t slot) {
+  return body ? body->ConditionListAt(slot) : nullptr;
 }
-
-int ConditionGroupBase::GetConditionCount() const {
-  const ConditionList* l = SubList();
-  return l ? l->Count() : 0;
-}
-
-Condition* ConditionGroupBase::GetCondition(int i) const {
-  const ConditionList* l = SubList();
-  return l ? l->Get(i) : nullptr;
-}
+int GroupListCount(const ConditionList* list) { return list ? list->Count() : 0; }
+Condition* GroupListGet(const ConditionList* list, int i) { return list ? list->Get(i) : nullptr; }
 
 bool ConditionGroupCondition::Evaluate(ActionContext* context) {
   const ConditionList* l = SubList();
   return l ? l->Evaluate(context) : true;
-}
-
-bool ConditionTargetConditionGroup::Evaluate(ActionContext* context) {
-  if (!context || !context->Ped || !g_pedHooks.targetContext) return false;
-  ActionContext* other = g_pedHooks.targetContext(context->Ped);
-  if (!other) return false;
-  const ConditionList* l = SubList();
-  return l ? l->Evaluate(other) : true;
 }
 
 // --- Ped conditions ---------------------------------------------------------------------

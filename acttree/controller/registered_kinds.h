@@ -103,29 +103,32 @@ class ConditionPrint : public ConditionOf<ConditionPrintImage> {
   HashID TextKey() const { return Image().Get<uint32_t>(offsetof(ConditionPrintImage, text)); }
 };
 
-// A nested list, resolved through the tree body (stored) or set in code.
-class ConditionGroupBase : public ConditionOf<ConditionGroupImage> {
+// The list a group names by its slot in the tree body.
+ConditionList* GroupListAt(const TreeBody* body, uint32_t slot);
+int GroupListCount(const ConditionList* list);
+Condition* GroupListGet(const ConditionList* list, int i);
+
+// A nested list at image offset 4, resolved through the tree body (stored)
+// or set in code.
+template <class ImageT>
+class ConditionGroupOf : public ConditionOf<ImageT> {
  public:
-  using ConditionOf::ConditionOf;
-  ConditionList* SubList() const;
+  using ConditionOf<ImageT>::ConditionOf;
+  ConditionList* SubList() const {
+    return m_list ? m_list : GroupListAt(this->Body(), this->Image().template Get<uint32_t>(4));
+  }
   const ConditionList* NestedList() const override { return SubList(); }
   // For groups made in code.
   void SetSubList(ConditionList* list) { m_list = list; }
-  int GetConditionCount() const;
-  Condition* GetCondition(int i) const;
+  int GetConditionCount() const { return GroupListCount(SubList()); }
+  Condition* GetCondition(int i) const { return GroupListGet(SubList(), i); }
 
  private:
   ConditionList* m_list = nullptr;
 };
+using ConditionGroupBase = ConditionGroupOf<ConditionGroupImage>;
 
 class ConditionGroupCondition : public ConditionGroupBase {
- public:
-  using ConditionGroupBase::ConditionGroupBase;
-  bool Evaluate(ActionContext* context) override;
-};
-
-// The same list evaluated with the context of the owner's target.
-class ConditionTargetConditionGroup : public ConditionGroupBase {
  public:
   using ConditionGroupBase::ConditionGroupBase;
   bool Evaluate(ActionContext* context) override;
@@ -140,3 +143,5 @@ class ConditionTargetConditionGroup : public ConditionGroupBase {
 #include "acttree/conditions/perception_conditions.h"
 #include "acttree/conditions/focus_conditions.h"
 #include "acttree/conditions/vehicle_conditions.h"
+#include "acttree/conditions/group_conditions.h"
+#include "acttree/conditions/combat_conditions.h"

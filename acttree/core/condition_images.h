@@ -347,3 +347,40 @@ struct ConditionVehicleInRangeImage {
   uint8_t pad;
 };
 static_assert(sizeof(ConditionVehicleInRangeImage) == 12);
+
+// --- Other-entity groups and target tests ---
+
+struct ConditionTargetGroupImage {
+  ConditionBaseImage base;  // 0
+  uint32_t list;            // 4
+  uint8_t useGrapple;       // 8
+  uint8_t pad[3];
+};
+static_assert(sizeof(ConditionTargetGroupImage) == 12);
+static_assert(offsetof(ConditionTargetGroupImage, useGrapple) == 8);
+
+struct ConditionTargetRelativeHeightImage {
+  ConditionBaseImage base;  // 0
+  uint8_t useGrapple;       // 4
+  uint8_t pad[3];
+  float lowFraction;   // 8
+  float highFraction;  // 12
+};
+static_assert(sizeof(ConditionTargetRelativeHeightImage) == 16);
+static_assert(offsetof(ConditionTargetRelativeHeightImage, highFraction) == 12);
+
+struct ConditionTwoFloatsImage {
+  ConditionBaseImage base;  // 0
+  float first;              // 4
+  float second;             // 8
+};
+static_assert(sizeof(ConditionTwoFloatsImage) == 12);
+
+// --- Combat and threat conditions ---
+
+struct ConditionAttackPhaseImage {
+  ConditionBaseImage base;  // 0
+  int32_t phase;            // 4
+  float minRemaining;       // 8: seconds
+};
+static_assert(sizeof(ConditionAttackPhaseImage) == 12);

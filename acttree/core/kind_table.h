@@ -586,7 +586,7 @@
   X(AcquireRandomTargetInGroup, ConditionAcquireRandomTargetInGroup, ConditionBaseImage, 4)        \
   X(AcquireFocus, ConditionAcquireFocus, ConditionBaseImage, 4)                                    \
   X(AcquireTarget, ConditionAcquireTarget, ConditionBaseImage, 4)                                  \
-  X(AIConditionGroup, ConditionAIConditionGroup, ConditionBaseImage, 4)                            \
+  X(AIConditionGroup, ConditionAIConditionGroup, ConditionGroupImage, 8)                           \
   X(AIIsPlaying, ConditionAIIsPlaying, ConditionIsPlayingImage, 12)                                \
   X(AnimationGroupLoaded, ConditionAnimationGroupLoaded, ConditionBaseImage, 4)                    \
   X(AnimationParametric, ConditionAnimationParametric, ConditionFloatCompareImage, 12)             \
@@ -599,7 +599,7 @@
   X(HasSpeechEvent, ConditionHasSpeechEvent, ConditionBaseImage, 4)                                \
   X(Attacked, ConditionAttacked, ConditionBaseImage, 4)                                            \
   X(AttackRole, ConditionAttackRole, ConditionIntImage, 8)                                         \
-  X(AttackPhase, ConditionAttackPhase, ConditionBaseImage, 4)                                      \
+  X(AttackPhase, ConditionAttackPhase, ConditionAttackPhaseImage, 12)                              \
   X(AttackTimer, ConditionAttackTimerPlayTime, ConditionTimerImage, 16)                            \
   X(AttacksDisabled, ConditionAttacksDisabled, ConditionBaseImage, 4)                              \
   X(BlockTimer, ConditionBlockTimerPlayTime, ConditionTimerImage, 16)                              \
@@ -612,8 +612,8 @@
   X(ConditionFlag, ConditionCollisionFlag, ConditionKeyImage, 8)                                   \
   X(ConditionGroup, ConditionGroupCondition, ConditionGroupImage, 8)                               \
   X(Controller, ConditionController, ConditionControllerImage, 8)                                  \
-  X(DistToTarget, ConditionDistToTarget, ConditionBaseImage, 4)                                    \
-  X(EngageDistance, ConditionEngageDistance, ConditionBaseImage, 4)                                \
+  X(DistToTarget, ConditionDistToTarget, ConditionFloatImage, 8)                                   \
+  X(EngageDistance, ConditionEngageDistance, ConditionTwoBytesImage, 8)                            \
   X(FactionScan, ConditionFactionScan, ConditionFactionScanImage, 16)                              \
   X(FactionNear, ConditionFactionNear, ConditionBaseImage, 4)                                      \
   X(FindTandemHelper, ConditionFindTandemHelper, ConditionBaseImage, 4)                            \
@@ -664,7 +664,7 @@
   X(IsStimulusObject, ConditionIsStimulusObject, ConditionBaseImage, 4)                            \
   X(InCombatZone, ConditionInCombatZone, ConditionIntFloatImage, 12)                               \
   X(JoinCombatZone, ConditionJoinCombatZone, ConditionTwoIntsImage, 12)                            \
-  X(WeaponLastHitBy, ConditionWeaponLastHitBy, ConditionBaseImage, 4)                              \
+  X(WeaponLastHitBy, ConditionWeaponLastHitBy, ConditionKeyImage, 8)                               \
   X(MePlaying, ConditionMePlaying, ConditionIsPlayingImage, 12)                                    \
   X(MePlayingDefaultNeutralState, ConditionMePlayingDefaultNeutralState, ConditionIntImage, 8)     \
   X(IsDayTime, ConditionIsDayTime, ConditionBaseImage, 4)                                          \
@@ -686,7 +686,7 @@
   X(PedType, ConditionPedType, ConditionIntImage, 8)                                               \
   X(PedIsDriver, ConditionPedIsDriver, ConditionBaseImage, 4)                                      \
   X(Print, ConditionPrint, ConditionPrintImage, 8)                                                 \
-  X(ProjectileThreat, ConditionProjectile, ConditionBaseImage, 4)                                  \
+  X(ProjectileThreat, ConditionProjectile, ConditionFloatImage, 8)                                 \
   X(Random, ConditionRandom, ConditionRandomImage, 20)                                             \
   X(WeightedRandom, ConditionWeightedRandom, ConditionWeightedRandomImage, 16)                     \
   X(RangeToTarget, ConditionRangeToTarget, ConditionFloatCompareImage, 12)                         \
@@ -703,15 +703,15 @@
   X(Sprint, ConditionSprint, ConditionFloatCompareImage, 12)                                       \
   X(SpecialPoints, ConditionSpecialPoints, ConditionIntCompareImage, 12)                           \
   X(Stat, ConditionStat, ConditionStatChanceImage, 24)                                             \
-  X(FocusConditionGroup, ConditionFocusConditionGroup, ConditionBaseImage, 4)                      \
-  X(PedConditionGroup, ConditionPedConditionGroup, ConditionBaseImage, 4)                          \
-  X(AttackerConditionGroup, ConditionAttackerConditionGroup, ConditionBaseImage, 4)                \
+  X(FocusConditionGroup, ConditionFocusConditionGroup, ConditionGroupImage, 8)                     \
+  X(PedConditionGroup, ConditionPedConditionGroup, ConditionGroupImage, 8)                         \
+  X(AttackerConditionGroup, ConditionAttackerConditionGroup, ConditionGroupImage, 8)               \
   X(Stimulus, ConditionStimulus, ConditionStimulusImage, 16)                                       \
   X(StimulusRepeated, ConditionStimulusRepeated, ConditionIntImage, 8)                             \
   X(TargetedByTarget, ConditionTargetedByTarget, ConditionBaseImage, 4)                            \
   X(TargetedByPlayer, ConditionTargetedByPlayer, ConditionBaseImage, 4)                            \
   X(TargetPlayersGF, ConditionTargetPlayersGF, ConditionBaseImage, 4)                              \
-  X(TargetConditionGroup, ConditionTargetConditionGroup, ConditionGroupImage, 8)                   \
+  X(TargetConditionGroup, ConditionTargetConditionGroup, ConditionTargetGroupImage, 12)            \
   X(TargetFaction, ConditionTargetFaction, ConditionIntImage, 8)                                   \
   X(TargetFriendsAttacker, ConditionTargetFriendsAttacker, ConditionBaseImage, 4)                  \
   X(TargetMastersAttacker, ConditionTargetMastersAttacker, ConditionBaseImage, 4)                  \
@@ -762,23 +762,23 @@
   X(IsTargetOnBike, ConditionIsTargetOnBike, ConditionBaseImage, 4)                                \
   X(IsFocusOnBike, ConditionIsFocusOnBike, ConditionBaseImage, 4)                                  \
   X(IsObjectiveVehicleOwner, ConditionIsObjectiveVehicleOwner, ConditionBaseImage, 4)              \
-  X(LineOfFireClear, ConditionLineOfFireClear, ConditionBaseImage, 4)                              \
+  X(LineOfFireClear, ConditionLineOfFireClear, ConditionByteImage, 8)                              \
   X(IsGuarding, ConditionIsGuarding, ConditionBaseImage, 4)                                        \
   X(IsTargetCrouching, ConditionIsTargetCrouching, ConditionBaseImage, 4)                          \
-  X(IsTargetOutOfReach, ConditionIsTargetOutOfReach, ConditionBaseImage, 4)                        \
+  X(IsTargetOutOfReach, ConditionIsTargetOutOfReach, ConditionTwoFloatsImage, 12)                  \
   X(IsStealthMissionChar, ConditionIsStealthMissionChar, ConditionBaseImage, 4)                    \
   X(Spotted, ConditionSpotted, ConditionBaseImage, 4)                                              \
   X(WantToBeStealthy, ConditionWantToBeStealthy, ConditionBaseImage, 4)                            \
   X(IsTethered, ConditionIsTethered, ConditionBaseImage, 4)                                        \
   X(IsInsideTether, ConditionIsInsideTether, ConditionBaseImage, 4)                                \
-  X(IsTargetInRange, ConditionIsTargetInRange, ConditionBaseImage, 4)                              \
+  X(IsTargetInRange, ConditionIsTargetInRange, ConditionTwoIntsImage, 12)                          \
   X(HaveDynamicPOI, ConditionHaveDynamicPOI, ConditionBaseImage, 4)                                \
   X(Clothing, ConditionClothing, ConditionClothingImage, 16)                                       \
   X(TargetClothing, ConditionTargetClothing, ConditionOpinionImage, 12)                            \
   X(ClothingStyle, ConditionClothingStyle, ConditionClothingStyleImage, 16)                        \
   X(ClothingWarmthFactor, ConditionClothingWarmthFactor, ConditionOpThenIntImage, 12)              \
   X(ClothingSpecialKiss, ConditionClothingSpecialKiss, ConditionBaseImage, 4)                      \
-  X(TargetRelativeHeight, ConditionTargetRelativeHeight, ConditionBaseImage, 4)                    \
+  X(TargetRelativeHeight, ConditionTargetRelativeHeight, ConditionTargetRelativeHeightImage, 16)   \
   X(IsTargetProp, ConditionIsTargetProp, ConditionBaseImage, 4)                                    \
   X(Interval, ConditionInterval, ConditionBaseImage, 4)                                            \
   X(CheckActionTimer, ConditionCheckActionTimer, ConditionBaseImage, 4)                            \
@@ -802,7 +802,7 @@
   X(TargetMyTargetsVehicle, ConditionTargetMyTargetsVehicle, ConditionBaseImage, 4)                \
   X(IsOnSnow, ConditionIsOnSnow, ConditionBaseImage, 4)                                            \
   X(FindSnow, ConditionFindSnow, ConditionBaseImage, 4)                                            \
-  X(RunningAttack, ConditionRunningAttack, ConditionBaseImage, 4)                                  \
+  X(RunningAttack, ConditionRunningAttack, ConditionTwoFloatsImage, 12)                            \
   X(IsAllyLeader, ConditionIsAllyLeader, ConditionBaseImage, 4)                                    \
   X(IsAllyFollower, ConditionIsAllyFollower, ConditionBaseImage, 4)                                \
   X(IsTargetAlly, ConditionIsTargetAlly, ConditionBaseImage, 4)                                    \
@@ -852,8 +852,8 @@
   X(InTriggerVolumeOfType, ConditionInTriggerVolumeOfType, ConditionIntImage, 8)                   \
   X(IsVehicleInRange, ConditionIsVehicleInRange, ConditionVehicleInRangeImage, 12)                 \
   X(InGuardRadius, ConditionInGuardRadius, ConditionBaseImage, 4)                                  \
-  X(AllyLeaderConditionGroup, ConditionAllyLeaderConditionGroup, ConditionBaseImage, 4)            \
-  X(AllyFollowerConditionGroup, ConditionAllyFollowerConditionGroup, ConditionBaseImage, 4)        \
+  X(AllyLeaderConditionGroup, ConditionAllyLeaderConditionGroup, ConditionGroupImage, 8)           \
+  X(AllyFollowerConditionGroup, ConditionAllyFollowerConditionGroup, ConditionGroupImage, 8)       \
   X(IsMissionActive, ConditionMissionActive, ConditionBaseImage, 4)                                \
   X(CanAcquireAlly, ConditionCanAcquireAlly, ConditionBaseImage, 4)                                \
   X(Steering, ConditionSteering, ConditionBaseImage, 4)                                            \

@@ -480,39 +480,22 @@
   X(ConditionPropFlags)                   \
   X(ConditionPropTagPercentage)           \
   X(ConditionPropModelLoaded)             \
-  X(ConditionAIConditionGroup)            \
   X(ConditionAnimationGroupLoaded)        \
   X(ConditionIsSpeechBusy)                \
   X(ConditionIsSpeechPreloaded)           \
   X(ConditionHasSpeechEvent)              \
   X(ConditionAttacked)                    \
-  X(ConditionAttackPhase)                 \
-  X(ConditionCollisionStart)              \
-  X(ConditionHitReactionEnd)              \
-  X(ConditionDistToTarget)                \
-  X(ConditionEngageDistance)              \
   X(ConditionFactionNear)                 \
   X(ConditionFindTandemHelper)            \
   X(ConditionIsTandemHelper)              \
-  X(ConditionFightToken)                  \
-  X(ConditionHaveIAttacked)               \
   X(ConditionGrapplingHookAnchord)        \
   X(CClassSkippedCond)                    \
   X(ConditionHasSweptSphereCollision)     \
   X(ConditionHasActionNode)               \
   X(ConditionOpeningBranchChildHasChild)  \
-  X(ConditionInAttackCone)                \
-  X(ConditionIsHealthAtHumiliationLevel)  \
   X(ConditionIsStationary)                \
-  X(ConditionWeaponLastHitBy)             \
   X(ConditionObjective)                   \
   X(ConditionPedModelID)                  \
-  X(ConditionProjectile)                  \
-  X(ConditionFocusConditionGroup)         \
-  X(ConditionPedConditionGroup)           \
-  X(ConditionAttackerConditionGroup)      \
-  X(ConditionTargetedByTarget)            \
-  X(ConditionTargetedByPlayer)            \
   X(ConditionTargetStimulusEntitySubject) \
   X(ConditionTargetStimulusEntityObject)  \
   X(CMissionCond)                         \
@@ -528,21 +511,12 @@
   X(ConditionLastSurfaceOn)               \
   X(ConditionSurfaceGrade)                \
   X(ConditionDistToGround)                \
-  X(ConditionIsTargetOnBike)              \
-  X(ConditionIsFocusOnBike)               \
-  X(ConditionIsObjectiveVehicleOwner)     \
-  X(ConditionLineOfFireClear)             \
   X(ConditionIsGuarding)                  \
-  X(ConditionIsTargetCrouching)           \
-  X(ConditionIsTargetOutOfReach)          \
   X(ConditionIsStealthMissionChar)        \
   X(ConditionSpotted)                     \
   X(ConditionWantToBeStealthy)            \
   X(ConditionIsTethered)                  \
   X(ConditionIsInsideTether)              \
-  X(ConditionIsTargetInRange)             \
-  X(ConditionTargetRelativeHeight)        \
-  X(ConditionIsTargetProp)                \
   X(ConditionInterval)                    \
   X(ConditionCheckActionTimer)            \
   X(ConditionIsPlayerNearby)              \
@@ -552,11 +526,8 @@
   X(ConditionStealthBehavior)             \
   X(ConditionIsOnSnow)                    \
   X(ConditionFindSnow)                    \
-  X(ConditionRunningAttack)               \
   X(ConditionIsAllyLeader)                \
   X(ConditionIsAllyFollower)              \
-  X(ConditionIsTargetAlly)                \
-  X(ConditionCanRecruitTarget)            \
   X(ConditionShouldSocialize)             \
   X(ConditionIsSocialTarget)              \
   X(ConditionSocialAnimIs)                \
@@ -587,24 +558,16 @@
   X(ConditionHaveIHarassedTargetPed)      \
   X(ConditionHaveIDismissedTargetPed)     \
   X(ConditionIsStimulusPriority)          \
-  X(ConditionIsStrafing)                  \
   X(ConditionBikeIsLocked)                \
   X(ConditionBikeIsUpright)               \
   X(ConditionWillAcceptGift)              \
   X(ConditionPlayerHasRequiredGift)       \
-  X(ConditionCheckTargetSemaphore)        \
-  X(ConditionDetectGrenade)               \
-  X(ConditionDetectProjectile)            \
   X(ConditionInGuardRadius)               \
-  X(ConditionAllyLeaderConditionGroup)    \
-  X(ConditionAllyFollowerConditionGroup)  \
   X(ConditionCanAcquireAlly)              \
   X(ConditionSteering)                    \
   X(ConditionSteeringFraction)            \
   X(ConditionFindSurface)                 \
-  X(ConditionInWeaponRange)               \
   X(ConditionBalanceMeterPosition)        \
-  X(ConditionTargetColliding)             \
   X(ConditionPedInConversation)           \
   X(ConditionPedConversationStatus)       \
   X(ConditionPedConversationMood)         \

@@ -9,6 +9,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "acttree/conditions/ped_condition_hooks.h"
 #include "acttree/controller/registered_kinds.h"
 #include "acttree/nodes/action_node.h"
 #include "peds/ped.h"
@@ -192,6 +193,10 @@ uint32_t F(float f) {
 }  // namespace
 
 TEST_F(PedConditionTest, GroupOnTheTargetsContext) {
+  ScopedHooks<ConditionPedHooks> targets;
+  ConditionPedHooks h;
+  h.targetEntity = [](CPed* p) -> CEntity* { return p->target; };
+  SetConditionPedHooks(h);
   ConditionPedFlags flag5;  // heap form, flag 0
   flag5.Image().Set<int32_t>(4, 5);
   ConditionList sub;

@@ -10,6 +10,7 @@
 // HookTable<T> says how a table is read and written; a table a test guards
 // gets its line below.
 #include "acttree/conditions/ai_condition_hooks.h"
+#include "acttree/conditions/combat_condition_hooks.h"
 #include "acttree/conditions/condition_hooks.h"
 #include "acttree/controller/animation_tracks.h"
 #include "acttree/conditions/ped_condition_hooks.h"
@@ -145,6 +146,9 @@ struct HookTable<ConditionVehicleHooks>
 template <>
 struct HookTable<ConditionPlaceHooks>
     : GetSetHookTable<ConditionPlaceHooks, GetConditionPlaceHooks, SetConditionPlaceHooks> {};
+template <>
+struct HookTable<ConditionCombatHooks>
+    : GetSetHookTable<ConditionCombatHooks, GetConditionCombatHooks, SetConditionCombatHooks> {};
 
 template <>
 struct HookTable<ButesResolveHooks>

@@ -1,0 +1,163 @@
+#include <cstddef>
+
+#include "acttree/conditions/combat_condition_hooks.h"
+#include "acttree/conditions/condition_geometry.h"
+#include "acttree/conditions/condition_hooks.h"
+#include "acttree/conditions/ped_condition_hooks.h"
+#include "acttree/controller/action_controller.h"
+#include "acttree/controller/ped_action_tree.h"
+#include "acttree/controller/ped_hooks.h"
+#include "acttree/controller/registered_kinds.h"
+#include "world/entities/entity.h"
+
+namespace {
+const ConditionPedHooks& Peds() { return GetConditionPedHooks(); }
+const ConditionCombatHooks& Combat() { return GetConditionCombatHooks(); }
+
+constexpr int32_t kStatHumiliationHealth = 63;
+constexpr int32_t kEmotionVeryScared = 4;
+constexpr float kRecentAttackSeconds = 5.0f;
+constexpr int32_t kFlagStrafeMode = 11;
+constexpr int32_t kFlagNonCombatStrafeMode = 86;
+constexpr int32_t kLastModelIndex = 12199;
+constexpr float kThreatRadius = 20.0f;
+constexpr float kThreatSpeedLimit = 1000.0f;
+constexpr float kThreatCosine = 0.96f;
+
+CEntity* TargetOf(CPed* p) { return p && Peds().targetEntity ? Peds().targetEntity(p) : nullptr; }
+uint8_t Byte(uint8_t (*hook)(CPed*), CPed* p) { return hook && p ? hook(p) : 0; }
+}  // namespace
+
+#define ACT_DEFAULTS(cls) cls::cls()
+
+ACT_DEFAULTS(ConditionInAttackCone) {}
+bool ConditionInAttackCone::Evaluate(ActionContext* c) {
+  CEntity* t = c && c->Ped ? TargetOf(c->Ped) : nullptr;
+  CPed* attacker = cond::PedOf(t);
+  return attacker && Combat().isInAttackCone && Combat().isInAttackCone(c->Ped, attacker);
+}
+
+ACT_DEFAULTS(ConditionLineOfFireClear) {}
+bool ConditionLineOfFireClear::Evaluate(ActionContext* c) {
+  CEntity* t = c && c->Ped ? TargetOf(c->Ped) : nullptr;
+  // Flag 4 makes the test allow for the weapon's blast radius.
+  const int32_t flags = Param<uint8_t>(offsetof(ConditionByteImage, value)) ? 4 : 0;
+  return t && Combat().isLineOfFireClear && Combat().isLineOfFireClear(c->Ped, t, flags);
+}
+
+ACT_DEFAULTS(ConditionFightToken) {}
+bool ConditionFightToken::Evaluate(ActionContext* c) {
+  CEntity* t = c && c->Ped ? TargetOf(c->Ped) : nullptr;
+  if (!t) return false;
+  CPed* tp = cond::PedOf(t);
+  if (!tp) return true;  // props keep no tokens
+  return Combat().hasFightToken && Combat().hasFightToken(tp, c->Ped);
+}
+
+ACT_DEFAULTS(ConditionCheckTargetSemaphore) {}
+bool ConditionCheckTargetSemaphore::Evaluate(ActionContext* c) {
+  CPed* tp = c && c->Ped ? cond::PedOf(TargetOf(c->Ped)) : nullptr;
+  return tp && Combat().semaphoreFreeFor && Combat().semaphoreFreeFor(tp, c->Ped);
+}
+
+ACT_DEFAULTS(ConditionAttackPhase) {}
+bool ConditionAttackPhase::Evaluate(ActionContext* c) {
+  if (!c || !c->Ped || !Combat().attackPhase) return false;
+  uint32_t endMs = 0;
+  if (Combat().attackPhase(c->Ped, &endMs) !=
+      Param<int32_t>(offsetof(ConditionAttackPhaseImage, phase)))
+    return false;
+  const float least = Param<float>(offsetof(ConditionAttackPhaseImage, minRemaining));
+  if (least <= 0.0f) return true;
+  if (endMs == 0) return false;
+  const double when = static_cast<double>(least) * 1000.0 + cond::NowMs();
+  return static_cast<uint32_t>(static_cast<int64_t>(when)) < endMs;
+}
+
+ACT_DEFAULTS(ConditionHaveIAttacked) {}
+bool ConditionHaveIAttacked::Evaluate(ActionContext* c) {
+  return c && Byte(Combat().attackedFlag, c->Ped) == 1;
+}
+
+ACT_DEFAULTS(ConditionCollisionStart) {}
+bool ConditionCollisionStart::Evaluate(ActionContext* c) {
+  return c && Byte(Combat().collisionStartFlag, c->Ped) != 0;
+}
+
+ACT_DEFAULTS(ConditionHitReactionEnd) {}
+bool ConditionHitReactionEnd::Evaluate(ActionContext* c) {
+  return c && Byte(Combat().hitReactionEndFlag, c->Ped) != 0;
+}
+
+ACT_DEFAULTS(ConditionWeaponLastHitBy) {}
+bool ConditionWeaponLastHitBy::Evaluate(ActionContext* c) {
+  if (!c || !c->Ped || !c->ActionState) return false;
+  const auto& models = GetConditionModelHooks();
+  const HashID key = Param<uint32_t>(offsetof(ConditionKeyImage, key));
+  const int32_t i = models.findModelInRange ? models.findModelInRange(key, 0, kLastModelIndex) : -1;
+  return i == c->ActionState->hitWeapon;
+}
+
+ACT_DEFAULTS(ConditionIsHealthAtHumiliationLevel) {}
+bool ConditionIsHealthAtHumiliationLevel::Evaluate(ActionContext* c) {
+  if (!c || !c->Ped) return false;
+  CPed* p = c->Ped;
+  const PedConditionFacts* f = cond::FactsOf(p);
+  if (!f || (Peds().isFemale && Peds().isFemale(p))) return false;
+  float stat = 0.0f;
+  if (!Peds().stat || !Peds().stat(p, kStatHumiliationHealth, &stat)) return false;
+  const int32_t level = static_cast<int32_t>(stat);
+  if (level <= 0) return false;
+  if (f->MaxHealth > 0.0f && f->CurrentHealth / f->MaxHealth < static_cast<float>(level) / 100.0f)
+    return true;
+  float seconds = 0.0f;
+  CEntity* recent = Combat().recentAttacker ? Combat().recentAttacker(p, &seconds) : nullptr;
+  CPed* attacker = cond::PedOf(recent);
+  int32_t emotion = -1;
+  return attacker && seconds < kRecentAttackSeconds && Combat().emotionTowards &&
+         Combat().emotionTowards(p, attacker, &emotion) && emotion == kEmotionVeryScared;
+}
+
+ACT_DEFAULTS(ConditionProjectile) { SetParam<float>(offsetof(ConditionFloatImage, value), 10.0f); }
+bool ConditionProjectile::Evaluate(ActionContext* c) {
+  CVector at;
+  if (!c || !c->Ped || !Combat().nearestProjectile || !cond::PositionOf(c->Ped, &at)) return false;
+  ConditionProjectileFacts found;
+  if (!Combat().nearestProjectile(at, kThreatRadius, kThreatSpeedLimit, &found)) return false;
+  if (!Byte(Combat().noticesProjectiles, c->Ped)) return false;
+  CVector toPed = at - found.position;
+  toPed.z = 0.0f;
+  toPed.NormaliseQuick();
+  CVector heading = found.velocity;
+  heading.z = 0.0f;
+  heading.NormaliseQuick();
+  return DotProduct(heading, toPed) > kThreatCosine;
+}
+
+ACT_DEFAULTS(ConditionDetectGrenade) {}
+bool ConditionDetectGrenade::Evaluate(ActionContext* c) {
+  CVector at;
+  if (!c || !c->Ped || !Combat().detectGrenade || !cond::PositionOf(c->Ped, &at)) return false;
+  ConditionProjectileFacts found;
+  if (!Combat().detectGrenade(c->Ped, &found)) return false;
+  return cond::Distance2D(found.position, at) <= found.blastRadius + 1.0f;
+}
+
+ACT_DEFAULTS(ConditionDetectProjectile) {}
+bool ConditionDetectProjectile::Evaluate(ActionContext* c) {
+  return c && c->Ped && Combat().detectProjectile && Combat().detectProjectile(c->Ped);
+}
+
+ACT_DEFAULTS(ConditionIsStrafing) {}
+bool ConditionIsStrafing::Evaluate(ActionContext* c) {
+  if (!c || !c->Ped) return false;
+  if (cond::PedFlag(c->Ped, kFlagStrafeMode) || cond::PedFlag(c->Ped, kFlagNonCombatStrafeMode))
+    return true;
+  ActionController* main = Peds().controller ? Peds().controller(c->Ped, 0) : nullptr;
+  if (!main) return false;
+  static const HashID kNodes[] = {ComputeNameHash("StrafeMove"), ComputeNameHash("CombatStrafe"),
+                                  ComputeNameHash("CombatIdle"), ComputeNameHash("Combat")};
+  for (HashID key : kNodes)
+    if (main->IsPlaying(key, true, true)) return true;
+  return false;
+}
