@@ -17,6 +17,7 @@
 #include "hud/hud_manager.h"
 #include "peds/ped_services.h"
 #include "script/action_tree_file_list.h"
+#include "ai/ai_services.h"
 #include "script/script_mgr.h"
 #include "story/story_state.h"
 #include "world/queries/world_collision_hooks.h"
@@ -39,6 +40,7 @@ void WireAllHooks() {
   InstallAnimationHooks();
   InstallPedHooks();
   InstallPedConditionHooks();
+  InstallAIHooks();
   InstallCameraHooks();
   InstallGameplayHooks();
   InstallFrontEndHooks();
