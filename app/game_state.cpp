@@ -190,7 +190,7 @@ const GameStateEntry kEntries[] = {
     {"action-tree loader", ResetActionTreeLoaderState, nullptr},
     {"animation", ResetAnimationState, HashAnimationState},
     {"peds", ResetPedState, HashPedState},
-    {"ped AI", ResetAiState, nullptr},
+    {"ped AI", ResetAiState, HashAiState},
     {"scripts", ResetScriptState, HashScriptState},
     {"camera", ResetCameraState, nullptr},
     {"story", ResetStoryState, HashStory},

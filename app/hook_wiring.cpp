@@ -21,6 +21,7 @@
 #include "hud/hud_manager.h"
 #include "peds/ped_services.h"
 #include "script/action_tree_file_list.h"
+#include "ai/ai_services.h"
 #include "script/script_mgr.h"
 #include "story/cutscenes/cutscene_mgr.h"
 #include "story/story_state.h"
@@ -57,6 +58,7 @@ void WireAllHooks() {
   InstallAnimationHooks();
   InstallPedHooks();
   InstallPedConditionHooks();
+  InstallAIHooks();
   InstallCameraHooks();
   InstallGameplayHooks();
   InstallFrontEndHooks();

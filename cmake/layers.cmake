@@ -29,7 +29,7 @@ set(GAME_LAYER_subsystems
   acttree acttree/core acttree/nodes acttree/controller acttree/conditions anim peds ai script vehicles weapons camera story gameplay
   render fx frontend hud audio audio/xact audio/banks minigames
   story/missions story/cutscenes story/save story/speech story/schedule story/conversations
-  ai/paths ai/population ai/navigation)
+  ai/paths ai/population ai/navigation ai/objectives ai/perception)
 # Start-up, the loops and CGame: everything below is theirs to call.
 set(GAME_LAYER_shell app)
 

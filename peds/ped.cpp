@@ -112,9 +112,13 @@ void CPed::ProcessMotion() {
                        GroupHoldsDriver(g.groupE);
 }
 
+void InitPedFlags(int32_t (&table)[kPedFlagCount]) {
+  for (int32_t& f : table) f = 0;
+  for (int32_t n : kDefaultOnFlags) table[n] = 1;
+}
+
 void CPed::SetDefaults() {
-  for (int32_t& f : facts.PedFlags) f = 0;
-  for (int32_t n : kDefaultOnFlags) facts.PedFlags[n] = 1;
+  InitPedFlags(facts.PedFlags);
   facts.PedFlags[kPedFlagNavigateEveryFrame] = 1;
   facts.SprintEnergy = 200.0f;
   facts.SpecialLevel = 4;

@@ -86,7 +86,20 @@ enum PedFlag : int32_t {
   kPedFlagHoldingHands = 138,
   kPedFlagOnBeam = 141,
   kPedFlagIsFleeing = 143,
+  // The AI's names for numbers it reads and writes; 66 and 118 are also
+  // known above by what the ped code does with them.
+  kPedFlagIgnoresStimuli = 23,
+  kPedFlagHeightLimitedSight = 33,
+  kPedFlagMissionCritical = 66,
+  kPedFlagMissionCriticalCallbackMode = 67,
+  kPedFlagIgnoresExcluders = 97,
+  kPedFlagInRestrictedZone = 102,
+  kPedFlagRecruitedAlly = 118,
 };
+
+// Writes the defaults into all 144 words: 1 for flags 8, 10, 21, 40, 41, 43,
+// 63, 79, 81, 98, 106, 111, 117 and 133, 0 for the rest.
+void InitPedFlags(int32_t (&table)[kPedFlagCount]);
 
 // Created-by kinds.
 constexpr uint8_t kPedCreatedAmbient = 1;

@@ -1,0 +1,29 @@
+#pragma once
+// The attack and prop-breaking orders: the queue folds a repeat of either
+// against the same entity into the one already queued. Their completion
+// tests belong with the combat behaviours.
+#include "ai/objectives/objective.h"
+#include "app/core/vector.h"
+#include "world/entities/safe_ref.h"
+
+class CEntity;
+
+// Answers IsA with the base class's number.
+class AttackPedObjective : public Objective {
+ public:
+  AttackPedObjective(CPed* owner, CEntity* targetPed, int32_t level);
+  int32_t attackLevel = 0;
+  SafeEntityRef target;
+  uint8_t hadTarget = 0;
+};
+
+class BreakPropObjective : public Objective {
+ public:
+  BreakPropObjective(CPed* owner, CEntity* prop, int32_t level, const CVector& offset);
+  static TypeId GetTypeId();
+  bool IsA(TypeId t) const override;
+  CVector offset;
+  SafeEntityRef prop;
+  int32_t attackLevel = 0;
+  uint8_t finishWhenOutOfAmmo = 0;
+};
