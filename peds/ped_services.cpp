@@ -8,6 +8,7 @@
 #include "world/models/model_info.h"
 #include "world/models/ped_model_info.h"
 #include "peds/ped_control.h"
+#include "peds/ped_collision.h"
 #include "peds/ped_services_state.h"
 #include "peds/ped_stats.h"
 #include "world/entities/pools.h"
@@ -136,6 +137,7 @@ void InstallPedWorldHooks() {
 
 void InstallPedHooks() {
   InstallPedWorldHooks();
+  InstallPedCollisionHooks();
   ActionTreePedHooks trees;
   trees.facts = [](CPed* p) { return p ? &p->facts : nullptr; };
   trees.requests = [](CPed* p) { return p ? p->Requests() : nullptr; };
