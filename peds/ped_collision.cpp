@@ -10,7 +10,7 @@
 #include "world/queries/world_collision_hooks.h"
 
 const PedColSphereDef kPedColSpheres[kPedColSphereCount] = {
-    {14, 6, 0.0f, 0.05f, 0.15f},  {10, 0, 0.0f, 0.15f, 0.2f},   {10, 0, 0.0f, -0.05f, 0.25f},
+    {14, 6, 0.0f, 0.05f, 0.15f},  {10, 0, 0.0f, 0.15f, 0.2f},    {10, 0, 0.0f, -0.05f, 0.25f},
     {10, 1, 0.0f, -0.25f, 0.25f}, {20, 2, 0.03f, -0.05f, 0.16f}, {28, 3, -0.03f, -0.05f, 0.16f},
     {4, 4, 0.0f, 0.15f, 0.2f},    {7, 5, 0.0f, 0.15f, 0.2f},     {5, 4, 0.0f, 0.15f, 0.15f},
     {8, 5, 0.0f, 0.15f, 0.15f}};

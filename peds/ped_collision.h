@@ -33,3 +33,6 @@ void SetPedBodyParts(CPed* ped, const FightCollisionButes& butes);
 
 // Fills the world's collision hooks for peds and the pose model's ped hooks.
 void InstallPedCollisionHooks();
+
+// Fills the damage, health and hit-reaction tracks' ped hooks.
+void InstallPedTrackHooks();

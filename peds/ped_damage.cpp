@@ -135,9 +135,9 @@ bool CPed::IsPlayer() const {
 }
 
 bool CPed::GetBodyPartSphere(int32_t part, CVector& centre, float& radius) const {
-  const bool special = modelIndex >= 0 && (modelIndex == MI_Rat_Ped || modelIndex == MI_Dog_Pitbull ||
-                                           modelIndex == MI_Dog_Pitbull2 ||
-                                           modelIndex == MI_Dog_Pitbull3);
+  const bool special =
+      modelIndex >= 0 && (modelIndex == MI_Rat_Ped || modelIndex == MI_Dog_Pitbull ||
+                          modelIndex == MI_Dog_Pitbull2 || modelIndex == MI_Dog_Pitbull3);
   if (part < 0) return false;
   if (special || part > 5) {
     centre = GetPosition();
@@ -146,7 +146,8 @@ bool CPed::GetBodyPartSphere(int32_t part, CVector& centre, float& radius) const
   }
   const CColModel* standard = GetBuiltInColModel(kColModelPed);
   const bool posed = !GetFlag(kEfOffScreen) && bodyPartBones[part] >= 0 &&
-                     GetPedPoseAnimationHooks().bonePosition && GetPedPoseAnimationHooks().boneCount &&
+                     GetPedPoseAnimationHooks().bonePosition &&
+                     GetPedPoseAnimationHooks().boneCount &&
                      bodyPartBones[part] < GetPedPoseAnimationHooks().boneCount(this);
   if (posed) {
     centre = GetPedPoseAnimationHooks().bonePosition(this, bodyPartBones[part]);
@@ -274,8 +275,9 @@ bool CPed::ApplyDamage(const PedHitArgs& in) {
   else if (hit.push)
     d = *hit.push;
   if (d.MagnitudeSqr() > 0.0f) d.Normalise();
-  const float a = hit.angle != 0.0f ? hit.angle
-                                    : WrapAngle(facts.Heading - HeadingOf(CVector(-d.x, -d.y, 0.0f)));
+  const float a = hit.angle != 0.0f
+                      ? hit.angle
+                      : WrapAngle(facts.Heading - HeadingOf(CVector(-d.x, -d.y, 0.0f)));
   // 10. The hit record.
   state.hitValueA = -1.0f;
   state.hitValueB = 0.0f;
@@ -381,8 +383,7 @@ bool CPed::ApplyDamage(const PedHitArgs& in) {
 }
 
 bool CPed::TakeDamage(float amount, CEntity* attackerEntity) {
-  CPed* attacker =
-      attackerEntity && attackerEntity->IsPed() ? LivePed(attackerEntity) : nullptr;
+  CPed* attacker = attackerEntity && attackerEntity->IsPed() ? LivePed(attackerEntity) : nullptr;
   lastHitTime = Now();
   hitRecorded = 1;
   if (g_hooks.noteHit) g_hooks.noteHit(this, attacker);

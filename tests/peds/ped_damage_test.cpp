@@ -56,11 +56,14 @@ struct DirectionCase {
 };
 
 TEST(PedHitDirections, CodesByRelativeAngle) {
-  const DirectionCase cases[] = {
-      {2.0f, false, (1 << 2) | (1 << 3)}, {-0.5f, false, (1 << 1) | (1 << 4)},
-      {0.0f, false, (1 << 1) | (1 << 4)}, {1.0f, true, 1 << 4},
-      {-1.0f, true, 1 << 3},              {2.5f, true, 1 << 2},
-      {0.7f, true, 1 << 1},               {-3.0f, false, (1 << 2) | (1 << 4)}};
+  const DirectionCase cases[] = {{2.0f, false, (1 << 2) | (1 << 3)},
+                                 {-0.5f, false, (1 << 1) | (1 << 4)},
+                                 {0.0f, false, (1 << 1) | (1 << 4)},
+                                 {1.0f, true, 1 << 4},
+                                 {-1.0f, true, 1 << 3},
+                                 {2.5f, true, 1 << 2},
+                                 {0.7f, true, 1 << 1},
+                                 {-3.0f, false, (1 << 2) | (1 << 4)}};
   for (const DirectionCase& c : cases)
     EXPECT_EQ(HitDirectionBits(c.angle, c.driver), c.bits)
         << "angle " << c.angle << (c.driver ? " driver" : " walker");
@@ -77,14 +80,13 @@ struct ScaleCase {
 TEST(PedHitScaling, KindSelectsTheScaleSlot) {
   const float dealt[4] = {1.5f, 9.0f, 2.0f, 3.0f};
   const float taken[4] = {0.5f, 9.0f, 0.25f, 0.5f};
-  const ScaleCase cases[] = {
-      {"kind 2: ceil 15 then floor 7.5", 2, false, false, 7.0f},
-      {"kind 3 shares slot 0", 3, false, false, 7.0f},
-      {"kind 1: slot 2", 1, false, false, 5.0f},
-      {"unarmed kind 0: slot 2", 0, false, true, 5.0f},
-      {"kind 4 with the flag: slot 3", 4, true, false, 15.0f},
-      {"kind 4 without the flag: unscaled", 4, false, false, 10.0f},
-      {"kind 0 armed: unscaled", 0, false, false, 10.0f}};
+  const ScaleCase cases[] = {{"kind 2: ceil 15 then floor 7.5", 2, false, false, 7.0f},
+                             {"kind 3 shares slot 0", 3, false, false, 7.0f},
+                             {"kind 1: slot 2", 1, false, false, 5.0f},
+                             {"unarmed kind 0: slot 2", 0, false, true, 5.0f},
+                             {"kind 4 with the flag: slot 3", 4, true, false, 15.0f},
+                             {"kind 4 without the flag: unscaled", 4, false, false, 10.0f},
+                             {"kind 0 armed: unscaled", 0, false, false, 10.0f}};
   for (const ScaleCase& c : cases)
     EXPECT_FLOAT_EQ(ScaleHitDamage(10.0f, c.kind, c.hitFlag, c.unarmed, dealt, taken), c.expected)
         << c.name;

@@ -38,8 +38,11 @@ TEST_F(PedTetherTest, CircleHoldsItsLimitAndClampsToIt) {
     float distance, margin;
     bool inside;
   };
-  const Case cases[] = {{10.0f, 0.0f, true},   {10.001f, 0.0f, false}, {9.7f, -0.3f, true},
-                        {9.71f, -0.3f, false}, {11.0f, 1.0f, true}};
+  const Case cases[] = {{10.0f, 0.0f, true},
+                        {10.001f, 0.0f, false},
+                        {9.7f, -0.3f, true},
+                        {9.71f, -0.3f, false},
+                        {11.0f, 1.0f, true}};
   for (const Case& c : cases)
     EXPECT_EQ(t.Contains(CVector(c.distance, 0, 0), c.margin), c.inside)
         << c.distance << " margin " << c.margin;
