@@ -208,8 +208,8 @@ bool HandleDamageTrack::Start(ActionContext* context) {
   if (entity && g_hooks.takeDamage) g_hooks.takeDamage(context->Ped, amount, s->Attacker);
   if (prop) {
     const CVector point(s->HitPoint()[0], s->HitPoint()[1], s->HitPoint()[2]);
-    static_cast<CPropAnim*>(prop)->ApplyDamageStage(point, static_cast<float>(static_cast<int32_t>(amount)),
-                                                    s->Attacker);
+    static_cast<CPropAnim*>(prop)->ApplyDamageStage(
+        point, static_cast<float>(static_cast<int32_t>(amount)), s->Attacker);
   }
   return false;
 }
