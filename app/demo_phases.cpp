@@ -19,6 +19,7 @@ void InstallDemoPhases() {
     PlaceDemoWorldEntities();
     LoadDemoDoors();
     SpawnDemoWalker();
+    DropBallOnCivilian();
     // Without the walk the demo's door transition is asked at once.
     if (!IsDemoWalkEnabled()) RequestDemoAreaTransition();
   };

@@ -5,6 +5,8 @@
 
 #include "app/core/memory_heap.h"
 #include "audio/audio_manager.h"
+#include "peds/ped.h"
+#include "peds/ped_services.h"
 #include "platform/log.h"
 #include "world/collision/col_model.h"
 #include "world/entities/building.h"
@@ -12,6 +14,7 @@
 #include "world/entities/sectors.h"
 #include "world/entities/world.h"
 #include "world/models/model_info.h"
+#include "world/queries/world_collision_hooks.h"
 
 namespace {
 struct Mover {
@@ -63,6 +66,43 @@ class DroppedBall : public CObject {
       turnSpeed = CVector();
     }
   }
+};
+
+// A ball let go above a civilian's head: the first body part it touches
+// takes the hit, and the ball comes to rest there.
+class BallOnCivilian : public CObject {
+ public:
+  explicit BallOnCivilian(CPed* ped) : target_(ped) {}
+  void ProcessCollision(int32_t pass) override {
+    CObject::ProcessCollision(pass);
+    if (!target_ || done_) return;
+    const auto part = GetWorldCollisionPedHooks().pedGetBodyPartSphere;
+    for (int32_t i = 0; part && i < 6; ++i) {
+      CSphere s;
+      if (!part(target_, i, s)) continue;
+      if ((s.centre - GetPosition()).Magnitude() > s.radius + kRadius) continue;
+      const float speed = moveSpeed.Magnitude();
+      const CVector at = GetPosition();
+      const CVector down = moveSpeed;
+      EntityDamage hit;
+      hit.amount = static_cast<float>(static_cast<int32_t>(20.0f * mass * speed));
+      hit.attacker = this;
+      hit.hitPosition = &at;
+      hit.hitDirection = &down;
+      hit.bodyPart = i;
+      target_->ApplyDamage(hit);
+      done_ = true;
+      moveSpeed = CVector();
+      turnSpeed = CVector();
+      physFlagsA = static_cast<uint8_t>(physFlagsA & ~kPhysAGravity);
+      return;
+    }
+  }
+  static constexpr float kRadius = 0.5f;
+
+ private:
+  CPed* target_;
+  bool done_ = false;
 };
 
 template <typename T>
@@ -140,6 +180,29 @@ void DropObjectsOnTheGround() {
   }
 }
 }  // namespace
+
+void DropBallOnCivilian() {
+  CPed* ped = DemoCivilian(0);
+  const int32_t ball = CModelInfo::GetModelIndexByName("demo_ball");
+  if (!ped || ball < 0) return;
+  // A small pad of ground under the civilian gives the ball its gravity.
+  const int32_t pad =
+      AddDemoModel("demo_pad", true, CVector(-1.5f, -1.5f, -1.0f), CVector(1.5f, 1.5f, 0.0f));
+  auto* slab = pad >= 0 ? new CBuilding : nullptr;
+  if (!slab) return;
+  slab->SetModelIndexNoCreate(pad);
+  slab->SetPositionXYZ(ped->GetPosition().x, ped->GetPosition().y, ped->GetPosition().z);
+  CWorld::Add(slab);
+  auto* o = new BallOnCivilian(ped);
+  if (!o) return;
+  o->SetModelIndexNoCreate(ball);
+  const CVector& at = ped->GetPosition();
+  o->SetPositionXYZ(at.x, at.y, at.z + 4.0f);
+  o->SetFlag(kEfCollidable, true);
+  o->mass = o->turnMass = 5.0f;
+  o->moveSpeed = CVector(0.0f, 0.0f, -0.01f);
+  CWorld::Add(o);
+}
 
 void PlaceDemoWorldEntities() {
   for (const Mover& m : kMovers) {

@@ -3,3 +3,5 @@
 // drifting props, and a ground slab with balls dropped onto it. The demo's
 // buildings come from its placement files through the IPL store.
 void PlaceDemoWorldEntities();
+// A ball dropped onto the first civilian, once the peds are out.
+void DropBallOnCivilian();

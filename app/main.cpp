@@ -253,8 +253,9 @@ int main(int argc, char** argv) {
               " drawn=%" PRIu64 " texbinds=%" PRIu64 " iplin=%" PRIu32 " iplout=%" PRIu32
               " colbuilt=%" PRIu32 " coldropped=%" PRIu32 " broken=%" PRIu32
               " door=%s cues=%" PRIu32 " sfx=%" PRIu32 " anim=%" PRIu32 " mover=%" PRId32
-              " player=%.1f,%.1f,%.1f:%08" PRIx32 " mission=%s clock=%02d:%02d save=%08" PRIx32
-              " hud=%d butes=%" PRIu32 " state=%016" PRIx64 " text=\"%s\"\n",
+              " player=%.1f,%.1f,%.1f:%08" PRIx32 " civ=%.1f/%" PRIu32
+              " mission=%s clock=%02d:%02d save=%08" PRIx32 " hud=%d butes=%" PRIu32
+              " state=%016" PRIx64 " text=\"%s\"\n",
               HeadlessFramesRun(), CStreaming::GetItemsConvertedCount(), ActionNodesBuilt(),
               CPlayerSlot::GetStoredCounter(0), DemoSceneObjectsDrawn(), DemoSceneTextureBinds(),
               CIplStoreI::GetStats().placed, CIplStoreI::GetStats().removed,
@@ -262,6 +263,7 @@ int main(int argc, char** argv) {
               DemoDoorState(), QMXact_GetCuesPlayed(), cSNDAudioManager::EffectsStarted(),
               DemoPedAnimTimeMs(), DemoSceneMoverPosition(), static_cast<double>(player.x),
               static_cast<double>(player.y), static_cast<double>(player.z), PlayerSummaryNodeKey(),
+              static_cast<double>(CivilianSummaryHealth()), CivilianSummaryReactions(),
               DemoMissionState().c_str(), CGameClock::GetHours(), CGameClock::GetMinutes(),
               saveHash, HUDManager::VisibleAtLastDraw(), ButesSetsBuilt(), stateHash,
               plat::ToUtf8(caption).c_str());

@@ -1,5 +1,6 @@
 #include "peds/ped.h"
 
+#include "peds/ped_collision.h"
 #include "peds/ped_services.h"
 #include "peds/ped_services_state.h"
 #include "peds/ped_tree.h"
@@ -62,6 +63,7 @@ CPed::CPed(int32_t modelIndex, uint8_t createdByKind) {
     if (slot >= 0) poolHandle = slot;
   }
   CreateMotionDrivers();
+  SetPedBodyParts(this, kDefaultFightCollisionButes);
   actionTree.Bind(this);
   LivePeds().push_back(this);
   g_pedUnderConstruction = nullptr;
@@ -129,9 +131,10 @@ void CPed::SetDefaults() {
 CPed::~CPed() {
   g_pedUnderConstruction = this;
   actionTree.StopControllers();
-  // A grapple partner must never keep a pointer to the freed ped.
-  if (grapplePartner && grapplePartner->grapplePartner == this)
-    grapplePartner->grapplePartner = nullptr;
+  // No ped keeps a grapple partner that is gone: the partner slot acts as a
+  // registered reference.
+  for (CPed* p : LivePeds())
+    if (p->grapplePartner == this) p->grapplePartner = nullptr;
   grapplePartner = nullptr;
   if (IsInSectors()) CWorld::Remove(this);
   if (vehicle) {

@@ -11,8 +11,10 @@
 #include "anim/am_ped_motion.h"
 #include "anim/am_renobj.h"
 #include "app/core/vector.h"
+#include "peds/ped_damage.h"
 #include "peds/ped_mover.h"
 #include "peds/ped_stats.h"
+#include "peds/ped_tether.h"
 #include "peds/ped_tree.h"
 #include "peds/ped_weapons.h"
 #include "world/entities/physical.h"
@@ -287,6 +289,52 @@ class CPed : public CPhysical {
   ReachDriver* reachDriver1 = nullptr;
   ReachDriver* reachDriver2 = nullptr;
   bool IsPlayerType() const { return facts.Faction == kPedTypePlayer1; }
+
+  // --- Hits and health (peds/ped_damage.cpp) ---
+  using CEntity::ApplyDamage;
+  // The world's and weapons' hits: the body part becomes the hit sphere.
+  bool ApplyDamage(const EntityDamage& hit) override;
+  // True when the hit was taken.
+  bool ApplyDamage(const PedHitArgs& hit);
+  // Lowers health now; false when the ped ignores damage.
+  bool TakeDamage(float amount, CEntity* attacker);
+  static bool TakeDamageThunk(CPed* ped, float amount, CEntity* attacker);
+  float GetHealth() const { return facts.CurrentHealth; }
+  // Never below `minHealth`; ReduceHealth never below 0 either.
+  void SetHealth(float value);
+  void ReduceHealth(float amount);
+  void RecordAttacker(CEntity* attacker);
+  bool IsScenarioPed() const;
+  bool IsPlayer() const;
+  // Body part 0..5 as a world sphere (6.. and the special models: the ped's
+  // position and the standard radius).
+  bool GetBodyPartSphere(int32_t part, CVector& centre, float& radius) const;
+
+  // --- Grapple (peds/ped_grapple.cpp) ---
+  // Null, or a partner refused while either rides a car, clears it.
+  void SetGrappleTarget(CPed* partner);
+  void DetachAll();
+  CPed* GetGrapplePartner() const;
+
+  CEntity* damageSource = nullptr;
+  SafeEntityRef lastAttacker;
+  float lastAttackerTime = 0.0f;
+  // Game ms of the latest hit taken (the AI state keeps it once built).
+  uint32_t lastHitTime = 0;
+  uint8_t hitRecorded = 0;
+  // The vehicle that carries the player as a passenger; null otherwise.
+  CEntity* firstPersonMode = nullptr;
+  CEntity* propInUse = nullptr;
+  uint8_t hasHitSomeone = 0;
+  // The held weapon's charge: 0..1 while a throw charges, -100 after a hit
+  // or a fire (the weapon entity keeps it once weapons exist).
+  float weaponCharge = 0.0f;
+  float pendingFallDamage = 0.0f;
+  CEntity* pendingFallAttacker = nullptr;
+  // Joint index and sphere radius of body parts 0 to 5.
+  int32_t bodyPartBones[6] = {-1, -1, -1, -1, -1, -1};
+  float bodyPartRadii[6] = {0.2f, 0.2f, 0.2f, 0.2f, 0.2f, 0.2f};
+  PedTether tether{this};
 
  private:
   void SetDefaults();

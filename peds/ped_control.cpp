@@ -26,7 +26,7 @@ constexpr int32_t kNearbyScanLimit = 50;
 constexpr uint32_t kHitResetMs = 30000;
 constexpr float kFloatEpsilon = 1.0f / 8388608.0f;  // 2^-23
 
-bool IsPlayer(const CPed* ped) { return ped && ped == FindPlayerPed(); }
+bool IsPlayerPed(const CPed* ped) { return ped && ped == FindPlayerPed(); }
 
 float FlatDistance2(const CPed* a, const CPed* b) {
   const CVector& p = a->GetPosition();
@@ -93,7 +93,7 @@ void CPed::ProcessControl() {
   const bool still = GetPedFlag(kPedFlagStanding) && actionTree.MoveSpeed() == 0.0f &&
                      ownVelocity.x == 0.0f && ownVelocity.y == 0.0f &&
                      !GetPedFlag(kPedFlagAirborne);
-  if (!IsPlayer(this) && still) {
+  if (!IsPlayerPed(this) && still) {
     touchingCount = 0;
     lastCollisionTime = 0;
     ClearLastImpact();
@@ -112,7 +112,7 @@ void CPed::ProcessControl() {
   RegenerateHealth(step);
   Call(g_ai.processStimuli, this);
   if (!noAIUpdate) {
-    if (IsPlayer(this)) Call(g_player.steer, this);
+    if (IsPlayerPed(this)) Call(g_player.steer, this);
     Call(g_ai.aiStateStep, this);
     Call(g_ai.objectiveStep, this);
     Call(g_ai.targetTimers, this);
@@ -125,7 +125,7 @@ void CPed::ProcessControl() {
   actionTree.Update(dt, PedTreeWorld{});
   lastMoveSpeed = actionTree.MoveSpeed();
   Call(g_ai.emotionsMainStep, this);
-  if (IsPlayer(this)) CheckOutOfWorld();
+  if (IsPlayerPed(this)) CheckOutOfWorld();
   if (GetPedFlag(kPedFlagStanding)) SetPedFlag(kPedFlagNoDamageNextFall, 0);
   if (!noAIUpdate) Call(g_ai.targetingStep, this);
   if ((frame & 3) == 3) {

@@ -8,6 +8,7 @@
 #include "world/models/model_info.h"
 #include "world/models/ped_model_info.h"
 #include "peds/ped_control.h"
+#include "peds/ped_collision.h"
 #include "peds/ped_services_state.h"
 #include "peds/ped_stats.h"
 #include "world/entities/pools.h"
@@ -19,6 +20,7 @@
 #include "acttree/controller/action_controller.h"
 #include "acttree/controller/animation_tracks.h"
 #include "acttree/nodes/action_node.h"
+#include "acttree/nodes/action_tree_loader.h"
 #include "anim/am_manager.h"
 
 #include <cstring>
@@ -136,6 +138,8 @@ void InstallPedWorldHooks() {
 
 void InstallPedHooks() {
   InstallPedWorldHooks();
+  InstallPedCollisionHooks();
+  InstallPedTrackHooks();
   ActionTreePedHooks trees;
   trees.facts = [](CPed* p) { return p ? &p->facts : nullptr; };
   trees.requests = [](CPed* p) { return p ? p->Requests() : nullptr; };
@@ -233,6 +237,17 @@ struct PlayerRecord {
   uint32_t nodeKey = 0;
 } g_playerRecord;
 
+// The global hit tree the peds' hits choose their reactions from.
+constexpr const char* kHitTreeFile = "Act/HitTree.act";
+
+// What the first civilian went through, kept past its release for the
+// run's summary: its health and how many hit reactions it played.
+struct CivilianRecord {
+  float health = 0.0f;
+  uint32_t reactions = 0;
+  const ActionNode* lastNode = nullptr;
+} g_civilianRecord;
+
 // A ped of the game: its statistics set, its faction and the walking tree.
 template <class T>
 T* MakePed(const char* stats, int32_t faction, const CVector& at) {
@@ -260,6 +275,9 @@ void StepPed(CPed* p) {
 
 bool SpawnDemoPeds(const CVector& playerAt) {
   if (g_pedServices.spawnedPlayer) return false;
+  // The hit tree is there before any ped binds its trees.
+  if (!FindActionNode(PedActionTree::kHitTreePath, nullptr))
+    LoadActionTreeFile(kHitTreeFile, nullptr);
   CPlayerPed* player = MakePed<CPlayerPed>("STAT_PLAYER", kPedTypePlayer1, playerAt);
   if (player && !player->actionTree.treeBank) {
     plat::Log("peds: no walking tree '%s' in '%s'; no peds", kWalkingTree, kWalkingTreeFile);
@@ -283,6 +301,14 @@ uint32_t PlayerSummaryNodeKey() { return g_playerRecord.nodeKey; }
 void ProcessPedActionTrees(float dt) {
   StepPed(g_pedServices.spawnedPlayer);
   for (CPed* c : g_pedServices.civilians) StepPed(c);
+  if (CPed* c = g_pedServices.civilians[0]) {
+    g_civilianRecord.health = c->GetHealth();
+    const ActionNode* node = c->actionTree.controllers[0].CurrentNode;
+    if (node && node != g_civilianRecord.lastNode && c->actionTree.hitBank &&
+        node->GetParent(-1) == c->actionTree.hitBank)
+      ++g_civilianRecord.reactions;
+    g_civilianRecord.lastNode = node;
+  }
   if (CPed* p = g_pedServices.spawnedPlayer) {
     g_playerRecord.position = p->GetPosition();
     const ActionNode* node = p->actionTree.controllers[0].CurrentNode;
@@ -323,19 +349,25 @@ void ProcessPedActionTrees(float dt) {
   g_demoRecord.nodeKey = now ? now->NameKey() : 0;
 }
 
+float CivilianSummaryHealth() { return g_civilianRecord.health; }
+uint32_t CivilianSummaryReactions() { return g_civilianRecord.reactions; }
+
 uint32_t DemoPedNodeKey() { return g_demoRecord.nodeKey; }
 uint32_t DemoPedNodesPlayed() { return g_demoRecord.nodesPlayed; }
 uint32_t DemoPedAnimTimeMs() { return g_demoRecord.animMs; }
 
 uint64_t HashPedState(uint64_t h) {
   const CVector& at = g_playerRecord.position;
-  const uint32_t words[] = {DemoPedNodeKey(),
-                            DemoPedNodesPlayed(),
-                            g_demoRecord.frames,
-                            g_playerRecord.nodeKey,
-                            static_cast<uint32_t>(static_cast<int32_t>(at.x * 100.0f)),
-                            static_cast<uint32_t>(static_cast<int32_t>(at.y * 100.0f)),
-                            static_cast<uint32_t>(static_cast<int32_t>(at.z * 100.0f))};
+  const uint32_t words[] = {
+      DemoPedNodeKey(),
+      DemoPedNodesPlayed(),
+      g_demoRecord.frames,
+      g_playerRecord.nodeKey,
+      static_cast<uint32_t>(static_cast<int32_t>(at.x * 100.0f)),
+      static_cast<uint32_t>(static_cast<int32_t>(at.y * 100.0f)),
+      static_cast<uint32_t>(static_cast<int32_t>(at.z * 100.0f)),
+      static_cast<uint32_t>(static_cast<int32_t>(g_civilianRecord.health * 100.0f)),
+      g_civilianRecord.reactions};
   for (uint32_t w : words)
     for (int i = 0; i < 4; ++i) h = (h ^ ((w >> (8 * i)) & 0xFF)) * 1099511628211ull;
   return h;
@@ -348,6 +380,7 @@ void ResetPedState() {
   g_pedServices.spawnedPlayer = nullptr;
   g_pedServices.civilians[0] = g_pedServices.civilians[1] = nullptr;
   g_playerRecord = PlayerRecord{};
+  g_civilianRecord = CivilianRecord{};
   g_demoRecord = DemoPedRecord{};
   ClearStandInPlayer();
   ResetPedControlState();

@@ -46,6 +46,10 @@ CPed* DemoCivilian(int32_t i);
 // Where the player was and the name key of its main node after the latest
 // frame; kept past the peds' release for the run's summary.
 CVector PlayerSummaryPosition();
+// The first civilian's health and the hit reactions it played, after the
+// latest frame; kept past the peds' release for the run's summary.
+float CivilianSummaryHealth();
+uint32_t CivilianSummaryReactions();
 uint32_t PlayerSummaryNodeKey();
 
 // Back to no player and no demo ped.

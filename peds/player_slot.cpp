@@ -18,6 +18,7 @@ int32_t CPlayerSlot::GetStoredCounter(int counter) {
 }
 void CPlayerSlot::SetRespawnKind(int32_t kind) { g_respawnKind = kind; }
 int32_t CPlayerSlot::GetRespawnKind() { return g_respawnKind; }
+int32_t CPlayerSlot::GetPhysicalState() { return 0; }
 void ClearStoredCounters() {
   g_respawnKind = 0;
   for (int32_t& c : g_storedCounters) c = 0;

@@ -13,4 +13,5 @@ class CPlayerSlot {
   // How the player comes back after dying (1: fell out of the world).
   static void SetRespawnKind(int32_t kind);
   static int32_t GetRespawnKind();
+  static int32_t GetPhysicalState();
 };

@@ -20,6 +20,14 @@ struct ActionRequestSlot {
   static float SumTimes(const ActionRequestSlot& slot, int32_t mode);
 };
 
+// The hit record. Beside the plain names: flagByte is the hit-pending byte,
+// Attacker the hit's attacker, hitPosition the push vector, values[0..2] the
+// hit point and values[3..5] the unit push from the attacker towards the ped,
+// HitTime the seconds since the hit (-1 none) and SecondHitTime the previous
+// hit's, resetByte1 the hit flag, damagePending the damage, attackPower the
+// second value, stunTime and playTimeMark the two parameters, hitWeapon the
+// weapon model, hitKey the reaction node's name key and HitFlags the
+// direction bits (bit k for direction code k).
 struct PedActionState {
   uint8_t flagByte = 0;
   CEntity* Attacker = nullptr;
@@ -35,13 +43,17 @@ struct PedActionState {
   int32_t hitEffectId = -1;
   float stunTime = -1.0f;
   float playTimeMark = -1.0f;
-  float hitValueA = 0.0f;
-  float hitValueB = 0.0f;
-  uint8_t explosionFlag = 0;
+  float hitValueA = 0.0f;  // the push distance a hit animation applies
+  float hitValueB = 0.0f;  // and the time it takes
+  int8_t hitSphere = -1;   // body sphere hit, 0-based
   int16_t hitWeapon = -1;
-  int32_t collisionKind = 0;
+  int32_t hitKind = 0;  // 1..4
   uint32_t hitKey = 0;
   uint8_t HitFlags = 0;
+
+  float* HitPoint() { return values; }
+  float* HitSourcePosition() { return values + 3; }
+  const float* HitSourcePosition() const { return values + 3; }
 };
 
 struct PedLocomotionEvents {

@@ -530,3 +530,89 @@ static_assert(offsetof(CollisionTrackImage, reaction.pathText) == 120);
 static_assert(offsetof(CollisionTrackImage, previousBone) == 512);
 static_assert(offsetof(CollisionTrackImage, bone) == 528);
 static_assert(offsetof(CollisionTrackImage, damageByte15) == 537);
+
+// The damage and health tracks and the scripted hit.
+struct DamageTrackImage {
+  TrackBaseImage track;  // 0
+  float total;           // 24
+  float playTimeMark;    // 28: negative = none
+  int32_t hitSphere;     // 32: 1-based; 0 or less leaves the record alone
+  uint32_t context;      // 36 (run time)
+  float applied;         // 40 (run time)
+  float elapsed;         // 44 (run time)
+};
+static_assert(sizeof(DamageTrackImage) == 48);
+
+struct TargetDamageTrackImage {
+  DamageTrackImage damage;  // 0
+  uint32_t unused;          // 48
+};
+static_assert(sizeof(TargetDamageTrackImage) == 52);
+
+struct FallingDamageTrackImage {
+  TrackBaseImage track;    // 0
+  uint8_t startFromZero;   // 24
+  uint8_t pad[3];          // 25
+  float fixedExtra;        // 28
+  float maxDamage;         // 32: 0 or less = no limit
+  float perHeight;         // 36
+  int32_t mode;            // 40: 1 = no height term
+  uint32_t context;        // 44 (run time)
+  float base;              // 48 (run time)
+  uint32_t unused[2];      // 52
+  float startHeight;       // 60 (run time)
+  float startPosition[3];  // 64 (run time)
+};
+static_assert(sizeof(FallingDamageTrackImage) == 76);
+static_assert(offsetof(FallingDamageTrackImage, startHeight) == 60);
+
+struct FallingDamageHandleTrackImage {
+  TrackBaseImage track;  // 0
+  float multiplier;      // 24
+  uint32_t context;      // 28 (run time)
+};
+static_assert(sizeof(FallingDamageHandleTrackImage) == 32);
+
+struct HandleDamageTrackImage {
+  TrackBaseImage track;  // 0
+  float multiplier;      // 24
+  uint8_t playSound;     // 28
+  uint8_t unused;        // 29
+  uint8_t pad[2];        // 30
+  uint32_t context;      // 32 (run time)
+};
+static_assert(sizeof(HandleDamageTrackImage) == 36);
+
+struct DeathTrackImage {
+  TrackBaseImage track;  // 0
+  uint8_t cause;         // 24
+  uint8_t pad[3];        // 25
+  uint32_t context;      // 28 (run time)
+};
+static_assert(sizeof(DeathTrackImage) == 32);
+
+struct UsePelvisForHealthMeterTrackImage {
+  TrackBaseImage track;  // 0
+  float startBlend;      // 24: seconds; negative = jump to 1
+  float endBlend;        // 28: seconds; negative = stop
+  int32_t mode;          // 32: 1 = Start only; 2 = End only
+  uint32_t context;      // 36 (run time)
+};
+static_assert(sizeof(UsePelvisForHealthMeterTrackImage) == 40);
+
+struct HitReactTrackImage {
+  TrackBaseImage track;  // 0
+  uint32_t damageName;   // 24: name text slot
+  float damage;          // 28
+  float param1;          // 32
+  float param2;          // 36
+  float pushTime;        // 40
+  float pushDistance;    // 44
+  uint8_t damageFlag;    // 48
+  uint8_t pad[3];        // 49
+  int32_t direction;     // 52: 0 none, 1 backward, 2 forward
+  uint32_t unused;       // 56
+  uint32_t context;      // 60 (run time)
+};
+static_assert(sizeof(HitReactTrackImage) == 64);
+static_assert(offsetof(HitReactTrackImage, direction) == 52);

@@ -59,15 +59,15 @@
   X(Controller, ControllerTrack, PendingTrackImage<24>, 24)                                       \
   X(CreateStimulus, CreateStimulusTrack, PendingTrackImage<24>, 24)                               \
   X(ClearStimulus, ClearStimulusTrack, PendingTrackImage<24>, 24)                                 \
-  X(Damage, DamageTrack, PendingTrackImage<24>, 24)                                               \
-  X(DamageFalling, FallingDamageTrack, PendingTrackImage<24>, 24)                                 \
-  X(DamageFallingHandle, FallingDamageHandleTrack, PendingTrackImage<24>, 24)                     \
+  X(Damage, DamageTrack, DamageTrackImage, 48)                                                    \
+  X(DamageFalling, FallingDamageTrack, FallingDamageTrackImage, 76)                               \
+  X(DamageFallingHandle, FallingDamageHandleTrack, FallingDamageHandleTrackImage, 32)             \
   X(DeteriorateAttitudeToAttacker, DeteriorateAttitudeToAttackerTrack, PendingTrackImage<24>, 24) \
   X(DisableFightTokens, DisableFightTokensTrack, PendingTrackImage<24>, 24)                       \
   X(Dock, DockTrack, PendingTrackImage<24>, 24)                                                   \
   X(EnableFightTokens, EnableFightTokensTrack, PendingTrackImage<24>, 24)                         \
   X(Evade, EvadeTrack, PendingTrackImage<24>, 24)                                                 \
-  X(Death, DeathTrack, PendingTrackImage<24>, 24)                                                 \
+  X(Death, DeathTrack, DeathTrackImage, 32)                                                       \
   X(Execute, ExecuteTrack, ExecuteTrackImage, 52)                                                 \
   X(ExecuteDoor, ExecuteDoorTrack, ExecuteDoorTrackImage, 36)                                     \
   X(FaceHitDirection, FaceHitDirectionTrack, PendingTrackImage<24>, 24)                           \
@@ -97,11 +97,11 @@
   X(Greet, GreetTrack, PendingTrackImage<24>, 24)                                                 \
   X(Wrestle, WrestleTrack, PendingTrackImage<24>, 24)                                             \
   X(HaltVehicle, HaltVehicleTrack, PendingTrackImage<24>, 24)                                     \
-  X(DamageHandle, HandleDamageTrack, PendingTrackImage<24>, 24)                                   \
+  X(DamageHandle, HandleDamageTrack, HandleDamageTrackImage, 36)                                  \
   X(HangOut, HangOutTrack, PendingTrackImage<24>, 24)                                             \
   X(Spectator, SpectatorTrack, PendingTrackImage<24>, 24)                                         \
   X(HitAnimation, HitAnimationTrack, PendingTrackImage<24>, 24)                                   \
-  X(HitReact, HitReactTrack, PendingTrackImage<24>, 24)                                           \
+  X(HitReact, HitReactTrack, HitReactTrackImage, 64)                                              \
   X(Idle, IdleTrack, PendingTrackImage<24>, 24)                                                   \
   X(IkAttach, AttachIKTrack, PendingTrackImage<24>, 24)                                           \
   X(IkDetach, DetachIKTrack, PendingTrackImage<24>, 24)                                           \
@@ -232,7 +232,7 @@
   X(Sync, SyncTrack, PendingTrackImage<24>, 24)                                                   \
   X(WorldAnchorSet, SetWorldAnchorTrack, PendingTrackImage<24>, 24)                               \
   X(AttemptAnchorToVehicle, AttemptAnchorToVehicleTrack, PendingTrackImage<24>, 24)               \
-  X(DamageTarget, TargetDamageTrack, PendingTrackImage<24>, 24)                                   \
+  X(DamageTarget, TargetDamageTrack, TargetDamageTrackImage, 52)                                  \
   X(Target, TargetFaceTrack, PendingTrackImage<24>, 24)                                           \
   X(TargetSync, TargetSyncTrack, PendingTrackImage<24>, 24)                                       \
   X(Teacher, TeacherTrack, PendingTrackImage<24>, 24)                                             \
@@ -457,7 +457,7 @@
   X(CompletionDisplay, CompletionDisplayTrack, PendingTrackImage<24>, 24)                         \
   X(GivePunishmentPointsToPlayer, GivePunishmentPointsToPlayerTrack, PendingTrackImage<24>, 24)   \
   X(WeaponPlayerFireAutoTarget, WeaponPlayerFireAutoTargetTrack, PendingTrackImage<24>, 24)       \
-  X(usePelvisForHealthMeter, usePelvisForHealthMeterTrack, PendingTrackImage<24>, 24)             \
+  X(usePelvisForHealthMeter, usePelvisForHealthMeterTrack, UsePelvisForHealthMeterTrackImage, 40) \
   X(AttackTimerReset, AttackTimerResetTrack, PendingTrackImage<24>, 24)                           \
   X(PunishableTargetThreatened, PunishableTargetThreatenedTrack, PendingTrackImage<24>, 24)       \
   X(CancelConversation, CancelConversationTrack, PendingTrackImage<24>, 24)                       \

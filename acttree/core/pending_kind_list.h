@@ -39,15 +39,11 @@
   X(ControllerTrack)                      \
   X(CreateStimulusTrack)                  \
   X(ClearStimulusTrack)                   \
-  X(DamageTrack)                          \
-  X(FallingDamageTrack)                   \
-  X(FallingDamageHandleTrack)             \
   X(DeteriorateAttitudeToAttackerTrack)   \
   X(DisableFightTokensTrack)              \
   X(DockTrack)                            \
   X(EnableFightTokensTrack)               \
   X(EvadeTrack)                           \
-  X(DeathTrack)                           \
   X(FaceHitDirectionTrack)                \
   X(FaceObjectiveTrack)                   \
   X(FaceStimulusTrack)                    \
@@ -75,11 +71,9 @@
   X(GreetTrack)                           \
   X(WrestleTrack)                         \
   X(HaltVehicleTrack)                     \
-  X(HandleDamageTrack)                    \
   X(HangOutTrack)                         \
   X(SpectatorTrack)                       \
   X(HitAnimationTrack)                    \
-  X(HitReactTrack)                        \
   X(IdleTrack)                            \
   X(AttachIKTrack)                        \
   X(DetachIKTrack)                        \
@@ -195,7 +189,6 @@
   X(SyncTrack)                            \
   X(SetWorldAnchorTrack)                  \
   X(AttemptAnchorToVehicleTrack)          \
-  X(TargetDamageTrack)                    \
   X(TargetFaceTrack)                      \
   X(TargetSyncTrack)                      \
   X(TeacherTrack)                         \
@@ -416,7 +409,6 @@
   X(CompletionDisplayTrack)               \
   X(GivePunishmentPointsToPlayerTrack)    \
   X(WeaponPlayerFireAutoTargetTrack)      \
-  X(usePelvisForHealthMeterTrack)         \
   X(AttackTimerResetTrack)                \
   X(PunishableTargetThreatenedTrack)      \
   X(CancelConversationTrack)              \

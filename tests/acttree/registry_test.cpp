@@ -171,7 +171,7 @@ TEST_F(RegistryTest, EveryRegisteredNameInOrder) {
   EXPECT_NE(dynamic_cast<pending_kinds::TargetFaceTrack*>(face), nullptr);
   delete face;
   TrackOrCondition* damage = gTrackRegistry.CreateTrack(ComputeNameHash("DamageTarget"));
-  EXPECT_NE(dynamic_cast<pending_kinds::TargetDamageTrack*>(damage), nullptr);
+  EXPECT_NE(dynamic_cast<TargetDamageTrack*>(damage), nullptr);
   delete damage;
   EXPECT_EQ(gTrackRegistry.Find(ComputeNameHash("TargetFace")), nullptr);
   // The same name in both registries makes different classes.

@@ -107,6 +107,17 @@ std::vector<uint8_t> PedLocoTree() {
   return w.Build();
 }
 
+// The global hit tree: a hit plays "Hit", which pays the hit record's damage
+// and holds the ped for half a second before its own tree takes it back.
+std::vector<uint8_t> HitTree() {
+  ActTreeWriter w;
+  const int pay = w.AddTemplate("DamageHandle", {});
+  const int hold = w.AddTemplate("Sequence", {ActPatch::U8(8, 1), ActPatch::F32(16, 0.5f)});
+  w.SetRoot(ActNodeSpec::Bank("HitTree").Add(ActNodeSpec::Bank("Base").Add(
+      ActNodeSpec::Bank("HitTreeBase").Add(ActNodeSpec::Leaf("Hit").Plays(pay).Plays(hold)))));
+  return w.Build();
+}
+
 std::vector<uint8_t> AiTree() {
   ActTreeWriter w;
   const int never = w.AddCondition("False");
@@ -160,7 +171,8 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> DemoActTrees() {
           {"SimpleLoco.cat", SimpleLocoTree()},
           {"Ambient.cat", AmbientTree()},
           {"Missions.cat", MissionsTree()},
-          {"PedLoco.cat", PedLocoTree()}};
+          {"PedLoco.cat", PedLocoTree()},
+          {"HitTree.cat", HitTree()}};
 }
 
 bool BuildDemoActArchive(const std::string& dataRoot) {

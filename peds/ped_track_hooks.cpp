@@ -1,0 +1,38 @@
+// The peds' answers to the damage, health and hit-reaction tracks.
+#include "acttree/controller/damage_tracks.h"
+#include "peds/ped.h"
+#include "peds/ped_services.h"
+#include "peds/ped_services_state.h"
+
+void InstallPedTrackHooks() {
+  DamageTrackPedHooks h;
+  h.takeDamage = [](CPed* victim, float amount, CEntity* attacker) {
+    return CPed::TakeDamageThunk(victim, amount, attacker);
+  };
+  h.applyHit = [](CPed* victim, const PedScriptedHit& s) {
+    PedHitArgs a;
+    a.damage = s.damage;
+    a.point = s.point;
+    a.push = s.push;
+    a.nodeName = s.nodeName;
+    a.param1 = s.param1;
+    a.param2 = s.param2;
+    a.acceptFriendly = s.acceptFriendly;
+    return victim->ApplyDamage(a);
+  };
+  h.setDead = [](CPed* ped, int32_t, int32_t) { ped->SetDead(); };
+  h.fall = [](CPed* ped, PedFallAccess& out) {
+    out.groundHeight = ped->groundHeight;
+    out.pendingDamage = &ped->pendingFallDamage;
+    out.pendingAttacker = &ped->pendingFallAttacker;
+    out.noDamageNextFall = &ped->facts.PedFlags[kPedFlagNoDamageNextFall];
+    return true;
+  };
+  h.setHealthBarFade = [](CPed* ped, float value, float rate) {
+    ped->fadeValue = value;
+    ped->fadeRate = rate;
+  };
+  h.pedOf = [](CEntity* e) { return LivePed(e); };
+  h.grapplePartner = [](CPed* ped) { return ped->GetGrapplePartner(); };
+  SetDamageTrackPedHooks(h);
+}
