@@ -140,3 +140,4 @@ class ConditionTargetConditionGroup : public ConditionGroupBase {
 #include "acttree/conditions/perception_conditions.h"
 #include "acttree/conditions/focus_conditions.h"
 #include "acttree/conditions/vehicle_conditions.h"
+#include "acttree/conditions/presentation_state_conditions.h"

@@ -347,3 +347,11 @@ struct ConditionVehicleInRangeImage {
   uint8_t pad;
 };
 static_assert(sizeof(ConditionVehicleInRangeImage) == 12);
+
+// A condition record read by offset: the dispatch slot, then N - 4 bytes of
+// parameters.
+template <uint32_t N>
+struct ConditionRecordImage {
+  ConditionBaseImage base;
+  uint8_t params[N - sizeof(ConditionBaseImage)];
+};

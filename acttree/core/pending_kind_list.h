@@ -427,7 +427,6 @@
   X(ChangeDayTrack)
 
 #define ACT_PENDING_CONDITION_CLASSES(X)  \
-  X(ConditionCameraAllowScriptedChange)   \
   X(ConditionWeaponDesired)               \
   X(ConditionWeaponDesiredSocket)         \
   X(ConditionWeaponDesiredIsEquiped)      \
@@ -447,24 +446,13 @@
   X(ConditionDamageFromBurningFire)       \
   X(ConditionFireInRange)                 \
   X(ConditionWeaponIsThrowable)           \
-  X(ConditionCameraBlending)              \
   X(ConditionTargetProp)                  \
   X(ConditionWeaponNeedInit)              \
   X(ConditionWeaponIsInventory)           \
-  X(ConditionWeaponHudActive)             \
-  X(ConditionWeaponHudLocked)             \
-  X(ConditionWeaponWheelOn)               \
-  X(ConditionHudComponentVisible)         \
   X(ConditionPropLifeTime)                \
   X(ConditionPropSpecialState)            \
   X(ConditionPropTargetHeight)            \
   X(ConditionTargetProjectile)            \
-  X(ConditionCameraDesired)               \
-  X(ConditionCameraActive)                \
-  X(ConditionCameraLocked)                \
-  X(ConditionCameraInWidescreen)          \
-  X(ConditionButtonState)                 \
-  X(ConditionCameraDesiredReset)          \
   X(ConditionHasCash)                     \
   X(ConditionEvaluatedEntityType)         \
   X(ConditionGetProjectileOwner)          \
@@ -497,7 +485,6 @@
   X(ConditionFightToken)                  \
   X(ConditionHaveIAttacked)               \
   X(ConditionGrapplingHookAnchord)        \
-  X(CClassSkippedCond)                    \
   X(ConditionHasSweptSphereCollision)     \
   X(ConditionHasActionNode)               \
   X(ConditionOpeningBranchChildHasChild)  \
@@ -515,14 +502,6 @@
   X(ConditionTargetedByPlayer)            \
   X(ConditionTargetStimulusEntitySubject) \
   X(ConditionTargetStimulusEntityObject)  \
-  X(CMissionCond)                         \
-  X(CErrandCond)                          \
-  X(CMissionUnlockedCond)                 \
-  X(CTimeCond)                            \
-  X(CPeriodCond)                          \
-  X(CDayCond)                             \
-  X(CLuaCond)                             \
-  X(CConversationActiveCond)              \
   X(ConditionPedIsTrigger)                \
   X(ConditionDriveForce)                  \
   X(ConditionLastSurfaceOn)               \
@@ -641,8 +620,6 @@
   X(ConditionAllyState)                   \
   X(ConditionAllyMorale)                  \
   X(ConditionPropPedIsUsingMe)            \
-  X(ConditionLastMission)                 \
-  X(ConditionCameraFading)                \
   X(ConditionHasGrappleTarget)            \
   X(ConditionHasNodeCooldown)             \
   X(ConditionThisNodeIsPlaying)           \
@@ -658,5 +635,4 @@
   X(ConditionIsInFight)                   \
   X(ConditionIsAvoiding)                  \
   X(ConditionPedHasNumAttackers)          \
-  X(ConditionIsTakingPictureFreeze)       \
   X(ConditionIsUsingDoor)
