@@ -384,3 +384,9 @@ struct ConditionAttackPhaseImage {
   float minRemaining;       // 8: seconds
 };
 static_assert(sizeof(ConditionAttackPhaseImage) == 12);
+// A condition record read by offset: the dispatch slot, then N - 4 bytes of
+// parameters.
+template <uint32_t N>
+struct ConditionRecordImage {
+  ConditionBaseImage base;
+  uint8_t params[N - sizeof(ConditionBaseImage)];

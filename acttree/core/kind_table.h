@@ -548,16 +548,16 @@
   X(WeaponHudActive, ConditionWeaponHudActive, ConditionBaseImage, 4)                              \
   X(WeaponHudLocked, ConditionWeaponHudLocked, ConditionBaseImage, 4)                              \
   X(WeaponWheelOn, ConditionWeaponWheelOn, ConditionBaseImage, 4)                                  \
-  X(HudComponentVisible, ConditionHudComponentVisible, ConditionBaseImage, 4)                      \
+  X(HudComponentVisible, ConditionHudComponentVisible, ConditionRecordImage<8>, 8)                 \
   X(PropLifeTime, ConditionPropLifeTime, ConditionBaseImage, 4)                                    \
   X(PropSpecialState, ConditionPropSpecialState, ConditionBaseImage, 4)                            \
   X(PropTargetHeight, ConditionPropTargetHeight, ConditionBaseImage, 4)                            \
   X(TargetProjectile, ConditionTargetProjectile, ConditionBaseImage, 4)                            \
-  X(CameraDesired, ConditionCameraDesired, ConditionBaseImage, 4)                                  \
-  X(CameraActive, ConditionCameraActive, ConditionBaseImage, 4)                                    \
+  X(CameraDesired, ConditionCameraDesired, ConditionRecordImage<8>, 8)                             \
+  X(CameraActive, ConditionCameraActive, ConditionRecordImage<8>, 8)                               \
   X(CameraLocked, ConditionCameraLocked, ConditionBaseImage, 4)                                    \
   X(CameraInWidescreen, ConditionCameraInWidescreen, ConditionBaseImage, 4)                        \
-  X(ButtonState, ConditionButtonState, ConditionBaseImage, 4)                                      \
+  X(ButtonState, ConditionButtonState, ConditionRecordImage<12>, 12)                               \
   X(CameraDesiredReset, ConditionCameraDesiredReset, ConditionBaseImage, 4)                        \
   X(HasEnoughCash, ConditionHasCash, ConditionBaseImage, 4)                                        \
   X(EvaluatedEntityType, ConditionEvaluatedEntityType, ConditionBaseImage, 4)                      \
@@ -626,7 +626,7 @@
   X(FightClass, ConditionFightClass, ConditionIntImage, 8)                                         \
   X(FocusAttacked, ConditionFocusAttacked, ConditionFloatImage, 8)                                 \
   X(GrapplingHookAnchord, ConditionGrapplingHookAnchord, ConditionBaseImage, 4)                    \
-  X(ClassSkipped, CClassSkippedCond, ConditionBaseImage, 4)                                        \
+  X(ClassSkipped, CClassSkippedCond, ConditionRecordImage<12>, 12)                                 \
   X(FirstPerson, ConditionFirstPerson, ConditionBaseImage, 4)                                      \
   X(PathValid, ConditionHavePath, ConditionBaseImage, 4)                                           \
   X(HasSweptSphereCollision, ConditionHasSweptSphereCollision, ConditionBaseImage, 4)              \
@@ -742,14 +742,14 @@
   X(InTriggerVolume, ConditionInTriggerVolume, ConditionKeyImage, 8)                               \
   X(PlayerInTriggerVolume, ConditionPlayerInTriggerVolume, ConditionKeyImage, 8)                   \
   X(NearPoint, ConditionNearPoint, ConditionNearPointImage, 16)                                    \
-  X(MissionCond, CMissionCond, ConditionBaseImage, 4)                                              \
-  X(ErrandCond, CErrandCond, ConditionBaseImage, 4)                                                \
-  X(MissionUnlocked, CMissionUnlockedCond, ConditionBaseImage, 4)                                  \
-  X(TimeCond, CTimeCond, ConditionBaseImage, 4)                                                    \
-  X(PeriodCond, CPeriodCond, ConditionBaseImage, 4)                                                \
-  X(DayCond, CDayCond, ConditionBaseImage, 4)                                                      \
-  X(LuaCond, CLuaCond, ConditionBaseImage, 4)                                                      \
-  X(ConversationActive, CConversationActiveCond, ConditionBaseImage, 4)                            \
+  X(MissionCond, CMissionCond, ConditionRecordImage<12>, 12)                                       \
+  X(ErrandCond, CErrandCond, ConditionRecordImage<8>, 8)                                           \
+  X(MissionUnlocked, CMissionUnlockedCond, ConditionRecordImage<12>, 12)                           \
+  X(TimeCond, CTimeCond, ConditionRecordImage<20>, 20)                                             \
+  X(PeriodCond, CPeriodCond, ConditionRecordImage<20>, 20)                                         \
+  X(DayCond, CDayCond, ConditionRecordImage<12>, 12)                                               \
+  X(LuaCond, CLuaCond, ConditionRecordImage<20>, 20)                                               \
+  X(ConversationActive, CConversationActiveCond, ConditionRecordImage<8>, 8)                       \
   X(IsPlayer, ConditionIsPlayer, ConditionBaseImage, 4)                                            \
   X(PedIsTrigger, ConditionPedIsTrigger, ConditionBaseImage, 4)                                    \
   X(DriveForce, ConditionDriveForce, ConditionBaseImage, 4)                                        \
@@ -918,7 +918,7 @@
   X(HasAllyMorale, ConditionAllyMorale, ConditionBaseImage, 4)                                     \
   X(MissionAvailable, ConditionMissionAvailable, ConditionKeyImage, 8)                             \
   X(PropPedIsUsingMe, ConditionPropPedIsUsingMe, ConditionBaseImage, 4)                            \
-  X(LastMission, ConditionLastMission, ConditionBaseImage, 4)                                      \
+  X(LastMission, ConditionLastMission, ConditionRecordImage<16>, 16)                               \
   X(NumWeapons, ConditionNumWeapons, ConditionIntCompareImage, 12)                                 \
   X(CameraFading, ConditionCameraFading, ConditionBaseImage, 4)                                    \
   X(HasGrappleTarget, ConditionHasGrappleTarget, ConditionBaseImage, 4)                            \

@@ -419,7 +419,6 @@
   X(ChangeDayTrack)
 
 #define ACT_PENDING_CONDITION_CLASSES(X)  \
-  X(ConditionCameraAllowScriptedChange)   \
   X(ConditionWeaponDesired)               \
   X(ConditionWeaponDesiredSocket)         \
   X(ConditionWeaponDesiredIsEquiped)      \
@@ -439,24 +438,13 @@
   X(ConditionDamageFromBurningFire)       \
   X(ConditionFireInRange)                 \
   X(ConditionWeaponIsThrowable)           \
-  X(ConditionCameraBlending)              \
   X(ConditionTargetProp)                  \
   X(ConditionWeaponNeedInit)              \
   X(ConditionWeaponIsInventory)           \
-  X(ConditionWeaponHudActive)             \
-  X(ConditionWeaponHudLocked)             \
-  X(ConditionWeaponWheelOn)               \
-  X(ConditionHudComponentVisible)         \
   X(ConditionPropLifeTime)                \
   X(ConditionPropSpecialState)            \
   X(ConditionPropTargetHeight)            \
   X(ConditionTargetProjectile)            \
-  X(ConditionCameraDesired)               \
-  X(ConditionCameraActive)                \
-  X(ConditionCameraLocked)                \
-  X(ConditionCameraInWidescreen)          \
-  X(ConditionButtonState)                 \
-  X(ConditionCameraDesiredReset)          \
   X(ConditionHasCash)                     \
   X(ConditionEvaluatedEntityType)         \
   X(ConditionGetProjectileOwner)          \
@@ -481,7 +469,6 @@
   X(ConditionFindTandemHelper)            \
   X(ConditionIsTandemHelper)              \
   X(ConditionGrapplingHookAnchord)        \
-  X(CClassSkippedCond)                    \
   X(ConditionHasSweptSphereCollision)     \
   X(ConditionHasActionNode)               \
   X(ConditionOpeningBranchChildHasChild)  \
@@ -490,14 +477,6 @@
   X(ConditionPedModelID)                  \
   X(ConditionTargetStimulusEntitySubject) \
   X(ConditionTargetStimulusEntityObject)  \
-  X(CMissionCond)                         \
-  X(CErrandCond)                          \
-  X(CMissionUnlockedCond)                 \
-  X(CTimeCond)                            \
-  X(CPeriodCond)                          \
-  X(CDayCond)                             \
-  X(CLuaCond)                             \
-  X(CConversationActiveCond)              \
   X(ConditionPedIsTrigger)                \
   X(ConditionDriveForce)                  \
   X(ConditionLastSurfaceOn)               \
@@ -596,8 +575,6 @@
   X(ConditionAllyState)                   \
   X(ConditionAllyMorale)                  \
   X(ConditionPropPedIsUsingMe)            \
-  X(ConditionLastMission)                 \
-  X(ConditionCameraFading)                \
   X(ConditionHasGrappleTarget)            \
   X(ConditionHasNodeCooldown)             \
   X(ConditionThisNodeIsPlaying)           \
@@ -613,5 +590,4 @@
   X(ConditionIsInFight)                   \
   X(ConditionIsAvoiding)                  \
   X(ConditionPedHasNumAttackers)          \
-  X(ConditionIsTakingPictureFreeze)       \
   X(ConditionIsUsingDoor)

@@ -79,29 +79,45 @@ TEST_F(ButesSetsTest, DefaultsAsTheInitialisersWriteThem) {
     char kind;  // f, i or b
     double value;
   };
-  const Case cases[] = {
-      {"FightCamButes", 28, 'f', -2.5},       {"FightCamButes", 40, 'b', 1},
-      {"FightCamButes", 204, 'f', 1.0},       {"FollowCam3Butes", 36, 'f', 85.0},
-      {"FollowCam3Butes", 189, 'b', 1},       {"FollowCam3Butes", 208, 'f', 720.0},
-      {"OffsetCamButes", 124, 'i', -1},       {"CinematicButes", 60, 'i', 90},
-      {"AIButes", 88, 'f', 0.866},            {"AIButes", 144, 'i', 50},
-      {"PlayerButes", 108, 'i', 85},          {"PlayerButes", 220, 'f', -102.5},
-      {"DebugPlayerButes", 42, 'b', 1},       {"DebugPlayerButes", 43, 'b', 0},
-      {"DebugPlayerButes", 44, 'b', 1},       {"StimulusButes", 24, 'i', 87},
-      {"CrosshairButes", 64, 'i', -1},        {"PropButes", 136, 'i', -1},
-      {"PropButes", 40, 'f', 4.0},            {"PickupListButes", 28, 'f', 1.0},
-      {"SurfaceSoundRangeButes", 24 + 4 * 22, 'f', 4.0},
-      {"SurfaceSoundRangeButes", 24 + 4 * 45, 'f', 2.5},
-      {"SurfaceSoundRangeButes", 24 + 4 * 65, 'f', 1.0},
-      {"SurfaceSoundRangeButes", 24 + 4 * 5, 'f', 2.0},
-      {"PhotoButes", 40, 'i', 348},           {"PhotoButes", 132, 'i', 200},
-      {"MenuButes", 24, 'i', 447},            {"MenuButes", 132, 'i', 17},
-      {"MenuButes", 138, 'b', 1},             {"RadarButes", 36, 'i', 5},
-      {"TaggingButes", 52, 'f', 0.333},       {"ButtonTriggerButes", 36, 'i', 255},
-      {"TimePeriodButes", 44, 'i', 24},       {"AreaTransitionButes", 36, 'f', 0.35},
-      {"DodgeballPhysicsButes", 24, 'f', 0.0015}, {"ArcadeRaceCameraButes", 28, 'f', 60.0},
-      {"MiscGameButes", 24, 'f', 1.0},        {"GlobalSpineControlButes", 120, 'f', 150.0},
-      {"SpineControlWeightButes", 60, 'i', 14}};
+  const Case cases[] = {{"FightCamButes", 28, 'f', -2.5},
+                        {"FightCamButes", 40, 'b', 1},
+                        {"FightCamButes", 204, 'f', 1.0},
+                        {"FollowCam3Butes", 36, 'f', 85.0},
+                        {"FollowCam3Butes", 189, 'b', 1},
+                        {"FollowCam3Butes", 208, 'f', 720.0},
+                        {"OffsetCamButes", 124, 'i', -1},
+                        {"CinematicButes", 60, 'i', 90},
+                        {"AIButes", 88, 'f', 0.866},
+                        {"AIButes", 144, 'i', 50},
+                        {"PlayerButes", 108, 'i', 85},
+                        {"PlayerButes", 220, 'f', -102.5},
+                        {"DebugPlayerButes", 42, 'b', 1},
+                        {"DebugPlayerButes", 43, 'b', 0},
+                        {"DebugPlayerButes", 44, 'b', 1},
+                        {"StimulusButes", 24, 'i', 87},
+                        {"CrosshairButes", 64, 'i', -1},
+                        {"PropButes", 136, 'i', -1},
+                        {"PropButes", 40, 'f', 4.0},
+                        {"PickupListButes", 28, 'f', 1.0},
+                        {"SurfaceSoundRangeButes", 24 + 4 * 22, 'f', 4.0},
+                        {"SurfaceSoundRangeButes", 24 + 4 * 45, 'f', 2.5},
+                        {"SurfaceSoundRangeButes", 24 + 4 * 65, 'f', 1.0},
+                        {"SurfaceSoundRangeButes", 24 + 4 * 5, 'f', 2.0},
+                        {"PhotoButes", 40, 'i', 348},
+                        {"PhotoButes", 132, 'i', 200},
+                        {"MenuButes", 24, 'i', 447},
+                        {"MenuButes", 132, 'i', 17},
+                        {"MenuButes", 138, 'b', 1},
+                        {"RadarButes", 36, 'i', 5},
+                        {"TaggingButes", 52, 'f', 0.333},
+                        {"ButtonTriggerButes", 36, 'i', 255},
+                        {"TimePeriodButes", 44, 'i', 24},
+                        {"AreaTransitionButes", 36, 'f', 0.35},
+                        {"DodgeballPhysicsButes", 24, 'f', 0.0015},
+                        {"ArcadeRaceCameraButes", 28, 'f', 60.0},
+                        {"MiscGameButes", 24, 'f', 1.0},
+                        {"GlobalSpineControlButes", 120, 'f', 150.0},
+                        {"SpineControlWeightButes", 60, 'i', 14}};
   ActTreeWriter w;
   ActNodeSpec globals = ActNodeSpec::Playable("Globals");
   for (const Case& c : cases) globals.Plays(w.AddTemplate(c.type, {}));
@@ -180,20 +196,19 @@ TEST_F(ButesSetsTest, OwnersReadTheSetsThroughTheirOwnRecords) {
                 ConditionPlaceHooks>
       services;
   ActTreeWriter w;
-  const int list = w.AddTemplate("PickupListButes", {ActPatch::Text(24, "apple"),
-                                                     ActPatch::F32(28, 0.25f),
-                                                     ActPatch::Text(32, "banana")});
+  const int list = w.AddTemplate(
+      "PickupListButes",
+      {ActPatch::Text(24, "apple"), ActPatch::F32(28, 0.25f), ActPatch::Text(32, "banana")});
   const int states = w.AddTemplate("PropExtraButes", {ActPatch::U32(24 + 4 * 9, 40)});
   const int prop = w.AddTemplate("PropButes", {});
   const int area = w.AddTemplate("AreaTransitionButes", {ActPatch::F32(28, 3.0f)});
-  w.SetRoot(ActNodeSpec::Bank("GlobalsBank")
-                .Add(ActNodeSpec::Playable("Globals")
-                         .Plays(area)
-                         .Add(ActNodeSpec::Bank("Props")
-                                  .Add(ActNodeSpec::Bank("PickupLists")
-                                           .Add(ActNodeSpec::Leaf("crate").Plays(list)))
-                                  .Add(ActNodeSpec::Bank("Info").Add(
-                                      ActNodeSpec::Leaf("barrel").Plays(states).Plays(prop))))));
+  w.SetRoot(
+      ActNodeSpec::Bank("GlobalsBank")
+          .Add(ActNodeSpec::Playable("Globals").Plays(area).Add(
+              ActNodeSpec::Bank("Props")
+                  .Add(ActNodeSpec::Bank("PickupLists").Add(ActNodeSpec::Leaf("crate").Plays(list)))
+                  .Add(ActNodeSpec::Bank("Info").Add(
+                      ActNodeSpec::Leaf("barrel").Plays(states).Plays(prop))))));
   ASSERT_NE(Load(w.Build()), nullptr);
   LoadGlobalButes();
   EXPECT_EQ(g_AreaTransitionButes.fadeOutTime, 1.0f);
@@ -203,7 +218,8 @@ TEST_F(ButesSetsTest, OwnersReadTheSetsThroughTheirOwnRecords) {
   const auto find = GetModelAttributeHooks().findButes;
   ASSERT_NE(find, nullptr);
   const HashID crate[] = {Key("Props"), Key("PickupLists"), Key("crate")};
-  const auto* pickups = static_cast<const ::PickupListButes*>(find(crate, 3, Key("PickupListButes")));
+  const auto* pickups =
+      static_cast<const ::PickupListButes*>(find(crate, 3, Key("PickupListButes")));
   ASSERT_NE(pickups, nullptr);
   ASSERT_NE(pickups->entries[0].model, nullptr);
   EXPECT_STREQ(pickups->entries[0].model, "apple");

@@ -12,6 +12,7 @@
 #include "acttree/conditions/ai_condition_hooks.h"
 #include "acttree/conditions/combat_condition_hooks.h"
 #include "acttree/conditions/condition_hooks.h"
+#include "acttree/conditions/presentation_state_hooks.h"
 #include "acttree/controller/animation_tracks.h"
 #include "acttree/conditions/ped_condition_hooks.h"
 #include "acttree/controller/ped_hooks.h"
@@ -143,6 +144,19 @@ struct HookTable<ConditionAIHooks>
 template <>
 struct HookTable<ConditionVehicleHooks>
     : GetSetHookTable<ConditionVehicleHooks, GetConditionVehicleHooks, SetConditionVehicleHooks> {};
+template <>
+struct HookTable<ConditionCameraHooks>
+    : GetSetHookTable<ConditionCameraHooks, GetConditionCameraHooks, SetConditionCameraHooks> {};
+template <>
+struct HookTable<ConditionButtonLockHooks>
+    : GetSetHookTable<ConditionButtonLockHooks, GetConditionButtonLockHooks,
+                      SetConditionButtonLockHooks> {};
+template <>
+struct HookTable<ConditionHudHooks>
+    : GetSetHookTable<ConditionHudHooks, GetConditionHudHooks, SetConditionHudHooks> {};
+template <>
+struct HookTable<ConditionStoryHooks>
+    : GetSetHookTable<ConditionStoryHooks, GetConditionStoryHooks, SetConditionStoryHooks> {};
 template <>
 struct HookTable<ConditionPlaceHooks>
     : GetSetHookTable<ConditionPlaceHooks, GetConditionPlaceHooks, SetConditionPlaceHooks> {};
