@@ -699,18 +699,21 @@ bool NiDX9Renderer::CreateSourceTextureRendererData(NiSourceTexture* texture) {
 }
 
 bool NiDX9Renderer::Do_BeginFrame() {
-  if (m_bDeviceLost || !m_spDevice) return false;
+  // A lost device skips the frame; that is not a failure.
+  if (m_bDeviceLost) return true;
+  if (!m_spDevice) return false;
+  if (m_spDevice->BeginScene() != Result::kOk) return false;
+  m_bInScene = true;
   // What the last frame left unpresented is dropped.
   m_kPresentList.clear();
-  m_bInScene = m_spDevice->BeginScene() == Result::kOk;
-  return m_bInScene;
+  return true;
 }
 
 bool NiDX9Renderer::Do_EndFrame() {
-  if (m_bDeviceLost || !m_spDevice) return false;
-  if (m_bInScene) m_spDevice->EndScene();
+  if (m_bDeviceLost) return true;
+  if (!m_spDevice) return false;
   m_bInScene = false;
-  return true;
+  return m_spDevice->EndScene() == Result::kOk;
 }
 
 void NiDX9Renderer::SetBackgroundColor(const NiColorA& c) {

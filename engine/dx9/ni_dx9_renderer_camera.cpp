@@ -119,6 +119,7 @@ void NiDX9Renderer::Do_SetScreenSpaceCameraData(const NiRect* port) {
 
 void NiDX9Renderer::Do_GetCameraData(NiPoint3& location, NiPoint3& dir, NiPoint3& up,
                                      NiPoint3& right, NiFrustum& frustum, NiRect& port) {
+  if (m_bDeviceLost) return;
   const float* m = m_afInvViewMatrix;
   right = NiPoint3(m[0], m[1], m[2]);
   up = NiPoint3(m[4], m[5], m[6]);

@@ -59,7 +59,8 @@ bool NiDX9Renderer::Do_BeginUsingRenderTargetGroup(NiRenderTargetGroup* group,
     if (data && !data->SetRenderTarget(this, i))
       return fail("Setting an output target failed. Resetting to default target.");
   }
-  auto* depth = dynamic_cast<NiDX9DepthStencilBufferData*>(group->GetDepthStencilBufferRendererData());
+  auto* depth =
+      dynamic_cast<NiDX9DepthStencilBufferData*>(group->GetDepthStencilBufferRendererData());
   if (depth) {
     if (!depth->SetDepthTarget(this))
       return fail("Setting the depth/stencil buffer failed. Resetting to default target.");
@@ -195,8 +196,8 @@ NiPixelData* NiDX9Renderer::TakeScreenShot(const NiPixelRect* rect,
   const uint32_t d3d = NiDX9PixelFormatToD3DFormat(*format);
   if (d3d != d3dfmt::A8R8G8B8 && d3d != d3dfmt::X8R8G8B8) return nullptr;
   plat::gpu::Image image;
-  if (m_spDevice->ReadBack(data->GetSurface(), &image) != Result::kOk ||
-      image.width != w || image.height != h)
+  if (m_spDevice->ReadBack(data->GetSurface(), &image) != Result::kOk || image.width != w ||
+      image.height != h)
     return nullptr;
   auto* pixels = new NiPixelData(uint32_t(right - left), uint32_t(bottom - top), *format, 1, 1);
   uint8_t* out = pixels->GetPixels();
@@ -265,9 +266,9 @@ bool NiDX9Renderer::Copy(const Ni2DBuffer* source, Ni2DBuffer* destination,
     NiDX9Diagnostic("NiDX9Renderer::Copy> Failed - %s", "NULL Surface found");
     return false;
   }
-  const plat::gpu::Rect s = sourceRect ? ToRect(*sourceRect)
-                                       : plat::gpu::Rect{0, 0, int32_t(source->GetWidth()),
-                                                         int32_t(source->GetHeight())};
+  const plat::gpu::Rect s =
+      sourceRect ? ToRect(*sourceRect)
+                 : plat::gpu::Rect{0, 0, int32_t(source->GetWidth()), int32_t(source->GetHeight())};
   const plat::gpu::Rect d = destRect ? ToRect(*destRect)
                                      : plat::gpu::Rect{0, 0, int32_t(destination->GetWidth()),
                                                        int32_t(destination->GetHeight())};

@@ -91,7 +91,14 @@ TEST_F(RenderTargets, NothingReachesTheLostDevice) {
   renderer->ClearBuffer(nullptr, NiRenderer::CLEAR_ALL);
   EXPECT_TRUE(renderer->EndUsingRenderTargetGroup());
   EXPECT_TRUE(renderer->Do_DisplayFrame());
-  EXPECT_FALSE(renderer->Do_BeginFrame());
+  // The frame is skipped, and that is no failure.
+  EXPECT_TRUE(renderer->Do_BeginFrame());
+  EXPECT_TRUE(renderer->Do_EndFrame());
+  NiPoint3 location(9, 9, 9), dir, up, right;
+  NiFrustum frustum;
+  NiRect port;
+  renderer->Do_GetCameraData(location, dir, up, right, frustum, port);
+  EXPECT_EQ(location.x, 9.0f);
   EXPECT_FALSE(renderer->FastCopy(renderer->GetDefaultBackBuffer(), other, nullptr, 0, 0));
   EXPECT_FALSE(renderer->Copy(renderer->GetDefaultBackBuffer(), other, nullptr, nullptr, 0));
   EXPECT_EQ(renderer->TakeScreenShot(nullptr, nullptr), nullptr);
