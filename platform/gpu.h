@@ -372,6 +372,15 @@ class Device {
   virtual Result SetTexture(uint32_t sampler, Handle texture) = 0;
   // The surface's pixels as 8-bit RGBA (colour surfaces only).
   virtual Result ReadBack(Handle surface, Image* out) = 0;
+  // Copies a rectangle of one colour surface onto one of another, scaled
+  // (`filter` as the sampler filters: none, point or linear); null
+  // rectangles are whole surfaces. A back end without it answers
+  // kNotAvailable.
+  virtual Result StretchRect(Handle source, const Rect* sourceRect, Handle destination,
+                             const Rect* destRect, uint32_t filter) {
+    (void)source, (void)sourceRect, (void)destination, (void)destRect, (void)filter;
+    return Result::kNotAvailable;
+  }
 
   // Programs: from HLSL text, or from the blob a compile gave (the program
   // cache keeps blobs). Program 0 is the fixed-function path.
@@ -384,6 +393,13 @@ class Device {
   virtual Result BeginScene() = 0;
   virtual Result EndScene() = 0;
   virtual Result Clear(uint32_t flags, uint32_t argb, float z, uint32_t stencil) = 0;
+  // The same within one rectangle of the target; a back end that cannot
+  // clip clears it all.
+  virtual Result ClearRect(const Rect& rect, uint32_t flags, uint32_t argb, float z,
+                           uint32_t stencil) {
+    (void)rect;
+    return Clear(flags, argb, z, stencil);
+  }
   virtual Result SetViewport(uint32_t x, uint32_t y, uint32_t width, uint32_t height) = 0;
   virtual Result DrawPrimitive(Primitive kind, uint32_t startVertex, uint32_t primitives) = 0;
   virtual Result DrawIndexedPrimitive(Primitive kind, int32_t baseVertex, uint32_t minIndex,

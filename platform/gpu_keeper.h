@@ -470,6 +470,42 @@ class Keeper final : public Device {
     textures_[sampler] = texture;
     return Result::kOk;
   }
+  // Nearest texels between surfaces of one pixel size; depth surfaces and
+  // rectangles off a surface are refused.
+  Result StretchRect(Handle source, const Rect* sourceRect, Handle destination,
+                     const Rect* destRect, uint32_t filter) override {
+    Line("StretchRect %u %u %u", source, destination, filter);
+    Resource* src = Find(source);
+    Resource* dst = Find(destination);
+    if (!src || !dst || src->kind != Kind::kSurface || dst->kind != Kind::kSurface ||
+        IsDepthFormat(src->format) || IsDepthFormat(dst->format) ||
+        BytesPerPixel(src->format) == 0 || BytesPerPixel(src->format) != BytesPerPixel(dst->format))
+      return Result::kInvalidCall;
+    const Rect whole[2] = {{0, 0, int32_t(src->width), int32_t(src->height)},
+                           {0, 0, int32_t(dst->width), int32_t(dst->height)}};
+    const Rect s = sourceRect ? *sourceRect : whole[0];
+    const Rect d = destRect ? *destRect : whole[1];
+    auto inside = [](const Rect& r, const Resource& on) {
+      return r.left >= 0 && r.top >= 0 && r.left < r.right && r.top < r.bottom &&
+             r.right <= int32_t(on.width) && r.bottom <= int32_t(on.height);
+    };
+    if (!inside(s, *src) || !inside(d, *dst)) return Result::kInvalidCall;
+    if (!recording_) return Result::kOk;
+    const std::vector<uint8_t> from = Pixels(*src);  // the two may be one surface
+    std::vector<uint8_t>& to = Pixels(*dst);
+    const uint32_t bpp = BytesPerPixel(src->format);
+    const int64_t sw = s.right - s.left, sh = s.bottom - s.top;
+    const int64_t dw = d.right - d.left, dh = d.bottom - d.top;
+    for (int64_t y = 0; y < dh; ++y)
+      for (int64_t x = 0; x < dw; ++x) {
+        const int64_t sx = s.left + x * sw / dw, sy = s.top + y * sh / dh;
+        const size_t at = (size_t(sy) * src->width + size_t(sx)) * bpp;
+        const size_t put = (size_t(d.top + y) * dst->width + size_t(d.left + x)) * bpp;
+        if (at + bpp <= from.size() && put + bpp <= to.size())
+          std::memcpy(&to[put], &from[at], bpp);
+      }
+    return Result::kOk;
+  }
   Result ReadBack(Handle surface, Image* out) override {
     Line("ReadBack %u", surface);
     const Resource* r = Find(surface);
@@ -570,6 +606,26 @@ class Keeper final : public Device {
         std::vector<uint8_t>& px = Pixels(*r);
         for (size_t i = 0; i + 3 < px.size(); i += 4) std::memcpy(&px[i], &argb, 4);
       }
+    }
+    return Result::kOk;
+  }
+  Result ClearRect(const Rect& rect, uint32_t flags, uint32_t argb, float z,
+                   uint32_t stencil) override {
+    Line("ClearRect %d %d %d %d %u %08x %.9g %u", rect.left, rect.top, rect.right, rect.bottom,
+         flags, argb, double(z), stencil);
+    if (flags == 0 || (flags & ~7u)) return Result::kInvalidCall;
+    if (state_ != Life::kOk) return Result::kDeviceLost;
+    Resource* r = Find(targets_[0]);
+    if ((flags & clear::kTarget) && recording_ && r && BytesPerPixel(r->format) == 4) {
+      std::vector<uint8_t>& px = Pixels(*r);
+      const int32_t x0 = std::max(rect.left, 0), y0 = std::max(rect.top, 0);
+      const int32_t x1 = std::min(rect.right, int32_t(r->width));
+      const int32_t y1 = std::min(rect.bottom, int32_t(r->height));
+      for (int32_t y = y0; y < y1; ++y)
+        for (int32_t x = x0; x < x1; ++x) {
+          const size_t at = (size_t(y) * r->width + size_t(x)) * 4;
+          if (at + 4 <= px.size()) std::memcpy(&px[at], &argb, 4);
+        }
     }
     return Result::kOk;
   }

@@ -22,6 +22,20 @@ bool NiDX92DBufferData::BindAsRenderTarget(plat::gpu::Device* device, uint32_t i
   return device && m_uiSurface && device->SetRenderTarget(index, m_uiSurface) == Result::kOk;
 }
 
+bool NiDX92DBufferData::SetRenderTarget(NiDX9Renderer* renderer, uint32_t index) {
+  return renderer && m_uiSurface && renderer->BindRenderTarget(index, m_uiSurface);
+}
+
+void NiDX92DBufferData::ClearRenderTarget(NiDX9Renderer* renderer, uint32_t index) {
+  if (renderer && index >= 1 && index <= 3 && renderer->GetBoundRenderTarget(index))
+    renderer->BindRenderTarget(index, 0);
+}
+
+bool NiDX92DBufferData::ClearDepthStencil(NiDX9Renderer* renderer) {
+  if (!renderer || !renderer->GetBoundDepthStencil()) return true;
+  return renderer->BindDepthStencil(0);
+}
+
 uint16_t NiDX92DBufferData::MultiSampleFromD3D(uint32_t type, uint32_t quality) {
   const uint32_t count = type == d3dpresent::MULTISAMPLE_NONMASKABLE ? 255 : type == 0 ? 1 : type;
   return uint16_t((count & 0xFF) << 8 | (quality & 0xFF));
@@ -108,6 +122,19 @@ NiDX9DepthStencilBufferData::~NiDX9DepthStencilBufferData() {
 
 bool NiDX9DepthStencilBufferData::BindAsDepthStencil(plat::gpu::Device* device) {
   return device && device->SetDepthStencil(m_uiSurface) == Result::kOk;
+}
+
+bool NiDX9DepthStencilBufferData::SetDepthTarget(NiDX9Renderer* renderer) {
+  return renderer && m_uiSurface && renderer->BindDepthStencil(m_uiSurface);
+}
+
+bool NiDX9DepthStencilBufferData::HasDepth() const {
+  return m_uiSurface && m_spFormat && NiDX9FindChannelBits(*m_spFormat, NiPixelFormat::COMP_DEPTH);
+}
+
+bool NiDX9DepthStencilBufferData::HasStencil() const {
+  return m_uiSurface && m_spFormat &&
+         NiDX9FindChannelBits(*m_spFormat, NiPixelFormat::COMP_STENCIL);
 }
 
 NiDX9ImplicitDepthStencilBufferData* NiDX9ImplicitDepthStencilBufferData::Create(
@@ -267,7 +294,10 @@ bool NiDX9ImplicitBufferData::Present() {
 
 bool NiDX9ImplicitBufferData::Recreate(plat::gpu::Device* device) {
   if (m_uiSurface) Shutdown();
-  if (NiDX9Renderer* renderer = NiDX9Renderer::GetCurrent()) renderer->SetBoundDepthStencil(0);
+  if (NiDX9Renderer* renderer = NiDX9Renderer::GetCurrent()) {
+    renderer->SetBoundRenderTarget(0, 0);
+    renderer->SetBoundDepthStencil(0);
+  }
   m_pkDevice = device;
   if (!device) return false;
   const plat::gpu::Handle surface = device->BackBuffer();

@@ -35,6 +35,18 @@ class NiDX92DBufferData : public Ni2DBufferData {
   }
   virtual void ReleaseSurfaces();
 
+  // Binding through the renderer's record of what the device has bound: the
+  // surface already bound at that place costs no device call.
+  bool SetRenderTarget(NiDX9Renderer* renderer, uint32_t index);
+  virtual bool SetDepthTarget(NiDX9Renderer* renderer) {
+    (void)renderer;
+    return false;
+  }
+  // Unbinds colour target 1-3 when the record holds one there.
+  static void ClearRenderTarget(NiDX9Renderer* renderer, uint32_t index);
+  // Unbinds the depth/stencil surface; false when the device refuses.
+  static bool ClearDepthStencil(NiDX9Renderer* renderer);
+
   Ni2DBuffer* GetOwner() const { return m_pkOwner; }
   plat::gpu::Handle GetSurface() const { return m_uiSurface; }
   // High byte the sample count (1 none, 255 non-maskable), low byte quality.
@@ -84,6 +96,10 @@ class NiDX9DepthStencilBufferData : public NiDX92DBufferData {
   ~NiDX9DepthStencilBufferData() override;
   const char* GetClassName() const override { return "NiDX9DepthStencilBufferData"; }
   bool BindAsDepthStencil(plat::gpu::Device* device) override;
+  bool SetDepthTarget(NiDX9Renderer* renderer) override;
+  // A surface whose format has depth (stencil) bits.
+  bool HasDepth() const;
+  bool HasStencil() const;
 
  protected:
   plat::gpu::Device* m_pkDevice = nullptr;

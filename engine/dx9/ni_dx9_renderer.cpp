@@ -1,5 +1,6 @@
 #include "engine/dx9/ni_dx9_renderer.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -63,6 +64,19 @@ uint8_t ToByte(float v) {
 }
 
 }  // namespace
+
+namespace {
+char g_acLastDiagnostic[512] = {};
+}
+
+void NiDX9Diagnostic(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(g_acLastDiagnostic, sizeof g_acLastDiagnostic, format, args);
+  va_end(args);
+}
+
+const char* NiDX9GetLastDiagnostic() { return g_acLastDiagnostic; }
 
 // --- the process-wide device system ---
 
@@ -648,11 +662,6 @@ NiShaderDeclaration* NiDX9Renderer::CreateShaderDeclaration(uint32_t maxElements
 
 // --- the renderer interface ---
 
-bool NiDX9Renderer::IsDepthBufferCompatible(Ni2DBuffer* buffer, NiDepthStencilBuffer* depth) {
-  return buffer && depth && buffer->GetWidth() <= depth->GetWidth() &&
-         buffer->GetHeight() <= depth->GetHeight();
-}
-
 NiDepthStencilBuffer* NiDX9Renderer::GetDefaultDepthStencilBuffer() const {
   return m_spDefaultGroup ? m_spDefaultGroup->GetDepthStencilBuffer() : nullptr;
 }
@@ -690,54 +699,21 @@ bool NiDX9Renderer::CreateSourceTextureRendererData(NiSourceTexture* texture) {
 }
 
 bool NiDX9Renderer::Do_BeginFrame() {
-  if (m_bDeviceLost || !m_spDevice) return false;
-  m_bInScene = m_spDevice->BeginScene() == Result::kOk;
-  return m_bInScene;
+  // A lost device skips the frame; that is not a failure.
+  if (m_bDeviceLost) return true;
+  if (!m_spDevice) return false;
+  if (m_spDevice->BeginScene() != Result::kOk) return false;
+  m_bInScene = true;
+  // What the last frame left unpresented is dropped.
+  m_kPresentList.clear();
+  return true;
 }
 
 bool NiDX9Renderer::Do_EndFrame() {
-  if (m_bDeviceLost || !m_spDevice) return false;
-  if (m_bInScene) m_spDevice->EndScene();
+  if (m_bDeviceLost) return true;
+  if (!m_spDevice) return false;
   m_bInScene = false;
-  return true;
-}
-
-bool NiDX9Renderer::Do_DisplayFrame() {
-  if (m_bDeviceLost || !m_spDevice) return false;
-  Ni2DBuffer* back = GetDefaultBackBuffer();
-  auto* data = back ? dynamic_cast<NiDX92DBufferData*>(back->GetRendererData()) : nullptr;
-  return data && data->CanPresent() && data->Present();
-}
-
-bool NiDX9Renderer::Do_BeginUsingRenderTargetGroup(NiRenderTargetGroup* group,
-                                                   uint32_t clearFlags) {
-  if (m_bDeviceLost || !m_spDevice || !group) return false;
-  for (uint32_t i = 0; i < group->GetBufferCount(); ++i) {
-    auto* data = dynamic_cast<NiDX92DBufferData*>(group->GetBufferRendererData(i));
-    if (!data || !data->BindAsRenderTarget(m_spDevice.get(), i)) return false;
-  }
-  auto* depth = dynamic_cast<NiDX92DBufferData*>(group->GetDepthStencilBufferRendererData());
-  if (depth && depth->BindAsDepthStencil(m_spDevice.get()))
-    m_uiBoundDepthStencil = depth->GetSurface();
-  auto* first = dynamic_cast<NiDX92DBufferData*>(group->GetBufferRendererData(0));
-  m_pkCurrOnscreenGroup = first && first->CanPresent() ? group : nullptr;
-  m_pkCurrentGroup = group;
-  if (clearFlags) ClearBuffer(nullptr, clearFlags);
-  return true;
-}
-
-bool NiDX9Renderer::Do_EndUsingRenderTargetGroup() {
-  m_pkCurrOnscreenGroup = nullptr;
-  return !m_bDeviceLost;
-}
-
-void NiDX9Renderer::ClearBuffer(const NiRect*, uint32_t clearFlags) {
-  if (m_bDeviceLost || !m_spDevice) return;
-  uint32_t flags = 0;
-  if (clearFlags & CLEAR_BACKBUFFER) flags |= plat::gpu::clear::kTarget;
-  if (clearFlags & CLEAR_ZBUFFER) flags |= plat::gpu::clear::kZBuffer;
-  if (clearFlags & CLEAR_STENCIL) flags |= plat::gpu::clear::kStencil;
-  if (flags) m_spDevice->Clear(flags, m_uiBackground, m_fZClear, m_uiStencilClear);
+  return m_spDevice->EndScene() == Result::kOk;
 }
 
 void NiDX9Renderer::SetBackgroundColor(const NiColorA& c) {

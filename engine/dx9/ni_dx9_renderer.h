@@ -26,8 +26,9 @@
 #include "platform/gpu.h"
 
 // Diagnostics of the renderer's code go nowhere, as the engine's debug
-// output does; the texts stay at their call sites for readers.
-inline void NiDX9Diagnostic(const char* format, ...) { (void)format; }
+// output does; the last one is kept (bounded) for whoever looks.
+void NiDX9Diagnostic(const char* format, ...) __attribute__((format(printf, 1, 2)));
+const char* NiDX9GetLastDiagnostic();
 
 class NiDX9Renderer : public NiRenderer {
   NiDeclareRTTI;
@@ -169,9 +170,34 @@ class NiDX9Renderer : public NiRenderer {
   // The cached device state every draw goes through.
   NiDX9RenderStateManager* GetRenderState() const { return m_spRenderState; }
 
-  // The depth surface bound on the device, as the buffer data track it.
+  // The surfaces bound on the device, as the buffer data track them.
   plat::gpu::Handle GetBoundDepthStencil() const { return m_uiBoundDepthStencil; }
   void SetBoundDepthStencil(plat::gpu::Handle surface) { m_uiBoundDepthStencil = surface; }
+  plat::gpu::Handle GetBoundRenderTarget(uint32_t index) const {
+    return index < NiRenderTargetGroup::MAX_BUFFERS ? m_auiBoundTargets[index] : 0;
+  }
+  void SetBoundRenderTarget(uint32_t index, plat::gpu::Handle surface) {
+    if (index < NiRenderTargetGroup::MAX_BUFFERS) m_auiBoundTargets[index] = surface;
+  }
+  // Binds on the device unless the record already holds the surface there.
+  bool BindRenderTarget(uint32_t index, plat::gpu::Handle surface);
+  bool BindDepthStencil(plat::gpu::Handle surface);
+
+  // Checks a group against this device before it is bound.
+  bool ValidateRenderTargetGroup(NiRenderTargetGroup* group);
+  // Copies between buffers on the device: FastCopy keeps the size and needs
+  // equal formats; Copy scales, with filter 0 none, 1 point, 2 linear.
+  bool FastCopy(const Ni2DBuffer* source, Ni2DBuffer* destination, const NiPixelRect* sourceRect,
+                int32_t destX, int32_t destY) override;
+  bool Copy(const Ni2DBuffer* source, Ni2DBuffer* destination, const NiPixelRect* sourceRect,
+            const NiPixelRect* destRect, uint32_t filter) override;
+  // Buffer 0 of a group (the default one when null) read back into new pixel
+  // data, over a rectangle clamped to the target; null when nothing can be.
+  NiPixelData* TakeScreenShot(const NiPixelRect* rect, const NiRenderTargetGroup* group);
+  // The on-screen buffers waiting to be presented.
+  uint32_t GetPresentListCount() const { return uint32_t(m_kPresentList.size()); }
+  // While set, frames, clears, targets and copies leave the device alone.
+  void SetDeviceLost(bool lost) { m_bDeviceLost = lost; }
 
   void SetDepthClear(float z) { m_fZClear = z; }
   float GetDepthClear() const { return m_fZClear; }
@@ -300,6 +326,10 @@ class NiDX9Renderer : public NiRenderer {
   std::map<uint32_t, std::unique_ptr<NiPixelFormat>> m_kDepthStencilFormats;
   uint32_t m_auiCreateArgs[CREATION_ARGS] = {};
   plat::gpu::Handle m_uiBoundDepthStencil = 0;
+  plat::gpu::Handle m_auiBoundTargets[NiRenderTargetGroup::MAX_BUFFERS] = {};
+  // The device viewport: x, y, width, height; every clear rewrites the size.
+  uint32_t m_auiViewport[4] = {0, 0, 1, 1};
+  std::vector<NiPointer<Ni2DBufferData>> m_kPresentList;
   bool m_bInScene = false;
   NiShaderPtr m_spErrorShader;
   float m_fMaxFogValue = 1.0f;

@@ -33,7 +33,9 @@ void NiDX9Renderer::GetTargetSize(float& width, float& height) const {
 void NiDX9Renderer::SetViewport(const NiRect& port, float width, float height) {
   const float x = port.m_left * width, y = (1.0f - port.m_top) * height;
   const float w = (port.m_right - port.m_left) * width, h = (port.m_top - port.m_bottom) * height;
-  m_spDevice->SetViewport(Pixels(x), Pixels(y), Pixels(w), Pixels(h));
+  const uint32_t port4[4] = {Pixels(x), Pixels(y), Pixels(w), Pixels(h)};
+  for (int i = 0; i < 4; ++i) m_auiViewport[i] = port4[i];
+  m_spDevice->SetViewport(port4[0], port4[1], port4[2], port4[3]);
 }
 
 void NiDX9Renderer::Do_SetCameraData(const NiPoint3& location, const NiPoint3& dir,
@@ -105,7 +107,9 @@ void NiDX9Renderer::Do_SetScreenSpaceCameraData(const NiRect* port) {
     SetViewport(*port, w, h);
     m_kCamPort = *port;
   } else {
-    m_spDevice->SetViewport(0, 0, Pixels(w), Pixels(h));
+    const uint32_t port4[4] = {0, 0, Pixels(w), Pixels(h)};
+    for (int i = 0; i < 4; ++i) m_auiViewport[i] = port4[i];
+    m_spDevice->SetViewport(0, 0, port4[2], port4[3]);
     m_kCamPort = NiRect{0.0f, 1.0f, 1.0f, 0.0f};
   }
   if (m_spRenderState) m_spRenderState->SetCameraNearAndFar(1.0f, 10000.0f);
@@ -115,6 +119,7 @@ void NiDX9Renderer::Do_SetScreenSpaceCameraData(const NiRect* port) {
 
 void NiDX9Renderer::Do_GetCameraData(NiPoint3& location, NiPoint3& dir, NiPoint3& up,
                                      NiPoint3& right, NiFrustum& frustum, NiRect& port) {
+  if (m_bDeviceLost) return;
   const float* m = m_afInvViewMatrix;
   right = NiPoint3(m[0], m[1], m[2]);
   up = NiPoint3(m[4], m[5], m[6]);

@@ -37,8 +37,8 @@ class CameraData : public Dx9Test {
 TEST_F(CameraData, APerspectiveFrustum) {
   Camera(NiFrustum(-1, 1, 1, -1, 1, 100, false));
   const float* m = renderer->GetProjectionMatrix();
-  const float expected[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 100.0f / 99.0f, 1,
-                              0, 0, -100.0f / 99.0f, 0};
+  const float expected[16] = {
+      1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 100.0f / 99.0f, 1, 0, 0, -100.0f / 99.0f, 0};
   for (int i = 0; i < 16; ++i) EXPECT_FLOAT_EQ(m[i], expected[i]) << i;
   // The view: camera x along right, y along up, z along the view.
   const float* v = renderer->GetViewMatrix();
