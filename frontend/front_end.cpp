@@ -4,6 +4,9 @@
 #include <vector>
 
 #include "app/core/input_hooks.h"
+#include "app/core/pad.h"
+#include "app/core/user_input.h"
+#include "audio/audio_manager.h"
 #include "frontend/front_end_draw.h"
 #include "frontend/front_end_keys.h"
 #include "frontend/front_end_screen.h"
@@ -158,4 +161,27 @@ void InstallFrontEndHooks() {
     return IsAnyFrontEndMenuShowing() || g_FrontEnd.pauseMenuShowing != 0;
   };
   SetInputFrontEndHooks(input);
+
+  // Menus read the pads' menu inputs and play through the audio manager.
+  MenuInputHooks menu = GetMenuInputHooks();
+  menu.directionHeld = [](int pad, int direction) {
+    switch (direction) {
+      case kMenuDown:
+        return IsMenuDownPressed(pad);
+      case kMenuUp:
+        return IsMenuUpPressed(pad);
+      case kMenuRight:
+        return IsMenuRightPressed(pad);
+      default:
+        return IsMenuLeftPressed(pad);
+    }
+  };
+  menu.buttonPressed = [](int pad) {
+    for (int button = 4; button <= 15; ++button)
+      if (IsPadButtonBeingPressed(button, pad)) return true;
+    return false;
+  };
+  menu.backPressed = IsMenuBackPressed;
+  menu.playFrontEndSound = [](int sound) { cSNDAudioManager::PlayFrontEndSound(sound); };
+  SetMenuInputHooks(menu);
 }
