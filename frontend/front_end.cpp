@@ -64,6 +64,8 @@ void ProcessFrontEnd() {
   if (g_FrontEnd.title) {
     // The title screen's "start game", chosen at once.
     g_FrontEnd.title = 0;
+    // The start menu closes: its textures go with it.
+    UnloadFrontEndTextures();
     if (g_startGame) g_startGame();
     // Leaving the title lets the world stream around the player again.
     CStreaming::s_frontEndFlag = 0;
@@ -150,6 +152,23 @@ void ResetFrontEndState() {
   ResetMenuInputState();
   ResetFrontEndTextureState();
   ResetFrontEndDrawState();
+}
+
+uint64_t HashFrontEndState(uint64_t hash) {
+  const FrontEndState& fe = g_FrontEnd;
+  const uint32_t words[] = {uint32_t(fe.enabled) | uint32_t(fe.pauseMenuActive) << 1 |
+                                uint32_t(fe.selectMenuActive) << 2 |
+                                uint32_t(fe.startMenuActive) << 3 | uint32_t(fe.screenOpen) << 4 |
+                                uint32_t(fe.texturesLoaded) << 5 | uint32_t(fe.titlePending) << 6 |
+                                uint32_t(fe.colourRampsLoaded) << 7 |
+                                uint32_t(fe.resumeRequested) << 8,
+                            uint32_t(fe.currentScreen), uint32_t(fe.menuPage), fe.attractDeadline};
+  for (uint32_t w : words)
+    for (int i = 0; i < 4; ++i) {
+      hash ^= (w >> (8 * i)) & 0xFF;
+      hash *= 1099511628211ull;
+    }
+  return hash;
 }
 
 void InstallFrontEndHooks() {

@@ -112,5 +112,7 @@ void SetFrontEndStartGameHandler(void (*handler)());
 void ScheduleHeadlessRestart(uint32_t frame, bool pending);
 uint32_t HeadlessFramesRun();
 void ResetFrontEndState();
+// The menus' flags, screen, page and texture sets (the state hash).
+uint64_t HashFrontEndState(uint64_t hash);
 // The title text's pause check and the pads' question whether a menu is up.
 void InstallFrontEndHooks();

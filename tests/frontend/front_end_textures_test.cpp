@@ -157,6 +157,10 @@ TEST_F(FrontEndTexturesTest, ResetOutsideThePauseMenuKeepsTheTitleSetsDictionary
   ResetFrontEnd();
   EXPECT_EQ(g_FrontEnd.texturesLoaded, 0);
   EXPECT_GE(CTxdStore::FindSlot("FrontEnd1"), 0);
+  // The in-game set taken next holds none of the title set's textures.
+  LoadFrontEndGameTextures();
+  EXPECT_EQ(GetFrontEndTexture(kFrontEndLogoTexture), nullptr);
+  EXPECT_EQ(Name(GetFrontEndTexture(9)), "Background01");
 }
 
 // ---- drawing ----
