@@ -1,11 +1,17 @@
 #include "acttree/action_tree_services.h"
 
+#include <memory>
+#include <unordered_map>
+
 #include "acttree/conditions/ai_condition_hooks.h"
 #include "acttree/core/registry.h"
 #include "acttree/nodes/action_node.h"
 #include "acttree/nodes/action_tree_loader.h"
+#include "acttree/nodes/butes_sets.h"
+#include "acttree/nodes/butes_tree.h"
 #include "world/models/model_hooks.h"
 #include "world/models/panim_model_info.h"
+#include "world/region/area_transitions.h"
 #include "world/region/point_lists.h"
 #include "world/region/triggers.h"
 #include "platform/call_record.h"
@@ -21,6 +27,13 @@ void ClearConditionList(ConditionList* list) {
 void LoadGlobalButes() {
   plat::RecordCall("LoadGlobalButes");
   BuildGlobalButes();
+  // The area transitions read their fade times from the default set.
+  if (auto* area = static_cast<LaidOutButes*>(GetDefaultButes(ButesType::AreaTransitionButes))) {
+    g_AreaTransitionButes.fadeOutTime = area->F32(24);
+    g_AreaTransitionButes.fadeInTime = area->F32(28);
+    g_AreaTransitionButes.third = area->F32(32);
+    g_AreaTransitionButes.inputThreshold = area->F32(36);
+  }
 }
 
 void BindGlobalActionBanks() { plat::RecordCall("BindGlobalActionBanks"); }
@@ -32,12 +45,55 @@ ObjectButes* GetDefaultObjectButes() {
 void ResetButesState() { ResetButesTree(); }
 
 namespace {
-// The world holds object-type sets by pointer only; the prop and pickup-list
-// sets it reads as records of its own, whose layouts are still to come, so
-// those are not handed out.
+// The world holds object-type sets by pointer; the prop models read the
+// prop-state and pickup-list sets as records of their own, made here once per
+// set. The prop set's record is not handed out: the fields the prop model
+// reads from it (hit points, prop type, its trees, nodes and class) have no
+// places in the set's layout.
+struct WorldRecords {
+  uint32_t generation = 0;
+  std::unordered_map<const Butes*, std::unique_ptr<::PropExtraButes>> propStates;
+  std::unordered_map<const Butes*, std::unique_ptr<::PickupListButes>> pickupLists;
+};
+WorldRecords& Records() {
+  static WorldRecords r;
+  if (r.generation != ButesTreeGeneration()) {
+    r.propStates.clear();
+    r.pickupLists.clear();
+    r.generation = ButesTreeGeneration();
+  }
+  return r;
+}
+
+template <class Record, class Fill>
+Record* RecordOf(std::unordered_map<const Butes*, std::unique_ptr<Record>>& records,
+                 const LaidOutButes* set, Fill fill) {
+  std::unique_ptr<Record>& r = records[set];
+  if (!r) {
+    r = std::make_unique<Record>();
+    fill(*r);
+  }
+  return r.get();
+}
+
 void* FindButesForModels(const HashID* path, int32_t count, HashID type) {
-  if (type != gTypeKey_ObjectButes || count < 0) return nullptr;
-  return FindButes(HashIDPath(count, path), type);
+  if (count < 0) return nullptr;
+  const bool object = type == gTypeKey_ObjectButes;
+  if (!object && type != gTypeKey_PropExtraButes && type != gTypeKey_PickupListButes)
+    return nullptr;
+  Butes* found = FindButes(HashIDPath(count, path), type);
+  if (!found || object) return found;
+  const auto* set = static_cast<const LaidOutButes*>(found);
+  if (type == gTypeKey_PropExtraButes)
+    return RecordOf(Records().propStates, set, [&](::PropExtraButes& r) {
+      for (uint32_t s = 0; s < 10; ++s) r.hitPoints[s] = set->I32(24 + 4 * s);
+    });
+  return RecordOf(Records().pickupLists, set, [&](::PickupListButes& r) {
+    for (uint32_t k = 0; k < 7; ++k) {
+      r.entries[k].model = set->Name(24 + 8 * k);
+      r.entries[k].probability = set->F32(28 + 8 * k);
+    }
+  });
 }
 }  // namespace
 

@@ -7,6 +7,7 @@
 
 namespace {
 using namespace pending_kinds;
+using namespace butes;
 
 struct KindRow {
   const char* name;

@@ -9,6 +9,7 @@
 #include "acttree/core/hash_id.h"
 #include "acttree/core/kind_table.h"
 #include "acttree/core/pending_kind_list.h"
+#include "acttree/nodes/butes_sets.h"
 #include "acttree/nodes/butes_tree.h"
 
 // Heap form: a zero-filled image of the kind's size; placement form: a view
@@ -46,9 +47,6 @@ class PendingTrack : public Track {
   PendingTrack() : Track(N) {}
 };
 
-// An attribute-set kind whose record is still to come.
-class PendingButes : public Butes {};
-
 // Their own namespace: records elsewhere in the game may share a class name.
 namespace pending_kinds {
 #define ACT_PENDING_CONDITION_CLASS(cls)      \
@@ -58,11 +56,6 @@ namespace pending_kinds {
   };
 ACT_PENDING_CONDITION_CLASSES(ACT_PENDING_CONDITION_CLASS)
 #undef ACT_PENDING_CONDITION_CLASS
-
-#define ACT_PENDING_BUTES_CLASS(cls) \
-  class cls : public PendingButes {};
-ACT_PENDING_BUTES_CLASSES(ACT_PENDING_BUTES_CLASS)
-#undef ACT_PENDING_BUTES_CLASS
 
 // Pending track classes take their size from their table row.
 #define ACT_PENDING_TRACK_SIZE(name, cls, image, size) \

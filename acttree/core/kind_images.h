@@ -166,8 +166,12 @@ struct PendingTrackImage<24> {
   TrackBaseImage track;
 };
 
-struct PendingButesImage {
-  uint32_t dispatch;
+// An attribute set laid out field by field (butes_sets.h): the track part,
+// then the type's fields.
+template <uint32_t N>
+struct ButesImage {
+  TrackBaseImage track;
+  uint8_t fields[N - sizeof(TrackBaseImage)];
 };
 
 // Attribute sets: the track part, then the type's fields, patched by offset.

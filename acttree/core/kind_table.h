@@ -469,55 +469,55 @@
 
 // Attribute sets, registered after the tracks into the same registry.
 #define ACT_BUTES_KINDS(X)                                                  \
-  X(FightCamButes, FightCamButes, PendingButesImage, 4)                     \
-  X(CoasterCamButes, CoasterCamButes, PendingButesImage, 4)                 \
-  X(VehicleCamButes, VehicleCamButes, PendingButesImage, 4)                 \
-  X(FollowCam3Butes, FollowCam3Butes, PendingButesImage, 4)                 \
-  X(DodgeballCamButes, DodgeballCamButes, PendingButesImage, 4)             \
-  X(DodgeballPhysicsButes, DodgeballPhysicsButes, PendingButesImage, 4)     \
-  X(DodgeballAIButes, DodgeballAIButes, PendingButesImage, 4)               \
-  X(DodgeballAIRampButes, DodgeballAIRampButes, PendingButesImage, 4)       \
-  X(DodgeballGameButes, DodgeballGameButes, PendingButesImage, 4)           \
-  X(AIButes, AIButes, PendingButesImage, 4)                                 \
-  X(FightCollisionButes, FightCollisionButes, PendingButesImage, 4)         \
-  X(ButtonTriggerButes, ButtonTriggerButes, PendingButesImage, 4)           \
-  X(TimePeriodButes, TimePeriodButes, PendingButesImage, 4)                 \
-  X(TimeCycleButes, TimeCycleButes, PendingButesImage, 4)                   \
-  X(DodgeballArenaButes, DodgeballArenaButes, PendingButesImage, 4)         \
-  X(DebugPlayerButes, DebugPlayerButes, PendingButesImage, 4)               \
-  X(PlayerButes, PlayerButes, PendingButesImage, 4)                         \
-  X(FrisbeeButes, FrisbeeButes, PendingButesImage, 4)                       \
-  X(FirstPersonCamButes, FirstPersonCamButes, PendingButesImage, 4)         \
-  X(OffsetCamButes, OffsetCamButes, PendingButesImage, 4)                   \
+  X(FightCamButes, FightCamButes, ButesImage<208>, 208)                     \
+  X(CoasterCamButes, CoasterCamButes, ButesImage<136>, 136)                 \
+  X(VehicleCamButes, VehicleCamButes, ButesImage<136>, 136)                 \
+  X(FollowCam3Butes, FollowCam3Butes, ButesImage<248>, 248)                 \
+  X(DodgeballCamButes, DodgeballCamButes, ButesImage<64>, 64)               \
+  X(DodgeballPhysicsButes, DodgeballPhysicsButes, ButesImage<84>, 84)       \
+  X(DodgeballAIButes, DodgeballAIButes, ButesImage<188>, 188)               \
+  X(DodgeballAIRampButes, DodgeballAIRampButes, ButesImage<40>, 40)         \
+  X(DodgeballGameButes, DodgeballGameButes, ButesImage<92>, 92)             \
+  X(AIButes, AIButes, ButesImage<168>, 168)                                 \
+  X(FightCollisionButes, FightCollisionButes, ButesImage<72>, 72)           \
+  X(ButtonTriggerButes, ButtonTriggerButes, ButesImage<40>, 40)             \
+  X(TimePeriodButes, TimePeriodButes, ButesImage<56>, 56)                   \
+  X(TimeCycleButes, TimeCycleButes, ButesImage<44>, 44)                     \
+  X(DodgeballArenaButes, DodgeballArenaButes, ButesImage<52>, 52)           \
+  X(DebugPlayerButes, DebugPlayerButes, ButesImage<48>, 48)                 \
+  X(PlayerButes, PlayerButes, ButesImage<292>, 292)                         \
+  X(FrisbeeButes, FrisbeeButes, ButesImage<64>, 64)                         \
+  X(FirstPersonCamButes, FirstPersonCamButes, ButesImage<60>, 60)           \
+  X(OffsetCamButes, OffsetCamButes, ButesImage<156>, 156)                   \
   X(ProjectileButes, ProjectileButes, ProjectileButesImage, 344)            \
-  X(CrosshairButes, CrosshairButes, PendingButesImage, 4)                   \
-  X(ActionMapButes, ActionMapButes, PendingButesImage, 4)                   \
-  X(PickupButes, PickupButes, PendingButesImage, 4)                         \
+  X(CrosshairButes, CrosshairButes, ButesImage<68>, 68)                     \
+  X(ActionMapButes, ActionMapButes, ButesImage<104>, 104)                   \
+  X(PickupButes, PickupButes, ButesImage<48>, 48)                           \
   X(ObjectButes, ObjectButes, ObjectButesImage, 164)                        \
-  X(CinematicButes, CinematicButes, PendingButesImage, 4)                   \
-  X(MenuButes, MenuButes, PendingButesImage, 4)                             \
-  X(CinematicShotButes, CinematicShotButes, PendingButesImage, 4)           \
-  X(CinematicShotGroupButes, CinematicShotGroupButes, PendingButesImage, 4) \
-  X(StimulusButes, StimulusButes, PendingButesImage, 4)                     \
-  X(PunishmentButes, PunishmentButes, PendingButesImage, 4)                 \
-  X(PropButes, PropButes, PendingButesImage, 4)                             \
-  X(PropExtraButes, PropExtraButes, PendingButesImage, 4)                   \
-  X(PickupListButes, PickupListButes, PendingButesImage, 4)                 \
-  X(BikeButes, BikeButes, PendingButesImage, 4)                             \
-  X(PhotoButes, PhotoButes, PendingButesImage, 4)                           \
-  X(TaggingButes, TaggingButes, PendingButesImage, 4)                       \
-  X(SurfaceSoundRangeButes, SurfaceSoundRangeButes, PendingButesImage, 4)   \
-  X(AreaTransitionButes, AreaTransitionButes, PendingButesImage, 4)         \
-  X(TrafficButes, TrafficButes, PendingButesImage, 4)                       \
-  X(PlayerAwarenessButes, PlayerAwarenessButes, PendingButesImage, 4)       \
-  X(StoreCamButes, StoreCamButes, PendingButesImage, 4)                     \
-  X(SoccerPButes, SoccerPButes, PendingButesImage, 4)                       \
-  X(RadarButes, RadarButes, PendingButesImage, 4)                           \
-  X(ArmWrestlingButes, ArmWrestlingButes, PendingButesImage, 4)             \
-  X(MiscGameButes, MiscGameButes, PendingButesImage, 4)                     \
-  X(ArcadeRaceCameraButes, ArcadeRaceCameraButes, PendingButesImage, 4)     \
-  X(GlobalSpineControlButes, GlobalSpineControlButes, PendingButesImage, 4) \
-  X(SpineControlWeightButes, SpineControlWeightButes, PendingButesImage, 4)
+  X(CinematicButes, CinematicButes, ButesImage<92>, 92)                     \
+  X(MenuButes, MenuButes, ButesImage<140>, 140)                             \
+  X(CinematicShotButes, CinematicShotButes, ButesImage<84>, 84)             \
+  X(CinematicShotGroupButes, CinematicShotGroupButes, ButesImage<64>, 64)   \
+  X(StimulusButes, StimulusButes, ButesImage<56>, 56)                       \
+  X(PunishmentButes, PunishmentButes, ButesImage<48>, 48)                   \
+  X(PropButes, PropButes, ButesImage<144>, 144)                             \
+  X(PropExtraButes, PropExtraButes, ButesImage<68>, 68)                     \
+  X(PickupListButes, PickupListButes, ButesImage<80>, 80)                   \
+  X(BikeButes, BikeButes, ButesImage<140>, 140)                             \
+  X(PhotoButes, PhotoButes, ButesImage<136>, 136)                           \
+  X(TaggingButes, TaggingButes, ButesImage<64>, 64)                         \
+  X(SurfaceSoundRangeButes, SurfaceSoundRangeButes, ButesImage<288>, 288)   \
+  X(AreaTransitionButes, AreaTransitionButes, ButesImage<40>, 40)           \
+  X(TrafficButes, TrafficButes, ButesImage<40>, 40)                         \
+  X(PlayerAwarenessButes, PlayerAwarenessButes, ButesImage<56>, 56)         \
+  X(StoreCamButes, StoreCamButes, ButesImage<52>, 52)                       \
+  X(SoccerPButes, SoccerPButes, ButesImage<92>, 92)                         \
+  X(RadarButes, RadarButes, ButesImage<48>, 48)                             \
+  X(ArmWrestlingButes, ArmWrestlingButes, ButesImage<40>, 40)               \
+  X(MiscGameButes, MiscGameButes, ButesImage<28>, 28)                       \
+  X(ArcadeRaceCameraButes, ArcadeRaceCameraButes, ButesImage<36>, 36)       \
+  X(GlobalSpineControlButes, GlobalSpineControlButes, ButesImage<124>, 124) \
+  X(SpineControlWeightButes, SpineControlWeightButes, ButesImage<72>, 72)
 
 // Conditions, in registration order.
 #define ACT_CONDITION_KINDS(X)                                                                     \

@@ -426,55 +426,6 @@
   X(PropSaveLockerStateTrack)             \
   X(ChangeDayTrack)
 
-#define ACT_PENDING_BUTES_CLASSES(X) \
-  X(FightCamButes)                   \
-  X(CoasterCamButes)                 \
-  X(VehicleCamButes)                 \
-  X(FollowCam3Butes)                 \
-  X(DodgeballCamButes)               \
-  X(DodgeballPhysicsButes)           \
-  X(DodgeballAIButes)                \
-  X(DodgeballAIRampButes)            \
-  X(DodgeballGameButes)              \
-  X(AIButes)                         \
-  X(FightCollisionButes)             \
-  X(ButtonTriggerButes)              \
-  X(TimePeriodButes)                 \
-  X(TimeCycleButes)                  \
-  X(DodgeballArenaButes)             \
-  X(DebugPlayerButes)                \
-  X(PlayerButes)                     \
-  X(FrisbeeButes)                    \
-  X(FirstPersonCamButes)             \
-  X(OffsetCamButes)                  \
-  X(CrosshairButes)                  \
-  X(ActionMapButes)                  \
-  X(PickupButes)                     \
-  X(CinematicButes)                  \
-  X(MenuButes)                       \
-  X(CinematicShotButes)              \
-  X(CinematicShotGroupButes)         \
-  X(StimulusButes)                   \
-  X(PunishmentButes)                 \
-  X(PropButes)                       \
-  X(PropExtraButes)                  \
-  X(PickupListButes)                 \
-  X(BikeButes)                       \
-  X(PhotoButes)                      \
-  X(TaggingButes)                    \
-  X(SurfaceSoundRangeButes)          \
-  X(AreaTransitionButes)             \
-  X(TrafficButes)                    \
-  X(PlayerAwarenessButes)            \
-  X(StoreCamButes)                   \
-  X(SoccerPButes)                    \
-  X(RadarButes)                      \
-  X(ArmWrestlingButes)               \
-  X(MiscGameButes)                   \
-  X(ArcadeRaceCameraButes)           \
-  X(GlobalSpineControlButes)         \
-  X(SpineControlWeightButes)
-
 #define ACT_PENDING_CONDITION_CLASSES(X)  \
   X(ConditionCameraAllowScriptedChange)   \
   X(ConditionWeaponDesired)               \

@@ -11,6 +11,8 @@
 #include "world/models/model_info.h"
 
 namespace {
+uint32_t g_generation = 0;
+uint32_t g_setsBuilt = 0;
 ButesGroup* g_root = nullptr;
 ButesGroup* g_global = nullptr;
 Butes* g_defaults[kButesTypeCount] = {};
@@ -169,11 +171,15 @@ ButesGroup* BuildButesTree(const char* fileName) {
   return root;
 }
 
+uint32_t ButesSetsBuilt() { return g_setsBuilt; }
+uint32_t ButesTreeGeneration() { return g_generation; }
+
 void BuildGlobalButes() {
   ResetButesTree();
   g_root = BuildButesTree("Act/Globals.act");
   g_global = g_root->GetChild(0);
   CacheDefaultButes();
+  CountButesTree(nullptr, &g_setsBuilt);
 }
 
 void CacheDefaultButes() {
@@ -195,6 +201,7 @@ void CountButesTree(uint32_t* groups, uint32_t* sets) {
 }
 
 void ResetButesTree() {
+  ++g_generation;
   delete g_root;
   g_root = nullptr;
   g_global = nullptr;

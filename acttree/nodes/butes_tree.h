@@ -98,11 +98,15 @@ ButesCallback* AddButesCallback(void (*function)(void*), void* data);
 void RemoveButesCallback(void (*function)(void*), void* data);
 const ButesCallback* ButesCallbackList();
 
+// Sets the last build made, kept past the tree's reset (for the run summary).
+uint32_t ButesSetsBuilt();
 // Groups and sets in the tree (both 0 without one), for the state hash.
 void CountButesTree(uint32_t* groups, uint32_t* sets);
 
 // Frees the tree, the default cache and the callback list.
 void ResetButesTree();
+// Moves on every reset, so views made from the sets know when they are stale.
+uint32_t ButesTreeGeneration();
 
 // Names the sets bind through their owners: effect definitions (`fx`) and
 // sound ids (`audio`). Unfilled, a name binds to "none".

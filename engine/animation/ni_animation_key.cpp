@@ -46,7 +46,12 @@ void CopyRecord(NiKey* destination, const NiKey* source) {
 // --- Stream fields ---
 void LoadFloat(NiStream& s, float& f) { NiLoadStreamValue(s, f); }
 void LoadPoint(NiStream& s, NiPoint3& p) { NiLoadStreamValue(s, p); }
-void LoadQuat(NiStream& s, NiQuaternion& q) { NiLoadStreamValue(s, q); }
+// Snapped as read too, so the sign pass below decides on the values a save
+// writes and a saved file reads back to the same keys.
+void LoadQuat(NiStream& s, NiQuaternion& q) {
+  NiLoadStreamValue(s, q);
+  q.Snap();
+}
 void LoadColor(NiStream& s, NiColorRGBA& c) { NiLoadStreamValue(s, c); }
 void SavePoint(NiStream& s, const NiPoint3& p) { NiSaveStreamValue(s, p); }
 // Keys' rotations are written snapped, tiny components made exactly 0.

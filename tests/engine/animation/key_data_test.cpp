@@ -171,6 +171,29 @@ TEST_F(KeyDataTest, HandWrittenRecordsLoad) {
   }
 }
 
+// A rotation with a component small enough to be snapped, whose neighbour's
+// dot product changes sign when it is: the keys read from the file must save
+// back to bytes that read back to the same keys.
+TEST_F(KeyDataTest, SnappedRotationsKeepTheirSideThroughASave) {
+  NifFileSpec spec;
+  spec.classes = {"NiRotData"};
+  NifBytes body;
+  body.U32(2).U32(uint32_t(T::LINEAR));
+  body.F32(0).F32(1).F32(1e-5f).F32(0).F32(0);
+  body.F32(1).F32(-1e-9f).F32(1e-5f).F32(1).F32(0);
+  spec.objects = {{0, body.Bytes()}};
+  spec.top = {0};
+  NiPointer<NiObject> loaded = LoadOne(BuildNifFile(spec));
+  ASSERT_NE(loaded, nullptr);
+  const NiQuaternion& second =
+      Keys<NiRotKey>(static_cast<NiRotData*>(loaded.Get())->GetKeys())[1].m_kValue;
+  EXPECT_EQ(second, NiQuaternion(0, 1e-5f, 1, 0));
+  const std::vector<uint8_t> first = Save(loaded);
+  NiPointer<NiObject> again = LoadOne(first);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(Save(again), first);
+}
+
 TEST_F(KeyDataTest, BadRecordsAreRefused) {
   struct Case {
     const char* name;
