@@ -98,9 +98,10 @@ void Begin2DFrontEndPass() { plat::RecordCall("Begin2DFrontEndPass"); }
 void End2DFrontEndPass() { plat::RecordCall("End2DFrontEndPass"); }
 void RenderPauseScreen() { plat::RecordCall("RenderPauseScreen"); }
 void ShowMessageBox(const char*, int) { plat::RecordCall("ShowMessageBox"); }
+void SetResumeFlag() { g_FrontEnd.resumeRequested = 1; }
 void RequestResume() {
   plat::RecordCall("RequestResume");
-  g_FrontEnd.resumeRequested = 1;
+  SetResumeFlag();
 }
 void RenderFrontEndPause() { plat::RecordCall("RenderFrontEndPause"); }
 int GetFrontEndScreenWidth() { return IsWidescreen() ? 853 : 640; }

@@ -82,6 +82,8 @@ void End2DFrontEndPass();
 void RenderPauseScreen();
 void ShowMessageBox(const char* textKey, int mode);
 void RequestResume();
+// The game goes on from the title (the story screen sets it too).
+void SetResumeFlag();
 void RenderFrontEndPause();
 int GetFrontEndScreenWidth();
 int GetFrontEndScreenHeight();

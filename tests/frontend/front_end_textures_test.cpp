@@ -112,7 +112,8 @@ TEST_F(FrontEndTexturesTest, ResetClosesTheMenusAndDropsThePauseMenusTextures) {
   ASSERT_TRUE(GetMenuPadInput(0).newInput);
   LoadFrontEndGameTextures();
   g_FrontEnd.pauseMenuActive = g_FrontEnd.selectMenuActive = g_FrontEnd.startMenuActive = 1;
-  g_FrontEnd.screenOpen = g_FrontEnd.menuChanged = g_FrontEnd.resumeRequested = 1;
+  g_FrontEnd.screenOpen = g_FrontEnd.menuChanged = 1;
+  SetResumeFlag();
   g_FrontEnd.menuPage = kMenuPageSave;
   g_QuestionBox.AddOption("YES");
   ASSERT_TRUE(IsMenuHoldingPrompts());
