@@ -200,7 +200,7 @@ const GameStateEntry kEntries[] = {
     {"engine application", ResetEngineApplicationState, nullptr},
     {"text database", ResetTextDatabaseState, HashTextDatabase},
     {"fonts and text", ResetTextFontState, nullptr},
-    {"front end", ResetFrontEndState, nullptr},
+    {"front end", ResetFrontEndState, HashFrontEndState},
     {"HUD", ResetHudState, HashHudState},
     {"audio manager", ResetAudioManagerState, HashAudioManagerState},
     {"sound scripts", ResetSoundScriptState, HashSoundScriptState},

@@ -4,6 +4,9 @@
 #include <vector>
 
 #include "app/core/input_hooks.h"
+#include "app/core/pad.h"
+#include "app/core/user_input.h"
+#include "audio/audio_manager.h"
 #include "frontend/front_end_draw.h"
 #include "frontend/front_end_keys.h"
 #include "frontend/front_end_screen.h"
@@ -61,6 +64,8 @@ void ProcessFrontEnd() {
   if (g_FrontEnd.title) {
     // The title screen's "start game", chosen at once.
     g_FrontEnd.title = 0;
+    // The start menu closes: its textures go with it.
+    UnloadFrontEndTextures();
     if (g_startGame) g_startGame();
     // Leaving the title lets the world stream around the player again.
     CStreaming::s_frontEndFlag = 0;
@@ -93,9 +98,10 @@ void Begin2DFrontEndPass() { plat::RecordCall("Begin2DFrontEndPass"); }
 void End2DFrontEndPass() { plat::RecordCall("End2DFrontEndPass"); }
 void RenderPauseScreen() { plat::RecordCall("RenderPauseScreen"); }
 void ShowMessageBox(const char*, int) { plat::RecordCall("ShowMessageBox"); }
+void SetResumeFlag() { g_FrontEnd.resumeRequested = 1; }
 void RequestResume() {
   plat::RecordCall("RequestResume");
-  g_FrontEnd.resumeRequested = 1;
+  SetResumeFlag();
 }
 void RenderFrontEndPause() { plat::RecordCall("RenderFrontEndPause"); }
 int GetFrontEndScreenWidth() { return IsWidescreen() ? 853 : 640; }
@@ -149,6 +155,23 @@ void ResetFrontEndState() {
   ResetFrontEndDrawState();
 }
 
+uint64_t HashFrontEndState(uint64_t hash) {
+  const FrontEndState& fe = g_FrontEnd;
+  const uint32_t words[] = {uint32_t(fe.enabled) | uint32_t(fe.pauseMenuActive) << 1 |
+                                uint32_t(fe.selectMenuActive) << 2 |
+                                uint32_t(fe.startMenuActive) << 3 | uint32_t(fe.screenOpen) << 4 |
+                                uint32_t(fe.texturesLoaded) << 5 | uint32_t(fe.titlePending) << 6 |
+                                uint32_t(fe.colourRampsLoaded) << 7 |
+                                uint32_t(fe.resumeRequested) << 8,
+                            uint32_t(fe.currentScreen), uint32_t(fe.menuPage), fe.attractDeadline};
+  for (uint32_t w : words)
+    for (int i = 0; i < 4; ++i) {
+      hash ^= (w >> (8 * i)) & 0xFF;
+      hash *= 1099511628211ull;
+    }
+  return hash;
+}
+
 void InstallFrontEndHooks() {
   // The title text waits while a pause screen is up.
   SetTitleTextBlockedCheck(IsFrontEndPauseShowing);
@@ -158,4 +181,27 @@ void InstallFrontEndHooks() {
     return IsAnyFrontEndMenuShowing() || g_FrontEnd.pauseMenuShowing != 0;
   };
   SetInputFrontEndHooks(input);
+
+  // Menus read the pads' menu inputs and play through the audio manager.
+  MenuInputHooks menu = GetMenuInputHooks();
+  menu.directionHeld = [](int pad, int direction) {
+    switch (direction) {
+      case kMenuDown:
+        return IsMenuDownPressed(pad);
+      case kMenuUp:
+        return IsMenuUpPressed(pad);
+      case kMenuRight:
+        return IsMenuRightPressed(pad);
+      default:
+        return IsMenuLeftPressed(pad);
+    }
+  };
+  menu.buttonPressed = [](int pad) {
+    for (int button = 4; button <= 15; ++button)
+      if (IsPadButtonBeingPressed(button, pad)) return true;
+    return false;
+  };
+  menu.backPressed = IsMenuBackPressed;
+  menu.playFrontEndSound = [](int sound) { cSNDAudioManager::PlayFrontEndSound(sound); };
+  SetMenuInputHooks(menu);
 }

@@ -82,6 +82,8 @@ void End2DFrontEndPass();
 void RenderPauseScreen();
 void ShowMessageBox(const char* textKey, int mode);
 void RequestResume();
+// The game goes on from the title (the story screen sets it too).
+void SetResumeFlag();
 void RenderFrontEndPause();
 int GetFrontEndScreenWidth();
 int GetFrontEndScreenHeight();
@@ -112,5 +114,7 @@ void SetFrontEndStartGameHandler(void (*handler)());
 void ScheduleHeadlessRestart(uint32_t frame, bool pending);
 uint32_t HeadlessFramesRun();
 void ResetFrontEndState();
+// The menus' flags, screen, page and texture sets (the state hash).
+uint64_t HashFrontEndState(uint64_t hash);
 // The title text's pause check and the pads' question whether a menu is up.
 void InstallFrontEndHooks();

@@ -39,6 +39,8 @@ void LoadSet(const char* slotName, const char* file, bool game) {
   ScopedMemoryTag tag(MemoryTagName::kUserInterface);
   g_FrontEnd.frontEndTableKept = CTextDatabase::GetTable(kTextSlotFrontEnd) != nullptr;
   if (!g_FrontEnd.frontEndTableKept) CTextDatabase::LoadFrontEndTableByName("Frontend");
+  // A set left behind by a reset must not lend this one its textures.
+  for (NiTexturePtr& t : g_sets.textures) t = nullptr;
   TexDictionary* kept = CTxdStore::GetCurrent();
   const TexDictionary* dictionary = LoadDictionary(slotName, file, &g_sets.slot);
   if (g_sets.slot >= 0) CTxdStore::MakeCurrent(g_sets.slot);

@@ -240,6 +240,10 @@ check model-list-short 0 "MXDs.MGR ends after 0 of its 5 models"
 fresh txd-truncated
 truncate -s 40 "$ROOT/TXD/PARTICLE.NFT"
 check txd-truncated 0 "texture dictionary 'TXD/PARTICLE.NFT' could not be read"
+# The title's front-end textures cut short: the title shows without them.
+fresh fe-textures-truncated
+truncate -s 40 "$ROOT/TXD/fe1.TXD"
+check fe-textures-truncated 0 "texture dictionary 'TXD/fe1.TXD' could not be read"
 
 # The mission table: without it the game runs with no missions.
 fresh mission-table-missing

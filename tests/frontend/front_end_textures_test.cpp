@@ -11,12 +11,16 @@
 #include "frontend/front_end_textures.h"
 #include "frontend/menu_input.h"
 #include "frontend/question_box.h"
+#include "app/core/pad.h"
+#include "platform/input_control.h"
 #include "render/objects/render_states.h"
 #include "render/objects/txd_store.h"
 #include "render/render_services_test_control.h"
 #include "story/save/save_game_mgr.h"
 #include "tests/support/temp_data_root.h"
 #include "tests/support/text_fixture.h"
+
+namespace in = plat::input;
 
 namespace {
 
@@ -108,7 +112,8 @@ TEST_F(FrontEndTexturesTest, ResetClosesTheMenusAndDropsThePauseMenusTextures) {
   ASSERT_TRUE(GetMenuPadInput(0).newInput);
   LoadFrontEndGameTextures();
   g_FrontEnd.pauseMenuActive = g_FrontEnd.selectMenuActive = g_FrontEnd.startMenuActive = 1;
-  g_FrontEnd.screenOpen = g_FrontEnd.menuChanged = g_FrontEnd.resumeRequested = 1;
+  g_FrontEnd.screenOpen = g_FrontEnd.menuChanged = 1;
+  SetResumeFlag();
   g_FrontEnd.menuPage = kMenuPageSave;
   g_QuestionBox.AddOption("YES");
   ASSERT_TRUE(IsMenuHoldingPrompts());
@@ -132,11 +137,31 @@ TEST_F(FrontEndTexturesTest, ResetClosesTheMenusAndDropsThePauseMenusTextures) {
   EXPECT_TRUE(GetMenuPadInput(0).nav[kMenuDown]);
 }
 
+TEST_F(FrontEndTexturesTest, MenusReadThePadsMenuInputsOnceTheHooksAreInstalled) {
+  InstallFrontEndHooks();
+  in::ResetInput();
+  in::ConnectGamepad(0, in::GamepadCaps{});
+  EnumerateGameControllers();
+  in::GamepadState st;
+  st.buttons = 512;  // the right shoulder reads as menu down
+  in::SetGamepadState(0, st);
+  DispatchAllPadEvents();
+  ReadMenuInput();
+  EXPECT_TRUE(GetMenuPadInput(0).nav[kMenuDown]);
+  EXPECT_FALSE(GetMenuPadInput(0).nav[kMenuUp]);
+  EXPECT_TRUE(GetMenuPadInput(0).newInput);
+  in::ResetInput();
+}
+
 TEST_F(FrontEndTexturesTest, ResetOutsideThePauseMenuKeepsTheTitleSetsDictionary) {
   LoadFrontEndTitleTextures();
   ResetFrontEnd();
   EXPECT_EQ(g_FrontEnd.texturesLoaded, 0);
   EXPECT_GE(CTxdStore::FindSlot("FrontEnd1"), 0);
+  // The in-game set taken next holds none of the title set's textures.
+  LoadFrontEndGameTextures();
+  EXPECT_EQ(GetFrontEndTexture(kFrontEndLogoTexture), nullptr);
+  EXPECT_EQ(Name(GetFrontEndTexture(9)), "Background01");
 }
 
 // ---- drawing ----
