@@ -89,6 +89,8 @@ void UpdateWorldTransforms(AM_PoseHierarchy& p) {
   const bool relativeFrames = toFrames && (p.flags & kPoseRelative);
   const NiTransform frameBase =
       relativeFrames ? ParentFrameBase(parented ? p.parent->frame : p.frame) : NiTransform();
+  // Frames given world transforms are brought up to date with their tree.
+  if (toFrames && p.frame) RwTransformFrame::AddToUpdateList(p.frame);
   NiTransform stack[kMaxPoseJoints];
   int32_t depth = 0;
   NiTransform parent = base;
@@ -109,6 +111,7 @@ void UpdateWorldTransforms(AM_PoseHierarchy& p) {
       ToFrameTransform(relativeFrames ? NiTransform::Compose(frameBase, p.joints[j]) : p.joints[j],
                        r.frame->world);
       r.frame->worldSupplied = 1;
+      r.frame->dirty = 0;
     }
     switch (r.flags & 3) {
       case kJointChild:

@@ -1,6 +1,7 @@
 #include "render/rw_camera.h"
 
 #include "platform/call_record.h"
+#include "render/objects/rw_objects.h"
 #include "render/render_services_state.h"
 
 RwCamera* g_pMainCamera = nullptr;
@@ -8,6 +9,8 @@ RwCamera* g_pMainCamera = nullptr;
 bool RwCamera::BeginRendering(RwCamera* camera) {
   plat::RecordCall("RwCamera::BeginRendering");
   if (!camera || g_renderServicesControl.beginRenderingFails) return false;
+  // The frames moved since the last picture take their world transforms.
+  RwTransformFrame::UpdateDirtyFrames();
   camera->rendering = 1;
   return true;
 }

@@ -32,16 +32,114 @@ RwSkin* FindSkinIn(const RwTransformFrame* frame) {
 
 // --- Frames -----------------------------------------------------------------------
 
+namespace {
+// The roots whose trees have frames to update.
+std::vector<RwTransformFrame*>& UpdateList() {
+  static std::vector<RwTransformFrame*> list;
+  return list;
+}
+
+void TakeOffUpdateList(RwTransformFrame* root) {
+  if (!root->onUpdateList) return;
+  root->onUpdateList = 0;
+  std::vector<RwTransformFrame*>& list = UpdateList();
+  for (size_t i = 0; i < list.size(); ++i) {
+    if (list[i] != root) continue;
+    list[i] = list.back();
+    list.pop_back();
+    return;
+  }
+}
+
+// parent × local: rotations and scales multiplied, the local translation
+// turned, scaled and moved by the parent's.
+RwTransform Compose(const RwTransform& a, const RwTransform& b) {
+  RwTransform out;
+  for (int i = 0; i < 3; ++i)
+    for (int k = 0; k < 3; ++k)
+      out.rotation[i][k] = a.rotation[i][0] * b.rotation[0][k] +
+                           a.rotation[i][1] * b.rotation[1][k] +
+                           a.rotation[i][2] * b.rotation[2][k];
+  const CVector& t = b.translation;
+  out.translation = CVector(
+      a.translation.x +
+          a.scale * (a.rotation[0][0] * t.x + a.rotation[0][1] * t.y + a.rotation[0][2] * t.z),
+      a.translation.y +
+          a.scale * (a.rotation[1][0] * t.x + a.rotation[1][1] * t.y + a.rotation[1][2] * t.z),
+      a.translation.z +
+          a.scale * (a.rotation[2][0] * t.x + a.rotation[2][1] * t.y + a.rotation[2][2] * t.z));
+  out.scale = a.scale * b.scale;
+  return out;
+}
+
+void UpdateTree(RwTransformFrame* frame, const RwTransform* parentWorld) {
+  if (!frame->worldSupplied)
+    frame->world = parentWorld ? Compose(*parentWorld, frame->transform) : frame->transform;
+  frame->dirty = 0;
+  for (RwTransformFrame* child : frame->children) UpdateTree(child, &frame->world);
+}
+
+void UpdateListedTree(RwTransformFrame* root) {
+  TakeOffUpdateList(root);
+  UpdateTree(root, nullptr);
+}
+}  // namespace
+
+void RwTransformFrame::MarkDirty(RwTransformFrame* frame) {
+  if (!frame) return;
+  frame->dirty = 1;
+  frame->worldSupplied = 0;
+  AddToUpdateList(frame);
+}
+
+void RwTransformFrame::AddToUpdateList(RwTransformFrame* frame) {
+  RwTransformFrame* root = GetRoot(frame);
+  if (!root || root->onUpdateList) return;
+  std::vector<RwTransformFrame*>& list = UpdateList();
+  if (list.capacity() == 0) list.reserve(1024);
+  root->onUpdateList = 1;
+  list.push_back(root);
+}
+
+RwTransformFrame* RwTransformFrame::GetRoot(RwTransformFrame* frame) {
+  while (frame && frame->parent) frame = frame->parent;
+  return frame;
+}
+
+bool RwTransformFrame::IsDirty(const RwTransformFrame* frame) {
+  for (const RwTransformFrame* f = frame; f; f = f->parent) {
+    if (f->worldSupplied) return false;
+    if (f->dirty) return true;
+  }
+  return false;
+}
+
+void RwTransformFrame::UpdateDirtyFrames() {
+  std::vector<RwTransformFrame*>& list = UpdateList();
+  while (!list.empty()) UpdateListedTree(list.back());
+}
+
+int32_t RwTransformFrame::UpdateListCount() { return static_cast<int32_t>(UpdateList().size()); }
+
+const RwTransform& RwTransformFrame::GetWorldTransform(RwTransformFrame* frame) {
+  RwTransformFrame* root = GetRoot(frame);
+  if (root->onUpdateList) UpdateListedTree(root);
+  return frame->world;
+}
+
 RwTransformFrame* RwTransformFrame::Create(const char* name) {
   auto* frame = new RwTransformFrame;
   frame->nameKey = name ? ComputeNameHash(name) : 0;  // unnamed frames are common
   ++g_live.frames;
+  // A new frame's world transform is not known yet.
+  MarkDirty(frame);
   return frame;
 }
 
 void RwTransformFrame::Destroy(RwTransformFrame* frame) {
   if (!frame) return;
   Detach(frame);
+  TakeOffUpdateList(frame);
   DestroyFrameTree(frame);
 }
 
@@ -52,8 +150,12 @@ RwTransformFrame* RwTransformFrame::CloneTree(const RwTransformFrame* frame) {
 void RwTransformFrame::AddChild(RwTransformFrame* parent, RwTransformFrame* child) {
   if (!parent || !child || child == parent) return;
   Detach(child);
+  // A root no more: its tree's updates go with the new root's.
+  const bool listed = child->onUpdateList;
+  TakeOffUpdateList(child);
   child->parent = parent;
   parent->children.push_back(child);
+  if (listed) AddToUpdateList(child);
 }
 
 void RwTransformFrame::Detach(RwTransformFrame* frame) {
@@ -61,6 +163,8 @@ void RwTransformFrame::Detach(RwTransformFrame* frame) {
   auto& siblings = frame->parent->children;
   siblings.erase(std::remove(siblings.begin(), siblings.end(), frame), siblings.end());
   frame->parent = nullptr;
+  // Its own world is no longer its old parent's product.
+  AddToUpdateList(frame);
 }
 
 void RwTransformFrame::Scale(RwTransformFrame* frame, float x, float y, float z) {
@@ -68,7 +172,7 @@ void RwTransformFrame::Scale(RwTransformFrame* frame, float x, float y, float z)
   const float s[3] = {x, y, z};
   for (int row = 0; row < 3; ++row)
     for (int col = 0; col < 3; ++col) frame->transform.rotation[row][col] *= s[row];
-  frame->dirty = 1;
+  MarkDirty(frame);
 }
 
 void RwTransformFrame::ForAllChildren(RwTransformFrame* frame,

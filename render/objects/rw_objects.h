@@ -35,11 +35,16 @@ class RwTransformFrame {
   int32_t hierarchyId = kNoFrameId;
   uint32_t flags = 0;  // per-frame marks the model code reads (vehicle parts)
   RwTransform transform;
+  // Its world transform is out of date (its local one changed).
   uint8_t dirty = 0;
-  // A world transform written from outside (a skeleton's joint): while set
-  // it stands in for the product of the local transforms above it.
+  // The world transform: brought up to date from the local ones when the
+  // tree's frames are updated, or written from outside (a skeleton's
+  // joint), which `worldSupplied` marks until the frame is marked dirty;
+  // while supplied it stands in for the product of the local transforms.
   RwTransform world;
   uint8_t worldSupplied = 0;
+  // A root frame on the list of frames to update.
+  uint8_t onUpdateList = 0;
   RwSkin* skin = nullptr;  // owned
   RwTransformFrame* parent = nullptr;
   std::vector<RwTransformFrame*> children;  // owned
@@ -53,7 +58,22 @@ class RwTransformFrame {
   // Takes the frame out of its parent's children; it keeps its own subtree.
   static void Detach(RwTransformFrame* frame);
   static const RwTransform& GetMatrix(const RwTransformFrame* frame) { return frame->transform; }
-  static void MarkDirty(RwTransformFrame* frame) { frame->dirty = 1; }
+  // Flags the frame for a world update and puts its root on the list of
+  // frames to update.
+  static void MarkDirty(RwTransformFrame* frame);
+  // Puts the frame's root on the list of frames to update, once.
+  static void AddToUpdateList(RwTransformFrame* frame);
+  static RwTransformFrame* GetRoot(RwTransformFrame* frame);
+  // True when the frame's world transform is out of date: it or a frame
+  // above it is flagged and nothing supplied its world since.
+  static bool IsDirty(const RwTransformFrame* frame);
+  // Brings the world transforms of every listed tree up to date (supplied
+  // ones are kept), clears their flags and empties the list. Once a frame,
+  // when rendering begins.
+  static void UpdateDirtyFrames();
+  static int32_t UpdateListCount();
+  // The world transform, its tree brought up to date first when listed.
+  static const RwTransform& GetWorldTransform(RwTransformFrame* frame);
   static void Scale(RwTransformFrame* frame, float x, float y, float z);
   // Calls `callback` on each direct child until it returns false.
   static void ForAllChildren(RwTransformFrame* frame, bool (*callback)(RwTransformFrame*, void*),

@@ -153,7 +153,12 @@ TEST_F(JointFixture, WorldTransformsAreSuppliedToJointFramesUnderTheFlag) {
     p.records[2].frame = bone;
     p.flags = c.flags;
     Chain(*r);
+    RwTransformFrame::UpdateDirtyFrames();
     UpdateWorldTransforms(p);
+    // The tree is listed for the engine's frame update, which keeps the
+    // supplied transform.
+    EXPECT_TRUE(rig->onUpdateList) << c.what;
+    RwTransformFrame::UpdateDirtyFrames();
     EXPECT_EQ(bone->worldSupplied, 1) << c.what;
     EXPECT_NEAR(bone->world.translation.z, c.z, 1e-5f) << c.what;
     EXPECT_EQ(bone->dirty, 0) << c.what;

@@ -88,6 +88,92 @@ TEST_F(RwObjectsTest, DetachedFrameKeepsItsSubtree) {
   RwTransformFrame::Destroy(a);
 }
 
+// A chain root > arm > hand, each one unit up from its parent, the root
+// turned a quarter about z and at (5, 0, 0).
+struct FrameChain {
+  RwTransformFrame* root = RwTransformFrame::Create("root");
+  RwTransformFrame* arm = RwTransformFrame::Create("arm");
+  RwTransformFrame* hand = RwTransformFrame::Create("hand");
+  FrameChain() {
+    RwTransformFrame::AddChild(root, arm);
+    RwTransformFrame::AddChild(arm, hand);
+    root->transform.rotation[0][0] = root->transform.rotation[1][1] = 0.0f;
+    root->transform.rotation[0][1] = -1.0f;
+    root->transform.rotation[1][0] = 1.0f;
+    root->transform.translation = CVector(5, 0, 0);
+    arm->transform.translation = CVector(1, 0, 0);
+    hand->transform.translation = CVector(1, 0, 0);
+  }
+  ~FrameChain() { RwTransformFrame::Destroy(root); }
+};
+
+TEST_F(RwObjectsTest, MarkedFramesPutTheirRootOnTheUpdateListOnce) {
+  RwTransformFrame::UpdateDirtyFrames();
+  {
+    FrameChain c;
+    // New frames are listed through their root alone.
+    EXPECT_EQ(RwTransformFrame::UpdateListCount(), 1);
+    EXPECT_TRUE(c.root->onUpdateList);
+    EXPECT_FALSE(c.arm->onUpdateList);
+    EXPECT_TRUE(RwTransformFrame::IsDirty(c.hand));
+    RwTransformFrame::UpdateDirtyFrames();
+    EXPECT_EQ(RwTransformFrame::UpdateListCount(), 0);
+    EXPECT_FALSE(RwTransformFrame::IsDirty(c.hand));
+    // The hand's world: (5, 0, 0) + the quarter turn of (2, 0, 0).
+    EXPECT_FLOAT_EQ(c.hand->world.translation.x, 5.0f);
+    EXPECT_FLOAT_EQ(c.hand->world.translation.y, 2.0f);
+    RwTransformFrame::MarkDirty(c.hand);
+    RwTransformFrame::MarkDirty(c.arm);
+    EXPECT_EQ(RwTransformFrame::UpdateListCount(), 1);
+    EXPECT_EQ(RwTransformFrame::GetRoot(c.hand), c.root);
+    // Reading a world transform brings its listed tree up to date.
+    c.arm->transform.translation = CVector(3, 0, 0);
+    EXPECT_FLOAT_EQ(RwTransformFrame::GetWorldTransform(c.hand).translation.y, 4.0f);
+    EXPECT_EQ(RwTransformFrame::UpdateListCount(), 0);
+    // A destroyed root leaves the list.
+    RwTransformFrame::MarkDirty(c.arm);
+  }
+  EXPECT_EQ(RwTransformFrame::UpdateListCount(), 0);
+}
+
+TEST_F(RwObjectsTest, ASuppliedWorldTransformStandsUntilTheFrameIsMarked) {
+  FrameChain c;
+  RwTransformFrame::UpdateDirtyFrames();
+  c.arm->world.translation = CVector(9, 9, 9);
+  c.arm->worldSupplied = 1;
+  RwTransformFrame::AddToUpdateList(c.arm);
+  EXPECT_FALSE(RwTransformFrame::IsDirty(c.hand));
+  RwTransformFrame::UpdateDirtyFrames();
+  // Kept, and the hand below it follows it (the arm's world still turned a
+  // quarter from the last update).
+  EXPECT_EQ(c.arm->world.translation.x, 9.0f);
+  EXPECT_FLOAT_EQ(c.hand->world.translation.x, 9.0f);
+  EXPECT_FLOAT_EQ(c.hand->world.translation.y, 10.0f);
+  RwTransformFrame::MarkDirty(c.arm);
+  EXPECT_FALSE(c.arm->worldSupplied);
+  RwTransformFrame::UpdateDirtyFrames();
+  EXPECT_FLOAT_EQ(c.arm->world.translation.y, 1.0f);
+}
+
+TEST_F(RwObjectsTest, MovingATreeMovesItsListing) {
+  RwTransformFrame::UpdateDirtyFrames();
+  RwTransformFrame* other = RwTransformFrame::Create("other");
+  RwTransformFrame* loose = RwTransformFrame::Create("loose");
+  EXPECT_EQ(RwTransformFrame::UpdateListCount(), 2);
+  // Hung below another root: that root is listed instead.
+  RwTransformFrame::AddChild(other, loose);
+  EXPECT_EQ(RwTransformFrame::UpdateListCount(), 1);
+  EXPECT_TRUE(other->onUpdateList);
+  EXPECT_FALSE(loose->onUpdateList);
+  RwTransformFrame::UpdateDirtyFrames();
+  // Taken out again: its world is its own now.
+  RwTransformFrame::Detach(loose);
+  EXPECT_TRUE(loose->onUpdateList);
+  RwTransformFrame::Destroy(loose);
+  RwTransformFrame::Destroy(other);
+  EXPECT_EQ(RwTransformFrame::UpdateListCount(), 0);
+}
+
 TEST_F(RwObjectsTest, TextureLivesUntilItsLastReference) {
   RwTexture* texture = RwTexture::Create("corona");
   RwTexture::AddRef(texture);
