@@ -481,8 +481,8 @@
   X(AIButes, AIButes, PendingButesImage, 4)                                 \
   X(FightCollisionButes, FightCollisionButes, PendingButesImage, 4)         \
   X(ButtonTriggerButes, ButtonTriggerButes, PendingButesImage, 4)           \
-  X(TimePeriodButes, TimePeriodButes, PendingButesImage, 4)                 \
-  X(TimeCycleButes, TimeCycleButes, PendingButesImage, 4)                   \
+  X(TimePeriodButes, TimePeriodButes, TimePeriodButesImage, 56)             \
+  X(TimeCycleButes, TimeCycleButes, TimeCycleButesImage, 44)                \
   X(DodgeballArenaButes, DodgeballArenaButes, PendingButesImage, 4)         \
   X(DebugPlayerButes, DebugPlayerButes, PendingButesImage, 4)               \
   X(PlayerButes, PlayerButes, PendingButesImage, 4)                         \

@@ -439,8 +439,6 @@
   X(AIButes)                         \
   X(FightCollisionButes)             \
   X(ButtonTriggerButes)              \
-  X(TimePeriodButes)                 \
-  X(TimeCycleButes)                  \
   X(DodgeballArenaButes)             \
   X(DebugPlayerButes)                \
   X(PlayerButes)                     \
