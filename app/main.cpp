@@ -248,21 +248,22 @@ int main(int argc, char** argv) {
   TextValueToWide(CTextDatabase::Lookup("RARC_LOADING"), caption, 64);
   // The summary is the run's last line: the log's pending notices go first.
   plat::FlushLog();
-  std::printf("zgame: frames=%" PRIu32 " loaded=%" PRIu32 " acttree=%" PRIu64 " script=%" PRId32
-              " drawn=%" PRIu64 " texbinds=%" PRIu64 " iplin=%" PRIu32 " iplout=%" PRIu32
-              " colbuilt=%" PRIu32 " coldropped=%" PRIu32 " broken=%" PRIu32
-              " door=%s cues=%" PRIu32 " sfx=%" PRIu32 " anim=%" PRIu32 " mover=%" PRId32
-              " player=%.1f,%.1f,%.1f:%08" PRIx32 " mission=%s clock=%02d:%02d save=%08" PRIx32
-              " hud=%d state=%016" PRIx64 " text=\"%s\"\n",
-              HeadlessFramesRun(), CStreaming::GetItemsConvertedCount(), ActionNodesBuilt(),
-              CPlayerSlot::GetStoredCounter(0), DemoSceneObjectsDrawn(), DemoSceneTextureBinds(),
-              CIplStoreI::GetStats().placed, CIplStoreI::GetStats().removed,
-              CColStore::GetStats().built, CColStore::GetStats().dropped, CObject::s_brokenCount,
-              DemoDoorState(), QMXact_GetCuesPlayed(), cSNDAudioManager::EffectsStarted(),
-              DemoPedAnimTimeMs(), DemoSceneMoverPosition(), static_cast<double>(player.x),
-              static_cast<double>(player.y), static_cast<double>(player.z), PlayerSummaryNodeKey(),
-              DemoMissionState().c_str(), CGameClock::GetHours(), CGameClock::GetMinutes(),
-              saveHash, HUDManager::VisibleAtLastDraw(), stateHash, plat::ToUtf8(caption).c_str());
+  std::printf(
+      "zgame: frames=%" PRIu32 " loaded=%" PRIu32 " acttree=%" PRIu64 " script=%" PRId32
+      " drawn=%" PRIu64 " texbinds=%" PRIu64 " iplin=%" PRIu32 " iplout=%" PRIu32
+      " colbuilt=%" PRIu32 " coldropped=%" PRIu32 " broken=%" PRIu32 " door=%s cues=%" PRIu32
+      " sfx=%" PRIu32 " anim=%" PRIu32 " mover=%" PRId32 " player=%.1f,%.1f,%.1f:%08" PRIx32
+      " mission=%s clock=%02d:%02d period=%s save=%08" PRIx32 " hud=%d state=%016" PRIx64
+      " text=\"%s\"\n",
+      HeadlessFramesRun(), CStreaming::GetItemsConvertedCount(), ActionNodesBuilt(),
+      CPlayerSlot::GetStoredCounter(0), DemoSceneObjectsDrawn(), DemoSceneTextureBinds(),
+      CIplStoreI::GetStats().placed, CIplStoreI::GetStats().removed, CColStore::GetStats().built,
+      CColStore::GetStats().dropped, CObject::s_brokenCount, DemoDoorState(),
+      QMXact_GetCuesPlayed(), cSNDAudioManager::EffectsStarted(), DemoPedAnimTimeMs(),
+      DemoSceneMoverPosition(), static_cast<double>(player.x), static_cast<double>(player.y),
+      static_cast<double>(player.z), PlayerSummaryNodeKey(), DemoMissionState().c_str(),
+      CGameClock::GetHours(), CGameClock::GetMinutes(), DemoPeriodState().c_str(), saveHash,
+      HUDManager::VisibleAtLastDraw(), stateHash, plat::ToUtf8(caption).c_str());
   std::fflush(stdout);
   if (HeadlessFramesRun() == 0) {
     plat::Log("game: the run stopped before its first frame (see above)");
