@@ -1,12 +1,24 @@
 #include "app/demo_mission.h"
 
 #include "story/missions/mission_mgr.h"
+#include "story/schedule/school_period_schedule.h"
 
 namespace {
 std::string g_state = "none";
+std::string g_period = "-/0";
+
+void NotePeriod() {
+  const int32_t i = CSchoolPeriodSchedule::s_current;
+  const char* name = i >= 0 && i < CSchoolPeriodSchedule::GetCount()
+                         ? CSchoolPeriodSchedule::s_periods[i].name
+                         : nullptr;
+  g_period =
+      std::string(name ? name : "-") + "/" + std::to_string(CSchoolPeriodSchedule::s_dayCounter);
+}
 }  // namespace
 
 void NoteDemoMission() {
+  NotePeriod();
   const CMissionSlot* slot = CMissionMgr::GetPrimarySlot();
   if (slot->mission < 0) {
     g_state = "none";
@@ -17,4 +29,8 @@ void NoteDemoMission() {
 }
 
 std::string DemoMissionState() { return g_state; }
-void ResetDemoMissionState() { g_state = "none"; }
+std::string DemoPeriodState() { return g_period; }
+void ResetDemoMissionState() {
+  g_state = "none";
+  g_period = "-/0";
+}

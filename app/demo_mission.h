@@ -6,4 +6,7 @@
 void NoteDemoMission();
 // "name:state", or "none" when no frame saw a mission.
 std::string DemoMissionState();
+// The school period that held the clock at the last frame and the days
+// begun: "name/day", "-/day" before any period.
+std::string DemoPeriodState();
 void ResetDemoMissionState();

@@ -249,24 +249,41 @@ int main(int argc, char** argv) {
   TextValueToWide(CTextDatabase::Lookup("RARC_LOADING"), caption, 64);
   // The summary is the run's last line: the log's pending notices go first.
   plat::FlushLog();
-  std::printf("zgame: frames=%" PRIu32 " loaded=%" PRIu32 " acttree=%" PRIu64 " script=%" PRId32
-              " drawn=%" PRIu64 " texbinds=%" PRIu64 " iplin=%" PRIu32 " iplout=%" PRIu32
-              " colbuilt=%" PRIu32 " coldropped=%" PRIu32 " broken=%" PRIu32
-              " door=%s cues=%" PRIu32 " sfx=%" PRIu32 " anim=%" PRIu32 " mover=%" PRId32
-              " player=%.1f,%.1f,%.1f:%08" PRIx32 " civ=%.1f/%" PRIu32
-              " mission=%s clock=%02d:%02d save=%08" PRIx32 " hud=%d butes=%" PRIu32
-              " state=%016" PRIx64 " text=\"%s\"\n",
-              HeadlessFramesRun(), CStreaming::GetItemsConvertedCount(), ActionNodesBuilt(),
-              CPlayerSlot::GetStoredCounter(0), DemoSceneObjectsDrawn(), DemoSceneTextureBinds(),
-              CIplStoreI::GetStats().placed, CIplStoreI::GetStats().removed,
-              CColStore::GetStats().built, CColStore::GetStats().dropped, CObject::s_brokenCount,
-              DemoDoorState(), QMXact_GetCuesPlayed(), cSNDAudioManager::EffectsStarted(),
-              DemoPedAnimTimeMs(), DemoSceneMoverPosition(), static_cast<double>(player.x),
-              static_cast<double>(player.y), static_cast<double>(player.z), PlayerSummaryNodeKey(),
-              static_cast<double>(CivilianSummaryHealth()), CivilianSummaryReactions(),
-              DemoMissionState().c_str(), CGameClock::GetHours(), CGameClock::GetMinutes(),
-              saveHash, HUDManager::VisibleAtLastDraw(), ButesSetsBuilt(), stateHash,
-              plat::ToUtf8(caption).c_str());
+  // One field a line, so owners add theirs without touching the others.
+  std::string line = "zgame:";
+  char field[256];
+#define SUMMARY_FIELD(...) (std::snprintf(field, sizeof field, __VA_ARGS__), line += field)
+  SUMMARY_FIELD(" frames=%" PRIu32, HeadlessFramesRun());
+  SUMMARY_FIELD(" loaded=%" PRIu32, CStreaming::GetItemsConvertedCount());
+  SUMMARY_FIELD(" acttree=%" PRIu64, ActionNodesBuilt());
+  SUMMARY_FIELD(" script=%" PRId32, CPlayerSlot::GetStoredCounter(0));
+  SUMMARY_FIELD(" drawn=%" PRIu64, DemoSceneObjectsDrawn());
+  SUMMARY_FIELD(" texbinds=%" PRIu64, DemoSceneTextureBinds());
+  SUMMARY_FIELD(" iplin=%" PRIu32, CIplStoreI::GetStats().placed);
+  SUMMARY_FIELD(" iplout=%" PRIu32, CIplStoreI::GetStats().removed);
+  SUMMARY_FIELD(" colbuilt=%" PRIu32, CColStore::GetStats().built);
+  SUMMARY_FIELD(" coldropped=%" PRIu32, CColStore::GetStats().dropped);
+  SUMMARY_FIELD(" broken=%" PRIu32, CObject::s_brokenCount);
+  SUMMARY_FIELD(" door=%s", DemoDoorState());
+  SUMMARY_FIELD(" cues=%" PRIu32, QMXact_GetCuesPlayed());
+  SUMMARY_FIELD(" sfx=%" PRIu32, cSNDAudioManager::EffectsStarted());
+  SUMMARY_FIELD(" anim=%" PRIu32, DemoPedAnimTimeMs());
+  SUMMARY_FIELD(" mover=%" PRId32, DemoSceneMoverPosition());
+  SUMMARY_FIELD(" player=%.1f,%.1f,%.1f:%08" PRIx32, static_cast<double>(player.x),
+                static_cast<double>(player.y), static_cast<double>(player.z),
+                PlayerSummaryNodeKey());
+  SUMMARY_FIELD(" civ=%.1f/%" PRIu32, static_cast<double>(CivilianSummaryHealth()),
+                CivilianSummaryReactions());
+  SUMMARY_FIELD(" mission=%s", DemoMissionState().c_str());
+  SUMMARY_FIELD(" clock=%02d:%02d", CGameClock::GetHours(), CGameClock::GetMinutes());
+  SUMMARY_FIELD(" period=%s", DemoPeriodState().c_str());
+  SUMMARY_FIELD(" save=%08" PRIx32, saveHash);
+  SUMMARY_FIELD(" hud=%d", HUDManager::VisibleAtLastDraw());
+  SUMMARY_FIELD(" butes=%" PRIu32, ButesSetsBuilt());
+  SUMMARY_FIELD(" state=%016" PRIx64, stateHash);
+  SUMMARY_FIELD(" text=\"%s\"", plat::ToUtf8(caption).c_str());
+#undef SUMMARY_FIELD
+  std::printf("%s\n", line.c_str());
   std::fflush(stdout);
   if (HeadlessFramesRun() == 0) {
     plat::Log("game: the run stopped before its first frame (see above)");

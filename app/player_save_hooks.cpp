@@ -6,6 +6,7 @@
 #include "peds/ped.h"
 #include "peds/ped_services.h"
 #include "peds/player_ped.h"
+#include "script/script_mgr.h"
 #include "story/save/save_block.h"
 
 namespace {
@@ -51,4 +52,9 @@ void InstallPlayerSaveHooks() {
   h.gather = GatherPlayer;
   h.restore = RestorePlayer;
   SetSaveBlockPlayerHooks(h);
+  SaveBlockGameHooks game = GetSaveBlockGameHooks();
+  game.handleLoadGame = [] {
+    if (CScriptMgr::GetScript(0)) CScriptMgr::HandleLoadGame();
+  };
+  SetSaveBlockGameHooks(game);
 }

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "acttree/core/registry.h"
+#include "acttree/nodes/butes_tree.h"
 #include "app/core/pad.h"
 #include "camera/camera_manager.h"
 #include "frontend/text_database.h"
@@ -54,6 +56,31 @@ void ReleaseMissionDictionary(int32_t slot) {
   if (slot < 0) return;
   if (CTxdStore::GetNumRefs(slot) > 0) CTxdStore::DropSlotRef(slot);
   CTxdStore::DeleteSlot(slot);
+}
+
+// The periods' attribute sets: one in each child group of "TimeCycle" / "TimePeriods".
+HashIDPath PeriodsPath() {
+  static const HashID keys[] = {ComputeNameHash("TimeCycle"), ComputeNameHash("TimePeriods")};
+  return HashIDPath(2, keys);
+}
+
+bool PeriodRecord(int32_t index, TimePeriodRecord* out) {
+  if (index < 0 || !out) return false;
+  const Butes* b =
+      FindButesInGroup(PeriodsPath(), static_cast<uint32_t>(index), gTypeKey_TimePeriodButes);
+  if (!b) return false;
+  const auto* p = static_cast<const TimePeriodButes*>(b);
+  *out = {p->Name(),        p->StartFunction(), p->EndFunction(), p->StartHour(),
+          p->StartMinute(), p->EndHour(),       p->EndMinute(),   p->Type()};
+  return true;
+}
+
+bool CycleRecord(TimeCycleRecord* out) {
+  const Butes* b = GetDefaultButes(ButesType::TimeCycleButes);
+  if (!b || !out) return false;
+  const auto* c = static_cast<const TimeCycleButes*>(b);
+  *out = {c->DaysInCycle(), c->Script()};
+  return true;
 }
 
 // The text database's texts are UTF-16; the completion categories compare
@@ -129,6 +156,15 @@ void InstallStoryHooks() {
   // The retry question's buttons, on the pad that plays.
   world.padPressed = [](int32_t button) { return IsPadButtonBeingPressed(button, 0); };
   SetMissionWorldHooks(world);
+  SchoolScheduleButesHooks periods = GetSchoolScheduleButesHooks();
+  periods.periodCount = [] { return CountButesGroups(PeriodsPath()); };
+  periods.period = PeriodRecord;
+  periods.cycle = CycleRecord;
+  periods.addReloadCallback = [](void (*function)(void*)) { AddButesCallback(function, nullptr); };
+  periods.removeReloadCallback = [](void (*function)(void*)) {
+    RemoveButesCallback(function, nullptr);
+  };
+  SetSchoolScheduleButesHooks(periods);
   GameCompletionHooks completion = GetGameCompletionHooks();
   completion.lookupText = LookupPlainText;
   SetGameCompletionHooks(completion);

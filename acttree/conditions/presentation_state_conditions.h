@@ -35,17 +35,17 @@ ACT_KIND_CONDITION(CDayCond, ConditionRecordImage<12>)
 
 // The records below name themselves, and two have a class number of their
 // own, as the mission code tells them apart.
-#define ACT_NAMED_CONDITION(cls, image, own_type)                 \
-  class cls : public ConditionOf<image> {                         \
-   public:                                                        \
-    cls();                                                        \
-    explicit cls(uint8_t* stored) : ConditionOf(stored) {}        \
-    bool Evaluate(ActionContext* context) override;               \
-    const char* Name() const;                                     \
-    static TypeId GetTypeId();                                    \
-    bool IsA(TypeId t) const override {                           \
+#define ACT_NAMED_CONDITION(cls, image, own_type)                   \
+  class cls : public ConditionOf<image> {                           \
+   public:                                                          \
+    cls();                                                          \
+    explicit cls(uint8_t* stored) : ConditionOf(stored) {}          \
+    bool Evaluate(ActionContext* context) override;                 \
+    const char* Name() const;                                       \
+    static TypeId GetTypeId();                                      \
+    bool IsA(TypeId t) const override {                             \
       return (own_type && t == GetTypeId()) || ConditionOf::IsA(t); \
-    }                                                             \
+    }                                                               \
   };
 ACT_NAMED_CONDITION(CConversationActiveCond, ConditionRecordImage<8>, false)
 ACT_NAMED_CONDITION(CTimeCond, ConditionRecordImage<20>, true)

@@ -211,6 +211,33 @@ constexpr uint32_t kThirdEffectId = 338;   // u16, as the first
 constexpr uint32_t kSoundId = 340;         // low byte 1 until bound
 }  // namespace projectile_butes
 
+// A name field that still holds its type's default: the program's own name
+// stands there until the tree's data names another (or none).
+constexpr uint32_t kDefaultNameSlot = 0xFFFFFFFFu;
+
+struct TimePeriodButesImage {
+  TrackBaseImage track;    // 0
+  uint32_t name;           // 24: text
+  uint32_t startFunction;  // 28: text, "F_Start" by default
+  uint32_t endFunction;    // 32: text, "F_End" by default
+  int32_t startHour;       // 36
+  int32_t startMinute;     // 40
+  int32_t endHour;         // 44: 24 by default
+  int32_t endMinute;       // 48
+  int32_t type;            // 52: 1 class, 3 curfew
+};
+static_assert(sizeof(TimePeriodButesImage) == 56);
+
+struct TimeCycleButesImage {
+  TrackBaseImage track;    // 0
+  int32_t daysInCycle;     // 24: 5 by default
+  uint32_t script;         // 28: text, "STimeCycle.lua" by default
+  uint32_t attendedClass;  // 32: text, "F_AttendedClass" by default
+  uint32_t missedClass;    // 36: text, "F_MissedClass" by default
+  uint32_t missedCurfew;   // 40: text, "F_MissedCurfew" by default
+};
+static_assert(sizeof(TimeCycleButesImage) == 44);
+
 // --- Conditions -------------------------------------------------------------------
 
 struct ConditionPrintImage {

@@ -481,8 +481,8 @@
   X(AIButes, AIButes, ButesImage<168>, 168)                                 \
   X(FightCollisionButes, FightCollisionButes, ButesImage<72>, 72)           \
   X(ButtonTriggerButes, ButtonTriggerButes, ButesImage<40>, 40)             \
-  X(TimePeriodButes, TimePeriodButes, ButesImage<56>, 56)                   \
-  X(TimeCycleButes, TimeCycleButes, ButesImage<44>, 44)                     \
+  X(TimePeriodButes, TimePeriodButes, TimePeriodButesImage, 56)             \
+  X(TimeCycleButes, TimeCycleButes, TimeCycleButesImage, 44)                \
   X(DodgeballArenaButes, DodgeballArenaButes, ButesImage<52>, 52)           \
   X(DebugPlayerButes, DebugPlayerButes, ButesImage<48>, 48)                 \
   X(PlayerButes, PlayerButes, ButesImage<292>, 292)                         \

@@ -111,17 +111,6 @@ const ButesField kFightCollisionButes[] = {
 const ButesField kButtonTriggerButes[] = {
     {F::I32, 24, 215}, {F::I32, 28, 215}, {F::I32, 32, 215}, {F::I32, 36, 255}};
 
-const ButesField kTimePeriodButes[] = {{F::Name, 24, 0, nullptr}, {F::Name, 28, 0, "F_Start"},
-                                       {F::Name, 32, 0, "F_End"}, {F::I32, 36, 0},
-                                       {F::I32, 40, 0},           {F::I32, 44, 24},
-                                       {F::I32, 48, 0},           {F::I32, 52, 0}};
-
-const ButesField kTimeCycleButes[] = {{F::I32, 24, 5},
-                                      {F::Name, 28, 0, "STimeCycle.lua"},
-                                      {F::Name, 32, 0, "F_AttendedClass"},
-                                      {F::Name, 36, 0, "F_MissedClass"},
-                                      {F::Name, 40, 0, "F_MissedCurfew"}};
-
 const ButesField kDodgeballArenaButes[] = {{F::Name, 24, 0, "DODGEBALL_CORNER1"},
                                            {F::Name, 28, 0, "DODGEBALL_CORNER2"},
                                            {F::Name, 32, 0, "DODGEBALL_CENTER"},
@@ -421,8 +410,6 @@ const ButesLayout kLayouts[] = {
     {"AIButes", 168, kAIButes, std::size(kAIButes)},
     {"FightCollisionButes", 72, kFightCollisionButes, std::size(kFightCollisionButes)},
     {"ButtonTriggerButes", 40, kButtonTriggerButes, std::size(kButtonTriggerButes)},
-    {"TimePeriodButes", 56, kTimePeriodButes, std::size(kTimePeriodButes)},
-    {"TimeCycleButes", 44, kTimeCycleButes, std::size(kTimeCycleButes)},
     {"DodgeballArenaButes", 52, kDodgeballArenaButes, std::size(kDodgeballArenaButes)},
     {"DebugPlayerButes", 48, kDebugPlayerButes, std::size(kDebugPlayerButes)},
     {"PlayerButes", 292, kPlayerButes, std::size(kPlayerButes)},

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "acttree/core/hash_id.h"
+#include "acttree/core/kind_images.h"
 #include "acttree/core/track.h"
 
 // One field of a type's image and its default. A name field's default is a
@@ -44,9 +45,6 @@ class LaidOutButes : public Butes {
   // The authored name, else the type's constant default (null when none).
   const char* Name(uint32_t offset) const;
 
-  // A name field that still holds its type's default.
-  static constexpr uint32_t kDefaultNameSlot = 0xFFFFFFFFu;
-
  private:
   const ButesLayout& m_layout;
 };
@@ -66,8 +64,6 @@ namespace butes {
   X(AIButes)                  \
   X(FightCollisionButes)      \
   X(ButtonTriggerButes)       \
-  X(TimePeriodButes)          \
-  X(TimeCycleButes)           \
   X(DodgeballArenaButes)      \
   X(DebugPlayerButes)         \
   X(PlayerButes)              \

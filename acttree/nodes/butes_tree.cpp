@@ -366,3 +366,50 @@ void ProjectileButes::Resolve() {
       Image().Set<uint8_t>(kColour + c, static_cast<uint8_t>(Image().Get<int32_t>(kChannels[c])));
   }
 }
+
+// --- The school timetable --------------------------------------------------------------
+
+namespace {
+// A name field: the program's default while it holds the default marker.
+const char* NameField(const Track& t, size_t offset, const char* fallback) {
+  const uint32_t at = static_cast<uint32_t>(offset);
+  if (t.Image().Get<uint32_t>(at) == kDefaultNameSlot) return fallback;
+  return t.TextField(at);
+}
+}  // namespace
+
+TimePeriodButes::TimePeriodButes() : Butes(sizeof(TimePeriodButesImage)) {
+  using I = TimePeriodButesImage;
+  Image().Set<uint32_t>(offsetof(I, startFunction), kDefaultNameSlot);
+  Image().Set<uint32_t>(offsetof(I, endFunction), kDefaultNameSlot);
+  Image().Set<int32_t>(offsetof(I, endHour), 24);
+}
+const char* TimePeriodButes::Name() const {
+  return NameField(*this, offsetof(TimePeriodButesImage, name), nullptr);
+}
+const char* TimePeriodButes::StartFunction() const {
+  return NameField(*this, offsetof(TimePeriodButesImage, startFunction), "F_Start");
+}
+const char* TimePeriodButes::EndFunction() const {
+  return NameField(*this, offsetof(TimePeriodButesImage, endFunction), "F_End");
+}
+
+TimeCycleButes::TimeCycleButes() : Butes(sizeof(TimeCycleButesImage)) {
+  using I = TimeCycleButesImage;
+  Image().Set<int32_t>(offsetof(I, daysInCycle), 5);
+  for (size_t at : {offsetof(I, script), offsetof(I, attendedClass), offsetof(I, missedClass),
+                    offsetof(I, missedCurfew)})
+    Image().Set<uint32_t>(static_cast<uint32_t>(at), kDefaultNameSlot);
+}
+const char* TimeCycleButes::Script() const {
+  return NameField(*this, offsetof(TimeCycleButesImage, script), "STimeCycle.lua");
+}
+const char* TimeCycleButes::AttendedClassFunction() const {
+  return NameField(*this, offsetof(TimeCycleButesImage, attendedClass), "F_AttendedClass");
+}
+const char* TimeCycleButes::MissedClassFunction() const {
+  return NameField(*this, offsetof(TimeCycleButesImage, missedClass), "F_MissedClass");
+}
+const char* TimeCycleButes::MissedCurfewFunction() const {
+  return NameField(*this, offsetof(TimeCycleButesImage, missedCurfew), "F_MissedCurfew");
+}

@@ -4,6 +4,7 @@
 // set of every type, and look-ups by a path of group names.
 //
 // The tree lives until the process ends; the state reset frees it.
+#include <cstddef>
 #include <cstdint>
 
 #include "acttree/core/hash_id.h"
@@ -149,4 +150,35 @@ class ProjectileButes : public Butes {
   uint8_t Colour(int channel) const {
     return Image().Get<uint8_t>(projectile_butes::kColour + static_cast<uint32_t>(channel & 3));
   }
+};
+
+// One period of the school day, a child group of "TimeCycle" / "TimePeriods".
+class TimePeriodButes : public Butes {
+ public:
+  TimePeriodButes();
+  const char* Name() const;
+  // Null when the tree's data names no function.
+  const char* StartFunction() const;
+  const char* EndFunction() const;
+  int32_t StartHour() const { return Field(offsetof(TimePeriodButesImage, startHour)); }
+  int32_t StartMinute() const { return Field(offsetof(TimePeriodButesImage, startMinute)); }
+  int32_t EndHour() const { return Field(offsetof(TimePeriodButesImage, endHour)); }
+  int32_t EndMinute() const { return Field(offsetof(TimePeriodButesImage, endMinute)); }
+  int32_t Type() const { return Field(offsetof(TimePeriodButesImage, type)); }
+
+ private:
+  int32_t Field(size_t offset) const { return Image().Get<int32_t>(static_cast<uint32_t>(offset)); }
+};
+
+// The week cycle: its number of days and the script the periods' functions run in.
+class TimeCycleButes : public Butes {
+ public:
+  TimeCycleButes();
+  int32_t DaysInCycle() const {
+    return Image().Get<int32_t>(offsetof(TimeCycleButesImage, daysInCycle));
+  }
+  const char* Script() const;
+  const char* AttendedClassFunction() const;
+  const char* MissedClassFunction() const;
+  const char* MissedCurfewFunction() const;
 };

@@ -37,6 +37,7 @@ const SaveSectionLayout kSaveSectionLayouts[kSaveSectionCount] = {
 namespace {
 
 SaveBlockPlayerHooks g_playerHooks;
+SaveBlockGameHooks g_gameHooks;
 SavePointEntry g_savePoints[CSavePointTable::kCapacity];
 int32_t g_savePointCount = 0;
 SavedPositionInfo g_savedPosition;
@@ -138,6 +139,8 @@ constexpr SaveSection kCheckedAfterMissions[] = {
 
 void SetSaveBlockPlayerHooks(const SaveBlockPlayerHooks& hooks) { g_playerHooks = hooks; }
 const SaveBlockPlayerHooks& GetSaveBlockPlayerHooks() { return g_playerHooks; }
+void SetSaveBlockGameHooks(const SaveBlockGameHooks& hooks) { g_gameHooks = hooks; }
+const SaveBlockGameHooks& GetSaveBlockGameHooks() { return g_gameHooks; }
 
 uint32_t ComputeSaveHash(const uint8_t* bytes, size_t count) {
   uint32_t h = 0;
@@ -247,17 +250,22 @@ bool DistributeSaveBlock(uint8_t* block) {
   ReadScriptDataSection(block);
   CMissionMgr::ReadSaveData(block + Layout(kSaveMissions).offset);
   CCollectiblesMgr::ReadSaveData(block + Layout(kSaveCollectibles).offset);
-  if (CCollectiblesMgr::GetTotalOfType(kCollectibleRubberBand) > 0 &&
-      CCollectiblesMgr::CountCollectedOfType(kCollectibleRubberBand) >=
-          CCollectiblesMgr::GetTotalOfType(kCollectibleRubberBand) &&
-      GetCollectiblesHooks().setRubberBandBallFlag)
-    GetCollectiblesHooks().setRubberBandBallFlag();
   CDoorManager::ReadSaveData(block + Layout(kSaveDoors).offset, Layout(kSaveDoors).size);
   CLockerStates::ReadSaveData(block + Layout(kSavePropStates).offset, Layout(kSavePropStates).size,
                               block[Layout(kSaveGameState).offset + 105]);
   ReadPreferencesSection(block);
   ReadErrandSection(block);
   ReadMiniObjectiveSection(block);
+  if (g_gameHooks.rebuildPlayerModel) g_gameHooks.rebuildPlayerModel();
+  if (CCollectiblesMgr::GetTotalOfType(kCollectibleRubberBand) > 0 &&
+      CCollectiblesMgr::CountCollectedOfType(kCollectibleRubberBand) >=
+          CCollectiblesMgr::GetTotalOfType(kCollectibleRubberBand) &&
+      GetCollectiblesHooks().setRubberBandBallFlag)
+    GetCollectiblesHooks().setRubberBandBallFlag();
+  if (g_gameHooks.refreshFrontEndItems) g_gameHooks.refreshFrontEndItems();
+  if (g_gameHooks.refreshRadarMapMode)
+    g_gameHooks.refreshRadarMapMode(block[Layout(kSaveGameState).offset + 105]);
+  if (g_gameHooks.handleLoadGame) g_gameHooks.handleLoadGame();
   return true;
 }
 

@@ -104,6 +104,20 @@ struct SaveBlockPlayerHooks {
 void SetSaveBlockPlayerHooks(const SaveBlockPlayerHooks& hooks);
 const SaveBlockPlayerHooks& GetSaveBlockPlayerHooks();
 
+// What a distribution asks of the game once every section is restored.
+// Empty hooks: nothing.
+struct SaveBlockGameHooks {
+  // The player's model built again from the restored clothing.
+  void (*rebuildPlayerModel)() = nullptr;
+  void (*refreshFrontEndItems)() = nullptr;
+  void (*refreshRadarMapMode)(int32_t chapter) = nullptr;
+  // The first script's "F_HandleLoadGame" when it is loaded, one step of the
+  // script manager and a full garbage collection.
+  void (*handleLoadGame)() = nullptr;
+};
+void SetSaveBlockGameHooks(const SaveBlockGameHooks& hooks);
+const SaveBlockGameHooks& GetSaveBlockGameHooks();
+
 uint32_t ComputeSaveHash(const uint8_t* bytes, size_t count);
 uint32_t ComputeMissionNameHash();
 bool CheckSaveValue(uint32_t stored, uint32_t expected);

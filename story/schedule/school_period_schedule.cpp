@@ -12,23 +12,27 @@ SchoolSchedulePopulationHooks g_populationHooks;
 
 constexpr int32_t kMinutesPerDay = 1440;
 
-int32_t StartMinutes(const TimePeriodButes& p) { return p.startHour * 60 + p.startMinute; }
-int32_t EndMinutes(const TimePeriodButes& p) { return p.endHour * 60 + p.endMinute; }
+int32_t StartMinutes(const TimePeriodRecord& p) { return p.startHour * 60 + p.startMinute; }
+int32_t EndMinutes(const TimePeriodRecord& p) { return p.endHour * 60 + p.endMinute; }
 
 int32_t ClockSeconds() {
   return CGameClock::GetHours() * 3600 + CGameClock::GetMinutes() * 60 + CGameClock::GetSeconds();
 }
 
-const TimePeriodButes* Period(int32_t index) {
+const TimePeriodRecord* Period(int32_t index) {
   if (index < 0 || index >= CSchoolPeriodSchedule::s_count) return nullptr;
-  return CSchoolPeriodSchedule::s_periods[index];
+  return &CSchoolPeriodSchedule::s_periods[index];
 }
 
+bool Cycle(TimeCycleRecord* out) { return g_butesHooks.cycle && g_butesHooks.cycle(out); }
+
 void CallInCycleScript(const char* function) {
-  const TimeCycleButes* cycle = g_butesHooks.cycle ? g_butesHooks.cycle() : nullptr;
   if (!function || !g_scriptHooks.callFunction) return;
-  g_scriptHooks.callFunction(cycle ? cycle->script : nullptr, function);
+  TimeCycleRecord cycle;
+  g_scriptHooks.callFunction(Cycle(&cycle) ? cycle.script : nullptr, function);
 }
+
+bool g_reloadRegistered = false;
 }  // namespace
 
 void SetSchoolScheduleButesHooks(const SchoolScheduleButesHooks& hooks) { g_butesHooks = hooks; }
@@ -42,7 +46,7 @@ const SchoolSchedulePopulationHooks& GetSchoolSchedulePopulationHooks() {
   return g_populationHooks;
 }
 
-const TimePeriodButes* CSchoolPeriodSchedule::s_periods[kCapacity] = {};
+TimePeriodRecord CSchoolPeriodSchedule::s_periods[kCapacity] = {};
 int32_t CSchoolPeriodSchedule::s_count = 0;
 int32_t CSchoolPeriodSchedule::s_dayCounter = 0;
 int32_t CSchoolPeriodSchedule::s_current = 0;
@@ -55,17 +59,31 @@ void CSchoolPeriodSchedule::Build() {
   }
   s_count = 0;
   for (int32_t i = 0; i < count; ++i) {
-    const TimePeriodButes* p = g_butesHooks.period ? g_butesHooks.period(i) : nullptr;
-    if (!p) {
+    TimePeriodRecord p;
+    if (!g_butesHooks.period || !g_butesHooks.period(i, &p)) {
       plat::Log("school periods: group %d has no period record; the rest are dropped", i);
       break;
     }
     s_periods[s_count++] = p;
   }
   if (s_current >= s_count) s_current = 0;
+  if (!g_reloadRegistered && g_butesHooks.addReloadCallback) {
+    g_butesHooks.addReloadCallback(OnButesReload);
+    g_reloadRegistered = true;
+  }
+}
+
+void CSchoolPeriodSchedule::OnButesReload(void*) {
+  if (g_reloadRegistered && g_butesHooks.removeReloadCallback)
+    g_butesHooks.removeReloadCallback(OnButesReload);
+  g_reloadRegistered = false;
+  Build();
 }
 
 void CSchoolPeriodSchedule::Shutdown() {
+  if (g_reloadRegistered && g_butesHooks.removeReloadCallback)
+    g_butesHooks.removeReloadCallback(OnButesReload);
+  g_reloadRegistered = false;
   s_count = 0;
   s_current = 0;
 }
@@ -76,7 +94,7 @@ void CSchoolPeriodSchedule::Reset() {
 }
 
 void CSchoolPeriodSchedule::Update() {
-  const TimePeriodButes* current = Period(s_current);
+  const TimePeriodRecord* current = Period(s_current);
   if (!current) return;
   if (IsClockInSeconds(StartMinutes(*current) * 60, EndMinutes(*current) * 60)) return;
   ChangePeriod();
@@ -85,14 +103,14 @@ void CSchoolPeriodSchedule::Update() {
 }
 
 void CSchoolPeriodSchedule::ChangePeriod() {
-  if (const TimePeriodButes* old = Period(s_current)) CallInCycleScript(old->endFunction);
+  if (const TimePeriodRecord* old = Period(s_current)) CallInCycleScript(old->endFunction);
   for (int32_t i = 0; i < s_count; ++i)
-    if (IsClockInSeconds(StartMinutes(*s_periods[i]) * 60, EndMinutes(*s_periods[i]) * 60)) {
+    if (IsClockInSeconds(StartMinutes(s_periods[i]) * 60, EndMinutes(s_periods[i]) * 60)) {
       s_current = i;
       break;
     }
   if (g_populationHooks.refreshPointsOfInterest) g_populationHooks.refreshPointsOfInterest();
-  if (const TimePeriodButes* now = Period(s_current)) CallInCycleScript(now->startFunction);
+  if (const TimePeriodRecord* now = Period(s_current)) CallInCycleScript(now->startFunction);
 }
 
 bool CSchoolPeriodSchedule::IsClockInSeconds(int32_t start, int32_t end) {
@@ -102,7 +120,7 @@ bool CSchoolPeriodSchedule::IsClockInSeconds(int32_t start, int32_t end) {
 }
 
 bool CSchoolPeriodSchedule::IsInPeriod(int32_t index, int32_t minutesBefore, int32_t minutesAfter) {
-  const TimePeriodButes* p = Period(index);
+  const TimePeriodRecord* p = Period(index);
   if (!p) return false;
   const int32_t s = StartMinutes(*p);
   const int32_t windowStart = s - minutesBefore;
@@ -113,57 +131,57 @@ bool CSchoolPeriodSchedule::IsInPeriod(int32_t index, int32_t minutesBefore, int
 int32_t CSchoolPeriodSchedule::FindPeriod(const char* name) {
   if (!name) return -1;
   for (int32_t i = 0; i < s_count; ++i)
-    if (s_periods[i]->name && std::strcmp(s_periods[i]->name, name) == 0) return i;
+    if (s_periods[i].name && std::strcmp(s_periods[i].name, name) == 0) return i;
   return -1;
 }
 
 bool CSchoolPeriodSchedule::IsDay(int32_t day, bool withinCycle) {
   if (!withinCycle) return day == s_dayCounter;
-  const TimeCycleButes* cycle = g_butesHooks.cycle ? g_butesHooks.cycle() : nullptr;
+  TimeCycleRecord cycle;
   // A cycle of no days would divide by zero: every day is then its own.
-  if (!cycle || cycle->daysInCycle <= 0) return day == s_dayCounter;
-  return day == s_dayCounter % cycle->daysInCycle;
+  if (!Cycle(&cycle) || cycle.daysInCycle <= 0) return day == s_dayCounter;
+  return day == s_dayCounter % cycle.daysInCycle;
 }
 
 int32_t CSchoolPeriodSchedule::GetPeriodType(int32_t index) {
-  if (const TimePeriodButes* p = Period(index)) return p->type;
-  const TimePeriodButes* current = Period(s_current);
+  if (const TimePeriodRecord* p = Period(index)) return p->type;
+  const TimePeriodRecord* current = Period(s_current);
   return current ? current->type : 0;
 }
 
 int32_t CSchoolPeriodSchedule::FindNextClassPeriod() {
   for (int32_t i = s_current; i < s_count; ++i)
-    if (s_periods[i]->type == kPeriodTypeClass || s_periods[i]->type == kPeriodTypeCurfew) return i;
+    if (s_periods[i].type == kPeriodTypeClass || s_periods[i].type == kPeriodTypeCurfew) return i;
   return -1;
 }
 
 bool CSchoolPeriodSchedule::IsCurfew() {
-  const TimePeriodButes* current = Period(s_current);
+  const TimePeriodRecord* current = Period(s_current);
   return current && current->type == kPeriodTypeCurfew;
 }
 
 int32_t CSchoolPeriodSchedule::GetPeriodLength(int32_t index) {
-  const TimePeriodButes* p = Period(index);
+  const TimePeriodRecord* p = Period(index);
   if (!p) return 0;
   const int32_t length = EndMinutes(*p) - StartMinutes(*p);
   return length < 0 ? length + kMinutesPerDay : length;
 }
 
 int32_t CSchoolPeriodSchedule::GetMinutesUntilEnd(int32_t index) {
-  const TimePeriodButes* p = Period(index);
+  const TimePeriodRecord* p = Period(index);
   if (!p) return 0;
   const int32_t left = EndMinutes(*p) - (CGameClock::GetHours() * 60 + CGameClock::GetMinutes());
   return left < 0 ? left + kMinutesPerDay : left;
 }
 
 void CSchoolPeriodSchedule::GetStartTime(int32_t index, int32_t* hour, int32_t* minute) {
-  const TimePeriodButes* p = Period(index);
+  const TimePeriodRecord* p = Period(index);
   *hour = p ? p->startHour : 0;
   *minute = p ? p->startMinute : 0;
 }
 
 void CSchoolPeriodSchedule::GetEndTime(int32_t index, int32_t* hour, int32_t* minute) {
-  const TimePeriodButes* p = Period(index);
+  const TimePeriodRecord* p = Period(index);
   *hour = p ? p->endHour : 0;
   *minute = p ? p->endMinute : 0;
 }
@@ -179,5 +197,5 @@ void SetCurrentDay(int32_t day) {
 void ResetSchoolScheduleState() {
   CSchoolPeriodSchedule::Shutdown();
   CSchoolPeriodSchedule::Reset();
-  for (const TimePeriodButes*& p : CSchoolPeriodSchedule::s_periods) p = nullptr;
+  for (TimePeriodRecord& p : CSchoolPeriodSchedule::s_periods) p = TimePeriodRecord{};
 }

@@ -5,8 +5,9 @@
 // the days begun since the last reset (the save block keeps that count).
 #include <cstdint>
 
-// One period's attribute set.
-struct TimePeriodButes {
+// What the schedule keeps of one period's attribute set. The names point
+// into the attribute tree's data, which outlives the schedule.
+struct TimePeriodRecord {
   const char* name = nullptr;
   const char* startFunction = nullptr;
   const char* endFunction = nullptr;
@@ -18,7 +19,7 @@ struct TimePeriodButes {
 };
 
 // The week cycle's attribute set.
-struct TimeCycleButes {
+struct TimeCycleRecord {
   int32_t daysInCycle = 5;
   const char* script = nullptr;
 };
@@ -27,11 +28,15 @@ constexpr int32_t kPeriodTypeClass = 1;
 constexpr int32_t kPeriodTypeCurfew = 3;
 
 // The attribute sets under "TimeCycle" / "TimePeriods" and the global cycle
-// set. Empty hooks: no periods, no cycle.
+// set, and the attribute tree's reload callbacks. Empty hooks: no periods,
+// no cycle, no reloads.
 struct SchoolScheduleButesHooks {
   int32_t (*periodCount)() = nullptr;
-  const TimePeriodButes* (*period)(int32_t index) = nullptr;
-  const TimeCycleButes* (*cycle)() = nullptr;
+  // False when child group `index` holds no period set.
+  bool (*period)(int32_t index, TimePeriodRecord* out) = nullptr;
+  bool (*cycle)(TimeCycleRecord* out) = nullptr;
+  void (*addReloadCallback)(void (*function)(void*)) = nullptr;
+  void (*removeReloadCallback)(void (*function)(void*)) = nullptr;
 };
 void SetSchoolScheduleButesHooks(const SchoolScheduleButesHooks& hooks);
 const SchoolScheduleButesHooks& GetSchoolScheduleButesHooks();
@@ -54,6 +59,8 @@ class CSchoolPeriodSchedule {
  public:
   static constexpr int32_t kCapacity = 20;
   static void Build();
+  // The attribute tree was reloaded: the callback removes itself and builds again.
+  static void OnButesReload(void* data);
   static void Shutdown();
   // Period 0, day 0.
   static void Reset();
@@ -73,7 +80,7 @@ class CSchoolPeriodSchedule {
   static void GetEndTime(int32_t index, int32_t* hour, int32_t* minute);
   static int32_t GetCount() { return s_count; }
 
-  static const TimePeriodButes* s_periods[kCapacity];
+  static TimePeriodRecord s_periods[kCapacity];
   static int32_t s_count;
   static int32_t s_dayCounter;
   static int32_t s_current;

@@ -111,7 +111,7 @@ TEST_F(ButesSetsTest, DefaultsAsTheInitialisersWriteThem) {
                         {"RadarButes", 36, 'i', 5},
                         {"TaggingButes", 52, 'f', 0.333},
                         {"ButtonTriggerButes", 36, 'i', 255},
-                        {"TimePeriodButes", 44, 'i', 24},
+                        {"TrafficButes", 28, 'i', 5000},
                         {"AreaTransitionButes", 36, 'f', 0.35},
                         {"DodgeballPhysicsButes", 24, 'f', 0.0015},
                         {"ArcadeRaceCameraButes", 28, 'f', 60.0},
@@ -145,10 +145,10 @@ TEST_F(ButesSetsTest, PatchesLandOverTheDefaults) {
 TEST_F(ButesSetsTest, NameFieldsFallBackToTheirConstantDefaults) {
   ActTreeWriter w;
   const int player = w.AddTemplate("PlayerButes", {});
-  const int arena = w.AddTemplate("DodgeballArenaButes", {ActPatch::Text(28, "NORTH_POST")});
-  const int cycle = w.AddTemplate("TimeCycleButes", {ActPatch::U32(32, 0)});
+  const int arena = w.AddTemplate("DodgeballArenaButes",
+                                  {ActPatch::Text(28, "NORTH_POST"), ActPatch::U32(32, 0)});
   const int punish = w.AddTemplate("PunishmentButes", {});
-  Build(w, ActNodeSpec::Playable("Globals").Plays(player).Plays(arena).Plays(cycle).Plays(punish));
+  Build(w, ActNodeSpec::Playable("Globals").Plays(player).Plays(arena).Plays(punish));
   struct Case {
     const char* type;
     uint32_t offset;
@@ -157,9 +157,8 @@ TEST_F(ButesSetsTest, NameFieldsFallBackToTheirConstantDefaults) {
   const Case cases[] = {{"PlayerButes", 252, "meleetarget"},
                         {"DodgeballArenaButes", 24, "DODGEBALL_CORNER1"},
                         {"DodgeballArenaButes", 28, "NORTH_POST"},
-                        {"TimeCycleButes", 28, "STimeCycle.lua"},
                         // Authored as none: the default name does not come back.
-                        {"TimeCycleButes", 32, nullptr},
+                        {"DodgeballArenaButes", 32, nullptr},
                         {"PunishmentButes", 44, nullptr}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.type) + " @" + std::to_string(c.offset));

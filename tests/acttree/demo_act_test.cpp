@@ -64,6 +64,17 @@ TEST_F(DemoActTest, GlobalButesComeFromTheDemoTree) {
   ASSERT_NE(slingshot->GetProjectileButes(), nullptr);
   EXPECT_NE(slingshot->GetProjectileButes(), GetDefaultButes(ButesType::ProjectileButes));
   EXPECT_EQ(slingshot->GetProjectileButes()->Image().Get<float>(24), 0.1f);
+  // The school day: four periods and a three-day week.
+  const HashID periods[] = {ComputeNameHash("TimeCycle"), ComputeNameHash("TimePeriods")};
+  EXPECT_EQ(CountButesGroups(HashIDPath(2, periods)), 4);
+  const auto* tired = static_cast<const TimePeriodButes*>(
+      FindButesInGroup(HashIDPath(2, periods), 3, ComputeNameHash("TimePeriodButes")));
+  ASSERT_NE(tired, nullptr);
+  EXPECT_STREQ(tired->Name(), "PER_TIRED");
+  EXPECT_EQ(tired->Type(), 3);
+  const auto* week = static_cast<const TimeCycleButes*>(GetDefaultButes(ButesType::TimeCycleButes));
+  ASSERT_NE(week, nullptr);
+  EXPECT_EQ(week->DaysInCycle(), 3);
   ResetButesState();
 }
 

@@ -125,8 +125,7 @@ TEST_F(PresentationStateConditionTest, Buttons) {
          s.locked = true;
        }),
        false},
-      {"button 7 shares button 1's exception", "ButtonState", Words({7, 0}),
-       With([](StandIns& s) {
+      {"button 7 shares button 1's exception", "ButtonState", Words({7, 0}), With([](StandIns& s) {
          s.down[7] = true;
          s.locked = true;
          s.excepted[2] = true;
@@ -137,8 +136,7 @@ TEST_F(PresentationStateConditionTest, Buttons) {
          s.locked = true;
        }),
        true},
-      {"button 9 is read without the lock", "ButtonState", Words({9, 0}),
-       With([](StandIns& s) {
+      {"button 9 is read without the lock", "ButtonState", Words({9, 0}), With([](StandIns& s) {
          s.down[9] = true;
          s.locked = true;
        }),
@@ -153,49 +151,80 @@ TEST_F(PresentationStateConditionTest, CameraAndHud) {
        true},
       {"another camera", "CameraDesired", Words({4}), nullptr, false},
       {"active kind", "CameraActive", Words({3}), With([](StandIns& s) { s.active = 3; }), true},
-      {"reset with a desired camera", "CameraDesiredReset", {}, With([](StandIns& s) {
+      {"reset with a desired camera",
+       "CameraDesiredReset",
+       {},
+       With([](StandIns& s) {
          s.reset = true;
          s.desired = 2;
        }),
        true},
-      {"reset while the desired camera is 0", "CameraDesiredReset", {},
-       With([](StandIns& s) { s.reset = true; }), false},
+      {"reset while the desired camera is 0",
+       "CameraDesiredReset",
+       {},
+       With([](StandIns& s) { s.reset = true; }),
+       false},
       {"player has control", "CameraLocked", {}, nullptr, false},
-      {"player without control", "CameraLocked", {},
-       With([](StandIns& s) { s.control = false; }), true},
-      {"scripted change allowed", "CameraAllowScriptedChange", {},
-       With([](StandIns& s) { s.scripted = true; }), true},
+      {"player without control",
+       "CameraLocked",
+       {},
+       With([](StandIns& s) { s.control = false; }),
+       true},
+      {"scripted change allowed",
+       "CameraAllowScriptedChange",
+       {},
+       With([](StandIns& s) { s.scripted = true; }),
+       true},
       {"blending", "CameraBlending", {}, With([](StandIns& s) { s.blending = true; }), true},
       {"fading", "CameraFading", {}, With([](StandIns& s) { s.fade = 2; }), true},
-      {"faded to black is not fading", "CameraFading", {},
-       With([](StandIns& s) { s.fade = 1; }), false},
-      {"widescreen", "CameraInWidescreen", {}, With([](StandIns& s) { s.widescreen = true; }),
+      {"faded to black is not fading",
+       "CameraFading",
+       {},
+       With([](StandIns& s) { s.fade = 1; }),
+       false},
+      {"widescreen",
+       "CameraInWidescreen",
+       {},
+       With([](StandIns& s) { s.widescreen = true; }),
        true},
       {"radar shown", "HudComponentVisible", Words({11}),
        With([](StandIns& s) { s.visible[11] = true; }), true},
       {"radar hidden", "HudComponentVisible", Words({11}), nullptr, false},
       {"kind past the table", "HudComponentVisible", Words({48}), nullptr, false},
       {"negative kind", "HudComponentVisible", Words({static_cast<uint32_t>(-1)}), nullptr, false},
-      {"weapon HUD locked", "WeaponHudLocked", {},
-       With([](StandIns& s) { s.weaponsLocked = true; }), true},
-      {"wheel open", "WeaponHudActive", {}, With([](StandIns& s) { s.wheel = true; }), true},
-      {"wheel open, other name", "WeaponWheelOn", {}, With([](StandIns& s) { s.wheel = true; }),
+      {"weapon HUD locked",
+       "WeaponHudLocked",
+       {},
+       With([](StandIns& s) { s.weaponsLocked = true; }),
        true},
-      {"picture freeze", "IsTakingPictureFreeze", {}, With([](StandIns& s) { s.freeze = true; }),
+      {"wheel open", "WeaponHudActive", {}, With([](StandIns& s) { s.wheel = true; }), true},
+      {"wheel open, other name",
+       "WeaponWheelOn",
+       {},
+       With([](StandIns& s) { s.wheel = true; }),
+       true},
+      {"picture freeze",
+       "IsTakingPictureFreeze",
+       {},
+       With([](StandIns& s) { s.freeze = true; }),
        true},
   });
 }
 
 TEST_F(PresentationStateConditionTest, MissionScheduleClockAndScriptRecords) {
   Run({
-      {"conversation without a ped", "ConversationActive", {},
-       With([](StandIns& s) { s.conversation = true; }), true},
+      {"conversation without a ped",
+       "ConversationActive",
+       {},
+       With([](StandIns& s) { s.conversation = true; }),
+       true},
       {"no conversation", "ConversationActive", {}, nullptr, false},
       {"errand done once", "ErrandCond", Words({3}), With([](StandIns& s) { s.errands = 1; }),
        true},
       {"errand never done", "ErrandCond", Words({3}), nullptr, false},
-      {"last mission in the primary slot", "LastMission", Words({kYard, 1, static_cast<uint32_t>(-2)}),
-       With([](StandIns& s) { s.running[0] = 2; }), true},
+      {"last mission in the primary slot", "LastMission",
+       Words({kYard, 1, static_cast<uint32_t>(-2)}), With([](StandIns& s) { s.running[0] = 2; }),
+       true},
       {"named mission only in the secondary slot", "LastMission",
        Words({kYard, 1, static_cast<uint32_t>(-2)}), With([](StandIns& s) { s.running[1] = 2; }),
        false},
@@ -219,11 +248,9 @@ TEST_F(PresentationStateConditionTest, MissionScheduleClockAndScriptRecords) {
       {"ten minutes before the 9:00 period", "PeriodCond",
        Words({1, 10, static_cast<uint32_t>(-1), 0}),
        With([](StandIns& s) { s.clock = 8 * 60 + 50; }), true},
-      {"after the period's end", "PeriodCond",
-       Words({1, 10, static_cast<uint32_t>(-1), 0}),
+      {"after the period's end", "PeriodCond", Words({1, 10, static_cast<uint32_t>(-1), 0}),
        With([](StandIns& s) { s.clock = 10 * 60; }), false},
-      {"only the first 30 minutes", "PeriodCond",
-       Words({1, 0, 30, 0}),
+      {"only the first 30 minutes", "PeriodCond", Words({1, 0, 30, 0}),
        With([](StandIns& s) { s.clock = 9 * 60 + 40; }), false},
       {"day 9 is the week's day 2", "DayCond", Words({2, 1}), With([](StandIns& s) { s.day = 9; }),
        true},
@@ -232,8 +259,7 @@ TEST_F(PresentationStateConditionTest, MissionScheduleClockAndScriptRecords) {
       {"passed mission", "MissionCond", Words({kYard, static_cast<uint32_t>(-2)}),
        With([](StandIns& s) { s.passed[2] = true; }), true},
       {"running mission stands for its name", "MissionCond",
-       Words({ComputeNameHash("CurrentMission"), static_cast<uint32_t>(-2)}),
-       With([](StandIns& s) {
+       Words({ComputeNameHash("CurrentMission"), static_cast<uint32_t>(-2)}), With([](StandIns& s) {
          s.current = 1;
          s.passed[1] = true;
        }),
@@ -260,10 +286,9 @@ TEST_F(PresentationStateConditionTest, HeapRecordsCarryTheirDefaultsAndNames) {
     uint32_t offset;
     int32_t value;
   };
-  const Case cases[] = {{"CameraDesired", 4, 1},  {"LastMission", 8, 1},
-                        {"LastMission", 12, -2},  {"MissionUnlocked", 8, -2},
-                        {"ClassSkipped", 4, 1},   {"PeriodCond", 12, -1},
-                        {"PeriodCond", 16, -1},   {"MissionCond", 8, -2}};
+  const Case cases[] = {{"CameraDesired", 4, 1},    {"LastMission", 8, 1},  {"LastMission", 12, -2},
+                        {"MissionUnlocked", 8, -2}, {"ClassSkipped", 4, 1}, {"PeriodCond", 12, -1},
+                        {"PeriodCond", 16, -1},     {"MissionCond", 8, -2}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.kind);
     const TrackRegistryEntry* e = gConditionRegistry.Find(ComputeNameHash(c.kind));

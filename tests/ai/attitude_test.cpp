@@ -71,16 +71,16 @@ std::string TwelveLines(const char* first) {
   std::string text = "# from-type rows\n\n";
   text += std::string(first) + "\n";
   for (int i = 1; i < 12; ++i)
-    text +=
-        "Dig, Dig, Dig, Dig, Dig, Dig, Dig, Dig, Dig, Dig, Dig, Dig, Averse\n";
-  text += "Abhor, Abhor, Abhor, Abhor, Abhor, Abhor, Abhor, Abhor, Abhor, Abhor, Abhor, Abhor, Abhor\n";
+    text += "Dig, Dig, Dig, Dig, Dig, Dig, Dig, Dig, Dig, Dig, Dig, Dig, Averse\n";
+  text +=
+      "Abhor, Abhor, Abhor, Abhor, Abhor, Abhor, Abhor, Abhor, Abhor, Abhor, Abhor, Abhor, Abhor\n";
   return text;
 }
 
 TEST_F(AttitudeManagerTest, ReadsTheFileRowsInOrder) {
   Put("Config/Dat/Attitude.dat",
-            TwelveLines("Abhor, Averse, Dispassionate, Dig, Adore, Adore, Adore, Adore, Adore, "
-                        "Adore, Adore, Adore, Averse"));
+      TwelveLines("Abhor, Averse, Dispassionate, Dig, Adore, Adore, Adore, Adore, Adore, "
+                  "Adore, Adore, Adore, Averse"));
   CAttitudeManager::Initialise();
   ASSERT_TRUE(CAttitudeManager::Exists());
   EXPECT_EQ(CAttitudeManager::GetAttitude(0, 0), 0);

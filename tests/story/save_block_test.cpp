@@ -428,3 +428,35 @@ TEST_F(SaveBlockPedTest, NumbersThatAreNotNumbersLeaveThePedAsItWas) {
 }
 
 }  // namespace
+
+namespace {
+
+struct AfterLoad {
+  int models = 0, items = 0, loads = 0;
+  int32_t radarChapter = -1;
+};
+AfterLoad g_after;
+
+TEST_F(SaveBlockTest, ASoundLoadRebuildsTheModelRefreshesAndTellsTheScriptsOnce) {
+  ScopedHooks<SaveBlockGameHooks> game{SaveBlockGameHooks{}};
+  SaveBlockGameHooks h;
+  h.rebuildPlayerModel = [] { ++g_after.models; };
+  h.refreshFrontEndItems = [] { ++g_after.items; };
+  h.refreshRadarMapMode = [](int32_t chapter) { g_after.radarChapter = chapter; };
+  h.handleLoadGame = [] { ++g_after.loads; };
+  SetSaveBlockGameHooks(h);
+  g_after = {};
+  g_player.chapter = 2;
+  std::vector<uint8_t> b = Compose();
+  ASSERT_TRUE(DistributeSaveBlock(b.data()));
+  EXPECT_EQ(g_after.models, 1);
+  EXPECT_EQ(g_after.items, 1);
+  EXPECT_EQ(g_after.radarChapter, 2);
+  EXPECT_EQ(g_after.loads, 1);
+  b[kSaveTailAt] = 1;  // damaged: nothing restored, nobody told
+  EXPECT_FALSE(DistributeSaveBlock(b.data()));
+  EXPECT_EQ(g_after.loads, 1);
+  EXPECT_EQ(g_after.models, 1);
+}
+
+}  // namespace

@@ -8,13 +8,16 @@
 #include <string>
 #include <vector>
 
+#include "acttree/nodes/butes_tree.h"
 #include "gameplay/game_clock.h"
+#include "story/story_state.h"
+#include "tests/acttree/act_test_support.h"
 #include "tests/support/scoped_hooks.h"
 
 namespace {
 
-std::vector<TimePeriodButes> g_periods;
-TimeCycleButes g_cycle{5, "TimeCycle.lur"};
+std::vector<TimePeriodRecord> g_periods;
+TimeCycleRecord g_cycle{5, "TimeCycle.lur"};
 std::vector<std::string> g_calls;
 
 class SchoolScheduleTest : public ::testing::Test {
@@ -32,10 +35,14 @@ class SchoolScheduleTest : public ::testing::Test {
                  {"PER_TIRED", "F_TiredStart", "F_TiredEnd", 23, 0, 6, 0, 3}};
     SchoolScheduleButesHooks b;
     b.periodCount = [] { return static_cast<int32_t>(g_periods.size()); };
-    b.period = [](int32_t i) -> const TimePeriodButes* {
-      return &g_periods[static_cast<size_t>(i)];
+    b.period = [](int32_t i, TimePeriodRecord* out) {
+      *out = g_periods[static_cast<size_t>(i)];
+      return true;
     };
-    b.cycle = []() -> const TimeCycleButes* { return &g_cycle; };
+    b.cycle = [](TimeCycleRecord* out) {
+      *out = g_cycle;
+      return true;
+    };
     SetSchoolScheduleButesHooks(b);
     SchoolScheduleScriptHooks s;
     s.callFunction = [](const char* script, const char* fn) {
@@ -89,9 +96,10 @@ TEST_F(SchoolScheduleTest, WindowsBeforeAndAfterTheStart) {
 
 TEST_F(SchoolScheduleTest, LengthsAndMinutesLeftWrapOverMidnight) {
   g_periods[3] = {"PER_TIRED", nullptr, nullptr, 22, 0, 6, 0, 3};
+  g_periods[0].endHour = 8;
+  CSchoolPeriodSchedule::Build();  // the schedule keeps copies
   EXPECT_EQ(CSchoolPeriodSchedule::GetPeriodLength(3), 480);
   EXPECT_EQ(CSchoolPeriodSchedule::GetPeriodLength(1), 150);
-  g_periods[0].endHour = 8;
   At(9, 0);
   EXPECT_EQ(CSchoolPeriodSchedule::GetMinutesUntilEnd(0), 1380);
   EXPECT_EQ(CSchoolPeriodSchedule::GetMinutesUntilEnd(1), 150);
@@ -128,6 +136,7 @@ TEST_F(SchoolScheduleTest, NextClassDoesNotWrapAndDaysFollowTheCycle) {
   EXPECT_EQ(CSchoolPeriodSchedule::s_current, 2);
   EXPECT_EQ(CSchoolPeriodSchedule::FindNextClassPeriod(), 3);
   g_periods[3].type = 0;
+  CSchoolPeriodSchedule::Build();
   EXPECT_EQ(CSchoolPeriodSchedule::FindNextClassPeriod(), -1);
   CSchoolPeriodSchedule::s_dayCounter = 7;
   EXPECT_TRUE(CSchoolPeriodSchedule::IsDay(2, true));
@@ -149,6 +158,120 @@ TEST_F(SchoolScheduleTest, NoPeriodsMeansNothingHappens) {
   EXPECT_EQ(CSchoolPeriodSchedule::s_dayCounter, 0);
   EXPECT_EQ(CSchoolPeriodSchedule::GetPeriodType(-1), 0);
   EXPECT_FALSE(CSchoolPeriodSchedule::IsCurfew());
+}
+
+TEST_F(SchoolScheduleTest, ARebuiltAttributeTreeRebuildsTheSchedule) {
+  ResetSchoolScheduleState();
+  static int added = 0, removed = 0;
+  added = removed = 0;
+  SchoolScheduleButesHooks b = GetSchoolScheduleButesHooks();
+  b.addReloadCallback = [](void (*f)(void*)) {
+    added += f == CSchoolPeriodSchedule::OnButesReload;
+  };
+  b.removeReloadCallback = [](void (*f)(void*)) {
+    removed += f == CSchoolPeriodSchedule::OnButesReload;
+  };
+  SetSchoolScheduleButesHooks(b);
+  CSchoolPeriodSchedule::Build();
+  CSchoolPeriodSchedule::Build();
+  EXPECT_EQ(added, 1) << "registered once";
+  g_periods.pop_back();
+  CSchoolPeriodSchedule::OnButesReload(nullptr);
+  EXPECT_EQ(removed, 1);
+  EXPECT_EQ(added, 2);
+  EXPECT_EQ(CSchoolPeriodSchedule::GetCount(), 3);
+  CSchoolPeriodSchedule::Shutdown();
+  EXPECT_EQ(removed, 2);
+  EXPECT_EQ(CSchoolPeriodSchedule::GetCount(), 0);
+}
+
+// The periods and the week cycle read from the attribute tree's own sets.
+class SchoolScheduleTreeTest : public ActTreeTest {
+ protected:
+  ScopedInstall<InstallStoryHooks, GameClockStoryHooks, IplLoaderMissionHooks, MissionCameraHooks,
+                MissionPresentationHooks, MissionWorldHooks, GameCompletionHooks,
+                SchoolScheduleButesHooks>
+      story_;
+  ScopedHooks<SchoolScheduleScriptHooks> script_{SchoolScheduleScriptHooks{}};
+  void SetUp() override {
+    ActTreeTest::SetUp();
+    ResetGameClockState();
+    ResetSchoolScheduleState();
+    g_calls.clear();
+  }
+  void TearDown() override {
+    ResetSchoolScheduleState();
+    ResetButesTree();
+    ResetGameClockState();
+    ActTreeTest::TearDown();
+  }
+};
+
+TEST_F(SchoolScheduleTreeTest, PeriodsComeFromTheTimeCycleGroupWithTheirDefaults) {
+  ActTreeWriter w;
+  const int cycle =
+      w.AddTemplate("TimeCycleButes", {ActPatch::U32(24, 3), ActPatch::Text(28, "Timetable.lur")});
+  // The night keeps its default functions; the day names its start and none at its end.
+  const int night =
+      w.AddTemplate("TimePeriodButes", {ActPatch::Text(24, "PER_NIGHT"), ActPatch::U32(36, 22),
+                                        ActPatch::U32(44, 6), ActPatch::U32(52, 3)});
+  const int day = w.AddTemplate(
+      "TimePeriodButes",
+      {ActPatch::Text(24, "PER_DAY"), ActPatch::Text(28, "F_DayStart"), ActPatch::U32(32, 0),
+       ActPatch::U32(36, 6), ActPatch::U32(40, 15), ActPatch::U32(44, 22), ActPatch::U32(52, 1)});
+  w.SetRoot(ActNodeSpec::Bank("GlobalsBank")
+                .Add(ActNodeSpec::Playable("Globals").Plays(cycle).Add(
+                    ActNodeSpec::Bank("TimeCycle")
+                        .Add(ActNodeSpec::Bank("TimePeriods")
+                                 .Add(ActNodeSpec::Leaf("Night").Plays(night))
+                                 .Add(ActNodeSpec::Leaf("Day").Plays(day))))));
+  ASSERT_NE(Load(w.Build()), nullptr);
+  BuildGlobalButes();
+  SchoolScheduleScriptHooks s;
+  s.callFunction = [](const char* script, const char* fn) {
+    g_calls.push_back(std::string(script ? script : "-") + ":" + fn);
+  };
+  SetSchoolScheduleScriptHooks(s);
+
+  CSchoolPeriodSchedule::Build();
+  ASSERT_EQ(CSchoolPeriodSchedule::GetCount(), 2);
+  EXPECT_EQ(CSchoolPeriodSchedule::FindPeriod("PER_DAY"), 1);
+  EXPECT_STREQ(CSchoolPeriodSchedule::s_periods[0].startFunction, "F_Start");
+  EXPECT_STREQ(CSchoolPeriodSchedule::s_periods[0].endFunction, "F_End");
+  EXPECT_EQ(CSchoolPeriodSchedule::s_periods[1].endFunction, nullptr);
+  int32_t h = 0, m = 0;
+  CSchoolPeriodSchedule::GetStartTime(1, &h, &m);
+  EXPECT_EQ(h * 100 + m, 615);
+  EXPECT_EQ(CSchoolPeriodSchedule::GetPeriodType(0), 3);
+  EXPECT_EQ(CSchoolPeriodSchedule::GetPeriodLength(0), 480);
+
+  // Noon: the night (current at the reset) ends, the day starts.
+  CGameClock::s_hours = 12;
+  CSchoolPeriodSchedule::Update();
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"Timetable.lur:F_End", "Timetable.lur:F_DayStart"}));
+  CSchoolPeriodSchedule::s_dayCounter = 4;
+  EXPECT_TRUE(CSchoolPeriodSchedule::IsDay(1, true)) << "a three-day cycle";
+  const ButesCallback* c = ButesCallbackList();
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->function, CSchoolPeriodSchedule::OnButesReload);
+  CSchoolPeriodSchedule::Shutdown();
+  EXPECT_EQ(ButesCallbackList(), nullptr);
+}
+
+TEST_F(SchoolScheduleTreeTest, WithoutTheGroupThereAreNoPeriodsAndTheCycleIsDefault) {
+  BuildGlobalButes();
+  CSchoolPeriodSchedule::Build();
+  EXPECT_EQ(CSchoolPeriodSchedule::GetCount(), 0);
+  CSchoolPeriodSchedule::s_dayCounter = 7;
+  EXPECT_TRUE(CSchoolPeriodSchedule::IsDay(7, true)) << "no cycle set: every day its own";
+  TimePeriodButes defaults;
+  EXPECT_STREQ(defaults.StartFunction(), "F_Start");
+  EXPECT_EQ(defaults.Name(), nullptr);
+  EXPECT_EQ(defaults.EndHour(), 24);
+  TimeCycleButes cycle;
+  EXPECT_EQ(cycle.DaysInCycle(), 5);
+  EXPECT_STREQ(cycle.Script(), "STimeCycle.lua");
+  EXPECT_STREQ(cycle.MissedCurfewFunction(), "F_MissedCurfew");
 }
 
 }  // namespace

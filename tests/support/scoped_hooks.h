@@ -695,6 +695,9 @@ template <>
 struct HookTable<SaveBlockPlayerHooks>
     : GetSetHookTable<SaveBlockPlayerHooks, GetSaveBlockPlayerHooks, SetSaveBlockPlayerHooks> {};
 template <>
+struct HookTable<SaveBlockGameHooks>
+    : GetSetHookTable<SaveBlockGameHooks, GetSaveBlockGameHooks, SetSaveBlockGameHooks> {};
+template <>
 struct HookTable<SaveGameMgrHooks>
     : GetSetHookTable<SaveGameMgrHooks, GetSaveGameMgrHooks, SetSaveGameMgrHooks> {};
 template <>

@@ -1,5 +1,8 @@
 #include "tools/lib/demo_act_trees.h"
 
+#include <cstdint>
+#include <utility>
+
 #include "tools/lib/act_tree_writer.h"
 #include "tools/lib/img_archive_writer.h"
 
@@ -13,10 +16,29 @@ std::vector<uint8_t> GlobalsTree() {
   const int pellet = w.AddTemplate("ProjectileButes", {ActPatch::F32(24, 0.1f)});
   const int slingshot =
       w.AddTemplate("ObjectButes", {ActPatch::U32(24, 1), ActPatch::Text(80, "Pellet")});
+  // The school day: a three-day week and four periods covering the day (the
+  // night runs over midnight; the timetable script's functions are named).
+  const int cycle = w.AddTemplate("TimeCycleButes", {ActPatch::U32(24, 3)});
+  struct Period {
+    const char* name;
+    uint32_t startHour, startMinute, endHour, endMinute, type;
+  };
+  const Period periods[] = {{"PER_MORNING", 7, 0, 11, 30, 1},
+                            {"PER_LUNCH", 11, 30, 13, 0, 2},
+                            {"PER_AFTERNOON", 13, 0, 23, 0, 1},
+                            {"PER_TIRED", 23, 0, 7, 0, 3}};
+  ActNodeSpec timePeriods = ActNodeSpec::Bank("TimePeriods");
+  for (const Period& p : periods)
+    timePeriods.Add(ActNodeSpec::Leaf(p.name).Plays(w.AddTemplate(
+        "TimePeriodButes", {ActPatch::Text(24, p.name), ActPatch::U32(36, p.startHour),
+                            ActPatch::U32(40, p.startMinute), ActPatch::U32(44, p.endHour),
+                            ActPatch::U32(48, p.endMinute), ActPatch::U32(52, p.type)})));
   w.SetRoot(ActNodeSpec::Bank("GlobalsBank")
                 .Add(ActNodeSpec::Playable("Globals")
                          .Plays(objects)
                          .Plays(projectiles)
+                         .Plays(cycle)
+                         .Add(ActNodeSpec::Bank("TimeCycle").Add(std::move(timePeriods)))
                          .Add(ActNodeSpec::Bank("Weapons")
                                   .Add(ActNodeSpec::Bank("Projectiles")
                                            .Add(ActNodeSpec::Leaf("Pellet").Plays(pellet)))
