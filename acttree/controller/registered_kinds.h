@@ -152,3 +152,4 @@ class ConditionGroupCondition : public ConditionGroupBase {
 #include "acttree/conditions/vehicle_conditions.h"
 #include "acttree/conditions/group_conditions.h"
 #include "acttree/conditions/combat_conditions.h"
+#include "acttree/conditions/social_conditions.h"

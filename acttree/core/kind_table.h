@@ -809,14 +809,14 @@
   X(CanRecruitTarget, ConditionCanRecruitTarget, ConditionBaseImage, 4)                            \
   X(ShouldSocialize, ConditionShouldSocialize, ConditionBaseImage, 4)                              \
   X(IsSocialTarget, ConditionIsSocialTarget, ConditionBaseImage, 4)                                \
-  X(SocialAnimIs, ConditionSocialAnimIs, ConditionBaseImage, 4)                                    \
-  X(SocialEmotionIs, ConditionSocialEmotionIs, ConditionBaseImage, 4)                              \
-  X(HumiliationGroupIs, ConditionHumiliationGroupIs, ConditionBaseImage, 4)                        \
-  X(IsSocializing, ConditionIsSocializing, ConditionBaseImage, 4)                                  \
+  X(SocialAnimIs, ConditionSocialAnimIs, ConditionIntImage, 8)                                     \
+  X(SocialEmotionIs, ConditionSocialEmotionIs, ConditionIntImage, 8)                               \
+  X(HumiliationGroupIs, ConditionHumiliationGroupIs, ConditionIntImage, 8)                         \
+  X(IsSocializing, ConditionIsSocializing, ConditionByteImage, 8)                                  \
   X(IsSocializingWithPlayer, ConditionIsSocializingWithPlayer, ConditionBaseImage, 4)              \
   X(IsWantingToSocialize, ConditionIsWantingToSocialize, ConditionBaseImage, 4)                    \
-  X(IsEmotionTowardsTarget, ConditionIsEmotionTowardsTarget, ConditionBaseImage, 4)                \
-  X(IsEmotionTowardsPlayer, ConditionIsEmotionTowardsPlayer, ConditionBaseImage, 4)                \
+  X(IsEmotionTowardsTarget, ConditionIsEmotionTowardsTarget, ConditionIntImage, 8)                 \
+  X(IsEmotionTowardsPlayer, ConditionIsEmotionTowardsPlayer, ConditionIntImage, 8)                 \
   X(IsSocialStateWait, ConditionIsSocialStateWait, ConditionBaseImage, 4)                          \
   X(IsSocialStateAct, ConditionIsSocialStateAct, ConditionBaseImage, 4)                            \
   X(IsSocialInitialReaction, ConditionIsSocialInitialReaction, ConditionBaseImage, 4)              \
@@ -830,8 +830,8 @@
   X(SocialTypeGEN, ConditionSocialTypeGEN, ConditionBaseImage, 4)                                  \
   X(SocialTypeOLD, ConditionSocialTypeOLD, ConditionBaseImage, 4)                                  \
   X(SocialTypeNERDGIRL, ConditionSocialTypeNERDGIRL, ConditionBaseImage, 4)                        \
-  X(IsKissCount, ConditionIsKissCount, ConditionBaseImage, 4)                                      \
-  X(TimeOfLastSocialAction, ConditionTimeOfLastSocialAction, ConditionBaseImage, 4)                \
+  X(IsKissCount, ConditionIsKissCount, ConditionIntCompareImage, 12)                               \
+  X(TimeOfLastSocialAction, ConditionTimeOfLastSocialAction, ConditionIntCompareImage, 12)         \
   X(IsTargetBusySocializing, ConditionIsTargetBusySocializing, ConditionBaseImage, 4)              \
   X(HaveIAssaultedTargetPed, ConditionHaveIAssaultedTargetPed, ConditionBaseImage, 4)              \
   X(HaveIHarassedTargetPed, ConditionHaveIHarassedTargetPed, ConditionBaseImage, 4)                \
@@ -887,8 +887,8 @@
   X(IsScenarioPed, ConditionIsScenarioPed, ConditionBaseImage, 4)                                  \
   X(HasCompletedScenarioObj, ConditionHasCompletedScenarioObj, ConditionBaseImage, 4)              \
   X(SocialScriptCallback, ConditionSocialScriptCallback, ConditionBaseImage, 4)                    \
-  X(UseSocialOverride, ConditionUseSocialOverride, ConditionBaseImage, 4)                          \
-  X(PlayerUseSocialOverride, ConditionPlayerUseSocialOverride, ConditionBaseImage, 4)              \
+  X(UseSocialOverride, ConditionUseSocialOverride, ConditionIntImage, 8)                           \
+  X(PlayerUseSocialOverride, ConditionPlayerUseSocialOverride, ConditionIntImage, 8)               \
   X(SocialActionInterrupted, ConditionSocialActionInterrupted, ConditionBaseImage, 4)              \
   X(CanGetOffVehicleHereLeft, ConditionCanGetOffVehicleHereLeft, ConditionBaseImage, 4)            \
   X(CanGetOffVehicleHere, ConditionCanGetOffVehicleHere, ConditionBaseImage, 4)                    \

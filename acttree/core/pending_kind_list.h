@@ -577,35 +577,6 @@
   X(ConditionFindSnow)                    \
   X(ConditionIsAllyLeader)                \
   X(ConditionIsAllyFollower)              \
-  X(ConditionShouldSocialize)             \
-  X(ConditionIsSocialTarget)              \
-  X(ConditionSocialAnimIs)                \
-  X(ConditionSocialEmotionIs)             \
-  X(ConditionHumiliationGroupIs)          \
-  X(ConditionIsSocializing)               \
-  X(ConditionIsSocializingWithPlayer)     \
-  X(ConditionIsWantingToSocialize)        \
-  X(ConditionIsEmotionTowardsTarget)      \
-  X(ConditionIsEmotionTowardsPlayer)      \
-  X(ConditionIsSocialStateWait)           \
-  X(ConditionIsSocialStateAct)            \
-  X(ConditionIsSocialInitialReaction)     \
-  X(ConditionIsSocialInitialAction)       \
-  X(ConditionIsReadyToBeKissed)           \
-  X(ConditionSocialTypeFAT)               \
-  X(ConditionSocialTypeGIRL)              \
-  X(ConditionSocialTypeZELKO)             \
-  X(ConditionSocialTypeNERD)              \
-  X(ConditionSocialTypeAUTH)              \
-  X(ConditionSocialTypeGEN)               \
-  X(ConditionSocialTypeOLD)               \
-  X(ConditionSocialTypeNERDGIRL)          \
-  X(ConditionIsKissCount)                 \
-  X(ConditionTimeOfLastSocialAction)      \
-  X(ConditionIsTargetBusySocializing)     \
-  X(ConditionHaveIAssaultedTargetPed)     \
-  X(ConditionHaveIHarassedTargetPed)      \
-  X(ConditionHaveIDismissedTargetPed)     \
   X(ConditionIsStimulusPriority)          \
   X(ConditionBikeIsLocked)                \
   X(ConditionBikeIsUpright)               \
@@ -626,10 +597,6 @@
   X(ConditionHasRangedWeapon)             \
   X(ConditionHasTXDLoaded)                \
   X(ConditionPedSphereHit)                \
-  X(ConditionSocialScriptCallback)        \
-  X(ConditionUseSocialOverride)           \
-  X(ConditionPlayerUseSocialOverride)     \
-  X(ConditionSocialActionInterrupted)     \
   X(ConditionCanGetOffVehicleHereLeft)    \
   X(ConditionCanGetOffVehicleHere)        \
   X(ConditionCanGetOnVehicleHere)         \
@@ -638,7 +605,6 @@
   X(ConditionTestRequiredGiftType)        \
   X(ConditionTestFutureGiftType)          \
   X(ConditionIsPowerSliding)              \
-  X(ConditionShouldAllowApology)          \
   X(ConditionBeamLateralDeviation)        \
   X(ConditionBeamLateralPosition)         \
   X(ConditionWeaponFlags)                 \

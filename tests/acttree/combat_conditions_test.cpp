@@ -73,10 +73,20 @@ TEST_F(CombatConditionTest, TargetRecordTests) {
     bool expected;
   } cases[] = {
       {"no target", "InAttackCone", {}, [] { g_record.cone = true; }, false},
-      {"in the cone", "InAttackCone", {}, [&] { me.target = E(other), g_record.cone = true; }, true},
-      {"prop target has no cone", "InAttackCone", {},
-       [&] { me.target = &prop, g_record.cone = true; }, false},
-      {"line clear", "LineOfFireClear", {0}, [&] { me.target = E(other), g_record.lineClear = true; },
+      {"in the cone",
+       "InAttackCone",
+       {},
+       [&] { me.target = E(other), g_record.cone = true; },
+       true},
+      {"prop target has no cone",
+       "InAttackCone",
+       {},
+       [&] { me.target = &prop, g_record.cone = true; },
+       false},
+      {"line clear",
+       "LineOfFireClear",
+       {0},
+       [&] { me.target = E(other), g_record.lineClear = true; },
        true},
       {"line blocked", "LineOfFireClear", {1}, [&] { me.target = E(other); }, false},
       {"no target, no line", "LineOfFireClear", {0}, [] { g_record.lineClear = true; }, false},
@@ -84,10 +94,16 @@ TEST_F(CombatConditionTest, TargetRecordTests) {
       {"token missing", "FightToken", {}, [&] { me.target = E(other); }, false},
       {"props keep no tokens", "FightToken", {}, [&] { me.target = &prop; }, true},
       {"no target, no token", "FightToken", {}, [] { g_record.token = true; }, false},
-      {"semaphore free", "CheckTargetSemaphore", {},
-       [&] { me.target = E(other), g_record.semaphore = true; }, true},
-      {"semaphore of a prop", "CheckTargetSemaphore", {},
-       [&] { me.target = &prop, g_record.semaphore = true; }, false},
+      {"semaphore free",
+       "CheckTargetSemaphore",
+       {},
+       [&] { me.target = E(other), g_record.semaphore = true; },
+       true},
+      {"semaphore of a prop",
+       "CheckTargetSemaphore",
+       {},
+       [&] { me.target = &prop, g_record.semaphore = true; },
+       false},
   };
   for (const Case& c : cases) {
     me.target = nullptr;
@@ -228,11 +244,10 @@ TEST_F(CombatConditionTest, StrafingByFlags) {
 }
 
 TEST_F(CombatConditionTest, WithoutAPedAllAreFalse) {
-  for (const char* kind :
-       {"InAttackCone", "LineOfFireClear", "FightToken", "CheckTargetSemaphore", "AttackPhase",
-        "HaveIAttacked", "CollisionStart", "HitReactionEnd", "WeaponLastHitBy",
-        "IsHealthAtHumiliationLevel", "ProjectileThreat", "DetectGrenade", "DetectProjectile",
-        "IsStrafing"}) {
+  for (const char* kind : {"InAttackCone", "LineOfFireClear", "FightToken", "CheckTargetSemaphore",
+                           "AttackPhase", "HaveIAttacked", "CollisionStart", "HitReactionEnd",
+                           "WeaponLastHitBy", "IsHealthAtHumiliationLevel", "ProjectileThreat",
+                           "DetectGrenade", "DetectProjectile", "IsStrafing"}) {
     cond_test::Stored c(kind, {});
     ActionContext none;
     ASSERT_TRUE(c.condition) << kind;

@@ -11,6 +11,7 @@
 // gets its line below.
 #include "acttree/conditions/ai_condition_hooks.h"
 #include "acttree/conditions/combat_condition_hooks.h"
+#include "acttree/conditions/social_condition_hooks.h"
 #include "acttree/conditions/condition_hooks.h"
 #include "acttree/controller/animation_tracks.h"
 #include "acttree/conditions/ped_condition_hooks.h"
@@ -148,6 +149,9 @@ struct HookTable<ConditionPlaceHooks>
 template <>
 struct HookTable<ConditionCombatHooks>
     : GetSetHookTable<ConditionCombatHooks, GetConditionCombatHooks, SetConditionCombatHooks> {};
+template <>
+struct HookTable<ConditionSocialHooks>
+    : GetSetHookTable<ConditionSocialHooks, GetConditionSocialHooks, SetConditionSocialHooks> {};
 
 template <>
 struct HookTable<ButesResolveHooks>
