@@ -67,11 +67,11 @@ bool IsSocialTypeOld(CPed* ped) {
 
 #define ACT_DEFAULTS(cls) cls::cls()
 // A test of the ped's social record.
-#define ACT_SOCIAL_TEST(cls, test)                    \
-  ACT_DEFAULTS(cls) {}                                \
-  bool cls::Evaluate(ActionContext* c) {              \
+#define ACT_SOCIAL_TEST(cls, test)                           \
+  ACT_DEFAULTS(cls) {}                                       \
+  bool cls::Evaluate(ActionContext* c) {                     \
     PedSocialFacts* f = SocialFactsOf(c ? c->Ped : nullptr); \
-    return f && (test);                               \
+    return f && (test);                                      \
   }
 #define ACT_INT_PARAM Param<int32_t>(offsetof(ConditionIntImage, value))
 #define ACT_INT_DEFAULTS(cls, v) \
@@ -196,13 +196,13 @@ bool OneOf(int32_t v, std::initializer_list<int32_t> set) {
 #define ACT_SOCIAL_TYPE(cls, test)       \
   ACT_DEFAULTS(cls) {}                   \
   bool cls::Evaluate(ActionContext* c) { \
-    SocialBody b{};                          \
+    SocialBody b{};                      \
     return BodyOf(c, &b) && (test);      \
   }
 
 ACT_SOCIAL_TYPE(ConditionSocialTypeFAT, b.size == kSizeFat && !b.old)
-ACT_SOCIAL_TYPE(ConditionSocialTypeGIRL, b.female && b.size != kSizeFat && b.size != kSizeHuge &&
-                                             !b.old && b.faction != 1)
+ACT_SOCIAL_TYPE(ConditionSocialTypeGIRL,
+                b.female&& b.size != kSizeFat && b.size != kSizeHuge && !b.old && b.faction != 1)
 ACT_SOCIAL_TYPE(ConditionSocialTypeZELKO,
                 OneOf(b.faction, {2, 3, 4, 11}) && !b.female && b.size != kSizeFat)
 ACT_SOCIAL_TYPE(ConditionSocialTypeNERD, b.faction == 1 && !b.female && b.size != kSizeFat)
@@ -284,12 +284,12 @@ bool ConditionIsTargetBusySocializing::Evaluate(ActionContext* c) {
   return f && f->SocialState != 0 && f->SocialPartner && Busy(SocialFactsOf(f->SocialPartner));
 }
 
-#define ACT_TARGET_RECORD(cls, field)                   \
-  ACT_DEFAULTS(cls) {}                                  \
-  bool cls::Evaluate(ActionContext* c) {                \
-    CPed* t = TargetPed(c ? c->Ped : nullptr);          \
-    const PedSocialFacts* f = SocialFactsOf(t);         \
-    return f && f->field == c->Ped;                     \
+#define ACT_TARGET_RECORD(cls, field)           \
+  ACT_DEFAULTS(cls) {}                          \
+  bool cls::Evaluate(ActionContext* c) {        \
+    CPed* t = TargetPed(c ? c->Ped : nullptr);  \
+    const PedSocialFacts* f = SocialFactsOf(t); \
+    return f && f->field == c->Ped;             \
   }
 ACT_TARGET_RECORD(ConditionHaveIAssaultedTargetPed, AssaultedBy)
 ACT_TARGET_RECORD(ConditionHaveIHarassedTargetPed, HarassedBy)

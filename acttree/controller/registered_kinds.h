@@ -153,3 +153,4 @@ class ConditionGroupCondition : public ConditionGroupBase {
 #include "acttree/conditions/group_conditions.h"
 #include "acttree/conditions/combat_conditions.h"
 #include "acttree/conditions/social_conditions.h"
+#include "acttree/conditions/ally_conditions.h"

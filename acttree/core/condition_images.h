@@ -384,3 +384,14 @@ struct ConditionAttackPhaseImage {
   float minRemaining;       // 8: seconds
 };
 static_assert(sizeof(ConditionAttackPhaseImage) == 12);
+
+// --- Perception, ally, gift and conversation conditions ---
+
+struct ConditionIntByteImage {
+  ConditionBaseImage base;  // 0
+  int32_t value;            // 4
+  uint8_t flag;             // 8
+  uint8_t pad[3];
+};
+static_assert(sizeof(ConditionIntByteImage) == 12);
+static_assert(offsetof(ConditionIntByteImage, flag) == 8);

@@ -615,7 +615,7 @@
   X(DistToTarget, ConditionDistToTarget, ConditionFloatImage, 8)                                   \
   X(EngageDistance, ConditionEngageDistance, ConditionTwoBytesImage, 8)                            \
   X(FactionScan, ConditionFactionScan, ConditionFactionScanImage, 16)                              \
-  X(FactionNear, ConditionFactionNear, ConditionBaseImage, 4)                                      \
+  X(FactionNear, ConditionFactionNear, ConditionFloatImage, 8)                                     \
   X(FindTandemHelper, ConditionFindTandemHelper, ConditionBaseImage, 4)                            \
   X(IsTandemHelper, ConditionIsTandemHelper, ConditionBaseImage, 4)                                \
   X(False, ConditionFalse, ConditionBaseImage, 4)                                                  \
@@ -768,7 +768,7 @@
   X(IsTargetOutOfReach, ConditionIsTargetOutOfReach, ConditionTwoFloatsImage, 12)                  \
   X(IsStealthMissionChar, ConditionIsStealthMissionChar, ConditionBaseImage, 4)                    \
   X(Spotted, ConditionSpotted, ConditionBaseImage, 4)                                              \
-  X(WantToBeStealthy, ConditionWantToBeStealthy, ConditionBaseImage, 4)                            \
+  X(WantToBeStealthy, ConditionWantToBeStealthy, ConditionFloatImage, 8)                           \
   X(IsTethered, ConditionIsTethered, ConditionBaseImage, 4)                                        \
   X(IsInsideTether, ConditionIsInsideTether, ConditionBaseImage, 4)                                \
   X(IsTargetInRange, ConditionIsTargetInRange, ConditionTwoIntsImage, 12)                          \
@@ -785,13 +785,13 @@
   X(MissionCanLaunch, ConditionCanLaunchMission, ConditionBaseImage, 4)                            \
   X(CanSecondaryMissionPlay, ConditionCanSecondaryMissionPlay, ConditionSecondaryMissionImage, 12) \
   X(MissionInClass, ConditionInClass, ConditionBaseImage, 4)                                       \
-  X(IsPlayerNearby, ConditionIsPlayerNearby, ConditionBaseImage, 4)                                \
+  X(IsPlayerNearby, ConditionIsPlayerNearby, ConditionFloatImage, 8)                               \
   X(IsHungUp, ConditionIsHungUp, ConditionBaseImage, 4)                                            \
   X(NeedsToDive, ConditionNeedsToDive, ConditionByteImage, 8)                                      \
   X(HasNewAudibleStimulus, ConditionHasNewAudibleStimulus, ConditionIntImage, 8)                   \
   X(TargetProxyProp, ConditionTargetProxyProp, ConditionBaseImage, 4)                              \
   X(CanPropSetUsageState, ConditionCanPropSetUsageState, ConditionBaseImage, 4)                    \
-  X(StealthBehavior, ConditionStealthBehavior, ConditionBaseImage, 4)                              \
+  X(StealthBehavior, ConditionStealthBehavior, ConditionIntImage, 8)                               \
   X(TargetVehicleIs, ConditionTargetVehicleIs, ConditionIntImage, 8)                               \
   X(TargetVehicleIsLastVehicleUsed, ConditionTargetVehicleIsLastVehicleUsed, ConditionBaseImage,   \
     4)                                                                                             \
@@ -836,14 +836,14 @@
   X(HaveIAssaultedTargetPed, ConditionHaveIAssaultedTargetPed, ConditionBaseImage, 4)              \
   X(HaveIHarassedTargetPed, ConditionHaveIHarassedTargetPed, ConditionBaseImage, 4)                \
   X(HaveIDismissedTargetPed, ConditionHaveIDismissedTargetPed, ConditionBaseImage, 4)              \
-  X(IsStimulusPriority, ConditionIsStimulusPriority, ConditionBaseImage, 4)                        \
+  X(IsStimulusPriority, ConditionIsStimulusPriority, ConditionIntCompareImage, 12)                 \
   X(IsStrafing, ConditionIsStrafing, ConditionBaseImage, 4)                                        \
   X(TargetAttacker, ConditionTargetAttacker, ConditionBaseImage, 4)                                \
   X(TargetByType, ConditionTargetByType, ConditionTargetByTypeImage, 12)                           \
   X(BikeIsLocked, ConditionBikeIsLocked, ConditionBaseImage, 4)                                    \
   X(BikeIsUpright, ConditionBikeIsUpright, ConditionBaseImage, 4)                                  \
   X(WillAcceptGift, ConditionWillAcceptGift, ConditionBaseImage, 4)                                \
-  X(PlayerHasRequiredGift, ConditionPlayerHasRequiredGift, ConditionBaseImage, 4)                  \
+  X(PlayerHasRequiredGift, ConditionPlayerHasRequiredGift, ConditionIntByteImage, 12)              \
   X(StatInt, ConditionStatInt, ConditionStatImage, 16)                                             \
   X(StatFloat, ConditionStatFloat, ConditionStatImage, 16)                                         \
   X(CheckTargetSemaphore, ConditionCheckTargetSemaphore, ConditionBaseImage, 4)                    \
@@ -851,11 +851,11 @@
   X(DetectProjectile, ConditionDetectProjectile, ConditionBaseImage, 4)                            \
   X(InTriggerVolumeOfType, ConditionInTriggerVolumeOfType, ConditionIntImage, 8)                   \
   X(IsVehicleInRange, ConditionIsVehicleInRange, ConditionVehicleInRangeImage, 12)                 \
-  X(InGuardRadius, ConditionInGuardRadius, ConditionBaseImage, 4)                                  \
+  X(InGuardRadius, ConditionInGuardRadius, ConditionFloatImage, 8)                                 \
   X(AllyLeaderConditionGroup, ConditionAllyLeaderConditionGroup, ConditionGroupImage, 8)           \
   X(AllyFollowerConditionGroup, ConditionAllyFollowerConditionGroup, ConditionGroupImage, 8)       \
   X(IsMissionActive, ConditionMissionActive, ConditionBaseImage, 4)                                \
-  X(CanAcquireAlly, ConditionCanAcquireAlly, ConditionBaseImage, 4)                                \
+  X(CanAcquireAlly, ConditionCanAcquireAlly, ConditionByteImage, 8)                                \
   X(Steering, ConditionSteering, ConditionBaseImage, 4)                                            \
   X(SteeringFraction, ConditionSteeringFraction, ConditionBaseImage, 4)                            \
   X(CheckWeather, ConditionCheckWeatherType, ConditionIntImage, 8)                                 \
@@ -870,8 +870,8 @@
   X(IsPlayerTired, ConditionIsPlayerTired, ConditionBaseImage, 4)                                  \
   X(TargetColliding, ConditionTargetColliding, ConditionBaseImage, 4)                              \
   X(PedInConversation, ConditionPedInConversation, ConditionBaseImage, 4)                          \
-  X(PedConversationStatus, ConditionPedConversationStatus, ConditionBaseImage, 4)                  \
-  X(PedConversationMood, ConditionPedConversationMood, ConditionBaseImage, 4)                      \
+  X(PedConversationStatus, ConditionPedConversationStatus, ConditionIntImage, 8)                   \
+  X(PedConversationMood, ConditionPedConversationMood, ConditionIntImage, 8)                       \
   X(CanPathToEntity, CanPathToEntityCond, ConditionTwoBytesImage, 8)                               \
   X(IsPatrolPed, ConditionIsPatrolPed, ConditionBaseImage, 4)                                      \
   X(PlayerIsInStealthProp, ConditionPlayerIsInStealthProp, ConditionBaseImage, 4)                  \
@@ -895,8 +895,8 @@
   X(CanGetOnVehicleHere, ConditionCanGetOnVehicleHere, ConditionBaseImage, 4)                      \
   X(CanGetOnVehicleLeftSide, ConditionCanGetOnVehicleLeftSide, ConditionBaseImage, 4)              \
   X(CanGetOnVehicleRightSide, ConditionCanGetOnVehicleRightSide, ConditionBaseImage, 4)            \
-  X(TestRequiredGiftType, ConditionTestRequiredGiftType, ConditionBaseImage, 4)                    \
-  X(TestFutureGiftType, ConditionTestFutureGiftType, ConditionBaseImage, 4)                        \
+  X(TestRequiredGiftType, ConditionTestRequiredGiftType, ConditionIntImage, 8)                     \
+  X(TestFutureGiftType, ConditionTestFutureGiftType, ConditionIntImage, 8)                         \
   X(HasGiftItemOfType, ConditionHasGiftItemOfType, ConditionIntImage, 8)                           \
   X(HasPlayerMaxItems, ConditionHasPlayerMaxItems, ConditionTwoKeysImage, 12)                      \
   X(PlayerHasItemCount, ConditionPlayerHasItemCount, ConditionItemCountImage, 16)                  \

@@ -534,7 +534,6 @@
   X(ConditionIsSpeechPreloaded)           \
   X(ConditionHasSpeechEvent)              \
   X(ConditionAttacked)                    \
-  X(ConditionFactionNear)                 \
   X(ConditionFindTandemHelper)            \
   X(ConditionIsTandemHelper)              \
   X(ConditionGrapplingHookAnchord)        \
@@ -542,7 +541,6 @@
   X(ConditionHasSweptSphereCollision)     \
   X(ConditionHasActionNode)               \
   X(ConditionOpeningBranchChildHasChild)  \
-  X(ConditionIsStationary)                \
   X(ConditionObjective)                   \
   X(ConditionPedModelID)                  \
   X(ConditionTargetStimulusEntitySubject) \
@@ -555,43 +553,23 @@
   X(CDayCond)                             \
   X(CLuaCond)                             \
   X(CConversationActiveCond)              \
-  X(ConditionPedIsTrigger)                \
   X(ConditionDriveForce)                  \
   X(ConditionLastSurfaceOn)               \
   X(ConditionSurfaceGrade)                \
   X(ConditionDistToGround)                \
-  X(ConditionIsGuarding)                  \
-  X(ConditionIsStealthMissionChar)        \
   X(ConditionSpotted)                     \
-  X(ConditionWantToBeStealthy)            \
-  X(ConditionIsTethered)                  \
-  X(ConditionIsInsideTether)              \
   X(ConditionInterval)                    \
   X(ConditionCheckActionTimer)            \
-  X(ConditionIsPlayerNearby)              \
-  X(ConditionIsHungUp)                    \
   X(ConditionTargetProxyProp)             \
   X(ConditionCanPropSetUsageState)        \
-  X(ConditionStealthBehavior)             \
   X(ConditionIsOnSnow)                    \
   X(ConditionFindSnow)                    \
-  X(ConditionIsAllyLeader)                \
-  X(ConditionIsAllyFollower)              \
-  X(ConditionIsStimulusPriority)          \
   X(ConditionBikeIsLocked)                \
   X(ConditionBikeIsUpright)               \
-  X(ConditionWillAcceptGift)              \
-  X(ConditionPlayerHasRequiredGift)       \
-  X(ConditionInGuardRadius)               \
-  X(ConditionCanAcquireAlly)              \
   X(ConditionSteering)                    \
   X(ConditionSteeringFraction)            \
   X(ConditionFindSurface)                 \
   X(ConditionBalanceMeterPosition)        \
-  X(ConditionPedInConversation)           \
-  X(ConditionPedConversationStatus)       \
-  X(ConditionPedConversationMood)         \
-  X(ConditionHasLineOfSightToPlayer)      \
   X(PedGroundDistCond)                    \
   X(PedVelocityCond)                      \
   X(ConditionHasRangedWeapon)             \
@@ -602,8 +580,6 @@
   X(ConditionCanGetOnVehicleHere)         \
   X(ConditionCanGetOnVehicleLeftSide)     \
   X(ConditionCanGetOnVehicleRightSide)    \
-  X(ConditionTestRequiredGiftType)        \
-  X(ConditionTestFutureGiftType)          \
   X(ConditionIsPowerSliding)              \
   X(ConditionBeamLateralDeviation)        \
   X(ConditionBeamLateralPosition)         \

@@ -218,10 +218,8 @@ TEST_F(SocialConditionTest, ScriptCallbackAdvancesThePair) {
     ai_world::Actor* partner;
     int32_t myState, partnerState;
   } cases[] = {
-      {"from acting", 1, &other, 2, 3},
-      {"from being approached", 3, &other, 6, 5},
-      {"other states stay", 4, &other, 4, 0},
-      {"with the player, approached", 3, &player, 5, 0},
+      {"from acting", 1, &other, 2, 3},       {"from being approached", 3, &other, 6, 5},
+      {"other states stay", 4, &other, 4, 0}, {"with the player, approached", 3, &player, 5, 0},
       {"with the player", 1, &player, 2, 0},
   };
   for (const Case& c : cases) {
@@ -249,8 +247,8 @@ TEST_F(SocialConditionTest, ScriptCallbackAdvancesThePair) {
 TEST_F(SocialConditionTest, DecisionsPassThrough) {
   ai_world::Actor& me = world.Add(0, 0);
   world.nowMs = 777;
-  for (const char* kind : {"ShouldSocialize", "ShouldAllowApology", "IsReadyToBeKissed",
-                           "SocialActionInterrupted"}) {
+  for (const char* kind :
+       {"ShouldSocialize", "ShouldAllowApology", "IsReadyToBeKissed", "SocialActionInterrupted"}) {
     social.decision = false;
     EXPECT_FALSE(Eval(me, kind, {})) << kind;
     social.decision = true;

@@ -10,6 +10,7 @@
 // HookTable<T> says how a table is read and written; a table a test guards
 // gets its line below.
 #include "acttree/conditions/ai_condition_hooks.h"
+#include "acttree/conditions/ally_condition_hooks.h"
 #include "acttree/conditions/combat_condition_hooks.h"
 #include "acttree/conditions/social_condition_hooks.h"
 #include "acttree/conditions/condition_hooks.h"
@@ -152,6 +153,9 @@ struct HookTable<ConditionCombatHooks>
 template <>
 struct HookTable<ConditionSocialHooks>
     : GetSetHookTable<ConditionSocialHooks, GetConditionSocialHooks, SetConditionSocialHooks> {};
+template <>
+struct HookTable<ConditionAllyHooks>
+    : GetSetHookTable<ConditionAllyHooks, GetConditionAllyHooks, SetConditionAllyHooks> {};
 
 template <>
 struct HookTable<ButesResolveHooks>
