@@ -28,9 +28,7 @@ CPed* Player() { return Peds().playerPed ? Peds().playerPed() : nullptr; }
 int32_t Nearby(CPed* p, CPed** out) {
   return p && Peds().nearbyPeds ? Peds().nearbyPeds(p, out, kNearbyMax) : 0;
 }
-bool Sees(CPed* who, CPed* whom) {
-  return AI().canSee && AI().canSee(who, cond::EntityOf(whom));
-}
+bool Sees(CPed* who, CPed* whom) { return AI().canSee && AI().canSee(who, cond::EntityOf(whom)); }
 bool Eye(CPed* p, CVector* at) {
   if (g_ally.eyePosition && g_ally.eyePosition(p, at)) return true;
   return cond::PositionOf(p, at);
@@ -40,21 +38,28 @@ bool Authority(int32_t f) { return f == 0 || f == 7 || f == 8; }
 // Whether a neighbour of the kind counts as a spotter of the ped.
 bool Counts(CPed* c, CPed* q, int32_t kind) {
   switch (kind) {
-    case 0: return true;
-    case 1: return cond::PedFlag(c, kFlagStealthMissionPed);
-    case 3: return Authority(cond::FactionOf(c));
+    case 0:
+      return true;
+    case 1:
+      return cond::PedFlag(c, kFlagStealthMissionPed);
+    case 3:
+      return Authority(cond::FactionOf(c));
     case 4: {
       const int32_t f = cond::FactionOf(c);
       return Peds().isFemale && Peds().isFemale(c) && ((f >= 1 && f <= 6) || f == 11 || f == 13);
     }
-    case 5: return cond::FactionOf(c) != cond::FactionOf(q);
-    case 6: return cond::FactionOf(c) == cond::FactionOf(q);
+    case 5:
+      return cond::FactionOf(c) != cond::FactionOf(q);
+    case 6:
+      return cond::FactionOf(c) == cond::FactionOf(q);
     case 7: {
       CPed* target = Peds().targetPed ? Peds().targetPed(c) : nullptr;
       return g_ally.isInCombat && g_ally.isInCombat(c) && target == q;
     }
-    case 8: return cond::PedFlag(c, kFlagStealthMissionPed) && Stealth(c) == 1;
-    default: return false;
+    case 8:
+      return cond::PedFlag(c, kFlagStealthMissionPed) && Stealth(c) == 1;
+    default:
+      return false;
   }
 }
 }  // namespace
@@ -131,7 +136,9 @@ bool ConditionHasLineOfSightToPlayer::Evaluate(ActionContext* c) {
   return !CWorld::FindFirstLineHit(a, b, contact, hit, kSightBlockers, false, 0);
 }
 
-ACT_DEFAULTS(ConditionIsPlayerNearby) { SetParam<float>(offsetof(ConditionFloatImage, value), 30.0f); }
+ACT_DEFAULTS(ConditionIsPlayerNearby) {
+  SetParam<float>(offsetof(ConditionFloatImage, value), 30.0f);
+}
 bool ConditionIsPlayerNearby::Evaluate(ActionContext* c) {
   if (!c) return false;
   CEntity* e = c->Ped ? cond::EntityOf(c->Ped) : c->Object;
@@ -142,9 +149,11 @@ bool ConditionIsPlayerNearby::Evaluate(ActionContext* c) {
   return cond::Distance3D(e->GetPosition(), player) <= ACT_FLOAT_PARAM;
 }
 
-ACT_PED_TEST(ConditionIsGuarding, g_ally.guardTarget && g_ally.guardTarget(p))
+ACT_PED_TEST(ConditionIsGuarding, g_ally.guardTarget&& g_ally.guardTarget(p))
 
-ACT_DEFAULTS(ConditionInGuardRadius) { SetParam<float>(offsetof(ConditionFloatImage, value), 7.0f); }
+ACT_DEFAULTS(ConditionInGuardRadius) {
+  SetParam<float>(offsetof(ConditionFloatImage, value), 7.0f);
+}
 bool ConditionInGuardRadius::Evaluate(ActionContext* c) {
   CEntity* g = c && c->Ped && g_ally.guardTarget ? g_ally.guardTarget(c->Ped) : nullptr;
   CVector at;
@@ -152,11 +161,11 @@ bool ConditionInGuardRadius::Evaluate(ActionContext* c) {
          cond::Distance2D(at, g->GetPosition()) <= ACT_FLOAT_PARAM;
 }
 
-ACT_PED_TEST(ConditionIsTethered, g_ally.tetherInUse && g_ally.tetherInUse(p))
+ACT_PED_TEST(ConditionIsTethered, g_ally.tetherInUse&& g_ally.tetherInUse(p))
 ACT_PED_TEST(ConditionIsInsideTether,
-             g_ally.anchorInsideTether && g_ally.anchorInsideTether(p, 0.0f))
-ACT_PED_TEST(ConditionIsAllyLeader, AI().allyFollower && AI().allyFollower(p))
-ACT_PED_TEST(ConditionIsAllyFollower, AI().allyLeader && AI().allyLeader(p))
+             g_ally.anchorInsideTether&& g_ally.anchorInsideTether(p, 0.0f))
+ACT_PED_TEST(ConditionIsAllyLeader, AI().allyFollower&& AI().allyFollower(p))
+ACT_PED_TEST(ConditionIsAllyFollower, AI().allyLeader&& AI().allyLeader(p))
 
 ACT_DEFAULTS(ConditionCanAcquireAlly) {}
 bool ConditionCanAcquireAlly::Evaluate(ActionContext* c) {
@@ -168,7 +177,7 @@ bool ConditionCanAcquireAlly::Evaluate(ActionContext* c) {
   return true;
 }
 
-ACT_PED_TEST(ConditionWillAcceptGift, g_ally.canReceiveGift && g_ally.canReceiveGift(p))
+ACT_PED_TEST(ConditionWillAcceptGift, g_ally.canReceiveGift&& g_ally.canReceiveGift(p))
 
 ACT_DEFAULTS(ConditionPlayerHasRequiredGift) {}
 bool ConditionPlayerHasRequiredGift::Evaluate(ActionContext* c) {
@@ -187,7 +196,7 @@ bool ConditionPlayerHasRequiredGift::Evaluate(ActionContext* c) {
 }
 
 ACT_PED_TEST(ConditionTestRequiredGiftType,
-             g_ally.desiredGift && g_ally.desiredGift(p) == ACT_INT_PARAM)
+             g_ally.desiredGift&& g_ally.desiredGift(p) == ACT_INT_PARAM)
 
 ACT_DEFAULTS(ConditionTestFutureGiftType) {}
 bool ConditionTestFutureGiftType::Evaluate(ActionContext* c) {
@@ -196,9 +205,9 @@ bool ConditionTestFutureGiftType::Evaluate(ActionContext* c) {
          kind == ACT_INT_PARAM;
 }
 
-ACT_PED_TEST(ConditionPedInConversation, g_ally.inConversation && g_ally.inConversation(p))
+ACT_PED_TEST(ConditionPedInConversation, g_ally.inConversation&& g_ally.inConversation(p))
 ACT_PED_TEST(ConditionPedConversationStatus,
-             g_ally.conversationStatus && g_ally.conversationStatus(p) == ACT_INT_PARAM)
+             g_ally.conversationStatus&& g_ally.conversationStatus(p) == ACT_INT_PARAM)
 
 ACT_DEFAULTS(ConditionPedConversationMood) {
   SetParam<int32_t>(offsetof(ConditionIntImage, value), 2);
@@ -214,16 +223,15 @@ bool ConditionIsStimulusPriority::Evaluate(ActionContext* c) {
   ConditionStimulusFacts s;
   if (!c || !c->Ped || !AI().currentStimulus || !AI().currentStimulus(c->Ped, cond::NowMs(), &s))
     return false;
-  const int32_t p = s.type >= 0 && s.type <= 86 && g_ally.stimulusPriority
-                        ? g_ally.stimulusPriority(s.type)
-                        : 0;
+  const int32_t p =
+      s.type >= 0 && s.type <= 86 && g_ally.stimulusPriority ? g_ally.stimulusPriority(s.type) : 0;
   return CompareFloatsByOperator(
       static_cast<float>(p),
       static_cast<float>(Param<int32_t>(offsetof(ConditionIntCompareImage, threshold))),
       Param<int32_t>(offsetof(ConditionIntCompareImage, compareOp)));
 }
 
-ACT_PED_TEST(ConditionIsStationary, g_ally.stationaryFlag && g_ally.stationaryFlag(p) != 0)
+ACT_PED_TEST(ConditionIsStationary, g_ally.stationaryFlag&& g_ally.stationaryFlag(p) != 0)
 
 ACT_DEFAULTS(ConditionIsHungUp) {}
 bool ConditionIsHungUp::Evaluate(ActionContext* c) {
@@ -234,4 +242,4 @@ bool ConditionIsHungUp::Evaluate(ActionContext* c) {
   return index == 3 && cond::Distance2D(ring[3], ring[0]) < kHungUpDistance;
 }
 
-ACT_PED_TEST(ConditionPedIsTrigger, g_ally.isTriggerPed && g_ally.isTriggerPed(p))
+ACT_PED_TEST(ConditionPedIsTrigger, g_ally.isTriggerPed&& g_ally.isTriggerPed(p))

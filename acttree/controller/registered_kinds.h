@@ -154,3 +154,4 @@ class ConditionGroupCondition : public ConditionGroupBase {
 #include "acttree/conditions/combat_conditions.h"
 #include "acttree/conditions/social_conditions.h"
 #include "acttree/conditions/ally_conditions.h"
+#include "acttree/conditions/resource_conditions.h"

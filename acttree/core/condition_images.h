@@ -395,3 +395,24 @@ struct ConditionIntByteImage {
 };
 static_assert(sizeof(ConditionIntByteImage) == 12);
 static_assert(offsetof(ConditionIntByteImage, flag) == 8);
+
+// --- Resource, node, speech and timer conditions ---
+
+struct ConditionAnimGroupLoadedImage {
+  ConditionBaseImage base;  // 0
+  uint32_t groupName;       // 4: a name text of the tree
+  uint8_t request;          // 8
+  uint8_t pad[3];
+  float releaseSeconds;  // 12
+};
+static_assert(sizeof(ConditionAnimGroupLoadedImage) == 16);
+static_assert(offsetof(ConditionAnimGroupLoadedImage, releaseSeconds) == 12);
+
+struct ConditionSpeechPreloadedImage {
+  ConditionBaseImage base;  // 0
+  int32_t event;            // 4
+  int32_t line;             // 8: -1 any
+  uint8_t thisPedOnly;      // 12
+  uint8_t pad[3];
+};
+static_assert(sizeof(ConditionSpeechPreloadedImage) == 16);

@@ -588,15 +588,15 @@
   X(AcquireTarget, ConditionAcquireTarget, ConditionBaseImage, 4)                                  \
   X(AIConditionGroup, ConditionAIConditionGroup, ConditionGroupImage, 8)                           \
   X(AIIsPlaying, ConditionAIIsPlaying, ConditionIsPlayingImage, 12)                                \
-  X(AnimationGroupLoaded, ConditionAnimationGroupLoaded, ConditionBaseImage, 4)                    \
+  X(AnimationGroupLoaded, ConditionAnimationGroupLoaded, ConditionAnimGroupLoadedImage, 16)        \
   X(AnimationParametric, ConditionAnimationParametric, ConditionFloatCompareImage, 12)             \
   X(CutsceneSoundLoaded, ConditionCutsceneSoundLoaded, ConditionIntImage, 8)                       \
   X(IsMusicStreamLoaded, ConditionIsMusicStreamLoaded, ConditionIntImage, 8)                       \
   X(IsSoundBankLoaded, ConditionIsSoundBankLoaded, ConditionSoundBankImage, 12)                    \
-  X(IsSpeechBusy, ConditionIsSpeechBusy, ConditionBaseImage, 4)                                    \
-  X(IsSpeechPreloaded, ConditionIsSpeechPreloaded, ConditionBaseImage, 4)                          \
+  X(IsSpeechBusy, ConditionIsSpeechBusy, ConditionByteImage, 8)                                    \
+  X(IsSpeechPreloaded, ConditionIsSpeechPreloaded, ConditionSpeechPreloadedImage, 16)              \
   X(IsSpeechStreamFree, ConditionIsSpeechStreamFree, ConditionBaseImage, 4)                        \
-  X(HasSpeechEvent, ConditionHasSpeechEvent, ConditionBaseImage, 4)                                \
+  X(HasSpeechEvent, ConditionHasSpeechEvent, ConditionIntImage, 8)                                 \
   X(Attacked, ConditionAttacked, ConditionBaseImage, 4)                                            \
   X(AttackRole, ConditionAttackRole, ConditionIntImage, 8)                                         \
   X(AttackPhase, ConditionAttackPhase, ConditionAttackPhaseImage, 12)                              \
@@ -635,8 +635,8 @@
   X(PercentageSpecial, ConditionPercentageSpecial, ConditionFloatCompareImage, 12)                 \
   X(Damage, ConditionDamage, ConditionFloatCompareImage, 12)                                       \
   X(DamagePending, ConditionDamagePending, ConditionFloatCompareImage, 12)                         \
-  X(HasActionNode, ConditionHasActionNode, ConditionBaseImage, 4)                                  \
-  X(OpeningBranchChildHasChild, ConditionOpeningBranchChildHasChild, ConditionBaseImage, 4)        \
+  X(HasActionNode, ConditionHasActionNode, ConditionKeyImage, 8)                                   \
+  X(OpeningBranchChildHasChild, ConditionOpeningBranchChildHasChild, ConditionTwoKeysImage, 12)    \
   X(WallHitDirection, ConditionWallHitDirection, ConditionIntImage, 8)                             \
   X(PedIsInOutfit, ConditionPedIsInOutfit, ConditionKeyImage, 8)                                   \
   X(HitByPed, ConditionHitByPed, ConditionHitByPedImage, 8)                                        \
@@ -682,7 +682,7 @@
   X(PedFightingSystem, ConditionPedFightingSystem, ConditionIntImage, 8)                           \
   X(PedFlags, ConditionPedFlags, ConditionIntImage, 8)                                             \
   X(SetPedFlags, ConditionSetPedFlags, ConditionSetPedFlagsImage, 12)                              \
-  X(PedModelID, ConditionPedModelID, ConditionBaseImage, 4)                                        \
+  X(PedModelID, ConditionPedModelID, ConditionKeyImage, 8)                                         \
   X(PedType, ConditionPedType, ConditionIntImage, 8)                                               \
   X(PedIsDriver, ConditionPedIsDriver, ConditionBaseImage, 4)                                      \
   X(Print, ConditionPrint, ConditionPrintImage, 8)                                                 \
@@ -780,7 +780,7 @@
   X(ClothingSpecialKiss, ConditionClothingSpecialKiss, ConditionBaseImage, 4)                      \
   X(TargetRelativeHeight, ConditionTargetRelativeHeight, ConditionTargetRelativeHeightImage, 16)   \
   X(IsTargetProp, ConditionIsTargetProp, ConditionBaseImage, 4)                                    \
-  X(Interval, ConditionInterval, ConditionBaseImage, 4)                                            \
+  X(Interval, ConditionInterval, ConditionIntImage, 8)                                             \
   X(CheckActionTimer, ConditionCheckActionTimer, ConditionBaseImage, 4)                            \
   X(MissionCanLaunch, ConditionCanLaunchMission, ConditionBaseImage, 4)                            \
   X(CanSecondaryMissionPlay, ConditionCanSecondaryMissionPlay, ConditionSecondaryMissionImage, 12) \
@@ -790,7 +790,7 @@
   X(NeedsToDive, ConditionNeedsToDive, ConditionByteImage, 8)                                      \
   X(HasNewAudibleStimulus, ConditionHasNewAudibleStimulus, ConditionIntImage, 8)                   \
   X(TargetProxyProp, ConditionTargetProxyProp, ConditionBaseImage, 4)                              \
-  X(CanPropSetUsageState, ConditionCanPropSetUsageState, ConditionBaseImage, 4)                    \
+  X(CanPropSetUsageState, ConditionCanPropSetUsageState, ConditionIntImage, 8)                     \
   X(StealthBehavior, ConditionStealthBehavior, ConditionIntImage, 8)                               \
   X(TargetVehicleIs, ConditionTargetVehicleIs, ConditionIntImage, 8)                               \
   X(TargetVehicleIsLastVehicleUsed, ConditionTargetVehicleIsLastVehicleUsed, ConditionBaseImage,   \

@@ -529,20 +529,13 @@
   X(ConditionPropFlags)                   \
   X(ConditionPropTagPercentage)           \
   X(ConditionPropModelLoaded)             \
-  X(ConditionAnimationGroupLoaded)        \
-  X(ConditionIsSpeechBusy)                \
-  X(ConditionIsSpeechPreloaded)           \
-  X(ConditionHasSpeechEvent)              \
   X(ConditionAttacked)                    \
   X(ConditionFindTandemHelper)            \
   X(ConditionIsTandemHelper)              \
   X(ConditionGrapplingHookAnchord)        \
   X(CClassSkippedCond)                    \
   X(ConditionHasSweptSphereCollision)     \
-  X(ConditionHasActionNode)               \
-  X(ConditionOpeningBranchChildHasChild)  \
   X(ConditionObjective)                   \
-  X(ConditionPedModelID)                  \
   X(ConditionTargetStimulusEntitySubject) \
   X(ConditionTargetStimulusEntityObject)  \
   X(CMissionCond)                         \
@@ -558,10 +551,7 @@
   X(ConditionSurfaceGrade)                \
   X(ConditionDistToGround)                \
   X(ConditionSpotted)                     \
-  X(ConditionInterval)                    \
-  X(ConditionCheckActionTimer)            \
   X(ConditionTargetProxyProp)             \
-  X(ConditionCanPropSetUsageState)        \
   X(ConditionIsOnSnow)                    \
   X(ConditionFindSnow)                    \
   X(ConditionBikeIsLocked)                \

@@ -32,7 +32,10 @@ class AllyConditionTest : public ai_world::AIWorldTest {
     h.desiredGift = [](CPed*) { return g_ally->desired; };
     // Cash gifts: 22, 23, 24 need 100, 500, 1000.
     h.playerHasGiftItem = [](int32_t kind, int32_t) {
-      return kind >= 22 && kind <= 24 && g_ally->money >= (kind == 22 ? 100 : kind == 23 ? 500 : 1000);
+      return kind >= 22 && kind <= 24 &&
+             g_ally->money >= (kind == 22   ? 100
+                               : kind == 23 ? 500
+                                            : 1000);
     };
     h.stationaryFlag = [](CPed*) { return static_cast<uint8_t>(g_ally->stationary); };
     h.moveHistory = [](CPed*, CVector r[4], int32_t* i) {
@@ -81,8 +84,8 @@ TEST_F(AllyConditionTest, SpottedByKinds) {
   struct Case {
     int32_t kind;
     bool expected;
-  } cases[] = {{0, true},  {1, false}, {2, true},  {3, true},  {4, true},
-               {5, true},  {6, false}, {7, false}, {8, false}, {9, false}};
+  } cases[] = {{0, true}, {1, false}, {2, true},  {3, true},  {4, true},
+               {5, true}, {6, false}, {7, false}, {8, false}, {9, false}};
   for (const Case& c : cases) EXPECT_EQ(IsSpottedBy(&me.ped, c.kind), c.expected) << c.kind;
   me.seen = false;
   for (int32_t kind = 0; kind <= 9; ++kind) EXPECT_FALSE(IsSpottedBy(&me.ped, kind)) << kind;

@@ -12,6 +12,7 @@
 #include "acttree/conditions/ai_condition_hooks.h"
 #include "acttree/conditions/ally_condition_hooks.h"
 #include "acttree/conditions/combat_condition_hooks.h"
+#include "acttree/conditions/resource_condition_hooks.h"
 #include "acttree/conditions/social_condition_hooks.h"
 #include "acttree/conditions/condition_hooks.h"
 #include "acttree/controller/animation_tracks.h"
@@ -156,6 +157,10 @@ struct HookTable<ConditionSocialHooks>
 template <>
 struct HookTable<ConditionAllyHooks>
     : GetSetHookTable<ConditionAllyHooks, GetConditionAllyHooks, SetConditionAllyHooks> {};
+template <>
+struct HookTable<ConditionResourceHooks>
+    : GetSetHookTable<ConditionResourceHooks, GetConditionResourceHooks,
+                      SetConditionResourceHooks> {};
 
 template <>
 struct HookTable<ButesResolveHooks>
