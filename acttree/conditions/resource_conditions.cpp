@@ -54,9 +54,9 @@ bool ConditionAnimationGroupLoaded::Evaluate(ActionContext* c) {
   // Asked for once: while the item is on its way nothing more is asked.
   if (g_res.animGroupStreaming && g_res.animGroupStreaming(c->Ped, group)) return false;
   if (g_res.requestAnimGroup)
-    g_res.requestAnimGroup(
-        c->Ped, group,
-        static_cast<int32_t>(Param<float>(offsetof(ConditionAnimGroupLoadedImage, releaseSeconds))));
+    g_res.requestAnimGroup(c->Ped, group,
+                           static_cast<int32_t>(Param<float>(
+                               offsetof(ConditionAnimGroupLoadedImage, releaseSeconds))));
   return false;
 }
 
@@ -70,8 +70,8 @@ ACT_DEFAULTS(ConditionIsSpeechPreloaded) {
   SetParam<int32_t>(offsetof(ConditionSpeechPreloadedImage, line), -1);
 }
 bool ConditionIsSpeechPreloaded::Evaluate(ActionContext* c) {
-  CPed* who = Param<uint8_t>(offsetof(ConditionSpeechPreloadedImage, thisPedOnly)) && c ? c->Ped
-                                                                                        : nullptr;
+  CPed* who =
+      Param<uint8_t>(offsetof(ConditionSpeechPreloadedImage, thisPedOnly)) && c ? c->Ped : nullptr;
   return g_res.isSpeechPreloaded &&
          g_res.isSpeechPreloaded(Param<int32_t>(offsetof(ConditionSpeechPreloadedImage, event)),
                                  Param<int32_t>(offsetof(ConditionSpeechPreloadedImage, line)),
@@ -131,11 +131,16 @@ bool ConditionCanPropSetUsageState::Evaluate(ActionContext* c) {
   if (!prop || !g_res.propUsage || !g_res.propUsage(prop, &u)) return false;
   const bool fresh = u.idle && u.idleSeconds <= kFreshIdleSeconds;
   switch (Param<int32_t>(offsetof(ConditionIntImage, value))) {
-    case 0: return u.user == c->Ped;
-    case 1: return u.useState == 0 || (u.idle && u.idleSeconds > kFreshIdleSeconds);
-    case 2: return u.user == c->Ped && u.useState == 1 && fresh;
-    case 3: return cond::FactionOf(c->Ped) == kPlayerFaction && !(u.useState == 2 && fresh);
-    default: return false;
+    case 0:
+      return u.user == c->Ped;
+    case 1:
+      return u.useState == 0 || (u.idle && u.idleSeconds > kFreshIdleSeconds);
+    case 2:
+      return u.user == c->Ped && u.useState == 1 && fresh;
+    case 3:
+      return cond::FactionOf(c->Ped) == kPlayerFaction && !(u.useState == 2 && fresh);
+    default:
+      return false;
   }
 }
 

@@ -155,3 +155,4 @@ class ConditionGroupCondition : public ConditionGroupBase {
 #include "acttree/conditions/social_conditions.h"
 #include "acttree/conditions/ally_conditions.h"
 #include "acttree/conditions/resource_conditions.h"
+#include "acttree/conditions/ped_state_conditions.h"

@@ -416,3 +416,21 @@ struct ConditionSpeechPreloadedImage {
   uint8_t pad[3];
 };
 static_assert(sizeof(ConditionSpeechPreloadedImage) == 16);
+
+// --- Ped state, ally and perception conditions ---
+
+struct ConditionKeyByteImage {
+  ConditionBaseImage base;  // 0
+  uint32_t key;             // 4
+  uint8_t flag;             // 8
+  uint8_t pad[3];
+};
+static_assert(sizeof(ConditionKeyByteImage) == 12);
+
+// One byte per avoidance kind 1..5.
+struct ConditionAvoidingImage {
+  ConditionBaseImage base;  // 0
+  uint8_t kinds[5];         // 4
+  uint8_t pad[3];
+};
+static_assert(sizeof(ConditionAvoidingImage) == 12);

@@ -559,14 +559,14 @@
   X(CameraInWidescreen, ConditionCameraInWidescreen, ConditionBaseImage, 4)                        \
   X(ButtonState, ConditionButtonState, ConditionBaseImage, 4)                                      \
   X(CameraDesiredReset, ConditionCameraDesiredReset, ConditionBaseImage, 4)                        \
-  X(HasEnoughCash, ConditionHasCash, ConditionBaseImage, 4)                                        \
+  X(HasEnoughCash, ConditionHasCash, ConditionFloatImage, 8)                                       \
   X(EvaluatedEntityType, ConditionEvaluatedEntityType, ConditionBaseImage, 4)                      \
   X(GetProjectileOwner, ConditionGetProjectileOwner, ConditionBaseImage, 4)                        \
-  X(GetPassingPed, ConditionGetPassingPed, ConditionBaseImage, 4)                                  \
+  X(GetPassingPed, ConditionGetPassingPed, ConditionByteImage, 8)                                  \
   X(EntityIsModel, ConditionEntityIsModel, ConditionBaseImage, 4)                                  \
   X(EntitySpeed, ConditionEntitySpeed, ConditionBaseImage, 4)                                      \
   X(CatchProjectile, CatchProjectileCond, ConditionBaseImage, 4)                                   \
-  X(AttackPower, AttackPowerCond, ConditionBaseImage, 4)                                           \
+  X(AttackPower, AttackPowerCond, ConditionFloatCompareImage, 12)                                  \
   X(PropTargetInteractive, ConditionTargetInteractiveProp, ConditionBaseImage, 4)                  \
   X(PedNearPropSocket, ConditionPedNearPropSocket, ConditionBaseImage, 4)                          \
   X(PropHealth, ConditionPropHealth, ConditionBaseImage, 4)                                        \
@@ -597,7 +597,7 @@
   X(IsSpeechPreloaded, ConditionIsSpeechPreloaded, ConditionSpeechPreloadedImage, 16)              \
   X(IsSpeechStreamFree, ConditionIsSpeechStreamFree, ConditionBaseImage, 4)                        \
   X(HasSpeechEvent, ConditionHasSpeechEvent, ConditionIntImage, 8)                                 \
-  X(Attacked, ConditionAttacked, ConditionBaseImage, 4)                                            \
+  X(Attacked, ConditionAttacked, ConditionFloatImage, 8)                                           \
   X(AttackRole, ConditionAttackRole, ConditionIntImage, 8)                                         \
   X(AttackPhase, ConditionAttackPhase, ConditionAttackPhaseImage, 12)                              \
   X(AttackTimer, ConditionAttackTimerPlayTime, ConditionTimerImage, 16)                            \
@@ -675,7 +675,7 @@
   X(NearbyFleeDockLocation, ConditionNearbyFleeDockLocation, ConditionFloatImage, 8)               \
   X(NOT, ConditionNOT, ConditionBaseImage, 4)                                                      \
   X(OR, ConditionOR, ConditionBaseImage, 4)                                                        \
-  X(Objective, ConditionObjective, ConditionBaseImage, 4)                                          \
+  X(Objective, ConditionObjective, ConditionIntImage, 8)                                           \
   X(InCar, ConditionInCar, ConditionBaseImage, 4)                                                  \
   X(OnBike, ConditionOnBike, ConditionBaseImage, 4)                                                \
   X(OnVehicleOfClass, ConditionOnVehicleOfClass, ConditionIntImage, 8)                             \
@@ -767,7 +767,7 @@
   X(IsTargetCrouching, ConditionIsTargetCrouching, ConditionBaseImage, 4)                          \
   X(IsTargetOutOfReach, ConditionIsTargetOutOfReach, ConditionTwoFloatsImage, 12)                  \
   X(IsStealthMissionChar, ConditionIsStealthMissionChar, ConditionBaseImage, 4)                    \
-  X(Spotted, ConditionSpotted, ConditionBaseImage, 4)                                              \
+  X(Spotted, ConditionSpotted, ConditionIntImage, 8)                                               \
   X(WantToBeStealthy, ConditionWantToBeStealthy, ConditionFloatImage, 8)                           \
   X(IsTethered, ConditionIsTethered, ConditionBaseImage, 4)                                        \
   X(IsInsideTether, ConditionIsInsideTether, ConditionBaseImage, 4)                                \
@@ -880,8 +880,8 @@
   X(PedGroundDist, PedGroundDistCond, ConditionBaseImage, 4)                                       \
   X(PedVelocity, PedVelocityCond, ConditionBaseImage, 4)                                           \
   X(HasRangedWeapon, ConditionHasRangedWeapon, ConditionBaseImage, 4)                              \
-  X(HasTXDLoaded, ConditionHasTXDLoaded, ConditionBaseImage, 4)                                    \
-  X(PedSphereHit, ConditionPedSphereHit, ConditionBaseImage, 4)                                    \
+  X(HasTXDLoaded, ConditionHasTXDLoaded, ConditionKeyByteImage, 12)                                \
+  X(PedSphereHit, ConditionPedSphereHit, ConditionIntImage, 8)                                     \
   X(IsRumbleModeAmbient, ConditionIsRumbleMode_Ambient, ConditionBaseImage, 4)                     \
   X(IsRumbleModeMission, ConditionIsRumbleMode_Mission, ConditionBaseImage, 4)                     \
   X(IsScenarioPed, ConditionIsScenarioPed, ConditionBaseImage, 4)                                  \
@@ -911,24 +911,24 @@
   X(VehicleHitOrientation, ConditionVehicleHitOrientation, ConditionBaseImage, 4)                  \
   X(PlayerHasPunishmentPoints, ConditionPlayerHasPunishmentPoints, ConditionIntCompareImage, 12)   \
   X(TargetPropClearOfPeds, ConditionTargetPropClearOfPeds, ConditionBaseImage, 4)                  \
-  X(POIClearOfPeds, ConditionPOIClearOfPeds, ConditionBaseImage, 4)                                \
+  X(POIClearOfPeds, ConditionPOIClearOfPeds, ConditionFloatImage, 8)                               \
   X(PropDisplayUseText, ConditionPropDisplayUseText, ConditionBaseImage, 4)                        \
   X(AllyIsInCombat, ConditionAllyIsInCombat, ConditionBaseImage, 4)                                \
-  X(HasAllyState, ConditionAllyState, ConditionBaseImage, 4)                                       \
-  X(HasAllyMorale, ConditionAllyMorale, ConditionBaseImage, 4)                                     \
+  X(HasAllyState, ConditionAllyState, ConditionIntImage, 8)                                        \
+  X(HasAllyMorale, ConditionAllyMorale, ConditionIntImage, 8)                                      \
   X(MissionAvailable, ConditionMissionAvailable, ConditionKeyImage, 8)                             \
   X(PropPedIsUsingMe, ConditionPropPedIsUsingMe, ConditionBaseImage, 4)                            \
   X(LastMission, ConditionLastMission, ConditionBaseImage, 4)                                      \
   X(NumWeapons, ConditionNumWeapons, ConditionIntCompareImage, 12)                                 \
   X(CameraFading, ConditionCameraFading, ConditionBaseImage, 4)                                    \
   X(HasGrappleTarget, ConditionHasGrappleTarget, ConditionBaseImage, 4)                            \
-  X(HasNodeCooldown, ConditionHasNodeCooldown, ConditionBaseImage, 4)                              \
+  X(HasNodeCooldown, ConditionHasNodeCooldown, ConditionFloatImage, 8)                             \
   X(IsIgnoreTruants, ConditionIsIgnoreTruants, ConditionBaseImage, 4)                              \
-  X(ThisNodeIsPlaying, ConditionThisNodeIsPlaying, ConditionBaseImage, 4)                          \
-  X(ThisNodeIsNotPlaying, ConditionThisNodeIsNotPlaying, ConditionBaseImage, 4)                    \
+  X(ThisNodeIsPlaying, ConditionThisNodeIsPlaying, ConditionFloatImage, 8)                         \
+  X(ThisNodeIsNotPlaying, ConditionThisNodeIsNotPlaying, ConditionFloatImage, 8)                   \
   X(PlayerHasTarget, ConditionPlayerHasTarget, ConditionBaseImage, 4)                              \
   X(TargetMyTargetsProp, ConditionTargetMyTargetsProp, ConditionBaseImage, 4)                      \
-  X(NumAuthorityInPursuit, ConditionNumAuthorityInPursuit, ConditionBaseImage, 4)                  \
+  X(NumAuthorityInPursuit, ConditionNumAuthorityInPursuit, ConditionIntCompareImage, 12)           \
   X(IsTagWaiting, ConditionIsTagWaiting, ConditionBaseImage, 4)                                    \
   X(IsTagDrawing, ConditionIsTagDrawing, ConditionBaseImage, 4)                                    \
   X(IsNISorCutsceneRunning, ConditionIsNISorCutsceneRunning, ConditionTwoBytesImage, 8)            \
@@ -943,9 +943,9 @@
   X(ScriptSaveData, ConditionScriptSaveData, ConditionScriptSaveDataImage, 16)                     \
   X(PlayerHasPunishmentOfType, ConditionPlayerHasPunishmentOfType, ConditionIntImage, 8)           \
   X(IsMiniObjectiveComplete, ConditionIsMiniObjectiveComplete, ConditionIntImage, 8)               \
-  X(IsAvoiding, ConditionIsAvoiding, ConditionBaseImage, 4)                                        \
+  X(IsAvoiding, ConditionIsAvoiding, ConditionAvoidingImage, 12)                                   \
   X(FrontEndActive, ConditionFrontEndActive, ConditionFrontEndActiveImage, 12)                     \
-  X(PedHasNumAttackers, ConditionPedHasNumAttackers, ConditionBaseImage, 4)                        \
+  X(PedHasNumAttackers, ConditionPedHasNumAttackers, ConditionIntCompareImage, 12)                 \
   X(IsTakingPictureFreeze, ConditionIsTakingPictureFreeze, ConditionBaseImage, 4)                  \
   X(IsUsingDoor, ConditionIsUsingDoor, ConditionBaseImage, 4)
 

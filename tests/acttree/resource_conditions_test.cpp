@@ -111,8 +111,7 @@ TEST_F(ResourceConditionTest, PropUsageStates) {
   for (const Case& c : cases) {
     streams.usage = c.usage;
     me.ped.facts.Faction = c.player ? 13 : 12;
-    EXPECT_EQ(Eval(me, "CanPropSetUsageState", Words({static_cast<uint32_t>(c.state)})),
-              c.expected)
+    EXPECT_EQ(Eval(me, "CanPropSetUsageState", Words({static_cast<uint32_t>(c.state)})), c.expected)
         << c.what;
   }
 }

@@ -12,6 +12,7 @@
 #include "acttree/conditions/ai_condition_hooks.h"
 #include "acttree/conditions/ally_condition_hooks.h"
 #include "acttree/conditions/combat_condition_hooks.h"
+#include "acttree/conditions/ped_state_condition_hooks.h"
 #include "acttree/conditions/resource_condition_hooks.h"
 #include "acttree/conditions/social_condition_hooks.h"
 #include "acttree/conditions/condition_hooks.h"
@@ -161,6 +162,10 @@ template <>
 struct HookTable<ConditionResourceHooks>
     : GetSetHookTable<ConditionResourceHooks, GetConditionResourceHooks,
                       SetConditionResourceHooks> {};
+template <>
+struct HookTable<ConditionPedStateHooks>
+    : GetSetHookTable<ConditionPedStateHooks, GetConditionPedStateHooks,
+                      SetConditionPedStateHooks> {};
 
 template <>
 struct HookTable<ButesResolveHooks>
