@@ -147,3 +147,7 @@ class ConditionGroupCondition : public ConditionGroupBase {
 #include "acttree/conditions/group_conditions.h"
 #include "acttree/conditions/combat_conditions.h"
 #include "acttree/conditions/presentation_state_conditions.h"
+#include "acttree/conditions/social_conditions.h"
+#include "acttree/conditions/ally_conditions.h"
+#include "acttree/conditions/resource_conditions.h"
+#include "acttree/conditions/ped_state_conditions.h"

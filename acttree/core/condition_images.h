@@ -390,3 +390,53 @@ template <uint32_t N>
 struct ConditionRecordImage {
   ConditionBaseImage base;
   uint8_t params[N - sizeof(ConditionBaseImage)];
+
+// --- Perception, ally, gift and conversation conditions ---
+
+struct ConditionIntByteImage {
+  ConditionBaseImage base;  // 0
+  int32_t value;            // 4
+  uint8_t flag;             // 8
+  uint8_t pad[3];
+};
+static_assert(sizeof(ConditionIntByteImage) == 12);
+static_assert(offsetof(ConditionIntByteImage, flag) == 8);
+
+// --- Resource, node, speech and timer conditions ---
+
+struct ConditionAnimGroupLoadedImage {
+  ConditionBaseImage base;  // 0
+  uint32_t groupName;       // 4: a name text of the tree
+  uint8_t request;          // 8
+  uint8_t pad[3];
+  float releaseSeconds;  // 12
+};
+static_assert(sizeof(ConditionAnimGroupLoadedImage) == 16);
+static_assert(offsetof(ConditionAnimGroupLoadedImage, releaseSeconds) == 12);
+
+struct ConditionSpeechPreloadedImage {
+  ConditionBaseImage base;  // 0
+  int32_t event;            // 4
+  int32_t line;             // 8: -1 any
+  uint8_t thisPedOnly;      // 12
+  uint8_t pad[3];
+};
+static_assert(sizeof(ConditionSpeechPreloadedImage) == 16);
+
+// --- Ped state, ally and perception conditions ---
+
+struct ConditionKeyByteImage {
+  ConditionBaseImage base;  // 0
+  uint32_t key;             // 4
+  uint8_t flag;             // 8
+  uint8_t pad[3];
+};
+static_assert(sizeof(ConditionKeyByteImage) == 12);
+
+// One byte per avoidance kind 1..5.
+struct ConditionAvoidingImage {
+  ConditionBaseImage base;  // 0
+  uint8_t kinds[5];         // 4
+  uint8_t pad[3];
+};
+static_assert(sizeof(ConditionAvoidingImage) == 12);

@@ -559,14 +559,14 @@
   X(CameraInWidescreen, ConditionCameraInWidescreen, ConditionBaseImage, 4)                        \
   X(ButtonState, ConditionButtonState, ConditionRecordImage<12>, 12)                               \
   X(CameraDesiredReset, ConditionCameraDesiredReset, ConditionBaseImage, 4)                        \
-  X(HasEnoughCash, ConditionHasCash, ConditionBaseImage, 4)                                        \
+  X(HasEnoughCash, ConditionHasCash, ConditionFloatImage, 8)                                       \
   X(EvaluatedEntityType, ConditionEvaluatedEntityType, ConditionBaseImage, 4)                      \
   X(GetProjectileOwner, ConditionGetProjectileOwner, ConditionBaseImage, 4)                        \
-  X(GetPassingPed, ConditionGetPassingPed, ConditionBaseImage, 4)                                  \
+  X(GetPassingPed, ConditionGetPassingPed, ConditionByteImage, 8)                                  \
   X(EntityIsModel, ConditionEntityIsModel, ConditionBaseImage, 4)                                  \
   X(EntitySpeed, ConditionEntitySpeed, ConditionBaseImage, 4)                                      \
   X(CatchProjectile, CatchProjectileCond, ConditionBaseImage, 4)                                   \
-  X(AttackPower, AttackPowerCond, ConditionBaseImage, 4)                                           \
+  X(AttackPower, AttackPowerCond, ConditionFloatCompareImage, 12)                                  \
   X(PropTargetInteractive, ConditionTargetInteractiveProp, ConditionBaseImage, 4)                  \
   X(PedNearPropSocket, ConditionPedNearPropSocket, ConditionBaseImage, 4)                          \
   X(PropHealth, ConditionPropHealth, ConditionBaseImage, 4)                                        \
@@ -588,16 +588,16 @@
   X(AcquireTarget, ConditionAcquireTarget, ConditionBaseImage, 4)                                  \
   X(AIConditionGroup, ConditionAIConditionGroup, ConditionGroupImage, 8)                           \
   X(AIIsPlaying, ConditionAIIsPlaying, ConditionIsPlayingImage, 12)                                \
-  X(AnimationGroupLoaded, ConditionAnimationGroupLoaded, ConditionBaseImage, 4)                    \
+  X(AnimationGroupLoaded, ConditionAnimationGroupLoaded, ConditionAnimGroupLoadedImage, 16)        \
   X(AnimationParametric, ConditionAnimationParametric, ConditionFloatCompareImage, 12)             \
   X(CutsceneSoundLoaded, ConditionCutsceneSoundLoaded, ConditionIntImage, 8)                       \
   X(IsMusicStreamLoaded, ConditionIsMusicStreamLoaded, ConditionIntImage, 8)                       \
   X(IsSoundBankLoaded, ConditionIsSoundBankLoaded, ConditionSoundBankImage, 12)                    \
-  X(IsSpeechBusy, ConditionIsSpeechBusy, ConditionBaseImage, 4)                                    \
-  X(IsSpeechPreloaded, ConditionIsSpeechPreloaded, ConditionBaseImage, 4)                          \
+  X(IsSpeechBusy, ConditionIsSpeechBusy, ConditionByteImage, 8)                                    \
+  X(IsSpeechPreloaded, ConditionIsSpeechPreloaded, ConditionSpeechPreloadedImage, 16)              \
   X(IsSpeechStreamFree, ConditionIsSpeechStreamFree, ConditionBaseImage, 4)                        \
-  X(HasSpeechEvent, ConditionHasSpeechEvent, ConditionBaseImage, 4)                                \
-  X(Attacked, ConditionAttacked, ConditionBaseImage, 4)                                            \
+  X(HasSpeechEvent, ConditionHasSpeechEvent, ConditionIntImage, 8)                                 \
+  X(Attacked, ConditionAttacked, ConditionFloatImage, 8)                                           \
   X(AttackRole, ConditionAttackRole, ConditionIntImage, 8)                                         \
   X(AttackPhase, ConditionAttackPhase, ConditionAttackPhaseImage, 12)                              \
   X(AttackTimer, ConditionAttackTimerPlayTime, ConditionTimerImage, 16)                            \
@@ -615,7 +615,7 @@
   X(DistToTarget, ConditionDistToTarget, ConditionFloatImage, 8)                                   \
   X(EngageDistance, ConditionEngageDistance, ConditionTwoBytesImage, 8)                            \
   X(FactionScan, ConditionFactionScan, ConditionFactionScanImage, 16)                              \
-  X(FactionNear, ConditionFactionNear, ConditionBaseImage, 4)                                      \
+  X(FactionNear, ConditionFactionNear, ConditionFloatImage, 8)                                     \
   X(FindTandemHelper, ConditionFindTandemHelper, ConditionBaseImage, 4)                            \
   X(IsTandemHelper, ConditionIsTandemHelper, ConditionBaseImage, 4)                                \
   X(False, ConditionFalse, ConditionBaseImage, 4)                                                  \
@@ -635,8 +635,8 @@
   X(PercentageSpecial, ConditionPercentageSpecial, ConditionFloatCompareImage, 12)                 \
   X(Damage, ConditionDamage, ConditionFloatCompareImage, 12)                                       \
   X(DamagePending, ConditionDamagePending, ConditionFloatCompareImage, 12)                         \
-  X(HasActionNode, ConditionHasActionNode, ConditionBaseImage, 4)                                  \
-  X(OpeningBranchChildHasChild, ConditionOpeningBranchChildHasChild, ConditionBaseImage, 4)        \
+  X(HasActionNode, ConditionHasActionNode, ConditionKeyImage, 8)                                   \
+  X(OpeningBranchChildHasChild, ConditionOpeningBranchChildHasChild, ConditionTwoKeysImage, 12)    \
   X(WallHitDirection, ConditionWallHitDirection, ConditionIntImage, 8)                             \
   X(PedIsInOutfit, ConditionPedIsInOutfit, ConditionKeyImage, 8)                                   \
   X(HitByPed, ConditionHitByPed, ConditionHitByPedImage, 8)                                        \
@@ -675,14 +675,14 @@
   X(NearbyFleeDockLocation, ConditionNearbyFleeDockLocation, ConditionFloatImage, 8)               \
   X(NOT, ConditionNOT, ConditionBaseImage, 4)                                                      \
   X(OR, ConditionOR, ConditionBaseImage, 4)                                                        \
-  X(Objective, ConditionObjective, ConditionBaseImage, 4)                                          \
+  X(Objective, ConditionObjective, ConditionIntImage, 8)                                           \
   X(InCar, ConditionInCar, ConditionBaseImage, 4)                                                  \
   X(OnBike, ConditionOnBike, ConditionBaseImage, 4)                                                \
   X(OnVehicleOfClass, ConditionOnVehicleOfClass, ConditionIntImage, 8)                             \
   X(PedFightingSystem, ConditionPedFightingSystem, ConditionIntImage, 8)                           \
   X(PedFlags, ConditionPedFlags, ConditionIntImage, 8)                                             \
   X(SetPedFlags, ConditionSetPedFlags, ConditionSetPedFlagsImage, 12)                              \
-  X(PedModelID, ConditionPedModelID, ConditionBaseImage, 4)                                        \
+  X(PedModelID, ConditionPedModelID, ConditionKeyImage, 8)                                         \
   X(PedType, ConditionPedType, ConditionIntImage, 8)                                               \
   X(PedIsDriver, ConditionPedIsDriver, ConditionBaseImage, 4)                                      \
   X(Print, ConditionPrint, ConditionPrintImage, 8)                                                 \
@@ -767,8 +767,8 @@
   X(IsTargetCrouching, ConditionIsTargetCrouching, ConditionBaseImage, 4)                          \
   X(IsTargetOutOfReach, ConditionIsTargetOutOfReach, ConditionTwoFloatsImage, 12)                  \
   X(IsStealthMissionChar, ConditionIsStealthMissionChar, ConditionBaseImage, 4)                    \
-  X(Spotted, ConditionSpotted, ConditionBaseImage, 4)                                              \
-  X(WantToBeStealthy, ConditionWantToBeStealthy, ConditionBaseImage, 4)                            \
+  X(Spotted, ConditionSpotted, ConditionIntImage, 8)                                               \
+  X(WantToBeStealthy, ConditionWantToBeStealthy, ConditionFloatImage, 8)                           \
   X(IsTethered, ConditionIsTethered, ConditionBaseImage, 4)                                        \
   X(IsInsideTether, ConditionIsInsideTether, ConditionBaseImage, 4)                                \
   X(IsTargetInRange, ConditionIsTargetInRange, ConditionTwoIntsImage, 12)                          \
@@ -780,18 +780,18 @@
   X(ClothingSpecialKiss, ConditionClothingSpecialKiss, ConditionBaseImage, 4)                      \
   X(TargetRelativeHeight, ConditionTargetRelativeHeight, ConditionTargetRelativeHeightImage, 16)   \
   X(IsTargetProp, ConditionIsTargetProp, ConditionBaseImage, 4)                                    \
-  X(Interval, ConditionInterval, ConditionBaseImage, 4)                                            \
+  X(Interval, ConditionInterval, ConditionIntImage, 8)                                             \
   X(CheckActionTimer, ConditionCheckActionTimer, ConditionBaseImage, 4)                            \
   X(MissionCanLaunch, ConditionCanLaunchMission, ConditionBaseImage, 4)                            \
   X(CanSecondaryMissionPlay, ConditionCanSecondaryMissionPlay, ConditionSecondaryMissionImage, 12) \
   X(MissionInClass, ConditionInClass, ConditionBaseImage, 4)                                       \
-  X(IsPlayerNearby, ConditionIsPlayerNearby, ConditionBaseImage, 4)                                \
+  X(IsPlayerNearby, ConditionIsPlayerNearby, ConditionFloatImage, 8)                               \
   X(IsHungUp, ConditionIsHungUp, ConditionBaseImage, 4)                                            \
   X(NeedsToDive, ConditionNeedsToDive, ConditionByteImage, 8)                                      \
   X(HasNewAudibleStimulus, ConditionHasNewAudibleStimulus, ConditionIntImage, 8)                   \
   X(TargetProxyProp, ConditionTargetProxyProp, ConditionBaseImage, 4)                              \
-  X(CanPropSetUsageState, ConditionCanPropSetUsageState, ConditionBaseImage, 4)                    \
-  X(StealthBehavior, ConditionStealthBehavior, ConditionBaseImage, 4)                              \
+  X(CanPropSetUsageState, ConditionCanPropSetUsageState, ConditionIntImage, 8)                     \
+  X(StealthBehavior, ConditionStealthBehavior, ConditionIntImage, 8)                               \
   X(TargetVehicleIs, ConditionTargetVehicleIs, ConditionIntImage, 8)                               \
   X(TargetVehicleIsLastVehicleUsed, ConditionTargetVehicleIsLastVehicleUsed, ConditionBaseImage,   \
     4)                                                                                             \
@@ -809,14 +809,14 @@
   X(CanRecruitTarget, ConditionCanRecruitTarget, ConditionBaseImage, 4)                            \
   X(ShouldSocialize, ConditionShouldSocialize, ConditionBaseImage, 4)                              \
   X(IsSocialTarget, ConditionIsSocialTarget, ConditionBaseImage, 4)                                \
-  X(SocialAnimIs, ConditionSocialAnimIs, ConditionBaseImage, 4)                                    \
-  X(SocialEmotionIs, ConditionSocialEmotionIs, ConditionBaseImage, 4)                              \
-  X(HumiliationGroupIs, ConditionHumiliationGroupIs, ConditionBaseImage, 4)                        \
-  X(IsSocializing, ConditionIsSocializing, ConditionBaseImage, 4)                                  \
+  X(SocialAnimIs, ConditionSocialAnimIs, ConditionIntImage, 8)                                     \
+  X(SocialEmotionIs, ConditionSocialEmotionIs, ConditionIntImage, 8)                               \
+  X(HumiliationGroupIs, ConditionHumiliationGroupIs, ConditionIntImage, 8)                         \
+  X(IsSocializing, ConditionIsSocializing, ConditionByteImage, 8)                                  \
   X(IsSocializingWithPlayer, ConditionIsSocializingWithPlayer, ConditionBaseImage, 4)              \
   X(IsWantingToSocialize, ConditionIsWantingToSocialize, ConditionBaseImage, 4)                    \
-  X(IsEmotionTowardsTarget, ConditionIsEmotionTowardsTarget, ConditionBaseImage, 4)                \
-  X(IsEmotionTowardsPlayer, ConditionIsEmotionTowardsPlayer, ConditionBaseImage, 4)                \
+  X(IsEmotionTowardsTarget, ConditionIsEmotionTowardsTarget, ConditionIntImage, 8)                 \
+  X(IsEmotionTowardsPlayer, ConditionIsEmotionTowardsPlayer, ConditionIntImage, 8)                 \
   X(IsSocialStateWait, ConditionIsSocialStateWait, ConditionBaseImage, 4)                          \
   X(IsSocialStateAct, ConditionIsSocialStateAct, ConditionBaseImage, 4)                            \
   X(IsSocialInitialReaction, ConditionIsSocialInitialReaction, ConditionBaseImage, 4)              \
@@ -830,20 +830,20 @@
   X(SocialTypeGEN, ConditionSocialTypeGEN, ConditionBaseImage, 4)                                  \
   X(SocialTypeOLD, ConditionSocialTypeOLD, ConditionBaseImage, 4)                                  \
   X(SocialTypeNERDGIRL, ConditionSocialTypeNERDGIRL, ConditionBaseImage, 4)                        \
-  X(IsKissCount, ConditionIsKissCount, ConditionBaseImage, 4)                                      \
-  X(TimeOfLastSocialAction, ConditionTimeOfLastSocialAction, ConditionBaseImage, 4)                \
+  X(IsKissCount, ConditionIsKissCount, ConditionIntCompareImage, 12)                               \
+  X(TimeOfLastSocialAction, ConditionTimeOfLastSocialAction, ConditionIntCompareImage, 12)         \
   X(IsTargetBusySocializing, ConditionIsTargetBusySocializing, ConditionBaseImage, 4)              \
   X(HaveIAssaultedTargetPed, ConditionHaveIAssaultedTargetPed, ConditionBaseImage, 4)              \
   X(HaveIHarassedTargetPed, ConditionHaveIHarassedTargetPed, ConditionBaseImage, 4)                \
   X(HaveIDismissedTargetPed, ConditionHaveIDismissedTargetPed, ConditionBaseImage, 4)              \
-  X(IsStimulusPriority, ConditionIsStimulusPriority, ConditionBaseImage, 4)                        \
+  X(IsStimulusPriority, ConditionIsStimulusPriority, ConditionIntCompareImage, 12)                 \
   X(IsStrafing, ConditionIsStrafing, ConditionBaseImage, 4)                                        \
   X(TargetAttacker, ConditionTargetAttacker, ConditionBaseImage, 4)                                \
   X(TargetByType, ConditionTargetByType, ConditionTargetByTypeImage, 12)                           \
   X(BikeIsLocked, ConditionBikeIsLocked, ConditionBaseImage, 4)                                    \
   X(BikeIsUpright, ConditionBikeIsUpright, ConditionBaseImage, 4)                                  \
   X(WillAcceptGift, ConditionWillAcceptGift, ConditionBaseImage, 4)                                \
-  X(PlayerHasRequiredGift, ConditionPlayerHasRequiredGift, ConditionBaseImage, 4)                  \
+  X(PlayerHasRequiredGift, ConditionPlayerHasRequiredGift, ConditionIntByteImage, 12)              \
   X(StatInt, ConditionStatInt, ConditionStatImage, 16)                                             \
   X(StatFloat, ConditionStatFloat, ConditionStatImage, 16)                                         \
   X(CheckTargetSemaphore, ConditionCheckTargetSemaphore, ConditionBaseImage, 4)                    \
@@ -851,11 +851,11 @@
   X(DetectProjectile, ConditionDetectProjectile, ConditionBaseImage, 4)                            \
   X(InTriggerVolumeOfType, ConditionInTriggerVolumeOfType, ConditionIntImage, 8)                   \
   X(IsVehicleInRange, ConditionIsVehicleInRange, ConditionVehicleInRangeImage, 12)                 \
-  X(InGuardRadius, ConditionInGuardRadius, ConditionBaseImage, 4)                                  \
+  X(InGuardRadius, ConditionInGuardRadius, ConditionFloatImage, 8)                                 \
   X(AllyLeaderConditionGroup, ConditionAllyLeaderConditionGroup, ConditionGroupImage, 8)           \
   X(AllyFollowerConditionGroup, ConditionAllyFollowerConditionGroup, ConditionGroupImage, 8)       \
   X(IsMissionActive, ConditionMissionActive, ConditionBaseImage, 4)                                \
-  X(CanAcquireAlly, ConditionCanAcquireAlly, ConditionBaseImage, 4)                                \
+  X(CanAcquireAlly, ConditionCanAcquireAlly, ConditionByteImage, 8)                                \
   X(Steering, ConditionSteering, ConditionBaseImage, 4)                                            \
   X(SteeringFraction, ConditionSteeringFraction, ConditionBaseImage, 4)                            \
   X(CheckWeather, ConditionCheckWeatherType, ConditionIntImage, 8)                                 \
@@ -870,8 +870,8 @@
   X(IsPlayerTired, ConditionIsPlayerTired, ConditionBaseImage, 4)                                  \
   X(TargetColliding, ConditionTargetColliding, ConditionBaseImage, 4)                              \
   X(PedInConversation, ConditionPedInConversation, ConditionBaseImage, 4)                          \
-  X(PedConversationStatus, ConditionPedConversationStatus, ConditionBaseImage, 4)                  \
-  X(PedConversationMood, ConditionPedConversationMood, ConditionBaseImage, 4)                      \
+  X(PedConversationStatus, ConditionPedConversationStatus, ConditionIntImage, 8)                   \
+  X(PedConversationMood, ConditionPedConversationMood, ConditionIntImage, 8)                       \
   X(CanPathToEntity, CanPathToEntityCond, ConditionTwoBytesImage, 8)                               \
   X(IsPatrolPed, ConditionIsPatrolPed, ConditionBaseImage, 4)                                      \
   X(PlayerIsInStealthProp, ConditionPlayerIsInStealthProp, ConditionBaseImage, 4)                  \
@@ -880,23 +880,23 @@
   X(PedGroundDist, PedGroundDistCond, ConditionBaseImage, 4)                                       \
   X(PedVelocity, PedVelocityCond, ConditionBaseImage, 4)                                           \
   X(HasRangedWeapon, ConditionHasRangedWeapon, ConditionBaseImage, 4)                              \
-  X(HasTXDLoaded, ConditionHasTXDLoaded, ConditionBaseImage, 4)                                    \
-  X(PedSphereHit, ConditionPedSphereHit, ConditionBaseImage, 4)                                    \
+  X(HasTXDLoaded, ConditionHasTXDLoaded, ConditionKeyByteImage, 12)                                \
+  X(PedSphereHit, ConditionPedSphereHit, ConditionIntImage, 8)                                     \
   X(IsRumbleModeAmbient, ConditionIsRumbleMode_Ambient, ConditionBaseImage, 4)                     \
   X(IsRumbleModeMission, ConditionIsRumbleMode_Mission, ConditionBaseImage, 4)                     \
   X(IsScenarioPed, ConditionIsScenarioPed, ConditionBaseImage, 4)                                  \
   X(HasCompletedScenarioObj, ConditionHasCompletedScenarioObj, ConditionBaseImage, 4)              \
   X(SocialScriptCallback, ConditionSocialScriptCallback, ConditionBaseImage, 4)                    \
-  X(UseSocialOverride, ConditionUseSocialOverride, ConditionBaseImage, 4)                          \
-  X(PlayerUseSocialOverride, ConditionPlayerUseSocialOverride, ConditionBaseImage, 4)              \
+  X(UseSocialOverride, ConditionUseSocialOverride, ConditionIntImage, 8)                           \
+  X(PlayerUseSocialOverride, ConditionPlayerUseSocialOverride, ConditionIntImage, 8)               \
   X(SocialActionInterrupted, ConditionSocialActionInterrupted, ConditionBaseImage, 4)              \
   X(CanGetOffVehicleHereLeft, ConditionCanGetOffVehicleHereLeft, ConditionBaseImage, 4)            \
   X(CanGetOffVehicleHere, ConditionCanGetOffVehicleHere, ConditionBaseImage, 4)                    \
   X(CanGetOnVehicleHere, ConditionCanGetOnVehicleHere, ConditionBaseImage, 4)                      \
   X(CanGetOnVehicleLeftSide, ConditionCanGetOnVehicleLeftSide, ConditionBaseImage, 4)              \
   X(CanGetOnVehicleRightSide, ConditionCanGetOnVehicleRightSide, ConditionBaseImage, 4)            \
-  X(TestRequiredGiftType, ConditionTestRequiredGiftType, ConditionBaseImage, 4)                    \
-  X(TestFutureGiftType, ConditionTestFutureGiftType, ConditionBaseImage, 4)                        \
+  X(TestRequiredGiftType, ConditionTestRequiredGiftType, ConditionIntImage, 8)                     \
+  X(TestFutureGiftType, ConditionTestFutureGiftType, ConditionIntImage, 8)                         \
   X(HasGiftItemOfType, ConditionHasGiftItemOfType, ConditionIntImage, 8)                           \
   X(HasPlayerMaxItems, ConditionHasPlayerMaxItems, ConditionTwoKeysImage, 12)                      \
   X(PlayerHasItemCount, ConditionPlayerHasItemCount, ConditionItemCountImage, 16)                  \
@@ -911,24 +911,24 @@
   X(VehicleHitOrientation, ConditionVehicleHitOrientation, ConditionBaseImage, 4)                  \
   X(PlayerHasPunishmentPoints, ConditionPlayerHasPunishmentPoints, ConditionIntCompareImage, 12)   \
   X(TargetPropClearOfPeds, ConditionTargetPropClearOfPeds, ConditionBaseImage, 4)                  \
-  X(POIClearOfPeds, ConditionPOIClearOfPeds, ConditionBaseImage, 4)                                \
+  X(POIClearOfPeds, ConditionPOIClearOfPeds, ConditionFloatImage, 8)                               \
   X(PropDisplayUseText, ConditionPropDisplayUseText, ConditionBaseImage, 4)                        \
   X(AllyIsInCombat, ConditionAllyIsInCombat, ConditionBaseImage, 4)                                \
-  X(HasAllyState, ConditionAllyState, ConditionBaseImage, 4)                                       \
-  X(HasAllyMorale, ConditionAllyMorale, ConditionBaseImage, 4)                                     \
+  X(HasAllyState, ConditionAllyState, ConditionIntImage, 8)                                        \
+  X(HasAllyMorale, ConditionAllyMorale, ConditionIntImage, 8)                                      \
   X(MissionAvailable, ConditionMissionAvailable, ConditionKeyImage, 8)                             \
   X(PropPedIsUsingMe, ConditionPropPedIsUsingMe, ConditionBaseImage, 4)                            \
   X(LastMission, ConditionLastMission, ConditionRecordImage<16>, 16)                               \
   X(NumWeapons, ConditionNumWeapons, ConditionIntCompareImage, 12)                                 \
   X(CameraFading, ConditionCameraFading, ConditionBaseImage, 4)                                    \
   X(HasGrappleTarget, ConditionHasGrappleTarget, ConditionBaseImage, 4)                            \
-  X(HasNodeCooldown, ConditionHasNodeCooldown, ConditionBaseImage, 4)                              \
+  X(HasNodeCooldown, ConditionHasNodeCooldown, ConditionFloatImage, 8)                             \
   X(IsIgnoreTruants, ConditionIsIgnoreTruants, ConditionBaseImage, 4)                              \
-  X(ThisNodeIsPlaying, ConditionThisNodeIsPlaying, ConditionBaseImage, 4)                          \
-  X(ThisNodeIsNotPlaying, ConditionThisNodeIsNotPlaying, ConditionBaseImage, 4)                    \
+  X(ThisNodeIsPlaying, ConditionThisNodeIsPlaying, ConditionFloatImage, 8)                         \
+  X(ThisNodeIsNotPlaying, ConditionThisNodeIsNotPlaying, ConditionFloatImage, 8)                   \
   X(PlayerHasTarget, ConditionPlayerHasTarget, ConditionBaseImage, 4)                              \
   X(TargetMyTargetsProp, ConditionTargetMyTargetsProp, ConditionBaseImage, 4)                      \
-  X(NumAuthorityInPursuit, ConditionNumAuthorityInPursuit, ConditionBaseImage, 4)                  \
+  X(NumAuthorityInPursuit, ConditionNumAuthorityInPursuit, ConditionIntCompareImage, 12)           \
   X(IsTagWaiting, ConditionIsTagWaiting, ConditionBaseImage, 4)                                    \
   X(IsTagDrawing, ConditionIsTagDrawing, ConditionBaseImage, 4)                                    \
   X(IsNISorCutsceneRunning, ConditionIsNISorCutsceneRunning, ConditionTwoBytesImage, 8)            \
@@ -943,9 +943,9 @@
   X(ScriptSaveData, ConditionScriptSaveData, ConditionScriptSaveDataImage, 16)                     \
   X(PlayerHasPunishmentOfType, ConditionPlayerHasPunishmentOfType, ConditionIntImage, 8)           \
   X(IsMiniObjectiveComplete, ConditionIsMiniObjectiveComplete, ConditionIntImage, 8)               \
-  X(IsAvoiding, ConditionIsAvoiding, ConditionBaseImage, 4)                                        \
+  X(IsAvoiding, ConditionIsAvoiding, ConditionAvoidingImage, 12)                                   \
   X(FrontEndActive, ConditionFrontEndActive, ConditionFrontEndActiveImage, 12)                     \
-  X(PedHasNumAttackers, ConditionPedHasNumAttackers, ConditionBaseImage, 4)                        \
+  X(PedHasNumAttackers, ConditionPedHasNumAttackers, ConditionIntCompareImage, 12)                 \
   X(IsTakingPictureFreeze, ConditionIsTakingPictureFreeze, ConditionBaseImage, 4)                  \
   X(IsUsingDoor, ConditionIsUsingDoor, ConditionBaseImage, 4)
 

@@ -445,14 +445,11 @@
   X(ConditionPropSpecialState)            \
   X(ConditionPropTargetHeight)            \
   X(ConditionTargetProjectile)            \
-  X(ConditionHasCash)                     \
   X(ConditionEvaluatedEntityType)         \
   X(ConditionGetProjectileOwner)          \
-  X(ConditionGetPassingPed)               \
   X(ConditionEntityIsModel)               \
   X(ConditionEntitySpeed)                 \
   X(CatchProjectileCond)                  \
-  X(AttackPowerCond)                      \
   X(ConditionTargetInteractiveProp)       \
   X(ConditionPedNearPropSocket)           \
   X(ConditionPropHealth)                  \
@@ -460,107 +457,30 @@
   X(ConditionPropFlags)                   \
   X(ConditionPropTagPercentage)           \
   X(ConditionPropModelLoaded)             \
-  X(ConditionAnimationGroupLoaded)        \
-  X(ConditionIsSpeechBusy)                \
-  X(ConditionIsSpeechPreloaded)           \
-  X(ConditionHasSpeechEvent)              \
-  X(ConditionAttacked)                    \
-  X(ConditionFactionNear)                 \
-  X(ConditionFindTandemHelper)            \
-  X(ConditionIsTandemHelper)              \
   X(ConditionGrapplingHookAnchord)        \
   X(ConditionHasSweptSphereCollision)     \
-  X(ConditionHasActionNode)               \
-  X(ConditionOpeningBranchChildHasChild)  \
-  X(ConditionIsStationary)                \
-  X(ConditionObjective)                   \
-  X(ConditionPedModelID)                  \
-  X(ConditionTargetStimulusEntitySubject) \
-  X(ConditionTargetStimulusEntityObject)  \
-  X(ConditionPedIsTrigger)                \
   X(ConditionDriveForce)                  \
   X(ConditionLastSurfaceOn)               \
   X(ConditionSurfaceGrade)                \
   X(ConditionDistToGround)                \
-  X(ConditionIsGuarding)                  \
-  X(ConditionIsStealthMissionChar)        \
-  X(ConditionSpotted)                     \
-  X(ConditionWantToBeStealthy)            \
-  X(ConditionIsTethered)                  \
-  X(ConditionIsInsideTether)              \
-  X(ConditionInterval)                    \
-  X(ConditionCheckActionTimer)            \
-  X(ConditionIsPlayerNearby)              \
-  X(ConditionIsHungUp)                    \
   X(ConditionTargetProxyProp)             \
-  X(ConditionCanPropSetUsageState)        \
-  X(ConditionStealthBehavior)             \
   X(ConditionIsOnSnow)                    \
   X(ConditionFindSnow)                    \
-  X(ConditionIsAllyLeader)                \
-  X(ConditionIsAllyFollower)              \
-  X(ConditionShouldSocialize)             \
-  X(ConditionIsSocialTarget)              \
-  X(ConditionSocialAnimIs)                \
-  X(ConditionSocialEmotionIs)             \
-  X(ConditionHumiliationGroupIs)          \
-  X(ConditionIsSocializing)               \
-  X(ConditionIsSocializingWithPlayer)     \
-  X(ConditionIsWantingToSocialize)        \
-  X(ConditionIsEmotionTowardsTarget)      \
-  X(ConditionIsEmotionTowardsPlayer)      \
-  X(ConditionIsSocialStateWait)           \
-  X(ConditionIsSocialStateAct)            \
-  X(ConditionIsSocialInitialReaction)     \
-  X(ConditionIsSocialInitialAction)       \
-  X(ConditionIsReadyToBeKissed)           \
-  X(ConditionSocialTypeFAT)               \
-  X(ConditionSocialTypeGIRL)              \
-  X(ConditionSocialTypeZELKO)             \
-  X(ConditionSocialTypeNERD)              \
-  X(ConditionSocialTypeAUTH)              \
-  X(ConditionSocialTypeGEN)               \
-  X(ConditionSocialTypeOLD)               \
-  X(ConditionSocialTypeNERDGIRL)          \
-  X(ConditionIsKissCount)                 \
-  X(ConditionTimeOfLastSocialAction)      \
-  X(ConditionIsTargetBusySocializing)     \
-  X(ConditionHaveIAssaultedTargetPed)     \
-  X(ConditionHaveIHarassedTargetPed)      \
-  X(ConditionHaveIDismissedTargetPed)     \
-  X(ConditionIsStimulusPriority)          \
   X(ConditionBikeIsLocked)                \
   X(ConditionBikeIsUpright)               \
-  X(ConditionWillAcceptGift)              \
-  X(ConditionPlayerHasRequiredGift)       \
-  X(ConditionInGuardRadius)               \
-  X(ConditionCanAcquireAlly)              \
   X(ConditionSteering)                    \
   X(ConditionSteeringFraction)            \
   X(ConditionFindSurface)                 \
   X(ConditionBalanceMeterPosition)        \
-  X(ConditionPedInConversation)           \
-  X(ConditionPedConversationStatus)       \
-  X(ConditionPedConversationMood)         \
-  X(ConditionHasLineOfSightToPlayer)      \
   X(PedGroundDistCond)                    \
   X(PedVelocityCond)                      \
   X(ConditionHasRangedWeapon)             \
-  X(ConditionHasTXDLoaded)                \
-  X(ConditionPedSphereHit)                \
-  X(ConditionSocialScriptCallback)        \
-  X(ConditionUseSocialOverride)           \
-  X(ConditionPlayerUseSocialOverride)     \
-  X(ConditionSocialActionInterrupted)     \
   X(ConditionCanGetOffVehicleHereLeft)    \
   X(ConditionCanGetOffVehicleHere)        \
   X(ConditionCanGetOnVehicleHere)         \
   X(ConditionCanGetOnVehicleLeftSide)     \
   X(ConditionCanGetOnVehicleRightSide)    \
-  X(ConditionTestRequiredGiftType)        \
-  X(ConditionTestFutureGiftType)          \
   X(ConditionIsPowerSliding)              \
-  X(ConditionShouldAllowApology)          \
   X(ConditionBeamLateralDeviation)        \
   X(ConditionBeamLateralPosition)         \
   X(ConditionWeaponFlags)                 \
@@ -569,25 +489,9 @@
   X(ConditionPropUniqueID)                \
   X(ConditionVehicleHitOrientation)       \
   X(ConditionTargetPropClearOfPeds)       \
-  X(ConditionPOIClearOfPeds)              \
   X(ConditionPropDisplayUseText)          \
-  X(ConditionAllyIsInCombat)              \
-  X(ConditionAllyState)                   \
-  X(ConditionAllyMorale)                  \
   X(ConditionPropPedIsUsingMe)            \
-  X(ConditionHasGrappleTarget)            \
-  X(ConditionHasNodeCooldown)             \
-  X(ConditionThisNodeIsPlaying)           \
-  X(ConditionThisNodeIsNotPlaying)        \
-  X(ConditionPlayerHasTarget)             \
   X(ConditionTargetMyTargetsProp)         \
-  X(ConditionNumAuthorityInPursuit)       \
   X(ConditionIsPlayerFacingMirror)        \
   X(ConditionPropTargetIsTwoHanded)       \
-  X(ConditionIsWeaponFiredWhenDropped)    \
-  X(ConditionIsElderly)                   \
-  X(ConditionIsRegisteredAsGirlfriend)    \
-  X(ConditionIsInFight)                   \
-  X(ConditionIsAvoiding)                  \
-  X(ConditionPedHasNumAttackers)          \
-  X(ConditionIsUsingDoor)
+  X(ConditionIsWeaponFiredWhenDropped)

@@ -10,7 +10,11 @@
 // HookTable<T> says how a table is read and written; a table a test guards
 // gets its line below.
 #include "acttree/conditions/ai_condition_hooks.h"
+#include "acttree/conditions/ally_condition_hooks.h"
 #include "acttree/conditions/combat_condition_hooks.h"
+#include "acttree/conditions/ped_state_condition_hooks.h"
+#include "acttree/conditions/resource_condition_hooks.h"
+#include "acttree/conditions/social_condition_hooks.h"
 #include "acttree/conditions/condition_hooks.h"
 #include "acttree/conditions/presentation_state_hooks.h"
 #include "acttree/controller/animation_tracks.h"
@@ -163,6 +167,20 @@ struct HookTable<ConditionPlaceHooks>
 template <>
 struct HookTable<ConditionCombatHooks>
     : GetSetHookTable<ConditionCombatHooks, GetConditionCombatHooks, SetConditionCombatHooks> {};
+template <>
+struct HookTable<ConditionSocialHooks>
+    : GetSetHookTable<ConditionSocialHooks, GetConditionSocialHooks, SetConditionSocialHooks> {};
+template <>
+struct HookTable<ConditionAllyHooks>
+    : GetSetHookTable<ConditionAllyHooks, GetConditionAllyHooks, SetConditionAllyHooks> {};
+template <>
+struct HookTable<ConditionResourceHooks>
+    : GetSetHookTable<ConditionResourceHooks, GetConditionResourceHooks,
+                      SetConditionResourceHooks> {};
+template <>
+struct HookTable<ConditionPedStateHooks>
+    : GetSetHookTable<ConditionPedStateHooks, GetConditionPedStateHooks,
+                      SetConditionPedStateHooks> {};
 
 template <>
 struct HookTable<ButesResolveHooks>

@@ -1,0 +1,400 @@
+#include <cstddef>
+
+#include "acttree/conditions/ai_condition_hooks.h"
+#include "acttree/conditions/ally_condition_hooks.h"
+#include "acttree/conditions/condition_geometry.h"
+#include "acttree/conditions/ped_condition_hooks.h"
+#include "acttree/conditions/ped_state_condition_hooks.h"
+#include "acttree/conditions/social_condition_hooks.h"
+#include "acttree/controller/action_controller.h"
+#include "acttree/controller/ped_action_tree.h"
+#include "acttree/controller/ped_hooks.h"
+#include "acttree/controller/registered_kinds.h"
+#include "acttree/core/condition_list.h"
+#include "acttree/nodes/action_node.h"
+#include "world/entities/entity.h"
+
+namespace {
+ConditionPedStateHooks g_state;
+
+const ConditionPedHooks& Peds() { return GetConditionPedHooks(); }
+const ConditionAIHooks& AI() { return GetConditionAIHooks(); }
+
+constexpr int32_t kPlayerFaction = 13;
+constexpr int32_t kObjectiveAttackPed = 7;
+constexpr int32_t kAllySliceGroup = 4;
+constexpr int32_t kNearbyMax = 16;
+constexpr int32_t kChainLimit = 32;
+constexpr float kPOIAreaRadius = 0.25f;
+constexpr float kPOILineHeight = 1.0f;
+
+CPed* Player() { return Peds().playerPed ? Peds().playerPed() : nullptr; }
+CEntity* Entity(CPed* p) { return cond::EntityOf(p); }
+CEntity* TargetOf(CPed* p) { return p && Peds().targetEntity ? Peds().targetEntity(p) : nullptr; }
+bool Dead(CPed* p) { return Peds().isDead && Peds().isDead(p); }
+bool Objective(CPed* p, int32_t* kind, CEntity** e) {
+  *kind = -1;
+  *e = nullptr;
+  return p && AI().currentObjective && AI().currentObjective(p, kind, e);
+}
+void Sense(CPed* p, CEntity* e) {
+  if (AI().setSensedEntity) AI().setSensedEntity(p, e);
+}
+void Evaluated(CPed* p, CEntity* e) {
+  if (g_state.setEvaluatedEntity) g_state.setEvaluatedEntity(p, e);
+}
+// The ped itself, its leaders up the chain or its followers down it.
+bool InChain(CPed* p, CPed* q) {
+  if (!p || !q) return false;
+  if (p == q) return true;
+  CPed* up = AI().allyLeader ? AI().allyLeader(p) : nullptr;
+  for (int32_t i = 0; up && i < kChainLimit; ++i, up = AI().allyLeader(up))
+    if (up == q) return true;
+  CPed* down = AI().allyFollower ? AI().allyFollower(p) : nullptr;
+  for (int32_t i = 0; down && i < kChainLimit; ++i, down = AI().allyFollower(down))
+    if (down == q) return true;
+  return false;
+}
+// Walks the pool from the last slot down, skipping free slots.
+template <class Visit>
+bool ForEachPed(Visit visit) {
+  const ConditionPedHooks& h = Peds();
+  if (!h.pedSlotCount || !h.pedInSlot) return false;
+  for (int32_t i = h.pedSlotCount() - 1; i >= 0; --i)
+    if (CPed* q = h.pedInSlot(i))
+      if (visit(q)) return true;
+  return false;
+}
+}  // namespace
+
+void SetConditionPedStateHooks(const ConditionPedStateHooks& hooks) { g_state = hooks; }
+const ConditionPedStateHooks& GetConditionPedStateHooks() { return g_state; }
+
+#define ACT_DEFAULTS(cls) cls::cls()
+#define ACT_FLOAT_PARAM Param<float>(offsetof(ConditionFloatImage, value))
+#define ACT_INT_PARAM Param<int32_t>(offsetof(ConditionIntImage, value))
+
+ACT_DEFAULTS(ConditionPedSphereHit) { SetParam<int32_t>(offsetof(ConditionIntImage, value), 1); }
+bool ConditionPedSphereHit::Evaluate(ActionContext* c) {
+  int8_t sphere = -1;
+  return c && c->Ped && g_state.sphereHit && g_state.sphereHit(c->Ped, &sphere) &&
+         sphere + 1 == ACT_INT_PARAM;
+}
+
+ACT_DEFAULTS(ConditionHasTXDLoaded) {}
+bool ConditionHasTXDLoaded::Evaluate(ActionContext*) {
+  if (Param<uint8_t>(offsetof(ConditionKeyByteImage, flag)))
+    return g_state.effectTexturesPending && !g_state.effectTexturesPending();
+  return g_state.txdLoaded && g_state.txdLoaded(Param<uint32_t>(offsetof(ConditionKeyByteImage, key)));
+}
+
+ACT_DEFAULTS(ConditionPOIClearOfPeds) { SetParam<float>(offsetof(ConditionFloatImage, value), 2.0f); }
+bool ConditionPOIClearOfPeds::Evaluate(ActionContext* c) {
+  CVector at, poi;
+  if (!c || !c->Ped || !cond::PositionOf(c->Ped, &at)) return false;
+  if (!AI().currentPOIPosition || !AI().currentPOIPosition(c->Ped, &poi)) return true;
+  if (cond::Distance2D(at, poi) >= ACT_FLOAT_PARAM) return true;
+  CEntity* self = Entity(c->Ped);
+  if (g_state.firstPedOnLine) {
+    CEntity* hit = g_state.firstPedOnLine(CVector(at.x, at.y, kPOILineHeight), poi);
+    if (hit && hit != self) return false;
+  }
+  CEntity* found = nullptr;
+  if (!g_state.isAreaClear) return false;
+  return g_state.isAreaClear(poi, kPOIAreaRadius, 1, &found) || found == self;
+}
+
+ACT_DEFAULTS(ConditionAllyIsInCombat) {}
+bool ConditionAllyIsInCombat::Evaluate(ActionContext* c) {
+  if (!c || !c->Ped) return false;
+  CPed* p = c->Ped;
+  const ActionTreePedHooks& trees = GetActionTreePedHooks();
+  if (!trees.frameSliceDue || !trees.frameSliceDue(p, kAllySliceGroup)) return false;
+  if (!AI().allyLeader || !AI().allyLeader(p) || !g_state.recruitedAlly || !g_state.recruitedAlly(p))
+    return false;
+  CPed* near[kNearbyMax] = {};
+  const int32_t n = Peds().nearbyPeds ? Peds().nearbyPeds(p, near, kNearbyMax) : 0;
+  for (int32_t i = 0; i < n && i < kNearbyMax; ++i) {
+    CPed* q = near[i];
+    if (!q || Dead(q)) continue;
+    CPed* t = cond::PedOf(TargetOf(q));
+    int32_t kind = -1;
+    CEntity* e = nullptr;
+    if (!t || !InChain(p, t) || !Objective(q, &kind, &e) || (kind != 7 && kind != 16)) continue;
+    Sense(p, Entity(q));
+    if (Peds().setTarget) Peds().setTarget(p, Entity(q), 0);
+    if (Peds().lockTarget) Peds().lockTarget(p, Entity(q));
+    return true;
+  }
+  return false;
+}
+
+ACT_DEFAULTS(ConditionAllyState) { SetParam<int32_t>(offsetof(ConditionIntImage, value), 1); }
+bool ConditionAllyState::Evaluate(ActionContext* c) {
+  return c && c->Ped && g_state.allyState && g_state.allyState(c->Ped) == ACT_INT_PARAM;
+}
+
+ACT_DEFAULTS(ConditionAllyMorale) {}
+bool ConditionAllyMorale::Evaluate(ActionContext* c) {
+  return c && c->Ped && g_state.allyMorale && g_state.allyMorale(c->Ped) == ACT_INT_PARAM;
+}
+
+ACT_DEFAULTS(ConditionHasGrappleTarget) {}
+bool ConditionHasGrappleTarget::Evaluate(ActionContext* c) {
+  const PedConditionFacts* f = cond::FactsOf(c ? c->Ped : nullptr);
+  return f && f->GrappleTarget;
+}
+
+ACT_DEFAULTS(ConditionHasNodeCooldown) {}
+bool ConditionHasNodeCooldown::Evaluate(ActionContext* c) {
+  if (!c || !c->Ped || !c->EvaluatedNode || !g_state.cooldowns) return false;
+  PedNodeCooldowns* list = g_state.cooldowns(c->Ped);
+  if (!list) return false;
+  const HashID key = c->EvaluatedNode->NameKey();
+  for (int32_t i = 0; i < list->count && i < 2; ++i)
+    if (list->entries[i].node == key) return false;
+  // A third node passes unrecorded.
+  if (list->count >= 0 && list->count < 2) {
+    const int64_t ms = static_cast<int64_t>(ACT_FLOAT_PARAM * 1000.0f);
+    list->entries[list->count++] = {key, cond::NowMs() + static_cast<uint32_t>(ms)};
+  }
+  return true;
+}
+
+namespace {
+// The first faction fellow in range, walking the pool down, that plays the
+// node being chosen.
+bool FellowPlays(ActionContext* c, float range) {
+  if (!c || !c->Ped || !c->EvaluatedNode || !Peds().controller) return false;
+  CVector at;
+  if (!cond::PositionOf(c->Ped, &at)) return false;
+  const int32_t faction = cond::FactionOf(c->Ped);
+  return ForEachPed([&](CPed* q) {
+    CVector qAt;
+    if (q == c->Ped || cond::FactionOf(q) != faction || !cond::PositionOf(q, &qAt) ||
+        cond::Distance2D(at, qAt) > range)
+      return false;
+    ActionController* main = Peds().controller(q, 0);
+    return main && main->IsPlayingNode(c->EvaluatedNode, true, true);
+  });
+}
+}  // namespace
+
+ACT_DEFAULTS(ConditionThisNodeIsPlaying) {
+  SetParam<float>(offsetof(ConditionFloatImage, value), 3.0f);
+}
+bool ConditionThisNodeIsPlaying::Evaluate(ActionContext* c) {
+  return FellowPlays(c, ACT_FLOAT_PARAM);
+}
+
+ACT_DEFAULTS(ConditionThisNodeIsNotPlaying) {
+  SetParam<float>(offsetof(ConditionFloatImage, value), 3.0f);
+}
+bool ConditionThisNodeIsNotPlaying::Evaluate(ActionContext* c) {
+  return !FellowPlays(c, ACT_FLOAT_PARAM);
+}
+
+ACT_DEFAULTS(ConditionPlayerHasTarget) {}
+bool ConditionPlayerHasTarget::Evaluate(ActionContext*) {
+  CPed* player = Player();
+  if (!player) return false;
+  CEntity* t = TargetOf(player);
+  return (t && t->IsPed()) || (Peds().lockedTarget && Peds().lockedTarget(player));
+}
+
+ACT_DEFAULTS(ConditionNumAuthorityInPursuit) {
+  SetParam<int32_t>(offsetof(ConditionIntCompareImage, threshold), 3);
+  SetParam<int32_t>(offsetof(ConditionIntCompareImage, compareOp), 5);
+}
+bool ConditionNumAuthorityInPursuit::Evaluate(ActionContext* c) {
+  if (!c || !c->Ped) return false;
+  CEntity* self = Entity(c->Ped);
+  int32_t n = 0;
+  ForEachPed([&](CPed* q) {
+    CEntity* t = TargetOf(q);
+    const int32_t f = cond::FactionOf(q);
+    if (t && t->IsPed() && t == self && (f == 0 || f == 7 || f == 8)) ++n;
+    return false;
+  });
+  return CompareIntsByOperator(n, Param<int32_t>(offsetof(ConditionIntCompareImage, threshold)),
+                               Param<int32_t>(offsetof(ConditionIntCompareImage, compareOp)));
+}
+
+ACT_DEFAULTS(ConditionIsElderly) {}
+bool ConditionIsElderly::Evaluate(ActionContext* c) { return c && c->Ped && IsSocialTypeOld(c->Ped); }
+
+ACT_DEFAULTS(ConditionIsRegisteredAsGirlfriend) {}
+bool ConditionIsRegisteredAsGirlfriend::Evaluate(ActionContext* c) {
+  return c && c->Ped && Peds().isGirlfriend && Peds().isGirlfriend(c->Ped);
+}
+
+ACT_DEFAULTS(ConditionIsInFight) {}
+bool ConditionIsInFight::Evaluate(ActionContext* c) {
+  if (!c || !c->Ped) return false;
+  return (g_state.isFighting && g_state.isFighting(c->Ped)) ||
+         (g_state.projectileCoverCount && g_state.projectileCoverCount(c->Ped) > 0);
+}
+
+ACT_DEFAULTS(ConditionIsAvoiding) {
+  SetParam<uint8_t>(offsetof(ConditionAvoidingImage, kinds), 1);
+  SetParam<uint8_t>(offsetof(ConditionAvoidingImage, kinds) + 4, 1);
+}
+bool ConditionIsAvoiding::Evaluate(ActionContext* c) {
+  if (!c || !c->Ped || !g_state.avoidanceFlags) return false;
+  static constexpr uint32_t kBits[5] = {0x02, 0x04, 0x08, 0x10, 0x40};
+  const uint32_t flags = g_state.avoidanceFlags(c->Ped);
+  for (uint32_t i = 0; i < 5; ++i)
+    if (Param<uint8_t>(offsetof(ConditionAvoidingImage, kinds) + i) && (flags & kBits[i]))
+      return true;
+  return false;
+}
+
+ACT_DEFAULTS(ConditionPedHasNumAttackers) {
+  SetParam<int32_t>(offsetof(ConditionIntCompareImage, threshold), 1);
+  SetParam<int32_t>(offsetof(ConditionIntCompareImage, compareOp), 5);
+}
+bool ConditionPedHasNumAttackers::Evaluate(ActionContext* c) {
+  if (!c || !c->Ped) return false;
+  CEntity* self = Entity(c->Ped);
+  const int32_t count = Param<int32_t>(offsetof(ConditionIntCompareImage, threshold));
+  const int32_t op = Param<int32_t>(offsetof(ConditionIntCompareImage, compareOp));
+  int32_t n = 0;
+  return ForEachPed([&](CPed* q) {
+    if (Dead(q)) return false;
+    int32_t kind = -1;
+    CEntity* e = nullptr;
+    if (Objective(q, &kind, &e) && kind == kObjectiveAttackPed && e == self) ++n;
+    return CompareIntsByOperator(n, count, op);
+  });
+}
+
+ACT_DEFAULTS(ConditionIsUsingDoor) {}
+bool ConditionIsUsingDoor::Evaluate(ActionContext* c) {
+  return c && c->Ped && g_state.usingDoor && g_state.usingDoor(c->Ped);
+}
+
+ACT_DEFAULTS(ConditionAttacked) {}
+bool ConditionAttacked::Evaluate(ActionContext* c) {
+  if (!c || !c->Ped || !c->ActionState) return false;
+  const float t = c->ActionState->HitTime;
+  if (t == -1.0f || !(t <= ACT_FLOAT_PARAM)) return false;
+  CEntity* a = c->ActionState->Attacker;
+  if (a && cond::FactionOf(c->Ped) != kPlayerFaction &&
+      !(g_state.isRememberedAttacker && g_state.isRememberedAttacker(c->Ped, a))) {
+    if (g_state.setAttacker) g_state.setAttacker(c->Ped, a);
+    Sense(c->Ped, a);
+    Evaluated(c->Ped, a);
+  }
+  return true;
+}
+
+ACT_DEFAULTS(ConditionObjective) {}
+bool ConditionObjective::Evaluate(ActionContext* c) {
+  int32_t kind = -1;
+  CEntity* e = nullptr;
+  if (!c || !Objective(c->Ped, &kind, &e) || kind != ACT_INT_PARAM) return false;
+  if ((kind == 7 || kind == 16) && e) Sense(c->Ped, e);
+  if (kind == 8 && g_state.objectiveSecondEntity)
+    if (CEntity* second = g_state.objectiveSecondEntity(c->Ped)) Evaluated(c->Ped, second);
+  return true;
+}
+
+namespace {
+bool StimulusEntity(ActionContext* c, bool subject) {
+  CEntity* s = nullptr;
+  CEntity* o = nullptr;
+  if (!c || !c->Ped || !g_state.stimulusEntities || !g_state.stimulusEntities(c->Ped, &s, &o))
+    return false;
+  CEntity* e = subject ? s : o;
+  if (!e) return false;
+  Evaluated(c->Ped, e);
+  return true;
+}
+}  // namespace
+
+ACT_DEFAULTS(ConditionTargetStimulusEntitySubject) {}
+bool ConditionTargetStimulusEntitySubject::Evaluate(ActionContext* c) {
+  return StimulusEntity(c, true);
+}
+
+ACT_DEFAULTS(ConditionTargetStimulusEntityObject) {}
+bool ConditionTargetStimulusEntityObject::Evaluate(ActionContext* c) {
+  return StimulusEntity(c, false);
+}
+
+ACT_DEFAULTS(ConditionFindTandemHelper) {}
+bool ConditionFindTandemHelper::Evaluate(ActionContext* c) {
+  if (!c || !c->Ped) return false;
+  CPed* p = c->Ped;
+  CPed* current = g_state.tandemHelper ? g_state.tandemHelper(p) : nullptr;
+  if (current && !Dead(current)) return true;
+  CVector at;
+  if (!cond::PositionOf(p, &at)) return false;
+  CPed* near[kNearbyMax] = {};
+  const int32_t n = Peds().nearbyPeds ? Peds().nearbyPeds(p, near, kNearbyMax) : 0;
+  CPed* best = nullptr;
+  float bestD2 = 0.0f;
+  for (int32_t i = 0; i < n && i < kNearbyMax; ++i) {
+    CPed* h = near[i];
+    const PedConditionFacts* f = cond::FactsOf(h);
+    CVector hAt;
+    int32_t kind = -1;
+    CEntity* e = nullptr;
+    if (!f || !cond::PositionOf(h, &hAt)) continue;
+    if (cond::FactionOf(h) != cond::FactionOf(p) && !InChain(h, p)) continue;
+    if ((g_state.modelFlag && g_state.modelFlag(h)) || f->CurrentHealth <= 0.0f) continue;
+    if (g_state.reservedModel && g_state.reservedModel(h)) continue;
+    if (TargetOf(h) != TargetOf(p)) continue;
+    if (!Objective(h, &kind, &e) || kind != kObjectiveAttackPed) continue;
+    const float dx = hAt.x - at.x, dy = hAt.y - at.y;
+    const float d2 = dx * dx + dy * dy;
+    if (!best || d2 < bestD2) best = h, bestD2 = d2;
+  }
+  if (!best) return false;
+  if (g_state.setTandem) g_state.setTandem(best, p);
+  return true;
+}
+
+ACT_DEFAULTS(ConditionIsTandemHelper) {}
+bool ConditionIsTandemHelper::Evaluate(ActionContext* c) {
+  CPed* partner = c && c->Ped && g_state.tandemPartner ? g_state.tandemPartner(c->Ped) : nullptr;
+  if (!partner) return false;
+  // A partner that no longer counts on a helper is dropped; this once the
+  // answer still holds.
+  if (!(g_state.tandemHelper && g_state.tandemHelper(partner)) && g_state.clearTandemPartner)
+    g_state.clearTandemPartner(c->Ped);
+  return true;
+}
+
+ACT_DEFAULTS(ConditionSpotted) {}
+bool ConditionSpotted::Evaluate(ActionContext* c) {
+  return c && c->Ped && IsSpottedBy(c->Ped, ACT_INT_PARAM);
+}
+
+ACT_DEFAULTS(ConditionGetPassingPed) { SetParam<uint8_t>(offsetof(ConditionByteImage, value), 1); }
+bool ConditionGetPassingPed::Evaluate(ActionContext* c) {
+  CEntity* e = c && c->Ped && g_state.passingPed ? g_state.passingPed(c->Ped) : nullptr;
+  if (!e || !e->IsPed()) return false;
+  Sense(c->Ped, e);
+  if (Param<uint8_t>(offsetof(ConditionByteImage, value)) && g_state.clearPassingPed)
+    g_state.clearPassingPed(c->Ped);
+  return true;
+}
+
+ACT_DEFAULTS(AttackPowerCond) {
+  SetParam<float>(offsetof(ConditionFloatCompareImage, threshold), 2.0f);
+  SetParam<int32_t>(offsetof(ConditionFloatCompareImage, compareOp), 5);
+}
+bool AttackPowerCond::Evaluate(ActionContext* c) {
+  return c && c->Ped && c->ActionState &&
+         CompareFloatsByOperator(c->ActionState->attackPower,
+                                 Param<float>(offsetof(ConditionFloatCompareImage, threshold)),
+                                 Param<int32_t>(offsetof(ConditionFloatCompareImage, compareOp)));
+}
+
+ACT_DEFAULTS(ConditionHasCash) { SetParam<float>(offsetof(ConditionFloatImage, value), 0.25f); }
+bool ConditionHasCash::Evaluate(ActionContext* c) {
+  // Money is kept in hundredths.
+  const int32_t hundredths = static_cast<int32_t>(ACT_FLOAT_PARAM * 100.0f);
+  return c && c->Ped && g_state.hasMoney && g_state.hasMoney(c->Ped, hundredths);
+}

@@ -1,0 +1,162 @@
+#include <cstddef>
+
+#include "acttree/conditions/combat_condition_hooks.h"
+#include "acttree/conditions/condition_geometry.h"
+#include "acttree/conditions/ped_condition_hooks.h"
+#include "acttree/conditions/resource_condition_hooks.h"
+#include "acttree/controller/action_context.h"
+#include "acttree/controller/ped_hooks.h"
+#include "acttree/controller/registered_kinds.h"
+#include "acttree/core/tree_body.h"
+#include "acttree/nodes/action_node.h"
+#include "app/core/frame_timer.h"
+
+namespace {
+ConditionResourceHooks g_res;
+
+const ConditionPedHooks& Peds() { return GetConditionPedHooks(); }
+
+constexpr int32_t kPlayerFaction = 13;
+constexpr float kFreshIdleSeconds = 20.0f;
+
+// The lowest set bit of the ped's slice count, at least the interval: one
+// frame in `interval`, at a phase of its own.
+bool SliceDue(uint16_t salt, uint32_t frame, int32_t interval) {
+  if (interval <= 1) return true;
+  const uint32_t s = (salt + frame) % 65535u + 1u;
+  return (s & (~s + 1u)) >= static_cast<uint32_t>(interval);
+}
+}  // namespace
+
+void SetConditionResourceHooks(const ConditionResourceHooks& hooks) { g_res = hooks; }
+const ConditionResourceHooks& GetConditionResourceHooks() { return g_res; }
+
+#define ACT_DEFAULTS(cls) cls::cls()
+
+ACT_DEFAULTS(ConditionAnimationGroupLoaded) {
+  SetParam<uint8_t>(offsetof(ConditionAnimGroupLoadedImage, request), 1);
+  SetParam<float>(offsetof(ConditionAnimGroupLoadedImage, releaseSeconds), 20.0f);
+}
+bool ConditionAnimationGroupLoaded::Evaluate(ActionContext* c) {
+  const TreeBody* body = Body();
+  const char* name =
+      body ? body->Text(Param<uint32_t>(offsetof(ConditionAnimGroupLoadedImage, groupName)))
+           : nullptr;
+  if (!name || !c || !c->Ped || !g_res.findAnimGroup) return false;
+  bool resident = false;
+  const int32_t group = g_res.findAnimGroup(c->Ped, name, &resident);
+  if (group < 0) return false;
+  if (resident) {
+    if (g_res.holdAnimGroup) g_res.holdAnimGroup(c->Ped, group);
+    return true;
+  }
+  if (!Param<uint8_t>(offsetof(ConditionAnimGroupLoadedImage, request))) return false;
+  // Asked for once: while the item is on its way nothing more is asked.
+  if (g_res.animGroupStreaming && g_res.animGroupStreaming(c->Ped, group)) return false;
+  if (g_res.requestAnimGroup)
+    g_res.requestAnimGroup(c->Ped, group,
+                           static_cast<int32_t>(Param<float>(
+                               offsetof(ConditionAnimGroupLoadedImage, releaseSeconds))));
+  return false;
+}
+
+ACT_DEFAULTS(ConditionIsSpeechBusy) {}
+bool ConditionIsSpeechBusy::Evaluate(ActionContext* c) {
+  CPed* who = Param<uint8_t>(offsetof(ConditionByteImage, value)) && c ? c->Ped : nullptr;
+  return g_res.isSpeaking && g_res.isSpeaking(who);
+}
+
+ACT_DEFAULTS(ConditionIsSpeechPreloaded) {
+  SetParam<int32_t>(offsetof(ConditionSpeechPreloadedImage, line), -1);
+}
+bool ConditionIsSpeechPreloaded::Evaluate(ActionContext* c) {
+  CPed* who =
+      Param<uint8_t>(offsetof(ConditionSpeechPreloadedImage, thisPedOnly)) && c ? c->Ped : nullptr;
+  return g_res.isSpeechPreloaded &&
+         g_res.isSpeechPreloaded(Param<int32_t>(offsetof(ConditionSpeechPreloadedImage, event)),
+                                 Param<int32_t>(offsetof(ConditionSpeechPreloadedImage, line)),
+                                 who);
+}
+
+ACT_DEFAULTS(ConditionHasSpeechEvent) {}
+bool ConditionHasSpeechEvent::Evaluate(ActionContext* c) {
+  return c && c->Ped && g_res.hasSpeechForEvent &&
+         g_res.hasSpeechForEvent(Param<int32_t>(offsetof(ConditionIntImage, value)), c->Ped);
+}
+
+ACT_DEFAULTS(ConditionHasActionNode) {}
+bool ConditionHasActionNode::Evaluate(ActionContext* c) {
+  HashID key = Param<uint32_t>(offsetof(ConditionKeyImage, key));
+  if (key == 0 || !c || !c->Ped || !g_res.mainTreeNode) return false;
+  ActionNode* tree = g_res.mainTreeNode(c->Ped);
+  return tree && tree->FindByName(&key);
+}
+
+ACT_DEFAULTS(ConditionOpeningBranchChildHasChild) {}
+bool ConditionOpeningBranchChildHasChild::Evaluate(ActionContext* c) {
+  const HashID child = Param<uint32_t>(offsetof(ConditionTwoKeysImage, first));
+  const HashID grandchild = Param<uint32_t>(offsetof(ConditionTwoKeysImage, second));
+  if (child == 0 || grandchild == 0 || !c || !c->Ped) return false;
+  const ActionTreePedHooks& trees = GetActionTreePedHooks();
+  ActionContext* main = trees.pedContext ? trees.pedContext(c->Ped) : nullptr;
+  ActionNode* root = main ? main->RootNode : nullptr;
+  if (!root) return false;
+  for (int i = 0; i < root->GetChildCount(); ++i) {
+    ActionNode* n = root->GetChild(i);
+    if (!n || n->NameKey() != child) continue;
+    for (int j = 0; j < n->GetChildCount(); ++j) {
+      ActionNode* g = n->GetChild(j);
+      if (g && g->NameKey() == grandchild) return true;
+    }
+    return false;
+  }
+  return false;
+}
+
+ACT_DEFAULTS(ConditionPedModelID) {}
+bool ConditionPedModelID::Evaluate(ActionContext* c) {
+  const TreeBody* body = Body();
+  const char* name = body ? body->Text(Param<uint32_t>(offsetof(ConditionKeyImage, key))) : nullptr;
+  HashID model = 0;
+  if (!name || !c || !c->Ped || !Peds().modelKey || !Peds().modelKey(c->Ped, &model)) return false;
+  return model == ComputeNameHash(name);
+}
+
+ACT_DEFAULTS(ConditionCanPropSetUsageState) {}
+bool ConditionCanPropSetUsageState::Evaluate(ActionContext* c) {
+  if (!c || !c->Ped) return false;
+  const ConditionCombatHooks& combat = GetConditionCombatHooks();
+  CEntity* prop = combat.targetProp ? combat.targetProp(c->Ped) : nullptr;
+  ConditionPropUsage u;
+  if (!prop || !g_res.propUsage || !g_res.propUsage(prop, &u)) return false;
+  const bool fresh = u.idle && u.idleSeconds <= kFreshIdleSeconds;
+  switch (Param<int32_t>(offsetof(ConditionIntImage, value))) {
+    case 0:
+      return u.user == c->Ped;
+    case 1:
+      return u.useState == 0 || (u.idle && u.idleSeconds > kFreshIdleSeconds);
+    case 2:
+      return u.user == c->Ped && u.useState == 1 && fresh;
+    case 3:
+      return cond::FactionOf(c->Ped) == kPlayerFaction && !(u.useState == 2 && fresh);
+    default:
+      return false;
+  }
+}
+
+ACT_DEFAULTS(ConditionInterval) { SetParam<int32_t>(offsetof(ConditionIntImage, value), 32); }
+bool ConditionInterval::Evaluate(ActionContext* c) {
+  const int32_t interval = Param<int32_t>(offsetof(ConditionIntImage, value));
+  const uint32_t frame = CFrameTimer::m_frameCounter;
+  if (c && c->Ped) return SliceDue(Peds().salt ? Peds().salt(c->Ped) : 0, frame, interval);
+  // No interval to divide by: every frame.
+  if (interval == 0) return true;
+  return frame % static_cast<uint32_t>(interval) == 0;
+}
+
+ACT_DEFAULTS(ConditionCheckActionTimer) {}
+bool ConditionCheckActionTimer::Evaluate(ActionContext* c) {
+  float end = 0.0f;
+  if (!c || !c->Ped || !g_res.actionTimerEnd || !g_res.actionTimerEnd(c->Ped, &end)) return false;
+  return !(end > static_cast<float>(cond::NowMs()) * 0.001f);
+}

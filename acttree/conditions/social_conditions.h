@@ -1,0 +1,43 @@
+#pragma once
+// Conditions of the ambient social system: the ped's social state and
+// partner, the chosen social animation and emotion, overrides, the social
+// type of its body and faction, kisses, the time since its last social
+// action, and the AI's own social decisions.
+// (Included by registered_kinds.h, which defines ConditionOf.)
+#include "acttree/conditions/condition_kind.h"
+#include "acttree/core/condition_images.h"
+
+ACT_KIND_CONDITION(ConditionShouldSocialize, ConditionBaseImage)
+ACT_KIND_CONDITION(ConditionShouldAllowApology, ConditionBaseImage)
+ACT_KIND_CONDITION(ConditionIsSocialTarget, ConditionBaseImage)
+ACT_KIND_CONDITION(ConditionUseSocialOverride, ConditionIntImage)
+ACT_KIND_CONDITION(ConditionPlayerUseSocialOverride, ConditionIntImage)
+ACT_KIND_CONDITION(ConditionSocialAnimIs, ConditionIntImage)
+ACT_KIND_CONDITION(ConditionSocialEmotionIs, ConditionIntImage)
+ACT_KIND_CONDITION(ConditionHumiliationGroupIs, ConditionIntImage)
+ACT_KIND_CONDITION(ConditionIsSocializing, ConditionByteImage)
+ACT_KIND_CONDITION(ConditionIsSocializingWithPlayer, ConditionBaseImage)
+ACT_KIND_CONDITION(ConditionIsWantingToSocialize, ConditionBaseImage)
+ACT_KIND_CONDITION(ConditionIsEmotionTowardsTarget, ConditionIntImage)
+ACT_KIND_CONDITION(ConditionIsEmotionTowardsPlayer, ConditionIntImage)
+ACT_KIND_CONDITION(ConditionIsSocialStateWait, ConditionBaseImage)
+ACT_KIND_CONDITION(ConditionIsSocialStateAct, ConditionBaseImage)
+ACT_KIND_CONDITION(ConditionIsSocialInitialReaction, ConditionBaseImage)
+ACT_KIND_CONDITION(ConditionIsSocialInitialAction, ConditionBaseImage)
+ACT_KIND_CONDITION(ConditionIsReadyToBeKissed, ConditionBaseImage)
+ACT_KIND_CONDITION(ConditionSocialTypeFAT, ConditionBaseImage)
+ACT_KIND_CONDITION(ConditionSocialTypeGIRL, ConditionBaseImage)
+ACT_KIND_CONDITION(ConditionSocialTypeZELKO, ConditionBaseImage)
+ACT_KIND_CONDITION(ConditionSocialTypeNERD, ConditionBaseImage)
+ACT_KIND_CONDITION(ConditionSocialTypeAUTH, ConditionBaseImage)
+ACT_KIND_CONDITION(ConditionSocialTypeGEN, ConditionBaseImage)
+ACT_KIND_CONDITION(ConditionSocialTypeOLD, ConditionBaseImage)
+ACT_KIND_CONDITION(ConditionSocialTypeNERDGIRL, ConditionBaseImage)
+ACT_KIND_CONDITION(ConditionSocialScriptCallback, ConditionBaseImage)
+ACT_KIND_CONDITION(ConditionSocialActionInterrupted, ConditionBaseImage)
+ACT_KIND_CONDITION(ConditionIsKissCount, ConditionIntCompareImage)
+ACT_KIND_CONDITION(ConditionTimeOfLastSocialAction, ConditionIntCompareImage)
+ACT_KIND_CONDITION(ConditionIsTargetBusySocializing, ConditionBaseImage)
+ACT_KIND_CONDITION(ConditionHaveIAssaultedTargetPed, ConditionBaseImage)
+ACT_KIND_CONDITION(ConditionHaveIHarassedTargetPed, ConditionBaseImage)
+ACT_KIND_CONDITION(ConditionHaveIDismissedTargetPed, ConditionBaseImage)

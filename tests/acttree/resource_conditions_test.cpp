@@ -1,0 +1,163 @@
+// Animation groups, speech, nodes, prop usage, intervals and timers against
+// stand-in answers.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "acttree/conditions/combat_condition_hooks.h"
+#include "acttree/conditions/resource_condition_hooks.h"
+#include "app/core/frame_timer.h"
+#include "tests/acttree/ai_world_support.h"
+
+using cond_test::F;
+using cond_test::Words;
+
+namespace {
+struct Streams {
+  bool resident = false;
+  bool streaming = false;
+  int32_t requests = 0, holds = 0, releaseSeconds = 0;
+  CEntity* prop = nullptr;
+  ConditionPropUsage usage;
+  float timerEnd = 0.0f;
+};
+Streams* g_streams = nullptr;
+
+class ResourceConditionTest : public ai_world::AIWorldTest {
+ protected:
+  void SetUp() override {
+    AIWorldTest::SetUp();
+    g_streams = &streams;
+    ConditionResourceHooks h;
+    h.findAnimGroup = [](CPed*, const char* name, bool* resident) {
+      *resident = g_streams->resident;
+      return std::strcmp(name, "Boxing") == 0 ? 3 : -1;
+    };
+    h.holdAnimGroup = [](CPed*, int32_t) { ++g_streams->holds; };
+    h.animGroupStreaming = [](CPed*, int32_t) { return g_streams->streaming; };
+    h.requestAnimGroup = [](CPed*, int32_t, int32_t seconds) {
+      ++g_streams->requests;
+      g_streams->streaming = true;
+      g_streams->releaseSeconds = seconds;
+    };
+    h.propUsage = [](CEntity*, ConditionPropUsage* u) { return *u = g_streams->usage, true; };
+    h.actionTimerEnd = [](CPed*, float* s) { return *s = g_streams->timerEnd, true; };
+    SetConditionResourceHooks(h);
+    ConditionCombatHooks combat;
+    combat.targetProp = [](CPed*) { return g_streams->prop; };
+    SetConditionCombatHooks(combat);
+    body_.assign(32, 0);
+    std::memcpy(body_.data() + 1, "Boxing", 7);
+    std::memcpy(body_.data() + 9, "Nothing", 8);
+    std::memcpy(body_.data() + 18, "GirlA", 6);
+  }
+  void TearDown() override {
+    g_streams = nullptr;
+    AIWorldTest::TearDown();
+  }
+  bool Named(ai_world::Actor& a, const char* kind, std::vector<uint8_t> params) {
+    TreeBody tree(body_.data(), static_cast<uint32_t>(body_.size()));
+    return Eval(a, kind, std::move(params), nullptr, &tree);
+  }
+  ScopedHooks<ConditionResourceHooks> res_;
+  ScopedHooks<ConditionCombatHooks> combat_;
+  Streams streams;
+  std::vector<uint8_t> body_;
+};
+
+TEST_F(ResourceConditionTest, AnimationGroupIsAskedForOnce) {
+  ai_world::Actor& me = world.Add(0, 0);
+  const auto boxing = Words({TreeBody::TextSlot(1), 1, F(20.0f)});
+  EXPECT_FALSE(Named(me, "AnimationGroupLoaded", boxing));
+  EXPECT_EQ(streams.requests, 1);
+  EXPECT_EQ(streams.releaseSeconds, 20);
+  EXPECT_FALSE(Named(me, "AnimationGroupLoaded", boxing));
+  EXPECT_EQ(streams.requests, 1) << "pending: not asked again";
+  streams.resident = true;
+  EXPECT_TRUE(Named(me, "AnimationGroupLoaded", boxing));
+  EXPECT_EQ(streams.holds, 1);
+  streams = Streams{};
+  EXPECT_FALSE(Named(me, "AnimationGroupLoaded", Words({TreeBody::TextSlot(1), 0, F(20.0f)})));
+  EXPECT_EQ(streams.requests, 0) << "asked not to request";
+  EXPECT_FALSE(Named(me, "AnimationGroupLoaded", Words({TreeBody::TextSlot(9), 1, F(20.0f)})));
+  EXPECT_FALSE(Named(me, "AnimationGroupLoaded", Words({0, 1, F(20.0f)}))) << "no name";
+}
+
+TEST_F(ResourceConditionTest, PropUsageStates) {
+  ai_world::Actor& me = world.Add(0, 0);
+  ai_world::Actor& other = world.Add(1, 0);
+  ai_world::VehicleEntity prop;
+  EXPECT_FALSE(Eval(me, "CanPropSetUsageState", Words({1}))) << "no targeted prop";
+  streams.prop = &prop;
+  struct Case {
+    const char* what;
+    int32_t state;
+    ConditionPropUsage usage;
+    bool player;
+    bool expected;
+  } cases[] = {
+      {"mine", 0, {1, &me.ped, false, 0}, false, true},
+      {"someone else's", 0, {1, &other.ped, false, 0}, false, false},
+      {"free", 1, {0, nullptr, false, 0}, false, true},
+      {"idle too long", 1, {1, &other.ped, true, 20.5f}, false, true},
+      {"idle but fresh", 1, {1, &other.ped, true, 20.0f}, false, false},
+      {"mine, in use, fresh", 2, {1, &me.ped, true, 1.0f}, false, true},
+      {"mine, in use, stale", 2, {1, &me.ped, true, 21.0f}, false, false},
+      {"player, not taken fresh", 3, {2, &other.ped, false, 0}, true, true},
+      {"player, taken fresh", 3, {2, &other.ped, true, 5.0f}, true, false},
+      {"not the player", 3, {0, nullptr, false, 0}, false, false},
+      {"unknown state", 4, {0, nullptr, false, 0}, true, false},
+  };
+  for (const Case& c : cases) {
+    streams.usage = c.usage;
+    me.ped.facts.Faction = c.player ? 13 : 12;
+    EXPECT_EQ(Eval(me, "CanPropSetUsageState", Words({static_cast<uint32_t>(c.state)})), c.expected)
+        << c.what;
+  }
+}
+
+TEST_F(ResourceConditionTest, IntervalsAndTimers) {
+  ai_world::Actor& me = world.Add(0, 0);
+  for (uint32_t frame = 0; frame < 8; ++frame) {
+    CFrameTimer::m_frameCounter = frame;
+    EXPECT_TRUE(Eval(me, "Interval", Words({1})));
+    EXPECT_TRUE(Eval(me, "Interval", Words({0})));
+  }
+  int32_t passes = 0;
+  for (uint32_t frame = 0; frame < 64; ++frame) {
+    CFrameTimer::m_frameCounter = frame;
+    passes += Eval(me, "Interval", Words({32})) ? 1 : 0;
+  }
+  EXPECT_EQ(passes, 2) << "one frame in 32";
+  passes = 0;
+  for (uint32_t frame = 0; frame < 64; ++frame) {
+    CFrameTimer::m_frameCounter = frame;
+    passes += Eval(me, "Interval", Words({2})) ? 1 : 0;
+  }
+  EXPECT_EQ(passes, 32) << "every other frame";
+  cond_test::Stored noPed("Interval", Words({4}));
+  ActionContext none;
+  CFrameTimer::m_frameCounter = 8;
+  EXPECT_TRUE(noPed.Evaluate(&none));
+  CFrameTimer::m_frameCounter = 9;
+  EXPECT_FALSE(noPed.Evaluate(&none));
+  CFrameTimer::m_frameCounter = 0;
+
+  world.nowMs = 5000;
+  EXPECT_TRUE(Eval(me, "CheckActionTimer", {})) << "never set";
+  streams.timerEnd = 5.0f;
+  EXPECT_TRUE(Eval(me, "CheckActionTimer", {}));
+  streams.timerEnd = 5.01f;
+  EXPECT_FALSE(Eval(me, "CheckActionTimer", {}));
+}
+
+TEST_F(ResourceConditionTest, ModelName) {
+  ai_world::Actor& me = world.Add(0, 0);
+  me.model = ComputeNameHash("GirlA");
+  EXPECT_TRUE(Named(me, "PedModelID", Words({TreeBody::TextSlot(18)})));
+  EXPECT_FALSE(Named(me, "PedModelID", Words({TreeBody::TextSlot(9)})));
+  EXPECT_FALSE(Named(me, "PedModelID", Words({0}))) << "no name";
+  EXPECT_FALSE(Eval(me, "HasActionNode", Words({0})));
+  EXPECT_FALSE(Eval(me, "OpeningBranchChildHasChild", Words({1, 0})));
+}
+}  // namespace
