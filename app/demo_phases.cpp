@@ -1,6 +1,7 @@
 #include "app/demo_phases.h"
 
 #include "app/area_hooks.h"
+#include "app/demo_ai.h"
 #include "app/demo_mission.h"
 #include "app/demo_scene.h"
 #include "app/demo_sound.h"
@@ -19,6 +20,7 @@ void InstallDemoPhases() {
     PlaceDemoWorldEntities();
     LoadDemoDoors();
     SpawnDemoWalker();
+    StartDemoPedAI();
     // Without the walk the demo's door transition is asked at once.
     if (!IsDemoWalkEnabled()) RequestDemoAreaTransition();
   };
@@ -27,6 +29,7 @@ void InstallDemoPhases() {
   p.frameEnd = [] {
     RenderDemoSceneFrame();
     NoteDemoMission();
+    StepDemoPedAI();
   };
   p.beforeAudioShutdown = StopDemoSound;
   p.beforeEngineShutdown = ReleaseDemoScene;
@@ -35,6 +38,7 @@ void InstallDemoPhases() {
     ResetDemoSceneState();
     ResetDemoSoundState();
     ResetDemoMissionState();
+    ResetDemoPedAIState();
   };
   InstallDemoAreaHooks();
   InstallDemoWalkHooks();

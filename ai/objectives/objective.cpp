@@ -4,14 +4,13 @@ namespace {
 int32_t g_live = 0;
 
 constexpr const char* kKindNames[kObjectiveKindCount + 1] = {
-    "MoveToPos",      "MoveToEntity",     "FaceHeading",      "FacePosition",  "FaceEntity",
-    "EnterVehicle",   "ExitVehicle",      "AttackPed",        "BreakProp",     "Idle",
-    "Wander",         "AttackVehicle",    "FollowPath",       "FleeOnPathOnBike",
-    "FollowPathOnBike", "FollowEntity",   "Cover",            "FollowFocus",   "FleeOnRoadOnBike",
-    "PlayCatch",      "PassBall",         "ReceiveBall",      "Flee",          "Pickup",
-    "MoveToStimulus", "InvestigateArea",  "Jump",             "ClimbWall",     "ClimbLadder",
-    "FPPassenger",    "RooftopAttacker",  "UseProp",          "Slinger",       "BikeBrawl",
-    "Unknown"};
+    "MoveToPos",       "MoveToEntity",  "FaceHeading", "FacePosition",     "FaceEntity",
+    "EnterVehicle",    "ExitVehicle",   "AttackPed",   "BreakProp",        "Idle",
+    "Wander",          "AttackVehicle", "FollowPath",  "FleeOnPathOnBike", "FollowPathOnBike",
+    "FollowEntity",    "Cover",         "FollowFocus", "FleeOnRoadOnBike", "PlayCatch",
+    "PassBall",        "ReceiveBall",   "Flee",        "Pickup",           "MoveToStimulus",
+    "InvestigateArea", "Jump",          "ClimbWall",   "ClimbLadder",      "FPPassenger",
+    "RooftopAttacker", "UseProp",       "Slinger",     "BikeBrawl",        "Unknown"};
 }  // namespace
 
 const char* GetObjectiveKindName(int32_t kind) {

@@ -117,7 +117,9 @@ Objective* ObjectiveQueue::FindQueuedThenDefault(int32_t kind) const {
   if (Objective* o = FindObjectiveOfKind(kind)) return o;
   return defaultObjective && defaultObjective->kind == kind ? defaultObjective : nullptr;
 }
-Objective* ObjectiveQueue::FindJumpObjective() const { return FindQueuedThenDefault(kObjectiveJump); }
+Objective* ObjectiveQueue::FindJumpObjective() const {
+  return FindQueuedThenDefault(kObjectiveJump);
+}
 Objective* ObjectiveQueue::FindFollowPathObjective() const {
   return FindQueuedThenDefault(kObjectiveFollowPath);
 }

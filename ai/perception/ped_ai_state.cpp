@@ -176,8 +176,8 @@ CPed* CPedAIState::GetLiveTargetPed() const {
 bool IsAreaClear(const CVector& centre, float radius, int32_t mode, CEntity** found) {
   CEntity* slot[1] = {nullptr};
   int32_t count = 0;
-  CWorld::FindEntitiesInRange(centre, radius == -1.0f ? 0.75f : radius, (mode == -1 ? 2 : mode) != 0,
-                              &count, 1, slot, 6);
+  CWorld::FindEntitiesInRange(centre, radius == -1.0f ? 0.75f : radius,
+                              (mode == -1 ? 2 : mode) != 0, &count, 1, slot, 6);
   if (found) *found = count > 0 ? slot[0] : nullptr;
   return count == 0;
 }

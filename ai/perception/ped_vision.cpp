@@ -65,8 +65,7 @@ bool CPedVision::TestLineOfSight(CEntity* entity, int32_t mode) const {
   CVector end = entity->GetPosition();
   if (entity->IsPed()) {
     if (CPed* ped = LivePed(entity)) {
-      if (ped == FindPlayerPed() &&
-          owner->GetPedFlag(kPedFlagHeightLimitedSight) &&
+      if (ped == FindPlayerPed() && owner->GetPedFlag(kPedFlagHeightLimitedSight) &&
           std::fabs(owner->GetPosition().z - ped->GetPosition().z) > stealthVisionHeight)
         return false;
       end.z = PedEyePosition(ped).z;

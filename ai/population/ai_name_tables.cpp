@@ -5,53 +5,78 @@
 
 namespace {
 
-constexpr const char* kFactions[] = {"PREFECT", "NERD",     "JOCK",       "DROPOUT", "GREASER",
-                                     "PREPPY",  "STUDENT",  "COP",        "TEACHER", "TOWNPERSON",
-                                     "SHOPKEEP", "ZELKO",   "DEFAULT",    "PLAYER1", "PLAYER2"};
+constexpr const char* kFactions[] = {"PREFECT",  "NERD",    "JOCK",    "DROPOUT", "GREASER",
+                                     "PREPPY",   "STUDENT", "COP",     "TEACHER", "TOWNPERSON",
+                                     "SHOPKEEP", "ZELKO",   "DEFAULT", "PLAYER1", "PLAYER2"};
 constexpr const char* kGangs[] = {"NERD", "JOCK", "DROPOUT", "GREASER", "PREPPY", "ZELKO"};
 constexpr const char* kFightStyles[] = {"Generic", "Striker", "Grappler", "Ranged", "Melee"};
 constexpr const char* kPedSizes[] = {"Small", "Medium", "Large", "Fat", "Huge"};
 constexpr const char* kPOITypes[] = {
-    "Sitting_Spot", "Spectator",   "Hang_Out",       "Scenario",  "Brawl",     "Couple",
-    "Harassment",   "Wall",        "Dorm",           "Back_Alley", "School_Grounds", "Bathroom",
-    "Vandalism",    "Sitting_Event", "Store",        "Specific_Event"};
+    "Sitting_Spot", "Spectator",     "Hang_Out", "Scenario",      "Brawl",          "Couple",
+    "Harassment",   "Wall",          "Dorm",     "Back_Alley",    "School_Grounds", "Bathroom",
+    "Vandalism",    "Sitting_Event", "Store",    "Specific_Event"};
 constexpr const char* kPOISexes[] = {"Both", "Male", "Female"};
 constexpr const char* kFeetSync[] = {"FeetSync", "FeetSyncTop", "FeetSyncBottom", "FeetSyncLeft",
                                      "FeetSyncRight"};
-constexpr const char* kGlobalStats[] = {
-    "NUM_TIME_SLEPT_ON_STREET", "CARNIVAL_TICKET_BOUGHT", "SprayItHistory", "NumTimesBusted",
-    "WeaponTaken",              "AmmoAmountTaken",        "ClassSkipped1",  "ClassSkipped2",
-    "ClassSkipped3",            "ClassSkipped4",          "ClassSkipped5",  "CarnPosterCar",
-    "CarnPosterBand",           "CarnVespa",              "PunishmentMission",
-    "HalloweenObjsCreated",     "DormVentDestroyed",      "ChristmasObjsCreated",
-    "UpgradeHealth",            "UpgradeCamera",          "YrBookPicFlags1", "YrBookPicFlags2",
-    "YrBookPicFlags3",          "RichAreaRaceEntered",    "PreviousNumTimesBusted",
-    "ChemistrySet",             "PlayerWentToBed",        "GirlfriendFlags",
-    "LAST_STORY_MISSION_COMPLETED"};
-constexpr const char* kCrimes[] = {
-    "CRIME_PEDATTACKSTUDENT", "CRIME_PEDATTACKGIRL",    "CRIME_PEDATTACKADULT",
-    "CRIME_PEDATTACKAUTHORITY", "CRIME_PEDATTACKSMALL", "CRIME_PROPBROKEN",
-    "CRIME_TAUNTAUTHORITY",   "CRIME_INTAUTHORITY",     "CRIME_INTSTUDENT",
-    "CRIME_INTGIRLS",         "CRIME_INTADULTS",        "CRIME_INTSMALL",
-    "CRIME_FIREALARM",        "CRIME_DAMAGEVEHICLE",    "CRIME_TAGGING",
-    "CRIME_TATTLER",          "CRIME_LOCKPICKING",      "CRIME_GLASSBROKEN",
-    "CRIME_GIRLSDORM",        "CRIME_SKIPPINGCLASS",    "CRIME_CURFEW",
-    "CRIME_OUTTOOLATE",       "CRIME_STEALTH",          "CRIME_FIGHT",
-    "CRIME_YELLFORHELP",      "CRIME_PRANK",            "CRIME_ZELKOING",
-    "CRIME_ZELKOINGGIRLS",    "CRIME_ZELKOINGADULTS",   "CRIME_ZELKOINGAUTHORITY",
-    "CRIME_ZELKOINGSMALL",    "CRIME_BIKESTOLEN",       "CRIME_WEAPONCARRIED",
-    "CRIME_WEAPONFIRED",      "CRIME_DEMERITADDED",     "CRIME_AUTHORITYKO",
-    "CRIME_ESCAPE",           "CRIME_TRESPASSING",      "CRIME_OBSTRUCTING",
-    "CRIME_BREAK_AND_ENTER",  "CRIME_MISCONDUCT",       "CRIME_PEDATTACKELDERLY",
-    "CRIME_NOHELMET",         "CRIME_DRESSCODE",        "CRIME_LATEFORCLASS",
-    "CRIME_WEAPONVIOLENCE"};
-constexpr const char* kPOIUsers[] = {"MaleOnly",   "FemaleOnly",          "MissionOnly",
-                                     "AmbientOnly", "Everyone",           "MaleOnly_Restricted",
-                                     "FemaleOnly_Restricted", "Player_Restricted"};
+constexpr const char* kGlobalStats[] = {"NUM_TIME_SLEPT_ON_STREET",
+                                        "CARNIVAL_TICKET_BOUGHT",
+                                        "SprayItHistory",
+                                        "NumTimesBusted",
+                                        "WeaponTaken",
+                                        "AmmoAmountTaken",
+                                        "ClassSkipped1",
+                                        "ClassSkipped2",
+                                        "ClassSkipped3",
+                                        "ClassSkipped4",
+                                        "ClassSkipped5",
+                                        "CarnPosterCar",
+                                        "CarnPosterBand",
+                                        "CarnVespa",
+                                        "PunishmentMission",
+                                        "HalloweenObjsCreated",
+                                        "DormVentDestroyed",
+                                        "ChristmasObjsCreated",
+                                        "UpgradeHealth",
+                                        "UpgradeCamera",
+                                        "YrBookPicFlags1",
+                                        "YrBookPicFlags2",
+                                        "YrBookPicFlags3",
+                                        "RichAreaRaceEntered",
+                                        "PreviousNumTimesBusted",
+                                        "ChemistrySet",
+                                        "PlayerWentToBed",
+                                        "GirlfriendFlags",
+                                        "LAST_STORY_MISSION_COMPLETED"};
+constexpr const char* kCrimes[] = {"CRIME_PEDATTACKSTUDENT", "CRIME_PEDATTACKGIRL",
+                                   "CRIME_PEDATTACKADULT",   "CRIME_PEDATTACKAUTHORITY",
+                                   "CRIME_PEDATTACKSMALL",   "CRIME_PROPBROKEN",
+                                   "CRIME_TAUNTAUTHORITY",   "CRIME_INTAUTHORITY",
+                                   "CRIME_INTSTUDENT",       "CRIME_INTGIRLS",
+                                   "CRIME_INTADULTS",        "CRIME_INTSMALL",
+                                   "CRIME_FIREALARM",        "CRIME_DAMAGEVEHICLE",
+                                   "CRIME_TAGGING",          "CRIME_TATTLER",
+                                   "CRIME_LOCKPICKING",      "CRIME_GLASSBROKEN",
+                                   "CRIME_GIRLSDORM",        "CRIME_SKIPPINGCLASS",
+                                   "CRIME_CURFEW",           "CRIME_OUTTOOLATE",
+                                   "CRIME_STEALTH",          "CRIME_FIGHT",
+                                   "CRIME_YELLFORHELP",      "CRIME_PRANK",
+                                   "CRIME_ZELKOING",         "CRIME_ZELKOINGGIRLS",
+                                   "CRIME_ZELKOINGADULTS",   "CRIME_ZELKOINGAUTHORITY",
+                                   "CRIME_ZELKOINGSMALL",    "CRIME_BIKESTOLEN",
+                                   "CRIME_WEAPONCARRIED",    "CRIME_WEAPONFIRED",
+                                   "CRIME_DEMERITADDED",     "CRIME_AUTHORITYKO",
+                                   "CRIME_ESCAPE",           "CRIME_TRESPASSING",
+                                   "CRIME_OBSTRUCTING",      "CRIME_BREAK_AND_ENTER",
+                                   "CRIME_MISCONDUCT",       "CRIME_PEDATTACKELDERLY",
+                                   "CRIME_NOHELMET",         "CRIME_DRESSCODE",
+                                   "CRIME_LATEFORCLASS",     "CRIME_WEAPONVIOLENCE"};
+constexpr const char* kPOIUsers[] = {
+    "MaleOnly", "FemaleOnly",          "MissionOnly",           "AmbientOnly",
+    "Everyone", "MaleOnly_Restricted", "FemaleOnly_Restricted", "Player_Restricted"};
 constexpr const char* kAttitudes[] = {"Abhor", "Averse", "Dispassionate", "Dig", "Adore"};
-constexpr const char* kClothingStyles[] = {"CASUAL", "STREET", "UNIFORM", "NERD",
-                                           "PREP",   "GREASER", "JOCK",   "DROPOUT",
-                                           "GIMMICK", "MASCOT", "TATTOO"};
+constexpr const char* kClothingStyles[] = {"CASUAL",  "STREET",  "UNIFORM", "NERD",
+                                           "PREP",    "GREASER", "JOCK",    "DROPOUT",
+                                           "GIMMICK", "MASCOT",  "TATTOO"};
 constexpr const char* kLikes[] = {"LIKE", "NEUTRAL", "DISLIKE"};
 
 static_assert(sizeof(kGlobalStats) / sizeof(*kGlobalStats) == 29);

@@ -51,8 +51,7 @@ class ExcluderTest : public TempDataRootTest {
   // A 10 x 10 zone from (x, 0) with a height band of -1..10.
   Trigger* Zone(const char* name, float x) {
     auto* perimeter = new Perimeter(0);
-    for (const PerimeterPoint& p :
-         std::vector<PerimeterPoint>{{0, 0}, {10, 0}, {10, 10}, {0, 10}})
+    for (const PerimeterPoint& p : std::vector<PerimeterPoint>{{0, 0}, {10, 0}, {10, 10}, {0, 10}})
       perimeter->AddPoint(p.x, p.y);
     perimeter->height = 10.0f;
     perimeter->depth = 1.0f;
@@ -109,7 +108,8 @@ struct AppliesCase {
   std::vector<int32_t> categories;  // those that apply
 };
 
-class ExcluderAppliesTest : public ExcluderTest, public ::testing::WithParamInterface<AppliesCase> {};
+class ExcluderAppliesTest : public ExcluderTest,
+                            public ::testing::WithParamInterface<AppliesCase> {};
 
 TEST_P(ExcluderAppliesTest, CategoriesOfAPed) {
   const AppliesCase& c = GetParam();

@@ -139,7 +139,8 @@ TEST_P(ObjectiveDuplicateTest, RepeatAgainstTheSameEntityIsFolded) {
   // The compared end holds `firstKind` on a; the other end something else.
   queue.AddObjective(Make(c.front ? c.firstKind : kObjectiveIdle, a));
   queue.AddObjective(Make(c.front ? kObjectiveIdle : c.firstKind, a));
-  const int32_t kind = c.firstKind == kObjectiveBreakProp ? kObjectiveBreakProp : kObjectiveAttackPed;
+  const int32_t kind =
+      c.firstKind == kObjectiveBreakProp ? kObjectiveBreakProp : kObjectiveAttackPed;
   Objective* added = Make(kind, c.sameEntity ? a : b);
   EXPECT_TRUE(c.front ? queue.AddObjectiveAtFront(added) : queue.AddObjective(added));
   EXPECT_EQ(queue.count, c.wantCount);
@@ -213,8 +214,9 @@ TEST(ObjectiveQueueLife, DestroyingTheQueueAnnouncesQueuedButNotTheDefault) {
   int32_t released = 0;
   {
     ObjectiveQueue q(nullptr);
-    q.SetRemovalCallback({[](void* d, int32_t k) { static_cast<std::vector<int32_t>*>(d)->push_back(k); },
-                          nullptr, &removed});
+    q.SetRemovalCallback(
+        {[](void* d, int32_t k) { static_cast<std::vector<int32_t>*>(d)->push_back(k); }, nullptr,
+         &removed});
     q.SetDefaultObjective(new WanderObjective(nullptr, 0.3f));
     q.AddObjective(new TestObjective(kObjectiveFlee));
     q.AddObjective(new TestObjective(kObjectivePickup));
@@ -224,8 +226,9 @@ TEST(ObjectiveQueueLife, DestroyingTheQueueAnnouncesQueuedButNotTheDefault) {
     counted.data = &released;
     // Swapping callbacks releases the old one (it had no release).
     q.SetRemovalCallback(counted);
-    q.SetRemovalCallback({[](void* d, int32_t k) { static_cast<std::vector<int32_t>*>(d)->push_back(k); },
-                          nullptr, &removed});
+    q.SetRemovalCallback(
+        {[](void* d, int32_t k) { static_cast<std::vector<int32_t>*>(d)->push_back(k); }, nullptr,
+         &removed});
   }
   EXPECT_EQ(removed, std::vector<int32_t>({kObjectiveFlee, kObjectivePickup}));
   EXPECT_EQ(released, 1);

@@ -58,7 +58,8 @@ TEST_F(PedAIStateTest, ProjectileDestinationsQueueInOrder) {
 TEST_F(PedAIStateTest, RecentAttackersRingAndUsedPropModels) {
   CPedAIState& s = State(MakePed(CVector(0, 0, 1), 0.0f));
   CEntity* marks[6];
-  for (int i = 0; i < 6; ++i) marks[i] = reinterpret_cast<CEntity*>(static_cast<uintptr_t>(16 * (i + 1)));
+  for (int i = 0; i < 6; ++i)
+    marks[i] = reinterpret_cast<CEntity*>(static_cast<uintptr_t>(16 * (i + 1)));
   for (int i = 0; i < 6; ++i) {
     s.AddRecentAttacker(i == 5 ? nullptr : marks[i]);
     EXPECT_EQ(s.recentAttackers[s.newestAttacker], i == 5 ? nullptr : marks[i]);

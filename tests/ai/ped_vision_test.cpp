@@ -83,7 +83,8 @@ TEST_F(PedVisionTest, AFullCacheStoresNothingMore) {
   std::vector<CObject*> things;
   for (int i = 0; i < CPedVision::kCacheSize + 1; ++i) {
     things.push_back(new CObject);
-    things.back()->SetPositionXYZ(static_cast<float>(i % 5) - 2.0f, 5.0f + static_cast<float>(i) * 0.5f, 1.0f);
+    things.back()->SetPositionXYZ(static_cast<float>(i % 5) - 2.0f,
+                                  5.0f + static_cast<float>(i) * 0.5f, 1.0f);
     ai->vision.CanSee(things.back());
   }
   EXPECT_EQ(ai->vision.CachedCount(), CPedVision::kCacheSize);
