@@ -44,6 +44,14 @@ ConditionAIHooks MakeConditionHooks() {
     PedAI* ai = GetPedAI(ped);
     return ai && ai->vision.IsEntityInViewCone(other);
   };
+  h.canSeeTracked = [](CPed* ped, CEntity* other) {
+    PedAI* ai = GetPedAI(ped);
+    return ai && ai->state.IsNearbyAndVisible(other);
+  };
+  h.attacker = [](CPed* ped) -> CEntity* {
+    PedAI* ai = GetPedAI(ped);
+    return ai ? ai->state.recentAttackers[ai->state.newestAttacker] : nullptr;
+  };
   h.focus = [](CPed* ped) -> CEntity* {
     PedAI* ai = GetPedAI(ped);
     return ai ? ai->state.GetFocus() : nullptr;
