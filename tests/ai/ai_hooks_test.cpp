@@ -4,6 +4,7 @@
 #include "ai/ai_services.h"
 #include "ai/objectives/objective_queue.h"
 #include "peds/ped_control.h"
+#include "peds/ped_mover.h"
 #include "tests/ai/ai_world_support.h"
 #include "tests/support/scoped_hooks.h"
 
@@ -21,6 +22,7 @@ class AIHooksTest : public AiWorldTest {
   void SetUp() override {
     AiWorldTest::SetUp();
     saved_ = GetPedAIControlHooks();
+    savedMover_ = GetPedMoverHooks();
     InstallAIHooks();
     CBroadcastStimulusManager::Create();
     StimulusTypeEntry e;
@@ -32,9 +34,11 @@ class AIHooksTest : public AiWorldTest {
   }
   void TearDown() override {
     SetPedAIControlHooks(saved_);
+    SetPedMoverHooks(savedMover_);
     AiWorldTest::TearDown();
   }
   PedAIControlHooks saved_;
+  PedMoverHooks savedMover_;
   ScopedHooks<ConditionAIHooks> conditionGuard_;
 };
 
@@ -66,6 +70,22 @@ TEST_F(AIHooksTest, TheControlStepPerceivesAndDropsFinishedObjectives) {
   h.setSensedEntity(ped, other);
   EXPECT_EQ(h.sensedEntity(ped), other);
   EXPECT_TRUE(h.canSee(ped, other));
+}
+
+class PathObjective : public Objective {
+ public:
+  explicit PathObjective(CPed* owner) : Objective(owner, kObjectiveFollowPath) {}
+};
+
+TEST_F(AIHooksTest, AMovingPedFollowingAPathTakesPrecedence) {
+  CPed* ped = MakePed(CVector(0, 0, 1), 0.0f);
+  ASSERT_NE(ped, nullptr);
+  const PedMoverHooks& h = GetPedMoverHooks();
+  ASSERT_TRUE(h.aiPrecedence && h.isExcluded);
+  EXPECT_EQ(h.aiPrecedence(ped), 0);
+  GetPedAI(ped)->queue.AddObjective(new PathObjective(ped));
+  EXPECT_EQ(h.aiPrecedence(ped), 120);
+  EXPECT_FALSE(h.isExcluded(ped, CVector(1, 1, 1)));
 }
 
 }  // namespace
