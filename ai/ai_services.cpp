@@ -9,9 +9,13 @@
 #include "ai/population/population_manager.h"
 #include "peds/ped.h"
 #include "peds/ped_control.h"
+#include "peds/ped_mover.h"
 #include "platform/call_record.h"
 
 namespace {
+
+// The give-way precedence of a ped following a path.
+constexpr int32_t kFollowPathPrecedence = 120;
 
 void AgeSight(CPed* ped) {
   if (PedAI* ai = GetPedAI(ped)) ai->vision.AgeCache();
@@ -43,6 +47,14 @@ ConditionAIHooks MakeConditionHooks() {
   h.inVisionCone = [](CPed* ped, CEntity* other) {
     PedAI* ai = GetPedAI(ped);
     return ai && ai->vision.IsEntityInViewCone(other);
+  };
+  h.canSeeTracked = [](CPed* ped, CEntity* other) {
+    PedAI* ai = GetPedAI(ped);
+    return ai && ai->state.IsNearbyAndVisible(other);
+  };
+  h.attacker = [](CPed* ped) -> CEntity* {
+    PedAI* ai = GetPedAI(ped);
+    return ai ? ai->state.recentAttackers[ai->state.newestAttacker] : nullptr;
   };
   h.focus = [](CPed* ped) -> CEntity* {
     PedAI* ai = GetPedAI(ped);
@@ -126,4 +138,15 @@ void InstallAIHooks() {
   control.objectiveStep = StepObjectives;
   SetPedAIControlHooks(control);
   SetConditionAIHooks(MakeConditionHooks());
+  // A moving ped's order: excluder zones and the precedence its objective gives.
+  PedMoverHooks mover;
+  mover.isExcluded = [](CPed* ped, const CVector& point) {
+    return ped && CExcluderManager::IsExcluded(ped->AsEntity(), point, false);
+  };
+  mover.aiPrecedence = [](CPed* ped) {
+    PedAI* ai = GetPedAI(ped);
+    const Objective* o = ai ? ai->queue.GetCurrentObjective() : nullptr;
+    return o && o->kind == kObjectiveFollowPath ? kFollowPathPrecedence : 0;
+  };
+  SetPedMoverHooks(mover);
 }

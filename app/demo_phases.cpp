@@ -1,6 +1,7 @@
 #include "app/demo_phases.h"
 
 #include "app/area_hooks.h"
+#include "app/demo_ai.h"
 #include "app/demo_mission.h"
 #include "app/demo_scene.h"
 #include "app/demo_sound.h"
@@ -20,6 +21,7 @@ void InstallDemoPhases() {
     LoadDemoDoors();
     SpawnDemoWalker();
     DropBallOnCivilian();
+    StartDemoPedAI();
     // Without the walk the demo's door transition is asked at once.
     if (!IsDemoWalkEnabled()) RequestDemoAreaTransition();
   };
@@ -28,6 +30,7 @@ void InstallDemoPhases() {
   p.frameEnd = [] {
     RenderDemoSceneFrame();
     NoteDemoMission();
+    StepDemoPedAI();
   };
   p.beforeAudioShutdown = StopDemoSound;
   p.beforeEngineShutdown = ReleaseDemoScene;
@@ -36,6 +39,7 @@ void InstallDemoPhases() {
     ResetDemoSceneState();
     ResetDemoSoundState();
     ResetDemoMissionState();
+    ResetDemoPedAIState();
   };
   InstallDemoAreaHooks();
   InstallDemoWalkHooks();

@@ -14,6 +14,7 @@
 
 #include "acttree/nodes/butes_tree.h"
 #include "acttree/nodes/compressed_tree.h"
+#include "app/demo_ai.h"
 #include "app/demo_mission.h"
 #include "app/demo_scene.h"
 #include "app/core/frame_timer.h"
@@ -279,6 +280,7 @@ int main(int argc, char** argv) {
   SUMMARY_FIELD(" period=%s", DemoPeriodState().c_str());
   SUMMARY_FIELD(" save=%08" PRIx32, saveHash);
   SUMMARY_FIELD(" hud=%d", HUDManager::VisibleAtLastDraw());
+  SUMMARY_FIELD(" ai=%s", DemoPedAISummary().c_str());
   SUMMARY_FIELD(" butes=%" PRIu32, ButesSetsBuilt());
   SUMMARY_FIELD(" state=%016" PRIx64, stateHash);
   SUMMARY_FIELD(" text=\"%s\"", plat::ToUtf8(caption).c_str());

@@ -262,6 +262,15 @@ fresh ped-walking-tree-missing
 perl -0777 -pi -e 's/PedLoco\.cat/PedLocz.cat/' "$ROOT/Act/Act.DIR"
 check ped-walking-tree-missing 0 "peds: no walking tree"
 
+# The AI's tables: garbage attitudes read as levels of their own, an
+# excluder file beyond its load buffer is refused; the game runs on.
+fresh attitude-garbage
+perl -e 'print map { chr(($_ * 37) % 256) } 0..3999' > "$ROOT/Config/Dat/Attitude.dat"
+check attitude-garbage 0 "$SUMMARY"
+fresh excluder-too-large
+head -c 200000 /dev/zero | tr '\0' 'x' > "$ROOT/data/excluder.dat"
+check excluder-too-large 0 "excluder.dat is larger than its load buffer"
+
 # A settings file planted where the old fallback looked must never be read.
 planted=""
 if [[ ! -e /tmp/.config ]]; then

@@ -19,6 +19,8 @@ CPedAIState::CPedAIState(CPed* ped, CPedVision* sight) : owner(ped), vision(sigh
 
 void CPedAIState::Reset() {
   projectileDestinations[0].x = kNoProjectileDestination;
+  for (SafeEntityRef& near : owner->nearbyPeds) near.Set(nullptr);
+  owner->nearbyCount = 0;
   if (vision) vision->Reset();
   SetTarget(nullptr);
   focus.Set(nullptr);
@@ -180,4 +182,16 @@ bool IsAreaClear(const CVector& centre, float radius, int32_t mode, CEntity** fo
                               (mode == -1 ? 2 : mode) != 0, &count, 1, slot, 6);
   if (found) *found = count > 0 ? slot[0] : nullptr;
   return count == 0;
+}
+
+void SetHitFlag(float& current, float& previous, uint8_t& hitFlags, int32_t bit) {
+  if (bit < 0 || bit > 7) return;
+  const uint8_t mask = static_cast<uint8_t>(1u << bit);
+  if (current != 0.0f) {
+    previous = current;
+    current = 0.0f;
+    hitFlags = mask;
+  } else {
+    hitFlags = static_cast<uint8_t>(hitFlags | mask);
+  }
 }

@@ -89,3 +89,7 @@ class CPedAIState {
 // True when the world's range query finds no vehicle or ped within the
 // radius (-1: 0.75); the one found, if any, goes to `found`.
 bool IsAreaClear(const CVector& centre, float radius, int32_t mode, CEntity** found);
+
+// Marks hit bit `bit` (0..7) of an entity's hit record (its current and
+// previous values and hit flags): a fresh hit starts the flags over.
+void SetHitFlag(float& current, float& previous, uint8_t& hitFlags, int32_t bit);

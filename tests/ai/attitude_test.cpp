@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 
 #include "app/core/frame_timer.h"
 #include "peds/ped.h"
 #include "tests/support/case_names.h"
 #include "tests/support/temp_data_root.h"
+#include "tools/lib/ai_tables_writer.h"
 #include "world/entities/pools.h"
 
 namespace {
@@ -165,6 +167,22 @@ TEST_F(AttitudeManagerTest, APedsOwnSetDefersWithFive) {
   EXPECT_EQ(GetPedAttitudeToType(nullptr, 0), 2);
   delete next;
   CPools::ShutDown();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(AiTableWriters, MatchTheFormWrittenByHand) {
+  std::array<std::string, 13> row;
+  row.fill("Dig");
+  row[0] = "Abhor";
+  row[12] = "Adore";
+  EXPECT_EQ(WriteAttitudeTable({row}),
+            "# attitude towards PREFECT .. ZELKO, then PLAYER1\n"
+            "Abhor, Dig, Dig, Dig, Dig, Dig, Dig, Dig, Dig, Dig, Dig, Dig, Adore\n");
+  EXPECT_EQ(WriteExcluderTable({{"MaleOnly", "boysdorm"}, {"Everyone", "hall"}}),
+            "EXCLUDERS\nMaleOnly boysdorm\nEveryone hall\n");
 }
 
 }  // namespace

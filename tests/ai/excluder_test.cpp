@@ -144,6 +144,14 @@ TEST_F(ExcluderTest, PositionsOnlyAsksTheZoneAlone) {
   EXPECT_FALSE(CExcluderManager::IsExcluded(boy, CVector(5, 5, 0), true));
 }
 
+TEST_F(ExcluderTest, ACategoryHoldsThirtyTwoTriggers) {
+  const std::string text = "z Everyone hall";
+  CExcluderManager::LoadText(text.data(), static_cast<uint32_t>(text.size()));
+  for (int i = 0; i < kExcluderTriggersPerCategory + 2; ++i) Zone("hall", 0);
+  EXPECT_EQ(CExcluderManager::triggerCounts[kExcluderEveryone], kExcluderTriggersPerCategory);
+  EXPECT_TRUE(LogMentions("32 triggers"));
+}
+
 TEST_F(ExcluderTest, APedInsideMayMoveAndAChaseStopsAtTheEdge) {
   const std::string text = "z Everyone hall FemaleOnly_Restricted bath";
   CExcluderManager::LoadText(text.data(), static_cast<uint32_t>(text.size()));

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "ai/objectives/movement_objectives.h"
 #include "ai/perception/ped_ai.h"
 #include "tests/ai/ai_world_support.h"
@@ -149,6 +151,36 @@ TEST_F(PedAIStateTest, AreaClearAsksTheWorldForVehiclesAndPeds) {
   EXPECT_EQ(found, other);
   EXPECT_TRUE(IsAreaClear(CVector(5, 0, 1), 1.0f, -1, &found));
   EXPECT_EQ(found, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PedHitRecord, AFreshHitStartsTheFlagsOver) {
+  float current = 2.0f, previous = 0.0f;
+  uint8_t flags = 0x81;
+  SetHitFlag(current, previous, flags, 3);
+  EXPECT_EQ(flags, 0x08);
+  EXPECT_FLOAT_EQ(previous, 2.0f);
+  EXPECT_FLOAT_EQ(current, 0.0f);
+  SetHitFlag(current, previous, flags, 1);
+  EXPECT_EQ(flags, 0x0A);
+  SetHitFlag(current, previous, flags, 8);
+  EXPECT_EQ(flags, 0x0A);
+}
+
+TEST(PedFlagTable, DefaultsAreTheFourteenFlags) {
+  int32_t table[kPedFlagCount];
+  for (int32_t& f : table) f = 7;
+  InitPedFlags(table);
+  const std::vector<int32_t> on = {8, 10, 21, 40, 41, 43, 63, 79, 81, 98, 106, 111, 117, 133};
+  std::vector<int32_t> got;
+  for (int32_t i = 0; i < kPedFlagCount; ++i) {
+    if (table[i]) got.push_back(i);
+    EXPECT_TRUE(table[i] == 0 || table[i] == 1) << i;
+  }
+  EXPECT_EQ(got, on);
 }
 
 }  // namespace

@@ -4,11 +4,15 @@
 #include "tools/lib/carcols_writer.h"
 #include "tools/lib/script_archive_writer.h"
 
+#include <array>
 #include <cstring>
+#include <string>
+#include <vector>
 #include <string_view>
 
 #include "platform/log.h"
 #include "platform/paths.h"
+#include "tools/lib/ai_tables_writer.h"
 #include "tools/lib/audio_config_writer.h"
 #include "tools/lib/col_areas_writer.h"
 #include "tools/lib/demo_act_trees.h"
@@ -35,7 +39,11 @@ const char* const kFolders[] = {
     "models",         "models/peds",
     "models/objects", "models/vehicles",
     "models/wprops",  "models/accssory",
+    "data",
 };
+
+// Dropouts think less of nerds than of anyone else.
+constexpr size_t kDemoNerdColumn = 1;
 
 struct DemoFile {
   const char* path;
@@ -206,6 +214,18 @@ bool BuildDemoDataTree(const std::string& root) {
   if (!WriteFile(root + "/Config/Dat/PED.DAT", types) ||
       !WriteFile(root + "/Config/Dat/PEDSTATS.DAT", stats)) {
     plat::Log("demo data: cannot write the ped types and statistics");
+    return false;
+  }
+  // Attitudes between the ped types, and one zone kept clear of everyone.
+  std::vector<std::array<std::string, 13>> attitudes(12);
+  for (auto& row : attitudes) {
+    row.fill("Dig");
+    row[12] = "Dispassionate";
+  }
+  attitudes[3][kDemoNerdColumn] = "Averse";
+  if (!WriteFile(root + "/Config/Dat/Attitude.dat", WriteAttitudeTable(attitudes)) ||
+      !WriteFile(root + "/data/excluder.dat", WriteExcluderTable({{"Everyone", "DemoNoGo"}}))) {
+    plat::Log("demo data: cannot write the attitude and excluder tables");
     return false;
   }
   if (!BuildDemoActArchive(root)) {

@@ -1,0 +1,11 @@
+#pragma once
+// The demo's ped AI: the first civilian wanders by default and senses the
+// swings the player makes once a second while it is near; what it is doing
+// and the last stimulus it reacted to outlive the peds for the run's summary.
+#include <string>
+
+void StartDemoPedAI();
+void StepDemoPedAI();
+// "<objective>/<stimulus type>", -1 for no stimulus; "none" without a civilian.
+std::string DemoPedAISummary();
+void ResetDemoPedAIState();

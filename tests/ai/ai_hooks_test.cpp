@@ -1,0 +1,91 @@
+#include <gtest/gtest.h>
+
+#include "acttree/conditions/ai_condition_hooks.h"
+#include "ai/ai_services.h"
+#include "ai/objectives/objective_queue.h"
+#include "peds/ped_control.h"
+#include "peds/ped_mover.h"
+#include "tests/ai/ai_world_support.h"
+#include "tests/support/scoped_hooks.h"
+
+namespace {
+
+class DoneObjective : public Objective {
+ public:
+  explicit DoneObjective(CPed* owner) : Objective(owner, kObjectiveMoveToPos) {}
+  bool IsComplete() override { return true; }
+};
+
+// The ped's control step and the conditions reach the AI's records.
+class AIHooksTest : public AiWorldTest {
+ protected:
+  void SetUp() override {
+    AiWorldTest::SetUp();
+    saved_ = GetPedAIControlHooks();
+    savedMover_ = GetPedMoverHooks();
+    InstallAIHooks();
+    CBroadcastStimulusManager::Create();
+    StimulusTypeEntry e;
+    e.priority = 1;
+    e.duration = 2.0f;
+    e.defaultRange = 6.0f;
+    e.positionFromSource = 1;
+    CBroadcastStimulusManager::SetTypeEntry(14, &e);
+  }
+  void TearDown() override {
+    SetPedAIControlHooks(saved_);
+    SetPedMoverHooks(savedMover_);
+    AiWorldTest::TearDown();
+  }
+  PedAIControlHooks saved_;
+  PedMoverHooks savedMover_;
+  ScopedHooks<ConditionAIHooks> conditionGuard_;
+};
+
+TEST_F(AIHooksTest, TheControlStepPerceivesAndDropsFinishedObjectives) {
+  CPed* ped = MakePed(CVector(0, 0, 1), -kPi / 2);  // facing +x
+  CPed* other = MakePed(CVector(3, 0, 1), 0.0f);
+  ASSERT_TRUE(ped && other);
+  ped->stats[20] = 100;
+  PedAI* ai = GetPedAI(ped);
+  ai->queue.AddObjective(new DoneObjective(ped));
+  ai->vision.CanSee(other);
+  ASSERT_EQ(ai->vision.CachedCount(), 1);
+  CBroadcastStimulusManager::AddStimulus(14, other->AsEntity(), nullptr, nullptr, -1, -1);
+  ped->ProcessControl();
+  EXPECT_EQ(ai->queue.count, 0u);
+  ASSERT_NE(GetPedCurrentStimulus(ped), nullptr);
+  EXPECT_EQ(GetPedCurrentStimulus(ped)->type, 14);
+  // The conditions read the same records.
+  const ConditionAIHooks& h = GetConditionAIHooks();
+  int32_t kind = -1;
+  CEntity* named = nullptr;
+  ASSERT_TRUE(h.currentObjective && h.currentObjective(ped, &kind, &named));
+  EXPECT_EQ(kind, kObjectiveWander);
+  ConditionStimulusFacts facts;
+  ASSERT_TRUE(h.currentStimulus(ped, CFrameTimer::m_gameTimeMs, &facts));
+  EXPECT_EQ(facts.type, 14);
+  EXPECT_EQ(facts.source, other);
+  EXPECT_FALSE(facts.expired);
+  h.setSensedEntity(ped, other);
+  EXPECT_EQ(h.sensedEntity(ped), other);
+  EXPECT_TRUE(h.canSee(ped, other));
+}
+
+class PathObjective : public Objective {
+ public:
+  explicit PathObjective(CPed* owner) : Objective(owner, kObjectiveFollowPath) {}
+};
+
+TEST_F(AIHooksTest, AMovingPedFollowingAPathTakesPrecedence) {
+  CPed* ped = MakePed(CVector(0, 0, 1), 0.0f);
+  ASSERT_NE(ped, nullptr);
+  const PedMoverHooks& h = GetPedMoverHooks();
+  ASSERT_TRUE(h.aiPrecedence && h.isExcluded);
+  EXPECT_EQ(h.aiPrecedence(ped), 0);
+  GetPedAI(ped)->queue.AddObjective(new PathObjective(ped));
+  EXPECT_EQ(h.aiPrecedence(ped), 120);
+  EXPECT_FALSE(h.isExcluded(ped, CVector(1, 1, 1)));
+}
+
+}  // namespace
