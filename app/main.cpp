@@ -256,7 +256,7 @@ int main(int argc, char** argv) {
               " mission=%s clock=%02d:%02d save=%08" PRIx32 " hud=%d state=%016" PRIx64
               " text=\"%s\"\n",
               HeadlessFramesRun(), CStreaming::GetItemsConvertedCount(), ActionNodesBuilt(),
-              CPlayerSlot::GetStoredCounter(0), DemoSceneObjectsDrawn(), DemoSceneTextureBinds(),
+              SlotSummaryCounter(), DemoSceneObjectsDrawn(), DemoSceneTextureBinds(),
               CIplStoreI::GetStats().placed, CIplStoreI::GetStats().removed,
               CColStore::GetStats().built, CColStore::GetStats().dropped, CObject::s_brokenCount,
               DemoDoorState(), QMXact_GetCuesPlayed(), cSNDAudioManager::EffectsStarted(),
