@@ -56,7 +56,7 @@
   X(CheerFight, CheerFightTrack, PendingTrackImage<24>, 24)                                       \
   X(Collision, CollisionTrack, CollisionTrackImage, 540)                                          \
   X(CombatLoco, CombatLocoTrack, PendingTrackImage<24>, 24)                                       \
-  X(Controller, ControllerTrack, PendingTrackImage<24>, 24)                                       \
+  X(Controller, ControllerTrack, ControllerTrackImage, 72)                                        \
   X(CreateStimulus, CreateStimulusTrack, PendingTrackImage<24>, 24)                               \
   X(ClearStimulus, ClearStimulusTrack, PendingTrackImage<24>, 24)                                 \
   X(Damage, DamageTrack, DamageTrackImage, 48)                                                    \
@@ -102,7 +102,7 @@
   X(Spectator, SpectatorTrack, PendingTrackImage<24>, 24)                                         \
   X(HitAnimation, HitAnimationTrack, PendingTrackImage<24>, 24)                                   \
   X(HitReact, HitReactTrack, HitReactTrackImage, 64)                                              \
-  X(Idle, IdleTrack, PendingTrackImage<24>, 24)                                                   \
+  X(Idle, IdleTrack, IdleTrackImage, 28)                                                          \
   X(IkAttach, AttachIKTrack, PendingTrackImage<24>, 24)                                           \
   X(IkDetach, DetachIKTrack, PendingTrackImage<24>, 24)                                           \
   X(JointDriver, JointDriverTrack, PendingTrackImage<24>, 24)                                     \

@@ -36,7 +36,6 @@
   X(BlockTrack)                           \
   X(CheerFightTrack)                      \
   X(CombatLocoTrack)                      \
-  X(ControllerTrack)                      \
   X(CreateStimulusTrack)                  \
   X(ClearStimulusTrack)                   \
   X(DeteriorateAttitudeToAttackerTrack)   \
@@ -74,7 +73,6 @@
   X(HangOutTrack)                         \
   X(SpectatorTrack)                       \
   X(HitAnimationTrack)                    \
-  X(IdleTrack)                            \
   X(AttachIKTrack)                        \
   X(DetachIKTrack)                        \
   X(JointDriverTrack)                     \

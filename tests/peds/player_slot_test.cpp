@@ -104,8 +104,8 @@ TEST_F(PlayerSlotTest, RangesRefuseOutsideIndices) {
 }
 
 TEST_F(PlayerSlotTest, MoneyDisplayStepsByDifference) {
-  const int32_t cases[][2] = {{51, 42},    {50, 1},       {-51, 42},      {1001, 123},
-                              {1000, 42},  {10001, 1234}, {100001, 12345}, {1, 1}};
+  const int32_t cases[][2] = {{51, 42},   {50, 1},       {-51, 42},       {1001, 123},
+                              {1000, 42}, {10001, 1234}, {100001, 12345}, {1, 1}};
   for (const auto& c : cases) EXPECT_EQ(CPlayerSlot::MoneyDisplayStep(c[0]), c[1]) << c[0];
   CPlayerSlot::Record& s = CPlayerSlot::Get();
   s.money = 51;
@@ -174,8 +174,7 @@ TEST_F(PlayerSlotTest, PunishmentComesBackUpToItsMinimum) {
   p.ClearPunishment();
   EXPECT_EQ(p.punishmentPoints, 0);
   EXPECT_EQ(p.minPunishmentPoints, 0);
-  for (int32_t i = 0; i < CPlayerPed::kRomanceCandidates; ++i)
-    EXPECT_EQ(p.romanceMasks[i], 1 << i);
+  for (int32_t i = 0; i < CPlayerPed::kRomanceCandidates; ++i) EXPECT_EQ(p.romanceMasks[i], 1 << i);
 }
 
 }  // namespace
