@@ -123,8 +123,8 @@ bool ControllerTrack::Update(float) {
     m_requested[0] = x;
     m_requested[1] = y;
     img.Set<uint8_t>(offsetof(Img, keepHeading), 0);
-    for (uint32_t o : {offsetof(Img, lastStickX), offsetof(Img, lastStickY), offsetof(Img, turnRate),
-                       offsetof(Img, turnCorrection)})
+    for (uint32_t o : {offsetof(Img, lastStickX), offsetof(Img, lastStickY),
+                       offsetof(Img, turnRate), offsetof(Img, turnCorrection)})
       SetF(o, 0.0f);
     SetF(offsetof(Img, lastHeading), ped.heading);
   } else {
@@ -134,21 +134,23 @@ bool ControllerTrack::Update(float) {
       // 5. Leave the keep-heading assist when the stick or the situation moves on.
       const float lastLen = std::sqrt(lastX * lastX + lastY * lastY);
       const float len = std::sqrt(x * x + y * y);
-      const float cosine = lastLen > 0.0f && len > 0.0f ? (lastX * x + lastY * y) / (lastLen * len) : 1.0f;
+      const float cosine =
+          lastLen > 0.0f && len > 0.0f ? (lastX * x + lastY * y) / (lastLen * len) : 1.0f;
       if ((std::fabs(right) < 0.005f &&
            (std::fabs(x - lastX) > 0.05f || std::fabs(y - lastY) > 0.05f)) ||
           (std::fabs(x) < 0.005f && std::fabs(y) < 0.005f) || ped.hasTarget || ped.hasVehicle ||
           ped.boardPhysics || !followCamera || cosine < 0.92f) {
         mode = false;
       } else {
-        const float c = std::clamp(
-            WrapStickAngle(StickAngle(x, y) - StickAngle(F(offsetof(Img, modeStickX)),
-                                                         F(offsetof(Img, modeStickY)))) *
-                0.08f,
-            -0.08f, 0.08f);
+        const float c =
+            std::clamp(WrapStickAngle(StickAngle(x, y) - StickAngle(F(offsetof(Img, modeStickX)),
+                                                                    F(offsetof(Img, modeStickY)))) *
+                           0.08f,
+                       -0.08f, 0.08f);
         SetF(offsetof(Img, turnCorrection), c);
         const float rate = F(offsetof(Img, turnRate));
-        if (std::fabs(c) > 0.05f && std::fabs(rate) > 0.02f && (rate + c) * rate < 0.0f) mode = false;
+        if (std::fabs(c) > 0.05f && std::fabs(rate) > 0.02f && (rate + c) * rate < 0.0f)
+          mode = false;
       }
     } else {
       // 6. Enter it while running straight with the follow camera turning.

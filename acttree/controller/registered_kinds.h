@@ -4,6 +4,7 @@
 #include "acttree/controller/blur_tracks.h"
 #include "acttree/controller/collision_track.h"
 #include "acttree/controller/controller_tracks.h"
+#include "acttree/controller/wander_tracks.h"
 #include "acttree/controller/damage_tracks.h"
 #include "acttree/controller/locomotion_track.h"
 #include "acttree/controller/node_reference_tracks.h"

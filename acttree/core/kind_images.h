@@ -638,3 +638,29 @@ struct IdleTrackImage {
   uint32_t context;      // 24 (run time)
 };
 static_assert(sizeof(IdleTrackImage) == 28);
+
+// The circulating tracks: the context, the from- and to-nodes (run-time
+// handles), the arrival radius and the failure count.
+struct CirculateTrackImage {
+  TrackBaseImage track;  // 0
+  uint32_t context;      // 24 (run time)
+  uint32_t fromNode;     // 28 (run time)
+  uint32_t toNode;       // 32 (run time)
+  float arrivalRadius;   // 36 (run time)
+  uint8_t failures;      // 40 (run time)
+  uint8_t pad[3];        // 41
+};
+static_assert(sizeof(CirculateTrackImage) == 44);
+
+struct WanderTrackImage {
+  CirculateTrackImage circulate;  // 0
+  float moveSpeed;                // 44 (run time)
+};
+static_assert(sizeof(WanderTrackImage) == 48);
+
+struct RideAroundTrackImage {
+  CirculateTrackImage circulate;  // 0
+  uint32_t beforeFromNode;        // 44 (run time)
+  float moveSpeed;                // 48 (run time)
+};
+static_assert(sizeof(RideAroundTrackImage) == 52);

@@ -166,7 +166,7 @@
   X(RangedWeaponFire, RangedWeaponFireTrack, PendingTrackImage<24>, 24)                           \
   X(PassBall, PassBallTrack, PendingTrackImage<24>, 24)                                           \
   X(ReleaseFightToken, ReleaseFightTokenTrack, PendingTrackImage<24>, 24)                         \
-  X(RideAround, RideAroundTrack, PendingTrackImage<24>, 24)                                       \
+  X(RideAround, RideAroundTrack, RideAroundTrackImage, 52)                                        \
   X(ScriptedAmbient, ScriptedAmbientTrack, PendingTrackImage<24>, 24)                             \
   X(SeekEntityPosition, SeekEntityPositionTrack, PendingTrackImage<24>, 24)                       \
   X(Sequence, SequenceTrack, SequenceTrackImage, 44)                                              \
@@ -240,7 +240,7 @@
   X(PickUpBike, PickUpBikeTrack, PendingTrackImage<24>, 24)                                       \
   X(VehicleAnimationParametric, VehicleAnimationParametricTrack, AnimationParametricTrackImage,   \
     96)                                                                                           \
-  X(Wander, WanderTrack, PendingTrackImage<24>, 24)                                               \
+  X(Wander, WanderTrack, WanderTrackImage, 48)                                                    \
   X(WarnTarget, WarnTargetTrack, PendingTrackImage<24>, 24)                                       \
   X(WarnTarget2, WarnTarget2Track, PendingTrackImage<24>, 24)                                     \
   X(PropSetInTransition, PropSetInTransitionTrack, PendingTrackImage<24>, 24)                     \

@@ -126,7 +126,6 @@
   X(RangedWeaponFireTrack)                \
   X(PassBallTrack)                        \
   X(ReleaseFightTokenTrack)               \
-  X(RideAroundTrack)                      \
   X(ScriptedAmbientTrack)                 \
   X(SeekEntityPositionTrack)              \
   X(SetTargetTrack)                       \
@@ -192,7 +191,6 @@
   X(TeacherTrack)                         \
   X(VehicleAnimationTrack)                \
   X(PickUpBikeTrack)                      \
-  X(WanderTrack)                          \
   X(WarnTargetTrack)                      \
   X(WarnTarget2Track)                     \
   X(PropSetInTransitionTrack)             \

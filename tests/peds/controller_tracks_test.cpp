@@ -125,8 +125,11 @@ TEST_F(ControllerTrackTest, IdleRestartsAStalledAmbientCar) {
     int32_t modeAfter;
     uint8_t cruise;
   };
-  const Case cases[] = {{11, 0.0f, true, 1, 7}, {1, 0.0f, true, 1, 7}, {11, 0.5f, true, 11, 0},
-                        {11, 0.0f, false, 11, 0}, {3, 0.0f, true, 3, 0}};
+  const Case cases[] = {{11, 0.0f, true, 1, 7},
+                        {1, 0.0f, true, 1, 7},
+                        {11, 0.5f, true, 11, 0},
+                        {11, 0.0f, false, 11, 0},
+                        {3, 0.0f, true, 3, 0}};
   for (const Case& c : cases) {
     g_state.ambient = c.ambient;
     g_state.inVehicle = true;
