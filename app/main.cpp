@@ -257,7 +257,7 @@ int main(int argc, char** argv) {
   SUMMARY_FIELD(" frames=%" PRIu32, HeadlessFramesRun());
   SUMMARY_FIELD(" loaded=%" PRIu32, CStreaming::GetItemsConvertedCount());
   SUMMARY_FIELD(" acttree=%" PRIu64, ActionNodesBuilt());
-  SUMMARY_FIELD(" script=%" PRId32, CPlayerSlot::GetStoredCounter(0));
+  SUMMARY_FIELD(" script=%" PRId32, SlotSummaryCounter());
   SUMMARY_FIELD(" drawn=%" PRIu64, DemoSceneObjectsDrawn());
   SUMMARY_FIELD(" texbinds=%" PRIu64, DemoSceneTextureBinds());
   SUMMARY_FIELD(" iplin=%" PRIu32, CIplStoreI::GetStats().placed);

@@ -11,6 +11,7 @@
 #include "anim/am_ped_motion.h"
 #include "anim/am_renobj.h"
 #include "app/core/vector.h"
+#include "peds/ped_bump.h"
 #include "peds/ped_damage.h"
 #include "peds/ped_mover.h"
 #include "peds/ped_stats.h"
@@ -309,6 +310,13 @@ class CPed : public CPhysical {
   // Body part 0..5 as a world sphere (6.. and the special models: the ped's
   // position and the standard radius).
   bool GetBodyPartSphere(int32_t part, CVector& centre, float& radius) const;
+
+  // --- Bumps (peds/ped_bump.cpp) ---
+  // Peds that walk into one another: the pair rules, a bump stimulus, then
+  // the player's bump tested both ways.
+  void ProcessBump(CPed* other);
+  // The player `a` walking into `b`: a slight bump or a shove by a's speed.
+  static void TestBump(CPed* a, CPed* b, PedBumpResult& out);
 
   // --- Grapple (peds/ped_grapple.cpp) ---
   // Null, or a partner refused while either rides a car, clears it.

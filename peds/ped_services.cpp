@@ -11,6 +11,9 @@
 #include "peds/ped_collision.h"
 #include "peds/ped_services_state.h"
 #include "peds/ped_stats.h"
+#include "peds/player_slot.h"
+#include "peds/player_ped.h"
+#include "app/core/frame_timer.h"
 #include "world/entities/pools.h"
 #include "world/models/model_hooks.h"
 #include "world/models/model_indices.h"
@@ -246,6 +249,9 @@ struct CivilianRecord {
   float health = 0.0f;
   uint32_t reactions = 0;
   const ActionNode* lastNode = nullptr;
+  // The scripts' first counter in the player slot, which the shutdown for
+  // restart empties.
+  int32_t scriptCounter = 0;
 } g_civilianRecord;
 
 // A ped of the game: its statistics set, its faction and the walking tree.
@@ -286,6 +292,7 @@ bool SpawnDemoPeds(const CVector& playerAt) {
   }
   if (!player) return false;
   g_pedServices.spawnedPlayer = player;
+  CPlayerSlot::Get().ped = player;
   g_pedServices.controllerPeds[0] = player;
   const CVector offsets[2] = {CVector(3.0f, 2.0f, 0.0f), CVector(-3.0f, 2.0f, 0.0f)};
   for (int32_t i = 0; i < 2; ++i)
@@ -300,6 +307,8 @@ uint32_t PlayerSummaryNodeKey() { return g_playerRecord.nodeKey; }
 
 void ProcessPedActionTrees(float dt) {
   StepPed(g_pedServices.spawnedPlayer);
+  CPlayerSlot::Update(static_cast<uint32_t>(GetTimeStepInMs()), CFrameTimer::m_timeStep);
+  g_civilianRecord.scriptCounter = CPlayerSlot::GetStoredCounter(0);
   for (CPed* c : g_pedServices.civilians) StepPed(c);
   if (CPed* c = g_pedServices.civilians[0]) {
     g_civilianRecord.health = c->GetHealth();
@@ -351,6 +360,7 @@ void ProcessPedActionTrees(float dt) {
 
 float CivilianSummaryHealth() { return g_civilianRecord.health; }
 uint32_t CivilianSummaryReactions() { return g_civilianRecord.reactions; }
+int32_t SlotSummaryCounter() { return g_civilianRecord.scriptCounter; }
 
 uint32_t DemoPedNodeKey() { return g_demoRecord.nodeKey; }
 uint32_t DemoPedNodesPlayed() { return g_demoRecord.nodesPlayed; }

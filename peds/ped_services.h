@@ -50,6 +50,8 @@ CVector PlayerSummaryPosition();
 // latest frame; kept past the peds' release for the run's summary.
 float CivilianSummaryHealth();
 uint32_t CivilianSummaryReactions();
+// The scripts' first player-slot counter after the latest frame.
+int32_t SlotSummaryCounter();
 uint32_t PlayerSummaryNodeKey();
 
 // Back to no player and no demo ped.

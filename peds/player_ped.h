@@ -1,13 +1,56 @@
-// Stands in for the player ped until it is built: keeps its alpha and whether
-// it carries a HUD item; records its first-person update.
+// The ped the user controls: a ped from the same pool, kept in the player
+// slot, with the few fields and steps particular to the player.
 #pragma once
 #include <cstdint>
 
 #include "peds/ped.h"
 
+// What the player ped asks of the owners around it. Empty entries answer
+// neutrally: noon, nothing counted.
+struct PlayerPedHooks {
+  int32_t (*hours)() = nullptr;
+  int32_t (*minutes)() = nullptr;
+  // Moves the clock forward to 02:00 (to the next day's when past it).
+  void (*advanceClockTo2am)() = nullptr;
+  void (*incrementStat)(int32_t stat) = nullptr;
+};
+void SetPlayerPedHooks(const PlayerPedHooks& hooks);
+const PlayerPedHooks& GetPlayerPedHooks();
+
 class CPlayerPed : public CPed {
  public:
+  static constexpr int32_t kRomanceCandidates = 14;
+
+  CPlayerPed();
+  ~CPlayerPed() override;
+
+  // Takes a ped-pool slot for the player, stores it in the player slot and
+  // puts it at the origin; null when the pool is full.
+  static CPlayerPed* Create();
   static void FirstPersonUpdate(CPlayerPed*);
+  // Knocked out: the busted count, the curfew's clock rule, the knock-out
+  // statistics by the last attacker's type, then the ped's death.
+  void SetDeadByKnockOut(bool busted);
+  // The ped decay, never below `minPunishmentPoints`.
+  void UpdatePunishment();
+  void ClearPunishment();
+  void EnableControl();
+
   uint8_t alpha = 255;
   uint8_t carriesHudItem = 0;
+  uint8_t controlEnabled = 1;
+  uint8_t inStealthProp = 0;
+  int32_t minPunishmentPoints = 0;
+  uint8_t autoTargetFire = 0;
+  float targetingBonus = 0.0f;
+  int32_t bonusMissions[3] = {-1, -1, -1};
+  int32_t timesBusted = 0;
+  CVector lastPosition;
+  CVector previousPositions[2];
+  int32_t romanceMasks[kRomanceCandidates] = {};
+  uint8_t itemRefillPending = 0;
+  uint32_t itemRefillTime = 0;
 };
+
+// The knock-out statistic of a ped type (NERD 85 ... ZELKO 87); -1 none.
+int32_t KnockOutStatForType(int32_t pedType);

@@ -1,25 +1,300 @@
 #include "peds/player_slot.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
 #include "peds/ped_services_state.h"
+#include "peds/player_ped.h"
 #include "platform/call_record.h"
 
 namespace {
-constexpr int kStoredCounterCount = 29;
-int32_t g_storedCounters[kStoredCounterCount] = {};
-int32_t g_respawnKind = 0;
+PlayerSlotHooks g_hooks;
+CPlayerSlot::Record g_slot;
+uint32_t g_frame = 0;
+
+int32_t Hours() { return g_hooks.hours ? g_hooks.hours() : 12; }
+int32_t Minutes() { return g_hooks.minutes ? g_hooks.minutes() : 0; }
+bool Ask(bool (*f)()) { return f && f(); }
+
+// The hours 2 to 7 at minutes 2-59: the deep of the night.
+bool DeepNight(int32_t h, int32_t m) { return h >= 2 && h <= 7 && m >= 2; }
 }  // namespace
 
-void CPlayerSlot::Clear() { plat::RecordCall("CPlayerSlot::Clear"); }
-void CPlayerSlot::SetStoredCounter(int counter, int32_t value) {
-  if (counter >= 0 && counter < kStoredCounterCount) g_storedCounters[counter] = value;
+void SetPlayerSlotHooks(const PlayerSlotHooks& hooks) { g_hooks = hooks; }
+const PlayerSlotHooks& GetPlayerSlotHooks() { return g_hooks; }
+
+CPlayerSlot::Record& CPlayerSlot::Get() { return g_slot; }
+
+void CPlayerSlot::Clear() {
+  plat::RecordCall("CPlayerSlot::Clear");
+  Record& s = g_slot;
+  Record fresh;
+  // The pending reward is not the slot's to forget.
+  fresh.pendingReward = s.pendingReward;
+  fresh.pendingRewardNotice = s.pendingRewardNotice;
+  fresh.pendingRewardSlot = s.pendingRewardSlot;
+  fresh.pendingRewardIsClothing = s.pendingRewardIsClothing;
+  fresh.pendingRewardIsOutfit = s.pendingRewardIsOutfit;
+  fresh.pendingRewardWithAmmo = s.pendingRewardWithAmmo;
+  fresh.pendingRewardCountsStat = s.pendingRewardCountsStat;
+  // Bit 2 (sleeping) outlives the clear; the low bits go.
+  fresh.stateFlags = static_cast<uint8_t>(s.stateFlags & ~0x03);
+  s = fresh;
 }
-int32_t CPlayerSlot::GetStoredCounter(int counter) {
-  return counter >= 0 && counter < kStoredCounterCount ? g_storedCounters[counter] : -1;
+
+void CPlayerSlot::SetPlayerControl(bool off) {
+  if (g_hooks.setInputControl) g_hooks.setInputControl(!off);
+  if (CPlayerPed* p = g_slot.ped) p->controlEnabled = off ? 0 : 1;
+  g_slot.trailingByte = 0;
 }
-void CPlayerSlot::SetRespawnKind(int32_t kind) { g_respawnKind = kind; }
-int32_t CPlayerSlot::GetRespawnKind() { return g_respawnKind; }
-int32_t CPlayerSlot::GetPhysicalState() { return 0; }
+
+CVector CPlayerSlot::GetPosition() {
+  const CPlayerPed* p = g_slot.ped;
+  if (!p) return CVector();
+  if (p->vehicle) return p->vehicle->GetPosition();
+  return p->GetPosition();
+}
+
+// --- Counters ---
+
+void CPlayerSlot::SetUnlockSet(int32_t set, int32_t value) {
+  if (set >= 0 && set < kUnlockSets) g_slot.unlockSets[set] = value;
+}
+int32_t CPlayerSlot::GetUnlockSet(int32_t set) {
+  return set >= 0 && set < kUnlockSets ? g_slot.unlockSets[set] : -1;
+}
+void CPlayerSlot::SetFactionRespect(int32_t faction, int32_t value) {
+  if (faction >= 0 && faction < kFactions) g_slot.factionRespect[faction] = value;
+}
+int32_t CPlayerSlot::GetFactionRespect(int32_t faction) {
+  return faction >= 0 && faction < kFactions ? g_slot.factionRespect[faction] : 0;
+}
+void CPlayerSlot::SetErrandAttempts(int32_t errand, int32_t value) {
+  if (errand >= 0 && errand < kErrands)
+    g_slot.errandAttempts[errand] = static_cast<uint16_t>(value);
+}
+int32_t CPlayerSlot::GetErrandAttempts(int32_t errand) {
+  return errand >= 0 && errand < kErrands ? g_slot.errandAttempts[errand] : 0;
+}
+void CPlayerSlot::SetErrandCompletion(int32_t errand, int32_t value) {
+  if (errand >= 0 && errand < kErrands)
+    g_slot.errandCompletions[errand] = static_cast<uint16_t>(value);
+}
+int32_t CPlayerSlot::GetErrandCompletion(int32_t errand) {
+  return errand >= 0 && errand < kErrands ? g_slot.errandCompletions[errand] : 0;
+}
+bool CPlayerSlot::IsMiniObjectiveComplete(int32_t index) {
+  return index >= 0 && index < kMiniObjectives && g_slot.miniObjectives[index] != 0;
+}
+void CPlayerSlot::SetMiniObjectiveComplete(int32_t index, bool value) {
+  if (index < 0 || index >= kMiniObjectives) return;
+  g_slot.miniObjectives[index] = value ? 1 : 0;
+  if (value && g_hooks.miniObjectiveCallback) g_hooks.miniObjectiveCallback(index);
+}
+bool CPlayerSlot::IsStatusFlagSet(int32_t bit) {
+  return bit >= 0 && bit < 8 && (g_slot.statusFlags >> bit) & 1;
+}
+void CPlayerSlot::SetStatusFlag(int32_t bit, bool value) {
+  if (bit < 0 || bit >= 8) return;
+  const uint8_t m = static_cast<uint8_t>(1u << bit);
+  g_slot.statusFlags =
+      static_cast<uint8_t>(value ? g_slot.statusFlags | m : g_slot.statusFlags & ~m);
+}
+void CPlayerSlot::SetClassGrade(int32_t cls, int32_t grade) {
+  if (cls >= 0 && cls < kClassGrades) g_slot.classGrades[cls] = grade;
+}
+
+void CPlayerSlot::SetRespawnKind(int32_t kind) { g_slot.respawnKind = static_cast<uint8_t>(kind); }
+int32_t CPlayerSlot::GetRespawnKind() { return g_slot.respawnKind; }
+
+// --- Curfew and refresh ---
+
+void CPlayerSlot::SetPhysicalState(int32_t state) {
+  g_slot.physicalState = static_cast<uint8_t>(std::clamp(state, 0, 2));
+  g_slot.stateFlags = static_cast<uint8_t>(g_slot.stateFlags & ~0x03);
+  g_slot.physicalPhase = 0;
+}
+int32_t CPlayerSlot::GetPhysicalState() { return g_slot.physicalState; }
+
+void CPlayerSlot::SetRefreshLevel(int32_t level) {
+  g_slot.refreshPhase = g_slot.refreshLevel;
+  g_slot.refreshLevel = static_cast<uint8_t>(std::clamp(level, 0, 3));
+}
+
+bool CPlayerSlot::RefreshPhysicalState() {
+  const int32_t h = Hours();
+  if (h >= 2 && h < 7) return false;
+  Record& s = g_slot;
+  s.refreshLevel = static_cast<uint8_t>(std::min(s.refreshLevel + 1, 3));
+  s.stateFlags = static_cast<uint8_t>(s.stateFlags & ~0x04);
+  s.wakeHour = 0;
+  s.wakeTime = -1;
+  if (s.physicalState > 0 && !(s.stateFlags & 0x01)) {
+    --s.physicalState;
+    s.stateFlags |= 0x01;
+    return true;
+  }
+  return false;
+}
+
+void CPlayerSlot::UpdateRefreshLevel(uint32_t frameMs) {
+  Record& s = g_slot;
+  if (s.refreshPhase == 0 || !s.ped || Ask(g_hooks.cutscene) || Ask(g_hooks.fading)) return;
+  switch (s.refreshLevel) {
+    case 0:
+      s.refreshPhase = 0;
+      s.refreshTimer = 0;
+      SetRefreshLevel(0);
+      s.refreshPhase = 0;
+      break;
+    case 1:
+    case 2:
+      if (s.refreshPhase != s.refreshLevel) {
+        s.refreshPhase = s.refreshLevel;
+        s.refreshTimer = 0;
+      } else {
+        s.refreshTimer += frameMs;
+        if (static_cast<float>(s.refreshTimer) * (1.0f / 30000.0f) > 1.0f)
+          SetRefreshLevel(s.refreshLevel - 1);
+      }
+      break;
+    default:
+      if (s.refreshPhase != 3) {
+        s.refreshPhase = 3;
+        s.refreshTimer = 0;
+      } else {
+        s.refreshTimer += frameMs;
+        if (static_cast<float>(s.refreshTimer) * (1.0f / 10000.0f) > 1.0f) SetRefreshLevel(0);
+      }
+      break;
+  }
+}
+
+void CPlayerSlot::UpdatePhysicalState(uint32_t frameMs) {
+  Record& s = g_slot;
+  s.blurActive = 0;
+  if (Ask(g_hooks.paused) || Ask(g_hooks.cutscene)) return;
+  if (Ask(g_hooks.curfewOff)) {
+    s.physicalState = 0;
+    return;
+  }
+  if (Ask(g_hooks.noTirednessCheat) || (s.stateFlags & 0x04)) {
+    s.physicalState = 0;
+    if ((s.stateFlags & 0x04) && s.wakeTime >= 0 && static_cast<int64_t>(g_frame) >= s.wakeTime &&
+        Hours() >= s.wakeHour) {
+      s.stateFlags = static_cast<uint8_t>(s.stateFlags & ~0x04);
+      s.wakeHour = 0;
+      s.wakeTime = -1;
+    }
+    return;
+  }
+  const int32_t h = Hours(), m = Minutes();
+  if (h >= 2 && h < 7 && s.physicalState == 1) s.physicalState = 2;
+  if (!s.ped || s.ped->isDead || Ask(g_hooks.cutscene) || Ask(g_hooks.fading)) return;
+  if (h == 1 && m <= 30)
+    s.physicalState = 1;
+  else if (h == 1)
+    s.physicalState = 2;
+  else if (DeepNight(h, m))
+    s.physicalState = 2;
+  auto period = [](int32_t which) {
+    return (g_hooks.curfewPeriod ? g_hooks.curfewPeriod(which) : 1.0f) * 2000.0f;
+  };
+  float blur = 0.0f;
+  if (s.physicalState == 0) {
+    if (s.physicalPhase != 0) {
+      s.physicalPhase = 0;
+      s.forcedTiredTimer = 0;
+      s.stateFlags = static_cast<uint8_t>(s.stateFlags & ~0x02);
+    } else if (s.stateFlags & 0x01) {
+      s.forcedTiredTimer += frameMs;
+      if (static_cast<float>(s.forcedTiredTimer) / period(0) > 1.0f) s.physicalState = 1;
+    }
+  } else if (s.physicalState == 1) {
+    if (s.physicalPhase != 1) {
+      s.physicalPhase = 1;
+      s.tiredTimer = 0;
+    } else {
+      s.tiredTimer += frameMs;
+      float f = static_cast<float>(s.tiredTimer) / period((s.stateFlags & 0x01) ? 0 : 1);
+      if (f > 1.0f) {
+        s.physicalState = 2;
+        f = 1.0f;
+      }
+      blur = f * 0.5f;
+    }
+  } else {
+    const float d = period((s.stateFlags & 0x01) ? 0 : 2);
+    if (s.physicalPhase != 2) {
+      s.physicalPhase = 2;
+      s.exhaustedTimer = 0;
+      s.stateFlags = static_cast<uint8_t>(s.stateFlags & ~0x02);
+      blur = 0.5f;
+    } else {
+      if (DeepNight(h, m)) s.exhaustedTimer = static_cast<uint32_t>(d);
+      s.exhaustedTimer += frameMs;
+      const float f = static_cast<float>(s.exhaustedTimer) / d;
+      if (f > 1.0f) {
+        if (!(s.stateFlags & 0x02)) {
+          if (g_hooks.collapse) g_hooks.collapse(s.ped);
+          s.stateFlags |= 0x02;
+        } else {
+          s.physicalState = 0;
+          if (h != 2 && g_hooks.advanceClockTo2am) g_hooks.advanceClockTo2am();
+          s.ped->SetDead();
+          if (!Ask(g_hooks.missionRunning)) s.respawnKind = 7;
+          if (g_hooks.passOut) g_hooks.passOut(s.ped);
+        }
+      }
+      blur = 0.5f * f + 0.5f;
+    }
+  }
+  s.blurAmount = blur;
+  s.blurActive = blur > 0.01f ? 1 : 0;
+}
+
+// --- The frame ---
+
+int32_t CPlayerSlot::MoneyDisplayStep(int32_t difference) {
+  const int32_t d = std::abs(difference);
+  if (d > 100000) return 12345;
+  if (d > 10000) return 1234;
+  if (d > 1000) return 123;
+  if (d > 50) return 42;
+  return 1;
+}
+
+void CPlayerSlot::Update(uint32_t frameMs, float timeStep) {
+  Record& s = g_slot;
+  ++g_frame;
+  if (g_hooks.stunts) {
+    g_hooks.stunts(frameMs);
+  } else {
+    s.stuntGraceTime = s.lowGearTime = s.twoWheelTime = s.wheelieTime = s.stoppieTime = 0;
+  }
+  if (s.displayedMoney != s.money) {
+    const int32_t diff = s.money - s.displayedMoney;
+    const int32_t step = std::min(MoneyDisplayStep(diff), std::abs(diff));
+    s.displayedMoney += diff > 0 ? step : -step;
+  }
+  const CVector at = GetPosition();
+  if ((g_frame & 15) == 0 && g_hooks.zoneFactorAt) s.zoneFactor = g_hooks.zoneFactorAt(at.x, at.y);
+  s.zoneFactor = std::clamp(1.0f + (s.zoneFactor - 1.0f) * 0.6f, 0.5f, 1.45f);
+  if ((g_frame & 31) == 0) s.upsideDownCounter = 0;
+  s.money = std::min(s.money, kMoneyLimit);
+  s.displayedMoney = std::min(s.displayedMoney, kMoneyLimit);
+  UpdateRefreshLevel(frameMs);
+  UpdatePhysicalState(frameMs);
+  if (!s.ped) return;
+  CVector d = at - s.lastPosition;
+  s.lastPosition = at;
+  s.moveAmount = std::sqrt(d.x * d.x + d.y * d.y) * 0.02f * timeStep;
+  if (d.MagnitudeSqr() > 0.0f) d.Normalise();
+  s.moveDirection = d;
+}
+
 void ClearStoredCounters() {
-  g_respawnKind = 0;
-  for (int32_t& c : g_storedCounters) c = 0;
+  g_slot.respawnKind = 0;
+  for (int32_t& c : g_slot.unlockSets) c = 0;
 }

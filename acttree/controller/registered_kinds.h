@@ -3,6 +3,8 @@
 #include "acttree/controller/animation_tracks.h"
 #include "acttree/controller/blur_tracks.h"
 #include "acttree/controller/collision_track.h"
+#include "acttree/controller/controller_tracks.h"
+#include "acttree/controller/wander_tracks.h"
 #include "acttree/controller/damage_tracks.h"
 #include "acttree/controller/locomotion_track.h"
 #include "acttree/controller/node_reference_tracks.h"

@@ -643,3 +643,55 @@ struct HitReactTrackImage {
 };
 static_assert(sizeof(HitReactTrackImage) == 64);
 static_assert(offsetof(HitReactTrackImage, direction) == 52);
+
+// The pad's stick track and the idle track.
+struct ControllerTrackImage {
+  TrackBaseImage track;    // 0
+  int32_t pad;             // 24
+  uint8_t registerEntity;  // 28
+  uint8_t pad29[3];        // 29
+  uint32_t context;        // 32 (run time)
+  uint8_t keepHeading;     // 36 (run time)
+  uint8_t pad37[3];        // 37
+  float lastStickX;        // 40 (run time)
+  float lastStickY;        // 44 (run time)
+  float modeStickX;        // 48 (run time)
+  float modeStickY;        // 52 (run time)
+  float headingOffset;     // 56 (run time)
+  float lastHeading;       // 60 (run time)
+  float turnRate;          // 64 (run time)
+  float turnCorrection;    // 68 (run time)
+};
+static_assert(sizeof(ControllerTrackImage) == 72);
+
+struct IdleTrackImage {
+  TrackBaseImage track;  // 0
+  uint32_t context;      // 24 (run time)
+};
+static_assert(sizeof(IdleTrackImage) == 28);
+
+// The circulating tracks: the context, the from- and to-nodes (run-time
+// handles), the arrival radius and the failure count.
+struct CirculateTrackImage {
+  TrackBaseImage track;  // 0
+  uint32_t context;      // 24 (run time)
+  uint32_t fromNode;     // 28 (run time)
+  uint32_t toNode;       // 32 (run time)
+  float arrivalRadius;   // 36 (run time)
+  uint8_t failures;      // 40 (run time)
+  uint8_t pad[3];        // 41
+};
+static_assert(sizeof(CirculateTrackImage) == 44);
+
+struct WanderTrackImage {
+  CirculateTrackImage circulate;  // 0
+  float moveSpeed;                // 44 (run time)
+};
+static_assert(sizeof(WanderTrackImage) == 48);
+
+struct RideAroundTrackImage {
+  CirculateTrackImage circulate;  // 0
+  uint32_t beforeFromNode;        // 44 (run time)
+  float moveSpeed;                // 48 (run time)
+};
+static_assert(sizeof(RideAroundTrackImage) == 52);

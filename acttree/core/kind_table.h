@@ -56,7 +56,7 @@
   X(CheerFight, CheerFightTrack, PendingTrackImage<24>, 24)                                       \
   X(Collision, CollisionTrack, CollisionTrackImage, 540)                                          \
   X(CombatLoco, CombatLocoTrack, PendingTrackImage<24>, 24)                                       \
-  X(Controller, ControllerTrack, PendingTrackImage<24>, 24)                                       \
+  X(Controller, ControllerTrack, ControllerTrackImage, 72)                                        \
   X(CreateStimulus, CreateStimulusTrack, PendingTrackImage<24>, 24)                               \
   X(ClearStimulus, ClearStimulusTrack, PendingTrackImage<24>, 24)                                 \
   X(Damage, DamageTrack, DamageTrackImage, 48)                                                    \
@@ -102,7 +102,7 @@
   X(Spectator, SpectatorTrack, PendingTrackImage<24>, 24)                                         \
   X(HitAnimation, HitAnimationTrack, PendingTrackImage<24>, 24)                                   \
   X(HitReact, HitReactTrack, HitReactTrackImage, 64)                                              \
-  X(Idle, IdleTrack, PendingTrackImage<24>, 24)                                                   \
+  X(Idle, IdleTrack, IdleTrackImage, 28)                                                          \
   X(IkAttach, AttachIKTrack, PendingTrackImage<24>, 24)                                           \
   X(IkDetach, DetachIKTrack, PendingTrackImage<24>, 24)                                           \
   X(JointDriver, JointDriverTrack, PendingTrackImage<24>, 24)                                     \
@@ -166,7 +166,7 @@
   X(RangedWeaponFire, RangedWeaponFireTrack, PendingTrackImage<24>, 24)                           \
   X(PassBall, PassBallTrack, PendingTrackImage<24>, 24)                                           \
   X(ReleaseFightToken, ReleaseFightTokenTrack, PendingTrackImage<24>, 24)                         \
-  X(RideAround, RideAroundTrack, PendingTrackImage<24>, 24)                                       \
+  X(RideAround, RideAroundTrack, RideAroundTrackImage, 52)                                        \
   X(ScriptedAmbient, ScriptedAmbientTrack, PendingTrackImage<24>, 24)                             \
   X(SeekEntityPosition, SeekEntityPositionTrack, PendingTrackImage<24>, 24)                       \
   X(Sequence, SequenceTrack, SequenceTrackImage, 44)                                              \
@@ -240,7 +240,7 @@
   X(PickUpBike, PickUpBikeTrack, PendingTrackImage<24>, 24)                                       \
   X(VehicleAnimationParametric, VehicleAnimationParametricTrack, AnimationParametricTrackImage,   \
     96)                                                                                           \
-  X(Wander, WanderTrack, PendingTrackImage<24>, 24)                                               \
+  X(Wander, WanderTrack, WanderTrackImage, 48)                                                    \
   X(WarnTarget, WarnTargetTrack, PendingTrackImage<24>, 24)                                       \
   X(WarnTarget2, WarnTarget2Track, PendingTrackImage<24>, 24)                                     \
   X(PropSetInTransition, PropSetInTransitionTrack, PendingTrackImage<24>, 24)                     \

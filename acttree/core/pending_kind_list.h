@@ -36,7 +36,6 @@
   X(BlockTrack)                           \
   X(CheerFightTrack)                      \
   X(CombatLocoTrack)                      \
-  X(ControllerTrack)                      \
   X(CreateStimulusTrack)                  \
   X(ClearStimulusTrack)                   \
   X(DeteriorateAttitudeToAttackerTrack)   \
@@ -74,7 +73,6 @@
   X(HangOutTrack)                         \
   X(SpectatorTrack)                       \
   X(HitAnimationTrack)                    \
-  X(IdleTrack)                            \
   X(AttachIKTrack)                        \
   X(DetachIKTrack)                        \
   X(JointDriverTrack)                     \
@@ -128,7 +126,6 @@
   X(RangedWeaponFireTrack)                \
   X(PassBallTrack)                        \
   X(ReleaseFightTokenTrack)               \
-  X(RideAroundTrack)                      \
   X(ScriptedAmbientTrack)                 \
   X(SeekEntityPositionTrack)              \
   X(SetTargetTrack)                       \
@@ -194,7 +191,6 @@
   X(TeacherTrack)                         \
   X(VehicleAnimationTrack)                \
   X(PickUpBikeTrack)                      \
-  X(WanderTrack)                          \
   X(WarnTargetTrack)                      \
   X(WarnTarget2Track)                     \
   X(PropSetInTransitionTrack)             \

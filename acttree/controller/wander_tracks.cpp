@@ -1,0 +1,331 @@
+#include "acttree/controller/wander_tracks.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+
+#include "acttree/controller/action_context.h"
+#include "acttree/controller/ped_hooks.h"
+#include "world/entities/entity.h"
+
+namespace {
+CirculateTrackHooks g_hooks;
+
+constexpr float kPi = 3.14159265358979f;
+constexpr float kAnyDistance = 999999.875f;
+constexpr float kClearance = 0.3f;
+
+bool View(const void* node, PathNodeView& out) { return node && g_hooks.node && g_hooks.node(node, out); }
+
+CVector Flat(CVector v) {
+  v.z = 0.0f;
+  return v;
+}
+
+CVector Unit(CVector v) {
+  if (v.MagnitudeSqr() > 0.0f) v.Normalise();
+  return v;
+}
+}  // namespace
+
+void SetCirculateTrackHooks(const CirculateTrackHooks& hooks) { g_hooks = hooks; }
+const CirculateTrackHooks& GetCirculateTrackHooks() { return g_hooks; }
+
+CirculateTrack::CirculateTrack(uint32_t size) : Track(size) {
+  Image().Set<uint8_t>(kTrackKeepAliveOffset, 1);
+}
+
+CPed* CirculateTrack::Ped() const { return m_context ? m_context->Ped : nullptr; }
+
+CVector CirculateTrack::PedPosition() const {
+  const ActionTreePedHooks& h = GetActionTreePedHooks();
+  CEntity* e = Ped() && h.pedEntity ? h.pedEntity(Ped()) : nullptr;
+  return e ? e->GetPosition() : CVector();
+}
+
+void CirculateTrack::Fail() {
+  ObjectImage& i = Image();
+  i.Set<uint8_t>(offsetof(CirculateTrackImage, failures),
+                 static_cast<uint8_t>(i.Get<uint8_t>(offsetof(CirculateTrackImage, failures)) + 1));
+}
+
+void CirculateTrack::SetNextNode(const void* node) {
+  m_from = m_to;
+  m_to = node;
+}
+
+bool CirculateTrack::PickNodes() {
+  CPed* ped = Ped();
+  const CVector p = PedPosition();
+  const bool sidewalk = UsesSidewalkNodes();
+  CVector* heading = ped && g_hooks.wanderHeading ? g_hooks.wanderHeading(ped) : nullptr;
+  const void** resume = ped && g_hooks.wanderResumeNode ? g_hooks.wanderResumeNode(ped) : nullptr;
+  const void* node = resume ? *resume : nullptr;
+  if (!node && g_hooks.findNearest) {
+    const CVector* cone = heading && heading->MagnitudeSqr() > 0.0f ? heading : nullptr;
+    if (cone) node = g_hooks.findNearest(p, sidewalk, 30.0f, cone, 0.7853982f);
+    if (!node && cone) node = g_hooks.findNearest(p, sidewalk, 70.0f, cone, 2.0943952f);
+    if (!node) node = g_hooks.findNearest(p, sidewalk, kAnyDistance, nullptr, 0.0f);
+  }
+  if (node) {
+    auto reachable = [&](const void* n) {
+      PathNodeView v;
+      return View(n, v) && (!g_hooks.canWalkStraight ||
+                            g_hooks.canWalkStraight(ped, p, v.position, kClearance));
+    };
+    auto turnAway = [&](const void* n) {
+      PathNodeView v;
+      if (heading && View(n, v)) *heading = Unit(Flat(p - v.position));
+      if (resume) *resume = nullptr;
+      Fail();
+      return false;
+    };
+    if (!reachable(node)) {
+      if (sidewalk) return turnAway(node);
+      const void* walkway =
+          g_hooks.findNearest ? g_hooks.findNearest(p, true, kAnyDistance, nullptr, 0.0f) : nullptr;
+      if (walkway && !reachable(walkway)) return turnAway(walkway);
+      node = walkway;
+    }
+    if (node) {
+      SetNextNode(node);
+      ClearFailures();
+    }
+  }
+  if (m_from || !m_to) return true;
+  // The from-node: the to-node's link that points most towards the ped.
+  PathNodeView to;
+  View(m_to, to);
+  const CVector toPed = Unit(p - to.position);
+  float best = -1.0f;
+  const int32_t links = g_hooks.linkCount ? g_hooks.linkCount(m_to) : 0;
+  for (int32_t i = 0; i < links; ++i) {
+    const void* n = g_hooks.link ? g_hooks.link(m_to, i) : nullptr;
+    PathNodeView v;
+    if (!View(n, v)) continue;
+    const float d = DotProduct(Unit(v.position - to.position), toPed);
+    if (d > best) {
+      best = d;
+      m_from = n;
+    }
+  }
+  return true;
+}
+
+bool CirculateTrack::AdvanceNode() {
+  CPed* ped = Ped();
+  const void* next = g_hooks.chooseNext ? g_hooks.chooseNext(ped, m_to, m_from) : nullptr;
+  if (g_hooks.locationValid && !g_hooks.locationValid(ped, false) &&
+      !g_hooks.locationValid(ped, true))
+    return false;
+  const CVector p = PedPosition();
+  auto walkable = [&](const void* n) {
+    PathNodeView v;
+    return View(n, v) && (!g_hooks.canWalkStraight ||
+                          g_hooks.canWalkStraight(ped, p, v.position, kClearance));
+  };
+  if (!walkable(next)) {
+    next = g_hooks.chooseNext ? g_hooks.chooseNext(ped, m_to, next) : nullptr;
+    if (!walkable(next)) {
+      Fail();
+      return false;
+    }
+  }
+  ClearFailures();
+  SetNextNode(next);
+  return true;
+}
+
+bool CirculateTrack::GetSteerPoint(CVector& out) {
+  PathNodeView to;
+  View(m_to, to);
+  CVector p1;
+  GetNodePoint(p1, m_to);
+  const float w1 = to.width * 0.1f;
+  const CVector ped = PedPosition();
+  if (!m_from) {
+    out = p1;
+    if (Flat(p1 - ped).Magnitude() < Radius() + w1) return AdvanceNode();
+    return true;
+  }
+  PathNodeView from;
+  View(m_from, from);
+  CVector p2;
+  GetNodePoint(p2, m_from);
+  const float w2 = from.width * 0.1f;
+  const bool bike = g_hooks.ridesBike && g_hooks.ridesBike(Ped());
+  const float ahead =
+      (w1 + w2) * 0.5f + (Radius() + 1.0f) + GetMoveSpeed() * (bike ? 12.0f : 3.0f);
+  const CVector seg = Flat(p1 - p2);
+  const float len = seg.Magnitude();
+  float t = len > 0.0f ? DotProduct(Flat(ped - p2), seg) / (len * len) : 1.0f;
+  if (t >= 1.0f) {
+    out = p1;
+  } else {
+    const CVector onLine = p2 + (p1 - p2) * t;
+    const float h = Flat(ped - onLine).Magnitude();
+    if (h > ahead) {
+      out = onLine;
+    } else {
+      t += std::sqrt(ahead * ahead - h * h) / len;
+      out = t >= 1.0f ? p1 : (t <= 0.0f ? p2 : p2 + (p1 - p2) * t);
+    }
+  }
+  if (t >= 1.0f) return AdvanceNode();
+  return true;
+}
+
+bool CirculateTrack::Start(ActionContext* context) {
+  m_context = context;
+  m_from = m_to = nullptr;
+  ClearFailures();
+  SetRadius(3.0f);
+  PickNodes();
+  return true;
+}
+
+bool CirculateTrack::Update(float) {
+  CPed* ped = Ped();
+  if (!m_to) {
+    if (g_hooks.frameSliceDue && !g_hooks.frameSliceDue(ped, 8)) return true;
+    if (!PickNodes()) {
+      Fail();
+      return true;
+    }
+  }
+  if (!m_to) return false;
+  PathNodeView to;
+  View(m_to, to);
+  if (to.flags & 0x60) {
+    if (g_hooks.vehicleNotify) g_hooks.vehicleNotify(ped);
+    return false;
+  }
+  CVector steer;
+  if (!GetSteerPoint(steer)) return false;
+  if (IssueMove(steer)) return true;
+  return AdvanceNode();
+}
+
+// --- WanderTrack ---
+
+WanderTrack::WanderTrack() : CirculateTrack(sizeof(WanderTrackImage)) {}
+
+bool WanderTrack::Start(ActionContext* context) {
+  float speed = 0.3f;
+  CPed* ped = context ? context->Ped : nullptr;
+  if (!(ped && g_hooks.wanderObjectiveSpeed && g_hooks.wanderObjectiveSpeed(ped, &speed)))
+    speed = 0.3f;
+  Image().Set<float>(offsetof(WanderTrackImage, moveSpeed), speed);
+  CirculateTrack::Start(context);
+  SetRadius(3.0f);
+  return true;
+}
+
+float WanderTrack::GetMoveSpeed() const {
+  return Image().Get<float>(offsetof(WanderTrackImage, moveSpeed));
+}
+
+void WanderTrack::GetNodePoint(CVector& out, const void* node) const {
+  PathNodeView v;
+  View(node, v);
+  const uint16_t r = g_hooks.randomNumber ? g_hooks.randomNumber(Ped()) : 0;
+  const float angle = static_cast<float>(r & 0xFF) / 256.0f * 2.0f * kPi;
+  const float radius = std::sqrt(static_cast<float>(r >> 8) / 255.0f) * v.width * 0.1f;
+  out = CVector(v.position.x + radius * std::cos(angle), v.position.y + radius * std::sin(angle),
+                v.position.z);
+}
+
+bool WanderTrack::IssueMove(const CVector& point) {
+  CPed* ped = Ped();
+  if (!g_hooks.moveTo || !g_hooks.moveTo(ped, point, 0x21C, GetMoveSpeed(), 0.3f)) return false;
+  if (CVector* heading = g_hooks.wanderHeading ? g_hooks.wanderHeading(ped) : nullptr)
+    *heading = Unit(Flat(point - PedPosition()));
+  if (const void** resume = g_hooks.wanderResumeNode ? g_hooks.wanderResumeNode(ped) : nullptr)
+    *resume = m_to;
+  return true;
+}
+
+// --- RideAroundTrack ---
+
+RideAroundTrack::RideAroundTrack() : CirculateTrack(sizeof(RideAroundTrackImage)) {}
+
+bool RideAroundTrack::Start(ActionContext* context) {
+  CPed* ped = context ? context->Ped : nullptr;
+  if (const void** resume = ped && g_hooks.wanderResumeNode ? g_hooks.wanderResumeNode(ped) : nullptr)
+    *resume = nullptr;
+  m_beforeFrom = nullptr;
+  CirculateTrack::Start(context);
+  SetRadius(2.5f);
+  return true;
+}
+
+float RideAroundTrack::GetMoveSpeed() const {
+  return Image().Get<float>(offsetof(RideAroundTrackImage, moveSpeed));
+}
+
+void RideAroundTrack::SetNextNode(const void* node) {
+  m_beforeFrom = m_from;
+  CirculateTrack::SetNextNode(node);
+}
+
+void RideAroundTrack::GetNodePoint(CVector& out, const void* node) const {
+  PathNodeView v;
+  View(node, v);
+  out = v.position;
+  const void* partner = node == m_to ? m_from : (node == m_from ? m_beforeFrom : nullptr);
+  PathNodeView pv;
+  if (partner && View(partner, pv) && v.road && pv.road && g_hooks.laneOffset) {
+    out = out + g_hooks.laneOffset(partner, node);
+  }
+}
+
+bool RideAroundTrack::IssueMove(const CVector& point) {
+  CPed* ped = Ped();
+  const float speed = static_cast<float>(g_hooks.stat ? g_hooks.stat(ped, 24) : 0) * 0.01f;
+  Image().Set<float>(offsetof(RideAroundTrackImage, moveSpeed), speed);
+  if (!g_hooks.moveTo) return false;
+  CVector T = point;
+  CVector L, R, V;
+  bool inAutomobile = false;
+  int32_t A = 2;
+  const bool target = g_hooks.targetPed && g_hooks.targetPed(ped, L, R, V, inAutomobile, A);
+  if (target && !inAutomobile) {
+    const CVector P = PedPosition();
+    const int32_t S = g_hooks.stat ? g_hooks.stat(ped, 14) : 0;
+    const ActionTreePedHooks& h = GetActionTreePedHooks();
+    CEntity* self = h.pedEntity ? h.pedEntity(ped) : nullptr;
+    CVector pedRight(1.0f, 0.0f, 0.0f);
+    if (self) pedRight = self->GetMatrix().right;
+    const CVector toT = T - P, toL = L - P;
+    const float cosTL = DotProduct(Unit(toT), Unit(toL));
+    auto clear = [](const CVector& a, const CVector& b) {
+      return !g_hooks.lineOfSightClear || g_hooks.lineOfSightClear(a, b);
+    };
+    if (((S < 26 && A <= 1) || (S < 11 && A == 2)) && toL.MagnitudeSqr() < 10.0f &&
+        V.MagnitudeSqr() > 0.01f && DotProduct(V, toT) > 0.0f && DotProduct(V, toL) < 0.0f &&
+        cosTL > -0.8f && cosTL < 0.8f) {
+      const float D = toT.Magnitude();
+      CVector alt = T;
+      if (DotProduct(pedRight, toL) > 0.0f && clear(P, P - 2.0f * pedRight)) {
+        alt.x -= 0.3f * D * R.x;
+        alt.y -= 0.3f * D * R.y;
+      } else if (clear(P, P + 2.0f * pedRight)) {
+        alt.x += 0.3f * D * R.x;
+        alt.y += 0.3f * D * R.y;
+      }
+      if (clear(P, P + 3.0f * Unit(alt - P))) T = alt;
+      return g_hooks.moveTo(ped, T, 0x1018, speed, 0.3f);
+    }
+    const CVector player = g_hooks.playerSpeed ? g_hooks.playerSpeed() : CVector();
+    if (((S > 74 && A <= 1) || (S > 89 && A == 2)) && toL.MagnitudeSqr() < 25.0f &&
+        player.MagnitudeSqr() > 0.01f && DotProduct(Unit(player), Unit(toT)) > 0.707f &&
+        cosTL > -0.1f) {
+      T = L + 30.0f * V;
+      const float side = DotProduct(pedRight, toL) > 0.0f ? -0.75f : 0.75f;
+      T.x += side * R.x;
+      T.y += side * R.y;
+      return g_hooks.moveTo(ped, T, 8, speed * 1.2f, 1.5f);
+    }
+  }
+  return g_hooks.moveTo(ped, T, 0x1018, speed, 1.5f);
+}
