@@ -7,10 +7,12 @@
 #include "app/condition_game_hooks.h"
 #include "app/demo_phases.h"
 #include "app/game.h"
+#include "app/game_logic.h"
 #include "app/loading_screen.h"
 #include "app/mission_game_hooks.h"
 #include "audio/audio_manager.h"
 #include "camera/camera_manager.h"
+#include "camera/camera_world.h"
 #include "frontend/front_end.h"
 #include "gameplay/gameplay_services.h"
 #include "peds/ped_condition_services.h"
@@ -40,6 +42,9 @@ void WireAllHooks() {
   InstallPedHooks();
   InstallPedConditionHooks();
   InstallCameraHooks();
+  CameraShellHooks cameraShell;
+  cameraShell.currentAreaExterior = [] { return IsExteriorArea(GetCurrentArea()); };
+  SetCameraShellHooks(cameraShell);
   InstallGameplayHooks();
   InstallFrontEndHooks();
   InstallHudHooks();

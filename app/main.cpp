@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "acttree/nodes/compressed_tree.h"
+#include "camera/camera_manager.h"
 #include "app/demo_mission.h"
 #include "app/demo_scene.h"
 #include "app/core/frame_timer.h"
@@ -253,7 +254,7 @@ int main(int argc, char** argv) {
               " colbuilt=%" PRIu32 " coldropped=%" PRIu32 " broken=%" PRIu32
               " door=%s cues=%" PRIu32 " sfx=%" PRIu32 " anim=%" PRIu32 " mover=%" PRId32
               " player=%.1f,%.1f,%.1f:%08" PRIx32 " mission=%s clock=%02d:%02d save=%08" PRIx32
-              " hud=%d state=%016" PRIx64 " text=\"%s\"\n",
+              " hud=%d cam=%.1f,%.1f,%.1f:%d state=%016" PRIx64 " text=\"%s\"\n",
               HeadlessFramesRun(), CStreaming::GetItemsConvertedCount(), ActionNodesBuilt(),
               CPlayerSlot::GetStoredCounter(0), DemoSceneObjectsDrawn(), DemoSceneTextureBinds(),
               CIplStoreI::GetStats().placed, CIplStoreI::GetStats().removed,
@@ -262,7 +263,9 @@ int main(int argc, char** argv) {
               DemoPedAnimTimeMs(), DemoSceneMoverPosition(), static_cast<double>(player.x),
               static_cast<double>(player.y), static_cast<double>(player.z), PlayerSummaryNodeKey(),
               DemoMissionState().c_str(), CGameClock::GetHours(), CGameClock::GetMinutes(),
-              saveHash, HUDManager::VisibleAtLastDraw(), stateHash, plat::ToUtf8(caption).c_str());
+              saveHash, HUDManager::VisibleAtLastDraw(), static_cast<double>(TheCamera.position.x),
+              static_cast<double>(TheCamera.position.y), static_cast<double>(TheCamera.position.z),
+              TheCamera.GetActiveSlot(), stateHash, plat::ToUtf8(caption).c_str());
   std::fflush(stdout);
   if (HeadlessFramesRun() == 0) {
     plat::Log("game: the run stopped before its first frame (see above)");
