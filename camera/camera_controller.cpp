@@ -4,7 +4,9 @@
 
 #include "camera/camera_manager.h"
 
-void CameraController::Process() { TheCamera.SetDesiredController(kCameraSlotFollow, 0, true, nullptr, 0); }
+void CameraController::Process() {
+  TheCamera.SetDesiredController(kCameraSlotFollow, 0, true, nullptr, 0);
+}
 
 void CameraController::MoveTo(const CVector& point) { TheCamera.Frame().position = point; }
 

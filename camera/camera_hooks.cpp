@@ -62,7 +62,9 @@ void InstallCameraHooks() {
   models.lodDistanceMultiplier = [] { return TheCamera.GetLodDistanceMultiplier(); };
   SetModelCameraHooks(models);
   InputCameraHooks input;
-  input.cameraHandleInput = [](const UserInput& event) { return TheCamera.HandleInput(event) != 0; };
+  input.cameraHandleInput = [](const UserInput& event) {
+    return TheCamera.HandleInput(event) != 0;
+  };
   SetInputCameraHooks(input);
 
   WorldCameraHooks world;

@@ -9,7 +9,9 @@
 #include "app/core/preferences.h"
 #include "app/core/user_input.h"
 #include "camera/camera_world.h"
+#include "camera/first_person_camera.h"
 #include "camera/follow_camera.h"
+#include "camera/offset_camera.h"
 #include "platform/call_record.h"
 #include "platform/log.h"
 #include "render/rw_camera.h"
@@ -60,7 +62,9 @@ void CameraManager::Construct() {
   plat::RecordCall("CameraManager::CameraManager");
   slots[0] = std::make_unique<CameraController>();
   slots[1] = std::make_unique<FollowCameraController3>();
-  for (int32_t i = 2; i < kCameraSlotCount; ++i) slots[i] = std::make_unique<CameraController>();
+  slots[2] = std::make_unique<FirstPersonCameraController>();
+  for (int32_t i = 3; i < kCameraSlotCount; ++i) slots[i] = std::make_unique<CameraController>();
+  slots[kCameraSlotOffset] = std::make_unique<OffsetCameraController>();
   for (auto& slot : slots) slot->Enter();
   fadeState = fadeTarget = 0;
   fadeDuration = fadeStart = fadeAlpha = 0.0f;

@@ -49,24 +49,23 @@ FollowCam3Butes::FollowCam3Butes() {
   const struct {
     uint32_t offset;
     float value;
-  } floats[] = {{24, 0.3f},   {28, 0.3f},   {32, 0.5f},   {36, 85.0f},  {40, 0.2f},
-                {44, 0.5f},   {48, 0.0f},   {52, 0.0f},   {56, 0.25f},  {60, 8.0f},
-                {64, 8.0f},   {68, 3.9f},   {72, 2.5f},   {76, 4.5f},   {80, 1.0f},
-                {84, 1.0f},   {88, -3.0f},  {92, 4.0f},   {96, 1.0f},   {100, 0.65f},
-                {104, 0.65f}, {108, 0.65f}, {112, -0.5f}, {116, 2.0f},  {120, 0.5f},
-                {124, 0.1f},  {128, 1.5f},  {132, 0.5f},  {136, 0.5f},  {140, 1.0f},
-                {144, 0.5f},  {148, -30.0f}, {152, 30.0f}, {156, 1.0f}, {160, 2.0f},
-                {164, 0.5f},  {168, 1.5f},  {172, 2.0f},  {176, 0.5f},  {180, 0.3f},
-                {184, 0.05f}, {200, 0.5f},  {204, 0.45f}, {208, 720.0f}, {212, 0.003f},
-                {216, 360.0f}, {220, 0.1f}, {224, 0.25f}, {228, 0.25f}, {232, 0.65f},
-                {240, 1.0f},  {244, 1.0f}};
+  } floats[] = {
+      {24, 0.3f},   {28, 0.3f},    {32, 0.5f},    {36, 85.0f},   {40, 0.2f},   {44, 0.5f},
+      {48, 0.0f},   {52, 0.0f},    {56, 0.25f},   {60, 8.0f},    {64, 8.0f},   {68, 3.9f},
+      {72, 2.5f},   {76, 4.5f},    {80, 1.0f},    {84, 1.0f},    {88, -3.0f},  {92, 4.0f},
+      {96, 1.0f},   {100, 0.65f},  {104, 0.65f},  {108, 0.65f},  {112, -0.5f}, {116, 2.0f},
+      {120, 0.5f},  {124, 0.1f},   {128, 1.5f},   {132, 0.5f},   {136, 0.5f},  {140, 1.0f},
+      {144, 0.5f},  {148, -30.0f}, {152, 30.0f},  {156, 1.0f},   {160, 2.0f},  {164, 0.5f},
+      {168, 1.5f},  {172, 2.0f},   {176, 0.5f},   {180, 0.3f},   {184, 0.05f}, {200, 0.5f},
+      {204, 0.45f}, {208, 720.0f}, {212, 0.003f}, {216, 360.0f}, {220, 0.1f},  {224, 0.25f},
+      {228, 0.25f}, {232, 0.65f},  {240, 1.0f},   {244, 1.0f}};
   for (const auto& f : floats) SetF(f.offset, f.value);
   SetB(kFsFightLookAtXY, 1);
   SetB(kFsFightReplace, 1);
 }
 
-void FollowCam3Butes::Lerp(FollowCam3Butes& out, const FollowCam3Butes& a,
-                           const FollowCam3Butes& b, float wa, float wb) {
+void FollowCam3Butes::Lerp(FollowCam3Butes& out, const FollowCam3Butes& a, const FollowCam3Butes& b,
+                           float wa, float wb) {
   auto mix = [&](uint32_t from, uint32_t to) {
     for (uint32_t o = from; o <= to; o += 4) out.SetF(o, wa * a.F(o) + wb * b.F(o));
   };
@@ -144,9 +143,8 @@ CVector FollowCameraBase::ComputeFocusPoint() {
   CVector at = e->GetPosition();
   CameraPedState ped;
   if (!ReadCameraPed(e, &ped)) return at;
-  const CVector rootAt = ped.attachedTo
-                             ? ped.attachedTo->GetPosition() + CVector(0.0f, 0.0f, 0.4f)
-                             : ped.rootPosition;
+  const CVector rootAt =
+      ped.attachedTo ? ped.attachedTo->GetPosition() + CVector(0.0f, 0.0f, 0.4f) : ped.rootPosition;
   if (ped.animatedRoot) {
     at = rootAt + CVector(0.0f, 0.0f, working.F(kFsRootHeight));
   } else if (ped.rootHeight || ped.inWater) {
@@ -193,8 +191,8 @@ void FollowCameraBase::SetPullback(float amplitude, float duration, bool loop) {
   pullback.value = 0.0f;
 }
 
-void FollowCameraBase::SetLookAtTrack(float duration, const CVector& direction,
-                                      float headingRange, float elevationRange, bool flip) {
+void FollowCameraBase::SetLookAtTrack(float duration, const CVector& direction, float headingRange,
+                                      float elevationRange, bool flip) {
   lookAtTrack.active = 1;
   lookAtTrack.start = static_cast<float>(Now()) / 1000.0f;
   lookAtTrack.duration = duration;
@@ -303,12 +301,11 @@ void FollowCameraBase::Process() {
       if (lookAtTrack.flip && DotProduct(dir, v) < 0.0f) dir = -dir;
       const float hd = Clamp(AngleDifference(HeadingOf(dir), HeadingOf(v)),
                              -lookAtTrack.headingRange, lookAtTrack.headingRange);
-      const float ed = Clamp(
-          AngleDifference(GetElevationAngle(dir), GetElevationAngle(v)),
-          -lookAtTrack.elevationRange, lookAtTrack.elevationRange);
+      const float ed = Clamp(AngleDifference(GetElevationAngle(dir), GetElevationAngle(v)),
+                             -lookAtTrack.elevationRange, lookAtTrack.elevationRange);
       const float h = HeadingOf(dir) + hd, e = GetElevationAngle(dir) + ed;
-      lookAtTrackPoint =
-          pivot + length * CVector(-std::sin(h) * std::cos(e), std::cos(h) * std::cos(e), std::sin(e));
+      lookAtTrackPoint = pivot + length * CVector(-std::sin(h) * std::cos(e),
+                                                  std::cos(h) * std::cos(e), std::sin(e));
     }
   }
   UpdateNearPeds();
@@ -452,8 +449,7 @@ void FollowCameraBase::UpdateOrbit() {
       const float g = std::fabs(gap);
       distance += (1.0f - fightBlend) * (range > 0.0f ? std::fmin(g / range, 1.0f) : 1.0f) * gap;
     }
-    if (distance > dmax)
-      distance -= (distance - dmax) * working.F(kFsPullRate) * weight * tf;
+    if (distance > dmax) distance -= (distance - dmax) * working.F(kFsPullRate) * weight * tf;
   }
   // Back away from a camera that came too close.
   const float nearDistance = working.F(kFsNearDistance);
@@ -535,7 +531,8 @@ void FollowCameraBase::ResolveCollision() {
   contactMemoryCount = listed;
   lastOrbitPosition = cameraPosition;
 
-  const float level = opposition > 0.0f && r > 0.0f ? (0.1f + 0.9f * largest) / r * opposition : 0.0f;
+  const float level =
+      opposition > 0.0f && r > 0.0f ? (0.1f + 0.9f * largest) / r * opposition : 0.0f;
   obstructionLevel = std::fmax(obstructionLevel - 0.3f, 0.0f);
   if (level > obstructionLevel) obstructionLevel = level;
 
@@ -546,7 +543,8 @@ void FollowCameraBase::ResolveCollision() {
   if (h > 0.03f) orbitDirection = (1.0f / h) * flat;
 
   // Smoothed turn: how far collision turned the orbit while the stick turns.
-  const float difference = h > 0.0f ? AngleDifference(HeadingOf(orbitBefore), HeadingOf(flat)) : 0.0f;
+  const float difference =
+      h > 0.0f ? AngleDifference(HeadingOf(orbitBefore), HeadingOf(flat)) : 0.0f;
   if (std::fabs(turn) >= 0.01f) {
     if (++turnHeldUpdates >= 2) smoothedTurn = 0.5f * smoothedTurn + 0.5f * 50.0f * difference;
   } else {
@@ -650,9 +648,7 @@ void FollowCameraController3::Enter() {
   vehicle.Reset();
 }
 
-void FollowCameraController3::Leave() {
-  hasTarget = hasFight = false;
-}
+void FollowCameraController3::Leave() { hasTarget = hasFight = false; }
 
 void FollowCameraController3::InitWith(const CVector& direction) {
   CEntity* e = Followed();
@@ -911,7 +907,8 @@ void FollowCameraController3::ApplyLookOver() {
     if (player && GetCameraPedHooks().setAlpha) {
       const float range = working.F(kFsFadeRange);
       const float d2 = Horizontal(player->GetPosition() - finalCamera).MagnitudeSqr();
-      const float f = range > 0.0f ? Clamp(range - (d2 - working.F(kFsFadeStart)), 0.0f, range) / range : 0.0f;
+      const float f =
+          range > 0.0f ? Clamp(range - (d2 - working.F(kFsFadeStart)), 0.0f, range) / range : 0.0f;
       GetCameraPedHooks().setAlpha(player, static_cast<int32_t>(255.0f * (1.0f - f)));
     }
   }

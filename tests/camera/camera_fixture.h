@@ -61,6 +61,20 @@ inline int32_t PlaneContacts(const CVector& centre, float radius, const CameraIg
   return n;
 }
 
+inline bool PlaneLine(const CVector& start, const CVector& end, const CameraIgnoreList&,
+                      CVector* hit) {
+  float best = 2.0f;
+  for (const CameraTestPlane& p : CameraTestPlanes()) {
+    const float d0 = DotProduct(start - p.point, p.normal);
+    const float d1 = DotProduct(end - p.point, p.normal);
+    // A line crossing the surface either way hits it.
+    if ((d0 >= 0.0f) != (d1 >= 0.0f)) best = std::fmin(best, d0 / (d0 - d1));
+  }
+  if (best > 1.0f) return false;
+  if (hit) *hit = start + best * (end - start);
+  return true;
+}
+
 class CameraTest : public WorldTest {
  protected:
   void SetUp() override {
@@ -73,6 +87,7 @@ class CameraTest : public WorldTest {
     CameraCollisionQueries queries;
     queries.sweepSphere = PlaneSweep;
     queries.sphereContacts = PlaneContacts;
+    queries.lineHit = PlaneLine;
     SetCameraCollisionQueries(queries);
     CameraTestPedRecord() = CameraTestPed{};
     CameraPedHooks peds;

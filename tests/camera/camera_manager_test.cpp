@@ -250,8 +250,8 @@ struct DeadZoneCase {
 };
 
 TEST(CameraStickTest, DeadZoneTable) {
-  const DeadZoneCase cases[] = {{0.25f, 0.25f, 0.0f},  {-0.25f, 0.25f, 0.0f}, {1.0f, 0.25f, 1.0f},
-                                {-1.0f, 0.6f, -1.0f},  {0.5f, 0.0f, 0.5f},    {0.625f, 0.25f, 0.5f}};
+  const DeadZoneCase cases[] = {{0.25f, 0.25f, 0.0f}, {-0.25f, 0.25f, 0.0f}, {1.0f, 0.25f, 1.0f},
+                                {-1.0f, 0.6f, -1.0f}, {0.5f, 0.0f, 0.5f},    {0.625f, 0.25f, 0.5f}};
   for (const DeadZoneCase& c : cases)
     EXPECT_NEAR(ApplyStickDeadZone(c.value, c.deadZone), c.result, 1e-6f)
         << c.value << " " << c.deadZone;

@@ -51,7 +51,8 @@ TEST_F(FollowCameraTest, WalkingStraightTrailsByTheSmoothingRates) {
   const float lag = 20.0f - CameraAt().y;
   EXPECT_GT(lag, 2.5f);
   EXPECT_LT(lag, 6.0f);
-  EXPECT_NEAR(HorizontalDistance(Follow().pivot, Follow().cameraPosition), Follow().distance, 1e-3f);
+  EXPECT_NEAR(HorizontalDistance(Follow().pivot, Follow().cameraPosition), Follow().distance,
+              1e-3f);
   EXPECT_GE(Follow().distance, 2.5f - 1e-3f);
   EXPECT_LE(Follow().distance, 4.5f + 1e-3f);
 }
