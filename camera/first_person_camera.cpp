@@ -42,7 +42,7 @@ bool FirstPersonCamButes::Find(const char* name, FirstPersonCamButes* out) {
   const HashIDPath path{ComputeNameHash("FirstPersonCamShots"), ComputeNameHash(name)};
   const Butes* b = FindButes(path, ComputeNameHash("FirstPersonCamButes"));
   if (!b || !b->Image().Data() || b->Image().Size() < 60) return false;
-  float* fields[] = {&out->turnSmoothing, &out->tiltSmoothing, &out->polarAtTilt0,
+  float* fields[] = {&out->turnSmoothing, &out->tiltSmoothing,  &out->polarAtTilt0,
                      &out->polarAtTilt1,  &out->activationTilt, &out->eyeHeight,
                      &out->nearClipFar,   &out->nearClipClose,  &out->probeDistance};
   uint32_t offset = 24;
@@ -54,7 +54,9 @@ bool FirstPersonCamButes::Find(const char* name, FirstPersonCamButes* out) {
 }
 
 FirstPersonCameraController::FirstPersonCameraController() { AddButesCallback(ButesChanged, this); }
-FirstPersonCameraController::~FirstPersonCameraController() { RemoveButesCallback(ButesChanged, this); }
+FirstPersonCameraController::~FirstPersonCameraController() {
+  RemoveButesCallback(ButesChanged, this);
+}
 
 void FirstPersonCameraController::Enter() {
   waitForStickRelease = false;
@@ -97,7 +99,8 @@ void FirstPersonCameraController::LookAtPoint(const CVector& point) {
   setOrientation = true;
   const float span = (butes.polarAtTilt1 - butes.polarAtTilt0) * kRad;
   const float polar = 1.5707964f - GetElevationAngle(d);
-  tilt = tiltTarget = span != 0.0f ? Clamp((polar - butes.polarAtTilt0 * kRad) / span, 0.0f, 1.0f) : 0.0f;
+  tilt = tiltTarget =
+      span != 0.0f ? Clamp((polar - butes.polarAtTilt0 * kRad) / span, 0.0f, 1.0f) : 0.0f;
 }
 
 void FirstPersonCameraController::InitFromDefaults() {
@@ -108,7 +111,8 @@ void FirstPersonCameraController::InitFromDefaults() {
   CameraPedState ped;
   const bool isPed = ReadCameraPed(player, &ped);
   if (TheCamera.previous == kCameraSlotOffset) {
-    if (auto* offset = dynamic_cast<OffsetCameraController*>(TheCamera.GetController(kCameraSlotOffset))) {
+    if (auto* offset =
+            dynamic_cast<OffsetCameraController*>(TheCamera.GetController(kCameraSlotOffset))) {
       const CVector q = TheCamera.GetCameraTransform().position;
       const CVector v = offset->GetViewDirection();
       CameraIgnoreList ignore;
@@ -117,9 +121,10 @@ void FirstPersonCameraController::InitFromDefaults() {
       if (CameraLineHit(q, q + 50.0f * v, ignore, &hit)) {
         LookAtPoint(hit);
       } else {
-        tilt = tiltTarget = span != 0.0f
-                                ? Clamp((offset->polarAngle - butes.polarAtTilt0 * kRad) / span, 0.0f, 1.0f)
-                                : 0.0f;
+        tilt = tiltTarget =
+            span != 0.0f
+                ? Clamp((offset->polarAngle - butes.polarAtTilt0 * kRad) / span, 0.0f, 1.0f)
+                : 0.0f;
         wantedHeading = offset->heading / kRad;
       }
     }
@@ -146,7 +151,8 @@ void FirstPersonCameraController::ApplyYaw() {
 void FirstPersonCameraController::ApplyPitch() {
   tilt += (tiltTarget - tilt) * butes.tiltSmoothing;
   const float current = CameraPolarAngle(TheCamera.GetCameraTransform().forward);
-  const float wanted = (butes.polarAtTilt0 + (butes.polarAtTilt1 - butes.polarAtTilt0) * tilt) * kRad;
+  const float wanted =
+      (butes.polarAtTilt0 + (butes.polarAtTilt1 - butes.polarAtTilt0) * tilt) * kRad;
   // Turning about the side axis (the first column) tips the view down.
   TurnCameraAxes(TheCamera.GetCameraTransform().side, wanted - current);
   polarAngle = wanted;
@@ -169,11 +175,12 @@ void FirstPersonCameraController::Process() {
   if (!justActivated) {
     polarAngle = CameraPolarAngle(TheCamera.GetCameraTransform().forward);
     tilt = span != 0.0f ? (polarAngle / kRad - butes.polarAtTilt0) / span : 0.0f;
-    if (TheCamera.rotationLimit.active && TheCamera.rotationLimit.elevationClamped) tiltTarget = tilt;
+    if (TheCamera.rotationLimit.active && TheCamera.rotationLimit.elevationClamped)
+      tiltTarget = tilt;
   }
   if (setOrientation) {
-    TheCamera.LookFromAngles(TheCamera.GetCameraTransform().position, (wantedHeading - 180.0f) * kRad,
-                             0.0f);
+    TheCamera.LookFromAngles(TheCamera.GetCameraTransform().position,
+                             (wantedHeading - 180.0f) * kRad, 0.0f);
     heading = wantedHeading;
     setOrientation = false;
   }

@@ -10,15 +10,15 @@
 
 // The "FirstPersonCamButes" record, read by offset.
 struct FirstPersonCamButes {
-  float turnSmoothing = 0.3f;    // 24
-  float tiltSmoothing = 0.3f;    // 28
-  float polarAtTilt0 = 150.0f;   // 32, degrees from straight up
-  float polarAtTilt1 = 30.0f;    // 36
-  float activationTilt = 0.5f;   // 40
-  float eyeHeight = 0.1f;        // 44, above the head joint
-  float nearClipFar = 0.9f;      // 48
-  float nearClipClose = 0.1f;    // 52
-  float probeDistance = 0.5f;    // 56
+  float turnSmoothing = 0.3f;   // 24
+  float tiltSmoothing = 0.3f;   // 28
+  float polarAtTilt0 = 150.0f;  // 32, degrees from straight up
+  float polarAtTilt1 = 30.0f;   // 36
+  float activationTilt = 0.5f;  // 40
+  float eyeHeight = 0.1f;       // 44, above the head joint
+  float nearClipFar = 0.9f;     // 48
+  float nearClipClose = 0.1f;   // 52
+  float probeDistance = 0.5f;   // 56
   // "FirstPersonCamShots"/name; false when the trees hold no such record.
   static bool Find(const char* name, FirstPersonCamButes* out);
 };

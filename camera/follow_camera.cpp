@@ -212,7 +212,12 @@ void FollowCameraBase::PlaceAt(const CVector& pivotAt, const CVector& cameraAt, 
     if (CameraSweepSphere(pivotAt, camera, working.F(kFsRadius), ignore, &f))
       camera = pivotAt + f * (camera - pivotAt);
   }
+  fightRecord.framingActive = 0;
+  fightRecord.heightOffset = fightRecord.verticalCorrection = 0.0f;
+  fightRecord.replacementInForce = 0;
+  fightRecord.SelectShot();
   fightBlend = 0.0f;
+  blending = 0;
   pivot = pivotAt;
   cameraPosition = camera;
   lastFocus = pivotAt;
@@ -321,7 +326,30 @@ void FollowCameraBase::UpdateOrbit() {
   CEntity* followed = Followed();
   CameraPedState ped;
   const bool isPed = ReadCameraPed(followed, &ped);
-  const float wanted = vehicleMode ? 1.0f : 0.5f;
+  lockWanted = !vehicleMode && (working.B(kFsAlwaysFight) ||
+                                (working.B(kFsTrackAttacker) && TheCamera.focusEntity.Get() &&
+                                 std::fabs(turn) <= 0.001f && std::fabs(pitch) <= 0.001f) ||
+                                (isPed && ped.target && ped.lockedOn));
+  if (lockWanted) {
+    fightRecord.inCamera = cameraPosition;
+    fightRecord.inLookAt = lookAtPoint;
+    fightRecord.inFocus = updateFocusPoint;
+    fightRecord.inTimeFactor = timeFactor;
+    fightRecord.Update();
+    const uint32_t now = Now();
+    const bool look = now - fightRecord.lastClearViewTime > 250 ||
+                      (TheCamera.focusEntity.Get() && obstructionLevel > 0.1f);
+    if (look && (fightRecord.framedCamera - cameraPosition).Magnitude() > 0.3f &&
+        TheCamera.cameraVelocity.Magnitude() < 0.275f && fightBlend != 0.0f &&
+        now - blendTime > 500 && now - fightRecord.replacementTime > 2000 &&
+        working.B(kFsFightReplace))
+      fightRecord.FindClearPlacement();
+    if (fightRecord.replacementInForce) autoFollowHeld = 1;
+  } else {
+    fightRecord.replacementInForce = 0;
+  }
+  if (substep == 0) UpdateFightBlend(lockWanted);
+  const float wanted = vehicleMode ? 1.0f : (lockWanted ? 0.1f : 0.5f);
   const float stepH = 0.2f * tf;
   if (horizontalSmoothing < wanted)
     horizontalSmoothing = std::fmin(horizontalSmoothing + stepH, wanted);
@@ -366,11 +394,6 @@ void FollowCameraBase::UpdateOrbit() {
   }
 
   // Turn.
-  const bool lockWanted =
-      !vehicleMode && (working.B(kFsAlwaysFight) ||
-                       (working.B(kFsTrackAttacker) && TheCamera.focusEntity.Get() &&
-                        std::fabs(turn) <= 0.001f && std::fabs(pitch) <= 0.001f) ||
-                       (isPed && ped.target && ped.lockedOn));
   const bool stickTurns = std::fabs(turn) > 0.0001f && (!lockWanted || working.B(kFsLockTurn));
   if (!vehicleMode && !lookBackActive && !lookAtTrack.active && (lockWanted || stickTurns)) {
     if (stickTurns) {
@@ -469,6 +492,86 @@ void FollowCameraBase::UpdateOrbit() {
   distance = std::fmax(distance, 0.0001f);
   desiredCamera = pivotTarget + distance * orbitDirection + CVector(0.0f, 0.0f, heightOffset);
   lookAtPoint = focusPoint;
+  if (fightBlend == 0.0f) return;
+  const CVector& framedLook = fightRecord.framedLookAt;
+  const CVector& framed = fightRecord.framedCamera;
+  if (working.B(kFsFightLookAtXY)) {
+    lookAtPoint.x += (framedLook.x - lookAtPoint.x) * fightBlend;
+    lookAtPoint.y += (framedLook.y - lookAtPoint.y) * fightBlend;
+    if (working.B(kFsFightLookAtZ)) lookAtPoint.z += (framedLook.z - lookAtPoint.z) * fightBlend;
+  }
+  if (fightRecord.replacementInForce) {
+    const float f = std::fmin(3.0f * fightBlend * tf, 1.0f);
+    desiredCamera += f * (framed - desiredCamera);
+    CVector flat = Horizontal(desiredCamera - pivotTarget);
+    distance = std::fmax(flat.Magnitude(), 0.0001f);
+    if (flat.NormaliseWithLength() > 0.0f) orbitDirection = flat;
+    heightOffset = desiredCamera.z - pivotTarget.z;
+    return;
+  }
+  // Catch up with the framing faster while the fighters move.
+  const uint32_t now = Now();
+  float speed = 0.0f;
+  if (const auto* physical = dynamic_cast<const CPhysical*>(followed))
+    speed += physical->moveSpeed.Magnitude();
+  if (const auto* opponent = dynamic_cast<const CPhysical*>(FollowCameraFight::Opponent()))
+    speed += opponent->moveSpeed.Magnitude();
+  if (speed > focusSpeed) {
+    focusSpeed = speed;
+    focusSpeedTime = now;
+  } else if (now - focusSpeedTime > 1000) {
+    focusSpeed = std::fmax(focusSpeed - 1.0f * tf, 0.0f);
+  }
+  catchUpRate += ((focusSpeed > 0.05f ? 12.0f : 3.0f) - catchUpRate) * 0.1f;
+  const float f = std::fmin(catchUpRate * fightBlend * tf, 1.0f);
+  CVector u = Horizontal(framed - pivotTarget);
+  u.NormaliseWithLength();
+  heightOffset += f * (framed.z - pivotTarget.z - heightOffset);
+  distance += f * (DotProduct(framed - pivotTarget, u) - distance);
+  distance = std::fmax(distance, 0.0001f);
+  orbitDirection += f * (u - orbitDirection);
+  if (orbitDirection.NormaliseWithLength() == 0.0f) orbitDirection = u;
+  desiredCamera = pivotTarget + distance * orbitDirection + CVector(0.0f, 0.0f, heightOffset);
+}
+
+void FollowCameraBase::UpdateFightBlend(bool wanted) {
+  const uint32_t now = Now();
+  if (!blending && wanted != (fightBlend == 1.0f)) {
+    fightBlendStart = now;
+    fightBlendDuration = wanted ? 400 : 600;
+    blending = 1;
+    blendingIn = wanted;
+    fightBlend = wanted ? 0.0f : 1.0f;
+    if (wanted) {
+      catchUpRate = 3.0f;
+      blendTime = fightBlendStart;
+      focusSpeed = 0.0f;
+      focusSpeedTime = now;
+    }
+  } else if (blending && !blendingIn && wanted) {
+    const float c =
+        Clamp(static_cast<float>(now - fightBlendStart) / static_cast<float>(fightBlendDuration),
+              0.0f, 1.0f);
+    fightBlendDuration = 400;
+    blendingIn = 1;
+    fightBlendStart = now - static_cast<uint32_t>(std::lround((1.0f - c) * 400.0f));
+    blendTime = fightBlendStart;
+  }
+  if (!blending) return;
+  float c = fightBlendDuration > 0 ? Clamp(static_cast<float>(now - fightBlendStart) /
+                                               static_cast<float>(fightBlendDuration),
+                                           0.0f, 1.0f)
+                                   : 1.0f;
+  if (!blendingIn) c = 1.0f - c;
+  fightBlend = Ease(c);
+  if (!blendingIn && c <= 0.0f) {
+    blending = 0;
+    fightBlend = 0.0f;
+    fightRecord.replacementInForce = 0;
+  } else if (blendingIn && c >= 1.0f) {
+    blending = 0;
+    fightBlend = 1.0f;
+  }
 }
 
 void FollowCameraBase::ResolveCollision() {
@@ -632,7 +735,7 @@ FollowCameraController3::FollowCameraController3() {
 void FollowCameraController3::Choose(const char* name, bool alsoFight) {
   hasTarget = FollowCam3Butes::Find(name, &target);
   if (alsoFight) {
-    fight = target;
+    fightShot = target;
     hasFight = hasTarget;
   }
   ++shotChanges;
@@ -645,6 +748,7 @@ void FollowCameraController3::Enter() {
   interiorShots = CameraAreaIsExterior() ? 1 : 0;
   UpdateVehicleMode();
   SelectShot();
+  fightRecord.ClearShot();
   vehicle.Reset();
 }
 
@@ -752,12 +856,12 @@ void FollowCameraController3::SelectShot() {
   }
   if (exterior && interiorShots != 0) {
     Choose(crouch ? "CrouchOutside" : "RegularOutside", false);
-    hasFight = FollowCam3Butes::Find("FightOutside", &fight);
+    hasFight = FollowCam3Butes::Find("FightOutside", &fightShot);
     interiorShots = 0;
     BlendShot(1.0f);
   } else if (!exterior && interiorShots != 1) {
     Choose(crouch ? "Crouch" : "Regular", false);
-    hasFight = FollowCam3Butes::Find("Fight", &fight);
+    hasFight = FollowCam3Butes::Find("Fight", &fightShot);
     interiorShots = 1;
     BlendShot(1.0f);
   }
@@ -768,7 +872,7 @@ void FollowCameraController3::BlendShot(float f) {
   if (f == 0.0f) f = 0.1f;
   const bool useFight = fightShotOn && hasFight;
   if (!useFight && !hasTarget) return;
-  FollowCam3Butes::Lerp(working, working, useFight ? fight : target, 1.0f - f, f);
+  FollowCam3Butes::Lerp(working, working, useFight ? fightShot : target, 1.0f - f, f);
 }
 
 bool FollowCameraController3::SetButes(const char* shot) {

@@ -12,6 +12,7 @@
 #include "camera/camera_controller.h"
 #include "camera/camera_eased_value.h"
 #include "camera/camera_world.h"
+#include "camera/follow_camera_fight.h"
 
 class CEntity;
 
@@ -188,6 +189,14 @@ class FollowCameraBase : public CameraController {
   int32_t contactCount = 0;
   float lookOverHeight = 0.0f;
   float lookOverWeight = 0.0f;
+  // The lock framing and its blend.
+  FollowCameraFight fightRecord;
+  uint32_t fightBlendStart = 0;
+  int32_t fightBlendDuration = 0;
+  uint8_t blending = 0, blendingIn = 0;
+  uint32_t blendTime = 0;
+  bool lockWanted = false;
+  void UpdateFightBlend(bool wanted);
   uint8_t fightShotOn = 0;
 
  protected:
@@ -226,7 +235,7 @@ class FollowCameraController3 : public FollowCameraBase {
   float nextFightScan = 0.0f;
   // The shots the working shot blends towards; set while the trees hold them.
   bool hasTarget = false, hasFight = false;
-  FollowCam3Butes target, fight;
+  FollowCam3Butes target, fightShot;
   uint32_t shotChanges = 0;
 
  private:

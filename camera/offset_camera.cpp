@@ -94,11 +94,11 @@ void OffsetCameraController::ApplyYaw() {
     const float c = WrapAngle(b - baseHeading), d = WrapAngle(heading - baseHeading);
     const float stick = TheCamera.GetStickX();
     if (c < l.minHeading)
-      b = baseHeading + ((std::fabs(d - l.maxHeading) < 0.001f && stick > 0.0f) ? l.maxHeading
-                                                                               : l.minHeading);
+      b = baseHeading +
+          ((std::fabs(d - l.maxHeading) < 0.001f && stick > 0.0f) ? l.maxHeading : l.minHeading);
     else if (c > l.maxHeading)
-      b = baseHeading + ((std::fabs(d - l.minHeading) < 0.001f && stick < 0.0f) ? l.minHeading
-                                                                               : l.maxHeading);
+      b = baseHeading +
+          ((std::fabs(d - l.minHeading) < 0.001f && stick < 0.0f) ? l.minHeading : l.maxHeading);
   }
   SetHeading(b);
   turnInput = 0.0f;
@@ -127,7 +127,8 @@ void OffsetCameraController::PlaceOnBoom(const CVector& from) {
   // Rz(heading) Rx(pi/2 - polar) of the boom.
   const CVector o = cameraOffset - pivotOffset;
   const float a = kHalfPi - polarAngle;
-  const CVector rx(o.x, o.y * std::cos(a) - o.z * std::sin(a), o.y * std::sin(a) + o.z * std::cos(a));
+  const CVector rx(o.x, o.y * std::cos(a) - o.z * std::sin(a),
+                   o.y * std::sin(a) + o.z * std::cos(a));
   const CVector c(rx.x * std::cos(heading) - rx.y * std::sin(heading),
                   rx.x * std::sin(heading) + rx.y * std::cos(heading), rx.z);
   CVector s = from + pivotOffset;
@@ -174,13 +175,14 @@ void OffsetCameraController::AimAtPoint(const CVector& point) {
   const float lowest = butes.lowestAngle * kRad, highest = butes.highestAngle * kRad;
   const float lift = length > 0.0f ? std::asin(Clamp(o.z / length, -1.0f, 1.0f)) : 0.0f;
   const float polar = kHalfPi - (GetElevationAngle(q) - lift);
-  tilt = tiltTarget = highest != lowest ? Clamp(1.0f - (polar - lowest) / (highest - lowest), 0.0f, 1.0f)
-                                        : 0.0f;
+  tilt = tiltTarget =
+      highest != lowest ? Clamp(1.0f - (polar - lowest) / (highest - lowest), 0.0f, 1.0f) : 0.0f;
   setHeadingOnNextUpdate = false;
 }
 
 void OffsetCameraController::TakeOverFirstPersonView() {
-  auto* fp = dynamic_cast<FirstPersonCameraController*>(TheCamera.GetController(kCameraSlotFirstPerson));
+  auto* fp =
+      dynamic_cast<FirstPersonCameraController*>(TheCamera.GetController(kCameraSlotFirstPerson));
   const CVector p = TheCamera.GetCameraTransform().position;
   const CVector v = fp ? fp->GetViewDirection() : TheCamera.GetCameraTransform().forward;
   CameraIgnoreList ignore;
@@ -191,9 +193,11 @@ void OffsetCameraController::TakeOverFirstPersonView() {
     return;
   }
   const float lowest = butes.lowestAngle * kRad, highest = butes.highestAngle * kRad;
-  tilt = tiltTarget = highest != lowest
-                          ? Clamp(1.0f - ((kHalfPi - GetElevationAngle(v)) - lowest) / (highest - lowest), 0.0f, 1.0f)
-                          : 0.0f;
+  tilt = tiltTarget =
+      highest != lowest
+          ? Clamp(1.0f - ((kHalfPi - GetElevationAngle(v)) - lowest) / (highest - lowest), 0.0f,
+                  1.0f)
+          : 0.0f;
   heading = HeadingOf(v);
 }
 
@@ -336,12 +340,14 @@ void OffsetCameraController::Process() {
   if (!ped.busy && !ped.attachedTo && !TheCamera.blend.active && GetCameraPedHooks().setHeadingNow)
     GetCameraPedHooks().setHeadingNow(player, heading + butes.headingOffset * kRad);
   PlaceOnBoom(player->GetPosition());
-  const float w = TheCamera.blend.active ? TheCamera.GetControllerBlendWeight(kCameraSlotOffset) : 1.0f;
+  const float w =
+      TheCamera.blend.active ? TheCamera.GetControllerBlendWeight(kCameraSlotOffset) : 1.0f;
   float alpha = 255.0f;
   if (boomLength < butes.fadeDistance && butes.fadeDistance > 0.1f)
     alpha = std::fmax(0.0f, (boomLength - 0.1f) / (butes.fadeDistance - 0.1f) * 255.0f);
   alpha = alpha * w + (1.0f - w) * 255.0f;
-  if (GetCameraPedHooks().setAlpha) GetCameraPedHooks().setAlpha(player, static_cast<int32_t>(alpha));
+  if (GetCameraPedHooks().setAlpha)
+    GetCameraPedHooks().setAlpha(player, static_cast<int32_t>(alpha));
   if (!initialising && !TheCamera.fovOverride) {
     TheCamera.fieldOfView = butes.fieldOfView;
     TheCamera.zoomMode = 0;

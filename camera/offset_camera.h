@@ -11,33 +11,33 @@
 
 // The "OffsetCamButes" record, read by offset (angles in degrees).
 struct OffsetCamButes {
-  float turnSmoothing = 0.3f;   // 24
-  float tiltSmoothing = 0.3f;   // 28
-  float lowestAngle = 30.0f;    // 32, up from straight down
-  float highestAngle = 150.0f;  // 36
-  float activationTilt = 0.5f;  // 40
-  float headingOffset = 0.0f;   // 44
-  float pitchOffset = 0.0f;     // 48
-  CVector pivotOffset{0.0f, 0.0f, 0.6f};      // 52
-  float duckLimit = -0.5f;                    // 64
-  float duckRate = 2.0f;                      // 68
-  float duckSmoothing = 0.3f;                 // 72
-  CVector cameraOffset{0.5f, -1.6f, 0.7f};    // 76
-  uint8_t propMode = 0;                       // 96
-  float fieldOfView = 60.0f;                  // 108
-  uint8_t handPitch = 0;                      // 112
-  float fadeDistance = 0.6f;                  // 116
-  uint8_t schemeFromOffset = 0;               // 120
-  uint8_t schemeBoth = 0;                     // 121
-  uint8_t nearSweep = 0;                      // 122
-  uint8_t reticle = 0;                        // 123
-  int32_t reticleType = 0;                    // 124
-  float inputAcceleration = 1.0f;             // 132
-  float inputDecay = 0.0f;                    // 136
-  float inputMaximum = 1.5f;                  // 140
-  float inputResponse = 0.0f;                 // 144
-  float inputVerticalScale = 1.0f;            // 148
-  float onTargetFactor = 1.0f;                // 152
+  float turnSmoothing = 0.3f;               // 24
+  float tiltSmoothing = 0.3f;               // 28
+  float lowestAngle = 30.0f;                // 32, up from straight down
+  float highestAngle = 150.0f;              // 36
+  float activationTilt = 0.5f;              // 40
+  float headingOffset = 0.0f;               // 44
+  float pitchOffset = 0.0f;                 // 48
+  CVector pivotOffset{0.0f, 0.0f, 0.6f};    // 52
+  float duckLimit = -0.5f;                  // 64
+  float duckRate = 2.0f;                    // 68
+  float duckSmoothing = 0.3f;               // 72
+  CVector cameraOffset{0.5f, -1.6f, 0.7f};  // 76
+  uint8_t propMode = 0;                     // 96
+  float fieldOfView = 60.0f;                // 108
+  uint8_t handPitch = 0;                    // 112
+  float fadeDistance = 0.6f;                // 116
+  uint8_t schemeFromOffset = 0;             // 120
+  uint8_t schemeBoth = 0;                   // 121
+  uint8_t nearSweep = 0;                    // 122
+  uint8_t reticle = 0;                      // 123
+  int32_t reticleType = 0;                  // 124
+  float inputAcceleration = 1.0f;           // 132
+  float inputDecay = 0.0f;                  // 136
+  float inputMaximum = 1.5f;                // 140
+  float inputResponse = 0.0f;               // 144
+  float inputVerticalScale = 1.0f;          // 148
+  float onTargetFactor = 1.0f;              // 152
   // "OffsetCamShots"/name; false when the trees hold no such record.
   static bool Find(const char* name, OffsetCamButes* out);
 };

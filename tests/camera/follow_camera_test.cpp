@@ -237,4 +237,84 @@ TEST_F(FollowCameraTest, ASeatedPlayerSwitchesToVehicleMode) {
   delete car;
 }
 
+// ApproachLimit: value, bound, limit, strength -> result.
+struct ApproachCase {
+  float a, bound, limit, strength, result;
+};
+
+TEST(FollowCameraFightTest, ApproachLimitTable) {
+  const ApproachCase cases[] = {
+      {0.0f, 0.0f, 1.0f, 1.0f, 1.0f},   // at the bound: onto the limit
+      {0.5f, 0.0f, 1.0f, 1.0f, 1.0f},   // halfway: moved up by half the gap
+      {0.5f, 0.0f, 1.0f, 0.5f, 0.75f},  //
+      {1.5f, 0.0f, 1.0f, 1.0f, 1.5f},   // beyond the limit: untouched
+      {-1.0f, 0.0f, 1.0f, 0.1f, 0.0f},  // held at the bound
+      {2.0f, 2.0f, 1.0f, 1.0f, 1.0f},   // the other side
+      {0.5f, 2.0f, 1.0f, 1.0f, 0.5f},   //
+      {3.0f, 2.0f, 1.0f, 0.1f, 2.0f},
+  };
+  for (const ApproachCase& c : cases)
+    EXPECT_NEAR(ApproachLimit(c.a, c.bound, c.limit, c.strength), c.result, 1e-6f)
+        << c.a << " " << c.bound << " " << c.limit << " " << c.strength;
+}
+
+class LockFramingTest : public FollowCameraTest {
+ protected:
+  void SetUp() override {
+    FollowCameraTest::SetUp();
+    opponent_ = new TestPed;
+    ASSERT_NE(opponent_, nullptr);
+    opponent_->SetPositionXYZ(0.0f, 2.0f, 1.0f);
+  }
+  void TearDown() override {
+    CameraTestPedRecord().state.target = nullptr;
+    TheCamera.secondTarget.Set(nullptr);
+    delete opponent_;
+    FollowCameraTest::TearDown();
+  }
+  void Lock(bool on) {
+    CameraTestPedRecord().state.target = on ? opponent_ : nullptr;
+    CameraTestPedRecord().state.lockedOn = on;
+  }
+  TestPed* opponent_ = nullptr;
+};
+
+TEST_F(LockFramingTest, TheFightBlendEasesInAndReversesWithoutAJump) {
+  Lock(true);
+  Frame();
+  EXPECT_EQ(Follow().fightBlend, 0.0f);
+  for (int32_t i = 0; i < 10; ++i) Frame();  // 200 ms of 400
+  EXPECT_NEAR(Follow().fightBlend, 0.5f, 1e-5f);
+  for (int32_t i = 0; i < 10; ++i) Frame();
+  EXPECT_EQ(Follow().fightBlend, 1.0f);
+  Lock(false);
+  Frame();                                   // a 600 ms blend out starts
+  for (int32_t i = 0; i < 15; ++i) Frame();  // 300 ms: half way out
+  EXPECT_NEAR(Follow().fightBlend, 0.5f, 1e-5f);
+  Lock(true);
+  Frame();  // reversed: the remaining half of 400 ms, from the same value
+  // 320 ms into the 600 ms blend out: the out curve's value, kept.
+  EXPECT_NEAR(Follow().fightBlend, 0.448f, 0.005f);
+  for (int32_t i = 0; i < 11; ++i) Frame();
+  EXPECT_EQ(Follow().fightBlend, 1.0f);
+}
+
+TEST_F(LockFramingTest, TheFramingKeepsBothFightersInAndItsRadiusFromTheShot) {
+  Lock(true);
+  for (int32_t i = 0; i < 40; ++i) Frame();
+  const FollowCameraFight& f = Follow().fightRecord;
+  // Two apart: t = (2 - 1) / 2.5 = 0.4; radius clamp(2.5 x 2 / 3, 4, 6) x
+  // 0.6 + 2 x 0.4 = 3.2; the outer bound 0.6 x 180 degrees, its limit 60
+  // degrees inside.
+  EXPECT_NEAR(f.radius, 3.2f, 1e-4f);
+  EXPECT_NEAR(f.outerBound, 108.0f * 0.017453292f, 1e-4f);
+  EXPECT_NEAR(f.outerLimit, 48.0f * 0.017453292f, 1e-4f);
+  EXPECT_EQ(f.framingActive, 1);
+  // The camera sits on the player's side of the pair, looking at a point
+  // between them.
+  EXPECT_LT(CameraAt().y, 1.0f);
+  const CVector look = TheCamera.GetCameraTransform().forward;
+  EXPECT_GT(look.y, 0.0f);
+}
+
 }  // namespace
