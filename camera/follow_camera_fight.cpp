@@ -33,10 +33,10 @@ FightCamButes::FightCamButes() {
   const struct {
     uint32_t offset;
     float value;
-  } floats[] = {{56, 2.5f},   {64, 1.8f},  {68, 0.65f}, {72, 1.0f},  {76, 3.0f},  {84, 30.0f},
-                {88, 1.0f},   {120, 0.27f}, {140, 0.0f}, {144, 0.5f}, {148, 0.05f}, {164, 2.0f},
-                {168, 5.0f},  {172, 1.0f}, {176, 3.5f}, {180, 4.0f}, {184, 6.0f}, {188, 2.0f},
-                {192, 6.0f},  {196, 10.0f}, {200, 0.75f}, {204, 1.0f}};
+  } floats[] = {{56, 2.5f},  {64, 1.8f},   {68, 0.65f},  {72, 1.0f},  {76, 3.0f},   {84, 30.0f},
+                {88, 1.0f},  {120, 0.27f}, {140, 0.0f},  {144, 0.5f}, {148, 0.05f}, {164, 2.0f},
+                {168, 5.0f}, {172, 1.0f},  {176, 3.5f},  {180, 4.0f}, {184, 6.0f},  {188, 2.0f},
+                {192, 6.0f}, {196, 10.0f}, {200, 0.75f}, {204, 1.0f}};
   for (const auto& f : floats) SetF(f.offset, f.value);
   bytes[40] = 1;
 }
@@ -121,10 +121,9 @@ CVector FollowCameraFight::GetOpponentPoint() const {
 bool FollowCameraFight::UpdateOpponentState() {
   const uint32_t now = Now();
   if (Opponent()) lastOpponentTime = now;
-  bool active = now - lastOpponentTime < kFightOpponentHoldMs;
-  if (!TheCamera.allowChange && shot.B(40)) {
-    // A ranged weapon held: not known until the weapons land.
-  }
+  // A locked camera drops the framing for a ped holding a ranged weapon;
+  // what a ped holds is not known until the weapons land.
+  const bool active = now - lastOpponentTime < kFightOpponentHoldMs;
   const bool began = active && !framingActive;
   framingActive = active ? 1 : 0;
   return began;
@@ -184,8 +183,8 @@ void FollowCameraFight::ComputeFraming(CVector* camera, CVector* lookAt) {
   float a = ApproachLimit(ApproachLimit(std::fabs(phi), innerBound, innerLimit, shot.F(88)),
                           outerBound, outerLimit, shot.F(88));
   a = std::fmax(a, 0.0f) * (phi < 0.0f ? -1.0f : 1.0f);
-  radius = Clamp(shot.F(56) * d / shot.F(76), shot.F(180), shot.F(184)) * (1.0f - tt) +
-           shot.F(188) * tt;
+  radius =
+      Clamp(shot.F(56) * d / shot.F(76), shot.F(180), shot.F(184)) * (1.0f - tt) + shot.F(188) * tt;
   framedCamera = midpoint + (std::cos(a) * radius) * backAxis +
                  (std::sin(a) * radius + Sign(phi) * 0.3f * tt) * sideAxis +
                  CVector(0.0f, 0.0f, shot.F(64));
@@ -253,8 +252,8 @@ void FollowCameraFight::Update() {
 void FollowCameraFight::FindClearPlacement() {
   const CEntity* followed = TheCamera.GetTarget();
   if (!followed) return;
-  const float lift = (inFocus.z - followed->GetPosition().z) + shot.F(64) + heightOffset +
-                     verticalCorrection;
+  const float lift =
+      (inFocus.z - followed->GetPosition().z) + shot.F(64) + heightOffset + verticalCorrection;
   CameraIgnoreList ignore;
   ignore.Add(followed);
   bool haveClear = false;
@@ -262,9 +261,9 @@ void FollowCameraFight::FindClearPlacement() {
   CVector clearPick, blockedPick;
   bool haveBlocked = false;
   for (int32_t k = -5; k <= 5; k += 2) {
-    float a = ApproachLimit(ApproachLimit(static_cast<float>(std::abs(k)) * 30.0f * kRad, innerBound,
-                                          innerLimit, 0.1f),
-                            outerBound, outerLimit, 0.1f);
+    float a = ApproachLimit(
+        ApproachLimit(static_cast<float>(std::abs(k)) * 30.0f * kRad, innerBound, innerLimit, 0.1f),
+        outerBound, outerLimit, 0.1f);
     if (k < 0) a = -a;
     const CVector candidate = midpoint + (std::cos(a) * radius) * backAxis +
                               (std::sin(a) * radius) * sideAxis + CVector(0.0f, 0.0f, lift);
