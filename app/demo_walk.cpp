@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "app/core/frame_timer.h"
-#include "camera/camera_manager.h"
 #include "peds/ped.h"
 #include "peds/ped_control.h"
 #include "peds/ped_services.h"
@@ -82,9 +81,6 @@ void InstallDemoWalkHooks() {
   player.playerPosition = PlayerPosition;
   player.playerSpeed = PlayerSpeed;
   SetStreamingPlayerHooks(player);
-  StreamingCameraHooks camera;
-  camera.cameraPosition = PlayerPosition;
-  SetStreamingCameraHooks(camera);
   PedPlayerControlHooks pad;
   pad.steer = SteerPlayer;
   SetPedPlayerControlHooks(pad);
@@ -117,12 +113,4 @@ void SpawnDemoWalker() {
 void StepDemoWalk() {
   if (!g.enabled || g.done) return;
   ++g.frames;
-  // The camera trails the player, so the visibility scan and occlusion see
-  // what a player behind the character would.
-  if (const CPed* p = Player()) {
-    CVector f;
-    p->GetForward(f);
-    const CVector& at = p->GetPosition();
-    TheCamera.PlaceCamera(CVector(at.x - f.x * 8.0f, at.y - f.y * 8.0f, at.z + 3.0f), at);
-  }
 }

@@ -192,7 +192,7 @@ const GameStateEntry kEntries[] = {
     {"peds", ResetPedState, HashPedState},
     {"ped AI", ResetAiState, HashAiState},
     {"scripts", ResetScriptState, HashScriptState},
-    {"camera", ResetCameraState, nullptr},
+    {"camera", ResetCameraState, HashCameraState},
     {"story", ResetStoryState, HashStory},
     {"gameplay", ResetGameplayState, HashGameplay},
     {"render", ResetRenderState, nullptr},

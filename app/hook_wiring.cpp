@@ -14,6 +14,7 @@
 #include "app/player_save_hooks.h"
 #include "audio/audio_manager.h"
 #include "camera/camera_manager.h"
+#include "camera/camera_world.h"
 #include "frontend/front_end.h"
 #include "frontend/front_end_draw.h"
 #include "gameplay/gameplay_services.h"
@@ -60,6 +61,9 @@ void WireAllHooks() {
   InstallPedConditionHooks();
   InstallAIHooks();
   InstallCameraHooks();
+  CameraShellHooks cameraShell;
+  cameraShell.currentAreaExterior = [] { return IsExteriorArea(GetCurrentArea()); };
+  SetCameraShellHooks(cameraShell);
   InstallGameplayHooks();
   InstallFrontEndHooks();
   // The save-slot summary names the save's area from the shell's table.

@@ -15,6 +15,7 @@
 #include "acttree/nodes/butes_tree.h"
 #include "acttree/nodes/compressed_tree.h"
 #include "app/demo_ai.h"
+#include "camera/camera_manager.h"
 #include "app/demo_mission.h"
 #include "app/demo_scene.h"
 #include "app/core/frame_timer.h"
@@ -281,6 +282,9 @@ int main(int argc, char** argv) {
   SUMMARY_FIELD(" save=%08" PRIx32, saveHash);
   SUMMARY_FIELD(" hud=%d", HUDManager::VisibleAtLastDraw());
   SUMMARY_FIELD(" ai=%s", DemoPedAISummary().c_str());
+  SUMMARY_FIELD(" cam=%.1f,%.1f,%.1f:%d", static_cast<double>(TheCamera.position.x),
+                static_cast<double>(TheCamera.position.y),
+                static_cast<double>(TheCamera.position.z), TheCamera.GetActiveSlot());
   SUMMARY_FIELD(" butes=%" PRIu32, ButesSetsBuilt());
   SUMMARY_FIELD(" state=%016" PRIx64, stateHash);
   SUMMARY_FIELD(" text=\"%s\"", plat::ToUtf8(caption).c_str());

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/core/controller_settings.h"
+#include "app/core/frame_timer.h"
 #include "app/game_loop.h"
 #include "app/game_state.h"
 #include "camera/camera_manager.h"
@@ -119,6 +120,7 @@ TEST_F(GameLogicTest, KnockedOutTheGameWaitsForBlackThenMovesThePlayerToThePoint
   TheCamera.fadeState = 2;  // still fading
   g_GameLogic.Update();
   EXPECT_EQ(g_RestartReason, kRestartKnockedOut);
+  CFrameTimer::m_gameTimeMs += 1000;  // the one-second fade has run
   TheCamera.UpdateFade();
   ASSERT_EQ(TheCamera.GetFadeState(), 1);
   g_GameLogic.Update();

@@ -485,6 +485,7 @@ TEST_F(LoadingScreenTest, StartedFadeHoldsThrottledOverlaysForOneSecond) {
   EXPECT_EQ(Quads().size(), 2u);
   // Clearing the start time ends the hold at once.
   TheCamera.fadeAlpha = 0.0f;
+  TheCamera.fadeState = TheCamera.fadeTarget = 0;
   ASSERT_TRUE(StartFadeToBlack());
   Wait(50);
   ClearFadeNow(false);

@@ -281,7 +281,7 @@ TEST_F(ShellTest, ProjectionEventUsesHalfTheFieldOfView) {
   EXPECT_EQ(DispatchAppEvent(kAppEventProjection, &camera), 1);
   EXPECT_NEAR(camera.tanHalfAngle, 1.0f, 1e-6f);
   EXPECT_FLOAT_EQ(camera.aspect, 1.3333334f);
-  TheCamera.zoomSet = true;
+  TheCamera.zoomMode = 1;
   TheCamera.zoomFieldOfView = 60.0f;
   EXPECT_EQ(DispatchAppEvent(kAppEventProjection, &camera), 1);
   EXPECT_NEAR(camera.tanHalfAngle, std::tan(30.0 * 3.14159265358979 / 180.0), 1e-6);

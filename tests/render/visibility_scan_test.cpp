@@ -179,7 +179,7 @@ TEST_F(VisibilityScanTest, CameraPlacementGivesTheOcclusionItsFrame) {
     EXPECT_LT((z - c.forward).Magnitude(), 1e-5f);
     EXPECT_LT((*TheCamera.GetCameraPosition() - c.at).Magnitude(), 1e-5f);
   }
-  TheCamera.zoomSet = true;
+  TheCamera.zoomMode = 1;
   TheCamera.zoomFieldOfView = 30.0f;
   OcclusionCamera got;
   ASSERT_TRUE(GetOcclusionHooks().getCamera(&got));

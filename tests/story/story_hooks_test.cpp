@@ -7,6 +7,7 @@
 
 #include "app/clock_game_hooks.h"
 #include "app/game_state.h"
+#include "app/core/frame_timer.h"
 #include "camera/camera_manager.h"
 #include "frontend/text_database.h"
 #include "gameplay/game_clock.h"
@@ -116,6 +117,7 @@ TEST_F(StoryHooksTest, MissionFadesAreTheCameras) {
   camera.fade(0.5f, true);
   EXPECT_TRUE(camera.fadeRunning());
   EXPECT_FALSE(camera.screenBlack());
+  CFrameTimer::m_gameTimeMs += 500;  // the half-second fade has run
   TheCamera.UpdateFade();
   EXPECT_FALSE(camera.fadeRunning());
   EXPECT_TRUE(camera.screenBlack());

@@ -1,0 +1,113 @@
+#pragma once
+// What the cameras ask of the world and of the peds: sphere sweeps and
+// sphere contacts with the camera collision filter, and the followed ped's
+// state. The collision questions go to the world's queries unless a test
+// puts its own shapes in their place.
+#include <cstdint>
+
+#include "app/core/vector.h"
+
+class CEntity;
+
+struct CameraContact {
+  CVector point;
+  CVector normal;
+  // The distance of the sphere's centre from the surface.
+  float separation = 0.0f;
+  int32_t model = -1;
+};
+
+constexpr int32_t kCameraContactMax = 32;
+constexpr int32_t kCameraIgnoreMax = 4;
+
+// The entities a query must not see.
+struct CameraIgnoreList {
+  const CEntity* entities[kCameraIgnoreMax] = {};
+  int32_t count = 0;
+  void Add(const CEntity* e) {
+    if (e && count < kCameraIgnoreMax) entities[count++] = e;
+  }
+  bool Has(const CEntity* e) const {
+    for (int32_t i = 0; i < count; ++i)
+      if (entities[i] == e) return true;
+    return false;
+  }
+};
+
+struct CameraCollisionQueries {
+  // A sphere swept from start to end: true and the hit fraction (0..1).
+  bool (*sweepSphere)(const CVector& start, const CVector& end, float radius,
+                      const CameraIgnoreList& ignore, float* fraction) = nullptr;
+  // The contacts of a sphere at a point, at most `max`: the world's and then
+  // the entities' near it (the second count).
+  int32_t (*sphereContacts)(const CVector& centre, float radius, const CameraIgnoreList& ignore,
+                            CameraContact* out, int32_t max, int32_t* entityContacts) = nullptr;
+  // A line test: true and the hit point when something lies on it.
+  bool (*lineHit)(const CVector& start, const CVector& end, const CameraIgnoreList& ignore,
+                  CVector* hit) = nullptr;
+};
+// Empty entries ask the world.
+void SetCameraCollisionQueries(const CameraCollisionQueries& queries);
+const CameraCollisionQueries& GetCameraCollisionQueries();
+
+bool CameraSweepSphere(const CVector& start, const CVector& end, float radius,
+                       const CameraIgnoreList& ignore, float* fraction);
+int32_t CameraSphereContacts(const CVector& centre, float radius, const CameraIgnoreList& ignore,
+                             CameraContact* out, int32_t max, int32_t* entityContacts);
+bool CameraLineHit(const CVector& start, const CVector& end, const CameraIgnoreList& ignore,
+                   CVector* hit);
+
+// The followed ped as the cameras read it.
+struct CameraPedState {
+  bool crouching = false;
+  bool lowStance = false;
+  bool attacking = false;
+  bool climbing = false;
+  bool hanging = false;
+  bool grabbed = false;
+  bool onSkateboard = false;
+  bool reversedStance = false;
+  bool animatedRoot = false;
+  bool rootHeight = false;
+  bool inWater = false;
+  bool playerFlag = false;
+  bool inCombat = false;
+  bool lockedOn = false;
+  bool ducking = false;
+  bool busy = false;
+  CVector rootPosition;
+  float headHeight = 0.0f;
+  float headFactor = 1.0f;
+  CEntity* attachedTo = nullptr;
+  CEntity* vehicle = nullptr;
+  bool seated = false;
+  bool vehicleIsBike = false;
+  CEntity* target = nullptr;
+};
+
+// The peds (`peds`; filled by InstallCameraHooks from the ped record).
+// Empty: the entity is not read as a ped.
+struct CameraPedHooks {
+  bool (*getPedState)(const CEntity* ped, CameraPedState* out) = nullptr;
+  void (*setAlpha)(CEntity* ped, int32_t alpha) = nullptr;
+  void (*setHeadingNow)(CEntity* ped, float heading) = nullptr;
+  // The player's ped, or null.
+  CEntity* (*player)() = nullptr;
+  // Walks the ped pool.
+  int32_t (*pedCount)() = nullptr;
+  CEntity* (*pedAt)(int32_t i) = nullptr;
+};
+void SetCameraPedHooks(const CameraPedHooks& hooks);
+const CameraPedHooks& GetCameraPedHooks();
+
+// True and the state when the hooks read the entity as a ped.
+bool ReadCameraPed(const CEntity* entity, CameraPedState* out);
+CEntity* CameraPlayer();
+
+// The shell (`app`): whether the current area is outdoors. Empty: outdoors.
+struct CameraShellHooks {
+  bool (*currentAreaExterior)() = nullptr;
+};
+void SetCameraShellHooks(const CameraShellHooks& hooks);
+const CameraShellHooks& GetCameraShellHooks();
+bool CameraAreaIsExterior();

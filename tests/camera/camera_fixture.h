@@ -1,0 +1,141 @@
+#pragma once
+// A world with one followed test ped, flat ground at z = 0 and optional
+// walls, given to the cameras as planes in place of the world's collision;
+// the game clock steps 20 ms a frame.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "app/core/frame_timer.h"
+#include "camera/camera_manager.h"
+#include "camera/camera_world.h"
+#include "camera/follow_camera.h"
+#include "tests/support/world_fixture.h"
+
+struct CameraTestPlane {
+  CVector point;
+  CVector normal;  // unit, pointing out of the solid side
+};
+
+inline std::vector<CameraTestPlane>& CameraTestPlanes() {
+  static std::vector<CameraTestPlane> planes;
+  return planes;
+}
+
+struct CameraTestPed {
+  CEntity* entity = nullptr;
+  CameraPedState state;
+  int32_t alpha = 255;
+};
+
+inline CameraTestPed& CameraTestPedRecord() {
+  static CameraTestPed ped;
+  return ped;
+}
+
+inline bool PlaneSweep(const CVector& start, const CVector& end, float radius,
+                       const CameraIgnoreList&, float* fraction) {
+  float best = 2.0f;
+  for (const CameraTestPlane& p : CameraTestPlanes()) {
+    const float d0 = DotProduct(start - p.point, p.normal) - radius;
+    const float d1 = DotProduct(end - p.point, p.normal) - radius;
+    if (d0 >= 0.0f && d1 < 0.0f) best = std::fmin(best, d0 / (d0 - d1));
+  }
+  if (best > 1.0f) return false;
+  *fraction = best;
+  return true;
+}
+
+inline int32_t PlaneContacts(const CVector& centre, float radius, const CameraIgnoreList&,
+                             CameraContact* out, int32_t max, int32_t* entityContacts) {
+  int32_t n = 0;
+  for (const CameraTestPlane& p : CameraTestPlanes()) {
+    const float s = DotProduct(centre - p.point, p.normal);
+    if (s >= radius || n >= max) continue;
+    out[n].point = centre - s * p.normal;
+    out[n].normal = p.normal;
+    out[n].separation = s;
+    ++n;
+  }
+  *entityContacts = 0;
+  return n;
+}
+
+inline bool PlaneLine(const CVector& start, const CVector& end, const CameraIgnoreList&,
+                      CVector* hit) {
+  float best = 2.0f;
+  for (const CameraTestPlane& p : CameraTestPlanes()) {
+    const float d0 = DotProduct(start - p.point, p.normal);
+    const float d1 = DotProduct(end - p.point, p.normal);
+    // A line crossing the surface either way hits it.
+    if ((d0 >= 0.0f) != (d1 >= 0.0f)) best = std::fmin(best, d0 / (d0 - d1));
+  }
+  if (best > 1.0f) return false;
+  if (hit) *hit = start + best * (end - start);
+  return true;
+}
+
+class CameraTest : public WorldTest {
+ protected:
+  void SetUp() override {
+    WorldTest::SetUp();
+    savedQueries_ = GetCameraCollisionQueries();
+    savedPeds_ = GetCameraPedHooks();
+    savedShell_ = GetCameraShellHooks();
+    CameraTestPlanes().clear();
+    CameraTestPlanes().push_back({CVector(0.0f, 0.0f, 0.0f), CVector(0.0f, 0.0f, 1.0f)});
+    CameraCollisionQueries queries;
+    queries.sweepSphere = PlaneSweep;
+    queries.sphereContacts = PlaneContacts;
+    queries.lineHit = PlaneLine;
+    SetCameraCollisionQueries(queries);
+    CameraTestPedRecord() = CameraTestPed{};
+    CameraPedHooks peds;
+    peds.getPedState = [](const CEntity* e, CameraPedState* out) {
+      if (e != CameraTestPedRecord().entity) return false;
+      *out = CameraTestPedRecord().state;
+      return true;
+    };
+    peds.player = [] { return CameraTestPedRecord().entity; };
+    peds.setAlpha = [](CEntity*, int32_t alpha) { CameraTestPedRecord().alpha = alpha; };
+    SetCameraPedHooks(peds);
+    SetCameraShellHooks(CameraShellHooks{});
+    CFrameTimer::m_gameTimeMs = 1000;
+    CFrameTimer::m_timeStep = 1.0f;
+    ped_ = new TestPed;
+    ASSERT_NE(ped_, nullptr);
+    CameraTestPedRecord().entity = ped_;
+    Place(CVector(0.0f, 0.0f, 1.0f), 0.0f);
+    ConstructCameraManager();
+    TheCamera.Reset();
+  }
+  void TearDown() override {
+    ResetCameraState();
+    delete ped_;
+    CameraTestPedRecord() = CameraTestPed{};
+    CameraTestPlanes().clear();
+    SetCameraCollisionQueries(savedQueries_);
+    SetCameraPedHooks(savedPeds_);
+    SetCameraShellHooks(savedShell_);
+    WorldTest::TearDown();
+  }
+
+  // The ped at a point, facing a heading (0 along +y, counter-clockwise).
+  void Place(const CVector& at, float heading) {
+    ped_->SetHeading(heading);
+    ped_->SetPositionXYZ(at.x, at.y, at.z);
+  }
+  void Frame() {
+    CFrameTimer::m_gameTimeMs += 20;
+    TheCamera.Process();
+  }
+  FollowCameraController3& Follow() { return *TheCamera.GetFollowCamera(); }
+  CVector CameraAt() const { return TheCamera.GetCameraTransform().position; }
+
+  TestPed* ped_ = nullptr;
+
+ private:
+  CameraCollisionQueries savedQueries_;
+  CameraPedHooks savedPeds_;
+  CameraShellHooks savedShell_;
+};

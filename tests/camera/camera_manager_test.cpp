@@ -1,0 +1,271 @@
+#include <cmath>
+
+#include "app/core/general_maths.h"
+#include "tests/camera/camera_fixture.h"
+#include "app/core/user_input.h"
+
+namespace {
+
+using CameraManagerTest = CameraTest;
+
+// A controller that parks the camera at a fixed place and counts its calls.
+class FixedController : public CameraController {
+ public:
+  FixedController(const CVector& at, const CVector& look, float fov)
+      : at_(at), look_(look), fov_(fov) {}
+  void InitFromDefaults() override { ++starts; }
+  void Process() override {
+    ++updates;
+    TheCamera.SetLookAt(at_, look_);
+    TheCamera.fieldOfView = fov_;
+  }
+  bool SetButes(const char* shot) override {
+    lastShot = shot;
+    return true;
+  }
+  int32_t starts = 0, updates = 0;
+  const char* lastShot = nullptr;
+
+ private:
+  CVector at_, look_;
+  float fov_;
+};
+
+class BlendTest : public CameraManagerTest {
+ protected:
+  void SetUp() override {
+    CameraManagerTest::SetUp();
+    auto a = std::make_unique<FixedController>(CVector(0, 0, 0), CVector(0, 10, 0), 60.0f);
+    auto b = std::make_unique<FixedController>(CVector(10, 0, 0), CVector(10, 0, 10), 80.0f);
+    a_ = a.get();
+    b_ = b.get();
+    TheCamera.SetController(5, std::move(a));
+    TheCamera.SetController(6, std::move(b));
+    TheCamera.SetDesiredController(5, 0, true, nullptr, 0);
+    Frame();
+  }
+  FixedController* a_ = nullptr;
+  FixedController* b_ = nullptr;
+};
+
+TEST_F(BlendTest, ABlendEasesPositionElevationAndFieldOfView) {
+  TheCamera.SetDesiredController(6, 400, true, nullptr, 0);
+  EXPECT_EQ(TheCamera.GetActiveSlot(), 6);
+  EXPECT_EQ(TheCamera.blend.active, 1);
+  for (int32_t i = 0; i < 10; ++i) Frame();  // 200 ms: halfway, eased 0.5
+  EXPECT_NEAR(TheCamera.blend.weight, 0.5f, 1e-6f);
+  EXPECT_NEAR(CameraAt().x, 5.0f, 1e-4f);
+  EXPECT_NEAR(TheCamera.fieldOfView, 70.0f, 1e-4f);
+  // Half of the 90-degree rise from level to straight up.
+  EXPECT_NEAR(GetElevationAngle(TheCamera.GetCameraTransform().forward), 0.7853982f, 1e-3f);
+  EXPECT_NEAR(TheCamera.GetControllerBlendWeight(5), 0.5f, 1e-6f);
+  EXPECT_EQ(TheCamera.GetControllerBlendWeight(1), 0.0f);
+  // Both controllers ran on every blended update.
+  EXPECT_EQ(a_->updates, 11);
+  EXPECT_EQ(b_->updates, 10);
+  for (int32_t i = 0; i < 10; ++i) Frame();
+  EXPECT_EQ(TheCamera.blend.active, 0);
+  EXPECT_NEAR(CameraAt().x, 10.0f, 1e-4f);
+}
+
+TEST_F(BlendTest, AskingForTheLeftControllerReversesTheBlendWithoutAJump) {
+  TheCamera.SetDesiredController(6, 400, true, nullptr, 0);
+  for (int32_t i = 0; i < 5; ++i) Frame();  // 100 ms: weight 0.25
+  const float before = TheCamera.blend.weight;
+  EXPECT_NEAR(before, 0.25f, 1e-6f);
+  TheCamera.SetDesiredController(5, 200, true, nullptr, 0);
+  EXPECT_EQ(TheCamera.blend.active, 1);
+  EXPECT_EQ(TheCamera.blend.forward, 0);
+  EXPECT_NEAR(TheCamera.blend.GetWeight(), before, 1e-6f);
+  // The way back takes 0.25 of the new 200 ms.
+  Frame();
+  Frame();
+  EXPECT_EQ(TheCamera.blend.active, 1);
+  Frame();
+  EXPECT_EQ(TheCamera.blend.active, 0);
+  EXPECT_EQ(TheCamera.GetActiveSlot(), 5);
+}
+
+TEST_F(BlendTest, AThirdControllerCutsAtOnceAndFirstPersonNeverBlends) {
+  TheCamera.SetDesiredController(6, 400, true, nullptr, 0);
+  Frame();
+  TheCamera.SetDesiredController(1, 400, true, nullptr, 0);
+  EXPECT_EQ(TheCamera.blend.active, 0);
+  EXPECT_EQ(TheCamera.GetActiveSlot(), 1);
+  TheCamera.SetDesiredController(2, 1000, true, nullptr, 0);
+  EXPECT_EQ(TheCamera.blend.active, 0);
+}
+
+TEST_F(BlendTest, RequestsForTheActiveSlotAndLockedCameras) {
+  const int32_t starts = a_->starts;
+  TheCamera.SetDesiredController(5, 0, true, nullptr, 0);  // fresh, no shot: unchanged
+  EXPECT_EQ(a_->starts, starts);
+  TheCamera.SetDesiredController(5, 0, true, "Close", 0);  // shot and restart
+  EXPECT_STREQ(a_->lastShot, "Close");
+  EXPECT_EQ(a_->starts, starts + 1);
+  TheCamera.allowChange = 0;
+  TheCamera.SetDesiredController(6, 0, true, nullptr, 0);
+  EXPECT_EQ(TheCamera.GetActiveSlot(), 5);
+  EXPECT_EQ(TheCamera.desired.controller, 0);
+  TheCamera.allowScriptedChange = 1;
+  TheCamera.SetDesiredController(6, 0, true, nullptr, 2);
+  EXPECT_EQ(TheCamera.GetActiveSlot(), 6);
+}
+
+TEST_F(CameraManagerTest, APlainControllerHandsBackToTheFollowCamera) {
+  TheCamera.SetDesiredController(11, 0, true, nullptr, 0);
+  EXPECT_EQ(TheCamera.GetActiveSlot(), 11);
+  Frame();
+  EXPECT_EQ(TheCamera.GetActiveSlot(), 1);
+}
+
+TEST_F(CameraManagerTest, TheCameraStaysInsideTheWorldSquare) {
+  auto far = std::make_unique<FixedController>(CVector(905, -950, 3), CVector(905, 0, 3), 70.0f);
+  TheCamera.SetController(5, std::move(far));
+  TheCamera.SetDesiredController(5, 0, true, nullptr, 0);
+  Frame();
+  EXPECT_EQ(CameraAt().x, 899.0f);
+  EXPECT_EQ(CameraAt().y, -899.0f);
+  EXPECT_EQ(CameraAt().z, 3.0f);
+}
+
+// Fades: (seconds, to black, alpha before) -> state at once, alpha at once.
+struct FadeCase {
+  const char* name;
+  float seconds;
+  bool toBlack;
+  float alphaBefore;
+  int32_t stateAfter;
+  float alphaAfter;
+};
+
+class FadeTest : public CameraManagerTest, public ::testing::WithParamInterface<FadeCase> {};
+
+TEST_P(FadeTest, StartsOrCompletesAtOnce) {
+  const FadeCase& c = GetParam();
+  TheCamera.fadeAlpha = c.alphaBefore;
+  TheCamera.fadeState = TheCamera.fadeTarget = c.toBlack ? 0 : 1;
+  TheCamera.Fade(c.seconds, c.toBlack);
+  EXPECT_EQ(TheCamera.GetFadeState(), c.stateAfter);
+  EXPECT_EQ(TheCamera.fadeAlpha, c.alphaAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FadeTest,
+    ::testing::Values(FadeCase{"ImmediateToBlack", 0.0f, true, 0.0f, 1, 255.0f},
+                      FadeCase{"ImmediateToClear", 0.0f, false, 255.0f, 0, 0.0f},
+                      FadeCase{"NearlyBlackCompletes", 1.0f, true, 236.0f, 1, 255.0f},
+                      FadeCase{"FarFromBlackRuns", 1.0f, true, 200.0f, 2, 200.0f},
+                      FadeCase{"NearlyClearCompletes", 1.0f, false, 20.0f, 0, 0.0f}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CameraManagerTest, AFadeRunsOnTheGameClockAndIgnoresItsOwnTarget) {
+  TheCamera.Fade(0.533f, true);  // 500 ms
+  EXPECT_EQ(TheCamera.GetFadeState(), 2);
+  TheCamera.Fade(5.0f, true);  // ignored: the duration stays
+  EXPECT_NEAR(TheCamera.fadeDuration, 0.5f, 1e-6f);
+  CFrameTimer::m_gameTimeMs += 250;
+  TheCamera.UpdateFade();
+  EXPECT_NEAR(TheCamera.fadeAlpha, 127.5f, 0.5f);
+  CFrameTimer::m_gameTimeMs += 260;
+  TheCamera.UpdateFade();
+  EXPECT_EQ(TheCamera.GetFadeState(), 1);
+  EXPECT_EQ(TheCamera.fadeAlpha, 255.0f);
+}
+
+TEST_F(CameraManagerTest, ZoomsEaseAndTheFactorFollows) {
+  EXPECT_FLOAT_EQ(TheCamera.GetZoomFactor(), 1.0f);
+  TheCamera.ZoomTo(35.0f, 0, 3, 0.1f, 128);  // no time: done in the call
+  EXPECT_EQ(TheCamera.zoomMode, 1);
+  EXPECT_FLOAT_EQ(TheCamera.GetCurrentFOV(), 35.0f);
+  EXPECT_FLOAT_EQ(TheCamera.GetZoomFactor(), 2.0f);
+  TheCamera.ZoomTo(0.0f, 400, 2, 0.1f, 128);
+  CFrameTimer::m_gameTimeMs += 200;
+  TheCamera.UpdateZoom();
+  EXPECT_NEAR(TheCamera.GetCurrentFOV(), 52.5f, 1e-4f);
+  EXPECT_EQ(TheCamera.GetZoomOverlayAlpha(), 64);
+  CFrameTimer::m_gameTimeMs += 200;
+  TheCamera.UpdateZoom();
+  EXPECT_EQ(TheCamera.zoomMode, 0);
+  EXPECT_FLOAT_EQ(TheCamera.GetCurrentFOV(), TheCamera.fieldOfView);
+}
+
+TEST_F(CameraManagerTest, WidescreenBarsGrowAndLeave) {
+  TheCamera.SetWidescreen(true, true);
+  TheCamera.DrawWidescreenBars();
+  EXPECT_NEAR(TheCamera.GetBarHeight(), 7.5f, 1e-5f);
+  for (int32_t i = 0; i < 7; ++i) TheCamera.DrawWidescreenBars();
+  EXPECT_EQ(TheCamera.letterboxState, 1);
+  TheCamera.SetWidescreen(false, false);
+  TheCamera.DrawWidescreenBars();
+  EXPECT_EQ(TheCamera.GetBarHeight(), 0.0f);
+}
+
+TEST_F(CameraManagerTest, VisibilityUsesTheFrustumAndTheClipPlanes) {
+  ASSERT_TRUE(TheCamera.PlaceCamera(CVector(0, 0, 0), CVector(0, 1, 0)));
+  TheCamera.fieldOfView = 90.0f;
+  TheCamera.UpdateFrustumPlanes();
+  EXPECT_TRUE(TheCamera.IsPointVisible(CVector(0, 10, 0), 0.5f));
+  EXPECT_TRUE(TheCamera.IsPointVisible(CVector(9, 10, 0), 0.5f));
+  EXPECT_FALSE(TheCamera.IsPointVisible(CVector(12, 10, 0), 0.5f));
+  EXPECT_FALSE(TheCamera.IsPointVisible(CVector(0, -5, 0), 0.5f));
+  // Just inside the near clip by its radius: visible.
+  EXPECT_TRUE(TheCamera.IsPointVisible(CVector(0, 0.05f, 0), 0.1f));
+}
+
+TEST_F(CameraManagerTest, TheRotationLimitHoldsTheViewInItsCone) {
+  auto look = std::make_unique<FixedController>(CVector(0, 0, 0), CVector(10, 10, 0), 70.0f);
+  TheCamera.SetController(5, std::move(look));
+  TheCamera.SetDesiredController(5, 0, true, nullptr, 0);
+  TheCamera.SetRotationLimit(10.0f, 20.0f, CVector(0, 1, 0), nullptr);
+  Frame();
+  const CVector d = TheCamera.GetCameraTransform().forward;
+  // 45 degrees to the right is held at 20.
+  EXPECT_NEAR(std::atan2(d.x, d.y), 20.0f * 0.017453292f, 1e-4f);
+  EXPECT_EQ(TheCamera.rotationLimit.headingClamped, 1);
+  EXPECT_EQ(TheCamera.rotationLimit.elevationClamped, 0);
+}
+
+TEST_F(CameraManagerTest, AShakeNeverStaysInTheCamera) {
+  auto fixed = std::make_unique<FixedController>(CVector(1, 2, 3), CVector(1, 12, 3), 70.0f);
+  TheCamera.SetController(5, std::move(fixed));
+  TheCamera.SetDesiredController(5, 0, true, nullptr, 0);
+  Frame();
+  TheCamera.shake.Start(1);
+  TheCamera.shake.SetOffset(0.0f, 0.5f, 0.0f);
+  TheCamera.shake.SetAngles(5.0f, 0.0f, 0.0f);
+  Frame();
+  // The offset is in the camera's own axes, after the turn: 0.5 along its
+  // up, tipped 5 degrees about its side.
+  EXPECT_NEAR(CameraAt().z, 3.0f + 0.5f * std::cos(5.0f * 0.017453292f), 1e-5f);
+  TheCamera.shake.Start(0);
+  Frame();
+  EXPECT_NEAR(CameraAt().z, 3.0f, 1e-6f);
+  EXPECT_NEAR(TheCamera.GetCameraTransform().forward.z, 0.0f, 1e-6f);
+}
+
+// ApplyStickDeadZone: value, dead zone -> result.
+struct DeadZoneCase {
+  float value, deadZone, result;
+};
+
+TEST(CameraStickTest, DeadZoneTable) {
+  const DeadZoneCase cases[] = {{0.25f, 0.25f, 0.0f}, {-0.25f, 0.25f, 0.0f}, {1.0f, 0.25f, 1.0f},
+                                {-1.0f, 0.6f, -1.0f}, {0.5f, 0.0f, 0.5f},    {0.625f, 0.25f, 0.5f}};
+  for (const DeadZoneCase& c : cases)
+    EXPECT_NEAR(ApplyStickDeadZone(c.value, c.deadZone), c.result, 1e-6f)
+        << c.value << " " << c.deadZone;
+}
+
+TEST_F(CameraManagerTest, UnheardEventsAreConsumedOnlyWhenReleased) {
+  UserInput press;
+  press.value = 1.0f;
+  UserInput release;
+  EXPECT_EQ(TheCamera.HandleInput(press), 0);
+  EXPECT_EQ(TheCamera.HandleInput(release), 1);
+  ResetCameraState();
+  EXPECT_EQ(TheCamera.HandleInput(release), 0);  // not constructed
+  ConstructCameraManager();
+}
+
+}  // namespace
