@@ -390,6 +390,7 @@ template <uint32_t N>
 struct ConditionRecordImage {
   ConditionBaseImage base;
   uint8_t params[N - sizeof(ConditionBaseImage)];
+};
 
 // --- Perception, ally, gift and conversation conditions ---
 
