@@ -5,9 +5,7 @@
 namespace {
 PedBumpHooks g_hooks;
 
-bool Ask(bool (*f)(const CPed*, const CPed*), const CPed* a, const CPed* b) {
-  return f && f(a, b);
-}
+bool Ask(bool (*f)(const CPed*, const CPed*), const CPed* a, const CPed* b) { return f && f(a, b); }
 }  // namespace
 
 void SetPedBumpHooks(const PedBumpHooks& hooks) { g_hooks = hooks; }
@@ -33,8 +31,8 @@ void CPed::TestBump(CPed* a, CPed* b, PedBumpResult& out) {
   if (!(DotProduct(forward, towards) > 0.0f)) return;
   if (g_hooks.bumpProof && g_hooks.bumpProof(b)) return;
   const bool board = a->GetPedFlag(kPedFlagBoardPhysics) != 0;
-  const bool calm = Ask(g_hooks.inAllyChain, a, b) ||
-                    (g_hooks.minigameRunning && g_hooks.minigameRunning());
+  const bool calm =
+      Ask(g_hooks.inAllyChain, a, b) || (g_hooks.minigameRunning && g_hooks.minigameRunning());
   float slight = 0.0f, shove = 0.0f;
   PedBumpThresholds(board, calm, slight, shove);
   const float speed = board ? a->moveSpeed.Magnitude() : a->ownVelocity.Magnitude();

@@ -11,7 +11,7 @@
 #include "acttree/controller/ped_hooks.h"
 #include "acttree/controller/registered_kinds.h"
 #include "acttree/core/condition_list.h"
-#include "acttree/nodes/action_node.h"
+#include "acttree/controller/node_queries.h"
 #include "world/entities/entity.h"
 
 namespace {
@@ -85,10 +85,13 @@ ACT_DEFAULTS(ConditionHasTXDLoaded) {}
 bool ConditionHasTXDLoaded::Evaluate(ActionContext*) {
   if (Param<uint8_t>(offsetof(ConditionKeyByteImage, flag)))
     return g_state.effectTexturesPending && !g_state.effectTexturesPending();
-  return g_state.txdLoaded && g_state.txdLoaded(Param<uint32_t>(offsetof(ConditionKeyByteImage, key)));
+  return g_state.txdLoaded &&
+         g_state.txdLoaded(Param<uint32_t>(offsetof(ConditionKeyByteImage, key)));
 }
 
-ACT_DEFAULTS(ConditionPOIClearOfPeds) { SetParam<float>(offsetof(ConditionFloatImage, value), 2.0f); }
+ACT_DEFAULTS(ConditionPOIClearOfPeds) {
+  SetParam<float>(offsetof(ConditionFloatImage, value), 2.0f);
+}
 bool ConditionPOIClearOfPeds::Evaluate(ActionContext* c) {
   CVector at, poi;
   if (!c || !c->Ped || !cond::PositionOf(c->Ped, &at)) return false;
@@ -110,7 +113,8 @@ bool ConditionAllyIsInCombat::Evaluate(ActionContext* c) {
   CPed* p = c->Ped;
   const ActionTreePedHooks& trees = GetActionTreePedHooks();
   if (!trees.frameSliceDue || !trees.frameSliceDue(p, kAllySliceGroup)) return false;
-  if (!AI().allyLeader || !AI().allyLeader(p) || !g_state.recruitedAlly || !g_state.recruitedAlly(p))
+  if (!AI().allyLeader || !AI().allyLeader(p) || !g_state.recruitedAlly ||
+      !g_state.recruitedAlly(p))
     return false;
   CPed* near[kNearbyMax] = {};
   const int32_t n = Peds().nearbyPeds ? Peds().nearbyPeds(p, near, kNearbyMax) : 0;
@@ -150,7 +154,7 @@ bool ConditionHasNodeCooldown::Evaluate(ActionContext* c) {
   if (!c || !c->Ped || !c->EvaluatedNode || !g_state.cooldowns) return false;
   PedNodeCooldowns* list = g_state.cooldowns(c->Ped);
   if (!list) return false;
-  const HashID key = c->EvaluatedNode->NameKey();
+  const HashID key = NodeNameKey(c->EvaluatedNode);
   for (int32_t i = 0; i < list->count && i < 2; ++i)
     if (list->entries[i].node == key) return false;
   // A third node passes unrecorded.
@@ -221,7 +225,9 @@ bool ConditionNumAuthorityInPursuit::Evaluate(ActionContext* c) {
 }
 
 ACT_DEFAULTS(ConditionIsElderly) {}
-bool ConditionIsElderly::Evaluate(ActionContext* c) { return c && c->Ped && IsSocialTypeOld(c->Ped); }
+bool ConditionIsElderly::Evaluate(ActionContext* c) {
+  return c && c->Ped && IsSocialTypeOld(c->Ped);
+}
 
 ACT_DEFAULTS(ConditionIsRegisteredAsGirlfriend) {}
 bool ConditionIsRegisteredAsGirlfriend::Evaluate(ActionContext* c) {

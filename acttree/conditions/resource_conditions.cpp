@@ -8,7 +8,7 @@
 #include "acttree/controller/ped_hooks.h"
 #include "acttree/controller/registered_kinds.h"
 #include "acttree/core/tree_body.h"
-#include "acttree/nodes/action_node.h"
+#include "acttree/controller/node_queries.h"
 #include "app/core/frame_timer.h"
 
 namespace {
@@ -89,7 +89,7 @@ bool ConditionHasActionNode::Evaluate(ActionContext* c) {
   HashID key = Param<uint32_t>(offsetof(ConditionKeyImage, key));
   if (key == 0 || !c || !c->Ped || !g_res.mainTreeNode) return false;
   ActionNode* tree = g_res.mainTreeNode(c->Ped);
-  return tree && tree->FindByName(&key);
+  return NodeFindByName(tree, key);
 }
 
 ACT_DEFAULTS(ConditionOpeningBranchChildHasChild) {}
@@ -101,13 +101,11 @@ bool ConditionOpeningBranchChildHasChild::Evaluate(ActionContext* c) {
   ActionContext* main = trees.pedContext ? trees.pedContext(c->Ped) : nullptr;
   ActionNode* root = main ? main->RootNode : nullptr;
   if (!root) return false;
-  for (int i = 0; i < root->GetChildCount(); ++i) {
-    ActionNode* n = root->GetChild(i);
-    if (!n || n->NameKey() != child) continue;
-    for (int j = 0; j < n->GetChildCount(); ++j) {
-      ActionNode* g = n->GetChild(j);
-      if (g && g->NameKey() == grandchild) return true;
-    }
+  for (int32_t i = 0; i < NodeChildCount(root); ++i) {
+    ActionNode* n = NodeChild(root, i);
+    if (!n || NodeNameKey(n) != child) continue;
+    for (int32_t j = 0; j < NodeChildCount(n); ++j)
+      if (NodeNameKey(NodeChild(n, j)) == grandchild) return true;
     return false;
   }
   return false;

@@ -15,7 +15,9 @@ constexpr float kPi = 3.14159265358979f;
 constexpr float kAnyDistance = 999999.875f;
 constexpr float kClearance = 0.3f;
 
-bool View(const void* node, PathNodeView& out) { return node && g_hooks.node && g_hooks.node(node, out); }
+bool View(const void* node, PathNodeView& out) {
+  return node && g_hooks.node && g_hooks.node(node, out);
+}
 
 CVector Flat(CVector v) {
   v.z = 0.0f;
@@ -70,8 +72,8 @@ bool CirculateTrack::PickNodes() {
   if (node) {
     auto reachable = [&](const void* n) {
       PathNodeView v;
-      return View(n, v) && (!g_hooks.canWalkStraight ||
-                            g_hooks.canWalkStraight(ped, p, v.position, kClearance));
+      return View(n, v) &&
+             (!g_hooks.canWalkStraight || g_hooks.canWalkStraight(ped, p, v.position, kClearance));
     };
     auto turnAway = [&](const void* n) {
       PathNodeView v;
@@ -121,8 +123,8 @@ bool CirculateTrack::AdvanceNode() {
   const CVector p = PedPosition();
   auto walkable = [&](const void* n) {
     PathNodeView v;
-    return View(n, v) && (!g_hooks.canWalkStraight ||
-                          g_hooks.canWalkStraight(ped, p, v.position, kClearance));
+    return View(n, v) &&
+           (!g_hooks.canWalkStraight || g_hooks.canWalkStraight(ped, p, v.position, kClearance));
   };
   if (!walkable(next)) {
     next = g_hooks.chooseNext ? g_hooks.chooseNext(ped, m_to, next) : nullptr;
@@ -154,8 +156,7 @@ bool CirculateTrack::GetSteerPoint(CVector& out) {
   GetNodePoint(p2, m_from);
   const float w2 = from.width * 0.1f;
   const bool bike = g_hooks.ridesBike && g_hooks.ridesBike(Ped());
-  const float ahead =
-      (w1 + w2) * 0.5f + (Radius() + 1.0f) + GetMoveSpeed() * (bike ? 12.0f : 3.0f);
+  const float ahead = (w1 + w2) * 0.5f + (Radius() + 1.0f) + GetMoveSpeed() * (bike ? 12.0f : 3.0f);
   const CVector seg = Flat(p1 - p2);
   const float len = seg.Magnitude();
   float t = len > 0.0f ? DotProduct(Flat(ped - p2), seg) / (len * len) : 1.0f;
@@ -251,7 +252,8 @@ RideAroundTrack::RideAroundTrack() : CirculateTrack(sizeof(RideAroundTrackImage)
 
 bool RideAroundTrack::Start(ActionContext* context) {
   CPed* ped = context ? context->Ped : nullptr;
-  if (const void** resume = ped && g_hooks.wanderResumeNode ? g_hooks.wanderResumeNode(ped) : nullptr)
+  if (const void** resume =
+          ped && g_hooks.wanderResumeNode ? g_hooks.wanderResumeNode(ped) : nullptr)
     *resume = nullptr;
   m_beforeFrom = nullptr;
   CirculateTrack::Start(context);

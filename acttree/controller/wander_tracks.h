@@ -26,8 +26,8 @@ struct CirculateTrackHooks {
   bool (*node)(const void* node, PathNodeView& out) = nullptr;
   // The nearest node of the class within `range`; with a cone, only nodes
   // whose bearing from `at` lies within `cone` radians of `heading`.
-  const void* (*findNearest)(const CVector& at, bool sidewalk, float range,
-                             const CVector* heading, float cone) = nullptr;
+  const void* (*findNearest)(const CVector& at, bool sidewalk, float range, const CVector* heading,
+                             float cone) = nullptr;
   int32_t (*linkCount)(const void* node) = nullptr;
   const void* (*link)(const void* node, int32_t i) = nullptr;
   // A random neighbour, not `previous` where there is a choice.
@@ -36,11 +36,11 @@ struct CirculateTrackHooks {
   // The walkable mesh: the ped's location is valid (relocating once when
   // asked), and a straight walk with a clearance.
   bool (*locationValid)(CPed* ped, bool relocate) = nullptr;
-  bool (*canWalkStraight)(CPed* ped, const CVector& from, const CVector& to, float clearance) =
-      nullptr;
+  bool (*canWalkStraight)(CPed* ped, const CVector& from, const CVector& to,
+                          float clearance) = nullptr;
   // The ped's movement order.
-  bool (*moveTo)(CPed* ped, const CVector& point, uint32_t flags, float speed, float radius) =
-      nullptr;
+  bool (*moveTo)(CPed* ped, const CVector& point, uint32_t flags, float speed,
+                 float radius) = nullptr;
   bool (*frameSliceDue)(CPed* ped, int32_t interval) = nullptr;
   void (*vehicleNotify)(CPed* ped) = nullptr;
   // The ped's wander record.

@@ -52,8 +52,10 @@ TEST_F(PedBumpTest, PlayerBumpLandsBySpeed) {
     const char* node;
     bool shoved;
   };
-  const Case cases[] = {{0.19f, nullptr, false}, {0.2f, "SLIGHTBUMP", false},
-                        {0.27f, "SLIGHTBUMP", false}, {0.28f, "BUMPSHOVE", true}};
+  const Case cases[] = {{0.19f, nullptr, false},
+                        {0.2f, "SLIGHTBUMP", false},
+                        {0.27f, "SLIGHTBUMP", false},
+                        {0.28f, "BUMPSHOVE", true}};
   for (const Case& c : cases) {
     other.actionTree.actionState = PedActionState{};
     player->ownVelocity = CVector(0.0f, c.speed, 0.0f);

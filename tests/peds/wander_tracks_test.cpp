@@ -31,7 +31,9 @@ struct Move {
 std::vector<Move> g_moves;
 
 const void* Handle(int32_t i) { return &g_nodes[static_cast<size_t>(i)]; }
-int32_t Index(const void* n) { return static_cast<int32_t>(static_cast<const FakeNode*>(n) - g_nodes.data()); }
+int32_t Index(const void* n) {
+  return static_cast<int32_t>(static_cast<const FakeNode*>(n) - g_nodes.data());
+}
 
 class WanderTrackTest : public ::testing::Test {
  protected:
@@ -142,7 +144,8 @@ TEST_F(WanderTrackTest, EachPedKeepsItsOwnLineWithinTheWidth) {
   g_random = 0xFF10;
   t.GetNodePoint(b, Handle(1));
   EXPECT_GT((a - b).Magnitude(), 0.1f);
-  for (const CVector& p : {a, b}) EXPECT_LE((p - CVector(20.0f, 0.0f, 0.0f)).Magnitude(), 2.0f + 1e-5f);
+  for (const CVector& p : {a, b})
+    EXPECT_LE((p - CVector(20.0f, 0.0f, 0.0f)).Magnitude(), 2.0f + 1e-5f);
 }
 
 TEST_F(WanderTrackTest, LookAheadGrowsOnABike) {
