@@ -1,12 +1,13 @@
 #pragma once
-// The attribute-set types that are plain tuning values: each is its type's
-// object image holding the defaults its initialiser writes, with the tree's
-// patches over them. Owners read the fields by offset; the offsets, widths
+// Every attribute-set type is its object image holding the defaults its
+// initialiser writes, with the tree's patches over them; the types that are
+// plain tuning values are declared here, those with code of their own in
+// butes_tree.h. Owners read the fields by offset; the offsets, widths
 // and encodings are the tree files' format.
 //
 // The classes live in `butes` because several owners keep records of their
-// own under the same names (the world's prop and area records, the
-// schedule's periods).
+// own under the same names (the world's prop, area and fight-collision
+// records).
 #include <cstdint>
 #include <memory>
 
@@ -30,8 +31,7 @@ struct ButesLayout {
   uint32_t count;
 };
 
-// The layout of a registered attribute-set type; null for an unknown name or
-// a type with its own class (object and projectile sets).
+// The layout of a registered attribute-set type; null for an unknown name.
 const ButesLayout* FindButesLayout(const char* type);
 
 class LaidOutButes : public Butes {

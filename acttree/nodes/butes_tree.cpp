@@ -19,32 +19,6 @@ Butes* g_defaults[kButesTypeCount] = {};
 ButesCallback* g_callbacks = nullptr;
 ButesResolveHooks g_resolveHooks;
 
-// One default of a type's initialiser: a value of a width at an offset.
-struct ButesDefault {
-  enum Kind : uint8_t { F32, I32, U8, U16 } kind;
-  uint32_t offset;
-  double value;
-};
-
-void ApplyDefaults(ObjectImage& image, std::initializer_list<ButesDefault> defaults) {
-  for (const ButesDefault& d : defaults) {
-    switch (d.kind) {
-      case ButesDefault::F32:
-        image.Set(d.offset, static_cast<float>(d.value));
-        break;
-      case ButesDefault::I32:
-        image.Set(d.offset, static_cast<int32_t>(d.value));
-        break;
-      case ButesDefault::U8:
-        image.Set(d.offset, static_cast<uint8_t>(d.value));
-        break;
-      case ButesDefault::U16:
-        image.Set(d.offset, static_cast<uint16_t>(d.value));
-        break;
-    }
-  }
-}
-
 // Descends from the global group; null when the tree is absent or a name is
 // missing.
 ButesGroup* Descend(const HashIDPath& path) {
@@ -275,22 +249,7 @@ const ButesResolveHooks& GetButesResolveHooks() { return g_resolveHooks; }
 
 // --- ObjectButes ----------------------------------------------------------------------
 
-ObjectButes::ObjectButes() : Butes(sizeof(ObjectButesImage)) {
-  using D = ButesDefault;
-  ApplyDefaults(Image(), {{D::I32, 32, 2},
-                          {D::U8, 36, 1},
-                          {D::U8, 38, 1},
-                          {D::U8, 41, 1},
-                          {D::F32, 44, 1.0},
-                          {D::F32, 48, 0.5},
-                          {D::I32, 52, 10},
-                          {D::F32, 68, 0.1},
-                          {D::U8, 105, 1},
-                          {D::F32, 108, 1.0},
-                          {D::I32, 124, 1},
-                          {D::I32, 128, 1},
-                          {D::I32, 132, -2}});
-}
+ObjectButes::ObjectButes() : LaidOutButes(*FindButesLayout("ObjectButes")) {}
 
 void ObjectButes::Resolve() {
   using namespace object_butes;
@@ -317,23 +276,7 @@ void ObjectButes::Resolve() {
 
 // --- ProjectileButes ------------------------------------------------------------------
 
-ProjectileButes::ProjectileButes() : Butes(sizeof(ProjectileButesImage)) {
-  using D = ButesDefault;
-  ApplyDefaults(
-      Image(),
-      {{D::F32, 24, 0.2},     {D::I32, 28, 255},     {D::I32, 32, 255},     {D::I32, 36, 255},
-       {D::I32, 40, 255},     {D::F32, 44, 0.8},     {D::I32, 48, 5},       {D::U8, 52, 1},
-       {D::F32, 56, 10.0},    {D::F32, 60, 10.0},    {D::I32, 68, 87},      {D::I32, 72, 5000},
-       {D::F32, 76, 0.2},     {D::F32, 80, 0.4},     {D::F32, 92, 0.001},   {D::F32, 96, 0.2},
-       {D::F32, 100, 0.4},    {D::F32, 104, -1.0},   {D::F32, 108, -1.0},   {D::F32, 112, -1.0},
-       {D::F32, 116, -1.0},   {D::F32, 120, -1.0},   {D::F32, 128, 1.0},    {D::F32, 132, 1.0},
-       {D::U8, 143, 1},       {D::U8, 144, 1},       {D::F32, 152, 1.0},    {D::F32, 160, 0.2},
-       {D::I32, 176, 2},      {D::I32, 188, 2},      {D::I32, 196, 2},      {D::I32, 200, 300},
-       {D::F32, 216, 30.0},   {D::U8, 228, 1},       {D::F32, 236, 1.0},    {D::F32, 244, 0.2},
-       {D::F32, 248, 0.03},   {D::F32, 252, 0.008},  {D::F32, 256, 0.2},    {D::F32, 264, 0.4},
-       {D::F32, 276, 0.4},    {D::F32, 280, 10.0},   {D::F32, 284, 2.0},    {D::F32, 296, 1.0},
-       {D::U16, 330, 0xFFFE}, {D::U16, 336, 0xFFFE}, {D::U16, 338, 0xFFFE}, {D::I32, 340, 1}});
-}
+ProjectileButes::ProjectileButes() : LaidOutButes(*FindButesLayout("ProjectileButes")) {}
 
 uint16_t ProjectileButes::EffectId(int i) const {
   using namespace projectile_butes;
@@ -369,47 +312,25 @@ void ProjectileButes::Resolve() {
 
 // --- The school timetable --------------------------------------------------------------
 
-namespace {
-// A name field: the program's default while it holds the default marker.
-const char* NameField(const Track& t, size_t offset, const char* fallback) {
-  const uint32_t at = static_cast<uint32_t>(offset);
-  if (t.Image().Get<uint32_t>(at) == kDefaultNameSlot) return fallback;
-  return t.TextField(at);
-}
-}  // namespace
-
-TimePeriodButes::TimePeriodButes() : Butes(sizeof(TimePeriodButesImage)) {
-  using I = TimePeriodButesImage;
-  Image().Set<uint32_t>(offsetof(I, startFunction), kDefaultNameSlot);
-  Image().Set<uint32_t>(offsetof(I, endFunction), kDefaultNameSlot);
-  Image().Set<int32_t>(offsetof(I, endHour), 24);
-}
+TimePeriodButes::TimePeriodButes() : LaidOutButes(*FindButesLayout("TimePeriodButes")) {}
 const char* TimePeriodButes::Name() const {
-  return NameField(*this, offsetof(TimePeriodButesImage, name), nullptr);
+  return LaidOutButes::Name(offsetof(TimePeriodButesImage, name));
 }
 const char* TimePeriodButes::StartFunction() const {
-  return NameField(*this, offsetof(TimePeriodButesImage, startFunction), "F_Start");
+  return LaidOutButes::Name(offsetof(TimePeriodButesImage, startFunction));
 }
 const char* TimePeriodButes::EndFunction() const {
-  return NameField(*this, offsetof(TimePeriodButesImage, endFunction), "F_End");
+  return LaidOutButes::Name(offsetof(TimePeriodButesImage, endFunction));
 }
 
-TimeCycleButes::TimeCycleButes() : Butes(sizeof(TimeCycleButesImage)) {
-  using I = TimeCycleButesImage;
-  Image().Set<int32_t>(offsetof(I, daysInCycle), 5);
-  for (size_t at : {offsetof(I, script), offsetof(I, attendedClass), offsetof(I, missedClass),
-                    offsetof(I, missedCurfew)})
-    Image().Set<uint32_t>(static_cast<uint32_t>(at), kDefaultNameSlot);
-}
-const char* TimeCycleButes::Script() const {
-  return NameField(*this, offsetof(TimeCycleButesImage, script), "STimeCycle.lua");
-}
+TimeCycleButes::TimeCycleButes() : LaidOutButes(*FindButesLayout("TimeCycleButes")) {}
+const char* TimeCycleButes::Script() const { return Name(offsetof(TimeCycleButesImage, script)); }
 const char* TimeCycleButes::AttendedClassFunction() const {
-  return NameField(*this, offsetof(TimeCycleButesImage, attendedClass), "F_AttendedClass");
+  return Name(offsetof(TimeCycleButesImage, attendedClass));
 }
 const char* TimeCycleButes::MissedClassFunction() const {
-  return NameField(*this, offsetof(TimeCycleButesImage, missedClass), "F_MissedClass");
+  return Name(offsetof(TimeCycleButesImage, missedClass));
 }
 const char* TimeCycleButes::MissedCurfewFunction() const {
-  return NameField(*this, offsetof(TimeCycleButesImage, missedCurfew), "F_MissedCurfew");
+  return Name(offsetof(TimeCycleButesImage, missedCurfew));
 }

@@ -10,6 +10,7 @@
 #include "acttree/core/hash_id.h"
 #include "acttree/core/kind_table.h"
 #include "acttree/core/track.h"
+#include "acttree/nodes/butes_sets.h"
 
 class ActionNode;
 
@@ -122,7 +123,7 @@ const ButesResolveHooks& GetButesResolveHooks();
 class ProjectileButes;
 
 // One object type (weapons, items, other pickups).
-class ObjectButes : public Butes {
+class ObjectButes : public LaidOutButes {
  public:
   ObjectButes();
   // Binds the projectile set, the weapon model and the pickup set, each once.
@@ -138,7 +139,7 @@ class ObjectButes : public Butes {
 };
 
 // One projectile.
-class ProjectileButes : public Butes {
+class ProjectileButes : public LaidOutButes {
  public:
   ProjectileButes();
   // Binds the name key, the three effects, the sound and the colour, each once.
@@ -153,7 +154,7 @@ class ProjectileButes : public Butes {
 };
 
 // One period of the school day, a child group of "TimeCycle" / "TimePeriods".
-class TimePeriodButes : public Butes {
+class TimePeriodButes : public LaidOutButes {
  public:
   TimePeriodButes();
   const char* Name() const;
@@ -171,7 +172,7 @@ class TimePeriodButes : public Butes {
 };
 
 // The week cycle: its number of days and the script the periods' functions run in.
-class TimeCycleButes : public Butes {
+class TimeCycleButes : public LaidOutButes {
  public:
   TimeCycleButes();
   int32_t DaysInCycle() const {

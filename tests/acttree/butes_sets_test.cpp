@@ -240,10 +240,11 @@ TEST_F(ButesSetsTest, OwnersReadTheSetsThroughTheirOwnRecords) {
   ResetAreaState();
 }
 
-TEST(ButesLayouts, UnknownAndSelfDescribedTypesHaveNoLayout) {
+TEST(ButesLayouts, EveryRegisteredTypeHasOneAndUnknownNamesNone) {
   EXPECT_EQ(FindButesLayout(nullptr), nullptr);
   EXPECT_EQ(FindButesLayout("NoSuchButes"), nullptr);
-  EXPECT_EQ(FindButesLayout("ObjectButes"), nullptr);
+  for (const ActKindInfo& k : kActKinds)
+    if (k.family == ActKindFamily::Butes) EXPECT_NE(FindButesLayout(k.name), nullptr) << k.name;
   ASSERT_NE(FindButesLayout("RadarButes"), nullptr);
   EXPECT_EQ(FindButesLayout("RadarButes")->size, 48u);
 }
