@@ -193,10 +193,11 @@ bool CPeriodCond::Evaluate(ActionContext*) {
       !g_story.clockMinutes)
     return false;
   const int32_t length = Param<int32_t>(kC);
-  const int32_t from = start - Param<int32_t>(kB);
-  const int32_t to = length == -1 ? end : start + length;
+  // Wide, so minutes from the tree's data cannot overflow.
+  const int64_t from = int64_t{start} - Param<int32_t>(kB);
+  const int64_t to = length == -1 ? end : int64_t{start} + length;
   // Minutes after `from`, over midnight where the window wraps.
-  const auto since = [&](int32_t minute) {
+  const auto since = [&](int64_t minute) {
     return ((minute - from) % kMinutesPerDay + kMinutesPerDay) % kMinutesPerDay;
   };
   return since(g_story.clockMinutes()) < since(to);

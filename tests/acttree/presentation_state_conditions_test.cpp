@@ -274,6 +274,11 @@ TEST_F(PresentationStateConditionTest, MissionScheduleClockAndScriptRecords) {
 TEST_F(PresentationStateConditionTest, RecordsWithoutTheirTextsAreFalse) {
   Run({{"script without its tree", "LuaCond", Words({0, 0, 1, 2}),
         With([](StandIns& s) { s.lua = 1; }), false},
+       // -2^31 minutes before 9:00 is 11:08 within a day: the window runs from
+       // there to 10:00 the next morning, and no arithmetic overflows.
+       {"minutes before at the edge of the range", "PeriodCond",
+        Words({1, 0x80000000u, static_cast<uint32_t>(-1), 0}),
+        With([](StandIns& s) { s.clock = 9 * 60; }), true},
        {"period not looked up, no tree", "PeriodCond",
         Words({1, 0, static_cast<uint32_t>(-1), static_cast<uint32_t>(-1)}),
         With([](StandIns& s) { s.clock = 9 * 60; }), false}});
