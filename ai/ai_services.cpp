@@ -1,9 +1,11 @@
 #include "ai/ai_services.h"
 
 #include "acttree/conditions/ai_condition_hooks.h"
+#include "acttree/nodes/butes_tree.h"
 #include "ai/objectives/combat_objectives.h"
 #include "ai/paths/attitude_manager.h"
 #include "ai/paths/excluder_manager.h"
+#include "ai/paths/stimulus_butes.h"
 #include "ai/paths/stimulus_manager.h"
 #include "ai/perception/ped_ai.h"
 #include "ai/population/population_manager.h"
@@ -149,4 +151,9 @@ void InstallAIHooks() {
     return o && o->kind == kObjectiveFollowPath ? kFollowPathPrecedence : 0;
   };
   SetPedMoverHooks(mover);
+  StimulusHooks stimuli = GetStimulusHooks();
+  stimuli.loadTypes = LoadStimulusTypes;
+  SetStimulusHooks(stimuli);
+  RemoveButesCallback(LoadStimulusButes, nullptr);
+  AddButesCallback(LoadStimulusButes, nullptr);
 }

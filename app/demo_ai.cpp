@@ -10,7 +10,7 @@
 #include "peds/player_ped.h"
 
 namespace {
-// A weapon swung: heard within 8 units, seen within 20, for 2 s.
+// A weapon swung; its type entry comes from the demo tree's "Stimuli" sets.
 constexpr int32_t kSwingStimulus = 14;
 constexpr uint32_t kSwingEveryFrames = 50;
 constexpr float kDefaultWanderSpeed = 0.3f;
@@ -27,14 +27,6 @@ void StartDemoPedAI() {
   PedAI* ai = GetPedAI(civilian);
   if (!ai) return;
   ai->queue.SetDefaultObjective(new WanderObjective(civilian, kDefaultWanderSpeed));
-  StimulusTypeEntry swing;
-  swing.priority = 2;
-  swing.duration = 2.0f;
-  swing.defaultRange = 8.0f;
-  swing.sightRange = 20.0f;
-  swing.defaultAuthorityRange = 15.0f;
-  swing.positionFromSource = 1;
-  CBroadcastStimulusManager::SetTypeEntry(kSwingStimulus, &swing);
 }
 
 void StepDemoPedAI() {

@@ -29,7 +29,7 @@ TEST_F(DemoActTest, PreloadBuildsTheDemoTrees) {
   ASSERT_TRUE(BuildDemoActArchive(root_));
   const uint64_t before = ActionNodesBuilt();
   InitialiseActionTrees();
-  EXPECT_EQ(ActionNodesBuilt() - before, 63u);
+  EXPECT_EQ(ActionNodesBuilt() - before, 65u);
   for (const char* path :
        {"/Global/GlobalsBank/Globals/Weapons/Info/slingshot",
         "/Global/Player/Default_KEY/Locomotion/Walk", "/Global/AI/Offense/Fight",

@@ -27,6 +27,11 @@ std::vector<uint8_t> GlobalsTree() {
                             {"PER_LUNCH", 11, 30, 13, 0, 2},
                             {"PER_AFTERNOON", 13, 0, 23, 0, 1},
                             {"PER_TIRED", 23, 0, 7, 0, 3}};
+  // A weapon swung (stimulus type 14): heard within 8 units, seen within 20, for 2 s.
+  const int swing = w.AddTemplate(
+      "StimulusButes", {ActPatch::U32(24, 14), ActPatch::U32(28, 2), ActPatch::F32(32, 2.0f),
+                        ActPatch::F32(36, 8.0f), ActPatch::F32(40, 20.0f), ActPatch::F32(44, 15.0f),
+                        ActPatch::U8(52, 1)});
   ActNodeSpec timePeriods = ActNodeSpec::Bank("TimePeriods");
   for (const Period& p : periods)
     timePeriods.Add(ActNodeSpec::Leaf(p.name).Plays(w.AddTemplate(
@@ -39,6 +44,8 @@ std::vector<uint8_t> GlobalsTree() {
                          .Plays(projectiles)
                          .Plays(cycle)
                          .Add(ActNodeSpec::Bank("TimeCycle").Add(std::move(timePeriods)))
+                         .Add(ActNodeSpec::Bank("Stimuli").Add(
+                             ActNodeSpec::Leaf("WeaponSwing").Plays(swing)))
                          .Add(ActNodeSpec::Bank("Weapons")
                                   .Add(ActNodeSpec::Bank("Projectiles")
                                            .Add(ActNodeSpec::Leaf("Pellet").Plays(pellet)))
