@@ -1,7 +1,6 @@
 #include "ai/ai_services.h"
 
 #include "acttree/conditions/ai_condition_hooks.h"
-#include "acttree/nodes/butes_tree.h"
 #include "ai/objectives/combat_objectives.h"
 #include "ai/paths/attitude_manager.h"
 #include "ai/paths/excluder_manager.h"
@@ -13,6 +12,7 @@
 #include "peds/ped_control.h"
 #include "peds/ped_mover.h"
 #include "platform/call_record.h"
+#include "world/region/triggers.h"
 
 namespace {
 
@@ -152,8 +152,11 @@ void InstallAIHooks() {
   };
   SetPedMoverHooks(mover);
   StimulusHooks stimuli = GetStimulusHooks();
-  stimuli.loadTypes = LoadStimulusTypes;
+  stimuli.loadTypes = LoadStimulusButes;
   SetStimulusHooks(stimuli);
-  RemoveButesCallback(LoadStimulusButes, nullptr);
-  AddButesCallback(LoadStimulusButes, nullptr);
+  // Excluder zones collect their triggers as the world makes and drops them.
+  TriggerHooks triggers = GetTriggerHooks();
+  triggers.created = CExcluderManager::AddTrigger;
+  triggers.destroyed = CExcluderManager::RemoveTrigger;
+  SetTriggerHooks(triggers);
 }

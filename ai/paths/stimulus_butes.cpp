@@ -13,7 +13,7 @@ constexpr uint32_t kType = 24, kPriority = 28, kDuration = 32, kRange = 36, kSig
 
 }  // namespace
 
-void LoadStimulusTypes(StimulusTypeEntry* entries, uint8_t* present) {
+void LoadStimulusButes(StimulusTypeEntry* entries, uint8_t* present) {
   if (!entries || !present) return;
   for (int32_t i = 0; i < kStimulusTypeCount; ++i) {
     entries[i] = StimulusTypeEntry{};
@@ -39,9 +39,4 @@ void LoadStimulusTypes(StimulusTypeEntry* entries, uint8_t* present) {
     e.targetFirst = s->Flag(kTargetFirst);
     present[type] = 1;
   }
-}
-
-void LoadStimulusButes(void*) {
-  CBroadcastStimulusManager* m = CBroadcastStimulusManager::Get();
-  if (m) LoadStimulusTypes(m->types, m->typePresent);
 }

@@ -6,6 +6,4 @@
 
 struct StimulusTypeEntry;
 
-void LoadStimulusTypes(StimulusTypeEntry* entries, uint8_t* present);
-// The attribute tree's reload callback: refills the live manager's table.
-void LoadStimulusButes(void* unused);
+void LoadStimulusButes(StimulusTypeEntry* entries, uint8_t* present);

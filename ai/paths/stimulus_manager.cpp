@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "ai/paths/excluder_manager.h"
+#include "acttree/nodes/butes_tree.h"
 #include "ai/perception/ped_ai.h"
 #include "app/core/frame_timer.h"
 #include "peds/ped.h"
@@ -107,6 +108,10 @@ bool Beats(const CBroadcastStimulusManager& m, const CPed* p, const CStimulus& s
 }
 
 bool IgnoresStimuli(const CPed* ped) { return ped->GetPedFlag(kPedFlagIgnoresStimuli) != 0; }
+void ReloadTypes(void*) {
+  CBroadcastStimulusManager* m = CBroadcastStimulusManager::Get();
+  if (m && g_hooks.loadTypes) g_hooks.loadTypes(m->types, m->typePresent);
+}
 }  // namespace
 
 void SetStimulusHooks(const StimulusHooks& hooks) { g_hooks = hooks; }
@@ -125,11 +130,15 @@ CBroadcastStimulusManager::~CBroadcastStimulusManager() {
 
 void CBroadcastStimulusManager::Create() {
   Instance() = std::make_unique<CBroadcastStimulusManager>();
-  CBroadcastStimulusManager& m = *Instance();
-  if (g_hooks.loadTypes) g_hooks.loadTypes(m.types, m.typePresent);
+  ReloadTypes(nullptr);
+  // A rebuilt attribute tree brings the types again.
+  AddButesCallback(ReloadTypes, nullptr);
 }
 
-void CBroadcastStimulusManager::Destroy() { Instance().reset(); }
+void CBroadcastStimulusManager::Destroy() {
+  if (Instance()) RemoveButesCallback(ReloadTypes, nullptr);
+  Instance().reset();
+}
 CBroadcastStimulusManager* CBroadcastStimulusManager::Get() { return Instance().get(); }
 
 const StimulusTypeEntry* CBroadcastStimulusManager::GetTypeEntry(int32_t type) {

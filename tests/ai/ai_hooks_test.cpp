@@ -37,6 +37,8 @@ class AIHooksTest : public AiWorldTest {
     SetPedMoverHooks(savedMover_);
     AiWorldTest::TearDown();
   }
+  ScopedHooks<StimulusHooks> stimuli_;
+  ScopedHooks<TriggerHooks> triggers_;
   PedAIControlHooks saved_;
   PedMoverHooks savedMover_;
   ScopedHooks<ConditionAIHooks> conditionGuard_;

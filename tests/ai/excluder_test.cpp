@@ -12,6 +12,7 @@
 #include "app/game_state.h"
 #include "peds/ped.h"
 #include "tests/support/case_names.h"
+#include "tests/support/scoped_hooks.h"
 #include "tests/support/temp_data_root.h"
 #include "world/entities/pools.h"
 #include "world/entities/safe_ref.h"
@@ -182,6 +183,28 @@ TEST_F(ExcluderTest, APedInsideMayMoveAndAChaseStopsAtTheEdge) {
   // A trigger that goes is forgotten.
   CExcluderManager::RemoveTrigger(hall);
   EXPECT_FALSE(CExcluderManager::IsExcluded(outside, CVector(5, 5, 0), false));
+}
+
+// The world tells the zones of the triggers it makes and drops.
+TEST_F(ExcluderTest, TriggersReachTheZonesAsTheWorldMakesAndDropsThem) {
+  ScopedHooks<TriggerHooks> saved;
+  TriggerHooks hooks;
+  hooks.created = CExcluderManager::AddTrigger;
+  hooks.destroyed = CExcluderManager::RemoveTrigger;
+  SetTriggerHooks(hooks);
+  const std::string text = "z Everyone hall";
+  CExcluderManager::LoadText(text.data(), static_cast<uint32_t>(text.size()));
+  auto* hall = new Trigger(0);
+  hall->nameKey = ComputeNameHash("hall");
+  auto* other = new Trigger(0);
+  other->nameKey = ComputeNameHash("yard");
+  NoteTriggerCreated(hall);
+  NoteTriggerCreated(other);
+  EXPECT_EQ(CExcluderManager::triggerCounts[kExcluderEveryone], 1);
+  EXPECT_EQ(CExcluderManager::triggers[kExcluderEveryone][0], hall);
+  delete hall;
+  EXPECT_EQ(CExcluderManager::triggerCounts[kExcluderEveryone], 0);
+  delete other;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "acttree/nodes/butes_tree.h"
 #include "ai/paths/stimulus_manager.h"
 #include "tests/acttree/act_test_support.h"
+#include "tests/support/scoped_hooks.h"
 
 namespace {
 
@@ -19,11 +20,10 @@ class StimulusButesTest : public ActTreeTest {
     ActTreeTest::TearDown();
   }
   static int Set(ActTreeWriter& w, uint32_t type, uint32_t priority, float range) {
-    return w.AddTemplate("StimulusButes",
-                         {ActPatch::U32(24, type), ActPatch::U32(28, priority),
-                          ActPatch::F32(32, 1.5f), ActPatch::F32(36, range),
-                          ActPatch::F32(40, 20.0f), ActPatch::F32(44, 12.0f),
-                          ActPatch::U8(52, 1), ActPatch::U8(54, 1)});
+    return w.AddTemplate("StimulusButes", {ActPatch::U32(24, type), ActPatch::U32(28, priority),
+                                           ActPatch::F32(32, 1.5f), ActPatch::F32(36, range),
+                                           ActPatch::F32(40, 20.0f), ActPatch::F32(44, 12.0f),
+                                           ActPatch::U8(52, 1), ActPatch::U8(54, 1)});
   }
 };
 
@@ -48,10 +48,9 @@ TEST_F(StimulusButesTest, EachSetFillsTheEntryOfItsType) {
   BuildGlobalButes();
 
   StimulusHooks hooks;
-  hooks.loadTypes = LoadStimulusTypes;
-  SetStimulusHooks(hooks);
+  hooks.loadTypes = LoadStimulusButes;
+  ScopedHooks<StimulusHooks> installed{hooks};
   CBroadcastStimulusManager::Create();
-  SetStimulusHooks(StimulusHooks{});
 
   int entered = 0;
   for (int32_t t = 0; t < kStimulusTypeCount; ++t)
@@ -70,10 +69,16 @@ TEST_F(StimulusButesTest, EachSetFillsTheEntryOfItsType) {
   ASSERT_NE(CBroadcastStimulusManager::GetTypeEntry(0), nullptr);
   EXPECT_EQ(CBroadcastStimulusManager::GetTypeEntry(0)->priority, 7);
 
-  // A reload with the sets gone leaves no entries behind.
-  ResetButesTree();
-  LoadStimulusButes(nullptr);
-  EXPECT_EQ(CBroadcastStimulusManager::GetTypeEntry(5), nullptr);
+  // The manager reads the table again when the tree asks, and stops
+  // listening when it goes.
+  const ButesCallback* c = ButesCallbackList();
+  ASSERT_NE(c, nullptr);
+  CBroadcastStimulusManager::SetTypeEntry(5, nullptr);
+  c->function(c->data);
+  ASSERT_NE(CBroadcastStimulusManager::GetTypeEntry(5), nullptr);
+  EXPECT_EQ(CBroadcastStimulusManager::GetTypeEntry(5)->priority, 3);
+  CBroadcastStimulusManager::Destroy();
+  EXPECT_EQ(ButesCallbackList(), nullptr);
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "acttree/conditions/ped_condition_hooks.h"
 #include "acttree/controller/ped_hooks.h"
 #include "acttree/nodes/action_tree_hooks.h"
+#include "ai/paths/stimulus_manager.h"
 #include "anim/am_manager.h"
 #include "anim/am_ped_motion.h"
 #include "acttree/nodes/butes_tree.h"
@@ -75,6 +76,7 @@
 #include "world/region/liquids.h"
 #include "world/region/point_lists.h"
 #include "world/region/streaming_world_hooks.h"
+#include "world/region/triggers.h"
 #include "world/streaming/anim_group_hooks.h"
 
 #include <tuple>
@@ -332,6 +334,11 @@ struct HookTable<DoorVehicleHooks>
     : GetSetHookTable<DoorVehicleHooks, GetDoorVehicleHooks, SetDoorVehicleHooks> {};
 template <>
 struct HookTable<DoorPedHooks> : GetSetHookTable<DoorPedHooks, GetDoorPedHooks, SetDoorPedHooks> {};
+template <>
+struct HookTable<StimulusHooks>
+    : GetSetHookTable<StimulusHooks, GetStimulusHooks, SetStimulusHooks> {};
+template <>
+struct HookTable<TriggerHooks> : GetSetHookTable<TriggerHooks, GetTriggerHooks, SetTriggerHooks> {};
 template <>
 struct HookTable<DoorMinigameHooks>
     : GetSetHookTable<DoorMinigameHooks, GetDoorMinigameHooks, SetDoorMinigameHooks> {};

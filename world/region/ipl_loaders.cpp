@@ -269,6 +269,7 @@ class TriggerLoaderImpl : public TriggerLoader {
     trigger->areaCode = static_cast<uint8_t>(value);
     trigger->perimeter = g_state.currentPerimeter;
     trigger->datTag = kIplTriggerTag;
+    NoteTriggerCreated(trigger);
   }
   void Position(const float (&p)[3]) override {
     if (trigger) trigger->position = CVector(p[0], p[1], p[2]);

@@ -195,7 +195,18 @@ void* Trigger::operator new(size_t) noexcept { return PoolNew(DATManager::Trigge
 
 // A prop made from the trigger, or holding it as the default one, may outlive
 // it (the data file goes first): it must not keep the freed record.
+namespace {
+TriggerHooks g_triggerHooks;
+}  // namespace
+
+void SetTriggerHooks(const TriggerHooks& hooks) { g_triggerHooks = hooks; }
+const TriggerHooks& GetTriggerHooks() { return g_triggerHooks; }
+void NoteTriggerCreated(Trigger* trigger) {
+  if (trigger && g_triggerHooks.created) g_triggerHooks.created(trigger);
+}
+
 Trigger::~Trigger() {
+  if (g_triggerHooks.destroyed) g_triggerHooks.destroyed(this);
   CPool* props = CPools::GetPropAnimPool();
   if (!props) return;
   for (int32_t i = 0; i < props->GetCapacity(); ++i)
@@ -326,7 +337,9 @@ void TriggerManager::LoadPerimetersAndTriggers(Archive& a, int32_t perimeterCoun
         plat::Log("world data: trigger %d of %d missing", t, triggers);
         break;
       }
-      if (trigger) trigger->perimeter = perimeter;
+      if (!trigger) continue;
+      trigger->perimeter = perimeter;
+      NoteTriggerCreated(trigger);
     }
   }
 }

@@ -88,6 +88,16 @@ class Trigger : public IArchivable {
   void ToWorld(float lx, float ly, float* x, float* y) const;
 };
 
+// Who keeps lists of triggers by name (the excluder zones): told of each
+// trigger once its name is known, and of each trigger going away.
+struct TriggerHooks {
+  void (*created)(Trigger* trigger) = nullptr;
+  void (*destroyed)(const Trigger* trigger) = nullptr;
+};
+void SetTriggerHooks(const TriggerHooks& hooks);
+const TriggerHooks& GetTriggerHooks();
+void NoteTriggerCreated(Trigger* trigger);
+
 namespace TriggerManager {
 void LoadPerimetersAndTriggers(Archive& archive, int32_t perimeterCount);
 void UnloadTag(uint8_t tag, bool force);
