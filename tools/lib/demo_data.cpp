@@ -232,7 +232,7 @@ bool BuildDemoDataTree(const std::string& root) {
     plat::Log("demo data: cannot write the action-tree archive under '%s'", root.c_str());
     return false;
   }
-  if (!WriteStandardScriptArchive(root, "main")) {
+  if (!WriteStandardScriptArchive(root, "main", {"STimeCycle"})) {
     plat::Log("demo data: cannot write the script archive");
     return false;
   }

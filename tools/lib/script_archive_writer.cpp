@@ -18,9 +18,16 @@ bool WriteScriptArchive(const std::string& root, const std::vector<ScriptArchive
   return writer.WriteFiles(root + "/Scripts/Scripts.DIR", root + "/Scripts/Scripts.IMG");
 }
 
-bool WriteStandardScriptArchive(const std::string& root, const std::string& mainSource) {
+bool WriteStandardScriptArchive(const std::string& root, const std::string& mainSource,
+                                const std::vector<std::string>& others) {
   std::vector<uint8_t> util = CompiledScriptBytes("util");
   std::vector<uint8_t> main = CompiledScriptBytes(mainSource);
   if (util.empty() || main.empty()) return false;
-  return WriteScriptArchive(root, {{"util.lur", util}, {"main.lur", main}});
+  std::vector<ScriptArchiveItem> items{{"util.lur", util}, {"main.lur", main}};
+  for (const std::string& name : others) {
+    std::vector<uint8_t> bytes = CompiledScriptBytes(name);
+    if (bytes.empty()) return false;
+    items.push_back({name + ".lur", std::move(bytes)});
+  }
+  return WriteScriptArchive(root, items);
 }

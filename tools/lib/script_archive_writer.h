@@ -17,5 +17,7 @@ struct ScriptArchiveItem {
 
 // Writes <root>/Scripts/Scripts.DIR and .IMG holding the items in order.
 bool WriteScriptArchive(const std::string& root, const std::vector<ScriptArchiveItem>& items);
-// The usual pair: util.lur from util.lua and main.lur from `mainSource`.
-bool WriteStandardScriptArchive(const std::string& root, const std::string& mainSource);
+// The usual pair: util.lur from util.lua and main.lur from `mainSource`;
+// then each of `others` under its own name.
+bool WriteStandardScriptArchive(const std::string& root, const std::string& mainSource,
+                                const std::vector<std::string>& others = {});
