@@ -1,5 +1,6 @@
 #include "app/clock_game_hooks.h"
 
+#include "camera/camera_manager.h"
 #include "gameplay/game_clock.h"
 #include "hud/hud_kinds.h"
 #include "hud/hud_manager.h"
@@ -32,6 +33,8 @@ void CallPeriodFunction(const char* scriptName, const char* function) {
 void InstallClockGameHooks() {
   GameClockPresentationHooks h = GetGameClockPresentationHooks();
   h.clockStoppingHudVisible = ClockStoppingHudVisible;
+  // The cinematic letterbox the scripts and camera tracks switch on.
+  h.widescreen = [] { return TheCamera.letterboxMode != 0; };
   SetGameClockPresentationHooks(h);
   SchoolScheduleScriptHooks periods = GetSchoolScheduleScriptHooks();
   periods.callFunction = CallPeriodFunction;

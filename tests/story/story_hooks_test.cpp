@@ -42,7 +42,7 @@ class StoryHooksTest : public TempDataRootTest {
       story_;
 };
 
-TEST_F(StoryHooksTest, TheClockStandsStillForConversationsCutscenesAndTheClothesScreens) {
+TEST_F(StoryHooksTest, TheClockStandsStillForConversationsCutscenesLetterboxAndTheClothesScreens) {
   ScopedInstall<InstallClockGameHooks, GameClockPresentationHooks> clockShow;
   HUDManager::Initialise();
   const auto stopped = [] {
@@ -69,6 +69,10 @@ TEST_F(StoryHooksTest, TheClockStandsStillForConversationsCutscenesAndTheClothes
   }
   HUDManager::GetComponent(kHudRadar)->SetVisible(true);
   EXPECT_FALSE(stopped()) << "other screens leave the clock running";
+  TheCamera.letterboxMode = 1;
+  EXPECT_TRUE(stopped()) << "the cinematic letterbox";
+  TheCamera.letterboxMode = 0;
+  EXPECT_FALSE(stopped());
   HUDManager::Shutdown();
 }
 
