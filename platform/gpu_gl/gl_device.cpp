@@ -508,6 +508,22 @@ class GlDevice final : public Device {
   Result Clear(uint32_t flags, uint32_t argb, float z, uint32_t stencil) override {
     const Result r = k_.Clear(flags, argb, z, stencil);
     if (r != Result::kOk) return r;
+    // A clear fills the viewport only.
+    const auto& v = k_.viewport_;
+    ClearWithin(flags, argb, z, stencil, GLint(v[0]), GLint(v[1]), GLsizei(v[2]), GLsizei(v[3]));
+    return r;
+  }
+  Result ClearRect(const Rect& rect, uint32_t flags, uint32_t argb, float z,
+                   uint32_t stencil) override {
+    const Result r = k_.ClearRect(rect, flags, argb, z, stencil);
+    if (r != Result::kOk) return r;
+    const GLint x = std::max(rect.left, 0), y = std::max(rect.top, 0);
+    if (rect.right > x && rect.bottom > y)
+      ClearWithin(flags, argb, z, stencil, x, y, rect.right - x, rect.bottom - y);
+    return r;
+  }
+  void ClearWithin(uint32_t flags, uint32_t argb, float z, uint32_t stencil, GLint x, GLint y,
+                   GLsizei width, GLsizei height) {
     ApplyTargets();
     GLbitfield mask = 0;
     if (flags & clear::kTarget) {
@@ -526,13 +542,10 @@ class GlDevice final : public Device {
       glClearStencil(GLint(stencil));
       mask |= GL_STENCIL_BUFFER_BIT;
     }
-    // A clear fills the viewport only.
-    const auto& v = k_.viewport_;
     glEnable(GL_SCISSOR_TEST);
-    glScissor(GLint(v[0]), GLint(v[1]), GLsizei(v[2]), GLsizei(v[3]));
+    glScissor(x, y, width, height);
     glClear(mask);
     glDisable(GL_SCISSOR_TEST);
-    return r;
   }
   Result SetViewport(uint32_t x, uint32_t y, uint32_t width, uint32_t height) override {
     return k_.SetViewport(x, y, width, height);

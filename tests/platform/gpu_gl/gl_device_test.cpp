@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "platform/faults.h"
 #include "platform/gpu.h"
@@ -104,6 +105,25 @@ TEST_P(GlGolden, ReadsBackWithinTolerance) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, GlGolden, ::testing::ValuesIn(kGolden), CaseName());
+
+// A rectangle clear fills its rectangle alone, as the recording back end does.
+TEST(GlDevice, ARectangleClearFillsOnlyItsRectangle) {
+  std::unique_ptr<gpu::System> system;
+  auto d = MakeGlDevice(&system);
+  if (!d) GTEST_SKIP() << "no OpenGL here";
+  ASSERT_EQ(d->BeginScene(), Result::kOk);
+  ASSERT_EQ(d->SetViewport(0, 0, gpu_scenes::kSize, gpu_scenes::kSize), Result::kOk);
+  ASSERT_EQ(d->Clear(gpu::clear::kTarget, 0xFF204060, 1.0f, 0), Result::kOk);
+  ASSERT_EQ(d->ClearRect({16, 8, 48, 24}, gpu::clear::kTarget, 0xFFFF0000, 1.0f, 0), Result::kOk);
+  ASSERT_EQ(d->EndScene(), Result::kOk);
+  gpu::Image image;
+  ASSERT_EQ(d->ReadBack(d->BackBuffer(), &image), Result::kOk);
+  const auto red = [&](uint32_t x, uint32_t y) { return image.rgba[(y * image.width + x) * 4]; };
+  EXPECT_EQ(red(20, 10), 255);
+  EXPECT_EQ(red(47, 23), 255);
+  for (auto [x, y] : {std::pair{1u, 1u}, {15u, 10u}, {48u, 10u}, {20u, 7u}, {20u, 24u}, {60u, 60u}})
+    EXPECT_EQ(red(x, y), 0x20) << x << "," << y;
+}
 
 TEST(GlDevice, LossAndOutOfMemoryFollowTheFaults) {
   std::unique_ptr<gpu::System> system;
