@@ -2,101 +2,45 @@
 
 #include "engine/core/ni_stream.h"
 
-NiImplementRTTI(NiDitherProperty, NiProperty);
+void NiOneFlagProperty::LoadFromStream(NiStream& stream) {
+  NiProperty::LoadFromStream(stream);
+  stream.LoadValue(m_usFlags);
+}
 
-NiObject* NiDitherProperty::CreateObject() { return new NiDitherProperty; }
+void NiOneFlagProperty::SaveToStream(NiStream& stream) {
+  NiProperty::SaveToStream(stream);
+  stream.SaveValue(m_usFlags);
+}
 
-NiObject* NiDitherProperty::CreateClone(NiCloningContext& context) {
-  auto* clone = new NiDitherProperty;
+bool NiOneFlagProperty::IsEqualTo(const NiObject* other) const {
+  if (!NiProperty::IsEqualTo(other)) return false;
+  return ((static_cast<const NiOneFlagProperty*>(other)->m_usFlags ^ m_usFlags) & 1) == 0;
+}
+
+NiObject* NiOneFlagProperty::FinishClone(NiOneFlagProperty* clone, NiCloningContext& context) {
   CopyMembers(clone, context);
   clone->m_usFlags = m_usFlags;
   return clone;
 }
 
-void NiDitherProperty::LoadFromStream(NiStream& stream) {
-  NiProperty::LoadFromStream(stream);
-  stream.LoadValue(m_usFlags);
-}
-
-void NiDitherProperty::SaveToStream(NiStream& stream) {
-  NiProperty::SaveToStream(stream);
-  stream.SaveValue(m_usFlags);
-}
-
-bool NiDitherProperty::IsEqualTo(const NiObject* other) const {
-  if (!NiProperty::IsEqualTo(other)) return false;
-  return ((static_cast<const NiDitherProperty*>(other)->m_usFlags ^ m_usFlags) & 1) == 0;
-}
-
-void NiDitherProperty::AddDescriptionStrings(NiViewerStringsArray* strings) const {
+void NiOneFlagProperty::Describe(NiViewerStringsArray* strings, const char* header,
+                                 const char* field) const {
   NiProperty::AddDescriptionStrings(strings);
-  strings->Add(NiMakeViewerHeader("NiDitherProperty"));
-  strings->Add(NiMakeViewerBool("m_bDither", GetDither()));
+  strings->Add(NiMakeViewerHeader(header));
+  strings->Add(NiMakeViewerBool(field, Bit()));
 }
 
-NiImplementRTTI(NiSpecularProperty, NiProperty);
-
-NiObject* NiSpecularProperty::CreateObject() { return new NiSpecularProperty; }
-
-NiObject* NiSpecularProperty::CreateClone(NiCloningContext& context) {
-  auto* clone = new NiSpecularProperty;
-  CopyMembers(clone, context);
-  clone->m_usFlags = m_usFlags;
-  return clone;
-}
-
-void NiSpecularProperty::LoadFromStream(NiStream& stream) {
-  NiProperty::LoadFromStream(stream);
-  stream.LoadValue(m_usFlags);
-}
-
-void NiSpecularProperty::SaveToStream(NiStream& stream) {
-  NiProperty::SaveToStream(stream);
-  stream.SaveValue(m_usFlags);
-}
-
-bool NiSpecularProperty::IsEqualTo(const NiObject* other) const {
-  if (!NiProperty::IsEqualTo(other)) return false;
-  return ((static_cast<const NiSpecularProperty*>(other)->m_usFlags ^ m_usFlags) & 1) == 0;
-}
-
-void NiSpecularProperty::AddDescriptionStrings(NiViewerStringsArray* strings) const {
-  NiProperty::AddDescriptionStrings(strings);
-  strings->Add(NiMakeViewerHeader("NiSpecularProperty"));
-  strings->Add(NiMakeViewerBool("m_bSpec", GetSpecular()));
-}
-
-NiImplementRTTI(NiWireframeProperty, NiProperty);
-
-NiObject* NiWireframeProperty::CreateObject() { return new NiWireframeProperty; }
-
-NiObject* NiWireframeProperty::CreateClone(NiCloningContext& context) {
-  auto* clone = new NiWireframeProperty;
-  CopyMembers(clone, context);
-  clone->m_usFlags = m_usFlags;
-  return clone;
-}
-
-void NiWireframeProperty::LoadFromStream(NiStream& stream) {
-  NiProperty::LoadFromStream(stream);
-  stream.LoadValue(m_usFlags);
-}
-
-void NiWireframeProperty::SaveToStream(NiStream& stream) {
-  NiProperty::SaveToStream(stream);
-  stream.SaveValue(m_usFlags);
-}
-
-bool NiWireframeProperty::IsEqualTo(const NiObject* other) const {
-  if (!NiProperty::IsEqualTo(other)) return false;
-  return ((static_cast<const NiWireframeProperty*>(other)->m_usFlags ^ m_usFlags) & 1) == 0;
-}
-
-void NiWireframeProperty::AddDescriptionStrings(NiViewerStringsArray* strings) const {
-  NiProperty::AddDescriptionStrings(strings);
-  strings->Add(NiMakeViewerHeader("NiWireframeProperty"));
-  strings->Add(NiMakeViewerBool("m_bWireframe", GetWireframe()));
-}
+#define NI_ONE_FLAG_PROPERTY_BODY(cls, field)                                                     \
+  NiImplementRTTI(cls, NiProperty);                                                               \
+  NiObject* cls::CreateObject() { return new cls; }                                               \
+  NiObject* cls::CreateClone(NiCloningContext& context) { return FinishClone(new cls, context); } \
+  void cls::AddDescriptionStrings(NiViewerStringsArray* strings) const {                          \
+    Describe(strings, #cls, field);                                                               \
+  }
+NI_ONE_FLAG_PROPERTY_BODY(NiDitherProperty, "m_bDither")
+NI_ONE_FLAG_PROPERTY_BODY(NiSpecularProperty, "m_bSpec")
+NI_ONE_FLAG_PROPERTY_BODY(NiWireframeProperty, "m_bWireframe")
+#undef NI_ONE_FLAG_PROPERTY_BODY
 
 NiImplementRTTI(NiRendererSpecificProperty, NiProperty);
 
