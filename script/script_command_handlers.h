@@ -69,3 +69,16 @@ int ScriptCmd_AreaSetDoorLockedToPeds(lua_State* L);
 int ScriptCmd_AreaIsDoorOpen(lua_State* L);
 int ScriptCmd_AreaSetDoorOpen(lua_State* L);
 int ScriptCmd_PlayerGetScriptSavedData(lua_State* L);
+
+// The mission objective list and countdown.
+int ScriptCmd_MissionObjectiveAdd(lua_State* L);
+int ScriptCmd_MissionObjectiveUpdateParam(lua_State* L);
+int ScriptCmd_MissionObjectiveComplete(lua_State* L);
+int ScriptCmd_MissionObjectiveRemove(lua_State* L);
+int ScriptCmd_MissionObjectiveReminderTime(lua_State* L);
+int ScriptCmd_MissionTimerStart(lua_State* L);
+int ScriptCmd_MissionTimerStartFixed(lua_State* L);
+int ScriptCmd_MissionTimerPause(lua_State* L);
+int ScriptCmd_MissionTimerStop(lua_State* L);
+int ScriptCmd_MissionTimerHasFinished(lua_State* L);
+int ScriptCmd_MissionTimerGetTimeRemaining(lua_State* L);
