@@ -1,6 +1,10 @@
 #include "app/mission_game_hooks.h"
 
 #include "app/core/frame_timer.h"
+#include "app/game_logic.h"
+#include "app/game_loop.h"
+#include "peds/player_slot.h"
+#include "script/mission_commands.h"
 #include "story/missions/mission_hooks.h"
 #include "world/region/area_transitions.h"
 
@@ -11,4 +15,20 @@ void InstallMissionGameHooks() {
   world.realTimeMs = [] { return static_cast<uint32_t>(CFrameTimer::m_realTimeMs); };
   world.areaTransitionInProgress = [] { return AreaTransitionManager::IsTransitionInProgress(); };
   SetMissionWorldHooks(world);
+  // The mission commands reach the shell's restart flag and respawn overrides.
+  MissionCommandHooks commands = GetMissionCommandHooks();
+  commands.takeGameRestarted = [] {
+    const bool restarted = g_bGameRestarted != 0;
+    g_bGameRestarted = 0;
+    return restarted;
+  };
+  commands.overrideRespawn = [](int32_t kind, float x, float y, float z, float heading,
+                                int32_t area) {
+    g_GameLogic.SetMissionOverride(kind == 0, CVector(x, y, z), heading, area);
+  };
+  commands.resetRespawnOverrides = [] { g_GameLogic.ResetRespawnOverrides(); };
+  SetMissionCommandHooks(commands);
+  PlayerSlotHooks slot = GetPlayerSlotHooks();
+  slot.miniObjectiveCallback = RunMiniObjectiveCallback;
+  SetPlayerSlotHooks(slot);
 }

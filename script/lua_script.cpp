@@ -504,6 +504,17 @@ void CLuaScript::RegisterBranch(void* bank, const char* fileName) {
 }
 
 void CLuaScript::RemovePed(int32_t handle) { m_peds.RemoveAt(m_peds.Find(handle)); }
+
+void CLuaScript::DeleteOwnPeds() {
+  const ScriptOwnerHooks& owners = GetScriptOwnerHooks();
+  for (int i = 0; i < m_peds.count; ++i) {
+    if (!owners.resolvePed(m_peds.items[i], 2)) continue;
+    const int32_t model = owners.pedModel(m_peds.items[i], 2);
+    if (model >= 0) owners.releaseModel(model);
+    owners.deleteScriptPed(m_peds.items[i], 2);
+  }
+  m_peds.count = 0;
+}
 void CLuaScript::RemoveVehicle(int32_t handle) { m_vehicles.RemoveAt(m_vehicles.Find(handle)); }
 void CLuaScript::ReleaseModel(int32_t index) {
   GetScriptOwnerHooks().releaseModel(index);
@@ -602,13 +613,7 @@ void CLuaScript::Cleanup() {
   }
   m_blipCount = 0;
   // 4. Peds that still resolve.
-  for (int i = 0; i < m_peds.count; ++i) {
-    if (!owners.resolvePed(m_peds.items[i], 2)) continue;
-    const int32_t model = owners.pedModel(m_peds.items[i], 2);
-    if (model >= 0) owners.releaseModel(model);
-    owners.deleteScriptPed(m_peds.items[i], 2);
-  }
-  m_peds.count = 0;
+  DeleteOwnPeds();
   // 5. Objects whose slot and generation still match: never another owner's.
   for (int i = 0; i < m_objects.count; ++i)
     if (owners.objectResolves(m_objects.items[i])) owners.deleteObject(m_objects.items[i]);

@@ -148,6 +148,9 @@ class CLuaScript {
   void CheckOnePed();
   void UpdateBlipMarkers();
   void Cleanup();
+  // The peds the script made that still resolve lose the script's hold on
+  // their model and are deleted; the list empties.
+  void DeleteOwnPeds();
 
   // Fields, in the record's order.
   int32_t m_state = kScriptNew;

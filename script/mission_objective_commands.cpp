@@ -35,8 +35,7 @@ void SetReminder(float seconds) {
 int ScriptCmd_MissionObjectiveAdd(lua_State* L) {
   const char* key = LuaIsString(L, 0) ? LuaGetString(L, 0) : nullptr;
   const int32_t added = CMissionObjectiveMgr::Add(key, LuaGetIntOrDefault(L, 1, 0));
-  if (added >= 0 && LuaGetArgCount(L) >= 3)
-    SetReminder(LuaGetFloat(L, 2));
+  if (added >= 0 && LuaGetArgCount(L) >= 3) SetReminder(LuaGetFloat(L, 2));
   LuaPushInt(L, added >= 0 ? added : kNoObjective);
   return 1;
 }
@@ -75,8 +74,7 @@ int ScriptCmd_MissionTimerStart(lua_State* L) {
 }
 
 int ScriptCmd_MissionTimerStartFixed(lua_State* L) {
-  const int32_t target =
-      ((LuaGetInt(L, 0) * 60 + LuaGetInt(L, 1)) * 60 + LuaGetInt(L, 2)) & 0xFFFF;
+  const int32_t target = ((LuaGetInt(L, 0) * 60 + LuaGetInt(L, 1)) * 60 + LuaGetInt(L, 2)) & 0xFFFF;
   const int32_t now = ClockSecondsOfDay();
   // Past the time already: it is tomorrow's, wrapped to the countdown's 16 bits.
   const int32_t seconds = target >= now ? target - now : (target + 86400 - now) & 0xFFFF;

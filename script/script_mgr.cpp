@@ -1,5 +1,7 @@
 #include "script/script_mgr.h"
 
+#include "script/mission_commands.h"
+
 #include <strings.h>
 
 #include <algorithm>
@@ -664,6 +666,7 @@ void ResetScriptState() {
   ResetScriptThreadState();
   CActionTreeFileList::Reset();
   ResetGeneralCommandState();
+  ResetMissionCommandState();
   ResetScriptOwnerHooks();
 }
 

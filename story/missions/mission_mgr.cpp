@@ -209,6 +209,21 @@ void CMissionController::Update(float dt) {
     }
 }
 
+bool CMissionMgr::PlayManagerNode(ActionNode* node) {
+  if (!node || !g_mgr.managerController) return false;
+  g_mgr.managerController->BindContext(&g_mgr.controllerContext);
+  g_mgr.managerController->PlayNode(node);
+  return true;
+}
+
+void CMissionMgr::StopManagerController() {
+  if (g_mgr.managerController) g_mgr.managerController->Stop();
+}
+
+void CMissionMgr::UpdateManagerController(float dt) {
+  if (g_mgr.managerController) g_mgr.managerController->Update(dt);
+}
+
 void CMissionController::PlayNode(const char* name) {
   plat::RecordCall(std::string("CMissionController::PlayNode ") + (name ? name : ""));
   ActionNode* node = ChildNamed(CMissionMgr::GetMissionBank(mission), name);

@@ -115,6 +115,11 @@ class CMissionMgr {
   // Called when the player ped is made; the contexts' entity is the player.
   static void SetPlayer(CPed* ped);
   static CPed* GetPlayer();
+  // The manager's own controller, which scripts play nodes on with the
+  // controller context; false (nothing played) before the table is loaded.
+  static bool PlayManagerNode(ActionNode* node);
+  static void StopManagerController();
+  static void UpdateManagerController(float dt);
   static int FindController(int index);  // -1 finds a free entry
   static CMissionController* GetController(int entry);
   static void CompleteTutorial(int index);

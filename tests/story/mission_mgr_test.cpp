@@ -5,14 +5,24 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
+#include <variant>
 #include <vector>
+
+extern "C" {
+#include <lauxlib.h>
+#include <lua.h>
+}
 
 #include "acttree/controller/action_context.h"
 #include "acttree/controller/action_controller.h"
 #include "acttree/controller/ped_hooks.h"
 #include "gameplay/game_clock.h"
 #include "peds/ped.h"
+#include "script/mission_commands.h"
+#include "script/script_command_handlers.h"
+#include "story/schedule/school_period_schedule.h"
 #include "platform/call_record.h"
 #include "platform/crand.h"
 #include "gameplay/collectibles.h"
@@ -872,6 +882,153 @@ TEST_F(GiftRequirementTest, FutureEntriesWaitForAMissionAndUsedOnesAreDone) {
   for (int i = CGiftRequirementTable::Count(); i < kGiftRequirements; ++i)
     EXPECT_TRUE(CGiftRequirementTable::Add(Entry(4, 1)));
   EXPECT_FALSE(CGiftRequirementTable::Add(Entry(4, 1))) << "the table holds 64";
+}
+
+// The mission commands as a script calls them, over the same manager.
+class MissionCommandsTest : public MissionMgrTest {
+ protected:
+  using Arg = std::variant<double, const char*, bool>;
+  void SetUp() override {
+    MissionMgrTest::SetUp();
+    L = luaL_newstate();
+  }
+  void TearDown() override {
+    lua_close(L);
+    CSchoolPeriodSchedule::s_dayCounter = 0;
+    CGiftRequirementTable::Reset();
+    MissionMgrTest::TearDown();
+  }
+  // Runs a command; how many results it gave, the first left on the stack.
+  int Run(int (*command)(lua_State*), std::initializer_list<Arg> args = {}) {
+    lua_settop(L, 0);
+    for (const Arg& a : args) {
+      if (const double* d = std::get_if<double>(&a)) lua_pushnumber(L, *d);
+      if (const char* const* t = std::get_if<const char*>(&a)) lua_pushstring(L, *t);
+      if (const bool* b = std::get_if<bool>(&a)) lua_pushboolean(L, *b);
+    }
+    const int base = lua_gettop(L);
+    const int n = command(L);
+    lua_settop(L, base + (n > 0 ? 1 : 0));
+    return n;
+  }
+  double Number(int (*command)(lua_State*), std::initializer_list<Arg> args = {}) {
+    EXPECT_EQ(Run(command, args), 1);
+    return lua_tonumber(L, -1);
+  }
+  bool Bool(int (*command)(lua_State*), std::initializer_list<Arg> args = {}) {
+    EXPECT_EQ(Run(command, args), 1);
+    return lua_toboolean(L, -1) != 0;
+  }
+  void StartRunning(CMissionSlot& slot, int mission) {
+    slot.Clear();
+    slot.controller = CMissionMgr::GetController(CMissionMgr::FindController(-1));
+    slot.mission = mission;
+    slot.state = kSlotRunning;
+  }
+  lua_State* L = nullptr;
+  ScopedHooks<MissionCommandHooks> commands_{MissionCommandHooks{}};
+};
+
+TEST_F(MissionCommandsTest, MissionsAreFoundByNameAndUnknownNamesAreNoMission) {
+  LoadMissions({Mission("1_02"), Mission("1_03")});
+  EXPECT_EQ(Number(ScriptCmd_MissionGetIndex, {"1_03"}), 1);
+  EXPECT_EQ(Number(ScriptCmd_MissionGetIndex, {"none"}), -1);
+  EXPECT_EQ(Run(ScriptCmd_MissionGetIndex, {3.0}), 0) << "no result for a number";
+  EXPECT_EQ(Number(ScriptCmd_GetMissionCount), 2);
+  Run(ScriptCmd_MissionGetName, {7.0});
+  EXPECT_STREQ(lua_tostring(L, -1), "1_02") << "out of range reads record 0";
+  for (int i = 0; i < 2; ++i) Run(ScriptCmd_MissionSuccessCountInc, {"1_03"});
+  Run(ScriptCmd_MissionAttemptCountInc, {"1_03"});
+  Run(ScriptCmd_MissionSuccessCountInc, {"none"});
+  EXPECT_EQ(Number(ScriptCmd_GetMissionSuccessCount, {"1_03"}), 2);
+  EXPECT_EQ(Number(ScriptCmd_GetMissionAttemptCount, {"1_03"}), 1);
+  EXPECT_EQ(Number(ScriptCmd_GetTotalMissionSuccessCount), 1);
+  EXPECT_TRUE(Bool(ScriptCmd_IsMissionCompleated, {"1_03"}));
+  EXPECT_FALSE(Bool(ScriptCmd_IsMissionCompleated, {"none"}));
+  EXPECT_EQ(Number(ScriptCmd_GetMissionSuccessCount, {"none"}), 0);
+  Run(ScriptCmd_SetMissionSuccessCount, {"1_02", 4.0});
+  EXPECT_EQ(Status(0).passes, 4);
+  EXPECT_EQ(Number(ScriptCmd_GetTotalMissionSuccessCount), 1) << "setting does not recount";
+  Run(ScriptCmd_MissionForceCompleted, {"1_02"});
+  EXPECT_TRUE(Status(0).flags & kMissionMarkedCompleted);
+}
+
+TEST_F(MissionCommandsTest, FailingTheMainMissionTakesTheConcurrentOneQuietly) {
+  LoadMissions({Mission("1_02"), Mission("Side", 5)});
+  StartRunning(Primary(), 0);
+  StartRunning(Secondary(), 1);
+  EXPECT_TRUE(Bool(ScriptCmd_MissionActiveSpecific, {"1_02"}));
+  EXPECT_TRUE(Bool(ScriptCmd_MissionActiveSpecific2, {"Side"}));
+  EXPECT_FALSE(Bool(ScriptCmd_MissionActiveSpecific, {"Side"}));
+  Run(ScriptCmd_MissionFail, {false, true, "M_WHY"});
+  EXPECT_EQ(Primary().state, kSlotEnded);
+  EXPECT_EQ(Secondary().state, kSlotEnded);
+  EXPECT_TRUE(Primary().alreadyFaded) << "no fade: the end goes on without waiting";
+  EXPECT_EQ(g_seen.messages, (std::vector<std::string>{"M_FAIL:M_WHY"}));
+  EXPECT_EQ(Run(ScriptCmd_MissionGetCurrentName), 1);
+}
+
+TEST_F(MissionCommandsTest, SucceedingFadesOutAndShowsThePass) {
+  LoadMissions({Mission("1_02")});
+  Run(ScriptCmd_MissionSucceed);
+  EXPECT_TRUE(g_seen.messages.empty()) << "no mission runs";
+  StartRunning(Primary(), 0);
+  Run(ScriptCmd_MissionGetCurrentName);
+  EXPECT_STREQ(lua_tostring(L, -1), "1_02");
+  Run(ScriptCmd_MissionSucceed);
+  EXPECT_EQ(Primary().state, kSlotEnding);
+  EXPECT_TRUE(Primary().passed);
+  EXPECT_EQ(g_seen.fadesOut, 1);
+  EXPECT_EQ(g_seen.messages, (std::vector<std::string>{"M_PASS:"}));
+}
+
+TEST_F(MissionCommandsTest, TheExitQuestionAndTheSlotFlags) {
+  LoadMissions({Mission("1_02")});
+  EXPECT_EQ(Number(ScriptCmd_MissionGetUserStartResponse), 1) << "no mission to leave";
+  StartRunning(Primary(), 0);
+  EXPECT_EQ(Number(ScriptCmd_MissionGetUserStartResponse), -1) << "not asked yet";
+  EXPECT_FALSE(Bool(ScriptCmd_MissionAskUserToStart)) << "asking opens the question";
+  EXPECT_TRUE(Primary().exitQuestionOpen);
+  Run(ScriptCmd_MissionAllowConcurrentMissions, {true});
+  EXPECT_TRUE(Primary().concurrentAllowed);
+  Run(ScriptCmd_MissionDontFadeIn);
+  Run(ScriptCmd_MissionDontFadeInAfterCompetion);
+  EXPECT_TRUE(Primary().noFadeInAtStart && Primary().noFadeInAtEnd);
+  Primary().Clear();
+  Run(ScriptCmd_MissionAllowConcurrentMissions, {true});
+  EXPECT_FALSE(Primary().concurrentAllowed) << "no mission: nothing changes";
+}
+
+TEST_F(MissionCommandsTest, DaysGiftsAndTheShellsSwitches) {
+  LoadMissions({Mission("1_02")});
+  Run(ScriptCmd_SetCurrentDay, {5.0});
+  EXPECT_EQ(Number(ScriptCmd_GetCurrentDay, {false}), 0);
+  Run(ScriptCmd_SetCurrentDay, {4.0});
+  EXPECT_EQ(Number(ScriptCmd_GetCurrentDay, {true}), 4);
+  Run(ScriptCmd_PedModelCreateGiftRequirement, {12.0, 3.0, "1_02", 7.0, true, 50.0});
+  ASSERT_EQ(CGiftRequirementTable::Count(), 1);
+  const GiftRequirement& e = *CGiftRequirementTable::Entry(0);
+  EXPECT_EQ(e.model, 12);
+  EXPECT_EQ(e.requiredMission, ComputeNameHash("1_02"));
+  EXPECT_EQ(e.beforeMission, 0u) << "not a string: no mission";
+  EXPECT_EQ(e.alsoRequiredMission, 0u);
+  EXPECT_EQ(e.chance, 50);
+  Run(ScriptCmd_ResetGiftRequirements);
+  EXPECT_EQ(CGiftRequirementTable::Count(), 0);
+  EXPECT_FALSE(Bool(ScriptCmd_GameRestarted)) << "no shell: false";
+  static bool restarted;
+  restarted = true;
+  MissionCommandHooks h;
+  h.takeGameRestarted = [] {
+    const bool was = restarted;
+    restarted = false;
+    return was;
+  };
+  SetMissionCommandHooks(h);
+  EXPECT_TRUE(Bool(ScriptCmd_GameRestarted));
+  EXPECT_FALSE(Bool(ScriptCmd_GameRestarted)) << "true once";
+  EXPECT_FALSE(Bool(ScriptCmd_MissionPlayActionNode, {"/Global/NoSuch"}));
+  EXPECT_TRUE(Bool(ScriptCmd_MissionStopActionController));
 }
 
 }  // namespace

@@ -35,6 +35,7 @@
 #include "audio/volume_rules.h"
 #include "audio/xact/qmxact.h"
 #include "gameplay/game_clock.h"
+#include "script/mission_commands.h"
 #include "script/script_hooks.h"
 #include "gameplay/collectibles.h"
 #include "story/missions/game_completion.h"
@@ -337,6 +338,9 @@ struct HookTable<DoorPedHooks> : GetSetHookTable<DoorPedHooks, GetDoorPedHooks, 
 template <>
 struct HookTable<StimulusHooks>
     : GetSetHookTable<StimulusHooks, GetStimulusHooks, SetStimulusHooks> {};
+template <>
+struct HookTable<MissionCommandHooks>
+    : GetSetHookTable<MissionCommandHooks, GetMissionCommandHooks, SetMissionCommandHooks> {};
 template <>
 struct HookTable<TriggerHooks> : GetSetHookTable<TriggerHooks, GetTriggerHooks, SetTriggerHooks> {};
 template <>
