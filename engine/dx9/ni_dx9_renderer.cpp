@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/core/ni_shadow_manager.h"
+#include "engine/dx9/ni_d3d_render_state_set.h"
 #include "engine/dx9/ni_d3d_vertex_packing.h"
 #include "engine/dx9/ni_dx9_2d_buffer_data.h"
 #include "engine/dx9/ni_dx9_pixel_format.h"
@@ -218,6 +219,7 @@ NiDX9Renderer::~NiDX9Renderer() {
   m_spDefaultGroup = nullptr;
   m_kDepthStencilFormats.clear();
   m_spIndexBufferManager = nullptr;
+  if (NiD3DRenderStateSet::GetRenderer() == this) NiD3DRenderStateSet::SetRenderer(nullptr);
   if (m_spRenderState) m_spRenderState->ForgetDevice();
   m_spRenderState = nullptr;
   m_spDevice.reset();
@@ -376,6 +378,7 @@ bool NiDX9Renderer::Initialize(const uint32_t args[CREATION_ARGS]) {
   m_spRenderState->SetMaxFogValue(m_fMaxFogValue);
   m_spRenderState->SetLeftRightSwap(m_bLeftRightSwap);
   m_spRenderState->ResetRenderState();
+  NiD3DRenderStateSet::SetRenderer(this);
 
   // Shadows need shader model 2 on both sides; the manager decides.
   if (NiShadowManager* shadows = NiShadowManager::GetShadowManager()) {
@@ -643,6 +646,11 @@ void NiDX9Renderer::SetMaxFogValue(float value) {
   m_fMaxFogValue = value;
   m_fMaxFogFactor = 1.0f / value - 1.0f;
   if (m_spRenderState) m_spRenderState->SetMaxFogValue(value);
+}
+
+void NiDX9Renderer::PurgeMaterialImpl(NiProperty* material) {
+  auto* property = NiDynamicCast<NiMaterialProperty>(material);
+  if (property && m_spRenderState) m_spRenderState->GetMaterialCache().ReleaseRecord(property);
 }
 
 bool NiDX9Renderer::PurgeAllTextures() {

@@ -241,7 +241,8 @@ class NiDX9Renderer : public NiRenderer {
                                                      uint32_t depthBits,
                                                      uint32_t stencilBits) override;
   void PurgeGeometryDataImpl(NiGeometryData*) override {}
-  void PurgeMaterialImpl(NiProperty*) override {}
+  // The material record the cache made for the property goes with it.
+  void PurgeMaterialImpl(NiProperty* material) override;
   void PurgeEffectImpl(NiDynamicEffect*) override {}
   void PurgeScreenTextureImpl(NiScreenTexture*) override {}
   void PurgeSkinPartitionImpl(NiSkinPartition*) override {}
