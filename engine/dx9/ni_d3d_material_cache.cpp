@@ -56,7 +56,8 @@ void NiD3DMaterialCache::Apply(plat::gpu::Device* device) {
 
 void NiD3DMaterialCache::Reset() {
   m_pkCurrent = nullptr;
-  Update(NiDynamicCast<NiMaterialProperty>(NiPropertyState::GetDefaultProperty(NiProperty::MATERIAL)));
+  Update(
+      NiDynamicCast<NiMaterialProperty>(NiPropertyState::GetDefaultProperty(NiProperty::MATERIAL)));
   m_bChanged = true;
 }
 

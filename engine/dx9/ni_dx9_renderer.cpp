@@ -707,9 +707,11 @@ bool NiDX9Renderer::CreateSourceTextureRendererData(NiSourceTexture* texture) {
 }
 
 bool NiDX9Renderer::Do_BeginFrame() {
-  // A lost device skips the frame; that is not a failure.
-  if (m_bDeviceLost) return true;
   if (!m_spDevice) return false;
+  // A lost device (or one whose reset failed) skips the frame; that is not
+  // a failure.
+  m_bFrameSkipped = !LostDeviceRestore();
+  if (m_bFrameSkipped) return true;
   if (m_spDevice->BeginScene() != Result::kOk) return false;
   m_bInScene = true;
   // What the last frame left unpresented is dropped.
@@ -718,7 +720,8 @@ bool NiDX9Renderer::Do_BeginFrame() {
 }
 
 bool NiDX9Renderer::Do_EndFrame() {
-  if (m_bDeviceLost) return true;
+  // No scene was begun for a skipped frame, lost or not.
+  if (m_bDeviceLost || m_bFrameSkipped) return true;
   if (!m_spDevice) return false;
   m_bInScene = false;
   return m_spDevice->EndScene() == Result::kOk;

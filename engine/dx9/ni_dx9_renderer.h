@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/ni_pixel_data.h"
@@ -29,6 +30,23 @@
 // output does; the last one is kept (bounded) for whoever looks.
 void NiDX9Diagnostic(const char* format, ...) __attribute__((format(printf, 1, 2)));
 const char* NiDX9GetLastDiagnostic();
+
+class NiDX9Renderer;
+
+// An object of the renderer's other files that holds default-pool device
+// resources: around a device reset it lets them go and makes them again,
+// at its step of the reset's order. It registers with the renderer and
+// unregisters before it goes.
+class NiDX9DeviceResource {
+ public:
+  // Lights are let go first and set up last; rendered textures before
+  // shaders, and shaders are made again after the textures.
+  enum Step : uint32_t { STEP_LIGHTS, STEP_TEXTURES, STEP_SHADERS, STEP_COUNT };
+  virtual ~NiDX9DeviceResource() = default;
+  // May be told again before a reset succeeds: letting go twice is harmless.
+  virtual void OnDeviceLost(NiDX9Renderer& renderer) = 0;
+  virtual bool OnDeviceReset(NiDX9Renderer& renderer) = 0;
+};
 
 class NiDX9Renderer : public NiRenderer {
   NiDeclareRTTI;
@@ -196,8 +214,30 @@ class NiDX9Renderer : public NiRenderer {
   NiPixelData* TakeScreenShot(const NiPixelRect* rect, const NiRenderTargetGroup* group);
   // The on-screen buffers waiting to be presented.
   uint32_t GetPresentListCount() const { return uint32_t(m_kPresentList.size()); }
-  // While set, frames, clears, targets and copies leave the device alone.
-  void SetDeviceLost(bool lost) { m_bDeviceLost = lost; }
+  // Device loss and reset. Each frame begins by asking the device: a lost
+  // one skips frames until it can be reset, then everything made in the
+  // default pool is let go, the device reset and all of it made again.
+  using ResetNotifyFunction = bool (*)(bool beforeReset, void* data);
+  using LostDeviceNotifyFunction = bool (*)(void* data);
+  bool LostDeviceRestore();
+  bool ResetDevice();
+  // New presentation settings on the same device: 2 reset with them, 1 they
+  // failed and the old ones came back, 0 invalid (nothing reset) or neither
+  // reset worked.
+  uint32_t Recreate(uint32_t width, uint32_t height, uint32_t useFlags, uintptr_t deviceWindow,
+                    uint32_t framebufferFormat, uint32_t depthStencilFormat,
+                    uint32_t presentationInterval, uint32_t swapEffect, uint32_t framebufferMode,
+                    uint32_t backBufferCount, uint32_t refreshRate);
+  // Called in the order added; a null function is skipped. Removing takes
+  // out every entry of that function and data.
+  void AddResetNotificationFunc(ResetNotifyFunction function, void* data);
+  bool RemoveResetNotificationFunc(ResetNotifyFunction function, void* data);
+  uint32_t GetResetNotificationFuncCount() const { return uint32_t(m_kResetFuncs.size()); }
+  void AddLostDeviceNotificationFunc(LostDeviceNotifyFunction function, void* data);
+  bool RemoveLostDeviceNotificationFunc(LostDeviceNotifyFunction function, void* data);
+  uint32_t GetLostDeviceNotificationFuncCount() const { return uint32_t(m_kLostFuncs.size()); }
+  void RegisterDeviceResource(NiDX9DeviceResource* resource, NiDX9DeviceResource::Step step);
+  void UnregisterDeviceResource(NiDX9DeviceResource* resource);
 
   void SetDepthClear(float z) { m_fZClear = z; }
   float GetDepthClear() const { return m_fZClear; }
@@ -353,6 +393,18 @@ class NiDX9Renderer : public NiRenderer {
   void GetTargetSize(float& width, float& height) const;
   // A viewport rectangle on a target of that size, truncated.
   void SetViewport(const NiRect& port, float width, float height);
+
+  // Reset's two halves around the device call.
+  void ReleaseDeviceObjects();
+  bool RecreateDeviceObjects();
+  bool NotifyReset(bool beforeReset, size_t count);
+
+  std::vector<std::pair<ResetNotifyFunction, void*>> m_kResetFuncs;
+  std::vector<std::pair<LostDeviceNotifyFunction, void*>> m_kLostFuncs;
+  std::vector<std::pair<NiDX9DeviceResource*, NiDX9DeviceResource::Step>> m_kDeviceResources;
+  // Set when Do_BeginFrame skipped the frame, so its end leaves the device
+  // alone too.
+  bool m_bFrameSkipped = false;
 
   static NiDX9Renderer* ms_pkCurrent;
 };

@@ -7,6 +7,7 @@
 #include "engine/dx9/ni_dx9_2d_buffer_data.h"
 #include "engine/dx9/ni_dx9_pixel_format.h"
 #include "engine/dx9/ni_dx9_renderer.h"
+#include "platform/faults.h"
 #include "platform/gpu_control.h"
 #include "tests/engine/dx9/dx9_fixture.h"
 
@@ -84,16 +85,20 @@ TEST_F(RenderTargets, AFrameIsBeginViewportClearEndPresent) {
 
 TEST_F(RenderTargets, NothingReachesTheLostDevice) {
   NiPointer<Ni2DBuffer> other = Target(64, 64);
-  renderer->SetDeviceLost(true);
+  struct Disarm {
+    ~Disarm() { plat::DisarmFault(plat::Fault::kGpuDeviceLost); }
+  } disarm;
+  plat::ArmFault(plat::Fault::kGpuDeviceLost);  // lost until disarmed
+  // The frame is skipped, and that is no failure.
+  EXPECT_TRUE(renderer->Do_BeginFrame());
+  ASSERT_TRUE(renderer->IsDeviceLost());
   const uint64_t before = plat::gpu::record::TotalCalls(*device);
   EXPECT_TRUE(renderer->BeginUsingRenderTargetGroup(renderer->GetDefaultRenderTargetGroup(),
                                                     NiRenderer::CLEAR_ALL));
   renderer->ClearBuffer(nullptr, NiRenderer::CLEAR_ALL);
   EXPECT_TRUE(renderer->EndUsingRenderTargetGroup());
-  EXPECT_TRUE(renderer->Do_DisplayFrame());
-  // The frame is skipped, and that is no failure.
-  EXPECT_TRUE(renderer->Do_BeginFrame());
   EXPECT_TRUE(renderer->Do_EndFrame());
+  EXPECT_TRUE(renderer->Do_DisplayFrame());
   NiPoint3 location(9, 9, 9), dir, up, right;
   NiFrustum frustum;
   NiRect port;
@@ -104,7 +109,6 @@ TEST_F(RenderTargets, NothingReachesTheLostDevice) {
   EXPECT_EQ(renderer->TakeScreenShot(nullptr, nullptr), nullptr);
   renderer->Do_SetScreenSpaceCameraData(nullptr);
   EXPECT_EQ(plat::gpu::record::TotalCalls(*device), before);
-  renderer->SetDeviceLost(false);
 }
 
 TEST_F(RenderTargets, ClearRectanglesAreFractionsFromTheBottomLeft) {
