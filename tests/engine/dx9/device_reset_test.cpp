@@ -136,8 +136,8 @@ TEST_F(DeviceReset, AScriptedLossGivesOneReset) {
   auto* back = static_cast<NiDX92DBufferData*>(renderer->GetDefaultBackBuffer()->GetRendererData());
   EXPECT_EQ(back->GetSurface(), device->BackBuffer());
   EXPECT_NE(back->GetPixelFormat(), nullptr);
-  auto* depth = static_cast<NiDX92DBufferData*>(
-      renderer->GetDefaultDepthStencilBuffer()->GetRendererData());
+  auto* depth =
+      static_cast<NiDX92DBufferData*>(renderer->GetDefaultDepthStencilBuffer()->GetRendererData());
   EXPECT_EQ(depth->GetSurface(), device->DepthStencilSurface());
   ASSERT_TRUE(Frame());
   renderer->UnregisterDeviceResource(&buffer);
@@ -221,14 +221,13 @@ TEST_P(DeviceRecreate, ResultsAndSizes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DeviceRecreate,
-    ::testing::Values(
-        RecreateCase{"WindowedResize", 800, 600, 0, 0, 2, 800, 600, 1},
-        RecreateCase{"UnsupportedFullScreen", 1234, 567, NiDX9Renderer::USE_FULLSCREEN, 0, 0,
-                     640, 480, 0},
-        RecreateCase{"SupportedFullScreen", 1024, 768, NiDX9Renderer::USE_FULLSCREEN, 0, 2, 1024,
-                     768, 1},
-        RecreateCase{"NewFailsOldRecovers", 800, 600, 0, 1, 1, 640, 480, 1},
-        RecreateCase{"NeitherResets", 800, 600, 0, 2, 0, 640, 480, 0}),
+    ::testing::Values(RecreateCase{"WindowedResize", 800, 600, 0, 0, 2, 800, 600, 1},
+                      RecreateCase{"UnsupportedFullScreen", 1234, 567,
+                                   NiDX9Renderer::USE_FULLSCREEN, 0, 0, 640, 480, 0},
+                      RecreateCase{"SupportedFullScreen", 1024, 768, NiDX9Renderer::USE_FULLSCREEN,
+                                   0, 2, 1024, 768, 1},
+                      RecreateCase{"NewFailsOldRecovers", 800, 600, 0, 1, 1, 640, 480, 1},
+                      RecreateCase{"NeitherResets", 800, 600, 0, 2, 0, 640, 480, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

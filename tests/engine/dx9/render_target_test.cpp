@@ -251,3 +251,33 @@ TEST_F(RenderTargets, CopiesBetweenBuffers) {
 }
 
 }  // namespace
+
+namespace {
+
+// The record of bound surfaces: a surface already bound costs no call, an
+// index past the device's simultaneous targets is refused, index 0 is never
+// let go; a depth surface without stencil bits reports none.
+TEST_F(RenderTargets, TheBindingRecord) {
+  Ni2DBuffer* target = Target(64, 64);
+  auto* data = static_cast<NiDX92DBufferData*>(target->GetRendererData());
+  const uint64_t before = Calls("SetRenderTarget");
+  ASSERT_TRUE(data->SetRenderTarget(renderer, 0));
+  ASSERT_TRUE(data->SetRenderTarget(renderer, 0));
+  EXPECT_EQ(Calls("SetRenderTarget"), before + 1);
+  const uint32_t count = renderer->GetMaxBuffersPerRenderTargetGroup();
+  ASSERT_GT(count, 0u);
+  EXPECT_FALSE(data->SetRenderTarget(renderer, count));
+  NiDX92DBufferData::ClearRenderTarget(renderer, 0);
+  EXPECT_EQ(renderer->GetBoundRenderTarget(0), data->GetSurface());
+  EXPECT_EQ(Calls("SetRenderTarget"), before + 1);
+
+  NiPointer<Ni2DBuffer> depth = new NiDepthStencilBuffer(64, 64);
+  NiPixelFormat d24x8;
+  NiDX9PixelFormatFromD3DFormat(d3dfmt::D24X8, d24x8);
+  ASSERT_TRUE(renderer->CreateDepthStencilRendererData(depth, &d24x8, 0x0100));
+  auto* depthData = static_cast<NiDX9DepthStencilBufferData*>(depth->GetRendererData());
+  EXPECT_TRUE(depthData->HasDepth());
+  EXPECT_FALSE(depthData->HasStencil());
+}
+
+}  // namespace
