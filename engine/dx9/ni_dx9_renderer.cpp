@@ -223,7 +223,16 @@ NiDX9Renderer::~NiDX9Renderer() {
   if (m_spRenderState) m_spRenderState->ForgetDevice();
   m_spRenderState = nullptr;
   m_spDevice.reset();
-  if (ms_pkCurrent == this) ms_pkCurrent = nullptr;
+  ReleaseBatch();
+  if (ms_pkCurrent == this) {
+    ms_pkCurrent = nullptr;
+    // The batch nodes go with the last renderer.
+    while (ms_pkFreeBatchNodes) {
+      BatchNode* next = ms_pkFreeBatchNodes->m_pkNext;
+      delete ms_pkFreeBatchNodes;
+      ms_pkFreeBatchNodes = next;
+    }
+  }
 }
 
 bool NiDX9Renderer::SelectDevice(uint32_t kind) {

@@ -14,10 +14,13 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/ni_matrix3.h"
 #include "engine/core/ni_pixel_data.h"
+#include "engine/core/ni_property_state.h"
 #include "engine/core/ni_renderer.h"
 #include "engine/core/ni_shader.h"
 #include "engine/core/ni_source_texture.h"
+#include "engine/core/ni_tri_shape.h"
 #include "engine/dx9/ni_dx9_index_buffer_manager.h"
 #include "engine/dx9/ni_dx9_pixel_format.h"
 #include "engine/dx9/ni_dx9_present_params.h"
@@ -298,8 +301,8 @@ class NiDX9Renderer : public NiRenderer {
   void Do_SetScreenSpaceCameraData(const NiRect* port) override;
   void Do_GetCameraData(NiPoint3& location, NiPoint3& dir, NiPoint3& up, NiPoint3& right,
                         NiFrustum& frustum, NiRect& port) override;
-  void Do_RenderShape(NiTriShape*) override {}
-  void Do_RenderTristrips(NiTriStrips*) override {}
+  void Do_RenderShape(NiTriShape* shape) override;
+  void Do_RenderTristrips(NiTriStrips* strips) override;
   void Do_RenderLines(NiLines*) override {}
   bool Do_BeginUsingRenderTargetGroup(NiRenderTargetGroup* group, uint32_t clearFlags) override;
   bool Do_EndUsingRenderTargetGroup() override;
@@ -308,6 +311,40 @@ class NiDX9Renderer : public NiRenderer {
   void GetBackgroundColor(NiColorA& color) const override;
   // Alpha taken as 1.
   void SetBackgroundColor(float r, float g, float b);
+
+  // --- drawing ---
+  // Packs a geometry's data into buffer data the device can draw, with the
+  // volatile packer or the static one, for hardware skinning or not; the
+  // geometry path installs it. Without one nothing is packed or drawn.
+  using GeometryPacker = NiDX9GeometryRendererData* (*)(NiDX9Renderer& renderer,
+                                                        NiGeometry& geometry, bool volatileData,
+                                                        bool hardwareSkinning);
+  void SetGeometryPacker(GeometryPacker packer) { m_pfnGeometryPacker = packer; }
+  // Drawn for a missing geometry (screen textures).
+  NiShader* GetDefaultShader() const { return m_spDefaultShader; }
+  void SetDefaultShader(NiShader* shader) { m_spDefaultShader = shader; }
+  // The shader of the geometry's active material, else of the renderer's
+  // default material; null when neither has one.
+  NiShader* FindShaderFor(NiGeometry* geometry);
+  // Every pass of the geometry's shader (the error shader when it has none),
+  // each ending in one draw per primitive group.
+  void DrawPrimitive(NiGeometry* geometry, NiGeometryData* data, const NiSkinInstance* skin,
+                     const NiTransform& world, const NiBound& bound,
+                     NiDX9GeometryRendererData* buffer);
+  void Do_RenderTriangles(NiTriBasedGeom* geometry);
+  // The batch: every geometry added draws with the first one's shader.
+  void Do_BeginBatch(NiPropertyState* properties, NiDynamicEffectState* effects);
+  void Do_BatchRenderShape(NiTriShape* shape);
+  void Do_BatchRenderStrips(NiTriStrips* strips);
+  void ReleaseBatch();
+  uint32_t GetBatchNodeCount() const;
+  NiShader* GetBatchShader() const { return m_spBatchShader; }
+  bool PrecacheGeometry(NiGeometry* geometry, uint32_t bonesPerPartition, uint32_t bonesPerVertex);
+  // The back buffer as a file: format 1 PNG, 2 JPEG.
+  bool SaveScreenShot(const char* path, uint32_t format);
+  // Rotation (row-major), translation and uniform scale as a row-major 4x4.
+  static void TransformToMatrix(const NiMatrix3& rotate, const NiPoint3& translate, float scale,
+                                float out[16]);
 
   // What the camera operations left.
   const float* GetViewMatrix() const { return m_afViewMatrix; }
@@ -393,6 +430,25 @@ class NiDX9Renderer : public NiRenderer {
   void GetTargetSize(float& width, float& height) const;
   // A viewport rectangle on a target of that size, truncated.
   void SetViewport(const NiRect& port, float width, float height);
+
+  struct BatchNode {
+    NiGeometry* m_pkGeometry = nullptr;
+    const void* m_pvPartition = nullptr;
+    NiDX9GeometryRendererData* m_pkBuffer = nullptr;
+    BatchNode* m_pkNext = nullptr;
+  };
+  void AddToBatch(NiTriBasedGeom* geometry);
+  NiShader* FindShaderWith(NiGeometry* geometry, const NiPropertyState* properties,
+                           const NiDynamicEffectState* effects);
+  GeometryPacker m_pfnGeometryPacker = nullptr;
+  NiShaderPtr m_spDefaultShader;
+  BatchNode* m_pkBatchHead = nullptr;
+  BatchNode* m_pkBatchTail = nullptr;
+  NiPointer<NiPropertyState> m_spBatchProperties;
+  NiPointer<NiDynamicEffectState> m_spBatchEffects;
+  NiShaderPtr m_spBatchShader;
+  // Nodes of every renderer's batches; freed with the last renderer.
+  static BatchNode* ms_pkFreeBatchNodes;
 
   // Reset's two halves around the device call.
   void ReleaseDeviceObjects();
