@@ -111,8 +111,8 @@ TEST_F(Drawing, EveryPassEndsInOneDrawPerStrip) {
   buffer.SetStripLengths({5, 4});
   renderer->DrawPrimitive(shape, shape->GetModelData(), nullptr, shape->GetWorldTransform(),
                           shape->GetWorldBound(), &buffer);
-  const std::vector<std::string> pass = {"pass", "transforms", "prepare", "programs", "post",
-                                         "next"};
+  const std::vector<std::string> pass = {"pass",     "transforms", "prepare",
+                                         "programs", "post",       "next"};
   std::vector<std::string> expected = {"pre", "update", "first"};
   for (int i = 0; i < 2; ++i) expected.insert(expected.end(), pass.begin(), pass.end());
   expected.push_back("done");
