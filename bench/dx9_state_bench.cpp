@@ -4,7 +4,8 @@
 // writes. States: render-state writes, nine in ten repeating the value the
 // state already has. Each through the renderer's cache, against the same
 // writes sent straight to the device; device calls per draw (ten writes)
-// are reported as a counter.
+// are reported as a counter. Last, a device reset with default-pool
+// resources through the renderer against the bare device calls.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -160,5 +161,67 @@ void BM_RenderStatesStraightToDevice(benchmark::State& state) {
       (double(state.iterations()) * double(writes.size() / kWritesPerDraw));
 }
 BENCHMARK(BM_RenderStatesStraightToDevice)->Arg(1000)->Arg(10000)->Arg(100000);
+
+// A device reset with N default-pool vertex buffers registered with the
+// renderer (each let go before and made again after), against the same
+// buffers released and made again around a bare device reset.
+class PooledBuffer final : public NiDX9DeviceResource {
+ public:
+  void OnDeviceLost(NiDX9Renderer& renderer) override {
+    if (m_uiBuffer) renderer.GetD3DDevice()->Release(m_uiBuffer);
+    m_uiBuffer = 0;
+  }
+  bool OnDeviceReset(NiDX9Renderer& renderer) override {
+    return renderer.GetD3DDevice()->CreateVertexBuffer(256, 0, plat::gpu::Pool::kDefault,
+                                                       &m_uiBuffer) == plat::gpu::Result::kOk;
+  }
+
+ private:
+  plat::gpu::Handle m_uiBuffer = 0;
+};
+
+void BM_ResetDevice(benchmark::State& state) {
+  NiDX9Renderer* renderer = Renderer();
+  if (!renderer) {
+    state.SkipWithError("no renderer");
+    return;
+  }
+  std::vector<PooledBuffer> buffers(size_t(state.range(0)));
+  for (PooledBuffer& b : buffers) {
+    b.OnDeviceReset(*renderer);
+    renderer->RegisterDeviceResource(&b, NiDX9DeviceResource::STEP_TEXTURES);
+  }
+  for (auto _ : state) {
+    if (!renderer->ResetDevice()) state.SkipWithError("reset failed");
+    renderer->GetD3DDevice()->Present();
+  }
+  for (PooledBuffer& b : buffers) {
+    renderer->UnregisterDeviceResource(&b);
+    b.OnDeviceLost(*renderer);
+  }
+}
+BENCHMARK(BM_ResetDevice)->Arg(10)->Arg(100)->Arg(1000);
+
+void BM_ResetStraightOnTheDevice(benchmark::State& state) {
+  NiDX9Renderer* renderer = Renderer();
+  if (!renderer) {
+    state.SkipWithError("no renderer");
+    return;
+  }
+  plat::gpu::Device* device = renderer->GetD3DDevice();
+  std::vector<plat::gpu::Handle> buffers(size_t(state.range(0)));
+  for (auto& b : buffers) device->CreateVertexBuffer(256, 0, plat::gpu::Pool::kDefault, &b);
+  for (auto _ : state) {
+    for (auto& b : buffers) device->Release(b);
+    if (device->Reset(device->Params()) != plat::gpu::Result::kOk)
+      state.SkipWithError("reset failed");
+    for (auto& b : buffers) device->CreateVertexBuffer(256, 0, plat::gpu::Pool::kDefault, &b);
+    device->Present();
+  }
+  for (auto& b : buffers) device->Release(b);
+  // The renderer takes the device's new back buffer for the runs after.
+  renderer->ResetDevice();
+}
+BENCHMARK(BM_ResetStraightOnTheDevice)->Arg(10)->Arg(100)->Arg(1000);
 
 }  // namespace

@@ -112,7 +112,9 @@ class Keeper final : public Device {
     Count("TestCooperativeLevel");
     if (state_ == Life::kOk && TakeFault(Fault::kGpuDeviceLost)) state_ = Life::kLost;
     if (state_ == Life::kLost) {
-      state_ = Life::kResettable;  // the next check finds it ready for a reset
+      // Lost for as long as the fault stays armed; the check after that
+      // finds it ready for a reset.
+      if (!TakeFault(Fault::kGpuDeviceLost)) state_ = Life::kResettable;
       return Result::kDeviceLost;
     }
     return state_ == Life::kResettable ? Result::kDeviceNotReset : Result::kOk;

@@ -8,9 +8,9 @@
 
 using plat::gpu::Result;
 
-NiDX92DBufferData::~NiDX92DBufferData() { NiDX92DBufferData::ReleaseSurfaces(); }
+NiDX92DBufferData::~NiDX92DBufferData() { NiDX92DBufferData::ReleaseReferences(); }
 
-void NiDX92DBufferData::ReleaseSurfaces() {
+void NiDX92DBufferData::ReleaseReferences() {
   if (m_uiSurface && m_pkSurfaceDevice) m_pkSurfaceDevice->Release(m_uiSurface);
   m_uiSurface = 0;
   m_pkSurfaceDevice = nullptr;
@@ -23,7 +23,9 @@ bool NiDX92DBufferData::BindAsRenderTarget(plat::gpu::Device* device, uint32_t i
 }
 
 bool NiDX92DBufferData::SetRenderTarget(NiDX9Renderer* renderer, uint32_t index) {
-  return renderer && m_uiSurface && renderer->BindRenderTarget(index, m_uiSurface);
+  // Only the colour targets the device can bind at once.
+  return renderer && m_uiSurface && index < renderer->GetMaxBuffersPerRenderTargetGroup() &&
+         renderer->BindRenderTarget(index, m_uiSurface);
 }
 
 void NiDX92DBufferData::ClearRenderTarget(NiDX9Renderer* renderer, uint32_t index) {
@@ -36,15 +38,20 @@ bool NiDX92DBufferData::ClearDepthStencil(NiDX9Renderer* renderer) {
   return renderer->BindDepthStencil(0);
 }
 
-uint16_t NiDX92DBufferData::MultiSampleFromD3D(uint32_t type, uint32_t quality) {
+uint16_t NiDX92DBufferData::ConvertMultisampleFromD3D(uint32_t type, uint32_t quality) {
   const uint32_t count = type == d3dpresent::MULTISAMPLE_NONMASKABLE ? 255 : type == 0 ? 1 : type;
   return uint16_t((count & 0xFF) << 8 | (quality & 0xFF));
 }
 
-void NiDX92DBufferData::MultiSampleToD3D(uint16_t code, uint32_t& type, uint32_t& quality) {
+void NiDX92DBufferData::ConvertMultisampleToD3D(uint16_t code, uint32_t& type, uint32_t& quality) {
   const uint32_t count = code >= 512 ? uint32_t(code >> 8) : 1;
   type = count == 1 ? 0 : count >= 2 && count <= 16 ? count : d3dpresent::MULTISAMPLE_NONMASKABLE;
   quality = code & 0xFF;
+}
+
+uint16_t NiDX92DBufferData::PackMultisample(uint32_t samples, uint32_t quality) {
+  const uint32_t count = samples < 1 ? 1 : samples > 255 ? 255 : samples;
+  return uint16_t(count << 8 | (quality & 0xFF));
 }
 
 void NiDX92DBufferData::SetFormatFromD3D(uint32_t d3dFormat) {
@@ -97,13 +104,13 @@ NiDX9TextureBufferData* NiDX9TextureBufferData::Make(plat::gpu::Device* device,
   data->m_uiSurface = surface;  // the texture's own level: never released here
   data->SetFormatFromD3D(desc.format);
   data->AttachTo(buffer, desc.width, desc.height, false);
-  data->m_usMultiSample = MultiSampleFromD3D(desc.multiSample, 0);
+  data->m_usMultiSample = ConvertMultisampleFromD3D(desc.multiSample, 0);
   return data;
 }
 
-void NiDX9TextureBufferData::ReleaseSurfaces() {
+void NiDX9TextureBufferData::ReleaseReferences() {
   m_uiTexture = 0;
-  NiDX92DBufferData::ReleaseSurfaces();
+  NiDX92DBufferData::ReleaseReferences();
 }
 
 // --- depth/stencil ---
@@ -148,7 +155,7 @@ NiDX9ImplicitDepthStencilBufferData* NiDX9ImplicitDepthStencilBufferData::Create
   data->m_uiSurface = surface;
   data->SetFormatFromD3D(desc.format);
   data->AttachTo(buffer, desc.width, desc.height, true);
-  data->m_usMultiSample = MultiSampleFromD3D(desc.multiSample, 0);
+  data->m_usMultiSample = ConvertMultisampleFromD3D(desc.multiSample, 0);
   if (NiDX9Renderer* renderer = NiDX9Renderer::GetCurrent())
     renderer->SetBoundDepthStencil(surface);
   return data;
@@ -180,7 +187,8 @@ std::vector<NiDX9AdditionalDepthStencilBufferData*>& AdditionalList() {
 
 NiDX9AdditionalDepthStencilBufferData::NiDX9AdditionalDepthStencilBufferData() {
   NiCriticalSectionLock lock(AdditionalLock());
-  AdditionalList().push_back(this);
+  // Newest first, as the reset walks them.
+  AdditionalList().insert(AdditionalList().begin(), this);
 }
 
 NiDX9AdditionalDepthStencilBufferData::~NiDX9AdditionalDepthStencilBufferData() {
@@ -202,7 +210,7 @@ bool NiDX9AdditionalDepthStencilBufferData::MakeSurface(plat::gpu::Device* devic
     return false;
   }
   uint32_t type = 0, quality = 0;
-  MultiSampleToD3D(m_usMultiSample, type, quality);
+  ConvertMultisampleToD3D(m_usMultiSample, type, quality);
   plat::gpu::Handle surface = 0;
   r = device->CreateDepthStencil(m_pkOwner->GetWidth(), m_pkOwner->GetHeight(), m_uiD3DFormat, type,
                                  &surface);
@@ -248,8 +256,8 @@ bool NiDX9AdditionalDepthStencilBufferData::Recreate(plat::gpu::Device* device) 
   return MakeSurface(device, "NiDX9AdditionalDepthStencilBufferData::Recreate>");
 }
 
-void NiDX9AdditionalDepthStencilBufferData::ReleaseSurfaces() {
-  NiDX92DBufferData::ReleaseSurfaces();
+void NiDX9AdditionalDepthStencilBufferData::ReleaseReferences() {
+  NiDX92DBufferData::ReleaseReferences();
 }
 
 uint32_t NiDX9AdditionalDepthStencilBufferData::GetLiveCount() {
@@ -284,11 +292,12 @@ NiDX9ImplicitBufferData* NiDX9ImplicitBufferData::Create(plat::gpu::Device* devi
   NiDX9Diagnostic("NiDX9Renderer::Create> Using %s backbuffer format\n",
                   NiDX9GetD3DFormatName(desc.format));
   data->AttachTo(buffer, desc.width, desc.height, false);
-  data->m_usMultiSample = MultiSampleFromD3D(params.MultiSampleType, params.MultiSampleQuality);
+  data->m_usMultiSample =
+      ConvertMultisampleFromD3D(params.MultiSampleType, params.MultiSampleQuality);
   return data;
 }
 
-bool NiDX9ImplicitBufferData::Present() {
+bool NiDX9ImplicitBufferData::DisplayFrame() {
   return m_pkDevice && m_pkDevice->Present() == Result::kOk;
 }
 
@@ -311,7 +320,7 @@ bool NiDX9ImplicitBufferData::Recreate(plat::gpu::Device* device) {
   return true;
 }
 
-void NiDX9ImplicitBufferData::ReleaseSurfaces() {
-  NiDX92DBufferData::ReleaseSurfaces();
+void NiDX9ImplicitBufferData::ReleaseReferences() {
+  NiDX92DBufferData::ReleaseReferences();
   m_pkDevice = nullptr;
 }

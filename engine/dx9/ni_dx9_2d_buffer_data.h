@@ -18,10 +18,10 @@ class NiDX92DBufferData : public Ni2DBufferData {
   ~NiDX92DBufferData() override;
   virtual const char* GetClassName() const { return "NiDX92DBufferData"; }
 
-  virtual bool CanPresent() const { return false; }
-  virtual bool Present() { return false; }
+  virtual bool CanDisplayFrame() const { return false; }
+  virtual bool DisplayFrame() { return false; }
   virtual bool Shutdown() {
-    ReleaseSurfaces();
+    ReleaseReferences();
     return true;
   }
   virtual bool Recreate(plat::gpu::Device* device) {
@@ -33,7 +33,7 @@ class NiDX92DBufferData : public Ni2DBufferData {
     (void)device;
     return false;
   }
-  virtual void ReleaseSurfaces();
+  virtual void ReleaseReferences();
 
   // Binding through the renderer's record of what the device has bound: the
   // surface already bound at that place costs no device call.
@@ -53,8 +53,10 @@ class NiDX92DBufferData : public Ni2DBufferData {
   uint16_t GetMultiSample() const { return m_usMultiSample; }
   void SetMultiSample(uint16_t code) { m_usMultiSample = code; }
 
-  static uint16_t MultiSampleFromD3D(uint32_t type, uint32_t quality);
-  static void MultiSampleToD3D(uint16_t code, uint32_t& type, uint32_t& quality);
+  static uint16_t ConvertMultisampleFromD3D(uint32_t type, uint32_t quality);
+  static void ConvertMultisampleToD3D(uint16_t code, uint32_t& type, uint32_t& quality);
+  // A sample count below 1 is one sample; one past 255 is non-maskable.
+  static uint16_t PackMultisample(uint32_t samples, uint32_t quality);
 
  protected:
   NiDX92DBufferData() = default;
@@ -82,7 +84,7 @@ class NiDX9TextureBufferData : public NiDX92DBufferData {
   static NiDX9TextureBufferData* CreateCubeFace(plat::gpu::Device* device, plat::gpu::Handle cube,
                                                 uint32_t face, Ni2DBuffer*& buffer);
   plat::gpu::Handle GetTexture() const { return m_uiTexture; }
-  void ReleaseSurfaces() override;
+  void ReleaseReferences() override;
 
  private:
   // A texture's level 0 when `face` is negative, else that cube face's.
@@ -122,7 +124,7 @@ class NiDX9AdditionalDepthStencilBufferData : public NiDX9DepthStencilBufferData
                                                        const NiPixelFormat* format,
                                                        uint16_t multiSample);
   bool Recreate(plat::gpu::Device* device) override;
-  void ReleaseSurfaces() override;
+  void ReleaseReferences() override;
   uint32_t GetD3DFormat() const { return m_uiD3DFormat; }
 
   // Every live object, for the renderer's reset; walk under the lock.
@@ -148,10 +150,10 @@ class NiDX9ImplicitBufferData : public NiDX9OnscreenBufferData {
   const char* GetClassName() const override { return "NiDX9ImplicitBufferData"; }
   static NiDX9ImplicitBufferData* Create(plat::gpu::Device* device,
                                          const NiDX9PresentParams& params, Ni2DBuffer*& buffer);
-  bool CanPresent() const override { return true; }
-  bool Present() override;
+  bool CanDisplayFrame() const override { return true; }
+  bool DisplayFrame() override;
   bool Recreate(plat::gpu::Device* device) override;
-  void ReleaseSurfaces() override;
+  void ReleaseReferences() override;
   const NiDX9PresentParams& GetPresentParams() const { return m_kParams; }
   NiDX9PresentParams& GetPresentParams() { return m_kParams; }
 

@@ -3,6 +3,7 @@
 // draw points as quads and line sets as line lists. All indices are 16-bit.
 // The renderer holds one manager, emptied before every device reset.
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "engine/core/ni_ref_object.h"
@@ -54,7 +55,30 @@ class NiDX9GeometryRendererData : public NiMemObject {
   }
   void ReleaseIndexBuffer();
 
+  // What a draw of this data sends: the primitive kind, where its vertices
+  // start and how many, the primitive count and, for strips, one length per
+  // strip (each strip drawn as its own call).
+  plat::gpu::Primitive GetPrimitiveType() const { return m_ePrimitive; }
+  void SetPrimitiveType(plat::gpu::Primitive type) { m_ePrimitive = type; }
+  uint32_t GetBaseVertexIndex() const { return m_uiBaseVertex; }
+  void SetBaseVertexIndex(uint32_t base) { m_uiBaseVertex = base; }
+  uint32_t GetVertexCount() const { return m_uiVertexCount; }
+  void SetVertexCount(uint32_t count) { m_uiVertexCount = count; }
+  uint32_t GetTriangleCount() const { return m_uiTriangleCount; }
+  void SetTriangleCount(uint32_t count) { m_uiTriangleCount = count; }
+  bool IsIndexed() const { return m_uiIndexBuffer != 0; }
+  uint32_t GetPrimitiveGroupCount() const {
+    return m_kStripLengths.empty() ? 1 : uint32_t(m_kStripLengths.size());
+  }
+  const std::vector<uint16_t>& GetStripLengths() const { return m_kStripLengths; }
+  void SetStripLengths(std::vector<uint16_t> lengths) { m_kStripLengths = std::move(lengths); }
+
  private:
+  plat::gpu::Primitive m_ePrimitive = plat::gpu::Primitive::kTriangleList;
+  uint32_t m_uiBaseVertex = 0;
+  uint32_t m_uiVertexCount = 0;
+  uint32_t m_uiTriangleCount = 0;
+  std::vector<uint16_t> m_kStripLengths;
   plat::gpu::Device* m_pkDevice;
   StreamOwner* m_pkStreamOwner;
   uint32_t m_uiVertexFlags = 0;

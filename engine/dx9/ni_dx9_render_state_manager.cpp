@@ -322,6 +322,7 @@ void NiDX9RenderStateManager::ResetRenderState() {
   SetRenderState(d3drs::ZENABLE, 1);
   SetRenderState(d3drs::COLORVERTEX, 1);
   SetFogColor(NiColor{});
+  m_kMaterialCache.Reset();
 }
 
 void NiDX9RenderStateManager::SetFogColor(const NiColor& color) {

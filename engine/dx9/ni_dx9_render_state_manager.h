@@ -8,6 +8,7 @@
 
 #include "engine/core/ni_object.h"
 #include "engine/core/ni_render_state_properties.h"
+#include "engine/dx9/ni_d3d_material_cache.h"
 #include "engine/dx9/ni_dx9_shader_constant_manager.h"
 #include "platform/gpu.h"
 
@@ -76,6 +77,15 @@ class NiDX9RenderStateManager : public NiRefObject {
   uint32_t GetRenderState(uint32_t state) const {
     return state < d3drs::COUNT ? m_auiRenderStates[state] : 0;
   }
+  // One level of undo for a pass's saved states: what the state held before.
+  uint32_t GetPreviousRenderState(uint32_t state) const {
+    return state < d3drs::COUNT ? m_auiPrevRenderStates[state] : 0;
+  }
+  void SetPreviousRenderState(uint32_t state, uint32_t value) {
+    if (state < d3drs::COUNT) m_auiPrevRenderStates[state] = value;
+  }
+  // The fixed-function material the device has.
+  NiD3DMaterialCache& GetMaterialCache() { return m_kMaterialCache; }
   void SetTextureStageState(uint32_t stage, uint32_t state, uint32_t value);
   uint32_t GetTextureStageState(uint32_t stage, uint32_t state) const {
     return stage < MAX_STAGES && state < d3dtss::COUNT ? m_auiStageStates[stage][state] : 0;
@@ -156,6 +166,8 @@ class NiDX9RenderStateManager : public NiRefObject {
   uint32_t m_auiDepthTest[8] = {};
   bool m_bZBuffer = true;
   uint32_t m_auiRenderStates[d3drs::COUNT] = {};
+  uint32_t m_auiPrevRenderStates[d3drs::COUNT] = {};
+  NiD3DMaterialCache m_kMaterialCache;
   uint32_t m_auiStageStates[MAX_STAGES][d3dtss::COUNT] = {};
   uint32_t m_auiSamplerStates[MAX_STAGES][d3dsamp::COUNT] = {};
   plat::gpu::Handle m_auiTextures[MAX_STAGES] = {};

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/core/ni_shadow_manager.h"
+#include "engine/dx9/ni_d3d_render_state_set.h"
 #include "engine/dx9/ni_d3d_vertex_packing.h"
 #include "engine/dx9/ni_dx9_2d_buffer_data.h"
 #include "engine/dx9/ni_dx9_pixel_format.h"
@@ -218,10 +219,20 @@ NiDX9Renderer::~NiDX9Renderer() {
   m_spDefaultGroup = nullptr;
   m_kDepthStencilFormats.clear();
   m_spIndexBufferManager = nullptr;
+  if (NiD3DRenderStateSet::GetRenderer() == this) NiD3DRenderStateSet::SetRenderer(nullptr);
   if (m_spRenderState) m_spRenderState->ForgetDevice();
   m_spRenderState = nullptr;
   m_spDevice.reset();
-  if (ms_pkCurrent == this) ms_pkCurrent = nullptr;
+  ReleaseBatch();
+  if (ms_pkCurrent == this) {
+    ms_pkCurrent = nullptr;
+    // The batch nodes go with the last renderer.
+    while (ms_pkFreeBatchNodes) {
+      BatchNode* next = ms_pkFreeBatchNodes->m_pkNext;
+      delete ms_pkFreeBatchNodes;
+      ms_pkFreeBatchNodes = next;
+    }
+  }
 }
 
 bool NiDX9Renderer::SelectDevice(uint32_t kind) {
@@ -376,6 +387,7 @@ bool NiDX9Renderer::Initialize(const uint32_t args[CREATION_ARGS]) {
   m_spRenderState->SetMaxFogValue(m_fMaxFogValue);
   m_spRenderState->SetLeftRightSwap(m_bLeftRightSwap);
   m_spRenderState->ResetRenderState();
+  NiD3DRenderStateSet::SetRenderer(this);
 
   // Shadows need shader model 2 on both sides; the manager decides.
   if (NiShadowManager* shadows = NiShadowManager::GetShadowManager()) {
@@ -645,6 +657,11 @@ void NiDX9Renderer::SetMaxFogValue(float value) {
   if (m_spRenderState) m_spRenderState->SetMaxFogValue(value);
 }
 
+void NiDX9Renderer::PurgeMaterialImpl(NiProperty* material) {
+  auto* property = NiDynamicCast<NiMaterialProperty>(material);
+  if (property && m_spRenderState) m_spRenderState->GetMaterialCache().ReleaseRecord(property);
+}
+
 bool NiDX9Renderer::PurgeAllTextures() {
   NiCriticalSectionLock lock(NiTexture::GetListLock());
   for (NiTexture* t = NiTexture::GetListHead(); t; t = t->GetListNext())
@@ -699,9 +716,11 @@ bool NiDX9Renderer::CreateSourceTextureRendererData(NiSourceTexture* texture) {
 }
 
 bool NiDX9Renderer::Do_BeginFrame() {
-  // A lost device skips the frame; that is not a failure.
-  if (m_bDeviceLost) return true;
   if (!m_spDevice) return false;
+  // A lost device (or one whose reset failed) skips the frame; that is not
+  // a failure.
+  m_bFrameSkipped = !LostDeviceRestore();
+  if (m_bFrameSkipped) return true;
   if (m_spDevice->BeginScene() != Result::kOk) return false;
   m_bInScene = true;
   // What the last frame left unpresented is dropped.
@@ -710,7 +729,8 @@ bool NiDX9Renderer::Do_BeginFrame() {
 }
 
 bool NiDX9Renderer::Do_EndFrame() {
-  if (m_bDeviceLost) return true;
+  // No scene was begun for a skipped frame, lost or not.
+  if (m_bDeviceLost || m_bFrameSkipped) return true;
   if (!m_spDevice) return false;
   m_bInScene = false;
   return m_spDevice->EndScene() == Result::kOk;

@@ -11,12 +11,16 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "engine/core/ni_matrix3.h"
 #include "engine/core/ni_pixel_data.h"
+#include "engine/core/ni_property_state.h"
 #include "engine/core/ni_renderer.h"
 #include "engine/core/ni_shader.h"
 #include "engine/core/ni_source_texture.h"
+#include "engine/core/ni_tri_shape.h"
 #include "engine/dx9/ni_dx9_index_buffer_manager.h"
 #include "engine/dx9/ni_dx9_pixel_format.h"
 #include "engine/dx9/ni_dx9_present_params.h"
@@ -29,6 +33,23 @@
 // output does; the last one is kept (bounded) for whoever looks.
 void NiDX9Diagnostic(const char* format, ...) __attribute__((format(printf, 1, 2)));
 const char* NiDX9GetLastDiagnostic();
+
+class NiDX9Renderer;
+
+// An object of the renderer's other files that holds default-pool device
+// resources: around a device reset it lets them go and makes them again,
+// at its step of the reset's order. It registers with the renderer and
+// unregisters before it goes.
+class NiDX9DeviceResource {
+ public:
+  // Lights are let go first and set up last; rendered textures before
+  // shaders, and shaders are made again after the textures.
+  enum Step : uint32_t { STEP_LIGHTS, STEP_TEXTURES, STEP_SHADERS, STEP_COUNT };
+  virtual ~NiDX9DeviceResource() = default;
+  // May be told again before a reset succeeds: letting go twice is harmless.
+  virtual void OnDeviceLost(NiDX9Renderer& renderer) = 0;
+  virtual bool OnDeviceReset(NiDX9Renderer& renderer) = 0;
+};
 
 class NiDX9Renderer : public NiRenderer {
   NiDeclareRTTI;
@@ -196,8 +217,30 @@ class NiDX9Renderer : public NiRenderer {
   NiPixelData* TakeScreenShot(const NiPixelRect* rect, const NiRenderTargetGroup* group);
   // The on-screen buffers waiting to be presented.
   uint32_t GetPresentListCount() const { return uint32_t(m_kPresentList.size()); }
-  // While set, frames, clears, targets and copies leave the device alone.
-  void SetDeviceLost(bool lost) { m_bDeviceLost = lost; }
+  // Device loss and reset. Each frame begins by asking the device: a lost
+  // one skips frames until it can be reset, then everything made in the
+  // default pool is let go, the device reset and all of it made again.
+  using ResetNotifyFunction = bool (*)(bool beforeReset, void* data);
+  using LostDeviceNotifyFunction = bool (*)(void* data);
+  bool LostDeviceRestore();
+  bool ResetDevice();
+  // New presentation settings on the same device: 2 reset with them, 1 they
+  // failed and the old ones came back, 0 invalid (nothing reset) or neither
+  // reset worked.
+  uint32_t Recreate(uint32_t width, uint32_t height, uint32_t useFlags, uintptr_t deviceWindow,
+                    uint32_t framebufferFormat, uint32_t depthStencilFormat,
+                    uint32_t presentationInterval, uint32_t swapEffect, uint32_t framebufferMode,
+                    uint32_t backBufferCount, uint32_t refreshRate);
+  // Called in the order added; a null function is skipped. Removing takes
+  // out every entry of that function and data.
+  void AddResetNotificationFunc(ResetNotifyFunction function, void* data);
+  bool RemoveResetNotificationFunc(ResetNotifyFunction function, void* data);
+  uint32_t GetResetNotificationFuncCount() const { return uint32_t(m_kResetFuncs.size()); }
+  void AddLostDeviceNotificationFunc(LostDeviceNotifyFunction function, void* data);
+  bool RemoveLostDeviceNotificationFunc(LostDeviceNotifyFunction function, void* data);
+  uint32_t GetLostDeviceNotificationFuncCount() const { return uint32_t(m_kLostFuncs.size()); }
+  void RegisterDeviceResource(NiDX9DeviceResource* resource, NiDX9DeviceResource::Step step);
+  void UnregisterDeviceResource(NiDX9DeviceResource* resource);
 
   void SetDepthClear(float z) { m_fZClear = z; }
   float GetDepthClear() const { return m_fZClear; }
@@ -241,7 +284,8 @@ class NiDX9Renderer : public NiRenderer {
                                                      uint32_t depthBits,
                                                      uint32_t stencilBits) override;
   void PurgeGeometryDataImpl(NiGeometryData*) override {}
-  void PurgeMaterialImpl(NiProperty*) override {}
+  // The material record the cache made for the property goes with it.
+  void PurgeMaterialImpl(NiProperty* material) override;
   void PurgeEffectImpl(NiDynamicEffect*) override {}
   void PurgeScreenTextureImpl(NiScreenTexture*) override {}
   void PurgeSkinPartitionImpl(NiSkinPartition*) override {}
@@ -257,8 +301,8 @@ class NiDX9Renderer : public NiRenderer {
   void Do_SetScreenSpaceCameraData(const NiRect* port) override;
   void Do_GetCameraData(NiPoint3& location, NiPoint3& dir, NiPoint3& up, NiPoint3& right,
                         NiFrustum& frustum, NiRect& port) override;
-  void Do_RenderShape(NiTriShape*) override {}
-  void Do_RenderTristrips(NiTriStrips*) override {}
+  void Do_RenderShape(NiTriShape* shape) override;
+  void Do_RenderTristrips(NiTriStrips* strips) override;
   void Do_RenderLines(NiLines*) override {}
   bool Do_BeginUsingRenderTargetGroup(NiRenderTargetGroup* group, uint32_t clearFlags) override;
   bool Do_EndUsingRenderTargetGroup() override;
@@ -267,6 +311,40 @@ class NiDX9Renderer : public NiRenderer {
   void GetBackgroundColor(NiColorA& color) const override;
   // Alpha taken as 1.
   void SetBackgroundColor(float r, float g, float b);
+
+  // --- drawing ---
+  // Packs a geometry's data into buffer data the device can draw, with the
+  // volatile packer or the static one, for hardware skinning or not; the
+  // geometry path installs it. Without one nothing is packed or drawn.
+  using GeometryPacker = NiDX9GeometryRendererData* (*)(NiDX9Renderer& renderer,
+                                                        NiGeometry& geometry, bool volatileData,
+                                                        bool hardwareSkinning);
+  void SetGeometryPacker(GeometryPacker packer) { m_pfnGeometryPacker = packer; }
+  // Drawn for a missing geometry (screen textures).
+  NiShader* GetDefaultShader() const { return m_spDefaultShader; }
+  void SetDefaultShader(NiShader* shader) { m_spDefaultShader = shader; }
+  // The shader of the geometry's active material, else of the renderer's
+  // default material; null when neither has one.
+  NiShader* FindShaderFor(NiGeometry* geometry);
+  // Every pass of the geometry's shader (the error shader when it has none),
+  // each ending in one draw per primitive group.
+  void DrawPrimitive(NiGeometry* geometry, NiGeometryData* data, const NiSkinInstance* skin,
+                     const NiTransform& world, const NiBound& bound,
+                     NiDX9GeometryRendererData* buffer);
+  void Do_RenderTriangles(NiTriBasedGeom* geometry);
+  // The batch: every geometry added draws with the first one's shader.
+  void Do_BeginBatch(NiPropertyState* properties, NiDynamicEffectState* effects);
+  void Do_BatchRenderShape(NiTriShape* shape);
+  void Do_BatchRenderStrips(NiTriStrips* strips);
+  void ReleaseBatch();
+  uint32_t GetBatchNodeCount() const;
+  NiShader* GetBatchShader() const { return m_spBatchShader; }
+  bool PrecacheGeometry(NiGeometry* geometry, uint32_t bonesPerPartition, uint32_t bonesPerVertex);
+  // The back buffer as a file: format 1 PNG, 2 JPEG.
+  bool SaveScreenShot(const char* path, uint32_t format);
+  // Rotation (row-major), translation and uniform scale as a row-major 4x4.
+  static void TransformToMatrix(const NiMatrix3& rotate, const NiPoint3& translate, float scale,
+                                float out[16]);
 
   // What the camera operations left.
   const float* GetViewMatrix() const { return m_afViewMatrix; }
@@ -352,6 +430,37 @@ class NiDX9Renderer : public NiRenderer {
   void GetTargetSize(float& width, float& height) const;
   // A viewport rectangle on a target of that size, truncated.
   void SetViewport(const NiRect& port, float width, float height);
+
+  struct BatchNode {
+    NiGeometry* m_pkGeometry = nullptr;
+    const void* m_pvPartition = nullptr;
+    NiDX9GeometryRendererData* m_pkBuffer = nullptr;
+    BatchNode* m_pkNext = nullptr;
+  };
+  void AddToBatch(NiTriBasedGeom* geometry);
+  NiShader* FindShaderWith(NiGeometry* geometry, const NiPropertyState* properties,
+                           const NiDynamicEffectState* effects);
+  GeometryPacker m_pfnGeometryPacker = nullptr;
+  NiShaderPtr m_spDefaultShader;
+  BatchNode* m_pkBatchHead = nullptr;
+  BatchNode* m_pkBatchTail = nullptr;
+  NiPointer<NiPropertyState> m_spBatchProperties;
+  NiPointer<NiDynamicEffectState> m_spBatchEffects;
+  NiShaderPtr m_spBatchShader;
+  // Nodes of every renderer's batches; freed with the last renderer.
+  static BatchNode* ms_pkFreeBatchNodes;
+
+  // Reset's two halves around the device call.
+  void ReleaseDeviceObjects();
+  bool RecreateDeviceObjects();
+  bool NotifyReset(bool beforeReset, size_t count);
+
+  std::vector<std::pair<ResetNotifyFunction, void*>> m_kResetFuncs;
+  std::vector<std::pair<LostDeviceNotifyFunction, void*>> m_kLostFuncs;
+  std::vector<std::pair<NiDX9DeviceResource*, NiDX9DeviceResource::Step>> m_kDeviceResources;
+  // Set when Do_BeginFrame skipped the frame, so its end leaves the device
+  // alone too.
+  bool m_bFrameSkipped = false;
 
   static NiDX9Renderer* ms_pkCurrent;
 };

@@ -79,7 +79,7 @@ bool NiDX9Renderer::Do_EndUsingRenderTargetGroup() {
   if (NiRenderTargetGroup* group = m_pkCurrentGroup) {
     for (uint32_t i = 0; i < group->GetBufferCount(); ++i) {
       NiDX92DBufferData* data = DataOf(group->GetBufferRendererData(i));
-      if (!data || !data->CanPresent()) continue;
+      if (!data || !data->CanDisplayFrame()) continue;
       // Each on-screen buffer once, in the order its groups ended.
       const bool listed = std::any_of(m_kPresentList.begin(), m_kPresentList.end(),
                                       [data](const auto& held) { return held.Get() == data; });
@@ -96,7 +96,7 @@ bool NiDX9Renderer::Do_DisplayFrame() {
   std::vector<NiPointer<Ni2DBufferData>> list;
   list.swap(m_kPresentList);
   for (auto& held : list)
-    if (NiDX92DBufferData* data = DataOf(held.Get())) data->Present();
+    if (NiDX92DBufferData* data = DataOf(held.Get())) data->DisplayFrame();
   return true;
 }
 

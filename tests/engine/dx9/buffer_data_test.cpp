@@ -23,9 +23,9 @@ class MultiSampleCodes : public ::testing::TestWithParam<SampleCase> {};
 
 TEST_P(MultiSampleCodes, ConvertBothWays) {
   const SampleCase& c = GetParam();
-  EXPECT_EQ(NiDX92DBufferData::MultiSampleFromD3D(c.type, c.quality), c.code);
+  EXPECT_EQ(NiDX92DBufferData::ConvertMultisampleFromD3D(c.type, c.quality), c.code);
   uint32_t type = 99, quality = 99;
-  NiDX92DBufferData::MultiSampleToD3D(c.code, type, quality);
+  NiDX92DBufferData::ConvertMultisampleToD3D(c.code, type, quality);
   EXPECT_EQ(type, c.backType);
   EXPECT_EQ(quality, c.quality);
 }
@@ -36,9 +36,18 @@ INSTANTIATE_TEST_SUITE_P(Table, MultiSampleCodes,
                                            SampleCase{16, 0, 0x1000, 16}),
                          CaseName());
 
+TEST(MultiSampleCodes, PackingCountsAndQuality) {
+  EXPECT_EQ(NiDX92DBufferData::PackMultisample(0, 0), 0x0100);
+  EXPECT_EQ(NiDX92DBufferData::PackMultisample(4, 2), 0x0402);
+  EXPECT_EQ(NiDX92DBufferData::PackMultisample(1000, 3), 0xFF03);
+  uint32_t type = 99, quality = 99;
+  NiDX92DBufferData::ConvertMultisampleToD3D(0, type, quality);
+  EXPECT_EQ(type, 0u) << "0 and 256 both mean no multisampling";
+}
+
 TEST(MultiSampleCodes, SmallCodesMeanOneSample) {
   uint32_t type = 99, quality = 99;
-  NiDX92DBufferData::MultiSampleToD3D(300, type, quality);
+  NiDX92DBufferData::ConvertMultisampleToD3D(300, type, quality);
   EXPECT_EQ(type, 0u);
   EXPECT_EQ(quality, 300u & 0xFF);
 }
@@ -112,7 +121,7 @@ TEST_F(Dx9Test, TextureLevelsBecomeBuffers) {
   EXPECT_EQ(data->GetMultiSample(), 0x0100);
   EXPECT_TRUE(data->BindAsRenderTarget(device, 0));
   EXPECT_FALSE(data->BindAsDepthStencil(device));
-  EXPECT_FALSE(data->CanPresent());
+  EXPECT_FALSE(data->CanDisplayFrame());
 
   Ni2DBuffer* none = nullptr;
   EXPECT_EQ(NiDX9TextureBufferData::Create(device, 9999, none), nullptr);
@@ -127,7 +136,7 @@ TEST_F(Dx9Test, TheBackBufferComesBackAfterItsSurfaceIsGivenUp) {
   auto* back =
       dynamic_cast<NiDX9ImplicitBufferData*>(renderer->GetDefaultBackBuffer()->GetRendererData());
   ASSERT_NE(back, nullptr);
-  EXPECT_TRUE(back->CanPresent());
+  EXPECT_TRUE(back->CanDisplayFrame());
   const plat::gpu::Handle surface = back->GetSurface();
   EXPECT_TRUE(back->Shutdown());
   EXPECT_EQ(back->GetSurface(), 0u);

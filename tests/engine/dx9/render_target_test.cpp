@@ -7,6 +7,7 @@
 #include "engine/dx9/ni_dx9_2d_buffer_data.h"
 #include "engine/dx9/ni_dx9_pixel_format.h"
 #include "engine/dx9/ni_dx9_renderer.h"
+#include "platform/faults.h"
 #include "platform/gpu_control.h"
 #include "tests/engine/dx9/dx9_fixture.h"
 
@@ -84,16 +85,20 @@ TEST_F(RenderTargets, AFrameIsBeginViewportClearEndPresent) {
 
 TEST_F(RenderTargets, NothingReachesTheLostDevice) {
   NiPointer<Ni2DBuffer> other = Target(64, 64);
-  renderer->SetDeviceLost(true);
+  struct Disarm {
+    ~Disarm() { plat::DisarmFault(plat::Fault::kGpuDeviceLost); }
+  } disarm;
+  plat::ArmFault(plat::Fault::kGpuDeviceLost);  // lost until disarmed
+  // The frame is skipped, and that is no failure.
+  EXPECT_TRUE(renderer->Do_BeginFrame());
+  ASSERT_TRUE(renderer->IsDeviceLost());
   const uint64_t before = plat::gpu::record::TotalCalls(*device);
   EXPECT_TRUE(renderer->BeginUsingRenderTargetGroup(renderer->GetDefaultRenderTargetGroup(),
                                                     NiRenderer::CLEAR_ALL));
   renderer->ClearBuffer(nullptr, NiRenderer::CLEAR_ALL);
   EXPECT_TRUE(renderer->EndUsingRenderTargetGroup());
-  EXPECT_TRUE(renderer->Do_DisplayFrame());
-  // The frame is skipped, and that is no failure.
-  EXPECT_TRUE(renderer->Do_BeginFrame());
   EXPECT_TRUE(renderer->Do_EndFrame());
+  EXPECT_TRUE(renderer->Do_DisplayFrame());
   NiPoint3 location(9, 9, 9), dir, up, right;
   NiFrustum frustum;
   NiRect port;
@@ -104,7 +109,6 @@ TEST_F(RenderTargets, NothingReachesTheLostDevice) {
   EXPECT_EQ(renderer->TakeScreenShot(nullptr, nullptr), nullptr);
   renderer->Do_SetScreenSpaceCameraData(nullptr);
   EXPECT_EQ(plat::gpu::record::TotalCalls(*device), before);
-  renderer->SetDeviceLost(false);
 }
 
 TEST_F(RenderTargets, ClearRectanglesAreFractionsFromTheBottomLeft) {
@@ -244,6 +248,36 @@ TEST_F(RenderTargets, CopiesBetweenBuffers) {
   EXPECT_STREQ(NiDX9GetLastDiagnostic(), "NiDX9Renderer::FastCopy> Failed - No RendererData found");
   EXPECT_FALSE(renderer->Copy(back, bare, nullptr, nullptr, 0));
   EXPECT_STREQ(NiDX9GetLastDiagnostic(), "NiDX9Renderer::Copy> Failed - No RendererData found");
+}
+
+}  // namespace
+
+namespace {
+
+// The record of bound surfaces: a surface already bound costs no call, an
+// index past the device's simultaneous targets is refused, index 0 is never
+// let go; a depth surface without stencil bits reports none.
+TEST_F(RenderTargets, TheBindingRecord) {
+  Ni2DBuffer* target = Target(64, 64);
+  auto* data = static_cast<NiDX92DBufferData*>(target->GetRendererData());
+  const uint64_t before = Calls("SetRenderTarget");
+  ASSERT_TRUE(data->SetRenderTarget(renderer, 0));
+  ASSERT_TRUE(data->SetRenderTarget(renderer, 0));
+  EXPECT_EQ(Calls("SetRenderTarget"), before + 1);
+  const uint32_t count = renderer->GetMaxBuffersPerRenderTargetGroup();
+  ASSERT_GT(count, 0u);
+  EXPECT_FALSE(data->SetRenderTarget(renderer, count));
+  NiDX92DBufferData::ClearRenderTarget(renderer, 0);
+  EXPECT_EQ(renderer->GetBoundRenderTarget(0), data->GetSurface());
+  EXPECT_EQ(Calls("SetRenderTarget"), before + 1);
+
+  NiPointer<Ni2DBuffer> depth = new NiDepthStencilBuffer(64, 64);
+  NiPixelFormat d24x8;
+  NiDX9PixelFormatFromD3DFormat(d3dfmt::D24X8, d24x8);
+  ASSERT_TRUE(renderer->CreateDepthStencilRendererData(depth, &d24x8, 0x0100));
+  auto* depthData = static_cast<NiDX9DepthStencilBufferData*>(depth->GetRendererData());
+  EXPECT_TRUE(depthData->HasDepth());
+  EXPECT_FALSE(depthData->HasStencil());
 }
 
 }  // namespace

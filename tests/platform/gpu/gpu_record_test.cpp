@@ -219,6 +219,18 @@ TEST(RecordingDevice, LossAndReset) {
   gpu_scenes::Draw(*d, Scene::kClear);
 }
 
+// Armed for three checks, the device reports lost three times before it can
+// be reset.
+TEST(RecordingDevice, StaysLostWhileTheFaultLasts) {
+  Faults faults;
+  auto d = MakeDevice();
+  plat::ArmFault(plat::Fault::kGpuDeviceLost, 3);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(d->TestCooperativeLevel(), Result::kDeviceLost) << i;
+  EXPECT_EQ(d->TestCooperativeLevel(), Result::kDeviceNotReset);
+  ASSERT_EQ(d->Reset(gpu_scenes::SmallTarget()), Result::kOk);
+  EXPECT_EQ(d->TestCooperativeLevel(), Result::kOk);
+}
+
 struct ProfileCase {
   const char* name;
   gpu::Profile profile;
