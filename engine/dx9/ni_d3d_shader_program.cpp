@@ -63,8 +63,8 @@ TypeInfo ParseType(const std::string& word) {
   TypeInfo t;
   std::string base = word;
   size_t digits = base.size();
-  while (digits > 0 && (std::isdigit(static_cast<unsigned char>(base[digits - 1])) ||
-                        base[digits - 1] == 'x'))
+  while (digits > 0 &&
+         (std::isdigit(static_cast<unsigned char>(base[digits - 1])) || base[digits - 1] == 'x'))
     --digits;
   std::string dims = base.substr(digits);
   base = base.substr(0, digits);
@@ -177,8 +177,7 @@ NiD3DXConstantTable* NiD3DXConstantTable::FromSource(const std::string& text) {
         skip = true;
       else if (d[i] == "row_major")
         rowMajor = true;
-      else if (d[i] != "uniform" && d[i] != "column_major" && d[i] != "extern" &&
-               d[i] != "shared")
+      else if (d[i] != "uniform" && d[i] != "column_major" && d[i] != "extern" && d[i] != "shared")
         break;
     }
     if (skip || i + 1 >= d.size()) continue;
@@ -214,7 +213,8 @@ NiD3DXConstantTable* NiD3DXConstantTable::FromSource(const std::string& text) {
     }
     if (explicitRegister >= 0 && uint64_t(explicitRegister) + c.registerCount <= kMaxRegisters) {
       c.registerIndex = uint32_t(explicitRegister);
-      for (uint32_t r = 0; r < c.registerCount; ++r) taken[c.registerSet][c.registerIndex + r] = true;
+      for (uint32_t r = 0; r < c.registerCount; ++r)
+        taken[c.registerSet][c.registerIndex + r] = true;
       table->m_kConstants.push_back(c);
     } else {
       pendingAt.push_back(table->m_kConstants.size());
@@ -343,8 +343,8 @@ bool NiD3DShaderProgram::SetShaderConstant(NiD3DShaderConstantMapEntry*, const v
   return false;
 }
 
-bool NiD3DShaderProgram::SetShaderConstantArray(NiD3DShaderConstantMapEntry*, const void*,
-                                                uint32_t, uint32_t, const uint16_t*) {
+bool NiD3DShaderProgram::SetShaderConstantArray(NiD3DShaderConstantMapEntry*, const void*, uint32_t,
+                                                uint32_t, const uint16_t*) {
   return false;
 }
 
@@ -435,9 +435,8 @@ bool NiD3DVertexShader::SetShaderConstant(NiD3DShaderConstantMapEntry* entry, co
   return SetAsmConstant(entry, data, count);
 }
 
-bool NiD3DVertexShader::SetShaderConstantArray(NiD3DShaderConstantMapEntry* entry,
-                                               const void* data, uint32_t count, uint32_t n,
-                                               const uint16_t* remap) {
+bool NiD3DVertexShader::SetShaderConstantArray(NiD3DShaderConstantMapEntry* entry, const void* data,
+                                               uint32_t count, uint32_t n, const uint16_t* remap) {
   return SetAsmConstantArray(entry, data, count, n, remap);
 }
 
@@ -516,29 +515,27 @@ bool SetHLSLConstant(Program* p, NiD3DShaderConstantMapEntry* entry, const void*
 
 }  // namespace
 
-#define NI_HLSL_PROGRAM_BODY(Class, Base, What)                                                 \
-  uint32_t Class::GetVariableCount() const {                                                    \
-    return m_spConstantTable ? m_spConstantTable->GetConstantCount() : 0;                       \
-  }                                                                                             \
-  const char* Class::GetVariableName(uint32_t index) const {                                    \
-    const NiD3DXConstantTable::Constant* c =                                                    \
-        m_spConstantTable ? m_spConstantTable->GetConstant(index) : nullptr;                    \
-    return c ? c->name.c_str() : nullptr;                                                       \
-  }                                                                                             \
-  void Class::DestroyRendererData() {                                                           \
-    Base::DestroyRendererData();                                                                \
-    m_spConstantTable = nullptr;                                                                \
-  }                                                                                             \
-  bool Class::SetShaderConstant(NiD3DShaderConstantMapEntry* entry, const void* data,           \
-                                uint32_t) {                                                     \
-    if (!entry || !m_spConstantTable || !m_pkDevice) return false;                              \
-    if (!data) data = entry->m_pvDefaultData;                                                   \
-    if (!entry->m_bResolved &&                                                                  \
-        !Resolve(entry, GetName(), What "::SetShaderConstant", false))                          \
-      return false;                                                                             \
-    if (!data) return false;                                                                    \
-    return SetHLSLConstant<NiD3DShaderProgram>(this, entry, data, &Class::SetFloats,            \
-                                               &Class::SetInts, &Class::SetBools);              \
+#define NI_HLSL_PROGRAM_BODY(Class, Base, What)                                                   \
+  uint32_t Class::GetVariableCount() const {                                                      \
+    return m_spConstantTable ? m_spConstantTable->GetConstantCount() : 0;                         \
+  }                                                                                               \
+  const char* Class::GetVariableName(uint32_t index) const {                                      \
+    const NiD3DXConstantTable::Constant* c =                                                      \
+        m_spConstantTable ? m_spConstantTable->GetConstant(index) : nullptr;                      \
+    return c ? c->name.c_str() : nullptr;                                                         \
+  }                                                                                               \
+  void Class::DestroyRendererData() {                                                             \
+    Base::DestroyRendererData();                                                                  \
+    m_spConstantTable = nullptr;                                                                  \
+  }                                                                                               \
+  bool Class::SetShaderConstant(NiD3DShaderConstantMapEntry* entry, const void* data, uint32_t) { \
+    if (!entry || !m_spConstantTable || !m_pkDevice) return false;                                \
+    if (!data) data = entry->m_pvDefaultData;                                                     \
+    if (!entry->m_bResolved && !Resolve(entry, GetName(), What "::SetShaderConstant", false))     \
+      return false;                                                                               \
+    if (!data) return false;                                                                      \
+    return SetHLSLConstant<NiD3DShaderProgram>(this, entry, data, &Class::SetFloats,              \
+                                               &Class::SetInts, &Class::SetBools);                \
   }
 
 NI_HLSL_PROGRAM_BODY(NiD3DHLSLPixelShader, NiD3DPixelShader, "NiD3DHLSLPixelShader")
@@ -548,9 +545,8 @@ NI_HLSL_PROGRAM_BODY(NiD3DHLSLVertexShader, NiD3DVertexShader, "NiD3DHLSLVertexS
 namespace {
 
 // Element i of an array constant, transposed when asked, as n registers.
-bool SetArrayElement(NiD3DShaderProgram* p, bool (NiD3DShaderProgram::*floats)(uint32_t,
-                                                                               const float*,
-                                                                               uint32_t),
+bool SetArrayElement(NiD3DShaderProgram* p,
+                     bool (NiD3DShaderProgram::*floats)(uint32_t, const float*, uint32_t),
                      uint32_t reg, const float* element, uint32_t n, bool transpose) {
   if (!transpose) return (p->*floats)(reg, element, n);
   if (n > 4) return false;

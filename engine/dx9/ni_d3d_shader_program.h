@@ -161,9 +161,8 @@ class NiD3DPixelShader : public NiD3DShaderProgram {
   void SetPixelShader(plat::gpu::Handle shader) { m_uiShader = shader; }
   bool SetShaderConstant(NiD3DShaderConstantMapEntry* entry, const void* data,
                          uint32_t count) override;
-  bool SetShaderConstantArray(NiD3DShaderConstantMapEntry* entry, const void* data,
-                              uint32_t count, uint32_t registersPerElement,
-                              const uint16_t* remap) override;
+  bool SetShaderConstantArray(NiD3DShaderConstantMapEntry* entry, const void* data, uint32_t count,
+                              uint32_t registersPerElement, const uint16_t* remap) override;
   bool RecreateRendererData() override;
 };
 using NiD3DPixelShaderPtr = NiPointer<NiD3DPixelShader>;
@@ -182,9 +181,8 @@ class NiD3DVertexShader : public NiD3DShaderProgram {
   void SetSoftwareVertexProcessing(bool on) { m_bSoftwareVP = on; }
   bool SetShaderConstant(NiD3DShaderConstantMapEntry* entry, const void* data,
                          uint32_t count) override;
-  bool SetShaderConstantArray(NiD3DShaderConstantMapEntry* entry, const void* data,
-                              uint32_t count, uint32_t registersPerElement,
-                              const uint16_t* remap) override;
+  bool SetShaderConstantArray(NiD3DShaderConstantMapEntry* entry, const void* data, uint32_t count,
+                              uint32_t registersPerElement, const uint16_t* remap) override;
   bool RecreateRendererData() override;
 
  private:
@@ -225,9 +223,8 @@ class NiD3DHLSLPixelShader : public NiD3DPixelShader, public NiD3DHLSLProgramPar
   const char* GetVariableName(uint32_t index) const override;
   bool SetShaderConstant(NiD3DShaderConstantMapEntry* entry, const void* data,
                          uint32_t count) override;
-  bool SetShaderConstantArray(NiD3DShaderConstantMapEntry* entry, const void* data,
-                              uint32_t count, uint32_t registersPerElement,
-                              const uint16_t* remap) override;
+  bool SetShaderConstantArray(NiD3DShaderConstantMapEntry* entry, const void* data, uint32_t count,
+                              uint32_t registersPerElement, const uint16_t* remap) override;
   void DestroyRendererData() override;
 };
 
@@ -238,8 +235,7 @@ class NiD3DHLSLVertexShader : public NiD3DVertexShader, public NiD3DHLSLProgramP
   const char* GetVariableName(uint32_t index) const override;
   bool SetShaderConstant(NiD3DShaderConstantMapEntry* entry, const void* data,
                          uint32_t count) override;
-  bool SetShaderConstantArray(NiD3DShaderConstantMapEntry* entry, const void* data,
-                              uint32_t count, uint32_t registersPerElement,
-                              const uint16_t* remap) override;
+  bool SetShaderConstantArray(NiD3DShaderConstantMapEntry* entry, const void* data, uint32_t count,
+                              uint32_t registersPerElement, const uint16_t* remap) override;
   void DestroyRendererData() override;
 };

@@ -127,9 +127,8 @@ bool NiD3DHLSLProgramCreator::Compile(const std::string& text, const char* entry
 
 template <typename Program>
 Program* NiD3DHLSLProgramCreator::Finish(Program* program, const std::vector<uint8_t>& code,
-                                         const char* name, const char* fileName,
-                                         const char* entry, const char* target, bool recoverable,
-                                         bool reportCreate) {
+                                         const char* name, const char* fileName, const char* entry,
+                                         const char* target, bool recoverable, bool reportCreate) {
   const uint8_t* blob = nullptr;
   uint32_t blobSize = 0;
   NiD3DHLSLCode::Unwrap(code.data(), uint32_t(code.size()), nullptr, &blob, &blobSize);
@@ -143,7 +142,8 @@ Program* NiD3DHLSLProgramCreator::Finish(Program* program, const std::vector<uin
                                           : "Failed to create pixel shader\nError 0x%08x\n",
                                    uint32_t(r));
     NiShaderFactory::ReportError(
-        1, recoverable, vertex ? "Failed CreateVertexShader call on %s\n" : "Failed CreatePixelShader call on %s\n",
+        1, recoverable,
+        vertex ? "Failed CreateVertexShader call on %s\n" : "Failed CreatePixelShader call on %s\n",
         name ? name : "");
     delete program;
     return nullptr;
@@ -174,15 +174,15 @@ std::string ReadWholeFile(const char* path) {
 
 }  // namespace
 
-bool NiD3DHLSLProgramCreator::CompileFile(const char* file, const char* entry,
-                                          const char* target, bool recoverable,
-                                          std::vector<uint8_t>* code) {
+bool NiD3DHLSLProgramCreator::CompileFile(const char* file, const char* entry, const char* target,
+                                          bool recoverable, std::vector<uint8_t>* code) {
   char path[kMaxPath];
   if (!LocateFile(file, path, sizeof(path), recoverable)) return false;
   std::string errors;
   if (Compile(ReadWholeFile(path), entry, target, &errors, code)) return true;
-  NiShaderFactory::ReportError(1, recoverable, "Failed to compile shader %s in file %s\nError: %s\n",
-                               entry, file, errors.c_str());
+  NiShaderFactory::ReportError(1, recoverable,
+                               "Failed to compile shader %s in file %s\nError: %s\n", entry, file,
+                               errors.c_str());
   return false;
 }
 
@@ -196,14 +196,15 @@ bool NiD3DHLSLProgramCreator::CompileBuffer(const void* buffer, uint32_t size, c
   std::string errors;
   if (Compile(std::string(static_cast<const char*>(buffer), size), entry, target, &errors, code))
     return true;
-  NiShaderFactory::ReportError(1, recoverable, "Failed to assemble shader %s from memory\nError: %s\n",
-                               entry, errors.c_str());
+  NiShaderFactory::ReportError(1, recoverable,
+                               "Failed to assemble shader %s from memory\nError: %s\n", entry,
+                               errors.c_str());
   return false;
 }
 
 NiD3DVertexShader* NiD3DHLSLProgramCreator::CreateVertexShaderFromFile(
-    const char* file, const char* name, const char* entry, const char* target,
-    plat::gpu::Handle, uint32_t usage, bool softwareVP, bool recoverable) {
+    const char* file, const char* name, const char* entry, const char* target, plat::gpu::Handle,
+    uint32_t usage, bool softwareVP, bool recoverable) {
   const std::string profile = target ? target : GetVertexShaderProfile();
   if (!entry) entry = "main";
   std::vector<uint8_t> code;
@@ -227,11 +228,8 @@ NiD3DVertexShader* NiD3DHLSLProgramCreator::CreateVertexShaderFromBuffer(
   return Finish(p, code, name, nullptr, entry, profile.c_str(), recoverable);
 }
 
-NiD3DPixelShader* NiD3DHLSLProgramCreator::CreatePixelShaderFromFile(const char* file,
-                                                                     const char* name,
-                                                                     const char* entry,
-                                                                     const char* target,
-                                                                     bool recoverable) {
+NiD3DPixelShader* NiD3DHLSLProgramCreator::CreatePixelShaderFromFile(
+    const char* file, const char* name, const char* entry, const char* target, bool recoverable) {
   const std::string profile = target ? target : GetPixelShaderProfile();
   if (!entry) entry = "main";
   std::vector<uint8_t> code;
@@ -261,11 +259,8 @@ NiD3DHLSLVertexShader* NiD3DHLSLProgramCreator::CreateVertexShaderFromCode(
                 entry ? entry : "main", profile.c_str(), false, false);
 }
 
-NiD3DHLSLPixelShader* NiD3DHLSLProgramCreator::CreatePixelShaderFromCode(const uint8_t* code,
-                                                                        uint32_t size,
-                                                                        const char* name,
-                                                                        const char* entry,
-                                                                        const char* target) {
+NiD3DHLSLPixelShader* NiD3DHLSLProgramCreator::CreatePixelShaderFromCode(
+    const uint8_t* code, uint32_t size, const char* name, const char* entry, const char* target) {
   NiD3DXConstantTablePtr table = NiD3DHLSLCode::GetShaderConstantTable(code, size);
   if (!table) return nullptr;
   const std::string profile = target ? target : GetPixelShaderProfile();
@@ -278,8 +273,8 @@ bool NiD3DHLSLProgramCreator::RecreateVertexShader(NiD3DVertexShader* program) {
   auto* hlsl = dynamic_cast<NiD3DHLSLVertexShader*>(program);
   const uint8_t* blob = nullptr;
   uint32_t blobSize = 0;
-  if (!hlsl || !NiD3DHLSLCode::Unwrap(program->GetCode(), program->GetCodeSize(), nullptr, &blob,
-                                      &blobSize))
+  if (!hlsl ||
+      !NiD3DHLSLCode::Unwrap(program->GetCode(), program->GetCodeSize(), nullptr, &blob, &blobSize))
     return false;
   plat::gpu::Result r;
   program->SetVertexShader(MakeDeviceProgram(blob, blobSize, &r));
@@ -292,8 +287,8 @@ bool NiD3DHLSLProgramCreator::RecreatePixelShader(NiD3DPixelShader* program) {
   auto* hlsl = dynamic_cast<NiD3DHLSLPixelShader*>(program);
   const uint8_t* blob = nullptr;
   uint32_t blobSize = 0;
-  if (!hlsl || !NiD3DHLSLCode::Unwrap(program->GetCode(), program->GetCodeSize(), nullptr, &blob,
-                                      &blobSize))
+  if (!hlsl ||
+      !NiD3DHLSLCode::Unwrap(program->GetCode(), program->GetCodeSize(), nullptr, &blob, &blobSize))
     return false;
   plat::gpu::Result r;
   program->SetPixelShader(MakeDeviceProgram(blob, blobSize, &r));
@@ -319,13 +314,13 @@ bool NiD3DAsmProgramCreator::LoadCodeFromBuffer(const void* buffer, uint32_t siz
     NiShaderFactory::ReportError(1, recoverable, "Invalid shader buffer\n");
     return false;
   }
-  NiShaderFactory::ReportError(1, recoverable,
-                               "Failed to assemble shader from memory\nError: %s\n", kNoAssembler);
+  NiShaderFactory::ReportError(1, recoverable, "Failed to assemble shader from memory\nError: %s\n",
+                               kNoAssembler);
   return false;
 }
 
-bool NiD3DBinaryProgramCreator::LoadCodeFromFile(const char* file, uint8_t** code,
-                                                 uint32_t* size, bool recoverable) {
+bool NiD3DBinaryProgramCreator::LoadCodeFromFile(const char* file, uint8_t** code, uint32_t* size,
+                                                 bool recoverable) {
   char path[kMaxPath];
   if (!LocateFile(file, path, sizeof(path), recoverable)) return false;
   std::unique_ptr<NiFile> f(NiFile::Open(path, NiFile::READ_ONLY));
@@ -387,8 +382,8 @@ NiD3DVertexShader* NiD3DAsmProgramCreator::CreateVertexShaderFromFile(
   uint8_t* code = nullptr;
   uint32_t size = 0;
   if (!LoadCodeFromFile(file, &code, &size, recoverable)) return nullptr;
-  NiD3DVertexShader* p = Make(new NiD3DVertexShader(GetRenderer()), code, size, name, file,
-                              recoverable);
+  NiD3DVertexShader* p =
+      Make(new NiD3DVertexShader(GetRenderer()), code, size, name, file, recoverable);
   if (p) {
     p->SetUsage(usage);
     p->SetVertexDeclaration(declaration);
@@ -403,8 +398,8 @@ NiD3DVertexShader* NiD3DAsmProgramCreator::CreateVertexShaderFromBuffer(
   uint8_t* code = nullptr;
   uint32_t size = 0;
   if (!LoadCodeFromBuffer(buffer, bufferSize, &code, &size, recoverable)) return nullptr;
-  NiD3DVertexShader* p = Make(new NiD3DVertexShader(GetRenderer()), code, size, name, nullptr,
-                              recoverable);
+  NiD3DVertexShader* p =
+      Make(new NiD3DVertexShader(GetRenderer()), code, size, name, nullptr, recoverable);
   if (p) {
     p->SetUsage(usage);
     p->SetVertexDeclaration(declaration);
@@ -415,17 +410,18 @@ NiD3DVertexShader* NiD3DAsmProgramCreator::CreateVertexShaderFromBuffer(
 
 NiD3DPixelShader* NiD3DAsmProgramCreator::CreatePixelShaderFromFile(const char* file,
                                                                     const char* name, const char*,
-                                                                    const char*,
-                                                                    bool recoverable) {
+                                                                    const char*, bool recoverable) {
   uint8_t* code = nullptr;
   uint32_t size = 0;
   if (!LoadCodeFromFile(file, &code, &size, recoverable)) return nullptr;
   return Make(new NiD3DPixelShader(GetRenderer()), code, size, name, file, recoverable);
 }
 
-NiD3DPixelShader* NiD3DAsmProgramCreator::CreatePixelShaderFromBuffer(
-    const void* buffer, uint32_t bufferSize, const char* name, const char*, const char*,
-    bool recoverable) {
+NiD3DPixelShader* NiD3DAsmProgramCreator::CreatePixelShaderFromBuffer(const void* buffer,
+                                                                      uint32_t bufferSize,
+                                                                      const char* name, const char*,
+                                                                      const char*,
+                                                                      bool recoverable) {
   uint8_t* code = nullptr;
   uint32_t size = 0;
   if (!LoadCodeFromBuffer(buffer, bufferSize, &code, &size, recoverable)) return nullptr;
@@ -576,8 +572,8 @@ bool NiD3DShaderProgramFactory::FindProgramFile(const char* name, char* path, ui
     }
     const char last = dir.back();
     char candidate[kMaxPath];
-    std::snprintf(candidate, sizeof(candidate),
-                  last == '/' || last == '\\' ? "%s%s" : "%s\\%s", dir.c_str(), base);
+    std::snprintf(candidate, sizeof(candidate), last == '/' || last == '\\' ? "%s%s" : "%s\\%s",
+                  dir.c_str(), base);
     if (NiFile::CanOpen(candidate, NiFile::READ_ONLY)) {
       std::snprintf(path, pathSize, "%s", candidate);
       return true;

@@ -30,12 +30,9 @@ class NiD3DProgramCreator {
                                                         plat::gpu::Handle declaration,
                                                         uint32_t usage, bool softwareVP,
                                                         bool recoverable) = 0;
-  virtual NiD3DVertexShader* CreateVertexShaderFromBuffer(const void* code, uint32_t size,
-                                                          const char* name, const char* entry,
-                                                          const char* target,
-                                                          plat::gpu::Handle declaration,
-                                                          uint32_t usage, bool softwareVP,
-                                                          bool recoverable) = 0;
+  virtual NiD3DVertexShader* CreateVertexShaderFromBuffer(
+      const void* code, uint32_t size, const char* name, const char* entry, const char* target,
+      plat::gpu::Handle declaration, uint32_t usage, bool softwareVP, bool recoverable) = 0;
   virtual NiD3DPixelShader* CreatePixelShaderFromFile(const char* file, const char* name,
                                                       const char* entry, const char* target,
                                                       bool recoverable) = 0;
@@ -76,17 +73,15 @@ class NiD3DHLSLProgramCreator : public NiD3DProgramCreator {
                                                 const char* entry, const char* target,
                                                 plat::gpu::Handle declaration, uint32_t usage,
                                                 bool softwareVP, bool recoverable) override;
-  NiD3DVertexShader* CreateVertexShaderFromBuffer(const void* code, uint32_t size,
-                                                  const char* name, const char* entry,
-                                                  const char* target,
+  NiD3DVertexShader* CreateVertexShaderFromBuffer(const void* code, uint32_t size, const char* name,
+                                                  const char* entry, const char* target,
                                                   plat::gpu::Handle declaration, uint32_t usage,
                                                   bool softwareVP, bool recoverable) override;
-  NiD3DPixelShader* CreatePixelShaderFromFile(const char* file, const char* name,
-                                              const char* entry, const char* target,
-                                              bool recoverable) override;
-  NiD3DPixelShader* CreatePixelShaderFromBuffer(const void* code, uint32_t size,
-                                                const char* name, const char* entry,
-                                                const char* target, bool recoverable) override;
+  NiD3DPixelShader* CreatePixelShaderFromFile(const char* file, const char* name, const char* entry,
+                                              const char* target, bool recoverable) override;
+  NiD3DPixelShader* CreatePixelShaderFromBuffer(const void* code, uint32_t size, const char* name,
+                                                const char* entry, const char* target,
+                                                bool recoverable) override;
   bool RecreateVertexShader(NiD3DVertexShader* program) override;
   bool RecreatePixelShader(NiD3DPixelShader* program) override;
   // From code a compile left (the program cache's): the code must carry its
@@ -101,8 +96,8 @@ class NiD3DHLSLProgramCreator : public NiD3DProgramCreator {
  private:
   // Compiles text; the code on success, reporting the compiler's text or
   // "NONE REPORTED" otherwise.
-  bool Compile(const std::string& text, const char* entry, const char* target,
-               std::string* errors, std::vector<uint8_t>* code);
+  bool Compile(const std::string& text, const char* entry, const char* target, std::string* errors,
+               std::vector<uint8_t>* code);
   bool CompileFile(const char* file, const char* entry, const char* target, bool recoverable,
                    std::vector<uint8_t>* code);
   bool CompileBuffer(const void* buffer, uint32_t size, const char* entry, const char* target,
@@ -127,19 +122,16 @@ class NiD3DAsmProgramCreator : public NiD3DProgramCreator {
                                                 const char* entry, const char* target,
                                                 plat::gpu::Handle declaration, uint32_t usage,
                                                 bool softwareVP, bool recoverable) override;
-  NiD3DVertexShader* CreateVertexShaderFromBuffer(const void* code, uint32_t size,
-                                                  const char* name, const char* entry,
-                                                  const char* target,
+  NiD3DVertexShader* CreateVertexShaderFromBuffer(const void* code, uint32_t size, const char* name,
+                                                  const char* entry, const char* target,
                                                   plat::gpu::Handle declaration, uint32_t usage,
                                                   bool softwareVP, bool recoverable) override;
-  NiD3DPixelShader* CreatePixelShaderFromFile(const char* file, const char* name,
-                                              const char* entry, const char* target,
-                                              bool recoverable) override;
-  NiD3DPixelShader* CreatePixelShaderFromBuffer(const void* code, uint32_t size,
-                                                const char* name, const char* entry,
-                                                const char* target, bool recoverable) override;
-  virtual bool LoadCodeFromFile(const char* file, uint8_t** code, uint32_t* size,
-                                bool recoverable);
+  NiD3DPixelShader* CreatePixelShaderFromFile(const char* file, const char* name, const char* entry,
+                                              const char* target, bool recoverable) override;
+  NiD3DPixelShader* CreatePixelShaderFromBuffer(const void* code, uint32_t size, const char* name,
+                                                const char* entry, const char* target,
+                                                bool recoverable) override;
+  virtual bool LoadCodeFromFile(const char* file, uint8_t** code, uint32_t* size, bool recoverable);
   virtual bool LoadCodeFromBuffer(const void* buffer, uint32_t bufferSize, uint8_t** code,
                                   uint32_t* size, bool recoverable);
 
@@ -154,8 +146,8 @@ class NiD3DBinaryProgramCreator : public NiD3DAsmProgramCreator {
  public:
   bool LoadCodeFromFile(const char* file, uint8_t** code, uint32_t* size,
                         bool recoverable) override;
-  bool LoadCodeFromBuffer(const void* buffer, uint32_t bufferSize, uint8_t** code,
-                          uint32_t* size, bool recoverable) override;
+  bool LoadCodeFromBuffer(const void* buffer, uint32_t bufferSize, uint8_t** code, uint32_t* size,
+                          bool recoverable) override;
 };
 
 class NiD3DShaderProgramFactory : public NiRefObject {
@@ -187,9 +179,8 @@ class NiD3DShaderProgramFactory : public NiRefObject {
 
   // A program already registered under the name is answered unchanged.
   static NiD3DVertexShader* CreateVertexShaderFromBuffer(const void* code, uint32_t size,
-                                                         const char* creatorKey,
-                                                         const char* name, const char* entry,
-                                                         const char* target,
+                                                         const char* creatorKey, const char* name,
+                                                         const char* entry, const char* target,
                                                          plat::gpu::Handle declaration,
                                                          uint32_t usage, bool softwareVP,
                                                          bool recoverable);

@@ -44,13 +44,12 @@ TEST_P(ConstantTableTest, GlobalsTakeTheirRegisters) {
 // so Bones skip c8 and the row-major matrix starts after them.
 INSTANTIATE_TEST_SUITE_P(
     Table, ConstantTableTest,
-    ::testing::Values(
-        GlobalCase{"WorldViewProj", Table::RS_FLOAT4, Table::PC_MATRIX_COLUMNS, 0, 4},
-        GlobalCase{"Tint", Table::RS_FLOAT4, Table::PC_VECTOR, 8, 1},
-        GlobalCase{"Bones", Table::RS_FLOAT4, Table::PC_VECTOR, 4, 3},
-        GlobalCase{"RowMatrix", Table::RS_FLOAT4, Table::PC_MATRIX_ROWS, 9, 4},
-        GlobalCase{"UseFog", Table::RS_BOOL, Table::PC_SCALAR, 0, 1},
-        GlobalCase{"Base", Table::RS_SAMPLER, Table::PC_OBJECT, 1, 1}),
+    ::testing::Values(GlobalCase{"WorldViewProj", Table::RS_FLOAT4, Table::PC_MATRIX_COLUMNS, 0, 4},
+                      GlobalCase{"Tint", Table::RS_FLOAT4, Table::PC_VECTOR, 8, 1},
+                      GlobalCase{"Bones", Table::RS_FLOAT4, Table::PC_VECTOR, 4, 3},
+                      GlobalCase{"RowMatrix", Table::RS_FLOAT4, Table::PC_MATRIX_ROWS, 9, 4},
+                      GlobalCase{"UseFog", Table::RS_BOOL, Table::PC_SCALAR, 0, 1},
+                      GlobalCase{"Base", Table::RS_SAMPLER, Table::PC_OBJECT, 1, 1}),
     CaseName());
 
 TEST(ConstantTable, StaticsLocalsAndParametersAreNotGlobals) {
@@ -145,8 +144,8 @@ TEST_F(ProgramTest, TheSearchDropsTheDirectoryPartAndTriesTheNewestDirectoryFirs
   char path[260];
   ASSERT_TRUE(NiD3DShaderProgramFactory::FindProgramFile("Shaders/foo.hlsl", path, sizeof(path)));
   EXPECT_STREQ(path, "A\\foo.hlsl");
-  EXPECT_EQ(Reports(),
-            (std::vector<std::string>{"Shader program file not found Shaders/foo.hlsl in directory B\n"}));
+  EXPECT_EQ(Reports(), (std::vector<std::string>{
+                           "Shader program file not found Shaders/foo.hlsl in directory B\n"}));
   Put("B/foo.hlsl", kVertexText);
   ASSERT_TRUE(NiD3DShaderProgramFactory::FindProgramFile("Shaders/foo.hlsl", path, sizeof(path)));
   EXPECT_STREQ(path, "B\\foo.hlsl");
@@ -154,9 +153,9 @@ TEST_F(ProgramTest, TheSearchDropsTheDirectoryPartAndTriesTheNewestDirectoryFirs
 
 TEST_F(ProgramTest, AFileFoundNowhereIsReported) {
   NiD3DShaderProgramFactory::AddProgramDirectory("A");
-  EXPECT_EQ(hlsl_.CreateVertexShaderFromFile("gone.hlsl", "gone", nullptr, nullptr, 0, 0, false,
-                                             false),
-            nullptr);
+  EXPECT_EQ(
+      hlsl_.CreateVertexShaderFromFile("gone.hlsl", "gone", nullptr, nullptr, 0, 0, false, false),
+      nullptr);
   EXPECT_TRUE(Reported("Failed to find shader program file gone.hlsl\n"));
   EXPECT_EQ(hlsl_.CreatePixelShaderFromFile("", "x", nullptr, nullptr, false), nullptr);
   EXPECT_TRUE(Reported("Invalid shader file name\n"));
@@ -223,8 +222,8 @@ TEST_F(ProgramTest, CompiledCodeIsUsedUnchangedAndAShortReadFails) {
   ASSERT_EQ(Device()->CompileProgram({kPixelText, "main", "ps_2_0"}, &blob, &errors),
             plat::gpu::Result::kOk);
   Put("Shaders/glow.pso", std::string(blob.begin(), blob.end()));
-  NiD3DPixelShaderPtr p = binary_.CreatePixelShaderFromFile("Shaders/glow.pso", "Glow", nullptr,
-                                                            nullptr, false);
+  NiD3DPixelShaderPtr p =
+      binary_.CreatePixelShaderFromFile("Shaders/glow.pso", "Glow", nullptr, nullptr, false);
   ASSERT_TRUE(p);
   ASSERT_EQ(p->GetCodeSize(), blob.size());
   EXPECT_EQ(std::memcmp(p->GetCode(), blob.data(), blob.size()), 0);
@@ -256,10 +255,10 @@ TEST_F(ProgramTest, WithoutAFactoryEveryOperationAnswersNothing) {
   NiD3DShaderProgramFactory::Shutdown();
   NiD3DShaderProgramFactory::AddProgramDirectory("A");
   EXPECT_EQ(NiD3DShaderProgramFactory::GetProgramDirectoryCount(), 0u);
-  EXPECT_EQ(NiD3DShaderProgramFactory::CreatePixelShaderFromBuffer(
-                kPixelText, uint32_t(std::strlen(kPixelText)), "hlsl", "P", nullptr, nullptr,
-                false),
-            nullptr);
+  EXPECT_EQ(
+      NiD3DShaderProgramFactory::CreatePixelShaderFromBuffer(
+          kPixelText, uint32_t(std::strlen(kPixelText)), "hlsl", "P", nullptr, nullptr, false),
+      nullptr);
   char path[260];
   EXPECT_FALSE(NiD3DShaderProgramFactory::FindProgramFile("nowhere.hlsl", path, sizeof(path)));
   EXPECT_TRUE(Reported("No valid shader program factory\n"));
@@ -399,8 +398,8 @@ TEST_F(ProgramTest, AssemblyBoolsPastTheLastRegisterAreRefused) {
   NiD3DVertexShaderPtr v = new NiD3DVertexShader(renderer_);
   NiD3DShaderConstantMapEntry entry;
   entry.m_ucAttribType = NiD3DShaderConstantMapEntry::ATTRIB_BOOL;
-  const uint32_t bools = renderer_->GetShaderConstantManager()->GetRegisterCount(
-      plat::gpu::ConstFile::kVertexBool);
+  const uint32_t bools =
+      renderer_->GetShaderConstantManager()->GetRegisterCount(plat::gpu::ConstFile::kVertexBool);
   entry.m_uiRegister = bools - 1;
   const int32_t on[2] = {1, 1};
   EXPECT_FALSE(v->SetShaderConstant(&entry, on, 2));
