@@ -596,6 +596,20 @@ bool NiD3DShaderProgramFactory::RecreatePixelShader(NiD3DPixelShader* program) {
   return program->GetCreator() && program->GetCreator()->RecreatePixelShader(program);
 }
 
+void NiD3DShaderProgramFactory::DestroyProgramRendererData() {
+  if (!ms_pkFactory) return;
+  for (auto& [name, p] : ms_pkFactory->m_kVertexShaders) p->DestroyRendererData();
+  for (auto& [name, p] : ms_pkFactory->m_kPixelShaders) p->DestroyRendererData();
+}
+
+bool NiD3DShaderProgramFactory::RecreateProgramRendererData() {
+  if (!ms_pkFactory) return false;
+  bool all = true;
+  for (auto& [name, p] : ms_pkFactory->m_kVertexShaders) all = p->RecreateRendererData() && all;
+  for (auto& [name, p] : ms_pkFactory->m_kPixelShaders) all = p->RecreateRendererData() && all;
+  return all;
+}
+
 void NiD3DShaderProgramFactory::CreateCreatorTable() {
   if (!ms_pkCreators) ms_pkCreators = new std::unordered_map<std::string, NiD3DProgramCreator*>;
 }

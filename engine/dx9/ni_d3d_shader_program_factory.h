@@ -191,6 +191,11 @@ class NiD3DShaderProgramFactory : public NiRefObject {
   static bool FindProgramFile(const char* name, char* path, uint32_t pathSize);
   static bool RecreateVertexShader(NiD3DVertexShader* program);
   static bool RecreatePixelShader(NiD3DPixelShader* program);
+  // Every registered program lets go of its device program (before a
+  // reset), or makes it again from its kept code (after); the second
+  // answers whether all were made.
+  static void DestroyProgramRendererData();
+  static bool RecreateProgramRendererData();
 
   // The creator table: lower-case extensions without the dot.
   static bool RegisterCreator(const char* extension, NiD3DProgramCreator* creator);

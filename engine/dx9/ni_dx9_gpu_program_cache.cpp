@@ -80,10 +80,8 @@ NiDX9GPUProgramCache::NiDX9GPUProgramCache(uint32_t version, const char* working
   if (loadNow && workingDirectory) Load();
 }
 
-void NiDX9GPUProgramCache::GetSourcePath(const char* programName, char* out,
-                                         uint32_t size) const {
-  std::snprintf(out, size,
-                m_eProgramType == PROGRAM_VERTEX ? "%s\\%s\\%s-V.%s" : "%s\\%s\\%s-P.%s",
+void NiDX9GPUProgramCache::GetSourcePath(const char* programName, char* out, uint32_t size) const {
+  std::snprintf(out, size, m_eProgramType == PROGRAM_VERTEX ? "%s\\%s\\%s-V.%s" : "%s\\%s\\%s-P.%s",
                 m_kWorkingDirectory.c_str() ? m_kWorkingDirectory.c_str() : "",
                 m_kMaterialName.c_str() ? m_kMaterialName.c_str() : "",
                 programName ? programName : "", "hlsl");

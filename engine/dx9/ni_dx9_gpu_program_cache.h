@@ -30,8 +30,8 @@ class NiDX9GPUProgramCache : public NiGPUProgramCache {
   // anew, so programs appended later land in a good file.
   bool Load() override;
   bool WriteProgramData(NiBinaryStream& stream, NiGPUProgram* program) override;
-  bool ReadProgramData(NiBinaryStream& stream, const NiFixedString& name,
-                       NiGPUProgramPtr& program, bool skip) override;
+  bool ReadProgramData(NiBinaryStream& stream, const NiFixedString& name, NiGPUProgramPtr& program,
+                       bool skip) override;
   // Writes the text (without its zero) to the path; false when the cache's
   // folder or the file's folder cannot be made, when the path leaves the
   // cache's folder, or when the file cannot be written.

@@ -38,7 +38,8 @@ INSTANTIATE_TEST_SUITE_P(
     Table, CacheProfileTest,
     ::testing::Values(
         ProfileCase{"Vs11", Cache::PROGRAM_VERTEX, "vs_1_1", {"vs_1_1"}},
-        ProfileCase{"Vs30", Cache::PROGRAM_VERTEX, "vs_3_0", {"vs_3_0", "vs_2_a", "vs_2_0", "vs_1_1"}},
+        ProfileCase{
+            "Vs30", Cache::PROGRAM_VERTEX, "vs_3_0", {"vs_3_0", "vs_2_a", "vs_2_0", "vs_1_1"}},
         ProfileCase{"Ps20Capitals",
                     Cache::PROGRAM_PIXEL,
                     "PS_2_0",
@@ -105,8 +106,8 @@ TEST_F(DX9CacheTest, AGeneratedProgramIsCachedWithTheResourcesItUses) {
 }
 
 TEST_F(DX9CacheTest, TheSourceIsDumpedBesideTheMaterialWithTheLineDirectiveFirst) {
-  NiPointer<Cache> cache = new Cache(1, "Caches", Cache::PROGRAM_PIXEL, "ps_2_0", "M", false,
-                                     true, false, false);
+  NiPointer<Cache> cache =
+      new Cache(1, "Caches", Cache::PROGRAM_PIXEL, "ps_2_0", "M", false, true, false, false);
   const char* pixel = "float4 Main() : COLOR { return 1; }\n";
   ASSERT_NE(cache->GenerateProgram("Glow", pixel, {}), nullptr);
   EXPECT_EQ(Get("Caches/M/Glow-P.hlsl"),
@@ -148,8 +149,8 @@ TEST_F(DX9CacheTest, ProgramsComeBackFromTheFileWithTheirCodeAndTable) {
   std::vector<uint8_t> code;
   {
     NiPointer<Cache> cache = Make(true, false);
-    auto* p = dynamic_cast<NiD3DShaderProgram*>(
-        cache->GenerateProgram("P", kSource, Uniforms({"Tint"})));
+    auto* p =
+        dynamic_cast<NiD3DShaderProgram*>(cache->GenerateProgram("P", kSource, Uniforms({"Tint"})));
     ASSERT_NE(p, nullptr);
     code.assign(p->GetCode(), p->GetCode() + p->GetCodeSize());
   }
