@@ -26,7 +26,8 @@ void NiDX9LibraryInit() {
   if (g_bInitialised) return;
   g_bInitialised = true;
   // A8R8G8B8, X8R8G8B8, A1R5G5B5, X1R5G5B5, R5G6B5.
-  for (uint32_t format : {21u, 22u, 25u, 24u, 23u}) NiD3DShaderFactory::RegisterDisplayFormat(format);
+  for (uint32_t format : {21u, 22u, 25u, 24u, 23u})
+    NiD3DShaderFactory::RegisterDisplayFormat(format);
   NiD3DPackerTable::Create();
   NiD3DShaderFactory::Create();
   NiD3DShaderProgramFactory::CreateCreatorTable();
