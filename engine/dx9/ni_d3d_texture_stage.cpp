@@ -99,8 +99,7 @@ bool NiD3DStageStateSet::GetTextureStageState(uint32_t state, uint32_t& value, b
                 saved);
 }
 
-void NiD3DStageStateSet::SetSamplerState(uint32_t index, uint32_t value, bool saved,
-                                         bool marker) {
+void NiD3DStageStateSet::SetSamplerState(uint32_t index, uint32_t value, bool saved, bool marker) {
   if (index >= kSamplerStates) return;
   bool* mine = saved ? m_abSavedSampler : m_abPlainSampler;
   bool* other = saved ? m_abPlainSampler : m_abSavedSampler;
@@ -344,8 +343,8 @@ bool NiD3DTextureUnit::GenerateTransform(uint32_t kind, const float m[16], float
   const float* v = ms_pkRenderer ? ms_pkRenderer->GetInverseViewMatrix() : kIdentity;
   for (int r = 0; r < 3; ++r)
     for (int c = 0; c < 3; ++c)
-      out[r * 4 + c] = v[r * 4 + 0] * m[0 * 4 + c] + v[r * 4 + 1] * m[1 * 4 + c] +
-                       v[r * 4 + 2] * m[2 * 4 + c];
+      out[r * 4 + c] =
+          v[r * 4 + 0] * m[0 * 4 + c] + v[r * 4 + 1] * m[1 * 4 + c] + v[r * 4 + 2] * m[2 * 4 + c];
   for (int c = 0; c < 3; ++c) {
     if (kind == 1 || kind == 2)
       out[12 + c] = v[12] * m[0 * 4 + c] + v[13] * m[1 * 4 + c] + v[14] * m[2 * 4 + c] + m[12 + c];
@@ -365,5 +364,6 @@ void NiD3DTextureUnit::DisableStagesFrom(uint32_t first) {
     ms_pkCache->SetTextureStageState(stage, d3dtss::ALPHAOP, 1);
     ms_pkCache->SetTextureStageState(stage, d3dtss::TEXTURETRANSFORMFLAGS, 0);
   }
-  for (; stage < NiDX9RenderStateManager::GetSamplerCount(); ++stage) ms_pkCache->SetTexture(stage, 0);
+  for (; stage < NiDX9RenderStateManager::GetSamplerCount(); ++stage)
+    ms_pkCache->SetTexture(stage, 0);
 }
