@@ -112,7 +112,8 @@ NiDX9DeviceLightManager::~NiDX9DeviceLightManager() {
 
 void NiDX9DeviceLightManager::ResetRenderStates() {
   if (m_pkRenderState) {
-    if (m_pkRenderState->GetRenderState(d3drs::AMBIENT)) m_pkRenderState->SetRenderState(d3drs::AMBIENT, 0);
+    if (m_pkRenderState->GetRenderState(d3drs::AMBIENT))
+      m_pkRenderState->SetRenderState(d3drs::AMBIENT, 0);
     if (m_pkRenderState->GetRenderState(d3drs::LIGHTING))
       m_pkRenderState->SetRenderState(d3drs::LIGHTING, 0);
   }
@@ -240,7 +241,8 @@ void NiDX9DeviceLightManager::UpdateLights(const NiDynamicEffectState* effects) 
 
 void NiDX9DeviceLightManager::SendLight(const NiDX9LightEntry& entry) {
   // A light without a slot reaches the device when it is enabled.
-  if (m_pkDevice && entry.m_iSlot >= 0) m_pkDevice->SetLight(uint32_t(entry.m_iSlot), entry.m_kD3DLight);
+  if (m_pkDevice && entry.m_iSlot >= 0)
+    m_pkDevice->SetLight(uint32_t(entry.m_iSlot), entry.m_kD3DLight);
 }
 
 void NiDX9DeviceLightManager::Enable(NiDX9LightEntry& entry) {

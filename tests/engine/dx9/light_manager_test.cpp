@@ -87,12 +87,12 @@ TEST_P(AmbientSum, AddsDimmedAmbientColoursAndTruncates) {
   EXPECT_EQ(State(d3drs::AMBIENT), GetParam().expected);
   EXPECT_EQ(manager->GetEnabledCount(), 0u);  // ambient lights take no slot
 }
-INSTANTIATE_TEST_SUITE_P(
-    Lights, AmbientSum,
-    ::testing::Values(AmbientCase{"TwoOfPointThree", 0.3f, 0.3f, 0xFF999999u},
-                      AmbientCase{"AboveOneSaturates", 0.8f, 0.7f, 0xFFFFFFFFu},
-                      AmbientCase{"None", 0.0f, 0.0f, 0xFF000000u}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Lights, AmbientSum,
+                         ::testing::Values(AmbientCase{"TwoOfPointThree", 0.3f, 0.3f, 0xFF999999u},
+                                           AmbientCase{"AboveOneSaturates", 0.8f, 0.7f,
+                                                       0xFFFFFFFFu},
+                                           AmbientCase{"None", 0.0f, 0.0f, 0xFF000000u}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LightManager, DarkAndSwitchedOffLightsAreIgnored) {
   NiPointLight* dark = Add<NiPointLight>(0.005f);
