@@ -26,15 +26,14 @@ const NiPixelFormat* NiDX9RenderedTextureData::CreateSurf(NiRenderedTexture* tex
   if (!device || !texture) return nullptr;
   SetSize(texture->GetWidth(), texture->GetHeight());
   SetNumMipmapLevels(1);
-  const NiPixelFormat* format =
-      ChooseTextureFormat(texture->GetFormatPreferences(), NiDX9FormatTable(m_pkRenderer,
-                                                                            kRenderTargetTable));
+  const NiPixelFormat* format = ChooseTextureFormat(
+      texture->GetFormatPreferences(), NiDX9FormatTable(m_pkRenderer, kRenderTargetTable));
   if (!format) return nullptr;
   SetPixelFormat(*format);
   Handle handle = 0;
-  const Result r = device->CreateTexture(GetWidth(), GetHeight(), 1, plat::gpu::usage::kRenderTarget,
-                                         uint32_t(format->GetRendererHint()),
-                                         plat::gpu::Pool::kDefault, &handle);
+  const Result r = device->CreateTexture(
+      GetWidth(), GetHeight(), 1, plat::gpu::usage::kRenderTarget,
+      uint32_t(format->GetRendererHint()), plat::gpu::Pool::kDefault, &handle);
   if (r != Result::kOk) {
     NiDX9TextureDiagnostic("NiDX9RenderedTextureData::CreateSurf> Failed CreateImageSurface - %s",
                            NiDX9GetD3DErrorName(r));
@@ -58,8 +57,9 @@ NiDX9RenderedTextureData* NiDX9RenderedTextureData::Create(NiRenderedTexture* te
   Ni2DBuffer* buffer = texture->GetBuffer();
   if (!buffer ||
       !NiDX9TextureBufferData::Create(renderer->GetD3DDevice(), data->GetD3DTexture(), buffer)) {
-    NiDX9TextureDiagnostic("NiDX9RenderedTextureData::Create> Failed NiDX92DBufferData::Create - %s",
-                           NiDX9GetD3DErrorName(Result::kInvalidCall));
+    NiDX9TextureDiagnostic(
+        "NiDX9RenderedTextureData::Create> Failed NiDX92DBufferData::Create - %s",
+        NiDX9GetD3DErrorName(Result::kInvalidCall));
     texture->SetRendererData(nullptr);  // deletes the data, which unlinks it
     return nullptr;
   }
@@ -83,10 +83,9 @@ const NiPixelFormat* NiDX9RenderedCubeMapData::CreateSurf(NiRenderedCubeMap* cub
       cubeMap->GetFormatPreferences(), NiDX9FormatTable(m_pkRenderer, kRenderTargetCubeTable));
   if (!format) return nullptr;
   Handle handle = 0;
-  const Result r =
-      device->CreateCubeTexture(edge, 1, plat::gpu::usage::kRenderTarget,
-                                uint32_t(format->GetRendererHint()), plat::gpu::Pool::kDefault,
-                                &handle);
+  const Result r = device->CreateCubeTexture(edge, 1, plat::gpu::usage::kRenderTarget,
+                                             uint32_t(format->GetRendererHint()),
+                                             plat::gpu::Pool::kDefault, &handle);
   if (r != Result::kOk) {
     NiDX9TextureDiagnostic("NiDX9RenderedCubeMapData::CreateSurf> Failed CreateImageSurface - %s",
                            NiDX9GetD3DErrorName(r));
@@ -110,8 +109,9 @@ NiDX9RenderedCubeMapData* NiDX9RenderedCubeMapData::Create(NiRenderedCubeMap* cu
     Ni2DBuffer* buffer = cubeMap->GetFaceBuffer(face);
     if (!buffer || !NiDX9TextureBufferData::CreateCubeFace(renderer->GetD3DDevice(),
                                                            data->GetD3DTexture(), face, buffer)) {
-      NiDX9TextureDiagnostic("NiDX9RenderedCubeMapData::Create> NiDX9TextureBufferData::CreateCubeFace - %s",
-                             NiDX9GetD3DErrorName(Result::kInvalidCall));
+      NiDX9TextureDiagnostic(
+          "NiDX9RenderedCubeMapData::Create> NiDX9TextureBufferData::CreateCubeFace - %s",
+          NiDX9GetD3DErrorName(Result::kInvalidCall));
       cubeMap->SetRendererData(nullptr);
       return nullptr;
     }
@@ -134,8 +134,8 @@ const NiPixelFormat* NiDX9DynamicTextureData::CreateSurf(NiDynamicTexture* textu
   if (!device || !texture) return nullptr;
   SetSize(texture->GetWidth(), texture->GetHeight());
   SetNumMipmapLevels(1);
-  const NiPixelFormat* format = ChooseTextureFormat(
-      texture->GetFormatPreferences(), NiDX9FormatTable(m_pkRenderer, kDynamicTable));
+  const NiPixelFormat* format = ChooseTextureFormat(texture->GetFormatPreferences(),
+                                                    NiDX9FormatTable(m_pkRenderer, kDynamicTable));
   if (!format) return nullptr;
   SetPixelFormat(*format);
   const uint32_t d3dFormat = uint32_t(format->GetRendererHint());

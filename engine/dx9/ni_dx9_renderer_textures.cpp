@@ -81,7 +81,8 @@ NiDX9DeviceLightManager* NiDX9Renderer::GetLightManager() {
 
 NiDX9TexturePreparer* NiDX9Renderer::GetTexturePreparer() {
   NiDX9RendererTextures& t = Textures(m_pkTextures);
-  if (!t.m_spPreparer && m_spDevice) t.m_spPreparer = new NiDX9TexturePreparer(m_spDevice.get(), this);
+  if (!t.m_spPreparer && m_spDevice)
+    t.m_spPreparer = new NiDX9TexturePreparer(m_spDevice.get(), this);
   return t.m_spPreparer;
 }
 
@@ -190,7 +191,8 @@ bool NiDX9Renderer::PurgeTexture(NiTexture* texture) {
 
 void NiDX9Renderer::PurgeLightData(NiDynamicEffect* effect) {
   auto* light = NiDynamicCast<NiLight>(effect);
-  if (light && m_pkTextures && m_pkTextures->m_spLights) m_pkTextures->m_spLights->RemoveLight(light);
+  if (light && m_pkTextures && m_pkTextures->m_spLights)
+    m_pkTextures->m_spLights->RemoveLight(light);
 }
 
 // --- Device reset ---------------------------------------------------------------------------
@@ -283,7 +285,7 @@ const char* NiDX9Renderer::GetDriverInfo() {
   if (!system || system->GetAdapterInfo(m_uiAdapter, &info) != Result::kOk) return m_acDriverInfo;
   const uint32_t type = uint32_t(m_eDeviceType);
   const char* kind = type == 1 ? "HAL" : type == 2 ? "REF" : type == 3 ? "SW" : "???";
-  std::snprintf(m_acDriverInfo, sizeof m_acDriverInfo, "%s (%s-%s)", info.description.c_str(),
-                kind, GetDeviceDescription().c_str());
+  std::snprintf(m_acDriverInfo, sizeof m_acDriverInfo, "%s (%s-%s)", info.description.c_str(), kind,
+                GetDeviceDescription().c_str());
   return m_acDriverInfo;
 }

@@ -125,9 +125,9 @@ NiDX9SourceTextureData* NiDX9SourceTextureData::Create(NiSourceTexture* texture,
     if (!error && !fits(w, h)) error = ERROR_BAD_SIZE;
   } else {
     error = ERROR_NO_IMAGE;
-    NiDX9TextureDiagnostic("Failed to find texture %s\n",
-                           texture->GetFilename().Exists() ? (const char*)texture->GetFilename()
-                                                           : "");
+    NiDX9TextureDiagnostic("Failed to find texture %s\n", texture->GetFilename().Exists()
+                                                              ? (const char*)texture->GetFilename()
+                                                              : "");
   }
 
   auto replace = [&](uint32_t code) {
@@ -156,8 +156,9 @@ NiDX9SourceTextureData* NiDX9SourceTextureData::Create(NiSourceTexture* texture,
     data->m_bMipmap = !error && (mipMode == 1 || (mipMode == 2 && g_mipmapByDefault));
     if (!data->m_bReplacementData) {
       NiImageConverter* converter = NiImageConverter::GetImageConverter();
-      converted = converter ? converter->ConvertPixelData(*pixels, *chosen, nullptr, data->m_bMipmap)
-                            : nullptr;
+      converted = converter
+                      ? converter->ConvertPixelData(*pixels, *chosen, nullptr, data->m_bMipmap)
+                      : nullptr;
       if (!converted) {
         // What the converter cannot turn into the chosen format is replaced.
         replace(ERROR_NO_FORMAT);
@@ -280,8 +281,9 @@ void NiDX9SourceTextureData::CopyDataToSurface(const NiPixelData& pixels) {
     Handle surface = 0;
     const Result r = device->GetSurfaceLevel(m_uiD3DTexture, i, &surface);
     if (r != Result::kOk) {
-      NiDX9TextureDiagnostic("NiDX9SourceTextureData::CopyDataToSurface> Failed GetSurfaceLevel (%d)- %s",
-                             int(i), NiDX9GetD3DErrorName(r));
+      NiDX9TextureDiagnostic(
+          "NiDX9SourceTextureData::CopyDataToSurface> Failed GetSurfaceLevel (%d)- %s", int(i),
+          NiDX9GetD3DErrorName(r));
       return;
     }
     CopyDataToSurfaceLevel(pixels, i + m_uiSkippedLevels, m_uiD3DTexture, i, 0);
@@ -306,9 +308,8 @@ void NiDX9SourceTextureData::CopyRendererDataToSurface(const NiPixelData& persis
   }
 }
 
-void NiDX9SourceTextureData::CopyLevelRows(const NiPixelData& pixels, uint32_t level,
-                                           uint32_t face, uint8_t* bits, uint32_t pitch,
-                                           uint32_t surfaceHeight) {
+void NiDX9SourceTextureData::CopyLevelRows(const NiPixelData& pixels, uint32_t level, uint32_t face,
+                                           uint8_t* bits, uint32_t pitch, uint32_t surfaceHeight) {
   const uint8_t* source = pixels.GetPixels(level, face);
   if (!source || !bits) return;
   const uint32_t code = pixels.GetPixelFormat().GetFormat();
@@ -333,13 +334,13 @@ void NiDX9SourceTextureData::CopyLevelRows(const NiPixelData& pixels, uint32_t l
 }
 
 bool NiDX9SourceTextureData::CopyLevel(const NiPixelData& pixels, uint32_t level, Handle texture,
-                                       uint32_t textureLevel, uint32_t face,
-                                       const char* descText, const char* lockText) {
+                                       uint32_t textureLevel, uint32_t face, const char* descText,
+                                       const char* lockText) {
   plat::gpu::Device* device = GetDevice();
   plat::gpu::SurfaceDesc desc;
   Handle surface = 0;
-  Result r = device ? device->GetSurfaceLevel(texture, textureLevel, &surface)
-                    : Result::kInvalidCall;
+  Result r =
+      device ? device->GetSurfaceLevel(texture, textureLevel, &surface) : Result::kInvalidCall;
   if (r == Result::kOk) r = device->GetSurfaceDesc(surface, &desc);
   if (r != Result::kOk) {
     NiDX9TextureDiagnostic(descText, NiDX9GetD3DErrorName(r));
@@ -352,8 +353,8 @@ bool NiDX9SourceTextureData::CopyLevel(const NiPixelData& pixels, uint32_t level
     return false;
   }
   // Compressed surfaces hold block rows.
-  const uint32_t surfaceHeight = IsCompressedD3D(desc.format) ? (desc.height + 3) / 4 * 4
-                                                              : desc.height;
+  const uint32_t surfaceHeight =
+      IsCompressedD3D(desc.format) ? (desc.height + 3) / 4 * 4 : desc.height;
   CopyLevelRows(pixels, level, face, static_cast<uint8_t*>(locked.bits), locked.pitch,
                 surfaceHeight);
   device->UnlockTexture(texture, textureLevel);
@@ -412,7 +413,8 @@ NiDX9SourceCubeMapData* NiDX9SourceCubeMapData::Create(NiSourceCubeMap* cubeMap,
   bool anyFormat = false;
   for (const NiPixelFormat* slot : table.slots) anyFormat = anyFormat || slot;
   if (!anyFormat) {
-    NiDX9TextureDiagnostic("NiDX9SourceCubeMapData::Create> No Cube Map texture formats supported\n");
+    NiDX9TextureDiagnostic(
+        "NiDX9SourceCubeMapData::Create> No Cube Map texture formats supported\n");
     return nullptr;
   }
   auto* data = new NiDX9SourceCubeMapData(cubeMap, renderer);
@@ -441,8 +443,10 @@ NiDX9SourceCubeMapData* NiDX9SourceCubeMapData::Create(NiSourceCubeMap* cubeMap,
       error = ERROR_CUBE_SHAPE;
     } else {
       chosen = FindClosestPixelFormat(persistent->GetPixelFormat(), prefs, table);
-      if (!chosen) error = ERROR_CUBE_FORMAT;
-      else if (tooBig(w)) error = ERROR_CUBE_SHAPE;
+      if (!chosen)
+        error = ERROR_CUBE_FORMAT;
+      else if (tooBig(w))
+        error = ERROR_CUBE_SHAPE;
     }
     if (!error) {
       persistentFormat = NiDX9PixelFormatToD3DFormat(persistent->GetPixelFormat());
@@ -467,9 +471,9 @@ NiDX9SourceCubeMapData* NiDX9SourceCubeMapData::Create(NiSourceCubeMap* cubeMap,
     }
   } else {
     error = ERROR_CUBE_NO_IMAGE;
-    NiDX9TextureDiagnostic("Failed to find texture %s\n",
-                           cubeMap->GetFilename().Exists() ? (const char*)cubeMap->GetFilename()
-                                                           : "");
+    NiDX9TextureDiagnostic("Failed to find texture %s\n", cubeMap->GetFilename().Exists()
+                                                              ? (const char*)cubeMap->GetFilename()
+                                                              : "");
   }
   auto replace = [&](uint32_t code) {
     pixels = NiTexture::GetPlaceholderPixelData(cubeMap, code);
@@ -497,8 +501,8 @@ NiDX9SourceCubeMapData* NiDX9SourceCubeMapData::Create(NiSourceCubeMap* cubeMap,
     NiPixelDataPtr converted = pixels;
     if (!data->m_bReplacementData) {
       NiImageConverter* converter = NiImageConverter::GetImageConverter();
-      converted = converter ? converter->ConvertPixelData(*pixels, *chosen, nullptr, false)
-                            : nullptr;
+      converted =
+          converter ? converter->ConvertPixelData(*pixels, *chosen, nullptr, false) : nullptr;
       if (!converted) {
         replace(ERROR_CUBE_FORMAT);
         converted = pixels;
@@ -512,8 +516,8 @@ NiDX9SourceCubeMapData* NiDX9SourceCubeMapData::Create(NiSourceCubeMap* cubeMap,
     data->SetPixelFormat(*chosen);
     data->SetSize(converted->GetWidth(0), converted->GetWidth(0));
     const uint32_t mipMode = prefs.m_eMipMapped;
-    data->m_bMipmap = (!error && mipMode == 1) ||
-                      (mipMode == 2 && g_mipmapByDefault && mipmapCubes);
+    data->m_bMipmap =
+        (!error && mipMode == 1) || (mipMode == 2 && g_mipmapByDefault && mipmapCubes);
     data->SetNumMipmapLevels(mipmapCubes ? std::max(1u, converted->GetNumMipmapLevels()) : 1);
     if (!data->CreateCubeMap()) {
       delete data;
@@ -534,7 +538,8 @@ bool NiDX9SourceCubeMapData::CreateCubeMap() {
   plat::gpu::Device* device = GetDevice();
   if (!device) return false;
   uint32_t format = uint32_t(GetPixelFormat().GetRendererHint());
-  if (GetPixelFormat().GetRendererHint() <= 0) format = NiDX9PixelFormatToD3DFormat(GetPixelFormat());
+  if (GetPixelFormat().GetRendererHint() <= 0)
+    format = NiDX9PixelFormatToD3DFormat(GetPixelFormat());
   Handle cube = 0;
   const Result r = device->CreateCubeTexture(GetWidth(), GetNumMipmapLevels(), 0, format,
                                              plat::gpu::Pool::kManaged, &cube);
@@ -556,8 +561,9 @@ void NiDX9SourceCubeMapData::CopyFace(const NiPixelData& pixels, uint32_t face, 
     Handle surface = 0;
     Result r = device->GetCubeMapSurface(m_uiD3DTexture, face, level, &surface);
     if (r != Result::kOk) {
-      NiDX9TextureDiagnostic("NiDX9SourceCubeMapData::CopyDataToSurface> Failed GetSurfaceLevel (%d)- %s",
-                             int(level), NiDX9GetD3DErrorName(r));
+      NiDX9TextureDiagnostic(
+          "NiDX9SourceCubeMapData::CopyDataToSurface> Failed GetSurfaceLevel (%d)- %s", int(level),
+          NiDX9GetD3DErrorName(r));
       return;
     }
     plat::gpu::SurfaceDesc desc;
@@ -565,8 +571,8 @@ void NiDX9SourceCubeMapData::CopyFace(const NiPixelData& pixels, uint32_t face, 
     // Cube faces cannot be locked: the level goes through a system-memory
     // texture of the face's size and is copied across.
     Handle staging = 0;
-    r = device->CreateTexture(desc.width, desc.height, 1, 0, format,
-                              plat::gpu::Pool::kSystemMemory, &staging);
+    r = device->CreateTexture(desc.width, desc.height, 1, 0, format, plat::gpu::Pool::kSystemMemory,
+                              &staging);
     Handle stagingSurface = 0;
     if (r == Result::kOk) {
       const bool copied = persistent
@@ -577,8 +583,9 @@ void NiDX9SourceCubeMapData::CopyFace(const NiPixelData& pixels, uint32_t face, 
       device->Release(staging);
     }
     if (r != Result::kOk) {
-      NiDX9TextureDiagnostic("NiDX9SourceCubeMapData::CopyDataToSurface> Failed GetSurfaceLevel (%d)- %s",
-                             int(level), NiDX9GetD3DErrorName(r));
+      NiDX9TextureDiagnostic(
+          "NiDX9SourceCubeMapData::CopyDataToSurface> Failed GetSurfaceLevel (%d)- %s", int(level),
+          NiDX9GetD3DErrorName(r));
       return;
     }
   }

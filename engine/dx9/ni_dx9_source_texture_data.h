@@ -33,8 +33,8 @@ class NiDX9SourceTextureData : public NiDX9TextureData {
   void CopyRendererDataToSurface(const NiPixelData& persistent);
   // One level of one face into a device texture's level (2D textures and
   // the system-memory stand-ins the cube faces are filled through).
-  bool CopyDataToSurfaceLevel(const NiPixelData& pixels, uint32_t level,
-                              plat::gpu::Handle texture, uint32_t textureLevel, uint32_t face);
+  bool CopyDataToSurfaceLevel(const NiPixelData& pixels, uint32_t level, plat::gpu::Handle texture,
+                              uint32_t textureLevel, uint32_t face);
   bool CopyRendererDataToSurfaceLevel(const NiPixelData& persistent, uint32_t level,
                                       plat::gpu::Handle texture, uint32_t textureLevel,
                                       uint32_t face);
@@ -62,11 +62,10 @@ class NiDX9SourceTextureData : public NiDX9TextureData {
  protected:
   NiDX9SourceTextureData(NiTexture* texture, NiDX9Renderer* renderer);
   // The rows of one level of one face into locked bits.
-  static void CopyLevelRows(const NiPixelData& pixels, uint32_t level, uint32_t face,
-                            uint8_t* bits, uint32_t pitch, uint32_t surfaceHeight);
+  static void CopyLevelRows(const NiPixelData& pixels, uint32_t level, uint32_t face, uint8_t* bits,
+                            uint32_t pitch, uint32_t surfaceHeight);
   bool CopyLevel(const NiPixelData& pixels, uint32_t level, plat::gpu::Handle texture,
-                 uint32_t textureLevel, uint32_t face, const char* descText,
-                 const char* lockText);
+                 uint32_t textureLevel, uint32_t face, const char* descText, const char* lockText);
 
   bool m_bReplacementData = false;
   bool m_bMipmap = false;

@@ -71,25 +71,24 @@ TEST_P(ChooseFormat, PicksBySlotOrder) {
 
 INSTANTIATE_TEST_SUITE_P(
     Formats, ChooseFormat,
-    ::testing::Values(
-        ChooseCase{"DefaultPrefersX8R8G8B8", 6, 3, {1, 2, 5}, 2},
-        ChooseCase{"DefaultWithoutX8TakesA8R8G8B8", 6, 3, {1, 5}, 5},
-        ChooseCase{"SixteenBitBinaryAlphaA1R5G5B5", 1, 1, {3, 4, 5}, 3},
-        ChooseCase{"SixteenBitBinaryAlphaA4R4G4B4", 1, 1, {4, 5}, 4},
-        ChooseCase{"SixteenBitBinaryAlphaA8R8G8B8", 1, 1, {5}, 5},
-        ChooseCase{"SixteenBitNoAlphaR5G6B5", 1, 0, {0, 1, 2}, 1},
-        ChooseCase{"PalettizedFallsToCompressed", 0, 0, {1, 8}, 8},
-        ChooseCase{"PalettizedSmoothAlphaDxt3", 5, 2, {8, 9, 4}, 9},
-        ChooseCase{"PalettizedWithoutCompressionSixteenBit", 0, 0, {0, 1}, 1},
-        ChooseCase{"BumpPrefersX8L8V8U8", 4, 0, {11, 12, 13}, 13},
-        ChooseCase{"BumpWithoutLumaV8U8", 4, 0, {11, 12}, 11},
-        ChooseCase{"BumpAlphaL6V5U5", 4, 1, {11, 12}, 12},
-        ChooseCase{"SingleChannelAlphaA8", 7, 2, {14, 15}, 15},
-        ChooseCase{"SingleChannelL8", 7, 0, {14, 15}, 14},
-        ChooseCase{"HalfSingleFallsToTwoChannel", 8, 0, {17, 21}, 17},
-        ChooseCase{"FloatFourChannelFallsToHalf", 14, 0, {18}, 18},
-        ChooseCase{"UnknownAlphaRefused", 2, 7, {2, 5}, -1},
-        ChooseCase{"UnknownLayoutRefused", 15, 0, {2, 5}, -1}),
+    ::testing::Values(ChooseCase{"DefaultPrefersX8R8G8B8", 6, 3, {1, 2, 5}, 2},
+                      ChooseCase{"DefaultWithoutX8TakesA8R8G8B8", 6, 3, {1, 5}, 5},
+                      ChooseCase{"SixteenBitBinaryAlphaA1R5G5B5", 1, 1, {3, 4, 5}, 3},
+                      ChooseCase{"SixteenBitBinaryAlphaA4R4G4B4", 1, 1, {4, 5}, 4},
+                      ChooseCase{"SixteenBitBinaryAlphaA8R8G8B8", 1, 1, {5}, 5},
+                      ChooseCase{"SixteenBitNoAlphaR5G6B5", 1, 0, {0, 1, 2}, 1},
+                      ChooseCase{"PalettizedFallsToCompressed", 0, 0, {1, 8}, 8},
+                      ChooseCase{"PalettizedSmoothAlphaDxt3", 5, 2, {8, 9, 4}, 9},
+                      ChooseCase{"PalettizedWithoutCompressionSixteenBit", 0, 0, {0, 1}, 1},
+                      ChooseCase{"BumpPrefersX8L8V8U8", 4, 0, {11, 12, 13}, 13},
+                      ChooseCase{"BumpWithoutLumaV8U8", 4, 0, {11, 12}, 11},
+                      ChooseCase{"BumpAlphaL6V5U5", 4, 1, {11, 12}, 12},
+                      ChooseCase{"SingleChannelAlphaA8", 7, 2, {14, 15}, 15},
+                      ChooseCase{"SingleChannelL8", 7, 0, {14, 15}, 14},
+                      ChooseCase{"HalfSingleFallsToTwoChannel", 8, 0, {17, 21}, 17},
+                      ChooseCase{"FloatFourChannelFallsToHalf", 14, 0, {18}, 18},
+                      ChooseCase{"UnknownAlphaRefused", 2, 7, {2, 5}, -1},
+                      ChooseCase{"UnknownLayoutRefused", 15, 0, {2, 5}, -1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A converter that can make some formats: by slot of the target.
@@ -129,7 +128,8 @@ TEST_P(ClosestFormat, FollowsTheSourceAndTheConverter) {
   EXPECT_EQ(table.SlotOf(chosen), c.expected);
 }
 
-const std::set<uint32_t> kAll = {0, 1, 2, 3, 4, 5, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21};
+const std::set<uint32_t> kAll = {0,  1,  2,  3,  4,  5,  8,  9,  10, 11,
+                                 12, 13, 14, 15, 16, 17, 18, 19, 20, 21};
 
 NiPixelFormat Float16x1() {
   NiPixelFormat f;
@@ -141,8 +141,8 @@ INSTANTIATE_TEST_SUITE_P(
     Formats, ClosestFormat,
     ::testing::Values(
         ClosestCase{"RgbCompressedGivesDxt1", NiPixelFormat::BGR24, 3, 0, kAll, 8},
-        ClosestCase{"RgbCompressedWithoutCompressorGives32", NiPixelFormat::BGR24, 3, 0,
-                    {1, 2, 5}, 2},
+        ClosestCase{
+            "RgbCompressedWithoutCompressorGives32", NiPixelFormat::BGR24, 3, 0, {1, 2, 5}, 2},
         ClosestCase{"RgbSixteenBitGivesR5G6B5", NiPixelFormat::BGR24, 1, 0, kAll, 1},
         ClosestCase{"Dxt5ThirtyTwoBitGivesA8R8G8B8", NiPixelFormat::DXT5, 2, 2, kAll, 5},
         ClosestCase{"Dxt5SmoothAlphaWithoutA8R8G8B8", NiPixelFormat::DXT5, 2, 2, {3, 4}, 4},
