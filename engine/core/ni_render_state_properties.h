@@ -219,6 +219,7 @@ class NiVertexColorProperty : public NiProperty {
   int32_t Type() const override { return VERTEX_COLOR; }
 
   uint16_t GetFlags() const { return m_usFlags; }
+  void SetFlags(uint16_t flags) { m_usFlags = flags; }
   uint32_t GetLightingMode() const { return (m_usFlags >> 3) & 1; }
   uint32_t GetSourceMode() const { return (m_usFlags >> 4) & 3; }
 

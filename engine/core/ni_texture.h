@@ -38,6 +38,12 @@ class NiTexture : public NiObjectNET {
     uint32_t GetNumMipmapLevels() const { return m_uiLevels; }
     const NiPixelFormat& GetPixelFormat() const { return m_kPixelFormat; }
 
+   protected:
+    // A renderer's data learns its image as it makes the device texture.
+    void SetSize(uint32_t width, uint32_t height) { m_uiWidth = width, m_uiHeight = height; }
+    void SetNumMipmapLevels(uint32_t levels) { m_uiLevels = levels; }
+    void SetPixelFormat(const NiPixelFormat& format) { m_kPixelFormat = format; }
+
    private:
     uint32_t m_uiWidth, m_uiHeight, m_uiLevels;
     NiPixelFormat m_kPixelFormat;
@@ -53,6 +59,12 @@ class NiTexture : public NiObjectNET {
   RendererData* GetRendererData() const { return m_pkRendererData; }
   // Deletes the data held before.
   void SetRendererData(RendererData* data);
+  // Lets go of the data without deleting it.
+  RendererData* DetachRendererData() {
+    RendererData* data = m_pkRendererData;
+    m_pkRendererData = nullptr;
+    return data;
+  }
 
   // The live textures, oldest first; walk under the list lock.
   static NiTexture* GetListHead() { return ms_pkHead; }

@@ -199,6 +199,7 @@ NiDX9Renderer::NiDX9Renderer() {
 
 NiDX9Renderer::~NiDX9Renderer() {
   if (m_bRenderTargetGroupActive) EndUsingRenderTargetGroup();
+  ShutdownDeviceTextures();
   if (m_spDevice) {
     // Only the stages the cache records as bound.
     for (uint32_t stage = 0; stage < D3D().textureStages && stage < plat::gpu::kSamplerCount;
@@ -702,17 +703,7 @@ const NiPixelFormat* NiDX9Renderer::FindClosestDepthStencilFormat(const NiPixelF
 }
 
 bool NiDX9Renderer::CreateSourceTextureRendererData(NiSourceTexture* texture) {
-  // The size, levels and format of the image until device textures land.
-  if (!texture) return false;
-  texture->LoadPixelDataFromFile();
-  const NiPixelData* pixels = texture->GetSourcePixelData();
-  if (!pixels || !pixels->GetNumMipmapLevels())
-    pixels = NiTexture::GetPlaceholderPixelData(this, NiTexture::PLACEHOLDER_KIND);
-  if (!pixels) return false;
-  texture->SetRendererData(new NiTexture::RendererData(pixels->GetWidth(0), pixels->GetHeight(0),
-                                                       pixels->GetNumMipmapLevels(),
-                                                       pixels->GetPixelFormat()));
-  return true;
+  return MakeSourceTextureData(texture);
 }
 
 bool NiDX9Renderer::Do_BeginFrame() {

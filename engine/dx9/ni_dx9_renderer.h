@@ -50,6 +50,12 @@ class NiDX9DeviceResource {
   virtual void OnDeviceLost(NiDX9Renderer& renderer) = 0;
   virtual bool OnDeviceReset(NiDX9Renderer& renderer) = 0;
 };
+class NiDX9DeviceLightManager;
+class NiDX9RendererTextures;
+class NiDX9TexturePreparer;
+class NiDynamicTexture;
+class NiRenderedCubeMap;
+class NiSourceCubeMap;
 
 class NiDX9Renderer : public NiRenderer {
   NiDeclareRTTI;
@@ -290,7 +296,7 @@ class NiDX9Renderer : public NiRenderer {
   void PurgeScreenTextureImpl(NiScreenTexture*) override {}
   void PurgeSkinPartitionImpl(NiSkinPartition*) override {}
   void PurgePaletteImpl(NiPalette*) override {}
-  bool CreateRenderedTextureRendererData(NiRenderedTexture*, uint32_t) override { return false; }
+  bool CreateRenderedTextureRendererData(NiRenderedTexture* texture, uint32_t flags) override;
   bool CreateSourceTextureRendererData(NiSourceTexture* texture) override;
   bool Do_BeginFrame() override;
   bool Do_EndFrame() override;
@@ -356,6 +362,46 @@ class NiDX9Renderer : public NiRenderer {
   const NiPoint3& GetModelUp() const { return m_kModelUp; }
   float GetNearDepth() const { return m_fNearDepth; }
   float GetDepthRange() const { return m_fDepthRange; }
+
+  // Device textures and fixed-function lights (ni_dx9_renderer_textures.cpp).
+  // The rendered, rendered-cube and dynamic textures' data are kept in
+  // three lists, in the order they were made, so a device reset can drop
+  // and remake them.
+  enum TextureMap : uint32_t {
+    TEXTURE_MAP_RENDERED = 1,
+    TEXTURE_MAP_RENDERED_CUBE = 2,
+    TEXTURE_MAP_DYNAMIC = 4,
+  };
+  bool MakeSourceTextureData(NiSourceTexture* texture);
+  bool MakeRenderedTextureData(NiRenderedTexture* texture);
+  bool MakeSourceCubeMapData(NiSourceCubeMap* cubeMap);
+  bool MakeRenderedCubeMapData(NiRenderedCubeMap* cubeMap);
+  bool MakeDynamicTextureData(NiDynamicTexture* texture);
+  // The texture lets go of its data (not deleted) and leaves the list.
+  void ForgetRenderedTextureData(NiRenderedTexture* texture);
+  void ForgetRenderedCubeMapData(NiRenderedCubeMap* cubeMap);
+  void ForgetDynamicTextureData(NiDynamicTexture* texture);
+  void ForgetTextureData(NiTexture* texture, uint32_t maps);
+  bool PurgeTexture(NiTexture* texture);
+  void PurgeLightData(NiDynamicEffect* effect);
+  bool CreateDynamicTextureRendererData(NiDynamicTexture* texture) override;
+  bool CreateRenderedCubeMapRendererData(NiRenderedCubeMap* cubeMap) override;
+  bool CreateSourceCubeMapRendererData(NiSourceCubeMap* cubeMap) override;
+  void* LockDynamicTexture(NiTexture::RendererData* data, int32_t& pitch) override;
+  bool UnLockDynamicTexture(NiTexture::RendererData* data) override;
+  // The entry of one of the four format tables the preferences pick.
+  const NiPixelFormat* ChooseTextureFormat(const NiTexture::FormatPrefs& prefs,
+                                           uint32_t table) const;
+  uint32_t GetTextureMapCount(uint32_t map) const;
+  NiDX9DeviceLightManager* GetLightManager();
+  NiDX9TexturePreparer* GetTexturePreparer();
+  // Around a device reset: the default-pool textures' data go before it
+  // (and lights leave the device), and are made again after it.
+  void ReleaseDefaultPoolTextures();
+  bool RecreateDefaultPoolTextures();
+  // "<adapter> (<HAL|REF|SW|???>-<device description>)"; empty when the
+  // adapter cannot be asked.
+  const char* GetDriverInfo();
 
  protected:
   NiDX9Renderer();
@@ -463,5 +509,10 @@ class NiDX9Renderer : public NiRenderer {
   bool m_bFrameSkipped = false;
 
   static NiDX9Renderer* ms_pkCurrent;
+
+  // Deletes every texture's data and the lights before the device goes.
+  void ShutdownDeviceTextures();
+  NiDX9RendererTextures* m_pkTextures = nullptr;
+  char m_acDriverInfo[512] = {};
 };
 using NiDX9RendererPtr = NiPointer<NiDX9Renderer>;
