@@ -212,44 +212,69 @@ TEST_F(GroundConditionTest, KindsAnswerFromTheWorldAndTheVehicle) {
        true},
       {"a bike without lock", "SteeringFraction", Words({F(-10.0f), kGreater}),
        [](W& w, A& a, Ground&) { a.currentVehicle = &w.AddCar(0, 0, 1, 0).entity; }, false},
-      {"bike slide just ended", "IsPowerSliding", {},
+      {"bike slide just ended",
+       "IsPowerSliding",
+       {},
        [](W& w, A& a, Ground&) {
          ai_world::Car& bike = w.AddCar(0, 0, 1, 0);
          bike.facts.lastPowerSlideMs = w.nowMs - 249;
          a.currentVehicle = &bike.entity;
        },
        true},
-      {"bike slide long over", "IsPowerSliding", {},
+      {"bike slide long over",
+       "IsPowerSliding",
+       {},
        [](W& w, A& a, Ground&) {
          ai_world::Car& bike = w.AddCar(0, 0, 1, 0);
          bike.facts.lastPowerSlideMs = w.nowMs - 250;
          a.currentVehicle = &bike.entity;
        },
        false},
-      {"on foot with physics", "IsPowerSliding", {},
+      {"on foot with physics",
+       "IsPowerSliding",
+       {},
        [](W&, A& a, Ground& gr) {
          a.ped.facts.PedFlags[88] = 1;
          gr.slide = 0.2f;
        },
        true},
-      {"on foot, slide decayed", "IsPowerSliding", {},
-       [](W&, A& a, Ground&) { a.ped.facts.PedFlags[88] = 1; }, false},
-      {"on foot without physics", "IsPowerSliding", {},
-       [](W&, A&, Ground& gr) { gr.slide = 0.2f; }, false},
-      {"a locked bike", "BikeIsLocked", {},
-       [](W& w, A& a, Ground&) { a.targetVehicle = &w.AddCar(0, 0, 1, 0).entity; }, true},
-      {"an unlocked bike", "BikeIsLocked", {},
+      {"on foot, slide decayed",
+       "IsPowerSliding",
+       {},
+       [](W&, A& a, Ground&) { a.ped.facts.PedFlags[88] = 1; },
+       false},
+      {"on foot without physics",
+       "IsPowerSliding",
+       {},
+       [](W&, A&, Ground& gr) { gr.slide = 0.2f; },
+       false},
+      {"a locked bike",
+       "BikeIsLocked",
+       {},
+       [](W& w, A& a, Ground&) { a.targetVehicle = &w.AddCar(0, 0, 1, 0).entity; },
+       true},
+      {"an unlocked bike",
+       "BikeIsLocked",
+       {},
        [](W& w, A& a, Ground&) {
          ai_world::Car& bike = w.AddCar(0, 0, 1, 0);
          bike.facts.bikeFlags = 8;
          a.targetVehicle = &bike.entity;
        },
        false},
-      {"a car is no locked bike", "BikeIsLocked", {},
-       [](W& w, A& a, Ground&) { a.targetVehicle = &w.AddCar(0, 0, 0, 0).entity; }, false},
-      {"an upright bike", "BikeIsUpright", {},
-       [](W& w, A& a, Ground&) { a.targetVehicle = &w.AddCar(0, 0, 1, 0).entity; }, true},
-      {"a bike on its side", "BikeIsUpright", {},
+      {"a car is no locked bike",
+       "BikeIsLocked",
+       {},
+       [](W& w, A& a, Ground&) { a.targetVehicle = &w.AddCar(0, 0, 0, 0).entity; },
+       false},
+      {"an upright bike",
+       "BikeIsUpright",
+       {},
+       [](W& w, A& a, Ground&) { a.targetVehicle = &w.AddCar(0, 0, 1, 0).entity; },
+       true},
+      {"a bike on its side",
+       "BikeIsUpright",
+       {},
        [](W& w, A& a, Ground&) {
          ai_world::Car& bike = w.AddCar(0, 0, 1, 0);
          CMatrixLinkList::Init();
@@ -361,11 +386,11 @@ TEST_F(GroundConditionTest, SurfaceSearchIsKeptNearItsFind) {
 
 TEST_F(GroundConditionTest, NoPedNoAnswer) {
   cond_test::EnsureRegistered();
-  for (const char* kind : {"LastSurfaceOn", "SurfaceGrade", "DistToGround", "PedGroundDist",
-                           "HasSweptSphereCollision", "IsOnSnow", "FindSnow", "FindSurface",
-                           "PedVelocity", "DriveForce", "Steering", "SteeringFraction",
-                           "IsPowerSliding", "BikeIsLocked", "BikeIsUpright",
-                           "BalanceMeterPosition"}) {
+  for (const char* kind :
+       {"LastSurfaceOn", "SurfaceGrade", "DistToGround", "PedGroundDist", "HasSweptSphereCollision",
+        "IsOnSnow", "FindSnow", "FindSurface", "PedVelocity", "DriveForce", "Steering",
+        "SteeringFraction", "IsPowerSliding", "BikeIsLocked", "BikeIsUpright",
+        "BalanceMeterPosition"}) {
     ground.sweepHit = ground.snow = ground.findOk = true;
     cond_test::Stored s(kind, {});
     ASSERT_TRUE(s.condition) << kind;
