@@ -101,7 +101,14 @@ struct ConditionVehicleFacts {
   float wheelContact[4] = {1.0f, 1.0f, 1.0f, 1.0f};
   uint32_t lastPedalMs = 0;
   float sprintAmount = 0.0f;
-  float steerAngle = 0.0f;
+  float steerAngle = 0.0f;  // radians, positive to the left
+  // Bikes: the drive force, the power slide and its last time (game ms),
+  // the flag byte (bit 3: unlocked) and full lock in degrees.
+  float driveForce = 0.0f;
+  float powerSlide = 0.0f;
+  uint32_t lastPowerSlideMs = 0;
+  uint8_t bikeFlags = 0;
+  float maxSteerDegrees = 0.0f;
 };
 
 struct ConditionVehicleHooks {

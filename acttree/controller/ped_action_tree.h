@@ -50,6 +50,7 @@ struct PedActionState {
   int32_t hitKind = 0;  // 1..4
   uint32_t hitKey = 0;
   uint8_t HitFlags = 0;
+  uint8_t hitExplosion = 0;  // the hit came from an explosion
 
   float* HitPoint() { return values; }
   float* HitSourcePosition() { return values + 3; }

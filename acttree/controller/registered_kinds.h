@@ -153,3 +153,8 @@ class ConditionGroupCondition : public ConditionGroupBase {
 #include "acttree/conditions/ally_conditions.h"
 #include "acttree/conditions/resource_conditions.h"
 #include "acttree/conditions/ped_state_conditions.h"
+#include "acttree/conditions/ground_conditions.h"
+#include "acttree/conditions/mounting_conditions.h"
+#include "acttree/conditions/weapon_conditions.h"
+#include "acttree/conditions/hit_conditions.h"
+#include "acttree/conditions/prop_conditions.h"

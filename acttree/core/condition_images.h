@@ -441,3 +441,259 @@ struct ConditionAvoidingImage {
   uint8_t pad[3];
 };
 static_assert(sizeof(ConditionAvoidingImage) == 12);
+
+// --- Ground, surface, motion and vehicle-control conditions ---
+
+struct ConditionSweptSphereImage {
+  ConditionBaseImage base;    // 0
+  float radius;               // 4
+  float start[3];             // 8: in the ped's frame
+  float end[3];               // 20
+  uint8_t includePeds;        // 32
+  uint8_t skipDeadPeds;       // 33
+  uint8_t ignoreBuildings;    // 34
+  uint8_t objectsOnly;        // 35
+  uint8_t skipMarkedObjects;  // 36
+  uint8_t useWorldAnchor;     // 37
+  uint8_t unread[2];          // 38
+  float endFraction;          // 40
+};
+static_assert(sizeof(ConditionSweptSphereImage) == 44);
+static_assert(offsetof(ConditionSweptSphereImage, includePeds) == 32);
+static_assert(offsetof(ConditionSweptSphereImage, endFraction) == 40);
+
+struct ConditionFindSurfaceImage {
+  ConditionBaseImage base;  // 0
+  float radius;             // 4
+  uint8_t requireRoute;     // 8
+  uint8_t pad[3];
+  int32_t surface;  // 12
+};
+static_assert(sizeof(ConditionFindSurfaceImage) == 16);
+static_assert(offsetof(ConditionFindSurfaceImage, surface) == 12);
+
+struct ConditionPedVelocityImage {
+  ConditionBaseImage base;  // 0
+  float speed;              // 4
+  int32_t compareOp;        // 8
+  uint8_t horizontal;       // 12
+  uint8_t threeD;           // 13
+  uint8_t alongFacing;      // 14
+  uint8_t pad;
+};
+static_assert(sizeof(ConditionPedVelocityImage) == 16);
+static_assert(offsetof(ConditionPedVelocityImage, alongFacing) == 14);
+
+// --- Vehicle mounting and body-position conditions ---
+
+struct ConditionHitOrientationImage {
+  ConditionBaseImage base;  // 0
+  float minAngle;           // 4: radians
+  float maxAngle;           // 8
+  uint8_t vertical;         // 12
+  uint8_t bikeFrame;        // 13
+  uint8_t pad[2];
+};
+static_assert(sizeof(ConditionHitOrientationImage) == 16);
+static_assert(offsetof(ConditionHitOrientationImage, bikeFrame) == 13);
+
+struct ConditionLedgeImage {
+  ConditionBaseImage base;  // 0
+  float height;             // 4
+  int32_t compareOp;        // 8
+  uint8_t options[4];       // 12: probe mode, probe option, no props, climbable props only
+};
+static_assert(sizeof(ConditionLedgeImage) == 16);
+static_assert(offsetof(ConditionLedgeImage, options) == 12);
+
+// --- Prop conditions ---
+
+struct ConditionInteractivePropImage {
+  ConditionBaseImage base;  // 0
+  float range;              // 4
+  uint32_t spawner;         // 8
+  uint8_t scanA;            // 12
+  uint8_t pad[3];
+  float height;            // 16
+  uint8_t scanB;           // 20
+  uint8_t accept1;         // 21
+  uint8_t accept2;         // 22
+  uint8_t allowGrappling;  // 23
+};
+static_assert(sizeof(ConditionInteractivePropImage) == 24);
+static_assert(offsetof(ConditionInteractivePropImage, allowGrappling) == 23);
+
+struct ConditionPropSocketImage {
+  ConditionBaseImage base;  // 0
+  float distance;           // 4
+  uint8_t heightOnly;       // 8
+  uint8_t pad[3];
+  int32_t feetSyncIndex;   // 12
+  uint32_t socket;         // 16
+  uint8_t nearestOfThree;  // 20
+  uint8_t pad2[3];
+  uint32_t sockets[3];  // 24
+};
+static_assert(sizeof(ConditionPropSocketImage) == 36);
+static_assert(offsetof(ConditionPropSocketImage, sockets) == 24);
+
+struct ConditionNameImage12 {
+  ConditionBaseImage base;  // 0
+  uint32_t name;            // 4: a name text of the tree
+  uint32_t unread;          // 8
+};
+static_assert(sizeof(ConditionNameImage12) == 12);
+
+struct ConditionPropHeightImage {
+  ConditionBaseImage base;  // 0
+  int32_t compareOp;        // 4
+  float value;              // 8
+  uint8_t modelHeight;      // 12
+  uint8_t pad[3];
+};
+static_assert(sizeof(ConditionPropHeightImage) == 16);
+
+struct ConditionPropClearanceImage {
+  ConditionBaseImage base;  // 0
+  uint32_t socket;          // 4
+  float clearance;          // 8
+};
+static_assert(sizeof(ConditionPropClearanceImage) == 12);
+
+struct ConditionProxyPropImage {
+  ConditionBaseImage base;  // 0
+  float range;              // 4
+  uint8_t keep;             // 8
+  uint8_t heightTest;       // 9
+  uint8_t pad[2];
+  float height;  // 12
+};
+static_assert(sizeof(ConditionProxyPropImage) == 16);
+
+struct ConditionTargetPropImage {
+  ConditionBaseImage base;  // 0
+  float range;              // 4
+  float searchHeight;       // 8
+  uint8_t pickupsFirst;     // 12
+  uint8_t carryTest;        // 13
+  uint8_t pad[2];
+  uint32_t model;         // 16
+  uint32_t socket;        // 20
+  float projectileSpeed;  // 24
+  uint32_t spawner;       // 28
+  uint8_t scanA;          // 32
+  uint8_t pad2[3];
+  float scanHeight;      // 36
+  uint8_t keep;          // 40
+  uint8_t setEvaluated;  // 41
+  uint8_t pad3[2];
+};
+static_assert(sizeof(ConditionTargetPropImage) == 44);
+static_assert(offsetof(ConditionTargetPropImage, scanHeight) == 36);
+static_assert(offsetof(ConditionTargetPropImage, setEvaluated) == 41);
+
+// --- Weapon conditions ---
+
+// A weapon named by the tree, what to expect, and the looked-up index
+// (-1000 until the first evaluation).
+struct ConditionWeaponNameImage {
+  ConditionBaseImage base;  // 0
+  uint32_t name;            // 4
+  uint8_t expect;           // 8
+  uint8_t pad[3];
+  int32_t cache;  // 12
+};
+static_assert(sizeof(ConditionWeaponNameImage) == 16);
+
+struct ConditionWeaponRequestImage {
+  ConditionBaseImage base;  // 0
+  uint32_t name;            // 4
+  int32_t mode;             // 8
+};
+static_assert(sizeof(ConditionWeaponRequestImage) == 12);
+
+struct ConditionWeaponCountImage {
+  ConditionBaseImage base;  // 0
+  uint32_t name;            // 4
+  float value;              // 8
+  int32_t compareOp;        // 12
+  uint8_t setDesired;       // 16
+  uint8_t testAmmoWeapon;   // 17
+  uint8_t pad[2];
+};
+static_assert(sizeof(ConditionWeaponCountImage) == 20);
+
+struct ConditionWeaponEquipedImage {
+  ConditionBaseImage base;  // 0
+  uint32_t name;            // 4
+  uint8_t nameRequired;     // 8
+  uint8_t useLast;          // 9
+  uint8_t pad[6];
+};
+static_assert(sizeof(ConditionWeaponEquipedImage) == 16);
+
+struct ConditionWeaponSocketImage {
+  ConditionBaseImage base;  // 0
+  uint8_t useAttribute;     // 4
+  uint8_t pad[3];
+  uint32_t socket;  // 8
+  uint8_t useLast;  // 12
+  uint8_t pad2[3];
+};
+static_assert(sizeof(ConditionWeaponSocketImage) == 16);
+
+struct ConditionWeaponAmmoImage {
+  ConditionBaseImage base;  // 0
+  float value;              // 4
+  int32_t compareOp;        // 8
+  uint8_t focusWeapon;      // 12
+  uint8_t pad[3];
+};
+static_assert(sizeof(ConditionWeaponAmmoImage) == 16);
+
+// --- Hit, projectile and evaluated-entity conditions ---
+
+struct ConditionCollisionWeaponImage {
+  ConditionBaseImage base;  // 0
+  int32_t type;             // 4
+  uint8_t byName;           // 8
+  uint8_t pad[3];
+  uint32_t name;  // 12
+  int32_t cache;  // 16
+};
+static_assert(sizeof(ConditionCollisionWeaponImage) == 20);
+
+struct ConditionTargetProjectileImage {
+  ConditionBaseImage base;  // 0
+  float radius;             // 4
+  uint32_t model;           // 8: a name text
+  uint8_t thrownByTarget;   // 12
+  uint8_t pad[3];
+  float speedLimit;  // 16
+};
+static_assert(sizeof(ConditionTargetProjectileImage) == 20);
+
+struct ConditionCatchProjectileImage {
+  ConditionBaseImage base;  // 0
+  int32_t handJoint;        // 4
+  float offsetY;            // 8
+  float offsetZ;            // 12
+  float horizontalDegrees;  // 16
+  float verticalDegrees;    // 20
+  float radius;             // 24
+  float tiltDegrees;        // 28
+  uint8_t approachingOnly;  // 32
+  uint8_t searchAll;        // 33
+  uint8_t reserved;         // 34
+  uint8_t pad;
+};
+static_assert(sizeof(ConditionCatchProjectileImage) == 36);
+static_assert(offsetof(ConditionCatchProjectileImage, searchAll) == 33);
+
+// A name text and its looked-up model index.
+struct ConditionNameCacheImage {
+  ConditionBaseImage base;  // 0
+  uint32_t name;            // 4
+  int32_t cache;            // 8
+};
+static_assert(sizeof(ConditionNameCacheImage) == 12);

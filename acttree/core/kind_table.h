@@ -522,37 +522,37 @@
 // Conditions, in registration order.
 #define ACT_CONDITION_KINDS(X)                                                                     \
   X(CameraAllowScriptedChange, ConditionCameraAllowScriptedChange, ConditionBaseImage, 4)          \
-  X(WeaponDesired, ConditionWeaponDesired, ConditionBaseImage, 4)                                  \
-  X(WeaponDesiredSocket, ConditionWeaponDesiredSocket, ConditionBaseImage, 4)                      \
+  X(WeaponDesired, ConditionWeaponDesired, ConditionWeaponNameImage, 16)                           \
+  X(WeaponDesiredSocket, ConditionWeaponDesiredSocket, ConditionTwoKeysImage, 12)                  \
   X(WeaponDesiredIsEquiped, ConditionWeaponDesiredIsEquiped, ConditionBaseImage, 4)                \
-  X(WeaponDesiredIsFocusWeapon, ConditionWeaponDesiredIsFocusWeapon, ConditionBaseImage, 4)        \
-  X(WeaponEquiped, ConditionWeaponEquiped, ConditionBaseImage, 4)                                  \
-  X(WeaponEquipedType, ConditionWeaponEquipedType, ConditionBaseImage, 4)                          \
-  X(WeaponEquipedSocket, ConditionWeaponEquipedSocket, ConditionBaseImage, 4)                      \
-  X(WeaponLast, ConditionLastWeapon, ConditionBaseImage, 4)                                        \
+  X(WeaponDesiredIsFocusWeapon, ConditionWeaponDesiredIsFocusWeapon, ConditionByteImage, 8)        \
+  X(WeaponEquiped, ConditionWeaponEquiped, ConditionWeaponEquipedImage, 16)                        \
+  X(WeaponEquipedType, ConditionWeaponEquipedType, ConditionIntByteImage, 12)                      \
+  X(WeaponEquipedSocket, ConditionWeaponEquipedSocket, ConditionWeaponSocketImage, 16)             \
+  X(WeaponLast, ConditionLastWeapon, ConditionWeaponNameImage, 16)                                 \
   X(WeaponDamaged, ConditionWeaponDamaged, ConditionBaseImage, 4)                                  \
-  X(WeaponAmmo, ConditionWeaponAmmo, ConditionBaseImage, 4)                                        \
-  X(WeaponCount, ConditionWeaponCount, ConditionBaseImage, 4)                                      \
-  X(PropAttached, ConditionPropAttached, ConditionBaseImage, 4)                                    \
-  X(WeaponModelRequest, ConditionWeaponModelRequest, ConditionBaseImage, 4)                        \
-  X(CollisionWeaponType, ConditionCollisionWeaponType, ConditionBaseImage, 4)                      \
+  X(WeaponAmmo, ConditionWeaponAmmo, ConditionWeaponAmmoImage, 16)                                 \
+  X(WeaponCount, ConditionWeaponCount, ConditionWeaponCountImage, 20)                              \
+  X(PropAttached, ConditionPropAttached, ConditionNameImage12, 12)                                 \
+  X(WeaponModelRequest, ConditionWeaponModelRequest, ConditionWeaponRequestImage, 12)              \
+  X(CollisionWeaponType, ConditionCollisionWeaponType, ConditionCollisionWeaponImage, 20)          \
   X(AltWeaponCollisionType, ConditionAltWeaponCollisionType, ConditionBaseImage, 4)                \
   X(DamageFromExplosion, ConditionDamageFromExplosion, ConditionBaseImage, 4)                      \
   X(DamageFromBurningFire, ConditionDamageFromBurningFire, ConditionBaseImage, 4)                  \
-  X(FireInRange, ConditionFireInRange, ConditionBaseImage, 4)                                      \
+  X(FireInRange, ConditionFireInRange, ConditionFloatImage, 8)                                     \
   X(WeaponIsThrowable, ConditionWeaponIsThrowable, ConditionBaseImage, 4)                          \
   X(CameraBlending, ConditionCameraBlending, ConditionBaseImage, 4)                                \
-  X(TargetProp, ConditionTargetProp, ConditionBaseImage, 4)                                        \
+  X(TargetProp, ConditionTargetProp, ConditionTargetPropImage, 44)                                 \
   X(WeaponNeedInit, ConditionWeaponNeedInit, ConditionBaseImage, 4)                                \
   X(WeaponIsInventory, ConditionWeaponIsInventory, ConditionBaseImage, 4)                          \
   X(WeaponHudActive, ConditionWeaponHudActive, ConditionBaseImage, 4)                              \
   X(WeaponHudLocked, ConditionWeaponHudLocked, ConditionBaseImage, 4)                              \
   X(WeaponWheelOn, ConditionWeaponWheelOn, ConditionBaseImage, 4)                                  \
   X(HudComponentVisible, ConditionHudComponentVisible, ConditionRecordImage<8>, 8)                 \
-  X(PropLifeTime, ConditionPropLifeTime, ConditionBaseImage, 4)                                    \
-  X(PropSpecialState, ConditionPropSpecialState, ConditionBaseImage, 4)                            \
-  X(PropTargetHeight, ConditionPropTargetHeight, ConditionBaseImage, 4)                            \
-  X(TargetProjectile, ConditionTargetProjectile, ConditionBaseImage, 4)                            \
+  X(PropLifeTime, ConditionPropLifeTime, ConditionFloatCompareImage, 12)                           \
+  X(PropSpecialState, ConditionPropSpecialState, ConditionIntImage, 8)                             \
+  X(PropTargetHeight, ConditionPropTargetHeight, ConditionPropHeightImage, 16)                     \
+  X(TargetProjectile, ConditionTargetProjectile, ConditionTargetProjectileImage, 20)               \
   X(CameraDesired, ConditionCameraDesired, ConditionRecordImage<8>, 8)                             \
   X(CameraActive, ConditionCameraActive, ConditionRecordImage<8>, 8)                               \
   X(CameraLocked, ConditionCameraLocked, ConditionBaseImage, 4)                                    \
@@ -560,20 +560,20 @@
   X(ButtonState, ConditionButtonState, ConditionRecordImage<12>, 12)                               \
   X(CameraDesiredReset, ConditionCameraDesiredReset, ConditionBaseImage, 4)                        \
   X(HasEnoughCash, ConditionHasCash, ConditionFloatImage, 8)                                       \
-  X(EvaluatedEntityType, ConditionEvaluatedEntityType, ConditionBaseImage, 4)                      \
+  X(EvaluatedEntityType, ConditionEvaluatedEntityType, ConditionNameCacheImage, 12)                \
   X(GetProjectileOwner, ConditionGetProjectileOwner, ConditionBaseImage, 4)                        \
   X(GetPassingPed, ConditionGetPassingPed, ConditionByteImage, 8)                                  \
-  X(EntityIsModel, ConditionEntityIsModel, ConditionBaseImage, 4)                                  \
-  X(EntitySpeed, ConditionEntitySpeed, ConditionBaseImage, 4)                                      \
-  X(CatchProjectile, CatchProjectileCond, ConditionBaseImage, 4)                                   \
+  X(EntityIsModel, ConditionEntityIsModel, ConditionNameCacheImage, 12)                            \
+  X(EntitySpeed, ConditionEntitySpeed, ConditionFloatCompareImage, 12)                             \
+  X(CatchProjectile, CatchProjectileCond, ConditionCatchProjectileImage, 36)                       \
   X(AttackPower, AttackPowerCond, ConditionFloatCompareImage, 12)                                  \
-  X(PropTargetInteractive, ConditionTargetInteractiveProp, ConditionBaseImage, 4)                  \
-  X(PedNearPropSocket, ConditionPedNearPropSocket, ConditionBaseImage, 4)                          \
-  X(PropHealth, ConditionPropHealth, ConditionBaseImage, 4)                                        \
-  X(PropIsPlaying, ConditionPropIsPlaying, ConditionBaseImage, 4)                                  \
-  X(PropFlags, ConditionPropFlags, ConditionBaseImage, 4)                                          \
-  X(PropTagPercentage, ConditionPropTagPercentage, ConditionBaseImage, 4)                          \
-  X(PropModelLoaded, ConditionPropModelLoaded, ConditionBaseImage, 4)                              \
+  X(PropTargetInteractive, ConditionTargetInteractiveProp, ConditionInteractivePropImage, 24)      \
+  X(PedNearPropSocket, ConditionPedNearPropSocket, ConditionPropSocketImage, 36)                   \
+  X(PropHealth, ConditionPropHealth, ConditionFloatCompareImage, 12)                               \
+  X(PropIsPlaying, ConditionPropIsPlaying, ConditionIsPlayingImage, 12)                            \
+  X(PropFlags, ConditionPropFlags, ConditionIntImage, 8)                                           \
+  X(PropTagPercentage, ConditionPropTagPercentage, ConditionFloatCompareImage, 12)                 \
+  X(PropModelLoaded, ConditionPropModelLoaded, ConditionKeyByteImage, 12)                          \
   X(ActionNodePlayTime, ConditionActionNodePlayTime, ConditionFloatCompareImage, 12)               \
   X(ActionNodePlayTimePast, ConditionActionNodePlayTimePast, ConditionBaseImage, 4)                \
   X(ActionRequest, ConditionActionIntentionActionRequest, ConditionActionRequestImage, 24)         \
@@ -625,11 +625,11 @@
   X(HavePOIOfType, ConditionHavePOIOfType, ConditionIntImage, 8)                                   \
   X(FightClass, ConditionFightClass, ConditionIntImage, 8)                                         \
   X(FocusAttacked, ConditionFocusAttacked, ConditionFloatImage, 8)                                 \
-  X(GrapplingHookAnchord, ConditionGrapplingHookAnchord, ConditionBaseImage, 4)                    \
+  X(GrapplingHookAnchord, ConditionGrapplingHookAnchord, ConditionLedgeImage, 16)                  \
   X(ClassSkipped, CClassSkippedCond, ConditionRecordImage<12>, 12)                                 \
   X(FirstPerson, ConditionFirstPerson, ConditionBaseImage, 4)                                      \
   X(PathValid, ConditionHavePath, ConditionBaseImage, 4)                                           \
-  X(HasSweptSphereCollision, ConditionHasSweptSphereCollision, ConditionBaseImage, 4)              \
+  X(HasSweptSphereCollision, ConditionHasSweptSphereCollision, ConditionSweptSphereImage, 44)      \
   X(Health, ConditionHealth, ConditionFloatCompareImage, 12)                                       \
   X(PercentageHealth, ConditionPercentageHealth, ConditionFloatCompareImage, 12)                   \
   X(PercentageSpecial, ConditionPercentageSpecial, ConditionFloatCompareImage, 12)                 \
@@ -752,12 +752,12 @@
   X(ConversationActive, CConversationActiveCond, ConditionRecordImage<8>, 8)                       \
   X(IsPlayer, ConditionIsPlayer, ConditionBaseImage, 4)                                            \
   X(PedIsTrigger, ConditionPedIsTrigger, ConditionBaseImage, 4)                                    \
-  X(DriveForce, ConditionDriveForce, ConditionBaseImage, 4)                                        \
-  X(LastSurfaceOn, ConditionLastSurfaceOn, ConditionBaseImage, 4)                                  \
-  X(SurfaceGrade, ConditionSurfaceGrade, ConditionBaseImage, 4)                                    \
+  X(DriveForce, ConditionDriveForce, ConditionFloatCompareImage, 12)                               \
+  X(LastSurfaceOn, ConditionLastSurfaceOn, ConditionIntImage, 8)                                   \
+  X(SurfaceGrade, ConditionSurfaceGrade, ConditionFloatCompareImage, 12)                           \
   X(Season, ConditionSeason, ConditionSeasonImage, 12)                                             \
   X(OnMission, ConditionOnMission, ConditionKeyImage, 8)                                           \
-  X(DistToGround, ConditionDistToGround, ConditionBaseImage, 4)                                    \
+  X(DistToGround, ConditionDistToGround, ConditionFloatCompareImage, 12)                           \
   X(MissionSuccessCount, ConditionMissionSuccessCount, ConditionMissionSuccessCountImage, 20)      \
   X(IsTargetOnBike, ConditionIsTargetOnBike, ConditionBaseImage, 4)                                \
   X(IsFocusOnBike, ConditionIsFocusOnBike, ConditionBaseImage, 4)                                  \
@@ -789,7 +789,7 @@
   X(IsHungUp, ConditionIsHungUp, ConditionBaseImage, 4)                                            \
   X(NeedsToDive, ConditionNeedsToDive, ConditionByteImage, 8)                                      \
   X(HasNewAudibleStimulus, ConditionHasNewAudibleStimulus, ConditionIntImage, 8)                   \
-  X(TargetProxyProp, ConditionTargetProxyProp, ConditionBaseImage, 4)                              \
+  X(TargetProxyProp, ConditionTargetProxyProp, ConditionProxyPropImage, 16)                        \
   X(CanPropSetUsageState, ConditionCanPropSetUsageState, ConditionIntImage, 8)                     \
   X(StealthBehavior, ConditionStealthBehavior, ConditionIntImage, 8)                               \
   X(TargetVehicleIs, ConditionTargetVehicleIs, ConditionIntImage, 8)                               \
@@ -801,7 +801,7 @@
     4)                                                                                             \
   X(TargetMyTargetsVehicle, ConditionTargetMyTargetsVehicle, ConditionBaseImage, 4)                \
   X(IsOnSnow, ConditionIsOnSnow, ConditionBaseImage, 4)                                            \
-  X(FindSnow, ConditionFindSnow, ConditionBaseImage, 4)                                            \
+  X(FindSnow, ConditionFindSnow, ConditionFloatImage, 8)                                           \
   X(RunningAttack, ConditionRunningAttack, ConditionTwoFloatsImage, 12)                            \
   X(IsAllyLeader, ConditionIsAllyLeader, ConditionBaseImage, 4)                                    \
   X(IsAllyFollower, ConditionIsAllyFollower, ConditionBaseImage, 4)                                \
@@ -856,16 +856,16 @@
   X(AllyFollowerConditionGroup, ConditionAllyFollowerConditionGroup, ConditionGroupImage, 8)       \
   X(IsMissionActive, ConditionMissionActive, ConditionBaseImage, 4)                                \
   X(CanAcquireAlly, ConditionCanAcquireAlly, ConditionByteImage, 8)                                \
-  X(Steering, ConditionSteering, ConditionBaseImage, 4)                                            \
-  X(SteeringFraction, ConditionSteeringFraction, ConditionBaseImage, 4)                            \
+  X(Steering, ConditionSteering, ConditionFloatCompareImage, 12)                                   \
+  X(SteeringFraction, ConditionSteeringFraction, ConditionFloatCompareImage, 12)                   \
   X(CheckWeather, ConditionCheckWeatherType, ConditionIntImage, 8)                                 \
   X(IsSpectator, ConditionIsSpectator, ConditionBaseImage, 4)                                      \
   X(IsParametricStatic, ConditionIsParametricStatic, ConditionBaseImage, 4)                        \
   X(TargetAlly, ConditionTargetAlly, ConditionBaseImage, 4)                                        \
-  X(FindSurface, ConditionFindSurface, ConditionBaseImage, 4)                                      \
+  X(FindSurface, ConditionFindSurface, ConditionFindSurfaceImage, 16)                              \
   X(InWeaponRange, ConditionInWeaponRange, ConditionBaseImage, 4)                                  \
   X(TargetPed, ConditionTargetPed, ConditionTargetPedImage, 16)                                    \
-  X(BalanceMeterPosition, ConditionBalanceMeterPosition, ConditionBaseImage, 4)                    \
+  X(BalanceMeterPosition, ConditionBalanceMeterPosition, ConditionFloatCompareImage, 12)           \
   X(IsPlayerFatigued, ConditionIsPlayerFatigued, ConditionBaseImage, 4)                            \
   X(IsPlayerTired, ConditionIsPlayerTired, ConditionBaseImage, 4)                                  \
   X(TargetColliding, ConditionTargetColliding, ConditionBaseImage, 4)                              \
@@ -877,8 +877,8 @@
   X(PlayerIsInStealthProp, ConditionPlayerIsInStealthProp, ConditionBaseImage, 4)                  \
   X(HasLineOfSightToPlayer, ConditionHasLineOfSightToPlayer, ConditionBaseImage, 4)                \
   X(ParametricTime, ConditionParametricTime, ConditionFloatCompareImage, 12)                       \
-  X(PedGroundDist, PedGroundDistCond, ConditionBaseImage, 4)                                       \
-  X(PedVelocity, PedVelocityCond, ConditionBaseImage, 4)                                           \
+  X(PedGroundDist, PedGroundDistCond, ConditionFloatCompareImage, 12)                              \
+  X(PedVelocity, PedVelocityCond, ConditionPedVelocityImage, 16)                                   \
   X(HasRangedWeapon, ConditionHasRangedWeapon, ConditionBaseImage, 4)                              \
   X(HasTXDLoaded, ConditionHasTXDLoaded, ConditionKeyByteImage, 12)                                \
   X(PedSphereHit, ConditionPedSphereHit, ConditionIntImage, 8)                                     \
@@ -902,15 +902,15 @@
   X(PlayerHasItemCount, ConditionPlayerHasItemCount, ConditionItemCountImage, 16)                  \
   X(IsPowerSliding, ConditionIsPowerSliding, ConditionBaseImage, 4)                                \
   X(ShouldAllowApology, ConditionShouldAllowApology, ConditionBaseImage, 4)                        \
-  X(BeamLateralDeviation, ConditionBeamLateralDeviation, ConditionBaseImage, 4)                    \
-  X(BeamLateralPosition, ConditionBeamLateralPosition, ConditionBaseImage, 4)                      \
-  X(WeaponFlags, ConditionWeaponFlags, ConditionBaseImage, 4)                                      \
+  X(BeamLateralDeviation, ConditionBeamLateralDeviation, ConditionFloatCompareImage, 12)           \
+  X(BeamLateralPosition, ConditionBeamLateralPosition, ConditionIntImage, 8)                       \
+  X(WeaponFlags, ConditionWeaponFlags, ConditionTwoIntsImage, 12)                                  \
   X(WeaponCanBeUsedOnBike, ConditionWeaponCanBeUsedOnBike, ConditionBaseImage, 4)                  \
-  X(PropModelID, ConditionPropModelID, ConditionBaseImage, 4)                                      \
-  X(PropUniqueID, ConditionPropUniqueID, ConditionBaseImage, 4)                                    \
-  X(VehicleHitOrientation, ConditionVehicleHitOrientation, ConditionBaseImage, 4)                  \
+  X(PropModelID, ConditionPropModelID, ConditionKeyImage, 8)                                       \
+  X(PropUniqueID, ConditionPropUniqueID, ConditionKeyImage, 8)                                     \
+  X(VehicleHitOrientation, ConditionVehicleHitOrientation, ConditionHitOrientationImage, 16)       \
   X(PlayerHasPunishmentPoints, ConditionPlayerHasPunishmentPoints, ConditionIntCompareImage, 12)   \
-  X(TargetPropClearOfPeds, ConditionTargetPropClearOfPeds, ConditionBaseImage, 4)                  \
+  X(TargetPropClearOfPeds, ConditionTargetPropClearOfPeds, ConditionPropClearanceImage, 12)        \
   X(POIClearOfPeds, ConditionPOIClearOfPeds, ConditionFloatImage, 8)                               \
   X(PropDisplayUseText, ConditionPropDisplayUseText, ConditionBaseImage, 4)                        \
   X(AllyIsInCombat, ConditionAllyIsInCombat, ConditionBaseImage, 4)                                \
@@ -932,7 +932,7 @@
   X(IsTagWaiting, ConditionIsTagWaiting, ConditionBaseImage, 4)                                    \
   X(IsTagDrawing, ConditionIsTagDrawing, ConditionBaseImage, 4)                                    \
   X(IsNISorCutsceneRunning, ConditionIsNISorCutsceneRunning, ConditionTwoBytesImage, 8)            \
-  X(IsPlayerFacingMirror, ConditionIsPlayerFacingMirror, ConditionBaseImage, 4)                    \
+  X(IsPlayerFacingMirror, ConditionIsPlayerFacingMirror, ConditionFloatImage, 8)                   \
   X(PropTargetIsTwoHanded, ConditionPropTargetIsTwoHanded, ConditionBaseImage, 4)                  \
   X(ObjectiveOfType, ConditionObjectiveOfType, ConditionIntImage, 8)                               \
   X(SenseTargetNow, ConditionSenseTargetNow, ConditionBaseImage, 4)                                \

@@ -164,7 +164,7 @@ TEST_F(RegistryTest, EveryRegisteredNameInOrder) {
     for (uint32_t i = 0; i < r->Count(); ++i) EXPECT_EQ(r->Find(r->At(i)->Key), r->At(i)) << i;
 
   TrackOrCondition* last = gConditionRegistry.CreateTrack(ComputeNameHash("WeaponLast"));
-  EXPECT_NE(dynamic_cast<pending_kinds::ConditionLastWeapon*>(last), nullptr);
+  EXPECT_NE(dynamic_cast<ConditionLastWeapon*>(last), nullptr);
   delete last;
   EXPECT_EQ(gConditionRegistry.Find(ComputeNameHash("ConditionLastWeapon")), nullptr);
   TrackOrCondition* face = gTrackRegistry.CreateTrack(ComputeNameHash("Target"));

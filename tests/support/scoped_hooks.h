@@ -14,6 +14,9 @@
 #include "acttree/conditions/combat_condition_hooks.h"
 #include "acttree/conditions/ped_state_condition_hooks.h"
 #include "acttree/conditions/resource_condition_hooks.h"
+#include "acttree/conditions/ground_condition_hooks.h"
+#include "acttree/conditions/prop_condition_hooks.h"
+#include "acttree/conditions/weapon_condition_hooks.h"
 #include "acttree/conditions/social_condition_hooks.h"
 #include "acttree/conditions/condition_hooks.h"
 #include "acttree/conditions/presentation_state_hooks.h"
@@ -184,6 +187,22 @@ template <>
 struct HookTable<ConditionPedStateHooks>
     : GetSetHookTable<ConditionPedStateHooks, GetConditionPedStateHooks,
                       SetConditionPedStateHooks> {};
+template <>
+struct HookTable<ConditionQueryHooks>
+    : GetSetHookTable<ConditionQueryHooks, GetConditionQueryHooks, SetConditionQueryHooks> {};
+template <>
+struct HookTable<ConditionGroundHooks>
+    : GetSetHookTable<ConditionGroundHooks, GetConditionGroundHooks, SetConditionGroundHooks> {};
+template <>
+struct HookTable<ConditionPropHooks>
+    : GetSetHookTable<ConditionPropHooks, GetConditionPropHooks, SetConditionPropHooks> {};
+template <>
+struct HookTable<ConditionProjectileHooks>
+    : GetSetHookTable<ConditionProjectileHooks, GetConditionProjectileHooks,
+                      SetConditionProjectileHooks> {};
+template <>
+struct HookTable<ConditionWeaponHooks>
+    : GetSetHookTable<ConditionWeaponHooks, GetConditionWeaponHooks, SetConditionWeaponHooks> {};
 
 template <>
 struct HookTable<ButesResolveHooks>

@@ -1,0 +1,408 @@
+#include <cmath>
+#include <cstddef>
+#include <strings.h>
+
+#include "acttree/conditions/condition_geometry.h"
+#include "acttree/conditions/ground_condition_hooks.h"
+#include "acttree/conditions/ped_condition_hooks.h"
+#include "acttree/conditions/ped_state_condition_hooks.h"
+#include "acttree/conditions/prop_condition_hooks.h"
+#include "acttree/conditions/weapon_condition_hooks.h"
+#include "acttree/controller/action_context.h"
+#include "acttree/controller/action_controller.h"
+#include "acttree/controller/ped_hooks.h"
+#include "acttree/controller/registered_kinds.h"
+#include "acttree/core/condition_list.h"
+#include "acttree/core/tree_body.h"
+#include "world/entities/entity.h"
+
+namespace {
+ConditionPropHooks g_props;
+
+const ConditionPedHooks& Peds() { return GetConditionPedHooks(); }
+
+constexpr int32_t kNearbyMax = 16;
+constexpr int32_t kAttachedMax = 5;
+constexpr int32_t kPickupMax = 16;
+constexpr int32_t kStateOnFire = 1;
+constexpr int32_t kModelSearchLast = 12199;
+constexpr float kModelSearchRadius = 10.0f;
+constexpr int32_t kStreamLoaded = 1;
+constexpr int32_t kStreamRequested = 2;
+constexpr int32_t kPropModelRequestFlags = 16;
+constexpr uint32_t kPickupSkipFlag = 0x04;
+
+CPed* Player() { return Peds().playerPed ? Peds().playerPed() : nullptr; }
+// The animated prop the context's ped uses, else the context's own prop.
+CEntity* ContextProp(ActionContext* c) {
+  if (!c) return nullptr;
+  if (c->Ped && g_props.usedProp)
+    if (CEntity* used = g_props.usedProp(c->Ped)) return used;
+  return c->Object && c->Object->IsPropAnim() ? c->Object : nullptr;
+}
+bool Facts(CEntity* prop, ConditionPropFacts* f) {
+  return prop && g_props.facts && g_props.facts(prop, f);
+}
+CEntity* Targeted(CPed* p, HashID* socket = nullptr) {
+  HashID s = 0;
+  CEntity* e = p && g_props.targetProp ? g_props.targetProp(p, &s) : nullptr;
+  if (socket) *socket = s;
+  return e;
+}
+void SetEvaluated(CPed* p, CEntity* e) {
+  const ConditionPedStateHooks& h = GetConditionPedStateHooks();
+  if (h.setEvaluatedEntity) h.setEvaluatedEntity(p, e);
+}
+bool SocketAt(CEntity* e, HashID key, CVector* at) {
+  const ConditionQueryHooks& q = GetConditionQueryHooks();
+  CMatrix m;
+  if (!e || !key || !q.socket || !q.socket(e, key, &m)) return false;
+  *at = m.position;
+  return true;
+}
+HashID FeetSyncKey(int32_t index) {
+  return g_props.feetSyncSocketKey ? g_props.feetSyncSocketKey(index) : 0;
+}
+bool IsFeetSyncKey(HashID key) {
+  const int32_t n = g_props.feetSyncSocketCount ? g_props.feetSyncSocketCount() : 0;
+  for (int32_t i = 0; i < n; ++i)
+    if (FeetSyncKey(i) == key) return true;
+  return false;
+}
+void Scan(CPed* p, float range, bool a, float height, bool b) {
+  if (g_props.scan) g_props.scan(p, range, a, height, b);
+}
+bool Select(CPed* p, HashID spawner, float range, int32_t model, bool nonProps, bool a1,
+            bool a2) {
+  return g_props.select && g_props.select(p, spawner, range, model, nonProps, a1, a2);
+}
+int32_t ModelInRange(HashID key) {
+  return g_props.findModelInRange ? g_props.findModelInRange(key, 0, kModelSearchLast) : -1;
+}
+}  // namespace
+
+void SetConditionPropHooks(const ConditionPropHooks& hooks) { g_props = hooks; }
+const ConditionPropHooks& GetConditionPropHooks() { return g_props; }
+
+#define ACT_DEFAULTS(cls) cls::cls()
+#define ACT_THRESHOLD Param<float>(offsetof(ConditionFloatCompareImage, threshold))
+#define ACT_OP Param<int32_t>(offsetof(ConditionFloatCompareImage, compareOp))
+
+ACT_DEFAULTS(ConditionPropHealth) {
+  SetParam<float>(offsetof(ConditionFloatCompareImage, threshold), 1.0f);
+  SetParam<int32_t>(offsetof(ConditionFloatCompareImage, compareOp), 5);
+}
+bool ConditionPropHealth::Evaluate(ActionContext* c) {
+  ConditionPropFacts f;
+  return Facts(ContextProp(c), &f) && CompareFloatsByOperator(f.health, ACT_THRESHOLD, ACT_OP);
+}
+
+ACT_DEFAULTS(ConditionPropIsPlaying) {
+  SetParam<uint8_t>(offsetof(ConditionIsPlayingImage, ancestors), 1);
+}
+bool ConditionPropIsPlaying::Evaluate(ActionContext* c) {
+  CEntity* prop = ContextProp(c);
+  if (!prop || !g_props.controller) return false;
+  if (g_props.bindContext) g_props.bindContext(prop);
+  const ActionController* controller = g_props.controller(prop);
+  return controller &&
+         controller->IsPlaying(Param<uint32_t>(offsetof(ConditionIsPlayingImage, nodeKey)),
+                               Param<uint8_t>(offsetof(ConditionIsPlayingImage, ancestors)) != 0,
+                               true);
+}
+
+ACT_DEFAULTS(ConditionPropFlags) {}
+bool ConditionPropFlags::Evaluate(ActionContext* c) {
+  CEntity* prop = ContextProp(c);
+  return prop && g_props.flagWord &&
+         g_props.flagWord(prop, Param<int32_t>(offsetof(ConditionIntImage, value))) != 0;
+}
+
+ACT_DEFAULTS(ConditionPropTagPercentage) {}
+bool ConditionPropTagPercentage::Evaluate(ActionContext* c) {
+  ConditionPropFacts f;
+  return Facts(ContextProp(c), &f) &&
+         CompareFloatsByOperator(f.tagPercentage, ACT_THRESHOLD, ACT_OP);
+}
+
+ACT_DEFAULTS(ConditionPropModelLoaded) {}
+bool ConditionPropModelLoaded::Evaluate(ActionContext* c) {
+  if (Param<uint8_t>(offsetof(ConditionKeyByteImage, flag))) {
+    ConditionPropFacts f;
+    return Facts(ContextProp(c), &f) && f.modelLoaded;
+  }
+  const HashID key = Param<uint32_t>(offsetof(ConditionKeyByteImage, key));
+  const int32_t i = g_props.propAnimModel ? g_props.propAnimModel(key) : -1;
+  if (i == -1 || !g_props.streamState) return false;
+  const int32_t state = g_props.streamState(i);
+  if (state == kStreamLoaded) return true;
+  // Asked for while it reports not loaded.
+  const bool onItsWay =
+      state == kStreamRequested || (g_props.modelLoading && g_props.modelLoading(i));
+  if (!onItsWay && g_props.requestModel) g_props.requestModel(i, kPropModelRequestFlags);
+  return false;
+}
+
+ACT_DEFAULTS(ConditionTargetInteractiveProp) {
+  using I = ConditionInteractivePropImage;
+  SetParam<float>(offsetof(I, range), 2.0f);
+  SetParam<float>(offsetof(I, height), 2.0f);
+}
+bool ConditionTargetInteractiveProp::Evaluate(ActionContext* c) {
+  using I = ConditionInteractivePropImage;
+  if (!c || !c->Ped) return false;
+  const float range = Param<float>(offsetof(I, range));
+  const bool a = Param<uint8_t>(offsetof(I, scanA)) != 0;
+  if (!(c->Ped == Player() && !a && range == 0.0f))
+    Scan(c->Ped, range, a, Param<float>(offsetof(I, height)), Param<uint8_t>(offsetof(I, scanB)));
+  const PedConditionFacts* facts = cond::FactsOf(c->Ped);
+  if (facts && facts->GrappleTarget && !Param<uint8_t>(offsetof(I, allowGrappling))) return false;
+  return Select(c->Ped, Param<uint32_t>(offsetof(I, spawner)), range, -1, false,
+                Param<uint8_t>(offsetof(I, accept1)), Param<uint8_t>(offsetof(I, accept2)));
+}
+
+ACT_DEFAULTS(ConditionPropDisplayUseText) {}
+bool ConditionPropDisplayUseText::Evaluate(ActionContext*) {
+  CPed* player = Player();
+  if (player && g_props.showUseText) g_props.showUseText(player);
+  return true;
+}
+
+ACT_DEFAULTS(ConditionPropPedIsUsingMe) {}
+bool ConditionPropPedIsUsingMe::Evaluate(ActionContext* c) {
+  ConditionPropFacts f;
+  return Facts(ContextProp(c), &f) && f.user;
+}
+
+ACT_DEFAULTS(ConditionPropUniqueID) {}
+bool ConditionPropUniqueID::Evaluate(ActionContext* c) {
+  ConditionPropFacts f;
+  return Facts(ContextProp(c), &f) && f.uniqueId == Param<uint32_t>(offsetof(ConditionKeyImage, key));
+}
+
+ACT_DEFAULTS(ConditionPedNearPropSocket) {
+  SetParam<float>(offsetof(ConditionPropSocketImage, distance), 2.0f);
+}
+bool ConditionPedNearPropSocket::Evaluate(ActionContext* c) {
+  using I = ConditionPropSocketImage;
+  CEntity* prop = ContextProp(c);
+  CVector at;
+  if (!prop || !c->Ped || !cond::PositionOf(c->Ped, &at)) return false;
+  if (Param<uint8_t>(offsetof(I, nearestOfThree))) {
+    float d[3] = {};
+    int32_t n = 0;
+    for (uint32_t i = 0; i < 3; ++i) {
+      const HashID key = Param<uint32_t>(static_cast<uint32_t>(offsetof(I, sockets)) + 4 * i);
+      if (!key) continue;
+      CVector s;
+      if (!SocketAt(prop, key, &s)) return false;
+      d[n++] = (s - at).MagnitudeSqr();
+    }
+    if (n < 2) return false;
+    for (int32_t i = 1; i < n; ++i)
+      if (d[i] < d[0]) return false;  // ties pass
+    return true;
+  }
+  HashID key = Param<uint32_t>(offsetof(I, socket));
+  if (!key) key = FeetSyncKey(Param<int32_t>(offsetof(I, feetSyncIndex)));
+  CVector s;
+  if (!SocketAt(prop, key, &s)) return false;
+  const float d = Param<uint8_t>(offsetof(I, heightOnly)) ? std::fabs(s.z - at.z)
+                                                          : cond::Distance3D(s, at);
+  return d <= Param<float>(offsetof(I, distance));
+}
+
+ACT_DEFAULTS(ConditionPropModelID) {}
+bool ConditionPropModelID::Evaluate(ActionContext* c) {
+  ConditionPropFacts f;
+  return Facts(ContextProp(c), &f) && f.modelKey == Param<uint32_t>(offsetof(ConditionKeyImage, key));
+}
+
+ACT_DEFAULTS(ConditionPropSpecialState) {}
+bool ConditionPropSpecialState::Evaluate(ActionContext* c) {
+  if (Param<int32_t>(offsetof(ConditionIntImage, value)) != kStateOnFire) return true;
+  CEntity* prop = c ? Targeted(c->Ped) : nullptr;
+  return prop && g_props.onFire && g_props.onFire(prop);
+}
+
+ACT_DEFAULTS(ConditionPropTargetIsTwoHanded) {}
+bool ConditionPropTargetIsTwoHanded::Evaluate(ActionContext* c) {
+  CEntity* prop = c ? Targeted(c->Ped) : nullptr;
+  ConditionObjectFacts f;
+  return prop && cond::ObjectFacts(prop->modelIndex, &f) && f.twoHanded;
+}
+
+ACT_DEFAULTS(ConditionPropAttached) {}
+bool ConditionPropAttached::Evaluate(ActionContext* c) {
+  if (!c || !c->Ped || !g_props.attachedModels) return false;
+  int32_t models[kAttachedMax];
+  const int32_t n = g_props.attachedModels(c->Ped, models, kAttachedMax);
+  const TreeBody* body = Body();
+  const char* name = body ? body->Text(Param<uint32_t>(offsetof(ConditionNameImage12, name))) : nullptr;
+  if (!name || !*name) return n == 0;
+  if (strcasecmp(name, "any") == 0) return n > 0;
+  const HashID key = ComputeNameHash(name);
+  for (int32_t i = 0; i < n && i < kAttachedMax; ++i)
+    if (models[i] != -1 && g_props.modelHasName && g_props.modelHasName(models[i], key))
+      return true;
+  return false;
+}
+
+ACT_DEFAULTS(ConditionPropTargetHeight) {}
+bool ConditionPropTargetHeight::Evaluate(ActionContext* c) {
+  using I = ConditionPropHeightImage;
+  CEntity* prop = c ? Targeted(c->Ped) : nullptr;
+  CVector at;
+  if (!prop || !cond::PositionOf(c->Ped, &at)) return false;
+  float h = prop->GetPosition().z - at.z;
+  if (Param<uint8_t>(offsetof(I, modelHeight)) &&
+      (!g_props.collisionHeight || !g_props.collisionHeight(prop, &h)))
+    return false;
+  return CompareFloatsByOperator(h, Param<float>(offsetof(I, value)),
+                                 Param<int32_t>(offsetof(I, compareOp)));
+}
+
+ACT_DEFAULTS(ConditionTargetPropClearOfPeds) {
+  SetParam<float>(offsetof(ConditionPropClearanceImage, clearance), 0.5f);
+}
+bool ConditionTargetPropClearOfPeds::Evaluate(ActionContext* c) {
+  HashID targetedAt = 0;
+  CEntity* prop = c ? Targeted(c->Ped, &targetedAt) : nullptr;
+  if (!prop) return false;
+  HashID key = Param<uint32_t>(offsetof(ConditionPropClearanceImage, socket));
+  if (!key) key = targetedAt;
+  // Without the socket there is nothing to keep clear.
+  CVector s;
+  if (!SocketAt(prop, key, &s)) return false;
+  CPed* near[kNearbyMax] = {};
+  const int32_t n = Peds().nearbyPeds ? Peds().nearbyPeds(c->Ped, near, kNearbyMax) : 0;
+  const float clearance = Param<float>(offsetof(ConditionPropClearanceImage, clearance));
+  for (int32_t i = 0; i < n && i < kNearbyMax; ++i) {
+    CVector at;
+    if (cond::PositionOf(near[i], &at) && cond::Distance3D(at, s) < clearance) return false;
+  }
+  return true;
+}
+
+ACT_DEFAULTS(ConditionTargetProxyProp) {
+  SetParam<float>(offsetof(ConditionProxyPropImage, height), 2.0f);
+}
+bool ConditionTargetProxyProp::Evaluate(ActionContext* c) {
+  using I = ConditionProxyPropImage;
+  CVector at;
+  if (!c || !cond::PositionOf(c->Ped, &at)) return false;
+  const float range = Param<float>(offsetof(I, range));
+  const bool heightTest = Param<uint8_t>(offsetof(I, heightTest)) != 0;
+  const float height = Param<float>(offsetof(I, height));
+  if (Param<uint8_t>(offsetof(I, keep))) {
+    if (CEntity* prop = Targeted(c->Ped)) {
+      ConditionPropFacts f;
+      if (!Facts(prop, &f) || !f.nonSolid) return false;
+      const CVector d = prop->GetPosition() - at;
+      return d.Magnitude() < range && (!heightTest || d.z < height);
+    }
+  }
+  Scan(c->Ped, range, heightTest, height, false);
+  return Select(c->Ped, 0, range, -1, false, false, false);
+}
+
+ACT_DEFAULTS(ConditionTargetMyTargetsProp) {}
+bool ConditionTargetMyTargetsProp::Evaluate(ActionContext* c) {
+  if (!c || !c->Ped) return false;
+  CPed* target = cond::PedOf(Peds().targetEntity ? Peds().targetEntity(c->Ped) : nullptr);
+  CEntity* prop = target ? Targeted(target) : nullptr;
+  if (!prop) return false;
+  if (prop != Targeted(c->Ped) && g_props.setTargetProp) g_props.setTargetProp(c->Ped, prop, 0);
+  return true;
+}
+
+ACT_DEFAULTS(ConditionTargetProp) {
+  using I = ConditionTargetPropImage;
+  SetParam<float>(offsetof(I, range), 1.0f);
+  SetParam<uint8_t>(offsetof(I, pickupsFirst), 1);
+  SetParam<float>(offsetof(I, projectileSpeed), 1000.0f);
+  SetParam<float>(offsetof(I, scanHeight), 2.0f);
+}
+bool ConditionTargetProp::Evaluate(ActionContext* c) {
+  using I = ConditionTargetPropImage;
+  CVector at;
+  if (!c || !cond::PositionOf(c->Ped, &at)) return false;
+  CPed* ped = c->Ped;
+  const bool setEvaluated = Param<uint8_t>(offsetof(I, setEvaluated)) != 0;
+  auto finish = [&](CEntity* x) {
+    if (setEvaluated) SetEvaluated(ped, x);
+    return true;
+  };
+  const HashID modelKey = Param<uint32_t>(offsetof(I, model));
+  const float range = Param<float>(offsetof(I, range));
+  int32_t m = -1;
+  if (Param<uint8_t>(offsetof(I, keep)))
+    if (CEntity* p = Targeted(ped))
+      if (!modelKey || ModelInRange(modelKey) == p->modelIndex) return finish(p);
+  if (modelKey) {
+    m = ModelInRange(modelKey);
+    if (m == -1) return false;
+  }
+
+  const int32_t permission = g_props.pickupPermission ? g_props.pickupPermission(ped) : 0;
+  if (Param<uint8_t>(offsetof(I, pickupsFirst)) && permission != 0) {
+    int32_t objectiveId = -1;
+    const bool objective = g_props.pickupObjective && g_props.pickupObjective(ped, &objectiveId);
+    const CVector centre = at + CVector(0.0f, 0.0f, Param<float>(offsetof(I, searchHeight)));
+    ConditionPickupFacts pickups[kPickupMax];
+    const int32_t n = g_props.findPickups ? g_props.findPickups(centre, range, pickups, kPickupMax) : 0;
+    const bool carry = Param<uint8_t>(offsetof(I, carryTest)) != 0;
+    CEntity* found = nullptr;
+    for (int32_t i = 0; i < n && i < kPickupMax && !found; ++i) {
+      const ConditionPickupFacts& k = pickups[i];
+      ConditionObjectFacts f;
+      if ((k.flags & kPickupSkipFlag) || !cond::ObjectFacts(k.model, &f) || !f.canPickUp) continue;
+      const bool named = !objective || objectiveId == k.id;
+      if (!carry) {
+        if (named) found = k.entity;
+        continue;
+      }
+      const int32_t w =
+          g_props.weaponModelIndexByHash ? g_props.weaponModelIndexByHash(k.modelKey) : -1;
+      const bool qualifies = (g_props.hasStatWeapon && g_props.hasStatWeapon(ped, w)) ||
+                             ped == Player() || (objective && objectiveId == k.id) ||
+                             (k.entity && k.entity == Targeted(ped)) || (w != 0 && w != -1);
+      if (qualifies && named) found = k.entity;
+    }
+    const ConditionProjectileHooks& proj = GetConditionProjectileHooks();
+    if (!found && proj.nearest) {
+      CEntity* h = proj.nearest(centre, range, Param<float>(offsetof(I, projectileSpeed)), -1,
+                                nullptr, true);
+      int32_t slot = -1;
+      ConditionProjectileSlot s;
+      ConditionObjectFacts f;
+      if (h && g_props.projectilePickup && g_props.projectilePickup(ped) &&
+          cond::ObjectFacts(h->modelIndex, &f) && f.canPickUp && proj.slotOf &&
+          proj.slotOf(h, &slot) && proj.slot && proj.slot(slot, &s) && !(s.state[0] && s.state[1]))
+        found = h;
+    }
+    // A pickup or projectile found is always what the node acts on.
+    if (found) SetEvaluated(ped, found);
+    return found != nullptr;
+  }
+
+  const HashID socket = Param<uint32_t>(offsetof(I, socket));
+  if (socket != 0 && !IsFeetSyncKey(socket)) {
+    if (m == -1 || !g_props.nearestOfModel) return false;
+    CEntity* e = g_props.nearestOfModel(m, at, kModelSearchRadius);
+    CVector s;
+    if (!e || !SocketAt(e, socket, &s) || !(cond::Distance3D(at, s) < range)) return false;
+    const bool walkable = g_props.walkableNear && g_props.walkableNear(ped, s);
+    const bool special = g_props.reservedSpecialModel && g_props.reservedSpecialModel(m);
+    if (!walkable && !special) return false;
+    if (g_props.setTargetProp) g_props.setTargetProp(ped, e, socket);
+    return finish(e);
+  }
+
+  if (ped != Player())
+    Scan(ped, range, Param<uint8_t>(offsetof(I, scanA)), Param<float>(offsetof(I, scanHeight)),
+         false);
+  const bool r = Select(ped, Param<uint32_t>(offsetof(I, spawner)), range, m, true, false, false);
+  if (r && setEvaluated && g_props.selectedProp) SetEvaluated(ped, g_props.selectedProp(ped));
+  return r;
+}

@@ -1,0 +1,27 @@
+#pragma once
+// Conditions on the ped's desired, held and last weapons, its inventory, the
+// weapons' attribute sets and the HUD's weapon selection.
+// (Included by registered_kinds.h, which defines ConditionOf.)
+#include "acttree/conditions/condition_kind.h"
+#include "acttree/core/condition_images.h"
+
+ACT_KIND_CONDITION(ConditionHasRangedWeapon, ConditionBaseImage)
+ACT_KIND_CONDITION(ConditionWeaponDesired, ConditionWeaponNameImage)
+ACT_KIND_CONDITION(ConditionWeaponDesiredSocket, ConditionTwoKeysImage)
+ACT_KIND_CONDITION(ConditionWeaponDesiredIsEquiped, ConditionBaseImage)
+ACT_KIND_CONDITION(ConditionWeaponDesiredIsFocusWeapon, ConditionByteImage)
+ACT_KIND_CONDITION(ConditionLastWeapon, ConditionWeaponNameImage)
+ACT_KIND_CONDITION(ConditionWeaponModelRequest, ConditionWeaponRequestImage)
+ACT_KIND_CONDITION(ConditionWeaponNeedInit, ConditionBaseImage)
+ACT_KIND_CONDITION(ConditionWeaponIsInventory, ConditionBaseImage)
+ACT_KIND_CONDITION(ConditionWeaponIsThrowable, ConditionBaseImage)
+ACT_KIND_CONDITION(ConditionWeaponFlags, ConditionTwoIntsImage)
+ACT_KIND_CONDITION(ConditionWeaponCanBeUsedOnBike, ConditionBaseImage)
+ACT_KIND_CONDITION(ConditionIsWeaponFiredWhenDropped, ConditionBaseImage)
+ACT_KIND_CONDITION(ConditionWeaponCount, ConditionWeaponCountImage)
+ACT_KIND_CONDITION(ConditionWeaponEquiped, ConditionWeaponEquipedImage)
+ACT_KIND_CONDITION(ConditionWeaponEquipedType, ConditionIntByteImage)
+ACT_KIND_CONDITION(ConditionWeaponEquipedSocket, ConditionWeaponSocketImage)
+ACT_KIND_CONDITION(ConditionWeaponDamaged, ConditionBaseImage)
+ACT_KIND_CONDITION(ConditionWeaponAmmo, ConditionWeaponAmmoImage)
+ACT_KIND_CONDITION(ConditionPropLifeTime, ConditionFloatCompareImage)
