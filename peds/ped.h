@@ -18,6 +18,7 @@
 #include "peds/ped_tether.h"
 #include "peds/ped_tree.h"
 #include "peds/ped_weapons.h"
+#include "world/collision/col_model.h"
 #include "world/entities/physical.h"
 #include "world/entities/safe_ref.h"
 
@@ -143,9 +144,28 @@ class CPed : public CPhysical {
   void AddSpecialPoints(float points, bool delayed);
   void AgeAnimGroups(float step);
   void RegenerateHealth(float step);
-  // Moves at the speed and direction the locomotion track asks, standing in
-  // for the motion track's root motion and the collision pass.
-  void MoveByLocomotion();
+  // --- Collision pass (peds/ped_collision_pass.cpp) ---
+  // The slot-13 pass; `pass` moves the grapple partner along.
+  void ProcessCollision(int32_t pass) override;
+  void ResolveCollisions(bool force, bool applyMove);
+  // One ped-entity contact at the ped's current place; a ground pass tests
+  // the pass's ground line instead of the ped's spheres.
+  int32_t ProcessEntityCollision(const CMatrix& testMatrix, CEntity* other, CColContact& contact,
+                                 bool groundPass) override;
+  // The nearest contact among the entities within `radius` of `point`; a
+  // line whose ends differ is tested as a ground line.
+  bool FindNearestEntityCollision(const CColLine& line, const CVector& point, float radius,
+                                  CColContact& contact, bool skipPeds);
+  bool TestLineCollision(const CColLine& line, const CVector& point, float radius,
+                         CColContact& contact, bool skipPeds);
+  void ApplyMoveSpeed() override;
+  void ApplyGravity() override;
+  // Pushes the ped out of one entity along `push`; true on a contact.
+  bool CollideWithEntity(CEntity* entity, CColContact& contact, const CMatrix& bound,
+                         const CVector& push, float radius);
+  CVector ComputeFrameVelocity() const;
+  // Peds the collision search passes by (dead, riding, grappling each other).
+  bool IgnoresPedCollision(const CEntity* entity) const;
   // Health 0 and the dead mark.
   void SetDead();
   // The motion drivers' step over the ped's animated model: the floor and
@@ -343,6 +363,23 @@ class CPed : public CPhysical {
   int32_t bodyPartBones[6] = {-1, -1, -1, -1, -1, -1};
   float bodyPartRadii[6] = {0.2f, 0.2f, 0.2f, 0.2f, 0.2f, 0.2f};
   PedTether tether{this};
+
+  // Kept by the collision pass.
+  CColContact groundContact;
+  CColContact entityContact;
+  CVector lastGroundNormal{0.0f, 0.0f, 1.0f};
+  uint8_t surfaceType = 0;
+  // Zero-filled by the pass before its entity passes; int32 as the flags are.
+  int32_t entityCollisionOn = 1;
+  // The vertical speed before this step's gravity.
+  float previousVerticalSpeed = 0.0f;
+  // A root-motion step waiting for the move (world offset), and the
+  // velocity the move takes when none waits.
+  CVector rootMotionDelta;
+  uint8_t rootMotionPending = 0;
+  CVector storedVelocity;
+  uint8_t hasStoredVelocity = 1;
+  uint8_t noVelocity = 0;
 
  private:
   void SetDefaults();

@@ -140,14 +140,6 @@ void CPed::ProcessControl() {
   SetPedFlag(kPedFlagNavigateEveryFrame, 0);
 }
 
-void CPed::MoveByLocomotion() {
-  const PedLocomotionEvents& asked = actionTree.footsteps;
-  const float speed = asked.desiredSpeed > 0.0f ? asked.desiredSpeed : 0.0f;
-  moveSpeed.x = asked.desiredDirection[0] * speed;
-  moveSpeed.y = asked.desiredDirection[1] * speed;
-  CPhysical::ApplyMoveSpeed();
-}
-
 void CPed::AgeAnimGroups(float step) {
   for (PedAnimGroupSlot& s : animGroupSlots) {
     if (s.id < 0) continue;
