@@ -338,6 +338,50 @@ class CPed : public CPhysical {
   // The player `a` walking into `b`: a slight bump or a shove by a's speed.
   static void TestBump(CPed* a, CPed* b, PedBumpResult& out);
 
+  // --- Targets (peds/ped_targets.cpp) ---
+  CEntity* GetTarget() const;
+  void SetTargetAt(CEntity* entity, int32_t kind, const CVector& point);
+  void SetTarget(CEntity* entity) { SetTargetAt(entity, 0, CVector()); }
+  void SetTargetWithKind(CEntity* entity, int32_t kind) { SetTargetAt(entity, kind, CVector()); }
+  bool CanTarget(CEntity* entity, int32_t kind, bool checkRange, bool rejectDead);
+  bool CanTargetNew(CEntity* entity, int32_t kind, bool checkRange) {
+    return CanTarget(entity, kind, checkRange, true);
+  }
+  void UpdateTarget();
+  CEntity* AcquireTarget();
+  CVector GetTargetPointWorld() const;
+  void InitTargetState();
+  CEntity* GetLastAttacker() const { return lastAttacker.Get(); }
+  float GetLastAttackerTime() const { return lastAttackerTime; }
+  bool IsFriendly(const CEntity* other) const;
+  bool IsHostileTo(const CEntity* other) const;
+  bool IsEnemy(const CEntity* other) const;
+  int32_t GetAttitudeToType(int32_t type) const;
+  int32_t GetAttitudeToPed(const CPed* other) const;
+  void SetAttitudeToType(int32_t type, int32_t attitude);
+  void ResetAttitudes();
+  // The entity a target-kind condition means; `second` takes the prop's socket.
+  CEntity* GetTargetOfKind(int32_t kind, int32_t* second);
+  // The current objective's target; `kind` defaults to 3.
+  CEntity* GetObjectiveTarget(int32_t* kind);
+  bool DropAttackObjectiveOn(CEntity* entity);
+  void MoveAttackObjectiveFirst(CEntity* entity);
+
+  int32_t targetLockKind = 0;
+  float targetUnseenTime = 0.0f;
+  uint32_t targetReactionTime = 0;
+  CVector targetPoint;
+  uint8_t retargetPending = 1;
+  uint8_t lockedTest = 0;
+  uint8_t targetUpkeepSuspended = 0;
+  uint8_t friendlyCapable = 1;
+  // The targeting system's target until the weapons keep it.
+  SafeEntityRef heldTarget;
+  CEntity* targetVehicle = nullptr;
+  SafeEntityRef propTarget;
+  int32_t propTargetSocket = -1;
+  SafeEntityRef contactObject;
+
   // --- Grapple (peds/ped_grapple.cpp) ---
   // Null, or a partner refused while either rides a car, clears it.
   void SetGrappleTarget(CPed* partner);

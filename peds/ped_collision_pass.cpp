@@ -35,8 +35,8 @@ WallContact g_wallContacts[2];
 const CColLine* g_groundLine = nullptr;
 
 constexpr int32_t kEntityPasses = 4;
-constexpr float kSteepWallZ = 0.42261826f;    // sin 25 degrees
-constexpr float kSlideNormalZ = 0.70710678f;  // cos 45 degrees
+constexpr float kSteepWallZ = 0.42261826f;        // sin 25 degrees
+constexpr float kSlideNormalZ = 0.70710678f;      // cos 45 degrees
 constexpr float kCarGroundNormalZ = 0.93969262f;  // cos 20 degrees
 constexpr float kPushApartDistance = 0.75f * kPedColRadius;
 constexpr float kPushApartStep = 0.25f * kPedColRadius;
@@ -266,8 +266,8 @@ void CPed::ResolveCollisions(bool force, bool applyMove) {
     const CColLine none(centre, centre);
     if (!FindNearestEntityCollision(none, centre, radius, contact, false)) break;
     contactMade = true;
-    const bool cornered = player && g_playerWall.cornerFrames > 12 &&
-                          g_playerWall.wallFrames > 0 && !IsJumping(this);
+    const bool cornered =
+        player && g_playerWall.cornerFrames > 12 && g_playerWall.wallFrames > 0 && !IsJumping(this);
     if (k == kEntityPasses - 1 || cornered) {
       SetPositionXYZ(beforePasses.x, beforePasses.y, beforePasses.z);
       break;
@@ -358,7 +358,8 @@ int32_t CPed::ProcessEntityCollision(const CMatrix& testMatrix, CEntity* other,
   const bool player = IsPlayer();
   const CPed* otherPed = other->IsPed() ? LivePed(other) : nullptr;
   const bool plainPed = otherPed && !otherPed->GetPedFlag(56);
-  CColModel* own = (player && (PlayerDeepInWater() || plainPed)) ? StandardPedModel() : ModelOf(this);
+  CColModel* own =
+      (player && (PlayerDeepInWater() || plainPed)) ? StandardPedModel() : ModelOf(this);
   CColModel* theirs = ModelOf(other);
   if (otherPed && otherPed->IsPlayer() && !GetPedFlag(56)) theirs = StandardPedModel();
   if (!own || !theirs || !theirs->data) return 0;
@@ -370,8 +371,7 @@ int32_t CPed::ProcessEntityCollision(const CMatrix& testMatrix, CEntity* other,
     if (!g_groundLine) return 0;
     float fraction = 1.0f;
     CColContact hit;
-    if (!ProcessLineOfSightModel(*g_groundLine, at, *theirs, hit, fraction, flags, false))
-      return 0;
+    if (!ProcessLineOfSightModel(*g_groundLine, at, *theirs, hit, fraction, flags, false)) return 0;
     hit.depth = fraction;
     contact = hit;
     contact.SetEntity(other);
@@ -385,8 +385,8 @@ int32_t CPed::ProcessEntityCollision(const CMatrix& testMatrix, CEntity* other,
   CColContact found[32];
   CColContact lineContacts[8];
   float lineFractions[8] = {1, 1, 1, 1, 1, 1, 1, 1};
-  const int32_t n = ProcessColModels(testMatrix, *own, at, *theirs, found, 32, lineContacts,
-                                     lineFractions);
+  const int32_t n =
+      ProcessColModels(testMatrix, *own, at, *theirs, found, 32, lineContacts, lineFractions);
   if (n <= 0) return 0;
   int32_t deepest = 0;
   for (int32_t i = 1; i < n && i < 32; ++i)

@@ -115,7 +115,7 @@ void CPed::ProcessControl() {
     if (IsPlayerPed(this)) Call(g_player.steer, this);
     Call(g_ai.aiStateStep, this);
     Call(g_ai.objectiveStep, this);
-    Call(g_ai.targetTimers, this);
+    UpdateTarget();
     UpdateEnergy();
   }
   frameRandom = static_cast<float>(plat::CRand()) / 32767.0f;
