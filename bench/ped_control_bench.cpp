@@ -105,7 +105,7 @@ void BM_PedsFrame(benchmark::State& state) {
     for (CPed* p : peds) {
       p->SetPedFlag(kPedFlagNavigateEveryFrame, 1);
       p->ProcessControl();
-      p->MoveByLocomotion();
+      p->ProcessCollision(1);
     }
   };
   for (int i = 0; i < 64; ++i) step();  // warm up

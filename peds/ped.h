@@ -18,6 +18,7 @@
 #include "peds/ped_tether.h"
 #include "peds/ped_tree.h"
 #include "peds/ped_weapons.h"
+#include "world/collision/col_model.h"
 #include "world/entities/physical.h"
 #include "world/entities/safe_ref.h"
 
@@ -143,9 +144,28 @@ class CPed : public CPhysical {
   void AddSpecialPoints(float points, bool delayed);
   void AgeAnimGroups(float step);
   void RegenerateHealth(float step);
-  // Moves at the speed and direction the locomotion track asks, standing in
-  // for the motion track's root motion and the collision pass.
-  void MoveByLocomotion();
+  // --- Collision pass (peds/ped_collision_pass.cpp) ---
+  // The slot-13 pass; `pass` moves the grapple partner along.
+  void ProcessCollision(int32_t pass) override;
+  void ResolveCollisions(bool force, bool applyMove);
+  // One ped-entity contact at the ped's current place; a ground pass tests
+  // the pass's ground line instead of the ped's spheres.
+  int32_t ProcessEntityCollision(const CMatrix& testMatrix, CEntity* other, CColContact& contact,
+                                 bool groundPass) override;
+  // The nearest contact among the entities within `radius` of `point`; a
+  // line whose ends differ is tested as a ground line.
+  bool FindNearestEntityCollision(const CColLine& line, const CVector& point, float radius,
+                                  CColContact& contact, bool skipPeds);
+  bool TestLineCollision(const CColLine& line, const CVector& point, float radius,
+                         CColContact& contact, bool skipPeds);
+  void ApplyMoveSpeed() override;
+  void ApplyGravity() override;
+  // Pushes the ped out of one entity along `push`; true on a contact.
+  bool CollideWithEntity(CEntity* entity, CColContact& contact, const CMatrix& bound,
+                         const CVector& push, float radius);
+  CVector ComputeFrameVelocity() const;
+  // Peds the collision search passes by (dead, riding, grappling each other).
+  bool IgnoresPedCollision(const CEntity* entity) const;
   // Health 0 and the dead mark.
   void SetDead();
   // The motion drivers' step over the ped's animated model: the floor and
@@ -318,6 +338,50 @@ class CPed : public CPhysical {
   // The player `a` walking into `b`: a slight bump or a shove by a's speed.
   static void TestBump(CPed* a, CPed* b, PedBumpResult& out);
 
+  // --- Targets (peds/ped_targets.cpp) ---
+  CEntity* GetTarget() const;
+  void SetTargetAt(CEntity* entity, int32_t kind, const CVector& point);
+  void SetTarget(CEntity* entity) { SetTargetAt(entity, 0, CVector()); }
+  void SetTargetWithKind(CEntity* entity, int32_t kind) { SetTargetAt(entity, kind, CVector()); }
+  bool CanTarget(CEntity* entity, int32_t kind, bool checkRange, bool rejectDead);
+  bool CanTargetNew(CEntity* entity, int32_t kind, bool checkRange) {
+    return CanTarget(entity, kind, checkRange, true);
+  }
+  void UpdateTarget();
+  CEntity* AcquireTarget();
+  CVector GetTargetPointWorld() const;
+  void InitTargetState();
+  CEntity* GetLastAttacker() const { return lastAttacker.Get(); }
+  float GetLastAttackerTime() const { return lastAttackerTime; }
+  bool IsFriendly(const CEntity* other) const;
+  bool IsHostileTo(const CEntity* other) const;
+  bool IsEnemy(const CEntity* other) const;
+  int32_t GetAttitudeToType(int32_t type) const;
+  int32_t GetAttitudeToPed(const CPed* other) const;
+  void SetAttitudeToType(int32_t type, int32_t attitude);
+  void ResetAttitudes();
+  // The entity a target-kind condition means; `second` takes the prop's socket.
+  CEntity* GetTargetOfKind(int32_t kind, int32_t* second);
+  // The current objective's target; `kind` defaults to 3.
+  CEntity* GetObjectiveTarget(int32_t* kind);
+  bool DropAttackObjectiveOn(CEntity* entity);
+  void MoveAttackObjectiveFirst(CEntity* entity);
+
+  int32_t targetLockKind = 0;
+  float targetUnseenTime = 0.0f;
+  uint32_t targetReactionTime = 0;
+  CVector targetPoint;
+  uint8_t retargetPending = 1;
+  uint8_t lockedTest = 0;
+  uint8_t targetUpkeepSuspended = 0;
+  uint8_t friendlyCapable = 1;
+  // The targeting system's target until the weapons keep it.
+  SafeEntityRef heldTarget;
+  CEntity* targetVehicle = nullptr;
+  SafeEntityRef propTarget;
+  int32_t propTargetSocket = -1;
+  SafeEntityRef contactObject;
+
   // --- Grapple (peds/ped_grapple.cpp) ---
   // Null, or a partner refused while either rides a car, clears it.
   void SetGrappleTarget(CPed* partner);
@@ -343,6 +407,23 @@ class CPed : public CPhysical {
   int32_t bodyPartBones[6] = {-1, -1, -1, -1, -1, -1};
   float bodyPartRadii[6] = {0.2f, 0.2f, 0.2f, 0.2f, 0.2f, 0.2f};
   PedTether tether{this};
+
+  // Kept by the collision pass.
+  CColContact groundContact;
+  CColContact entityContact;
+  CVector lastGroundNormal{0.0f, 0.0f, 1.0f};
+  uint8_t surfaceType = 0;
+  // Zero-filled by the pass before its entity passes; int32 as the flags are.
+  int32_t entityCollisionOn = 1;
+  // The vertical speed before this step's gravity.
+  float previousVerticalSpeed = 0.0f;
+  // A root-motion step waiting for the move (world offset), and the
+  // velocity the move takes when none waits.
+  CVector rootMotionDelta;
+  uint8_t rootMotionPending = 0;
+  CVector storedVelocity;
+  uint8_t hasStoredVelocity = 1;
+  uint8_t noVelocity = 0;
 
  private:
   void SetDefaults();

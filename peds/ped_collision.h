@@ -36,3 +36,18 @@ void InstallPedCollisionHooks();
 
 // Fills the damage, health and hit-reaction tracks' ped hooks.
 void InstallPedTrackHooks();
+
+// The player's wall contacts, one set for the whole game: frames in a row
+// with a steep wall contact, with two differing ones, steep touches, and the
+// smoothed wall normal. The locomotion tracks read them.
+struct PlayerWallState {
+  int32_t wallFrames = 0;
+  int32_t cornerFrames = 0;
+  int32_t wallTouches = 0;
+  CVector wallNormal;
+};
+PlayerWallState& GetPlayerWallState();
+void ResetPlayerWallState();
+
+// Counts up skipping 0 (from -1 to 1).
+inline int32_t CountSkippingZero(int32_t n) { return n == -1 ? 1 : n + 1; }

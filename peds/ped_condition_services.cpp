@@ -11,23 +11,11 @@
 #include "world/entities/pools.h"
 
 namespace {
-constexpr int32_t kKindTarget = 0;
-constexpr int32_t kKindGrappleTarget = 1;
-constexpr int32_t kKindFocus = 2;
 constexpr int32_t kLiquidWater = 1;
 
 CEntity* EntityOfKind(CPed* p, int32_t kind) {
   if (!p) return nullptr;
-  switch (kind) {
-    case kKindTarget:
-      return p->target;
-    case kKindGrappleTarget:
-      return p->facts.GrappleTarget;
-    case kKindFocus:
-      return p->focusEntity;
-    default:
-      return nullptr;
-  }
+  return p->GetTargetOfKind(kind, nullptr);
 }
 CPed* PedInSlot(int32_t slot) {
   CPool* pool = CPools::GetPedPool();
@@ -41,16 +29,25 @@ void InstallPedConditionHooks() {
   h.controller = [](CPed* p, int32_t which) -> ActionController* {
     return p && p->trees && which >= 0 && which < 3 ? &p->trees->controllers[which] : nullptr;
   };
-  h.targetPed = [](CPed* p) { return p ? p->target : nullptr; };
+  h.targetPed = [](CPed* p) { return p ? LivePed(p->GetTarget()) : nullptr; };
   h.frameRandom = [](CPed* p, float* v) { return p && (*v = p->frameRandom, true); };
   h.punishmentPoints = [](CPed* p, int32_t* v) { return p && (*v = p->punishmentPoints, true); };
   h.faction = [](CPed* p, int32_t* f) { return p && (*f = p->facts.Faction, true); };
   h.pedOfKind = [](CPed* p, int32_t kind) { return LivePed(EntityOfKind(p, kind)); };
   h.entityOfKind = EntityOfKind;
-  h.targetEntity = [](CPed* p) -> CEntity* { return p ? p->target : nullptr; };
-  // The ped keeps a ped as its target; another entity clears it.
-  h.setTarget = [](CPed* p, CEntity* e, int32_t) {
-    if (p) p->target = LivePed(e);
+  h.targetEntity = [](CPed* p) -> CEntity* { return p ? p->GetTarget() : nullptr; };
+  h.setTarget = [](CPed* p, CEntity* e, int32_t kind) {
+    if (p) p->SetTargetWithKind(e, kind);
+  };
+  h.acquireTarget = [](CPed* p) { return p && p->AcquireTarget() != nullptr; };
+  h.canTarget = [](CPed* p, CPed* other) { return p && p->CanTargetNew(other, 0, true); };
+  h.isFriendly = [](CPed* p, CPed* other) { return p && p->IsFriendly(other); };
+  h.attitudeToFaction = [](CPed* p, int32_t faction, int32_t* attitude) {
+    return p && (*attitude = p->GetAttitudeToType(faction), true);
+  };
+  h.targetVehicle = [](CPed* p) { return p ? p->targetVehicle : nullptr; };
+  h.setTargetVehicle = [](CPed* p, CEntity* v) {
+    if (p) p->targetVehicle = v;
   };
   h.pedOf = LivePed;
   h.setGrappleTarget = [](CPed* p, CPed* other) {

@@ -115,7 +115,7 @@ void CPed::ProcessControl() {
     if (IsPlayerPed(this)) Call(g_player.steer, this);
     Call(g_ai.aiStateStep, this);
     Call(g_ai.objectiveStep, this);
-    Call(g_ai.targetTimers, this);
+    UpdateTarget();
     UpdateEnergy();
   }
   frameRandom = static_cast<float>(plat::CRand()) / 32767.0f;
@@ -138,14 +138,6 @@ void CPed::ProcessControl() {
   // Formation keeping is the AI's; without a leader the flags go.
   if (!GetPedFlag(kPedFlagFollowingLeader)) SetPedFlag(kPedFlagHoldingHands, 0);
   SetPedFlag(kPedFlagNavigateEveryFrame, 0);
-}
-
-void CPed::MoveByLocomotion() {
-  const PedLocomotionEvents& asked = actionTree.footsteps;
-  const float speed = asked.desiredSpeed > 0.0f ? asked.desiredSpeed : 0.0f;
-  moveSpeed.x = asked.desiredDirection[0] * speed;
-  moveSpeed.y = asked.desiredDirection[1] * speed;
-  CPhysical::ApplyMoveSpeed();
 }
 
 void CPed::AgeAnimGroups(float step) {

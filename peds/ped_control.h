@@ -22,7 +22,6 @@ struct PedAIControlHooks {
   // intention of a ped that is not steered by a pad.
   void (*aiStateStep)(CPed* ped) = nullptr;
   void (*objectiveStep)(CPed* ped) = nullptr;
-  void (*targetTimers)(CPed* ped) = nullptr;
   void (*targetingStep)(CPed* ped) = nullptr;
   // Energy refill per second; none means 0.
   float (*energyRate)(CPed* ped) = nullptr;

@@ -274,7 +274,7 @@ T* MakePed(const char* stats, int32_t faction, const CVector& at) {
 void StepPed(CPed* p) {
   if (!p) return;
   p->ProcessControl();
-  p->MoveByLocomotion();
+  p->ProcessCollision(1);
   p->ProcessMotion();
 }
 }  // namespace

@@ -51,7 +51,7 @@ TEST_F(PedConditionServicesTest, RecordsAnswer) {
   CPed* b = Make(kPedCreatedMission);
   ASSERT_TRUE(a && b);
   const ConditionPedHooks& h = GetConditionPedHooks();
-  a->target = b;
+  a->SetTarget(b);
   a->focusEntity = b;
   EXPECT_EQ(h.entityOfKind(a, 0), b->AsEntity());
   EXPECT_EQ(h.entityOfKind(a, 2), b->AsEntity());
@@ -83,7 +83,7 @@ TEST_F(PedConditionServicesTest, RecordsAnswer) {
   ASSERT_TRUE(h.liquid(a, &z, &type));
   EXPECT_FLOAT_EQ(z, 2.5f);
   EXPECT_EQ(type, 1);
-  a->target = nullptr;
+  a->SetTarget(nullptr);
   a->focusEntity = nullptr;
   a->grapplePartner = nullptr;
   a->facts.GrappleTarget = nullptr;

@@ -1,0 +1,523 @@
+// The ped's collision pass: the move by its speed, the push out of the
+// entities around it, the ground it stands on, and the player's wall
+// bookkeeping the locomotion tracks read.
+#include <cfloat>
+#include <cmath>
+
+#include "app/core/frame_timer.h"
+#include "app/core/rect.h"
+#include "peds/ped.h"
+#include "peds/ped_collision.h"
+#include "peds/ped_control.h"
+#include "peds/ped_services.h"
+#include "peds/ped_services_state.h"
+#include "world/collision/builtin_col_models.h"
+#include "world/collision/col_model_pair.h"
+#include "world/collision/col_model_queries.h"
+#include "world/entities/ptr_node.h"
+#include "world/entities/sectors.h"
+#include "world/entities/world.h"
+#include "world/queries/world_collision_hooks.h"
+
+namespace {
+
+PlayerWallState g_playerWall;
+// The ped whose push-apart is under way this pass: the search passes it by.
+const CEntity* g_pushedApart = nullptr;
+// The pass's wall-contact list (hit fraction and normal), filled by the
+// entity test and read once the passes are done.
+struct WallContact {
+  float fraction = 1.0f;
+  CVector normal;
+};
+WallContact g_wallContacts[2];
+// The ground line of the running ground test.
+const CColLine* g_groundLine = nullptr;
+
+constexpr int32_t kEntityPasses = 4;
+constexpr float kSteepWallZ = 0.42261826f;        // sin 25 degrees
+constexpr float kSlideNormalZ = 0.70710678f;      // cos 45 degrees
+constexpr float kCarGroundNormalZ = 0.93969262f;  // cos 20 degrees
+constexpr float kPushApartDistance = 0.75f * kPedColRadius;
+constexpr float kPushApartStep = 0.25f * kPedColRadius;
+constexpr int32_t kQueryFlagsCar = 10;
+constexpr int32_t kQueryFlagsAll = 15;
+constexpr int32_t kQueryFlagsBoardProbe = 11;
+constexpr int32_t kQueryFlagsSkitchProbe = 9;
+
+bool IsJumping(const CPed* p) {
+  return p->GetPedFlag(kPedFlagAirborne) != 0 && p->moveSpeed.z > 0.0f;
+}
+
+CColModel* StandardPedModel() { return GetBuiltInColModel(kColModelPed); }
+
+CColModel* ModelOf(const CEntity* e) {
+  CColModel* m = e->GetColModel();
+  if (m && m->data) return m;
+  return e->IsPed() ? StandardPedModel() : nullptr;
+}
+
+// The ped's bound sphere in the world: its own model's, or the standard
+// ped model's when it has none.
+void PedBound(const CPed* ped, CVector& centre, float& radius) {
+  const CColModel* m = ModelOf(ped);
+  if (!m) {
+    centre = ped->GetPosition() + CVector(0.0f, 0.0f, 1.0f);
+    radius = 1.0f;
+    return;
+  }
+  centre = TransformPoint(ped->GetMatrix(), m->boundingSphere.centre);
+  radius = m->boundingSphere.radius;
+}
+
+bool HasParts(const CColModel* m) {
+  return m && m->data &&
+         (m->data->numSpheres > 0 || m->data->numBoxes > 0 || m->data->numTriangles > 0);
+}
+
+// The entities of one sector list within `radius` of `point`, once a scan.
+template <class F>
+void VisitList(PtrNode* list, const CVector& point, float radius, F&& visit) {
+  for (PtrNode* n = list; n; n = GetNextPtrNode(n)) {
+    CEntity* e = GetPtrNodeEntity(n);
+    if (!e || !StampEntity(e)) continue;
+    if (!e->IsPointNearBounds(point, radius)) continue;
+    visit(e);
+  }
+}
+
+CVector Normalised(CVector v) {
+  v.Normalise();
+  return v;
+}
+
+// Folds a new contact normal into a stored wall normal.
+void AddWallNormal(CVector& stored, uint8_t& valid, const CVector& n) {
+  stored = valid ? Normalised(0.5f * (stored + n)) : n;
+  valid = 1;
+}
+
+}  // namespace
+
+PlayerWallState& GetPlayerWallState() { return g_playerWall; }
+void ResetPlayerWallState() { g_playerWall = PlayerWallState{}; }
+
+CVector CPed::ComputeFrameVelocity() const {
+  const float step = CFrameTimer::m_timeStep;
+  if (!(step > 0.0f)) return CVector();
+  if (!rootMotionPending) return moveSpeed;
+  const float h = facts.Heading;
+  const float c = std::cos(h), s = std::sin(h);
+  return CVector(c * ownVelocity.x - s * ownVelocity.y, s * ownVelocity.x + c * ownVelocity.y,
+                 ownVelocity.z) *
+         (1.0f / step);
+}
+
+void CPed::ApplyGravity() {
+  if (!(physFlagsA & kPhysAGravity)) return;
+  if (GetPedFlag(kPedFlagBoardPhysics)) {
+    CPhysical::ApplyGravity();
+    return;
+  }
+  previousVerticalSpeed = moveSpeed.z;
+  moveSpeed.z -= gravity * CFrameTimer::m_timeStep;
+}
+
+void CPed::ApplyMoveSpeed() {
+  const float step = CFrameTimer::m_timeStep;
+  const CVector frameVelocity = ComputeFrameVelocity();
+  (void)frameVelocity;
+  if (!GetPedFlag(kPedFlagAirborne) && !isDead) SetHeading(facts.Heading);
+  if (GetPedFlag(kPedFlagBoardPhysics)) {
+    CPhysical::ApplyMoveSpeed();
+    return;
+  }
+  ApplyGravity();
+  if (physFlagsB & kPhysBFixed) {
+    moveSpeed = CVector();
+    return;
+  }
+  CVector p = GetPosition();
+  if (rootMotionPending) {
+    const CVector to = p + rootMotionDelta;
+    const CVector d = step > 0.0f ? (to - p) * (1.0f / step) : CVector();
+    moveSpeed.x = d.x;
+    moveSpeed.y = d.y;
+    storedVelocity = CVector(d.x, d.y, storedVelocity.z);
+    rootMotionDelta = CVector();
+    rootMotionPending = 0;
+    ownVelocity = CVector();
+    p = to;
+    SetHeading(facts.Heading);
+  } else if (!noVelocity) {
+    // Until the motion track hands the ped its root motion, the locomotion
+    // request is the velocity the ped keeps.
+    const PedLocomotionEvents& asked = actionTree.footsteps;
+    const float speed = asked.desiredSpeed > 0.0f ? asked.desiredSpeed : 0.0f;
+    storedVelocity.x = asked.desiredDirection[0] * speed;
+    storedVelocity.y = asked.desiredDirection[1] * speed;
+    if (hasStoredVelocity) {
+      moveSpeed.x = storedVelocity.x;
+      moveSpeed.y = storedVelocity.y;
+    }
+    p.x += step * moveSpeed.x;
+    p.y += step * moveSpeed.y;
+    if (physFlagsA & kPhysAGravity) {
+      p.z += step * 0.5f * (previousVerticalSpeed + moveSpeed.z);
+    } else if (hasStoredVelocity) {
+      moveSpeed.z = storedVelocity.z;
+      p.z += step * moveSpeed.z;
+    }
+  }
+  if (inWater && !(physFlagsA & kPhysAGravity)) {
+    const float below = waterLevel - p.z;
+    if (below > 1.45f) {
+      p.z = waterLevel - 1.44f;
+    } else if (below > 1.25f) {
+      const float before = moveSpeed.z;
+      moveSpeed.z -= gravity * step;
+      p.z += step * 0.5f * (before + moveSpeed.z);
+    }
+  }
+  SetPositionXYZ(p.x, p.y, p.z);
+}
+
+bool CPed::IgnoresPedCollision(const CEntity* entity) const {
+  if (noAIUpdate) return true;
+  if (!entity || !entity->IsPed()) return false;
+  const CPed* other = LivePed(const_cast<CEntity*>(entity));
+  if (!other) return false;
+  if (other == this || propInUse || isDead || other->isDead) return true;
+  if (!entityCollisionOn || !other->entityCollisionOn) return true;
+  if (other->noAIUpdate || other->vehicle) return true;
+  if (other == g_pushedApart) return true;
+  return grapplePartner == other && other->grapplePartner == this &&
+         GetPedFlag(kPedFlagGrappleKind) == 0 && other->GetPedFlag(kPedFlagGrappleKind) == 0;
+}
+
+void CPed::ProcessCollision(int32_t pass) {
+  subclassFloat = 0.0f;
+  hasWallNormal1 = 0;
+  hasWallNormal2 = 0;
+  SetPedFlag(kPedFlagKerbBump, 0);
+  const bool inWorld = IsInSectors();
+  if (GetFlag(kEfSkipCollisionOnce) || !GetFlag(kEfUsesCollision) || !inWorld ||
+      !(groundFlags & 2)) {
+    groundContact.ReleaseEntity();
+    motion.groundEntity = nullptr;
+    if (!inWorld) ApplyMoveSpeed();
+    return;
+  }
+  const CVector before = GetPosition();
+  ResolveCollisions(false, true);
+  UpdateSectorLists();
+
+  if ((GetPedFlag(kPedFlagBoardPhysics) || GetPedFlag(kPedFlagOnSkateboard)) &&
+      motion.groundEntity) {
+    CVector fwd, right;
+    GetForward(fwd);
+    GetRight(right);
+    const uint32_t flags =
+        GetPedFlag(kPedFlagSkitching) ? kQueryFlagsSkitchProbe : kQueryFlagsBoardProbe;
+    const CVector offsets[4] = {0.1f * fwd, -0.1f * fwd, -0.1f * right, 0.1f * right};
+    for (const CVector& o : offsets) {
+      const CVector at = GetPosition() + o + CVector(0.0f, 0.0f, 1.0f);
+      CColContact probe;
+      CEntity* hit = nullptr;
+      CWorld::TestVerticalLine(at, at.z - 2.0f, probe, hit, flags, nullptr);
+    }
+  }
+
+  CPed* partner = grapplePartner;
+  if (pass && partner && partner != this) {
+    const CVector moved = GetPosition() - before;
+    const CVector target = partner->GetPosition() + CVector(moved.x, moved.y, 0.0f);
+    partner->SetPositionXYZ(target.x, target.y, target.z);
+    partner->ResolveCollisions(false, false);
+    partner->UpdateSectorLists();
+  }
+}
+
+void CPed::ResolveCollisions(bool force, bool applyMove) {
+  g_pushedApart = nullptr;
+  if (!force && vehicle) {
+    groundContact.ReleaseEntity();
+    motion.groundEntity = nullptr;
+    return;
+  }
+  CMatrix start;
+  GetMatrixCopy(start);
+  if (applyMove) ApplyMoveSpeed();
+  groundContact.ReleaseEntity();
+  motion.groundEntity = nullptr;
+  const bool player = IsPlayer();
+  g_wallContacts[0] = WallContact{};
+  g_wallContacts[1] = WallContact{};
+
+  // Entity passes: push out of what the ped's spheres overlap.
+  bool contactMade = false;
+  const CVector beforePasses = GetPosition();
+  for (int32_t k = 0; entityCollisionOn && k < kEntityPasses; ++k) {
+    AdvanceQueryStamp();
+    CVector centre;
+    float radius = 0.0f;
+    PedBound(this, centre, radius);
+    CColContact contact;
+    const CColLine none(centre, centre);
+    if (!FindNearestEntityCollision(none, centre, radius, contact, false)) break;
+    contactMade = true;
+    const bool cornered =
+        player && g_playerWall.cornerFrames > 12 && g_playerWall.wallFrames > 0 && !IsJumping(this);
+    if (k == kEntityPasses - 1 || cornered) {
+      SetPositionXYZ(beforePasses.x, beforePasses.y, beforePasses.z);
+      break;
+    }
+  }
+
+  // Ground.
+  const uint8_t wasStanding = static_cast<uint8_t>(GetPedFlag(kPedFlagStanding));
+  SetPedFlag(kPedFlagStanding, 0);
+  CVector centre;
+  float radius = 0.0f;
+  PedBound(this, centre, radius);
+  const CVector p = GetPosition();
+  CColContact ground;
+  CColLine line(centre, CVector(centre.x, centre.y, p.z - 0.05f));
+  bool found = TestLineCollision(line, centre, radius, ground, false);
+  if (!found && !contactMade && !IsJumping(this)) {
+    line.end.z = p.z - 1.1f * 2.0f * kPedColRadius;
+    found = TestLineCollision(line, centre, radius + 1.0f, ground, false);
+  }
+  if (!found) {
+    SetPedFlag(kPedFlagAirborne, 1);
+  } else {
+    SetPositionXYZ(p.x, p.y, ground.point.z);
+    surfaceType = ground.surfaceB;
+    groundContact = ground;
+    motion.groundEntity = ground.entity;
+    const bool car = ground.entity && ground.entity->IsAutomobile();
+    if (!car || ground.normal.z > kCarGroundNormalZ) lastGroundNormal = ground.normal;
+    if (moveSpeed.z < 0.0f) {
+      const CVector& n = ground.normal;
+      if (GetPedFlag(kPedFlagBoardPhysics) && n.z > 0.0f) {
+        if (!wasStanding && moveSpeed.z < -0.3f) {
+          if (GetPedDamageHooks().noteHit) GetPedDamageHooks().noteHit(this, nullptr);
+          lastHitTime = GetPedDamageHooks().gameTimeMs ? GetPedDamageHooks().gameTimeMs() : 0;
+          if (!GetPedFlag(kPedFlagInvulnerable) && !GetPedFlag(kPedFlagUnhittable)) {
+            if (player && GetPedDamageHooks().cameraToFollow) GetPedDamageHooks().cameraToFollow();
+            ReduceHealth(1.0f);
+          }
+        }
+        const float z = moveSpeed.z * (1.0f - 0.1f * n.z);
+        moveSpeed.z = z;
+        const float impact = -z * n.z;
+        moveSpeed += n * (impact * 0.3f);
+        if (moveSpeed.z > 0.0f) moveSpeed.z = 0.0f;
+      } else {
+        moveSpeed.z = 0.0f;
+      }
+      SetPedFlag(kPedFlagStanding, 1);
+      SetPedFlag(kPedFlagAirborne, 0);
+    } else {
+      SetPedFlag(kPedFlagAirborne, 0);
+    }
+  }
+
+  // The player's walls.
+  if (player && !PlayerDeepInWater() && !GetPedFlag(kPedFlagOnSkateboard)) {
+    int32_t steep = 0;
+    for (const WallContact& w : g_wallContacts) {
+      if (!(w.fraction < 1.0f) || !(w.normal.z < kSteepWallZ)) continue;
+      ++steep;
+      g_playerWall.wallFrames = CountSkippingZero(g_playerWall.wallFrames);
+      g_playerWall.wallNormal = Normalised(g_playerWall.wallNormal + 0.25f * w.normal);
+    }
+    bool corner = false;
+    if (steep == 2) {
+      const CVector d = g_wallContacts[0].normal - g_wallContacts[1].normal;
+      if (std::fabs(d.x) > 0.00001f || std::fabs(d.y) > 0.00001f || std::fabs(d.z) > 0.00001f) {
+        g_playerWall.cornerFrames = CountSkippingZero(g_playerWall.cornerFrames);
+        corner = true;
+      }
+    }
+    if (steep == 0) {
+      g_playerWall.wallNormal = CVector();
+      g_playerWall.wallFrames = 0;
+      g_playerWall.cornerFrames = 0;
+    } else if (!corner && !(moveSpeed.x == 0.0f && moveSpeed.y == 0.0f)) {
+      g_playerWall.cornerFrames = 0;
+    }
+  }
+  (void)start;
+}
+
+int32_t CPed::ProcessEntityCollision(const CMatrix& testMatrix, CEntity* other,
+                                     CColContact& contact, bool groundPass) {
+  SetFlag(kEfCollisionDone, true);
+  if (!other) return 0;
+  const bool player = IsPlayer();
+  const CPed* otherPed = other->IsPed() ? LivePed(other) : nullptr;
+  const bool plainPed = otherPed && !otherPed->GetPedFlag(56);
+  CColModel* own =
+      (player && (PlayerDeepInWater() || plainPed)) ? StandardPedModel() : ModelOf(this);
+  CColModel* theirs = ModelOf(other);
+  if (otherPed && otherPed->IsPlayer() && !GetPedFlag(56)) theirs = StandardPedModel();
+  if (!own || !theirs || !theirs->data) return 0;
+  const CMatrix at = other->GetMatrix();
+  const bool car = other->IsAutomobile() && !vehicle;
+  const uint32_t flags = car ? kQueryFlagsCar : kQueryFlagsAll;
+
+  if (groundPass) {
+    if (!g_groundLine) return 0;
+    float fraction = 1.0f;
+    CColContact hit;
+    if (!ProcessLineOfSightModel(*g_groundLine, at, *theirs, hit, fraction, flags, false)) return 0;
+    hit.depth = fraction;
+    contact = hit;
+    contact.SetEntity(other);
+    sliding = hit.normal.z < kSlideNormalZ ? 1 : 0;
+    slopeContact = sliding ? 0 : 1;
+    AddWallNormal(wallNormal1, hasWallNormal1, hit.normal);
+    return 1;
+  }
+
+  // The ped's spheres against the entity where the ped stands now.
+  CColContact found[32];
+  CColContact lineContacts[8];
+  float lineFractions[8] = {1, 1, 1, 1, 1, 1, 1, 1};
+  const int32_t n =
+      ProcessColModels(testMatrix, *own, at, *theirs, found, 32, lineContacts, lineFractions);
+  if (n <= 0) return 0;
+  int32_t deepest = 0;
+  for (int32_t i = 1; i < n && i < 32; ++i)
+    if (found[i].depth > found[deepest].depth) deepest = i;
+  contact = found[deepest];
+  contact.SetEntity(other);
+  // The contact's distance for the nearest-contact choice: deeper is nearer.
+  const float depth = contact.depth;
+  contact.depth = -depth;
+  if (otherPed) ProcessBump(LivePed(other));
+
+  // Wall bump: a building, or a fixed entity, faced nearly square on.
+  const CVector& nrm = contact.normal;
+  if ((other->IsBuilding() || other->GetFlag(kEfStatic) || other->GetFlag(kEfFixed)) &&
+      !other->IsDestructible() && std::fabs(nrm.z) < 0.3f && !GetPedFlag(kPedFlagWallBump) &&
+      !GetPedFlag(38)) {
+    CVector fwd;
+    GetForward(fwd);
+    const CVector flat = Normalised(CVector(nrm.x, nrm.y, 0.0f));
+    const float facing = std::fabs(fwd.x * flat.x + fwd.y * flat.y);
+    const float hspeed = std::sqrt(moveSpeed.x * moveSpeed.x + moveSpeed.y * moveSpeed.y);
+    const bool board = GetPedFlag(kPedFlagBoardPhysics) != 0;
+    if (facing > 0.707f && (!board || (hspeed >= 0.16f && DotProduct(moveSpeed, nrm) < -0.15f))) {
+      entityContact = contact;
+      SetPedFlag(kPedFlagWallBump, 1);
+    }
+  }
+
+  // Push-out: slide along the contact, standing peds nudged apart.
+  CVector push = nrm * (depth + 0.001f);
+  if (otherPed && GetPedFlag(kPedFlagStanding)) {
+    const CVector d = GetPosition() - other->GetPosition();
+    if (d.x * d.x + d.y * d.y < kPushApartDistance * kPushApartDistance) {
+      g_pushedApart = other;
+      push += Normalised(CVector(d.x, d.y, 0.0f)) * kPushApartStep;
+    }
+  }
+  CVector to = GetPosition() + push;
+  if (player && PlayerDeepInWater() && nrm.z < kSlideNormalZ && !IsJumping(this))
+    to.z = GetPosition().z;
+  SetPositionXYZ(to.x, to.y, to.z);
+
+  AddWallNormal(wallNormal1, hasWallNormal1, nrm);
+  if (player && !PlayerDeepInWater() && !GetPedFlag(kPedFlagBoardPhysics)) {
+    g_playerWall.wallFrames = 1;
+    if (nrm.z < kSteepWallZ) g_playerWall.wallTouches = CountSkippingZero(g_playerWall.wallTouches);
+    if (!otherPed && !other->IsVehicle()) {
+      WallContact& slot = g_wallContacts[g_wallContacts[0].fraction < 1.0f ? 1 : 0];
+      slot.fraction = 0.0f;
+      slot.normal = nrm;
+    }
+  }
+  return 1;
+}
+
+bool CPed::FindNearestEntityCollision(const CColLine& line, const CVector& point, float radius,
+                                      CColContact& contact, bool skipPeds) {
+  if (noAIUpdate) return false;
+  CRect rect(point.x - radius, point.y + radius, point.x + radius, point.y - radius);
+  SectorRange range;
+  if (!GetSectorRange(rect, range)) return false;
+  const CVector span = line.end - line.start;
+  const bool groundPass = span.MagnitudeSqr() > 0.0f;
+  const CColLine* previous = g_groundLine;
+  if (groundPass) g_groundLine = &line;
+  const auto pedsOff = GetWorldCollisionPedHooks().pedPedCollisionOff;
+  const bool ignorePeds = skipPeds || (pedsOff && pedsOff());
+  CMatrix here;
+  GetMatrixCopy(here);
+  bool hit = false;
+  contact.depth = FLT_MAX;
+  auto test = [&](CEntity* e) {
+    if (e == this) return;
+    if (e->IsPed() && (ignorePeds || IgnoresPedCollision(e))) return;
+    if (isDead && e->IsBike()) return;
+    if (!e->IsCollidable() && !e->GetFlag(kEfAlwaysCollidedWith)) return;
+    if (!HasParts(ModelOf(e))) return;
+    if (e == target) return;
+    if (e->IsVehicle() && vehicle == e) return;
+    CColContact c;
+    if (!ProcessEntityCollision(here, e, c, groundPass)) return;
+    if (!groundPass) GetMatrixCopy(here);
+    if (c.depth < contact.depth) {
+      contact = c;
+      hit = true;
+    }
+  };
+  for (int32_t y = range.y0; y <= range.y1; ++y)
+    for (int32_t x = range.x0; x <= range.x1; ++x) {
+      CSector* s = GetSector(x, y);
+      if (!s) continue;
+      VisitList(s->lists[kSectorListBuildings], point, radius, test);
+      VisitList(s->lists[kSectorListObjects], point, radius, test);
+      VisitList(s->lists[kSectorListVehicles], point, radius, test);
+      if (!ignorePeds) VisitList(s->lists[kSectorListPeds], point, radius, test);
+    }
+  g_groundLine = previous;
+  return hit;
+}
+
+bool CPed::TestLineCollision(const CColLine& line, const CVector& point, float radius,
+                             CColContact& contact, bool skipPeds) {
+  AdvanceQueryStamp();
+  return FindNearestEntityCollision(line, point, radius, contact, skipPeds);
+}
+
+bool CPed::CollideWithEntity(CEntity* entity, CColContact& contact, const CMatrix& bound,
+                             const CVector& push, float radius) {
+  if (!entity) return false;
+  CColModel* theirs = ModelOf(entity);
+  if (!theirs) return false;
+  CVector centre;
+  float own = 0.0f;
+  PedBound(this, centre, own);
+  if (!entity->IsPointNearBounds(centre, radius)) return false;
+  float length = push.Magnitude();
+  const float least = 4.0f * kPedColRadius;
+  if (length < least) length = least;
+  const CVector dir = Normalised(push);
+  const CColLine line(bound.position, bound.position + dir * length);
+  const uint32_t flags = entity->IsAutomobile() && !vehicle ? kQueryFlagsCar : kQueryFlagsAll;
+  float fraction = 1.0f;
+  CColContact hit;
+  if (!ProcessLineOfSightModel(line, entity->GetMatrix(), *theirs, hit, fraction, flags, false))
+    return false;
+  hit.SetEntity(entity);
+  contact = hit;
+  const auto type = GetWorldCollisionVehicleHooks().vehicleType;
+  const int32_t vt = entity->IsVehicle() && type ? type(entity) : -1;
+  if (vt == 6 || vt == 7) return true;
+  collisionPush = push;
+  ResolveCollisions(true, false);
+  return true;
+}

@@ -1,0 +1,193 @@
+#include <gtest/gtest.h>
+
+#include "peds/ped.h"
+#include "peds/ped_collision.h"
+#include "peds/ped_damage.h"
+#include "peds/ped_services.h"
+#include "peds/ped_services_test_control.h"
+#include "peds/player_ped.h"
+#include "tests/support/world_fixture.h"
+#include "world/collision/builtin_col_models.h"
+#include "world/queries/world_collision_hooks.h"
+
+namespace {
+
+class PedCollisionPassTest : public WorldTest {
+ protected:
+  void SetUp() override {
+    WorldTest::SetUp();
+    CColModel::InitialiseBuiltInModels();
+    SetPedDamageHooks(PedDamageHooks{});
+    InstallPedCollisionHooks();
+    ResetPlayerWallState();
+  }
+  void TearDown() override {
+    for (CPed* p : made) {
+      CWorld::Remove(p);
+      delete p;
+    }
+    SetWorldCollisionPedHooks(WorldCollisionPedHooks{});
+    SetPedPosePedHooks(PedPosePedHooks{});
+    ShutdownBuiltInColModels();
+    WorldTest::TearDown();
+  }
+  // A building of one solid box spanning min..max about its position.
+  CBuilding* Box(int32_t index, const CVector& at, const CVector& min, const CVector& max) {
+    AddModel(index, min, max);
+    CColModel* col = CModelInfo::GetModelInfo(index)->colModel;
+    col->data = new CColData;
+    col->data->boxes = static_cast<CColBox*>(MemAllocate(sizeof(CColBox)));
+    new (col->data->boxes) CColBox();
+    col->data->boxes[0].Set(min, max, 0, 0);
+    col->data->numBoxes = 1;
+    col->hasParts = 1;
+    auto* b = new CBuilding;
+    b->SetModelIndexNoCreate(index);
+    b->SetPositionXYZ(at.x, at.y, at.z);
+    b->SetFlag(kEfCollidable, true);
+    CWorld::Add(b);
+    return b;
+  }
+  CPed* Ped(const CVector& at, bool inWorld = true) {
+    CPed* p = new CPed(-1, kPedCreatedAmbient);
+    if (!p) return nullptr;
+    made.push_back(p);
+    p->SetPositionXYZ(at.x, at.y, at.z);
+    p->SetFlag(kEfUsesCollision, true);
+    p->SetFlag(kEfCollidable, true);
+    if (inWorld) CWorld::Add(p);
+    return p;
+  }
+  std::vector<CPed*> made;
+};
+
+TEST_F(PedCollisionPassTest, GroundUnderThePedByHeight) {
+  CBuilding* ground = Box(100, CVector(), CVector(-10, -10, -1), CVector(10, 10, 0));
+  struct Case {
+    float z;
+    bool standing;
+    float endZ;
+  };
+  // On the ground, a step above it (reached by the second, longer test), and
+  // well above it.
+  const Case cases[] = {{0.0f, true, 0.0f}, {0.5f, true, 0.0f}, {3.0f, false, 2.992f}};
+  for (const Case& c : cases) {
+    CPed* p = Ped(CVector(0, 0, c.z));
+    ASSERT_NE(p, nullptr);
+    p->physFlagsA = kPhysAGravity;
+    p->ProcessCollision(0);
+    SCOPED_TRACE(c.z);
+    EXPECT_EQ(p->GetPedFlag(kPedFlagStanding) != 0, c.standing);
+    EXPECT_EQ(p->GetPedFlag(kPedFlagAirborne) != 0, !c.standing);
+    EXPECT_NEAR(p->GetPosition().z, c.endZ, 0.01f);
+    EXPECT_EQ(p->groundContact.entity, c.standing ? ground : nullptr);
+    if (c.standing) EXPECT_EQ(p->moveSpeed.z, 0.0f);
+    CWorld::Remove(p);
+  }
+}
+
+TEST_F(PedCollisionPassTest, FallingPedLandsAndStops) {
+  Box(100, CVector(), CVector(-10, -10, -1), CVector(10, 10, 0));
+  CPed* p = Ped(CVector(0, 0, 0.6f));
+  ASSERT_NE(p, nullptr);
+  p->physFlagsA = kPhysAGravity;
+  p->SetPedFlag(kPedFlagAirborne, 1);
+  bool landed = false;
+  for (int32_t i = 0; i < 60 && !landed; ++i) {
+    p->ProcessCollision(0);
+    landed = p->GetPedFlag(kPedFlagStanding) != 0;
+  }
+  EXPECT_TRUE(landed);
+  EXPECT_NEAR(p->GetPosition().z, 0.0f, 1e-4f);
+  EXPECT_EQ(p->moveSpeed.z, 0.0f);
+}
+
+TEST_F(PedCollisionPassTest, WalkingIntoAWallPushesOutAndNotesIt) {
+  Box(100, CVector(), CVector(-10, -10, -1), CVector(10, 10, 0));
+  // A wall whose face is at x = 1, facing -x.
+  Box(101, CVector(), CVector(1, -5, 0), CVector(2, 5, 3));
+  CPed* p = Ped(CVector(0.5f, 0, 0));
+  ASSERT_NE(p, nullptr);
+  p->physFlagsA = kPhysAGravity;
+  p->facts.Heading = -1.5707964f;  // facing +x
+  p->actionTree.footsteps.desiredSpeed = 0.2f;
+  p->actionTree.footsteps.desiredDirection[0] = 1.0f;
+  for (int32_t i = 0; i < 10; ++i) p->ProcessCollision(0);
+  EXPECT_LE(p->GetPosition().x, 1.0f - kPedColRadius + 0.01f);
+  // The wall's normal, folded with the ground's.
+  EXPECT_TRUE(p->hasWallNormal1);
+  EXPECT_LT(p->wallNormal1.x, -0.5f);
+  EXPECT_GT(p->wallNormal1.z, 0.5f);
+  EXPECT_EQ(p->GetPedFlag(kPedFlagWallBump), 1);
+  EXPECT_TRUE(p->GetPedFlag(kPedFlagStanding));
+}
+
+TEST_F(PedCollisionPassTest, PlayerWallFramesCountAndClear) {
+  Box(100, CVector(), CVector(-10, -10, -1), CVector(10, 10, 0));
+  Box(101, CVector(), CVector(1, -5, 0), CVector(2, 5, 3));
+  // No player slot: the player's type makes the player.
+  CPed* player = Ped(CVector(0.7f, 0, 0));
+  ASSERT_NE(player, nullptr);
+  player->facts.Faction = kPedTypePlayer1;
+  player->physFlagsA = kPhysAGravity;
+  player->ProcessCollision(0);
+  EXPECT_GE(GetPlayerWallState().wallFrames, 1);
+  EXPECT_NEAR(GetPlayerWallState().wallNormal.x, -1.0f, 1e-3f);
+  player->SetPositionXYZ(-3.0f, 0, 0);
+  player->ProcessCollision(0);
+  EXPECT_EQ(GetPlayerWallState().wallFrames, 0);
+  EXPECT_EQ(GetPlayerWallState().cornerFrames, 0);
+}
+
+TEST_F(PedCollisionPassTest, PedOutsideTheWorldOnlyMoves) {
+  CPed* p = Ped(CVector(0, 0, 5.0f), false);
+  ASSERT_NE(p, nullptr);
+  p->physFlagsA = 0;
+  p->actionTree.footsteps.desiredSpeed = 0.1f;
+  p->actionTree.footsteps.desiredDirection[1] = 1.0f;
+  p->ProcessCollision(1);
+  EXPECT_NEAR(p->GetPosition().y, 0.1f, 1e-6f);
+  EXPECT_EQ(p->GetPosition().z, 5.0f);
+  EXPECT_EQ(p->groundContact.entity, nullptr);
+}
+
+TEST_F(PedCollisionPassTest, HardBoardLandingCostsHealth) {
+  Box(100, CVector(), CVector(-10, -10, -1), CVector(10, 10, 0));
+  struct Case {
+    float z;
+    float lost;
+  };
+  const Case cases[] = {{-0.31f, 1.0f}, {-0.3f, 0.0f}};
+  for (const Case& c : cases) {
+    CPed* p = Ped(CVector(0, 0, 0.0f));
+    ASSERT_NE(p, nullptr);
+    p->physFlagsA = 0;
+    p->SetPedFlag(kPedFlagBoardPhysics, 1);
+    p->SetHealth(50.0f);
+    p->physFlagsB |= kPhysBFixed;  // the board's own move is not under test
+    p->moveSpeed = CVector(0, 0, c.z);
+    p->ResolveCollisions(false, false);
+    SCOPED_TRACE(c.z);
+    EXPECT_FLOAT_EQ(p->GetHealth(), 50.0f - c.lost);
+    EXPECT_LE(p->moveSpeed.z, 0.0f);
+    CWorld::Remove(p);
+  }
+}
+
+TEST_F(PedCollisionPassTest, GrapplePartnerMovesAlongFlat) {
+  Box(100, CVector(), CVector(-10, -10, -1), CVector(10, 10, 0));
+  CPed* a = Ped(CVector(0, 0, 0));
+  CPed* b = Ped(CVector(0, 2.0f, 0));
+  ASSERT_TRUE(a && b);
+  a->physFlagsA = b->physFlagsA = 0;
+  a->SetGrappleTarget(b);
+  a->actionTree.footsteps.desiredSpeed = 0.1f;
+  a->actionTree.footsteps.desiredDirection[0] = 1.0f;
+  a->ProcessCollision(1);
+  EXPECT_NEAR(b->GetPosition().x, a->GetPosition().x, 1e-5f);
+  EXPECT_NEAR(b->GetPosition().y, 2.0f, 1e-5f);
+  a->ProcessCollision(0);  // without the pass flag the partner stays
+  EXPECT_NEAR(b->GetPosition().x, 0.1f, 1e-5f);
+}
+
+}  // namespace
