@@ -8,6 +8,7 @@
 #include "app/core/pad.h"
 #include "app/core/preferences.h"
 #include "app/core/user_input.h"
+#include "camera/camera_butes.h"
 #include "camera/camera_world.h"
 #include "camera/first_person_camera.h"
 #include "camera/follow_camera.h"
@@ -102,7 +103,9 @@ FollowCameraController3* CameraManager::GetFollowCamera() const {
   return dynamic_cast<FollowCameraController3*>(GetController(kCameraSlotFollow));
 }
 
-float CameraManager::GetDefaultFOV() const { return kDefaultFieldOfView; }
+float CameraManager::GetDefaultFOV() const {
+  return static_cast<float>(PlayerButesI32(kPlayerButesFieldOfView));
+}
 
 void CameraManager::Reset() {
   plat::RecordCall("CameraManager::Reset");
@@ -116,7 +119,8 @@ void CameraManager::Reset() {
   cameraMode = 1;
   desired = CameraRequest{1, 0, 0, nullptr, 0};
   stickScheme = 1;
-  stickSpeedX = stickSpeedY = 1.0f;
+  stickSpeedX = PlayerButesF32(kPlayerButesStickSpeedX);
+  stickSpeedY = PlayerButesF32(kPlayerButesStickSpeedY);
   stickDeadX = stickDeadY = 0.0f;
   stickSpeed = stickDirection = stickVelocityX = stickVelocityY = 0.0f;
   zoomFieldOfView = zoomTo = GetDefaultFOV();
@@ -662,8 +666,12 @@ void CameraManager::DrawWidescreenBars() {
 // Geometry.
 
 float CameraManager::GetAspectFactor() const {
-  // The display's pair: 3/4 on a 4:3 display, 9/16 on a wide one.
-  return CPreferences::s_record.wideDisplay ? 0.5625f : 0.75f;
+  // The display's pair (4, 3 or 16, 9): the vertical extent over the
+  // horizontal one.
+  const uint32_t pair =
+      CPreferences::s_record.wideDisplay ? kPlayerButesAspect169 : kPlayerButesAspect43;
+  const float across = PlayerButesF32(pair), down = PlayerButesF32(pair + 4);
+  return across > 0.0f && std::isfinite(down) ? down / across : 0.75f;
 }
 
 void CameraManager::UpdateFrustumPlanes() {

@@ -22,7 +22,8 @@ constexpr int32_t kCameraSlotCount = 15;
 constexpr int32_t kCameraSlotFollow = 1;
 constexpr int32_t kCameraSlotFirstPerson = 2;
 constexpr int32_t kCameraSlotOffset = 13;
-constexpr float kDefaultFieldOfView = 70.0f;
+// The player set's default field of view while no trees are read.
+constexpr float kDefaultFieldOfView = 85.0f;
 
 struct CameraRequest {
   int32_t controller = 0;  // slot; 0 in the pending request means none
