@@ -3,6 +3,8 @@
 #include <cmath>
 #include <new>
 
+#include "acttree/nodes/action_node.h"
+#include "acttree/nodes/action_tree_loader.h"
 #include "app/core/frame_timer.h"
 #include "app/core/general_maths.h"
 #include "app/core/pad.h"
@@ -73,7 +75,9 @@ void CameraManager::Construct() {
   for (auto& b : buttons) b[0] = b[1] = 0;
   fovOverride = 0;
   shake.Init();
+  treeController.BindContext(&treeContext);
   if (CEntity* player = CameraPlayer()) followed.Set(player);
+  treeContext.Object = followed.Get();
   constructed = 1;
 }
 
@@ -139,11 +143,28 @@ void CameraManager::Reset() {
   allowChange = 1;
   fieldOfView = GetDefaultFOV();
   allowScriptedChange = 0;
-  // The camera tree is not built: pending requests are carried out by the
-  // manager itself (UpdateCameraActions).
+  BindCameraTree();
 }
 
-void CameraManager::SetTarget(CEntity* entity) { followed.Set(entity ? entity : CameraPlayer()); }
+void CameraManager::BindCameraTree() {
+  static const char kTreePath[] = "/Global/Camera/CameraActions";
+  ActionNode* root = FindActionNode(kTreePath, nullptr);
+  if (!root && LoadActionTreeFile("/Act/CameraActions.act", nullptr))
+    root = FindActionNode(kTreePath, nullptr);
+  treeController.Stop();
+  treeController.BindContext(&treeContext);
+  treeContext.SetRootNode(root);
+  treeContext.Object = followed.Get();
+  if (root && CameraPlayer()) {
+    treeContext.TreeDepth = 0;
+    treeController.PlayNode(root->SelectPlayable(&treeContext));
+  }
+}
+
+void CameraManager::SetTarget(CEntity* entity) {
+  followed.Set(entity ? entity : CameraPlayer());
+  treeContext.Object = followed.Get();
+}
 
 // Switching.
 
@@ -299,6 +320,12 @@ void CameraManager::Process() {
   ++processCount;
   if (!CFrameTimer::IsAnyPauseSet()) {
     if (!followed.Get()) SetTarget(CameraPlayer());
+    // A hit takes the view back from the aiming, script and conversation
+    // cameras.
+    CameraPedState ped;
+    if ((active == 2 || active == 4 || active == 10 || active == 13) &&
+        ReadCameraPed(followed.Get(), &ped) && ped.playingHitTree)
+      SetDesiredController(kCameraSlotFollow, 0, true, nullptr, 0);
     UpdateCameraActions(true);
     UpdateZoom();
     UpdateStickVelocity();
@@ -332,11 +359,18 @@ void CameraManager::Process() {
 void CameraManager::UpdateCameraActions(bool readInput) {
   if (readInput && InputAllowed()) ReadCameraButtons();
   if (!followed.Get()) return;
+  // A request filed from inside the tree's own step waits for the next step:
+  // the controller cannot be stepped inside its own update.
+  if (inTreeUpdate || treeController.InUpdate) return;
+  if (!treeController.CurrentNode && treeContext.RootNode) {
+    treeContext.TreeDepth = 0;
+    treeController.PlayNode(treeContext.RootNode->SelectPlayable(&treeContext));
+  }
   inTreeUpdate = 1;
-  // Without the camera tree a pending request is carried out at once, as
-  // the tree's desired-active track would.
-  if (desired.controller != 0) ActivateController(desired);
+  const float half = 0.02f * CFrameTimer::m_timeStep * 0.5f;
+  treeController.Update(half);
   for (auto& b : buttons) b[1] = b[0];
+  treeController.Update(half);
   inTreeUpdate = 0;
 }
 

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "acttree/controller/action_context.h"
+#include "acttree/controller/action_controller.h"
 #include "app/core/matrix.h"
 #include "app/core/vector.h"
 #include "camera/camera_controller.h"
@@ -115,6 +117,8 @@ class CameraManager {
   // Per frame.
   void Process();
   void UpdateCameraActions(bool readInput);
+  // Finds (or loads) the camera tree and makes it the context's root.
+  void BindCameraTree();
   void ProcessActiveController();
 
   // Services for controllers.
@@ -250,6 +254,9 @@ class CameraManager {
   uint8_t buttons[9][2] = {};
   uint8_t inTreeUpdate = 0;
   uint8_t fovOverride = 0;
+  // The camera tree "/Global/Camera/CameraActions" and what steps it.
+  ActionController treeController;
+  ActionContext treeContext;
   CameraBlend blend;
 
   // What the shell and the presentation read.
@@ -284,3 +291,5 @@ uint64_t HashCameraState(uint64_t h);
 void InstallCameraHooks();
 // The camera conditions' table alone (InstallCameraHooks fills it too).
 void InstallCameraConditionHooks();
+// The camera tracks' table alone (InstallCameraHooks fills it too).
+void InstallCameraTrackHooks();

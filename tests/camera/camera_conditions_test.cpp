@@ -11,15 +11,6 @@ namespace {
 
 class CameraConditionTest : public CameraTest {
  protected:
-  void SetUp() override {
-    CameraTest::SetUp();
-    saved_ = GetConditionCameraHooks();
-    InstallCameraConditionHooks();
-  }
-  void TearDown() override {
-    SetConditionCameraHooks(saved_);
-    CameraTest::TearDown();
-  }
   template <class C>
   static bool Holds(int32_t a = 0, int32_t b = 0) {
     C c;
@@ -27,7 +18,6 @@ class CameraConditionTest : public CameraTest {
     c.Image().template Set<int32_t>(8, b);
     return c.Evaluate(nullptr);
   }
-  ConditionCameraHooks saved_;
 };
 
 TEST_F(CameraConditionTest, RequestsSlotsAndTheLock) {
