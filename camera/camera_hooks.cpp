@@ -1,5 +1,8 @@
 // The camera's answers to the tables of the world, the presentation and the
 // pads, and what it reads of the peds.
+#include "acttree/conditions/presentation_state_hooks.h"
+#include "acttree/controller/action_controller.h"
+#include "acttree/controller/camera_tracks.h"
 #include "app/core/input_hooks.h"
 #include "app/core/pool.h"
 #include "app/core/user_input.h"
@@ -39,6 +42,8 @@ bool PedState(const CEntity* entity, CameraPedState* out) {
   out->onSkateboard = ped->GetPedFlag(kPedFlagOnSkateboard) != 0;
   out->reversedStance = ped->GetPedFlag(kPedFlagGoofyFoot) != 0;
   out->rootPosition = ped->GetPosition();
+  const ActionController* tree = ped->context ? ped->context->Controller : nullptr;
+  out->playingHitTree = tree && tree->IsPlayingName("HitTree", true, true);
   return true;
 }
 
@@ -46,7 +51,52 @@ CPool* PedPool() { return CPools::GetPedPool(); }
 
 }  // namespace
 
+void InstallCameraConditionHooks() {
+  ConditionCameraHooks c;
+  c.desiredCamera = [] { return TheCamera.desired.controller; };
+  c.desiredCameraReset = [] { return TheCamera.desired.startFresh != 0; };
+  c.activeCameraKind = [] { return TheCamera.active; };
+  c.widescreen = [] { return TheCamera.letterboxMode != 0; };
+  c.playerControl = [] { return TheCamera.allowChange != 0; };
+  c.allowsScriptedChange = [] {
+    const int32_t kind = TheCamera.desired.kind;
+    return (kind == 1 || kind == 2) && TheCamera.allowScriptedChange != 0;
+  };
+  c.fadeState = [] { return static_cast<int32_t>(TheCamera.GetFadeState()); };
+  c.blending = [] { return TheCamera.blend.active != 0; };
+  c.button = [](int32_t index, bool* down, bool* wasDown) {
+    if (index < 0 || index >= 9) return false;
+    *down = TheCamera.buttons[index][0] != 0;
+    *wasDown = TheCamera.buttons[index][1] != 0;
+    return true;
+  };
+  SetConditionCameraHooks(c);
+}
+
+void InstallCameraTrackHooks() {
+  CameraTrackHooks t;
+  t.isCameraContext = [](const ActionContext* c) { return c && c == &TheCamera.treeContext; };
+  t.activatePending = [] {
+    const CameraRequest pending = TheCamera.desired;
+    TheCamera.ActivateController(pending);
+  };
+  t.activate = [](int32_t slot, int32_t blendMs, bool fresh) {
+    TheCamera.ActivateController(
+        CameraRequest{slot, blendMs, static_cast<uint8_t>(fresh ? 1 : 0), nullptr, 0});
+  };
+  t.setDesired = [](int32_t slot, int32_t blendMs, bool fresh) {
+    TheCamera.SetDesiredController(slot, blendMs, fresh, nullptr, 0);
+  };
+  t.lock = [](bool locked) {
+    TheCamera.allowChange = locked ? 0 : 1;
+    TheCamera.desired.controller = 0;
+  };
+  SetCameraTrackHooks(t);
+}
+
 void InstallCameraHooks() {
+  InstallCameraConditionHooks();
+  InstallCameraTrackHooks();
   OcclusionHooks occlusion;
   occlusion.getCamera = [](OcclusionCamera* out) {
     if (!TheCamera.HasCameraPose()) return false;

@@ -3,11 +3,14 @@
 #include <cmath>
 #include <new>
 
+#include "acttree/nodes/action_node.h"
+#include "acttree/nodes/action_tree_loader.h"
 #include "app/core/frame_timer.h"
 #include "app/core/general_maths.h"
 #include "app/core/pad.h"
 #include "app/core/preferences.h"
 #include "app/core/user_input.h"
+#include "camera/camera_butes.h"
 #include "camera/camera_world.h"
 #include "camera/first_person_camera.h"
 #include "camera/follow_camera.h"
@@ -72,7 +75,9 @@ void CameraManager::Construct() {
   for (auto& b : buttons) b[0] = b[1] = 0;
   fovOverride = 0;
   shake.Init();
+  treeController.BindContext(&treeContext);
   if (CEntity* player = CameraPlayer()) followed.Set(player);
+  treeContext.Object = followed.Get();
   constructed = 1;
 }
 
@@ -102,7 +107,9 @@ FollowCameraController3* CameraManager::GetFollowCamera() const {
   return dynamic_cast<FollowCameraController3*>(GetController(kCameraSlotFollow));
 }
 
-float CameraManager::GetDefaultFOV() const { return kDefaultFieldOfView; }
+float CameraManager::GetDefaultFOV() const {
+  return static_cast<float>(PlayerButesI32(kPlayerButesFieldOfView));
+}
 
 void CameraManager::Reset() {
   plat::RecordCall("CameraManager::Reset");
@@ -116,7 +123,8 @@ void CameraManager::Reset() {
   cameraMode = 1;
   desired = CameraRequest{1, 0, 0, nullptr, 0};
   stickScheme = 1;
-  stickSpeedX = stickSpeedY = 1.0f;
+  stickSpeedX = PlayerButesF32(kPlayerButesStickSpeedX);
+  stickSpeedY = PlayerButesF32(kPlayerButesStickSpeedY);
   stickDeadX = stickDeadY = 0.0f;
   stickSpeed = stickDirection = stickVelocityX = stickVelocityY = 0.0f;
   zoomFieldOfView = zoomTo = GetDefaultFOV();
@@ -135,11 +143,28 @@ void CameraManager::Reset() {
   allowChange = 1;
   fieldOfView = GetDefaultFOV();
   allowScriptedChange = 0;
-  // The camera tree is not built: pending requests are carried out by the
-  // manager itself (UpdateCameraActions).
+  BindCameraTree();
 }
 
-void CameraManager::SetTarget(CEntity* entity) { followed.Set(entity ? entity : CameraPlayer()); }
+void CameraManager::BindCameraTree() {
+  static const char kTreePath[] = "/Global/Camera/CameraActions";
+  ActionNode* root = FindActionNode(kTreePath, nullptr);
+  if (!root && LoadActionTreeFile("/Act/CameraActions.act", nullptr))
+    root = FindActionNode(kTreePath, nullptr);
+  treeController.Stop();
+  treeController.BindContext(&treeContext);
+  treeContext.SetRootNode(root);
+  treeContext.Object = followed.Get();
+  if (root && CameraPlayer()) {
+    treeContext.TreeDepth = 0;
+    treeController.PlayNode(root->SelectPlayable(&treeContext));
+  }
+}
+
+void CameraManager::SetTarget(CEntity* entity) {
+  followed.Set(entity ? entity : CameraPlayer());
+  treeContext.Object = followed.Get();
+}
 
 // Switching.
 
@@ -295,6 +320,12 @@ void CameraManager::Process() {
   ++processCount;
   if (!CFrameTimer::IsAnyPauseSet()) {
     if (!followed.Get()) SetTarget(CameraPlayer());
+    // A hit takes the view back from the aiming, script and conversation
+    // cameras.
+    CameraPedState ped;
+    if ((active == 2 || active == 4 || active == 10 || active == 13) &&
+        ReadCameraPed(followed.Get(), &ped) && ped.playingHitTree)
+      SetDesiredController(kCameraSlotFollow, 0, true, nullptr, 0);
     UpdateCameraActions(true);
     UpdateZoom();
     UpdateStickVelocity();
@@ -328,11 +359,18 @@ void CameraManager::Process() {
 void CameraManager::UpdateCameraActions(bool readInput) {
   if (readInput && InputAllowed()) ReadCameraButtons();
   if (!followed.Get()) return;
+  // A request filed from inside the tree's own step waits for the next step:
+  // the controller cannot be stepped inside its own update.
+  if (inTreeUpdate || treeController.InUpdate) return;
+  if (!treeController.CurrentNode && treeContext.RootNode) {
+    treeContext.TreeDepth = 0;
+    treeController.PlayNode(treeContext.RootNode->SelectPlayable(&treeContext));
+  }
   inTreeUpdate = 1;
-  // Without the camera tree a pending request is carried out at once, as
-  // the tree's desired-active track would.
-  if (desired.controller != 0) ActivateController(desired);
+  const float half = 0.02f * CFrameTimer::m_timeStep * 0.5f;
+  treeController.Update(half);
   for (auto& b : buttons) b[1] = b[0];
+  treeController.Update(half);
   inTreeUpdate = 0;
 }
 
@@ -662,8 +700,12 @@ void CameraManager::DrawWidescreenBars() {
 // Geometry.
 
 float CameraManager::GetAspectFactor() const {
-  // The display's pair: 3/4 on a 4:3 display, 9/16 on a wide one.
-  return CPreferences::s_record.wideDisplay ? 0.5625f : 0.75f;
+  // The display's pair (4, 3 or 16, 9): the vertical extent over the
+  // horizontal one.
+  const uint32_t pair =
+      CPreferences::s_record.wideDisplay ? kPlayerButesAspect169 : kPlayerButesAspect43;
+  const float across = PlayerButesF32(pair), down = PlayerButesF32(pair + 4);
+  return across > 0.0f && std::isfinite(down) ? down / across : 0.75f;
 }
 
 void CameraManager::UpdateFrustumPlanes() {

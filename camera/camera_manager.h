@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "acttree/controller/action_context.h"
+#include "acttree/controller/action_controller.h"
 #include "app/core/matrix.h"
 #include "app/core/vector.h"
 #include "camera/camera_controller.h"
@@ -22,7 +24,8 @@ constexpr int32_t kCameraSlotCount = 15;
 constexpr int32_t kCameraSlotFollow = 1;
 constexpr int32_t kCameraSlotFirstPerson = 2;
 constexpr int32_t kCameraSlotOffset = 13;
-constexpr float kDefaultFieldOfView = 70.0f;
+// The player set's default field of view while no trees are read.
+constexpr float kDefaultFieldOfView = 85.0f;
 
 struct CameraRequest {
   int32_t controller = 0;  // slot; 0 in the pending request means none
@@ -114,6 +117,8 @@ class CameraManager {
   // Per frame.
   void Process();
   void UpdateCameraActions(bool readInput);
+  // Finds (or loads) the camera tree and makes it the context's root.
+  void BindCameraTree();
   void ProcessActiveController();
 
   // Services for controllers.
@@ -249,6 +254,9 @@ class CameraManager {
   uint8_t buttons[9][2] = {};
   uint8_t inTreeUpdate = 0;
   uint8_t fovOverride = 0;
+  // The camera tree "/Global/Camera/CameraActions" and what steps it.
+  ActionController treeController;
+  ActionContext treeContext;
   CameraBlend blend;
 
   // What the shell and the presentation read.
@@ -281,3 +289,7 @@ uint64_t HashCameraState(uint64_t h);
 // The camera's share of the world's, the presentation's and the input's hook
 // tables.
 void InstallCameraHooks();
+// The camera conditions' table alone (InstallCameraHooks fills it too).
+void InstallCameraConditionHooks();
+// The camera tracks' table alone (InstallCameraHooks fills it too).
+void InstallCameraTrackHooks();

@@ -12,6 +12,7 @@ namespace {
 
 CameraCollisionQueries g_queries;
 CameraPedHooks g_pedHooks;
+CameraPedBodyHooks g_bodyHooks;
 
 // The camera's sweeps and contacts look at buildings, vehicles and objects.
 constexpr uint32_t kCameraLists = kWorldListBuildings | kWorldListVehicles | kWorldListObjects;
@@ -107,10 +108,15 @@ bool CameraLineHit(const CVector& start, const CVector& end, const CameraIgnoreL
 void SetCameraPedHooks(const CameraPedHooks& hooks) { g_pedHooks = hooks; }
 const CameraPedHooks& GetCameraPedHooks() { return g_pedHooks; }
 
+void SetCameraPedBodyHooks(const CameraPedBodyHooks& hooks) { g_bodyHooks = hooks; }
+const CameraPedBodyHooks& GetCameraPedBodyHooks() { return g_bodyHooks; }
+
 bool ReadCameraPed(const CEntity* entity, CameraPedState* out) {
   *out = CameraPedState{};
   if (!entity || !entity->IsPed() || !g_pedHooks.getPedState) return false;
-  return g_pedHooks.getPedState(entity, out);
+  if (!g_pedHooks.getPedState(entity, out)) return false;
+  if (g_bodyHooks.readBody) g_bodyHooks.readBody(entity, out);
+  return true;
 }
 
 CEntity* CameraPlayer() { return g_pedHooks.player ? g_pedHooks.player() : nullptr; }

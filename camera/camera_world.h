@@ -83,6 +83,9 @@ struct CameraPedState {
   bool seated = false;
   bool vehicleIsBike = false;
   CEntity* target = nullptr;
+  bool holdsRangedWeapon = false;
+  // The ped's tree plays "HitTree" or a node inside it.
+  bool playingHitTree = false;
 };
 
 // The peds (`peds`; filled by InstallCameraHooks from the ped record).
@@ -99,6 +102,18 @@ struct CameraPedHooks {
 };
 void SetCameraPedHooks(const CameraPedHooks& hooks);
 const CameraPedHooks& GetCameraPedHooks();
+
+// The followed ped's stance and body as the peds keep them: the stance,
+// attack, climb, hang and grab flags, the animated root and head, what it is
+// attached to, the lock state, ducking, busy and a held ranged weapon
+// (`peds`; the wiring place fills it once the ped record keeps them). Empty:
+// those read neutral.
+struct CameraPedBodyHooks {
+  // Adds the peds' answers to a state CameraPedHooks has read.
+  void (*readBody)(const CEntity* ped, CameraPedState* inOut) = nullptr;
+};
+void SetCameraPedBodyHooks(const CameraPedBodyHooks& hooks);
+const CameraPedBodyHooks& GetCameraPedBodyHooks();
 
 // True and the state when the hooks read the entity as a ped.
 bool ReadCameraPed(const CEntity* entity, CameraPedState* out);

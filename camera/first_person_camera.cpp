@@ -8,6 +8,7 @@
 #include "app/core/general_maths.h"
 #include "app/core/name_hash.h"
 #include "app/core/pad.h"
+#include "camera/camera_butes.h"
 #include "camera/camera_manager.h"
 #include "camera/camera_world.h"
 #include "camera/offset_camera.h"
@@ -37,20 +38,34 @@ void TurnCameraAxes(const CVector& axis, float radians) {
   t.position = at;
 }
 
-bool FirstPersonCamButes::Find(const char* name, FirstPersonCamButes* out) {
-  if (!name || !*name) return false;
-  const HashIDPath path{ComputeNameHash("FirstPersonCamShots"), ComputeNameHash(name)};
-  const Butes* b = FindButes(path, ComputeNameHash("FirstPersonCamButes"));
-  if (!b || !b->Image().Data() || b->Image().Size() < 60) return false;
+void FirstPersonCamButes::Read(const LaidOutButes& set, FirstPersonCamButes* out) {
   float* fields[] = {&out->turnSmoothing, &out->tiltSmoothing,  &out->polarAtTilt0,
                      &out->polarAtTilt1,  &out->activationTilt, &out->eyeHeight,
                      &out->nearClipFar,   &out->nearClipClose,  &out->probeDistance};
   uint32_t offset = 24;
   for (float* f : fields) {
-    *f = b->Image().Get<float>(offset);
+    *f = set.F32(offset);
     offset += 4;
   }
+}
+
+bool FirstPersonCamButes::Find(const char* name, FirstPersonCamButes* out) {
+  const LaidOutButes* b = FindCameraShot("FirstPersonCamShots", name, "FirstPersonCamButes");
+  if (!b) return false;
+  Read(*b, out);
   return true;
+}
+
+FirstPersonCamButes FirstPersonCamButes::Defaults() {
+  FirstPersonCamButes out;
+  if (const LaidOutButes* d = DefaultCameraButes("FirstPersonCamButes")) {
+    Read(*d, &out);
+  } else {
+    // Without any set the layout's defaults do not fit this camera (the
+    // eye height and polar angles read otherwise): the built-in values stand.
+    out = FirstPersonCamButes{};
+  }
+  return out;
 }
 
 FirstPersonCameraController::FirstPersonCameraController() { AddButesCallback(ButesChanged, this); }
@@ -63,14 +78,14 @@ void FirstPersonCameraController::Enter() {
   SetButes(nullptr);
 }
 
-void FirstPersonCameraController::Leave() { butes = FirstPersonCamButes{}; }
+void FirstPersonCameraController::Leave() { butes = FirstPersonCamButes::Defaults(); }
 
 bool FirstPersonCameraController::SetButes(const char* shot) {
   FirstPersonCamButes found;
   if (FirstPersonCamButes::Find(shot, &found) || FirstPersonCamButes::Find("Regular", &found))
     butes = found;
   else
-    butes = FirstPersonCamButes{};
+    butes = FirstPersonCamButes::Defaults();
   return true;
 }
 

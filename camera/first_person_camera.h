@@ -9,6 +9,8 @@
 #include "camera/camera_controller.h"
 
 // The "FirstPersonCamButes" record, read by offset.
+class LaidOutButes;
+
 struct FirstPersonCamButes {
   float turnSmoothing = 0.3f;   // 24
   float tiltSmoothing = 0.3f;   // 28
@@ -21,6 +23,9 @@ struct FirstPersonCamButes {
   float probeDistance = 0.5f;   // 56
   // "FirstPersonCamShots"/name; false when the trees hold no such record.
   static bool Find(const char* name, FirstPersonCamButes* out);
+  static void Read(const LaidOutButes& set, FirstPersonCamButes* out);
+  // The tree's default set of the type, or the built-in values.
+  static FirstPersonCamButes Defaults();
 };
 
 class FirstPersonCameraController : public CameraController {

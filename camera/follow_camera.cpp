@@ -4,13 +4,13 @@
 
 #include "acttree/core/hash_id.h"
 #include "acttree/core/track.h"
-#include "acttree/nodes/butes_tree.h"
 #include "app/core/frame_timer.h"
 #include "app/core/general_maths.h"
 #include "app/core/name_hash.h"
 #include "app/core/pad.h"
 #include "app/core/preferences.h"
 #include "app/core/user_input.h"
+#include "camera/camera_butes.h"
 #include "camera/camera_manager.h"
 #include "world/entities/entity.h"
 #include "world/entities/physical.h"
@@ -45,24 +45,7 @@ constexpr int32_t kSeeThroughModelB = 3742;
 
 // The shot record.
 
-FollowCam3Butes::FollowCam3Butes() {
-  const struct {
-    uint32_t offset;
-    float value;
-  } floats[] = {
-      {24, 0.3f},   {28, 0.3f},    {32, 0.5f},    {36, 85.0f},   {40, 0.2f},   {44, 0.5f},
-      {48, 0.0f},   {52, 0.0f},    {56, 0.25f},   {60, 8.0f},    {64, 8.0f},   {68, 3.9f},
-      {72, 2.5f},   {76, 4.5f},    {80, 1.0f},    {84, 1.0f},    {88, -3.0f},  {92, 4.0f},
-      {96, 1.0f},   {100, 0.65f},  {104, 0.65f},  {108, 0.65f},  {112, -0.5f}, {116, 2.0f},
-      {120, 0.5f},  {124, 0.1f},   {128, 1.5f},   {132, 0.5f},   {136, 0.5f},  {140, 1.0f},
-      {144, 0.5f},  {148, -30.0f}, {152, 30.0f},  {156, 1.0f},   {160, 2.0f},  {164, 0.5f},
-      {168, 1.5f},  {172, 2.0f},   {176, 0.5f},   {180, 0.3f},   {184, 0.05f}, {200, 0.5f},
-      {204, 0.45f}, {208, 720.0f}, {212, 0.003f}, {216, 360.0f}, {220, 0.1f},  {224, 0.25f},
-      {228, 0.25f}, {232, 0.65f},  {240, 1.0f},   {244, 1.0f}};
-  for (const auto& f : floats) SetF(f.offset, f.value);
-  SetB(kFsFightLookAtXY, 1);
-  SetB(kFsFightReplace, 1);
-}
+FollowCam3Butes::FollowCam3Butes() { WriteLayoutDefaults("FollowCam3Butes", bytes, kSize); }
 
 void FollowCam3Butes::Lerp(FollowCam3Butes& out, const FollowCam3Butes& a, const FollowCam3Butes& b,
                            float wa, float wb) {
@@ -78,12 +61,8 @@ void FollowCam3Butes::Lerp(FollowCam3Butes& out, const FollowCam3Butes& a, const
 }
 
 bool FollowCam3Butes::Find(const char* name, FollowCam3Butes* out) {
-  if (!name || !*name) return false;
-  const HashIDPath path{ComputeNameHash("FollowCam3Shots"), ComputeNameHash(name)};
-  const Butes* b = FindButes(path, ComputeNameHash("FollowCam3Butes"));
-  if (!b || !b->Image().Data() || b->Image().Size() < kSize) return false;
-  std::memcpy(out->bytes, b->Image().Data(), kSize);
-  return true;
+  const LaidOutButes* b = FindCameraShot("FollowCam3Shots", name, "FollowCam3Butes");
+  return b && CopyButesImage(*b, out->bytes, kSize);
 }
 
 // Track-driven adjustments.
@@ -248,7 +227,8 @@ void FollowCameraBase::PlaceAt(const CVector& pivotAt, const CVector& cameraAt, 
   lookAtTrack.active = 0;
   TheCamera.SetFocusEntity(nullptr);
   TheCamera.stickScheme = 1;
-  TheCamera.stickSpeedX = TheCamera.stickSpeedY = 1.0f;
+  TheCamera.stickSpeedX = PlayerButesF32(kPlayerButesStickSpeedX);
+  TheCamera.stickSpeedY = PlayerButesF32(kPlayerButesStickSpeedY);
   TheCamera.stickDeadX = working.F(kFsDeadZoneX);
   TheCamera.stickDeadY = working.F(kFsDeadZoneY);
 }

@@ -4,11 +4,11 @@
 
 #include "acttree/core/hash_id.h"
 #include "acttree/core/track.h"
-#include "acttree/nodes/butes_tree.h"
 #include "app/core/frame_timer.h"
 #include "app/core/general_maths.h"
 #include "app/core/name_hash.h"
 #include "app/core/preferences.h"
+#include "camera/camera_butes.h"
 #include "camera/camera_manager.h"
 #include "camera/camera_world.h"
 #include "world/entities/entity.h"
@@ -29,25 +29,11 @@ float Sign(float v) { return v < 0.0f ? -1.0f : (v > 0.0f ? 1.0f : 0.0f); }
 
 }  // namespace
 
-FightCamButes::FightCamButes() {
-  const struct {
-    uint32_t offset;
-    float value;
-  } floats[] = {{56, 2.5f},  {64, 1.8f},   {68, 0.65f},  {72, 1.0f},  {76, 3.0f},   {84, 30.0f},
-                {88, 1.0f},  {120, 0.27f}, {140, 0.0f},  {144, 0.5f}, {148, 0.05f}, {164, 2.0f},
-                {168, 5.0f}, {172, 1.0f},  {176, 3.5f},  {180, 4.0f}, {184, 6.0f},  {188, 2.0f},
-                {192, 6.0f}, {196, 10.0f}, {200, 0.75f}, {204, 1.0f}};
-  for (const auto& f : floats) SetF(f.offset, f.value);
-  bytes[40] = 1;
-}
+FightCamButes::FightCamButes() { WriteLayoutDefaults("FightCamButes", bytes, kSize); }
 
 bool FightCamButes::Find(const char* name, FightCamButes* out) {
-  if (!name || !*name) return false;
-  const HashIDPath path{ComputeNameHash("FightCamShots"), ComputeNameHash(name)};
-  const Butes* b = FindButes(path, ComputeNameHash("FightCamButes"));
-  if (!b || !b->Image().Data() || b->Image().Size() < kSize) return false;
-  std::memcpy(out->bytes, b->Image().Data(), kSize);
-  return true;
+  const LaidOutButes* b = FindCameraShot("FightCamShots", name, "FightCamButes");
+  return b && CopyButesImage(*b, out->bytes, kSize);
 }
 
 float ApproachLimit(float a, float bound, float limit, float strength) {
@@ -121,9 +107,13 @@ CVector FollowCameraFight::GetOpponentPoint() const {
 bool FollowCameraFight::UpdateOpponentState() {
   const uint32_t now = Now();
   if (Opponent()) lastOpponentTime = now;
-  // A locked camera drops the framing for a ped holding a ranged weapon;
-  // what a ped holds is not known until the weapons land.
-  const bool active = now - lastOpponentTime < kFightOpponentHoldMs;
+  if (opponentHoldMs < 0) opponentHoldMs = PlayerButesI32(kPlayerButesOpponentHold);
+  bool active = now - lastOpponentTime < static_cast<uint32_t>(opponentHoldMs);
+  // A locked camera drops the framing for a ped holding a ranged weapon.
+  CameraPedState ped;
+  if (!TheCamera.allowChange && shot.B(40) && ReadCameraPed(TheCamera.GetTarget(), &ped) &&
+      ped.holdsRangedWeapon)
+    active = false;
   const bool began = active && !framingActive;
   framingActive = active ? 1 : 0;
   return began;

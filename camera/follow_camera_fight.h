@@ -67,8 +67,6 @@ class FollowCameraFight {
   CVector replacedCamera;
   uint32_t lastClearViewTime = 0, replacementTime = 0;
   uint8_t replacementInForce = 0;
+  // The player's set's opponent hold time (ms), read on first use.
+  int32_t opponentHoldMs = -1;
 };
-
-// The opponent hold time of the player's record, in ms, while the trees
-// carry no player record of their own.
-constexpr uint32_t kFightOpponentHoldMs = 2000;

@@ -9,6 +9,7 @@
 #include "app/core/general_maths.h"
 #include "app/core/name_hash.h"
 #include "app/core/pad.h"
+#include "camera/camera_butes.h"
 #include "camera/camera_manager.h"
 #include "camera/camera_world.h"
 #include "camera/first_person_camera.h"
@@ -25,13 +26,8 @@ void ButesChanged(void*) {}
 
 }  // namespace
 
-bool OffsetCamButes::Find(const char* name, OffsetCamButes* out) {
-  if (!name || !*name) return false;
-  const HashIDPath path{ComputeNameHash("OffsetCamShots"), ComputeNameHash(name)};
-  const Butes* b = FindButes(path, ComputeNameHash("OffsetCamButes"));
-  if (!b || !b->Image().Data() || b->Image().Size() < 156) return false;
-  const ObjectImage& m = b->Image();
-  auto f = [&](uint32_t o) { return m.Get<float>(o); };
+void OffsetCamButes::Read(const LaidOutButes& set, OffsetCamButes* out) {
+  auto f = [&](uint32_t o) { return set.F32(o); };
   auto v = [&](uint32_t o) { return CVector(f(o), f(o + 4), f(o + 8)); };
   out->turnSmoothing = f(24);
   out->tiltSmoothing = f(28);
@@ -45,22 +41,41 @@ bool OffsetCamButes::Find(const char* name, OffsetCamButes* out) {
   out->duckRate = f(68);
   out->duckSmoothing = f(72);
   out->cameraOffset = v(76);
-  out->propMode = m.Get<uint8_t>(96);
+  out->propMode = static_cast<uint8_t>(set.Flag(96));
   out->fieldOfView = f(108);
-  out->handPitch = m.Get<uint8_t>(112);
+  out->handPitch = static_cast<uint8_t>(set.Flag(112));
   out->fadeDistance = f(116);
-  out->schemeFromOffset = m.Get<uint8_t>(120);
-  out->schemeBoth = m.Get<uint8_t>(121);
-  out->nearSweep = m.Get<uint8_t>(122);
-  out->reticle = m.Get<uint8_t>(123);
-  out->reticleType = m.Get<int32_t>(124);
+  out->schemeFromOffset = static_cast<uint8_t>(set.Flag(120));
+  out->schemeBoth = static_cast<uint8_t>(set.Flag(121));
+  out->nearSweep = static_cast<uint8_t>(set.Flag(122));
+  out->reticle = static_cast<uint8_t>(set.Flag(123));
+  out->reticleType = set.I32(124);
   out->inputAcceleration = f(132);
   out->inputDecay = f(136);
   out->inputMaximum = f(140);
   out->inputResponse = f(144);
   out->inputVerticalScale = f(148);
   out->onTargetFactor = f(152);
+}
+
+bool OffsetCamButes::Find(const char* name, OffsetCamButes* out) {
+  const LaidOutButes* b = FindCameraShot("OffsetCamShots", name, "OffsetCamButes");
+  if (!b) return false;
+  Read(*b, out);
   return true;
+}
+
+OffsetCamButes OffsetCamButes::Defaults() {
+  OffsetCamButes out;
+  if (const LaidOutButes* d = DefaultCameraButes("OffsetCamButes")) {
+    Read(*d, &out);
+  } else {
+    // Without any set the layout's defaults do not fit this camera (the
+    // eye height and polar angles read otherwise): the built-in values stand.
+    out = OffsetCamButes{};
+    out.duckRate = -2.0f;
+  }
+  return out;
 }
 
 OffsetCameraController::OffsetCameraController() {
@@ -223,10 +238,7 @@ void OffsetCameraController::Mirror180() {
 }
 
 bool OffsetCameraController::SelectButes(const char* name) {
-  if (!OffsetCamButes::Find(name, &butes)) {
-    butes = OffsetCamButes{};
-    butes.duckRate = -2.0f;
-  }
+  if (!OffsetCamButes::Find(name, &butes)) butes = OffsetCamButes::Defaults();
   refresh = true;
   if (butes.propMode) setHeadingOnNextUpdate = true;
   Process();

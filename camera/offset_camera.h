@@ -10,6 +10,8 @@
 #include "world/entities/safe_ref.h"
 
 // The "OffsetCamButes" record, read by offset (angles in degrees).
+class LaidOutButes;
+
 struct OffsetCamButes {
   float turnSmoothing = 0.3f;               // 24
   float tiltSmoothing = 0.3f;               // 28
@@ -40,6 +42,9 @@ struct OffsetCamButes {
   float onTargetFactor = 1.0f;              // 152
   // "OffsetCamShots"/name; false when the trees hold no such record.
   static bool Find(const char* name, OffsetCamButes* out);
+  static void Read(const LaidOutButes& set, OffsetCamButes* out);
+  // The tree's default set of the type, or the built-in values.
+  static OffsetCamButes Defaults();
 };
 
 class OffsetCameraController : public CameraController {

@@ -2,6 +2,7 @@
 // The classes of the kinds in the kind table.
 #include "acttree/controller/animation_tracks.h"
 #include "acttree/controller/blur_tracks.h"
+#include "acttree/controller/camera_tracks.h"
 #include "acttree/controller/collision_track.h"
 #include "acttree/controller/controller_tracks.h"
 #include "acttree/controller/wander_tracks.h"

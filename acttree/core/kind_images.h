@@ -695,3 +695,28 @@ struct RideAroundTrackImage {
   float moveSpeed;                // 48 (run time)
 };
 static_assert(sizeof(RideAroundTrackImage) == 52);
+
+// The camera tree's switching tracks.
+struct SetCameraTrackImage {
+  TrackBaseImage track;  // 0
+  int32_t controller;    // 24: camera slot
+  float blendTime;       // 28: seconds
+  uint8_t startFresh;    // 32: the request's option byte
+  uint8_t pad33[3];      // 33
+  uint32_t context;      // 36 (run time)
+};
+static_assert(sizeof(SetCameraTrackImage) == 40);
+
+struct CameraSetDesiredActiveTrackImage {
+  TrackBaseImage track;  // 0
+  uint32_t context;      // 24 (run time)
+};
+static_assert(sizeof(CameraSetDesiredActiveTrackImage) == 28);
+
+struct CameraLockTrackImage {
+  TrackBaseImage track;  // 0
+  uint8_t lock;          // 24
+  uint8_t pad25[3];      // 25
+  uint32_t context;      // 28 (run time)
+};
+static_assert(sizeof(CameraLockTrackImage) == 32);

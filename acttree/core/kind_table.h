@@ -387,9 +387,9 @@
   X(UpdateFirstPerson, UpdateFirstPersonTrack, PendingTrackImage<24>, 24)                         \
   X(RenderFirstPerson, RenderFirstPersonTrack, PendingTrackImage<24>, 24)                         \
   X(CameraIrisControl, CameraIrisControlTrack, PendingTrackImage<24>, 24)                         \
-  X(CameraSet, SetCameraTrack, PendingTrackImage<24>, 24)                                         \
-  X(CameraLock, CameraLockTrack, PendingTrackImage<24>, 24)                                       \
-  X(CameraSetDesiredActive, CameraSetDesiredActiveTrack, PendingTrackImage<24>, 24)               \
+  X(CameraSet, SetCameraTrack, SetCameraTrackImage, 40)                                           \
+  X(CameraLock, CameraLockTrack, CameraLockTrackImage, 32)                                        \
+  X(CameraSetDesiredActive, CameraSetDesiredActiveTrack, CameraSetDesiredActiveTrackImage, 28)    \
   X(CameraZoomControl, CameraZoomControlTrack, PendingTrackImage<24>, 24)                         \
   X(CameraSetLimit, CameraSetLimitTrack, PendingTrackImage<24>, 24)                               \
   X(CameraFade, CameraFadeTrack, PendingTrackImage<24>, 24)                                       \

@@ -336,9 +336,6 @@
   X(UpdateFirstPersonTrack)               \
   X(RenderFirstPersonTrack)               \
   X(CameraIrisControlTrack)               \
-  X(SetCameraTrack)                       \
-  X(CameraLockTrack)                      \
-  X(CameraSetDesiredActiveTrack)          \
   X(CameraZoomControlTrack)               \
   X(CameraSetLimitTrack)                  \
   X(CameraFadeTrack)                      \

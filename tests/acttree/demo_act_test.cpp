@@ -29,12 +29,13 @@ TEST_F(DemoActTest, PreloadBuildsTheDemoTrees) {
   ASSERT_TRUE(BuildDemoActArchive(root_));
   const uint64_t before = ActionNodesBuilt();
   InitialiseActionTrees();
-  EXPECT_EQ(ActionNodesBuilt() - before, 65u);
+  EXPECT_EQ(ActionNodesBuilt() - before, 81u);
   for (const char* path :
        {"/Global/GlobalsBank/Globals/Weapons/Info/slingshot",
         "/Global/Player/Default_KEY/Locomotion/Walk", "/Global/AI/Offense/Fight",
         "/Global/Player/SimpleLoco/Crouch", "/Global/Player/Ambient/Wander",
-        "/Global/SimpleLoco.act/SimpleLoco/Run", "/Global/HitTree/Base/HitTreeBase/Hit"})
+        "/Global/SimpleLoco.act/SimpleLoco/Run", "/Global/HitTree/Base/HitTreeBase/Hit",
+        "/Global/Camera/CameraActions/Slot13"})
     EXPECT_NE(FindActionNode(path, nullptr), nullptr) << path;
   ActionNode* walk = FindActionNode("/Global/Player/Default_KEY/Locomotion/Walk", nullptr);
   auto* track = static_cast<SequenceTrack*>(walk->CreateTrack(0));

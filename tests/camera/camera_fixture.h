@@ -1,16 +1,22 @@
 #pragma once
 // A world with one followed test ped, flat ground at z = 0 and optional
 // walls, given to the cameras as planes in place of the world's collision;
-// the game clock steps 20 ms a frame.
+// the game clock steps 20 ms a frame. The camera tree is the demo's: a
+// pending request carries itself out.
 #include <gtest/gtest.h>
 
 #include <vector>
 
+#include "acttree/conditions/presentation_state_hooks.h"
+#include "acttree/controller/camera_tracks.h"
+#include "acttree/nodes/action_tree_loader.h"
 #include "app/core/frame_timer.h"
 #include "camera/camera_manager.h"
 #include "camera/camera_world.h"
 #include "camera/follow_camera.h"
+#include "tests/acttree/act_test_support.h"
 #include "tests/support/world_fixture.h"
+#include "tools/lib/demo_act_trees.h"
 
 struct CameraTestPlane {
   CVector point;
@@ -100,6 +106,14 @@ class CameraTest : public WorldTest {
     peds.setAlpha = [](CEntity*, int32_t alpha) { CameraTestPedRecord().alpha = alpha; };
     SetCameraPedHooks(peds);
     SetCameraShellHooks(CameraShellHooks{});
+    savedTracks_ = GetCameraTrackHooks();
+    savedConditions_ = GetConditionCameraHooks();
+    InstallCameraTrackHooks();
+    InstallCameraConditionHooks();
+    StartTreeSystemWithoutArchive();
+    const std::vector<uint8_t> tree = CameraActionsTree();
+    ASSERT_NE(LoadActionTreeFromBuffer(static_cast<uint32_t>(tree.size()), tree.data(), nullptr),
+              nullptr);
     CFrameTimer::m_gameTimeMs = 1000;
     CFrameTimer::m_timeStep = 1.0f;
     ped_ = new TestPed;
@@ -111,6 +125,9 @@ class CameraTest : public WorldTest {
   }
   void TearDown() override {
     ResetCameraState();
+    ShutdownActionTrees();
+    SetCameraTrackHooks(savedTracks_);
+    SetConditionCameraHooks(savedConditions_);
     delete ped_;
     CameraTestPedRecord() = CameraTestPed{};
     CameraTestPlanes().clear();
@@ -138,4 +155,6 @@ class CameraTest : public WorldTest {
   CameraCollisionQueries savedQueries_;
   CameraPedHooks savedPeds_;
   CameraShellHooks savedShell_;
+  CameraTrackHooks savedTracks_;
+  ConditionCameraHooks savedConditions_;
 };

@@ -175,14 +175,14 @@ TEST_F(CameraManagerTest, AFadeRunsOnTheGameClockAndIgnoresItsOwnTarget) {
 
 TEST_F(CameraManagerTest, ZoomsEaseAndTheFactorFollows) {
   EXPECT_FLOAT_EQ(TheCamera.GetZoomFactor(), 1.0f);
-  TheCamera.ZoomTo(35.0f, 0, 3, 0.1f, 128);  // no time: done in the call
+  TheCamera.ZoomTo(42.5f, 0, 3, 0.1f, 128);  // no time: done in the call
   EXPECT_EQ(TheCamera.zoomMode, 1);
-  EXPECT_FLOAT_EQ(TheCamera.GetCurrentFOV(), 35.0f);
+  EXPECT_FLOAT_EQ(TheCamera.GetCurrentFOV(), 42.5f);
   EXPECT_FLOAT_EQ(TheCamera.GetZoomFactor(), 2.0f);
   TheCamera.ZoomTo(0.0f, 400, 2, 0.1f, 128);
   CFrameTimer::m_gameTimeMs += 200;
   TheCamera.UpdateZoom();
-  EXPECT_NEAR(TheCamera.GetCurrentFOV(), 52.5f, 1e-4f);
+  EXPECT_NEAR(TheCamera.GetCurrentFOV(), 63.75f, 1e-4f);
   EXPECT_EQ(TheCamera.GetZoomOverlayAlpha(), 64);
   CFrameTimer::m_gameTimeMs += 200;
   TheCamera.UpdateZoom();

@@ -1,6 +1,7 @@
 #include "tools/lib/demo_act_trees.h"
 
 #include <cstdint>
+#include <string>
 #include <utility>
 
 #include "tools/lib/act_tree_writer.h"
@@ -192,6 +193,18 @@ std::vector<uint8_t> MissionsTree() {
 }
 }  // namespace
 
+std::vector<uint8_t> CameraActionsTree() {
+  ActTreeWriter w;
+  const int carryOut = w.AddTemplate("CameraSetDesiredActive", {});
+  ActNodeSpec actions = ActNodeSpec::Bank("CameraActions");
+  for (uint8_t slot = 1; slot < 15; ++slot) {
+    const int desired = w.AddCondition("CameraDesired", {slot, 0, 0, 0});
+    actions.Add(ActNodeSpec::Leaf("Slot" + std::to_string(slot)).When(desired).Plays(carryOut));
+  }
+  w.SetRoot(ActNodeSpec::Bank("Camera").Add(std::move(actions)));
+  return w.Build();
+}
+
 std::vector<std::pair<std::string, std::vector<uint8_t>>> DemoActTrees() {
   return {{"Globals.cat", GlobalsTree()},
           {"Player.cat", PlayerTree()},
@@ -201,7 +214,8 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> DemoActTrees() {
           {"Ambient.cat", AmbientTree()},
           {"Missions.cat", MissionsTree()},
           {"PedLoco.cat", PedLocoTree()},
-          {"HitTree.cat", HitTree()}};
+          {"HitTree.cat", HitTree()},
+          {"CameraActions.cat", CameraActionsTree()}};
 }
 
 bool BuildDemoActArchive(const std::string& dataRoot) {

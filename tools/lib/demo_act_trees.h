@@ -9,5 +9,9 @@
 // The trees, in archive order: {archive name, file bytes}.
 std::vector<std::pair<std::string, std::vector<uint8_t>>> DemoActTrees();
 
+// The camera tree "/Global/Camera/CameraActions": a pending request for a
+// slot carries itself out at once.
+std::vector<uint8_t> CameraActionsTree();
+
 // Writes the archive pair under `dataRoot`. False when a file cannot be written.
 bool BuildDemoActArchive(const std::string& dataRoot);

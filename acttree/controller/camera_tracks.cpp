@@ -1,0 +1,64 @@
+#include "acttree/controller/camera_tracks.h"
+
+#include <cstddef>
+
+#include "acttree/controller/action_context.h"
+#include "acttree/controller/ped_hooks.h"
+
+namespace {
+CameraTrackHooks g_hooks;
+
+// A switch from a ped's tree is the player's to make: an owner that is a
+// ped of another type, or not a ped at all, may not.
+bool OwnerMaySwitch(const ActionContext* context) {
+  if (!context) return true;
+  if (context->Ped) {
+    const ActionTreePedHooks& h = GetActionTreePedHooks();
+    const PedConditionFacts* facts = h.facts ? h.facts(context->Ped) : nullptr;
+    return facts && facts->Faction == PedConditionFacts::kPlayerFaction;
+  }
+  return context->Object == nullptr;
+}
+
+// Whole milliseconds of a blend in seconds.
+int32_t BlendMs(float seconds) { return static_cast<int32_t>(seconds * 1000.0f); }
+}  // namespace
+
+void SetCameraTrackHooks(const CameraTrackHooks& hooks) { g_hooks = hooks; }
+const CameraTrackHooks& GetCameraTrackHooks() { return g_hooks; }
+
+SetCameraTrack::SetCameraTrack() : Track(sizeof(SetCameraTrackImage)) {
+  Image().Set<int32_t>(offsetof(SetCameraTrackImage, controller), 1);
+  Image().Set<uint8_t>(offsetof(SetCameraTrackImage, startFresh), 1);
+}
+
+bool SetCameraTrack::Start(ActionContext* context) {
+  const int32_t slot = Image().Get<int32_t>(offsetof(SetCameraTrackImage, controller));
+  const float seconds = Image().Get<float>(offsetof(SetCameraTrackImage, blendTime));
+  const bool fresh = Image().Get<uint8_t>(offsetof(SetCameraTrackImage, startFresh)) != 0;
+  const int32_t blend = seconds > -2147483.0f && seconds < 2147483.0f ? BlendMs(seconds) : 0;
+  if (g_hooks.isCameraContext && g_hooks.isCameraContext(context)) {
+    if (g_hooks.activate) g_hooks.activate(slot, blend, fresh);
+    return true;
+  }
+  if (!OwnerMaySwitch(context)) return false;
+  if (g_hooks.setDesired) g_hooks.setDesired(slot, blend, fresh);
+  return true;
+}
+
+CameraSetDesiredActiveTrack::CameraSetDesiredActiveTrack()
+    : Track(sizeof(CameraSetDesiredActiveTrackImage)) {}
+
+bool CameraSetDesiredActiveTrack::Start(ActionContext*) {
+  if (g_hooks.activatePending) g_hooks.activatePending();
+  return true;
+}
+
+CameraLockTrack::CameraLockTrack() : Track(sizeof(CameraLockTrackImage)) {
+  Image().Set<uint8_t>(offsetof(CameraLockTrackImage, lock), 1);
+}
+
+bool CameraLockTrack::Start(ActionContext*) {
+  if (g_hooks.lock) g_hooks.lock(Image().Get<uint8_t>(offsetof(CameraLockTrackImage, lock)) != 0);
+  return true;
+}

@@ -1,0 +1,74 @@
+#include "camera/camera_butes.h"
+
+#include <cstring>
+
+#include "acttree/core/hash_id.h"
+#include "acttree/nodes/butes_sets.h"
+#include "acttree/nodes/butes_tree.h"
+#include "app/core/name_hash.h"
+
+namespace {
+
+const ButesField* LayoutField(const char* type, uint32_t offset) {
+  const ButesLayout* layout = FindButesLayout(type);
+  if (!layout) return nullptr;
+  for (uint32_t i = 0; i < layout->count; ++i)
+    if (layout->fields[i].offset == offset) return &layout->fields[i];
+  return nullptr;
+}
+
+}  // namespace
+
+const LaidOutButes* CameraPlayerButes() {
+  return dynamic_cast<const LaidOutButes*>(GetDefaultButes(ButesType::PlayerButes));
+}
+
+float PlayerButesF32(uint32_t offset) {
+  if (const LaidOutButes* b = CameraPlayerButes()) return b->F32(offset);
+  return static_cast<float>(LayoutDefault("PlayerButes", offset));
+}
+
+int32_t PlayerButesI32(uint32_t offset) {
+  if (const LaidOutButes* b = CameraPlayerButes()) return b->I32(offset);
+  return static_cast<int32_t>(LayoutDefault("PlayerButes", offset));
+}
+
+const LaidOutButes* FindCameraShot(const char* group, const char* name, const char* type) {
+  if (!group || !name || !*name || !type) return nullptr;
+  const HashIDPath path{ComputeNameHash(group), ComputeNameHash(name)};
+  return dynamic_cast<const LaidOutButes*>(FindButes(path, ComputeNameHash(type)));
+}
+
+const LaidOutButes* DefaultCameraButes(const char* type) {
+  return type ? dynamic_cast<const LaidOutButes*>(FindDefaultButes(ComputeNameHash(type)))
+              : nullptr;
+}
+
+double LayoutDefault(const char* type, uint32_t offset) {
+  const ButesField* f = LayoutField(type, offset);
+  return f ? f->value : 0.0;
+}
+
+void WriteLayoutDefaults(const char* type, uint8_t* bytes, uint32_t size) {
+  const ButesLayout* layout = FindButesLayout(type);
+  if (!layout || !bytes) return;
+  for (uint32_t i = 0; i < layout->count; ++i) {
+    const ButesField& f = layout->fields[i];
+    if (f.kind == ButesField::F32 && f.offset + 4u <= size) {
+      const auto v = static_cast<float>(f.value);
+      std::memcpy(bytes + f.offset, &v, sizeof v);
+    } else if (f.kind == ButesField::I32 && f.offset + 4u <= size) {
+      const auto v = static_cast<int32_t>(f.value);
+      std::memcpy(bytes + f.offset, &v, sizeof v);
+    } else if (f.kind == ButesField::U8 && f.offset < size) {
+      bytes[f.offset] = static_cast<uint8_t>(f.value);
+    }
+  }
+}
+
+bool CopyButesImage(const LaidOutButes& set, uint8_t* bytes, uint32_t size) {
+  const ObjectImage& image = set.Image();
+  if (!image.Data() || image.Size() < size) return false;
+  std::memcpy(bytes, image.Data(), size);
+  return true;
+}
