@@ -1,6 +1,8 @@
 #include "ai/ai_services.h"
 
 #include "acttree/conditions/ai_condition_hooks.h"
+#include "ai/navigation/dynamic_obstacles.h"
+#include "ai/navigation/walkable_mesh_service.h"
 #include "ai/objectives/combat_objectives.h"
 #include "ai/paths/attitude_manager.h"
 #include "ai/paths/excluder_manager.h"
@@ -118,6 +120,8 @@ void ResetAiState() {
   ReleaseAttitudes();
   CExcluderManager::Clear();
   ReleaseAllPedAI();
+  ClearAllObstacles();
+  CWalkableMeshQueryService::Reset();
 }
 
 uint64_t HashAiState(uint64_t h) {
@@ -138,6 +142,8 @@ void InstallAIHooks() {
   control.objectiveStep = StepObjectives;
   SetPedAIControlHooks(control);
   SetConditionAIHooks(MakeConditionHooks());
+  InstallWalkableMeshHooks();
+  InstallObstacleHooks();
   // A moving ped's order: excluder zones and the precedence its objective gives.
   PedMoverHooks mover;
   mover.isExcluded = [](CPed* ped, const CVector& point) {
