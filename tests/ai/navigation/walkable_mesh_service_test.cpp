@@ -96,8 +96,7 @@ TEST_F(NavMeshTest, ConnectivityFollowsTheGraphAndIsCached) {
 }
 
 TEST_F(NavMeshTest, LinkPointsStitchMeshesAsTheyRegister) {
-  Put("Config/MeshLink.dat",
-      WriteMeshLinkText({{2, 0, 0}, {2, 1, 0}}) + "\n# another comment\n\n");
+  Put("Config/MeshLink.dat", WriteMeshLinkText({{2, 0, 0}, {2, 1, 0}}) + "\n# another comment\n\n");
   Service::Initialize();
   EXPECT_EQ(Service::LinkPointCount(), 2);
   ColFileModel left = Grid(2, 1, 1.0f, 1), right = Grid(2, 1, 1.0f, 2);

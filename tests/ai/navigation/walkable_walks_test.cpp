@@ -38,13 +38,12 @@ TEST_P(Intersect2DCases, StrictBounds) {
 
 INSTANTIATE_TEST_SUITE_P(
     Segments, Intersect2DCases,
-    ::testing::Values(CrossCase{"Cross", {0, 0, 0}, {2, 2, 0}, {0, 2, 0}, {2, 0, 0}, true},
-                      CrossCase{"TouchAtEnd", {0, 0, 0}, {1, 1, 0}, {1, 1, 0}, {2, 0, 0}, false},
-                      CrossCase{"Parallel", {0, 0, 0}, {2, 0, 0}, {0, 1, 0}, {2, 1, 0}, false},
-                      CrossCase{"ShortOfIt", {0, 0, 0}, {0.9f, 0.9f, 5}, {0, 2, 0}, {2, 0, 0},
-                                false},
-                      CrossCase{"HeightIgnored", {0, 0, 9}, {2, 2, -9}, {0, 2, 0}, {2, 0, 0},
-                                true}),
+    ::testing::Values(
+        CrossCase{"Cross", {0, 0, 0}, {2, 2, 0}, {0, 2, 0}, {2, 0, 0}, true},
+        CrossCase{"TouchAtEnd", {0, 0, 0}, {1, 1, 0}, {1, 1, 0}, {2, 0, 0}, false},
+        CrossCase{"Parallel", {0, 0, 0}, {2, 0, 0}, {0, 1, 0}, {2, 1, 0}, false},
+        CrossCase{"ShortOfIt", {0, 0, 0}, {0.9f, 0.9f, 5}, {0, 2, 0}, {2, 0, 0}, false},
+        CrossCase{"HeightIgnored", {0, 0, 9}, {2, 2, -9}, {0, 2, 0}, {2, 0, 0}, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ColLineOps, ProjectionLookAheadAndClosest) {
@@ -57,9 +56,9 @@ TEST(ColLineOps, ProjectionLookAheadAndClosest) {
   EXPECT_EQ(col_line::DistanceToPoint2D(CColLine({1, 1, 0}, {1, 1, 0}), CVector(4, 5, 7)), 5.0f);
   // Look-ahead: 3-4-5 triangle.
   EXPECT_NEAR(col_line::LookAheadPoint(l, CVector(0, 3, 0), 5.0f, &t).x, 4.0f, 1e-5f);
-  EXPECT_NEAR(col_line::LookAheadPoint(CColLine({0, 0, 0}, {10, 0, 0}), CVector(1, 3, 0), 5.0f,
-                                       &t).x,
-              5.0f, 1e-5f);
+  EXPECT_NEAR(
+      col_line::LookAheadPoint(CColLine({0, 0, 0}, {10, 0, 0}), CVector(1, 3, 0), 5.0f, &t).x, 5.0f,
+      1e-5f);
   const CColLine cross({0, -1, 0}, {0, 1, 0});
   EXPECT_NEAR(col_line::ClosestPointToLine(l, cross, 0.0f).x, 0.0f, 1e-6f);
   EXPECT_NEAR(col_line::ClosestPointToLine(l, cross, 1.0f).x, 1.0f, 1e-6f);
@@ -68,11 +67,11 @@ TEST(ColLineOps, ProjectionLookAheadAndClosest) {
 
 TEST_F(WalksTest, WalksAcrossTheMeshAndNotAcrossAHole) {
   AddMesh(40, Grid(6, 6, 1.0f, 1, {2 * 6 + 3}), CVector(0, 0, 0));
-  EXPECT_TRUE(WalkBetweenLocations(Locate({0.6f, 0.4f, 0}), Locate({5.4f, 1.3f, 0}), 0, 0, true,
-                                   nullptr));
+  EXPECT_TRUE(
+      WalkBetweenLocations(Locate({0.6f, 0.4f, 0}), Locate({5.4f, 1.3f, 0}), 0, 0, true, nullptr));
   // Straight through the missing cell (3, 2).
-  EXPECT_FALSE(WalkBetweenLocations(Locate({0.5f, 2.5f, 0}), Locate({5.5f, 2.5f, 0}), 0, 0, false,
-                                    nullptr));
+  EXPECT_FALSE(
+      WalkBetweenLocations(Locate({0.5f, 2.5f, 0}), Locate({5.5f, 2.5f, 0}), 0, 0, false, nullptr));
 }
 
 TEST_F(WalksTest, ALinePassingABorderCornerIsRefusedUnlessTheRadiusIsZero) {
@@ -122,7 +121,7 @@ TEST_P(ClassRules, EnteringAndLeavingClassTriangles) {
   BuildColAdjacency(m, 1);
   FitColBounds(m);
   AddMesh(40, m, CVector(0, 0, 0));
-  const WalkableLocation flat = Locate({0.8f, 0.3f, 0.0f});  // cell 0, lower triangle
+  const WalkableLocation flat = Locate({0.8f, 0.3f, 0.0f});   // cell 0, lower triangle
   const WalkableLocation slope = Locate({1.2f, 0.7f, 0.3f});  // cell 1, upper triangle
   ASSERT_EQ(slope.triangle, 2);
   WalkableLocation n;
@@ -131,16 +130,16 @@ TEST_P(ClassRules, EnteringAndLeavingClassTriangles) {
   EXPECT_EQ(StepToNeighbour(slope, 2, c.flags, 0, n), c.acrossSlope);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Classes, ClassRules,
-    ::testing::Values(ClassCase{"Ordinary", 0, 0, true, true, true},
-                      ClassCase{"ClimbWithoutFlag", kWalkClassClimb, 0, false, true, true},
-                      ClassCase{"ClimbWithFlag", kWalkClassClimb, kWalkClimbAllowed, true, true,
-                                true},
-                      ClassCase{"Drop", kWalkClassDrop, 0, false, true, true},
-                      ClassCase{"DropDownOnly", kWalkClassDrop, kWalkDropDownOnly, false, true,
-                                false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Classes, ClassRules,
+                         ::testing::Values(ClassCase{"Ordinary", 0, 0, true, true, true},
+                                           ClassCase{"ClimbWithoutFlag", kWalkClassClimb, 0, false,
+                                                     true, true},
+                                           ClassCase{"ClimbWithFlag", kWalkClassClimb,
+                                                     kWalkClimbAllowed, true, true, true},
+                                           ClassCase{"Drop", kWalkClassDrop, 0, false, true, true},
+                                           ClassCase{"DropDownOnly", kWalkClassDrop,
+                                                     kWalkDropDownOnly, false, true, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WalksTest, StayingOnASurfaceClass) {
   ColFileModel m = MakeWalkableGrid(3, 1, 1.0f);
