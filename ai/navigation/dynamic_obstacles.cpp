@@ -177,10 +177,9 @@ bool BuildObstacleFromBox(DynamicObstacle& o, CEntity* entity, const CVector& bo
   const CVector hi(boxMax.x, boxMax.y, boxMax.z + 0.5f);
   o.entity = entity;
   const CMatrix m(entity->GetMatrix());
-  const CVector corners[4] = {TransformPoint(m, CVector(lo.x, lo.y, lo.z)),
-                              TransformPoint(m, CVector(hi.x, lo.y, lo.z)),
-                              TransformPoint(m, CVector(hi.x, hi.y, lo.z)),
-                              TransformPoint(m, CVector(lo.x, hi.y, lo.z))};
+  const CVector corners[4] = {
+      TransformPoint(m, CVector(lo.x, lo.y, lo.z)), TransformPoint(m, CVector(hi.x, lo.y, lo.z)),
+      TransformPoint(m, CVector(hi.x, hi.y, lo.z)), TransformPoint(m, CVector(lo.x, hi.y, lo.z))};
   float zLow = corners[0].z, zHigh = corners[0].z;
   for (const CVector& c : corners) {
     zLow = std::min(zLow, c.z);

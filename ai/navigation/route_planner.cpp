@@ -96,6 +96,8 @@ bool ExpandNode(PlannerNode* n) {
   Planner& p = P();
   const WalkableLocation here = n->Location();
   const uint8_t hereClass = TriangleWalkClass(*n->mesh, n->triangle);
+  CVector corners[3];
+  TriangleWorld(*n->mesh, n->triangle, corners);
   for (int32_t i = 0; i < 3; ++i) {
     if (i == n->entryEdge) continue;
     WalkableLocation nb;
@@ -107,9 +109,7 @@ bool ExpandNode(PlannerNode* n) {
     child.parent = n;
     child.entryEdge = static_cast<int16_t>(CWalkableMeshQueryService::GetEdgeToward(nb, here));
     child.depth = static_cast<uint8_t>(std::min(n->depth + 1, 255));
-    child.point = (TriangleVertexWorld(*n->mesh, n->triangle, i) +
-                   TriangleVertexWorld(*n->mesh, n->triangle, i == 2 ? 0 : i + 1)) *
-                  0.5f;
+    child.point = (corners[i] + corners[i == 2 ? 0 : i + 1]) * 0.5f;
     child.g = n->g + (child.point - n->point).Magnitude();
     child.h = (child.point - p.goalPoint).Magnitude();
     if (TriangleWalkClass(*nb.mesh, nb.triangle) == kWalkClassClimb && hereClass != kWalkClassClimb)

@@ -299,6 +299,11 @@ CVector TriangleVertexWorld(const CColModel& mesh, int32_t triangle, int32_t k) 
   return TransformPoint(MeshMatrix(mesh), TriangleVertex(mesh, triangle, k));
 }
 
+void TriangleWorld(const CColModel& mesh, int32_t triangle, CVector out[3]) {
+  const CMatrix m = MeshMatrix(mesh);
+  for (int32_t k = 0; k < 3; ++k) out[k] = TransformPoint(m, TriangleVertex(mesh, triangle, k));
+}
+
 uint8_t TriangleWalkClass(const CColModel& mesh, int32_t triangle) {
   return TriangleInRange(mesh, triangle) ? mesh.data->triangles[triangle].surface : 0;
 }
@@ -666,9 +671,11 @@ float CWalkableMeshQueryService::DistanceToTriangleEdges(const CColModel& mesh, 
                                                          const CVector& point) {
   if (!mesh.entity || !TriangleInRange(mesh, triangle)) return 1e12f;
   float best = 1e30f;
+  CVector v[3];
+  TriangleWorld(mesh, triangle, v);
   for (int32_t k = 0; k < 3; ++k) {
-    const CVector a = TriangleVertexWorld(mesh, triangle, k);
-    const CVector b = TriangleVertexWorld(mesh, triangle, (k + 1) % 3);
+    const CVector& a = v[k];
+    const CVector& b = v[(k + 1) % 3];
     const CVector d = b - a;
     const float len2 = d.MagnitudeSqr();
     float t = len2 > 0.0f ? (point - a).Dot(d) / len2 : 0.0f;

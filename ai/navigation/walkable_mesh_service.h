@@ -70,6 +70,8 @@ CMatrix MeshMatrix(const CColModel& mesh);
 // Vertex k (0-2) of a triangle, in model space and in world space.
 CVector TriangleVertex(const CColModel& mesh, int32_t triangle, int32_t k);
 CVector TriangleVertexWorld(const CColModel& mesh, int32_t triangle, int32_t k);
+// All three in world space, with one look at the owner's matrix.
+void TriangleWorld(const CColModel& mesh, int32_t triangle, CVector out[3]);
 uint8_t TriangleWalkClass(const CColModel& mesh, int32_t triangle);
 bool IsTriangleBlocked(const CColModel& mesh, int32_t triangle);
 // The adjacency entry of a triangle's edge; kNoNeighbour when out of range.

@@ -26,26 +26,23 @@ bool SameTriangle(const WalkableLocation& a, const WalkableLocation& b) {
   return a.mesh == b.mesh && a.triangle == b.triangle;
 }
 
-CColLine EdgeLine(const WalkableLocation& l, int32_t edge) {
-  return CColLine(TriangleVertexWorld(*l.mesh, l.triangle, edge),
-                  TriangleVertexWorld(*l.mesh, l.triangle, NextEdge(edge)));
-}
-
 bool Usable(const WalkableLocation& l) {
   return l.mesh && l.mesh->data && l.mesh->data->walkable && l.triangle >= 0 &&
          l.triangle < l.mesh->data->numTriangles;
 }
 
-bool ClearanceAt(const WalkableLocation& l, const CVector& p, int32_t c, uint8_t flags,
-                 uint8_t cls, int32_t depth) {
+bool ClearanceAt(const WalkableLocation& l, const CVector& p, int32_t c, uint8_t flags, uint8_t cls,
+                 int32_t depth) {
   const float r = g_clearance;
   if (r <= 0.00001f) return true;
   if (!Usable(l) || depth > kMaxClearanceDepth) return false;
   const int32_t v = c >= 0 ? PrevEdge(c) : -1;
+  CVector corners[3];
+  TriangleWorld(*l.mesh, l.triangle, corners);
   for (int32_t i = 0; i < 3; ++i) {
     if (i == c) continue;
     const int32_t j = NextEdge(i);
-    const CColLine edge = EdgeLine(l, i);
+    const CColLine edge(corners[i], corners[j]);
     const float u = col_line::DistanceToPoint2D(edge, p);
     if (!(r > u)) continue;
     const float length = col_line::GetLength(edge);
@@ -132,7 +129,8 @@ float DistanceToPoint2D(const CColLine& l, const CVector& p) {
   const float dx = l.end.x - l.start.x, dy = l.end.y - l.start.y;
   const float len2 = dx * dx + dy * dy;
   float t = 0.0f;
-  if (len2 > 0.0f) t = std::clamp(((p.x - l.start.x) * dx + (p.y - l.start.y) * dy) / len2, 0.0f, 1.0f);
+  if (len2 > 0.0f)
+    t = std::clamp(((p.x - l.start.x) * dx + (p.y - l.start.y) * dy) / len2, 0.0f, 1.0f);
   const float fx = l.start.x + dx * t - p.x, fy = l.start.y + dy * t - p.y;
   return std::sqrt(fx * fx + fy * fy);
 }
@@ -164,8 +162,7 @@ CVector ClosestPointToLine(const CColLine& l, const CColLine& o, float margin) {
   const float denom = Cross2D(dx, dy, ex, ey);
   const float edge = lengthXY > 0.0f ? margin / lengthXY : 1.0f;
   if (denom == 0.0f || edge > 0.5f) return GetMidpoint(l);
-  const float s =
-      Cross2D(o.start.x - l.start.x, o.start.y - l.start.y, ex, ey) / denom;
+  const float s = Cross2D(o.start.x - l.start.x, o.start.y - l.start.y, ex, ey) / denom;
   return PointAt(l, std::clamp(s, edge, 1.0f - edge));
 }
 
@@ -243,9 +240,11 @@ int32_t FindExitEdge(const WalkableLocation& l, const CColLine& segment, int32_t
                      CVector& crossing, bool& blocked, uint8_t flags, uint8_t cls) {
   blocked = false;
   if (!Usable(l)) return -1;
+  CVector corners[3];
+  TriangleWorld(*l.mesh, l.triangle, corners);
   for (int32_t i = 0; i < 3; ++i) {
     if (i == entryEdge) continue;
-    const CColLine edge = EdgeLine(l, i);
+    const CColLine edge(corners[i], corners[NextEdge(i)]);
     float t = 0.0f;
     CVector point;
     if (!col_line::Intersect2D(edge, segment, &t, &point)) continue;
@@ -296,9 +295,8 @@ bool HasClearance(const WalkableLocation& l, const CVector& p, int32_t entryEdge
   return ClearanceAt(l, p, entryEdge, flags, cls, 0);
 }
 
-bool WalkBetweenLocations(const WalkableLocation& from, const WalkableLocation& to,
-                          uint8_t flags, uint8_t cls, bool clearanceAtEnd,
-                          WalkableLocation* climb) {
+bool WalkBetweenLocations(const WalkableLocation& from, const WalkableLocation& to, uint8_t flags,
+                          uint8_t cls, bool clearanceAtEnd, WalkableLocation* climb) {
   if (!Usable(from) || !Usable(to)) return false;
   if (clearanceAtEnd && !HasClearance(to, to.point, -1, flags, cls)) return false;
   const CColLine segment(from.point, to.point + (to.point - from.point));

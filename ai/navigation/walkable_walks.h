@@ -49,8 +49,7 @@ CVector LookAheadPoint(const CColLine& line, const CVector& position, float radi
 
 bool StepToNeighbour(const WalkableLocation& location, int32_t edge, uint8_t walkFlags,
                      uint8_t surfaceClass, WalkableLocation& neighbour);
-bool CanEnterClassTriangle(const WalkableLocation& neighbour, int32_t entryEdge,
-                           uint8_t walkFlags);
+bool CanEnterClassTriangle(const WalkableLocation& neighbour, int32_t entryEdge, uint8_t walkFlags);
 bool IsLowEdge(const WalkableLocation& location, int32_t edge);
 int32_t FindExitEdge(const WalkableLocation& location, const CColLine& segment, int32_t entryEdge,
                      CVector& crossing, bool& blocked, uint8_t walkFlags, uint8_t surfaceClass);
@@ -58,8 +57,8 @@ int32_t FindExitEdge(const WalkableLocation& location, const CColLine& segment, 
 bool WalkAroundVertex(const WalkableLocation& location, int32_t firstEdge, int32_t step,
                       WalkableLocation* last, int32_t* lastEdge, uint8_t walkFlags,
                       uint8_t surfaceClass);
-bool IsBorderVertex(const WalkableLocation& location, int32_t edge, int32_t step,
-                    uint8_t walkFlags, uint8_t surfaceClass);
+bool IsBorderVertex(const WalkableLocation& location, int32_t edge, int32_t step, uint8_t walkFlags,
+                    uint8_t surfaceClass);
 bool HasClearance(const WalkableLocation& location, const CVector& point, int32_t entryEdge,
                   uint8_t walkFlags, uint8_t surfaceClass);
 bool WalkBetweenLocations(const WalkableLocation& from, const WalkableLocation& to,
