@@ -2,6 +2,7 @@
 
 #include "acttree/conditions/ai_condition_hooks.h"
 #include "ai/navigation/dynamic_obstacles.h"
+#include "ai/navigation/ped_navigator.h"
 #include "ai/navigation/walkable_mesh_service.h"
 #include "ai/objectives/combat_objectives.h"
 #include "ai/paths/attitude_manager.h"
@@ -120,6 +121,7 @@ void ResetAiState() {
   ReleaseAttitudes();
   CExcluderManager::Clear();
   ReleaseAllPedAI();
+  ReleaseAllPedNavigators();
   ClearAllObstacles();
   CWalkableMeshQueryService::Reset();
 }
@@ -155,4 +157,5 @@ void InstallAIHooks() {
     return o && o->kind == kObjectiveFollowPath ? kFollowPathPrecedence : 0;
   };
   SetPedMoverHooks(mover);
+  InstallPedNavigatorHooks();
 }
