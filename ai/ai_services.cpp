@@ -1,6 +1,9 @@
 #include "ai/ai_services.h"
 
 #include "acttree/conditions/ai_condition_hooks.h"
+#include "ai/navigation/dynamic_obstacles.h"
+#include "ai/navigation/ped_navigator.h"
+#include "ai/navigation/walkable_mesh_service.h"
 #include "ai/objectives/combat_objectives.h"
 #include "ai/paths/attitude_manager.h"
 #include "ai/paths/excluder_manager.h"
@@ -120,6 +123,9 @@ void ResetAiState() {
   ReleaseAttitudes();
   CExcluderManager::Clear();
   ReleaseAllPedAI();
+  ReleaseAllPedNavigators();
+  ClearAllObstacles();
+  CWalkableMeshQueryService::Reset();
 }
 
 uint64_t HashAiState(uint64_t h) {
@@ -140,6 +146,8 @@ void InstallAIHooks() {
   control.objectiveStep = StepObjectives;
   SetPedAIControlHooks(control);
   SetConditionAIHooks(MakeConditionHooks());
+  InstallWalkableMeshHooks();
+  InstallObstacleHooks();
   // A moving ped's order: excluder zones and the precedence its objective gives.
   PedMoverHooks mover;
   mover.isExcluded = [](CPed* ped, const CVector& point) {
@@ -159,4 +167,5 @@ void InstallAIHooks() {
   triggers.created = CExcluderManager::AddTrigger;
   triggers.destroyed = CExcluderManager::RemoveTrigger;
   SetTriggerHooks(triggers);
+  InstallPedNavigatorHooks();
 }

@@ -10,7 +10,7 @@
 
 #include "acttree/action_tree_services.h"
 #include "ai/ai_services.h"
-#include "ai/navigation/route_planner.h"
+#include "ai/navigation/dynamic_obstacles.h"
 #include "ai/navigation/walkable_mesh_service.h"
 #include "ai/paths/attitude_manager.h"
 #include "ai/paths/dock_manager.h"
@@ -518,8 +518,8 @@ void CGame::Process() {
   SHELL_STEP(RunDemoPhase(&DemoPhases::beforeStreaming));
   SHELL_STEP(CStreaming::Update());
   s_lastStreamingUpdateMs = CFrameTimer::GetRealTimeMs() - before;
-  SHELL_STEP(RoutePlanner::Update());
-  SHELL_STEP(RoutePlanner::UpdateRequests());
+  SHELL_STEP(ProcessPendingObstacles());
+  SHELL_STEP(ProcessObstacleAddList());
 
   if (!CFrameTimer::IsAnyPauseSet()) {
     SHELL_STEP(AreaTransitionManager::Update());
@@ -798,7 +798,7 @@ bool CGame::ShutDown() {
   SHELL_STEP(ShutdownSphereProbe());
   SHELL_STEP(CSurfaceEffectTable::Release());
   SHELL_STEP(ReleaseSceneDescriptions(GetSceneDescriptionManager()));
-  SHELL_STEP(RoutePlanner::Clear());
+  SHELL_STEP(ClearAllObstacles());
   SHELL_STEP(ReleaseMirrorCamera());
   if (g_genericSlot >= 0) SHELL_STEP(CTxdStore::DeleteSlot(g_genericSlot));
   g_genericSlot = -1;

@@ -1,5 +1,139 @@
+#include <cmath>
+
 #include "ai/objectives/combat_objectives.h"
 #include "ai/objectives/movement_objectives.h"
+#include "ai/paths/stimulus_manager.h"
+#include "app/core/general_maths.h"
+#include "peds/ped.h"
+
+namespace {
+ObjectiveScriptHooks g_scriptHooks;
+
+void ReleaseSlot(ObjectiveCallbackSlot& slot) {
+  if (!slot.callback) return;
+  if (g_scriptHooks.release) g_scriptHooks.release(slot);
+  slot.callback = nullptr;
+}
+
+bool IsLive(const ObjectiveCallbackSlot& slot) {
+  return slot.callback && g_scriptHooks.isLive && g_scriptHooks.isLive(slot);
+}
+
+CVector OwnerPosition(const CPed* ped) { return ped ? ped->GetPosition() : CVector(); }
+}  // namespace
+
+void SetObjectiveScriptHooks(const ObjectiveScriptHooks& hooks) { g_scriptHooks = hooks; }
+const ObjectiveScriptHooks& GetObjectiveScriptHooks() { return g_scriptHooks; }
+
+float HeadingToward(const CVector& from, const CVector& to) {
+  CVector d(to.x - from.x, to.y - from.y, 0.0f);
+  d.Normalise();
+  float h = AngleOfXY(d.x, d.y) - kHalfPi;
+  if (h < 0.0f) h += kTwoPi;
+  return h;
+}
+
+TypeId MoveObjective::GetTypeId() {
+  static TypeIdSlot slot;
+  return slot.Get();
+}
+bool MoveObjective::IsA(TypeId t) const { return t == GetTypeId() || Objective::IsA(t); }
+
+TypeId FaceObjective::GetTypeId() {
+  static TypeIdSlot slot;
+  return slot.Get();
+}
+bool FaceObjective::IsA(TypeId t) const { return t == GetTypeId() || Objective::IsA(t); }
+
+ArrivalObjective::ArrivalObjective(CPed* ownerPed, int32_t objectiveKind, float moveSpeed,
+                                   float radius, bool finishAmbient, bool extraFlag)
+    : MoveObjective(ownerPed, objectiveKind),
+      speed(moveSpeed),
+      moveRadius(radius),
+      extraMoveFlag(extraFlag ? 1 : 0),
+      arrivalRadius(radius),
+      finishWhenAmbient(finishAmbient ? 1 : 0) {}
+
+ArrivalObjective::~ArrivalObjective() { ReleaseSlot(arrivalCallback); }
+
+bool ArrivalObjective::IsComplete() {
+  const bool live = IsLive(arrivalCallback);
+  if (!live && !finishWhenAmbient) return false;
+  const CVector at = OwnerPosition(owner), to = GetTargetPosition();
+  const float d = std::hypot(at.x - to.x, at.y - to.y);
+  if (!(d < arrivalRadius + 0.5f)) return false;
+  if (live && owner && owner->Requests()->IntentionSpeed == 0.0f) {
+    if (g_scriptHooks.call) g_scriptHooks.call(arrivalCallback, owner);
+    ReleaseSlot(arrivalCallback);
+  }
+  if (finishWhenAmbient && owner && owner->createdBy == kPedCreatedAmbient) {
+    if (g_scriptHooks.finishAmbientOrder) g_scriptHooks.finishAmbientOrder(owner);
+    return true;
+  }
+  return false;
+}
+
+MoveToPosObjective::MoveToPosObjective(CPed* ownerPed, const CVector& position, float moveSpeed,
+                                       float radius, bool finishAmbient, bool extraFlag)
+    : ArrivalObjective(ownerPed, kObjectiveMoveToPos, moveSpeed, radius, finishAmbient, extraFlag),
+      target(position) {}
+
+MoveToStimulusObjective::MoveToStimulusObjective(CPed* ownerPed, const CStimulus& stimulus)
+    : MoveToPosObjective(ownerPed, stimulus.position, 0.3f, 0.3f, false, false),
+      stimulusId(stimulus.type) {
+  kind = kObjectiveMoveToStimulus;
+}
+
+MoveToEntityObjective::MoveToEntityObjective(CPed* ownerPed, CEntity* entity, float moveSpeed,
+                                             float radius, bool finishAmbient, bool extraFlag)
+    : ArrivalObjective(ownerPed, kObjectiveMoveToEntity, moveSpeed, radius, finishAmbient,
+                       extraFlag) {
+  target.Set(entity);
+}
+
+CVector MoveToEntityObjective::GetTargetPosition() const {
+  const CEntity* e = target.Get();
+  return e ? e->GetPosition() : OwnerPosition(owner);
+}
+
+FollowEntityObjective::FollowEntityObjective(CPed* ownerPed, CEntity* entity, float followDistance)
+    : Objective(ownerPed, kObjectiveFollowEntity), distance(followDistance) {
+  target.Set(entity);
+}
+
+float FacePositionObjective::GetTargetHeading() const {
+  return HeadingToward(OwnerPosition(owner), position);
+}
+
+FaceEntityObjective::FaceEntityObjective(CPed* ownerPed, CEntity* entity, bool done)
+    : FaceObjective(ownerPed, kObjectiveFaceEntity), doneWhenFacing(done ? 1 : 0) {
+  target.Set(entity);
+}
+
+float FaceEntityObjective::GetTargetHeading() const {
+  const CEntity* e = target.Get();
+  if (!e) return owner ? owner->GetHeading() : 0.0f;
+  return HeadingToward(OwnerPosition(owner), e->GetPosition());
+}
+
+EnterVehicleObjective::EnterVehicleObjective(CPed* ownerPed, CEntity* v)
+    : Objective(ownerPed, kObjectiveEnterVehicle) {
+  vehicle.Set(v);
+}
+
+FPPassengerObjective::FPPassengerObjective(CPed* ownerPed, CEntity* v)
+    : Objective(ownerPed, kObjectiveFPPassenger) {
+  vehicle.Set(v);
+}
+
+FollowPathObjective::~FollowPathObjective() {
+  for (ObjectiveCallbackSlot& slot : callbacks) ReleaseSlot(slot);
+}
+
+FollowFocusObjective::FollowFocusObjective(CPed* ownerPed, CEntity* entity)
+    : Objective(ownerPed, kObjectiveFollowFocus) {
+  focus.Set(entity);
+}
 
 TypeId WanderObjective::GetTypeId() {
   static TypeIdSlot slot;

@@ -112,7 +112,7 @@ TEST_P(FreezeTest, FrameFollowsTheRule) {
   EXPECT_TRUE(Contains(calls, "CGame::Process"));
   EXPECT_EQ(Contains(calls, "DispatchAllPadEvents"), c.gameUpdate);
   EXPECT_EQ(Contains(calls, "CStreaming::Update"), c.gameUpdate);
-  EXPECT_EQ(Contains(calls, "RoutePlanner::Update"), c.gameUpdate);
+  EXPECT_EQ(Contains(calls, "ProcessPendingObstacles"), c.gameUpdate);
   EXPECT_EQ(Contains(calls, "g_GameLogic.Update"), c.gameUpdate);
   // The read-failure pause also holds the front end back.
   EXPECT_EQ(Contains(calls, "ProcessFrontEnd"), CFrameTimer::m_readFailurePause == 0);

@@ -444,7 +444,8 @@ void InstallEntityColModelHooks() {
   hooks.isSharedEmpty = [](const CColModel* m) { return m == GetBuiltInColModel(kColModelEmpty); };
   hooks.hasWalkable = [](const CColModel* m) { return m->data && m->data->walkable; };
   hooks.getEntity = [](const CColModel* m) { return m->entity; };
-  hooks.setEntity = [](CColModel* m, CEntity* e) { m->entity = e; };
+  // Through the model, so a walkable mesh registers when it gets its owner.
+  hooks.setEntity = [](CColModel* m, CEntity* e) { m->SetEntity(e); };
   // Placed entities widen the rectangle of the collision file that holds
   // their model; "generic" (slot 0) is never streamed.
   hooks.growStoreRect = [](const CColModel* m, const CRect& r) {

@@ -1,0 +1,501 @@
+#include "ai/navigation/ped_navigator.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "ai/navigation/walkable_walks.h"
+#include "app/core/frame_timer.h"
+#include "peds/ped.h"
+#include "peds/ped_mover.h"
+#include "world/entities/pools.h"
+
+namespace {
+
+constexpr int32_t kCheckEveryFrames = 32;
+constexpr float kCornerLimit = 0.5235988f;  // 30 degrees
+// The reconnect's own short search, when the straight walk back fails.
+constexpr int32_t kReconnectDepth = 8;
+
+struct Held {
+  std::unique_ptr<PedNavigator> navigator;
+  uint8_t slotStatus = 0;
+};
+
+Held& Slot(int32_t i) {
+  static Held records[kPedPoolSize];
+  return records[i];
+}
+
+int32_t SlotOf(const CPed* ped) {
+  CPool* pool = CPools::GetPedPool();
+  const int32_t slot = ped && pool ? pool->GetIndex(ped) : -1;
+  return slot >= 0 && slot < kPedPoolSize ? slot : -1;
+}
+
+bool StillHolds(const Held& h, int32_t slot) {
+  CPool* pool = CPools::GetPedPool();
+  return h.navigator && pool && slot < pool->GetSize() && !pool->IsFreeSlot(slot) &&
+         pool->GetStatus(slot) == h.slotStatus &&
+         pool->GetSlotAddress(slot) == static_cast<void*>(h.navigator->ped);
+}
+
+int32_t Frame() { return static_cast<int32_t>(CFrameTimer::m_frameCounter); }
+
+bool IsZero(const CVector& v) { return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f; }
+
+float FlatDistance(const CVector& a, const CVector& b) { return std::hypot(a.x - b.x, a.y - b.y); }
+
+CVector Unit2D(const CVector& v) {
+  const float l = std::hypot(v.x, v.y);
+  return l > 0.0f ? CVector(v.x / l, v.y / l, 0.0f) : CVector();
+}
+
+float HeadingOf(const CVector& from, const CVector& to) {
+  return std::atan2(-(to.x - from.x), to.y - from.y);
+}
+
+float WrapAngle(float a) {
+  constexpr float kPiF = 3.14159265f;
+  while (a > kPiF) a -= 2.0f * kPiF;
+  while (a < -kPiF) a += 2.0f * kPiF;
+  return a;
+}
+
+void SetMotion(CPed* ped, const CVector& direction, float speed) {
+  PedActionRequests& r = *ped->Requests();
+  r.IntentionDirection[0] = r.FaceDirection[0] = direction.x;
+  r.IntentionDirection[1] = r.FaceDirection[1] = direction.y;
+  r.IntentionDirection[2] = r.FaceDirection[2] = direction.z;
+  r.IntentionSpeed = speed;
+}
+
+}  // namespace
+
+PedNavigator::PedNavigator(CPed* owner) : ped(owner) {}
+
+void PedNavigator::SetTarget(const CVector& point, const MeshLocateHint* hint) {
+  if (hint) targetHint = *hint;
+  target = point;
+  if (fleeMode) {
+    fleeMode = 0;
+    ClearRoute();
+  }
+  if (route.count == 0) {
+    if (FlatDistance(ped->GetPosition(), target) > arrivalRadius) {
+      plannedTarget = target;
+      needsUpdate = 1;
+    }
+  } else if (target.x != plannedTarget.x || target.y != plannedTarget.y ||
+             target.z != plannedTarget.z) {
+    targetMoved = 1;
+  }
+}
+
+void PedNavigator::StartFlee(const CVector& from, float safe, float flee) {
+  if (!fleeMode) ClearRoute();
+  threat = from;
+  safeDistance = safe;
+  fleeDistance = flee;
+  fleeMode = 1;
+}
+
+void PedNavigator::Stop() {
+  fleeMode = 0;
+  target = plannedTarget = CVector();
+  arrivalRadius = 0.3f;
+  lookAhead = 0.0f;
+  targetMoved = 0;
+  lastStepFrame = 0;
+  ignoreTether = 0;
+  useRoute = 1;
+  steeringOption = 0;
+  ClearRoute();
+}
+
+void PedNavigator::ClearRoute() {
+  route.Reset();
+  retryCount = 0;
+  climbLocation = WalkableLocation{};
+  climbReady = 0;
+  steerPoint = CVector();
+}
+
+bool PedNavigator::UpdatePedLocation() {
+  bool snapped = false;
+  return CWalkableMeshQueryService::LocateWalkable(ped->GetPosition(), currentLocation,
+                                                   &locationHint, &snapped);
+}
+
+bool PedNavigator::GetSteerTarget(CVector& out) const {
+  if (!IsZero(steerPoint)) {
+    out = steerPoint;
+    return true;
+  }
+  if (useRoute) {
+    if (route.count == 0) {
+      out = target;
+      return false;
+    }
+    const WalkableLocation& last = route.waypoints[route.count - 1];
+    out = last.mesh ? last.point : currentLocation.point;
+    return true;
+  }
+  out = target;
+  return FlatDistance(ped->GetPosition(), target) > arrivalRadius;
+}
+
+bool PedNavigator::GetNextWaypointPoint(CVector& out) {
+  const WalkableLocation* n = route.NextToLast();
+  if (!n) return false;
+  out = n->point;
+  return true;
+}
+
+void PedNavigator::RefreshSteerPoint() {
+  // Pushing the target out of nearby obstacles belongs to steering; until it
+  // lands the route's own waypoint is headed for.
+  steerPoint = CVector();
+}
+
+void PedNavigator::SetLookAheadDistance(const CVector& point, const CVector& from) {
+  lookAhead = std::max(2.0f, 0.6f * FlatDistance(point, from));
+}
+
+bool PedNavigator::SkipReachableWaypoints() {
+  bool popped = false;
+  while (WalkableLocation* n = route.NextToLast()) {
+    if (!IsLocationValid(*n)) break;
+    if ((walkFlags & kWalkStayOnClass) && TriangleWalkClass(*n->mesh, n->triangle) == surfaceClass &&
+        TriangleWalkClass(*currentLocation.mesh, currentLocation.triangle) != surfaceClass)
+      return true;
+    WalkableLocation climb;
+    if (!WalkBetweenLocations(currentLocation, *n, walkFlags, surfaceClass, clearanceAtEnd != 0,
+                              &climb))
+      break;
+    route.PopLast();
+    if (walkFlags & kWalkClimbAllowed) climbLocation = climb;
+    popped = true;
+  }
+  if (popped || route.count == 1) RefreshSteerPoint();
+  return popped;
+}
+
+void PedNavigator::AfterReplan() {
+  const CVector from = currentLocation.point;
+  SkipReachableWaypoints();
+  CVector s;
+  if (GetSteerTarget(s)) SetLookAheadDistance(from, s);
+}
+
+bool PedNavigator::Replan() {
+  ClearRoute();
+  bool ok = false;
+  WalkableLocation* climbOut = (walkFlags & kWalkClimbAllowed) ? &climbLocation : nullptr;
+  const CVector at = ped->GetPosition();
+  if (fleeMode) {
+    plannedTarget = CVector();
+    ok = RoutePlanner::PlanFleeRoute(&route, at, threat, safeDistance, fleeDistance, walkFlags,
+                                     climbOut);
+  } else {
+    plannedTarget = target;
+    if (FlatDistance(at, plannedTarget) < arrivalRadius && std::fabs(at.z - plannedTarget.z) < 3.5f) {
+      targetMoved = 0;
+      return false;
+    }
+    ok = RoutePlanner::PlanRouteFromPoint(&route, at, target, walkFlags, &locationHint,
+                                          kPlannerDefaultDepth, surfaceClass, clearanceAtEnd != 0,
+                                          climbOut);
+  }
+  if (ok) {
+    ++plans;
+    lastRouteLength = route.Length() + (route.count ? (route.Last()->point - at).Magnitude() : 0);
+    AfterReplan();
+    RefreshSteerPoint();
+    lastCheckFrame = Frame();
+  }
+  targetMoved = 0;
+  return ok;
+}
+
+bool PedNavigator::CheckProgress() {
+  CVector s;
+  if (!GetSteerTarget(s)) return false;
+  const CVector p = ped->GetPosition();
+  WalkableLocation* n = route.NextToLast();
+  const float radius = n ? std::max(arrivalRadius, 0.35f) : arrivalRadius;
+  const auto nextReachable = [&] {
+    return !n || !IsLocationValid(*n) ||
+           WalkBetweenLocations(currentLocation, *n, walkFlags, surfaceClass, false, nullptr);
+  };
+  if (FlatDistance(s, p) < radius) return nextReachable();
+  if (n) {
+    const CVector toN = Unit2D(n->point - p), toS = Unit2D(s - p);
+    if (toN.x * toS.x + toN.y * toS.y < 0.0f) return nextReachable();
+  }
+  return false;
+}
+
+void PedNavigator::AdvanceWaypoint() {
+  lastCheckFrame = Frame();
+  route.PopLast();
+  if (route.count == 0) {
+    if (route.state == kRoutePartial) {
+      Replan();
+    } else {
+      Stop();
+    }
+  }
+  RefreshSteerPoint();
+}
+
+void PedNavigator::CutCorner() {
+  if (route.count < 2) return;
+  const CVector c = currentLocation.point;
+  if (!(FlatDistance(c, route.Last()->point) < lookAhead)) return;
+  if (SkipReachableWaypoints()) {
+    SetLookAheadDistance(c, route.Last()->point);
+    return;
+  }
+  if (route.count < 2) return;
+  const WalkableLocation l = *route.Last();
+  const WalkableLocation n = *route.NextToLast();
+  const float m = FlatDistance(l.point, n.point);
+  if (m > 0.5f) {
+    const float toL = HeadingOf(c, l.point);
+    WalkableLocation best;
+    bool accepted = false;
+    for (float t = 0.5f; t < m; t *= 2.0f) {
+      const CVector v = l.point + (n.point - l.point) * (t / m);
+      if (!(std::fabs(WrapAngle(HeadingOf(c, v) - toL)) < kCornerLimit)) break;
+      WalkableLocation end;
+      if (!WalkTowardPoint(currentLocation, v, walkFlags, &end, surfaceClass,
+                           (walkFlags & kWalkClimbAllowed) != 0, nullptr))
+        break;
+      best = end;
+      accepted = true;
+    }
+    if (accepted) *route.Last() = best;
+  }
+  SetLookAheadDistance(c, route.Last()->point);
+}
+
+bool PedNavigator::ReconnectToRoute() {
+  lastCheckFrame = Frame();
+  WalkableLocation* l = route.Last();
+  if (!l || !IsLocationValid(*l)) return false;
+  if (surfaceClass != 0 &&
+      TriangleWalkClass(*currentLocation.mesh, currentLocation.triangle) != surfaceClass)
+    return false;
+  WalkableLocation* climbOut = (walkFlags & kWalkClimbAllowed) ? &climbLocation : nullptr;
+  if (WalkBetweenLocations(currentLocation, *l, walkFlags, surfaceClass, false, climbOut))
+    return true;
+  NavRoute& scratch = RoutePlanner::ScratchRoute();
+  if (!RoutePlanner::PlanRouteBetweenLocations(&scratch, currentLocation, *l, walkFlags,
+                                               kReconnectDepth, surfaceClass, true, nullptr) ||
+      scratch.state != kRouteComplete)
+    return false;
+  route.Append(scratch);
+  AfterReplan();
+  return true;
+}
+
+bool PedNavigator::RetargetRoute() {
+  targetMoved = 0;
+  if (route.count == 0) return false;
+  WalkableLocation r;
+  bool snapped = false;
+  if (!CWalkableMeshQueryService::LocateOnWalkableMesh(target, r, 3.5f, &targetHint, &snapped,
+                                                       50.0f))
+    return false;
+  WalkableLocation& w0 = route.waypoints[0];
+  const WalkableLocation w1 = route.count >= 2 ? route.waypoints[1] : currentLocation;
+  if (snapped) {
+    if (r.mesh == w1.mesh && r.triangle == w1.triangle) {
+      target = w0.point;
+      return true;
+    }
+    return false;
+  }
+  const bool clearance = clearanceAtEnd != 0;
+  if (route.count >= 2) {
+    const WalkableLocation w2 = route.count >= 3 ? route.waypoints[2] : currentLocation;
+    WalkableLocation climb;
+    if (WalkBetweenLocations(w2, r, walkFlags, surfaceClass, clearance, &climb)) {
+      const bool onlyTwo = route.count == 2;
+      route.RemoveFirst();
+      route.waypoints[0] = r;
+      if (onlyTwo) {
+        if (walkFlags & kWalkClimbAllowed) climbLocation = climb;
+        retryCount = 0;
+        RefreshSteerPoint();
+      }
+      return true;
+    }
+  }
+  if (WalkBetweenLocations(w1, r, walkFlags, surfaceClass, clearance, nullptr)) {
+    const bool few = route.count < 2;
+    route.waypoints[0] = r;
+    if (few) SetLookAheadDistance(currentLocation.point, r.point);
+    RefreshSteerPoint();
+    return true;
+  }
+  if (retryCount == 0 && IsLocationValid(w0) &&
+      WalkBetweenLocations(w0, r, walkFlags, surfaceClass, clearance, nullptr) &&
+      route.InsertFirst(r)) {
+    retryCount = 1;
+    return true;
+  }
+  return false;
+}
+
+bool PedNavigator::Step() {
+  if (!needsUpdate && !targetMoved && lastStepFrame == Frame()) return true;
+  SetWalkClearanceRadius(ped->GetRadius());
+  if (!UpdatePedLocation()) return false;
+  outsideTether = 0;
+  if (!ignoreTether && !ped->tether.Contains(target, 0.1f)) {
+    outsideTether = 1;
+    return true;
+  }
+  if (useRoute) {
+    CVector s;
+    if (!GetSteerTarget(s) && !Replan()) return false;
+    if (Frame() - lastCheckFrame > kCheckEveryFrames) {
+      bool reconnected;
+      {
+        ScopedWalkClearance bare(0.0f);
+        reconnected = ReconnectToRoute();
+      }
+      if (reconnected) {
+        SkipReachableWaypoints();
+      } else if (!Replan()) {
+        return false;
+      }
+    }
+    if (targetMoved) {
+      if (RetargetRoute()) {
+        plannedTarget = target;
+      } else if (!Replan()) {
+        return false;
+      }
+    }
+    if (CheckProgress()) {
+      AdvanceWaypoint();
+      AfterReplan();
+    } else {
+      CutCorner();
+    }
+  }
+  lastStepFrame = Frame();
+  needsUpdate = 0;
+  return true;
+}
+
+bool PedNavigator::UpdateMovement(CVector& direction) {
+  if (!Step() || outsideTether) return false;
+  CVector s;
+  if (!GetSteerTarget(s)) return false;
+  direction = s - ped->GetPosition();
+  direction.Normalise();
+  return true;
+}
+
+float PedNavigator::ComputeSpeed(const CVector& direction) {
+  CVector s;
+  if (outsideTether || !GetSteerTarget(s)) return 0.0f;
+  if (speed < 0.1f) return 0.0f;
+  const float d = FlatDistance(s, ped->GetPosition());
+  if (route.NextToLast() || d >= 3.0f) return speed;
+  CVector forward;
+  ped->GetForward(forward);
+  const float cosine = std::max(0.0f, Unit2D(forward).x * Unit2D(direction).x +
+                                          Unit2D(forward).y * Unit2D(direction).y);
+  float v = speed * cosine;
+  if (d < 0.3f) v *= d / 0.3f;
+  return std::max(v, 0.1f);
+}
+
+bool PedNavigator::Update() {
+  CVector direction;
+  if (!UpdateMovement(direction)) return false;
+  SetMotion(ped, direction, ComputeSpeed(direction));
+  return true;
+}
+
+// --- Per-ped records ---------------------------------------------------------------
+
+PedNavigator* GetPedNavigator(CPed* ped) {
+  const int32_t slot = SlotOf(ped);
+  if (slot < 0) return nullptr;
+  Held& held = Slot(slot);
+  if (held.navigator && held.navigator->ped == ped && StillHolds(held, slot))
+    return held.navigator.get();
+  held.navigator = std::make_unique<PedNavigator>(ped);
+  held.slotStatus = CPools::GetPedPool()->GetStatus(slot);
+  return held.navigator.get();
+}
+
+PedNavigator* FindPedNavigator(const CPed* ped) {
+  const int32_t slot = SlotOf(ped);
+  if (slot < 0) return nullptr;
+  Held& held = Slot(slot);
+  return held.navigator && held.navigator->ped == ped && StillHolds(held, slot)
+             ? held.navigator.get()
+             : nullptr;
+}
+
+void ReleaseAllPedNavigators() {
+  for (int32_t i = 0; i < kPedPoolSize; ++i) Slot(i).navigator.reset();
+}
+
+namespace {
+
+bool StraightAt(CPed* ped) {
+  PedNavigatorOrder& n = ped->navigator;
+  const CVector& at = ped->GetPosition();
+  const CVector d = Unit2D(n.fleeing ? at - n.destination : n.destination - at);
+  const float distance = FlatDistance(at, n.destination);
+  const bool arrived = n.fleeing ? distance >= n.fleeFarDistance : distance < n.arrivalRadius;
+  SetMotion(ped, d, arrived ? 0.0f : n.desiredSpeed);
+  return true;
+}
+
+bool NavigateOrder(CPed* ped) {
+  if (!ped) return false;
+  PedNavigatorOrder& order = ped->navigator;
+  if (order.trackTargetEntity && !order.fleeing)
+    if (CEntity* t = order.targetEntity.Get()) order.destination = t->GetPosition();
+  if (CWalkableMeshQueryService::RegisteredCount() == 0) return StraightAt(ped);
+  PedNavigator* nav = GetPedNavigator(ped);
+  if (!nav) return StraightAt(ped);
+  nav->arrivalRadius = order.arrivalRadius;
+  nav->speed = order.desiredSpeed;
+  nav->ignoreTether = order.ignoreTether;
+  nav->steeringOption = order.steerOption;
+  nav->useRoute = order.trackTargetEntity;
+  if (order.fleeing) {
+    nav->clearanceAtEnd = 0;
+    nav->surfaceClass = 0;
+    nav->walkFlags = static_cast<uint8_t>(order.routeOptionFlags & 3);
+    nav->StartFlee(order.destination, order.fleeNearDistance, order.fleeFarDistance);
+  } else {
+    nav->clearanceAtEnd = order.routeKeepOption;
+    nav->surfaceClass = order.routeAreaCode;
+    nav->walkFlags = order.routeOptionFlags;
+    nav->SetTarget(order.destination, nullptr);
+  }
+  return nav->Update();
+}
+
+}  // namespace
+
+void InstallPedNavigatorHooks() {
+  PedMoverHooks hooks = GetPedMoverHooks();
+  hooks.computeSteering = NavigateOrder;
+  hooks.routePartial = [](CPed* ped) {
+    const PedNavigator* nav = FindPedNavigator(ped);
+    return nav && nav->route.state == kRoutePartial;
+  };
+  SetPedMoverHooks(hooks);
+}

@@ -1,0 +1,343 @@
+#include "ai/navigation/walkable_walks.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "ai/navigation/dynamic_obstacles.h"
+#include "world/entities/entity.h"
+
+namespace {
+
+float g_clearance = 0.35f;
+
+// Bounds on walks over data that may be malformed: a ring of neighbours
+// that never closes, or two triangles that name each other for ever.
+constexpr int32_t kMaxRingSteps = 64;
+constexpr int32_t kMaxWalkSteps = 4096;
+constexpr int32_t kMaxClearanceDepth = 24;
+
+float Cross2D(float ax, float ay, float bx, float by) { return ax * by - ay * bx; }
+
+int32_t NextEdge(int32_t e) { return e == 2 ? 0 : e + 1; }
+int32_t PrevEdge(int32_t e) { return e == 0 ? 2 : e - 1; }
+int32_t StepEdge(int32_t e, int32_t step) { return step > 0 ? NextEdge(e) : PrevEdge(e); }
+
+bool SameTriangle(const WalkableLocation& a, const WalkableLocation& b) {
+  return a.mesh == b.mesh && a.triangle == b.triangle;
+}
+
+bool Usable(const WalkableLocation& l) {
+  return l.mesh && l.mesh->data && l.mesh->data->walkable && l.triangle >= 0 &&
+         l.triangle < l.mesh->data->numTriangles;
+}
+
+bool ClearanceAt(const WalkableLocation& l, const CVector& p, int32_t c, uint8_t flags, uint8_t cls,
+                 int32_t depth) {
+  const float r = g_clearance;
+  if (r <= 0.00001f) return true;
+  if (!Usable(l) || depth > kMaxClearanceDepth) return false;
+  const int32_t v = c >= 0 ? PrevEdge(c) : -1;
+  CVector corners[3];
+  TriangleWorld(*l.mesh, l.triangle, corners);
+  for (int32_t i = 0; i < 3; ++i) {
+    if (i == c) continue;
+    const int32_t j = NextEdge(i);
+    const CColLine edge(corners[i], corners[j]);
+    const float u = col_line::DistanceToPoint2D(edge, p);
+    if (!(r > u)) continue;
+    const float length = col_line::GetLength(edge);
+    const float h = length > 0.0f ? std::sqrt(r * r - u * u) / length : 1e30f;
+    float t = 0.0f;
+    col_line::ProjectPoint(edge, p, &t);
+    if ((c < 0 || v == i) && h > t && !WalkAroundVertex(l, i, -1, nullptr, nullptr, flags, cls))
+      return false;
+    if ((c < 0 || v == j) && h > 1.0f - t &&
+        !WalkAroundVertex(l, i, +1, nullptr, nullptr, flags, cls))
+      return false;
+    const CVector d = edge.end - edge.start;
+    const bool inner = (edge.start.x - p.x) * -d.y + (edge.start.y - p.y) * d.x > 0.0f;
+    if (c < 0 || inner) {
+      WalkableLocation n;
+      if (!StepToNeighbour(l, i, flags, cls, n)) return false;
+      const int32_t back = CWalkableMeshQueryService::GetEdgeToward(n, l);
+      if (back < 0 || !ClearanceAt(n, p, back, flags, cls, depth + 1)) return false;
+    }
+  }
+  return true;
+}
+
+enum class WalkEnd { kReached, kEnded, kBlocked, kFailed };
+
+// Follows the segment from `current` triangle by triangle until `done`
+// holds (kReached), the segment ends inside a triangle (kEnded), passes too
+// close to a border corner (kBlocked) or a step is refused (kFailed).
+template <typename Done>
+WalkEnd FollowSegment(WalkableLocation& current, CColLine segment, uint8_t flags, uint8_t cls,
+                      WalkableLocation* climb, Done&& done) {
+  int32_t entry = -1;
+  for (int32_t steps = 0; steps < kMaxWalkSteps; ++steps) {
+    if (done(current)) return WalkEnd::kReached;
+    CVector crossing;
+    bool blocked = false;
+    const int32_t x = FindExitEdge(current, segment, entry, crossing, blocked, flags, cls);
+    if (x < 0) return blocked ? WalkEnd::kBlocked : WalkEnd::kEnded;
+    WalkableLocation n;
+    if (!StepToNeighbour(current, x, flags, cls, n)) return WalkEnd::kFailed;
+    entry = CWalkableMeshQueryService::GetEdgeToward(n, current);
+    if (climb && !climb->mesh && TriangleWalkClass(*n.mesh, n.triangle) == kWalkClassClimb &&
+        TriangleWalkClass(*current.mesh, current.triangle) != kWalkClassClimb && entry >= 0 &&
+        IsLowEdge(n, entry))
+      *climb = WalkableLocation{n.mesh, n.triangle, crossing};
+    current = WalkableLocation{n.mesh, n.triangle, crossing};
+    segment.start = crossing;
+  }
+  return WalkEnd::kFailed;
+}
+
+}  // namespace
+
+float GetWalkClearanceRadius() { return g_clearance; }
+void SetWalkClearanceRadius(float radius) { g_clearance = radius; }
+
+// --- Segment operations ----------------------------------------------------------
+
+namespace col_line {
+
+float GetLength(const CColLine& l) { return (l.end - l.start).Magnitude(); }
+CVector PointAt(const CColLine& l, float t) { return l.start + (l.end - l.start) * t; }
+CVector GetMidpoint(const CColLine& l) { return (l.start + l.end) * 0.5f; }
+CVector GetPerpendicular(const CColLine& l) {
+  const CVector d = l.end - l.start;
+  return CVector(d.y, -d.x, 0.0f);
+}
+
+bool Intersect2D(const CColLine& l, const CColLine& o, float* t, CVector* point) {
+  const float dx = l.end.x - l.start.x, dy = l.end.y - l.start.y;
+  const float ex = o.end.x - o.start.x, ey = o.end.y - o.start.y;
+  const float denom = Cross2D(dx, dy, ex, ey);
+  if (denom == 0.0f) return false;
+  const float sx = o.start.x - l.start.x, sy = o.start.y - l.start.y;
+  const float s = Cross2D(sx, sy, ex, ey) / denom;
+  const float u = Cross2D(sx, sy, dx, dy) / denom;
+  if (!(s > 0.0f && s < 1.0f && u > 0.0f && u < 1.0f)) return false;
+  if (t) *t = s;
+  if (point) *point = PointAt(l, s);
+  return true;
+}
+
+float DistanceToPoint2D(const CColLine& l, const CVector& p) {
+  const float dx = l.end.x - l.start.x, dy = l.end.y - l.start.y;
+  const float len2 = dx * dx + dy * dy;
+  float t = 0.0f;
+  if (len2 > 0.0f)
+    t = std::clamp(((p.x - l.start.x) * dx + (p.y - l.start.y) * dy) / len2, 0.0f, 1.0f);
+  const float fx = l.start.x + dx * t - p.x, fy = l.start.y + dy * t - p.y;
+  return std::sqrt(fx * fx + fy * fy);
+}
+
+float DistanceToPoint3D(const CColLine& l, const CVector& p) {
+  const CVector d = l.end - l.start;
+  const float len2 = d.MagnitudeSqr();
+  const float t = len2 > 0.0f ? std::clamp((p - l.start).Dot(d) / len2, 0.0f, 1.0f) : 0.0f;
+  return (l.start + d * t - p).Magnitude();
+}
+
+CVector ProjectPoint(const CColLine& l, const CVector& p, float* t) {
+  const CVector d = l.end - l.start;
+  const float lengthXY = std::sqrt(d.x * d.x + d.y * d.y);
+  const float projected =
+      lengthXY > 0.0f ? ((p.x - l.start.x) * d.x + (p.y - l.start.y) * d.y) / lengthXY : 0.0f;
+  if (t) *t = lengthXY > 0.0f && projected != 0.0f ? projected / lengthXY : 0.0f;
+  if (projected <= 0.0f) return l.start;
+  if (projected >= lengthXY) return l.end;
+  CVector unit = d;
+  unit.Normalise();
+  return l.start + unit * projected;
+}
+
+CVector ClosestPointToLine(const CColLine& l, const CColLine& o, float margin) {
+  const float dx = l.end.x - l.start.x, dy = l.end.y - l.start.y;
+  const float ex = o.end.x - o.start.x, ey = o.end.y - o.start.y;
+  const float lengthXY = std::sqrt(dx * dx + dy * dy);
+  const float denom = Cross2D(dx, dy, ex, ey);
+  const float edge = lengthXY > 0.0f ? margin / lengthXY : 1.0f;
+  if (denom == 0.0f || edge > 0.5f) return GetMidpoint(l);
+  const float s = Cross2D(o.start.x - l.start.x, o.start.y - l.start.y, ex, ey) / denom;
+  return PointAt(l, std::clamp(s, edge, 1.0f - edge));
+}
+
+float AngleTo(const CColLine& l, const CVector& v) {
+  CVector a = l.end - l.start, b = v;
+  const float la = a.Magnitude(), lb = b.Magnitude();
+  if (la == 0.0f || lb == 0.0f) return 0.0f;
+  return std::acos(std::clamp(a.Dot(b) / (la * lb), -1.0f, 1.0f));
+}
+
+float AngleBetween(const CColLine& l, const CColLine& o) { return AngleTo(l, o.end - o.start); }
+
+CVector LookAheadPoint(const CColLine& l, const CVector& position, float radius, float* tOut) {
+  float t = 0.0f;
+  const CVector projected = ProjectPoint(l, position, &t);
+  if (tOut) *tOut = t;
+  if (t >= 1.0f) return l.end;
+  const float dx = l.end.x - l.start.x, dy = l.end.y - l.start.y;
+  const float lengthXY = std::sqrt(dx * dx + dy * dy);
+  if (lengthXY <= 0.0f) return l.end;
+  const float h =
+      std::fabs(Cross2D(dx, dy, position.x - l.start.x, position.y - l.start.y)) / lengthXY;
+  if (h > radius) return projected;
+  const float along = t * lengthXY + std::sqrt(radius * radius - h * h);
+  return PointAt(l, std::clamp(along / lengthXY, 0.0f, 1.0f));
+}
+
+}  // namespace col_line
+
+// --- Stepping ---------------------------------------------------------------------
+
+bool IsLowEdge(const WalkableLocation& l, int32_t edge) {
+  if (!Usable(l) || edge < 0 || edge > 2) return false;
+  const float a = TriangleVertex(*l.mesh, l.triangle, edge).z;
+  const float b = TriangleVertex(*l.mesh, l.triangle, NextEdge(edge)).z;
+  const float c = TriangleVertex(*l.mesh, l.triangle, PrevEdge(edge)).z;
+  return 0.5f * (a + b) < c;
+}
+
+bool CanEnterClassTriangle(const WalkableLocation& n, int32_t entryEdge, uint8_t flags) {
+  const uint8_t cls = TriangleWalkClass(*n.mesh, n.triangle);
+  if (cls == kWalkClassDrop) return !IsLowEdge(n, entryEdge);
+  if (cls == kWalkClassClimb) return (flags & kWalkClimbAllowed) || !IsLowEdge(n, entryEdge);
+  return true;
+}
+
+bool StepToNeighbour(const WalkableLocation& l, int32_t edge, uint8_t flags, uint8_t cls,
+                     WalkableLocation& out) {
+  if (!Usable(l)) return false;
+  const uint32_t entry = TriangleAdjacency(*l.mesh, l.triangle, edge);
+  if (entry == kNoNeighbour) return false;
+  const uint16_t id = static_cast<uint16_t>(entry >> 16);
+  CColModel* mesh = id == 0 ? l.mesh : CWalkableMeshQueryService::FindWalkableMeshById(id);
+  if (!mesh || !mesh->entity || !mesh->data || !mesh->data->walkable) return false;
+  const int32_t t = static_cast<int32_t>(entry & 0xFFFF);
+  if (t >= mesh->data->numTriangles) return false;
+  WalkableLocation n{mesh, t, l.point};
+  if (IsTriangleBlocked(*mesh, t)) return false;
+  if ((flags & kWalkDropDownOnly) && TriangleWalkClass(*l.mesh, l.triangle) == kWalkClassDrop &&
+      !IsLowEdge(l, edge))
+    return false;
+  const uint8_t nc = TriangleWalkClass(*mesh, t);
+  if (nc == kWalkClassClimb || nc == kWalkClassDrop) {
+    const int32_t back = CWalkableMeshQueryService::GetEdgeToward(n, l);
+    if (!CanEnterClassTriangle(n, back, flags)) return false;
+  }
+  if ((flags & kWalkStayOnClass) && cls != 0 && TriangleWalkClass(*l.mesh, l.triangle) == cls &&
+      nc != cls)
+    return false;
+  out = n;
+  return true;
+}
+
+int32_t FindExitEdge(const WalkableLocation& l, const CColLine& segment, int32_t entryEdge,
+                     CVector& crossing, bool& blocked, uint8_t flags, uint8_t cls) {
+  blocked = false;
+  if (!Usable(l)) return -1;
+  CVector corners[3];
+  TriangleWorld(*l.mesh, l.triangle, corners);
+  for (int32_t i = 0; i < 3; ++i) {
+    if (i == entryEdge) continue;
+    const CColLine edge(corners[i], corners[NextEdge(i)]);
+    float t = 0.0f;
+    CVector point;
+    if (!col_line::Intersect2D(edge, segment, &t, &point)) continue;
+    crossing = point;
+    const float length = col_line::GetLength(edge);
+    const int32_t step = t > 0.5f ? +1 : -1;
+    const float m = t > 0.5f ? (1.0f - t) * length : t * length;
+    if (m < g_clearance && IsBorderVertex(l, i, step, flags, cls)) {
+      blocked = true;
+      return -1;
+    }
+    return i;
+  }
+  return -1;
+}
+
+bool WalkAroundVertex(const WalkableLocation& l, int32_t firstEdge, int32_t step,
+                      WalkableLocation* last, int32_t* lastEdge, uint8_t flags, uint8_t cls) {
+  WalkableLocation current = l;
+  int32_t edge = StepEdge(firstEdge, step);
+  for (int32_t i = 0; i < kMaxRingSteps; ++i) {
+    WalkableLocation n;
+    if (!StepToNeighbour(current, edge, flags, cls, n)) {
+      if (last) *last = current;
+      if (lastEdge) *lastEdge = edge;
+      return false;
+    }
+    if (SameTriangle(n, l)) {
+      if (last) *last = current;
+      if (lastEdge) *lastEdge = edge;
+      return true;
+    }
+    const int32_t back = CWalkableMeshQueryService::GetEdgeToward(n, current);
+    if (back < 0) return false;
+    edge = StepEdge(back, step);
+    current = n;
+  }
+  return false;
+}
+
+bool IsBorderVertex(const WalkableLocation& l, int32_t edge, int32_t step, uint8_t flags,
+                    uint8_t cls) {
+  return !WalkAroundVertex(l, edge, step, nullptr, nullptr, flags, cls);
+}
+
+bool HasClearance(const WalkableLocation& l, const CVector& p, int32_t entryEdge, uint8_t flags,
+                  uint8_t cls) {
+  return ClearanceAt(l, p, entryEdge, flags, cls, 0);
+}
+
+bool WalkBetweenLocations(const WalkableLocation& from, const WalkableLocation& to, uint8_t flags,
+                          uint8_t cls, bool clearanceAtEnd, WalkableLocation* climb) {
+  if (!Usable(from) || !Usable(to)) return false;
+  if (clearanceAtEnd && !HasClearance(to, to.point, -1, flags, cls)) return false;
+  const CColLine segment(from.point, to.point + (to.point - from.point));
+  if (climb) *climb = WalkableLocation{};
+  if (IsTriangleBlocked(*to.mesh, to.triangle)) return false;
+  if (cls != 0 && TriangleWalkClass(*to.mesh, to.triangle) != cls) return false;
+  WalkableLocation current = from;
+  return FollowSegment(current, segment, flags, cls, climb, [&](const WalkableLocation& c) {
+           return SameTriangle(c, to);
+         }) == WalkEnd::kReached;
+}
+
+bool WalkTowardPoint(const WalkableLocation& from, const CVector& target, uint8_t flags,
+                     WalkableLocation* end, uint8_t cls, bool clearanceAtEnd,
+                     WalkableLocation* climb) {
+  if (!Usable(from)) return false;
+  if (climb) *climb = WalkableLocation{};
+  WalkableLocation current = from;
+  if (FollowSegment(current, CColLine(from.point, target), flags, cls, climb,
+                    [](const WalkableLocation&) { return false; }) != WalkEnd::kEnded)
+    return false;
+  const WalkableLocation last{current.mesh, current.triangle, target};
+  if (clearanceAtEnd && !HasClearance(last, target, -1, flags, cls)) return false;
+  if (end) *end = last;
+  return true;
+}
+
+bool CanWalkStraight(const CVector& a, const CVector& b, bool* crossesObstacle, uint8_t cls,
+                     uint8_t flags) {
+  if (crossesObstacle) *crossesObstacle = false;
+  MeshLocateHint ha, hb;
+  if (!CWalkableMeshQueryService::CastDownToWalkableMesh(a.x, a.y, a.z + 0.5f, 4.0f, &ha))
+    return false;
+  if (!CWalkableMeshQueryService::CastDownToWalkableMesh(b.x, b.y, b.z + 0.5f, 4.0f, &hb))
+    return false;
+  if (!CWalkableMeshQueryService::AreMeshesConnected(ha.owner->modelIndex, hb.owner->modelIndex))
+    return false;
+  const WalkableLocation from{ha.owner->GetColModel(), ha.triangle, a};
+  const WalkableLocation to{hb.owner->GetColModel(), hb.triangle, b};
+  if (!HasClearance(to, b, -1, flags, cls)) return false;
+  if (!WalkBetweenLocations(from, to, flags, cls, false, nullptr)) return false;
+  if (crossesObstacle && SegmentCrossesAnyObstacle(nullptr, a, b)) *crossesObstacle = true;
+  return true;
+}

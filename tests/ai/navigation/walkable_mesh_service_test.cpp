@@ -1,0 +1,189 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "ai/navigation/walkable_mesh_service.h"
+#include "tests/ai/navigation/nav_mesh_support.h"
+
+namespace {
+
+using Service = CWalkableMeshQueryService;
+
+TEST_F(NavMeshTest, LocatesThePointOnTheTriangleBelow) {
+  CColModel* m = AddMesh(40, Grid(4, 4, 1.0f, 1), CVector(10, 20, 2));
+  EXPECT_EQ(Service::RegisteredCount(), 1);
+  WalkableLocation l;
+  MeshLocateHint hint;
+  ASSERT_TRUE(Service::LocateWalkableExact(CVector(11.25f, 20.75f, 3.0f), l, &hint));
+  EXPECT_EQ(l.mesh, m);
+  EXPECT_EQ(l.point.z, 3.0f);
+  EXPECT_TRUE(IsLocationValid(l));
+  EXPECT_EQ(hint.owner, m->entity);
+  EXPECT_EQ(hint.triangle, l.triangle);
+  // The triangle really lies under the point.
+  CVector closest;
+  EXPECT_EQ(ClosestPointOnTriangle2D(*m, l.triangle, CVector(1.25f, 0.75f, 0), closest), 0.0f);
+}
+
+struct LocateCase {
+  const char* name;
+  CVector point;
+  bool exact;
+  bool withFallback;
+  bool snapped;
+};
+
+class LocateCases : public NavMeshTest, public ::testing::WithParamInterface<LocateCase> {};
+
+TEST_P(LocateCases, DepthAndFallback) {
+  AddMesh(40, Grid(4, 4, 1.0f, 1), CVector(0, 0, 0));
+  const LocateCase& c = GetParam();
+  WalkableLocation l;
+  MeshLocateHint hint;
+  EXPECT_EQ(Service::LocateWalkableExact(c.point, l, &hint), c.exact);
+  if (!c.exact) EXPECT_EQ(hint.owner, nullptr);
+  bool snapped = false;
+  hint = MeshLocateHint{};
+  EXPECT_EQ(Service::LocateWalkable(c.point, l, &hint, &snapped), c.withFallback);
+  if (c.withFallback) EXPECT_EQ(snapped, c.snapped);
+  if (c.snapped && c.withFallback) {
+    // The snapped point is on the mesh, just inside its border.
+    EXPECT_LT(l.point.x, 4.0f);
+    EXPECT_NEAR(l.point.z, 0.0f, 0.01f);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Points, LocateCases,
+    ::testing::Values(LocateCase{"OnTheSurface", {1.5f, 1.2f, 0.0f}, true, true, false},
+                      LocateCase{"JustAboveDepth", {1.5f, 1.2f, 3.4f}, true, true, false},
+                      LocateCase{"HighAbove", {1.5f, 1.2f, 20.0f}, false, true, true},
+                      LocateCase{"BesideTheBorder", {5.5f, 1.2f, 0.5f}, false, true, true},
+                      LocateCase{"FarBeside", {7.0f, 1.2f, 0.5f}, false, false, false},
+                      LocateCase{"Below", {1.5f, 1.2f, -1.0f}, false, false, false},
+                      LocateCase{"TooHigh", {1.5f, 1.2f, 60.0f}, false, false, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(NavMeshTest, OverlappingMeshesPreferTheHintThenRegistrationOrder) {
+  CColModel* low = AddMesh(40, Grid(2, 2, 1.0f, 1), CVector(0, 0, 0));
+  CColModel* high = AddMesh(41, Grid(2, 2, 1.0f, 2), CVector(0, 0, 1));
+  WalkableLocation l;
+  MeshLocateHint hint;
+  ASSERT_TRUE(Service::LocateOnWalkableMesh(CVector(0.5f, 0.5f, 1.2f), l, 3.5f, &hint, nullptr, 0));
+  EXPECT_EQ(l.mesh, low);  // first registered with a hit, though lower
+  hint = MeshLocateHint{high->entity, -1};
+  ASSERT_TRUE(Service::LocateOnWalkableMesh(CVector(0.5f, 0.5f, 1.2f), l, 3.5f, &hint, nullptr, 0));
+  EXPECT_EQ(l.mesh, high);
+}
+
+TEST_F(NavMeshTest, ConnectivityFollowsTheGraphAndIsCached) {
+  ColFileModel a = Grid(2, 2, 1.0f, 1), b = Grid(2, 2, 1.0f, 2), c = Grid(2, 2, 1.0f, 3);
+  EXPECT_EQ(LinkColAdjacency(a, CVector(0, 0, 0), b, CVector(2, 0, 0)), 2);
+  AddMesh(40, a, CVector(0, 0, 0));
+  AddMesh(41, b, CVector(2, 0, 0));
+  AddMesh(42, c, CVector(10, 0, 0));
+  EXPECT_EQ(Service::GraphEdgeCount(), 2);  // one per linked triangle pair, mirrors dropped
+  EXPECT_TRUE(Service::AreMeshesConnected(40, 41));
+  EXPECT_TRUE(Service::AreMeshesConnected(41, 40));
+  EXPECT_FALSE(Service::AreMeshesConnected(40, 42));
+  EXPECT_TRUE(Service::AreMeshesConnected(42, 42));
+  EXPECT_EQ(Service::CacheCount(), 2);
+  for (int32_t i = 0; i < 20; ++i) Service::AreMeshesConnected(100 + i, 200);
+  EXPECT_EQ(Service::CacheCount(), 16);
+  // A registration empties the cache.
+  AddMesh(43, Grid(1, 1, 1.0f, 4), CVector(20, 0, 0));
+  EXPECT_EQ(Service::CacheCount(), 0);
+}
+
+TEST_F(NavMeshTest, LinkPointsStitchMeshesAsTheyRegister) {
+  Put("Config/MeshLink.dat", WriteMeshLinkText({{2, 0, 0}, {2, 1, 0}}) + "\n# another comment\n\n");
+  Service::Initialize();
+  EXPECT_EQ(Service::LinkPointCount(), 2);
+  ColFileModel left = Grid(2, 1, 1.0f, 1), right = Grid(2, 1, 1.0f, 2);
+  CColModel* a = AddMesh(40, left, CVector(0, 0, 0));
+  EXPECT_EQ(Service::EdgeLinkCount(), 0);  // the partner is not there yet
+  CColModel* b = AddMesh(41, right, CVector(2, 0, 0));
+  ASSERT_EQ(Service::EdgeLinkCount(), 1);
+  EXPECT_TRUE(Service::AreMeshesConnected(40, 41));
+  // The new mesh names the older one across the stitched edge and back.
+  int32_t fromB = -1, fromA = -1;
+  for (int32_t t = 0; t < b->data->numTriangles; ++t)
+    for (int32_t e = 0; e < 3; ++e)
+      if ((TriangleAdjacency(*b, t, e) >> 16) == 1) fromB = t;
+  for (int32_t t = 0; t < a->data->numTriangles; ++t)
+    for (int32_t e = 0; e < 3; ++e)
+      if ((TriangleAdjacency(*a, t, e) >> 16) == 2) fromA = t;
+  EXPECT_GE(fromB, 0);
+  EXPECT_GE(fromA, 0);
+  // Leaving again: the neighbour's edge is a border once more.
+  Service::UnregisterWalkableMesh(b);
+  EXPECT_EQ(Service::EdgeLinkCount(), 0);
+  EXPECT_EQ(Service::GraphEdgeCount(), 0);
+  for (int32_t e = 0; e < 3; ++e) EXPECT_NE(TriangleAdjacency(*a, fromA, e) >> 16, 2u);
+  Service::RegisterWalkableMesh(b);
+  EXPECT_EQ(Service::EdgeLinkCount(), 1);
+}
+
+TEST_F(NavMeshTest, LinkPointFileReading) {
+  const std::string text = "# comment\n\n1 2 3\n  4.5 5 6\nnot a point\n7 8 9";
+  EXPECT_EQ(Service::LoadMeshLinksFromText(text.data(), text.size()), 3);
+  EXPECT_EQ(Service::LinkPoint(1).x, 4.5f);
+  Service::Reset();
+  std::string many;
+  for (int32_t i = 0; i < 30; ++i) many += std::to_string(i) + " 0 0\n";
+  EXPECT_EQ(Service::LoadMeshLinksFromText(many.data(), many.size()), kMaxMeshLinkPoints);
+  EXPECT_TRUE(LogMentions("MeshLink.dat"));
+  Service::Reset();
+  Service::Initialize();  // no file: no points
+  EXPECT_EQ(Service::LinkPointCount(), 0);
+}
+
+TEST_F(NavMeshTest, PathabilityBlocksTrianglesInARadius) {
+  AddMesh(40, Grid(6, 6, 1.0f, 1), CVector(0, 0, 0));
+  const CVector centre(3, 3, 1);
+  EXPECT_TRUE(Service::IsOnPathableMesh(CVector(3.2f, 3.1f, 0.2f), true, nullptr));
+  Service::SetPathableInRadius(centre, 0.6f, 2.0f, false);
+  EXPECT_FALSE(Service::IsOnPathableMesh(CVector(3.2f, 3.1f, 0.2f), true, nullptr));
+  EXPECT_TRUE(Service::IsOnPathableMesh(CVector(3.2f, 3.1f, 0.2f), false, nullptr));
+  EXPECT_TRUE(Service::IsOnPathableMesh(CVector(0.5f, 0.5f, 0.2f), true, nullptr));
+  // Too low a height reaches nothing.
+  Service::SetPathableInRadius(centre, 0.6f, 0.5f, true);
+  EXPECT_FALSE(Service::IsOnPathableMesh(CVector(3.2f, 3.1f, 0.2f), true, nullptr));
+  Service::SetPathableInRadius(centre, 0.6f, 2.0f, true);
+  EXPECT_TRUE(Service::IsOnPathableMesh(CVector(3.2f, 3.1f, 0.2f), true, nullptr));
+}
+
+TEST_F(NavMeshTest, EdgeDistancesAndEdgeLookups) {
+  CColModel* m = AddMesh(40, Grid(2, 2, 2.0f, 1), CVector(0, 0, 0));
+  const WalkableLocation l = Locate(CVector(0.5f, 1.5f, 0));
+  // Inside: the distance to the nearest edge, not 0.
+  EXPECT_NEAR(Service::DistanceToTriangleEdges(*m, l.triangle, CVector(0.5f, 1.5f, 0)), 0.5f,
+              1e-5f);
+  CVector s, e;
+  const int32_t edge = Service::NearestTriangleEdge(l, &s, &e);
+  ASSERT_GE(edge, 0);
+  EXPECT_EQ(s.x, 0.0f);
+  EXPECT_EQ(e.x, 0.0f);
+  // Each interior edge names its neighbour, which names it back.
+  const WalkableLocation other = Locate(CVector(1.5f, 0.5f, 0));
+  const int32_t toward = Service::GetEdgeToward(l, other);
+  ASSERT_GE(toward, 0);
+  EXPECT_GE(Service::GetEdgeToward(other, l), 0);
+  EXPECT_EQ(Service::GetEdgeToward(l, Locate(CVector(3.5f, 3.5f, 0))), -1);
+  // An owner-less mesh is far from everything.
+  m->entity = nullptr;
+  EXPECT_EQ(Service::DistanceToTriangleEdges(*m, 0, CVector()), 1e12f);
+}
+
+TEST_F(NavMeshTest, UnregisteringClearsStaleHints) {
+  CColModel* m = AddMesh(40, Grid(2, 2, 1.0f, 1), CVector(0, 0, 0));
+  MeshLocateHint hint;
+  ASSERT_TRUE(Service::CastDownToWalkableMesh(0.5f, 0.5f, 1.0f, 2.0f, &hint));
+  Service::UnregisterWalkableMesh(m);
+  EXPECT_EQ(Service::RegisteredCount(), 0);
+  EXPECT_FALSE(Service::CastDownToWalkableMesh(0.5f, 0.5f, 1.0f, 2.0f, &hint));
+  EXPECT_EQ(hint.owner, nullptr);
+  EXPECT_EQ(hint.triangle, -1);
+}
+
+}  // namespace

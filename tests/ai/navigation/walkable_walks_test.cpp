@@ -1,0 +1,195 @@
+#include <gtest/gtest.h>
+
+#include "ai/navigation/walkable_walks.h"
+#include "tests/ai/navigation/nav_mesh_support.h"
+
+namespace {
+
+class WalksTest : public NavMeshTest {
+ protected:
+  void SetUp() override {
+    NavMeshTest::SetUp();
+    SetWalkClearanceRadius(0.35f);
+  }
+  void TearDown() override {
+    SetWalkClearanceRadius(0.35f);
+    NavMeshTest::TearDown();
+  }
+};
+
+struct CrossCase {
+  const char* name;
+  CVector a0, a1, b0, b1;
+  bool crosses;
+};
+
+class Intersect2DCases : public ::testing::TestWithParam<CrossCase> {};
+
+TEST_P(Intersect2DCases, StrictBounds) {
+  const CrossCase& c = GetParam();
+  float t = -1;
+  CVector p;
+  EXPECT_EQ(col_line::Intersect2D(CColLine(c.a0, c.a1), CColLine(c.b0, c.b1), &t, &p), c.crosses);
+  if (c.crosses) {
+    EXPECT_GT(t, 0.0f);
+    EXPECT_LT(t, 1.0f);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Segments, Intersect2DCases,
+    ::testing::Values(
+        CrossCase{"Cross", {0, 0, 0}, {2, 2, 0}, {0, 2, 0}, {2, 0, 0}, true},
+        CrossCase{"TouchAtEnd", {0, 0, 0}, {1, 1, 0}, {1, 1, 0}, {2, 0, 0}, false},
+        CrossCase{"Parallel", {0, 0, 0}, {2, 0, 0}, {0, 1, 0}, {2, 1, 0}, false},
+        CrossCase{"ShortOfIt", {0, 0, 0}, {0.9f, 0.9f, 5}, {0, 2, 0}, {2, 0, 0}, false},
+        CrossCase{"HeightIgnored", {0, 0, 9}, {2, 2, -9}, {0, 2, 0}, {2, 0, 0}, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ColLineOps, ProjectionLookAheadAndClosest) {
+  const CColLine l({0, 0, 0}, {4, 0, 0});
+  float t = 0;
+  EXPECT_EQ(col_line::ProjectPoint(l, CVector(1, 3, 0), &t).x, 1.0f);
+  EXPECT_EQ(t, 0.25f);
+  EXPECT_EQ(col_line::ProjectPoint(l, CVector(-1, 3, 0), &t).x, 0.0f);
+  EXPECT_EQ(col_line::ProjectPoint(l, CVector(9, 3, 0), &t).x, 4.0f);
+  EXPECT_EQ(col_line::DistanceToPoint2D(CColLine({1, 1, 0}, {1, 1, 0}), CVector(4, 5, 7)), 5.0f);
+  // Look-ahead: 3-4-5 triangle.
+  EXPECT_NEAR(col_line::LookAheadPoint(l, CVector(0, 3, 0), 5.0f, &t).x, 4.0f, 1e-5f);
+  EXPECT_NEAR(
+      col_line::LookAheadPoint(CColLine({0, 0, 0}, {10, 0, 0}), CVector(1, 3, 0), 5.0f, &t).x, 5.0f,
+      1e-5f);
+  const CColLine cross({0, -1, 0}, {0, 1, 0});
+  EXPECT_NEAR(col_line::ClosestPointToLine(l, cross, 0.0f).x, 0.0f, 1e-6f);
+  EXPECT_NEAR(col_line::ClosestPointToLine(l, cross, 1.0f).x, 1.0f, 1e-6f);
+  EXPECT_EQ(col_line::ClosestPointToLine(l, cross, 3.0f).x, 2.0f);  // midpoint
+}
+
+TEST_F(WalksTest, WalksAcrossTheMeshAndNotAcrossAHole) {
+  AddMesh(40, Grid(6, 6, 1.0f, 1, {2 * 6 + 3}), CVector(0, 0, 0));
+  EXPECT_TRUE(
+      WalkBetweenLocations(Locate({0.6f, 0.4f, 0}), Locate({5.4f, 1.3f, 0}), 0, 0, true, nullptr));
+  // Straight through the missing cell (3, 2).
+  EXPECT_FALSE(
+      WalkBetweenLocations(Locate({0.5f, 2.5f, 0}), Locate({5.5f, 2.5f, 0}), 0, 0, false, nullptr));
+}
+
+TEST_F(WalksTest, ALinePassingABorderCornerIsRefusedUnlessTheRadiusIsZero) {
+  // Cell (2, 1) is missing: its corner (2, 1) is a border vertex.
+  AddMesh(40, Grid(4, 3, 1.0f, 1, {1 * 4 + 2}), CVector(0, 0, 0));
+  const WalkableLocation a = Locate({0.5f, 0.9f, 0}), b = Locate({3.5f, 0.9f, 0});
+  EXPECT_FALSE(WalkBetweenLocations(a, b, 0, 0, false, nullptr));
+  ScopedWalkClearance bare(0.0f);
+  EXPECT_TRUE(WalkBetweenLocations(a, b, 0, 0, false, nullptr));
+}
+
+TEST_F(WalksTest, WalkingAroundVertices) {
+  AddMesh(40, Grid(4, 4, 1.0f, 1), CVector(0, 0, 0));
+  // Edge 0 of the upper triangle of a cell starts at the cell's corner.
+  const WalkableLocation inner = Locate({1.3f, 1.6f, 0});
+  EXPECT_TRUE(WalkAroundVertex(inner, 0, -1, nullptr, nullptr, 0, 0));
+  EXPECT_FALSE(IsBorderVertex(inner, 0, -1, 0, 0));
+  const WalkableLocation corner = Locate({0.2f, 0.6f, 0});
+  EXPECT_TRUE(IsBorderVertex(corner, 0, -1, 0, 0));
+}
+
+TEST_F(WalksTest, ClearanceNearAndFarFromTheBorder) {
+  AddMesh(40, Grid(4, 4, 1.0f, 1), CVector(0, 0, 0));
+  EXPECT_TRUE(HasClearance(Locate({2.0f, 2.2f, 0}), {2.0f, 2.2f, 0}, -1, 0, 0));
+  EXPECT_TRUE(HasClearance(Locate({1.5f, 1.7f, 0}), {1.5f, 1.7f, 0}, -1, 0, 0));
+  EXPECT_FALSE(HasClearance(Locate({0.2f, 2.2f, 0}), {0.2f, 2.2f, 0}, -1, 0, 0));
+  ScopedWalkClearance bare(0.0f);
+  EXPECT_TRUE(HasClearance(Locate({0.2f, 2.2f, 0}), {0.2f, 2.2f, 0}, -1, 0, 0));
+}
+
+struct ClassCase {
+  const char* name;
+  uint8_t slopeClass;  // of the rising triangle
+  uint8_t flags;
+  bool intoSlope;      // flat -> slope across the slope's low edge
+  bool downFromSlope;  // slope -> flat across its low edge
+  bool acrossSlope;    // slope -> its neighbour in the same cell (not its low edge)
+};
+
+class ClassRules : public WalksTest, public ::testing::WithParamInterface<ClassCase> {};
+
+TEST_P(ClassRules, EnteringAndLeavingClassTriangles) {
+  const ClassCase& c = GetParam();
+  ColFileModel m = MakeWalkableGrid(2, 1, 1.0f);
+  m.vertices[2].z = m.vertices[5].z = 1.0f;  // the far column rises
+  m.faces[2].surface = c.slopeClass;         // faces: cell 0 up, down; cell 1 up, down
+  BuildColAdjacency(m, 1);
+  FitColBounds(m);
+  AddMesh(40, m, CVector(0, 0, 0));
+  const WalkableLocation flat = Locate({0.8f, 0.3f, 0.0f});   // cell 0, lower triangle
+  const WalkableLocation slope = Locate({1.2f, 0.7f, 0.3f});  // cell 1, upper triangle
+  ASSERT_EQ(slope.triangle, 2);
+  WalkableLocation n;
+  EXPECT_EQ(StepToNeighbour(flat, 1, c.flags, 0, n), c.intoSlope);
+  EXPECT_EQ(StepToNeighbour(slope, 0, c.flags, 0, n), c.downFromSlope);
+  EXPECT_EQ(StepToNeighbour(slope, 2, c.flags, 0, n), c.acrossSlope);
+}
+
+INSTANTIATE_TEST_SUITE_P(Classes, ClassRules,
+                         ::testing::Values(ClassCase{"Ordinary", 0, 0, true, true, true},
+                                           ClassCase{"ClimbWithoutFlag", kWalkClassClimb, 0, false,
+                                                     true, true},
+                                           ClassCase{"ClimbWithFlag", kWalkClassClimb,
+                                                     kWalkClimbAllowed, true, true, true},
+                                           ClassCase{"Drop", kWalkClassDrop, 0, false, true, true},
+                                           ClassCase{"DropDownOnly", kWalkClassDrop,
+                                                     kWalkDropDownOnly, false, true, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(WalksTest, StayingOnASurfaceClass) {
+  ColFileModel m = MakeWalkableGrid(3, 1, 1.0f);
+  m.faces[2].surface = m.faces[3].surface = 9;  // the middle cell is class 9
+  BuildColAdjacency(m, 1);
+  AddMesh(40, m, CVector(0, 0, 0));
+  const WalkableLocation outside = Locate({0.8f, 0.3f, 0}), inside = Locate({1.3f, 0.7f, 0});
+  WalkableLocation n;
+  EXPECT_TRUE(StepToNeighbour(outside, 1, kWalkStayOnClass, 9, n));  // may enter
+  EXPECT_FALSE(StepToNeighbour(inside, 0, kWalkStayOnClass, 9, n));  // may not leave
+  EXPECT_TRUE(StepToNeighbour(inside, 0, 0, 9, n));
+}
+
+TEST_F(WalksTest, WalkTowardAPointInsideTheStartTriangle) {
+  AddMesh(40, Grid(2, 2, 1.0f, 1), CVector(0, 0, 0));
+  const WalkableLocation a = Locate({1.6f, 0.2f, 0});
+  WalkableLocation end;
+  ASSERT_TRUE(WalkTowardPoint(a, {1.8f, 0.3f, 0}, 0, &end, 0, false, nullptr));
+  EXPECT_EQ(end.triangle, a.triangle);
+  EXPECT_EQ(end.point.x, 1.8f);
+  ASSERT_TRUE(WalkTowardPoint(a, {0.3f, 1.6f, 0}, 0, &end, 0, false, nullptr));
+  EXPECT_EQ(end.triangle, Locate({0.3f, 1.6f, 0}).triangle);
+  EXPECT_FALSE(WalkTowardPoint(a, {5.0f, 0.5f, 0}, 0, &end, 0, false, nullptr));  // off the mesh
+}
+
+TEST_F(WalksTest, CanWalkStraightReportsAnObstacleOnTheLine) {
+  AddMesh(40, Grid(8, 4, 1.0f, 1), CVector(0, 0, 0));
+  BoxModel(60, CVector(-0.4f, -0.4f, 0), CVector(0.4f, 0.4f, 1));
+  CObject* crate = Object(60, CVector(4.0f, 2.0f, 0.0f));
+  AddEntityObstacle(crate);
+  ASSERT_EQ(ObstacleCount(), 1);
+  bool crosses = false;
+  EXPECT_TRUE(CanWalkStraight({1.3f, 2.1f, 0}, {6.7f, 2.1f, 0}, &crosses, 0, 0));
+  EXPECT_TRUE(crosses);
+  EXPECT_TRUE(CanWalkStraight({1.3f, 0.9f, 0}, {6.7f, 0.9f, 0}, &crosses, 0, 0));
+  EXPECT_FALSE(crosses);
+  EXPECT_FALSE(CanWalkStraight({1.3f, 2.1f, 0}, {12, 2.1f, 0}, &crosses, 0, 0));
+}
+
+TEST_F(WalksTest, MalformedAdjacencyEndsTheWalk) {
+  // Every edge of every triangle names triangle 0: rings never close and
+  // walks would go on for ever.
+  ColFileModel m = Grid(3, 3, 1.0f, 1);
+  for (CColWalkableRecord& r : m.walkable) r = CColWalkableRecord{{0, 0, 0}};
+  AddMesh(40, m, CVector(0, 0, 0));
+  const WalkableLocation a = Locate({0.5f, 0.2f, 0}), b = Locate({2.5f, 2.8f, 0});
+  EXPECT_FALSE(WalkBetweenLocations(a, b, 0, 0, true, nullptr));
+  EXPECT_FALSE(HasClearance(b, b.point, -1, 0, 0));
+  WalkableLocation end;
+  WalkTowardPoint(a, b.point, 0, &end, 0, true, nullptr);
+}
+
+}  // namespace
