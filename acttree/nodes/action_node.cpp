@@ -306,24 +306,31 @@ ActionNode* ActionNodeBank::SelectPlayable(ActionContext* context) {
     flagCount = flags ? static_cast<uint32_t>(m_flatTest->count) : 0;
   };
   fetch();
+  // The node being evaluated is published once, when the walk leaves the
+  // flag lists (nothing in between reads it), not once per child.
+  ActionNode* last = evaluated;
   for (const FlatChild& e : m_flat) {
     if (e.kind == FlatChild::kFlags) {
-      evaluated = e.node;
+      last = e.node;
       const uint8_t* const* k = e.begin;
       for (; k != e.end; ++k) {
         int32_t i;
         std::memcpy(&i, *k, sizeof i);
         if (static_cast<uint32_t>(i) >= flagCount || flags[i] == 0) break;
       }
-      if (k == e.end) return e.node;
-      continue;
+      if (k != e.end) continue;
+      evaluated = last;
+      return e.node;
     }
+    evaluated = last;
     if (e.kind == FlatChild::kChosen) return e.node;
     if (ActionNode* chosen = e.node->SelectPlayable(context)) return chosen;
+    last = evaluated;
     // What it ran may have reshaped the tree: go on as the plain walk would.
     if (m_flatStamp != ActionTreeShapeStamp()) return SelectFrom(e.index + 1, context);
     fetch();
   }
+  evaluated = last;
   return nullptr;
 }
 
