@@ -1,6 +1,7 @@
 // Collision queries against a 10,000-triangle mesh, each beside Bullet on
 // the same (quantised) triangles:
 //   rays through the tree          vs btBvhTriangleMeshShape::performRaycast
+//   straight-down probes likewise (the tree's vertical-line walk)
 //   sphere contacts via the tree   vs processAllTriangles + SphereTriangleDetector
 //   swept spheres on front faces   vs btBvhTriangleMeshShape::performConvexcast
 // and the tree's own sphere and line queries against testing every triangle.
@@ -42,6 +43,7 @@ struct Scene {
   std::vector<CColLine> rays;
   std::vector<CSphere> spheres;
   std::vector<CColLine> sweeps;  // downward moves
+  std::vector<CColLine> drops;   // straight down, as ground probes ask
 
   Scene() {
     ColFileModel m = MakeBumpyTerrain(1);
@@ -63,6 +65,7 @@ struct Scene {
       CSphere s;
       s.Set(r(rng), {xy(rng), xy(rng), bump(rng) * 4.0f});
       spheres.push_back(s);
+      drops.emplace_back(top, CVector(top.x, top.y, -20.0f));
       sweeps.emplace_back(CVector(top.x, top.y, 10.0f),
                           CVector(top.x + tilt(rng) * 0.2f, top.y, -10.0f));
     }
@@ -87,6 +90,21 @@ void BM_RayMesh_Ours(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_RayMesh_Ours);
+
+// Straight down through the same mesh: the vertical-line path of the walk.
+void BM_VerticalMesh_Ours(benchmark::State& state) {
+  const Scene& s = GetScene();
+  const CMatrix identity;
+  size_t q = 0;
+  for (auto _ : state) {
+    CColContact c;
+    float f = 1.0f;
+    benchmark::DoNotOptimize(
+        ProcessLineOfSightModel(s.drops[q++ % kQueries], identity, *s.model, c, f, 0, false));
+    benchmark::DoNotOptimize(f);
+  }
+}
+BENCHMARK(BM_VerticalMesh_Ours);
 
 void BM_SphereMeshContacts_Ours(benchmark::State& state) {
   const Scene& s = GetScene();
@@ -233,6 +251,19 @@ void BM_RayMesh_Bullet(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_RayMesh_Bullet);
+
+void BM_VerticalMesh_Bullet(benchmark::State& state) {
+  const Scene& s = GetScene();
+  BulletScene& b = GetBullet();
+  size_t q = 0;
+  for (auto _ : state) {
+    const CColLine& r = s.drops[q++ % kQueries];
+    ClosestRay cb(Bt(r.start), Bt(r.end));
+    b.shape->performRaycast(&cb, cb.m_from, cb.m_to);
+    benchmark::DoNotOptimize(cb.m_hitFraction);
+  }
+}
+BENCHMARK(BM_VerticalMesh_Bullet);
 
 // Hit or miss and the fraction, ours against Bullet's; a disagreement is
 // excused when the ray passes within 1e-4 of a triangle edge.

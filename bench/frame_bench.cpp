@@ -1,4 +1,4 @@
-// The headless run as `make run` plays it: the game program over the demo
+// The headless run as `HEADLESS=1 make run` plays it: the game program over the demo
 // data tree for 300 and 30,000 frames, each run in a child process of its
 // own, so no other benchmark's state reaches it and it reaches none.
 // Reference: the same program asked for one frame (start-up and shutdown).
@@ -50,12 +50,16 @@ std::string GamePath() {
 bool RunGame(const std::string& game, uint32_t frames) {
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) {
-    if (std::strncmp(*e, "GAME_DATA_ROOT=", 15) == 0 || std::strncmp(*e, "GAME_FRAMES=", 12) == 0)
+    if (std::strncmp(*e, "GAME_DATA_ROOT=", 15) == 0 || std::strncmp(*e, "GAME_FRAMES=", 12) == 0 ||
+        std::strncmp(*e, "HEADLESS=", 9) == 0)
       continue;
     env.emplace_back(*e);
   }
   env.push_back("GAME_DATA_ROOT=" + DemoRoot());
   env.push_back("GAME_FRAMES=" + std::to_string(frames));
+  // The recording device, as `HEADLESS=1 make run` and CI play it: without
+  // it a machine with no display draws every frame through software GL.
+  env.push_back("HEADLESS=1");
   std::vector<char*> envp;
   for (std::string& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);

@@ -91,9 +91,26 @@ struct Resource {
   uint32_t lockedLevels = 0;  // bit per level
   uint32_t faces = 1;         // 6 for a cube texture: levels face by face
   bool locked = false;
+  // Every pixel of a surface's own bytes holds `fillValue` (set by a whole
+  // clear, dropped whenever the bytes are handed out for writing).
+  bool filled = false;
+  uint32_t fillValue = 0;
   Stage stage = Stage::kVertex;
   uint32_t version = 0;
 };
+
+// Writes one 4-byte value over `pixels` pixels: the first is written, then
+// the filled part is copied onto the rest in doubling runs, so a whole-target
+// clear costs a few block copies instead of a store per pixel.
+inline void FillPixels(uint8_t* p, size_t pixels, uint32_t value) {
+  if (pixels == 0) return;
+  std::memcpy(p, &value, 4);
+  for (size_t done = 1; done < pixels;) {
+    const size_t n = std::min(done, pixels - done);
+    std::memcpy(p + done * 4, p, n * 4);
+    done += n;
+  }
+}
 
 class Keeper final : public Device {
  public:
@@ -604,9 +621,13 @@ class Keeper final : public Device {
     if (state_ != Life::kOk) return Result::kDeviceLost;
     if ((flags & clear::kTarget) && recording_) {
       Resource* r = Find(targets_[0]);
-      if (r) {
+      // A surface already holding this value everywhere is left as it is:
+      // steady frames clear to one colour and draw nothing into the bytes.
+      if (r && !(r->filled && r->fillValue == argb)) {
         std::vector<uint8_t>& px = Pixels(*r);
-        for (size_t i = 0; i + 3 < px.size(); i += 4) std::memcpy(&px[i], &argb, 4);
+        FillPixels(px.data(), px.size() / 4, argb);
+        r->filled = r->texture == 0;
+        r->fillValue = argb;
       }
     }
     return Result::kOk;
@@ -623,11 +644,11 @@ class Keeper final : public Device {
       const int32_t x0 = std::max(rect.left, 0), y0 = std::max(rect.top, 0);
       const int32_t x1 = std::min(rect.right, int32_t(r->width));
       const int32_t y1 = std::min(rect.bottom, int32_t(r->height));
-      for (int32_t y = y0; y < y1; ++y)
-        for (int32_t x = x0; x < x1; ++x) {
-          const size_t at = (size_t(y) * r->width + size_t(x)) * 4;
-          if (at + 4 <= px.size()) std::memcpy(&px[at], &argb, 4);
-        }
+      for (int32_t y = y0; y < y1 && x0 < x1; ++y) {
+        const size_t at = (size_t(y) * r->width + size_t(x0)) * 4;
+        if (at >= px.size()) break;
+        FillPixels(&px[at], std::min(size_t(x1 - x0), (px.size() - at) / 4), argb);
+      }
     }
     return Result::kOk;
   }
@@ -805,10 +826,11 @@ class Keeper final : public Device {
     s.width = w;
     s.height = h;
     // Only a recording keeper holds the pixels; a drawing back end has its own.
-    if (recording_) s.levels.assign(1, std::vector<uint8_t>(size_t(w) * h * BytesPerPixel(f)));
+    if (recording_) s.levels.emplace_back(size_t(w) * h * BytesPerPixel(f));
     return s;
   }
   std::vector<uint8_t>& Pixels(Resource& r) {
+    r.filled = false;  // the caller may write
     if (r.texture) return Find(r.texture)->levels[r.level];
     if (r.levels.empty()) r.levels.emplace_back();
     return r.levels[0];

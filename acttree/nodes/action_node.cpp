@@ -254,12 +254,17 @@ bool ChoosesItself(const ActionNode& node) {
 }
 }  // namespace
 
+// Closes each child's run of flag indices: as an index it is past any table,
+// so a run's walk stops on it without testing for its end at every member.
+constexpr uint8_t kFlatRunEnd[4] = {0xFF, 0xFF, 0xFF, 0xFF};
+
 void ActionNodeBank::BuildFlatChoice() {
   ScopedMemoryTag tag(MemoryTagName::kActionTree);
   m_flat.clear();
   m_flatIndices.clear();
   m_flatTest = nullptr;
   std::vector<uint32_t> firsts;
+  std::vector<uint32_t> ends;
   for (int32_t i = 0; i < m_children.Count(); ++i) {
     ActionNode* child = m_children.Get(i);
     if (!child) continue;
@@ -280,13 +285,15 @@ void ActionNodeBank::BuildFlatChoice() {
             m_flatIndices.push_back(member->Image().Data() + test->indexOffset);
       }
     }
+    ends.push_back(static_cast<uint32_t>(m_flatIndices.size()));
+    m_flatIndices.push_back(kFlatRunEnd);
     m_flat.push_back(entry);
   }
-  // The index array is whole now: each child's members are a range of it.
+  // The index array is whole now: each child's members are a range of it,
+  // its end the closing entry.
   for (size_t k = 0; k < m_flat.size(); ++k) {
     m_flat[k].begin = m_flatIndices.data() + firsts[k];
-    m_flat[k].end =
-        m_flatIndices.data() + (k + 1 < m_flat.size() ? firsts[k + 1] : m_flatIndices.size());
+    m_flat[k].end = m_flatIndices.data() + ends[k];
   }
   m_flatStamp = ActionTreeShapeStamp();
 }
@@ -306,24 +313,32 @@ ActionNode* ActionNodeBank::SelectPlayable(ActionContext* context) {
     flagCount = flags ? static_cast<uint32_t>(m_flatTest->count) : 0;
   };
   fetch();
+  // The node being evaluated is published once, when the walk leaves the
+  // flag lists (nothing in between reads it), not once per child.
+  ActionNode* last = evaluated;
   for (const FlatChild& e : m_flat) {
     if (e.kind == FlatChild::kFlags) {
-      evaluated = e.node;
+      last = e.node;
+      // Stops at the first failing member, or at the run's closing entry.
       const uint8_t* const* k = e.begin;
-      for (; k != e.end; ++k) {
+      for (;; ++k) {
         int32_t i;
         std::memcpy(&i, *k, sizeof i);
         if (static_cast<uint32_t>(i) >= flagCount || flags[i] == 0) break;
       }
-      if (k == e.end) return e.node;
-      continue;
+      if (k != e.end) continue;
+      evaluated = last;
+      return e.node;
     }
+    evaluated = last;
     if (e.kind == FlatChild::kChosen) return e.node;
     if (ActionNode* chosen = e.node->SelectPlayable(context)) return chosen;
+    last = evaluated;
     // What it ran may have reshaped the tree: go on as the plain walk would.
     if (m_flatStamp != ActionTreeShapeStamp()) return SelectFrom(e.index + 1, context);
     fetch();
   }
+  evaluated = last;
   return nullptr;
 }
 

@@ -144,8 +144,8 @@ class ActionNodeBank : public ActionNodeImplementation {
     enum Kind : uint8_t { kCall, kChosen, kFlags };
     ActionNode* node;
     const uint8_t* const* begin;  // its members' flag indices, in m_flatIndices
-    const uint8_t* const* end;
-    int32_t index;  // in m_children
+    const uint8_t* const* end;    // the run's closing entry, an index past any table
+    int32_t index;                // in m_children
     Kind kind;
   };
   void BuildFlatChoice();

@@ -85,6 +85,28 @@ TEST(RecordingDevice, ClearFrameIsPinned) {
   EXPECT_EQ(gpu::record::TotalCalls(*d), 7u);
 }
 
+// A whole clear to the colour the target already holds still covers whatever
+// was written into it since (here a rectangle clear and a copy).
+TEST(RecordingDevice, RepeatedWholeClearCoversLaterWrites) {
+  auto d = MakeDevice();
+  const uint32_t kA = 0xff102030u, kB = 0xff405060u;
+  auto pixel = [&](int x, int y) {
+    gpu::Image image;
+    EXPECT_EQ(d->ReadBack(d->BackBuffer(), &image), Result::kOk);
+    const uint8_t* p = &image.rgba[(size_t(y) * image.width + size_t(x)) * 4];
+    return uint32_t(p[3]) << 24 | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+  };
+  ASSERT_EQ(d->Clear(gpu::clear::kTarget, kA, 1, 0), Result::kOk);
+  ASSERT_EQ(d->ClearRect({2, 2, 6, 6}, gpu::clear::kTarget, kB, 1, 0), Result::kOk);
+  EXPECT_EQ(pixel(3, 3), kB);
+  ASSERT_EQ(d->Clear(gpu::clear::kTarget, kA, 1, 0), Result::kOk);
+  EXPECT_EQ(pixel(3, 3), kA);
+  ASSERT_EQ(d->Clear(gpu::clear::kTarget, kA, 1, 0), Result::kOk);
+  EXPECT_EQ(pixel(0, 0), kA);
+  ASSERT_EQ(d->Clear(gpu::clear::kTarget, kB, 1, 0), Result::kOk);
+  EXPECT_EQ(pixel(63, 63), kB);
+}
+
 TEST(RecordingDevice, SparseConstantRegistersKeepTheirPlaces) {
   auto d = MakeDevice();
   const float c4[4] = {1, 2, 3, 4};
