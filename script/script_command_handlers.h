@@ -144,3 +144,16 @@ int ScriptCmd_MissionResetRespawnOverrides(lua_State* L);
 int ScriptCmd_ChapterSet(lua_State* L);
 int ScriptCmd_GetCurrentDay(lua_State* L);
 int ScriptCmd_SetCurrentDay(lua_State* L);
+
+// The HUD components' shared states and the pad's vibration.
+int ScriptCmd_ToggleHUDComponentVisibility(lua_State* L);
+int ScriptCmd_ToggleHUDComponentLocked(lua_State* L);
+int ScriptCmd_ToggleHUDComponentFlashing(lua_State* L);
+int ScriptCmd_HUDComponentGetVisibility(lua_State* L);
+int ScriptCmd_HUDComponentGetFlashing(lua_State* L);
+int ScriptCmd_HUDComponentGetLocked(lua_State* L);
+int ScriptCmd_HUDSaveVisibility(lua_State* L);
+int ScriptCmd_HUDRestoreVisibility(lua_State* L);
+int ScriptCmd_HUDClearAllElements(lua_State* L);
+int ScriptCmd_StartVibration(lua_State* L);
+int ScriptCmd_StopVibration(lua_State* L);
