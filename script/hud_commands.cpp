@@ -24,7 +24,12 @@ int Answer(lua_State* L, bool value) {
 
 // Vibration modes: the first motor, the second motor for no time, the second
 // motor, and stop.
-enum VibrationMode : int32_t { kFirstMotor = 0, kSecondMotorNoTime = 1, kSecondMotor = 2, kStop = 3 };
+enum VibrationMode : int32_t {
+  kFirstMotor = 0,
+  kSecondMotorNoTime = 1,
+  kSecondMotor = 2,
+  kStop = 3
+};
 
 }  // namespace
 

@@ -157,3 +157,19 @@ int ScriptCmd_HUDRestoreVisibility(lua_State* L);
 int ScriptCmd_HUDClearAllElements(lua_State* L);
 int ScriptCmd_StartVibration(lua_State* L);
 int ScriptCmd_StopVibration(lua_State* L);
+
+// The sound effects, banks, pause, focus and fade switches.
+int ScriptCmd_SoundPlay2D(lua_State* L);
+int ScriptCmd_SoundPlay3D(lua_State* L);
+int ScriptCmd_SoundPlay3DIgnoreFade(lua_State* L);
+int ScriptCmd_SoundBoxingCrowdSoundPlayBoo(lua_State* L);
+int ScriptCmd_SoundLoadBank(lua_State* L);
+int ScriptCmd_SoundUnLoadBank(lua_State* L);
+int ScriptCmd_SoundInitMixer(lua_State* L);
+int ScriptCmd_SoundPause(lua_State* L);
+int ScriptCmd_SoundContinue(lua_State* L);
+int ScriptCmd_SoundSetAudioFocusPlayer(lua_State* L);
+int ScriptCmd_SoundSetAudioFocusCamera(lua_State* L);
+int ScriptCmd_SoundFadeWithCamera(lua_State* L);
+int ScriptCmd_MusicFadeWithCamera(lua_State* L);
+int ScriptCmd_CutsceneFadeWithCamera(lua_State* L);
