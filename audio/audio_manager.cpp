@@ -233,6 +233,7 @@ void cSNDAudioManager::Resume() {
 }
 
 bool cSNDAudioManager::IsPaused() { return g.paused; }
+void cSNDAudioManager::SetScriptPause(bool on) { g.scriptPause = on; }
 
 void cSNDAudioManager::ActivateApplication(bool active) {
   if (!active) {

@@ -32,6 +32,8 @@ class cSNDAudioManager {
   static void Pause();
   static void Resume();
   static bool IsPaused();
+  // The scripts' pause: the frame's pause test sees it.
+  static void SetScriptPause(bool on);
   // The window's activation: pauses while inactive, the clock skips the gap.
   static void ActivateApplication(bool active);
 

@@ -45,7 +45,9 @@ HashID MissionKeyOrNone(lua_State* L, int i) {
   return name ? ComputeNameHash(name) : 0;
 }
 
-CMissionStatus* StatusOf(int index) { return index >= 0 ? CMissionMgr::GetMissionStatus(index) : nullptr; }
+CMissionStatus* StatusOf(int index) {
+  return index >= 0 ? CMissionMgr::GetMissionStatus(index) : nullptr;
+}
 CMissionStatus* NamedStatus(lua_State* L) { return StatusOf(MissionNamed(L, 0)); }
 
 CMissionSlot* CurrentSlot() { return CMissionMgr::GetSlotOfCurrentScript(); }
@@ -116,7 +118,9 @@ int ScriptCmd_MissionGetCurrentName(lua_State* L) {
 }
 
 int ScriptCmd_GetMissionCount(lua_State* L) { return AnswerInt(L, CMissionMgr::GetNumMissions()); }
-int ScriptCmd_MissionInClass(lua_State* L) { return Answer(L, CMissionMgr::IsKind1MissionActive()); }
+int ScriptCmd_MissionInClass(lua_State* L) {
+  return Answer(L, CMissionMgr::IsKind1MissionActive());
+}
 
 // --- Ending the current script's mission -----------------------------------------------
 

@@ -144,3 +144,32 @@ int ScriptCmd_MissionResetRespawnOverrides(lua_State* L);
 int ScriptCmd_ChapterSet(lua_State* L);
 int ScriptCmd_GetCurrentDay(lua_State* L);
 int ScriptCmd_SetCurrentDay(lua_State* L);
+
+// The HUD components' shared states and the pad's vibration.
+int ScriptCmd_ToggleHUDComponentVisibility(lua_State* L);
+int ScriptCmd_ToggleHUDComponentLocked(lua_State* L);
+int ScriptCmd_ToggleHUDComponentFlashing(lua_State* L);
+int ScriptCmd_HUDComponentGetVisibility(lua_State* L);
+int ScriptCmd_HUDComponentGetFlashing(lua_State* L);
+int ScriptCmd_HUDComponentGetLocked(lua_State* L);
+int ScriptCmd_HUDSaveVisibility(lua_State* L);
+int ScriptCmd_HUDRestoreVisibility(lua_State* L);
+int ScriptCmd_HUDClearAllElements(lua_State* L);
+int ScriptCmd_StartVibration(lua_State* L);
+int ScriptCmd_StopVibration(lua_State* L);
+
+// The sound effects, banks, pause, focus and fade switches.
+int ScriptCmd_SoundPlay2D(lua_State* L);
+int ScriptCmd_SoundPlay3D(lua_State* L);
+int ScriptCmd_SoundPlay3DIgnoreFade(lua_State* L);
+int ScriptCmd_SoundBoxingCrowdSoundPlayBoo(lua_State* L);
+int ScriptCmd_SoundLoadBank(lua_State* L);
+int ScriptCmd_SoundUnLoadBank(lua_State* L);
+int ScriptCmd_SoundInitMixer(lua_State* L);
+int ScriptCmd_SoundPause(lua_State* L);
+int ScriptCmd_SoundContinue(lua_State* L);
+int ScriptCmd_SoundSetAudioFocusPlayer(lua_State* L);
+int ScriptCmd_SoundSetAudioFocusCamera(lua_State* L);
+int ScriptCmd_SoundFadeWithCamera(lua_State* L);
+int ScriptCmd_MusicFadeWithCamera(lua_State* L);
+int ScriptCmd_CutsceneFadeWithCamera(lua_State* L);

@@ -1,0 +1,103 @@
+// The sound commands whose owners exist: one-shot effects in 2D and at a
+// position, manual banks, pausing, the listener's focus and the
+// fade-with-camera switches.
+#include <cstdint>
+
+#include "app/core/vector.h"
+#include "audio/audio_manager.h"
+#include "audio/bank_manager.h"
+#include "audio/volume_rules.h"
+#include "script/script_binding.h"
+#include "script/script_command_handlers.h"
+
+namespace {
+
+// The scripts' default volume type (small emitters).
+constexpr int32_t kDefaultVolumeType = 1;
+// The fade-with-camera switches.
+enum FadeSwitch : int32_t { kCutsceneFade = 0, kMusicFade = 1, kEffectsFadeFirst = 2 };
+
+// The two argument sets the effect commands pass: the normal one fades with
+// the camera, the other does not.
+void PlayEffect(const char* cue, const CVector* position, int32_t volumeType, bool ignoreFade) {
+  if (!cue) return;
+  cSNDAudioManager::PlaySFX(cSNDAudioManager::GetSoundId(cue), position, volumeType, nullptr, 0,
+                            ignoreFade ? 0 : 120, 0, 0, nullptr, nullptr, ignoreFade ? 5 : 6,
+                            true, 1.0f);
+}
+
+int Play3D(lua_State* L, bool ignoreFade) {
+  const CVector at(LuaGetFloat(L, 0), LuaGetFloat(L, 1), LuaGetFloat(L, 2));
+  // A volume-type name counts only as the fifth and last argument.
+  const int32_t type = LuaGetArgCount(L) == 5 && LuaIsString(L, 4)
+                           ? GetVolumeTypeFromName(LuaGetString(L, 4))
+                           : kDefaultVolumeType;
+  PlayEffect(LuaGetString(L, 3), &at, type, ignoreFade);
+  return 0;
+}
+
+int32_t BankNamed(lua_State* L) {
+  const char* file = LuaGetString(L, 0);
+  return file ? BankManager().FindBankByFileName(file) : -1;
+}
+
+}  // namespace
+
+int ScriptCmd_SoundPlay2D(lua_State* L) {
+  PlayEffect(LuaGetString(L, 0), nullptr, kDefaultVolumeType, false);
+  return 0;
+}
+int ScriptCmd_SoundPlay3D(lua_State* L) { return Play3D(L, false); }
+int ScriptCmd_SoundPlay3DIgnoreFade(lua_State* L) { return Play3D(L, true); }
+
+int ScriptCmd_SoundBoxingCrowdSoundPlayBoo(lua_State*) {
+  PlayEffect("Boo", nullptr, 0, false);
+  return 0;
+}
+
+int ScriptCmd_SoundLoadBank(lua_State* L) {
+  const int32_t bank = BankNamed(L);
+  if (bank >= 0) BankManager().LoadManualBank(bank, true, false);
+  return 0;
+}
+// Bank 0 stays: scripts may load it but not take it away.
+int ScriptCmd_SoundUnLoadBank(lua_State* L) {
+  const int32_t bank = BankNamed(L);
+  if (bank > 0) BankManager().UnloadManualBank(bank, true, false);
+  return 0;
+}
+
+int ScriptCmd_SoundInitMixer(lua_State*) {
+  cSNDAudioManager::Initialise();
+  return 0;
+}
+int ScriptCmd_SoundPause(lua_State*) {
+  cSNDAudioManager::SetScriptPause(true);
+  return 0;
+}
+int ScriptCmd_SoundContinue(lua_State*) {
+  cSNDAudioManager::SetScriptPause(false);
+  return 0;
+}
+int ScriptCmd_SoundSetAudioFocusPlayer(lua_State*) {
+  cSNDAudioManager::SetListenerOnPlayer(true);
+  return 0;
+}
+int ScriptCmd_SoundSetAudioFocusCamera(lua_State*) {
+  cSNDAudioManager::SetListenerOnPlayer(false);
+  return 0;
+}
+
+int ScriptCmd_SoundFadeWithCamera(lua_State* L) {
+  const bool on = LuaGetBoolOrDefault(L, 0, true);
+  for (int32_t s = kEffectsFadeFirst + 2; s >= kEffectsFadeFirst; --s) SetAudioFadeWithCamera(s, on);
+  return 0;
+}
+int ScriptCmd_MusicFadeWithCamera(lua_State* L) {
+  SetAudioFadeWithCamera(kMusicFade, LuaGetBoolOrDefault(L, 0, true));
+  return 0;
+}
+int ScriptCmd_CutsceneFadeWithCamera(lua_State* L) {
+  SetAudioFadeWithCamera(kCutsceneFade, LuaGetBoolOrDefault(L, 0, true));
+  return 0;
+}
