@@ -164,6 +164,24 @@ TEST_F(DeviceReset, AFailedResetIsTriedAgainNextFrame) {
   EXPECT_EQ(Calls("EndScene"), ends + 1);
 }
 
+// While the device is still lost a reset can be asked for again and again:
+// it answers false each time and changes nothing the game reads.
+TEST_F(DeviceReset, ResettingALostDeviceWaits) {
+  DefaultPoolBuffer buffer(*renderer);
+  renderer->RegisterDeviceResource(&buffer, NiDX9DeviceResource::STEP_SHADERS);
+  plat::ArmFault(plat::Fault::kGpuDeviceLost);  // lost until disarmed
+  EXPECT_FALSE(renderer->LostDeviceRestore());
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(renderer->ResetDevice());
+  EXPECT_TRUE(renderer->IsDeviceLost());
+  EXPECT_EQ(renderer->GetResetCounter(), 0u);
+  plat::DisarmFault(plat::Fault::kGpuDeviceLost);
+  EXPECT_FALSE(renderer->LostDeviceRestore()) << "the last lost answer";
+  EXPECT_TRUE(renderer->LostDeviceRestore());
+  EXPECT_EQ(renderer->GetResetCounter(), 1u);
+  EXPECT_NE(buffer.Buffer(), 0u);
+  renderer->UnregisterDeviceResource(&buffer);
+}
+
 TEST_F(DeviceReset, NotificationsThatRefuse) {
   int refusals = 1;
   renderer->AddResetNotificationFunc(&ResetRefusesBefore, &refusals);
