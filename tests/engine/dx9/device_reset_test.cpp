@@ -33,6 +33,8 @@ class DefaultPoolBuffer final : public NiDX9DeviceResource {
     Events().push_back("buffer made");
     return Make(renderer);
   }
+  void OnFrameBegin(NiDX9Renderer&) override { ++m_iFrames; }
+  int m_iFrames = 0;
   plat::gpu::Handle Buffer() const { return m_uiBuffer; }
 
  private:
@@ -121,6 +123,7 @@ TEST_F(DeviceReset, AScriptedLossGivesOneReset) {
   }
   EXPECT_EQ(Calls("BeginScene"), scenes);
   EXPECT_EQ(Calls("Reset"), 0u);
+  EXPECT_EQ(buffer.m_iFrames, 1) << "told of drawn frames only";
 
   ASSERT_TRUE(Frame());
   EXPECT_FALSE(renderer->IsDeviceLost());
