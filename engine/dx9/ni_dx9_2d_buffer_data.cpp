@@ -8,6 +8,20 @@
 
 using plat::gpu::Result;
 
+NiClassRecord NiDX92DBufferData::ms_RTTI("NiDX92DBufferData", nullptr);
+NiClassRecord NiDX9TextureBufferData::ms_RTTI("NiDX9TextureBufferData",
+                                              &NiDX92DBufferData::ms_RTTI);
+NiClassRecord NiDX9DepthStencilBufferData::ms_RTTI("NiDX9DepthStencilBufferData",
+                                                   &NiDX92DBufferData::ms_RTTI);
+NiClassRecord NiDX9ImplicitDepthStencilBufferData::ms_RTTI("NiDX9ImplicitDepthStencilBufferData",
+                                                           &NiDX9DepthStencilBufferData::ms_RTTI);
+NiClassRecord NiDX9AdditionalDepthStencilBufferData::ms_RTTI(
+    "NiDX9AdditionalDepthStencilBufferData", &NiDX9DepthStencilBufferData::ms_RTTI);
+NiClassRecord NiDX9OnscreenBufferData::ms_RTTI("NiDX9OnscreenBufferData",
+                                               &NiDX92DBufferData::ms_RTTI);
+NiClassRecord NiDX9ImplicitBufferData::ms_RTTI("NiDX9ImplicitBufferData",
+                                               &NiDX9OnscreenBufferData::ms_RTTI);
+
 NiDX92DBufferData::~NiDX92DBufferData() { NiDX92DBufferData::ReleaseReferences(); }
 
 void NiDX92DBufferData::ReleaseReferences() {

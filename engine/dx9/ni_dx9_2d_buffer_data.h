@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "engine/core/ni_2d_buffer.h"
+#include "engine/core/ni_class_record.h"
 #include "engine/core/ni_system.h"
 #include "engine/dx9/ni_dx9_present_params.h"
 #include "platform/gpu.h"
@@ -16,7 +17,10 @@ class NiDX9Renderer;
 class NiDX92DBufferData : public Ni2DBufferData {
  public:
   ~NiDX92DBufferData() override;
-  virtual const char* GetClassName() const { return "NiDX92DBufferData"; }
+  // Each kind has a class record under this one's (which has no parent).
+  static NiClassRecord ms_RTTI;
+  virtual const NiClassRecord* GetClassRecord() const { return &ms_RTTI; }
+  const char* GetClassName() const { return GetClassRecord()->GetName(); }
 
   virtual bool CanDisplayFrame() const { return false; }
   virtual bool DisplayFrame() { return false; }
@@ -76,7 +80,8 @@ class NiDX92DBufferData : public Ni2DBufferData {
 
 class NiDX9TextureBufferData : public NiDX92DBufferData {
  public:
-  const char* GetClassName() const override { return "NiDX9TextureBufferData"; }
+  static NiClassRecord ms_RTTI;
+  const NiClassRecord* GetClassRecord() const override { return &ms_RTTI; }
   // Level 0 of a texture; the texture stays its owner's.
   static NiDX9TextureBufferData* Create(plat::gpu::Device* device, plat::gpu::Handle texture,
                                         Ni2DBuffer*& buffer);
@@ -96,7 +101,8 @@ class NiDX9TextureBufferData : public NiDX92DBufferData {
 class NiDX9DepthStencilBufferData : public NiDX92DBufferData {
  public:
   ~NiDX9DepthStencilBufferData() override;
-  const char* GetClassName() const override { return "NiDX9DepthStencilBufferData"; }
+  static NiClassRecord ms_RTTI;
+  const NiClassRecord* GetClassRecord() const override { return &ms_RTTI; }
   bool BindAsDepthStencil(plat::gpu::Device* device) override;
   bool SetDepthTarget(NiDX9Renderer* renderer) override;
   // A surface whose format has depth (stencil) bits.
@@ -109,7 +115,8 @@ class NiDX9DepthStencilBufferData : public NiDX92DBufferData {
 
 class NiDX9ImplicitDepthStencilBufferData : public NiDX9DepthStencilBufferData {
  public:
-  const char* GetClassName() const override { return "NiDX9ImplicitDepthStencilBufferData"; }
+  static NiClassRecord ms_RTTI;
+  const NiClassRecord* GetClassRecord() const override { return &ms_RTTI; }
   static NiDX9ImplicitDepthStencilBufferData* Create(plat::gpu::Device* device,
                                                      Ni2DBuffer*& buffer);
   bool Recreate(plat::gpu::Device* device) override;
@@ -118,7 +125,8 @@ class NiDX9ImplicitDepthStencilBufferData : public NiDX9DepthStencilBufferData {
 class NiDX9AdditionalDepthStencilBufferData : public NiDX9DepthStencilBufferData {
  public:
   ~NiDX9AdditionalDepthStencilBufferData() override;
-  const char* GetClassName() const override { return "NiDX9AdditionalDepthStencilBufferData"; }
+  static NiClassRecord ms_RTTI;
+  const NiClassRecord* GetClassRecord() const override { return &ms_RTTI; }
   // Null without a usable format or when the device refuses the surface.
   static NiDX9AdditionalDepthStencilBufferData* Create(NiDX9Renderer* renderer, Ni2DBuffer*& buffer,
                                                        const NiPixelFormat* format,
@@ -142,12 +150,14 @@ class NiDX9AdditionalDepthStencilBufferData : public NiDX9DepthStencilBufferData
 
 class NiDX9OnscreenBufferData : public NiDX92DBufferData {
  public:
-  const char* GetClassName() const override { return "NiDX9OnscreenBufferData"; }
+  static NiClassRecord ms_RTTI;
+  const NiClassRecord* GetClassRecord() const override { return &ms_RTTI; }
 };
 
 class NiDX9ImplicitBufferData : public NiDX9OnscreenBufferData {
  public:
-  const char* GetClassName() const override { return "NiDX9ImplicitBufferData"; }
+  static NiClassRecord ms_RTTI;
+  const NiClassRecord* GetClassRecord() const override { return &ms_RTTI; }
   static NiDX9ImplicitBufferData* Create(plat::gpu::Device* device,
                                          const NiDX9PresentParams& params, Ni2DBuffer*& buffer);
   bool CanDisplayFrame() const override { return true; }

@@ -712,6 +712,10 @@ bool NiDX9Renderer::Do_BeginFrame() {
   // a failure.
   m_bFrameSkipped = !LostDeviceRestore();
   if (m_bFrameSkipped) return true;
+  {
+    const auto list = m_kDeviceResources;
+    for (const auto& entry : list) entry.first->OnFrameBegin(*this);
+  }
   if (m_spDevice->BeginScene() != Result::kOk) return false;
   m_bInScene = true;
   // What the last frame left unpresented is dropped.

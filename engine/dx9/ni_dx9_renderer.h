@@ -49,6 +49,9 @@ class NiDX9DeviceResource {
   // May be told again before a reset succeeds: letting go twice is harmless.
   virtual void OnDeviceLost(NiDX9Renderer& renderer) = 0;
   virtual bool OnDeviceReset(NiDX9Renderer& renderer) = 0;
+  // Each drawn frame before its scene begins (the light manager switches
+  // off the last frame's lights here).
+  virtual void OnFrameBegin(NiDX9Renderer& renderer) { (void)renderer; }
 };
 class NiDX9DeviceLightManager;
 class NiDX9RendererTextures;

@@ -31,9 +31,9 @@ bool IsVolatile(const NiGeometryData* data) {
 }  // namespace
 
 NiShader* NiDX9Renderer::FindShaderFor(NiGeometry* geometry) {
-  return geometry ? FindShaderWith(geometry, geometry->GetPropertyState(),
-                                   geometry->GetEffectState())
-                  : nullptr;
+  return geometry
+             ? FindShaderWith(geometry, geometry->GetPropertyState(), geometry->GetEffectState())
+             : nullptr;
 }
 
 NiShader* NiDX9Renderer::FindShaderWith(NiGeometry* geometry, const NiPropertyState* properties,
@@ -98,7 +98,7 @@ void NiDX9Renderer::DrawPrimitive(NiGeometry* geometry, NiGeometryData* data,
           uint32_t start = 0;
           for (uint32_t i = 0; i < draw->GetPrimitiveGroupCount(); ++i) {
             // A strip shorter than a triangle draws nothing.
-            const uint32_t n = strips.empty() ? draw->GetTriangleCount()
+            const uint32_t n = strips.empty()   ? draw->GetTriangleCount()
                                : strips[i] >= 2 ? strips[i] - 2u
                                                 : 0u;
             if (n)
@@ -131,11 +131,12 @@ void NiDX9Renderer::Do_RenderTriangles(NiTriBasedGeom* geometry) {
   // volatile packer's buffers.
   const bool skinned = geometry->GetSkinInstance() != nullptr;
   NiDX9GeometryRendererData* buffer =
-      m_pfnGeometryPacker ? m_pfnGeometryPacker(*this, *geometry, IsVolatile(data) || skinned, false)
-                          : nullptr;
+      m_pfnGeometryPacker
+          ? m_pfnGeometryPacker(*this, *geometry, IsVolatile(data) || skinned, false)
+          : nullptr;
   if (!buffer) return;
-  DrawPrimitive(geometry, data, nullptr, geometry->GetWorldTransform(),
-                geometry->GetWorldBound(), buffer);
+  DrawPrimitive(geometry, data, nullptr, geometry->GetWorldTransform(), geometry->GetWorldBound(),
+                buffer);
 }
 
 void NiDX9Renderer::Do_BeginBatch(NiPropertyState* properties, NiDynamicEffectState* effects) {
@@ -160,8 +161,9 @@ void NiDX9Renderer::AddToBatch(NiTriBasedGeom* geometry) {
   if (!data || data->GetVertexCount() == 0) return;
   const bool skinned = geometry->GetSkinInstance() != nullptr;
   NiDX9GeometryRendererData* buffer =
-      m_pfnGeometryPacker ? m_pfnGeometryPacker(*this, *geometry, IsVolatile(data) || skinned, false)
-                          : nullptr;
+      m_pfnGeometryPacker
+          ? m_pfnGeometryPacker(*this, *geometry, IsVolatile(data) || skinned, false)
+          : nullptr;
   BatchNode* node = ms_pkFreeBatchNodes;
   if (node)
     ms_pkFreeBatchNodes = node->m_pkNext;

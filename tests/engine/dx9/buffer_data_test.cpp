@@ -228,3 +228,32 @@ TEST_F(Dx9Test, AResetBackBufferTakesTheNewSizeAndKeepsItsSampleCode) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(BufferDataClasses, RecordsFormOneTreeUnderTheBase) {
+  struct Case {
+    const NiClassRecord* record;
+    const char* name;
+    const NiClassRecord* parent;
+  };
+  const Case cases[] = {
+      {&NiDX92DBufferData::ms_RTTI, "NiDX92DBufferData", nullptr},
+      {&NiDX9TextureBufferData::ms_RTTI, "NiDX9TextureBufferData", &NiDX92DBufferData::ms_RTTI},
+      {&NiDX9DepthStencilBufferData::ms_RTTI, "NiDX9DepthStencilBufferData",
+       &NiDX92DBufferData::ms_RTTI},
+      {&NiDX9ImplicitDepthStencilBufferData::ms_RTTI, "NiDX9ImplicitDepthStencilBufferData",
+       &NiDX9DepthStencilBufferData::ms_RTTI},
+      {&NiDX9AdditionalDepthStencilBufferData::ms_RTTI, "NiDX9AdditionalDepthStencilBufferData",
+       &NiDX9DepthStencilBufferData::ms_RTTI},
+      {&NiDX9OnscreenBufferData::ms_RTTI, "NiDX9OnscreenBufferData", &NiDX92DBufferData::ms_RTTI},
+      {&NiDX9ImplicitBufferData::ms_RTTI, "NiDX9ImplicitBufferData",
+       &NiDX9OnscreenBufferData::ms_RTTI},
+  };
+  for (const Case& c : cases) {
+    EXPECT_STREQ(c.record->GetName(), c.name);
+    EXPECT_EQ(c.record->GetParent(), c.parent) << c.name;
+  }
+}
+
+}  // namespace

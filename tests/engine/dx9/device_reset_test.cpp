@@ -33,6 +33,8 @@ class DefaultPoolBuffer final : public NiDX9DeviceResource {
     Events().push_back("buffer made");
     return Make(renderer);
   }
+  void OnFrameBegin(NiDX9Renderer&) override { ++m_iFrames; }
+  int m_iFrames = 0;
   plat::gpu::Handle Buffer() const { return m_uiBuffer; }
 
  private:
@@ -121,6 +123,7 @@ TEST_F(DeviceReset, AScriptedLossGivesOneReset) {
   }
   EXPECT_EQ(Calls("BeginScene"), scenes);
   EXPECT_EQ(Calls("Reset"), 0u);
+  EXPECT_EQ(buffer.m_iFrames, 1) << "told of drawn frames only";
 
   ASSERT_TRUE(Frame());
   EXPECT_FALSE(renderer->IsDeviceLost());
@@ -162,6 +165,24 @@ TEST_F(DeviceReset, AFailedResetIsTriedAgainNextFrame) {
   EXPECT_FALSE(renderer->IsDeviceLost());
   EXPECT_EQ(renderer->GetResetCounter(), 1u);
   EXPECT_EQ(Calls("EndScene"), ends + 1);
+}
+
+// While the device is still lost a reset can be asked for again and again:
+// it answers false each time and changes nothing the game reads.
+TEST_F(DeviceReset, ResettingALostDeviceWaits) {
+  DefaultPoolBuffer buffer(*renderer);
+  renderer->RegisterDeviceResource(&buffer, NiDX9DeviceResource::STEP_SHADERS);
+  plat::ArmFault(plat::Fault::kGpuDeviceLost);  // lost until disarmed
+  EXPECT_FALSE(renderer->LostDeviceRestore());
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(renderer->ResetDevice());
+  EXPECT_TRUE(renderer->IsDeviceLost());
+  EXPECT_EQ(renderer->GetResetCounter(), 0u);
+  plat::DisarmFault(plat::Fault::kGpuDeviceLost);
+  EXPECT_FALSE(renderer->LostDeviceRestore()) << "the last lost answer";
+  EXPECT_TRUE(renderer->LostDeviceRestore());
+  EXPECT_EQ(renderer->GetResetCounter(), 1u);
+  EXPECT_NE(buffer.Buffer(), 0u);
+  renderer->UnregisterDeviceResource(&buffer);
 }
 
 TEST_F(DeviceReset, NotificationsThatRefuse) {
