@@ -128,7 +128,8 @@ bool NiD3DHLSLProgramCreator::Compile(const std::string& text, const char* entry
 template <typename Program>
 Program* NiD3DHLSLProgramCreator::Finish(Program* program, const std::vector<uint8_t>& code,
                                          const char* name, const char* fileName, const char* entry,
-                                         const char* target, bool recoverable, bool reportCreate) {
+                                         const char* target, bool recoverable, bool reportCreate,
+                                         NiD3DXConstantTable* table) {
   const uint8_t* blob = nullptr;
   uint32_t blobSize = 0;
   NiD3DHLSLCode::Unwrap(code.data(), uint32_t(code.size()), nullptr, &blob, &blobSize);
@@ -156,7 +157,7 @@ Program* NiD3DHLSLProgramCreator::Finish(Program* program, const std::vector<uin
   program->SetEntryPoint(entry);
   program->SetTarget(target);
   program->SetConstantTable(
-      NiD3DHLSLCode::GetShaderConstantTable(code.data(), uint32_t(code.size())));
+      table ? table : NiD3DHLSLCode::GetShaderConstantTable(code.data(), uint32_t(code.size())));
   return program;
 }
 
@@ -256,7 +257,7 @@ NiD3DHLSLVertexShader* NiD3DHLSLProgramCreator::CreateVertexShaderFromCode(
   const std::string profile = target ? target : GetVertexShaderProfile();
   std::vector<uint8_t> kept(code, code + size);
   return Finish(new NiD3DHLSLVertexShader(GetRenderer()), kept, name, nullptr,
-                entry ? entry : "main", profile.c_str(), false, false);
+                entry ? entry : "main", profile.c_str(), false, false, table);
 }
 
 NiD3DHLSLPixelShader* NiD3DHLSLProgramCreator::CreatePixelShaderFromCode(
@@ -266,7 +267,7 @@ NiD3DHLSLPixelShader* NiD3DHLSLProgramCreator::CreatePixelShaderFromCode(
   const std::string profile = target ? target : GetPixelShaderProfile();
   std::vector<uint8_t> kept(code, code + size);
   return Finish(new NiD3DHLSLPixelShader(GetRenderer()), kept, name, nullptr,
-                entry ? entry : "main", profile.c_str(), false, false);
+                entry ? entry : "main", profile.c_str(), false, false, table);
 }
 
 bool NiD3DHLSLProgramCreator::RecreateVertexShader(NiD3DVertexShader* program) {

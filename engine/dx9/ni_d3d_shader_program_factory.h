@@ -107,7 +107,7 @@ class NiD3DHLSLProgramCreator : public NiD3DProgramCreator {
   template <typename Program>
   Program* Finish(Program* program, const std::vector<uint8_t>& code, const char* name,
                   const char* fileName, const char* entry, const char* target, bool recoverable,
-                  bool reportCreate = true);
+                  bool reportCreate = true, NiD3DXConstantTable* table = nullptr);
 };
 
 // The assembler's answer here.

@@ -23,7 +23,9 @@ class NiD3DShaderPass {
   NiD3DShaderPass(const NiD3DShaderPass&) = delete;
   NiD3DShaderPass& operator=(const NiD3DShaderPass&) = delete;
 
-  NiD3DTextureUnit* GetStage(uint32_t i) const { return i < m_kStages.size() ? m_kStages[i] : nullptr; }
+  NiD3DTextureUnit* GetStage(uint32_t i) const {
+    return i < m_kStages.size() ? m_kStages[i] : nullptr;
+  }
   uint32_t GetStageCount() const { return uint32_t(m_kStages.size()); }
   NiD3DTextureUnit* AddStage();
   // A saved render state: set for the pass, restored after it.

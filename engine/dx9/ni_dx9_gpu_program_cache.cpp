@@ -109,6 +109,9 @@ NiGPUProgram* NiDX9GPUProgramCache::GenerateProgram(const NiFixedString& name, c
     program = NiD3DShaderProgramFactory::CreatePixelShaderFromBuffer(
         text.data(), uint32_t(text.size()), "hlsl", path, "Main", m_kShaderProfile.c_str(), false);
   NiGPUProgramPtr held = program;
+  // Programs and failures are appended to the file at once: its folder must
+  // be there.
+  if (m_bAutoWrite) EnsureWorkingDirectory();
   if (program) program->SetProgramFileName(path);
 
   if (m_bWriteSource) WriteProgramSource(path, text.c_str());
@@ -116,8 +119,6 @@ NiGPUProgram* NiDX9GPUProgramCache::GenerateProgram(const NiFixedString& name, c
   if (program) {
     NiMaterialResourceSet used = resources;
     if (PruneResources(program, used)) {
-      // The file is appended to at once: its folder must be there.
-      if (m_bAutoWrite) EnsureWorkingDirectory();
       CacheProgram(name, program, used);
       return program;
     }

@@ -4,6 +4,8 @@
 #include "engine/dx9/ni_d3d_shader_factory.h"
 #include "engine/dx9/ni_d3d_shader_program_factory.h"
 #include "engine/dx9/ni_d3d_vertex_packing.h"
+#include "engine/dx9/ni_d3d_texture_stage.h"
+#include "engine/dx9/ni_dx9_error_shader.h"
 #include "engine/dx9/ni_dx9_renderer.h"
 #include "engine/dx9/ni_dx9_shader_constant_manager.h"
 
@@ -47,6 +49,9 @@ void NiDX9LibraryShutdown() {
   NiD3DShaderProgramFactory::DestroyCreatorTable();
   NiD3DShaderFactory::Destroy();
   NiD3DPackerTable::Destroy();
+  // Units give their state sets back before the set pool goes.
+  NiD3DTextureUnit::DestroyPool();
+  NiD3DStageStateSet::DestroyPool();
   NiDX9Renderer::ReleaseDirect3D();
   NiD3DShaderFactory::ClearDisplayFormats();
 }
@@ -54,8 +59,15 @@ void NiDX9LibraryShutdown() {
 void NiDX9AttachShaderSystem(NiDX9Renderer* renderer) {
   if (renderer) NiD3DShaderProgramFactory::Create();
   NiD3DProgramCreator::SetRenderer(renderer);
+  NiD3DTextureUnit::SetRenderer(renderer);
   if (NiD3DShaderFactory* f = NiD3DShaderFactory::GetInstance()) f->SetRenderer(renderer);
-  if (!renderer) NiD3DShaderProgramFactory::Shutdown();
+  if (renderer) {
+    // Drawn wherever a shader cannot be found; kept by the renderer.
+    NiPointer<NiDX9ErrorShader> error = new NiDX9ErrorShader;
+    if (error->Initialize()) renderer->SetErrorShader(error);
+  } else {
+    NiD3DShaderProgramFactory::Shutdown();
+  }
 }
 
 bool NiDX9ShaderSystemResetNotify(bool beforeReset, void*) {

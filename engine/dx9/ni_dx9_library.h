@@ -14,8 +14,9 @@ void NiDX9LibraryShutdown();
 bool NiDX9LibraryIsInitialised();
 
 // What a renderer does with the shader system when it starts and when it
-// goes: the program factory made, the creators and the shader factory given
-// the renderer (the factory made current); null undoes it.
+// goes: the program factory made, the creators, texture units and shader
+// factory given the renderer (the factory made current), and the renderer's
+// error shader made; null undoes it.
 void NiDX9AttachShaderSystem(class NiDX9Renderer* renderer);
 // Around a device reset (the renderer's reset-notification form): before
 // it, programs and shaders let go of their device objects; after it, they

@@ -138,6 +138,19 @@ TEST_F(DX9CacheTest, AFailedCompileLeavesNoEntryAndIsNeverTriedAgain) {
   EXPECT_EQ(Compiles(), before + 1);
 }
 
+TEST_F(DX9CacheTest, AFailureIsWrittenToTheFileAndStaysFailedAfterALoad) {
+  {
+    NiPointer<Cache> cache = Make(true, false);
+    EXPECT_EQ(cache->GenerateProgram("Bad", "float4 Other() : POSITION { return 0; }", {}),
+              nullptr);
+  }
+  NiPointer<Cache> again = Make(false, false, 1, true);
+  ASSERT_TRUE(again->IsLoaded());
+  const uint64_t before = Compiles();
+  EXPECT_EQ(again->GenerateProgram("Bad", kSource, {}), nullptr);
+  EXPECT_EQ(Compiles(), before) << "the failure came back from the file";
+}
+
 TEST_F(DX9CacheTest, ALockedCacheCompilesNothing) {
   NiPointer<Cache> cache =
       new Cache(1, "Caches", Cache::PROGRAM_VERTEX, "vs_2_0", "M", false, false, true, false);

@@ -12,6 +12,7 @@
 #include "engine/dx9/ni_d3d_shader_factory.h"
 #include "engine/dx9/ni_d3d_shader_interface.h"
 #include "engine/dx9/ni_d3d_vertex_packing.h"
+#include "engine/dx9/ni_dx9_error_shader.h"
 #include "engine/dx9/ni_dx9_library.h"
 #include "tests/engine/dx9/program_fixture.h"
 #include "tests/support/case_names.h"
@@ -273,6 +274,10 @@ TEST_F(LibraryTest, ARendererAttachesTheShaderSystem) {
   EXPECT_NE(NiD3DShaderProgramFactory::GetInstance(), nullptr);
   EXPECT_EQ(NiD3DProgramCreator::GetRenderer(), renderer.Get());
   EXPECT_EQ(NiD3DShaderFactory::GetInstance()->GetRenderer(), renderer.Get());
+  auto* error = dynamic_cast<NiDX9ErrorShader*>(renderer->GetErrorShader());
+  ASSERT_NE(error, nullptr);
+  EXPECT_TRUE(error->IsInitialized());
+  EXPECT_TRUE(NiD3DShaderFactory::GetInstance()->IsShaderMarked(error));
   const char* text = dx9_test::kPixelText;
   NiD3DPixelShaderPtr p = NiD3DShaderProgramFactory::CreatePixelShaderFromBuffer(
       text, uint32_t(std::strlen(text)), "hlsl", "P", nullptr, nullptr, false);

@@ -7,9 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/ni_memory.h"
 #include "engine/dx9/ni_d3d_shader_program.h"
 #include "engine/dx9/ni_d3d_shader_program_factory.h"
 #include "engine/dx9/ni_dx9_shader_constant_manager.h"
+#include "platform/faults.h"
 #include "platform/gpu_control.h"
 #include "tests/engine/dx9/program_fixture.h"
 #include "tests/support/case_names.h"
@@ -233,6 +235,22 @@ TEST_F(ProgramTest, CompiledCodeIsUsedUnchangedAndAShortReadFails) {
   EXPECT_EQ(binary_.CreatePixelShaderFromFile("junk.pso", "Junk", nullptr, nullptr, false),
             nullptr);
   EXPECT_TRUE(Reported("Failed CreatePixelShader call on Junk\n"));
+}
+
+TEST_F(ProgramTest, ACompiledCodeFileReadShortFailsWithoutAProgram) {
+  // Past the file's read buffer, so the read goes to the disk at once.
+  Put("glow.pso", std::string(40000, 'x'));
+  plat::ArmFault(plat::Fault::kFileShortRead);
+  uint8_t* code = nullptr;
+  uint32_t size = 0;
+  EXPECT_FALSE(binary_.LoadCodeFromFile("glow.pso", &code, &size, false));
+  plat::DisarmAllFaults();
+  EXPECT_EQ(code, nullptr);
+  EXPECT_TRUE(binary_.LoadCodeFromFile("glow.pso", &code, &size, false));
+  ASSERT_NE(code, nullptr);
+  EXPECT_EQ(size, 40000u);
+  EXPECT_EQ(code[40000], 0) << "four zero bytes follow the code";
+  NiMemFree(code);
 }
 
 TEST_F(ProgramTest, TheFactoryGivesOneProgramPerNameUntilItIsDestroyed) {
