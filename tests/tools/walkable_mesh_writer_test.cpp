@@ -30,8 +30,9 @@ TEST(WalkableMeshWriter, OneCellAdjacencyAndItsBlockBytes) {
   for (uint32_t w : {0xFFFFFFFFu, 0xFFFFFFFFu, 1u, 0u, 0xFFFFFFFFu, 0xFFFFFFFFu}) Le32(block, w);
   const std::vector<uint8_t> chunk = WriteColChunk(m);
   ASSERT_GE(chunk.size(), block.size());
-  EXPECT_EQ(std::vector<uint8_t>(chunk.end() - static_cast<std::ptrdiff_t>(block.size()), chunk.end()),
-            block);
+  EXPECT_EQ(
+      std::vector<uint8_t>(chunk.end() - static_cast<std::ptrdiff_t>(block.size()), chunk.end()),
+      block);
   // The game's reader takes it back with every triangle open to the planner.
   std::unique_ptr<CColModel> model(new CColModel);
   ASSERT_TRUE(ReadWalkableModel(m, *model));
