@@ -135,6 +135,9 @@ uint64_t HashAiState(uint64_t h) {
   h *= 1099511628211ull;
   h ^= static_cast<uint64_t>(LiveObjectiveCount());
   h *= 1099511628211ull;
+  h ^= static_cast<uint64_t>(CWalkableMeshQueryService::RegisteredCount()) |
+       (static_cast<uint64_t>(ObstacleCount()) << 8);
+  h *= 1099511628211ull;
   return h;
 }
 

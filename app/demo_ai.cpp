@@ -1,11 +1,16 @@
 #include "app/demo_ai.h"
 
+#include <cmath>
 #include <cstdio>
 
+#include "ai/navigation/ped_navigator.h"
+#include "ai/navigation/walkable_mesh_service.h"
 #include "ai/objectives/movement_objectives.h"
 #include "ai/paths/stimulus_manager.h"
+#include "app/core/frame_timer.h"
 #include "ai/perception/ped_ai.h"
 #include "peds/ped.h"
+#include "peds/ped_mover.h"
 #include "peds/ped_services.h"
 #include "peds/player_ped.h"
 
@@ -14,12 +19,63 @@ namespace {
 constexpr int32_t kSwingStimulus = 14;
 constexpr uint32_t kSwingEveryFrames = 50;
 constexpr float kDefaultWanderSpeed = 0.3f;
+// The second civilian crosses the walkable yard, past the east end of its
+// wall, once the yard's mesh is in: north of where it starts.
+const CVector kYardGoal(-3.0f, 8.5f, 1.0f);
+constexpr float kYardWalkSpeed = 1.0f;
+// Units a second at a full motion input.
+constexpr float kYardWalkPace = 4.0f;
 
 struct DemoAI {
   uint32_t frames = 0;
   int32_t objectiveKind = -1;
   int32_t stimulusType = -1;
+  bool walkOrdered = false;
+  bool walkDone = false;
+  bool planned = false;
+  float routeLength = 0.0f;
 } g;
+
+// What the moving behaviour does for a move-to-position order until the
+// behaviours land: order the mover toward the objective's target each frame
+// and take the objective out on arrival.
+void StepYardWalk() {
+  CPed* walker = DemoCivilian(1);
+  if (!walker || g.walkDone) return;
+  PedAI* ai = GetPedAI(walker);
+  if (!ai) return;
+  if (!g.walkOrdered) {
+    if (CWalkableMeshQueryService::RegisteredCount() == 0) return;
+    ai->queue.AddObjective(
+        new MoveToPosObjective(walker, kYardGoal, kYardWalkSpeed, 0.3f, false, false));
+    g.walkOrdered = true;
+  }
+  Objective* current = ai->queue.GetCurrentObjective();
+  auto* move = current && current->kind == kObjectiveMoveToPos
+                   ? static_cast<MoveToPosObjective*>(current)
+                   : nullptr;
+  PedMover mover(walker);
+  const CVector at = walker->GetPosition();
+  if (!move || std::hypot(at.x - kYardGoal.x, at.y - kYardGoal.y) < move->arrivalRadius) {
+    if (move) ai->queue.RemoveObjective(move);
+    g.walkDone = true;
+    mover.Stop();
+    return;
+  }
+  mover.MoveTo(move->GetTargetPosition(), move->MoveFlags(), move->speed, move->moveRadius, nullptr,
+               0);
+  if (const PedNavigator* nav = FindPedNavigator(walker); nav && nav->plans > 0 && !g.planned) {
+    g.routeLength = nav->lastRouteLength;
+    g.planned = true;
+  }
+  // The civilians' trees do not carry a move order's motion input into
+  // their locomotion yet: the walker takes its step here.
+  const PedActionRequests& r = *walker->Requests();
+  const float step =
+      kYardWalkPace * r.IntentionSpeed * kTimeStepUnitSeconds * CFrameTimer::m_timeStep;
+  walker->SetPositionXYZ(at.x + r.IntentionDirection[0] * step,
+                         at.y + r.IntentionDirection[1] * step, at.z);
+}
 }  // namespace
 
 void StartDemoPedAI() {
@@ -30,6 +86,7 @@ void StartDemoPedAI() {
 }
 
 void StepDemoPedAI() {
+  StepYardWalk();
   CPed* civilian = DemoCivilian(0);
   PedAI* ai = FindPedAI(civilian);
   if (!ai) return;
@@ -43,6 +100,14 @@ void StepDemoPedAI() {
     g.stimulusType = s->type;
     ai->state.SetSensedEntity(s->source.Get());
   }
+}
+
+std::string DemoRouteSummary() {
+  if (!g.walkOrdered) return "none";
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f/%s", static_cast<double>(g.routeLength),
+                g.walkDone ? "arrived" : "walking");
+  return text;
 }
 
 std::string DemoPedAISummary() {

@@ -8,4 +8,7 @@ void StartDemoPedAI();
 void StepDemoPedAI();
 // "<objective>/<stimulus type>", -1 for no stimulus; "none" without a civilian.
 std::string DemoPedAISummary();
+// The second civilian's walk over the yard: "<planned route length>/<arrived
+// or walking>", "none" before the walkable yard is in.
+std::string DemoRouteSummary();
 void ResetDemoPedAIState();

@@ -282,6 +282,7 @@ int main(int argc, char** argv) {
   SUMMARY_FIELD(" save=%08" PRIx32, saveHash);
   SUMMARY_FIELD(" hud=%d", HUDManager::VisibleAtLastDraw());
   SUMMARY_FIELD(" ai=%s", DemoPedAISummary().c_str());
+  SUMMARY_FIELD(" route=%s", DemoRouteSummary().c_str());
   SUMMARY_FIELD(" cam=%.1f,%.1f,%.1f:%d", static_cast<double>(TheCamera.position.x),
                 static_cast<double>(TheCamera.position.y),
                 static_cast<double>(TheCamera.position.z), TheCamera.GetActiveSlot());

@@ -62,7 +62,8 @@ RouteScene SetUp(int32_t triangles) {
     if (y >= 0 && y < rows) holes.push_back(y * columns + wallColumn);
   std::vector<ColFileModel> models;
   for (int32_t i = 0; i < meshes; ++i) {
-    ColFileModel m = MakeWalkableGrid(columns, rows, 1.0f, 0.0f, i == 0 ? holes : std::vector<int32_t>{});
+    ColFileModel m =
+        MakeWalkableGrid(columns, rows, 1.0f, 0.0f, i == 0 ? holes : std::vector<int32_t>{});
     AttachColTree(m);
     BuildColAdjacency(m, static_cast<uint16_t>(i + 1));
     models.push_back(m);

@@ -271,6 +271,11 @@ fresh excluder-too-large
 head -c 200000 /dev/zero | tr '\0' 'x' > "$ROOT/data/excluder.dat"
 check excluder-too-large 0 "excluder.dat is larger than its load buffer"
 
+# Mesh link points: garbage and too many points are read as far as they go.
+fresh meshlink-garbage
+perl -e 'print map { chr(($_ * 53) % 256) } 0..3999; print "1 2 3\n" x 40' > "$ROOT/Config/MeshLink.dat"
+check meshlink-garbage 0 "$SUMMARY"
+
 # A settings file planted where the old fallback looked must never be read.
 planted=""
 if [[ ! -e /tmp/.config ]]; then

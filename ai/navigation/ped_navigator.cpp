@@ -166,7 +166,8 @@ bool PedNavigator::SkipReachableWaypoints() {
   bool popped = false;
   while (WalkableLocation* n = route.NextToLast()) {
     if (!IsLocationValid(*n)) break;
-    if ((walkFlags & kWalkStayOnClass) && TriangleWalkClass(*n->mesh, n->triangle) == surfaceClass &&
+    if ((walkFlags & kWalkStayOnClass) &&
+        TriangleWalkClass(*n->mesh, n->triangle) == surfaceClass &&
         TriangleWalkClass(*currentLocation.mesh, currentLocation.triangle) != surfaceClass)
       return true;
     WalkableLocation climb;
@@ -199,7 +200,8 @@ bool PedNavigator::Replan() {
                                      climbOut);
   } else {
     plannedTarget = target;
-    if (FlatDistance(at, plannedTarget) < arrivalRadius && std::fabs(at.z - plannedTarget.z) < 3.5f) {
+    if (FlatDistance(at, plannedTarget) < arrivalRadius &&
+        std::fabs(at.z - plannedTarget.z) < 3.5f) {
       targetMoved = 0;
       return false;
     }
@@ -409,8 +411,8 @@ float PedNavigator::ComputeSpeed(const CVector& direction) {
   if (route.NextToLast() || d >= 3.0f) return speed;
   CVector forward;
   ped->GetForward(forward);
-  const float cosine = std::max(0.0f, Unit2D(forward).x * Unit2D(direction).x +
-                                          Unit2D(forward).y * Unit2D(direction).y);
+  const float cosine = std::max(
+      0.0f, Unit2D(forward).x * Unit2D(direction).x + Unit2D(forward).y * Unit2D(direction).y);
   float v = speed * cosine;
   if (d < 0.3f) v *= d / 0.3f;
   return std::max(v, 0.1f);

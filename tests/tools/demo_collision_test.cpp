@@ -37,12 +37,14 @@ TEST(DemoCollision, EveryBuildingReadsBackWithItsTreeAndStandsWhereItShould) {
     std::unique_ptr<CColModel> model(new CColModel);
     ASSERT_TRUE(ReadCollisionBody(chunk + 28, *model, size - 28, versionA, versionB)) << name;
     ASSERT_NE(model->data->tree, nullptr) << name;
-    // A line dropped through the middle lands on the roof or the ground.
+    // A line dropped through the middle lands on the roof or the ground;
+    // the walkable yard answers only walkable-mesh queries.
     CColContact c;
     float f = 1.0f;
     const CMatrix identity;
+    const uint32_t flags = model->data->walkable ? kColWalkableOnly : 0u;
     ASSERT_TRUE(ProcessLineOfSightModel(CColLine({0.2f, 0.3f, 50}, {0.2f, 0.3f, -1}), identity,
-                                        *model, c, f, 0, false))
+                                        *model, c, f, flags, false))
         << name;
     const float top = std::strcmp(name, "demo_box") == 0
                           ? 6.0f
@@ -52,7 +54,7 @@ TEST(DemoCollision, EveryBuildingReadsBackWithItsTreeAndStandsWhereItShould) {
     at += 8 + size;
     ++chunks;
   }
-  EXPECT_EQ(chunks, 3);
+  EXPECT_EQ(chunks, 4);
 }
 
 }  // namespace

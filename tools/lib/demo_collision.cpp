@@ -1,5 +1,6 @@
 #include "tools/lib/demo_collision.h"
 
+#include "tools/lib/walkable_mesh_writer.h"
 #include "world/queries/col_file.h"
 
 namespace {
@@ -58,7 +59,22 @@ std::vector<ColFileModel> DemoCollisionModels() {
   FitColBounds(yard);
   AttachColTree(yard);
   models.push_back(yard);
+  models.push_back(DemoWalkableYard());
   return models;
+}
+
+ColFileModel DemoWalkableYard() {
+  // 20 x 20 one-unit cells from the placement, with a wall of missing cells
+  // across row 6 from column 2 to 12: peds crossing it walk round its east end.
+  std::vector<int32_t> wall;
+  for (int32_t column = 2; column <= 12; ++column) wall.push_back(6 * 20 + column);
+  ColFileModel m = MakeWalkableGrid(20, 20, 1.0f, 0.0f, wall);
+  m.tag = kColTagCol2;
+  m.versionA = 1;
+  m.name = "walkable_demo_yard";
+  AttachColTree(m);
+  BuildColAdjacency(m, 1);
+  return m;
 }
 
 std::vector<uint8_t> DemoCollisionFile() { return WriteColFile(DemoCollisionModels(), true); }

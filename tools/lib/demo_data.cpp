@@ -13,6 +13,7 @@
 #include "platform/log.h"
 #include "platform/paths.h"
 #include "tools/lib/ai_tables_writer.h"
+#include "tools/lib/walkable_mesh_writer.h"
 #include "tools/lib/audio_config_writer.h"
 #include "tools/lib/col_areas_writer.h"
 #include "tools/lib/demo_act_trees.h"
@@ -226,6 +227,12 @@ bool BuildDemoDataTree(const std::string& root) {
   if (!WriteFile(root + "/Config/Dat/Attitude.dat", WriteAttitudeTable(attitudes)) ||
       !WriteFile(root + "/data/excluder.dat", WriteExcluderTable({{"Everyone", "DemoNoGo"}}))) {
     plat::Log("demo data: cannot write the attitude and excluder tables");
+    return false;
+  }
+  // Where a second walkable mesh would join the yard's east edge.
+  if (!WriteFile(root + "/Config/MeshLink.dat",
+                 WriteMeshLinkText({{10.0f, -4.0f, 0.0f}, {10.0f, -3.0f, 0.0f}}))) {
+    plat::Log("demo data: cannot write the mesh link points");
     return false;
   }
   if (!BuildDemoActArchive(root)) {

@@ -20,6 +20,7 @@ constexpr int32_t kYardModel = 600;
 constexpr int32_t kTowerModel = 601;
 constexpr int32_t kPropModel = 602;
 constexpr int32_t kShedModel = 603;
+constexpr int32_t kWalkableModel = 604;
 
 struct Placed {
   int32_t model;
@@ -31,7 +32,8 @@ struct Placed {
 constexpr Placed kWest[] = {{kYardModel, {-30.0f, 10.0f, 0.0f, 0.0f}, 0.0f},
                             {kTowerModel, {0.0f, 0.0f, 0.0f, 0.5f}, 0.0f},
                             {kPropModel, {25.0f, 25.0f, 0.0f, 0.0f}, 0.0f},
-                            {kPropModel, {-50.0f, 75.0f, 1.0f, 2.0f}, 0.0f}};
+                            {kPropModel, {-50.0f, 75.0f, 1.0f, 2.0f}, 0.0f},
+                            {kWalkableModel, {-10.0f, -4.0f, 0.0f, 0.0f}, 0.0f}};
 constexpr Placed kEast[] = {{kShedModel, {310.0f, -75.0f, 2.0f, 1.5f}, 0.0f},
                             {kPropModel, {330.0f, -60.0f, 0.0f, 1.0f}, 0.0f}};
 constexpr Placed kDorm[] = {{kYardModel, {-20.0f, 20.0f, 0.0f, 0.0f}, 14.0f},
@@ -91,7 +93,7 @@ bool BuildDemoLevel(const std::string& root) {
   world.Line("COLFILE", "0 Stream\\demo_yard.col");
   world.Exit();
 
-  IdeObjectRecord yard, tower, prop, shed;
+  IdeObjectRecord yard, tower, prop, shed, walkable;
   yard.index = kYardModel, yard.name = "demo_box", yard.txd = "demo_box", yard.distances = {300.0f};
   tower.kind = 4, tower.index = kTowerModel, tower.name = "demo_tower", tower.txd = "demo_box";
   tower.distances = {500.0f, 900.0f, 1500.0f};
@@ -99,8 +101,10 @@ bool BuildDemoLevel(const std::string& root) {
   prop.distances = {80.0f};
   shed.index = kShedModel, shed.name = "demo_shed", shed.txd = "demo_box";
   shed.distances = {250.0f};
+  walkable.index = kWalkableModel, walkable.name = "walkable_demo_yard", walkable.txd = "demo_box";
+  walkable.distances = {300.0f};
   IdeBlockWriter defs;
-  defs.Objects({yard, tower, prop, shed}, false, kYardModel, kShedModel);
+  defs.Objects({yard, tower, prop, shed, walkable}, false, kYardModel, kWalkableModel);
 
   return WriteDemoDoors(root) && Write(root + "/Config/Dat/default.dat", defaults.Text()) &&
          Write(root + "/Config/world.dat", world.Text()) &&

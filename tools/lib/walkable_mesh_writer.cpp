@@ -97,8 +97,8 @@ bool ReadWalkableModel(const ColFileModel& model, CColModel& out) {
   const std::vector<uint8_t> chunk = WriteColChunk(copy);
   constexpr size_t kHeader = 8 + 24;  // tag and size, name and model index
   if (chunk.size() < kHeader) return false;
-  return ReadCollisionBody(chunk.data() + kHeader, out, static_cast<uint32_t>(chunk.size() - kHeader),
-                           0, 1);
+  return ReadCollisionBody(chunk.data() + kHeader, out,
+                           static_cast<uint32_t>(chunk.size() - kHeader), 0, 1);
 }
 
 std::string WriteMeshLinkText(const std::vector<CVector>& points, const std::string& comment) {

@@ -169,13 +169,13 @@ TEST_F(PlannerTest, FindsTheNearestTriangleOfAClass) {
 TEST_F(PlannerTest, FleesAwayFromTheThreat) {
   AddMesh(40, Grid(12, 12, 1.0f, 1), CVector(0, 0, 0));
   NavRoute r;
-  ASSERT_TRUE(RoutePlanner::PlanFleeRoute(&r, {5.5f, 5.3f, 0}, {4.5f, 5.3f, 0}, 3.0f, 4.0f, 2,
-                                          nullptr));
+  ASSERT_TRUE(
+      RoutePlanner::PlanFleeRoute(&r, {5.5f, 5.3f, 0}, {4.5f, 5.3f, 0}, 3.0f, 4.0f, 2, nullptr));
   EXPECT_EQ(r.state, kRouteComplete);
   EXPECT_GT(r.waypoints[0].point.x, 8.0f);
   // Already farther than the flee distance, with no straight walk: nothing to do.
-  EXPECT_FALSE(RoutePlanner::PlanFleeRoute(&r, {11.8f, 5.3f, 0}, {0.5f, 5.3f, 0}, 3.0f, 4.0f, 2,
-                                           nullptr));
+  EXPECT_FALSE(
+      RoutePlanner::PlanFleeRoute(&r, {11.8f, 5.3f, 0}, {0.5f, 5.3f, 0}, 3.0f, 4.0f, 2, nullptr));
   EXPECT_EQ(r.state, kRouteFailed);
 }
 

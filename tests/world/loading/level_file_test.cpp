@@ -165,10 +165,11 @@ TEST_F(LevelFileTest, DemoLevelDefinesTheModelsItsPlacementsUse) {
   CFileLoader::LoadLevel("Config/Dat/default.dat");
   CFileLoader::LoadLevel("Config\\world.dat");
   EXPECT_EQ(Asked().front(), "image:TXD\\ls");
-  for (const char* name : {"demo_box", "demo_tower", "nogo_demo_marker", "demo_shed"})
+  for (const char* name :
+       {"demo_box", "demo_tower", "nogo_demo_marker", "demo_shed", "walkable_demo_yard"})
     EXPECT_GE(CModelInfo::GetModelIndexByName(name), 500) << name;
   const std::pair<const char*, int> kWant[] = {
-      {"demo_west.ipb", 4}, {"demo_east.ipb", 2}, {"demo_dorm.ipb", 2}};
+      {"demo_west.ipb", 5}, {"demo_east.ipb", 2}, {"demo_dorm.ipb", 2}};
   const std::vector<DemoStreamItem> items = DemoPlacementItems();
   ASSERT_EQ(items.size(), std::size(kWant));
   for (size_t i = 0; i < items.size(); ++i) {
