@@ -10,6 +10,7 @@
 #include "app/core/pad.h"
 #include "app/core/preferences.h"
 #include "app/core/user_input.h"
+#include "acttree/nodes/butes_sets.h"
 #include "camera/camera_butes.h"
 #include "camera/camera_manager.h"
 #include "world/entities/entity.h"
@@ -760,6 +761,35 @@ void FollowCameraController3::Enter() {
   SelectShot();
   fightRecord.ClearShot();
   vehicle.Reset();
+  ResolveCrosshair();
+}
+
+void FollowCameraController3::ResolveCrosshair() {
+  const LaidOutButes* player = CameraPlayerButes();
+  const char* name = player ? player->Name(kPlayerButesCrosshair) : nullptr;
+  crosshair = name ? FindCameraCrosshair(name) : nullptr;
+}
+
+void FollowCameraController3::ShowLockOnCrosshair() {
+  const CameraCrosshairHooks& h = GetCameraCrosshairHooks();
+  CEntity* followed = Followed();
+  if (TheCamera.blend.active || !h.show || !h.aimPoint || !h.target || !followed) return;
+  CameraPedState ped;
+  ReadCameraPed(followed, &ped);
+  const bool held = GetPadButtonValue(kCamInputTarget, GetPrimaryPadIndex()) != 0.0f;
+  if (!(held || ped.lockedOn) || !h.target(followed)) return;
+  CameraCrosshair c;
+  c.record = crosshair;
+  c.atPoint = true;
+  float lock = 0.0f;
+  if (!h.aimPoint(followed, &c.point, &lock)) return;
+  const float size = crosshair ? crosshair->F32(28) : 1.0f;
+  c.size = size * (2.0f - lock);
+  if (crosshair) {
+    c.image = crosshair->I32(64);
+    for (int32_t i = 0; i < 5; ++i) c.values[i] = static_cast<float>(crosshair->I32(32 + 4 * i));
+  }
+  h.show(c);
 }
 
 void FollowCameraController3::Leave() {
@@ -1061,6 +1091,7 @@ void FollowCameraController3::Process() {
     InitFromDefaults();
     replacing = 0;
   }
+  ShowLockOnCrosshair();
   const CVector rememberedCamera = finalCamera, rememberedLookAt = finalLookAt;
   const CVector from = lastFocus, to = updateFocusPoint;
   const float fullTurn = turn, fullPitch = pitch, fullFactor = timeFactor;

@@ -244,6 +244,10 @@ class FollowCameraController3 : public FollowCameraBase {
   bool hasTarget = false, hasFight = false;
   FollowCam3Butes target, fightShot;
   uint32_t shotChanges = 0;
+  // The lock-on crosshair's record, looked up on entry.
+  const LaidOutButes* crosshair = nullptr;
+  void ResolveCrosshair();
+  void ShowLockOnCrosshair();
 
  private:
   void Choose(const char* name, bool alsoFight);

@@ -101,10 +101,9 @@ void VehicleCameraController::UpdateAsCalculator(float r) {
   // The direction of travel while the vehicle moves, else its heading.
   CVector forward;
   vehicle->GetForward(forward);
-  const CVector travel =
-      dynamic_cast<const CPhysical*>(vehicle) && speed > 0.01f
-          ? static_cast<const CPhysical*>(vehicle)->moveSpeed
-          : forward;
+  const CVector travel = dynamic_cast<const CPhysical*>(vehicle) && speed > 0.01f
+                             ? static_cast<const CPhysical*>(vehicle)->moveSpeed
+                             : forward;
   viewDirection = HorizontalUnit(travel, HorizontalUnit(forward, viewDirection));
   distance = working.F(24) + (working.F(28) - working.F(24)) * speedFraction;
   outLookAt = player->GetPosition() + CVector(0.0f, 0.0f, working.F(40));
