@@ -39,6 +39,13 @@ const LaidOutButes* FindCameraShot(const char* group, const char* name, const ch
   return dynamic_cast<const LaidOutButes*>(FindButes(path, ComputeNameHash(type)));
 }
 
+const LaidOutButes* FindCameraCrosshair(const char* name) {
+  if (!name || !*name) return nullptr;
+  const HashIDPath path{ComputeNameHash("Weapons"), ComputeNameHash("Crosshairs"),
+                        ComputeNameHash(name)};
+  return dynamic_cast<const LaidOutButes*>(FindButes(path, ComputeNameHash("CrosshairButes")));
+}
+
 const LaidOutButes* DefaultCameraButes(const char* type) {
   return type ? dynamic_cast<const LaidOutButes*>(FindDefaultButes(ComputeNameHash(type)))
               : nullptr;

@@ -14,6 +14,7 @@ constexpr uint32_t kPlayerButesStickSpeedY = 92;
 constexpr uint32_t kPlayerButesFieldOfView = 108;  // int, degrees
 constexpr uint32_t kPlayerButesAspect43 = 116;     // two floats
 constexpr uint32_t kPlayerButesAspect169 = 124;    // two floats
+constexpr uint32_t kPlayerButesCrosshair = 252;    // name
 
 // The tree's default "PlayerButes" set, or null.
 const LaidOutButes* CameraPlayerButes();
@@ -23,6 +24,8 @@ int32_t PlayerButesI32(uint32_t offset);
 // The set of `type` named `name` under the group `group`; null when the data
 // holds none (or holds a set of another shape).
 const LaidOutButes* FindCameraShot(const char* group, const char* name, const char* type);
+// "Weapons"/"Crosshairs"/name, a "CrosshairButes" set; null when none.
+const LaidOutButes* FindCameraCrosshair(const char* name);
 // The tree's default set of a type, or null.
 const LaidOutButes* DefaultCameraButes(const char* type);
 

@@ -186,6 +186,7 @@ void CameraManager::ActivateController(const CameraRequest& request) {
     return;
   }
   CameraController* next = GetController(request.controller);
+  if (next) ClearCameraReticle();
   if (!next) {
     plat::Log("camera: request for slot %d refused", request.controller);
     desired.controller = 0;
@@ -207,6 +208,7 @@ void CameraManager::ActivateController(const CameraRequest& request) {
     next->InitFromDefaults();
   else
     next->InitFromCurrentView();
+  HideCameraCrosshair();
   if (request.blendTime <= 0 || request.controller == kCameraSlotFirstPerson) {
     blend.active = 0;
     if (CEntity* e = followed.Get())

@@ -123,6 +123,18 @@ CEntity* CameraPlayer() { return g_pedHooks.player ? g_pedHooks.player() : nullp
 
 namespace {
 CameraShellHooks g_shellHooks;
+CameraCrosshairHooks g_crosshairHooks;
+}  // namespace
+
+void SetCameraCrosshairHooks(const CameraCrosshairHooks& hooks) { g_crosshairHooks = hooks; }
+const CameraCrosshairHooks& GetCameraCrosshairHooks() { return g_crosshairHooks; }
+
+void ClearCameraReticle() {
+  if (g_crosshairHooks.setReticle) g_crosshairHooks.setReticle(false, -1, nullptr);
+}
+
+void HideCameraCrosshair() {
+  if (g_crosshairHooks.hide) g_crosshairHooks.hide();
 }
 
 void SetCameraShellHooks(const CameraShellHooks& hooks) { g_shellHooks = hooks; }

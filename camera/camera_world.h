@@ -8,6 +8,7 @@
 #include "app/core/vector.h"
 
 class CEntity;
+class LaidOutButes;
 
 struct CameraContact {
   CVector point;
@@ -118,6 +119,35 @@ const CameraPedBodyHooks& GetCameraPedBodyHooks();
 // True and the state when the hooks read the entity as a ped.
 bool ReadCameraPed(const CEntity* entity, CameraPedState* out);
 CEntity* CameraPlayer();
+
+// The crosshair, the reticle and the targeting system (`weapons`; filled
+// once they are built). Empty: nothing is drawn, no ped has a target.
+struct CameraCrosshair {
+  const LaidOutButes* record = nullptr;  // a "CrosshairButes" set
+  int32_t image = 0;
+  float values[5] = {};
+  bool atPoint = false;  // drawn at a world point (the lock-on) or centred
+  CVector point;
+  float size = 1.0f;
+};
+struct CameraCrosshairHooks {
+  // The sight's settings: enabled, type (-1 none) and the prop socket (null none).
+  void (*setReticle)(bool enabled, int32_t type, const char* socket) = nullptr;
+  void (*hide)() = nullptr;
+  void (*show)(const CameraCrosshair& crosshair) = nullptr;
+  // The targeting system of a ped: its target, the one it would pick, and the
+  // target's aim point with the lock's progress (0..1).
+  CEntity* (*target)(const CEntity* ped) = nullptr;
+  CEntity* (*bestTarget)(const CEntity* ped) = nullptr;
+  bool (*aimPoint)(const CEntity* ped, CVector* at, float* lockFraction) = nullptr;
+  // The muzzle of the weapon a ped holds; false without one.
+  bool (*muzzle)(const CEntity* ped, CVector* at) = nullptr;
+};
+void SetCameraCrosshairHooks(const CameraCrosshairHooks& hooks);
+const CameraCrosshairHooks& GetCameraCrosshairHooks();
+// The reticle's settings cleared: off, type -1, no socket.
+void ClearCameraReticle();
+void HideCameraCrosshair();
 
 // The shell (`app`): whether the current area is outdoors. Empty: outdoors.
 struct CameraShellHooks {

@@ -10,6 +10,7 @@
 #include "app/core/pad.h"
 #include "app/core/preferences.h"
 #include "app/core/user_input.h"
+#include "acttree/nodes/butes_sets.h"
 #include "camera/camera_butes.h"
 #include "camera/camera_manager.h"
 #include "world/entities/entity.h"
@@ -91,6 +92,14 @@ void FollowCameraVehicle::Reset() {
   fastTurnRate = 0.2f;
   speedBlend = 0.0f;
   blendTime = 0;
+  camera->Enter();
+}
+
+void FollowCameraVehicle::UpdateBlend(float timeFactor) {
+  speedBlend += (camera->outSpeedFraction - speedBlend) * std::fmin(0.9f * timeFactor, 1.0f);
+  turnSpeed = slowTurnSpeed * (1.0f - speedBlend) + fastTurnSpeed * speedBlend;
+  turnRate = slowTurnRate * (1.0f - speedBlend) + fastTurnRate * speedBlend;
+  camera->UpdateAsCalculator(timeFactor);
 }
 
 // The base.
@@ -191,6 +200,9 @@ void FollowCameraBase::PlaceAt(const CVector& pivotAt, const CVector& cameraAt, 
     if (CameraSweepSphere(pivotAt, camera, working.F(kFsRadius), ignore, &f))
       camera = pivotAt + f * (camera - pivotAt);
   }
+  vehicle.camera->InitFromDefaults();
+  vehicleRamp = 0.0f;
+  vehicleContactTime = Now();
   fightRecord.framingActive = 0;
   fightRecord.heightOffset = fightRecord.verticalCorrection = 0.0f;
   fightRecord.replacementInForce = 0;
@@ -296,6 +308,10 @@ void FollowCameraBase::Process() {
   UpdateNearPeds();
   UpdateOrbit();
   ResolveCollision();
+  if (vehicle.vehicleMode) {
+    vehicle.camera->SetDistanceAndHeight(smoothedCamera, smoothedPivot, distance, contactCount > 0);
+    if (contactCount > 0) vehicleContactTime = Now();
+  }
   finalCamera = smoothedCamera;
   finalLookAt = smoothedLookAt;
 }
@@ -303,6 +319,10 @@ void FollowCameraBase::Process() {
 void FollowCameraBase::UpdateOrbit() {
   const float tf = timeFactor;
   const bool vehicleMode = vehicle.vehicleMode != 0;
+  if (vehicleMode) {
+    vehicle.UpdateBlend(tf);
+    if (working.B(kFsFightLookAtXY)) focusPoint = vehicle.camera->outLookAt;
+  }
   CEntity* followed = Followed();
   CameraPedState ped;
   const bool isPed = ReadCameraPed(followed, &ped);
@@ -392,7 +412,9 @@ void FollowCameraBase::UpdateOrbit() {
       rate = working.F(kFsModeTurnRate);
       maxSpeed = working.F(kFsModeMaxTurn);
     } else if (vehicleMode) {
-      want = isPed && ped.vehicle ? -Forward(ped.vehicle) : -facing;
+      want = vehicle.camera->outCamera - vehicle.camera->outLookAt;
+      if (want.MagnitudeSqr() == 0.0f)
+        want = isPed && ped.vehicle ? -Forward(ped.vehicle) : -facing;
       rate = vehicle.turnRate;
       maxSpeed = vehicle.turnSpeed;
     } else if (lookBackActive) {
@@ -418,6 +440,8 @@ void FollowCameraBase::UpdateOrbit() {
 
   // Height.
   float dz = pitch;
+  if (vehicleMode && working.B(kFsVehiclePitch))
+    dz = (vehicle.camera->outCamera.z - cameraPosition.z) * 0.3f;
   if (nearPed) {
     const float radius = working.F(kFsNearPedRadius), cap = working.F(kFsNearPedMaxHeight);
     float gain = (radius - nearPedDistance) / radius * working.F(kFsNearPedGain);
@@ -453,6 +477,13 @@ void FollowCameraBase::UpdateOrbit() {
       distance += (1.0f - fightBlend) * (range > 0.0f ? std::fmin(g / range, 1.0f) : 1.0f) * gap;
     }
     if (distance > dmax) distance -= (distance - dmax) * working.F(kFsPullRate) * weight * tf;
+  } else if (vehicleMode && !lookAtTrack.active && working.B(kFsVehicleDistance)) {
+    const float g = std::fmin(150.0f * tf, 1.0f);
+    if (Now() - vehicleContactTime > 300)
+      vehicleRamp = std::fmin(vehicleRamp + 0.5f * tf, 1.0f);
+    else
+      vehicleRamp = std::fmax(vehicleRamp - 4.0f * tf, 0.0f);
+    distance += weight * g * (vehicle.camera->outDistance - distance) * vehicleRamp;
   }
   // Back away from a camera that came too close.
   const float nearDistance = working.F(kFsNearDistance);
@@ -730,9 +761,41 @@ void FollowCameraController3::Enter() {
   SelectShot();
   fightRecord.ClearShot();
   vehicle.Reset();
+  ResolveCrosshair();
 }
 
-void FollowCameraController3::Leave() { hasTarget = hasFight = false; }
+void FollowCameraController3::ResolveCrosshair() {
+  const LaidOutButes* player = CameraPlayerButes();
+  const char* name = player ? player->Name(kPlayerButesCrosshair) : nullptr;
+  crosshair = name ? FindCameraCrosshair(name) : nullptr;
+}
+
+void FollowCameraController3::ShowLockOnCrosshair() {
+  const CameraCrosshairHooks& h = GetCameraCrosshairHooks();
+  CEntity* followed = Followed();
+  if (TheCamera.blend.active || !h.show || !h.aimPoint || !h.target || !followed) return;
+  CameraPedState ped;
+  ReadCameraPed(followed, &ped);
+  const bool held = GetPadButtonValue(kCamInputTarget, GetPrimaryPadIndex()) != 0.0f;
+  if (!(held || ped.lockedOn) || !h.target(followed)) return;
+  CameraCrosshair c;
+  c.record = crosshair;
+  c.atPoint = true;
+  float lock = 0.0f;
+  if (!h.aimPoint(followed, &c.point, &lock)) return;
+  const float size = crosshair ? crosshair->F32(28) : 1.0f;
+  c.size = size * (2.0f - lock);
+  if (crosshair) {
+    c.image = crosshair->I32(64);
+    for (int32_t i = 0; i < 5; ++i) c.values[i] = static_cast<float>(crosshair->I32(32 + 4 * i));
+  }
+  h.show(c);
+}
+
+void FollowCameraController3::Leave() {
+  hasTarget = hasFight = false;
+  vehicle.camera->Leave();
+}
 
 void FollowCameraController3::InitWith(const CVector& direction) {
   CEntity* e = Followed();
@@ -915,7 +978,12 @@ void FollowCameraController3::UpdateVehicleMode() {
   CameraPedState ped;
   const bool inVehicle =
       ReadCameraPed(Followed(), &ped) && ped.vehicle && (ped.vehicleIsBike || ped.seated);
-  vehicle.vehicleMode = inVehicle ? 1 : 0;
+  if (inVehicle && !vehicle.vehicleMode) {
+    vehicle.vehicleMode = 1;
+    vehicle.camera->InitFromCurrentView();
+  } else if (!inVehicle) {
+    vehicle.vehicleMode = 0;
+  }
 }
 
 void FollowCameraController3::ReadInput() {
@@ -935,6 +1003,10 @@ void FollowCameraController3::ReadInput() {
       pitch = 0.0f;
       lookBack = 1;
       turn = -turn;
+    } else if (vehicle.vehicleMode && vehicle.camera->outLookBack) {
+      pitch = 0.0f;
+      lookBack = 1;
+      turn = -turn;
     }
   }
   timeFactor = step / 50.0f;
@@ -943,8 +1015,11 @@ void FollowCameraController3::ReadInput() {
 
 void FollowCameraController3::UpdateFieldOfView(float x) {
   if (TheCamera.fovOverride) return;
-  if (x == 0.0f) x = std::fmin(working.F(kFsFovRate) * timeFactor, 1.0f);
-  TheCamera.fieldOfView = TheCamera.GetCurrentFOV() * (1.0f - x) + working.F(kFsFieldOfView) * x;
+  const bool vehicleMode = vehicle.vehicleMode != 0;
+  const float target = vehicleMode ? vehicle.camera->outFieldOfView : working.F(kFsFieldOfView);
+  if (x == 0.0f)
+    x = std::fmin(working.F(kFsFovRate) * timeFactor * (vehicleMode ? 30.0f : 1.0f), 1.0f);
+  TheCamera.fieldOfView = TheCamera.GetCurrentFOV() * (1.0f - x) + target * x;
   TheCamera.zoomMode = 0;
 }
 
@@ -1016,6 +1091,7 @@ void FollowCameraController3::Process() {
     InitFromDefaults();
     replacing = 0;
   }
+  ShowLockOnCrosshair();
   const CVector rememberedCamera = finalCamera, rememberedLookAt = finalLookAt;
   const CVector from = lastFocus, to = updateFocusPoint;
   const float fullTurn = turn, fullPitch = pitch, fullFactor = timeFactor;

@@ -6,11 +6,13 @@
 // The fight scan turns the fight shot on; in a vehicle it follows the
 // vehicle's heading.
 #include <cstdint>
+#include <memory>
 #include <cstring>
 
 #include "app/core/vector.h"
 #include "camera/camera_controller.h"
 #include "camera/camera_eased_value.h"
+#include "camera/vehicle_camera.h"
 #include "camera/camera_world.h"
 #include "camera/follow_camera_fight.h"
 
@@ -117,9 +119,10 @@ struct FollowLookAtTrack {
   float headingRange = 0.0f, elevationRange = 0.0f;
 };
 
-// The vehicle mode's record. The vehicle camera is not built: the wanted
-// direction is behind the vehicle.
+// The vehicle mode's record: the owned vehicle camera, run as a calculator,
+// and the speed blend between the slow and fast turn settings.
 struct FollowCameraVehicle {
+  std::unique_ptr<VehicleCameraController> camera = std::make_unique<VehicleCameraController>();
   uint8_t vehicleMode = 0;
   float turnRate = 0.1f;
   float turnSpeed = 180.0f;
@@ -128,6 +131,7 @@ struct FollowCameraVehicle {
   float slowTurnSpeed = 180.0f, fastTurnSpeed = 360.0f;
   float slowTurnRate = 0.1f, fastTurnRate = 0.2f;
   void Reset();
+  void UpdateBlend(float timeFactor);
 };
 
 class FollowCameraBase : public CameraController {
@@ -179,6 +183,9 @@ class FollowCameraBase : public CameraController {
   CVector finalCamera, finalLookAt;
   float fightBlend = 0.0f;
   FollowCameraVehicle vehicle;
+  // Eases the vehicle camera's distance in; waits 300 ms after a contact.
+  float vehicleRamp = 0.0f;
+  uint32_t vehicleContactTime = 0;
   FollowPullback pullback;
   FollowLookAtTrack lookAtTrack;
   CVector lookAtTrackPoint;
@@ -237,6 +244,10 @@ class FollowCameraController3 : public FollowCameraBase {
   bool hasTarget = false, hasFight = false;
   FollowCam3Butes target, fightShot;
   uint32_t shotChanges = 0;
+  // The lock-on crosshair's record, looked up on entry.
+  const LaidOutButes* crosshair = nullptr;
+  void ResolveCrosshair();
+  void ShowLockOnCrosshair();
 
  private:
   void Choose(const char* name, bool alsoFight);

@@ -56,6 +56,9 @@ void OffsetCamButes::Read(const LaidOutButes& set, OffsetCamButes* out) {
   out->inputResponse = f(144);
   out->inputVerticalScale = f(148);
   out->onTargetFactor = f(152);
+  out->onTargetCrosshair = set.Name(88);
+  out->offTargetCrosshair = set.Name(92);
+  out->reticleSocket = set.Name(128);
 }
 
 bool OffsetCamButes::Find(const char* name, OffsetCamButes* out) {
@@ -239,6 +242,17 @@ void OffsetCameraController::Mirror180() {
 
 bool OffsetCameraController::SelectButes(const char* name) {
   if (!OffsetCamButes::Find(name, &butes)) butes = OffsetCamButes::Defaults();
+  HideCameraCrosshair();
+  onCrosshair = FindCameraCrosshair(butes.onTargetCrosshair);
+  offCrosshair = FindCameraCrosshair(butes.offTargetCrosshair);
+  if (!offCrosshair) offCrosshair = onCrosshair;
+  const CameraCrosshairHooks& h = GetCameraCrosshairHooks();
+  if (h.setReticle) {
+    if (butes.reticle)
+      h.setReticle(true, butes.reticleType, butes.reticleSocket);
+    else
+      h.setReticle(false, -1, nullptr);
+  }
   refresh = true;
   if (butes.propMode) setHeadingOnNextUpdate = true;
   Process();
@@ -246,6 +260,38 @@ bool OffsetCameraController::SelectButes(const char* name) {
 }
 
 bool OffsetCameraController::SetButes(const char* shot) { return SelectButes(shot); }
+
+// The weapons' own reach test (no target picked) waits for the weapon
+// entity; without a muzzle nothing is on target.
+bool OffsetCameraController::IsAimOnTarget() const {
+  const CameraCrosshairHooks& h = GetCameraCrosshairHooks();
+  const CEntity* player = TheCamera.GetTarget();
+  CVector muzzle;
+  if (!player || !h.muzzle || !h.muzzle(player, &muzzle)) return false;
+  CEntity* best = h.bestTarget ? h.bestTarget(player) : nullptr;
+  CVector aim;
+  float lock = 0.0f;
+  if (!best || !h.aimPoint || !h.aimPoint(player, &aim, &lock)) return false;
+  CameraIgnoreList ignore;
+  ignore.Add(player);
+  ignore.Add(best);  // a line that reaches the target itself is clear
+  return !CameraLineHit(muzzle, aim, ignore, nullptr);
+}
+
+void OffsetCameraController::ShowCrosshair() const {
+  HideCameraCrosshair();
+  const CameraCrosshairHooks& h = GetCameraCrosshairHooks();
+  const LaidOutButes* record = onTarget ? onCrosshair : offCrosshair;
+  if (TheCamera.blend.active || !record || !h.show) return;
+  CameraCrosshair c;
+  c.record = record;
+  c.image = record->I32(64);
+  c.values[0] = record->F32(28);
+  const uint32_t first = onTarget ? 48 : 32;
+  for (int32_t i = 1; i < 5; ++i)
+    c.values[i] = static_cast<float>(record->I32(first + 4 * static_cast<uint32_t>(i - 1)));
+  h.show(c);
+}
 
 void OffsetCameraController::InitFromDefaults() {
   initialising = true;
@@ -365,8 +411,8 @@ void OffsetCameraController::Process() {
     TheCamera.zoomMode = 0;
   }
   MoveTo(focus);
-  // The targeting system and the weapons are not built: never on target.
-  onTarget = false;
+  onTarget = IsAimOnTarget();
+  ShowCrosshair();
   refresh = justActivated = false;
   if (!mirrorRunning) side = (WrapAngle(heading - baseHeading) + kHalfPi) / 3.14159265f;
 }

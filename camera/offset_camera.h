@@ -40,6 +40,11 @@ struct OffsetCamButes {
   float inputResponse = 0.0f;               // 144
   float inputVerticalScale = 1.0f;          // 148
   float onTargetFactor = 1.0f;              // 152
+  // Names in the tree's text (null when none): the crosshairs on and off
+  // target, the reticle's socket.
+  const char* onTargetCrosshair = nullptr;   // 88
+  const char* offTargetCrosshair = nullptr;  // 92
+  const char* reticleSocket = nullptr;       // 128
   // "OffsetCamShots"/name; false when the trees hold no such record.
   static bool Find(const char* name, OffsetCamButes* out);
   static void Read(const LaidOutButes& set, OffsetCamButes* out);
@@ -89,5 +94,9 @@ class OffsetCameraController : public CameraController {
   float boomLength = 0.0f;
   bool initialising = false;
   bool onTarget = false;
+  const LaidOutButes* onCrosshair = nullptr;
+  const LaidOutButes* offCrosshair = nullptr;
+  bool IsAimOnTarget() const;
+  void ShowCrosshair() const;
   SafeEntityRef prop;
 };
