@@ -185,7 +185,8 @@ NiDX9SourceTextureData* NiDX9SourceTextureData::Create(NiSourceTexture* texture,
     }
   }
   texture->SetRendererData(data);
-  if (NiSourceTexture::GetDestroyAppDataFlag()) texture->ReleasePixelData();
+  // A texture whose pixels may change keeps them for the next refresh.
+  if (NiSourceTexture::GetDestroyAppDataFlag() && texture->GetStatic()) texture->ReleasePixelData();
   return data;
 }
 

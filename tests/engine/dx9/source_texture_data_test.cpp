@@ -211,6 +211,19 @@ TEST_F(SourceTextures, ChangedPixelsReachTheDeviceOnTheNextPrepare) {
   EXPECT_NE(data->GetSourceRevID(), pixels->GetRevisionID());
 }
 
+TEST_F(SourceTextures, OnlyStaticTexturesDropTheirPixels) {
+  Start();
+  NiSourceTexture::SetDestroyAppDataFlag(true);
+  NiPixelDataPtr pixels = Pixels(4, 4, NiPixelFormat::BGRA32, 1);
+  texture = NiSourceTexture::Create(pixels);
+  texture->SetStatic(false);
+  NiDX9SourceTextureData::Create(texture, renderer);
+  EXPECT_EQ(texture->GetSourcePixelData(), pixels);
+  texture->SetStatic(true);
+  NiDX9SourceTextureData::Create(texture, renderer);
+  EXPECT_EQ(texture->GetSourcePixelData(), nullptr);
+}
+
 TEST_F(SourceTextures, ThePreparerMakesMissingData) {
   Start();
   texture = NiSourceTexture::Create(Pixels(6, 4, NiPixelFormat::BGRA32, 1));
