@@ -25,17 +25,17 @@
 #include "engine/dx9/ni_dx9_system_desc.h"
 #include "platform/gpu.h"
 
-// Diagnostics of the renderer's code go nowhere, as the engine's debug
-// output does; the last one is kept (bounded) for whoever looks.
-void NiDX9Diagnostic(const char* format, ...) __attribute__((format(printf, 1, 2)));
-const char* NiDX9GetLastDiagnostic();
-
 class NiDX9DeviceLightManager;
 class NiDX9RendererTextures;
 class NiDX9TexturePreparer;
 class NiDynamicTexture;
 class NiRenderedCubeMap;
 class NiSourceCubeMap;
+
+// Diagnostics of the renderer's code go nowhere, as the engine's debug
+// output does; the last one is kept (bounded) for whoever looks.
+void NiDX9Diagnostic(const char* format, ...) __attribute__((format(printf, 1, 2)));
+const char* NiDX9GetLastDiagnostic();
 
 class NiDX9Renderer : public NiRenderer {
   NiDeclareRTTI;
