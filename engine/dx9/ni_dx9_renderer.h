@@ -53,6 +53,7 @@ class NiDX9DeviceResource {
   // off the last frame's lights here).
   virtual void OnFrameBegin(NiDX9Renderer& renderer) { (void)renderer; }
 };
+
 class NiDX9DeviceLightManager;
 class NiDX9RendererTextures;
 class NiDX9TexturePreparer;

@@ -34,6 +34,17 @@ bool IsCompressedD3D(uint32_t format) {
 
 uint32_t Halve(uint32_t n) { return (n + n % 2) / 2; }
 
+// Converting to the format the pixels already have, with every level the
+// conversion would make, is a plain copy: the pixels are used as they are.
+NiPixelDataPtr Convert(NiPixelData& pixels, const NiPixelFormat& format, bool mipmap) {
+  const bool allLevels = pixels.GetNumMipmapLevels() ==
+                         NiPixelData::ComputeMipmapLevels(pixels.GetWidth(0), pixels.GetHeight(0));
+  if (NiPixelFormat::Equals(pixels.GetPixelFormat(), format) && (!mipmap || allLevels))
+    return &pixels;
+  NiImageConverter* converter = NiImageConverter::GetImageConverter();
+  return converter ? converter->ConvertPixelData(pixels, format, nullptr, mipmap) : nullptr;
+}
+
 NiPixelDataPtr ReadFile(const NiSourceTexture& texture) {
   NiImageConverter* converter = NiImageConverter::GetImageConverter();
   const NiFixedString& name = texture.GetPlatformFilename().Exists() ? texture.GetPlatformFilename()
@@ -155,10 +166,7 @@ NiDX9SourceTextureData* NiDX9SourceTextureData::Create(NiSourceTexture* texture,
     const uint32_t mipMode = prefs.m_eMipMapped;
     data->m_bMipmap = !error && (mipMode == 1 || (mipMode == 2 && g_mipmapByDefault));
     if (!data->m_bReplacementData) {
-      NiImageConverter* converter = NiImageConverter::GetImageConverter();
-      converted = converter
-                      ? converter->ConvertPixelData(*pixels, *chosen, nullptr, data->m_bMipmap)
-                      : nullptr;
+      converted = Convert(*pixels, *chosen, data->m_bMipmap);
       if (!converted) {
         // What the converter cannot turn into the chosen format is replaced.
         replace(ERROR_NO_FORMAT);
@@ -177,7 +185,8 @@ NiDX9SourceTextureData* NiDX9SourceTextureData::Create(NiSourceTexture* texture,
     }
   }
   texture->SetRendererData(data);
-  if (NiSourceTexture::GetDestroyAppDataFlag()) texture->ReleasePixelData();
+  // A texture whose pixels may change keeps them for the next refresh.
+  if (NiSourceTexture::GetDestroyAppDataFlag() && texture->GetStatic()) texture->ReleasePixelData();
   return data;
 }
 
@@ -396,10 +405,7 @@ void NiDX9SourceTextureData::Update() {
   if (m_bReplacementData || !pixels) return;
   const bool paletteChanged = UpdatePalette(pixels->GetPalette());
   if (pixels->GetRevisionID() == m_uiSourceRevID && !paletteChanged) return;
-  NiImageConverter* converter = NiImageConverter::GetImageConverter();
-  NiPixelDataPtr converted =
-      converter ? converter->ConvertPixelData(*pixels, GetPixelFormat(), nullptr, m_bMipmap)
-                : nullptr;
+  NiPixelDataPtr converted = Convert(*pixels, GetPixelFormat(), m_bMipmap);
   m_uiSourceRevID = pixels->GetRevisionID();
   if (converted) CopyDataToSurface(*converted);
 }
@@ -500,9 +506,7 @@ NiDX9SourceCubeMapData* NiDX9SourceCubeMapData::Create(NiSourceCubeMap* cubeMap,
   } else if (pixels && chosen) {
     NiPixelDataPtr converted = pixels;
     if (!data->m_bReplacementData) {
-      NiImageConverter* converter = NiImageConverter::GetImageConverter();
-      converted =
-          converter ? converter->ConvertPixelData(*pixels, *chosen, nullptr, false) : nullptr;
+      converted = Convert(*pixels, *chosen, false);
       if (!converted) {
         replace(ERROR_CUBE_FORMAT);
         converted = pixels;
@@ -608,9 +612,7 @@ void NiDX9SourceCubeMapData::Update() {
   if (pixels->GetRevisionID() == m_uiCubeSourceRevID && !paletteChanged) return;
   m_uiCubeSourceRevID = pixels->GetRevisionID();
   if (!m_uiD3DTexture) return;
-  NiImageConverter* converter = NiImageConverter::GetImageConverter();
-  NiPixelDataPtr converted =
-      converter ? converter->ConvertPixelData(*pixels, GetPixelFormat(), nullptr, false) : nullptr;
+  NiPixelDataPtr converted = Convert(*pixels, GetPixelFormat(), false);
   if (!converted) return;
   for (uint32_t face = 0; face < 6 && face < converted->GetNumFaces(); ++face)
     CopyDataToSurface(*converted, face);

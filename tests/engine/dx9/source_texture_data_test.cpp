@@ -56,8 +56,8 @@ class SourceTextures : public Dx9Test {
     device = renderer->GetD3DDevice();
   }
   // Level l of every face filled with bytes l * 16 + face + running index.
-  static NiPixelDataPtr Pixels(uint32_t w, uint32_t h, const NiPixelFormat& format,
-                               uint32_t levels, uint32_t faces = 1) {
+  static NiPixelDataPtr Pixels(uint32_t w, uint32_t h, const NiPixelFormat& format, uint32_t levels,
+                               uint32_t faces = 1) {
     NiPixelDataPtr pixels = new NiPixelData(w, h, format, levels, faces);
     for (uint32_t f = 0; f < faces; ++f)
       for (uint32_t l = 0; l < pixels->GetNumMipmapLevels(); ++l) {
@@ -211,6 +211,19 @@ TEST_F(SourceTextures, ChangedPixelsReachTheDeviceOnTheNextPrepare) {
   EXPECT_NE(data->GetSourceRevID(), pixels->GetRevisionID());
 }
 
+TEST_F(SourceTextures, OnlyStaticTexturesDropTheirPixels) {
+  Start();
+  NiSourceTexture::SetDestroyAppDataFlag(true);
+  NiPixelDataPtr pixels = Pixels(4, 4, NiPixelFormat::BGRA32, 1);
+  texture = NiSourceTexture::Create(pixels);
+  texture->SetStatic(false);
+  NiDX9SourceTextureData::Create(texture, renderer);
+  EXPECT_EQ(texture->GetSourcePixelData(), pixels);
+  texture->SetStatic(true);
+  NiDX9SourceTextureData::Create(texture, renderer);
+  EXPECT_EQ(texture->GetSourcePixelData(), nullptr);
+}
+
 TEST_F(SourceTextures, ThePreparerMakesMissingData) {
   Start();
   texture = NiSourceTexture::Create(Pixels(6, 4, NiPixelFormat::BGRA32, 1));
@@ -255,9 +268,9 @@ TEST_F(SourceTextures, TheRendererMakesSourceDataOnce) {
 TEST_F(SourceTextures, ExistingDeviceTexturesAreTakenAsTheyAre) {
   Start();
   Handle handle = 0;
-  ASSERT_EQ(device->CreateTexture(16, 8, 2, 0, d3dfmt::X8R8G8B8, plat::gpu::Pool::kManaged,
-                                  &handle),
-            Result::kOk);
+  ASSERT_EQ(
+      device->CreateTexture(16, 8, 2, 0, d3dfmt::X8R8G8B8, plat::gpu::Pool::kManaged, &handle),
+      Result::kOk);
   texture = new NiSourceTexture;
   auto* data = NiDX9SourceTextureData::Create(texture, renderer);  // replaced: no image
   ASSERT_TRUE(data->InitializeFromD3DTexture(handle, NiDX9TextureData::RTYPE_TEXTURE, 2));
@@ -273,7 +286,8 @@ TEST_F(SourceTextures, CubeMapFacesReachTheDevice) {
   cube = new NiSourceCubeMap;
   NiPixelDataPtr pixels = Pixels(8, 8, NiPixelFormat::BGRA32, 1, 6);
   cube->SetSourcePixelData(pixels);
-  auto* data = dynamic_cast<NiDX9SourceCubeMapData*>(NiDX9SourceTextureData::Create(cube, renderer));
+  auto* data =
+      dynamic_cast<NiDX9SourceCubeMapData*>(NiDX9SourceTextureData::Create(cube, renderer));
   ASSERT_NE(data, nullptr);
   EXPECT_FALSE(data->IsReplacement());
   EXPECT_EQ(data->GetResourceType(), NiDX9TextureData::RTYPE_CUBETEXTURE);
