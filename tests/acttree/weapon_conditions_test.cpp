@@ -78,8 +78,11 @@ class WeaponConditionTest : public ai_world::AIWorldTest {
     h.hasRangedWeapon = [](CPed*) { return g_arms->ranged; };
     SetConditionWeaponHooks(h);
     body_.assign(40, 0);
-    for (auto [at, text] : {std::pair<uint32_t, const char*>{0, "Bat"}, {4, "any"}, {8, "unarmed"},
-                            {16, "Ghost"}, {22, "Slingshot"}})
+    for (auto [at, text] : {std::pair<uint32_t, const char*>{0, "Bat"},
+                            {4, "any"},
+                            {8, "unarmed"},
+                            {16, "Ghost"},
+                            {22, "Slingshot"}})
       std::memcpy(body_.data() + at, text, std::strlen(text) + 1);
   }
   void TearDown() override {
@@ -149,9 +152,15 @@ TEST_F(WeaponConditionTest, KindsReadTheWeaponsAndTheirSets) {
       {"no sockets asked", "WeaponDesiredSocket", Words({0, 0}), desired(kBat), false},
       {"no desire, no sockets", "WeaponDesiredSocket", Words({kHand, 0}), desired(0), false},
       {"nothing desired is equipped", "WeaponDesiredIsEquiped", {}, desired(0), true},
-      {"unarmed reached", "WeaponDesiredIsEquiped", {}, desired(-1), true,
+      {"unarmed reached",
+       "WeaponDesiredIsEquiped",
+       {},
+       desired(-1),
+       true,
        [](const Arms& a) { EXPECT_EQ(a.s.desired, 0) << "reset"; }},
-      {"still holding another", "WeaponDesiredIsEquiped", {},
+      {"still holding another",
+       "WeaponDesiredIsEquiped",
+       {},
        [](Arms& a, A&) {
          a.s.desired = kBat;
          a.s.held = kSlingshot;
@@ -186,7 +195,10 @@ TEST_F(WeaponConditionTest, KindsReadTheWeaponsAndTheirSets) {
          EXPECT_EQ(a.requestedModel, kSlingshot);
          EXPECT_EQ(a.requestedFlags, 0);
        }},
-      {"a weapon to set up", "WeaponNeedInit", {}, [](Arms& a, A&) { a.s.initMarker = -1.0f; },
+      {"a weapon to set up",
+       "WeaponNeedInit",
+       {},
+       [](Arms& a, A&) { a.s.initMarker = -1.0f; },
        true},
       {"a weapon set up", "WeaponNeedInit", {}, nullptr, false},
       {"an inventory weapon", "WeaponIsInventory", {}, held(kBat), true},
@@ -258,19 +270,25 @@ TEST_F(WeaponConditionTest, KindsReadTheWeaponsAndTheirSets) {
        true},
       {"the record's socket", "WeaponEquipedSocket", Words({0, kBack, 0}), held(kBat), false},
       {"the last weapon never", "WeaponEquipedSocket", Words({1, 0, 1}), held(kBat), false},
-      {"worn out", "WeaponDamaged", {},
+      {"worn out",
+       "WeaponDamaged",
+       {},
        [](Arms& a, A&) {
          a.s.held = kBat;
          a.s.hitCount = 3;
        },
        true},
-      {"still whole", "WeaponDamaged", {},
+      {"still whole",
+       "WeaponDamaged",
+       {},
        [](Arms& a, A&) {
          a.s.held = kBat;
          a.s.hitCount = 2;
        },
        false},
-      {"no threshold", "WeaponDamaged", {},
+      {"no threshold",
+       "WeaponDamaged",
+       {},
        [](Arms& a, A&) {
          a.s.held = kSlingshot;
          a.s.hitCount = 2;
@@ -294,8 +312,8 @@ TEST_F(WeaponConditionTest, KindsReadTheWeaponsAndTheirSets) {
        true},
       {"old enough", "PropLifeTime", Words({F(5000.0f), 3}),
        [](Arms& a, A&) { a.s.createdMs = 1000u - 6000u; }, true},
-      {"still new", "PropLifeTime", Words({F(5000.0f), 3}),
-       [](Arms& a, A&) { a.s.createdMs = 0; }, false},
+      {"still new", "PropLifeTime", Words({F(5000.0f), 3}), [](Arms& a, A&) { a.s.createdMs = 0; },
+       false},
       {"a ranged weapon", "HasRangedWeapon", {}, [](Arms& a, A&) { a.ranged = true; }, true},
   };
   for (const Case& k : cases) {
