@@ -276,15 +276,14 @@ TEST_F(HitConditionTest, CatchVolumeAndSweep) {
       {"too fast", CVector(0, 3, 1), CVector(0, -20000, 0), true, false},
   };
   for (const Sweep& s : sweeps)
-    EXPECT_EQ(v.SweptHit(s.from, s.velocity, 0.1f, 10000.0f, s.approaching, 1.0f), s.hit)
-        << s.what;
+    EXPECT_EQ(v.SweptHit(s.from, s.velocity, 0.1f, 10000.0f, s.approaching, 1.0f), s.hit) << s.what;
 }
 
 TEST_F(HitConditionTest, CatchProjectileAndItsObjective) {
   ai_world::Actor& me = world.Add(0, 0);
   const auto defaults = Words({12, F(-0.1f), F(-0.1f), F(60.0f), F(30.0f), F(1.0f), F(0.0f), 1});
-  const auto searchAll = Words({12, F(-0.1f), F(-0.1f), F(60.0f), F(30.0f), F(1.0f), F(0.0f),
-                                0x0101});
+  const auto searchAll =
+      Words({12, F(-0.1f), F(-0.1f), F(60.0f), F(30.0f), F(1.0f), F(0.0f), 0x0101});
   Flying& coming = Throw(CVector(0, 2.5f, 0.9f), CVector(0, -1.5f, 0), 4);
   Flying& leaving = Throw(CVector(0, 0.5f, 0.9f), CVector(0, 1.5f, 0), 5);
   EXPECT_FALSE(Eval(me, "CatchProjectile", defaults)) << "nothing evaluated";
@@ -331,8 +330,7 @@ TEST_F(HitConditionTest, EvaluatedEntityKinds) {
   EXPECT_TRUE(Named(me, "EntitySpeed", Words({F(5.0f), 0})));
   EXPECT_FALSE(Named(me, "EvaluatedEntityType", Words({ballName, kUnset}))) << "none evaluated";
   me.evaluated = &ball.entity;
-  EXPECT_FALSE(Named(me, "EvaluatedEntityType", Words({ballName, kUnset})))
-      << "weapon names only";
+  EXPECT_FALSE(Named(me, "EvaluatedEntityType", Words({ballName, kUnset}))) << "weapon names only";
   ball.entity.modelIndex = kBat;
   EXPECT_TRUE(Named(me, "EvaluatedEntityType", Words({bat, kUnset})));
   EXPECT_FALSE(Named(me, "EvaluatedEntityType", Words({0, kUnset}))) << "no name";
