@@ -73,8 +73,9 @@ class PropConditionTest : public ai_world::AIWorldTest {
     h.bindContext = [](CEntity*) { ++g_props->bound; };
     h.controller = [](CEntity*) -> ActionController* { return nullptr; };
     h.findModelInRange = [](HashID key, int32_t, int32_t) {
-      return key == ComputeNameHash("locker") ? kLocker : key == ComputeNameHash("crate") ? kCrate
-                                                                                         : -1;
+      return key == ComputeNameHash("locker")  ? kLocker
+             : key == ComputeNameHash("crate") ? kCrate
+                                               : -1;
     };
     h.propAnimModel = [](HashID key) { return key == ComputeNameHash("locker") ? kLocker : -1; };
     h.streamState = [](int32_t) { return g_props->stream; };
@@ -227,8 +228,8 @@ TEST_F(PropConditionTest, KindsOnTheUsedOrTargetedProp) {
        true},
       {"a loaded prop model", "PropModelLoaded", Words({ComputeNameHash("locker"), 0}),
        [](Props& st, Prop&, W&, A&) { st.stream = 1; }, true},
-      {"asked for while missing", "PropModelLoaded", Words({ComputeNameHash("locker"), 0}),
-       nullptr, false,
+      {"asked for while missing", "PropModelLoaded", Words({ComputeNameHash("locker"), 0}), nullptr,
+       false,
        [](const Props& st) {
          EXPECT_EQ(st.requested, kLocker);
          EXPECT_EQ(st.requestFlags, 16);
@@ -239,7 +240,9 @@ TEST_F(PropConditionTest, KindsOnTheUsedOrTargetedProp) {
       {"not asked while being read", "PropModelLoaded", Words({ComputeNameHash("locker"), 0}),
        [](Props& st, Prop&, W&, A&) { st.loading = true; }, false,
        [](const Props& st) { EXPECT_EQ(st.requested, -1); }},
-      {"in use", "PropPedIsUsingMe", {},
+      {"in use",
+       "PropPedIsUsingMe",
+       {},
        [](Props& st, Prop& p, W&, A& me) {
          st.used = &p.entity;
          p.facts.user = &me.ped;
@@ -267,7 +270,9 @@ TEST_F(PropConditionTest, KindsOnTheUsedOrTargetedProp) {
        },
        true},
       {"cold", "PropSpecialState", Words({1}), target, false},
-      {"two-handed", "PropTargetIsTwoHanded", {},
+      {"two-handed",
+       "PropTargetIsTwoHanded",
+       {},
        [](Props& st, Prop& p, W&, A&) {
          p.entity.modelIndex = kCrate;
          st.targeted = &p.entity;
@@ -279,7 +284,10 @@ TEST_F(PropConditionTest, KindsOnTheUsedOrTargetedProp) {
       {"something attached, any", "PropAttached", Words({TreeBody::TextSlot(0)}),
        [](Props& st, Prop&, W&, A&) { st.attached = {kLocker}; }, true},
       {"the named one attached", "PropAttached", Words({TreeBody::TextSlot(4)}),
-       [](Props& st, Prop&, W&, A&) { st.attached = {-1, kCrate}; }, true},
+       [](Props& st, Prop&, W&, A&) {
+         st.attached = {-1, kCrate};
+       },
+       true},
       {"another attached", "PropAttached", Words({TreeBody::TextSlot(4)}),
        [](Props& st, Prop&, W&, A&) { st.attached = {kLocker}; }, false},
       {"above the ped", "PropTargetHeight", Words({kEq, F(2.0f), 0}), target, true},
@@ -290,8 +298,11 @@ TEST_F(PropConditionTest, KindsOnTheUsedOrTargetedProp) {
        },
        true},
       {"no collision model", "PropTargetHeight", Words({kGe, F(0.0f), 1}), target, false},
-      {"shows the prompt", "PropDisplayUseText", {},
-       [](Props&, Prop&, W& w, A& me) { w.player = &me; }, true,
+      {"shows the prompt",
+       "PropDisplayUseText",
+       {},
+       [](Props&, Prop&, W& w, A& me) { w.player = &me; },
+       true,
        [](const Props& st) { EXPECT_TRUE(st.showUse); }},
   };
   for (const Case& k : cases) {
