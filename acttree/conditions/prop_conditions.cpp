@@ -36,8 +36,7 @@ CPed* Player() { return Peds().playerPed ? Peds().playerPed() : nullptr; }
 // The animated prop the context's ped uses, else the context's own prop.
 CEntity* ContextProp(ActionContext* c) {
   if (!c) return nullptr;
-  if (c->Ped && g_props.usedProp)
-    if (CEntity* used = g_props.usedProp(c->Ped)) return used;
+  if (g_props.contextProp) return g_props.contextProp(c);
   return c->Object && c->Object->IsPropAnim() ? c->Object : nullptr;
 }
 bool Facts(CEntity* prop, ConditionPropFacts* f) {

@@ -17,9 +17,9 @@ class ConditionWorldHooksTest : public WorldColTest {
  protected:
   void SetUp() override {
     WorldColTest::SetUp();
-    BoxModel(30, CVector(-20, -20, -1), CVector(20, 20, 1));    // a floor, top z = 1
-    SphereModel(31, 1.0f);                                      // a ball
-    BoxModel(32, CVector(-0.5f, -5, 0), CVector(0.5f, 5, 5));   // a wall across x
+    BoxModel(30, CVector(-20, -20, -1), CVector(20, 20, 1));   // a floor, top z = 1
+    SphereModel(31, 1.0f);                                     // a ball
+    BoxModel(32, CVector(-0.5f, -5, 0), CVector(0.5f, 5, 5));  // a wall across x
     InstallActionTreeServiceHooks();
   }
   static void ExpectOptionsCleared(const char* what) {

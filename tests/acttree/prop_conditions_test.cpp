@@ -61,7 +61,10 @@ class PropConditionTest : public ai_world::AIWorldTest {
     AIWorldTest::SetUp();
     g_props = &s;
     ConditionPropHooks h;
-    h.usedProp = [](CPed*) { return g_props->used; };
+    h.contextProp = [](const ActionContext* c) -> CEntity* {
+      if (c->Ped && g_props->used) return g_props->used;
+      return c->Object && c->Object->IsPropAnim() ? c->Object : nullptr;
+    };
     h.facts = [](CEntity* e, ConditionPropFacts* f) {
       auto it = g_props->props.find(e);
       return it != g_props->props.end() && (*f = it->second->facts, true);
