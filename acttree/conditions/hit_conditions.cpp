@@ -114,7 +114,8 @@ ACT_DEFAULTS(ConditionCollisionWeaponType) {
 }
 bool ConditionCollisionWeaponType::Evaluate(ActionContext* c) {
   using I = ConditionCollisionWeaponImage;
-  if (!c || !c->Ped || !c->ActionState) return false;
+  // The hit record alone: a prop's own tree reads its last hit too.
+  if (!c || !c->ActionState) return false;
   const int32_t k = c->ActionState->hitKind;
   const int32_t w = c->ActionState->hitWeapon;
   if (Param<uint8_t>(offsetof(I, byName))) {

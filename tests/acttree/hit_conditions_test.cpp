@@ -186,6 +186,15 @@ TEST_F(HitConditionTest, HitRecordKinds) {
     state.hitExplosion = k.explosion;
     EXPECT_EQ(Named(me, k.kind, k.params, &state), k.expected) << k.kind << ": " << k.what;
   }
+  // A prop's tree has a hit record and no ped.
+  cond_test::Stored kind4("CollisionWeaponType", Words({3, 0, 0, kUnset}));
+  PedActionState propHit;
+  propHit.hitWeapon = kBat;
+  propHit.hitKind = 4;
+  ActionContext prop;
+  EXPECT_FALSE(kind4.Evaluate(&prop)) << "no hit record";
+  prop.ActionState = &propHit;
+  EXPECT_TRUE(kind4.Evaluate(&prop));
 }
 
 TEST_F(HitConditionTest, FireInTheConeAhead) {
