@@ -30,7 +30,9 @@ constexpr uint8_t kBikeUnlockedBit = 0x08;
 constexpr float kUprightZ = 0.88f;
 constexpr int32_t kClassBike = 1;
 
-CEntity* Vehicle(CPed* p) { return p && Peds().currentVehicle ? Peds().currentVehicle(p) : nullptr; }
+CEntity* Vehicle(CPed* p) {
+  return p && Peds().currentVehicle ? Peds().currentVehicle(p) : nullptr;
+}
 CEntity* TargetVehicle(CPed* p) {
   return p && Peds().targetVehicle ? Peds().targetVehicle(p) : nullptr;
 }
@@ -53,13 +55,13 @@ void SetConditionGroundHooks(const ConditionGroundHooks& hooks) { g_ground = hoo
 const ConditionGroundHooks& GetConditionGroundHooks() { return g_ground; }
 
 #define ACT_DEFAULTS(cls) cls::cls()
-#define ACT_COMPARE(measured)                                                          \
+#define ACT_COMPARE(measured)                                                                      \
   CompareFloatsByOperator(measured, Param<float>(offsetof(ConditionFloatCompareImage, threshold)), \
                           Param<int32_t>(offsetof(ConditionFloatCompareImage, compareOp)))
-#define ACT_COMPARE_DEFAULTS(cls, value, op)                                    \
-  ACT_DEFAULTS(cls) {                                                           \
-    SetParam<float>(offsetof(ConditionFloatCompareImage, threshold), value);    \
-    SetParam<int32_t>(offsetof(ConditionFloatCompareImage, compareOp), op);     \
+#define ACT_COMPARE_DEFAULTS(cls, value, op)                                 \
+  ACT_DEFAULTS(cls) {                                                        \
+    SetParam<float>(offsetof(ConditionFloatCompareImage, threshold), value); \
+    SetParam<int32_t>(offsetof(ConditionFloatCompareImage, compareOp), op);  \
   }
 
 ACT_DEFAULTS(ConditionLastSurfaceOn) {}
@@ -137,8 +139,8 @@ bool ConditionHasSweptSphereCollision::Evaluate(ActionContext* c) {
   sweep.start = TransformPoint(m, start);
   sweep.end = TransformPoint(m, b);
   sweep.radius = Param<float>(offsetof(I, radius));
-  sweep.lists = Param<uint8_t>(offsetof(I, objectsOnly)) ? kListObjects
-                                                        : kListVehicles | kListObjects;
+  sweep.lists =
+      Param<uint8_t>(offsetof(I, objectsOnly)) ? kListObjects : kListVehicles | kListObjects;
   if (!Param<uint8_t>(offsetof(I, ignoreBuildings))) sweep.lists |= kListBuildings;
   if (Param<uint8_t>(offsetof(I, includePeds))) {
     sweep.lists |= kListPeds;

@@ -41,7 +41,9 @@ constexpr int32_t kObjectiveCatchTimed = 19;
 constexpr int32_t kObjectiveCatch = 21;
 
 const char* Text(const TreeBody* body, uint32_t slot) { return body ? body->Text(slot) : nullptr; }
-CEntity* Evaluated(CPed* p) { return p && AI().evaluatedEntity ? AI().evaluatedEntity(p) : nullptr; }
+CEntity* Evaluated(CPed* p) {
+  return p && AI().evaluatedEntity ? AI().evaluatedEntity(p) : nullptr;
+}
 CEntity* Sensed(CPed* p) { return p && AI().sensedEntity ? AI().sensedEntity(p) : nullptr; }
 void SetEvaluated(CPed* p, CEntity* e) {
   const ConditionPedStateHooks& h = GetConditionPedStateHooks();
@@ -112,7 +114,8 @@ ACT_DEFAULTS(ConditionCollisionWeaponType) {
 }
 bool ConditionCollisionWeaponType::Evaluate(ActionContext* c) {
   using I = ConditionCollisionWeaponImage;
-  if (!c || !c->Ped || !c->ActionState) return false;
+  // The hit record alone: a prop's own tree reads its last hit too.
+  if (!c || !c->ActionState) return false;
   const int32_t k = c->ActionState->hitKind;
   const int32_t w = c->ActionState->hitWeapon;
   if (Param<uint8_t>(offsetof(I, byName))) {
@@ -191,8 +194,8 @@ bool ConditionTargetProjectile::Evaluate(ActionContext* c) {
   const CVector centre = self->GetPosition() + CVector(0.0f, 0.0f, 0.5f * self->GetHeight());
   int32_t model = -1;
   if (const char* name = Text(Body(), Param<uint32_t>(offsetof(I, model)))) {
-    model = g_proj.modelByNameInRange ? g_proj.modelByNameInRange(name, 0, kProjectileModelLast)
-                                      : -1;
+    model =
+        g_proj.modelByNameInRange ? g_proj.modelByNameInRange(name, 0, kProjectileModelLast) : -1;
     // A name that names no model matches no projectile.
     if (model == -1) return false;
   }
@@ -250,9 +253,9 @@ bool CatchProjectileCond::Evaluate(ActionContext* c) {
     v.horizontal *= kUnposedScale;
     v.vertical *= kUnposedScale;
   }
-  v.centre = v.centre + TransformDirection(self->GetMatrix(),
-                                           CVector(0.0f, Param<float>(offsetof(I, offsetY)),
-                                                   Param<float>(offsetof(I, offsetZ))));
+  v.centre = v.centre +
+             TransformDirection(self->GetMatrix(), CVector(0.0f, Param<float>(offsetof(I, offsetY)),
+                                                           Param<float>(offsetof(I, offsetZ))));
   const bool approaching = Param<uint8_t>(offsetof(I, approachingOnly)) != 0;
   const float dt = CFrameTimer::m_timeStep;
   CVector u;
@@ -282,7 +285,8 @@ bool CatchProjectileCond::Evaluate(ActionContext* c) {
   int32_t kind = -1, limit = -1;
   if (g_proj.objectiveLimit && g_proj.objectiveLimit(c->Ped, &kind, &limit)) {
     const bool expired = limit != -1 && cond::NowMs() > static_cast<uint32_t>(limit);
-    if (((kind == kObjectiveCatchTimed && expired) || (kind == kObjectiveCatch && (expired || r))) &&
+    if (((kind == kObjectiveCatchTimed && expired) ||
+         (kind == kObjectiveCatch && (expired || r))) &&
         g_proj.removeObjective)
       g_proj.removeObjective(c->Ped);
   }

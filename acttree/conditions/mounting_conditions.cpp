@@ -30,7 +30,9 @@ constexpr int32_t kClassBike = 1;
 const CVector kUp(0.0f, 0.0f, 1.0f);
 
 CPed* Player() { return Peds().playerPed ? Peds().playerPed() : nullptr; }
-CEntity* Vehicle(CPed* p) { return p && Peds().currentVehicle ? Peds().currentVehicle(p) : nullptr; }
+CEntity* Vehicle(CPed* p) {
+  return p && Peds().currentVehicle ? Peds().currentVehicle(p) : nullptr;
+}
 CEntity* TargetVehicle(CPed* p) {
   return p && Peds().targetVehicle ? Peds().targetVehicle(p) : nullptr;
 }
@@ -63,8 +65,7 @@ bool ExitClear(ActionContext* c, float side) {
   ConditionVehicleFacts f;
   const bool known = Facts(v, &f);
   const float reach = known && f.vehicleClass == kClassBike ? kBikeExitReach : kCarExitReach;
-  const bool tall =
-      known && (f.vehicleType == 3 || f.vehicleType == 7 || f.vehicleType == 8);
+  const bool tall = known && (f.vehicleType == 3 || f.vehicleType == 7 || f.vehicleType == 8);
   const float h = (tall ? 1.5f : 0.5f) * kPedRadius;
   const CVector p = self->GetPosition();
   const CVector s = p - side * kPedRadius * right + h * kUp;
@@ -104,8 +105,7 @@ bool EntryClear(ActionContext* c, int32_t seat, const char* socketName) {
 enum class Beam { kHold, kOff, kMeasured };
 Beam BeamOffset(ActionContext* c, float* offset) {
   ConditionBeamState s;
-  if (!c || !c->Ped || c->Ped != Player() || !Ground().beamState ||
-      !Ground().beamState(c->Ped, &s))
+  if (!c || !c->Ped || c->Ped != Player() || !Ground().beamState || !Ground().beamState(c->Ped, &s))
     return Beam::kOff;
   if (s.hold) return Beam::kHold;
   if (!s.onBeam) return Beam::kOff;

@@ -9,6 +9,7 @@
 #include "app/core/vector.h"
 
 class ActionController;
+struct ActionContext;
 class CEntity;
 class CPed;
 
@@ -43,8 +44,9 @@ struct ConditionProjectileSlot {
 };
 
 struct ConditionPropHooks {
-  // The animated prop the ped uses; null when none.
-  CEntity* (*usedProp)(CPed* ped) = nullptr;
+  // The animated prop of a context: the one its ped uses, else the
+  // context's own; null when none.
+  CEntity* (*contextProp)(const ActionContext* context) = nullptr;
   // False when the entity is not an animated prop.
   bool (*facts)(CEntity* prop, ConditionPropFacts* out) = nullptr;
   int32_t (*flagWord)(CEntity* prop, int32_t index) = nullptr;

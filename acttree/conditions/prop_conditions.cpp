@@ -36,8 +36,7 @@ CPed* Player() { return Peds().playerPed ? Peds().playerPed() : nullptr; }
 // The animated prop the context's ped uses, else the context's own prop.
 CEntity* ContextProp(ActionContext* c) {
   if (!c) return nullptr;
-  if (c->Ped && g_props.usedProp)
-    if (CEntity* used = g_props.usedProp(c->Ped)) return used;
+  if (g_props.contextProp) return g_props.contextProp(c);
   return c->Object && c->Object->IsPropAnim() ? c->Object : nullptr;
 }
 bool Facts(CEntity* prop, ConditionPropFacts* f) {
@@ -72,8 +71,7 @@ bool IsFeetSyncKey(HashID key) {
 void Scan(CPed* p, float range, bool a, float height, bool b) {
   if (g_props.scan) g_props.scan(p, range, a, height, b);
 }
-bool Select(CPed* p, HashID spawner, float range, int32_t model, bool nonProps, bool a1,
-            bool a2) {
+bool Select(CPed* p, HashID spawner, float range, int32_t model, bool nonProps, bool a1, bool a2) {
   return g_props.select && g_props.select(p, spawner, range, model, nonProps, a1, a2);
 }
 int32_t ModelInRange(HashID key) {
@@ -105,10 +103,9 @@ bool ConditionPropIsPlaying::Evaluate(ActionContext* c) {
   if (!prop || !g_props.controller) return false;
   if (g_props.bindContext) g_props.bindContext(prop);
   const ActionController* controller = g_props.controller(prop);
-  return controller &&
-         controller->IsPlaying(Param<uint32_t>(offsetof(ConditionIsPlayingImage, nodeKey)),
-                               Param<uint8_t>(offsetof(ConditionIsPlayingImage, ancestors)) != 0,
-                               true);
+  return controller && controller->IsPlaying(
+                           Param<uint32_t>(offsetof(ConditionIsPlayingImage, nodeKey)),
+                           Param<uint8_t>(offsetof(ConditionIsPlayingImage, ancestors)) != 0, true);
 }
 
 ACT_DEFAULTS(ConditionPropFlags) {}
@@ -177,7 +174,8 @@ bool ConditionPropPedIsUsingMe::Evaluate(ActionContext* c) {
 ACT_DEFAULTS(ConditionPropUniqueID) {}
 bool ConditionPropUniqueID::Evaluate(ActionContext* c) {
   ConditionPropFacts f;
-  return Facts(ContextProp(c), &f) && f.uniqueId == Param<uint32_t>(offsetof(ConditionKeyImage, key));
+  return Facts(ContextProp(c), &f) &&
+         f.uniqueId == Param<uint32_t>(offsetof(ConditionKeyImage, key));
 }
 
 ACT_DEFAULTS(ConditionPedNearPropSocket) {
@@ -207,15 +205,16 @@ bool ConditionPedNearPropSocket::Evaluate(ActionContext* c) {
   if (!key) key = FeetSyncKey(Param<int32_t>(offsetof(I, feetSyncIndex)));
   CVector s;
   if (!SocketAt(prop, key, &s)) return false;
-  const float d = Param<uint8_t>(offsetof(I, heightOnly)) ? std::fabs(s.z - at.z)
-                                                          : cond::Distance3D(s, at);
+  const float d =
+      Param<uint8_t>(offsetof(I, heightOnly)) ? std::fabs(s.z - at.z) : cond::Distance3D(s, at);
   return d <= Param<float>(offsetof(I, distance));
 }
 
 ACT_DEFAULTS(ConditionPropModelID) {}
 bool ConditionPropModelID::Evaluate(ActionContext* c) {
   ConditionPropFacts f;
-  return Facts(ContextProp(c), &f) && f.modelKey == Param<uint32_t>(offsetof(ConditionKeyImage, key));
+  return Facts(ContextProp(c), &f) &&
+         f.modelKey == Param<uint32_t>(offsetof(ConditionKeyImage, key));
 }
 
 ACT_DEFAULTS(ConditionPropSpecialState) {}
@@ -238,7 +237,8 @@ bool ConditionPropAttached::Evaluate(ActionContext* c) {
   int32_t models[kAttachedMax];
   const int32_t n = g_props.attachedModels(c->Ped, models, kAttachedMax);
   const TreeBody* body = Body();
-  const char* name = body ? body->Text(Param<uint32_t>(offsetof(ConditionNameImage12, name))) : nullptr;
+  const char* name =
+      body ? body->Text(Param<uint32_t>(offsetof(ConditionNameImage12, name))) : nullptr;
   if (!name || !*name) return n == 0;
   if (strcasecmp(name, "any") == 0) return n > 0;
   const HashID key = ComputeNameHash(name);
@@ -350,7 +350,8 @@ bool ConditionTargetProp::Evaluate(ActionContext* c) {
     const bool objective = g_props.pickupObjective && g_props.pickupObjective(ped, &objectiveId);
     const CVector centre = at + CVector(0.0f, 0.0f, Param<float>(offsetof(I, searchHeight)));
     ConditionPickupFacts pickups[kPickupMax];
-    const int32_t n = g_props.findPickups ? g_props.findPickups(centre, range, pickups, kPickupMax) : 0;
+    const int32_t n =
+        g_props.findPickups ? g_props.findPickups(centre, range, pickups, kPickupMax) : 0;
     const bool carry = Param<uint8_t>(offsetof(I, carryTest)) != 0;
     CEntity* found = nullptr;
     for (int32_t i = 0; i < n && i < kPickupMax && !found; ++i) {

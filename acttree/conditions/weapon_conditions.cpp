@@ -61,15 +61,15 @@ int32_t AmmoFor(CPed* ped, int32_t model) {
 }  // namespace cond
 
 #define ACT_DEFAULTS(cls) cls::cls()
-#define ACT_HELD_TEST(cls, unarmed, noSet, test)                        \
-  ACT_DEFAULTS(cls) {}                                                  \
-  bool cls::Evaluate(ActionContext* c) {                                \
-    ConditionWeaponState s;                                             \
-    if (!State(c, &s)) return false;                                    \
-    if (s.held == -1) return unarmed;                                   \
-    ConditionObjectFacts f;                                             \
-    if (!cond::ObjectFacts(s.held, &f)) return noSet;                   \
-    return test;                                                        \
+#define ACT_HELD_TEST(cls, unarmed, noSet, test)      \
+  ACT_DEFAULTS(cls) {}                                \
+  bool cls::Evaluate(ActionContext* c) {              \
+    ConditionWeaponState s;                           \
+    if (!State(c, &s)) return false;                  \
+    if (s.held == -1) return unarmed;                 \
+    ConditionObjectFacts f;                           \
+    if (!cond::ObjectFacts(s.held, &f)) return noSet; \
+    return test;                                      \
   }
 
 // The desired or last weapon against a named one, with the expectation.
@@ -85,24 +85,23 @@ bool ConditionHasRangedWeapon::Evaluate(ActionContext* c) {
   return c && c->Ped && g_weapons.hasRangedWeapon && g_weapons.hasRangedWeapon(c->Ped);
 }
 
-#define ACT_WEAPON_NAME_DEFAULTS(cls)                                      \
-  ACT_DEFAULTS(cls) {                                                      \
-    SetParam<uint8_t>(offsetof(ConditionWeaponNameImage, expect), 1);      \
+#define ACT_WEAPON_NAME_DEFAULTS(cls)                                           \
+  ACT_DEFAULTS(cls) {                                                           \
+    SetParam<uint8_t>(offsetof(ConditionWeaponNameImage, expect), 1);           \
     SetParam<int32_t>(offsetof(ConditionWeaponNameImage, cache), kNotLookedUp); \
   }
-#define ACT_WEAPON_NAME_EVALUATE(cls, field)                                                  \
-  bool cls::Evaluate(ActionContext* c) {                                                      \
-    ConditionWeaponState s;                                                                   \
-    if (!State(c, &s)) return false;                                                          \
-    const TreeBody* body = Body();                                                            \
-    const char* name =                                                                        \
-        body ? body->Text(Param<uint32_t>(offsetof(ConditionWeaponNameImage, name))) : nullptr; \
-    int32_t cache = Param<int32_t>(offsetof(ConditionWeaponNameImage, cache));                \
-    const bool r = MatchesNamed(                                    \
-        s.field, name, Param<uint8_t>(offsetof(ConditionWeaponNameImage, expect)) != 0,       \
-        &cache);                                                                              \
-    SetParam<int32_t>(offsetof(ConditionWeaponNameImage, cache), cache);                      \
-    return r;                                                                                 \
+#define ACT_WEAPON_NAME_EVALUATE(cls, field)                                                     \
+  bool cls::Evaluate(ActionContext* c) {                                                         \
+    ConditionWeaponState s;                                                                      \
+    if (!State(c, &s)) return false;                                                             \
+    const TreeBody* body = Body();                                                               \
+    const char* name =                                                                           \
+        body ? body->Text(Param<uint32_t>(offsetof(ConditionWeaponNameImage, name))) : nullptr;  \
+    int32_t cache = Param<int32_t>(offsetof(ConditionWeaponNameImage, cache));                   \
+    const bool r = MatchesNamed(                                                                 \
+        s.field, name, Param<uint8_t>(offsetof(ConditionWeaponNameImage, expect)) != 0, &cache); \
+    SetParam<int32_t>(offsetof(ConditionWeaponNameImage, cache), cache);                         \
+    return r;                                                                                    \
   }
 ACT_WEAPON_NAME_DEFAULTS(ConditionWeaponDesired)
 ACT_WEAPON_NAME_EVALUATE(ConditionWeaponDesired, desired)
@@ -175,8 +174,7 @@ bool ConditionWeaponFlags::Evaluate(ActionContext* c) {
   if (!State(c, &s) || s.held == -1) return false;
   const int32_t index = Param<int32_t>(offsetof(ConditionTwoIntsImage, second));
   bool flag = false;
-  if (g_weapons.inventoryFlag && g_weapons.inventoryFlag(c->Ped, s.held, index, &flag))
-    return flag;
+  if (g_weapons.inventoryFlag && g_weapons.inventoryFlag(c->Ped, s.held, index, &flag)) return flag;
   return g_weapons.weaponFlag && g_weapons.weaponFlag(c->Ped, index);
 }
 

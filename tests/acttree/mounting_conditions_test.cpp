@@ -132,9 +132,9 @@ TEST_F(MountingConditionTest, GetOffSweepsTheExitSide) {
   room = Room{};
   room.hitLists = 15;
   ai_world::Actor& walker = world.Add(0, 0);
-  for (const char* kind : {"CanGetOffVehicleHere", "CanGetOffVehicleHereLeft",
-                           "CanGetOnVehicleHere", "CanGetOnVehicleLeftSide",
-                           "CanGetOnVehicleRightSide"})
+  for (const char* kind :
+       {"CanGetOffVehicleHere", "CanGetOffVehicleHereLeft", "CanGetOnVehicleHere",
+        "CanGetOnVehicleLeftSide", "CanGetOnVehicleRightSide"})
     EXPECT_TRUE(Eval(walker, kind, {})) << kind << ": no vehicle blocks nothing";
   EXPECT_TRUE(room.sweeps.empty());
 }

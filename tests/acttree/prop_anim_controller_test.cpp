@@ -4,6 +4,7 @@
 
 #include "acttree/controller/prop_anim_controller.h"
 #include "controller_test_support.h"
+#include "tests/acttree/condition_kinds_support.h"
 #include "world/entities/object.h"
 #include "world/entities/pools.h"
 #include "world/entities/prop_anim.h"
@@ -29,7 +30,8 @@ class PropAnimControllerTest : public ActTreeTest {
     CPools::ShutDown();
     ActTreeTest::TearDown();
   }
-  ScopedInstall<InstallPropAnimControllerHooks, PropAnimControllerHooks> propHooks_;
+  ScopedInstall<InstallPropAnimControllerHooks, PropAnimControllerHooks, ConditionPropHooks>
+      propHooks_;
   ActionNode* root = nullptr;
 };
 }  // namespace
@@ -112,3 +114,27 @@ TEST_F(PropAnimControllerTest, TheUsablePropNoticePlaysThePathInThePropsTree) {
 }
 
 }  // namespace
+
+TEST_F(PropAnimControllerTest, PropConditionsReadThePropOfTheirContext) {
+  auto* prop = new CPropAnim(-1, nullptr);
+  ASSERT_NE(prop, nullptr);
+  prop->bank = root;
+  prop->SetupActionTree();
+  prop->propFlags[3] = 1;
+  cond_test::EnsureRegistered();
+  ActionContext context;
+  cond_test::Stored playing("PropIsPlaying", cond_test::Words({ComputeNameHash("Idle"), 1}));
+  cond_test::Stored other("PropIsPlaying", cond_test::Words({ComputeNameHash("Open"), 1}));
+  cond_test::Stored flag("PropFlags", cond_test::Words({3}));
+  cond_test::Stored unset("PropFlags", cond_test::Words({4}));
+  cond_test::Stored outside("PropFlags", cond_test::Words({99}));
+  EXPECT_FALSE(playing.Evaluate(&context)) << "no prop";
+  context.Object = prop;
+  EXPECT_TRUE(playing.Evaluate(&context));
+  EXPECT_FALSE(other.Evaluate(&context));
+  EXPECT_EQ(GetPropActionContext()->Object, prop) << "bound first";
+  EXPECT_TRUE(flag.Evaluate(&context));
+  EXPECT_FALSE(unset.Evaluate(&context));
+  EXPECT_FALSE(outside.Evaluate(&context));
+  delete prop;
+}
