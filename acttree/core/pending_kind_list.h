@@ -72,7 +72,6 @@
   X(HaltVehicleTrack)                     \
   X(HangOutTrack)                         \
   X(SpectatorTrack)                       \
-  X(HitAnimationTrack)                    \
   X(AttachIKTrack)                        \
   X(DetachIKTrack)                        \
   X(JointDriverTrack)                     \
@@ -183,11 +182,8 @@
   X(ComboCounterAddTrack)                 \
   X(ComboCounterSetTrack)                 \
   X(TransferComboToSpecialTrack)          \
-  X(SyncTrack)                            \
   X(SetWorldAnchorTrack)                  \
   X(AttemptAnchorToVehicleTrack)          \
-  X(TargetFaceTrack)                      \
-  X(TargetSyncTrack)                      \
   X(TeacherTrack)                         \
   X(VehicleAnimationTrack)                \
   X(PickUpBikeTrack)                      \
