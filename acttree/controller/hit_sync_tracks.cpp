@@ -31,9 +31,7 @@ CEntity* PedEntity(CPed* p) {
   return p && h.pedEntity ? h.pedEntity(p) : nullptr;
 }
 
-float Elapsed(const ActionContext* c) {
-  return c && c->Controller ? c->Controller->Elapsed : 0.0f;
-}
+float Elapsed(const ActionContext* c) { return c && c->Controller ? c->Controller->Elapsed : 0.0f; }
 
 CVector Forward(const CEntity* e) {
   CVector f;
@@ -154,8 +152,8 @@ bool HitAnimationTrack::Update(float dt) {
   if (!t) return false;
   CEntity* e = EntityOf(m_context);
   const float speed =
-      SpeedFactor() / (P<float>(offsetof(AnimImg, speed)) != 0.0f ? P<float>(offsetof(AnimImg, speed))
-                                                                  : 1.0f);
+      SpeedFactor() /
+      (P<float>(offsetof(AnimImg, speed)) != 0.0f ? P<float>(offsetof(AnimImg, speed)) : 1.0f);
   AM_Manager::SetAnimLayerFactor(m_model, t, 0, Rate() * (e ? speed : 1.0f));
   float left = P<float>(offsetof(HitImg, pushLeft));
   if (left > kTiny && e) {
@@ -217,7 +215,8 @@ bool TargetFaceTrack::Update(float dt) {
   const float selectEnd = i.Get<float>(offsetof(FaceImg, selectEnd));
   const float turnEnd = i.Get<float>(offsetof(FaceImg, turnEnd));
   const uint8_t before = i.Get<uint8_t>(offsetof(FaceImg, freeAimBefore));
-  if (g_hooks.setFacingTarget) g_hooks.setFacingTarget(ped, i.Get<uint8_t>(offsetof(FaceImg, facingTarget)));
+  if (g_hooks.setFacingTarget)
+    g_hooks.setFacingTarget(ped, i.Get<uint8_t>(offsetof(FaceImg, facingTarget)));
   const ActionTreePedHooks& th = GetActionTreePedHooks();
   const PedConditionFacts* facts = th.facts ? th.facts(ped) : nullptr;
   const bool player = facts && facts->Faction == 13;
@@ -249,7 +248,8 @@ bool TargetFaceTrack::Update(float dt) {
       i.Set<uint8_t>(offsetof(FaceImg, freeAimUsed), 1);
     }
   }
-  const bool select = selectEnd < 0.0f || t <= selectEnd || (turnEnd >= 0.0f && turnEnd < t) || locking;
+  const bool select =
+      selectEnd < 0.0f || t <= selectEnd || (turnEnd >= 0.0f && turnEnd < t) || locking;
   if (select && g_hooks.chooseTarget) {
     CEntity* chosen = g_hooks.chooseTarget(ped, locking, freeAim);
     if (chosen != m_target.Get()) {
@@ -267,7 +267,8 @@ bool TargetFaceTrack::Update(float dt) {
     } else if (th.requests && th.requests(ped) && !i.Get<uint8_t>(offsetof(FaceImg, noFaceTurn))) {
       // Without a target the tree's face direction, when it names one.
       const float* d = th.requests(ped)->FaceDirection;
-      if (std::fabs(d[0]) + std::fabs(d[1]) + std::fabs(d[2]) >= 0.1f) dir = CVector(d[0], d[1], 0.0f);
+      if (std::fabs(d[0]) + std::fabs(d[1]) + std::fabs(d[2]) >= 0.1f)
+        dir = CVector(d[0], d[1], 0.0f);
     }
     if (dir.MagnitudeSqr() > 0.0f) {
       dir.Normalise();
@@ -363,7 +364,8 @@ bool SyncTrack::SyncToEntity(CEntity* target) {
       const float d0 = std::sqrt((s.x - sx) * (s.x - sx) + (s.y - sy) * (s.y - sy));
       const float d = std::sqrt((s.x - p.x) * (s.x - p.x) + (s.y - p.y) * (s.y - p.y));
       float progress = i.Get<float>(offsetof(SyncImg, progress));
-      const float v = d0 > 0.0f ? std::fmin(progress + (d0 - d) / d0, 1.0f) : std::fmin(progress, 1.0f);
+      const float v =
+          d0 > 0.0f ? std::fmin(progress + (d0 - d) / d0, 1.0f) : std::fmin(progress, 1.0f);
       if (v < 0.2f && progress < approach)
         progress = std::fmin(progress + approach / 7.0f, approach);
       else if (v > 0.8f && progress > 0.0f)
@@ -422,8 +424,8 @@ bool SyncTrack::Start(ActionContext* context) {
   }
   d.z = 0.0f;
   if (d.MagnitudeSqr() > 0.0f)
-    SetEntityHeading(e, ped,
-                     WrapAngle(HeadingOfForward(d) + i.Get<float>(offsetof(SyncImg, headingOffset))));
+    SetEntityHeading(
+        e, ped, WrapAngle(HeadingOfForward(d) + i.Get<float>(offsetof(SyncImg, headingOffset))));
   ResetIntention(ped);
   return true;
 }

@@ -104,13 +104,14 @@ TEST_P(HitAnimationRescaleTest, RestOfTheAnimationEndsAtTheReactionTime) {
 }
 
 // "hit" lasts 2 s.
-INSTANTIATE_TEST_SUITE_P(
-    Cases, HitAnimationRescaleTest,
-    ::testing::Values(RescaleCase{"Rescaled", 0.5f, 1.0f, 3.0f},
-                      RescaleCase{"PointAtTheEnd", 2.0f, 3.0f, 1.0f},
-                      RescaleCase{"ReactionBeforeThePoint", 0.5f, 0.5f, 1.0f},
-                      RescaleCase{"NoReactionTime", 0.5f, -1.0f, 1.0f}),
-    [](const ::testing::TestParamInfo<RescaleCase>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, HitAnimationRescaleTest,
+                         ::testing::Values(RescaleCase{"Rescaled", 0.5f, 1.0f, 3.0f},
+                                           RescaleCase{"PointAtTheEnd", 2.0f, 3.0f, 1.0f},
+                                           RescaleCase{"ReactionBeforeThePoint", 0.5f, 0.5f, 1.0f},
+                                           RescaleCase{"NoReactionTime", 0.5f, -1.0f, 1.0f}),
+                         [](const ::testing::TestParamInfo<RescaleCase>& i) {
+                           return std::string(i.param.name);
+                         });
 
 TEST_F(HitSyncTrackTest, HitAnimationFacesTheHitAndPushesAway) {
   // Pushed along +x: the ped turns to face the attacker at -x, or away from
@@ -125,7 +126,7 @@ TEST_F(HitSyncTrackTest, HitAnimationFacesTheHitAndPushesAway) {
   ped.GetForward(f);
   EXPECT_NEAR(f.x, -1.0f, 1e-5f);  // facing the attacker
   EXPECT_NEAR(ped.facts.Heading, ped.GetHeading(), 1e-6f);
-  ASSERT_TRUE(t.Update(0.02f));    // a push time of 0 pushes at once
+  ASSERT_TRUE(t.Update(0.02f));  // a push time of 0 pushes at once
   EXPECT_NEAR(ped.GetPosition().x, 0.5f, 1e-5f);
   EXPECT_FLOAT_EQ(t.Image().Get<float>(offsetof(HitImg, pushLeft)), 0.0f);
   ASSERT_TRUE(t.Update(0.02f));
