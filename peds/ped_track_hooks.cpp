@@ -57,6 +57,9 @@ void InstallPedTrackHooks() {
     if (ped->propInUse) return ped->propInUse;
     return ped->propTarget.Get();
   };
+  sync.vehicleOrProp = [](CPed* ped) -> CEntity* {
+    return ped->vehicle ? ped->vehicle : ped->propInUse;
+  };
   sync.propTargetSocket = [](CPed* ped, const CEntity* e) -> uint32_t {
     return e && e == ped->propTarget.Get() && ped->propTargetSocket > 0
                ? static_cast<uint32_t>(ped->propTargetSocket)

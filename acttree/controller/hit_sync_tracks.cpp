@@ -1,5 +1,7 @@
 #include "acttree/controller/hit_sync_tracks.h"
 
+#include <strings.h>
+
 #include <cmath>
 #include <cstddef>
 
@@ -10,6 +12,8 @@
 #include "acttree/controller/ped_hooks.h"
 #include "anim/am_hierarchy.h"
 #include "anim/am_manager.h"
+#include "anim/am_model.h"
+#include "app/core/name_hash.h"
 #include "app/core/general_maths.h"
 #include "world/entities/entity.h"
 #include "world/entities/placeable.h"
@@ -442,4 +446,83 @@ bool SyncTrack::Update(float) {
   const bool going = SyncToEntity(target);
   if (CEntity* e = PedEntity(ped)) e->UpdateRwFrame();
   return going;
+}
+
+// --- IK attachment ----------------------------------------------------------------------
+
+namespace {
+constexpr int32_t kFootPlacementFlag = 35;
+
+// The ped's effector made from the package's chain of that name.
+AM_IKEffector* FindEffector(AM_RenObj* model, const char* name) {
+  const AM_Hierarchy* h = model && model->model ? model->model->hierarchy : nullptr;
+  if (!h || !name) return nullptr;
+  for (uint32_t i = 0; i < h->chainCount; ++i) {
+    if (strcasecmp(h->chains[i].name, name) != 0) continue;
+    for (auto* n = model->effectors.First(); n; n = n->next)
+      if (n->item && n->item->chain == &h->chains[i]) return n->item;
+    return nullptr;
+  }
+  return nullptr;
+}
+
+AM_Socket* FindJointSocket(AM_RenObj* model, HashID key) {
+  const AM_Hierarchy* h = model && model->model ? model->model->hierarchy : nullptr;
+  if (!h || !h->jointSockets || key == 0) return nullptr;
+  for (uint32_t i = 0; i < h->jointCount; ++i)
+    if (h->jointSockets[i].nameKey == key) return &h->jointSockets[i];
+  return nullptr;
+}
+}  // namespace
+
+AttachIKTrack::AttachIKTrack() : Track(sizeof(AttachIKTrackImage)) {
+  Image().Set<int32_t>(offsetof(AttachIKTrackImage, target), 1);
+}
+
+bool AttachIKTrack::Start(ActionContext* context) {
+  CPed* ped = context ? context->Ped : nullptr;
+  CEntity* e = PedEntity(ped);
+  if (!e) return true;
+  const int32_t kind = Image().Get<int32_t>(offsetof(AttachIKTrackImage, target));
+  if (kind == 4) {
+    const ActionTreePedHooks& th = GetActionTreePedHooks();
+    if (PedConditionFacts* f = th.facts ? th.facts(ped) : nullptr)
+      f->PedFlags[kFootPlacementFlag] = 1;
+    return true;
+  }
+  AM_IKEffector* effector =
+      FindEffector(e->animModel, TextField(offsetof(AttachIKTrackImage, effector)));
+  if (!effector) return true;
+  CEntity* target = nullptr;
+  if (kind == 0) {
+    target = e;
+  } else if (kind == 1) {
+    target = PedEntity(g_hooks.grapplePartner ? g_hooks.grapplePartner(ped) : nullptr);
+  } else if (kind == 3) {
+    target = g_hooks.vehicleOrProp ? g_hooks.vehicleOrProp(ped) : nullptr;
+  }
+  AM_RenObj* model = target ? target->animModel : nullptr;
+  const char* joint = TextField(offsetof(AttachIKTrackImage, joint));
+  AM_Socket* socket = FindJointSocket(model, joint ? ComputeNameHash(joint) : 0);
+  if (!socket) return true;
+  // An effector never reaches for its own end joint.
+  if (model == e->animModel && effector->chain &&
+      socket->jointIndex == effector->chain->middleJoint + 1)
+    return true;
+  effector->flags |= kEffectorActive;
+  effector->fadeTimer = effector->fadeDuration = 0.0f;
+  effector->targetSocket = socket;
+  effector->targetInstance = model;
+  return true;
+}
+
+bool DetachIKTrack::Start(ActionContext* context) {
+  CEntity* e = PedEntity(context ? context->Ped : nullptr);
+  AM_IKEffector* effector =
+      e ? FindEffector(e->animModel, TextField(offsetof(DetachIKTrackImage, effector))) : nullptr;
+  if (!effector) return true;
+  effector->flags &= ~kEffectorActive;
+  effector->fadeTimer = effector->fadeDuration = 0.0f;
+  effector->targetPosition = CVector();
+  return true;
 }

@@ -30,6 +30,8 @@ struct SyncTrackPedHooks {
   // The ped's other vehicle link, and the object it acts on.
   CEntity* (*otherVehicle)(CPed* ped) = nullptr;
   CEntity* (*usedObject)(CPed* ped) = nullptr;
+  // The vehicle the ped rides, else the prop it uses.
+  CEntity* (*vehicleOrProp)(CPed* ped) = nullptr;
   // The socket the ped's prop target names when `entity` is that target.
   uint32_t (*propTargetSocket)(CPed* ped, const CEntity* entity) = nullptr;
   bool (*approachDirection)(CPed* ped, CVector& out) = nullptr;
@@ -88,4 +90,18 @@ class SyncTrack : public Track {
  private:
   bool SyncToEntity(CEntity* target);
   ActionContext* m_context = nullptr;
+};
+
+// Connects one of the ped's IK effectors to a joint of another model (or
+// only switches its foot placement on).
+class AttachIKTrack : public Track {
+ public:
+  AttachIKTrack();
+  bool Start(ActionContext* context) override;
+};
+
+class DetachIKTrack : public Track {
+ public:
+  DetachIKTrack() : Track(sizeof(DetachIKTrackImage)) {}
+  bool Start(ActionContext* context) override;
 };

@@ -712,6 +712,22 @@ struct SyncTrackImage {
   float progress;        // 64 (run time)
 };
 static_assert(sizeof(SyncTrackImage) == 68);
+
+struct AttachIKTrackImage {
+  TrackBaseImage track;  // 0
+  int32_t target;        // 24: 0 self, 1 partner, 3 vehicle or prop, 4 foot placement
+  uint32_t joint;        // 28: name text slot
+  uint32_t context;      // 32 (run time)
+  uint32_t effector;     // 36: name text slot
+};
+static_assert(sizeof(AttachIKTrackImage) == 40);
+
+struct DetachIKTrackImage {
+  TrackBaseImage track;  // 0
+  uint32_t effector;     // 24: name text slot
+  uint32_t context;      // 28 (run time)
+};
+static_assert(sizeof(DetachIKTrackImage) == 32);
 static_assert(offsetof(HitReactTrackImage, direction) == 52);
 
 // The pad's stick track and the idle track.

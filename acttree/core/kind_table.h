@@ -103,8 +103,8 @@
   X(HitAnimation, HitAnimationTrack, HitAnimationTrackImage, 128)                                 \
   X(HitReact, HitReactTrack, HitReactTrackImage, 64)                                              \
   X(Idle, IdleTrack, IdleTrackImage, 28)                                                          \
-  X(IkAttach, AttachIKTrack, PendingTrackImage<24>, 24)                                           \
-  X(IkDetach, DetachIKTrack, PendingTrackImage<24>, 24)                                           \
+  X(IkAttach, AttachIKTrack, AttachIKTrackImage, 40)                                              \
+  X(IkDetach, DetachIKTrack, DetachIKTrackImage, 32)                                              \
   X(JointDriver, JointDriverTrack, PendingTrackImage<24>, 24)                                     \
   X(JointDriverParametric, JointDriverParametricTrack, PendingTrackImage<24>, 24)                 \
   X(Locomotion, LocomotionTrack, LocomotionTrackImage, 164)                                       \

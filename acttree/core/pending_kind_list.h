@@ -72,8 +72,6 @@
   X(HaltVehicleTrack)                     \
   X(HangOutTrack)                         \
   X(SpectatorTrack)                       \
-  X(AttachIKTrack)                        \
-  X(DetachIKTrack)                        \
   X(JointDriverTrack)                     \
   X(JointDriverParametricTrack)           \
   X(LocomotionAnimationNewTrack)          \

@@ -4,10 +4,15 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <vector>
 #include <string>
 
 #include "acttree/controller/damage_tracks.h"
 #include "anim/am_manager.h"
+#include "anim/am_model.h"
 #include "app/core/name_hash.h"
 #include "peds/ped.h"
 #include "peds/ped_services.h"
@@ -201,6 +206,72 @@ TEST_F(HitSyncTrackTest, TargetSyncPutsThePartnerInPlace) {
     none.Start(Context());
   }
   CPools::ShutDown();
+}
+
+TEST_F(HitSyncTrackTest, IkAttachConnectsTheEffectorToTheTargetsJoint) {
+  // The ped's package has the chain "L_Arm" (joints 0-1); its model has one
+  // effector made from it. The target is the ped itself, whose joint
+  // "Prop_R" is joint 0.
+  h->jointCount = 3;
+  h->chains = new AM_IKChainRecord[1]();
+  h->chainCount = 1;
+  std::snprintf(h->chains[0].name, sizeof h->chains[0].name, "L_Arm");
+  h->chains[0].upperJoint = 0;
+  h->chains[0].middleJoint = 1;
+  h->jointSockets = new AM_Socket[3];
+  h->jointSockets[0] = AM_Socket(ComputeNameHash("Prop_R"), 0);
+  h->jointSockets[2] = AM_Socket(ComputeNameHash("Hand_L"), 2);
+  AM_IKEffector* effector = nullptr;
+  ASSERT_EQ(AM_Manager::CreateIKEffector(&r, 0, &effector), 0);
+  // The tree text the tracks' name slots point into.
+  const char* names[] = {"R_Arm", "L_Arm", "l_arm", "Prop_R", "Spine", "Hand_L", "L_ARM"};
+  std::vector<uint8_t> bytes = {0};
+  std::map<std::string, uint32_t> slot;
+  for (const char* n : names) {
+    slot[n] = TreeBody::TextSlot(static_cast<uint32_t>(bytes.size()));
+    bytes.insert(bytes.end(), n, n + std::strlen(n) + 1);
+  }
+  TreeBody body(bytes.data(), static_cast<uint32_t>(bytes.size()));
+  auto setText = [&](Track& t, uint32_t offset, const char* n) {
+    t.SetTemplate(TrackTemplate{&body, 0});
+    t.Image().Set<uint32_t>(offset, slot[n]);
+  };
+  struct Case {
+    const char* name;
+    const char* effector;
+    const char* joint;
+    bool attached;
+  };
+  const Case cases[] = {{"NoSuchEffector", "R_Arm", "Prop_R", false},
+                        {"NoSuchJoint", "L_Arm", "Spine", false},
+                        {"OwnEndJointRefused", "l_arm", "Hand_L", false},
+                        {"Attached", "l_arm", "Prop_R", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    effector->flags = 0;
+    effector->targetSocket = nullptr;
+    effector->targetInstance = nullptr;
+    AttachIKTrack t;
+    t.Image().Set<int32_t>(offsetof(AttachIKTrackImage, target), 0);
+    setText(t, offsetof(AttachIKTrackImage, effector), c.effector);
+    setText(t, offsetof(AttachIKTrackImage, joint), c.joint);
+    EXPECT_TRUE(t.Start(Context()));
+    EXPECT_FALSE(t.Update(0.02f));
+    EXPECT_EQ((effector->flags & kEffectorActive) != 0, c.attached);
+    EXPECT_EQ(effector->targetSocket, c.attached ? &h->jointSockets[0] : nullptr);
+  }
+  DetachIKTrack d;
+  setText(d, offsetof(DetachIKTrackImage, effector), "L_ARM");
+  effector->targetPosition = CVector(1, 2, 3);
+  EXPECT_TRUE(d.Start(Context()));
+  EXPECT_EQ(effector->flags & kEffectorActive, 0u);
+  EXPECT_EQ(effector->targetPosition.x, 0.0f);
+  // Kind 4 only switches the foot placement on.
+  AttachIKTrack feet;
+  feet.Image().Set<int32_t>(offsetof(AttachIKTrackImage, target), 4);
+  ped.SetPedFlag(kPedFlagFootPlacementOn, 0);
+  EXPECT_TRUE(feet.Start(Context()));
+  EXPECT_EQ(ped.GetPedFlag(kPedFlagFootPlacementOn), 1);
 }
 
 }  // namespace
