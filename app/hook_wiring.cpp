@@ -33,6 +33,7 @@
 #include "peds/ped.h"
 #include "peds/ped_damage.h"
 #include "peds/ped_targets.h"
+#include "peds/player_ped.h"
 #include "script/script_mgr.h"
 #include "story/cutscenes/cutscene_mgr.h"
 #include "story/story_state.h"
@@ -105,6 +106,13 @@ void InstallPedOwnerHooks() {
   controller.followCameraActive = [] { return TheCamera.GetActiveSlot() == kCameraSlotFollow; };
   controller.cameraHeading = [] { return TheCamera.GetFollowHeading(); };
   SetControllerTrackHooks(controller);
+
+  PlayerPedHooks player = GetPlayerPedHooks();
+  player.gameTimeMs = [] { return CFrameTimer::m_gameTimeMs; };
+  player.firstPersonCamera = [] { return TheCamera.GetActiveSlot() == kCameraSlotFirstPerson; };
+  player.padAxis = [](int32_t axis) { return GetPadButtonValue(axis, 0); };
+  player.cameraHeading = [] { return TheCamera.GetFollowHeading(); };
+  SetPlayerPedHooks(player);
 }
 
 }  // namespace
