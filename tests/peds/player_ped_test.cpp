@@ -56,13 +56,13 @@ TEST_F(PlayerPedTest, CanPayForByKind) {
     bool ok;
   };
   const Case cases[] = {
-      {3, 2, -1, 0, true},       {3, 3, -1, 0, false},  // an item, by count
+      {3, 2, -1, 0, true},     {3, 3, -1, 0, false},    // an item, by count
       {4, 99, -1, 0, true},                             // a free item
-      {17, 0, 317, 0, true},     {17, 0, 320, 0, false},  // the weapon kind's model
-      {19, 0, 320, 0, true},     {20, 0, 319, 0, false},  // 19 also takes 20's model
+      {17, 0, 317, 0, true},   {17, 0, 320, 0, false},  // the weapon kind's model
+      {19, 0, 320, 0, true},   {20, 0, 319, 0, false},  // 19 also takes 20's model
       {21, 0, -1, 0, false},                            // nothing held
-      {22, 0, -1, 99, false},    {22, 0, -1, 100, true},  {23, 0, -1, 500, true},
-      {24, 0, -1, 999, false},   {24, 0, -1, 1000, true}, {18, 0, 318, 5000, false}};
+      {22, 0, -1, 99, false},  {22, 0, -1, 100, true},  {23, 0, -1, 500, true},
+      {24, 0, -1, 999, false}, {24, 0, -1, 1000, true}, {18, 0, 318, 5000, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.kind);
     player->heldWeapon = c.held;
