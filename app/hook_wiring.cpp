@@ -23,6 +23,17 @@
 #include "peds/ped_services.h"
 #include "script/action_tree_file_list.h"
 #include "ai/ai_services.h"
+#include "ai/paths/attitude_manager.h"
+#include "ai/paths/excluder_manager.h"
+#include "ai/paths/stimulus_manager.h"
+#include "acttree/controller/controller_tracks.h"
+#include "acttree/controller/hit_sync_tracks.h"
+#include "app/core/frame_timer.h"
+#include "app/core/pad.h"
+#include "peds/ped.h"
+#include "peds/ped_damage.h"
+#include "peds/ped_targets.h"
+#include "peds/player_ped.h"
 #include "script/script_mgr.h"
 #include "story/cutscenes/cutscene_mgr.h"
 #include "story/story_state.h"
@@ -40,6 +51,68 @@ void InstallCutsceneAnimationHooks() {
   AnimCutsceneHooks hooks;
   hooks.sphereFollowsJoint2 = [] { return CCutsceneMgr::s_dataLoaded != 0; };
   SetAnimCutsceneHooks(hooks);
+}
+
+// What the peds' hits, targets and tracks ask of the AI, the camera and the
+// pads, now that these owners stand.
+void InstallPedOwnerHooks() {
+  PedTargetHooks targets = GetPedTargetHooks();
+  targets.ownAttitude = [](const CPed* p, int32_t type) {
+    return GetPedAttitudeToType(const_cast<CPed*>(p), type);
+  };
+  targets.setOwnAttitude = SetPedAttitudeToType;
+  targets.resetAttitudes = ResetPedAttitudes;
+  targets.tableAttitude = [](int32_t from, int32_t to) {
+    return CAttitudeManager::Exists() ? CAttitudeManager::GetAttitude(from, to)
+                                      : kAttitudeDispassionate;
+  };
+  targets.inExcluderZone = [](CPed* p, const CVector& at) {
+    return CExcluderManager::IsExcluded(p->AsEntity(), at, false);
+  };
+  targets.gameTimeMs = [] { return CFrameTimer::m_gameTimeMs; };
+  SetPedTargetHooks(targets);
+
+  PedDamageHooks damage = GetPedDamageHooks();
+  damage.attitudeToType = [](const CPed* p, int32_t type) { return p->GetAttitudeToType(type); };
+  damage.setAttitudeToType = [](CPed* p, int32_t type, int32_t attitude) {
+    p->SetAttitudeToType(type, attitude);
+  };
+  damage.addStimulus = [](int32_t type, CPed* source, CPed* target) {
+    CBroadcastStimulusManager::AddStimulus(type, source, target, nullptr, -1.0f, -1.0f);
+  };
+  damage.vibratePad = [](int32_t pad, int32_t duration, int32_t strength) {
+    StartPadVibration(pad, duration, strength, true);
+  };
+  // The close camera modes give way to the follow camera.
+  damage.cameraToFollow = [] {
+    const int32_t slot = TheCamera.GetActiveSlot();
+    if (slot == 2 || slot == 4 || slot == 10 || slot == 13)
+      TheCamera.SetDesiredController(kCameraSlotFollow, 0, true, nullptr, 0);
+  };
+  damage.gameTimeMs = [] { return CFrameTimer::m_gameTimeMs; };
+  SetPedDamageHooks(damage);
+
+  SyncTrackPedHooks sync = GetSyncTrackPedHooks();
+  sync.cameraHoldsAim = [](CPed*) {
+    const int32_t slot = TheCamera.GetActiveSlot();
+    return slot == kCameraSlotFirstPerson || slot == kCameraSlotOffset;
+  };
+  SetSyncTrackPedHooks(sync);
+
+  ControllerTrackHooks controller = GetControllerTrackHooks();
+  controller.padValue = [](int32_t pad, int32_t axis) { return GetPadButtonValue(axis, pad); };
+  controller.isXInputPad = [](int32_t pad) { return IsPadXInput(pad); };
+  controller.primaryPad = [] { return static_cast<int32_t>(GetPrimaryPadIndex()); };
+  controller.followCameraActive = [] { return TheCamera.GetActiveSlot() == kCameraSlotFollow; };
+  controller.cameraHeading = [] { return TheCamera.GetFollowHeading(); };
+  SetControllerTrackHooks(controller);
+
+  PlayerPedHooks player = GetPlayerPedHooks();
+  player.gameTimeMs = [] { return CFrameTimer::m_gameTimeMs; };
+  player.firstPersonCamera = [] { return TheCamera.GetActiveSlot() == kCameraSlotFirstPerson; };
+  player.padAxis = [](int32_t axis) { return GetPadButtonValue(axis, 0); };
+  player.cameraHeading = [] { return TheCamera.GetFollowHeading(); };
+  SetPlayerPedHooks(player);
 }
 
 }  // namespace
@@ -61,6 +134,7 @@ void WireAllHooks() {
   InstallPedConditionHooks();
   InstallAIHooks();
   InstallCameraHooks();
+  InstallPedOwnerHooks();
   CameraShellHooks cameraShell;
   cameraShell.currentAreaExterior = [] { return IsExteriorArea(GetCurrentArea()); };
   SetCameraShellHooks(cameraShell);

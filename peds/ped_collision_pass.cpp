@@ -42,8 +42,6 @@ constexpr float kPushApartDistance = 0.75f * kPedColRadius;
 constexpr float kPushApartStep = 0.25f * kPedColRadius;
 constexpr int32_t kQueryFlagsCar = 10;
 constexpr int32_t kQueryFlagsAll = 15;
-constexpr int32_t kQueryFlagsBoardProbe = 11;
-constexpr int32_t kQueryFlagsSkitchProbe = 9;
 
 bool IsJumping(const CPed* p) {
   return p->GetPedFlag(kPedFlagAirborne) != 0 && p->moveSpeed.z > 0.0f;
@@ -211,22 +209,6 @@ void CPed::ProcessCollision(int32_t pass) {
   const CVector before = GetPosition();
   ResolveCollisions(false, true);
   UpdateSectorLists();
-
-  if ((GetPedFlag(kPedFlagBoardPhysics) || GetPedFlag(kPedFlagOnSkateboard)) &&
-      motion.groundEntity) {
-    CVector fwd, right;
-    GetForward(fwd);
-    GetRight(right);
-    const uint32_t flags =
-        GetPedFlag(kPedFlagSkitching) ? kQueryFlagsSkitchProbe : kQueryFlagsBoardProbe;
-    const CVector offsets[4] = {0.1f * fwd, -0.1f * fwd, -0.1f * right, 0.1f * right};
-    for (const CVector& o : offsets) {
-      const CVector at = GetPosition() + o + CVector(0.0f, 0.0f, 1.0f);
-      CColContact probe;
-      CEntity* hit = nullptr;
-      CWorld::TestVerticalLine(at, at.z - 2.0f, probe, hit, flags, nullptr);
-    }
-  }
 
   CPed* partner = grapplePartner;
   if (pass && partner && partner != this) {

@@ -22,7 +22,9 @@ constexpr int32_t kAttitudeAdore = 4;
 constexpr int32_t kAttitudeNeutral = 2;
 constexpr int32_t kAttitudeFromTable = 5;
 
-CPed* AsPed(const CEntity* e) { return e && e->IsPed() ? LivePed(const_cast<CEntity*>(e)) : nullptr; }
+CPed* AsPed(const CEntity* e) {
+  return e && e->IsPed() ? LivePed(const_cast<CEntity*>(e)) : nullptr;
+}
 
 uint32_t Now() { return g_hooks.gameTimeMs ? g_hooks.gameTimeMs() : CFrameTimer::m_gameTimeMs; }
 

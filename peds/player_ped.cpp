@@ -1,6 +1,12 @@
 #include "peds/player_ped.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "peds/ped_services.h"
+#include "peds/ped_services_state.h"
 #include "peds/player_slot.h"
+#include "world/entities/pools.h"
 #include "platform/call_record.h"
 #include "world/entities/world.h"
 #include "world/models/model_indices.h"
@@ -90,3 +96,70 @@ void CPlayerPed::ClearPunishment() {
 }
 
 void CPlayerPed::EnableControl() { controlEnabled = 1; }
+
+bool CPlayerPed::CanPayFor(int32_t kind, int32_t amount) const {
+  const int32_t slot = g_hooks.itemSlot ? g_hooks.itemSlot(kind) : -1;
+  if (slot >= 0) return slot == 80 || (g_hooks.itemCount && g_hooks.itemCount(kind) >= amount);
+  auto model = [](int32_t k) {
+    return g_hooks.weaponModelOfKind ? g_hooks.weaponModelOfKind(k) : -1;
+  };
+  switch (kind) {
+    case 17:
+    case 20:
+    case 21:
+      return heldWeapon >= 0 && heldWeapon == model(kind);
+    case 19:
+      return heldWeapon >= 0 && (heldWeapon == model(19) || heldWeapon == model(20));
+    case 22:
+      return CPlayerSlot::Get().money >= 100;
+    case 23:
+      return CPlayerSlot::Get().money >= 500;
+    case 24:
+      return CPlayerSlot::Get().money >= 1000;
+    default:
+      return false;
+  }
+}
+
+void CPlayerPed::StartItemTimer() {
+  if (itemRefillPending || (g_hooks.holdsRefillItem && g_hooks.holdsRefillItem(this))) return;
+  const uint32_t now = g_hooks.gameTimeMs ? g_hooks.gameTimeMs() : 0;
+  itemRefillTime = now + (g_hooks.refillDelayMs ? g_hooks.refillDelayMs() : 0);
+  itemRefillPending = 1;
+}
+
+float CPlayerPed::GetItemTimerFraction() const {
+  const uint32_t delay = g_hooks.refillDelayMs ? g_hooks.refillDelayMs() : 0;
+  if (delay == 0) return 0.0f;
+  const uint32_t now = g_hooks.gameTimeMs ? g_hooks.gameTimeMs() : 0;
+  const float left = static_cast<float>(static_cast<int64_t>(itemRefillTime) - now);
+  return std::clamp(left / static_cast<float>(delay), 0.0f, 1.0f);
+}
+
+bool CPlayerPed::IsAnimPoseNeeded() const {
+  return CPed::IsAnimPoseNeeded() || (g_hooks.firstPersonCamera && g_hooks.firstPersonCamera());
+}
+
+bool IsAnyPedChasingPlayer() {
+  const CPed* player = CPlayerSlot::Get().ped;
+  if (!player || !g_hooks.inCombat) return false;
+  CPool* pool = CPools::GetPedPool();
+  for (int32_t i = 0; pool && i < pool->GetCapacity(); ++i) {
+    const CPed* p = LivePed(static_cast<CEntity*>(pool->GetAt(i)));
+    if (p && p != player && p->GetTarget() == player && g_hooks.inCombat(p)) return true;
+  }
+  return false;
+}
+
+float GetLeftStickDirection(CVector& out) {
+  auto axis = [](int32_t a) {
+    if (!g_hooks.padAxis || (g_hooks.axisOverridden && g_hooks.axisOverridden(a))) return 0.0f;
+    return g_hooks.padAxis(a);
+  };
+  const float x = axis(18), y = axis(19);
+  if (x == 0.0f && y == 0.0f) return 0.0f;
+  const float h = HeadingOfForward(CVector(x, y, 0.0f)) +
+                  (g_hooks.cameraHeading ? g_hooks.cameraHeading() : 0.0f);
+  out = CVector(-std::sin(h), std::cos(h), 0.0f);
+  return std::clamp(std::sqrt(x * x + y * y), 0.0f, 1.0f);
+}

@@ -13,6 +13,24 @@ struct PlayerPedHooks {
   // Moves the clock forward to 02:00 (to the next day's when past it).
   void (*advanceClockTo2am)() = nullptr;
   void (*incrementStat)(int32_t stat) = nullptr;
+  // Items (gameplay): the slot of an item kind (-1: not an item kind, 80:
+  // free of charge) and how many the player holds.
+  int32_t (*itemSlot)(int32_t kind) = nullptr;
+  int32_t (*itemCount)(int32_t kind) = nullptr;
+  // Weapons: the weapon model a payment kind names (-1 none), the refill
+  // item held, its delay.
+  int32_t (*weaponModelOfKind)(int32_t kind) = nullptr;
+  bool (*holdsRefillItem)(const CPed* player) = nullptr;
+  uint32_t (*refillDelayMs)() = nullptr;
+  uint32_t (*gameTimeMs)() = nullptr;
+  // Camera and pads: the first-person camera is on; a pad axis (-1..1), and
+  // whether a pad override leaves that axis out; the camera heading.
+  bool (*firstPersonCamera)() = nullptr;
+  float (*padAxis)(int32_t axis) = nullptr;
+  bool (*axisOverridden)(int32_t axis) = nullptr;
+  float (*cameraHeading)() = nullptr;
+  // The ped is in combat (its AI).
+  bool (*inCombat)(const CPed* ped) = nullptr;
 };
 void SetPlayerPedHooks(const PlayerPedHooks& hooks);
 const PlayerPedHooks& GetPlayerPedHooks();
@@ -35,6 +53,12 @@ class CPlayerPed : public CPed {
   void UpdatePunishment();
   void ClearPunishment();
   void EnableControl();
+  // Whether the player can pay for a kind: items, weapon kinds 17 and 19-21,
+  // money kinds 22-24.
+  bool CanPayFor(int32_t kind, int32_t amount) const;
+  void StartItemTimer();
+  float GetItemTimerFraction() const;
+  bool IsAnimPoseNeeded() const override;
 
   uint8_t alpha = 255;
   uint8_t carriesHudItem = 0;
@@ -51,6 +75,12 @@ class CPlayerPed : public CPed {
   uint8_t itemRefillPending = 0;
   uint32_t itemRefillTime = 0;
 };
+
+// Some non-player ped has the player as its target and is in combat.
+bool IsAnyPedChasingPlayer();
+// The left stick as a world direction around the camera heading; the stick's
+// magnitude (0 when it rests).
+float GetLeftStickDirection(CVector& out);
 
 // The knock-out statistic of a ped type (NERD 85 ... ZELKO 87); -1 none.
 int32_t KnockOutStatForType(int32_t pedType);

@@ -7,6 +7,7 @@
 #include "acttree/controller/controller_tracks.h"
 #include "acttree/controller/wander_tracks.h"
 #include "acttree/controller/damage_tracks.h"
+#include "acttree/controller/hit_sync_tracks.h"
 #include "acttree/controller/locomotion_track.h"
 #include "acttree/controller/node_reference_tracks.h"
 #include "gameplay/mission_data.h"

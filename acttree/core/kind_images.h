@@ -642,6 +642,92 @@ struct HitReactTrackImage {
   uint32_t context;      // 60 (run time)
 };
 static_assert(sizeof(HitReactTrackImage) == 64);
+
+// Hit animation, facing and synchronisation tracks.
+struct HitAnimationTrackImage {
+  AnimationTrackImage anim;   // 0
+  float rescalePoint;         // 88
+  uint8_t rescale;            // 92
+  uint8_t publish;            // 93
+  uint8_t pad94[2];           // 94
+  float publishReaction;      // 96
+  float publishPushTime;      // 100
+  float publishPushDistance;  // 104
+  float reactionTime;         // 108 (run time)
+  float rateAfter;            // 112 (run time)
+  float pushRate;             // 116 (run time)
+  float pushTime;             // 120 (run time)
+  float pushLeft;             // 124 (run time)
+};
+static_assert(sizeof(HitAnimationTrackImage) == 128);
+static_assert(offsetof(HitAnimationTrackImage, publishPushDistance) == 104);
+
+struct TargetFaceTrackImage {
+  TrackBaseImage track;   // 0
+  float selectEnd;        // 24: negative = select always, never turn
+  float turnTime;         // 28
+  float turnAngle;        // 32
+  float turnEnd;          // 36: negative = no end
+  float freeAimCone;      // 40: degrees
+  float weightOverride;   // 44: -1 = leave
+  uint8_t freeAimAfter;   // 48
+  uint8_t freeAimBefore;  // 49
+  uint8_t noFaceTurn;     // 50
+  uint8_t facingTarget;   // 51
+  uint8_t aimFlagAtEnd;   // 52
+  uint8_t resetIntent;    // 53
+  uint8_t releaseTarget;  // 54
+  uint8_t lookAt;         // 55
+  uint32_t unused;        // 56
+  uint32_t context;       // 60 (run time)
+  uint32_t target;        // 64 (run time)
+  float angularVelocity;  // 68 (run time)
+  uint8_t freeAimUsed;    // 72 (run time)
+  uint8_t pad73[3];       // 73
+};
+static_assert(sizeof(TargetFaceTrackImage) == 76);
+static_assert(offsetof(TargetFaceTrackImage, lookAt) == 55);
+
+struct TargetSyncTrackImage {
+  TrackBaseImage track;  // 0
+  float offset[3];       // 24
+  float headingOffset;   // 36
+  int32_t unused40;      // 40
+  uint32_t socketKey;    // 44 (not read)
+  float unused48;        // 48
+  uint32_t context;      // 52 (run time)
+};
+static_assert(sizeof(TargetSyncTrackImage) == 56);
+
+struct SyncTrackImage {
+  TrackBaseImage track;  // 0
+  float unused[3];       // 24
+  float headingOffset;   // 36
+  int32_t kind;          // 40
+  uint32_t socket;       // 44: name key
+  float approach;        // 48: 0 once, 1 every frame, between: gradually
+  uint32_t context;      // 52 (run time)
+  float startX;          // 56 (run time)
+  float startY;          // 60 (run time)
+  float progress;        // 64 (run time)
+};
+static_assert(sizeof(SyncTrackImage) == 68);
+
+struct AttachIKTrackImage {
+  TrackBaseImage track;  // 0
+  int32_t target;        // 24: 0 self, 1 partner, 3 vehicle or prop, 4 foot placement
+  uint32_t joint;        // 28: name text slot
+  uint32_t context;      // 32 (run time)
+  uint32_t effector;     // 36: name text slot
+};
+static_assert(sizeof(AttachIKTrackImage) == 40);
+
+struct DetachIKTrackImage {
+  TrackBaseImage track;  // 0
+  uint32_t effector;     // 24: name text slot
+  uint32_t context;      // 28 (run time)
+};
+static_assert(sizeof(DetachIKTrackImage) == 32);
 static_assert(offsetof(HitReactTrackImage, direction) == 52);
 
 // The pad's stick track and the idle track.

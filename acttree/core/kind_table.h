@@ -100,11 +100,11 @@
   X(DamageHandle, HandleDamageTrack, HandleDamageTrackImage, 36)                                  \
   X(HangOut, HangOutTrack, PendingTrackImage<24>, 24)                                             \
   X(Spectator, SpectatorTrack, PendingTrackImage<24>, 24)                                         \
-  X(HitAnimation, HitAnimationTrack, PendingTrackImage<24>, 24)                                   \
+  X(HitAnimation, HitAnimationTrack, HitAnimationTrackImage, 128)                                 \
   X(HitReact, HitReactTrack, HitReactTrackImage, 64)                                              \
   X(Idle, IdleTrack, IdleTrackImage, 28)                                                          \
-  X(IkAttach, AttachIKTrack, PendingTrackImage<24>, 24)                                           \
-  X(IkDetach, DetachIKTrack, PendingTrackImage<24>, 24)                                           \
+  X(IkAttach, AttachIKTrack, AttachIKTrackImage, 40)                                              \
+  X(IkDetach, DetachIKTrack, DetachIKTrackImage, 32)                                              \
   X(JointDriver, JointDriverTrack, PendingTrackImage<24>, 24)                                     \
   X(JointDriverParametric, JointDriverParametricTrack, PendingTrackImage<24>, 24)                 \
   X(Locomotion, LocomotionTrack, LocomotionTrackImage, 164)                                       \
@@ -229,12 +229,12 @@
   X(ComboCounterAddTrack, ComboCounterAddTrack, PendingTrackImage<24>, 24)                        \
   X(ComboCounterSetTrack, ComboCounterSetTrack, PendingTrackImage<24>, 24)                        \
   X(TransferComboToSpecialTrack, TransferComboToSpecialTrack, PendingTrackImage<24>, 24)          \
-  X(Sync, SyncTrack, PendingTrackImage<24>, 24)                                                   \
+  X(Sync, SyncTrack, SyncTrackImage, 68)                                                          \
   X(WorldAnchorSet, SetWorldAnchorTrack, PendingTrackImage<24>, 24)                               \
   X(AttemptAnchorToVehicle, AttemptAnchorToVehicleTrack, PendingTrackImage<24>, 24)               \
   X(DamageTarget, TargetDamageTrack, TargetDamageTrackImage, 52)                                  \
-  X(Target, TargetFaceTrack, PendingTrackImage<24>, 24)                                           \
-  X(TargetSync, TargetSyncTrack, PendingTrackImage<24>, 24)                                       \
+  X(Target, TargetFaceTrack, TargetFaceTrackImage, 76)                                            \
+  X(TargetSync, TargetSyncTrack, TargetSyncTrackImage, 56)                                        \
   X(Teacher, TeacherTrack, PendingTrackImage<24>, 24)                                             \
   X(VehicleAnimation, VehicleAnimationTrack, PendingTrackImage<24>, 24)                           \
   X(PickUpBike, PickUpBikeTrack, PendingTrackImage<24>, 24)                                       \

@@ -72,9 +72,6 @@
   X(HaltVehicleTrack)                     \
   X(HangOutTrack)                         \
   X(SpectatorTrack)                       \
-  X(HitAnimationTrack)                    \
-  X(AttachIKTrack)                        \
-  X(DetachIKTrack)                        \
   X(JointDriverTrack)                     \
   X(JointDriverParametricTrack)           \
   X(LocomotionAnimationNewTrack)          \
@@ -183,11 +180,8 @@
   X(ComboCounterAddTrack)                 \
   X(ComboCounterSetTrack)                 \
   X(TransferComboToSpecialTrack)          \
-  X(SyncTrack)                            \
   X(SetWorldAnchorTrack)                  \
   X(AttemptAnchorToVehicleTrack)          \
-  X(TargetFaceTrack)                      \
-  X(TargetSyncTrack)                      \
   X(TeacherTrack)                         \
   X(VehicleAnimationTrack)                \
   X(PickUpBikeTrack)                      \

@@ -168,7 +168,7 @@ TEST_F(RegistryTest, EveryRegisteredNameInOrder) {
   delete last;
   EXPECT_EQ(gConditionRegistry.Find(ComputeNameHash("ConditionLastWeapon")), nullptr);
   TrackOrCondition* face = gTrackRegistry.CreateTrack(ComputeNameHash("Target"));
-  EXPECT_NE(dynamic_cast<pending_kinds::TargetFaceTrack*>(face), nullptr);
+  EXPECT_NE(dynamic_cast<TargetFaceTrack*>(face), nullptr);
   delete face;
   TrackOrCondition* damage = gTrackRegistry.CreateTrack(ComputeNameHash("DamageTarget"));
   EXPECT_NE(dynamic_cast<TargetDamageTrack*>(damage), nullptr);

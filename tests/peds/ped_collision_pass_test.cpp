@@ -190,4 +190,31 @@ TEST_F(PedCollisionPassTest, GrapplePartnerMovesAlongFlat) {
   EXPECT_NEAR(b->GetPosition().x, 0.1f, 1e-5f);
 }
 
+TEST_F(PedCollisionPassTest, BlastOnAPedInTheWorldGoesDownItsDamagePath) {
+  // A ped with a model of the standard ped's bounds, standing in the world.
+  AddModel(102, CVector(-kPedColRadius, -kPedColRadius, 0.0f),
+           CVector(kPedColRadius, kPedColRadius, 1.9f));
+  CPed* p = Ped(CVector(0, 0, 0), false);
+  ASSERT_NE(p, nullptr);
+  p->SetModelIndexNoCreate(102);
+  p->SetFlag(kEfPhysical, true);
+  p->mass = p->turnMass = 70.0f;
+  CWorld::Add(p);
+  p->SetHealth(100.0f);
+  struct Case {
+    const char* name;
+    bool invulnerable;
+    bool hit;
+  };
+  const Case cases[] = {{"Plain", false, true}, {"Invulnerable", true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    p->actionTree.actionState = PedActionState{};
+    p->SetPedFlag(kPedFlagInvulnerable, c.invulnerable ? 1 : 0);
+    CWorld::ApplyBlast(-1, CVector(0.5f, 0, 1.0f), 3.0f, 1.0f, 1.0f, 10.0f, nullptr, false);
+    EXPECT_EQ(p->actionTree.actionState.flagByte, c.hit ? 1 : 0);
+    EXPECT_EQ(p->GetHealth(), 100.0f);  // the reaction's tracks pay, not the hit
+  }
+}
+
 }  // namespace

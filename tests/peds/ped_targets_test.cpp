@@ -132,8 +132,8 @@ TEST_F(PedTargetsTest, CanTargetRules) {
   EXPECT_TRUE(a->CanTarget(b, 0, true, true));
   b->SetPositionXYZ(11.0f, 0.0f, 0.0f);
   EXPECT_FALSE(a->CanTarget(b, 0, true, true));  // out of range
-  EXPECT_TRUE(a->CanTarget(b, 0, false, true));   // range not asked
-  EXPECT_TRUE(a->CanTarget(b, 1, true, true));    // a forced kind
+  EXPECT_TRUE(a->CanTarget(b, 0, false, true));  // range not asked
+  EXPECT_TRUE(a->CanTarget(b, 1, true, true));   // a forced kind
   b->SetPositionXYZ(5.0f, 0.0f, 0.0f);
   // Unseen: refused as a new target, kept as the current one while the
   // unseen time stays under the limit.
@@ -221,8 +221,8 @@ TEST_F(PedTargetsTest, TargetOfKind) {
     int32_t kind;
     CEntity* entity;
   };
-  const Case cases[] = {{0, b}, {1, c}, {3, c}, {4, b}, {5, nullptr}, {7, c}, {11, nullptr},
-                        {14, nullptr}, {99, nullptr}};
+  const Case cases[] = {{0, b}, {1, c},        {3, c},        {4, b},       {5, nullptr},
+                        {7, c}, {11, nullptr}, {14, nullptr}, {99, nullptr}};
   for (const Case& k : cases) {
     SCOPED_TRACE(k.kind);
     EXPECT_EQ(a->GetTargetOfKind(k.kind, &socket), k.entity);

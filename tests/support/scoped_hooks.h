@@ -21,6 +21,8 @@
 #include "acttree/conditions/condition_hooks.h"
 #include "acttree/conditions/presentation_state_hooks.h"
 #include "acttree/controller/animation_tracks.h"
+#include "acttree/controller/damage_tracks.h"
+#include "acttree/controller/hit_sync_tracks.h"
 #include "acttree/conditions/ped_condition_hooks.h"
 #include "acttree/controller/ped_hooks.h"
 #include "acttree/nodes/action_tree_hooks.h"
@@ -777,6 +779,12 @@ template <>
 struct HookTable<AnimationTrackPedHooks>
     : GetSetHookTable<AnimationTrackPedHooks, GetAnimationTrackPedHooks,
                       SetAnimationTrackPedHooks> {};
+template <>
+struct HookTable<DamageTrackPedHooks>
+    : GetSetHookTable<DamageTrackPedHooks, GetDamageTrackPedHooks, SetDamageTrackPedHooks> {};
+template <>
+struct HookTable<SyncTrackPedHooks>
+    : GetSetHookTable<SyncTrackPedHooks, GetSyncTrackPedHooks, SetSyncTrackPedHooks> {};
 template <>
 struct HookTable<MotionPedHooks>
     : GetSetHookTable<MotionPedHooks, GetMotionPedHooks, SetMotionPedHooks> {};
