@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "anim/am_manager.h"
+#include "app/core/allocation_count.h"
 #include "app/core/memory_heap.h"
 #include "app/core/name_hash.h"
 #include "app/core/pad_buttons.h"
@@ -91,6 +92,33 @@ bool IsLetterboxActive() {
 
 // --- Outer loop ---------------------------------------------------------------------------
 
+namespace {
+// The main thread's allocator calls over the steady frames: from the end of
+// frame kSteadyFrom to the end of the last frame run.
+constexpr uint32_t kSteadyFrom = 100;
+struct SteadyAllocations {
+  uint64_t start = 0;
+  uint64_t end = 0;
+  uint32_t frames = 0;
+};
+SteadyAllocations g_steady;
+
+void CountSteadyAllocations() {
+  const uint32_t frame = HeadlessFramesRun();
+  if (frame == kSteadyFrom) {
+    g_steady = {MemAllocationCount(), MemAllocationCount(), 0};
+  } else if (frame > kSteadyFrom) {
+    g_steady.end = MemAllocationCount();
+    g_steady.frames = frame - kSteadyFrom;
+  }
+}
+}  // namespace
+
+double SteadyFrameAllocations() {
+  return g_steady.frames ? static_cast<double>(g_steady.end - g_steady.start) / g_steady.frames
+                         : 0.0;
+}
+
 void RunSessionFrame() {
   SHELL_STEP(PumpMessages());
   if (IsWindowActive()) {
@@ -101,6 +129,7 @@ void RunSessionFrame() {
   } else {
     SHELL_STEP(CFrameTimer::Update(false));
   }
+  CountSteadyAllocations();
 }
 
 namespace {
@@ -451,4 +480,5 @@ void ResetGameLoopState() {
   g_bGameRestarted = 0;
   g_bInputIgnoredDisplay = 0;
   g_fInputIgnoredAge = 0.4f;
+  g_steady = {};
 }

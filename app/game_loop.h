@@ -10,6 +10,9 @@ void ProcessFrame();
 // One pass of the inner frame loop: messages, then either a whole frame
 // (active window) or only the timer.
 void RunSessionFrame();
+// The main thread's allocator calls per frame after the first 100 frames of
+// a run (0 for a shorter run): what steady frames still ask of the heaps.
+double SteadyFrameAllocations();
 
 bool IsQuitOrRestartRequested();
 bool HasStreamingReadFailed();

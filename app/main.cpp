@@ -18,6 +18,7 @@
 #include "camera/camera_manager.h"
 #include "app/demo_mission.h"
 #include "app/demo_scene.h"
+#include "app/game_loop.h"
 #include "app/core/frame_timer.h"
 #include "app/area_hooks.h"
 #include "app/demo_walk.h"
@@ -287,6 +288,7 @@ int main(int argc, char** argv) {
                 static_cast<double>(TheCamera.position.y),
                 static_cast<double>(TheCamera.position.z), TheCamera.GetActiveSlot());
   SUMMARY_FIELD(" butes=%" PRIu32, ButesSetsBuilt());
+  SUMMARY_FIELD(" allocs=%.2f", SteadyFrameAllocations());
   SUMMARY_FIELD(" state=%016" PRIx64, stateHash);
   SUMMARY_FIELD(" text=\"%s\"", plat::ToUtf8(caption).c_str());
 #undef SUMMARY_FIELD

@@ -2,6 +2,8 @@
 // data tree for 300 and 30,000 frames, each run in a child process of its
 // own, so no other benchmark's state reaches it and it reaches none.
 // Reference: the same program asked for one frame (start-up and shutdown).
+// Each run also reports its summary's count of the main thread's allocator
+// calls per steady frame (the game's own subsystems make none).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -12,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -47,7 +50,8 @@ std::string GamePath() {
   return ec ? std::string() : (self.parent_path() / "game").string();
 }
 
-bool RunGame(const std::string& game, uint32_t frames) {
+// Runs the game; its standard output goes to `out` (a file path).
+bool RunGame(const std::string& game, uint32_t frames, const std::string& out) {
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) {
     if (std::strncmp(*e, "GAME_DATA_ROOT=", 15) == 0 || std::strncmp(*e, "GAME_FRAMES=", 12) == 0 ||
@@ -68,7 +72,7 @@ bool RunGame(const std::string& game, uint32_t frames) {
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   pid_t pid = 0;
   const int spawned = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, envp.data());
@@ -79,6 +83,17 @@ bool RunGame(const std::string& game, uint32_t frames) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// The summary's "allocs=" field: the main thread's allocator calls per
+// steady frame (past the first 100); -1 when the line has none.
+double SteadyAllocations(const std::string& out) {
+  std::ifstream in(out);
+  std::string line, last;
+  while (std::getline(in, line))
+    if (!line.empty()) last = line;
+  const size_t at = last.find(" allocs=");
+  return at == std::string::npos ? -1.0 : std::strtod(last.c_str() + at + 8, nullptr);
+}
+
 void BM_HeadlessRun(benchmark::State& state) {
   const uint32_t frames = static_cast<uint32_t>(state.range(0));
   const std::string game = GamePath();
@@ -86,12 +101,14 @@ void BM_HeadlessRun(benchmark::State& state) {
     state.SkipWithError("no demo data or no game program");
     return;
   }
+  const std::string out = DemoRoot() + "/run_output.txt";
   for (auto _ : state) {
-    if (!RunGame(game, frames)) {
+    if (!RunGame(game, frames, out)) {
       state.SkipWithError("the game run failed");
       break;
     }
   }
+  state.counters["steady_allocs_per_frame"] = SteadyAllocations(out);
   state.counters["frames"] = frames;
   state.counters["frames_per_s"] =
       benchmark::Counter(static_cast<double>(frames) * static_cast<double>(state.iterations()),

@@ -1,8 +1,9 @@
 // World queries and the collision step over a 10,000-triangle terrain placed
-// as a building across 16 sectors, plus 40 box buildings:
+// as a building across 16 sectors (plus 40 box buildings for the step):
 //   IsLineOfSightClear, FindFirstLineHit, TestVerticalLine per query, each
 //     beside Bullet's ray test (btBvhTriangleMeshShape::performRaycast) on the
-//     same terrain triangles (the boxes left out of both sides' rays);
+//     same terrain triangles (these query worlds hold no box buildings, so
+//     both sides ray the terrain alone);
 //   one CWorld::Process frame with 275 falling and sliding objects and as
 //     many peds as the ped pool holds (the fixed pools cannot hold 400
 //     physicals) against that static collision: p50/p99 per frame and
@@ -106,7 +107,7 @@ CColModel* SimpleModel(bool box, const CVector& mn, const CVector& mx) {
   return m;
 }
 
-void SetUpQueryWorld() {
+void SetUpQueryWorld(bool boxes) {
   WireAllHooks();
   plat::SetLogMuted(true);
   plat::SetCallRecording(false);
@@ -146,9 +147,11 @@ void SetUpQueryWorld() {
   std::mt19937 rng(100);
   std::uniform_real_distribution<float> xy(-95.0f, 95.0f);
   for (int i = 0; i < 40; ++i) {
+    const CVector at(xy(rng), xy(rng), 0.0f);
+    if (!boxes) continue;  // the same draws either way, so the queries stay put
     auto* b = new CBuilding;
     b->SetModelIndexNoCreate(kBoxModel);
-    b->SetPositionXYZ(xy(rng), xy(rng), 0.0f);
+    b->SetPositionXYZ(at.x, at.y, at.z);
     CWorld::Add(b);
   }
   g_scene.rays.clear();
@@ -168,7 +171,7 @@ void TearDownQueryWorld() {
 }
 
 void BM_IsLineOfSightClear(benchmark::State& state) {
-  SetUpQueryWorld();
+  SetUpQueryWorld(false);
   size_t q = 0;
   for (auto _ : state) {
     const CColLine& r = g_scene.rays[q++ % kQueries];
@@ -179,7 +182,7 @@ void BM_IsLineOfSightClear(benchmark::State& state) {
 BENCHMARK(BM_IsLineOfSightClear);
 
 void BM_FindFirstLineHit(benchmark::State& state) {
-  SetUpQueryWorld();
+  SetUpQueryWorld(false);
   size_t q = 0;
   CColContact c;
   CEntity* e = nullptr;
@@ -193,7 +196,7 @@ void BM_FindFirstLineHit(benchmark::State& state) {
 BENCHMARK(BM_FindFirstLineHit);
 
 void BM_TestVerticalLine(benchmark::State& state) {
-  SetUpQueryWorld();
+  SetUpQueryWorld(false);
   size_t q = 0;
   CColContact c;
   CEntity* e = nullptr;
@@ -220,7 +223,7 @@ struct ClosestRay : btTriangleRaycastCallback {
 // Bullet's ray test on the terrain's triangles: the same rays (first hit),
 // then the same vertical probes.
 void BM_RayTest_Bullet(benchmark::State& state) {
-  SetUpQueryWorld();
+  SetUpQueryWorld(false);
   btTriangleMesh mesh;
   for (const ColFileFace& f : g_scene.faces)
     mesh.addTriangle(Bt(g_scene.vertices[f.a]), Bt(g_scene.vertices[f.b]),
@@ -267,7 +270,7 @@ class BenchBall : public CObject {
 };
 
 void BM_WorldProcessAgainstCollision(benchmark::State& state) {
-  SetUpQueryWorld();
+  SetUpQueryWorld(true);
   std::mt19937 rng(3);
   std::uniform_real_distribution<float> xy(-90.0f, 90.0f), v(-0.3f, 0.3f);
   int made = 0;

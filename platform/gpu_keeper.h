@@ -12,6 +12,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/faults.h"
@@ -716,7 +717,7 @@ class Keeper final : public Device {
   // Whether calls are written and counted, and clears fill their target.
   const bool recording_;
   std::string frame_, lastFrame_;
-  std::map<std::string, uint64_t> counts_;
+  std::map<std::string, uint64_t, std::less<>> counts_;  // asked by view: no key made per call
   uint64_t total_ = 0;
 
   // Read by the back end that keeps this one.
@@ -764,9 +765,11 @@ class Keeper final : public Device {
     return s;
   }
 
-  void Count(const char* name) {
+  void Count(std::string_view name) {
     if (!recording_) return;
-    ++counts_[name];
+    auto it = counts_.find(name);
+    if (it == counts_.end()) it = counts_.emplace(std::string(name), 0).first;
+    ++it->second;
     ++total_;
   }
   // Records one call: its name (the format's first word) counts it.
@@ -780,13 +783,18 @@ class Keeper final : public Device {
     } else {
       n = std::snprintf(buf, sizeof buf, format, args...);
     }
-    std::string line(buf, n < 0 ? 0 : std::min<size_t>(size_t(n), sizeof buf - 1));
+    // Short lines go from the stack buffer straight into the frame, so a
+    // steady frame's record reuses the capacity it already has.
+    std::string longLine;
+    std::string_view line(buf, n < 0 ? 0 : std::min<size_t>(size_t(n), sizeof buf - 1));
     if (n >= int(sizeof buf)) {  // long constant lists
-      line.assign(size_t(n) + 1, '\0');
-      if constexpr (sizeof...(A) > 0) std::snprintf(line.data(), line.size(), format, args...);
-      line.pop_back();
+      longLine.assign(size_t(n) + 1, '\0');
+      if constexpr (sizeof...(A) > 0)
+        std::snprintf(longLine.data(), longLine.size(), format, args...);
+      longLine.pop_back();
+      line = longLine;
     }
-    Count(line.substr(0, line.find(' ')).c_str());
+    Count(line.substr(0, line.find(' ')));
     frame_ += line;
     frame_ += '\n';
   }

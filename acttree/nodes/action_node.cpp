@@ -263,13 +263,20 @@ void ActionNodeBank::BuildFlatChoice() {
   m_flat.clear();
   m_flatIndices.clear();
   m_flatTest = nullptr;
-  std::vector<uint32_t> firsts;
-  std::vector<uint32_t> ends;
+  // Room for every member and each run's closing entry first, so the runs
+  // can be pointed at as they are written; a rebuild of an unchanged bank
+  // asks the heap for nothing.
+  size_t room = 0;
+  for (int32_t i = 0; i < m_children.Count(); ++i)
+    if (const ActionNode* child = m_children.Get(i))
+      room += 1 + (child->GetConditions() ? size_t(child->GetConditions()->Count()) : 0);
+  m_flatIndices.reserve(room);
+  m_flat.reserve(size_t(m_children.Count()));
   for (int32_t i = 0; i < m_children.Count(); ++i) {
     ActionNode* child = m_children.Get(i);
     if (!child) continue;
     FlatChild entry{child, nullptr, nullptr, i, FlatChild::kCall};
-    firsts.push_back(static_cast<uint32_t>(m_flatIndices.size()));
+    entry.begin = m_flatIndices.data() + m_flatIndices.size();
     const ConditionList* list = ChoosesItself(*child) ? child->GetConditions() : nullptr;
     if (ChoosesItself(*child) && !list) {
       entry.kind = FlatChild::kChosen;
@@ -285,15 +292,9 @@ void ActionNodeBank::BuildFlatChoice() {
             m_flatIndices.push_back(member->Image().Data() + test->indexOffset);
       }
     }
-    ends.push_back(static_cast<uint32_t>(m_flatIndices.size()));
+    entry.end = m_flatIndices.data() + m_flatIndices.size();
     m_flatIndices.push_back(kFlatRunEnd);
     m_flat.push_back(entry);
-  }
-  // The index array is whole now: each child's members are a range of it,
-  // its end the closing entry.
-  for (size_t k = 0; k < m_flat.size(); ++k) {
-    m_flat[k].begin = m_flatIndices.data() + firsts[k];
-    m_flat[k].end = m_flatIndices.data() + ends[k];
   }
   m_flatStamp = ActionTreeShapeStamp();
 }

@@ -9,7 +9,10 @@ std::vector<RecordedEntityDraw> g_entityDraws;
 
 namespace {
 constexpr size_t kMaxKeptEntityDraws = 4096;
+// The whole record is made at the first draw, so frames later on never
+// grow it.
 void KeepDraw(const RecordedEntityDraw& d) {
+  if (g_entityDraws.capacity() < kMaxKeptEntityDraws) g_entityDraws.reserve(kMaxKeptEntityDraws);
   if (g_entityDraws.size() < kMaxKeptEntityDraws) g_entityDraws.push_back(d);
 }
 }  // namespace

@@ -1,6 +1,7 @@
 #include "world/collision/col_model_queries.h"
 
 #include <cfloat>
+#include <type_traits>
 
 #include "world/collision/col_sweep.h"
 #include "world/collision/col_tree.h"
@@ -45,6 +46,14 @@ bool ForTrianglesOnLine(const CColData& data, const CColLine& line, Visit visit)
   for (int32_t i = 0; i < data.numTriangles; ++i)
     if (visit(i, lineMax)) return true;
   return false;
+}
+
+// Whether the line walk may meet triangles out of index order (nearer half
+// first): the keeper of the nearest hit then lets an equal hit with a lower
+// index win, which is the answer of the walk in index order.
+bool WalkMayReorder(const CColData& data, const CColLine& line) {
+  return data.tree && data.tree->boxes && data.tree->leavesInWalkOrder &&
+         (line.start.x != line.end.x || line.start.y != line.end.y);
 }
 
 // The nearest hit so far bounds the rest of the walk.
@@ -125,12 +134,23 @@ bool ProcessLineOfSightModel(const CColLine& worldLine, const CMatrix& matrix,
       if (!IsSurfaceFiltered(data.boxes[i].surface, flags, ignoreInvisible))
         ProcessLineBox(line, data.boxes[i], contact, best);
   }
-  ForTrianglesOnLine(data, line, [&](int32_t i, float& lineMax) {
-    if (!IsSurfaceFiltered(data.triangles[i].surface, flags, ignoreInvisible) &&
-        ProcessLineTriangle(line, data.vertices, data.triangles[i], contact, best))
-      Clip(lineMax, best);
-    return false;
-  });
+  int32_t bestTriangle = -1;
+  // The walk in index order never needs the tie test, so it goes without.
+  const auto scan = [&](auto ties) {
+    ForTrianglesOnLine(data, line, [&](int32_t i, float& lineMax) {
+      if (!IsSurfaceFiltered(data.triangles[i].surface, flags, ignoreInvisible) &&
+          ProcessLineTriangle(line, data.vertices, data.triangles[i], contact, best,
+                              ties && bestTriangle > i)) {
+        bestTriangle = i;
+        Clip(lineMax, best);
+      }
+      return false;
+    });
+  };
+  if (WalkMayReorder(data, line))
+    scan(std::true_type{});
+  else
+    scan(std::false_type{});
   if (!(best < 1.0f)) return false;
   ContactToWorld(contact, matrix);
   fraction *= best;
@@ -156,18 +176,25 @@ bool ProcessLineOfSightModelWithTriangle(const CColLine& worldLine, const CMatri
   if (parts & kColPartBoxes)
     for (int32_t i = 0; i < data.numBoxes; ++i) ProcessLineBox(line, data.boxes[i], contact, best);
   if ((parts & kColPartTriangles) && data.numTriangles != 0) {
-    ForTrianglesOnLine(data, line, [&](int32_t i, float& lineMax) {
-      const CColTriangle& t = data.triangles[i];
-      if (ProcessLineTriangle(line, data.vertices, t, contact, best)) {
-        Clip(lineMax, best);
-        local.vertices[0] = CVector4(data.GetVertex(t.a));
-        local.vertices[1] = CVector4(data.GetVertex(t.b));
-        local.vertices[2] = CVector4(data.GetVertex(t.c));
-        local.index = i;
-        local.valid = 1;
-      }
-      return false;
-    });
+    const auto scan = [&](auto ties) {
+      ForTrianglesOnLine(data, line, [&](int32_t i, float& lineMax) {
+        const CColTriangle& t = data.triangles[i];
+        if (ProcessLineTriangle(line, data.vertices, t, contact, best,
+                                ties && local.valid && local.index > i)) {
+          Clip(lineMax, best);
+          local.vertices[0] = CVector4(data.GetVertex(t.a));
+          local.vertices[1] = CVector4(data.GetVertex(t.b));
+          local.vertices[2] = CVector4(data.GetVertex(t.c));
+          local.index = i;
+          local.valid = 1;
+        }
+        return false;
+      });
+    };
+    if (WalkMayReorder(data, line))
+      scan(std::true_type{});
+    else
+      scan(std::false_type{});
   }
   if (!(best < 1.0f)) return false;
   ContactToWorld(contact, matrix);

@@ -170,6 +170,7 @@ void CColTree::Release() {
   nodes = nullptr;
   MemFree(boxes);
   boxes = nullptr;
+  leavesInWalkOrder = false;
   nodeCount = 0;
 }
 
@@ -271,6 +272,30 @@ void CColTree::DecodeBoxes(const std::vector<uint8_t>& depth) {
         maxs[b.child[h]] = mx[h];
       }
     }
+  }
+  // Every run starts at or past the end of the one the fixed walk takes
+  // before it.
+  leavesInWalkOrder = true;
+  uint16_t stack[kColTreeStackSize * 2];
+  int32_t top = 0;
+  stack[top++] = 0x8000;
+  stack[top++] = 0;
+  uint32_t next = 0;
+  while (top > 0 && leavesInWalkOrder) {
+    const uint16_t entry = stack[--top];
+    const CColTreeBoxes& b = boxes[entry & 0x7FFF];
+    const int h = entry >> 15;
+    if (b.run[h] != 0) {
+      leavesInWalkOrder = b.child[h] >= next;
+      next = static_cast<uint32_t>(b.child[h]) + b.run[h];
+      continue;
+    }
+    if (top + 2 > kColTreeStackSize * 2) {
+      leavesInWalkOrder = false;
+      break;
+    }
+    stack[top++] = static_cast<uint16_t>(b.child[h] | 0x8000);
+    stack[top++] = b.child[h];
   }
 }
 

@@ -48,6 +48,10 @@ class CColTree {
   // Beside the nodes when every inner node has one parent (a node shared by
   // two parents has a box per path, and is walked from the nodes instead).
   CColTreeBoxes* boxes = nullptr;
+  // The leaves' runs come in walk order (half A before B) and never overlap,
+  // so a triangle's index is its place in the fixed walk: a line walk may
+  // then take the nearer half first and settle equal hits by lower index.
+  bool leavesInWalkOrder = false;
 
   CColTree() = default;
   ~CColTree() { Release(); }
@@ -93,10 +97,12 @@ class CColTree {
   void DecodeBoxes(const std::vector<uint8_t>& depth);
 };
 
-// Calls visit(triangle, lineMax) for the triangles near `line` in the order
-// StartLineQuery yields them, through the decoded boxes (which must exist),
-// until visit returns true. visit may lower lineMax as ClipLineQuery does.
-// Independent of the active query.
+// Calls visit(triangle, lineMax) for the triangles near `line` through the
+// decoded boxes (which must exist), until visit returns true: in the order
+// StartLineQuery yields them, or nearer half first when the line is not
+// vertical and the tree's leaves are in walk order (a caller keeping the nearest hit then lets an
+// equal hit with a lower index win, which is the fixed order's answer). visit may lower lineMax as
+// ClipLineQuery does. Independent of the active query.
 template <typename Visit>
 bool WalkLineBoxes(const CColTree& tree, const CColLine& line, Visit&& visit);
 
@@ -119,11 +125,13 @@ inline bool Slab(float s, float inv, float d, float lo, float hi, float& t0, flo
   return true;
 }
 
-// A line with no x or y extent tests those axes as a point.
+// A line with no x or y extent tests those axes as a point. t0 is where the
+// line enters the half.
 template <bool kVertical>
 inline bool HalfPasses(const CColTreeBoxes& b, int h, const CVector& s, const CVector& d,
-                       const CVector& inv, float lineMax) {
-  float t0 = 0.0f, t1 = lineMax;
+                       const CVector& inv, float lineMax, float& t0) {
+  t0 = 0.0f;
+  float t1 = lineMax;
   if (kVertical) {
     if (!(s.x >= b.minX[h] && s.x <= b.maxX[h] && s.y >= b.minY[h] && s.y <= b.maxY[h]))
       return false;
@@ -135,7 +143,7 @@ inline bool HalfPasses(const CColTreeBoxes& b, int h, const CVector& s, const CV
   return t0 <= t1 + 1e-5f;
 }
 
-template <bool kVertical, typename Visit>
+template <bool kVertical, bool kNearFirst, typename Visit>
 bool Walk(const CColTree& tree, const CColLine& line, Visit& visit) {
   const CVector s = line.start;
   const CVector d = line.end - line.start;
@@ -144,13 +152,21 @@ bool Walk(const CColTree& tree, const CColLine& line, Visit& visit) {
   float lineMax = 1.0f;
   uint16_t stack[kColTreeStackSize];
   int32_t depth = 0;
-  // B goes below A so A comes out first; a checked tree never fills the
-  // stack, and anything else drops the half.
+  // B goes below A so A comes out first, unless the walk may take the
+  // nearer half first and B is nearer; a checked tree never fills the stack,
+  // and anything else drops the half.
   const auto expand = [&](uint16_t node) {
     const CColTreeBoxes& b = tree.boxes[node];
-    const bool passA = HalfPasses<kVertical>(b, 0, s, d, inv, lineMax);
-    const bool passB = HalfPasses<kVertical>(b, 1, s, d, inv, lineMax);
-    if (passB && depth < kColTreeStackSize) stack[depth++] = static_cast<uint16_t>(node | 0x8000);
+    float enterA = 0.0f, enterB = 0.0f;
+    const bool passA = HalfPasses<kVertical>(b, 0, s, d, inv, lineMax, enterA);
+    const bool passB = HalfPasses<kVertical>(b, 1, s, d, inv, lineMax, enterB);
+    const uint16_t halfB = static_cast<uint16_t>(node | 0x8000);
+    if (kNearFirst && passA && passB && enterB < enterA) {
+      if (depth < kColTreeStackSize) stack[depth++] = node;
+      if (depth < kColTreeStackSize) stack[depth++] = halfB;
+      return;
+    }
+    if (passB && depth < kColTreeStackSize) stack[depth++] = halfB;
     if (passA && depth < kColTreeStackSize) stack[depth++] = node;
   };
   expand(0);
@@ -171,7 +187,12 @@ bool Walk(const CColTree& tree, const CColLine& line, Visit& visit) {
 
 template <typename Visit>
 bool WalkLineBoxes(const CColTree& tree, const CColLine& line, Visit&& visit) {
+  using col_tree_detail::Walk;
   const CVector d = line.end - line.start;
-  if (d.x == 0.0f && d.y == 0.0f) return col_tree_detail::Walk<true>(tree, line, visit);
-  return col_tree_detail::Walk<false>(tree, line, visit);
+  const bool vertical = d.x == 0.0f && d.y == 0.0f;
+  // A straight-down line over ground seldom meets stacked halves, so the
+  // order test costs more than it saves there.
+  if (vertical) return Walk<true, false>(tree, line, visit);
+  if (tree.leavesInWalkOrder) return Walk<false, true>(tree, line, visit);
+  return Walk<false, false>(tree, line, visit);
 }

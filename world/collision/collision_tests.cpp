@@ -374,10 +374,13 @@ bool LineIntersectsTriangle(const CColLine& line, const CColVertex* vertices,
 }
 
 bool ProcessLineTriangle(const CColLine& line, const CColVertex* vertices,
-                         const CColTriangle& triangle, CColContact& contact, float& best) {
+                         const CColTriangle& triangle, CColContact& contact, float& best,
+                         bool takeEqual) {
   CVector n, p;
   float t = 0.0f;
-  if (!LineTriangle(line, Decode(vertices, triangle), n, t, p, best) || !(t < best)) return false;
+  if (!LineTriangle(line, Decode(vertices, triangle), n, t, p, best) ||
+      !(t < best || (takeEqual && t == best)))
+    return false;
   contact.point = p;
   contact.normal = n;
   contact.surfaceA = 0;

@@ -15,8 +15,10 @@ bool ProcessSphereTriangle(const CColSphere& sphere, const CColVertex* vertices,
 bool ProcessLineSphere(const CColLine& line, const CColSphere& sphere, CColContact& contact,
                        float& best);
 bool ProcessLineBox(const CColLine& line, const CColBox& box, CColContact& contact, float& best);
+// `takeEqual` lets a hit exactly at `best` replace the held one.
 bool ProcessLineTriangle(const CColLine& line, const CColVertex* vertices,
-                         const CColTriangle& triangle, CColContact& contact, float& best);
+                         const CColTriangle& triangle, CColContact& contact, float& best,
+                         bool takeEqual = false);
 
 bool SphereIntersectsTriangle(const CSphere& sphere, const CColVertex* vertices,
                               const CColTriangle& triangle);

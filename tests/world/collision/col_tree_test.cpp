@@ -64,6 +64,42 @@ TEST(ColTree, ALeafYieldsItsRunThenTheNextHalfAndTheEndStays) {
             (std::vector<uint16_t>{10, 0}));
 }
 
+// Only leaves whose runs follow the fixed walk without overlap let a line
+// walk take the nearer half first.
+TEST(ColTree, LeavesInWalkOrderOnlyWhenRunsFollowTheWalk) {
+  struct Case {
+    uint8_t counts;
+    uint16_t a, b;
+    bool inOrder;
+  };
+  const Case cases[] = {
+      {0x23, 0, 3, true},    // A 0-2, B 3-4
+      {0x23, 10, 0, false},  // B before A
+      {0x23, 0, 2, false},   // B overlaps A
+      {0x20, 0, 1, true},    // a count of 0 still covers its first
+      {0x20, 0, 0, false},
+  };
+  for (const Case& c : cases) {
+    CColTree tree;
+    FileNode root;
+    root.flags = 0x3F | 0x40 | 0x80;
+    root.counts = c.counts;
+    root.a = c.a;
+    root.b = c.b;
+    ASSERT_TRUE(Build(tree, {root}, 13));
+    ASSERT_NE(tree.boxes, nullptr);
+    EXPECT_EQ(tree.leavesInWalkOrder, c.inOrder) << c.a << " " << c.b;
+  }
+  // The tree writer lays triangles out in walk order.
+  std::mt19937 rng(3);
+  std::vector<CVector> vertices;
+  std::vector<ColFileFace> faces;
+  RandomMesh(rng, 400, 20.0f, vertices, faces);
+  ColModelPtr model = ReadModel(MeshModel(vertices, faces, true));
+  ASSERT_TRUE(model && model->data && model->data->tree && model->data->tree->boxes);
+  EXPECT_TRUE(model->data->tree->leavesInWalkOrder);
+}
+
 TEST(ColTree, PlaneBytesAtTheEndsKeepTheParentsSidesAndASphereOutsideEndsAtOnce) {
   CColTreeNode n{};
   n.minPlane[0] = 0;
