@@ -132,8 +132,21 @@ class NiShaderFactory : public NiRefObject {
   virtual NiShader* RetrieveShader(const char* name, uint32_t implementation, bool report);
   // Whether the shader is its name's default implementation (number 0 here).
   virtual bool IsDefaultImplementation(NiShader* shader);
+  // The callbacks this factory stores, as a renderer's factory copies them.
+  ClassCreateCallback GetStoredClassCreateCallback() const { return m_pfnClassCreate; }
+  RunParserCallback GetStoredRunParserCallback() const { return m_pfnRunParser; }
+  ErrorCallback GetStoredErrorCallback() const { return m_pfnError; }
   uint32_t GetSearchDirectoryCount() const { return m_kDirectories.size(); }
   const NiFixedString& GetSearchDirectory(uint32_t i) const { return m_kDirectories[i]; }
+
+ protected:
+  // A renderer's factory taking over as the process-wide one.
+  static void SetInstance(NiShaderFactory* factory) { ms_pkFactory = factory; }
+  void StoreCallbacks(ClassCreateCallback create, RunParserCallback parser, ErrorCallback error) {
+    m_pfnClassCreate = create;
+    m_pfnRunParser = parser;
+    m_pfnError = error;
+  }
 
  private:
   struct Registered {
