@@ -6,9 +6,11 @@
 
 #include "engine/core/ni_shadow_manager.h"
 #include "engine/dx9/ni_d3d_render_state_set.h"
+#include "engine/dx9/ni_d3d_shader_program_factory.h"
 #include "engine/dx9/ni_d3d_vertex_packing.h"
 #include "engine/dx9/ni_dx9_2d_buffer_data.h"
 #include "engine/dx9/ni_dx9_pixel_format.h"
+#include "engine/dx9/ni_dx9_library.h"
 
 using plat::gpu::DeviceKind;
 using plat::gpu::Result;
@@ -198,6 +200,7 @@ NiDX9Renderer::NiDX9Renderer() {
 }
 
 NiDX9Renderer::~NiDX9Renderer() {
+  if (NiD3DProgramCreator::GetRenderer() == this) NiDX9AttachShaderSystem(nullptr);
   if (m_bRenderTargetGroupActive) EndUsingRenderTargetGroup();
   if (m_spDevice) {
     // Only the stages the cache records as bound.
@@ -403,6 +406,11 @@ bool NiDX9Renderer::Initialize(const uint32_t args[CREATION_ARGS]) {
                    NiFrustum(-1.0f, 1.0f, 1.0f, -1.0f, 0.1f, 1.0f, false), NiRect{0, 1, 1, 0});
   m_pkCurrentGroup = nullptr;
   m_pkCurrOnscreenGroup = nullptr;
+
+  // Shaders and programs work through this renderer until it goes, and let
+  // go of their device objects around its resets.
+  NiDX9AttachShaderSystem(this);
+  AddResetNotificationFunc(&NiDX9ShaderSystemResetNotify, nullptr);
   return true;
 }
 
