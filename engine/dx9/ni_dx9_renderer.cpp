@@ -10,6 +10,7 @@
 #include "engine/dx9/ni_d3d_vertex_packing.h"
 #include "engine/dx9/ni_dx9_2d_buffer_data.h"
 #include "engine/dx9/ni_dx9_pixel_format.h"
+#include "engine/dx9/ni_dx9_shader_declaration.h"
 #include "engine/dx9/ni_dx9_library.h"
 
 using plat::gpu::DeviceKind;
@@ -222,6 +223,7 @@ NiDX9Renderer::~NiDX9Renderer() {
   m_spDefaultGroup = nullptr;
   m_kDepthStencilFormats.clear();
   m_spIndexBufferManager = nullptr;
+  m_spVertexBufferManager = nullptr;
   if (NiD3DRenderStateSet::GetRenderer() == this) NiD3DRenderStateSet::SetRenderer(nullptr);
   if (m_spRenderState) m_spRenderState->ForgetDevice();
   m_spRenderState = nullptr;
@@ -399,6 +401,7 @@ bool NiDX9Renderer::Initialize(const uint32_t args[CREATION_ARGS]) {
   }
 
   m_spIndexBufferManager = new NiDX9IndexBufferManager(m_spDevice.get());
+  m_spVertexBufferManager = new NiDX9VertexBufferCache(m_spDevice.get());
 
   // The camera every renderer starts with.
   m_pkCurrentGroup = m_spDefaultGroup;
@@ -680,7 +683,7 @@ bool NiDX9Renderer::PurgeAllTextures() {
 NiShaderDeclaration* NiDX9Renderer::CreateShaderDeclaration(uint32_t maxElementsPerStream,
                                                             uint32_t streams) {
   if (streams > m_uiMaxStreams) return nullptr;
-  auto* declaration = new NiD3DStreamDeclaration(maxElementsPerStream, streams);
+  auto* declaration = new NiDX9ShaderDeclaration(maxElementsPerStream, streams);
   declaration->Initialize(this, maxElementsPerStream, streams);
   return declaration;
 }
@@ -745,6 +748,8 @@ bool NiDX9Renderer::Do_EndFrame() {
   if (m_bDeviceLost || m_bFrameSkipped) return true;
   if (!m_spDevice) return false;
   m_bInScene = false;
+  // Skinned data repacks its positions once per counted frame.
+  if (m_spVertexBufferManager) m_spVertexBufferManager->IncrementFrameCount();
   return m_spDevice->EndScene() == Result::kOk;
 }
 

@@ -135,8 +135,8 @@ uint8_t* NiDX9VertexBufferCache::BeginPack(NiDX9GeometryRendererData*& data, uin
   const uint32_t bytes = stride * vertexCount;
   uint32_t have = 0, haveFvf = 0;
   const Handle old = data->GetStream(0);
-  const bool reuse = canReuse && old && GetDesc(old, &have, &haveFvf) && haveFvf == fvf &&
-                     have >= bytes;
+  const bool reuse =
+      canReuse && old && GetDesc(old, &have, &haveFvf) && haveFvf == fvf && have >= bytes;
   data->SetFVF(fvf);
   if (data->GetStreamCount() == 0) data->SetStreamCount(1);
   data->SetStream(0, old, stride);
@@ -208,9 +208,8 @@ NiDX9GeometryRendererData* NiDX9VertexBufferCache::PackUntransformedFVF(
 }
 
 NiDX9GeometryRendererData* NiDX9VertexBufferCache::PackSkinnedVB(
-    const NiGeometryData* data, const NiSkinInstance*,
-    const NiSkinPartition::Partition* partition, uint32_t flags,
-    NiDX9GeometryRendererData* existing, void* dest) {
+    const NiGeometryData* data, const NiSkinInstance*, const NiSkinPartition::Partition* partition,
+    uint32_t flags, NiDX9GeometryRendererData* existing, void* dest) {
   if (!data || !partition) return nullptr;
   const uint32_t count = partition->m_usVertices;
   const uint16_t* map =

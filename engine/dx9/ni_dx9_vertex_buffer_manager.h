@@ -32,8 +32,7 @@ struct NiDX9FVFLayout {
   int32_t position = 0, weights = -1, normal = -1, color = -1, texture = -1;
 };
 
-class NiDX9VertexBufferCache : public NiRefObject,
-                               public NiDX9GeometryRendererData::StreamOwner {
+class NiDX9VertexBufferCache : public NiRefObject, public NiDX9GeometryRendererData::StreamOwner {
  public:
   // Component flags of the geometry packers.
   static constexpr uint32_t PACK_POSITIONS = 1, PACK_NORMALS = 2, PACK_COLORS = 4,

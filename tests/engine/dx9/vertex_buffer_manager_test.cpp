@@ -83,7 +83,8 @@ TEST_P(Layouts, ComponentsInTheirOrder) {
   const LayoutCase& c = GetParam();
   ASSERT_GE(NiDX9Renderer::GetTextureStageCount(), 2u);
   NiPointer<NiGeometryData> data = new NiGeometryData(
-      1, EngineArray<NiPoint3>({{0, 0, 0}}), c.normals ? EngineArray<NiPoint3>({{0, 0, 1}}) : nullptr,
+      1, EngineArray<NiPoint3>({{0, 0, 0}}),
+      c.normals ? EngineArray<NiPoint3>({{0, 0, 1}}) : nullptr,
       c.colors ? EngineArray<NiColorF>({{1, 1, 1, 1}}) : nullptr,
       c.sets ? EngineArray<NiPoint2>(std::vector<NiPoint2>(c.sets)) : nullptr, c.sets, 0);
   NiSkinPartition::Partition part;
@@ -157,17 +158,15 @@ TEST_F(VertexBuffers, PlainGeometryPacksEveryComponentInPlace) {
 // Static and mutable data keep a buffer that still fits; volatile data gets
 // a new one each pack.
 TEST_F(VertexBuffers, OnlyVolatileDataMakesANewBufferEachPack) {
-  for (uint16_t consistency :
-       {uint16_t(NiGeometryData::STATIC), uint16_t(NiGeometryData::MUTABLE),
-        uint16_t(NiGeometryData::VOLATILE)}) {
+  for (uint16_t consistency : {uint16_t(NiGeometryData::STATIC), uint16_t(NiGeometryData::MUTABLE),
+                               uint16_t(NiGeometryData::VOLATILE)}) {
     NiPointer<NiGeometryData> data = Full();
     data->SetConsistency(consistency);
     MakeBuffer();
     ASSERT_TRUE(manager->PackUntransformedFVF(data, nullptr, 1, buffer.get()));
     const uint64_t made = Calls("CreateVertexBuffer");
     ASSERT_TRUE(manager->PackUntransformedFVF(data, nullptr, 1, buffer.get()));
-    EXPECT_EQ(Calls("CreateVertexBuffer") - made,
-              consistency == NiGeometryData::VOLATILE ? 1u : 0u)
+    EXPECT_EQ(Calls("CreateVertexBuffer") - made, consistency == NiGeometryData::VOLATILE ? 1u : 0u)
         << consistency;
   }
 }
@@ -214,12 +213,12 @@ TEST_P(Weights, TheImpliedLastWeightIsLeftOut) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Weights,
-    ::testing::Values(WeightCase{"Four", 4, {0.4f, 0.3f, 0.2f, 0.1f}, {0.4f, 0.3f, 0.2f}, false},
-                      WeightCase{"Two", 2, {0.75f, 0.25f}, {0.75f, 0, 0}, false},
-                      WeightCase{"Three", 3, {0.5f, 0.3f, 0.2f}, {0.5f, 0.3f, 0.2f}, false},
-                      WeightCase{"One", 1, {1.0f}, {1.0f, 0, 0}, false},
-                      WeightCase{"IllegalPackedUnchanged", 3, {0.5f, 0.3f, 0.3f},
-                                 {0.5f, 0.3f, 0.3f}, true}),
+    ::testing::Values(
+        WeightCase{"Four", 4, {0.4f, 0.3f, 0.2f, 0.1f}, {0.4f, 0.3f, 0.2f}, false},
+        WeightCase{"Two", 2, {0.75f, 0.25f}, {0.75f, 0, 0}, false},
+        WeightCase{"Three", 3, {0.5f, 0.3f, 0.2f}, {0.5f, 0.3f, 0.2f}, false},
+        WeightCase{"One", 1, {1.0f}, {1.0f, 0, 0}, false},
+        WeightCase{"IllegalPackedUnchanged", 3, {0.5f, 0.3f, 0.3f}, {0.5f, 0.3f, 0.3f}, true}),
     CaseName());
 
 TEST_F(VertexBuffers, PartitionsThatDoNotFitTheDataAreRefused) {
