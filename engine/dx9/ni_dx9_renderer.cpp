@@ -9,6 +9,7 @@
 #include "engine/dx9/ni_d3d_shader_program_factory.h"
 #include "engine/dx9/ni_d3d_vertex_packing.h"
 #include "engine/dx9/ni_dx9_2d_buffer_data.h"
+#include "engine/dx9/ni_dx9_geometry_packer.h"
 #include "engine/dx9/ni_dx9_pixel_format.h"
 #include "engine/dx9/ni_dx9_shader_declaration.h"
 #include "engine/dx9/ni_dx9_library.h"
@@ -222,6 +223,8 @@ NiDX9Renderer::~NiDX9Renderer() {
   m_kWindowGroups.clear();
   m_spDefaultGroup = nullptr;
   m_kDepthStencilFormats.clear();
+  // Geometry buffers give their streams back to the managers first.
+  m_spGeometryPacking.reset();
   m_spIndexBufferManager = nullptr;
   m_spVertexBufferManager = nullptr;
   if (NiD3DRenderStateSet::GetRenderer() == this) NiD3DRenderStateSet::SetRenderer(nullptr);
@@ -402,6 +405,7 @@ bool NiDX9Renderer::Initialize(const uint32_t args[CREATION_ARGS]) {
 
   m_spIndexBufferManager = new NiDX9IndexBufferManager(m_spDevice.get());
   m_spVertexBufferManager = new NiDX9VertexBufferCache(m_spDevice.get());
+  InstallGeometryPacker();
 
   // The camera every renderer starts with.
   m_pkCurrentGroup = m_spDefaultGroup;
@@ -768,4 +772,16 @@ void NiDX9Renderer::GetBackgroundColor(NiColorA& c) const {
   c.r = float((m_uiBackground >> 16) & 0xFF) * k;
   c.g = float((m_uiBackground >> 8) & 0xFF) * k;
   c.b = float(m_uiBackground & 0xFF) * k;
+}
+
+NiDX9GeometryPacker* NiDX9Renderer::GetGeometryPacking() {
+  if (!m_spGeometryPacking && m_spDevice)
+    m_spGeometryPacking = std::make_unique<NiDX9GeometryPacker>(*this);
+  return m_spGeometryPacking.get();
+}
+
+void NiDX9Renderer::InstallGeometryPacker() { SetGeometryPacker(&NiDX9GeometryPacker::Pack); }
+
+void NiDX9Renderer::PurgeGeometryDataImpl(NiGeometryData* data) {
+  if (m_spGeometryPacking) m_spGeometryPacking->PurgeGeometryBuffers(data);
 }

@@ -36,6 +36,7 @@ void NiDX9Diagnostic(const char* format, ...) __attribute__((format(printf, 1, 2
 const char* NiDX9GetLastDiagnostic();
 
 class NiDX9Renderer;
+class NiDX9GeometryPacker;
 
 // An object of the renderer's other files that holds default-pool device
 // resources: around a device reset it lets them go and makes them again,
@@ -288,7 +289,7 @@ class NiDX9Renderer : public NiRenderer {
   const NiPixelFormat* FindClosestDepthStencilFormat(const NiPixelFormat* colorFormat,
                                                      uint32_t depthBits,
                                                      uint32_t stencilBits) override;
-  void PurgeGeometryDataImpl(NiGeometryData*) override {}
+  void PurgeGeometryDataImpl(NiGeometryData* data) override;
   // The material record the cache made for the property goes with it.
   void PurgeMaterialImpl(NiProperty* material) override;
   void PurgeEffectImpl(NiDynamicEffect*) override {}
@@ -325,6 +326,10 @@ class NiDX9Renderer : public NiRenderer {
                                                         NiGeometry& geometry, bool volatileData,
                                                         bool hardwareSkinning);
   void SetGeometryPacker(GeometryPacker packer) { m_pfnGeometryPacker = packer; }
+  // The buffer data of the geometry this renderer packed (made on first
+  // request); InstallGeometryPacker makes it the draws' packer.
+  NiDX9GeometryPacker* GetGeometryPacking();
+  void InstallGeometryPacker();
   // Drawn for a missing geometry (screen textures).
   NiShader* GetDefaultShader() const { return m_spDefaultShader; }
   void SetDefaultShader(NiShader* shader) { m_spDefaultShader = shader; }
@@ -447,6 +452,7 @@ class NiDX9Renderer : public NiRenderer {
   NiShader* FindShaderWith(NiGeometry* geometry, const NiPropertyState* properties,
                            const NiDynamicEffectState* effects);
   GeometryPacker m_pfnGeometryPacker = nullptr;
+  std::unique_ptr<NiDX9GeometryPacker> m_spGeometryPacking;
   NiShaderPtr m_spDefaultShader;
   BatchNode* m_pkBatchHead = nullptr;
   BatchNode* m_pkBatchTail = nullptr;

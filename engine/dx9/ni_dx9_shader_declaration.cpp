@@ -85,18 +85,33 @@ bool NiDX9ShaderDeclaration::MapSemanticToRegister(uint32_t usage, uint32_t usag
   namespace decl = plat::gpu::decl;
   usageOut = usage;
   switch (usage) {
-    case decl::kPosition: reg = 0, type = decl::kFloat3; return true;
-    case decl::kBlendWeight: reg = 1, type = decl::kFloat3; return true;
-    case decl::kBlendIndices: reg = 2, type = decl::kColor; return true;
-    case decl::kNormal: reg = 3, type = decl::kFloat3; return true;
+    case decl::kPosition:
+      reg = 0, type = decl::kFloat3;
+      return true;
+    case decl::kBlendWeight:
+      reg = 1, type = decl::kFloat3;
+      return true;
+    case decl::kBlendIndices:
+      reg = 2, type = decl::kColor;
+      return true;
+    case decl::kNormal:
+      reg = 3, type = decl::kFloat3;
+      return true;
     case decl::kTexCoord:
       if (usageIndex > 7) return false;
       reg = 5 + usageIndex, type = decl::kFloat2;
       return true;
-    case decl::kTangent: reg = 13, type = decl::kFloat3; return true;
-    case decl::kBinormal: reg = 14, type = decl::kFloat3; return true;
-    case decl::kColorUsage: reg = 4, type = decl::kColor; return true;
-    default: return false;
+    case decl::kTangent:
+      reg = 13, type = decl::kFloat3;
+      return true;
+    case decl::kBinormal:
+      reg = 14, type = decl::kFloat3;
+      return true;
+    case decl::kColorUsage:
+      reg = 4, type = decl::kColor;
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -166,8 +181,8 @@ NiDX9GeometryRendererData* NiDX9ShaderDeclaration::PackUntransformedVB(
       pack = (flags & 8) != 0;
     }
     if (pack)
-      NiD3DPackElement(uint16_t(count), data, partition,
-                       {int32_t(reg), uint8_t(e.m_uiType)}, stride, at);
+      NiD3DPackElement(uint16_t(count), data, partition, {int32_t(reg), uint8_t(e.m_uiType)},
+                       stride, at);
   }
   if (softwareSkin && skinned[0]) {
     // The deformed vectors land as three floats each, so only elements of

@@ -163,8 +163,9 @@ TEST_F(Drawing, TrianglesGoThroughThePacker) {
   NiTriShape* empty = Shape("EmptyShape", 0);
   NiTriShape* shape = Shape("PackedShape", 3);
   buffer.SetTriangleCount(1);
+  renderer->SetGeometryPacker(nullptr);
   renderer->Do_RenderShape(shape);
-  EXPECT_TRUE(DrawLines().empty()) << "nothing packs until the geometry path installs a packer";
+  EXPECT_TRUE(DrawLines().empty()) << "without a packer nothing packs";
   renderer->SetGeometryPacker(&Packer);
   renderer->Do_RenderShape(empty);
   EXPECT_EQ(g_iPacks, 0) << "no vertices: neither packed nor drawn";

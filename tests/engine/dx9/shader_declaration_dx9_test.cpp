@@ -153,8 +153,8 @@ class DeclaredPacking : public Declarations {
     d->SetEntry(1, 5, decl::kShort4, 0);
     data = new NiGeometryData(2, EngineArray<NiPoint3>({{1, 2, 3}, {4, 5, 6}}), nullptr, nullptr,
                               EngineArray<NiPoint2>({{-1.7f, 2.2f}, {3.0f, -4.9f}}), 1, 0);
-    buffer = std::make_unique<NiDX9GeometryRendererData>(device,
-                                                         renderer->GetVertexBufferManager());
+    buffer =
+        std::make_unique<NiDX9GeometryRendererData>(device, renderer->GetVertexBufferManager());
   }
   void TearDown() override {
     buffer.reset();
@@ -191,8 +191,8 @@ TEST_F(DeclaredPacking, OnlyVolatileDataGetsANewBufferEachPack) {
   for (uint16_t consistency :
        {uint16_t(NiGeometryData::STATIC), uint16_t(NiGeometryData::VOLATILE)}) {
     data->SetConsistency(consistency);
-    buffer = std::make_unique<NiDX9GeometryRendererData>(device,
-                                                         renderer->GetVertexBufferManager());
+    buffer =
+        std::make_unique<NiDX9GeometryRendererData>(device, renderer->GetVertexBufferManager());
     ASSERT_TRUE(d->PackUntransformedVB(data, nullptr, nullptr, 0xF, buffer.get(), 0));
     const plat::gpu::Handle first = buffer->GetStream(0);
     const uint64_t made = Calls("CreateVertexBuffer");
