@@ -31,8 +31,8 @@ void NiDX9GeometryPacker::PurgeGeometryBuffers(const NiGeometryData* data) {
 }
 
 uint32_t NiDX9GeometryPacker::VertexFormatKey(const NiGeometryData& data) {
-  const uint32_t sets = std::min<uint32_t>(data.GetTextureSets(),
-                                           NiDX9Renderer::GetTextureStageCount());
+  const uint32_t sets =
+      std::min<uint32_t>(data.GetTextureSets(), NiDX9Renderer::GetTextureStageCount());
   uint32_t key = std::min(sets, 0xFFu) << 24;
   if (data.GetColors()) key |= NiDX9GeometryRendererData::VERTEX_COLORS;
   if (data.GetNormals()) {
@@ -121,10 +121,10 @@ bool NiDX9GeometryPacker::PackGeometryData(NiDX9GeometryRendererData* b, const N
     NiDX9IndexBufferManager* indexManager = m_kRenderer.GetIndexBufferManager();
     uint32_t bytes = 0;
     const plat::gpu::Handle ib =
-        indexManager ? indexManager->PackBuffer(indices, indexCount, indexCapacity,
-                                                b->GetIndexBuffer(), &bytes,
-                                                plat::gpu::Pool::kManaged, 0)
-                     : 0;
+        indexManager
+            ? indexManager->PackBuffer(indices, indexCount, indexCapacity, b->GetIndexBuffer(),
+                                       &bytes, plat::gpu::Pool::kManaged, 0)
+            : 0;
     if (!ib) return false;
     if (ib != b->GetIndexBuffer()) b->ReleaseIndexBuffer();
     b->SetIndexBuffer(ib, indexCount);
@@ -132,9 +132,44 @@ bool NiDX9GeometryPacker::PackGeometryData(NiDX9GeometryRendererData* b, const N
   return true;
 }
 
-NiDX9GeometryRendererData* NiDX9GeometryPacker::Pack(NiDX9Renderer& renderer,
-                                                     NiGeometry& geometry, bool volatileData,
-                                                     bool hardwareSkinning) {
+bool NiDX9GeometryPacker::CreateBufferDataStreams(NiDX9GeometryRendererData* b,
+                                                  const NiGeometryData* d,
+                                                  const NiSkinPartition::Partition* partition,
+                                                  NiDX9ShaderDeclaration* declaration) {
+  NiDX9VertexBufferCache* manager = m_kRenderer.GetVertexBufferManager();
+  if (!b || !d || !manager) return false;
+  const uint32_t vertices = partition ? partition->m_usVertices : d->GetVertexCount();
+  plat::gpu::Handle layout = 0;
+  if (declaration) layout = declaration->GenerateVertexDeclaration();
+  if (layout) {
+    const uint32_t streams = declaration->GetStreamCount();
+    b->SetStreamCount(0);
+    b->SetStreamCount(streams);
+    b->SetSharedDeclaration(layout);
+    for (uint32_t i = 0; i < streams; ++i) b->SetStream(i, 0, declaration->GetVertexStride(i));
+    if (m_kRenderer.GetSWVertexCapable())
+      b->SetSoftwareVertexProcessing(declaration->GetSoftwareVertexProcessing());
+  } else {
+    if (partition && partition->m_usBones > 4) return false;
+    const NiDX9FVFLayout fvf = NiDX9VertexBufferCache::ComputeFVFLayout(*d, partition);
+    b->SetStreamCount(0);
+    b->SetStreamCount(1);
+    b->SetFVF(fvf.fvf);
+    b->SetStream(0, 0, fvf.stride);
+  }
+  b->SetVertexFlags(VertexFormatKey(*d));
+  for (uint32_t i = 0; i < b->GetStreamCount(); ++i) {
+    if (!manager->CreateVertexBuffer(b, i, b->GetStride(i) * vertices)) {
+      b->SetStreamCount(0);
+      b->SetStreamCount(layout ? declaration->GetStreamCount() : 1);
+      return false;
+    }
+  }
+  return true;
+}
+
+NiDX9GeometryRendererData* NiDX9GeometryPacker::Pack(NiDX9Renderer& renderer, NiGeometry& geometry,
+                                                     bool volatileData, bool hardwareSkinning) {
   (void)volatileData;  // the data's own consistency decides
   NiDX9GeometryPacker* packer = renderer.GetGeometryPacking();
   NiGeometryData* data = geometry.GetModelData();

@@ -7,6 +7,7 @@
 #include <memory>
 #include <unordered_map>
 
+#include "engine/core/ni_skin_partition.h"
 #include "engine/dx9/ni_dx9_index_buffer_manager.h"
 
 class NiDX9Renderer;
@@ -28,6 +29,12 @@ class NiDX9GeometryPacker {
   bool PackGeometryData(NiDX9GeometryRendererData* buffer, const NiGeometryData* data,
                         const NiSkinInstance* skin, NiDX9ShaderDeclaration* declaration,
                         bool force);
+  // Reserves the streams a later pack fills: the declaration's layout, else
+  // the fixed-function one (refused for a partition of more than 4 bones).
+  // A failed stream leaves none of this attempt's streams behind.
+  bool CreateBufferDataStreams(NiDX9GeometryRendererData* buffer, const NiGeometryData* data,
+                               const NiSkinPartition::Partition* partition,
+                               NiDX9ShaderDeclaration* declaration);
   // The data's buffers go (the data itself is going).
   void PurgeGeometryBuffers(const NiGeometryData* data);
   uint32_t GetBufferDataCount() const { return uint32_t(m_kBuffers.size()); }

@@ -54,6 +54,9 @@ class NiDX9GeometryRendererData : public NiMemObject {
   void SetStream(uint32_t i, plat::gpu::Handle buffer, uint32_t stride);
   uint32_t GetStride(uint32_t i) const { return i < m_kStrides.size() ? m_kStrides[i] : 0; }
   bool AllStreamsValid() const;
+  // The layout is drawn with software vertex processing.
+  bool GetSoftwareVertexProcessing() const { return m_bSoftwareVP; }
+  void SetSoftwareVertexProcessing(bool on) { m_bSoftwareVP = on; }
   uint32_t GetIndexCount() const { return m_uiIndexCount; }
   plat::gpu::Handle GetIndexBuffer() const { return m_uiIndexBuffer; }
   void SetIndexBuffer(plat::gpu::Handle buffer, uint32_t count) {
@@ -92,6 +95,7 @@ class NiDX9GeometryRendererData : public NiMemObject {
   uint32_t m_uiFVF = 0;
   plat::gpu::Handle m_uiDeclaration = 0;
   bool m_bSharedDeclaration = false;
+  bool m_bSoftwareVP = false;
   std::vector<uint32_t> m_kStrides;
   std::vector<plat::gpu::Handle> m_kStreams;
   uint32_t m_uiIndexCount = 0;

@@ -10,6 +10,7 @@
 #include "engine/core/ni_tri_shape.h"
 #include "engine/dx9/ni_dx9_geometry_packer.h"
 #include "engine/dx9/ni_dx9_shader_declaration.h"
+#include "platform/faults.h"
 #include "platform/gpu_control.h"
 #include "tests/engine/dx9/dx9_fixture.h"
 #include "tests/support/case_names.h"
@@ -42,8 +43,7 @@ class GeometryPacking : public dx9_test::Dx9Test {
   NiTriShape* Triangle(uint16_t consistency) {
     NiPointer<NiTriShapeData> data = new NiTriShapeData;
     data->Replace(3, EngineArray<NiPoint3>({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}), nullptr,
-                  EngineArray<NiColorF>({{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}}), nullptr, 0,
-                  0);
+                  EngineArray<NiColorF>({{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}}), nullptr, 0, 0);
     data->ReplaceTriangles(1, EngineArray<uint16_t>({0, 1, 2}));
     data->SetConsistency(consistency);
     auto* shape = new NiTriShape(data);
@@ -130,5 +130,60 @@ TEST_F(GeometryPacking, DeclaredStreamsAndAChangeOfStreamCount) {
   EXPECT_EQ(Calls("CreateVertexBuffer") - made, 1u) << "stream 0's buffer still fits";
   EXPECT_NE(b->GetStream(1), 0u);
 }
+
+struct StreamCase {
+  const char* name;
+  uint16_t bones;    // of the partition; 0 for none
+  uint32_t streams;  // of the declaration; 0 for none
+  int failAfter;     // buffer creations that pass before one fails; -1 none
+  bool made;
+  uint32_t buffers;  // streams holding a buffer after
+  uint32_t fvf;
+};
+
+class Reserving : public GeometryPacking, public ::testing::WithParamInterface<StreamCase> {
+  void TearDown() override {
+    plat::DisarmFault(plat::Fault::kGpuOutOfMemory);
+    GeometryPacking::TearDown();
+  }
+};
+
+TEST_P(Reserving, StreamsForALaterPack) {
+  const StreamCase& c = GetParam();
+  NiTriShape* shape = Triangle(NiGeometryData::STATIC);
+  NiSkinPartition::Partition part;
+  part.m_usVertices = 3;
+  part.m_usBones = c.bones;
+  part.m_usBonesPerVertex = c.bones ? 2 : 0;
+  NiPointer<NiShaderDeclaration> declaration;
+  if (c.streams) {
+    declaration = renderer->CreateShaderDeclaration(1, c.streams);
+    ASSERT_TRUE(declaration);
+    for (uint32_t s = 0; s < c.streams; ++s)
+      declaration->SetEntry(0, s == 0 ? 0 : 4,
+                            s == 0 ? plat::gpu::decl::kFloat3 : plat::gpu::decl::kColor, s);
+  }
+  NiDX9GeometryPacker* packing = renderer->GetGeometryPacking();
+  NiDX9GeometryRendererData* b = packing->GetBufferData(shape->GetModelData());
+  if (c.failAfter >= 0) plat::ArmFault(plat::Fault::kGpuOutOfMemory, 1, c.failAfter);
+  EXPECT_EQ(
+      packing->CreateBufferDataStreams(b, shape->GetModelData(), c.bones ? &part : nullptr,
+                                       dynamic_cast<NiDX9ShaderDeclaration*>(declaration.Get())),
+      c.made);
+  uint32_t buffers = 0;
+  for (uint32_t i = 0; i < b->GetStreamCount(); ++i) buffers += b->GetStream(i) != 0;
+  EXPECT_EQ(buffers, c.buffers);
+  EXPECT_EQ(b->GetFVF(), c.fvf);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Reserving,
+    ::testing::Values(StreamCase{"Plain", 0, 0, -1, true, 1, 0x142},
+                      StreamCase{"FourBones", 4, 0, -1, true, 1, 0x14A},
+                      StreamCase{"FiveBonesWithoutADeclaration", 5, 0, -1, false, 0, 0},
+                      StreamCase{"FiveBonesDeclared", 5, 1, -1, true, 1, 0},
+                      StreamCase{"TwoDeclaredStreams", 0, 2, -1, true, 2, 0},
+                      StreamCase{"SecondStreamFailsNoneLeft", 0, 2, 2, false, 0, 0}),
+    CaseName());
 
 }  // namespace
