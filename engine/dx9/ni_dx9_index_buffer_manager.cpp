@@ -34,8 +34,10 @@ void NiDX9GeometryRendererData::SetFVF(uint32_t fvf) {
 
 void NiDX9GeometryRendererData::SetDeclaration(Handle declaration) {
   if (declaration != m_uiDeclaration) {
-    if (m_uiDeclaration && m_pkDevice) m_pkDevice->Release(m_uiDeclaration);
+    if (m_uiDeclaration && m_pkDevice && !m_bSharedDeclaration)
+      m_pkDevice->Release(m_uiDeclaration);
     m_uiDeclaration = declaration;
+    m_bSharedDeclaration = false;
   }
   if (declaration) m_uiFVF = 0;
 }

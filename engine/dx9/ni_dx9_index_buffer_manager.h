@@ -39,6 +39,13 @@ class NiDX9GeometryRendererData : public NiMemObject {
   plat::gpu::Handle GetDeclaration() const { return m_uiDeclaration; }
   // The data owns the declaration from here (released when replaced).
   void SetDeclaration(plat::gpu::Handle declaration);
+  // One kept by the shader declaration that made it: never released here.
+  void SetSharedDeclaration(plat::gpu::Handle declaration) {
+    SetDeclaration(0);
+    m_uiDeclaration = declaration;
+    m_bSharedDeclaration = declaration != 0;
+    if (declaration) m_uiFVF = 0;
+  }
   uint32_t GetStreamCount() const { return uint32_t(m_kStreams.size()); }
   void SetStreamCount(uint32_t count);
   plat::gpu::Handle GetStream(uint32_t i) const {
@@ -47,6 +54,9 @@ class NiDX9GeometryRendererData : public NiMemObject {
   void SetStream(uint32_t i, plat::gpu::Handle buffer, uint32_t stride);
   uint32_t GetStride(uint32_t i) const { return i < m_kStrides.size() ? m_kStrides[i] : 0; }
   bool AllStreamsValid() const;
+  // The layout is drawn with software vertex processing.
+  bool GetSoftwareVertexProcessing() const { return m_bSoftwareVP; }
+  void SetSoftwareVertexProcessing(bool on) { m_bSoftwareVP = on; }
   uint32_t GetIndexCount() const { return m_uiIndexCount; }
   plat::gpu::Handle GetIndexBuffer() const { return m_uiIndexBuffer; }
   void SetIndexBuffer(plat::gpu::Handle buffer, uint32_t count) {
@@ -84,6 +94,8 @@ class NiDX9GeometryRendererData : public NiMemObject {
   uint32_t m_uiVertexFlags = 0;
   uint32_t m_uiFVF = 0;
   plat::gpu::Handle m_uiDeclaration = 0;
+  bool m_bSharedDeclaration = false;
+  bool m_bSoftwareVP = false;
   std::vector<uint32_t> m_kStrides;
   std::vector<plat::gpu::Handle> m_kStreams;
   uint32_t m_uiIndexCount = 0;

@@ -6,9 +6,13 @@
 
 #include "engine/core/ni_shadow_manager.h"
 #include "engine/dx9/ni_d3d_render_state_set.h"
+#include "engine/dx9/ni_d3d_shader_program_factory.h"
 #include "engine/dx9/ni_d3d_vertex_packing.h"
 #include "engine/dx9/ni_dx9_2d_buffer_data.h"
+#include "engine/dx9/ni_dx9_geometry_packer.h"
 #include "engine/dx9/ni_dx9_pixel_format.h"
+#include "engine/dx9/ni_dx9_shader_declaration.h"
+#include "engine/dx9/ni_dx9_library.h"
 
 using plat::gpu::DeviceKind;
 using plat::gpu::Result;
@@ -198,6 +202,7 @@ NiDX9Renderer::NiDX9Renderer() {
 }
 
 NiDX9Renderer::~NiDX9Renderer() {
+  if (NiD3DProgramCreator::GetRenderer() == this) NiDX9AttachShaderSystem(nullptr);
   if (m_bRenderTargetGroupActive) EndUsingRenderTargetGroup();
   ShutdownDeviceTextures();
   if (m_spDevice) {
@@ -219,7 +224,10 @@ NiDX9Renderer::~NiDX9Renderer() {
   m_kWindowGroups.clear();
   m_spDefaultGroup = nullptr;
   m_kDepthStencilFormats.clear();
+  // Geometry buffers give their streams back to the managers first.
+  m_spGeometryPacking.reset();
   m_spIndexBufferManager = nullptr;
+  m_spVertexBufferManager = nullptr;
   if (NiD3DRenderStateSet::GetRenderer() == this) NiD3DRenderStateSet::SetRenderer(nullptr);
   if (m_spRenderState) m_spRenderState->ForgetDevice();
   m_spRenderState = nullptr;
@@ -397,6 +405,8 @@ bool NiDX9Renderer::Initialize(const uint32_t args[CREATION_ARGS]) {
   }
 
   m_spIndexBufferManager = new NiDX9IndexBufferManager(m_spDevice.get());
+  m_spVertexBufferManager = new NiDX9VertexBufferCache(m_spDevice.get());
+  InstallGeometryPacker();
 
   // The camera every renderer starts with.
   m_pkCurrentGroup = m_spDefaultGroup;
@@ -404,6 +414,11 @@ bool NiDX9Renderer::Initialize(const uint32_t args[CREATION_ARGS]) {
                    NiFrustum(-1.0f, 1.0f, 1.0f, -1.0f, 0.1f, 1.0f, false), NiRect{0, 1, 1, 0});
   m_pkCurrentGroup = nullptr;
   m_pkCurrOnscreenGroup = nullptr;
+
+  // Shaders and programs work through this renderer until it goes, and let
+  // go of their device objects around its resets.
+  NiDX9AttachShaderSystem(this);
+  AddResetNotificationFunc(&NiDX9ShaderSystemResetNotify, nullptr);
   return true;
 }
 
@@ -673,7 +688,7 @@ bool NiDX9Renderer::PurgeAllTextures() {
 NiShaderDeclaration* NiDX9Renderer::CreateShaderDeclaration(uint32_t maxElementsPerStream,
                                                             uint32_t streams) {
   if (streams > m_uiMaxStreams) return nullptr;
-  auto* declaration = new NiD3DStreamDeclaration(maxElementsPerStream, streams);
+  auto* declaration = new NiDX9ShaderDeclaration(maxElementsPerStream, streams);
   declaration->Initialize(this, maxElementsPerStream, streams);
   return declaration;
 }
@@ -728,6 +743,8 @@ bool NiDX9Renderer::Do_EndFrame() {
   if (m_bDeviceLost || m_bFrameSkipped) return true;
   if (!m_spDevice) return false;
   m_bInScene = false;
+  // Skinned data repacks its positions once per counted frame.
+  if (m_spVertexBufferManager) m_spVertexBufferManager->IncrementFrameCount();
   return m_spDevice->EndScene() == Result::kOk;
 }
 
@@ -746,4 +763,16 @@ void NiDX9Renderer::GetBackgroundColor(NiColorA& c) const {
   c.r = float((m_uiBackground >> 16) & 0xFF) * k;
   c.g = float((m_uiBackground >> 8) & 0xFF) * k;
   c.b = float(m_uiBackground & 0xFF) * k;
+}
+
+NiDX9GeometryPacker* NiDX9Renderer::GetGeometryPacking() {
+  if (!m_spGeometryPacking && m_spDevice)
+    m_spGeometryPacking = std::make_unique<NiDX9GeometryPacker>(*this);
+  return m_spGeometryPacking.get();
+}
+
+void NiDX9Renderer::InstallGeometryPacker() { SetGeometryPacker(&NiDX9GeometryPacker::Pack); }
+
+void NiDX9Renderer::PurgeGeometryDataImpl(NiGeometryData* data) {
+  if (m_spGeometryPacking) m_spGeometryPacking->PurgeGeometryBuffers(data);
 }

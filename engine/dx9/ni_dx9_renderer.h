@@ -27,6 +27,7 @@
 #include "engine/dx9/ni_dx9_render_state_manager.h"
 #include "engine/dx9/ni_dx9_shader_constant_manager.h"
 #include "engine/dx9/ni_dx9_system_desc.h"
+#include "engine/dx9/ni_dx9_vertex_buffer_manager.h"
 #include "platform/gpu.h"
 
 // Diagnostics of the renderer's code go nowhere, as the engine's debug
@@ -35,6 +36,7 @@ void NiDX9Diagnostic(const char* format, ...) __attribute__((format(printf, 1, 2
 const char* NiDX9GetLastDiagnostic();
 
 class NiDX9Renderer;
+class NiDX9GeometryPacker;
 
 // An object of the renderer's other files that holds default-pool device
 // resources: around a device reset it lets them go and makes them again,
@@ -194,6 +196,7 @@ class NiDX9Renderer : public NiRenderer {
   NiSourceTexture* GetDefaultTwoTexelTexture() const { return m_spTwoTexelTexture; }
   NiRenderTargetGroup* GetWindowGroup(uintptr_t window) const;
   NiDX9IndexBufferManager* GetIndexBufferManager() const { return m_spIndexBufferManager; }
+  NiDX9VertexBufferCache* GetVertexBufferManager() const { return m_spVertexBufferManager; }
   // The device's constant registers, as the draws upload them.
   NiDX9ShaderConstantManager* GetShaderConstantManager() const {
     return m_spRenderState ? m_spRenderState->GetShaderConstantManager() : nullptr;
@@ -293,7 +296,7 @@ class NiDX9Renderer : public NiRenderer {
   const NiPixelFormat* FindClosestDepthStencilFormat(const NiPixelFormat* colorFormat,
                                                      uint32_t depthBits,
                                                      uint32_t stencilBits) override;
-  void PurgeGeometryDataImpl(NiGeometryData*) override {}
+  void PurgeGeometryDataImpl(NiGeometryData* data) override;
   // The material record the cache made for the property goes with it.
   void PurgeMaterialImpl(NiProperty* material) override;
   void PurgeEffectImpl(NiDynamicEffect*) override {}
@@ -330,6 +333,10 @@ class NiDX9Renderer : public NiRenderer {
                                                         NiGeometry& geometry, bool volatileData,
                                                         bool hardwareSkinning);
   void SetGeometryPacker(GeometryPacker packer) { m_pfnGeometryPacker = packer; }
+  // The buffer data of the geometry this renderer packed (made on first
+  // request); InstallGeometryPacker makes it the draws' packer.
+  NiDX9GeometryPacker* GetGeometryPacking();
+  void InstallGeometryPacker();
   // Drawn for a missing geometry (screen textures).
   NiShader* GetDefaultShader() const { return m_spDefaultShader; }
   void SetDefaultShader(NiShader* shader) { m_spDefaultShader = shader; }
@@ -449,6 +456,7 @@ class NiDX9Renderer : public NiRenderer {
   uint32_t m_uiMaxBuffersPerGroup = 0;
   bool m_bIndependentBitDepths = false;
   NiPointer<NiDX9IndexBufferManager> m_spIndexBufferManager;
+  NiPointer<NiDX9VertexBufferCache> m_spVertexBufferManager;
   NiDX9RenderStateManagerPtr m_spRenderState;
   NiPointer<NiSourceTexture> m_spTwoTexelTexture;
   std::map<uint32_t, std::unique_ptr<NiPixelFormat>> m_kDepthStencilFormats;
@@ -491,6 +499,7 @@ class NiDX9Renderer : public NiRenderer {
   NiShader* FindShaderWith(NiGeometry* geometry, const NiPropertyState* properties,
                            const NiDynamicEffectState* effects);
   GeometryPacker m_pfnGeometryPacker = nullptr;
+  std::unique_ptr<NiDX9GeometryPacker> m_spGeometryPacking;
   NiShaderPtr m_spDefaultShader;
   BatchNode* m_pkBatchHead = nullptr;
   BatchNode* m_pkBatchTail = nullptr;

@@ -194,7 +194,7 @@ TEST_F(DeviceReset, NotificationsThatRefuse) {
                "NiDX9Renderer::Recreate> Reset notification function failed before device reset "
                "- FAILING\n");
   EXPECT_TRUE(renderer->RemoveResetNotificationFunc(&ResetRefusesBefore, &refusals));
-  EXPECT_EQ(renderer->GetResetNotificationFuncCount(), 0u);
+  EXPECT_EQ(renderer->GetResetNotificationFuncCount(), 1u) << "the shader system's own";
 
   renderer->AddResetNotificationFunc(&ResetRefusesAfter, nullptr);
   EXPECT_FALSE(renderer->ResetDevice()) << "usable, but the after-call refused";

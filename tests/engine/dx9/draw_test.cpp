@@ -148,13 +148,13 @@ TEST_F(Drawing, WithoutAShaderTheErrorShaderDraws) {
   buffer.SetTriangleCount(1);
   renderer->DrawPrimitive(bare, bare->GetModelData(), nullptr, bare->GetWorldTransform(),
                           bare->GetWorldBound(), &buffer);
-  EXPECT_TRUE(DrawLines().empty()) << "no error shader either";
+  EXPECT_EQ(DrawLines().size(), 1u) << "the error shader the renderer made at its start";
   NiShaderPtr error = new PassShader("ErrorShaderForTest", 1, &log);
   renderer->SetErrorShader(error);
   bare->SetName(NiFixedString("Crate"));
   renderer->DrawPrimitive(bare, bare->GetModelData(), nullptr, bare->GetWorldTransform(),
                           bare->GetWorldBound(), &buffer);
-  EXPECT_EQ(DrawLines().size(), 1u);
+  EXPECT_EQ(DrawLines().size(), 2u);
   EXPECT_STREQ(NiDX9GetLastDiagnostic(),
                "DrawPrimitive> No shader found for object Crate!\nUsing Error Shader!\n");
 }
@@ -163,8 +163,9 @@ TEST_F(Drawing, TrianglesGoThroughThePacker) {
   NiTriShape* empty = Shape("EmptyShape", 0);
   NiTriShape* shape = Shape("PackedShape", 3);
   buffer.SetTriangleCount(1);
+  renderer->SetGeometryPacker(nullptr);
   renderer->Do_RenderShape(shape);
-  EXPECT_TRUE(DrawLines().empty()) << "nothing packs until the geometry path installs a packer";
+  EXPECT_TRUE(DrawLines().empty()) << "without a packer nothing packs";
   renderer->SetGeometryPacker(&Packer);
   renderer->Do_RenderShape(empty);
   EXPECT_EQ(g_iPacks, 0) << "no vertices: neither packed nor drawn";

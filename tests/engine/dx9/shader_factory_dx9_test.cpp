@@ -14,6 +14,7 @@
 #include "engine/dx9/ni_d3d_vertex_packing.h"
 #include "engine/dx9/ni_dx9_error_shader.h"
 #include "engine/dx9/ni_dx9_library.h"
+#include "platform/gpu_control.h"
 #include "tests/engine/dx9/program_fixture.h"
 #include "tests/support/case_names.h"
 #include "tests/support/engine_scope.h"
@@ -266,26 +267,51 @@ TEST_F(LibraryTest, StartUpMakesEachObjectOnceAndShutdownTakesAllAway) {
   EXPECT_EQ(NiD3DShaderFactory::GetDisplayFormats().size(), 5u);
 }
 
-TEST_F(LibraryTest, ARendererAttachesTheShaderSystem) {
+TEST_F(LibraryTest, ARendererAttachesTheShaderSystemWhileItLives) {
   NiDX9LibraryInit();
   NiDX9RendererPtr renderer = NiDX9Renderer::Create(320, 240, 0, 1, 1);
   ASSERT_TRUE(renderer);
-  NiDX9AttachShaderSystem(renderer);
   EXPECT_NE(NiD3DShaderProgramFactory::GetInstance(), nullptr);
   EXPECT_EQ(NiD3DProgramCreator::GetRenderer(), renderer.Get());
   EXPECT_EQ(NiD3DShaderFactory::GetInstance()->GetRenderer(), renderer.Get());
+  EXPECT_EQ(NiShaderFactory::GetInstance(), NiD3DShaderFactory::GetInstance());
   auto* error = dynamic_cast<NiDX9ErrorShader*>(renderer->GetErrorShader());
   ASSERT_NE(error, nullptr);
   EXPECT_TRUE(error->IsInitialized());
   EXPECT_TRUE(NiD3DShaderFactory::GetInstance()->IsShaderMarked(error));
+  EXPECT_EQ(renderer->GetResetNotificationFuncCount(), 1u);
   const char* text = dx9_test::kPixelText;
   NiD3DPixelShaderPtr p = NiD3DShaderProgramFactory::CreatePixelShaderFromBuffer(
       text, uint32_t(std::strlen(text)), "hlsl", "P", nullptr, nullptr, false);
   EXPECT_TRUE(p);
   p = nullptr;
-  NiDX9AttachShaderSystem(nullptr);
+  renderer = nullptr;
   EXPECT_EQ(NiD3DShaderProgramFactory::GetInstance(), nullptr);
   EXPECT_EQ(NiD3DProgramCreator::GetRenderer(), nullptr);
+  EXPECT_EQ(NiD3DShaderFactory::GetInstance()->GetRenderer(), nullptr);
+}
+
+// The renderer's own reset tells the shader system: the program lets go of
+// its device object before and is made again from its kept code after.
+TEST_F(LibraryTest, ARendererResetRemakesProgramsFromTheirCode) {
+  NiDX9LibraryInit();
+  NiDX9RendererPtr renderer = NiDX9Renderer::Create(320, 240, 0, 1, 1);
+  ASSERT_TRUE(renderer);
+  const char* text = dx9_test::kPixelText;
+  NiD3DPixelShaderPtr p = NiD3DShaderProgramFactory::CreatePixelShaderFromBuffer(
+      text, uint32_t(std::strlen(text)), "hlsl", "P", nullptr, nullptr, false);
+  ASSERT_TRUE(p);
+  ASSERT_NE(p->GetPixelShader(), 0u);
+  const uint64_t made = plat::gpu::record::CallCount(*renderer->GetD3DDevice(), "CreateProgram");
+  EXPECT_TRUE(renderer->ResetDevice());
+  EXPECT_EQ(renderer->GetResetCounter(), 1u);
+  EXPECT_NE(p->GetPixelShader(), 0u);
+  EXPECT_EQ(plat::gpu::record::CallCount(*renderer->GetD3DDevice(), "CreateProgram"), made + 1);
+  auto* error = dynamic_cast<NiDX9ErrorShader*>(renderer->GetErrorShader());
+  ASSERT_NE(error, nullptr);
+  EXPECT_TRUE(error->IsInitialized());
+  p = nullptr;
+  renderer = nullptr;
 }
 
 }  // namespace

@@ -1,0 +1,136 @@
+// Geometry packing on the renderer over the recording device: 10,000 small
+// static shapes (24 vertices with normals, colours and one texture set, 12
+// triangles) packed into fresh buffers, packed again once complete (which
+// must do nothing), and beside them a plain copy of the same vertices into
+// one array. Device calls per shape are reported as a counter.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "engine/core/ni_init.h"
+#include "engine/core/ni_memory.h"
+#include "engine/core/ni_tri_shape.h"
+#include "engine/dx9/ni_d3d_vertex_packing.h"
+#include "engine/dx9/ni_dx9_geometry_packer.h"
+#include "engine/dx9/ni_dx9_renderer.h"
+#include "platform/gpu.h"
+#include "platform/gpu_control.h"
+#include "platform/log.h"
+
+namespace {
+
+constexpr uint16_t kVertices = 24, kTriangles = 12;
+constexpr uint32_t kShapes = 10000, kShapesPerPresent = 500;
+
+std::unique_ptr<plat::gpu::System> LoadRecording() { return plat::gpu::CreateRecordingSystem(); }
+
+template <typename T>
+T* EngineArray(uint32_t count, T value) {
+  auto* out = static_cast<T*>(NiMemAlloc(sizeof(T) * count));
+  for (uint32_t i = 0; i < count; ++i) out[i] = value;
+  return out;
+}
+
+struct Scene {
+  NiDX9Renderer* renderer = nullptr;
+  std::vector<NiPointer<NiTriShape>> shapes;
+};
+
+// Made once and kept to the end of the process, as the engine is.
+Scene& TheScene() {
+  static Scene scene = [] {
+    Scene s;
+    plat::SetLogMuted(true);
+    if (!NiIsInitialised()) NiInit(nullptr);
+    if (!NiD3DPackerTable::GetInstance()) NiD3DPackerTable::Create();
+    NiDX9Renderer::SetSystemLoader(&LoadRecording);
+    s.renderer = NiDX9Renderer::Create(320, 240, 0, 1, 1);
+    if (!s.renderer) return s;
+    s.renderer->IncRefCount();
+    for (uint32_t i = 0; i < kShapes; ++i) {
+      NiPointer<NiTriShapeData> data = new NiTriShapeData;
+      data->Replace(kVertices, EngineArray(kVertices, NiPoint3{float(i), 1, 2}),
+                    EngineArray(kVertices, NiPoint3{0, 0, 1}),
+                    EngineArray(kVertices, NiColorF{1, 0.5f, 0.25f, 1}),
+                    EngineArray(kVertices, NiPoint2{0.5f, 0.5f}), 1, 0);
+      auto* list = static_cast<uint16_t*>(NiMemAlloc(sizeof(uint16_t) * 3 * kTriangles));
+      for (uint32_t t = 0; t < 3u * kTriangles; ++t) list[t] = uint16_t(t % kVertices);
+      data->ReplaceTriangles(kTriangles, list);
+      data->SetConsistency(NiGeometryData::STATIC);
+      s.shapes.push_back(new NiTriShape(data));
+    }
+    return s;
+  }();
+  return scene;
+}
+
+void PackAll(Scene& s, plat::gpu::Device& device) {
+  for (uint32_t i = 0; i < s.shapes.size(); ++i) {
+    benchmark::DoNotOptimize(NiDX9GeometryPacker::Pack(*s.renderer, *s.shapes[i], false, false));
+    if (i % kShapesPerPresent == kShapesPerPresent - 1) device.Present();
+  }
+}
+
+void BM_PackStaticShapes(benchmark::State& state) {
+  Scene& s = TheScene();
+  if (!s.renderer) {
+    state.SkipWithError("no renderer");
+    return;
+  }
+  plat::gpu::Device& device = *s.renderer->GetD3DDevice();
+  NiDX9GeometryPacker* packing = s.renderer->GetGeometryPacking();
+  uint64_t calls = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (const auto& shape : s.shapes) packing->PurgeGeometryBuffers(shape->GetModelData());
+    const uint64_t before = plat::gpu::record::TotalCalls(device);
+    state.ResumeTiming();
+    PackAll(s, device);
+    calls += plat::gpu::record::TotalCalls(device) - before;
+  }
+  state.counters["calls_per_shape"] = double(calls) / (double(state.iterations()) * kShapes);
+}
+BENCHMARK(BM_PackStaticShapes)->Unit(benchmark::kMillisecond);
+
+void BM_RepackCompleteStaticShapes(benchmark::State& state) {
+  Scene& s = TheScene();
+  if (!s.renderer) {
+    state.SkipWithError("no renderer");
+    return;
+  }
+  plat::gpu::Device& device = *s.renderer->GetD3DDevice();
+  PackAll(s, device);
+  const uint64_t before = plat::gpu::record::TotalCalls(device);
+  for (auto _ : state) PackAll(s, device);
+  const uint64_t presents = uint64_t(state.iterations()) * (kShapes / kShapesPerPresent);
+  state.counters["calls_per_shape"] =
+      double(plat::gpu::record::TotalCalls(device) - before - presents) /
+      (double(state.iterations()) * kShapes);
+}
+BENCHMARK(BM_RepackCompleteStaticShapes)->Unit(benchmark::kMillisecond);
+
+// The floor: the same vertices (position, normal, colour, texture
+// coordinates) copied into one array.
+void BM_PlainCopyOfTheVertices(benchmark::State& state) {
+  Scene& s = TheScene();
+  std::vector<uint8_t> out(size_t(kVertices) * 36);
+  for (auto _ : state) {
+    for (const auto& shape : s.shapes) {
+      const NiGeometryData* d = shape->GetModelData();
+      for (uint32_t v = 0; v < kVertices; ++v) {
+        uint8_t* at = &out[v * 36];
+        std::memcpy(at, &d->GetVertices()[v], 12);
+        std::memcpy(at + 12, &d->GetNormals()[v], 12);
+        const uint32_t c = 0xFFFF8040u;
+        std::memcpy(at + 24, &c, 4);
+        std::memcpy(at + 28, &d->GetTextures()[v], 8);
+      }
+      benchmark::DoNotOptimize(out.data());
+    }
+  }
+}
+BENCHMARK(BM_PlainCopyOfTheVertices)->Unit(benchmark::kMillisecond);
+
+}  // namespace

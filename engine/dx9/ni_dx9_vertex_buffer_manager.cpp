@@ -1,0 +1,279 @@
+#include "engine/dx9/ni_dx9_vertex_buffer_manager.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "engine/core/ni_geometry_data.h"
+#include "engine/core/ni_renderer.h"
+#include "engine/core/ni_skin_instance.h"
+#include "engine/dx9/ni_dx9_renderer.h"
+
+using plat::gpu::Handle;
+using plat::gpu::Result;
+
+NiDX9VertexBufferCache::~NiDX9VertexBufferCache() {
+  for (const auto& [buffer, desc] : m_kDescs)
+    if (m_pkDevice) m_pkDevice->Release(buffer);
+}
+
+void NiDX9VertexBufferCache::Forget(Handle buffer) {
+  std::erase_if(m_kDescs, [buffer](const auto& d) { return d.first == buffer; });
+}
+
+void NiDX9VertexBufferCache::ReleaseStream(Handle buffer) {
+  if (!buffer) return;
+  Forget(buffer);
+  if (m_pkDevice) m_pkDevice->Release(buffer);
+}
+
+bool NiDX9VertexBufferCache::GetDesc(Handle buffer, uint32_t* bytes, uint32_t* fvf) const {
+  for (const auto& [b, desc] : m_kDescs) {
+    if (b != buffer) continue;
+    if (bytes) *bytes = desc.first;
+    if (fvf) *fvf = desc.second;
+    return true;
+  }
+  return false;
+}
+
+bool NiDX9VertexBufferCache::CreateVertexBuffer(NiDX9GeometryRendererData* data, uint32_t stream,
+                                                uint32_t bytes) {
+  if (!data || !m_pkDevice || bytes == 0) return false;
+  if (stream >= data->GetStreamCount()) data->SetStreamCount(stream + 1);
+  const uint32_t stride = data->GetStride(stream);
+  ReleaseStream(data->GetStream(stream));
+  data->SetStream(stream, 0, stride);
+  Handle buffer = 0;
+  if (m_pkDevice->CreateVertexBuffer(bytes, 0, plat::gpu::Pool::kManaged, &buffer) != Result::kOk ||
+      !buffer)
+    return false;
+  m_kDescs.emplace_back(buffer, std::pair{bytes, data->GetFVF()});
+  data->SetStream(stream, buffer, stride);
+  return true;
+}
+
+void* NiDX9VertexBufferCache::LockVB(Handle buffer, uint32_t offset, uint32_t bytes,
+                                     uint32_t flags) {
+  if (!m_pkDevice) return nullptr;
+  void* locked = nullptr;
+  if (m_pkDevice->LockBuffer(buffer, offset, bytes, flags, &locked) != Result::kOk || !locked)
+    return nullptr;
+  m_kLock.lock();
+  m_pvLocked = locked;
+  m_uiLockedSize = bytes;
+  // Grows to the largest lock and stays there.
+  if (m_uiStagingCapacity < bytes) {
+    m_kStaging.assign(bytes, 0);
+    m_kStaging.shrink_to_fit();
+    m_uiStagingCapacity = bytes;
+  }
+  if (!(flags & (NI_LOCK_DISCARD | NI_LOCK_NOOVERWRITE)))
+    std::memcpy(m_kStaging.data(), locked, bytes);
+  return m_kStaging.data();
+}
+
+bool NiDX9VertexBufferCache::UnlockVB(Handle buffer) {
+  if (!m_pkDevice) return false;
+  if (m_pvLocked) {
+    std::memcpy(m_pvLocked, m_kStaging.data(), m_uiLockedSize);
+    m_pvLocked = nullptr;
+    m_uiLockedSize = 0;
+    m_kLock.unlock();
+  }
+  return m_pkDevice->UnlockBuffer(buffer) == Result::kOk;
+}
+
+uint32_t NiDX9VertexBufferCache::PackColor(float r, float g, float b, float a) {
+  // Out-of-range channels are clamped so one never spills into its neighbour.
+  auto channel = [](float c) {
+    return uint32_t(std::lround(std::clamp(c, 0.0f, 1.0f) * 255.0f)) & 0xFFu;
+  };
+  return channel(a) << 24 | channel(r) << 16 | channel(g) << 8 | channel(b);
+}
+
+NiDX9FVFLayout NiDX9VertexBufferCache::ComputeFVFLayout(
+    const NiGeometryData& data, const NiSkinPartition::Partition* partition) {
+  NiDX9FVFLayout l;
+  uint32_t at = 12;
+  if (partition && partition->m_usBonesPerVertex != 0) {
+    l.fvf = NI_FVF_XYZB3;
+    l.weights = int32_t(at);
+    at += 12;
+  } else {
+    l.fvf = NI_FVF_XYZ;
+  }
+  if (data.GetNormals()) {
+    l.fvf |= NI_FVF_NORMAL;
+    l.normal = int32_t(at);
+    at += 12;
+  }
+  if (data.GetColors()) {
+    l.fvf |= NI_FVF_DIFFUSE;
+    l.color = int32_t(at);
+    at += 4;
+  }
+  const uint32_t sets = data.GetTextureSets();
+  l.texSets = sets ? std::min(sets, NiDX9Renderer::GetTextureStageCount()) : 1;
+  l.fvf |= l.texSets << NI_FVF_TEXSHIFT;
+  l.texture = int32_t(at);
+  l.stride = at + 8 * l.texSets;
+  return l;
+}
+
+uint8_t* NiDX9VertexBufferCache::BeginPack(NiDX9GeometryRendererData*& data, uint32_t fvf,
+                                           uint32_t stride, uint32_t vertexCount, bool canReuse,
+                                           bool allOnNew, uint32_t& flags, void* dest) {
+  if (dest) {
+    if (data) {
+      data->SetFVF(fvf);
+      data->SetStream(0, data->GetStream(0), stride);
+    }
+    return static_cast<uint8_t*>(dest);
+  }
+  if (!data || stride == 0 || vertexCount == 0) return nullptr;
+  const uint32_t bytes = stride * vertexCount;
+  uint32_t have = 0, haveFvf = 0;
+  const Handle old = data->GetStream(0);
+  const bool reuse =
+      canReuse && old && GetDesc(old, &have, &haveFvf) && haveFvf == fvf && have >= bytes;
+  data->SetFVF(fvf);
+  if (data->GetStreamCount() == 0) data->SetStreamCount(1);
+  data->SetStream(0, old, stride);
+  if (!reuse) {
+    if (!CreateVertexBuffer(data, 0, bytes)) return nullptr;
+    if (allOnNew) flags = PACK_POSITIONS | PACK_NORMALS | PACK_COLORS | PACK_TEXTURES;
+  }
+  uint32_t size = 0;
+  GetDesc(data->GetStream(0), &size, nullptr);
+  return static_cast<uint8_t*>(LockVB(data->GetStream(0), 0, size, 0));
+}
+
+namespace {
+
+void PutFloats(uint8_t* at, const float* values, uint32_t count) {
+  std::memcpy(at, values, count * sizeof(float));
+}
+
+// The components every geometry packer shares, vertex i read from source
+// vertex map[i] (i itself without a map).
+void PackCommon(const NiGeometryData& d, const NiDX9FVFLayout& l, uint32_t flags, uint32_t count,
+                const uint16_t* map, uint8_t* out) {
+  auto src = [map](uint32_t i) { return map ? map[i] : i; };
+  if ((flags & NiDX9VertexBufferCache::PACK_NORMALS) && l.normal >= 0 && d.GetNormals())
+    for (uint32_t i = 0; i < count; ++i)
+      PutFloats(out + i * l.stride + l.normal, &d.GetNormals()[src(i)].x, 3);
+  if ((flags & NiDX9VertexBufferCache::PACK_COLORS) && l.color >= 0 && d.GetColors()) {
+    for (uint32_t i = 0; i < count; ++i) {
+      const NiColorF& c = d.GetColors()[src(i)];
+      const uint32_t packed = NiDX9VertexBufferCache::PackColor(c.r, c.g, c.b, c.a);
+      std::memcpy(out + i * l.stride + l.color, &packed, 4);
+    }
+  }
+  if ((flags & NiDX9VertexBufferCache::PACK_TEXTURES) && d.GetTextureSets()) {
+    for (uint16_t set = 0; set < l.texSets; ++set) {
+      const NiPoint2* uv = d.GetTextureSet(set);
+      if (!uv) continue;
+      for (uint32_t i = 0; i < count; ++i)
+        PutFloats(out + i * l.stride + uint32_t(l.texture) + 8 * set, &uv[src(i)].x, 2);
+    }
+  }
+}
+
+bool CanReuse(const NiGeometryData& d) { return d.GetConsistency() != NiGeometryData::VOLATILE; }
+
+}  // namespace
+
+NiDX9GeometryRendererData* NiDX9VertexBufferCache::PackUntransformedFVF(
+    const NiGeometryData* data, const NiSkinInstance* skin, uint32_t flags,
+    NiDX9GeometryRendererData* existing, void* dest) {
+  if (!data) return nullptr;
+  const NiDX9FVFLayout l = ComputeFVFLayout(*data, nullptr);
+  const uint32_t count = data->GetVertexCount();
+  uint8_t* out = BeginPack(existing, l.fvf, l.stride, count, CanReuse(*data), true, flags, dest);
+  if (!out) return nullptr;
+  if ((flags & PACK_POSITIONS) && data->GetVertices()) {
+    if (skin) {
+      skin->SkinVertices(data->GetVertices(), data->GetNormals(), count, out,
+                         l.normal >= 0 ? out + l.normal : nullptr, nullptr, nullptr, l.stride);
+    } else {
+      for (uint32_t i = 0; i < count; ++i)
+        PutFloats(out + i * l.stride, &data->GetVertices()[i].x, 3);
+    }
+  }
+  // A skin instance has written the normals with the positions.
+  PackCommon(*data, l, skin ? flags & ~PACK_NORMALS : flags, count, nullptr, out);
+  if (!dest && !UnlockVB(existing->GetStream(0))) return nullptr;
+  return existing;
+}
+
+NiDX9GeometryRendererData* NiDX9VertexBufferCache::PackSkinnedVB(
+    const NiGeometryData* data, const NiSkinInstance*, const NiSkinPartition::Partition* partition,
+    uint32_t flags, NiDX9GeometryRendererData* existing, void* dest) {
+  if (!data || !partition) return nullptr;
+  const uint32_t count = partition->m_usVertices;
+  const uint16_t* map =
+      partition->m_pusVertexMap.present ? partition->m_pusVertexMap.values.data() : nullptr;
+  // A map shorter than the partition, or pointing past the data, is refused.
+  if (map && partition->m_pusVertexMap.values.size() < count) return nullptr;
+  for (uint32_t i = 0; i < count; ++i)
+    if ((map ? map[i] : i) >= data->GetVertexCount()) return nullptr;
+  const uint32_t n = partition->m_usBonesPerVertex;
+  const std::vector<float>& weights = partition->m_pfWeights.values;
+  if (n && weights.size() < size_t(count) * n) return nullptr;
+  const NiDX9FVFLayout l = ComputeFVFLayout(*data, partition);
+  uint8_t* out = BeginPack(existing, l.fvf, l.stride, count, CanReuse(*data), true, flags, dest);
+  if (!out) return nullptr;
+  if (flags & PACK_POSITIONS) {
+    for (uint32_t i = 0; i < count && data->GetVertices(); ++i)
+      PutFloats(out + i * l.stride, &data->GetVertices()[map ? map[i] : i].x, 3);
+    for (uint32_t i = 0; i < count && n && l.weights >= 0; ++i) {
+      const float* w = &weights[size_t(i) * n];
+      float sum = 0.0f;
+      for (uint32_t k = 0; k < n; ++k) sum += w[k];
+      if (std::fabs(1.0f - sum) > 0.00001f)
+        NiDX9Diagnostic("ILLEGAL WEIGHTS! Vertex %4d - Weight Sum %8.5f  (%8.5f)\n", int(i),
+                        double(sum), double(1.0f - sum));
+      // The last weight is implied unless the slot has room for it.
+      const uint32_t written = std::min(n == 1 || n == 3 ? n : n - 1, 3u);
+      PutFloats(out + i * l.stride + uint32_t(l.weights), w, written);
+    }
+  }
+  PackCommon(*data, l, flags, count, map, out);
+  if (!dest && !UnlockVB(existing->GetStream(0))) return nullptr;
+  return existing;
+}
+
+NiDX9GeometryRendererData* NiDX9VertexBufferCache::PackScreenSpaceVB(
+    NiDX9GeometryRendererData* data, uint16_t vertexCount, const NiPoint2* positions,
+    const NiColorA* colors, const NiPoint2* textures, uint32_t flags,
+    NiDX9GeometryRendererData* existing, void* dest) {
+  (void)data;
+  uint32_t fvf = NI_FVF_XYZRHW, stride = 16;
+  const uint32_t color = stride;
+  if (colors) {
+    fvf |= NI_FVF_DIFFUSE;
+    stride += 4;
+  }
+  const uint32_t texture = stride;
+  if (textures) {
+    fvf |= 1u << NI_FVF_TEXSHIFT;
+    stride += 8;
+  }
+  uint8_t* out = BeginPack(existing, fvf, stride, vertexCount, true, false, flags, dest);
+  if (!out) return nullptr;
+  for (uint32_t i = 0; i < vertexCount; ++i) {
+    uint8_t* v = out + i * stride;
+    if ((flags & SCREEN_POSITIONS) && positions) {
+      const float xyzw[4] = {positions[i].x, positions[i].y, 0.0f, 1.0f};
+      PutFloats(v, xyzw, 4);
+    }
+    if ((flags & SCREEN_COLORS) && colors) {
+      const uint32_t packed = PackColor(colors[i].r, colors[i].g, colors[i].b, colors[i].a);
+      std::memcpy(v + color, &packed, 4);
+    }
+    if ((flags & SCREEN_TEXTURES) && textures) PutFloats(v + texture, &textures[i].x, 2);
+  }
+  if (!dest && !UnlockVB(existing->GetStream(0))) return nullptr;
+  return existing;
+}

@@ -1,0 +1,97 @@
+#pragma once
+// The renderer's vertex buffers: made per geometry stream, locked through a
+// system-memory staging copy (one copy into device memory at unlock), and
+// filled in the fixed-function layouts: plain geometry, skin partitions with
+// blend weights, and screen-space quads.
+#include <cstdint>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+#include "engine/core/ni_ref_object.h"
+#include "engine/core/ni_skin_partition.h"
+#include "engine/dx9/ni_dx9_index_buffer_manager.h"
+#include "platform/gpu.h"
+
+class NiGeometryData;
+class NiSkinInstance;
+struct NiPoint2;
+struct NiColorA;
+
+// Fixed-function vertex layout codes.
+inline constexpr uint32_t NI_FVF_XYZ = 0x002, NI_FVF_XYZRHW = 0x004, NI_FVF_XYZB3 = 0x00A,
+                          NI_FVF_NORMAL = 0x010, NI_FVF_DIFFUSE = 0x040, NI_FVF_TEXSHIFT = 8;
+// Lock flags that leave the old contents unread.
+inline constexpr uint32_t NI_LOCK_NOOVERWRITE = 0x1000, NI_LOCK_DISCARD = 0x2000;
+
+struct NiDX9FVFLayout {
+  uint32_t fvf = 0;
+  uint32_t stride = 0;
+  uint32_t texSets = 0;
+  // Byte offsets inside a vertex; -1 for a component that is absent.
+  int32_t position = 0, weights = -1, normal = -1, color = -1, texture = -1;
+};
+
+class NiDX9VertexBufferCache : public NiRefObject, public NiDX9GeometryRendererData::StreamOwner {
+ public:
+  // Component flags of the geometry packers.
+  static constexpr uint32_t PACK_POSITIONS = 1, PACK_NORMALS = 2, PACK_COLORS = 4,
+                            PACK_TEXTURES = 8;
+  // Component flags of the screen-space packer.
+  static constexpr uint32_t SCREEN_POSITIONS = 1, SCREEN_TEXTURES = 2, SCREEN_COLORS = 4;
+
+  explicit NiDX9VertexBufferCache(plat::gpu::Device* device) : m_pkDevice(device) {}
+  ~NiDX9VertexBufferCache() override;
+
+  void IncrementFrameCount() { ++m_uiFrameCount; }
+  uint32_t GetFrameCount() const { return m_uiFrameCount; }
+
+  // Lets the stream's old buffer go and makes one of `bytes` for it.
+  bool CreateVertexBuffer(NiDX9GeometryRendererData* data, uint32_t stream, uint32_t bytes);
+  void ReleaseStream(plat::gpu::Handle buffer) override;
+  // The staging copy, held under the manager's lock until UnlockVB; null
+  // when the device refuses the lock.
+  void* LockVB(plat::gpu::Handle buffer, uint32_t offset, uint32_t bytes, uint32_t flags);
+  bool UnlockVB(plat::gpu::Handle buffer);
+  uint32_t GetStagingCapacity() const { return m_uiStagingCapacity; }
+  // The size and layout code a buffer of this manager was made with.
+  bool GetDesc(plat::gpu::Handle buffer, uint32_t* bytes, uint32_t* fvf) const;
+
+  static NiDX9FVFLayout ComputeFVFLayout(const NiGeometryData& data,
+                                         const NiSkinPartition::Partition* partition);
+  // Each returns the buffer data used, null on failure. With `dest` the
+  // vertices go there and nothing is locked.
+  NiDX9GeometryRendererData* PackUntransformedFVF(const NiGeometryData* data,
+                                                  const NiSkinInstance* skin, uint32_t flags,
+                                                  NiDX9GeometryRendererData* existing,
+                                                  void* dest = nullptr);
+  NiDX9GeometryRendererData* PackSkinnedVB(const NiGeometryData* data, const NiSkinInstance* skin,
+                                           const NiSkinPartition::Partition* partition,
+                                           uint32_t flags, NiDX9GeometryRendererData* existing,
+                                           void* dest = nullptr);
+  NiDX9GeometryRendererData* PackScreenSpaceVB(NiDX9GeometryRendererData* data,
+                                               uint16_t vertexCount, const NiPoint2* positions,
+                                               const NiColorA* colors, const NiPoint2* textures,
+                                               uint32_t flags, NiDX9GeometryRendererData* existing,
+                                               void* dest = nullptr);
+  // Colour channels x 255 rounded, alpha in the high byte.
+  static uint32_t PackColor(float r, float g, float b, float a);
+
+ private:
+  // Picks the buffer (reused or made) and locks it; `flags` becomes every
+  // component when a new buffer was made. Null on failure.
+  uint8_t* BeginPack(NiDX9GeometryRendererData*& data, uint32_t fvf, uint32_t stride,
+                     uint32_t vertexCount, bool canReuse, bool allOnNew, uint32_t& flags,
+                     void* dest);
+  void Forget(plat::gpu::Handle buffer);
+
+  plat::gpu::Device* m_pkDevice;
+  uint32_t m_uiFrameCount = 0;
+  std::vector<uint8_t> m_kStaging;
+  uint32_t m_uiStagingCapacity = 0;
+  void* m_pvLocked = nullptr;
+  uint32_t m_uiLockedSize = 0;
+  std::recursive_mutex m_kLock;
+  // Size and layout of the buffers made here, by handle.
+  std::vector<std::pair<plat::gpu::Handle, std::pair<uint32_t, uint32_t>>> m_kDescs;
+};
