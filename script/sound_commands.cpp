@@ -22,8 +22,8 @@ enum FadeSwitch : int32_t { kCutsceneFade = 0, kMusicFade = 1, kEffectsFadeFirst
 void PlayEffect(const char* cue, const CVector* position, int32_t volumeType, bool ignoreFade) {
   if (!cue) return;
   cSNDAudioManager::PlaySFX(cSNDAudioManager::GetSoundId(cue), position, volumeType, nullptr, 0,
-                            ignoreFade ? 0 : 120, 0, 0, nullptr, nullptr, ignoreFade ? 5 : 6,
-                            true, 1.0f);
+                            ignoreFade ? 0 : 120, 0, 0, nullptr, nullptr, ignoreFade ? 5 : 6, true,
+                            1.0f);
 }
 
 int Play3D(lua_State* L, bool ignoreFade) {
@@ -90,7 +90,8 @@ int ScriptCmd_SoundSetAudioFocusCamera(lua_State*) {
 
 int ScriptCmd_SoundFadeWithCamera(lua_State* L) {
   const bool on = LuaGetBoolOrDefault(L, 0, true);
-  for (int32_t s = kEffectsFadeFirst + 2; s >= kEffectsFadeFirst; --s) SetAudioFadeWithCamera(s, on);
+  for (int32_t s = kEffectsFadeFirst + 2; s >= kEffectsFadeFirst; --s)
+    SetAudioFadeWithCamera(s, on);
   return 0;
 }
 int ScriptCmd_MusicFadeWithCamera(lua_State* L) {

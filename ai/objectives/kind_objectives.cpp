@@ -2,7 +2,6 @@
 
 #include "ai/objectives/combat_objectives.h"
 #include "ai/objectives/movement_objectives.h"
-#include "ai/paths/stimulus_manager.h"
 #include "app/core/general_maths.h"
 #include "peds/ped.h"
 
@@ -77,12 +76,6 @@ MoveToPosObjective::MoveToPosObjective(CPed* ownerPed, const CVector& position, 
                                        float radius, bool finishAmbient, bool extraFlag)
     : ArrivalObjective(ownerPed, kObjectiveMoveToPos, moveSpeed, radius, finishAmbient, extraFlag),
       target(position) {}
-
-MoveToStimulusObjective::MoveToStimulusObjective(CPed* ownerPed, const CStimulus& stimulus)
-    : MoveToPosObjective(ownerPed, stimulus.position, 0.3f, 0.3f, false, false),
-      stimulusId(stimulus.type) {
-  kind = kObjectiveMoveToStimulus;
-}
 
 MoveToEntityObjective::MoveToEntityObjective(CPed* ownerPed, CEntity* entity, float moveSpeed,
                                              float radius, bool finishAmbient, bool extraFlag)
