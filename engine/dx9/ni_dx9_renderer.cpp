@@ -419,6 +419,7 @@ bool NiDX9Renderer::Initialize(const uint32_t args[CREATION_ARGS]) {
   // go of their device objects around its resets.
   NiDX9AttachShaderSystem(this);
   AddResetNotificationFunc(&NiDX9ShaderSystemResetNotify, nullptr);
+  RegisterTextureResetParties();
   return true;
 }
 

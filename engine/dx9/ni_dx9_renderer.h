@@ -299,7 +299,7 @@ class NiDX9Renderer : public NiRenderer {
   void PurgeGeometryDataImpl(NiGeometryData* data) override;
   // The material record the cache made for the property goes with it.
   void PurgeMaterialImpl(NiProperty* material) override;
-  void PurgeEffectImpl(NiDynamicEffect*) override {}
+  void PurgeEffectImpl(NiDynamicEffect* effect) override { PurgeLightData(effect); }
   void PurgeScreenTextureImpl(NiScreenTexture*) override {}
   void PurgeSkinPartitionImpl(NiSkinPartition*) override {}
   void PurgePaletteImpl(NiPalette*) override {}
@@ -410,6 +410,8 @@ class NiDX9Renderer : public NiRenderer {
   // (and lights leave the device), and are made again after it.
   void ReleaseDefaultPoolTextures();
   bool RecreateDefaultPoolTextures();
+  // Enters the textures and lights in the device reset's order.
+  void RegisterTextureResetParties();
   // "<adapter> (<HAL|REF|SW|???>-<device description>)"; empty when the
   // adapter cannot be asked.
   const char* GetDriverInfo();
@@ -526,6 +528,7 @@ class NiDX9Renderer : public NiRenderer {
   // Deletes every texture's data and the lights before the device goes.
   void ShutdownDeviceTextures();
   NiDX9RendererTextures* m_pkTextures = nullptr;
+  friend class NiDX9TextureResetParty;
   char m_acDriverInfo[512] = {};
 };
 using NiDX9RendererPtr = NiPointer<NiDX9Renderer>;

@@ -17,6 +17,24 @@
 using plat::gpu::Handle;
 using plat::gpu::Result;
 
+// The textures' and the lights' places in a device reset: the lights leave
+// the device first and come back last; the default-pool textures go and
+// are made again at their own step. Each drawn frame starts with no light on.
+class NiDX9TextureResetParty final : public NiDX9DeviceResource {
+ public:
+  explicit NiDX9TextureResetParty(bool lights) : m_bLights(lights) {}
+  void OnDeviceLost(NiDX9Renderer& renderer) override {
+    if (!m_bLights) renderer.ReleaseDefaultPoolTextures();
+  }
+  bool OnDeviceReset(NiDX9Renderer& renderer) override {
+    return m_bLights || renderer.RecreateDefaultPoolTextures();
+  }
+  void OnFrameBegin(NiDX9Renderer& renderer) override;
+
+ private:
+  bool m_bLights;
+};
+
 class NiDX9RendererTextures {
  public:
   using List = std::vector<std::pair<NiTexture*, NiDX9TextureData*>>;
@@ -48,7 +66,14 @@ class NiDX9RendererTextures {
   NiDX9TexturePreparerPtr m_spPreparer;
   // The textures whose data a reset dropped, to be made again after it.
   std::vector<NiTexturePtr> m_kPending[3];
+  NiDX9TextureResetParty m_kLightParty{true};
+  NiDX9TextureResetParty m_kTextureParty{false};
 };
+
+void NiDX9TextureResetParty::OnFrameBegin(NiDX9Renderer& renderer) {
+  if (m_bLights && renderer.m_pkTextures && renderer.m_pkTextures->m_spLights)
+    renderer.m_pkTextures->m_spLights->DisableAllLights();
+}
 
 namespace {
 NiDX9RendererTextures& Textures(NiDX9RendererTextures*& textures) {
@@ -57,8 +82,16 @@ NiDX9RendererTextures& Textures(NiDX9RendererTextures*& textures) {
 }
 }  // namespace
 
+void NiDX9Renderer::RegisterTextureResetParties() {
+  NiDX9RendererTextures& t = Textures(m_pkTextures);
+  RegisterDeviceResource(&t.m_kLightParty, NiDX9DeviceResource::STEP_LIGHTS);
+  RegisterDeviceResource(&t.m_kTextureParty, NiDX9DeviceResource::STEP_TEXTURES);
+}
+
 void NiDX9Renderer::ShutdownDeviceTextures() {
   if (m_pkTextures) {
+    UnregisterDeviceResource(&m_pkTextures->m_kLightParty);
+    UnregisterDeviceResource(&m_pkTextures->m_kTextureParty);
     m_pkTextures->m_kRendered.clear();
     m_pkTextures->m_kRenderedCubes.clear();
     m_pkTextures->m_kDynamic.clear();
