@@ -27,7 +27,12 @@ int32_t ClockSecondsOfDay() {
 
 // Any negative time, however small, hides the reminder.
 void SetReminder(float seconds) {
-  CMissionObjectiveMgr::SetReminderTime(seconds < 0.0f ? -1 : static_cast<int32_t>(seconds));
+  int32_t whole = -1;
+  if (seconds >= 2.0e9f || seconds != seconds)
+    whole = 2000000000;  // beyond any count of seconds: as far off as it goes
+  else if (seconds >= 0.0f)
+    whole = static_cast<int32_t>(seconds);
+  CMissionObjectiveMgr::SetReminderTime(whole);
 }
 
 }  // namespace
@@ -74,7 +79,12 @@ int ScriptCmd_MissionTimerStart(lua_State* L) {
 }
 
 int ScriptCmd_MissionTimerStartFixed(lua_State* L) {
-  const int32_t target = ((LuaGetInt(L, 0) * 60 + LuaGetInt(L, 1)) * 60 + LuaGetInt(L, 2)) & 0xFFFF;
+  // Unsigned: any script numbers wrap instead of overflowing; only the low
+  // 16 bits count.
+  const auto h = static_cast<uint32_t>(LuaGetInt(L, 0));
+  const auto m = static_cast<uint32_t>(LuaGetInt(L, 1));
+  const auto sec = static_cast<uint32_t>(LuaGetInt(L, 2));
+  const auto target = static_cast<int32_t>(((h * 60u + m) * 60u + sec) & 0xFFFFu);
   const int32_t now = ClockSecondsOfDay();
   // Past the time already: it is tomorrow's, wrapped to the countdown's 16 bits.
   const int32_t seconds = target >= now ? target - now : (target + 86400 - now) & 0xFFFF;
