@@ -3,7 +3,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/ni_dynamic_effect.h"
+#include "engine/core/ni_dynamic_effect_state.h"
+#include "engine/core/ni_render_state_properties.h"
 #include "engine/dx9/ni_dx9_2d_buffer_data.h"
+#include "engine/dx9/ni_dx9_light_manager.h"
 #include "engine/dx9/ni_dx9_pixel_format.h"
 #include "engine/dx9/ni_dx9_renderer.h"
 #include "platform/faults.h"
@@ -145,6 +149,37 @@ TEST_F(DeviceReset, AScriptedLossGivesOneReset) {
   ASSERT_TRUE(Frame());
   renderer->UnregisterDeviceResource(&buffer);
   extra = nullptr;
+}
+
+// The renderer's own lights: each drawn frame starts with none on, a reset
+// takes them off the device and they come back with new indices, and a light
+// that goes takes its record with it.
+TEST_F(DeviceReset, LightsFollowFramesResetsAndTheirOwnEnd) {
+  NiDX9DeviceLightManager* lights = renderer->GetLightManager();
+  ASSERT_NE(lights, nullptr);
+  NiPointer<NiDynamicEffectState> effects = new NiDynamicEffectState;
+  NiPointer<NiVertexColorProperty> lit = new NiVertexColorProperty;
+  lit->SetFlags(8);
+  NiPointer<NiLight> a = static_cast<NiLight*>(NiPointLight::CreateObject());
+  NiPointer<NiLight> b = static_cast<NiLight*>(NiPointLight::CreateObject());
+  effects->AddEffect(a);
+  effects->AddEffect(b);
+  lights->SetState(effects, nullptr, lit);
+  EXPECT_EQ(lights->GetEnabledCount(), 2u);
+  ASSERT_TRUE(Frame());
+  EXPECT_EQ(lights->GetEnabledCount(), 0u) << "a frame starts with no light on";
+  lights->SetState(effects, nullptr, lit);
+  const uint32_t first = lights->GetEntry(a)->m_uiIndex;
+  plat::ArmFault(plat::Fault::kGpuDeviceLost, 1);
+  ASSERT_TRUE(Frame());
+  ASSERT_TRUE(Frame());
+  EXPECT_EQ(lights->GetLightCount(), 0u) << "the reset took them off the device";
+  lights->SetState(effects, nullptr, lit);
+  ASSERT_NE(lights->GetEntry(a), nullptr);
+  EXPECT_NE(lights->GetEntry(a)->m_uiIndex, first);
+  NiRenderer::PurgeEffect(b);
+  EXPECT_EQ(lights->GetEntry(b), nullptr);
+  EXPECT_NE(lights->GetEntry(a), nullptr);
 }
 
 // A default-pool resource nobody lets go of makes the reset fail: frames
