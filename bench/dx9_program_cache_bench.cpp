@@ -62,6 +62,14 @@ const Setup& Start() {
   return setup;
 }
 
+// The start-up, with the data root put back: benchmarks run interleaved with
+// others that point it elsewhere.
+const Setup& Begin() {
+  const Setup& s = Start();
+  plat::SetDataRoot(s.root);
+  return s;
+}
+
 std::string ProgramName(uint32_t i) { return "Program" + std::to_string(i); }
 
 // A cache filled with n programs of the same code, each using two inputs.
@@ -89,6 +97,13 @@ class BenchCache : public NiDX9GPUProgramCache {
 };
 
 std::string CachePath() { return Start().root + "/Caches/Bench_vs_2_0_DX9.cache"; }
+
+// The cache file's size, 0 when it is not there.
+int64_t CacheFileSize() {
+  std::error_code error;
+  const auto size = std::filesystem::file_size(CachePath(), error);
+  return error ? 0 : int64_t(size);
+}
 
 void BM_CacheLookup(benchmark::State& state) {
   const Setup& s = Start();
@@ -138,18 +153,17 @@ void BM_HashMapLookup(benchmark::State& state) {
 BENCHMARK(BM_HashMapLookup)->Arg(100)->Arg(1000)->Arg(10000);
 
 void BM_CacheSave(benchmark::State& state) {
-  const Setup& s = Start();
+  const Setup& s = Begin();
   NiPointer<BenchCache> cache = new BenchCache;
   cache->Fill(uint32_t(state.range(0)), s.code);
   for (auto _ : state)
     if (!cache->Save()) state.SkipWithError("save failed");
-  state.SetBytesProcessed(int64_t(state.iterations()) *
-                          int64_t(std::filesystem::file_size(CachePath())));
+  state.SetBytesProcessed(int64_t(state.iterations()) * CacheFileSize());
 }
 BENCHMARK(BM_CacheSave)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 void BM_CacheLoad(benchmark::State& state) {
-  const Setup& s = Start();
+  const Setup& s = Begin();
   {
     NiPointer<BenchCache> cache = new BenchCache;
     cache->Fill(uint32_t(state.range(0)), s.code);
@@ -163,20 +177,19 @@ void BM_CacheLoad(benchmark::State& state) {
     cache = nullptr;  // releasing the programs is not part of the load
     state.ResumeTiming();
   }
-  state.SetBytesProcessed(int64_t(state.iterations()) *
-                          int64_t(std::filesystem::file_size(CachePath())));
+  state.SetBytesProcessed(int64_t(state.iterations()) * CacheFileSize());
 }
 BENCHMARK(BM_CacheLoad)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 // Peers: the same number of bytes written to and read from a plain file.
 std::vector<char> CacheSizedBytes(uint32_t programs) {
-  const Setup& s = Start();
+  const Setup& s = Begin();
   {
     NiPointer<BenchCache> cache = new BenchCache;
     cache->Fill(programs, s.code);
     cache->Save();
   }
-  return std::vector<char>(std::filesystem::file_size(CachePath()), 'x');
+  return std::vector<char>(size_t(CacheFileSize()), 'x');
 }
 
 void BM_PlainFileWrite(benchmark::State& state) {
