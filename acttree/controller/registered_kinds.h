@@ -160,3 +160,7 @@ class ConditionGroupCondition : public ConditionGroupBase {
 #include "acttree/conditions/weapon_conditions.h"
 #include "acttree/conditions/hit_conditions.h"
 #include "acttree/conditions/prop_conditions.h"
+
+// Lets lists of ped-flag conditions read the flags directly; called when the
+// condition kinds are registered.
+void InstallPedFlagConditionTest();
