@@ -96,7 +96,8 @@ NiDX9SourceTextureData* NiDX9SourceTextureData::Create(NiSourceTexture* texture,
   const bool anySize = (flags & NiDX9Renderer::CAPS_NONPOW2_TEXT) != 0;
   const bool someSizes = (flags & NiDX9Renderer::CAPS_NONPOW2_CONDITIONAL_TEXT) != 0;
   auto fits = [&caps](uint32_t w, uint32_t h) {
-    return FitsLimits(w, h, caps.maxTextureWidth, caps.maxTextureHeight, 0);
+    return FitsLimits(w, h, caps.maxTextureWidth, caps.maxTextureHeight,
+                      caps.maxTextureAspectRatio);
   };
   uint32_t error = 0;
   const NiPixelFormat* chosen = nullptr;
