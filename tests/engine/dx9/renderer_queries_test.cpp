@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/core/ni_dynamic_texture.h"
 #include "engine/core/ni_fragment_material.h"
 #include "engine/core/ni_single_shader_material.h"
 #include "engine/dx9/ni_d3d_shader_interface.h"
@@ -136,9 +137,9 @@ TEST_F(QueriesTest, DroppingAProgramUnsetsTheStageAndReleasesItsDeviceObject) {
   plat::gpu::Device* device = renderer_->GetD3DDevice();
   std::vector<uint8_t> blob;
   std::string errors;
-  ASSERT_EQ(device->CompileProgram({"float4 main(float4 p : POSITION) : POSITION { return p; }",
-                                    "main", "vs_2_0"},
-                                   &blob, &errors),
+  ASSERT_EQ(device->CompileProgram(
+                {"float4 main(float4 p : POSITION) : POSITION { return p; }", "main", "vs_2_0"},
+                &blob, &errors),
             plat::gpu::Result::kOk)
       << errors;
   plat::gpu::Handle handle = 0;
@@ -256,6 +257,17 @@ TEST_F(QueriesTest, TheDevicesAspectRatioLimitsTextureSizes) {
   for (const Case& c : cases)
     EXPECT_EQ(NiDX9SourceTextureData::FitsLimits(c.w, c.h, c.maxW, c.maxH, c.aspect), c.fits)
         << c.w << "x" << c.h << " aspect " << c.aspect;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(QueriesTest, ATiledDynamicTextureIsRefused) {
+  EXPECT_EQ(NiDynamicTexture::Create(16, 16, NiTexture::FormatPrefs(), 0, true), nullptr);
+  NiDynamicTexturePtr plain = NiDynamicTexture::Create(16, 16);
+  ASSERT_NE(plain, nullptr);
+  EXPECT_FALSE(plain->GetTiled());
 }
 
 }  // namespace
