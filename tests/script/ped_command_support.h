@@ -19,6 +19,7 @@ extern "C" {
 #include "tests/ai/ai_world_support.h"
 #include "world/region/dat_manager.h"
 #include "world/region/point_lists.h"
+#include "world/region/triggers.h"
 
 template <>
 struct HookTable<ObjectiveScriptHooks>
