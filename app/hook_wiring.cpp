@@ -34,6 +34,7 @@
 #include "peds/ped_damage.h"
 #include "peds/ped_targets.h"
 #include "peds/player_ped.h"
+#include "script/ped_movement_commands.h"
 #include "script/script_mgr.h"
 #include "story/cutscenes/cutscene_mgr.h"
 #include "story/story_state.h"
@@ -129,6 +130,7 @@ void WireAllHooks() {
   InstallObjectPropHooks();
   InstallScriptActionTreeHooks();
   InstallScriptManagerHooks();
+  InstallScriptObjectiveHooks();
   InstallAnimationHooks();
   InstallPedHooks();
   InstallPedConditionHooks();
