@@ -22,6 +22,7 @@
 #include "hud/hud_manager.h"
 #include "peds/ped_services.h"
 #include "script/action_tree_file_list.h"
+#include "script/ped_create_commands.h"
 #include "ai/ai_services.h"
 #include "ai/paths/attitude_manager.h"
 #include "ai/paths/excluder_manager.h"
@@ -130,6 +131,7 @@ void WireAllHooks() {
   InstallObjectPropHooks();
   InstallScriptActionTreeHooks();
   InstallScriptManagerHooks();
+  InstallScriptPedHooks();
   InstallScriptObjectiveHooks();
   InstallAnimationHooks();
   InstallPedHooks();
