@@ -1,5 +1,6 @@
 #include "script/script_mgr.h"
 
+#include "script/camera_commands.h"
 #include "script/mission_commands.h"
 
 #include <strings.h>
@@ -667,6 +668,7 @@ void ResetScriptState() {
   CActionTreeFileList::Reset();
   ResetGeneralCommandState();
   ResetMissionCommandState();
+  ResetCameraCommandState();
   ResetScriptOwnerHooks();
 }
 
