@@ -54,7 +54,9 @@ CVector PlayerPosition() {
 }
 
 // A shot argument: a string names a shot, anything else means none.
-const char* ShotName(lua_State* L, int i) { return LuaIsString(L, i) ? LuaGetString(L, i) : nullptr; }
+const char* ShotName(lua_State* L, int i) {
+  return LuaIsString(L, i) ? LuaGetString(L, i) : nullptr;
+}
 
 void Record(const char* what) { plat::RecordCall(what); }
 
@@ -397,10 +399,10 @@ int ScriptCmd_CameraSetActive(lua_State* L) {
   // The whole part of the blend time; script numbers beyond the int range
   // are held at its ends.
   const float whole = std::trunc(blend);
-  const int32_t ms = whole != whole             ? 0
-                     : whole >= 2147483520.0f   ? INT32_MAX
-                     : whole <= -2147483648.0f  ? INT32_MIN
-                                                : static_cast<int32_t>(whole);
+  const int32_t ms = whole != whole            ? 0
+                     : whole >= 2147483520.0f  ? INT32_MAX
+                     : whole <= -2147483648.0f ? INT32_MIN
+                                               : static_cast<int32_t>(whole);
   TheCamera.SetDesiredController(slot, ms, reset, nullptr, 0);
   return 0;
 }

@@ -55,8 +55,8 @@ bool GetScriptEntityPosition(int32_t handle, int32_t kind, CVector* out) {
 bool TestScriptEntityInArea(bool threeD, int32_t handle, int32_t kind, const CVector& centre,
                             const CVector& half, const ScriptAreaMarker& marker) {
   if (marker.type != 0 || marker.colour != -1)
-    GetScriptOwnerHooks().requestWorldMarker(static_cast<uint8_t>(marker.type), centre.x,
-                                             centre.y, centre.z, 2.0f, marker.rotation.z);
+    GetScriptOwnerHooks().requestWorldMarker(static_cast<uint8_t>(marker.type), centre.x, centre.y,
+                                             centre.z, 2.0f, marker.rotation.z);
   CVector p;
   if (!GetScriptEntityPosition(handle, kind, &p)) return false;
   const CVector lo = centre - half, hi = centre + half;

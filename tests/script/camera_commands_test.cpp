@@ -29,10 +29,10 @@ struct Arg {
   double number = 0.0;
   bool flag = false;
   const char* text = nullptr;
-  Arg(double v) : number(v) {}  // NOLINT: the table reads as a script call
-  Arg(int v) : number(v) {}     // NOLINT
-  Arg(bool v) : kind(kBool), flag(v) {}                // NOLINT
-  Arg(const char* v) : kind(kString), text(v) {}       // NOLINT
+  Arg(double v) : number(v) {}                    // NOLINT: the table reads as a script call
+  Arg(int v) : number(v) {}                       // NOLINT
+  Arg(bool v) : kind(kBool), flag(v) {}           // NOLINT
+  Arg(const char* v) : kind(kString), text(v) {}  // NOLINT
   static Arg Nil() {
     Arg a(0);
     a.kind = kNil;
@@ -141,13 +141,12 @@ struct FadeCase {
   const char* name;
   float ms;
   int direction;
-  int32_t target;       // the fade's target afterwards
-  float duration;       // its length in seconds (less the frame)
+  int32_t target;  // the fade's target afterwards
+  float duration;  // its length in seconds (less the frame)
 };
 void PrintTo(const FadeCase& c, std::ostream* os) { *os << c.name; }
 
-class CameraFadeTest : public CameraCommandsTest,
-                       public ::testing::WithParamInterface<FadeCase> {};
+class CameraFadeTest : public CameraCommandsTest, public ::testing::WithParamInterface<FadeCase> {};
 
 TEST_P(CameraFadeTest, DirectionAndTime) {
   const FadeCase& c = GetParam();
@@ -158,16 +157,14 @@ TEST_P(CameraFadeTest, DirectionAndTime) {
   EXPECT_FLOAT_EQ(TheCamera.fadeDuration, c.duration);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, CameraFadeTest,
-    ::testing::Values(
-        FadeCase{"DefaultOut", -1.0f, 0, 1, 1.0f - 0.033f},
-        FadeCase{"DefaultIn", -1.0f, 1, 0, 1.5f - 0.033f},
-        FadeCase{"HalfSecondOut", 500.0f, 0, 1, 0.5f - 0.033f},
-        // At once: no length is kept.
-        FadeCase{"ImmediateOut", 0.0f, 0, 1, -1.0f},
-        FadeCase{"OtherDirection", 500.0f, 2, 0, -1.0f}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, CameraFadeTest,
+                         ::testing::Values(FadeCase{"DefaultOut", -1.0f, 0, 1, 1.0f - 0.033f},
+                                           FadeCase{"DefaultIn", -1.0f, 1, 0, 1.5f - 0.033f},
+                                           FadeCase{"HalfSecondOut", 500.0f, 0, 1, 0.5f - 0.033f},
+                                           // At once: no length is kept.
+                                           FadeCase{"ImmediateOut", 0.0f, 0, 1, -1.0f},
+                                           FadeCase{"OtherDirection", 500.0f, 2, 0, -1.0f}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CameraCommandsTest, ImmediateFadeIsBlackAtOnce) {
   Run(ScriptCmd_CameraFade, {0, 0});
@@ -212,7 +209,7 @@ TEST_F(CameraCommandsTest, SetActiveSwitchesUnlessTheCameraIsLocked) {
   EXPECT_EQ(TheCamera.GetActiveSlot(), 1) << "a locked camera refuses";
   EXPECT_EQ(TheCamera.desired.controller, 0);
   Run(ScriptCmd_CameraAllowChange, {true});
-  Run(ScriptCmd_CameraSetActive, {2, 1e12, true}) ;  // a huge blend time is held
+  Run(ScriptCmd_CameraSetActive, {2, 1e12, true});  // a huge blend time is held
   EXPECT_EQ(TheCamera.GetActiveSlot(), 2);
   EXPECT_EQ(Run(ScriptCmd_CameraDebugActive), 1);
   EXPECT_FALSE(Bool());
