@@ -34,6 +34,7 @@
 #include "peds/ped_damage.h"
 #include "peds/ped_targets.h"
 #include "peds/player_ped.h"
+#include "script/player_commands.h"
 #include "script/script_mgr.h"
 #include "story/cutscenes/cutscene_mgr.h"
 #include "story/story_state.h"
@@ -131,6 +132,7 @@ void WireAllHooks() {
   InstallScriptManagerHooks();
   InstallAnimationHooks();
   InstallPedHooks();
+  InstallPlayerCommandHooks();
   InstallPedConditionHooks();
   InstallAIHooks();
   InstallCameraHooks();

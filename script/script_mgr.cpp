@@ -2,6 +2,7 @@
 
 #include "script/camera_commands.h"
 #include "script/mission_commands.h"
+#include "script/player_commands.h"
 
 #include <strings.h>
 
@@ -669,6 +670,7 @@ void ResetScriptState() {
   ResetGeneralCommandState();
   ResetMissionCommandState();
   ResetCameraCommandState();
+  ResetPlayerCommandState();
   ResetScriptOwnerHooks();
 }
 
