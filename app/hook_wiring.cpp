@@ -36,6 +36,7 @@
 #include "peds/ped_targets.h"
 #include "peds/player_ped.h"
 #include "script/ped_movement_commands.h"
+#include "script/player_commands.h"
 #include "script/script_mgr.h"
 #include "story/cutscenes/cutscene_mgr.h"
 #include "story/story_state.h"
@@ -135,6 +136,7 @@ void WireAllHooks() {
   InstallScriptObjectiveHooks();
   InstallAnimationHooks();
   InstallPedHooks();
+  InstallPlayerCommandHooks();
   InstallPedConditionHooks();
   InstallAIHooks();
   InstallCameraHooks();
