@@ -177,7 +177,8 @@ void NiDX9GeometryGroup::AddObject(NiObject* object) {
 
 void NiDX9GeometryGroup::CreateRendererData(NiGeometryData* data,
                                             NiSkinPartition::Partition* partition) {
-  if (!data || (partition ? GetRendererData(partition) != nullptr : GetRendererData(data) != nullptr))
+  if (!data ||
+      (partition ? GetRendererData(partition) != nullptr : GetRendererData(data) != nullptr))
     return;
   plat::gpu::Primitive primitive = plat::gpu::Primitive::kTriangleList;
   if (partition ? partition->m_usStrips != 0 : data->IsKindOf(&NiTriStripsData::ms_RTTI))
@@ -280,7 +281,8 @@ NiDX9VertexBufferRange* NiDX9VertexBufferPool::Allocate(uint32_t size, bool forc
   if (!block) {
     const uint32_t bytes = (m_uiFlags & EXACT_BLOCKS) ? size : std::max(size, m_uiBlockSize);
     Handle vb = 0;
-    if (!m_pkDevice || m_pkDevice->CreateVertexBuffer(bytes, m_uiUsage, m_ePool, &vb) != Result::kOk)
+    if (!m_pkDevice ||
+        m_pkDevice->CreateVertexBuffer(bytes, m_uiUsage, m_ePool, &vb) != Result::kOk)
       return nullptr;
     block = NiDX9GeometryGroup::TakeSpareBlock();
     block->m_pkPool = this;
@@ -336,17 +338,17 @@ void NiDX9VertexBufferPool::Free(NiDX9VertexBufferBlock* block, uint32_t rangeIn
 
 // --- ring buffers ---
 
-Handle NiDX9RingVertexBuffer::Allocate(uint32_t size, bool restart, bool software,
-                                       uint32_t& offset, uint32_t& lockFlags) {
+Handle NiDX9RingVertexBuffer::Allocate(uint32_t size, bool restart, bool software, uint32_t& offset,
+                                       uint32_t& lockFlags) {
   if (m_uiCapacity < size) {
     Release();
     m_uiCapacity = size % 16 == 0 ? size : (size & ~15u) + 32;
   }
   if (!m_uiVB) {
     const uint32_t usage = kUsageDynamic | kUsageWriteOnly | (software ? kUsageSoftware : 0);
-    if (!m_pkDevice || m_pkDevice->CreateVertexBuffer(m_uiCapacity, usage,
-                                                      plat::gpu::Pool::kDefault,
-                                                      &m_uiVB) != Result::kOk) {
+    if (!m_pkDevice ||
+        m_pkDevice->CreateVertexBuffer(m_uiCapacity, usage, plat::gpu::Pool::kDefault, &m_uiVB) !=
+            Result::kOk) {
       m_uiVB = 0;
       return 0;
     }
@@ -442,10 +444,9 @@ NiDX9VertexBufferRange* NiDX9PrivateGeometryGroup::AllocateStream(NiDX9GroupRend
   // A stream without a buffer stays empty: the data's streams are then not
   // all valid and nothing of it is drawn.
   if (!m_pkDevice || size == 0 || size > UINT32_MAX ||
-      m_pkDevice->CreateVertexBuffer(uint32_t(size),
-                                     m_bSoftwareVP ? kUsageWriteOnly | kUsageSoftware
-                                                   : kUsageWriteOnly,
-                                     plat::gpu::Pool::kManaged, &vb) != Result::kOk)
+      m_pkDevice->CreateVertexBuffer(
+          uint32_t(size), m_bSoftwareVP ? kUsageWriteOnly | kUsageSoftware : kUsageWriteOnly,
+          plat::gpu::Pool::kManaged, &vb) != Result::kOk)
     return nullptr;
   auto* record = new NiDX9VertexBufferRange;
   record->m_uiVB = vb;
@@ -507,8 +508,8 @@ void NiDX9DynamicGeometryGroup::CreateRendererData(NiGeometryData* data,
                                                    NiSkinPartition::Partition* partition) {
   if (!data) return;
   data->SetConsistency(NiGeometryData::VOLATILE);
-  const bool had = partition ? GetRendererData(partition) != nullptr
-                             : GetRendererData(data) != nullptr;
+  const bool had =
+      partition ? GetRendererData(partition) != nullptr : GetRendererData(data) != nullptr;
   NiDX9GeometryGroup::CreateRendererData(data, partition);
   if (!had) data->MarkAsChanged(0x0FFF);
 }

@@ -39,8 +39,7 @@ NiDX9GeometryGroupManager::~NiDX9GeometryGroupManager() {
   }
   m_kGroups.clear();
   if (LiveManagers().empty()) NiDX9GeometryGroup::DestroySpareLists();
-  if (ms_pkManager == this)
-    ms_pkManager = LiveManagers().empty() ? nullptr : LiveManagers().back();
+  if (ms_pkManager == this) ms_pkManager = LiveManagers().empty() ? nullptr : LiveManagers().back();
 }
 
 NiDX9GeometryGroup* NiDX9GeometryGroupManager::CreateGroup(uint32_t kind) {

@@ -36,8 +36,7 @@ class NiDX9GeometryGroupManager {
   virtual bool AddObjectToGroup(NiDX9GeometryGroup* group, NiObject* object);
   // False when the geometry data (or the first skin partition) already has
   // renderer data.
-  virtual bool PackGeometry(NiDX9GeometryGroup* group, NiGeometryData* data,
-                            NiSkinInstance* skin);
+  virtual bool PackGeometry(NiDX9GeometryGroup* group, NiGeometryData* data, NiSkinInstance* skin);
   virtual bool RemoveObjectFromGroup(NiObject* object);
   virtual bool RemoveGeometry(NiGeometryData* data, NiSkinInstance* skin);
 

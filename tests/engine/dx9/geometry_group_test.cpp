@@ -160,7 +160,7 @@ TEST_F(GeometryGroups, RendererDataTakesItsLayoutFromTheGeometryData) {
 
 TEST_F(GeometryGroups, SharedGeometryOfOneLayoutPacksIntoOneBlock) {
   Group* group = manager_->CreateGroup(Group::KIND_SHARED);
-  NiDX9GroupRendererData* first = Packed(group, Shape(50), 20, 50);    // 1000 bytes
+  NiDX9GroupRendererData* first = Packed(group, Shape(50), 20, 50);     // 1000 bytes
   NiDX9GroupRendererData* second = Packed(group, Shape(100), 20, 100);  // 2000 bytes
   const uint32_t live = device_->LiveResources();
   NiDX9VertexBufferRange* a = group->AllocateStream(first, 0);
@@ -242,10 +242,9 @@ TEST_F(GeometryGroups, DynamicStreamsRunRoundRingsWithDiscardAndNoOverwrite) {
     uint32_t bytes;
     uint32_t offset, flags, capacity;
   } steps[] = {
-      {1000, 0, kDiscard, 2048},
-      {1000, 1000, kNoOverwrite, 2048},
-      {1000, 0, kDiscard, 2048},   // no room left: started over
-      {2050, 0, kDiscard, 2080},   // grown: rounded down to 16, plus 32
+      {1000, 0, kDiscard, 2048},      {1000, 1000, kNoOverwrite, 2048},
+      {1000, 0, kDiscard, 2048},  // no room left: started over
+      {2050, 0, kDiscard, 2080},  // grown: rounded down to 16, plus 32
       {16, 2050, kNoOverwrite, 2080},
   };
   for (const Step& s : steps) {
