@@ -61,6 +61,8 @@ class NiD3DPixelShader;
 class NiD3DShaderInterface;
 class NiD3DVertexShader;
 class NiFragmentMaterial;
+class NiDX9GeometryGroup;
+class NiDX9GeometryGroupManager;
 class NiMaterial;
 class NiDX9RendererTextures;
 class NiDX9TexturePreparer;
@@ -454,6 +456,11 @@ class NiDX9Renderer : public NiRenderer {
   bool ReleaseD3DShader(NiD3DShaderInterface* shader);
   // Every listed shader lets go of its device objects, is unbound and leaves.
   void PurgeAllD3DShaders();
+  // The geometry groups, made with the device; the private and dynamic
+  // groups are asked for at once and kept.
+  NiDX9GeometryGroupManager* GetGeometryGroupManager() const { return m_spGeometryGroups.get(); }
+  NiDX9GeometryGroup* GetPrivateGeometryGroup() const { return m_pkPrivateGroup; }
+  NiDX9GeometryGroup* GetDynamicGeometryGroup() const { return m_pkDynamicGroup; }
   const ShaderListNode* GetShaderListHead() const { return m_pkShaderHead; }
   const ShaderListNode* GetShaderListTail() const { return m_pkShaderTail; }
   uint32_t GetShaderListCount() const { return m_uiShaderCount; }
@@ -576,5 +583,8 @@ class NiDX9Renderer : public NiRenderer {
   ShaderListNode* m_pkShaderHead = nullptr;
   ShaderListNode* m_pkShaderTail = nullptr;
   uint32_t m_uiShaderCount = 0;
+  std::unique_ptr<NiDX9GeometryGroupManager> m_spGeometryGroups;
+  NiDX9GeometryGroup* m_pkPrivateGroup = nullptr;
+  NiDX9GeometryGroup* m_pkDynamicGroup = nullptr;
 };
 using NiDX9RendererPtr = NiPointer<NiDX9Renderer>;
