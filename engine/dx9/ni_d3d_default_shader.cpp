@@ -73,7 +73,7 @@ bool NiD3DDefaultShader::Initialize() {
 
 void NiD3DDefaultShader::ClearEffects() {
   for (auto& list : m_akEffects) list.clear();
-  m_pkCachedEffects = nullptr;
+  m_spCachedEffects = nullptr;
   m_bHaveCachedEffects = false;
 }
 
@@ -91,12 +91,13 @@ uint32_t NiD3DDefaultShader::EndObject(const DrawContext& context) {
 }
 
 void NiD3DDefaultShader::GatherEffects(const NiDynamicEffectState* effects) {
-  if (m_bHaveCachedEffects && effects == m_pkCachedEffects) return;
+  if (m_bHaveCachedEffects && effects == m_spCachedEffects) return;
   for (auto& list : m_akEffects) list.clear();
-  m_pkCachedEffects = effects;
+  m_spCachedEffects = const_cast<NiDynamicEffectState*>(effects);
   m_bHaveCachedEffects = true;
   if (!effects) return;
-  NiDX9TexturePreparer* preparer = m_pkD3DRenderer ? m_pkD3DRenderer->GetTexturePreparer() : nullptr;
+  NiDX9TexturePreparer* preparer =
+      m_pkD3DRenderer ? m_pkD3DRenderer->GetTexturePreparer() : nullptr;
   auto take = [&](NiDynamicEffect* e) {
     auto* effect = NiDynamicCast<NiTextureEffect>(e);
     if (!effect || !effect->GetSwitch() || !effect->GetEffectTexture()) return;
@@ -401,18 +402,17 @@ uint32_t NiD3DDefaultShader::UpdatePasses(const DrawContext& context) {
   const bool blending = alpha && alpha->GetAlphaBlending();
   const bool testing = alpha && alpha->GetAlphaTesting();
   auto alphaFunction = [](uint32_t f) { return f >= NiAlphaProperty::ALPHA_SRCALPHA; };
-  const bool blendByAlpha =
-      blending && (alphaFunction(alpha->GetSrcBlendMode()) ||
-                   alphaFunction(alpha->GetDestBlendMode()));
+  const bool blendByAlpha = blending && (alphaFunction(alpha->GetSrcBlendMode()) ||
+                                         alphaFunction(alpha->GetDestBlendMode()));
   bool reserve = false, vertexAlpha = false;
   if (blendByAlpha || testing) {
     reserve = base && applyMode != NiTexturingProperty::APPLY_DECAL;
     vertexAlpha = applyMode != NiTexturingProperty::APPLY_REPLACE;
   }
   bool colourPending = applyMode != NiTexturingProperty::APPLY_REPLACE;
-  const uint32_t alphaSource =
-      blendByAlpha && m_pkRenderState ? m_pkRenderState->GetD3DBlend(alpha->GetSrcBlendMode())
-                                      : kOne;
+  const uint32_t alphaSource = blendByAlpha && m_pkRenderState
+                                   ? m_pkRenderState->GetD3DBlend(alpha->GetSrcBlendMode())
+                                   : kOne;
 
   // Lighting layers, then the surface.
   const std::vector<NiTextureEffect*>& clipped = m_akEffects[LIGHTS_CLIPPED];
@@ -656,9 +656,9 @@ void NiD3DDefaultShader::FogAcrossPasses(const Map* base, bool blendOrTest, uint
     NiD3DRenderStateSet* states = pass->GetOrCreateRenderStateList();
     states->SetRenderState(d3drs::TEXTUREFACTOR, 0xFF000000u, true);
     states->SetRenderState(d3drs::FOGENABLE, 1, true);
-    states->SetRenderState(
-        d3drs::FOGCOLOR, m_pkRenderState ? m_pkRenderState->GetRenderState(d3drs::FOGCOLOR) : 0,
-        true);
+    states->SetRenderState(d3drs::FOGCOLOR,
+                           m_pkRenderState ? m_pkRenderState->GetRenderState(d3drs::FOGCOLOR) : 0,
+                           true);
   }
   ClosePass(nullptr);
 }

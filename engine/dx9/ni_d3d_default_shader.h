@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/core/ni_dynamic_effect_state.h"
 #include "engine/core/ni_texturing_property.h"
 #include "engine/dx9/ni_d3d_shader.h"
 
@@ -32,8 +33,7 @@ class NiD3DDefaultShader : public NiD3DShader {
     EFFECT_LISTS,
   };
   // Texture-operation capability bits the shader reads.
-  static constexpr uint32_t TEXOPCAPS_BLENDTEXTUREALPHA = 0x1000,
-                            TEXOPCAPS_BUMPENVMAP = 0x200000,
+  static constexpr uint32_t TEXOPCAPS_BLENDTEXTUREALPHA = 0x1000, TEXOPCAPS_BUMPENVMAP = 0x200000,
                             TEXOPCAPS_BUMPENVMAPLUMINANCE = 0x400000;
   static constexpr uint32_t NO_BUMP_OP = 1;
 
@@ -100,7 +100,8 @@ class NiD3DDefaultShader : public NiD3DShader {
   std::vector<uint32_t> m_kPassFog;
   uint32_t m_uiTextureBlend = 0;
   uint32_t m_uiBumpOp = NO_BUMP_OP;
-  const NiDynamicEffectState* m_pkCachedEffects = nullptr;
+  // Held, so a state made later at the same address cannot pass for it.
+  NiPointer<NiDynamicEffectState> m_spCachedEffects;
   bool m_bHaveCachedEffects = false;
 
   static uint32_t ms_uiTextureOpCaps;

@@ -3,15 +3,19 @@
 // textured shape drawn through the renderer's default material.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/core/ni_dynamic_effect_state.h"
 #include "engine/core/ni_dynamic_effect.h"
 #include "engine/core/ni_memory.h"
+#include "engine/core/ni_pixel_data.h"
 #include "engine/core/ni_property_state.h"
 #include "engine/core/ni_render_state_properties.h"
+#include "engine/core/ni_source_texture.h"
 #include "engine/core/ni_texture_effect.h"
 #include "engine/core/ni_texturing_property.h"
 #include "engine/core/ni_tri_shape.h"
@@ -23,6 +27,7 @@
 #include "engine/dx9/ni_dx9_library.h"
 #include "engine/dx9/ni_dx9_source_texture_data.h"
 #include "platform/gpu_control.h"
+#include "platform/gpu_gl/gpu_gl.h"
 #include "tests/engine/dx9/dx9_fixture.h"
 
 namespace {
@@ -114,8 +119,8 @@ class DefaultShader : public dx9_test::Dx9Test {
   // The shader's passes for the case's device and properties.
   uint32_t Build(uint32_t stageCount, uint32_t textureCount, bool textureBlend) {
     NiDX9RenderStateManager::SetTextureUnitCounts(stageCount, textureCount, samplers);
-    NiD3DDefaultShader::SetTextureOpCaps(textureBlend ? NiD3DDefaultShader::TEXOPCAPS_BLENDTEXTUREALPHA
-                                                      : 0);
+    NiD3DDefaultShader::SetTextureOpCaps(
+        textureBlend ? NiD3DDefaultShader::TEXOPCAPS_BLENDTEXTUREALPHA : 0);
     shader = new NiD3DDefaultShader;
     EXPECT_TRUE(shader->Initialize());
     NiShader::DrawContext context;
@@ -177,27 +182,96 @@ TEST_P(DefaultShaderPasses, PassesAndStages) {
 }
 
 const PassCase kPassCases[] = {
-    {"BaseModulated", BASE, NiTexturingProperty::APPLY_MODULATE, false, 8, 8, true, {1},
-     {{kModulate}}, {}},
-    {"NothingButVertexColour", 0, NiTexturingProperty::APPLY_MODULATE, false, 8, 8, true, {1},
-     {{kSelectArg1}}, {}},
-    {"BaseDarkDetailInOnePass", BASE | DARK | DETAIL, NiTexturingProperty::APPLY_MODULATE, false,
-     8, 8, true, {3}, {{kModulate, kModulate, kModulate2x}}, {}},
-    {"BaseDarkDetailOnTwoTextures", BASE | DARK | DETAIL, NiTexturingProperty::APPLY_MODULATE,
-     false, 2, 2, true, {1, 2}, {{kModulate}, {kSelectArg1, kModulate2x}}, {{kZero, kSrcColor}}},
-    {"DecalsBlendInTheFirstPass", BASE | DECAL1 | DECAL2, NiTexturingProperty::APPLY_REPLACE,
-     false, 8, 8, true, {3}, {{kSelectArg1, kBlendTextureAlpha, kBlendTextureAlpha}}, {}},
-    {"DecalsWithoutTextureBlendTakeAPassEach", BASE | DECAL1 | DECAL2,
-     NiTexturingProperty::APPLY_REPLACE, false, 8, 8, false, {1, 1, 1},
+    {"BaseModulated",
+     BASE,
+     NiTexturingProperty::APPLY_MODULATE,
+     false,
+     8,
+     8,
+     true,
+     {1},
+     {{kModulate}},
+     {}},
+    {"NothingButVertexColour",
+     0,
+     NiTexturingProperty::APPLY_MODULATE,
+     false,
+     8,
+     8,
+     true,
+     {1},
+     {{kSelectArg1}},
+     {}},
+    {"BaseDarkDetailInOnePass",
+     BASE | DARK | DETAIL,
+     NiTexturingProperty::APPLY_MODULATE,
+     false,
+     8,
+     8,
+     true,
+     {3},
+     {{kModulate, kModulate, kModulate2x}},
+     {}},
+    {"BaseDarkDetailOnTwoTextures",
+     BASE | DARK | DETAIL,
+     NiTexturingProperty::APPLY_MODULATE,
+     false,
+     2,
+     2,
+     true,
+     {1, 2},
+     {{kModulate}, {kSelectArg1, kModulate2x}},
+     {{kZero, kSrcColor}}},
+    {"DecalsBlendInTheFirstPass",
+     BASE | DECAL1 | DECAL2,
+     NiTexturingProperty::APPLY_REPLACE,
+     false,
+     8,
+     8,
+     true,
+     {3},
+     {{kSelectArg1, kBlendTextureAlpha, kBlendTextureAlpha}},
+     {}},
+    {"DecalsWithoutTextureBlendTakeAPassEach",
+     BASE | DECAL1 | DECAL2,
+     NiTexturingProperty::APPLY_REPLACE,
+     false,
+     8,
+     8,
+     false,
+     {1, 1, 1},
      {{kSelectArg1}, {kSelectArg1}, {kSelectArg1}},
      {{kSrcAlpha, kInvSrcAlpha}, {kSrcAlpha, kInvSrcAlpha}}},
-    {"FogAddsAPassAfterThree", BASE | DECAL1 | DECAL2, NiTexturingProperty::APPLY_REPLACE, true,
-     8, 8, false, {1, 1, 1, 1}, {{kSelectArg1}, {kSelectArg1}, {kSelectArg1}, {kSelectArg1}},
+    {"FogAddsAPassAfterThree",
+     BASE | DECAL1 | DECAL2,
+     NiTexturingProperty::APPLY_REPLACE,
+     true,
+     8,
+     8,
+     false,
+     {1, 1, 1, 1},
+     {{kSelectArg1}, {kSelectArg1}, {kSelectArg1}, {kSelectArg1}},
      {{kSrcAlpha, kInvSrcAlpha}, {kSrcAlpha, kInvSrcAlpha}}},
-    {"GlowAddsAPass", BASE | GLOW, NiTexturingProperty::APPLY_MODULATE, false, 8, 8, true, {1, 1},
-     {{kModulate}, {kSelectArg1}}, {{kOne, kOne}}},
-    {"FogWithOnePassAddsNone", BASE, NiTexturingProperty::APPLY_MODULATE, true, 8, 8, true, {1},
-     {{kModulate}}, {}},
+    {"GlowAddsAPass",
+     BASE | GLOW,
+     NiTexturingProperty::APPLY_MODULATE,
+     false,
+     8,
+     8,
+     true,
+     {1, 1},
+     {{kModulate}, {kSelectArg1}},
+     {{kOne, kOne}}},
+    {"FogWithOnePassAddsNone",
+     BASE,
+     NiTexturingProperty::APPLY_MODULATE,
+     true,
+     8,
+     8,
+     true,
+     {1},
+     {{kModulate}},
+     {}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, DefaultShaderPasses, ::testing::ValuesIn(kPassCases),
@@ -212,7 +286,7 @@ TEST_F(DefaultShader, ABaseMapModulatesByTheVertexColourInColourAndAlpha) {
   EXPECT_EQ(pass->GetStage(0)->GetTexture(), texture);
   struct Expect {
     uint32_t state, value;
-  } expected[] = {{d3dtss::COLOROP, kModulate}, {d3dtss::COLORARG1, 2},
+  } expected[] = {{d3dtss::COLOROP, kModulate},  {d3dtss::COLORARG1, 2},
                   {d3dtss::COLORARG2, kDiffuse}, {d3dtss::ALPHAOP, kModulate},
                   {d3dtss::ALPHAARG1, 2},        {d3dtss::ALPHAARG2, kDiffuse},
                   {d3dtss::TEXCOORDINDEX, 0},    {d3dtss::RESULTARG, 1}};
@@ -327,6 +401,82 @@ TEST_F(DefaultShaderDrawing, TheRenderersDefaultMaterialDrawsALitTexturedShape) 
   EXPECT_GE(plat::gpu::record::CallCount(*device, "LightEnable"), 1u);
   renderer->SetStates(nullptr, nullptr);
   EXPECT_TRUE(renderer->Do_EndFrame());
+}
+
+}  // namespace
+
+namespace {
+
+using GlDefaultShader = dx9_test::Dx9Test;
+
+std::unique_ptr<plat::gpu::System> LoadGl() { return plat::gpu::CreateGlSystem(); }
+
+// On the OpenGL back end a textured wall facing a white light draws in the
+// texture's colour; turned away from the light only the ambient share is
+// left.
+TEST_F(GlDefaultShader, ALitTexturedWallDrawsInItsTexturesColour) {
+  NiDX9Renderer::ReleaseDirect3D();
+  NiDX9Renderer::SetSystemLoader(&LoadGl);
+  if (NiDX9Renderer::GetDirect3D() != 0) GTEST_SKIP() << "no OpenGL here";
+  NiDX9LibraryInit();
+  struct Shutdown {
+    ~Shutdown() { NiDX9LibraryShutdown(); }
+  } shutdown;
+  NiDX9RendererPtr renderer = NiDX9Renderer::Create(64, 64, 0, 0, 0);
+  ASSERT_NE(renderer, nullptr) << NiDX9Renderer::GetLastErrorString();
+  NiPointer<NiPixelData> pixels = new NiPixelData(2, 2, NiPixelFormat::RGBA32);
+  for (uint32_t i = 0; i < 4; ++i) {
+    uint8_t* p = pixels->GetPixels() + i * 4;
+    p[0] = 255, p[1] = 0, p[2] = 0, p[3] = 255;
+  }
+  NiPointer<NiSourceTexture> red = NiSourceTexture::Create(pixels);
+  NiPointer<NiPropertyState> properties = new NiPropertyState;
+  auto* texturing = new NiTexturingProperty;
+  texturing->SetBaseMap(new NiTexturingProperty::Map(red, 0));
+  properties->SetProperty(texturing);
+  NiPointer<NiDynamicEffectState> effects = new NiDynamicEffectState;
+  NiPointer<NiDirectionalLight> sun = new NiDirectionalLight;
+  effects->AddEffect(sun);
+
+  auto frame = [&](float facing) {
+    NiPointer<NiTriShapeData> data = new NiTriShapeData;
+    data->Replace(3, EngineArray<NiPoint3>({{5, -20, -20}, {5, 20, -20}, {5, 0, 20}}),
+                  EngineArray<NiPoint3>({{facing, 0, 0}, {facing, 0, 0}, {facing, 0, 0}}), nullptr,
+                  EngineArray<NiPoint2>({{0, 0}, {1, 0}, {0, 1}}), 1, 0);
+    data->ReplaceTriangles(2, EngineArray<uint16_t>({0, 1, 2, 0, 2, 1}));
+    NiPointer<NiTriShape> wall = new NiTriShape(data);
+    renderer->SetBackgroundColor(0.0f, 0.0f, 1.0f);
+    EXPECT_TRUE(renderer->Do_BeginFrame());
+    EXPECT_TRUE(renderer->BeginUsingRenderTargetGroup(renderer->GetDefaultRenderTargetGroup(),
+                                                      NiRenderer::CLEAR_ALL));
+    renderer->Do_SetCameraData({0, 0, 0}, {1, 0, 0}, {0, 0, 1}, {0, 1, 0},
+                               NiFrustum{-0.5f, 0.5f, 0.5f, -0.5f, 1.0f, 100.0f, false},
+                               NiRect{0.0f, 1.0f, 1.0f, 0.0f});
+    renderer->SetStates(properties, effects);
+    renderer->Do_RenderShape(wall);
+    renderer->SetStates(nullptr, nullptr);
+    EXPECT_TRUE(renderer->EndUsingRenderTargetGroup());
+    EXPECT_TRUE(renderer->Do_EndFrame());
+    plat::gpu::Device* device = renderer->GetD3DDevice();
+    plat::gpu::Image image;
+    EXPECT_EQ(device->ReadBack(device->BackBuffer(), &image), plat::gpu::Result::kOk);
+    const size_t centre = (size_t(image.height / 2) * image.width + image.width / 2) * 4;
+    std::array<uint8_t, 3> rgb{};
+    if (centre + 3 < image.rgba.size())
+      rgb = {image.rgba[centre], image.rgba[centre + 1], image.rgba[centre + 2]};
+    EXPECT_TRUE(renderer->Do_DisplayFrame());
+    return rgb;
+  };
+  const std::array<uint8_t, 3> lit = frame(-1.0f);
+  const std::array<uint8_t, 3> unlit = frame(1.0f);
+  const auto text = [](const std::array<uint8_t, 3>& c) {
+    return std::to_string(c[0]) + " " + std::to_string(c[1]) + " " + std::to_string(c[2]);
+  };
+  EXPECT_GT(lit[0], 200) << text(lit);
+  EXPECT_GT(lit[0], lit[1] + 60) << "the texture's colour, not grey: " << text(lit);
+  EXPECT_LT(lit[2], 40) << "the wall hides the blue background: " << text(lit);
+  EXPECT_LT(unlit[0] + 60, lit[0]) << "darker facing away: " << text(unlit);
+  EXPECT_LT(unlit[2], 40) << text(unlit);
 }
 
 }  // namespace
