@@ -80,8 +80,7 @@ uint32_t NiD3DShader::PreProcessPipeline(const DrawContext& context) {
       const NiVertexColorProperty* vertexColor = nullptr;
       if (const NiPropertyState* state = context.m_pkProperties) {
         texturing = static_cast<const NiTexturingProperty*>((*state)[NiProperty::TEXTURING]);
-        vertexColor =
-            static_cast<const NiVertexColorProperty*>((*state)[NiProperty::VERTEX_COLOR]);
+        vertexColor = static_cast<const NiVertexColorProperty*>((*state)[NiProperty::VERTEX_COLOR]);
       }
       lights->SetState(context.m_pkEffects, texturing, vertexColor);
     }
@@ -120,8 +119,8 @@ uint32_t NiD3DShader::SetupTransformations(const DrawContext& context) {
     // Hardware skinning: the bone palette and the partition's blend
     // matrices belong to the skinned draw; the blend count is set here.
     if (m_pkRenderState)
-      m_pkRenderState->SetRenderState(d3drs::VERTEXBLEND,
-                                      m_pkRenderState->GetVertexBlend(partition->m_usBonesPerVertex));
+      m_pkRenderState->SetRenderState(
+          d3drs::VERTEXBLEND, m_pkRenderState->GetVertexBlend(partition->m_usBonesPerVertex));
     return 0;
   }
   if (m_uiCurrentPass != 0) return 0;
@@ -167,8 +166,7 @@ void* NiD3DShader::PrepareGeometryForRendering(const DrawContext& context) {
 }
 
 uint32_t NiD3DShader::SetupShaderPrograms(const DrawContext& context) {
-  const uint32_t result =
-      m_pkCurrentPass ? m_pkCurrentPass->SetupShaderPrograms(context) : 0;
+  const uint32_t result = m_pkCurrentPass ? m_pkCurrentPass->SetupShaderPrograms(context) : 0;
   if (m_uiCurrentPass == 0 && context.m_pkGeometry && m_pkRenderState) {
     if (auto* declaration =
             dynamic_cast<NiDX9ShaderDeclaration*>(context.m_pkGeometry->GetShaderDecl()))
