@@ -90,6 +90,7 @@ void NiDX9Renderer::ReleaseDeviceObjects() {
   };
   lose(NiDX9DeviceResource::STEP_LIGHTS);
   if (m_spIndexBufferManager) m_spIndexBufferManager->ReleaseAll();
+  if (m_spVertexBufferManager) m_spVertexBufferManager->ReleaseFirstMap();
   for (uint32_t index = 1; index <= 3; ++index) NiDX92DBufferData::ClearRenderTarget(this, index);
   for (auto& [window, group] : m_kWindowGroups) {
     if (!group) continue;
