@@ -23,7 +23,8 @@ bool NearUnit(float scale) { return scale >= 0.99f && scale <= 1.01f; }
 // the last row the translation.
 void D3DMatrix(const NiTransform& t, float out[16]) {
   for (int row = 0; row < 3; ++row) {
-    for (int col = 0; col < 3; ++col) out[row * 4 + col] = t.m_fScale * t.m_Rotate.GetEntry(col, row);
+    for (int col = 0; col < 3; ++col)
+      out[row * 4 + col] = t.m_fScale * t.m_Rotate.GetEntry(col, row);
     out[row * 4 + 3] = 0.0f;
   }
   out[12] = t.m_Translate.x;
@@ -41,7 +42,8 @@ void WriteBone(const NiTransform& b, bool transpose, uint32_t rows, float* out) 
   }
   const float t[3] = {b.m_Translate.x, b.m_Translate.y, b.m_Translate.z};
   for (int row = 0; row < 3; ++row) {
-    for (int col = 0; col < 3; ++col) out[row * 4 + col] = b.m_fScale * b.m_Rotate.GetEntry(row, col);
+    for (int col = 0; col < 3; ++col)
+      out[row * 4 + col] = b.m_fScale * b.m_Rotate.GetEntry(row, col);
     out[row * 4 + 3] = t[row];
   }
   if (rows == 4) {
@@ -63,9 +65,7 @@ void DrawRuns(plat::gpu::Device* device, const NiDX9GeometryRendererData& b,
   uint32_t start = 0;
   for (uint32_t i = 0; i < b.GetPrimitiveGroupCount(); ++i) {
     // A strip shorter than a triangle draws nothing.
-    const uint32_t n = strips.empty()   ? b.GetTriangleCount()
-                       : strips[i] >= 2 ? strips[i] - 2u
-                                        : 0u;
+    const uint32_t n = strips.empty() ? b.GetTriangleCount() : strips[i] >= 2 ? strips[i] - 2u : 0u;
     if (n)
       device->DrawIndexedPrimitive(primitive, int32_t(b.GetBaseVertexIndex()), 0, vertexCount,
                                    start, n);
@@ -239,9 +239,8 @@ void NiDX9Renderer::DrawSkinnedPrimitive(NiGeometry* geometry, NiGeometryData* d
   NiSkinPartition::Partition* parts = partitions->GetPartitions();
   const uint32_t count = partitions->GetPartitionCount();
   // Every partition is drawn as the first one is.
-  const plat::gpu::Primitive primitive = parts[0].m_usStrips
-                                             ? plat::gpu::Primitive::kTriangleStrip
-                                             : plat::gpu::Primitive::kTriangleList;
+  const plat::gpu::Primitive primitive = parts[0].m_usStrips ? plat::gpu::Primitive::kTriangleStrip
+                                                             : plat::gpu::Primitive::kTriangleList;
   NiShader* shader = FindShaderFor(geometry);
   if (!shader) {
     NiDX9Diagnostic("DrawSkinnedPrimitive> No shader found for object %s!\nUsing Error Shader!\n",

@@ -69,8 +69,7 @@ class Precaching : public dx9_test::Dx9Test {
   NiTriShape* Triangle(float x, uint8_t keep) {
     NiPointer<NiTriShapeData> data = new NiTriShapeData;
     data->Replace(3, EngineArray<NiPoint3>({{x, 0, 0}, {x + 1, 0, 0}, {x, 1, 0}}),
-                  EngineArray<NiPoint3>({{0, 0, 1}, {0, 0, 1}, {0, 0, 1}}), nullptr, nullptr, 0,
-                  0);
+                  EngineArray<NiPoint3>({{0, 0, 1}, {0, 0, 1}, {0, 0, 1}}), nullptr, nullptr, 0, 0);
     data->ReplaceTriangles(1, EngineArray<uint16_t>({0, 1, 2}));
     data->SetConsistency(NiGeometryData::STATIC);
     data->SetKeepFlags(keep);
@@ -261,8 +260,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The changed positions again; the indices are unchanged.
         PartitionCase{"TwoBonesMutable", 2, 2, NiGeometryData::MUTABLE, true, 0x11A, 1},
         PartitionCase{"FourBonesVolatile", 4, 3, NiGeometryData::VOLATILE, true, 0x11A, 2},
-        PartitionCase{"FiveBonesWithoutADeclaration", 5, 4, NiGeometryData::STATIC, false, 0,
-                      0}),
+        PartitionCase{"FiveBonesWithoutADeclaration", 5, 4, NiGeometryData::STATIC, false, 0, 0}),
     CaseName());
 
 TEST_F(Precaching, MutableDataIsRepackedOnlyAfterAChange) {

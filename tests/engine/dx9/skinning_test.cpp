@@ -92,8 +92,8 @@ class Skinning : public dx9_test::Dx9Test {
   // partitions of at most `perPartition` bones; drawn by `shader`.
   NiTriShape* SkinnedQuad(uint32_t boneCount, uint32_t perPartition, NiShader* shader) {
     NiPointer<NiTriShapeData> data = new NiTriShapeData;
-    data->Replace(4, EngineArray<NiPoint3>({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}}),
-                  nullptr, nullptr, nullptr, 0, 0);
+    data->Replace(4, EngineArray<NiPoint3>({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}}), nullptr,
+                  nullptr, nullptr, 0, 0);
     data->ReplaceTriangles(2, EngineArray<uint16_t>({0, 1, 2, 2, 1, 3}));
     data->SetConsistency(NiGeometryData::STATIC);
     auto* shape = new NiTriShape(data);
@@ -261,7 +261,8 @@ TEST_P(BlendMatrices, AtMostFourBones) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, BlendMatrices,
-                         ::testing::Values(BlendCase{"TwoBones", 2, 2}, BlendCase{"FourBones", 4, 4},
+                         ::testing::Values(BlendCase{"TwoBones", 2, 2},
+                                           BlendCase{"FourBones", 4, 4},
                                            BlendCase{"FiveBonesNone", 5, 0}),
                          CaseName());
 
@@ -315,8 +316,8 @@ TEST_F(Skinning, APartitionThatCannotBePreparedAbandonsTheGeometry) {
   device->Present();
   renderer->Do_RenderShape(shape);
   EXPECT_TRUE(Lines("DrawIndexedPrimitive").empty());
-  const std::vector<std::string> expected = {"pre",        "update",  "first",
-                                             "pass",       "transforms", "prepare"};
+  const std::vector<std::string> expected = {"pre",  "update",     "first",
+                                             "pass", "transforms", "prepare"};
   EXPECT_EQ(log, expected);
 }
 
