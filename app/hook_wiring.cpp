@@ -22,6 +22,7 @@
 #include "hud/hud_manager.h"
 #include "peds/ped_services.h"
 #include "script/action_tree_file_list.h"
+#include "script/ped_create_commands.h"
 #include "ai/ai_services.h"
 #include "ai/paths/attitude_manager.h"
 #include "ai/paths/excluder_manager.h"
@@ -34,6 +35,8 @@
 #include "peds/ped_damage.h"
 #include "peds/ped_targets.h"
 #include "peds/player_ped.h"
+#include "script/ped_movement_commands.h"
+#include "script/player_commands.h"
 #include "script/script_mgr.h"
 #include "story/cutscenes/cutscene_mgr.h"
 #include "story/story_state.h"
@@ -129,8 +132,11 @@ void WireAllHooks() {
   InstallObjectPropHooks();
   InstallScriptActionTreeHooks();
   InstallScriptManagerHooks();
+  InstallScriptPedHooks();
+  InstallScriptObjectiveHooks();
   InstallAnimationHooks();
   InstallPedHooks();
+  InstallPlayerCommandHooks();
   InstallPedConditionHooks();
   InstallAIHooks();
   InstallCameraHooks();

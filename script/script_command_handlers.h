@@ -5,6 +5,8 @@ extern "C" {
 #include <lua.h>
 }
 
+#include "script/ped_create_commands.h"
+#include "script/ped_movement_commands.h"
 #include "script/script_events.h"
 
 int ScriptCmd_GetTimer(lua_State* L);
@@ -173,3 +175,88 @@ int ScriptCmd_SoundSetAudioFocusCamera(lua_State* L);
 int ScriptCmd_SoundFadeWithCamera(lua_State* L);
 int ScriptCmd_MusicFadeWithCamera(lua_State* L);
 int ScriptCmd_CutsceneFadeWithCamera(lua_State* L);
+
+// The camera commands.
+int ScriptCmd_CameraSetShot(lua_State* L);
+int ScriptCmd_CameraHoldFadeout(lua_State* L);
+int ScriptCmd_CameraFadeToSplashSetup(lua_State* L);
+int ScriptCmd_CameraFadeToSplashStart(lua_State* L);
+int ScriptCmd_CameraFade(lua_State* L);
+int ScriptCmd_CameraSetWidescreen(lua_State* L);
+int ScriptCmd_CameraSetPath(lua_State* L);
+int ScriptCmd_CameraReturnToPlayer(lua_State* L);
+int ScriptCmd_CameraLookAtPlayer(lua_State* L);
+int ScriptCmd_CameraSetNearPlane(lua_State* L);
+int ScriptCmd_CameraFollowPed(lua_State* L);
+int ScriptCmd_CameraFollowEntity(lua_State* L);
+int ScriptCmd_CameraLookAtObject(lua_State* L);
+int ScriptCmd_CameraLookAtXYZ(lua_State* L);
+int ScriptCmd_CameraSetSpeed(lua_State* L);
+int ScriptCmd_CameraSetRotationSpeed(lua_State* L);
+int ScriptCmd_CameraLookAtPath(lua_State* L);
+int ScriptCmd_CameraLookAtPathSetSpeed(lua_State* L);
+int ScriptCmd_CameraSetRelativePath(lua_State* L);
+int ScriptCmd_CameraSetShotOnly(lua_State* L);
+int ScriptCmd_FollowCamSetFightShot(lua_State* L);
+int ScriptCmd_FollowCamDefaultFightShot(lua_State* L);
+int ScriptCmd_FollowCamSetVehicleShot(lua_State* L);
+int ScriptCmd_FollowCamDefaultVehicleShot(lua_State* L);
+int ScriptCmd_CameraReset(lua_State* L);
+int ScriptCmd_CameraResetToPosition(lua_State* L);
+int ScriptCmd_CameraResetWithDirection2(lua_State* L);
+int ScriptCmd_CameraResetWithDirection(lua_State* L);
+int ScriptCmd_CameraAllowChange(lua_State* L);
+int ScriptCmd_CameraAllowScriptedChange(lua_State* L);
+int ScriptCmd_CameraGetFOV(lua_State* L);
+int ScriptCmd_CameraSetFOV(lua_State* L);
+int ScriptCmd_CameraDefaultFOV(lua_State* L);
+int ScriptCmd_CameraSetConvCam(lua_State* L);
+int ScriptCmd_CameraSetActive(lua_State* L);
+int ScriptCmd_CameraGetActive(lua_State* L);
+int ScriptCmd_CameraDebugActive(lua_State* L);
+int ScriptCmd_CameraSetXYZ(lua_State* L);
+int ScriptCmd_CameraMgrUpdate(lua_State* L);
+int ScriptCmd_CameraGet169Mode(lua_State* L);
+int ScriptCmd_CameraSetPlayerRelativePath(lua_State* L);
+int ScriptCmd_CameraSetRotationLimit(lua_State* L);
+int ScriptCmd_CameraSetRotationLimitRel(lua_State* L);
+int ScriptCmd_CameraClearRotationLimit(lua_State* L);
+int ScriptCmd_CameraSetSecondTarget(lua_State* L);
+int ScriptCmd_CameraIsPointVisible(lua_State* L);
+int ScriptCmd_CameraFadeToSplashEnd(lua_State* L);
+
+// The player commands: creation, position, control and vehicles.
+int ScriptCmd_PlayerClearLastVehicle(lua_State* L);
+int ScriptCmd_PlayerCreateXYZ(lua_State* L);
+int ScriptCmd_PlayerSetPosXYZ(lua_State* L);
+int ScriptCmd_PlayerSetPosXYZArea(lua_State* L);
+int ScriptCmd_PlayerSetPosPoint(lua_State* L);
+int ScriptCmd_PlayerSetPosPointArea(lua_State* L);
+int ScriptCmd_PlayerSetPosSimple(lua_State* L);
+int ScriptCmd_PlayerGetPosXYZ(lua_State* L);
+int ScriptCmd_PlayerFaceHeading(lua_State* L);
+int ScriptCmd_PlayerSetControl(lua_State* L);
+int ScriptCmd_PlayerStopAllActionControllers(lua_State* L);
+int ScriptCmd_PlayerLockButtonInputsExcept(lua_State* L);
+int ScriptCmd_PlayerIgnoreTargeting(lua_State* L);
+int ScriptCmd_PlayerWeaponHudLock(lua_State* L);
+int ScriptCmd_PlayerSetEnableFirstPerson(lua_State* L);
+int ScriptCmd_PlayerGetPedIndex(lua_State* L);
+int ScriptCmd_PlayerIsInAreaXYZ(lua_State* L);
+int ScriptCmd_PlayerIsInAreaObject(lua_State* L);
+int ScriptCmd_PlayerIsInTrigger(lua_State* L);
+int ScriptCmd_PlayerIsInVehicle(lua_State* L);
+int ScriptCmd_PlayerIsInAnyVehicle(lua_State* L);
+int ScriptCmd_PlayerDetachFromVehicle(lua_State* L);
+int ScriptCmd_PlayerDismountBike(lua_State* L);
+int ScriptCmd_PlayerPutOnBike(lua_State* L);
+int ScriptCmd_PlayerGetBikeId(lua_State* L);
+int ScriptCmd_PlayerGetLastBikeId(lua_State* L);
+int ScriptCmd_PlayerFixToBackOfVehicle(lua_State* L);
+int ScriptCmd_PlayerSetTakeDamageWhenAttachedToVehicle(lua_State* L);
+int ScriptCmd_PlayerActivateCombatSphere(lua_State* L);
+int ScriptCmd_PlayerSwapModel(lua_State* L);
+int ScriptCmd_PlayerSetWeapon(lua_State* L);
+int ScriptCmd_PlayerHasWeapon(lua_State* L);
+int ScriptCmd_PlayerGetNumberOfItemsAllowed(lua_State* L);
+int ScriptCmd_GetRequestedSubMPGame(lua_State* L);

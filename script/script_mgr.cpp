@@ -1,6 +1,8 @@
 #include "script/script_mgr.h"
 
+#include "script/camera_commands.h"
 #include "script/mission_commands.h"
+#include "script/player_commands.h"
 
 #include <strings.h>
 
@@ -667,6 +669,8 @@ void ResetScriptState() {
   CActionTreeFileList::Reset();
   ResetGeneralCommandState();
   ResetMissionCommandState();
+  ResetCameraCommandState();
+  ResetPlayerCommandState();
   ResetScriptOwnerHooks();
 }
 
