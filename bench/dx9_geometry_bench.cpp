@@ -2,7 +2,10 @@
 // static shapes (24 vertices with normals, colours and one texture set, 12
 // triangles) packed into fresh buffers, packed again once complete (which
 // must do nothing), and beside them a plain copy of the same vertices into
-// one array. Device calls per shape are reported as a counter.
+// one array. Device calls per shape are reported as a counter. A frame of
+// 1,250 to 5,000 visible shapes drawn through the renderer's triangle
+// drawing stands beside a plain copy of the same shapes' vertices, with the
+// device calls per object.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -11,6 +14,7 @@
 
 #include "engine/core/ni_init.h"
 #include "engine/core/ni_memory.h"
+#include "engine/core/ni_single_shader_material.h"
 #include "engine/core/ni_tri_shape.h"
 #include "engine/dx9/ni_d3d_vertex_packing.h"
 #include "engine/dx9/ni_dx9_geometry_packer.h"
@@ -132,5 +136,89 @@ void BM_PlainCopyOfTheVertices(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PlainCopyOfTheVertices)->Unit(benchmark::kMillisecond);
+
+// What a shader does for each object of a frame at the least: its world
+// matrix onto the device, its streams and indices bound.
+class FrameShader final : public NiShader {
+ public:
+  explicit FrameShader(NiDX9Renderer* renderer) : m_pkRenderer(renderer) {}
+  uint32_t FirstPass() override { return 1; }
+  uint32_t SetupTransformations(const DrawContext& c) override {
+    m_pkRenderer->ApplyWorldTransform(*c.m_pkWorld, true);
+    return 0;
+  }
+  void* PrepareGeometryForRendering(const DrawContext& c) override {
+    auto* b = static_cast<NiDX9GeometryRendererData*>(c.m_pvBufferData);
+    plat::gpu::Device* device = m_pkRenderer->GetD3DDevice();
+    for (uint32_t i = 0; b && i < b->GetStreamCount(); ++i)
+      device->SetStreamSource(i, b->GetStream(i), 0, b->GetStride(i));
+    if (b) device->SetIndices(b->GetIndexBuffer());
+    return b;
+  }
+
+ private:
+  NiDX9Renderer* m_pkRenderer;
+};
+
+// One frame of `objects` visible shapes: begin, each shape through the
+// renderer's triangle drawing (packed already, so nothing is packed), end.
+void BM_DrawFrame(benchmark::State& state) {
+  Scene& s = TheScene();
+  if (!s.renderer) {
+    state.SkipWithError("no renderer");
+    return;
+  }
+  const uint32_t objects = uint32_t(state.range(0));
+  plat::gpu::Device& device = *s.renderer->GetD3DDevice();
+  static NiShaderPtr shader = new FrameShader(s.renderer);
+  static bool dressed = false;
+  if (!dressed) {
+    NiMaterial* material = NiSingleShaderMaterial::CreateFromShader(shader, true);
+    for (const auto& shape : s.shapes) shape->ApplyAndSetActiveMaterial(material, 0);
+    dressed = true;
+  }
+  PackAll(s, device);
+  uint64_t calls = 0, draws = 0;
+  for (auto _ : state) {
+    const uint64_t before = plat::gpu::record::TotalCalls(device);
+    const uint64_t drawsBefore = plat::gpu::record::CallCount(device, "DrawIndexedPrimitive");
+    s.renderer->Do_BeginFrame();
+    for (uint32_t i = 0; i < objects; ++i) s.renderer->Do_RenderShape(s.shapes[i]);
+    s.renderer->Do_EndFrame();
+    calls += plat::gpu::record::TotalCalls(device) - before;
+    draws += plat::gpu::record::CallCount(device, "DrawIndexedPrimitive") - drawsBefore;
+    device.Present();
+  }
+  const double frames = double(state.iterations());
+  state.counters["calls_per_object"] = double(calls) / (frames * objects);
+  state.counters["draws_per_object"] = double(draws) / (frames * objects);
+}
+BENCHMARK(BM_DrawFrame)->Arg(1250)->Arg(2500)->Arg(5000)->Unit(benchmark::kMillisecond);
+
+// The floor beside a frame: the same objects' vertices copied once.
+void BM_PlainCopyOfAFramesVertices(benchmark::State& state) {
+  Scene& s = TheScene();
+  const uint32_t objects = uint32_t(state.range(0));
+  std::vector<uint8_t> out(size_t(kVertices) * 36);
+  for (auto _ : state) {
+    for (uint32_t i = 0; i < objects; ++i) {
+      const NiGeometryData* d = s.shapes[i]->GetModelData();
+      for (uint32_t v = 0; v < kVertices; ++v) {
+        uint8_t* at = &out[v * 36];
+        std::memcpy(at, &d->GetVertices()[v], 12);
+        std::memcpy(at + 12, &d->GetNormals()[v], 12);
+        const uint32_t c = 0xFFFF8040u;
+        std::memcpy(at + 24, &c, 4);
+        std::memcpy(at + 28, &d->GetTextures()[v], 8);
+      }
+      benchmark::DoNotOptimize(out.data());
+    }
+  }
+}
+BENCHMARK(BM_PlainCopyOfAFramesVertices)
+    ->Arg(1250)
+    ->Arg(2500)
+    ->Arg(5000)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

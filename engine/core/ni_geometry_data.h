@@ -50,6 +50,12 @@ class NiGeometryData : public NiObject {
   }
   uint16_t GetDirtyFlags() const { return m_usDirtyFlags; }
   void MarkAsChanged(uint16_t bits) { m_usDirtyFlags |= uint16_t(bits & 0x0FFF); }
+  // What changed is forgotten once a renderer holds it; the consistency stays.
+  void ClearRevisionBits() { m_usDirtyFlags &= CONSISTENCY_MASK; }
+  // Which arrays survive a renderer's precache: bit 0 positions, 1 normals,
+  // 2 colours, 3 texture coordinates, 4 triangle indices, 5 skin weights.
+  uint8_t GetKeepFlags() const { return m_ucKeepFlags; }
+  void SetKeepFlags(uint8_t flags) { m_ucKeepFlags = flags; }
 
   void CreateNormals(bool zero);
   void Replace(uint16_t count, NiPoint3* positions, NiPoint3* normals, NiColorF* colors,

@@ -31,6 +31,21 @@ class NiSkinInstance : public NiObject {
   }
   int32_t GetSkinningFrame() const { return m_iSkinningFrame; }
 
+  // Kept by the renderer and freed with the instance: the frame its packer
+  // last refreshed the skinned positions, and the bone palette it computed
+  // (with the frame, bone count and rows per bone of that computation, and
+  // the skin's own matrix when the palette is held apart from it).
+  struct RendererPalette {
+    uint32_t m_uiPackFrame = 0xFFFFFFFFu;
+    uint32_t m_uiFrame = 0;
+    uint32_t m_uiBones = 0;
+    uint32_t m_uiRows = 0;
+    uint32_t m_uiCapacity = 0;  // bytes
+    std::vector<float> m_kPalette;
+    std::vector<float> m_kSkinWorld;
+  };
+  RendererPalette& GetRendererPalette() const { return m_kRendererPalette; }
+
   // Whether the instance feeds the vertex data of that kind (blend weights
   // 1, blend indices 2; other kinds are the renderer's to answer).
   bool ContainsVertexData(uint32_t kind) const;
@@ -58,5 +73,6 @@ class NiSkinInstance : public NiObject {
   NiAVObject* m_pkRootParent = nullptr;
   std::vector<NiAVObject*> m_kBones;
   int32_t m_iSkinningFrame = -1;
+  mutable RendererPalette m_kRendererPalette;
 };
 using NiSkinInstancePtr = NiPointer<NiSkinInstance>;

@@ -4,6 +4,7 @@
 #include <array>
 #include <numeric>
 
+#include "engine/core/ni_renderer.h"
 #include "engine/core/ni_skin_data.h"
 #include "engine/core/ni_stream.h"
 #include "engine/core/ni_tri_shape.h"
@@ -11,7 +12,7 @@
 
 NiImplementRTTI(NiSkinPartition, NiObject);
 
-NiSkinPartition::~NiSkinPartition() = default;
+NiSkinPartition::~NiSkinPartition() { NiRenderer::PurgeSkinPartition(this); }
 
 namespace {
 

@@ -305,13 +305,15 @@ bool NiD3DPackerTable::Fill() {
   if (m_kRows.size() == NI_D3D_DEST_TYPES) return true;
   m_kRows.clear();
   m_kRows.reserve(NI_D3D_DEST_TYPES);
-  for (uint32_t dest = 0; dest < NI_D3D_DEST_TYPES; ++dest) {
-    Row row{dest, {}};
-    for (uint32_t kind = 0; kind < NI_D3D_SOURCE_KINDS; ++kind)
-      row.packers[kind] = SelectPacker(dest, kind);
-    m_kRows.push_back(row);
-  }
+  for (uint32_t dest = 0; dest < NI_D3D_DEST_TYPES; ++dest) m_kRows.push_back(Row{dest, {}});
+  for (uint32_t dest = 0; dest < NI_D3D_DEST_TYPES; ++dest)
+    for (uint32_t kind = 0; kind < NI_D3D_SOURCE_KINDS; ++kind) RegisterPackingFunction(dest, kind);
   return true;
+}
+
+void NiD3DPackerTable::RegisterPackingFunction(uint32_t destType, uint32_t sourceKind) {
+  if (destType >= m_kRows.size() || sourceKind >= NI_D3D_SOURCE_KINDS) return;
+  m_kRows[destType].packers[sourceKind] = SelectPacker(destType, sourceKind);
 }
 
 NiD3DPacker NiD3DPackerTable::GetPacker(uint32_t destType, uint32_t sourceKind) const {

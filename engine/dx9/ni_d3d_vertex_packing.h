@@ -77,8 +77,11 @@ class NiD3DPackerTable {
   static void Destroy();
   static NiD3DPackerTable* GetInstance() { return ms_pkTable; }
 
-  // Fills the 18 rows once; true.
+  // Fills the 18 rows once, a cell at a time; true.
   bool Fill();
+  // Stores the packer the selection rules give one (destination, source)
+  // pair; nothing for a pair outside the table.
+  void RegisterPackingFunction(uint32_t destType, uint32_t sourceKind);
   NiD3DPacker GetPacker(uint32_t destType, uint32_t sourceKind) const;
   uint32_t GetRowCount() const { return uint32_t(m_kRows.size()); }
   static uint32_t GetDestSize(uint32_t destType) {

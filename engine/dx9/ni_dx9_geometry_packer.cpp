@@ -4,6 +4,11 @@
 
 #include "engine/core/ni_geometry.h"
 #include "engine/core/ni_geometry_data.h"
+#include "engine/core/ni_skin_data.h"
+#include "engine/core/ni_2d_buffer.h"
+#include "engine/core/ni_screen_texture.h"
+#include "engine/core/ni_skin_instance.h"
+#include "engine/core/ni_texturing_property.h"
 #include "engine/core/ni_tri_shape.h"
 #include "engine/core/ni_tri_strips.h"
 #include "engine/dx9/ni_dx9_renderer.h"
@@ -26,8 +31,44 @@ NiDX9GeometryRendererData* NiDX9GeometryPacker::GetBufferData(const NiGeometryDa
   return slot.get();
 }
 
+NiDX9GeometryRendererData* NiDX9GeometryPacker::GetPartitionBufferData(
+    NiSkinPartition::Partition* partition) {
+  if (!partition) return nullptr;
+  auto& slot = m_kPartitionBuffers[partition];
+  if (!slot)
+    slot = std::make_unique<NiDX9GeometryRendererData>(m_kRenderer.GetD3DDevice(),
+                                                       m_kRenderer.GetVertexBufferManager());
+  partition->m_pkBuffData = slot.get();
+  return slot.get();
+}
+
 void NiDX9GeometryPacker::PurgeGeometryBuffers(const NiGeometryData* data) {
-  m_kBuffers.erase(data);
+  auto it = m_kBuffers.find(data);
+  if (it == m_kBuffers.end()) return;
+  m_kRenderer.LockPrecache();
+  for (auto block = m_kPrecache.begin(); block != m_kPrecache.end();) {
+    std::erase_if(block->second, [data](const PrecacheEntry& e) { return e.data == data; });
+    block = block->second.empty() ? m_kPrecache.erase(block) : std::next(block);
+  }
+  m_kRenderer.UnlockPrecache();
+  m_kBuffers.erase(it);
+}
+
+void NiDX9GeometryPacker::PurgeSkinPartitionBuffers(NiSkinPartition* partitions) {
+  if (!partitions) return;
+  for (uint32_t i = 0; i < partitions->GetPartitionCount(); ++i) {
+    NiSkinPartition::Partition* p = &partitions->GetPartitions()[i];
+    auto it = m_kPartitionBuffers.find(p);
+    if (it == m_kPartitionBuffers.end()) continue;
+    m_kRenderer.LockPrecache();
+    for (auto block = m_kPrecache.begin(); block != m_kPrecache.end();) {
+      std::erase_if(block->second, [p](const PrecacheEntry& e) { return e.partition == p; });
+      block = block->second.empty() ? m_kPrecache.erase(block) : std::next(block);
+    }
+    m_kRenderer.UnlockPrecache();
+    m_kPartitionBuffers.erase(it);
+    p->m_pkBuffData = nullptr;
+  }
 }
 
 uint32_t NiDX9GeometryPacker::VertexFormatKey(const NiGeometryData& data) {
@@ -43,7 +84,92 @@ uint32_t NiDX9GeometryPacker::VertexFormatKey(const NiGeometryData& data) {
   return key;
 }
 
-bool NiDX9GeometryPacker::PackGeometryData(NiDX9GeometryRendererData* b, const NiGeometryData* d,
+namespace {
+
+// What a pack writes of the counts and indices of a geometry data.
+struct Topology {
+  const uint16_t* indices = nullptr;
+  uint32_t triangles = 0, triangleCapacity = 0;
+  uint32_t indexCount = 0, indexCapacity = 0;
+  std::vector<uint16_t> strips;
+  plat::gpu::Primitive primitive = plat::gpu::Primitive::kTriangleList;
+};
+
+Topology TopologyOf(const NiGeometryData& d) {
+  Topology t;
+  if (const auto* list = dynamic_cast<const NiTriShapeData*>(&d)) {
+    t.triangles = list->GetActiveTriangleCount();
+    t.triangleCapacity = list->GetTriangleCount();
+    t.indices = list->GetTriList();
+    // Never past the list the data holds.
+    t.indexCapacity = std::min(3u * list->GetTriangleCount(), list->GetTriListLength());
+    t.indexCount = std::min(3u * list->GetActiveTriangleCount(), t.indexCapacity);
+  } else if (const auto* strip = dynamic_cast<const NiTriStripsData*>(&d)) {
+    t.triangles = strip->GetActiveTriangleCount();
+    t.triangleCapacity = strip->GetTriangleCount();
+    t.indices = strip->GetStripLists();
+    t.primitive = plat::gpu::Primitive::kTriangleStrip;
+    if (strip->GetStripLengths())
+      t.strips.assign(strip->GetStripLengths(), strip->GetStripLengths() + strip->GetStripCount());
+    for (uint16_t length : t.strips) t.indexCapacity += length;
+    t.indexCount = t.indexCapacity;
+  }
+  return t;
+}
+
+// A partition's counts: strips when it has them, else a triangle list.
+Topology TopologyOf(const NiSkinPartition::Partition& p) {
+  Topology t;
+  t.triangles = t.triangleCapacity = p.m_usTriangles;
+  const std::vector<uint16_t>& list = p.m_pusTriList.values;
+  if (p.m_usStrips && p.m_pusStripLengths.size() >= p.m_usStrips) {
+    t.primitive = plat::gpu::Primitive::kTriangleStrip;
+    t.strips.assign(p.m_pusStripLengths.begin(), p.m_pusStripLengths.begin() + p.m_usStrips);
+    for (uint16_t length : t.strips) t.indexCapacity += length;
+  } else {
+    t.indexCapacity = 3u * p.m_usTriangles;
+  }
+  // Never past the indices the partition holds.
+  if (!p.m_pusTriList.present || list.size() < t.indexCapacity) {
+    t.indexCapacity = 0;
+    t.strips.clear();
+  }
+  t.indexCount = t.indexCapacity;
+  t.indices = t.indexCapacity ? list.data() : nullptr;
+  return t;
+}
+
+void ApplyTopology(NiDX9GeometryRendererData& b, Topology& t) {
+  b.SetTriangleCount(t.triangles);
+  b.SetTriangleCapacity(t.triangleCapacity);
+  b.SetPrimitiveType(t.primitive);
+  b.SetIndexArray(t.indices);
+  b.SetStripLengths(std::move(t.strips));
+}
+
+constexpr uint32_t kAllRevisions = 0xFFF;
+constexpr uint32_t kAllComponents =
+    NiDX9VertexBufferCache::PACK_POSITIONS | NiDX9VertexBufferCache::PACK_NORMALS |
+    NiDX9VertexBufferCache::PACK_COLORS | NiDX9VertexBufferCache::PACK_TEXTURES;
+
+}  // namespace
+
+bool NiDX9GeometryPacker::PackIndices(NiDX9GeometryRendererData* b, const uint16_t* indices,
+                                      uint32_t count, uint32_t capacity) {
+  NiDX9IndexBufferManager* indexManager = m_kRenderer.GetIndexBufferManager();
+  uint32_t bytes = b->GetIndexBufferBytes();
+  const uint32_t usage = b->GetSoftwareVertexProcessing() ? USAGE_SOFTWAREPROCESSING : 0;
+  const plat::gpu::Handle ib =
+      indexManager ? indexManager->PackBuffer(indices, count, capacity, b->GetIndexBuffer(), &bytes,
+                                              plat::gpu::Pool::kManaged, usage)
+                   : 0;
+  if (ib != b->GetIndexBuffer()) b->ReleaseIndexBuffer();
+  b->SetIndexBuffer(ib, ib ? count : 0);
+  b->SetIndexBufferBytes(ib ? bytes : 0);
+  return ib != 0;
+}
+
+bool NiDX9GeometryPacker::PackGeometryData(NiDX9GeometryRendererData* b, NiGeometryData* d,
                                            const NiSkinInstance* skin,
                                            NiDX9ShaderDeclaration* declaration, bool force) {
   if (!b || !d) return false;
@@ -54,56 +180,35 @@ bool NiDX9GeometryPacker::PackGeometryData(NiDX9GeometryRendererData* b, const N
       d->GetConsistency() == NiGeometryData::STATIC)
     return true;
   b->SetVertexFlags(VertexFormatKey(*d));
-
-  // Index runs: a triangle list is one run, strips one run each.
-  const uint16_t* indices = nullptr;
-  uint32_t indexCount = 0, indexCapacity = 0, triangles = 0;
-  std::vector<uint16_t> strips;
-  plat::gpu::Primitive primitive = plat::gpu::Primitive::kTriangleList;
-  if (const auto* list = dynamic_cast<const NiTriShapeData*>(d)) {
-    triangles = list->GetActiveTriangleCount();
-    indices = list->GetTriList();
-    indexCount = 3u * list->GetActiveTriangleCount();
-    indexCapacity = 3u * list->GetTriangleCount();
-    // Never past the list the data holds.
-    if (indexCapacity > list->GetTriListLength()) indexCapacity = list->GetTriListLength();
-    indexCount = std::min(indexCount, indexCapacity);
-  } else if (const auto* strip = dynamic_cast<const NiTriStripsData*>(d)) {
-    triangles = strip->GetActiveTriangleCount();
-    indices = strip->GetStripLists();
-    primitive = plat::gpu::Primitive::kTriangleStrip;
-    if (strip->GetStripLengths())
-      strips.assign(strip->GetStripLengths(), strip->GetStripLengths() + strip->GetStripCount());
-    indexCapacity = 0;
-    for (uint16_t length : strips) indexCapacity += length;
-    indexCount = indexCapacity;
-  }
+  Topology topology = TopologyOf(*d);
 
   uint32_t revision = d->GetDirtyFlags() & 0x0FFFu;
   NiDX9VertexBufferCache* manager = m_kRenderer.GetVertexBufferManager();
   if (skin && manager) {
-    uint32_t& frame = m_kSkinFrames[skin];
-    if (frame != manager->GetFrameCount() + 1) {
-      frame = manager->GetFrameCount() + 1;
+    // Skinned positions and normals follow the bones once per frame.
+    uint32_t& frame = skin->GetRendererPalette().m_uiPackFrame;
+    if (frame != manager->GetFrameCount()) {
+      frame = manager->GetFrameCount();
       revision |= 3;
     }
   }
-  if (d->GetConsistency() == NiGeometryData::VOLATILE || force) revision = 0xFFF;
+  if (d->GetConsistency() == NiGeometryData::VOLATILE || force) revision = kAllRevisions;
   if (b->AllStreamsValid()) {
     if (b->GetStreamCount() != streams) {
       b->SetStreamCount(streams);
-      revision = 0xFFF;
+      revision = kAllRevisions;
     }
   } else {
     b->SetStreamCount(0);
     b->SetStreamCount(streams);
     b->SetBaseVertexIndex(0);
-    revision = 0xFFF;
+    revision = kAllRevisions;
   }
   b->SetVertexCount(d->GetActiveVertexCount());
-  b->SetTriangleCount(triangles);
-  b->SetPrimitiveType(primitive);
-  b->SetStripLengths(std::move(strips));
+  b->SetVertexCapacity(d->GetVertexCount());
+  const uint16_t* indices = topology.indices;
+  const uint32_t indexCount = topology.indexCount, indexCapacity = topology.indexCapacity;
+  ApplyTopology(*b, topology);
 
   if (revision & ~0x10u) {
     const uint32_t flags = revision & 0xF;
@@ -117,18 +222,61 @@ bool NiDX9GeometryPacker::PackGeometryData(NiDX9GeometryRendererData* b, const N
     }
     if (!packed) return false;
   }
-  if (indices && indexCapacity && (revision & 0x30)) {
-    NiDX9IndexBufferManager* indexManager = m_kRenderer.GetIndexBufferManager();
-    uint32_t bytes = 0;
-    const plat::gpu::Handle ib =
-        indexManager
-            ? indexManager->PackBuffer(indices, indexCount, indexCapacity, b->GetIndexBuffer(),
-                                       &bytes, plat::gpu::Pool::kManaged, 0)
-            : 0;
-    if (!ib) return false;
-    if (ib != b->GetIndexBuffer()) b->ReleaseIndexBuffer();
-    b->SetIndexBuffer(ib, indexCount);
+  if (indices && indexCapacity && (revision & 0x30) &&
+      !PackIndices(b, indices, indexCount, indexCapacity))
+    return false;
+  d->ClearRevisionBits();
+  return true;
+}
+
+bool NiDX9GeometryPacker::PackSkinPartitionData(NiDX9GeometryRendererData* b, NiGeometryData* d,
+                                                const NiSkinInstance* skin,
+                                                const NiSkinPartition::Partition* p,
+                                                NiDX9ShaderDeclaration* declaration, bool force) {
+  if (!b || !d || !p) return false;
+  // The fixed-function blend takes at most four matrices.
+  if (!declaration && p->m_usBones > 4) return false;
+  const uint32_t streams = declaration ? declaration->GetStreamCount() : 1;
+  if (!force && b->AllStreamsValid() && b->GetStreamCount() == streams &&
+      d->GetConsistency() == NiGeometryData::STATIC)
+    return true;
+  b->SetVertexFlags(VertexFormatKey(*d));
+  Topology topology = TopologyOf(*p);
+  uint32_t revision = d->GetDirtyFlags() & 0x0FFFu;
+  if (d->GetConsistency() == NiGeometryData::VOLATILE || force) revision = kAllRevisions;
+  if (b->AllStreamsValid()) {
+    if (b->GetStreamCount() != streams) {
+      b->SetStreamCount(streams);
+      revision = kAllRevisions;
+    }
+  } else {
+    b->SetStreamCount(0);
+    b->SetStreamCount(streams);
+    b->SetBaseVertexIndex(0);
+    revision = kAllRevisions;
   }
+  b->SetVertexCount(p->m_usVertices);
+  b->SetVertexCapacity(p->m_usVertices);
+  const uint16_t* indices = topology.indices;
+  const uint32_t indexCount = topology.indexCount, indexCapacity = topology.indexCapacity;
+  ApplyTopology(*b, topology);
+
+  if (revision & ~0x10u) {
+    const uint32_t flags = revision & 0xF;
+    bool packed = false;
+    if (declaration) {
+      packed = true;
+      for (uint32_t i = 0; i < streams && packed; ++i)
+        packed = declaration->PackUntransformedVB(d, skin, p, flags, b, i) != nullptr;
+    } else if (NiDX9VertexBufferCache* manager = m_kRenderer.GetVertexBufferManager()) {
+      packed = manager->PackSkinnedVB(d, skin, p, flags, b) != nullptr;
+    }
+    if (!packed) return false;
+  }
+  if (indices && indexCapacity && (revision & 0x30) &&
+      !PackIndices(b, indices, indexCount, indexCapacity))
+    return false;
+  // The skinned draw forgets what changed, after every partition.
   return true;
 }
 
@@ -168,14 +316,288 @@ bool NiDX9GeometryPacker::CreateBufferDataStreams(NiDX9GeometryRendererData* b,
   return true;
 }
 
+// --- screen textures ---
+
+NiDX9GeometryRendererData* NiDX9GeometryPacker::GetScreenTextureBufferData(
+    NiScreenTexture* texture) {
+  if (!texture) return nullptr;
+  auto& slot = m_kScreenBuffers[texture];
+  if (!slot)
+    slot = std::make_unique<NiDX9GeometryRendererData>(m_kRenderer.GetD3DDevice(),
+                                                       m_kRenderer.GetVertexBufferManager());
+  texture->SetRendererData(slot.get());
+  return slot.get();
+}
+
+void NiDX9GeometryPacker::PurgeScreenTextureBuffers(NiScreenTexture* texture) {
+  if (!texture || !texture->GetRendererData()) return;
+  m_kScreenBuffers.erase(texture);
+  texture->SetRendererData(nullptr);
+}
+
+void NiDX9GeometryPacker::PackScreenTexture(NiScreenTexture* texture, uint32_t marks) {
+  NiDX9GeometryRendererData* b = GetScreenTextureBufferData(texture);
+  NiDX9VertexBufferCache* manager = m_kRenderer.GetVertexBufferManager();
+  if (!b || !manager) return;
+  const uint16_t rects = texture->GetNumScreenRects();
+  // Four vertices a rectangle, counted in 16 bits.
+  const uint16_t n = uint16_t(4u * rects);
+  b->SetTriangleCount(2u * rects);
+  b->SetTriangleCapacity(2u * rects);
+  b->SetVertexCount(n);
+  b->SetVertexCapacity(n);
+  b->SetPrimitiveType(plat::gpu::Primitive::kTriangleList);
+  b->SetStripLengths({});
+  b->SetIndexArray(nullptr);
+  if (marks & NiScreenTexture::RECTANGLE_COUNT_MASK) {
+    if (m_kScreenPositions.size() < n) {
+      m_kScreenPositions.resize(n);
+      m_kScreenColors.resize(n);
+      m_kScreenTextures.resize(n);
+    }
+    uint32_t bytes = 0;
+    const uint32_t stride = b->GetStride(0);
+    if (!b->GetStream(0) || !manager->GetDesc(b->GetStream(0), &bytes, nullptr) || !stride ||
+        bytes / stride < n)
+      marks = NiScreenTexture::EVERYTHING_MASK;
+  }
+  float w = 0, h = 0;
+  const NiRenderTargetGroup* group = m_kRenderer.GetCurrentRenderTargetGroup();
+  if (!group) group = m_kRenderer.GetDefaultRenderTargetGroup();
+  if (group) {
+    w = float(group->GetWidth(0));
+    h = float(group->GetHeight(0));
+  }
+  float tw = 1.0f, th = 1.0f;
+  const NiTexturingProperty* texturing = texture->GetTexturingProperty();
+  if (const NiTexture* base = texturing ? texturing->GetBaseTexture() : nullptr) {
+    tw = float(base->GetWidth());
+    th = float(base->GetHeight());
+  }
+  // A texture without size leaves the coordinates in texels.
+  if (tw <= 0.0f) tw = 1.0f;
+  if (th <= 0.0f) th = 1.0f;
+  if (m_kScreenPositions.size() < n) return;
+  for (uint16_t i = 0; i < rects; ++i) {
+    const NiScreenTexture::ScreenRect& r = texture->GetScreenRects()[i];
+    // Places off the target wrap back onto it.
+    float x0 = r.m_sPixLeft, y0 = r.m_sPixTop;
+    if (w > 0.0f) {
+      while (x0 < 0.0f) x0 += w;
+      while (x0 >= w) x0 -= w;
+    }
+    if (h > 0.0f) {
+      while (y0 < 0.0f) y0 += h;
+      while (y0 >= h) y0 -= h;
+    }
+    for (uint32_t j = 0; j < 4; ++j) {
+      const uint32_t v = 4u * i + j;
+      const bool right = j >= 2, bottom = j == 1 || j == 3;
+      m_kScreenPositions[v] = {(right ? x0 + r.m_usPixWidth : x0) - 0.5f,
+                               (bottom ? y0 + r.m_usPixHeight : y0) - 0.5f};
+      m_kScreenTextures[v] = {(right ? float(r.m_usTexLeft) + r.m_usPixWidth : r.m_usTexLeft) / tw,
+                              (bottom ? float(r.m_usTexTop) + r.m_usPixHeight : r.m_usTexTop) / th};
+      m_kScreenColors[v] = r.m_kColor;
+    }
+  }
+  if (!manager->PackScreenSpaceVB(b, n, m_kScreenPositions.data(), m_kScreenColors.data(),
+                                  m_kScreenTextures.data(), marks & 7, b))
+    return;
+  if (!(marks & NiScreenTexture::RECTANGLE_COUNT_MASK)) return;
+  const uint32_t indices = 6u * rects;
+  if (m_kScreenIndices.size() < indices) {
+    m_kScreenIndices.resize(indices);
+    for (uint32_t k = 0; k < rects; ++k) {
+      const uint16_t base = uint16_t(4 * k);
+      const uint16_t quad[6] = {base,
+                                uint16_t(base + 1),
+                                uint16_t(base + 2),
+                                uint16_t(base + 2),
+                                uint16_t(base + 1),
+                                uint16_t(base + 3)};
+      std::copy(quad, quad + 6, m_kScreenIndices.begin() + 6 * k);
+    }
+  }
+  PackIndices(b, m_kScreenIndices.data(), indices, indices);
+}
+
+// --- precaching ---
+
+void NiDX9GeometryPacker::Queue(PrecacheEntry entry) {
+  const NiDX9GeometryRendererData::StreamRecord* record =
+      entry.buffer->GetStreamRecord(entry.stream);
+  m_kPrecache[record ? record->block : 0].push_back(std::move(entry));
+}
+
+uint32_t NiDX9GeometryPacker::GetPrecacheEntryCount() const {
+  uint32_t count = 0;
+  for (const auto& [block, entries] : m_kPrecache) count += uint32_t(entries.size());
+  return count;
+}
+
+bool NiDX9GeometryPacker::PrecacheTriangles(NiGeometry* geometry, NiGeometryData* d,
+                                            uint32_t triangles, uint32_t triangleCapacity,
+                                            const uint16_t* indices, const uint16_t* stripLengths,
+                                            uint32_t strips, NiDX9ShaderDeclaration* declaration) {
+  (void)geometry;
+  NiDX9GeometryRendererData* b = GetBufferData(d);
+  if (!b) return false;
+  if (b->AllStreamsValid()) return true;
+  b->SetVertexCount(d->GetActiveVertexCount());
+  b->SetVertexCapacity(d->GetVertexCount());
+  b->SetTriangleCount(triangles);
+  b->SetTriangleCapacity(triangleCapacity);
+  b->SetIndexArray(indices);
+  b->SetPrimitiveType(stripLengths ? plat::gpu::Primitive::kTriangleStrip
+                                   : plat::gpu::Primitive::kTriangleList);
+  b->SetStripLengths(stripLengths ? std::vector<uint16_t>(stripLengths, stripLengths + strips)
+                                  : std::vector<uint16_t>{});
+  if (!CreateBufferDataStreams(b, d, nullptr, declaration)) return false;
+  m_kRenderer.LockPrecache();
+  for (uint32_t i = 0; i < b->GetStreamCount(); ++i)
+    Queue({d, nullptr, nullptr, declaration, 0, 0, b, i});
+  m_kRenderer.UnlockPrecache();
+  return true;
+}
+
+bool NiDX9GeometryPacker::PrecacheSkinPartitions(NiGeometry* geometry, NiGeometryData* d,
+                                                 NiSkinInstance* skin,
+                                                 NiDX9ShaderDeclaration* declaration,
+                                                 uint32_t first, uint32_t second) {
+  (void)geometry;
+  NiSkinPartition* partitions = skin ? skin->GetSkinPartition() : nullptr;
+  if (!d || !partitions) return false;
+  bool result = true;
+  for (uint32_t n = 0; n < partitions->GetPartitionCount(); ++n) {
+    NiSkinPartition::Partition* p = &partitions->GetPartitions()[n];
+    NiDX9GeometryRendererData* b = GetPartitionBufferData(p);
+    if (b->AllStreamsValid()) continue;
+    Topology topology = TopologyOf(*p);
+    b->SetVertexCount(p->m_usVertices);
+    b->SetVertexCapacity(p->m_usVertices);
+    ApplyTopology(*b, topology);
+    if (!CreateBufferDataStreams(b, d, p, declaration)) {
+      result = false;
+      continue;
+    }
+    m_kRenderer.LockPrecache();
+    for (uint32_t i = 0; i < b->GetStreamCount(); ++i)
+      Queue({d, skin, p, declaration, first, second, b, i});
+    m_kRenderer.UnlockPrecache();
+  }
+  return result;
+}
+
+bool NiDX9GeometryPacker::PackReservedIndices(NiDX9GeometryRendererData* b) {
+  const std::vector<uint16_t>& strips = b->GetStripLengths();
+  uint32_t count = 0, capacity = 0;
+  if (!strips.empty()) {
+    for (uint16_t length : strips) count += length;
+    capacity = count;
+  } else if (b->GetPrimitiveType() == plat::gpu::Primitive::kTriangleList) {
+    count = 3u * b->GetTriangleCount();
+    capacity = 3u * b->GetTriangleCapacity();
+  } else if (b->GetPrimitiveType() == plat::gpu::Primitive::kTriangleStrip) {
+    count = b->GetTriangleCount() + 2u;
+    capacity = b->GetTriangleCapacity() + 2u;
+  }
+  return PackIndices(b, b->GetIndexArray(), count, std::max(count, capacity));
+}
+
+void NiDX9GeometryPacker::FlushPrecacheQueue() {
+  m_kRenderer.LockPrecache();
+  NiDX9VertexBufferCache* manager = m_kRenderer.GetVertexBufferManager();
+  std::vector<PrecacheEntry> finished;
+  for (auto& [block, entries] : m_kPrecache) {
+    if (block && manager) {
+      uint32_t start = UINT32_MAX, end = 0;
+      for (const PrecacheEntry& e : entries) {
+        const auto* record = e.buffer->GetStreamRecord(e.stream);
+        start = std::min(start, record->offset);
+        end = std::max(end, record->offset + record->size);
+      }
+      const uint32_t flags =
+          entries.back().buffer->GetStreamRecord(entries.back().stream)->lockFlags;
+      auto* locked = start < end
+                         ? static_cast<uint8_t*>(manager->LockVB(block, start, end - start, flags))
+                         : nullptr;
+      if (locked) {
+        for (const PrecacheEntry& e : entries) {
+          void* dest = locked + (e.buffer->GetStreamRecord(e.stream)->offset - start);
+          if (e.declaration)
+            e.declaration->PackUntransformedVB(e.data, e.skin, e.partition, kAllComponents,
+                                               e.buffer, e.stream, dest);
+          else if (e.partition)
+            manager->PackSkinnedVB(e.data, e.skin, e.partition, kAllComponents, e.buffer, dest);
+          else
+            manager->PackUntransformedFVF(e.data, nullptr, kAllComponents, e.buffer, dest);
+          if (e.stream == 0 && e.buffer->GetIndexArray()) PackReservedIndices(e.buffer);
+        }
+        manager->UnlockVB(block);
+      }
+    } else {
+      for (const PrecacheEntry& e : entries) {
+        if (e.stream != 0) continue;
+        if (e.partition)
+          PackSkinPartitionData(e.buffer, e.data, e.skin, e.partition, e.declaration, true);
+        else
+          PackGeometryData(e.buffer, e.data, nullptr, e.declaration, true);
+      }
+    }
+    for (PrecacheEntry& e : entries) finished.push_back(std::move(e));
+  }
+  m_kPrecache.clear();
+  for (const PrecacheEntry& e : finished) {
+    if (e.stream != 0 || e.data->GetConsistency() != NiGeometryData::STATIC) continue;
+    e.data->ClearRevisionBits();
+    FinishPrecache(e.data, e.skin, e.partition);
+  }
+  m_kRenderer.UnlockPrecache();
+}
+
+void NiDX9GeometryPacker::FinishPrecache(NiGeometryData* d, const NiSkinInstance* skin,
+                                         const NiSkinPartition::Partition* partition) {
+  if (!d || d->GetConsistency() != NiGeometryData::STATIC) return;
+  const uint8_t keep = d->GetKeepFlags();
+  const bool textures = keep & 8;
+  d->ReplaceAndFree(d->GetVertexCount(), keep & 1 ? d->GetVertices() : nullptr,
+                    keep & 2 ? d->GetNormals() : nullptr, keep & 4 ? d->GetColors() : nullptr,
+                    textures ? d->GetTextures() : nullptr, textures ? d->GetTextureSets() : 0,
+                    d->GetNormalBinormalTangentMethod());
+  if (partition) {
+    if (!(keep & 0x20) && skin && skin->GetSkinData()) skin->GetSkinData()->FreeBoneVertexData();
+  } else if (!(keep & 0x10)) {
+    if (auto* list = dynamic_cast<NiTriShapeData*>(d))
+      list->ReplaceTrianglesAndFree(list->GetTriangleCount(), nullptr);
+    else if (auto* strip = dynamic_cast<NiTriStripsData*>(d))
+      strip->ReplaceStrips(strip->GetStripCount(), const_cast<uint16_t*>(strip->GetStripLengths()),
+                           nullptr);
+  }
+}
+
 NiDX9GeometryRendererData* NiDX9GeometryPacker::Pack(NiDX9Renderer& renderer, NiGeometry& geometry,
                                                      bool volatileData, bool hardwareSkinning) {
   (void)volatileData;  // the data's own consistency decides
   NiDX9GeometryPacker* packer = renderer.GetGeometryPacking();
   NiGeometryData* data = geometry.GetModelData();
   if (!packer || !data) return nullptr;
-  NiDX9GeometryRendererData* buffer = packer->GetBufferData(data);
   auto* declaration = dynamic_cast<NiDX9ShaderDeclaration*>(geometry.GetShaderDecl());
-  const NiSkinInstance* skin = hardwareSkinning ? nullptr : geometry.GetSkinInstance();
-  return packer->PackGeometryData(buffer, data, skin, declaration, false) ? buffer : nullptr;
+  NiSkinInstance* skin = geometry.GetSkinInstance();
+  if (hardwareSkinning && skin && skin->GetSkinPartition()) {
+    // One buffer data per partition; the bones blend on the device.
+    NiSkinPartition* partitions = skin->GetSkinPartition();
+    NiDX9GeometryRendererData* first = nullptr;
+    for (uint32_t i = 0; i < partitions->GetPartitionCount(); ++i) {
+      NiSkinPartition::Partition* p = &partitions->GetPartitions()[i];
+      NiDX9GeometryRendererData* b = packer->GetPartitionBufferData(p);
+      if (!packer->PackSkinPartitionData(b, data, skin, p, declaration, false)) return nullptr;
+      if (!first) first = b;
+    }
+    return first;
+  }
+  NiDX9GeometryRendererData* buffer = packer->GetBufferData(data);
+  return packer->PackGeometryData(buffer, data, hardwareSkinning ? nullptr : skin, declaration,
+                                  false)
+             ? buffer
+             : nullptr;
 }

@@ -49,10 +49,13 @@ void NiDX9GeometryRendererData::SetStreamCount(uint32_t count) {
     if (m_kStreams[i] && m_pkStreamOwner) m_pkStreamOwner->ReleaseStream(m_kStreams[i]);
   m_kStreams.resize(count, 0);
   m_kStrides.resize(count, 0);
+  m_kRecords.resize(count);
 }
 
 void NiDX9GeometryRendererData::SetStream(uint32_t i, Handle buffer, uint32_t stride) {
   if (i >= m_kStreams.size()) return;
+  // Another buffer is another place: whoever made it records where.
+  if (buffer != m_kStreams[i]) m_kRecords[i] = {};
   m_kStreams[i] = buffer;
   m_kStrides[i] = stride;
 }

@@ -54,6 +54,32 @@ class NiDX9GeometryRendererData : public NiMemObject {
   void SetStream(uint32_t i, plat::gpu::Handle buffer, uint32_t stride);
   uint32_t GetStride(uint32_t i) const { return i < m_kStrides.size() ? m_kStrides[i] : 0; }
   bool AllStreamsValid() const;
+  // Where a stream's vertices live: the vertex buffer holding them (one that
+  // several geometries may share; 0 for none), their offset and size in it
+  // and the lock flags a write into it uses. A stream made on its own is
+  // the whole of its buffer.
+  struct StreamRecord {
+    plat::gpu::Handle block = 0;
+    uint32_t offset = 0;
+    uint32_t lockFlags = 0;
+    uint32_t size = 0;
+  };
+  const StreamRecord* GetStreamRecord(uint32_t i) const {
+    return i < m_kRecords.size() ? &m_kRecords[i] : nullptr;
+  }
+  void SetStreamRecord(uint32_t i, const StreamRecord& record) {
+    if (i < m_kRecords.size()) m_kRecords[i] = record;
+  }
+  // What the indices are packed from, and the counts the data was reserved
+  // with (its capacity) beside those in use.
+  const uint16_t* GetIndexArray() const { return m_pusIndexArray; }
+  void SetIndexArray(const uint16_t* indices) { m_pusIndexArray = indices; }
+  uint32_t GetVertexCapacity() const { return m_uiVertexCapacity; }
+  void SetVertexCapacity(uint32_t count) { m_uiVertexCapacity = count; }
+  uint32_t GetTriangleCapacity() const { return m_uiTriangleCapacity; }
+  void SetTriangleCapacity(uint32_t count) { m_uiTriangleCapacity = count; }
+  uint32_t GetIndexBufferBytes() const { return m_uiIndexBytes; }
+  void SetIndexBufferBytes(uint32_t bytes) { m_uiIndexBytes = bytes; }
   // The layout is drawn with software vertex processing.
   bool GetSoftwareVertexProcessing() const { return m_bSoftwareVP; }
   void SetSoftwareVertexProcessing(bool on) { m_bSoftwareVP = on; }
@@ -98,6 +124,11 @@ class NiDX9GeometryRendererData : public NiMemObject {
   bool m_bSoftwareVP = false;
   std::vector<uint32_t> m_kStrides;
   std::vector<plat::gpu::Handle> m_kStreams;
+  std::vector<StreamRecord> m_kRecords;
+  const uint16_t* m_pusIndexArray = nullptr;
+  uint32_t m_uiVertexCapacity = 0;
+  uint32_t m_uiTriangleCapacity = 0;
+  uint32_t m_uiIndexBytes = 0;
   uint32_t m_uiIndexCount = 0;
   plat::gpu::Handle m_uiIndexBuffer = 0;
 };

@@ -130,6 +130,7 @@ class NiDX9RenderStateManager : public NiRefObject {
   void SetSoftwareVertexProcessing(bool on);
   bool IsSoftwareVertexProcessing() const { return m_bSoftwareVertexProcessing; }
   void SetNonUnitBoneScale(bool on) { m_bNonUnitBoneScale = on; }
+  bool GetNonUnitBoneScale() const { return m_bNonUnitBoneScale; }
 
   // Camera clip distances and the fog's far value, as the renderer sets them.
   void SetCameraNearAndFar(float nearDistance, float farDistance);

@@ -741,6 +741,8 @@ bool NiDX9Renderer::Do_BeginFrame() {
   // a failure.
   m_bFrameSkipped = !LostDeviceRestore();
   if (m_bFrameSkipped) return true;
+  // Precached geometry is written now, a lock per shared vertex buffer.
+  if (m_spGeometryPacking) m_spGeometryPacking->FlushPrecacheQueue();
   {
     const auto list = m_kDeviceResources;
     for (const auto& entry : list) entry.first->OnFrameBegin(*this);
@@ -793,4 +795,12 @@ void NiDX9Renderer::InstallGeometryPacker() { SetGeometryPacker(&NiDX9GeometryPa
 void NiDX9Renderer::PurgeGeometryDataImpl(NiGeometryData* data) {
   if (m_spGeometryPacking) m_spGeometryPacking->PurgeGeometryBuffers(data);
   if (m_spGeometryGroups) m_spGeometryGroups->RemoveGeometry(data, nullptr);
+}
+
+void NiDX9Renderer::PurgeScreenTextureImpl(NiScreenTexture* texture) {
+  if (m_spGeometryPacking) m_spGeometryPacking->PurgeScreenTextureBuffers(texture);
+}
+
+void NiDX9Renderer::PurgeSkinPartitionImpl(NiSkinPartition* partitions) {
+  if (m_spGeometryPacking) m_spGeometryPacking->PurgeSkinPartitionBuffers(partitions);
 }

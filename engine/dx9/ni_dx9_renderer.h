@@ -307,8 +307,8 @@ class NiDX9Renderer : public NiRenderer {
   // The material record the cache made for the property goes with it.
   void PurgeMaterialImpl(NiProperty* material) override;
   void PurgeEffectImpl(NiDynamicEffect* effect) override { PurgeLightData(effect); }
-  void PurgeScreenTextureImpl(NiScreenTexture*) override {}
-  void PurgeSkinPartitionImpl(NiSkinPartition*) override {}
+  void PurgeScreenTextureImpl(NiScreenTexture* texture) override;
+  void PurgeSkinPartitionImpl(NiSkinPartition* partitions) override;
   void PurgePaletteImpl(NiPalette*) override {}
   bool CreateRenderedTextureRendererData(NiRenderedTexture* texture, uint32_t flags) override;
   bool CreateSourceTextureRendererData(NiSourceTexture* texture) override;
@@ -364,6 +364,32 @@ class NiDX9Renderer : public NiRenderer {
   uint32_t GetBatchNodeCount() const;
   NiShader* GetBatchShader() const { return m_spBatchShader; }
   bool PrecacheGeometry(NiGeometry* geometry, uint32_t bonesPerPartition, uint32_t bonesPerVertex);
+
+  // --- skinned drawing and the batch flush (ni_dx9_renderer_skinning.cpp) ---
+  // Whether a skinned geometry is drawn partition by partition with the
+  // bones blended on the device (the shader given, else its own).
+  bool IsHardwareSkinned(NiGeometry* geometry, NiShader* shader);
+  // Draws every queued node pass by pass with the batch shader, then ends
+  // the batch.
+  virtual void EndBatch();
+  // Every pass of the geometry's shader over each of its partitions.
+  virtual void DrawSkinnedPrimitive(NiGeometry* geometry, NiGeometryData* data,
+                                    const NiSkinInstance* skin);
+  // The world matrix of a draw (onto the device when pushed), the normals'
+  // renormalisation for its scale and the camera axes in model space.
+  void ApplyWorldTransform(const NiTransform& world, bool push);
+  // The skin's bone matrices for this frame in 3 or 4 rows a bone, each
+  // taken into the world transform unless the skin's own matrix is kept
+  // apart. Computed at most once a frame per row count.
+  void ComputeBonePalette(const NiSkinInstance* skin, const NiTransform& world, bool transpose,
+                          uint32_t rows, bool keepWorldApart);
+  // The partition's bones as the fixed-function blend matrices (4-row
+  // palette, not transposed); nothing for more than 4 bones.
+  void ApplyPartitionBlendMatrices(const NiSkinInstance* skin,
+                                   const NiSkinPartition::Partition* partition,
+                                   const NiTransform& world);
+  virtual void PurgeSkinPalette(const NiSkinInstance* skin);
+  const float* GetWorldMatrix() const { return m_afWorldMatrix; }
   // The back buffer as a file: format 1 PNG, 2 JPEG.
   bool SaveScreenShot(const char* path, uint32_t format);
   // Rotation (row-major), translation and uniform scale as a row-major 4x4.
@@ -531,6 +557,7 @@ class NiDX9Renderer : public NiRenderer {
   float m_afInvViewMatrix[16] = {};
   NiPoint3 m_kWorldRight{1, 0, 0}, m_kWorldUp{0, 1, 0};
   NiPoint3 m_kModelRight{1, 0, 0}, m_kModelUp{0, 1, 0};
+  float m_afWorldMatrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
   float m_fNearDepth = 0.1f;
   float m_fDepthRange = 100.0f;
   NiFrustum m_kCamFrustum{-0.5f, 0.5f, 0.5f, -0.5f, 1.0f, 2.0f, false};

@@ -11,8 +11,11 @@
 #include "engine/core/ni_file.h"
 #include "engine/core/ni_path.h"
 #include "engine/core/ni_tri_strips.h"
+#include "engine/core/ni_skin_instance.h"
 #include "engine/dx9/ni_dx9_2d_buffer_data.h"
+#include "engine/dx9/ni_dx9_geometry_packer.h"
 #include "engine/dx9/ni_dx9_renderer.h"
+#include "engine/dx9/ni_dx9_shader_declaration.h"
 #include "platform/gpu_gl/screenshot.h"
 #include "platform/paths.h"
 
@@ -127,9 +130,14 @@ void NiDX9Renderer::Do_RenderTriangles(NiTriBasedGeom* geometry) {
   if (m_bDeviceLost || !geometry) return;
   NiGeometryData* data = geometry->GetModelData();
   if (!data || data->GetVertexCount() == 0) return;
+  const bool skinned = geometry->GetSkinInstance() != nullptr;
+  if (skinned && IsHardwareSkinned(geometry, nullptr)) {
+    if (m_pfnGeometryPacker) m_pfnGeometryPacker(*this, *geometry, IsVolatile(data), true);
+    DrawSkinnedPrimitive(geometry, data, geometry->GetSkinInstance());
+    return;
+  }
   // Without hardware skinning a skinned geometry is skinned into the
   // volatile packer's buffers.
-  const bool skinned = geometry->GetSkinInstance() != nullptr;
   NiDX9GeometryRendererData* buffer =
       m_pfnGeometryPacker
           ? m_pfnGeometryPacker(*this, *geometry, IsVolatile(data) || skinned, false)
@@ -159,22 +167,35 @@ void NiDX9Renderer::AddToBatch(NiTriBasedGeom* geometry) {
   }
   NiGeometryData* data = geometry->GetModelData();
   if (!data || data->GetVertexCount() == 0) return;
-  const bool skinned = geometry->GetSkinInstance() != nullptr;
+  NiSkinInstance* skin = geometry->GetSkinInstance();
+  const bool hardware = skin && IsHardwareSkinned(geometry, m_spBatchShader);
   NiDX9GeometryRendererData* buffer =
       m_pfnGeometryPacker
-          ? m_pfnGeometryPacker(*this, *geometry, IsVolatile(data) || skinned, false)
+          ? m_pfnGeometryPacker(*this, *geometry, IsVolatile(data) || (skin && !hardware), hardware)
           : nullptr;
-  BatchNode* node = ms_pkFreeBatchNodes;
-  if (node)
-    ms_pkFreeBatchNodes = node->m_pkNext;
-  else
-    node = new BatchNode;
-  *node = BatchNode{geometry, nullptr, buffer, nullptr};
-  if (m_pkBatchTail)
-    m_pkBatchTail->m_pkNext = node;
-  else
-    m_pkBatchHead = node;
-  m_pkBatchTail = node;
+  auto append = [this](NiTriBasedGeom* g, const void* partition, NiDX9GeometryRendererData* b) {
+    BatchNode* node = ms_pkFreeBatchNodes;
+    if (node)
+      ms_pkFreeBatchNodes = node->m_pkNext;
+    else
+      node = new BatchNode;
+    *node = BatchNode{g, partition, b, nullptr};
+    if (m_pkBatchTail)
+      m_pkBatchTail->m_pkNext = node;
+    else
+      m_pkBatchHead = node;
+    m_pkBatchTail = node;
+  };
+  if (hardware) {
+    // A node per partition, in partition order.
+    NiSkinPartition* partitions = skin->GetSkinPartition();
+    for (uint32_t i = 0; i < partitions->GetPartitionCount(); ++i) {
+      NiSkinPartition::Partition* p = &partitions->GetPartitions()[i];
+      append(geometry, p, static_cast<NiDX9GeometryRendererData*>(p->m_pkBuffData));
+    }
+    return;
+  }
+  append(geometry, nullptr, buffer);
 }
 
 void NiDX9Renderer::ReleaseBatch() {
@@ -199,8 +220,6 @@ uint32_t NiDX9Renderer::GetBatchNodeCount() const {
 
 bool NiDX9Renderer::PrecacheGeometry(NiGeometry* geometry, uint32_t bonesPerPartition,
                                      uint32_t bonesPerVertex) {
-  (void)bonesPerPartition;
-  (void)bonesPerVertex;
   auto* triangles = NiDynamicCast<NiTriBasedGeom>(geometry);
   if (!triangles) return false;
   if (!FindShaderFor(triangles)) {
@@ -209,10 +228,27 @@ bool NiDX9Renderer::PrecacheGeometry(NiGeometry* geometry, uint32_t bonesPerPart
   }
   NiGeometryData* data = triangles->GetModelData();
   if (!data) return false;
+  NiSkinInstance* skin = triangles->GetSkinInstance();
+  const bool hardware = skin && IsHardwareSkinned(triangles, nullptr);
   // Software-skinned data is rewritten every frame.
-  if (triangles->GetSkinInstance()) data->SetConsistency(NiGeometryData::VOLATILE);
+  if (skin && !hardware) data->SetConsistency(NiGeometryData::VOLATILE);
   if (IsVolatile(data)) return true;
-  return m_pfnGeometryPacker && m_pfnGeometryPacker(*this, *triangles, false, false) != nullptr;
+  NiDX9GeometryPacker* packer = GetGeometryPacking();
+  if (!packer) return false;
+  if (!triangles->GetShaderDecl()) NiShaderSemantics::BuildShaderDeclaration(*triangles);
+  auto* declaration = dynamic_cast<NiDX9ShaderDeclaration*>(triangles->GetShaderDecl());
+  if (hardware)
+    return packer->PrecacheSkinPartitions(triangles, data, skin, declaration, bonesPerPartition,
+                                          bonesPerVertex);
+  if (auto* list = dynamic_cast<NiTriShapeData*>(data))
+    return packer->PrecacheTriangles(triangles, data, list->GetActiveTriangleCount(),
+                                     list->GetTriangleCount(), list->GetTriList(), nullptr, 0,
+                                     declaration);
+  if (auto* strip = dynamic_cast<NiTriStripsData*>(data))
+    return packer->PrecacheTriangles(triangles, data, strip->GetActiveTriangleCount(),
+                                     strip->GetTriangleCount(), strip->GetStripLists(),
+                                     strip->GetStripLengths(), strip->GetStripCount(), declaration);
+  return false;
 }
 
 bool NiDX9Renderer::SaveScreenShot(const char* path, uint32_t format) {

@@ -93,6 +93,7 @@ void NiDX9Renderer::ReleaseDeviceObjects() {
   if (m_spIndexBufferManager) m_spIndexBufferManager->ReleaseAll();
   // The dynamic group's rings live in the default pool.
   if (m_pkDynamicGroup) m_pkDynamicGroup->Purge();
+  if (m_spVertexBufferManager) m_spVertexBufferManager->ReleaseFirstMap();
   for (uint32_t index = 1; index <= 3; ++index) NiDX92DBufferData::ClearRenderTarget(this, index);
   for (auto& [window, group] : m_kWindowGroups) {
     if (!group) continue;

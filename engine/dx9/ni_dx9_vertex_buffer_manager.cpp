@@ -13,6 +13,7 @@ using plat::gpu::Handle;
 using plat::gpu::Result;
 
 NiDX9VertexBufferCache::~NiDX9VertexBufferCache() {
+  for (uint32_t map = 0; map < RECORD_MAPS; ++map) ReleaseRecordMap(map);
   for (const auto& [buffer, desc] : m_kDescs)
     if (m_pkDevice) m_pkDevice->Release(buffer);
 }
@@ -21,8 +22,40 @@ void NiDX9VertexBufferCache::Forget(Handle buffer) {
   std::erase_if(m_kDescs, [buffer](const auto& d) { return d.first == buffer; });
 }
 
+void NiDX9VertexBufferCache::ReleaseRecord(const BufferRecord& record) {
+  for (Handle buffer : record)
+    if (buffer && m_pkDevice) m_pkDevice->Release(buffer);
+}
+
+void NiDX9VertexBufferCache::ReleaseRecordMap(uint32_t map) {
+  for (const auto& [key, record] : m_akRecordMaps[map]) ReleaseRecord(record);
+  m_akRecordMaps[map].clear();
+}
+
+bool NiDX9VertexBufferCache::SetBufferRecord(uint32_t map, uintptr_t key,
+                                             const BufferRecord& record) {
+  if (map >= RECORD_MAPS) return false;
+  auto [it, added] = m_akRecordMaps[map].try_emplace(key, record);
+  if (!added) {
+    // Buffers the new record keeps are not let go.
+    for (Handle old : it->second)
+      if (old && m_pkDevice && std::find(record.begin(), record.end(), old) == record.end())
+        m_pkDevice->Release(old);
+    it->second = record;
+  }
+  return true;
+}
+
+const NiDX9VertexBufferCache::BufferRecord* NiDX9VertexBufferCache::GetBufferRecord(
+    uint32_t map, uintptr_t key) const {
+  if (map >= RECORD_MAPS) return nullptr;
+  auto it = m_akRecordMaps[map].find(key);
+  return it == m_akRecordMaps[map].end() ? nullptr : &it->second;
+}
+
 void NiDX9VertexBufferCache::ReleaseStream(Handle buffer) {
-  if (!buffer) return;
+  // A buffer made elsewhere is its maker's to let go.
+  if (!buffer || !GetDesc(buffer, nullptr, nullptr)) return;
   Forget(buffer);
   if (m_pkDevice) m_pkDevice->Release(buffer);
 }
@@ -44,12 +77,14 @@ bool NiDX9VertexBufferCache::CreateVertexBuffer(NiDX9GeometryRendererData* data,
   const uint32_t stride = data->GetStride(stream);
   ReleaseStream(data->GetStream(stream));
   data->SetStream(stream, 0, stride);
+  if (m_pkAllocator) return m_pkAllocator->AllocateStream(data, stream, bytes);
   Handle buffer = 0;
   if (m_pkDevice->CreateVertexBuffer(bytes, 0, plat::gpu::Pool::kManaged, &buffer) != Result::kOk ||
       !buffer)
     return false;
   m_kDescs.emplace_back(buffer, std::pair{bytes, data->GetFVF()});
   data->SetStream(stream, buffer, stride);
+  data->SetStreamRecord(stream, {buffer, 0, 0, bytes});
   return true;
 }
 

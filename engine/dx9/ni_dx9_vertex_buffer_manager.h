@@ -3,7 +3,9 @@
 // system-memory staging copy (one copy into device memory at unlock), and
 // filled in the fixed-function layouts: plain geometry, skin partitions with
 // blend weights, and screen-space quads.
+#include <array>
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -46,6 +48,17 @@ class NiDX9VertexBufferCache : public NiRefObject, public NiDX9GeometryRendererD
   void IncrementFrameCount() { ++m_uiFrameCount; }
   uint32_t GetFrameCount() const { return m_uiFrameCount; }
 
+  // Places streams in buffers made elsewhere (shared by several
+  // geometries): it sets the stream's buffer and record, or refuses.
+  class StreamAllocator {
+   public:
+    virtual ~StreamAllocator() = default;
+    virtual bool AllocateStream(NiDX9GeometryRendererData* data, uint32_t stream,
+                                uint32_t bytes) = 0;
+  };
+  // Null (the start): every stream gets a buffer of its own.
+  void SetStreamAllocator(StreamAllocator* allocator) { m_pkAllocator = allocator; }
+
   // Lets the stream's old buffer go and makes one of `bytes` for it.
   bool CreateVertexBuffer(NiDX9GeometryRendererData* data, uint32_t stream, uint32_t bytes);
   void ReleaseStream(plat::gpu::Handle buffer) override;
@@ -77,6 +90,19 @@ class NiDX9VertexBufferCache : public NiRefObject, public NiDX9GeometryRendererD
   // Colour channels x 255 rounded, alpha in the high byte.
   static uint32_t PackColor(float r, float g, float b, float a);
 
+  // Three maps of buffer records by key, each record five device buffers
+  // that this manager lets go with it (a null entry holds nothing). The
+  // first map goes at every device reset, all three with the manager.
+  static constexpr uint32_t RECORD_MAPS = 3, RECORD_ENTRIES = 5;
+  using BufferRecord = std::array<plat::gpu::Handle, RECORD_ENTRIES>;
+  // Replaces the key's record (its old buffers let go); false past map 2.
+  bool SetBufferRecord(uint32_t map, uintptr_t key, const BufferRecord& record);
+  const BufferRecord* GetBufferRecord(uint32_t map, uintptr_t key) const;
+  uint32_t GetBufferRecordCount(uint32_t map) const {
+    return map < RECORD_MAPS ? uint32_t(m_akRecordMaps[map].size()) : 0;
+  }
+  void ReleaseFirstMap() { ReleaseRecordMap(0); }
+
  private:
   // Picks the buffer (reused or made) and locks it; `flags` becomes every
   // component when a new buffer was made. Null on failure.
@@ -84,8 +110,11 @@ class NiDX9VertexBufferCache : public NiRefObject, public NiDX9GeometryRendererD
                      uint32_t vertexCount, bool canReuse, bool allOnNew, uint32_t& flags,
                      void* dest);
   void Forget(plat::gpu::Handle buffer);
+  void ReleaseRecord(const BufferRecord& record);
+  void ReleaseRecordMap(uint32_t map);
 
   plat::gpu::Device* m_pkDevice;
+  StreamAllocator* m_pkAllocator = nullptr;
   uint32_t m_uiFrameCount = 0;
   std::vector<uint8_t> m_kStaging;
   uint32_t m_uiStagingCapacity = 0;
@@ -94,4 +123,5 @@ class NiDX9VertexBufferCache : public NiRefObject, public NiDX9GeometryRendererD
   std::recursive_mutex m_kLock;
   // Size and layout of the buffers made here, by handle.
   std::vector<std::pair<plat::gpu::Handle, std::pair<uint32_t, uint32_t>>> m_kDescs;
+  std::map<uintptr_t, BufferRecord> m_akRecordMaps[RECORD_MAPS];
 };

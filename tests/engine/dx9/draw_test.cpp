@@ -10,6 +10,7 @@
 #include "engine/core/ni_skin_instance.h"
 #include "engine/core/ni_tri_shape.h"
 #include "engine/core/ni_tri_strips.h"
+#include "engine/dx9/ni_dx9_geometry_packer.h"
 #include "engine/dx9/ni_dx9_renderer.h"
 #include "platform/gpu_control.h"
 #include "platform/gpu_gl/screenshot.h"
@@ -210,7 +211,8 @@ TEST_F(Drawing, Precaching) {
   EXPECT_EQ(g_iPacks, 0) << "volatile data has nothing to precache";
   shape->GetModelData()->SetConsistency(0);
   EXPECT_TRUE(renderer->PrecacheGeometry(shape, 0, 0));
-  EXPECT_EQ(g_iPacks, 1);
+  EXPECT_EQ(g_iPacks, 0) << "precached data is queued, not packed";
+  EXPECT_EQ(renderer->GetGeometryPacking()->GetPrecacheEntryCount(), 1u);
   renderer->SetGeometryPacker(nullptr);
 }
 
