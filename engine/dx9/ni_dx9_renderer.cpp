@@ -729,8 +729,10 @@ bool NiDX9Renderer::Do_BeginFrame() {
   m_bFrameSkipped = !LostDeviceRestore();
   if (m_bFrameSkipped) return true;
   {
-    const auto list = m_kDeviceResources;
-    for (const auto& entry : list) entry.first->OnFrameBegin(*this);
+    // A copy (one that keeps its room, so frames do not allocate): a
+    // party may leave the list while it is told.
+    m_kFrameResources = m_kDeviceResources;
+    for (const auto& entry : m_kFrameResources) entry.first->OnFrameBegin(*this);
   }
   if (m_spDevice->BeginScene() != Result::kOk) return false;
   m_bInScene = true;
