@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/core/ni_shadow_manager.h"
+#include "engine/dx9/ni_d3d_default_shader.h"
 #include "engine/dx9/ni_d3d_render_state_set.h"
 #include "engine/dx9/ni_d3d_shader_program_factory.h"
 #include "engine/dx9/ni_d3d_vertex_packing.h"
@@ -734,6 +735,9 @@ bool NiDX9Renderer::Do_BeginFrame() {
     m_kFrameResources = m_kDeviceResources;
     for (const auto& entry : m_kFrameResources) entry.first->OnFrameBegin(*this);
   }
+  // Texture effects gathered last frame may be gone.
+  if (auto* shader = dynamic_cast<NiD3DDefaultShader*>(m_spDefaultShader.Get()))
+    shader->ClearEffects();
   if (m_spDevice->BeginScene() != Result::kOk) return false;
   m_bInScene = true;
   // What the last frame left unpresented is dropped.
