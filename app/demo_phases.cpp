@@ -27,8 +27,9 @@ void InstallDemoPhases() {
   };
   p.beforeStreaming = StepDemoWalk;
   p.audioStepped = StepDemoSound;
+  p.worldListsSubmitted = SubmitDemoScene;
   p.frameEnd = [] {
-    RenderDemoSceneFrame();
+    StepDemoScene();
     NoteDemoMission();
     StepDemoPedAI();
   };

@@ -21,6 +21,7 @@
 #include "peds/ped_condition_services.h"
 #include "hud/hud_manager.h"
 #include "peds/ped_services.h"
+#include "render/screen_device.h"
 #include "script/action_tree_file_list.h"
 #include "script/ped_create_commands.h"
 #include "ai/ai_services.h"
@@ -141,6 +142,8 @@ void WireAllHooks() {
   InstallAIHooks();
   InstallCameraHooks();
   InstallPedOwnerHooks();
+  // The renderer's device library: the screen's chosen back end.
+  InstallScreenDeviceSystem();
   CameraShellHooks cameraShell;
   cameraShell.currentAreaExterior = [] { return IsExteriorArea(GetCurrentArea()); };
   SetCameraShellHooks(cameraShell);

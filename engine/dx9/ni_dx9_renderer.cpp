@@ -744,8 +744,10 @@ bool NiDX9Renderer::Do_BeginFrame() {
   // Precached geometry is written now, a lock per shared vertex buffer.
   if (m_spGeometryPacking) m_spGeometryPacking->FlushPrecacheQueue();
   {
-    const auto list = m_kDeviceResources;
-    for (const auto& entry : list) entry.first->OnFrameBegin(*this);
+    // A copy (one that keeps its room, so frames do not allocate): a
+    // party may leave the list while it is told.
+    m_kFrameResources = m_kDeviceResources;
+    for (const auto& entry : m_kFrameResources) entry.first->OnFrameBegin(*this);
   }
   // Texture effects gathered last frame may be gone.
   if (auto* shader = dynamic_cast<NiD3DDefaultShader*>(m_spDefaultShader.Get()))

@@ -543,6 +543,7 @@ class NiDX9Renderer : public NiRenderer {
   // The device viewport: x, y, width, height; every clear rewrites the size.
   uint32_t m_auiViewport[4] = {0, 0, 1, 1};
   std::vector<NiPointer<Ni2DBufferData>> m_kPresentList;
+  std::vector<NiPointer<Ni2DBufferData>> m_kPresenting;  // the list being presented
   bool m_bInScene = false;
   NiShaderPtr m_spErrorShader;
   float m_fMaxFogValue = 1.0f;
@@ -595,6 +596,7 @@ class NiDX9Renderer : public NiRenderer {
   std::vector<std::pair<ResetNotifyFunction, void*>> m_kResetFuncs;
   std::vector<std::pair<LostDeviceNotifyFunction, void*>> m_kLostFuncs;
   std::vector<std::pair<NiDX9DeviceResource*, NiDX9DeviceResource::Step>> m_kDeviceResources;
+  std::vector<std::pair<NiDX9DeviceResource*, NiDX9DeviceResource::Step>> m_kFrameResources;
   // Set when Do_BeginFrame skipped the frame, so its end leaves the device
   // alone too.
   bool m_bFrameSkipped = false;
