@@ -43,6 +43,7 @@ void InstallDemoPhases() {
   };
   InstallDemoAreaHooks();
   InstallDemoWalkHooks();
+  InstallDemoPedAIHooks();
 }
 
 void RunDemoPhase(void (*DemoPhases::*phase)()) {
