@@ -44,6 +44,7 @@ void InstallDemoPhases() {
   };
   InstallDemoAreaHooks();
   InstallDemoWalkHooks();
+  InstallDemoPedAIHooks();
 }
 
 void RunDemoPhase(void (*DemoPhases::*phase)()) {
