@@ -5,6 +5,7 @@ extern "C" {
 #include <lua.h>
 }
 
+#include "script/ped_lifetime_commands.h"
 #include "script/ped_movement_commands.h"
 #include "script/script_events.h"
 
