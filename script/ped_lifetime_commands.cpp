@@ -86,8 +86,8 @@ int RequestModelCommand(lua_State* L) {
   const bool loaded = state == STREAMSTATE_LOADED;
   if (info && (loaded || state == STREAMSTATE_NOTLOADED)) {
     if (keep) {
-      CStreaming::RequestModel(model, STREAMFLAGS_DONT_DELETE | STREAMFLAGS_FORCE |
-                                          STREAMFLAGS_DONTFADE);
+      CStreaming::RequestModel(model,
+                               STREAMFLAGS_DONT_DELETE | STREAMFLAGS_FORCE | STREAMFLAGS_DONTFADE);
     } else {
       CStreaming::RequestModel(model,
                                STREAMFLAGS_MISSION | STREAMFLAGS_FORCE | STREAMFLAGS_DONTFADE);
@@ -247,7 +247,8 @@ int ScriptCmd_PedSpawnRandomPed(lua_State* L) {
   if (g_hooks.spawnPosition && g_hooks.spawnPosition(near, &at) && g_hooks.randomModel) {
     const int32_t f = faction == -1 ? plat::CRand() * 11 / 32767 : faction;
     const int32_t model = g_hooks.randomModel(f, gender, stats);
-    CPed* ped = model >= 0 && g_hooks.createAmbientPed ? g_hooks.createAmbientPed(model, at) : nullptr;
+    CPed* ped =
+        model >= 0 && g_hooks.createAmbientPed ? g_hooks.createAmbientPed(model, at) : nullptr;
     if (ped) handle = ped->GetHandle();
   }
   LuaPushInt(L, handle);
@@ -501,7 +502,8 @@ int ScriptCmd_PedIsDoingTask(lua_State* L) {
 int ScriptCmd_PedMePlaying(lua_State* L) {
   CPed* ped = ScriptPedArg(L, 0, true);
   const char* name = LuaGetString(L, 1);
-  LuaPushBool(L, ped && name && Controller(ped, kPrimary).IsPlayingName(name, true, LuaGetBool(L, 2)));
+  LuaPushBool(L,
+              ped && name && Controller(ped, kPrimary).IsPlayingName(name, true, LuaGetBool(L, 2)));
   return 1;
 }
 

@@ -40,15 +40,16 @@ TEST_P(PedQuestions, GoneHandlesAnswerFalse) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(PedLifetime, PedQuestions,
-                         ::testing::Values(AskCase{"IsValid", ScriptCmd_PedIsValid, {}, true},
-                                           AskCase{"IsPlayer", ScriptCmd_PedIsPlayer, {}, false},
-                                           AskCase{"IsModel", ScriptCmd_PedIsModel, {7}, true},
-                                           AskCase{"OtherModel", ScriptCmd_PedIsModel, {8}, false},
-                                           AskCase{"CurrentAnim", ScriptCmd_PedIsCurrentAnim, {}, false},
-                                           AskCase{"InConversation", ScriptCmd_PedInConversation, {}, false},
-                                           AskCase{"IsPlaying", ScriptCmd_PedIsPlaying, {}, false}),
-                         CaseName());
+INSTANTIATE_TEST_SUITE_P(
+    PedLifetime, PedQuestions,
+    ::testing::Values(AskCase{"IsValid", ScriptCmd_PedIsValid, {}, true},
+                      AskCase{"IsPlayer", ScriptCmd_PedIsPlayer, {}, false},
+                      AskCase{"IsModel", ScriptCmd_PedIsModel, {7}, true},
+                      AskCase{"OtherModel", ScriptCmd_PedIsModel, {8}, false},
+                      AskCase{"CurrentAnim", ScriptCmd_PedIsCurrentAnim, {}, false},
+                      AskCase{"InConversation", ScriptCmd_PedInConversation, {}, false},
+                      AskCase{"IsPlaying", ScriptCmd_PedIsPlaying, {}, false}),
+    CaseName());
 
 TEST_F(PedLifetimeTest, ValidityNeedsANumber) {
   const int32_t ped = HandledPed({0, 0, 0});
@@ -95,8 +96,8 @@ TEST_F(PedLifetimeTest, FindRandomPedFiltersFromTheLastSlot) {
     std::vector<double> args;
     int32_t found;
   } cases[] = {
-      {{}, other},           {{6}, far},          {{6, -1, -1, 5.0}, near},
-      {{6, -1, -1, 4.9}, -1}, {{2, 1}, other}, {{2, 2}, -1}, {{2, -1, 3}, -1},
+      {{}, other},     {{6}, far},   {{6, -1, -1, 5.0}, near}, {{6, -1, -1, 4.9}, -1},
+      {{2, 1}, other}, {{2, 2}, -1}, {{2, -1, 3}, -1},
   };
   for (const Case& c : cases) {
     ASSERT_EQ(Call(ScriptCmd_PedFindRandomPed, c.args), 1);
@@ -149,8 +150,10 @@ TEST_P(WeaponType, ClassFlagsGiveTheType) {
 }
 
 INSTANTIATE_TEST_SUITE_P(PedLifetime, WeaponType,
-                         ::testing::Values(WeaponTypeCase{"Both", 3, 1}, WeaponTypeCase{"Second", 2, 2},
-                                           WeaponTypeCase{"First", 1, 0}, WeaponTypeCase{"None", 0, 0}),
+                         ::testing::Values(WeaponTypeCase{"Both", 3, 1},
+                                           WeaponTypeCase{"Second", 2, 2},
+                                           WeaponTypeCase{"First", 1, 0},
+                                           WeaponTypeCase{"None", 0, 0}),
                          CaseName());
 
 TEST_F(PedLifetimeTest, AConversationStopsAtTheFirstMissingParticipant) {
@@ -213,7 +216,8 @@ TEST_F(PedLifetimeTest, SwitchesLandOnThePed) {
   PedLifetimeCommandHooks h;
   h.setPadPed = [](int32_t pad, CPed*) { ++pads[pad]; };
   SetPedLifetimeCommandHooks(h);
-  for (double id : {0.0, 1.0, 2.0, 65537.0, -1.0}) Call(ScriptCmd_PedSetControllerID, {double(ped), id});
+  for (double id : {0.0, 1.0, 2.0, 65537.0, -1.0})
+    Call(ScriptCmd_PedSetControllerID, {double(ped), id});
   EXPECT_EQ(pads[0], 1);
   EXPECT_EQ(pads[1], 2);
 }
@@ -249,8 +253,8 @@ TEST_F(PedLifetimeHostTest, RequestedModelsJoinTheScriptsListOnce) {
     bool answer;
     int32_t listed;
   } cases[] = {
-      {STREAMSTATE_READING, false, false, 0},  {STREAMSTATE_REQUESTED, false, false, 0},
-      {STREAMSTATE_LOADED, true, true, 0},     {STREAMSTATE_LOADED, false, true, 1},
+      {STREAMSTATE_READING, false, false, 0},   {STREAMSTATE_REQUESTED, false, false, 0},
+      {STREAMSTATE_LOADED, true, true, 0},      {STREAMSTATE_LOADED, false, true, 1},
       {STREAMSTATE_NOTLOADED, false, false, 1}, {STREAMSTATE_LOADED, false, true, 1},
   };
   for (const Case& c : cases) {
