@@ -33,11 +33,11 @@ namespace {
 constexpr int kPeds = 8;
 constexpr float kDegreesToRadians = 3.1415927f / 180.0f;
 
-// A ped resolves when its slot is in use and its ped holds the handle.
+// A ped resolves when its slot is in use and its ped reports the handle.
 void* ResolveBenchPed(int32_t handle, int32_t) {
   CPool* pool = CPools::GetPedPool();
-  auto* ped = pool ? static_cast<CPed*>(pool->GetAt(handle & 0xFF)) : nullptr;
-  return ped && ped->GetHandle() == handle ? ped : nullptr;
+  auto* ped = pool && handle >= 0 ? static_cast<CPed*>(pool->GetAt(handle >> 8)) : nullptr;
+  return ped && ScriptHandleOfPed(ped) == handle ? ped : nullptr;
 }
 
 struct PedCommandBenchHost {
@@ -59,9 +59,8 @@ struct PedCommandBenchHost {
     for (int i = 0; i < kPeds; ++i) {
       CPed* p = new CPed(-1, kPedCreatedScript);
       if (!p) break;
-      p->poolHandle = CPools::GetPedPool()->GetIndex(p) + 256 * (i + 1);
       p->SetPositionXYZ(static_cast<float>(i), 2.0f * static_cast<float>(i), 0.0f);
-      handles.push_back(p->GetHandle());
+      handles.push_back(ScriptHandleOfPed(p));
       peds.push_back(p);
     }
   }

@@ -229,7 +229,7 @@ int ScriptCmd_PedFindRandomPed(lua_State* L) {
     if (stats != -1 && (!info || info->GetBodySize() != stats)) continue;
     const CVector& at = ped->GetPosition();
     if (std::hypot(at.x - centre[0], at.y - centre[1]) > radius) continue;
-    LuaPushInt(L, ped->GetHandle());
+    LuaPushInt(L, ScriptHandleOfPed(ped));
     return 1;
   }
   LuaPushInt(L, -1);
@@ -249,7 +249,7 @@ int ScriptCmd_PedSpawnRandomPed(lua_State* L) {
     const int32_t model = g_hooks.randomModel(f, gender, stats);
     CPed* ped =
         model >= 0 && g_hooks.createAmbientPed ? g_hooks.createAmbientPed(model, at) : nullptr;
-    if (ped) handle = ped->GetHandle();
+    if (ped) handle = ScriptHandleOfPed(ped);
   }
   LuaPushInt(L, handle);
   return 1;
@@ -285,7 +285,7 @@ int ScriptCmd_PedFindAmbientPedOfModelID(lua_State* L) {
     if (!primary.CurrentNode || !primary.IsPlaying(kDefaultKey, false, false)) continue;
     Controller(ped, kTask).Stop();
     if (PedAI* ai = GetPedAI(ped)) ai->queue.Clear();
-    LuaPushInt(L, ped->GetHandle());
+    LuaPushInt(L, ScriptHandleOfPed(ped));
     return 1;
   }
   LuaPushInt(L, -1);

@@ -1,7 +1,8 @@
 #pragma once
 // Real peds in a world with a floor, point lists in the world data pools, a
 // Lua state to call commands on, and the script host's ped resolver answered
-// from the test's own handle table (handle = slot + 256 x serial).
+// from the test's own handle table (the handle each ped reports). Slot 0
+// holds the player, far from the others.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -60,6 +61,10 @@ class PedCommandTest : public AiWorldTest {
     BoxModel(kFloorModel, CVector(-50, -50, -1), CVector(50, 50, 0));
     Building(kFloorModel, CVector(0, 0, 0));
     L = luaL_newstate();
+    player_ = MakePed({500, 500, 0}, 0, kPedTypePlayer1);
+    TestPedHandles().player = player_;
+    playerHandle_ = ScriptHandleOfPed(player_);
+    TestPedHandles().peds.push_back({playerHandle_, player_});
   }
   void TearDown() override {
     lua_close(L);
@@ -81,12 +86,11 @@ class PedCommandTest : public AiWorldTest {
     SetScriptOwnerHooks(h);
   }
 
-  // A ped known to the resolver under slot + 256 x serial, holding it.
-  int32_t HandledPed(const CVector& at, float heading = 0.0f, int32_t serial = 1) {
+  // A ped known to the resolver under the handle it reports.
+  int32_t HandledPed(const CVector& at, float heading = 0.0f) {
     CPed* p = MakePed(at, heading);
     if (!p) return -1;
-    const int32_t handle = CPools::GetPedPool()->GetIndex(p) + 256 * serial;
-    p->poolHandle = handle;
+    const int32_t handle = ScriptHandleOfPed(p);
     TestPedHandles().peds.push_back({handle, p});
     return handle;
   }
@@ -122,6 +126,8 @@ class PedCommandTest : public AiWorldTest {
   }
 
   lua_State* L = nullptr;
+  CPed* player_ = nullptr;
+  int32_t playerHandle_ = -1;
 };
 
 // With the script host running main.lua as the current script.

@@ -31,7 +31,7 @@ TEST_P(PedQuestions, GoneHandlesAnswerFalse) {
   const AskCase& c = GetParam();
   const int32_t ped = HandledPed({0, 0, 0});
   PedOf(ped)->modelIndex = 7;
-  for (int32_t h : {ped, ped + 256, -1, ped + 1}) {
+  for (int32_t h : {ped, ped + 1, -1, 23 * 256}) {
     SCOPED_TRACE(h);
     std::vector<double> args{double(h)};
     args.insert(args.end(), c.extra.begin(), c.extra.end());
@@ -70,10 +70,8 @@ TEST_F(PedLifetimeTest, ThePlayerIsNeverDeleted) {
   h.deleteScriptPed = [](int32_t handle, int32_t) { deleted.push_back(handle); };
   SetScriptOwnerHooks(h);
   const int32_t ped = HandledPed({0, 0, 0});
-  const int32_t player = HandledPed({1, 0, 0}, 0, 0);
-  PedOf(player)->facts.Faction = kPedTypePlayer1;
-  Call(ScriptCmd_PedDelete, {double(player)});
-  Call(ScriptCmd_PedDelete, {double(ped + 256)});
+  Call(ScriptCmd_PedDelete, {double(playerHandle_)});
+  Call(ScriptCmd_PedDelete, {double(ped + 1)});
   Call(ScriptCmd_PedDelete, {double(ped)});
   EXPECT_EQ(deleted, std::vector<int32_t>{ped});
 }
@@ -89,8 +87,8 @@ TEST_F(PedLifetimeTest, AreaClearOfPedsRefusesTheOrigin) {
 
 TEST_F(PedLifetimeTest, FindRandomPedFiltersFromTheLastSlot) {
   const int32_t near = HandledPed({3, 4, 0});
-  const int32_t far = HandledPed({30, 30, 0}, 0, 2);
-  const int32_t other = HandledPed({1, 0, 0}, 0, 3);
+  const int32_t far = HandledPed({30, 30, 0});
+  const int32_t other = HandledPed({1, 0, 0});
   PedOf(other)->facts.Faction = 2;
   struct Case {
     std::vector<double> args;
@@ -168,7 +166,7 @@ TEST_F(PedLifetimeTest, AConversationStopsAtTheFirstMissingParticipant) {
   };
   SetPedLifetimeCommandHooks(h);
   const int32_t a = HandledPed({0, 0, 0});
-  const int32_t b = HandledPed({1, 0, 0}, 0, 2);
+  const int32_t b = HandledPed({1, 0, 0});
   lua_settop(L, 0);
   lua_pushstring(L, "/Global/Talk");
   lua_pushstring(L, "Act/Talk.act");
@@ -200,7 +198,7 @@ TEST_F(PedLifetimeTest, TreeQueriesWithoutTheNodeAnswerFalse) {
   lua_settop(L, 3);
   ASSERT_EQ(ScriptCmd_PedMePlaying(L), 1);
   EXPECT_FALSE(lua_toboolean(L, -1));
-  ASSERT_EQ(Call(ScriptCmd_PedGetNodeTime, {double(ped + 256)}), 1);
+  ASSERT_EQ(Call(ScriptCmd_PedGetNodeTime, {double(ped + 1)}), 1);
   EXPECT_EQ(lua_tonumber(L, -1), 0.0);
 }
 
