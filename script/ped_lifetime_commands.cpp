@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <set>
+#include <string>
 
 #include "acttree/controller/action_context.h"
 #include "acttree/controller/action_controller.h"
@@ -403,6 +405,37 @@ int ScriptCmd_Load(lua_State* L) {
   ShowLoadingProgress("CmdLoad", nullptr);
   ActionNode* tree = LoadActionTreeFile(file, nullptr);
   if (tree) CActionTreeFileList::Add(file, tree, false);
+  return 0;
+}
+
+// A branch's users are reset and the branch unloaded by the action trees'
+// owner, as the script clean-up does; the file list forgets its tree.
+int ScriptCmd_UnLoadBranch(lua_State* L) {
+  char path[kNameBuffer];
+  if (!CopyName(L, 0, path)) return 0;
+  ActionNode* node = FindActionNode(path, nullptr);
+  if (!node) return 0;
+  const ScriptOwnerHooks& owners = GetScriptOwnerHooks();
+  owners.resetUsersOfBank(node);
+  if (ActionNode* top = TopLevelTree(node)) CActionTreeFileList::RemoveByBank(top);
+  owners.unloadBank(node);
+  return 0;
+}
+
+int ScriptCmd_PedOverrideActionTreeReference(lua_State* L) {
+  char path[kNameBuffer], file[kNameBuffer];
+  CopyName(L, 0, path);
+  CopyName(L, 1, file);
+  ActionNode* node = path[0] ? FindActionNode(path, nullptr) : nullptr;
+  if (!node || !node->IsA(ActionNodeFileReference::GetTypeId())) return 0;
+  // References borrow their file names; an override's text stays for the
+  // life of the program, each distinct text kept once.
+  static std::set<std::string> names;
+  const char* kept = names.insert(file).first->c_str();
+  auto* reference = static_cast<ActionNodeFileReference*>(node);
+  reference->Unbind();
+  reference->SetFileName(kept);
+  reference->Rebind();
   return 0;
 }
 

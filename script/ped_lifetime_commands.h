@@ -89,6 +89,8 @@ int ScriptCmd_PedSetAnim(lua_State* L);
 int ScriptCmd_PedSetStatsType(lua_State* L);
 int ScriptCmd_LoadActionTree(lua_State* L);
 int ScriptCmd_Load(lua_State* L);
+int ScriptCmd_UnLoadBranch(lua_State* L);
+int ScriptCmd_PedOverrideActionTreeReference(lua_State* L);
 int ScriptCmd_PedSetAITree(lua_State* L);
 int ScriptCmd_PedSetActionTree(lua_State* L);
 int ScriptCmd_PedSetTaskNode(lua_State* L);

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "script/ped_lifetime_commands.h"
+#include "tests/acttree/act_test_support.h"
 #include "tests/script/ped_command_support.h"
 #include "tests/support/case_names.h"
 #include "world/streaming/streaming.h"
@@ -288,6 +289,90 @@ TEST_F(PedLifetimeHostTest, AnArrivalCallsTheScriptWithThePedsHandle) {
   EXPECT_EQ(g_arrivedWith, ped);
   EXPECT_EQ(order->arrivalCallback.callback, nullptr);
   EXPECT_EQ(CountLiveCallbacks(), 0);
+}
+
+}  // namespace
+
+// --- With a loaded tree --------------------------------------------------------
+
+namespace {
+
+std::vector<const void*> g_unloaded;
+
+class PedTreeCommandTest : public PedLifetimeTest {
+ protected:
+  void SetUp() override {
+    PedLifetimeTest::SetUp();
+    g_unloaded.clear();
+    StartTreeSystemWithoutArchive();
+    ScriptOwnerHooks h = GetScriptOwnerHooks();
+    h.resetUsersOfBank = [](void* bank) { g_unloaded.push_back(bank); };
+    h.unloadBank = [](void* bank) { g_unloaded.push_back(bank); };
+    SetScriptOwnerHooks(h);
+    ActTreeWriter w;
+    w.SetRoot(ActNodeSpec::Bank("PedBank")
+                  .Add(ActNodeSpec::Bank("Move").Add(ActNodeSpec::Leaf("Walk")))
+                  .Add(ActNodeSpec::Leaf("Run")));
+    const std::vector<uint8_t> bytes = w.Build();
+    tree_ = LoadActionTreeFromBuffer(static_cast<uint32_t>(bytes.size()), bytes.data(), nullptr);
+    ASSERT_NE(tree_, nullptr);
+  }
+  void TearDown() override {
+    PedLifetimeTest::TearDown();
+    ShutdownActionTrees();
+  }
+  bool Ask(int (*command)(lua_State*), int32_t ped, const char* path, bool flag) {
+    lua_settop(L, 0);
+    lua_pushnumber(L, ped);
+    lua_pushstring(L, path);
+    lua_pushboolean(L, flag);
+    EXPECT_EQ(command(L), 1);
+    return lua_toboolean(L, -1) != 0;
+  }
+  ActionNode* tree_ = nullptr;
+};
+
+TEST_F(PedTreeCommandTest, NodesPlayOnTheirControllersAndAnswerQueries) {
+  const int32_t ped = HandledPed({0, 0, 0});
+  CPed* p = PedOf(ped);
+  EXPECT_TRUE(Ask(ScriptCmd_PedSetActionNode, ped, "/Global/PedBank/Move/Walk", false));
+  EXPECT_TRUE(Ask(ScriptCmd_PedIsPlaying, ped, "/Global/PedBank/Move/Walk", false));
+  EXPECT_FALSE(Ask(ScriptCmd_PedIsPlaying, ped, "/Global/PedBank/Move", false));
+  EXPECT_TRUE(Ask(ScriptCmd_PedIsPlaying, ped, "/Global/PedBank/Move", true));
+  EXPECT_TRUE(Ask(ScriptCmd_PedMePlaying, ped, "Move", false));
+  EXPECT_FALSE(Ask(ScriptCmd_PedIsDoingTask, ped, "/Global/PedBank/Run", false));
+  EXPECT_TRUE(Ask(ScriptCmd_PedSetTaskNode, ped, "/Global/PedBank/Run", false));
+  EXPECT_TRUE(Ask(ScriptCmd_PedIsDoingTask, ped, "/Global/PedBank/Run", false));
+  EXPECT_EQ(p->trees->controllers[1].CurrentNode, FindActionNode("/Global/PedBank/Run", nullptr));
+}
+
+TEST_F(PedTreeCommandTest, SettingTreesStopsTheControllerAndKeepsTheNames) {
+  const int32_t ped = HandledPed({0, 0, 0});
+  CPed* p = PedOf(ped);
+  lua_settop(L, 0);
+  lua_pushnumber(L, ped);
+  lua_pushstring(L, "/Global/PedBank/Move");
+  lua_pushstring(L, "Act/PedBank.act");
+  ScriptCmd_PedSetAITree(L);
+  EXPECT_STREQ(p->actionTree.overrideName, "/Global/PedBank/Move");
+  EXPECT_STREQ(p->actionTree.overrideFile, "Act/PedBank.act");
+  EXPECT_EQ(p->trees->contexts[1].RootNode, FindActionNode("/Global/PedBank/Move", nullptr));
+  ScriptCmd_PedSetActionTree(L);
+  EXPECT_STREQ(p->actionTree.treeName, "/Global/PedBank/Move");
+  EXPECT_EQ(p->trees->contexts[0].RootNode, FindActionNode("/Global/PedBank/Move", nullptr));
+  EXPECT_EQ(p->trees->controllers[0].CurrentNode, nullptr);
+}
+
+TEST_F(PedTreeCommandTest, UnloadingABranchGoesThroughTheTreesOwner) {
+  lua_settop(L, 0);
+  lua_pushstring(L, "/Global/Nowhere");
+  ScriptCmd_UnLoadBranch(L);
+  EXPECT_TRUE(g_unloaded.empty());
+  lua_settop(L, 0);
+  lua_pushstring(L, "/Global/PedBank/Move");
+  ScriptCmd_UnLoadBranch(L);
+  const void* branch = FindActionNode("/Global/PedBank/Move", nullptr);
+  EXPECT_EQ(g_unloaded, (std::vector<const void*>{branch, branch}));
 }
 
 }  // namespace
