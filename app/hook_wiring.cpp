@@ -22,6 +22,7 @@
 #include "hud/hud_manager.h"
 #include "peds/ped_services.h"
 #include "script/action_tree_file_list.h"
+#include "script/mission_script_binding.h"
 #include "script/ped_create_commands.h"
 #include "ai/ai_services.h"
 #include "ai/paths/attitude_manager.h"
@@ -132,6 +133,7 @@ void WireAllHooks() {
   InstallScriptActionTreeHooks();
   InstallScriptManagerHooks();
   InstallScriptPedHooks();
+  InstallMissionScriptHooks();
   InstallScriptObjectiveHooks();
   InstallAnimationHooks();
   InstallPedHooks();
