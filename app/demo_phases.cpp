@@ -42,6 +42,7 @@ void InstallDemoPhases() {
     ResetDemoPedAIState();
   };
   InstallDemoAreaHooks();
+  InstallDemoMissionHooks();
   InstallDemoWalkHooks();
 }
 

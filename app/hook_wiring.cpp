@@ -75,6 +75,13 @@ void InstallPedOwnerHooks() {
   targets.gameTimeMs = [] { return CFrameTimer::m_gameTimeMs; };
   SetPedTargetHooks(targets);
 
+  // A spawn point the scripts ask for keeps out of the ped's excluder zones.
+  PedCreationHooks creation = GetPedCreationHooks();
+  creation.isExcluded = [](CPed* p, const CVector& at) {
+    return CExcluderManager::IsExcluded(p->AsEntity(), at, false);
+  };
+  SetPedCreationHooks(creation);
+
   PedDamageHooks damage = GetPedDamageHooks();
   damage.attitudeToType = [](const CPed* p, int32_t type) { return p->GetAttitudeToType(type); };
   damage.setAttitudeToType = [](CPed* p, int32_t type, int32_t attitude) {

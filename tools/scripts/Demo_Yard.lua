@@ -1,5 +1,5 @@
 -- The demo's yard mission: a new student made for the mission walks to the
--- yard's goal point while the objective shows on the HUD; then a blip plays
+-- yard's goal point while its objective shows on the HUD; then a blip plays
 -- and the mission is passed. The "count" thread counts the frames it runs
 -- in saved value 2; saved value 3 says whether the student arrived.
 local frames = 0
@@ -32,6 +32,7 @@ function main()
   student = PedCreateXYZ(-1, -9, 10, 1)
   PedMoveToPoint(student, 1, POINTLIST["DemoWalkGoal"], 1)
   MissionObjectiveAdd("DEMO_OBJ_WALK")
+  TextPrintBig("DEMO_OBJ_WALK", 3, 1)
   local waited = 0
   while waited < 1800 and not Arrived() do
     Wait(100)
