@@ -43,6 +43,7 @@ void InstallDemoPhases() {
     ResetDemoPedAIState();
   };
   InstallDemoAreaHooks();
+  InstallDemoMissionHooks();
   InstallDemoWalkHooks();
   InstallDemoPedAIHooks();
 }

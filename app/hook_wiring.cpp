@@ -23,6 +23,7 @@
 #include "peds/ped_services.h"
 #include "render/screen_device.h"
 #include "script/action_tree_file_list.h"
+#include "script/mission_script_binding.h"
 #include "script/ped_create_commands.h"
 #include "ai/ai_services.h"
 #include "ai/paths/attitude_manager.h"
@@ -75,6 +76,13 @@ void InstallPedOwnerHooks() {
   };
   targets.gameTimeMs = [] { return CFrameTimer::m_gameTimeMs; };
   SetPedTargetHooks(targets);
+
+  // A spawn point the scripts ask for keeps out of the ped's excluder zones.
+  PedCreationHooks creation = GetPedCreationHooks();
+  creation.isExcluded = [](CPed* p, const CVector& at) {
+    return CExcluderManager::IsExcluded(p->AsEntity(), at, false);
+  };
+  SetPedCreationHooks(creation);
 
   PedDamageHooks damage = GetPedDamageHooks();
   damage.attitudeToType = [](const CPed* p, int32_t type) { return p->GetAttitudeToType(type); };
@@ -134,6 +142,7 @@ void WireAllHooks() {
   InstallScriptActionTreeHooks();
   InstallScriptManagerHooks();
   InstallScriptPedHooks();
+  InstallMissionScriptHooks();
   InstallScriptObjectiveHooks();
   InstallAnimationHooks();
   InstallPedHooks();

@@ -282,6 +282,8 @@ int main(int argc, char** argv) {
   SUMMARY_FIELD(" civ=%.1f/%" PRIu32, static_cast<double>(CivilianSummaryHealth()),
                 CivilianSummaryReactions());
   SUMMARY_FIELD(" mission=%s", DemoMissionState().c_str());
+  SUMMARY_FIELD(" mframes=%" PRId32, DemoMissionScriptFrames());
+  SUMMARY_FIELD(" mresult=%s", DemoMissionResult().c_str());
   SUMMARY_FIELD(" clock=%02d:%02d", CGameClock::GetHours(), CGameClock::GetMinutes());
   SUMMARY_FIELD(" period=%s", DemoPeriodState().c_str());
   SUMMARY_FIELD(" save=%08" PRIx32, saveHash);
