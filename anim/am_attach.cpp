@@ -93,6 +93,21 @@ int AM_Manager::DetachInstance(AM_RenObj* holder, AM_RenObj* instance) {
   return 29;
 }
 
+int32_t AM_Manager::DetachTransform(const NiTransform* transform) {
+  if (!transform) return 0;
+  int32_t taken = 0;
+  for (auto* i = ManagerInstanceList().First(); i; i = i->next) {
+    AM_RenObj* holder = i->item;
+    auto* n = holder->attachments.First();
+    while (n) {
+      auto* next = n->next;
+      if (n->item->driven == transform && Release(holder, n) == 0) ++taken;
+      n = next;
+    }
+  }
+  return taken;
+}
+
 int32_t AM_Manager::AttachmentHandle(const AM_Attachment* attachment) {
   const AM_Attachment* pool = ManagerAttachmentPool();
   if (!attachment || !pool || attachment < pool || attachment >= pool + kAttachmentCapacity)

@@ -133,6 +133,9 @@ class AM_Manager {
   // 0; 22; 11 no model; 29 no attachments or not in a list.
   static int DetachModel(AM_RenObj* holder, AM_Attachment* attachment);
   static int DetachInstance(AM_RenObj* holder, AM_RenObj* instance);
+  // Takes off every attachment that drives this transform, wherever it
+  // hangs; the number taken off.
+  static int32_t DetachTransform(const NiTransform* transform);
   static int32_t FreeAttachmentCount();
   // Entities keep attachments by handle: the record's place in the pool
   // plus one (0: none).

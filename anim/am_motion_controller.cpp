@@ -127,6 +127,7 @@ TypeId JointConstraint::GetTypeId() { return g_constraintType.Get(); }
 JointConstraint::JointConstraint() { Initialise(); }
 
 JointConstraint::~JointConstraint() {
+  AM_Manager::DetachTransform(&reference_);
   if (!control_) return;
   if (control_->holder) AM_Manager::DetachInstance(control_->holder, control_);
   AM_Manager::ReleaseRenObj(control_, false);

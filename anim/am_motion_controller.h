@@ -72,6 +72,9 @@ class JointConstraint : public BlendDriverBasic, public AM_Pooled<JointConstrain
   AM_RenObj* ControlInstance() const { return control_; }
   float HeightRatio() const { return heightRatio_; }
   const NiTransform& ReferenceMatrix() const { return reference_; }
+  // The reference matrix as an attachment's driven transform; the
+  // constraint takes any such attachment off when it goes.
+  NiTransform* ReferenceTarget() { return &reference_; }
   bool scaleHeight = false;
 
  protected:

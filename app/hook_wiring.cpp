@@ -22,6 +22,7 @@
 #include "hud/hud_manager.h"
 #include "peds/ped_services.h"
 #include "script/action_tree_file_list.h"
+#include "script/ped_create_commands.h"
 #include "ai/ai_services.h"
 #include "ai/paths/attitude_manager.h"
 #include "ai/paths/excluder_manager.h"
@@ -34,6 +35,7 @@
 #include "peds/ped_damage.h"
 #include "peds/ped_targets.h"
 #include "peds/player_ped.h"
+#include "script/ped_movement_commands.h"
 #include "script/player_commands.h"
 #include "script/script_mgr.h"
 #include "story/cutscenes/cutscene_mgr.h"
@@ -130,6 +132,8 @@ void WireAllHooks() {
   InstallObjectPropHooks();
   InstallScriptActionTreeHooks();
   InstallScriptManagerHooks();
+  InstallScriptPedHooks();
+  InstallScriptObjectiveHooks();
   InstallAnimationHooks();
   InstallPedHooks();
   InstallPlayerCommandHooks();

@@ -159,6 +159,7 @@ void InstallPedHooks() {
   };
   trees.pedContext = [](CPed* p) { return p ? p->context : nullptr; };
   trees.pedEntity = [](CPed* p) -> CEntity* { return p; };
+  trees.grapplePartner = [](CPed* p) { return p ? p->GetGrapplePartner() : nullptr; };
   SetActionTreePedHooks(trees);
   AnimationTrackPedHooks anims;
   anims.stat = [](CPed* p, int32_t i) { return p->GetStat(i); };

@@ -79,6 +79,10 @@ class PedTether {
   uint8_t tetherChanged = 0;
   uint8_t moveToCentre = 0;
   float tetherReturnMargin = kDefaultReturnMargin;
+  // Set by the scripts for the movement code: head for the tether's target,
+  // and the speed to return at.
+  uint8_t moveToTarget = 0;
+  float speed = 0.3f;
 
  private:
   void PrimaryChanged();

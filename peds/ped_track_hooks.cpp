@@ -1,6 +1,7 @@
 // The peds' answers to the damage, health and hit-reaction tracks.
 #include "acttree/controller/damage_tracks.h"
 #include "acttree/controller/hit_sync_tracks.h"
+#include "acttree/controller/joint_driver_tracks.h"
 #include "peds/ped.h"
 #include "peds/ped_services.h"
 #include "peds/ped_services_state.h"
@@ -67,4 +68,19 @@ void InstallPedTrackHooks() {
   };
   sync.chooseTarget = [](CPed* ped, bool, bool) { return ped->GetTarget(); };
   SetSyncTrackPedHooks(sync);
+
+  // The world anchor waits for its owner; without one the constraint keeps
+  // its identity reference.
+  JointDriverPedHooks joints;
+  joints.vehicle = [](CPed* ped) { return ped->vehicle; };
+  joints.propAnim = [](CPed* ped) -> CEntity* {
+    return ped->propInUse && ped->propInUse->IsPropAnim() ? ped->propInUse : nullptr;
+  };
+  joints.animFlag = [](CEntity* e) -> int32_t* {
+    CPed* ped = LivePed(e);
+    return ped ? &ped->animFlag : nullptr;
+  };
+  joints.motionController = [](CPed* ped) { return ped->blendGroup; };
+  joints.setJointDriversActive = [](CPed* ped) { ped->jointDriversActive = 1; };
+  SetJointDriverPedHooks(joints);
 }

@@ -179,6 +179,7 @@ struct Caps {
   bool nonPowerOfTwoTextures = false;
   uint32_t maxTextureWidth = 0;
   uint32_t maxTextureHeight = 0;
+  uint32_t maxTextureAspectRatio = 0;  // widest width : height either way; 0 = no limit
   uint32_t maxTextureStages = 0;
   uint32_t maxSimultaneousTextures = 0;
   uint32_t maxStreams = 0;

@@ -39,6 +39,7 @@ inline Caps ShaderModel3Caps() {
   c.compressedTextures = true;
   c.nonPowerOfTwoTextures = true;
   c.maxTextureWidth = c.maxTextureHeight = 4096;
+  c.maxTextureAspectRatio = 4096;
   c.maxTextureStages = 8;
   c.maxSimultaneousTextures = 8;
   c.maxStreams = kStreamCount;

@@ -5,6 +5,8 @@ extern "C" {
 #include <lua.h>
 }
 
+#include "script/ped_create_commands.h"
+#include "script/ped_movement_commands.h"
 #include "script/script_events.h"
 
 int ScriptCmd_GetTimer(lua_State* L);

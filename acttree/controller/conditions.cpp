@@ -168,9 +168,9 @@ constexpr ConditionFlagTest kPedFlagTest{PedFlagTable, PedConditionFacts::kFlagC
 const ConditionFlagTest* PedFlagTestOf(const Condition* c) {
   return typeid(*c) == typeid(ConditionPedFlags) ? &kPedFlagTest : nullptr;
 }
-// Installed before any tree can be loaded.
-const bool g_pedFlagTestInstalled = (SetConditionFlagTestOf(PedFlagTestOf), true);
 }  // namespace
+
+void InstallPedFlagConditionTest() { SetConditionFlagTestOf(PedFlagTestOf); }
 
 // Writes whenever the list evaluation reaches it, chosen or not.
 ACT_DEFAULTS(ConditionSetPedFlags) { SetParam<uint8_t>(kA, 1); }

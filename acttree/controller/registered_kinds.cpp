@@ -70,4 +70,6 @@ void RegisterButesTypes(TrackRegistry& registry) { RegisterRows(registry, kButes
 void RegisterConditionTypes() {
   gConditionRegistry.Reserve();
   RegisterRows(gConditionRegistry, kConditionRows);
+  // Before any tree can be loaded, so lists of flag tests read the flags directly.
+  InstallPedFlagConditionTest();
 }

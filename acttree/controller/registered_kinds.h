@@ -8,6 +8,7 @@
 #include "acttree/controller/wander_tracks.h"
 #include "acttree/controller/damage_tracks.h"
 #include "acttree/controller/hit_sync_tracks.h"
+#include "acttree/controller/joint_driver_tracks.h"
 #include "acttree/controller/locomotion_track.h"
 #include "acttree/controller/node_reference_tracks.h"
 #include "gameplay/mission_data.h"
@@ -160,3 +161,7 @@ class ConditionGroupCondition : public ConditionGroupBase {
 #include "acttree/conditions/weapon_conditions.h"
 #include "acttree/conditions/hit_conditions.h"
 #include "acttree/conditions/prop_conditions.h"
+
+// Lets lists of ped-flag conditions read the flags directly; called when the
+// condition kinds are registered.
+void InstallPedFlagConditionTest();

@@ -662,6 +662,41 @@ struct HitAnimationTrackImage {
 static_assert(sizeof(HitAnimationTrackImage) == 128);
 static_assert(offsetof(HitAnimationTrackImage, publishPushDistance) == 104);
 
+// Joint drivers: an animation played into a joint constraint.
+struct JointDriverTrackImage {
+  AnimationTrackImage anim;   // 0
+  int32_t target;             // 88: 0 self, 1 partner, 2 vehicle, 3 prop-anim, 4 none
+  uint32_t targetJoint;       // 92: name text slot
+  int32_t constrained;        // 96: 0 self, 1 partner, other none
+  uint32_t constrainedJoint;  // 100: name text slot
+  uint8_t scaleHeight;        // 104
+  uint8_t pad105[3];          // 105
+  uint32_t constrainedPed;    // 108 (run time)
+  uint8_t attached;           // 112 (run time)
+  uint8_t savedFlag;          // 113 (run time)
+  uint8_t pad114[2];          // 114
+  uint32_t constraint;        // 116 (run time)
+  uint32_t targetEntity;      // 120 (run time)
+};
+static_assert(sizeof(JointDriverTrackImage) == 124);
+static_assert(offsetof(JointDriverTrackImage, scaleHeight) == 104);
+static_assert(offsetof(JointDriverTrackImage, savedFlag) == 113);
+
+struct JointDriverParametricTrackImage {
+  JointDriverTrackImage driver;  // 0
+  float inputLow;                // 124
+  float inputHigh;               // 128
+};
+static_assert(sizeof(JointDriverParametricTrackImage) == 132);
+
+struct DialogJointDriverTrackImage {
+  JointDriverTrackImage driver;  // 0
+  uint8_t preparePaused;         // 124
+  uint8_t started;               // 125 (run time)
+  uint8_t pad126[2];             // 126
+};
+static_assert(sizeof(DialogJointDriverTrackImage) == 128);
+
 struct TargetFaceTrackImage {
   TrackBaseImage track;   // 0
   float selectEnd;        // 24: negative = select always, never turn

@@ -105,8 +105,8 @@
   X(Idle, IdleTrack, IdleTrackImage, 28)                                                          \
   X(IkAttach, AttachIKTrack, AttachIKTrackImage, 40)                                              \
   X(IkDetach, DetachIKTrack, DetachIKTrackImage, 32)                                              \
-  X(JointDriver, JointDriverTrack, PendingTrackImage<24>, 24)                                     \
-  X(JointDriverParametric, JointDriverParametricTrack, PendingTrackImage<24>, 24)                 \
+  X(JointDriver, JointDriverTrack, JointDriverTrackImage, 124)                                    \
+  X(JointDriverParametric, JointDriverParametricTrack, JointDriverParametricTrackImage, 132)      \
   X(Locomotion, LocomotionTrack, LocomotionTrackImage, 164)                                       \
   X(LocomotionAnimationNew, LocomotionAnimationNewTrack, PendingTrackImage<24>, 24)               \
   X(LocomotionCycle, LocomotionCycleTrack, PendingTrackImage<24>, 24)                             \
@@ -425,7 +425,7 @@
   X(CameraSetSafeZone, CameraSetSafeZoneTrack, PendingTrackImage<24>, 24)                         \
   X(CameraSetStartPointPullback, CameraSetStartPointPullbackTrack, PendingTrackImage<24>, 24)     \
   X(RemoveAllQueuedSpeech, RemoveAllQueuedSpeechTrack, PendingTrackImage<24>, 24)                 \
-  X(DialogJointDriver, DialogJointDriverTrack, PendingTrackImage<24>, 24)                         \
+  X(DialogJointDriver, DialogJointDriverTrack, DialogJointDriverTrackImage, 128)                  \
   X(DialogActionNodeRequest, DialogActionNodeRequestTrack, PendingTrackImage<24>, 24)             \
   X(TetherToTarget, TetherToTarget, PendingTrackImage<24>, 24)                                    \
   X(TetherClear, TetherClear, PendingTrackImage<24>, 24)                                          \

@@ -72,8 +72,6 @@
   X(HaltVehicleTrack)                     \
   X(HangOutTrack)                         \
   X(SpectatorTrack)                       \
-  X(JointDriverTrack)                     \
-  X(JointDriverParametricTrack)           \
   X(LocomotionAnimationNewTrack)          \
   X(LocomotionCycleTrack)                 \
   X(LocomotionEventTrack)                 \
@@ -365,7 +363,6 @@
   X(CameraSetSafeZoneTrack)               \
   X(CameraSetStartPointPullbackTrack)     \
   X(RemoveAllQueuedSpeechTrack)           \
-  X(DialogJointDriverTrack)               \
   X(DialogActionNodeRequestTrack)         \
   X(TetherToTarget)                       \
   X(TetherClear)                          \

@@ -5,13 +5,14 @@
 NiImplementRTTI(NiDynamicTexture, NiTexture);
 
 NiDynamicTexture* NiDynamicTexture::Create(uint32_t width, uint32_t height,
-                                           const FormatPrefs& prefs, uint32_t flag) {
+                                           const FormatPrefs& prefs, uint32_t flag, bool tiled) {
   NiRenderer* renderer = NiRenderer::GetRenderer();
   if (!renderer || !NiIsTextureSideAllowed(width, renderer) ||
       !NiIsTextureSideAllowed(height, renderer))
     return nullptr;
   auto* texture = new NiDynamicTexture(width, height, flag);
   texture->SetFormatPreferences(prefs);
+  texture->m_bTiled = tiled;
   if (!renderer->CreateDynamicTextureRendererData(texture)) {
     texture->DeleteThis();
     return nullptr;

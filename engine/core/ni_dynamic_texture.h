@@ -12,8 +12,12 @@ class NiDynamicTexture : public NiTexture {
  public:
   // Null without a renderer or when it cannot make the texture; a side that
   // is 0 or not a power of two needs a renderer with free sizes.
+  // A tiled texture (laid out in the device's memory tiles) is one the
+  // renderers here refuse.
   static NiDynamicTexture* Create(uint32_t width, uint32_t height,
-                                  const FormatPrefs& prefs = FormatPrefs(), uint32_t flag = 0);
+                                  const FormatPrefs& prefs = FormatPrefs(), uint32_t flag = 0,
+                                  bool tiled = false);
+  bool GetTiled() const { return m_bTiled; }
   uint32_t GetWidth() const override;
   uint32_t GetHeight() const override;
   uint32_t GetCreationFlag() const { return m_uiFlag; }
@@ -30,5 +34,6 @@ class NiDynamicTexture : public NiTexture {
   uint32_t m_uiWidth;
   uint32_t m_uiHeight;
   uint32_t m_uiFlag;
+  bool m_bTiled = false;
 };
 using NiDynamicTexturePtr = NiPointer<NiDynamicTexture>;

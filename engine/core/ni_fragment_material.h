@@ -30,8 +30,17 @@ class NiFragmentMaterial : public NiMaterial {
   uint32_t GetPixelProgramVersion() const { return m_uiVersions[2]; }
   // The identifier written into every material descriptor it fills.
   const NiFixedString& GetDescriptorName() const { return m_kDescriptorName; }
+  // The program caches the renderer gives it, by program type (0 vertex,
+  // 1 pixel); held counted. The cache class lives above the core.
+  virtual void SetProgramCache(NiRefObject* cache, uint32_t type) {
+    if (type < 2) m_aspProgramCaches[type] = cache;
+  }
+  NiRefObject* GetProgramCache(uint32_t type) const {
+    return type < 2 ? m_aspProgramCaches[type].Get() : nullptr;
+  }
 
  private:
   uint32_t m_uiVersions[3];
   NiFixedString m_kDescriptorName;
+  NiPointer<NiRefObject> m_aspProgramCaches[2];
 };

@@ -3,7 +3,7 @@
 // error shader need it: the renderer a shader is bound to (with its device
 // and state cache), the marker byte the error and default shaders set, and
 // the device objects a shader lets go of before a reset and makes again
-// after. The full pass pipeline joins it with the renderer's drawing.
+// after. Multi-pass drawing is the shader base's (ni_d3d_shader.h).
 #include <cstdint>
 
 #include "engine/core/ni_shader.h"
@@ -34,11 +34,29 @@ class NiD3DShaderInterface : public NiShader {
   virtual void ReleaseDeviceObjects() { m_bInitialized = false; }
   virtual bool RecreateDeviceObjects() { return Initialize(); }
 
+  // The vertex layout the shader reads; the interface has none.
+  virtual NiShaderDeclaration* GetShaderDecl() const { return nullptr; }
+  virtual void SetShaderDecl(NiShaderDeclaration*) {}
+  // Told by the renderer around a device reset; nothing here.
+  virtual void OnDeviceLost() {}
+  virtual void OnDeviceReset() {}
+  virtual void HandleLostDevice() {}
+  virtual void HandleResetDevice() {}
+  // Whether every pass (or any pass) has a program of that kind.
+  virtual bool GetVertexShaderPresentAll() const { return false; }
+  virtual bool GetVertexShaderPresentAny() const { return false; }
+  virtual bool GetPixelShaderPresentAll() const { return false; }
+  virtual bool GetPixelShaderPresentAny() const { return false; }
+  // Registered with the factory under its name for any implementation.
+  bool GetIsRegisteredAsAny() const { return m_bRegisteredAsAny; }
+  void SetIsRegisteredAsAny(bool on) { m_bRegisteredAsAny = on; }
+
  protected:
   NiDX9Renderer* m_pkD3DRenderer = nullptr;
   plat::gpu::Device* m_pkD3DDevice = nullptr;
   NiDX9RenderStateManager* m_pkRenderState = nullptr;
   bool m_bMarked = false;
   bool m_bInitialized = false;
+  bool m_bRegisteredAsAny = false;
 };
 using NiD3DShaderInterfacePtr = NiPointer<NiD3DShaderInterface>;

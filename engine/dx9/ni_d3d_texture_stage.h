@@ -122,6 +122,16 @@ class NiD3DTextureUnit {
   const NiFixedString& GetGlobalConstantName() const { return m_kGlobalName; }
   uint32_t GetRefCount() const { return m_uiRefCount; }
   bool IsPooled() const { return m_bPooled; }
+  // Holders beside the one that acquired it: the last to let go gives the
+  // unit back (a unit made outside the pool is deleted).
+  void AddReference() { ++m_uiRefCount; }
+  void RemoveReference() {
+    if (m_uiRefCount <= 1) {
+      Release(this);
+      return;
+    }
+    --m_uiRefCount;
+  }
 
   // Engine clamp and filter modes as sampler states of the set (plain).
   void SetClampMode(uint32_t mode);

@@ -1,6 +1,8 @@
 #include "engine/dx9/ni_dx9_error_shader.h"
 
 #include "engine/core/ni_bound.h"
+#include "engine/dx9/ni_d3d_render_state_set.h"
+#include "engine/dx9/ni_d3d_shader_pass.h"
 #include "engine/dx9/ni_d3d_texture_stage.h"
 #include "engine/dx9/ni_dx9_render_state_manager.h"
 #include "engine/dx9/ni_dx9_renderer.h"
@@ -12,62 +14,12 @@ constexpr uint32_t kSelectArg1 = 2, kTFactor = 3, kClamp = 3, kLinear = 2, kNone
 
 }  // namespace
 
-// ---- NiD3DShaderPass -----------------------------------------------------
-
-NiD3DShaderPass::NiD3DShaderPass() = default;
-
-NiD3DShaderPass::~NiD3DShaderPass() {
-  for (NiD3DTextureUnit* u : m_kStages) NiD3DTextureUnit::Release(u);
-}
-
-NiD3DTextureUnit* NiD3DShaderPass::AddStage() {
+NiDX9ErrorShader::NiDX9ErrorShader() {
+  m_pkPass = NiD3DShaderPass::CreateNewPass();
+  AppendPass(m_pkPass);
+  m_pkPass->DecRefCount();
   NiD3DTextureUnit* unit = nullptr;
   NiD3DTextureUnit::Acquire(unit);
-  unit->SetStage(uint32_t(m_kStages.size()));
-  m_kStages.push_back(unit);
-  return unit;
-}
-
-void NiD3DShaderPass::SetSavedRenderState(uint32_t state, uint32_t value) {
-  for (auto& s : m_kSaved)
-    if (s.first == state) {
-      s.second = value;
-      return;
-    }
-  m_kSaved.emplace_back(state, value);
-}
-
-bool NiD3DShaderPass::GetSavedRenderState(uint32_t state, uint32_t& value) const {
-  for (const auto& s : m_kSaved)
-    if (s.first == state) {
-      value = s.second;
-      return true;
-    }
-  return false;
-}
-
-void NiD3DShaderPass::Apply(NiDX9RenderStateManager* cache) {
-  m_kPrevious.clear();
-  if (!cache) return;
-  for (const auto& [state, value] : m_kSaved) {
-    m_kPrevious.emplace_back(state, cache->GetRenderState(state));
-    cache->SetRenderState(state, value);
-  }
-  for (NiD3DTextureUnit* u : m_kStages) u->ApplyToDevice();
-  NiD3DTextureUnit::DisableStagesFrom(uint32_t(m_kStages.size()));
-}
-
-void NiD3DShaderPass::Restore(NiDX9RenderStateManager* cache) {
-  if (cache)
-    for (auto it = m_kPrevious.rbegin(); it != m_kPrevious.rend(); ++it)
-      cache->SetRenderState(it->first, it->second);
-  m_kPrevious.clear();
-}
-
-// ---- NiDX9ErrorShader ----------------------------------------------------
-
-NiDX9ErrorShader::NiDX9ErrorShader() : m_pkPass(new NiD3DShaderPass) {
-  NiD3DTextureUnit* unit = m_pkPass->AddStage();
   unit->SetTexture(nullptr);
   NiD3DStageStateSet* set = unit->GetStateSet();
   set->SetTextureStageState(d3dtss::COLOROP, kSelectArg1, false);
@@ -81,17 +33,19 @@ NiDX9ErrorShader::NiDX9ErrorShader() : m_pkPass(new NiD3DShaderPass) {
   set->SetSamplerState(4, kLinear, false, false);
   set->SetSamplerState(5, kLinear, false, false);
   set->SetSamplerState(6, kNone, false, false);
+  m_pkPass->SetStage(0, unit);
+  unit->RemoveReference();
   SetName("NiDX9ErrorShader");
   SetIsMarked(true);
 }
 
-NiDX9ErrorShader::~NiDX9ErrorShader() { delete m_pkPass; }
+NiDX9ErrorShader::~NiDX9ErrorShader() = default;
 
 bool NiDX9ErrorShader::Initialize() {
   if (IsInitialized()) return true;
   if (!NiD3DShaderInterface::Initialize()) return false;
   NiShaderDeclaration* declaration = m_pkD3DRenderer->CreateShaderDeclaration(1, 1);
-  m_spDeclaration = declaration;
+  m_spShaderDecl = declaration;
   // Positions alone: three floats in register 0 from stream 0.
   if (declaration) declaration->SetEntry(0, 0, 2, 0);
   return true;
@@ -107,14 +61,15 @@ uint32_t NiDX9ErrorShader::RandomColor() {
   return 0xFF000000u | channel[0] << 16 | channel[1] << 8 | channel[2];
 }
 
-uint32_t NiDX9ErrorShader::UpdatePasses(const DrawContext&) {
+uint32_t NiDX9ErrorShader::UpdatePasses(const DrawContext& context) {
   m_uiLastColor = RandomColor();
-  m_pkPass->SetSavedRenderState(d3drs::TEXTUREFACTOR, m_uiLastColor);
-  m_pkPass->SetSavedRenderState(d3drs::SPECULARENABLE, 0);
-  m_pkPass->SetSavedRenderState(d3drs::ALPHABLENDENABLE, 0);
-  m_pkPass->SetSavedRenderState(d3drs::ALPHATESTENABLE, 0);
-  m_pkPass->SetSavedRenderState(d3drs::STENCILENABLE, 0);
-  return 0;
+  NiD3DRenderStateSet* states = m_pkPass->GetOrCreateRenderStateList();
+  states->SetRenderState(d3drs::TEXTUREFACTOR, m_uiLastColor, true);
+  states->SetRenderState(d3drs::SPECULARENABLE, 0, true);
+  states->SetRenderState(d3drs::ALPHABLENDENABLE, 0, true);
+  states->SetRenderState(d3drs::ALPHATESTENABLE, 0, true);
+  states->SetRenderState(d3drs::STENCILENABLE, 0, true);
+  return NiD3DShader::UpdatePasses(context);
 }
 
 uint32_t NiDX9ErrorShader::SetupTransformations(const DrawContext& context) {
@@ -124,27 +79,7 @@ uint32_t NiDX9ErrorShader::SetupTransformations(const DrawContext& context) {
   float* axes[3] = {&world.m_Translate.x, &world.m_Translate.y, &world.m_Translate.z};
   for (float* a : axes) *a += (2.0f * float(plat::CRand()) / 32767.0f - 1.0f) * g;
   m_kLastTransform = world;
-  if (!m_pkD3DDevice) return 0;
-  float m[16] = {};
-  for (int r = 0; r < 3; ++r)
-    for (int c = 0; c < 3; ++c)
-      // Row-vector layout: row r is the image of axis r.
-      m[r * 4 + c] = world.m_Rotate.GetEntry(c, r) * world.m_fScale;
-  m[12] = world.m_Translate.x;
-  m[13] = world.m_Translate.y;
-  m[14] = world.m_Translate.z;
-  m[15] = 1.0f;
-  m_pkD3DDevice->SetTransform(plat::gpu::Transform::kWorld, m);
-  return 0;
-}
-
-uint32_t NiDX9ErrorShader::SetupRenderingPass(const DrawContext& context) {
-  UpdatePasses(context);
-  m_pkPass->Apply(m_pkRenderState);
-  return 0;
-}
-
-uint32_t NiDX9ErrorShader::PostRender(const DrawContext&) {
-  m_pkPass->Restore(m_pkRenderState);
-  return 0;
+  DrawContext shaken = context;
+  shaken.m_pkWorld = &m_kLastTransform;
+  return NiD3DShader::SetupTransformations(shaken);
 }

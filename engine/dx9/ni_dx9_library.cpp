@@ -2,6 +2,7 @@
 
 #include "engine/core/ni_init.h"
 #include "engine/dx9/ni_d3d_shader_factory.h"
+#include "engine/dx9/ni_d3d_shader_pass.h"
 #include "engine/dx9/ni_d3d_shader_program_factory.h"
 #include "engine/dx9/ni_d3d_vertex_packing.h"
 #include "engine/dx9/ni_d3d_texture_stage.h"
@@ -30,6 +31,7 @@ void NiDX9LibraryInit() {
   // A8R8G8B8, X8R8G8B8, A1R5G5B5, X1R5G5B5, R5G6B5.
   for (uint32_t format : {21u, 22u, 25u, 24u, 23u})
     NiD3DShaderFactory::RegisterDisplayFormat(format);
+  NiD3DShaderPass::CreatePool();
   NiD3DPackerTable::Create();
   NiD3DShaderFactory::Create();
   NiD3DShaderProgramFactory::CreateCreatorTable();
@@ -49,6 +51,7 @@ void NiDX9LibraryShutdown() {
   NiD3DShaderProgramFactory::DestroyCreatorTable();
   NiD3DShaderFactory::Destroy();
   NiD3DPackerTable::Destroy();
+  NiD3DShaderPass::DestroyPool();
   // Units give their state sets back before the set pool goes.
   NiD3DTextureUnit::DestroyPool();
   NiD3DStageStateSet::DestroyPool();

@@ -219,12 +219,15 @@ NiDX9RenderStateManager::NiDX9RenderStateManager(NiDX9Renderer* renderer,
 }
 
 NiDX9RenderStateManager::~NiDX9RenderStateManager() {
+  if (m_pkDevice)
+    for (const auto& [fvf, declaration] : m_kFVFDeclarations) m_pkDevice->Release(declaration);
   if (m_spConstantManager) m_spConstantManager->ForgetDevice();
 }
 
 void NiDX9RenderStateManager::ForgetDevice() {
   m_pkDevice = nullptr;
   m_pkRenderer = nullptr;
+  m_kFVFDeclarations.clear();
   if (m_spConstantManager) m_spConstantManager->ForgetDevice();
 }
 
@@ -278,11 +281,49 @@ void NiDX9RenderStateManager::SetDeclaration(plat::gpu::Handle declaration) {
   m_uiDeclaration = declaration;
 }
 
+void NiDX9RenderStateManager::SetFVF(uint32_t fvf) {
+  if (!m_bDeclarationCurrent && m_uiFVF == fvf) return;
+  plat::gpu::Handle declaration = 0;
+  for (const auto& [code, handle] : m_kFVFDeclarations)
+    if (code == fvf) declaration = handle;
+  if (!declaration && m_pkDevice && fvf) {
+    namespace decl = plat::gpu::decl;
+    plat::gpu::VertexElement elements[16];
+    uint32_t n = 0;
+    uint16_t offset = 0;
+    auto add = [&](uint8_t type, uint8_t usage, uint8_t index) {
+      elements[n++] = {0, offset, type, 0, usage, index};
+      offset = uint16_t(offset + plat::gpu::ElementSize(type));
+    };
+    const uint32_t position = fvf & 0x00E;
+    if (position == 0x004) {
+      add(decl::kFloat4, decl::kPositionT, 0);
+    } else {
+      add(decl::kFloat3, decl::kPosition, 0);
+      if (position == 0x00A) add(decl::kFloat3, decl::kBlendWeight, 0);
+    }
+    if (fvf & 0x010) add(decl::kFloat3, decl::kNormal, 0);
+    if (fvf & 0x040) add(decl::kColor, decl::kColorUsage, 0);
+    const uint32_t sets = (fvf >> 8) & 0xF;
+    for (uint32_t i = 0; i < sets && n < 15; ++i) add(decl::kFloat2, decl::kTexCoord, uint8_t(i));
+    elements[n] = {0xFF, 0, decl::kUnused, 0, 0, 0};
+    if (m_pkDevice->CreateVertexDeclaration({elements, n + 1}, &declaration) !=
+        plat::gpu::Result::kOk)
+      declaration = 0;
+    if (declaration) m_kFVFDeclarations.emplace_back(fvf, declaration);
+  }
+  if (m_pkDevice) m_pkDevice->SetVertexDeclaration(declaration);
+  m_bDeclarationCurrent = false;
+  m_uiFVF = fvf;
+  m_uiDeclaration = 0;
+}
+
 void NiDX9RenderStateManager::ResetRenderState() {
   for (const StateValue& s : kRenderDefaults)
     SendRenderState(s.state, s.state == d3drs::ZENABLE ? (m_bZBuffer ? 1u : 0u) : s.value);
   m_bDeclarationCurrent = false;
   m_uiDeclaration = 0;
+  m_uiFVF = 0;
   m_uiVertexShader = m_uiPixelShader = 0;
 
   for (uint32_t stage = 0; stage < ms_uiStages; ++stage)

@@ -5,6 +5,8 @@
 // declaration and textures, turns the engine's rendering properties into
 // device states and owns the renderer's shader constant manager.
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "engine/core/ni_object.h"
 #include "engine/core/ni_render_state_properties.h"
@@ -104,6 +106,12 @@ class NiDX9RenderStateManager : public NiRefObject {
   plat::gpu::Handle GetPixelShader() const { return m_uiPixelShader; }
   void SetDeclaration(plat::gpu::Handle declaration);
   plat::gpu::Handle GetDeclaration() const { return m_uiDeclaration; }
+  // A fixed-function layout code. The device takes declarations only, so the
+  // code goes as the declaration made for it (one per code, kept while the
+  // device lives).
+  void SetFVF(uint32_t fvf);
+  uint32_t GetFVF() const { return m_uiFVF; }
+  bool IsDeclarationCurrent() const { return m_bDeclarationCurrent; }
 
   // Every default state to the device, caches refilled.
   void ResetRenderState();
@@ -177,6 +185,8 @@ class NiDX9RenderStateManager : public NiRefObject {
   bool m_bSoftwareVertexProcessing = false;
   bool m_bDeclarationCurrent = false;
   plat::gpu::Handle m_uiDeclaration = 0;
+  uint32_t m_uiFVF = 0;
+  std::vector<std::pair<uint32_t, plat::gpu::Handle>> m_kFVFDeclarations;
   bool m_bMixed = false;
   plat::gpu::Device* m_pkDevice = nullptr;
   NiDX9Renderer* m_pkRenderer = nullptr;

@@ -159,11 +159,13 @@ const NiPixelFormat* NiDX9DynamicTextureData::CreateSurf(NiDynamicTexture* textu
 }
 
 NiDX9DynamicTextureData* NiDX9DynamicTextureData::Create(NiDynamicTexture* texture) {
-  // The engine's dynamic textures carry no tiling, so none is refused here
-  // ("NiDX9DynamicTextureData Failed> Can not create a tiled dynamic
-  // texture.\n" would be the text).
   NiDX9Renderer* renderer = NiDX9Renderer::GetCurrent();
   if (!texture || !renderer) return nullptr;
+  if (texture->GetTiled()) {
+    NiDX9TextureDiagnostic(
+        "NiDX9DynamicTextureData Failed> Can not create a tiled dynamic texture.\n");
+    return nullptr;
+  }
   auto* data = new NiDX9DynamicTextureData(texture, renderer);
   if (!data->CreateSurf(texture, renderer->GetDynamicTexturesCapable())) {
     data->m_pkTexture = nullptr;

@@ -204,6 +204,10 @@ NiDX9Renderer::NiDX9Renderer() {
 NiDX9Renderer::~NiDX9Renderer() {
   if (NiD3DProgramCreator::GetRenderer() == this) NiDX9AttachShaderSystem(nullptr);
   if (m_bRenderTargetGroupActive) EndUsingRenderTargetGroup();
+  ClearResetNotifications();
+  ClearLostDeviceNotifications();
+  PurgeAllD3DShaders();
+  m_spDefaultShaderMaterial = nullptr;
   ShutdownDeviceTextures();
   if (m_spDevice) {
     // Only the stages the cache records as bound.

@@ -57,6 +57,11 @@ class NiDX9DeviceResource {
 };
 
 class NiDX9DeviceLightManager;
+class NiD3DPixelShader;
+class NiD3DShaderInterface;
+class NiD3DVertexShader;
+class NiFragmentMaterial;
+class NiMaterial;
 class NiDX9RendererTextures;
 class NiDX9TexturePreparer;
 class NiDynamicTexture;
@@ -416,6 +421,43 @@ class NiDX9Renderer : public NiRenderer {
   // adapter cannot be asked.
   const char* GetDriverInfo();
 
+  // Queries, program caches and the shader list (ni_dx9_renderer_queries.cpp).
+  // The display description under the process lock (made once, whichever
+  // thread asks first).
+  static const NiDX9DisplaySystemInfo* AcquireSystemDesc();
+  // The single-shader material around the default shader (made for the
+  // shader set now; null without one); Use... makes it the current default
+  // material.
+  NiMaterial* GetDefaultShaderMaterial();
+  void UseDefaultShaderMaterial();
+  // The best vertex and pixel profiles of the device's shader versions
+  // ("vs_3_0"; a minor version of 0xA or 0xB reads "a" or "b"); false
+  // when either stage has none.
+  static bool GetBestProgramProfiles(const plat::gpu::Caps& caps, char vertex[8], char pixel[8]);
+  // Gives the material a vertex and a pixel program cache for the device's
+  // profiles; nothing without them.
+  void SetupGPUProgramCaches(NiFragmentMaterial* material, const char* directory, bool autoWrite,
+                             bool writeSource, bool locked, bool loadNow);
+  // The device program goes; the stage's current program is unset first.
+  void DropVertexShader(NiD3DVertexShader* program);
+  void DropPixelShader(NiD3DPixelShader* program);
+  void ClearResetNotifications();
+  void ClearLostDeviceNotifications();
+  // The shaders made on this renderer, newest first.
+  struct ShaderListNode {
+    NiD3DShaderInterface* m_pkShader = nullptr;
+    ShaderListNode* m_pkNext = nullptr;
+    ShaderListNode* m_pkPrev = nullptr;
+  };
+  ShaderListNode* LinkShaderAtHead(NiD3DShaderInterface* shader);
+  // The shader leaves the list (its destructor's call); false when absent.
+  bool ReleaseD3DShader(NiD3DShaderInterface* shader);
+  // Every listed shader lets go of its device objects, is unbound and leaves.
+  void PurgeAllD3DShaders();
+  const ShaderListNode* GetShaderListHead() const { return m_pkShaderHead; }
+  const ShaderListNode* GetShaderListTail() const { return m_pkShaderTail; }
+  uint32_t GetShaderListCount() const { return m_uiShaderCount; }
+
  protected:
   NiDX9Renderer();
 
@@ -530,5 +572,9 @@ class NiDX9Renderer : public NiRenderer {
   NiDX9RendererTextures* m_pkTextures = nullptr;
   friend class NiDX9TextureResetParty;
   char m_acDriverInfo[512] = {};
+  NiMaterialPtr m_spDefaultShaderMaterial;
+  ShaderListNode* m_pkShaderHead = nullptr;
+  ShaderListNode* m_pkShaderTail = nullptr;
+  uint32_t m_uiShaderCount = 0;
 };
 using NiDX9RendererPtr = NiPointer<NiDX9Renderer>;

@@ -1,13 +1,20 @@
 #include "engine/dx9/ni_dx9_source_texture_data.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <memory>
+#include <vector>
 #include <strings.h>
 
+#include "engine/core/ni_file.h"
 #include "engine/core/ni_image_converter.h"
+#include "engine/core/ni_path.h"
 #include "engine/core/ni_source_cube_map.h"
 #include "engine/core/ni_source_texture.h"
+#include "engine/dx9/ni_dx9_image_file.h"
 #include "engine/dx9/ni_dx9_renderer.h"
+#include "platform/log.h"
 
 using plat::gpu::Handle;
 using plat::gpu::Result;
@@ -96,7 +103,8 @@ NiDX9SourceTextureData* NiDX9SourceTextureData::Create(NiSourceTexture* texture,
   const bool anySize = (flags & NiDX9Renderer::CAPS_NONPOW2_TEXT) != 0;
   const bool someSizes = (flags & NiDX9Renderer::CAPS_NONPOW2_CONDITIONAL_TEXT) != 0;
   auto fits = [&caps](uint32_t w, uint32_t h) {
-    return FitsLimits(w, h, caps.maxTextureWidth, caps.maxTextureHeight, 0);
+    return FitsLimits(w, h, caps.maxTextureWidth, caps.maxTextureHeight,
+                      caps.maxTextureAspectRatio);
   };
   uint32_t error = 0;
   const NiPixelFormat* chosen = nullptr;
@@ -191,15 +199,99 @@ NiDX9SourceTextureData* NiDX9SourceTextureData::Create(NiSourceTexture* texture,
 }
 
 bool NiDX9SourceTextureData::LoadTextureFile(const char* fileName, NiDX9Renderer* renderer,
-                                             const NiTexture::FormatPrefs&) {
+                                             const NiTexture::FormatPrefs& prefs) {
   if (!fileName || !renderer || !renderer->GetD3DDevice()) return false;
-  const char* dot = std::strrchr(fileName, '.');
-  if (!dot || (strcasecmp(dot, ".bmp") != 0 && strcasecmp(dot, ".tga") != 0 &&
-               strcasecmp(dot, ".dds") != 0))
+  char name[260];
+  std::snprintf(name, sizeof name, "%s", fileName);
+  NiPath::Standardize(name);
+  const char* dot = std::strrchr(name, '.');
+  if (!dot || std::strpbrk(dot, "\\/") ||
+      (strcasecmp(dot, ".bmp") != 0 && strcasecmp(dot, ".tga") != 0 &&
+       strcasecmp(dot, ".dds") != 0))
     return false;
-  // The graphics device reads no image files itself: these go through the
-  // image converter like every other file.
-  return false;
+
+  std::vector<uint8_t> bytes;
+  {
+    std::unique_ptr<NiFile> file(NiFile::Open(name, NiFile::READ_ONLY, 32768));
+    if (!file || !file->IsGood()) return false;
+    const uint32_t size = file->GetFileSize();
+    if (size == 0) return false;
+    bytes.resize(size);
+    if (file->Read(bytes.data(), size) != size) return false;
+  }
+  NiDX9ImageFile image;
+  const char* reason = nullptr;
+  if (!NiDX9ReadImageFile(bytes.data(), bytes.size(), dot, &image, &reason)) {
+    plat::Log("texture %s: not loaded directly (%s)", name, reason ? reason : "unreadable");
+    return false;
+  }
+  bytes.clear();
+  bytes.shrink_to_fit();
+  // A bump-map layout (4) wants a bump format, which no file read here has.
+  if (prefs.m_ePixelLayout == 4) return false;
+
+  plat::gpu::Device* device = renderer->GetD3DDevice();
+  const plat::gpu::System* system = NiDX9Renderer::GetSystem();
+  const auto kind =
+      image.cube ? plat::gpu::ResourceKind::kCubeTexture : plat::gpu::ResourceKind::kTexture;
+  if (!system ||
+      system->CheckFormat(renderer->GetAdapter(), renderer->GetDeviceKind(),
+                          renderer->GetAdapterFormat(), kind, image.format) != Result::kOk)
+    return false;
+  Handle texture = 0;
+  const Result made =
+      image.cube ? device->CreateCubeTexture(image.width, image.levels, 0, image.format,
+                                             plat::gpu::Pool::kManaged, &texture)
+                 : device->CreateTexture(image.width, image.height, image.levels, 0, image.format,
+                                         plat::gpu::Pool::kManaged, &texture);
+  if (made != Result::kOk) return false;
+  for (uint32_t face = 0; face < image.faces; ++face)
+    for (uint32_t level = 0; level < image.levels; ++level)
+      if (!FillLevelFromImage(device, texture, image, face, level)) {
+        device->Release(texture);
+        return false;
+      }
+  if (!InitializeFromD3DTexture(texture, image.cube ? RTYPE_CUBETEXTURE : RTYPE_TEXTURE,
+                                image.levels)) {
+    device->Release(texture);
+    return false;
+  }
+  return true;
+}
+
+bool NiDX9SourceTextureData::FillLevelFromImage(plat::gpu::Device* device, Handle texture,
+                                                const NiDX9ImageFile& image, uint32_t face,
+                                                uint32_t level) {
+  const uint32_t rowBytes = NiDX9ImageFile::RowBytes(image.format, image.LevelWidth(level));
+  const uint32_t rows = NiDX9ImageFile::RowCount(image.format, image.LevelHeight(level));
+  const uint8_t* source = image.bits.data() + image.LevelOffset(face, level);
+  auto copyInto = [&](Handle target) {
+    plat::gpu::LockedRect locked;
+    if (device->LockTexture(target, image.cube ? 0 : level, nullptr, 0, &locked) != Result::kOk)
+      return false;
+    auto* bits = static_cast<uint8_t*>(locked.bits);
+    if (locked.pitch == rowBytes) {
+      std::memcpy(bits, source, size_t(rowBytes) * rows);
+    } else {
+      const uint32_t bytes = std::min(locked.pitch, rowBytes);
+      for (uint32_t row = 0; row < rows; ++row)
+        std::memcpy(bits + size_t(row) * locked.pitch, source + size_t(row) * rowBytes, bytes);
+    }
+    device->UnlockTexture(target, image.cube ? 0 : level);
+    return true;
+  };
+  if (!image.cube) return copyInto(texture);
+  // Cube faces cannot be locked: through a system-memory texture and a copy.
+  Handle surface = 0, staging = 0, stagingSurface = 0;
+  if (device->GetCubeMapSurface(texture, face, level, &surface) != Result::kOk) return false;
+  if (device->CreateTexture(image.LevelWidth(level), image.LevelHeight(level), 1, 0, image.format,
+                            plat::gpu::Pool::kSystemMemory, &staging) != Result::kOk)
+    return false;
+  const bool ok = copyInto(staging) &&
+                  device->GetSurfaceLevel(staging, 0, &stagingSurface) == Result::kOk &&
+                  device->StretchRect(stagingSurface, nullptr, surface, nullptr, 0) == Result::kOk;
+  device->Release(staging);
+  return ok;
 }
 
 bool NiDX9SourceTextureData::InitializeFromD3DTexture(Handle texture, uint32_t resourceType,

@@ -13,6 +13,7 @@
 
 class NiSourceTexture;
 class NiSourceCubeMap;
+struct NiDX9ImageFile;
 
 class NiDX9SourceTextureData : public NiDX9TextureData {
  public:
@@ -24,7 +25,9 @@ class NiDX9SourceTextureData : public NiDX9TextureData {
   // to the cube kind. Failures give a replacement image, so only a cube
   // map can answer null.
   static NiDX9SourceTextureData* Create(NiSourceTexture* texture, NiDX9Renderer* renderer);
-  // Straight from a ".dds", ".tga" or ".bmp" file into a device texture.
+  // Straight from a ".dds", ".tga" or ".bmp" file into a device texture,
+  // read by the renderer's own image reader; false when the file is none
+  // of these, cannot be read or its format is refused by the device.
   bool LoadTextureFile(const char* fileName, NiDX9Renderer* renderer,
                        const NiTexture::FormatPrefs& prefs);
   bool CreateSurf(const NiPixelData& pixels);
@@ -64,6 +67,9 @@ class NiDX9SourceTextureData : public NiDX9TextureData {
   // The rows of one level of one face into locked bits.
   static void CopyLevelRows(const NiPixelData& pixels, uint32_t level, uint32_t face, uint8_t* bits,
                             uint32_t pitch, uint32_t surfaceHeight);
+  // One level of one face of a file read straight from disk.
+  static bool FillLevelFromImage(plat::gpu::Device* device, plat::gpu::Handle texture,
+                                 const NiDX9ImageFile& image, uint32_t face, uint32_t level);
   bool CopyLevel(const NiPixelData& pixels, uint32_t level, plat::gpu::Handle texture,
                  uint32_t textureLevel, uint32_t face, const char* descText, const char* lockText);
 

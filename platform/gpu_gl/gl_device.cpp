@@ -226,7 +226,7 @@ Caps GlCaps() {
   c.compressedTextures = false;  // unless the extension is there
   GLint v = 0;
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &v);
-  c.maxTextureWidth = c.maxTextureHeight = uint32_t(v);
+  c.maxTextureWidth = c.maxTextureHeight = c.maxTextureAspectRatio = uint32_t(v);
   glGetIntegerv(GL_MAX_DRAW_BUFFERS, &v);
   c.simultaneousRenderTargets = std::min<uint32_t>(4, uint32_t(v));
   GLint count = 0;

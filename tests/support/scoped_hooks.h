@@ -23,6 +23,7 @@
 #include "acttree/controller/animation_tracks.h"
 #include "acttree/controller/damage_tracks.h"
 #include "acttree/controller/hit_sync_tracks.h"
+#include "acttree/controller/joint_driver_tracks.h"
 #include "acttree/conditions/ped_condition_hooks.h"
 #include "acttree/controller/ped_hooks.h"
 #include "acttree/nodes/action_tree_hooks.h"
@@ -785,6 +786,9 @@ struct HookTable<DamageTrackPedHooks>
 template <>
 struct HookTable<SyncTrackPedHooks>
     : GetSetHookTable<SyncTrackPedHooks, GetSyncTrackPedHooks, SetSyncTrackPedHooks> {};
+template <>
+struct HookTable<JointDriverPedHooks>
+    : GetSetHookTable<JointDriverPedHooks, GetJointDriverPedHooks, SetJointDriverPedHooks> {};
 template <>
 struct HookTable<MotionPedHooks>
     : GetSetHookTable<MotionPedHooks, GetMotionPedHooks, SetMotionPedHooks> {};

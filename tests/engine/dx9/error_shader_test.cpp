@@ -5,6 +5,8 @@
 #include <cmath>
 
 #include "engine/core/ni_bound.h"
+#include "engine/dx9/ni_d3d_render_state_set.h"
+#include "engine/dx9/ni_d3d_shader_pass.h"
 #include "engine/dx9/ni_d3d_texture_stage.h"
 #include "engine/dx9/ni_dx9_error_shader.h"
 #include "engine/dx9/ni_dx9_render_state_manager.h"
@@ -89,8 +91,11 @@ TEST_F(ErrorShaderTest, ColoursAreOpaqueWithEveryChannelInTheUpperHalf) {
     distinct += c != last;
     last = c;
     uint32_t factor = 0;
-    ASSERT_TRUE(shader_->GetPass()->GetSavedRenderState(d3drs::TEXTUREFACTOR, factor));
+    bool saved = false;
+    ASSERT_TRUE(shader_->GetPass()->GetRenderStateList()->GetRenderState(d3drs::TEXTUREFACTOR,
+                                                                         factor, saved));
     EXPECT_EQ(factor, c);
+    EXPECT_TRUE(saved);
   }
   EXPECT_GT(distinct, 490u) << "the colour changes from draw to draw";
 }
@@ -121,12 +126,17 @@ TEST_F(ErrorShaderTest, BlendingAndAlphaTestAreOffForThePassAndBackAfter) {
   cache->SetRenderState(d3drs::ALPHABLENDENABLE, 1);
   cache->SetRenderState(d3drs::ALPHATESTENABLE, 1);
   NiShader::DrawContext context;
+  ASSERT_EQ(shader_->PreProcessPipeline(context), 0u);
+  shader_->UpdatePipeline(context);
+  ASSERT_EQ(shader_->FirstPass(), 1u);
   shader_->SetupRenderingPass(context);
   EXPECT_EQ(cache->GetRenderState(d3drs::ALPHABLENDENABLE), 0u);
   EXPECT_EQ(cache->GetRenderState(d3drs::ALPHATESTENABLE), 0u);
   EXPECT_EQ(cache->GetRenderState(d3drs::TEXTUREFACTOR), shader_->GetLastColor());
   EXPECT_EQ(cache->GetTextureStageState(0, d3dtss::COLORARG1), 3u);
   shader_->PostRender(context);
+  EXPECT_EQ(shader_->NextPass(), 0u);
+  shader_->PostProcessPipeline(context);
   EXPECT_EQ(cache->GetRenderState(d3drs::ALPHABLENDENABLE), 1u);
   EXPECT_EQ(cache->GetRenderState(d3drs::ALPHATESTENABLE), 1u);
 }

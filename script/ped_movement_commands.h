@@ -1,0 +1,116 @@
+#pragma once
+// The ped commands that tell a ped where to go and what to face, move it at
+// once, report where it is and tie it to a place (tethers), and the routines
+// they share with the other ped and player commands.
+#include <cstdint>
+
+extern "C" {
+#include <lua.h>
+}
+
+#include "app/core/vector.h"
+
+class CEntity;
+class CPed;
+
+// What the movement commands ask of owners not built yet; each member left
+// null answers "none".
+struct PedMovementCommandHooks {
+  // The path manager: whether a path has this index.
+  bool (*pathExists)(int32_t path) = nullptr;
+  // The nearest vehicle of vehicle type 1 with a free seat within `radius`.
+  CEntity* (*findNearestVehicle)(CPed* ped, float radius) = nullptr;
+};
+void SetPedMovementCommandHooks(const PedMovementCommandHooks& hooks);
+const PedMovementCommandHooks& GetPedMovementCommandHooks();
+
+// The ped a script handle names (kind 2 a ped, 3 the player), through the
+// script host's resolver; null when it names none.
+CPed* ScriptPedFromHandle(int32_t handle, int32_t kind);
+// Argument i as a ped handle; 0 names the player where `zeroIsPlayer`.
+CPed* ScriptPedArg(lua_State* L, int i, bool zeroIsPlayer = false);
+// A handle with its entity kind (0 object, 1 vehicle, 2 ped, 3 the player);
+// a ped that sits in a vehicle stands for the vehicle. Null for other kinds.
+CEntity* ScriptEntityFromHandle(int32_t handle, int32_t kind);
+// The object in the handle's slot (no generation check), or null.
+CEntity* ScriptObjectFromHandle(int32_t handle);
+// Speed codes 0..4; absent or any other code gives `fallback`.
+float ReadSpeedCode(lua_State* L, int i, float fallback);
+// The speed of a tether: absent or unknown codes give 0.3.
+float ReadTetherSpeedCode(lua_State* L, int i);
+// Point n (1-based, clamped to the list's last) of the point list named by
+// argument `a` (16 bits), its heading in degrees made a wrapped heading in
+// radians. False when the list or its first point is missing.
+bool ReadPointListPoint(lua_State* L, int a, int32_t n, CVector* position, float* heading);
+// A point list's point by index; the same rules without a Lua argument.
+bool PointListPoint(int32_t list, int32_t n, CVector* position, float* heading);
+// Puts the ped at the position (z at or below -20 takes the ground height);
+// the player moves through the area transitions, a seated ped moves its
+// vehicle.
+void SetPedPosition(CPed* ped, CVector position);
+// Whether the point lies strictly within the cone of `angleDegrees` about
+// the ped's flat forward axis.
+bool IsPedFacingPoint(const CPed* ped, float angleDegrees, const CVector& point);
+// Turns the ped to the heading now: heading, matrix, the tree's directions
+// and the render frame.
+void TurnPedNow(CPed* ped, float heading);
+// Mode 0 turns the ped now; any other queues a face-heading order.
+void FacePedToHeading(CPed* ped, int32_t mode, float heading);
+// The rectangle PedInRectangle stored last, for the AI track that reads it.
+void GetScriptRectangle(CVector* min, CVector* max);
+void ResetPedMovementCommandState();
+
+// Fills the objectives' script-callback hooks: their slots hold a script
+// callback reference the scripts own.
+void InstallScriptObjectiveHooks();
+
+int ScriptCmd_PlayerFaceHeadingNow(lua_State* L);
+int ScriptCmd_PedStop(lua_State* L);
+int ScriptCmd_PedFaceHeading(lua_State* L);
+int ScriptCmd_PedFaceXYZ(lua_State* L);
+int ScriptCmd_PedFaceObject(lua_State* L);
+int ScriptCmd_PedFaceObjectNow(lua_State* L);
+int ScriptCmd_PedIsFacingXYZ(lua_State* L);
+int ScriptCmd_PedIsFacingObject(lua_State* L);
+int ScriptCmd_PedSetStationary(lua_State* L);
+int ScriptCmd_PedWander(lua_State* L);
+int ScriptCmd_PedFollowFocus(lua_State* L);
+int ScriptCmd_PedFleeOnPathOnBike(lua_State* L);
+int ScriptCmd_PedFleeOnBikeGetNextNode(lua_State* L);
+int ScriptCmd_PedFleeOnRoadOnBike(lua_State* L);
+int ScriptCmd_PedMoveToXYZ(lua_State* L);
+int ScriptCmd_PedMoveToPoint(lua_State* L);
+int ScriptCmd_PedMoveToObject(lua_State* L);
+int ScriptCmd_PedFollowObject(lua_State* L);
+int ScriptCmd_PedEnterVehicle(lua_State* L);
+int ScriptCmd_PedExitVehicle(lua_State* L);
+int ScriptCmd_PedSetWorldAnchor(lua_State* L);
+int ScriptCmd_PedSetPosXYZ(lua_State* L);
+int ScriptCmd_PedSetPosPoint(lua_State* L);
+int ScriptCmd_PedGetPosXYZ(lua_State* L);
+int ScriptCmd_PedIsInAreaXYZ(lua_State* L);
+int ScriptCmd_PedIsInAreaObject(lua_State* L);
+int ScriptCmd_PedInRectangle(lua_State* L);
+int ScriptCmd_PedIsOnScreen(lua_State* L);
+int ScriptCmd_PedCanSeeObject(lua_State* L);
+int ScriptCmd_PedIsInVehicle(lua_State* L);
+int ScriptCmd_PedIsInAnyVehicle(lua_State* L);
+int ScriptCmd_PedIsOnVehicle(lua_State* L);
+int ScriptCmd_PedIsInTrigger(lua_State* L);
+int ScriptCmd_PedRestrictToTrigger(lua_State* L);
+int ScriptCmd_PedSetTetherToTrigger(lua_State* L);
+int ScriptCmd_PedFreeFromTrigger(lua_State* L);
+int ScriptCmd_PedClearTether(lua_State* L);
+int ScriptCmd_PedSetTetherToXYZ(lua_State* L);
+int ScriptCmd_PedSetTetherToPoint(lua_State* L);
+int ScriptCmd_PedSetTetherToPed(lua_State* L);
+int ScriptCmd_PedSetTetherToProp(lua_State* L);
+int ScriptCmd_PedSetTetherMoveToTarget(lua_State* L);
+int ScriptCmd_PedSetTetherMoveToCenter(lua_State* L);
+int ScriptCmd_PedSetTetherSpeed(lua_State* L);
+int ScriptCmd_PedClearAntiTether(lua_State* L);
+int ScriptCmd_PedSetAntiTetherToXYZ(lua_State* L);
+int ScriptCmd_PedSetAntiTetherToPoint(lua_State* L);
+int ScriptCmd_PedSetAntiTetherToPed(lua_State* L);
+int ScriptCmd_PedSetAntiTetherToProp(lua_State* L);
+int ScriptCmd_PedSetAntiTetherToTrigger(lua_State* L);

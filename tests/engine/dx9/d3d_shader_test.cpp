@@ -1,0 +1,163 @@
+// The multi-pass shader base: walking its passes, the layout it reads, the
+// program queries, and a whole draw through the renderer in the protocol's
+// order.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/core/ni_memory.h"
+#include "engine/core/ni_single_shader_material.h"
+#include "engine/core/ni_tri_shape.h"
+#include "engine/core/ni_value_extra_data.h"
+#include "engine/dx9/ni_d3d_render_state_set.h"
+#include "engine/dx9/ni_d3d_shader.h"
+#include "engine/dx9/ni_d3d_shader_pass.h"
+#include "engine/dx9/ni_d3d_texture_stage.h"
+#include "engine/dx9/ni_d3d_vertex_packing.h"
+#include "platform/gpu_control.h"
+#include "tests/engine/dx9/dx9_fixture.h"
+
+namespace {
+
+template <typename T>
+T* EngineArray(const std::vector<T>& values) {
+  auto* out = static_cast<T*>(NiMemAlloc(sizeof(T) * values.size()));
+  std::memcpy(static_cast<void*>(out), values.data(), sizeof(T) * values.size());
+  return out;
+}
+
+class D3DShader : public dx9_test::Dx9Test {
+ protected:
+  void SetUp() override {
+    Dx9Test::SetUp();
+    NiD3DPackerTable::Create();
+    renderer = NiDX9Renderer::Create(64, 64, 0, 1, 1);
+    ASSERT_TRUE(renderer);
+    device = renderer->GetD3DDevice();
+    shader = new NiD3DShader;
+  }
+  void TearDown() override {
+    shader = nullptr;
+    shapes.clear();
+    renderer = nullptr;
+    NiD3DPackerTable::Destroy();
+    Dx9Test::TearDown();
+  }
+  // Passes, each saving FOGENABLE = its number + 1 for itself.
+  void AddPasses(uint32_t n) {
+    for (uint32_t i = 0; i < n; ++i) {
+      NiD3DShaderPass* pass = NiD3DShaderPass::CreateNewPass();
+      pass->GetOrCreateRenderStateList()->SetRenderState(d3drs::FOGENABLE, i + 1, true);
+      shader->AppendPass(pass);
+      pass->DecRefCount();
+    }
+  }
+  NiTriShape* Triangle() {
+    NiPointer<NiTriShapeData> data = new NiTriShapeData;
+    data->Replace(3, EngineArray<NiPoint3>({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}), nullptr,
+                  EngineArray<NiColorF>({{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}}), nullptr, 0, 0);
+    data->ReplaceTriangles(1, EngineArray<uint16_t>({0, 1, 2}));
+    auto* shape = new NiTriShape(data);
+    shapes.push_back(shape);
+    return shape;
+  }
+  // The frame's calls of interest since `from` bytes of it, by name only.
+  std::vector<std::string> Calls(size_t from) const {
+    std::vector<std::string> out;
+    std::istringstream lines(plat::gpu::record::CurrentFrame(*device).substr(from));
+    for (std::string line; std::getline(lines, line);) {
+      const std::string name = line.substr(0, line.find(' '));
+      for (const char* keep : {"SetTransform", "SetStreamSource", "SetIndices",
+                               "SetVertexDeclaration", "DrawIndexedPrimitive", "DrawPrimitive"})
+        if (name == keep) out.push_back(name);
+    }
+    return out;
+  }
+  NiDX9RendererPtr renderer;
+  plat::gpu::Device* device = nullptr;
+  NiD3DShaderPtr shader;
+  std::vector<NiPointer<NiTriShape>> shapes;
+};
+
+TEST_F(D3DShader, ProgramQueriesWithoutPasses) {
+  EXPECT_TRUE(shader->GetVertexShaderPresentAll());
+  EXPECT_FALSE(shader->GetVertexShaderPresentAny());
+  EXPECT_TRUE(shader->GetPixelShaderPresentAll());
+  EXPECT_FALSE(shader->GetPixelShaderPresentAny());
+  AddPasses(1);
+  EXPECT_FALSE(shader->GetVertexShaderPresentAll());
+  EXPECT_FALSE(shader->GetPixelShaderPresentAny());
+}
+
+TEST_F(D3DShader, PassesCountDownAndStopAtTheEnd) {
+  AddPasses(3);
+  EXPECT_EQ(shader->FirstPass(), 3u);
+  EXPECT_EQ(shader->GetCurrentPass(), shader->GetPass(0));
+  EXPECT_EQ(shader->NextPass(), 2u);
+  EXPECT_EQ(shader->NextPass(), 1u);
+  EXPECT_EQ(shader->GetCurrentPass(), shader->GetPass(2));
+  EXPECT_EQ(shader->NextPass(), 0u);
+  EXPECT_EQ(shader->GetCurrentPassIndex(), 3u) << "the index stops at the count";
+  shader->ReleasePasses();
+  EXPECT_EQ(shader->GetPassCount(), 0u);
+  EXPECT_EQ(shader->FirstPass(), 0u);
+}
+
+TEST_F(D3DShader, AnUninitialisedShaderRefusesToDraw) {
+  NiShader::DrawContext context;
+  EXPECT_EQ(shader->PreProcessPipeline(context), 0xFFFFFFFFu);
+  ASSERT_TRUE(shader->Initialize());
+  EXPECT_EQ(shader->PreProcessPipeline(context), 0u);
+  shader->HandleLostDevice();
+  EXPECT_EQ(shader->PreProcessPipeline(context), 0xFFFFFFFFu);
+  shader->HandleResetDevice();
+  EXPECT_EQ(shader->PreProcessPipeline(context), 0u);
+}
+
+TEST_F(D3DShader, SemanticsStopAtFifteen) {
+  NiShaderElementList list;
+  EXPECT_FALSE(shader->GetVertexInputSemantics(list));
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0].m_uiUsageIndex, NiShaderElement::kWantDefaults);
+  struct Case {
+    uint32_t entries, records;
+  } cases[] = {{1, 1}, {15, 15}, {20, 15}};
+  for (const Case& c : cases) {
+    NiPointer<NiShaderDeclaration> declaration = new NiShaderDeclaration(c.entries, 1);
+    for (uint32_t i = 0; i < c.entries; ++i) declaration->SetEntry(i, i % 8, 1, 0);
+    shader->SetShaderDecl(declaration);
+    ASSERT_TRUE(shader->GetVertexInputSemantics(list));
+    ASSERT_EQ(list.size(), c.records + 1) << c.entries;
+    EXPECT_EQ(list.back().m_uiUsageIndex, NiShaderElement::kEndOfList);
+  }
+}
+
+TEST_F(D3DShader, SetupGeometryDropsStaleAttributeData) {
+  NiTriShape* shape = Triangle();
+  shape->AddExtraData(NiFixedString("__ZOV_SCMData"), new NiStringExtraData("old"));
+  ASSERT_NE(shape->GetExtraData(NiFixedString("__ZOV_SCMData")), nullptr);
+  EXPECT_TRUE(shader->SetupGeometry(shape));
+  EXPECT_EQ(shape->GetExtraData(NiFixedString("__ZOV_SCMData")), nullptr);
+}
+
+TEST_F(D3DShader, ADrawWalksThePassesInTheProtocolsOrder) {
+  ASSERT_TRUE(shader->Initialize());
+  AddPasses(2);
+  NiTriShape* shape = Triangle();
+  shape->ApplyAndSetActiveMaterial(NiSingleShaderMaterial::CreateFromShader(shader, true), 0);
+  NiDX9RenderStateManager* cache = renderer->GetRenderState();
+  cache->SetRenderState(d3drs::FOGENABLE, 0);
+  const size_t before = plat::gpu::record::CurrentFrame(*device).size();
+  renderer->Do_RenderShape(shape);
+  // World once, then per pass: streams and indices, the layout, one draw.
+  const std::vector<std::string> expected = {
+      "SetTransform",         "SetStreamSource", "SetIndices", "SetVertexDeclaration",
+      "DrawIndexedPrimitive", "SetStreamSource", "SetIndices", "DrawIndexedPrimitive"};
+  EXPECT_EQ(Calls(before), expected);
+  EXPECT_EQ(cache->GetRenderState(d3drs::FOGENABLE), 0u) << "each pass gave its state back";
+}
+
+}  // namespace

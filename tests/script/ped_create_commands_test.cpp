@@ -1,0 +1,308 @@
+// The ped creation, search and model commands over a small world: a ground
+// box, peds from the pool and point lists of the world data.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+extern "C" {
+#include <lauxlib.h>
+#include <lua.h>
+}
+
+#include "app/core/name_hash.h"
+#include "peds/ped.h"
+#include "script/ped_create_commands.h"
+#include "script/script_hooks.h"
+#include "tests/support/case_names.h"
+#include "tests/support/world_fixture.h"
+#include "world/collision/builtin_col_models.h"
+#include "world/models/ped_model_info.h"
+#include "world/region/dat_manager.h"
+#include "world/region/point_lists.h"
+
+namespace {
+
+constexpr int32_t kGroundModel = 100;
+constexpr int32_t kPedModel = 200;
+
+class PedCreateCommandsTest : public WorldTest {
+ protected:
+  void SetUp() override {
+    WorldTest::SetUp();
+    CColModel::InitialiseBuiltInModels();
+    SetPedCreationHooks(PedCreationHooks{});
+    L = luaL_newstate();
+  }
+  void TearDown() override {
+    lua_close(L);
+    CPool* pool = CPools::GetPedPool();
+    for (int32_t slot = 0; pool && slot < pool->GetCapacity(); ++slot)
+      if (auto* p = static_cast<CPed*>(pool->GetAt(slot))) {
+        CWorld::Remove(p);
+        delete p;
+      }
+    if (DATManager::IsInitialised()) DATManager::Shutdown();
+    SetPedCreationHooks(PedCreationHooks{});
+    ShutdownBuiltInColModels();
+    WorldTest::TearDown();
+  }
+
+  // A solid box whose top lies at z = 0 round the origin.
+  void Ground() {
+    AddModel(kGroundModel, CVector(-20, -20, -1), CVector(20, 20, 0));
+    CColModel* col = CModelInfo::GetModelInfo(kGroundModel)->colModel;
+    col->data = new CColData;
+    col->data->boxes = static_cast<CColBox*>(MemAllocate(sizeof(CColBox)));
+    new (col->data->boxes) CColBox();
+    col->data->boxes[0].Set(CVector(-20, -20, -1), CVector(20, 20, 0), 0, 0);
+    col->data->numBoxes = 1;
+    col->hasParts = 1;
+    auto* b = new CBuilding;
+    b->SetModelIndexNoCreate(kGroundModel);
+    b->SetPositionXYZ(0, 0, 0);
+    b->SetFlag(kEfCollidable, true);
+    CWorld::Add(b);
+  }
+
+  CPedModelInfo* PedModel(bool female) {
+    CPedModelInfo* info = CModelInfo::AddPedModel(kPedModel, "Demo_Student", true);
+    if (info) info->sexFlag = female ? 1 : 0;
+    return info;
+  }
+
+  // Calls a command with number arguments; the count of its results.
+  int Call(int (*command)(lua_State*), const std::vector<double>& numbers) {
+    lua_settop(L, 0);
+    for (double n : numbers) lua_pushnumber(L, n);
+    base_ = static_cast<int>(numbers.size());
+    return command(L);
+  }
+  // The i-th result (from 1).
+  double Num(int i) { return lua_tonumber(L, base_ + i); }
+  bool Bool(int i) { return lua_toboolean(L, base_ + i) != 0; }
+  const char* Str(int i) { return lua_tostring(L, base_ + i); }
+  int base_ = 0;
+
+  static CPed* Ped(int32_t handle) { return GetPedFromScriptHandle(handle, 2); }
+  static void Delete(int32_t handle) {
+    CPed* p = Ped(handle);
+    ASSERT_NE(p, nullptr);
+    CWorld::Remove(p);
+    delete p;
+  }
+
+  lua_State* L = nullptr;
+};
+
+TEST_F(PedCreateCommandsTest, ACreatedPedStandsOnTheGroundOrStaysWhereItWasAsked) {
+  Ground();
+  struct Case {
+    float x, y, z, heading;
+    float expectZ;
+  };
+  // Over the box the ped stands 0.01 above its top; beyond it, at the z asked.
+  const Case cases[] = {{1, 2, 0.5f, 0.0f, 0.01f}, {50, 50, 3.0f, 1.0f, 3.0f}};
+  for (const Case& c : cases) {
+    const int32_t handle = CreatePed(-1, c.x, c.y, c.z, c.heading, true);
+    CPed* ped = Ped(handle);
+    ASSERT_NE(ped, nullptr);
+    EXPECT_NEAR(ped->GetPosition().z, c.expectZ, 1e-4f);
+    EXPECT_NEAR(ped->GetHeading(), c.heading, 1e-4f);
+    EXPECT_EQ(ped->createdBy, 2);
+    EXPECT_TRUE(ped->IsInSectors());
+  }
+}
+
+TEST_F(PedCreateCommandsTest, AFullPoolCreatesNothing) {
+  for (int i = 0; i < kPedPoolSize; ++i) ASSERT_NE(CreatePed(-1, 0, 0, 0, 0, true), -1) << i;
+  EXPECT_EQ(CreatePed(-1, 0, 0, 0, 0, true), -1);
+  EXPECT_EQ(Call(ScriptCmd_PedCreateXYZ, {-1, 0, 0, 0}), 1);
+  EXPECT_EQ(Num(1), -1);
+}
+
+TEST_F(PedCreateCommandsTest, PointCommandsTakeTheNthPointOrTheLastAndTurnTheHeading) {
+  DATManager::Initialise();
+  auto* list = new PointList(0);
+  ASSERT_NE(list, nullptr);
+  const float headings[3] = {90.0f, 180.0f, 270.0f};
+  for (int i = 0; i < 3; ++i) {
+    Point* p = list->AppendPoint();
+    ASSERT_NE(p, nullptr);
+    p->position = CVector(10.0f * i, 5.0f, 2.0f);
+    p->heading = headings[i];
+  }
+  const int32_t index = DATManager::PointListPool()->GetIndex(list);
+  struct Case {
+    const char* name;
+    std::vector<double> extra;  // n, when given
+    float x, heading;
+  };
+  const float pi = 3.1415927f;
+  const Case cases[] = {{"no n", {}, 0.0f, 0.0f}, {"n 0", {0}, 0.0f, 0.0f},
+                        {"n 1", {1}, 0.0f, 0.0f}, {"n 2", {2}, 10.0f, pi / 2},
+                        {"n 3", {3}, 20.0f, pi},  {"n past the end", {9}, 20.0f, pi}};
+  for (int (*command)(lua_State*) :
+       {ScriptCmd_PedCreatePoint, ScriptCmd_PedCreatePointWithAdjustedHeading}) {
+    for (const Case& c : cases) {
+      std::vector<double> args = {-1, static_cast<double>(index)};
+      args.insert(args.end(), c.extra.begin(), c.extra.end());
+      ASSERT_EQ(Call(command, args), 1) << c.name;
+      CPed* ped = Ped(static_cast<int32_t>(Num(1)));
+      ASSERT_NE(ped, nullptr) << c.name;
+      EXPECT_FLOAT_EQ(ped->GetPosition().x, c.x) << c.name;
+      // A heading of exactly 0 leaves the orientation at (0, 0, 0).
+      EXPECT_NEAR(std::remainder(ped->GetHeading() - c.heading, 2.0f * pi), 0.0f, 1e-4f) << c.name;
+      // No ground: the point's z, lifted once by the point command.
+      const float z = command == ScriptCmd_PedCreatePoint ? 2.01f : 2.0f;
+      EXPECT_NEAR(ped->GetPosition().z, z, 1e-4f) << c.name;
+      Delete(static_cast<int32_t>(Num(1)));
+    }
+  }
+  // A list that is not there creates nothing.
+  ASSERT_EQ(Call(ScriptCmd_PedCreatePoint, {-1, 799}), 1);
+  EXPECT_EQ(Num(1), -1);
+}
+
+TEST_F(PedCreateCommandsTest, AreaSearchFindsPedsOnTheBoxEdgesInPoolOrder) {
+  const int32_t a = CreatePed(-1, 0, 0, 0, 0, true);
+  const int32_t b = CreatePed(-1, 2, 0, 0, 0, true);     // on the x edge
+  const int32_t c = CreatePed(-1, 0, 0, 2, 0, true);     // on the z edge
+  const int32_t d = CreatePed(-1, 2.5f, 0, 0, 0, true);  // outside
+  ASSERT_NE(d, -1);
+  ASSERT_EQ(Call(ScriptCmd_PedFindInAreaXYZ, {0, 0, 0, 2}), 4);
+  EXPECT_TRUE(Bool(1));
+  EXPECT_EQ(Num(2), a);
+  EXPECT_EQ(Num(3), b);
+  EXPECT_EQ(Num(4), c);
+  // Nobody in range: false alone.
+  ASSERT_EQ(Call(ScriptCmd_PedFindInAreaXYZ, {100, 100, 0, 1}), 1);
+  EXPECT_FALSE(Bool(1));
+  // Round a ped: the ped itself and its neighbours.
+  ASSERT_EQ(Call(ScriptCmd_PedFindInAreaObject, {static_cast<double>(d), 0.5}), 3);
+  EXPECT_EQ(Num(2), b);
+  EXPECT_EQ(Num(3), d);
+}
+
+TEST_F(PedCreateCommandsTest, ModelQuestionsAnswerFromThePedsModel) {
+  PedModel(true);
+  const int32_t handle = CreatePed(kPedModel, 0, 0, 0, 0, true);
+  ASSERT_NE(handle, -1);
+  ASSERT_EQ(Call(ScriptCmd_PedGetNameHashID, {static_cast<double>(handle)}), 1);
+  // Numbers reach scripts through float.
+  EXPECT_EQ(Num(1), static_cast<float>(ComputeNameHash("Demo_Student")));
+  ASSERT_EQ(Call(ScriptCmd_PedIsFemale, {static_cast<double>(handle)}), 1);
+  EXPECT_TRUE(Bool(1));
+  ASSERT_EQ(Call(ScriptCmd_PedGetPedCountWithModel, {kPedModel}), 1);
+  EXPECT_EQ(Num(1), 1);
+  Ped(handle)->isDead = 1;
+  ASSERT_EQ(Call(ScriptCmd_PedGetPedCountWithModel, {kPedModel}), 1);
+  EXPECT_EQ(Num(1), 0);
+  // The owner that knows names answers PedGetName.
+  PedCreationHooks h;
+  h.modelName = [](int32_t model) -> const char* {
+    return model == kPedModel ? "Demo_Student" : nullptr;
+  };
+  SetPedCreationHooks(h);
+  ASSERT_EQ(Call(ScriptCmd_PedGetName, {static_cast<double>(handle)}), 1);
+  EXPECT_STREQ(Str(1), "Demo_Student");
+}
+
+TEST_F(PedCreateCommandsTest, UniqueModelStatusIsStoredAndMinusTwoWithoutAModel) {
+  CPedModelInfo* info = PedModel(false);
+  ASSERT_NE(info, nullptr);
+  Call(ScriptCmd_PedSetUniqueModelStatus, {kPedModel, 3});
+  EXPECT_EQ(info->uniqueStatus, 3);
+  for (double model : {-1.0, 5000.0}) {
+    Call(ScriptCmd_PedSetUniqueModelStatus, {model, 7});
+    ASSERT_EQ(Call(ScriptCmd_PedGetUniqueModelStatus, {model}), 1);
+    EXPECT_EQ(Num(1), -2) << model;
+  }
+}
+
+// Every command that takes a ped, with a handle that names none: the
+// command's failure answer and nothing changed.
+struct GoneCase {
+  std::string name;
+  int (*command)(lua_State*);
+  int results;
+  int kind;  // of the first result: LUA_TNUMBER, LUA_TBOOLEAN, LUA_TNIL
+  double value;
+};
+
+void PrintTo(const GoneCase& c, std::ostream* os) { *os << c.name; }
+
+class PedCreateGoneHandleTest : public PedCreateCommandsTest,
+                                public ::testing::WithParamInterface<GoneCase> {};
+
+TEST_P(PedCreateGoneHandleTest, AGoneOrBadHandleGetsTheFailureAnswer) {
+  const GoneCase& c = GetParam();
+  PedModel(true);
+  // A ped in the world has a generation of at least 1, so a bad argument
+  // (read as 0) names no ped either.
+  ASSERT_NE(CreatePed(kPedModel, 0, 0, 0, 0, true), -1);
+  const int32_t live = CreatePed(kPedModel, 0, 0, 0, 0, true);
+  Delete(live);
+  const int32_t again = CreatePed(kPedModel, 0, 0, 0, 0, true);
+  ASSERT_EQ(again >> 8, live >> 8);  // the slot came back with a new generation
+  ASSERT_NE(again, live);
+  const struct {
+    const char* what;
+    void (*push)(lua_State*, int32_t);
+  } arguments[] = {
+      {"the gone ped's handle", [](lua_State* s, int32_t h) { lua_pushnumber(s, h); }},
+      {"-1", [](lua_State* s, int32_t) { lua_pushnumber(s, -1); }},
+      {"a slot past the pool", [](lua_State* s, int32_t) { lua_pushnumber(s, 24 * 256 + 1); }},
+      {"a string", [](lua_State* s, int32_t) { lua_pushstring(s, "ped"); }},
+      {"a table", [](lua_State* s, int32_t) { lua_newtable(s); }},
+      {"nothing", [](lua_State*, int32_t) {}},
+  };
+  for (const auto& a : arguments) {
+    lua_settop(L, 0);
+    a.push(L, live);
+    lua_pushnumber(L, 5.0);
+    ASSERT_EQ(c.command(L), c.results) << a.what;
+    if (c.results == 0) continue;
+    const int top = lua_gettop(L);
+    EXPECT_EQ(lua_type(L, top), c.kind) << a.what;
+    if (c.kind == LUA_TNUMBER) EXPECT_EQ(lua_tonumber(L, top), c.value) << a.what;
+    if (c.kind == LUA_TBOOLEAN) EXPECT_EQ(lua_toboolean(L, top), 0) << a.what;
+  }
+  EXPECT_EQ(Ped(again)->modelIndex, kPedModel);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, PedCreateGoneHandleTest,
+    ::testing::Values(
+        GoneCase{"FindInAreaObject", ScriptCmd_PedFindInAreaObject, 0, LUA_TNIL, 0},
+        GoneCase{"FindRandomSpawnPosition", ScriptCmd_PedFindRandomSpawnPosition, 0, LUA_TNIL, 0},
+        GoneCase{"GetNameHashID", ScriptCmd_PedGetNameHashID, 1, LUA_TNUMBER, -1},
+        GoneCase{"GetName", ScriptCmd_PedGetName, 1, LUA_TNIL, 0},
+        GoneCase{"IsFemale", ScriptCmd_PedIsFemale, 1, LUA_TBOOLEAN, 0},
+        GoneCase{"ModelNotNeededAmbient", ScriptCmd_PedModelNotNeededAmbient, 0, LUA_TNIL, 0}),
+    CaseName());
+
+TEST_F(PedCreateCommandsTest, HandlesResolveThroughTheHostsLookUps) {
+  InstallScriptPedHooks();
+  const int32_t handle = CreatePed(-1, 0, 0, 0, 0, true);
+  EXPECT_EQ(GetScriptOwnerHooks().resolvePed(handle, 2), Ped(handle));
+  EXPECT_EQ(GetScriptOwnerHooks().pedModel(handle, 2), -1);
+  Delete(handle);
+  EXPECT_EQ(GetScriptOwnerHooks().resolvePed(handle, 2), nullptr);
+  ResetScriptOwnerHooks();
+}
+
+TEST_F(PedCreateCommandsTest, POIPointRefusesWithoutAPOIAndAModelALivePedUses) {
+  PedModel(false);
+  ASSERT_NE(CreatePed(kPedModel, 0, 0, 0, 0, true), -1);
+  // No POI manager: no POI, nothing made.
+  ASSERT_EQ(Call(ScriptCmd_PedCreatePOIPoint, {kPedModel + 1, 3}), 1);
+  EXPECT_EQ(Num(1), -1);
+  // A model a live ped uses: refused.
+  ASSERT_EQ(Call(ScriptCmd_PedCreatePOIPoint, {kPedModel, 3}), 1);
+  EXPECT_EQ(Num(1), -1);
+  EXPECT_EQ(CPools::GetPedPool()->GetNoOfUsedSpaces(), 1);
+}
+
+}  // namespace
