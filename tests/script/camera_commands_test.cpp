@@ -192,7 +192,9 @@ TEST_F(CameraCommandsTest, SplashFollowsTheDisplayShape) {
   EXPECT_EQ(Seen().splash, "end_ntw");
   EXPECT_EQ(Run(ScriptCmd_CameraGet169Mode), 1);
   EXPECT_TRUE(Bool());
+  const uint64_t before = HashCameraCommandState(1);
   Run(ScriptCmd_CameraFadeToSplashStart);
+  EXPECT_NE(HashCameraCommandState(1), before) << "the switches are in the state hash";
   for (uint8_t mode : GetCameraScriptSwitches().splashMode) EXPECT_EQ(mode, 2);
   Run(ScriptCmd_CameraFadeToSplashEnd);
   for (uint8_t mode : GetCameraScriptSwitches().splashMode) EXPECT_EQ(mode, 0);

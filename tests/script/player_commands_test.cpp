@@ -140,6 +140,14 @@ INSTANTIATE_TEST_SUITE_P(
                       LockCase{"Off", {1}, false, {}}),
     CaseName());
 
+TEST_F(PlayerCommandsTest, TheLockIsPartOfTheStateHash) {
+  const uint64_t clear = HashPlayerCommandState(1);
+  Run(ScriptCmd_PlayerLockButtonInputsExcept, true);
+  EXPECT_NE(HashPlayerCommandState(1), clear);
+  ResetPlayerCommandState();
+  EXPECT_EQ(HashPlayerCommandState(1), clear);
+}
+
 TEST_F(PlayerCommandsTest, TheLockAnswersThePadsAndTheConditions) {
   ScopedHooks<InputPlayerHooks> input;
   ScopedHooks<ConditionButtonLockHooks> conditions;
