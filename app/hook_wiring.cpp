@@ -8,6 +8,7 @@
 #include "app/condition_game_hooks.h"
 #include "app/demo_phases.h"
 #include "app/game.h"
+#include "app/game_loop.h"
 #include "app/game_logic.h"
 #include "app/loading_screen.h"
 #include "app/mission_game_hooks.h"
@@ -38,6 +39,7 @@
 #include "peds/ped_targets.h"
 #include "peds/player_ped.h"
 #include "script/ped_movement_commands.h"
+#include "script/hud_screen_commands.h"
 #include "script/player_commands.h"
 #include "script/script_mgr.h"
 #include "story/cutscenes/cutscene_mgr.h"
@@ -147,6 +149,9 @@ void WireAllHooks() {
   InstallAnimationHooks();
   InstallPedHooks();
   InstallPlayerCommandHooks();
+  HudScreenCommandHooks hudScreen;
+  hudScreen.setInputIgnoredDisplay = [](bool on) { g_bInputIgnoredDisplay = on ? 1 : 0; };
+  SetHudScreenCommandHooks(hudScreen);
   InstallPedConditionHooks();
   InstallAIHooks();
   InstallCameraHooks();

@@ -261,3 +261,7 @@ int ScriptCmd_PlayerSetWeapon(lua_State* L);
 int ScriptCmd_PlayerHasWeapon(lua_State* L);
 int ScriptCmd_PlayerGetNumberOfItemsAllowed(lua_State* L);
 int ScriptCmd_GetRequestedSubMPGame(lua_State* L);
+
+// The HUD commands on the screen as a whole.
+int ScriptCmd_SetScreenFadeValue(lua_State* L);
+int ScriptCmd_HUDSetEnableInputIgnoredDisplay(lua_State* L);
