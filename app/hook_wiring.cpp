@@ -18,11 +18,13 @@
 #include "camera/camera_world.h"
 #include "frontend/front_end.h"
 #include "frontend/front_end_draw.h"
+#include "frontend/text_database.h"
 #include "gameplay/gameplay_services.h"
 #include "peds/ped_condition_services.h"
 #include "hud/hud_manager.h"
 #include "peds/ped_services.h"
 #include "render/screen_device.h"
+#include "render/zelko_main.h"
 #include "script/action_tree_file_list.h"
 #include "script/mission_script_binding.h"
 #include "script/ped_create_commands.h"
@@ -174,6 +176,7 @@ void WireAllHooks() {
   InstallClockGameHooks();
   InstallPlayerSaveHooks();
   InstallConditionGameHooks();
+  SetZelkoTextHooks(ZelkoTextHooks{&CTextDatabase::Lookup});
   // The shell, and the demo's phase table with its stand-in hooks.
   InstallGameHooks();
   InstallLoadingScreenHooks();

@@ -10,7 +10,6 @@
 #include "engine/core/ni_shader_factory.h"
 #include "engine/core/ni_shadow_manager.h"
 #include "engine/dx9/ni_dx9_renderer.h"
-#include "frontend/text_database.h"
 #include "render/rw_camera.h"
 #include "render/screen_device.h"
 #include "world/entities/world.h"
@@ -29,6 +28,7 @@ constexpr const char* kSceneRootNames[kSceneRootCount] = {
     "Lights", "Clouds", "Lit Objects", "Un-lit Objects", "Render Last", "Render Close"};
 NiPointer<NiNode> g_sceneRoots[kSceneRootCount];
 FrameColourHooks g_frameColourHooks;
+ZelkoTextHooks g_textHooks;
 
 // A colour's bytes / 255 with alpha 1.
 void SetColourConstant(const char* name, const uint8_t (&rgb)[3]);
@@ -191,8 +191,8 @@ bool ZelkoMain::CreateRenderer() {
                                                     0, MultisampleCode(display.antiAlias), 1, 0);
     if (!renderer) {
       plat::Log("game: no renderer (%s)", NiDX9Renderer::GetLastErrorString());
-      const char16_t* text = CTextDatabase::Lookup("SYS_RENDER_FAIL");
-      const char16_t* title = CTextDatabase::Lookup("SYS_ERROR");
+      const char16_t* text = g_textHooks.lookup ? g_textHooks.lookup("SYS_RENDER_FAIL") : nullptr;
+      const char16_t* title = g_textHooks.lookup ? g_textHooks.lookup("SYS_ERROR") : nullptr;
       plat::ShowMessageBox(m_kWindow.mainWindow, text ? text : u"", title ? title : u"",
                            plat::kMbOk);
       return false;
@@ -340,6 +340,7 @@ void ZelkoMain::RenderCloseObjects() {
 }
 
 void SetFrameColourHooks(const FrameColourHooks& hooks) { g_frameColourHooks = hooks; }
+void SetZelkoTextHooks(const ZelkoTextHooks& hooks) { g_textHooks = hooks; }
 
 FrameColours GetFrameColours() {
   return g_frameColourHooks.colours ? g_frameColourHooks.colours() : FrameColours{};
@@ -399,6 +400,7 @@ void ZelkoMain::ClearBackground(uint8_t r, uint8_t g, uint8_t b, uint8_t a, bool
 void ResetZelkoMainState() {
   g_zelkoMainFaults = ZelkoMainFaults{};
   g_frameColourHooks = FrameColourHooks{};
+  g_textHooks = ZelkoTextHooks{};
   ReleaseConstantNames();
   for (NiPointer<NiNode>& root : g_sceneRoots) root = nullptr;
 }

@@ -63,6 +63,13 @@ struct FrameColourHooks {
 void SetFrameColourHooks(const FrameColourHooks& hooks);
 FrameColours GetFrameColours();
 
+// The game's texts by key, for the message shown when no renderer can be
+// made; the text database sits above this folder. Empty texts until filled.
+struct ZelkoTextHooks {
+  const char16_t* (*lookup)(const char* key) = nullptr;
+};
+void SetZelkoTextHooks(const ZelkoTextHooks& hooks);
+
 struct RwCamera;
 // The frame's global shader constants: "cFog" (the fog colour / 255, alpha
 // 1), "vFogNearFar" (the camera's fog distance, far clip twice and its

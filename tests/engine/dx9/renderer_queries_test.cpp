@@ -111,6 +111,8 @@ class PlainShader final : public NiD3DShaderInterface {
 };
 
 TEST_F(QueriesTest, DefaultShaderMaterialWrapsTheDefaultShaderAndBecomesTheDefault) {
+  // The renderer's own default shader is made at creation; without one there is no material.
+  renderer_->SetDefaultShader(nullptr);
   EXPECT_EQ(renderer_->GetDefaultShaderMaterial(), nullptr);
   renderer_->UseDefaultShaderMaterial();  // nothing to use yet
   NiMaterial* before = renderer_->GetDefaultMaterial();
