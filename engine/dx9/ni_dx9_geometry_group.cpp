@@ -162,7 +162,8 @@ void NiDX9GeometryGroup::ReleaseData(NiDX9GroupRendererData* data) {
   if (m_uiRefCount) --m_uiRefCount;
   std::erase(m_kMembers, data);
   data->SetGroup(nullptr);
-  for (uint32_t i = 0; i < data->GetStreamCount(); ++i) ReleaseStream(data, i);
+  const uint32_t streams = std::max(data->GetStreamCount(), data->GetStreamRecordCount());
+  for (uint32_t i = 0; i < streams; ++i) ReleaseStream(data, i);
   data->ReleaseIndexBuffer();
   delete data;
 }

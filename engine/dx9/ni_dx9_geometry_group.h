@@ -132,6 +132,8 @@ class NiDX9GroupRendererData : public NiDX9GeometryRendererData {
     return i < m_kRecords.size() ? m_kRecords[i] : nullptr;
   }
   void SetStreamRecord(uint32_t i, NiDX9VertexBufferRange* record);
+  // Records may outlast a lowered stream count until they are given back.
+  uint32_t GetStreamRecordCount() const { return uint32_t(m_kRecords.size()); }
   // Drops the records without touching them (the dynamic group's rings own
   // theirs).
   void ClearStreamRecords() { m_kRecords.clear(); }

@@ -433,6 +433,7 @@ bool NiDX9Renderer::Initialize(const uint32_t args[CREATION_ARGS]) {
   NiDX9AttachShaderSystem(this);
   AddResetNotificationFunc(&NiDX9ShaderSystemResetNotify, nullptr);
   RegisterTextureResetParties();
+  SetupDefaultMaterials();
   return true;
 }
 

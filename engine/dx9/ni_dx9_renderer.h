@@ -466,6 +466,13 @@ class NiDX9Renderer : public NiRenderer {
   // profiles; nothing without them.
   void SetupGPUProgramCaches(NiFragmentMaterial* material, const char* directory, bool autoWrite,
                              bool writeSource, bool locked, bool loadNow);
+  // With the cache folder unset (the generated-shader folder), written as
+  // programs are made, no source dumps, unlocked, the file read now.
+  void SetupDefaultGPUProgramCaches(NiMaterial* material);
+  // Creation's last material step: below shader model 2 on either stage the
+  // default-shader material becomes the default; otherwise the shadow
+  // manager's shadow-write materials get their program caches.
+  void SetupDefaultMaterials();
   // The device program goes; the stage's current program is unset first.
   void DropVertexShader(NiD3DVertexShader* program);
   void DropPixelShader(NiD3DPixelShader* program);

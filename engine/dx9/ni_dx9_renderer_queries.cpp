@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine/core/ni_fragment_material.h"
+#include "engine/core/ni_shadow_manager.h"
 #include "engine/core/ni_single_shader_material.h"
 #include "engine/dx9/ni_d3d_shader_interface.h"
 #include "engine/dx9/ni_d3d_shader_program.h"
@@ -88,6 +89,24 @@ void NiDX9Renderer::SetupGPUProgramCaches(NiFragmentMaterial* material, const ch
       new NiDX9GPUProgramCache(pixelVersion, directory, NiDX9GPUProgramCache::PROGRAM_PIXEL, pixel,
                                name, autoWrite, writeSource, locked, loadNow),
       NiDX9GPUProgramCache::PROGRAM_PIXEL);
+}
+
+void NiDX9Renderer::SetupDefaultGPUProgramCaches(NiMaterial* material) {
+  if (!material || !material->GetClassRecord()->IsKindOf(&NiFragmentMaterial::ms_RTTI)) return;
+  SetupGPUProgramCaches(static_cast<NiFragmentMaterial*>(material), nullptr, true, false, false,
+                        true);
+}
+
+void NiDX9Renderer::SetupDefaultMaterials() {
+  if (m_kCaps.pixelShaderVersion < 0x200 || m_kCaps.vertexShaderVersion < 0x200) {
+    UseDefaultShaderMaterial();
+    return;
+  }
+  // The engine's standard material generates no programs yet; the shadow
+  // writers do.
+  if (NiShadowManager* shadows = NiShadowManager::GetShadowManager())
+    for (uint32_t kind = 0; kind < 3; ++kind)
+      SetupDefaultGPUProgramCaches(shadows->GetShadowWriteMaterial(kind));
 }
 
 void NiDX9Renderer::DropVertexShader(NiD3DVertexShader* program) {

@@ -342,6 +342,21 @@ TEST_F(GeometryGroups, SkinnedGeometryIsHandledOnePartitionAtATime) {
   EXPECT_TRUE(manager_->RemoveGeometry(mesh, nullptr));
 }
 
+TEST_F(GeometryGroups, StreamsOfALoweredStreamCountAreStillGivenBack) {
+  Group* group = manager_->CreateGroup(Group::KIND_SHARED);
+  NiPointer<NiTriShapeData> data = Shape(8);
+  const uint32_t live = device_->LiveResources();
+  NiDX9GroupRendererData* rd = Packed(group, data, 12, 8, 2);
+  NiDX9VertexBufferRange* s0 = group->AllocateStream(rd, 0);
+  NiDX9VertexBufferRange* s1 = group->AllocateStream(rd, 1);
+  ASSERT_TRUE(s0 && s1);
+  EXPECT_NE(s0->m_pkBlock, s1->m_pkBlock);  // several streams: a block each
+  EXPECT_EQ(device_->LiveResources(), live + 2);
+  rd->SetStreamCount(1);
+  EXPECT_TRUE(manager_->RemoveGeometry(data, nullptr));
+  EXPECT_EQ(device_->LiveResources(), live);
+}
+
 TEST_F(GeometryGroups, AGeometryThatGoesTakesItsRendererDataWithIt) {
   Group* group = manager_->CreateGroup(Group::KIND_SHARED);
   NiGeometryData* raw = nullptr;

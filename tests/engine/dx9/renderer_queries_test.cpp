@@ -12,6 +12,7 @@
 
 #include "engine/core/ni_dynamic_texture.h"
 #include "engine/core/ni_fragment_material.h"
+#include "engine/core/ni_shadow_manager.h"
 #include "engine/core/ni_single_shader_material.h"
 #include "engine/dx9/ni_d3d_shader_interface.h"
 #include "engine/dx9/ni_d3d_shader_program.h"
@@ -270,6 +271,26 @@ TEST_F(QueriesTest, ATiledDynamicTextureIsRefused) {
   NiDynamicTexturePtr plain = NiDynamicTexture::Create(16, 16);
   ASSERT_NE(plain, nullptr);
   EXPECT_FALSE(plain->GetTiled());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(QueriesTest, CreationGivesTheShadowWritersProgramCaches) {
+  renderer_ = nullptr;
+  ASSERT_TRUE(NiShadowManager::Initialize());
+  NiShadowManager* shadows = NiShadowManager::GetShadowManager();
+  ASSERT_NE(shadows, nullptr);
+  Remake(plat::gpu::Profile::kShaderModel2);
+  for (uint32_t kind = 0; kind < 3; ++kind) {
+    auto* writer = static_cast<NiFragmentMaterial*>(shadows->GetShadowWriteMaterial(kind));
+    ASSERT_NE(writer, nullptr);
+    EXPECT_EQ(CacheProfile(*writer, 0), "vs_2_0") << kind;
+    EXPECT_EQ(CacheProfile(*writer, 1), "ps_2_0") << kind;
+  }
+  renderer_ = nullptr;
+  NiShadowManager::Shutdown();
 }
 
 }  // namespace
