@@ -40,8 +40,7 @@ T* EngineArray(const std::vector<T>& values) {
 }
 
 // Texture operations, arguments and blends as the device numbers them.
-constexpr uint32_t kSelectArg1 = 2, kModulate = 4, kModulate2x = 5, kAdd = 7,
-                   kBlendTextureAlpha = 13;
+constexpr uint32_t kSelectArg1 = 2, kModulate = 4, kModulate2x = 5, kBlendTextureAlpha = 13;
 constexpr uint32_t kDiffuse = 0, kTFactor = 3;
 constexpr uint32_t kZero = 1, kOne = 2, kSrcColor = 3, kSrcAlpha = 5, kInvSrcAlpha = 6;
 

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "engine/core/ni_texture.h"
+#include "engine/dx9/ni_d3d_shader_pass.h"
+#include "engine/dx9/ni_d3d_texture_stage.h"
 #include "engine/dx9/ni_dx9_renderer.h"
 #include "platform/gpu.h"
 #include "tests/support/engine_scope.h"
@@ -100,6 +102,11 @@ class Dx9Test : public EngineTest {
   }
   void TearDown() override {
     NiDX9Renderer::ReleaseDirect3D();
+    // Passes, units and stage sets given back during the test are freed
+    // (the library shutdown's order), so none is left over at exit.
+    NiD3DShaderPass::DestroyPool();
+    NiD3DTextureUnit::DestroyPool();
+    NiD3DStageStateSet::DestroyPool();
     NiDX9Renderer::SetSystemLoader(nullptr);
     NiTexture::ResetPlaceholderPixelFormat();
     SpySystem::Attempts().clear();
