@@ -248,7 +248,8 @@ bool NiDX9ReadDDS(const uint8_t* data, size_t size, NiDX9ImageFile* out, const c
   if (total > size - kHeaderBytes) return Fail(reason, "DDS file shorter than its levels");
   image.bits.assign(data + kHeaderBytes, data + kHeaderBytes + total);
   if (swapRedBlue)
-    for (size_t i = 0; i + 3 < image.bits.size(); i += 4) std::swap(image.bits[i], image.bits[i + 2]);
+    for (size_t i = 0; i + 3 < image.bits.size(); i += 4)
+      std::swap(image.bits[i], image.bits[i + 2]);
   *out = std::move(image);
   return true;
 }

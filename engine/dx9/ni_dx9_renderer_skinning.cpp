@@ -9,6 +9,7 @@
 #include "engine/dx9/ni_d3d_shader_interface.h"
 #include "engine/dx9/ni_dx9_geometry_packer.h"
 #include "engine/dx9/ni_dx9_renderer.h"
+#include "engine/dx9/ni_dx9_shader_declaration.h"
 
 namespace {
 
@@ -85,8 +86,12 @@ bool NiDX9Renderer::IsHardwareSkinned(NiGeometry* geometry, NiShader* shader) {
   if (!partitions || partitions->GetPartitionCount() == 0) return false;
   if (partitions->GetPartitions()[0].m_pkBuffData) return true;
   if (m_uiRendFlags & CAPS_HARDWARESKINNING) return true;
-  (void)shader;
-  return false;
+  auto* d3d = dynamic_cast<NiD3DShaderInterface*>(shader ? shader : geometry->GetCurrentShader());
+  if (!d3d) return false;
+  // Vertex programs in every pass blend the bones themselves.
+  if (m_uiVertexShaderVersion > 0 && d3d->GetVertexShaderPresentAll()) return true;
+  const auto* declaration = dynamic_cast<const NiDX9ShaderDeclaration*>(d3d->GetShaderDecl());
+  return m_bMixedVertexCapable && declaration && declaration->GetSoftwareVertexProcessing();
 }
 
 void NiDX9Renderer::ApplyWorldTransform(const NiTransform& world, bool push) {

@@ -60,8 +60,8 @@ class JointDriverTest : public ::testing::Test {
   void MakeControlModel(bool withRoot) {
     control = AM_Manager::TakeHierarchy();
     control->jointCount = 2;
-    control->jointSockets = new AM_Socket[2]{
-        {ComputeNameHash(withRoot ? "ROOT" : "Base"), 0}, {ComputeNameHash("mot_ctrl"), 1}};
+    control->jointSockets = new AM_Socket[2]{{ComputeNameHash(withRoot ? "ROOT" : "Base"), 0},
+                                             {ComputeNameHash("mot_ctrl"), 1}};
     control->animations = new AM_Animation[1]();
     control->animationCount = 1;
     AM_Animation& a = control->animations[0];
@@ -181,25 +181,24 @@ TEST_P(JointDriverCaseTest, StartsPlaysAndLetsGo) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, JointDriverCaseTest,
-    ::testing::Values(
-        DriverCase{"PartnerDrivenFromOwnHand", 0, 1, true, true, true, "Spine", "Hand", true,
-                   Group::C, 1, true},
-        DriverCase{"RootJointPicksTheFollowGroup", 0, 1, true, true, true, "Root", "Hand", true,
-                   Group::B, 1, true},
-        DriverCase{"UnknownJointDrivesJoint1", 0, 1, true, true, true, "Tail", "Hand", true,
-                   Group::C, 1, true},
-        DriverCase{"TargetLacksTheJoint", 0, 1, true, true, true, "Spine", "Wing", true, Group::C,
-                   0, true},
-        DriverCase{"NoTargetDrivesSelf", 4, 0, false, true, true, "Spine", "Hand", true, Group::C,
-                   0, false},
-        DriverCase{"PartnerTargetWithoutPartner", 1, 0, false, true, true, "Spine", "Hand", false,
-                   Group::None, 0, false},
-        DriverCase{"NoConstrainedPed", 0, 1, false, true, true, "Spine", "Hand", false,
-                   Group::None, 0, true},
-        DriverCase{"ControlWithoutRoot", 0, 1, true, true, false, "Spine", "Hand", false,
-                   Group::None, 0, true},
-        DriverCase{"NoControlModel", 0, 1, true, false, false, "Spine", "Hand", false,
-                   Group::None, 0, true}),
+    ::testing::Values(DriverCase{"PartnerDrivenFromOwnHand", 0, 1, true, true, true, "Spine",
+                                 "Hand", true, Group::C, 1, true},
+                      DriverCase{"RootJointPicksTheFollowGroup", 0, 1, true, true, true, "Root",
+                                 "Hand", true, Group::B, 1, true},
+                      DriverCase{"UnknownJointDrivesJoint1", 0, 1, true, true, true, "Tail", "Hand",
+                                 true, Group::C, 1, true},
+                      DriverCase{"TargetLacksTheJoint", 0, 1, true, true, true, "Spine", "Wing",
+                                 true, Group::C, 0, true},
+                      DriverCase{"NoTargetDrivesSelf", 4, 0, false, true, true, "Spine", "Hand",
+                                 true, Group::C, 0, false},
+                      DriverCase{"PartnerTargetWithoutPartner", 1, 0, false, true, true, "Spine",
+                                 "Hand", false, Group::None, 0, false},
+                      DriverCase{"NoConstrainedPed", 0, 1, false, true, true, "Spine", "Hand",
+                                 false, Group::None, 0, true},
+                      DriverCase{"ControlWithoutRoot", 0, 1, true, true, false, "Spine", "Hand",
+                                 false, Group::None, 0, true},
+                      DriverCase{"NoControlModel", 0, 1, true, false, false, "Spine", "Hand", false,
+                                 Group::None, 0, true}),
     [](const ::testing::TestParamInfo<DriverCase>& i) { return std::string(i.param.name); });
 
 TEST_F(JointDriverTest, ADroppedTrackStillLetsItsConstraintGo) {

@@ -91,10 +91,10 @@ class ImageRoundTrip : public ::testing::TestWithParam<RoundTrip> {};
 TEST_P(ImageRoundTrip, TheWritersFilesReadBackTexelForTexel) {
   const RoundTrip& c = GetParam();
   const Bytes texels = Texels(c.width, c.height, c.bits != 32);
-  const Bytes file = std::string(c.extension) == ".tga"
-                         ? image_file::WriteTGA(c.width, c.height, c.bits, texels, c.packed,
-                                                c.topFirst)
-                         : image_file::WriteBMP(c.width, c.height, c.bits, texels);
+  const Bytes file =
+      std::string(c.extension) == ".tga"
+          ? image_file::WriteTGA(c.width, c.height, c.bits, texels, c.packed, c.topFirst)
+          : image_file::WriteBMP(c.width, c.height, c.bits, texels);
   NiDX9ImageFile image;
   const char* reason = nullptr;
   ASSERT_TRUE(NiDX9ReadImageFile(file.data(), file.size(), c.extension, &image, &reason)) << reason;
@@ -220,8 +220,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"BmpPixelsCut", ".bmp", Cut(kBmp, kBmp.size() - 1), "BMP pixels cut short"},
         Refusal{"BmpPackedRows", ".bmp", Poke32(kBmp, 30, 1), "BMP compression not supported"},
         Refusal{"BmpHugeWidth", ".bmp", Poke32(kBmp, 18, 0x7FFFFFFF), "BMP size out of range"},
-        Refusal{"BmpNegativeWidth", ".bmp", Poke32(kBmp, 18, 0x80000000u),
-                "BMP size out of range"},
+        Refusal{"BmpNegativeWidth", ".bmp", Poke32(kBmp, 18, 0x80000000u), "BMP size out of range"},
         Refusal{"BmpPaletteIndexOutside", ".bmp", Poke32(kPaletteBmp, 46, 1),
                 "BMP colour index outside the palette"},
         Refusal{"BmpBitFieldsCut", ".bmp", Poke32(Poke(Poke32(kBmp, 14, 44), 28, 32), 30, 3),
@@ -296,9 +295,9 @@ TEST_F(DirectLoad, AFileGoesStraightIntoADeviceTextureWithItsLevels) {
   EXPECT_EQ(data->GetFormattedSize(), (32u + 8 + 2 + 1) * 4);
   plat::gpu::Device* device = renderer_->GetD3DDevice();
   plat::gpu::LockedRect locked;
-  ASSERT_EQ(device->LockTexture(data->GetD3DTexture(), 0, nullptr, plat::gpu::lock::kReadOnly,
-                                &locked),
-            plat::gpu::Result::kOk);
+  ASSERT_EQ(
+      device->LockTexture(data->GetD3DTexture(), 0, nullptr, plat::gpu::lock::kReadOnly, &locked),
+      plat::gpu::Result::kOk);
   const auto* bits = static_cast<const uint8_t*>(locked.bits);
   for (uint32_t row = 0; row < 4; ++row)
     EXPECT_EQ(Bytes(bits + row * locked.pitch, bits + row * locked.pitch + 32),
@@ -331,7 +330,7 @@ TEST_F(DirectLoad, WhatTheDirectPathCannotTakeGoesToTheImageConverter) {
     bool direct;
     NiTexture::FormatPrefs prefs;
   } cases[] = {
-      {"bump.dds", true, bump},                       // a bump layout wants a bump format
+      {"bump.dds", true, bump},                        // a bump layout wants a bump format
       {"broken.tga", true, NiTexture::FormatPrefs()},  // refused by the reader
       {"good.tga", false, NiTexture::FormatPrefs()},   // not asked to load directly
       {"missing.bmp", true, NiTexture::FormatPrefs()},

@@ -86,8 +86,8 @@ struct StageStep {
 TEST_F(ShaderPass, StageCountsFollowTheOrderStagesArrive) {
   const StageStep steps[] = {
       {2, true, 0, 1},  // a gap below: not counted yet
-      {0, true, 1, 2},  {1, true, 2, 3},  {1, false, 1, 3},
-      {0, true, 1, 4},  // a replacement counts as set
+      {0, true, 1, 2},  {1, true, 2, 3},
+      {1, false, 1, 3}, {0, true, 1, 4},  // a replacement counts as set
       {0, false, 0, 4},
   };
   for (const StageStep& s : steps) {
