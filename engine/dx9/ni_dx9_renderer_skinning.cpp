@@ -57,7 +57,8 @@ void WriteBone(const NiTransform& b, bool transpose, uint32_t rows, float* out) 
 // strip's triangles are its length less 2), else one plain call.
 void DrawRuns(plat::gpu::Device* device, const NiDX9GeometryRendererData& b,
               plat::gpu::Primitive primitive, uint32_t vertexCount) {
-  if (!device) return;
+  // Buffer data that could not be packed draws nothing.
+  if (!device || !b.AllStreamsValid()) return;
   if (!b.IsIndexed()) {
     device->DrawPrimitive(primitive, b.GetBaseVertexIndex(), b.GetTriangleCount());
     return;
