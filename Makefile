@@ -61,8 +61,16 @@ $(DEMO_STAMP): $(BUILD)/make_demo_data $(wildcard $(BUILD)/compiled_scripts/*.lu
 	@$(BUILD)/make_demo_data $(BUILD)/demo_data
 	@touch $@
 
+# Saves stay in the build tree. A plain run starts from an empty save folder,
+# so two plain runs print the same summary; GAME_LOAD_SLOT=n loads slot n of
+# the saves an earlier run left there.
+SAVE_HOME := $(abspath $(BUILD))/saves
+
 run: $(DEMO_STAMP) $(BUILD)/game
-	@GAME_DATA_ROOT=$(BUILD)/demo_data GAME_FRAMES=$(FRAMES) $(BUILD)/game
+ifeq ($(strip $(GAME_LOAD_SLOT)),)
+	@rm -rf $(SAVE_HOME)/zgame
+endif
+	@XDG_DATA_HOME=$(SAVE_HOME) GAME_DATA_ROOT=$(BUILD)/demo_data GAME_FRAMES=$(FRAMES) $(BUILD)/game
 
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)

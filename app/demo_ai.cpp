@@ -7,9 +7,9 @@
 #include "ai/navigation/walkable_mesh_service.h"
 #include "ai/objectives/movement_objectives.h"
 #include "ai/paths/stimulus_manager.h"
-#include "app/core/frame_timer.h"
 #include "ai/perception/ped_ai.h"
 #include "peds/ped.h"
+#include "peds/ped_control.h"
 #include "peds/ped_mover.h"
 #include "peds/ped_services.h"
 #include "peds/player_ped.h"
@@ -22,9 +22,9 @@ constexpr float kDefaultWanderSpeed = 0.3f;
 // The second civilian crosses the walkable yard, past the east end of its
 // wall, once the yard's mesh is in: north of where it starts.
 const CVector kYardGoal(-3.0f, 8.5f, 1.0f);
-constexpr float kYardWalkSpeed = 1.0f;
-// Units a second at a full motion input.
-constexpr float kYardWalkPace = 4.0f;
+// The walking tree maps a full motion input to the player's brisk 9.6 units
+// a step; a hundredth of it is a stroll of about 5 units a second.
+constexpr float kYardWalkSpeed = 0.01f;
 
 struct DemoAI {
   uint32_t frames = 0;
@@ -36,20 +36,25 @@ struct DemoAI {
   float routeLength = 0.0f;
 } g;
 
-// What the moving behaviour does for a move-to-position order until the
-// behaviours land: order the mover toward the objective's target each frame
-// and take the objective out on arrival.
-void StepYardWalk() {
+// The walker's move-to-position order, given once the walkable yard is in.
+void OrderYardWalk() {
   CPed* walker = DemoCivilian(1);
-  if (!walker || g.walkDone) return;
+  if (!walker || g.walkOrdered || g.walkDone) return;
   PedAI* ai = GetPedAI(walker);
-  if (!ai) return;
-  if (!g.walkOrdered) {
-    if (CWalkableMeshQueryService::RegisteredCount() == 0) return;
-    ai->queue.AddObjective(
-        new MoveToPosObjective(walker, kYardGoal, kYardWalkSpeed, 0.3f, false, false));
-    g.walkOrdered = true;
-  }
+  if (!ai || CWalkableMeshQueryService::RegisteredCount() == 0) return;
+  ai->queue.AddObjective(
+      new MoveToPosObjective(walker, kYardGoal, kYardWalkSpeed, 0.3f, false, false));
+  g.walkOrdered = true;
+}
+
+// What the moving behaviour does for a move-to-position order until the
+// behaviours land, in the walker's own control step (after its motion input
+// was cleared, before its tree reads it): order the mover toward the
+// objective's target and take the objective out on arrival. The walker's
+// locomotion then carries it.
+void ServeYardWalk(CPed* walker) {
+  PedAI* ai = FindPedAI(walker);
+  if (!ai || !g.walkOrdered || g.walkDone) return;
   Objective* current = ai->queue.GetCurrentObjective();
   auto* move = current && current->kind == kObjectiveMoveToPos
                    ? static_cast<MoveToPosObjective*>(current)
@@ -68,13 +73,13 @@ void StepYardWalk() {
     g.routeLength = nav->lastRouteLength;
     g.planned = true;
   }
-  // The civilians' trees do not carry a move order's motion input into
-  // their locomotion yet: the walker takes its step here.
-  const PedActionRequests& r = *walker->Requests();
-  const float step =
-      kYardWalkPace * r.IntentionSpeed * kTimeStepUnitSeconds * CFrameTimer::m_timeStep;
-  walker->SetPositionXYZ(at.x + r.IntentionDirection[0] * step,
-                         at.y + r.IntentionDirection[1] * step, at.z);
+}
+
+// The AI's objective step, then the demo's move-to-position behaviour.
+void (*g_aiObjectiveStep)(CPed*) = nullptr;
+void StepObjectivesWithYardWalk(CPed* ped) {
+  if (g_aiObjectiveStep) g_aiObjectiveStep(ped);
+  if (ped && ped == DemoCivilian(1)) ServeYardWalk(ped);
 }
 }  // namespace
 
@@ -85,8 +90,16 @@ void StartDemoPedAI() {
   ai->queue.SetDefaultObjective(new WanderObjective(civilian, kDefaultWanderSpeed));
 }
 
+void InstallDemoPedAIHooks() {
+  PedAIControlHooks control = GetPedAIControlHooks();
+  if (control.objectiveStep == StepObjectivesWithYardWalk) return;
+  g_aiObjectiveStep = control.objectiveStep;
+  control.objectiveStep = StepObjectivesWithYardWalk;
+  SetPedAIControlHooks(control);
+}
+
 void StepDemoPedAI() {
-  StepYardWalk();
+  OrderYardWalk();
   CPed* civilian = DemoCivilian(0);
   PedAI* ai = FindPedAI(civilian);
   if (!ai) return;

@@ -1,12 +1,39 @@
 #include "app/demo_mission.h"
 
+#include "app/core/name_hash.h"
+#include "app/game_loop.h"
+#include "app/loading_screen.h"
+#include "peds/ped.h"
+#include "peds/ped_stats.h"
 #include "peds/player_slot.h"
+#include "platform/environment.h"
+#include "platform/log.h"
+#include "script/ped_create_commands.h"
 #include "story/missions/mission_mgr.h"
+#include "story/save/save_game_mgr.h"
 #include "story/schedule/school_period_schedule.h"
 
 namespace {
-std::string g_state = "none";
-std::string g_period = "-/0:0";
+constexpr const char* kDemoMission = "Demo_Yard";
+constexpr int32_t kFramesValue = 2;  // the mission script's saved value
+constexpr const char* kWalkingTree = "/Global/PedLoco";
+constexpr const char* kWalkingTreeFile = "Act/PedLoco.act";
+// Save-manager steps a direct save needs (confirm, write, table).
+constexpr int kSaveSteps = 8;
+
+struct State {
+  std::string mission = "none";
+  std::string period = "-/0:0";
+  int32_t frames = 0;
+  std::string outcome = "none";
+  int32_t passes = 0;
+  // Passes of the demo mission when the run began, -1 before the first frame.
+  int32_t passesAtStart = -1;
+  bool saved = false;
+  bool loaded = false;
+  bool loadAsked = false;
+};
+State g;
 
 void NotePeriod() {
   const int32_t i = CSchoolPeriodSchedule::s_current;
@@ -14,26 +41,111 @@ void NotePeriod() {
                          ? CSchoolPeriodSchedule::s_periods[i].name
                          : nullptr;
   // The demo's timetable script counts the periods it saw begin in saved value 1.
-  g_period = std::string(name ? name : "-") + "/" +
+  g.period = std::string(name ? name : "-") + "/" +
              std::to_string(CSchoolPeriodSchedule::s_dayCounter) + ":" +
              std::to_string(CPlayerSlot::GetStoredCounter(1));
+}
+
+// The demo mission's outcome; a pass in this run is saved once.
+void NoteOutcome() {
+  const int32_t index = CMissionMgr::FindMission(ComputeNameHash(kDemoMission));
+  const CMissionStatus* status = index >= 0 ? CMissionMgr::GetMissionStatus(index) : nullptr;
+  if (!status) return;
+  if (g.passesAtStart < 0) g.passesAtStart = status->passes;
+  g.passes = status->passes;
+  const CMissionSlot* slot = CMissionMgr::GetPrimarySlot();
+  if (status->passes > 0)
+    g.outcome = "pass";
+  else if (CMissionSlot::IsActive(slot) && slot->mission == index)
+    g.outcome = "run";
+  else if (status->attempts > 0)
+    g.outcome = "fail";
+  if (!g.saved && !g.loaded && status->passes > g.passesAtStart) g.saved = SaveDemoSlot0();
+}
+
+void SetUpCivilian(CPed* ped) {
+  ped->facts.Faction = kPedTypeStudent;
+  ped->ApplyStats(PedStatsTable::FindByName("STAT_CIVILIAN"), false);
+  ped->SetPedFlag(kPedFlagStanding, 1);
+  // As the demo's own civilians: held at the height it was made at.
+  ped->physFlagsA = static_cast<uint8_t>(ped->physFlagsA & ~kPhysAGravity);
+  ped->actionTree.SetMainTree(kWalkingTree, kWalkingTreeFile);
+  ped->actionTree.RestartControllers();
 }
 }  // namespace
 
 void NoteDemoMission() {
+  // After the first frame the scripts run, so the block can be handed over.
+  if (!g.loadAsked) {
+    g.loadAsked = true;
+    LoadDemoSaveSlot();
+  }
   NotePeriod();
+  g.frames = CPlayerSlot::GetStoredCounter(kFramesValue);
+  NoteOutcome();
   const CMissionSlot* slot = CMissionMgr::GetPrimarySlot();
   if (slot->mission < 0) {
-    g_state = "none";
+    g.mission = "none";
     return;
   }
   const char* name = CMissionMgr::GetMissionData(slot->mission)->Name();
-  g_state = std::string(name ? name : "?") + ":" + std::to_string(slot->state);
+  g.mission = std::string(name ? name : "?") + ":" + std::to_string(slot->state);
 }
 
-std::string DemoMissionState() { return g_state; }
-std::string DemoPeriodState() { return g_period; }
-void ResetDemoMissionState() {
-  g_state = "none";
-  g_period = "-/0:0";
+std::string DemoMissionState() { return g.mission; }
+std::string DemoPeriodState() { return g.period; }
+int32_t DemoMissionScriptFrames() { return g.frames; }
+std::string DemoMissionResult() {
+  return g.outcome + ":" + std::to_string(g.passes) + "/" +
+         (g.saved    ? "saved"
+          : g.loaded ? "loaded"
+                     : "-");
+}
+void ResetDemoMissionState() { g = State{}; }
+
+void InstallDemoMissionHooks() {
+  PedCreationHooks h = GetPedCreationHooks();
+  h.setUpCivilian = SetUpCivilian;
+  h.showLoadingScreen = [](const char* title, const char* step) {
+    ShowLoadingScreen(title, step, nullptr);
+  };
+  SetPedCreationHooks(h);
+}
+
+std::optional<int32_t> ReadLoadSlot(const char* text) {
+  if (!text || !*text) return std::nullopt;
+  if (text[0] >= '0' && text[0] < '0' + kSaveSlotCount && text[1] == 0) return text[0] - '0';
+  plat::Log("game: GAME_LOAD_SLOT='%s' is not a slot from 0 to %d; nothing loaded",
+            plat::PrintableName(text).c_str(), kSaveSlotCount - 1);
+  return std::nullopt;
+}
+
+void LoadDemoSaveSlot() {
+  const std::optional<std::string> value = plat::EnvironmentValue("GAME_LOAD_SLOT");
+  const std::optional<int32_t> slot = ReadLoadSlot(value ? value->c_str() : nullptr);
+  if (!slot || !CSaveGameMgr::Exists()) return;
+  if (!CSaveGameMgr::LoadSlotAtStart(*slot)) {
+    plat::Log("game: slot %d could not be loaded; the game goes on unloaded", *slot);
+    CSaveGameMgr::SetState(kSaveStateIdle);
+    return;
+  }
+  // The next frame hands the block to every owner.
+  CSaveGameMgr::s_saveBlockLoaded = 1;
+  g_bSaveReady = 1;
+  g.loaded = true;
+}
+
+bool SaveDemoSlot0() {
+  if (!CSaveGameMgr::Exists()) return false;
+  CSaveGameMgr::BeginSaveSelection();
+  CSaveGameMgr::SelectSlot(0);
+  for (int i = 0; i < kSaveSteps; ++i) {
+    const int32_t s = CSaveGameMgr::GetState();
+    if (s == kSaveStateSaveWritten || s == kSaveStateError) break;
+    CSaveGameMgr::Process();
+  }
+  const bool written = CSaveGameMgr::GetState() == kSaveStateSaveWritten;
+  if (!written) plat::Log("game: the demo mission's pass was not saved to slot 0");
+  CSaveGameMgr::SetState(kSaveStateIdle);
+  return written;
 }

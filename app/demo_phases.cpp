@@ -27,8 +27,9 @@ void InstallDemoPhases() {
   };
   p.beforeStreaming = StepDemoWalk;
   p.audioStepped = StepDemoSound;
+  p.worldListsSubmitted = SubmitDemoScene;
   p.frameEnd = [] {
-    RenderDemoSceneFrame();
+    StepDemoScene();
     NoteDemoMission();
     StepDemoPedAI();
   };
@@ -42,7 +43,9 @@ void InstallDemoPhases() {
     ResetDemoPedAIState();
   };
   InstallDemoAreaHooks();
+  InstallDemoMissionHooks();
   InstallDemoWalkHooks();
+  InstallDemoPedAIHooks();
 }
 
 void RunDemoPhase(void (*DemoPhases::*phase)()) {

@@ -13,6 +13,9 @@ struct DemoPhases {
   void (*beforeStreaming)() = nullptr;
   // Each frame, after the audio manager's step.
   void (*audioStepped)() = nullptr;
+  // Each drawn frame, once the world lists are submitted and before the
+  // application's frame draws them.
+  void (*worldListsSubmitted)() = nullptr;
   // Each frame's end.
   void (*frameEnd)() = nullptr;
   // Shutdown, before the audio manager's.

@@ -2,14 +2,14 @@
 
 #include <cmath>
 
+#include "app/win_main.h"
 #include "engine/animation/ni_animation_library.h"
-#include "engine/core/ni_headless_renderer.h"
 #include "engine/core/ni_init.h"
 #include "engine/core/ni_node.h"
-#include "engine/core/ni_render_frame.h"
 #include "engine/core/ni_stream.h"
 #include "platform/log.h"
 #include "platform/paths.h"
+#include "render/zelko_main.h"
 
 namespace {
 constexpr const char* kSceneName = "models/demo_scene.nif";
@@ -20,14 +20,11 @@ constexpr float kFrameSeconds = 1.0f / 30.0f;
 
 struct DemoScene {
   bool tried = false;
-  NiPointer<NiHeadlessRenderer> renderer;
   NiNodePtr root;
-  NiRenderFramePtr frame;
-  NiVisibleArray* culled = nullptr;
+  NiCamera* camera = nullptr;   // held by the tree
   NiAVObject* mover = nullptr;  // held by the tree
   uint32_t frames = 0;
   uint64_t drawn = 0;
-  uint64_t binds = 0;  // kept when the renderer goes
   // Where the mover stood after the last frame, in hundredths of a unit.
   int32_t moverY = 0;
 };
@@ -50,49 +47,48 @@ bool Load() {
     plat::Log("game: the demo scene '%s' has no node at its top", kSceneName);
     return false;
   }
-  g_scene.root = root;
-  root->UpdateProperties();
   NiCamera* camera = NiDynamicCast<NiCamera>(root->GetObjectByName(kCameraName));
   if (!camera) {
     plat::Log("game: the demo scene '%s' has no camera named '%s'", kSceneName, kCameraName);
-    g_scene.root = nullptr;
     return false;
   }
+  g_scene.root = root;
+  g_scene.camera = camera;
+  root->UpdateProperties();
+  root->Update(float(g_scene.frames) * kFrameSeconds);
   // A scene without the mover still draws; it just stands still.
   g_scene.mover = root->GetObjectByName(kMoverName);
-  g_scene.renderer = new NiHeadlessRenderer;
-  g_scene.renderer->SetRecording(false);
-  g_scene.culled = new NiVisibleArray(64, 64);
-  auto* view = new Ni3DRenderView(camera, new NiCullingProcess(g_scene.culled));
-  view->AppendScene(root);
-  auto* click = new NiViewRenderClick;
-  click->AppendRenderView(view);
-  click->SetClearFlags(NiRenderer::CLEAR_ALL);
-  auto* step = new NiDefaultClickRenderStep;
-  step->AppendRenderClick(click);
-  g_scene.frame = new NiRenderFrame;
-  g_scene.frame->AppendRenderStep(step);
   return true;
 }
 }  // namespace
 
-void RenderDemoSceneFrame() {
+void SubmitDemoScene() {
   if (!NiIsInitialised()) return;
   if (!g_scene.tried && !Load()) return;
-  if (!g_scene.frame) return;
+  ZelkoMain* app = GetApplication();
+  if (!g_scene.root || !app) return;
+  // The pose the frame's end keeps: this frame's time.
+  g_scene.root->Update(float(g_scene.frames) * kFrameSeconds);
+  AddLitObject(g_scene.root);
+  // The scene's camera places the main view.
+  if (NiCamera* view = app->GetCamera()) {
+    view->SetLocalTransform(g_scene.camera->GetWorldTransform());
+    view->SetViewFrustum(g_scene.camera->GetViewFrustum());
+    view->SetViewPort(g_scene.camera->GetViewPort());
+  }
+}
+
+void StepDemoScene() {
+  if (ZelkoMain* app = GetApplication()) g_scene.drawn = app->GetTotalObjectsDrawn();
+  if (!NiIsInitialised()) return;
+  if (!g_scene.tried) Load();
+  if (!g_scene.root) return;
   g_scene.root->Update(float(g_scene.frames++) * kFrameSeconds);
   if (g_scene.mover)
     g_scene.moverY = int32_t(std::lround(g_scene.mover->GetTranslate().y * 100.0f));
-  g_scene.frame->Draw();
-  g_scene.frame->Display();
-  g_scene.drawn += g_scene.frame->GetNumObjectsDrawn();
 }
 
 uint64_t DemoSceneObjectsDrawn() { return g_scene.drawn; }
-
-uint64_t DemoSceneTextureBinds() {
-  return g_scene.binds + (g_scene.renderer ? g_scene.renderer->GetTextureBindCount() : 0);
-}
 
 int32_t DemoSceneMoverPosition() { return g_scene.moverY; }
 
@@ -104,12 +100,8 @@ uint64_t HashDemoSceneState(uint64_t h) {
 }
 
 void ReleaseDemoScene() {
-  if (g_scene.renderer) g_scene.binds += g_scene.renderer->GetTextureBindCount();
-  g_scene.frame = nullptr;
   g_scene.root = nullptr;
-  g_scene.renderer = nullptr;
-  delete g_scene.culled;
-  g_scene.culled = nullptr;
+  g_scene.camera = nullptr;
   g_scene.mover = nullptr;
   g_scene.tried = false;
 }
@@ -117,7 +109,6 @@ void ReleaseDemoScene() {
 void ResetDemoSceneState() {
   ReleaseDemoScene();
   g_scene.drawn = 0;
-  g_scene.binds = 0;
   g_scene.frames = 0;
   g_scene.moverY = 0;
 }

@@ -1,19 +1,22 @@
 #pragma once
-// The demo scene the headless run draws: loaded from the data tree on the
-// first frame and drawn once a frame through the headless renderer.
+// The demo scene the run shows: loaded from the data tree on the first drawn
+// frame, handed each drawn frame to the application's "Lit Objects" root
+// (its camera placing the application's main view), and stepped at each
+// frame's end.
 #include <cstdint>
 
-// Draws one frame of the scene; loads it first when not yet tried.
-void RenderDemoSceneFrame();
-// Objects the scene's frames have drawn so far.
+// Submits the scene to the application's frame; loads it first when not yet
+// tried.
+void SubmitDemoScene();
+// Advances the scene's clock and keeps the application's drawn count.
+void StepDemoScene();
+// Objects the application's frames have drawn so far.
 uint64_t DemoSceneObjectsDrawn();
-// Textures the scene's draws bound so far.
-uint64_t DemoSceneTextureBinds();
 // Where the scene's moving box stood after the last frame, across the view in
 // hundredths of a unit (0 without one).
 int32_t DemoSceneMoverPosition();
 // Folds the scene's frame count and the mover's place into a state hash.
 uint64_t HashDemoSceneState(uint64_t h);
-// Drops the scene and its renderer (before the engine shuts down).
+// Drops the scene (before the engine shuts down).
 void ReleaseDemoScene();
 void ResetDemoSceneState();

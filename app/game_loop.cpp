@@ -394,6 +394,7 @@ void ProcessFrame() {
       SHELL_STEP(CModelInfo::UpdateLods());
       SHELL_STEP(SetDefaultRenderStates());
       RenderWorldLists();
+      RunDemoPhase(&DemoPhases::worldListsSubmitted);
       RenderSkyObject();
 
       if (!menu) {

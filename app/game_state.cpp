@@ -35,6 +35,8 @@
 #include "render/objects/txd_store.h"
 #include "render/render_services.h"
 #include "render/zelko_main.h"
+#include "script/camera_commands.h"
+#include "script/player_commands.h"
 #include "script/script_mgr.h"
 #include "story/missions/mission_mgr.h"
 #include "story/story_state.h"
@@ -192,6 +194,8 @@ const GameStateEntry kEntries[] = {
     {"peds", ResetPedState, HashPedState},
     {"ped AI", ResetAiState, HashAiState},
     {"scripts", ResetScriptState, HashScriptState},
+    {"camera command switches", ResetCameraCommandState, HashCameraCommandState},
+    {"player button lock", ResetPlayerCommandState, HashPlayerCommandState},
     {"camera", ResetCameraState, HashCameraState},
     {"story", ResetStoryState, HashStory},
     {"gameplay", ResetGameplayState, HashGameplay},

@@ -8,6 +8,7 @@
 #include "app/condition_game_hooks.h"
 #include "app/demo_phases.h"
 #include "app/game.h"
+#include "app/game_loop.h"
 #include "app/game_logic.h"
 #include "app/loading_screen.h"
 #include "app/mission_game_hooks.h"
@@ -21,7 +22,9 @@
 #include "peds/ped_condition_services.h"
 #include "hud/hud_manager.h"
 #include "peds/ped_services.h"
+#include "render/screen_device.h"
 #include "script/action_tree_file_list.h"
+#include "script/mission_script_binding.h"
 #include "script/ped_create_commands.h"
 #include "ai/ai_services.h"
 #include "ai/paths/attitude_manager.h"
@@ -36,6 +39,7 @@
 #include "peds/ped_targets.h"
 #include "peds/player_ped.h"
 #include "script/ped_movement_commands.h"
+#include "script/hud_screen_commands.h"
 #include "script/player_commands.h"
 #include "script/script_mgr.h"
 #include "story/cutscenes/cutscene_mgr.h"
@@ -74,6 +78,13 @@ void InstallPedOwnerHooks() {
   };
   targets.gameTimeMs = [] { return CFrameTimer::m_gameTimeMs; };
   SetPedTargetHooks(targets);
+
+  // A spawn point the scripts ask for keeps out of the ped's excluder zones.
+  PedCreationHooks creation = GetPedCreationHooks();
+  creation.isExcluded = [](CPed* p, const CVector& at) {
+    return CExcluderManager::IsExcluded(p->AsEntity(), at, false);
+  };
+  SetPedCreationHooks(creation);
 
   PedDamageHooks damage = GetPedDamageHooks();
   damage.attitudeToType = [](const CPed* p, int32_t type) { return p->GetAttitudeToType(type); };
@@ -133,14 +144,20 @@ void WireAllHooks() {
   InstallScriptActionTreeHooks();
   InstallScriptManagerHooks();
   InstallScriptPedHooks();
+  InstallMissionScriptHooks();
   InstallScriptObjectiveHooks();
   InstallAnimationHooks();
   InstallPedHooks();
   InstallPlayerCommandHooks();
+  HudScreenCommandHooks hudScreen;
+  hudScreen.setInputIgnoredDisplay = [](bool on) { g_bInputIgnoredDisplay = on ? 1 : 0; };
+  SetHudScreenCommandHooks(hudScreen);
   InstallPedConditionHooks();
   InstallAIHooks();
   InstallCameraHooks();
   InstallPedOwnerHooks();
+  // The renderer's device library: the screen's chosen back end.
+  InstallScreenDeviceSystem();
   CameraShellHooks cameraShell;
   cameraShell.currentAreaExterior = [] { return IsExteriorArea(GetCurrentArea()); };
   SetCameraShellHooks(cameraShell);

@@ -238,8 +238,11 @@ int main(int argc, char** argv) {
                                                                : plat::sound::Output::kDevice);
   EnableDemoSound(true);
   SelectScreenBackEnd(ChooseScreen());
+  // The renderer goes with the application: its last frame is kept for the picture.
+  KeepScreenPictureAtRelease(true);
   WinMain(1, 0, commandLine.data(), 1);
   SaveScreenshot();
+  const ScreenDeviceCalls deviceCalls = GetScreenDeviceCalls();
   ResetScreenDevice();
   plat::window::UseSystem(nullptr);
   // The save block the game would write now; composing changes nothing.
@@ -261,7 +264,8 @@ int main(int argc, char** argv) {
   SUMMARY_FIELD(" acttree=%" PRIu64, ActionNodesBuilt());
   SUMMARY_FIELD(" script=%" PRId32, SlotSummaryCounter());
   SUMMARY_FIELD(" drawn=%" PRIu64, DemoSceneObjectsDrawn());
-  SUMMARY_FIELD(" texbinds=%" PRIu64, DemoSceneTextureBinds());
+  SUMMARY_FIELD(" texbinds=%" PRIu64 "/%" PRIu64 "/%" PRIu64, deviceCalls.textureBinds,
+                deviceCalls.draws, deviceCalls.total);
   SUMMARY_FIELD(" iplin=%" PRIu32, CIplStoreI::GetStats().placed);
   SUMMARY_FIELD(" iplout=%" PRIu32, CIplStoreI::GetStats().removed);
   SUMMARY_FIELD(" colbuilt=%" PRIu32, CColStore::GetStats().built);
@@ -278,6 +282,8 @@ int main(int argc, char** argv) {
   SUMMARY_FIELD(" civ=%.1f/%" PRIu32, static_cast<double>(CivilianSummaryHealth()),
                 CivilianSummaryReactions());
   SUMMARY_FIELD(" mission=%s", DemoMissionState().c_str());
+  SUMMARY_FIELD(" mframes=%" PRId32, DemoMissionScriptFrames());
+  SUMMARY_FIELD(" mresult=%s", DemoMissionResult().c_str());
   SUMMARY_FIELD(" clock=%02d:%02d", CGameClock::GetHours(), CGameClock::GetMinutes());
   SUMMARY_FIELD(" period=%s", DemoPeriodState().c_str());
   SUMMARY_FIELD(" save=%08" PRIx32, saveHash);

@@ -3,6 +3,7 @@
 #include "app/core/frame_timer.h"
 #include "app/game_logic.h"
 #include "app/game_loop.h"
+#include "hud/hud_manager.h"
 #include "peds/player_slot.h"
 #include "script/mission_commands.h"
 #include "story/missions/mission_hooks.h"
@@ -28,6 +29,10 @@ void InstallMissionGameHooks() {
   };
   commands.resetRespawnOverrides = [] { g_GameLogic.ResetRespawnOverrides(); };
   SetMissionCommandHooks(commands);
+  // The objective list's reminder prints as the HUD's big script text.
+  MissionPresentationHooks show = GetMissionPresentationHooks();
+  show.printBigScriptText = PrintBigScriptText;
+  SetMissionPresentationHooks(show);
   PlayerSlotHooks slot = GetPlayerSlotHooks();
   slot.miniObjectiveCallback = RunMiniObjectiveCallback;
   SetPlayerSlotHooks(slot);

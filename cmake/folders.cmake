@@ -135,6 +135,12 @@ if(GAME_GPU_GL AND TARGET test_platform_gpu_gl)
   target_compile_definitions(test_platform_gpu_gl PRIVATE GAME_TEST_SDL=1)
 endif()
 
+# The golden-image tests read their pictures back with libpng.
+if(GPU_PNG_FOUND AND TARGET test_render)
+  target_link_libraries(test_render PRIVATE PkgConfig::GPU_PNG)
+  target_compile_definitions(test_render PRIVATE GAME_TEST_PNG=1)
+endif()
+
 # Benchmarks: built by default, never run by the tests.
 file(GLOB bench_srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/bench/*.cpp)
 if(bench_srcs)

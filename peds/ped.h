@@ -158,6 +158,18 @@ class CPed : public CPhysical {
                                   CColContact& contact, bool skipPeds);
   bool TestLineCollision(const CColLine& line, const CVector& point, float radius,
                          CColContact& contact, bool skipPeds);
+  // The sector walk under both: the buildings too when asked.
+  bool WalkSectors(const CColLine& line, const CVector& point, float radius, CColContact& contact,
+                   bool skipPeds, bool buildings);
+  // The cache of the world's buildings around the ped that its collision
+  // tests use: rescanned after 1 unit of movement; a 25th building, or the
+  // camera's transitions, turn the tests to the world sectors directly.
+  void ScanNearbyColliders();
+  // The nearest contact among the cached entities near the point; a line
+  // whose ends differ is tested as a ground line.
+  bool TestColliders(const CColLine& line, const CVector& point, float radius,
+                     CColContact& contact);
+  bool TestCollidersSphere(const CVector& point, float radius, CColContact& contact);
   void ApplyMoveSpeed() override;
   void ApplyGravity() override;
   // Pushes the ped out of one entity along `push`; true on a contact.
@@ -231,7 +243,10 @@ class CPed : public CPhysical {
   uint8_t createdBy = 0;
   int32_t desiredProp = -1;
   int32_t moveOutOfWayDisableCount = 0;
+  static constexpr int32_t kNearbyColliderMax = 24;
+  SafeEntityRef nearbyColliders[kNearbyColliderMax];
   CVector colliderScanPosition{1000.0f, 1000.0f, 1000.0f};
+  int32_t nearbyColliderCount = 0;
   uint8_t scanCollidersDirectly = 1;
   uint8_t jointDriversActive = 0;
   uint8_t inWater = 0;

@@ -89,6 +89,32 @@ CVector Normalised(CVector v) {
   return v;
 }
 
+// How far beyond the ped's bounds a building is kept in its collider cache.
+constexpr float kColliderMargin = 4.0f;
+
+// A building the collider cache keeps: collidable, with parts to test, and
+// when destroyed only if it still stands solid.
+bool CachesAsCollider(const CEntity* e) {
+  if (!e->IsCollidable() && !e->GetFlag(kEfAlwaysCollidedWith)) return false;
+  if (!HasParts(ModelOf(e))) return false;
+  return !e->IsDestroyed() || e->IsBuilding();
+}
+
+// The nearest contact around the point: through the world's sectors while
+// the ped scans directly, else its cached buildings, then the objects,
+// vehicles and peds of the sectors.
+bool NearestContact(CPed* ped, const CColLine& line, const CVector& point, float radius,
+                    CColContact& contact, bool skipPeds) {
+  if (ped->scanCollidersDirectly)
+    return ped->WalkSectors(line, point, radius, contact, skipPeds, true);
+  CColContact cached, moving;
+  const bool a = ped->TestColliders(line, point, radius, cached);
+  const bool b = ped->FindNearestEntityCollision(line, point, radius, moving, skipPeds);
+  if (!a && !b) return false;
+  contact = !b || (a && cached.depth <= moving.depth) ? cached : moving;
+  return true;
+}
+
 // Folds a new contact normal into a stored wall normal.
 void AddWallNormal(CVector& stored, uint8_t& valid, const CVector& n) {
   stored = valid ? Normalised(0.5f * (stored + n)) : n;
@@ -236,6 +262,8 @@ void CPed::ResolveCollisions(bool force, bool applyMove) {
   g_wallContacts[0] = WallContact{};
   g_wallContacts[1] = WallContact{};
 
+  ScanNearbyColliders();
+
   // Entity passes: push out of what the ped's spheres overlap.
   bool contactMade = false;
   const CVector beforePasses = GetPosition();
@@ -246,7 +274,7 @@ void CPed::ResolveCollisions(bool force, bool applyMove) {
     PedBound(this, centre, radius);
     CColContact contact;
     const CColLine none(centre, centre);
-    if (!FindNearestEntityCollision(none, centre, radius, contact, false)) break;
+    if (!NearestContact(this, none, centre, radius, contact, false)) break;
     contactMade = true;
     const bool cornered =
         player && g_playerWall.cornerFrames > 12 && g_playerWall.wallFrames > 0 && !IsJumping(this);
@@ -426,6 +454,11 @@ int32_t CPed::ProcessEntityCollision(const CMatrix& testMatrix, CEntity* other,
 
 bool CPed::FindNearestEntityCollision(const CColLine& line, const CVector& point, float radius,
                                       CColContact& contact, bool skipPeds) {
+  return WalkSectors(line, point, radius, contact, skipPeds, false);
+}
+
+bool CPed::WalkSectors(const CColLine& line, const CVector& point, float radius,
+                       CColContact& contact, bool skipPeds, bool buildings) {
   if (noAIUpdate) return false;
   CRect rect(point.x - radius, point.y + radius, point.x + radius, point.y - radius);
   SectorRange range;
@@ -460,7 +493,7 @@ bool CPed::FindNearestEntityCollision(const CColLine& line, const CVector& point
     for (int32_t x = range.x0; x <= range.x1; ++x) {
       CSector* s = GetSector(x, y);
       if (!s) continue;
-      VisitList(s->lists[kSectorListBuildings], point, radius, test);
+      if (buildings) VisitList(s->lists[kSectorListBuildings], point, radius, test);
       VisitList(s->lists[kSectorListObjects], point, radius, test);
       VisitList(s->lists[kSectorListVehicles], point, radius, test);
       if (!ignorePeds) VisitList(s->lists[kSectorListPeds], point, radius, test);
@@ -472,7 +505,75 @@ bool CPed::FindNearestEntityCollision(const CColLine& line, const CVector& point
 bool CPed::TestLineCollision(const CColLine& line, const CVector& point, float radius,
                              CColContact& contact, bool skipPeds) {
   AdvanceQueryStamp();
-  return FindNearestEntityCollision(line, point, radius, contact, skipPeds);
+  return NearestContact(this, line, point, radius, contact, skipPeds);
+}
+
+void CPed::ScanNearbyColliders() {
+  const auto transition = GetPedWorldControlHooks().cameraTransition;
+  if (transition && transition()) {
+    scanCollidersDirectly = 1;
+    colliderScanPosition = CVector(1000.0f, 1000.0f, 1000.0f);
+    return;
+  }
+  const CVector at = GetPosition();
+  if ((at - colliderScanPosition).MagnitudeSqr() < 1.0f) return;
+  colliderScanPosition = at;
+  for (int32_t i = 0; i < nearbyColliderCount; ++i) nearbyColliders[i].Set(nullptr);
+  nearbyColliderCount = 0;
+  scanCollidersDirectly = 0;
+  CVector centre;
+  float radius = 0.0f;
+  PedBound(this, centre, radius);
+  const float reach = radius + kColliderMargin;
+  CRect rect(centre.x - reach, centre.y + reach, centre.x + reach, centre.y - reach);
+  SectorRange range;
+  if (!GetSectorRange(rect, range)) return;
+  AdvanceQueryStamp();
+  for (int32_t y = range.y0; y <= range.y1; ++y)
+    for (int32_t x = range.x0; x <= range.x1; ++x) {
+      CSector* sector = GetSector(x, y);
+      if (!sector) continue;
+      for (PtrNode* n = sector->lists[kSectorListBuildings]; n; n = GetNextPtrNode(n)) {
+        CEntity* e = GetPtrNodeEntity(n);
+        if (!e || !StampEntity(e) || !CachesAsCollider(e)) continue;
+        if (!e->IsPointNearBounds(centre, reach)) continue;
+        if (nearbyColliderCount == kNearbyColliderMax) {
+          scanCollidersDirectly = 1;
+          return;
+        }
+        nearbyColliders[nearbyColliderCount++].Set(e);
+      }
+    }
+}
+
+bool CPed::TestColliders(const CColLine& line, const CVector& point, float radius,
+                         CColContact& contact) {
+  if (noAIUpdate) return false;
+  const bool groundPass = (line.end - line.start).MagnitudeSqr() > 0.0f;
+  const CColLine* previous = g_groundLine;
+  if (groundPass) g_groundLine = &line;
+  CMatrix here;
+  GetMatrixCopy(here);
+  bool hit = false;
+  contact.depth = FLT_MAX;
+  for (int32_t i = 0; i < nearbyColliderCount; ++i) {
+    CEntity* e = nearbyColliders[i].Get();
+    // A deleted building has cleared its reference.
+    if (!e || !e->IsCollidable() || !e->IsPointNearBounds(point, radius)) continue;
+    CColContact c;
+    if (!ProcessEntityCollision(here, e, c, groundPass)) continue;
+    if (!groundPass) GetMatrixCopy(here);
+    if (c.depth < contact.depth) {
+      contact = c;
+      hit = true;
+    }
+  }
+  g_groundLine = previous;
+  return hit;
+}
+
+bool CPed::TestCollidersSphere(const CVector& point, float radius, CColContact& contact) {
+  return TestColliders(CColLine(point, point), point, radius, contact);
 }
 
 bool CPed::CollideWithEntity(CEntity* entity, CColContact& contact, const CMatrix& bound,

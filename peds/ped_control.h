@@ -40,6 +40,8 @@ const PedPlayerControlHooks& GetPedPlayerControlHooks();
 // The world around the ped (camera fade, the area and its shell, triggers).
 struct PedWorldControlHooks {
   bool (*cameraFading)() = nullptr;
+  // The camera's transitions run: collision tests walk the world directly.
+  bool (*cameraTransition)() = nullptr;
   bool (*inExteriorArea)() = nullptr;
   // A vertical test from z + 50 down to -50 against the world shell.
   bool (*shellGroundBelow)(float x, float y, float z) = nullptr;

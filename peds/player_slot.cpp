@@ -19,6 +19,43 @@ bool Ask(bool (*f)()) { return f && f(); }
 
 // The hours 2 to 7 at minutes 2-59: the deep of the night.
 bool DeepNight(int32_t h, int32_t m) { return h >= 2 && h <= 7 && m >= 2; }
+
+constexpr uint32_t kStuntGraceMs = 500;
+
+struct StuntRun {
+  uint32_t& time;
+  float& distance;
+  uint32_t& bestTime;
+  float& bestDistance;
+  float graceDecay;     // of the frame's ms, while the stunt holds
+  uint32_t recordFrom;  // ms a stunt must last to be kept as the best
+};
+
+// One stunt's frame: it grows while its wheels hold it; a short break is
+// bridged by the shared grace, a longer one ends it.
+void StepStunt(const StuntRun& s, bool holding, uint32_t ms, float distance, uint32_t& grace) {
+  if (holding) {
+    s.time += ms;
+    s.distance += distance;
+    const float g = static_cast<float>(grace) - static_cast<float>(ms) * s.graceDecay;
+    grace = g > 0.0f ? static_cast<uint32_t>(g) : 0u;
+    return;
+  }
+  if (s.time == 0) return;
+  if (grace < kStuntGraceMs) {
+    grace += ms;
+    return;
+  }
+  if (s.time >= s.recordFrom) {
+    s.bestTime = s.time;
+    s.bestDistance = s.distance;
+  }
+  s.time = 0;
+  s.distance = 0.0f;
+  grace = 0;
+}
+
+bool InAir(float contact) { return contact == 1.0f; }
 }  // namespace
 
 void SetPlayerSlotHooks(const PlayerSlotHooks& hooks) { g_hooks = hooks; }
@@ -265,14 +302,51 @@ int32_t CPlayerSlot::MoneyDisplayStep(int32_t difference) {
   return 1;
 }
 
+void CPlayerSlot::UpdateStunts(uint32_t ms, const PlayerVehicleState* v) {
+  Record& s = g_slot;
+  const int32_t kind = v ? v->vehicleClass : -1;
+  if (kind != 0 && kind != 1) {
+    s.stuntGraceTime = s.lowGearTime = s.twoWheelTime = s.wheelieTime = s.stoppieTime = 0;
+    return;
+  }
+  const float* w = v->wheelContact;
+  const bool counts = v->stuntBlock == 0.0f;
+  if (kind == 0) {
+    s.lowGearTime = v->gear < 3 ? s.lowGearTime + ms : 0;
+    const bool front = InAir(w[0]) && InAir(w[1]), back = InAir(w[2]) && InAir(w[3]);
+    const bool frontDown = !InAir(w[0]) && !InAir(w[1]), backDown = !InAir(w[2]) && !InAir(w[3]);
+    StepStunt({s.twoWheelTime, s.twoWheelDistance, s.bestTwoWheelTime, s.bestTwoWheelDistance, 0.5f,
+               2000},
+              counts && ((back && frontDown) || (front && backDown)), ms, v->frameDistance,
+              s.stuntGraceTime);
+    s.wheelieTime = s.stoppieTime = 0;
+    s.wheelieDistance = s.stoppieDistance = 0.0f;
+    return;
+  }
+  StepStunt(
+      {s.wheelieTime, s.wheelieDistance, s.bestWheelieTime, s.bestWheelieDistance, 0.2f, 5000},
+      counts && InAir(w[0]) && !InAir(w[1]), ms, v->frameDistance, s.stuntGraceTime);
+  StepStunt(
+      {s.stoppieTime, s.stoppieDistance, s.bestStoppieTime, s.bestStoppieDistance, 0.2f, 2000},
+      counts && InAir(w[1]) && !InAir(w[0]), ms, v->frameDistance, s.stuntGraceTime);
+  s.twoWheelTime = s.lowGearTime = 0;
+  s.twoWheelDistance = 0.0f;
+}
+
+void CPlayerSlot::UpdateUpsideDown(const PlayerVehicleState* v) {
+  int32_t& counter = g_slot.upsideDownCounter;
+  if (v && v->vehicleClass == 0 && !v->flag10 && v->upZ < 0.0f && v->speed < 0.05f)
+    counter += v->upZ < -0.5f ? 2 : 1;
+  else
+    counter = 0;
+}
+
 void CPlayerSlot::Update(uint32_t frameMs, float timeStep) {
   Record& s = g_slot;
   ++g_frame;
-  if (g_hooks.stunts) {
-    g_hooks.stunts(frameMs);
-  } else {
-    s.stuntGraceTime = s.lowGearTime = s.twoWheelTime = s.wheelieTime = s.stoppieTime = 0;
-  }
+  PlayerVehicleState vehicle;
+  const bool riding = g_hooks.playerVehicle && g_hooks.playerVehicle(&vehicle);
+  UpdateStunts(frameMs, riding ? &vehicle : nullptr);
   if (s.displayedMoney != s.money) {
     const int32_t diff = s.money - s.displayedMoney;
     const int32_t step = std::min(MoneyDisplayStep(diff), std::abs(diff));
@@ -281,7 +355,8 @@ void CPlayerSlot::Update(uint32_t frameMs, float timeStep) {
   const CVector at = GetPosition();
   if ((g_frame & 15) == 0 && g_hooks.zoneFactorAt) s.zoneFactor = g_hooks.zoneFactorAt(at.x, at.y);
   s.zoneFactor = std::clamp(1.0f + (s.zoneFactor - 1.0f) * 0.6f, 0.5f, 1.45f);
-  if ((g_frame & 31) == 0) s.upsideDownCounter = 0;
+  if ((g_frame & 31) == 0) UpdateUpsideDown(riding ? &vehicle : nullptr);
+  if (g_hooks.travelStats) g_hooks.travelStats();
   s.money = std::min(s.money, kMoneyLimit);
   s.displayedMoney = std::min(s.displayedMoney, kMoneyLimit);
   UpdateRefreshLevel(frameMs);

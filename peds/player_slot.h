@@ -10,6 +10,22 @@
 class CEntity;
 class CPlayerPed;
 
+// The player's vehicle as the stunt and upside-down steps read it.
+struct PlayerVehicleState {
+  int32_t vehicleClass = -1;  // 0 automobile, 1 bike
+  int32_t gear = 0;
+  // Contact values, exactly 1.0 while the wheel is in the air: a car's four
+  // in the vehicle's wheel order, a bike's front then rear.
+  float wheelContact[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+  // A stunt counts only while this is exactly 0.
+  float stuntBlock = 0.0f;
+  float frameDistance = 0.0f;
+  // The vehicle's flag 0x10.
+  bool flag10 = false;
+  float upZ = 1.0f;
+  float speed = 0.0f;
+};
+
 // What the slot asks of the owners around it. Empty entries answer
 // neutrally: noon, no pause, cutscene or fade, zone factor 1, no mission,
 // tuning values 1 s.
@@ -37,8 +53,10 @@ struct PlayerSlotHooks {
   // The curfew's collapse (a grapple broken, the collapse node) and pass-out.
   void (*collapse)(CPlayerPed* player) = nullptr;
   void (*passOut)(CPlayerPed* player) = nullptr;
-  // The vehicle stunt step for the player's vehicle; empty: no vehicle.
-  void (*stunts)(uint32_t frameMs) = nullptr;
+  // The vehicle the player (ped type PLAYER1) rides; false: none.
+  bool (*playerVehicle)(PlayerVehicleState* out) = nullptr;
+  // The statistics' travel-distance step.
+  void (*travelStats)() = nullptr;
 };
 void SetPlayerSlotHooks(const PlayerSlotHooks& hooks);
 const PlayerSlotHooks& GetPlayerSlotHooks();
@@ -150,6 +168,10 @@ class CPlayerSlot {
   static bool RefreshPhysicalState();
   static void UpdateRefreshLevel(uint32_t frameMs);
   static void UpdatePhysicalState(uint32_t frameMs);
+  // The bike and car stunt records from the player's vehicle (null: none).
+  static void UpdateStunts(uint32_t frameMs, const PlayerVehicleState* vehicle);
+  // Every 32 frames: grows while the player's car lies upside down and still.
+  static void UpdateUpsideDown(const PlayerVehicleState* vehicle);
   // The display's step towards the money for a difference.
   static int32_t MoneyDisplayStep(int32_t difference);
 };

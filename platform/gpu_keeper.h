@@ -229,8 +229,9 @@ class Keeper final : public Device {
       return Fail("SetConstants");
     const uint32_t width = IsBool(file) ? 1 : 4;
     std::memcpy(&constants_[f][start * width], values, size_t(count) * width * 4);
-    std::string text = IsFloat(file) ? Floats(static_cast<const float*>(values), count * width)
-                                     : Ints(static_cast<const int32_t*>(values), count * width);
+    const std::string& text = IsFloat(file)
+                                  ? Floats(static_cast<const float*>(values), count * width)
+                                  : Ints(static_cast<const int32_t*>(values), count * width);
     Line("SetConstants %u %u %u %s", f, start, count, text.c_str());
     return Result::kOk;
   }
@@ -747,8 +748,11 @@ class Keeper final : public Device {
     return s == Stage::kVertex ? caps_.vertexShaderVersion : caps_.pixelShaderVersion;
   }
 
-  static std::string Floats(const float* v, uint32_t n) {
-    std::string s;
+  // Into one buffer per thread that keeps its capacity, so steady frames do
+  // not allocate for their record; the text lives until the next call.
+  static const std::string& Floats(const float* v, uint32_t n) {
+    thread_local std::string s;
+    s.clear();
     char buf[32];
     for (uint32_t i = 0; i < n; ++i) {
       std::snprintf(buf, sizeof buf, i ? " %.9g" : "%.9g", double(v[i]));
@@ -756,8 +760,9 @@ class Keeper final : public Device {
     }
     return s;
   }
-  static std::string Ints(const int32_t* v, uint32_t n) {
-    std::string s;
+  static const std::string& Ints(const int32_t* v, uint32_t n) {
+    thread_local std::string s;
+    s.clear();
     char buf[16];
     for (uint32_t i = 0; i < n; ++i) {
       std::snprintf(buf, sizeof buf, i ? " %d" : "%d", v[i]);
@@ -786,9 +791,9 @@ class Keeper final : public Device {
     }
     // Short lines go from the stack buffer straight into the frame, so a
     // steady frame's record reuses the capacity it already has.
-    std::string longLine;
+    thread_local std::string longLine;
     std::string_view line(buf, n < 0 ? 0 : std::min<size_t>(size_t(n), sizeof buf - 1));
-    if (n >= int(sizeof buf)) {  // long constant lists
+    if (n >= int(sizeof buf)) {  // long constant lists and matrices
       longLine.assign(size_t(n) + 1, '\0');
       if constexpr (sizeof...(A) > 0)
         std::snprintf(longLine.data(), longLine.size(), format, args...);

@@ -89,6 +89,7 @@ int GetRendererFrameState() { return g_frameState; }
 void BeginFrame() {
   plat::RecordCall("BeginFrame");
   if (g_frameState != 1) g_frameState = 1;
+  ScreenBeginFrame();
 }
 
 void EndAndDisplayFrame() {
@@ -192,7 +193,12 @@ void EndScreenRenderTarget() {
 void Begin2DPass() { plat::RecordCall("Begin2DPass"); }
 void End2DPass() { plat::RecordCall("End2DPass"); }
 void CopySceneTexture() { plat::RecordCall("CopySceneTexture"); }
-void ApplicationPostRender() { plat::RecordCall("ApplicationPostRender"); }
+// The close objects over the application's frame (none while no application).
+void ApplicationPostRender() {
+  plat::RecordCall("ApplicationPostRender");
+  if (auto* app = dynamic_cast<ZelkoMain*>(NiApplication::GetApplication()))
+    app->RenderCloseObjects();
+}
 // The frame's scene roots let their objects go (none while no application).
 void ApplicationPostRender2() {
   plat::RecordCall("ApplicationPostRender2");
@@ -201,7 +207,11 @@ void ApplicationPostRender2() {
 void RenderPreFrame() { plat::RecordCall("RenderPreFrame"); }
 void RenderPostFrame() { plat::RecordCall("RenderPostFrame"); }
 void RenderPerPassReset() { plat::RecordCall("RenderPerPassReset"); }
-void RenderEndOfPlay() { plat::RecordCall("RenderEndOfPlay"); }
+// The last frame of play is the picture a run keeps, not the fade after it.
+void RenderEndOfPlay() {
+  plat::RecordCall("RenderEndOfPlay");
+  KeepScreenPicture();
+}
 void SetProjection(RwCamera* camera, const void*, float tanHalfAngle, float aspect) {
   plat::RecordCall("SetProjection");
   if (!camera) return;

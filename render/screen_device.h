@@ -1,13 +1,16 @@
 #pragma once
-// The game's graphics device until the renderer owns one: the application's
-// background clears and the loading screen's plain quads reach it, each
-// displayed frame presents it, and the last frame can be saved as a PNG.
-// The back end is chosen once at start-up; none (the default in tests) makes
-// every call do nothing. Main thread only.
+// The game's screen: which graphics back end the renderer draws through, and
+// the application's background clears, the loading screen's plain quads,
+// each displayed frame's present and the last frame as a PNG, all through
+// the one device the renderer owns. The back end is chosen once at start-up;
+// none (the default in tests) gives the renderer no device library, so no
+// renderer is made and every call here does nothing. Main thread only.
 #include <cstdint>
 #include <string>
 
 #include "platform/gpu.h"
+
+class NiDX9Renderer;
 
 enum class ScreenBackEnd : uint8_t {
   kNone,       // nothing drawn
@@ -17,24 +20,52 @@ enum class ScreenBackEnd : uint8_t {
 };
 
 const char* ScreenBackEndName(ScreenBackEnd backEnd);
-// Chooses the back end; the device is made at the first draw after the window
-// exists, at the size the window was made with. A back end that cannot start
-// falls back to the recording one with a log line.
+// Chooses the back end the renderer's device library loads. A back end that
+// cannot start falls back to the recording one with a log line.
 void SelectScreenBackEnd(ScreenBackEnd backEnd);
 ScreenBackEnd SelectedScreenBackEnd();
-// The size the device's back buffer gets (the window's client size).
-void SetScreenSize(int32_t width, int32_t height);
+// Installs the renderer's device library: the selected back end's device
+// system, each device it makes counting the calls made of it.
+void InstallScreenDeviceSystem();
 
-// Null until the device is made, and with kNone.
+// The renderer the screen draws through, held until replaced; null lets it
+// go (its last frame is kept first when a picture was asked for).
+void SetScreenRenderer(NiDX9Renderer* renderer);
+NiDX9Renderer* ScreenRenderer();
+// The renderer's device; null without one.
 plat::gpu::Device* ScreenDevice();
+// The back end's own device behind the counting one (tests read the
+// recording device's record through it).
+const plat::gpu::Device* ScreenBackEndDevice();
+
+// What the renderer asked of its devices since the back end was selected:
+// texture binds, draws and every call. The same on every back end for the
+// same frames.
+struct ScreenDeviceCalls {
+  uint64_t textureBinds = 0;
+  uint64_t draws = 0;
+  uint64_t total = 0;
+};
+ScreenDeviceCalls GetScreenDeviceCalls();
+
+// Begins the renderer's frame when none is open.
+void ScreenBeginFrame();
+// The bound target (the back buffer when none is) in one colour, depth too.
 void ScreenClear(uint8_t r, uint8_t g, uint8_t b, uint8_t a);
 // A plain quad in a space of spaceWidth x spaceHeight that covers the target,
 // blended by its alpha.
 void ScreenQuad(float left, float top, float right, float bottom, float spaceWidth,
                 float spaceHeight, uint8_t r, uint8_t g, uint8_t b, uint8_t a);
+// Ends the renderer's frame and presents it; outside a frame (the loading
+// screen's clears and quads) the back buffer is presented as it is.
 void ScreenPresent();
-// The last presented frame as a PNG at `path`; false (with a log line) when
-// there is none or it cannot be written.
+// When on, the picture is kept: the last presented frame is read back when
+// KeepScreenPicture is called (the end of play) or, failing that, when the
+// renderer is let go, so it can be saved after the renderer is gone.
+void KeepScreenPictureAtRelease(bool keep);
+void KeepScreenPicture();
+// The kept picture, else the last presented frame, as a PNG at `path`; false
+// (with a log line) when there is none or it cannot be written.
 bool SaveScreenPicture(const std::string& path);
-// Releases the device and returns to kNone.
+// Lets the renderer and the device system go and returns to kNone.
 void ResetScreenDevice();

@@ -1,12 +1,16 @@
 #include "render/zelko_main.h"
 
 #include <cmath>
+#include <cstring>
 #include <optional>
 
 #include "app/core/file_buffer.h"
 #include "app/core/frame_timer.h"
 #include "app/core/user_input.h"
 #include "engine/core/ni_shader_factory.h"
+#include "engine/core/ni_shadow_manager.h"
+#include "engine/dx9/ni_dx9_renderer.h"
+#include "frontend/text_database.h"
 #include "render/rw_camera.h"
 #include "render/screen_device.h"
 #include "world/entities/world.h"
@@ -15,6 +19,7 @@
 #include "platform/jobs.h"
 #include "platform/log.h"
 #include "platform/settings.h"
+#include "platform/system.h"
 
 ZelkoMainFaults g_zelkoMainFaults;
 
@@ -23,6 +28,10 @@ namespace {
 constexpr const char* kSceneRootNames[kSceneRootCount] = {
     "Lights", "Clouds", "Lit Objects", "Un-lit Objects", "Render Last", "Render Close"};
 NiPointer<NiNode> g_sceneRoots[kSceneRootCount];
+FrameColourHooks g_frameColourHooks;
+
+// A colour's bytes / 255 with alpha 1.
+void SetColourConstant(const char* name, const uint8_t (&rgb)[3]);
 
 NiNode* MakeNode(const char* name) {
   NiNode* node = new NiNode(0);
@@ -30,9 +39,29 @@ NiNode* MakeNode(const char* name) {
   return node;
 }
 
+// The frame constants' names, made on the first frame and let go with the
+// application, so a frame makes no names.
+NiFixedString* g_constantNames = nullptr;
+const NiFixedString& ConstantName(const char* name) {
+  static constexpr const char* kNames[] = {"cFog",        "vFogNearFar", "vTime",
+                                           "vTimeSinCos", "cSkyTop",     "cSkyBottom"};
+  constexpr size_t kCount = sizeof kNames / sizeof kNames[0];
+  if (!g_constantNames) {
+    g_constantNames = new NiFixedString[kCount];
+    for (size_t i = 0; i < kCount; ++i) g_constantNames[i] = NiFixedString(kNames[i]);
+  }
+  for (size_t i = 0; i + 1 < kCount; ++i)
+    if (std::strcmp(kNames[i], name) == 0) return g_constantNames[i];
+  return g_constantNames[kCount - 1];
+}
+void ReleaseConstantNames() {
+  delete[] g_constantNames;
+  g_constantNames = nullptr;
+}
+
 // A global constant of four floats (type 7), registered with zeros first.
 void SetFrameConstant(const char* name, const float (&values)[4]) {
-  const NiFixedString key(name);
+  const NiFixedString& key = ConstantName(name);
   if (NiShaderFactory::GetGlobalShaderConstantRegistrations(key) == 0) {
     const float zeros[4] = {};
     NiShaderFactory::RegisterGlobalShaderConstant(key, 7, sizeof zeros, zeros);
@@ -131,6 +160,7 @@ ZelkoMain::ZelkoMain() : NiSample("Zelko", 1024, 768, true, 0, 0, 0) {
 
 ZelkoMain::~ZelkoMain() {
   plat::RecordCall("ZelkoMain::~ZelkoMain");
+  ReleaseConstantNames();
   ReleaseFixedNames();
 }
 
@@ -141,8 +171,72 @@ bool ZelkoMain::Initialize() {
 }
 
 bool ZelkoMain::CreateRenderer() {
+  // The generated-program folder, the game's material library and its
+  // constant-manager factory wait for the shader parts; the engine's own
+  // factory stands in.
+  m_bFullscreen = true;
+  m_uiBitDepth = 32;
+  if (SelectedScreenBackEnd() != ScreenBackEnd::kNone) {
+    uint32_t w = 0, h = 0;
+    const uint32_t ww = uint32_t(width > 0 ? width : 640), wh = uint32_t(height > 0 ? height : 480);
+    // Wide unless narrower than 3:2, as start-up decides.
+    RendererSize(ww, wh, double(ww) / double(wh) >= 1.5, &w, &h);
+    DisplaySettings display;
+    GetDisplaySettings(&display);
+    const uintptr_t window = uintptr_t(m_kWindow.renderWindow);
+    // Frame-buffer format 2, the default depth, no vertical sync, one back
+    // buffer, the desktop's refresh rate.
+    NiDX9Renderer* renderer = NiDX9Renderer::Create(w, h, NiDX9Renderer::USE_NOFLAGS, window,
+                                                    window, 0, NiDX9Renderer::DEVDESC_PURE, 2, 0, 0,
+                                                    0, MultisampleCode(display.antiAlias), 1, 0);
+    if (!renderer) {
+      plat::Log("game: no renderer (%s)", NiDX9Renderer::GetLastErrorString());
+      const char16_t* text = CTextDatabase::Lookup("SYS_RENDER_FAIL");
+      const char16_t* title = CTextDatabase::Lookup("SYS_ERROR");
+      plat::ShowMessageBox(m_kWindow.mainWindow, text ? text : u"", title ? title : u"",
+                           plat::kMbOk);
+      return false;
+    }
+    m_spRenderer = renderer;
+    SetScreenRenderer(renderer);
+    if (NiDX9RenderStateManager* states = renderer->GetRenderState())
+      states->SetRenderState(181, 0x4D504F43u);  // "COPM"
+    renderer->SetBackgroundColor(NiColorA{0.0f, 0.0f, 0.0f, 1.0f});
+  }
   // The application's input creation.
   UserInputManager::Initialise();
+  // One cleared frame shown.
+  if (NiRenderer* renderer = m_spRenderer) {
+    ScreenBeginFrame();
+    if (renderer->GetFrameState() == NiRenderer::FRAMESTATE_INSIDE_FRAME)
+      renderer->BeginUsingRenderTargetGroup(renderer->GetDefaultRenderTargetGroup(),
+                                            NiRenderer::CLEAR_ALL);
+    ScreenPresent();
+  }
+  return true;
+}
+
+bool ZelkoMain::CreateFrame() {
+  // The shadow step's clicks come from the shadow click factory with its
+  // part; the step stands empty before the main one.
+  if (NiShadowManager* shadows = NiShadowManager::GetShadowManager()) {
+    shadows->SetSceneCamera(m_spCamera);
+  }
+  auto* shadowStep = new NiDefaultClickRenderStep;
+  m_spMainView = new Ni3DRenderView(m_spCamera, new NiCullingProcess(&m_kVisible));
+  for (NiNode* scene :
+       {GetSceneRoot(SceneRoot::kClouds), m_spScene.Get(), GetSceneRoot(SceneRoot::kRenderLast)})
+    if (scene) m_spMainView->AppendScene(scene);
+  m_spMainClick = new NiViewRenderClick;
+  if (m_spCamera) m_spMainClick->SetViewport(m_spCamera->GetViewPort());
+  m_spMainClick->SetClearFlags(NiRenderer::CLEAR_ALL);
+  m_spMainClick->AppendRenderView(m_spMainView);
+  auto* mainStep = new NiDefaultClickRenderStep;
+  mainStep->AppendRenderClick(m_spMainClick);
+  m_spFrame = new NiRenderFrame;
+  m_spFrame->AppendRenderStep(shadowStep);
+  m_spFrame->AppendRenderStep(mainStep);
+  // The light manager joins the frame with its part.
   return true;
 }
 
@@ -175,7 +269,12 @@ bool ZelkoMain::OnWindowMessage(const plat::Message& msg) {
 
 void ZelkoMain::Terminate() {
   plat::RecordCall("ZelkoMain::Terminate");
+  m_spFrame = nullptr;
+  m_spMainClick = nullptr;
+  m_spMainView = nullptr;
+  m_kVisible.RemoveAll();
   for (NiPointer<NiNode>& root : g_sceneRoots) root = nullptr;
+  if (m_spRenderer && ScreenRenderer() == m_spRenderer.Get()) SetScreenRenderer(nullptr);
   NiSample::Terminate();
 }
 void ZelkoMain::BeginUpdate() { plat::RecordCall("ZelkoMain::BeginUpdate"); }
@@ -194,16 +293,69 @@ void ZelkoMain::UpdateFrame() {
 void ZelkoMain::EndUpdate() { plat::RecordCall("ZelkoMain::EndUpdate"); }
 void ZelkoMain::RenderFrame() {
   plat::RecordCall("ZelkoMain::RenderFrame");
-  // The main camera becomes the application's with its part; the fog colour
-  // and the sky colours wait for the time cycle.
+  // The game's main camera has no engine camera until its part lands: the
+  // application camera is the main view's, placed by whoever shows a view.
+  if (m_spCamera) m_spCamera->Update(0.0f);
   UpdateFrameConstants(g_pMainCamera);
   const auto& cutscene = GetWorldCutsceneHooks().isCutsceneRunning;
   if ((cutscene && cutscene()) || !UserInputManager::IsPlayerInputAllowed()) ResetSceneRootBounds();
-  // The shadow manager, the main-view click and the render frame's steps
-  // join here with their classes.
+  if (m_spCamera) {
+    if (NiShadowManager* shadows = NiShadowManager::GetShadowManager())
+      shadows->SetSceneCamera(m_spCamera);
+    if (m_spMainView) m_spMainView->SetCamera(m_spCamera);
+  }
+  // The frame's steps draw inside the game's own renderer frame, which the
+  // frame routine ends and presents.
+  m_uiFrameObjects = 0;
+  if (!m_spFrame) return;
+  float cull = 0.0f, render = 0.0f;
+  NiRefList<NiRenderStep>& steps = m_spFrame->GetRenderSteps();
+  for (uint32_t i = 0; i < steps.GetSize(); ++i) {
+    NiRenderStep* step = steps.GetAt(i);
+    if (!step || !step->GetActive()) continue;
+    step->Render();
+    m_uiFrameObjects += step->GetNumObjectsDrawn();
+    cull += step->GetCullTime();
+    render += step->GetRenderTime();
+  }
+  m_fCullTime = cull;
+  m_fRenderTime = render;
+  m_uiTotalObjects += m_uiFrameObjects;
 }
 
+void ZelkoMain::RenderCloseObjects() {
+  NiRenderer* renderer = m_spRenderer;
+  NiNode* close = GetSceneRoot(SceneRoot::kRenderClose);
+  if (!renderer || !renderer->IsRenderTargetGroupActive()) return;
+  renderer->ClearBuffer(nullptr, NiRenderer::CLEAR_ZBUFFER);
+  // The main-view click's close pass: the close objects with its camera.
+  if (close && close->GetChildCount() > 0 && m_spCamera) {
+    NiVisibleArray visible(16, 16);
+    NiCullingProcess culler(&visible);
+    renderer->SetCameraData(m_spCamera);
+    culler.Process(m_spCamera, close, &visible);
+    for (uint32_t i = 0; i < visible.GetCount(); ++i) visible.GetAt(i).RenderImmediate(renderer);
+  }
+  renderer->ClearBuffer(nullptr, NiRenderer::CLEAR_ZBUFFER);
+}
+
+void SetFrameColourHooks(const FrameColourHooks& hooks) { g_frameColourHooks = hooks; }
+
+FrameColours GetFrameColours() {
+  return g_frameColourHooks.colours ? g_frameColourHooks.colours() : FrameColours{};
+}
+
+namespace {
+void SetColourConstant(const char* name, const uint8_t (&rgb)[3]) {
+  const float k = 1.0f / 255.0f;
+  const float values[4] = {float(rgb[0]) * k, float(rgb[1]) * k, float(rgb[2]) * k, 1.0f};
+  SetFrameConstant(name, values);
+}
+}  // namespace
+
 void UpdateFrameConstants(const RwCamera* camera) {
+  const FrameColours colours = GetFrameColours();
+  SetColourConstant("cFog", colours.fog);
   if (camera) {
     const float far = camera->farClip;
     const float fog[4] = {camera->fogDistance, far, far, far != 0.0f ? 1.0f / far : 0.0f};
@@ -220,6 +372,8 @@ void UpdateFrameConstants(const RwCamera* camera) {
   const float s = std::sin(t), c = std::cos(t);
   const float sinCos[4] = {s, c, 0.5f * s + 1.0f, 0.5f * c + 1.0f};
   SetFrameConstant("vTimeSinCos", sinCos);
+  SetColourConstant("cSkyTop", colours.skyTop);
+  SetColourConstant("cSkyBottom", colours.skyBottom);
 }
 
 void ResetSceneRootBounds() {
@@ -231,8 +385,10 @@ void ZelkoMain::LoadAllShaders() { plat::RecordCall("ZelkoMain::LoadAllShaders")
 
 plat::WindowHandle ZelkoMain::CreateMainWindow(const char* className, int showCommand) {
   plat::RecordCall("ZelkoMain::CreateMainWindow");
-  SetScreenSize(width, height);
-  return plat::window::Create(className ? className : "", width, height, fullScreen, showCommand);
+  m_kWindow.mainWindow =
+      plat::window::Create(className ? className : "", width, height, fullScreen, showCommand);
+  m_kWindow.renderWindow = m_kWindow.mainWindow;
+  return m_kWindow.mainWindow;
 }
 
 void ZelkoMain::ClearBackground(uint8_t r, uint8_t g, uint8_t b, uint8_t a, bool) {
@@ -242,5 +398,7 @@ void ZelkoMain::ClearBackground(uint8_t r, uint8_t g, uint8_t b, uint8_t a, bool
 
 void ResetZelkoMainState() {
   g_zelkoMainFaults = ZelkoMainFaults{};
+  g_frameColourHooks = FrameColourHooks{};
+  ReleaseConstantNames();
   for (NiPointer<NiNode>& root : g_sceneRoots) root = nullptr;
 }

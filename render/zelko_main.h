@@ -1,15 +1,17 @@
-// The game's application object, on the engine's sample layer: the scene
-// roots the world is drawn from and the window messages it keeps from the
-// window layer. Until the renderer parts land it records what it is asked,
-// keeps the display settings it is created with and makes no renderer (a
-// renderer would change how every texture loads); the main-view click, the
-// mirror, the render frame, the shadow manager's part and the light manager
-// wait for their classes.
+// The game's application object, on the engine's sample layer: the device
+// renderer over the screen's back end, the scene roots the world is drawn
+// from, the render frame whose main-view click draws them, and the window
+// messages it keeps from the window layer. The game's renderer subclass,
+// material library, accumulator, mirror, screen targets, shadow clicks and
+// light manager wait for their classes: the click is the engine's plain view
+// click over the roots.
 #pragma once
 #include <cstdint>
 
 #include "engine/app/ni_sample.h"
+#include "engine/core/ni_culling_process.h"
 #include "engine/core/ni_node.h"
+#include "engine/core/ni_render_frame.h"
 #include "platform/window.h"
 
 struct DisplaySettings {
@@ -48,11 +50,26 @@ void AddUnlitObject(NiAVObject* object, bool renderLast, bool renderClose);
 // then the children are let go.
 void EmptySceneRoots();
 
+// The time cycle's colours the frame's constants read, as bytes (red,
+// green, blue). Until the time cycle fills the hook they are black.
+struct FrameColours {
+  uint8_t fog[3] = {};
+  uint8_t skyTop[3] = {};
+  uint8_t skyBottom[3] = {};
+};
+struct FrameColourHooks {
+  FrameColours (*colours)() = nullptr;
+};
+void SetFrameColourHooks(const FrameColourHooks& hooks);
+FrameColours GetFrameColours();
+
 struct RwCamera;
-// The frame's global shader constants: "vFogNearFar" (the camera's fog
-// distance, far clip twice and its inverse; none without a camera),
-// "vTime" (the frame timer's running seconds t, then t mod 1, 120 and 240)
-// and "vTimeSinCos" (sin t, cos t, then each halved plus one).
+// The frame's global shader constants: "cFog" (the fog colour / 255, alpha
+// 1), "vFogNearFar" (the camera's fog distance, far clip twice and its
+// inverse; none without a camera), "vTime" (the frame timer's running
+// seconds t, then t mod 1, 120 and 240), "vTimeSinCos" (sin t, cos t, then
+// each halved plus one), "cSkyTop" and "cSkyBottom" (the sky colours / 255,
+// alpha 1).
 void UpdateFrameConstants(const RwCamera* camera);
 // Every node below the five emptied roots, the roots too, gets a world
 // bound of radius 10,000 at the origin.
@@ -79,9 +96,15 @@ class ZelkoMain : public NiSample {
   // children shared among the job threads, one root after another.
   void UpdateFrame() override;
   void EndUpdate() override;
-  // The frame's constants; in a cutscene or without the player's control,
-  // the emptied roots' bounds are reset so nothing is culled.
+  // The application camera updated, the frame's constants; in a cutscene or
+  // without the player's control, the emptied roots' bounds are reset so
+  // nothing is culled; then the camera goes to the shadow manager and the
+  // main-view click and the render frame's active steps draw, their counts
+  // kept as the frame's statistics.
   void RenderFrame() override;
+  // Clears the depth buffer, draws "Render Close" with the main view's
+  // camera and clears the depth again.
+  void RenderCloseObjects();
 
   // Activation is handled, closing the window is ignored; the rest goes on
   // to the window layer.
@@ -91,8 +114,14 @@ class ZelkoMain : public NiSample {
   bool CreateScene() override;
   // The engine's own camera, input, cursor, UI and log window are not made.
   bool CreateCamera() override { return true; }
-  bool CreateFrame() override { return true; }
-  // Initialises the game's input manager; the renderer comes with its part.
+  // The shadow step (its clicks wait for the shadow click factory), then the
+  // main step with the main-view click over the application camera, the
+  // culling process and the roots "Clouds", "Zelko Root" and "Render Last".
+  bool CreateFrame() override;
+  // The device renderer over the screen's back end at the window's size
+  // (three quarters of its width high unless wide), black, with one cleared
+  // frame shown; then the game's input manager. Without a screen back end
+  // (tests) no renderer is made. False when creation fails.
   bool CreateRenderer() override;
   bool CreateInputSystem() override { return true; }
   bool CreateVisualTrackers() override { return true; }
@@ -108,10 +137,24 @@ class ZelkoMain : public NiSample {
   // Clears the background through the application's renderer.
   void ClearBackground(uint8_t r, uint8_t g, uint8_t b, uint8_t a, bool mirror = false);
 
+  NiRenderFrame* GetRenderFrame() const { return m_spFrame; }
+  NiViewRenderClick* GetMainViewClick() const { return m_spMainClick; }
+  // Objects the render frame drew in the last frame, and in every frame.
+  uint32_t GetFrameObjectCount() const { return m_uiFrameObjects; }
+  uint64_t GetTotalObjectsDrawn() const { return m_uiTotalObjects; }
+
   int32_t width = 640;
   int32_t height = 480;
   bool fullScreen = false;
   int32_t menuResource = 0;  // 0 = none
+
+ private:
+  NiRenderFramePtr m_spFrame;
+  NiViewRenderClickPtr m_spMainClick;
+  NiPointer<Ni3DRenderView> m_spMainView;
+  NiVisibleArray m_kVisible{64, 64};
+  uint32_t m_uiFrameObjects = 0;
+  uint64_t m_uiTotalObjects = 0;
 };
 
 // No start-up fault armed.

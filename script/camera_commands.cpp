@@ -72,6 +72,17 @@ const CameraCommandHooks& GetCameraCommandHooks() { return g_hooks; }
 CameraScriptSwitches& GetCameraScriptSwitches() { return g_switches; }
 void ResetCameraCommandState() { g_switches = CameraScriptSwitches{}; }
 
+uint64_t HashCameraCommandState(uint64_t h) {
+  const uint8_t bytes[] = {g_switches.splashMode[0],  g_switches.splashMode[1],
+                           g_switches.splashMode[2],  g_switches.splashLevel,
+                           g_switches.widescreenSnap, g_switches.changeHandled};
+  for (const uint8_t b : bytes) {
+    h ^= b;
+    h *= 0x100000001b3ull;
+  }
+  return h;
+}
+
 // --- Fades, splash and letterbox --------------------------------------------
 
 int ScriptCmd_CameraHoldFadeout(lua_State* L) {

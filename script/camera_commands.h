@@ -62,3 +62,5 @@ struct CameraScriptSwitches {
 };
 CameraScriptSwitches& GetCameraScriptSwitches();
 void ResetCameraCommandState();
+// Folds the switches into a running FNV-1a hash.
+uint64_t HashCameraCommandState(uint64_t h);

@@ -170,6 +170,17 @@ const char* ModelName(int32_t model) {
   return nullptr;
 }
 
+// Never the player; a ped in a vehicle simply leaves it (vehicles are not
+// built).
+void DeleteScriptPedThunk(int32_t handle, int32_t kind) {
+  if (kind == kKindPlayer) return;
+  CPed* ped = GetPedFromScriptHandle(handle, kind);
+  if (!ped || ped == static_cast<CPed*>(FindPlayerPed())) return;
+  ped->vehicle = nullptr;
+  CWorld::RemoveFromCollisionLists(ped);
+  CWorld::RemoveAndDelete(ped);
+}
+
 void* ResolvePedThunk(int32_t handle, int32_t kind) { return GetPedFromScriptHandle(handle, kind); }
 int32_t PedModelThunk(int32_t handle, int32_t kind) {
   const CPed* p = GetPedFromScriptHandle(handle, kind);
@@ -228,6 +239,9 @@ void InstallScriptPedHooks() {
   ScriptOwnerHooks h = GetScriptOwnerHooks();
   h.resolvePed = ResolvePedThunk;
   h.pedModel = PedModelThunk;
+  h.deleteScriptPed = DeleteScriptPedThunk;
+  // POINTLIST names the world data's point lists.
+  h.findPointList = FindPointListIndexByName;
   SetScriptOwnerHooks(h);
 }
 

@@ -88,7 +88,9 @@ CScriptCallbackRef* SlotRef(const ObjectiveCallbackSlot& slot) {
   return static_cast<CScriptCallbackRef*>(slot.callback);
 }
 
-void PushPedHandle(lua_State* L, void* ped) { LuaPushInt(L, static_cast<CPed*>(ped)->GetHandle()); }
+void PushPedHandle(lua_State* L, void* ped) {
+  LuaPushInt(L, ScriptHandleOfPed(static_cast<CPed*>(ped)));
+}
 
 // Stores argument i as the slot's callback; an absent, nil or unstorable
 // function leaves the slot empty.
@@ -111,6 +113,8 @@ CPed* ScriptPedFromHandle(int32_t handle, int32_t kind) {
   if (kind != 3 && handle == -1) return nullptr;
   return static_cast<CPed*>(GetScriptOwnerHooks().resolvePed(handle, kind));
 }
+
+int32_t ScriptHandleOfPed(const CPed* ped) { return ped ? CPed::GetScriptHandle(ped) : -1; }
 
 CPed* ScriptPedArg(lua_State* L, int i, bool zeroIsPlayer) {
   const int32_t handle = LuaGetInt(L, i);

@@ -27,6 +27,8 @@ const PedMovementCommandHooks& GetPedMovementCommandHooks();
 // The ped a script handle names (kind 2 a ped, 3 the player), through the
 // script host's resolver; null when it names none.
 CPed* ScriptPedFromHandle(int32_t handle, int32_t kind);
+// The handle scripts hold for the ped (-1 for none).
+int32_t ScriptHandleOfPed(const CPed* ped);
 // Argument i as a ped handle; 0 names the player where `zeroIsPlayer`.
 CPed* ScriptPedArg(lua_State* L, int i, bool zeroIsPlayer = false);
 // A handle with its entity kind (0 object, 1 vehicle, 2 ped, 3 the player);

@@ -145,6 +145,16 @@ bool IsPlayerButtonLocked(int32_t button) {
 }
 void ResetPlayerCommandState() { g_lock = ButtonLock{}; }
 
+uint64_t HashPlayerCommandState(uint64_t h) {
+  auto mix = [&h](uint8_t b) {
+    h ^= b;
+    h *= 0x100000001b3ull;
+  };
+  mix(g_lock.on);
+  for (const uint8_t a : g_lock.allowed) mix(a);
+  return h;
+}
+
 void InstallPlayerCommandHooks() {
   ConditionButtonLockHooks lock;
   lock.locked = IsPlayerButtonLockOn;

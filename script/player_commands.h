@@ -45,5 +45,7 @@ bool IsPlayerButtonAllowed(int32_t button);
 // A button the lock holds back from the game.
 bool IsPlayerButtonLocked(int32_t button);
 void ResetPlayerCommandState();
+// Folds the button lock into a running FNV-1a hash.
+uint64_t HashPlayerCommandState(uint64_t h);
 // The lock's answers for the pads and the action-tree conditions.
 void InstallPlayerCommandHooks();

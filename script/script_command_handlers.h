@@ -6,6 +6,7 @@ extern "C" {
 }
 
 #include "script/ped_create_commands.h"
+#include "script/ped_lifetime_commands.h"
 #include "script/ped_movement_commands.h"
 #include "script/script_events.h"
 
@@ -260,3 +261,7 @@ int ScriptCmd_PlayerSetWeapon(lua_State* L);
 int ScriptCmd_PlayerHasWeapon(lua_State* L);
 int ScriptCmd_PlayerGetNumberOfItemsAllowed(lua_State* L);
 int ScriptCmd_GetRequestedSubMPGame(lua_State* L);
+
+// The HUD commands on the screen as a whole.
+int ScriptCmd_SetScreenFadeValue(lua_State* L);
+int ScriptCmd_HUDSetEnableInputIgnoredDisplay(lua_State* L);

@@ -2,6 +2,7 @@
 
 #include "script/script_binding.h"
 #include "script/script_command_handlers.h"
+#include "script/text_commands.h"
 
 namespace {
 #define SCRIPT_FN_Own(name) &ScriptCmd_##name

@@ -276,6 +276,16 @@ fresh meshlink-garbage
 perl -e 'print map { chr(($_ * 53) % 256) } 0..3999; print "1 2 3\n" x 40' > "$ROOT/Config/MeshLink.dat"
 check meshlink-garbage 0 "$SUMMARY"
 
+# GAME_LOAD_SLOT: a name that is no slot, a slot never saved and a slot file
+# of garbage each load nothing, and the run goes on.
+fresh load-slot-bad
+check load-slot-bad 0 "GAME_LOAD_SLOT='../1' is not a slot" GAME_LOAD_SLOT=../1
+fresh load-slot-missing
+check load-slot-missing 0 "slot 0 could not be loaded" GAME_LOAD_SLOT=0
+fresh load-slot-garbage
+head -c 22260 /dev/zero | tr '\0' 'z' > "$CFG/zgame/ZelkoFile1"
+check load-slot-garbage 0 "slot 0 could not be loaded" GAME_LOAD_SLOT=0
+
 # A settings file planted where the old fallback looked must never be read.
 planted=""
 if [[ ! -e /tmp/.config ]]; then

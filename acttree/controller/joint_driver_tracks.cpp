@@ -244,9 +244,9 @@ bool JointDriverParametricTrack::Update(float) {
   const float value = m_context && m_context->Parametric ? *m_context->Parametric : 0.0f;
   const float end = P<float>(offsetof(Img, endTime));
   const float duration = ChannelDuration(m_model);
-  const float time =
-      LinearMapClamped(value, P<float>(offsetof(PImg, inputLow)), P<float>(offsetof(PImg, inputHigh)),
-                       P<float>(offsetof(Img, startTime)), end < 0.0f ? duration : end);
+  const float time = LinearMapClamped(
+      value, P<float>(offsetof(PImg, inputLow)), P<float>(offsetof(PImg, inputHigh)),
+      P<float>(offsetof(Img, startTime)), end < 0.0f ? duration : end);
   AM_Manager::SetAnimTime(m_model, t, 0, time);
   AM_Manager::PauseAnim(m_model, t, 0);
   return true;

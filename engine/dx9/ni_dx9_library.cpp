@@ -1,6 +1,8 @@
 #include "engine/dx9/ni_dx9_library.h"
 
 #include "engine/core/ni_init.h"
+#include "engine/core/ni_single_shader_material.h"
+#include "engine/dx9/ni_d3d_default_shader.h"
 #include "engine/dx9/ni_d3d_shader_factory.h"
 #include "engine/dx9/ni_d3d_shader_pass.h"
 #include "engine/dx9/ni_d3d_shader_program_factory.h"
@@ -9,11 +11,21 @@
 #include "engine/dx9/ni_dx9_error_shader.h"
 #include "engine/dx9/ni_dx9_renderer.h"
 #include "engine/dx9/ni_dx9_shader_constant_manager.h"
+#include "engine/dx9/ni_dx9_source_texture_data.h"
 
 namespace {
 
 bool g_bInitialised = false;
 uint32_t g_uiRegistrations = 0;
+
+// Texture units bind what the current renderer's preparer makes of a texture.
+plat::gpu::Handle PrepareForUnits(NiTexture* texture, bool& mipmapped, bool& nonPowerOfTwo) {
+  NiDX9Renderer* renderer = NiDX9Renderer::GetCurrent();
+  NiDX9TexturePreparer* preparer = renderer ? renderer->GetTexturePreparer() : nullptr;
+  bool created = false;
+  return preparer && texture ? preparer->PrepareTexture(texture, created, mipmapped, nonPowerOfTwo)
+                             : 0;
+}
 
 }  // namespace
 
@@ -63,11 +75,18 @@ void NiDX9AttachShaderSystem(NiDX9Renderer* renderer) {
   if (renderer) NiD3DShaderProgramFactory::Create();
   NiD3DProgramCreator::SetRenderer(renderer);
   NiD3DTextureUnit::SetRenderer(renderer);
+  NiD3DTextureUnit::SetTexturePreparer(renderer ? &PrepareForUnits : nullptr);
   if (NiD3DShaderFactory* f = NiD3DShaderFactory::GetInstance()) f->SetRenderer(renderer);
   if (renderer) {
     // Drawn wherever a shader cannot be found; kept by the renderer.
     NiPointer<NiDX9ErrorShader> error = new NiDX9ErrorShader;
     if (error->Initialize()) renderer->SetErrorShader(error);
+    // Geometry whose material names no shader draws with the default one.
+    NiPointer<NiD3DDefaultShader> shader = new NiD3DDefaultShader;
+    if (shader->Initialize()) {
+      renderer->SetDefaultShader(shader);
+      renderer->SetDefaultMaterial(NiSingleShaderMaterial::CreateFromShader(shader, true));
+    }
   } else {
     NiD3DShaderProgramFactory::Shutdown();
   }

@@ -477,6 +477,9 @@ void NiDX9RenderStateManager::ApplyPropertyState(const NiPropertyState* state) {
   const auto* specular = NiDynamicCast<NiSpecularProperty>(s[NiProperty::SPECULAR]);
   SetRenderState(d3drs::SPECULARENABLE, specular && specular->GetSpecular() ? 1 : 0);
   ApplyStencil(NiDynamicCast<NiStencilProperty>(s[NiProperty::STENCIL]));
+  // The material reaches the device only when it changed.
+  if (m_kMaterialCache.Update(NiDynamicCast<NiMaterialProperty>(s[NiProperty::MATERIAL])))
+    m_kMaterialCache.Apply(m_pkDevice);
   ApplyFog(NiDynamicCast<NiFogProperty>(s[NiProperty::FOG]));
 }
 

@@ -142,6 +142,8 @@ class NiDX9RenderStateManager : public NiRefObject {
   bool GetLeftRightSwap() const { return m_uiMirror != 0; }
   uint32_t GetCapsFlags() const { return m_uiCapsFlags; }
   uint32_t GetVertexBlend(uint32_t bones) const { return bones < 5 ? m_auiVertexBlend[bones] : 0; }
+  // An alpha property's blend function as the device's blend value.
+  uint32_t GetD3DBlend(uint32_t function) const { return m_auiBlend[function % 11]; }
 
   NiDX9ShaderConstantManager* GetShaderConstantManager() const { return m_spConstantManager; }
   // The renderer and its device are going.

@@ -5,10 +5,12 @@
 #include <cstring>
 
 #include "engine/core/ni_shadow_manager.h"
+#include "engine/dx9/ni_d3d_default_shader.h"
 #include "engine/dx9/ni_d3d_render_state_set.h"
 #include "engine/dx9/ni_d3d_shader_program_factory.h"
 #include "engine/dx9/ni_d3d_vertex_packing.h"
 #include "engine/dx9/ni_dx9_2d_buffer_data.h"
+#include "engine/dx9/ni_dx9_geometry_group_manager.h"
 #include "engine/dx9/ni_dx9_geometry_packer.h"
 #include "engine/dx9/ni_dx9_pixel_format.h"
 #include "engine/dx9/ni_dx9_shader_declaration.h"
@@ -230,6 +232,8 @@ NiDX9Renderer::~NiDX9Renderer() {
   m_kDepthStencilFormats.clear();
   // Geometry buffers give their streams back to the managers first.
   m_spGeometryPacking.reset();
+  m_pkPrivateGroup = m_pkDynamicGroup = nullptr;
+  m_spGeometryGroups.reset();
   m_spIndexBufferManager = nullptr;
   m_spVertexBufferManager = nullptr;
   if (NiD3DRenderStateSet::GetRenderer() == this) NiD3DRenderStateSet::SetRenderer(nullptr);
@@ -411,6 +415,11 @@ bool NiDX9Renderer::Initialize(const uint32_t args[CREATION_ARGS]) {
   m_spIndexBufferManager = new NiDX9IndexBufferManager(m_spDevice.get());
   m_spVertexBufferManager = new NiDX9VertexBufferCache(m_spDevice.get());
   InstallGeometryPacker();
+  m_spGeometryGroups =
+      std::make_unique<NiDX9GeometryGroupManager>(m_spDevice.get(), m_spVertexBufferManager);
+  m_spGeometryGroups->SetPartitionFlag((m_uiRendFlags & CAPS_HARDWARESKINNING) != 0);
+  m_pkPrivateGroup = m_spGeometryGroups->CreateGroup(NiDX9GeometryGroup::KIND_PRIVATE);
+  m_pkDynamicGroup = m_spGeometryGroups->CreateGroup(NiDX9GeometryGroup::KIND_DYNAMIC);
 
   // The camera every renderer starts with.
   m_pkCurrentGroup = m_spDefaultGroup;
@@ -735,9 +744,14 @@ bool NiDX9Renderer::Do_BeginFrame() {
   // Precached geometry is written now, a lock per shared vertex buffer.
   if (m_spGeometryPacking) m_spGeometryPacking->FlushPrecacheQueue();
   {
-    const auto list = m_kDeviceResources;
-    for (const auto& entry : list) entry.first->OnFrameBegin(*this);
+    // A copy (one that keeps its room, so frames do not allocate): a
+    // party may leave the list while it is told.
+    m_kFrameResources = m_kDeviceResources;
+    for (const auto& entry : m_kFrameResources) entry.first->OnFrameBegin(*this);
   }
+  // Texture effects gathered last frame may be gone.
+  if (auto* shader = dynamic_cast<NiD3DDefaultShader*>(m_spDefaultShader.Get()))
+    shader->ClearEffects();
   if (m_spDevice->BeginScene() != Result::kOk) return false;
   m_bInScene = true;
   // What the last frame left unpresented is dropped.
@@ -782,6 +796,7 @@ void NiDX9Renderer::InstallGeometryPacker() { SetGeometryPacker(&NiDX9GeometryPa
 
 void NiDX9Renderer::PurgeGeometryDataImpl(NiGeometryData* data) {
   if (m_spGeometryPacking) m_spGeometryPacking->PurgeGeometryBuffers(data);
+  if (m_spGeometryGroups) m_spGeometryGroups->RemoveGeometry(data, nullptr);
 }
 
 void NiDX9Renderer::PurgeScreenTextureImpl(NiScreenTexture* texture) {

@@ -61,6 +61,8 @@ class NiD3DPixelShader;
 class NiD3DShaderInterface;
 class NiD3DVertexShader;
 class NiFragmentMaterial;
+class NiDX9GeometryGroup;
+class NiDX9GeometryGroupManager;
 class NiMaterial;
 class NiDX9RendererTextures;
 class NiDX9TexturePreparer;
@@ -480,6 +482,11 @@ class NiDX9Renderer : public NiRenderer {
   bool ReleaseD3DShader(NiD3DShaderInterface* shader);
   // Every listed shader lets go of its device objects, is unbound and leaves.
   void PurgeAllD3DShaders();
+  // The geometry groups, made with the device; the private and dynamic
+  // groups are asked for at once and kept.
+  NiDX9GeometryGroupManager* GetGeometryGroupManager() const { return m_spGeometryGroups.get(); }
+  NiDX9GeometryGroup* GetPrivateGeometryGroup() const { return m_pkPrivateGroup; }
+  NiDX9GeometryGroup* GetDynamicGeometryGroup() const { return m_pkDynamicGroup; }
   const ShaderListNode* GetShaderListHead() const { return m_pkShaderHead; }
   const ShaderListNode* GetShaderListTail() const { return m_pkShaderTail; }
   uint32_t GetShaderListCount() const { return m_uiShaderCount; }
@@ -536,6 +543,7 @@ class NiDX9Renderer : public NiRenderer {
   // The device viewport: x, y, width, height; every clear rewrites the size.
   uint32_t m_auiViewport[4] = {0, 0, 1, 1};
   std::vector<NiPointer<Ni2DBufferData>> m_kPresentList;
+  std::vector<NiPointer<Ni2DBufferData>> m_kPresenting;  // the list being presented
   bool m_bInScene = false;
   NiShaderPtr m_spErrorShader;
   float m_fMaxFogValue = 1.0f;
@@ -588,6 +596,7 @@ class NiDX9Renderer : public NiRenderer {
   std::vector<std::pair<ResetNotifyFunction, void*>> m_kResetFuncs;
   std::vector<std::pair<LostDeviceNotifyFunction, void*>> m_kLostFuncs;
   std::vector<std::pair<NiDX9DeviceResource*, NiDX9DeviceResource::Step>> m_kDeviceResources;
+  std::vector<std::pair<NiDX9DeviceResource*, NiDX9DeviceResource::Step>> m_kFrameResources;
   // Set when Do_BeginFrame skipped the frame, so its end leaves the device
   // alone too.
   bool m_bFrameSkipped = false;
@@ -603,5 +612,8 @@ class NiDX9Renderer : public NiRenderer {
   ShaderListNode* m_pkShaderHead = nullptr;
   ShaderListNode* m_pkShaderTail = nullptr;
   uint32_t m_uiShaderCount = 0;
+  std::unique_ptr<NiDX9GeometryGroupManager> m_spGeometryGroups;
+  NiDX9GeometryGroup* m_pkPrivateGroup = nullptr;
+  NiDX9GeometryGroup* m_pkDynamicGroup = nullptr;
 };
 using NiDX9RendererPtr = NiPointer<NiDX9Renderer>;

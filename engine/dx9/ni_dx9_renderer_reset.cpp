@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "engine/dx9/ni_dx9_2d_buffer_data.h"
+#include "engine/dx9/ni_dx9_geometry_group.h"
 #include "engine/dx9/ni_dx9_renderer.h"
 
 using plat::gpu::Result;
@@ -90,6 +91,8 @@ void NiDX9Renderer::ReleaseDeviceObjects() {
   };
   lose(NiDX9DeviceResource::STEP_LIGHTS);
   if (m_spIndexBufferManager) m_spIndexBufferManager->ReleaseAll();
+  // The dynamic group's rings live in the default pool.
+  if (m_pkDynamicGroup) m_pkDynamicGroup->Purge();
   if (m_spVertexBufferManager) m_spVertexBufferManager->ReleaseFirstMap();
   for (uint32_t index = 1; index <= 3; ++index) NiDX92DBufferData::ClearRenderTarget(this, index);
   for (auto& [window, group] : m_kWindowGroups) {

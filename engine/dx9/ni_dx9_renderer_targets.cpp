@@ -93,10 +93,11 @@ bool NiDX9Renderer::Do_EndUsingRenderTargetGroup() {
 
 bool NiDX9Renderer::Do_DisplayFrame() {
   if (m_bDeviceLost) return true;
-  std::vector<NiPointer<Ni2DBufferData>> list;
-  list.swap(m_kPresentList);
-  for (auto& held : list)
+  // The two lists trade places, so each keeps its room across frames.
+  m_kPresenting.swap(m_kPresentList);
+  for (auto& held : m_kPresenting)
     if (NiDX92DBufferData* data = DataOf(held.Get())) data->DisplayFrame();
+  m_kPresenting.clear();
   return true;
 }
 

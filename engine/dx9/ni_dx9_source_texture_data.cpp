@@ -216,6 +216,11 @@ bool NiDX9SourceTextureData::LoadTextureFile(const char* fileName, NiDX9Renderer
     if (!file || !file->IsGood()) return false;
     const uint32_t size = file->GetFileSize();
     if (size == 0) return false;
+    // Far past any texture the device takes (a 4096 x 4096 cube with levels).
+    if (size > (512u << 20)) {
+      plat::Log("texture %s: not loaded directly (file too large)", name);
+      return false;
+    }
     bytes.resize(size);
     if (file->Read(bytes.data(), size) != size) return false;
   }

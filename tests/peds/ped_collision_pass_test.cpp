@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "peds/ped.h"
+#include "peds/ped_control.h"
 #include "peds/ped_collision.h"
 #include "peds/ped_damage.h"
 #include "peds/ped_services.h"
@@ -41,6 +44,15 @@ class PedCollisionPassTest : public WorldTest {
     col->data->boxes[0].Set(min, max, 0, 0);
     col->data->numBoxes = 1;
     col->hasParts = 1;
+    auto* b = new CBuilding;
+    b->SetModelIndexNoCreate(index);
+    b->SetPositionXYZ(at.x, at.y, at.z);
+    b->SetFlag(kEfCollidable, true);
+    CWorld::Add(b);
+    return b;
+  }
+  // Another building of a model already made.
+  CBuilding* Copy(int32_t index, const CVector& at) {
     auto* b = new CBuilding;
     b->SetModelIndexNoCreate(index);
     b->SetPositionXYZ(at.x, at.y, at.z);
@@ -215,6 +227,77 @@ TEST_F(PedCollisionPassTest, BlastOnAPedInTheWorldGoesDownItsDamagePath) {
     EXPECT_EQ(p->actionTree.actionState.flagByte, c.hit ? 1 : 0);
     EXPECT_EQ(p->GetHealth(), 100.0f);  // the reaction's tracks pay, not the hit
   }
+}
+
+struct ScanCase {
+  const char* name;
+  int32_t near;     // 1 x 1 x 1 posts around the ped, 1.5 units apart, five a row
+  bool farPost;     // and one 30 units away
+  bool transition;  // the camera's transitions run
+  int32_t count;
+  uint8_t direct;
+};
+
+void PrintTo(const ScanCase& c, std::ostream* os) { *os << c.name; }
+
+bool g_transition = false;
+
+class PedColliderScanTest : public PedCollisionPassTest,
+                            public ::testing::WithParamInterface<ScanCase> {};
+
+TEST_P(PedColliderScanTest, KeepsTheBuildingsAround) {
+  const ScanCase& c = GetParam();
+  g_transition = c.transition;
+  PedWorldControlHooks h;
+  h.cameraTransition = [] { return g_transition; };
+  SetPedWorldControlHooks(h);
+  CBuilding* far = Box(110, CVector(30, 30, 0), CVector(0, 0, 0), CVector(1, 1, 1));
+  if (!c.farPost) {
+    CWorld::Remove(far);
+    delete far;
+  }
+  for (int32_t i = 0; i < c.near; ++i)
+    Copy(110, CVector(-4.0f + 1.5f * static_cast<float>(i % 5), -4.0f + 1.5f * (i / 5), 0));
+  CPed* p = Ped(CVector(0, 0, 0));
+  ASSERT_NE(p, nullptr);
+  p->ScanNearbyColliders();
+  EXPECT_EQ(p->nearbyColliderCount, c.count);
+  EXPECT_EQ(p->scanCollidersDirectly, c.direct);
+  SetPedWorldControlHooks(PedWorldControlHooks{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PedColliderScanTest,
+    ::testing::Values(ScanCase{"NearPostsCached", 3, true, false, 3, 0},
+                      ScanCase{"FarPostLeftOut", 0, true, false, 0, 0},
+                      ScanCase{"TwentyFourFit", 24, false, false, 24, 0},
+                      ScanCase{"TwentyFifthTurnsToTheWorld", 25, false, false, 24, 1},
+                      ScanCase{"CameraTransitionTurnsToTheWorld", 3, false, true, 0, 1}),
+    [](const ::testing::TestParamInfo<ScanCase>& i) { return std::string(i.param.name); });
+
+TEST_F(PedCollisionPassTest, CollidersRescanAfterAUnitAndForgetDeletedBuildings) {
+  Box(120, CVector(2, 0, 0), CVector(0, 0, 0), CVector(1, 1, 1));
+  CPed* p = Ped(CVector(0, 0, 0));
+  ASSERT_NE(p, nullptr);
+  p->ScanNearbyColliders();
+  ASSERT_EQ(p->nearbyColliderCount, 1);
+  CBuilding* later = Copy(120, CVector(-2, 0, 0));
+  p->SetPositionXYZ(0.9f, 0, 0);
+  p->ScanNearbyColliders();
+  EXPECT_EQ(p->nearbyColliderCount, 1);
+  p->SetPositionXYZ(0, 1.0f, 0);
+  p->ScanNearbyColliders();
+  EXPECT_EQ(p->nearbyColliderCount, 2);
+  // A building deleted after the scan is passed by.
+  CWorld::Remove(later);
+  delete later;
+  EXPECT_EQ((p->nearbyColliders[0].Get() == nullptr) + (p->nearbyColliders[1].Get() == nullptr), 1);
+  // The tests take the ped's spheres where it stands.
+  CColContact c;
+  p->SetPositionXYZ(-1.5f, 0.5f, 0.0f);
+  EXPECT_FALSE(p->TestCollidersSphere(CVector(-1.5f, 0.5f, 1.0f), 1.5f, c));
+  p->SetPositionXYZ(2.5f, 0.5f, 0.0f);
+  EXPECT_TRUE(p->TestCollidersSphere(CVector(2.5f, 0.5f, 1.0f), 1.5f, c));
 }
 
 }  // namespace

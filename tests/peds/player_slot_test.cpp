@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "peds/player_ped.h"
 #include "world/entities/pools.h"
 
@@ -175,6 +178,182 @@ TEST_F(PlayerSlotTest, PunishmentComesBackUpToItsMinimum) {
   EXPECT_EQ(p.punishmentPoints, 0);
   EXPECT_EQ(p.minPunishmentPoints, 0);
   for (int32_t i = 0; i < CPlayerPed::kRomanceCandidates; ++i) EXPECT_EQ(p.romanceMasks[i], 1 << i);
+}
+
+struct StuntPhase {
+  int frames;
+  float contact[4];  // 1.0 in the air
+  float block;
+};
+
+struct StuntCase {
+  const char* name;
+  int32_t vehicleClass;
+  std::vector<StuntPhase> phases;
+  uint32_t time;      // the running stunt afterwards
+  uint32_t bestTime;  // the stunt kept as the best
+  float bestDistance;
+};
+
+void PrintTo(const StuntCase& c, std::ostream* os) { *os << c.name; }
+
+class PlayerSlotStuntTest : public PlayerSlotTest,
+                            public ::testing::WithParamInterface<StuntCase> {};
+
+// Frames of 100 ms covering 1 unit each.
+TEST_P(PlayerSlotStuntTest, RunsBridgesAndRecords) {
+  const StuntCase& c = GetParam();
+  PlayerVehicleState v;
+  v.vehicleClass = c.vehicleClass;
+  v.frameDistance = 1.0f;
+  for (const StuntPhase& p : c.phases) {
+    for (int i = 0; i < 4; ++i) v.wheelContact[i] = p.contact[i];
+    v.stuntBlock = p.block;
+    for (int f = 0; f < p.frames; ++f) CPlayerSlot::UpdateStunts(100, &v);
+  }
+  const CPlayerSlot::Record& s = CPlayerSlot::Get();
+  const bool bike = c.vehicleClass == 1;
+  const bool stoppie = bike && c.phases[0].contact[1] == 1.0f;
+  const uint32_t time = bike ? (stoppie ? s.stoppieTime : s.wheelieTime) : s.twoWheelTime;
+  const uint32_t best =
+      bike ? (stoppie ? s.bestStoppieTime : s.bestWheelieTime) : s.bestTwoWheelTime;
+  const float bestDistance =
+      bike ? (stoppie ? s.bestStoppieDistance : s.bestWheelieDistance) : s.bestTwoWheelDistance;
+  EXPECT_EQ(time, c.time);
+  EXPECT_EQ(best, c.bestTime);
+  EXPECT_FLOAT_EQ(bestDistance, c.bestDistance);
+}
+
+constexpr float kUp = 1.0f;
+constexpr float kDown = 0.5f;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PlayerSlotStuntTest,
+    ::testing::Values(
+        // Six frames on both wheels: five fill the grace, the sixth ends it.
+        StuntCase{"WheelieOf4900IsNotKept",
+                  1,
+                  {{49, {kUp, kDown, 0, 0}, 0.0f}, {6, {kDown, kDown, 0, 0}, 0.0f}},
+                  0,
+                  0,
+                  0.0f},
+        StuntCase{"WheelieOf5000IsKept",
+                  1,
+                  {{50, {kUp, kDown, 0, 0}, 0.0f}, {6, {kDown, kDown, 0, 0}, 0.0f}},
+                  0,
+                  5000,
+                  50.0f},
+        StuntCase{"AShortBreakKeepsTheWheelie",
+                  1,
+                  {{30, {kUp, kDown, 0, 0}, 0.0f},
+                   {2, {kDown, kDown, 0, 0}, 0.0f},
+                   {30, {kUp, kDown, 0, 0}, 0.0f}},
+                  6000,
+                  0,
+                  0.0f},
+        StuntCase{"StoppieOf2000IsKept",
+                  1,
+                  {{20, {kDown, kUp, 0, 0}, 0.0f}, {6, {kDown, kDown, 0, 0}, 0.0f}},
+                  0,
+                  2000,
+                  20.0f},
+        StuntCase{"BlockedWheelieNeverRuns", 1, {{60, {kUp, kDown, 0, 0}, 0.25f}}, 0, 0, 0.0f},
+        StuntCase{"CarOnItsLeftWheels",
+                  0,
+                  {{25, {kDown, kDown, kUp, kUp}, 0.0f}, {6, {kDown, kDown, kDown, kDown}, 0.0f}},
+                  0,
+                  2500,
+                  25.0f},
+        StuntCase{"CarOnItsOtherPair", 0, {{12, {kUp, kUp, kDown, kDown}, 0.0f}}, 1200, 0, 0.0f},
+        StuntCase{"CarAirborneIsNoStunt", 0, {{30, {kUp, kUp, kUp, kUp}, 0.0f}}, 0, 0, 0.0f},
+        StuntCase{"CarTwoWheelsOf1900IsNotKept",
+                  0,
+                  {{19, {kDown, kDown, kUp, kUp}, 0.0f}, {6, {kDown, kDown, kDown, kDown}, 0.0f}},
+                  0,
+                  0,
+                  0.0f}),
+    [](const ::testing::TestParamInfo<StuntCase>& i) { return std::string(i.param.name); });
+
+TEST_F(PlayerSlotTest, LowGearAndTheOtherKindsCountersFollowTheVehicle) {
+  CPlayerSlot::Record& s = CPlayerSlot::Get();
+  PlayerVehicleState car;
+  car.vehicleClass = 0;
+  car.gear = 2;
+  CPlayerSlot::UpdateStunts(40, &car);
+  CPlayerSlot::UpdateStunts(40, &car);
+  EXPECT_EQ(s.lowGearTime, 80u);
+  car.gear = 3;
+  CPlayerSlot::UpdateStunts(40, &car);
+  EXPECT_EQ(s.lowGearTime, 0u);
+  // On a bike the car's counters go each frame; off any vehicle all go.
+  s.lowGearTime = 300;
+  s.twoWheelTime = 700;
+  PlayerVehicleState bike;
+  bike.vehicleClass = 1;
+  bike.wheelContact[0] = 1.0f;
+  CPlayerSlot::UpdateStunts(40, &bike);
+  EXPECT_EQ(s.lowGearTime, 0u);
+  EXPECT_EQ(s.twoWheelTime, 0u);
+  EXPECT_EQ(s.wheelieTime, 40u);
+  s.stuntGraceTime = 200;
+  CPlayerSlot::UpdateStunts(40, nullptr);
+  EXPECT_EQ(s.wheelieTime, 0u);
+  EXPECT_EQ(s.stuntGraceTime, 0u);
+}
+
+struct UpsideDownCase {
+  const char* name;
+  int32_t vehicleClass;  // -1: on foot
+  bool flag10;
+  float upZ, speed;
+  int32_t counter;  // from 3
+};
+
+void PrintTo(const UpsideDownCase& c, std::ostream* os) { *os << c.name; }
+
+class PlayerSlotUpsideDownTest : public PlayerSlotTest,
+                                 public ::testing::WithParamInterface<UpsideDownCase> {};
+
+TEST_P(PlayerSlotUpsideDownTest, CountsOnlyAStillOverturnedCar) {
+  const UpsideDownCase& c = GetParam();
+  CPlayerSlot::Get().upsideDownCounter = 3;
+  PlayerVehicleState v;
+  v.vehicleClass = c.vehicleClass;
+  v.flag10 = c.flag10;
+  v.upZ = c.upZ;
+  v.speed = c.speed;
+  CPlayerSlot::UpdateUpsideDown(c.vehicleClass < 0 ? nullptr : &v);
+  EXPECT_EQ(CPlayerSlot::Get().upsideDownCounter, c.counter);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PlayerSlotUpsideDownTest,
+    ::testing::Values(UpsideDownCase{"OnItsRoof", 0, false, -0.9f, 0.0f, 5},
+                      UpsideDownCase{"OnItsSide", 0, false, -0.3f, 0.04f, 4},
+                      UpsideDownCase{"StillRolling", 0, false, -0.9f, 0.05f, 0},
+                      UpsideDownCase{"Upright", 0, false, 0.2f, 0.0f, 0},
+                      UpsideDownCase{"MarkedCar", 0, true, -0.9f, 0.0f, 0},
+                      UpsideDownCase{"Bike", 1, false, -0.9f, 0.0f, 0},
+                      UpsideDownCase{"OnFoot", -1, false, -0.9f, 0.0f, 0}),
+    [](const ::testing::TestParamInfo<UpsideDownCase>& i) { return std::string(i.param.name); });
+
+int32_t g_travelSteps = 0;
+
+TEST_F(PlayerSlotTest, TheFrameReadsTheVehicleAndStepsTheTravelStatistics) {
+  g_travelSteps = 0;
+  PlayerSlotHooks h = GetPlayerSlotHooks();
+  h.playerVehicle = [](PlayerVehicleState* v) {
+    v->vehicleClass = 0;
+    v->gear = 1;
+    v->upZ = -1.0f;
+    return true;
+  };
+  h.travelStats = [] { ++g_travelSteps; };
+  SetPlayerSlotHooks(h);
+  for (int i = 0; i < 64; ++i) CPlayerSlot::Update(20, 1.0f);
+  EXPECT_EQ(g_travelSteps, 64);
+  EXPECT_EQ(CPlayerSlot::Get().lowGearTime, 64u * 20u);
+  EXPECT_EQ(CPlayerSlot::Get().upsideDownCounter, 4);  // twice, on the 32-frame marks
 }
 
 }  // namespace

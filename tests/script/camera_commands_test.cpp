@@ -20,6 +20,8 @@ extern "C" {
 #include "script/script_hooks.h"
 #include "tests/camera/camera_fixture.h"
 #include "world/region/area_transitions.h"
+#include "world/region/dat_manager.h"
+#include "world/region/point_lists.h"
 
 namespace {
 
@@ -190,7 +192,9 @@ TEST_F(CameraCommandsTest, SplashFollowsTheDisplayShape) {
   EXPECT_EQ(Seen().splash, "end_ntw");
   EXPECT_EQ(Run(ScriptCmd_CameraGet169Mode), 1);
   EXPECT_TRUE(Bool());
+  const uint64_t before = HashCameraCommandState(1);
   Run(ScriptCmd_CameraFadeToSplashStart);
+  EXPECT_NE(HashCameraCommandState(1), before) << "the switches are in the state hash";
   for (uint8_t mode : GetCameraScriptSwitches().splashMode) EXPECT_EQ(mode, 2);
   Run(ScriptCmd_CameraFadeToSplashEnd);
   for (uint8_t mode : GetCameraScriptSwitches().splashMode) EXPECT_EQ(mode, 0);
@@ -389,6 +393,28 @@ TEST_F(CameraCommandsTest, RotationLimitWithoutAnAxisTakesTheCamerasForward) {
 TEST_F(CameraCommandsTest, PointVisibilityOfAListThatDoesNotExistIsFalse) {
   EXPECT_EQ(Run(ScriptCmd_CameraIsPointVisible, {0, 12345}), 1);
   EXPECT_FALSE(Bool());
+}
+
+TEST_F(CameraCommandsTest, PointVisibilityLooksAlongTheView) {
+  DATManager::Initialise();
+  Frame();
+  const CameraTransform& view = TheCamera.GetCameraTransform();
+  auto* list = new PointList(-2);
+  ASSERT_NE(list, nullptr);
+  Point* p = list->AppendPoint();
+  ASSERT_NE(p, nullptr);
+  const int32_t index = DATManager::PointListPool()->GetIndex(list);
+  struct Case {
+    float along;
+    bool visible;
+  };
+  // Ahead and in an empty world: seen; behind: not.
+  for (const Case& c : {Case{10.0f, true}, Case{-10.0f, false}}) {
+    p->position = view.position + c.along * view.forward;
+    Run(ScriptCmd_CameraIsPointVisible, {0, index});
+    EXPECT_EQ(Bool(), c.visible) << c.along;
+  }
+  DATManager::Shutdown();
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 #pragma once
 // Real peds in a world with a floor, point lists in the world data pools, a
 // Lua state to call commands on, and the script host's ped resolver answered
-// from the test's own handle table (handle = slot + 256 x serial).
+// from the test's own handle table (the handle each ped reports). Slot 0
+// holds the player, far from the others.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -13,9 +14,12 @@ extern "C" {
 
 #include "ai/objectives/movement_objectives.h"
 #include "ai/perception/ped_ai.h"
+#include "script/ped_lifetime_commands.h"
 #include "script/ped_movement_commands.h"
 #include "script/script_binding.h"
 #include "script/script_hooks.h"
+#include "script/script_mgr.h"
+#include "tools/lib/script_archive_writer.h"
 #include "tests/ai/ai_world_support.h"
 #include "world/region/dat_manager.h"
 #include "world/region/point_lists.h"
@@ -24,6 +28,11 @@ extern "C" {
 template <>
 struct HookTable<ObjectiveScriptHooks>
     : GetSetHookTable<ObjectiveScriptHooks, GetObjectiveScriptHooks, SetObjectiveScriptHooks> {};
+
+template <>
+struct HookTable<PedLifetimeCommandHooks>
+    : GetSetHookTable<PedLifetimeCommandHooks, GetPedLifetimeCommandHooks,
+                      SetPedLifetimeCommandHooks> {};
 
 struct PedHandleTable {
   std::vector<std::pair<int32_t, CPed*>> peds;
@@ -45,20 +54,17 @@ class PedCommandTest : public AiWorldTest {
     ReleaseAllPedAI();
     ResetScriptCallbacks();
     TestPedHandles() = PedHandleTable{};
-    ScriptOwnerHooks h = GetScriptOwnerHooks();
-    h.resolvePed = [](int32_t handle, int32_t kind) -> void* {
-      if (kind == 3) return TestPedHandles().player;
-      for (auto& [h2, ped] : TestPedHandles().peds)
-        if (h2 == handle) return ped;
-      return nullptr;
-    };
-    SetScriptOwnerHooks(h);
+    InstallResolver();
     InstallScriptObjectiveHooks();
     DATManager::Initialise();
     // A floor whose top is z = 0 round the origin.
     BoxModel(kFloorModel, CVector(-50, -50, -1), CVector(50, 50, 0));
     Building(kFloorModel, CVector(0, 0, 0));
     L = luaL_newstate();
+    player_ = MakePed({500, 500, 0}, 0, kPedTypePlayer1);
+    TestPedHandles().player = player_;
+    playerHandle_ = ScriptHandleOfPed(player_);
+    TestPedHandles().peds.push_back({playerHandle_, player_});
   }
   void TearDown() override {
     lua_close(L);
@@ -69,11 +75,22 @@ class PedCommandTest : public AiWorldTest {
     AiWorldTest::TearDown();
   }
 
-  // A ped known to the resolver under slot + 256 x serial.
-  int32_t HandledPed(const CVector& at, float heading = 0.0f, int32_t serial = 1) {
+  static void InstallResolver() {
+    ScriptOwnerHooks h = GetScriptOwnerHooks();
+    h.resolvePed = [](int32_t handle, int32_t kind) -> void* {
+      if (kind == 3) return TestPedHandles().player;
+      for (auto& [h2, ped] : TestPedHandles().peds)
+        if (h2 == handle) return ped;
+      return nullptr;
+    };
+    SetScriptOwnerHooks(h);
+  }
+
+  // A ped known to the resolver under the handle it reports.
+  int32_t HandledPed(const CVector& at, float heading = 0.0f) {
     CPed* p = MakePed(at, heading);
     if (!p) return -1;
-    const int32_t handle = CPools::GetPedPool()->GetIndex(p) + 256 * serial;
+    const int32_t handle = ScriptHandleOfPed(p);
     TestPedHandles().peds.push_back({handle, p});
     return handle;
   }
@@ -109,4 +126,36 @@ class PedCommandTest : public AiWorldTest {
   }
 
   lua_State* L = nullptr;
+  CPed* player_ = nullptr;
+  int32_t playerHandle_ = -1;
+};
+
+// With the script host running main.lua as the current script.
+class PedCommandHostTest : public PedCommandTest {
+ protected:
+  void SetUp() override {
+    PedCommandTest::SetUp();
+    ResetScriptState();
+    InstallResolver();
+    const std::vector<uint8_t> util = CompiledScriptBytes("util");
+    const std::vector<uint8_t> main = CompiledScriptBytes("test_main");
+    ASSERT_TRUE(WriteScriptArchive(root_, {{"util.lur", util}, {"main.lur", main}}));
+    CScriptMgr::Initialise();
+    script_ = CScriptMgr::FindScript("main.lua");
+    ASSERT_NE(script_, nullptr);
+    CScriptMgr::SetCurrentScript(script_);
+    H = CScriptMgr::GetLuaState();
+  }
+  void TearDown() override {
+    ReleaseAllPedAI();
+    ResetScriptState();
+    PedCommandTest::TearDown();
+  }
+  int HostCall(int (*command)(lua_State*), const std::vector<double>& args) {
+    lua_settop(H, 0);
+    for (double a : args) lua_pushnumber(H, a);
+    return command(H);
+  }
+  CLuaScript* script_ = nullptr;
+  lua_State* H = nullptr;
 };

@@ -90,7 +90,7 @@ TEST_F(PedMovementTest, MoveToPointWithoutPedOrListQueuesNothing) {
   const int32_t empty = List({});
   const int32_t list = List({{1, 1, 0}});
   Call(ScriptCmd_PedMoveToPoint, {-1, 1, double(list)});
-  Call(ScriptCmd_PedMoveToPoint, {double(ped + 256), 1, double(list)});  // another serial
+  Call(ScriptCmd_PedMoveToPoint, {double(ped + 1), 1, double(list)});  // another generation
   Call(ScriptCmd_PedMoveToPoint, {double(ped), 1, double(empty)});
   Call(ScriptCmd_PedMoveToPoint, {double(ped), 1, 799});
   Call(ScriptCmd_PedMoveToPoint, {double(ped), 1, -1});
@@ -150,9 +150,9 @@ TEST_F(PedMovementTest, FacingModesTurnNowOrQueueAnOrder) {
 
 TEST_F(PedMovementTest, FacingAnObjectNeedsItToResolve) {
   const int32_t ped = HandledPed({0, 0, 0});
-  const int32_t other = HandledPed({0, -4, 0}, 0, 2);
+  const int32_t other = HandledPed({0, -4, 0});
   CPed* p = PedOf(ped);
-  Call(ScriptCmd_PedFaceObject, {double(ped), double(other + 256), 2, 1});
+  Call(ScriptCmd_PedFaceObject, {double(ped), double(other + 1), 2, 1});
   EXPECT_EQ(QueueOf(p).count, 0u);
   Call(ScriptCmd_PedFaceObject, {double(ped), double(other), 2, 1});
   ASSERT_EQ(QueueOf(p).count, 1u);
@@ -232,7 +232,7 @@ TEST_F(PedMovementTest, MoveToXYZTakesTheGroundUnlessGivenANumber) {
 
 TEST_F(PedMovementTest, OrdersForEntitiesQueueEvenWithoutTheEntity) {
   const int32_t ped = HandledPed({0, 0, 0});
-  const int32_t other = HandledPed({3, 0, 0}, 0, 2);
+  const int32_t other = HandledPed({3, 0, 0});
   CPed* p = PedOf(ped);
   Call(ScriptCmd_PedMoveToObject, {double(ped), double(other), 2, 3});
   auto* move = static_cast<MoveToEntityObjective*>(Last(p));
@@ -368,7 +368,7 @@ INSTANTIATE_TEST_SUITE_P(PedMovement, TetherSpeed,
 
 TEST_F(PedMovementTest, TethersAndAntiTethersTakeTheirPlaces) {
   const int32_t ped = HandledPed({0, 0, 0});
-  const int32_t other = HandledPed({3, 0, 0}, 0, 2);
+  const int32_t other = HandledPed({3, 0, 0});
   CPed* p = PedOf(ped);
   const int32_t list = List({{1, 2, 3}, {4, 5, 6}});
   Call(ScriptCmd_PedSetTetherToXYZ, {double(ped), 7, 8, 9, 4});
@@ -432,7 +432,7 @@ TEST_P(GoneHandle, AnswersNeutrallyAndChangesNothing) {
   const GoneCase& c = GetParam();
   const int32_t ped = HandledPed({0, 0, 0});
   const int32_t list = List({{1, 2, 3}});
-  for (int32_t gone : {-1, ped + 256, ped + 1}) {
+  for (int32_t gone : {-1, ped + 1, 23 * 256}) {
     SCOPED_TRACE(gone);
     std::vector<double> args{double(gone)};
     for (double a : c.args) args.push_back(a == -99 ? double(list) : a);

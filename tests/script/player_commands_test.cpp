@@ -27,6 +27,8 @@ extern "C" {
 #include "tests/support/case_names.h"
 #include "tests/support/world_fixture.h"
 #include "world/region/area_transitions.h"
+#include "world/region/dat_manager.h"
+#include "world/region/point_lists.h"
 
 namespace {
 
@@ -138,6 +140,14 @@ INSTANTIATE_TEST_SUITE_P(
                       LockCase{"Off", {1}, false, {}}),
     CaseName());
 
+TEST_F(PlayerCommandsTest, TheLockIsPartOfTheStateHash) {
+  const uint64_t clear = HashPlayerCommandState(1);
+  Run(ScriptCmd_PlayerLockButtonInputsExcept, true);
+  EXPECT_NE(HashPlayerCommandState(1), clear);
+  ResetPlayerCommandState();
+  EXPECT_EQ(HashPlayerCommandState(1), clear);
+}
+
 TEST_F(PlayerCommandsTest, TheLockAnswersThePadsAndTheConditions) {
   ScopedHooks<InputPlayerHooks> input;
   ScopedHooks<ConditionButtonLockHooks> conditions;
@@ -220,6 +230,68 @@ TEST_F(PlayerCommandsTest, SetPosAsksTheAreaTransitionsWithTheCurrentHeading) {
   Run(ScriptCmd_PlayerSetPosXYZArea, 1.0, 1.0, 1.0, 9.0);
   EXPECT_EQ(AreaTransitionManager::GetDestination().y, 6.0f) << "ignored while one runs";
 }
+
+// A point list of two points (headings 0 and 90 degrees) in `area`
+// (0xFF: none); its pool index.
+int32_t TwoPointList(uint8_t area) {
+  auto* list = new PointList(-2);
+  EXPECT_NE(list, nullptr);
+  list->areaCode = area;
+  for (int i = 0; i < 2; ++i) {
+    Point* p = list->AppendPoint();
+    EXPECT_NE(p, nullptr);
+    p->position = CVector(10.0f * (i + 1), 0.0f, 1.0f);
+    p->heading = 90.0f * i;
+  }
+  return DATManager::PointListPool()->GetIndex(list);
+}
+
+struct PointCase {
+  const char* name;
+  bool withArea;  // PlayerSetPosPointArea with area 3
+  uint8_t listArea;
+  std::vector<double> after;  // arguments after the list index
+  int32_t expectedArea;       // -1: the current area
+  float expectedX;
+};
+void PrintTo(const PointCase& c, std::ostream* os) { *os << c.name; }
+
+class PlayerPointTest : public PlayerCommandsTest, public ::testing::WithParamInterface<PointCase> {
+ protected:
+  void SetUp() override {
+    PlayerCommandsTest::SetUp();
+    DATManager::Initialise();
+  }
+  void TearDown() override {
+    DATManager::Shutdown();
+    PlayerCommandsTest::TearDown();
+  }
+};
+
+TEST_P(PlayerPointTest, PointAreaAndNumber) {
+  const PointCase& c = GetParam();
+  const int32_t list = TwoPointList(c.listArea);
+  lua_settop(L, 0);
+  if (c.withArea) lua_pushnumber(L, 3);
+  lua_pushnumber(L, list);
+  for (double a : c.after) lua_pushnumber(L, a);
+  EXPECT_EQ((c.withArea ? ScriptCmd_PlayerSetPosPointArea : ScriptCmd_PlayerSetPosPoint)(L), 0);
+  ASSERT_TRUE(AreaTransitionManager::IsTransitionInProgress());
+  EXPECT_EQ(AreaTransitionManager::GetDestinationArea(),
+            c.expectedArea < 0 ? GetCurrentArea() : c.expectedArea);
+  EXPECT_EQ(AreaTransitionManager::GetDestination().x, c.expectedX);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PlayerPointTest,
+    ::testing::Values(PointCase{"ListWithoutAreaTakesTheCurrent", false, 0xFF, {}, -1, 10.0f},
+                      PointCase{"TheListsArea", false, 7, {}, 7, 10.0f},
+                      PointCase{"SecondPoint", false, 7, {2}, 7, 20.0f},
+                      PointCase{"PastTheEndIsTheLast", false, 7, {9}, 7, 20.0f},
+                      // The number is read only with exactly two arguments.
+                      PointCase{"ThirdArgumentIgnoresTheNumber", false, 7, {2, 0}, 7, 10.0f},
+                      PointCase{"GivenArea", true, 7, {2}, 3, 20.0f}),
+    CaseName());
 
 TEST_F(PlayerCommandsTest, SetPosSimpleMovesAtOnce) {
   Run(ScriptCmd_PlayerSetPosSimple, 4.0, 5.0, 6.0);

@@ -105,6 +105,9 @@ bool BuildDemoText(const std::string& root) {
       .Add("HINT_00", u"Press ~heart~ to say hello.")
       .Add("TIME_LEFT", u"Time left: ~z~:~z~")
       .Add("MONEY", u"You have ~$~.");
+  // The yard mission's own table, loaded while the mission runs.
+  TextTableBuilder yard;
+  yard.Add("DEMO_OBJ_WALK", u"Show the new student to the yard.");
   TextTableBuilder frontEnd;
   frontEnd.Add("FE_START", u"Start Game").AddUtf8("FE_QUIT", "Quit \xE2\x80\x94 goodbye");
   TextTableBuilder credits;
@@ -112,6 +115,7 @@ bool BuildDemoText(const std::string& root) {
   if (!WriteTextArchive(root, "AMERICAN",
                         {{"general.bin", general.Bytes()},
                          {"Frontend.bin", frontEnd.Bytes()},
+                         {"Demo_Yard.bin", yard.Bytes()},
                          {"CREDITS.bin", credits.Bytes()}}))
     return false;
   FontsBinSpec fonts = GridFontsBin(16, 32);
@@ -239,7 +243,7 @@ bool BuildDemoDataTree(const std::string& root) {
     plat::Log("demo data: cannot write the action-tree archive under '%s'", root.c_str());
     return false;
   }
-  if (!WriteStandardScriptArchive(root, "main", {"STimeCycle"})) {
+  if (!WriteStandardScriptArchive(root, "main", {"STimeCycle", "Demo_Yard"})) {
     plat::Log("demo data: cannot write the script archive");
     return false;
   }

@@ -71,9 +71,17 @@ bool WriteDemoDoors(const std::string& root) {
   leads.name = "SV_DormDoor";
   leads.areaCode = 14;
   leads.points = {inside};
+  // Where the yard mission's student walks to.
+  DatPointSpec goal;
+  goal.position[0] = -5.0f;
+  goal.position[1] = 10.0f;
+  goal.position[2] = 1.0f;
+  DatPointListSpec walk;
+  walk.name = "DemoWalkGoal";
+  walk.points = {goal};
   DatFileSpec spec;
   spec.perimeters = {outline};
-  spec.pointLists = {leads};
+  spec.pointLists = {leads, walk};
   return plat::EnsureFolder(root + "/Dat") &&
          WriteTriggerArchive(root, {{"demo_doors.dat", WriteDatText(spec)}});
 }

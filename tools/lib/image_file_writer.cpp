@@ -77,9 +77,9 @@ std::vector<uint8_t> WriteTGA(uint32_t width, uint32_t height, uint32_t bits,
                               const std::vector<uint8_t>& bgra, bool packed, bool topFirst) {
   const uint32_t bytes = bits / 8;
   std::vector<uint8_t> out;
-  out.push_back(0);                 // no identification field
-  out.push_back(0);                 // no colour map
-  out.push_back(packed ? 10 : 2);   // true colour
+  out.push_back(0);                // no identification field
+  out.push_back(0);                // no colour map
+  out.push_back(packed ? 10 : 2);  // true colour
   for (int i = 0; i < 5; ++i) out.push_back(0);
   Put16(out, 0);
   Put16(out, 0);

@@ -1,0 +1,112 @@
+#pragma once
+// The ped commands that stream models, find, spawn, hand over and delete
+// peds, steer their action trees and ask what those trees play.
+#include <cstdint>
+
+extern "C" {
+#include <lua.h>
+}
+
+#include "app/core/vector.h"
+
+class ActionNode;
+class CPed;
+
+// A character trigger as the mission trigger manager takes it.
+struct ScriptCharacterTrigger {
+  int32_t character = 0;
+  uint8_t pointListByte = 0;
+  CVector position;
+  float heading = 0.0f;  // wrapped, radians
+  float radius = 0.0f;
+  char name1[64] = {};
+  char name2[64] = {};
+};
+
+// What these commands ask of owners not built yet; each member left null
+// answers "none" (no model, no position, no ped, nothing done).
+struct PedLifetimeCommandHooks {
+  // The population: a model of the faction's list with the manager's
+  // choice (gender 0 any, 1 male, 2 female; stats type 5 any), -1 for none.
+  int32_t (*randomModel)(int32_t faction, int32_t gender, int32_t statsType) = nullptr;
+  bool (*spawnPosition)(const CVector& near, CVector* out) = nullptr;
+  CPed* (*createAmbientPed)(int32_t model, const CVector& at) = nullptr;
+  // A ped handed back (registered again, a wander default at 0.3, its
+  // model released when asked), and a ped taken for a mission.
+  void (*makeAmbient)(CPed* ped, bool releaseModel) = nullptr;
+  void (*makeMission)(CPed* ped) = nullptr;
+  // The mission trigger manager.
+  void (*addCharacterTrigger)(const ScriptCharacterTrigger& trigger) = nullptr;
+  // The weapons: requests a weapon model and what it needs; true when all
+  // are loaded. The weapon-class flags of a model's object attributes
+  // (bit 0 the first, bit 1 the second).
+  bool (*requestWeaponModels)(int32_t model, uint8_t flags) = nullptr;
+  int32_t (*weaponClassFlags)(int32_t model) = nullptr;
+  // The chapter's winter models.
+  void (*setWinter)(bool winter) = nullptr;
+  // The ped's draw alpha and the pads' peds.
+  void (*setAlpha)(CPed* ped, int32_t alpha, bool flag) = nullptr;
+  void (*setPadPed)(int32_t pad, CPed* ped) = nullptr;
+  // The conversation manager.
+  bool (*startConversation)(const char* file, const char* path, CPed* const* peds,
+                            int32_t count) = nullptr;
+  bool (*isParticipant)(const CPed* ped) = nullptr;
+};
+void SetPedLifetimeCommandHooks(const PedLifetimeCommandHooks& hooks);
+const PedLifetimeCommandHooks& GetPedLifetimeCommandHooks();
+
+// The node at `path`; when there is none and `file` is given and not in the
+// action-tree file list, the file is loaded and the path looked up again.
+ActionNode* FindOrLoadActionNode(const char* path, const char* file);
+// Records the top-level tree of `node` for the current script, unless the
+// ped's model names the same file, the tree is already listed or no script
+// is current.
+void RecordTreeForScript(const CPed* ped, ActionNode* node, const char* file);
+
+int ScriptCmd_RequestModel(lua_State* L);
+int ScriptCmd_PedRequestModel(lua_State* L);
+int ScriptCmd_WeaponRequestModel(lua_State* L);
+int ScriptCmd_WeaponGetType(lua_State* L);
+int ScriptCmd_ModelNotNeeded(lua_State* L);
+int ScriptCmd_PedGetRandomModelId(lua_State* L);
+int ScriptCmd_PedSetSeasonalModels(lua_State* L);
+int ScriptCmd_PedFindRandomPed(lua_State* L);
+int ScriptCmd_PedSpawnRandomPed(lua_State* L);
+int ScriptCmd_PedAreaClearOfPedsInXYZ(lua_State* L);
+int ScriptCmd_PedFindAmbientPedOfModelID(lua_State* L);
+int ScriptCmd_PedCharacterTrigger(lua_State* L);
+int ScriptCmd_PedCharacterTriggerDelete(lua_State* L);
+int ScriptCmd_PedDelete(lua_State* L);
+int ScriptCmd_PedSwapModel(lua_State* L);
+int ScriptCmd_PedIsValid(lua_State* L);
+int ScriptCmd_PedIsPlayer(lua_State* L);
+int ScriptCmd_PedIsModel(lua_State* L);
+int ScriptCmd_PedMakeAmbient(lua_State* L);
+int ScriptCmd_PedMakeAmbientKeepResources(lua_State* L);
+int ScriptCmd_PedMakeMissionChar(lua_State* L);
+int ScriptCmd_PedDontCleanup(lua_State* L);
+int ScriptCmd_PedSetAnim(lua_State* L);
+int ScriptCmd_PedSetStatsType(lua_State* L);
+int ScriptCmd_LoadActionTree(lua_State* L);
+int ScriptCmd_Load(lua_State* L);
+int ScriptCmd_UnLoadBranch(lua_State* L);
+int ScriptCmd_PedOverrideActionTreeReference(lua_State* L);
+int ScriptCmd_PedSetAITree(lua_State* L);
+int ScriptCmd_PedSetActionTree(lua_State* L);
+int ScriptCmd_PedSetTaskNode(lua_State* L);
+int ScriptCmd_PedSetActionNode(lua_State* L);
+int ScriptCmd_PedActionControllerUpdate(lua_State* L);
+int ScriptCmd_PedIsCurrentAnim(lua_State* L);
+int ScriptCmd_PedIsAnimFlagSet(lua_State* L);
+int ScriptCmd_PedIsPlaying(lua_State* L);
+int ScriptCmd_PedIsDoingTask(lua_State* L);
+int ScriptCmd_PedMePlaying(lua_State* L);
+int ScriptCmd_PedGetNodeTime(lua_State* L);
+int ScriptCmd_PedAlwaysUpdateAnimation(lua_State* L);
+int ScriptCmd_PedSetFightingSystem(lua_State* L);
+int ScriptCmd_PedSetControllerID(lua_State* L);
+int ScriptCmd_PedSetAlpha(lua_State* L);
+int ScriptCmd_ConversationMovePeds(lua_State* L);
+int ScriptCmd_PedStartConversation(lua_State* L);
+int ScriptCmd_PedInConversation(lua_State* L);
+int ScriptCmd_DebugMemCheck(lua_State* L);

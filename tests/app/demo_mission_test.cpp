@@ -1,0 +1,71 @@
+// The demo's yard mission in a headless run: its script makes a student,
+// sends it to the goal point, shows the objective and passes; the pass is
+// saved to slot 0, and a later run with GAME_LOAD_SLOT=0 loads it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "app/demo_mission.h"
+#include "platform/environment_control.h"
+#include "platform/log.h"
+#include "platform/paths.h"
+#include "shell_harness.h"
+#include "story/save/save_game_mgr.h"
+#include "tests/support/log_lines.h"
+
+namespace shelltest {
+namespace {
+
+class DemoMissionTest : public ShellTest {
+ protected:
+  void SetUp() override {
+    ShellTest::SetUp();
+    std::filesystem::remove_all(plat::SaveFolder());
+  }
+  void TearDown() override {
+    plat::environment::Reset();
+    std::filesystem::remove_all(plat::SaveFolder());
+    ShellTest::TearDown();
+  }
+  // The demo's mission passes within this many frames.
+  static constexpr uint32_t kFrames = 120;
+};
+
+TEST_F(DemoMissionTest, TheMissionPassesAndIsSavedToSlotZero) {
+  RunWinMain(kFrames);
+  EXPECT_EQ(DemoMissionResult(), "pass:1/saved");
+  EXPECT_GT(DemoMissionScriptFrames(), 0);
+  EXPECT_TRUE(SaveFileExists(SaveSlotFileName(0).c_str()));
+  EXPECT_FALSE(SaveFileExists(SaveSlotFileName(1).c_str()));
+}
+
+TEST_F(DemoMissionTest, ASecondRunLoadsTheSavedPass) {
+  RunWinMain(kFrames);
+  ResetEverything();
+  plat::environment::SetOverride("GAME_LOAD_SLOT", std::string("0"));
+  // Too few frames for this run's own pass: the one counted is the slot's.
+  RunWinMain(10);
+  EXPECT_EQ(DemoMissionResult(), "pass:1/loaded");
+}
+
+TEST_F(DemoMissionTest, ABadOrMissingSlotLoadsNothing) {
+  struct Case {
+    const char* value;
+    bool logged;
+  };
+  // Slot 3 was never saved; the others are no slot at all.
+  for (const Case& c :
+       {Case{"3", true}, Case{"6", true}, Case{"-1", true}, Case{"0x", true}, Case{"", false}}) {
+    ResetEverything();
+    plat::environment::SetOverride("GAME_LOAD_SLOT", std::string(c.value));
+    RunWinMain(3);
+    EXPECT_EQ(DemoMissionResult().find("/loaded"), std::string::npos) << c.value;
+    EXPECT_EQ(LogMentions("GAME_LOAD_SLOT") || LogMentions("could not be loaded"), c.logged)
+        << c.value;
+  }
+}
+
+}  // namespace
+}  // namespace shelltest

@@ -1,0 +1,378 @@
+// The model, lifetime, action-tree and conversation commands on real peds.
+#include <string>
+
+#include "script/ped_lifetime_commands.h"
+#include "tests/acttree/act_test_support.h"
+#include "tests/script/ped_command_support.h"
+#include "tests/support/case_names.h"
+#include "world/streaming/streaming.h"
+#include "world/streaming/streaming_info.h"
+
+namespace {
+
+class PedLifetimeTest : public PedCommandTest {
+ protected:
+  ScopedHooks<PedLifetimeCommandHooks> lifetimeHooks_{PedLifetimeCommandHooks{}};
+};
+class PedLifetimeHostTest : public PedCommandHostTest {
+ protected:
+  ScopedHooks<PedLifetimeCommandHooks> lifetimeHooks_{PedLifetimeCommandHooks{}};
+};
+
+struct AskCase {
+  const char* name;
+  int (*command)(lua_State*);
+  std::vector<double> extra;
+  bool live;  // the answer for the live ped
+};
+
+class PedQuestions : public PedLifetimeTest, public ::testing::WithParamInterface<AskCase> {};
+
+TEST_P(PedQuestions, GoneHandlesAnswerFalse) {
+  const AskCase& c = GetParam();
+  const int32_t ped = HandledPed({0, 0, 0});
+  PedOf(ped)->modelIndex = 7;
+  for (int32_t h : {ped, ped + 1, -1, 23 * 256}) {
+    SCOPED_TRACE(h);
+    std::vector<double> args{double(h)};
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    ASSERT_EQ(Call(c.command, args), 1);
+    EXPECT_EQ(lua_toboolean(L, -1) != 0, h == ped && c.live);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PedLifetime, PedQuestions,
+    ::testing::Values(AskCase{"IsValid", ScriptCmd_PedIsValid, {}, true},
+                      AskCase{"IsPlayer", ScriptCmd_PedIsPlayer, {}, false},
+                      AskCase{"IsModel", ScriptCmd_PedIsModel, {7}, true},
+                      AskCase{"OtherModel", ScriptCmd_PedIsModel, {8}, false},
+                      AskCase{"CurrentAnim", ScriptCmd_PedIsCurrentAnim, {}, false},
+                      AskCase{"InConversation", ScriptCmd_PedInConversation, {}, false},
+                      AskCase{"IsPlaying", ScriptCmd_PedIsPlaying, {}, false}),
+    CaseName());
+
+TEST_F(PedLifetimeTest, ValidityNeedsANumber) {
+  const int32_t ped = HandledPed({0, 0, 0});
+  lua_settop(L, 0);
+  lua_pushstring(L, std::to_string(ped).c_str());
+  ScriptCmd_PedIsValid(L);
+  EXPECT_TRUE(lua_toboolean(L, -1));  // a numeric string is a number
+  lua_settop(L, 0);
+  lua_pushboolean(L, 1);
+  ScriptCmd_PedIsValid(L);
+  EXPECT_FALSE(lua_toboolean(L, -1));
+}
+
+TEST_F(PedLifetimeTest, ThePlayerIsNeverDeleted) {
+  static std::vector<int32_t> deleted;
+  deleted.clear();
+  ScriptOwnerHooks h = GetScriptOwnerHooks();
+  h.deleteScriptPed = [](int32_t handle, int32_t) { deleted.push_back(handle); };
+  SetScriptOwnerHooks(h);
+  const int32_t ped = HandledPed({0, 0, 0});
+  Call(ScriptCmd_PedDelete, {double(playerHandle_)});
+  Call(ScriptCmd_PedDelete, {double(ped + 1)});
+  Call(ScriptCmd_PedDelete, {double(ped)});
+  EXPECT_EQ(deleted, std::vector<int32_t>{ped});
+}
+
+TEST_F(PedLifetimeTest, AreaClearOfPedsRefusesTheOrigin) {
+  EXPECT_EQ(Call(ScriptCmd_PedAreaClearOfPedsInXYZ, {}), 1);
+  EXPECT_FALSE(lua_toboolean(L, -1));
+  Call(ScriptCmd_PedAreaClearOfPedsInXYZ, {0, 0, 0});
+  EXPECT_FALSE(lua_toboolean(L, -1));
+  Call(ScriptCmd_PedAreaClearOfPedsInXYZ, {30, 30, 0});
+  EXPECT_TRUE(lua_toboolean(L, -1));
+}
+
+TEST_F(PedLifetimeTest, FindRandomPedFiltersFromTheLastSlot) {
+  const int32_t near = HandledPed({3, 4, 0});
+  const int32_t far = HandledPed({30, 30, 0});
+  const int32_t other = HandledPed({1, 0, 0});
+  PedOf(other)->facts.Faction = 2;
+  struct Case {
+    std::vector<double> args;
+    int32_t found;
+  } cases[] = {
+      {{}, other},     {{6}, far},   {{6, -1, -1, 5.0}, near}, {{6, -1, -1, 4.9}, -1},
+      {{2, 1}, other}, {{2, 2}, -1}, {{2, -1, 3}, -1},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(Call(ScriptCmd_PedFindRandomPed, c.args), 1);
+    EXPECT_EQ(lua_tonumber(L, -1), c.found);
+  }
+}
+
+TEST_F(PedLifetimeTest, PopulationCommandsWaitForThePopulation) {
+  EXPECT_EQ(Call(ScriptCmd_PedSpawnRandomPed, {}), 1);
+  EXPECT_EQ(lua_tonumber(L, -1), -1);
+  EXPECT_EQ(Call(ScriptCmd_PedGetRandomModelId, {}), 1);
+  EXPECT_EQ(lua_tonumber(L, -1), -1);
+  static std::vector<int32_t> asked;
+  asked.clear();
+  PedLifetimeCommandHooks h;
+  h.randomModel = [](int32_t faction, int32_t gender, int32_t stats) {
+    asked.insert(asked.end(), {faction, gender, stats});
+    return 42;
+  };
+  h.spawnPosition = [](const CVector& near, CVector* out) {
+    *out = near + CVector(1, 0, 0);
+    return true;
+  };
+  h.createAmbientPed = [](int32_t, const CVector&) -> CPed* { return nullptr; };
+  SetPedLifetimeCommandHooks(h);
+  Call(ScriptCmd_PedGetRandomModelId, {3});
+  EXPECT_EQ(lua_tonumber(L, -1), 42);
+  Call(ScriptCmd_PedSpawnRandomPed, {4});
+  EXPECT_EQ(lua_tonumber(L, -1), -1);  // no ped resulted
+  // Any faction, any gender and any size class; spawning asks 0 and 1.
+  EXPECT_EQ(asked, (std::vector<int32_t>{3, 0, 5, 4, 0, 1}));
+}
+
+struct WeaponTypeCase {
+  const char* name;
+  int32_t flags;
+  int32_t type;
+};
+
+class WeaponType : public PedLifetimeTest, public ::testing::WithParamInterface<WeaponTypeCase> {};
+
+TEST_P(WeaponType, ClassFlagsGiveTheType) {
+  static int32_t flags;
+  flags = GetParam().flags;
+  PedLifetimeCommandHooks h;
+  h.weaponClassFlags = [](int32_t) { return flags; };
+  SetPedLifetimeCommandHooks(h);
+  ASSERT_EQ(Call(ScriptCmd_WeaponGetType, {300}), 1);
+  EXPECT_EQ(lua_tonumber(L, -1), GetParam().type);
+}
+
+INSTANTIATE_TEST_SUITE_P(PedLifetime, WeaponType,
+                         ::testing::Values(WeaponTypeCase{"Both", 3, 1},
+                                           WeaponTypeCase{"Second", 2, 2},
+                                           WeaponTypeCase{"First", 1, 0},
+                                           WeaponTypeCase{"None", 0, 0}),
+                         CaseName());
+
+TEST_F(PedLifetimeTest, AConversationStopsAtTheFirstMissingParticipant) {
+  static int32_t started;
+  static int32_t count;
+  started = count = 0;
+  PedLifetimeCommandHooks h;
+  h.startConversation = [](const char*, const char*, CPed* const*, int32_t n) {
+    ++started;
+    count = n;
+    return true;
+  };
+  SetPedLifetimeCommandHooks(h);
+  const int32_t a = HandledPed({0, 0, 0});
+  const int32_t b = HandledPed({1, 0, 0});
+  lua_settop(L, 0);
+  lua_pushstring(L, "/Global/Talk");
+  lua_pushstring(L, "Act/Talk.act");
+  for (double v : {double(a), -1.0, double(b)}) lua_pushnumber(L, v);
+  ASSERT_EQ(ScriptCmd_PedStartConversation(L), 1);
+  EXPECT_FALSE(lua_toboolean(L, -1));
+  EXPECT_EQ(started, 0);
+  lua_settop(L, 2);
+  for (double v : {double(a), double(b)}) lua_pushnumber(L, v);
+  ScriptCmd_PedStartConversation(L);
+  EXPECT_TRUE(lua_toboolean(L, -1));
+  EXPECT_EQ(count, 2);
+}
+
+TEST_F(PedLifetimeTest, TreeQueriesWithoutTheNodeAnswerFalse) {
+  const int32_t ped = HandledPed({0, 0, 0});
+  lua_settop(L, 0);
+  lua_pushnumber(L, ped);
+  lua_pushstring(L, "/Global/Nowhere");
+  lua_pushboolean(L, 1);
+  ASSERT_EQ(ScriptCmd_PedIsPlaying(L), 1);
+  EXPECT_FALSE(lua_toboolean(L, -1));
+  lua_settop(L, 3);
+  ASSERT_EQ(ScriptCmd_PedIsDoingTask(L), 1);
+  EXPECT_FALSE(lua_toboolean(L, -1));
+  lua_settop(L, 3);
+  ASSERT_EQ(ScriptCmd_PedSetTaskNode(L), 1);
+  EXPECT_FALSE(lua_toboolean(L, -1));
+  lua_settop(L, 3);
+  ASSERT_EQ(ScriptCmd_PedMePlaying(L), 1);
+  EXPECT_FALSE(lua_toboolean(L, -1));
+  ASSERT_EQ(Call(ScriptCmd_PedGetNodeTime, {double(ped + 1)}), 1);
+  EXPECT_EQ(lua_tonumber(L, -1), 0.0);
+}
+
+TEST_F(PedLifetimeTest, SwitchesLandOnThePed) {
+  const int32_t ped = HandledPed({0, 0, 0});
+  CPed* p = PedOf(ped);
+  Call(ScriptCmd_PedAlwaysUpdateAnimation, {double(ped), 1});
+  EXPECT_TRUE(p->GetFlag(kEfKeepAnimating));
+  Call(ScriptCmd_PedSetFightingSystem, {double(ped), 3});
+  EXPECT_EQ(p->fightingStyle, 3);
+  static int32_t pads[2];
+  pads[0] = pads[1] = 0;
+  PedLifetimeCommandHooks h;
+  h.setPadPed = [](int32_t pad, CPed*) { ++pads[pad]; };
+  SetPedLifetimeCommandHooks(h);
+  for (double id : {0.0, 1.0, 2.0, 65537.0, -1.0})
+    Call(ScriptCmd_PedSetControllerID, {double(ped), id});
+  EXPECT_EQ(pads[0], 1);
+  EXPECT_EQ(pads[1], 2);
+}
+
+// --- With a current script ---------------------------------------------------
+
+TEST_F(PedLifetimeHostTest, MissionAndAmbientMoveTheScriptsHold) {
+  const int32_t ped = HandledPed({0, 0, 0});
+  CPed* p = PedOf(ped);
+  ASSERT_NE(p, nullptr);
+  HostCall(ScriptCmd_PedMakeMissionChar, {double(ped)});
+  HostCall(ScriptCmd_PedMakeMissionChar, {double(ped)});
+  EXPECT_EQ(script_->m_peds.count, 1);
+  EXPECT_EQ(p->createdBy, kPedCreatedMission);
+  HostCall(ScriptCmd_PedMakeAmbientKeepResources, {double(ped)});
+  EXPECT_EQ(script_->m_peds.count, 0);
+  EXPECT_EQ(p->createdBy, kPedCreatedAmbient);
+  ASSERT_EQ(QueueOf(p).defaultObjective->kind, kObjectiveWander);
+  EXPECT_EQ(static_cast<WanderObjective*>(QueueOf(p).defaultObjective)->speed, 0.3f);
+}
+
+TEST_F(PedLifetimeHostTest, RequestedModelsJoinTheScriptsListOnce) {
+  constexpr int32_t kModel = 12;
+  struct Records {
+    Records() { CStreaming::AddIdRange(0, 100); }
+    ~Records() { CStreaming::ResetState(); }
+  } records;
+  CStreamingInfo* info = CStreaming::GetInfo(kModel);
+  ASSERT_NE(info, nullptr);
+  struct Case {
+    uint8_t state;
+    bool keep;
+    bool answer;
+    int32_t listed;
+  } cases[] = {
+      {STREAMSTATE_READING, false, false, 0},   {STREAMSTATE_REQUESTED, false, false, 0},
+      {STREAMSTATE_LOADED, true, true, 0},      {STREAMSTATE_LOADED, false, true, 1},
+      {STREAMSTATE_NOTLOADED, false, false, 1}, {STREAMSTATE_LOADED, false, true, 1},
+  };
+  for (const Case& c : cases) {
+    info->loadState = c.state;
+    ASSERT_EQ(HostCall(ScriptCmd_RequestModel, {double(kModel), c.keep ? 1.0 : 0.0}), 1);
+    EXPECT_EQ(lua_toboolean(H, -1) != 0, c.answer);
+    EXPECT_EQ(script_->m_models.count, c.listed);
+  }
+  info->loadState = STREAMSTATE_LOADED;
+  HostCall(ScriptCmd_ModelNotNeeded, {double(kModel)});
+  EXPECT_EQ(script_->m_models.count, 0);
+}
+
+int32_t g_arrivedWith = 0;
+int Arrived(lua_State* L) {
+  g_arrivedWith = static_cast<int32_t>(lua_tonumber(L, 1));
+  return 0;
+}
+
+TEST_F(PedLifetimeHostTest, AnArrivalCallsTheScriptWithThePedsHandle) {
+  g_arrivedWith = 0;
+  const int32_t ped = HandledPed({5, 5, 0});
+  CPed* p = PedOf(ped);
+  const int32_t list = List({{5, 5, 0}});
+  lua_settop(H, 0);
+  for (double a : {double(ped), 1.0, double(list), 1.0}) lua_pushnumber(H, a);
+  lua_pushcfunction(H, Arrived);
+  ScriptCmd_PedMoveToPoint(H);
+  auto* order = static_cast<MoveToPosObjective*>(Last(p));
+  ASSERT_NE(order, nullptr);
+  p->Requests()->IntentionSpeed = 0.0f;
+  EXPECT_FALSE(order->IsComplete());
+  EXPECT_EQ(g_arrivedWith, ped);
+  EXPECT_EQ(order->arrivalCallback.callback, nullptr);
+  EXPECT_EQ(CountLiveCallbacks(), 0);
+}
+
+}  // namespace
+
+// --- With a loaded tree --------------------------------------------------------
+
+namespace {
+
+std::vector<const void*> g_unloaded;
+
+class PedTreeCommandTest : public PedLifetimeTest {
+ protected:
+  void SetUp() override {
+    PedLifetimeTest::SetUp();
+    g_unloaded.clear();
+    StartTreeSystemWithoutArchive();
+    ScriptOwnerHooks h = GetScriptOwnerHooks();
+    h.resetUsersOfBank = [](void* bank) { g_unloaded.push_back(bank); };
+    h.unloadBank = [](void* bank) { g_unloaded.push_back(bank); };
+    SetScriptOwnerHooks(h);
+    ActTreeWriter w;
+    w.SetRoot(ActNodeSpec::Bank("PedBank")
+                  .Add(ActNodeSpec::Bank("Move").Add(ActNodeSpec::Leaf("Walk")))
+                  .Add(ActNodeSpec::Leaf("Run")));
+    const std::vector<uint8_t> bytes = w.Build();
+    tree_ = LoadActionTreeFromBuffer(static_cast<uint32_t>(bytes.size()), bytes.data(), nullptr);
+    ASSERT_NE(tree_, nullptr);
+  }
+  void TearDown() override {
+    PedLifetimeTest::TearDown();
+    ShutdownActionTrees();
+  }
+  bool Ask(int (*command)(lua_State*), int32_t ped, const char* path, bool flag) {
+    lua_settop(L, 0);
+    lua_pushnumber(L, ped);
+    lua_pushstring(L, path);
+    lua_pushboolean(L, flag);
+    EXPECT_EQ(command(L), 1);
+    return lua_toboolean(L, -1) != 0;
+  }
+  ActionNode* tree_ = nullptr;
+};
+
+TEST_F(PedTreeCommandTest, NodesPlayOnTheirControllersAndAnswerQueries) {
+  const int32_t ped = HandledPed({0, 0, 0});
+  CPed* p = PedOf(ped);
+  EXPECT_TRUE(Ask(ScriptCmd_PedSetActionNode, ped, "/Global/PedBank/Move/Walk", false));
+  EXPECT_TRUE(Ask(ScriptCmd_PedIsPlaying, ped, "/Global/PedBank/Move/Walk", false));
+  EXPECT_FALSE(Ask(ScriptCmd_PedIsPlaying, ped, "/Global/PedBank/Move", false));
+  EXPECT_TRUE(Ask(ScriptCmd_PedIsPlaying, ped, "/Global/PedBank/Move", true));
+  EXPECT_TRUE(Ask(ScriptCmd_PedMePlaying, ped, "Move", false));
+  EXPECT_FALSE(Ask(ScriptCmd_PedIsDoingTask, ped, "/Global/PedBank/Run", false));
+  EXPECT_TRUE(Ask(ScriptCmd_PedSetTaskNode, ped, "/Global/PedBank/Run", false));
+  EXPECT_TRUE(Ask(ScriptCmd_PedIsDoingTask, ped, "/Global/PedBank/Run", false));
+  EXPECT_EQ(p->trees->controllers[1].CurrentNode, FindActionNode("/Global/PedBank/Run", nullptr));
+}
+
+TEST_F(PedTreeCommandTest, SettingTreesStopsTheControllerAndKeepsTheNames) {
+  const int32_t ped = HandledPed({0, 0, 0});
+  CPed* p = PedOf(ped);
+  lua_settop(L, 0);
+  lua_pushnumber(L, ped);
+  lua_pushstring(L, "/Global/PedBank/Move");
+  lua_pushstring(L, "Act/PedBank.act");
+  ScriptCmd_PedSetAITree(L);
+  EXPECT_STREQ(p->actionTree.overrideName, "/Global/PedBank/Move");
+  EXPECT_STREQ(p->actionTree.overrideFile, "Act/PedBank.act");
+  EXPECT_EQ(p->trees->contexts[1].RootNode, FindActionNode("/Global/PedBank/Move", nullptr));
+  ScriptCmd_PedSetActionTree(L);
+  EXPECT_STREQ(p->actionTree.treeName, "/Global/PedBank/Move");
+  EXPECT_EQ(p->trees->contexts[0].RootNode, FindActionNode("/Global/PedBank/Move", nullptr));
+  EXPECT_EQ(p->trees->controllers[0].CurrentNode, nullptr);
+}
+
+TEST_F(PedTreeCommandTest, UnloadingABranchGoesThroughTheTreesOwner) {
+  lua_settop(L, 0);
+  lua_pushstring(L, "/Global/Nowhere");
+  ScriptCmd_UnLoadBranch(L);
+  EXPECT_TRUE(g_unloaded.empty());
+  lua_settop(L, 0);
+  lua_pushstring(L, "/Global/PedBank/Move");
+  ScriptCmd_UnLoadBranch(L);
+  const void* branch = FindActionNode("/Global/PedBank/Move", nullptr);
+  EXPECT_EQ(g_unloaded, (std::vector<const void*>{branch, branch}));
+}
+
+}  // namespace
