@@ -116,17 +116,23 @@ void NiD3DShader::WorldMatrix(const NiTransform& world, float m[16]) {
 uint32_t NiD3DShader::SetupTransformations(const DrawContext& context) {
   const auto* partition = static_cast<const NiSkinPartition::Partition*>(context.m_pvPartition);
   if (partition) {
-    // Hardware skinning: the bone palette and the partition's blend
-    // matrices belong to the skinned draw; the blend count is set here.
+    // Hardware skinning: the palette once a frame, then this partition's
+    // bones as the blend matrices.
+    if (m_uiCurrentPass == 0 && m_pkD3DRenderer && context.m_pkWorld)
+      m_pkD3DRenderer->ComputeBonePalette(context.m_pkSkin, *context.m_pkWorld, false, 4, false);
     if (m_pkRenderState)
       m_pkRenderState->SetRenderState(
           d3drs::VERTEXBLEND, m_pkRenderState->GetVertexBlend(partition->m_usBonesPerVertex));
+    if (m_pkD3DRenderer && context.m_pkWorld)
+      m_pkD3DRenderer->ApplyPartitionBlendMatrices(context.m_pkSkin, partition, *context.m_pkWorld);
     return 0;
   }
   if (m_uiCurrentPass != 0) return 0;
   if (m_pkRenderState)
     m_pkRenderState->SetRenderState(d3drs::VERTEXBLEND, m_pkRenderState->GetVertexBlend(0));
-  if (m_pkD3DDevice && context.m_pkWorld) {
+  if (m_pkD3DRenderer && context.m_pkWorld) {
+    m_pkD3DRenderer->ApplyWorldTransform(*context.m_pkWorld, true);
+  } else if (m_pkD3DDevice && context.m_pkWorld) {
     float m[16];
     WorldMatrix(*context.m_pkWorld, m);
     m_pkD3DDevice->SetTransform(plat::gpu::Transform::kWorld, m);
@@ -147,9 +153,15 @@ void* NiD3DShader::PrepareGeometryForRendering(const DrawContext& context) {
     auto* declaration = dynamic_cast<NiDX9ShaderDeclaration*>(geometry->GetShaderDecl());
     NiGeometryData* data = geometry->GetModelData();
     NiDX9GeometryPacker* packer = m_pkD3DRenderer->GetGeometryPacking();
-    // Partitions are packed by the skinned draw; whole geometry here, with
-    // software skinning when it has a skin and no partition.
-    if (!partition && data && packer) {
+    // A partition into its own buffer data; whole geometry into the data's,
+    // with software skinning when it has a skin and no partition.
+    if (partition && data && packer && partition->m_pkBuffData) {
+      auto* packed = static_cast<NiDX9GeometryRendererData*>(partition->m_pkBuffData);
+      buffer = packer->PackSkinPartitionData(packed, data, context.m_pkSkin, partition, declaration,
+                                             fresh && declaration)
+                   ? packed
+                   : nullptr;
+    } else if (!partition && data && packer) {
       NiDX9GeometryRendererData* packed = packer->GetBufferData(data);
       buffer = packer->PackGeometryData(packed, data, geometry->GetSkinInstance(), declaration,
                                         fresh && declaration)

@@ -551,6 +551,8 @@ void NiDX9GeometryPacker::FlushPrecacheQueue() {
     if (e.stream != 0 || e.data->GetConsistency() != NiGeometryData::STATIC) continue;
     e.data->ClearRevisionBits();
     FinishPrecache(e.data, e.skin, e.partition);
+    // The buffer data never points at a list the data let go.
+    if (!e.partition) e.buffer->SetIndexArray(TopologyOf(*e.data).indices);
   }
   m_kRenderer.UnlockPrecache();
 }

@@ -14,6 +14,7 @@
 
 #include "engine/core/ni_geometry_data.h"
 #include "engine/core/ni_renderer.h"
+#include "engine/core/ni_skin_instance.h"
 #include "engine/core/ni_skin_partition.h"
 #include "engine/dx9/ni_dx9_index_buffer_manager.h"
 #include "engine/dx9/ni_dx9_shader_declaration.h"
@@ -22,7 +23,6 @@ class NiDX9Renderer;
 class NiGeometry;
 class NiGeometryData;
 class NiScreenTexture;
-class NiSkinInstance;
 
 class NiDX9GeometryPacker {
  public:
@@ -100,7 +100,8 @@ class NiDX9GeometryPacker {
  private:
   struct PrecacheEntry {
     NiGeometryData* data = nullptr;
-    const NiSkinInstance* skin = nullptr;
+    // Held: the flush reads its skin data.
+    NiPointer<NiSkinInstance> skin;
     const NiSkinPartition::Partition* partition = nullptr;
     NiPointer<NiDX9ShaderDeclaration> declaration;
     uint32_t first = 0, second = 0;

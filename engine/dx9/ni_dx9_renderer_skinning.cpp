@@ -9,6 +9,7 @@
 #include "engine/dx9/ni_d3d_shader_interface.h"
 #include "engine/dx9/ni_dx9_geometry_packer.h"
 #include "engine/dx9/ni_dx9_renderer.h"
+#include "engine/dx9/ni_dx9_shader_declaration.h"
 
 namespace {
 
@@ -56,7 +57,8 @@ void WriteBone(const NiTransform& b, bool transpose, uint32_t rows, float* out) 
 // strip's triangles are its length less 2), else one plain call.
 void DrawRuns(plat::gpu::Device* device, const NiDX9GeometryRendererData& b,
               plat::gpu::Primitive primitive, uint32_t vertexCount) {
-  if (!device) return;
+  // Buffer data that could not be packed draws nothing.
+  if (!device || !b.AllStreamsValid()) return;
   if (!b.IsIndexed()) {
     device->DrawPrimitive(primitive, b.GetBaseVertexIndex(), b.GetTriangleCount());
     return;
@@ -85,8 +87,12 @@ bool NiDX9Renderer::IsHardwareSkinned(NiGeometry* geometry, NiShader* shader) {
   if (!partitions || partitions->GetPartitionCount() == 0) return false;
   if (partitions->GetPartitions()[0].m_pkBuffData) return true;
   if (m_uiRendFlags & CAPS_HARDWARESKINNING) return true;
-  (void)shader;
-  return false;
+  auto* d3d = dynamic_cast<NiD3DShaderInterface*>(shader ? shader : geometry->GetCurrentShader());
+  if (!d3d) return false;
+  // Vertex programs in every pass blend the bones themselves.
+  if (m_uiVertexShaderVersion > 0 && d3d->GetVertexShaderPresentAll()) return true;
+  const auto* declaration = dynamic_cast<const NiDX9ShaderDeclaration*>(d3d->GetShaderDecl());
+  return m_bMixedVertexCapable && declaration && declaration->GetSoftwareVertexProcessing();
 }
 
 void NiDX9Renderer::ApplyWorldTransform(const NiTransform& world, bool push) {

@@ -18,9 +18,7 @@ NiDX9VertexBufferCache::~NiDX9VertexBufferCache() {
     if (m_pkDevice) m_pkDevice->Release(buffer);
 }
 
-void NiDX9VertexBufferCache::Forget(Handle buffer) {
-  std::erase_if(m_kDescs, [buffer](const auto& d) { return d.first == buffer; });
-}
+void NiDX9VertexBufferCache::Forget(Handle buffer) { m_kDescs.erase(buffer); }
 
 void NiDX9VertexBufferCache::ReleaseRecord(const BufferRecord& record) {
   for (Handle buffer : record)
@@ -61,13 +59,11 @@ void NiDX9VertexBufferCache::ReleaseStream(Handle buffer) {
 }
 
 bool NiDX9VertexBufferCache::GetDesc(Handle buffer, uint32_t* bytes, uint32_t* fvf) const {
-  for (const auto& [b, desc] : m_kDescs) {
-    if (b != buffer) continue;
-    if (bytes) *bytes = desc.first;
-    if (fvf) *fvf = desc.second;
-    return true;
-  }
-  return false;
+  auto it = m_kDescs.find(buffer);
+  if (it == m_kDescs.end()) return false;
+  if (bytes) *bytes = it->second.first;
+  if (fvf) *fvf = it->second.second;
+  return true;
 }
 
 bool NiDX9VertexBufferCache::CreateVertexBuffer(NiDX9GeometryRendererData* data, uint32_t stream,
@@ -82,7 +78,7 @@ bool NiDX9VertexBufferCache::CreateVertexBuffer(NiDX9GeometryRendererData* data,
   if (m_pkDevice->CreateVertexBuffer(bytes, 0, plat::gpu::Pool::kManaged, &buffer) != Result::kOk ||
       !buffer)
     return false;
-  m_kDescs.emplace_back(buffer, std::pair{bytes, data->GetFVF()});
+  m_kDescs[buffer] = {bytes, data->GetFVF()};
   data->SetStream(stream, buffer, stride);
   data->SetStreamRecord(stream, {buffer, 0, 0, bytes});
   return true;

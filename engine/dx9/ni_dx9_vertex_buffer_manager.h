@@ -122,6 +122,6 @@ class NiDX9VertexBufferCache : public NiRefObject, public NiDX9GeometryRendererD
   uint32_t m_uiLockedSize = 0;
   std::recursive_mutex m_kLock;
   // Size and layout of the buffers made here, by handle.
-  std::vector<std::pair<plat::gpu::Handle, std::pair<uint32_t, uint32_t>>> m_kDescs;
+  std::map<plat::gpu::Handle, std::pair<uint32_t, uint32_t>> m_kDescs;
   std::map<uintptr_t, BufferRecord> m_akRecordMaps[RECORD_MAPS];
 };

@@ -362,4 +362,28 @@ TEST_F(Skinning, TheDefaultShaderSkipsPartitionsItCannotBlendOncePerPass) {
   EXPECT_EQ(renderer->GetBatchShader(), nullptr);
 }
 
+TEST_F(Skinning, TheRenderersOwnShadersBlendEachPartitionOnTheDevice) {
+  // No material of its own: the renderer's default shader, else its error
+  // shader, both of the multi-pass base.
+  NiTriShape* shape = SkinnedQuad(4, 3, nullptr);
+  NiSkinPartition* partitions = shape->GetSkinInstance()->GetSkinPartition();
+  ASSERT_EQ(partitions->GetPartitionCount(), 2u);
+  device->Present();
+  renderer->Do_RenderShape(shape);
+  const std::vector<std::string> draws = Lines("DrawIndexedPrimitive");
+  ASSERT_FALSE(draws.empty());
+  EXPECT_EQ(draws.size() % 2, 0u) << "both partitions in every pass";
+  // Each partition's three bones as blend matrices 0 to 2.
+  const std::vector<std::string> transforms = Lines("SetTransform 258 ");
+  EXPECT_EQ(transforms.size(), draws.size());
+  EXPECT_FALSE(Lines("SetStreamSource").empty());
+  for (uint32_t i = 0; i < 2; ++i) {
+    auto* b = static_cast<NiDX9GeometryRendererData*>(partitions->GetPartitions()[i].m_pkBuffData);
+    ASSERT_NE(b, nullptr);
+    EXPECT_TRUE(b->AllStreamsValid());
+    EXPECT_EQ(b->GetIndexCount(), 3u);
+  }
+  EXPECT_EQ(shape->GetSkinInstance()->GetRendererPalette().m_uiRows, 4u);
+}
+
 }  // namespace
