@@ -115,7 +115,7 @@ NiNode* TexturedNode() {
 }  // namespace
 
 std::vector<uint8_t> BuildDemoSceneBytes(uint32_t groups, uint32_t perGroup, uint32_t visible,
-                                         bool animated, bool textured) {
+                                         bool animated, bool textured, bool lit) {
   NiNodePtr root = new NiNode;
   root->SetName("demo_root");
   auto* camera = new NiCamera;
@@ -136,6 +136,25 @@ std::vector<uint8_t> BuildDemoSceneBytes(uint32_t groups, uint32_t perGroup, uin
   }
   if (animated) root->AttachChild(Mover());
   if (textured) root->AttachChild(TexturedNode());
+  if (lit) {
+    auto* ambient = new NiAmbientLight;
+    ambient->SetName("demo_ambient");
+    ambient->SetAmbientColor({0.3f, 0.3f, 0.35f});
+    ambient->SetDiffuseColor({0.0f, 0.0f, 0.0f});
+    ambient->SetSpecularColor({0.0f, 0.0f, 0.0f});
+    ambient->AttachAffectedNode(root);
+    root->AttachChild(ambient);
+    // Along +x past the camera, from above and to one side.
+    auto* sun = new NiDirectionalLight;
+    sun->SetName("demo_sun");
+    sun->SetRotate(NiMatrix3(NiPoint3(0.8f, 0.36f, -0.48f), NiPoint3(0.6f, -0.48f, 0.64f),
+                             NiPoint3(0.0f, -0.8f, -0.6f)));
+    sun->SetAmbientColor({0.0f, 0.0f, 0.0f});
+    sun->SetDiffuseColor({1.0f, 0.95f, 0.85f});
+    sun->SetSpecularColor({0.0f, 0.0f, 0.0f});
+    sun->AttachAffectedNode(root);
+    root->AttachChild(sun);
+  }
   return SceneBytes({root});
 }
 
@@ -288,7 +307,7 @@ std::vector<uint8_t> RenameSceneClass(const std::vector<uint8_t>& file, const st
 bool BuildDemoScenes(const std::string& root) {
   const bool start = !NiIsInitialised();
   if (start) NiInit(nullptr);
-  const std::vector<uint8_t> bytes = BuildDemoSceneBytes(6, 10, 4, true, true);
+  const std::vector<uint8_t> bytes = BuildDemoSceneBytes(6, 10, 4, true, true, true);
   const bool dictionaries = WriteDemoTextureDictionaries(root);
   if (start) NiShutdown();
   if (bytes.empty()) {
