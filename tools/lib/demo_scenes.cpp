@@ -29,7 +29,9 @@
 #include "platform/log.h"
 
 namespace {
-NiTriShape* Box(const NiPoint3& centre, float half) {
+// With `mapped`, one texture-coordinate set spreads a texture over the faces
+// across y and z (the face towards the camera among them).
+NiTriShape* Box(const NiPoint3& centre, float half, bool mapped = false) {
   auto* v = static_cast<NiPoint3*>(NiMemAlloc(sizeof(NiPoint3) * 8));
   for (int i = 0; i < 8; ++i)
     v[i] = centre + NiPoint3(i & 1 ? half : -half, i & 2 ? half : -half, i & 4 ? half : -half);
@@ -38,7 +40,12 @@ NiTriShape* Box(const NiPoint3& centre, float half) {
   auto* list = static_cast<uint16_t*>(NiMemAlloc(sizeof(kFaces)));
   for (int i = 0; i < 36; ++i) list[i] = kFaces[i];
   auto* data = new NiTriShapeData;
-  data->Replace(8, v, nullptr, nullptr, nullptr, 0, 0);
+  NiPoint2* uv = nullptr;
+  if (mapped) {
+    uv = static_cast<NiPoint2*>(NiMemAlloc(sizeof(NiPoint2) * 8));
+    for (int i = 0; i < 8; ++i) uv[i] = NiPoint2(i & 2 ? 1.0f : 0.0f, i & 4 ? 0.0f : 1.0f);
+  }
+  data->Replace(8, v, nullptr, nullptr, uv, mapped ? 1 : 0, 0);
   data->ReplaceTriangles(12, list);
   data->CalculateNormals();
   return new NiTriShape(data);
@@ -109,7 +116,7 @@ NiNode* TexturedNode() {
   fog->m_fDepth = 0.5f;
   fog->m_kColor = {0.5f, 0.5f, 0.6f};
   node->AddProperty(fog);
-  node->AttachChild(Box({0, 0, 0}, 0.5f));
+  node->AttachChild(Box({0, 0, 0}, 0.5f, true));
   return node;
 }
 }  // namespace
