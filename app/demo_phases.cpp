@@ -33,7 +33,12 @@ void InstallDemoPhases() {
     NoteDemoMission();
     StepDemoPedAI();
   };
-  p.beforeAudioShutdown = StopDemoSound;
+  // The scene's geometry holds the renderer's device objects: it goes while
+  // the application, and so the renderer, still stands.
+  p.beforeAudioShutdown = [] {
+    StopDemoSound();
+    ReleaseDemoScene();
+  };
   p.beforeEngineShutdown = ReleaseDemoScene;
   p.resetState = [] {
     ResetDemoWalkState();

@@ -357,6 +357,11 @@ NiDynamicEffectStatePtr NiNode::PushLocalEffects(NiDynamicEffectState* state, bo
     // Walked over a snapshot: removing edits the lists being walked.
     for (const NiDynamicEffectState::EffectList* list :
          {&state->GetLights(), &state->GetProjLights(), &state->GetProjShadows()}) {
+      // Most nodes leave nothing out: no snapshot (and no allocation) then.
+      bool leaves = false;
+      for (NiDynamicEffect* effect : *list)
+        leaves = leaves || (effect && effect->IsUnaffectedNode(this));
+      if (!leaves) continue;
       const NiDynamicEffectState::EffectList snapshot = *list;
       for (NiDynamicEffect* effect : snapshot) leaveOut(effect);
     }

@@ -29,7 +29,9 @@
 #include "platform/log.h"
 
 namespace {
-NiTriShape* Box(const NiPoint3& centre, float half) {
+// With `mapped`, one texture-coordinate set spreads a texture over the faces
+// across y and z (the face towards the camera among them).
+NiTriShape* Box(const NiPoint3& centre, float half, bool mapped = false) {
   auto* v = static_cast<NiPoint3*>(NiMemAlloc(sizeof(NiPoint3) * 8));
   for (int i = 0; i < 8; ++i)
     v[i] = centre + NiPoint3(i & 1 ? half : -half, i & 2 ? half : -half, i & 4 ? half : -half);
@@ -38,7 +40,12 @@ NiTriShape* Box(const NiPoint3& centre, float half) {
   auto* list = static_cast<uint16_t*>(NiMemAlloc(sizeof(kFaces)));
   for (int i = 0; i < 36; ++i) list[i] = kFaces[i];
   auto* data = new NiTriShapeData;
-  data->Replace(8, v, nullptr, nullptr, nullptr, 0, 0);
+  NiPoint2* uv = nullptr;
+  if (mapped) {
+    uv = static_cast<NiPoint2*>(NiMemAlloc(sizeof(NiPoint2) * 8));
+    for (int i = 0; i < 8; ++i) uv[i] = NiPoint2(i & 2 ? 1.0f : 0.0f, i & 4 ? 0.0f : 1.0f);
+  }
+  data->Replace(8, v, nullptr, nullptr, uv, mapped ? 1 : 0, 0);
   data->ReplaceTriangles(12, list);
   data->CalculateNormals();
   return new NiTriShape(data);
@@ -109,13 +116,13 @@ NiNode* TexturedNode() {
   fog->m_fDepth = 0.5f;
   fog->m_kColor = {0.5f, 0.5f, 0.6f};
   node->AddProperty(fog);
-  node->AttachChild(Box({0, 0, 0}, 0.5f));
+  node->AttachChild(Box({0, 0, 0}, 0.5f, true));
   return node;
 }
 }  // namespace
 
 std::vector<uint8_t> BuildDemoSceneBytes(uint32_t groups, uint32_t perGroup, uint32_t visible,
-                                         bool animated, bool textured) {
+                                         bool animated, bool textured, bool lit) {
   NiNodePtr root = new NiNode;
   root->SetName("demo_root");
   auto* camera = new NiCamera;
@@ -136,6 +143,25 @@ std::vector<uint8_t> BuildDemoSceneBytes(uint32_t groups, uint32_t perGroup, uin
   }
   if (animated) root->AttachChild(Mover());
   if (textured) root->AttachChild(TexturedNode());
+  if (lit) {
+    auto* ambient = new NiAmbientLight;
+    ambient->SetName("demo_ambient");
+    ambient->SetAmbientColor({0.3f, 0.3f, 0.35f});
+    ambient->SetDiffuseColor({0.0f, 0.0f, 0.0f});
+    ambient->SetSpecularColor({0.0f, 0.0f, 0.0f});
+    ambient->AttachAffectedNode(root);
+    root->AttachChild(ambient);
+    // Along +x past the camera, from above and to one side.
+    auto* sun = new NiDirectionalLight;
+    sun->SetName("demo_sun");
+    sun->SetRotate(NiMatrix3(NiPoint3(0.8f, 0.36f, -0.48f), NiPoint3(0.6f, -0.48f, 0.64f),
+                             NiPoint3(0.0f, -0.8f, -0.6f)));
+    sun->SetAmbientColor({0.0f, 0.0f, 0.0f});
+    sun->SetDiffuseColor({1.0f, 0.95f, 0.85f});
+    sun->SetSpecularColor({0.0f, 0.0f, 0.0f});
+    sun->AttachAffectedNode(root);
+    root->AttachChild(sun);
+  }
   return SceneBytes({root});
 }
 
@@ -288,7 +314,7 @@ std::vector<uint8_t> RenameSceneClass(const std::vector<uint8_t>& file, const st
 bool BuildDemoScenes(const std::string& root) {
   const bool start = !NiIsInitialised();
   if (start) NiInit(nullptr);
-  const std::vector<uint8_t> bytes = BuildDemoSceneBytes(6, 10, 4, true, true);
+  const std::vector<uint8_t> bytes = BuildDemoSceneBytes(6, 10, 4, true, true, true);
   const bool dictionaries = WriteDemoTextureDictionaries(root);
   if (start) NiShutdown();
   if (bytes.empty()) {

@@ -15,9 +15,11 @@ constexpr const char* kDemoSceneMover = "demo_mover";
 // groups in front of the camera and the rest behind it; with `animated`, the
 // moving box too (its reader needs the animation library); with `textured`,
 // one more box in front of the camera, drawn with a texture, alpha blending
-// and fog.
+// and fog; with `lit`, an ambient light and a directional one shining past the
+// camera light the whole scene.
 std::vector<uint8_t> BuildDemoSceneBytes(uint32_t groups, uint32_t perGroup, uint32_t visible,
-                                         bool animated = false, bool textured = false);
+                                         bool animated = false, bool textured = false,
+                                         bool lit = false);
 // One object of every class the engine's start-up registers, under one node,
 // with further top objects for what no node holds (pixel data, an object
 // palette over the scene).

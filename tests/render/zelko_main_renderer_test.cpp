@@ -1,0 +1,153 @@
+// The application over the device renderer on the recording back end: the
+// renderer it makes and the cleared frame it shows, its render frame over the
+// scene roots, the close objects between two depth clears and the time
+// cycle's colours in the frame's constants.
+#include <gtest/gtest.h>
+
+#include "engine/core/ni_shader_factory.h"
+#include "engine/dx9/ni_dx9_renderer.h"
+#include "platform/gpu_control.h"
+#include "render/rw_camera.h"
+#include "render/screen_device.h"
+#include "render/zelko_main.h"
+#include "tests/support/engine_scope.h"
+
+namespace gpu = plat::gpu;
+
+namespace {
+
+class ZelkoRendererTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    ResetZelkoMainState();
+    InstallScreenDeviceSystem();
+  }
+  void TearDown() override {
+    ResetScreenDevice();
+    NiDX9Renderer::SetSystemLoader(nullptr);
+    ResetZelkoMainState();
+    EngineTest::TearDown();
+  }
+};
+
+TEST_F(ZelkoRendererTest, WithoutABackEndNoRendererIsMade) {
+  SelectScreenBackEnd(ScreenBackEnd::kNone);
+  ZelkoMain app;
+  EXPECT_TRUE(app.CreateRenderer());
+  EXPECT_EQ(app.GetRenderer(), nullptr);
+  EXPECT_EQ(ScreenRenderer(), nullptr);
+  app.Terminate();
+}
+
+// A narrow window gets a 4:3 back buffer; the renderer is black and has
+// shown one cleared frame.
+TEST_F(ZelkoRendererTest, TheRendererIsMadeOverTheScreenAndShowsOneClearedFrame) {
+  SelectScreenBackEnd(ScreenBackEnd::kRecording);
+  ZelkoMain app;
+  app.width = 200;
+  app.height = 200;
+  ASSERT_TRUE(app.CreateRenderer());
+  auto* renderer = dynamic_cast<NiDX9Renderer*>(app.GetRenderer());
+  ASSERT_NE(renderer, nullptr);
+  EXPECT_EQ(ScreenRenderer(), renderer);
+  EXPECT_EQ(renderer->GetBackgroundColorARGB(), 0xFF000000u);
+  gpu::Device* d = ScreenDevice();
+  EXPECT_EQ(d->Params().width, 200u);
+  EXPECT_EQ(d->Params().height, 150u);
+  EXPECT_EQ(d->GetRenderState(181), 0x4D504F43u);
+  const gpu::Device& back = *ScreenBackEndDevice();
+  EXPECT_EQ(gpu::record::CallCount(back, "Present"), 1u);
+  EXPECT_EQ(renderer->GetFrameID(), 1u);
+  EXPECT_EQ(renderer->GetFrameState(), NiRenderer::FRAMESTATE_OUTSIDE_FRAME);
+  app.Terminate();
+  EXPECT_EQ(ScreenRenderer(), nullptr);
+}
+
+// The frame's steps are the shadow step and the main step; the main click
+// clears everything and views the three drawn roots with the camera.
+TEST_F(ZelkoRendererTest, TheRenderFrameDrawsTheRootsThroughTheMainClick) {
+  SelectScreenBackEnd(ScreenBackEnd::kRecording);
+  ZelkoMain app;
+  ASSERT_TRUE(app.CreateRenderer());
+  ASSERT_TRUE(app.CreateScene());
+  ASSERT_TRUE(app.CreateFrame());
+  ASSERT_NE(app.GetRenderFrame(), nullptr);
+  EXPECT_EQ(app.GetRenderFrame()->GetRenderSteps().GetSize(), 2u);
+  NiViewRenderClick* click = app.GetMainViewClick();
+  ASSERT_NE(click, nullptr);
+  auto* view = dynamic_cast<Ni3DRenderView*>(click->GetRenderViews().GetAt(0));
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->GetCamera(), app.GetCamera());
+  NiRefList<NiAVObject>& scenes = view->GetScenes();
+  ASSERT_EQ(scenes.GetSize(), 3u);
+  EXPECT_EQ(scenes.GetAt(0), GetSceneRoot(SceneRoot::kClouds));
+  EXPECT_EQ(scenes.GetAt(1), app.GetScene());
+  EXPECT_EQ(scenes.GetAt(2), GetSceneRoot(SceneRoot::kRenderLast));
+
+  const gpu::Device& back = *ScreenBackEndDevice();
+  const uint64_t clears = gpu::record::CallCount(back, "Clear");
+  ScreenBeginFrame();
+  app.RenderFrame();
+  // The click bound the back buffer and cleared it inside the game's frame.
+  EXPECT_TRUE(app.GetRenderer()->IsRenderTargetGroupActive());
+  EXPECT_EQ(app.GetRenderer()->GetFrameState(), NiRenderer::FRAMESTATE_INSIDE_FRAME);
+  EXPECT_EQ(gpu::record::CallCount(back, "Clear"), clears + 1);
+  ScreenPresent();
+  EXPECT_EQ(app.GetRenderer()->GetFrameID(), 2u);
+  app.Terminate();
+}
+
+TEST_F(ZelkoRendererTest, CloseObjectsSitBetweenTwoDepthClears) {
+  SelectScreenBackEnd(ScreenBackEnd::kRecording);
+  ZelkoMain app;
+  ASSERT_TRUE(app.CreateRenderer());
+  ASSERT_TRUE(app.CreateScene());
+  ASSERT_TRUE(app.CreateFrame());
+  const gpu::Device& back = *ScreenBackEndDevice();
+  // Outside a bound target nothing is cleared.
+  const uint64_t before = gpu::record::CallCount(back, "Clear");
+  app.RenderCloseObjects();
+  EXPECT_EQ(gpu::record::CallCount(back, "Clear"), before);
+  ScreenBeginFrame();
+  app.RenderFrame();
+  const uint64_t drawn = gpu::record::CallCount(back, "Clear");
+  app.RenderCloseObjects();
+  EXPECT_EQ(gpu::record::CallCount(back, "Clear"), drawn + 2);
+  // Depth alone (the device's depth flag).
+  const std::string frame = gpu::record::CurrentFrame(back);
+  EXPECT_NE(frame.rfind("Clear 2 "), std::string::npos) << frame;
+  ScreenPresent();
+  app.Terminate();
+}
+
+void ExpectConstant(const char* name, const float (&want)[4]) {
+  uint32_t size = 0;
+  const void* data = nullptr;
+  ASSERT_TRUE(NiShaderFactory::GetGlobalShaderConstant(NiFixedString(name), size, data)) << name;
+  ASSERT_EQ(size, 16u) << name;
+  const float* got = static_cast<const float*>(data);
+  for (int i = 0; i < 4; ++i) EXPECT_NEAR(got[i], want[i], 1e-4f) << name << " " << i;
+}
+
+TEST_F(ZelkoRendererTest, TheFogAndSkyConstantsAreTheTimeCyclesColours) {
+  NiPointer<NiShaderFactory> factory = new NiShaderFactory;
+  UpdateFrameConstants(nullptr);
+  ExpectConstant("cFog", {0.0f, 0.0f, 0.0f, 1.0f});
+  FrameColourHooks hooks;
+  hooks.colours = [] {
+    FrameColours c;
+    c.fog[0] = 255, c.fog[1] = 51, c.fog[2] = 0;
+    c.skyTop[2] = 255;
+    c.skyBottom[0] = c.skyBottom[1] = c.skyBottom[2] = 102;
+    return c;
+  };
+  SetFrameColourHooks(hooks);
+  UpdateFrameConstants(nullptr);
+  ExpectConstant("cFog", {1.0f, 0.2f, 0.0f, 1.0f});
+  ExpectConstant("cSkyTop", {0.0f, 0.0f, 1.0f, 1.0f});
+  ExpectConstant("cSkyBottom", {0.4f, 0.4f, 0.4f, 1.0f});
+  EXPECT_EQ(NiShaderFactory::GetGlobalShaderConstantRegistrations(NiFixedString("cFog")), 1u);
+}
+
+}  // namespace
