@@ -19,7 +19,9 @@ constexpr float kOrderSpeed = 0.5f;
 // Any of the step-aside bits: the mover goes straight to the navigator.
 constexpr uint32_t kNoStepAside = 0x8;
 
-void OrderWalk(CPed* ped) { PedMover(ped).MoveTo(kGoal, kNoStepAside, kOrderSpeed, 0.3f, nullptr, 0); }
+void OrderWalk(CPed* ped) {
+  PedMover(ped).MoveTo(kGoal, kNoStepAside, kOrderSpeed, 0.3f, nullptr, 0);
+}
 
 enum class When { InTheObjectiveStep, BeforeTheStep, Never };
 
@@ -40,10 +42,10 @@ class PedMoveOrderTest : public ActTreeTest, public ::testing::WithParamInterfac
     CFrameTimer::m_timeStep = 1.0f;
     // The walking tree: a full motion input is 9.6 units a step.
     ActTreeWriter w;
-    const int walk = w.AddTemplate(
-        "Locomotion", {ActPatch::F32(24, 9.6f), ActPatch::F32(28, 0.0f), ActPatch::F32(32, 0.0f),
-                       ActPatch::F32(36, 1.0f), ActPatch::F32(44, 1000.0f),
-                       ActPatch::F32(48, 100000.0f)});
+    const int walk =
+        w.AddTemplate("Locomotion", {ActPatch::F32(24, 9.6f), ActPatch::F32(28, 0.0f),
+                                     ActPatch::F32(32, 0.0f), ActPatch::F32(36, 1.0f),
+                                     ActPatch::F32(44, 1000.0f), ActPatch::F32(48, 100000.0f)});
     w.SetRoot(ActNodeSpec::Bank("PedLoco").Add(ActNodeSpec::Leaf("Walk").Plays(walk)));
     ASSERT_NE(Load(w.Build()), nullptr);
   }
