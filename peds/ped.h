@@ -165,6 +165,9 @@ class CPed : public CPhysical {
   // tests use: rescanned after 1 unit of movement; a 25th building, or the
   // camera's transitions, turn the tests to the world sectors directly.
   void ScanNearbyColliders();
+  // On a board: the ground below four points a tenth of a unit ahead,
+  // behind, left and right, into the motion block's foot probes.
+  void ProbeBoardGround();
   // The nearest contact among the cached entities near the point; a line
   // whose ends differ is tested as a ground line.
   bool TestColliders(const CColLine& line, const CVector& point, float radius,

@@ -42,6 +42,11 @@ constexpr float kPushApartDistance = 0.75f * kPedColRadius;
 constexpr float kPushApartStep = 0.25f * kPedColRadius;
 constexpr int32_t kQueryFlagsCar = 10;
 constexpr int32_t kQueryFlagsAll = 15;
+// The board's four ground probes: buildings, vehicles and objects; no
+// vehicles while skitching on one.
+constexpr uint32_t kBoardProbeFlags = 11;
+constexpr uint32_t kBoardProbeFlagsSkitching = 9;
+constexpr float kBoardProbeReach = 0.1f;
 
 bool IsJumping(const CPed* p) {
   return p->GetPedFlag(kPedFlagAirborne) != 0 && p->moveSpeed.z > 0.0f;
@@ -206,6 +211,24 @@ void CPed::ApplyMoveSpeed() {
   SetPositionXYZ(p.x, p.y, p.z);
 }
 
+void CPed::ProbeBoardGround() {
+  const uint32_t flags =
+      GetPedFlag(kPedFlagSkitching) ? kBoardProbeFlagsSkitching : kBoardProbeFlags;
+  const CMatrix& m = GetMatrix();
+  const CVector& at = GetPosition();
+  const CVector offsets[4] = {m.forward * kBoardProbeReach, m.forward * -kBoardProbeReach,
+                              m.right * -kBoardProbeReach, m.right * kBoardProbeReach};
+  for (int32_t i = 0; i < 4; ++i) {
+    // From a unit above the board, as the ped's ground search starts.
+    const CVector from = at + offsets[i] + CVector(0.0f, 0.0f, 1.0f);
+    CColContact contact;
+    CEntity* e = nullptr;
+    AM_FootProbe& probe = motion.probes[i];
+    probe.hit = CWorld::TestVerticalLine(from, at.z - 100.0f, contact, e, flags, nullptr);
+    probe.normal = probe.hit ? contact.normal : CVector(0.0f, 0.0f, 1.0f);
+  }
+}
+
 bool CPed::IgnoresPedCollision(const CEntity* entity) const {
   if (noAIUpdate) return true;
   if (!entity || !entity->IsPed()) return false;
@@ -235,6 +258,8 @@ void CPed::ProcessCollision(int32_t pass) {
   const CVector before = GetPosition();
   ResolveCollisions(false, true);
   UpdateSectorLists();
+  if ((GetPedFlag(kPedFlagBoardPhysics) || GetPedFlag(kPedFlagOnSkateboard)) && motion.groundEntity)
+    ProbeBoardGround();
 
   CPed* partner = grapplePartner;
   if (pass && partner && partner != this) {

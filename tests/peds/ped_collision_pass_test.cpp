@@ -300,4 +300,45 @@ TEST_F(PedCollisionPassTest, CollidersRescanAfterAUnitAndForgetDeletedBuildings)
   EXPECT_TRUE(p->TestCollidersSphere(CVector(2.5f, 0.5f, 1.0f), 1.5f, c));
 }
 
+struct ProbeCase {
+  const char* name;
+  int32_t flag;  // the board flag raised, 0: none
+  float x;       // where the ped stands on a ground that ends at x = 10
+  bool hits[4];  // ahead, behind, left, right
+};
+
+void PrintTo(const ProbeCase& c, std::ostream* os) { *os << c.name; }
+
+class PedBoardProbeTest : public PedCollisionPassTest,
+                          public ::testing::WithParamInterface<ProbeCase> {};
+
+TEST_P(PedBoardProbeTest, ProbesTheGroundAroundTheBoard) {
+  const ProbeCase& c = GetParam();
+  Box(130, CVector(), CVector(-10, -10, -1), CVector(10, 10, 0));
+  CPed* p = Ped(CVector(c.x, 0, 0));
+  ASSERT_NE(p, nullptr);
+  p->physFlagsA = kPhysAGravity;
+  p->facts.Heading = -1.5707964f;  // facing +x, towards the edge
+  p->SetHeading(p->facts.Heading);
+  if (c.flag) p->SetPedFlag(c.flag, 1);
+  p->ProcessCollision(0);
+  for (int32_t i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(p->motion.probes[i].hit, c.hits[i]);
+    EXPECT_FLOAT_EQ(p->motion.probes[i].normal.z, 1.0f);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PedBoardProbeTest,
+    ::testing::Values(
+        ProbeCase{"OnFootNoProbes", 0, 0.0f, {false, false, false, false}},
+        ProbeCase{"BoardPhysics", kPedFlagBoardPhysics, 0.0f, {true, true, true, true}},
+        ProbeCase{"OnTheSkateboard", kPedFlagOnSkateboard, 0.0f, {true, true, true, true}},
+        ProbeCase{"AtTheEdgeTheProbeAheadMisses",
+                  kPedFlagBoardPhysics,
+                  9.95f,
+                  {false, true, true, true}}),
+    [](const ::testing::TestParamInfo<ProbeCase>& i) { return std::string(i.param.name); });
+
 }  // namespace
