@@ -388,8 +388,16 @@ TEST_F(PedMovementTest, TethersAndAntiTethersTakeTheirPlaces) {
   Call(ScriptCmd_PedSetTetherMoveToCenter, {double(ped), 1});
   EXPECT_EQ(p->tether.moveToTarget, 1);
   EXPECT_EQ(p->tether.moveToCentre, 1);
+  // An object handle names its slot (slot x 256, no generation check).
+  CObject* prop = Object(kFloorModel, CVector(9, 9, 0));
+  const int32_t slot = CPools::GetObjectPool()->GetIndex(prop);
+  Call(ScriptCmd_PedSetAntiTetherToProp, {double(ped), double(slot * 256 + 0x55), 3});
+  EXPECT_EQ(p->tether.antiTether.GetAnchorEntity(), prop);
+  EXPECT_EQ(p->tether.antiTether.radius, 3.0f);
   Call(ScriptCmd_PedClearAntiTether, {double(ped)});
   EXPECT_EQ(p->tether.antiTether.kind, TetherArea::kNone);
+  Call(ScriptCmd_PedSetTetherToProp, {double(ped), double((slot + 1) * 256), 3});
+  EXPECT_EQ(p->tether.primary.kind, TetherArea::kPoint);  // a free slot: unchanged
   Call(ScriptCmd_PedClearTether, {double(ped)});
   EXPECT_EQ(p->tether.primary.kind, TetherArea::kNone);
 }
