@@ -300,7 +300,7 @@ int ScriptCmd_PedCharacterTrigger(lua_State* L) {
   PointList* list = GetPointListByIndex(LuaGetInt(L, 1));
   const Point* first = list ? list->GetFirstPoint() : nullptr;
   if (!first) return 0;
-  t.pointListByte = list->iplByte;
+  t.areaCode = list->areaCode;
   t.position = first->position;
   t.heading = AngleToHeading(first->heading * kDegreesToRadians);
   t.radius = LuaGetFloat(L, 2);

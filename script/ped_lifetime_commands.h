@@ -15,7 +15,7 @@ class CPed;
 // A character trigger as the mission trigger manager takes it.
 struct ScriptCharacterTrigger {
   int32_t character = 0;
-  uint8_t pointListByte = 0;
+  uint8_t areaCode = 0;  // the point list's
   CVector position;
   float heading = 0.0f;  // wrapped, radians
   float radius = 0.0f;

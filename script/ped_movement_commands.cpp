@@ -13,7 +13,6 @@
 #include "peds/player_ped.h"
 #include "script/script_binding.h"
 #include "script/script_hooks.h"
-#include "world/entities/object.h"
 #include "world/entities/pools.h"
 #include "world/entities/sectors.h"
 #include "world/entities/world.h"
@@ -124,7 +123,7 @@ CPed* ScriptPedArg(lua_State* L, int i, bool zeroIsPlayer) {
 CEntity* ScriptObjectFromHandle(int32_t handle) {
   CPool* pool = CPools::GetObjectPool();
   const int32_t slot = (handle & 0xFFFF) >> 8;
-  return pool ? static_cast<CObject*>(pool->GetSlot(slot, true)) : nullptr;
+  return pool ? static_cast<CEntity*>(pool->GetSlot(slot, true)) : nullptr;
 }
 
 CEntity* ScriptEntityFromHandle(int32_t handle, int32_t kind) {

@@ -55,6 +55,7 @@ const OwnerProbe kProbes[] = {
     {"places for conditions", [] { return GetConditionPlaceHooks().findPointList != nullptr; }},
     {"sounds for attribute sets", [] { return GetButesResolveHooks().soundId != nullptr; }},
     {"clocks for conditions", [] { return GetConditionWorldHooks().gameTimeMs != nullptr; }},
+    {"scripts for objectives", [] { return GetObjectiveScriptHooks().call != nullptr; }},
 };
 
 class HookWiringTest : public ::testing::Test {
@@ -73,6 +74,7 @@ class HookWiringTest : public ::testing::Test {
   ScopedHooks<StreamingCameraHooks> streamingCamera_{StreamingCameraHooks{}};
   ScopedHooks<StreamingPlayerHooks> streamingPlayer_{StreamingPlayerHooks{}};
   ScopedHooks<InputAreaHooks> inputArea_{InputAreaHooks{}};
+  ScopedHooks<ObjectiveScriptHooks> objectiveScripts_{ObjectiveScriptHooks{}};
   ScopedHooks<InputPlayerHooks> inputPlayer_{InputPlayerHooks{}};
   ScopedHooks<InputFrontEndHooks> inputFrontEnd_{InputFrontEndHooks{}};
   ScopedHooks<RideAreaHooks> rides_{RideAreaHooks{}};

@@ -26,10 +26,6 @@ extern "C" {
 #include "world/region/triggers.h"
 
 template <>
-struct HookTable<ObjectiveScriptHooks>
-    : GetSetHookTable<ObjectiveScriptHooks, GetObjectiveScriptHooks, SetObjectiveScriptHooks> {};
-
-template <>
 struct HookTable<PedLifetimeCommandHooks>
     : GetSetHookTable<PedLifetimeCommandHooks, GetPedLifetimeCommandHooks,
                       SetPedLifetimeCommandHooks> {};

@@ -1,6 +1,7 @@
 // The model, lifetime, action-tree and conversation commands on real peds.
 #include <string>
 
+#include "app/core/general_maths.h"
 #include "script/ped_lifetime_commands.h"
 #include "tests/acttree/act_test_support.h"
 #include "tests/script/ped_command_support.h"
@@ -219,6 +220,34 @@ TEST_F(PedLifetimeTest, SwitchesLandOnThePed) {
     Call(ScriptCmd_PedSetControllerID, {double(ped), id});
   EXPECT_EQ(pads[0], 1);
   EXPECT_EQ(pads[1], 2);
+}
+
+TEST_F(PedLifetimeTest, CharacterTriggersTakeTheListsFirstPoint) {
+  static std::vector<ScriptCharacterTrigger> added;
+  added.clear();
+  PedLifetimeCommandHooks h;
+  h.addCharacterTrigger = [](const ScriptCharacterTrigger& t) { added.push_back(t); };
+  SetPedLifetimeCommandHooks(h);
+  const int32_t list = List({{1, 2, 3}, {4, 5, 6}}, {90, 0});
+  GetPointListByIndex(list)->areaCode = 14;
+  const std::string longName(80, 'x');
+  for (int (*command)(lua_State*) :
+       {ScriptCmd_PedCharacterTrigger, ScriptCmd_PedCharacterTriggerDelete}) {
+    lua_settop(L, 0);
+    for (double a : {7.0, double(list), 2.5}) lua_pushnumber(L, a);
+    lua_pushstring(L, "Gary");
+    lua_pushstring(L, longName.c_str());
+    command(L);
+  }
+  Call(ScriptCmd_PedCharacterTrigger, {7, 799, 2.5});  // no list
+  ASSERT_EQ(added.size(), 2u);
+  EXPECT_EQ(added[1].character, 7);
+  EXPECT_EQ(added[1].areaCode, 14);
+  EXPECT_EQ(added[1].position.y, 2.0f);
+  EXPECT_NEAR(added[1].heading, AngleToHeading(3.1415927f / 2), 1e-6f);
+  EXPECT_EQ(added[1].radius, 2.5f);
+  EXPECT_STREQ(added[1].name1, "Gary");
+  EXPECT_EQ(std::string(added[1].name2), longName.substr(0, 63));
 }
 
 // --- With a current script ---------------------------------------------------

@@ -1,6 +1,9 @@
 // The movement, facing, position and tether commands on real peds.
 #include <cmath>
 
+#include "peds/ped_services.h"
+#include "peds/ped_services_test_control.h"
+#include "peds/player_ped.h"
 #include "tests/script/ped_command_support.h"
 #include "tests/support/case_names.h"
 
@@ -168,6 +171,17 @@ TEST_F(PedMovementTest, FacingAnObjectNeedsItToResolve) {
   Call(ScriptCmd_PedFaceObjectNow, {double(ped), double(other), 2});
   EXPECT_NEAR(p->facts.Heading, 180 * kDeg, 1e-4f);
   EXPECT_EQ(QueueOf(p).count, 2u);
+}
+
+TEST_F(PedMovementTest, ThePlayerTurnsNow) {
+  SetInterimPlayerExists(true);
+  CPlayerPed* player = FindPlayerPed();
+  ASSERT_NE(player, nullptr);
+  Call(ScriptCmd_PlayerFaceHeadingNow, {90});
+  EXPECT_NEAR(player->facts.Heading, 90 * kDeg, 1e-5f);
+  EXPECT_NEAR(player->GetHeading(), 90 * kDeg, 1e-5f);
+  SetInterimPlayerExists(false);
+  Call(ScriptCmd_PlayerFaceHeadingNow, {45});  // no player: nothing
 }
 
 struct FacingCase {
@@ -388,8 +402,16 @@ TEST_F(PedMovementTest, TethersAndAntiTethersTakeTheirPlaces) {
   Call(ScriptCmd_PedSetTetherMoveToCenter, {double(ped), 1});
   EXPECT_EQ(p->tether.moveToTarget, 1);
   EXPECT_EQ(p->tether.moveToCentre, 1);
+  // An object handle names its slot (slot x 256, no generation check).
+  CObject* prop = Object(kFloorModel, CVector(9, 9, 0));
+  const int32_t slot = CPools::GetObjectPool()->GetIndex(prop);
+  Call(ScriptCmd_PedSetAntiTetherToProp, {double(ped), double(slot * 256 + 0x55), 3});
+  EXPECT_EQ(p->tether.antiTether.GetAnchorEntity(), prop);
+  EXPECT_EQ(p->tether.antiTether.radius, 3.0f);
   Call(ScriptCmd_PedClearAntiTether, {double(ped)});
   EXPECT_EQ(p->tether.antiTether.kind, TetherArea::kNone);
+  Call(ScriptCmd_PedSetTetherToProp, {double(ped), double((slot + 1) * 256), 3});
+  EXPECT_EQ(p->tether.primary.kind, TetherArea::kPoint);  // a free slot: unchanged
   Call(ScriptCmd_PedClearTether, {double(ped)});
   EXPECT_EQ(p->tether.primary.kind, TetherArea::kNone);
 }

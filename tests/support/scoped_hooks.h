@@ -27,6 +27,7 @@
 #include "acttree/conditions/ped_condition_hooks.h"
 #include "acttree/controller/ped_hooks.h"
 #include "acttree/nodes/action_tree_hooks.h"
+#include "ai/objectives/movement_objectives.h"
 #include "ai/paths/stimulus_manager.h"
 #include "anim/am_manager.h"
 #include "anim/am_ped_motion.h"
@@ -905,3 +906,6 @@ struct ScopedEmptyInputHooks {
   ScopedHooks<InputCheatHooks> cheat{InputCheatHooks{}};
   ScopedHooks<InputCameraHooks> camera{InputCameraHooks{}};
 };
+template <>
+struct HookTable<ObjectiveScriptHooks>
+    : GetSetHookTable<ObjectiveScriptHooks, GetObjectiveScriptHooks, SetObjectiveScriptHooks> {};
