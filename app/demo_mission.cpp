@@ -1,9 +1,15 @@
 #include "app/demo_mission.h"
 
+#include <cmath>
+
+#include "ai/objectives/movement_objectives.h"
+#include "ai/perception/ped_ai.h"
 #include "app/core/name_hash.h"
 #include "app/game_loop.h"
 #include "app/loading_screen.h"
 #include "peds/ped.h"
+#include "peds/ped_control.h"
+#include "peds/ped_mover.h"
 #include "peds/ped_stats.h"
 #include "peds/player_slot.h"
 #include "platform/environment.h"
@@ -18,6 +24,9 @@ constexpr const char* kDemoMission = "Demo_Yard";
 constexpr int32_t kFramesValue = 2;  // the mission script's saved value
 constexpr const char* kWalkingTree = "/Global/PedLoco";
 constexpr const char* kWalkingTreeFile = "Act/PedLoco.act";
+// The walking tree's motion input for a stroll, as the demo's own walker
+// takes it: the order's speed code waits for the locomotion's speed scale.
+constexpr float kStrollInput = 0.01f;
 // Save-manager steps a direct save needs (confirm, write, table).
 constexpr int kSaveSteps = 8;
 
@@ -61,6 +70,38 @@ void NoteOutcome() {
   else if (status->attempts > 0)
     g.outcome = "fail";
   if (!g.saved && !g.loaded && status->passes > g.passesAtStart) g.saved = SaveDemoSlot0();
+}
+
+// What the moving behaviour does for a script's move order until the AI's
+// behaviours land, in the ped's own control step (after its motion input was
+// cleared, before its tree reads it): the mover heads for the order's
+// target, and the order is taken out on arrival. Peds made for scripts only.
+void ServeScriptMove(CPed* ped) {
+  PedAI* ai = ped && ped->createdBy == kPedCreatedMission ? FindPedAI(ped) : nullptr;
+  Objective* current = ai ? ai->queue.GetCurrentObjective() : nullptr;
+  if (!current || current->kind != kObjectiveMoveToPos) return;
+  auto* move = static_cast<MoveToPosObjective*>(current);
+  PedMover mover(ped);
+  const CVector at = ped->GetPosition();
+  const CVector to = move->GetTargetPosition();
+  if (std::hypot(at.x - to.x, at.y - to.y) < move->arrivalRadius) {
+    ai->queue.RemoveObjective(move);
+    mover.Stop();
+    return;
+  }
+  mover.MoveTo(to, move->MoveFlags(), kStrollInput, move->moveRadius, nullptr, 0);
+}
+
+// The AI's objective step, then the script peds' moves. Guarded against
+// running inside itself should the chain ever lead back here.
+void (*g_objectiveStep)(CPed*) = nullptr;
+void StepObjectivesWithScriptMoves(CPed* ped) {
+  static bool inside = false;
+  if (inside) return;
+  inside = true;
+  if (g_objectiveStep) g_objectiveStep(ped);
+  ServeScriptMove(ped);
+  inside = false;
 }
 
 void SetUpCivilian(CPed* ped) {
@@ -110,6 +151,11 @@ void InstallDemoMissionHooks() {
     ShowLoadingScreen(title, step, nullptr);
   };
   SetPedCreationHooks(h);
+  PedAIControlHooks control = GetPedAIControlHooks();
+  if (control.objectiveStep == StepObjectivesWithScriptMoves) return;
+  g_objectiveStep = control.objectiveStep;
+  control.objectiveStep = StepObjectivesWithScriptMoves;
+  SetPedAIControlHooks(control);
 }
 
 std::optional<int32_t> ReadLoadSlot(const char* text) {

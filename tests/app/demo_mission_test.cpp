@@ -7,7 +7,9 @@
 #include <optional>
 #include <string>
 
+#include "app/area_hooks.h"
 #include "app/demo_mission.h"
+#include "app/demo_walk.h"
 #include "platform/environment_control.h"
 #include "platform/log.h"
 #include "platform/paths.h"
@@ -23,9 +25,14 @@ class DemoMissionTest : public ShellTest {
   void SetUp() override {
     ShellTest::SetUp();
     std::filesystem::remove_all(plat::SaveFolder());
+    // As make run plays: the walk spawns the player and the civilians.
+    EnableDemoWalk(true);
+    EnableDemoAreaTransition(true);
   }
   void TearDown() override {
     plat::environment::Reset();
+    EnableDemoWalk(false);
+    EnableDemoAreaTransition(false);
     std::filesystem::remove_all(plat::SaveFolder());
     ShellTest::TearDown();
   }

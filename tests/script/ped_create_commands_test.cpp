@@ -18,6 +18,7 @@ extern "C" {
 #include "tests/support/case_names.h"
 #include "tests/support/world_fixture.h"
 #include "world/collision/builtin_col_models.h"
+#include "world/entities/points_of_interest.h"
 #include "world/models/ped_model_info.h"
 #include "world/region/dat_manager.h"
 #include "world/region/point_lists.h"
@@ -303,6 +304,92 @@ TEST_F(PedCreateCommandsTest, POIPointRefusesWithoutAPOIAndAModelALivePedUses) {
   ASSERT_EQ(Call(ScriptCmd_PedCreatePOIPoint, {kPedModel, 3}), 1);
   EXPECT_EQ(Num(1), -1);
   EXPECT_EQ(CPools::GetPedPool()->GetNoOfUsedSpaces(), 1);
+}
+
+// What the POI manager is asked, by the hooks a test fills.
+struct PoiRecord {
+  CStaticPOI poi;
+  int resets = 0;
+  std::vector<CPed*> added;
+  bool spawnAllowed = true;
+  int32_t ownLimit = -1;  // -1: the POI keeps none
+  bool population = false;
+  bool roomForMore = true;
+  int32_t ambient = 0;
+};
+PoiRecord* g_poi = nullptr;
+
+class PedCreatePOIPointTest : public PedCreateCommandsTest {
+ protected:
+  void SetUp() override {
+    PedCreateCommandsTest::SetUp();
+    g_poi = &record;
+    record.poi.SetPositionXYZ(10, 20, 0);
+    record.poi.type = 4;
+    PedCreationHooks h;
+    h.getPOI = [](int32_t index) -> CPOI* { return index == 7 ? &g_poi->poi : nullptr; };
+    h.poiSpawnTest = [](CPOI*, const CVector&) { return g_poi->spawnAllowed; };
+    h.poiResetActivation = [](CPOI*) { ++g_poi->resets; };
+    h.poiAddPed = [](CPOI*, CPed* ped) { g_poi->added.push_back(ped); };
+    h.ownPedLimit = [](const CPOI*, int32_t* limit) {
+      *limit = g_poi->ownLimit;
+      return g_poi->ownLimit >= 0;
+    };
+    h.populationExists = [] { return g_poi->population; };
+    h.hasRoomForMorePeds = [] { return g_poi->roomForMore; };
+    h.countAmbientPeds = [] { return g_poi->ambient; };
+    SetPedCreationHooks(h);
+  }
+  void TearDown() override {
+    g_poi = nullptr;
+    PedCreateCommandsTest::TearDown();
+  }
+  int32_t Create() {
+    EXPECT_EQ(Call(ScriptCmd_PedCreatePOIPoint, {kPedModel, 7, 1, 2, 0}), 1);
+    return static_cast<int32_t>(Num(1));
+  }
+  PoiRecord record;
+};
+
+TEST_F(PedCreatePOIPointTest, APedIsMadeAtThePOIPlusTheOffsetAndJoinsIt) {
+  PedModel(false);
+  const int32_t handle = Create();
+  CPed* ped = Ped(handle);
+  ASSERT_NE(ped, nullptr);
+  EXPECT_FLOAT_EQ(ped->GetPosition().x, 11.0f);
+  EXPECT_FLOAT_EQ(ped->GetPosition().y, 22.0f);
+  ASSERT_EQ(record.added.size(), 1u);
+  EXPECT_EQ(record.added[0], ped);
+  // The same model again: a live ped uses it.
+  EXPECT_EQ(Create(), -1);
+}
+
+TEST_F(PedCreatePOIPointTest, RefusalsLeaveNoPed) {
+  struct Case {
+    const char* name;
+    bool spawnAllowed, population, roomForMore;
+    int32_t ownLimit, ambient;
+    int resets;
+  };
+  const Case cases[] = {
+      {"the spawn test fails", false, false, true, -1, 0, 1},
+      {"no room in the population", true, true, false, -1, 0, 0},
+      {"the POI's own limit is passed", true, true, true, 2, 3, 0},
+  };
+  PedModel(false);
+  for (const Case& c : cases) {
+    record.spawnAllowed = c.spawnAllowed;
+    record.population = c.population;
+    record.roomForMore = c.roomForMore;
+    record.ownLimit = c.ownLimit;
+    record.ambient = c.ambient;
+    record.resets = 0;
+    const int32_t used = CPools::GetPedPool()->GetNoOfUsedSpaces();
+    EXPECT_EQ(Create(), -1) << c.name;
+    EXPECT_EQ(CPools::GetPedPool()->GetNoOfUsedSpaces(), used) << c.name;
+    EXPECT_EQ(record.resets, c.resets) << c.name;
+  }
+  EXPECT_TRUE(record.added.empty());
 }
 
 }  // namespace

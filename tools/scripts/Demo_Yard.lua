@@ -1,7 +1,7 @@
 -- The demo's yard mission: a new student made for the mission walks to the
--- yard's goal point while its objective shows on the HUD; then a blip plays
--- and the mission is passed. The "count" thread counts the frames it runs
--- in saved value 2; saved value 3 says whether the student arrived.
+-- yard's goal point while its objective shows on the HUD. When it arrives in
+-- time a blip plays and the mission is passed; otherwise it fails. The
+-- "count" thread counts the frames it runs in saved value 2.
 local frames = 0
 local student = -1
 local goal = { x = -5, y = 10, z = 1 }
@@ -34,15 +34,16 @@ function main()
   MissionObjectiveAdd("DEMO_OBJ_WALK")
   TextPrintBig("DEMO_OBJ_WALK", 3, 1)
   local waited = 0
-  while waited < 1800 and not Arrived() do
+  while waited < 3000 and not Arrived() do
     Wait(100)
     waited = waited + 100
   end
   if Arrived() then
-    PlayerSetScriptSavedData(3, 1)
+    SoundPlay2D("DemoBlip")
+    MissionSucceed(false, false, false)
+  else
+    MissionFail(false, false)
   end
-  SoundPlay2D("DemoBlip")
-  MissionSucceed(false, false, false)
 end
 
 function MissionCleanup()
