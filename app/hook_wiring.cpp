@@ -41,6 +41,7 @@
 #include "peds/ped_targets.h"
 #include "peds/player_ped.h"
 #include "script/ped_movement_commands.h"
+#include "script/camera_commands.h"
 #include "script/hud_screen_commands.h"
 #include "script/player_commands.h"
 #include "script/script_mgr.h"
@@ -154,6 +155,12 @@ void WireAllHooks() {
   HudScreenCommandHooks hudScreen;
   hudScreen.setInputIgnoredDisplay = [](bool on) { g_bInputIgnoredDisplay = on ? 1 : 0; };
   SetHudScreenCommandHooks(hudScreen);
+  // The end splash is the loading screen's picture from the splash
+  // dictionary; the script and conversation cameras and paths are not built.
+  CameraCommandHooks cameraCommands;
+  cameraCommands.loadSplash = [](const char* name) { LoadLoadingPicture(name); };
+  cameraCommands.releaseSplash = ReleaseLoadingPicture;
+  SetCameraCommandHooks(cameraCommands);
   InstallPedConditionHooks();
   InstallAIHooks();
   InstallCameraHooks();

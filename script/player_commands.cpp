@@ -26,6 +26,7 @@
 #include "script/script_command_handlers.h"
 #include "script/script_entity.h"
 #include "script/script_hooks.h"
+#include "story/missions/mission_mgr.h"
 #include "world/entities/world.h"
 #include "world/models/model_info.h"
 #include "world/region/area_transitions.h"
@@ -183,7 +184,7 @@ int32_t LuaCreatePlayer(float x, float y, float z) {
   }
   player->SetOrientation(0.0f, 0.0f, 0.0f);
   CWorld::Add(player);
-  if (g_hooks.missionTakePlayer) g_hooks.missionTakePlayer(player);
+  CMissionMgr::SetPlayer(player);
   player->createdBy = kPedCreatedMission;
   CWorld::Remove(player);
   if (z <= kGroundSentinel) z = CWorld::GetGroundHeight(x, y, 0);

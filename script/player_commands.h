@@ -1,9 +1,8 @@
 #pragma once
 // What the player commands ask of owners not built yet (vehicles and bikes,
-// the conversation manager, the mission manager's hold on the player, the
-// pending HUD kinds, the weapon inventory and the item store), and the
-// button lock the commands own. Empty members: nothing happens and a
-// question answers none (no vehicle, no weapon, 0).
+// the conversation manager's participants, the pending HUD kinds, the weapon
+// inventory and the item store), and the button lock the commands own. Empty members: nothing
+// happens and a question answers none (no vehicle, no weapon, 0).
 #include <cstdint>
 
 class CEntity;
@@ -17,8 +16,6 @@ struct PlayerCommandHooks {
   void (*putOnBike)(CPed* ped, CEntity* bike) = nullptr;
   // While a conversation runs, the ped leaves its participant slots.
   void (*leaveConversation)(CPed* ped) = nullptr;
-  // The mission manager takes a newly made player.
-  void (*missionTakePlayer)(CPed* player) = nullptr;
   // The Entity_Health component's ignore-targeting flag; the weapon HUD's
   // selection.
   void (*setIgnoreTargeting)(bool on) = nullptr;

@@ -4,6 +4,7 @@
 #include "peds/player_ped.h"
 #include "peds/player_slot.h"
 #include "script/script_hooks.h"
+#include "story/cutscenes/cutscene_mgr.h"
 #include "world/entities/pools.h"
 
 namespace {
@@ -29,7 +30,7 @@ CEntity* ScriptVehicle(int32_t handle) {
 CEntity* GetScriptEntity(int32_t handle, int32_t kind, bool noPeds, bool cutscene) {
   switch (kind) {
     case kScriptEntityObject:
-      if (cutscene && g_hooks.cutsceneRunning && g_hooks.cutsceneRunning())
+      if (cutscene && CCutsceneMgr::IsRunning())
         return g_hooks.cutsceneObject ? g_hooks.cutsceneObject(handle) : nullptr;
       return CPools::GetEntityByHandleAndKind(handle, kScriptEntityObject);
     case kScriptEntityVehicle:

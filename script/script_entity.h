@@ -26,7 +26,6 @@ struct ScriptEntityHooks {
   // The handle of a vehicle; -1 for none.
   int32_t (*vehicleHandle)(const CEntity* vehicle) = nullptr;
   // While a cutscene runs: the entry of its object table, null for none.
-  bool (*cutsceneRunning)() = nullptr;
   CEntity* (*cutsceneObject)(int32_t index) = nullptr;
 };
 void SetScriptEntityHooks(const ScriptEntityHooks& hooks);

@@ -17,7 +17,9 @@ extern "C" {
 #include "peds/player_slot.h"
 #include "script/camera_commands.h"
 #include "script/script_command_handlers.h"
+#include "script/script_entity.h"
 #include "script/script_hooks.h"
+#include "story/cutscenes/cutscene_mgr.h"
 #include "tests/camera/camera_fixture.h"
 #include "world/region/area_transitions.h"
 #include "world/region/dat_manager.h"
@@ -301,6 +303,25 @@ TEST_F(CameraCommandsTest, FollowPedTakesOnlyAPedThatResolves) {
   ASSERT_NE(ped, nullptr);
   Run(ScriptCmd_CameraFollowPed, {kResolvableHandle});
   EXPECT_EQ(TheCamera.GetTarget(), ped);
+}
+
+TEST_F(CameraCommandsTest, FollowEntityTakesTheCutscenesObjectsWhileOneRuns) {
+  CEntity* before = TheCamera.GetTarget();
+  CPed* actor = MakeResolvablePed();
+  ASSERT_NE(actor, nullptr);
+  const ScriptEntityHooks saved = GetScriptEntityHooks();
+  ScriptEntityHooks h;
+  h.cutsceneObject = [](int32_t index) -> CEntity* { return index == 2 ? g_resolvable : nullptr; };
+  SetScriptEntityHooks(h);
+  Run(ScriptCmd_CameraFollowEntity, {2});
+  EXPECT_EQ(TheCamera.GetTarget(), before) << "no cutscene: the object pool's slot, empty";
+  CCutsceneMgr::s_running = 1;
+  Run(ScriptCmd_CameraFollowEntity, {3});
+  EXPECT_EQ(TheCamera.GetTarget(), before);
+  Run(ScriptCmd_CameraFollowEntity, {2});
+  EXPECT_EQ(TheCamera.GetTarget(), actor);
+  CCutsceneMgr::s_running = 0;
+  SetScriptEntityHooks(saved);
 }
 
 TEST_F(CameraCommandsTest, SecondTargetKeepsTheOldOneForAHandleThatDoesNotResolve) {

@@ -24,6 +24,7 @@ extern "C" {
 #include "peds/player_slot.h"
 #include "script/player_commands.h"
 #include "script/script_command_handlers.h"
+#include "story/missions/mission_mgr.h"
 #include "tests/support/case_names.h"
 #include "tests/support/world_fixture.h"
 #include "world/region/area_transitions.h"
@@ -319,6 +320,8 @@ TEST_P(PlayerCreateTest, ZAtOrBelowMinusTwentyIsTheGround) {
   EXPECT_EQ(player->GetPosition().x, 3.0f);
   EXPECT_NEAR(player->GetPosition().z, c.expectedZ, 1e-4f);
   EXPECT_EQ(player->createdBy, kPedCreatedMission);
+  EXPECT_EQ(CMissionMgr::GetPlayer(), player) << "the mission manager has it";
+  CMissionMgr::SetPlayer(nullptr);
 }
 
 // An empty world answers 20 for the ground.
