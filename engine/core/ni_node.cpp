@@ -331,10 +331,12 @@ void NiNode::DetachEffect(NiDynamicEffect* effect) {
   auto at = std::find(m_kEffectList.begin(), m_kEffectList.end(), effect);
   if (at == m_kEffectList.end()) return;
   m_kEffectList.erase(at);
+  m_spOwnEffects = nullptr;  // lets the light go with the node's hold
   effect->DetachAffectedNode(this);
 }
 
 void NiNode::DetachAllEffects() {
+  m_spOwnEffects = nullptr;
   while (!m_kEffectList.empty()) {
     NiDynamicEffect* effect = m_kEffectList.front();
     m_kEffectList.erase(m_kEffectList.begin());
@@ -375,11 +377,24 @@ NiDynamicEffectStatePtr NiNode::PushLocalEffects(NiDynamicEffectState* state, bo
     leaveOut(state->GetFogMap());
   }
   if (m_kEffectList.empty()) return result;
+  const bool ownAlone = !state && !inPlace;
+  // The kept state holds its effects, so their addresses cannot be reused
+  // while it is compared against them.
+  if (ownAlone && m_spOwnEffects && m_kOwnEffectsMadeFrom == m_kEffectList) return m_spOwnEffects;
   if (!result)
     result = new NiDynamicEffectState;
   else if (!copied)
     result = result->Copy();
   for (NiDynamicEffect* effect : m_kEffectList) result->AddEffect(effect);
+  if (ownAlone) {
+    // Lights only: a texture effect's kind decides its list and can change.
+    bool lightsOnly = true;
+    for (NiDynamicEffect* effect : m_kEffectList)
+      lightsOnly =
+          lightsOnly && effect && effect->GetEffectType() <= NiDynamicEffect::MAX_LIGHT_TYPE;
+    m_spOwnEffects = lightsOnly ? result : nullptr;
+    if (lightsOnly) m_kOwnEffectsMadeFrom = m_kEffectList;
+  }
   return result;
 }
 

@@ -105,5 +105,10 @@ class NiNode : public NiAVObject {
   uint16_t m_usGrowBy = 1;
   NiBound m_kModelBound;
   EffectList m_kEffectList;
+  // The state made from this node's lights alone, with nothing handed down,
+  // and the list it was made from: the top of a lit tree makes the same one
+  // every update, so it is kept and steady updates allocate nothing.
+  mutable NiPointer<NiDynamicEffectState> m_spOwnEffects;
+  mutable EffectList m_kOwnEffectsMadeFrom;
 };
 using NiNodePtr = NiPointer<NiNode>;

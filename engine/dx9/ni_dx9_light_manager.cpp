@@ -98,6 +98,7 @@ bool NiDX9LightEntry::Update(const NiLight& light) {
 NiDX9DeviceLightManager::NiDX9DeviceLightManager(NiDX9RenderStateManager* renderState,
                                                  plat::gpu::Device* device)
     : m_pkDevice(device), m_pkRenderState(renderState) {
+  m_kEnabled.reserve(2 * MAX_ENABLED);
   ResetRenderStates();
 }
 
@@ -280,7 +281,7 @@ void NiDX9DeviceLightManager::RemoveLight(NiLight* light) {
   NiDX9LightEntry* entry = found->second;
   Disable(*entry);
   m_kLights.erase(found);
-  m_kEnabled.remove(light);
+  m_kEnabled.erase(std::remove(m_kEnabled.begin(), m_kEnabled.end(), light), m_kEnabled.end());
   FreeIndex(entry->m_uiIndex);
   delete entry;
 }

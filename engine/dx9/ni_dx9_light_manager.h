@@ -5,8 +5,8 @@
 // on or off, the material colour sources, at most eight enabled lights and
 // the ambient sum of the ambient lights.
 #include <cstdint>
-#include <list>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/core/ni_ref_object.h"
 #include "platform/gpu.h"
@@ -74,7 +74,8 @@ class NiDX9DeviceLightManager : public NiMemObject {
   void SetMaterialSources(uint32_t emissive, uint32_t ambient, uint32_t diffuse);
 
   std::unordered_map<const NiLight*, NiDX9LightEntry*> m_kLights;
-  std::list<const NiLight*> m_kEnabled;
+  // Kept in enable order; its room stays between frames, so steady frames allocate nothing.
+  std::vector<const NiLight*> m_kEnabled;
   plat::gpu::Device* m_pkDevice;
   NiDX9RenderStateManager* m_pkRenderState;
   // The effect state of the last light update; none (the marker) while
