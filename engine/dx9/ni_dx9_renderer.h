@@ -356,6 +356,9 @@ class NiDX9Renderer : public NiRenderer {
                      const NiTransform& world, const NiBound& bound,
                      NiDX9GeometryRendererData* buffer);
   void Do_RenderTriangles(NiTriBasedGeom* geometry);
+  // The screen texture's rectangles over the target, blended by their
+  // alpha, with no depth test; only what changed is written again.
+  void Do_RenderScreenTexture(NiScreenTexture* texture);
   // The batch: every geometry added draws with the first one's shader.
   void Do_BeginBatch(NiPropertyState* properties, NiDynamicEffectState* effects);
   void Do_BatchRenderShape(NiTriShape* shape);
@@ -591,6 +594,9 @@ class NiDX9Renderer : public NiRenderer {
   BatchNode* m_pkBatchTail = nullptr;
   NiPointer<NiPropertyState> m_spBatchProperties;
   NiPointer<NiDynamicEffectState> m_spBatchEffects;
+  // Emissive vertex colours, alpha blending and no depth test, made on the
+  // first screen-texture draw (ni_dx9_renderer_screen.cpp).
+  NiPointer<NiPropertyState> m_spScreenTextureProperties;
   NiShaderPtr m_spBatchShader;
   // Nodes of every renderer's batches; freed with the last renderer.
   static BatchNode* ms_pkFreeBatchNodes;
