@@ -109,6 +109,8 @@ void AddPedToCurrentScript(int32_t handle) {
 
 float ScriptHeading(float degrees) { return (degrees - 90.0f) * 3.1415927f / 180.0f; }
 
+// This file is the host's ped resolver, so its own commands read the pool
+// directly rather than through the resolver hook ScriptPedArg calls.
 CPed* ArgPed(lua_State* L, int i) { return GetPedFromScriptHandle(LuaGetInt(L, i), kKindPed); }
 
 // The ped's position, or its vehicle's.
