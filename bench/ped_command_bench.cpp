@@ -3,7 +3,6 @@
 // through the binding layer from Lua, beside the same work done by calling
 // the commands' own routines directly from C++.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <string>
@@ -14,20 +13,17 @@ extern "C" {
 }
 
 #include "ai/perception/ped_ai.h"
-#include "app/core/frame_timer.h"
-#include "app/hook_wiring.h"
 #include "peds/ped.h"
-#include "platform/log.h"
 #include "platform/paths.h"
 #include "platform/paths_control.h"
 #include "script/ped_movement_commands.h"
 #include "script/script_hooks.h"
 #include "script/script_mgr.h"
-#include "tools/lib/script_archive_writer.h"
 #include "world/entities/pools.h"
 #include "world/entities/world.h"
 
 void StartBenchWorld();
+std::string StartBenchScripts(const char* name, void (*before)());
 
 namespace {
 constexpr int kPeds = 8;
@@ -41,18 +37,7 @@ void* ResolveBenchPed(int32_t handle, int32_t) {
 }
 
 struct PedCommandBenchHost {
-  PedCommandBenchHost() {
-    WireAllHooks();
-    StartBenchWorld();
-    char tmpl[] = "/tmp/ped_command_bench_XXXXXX";
-    root = mkdtemp(tmpl);
-    plat::SetLogMuted(true);
-    plat::SetDataRoot(root);
-    ResetScriptState();
-    WriteScriptArchive(root, {{"util.lur", CompiledScriptBytes("util")},
-                              {"main.lur", CompiledScriptBytes("test_main")}});
-    CFrameTimer::m_gameTimeMs = 1000;
-    CScriptMgr::Initialise();
+  PedCommandBenchHost() : root(StartBenchScripts("ped_command_bench", StartBenchWorld)) {
     ScriptOwnerHooks owners = GetScriptOwnerHooks();
     owners.resolvePed = ResolveBenchPed;
     SetScriptOwnerHooks(owners);

@@ -20,20 +20,30 @@ extern "C" {
 #include "script/script_mgr.h"
 #include "tools/lib/script_archive_writer.h"
 
+// Wires the hooks, runs `before` (null for nothing), then starts the script
+// manager over a new temporary data root holding the test scripts; the ped
+// command benchmark starts from it too. The root, empty when none was made.
+std::string StartBenchScripts(const char* name, void (*before)()) {
+  WireAllHooks();
+  if (before) before();
+  std::string root = std::string("/tmp/") + name + "_XXXXXX";
+  if (!mkdtemp(root.data())) {
+    plat::Log("bench: no temporary folder for the scripts");
+    return std::string();
+  }
+  plat::SetLogMuted(true);
+  plat::SetDataRoot(root);
+  ResetScriptState();
+  WriteScriptArchive(root, {{"util.lur", CompiledScriptBytes("util")},
+                            {"main.lur", CompiledScriptBytes("test_main")}});
+  CFrameTimer::m_gameTimeMs = 1000;
+  CScriptMgr::Initialise();
+  return root;
+}
+
 namespace {
 struct ScriptBenchHost {
-  ScriptBenchHost() {
-    WireAllHooks();
-    char tmpl[] = "/tmp/script_bench_XXXXXX";
-    root = mkdtemp(tmpl);
-    plat::SetLogMuted(true);
-    plat::SetDataRoot(root);
-    ResetScriptState();
-    WriteScriptArchive(root, {{"util.lur", CompiledScriptBytes("util")},
-                              {"main.lur", CompiledScriptBytes("test_main")}});
-    CFrameTimer::m_gameTimeMs = 1000;
-    CScriptMgr::Initialise();
-  }
+  ScriptBenchHost() : root(StartBenchScripts("script_bench", nullptr)) {}
   ~ScriptBenchHost() {
     ResetScriptState();
     plat::SetDataRoot("");

@@ -13,6 +13,7 @@
 #include "peds/player_ped.h"
 #include "script/lua_script.h"
 #include "script/script_binding.h"
+#include "script/script_entity.h"
 #include "script/script_hooks.h"
 #include "script/script_mgr.h"
 #include "world/entities/points_of_interest.h"
@@ -106,21 +107,10 @@ void AddPedToCurrentScript(int32_t handle) {
   if (CLuaScript* s = CScriptMgr::GetCurrentScript()) s->AddPed(handle);
 }
 
-// The n-th point of a list: the first, then up to n - 1 more; the last one
-// reached when the list ends early. Null for a list that is not there.
-const Point* NthPoint(int32_t listIndex, int32_t n) {
-  PointList* list = GetPointListByIndex(listIndex);
-  Point* p = list ? list->GetFirstPoint() : nullptr;
-  for (int32_t i = 1; p && i < n; ++i) {
-    Point* next = list->GetNextPoint();
-    if (!next) break;
-    p = next;
-  }
-  return p;
-}
-
 float ScriptHeading(float degrees) { return (degrees - 90.0f) * 3.1415927f / 180.0f; }
 
+// This file is the host's ped resolver, so its own commands read the pool
+// directly rather than through the resolver hook ScriptPedArg calls.
 CPed* ArgPed(lua_State* L, int i) { return GetPedFromScriptHandle(LuaGetInt(L, i), kKindPed); }
 
 // The ped's position, or its vehicle's.
@@ -256,11 +246,17 @@ int ScriptCmd_PedCreateXYZ(lua_State* L) {
   return 1;
 }
 
-int ScriptCmd_PedCreatePoint(lua_State* L) {
+namespace {
+// A ped made at point n of a point list (the plain form settles it on the
+// ped ground first), listed with the script; -1 when there is no point.
+int CreateAtPoint(lua_State* L, bool adjustedHeading) {
   const int32_t model = LuaGetInt(L, 0);
-  const Point* p = NthPoint(LuaGetInt(L, 1), LuaGetIntOrDefault(L, 2, 1));
+  const Point* p = ScriptNthPoint(LuaGetInt(L, 1), LuaGetIntOrDefault(L, 2, 1));
   int32_t handle = -1;
-  if (p) {
+  if (p && adjustedHeading) {
+    handle = CreatePedWithAdjustedHeading(model, p->position.x, p->position.y, p->position.z,
+                                          ScriptHeading(p->heading));
+  } else if (p) {
     const CVector at = p->position;
     bool found = false;
     const float ground =
@@ -272,18 +268,11 @@ int ScriptCmd_PedCreatePoint(lua_State* L) {
   LuaPushInt(L, handle);
   return 1;
 }
+}  // namespace
 
-int ScriptCmd_PedCreatePointWithAdjustedHeading(lua_State* L) {
-  const int32_t model = LuaGetInt(L, 0);
-  const Point* p = NthPoint(LuaGetInt(L, 1), LuaGetIntOrDefault(L, 2, 1));
-  int32_t handle = -1;
-  if (p)
-    handle = CreatePedWithAdjustedHeading(model, p->position.x, p->position.y, p->position.z,
-                                          ScriptHeading(p->heading));
-  AddPedToCurrentScript(handle);
-  LuaPushInt(L, handle);
-  return 1;
-}
+int ScriptCmd_PedCreatePoint(lua_State* L) { return CreateAtPoint(L, false); }
+
+int ScriptCmd_PedCreatePointWithAdjustedHeading(lua_State* L) { return CreateAtPoint(L, true); }
 
 int ScriptCmd_PedCreatePOIPoint(lua_State* L) {
   const int32_t model = LuaGetInt(L, 0);

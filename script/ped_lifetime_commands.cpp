@@ -516,21 +516,20 @@ int ScriptCmd_PedIsCurrentAnim(lua_State* L) {
 
 int ScriptCmd_PedIsAnimFlagSet(lua_State* L) { return ScriptCmd_PedIsCurrentAnim(L); }
 
-int ScriptCmd_PedIsPlaying(lua_State* L) {
+namespace {
+// Whether the ped's tree of `which` plays the node its arguments name.
+int PushPlaysNode(lua_State* L, int which) {
   CPed* ped = nullptr;
   ActionNode* node = nullptr;
   const bool found = PedAndNode(L, &ped, &node);
-  LuaPushBool(L, found && Plays(Controller(ped, kPrimary), node, LuaGetBool(L, 2)));
+  LuaPushBool(L, found && Plays(Controller(ped, which), node, LuaGetBool(L, 2)));
   return 1;
 }
+}  // namespace
 
-int ScriptCmd_PedIsDoingTask(lua_State* L) {
-  CPed* ped = nullptr;
-  ActionNode* node = nullptr;
-  const bool found = PedAndNode(L, &ped, &node);
-  LuaPushBool(L, found && Plays(Controller(ped, kTask), node, LuaGetBool(L, 2)));
-  return 1;
-}
+int ScriptCmd_PedIsPlaying(lua_State* L) { return PushPlaysNode(L, kPrimary); }
+
+int ScriptCmd_PedIsDoingTask(lua_State* L) { return PushPlaysNode(L, kTask); }
 
 int ScriptCmd_PedMePlaying(lua_State* L) {
   CPed* ped = ScriptPedArg(L, 0, true);

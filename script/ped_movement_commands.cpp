@@ -27,26 +27,10 @@ constexpr uint32_t kGroundLists = kWorldListBuildings;
 PedMovementCommandHooks g_hooks;
 CVector g_rectangleMin, g_rectangleMax;
 
-const Point* NthPoint(int32_t list, int32_t n) {
-  PointList* points = GetPointListByIndex(list);
-  if (!points) return nullptr;
-  const Point* p = points->GetFirstPoint();
-  if (!p) return nullptr;
-  for (int32_t k = 1; k < n; ++k) {
-    const Point* next = points->GetNextPoint();
-    if (!next) break;
-    p = next;
-  }
-  return p;
-}
-
 ActionController& TaskController(CPed* ped) {
   PedActionControllers* trees = ped->trees ? ped->trees : &ped->actionTree;
   return trees->controllers[1];
 }
-
-// The ped's vehicle when it sits in one, else the ped.
-CEntity* SeatOrPed(CPed* ped) { return ped->vehicle ? ped->vehicle : ped; }
 
 bool AddOrder(CPed* ped, Objective* order) {
   PedAI* ai = GetPedAI(ped);
@@ -108,42 +92,6 @@ void StoreObjectiveCallback(lua_State* L, int i, ObjectiveCallbackSlot& slot) {
 void SetPedMovementCommandHooks(const PedMovementCommandHooks& hooks) { g_hooks = hooks; }
 const PedMovementCommandHooks& GetPedMovementCommandHooks() { return g_hooks; }
 
-CPed* ScriptPedFromHandle(int32_t handle, int32_t kind) {
-  if (kind != 3 && handle == -1) return nullptr;
-  return static_cast<CPed*>(GetScriptOwnerHooks().resolvePed(handle, kind));
-}
-
-int32_t ScriptHandleOfPed(const CPed* ped) { return ped ? CPed::GetScriptHandle(ped) : -1; }
-
-CPed* ScriptPedArg(lua_State* L, int i, bool zeroIsPlayer) {
-  const int32_t handle = LuaGetInt(L, i);
-  return ScriptPedFromHandle(handle, zeroIsPlayer && handle == 0 ? 3 : 2);
-}
-
-CEntity* ScriptObjectFromHandle(int32_t handle) {
-  CPool* pool = CPools::GetObjectPool();
-  const int32_t slot = (handle & 0xFFFF) >> 8;
-  return pool ? static_cast<CEntity*>(pool->GetSlot(slot, true)) : nullptr;
-}
-
-CEntity* ScriptEntityFromHandle(int32_t handle, int32_t kind) {
-  switch (kind) {
-    case 0:
-      return ScriptObjectFromHandle(handle);
-    case 1: {
-      CPool* pool = CPools::GetVehiclePool();
-      return pool ? static_cast<CEntity*>(pool->GetAtHandle(handle)) : nullptr;
-    }
-    case 2:
-    case 3: {
-      CPed* ped = ScriptPedFromHandle(handle, kind);
-      return ped ? SeatOrPed(ped) : nullptr;
-    }
-    default:
-      return nullptr;
-  }
-}
-
 float ReadSpeedCode(lua_State* L, int i, float fallback) {
   switch (LuaGetIntOrDefault(L, i, -1)) {
     case 0:
@@ -163,18 +111,6 @@ float ReadSpeedCode(lua_State* L, int i, float fallback) {
 
 float ReadTetherSpeedCode(lua_State* L, int i) { return ReadSpeedCode(L, i, 0.3f); }
 
-bool PointListPoint(int32_t list, int32_t n, CVector* position, float* heading) {
-  const Point* p = NthPoint(list, n);
-  if (!p) return false;
-  *position = p->position;
-  *heading = AngleToHeading(p->heading * kDegreesToRadians);
-  return true;
-}
-
-bool ReadPointListPoint(lua_State* L, int a, int32_t n, CVector* position, float* heading) {
-  return PointListPoint(LuaGetInt(L, a) & 0xFFFF, n, position, heading);
-}
-
 void SetPedPosition(CPed* ped, CVector at) {
   if (!ped) return;
   if (at.z <= -20.0f) at.z = CWorld::GetGroundHeight(at.x, at.y, kGroundLists);
@@ -187,7 +123,7 @@ void SetPedPosition(CPed* ped, CVector at) {
     AreaTransitionManager::RequestTeleport(at, heading, GetCurrentArea(), true);
     return;
   }
-  CEntity* mover = SeatOrPed(ped);
+  CEntity* mover = ScriptPedOrSeat(ped);
   mover->Teleport(at.x, at.y, at.z + mover->GetDepthBelowOrigin());
 }
 
@@ -504,7 +440,7 @@ int ScriptCmd_PedSetPosPoint(lua_State* L) {
   CPed* ped = ScriptPedArg(L, 0);
   if (!ped) return 0;
   const int32_t n = LuaGetArgCount(L) == 3 ? LuaGetInt(L, 2) : 1;
-  const Point* p = NthPoint(LuaGetInt(L, 1) & 0xFFFF, n);
+  const Point* p = ScriptNthPoint(LuaGetInt(L, 1) & 0xFFFF, n);
   if (!p) return 0;
   SetPedPosition(ped, p->position);
   TurnPedNow(ped, (p->heading - 90.0f) * kDegreesToRadians);
@@ -513,7 +449,7 @@ int ScriptCmd_PedSetPosPoint(lua_State* L) {
 
 int ScriptCmd_PedGetPosXYZ(lua_State* L) {
   CPed* ped = ScriptPedArg(L, 0);
-  const CVector at = ped ? SeatOrPed(ped)->GetPosition() : CVector();
+  const CVector at = ped ? ScriptPedOrSeat(ped)->GetPosition() : CVector();
   LuaPushVector(L, at.x, at.y, at.z);
   return 3;
 }
@@ -522,7 +458,7 @@ int ScriptCmd_PedIsInAreaXYZ(lua_State* L) {
   CPed* ped = ScriptPedArg(L, 0);
   CVector c;
   LuaGetVector(L, 1, &c.x, &c.y, &c.z);
-  const bool in = ped && InAreaBox(SeatOrPed(ped), c, LuaGetFloat(L, 4), LuaGetInt(L, 5), -1,
+  const bool in = ped && InAreaBox(ScriptPedOrSeat(ped), c, LuaGetFloat(L, 4), LuaGetInt(L, 5), -1,
                                    LuaGetFloatOrDefault(L, 6, 0.0f));
   LuaPushBool(L, in);
   return 1;
@@ -538,8 +474,8 @@ int ScriptCmd_PedIsInAreaObject(lua_State* L) {
   const int args = LuaGetArgCount(L);
   const int32_t colour = args >= 6 ? LuaGetInt(L, 5) : -1;
   const float rotation = args > 7 ? LuaGetFloat(L, 7) : 0.0f;
-  LuaPushBool(L, InAreaBox(SeatOrPed(ped), e->GetPosition(), LuaGetFloat(L, 3), LuaGetInt(L, 4),
-                           colour, rotation));
+  LuaPushBool(L, InAreaBox(ScriptPedOrSeat(ped), e->GetPosition(), LuaGetFloat(L, 3),
+                           LuaGetInt(L, 4), colour, rotation));
   return 1;
 }
 
@@ -646,7 +582,7 @@ void TetherToPoint(lua_State* L, bool anti) {
   CPed* ped = ScriptPedArg(L, 0);
   if (!ped) return;
   const bool withN = LuaGetArgCount(L) == 4;
-  const Point* p = NthPoint(LuaGetInt(L, 1) & 0xFFFF, withN ? LuaGetInt(L, 2) : 1);
+  const Point* p = ScriptNthPoint(LuaGetInt(L, 1) & 0xFFFF, withN ? LuaGetInt(L, 2) : 1);
   if (!p) return;
   const float radius = LuaGetFloat(L, withN ? 3 : 2);
   if (anti)

@@ -9,6 +9,7 @@ extern "C" {
 }
 
 #include "app/core/vector.h"
+#include "script/script_entity.h"
 
 class CEntity;
 class CPed;
@@ -24,28 +25,10 @@ struct PedMovementCommandHooks {
 void SetPedMovementCommandHooks(const PedMovementCommandHooks& hooks);
 const PedMovementCommandHooks& GetPedMovementCommandHooks();
 
-// The ped a script handle names (kind 2 a ped, 3 the player), through the
-// script host's resolver; null when it names none.
-CPed* ScriptPedFromHandle(int32_t handle, int32_t kind);
-// The handle scripts hold for the ped (-1 for none).
-int32_t ScriptHandleOfPed(const CPed* ped);
-// Argument i as a ped handle; 0 names the player where `zeroIsPlayer`.
-CPed* ScriptPedArg(lua_State* L, int i, bool zeroIsPlayer = false);
-// A handle with its entity kind (0 object, 1 vehicle, 2 ped, 3 the player);
-// a ped that sits in a vehicle stands for the vehicle. Null for other kinds.
-CEntity* ScriptEntityFromHandle(int32_t handle, int32_t kind);
-// The object in the handle's slot (no generation check), or null.
-CEntity* ScriptObjectFromHandle(int32_t handle);
 // Speed codes 0..4; absent or any other code gives `fallback`.
 float ReadSpeedCode(lua_State* L, int i, float fallback);
 // The speed of a tether: absent or unknown codes give 0.3.
 float ReadTetherSpeedCode(lua_State* L, int i);
-// Point n (1-based, clamped to the list's last) of the point list named by
-// argument `a` (16 bits), its heading in degrees made a wrapped heading in
-// radians. False when the list or its first point is missing.
-bool ReadPointListPoint(lua_State* L, int a, int32_t n, CVector* position, float* heading);
-// A point list's point by index; the same rules without a Lua argument.
-bool PointListPoint(int32_t list, int32_t n, CVector* position, float* heading);
 // Puts the ped at the position (z at or below -20 takes the ground height);
 // the player moves through the area transitions, a seated ped moves its
 // vehicle.

@@ -9,6 +9,8 @@
 
 class CEntity;
 class CPed;
+struct Point;
+struct lua_State;
 
 enum ScriptEntityKind : int32_t {
   kScriptEntityObject = 0,
@@ -33,9 +35,18 @@ const ScriptEntityHooks& GetScriptEntityHooks();
 
 // The player of the player slot, null while there is none.
 CPed* ScriptPlayer();
-// A ped by script handle: kind 3 the player, otherwise the script host's ped
-// lookup; null for none.
+// A ped by script handle: kind 3 the player of the player slot, otherwise
+// the script host's ped lookup; null for none.
 CPed* ScriptPed(int32_t handle, int32_t kind);
+// The ped a script handle names (kind 2 a ped, 3 the player), all through the
+// script host's resolver; null when it names none.
+CPed* ScriptPedFromHandle(int32_t handle, int32_t kind);
+// The handle scripts hold for the ped (-1 for none).
+int32_t ScriptHandleOfPed(const CPed* ped);
+// Argument i as a ped handle; 0 names the player where `zeroIsPlayer`.
+CPed* ScriptPedArg(lua_State* L, int i, bool zeroIsPlayer = false);
+// The ped's vehicle when it sits in one, else the ped.
+CEntity* ScriptPedOrSeat(CPed* ped);
 // The vehicle a handle names, null for none.
 CEntity* ScriptVehicle(int32_t handle);
 
@@ -45,6 +56,24 @@ CEntity* ScriptVehicle(int32_t handle);
 CEntity* GetScriptEntity(int32_t handle, int32_t kind, bool noPeds, bool cutscene);
 // False (the origin in `out`) when nothing resolves.
 bool GetScriptEntityPosition(int32_t handle, int32_t kind, CVector* out);
+
+// The ped commands' form of GetScriptEntity: kind 0 the object in the
+// handle's slot (no generation check), 1 the vehicle pool's entry, 2 and 3
+// the ped (through ScriptPedFromHandle) or the vehicle it sits in; other
+// kinds null.
+CEntity* ScriptEntityFromHandle(int32_t handle, int32_t kind);
+// The object in the handle's slot (no generation check), or null.
+CEntity* ScriptObjectFromHandle(int32_t handle);
+
+// Point n (1-based) of a point list: the first, then up to n - 1 more, the
+// last one reached when the list ends early. Null when the list or its
+// first point is missing.
+const Point* ScriptNthPoint(int32_t list, int32_t n);
+// ScriptNthPoint's position, its heading in degrees made a wrapped heading
+// in radians. False when there is no such point.
+bool PointListPoint(int32_t list, int32_t n, CVector* position, float* heading);
+// The same for the point list named by argument `a` (16 bits).
+bool ReadPointListPoint(lua_State* L, int a, int32_t n, CVector* position, float* heading);
 
 // The marker an area test asks for at its centre.
 struct ScriptAreaMarker {
