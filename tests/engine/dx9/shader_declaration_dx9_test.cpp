@@ -105,6 +105,36 @@ TEST_F(Declarations, ARefusedDeclarationIsTriedAgain) {
   EXPECT_FALSE(d->IsModified());
 }
 
+TEST_F(Declarations, AGeometryOutlivingItsRendererIsFreedSafely) {
+  const uint32_t before = renderer->GetShaderDeclarationCount();
+  NiDX9ShaderDeclaration* d = Make(1, 1);
+  ASSERT_NE(d, nullptr);
+  d->SetEntry(0, 0, decl::kFloat3, 0);
+  ASSERT_NE(d->GenerateVertexDeclaration(), 0u);
+  NiPointer<NiTriShape> shape = new NiTriShape(new NiTriShapeData);
+  shape->SetShaderDecl(d);
+  held = nullptr;
+  EXPECT_EQ(renderer->GetShaderDeclarationCount(), before + 1);
+  renderer = nullptr;
+  device = nullptr;
+  EXPECT_EQ(d->GetRenderer(), nullptr);
+  EXPECT_EQ(d->GetDevice(), nullptr);
+  EXPECT_EQ(d->GenerateVertexDeclaration(), 0u) << "no device to make it on";
+  shape = nullptr;  // the declaration goes with it, touching nothing of the renderer
+}
+
+TEST_F(Declarations, AFreedDeclarationLeavesItsRenderer) {
+  const uint32_t before = renderer->GetShaderDeclarationCount();
+  NiDX9ShaderDeclaration* d = Make(1, 1);
+  ASSERT_NE(d, nullptr);
+  d->SetEntry(0, 0, decl::kFloat3, 0);
+  ASSERT_NE(d->GenerateVertexDeclaration(), 0u);
+  const uint64_t releases = Calls("Release");
+  held = nullptr;
+  EXPECT_EQ(renderer->GetShaderDeclarationCount(), before);
+  EXPECT_EQ(Calls("Release"), releases + 1) << "its device declaration is given back";
+}
+
 TEST_F(Declarations, TooManyStreamsMakeNone) {
   EXPECT_EQ(renderer->CreateShaderDeclaration(1, renderer->GetMaxStreams() + 1), nullptr);
 }
