@@ -117,6 +117,39 @@ TEST_F(D3DShader, AnUninitialisedShaderRefusesToDraw) {
   EXPECT_EQ(shader->PreProcessPipeline(context), 0u);
 }
 
+bool Listed(const NiDX9Renderer& r, const NiD3DShaderInterface* s) {
+  for (auto* node = r.GetShaderListHead(); node; node = node->m_pkNext)
+    if (node->m_pkShader == s) return true;
+  return false;
+}
+
+TEST_F(D3DShader, AShaderFreedBeforeItsRendererLeavesTheList) {
+  const uint32_t before = renderer->GetShaderListCount();
+  ASSERT_TRUE(shader->Initialize());
+  EXPECT_EQ(renderer->GetShaderListCount(), before + 1);
+  EXPECT_EQ(renderer->GetShaderListHead()->m_pkShader, shader.Get()) << "newest first";
+  shader->SetD3DRenderer(renderer);
+  EXPECT_EQ(renderer->GetShaderListCount(), before + 1) << "listed once";
+  const NiD3DShaderInterface* gone = shader.Get();
+  shader = nullptr;
+  EXPECT_EQ(renderer->GetShaderListCount(), before);
+  EXPECT_FALSE(Listed(*renderer, gone));
+}
+
+TEST_F(D3DShader, TheRenderersEndReleasesTheShadersStillListed) {
+  ASSERT_TRUE(shader->Initialize());
+  NiD3DShaderPtr other = new NiD3DShader;
+  other->SetD3DRenderer(renderer);
+  NiD3DShaderPtr early = new NiD3DShader;
+  early->SetD3DRenderer(renderer);
+  early = nullptr;
+  renderer = nullptr;
+  for (NiD3DShader* s : {shader.Get(), other.Get()}) {
+    EXPECT_EQ(s->GetD3DRenderer(), nullptr);
+    EXPECT_FALSE(s->IsInitialized()) << "its device objects were let go";
+  }
+}
+
 TEST_F(D3DShader, SemanticsStopAtFifteen) {
   NiShaderElementList list;
   EXPECT_FALSE(shader->GetVertexInputSemantics(list));
