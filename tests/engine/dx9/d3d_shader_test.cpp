@@ -22,29 +22,18 @@
 
 namespace {
 
-template <typename T>
-T* EngineArray(const std::vector<T>& values) {
-  auto* out = static_cast<T*>(NiMemAlloc(sizeof(T) * values.size()));
-  std::memcpy(static_cast<void*>(out), values.data(), sizeof(T) * values.size());
-  return out;
-}
+using dx9_test::EngineArray;
 
-class D3DShader : public dx9_test::Dx9Test {
+class D3DShader : public dx9_test::RendererTest {
  protected:
+  D3DShader() : RendererTest(64, 64) {}
   void SetUp() override {
-    Dx9Test::SetUp();
-    NiD3DPackerTable::Create();
-    renderer = NiDX9Renderer::Create(64, 64, 0, 1, 1);
-    ASSERT_TRUE(renderer);
-    device = renderer->GetD3DDevice();
+    RendererTest::SetUp();
     shader = new NiD3DShader;
   }
   void TearDown() override {
     shader = nullptr;
-    shapes.clear();
-    renderer = nullptr;
-    NiD3DPackerTable::Destroy();
-    Dx9Test::TearDown();
+    RendererTest::TearDown();
   }
   // Passes, each saving FOGENABLE = its number + 1 for itself.
   void AddPasses(uint32_t n) {
@@ -60,9 +49,7 @@ class D3DShader : public dx9_test::Dx9Test {
     data->Replace(3, EngineArray<NiPoint3>({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}), nullptr,
                   EngineArray<NiColorF>({{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}}), nullptr, 0, 0);
     data->ReplaceTriangles(1, EngineArray<uint16_t>({0, 1, 2}));
-    auto* shape = new NiTriShape(data);
-    shapes.push_back(shape);
-    return shape;
+    return Keep(data);
   }
   // The frame's calls of interest since `from` bytes of it, by name only.
   std::vector<std::string> Calls(size_t from) const {
@@ -76,10 +63,7 @@ class D3DShader : public dx9_test::Dx9Test {
     }
     return out;
   }
-  NiDX9RendererPtr renderer;
-  plat::gpu::Device* device = nullptr;
   NiD3DShaderPtr shader;
-  std::vector<NiPointer<NiTriShape>> shapes;
 };
 
 TEST_F(D3DShader, ProgramQueriesWithoutPasses) {
