@@ -27,10 +27,19 @@ bool IsVolatileData(const NiGeometry* geometry) {
 NiD3DShader::NiD3DShader() = default;
 
 NiD3DShader::~NiD3DShader() {
+  if (m_pkD3DRenderer) m_pkD3DRenderer->ReleaseD3DShader(this);
   m_bInitialized = false;
   SetRenderStateList(nullptr);
   ReleasePasses();
   m_spShaderDecl = nullptr;
+}
+
+void NiD3DShader::SetD3DRenderer(NiDX9Renderer* renderer) {
+  if (renderer != m_pkD3DRenderer) {
+    if (m_pkD3DRenderer) m_pkD3DRenderer->ReleaseD3DShader(this);
+    if (renderer) renderer->LinkShaderAtHead(this);
+  }
+  NiD3DShaderInterface::SetD3DRenderer(renderer);
 }
 
 void NiD3DShader::SetRenderStateList(NiD3DRenderStateSet* list) {

@@ -18,7 +18,12 @@ class NiD3DShader : public NiD3DShaderInterface {
   const NiClassRecord* GetClassRecord() const override { return &ms_RTTI; }
 
   NiD3DShader();
+  // Leaves its renderer's shader list.
   ~NiD3DShader() override;
+
+  // The shader joins the new renderer's list (newest first) and leaves the
+  // old one's, so the renderer's end reaches every live shader and no freed one.
+  void SetD3DRenderer(NiDX9Renderer* renderer) override;
 
   // The per-geometry extra data of attribute constants is remade.
   bool SetupGeometry(NiGeometry* geometry) override;

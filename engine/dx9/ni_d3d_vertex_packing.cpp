@@ -406,13 +406,26 @@ uint32_t NiD3DPackElement(uint16_t vertexCount, const NiGeometryData* data,
 NiImplementRTTI(NiD3DStreamDeclaration, NiShaderDeclaration);
 
 NiD3DStreamDeclaration::~NiD3DStreamDeclaration() {
+  if (m_pkRenderer) m_pkRenderer->ForgetShaderDeclaration(this);
   m_pkDevice = nullptr;
   m_pkRenderer = nullptr;
 }
 
 bool NiD3DStreamDeclaration::Initialize(NiDX9Renderer* renderer, uint32_t, uint32_t) {
   // The base made the streams and their entries already.
+  if (renderer != m_pkRenderer) {
+    if (m_pkRenderer) ForgetRenderer();
+    if (renderer) renderer->TrackShaderDeclaration(this);
+  }
   m_pkRenderer = renderer;
   m_pkDevice = renderer ? renderer->GetD3DDevice() : nullptr;
   return true;
+}
+
+void NiD3DStreamDeclaration::ForgetRenderer() {
+  // Marking releases the device declaration (the device side overrides it).
+  MarkAsModified();
+  if (m_pkRenderer) m_pkRenderer->ForgetShaderDeclaration(this);
+  m_pkDevice = nullptr;
+  m_pkRenderer = nullptr;
 }

@@ -124,6 +124,9 @@ class NiD3DStreamDeclaration : public NiShaderDeclaration {
   bool Initialize(NiDX9Renderer* renderer, uint32_t maxElementsPerStream, uint32_t streams);
   NiDX9Renderer* GetRenderer() const { return m_pkRenderer; }
   plat::gpu::Device* GetDevice() const { return m_pkDevice; }
+  // The renderer's end: the device declaration goes while the device
+  // lives, then renderer and device are forgotten.
+  void ForgetRenderer();
 
  private:
   NiDX9Renderer* m_pkRenderer = nullptr;

@@ -152,6 +152,29 @@ constexpr uint32_t kAllComponents =
     NiDX9VertexBufferCache::PACK_POSITIONS | NiDX9VertexBufferCache::PACK_NORMALS |
     NiDX9VertexBufferCache::PACK_COLORS | NiDX9VertexBufferCache::PACK_TEXTURES;
 
+// Valid streams are kept unless their count changes; true when they were
+// made afresh, so everything must be packed again.
+bool StreamsRemade(NiDX9GeometryRendererData& b, uint32_t streams) {
+  if (b.AllStreamsValid()) {
+    if (b.GetStreamCount() == streams) return false;
+    b.SetStreamCount(streams);
+    return true;
+  }
+  b.SetStreamCount(0);
+  b.SetStreamCount(streams);
+  b.SetBaseVertexIndex(0);
+  return true;
+}
+
+// Each stream in the declared layout; false at the first that fails.
+bool PackDeclaredStreams(NiDX9ShaderDeclaration& declaration, NiGeometryData* d,
+                         const NiSkinInstance* skin, const NiSkinPartition::Partition* p,
+                         uint32_t flags, NiDX9GeometryRendererData* b, uint32_t streams) {
+  for (uint32_t i = 0; i < streams; ++i)
+    if (!declaration.PackUntransformedVB(d, skin, p, flags, b, i)) return false;
+  return true;
+}
+
 }  // namespace
 
 bool NiDX9GeometryPacker::PackIndices(NiDX9GeometryRendererData* b, const uint16_t* indices,
@@ -192,18 +215,8 @@ bool NiDX9GeometryPacker::PackGeometryData(NiDX9GeometryRendererData* b, NiGeome
       revision |= 3;
     }
   }
-  if (d->GetConsistency() == NiGeometryData::VOLATILE || force) revision = kAllRevisions;
-  if (b->AllStreamsValid()) {
-    if (b->GetStreamCount() != streams) {
-      b->SetStreamCount(streams);
-      revision = kAllRevisions;
-    }
-  } else {
-    b->SetStreamCount(0);
-    b->SetStreamCount(streams);
-    b->SetBaseVertexIndex(0);
+  if (StreamsRemade(*b, streams) || d->GetConsistency() == NiGeometryData::VOLATILE || force)
     revision = kAllRevisions;
-  }
   b->SetVertexCount(d->GetActiveVertexCount());
   b->SetVertexCapacity(d->GetVertexCount());
   const uint16_t* indices = topology.indices;
@@ -214,9 +227,7 @@ bool NiDX9GeometryPacker::PackGeometryData(NiDX9GeometryRendererData* b, NiGeome
     const uint32_t flags = revision & 0xF;
     bool packed = false;
     if (declaration) {
-      packed = true;
-      for (uint32_t i = 0; i < streams && packed; ++i)
-        packed = declaration->PackUntransformedVB(d, skin, nullptr, flags, b, i) != nullptr;
+      packed = PackDeclaredStreams(*declaration, d, skin, nullptr, flags, b, streams);
     } else if (streams == 1 && manager) {
       packed = manager->PackUntransformedFVF(d, skin, flags, b) != nullptr;
     }
@@ -243,18 +254,8 @@ bool NiDX9GeometryPacker::PackSkinPartitionData(NiDX9GeometryRendererData* b, Ni
   b->SetVertexFlags(VertexFormatKey(*d));
   Topology topology = TopologyOf(*p);
   uint32_t revision = d->GetDirtyFlags() & 0x0FFFu;
-  if (d->GetConsistency() == NiGeometryData::VOLATILE || force) revision = kAllRevisions;
-  if (b->AllStreamsValid()) {
-    if (b->GetStreamCount() != streams) {
-      b->SetStreamCount(streams);
-      revision = kAllRevisions;
-    }
-  } else {
-    b->SetStreamCount(0);
-    b->SetStreamCount(streams);
-    b->SetBaseVertexIndex(0);
+  if (StreamsRemade(*b, streams) || d->GetConsistency() == NiGeometryData::VOLATILE || force)
     revision = kAllRevisions;
-  }
   b->SetVertexCount(p->m_usVertices);
   b->SetVertexCapacity(p->m_usVertices);
   const uint16_t* indices = topology.indices;
@@ -265,9 +266,7 @@ bool NiDX9GeometryPacker::PackSkinPartitionData(NiDX9GeometryRendererData* b, Ni
     const uint32_t flags = revision & 0xF;
     bool packed = false;
     if (declaration) {
-      packed = true;
-      for (uint32_t i = 0; i < streams && packed; ++i)
-        packed = declaration->PackUntransformedVB(d, skin, p, flags, b, i) != nullptr;
+      packed = PackDeclaredStreams(*declaration, d, skin, p, flags, b, streams);
     } else if (NiDX9VertexBufferCache* manager = m_kRenderer.GetVertexBufferManager()) {
       packed = manager->PackSkinnedVB(d, skin, p, flags, b) != nullptr;
     }

@@ -210,6 +210,7 @@ NiDX9Renderer::~NiDX9Renderer() {
   ClearLostDeviceNotifications();
   PurgeAllD3DShaders();
   m_spDefaultShaderMaterial = nullptr;
+  while (!m_kDeclarations.empty()) m_kDeclarations.back()->ForgetRenderer();
   ShutdownDeviceTextures();
   if (m_spDevice) {
     // Only the stages the cache records as bound.
@@ -706,6 +707,19 @@ NiShaderDeclaration* NiDX9Renderer::CreateShaderDeclaration(uint32_t maxElements
   auto* declaration = new NiDX9ShaderDeclaration(maxElementsPerStream, streams);
   declaration->Initialize(this, maxElementsPerStream, streams);
   return declaration;
+}
+
+void NiDX9Renderer::TrackShaderDeclaration(NiD3DStreamDeclaration* declaration) {
+  if (declaration) m_kDeclarations.push_back(declaration);
+}
+
+void NiDX9Renderer::ForgetShaderDeclaration(NiD3DStreamDeclaration* declaration) {
+  for (size_t i = 0; i < m_kDeclarations.size(); ++i) {
+    if (m_kDeclarations[i] != declaration) continue;
+    m_kDeclarations[i] = m_kDeclarations.back();
+    m_kDeclarations.pop_back();
+    return;
+  }
 }
 
 // --- the renderer interface ---

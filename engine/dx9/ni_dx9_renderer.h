@@ -59,6 +59,7 @@ class NiDX9DeviceResource {
 class NiDX9DeviceLightManager;
 class NiD3DPixelShader;
 class NiD3DShaderInterface;
+class NiD3DStreamDeclaration;
 class NiD3DVertexShader;
 class NiFragmentMaterial;
 class NiDX9GeometryGroup;
@@ -288,6 +289,11 @@ class NiDX9Renderer : public NiRenderer {
   // A declaration with the device behind it; none past the stream limit.
   NiShaderDeclaration* CreateShaderDeclaration(uint32_t maxElementsPerStream,
                                                uint32_t streams) override;
+  // Declarations bound to this renderer; at its end each lets go of its
+  // device declaration and forgets the renderer, so one freed later is safe.
+  void TrackShaderDeclaration(NiD3DStreamDeclaration* declaration);
+  void ForgetShaderDeclaration(NiD3DStreamDeclaration* declaration);
+  uint32_t GetShaderDeclarationCount() const { return uint32_t(m_kDeclarations.size()); }
 
   // An additional depth/stencil surface for a buffer; false for none.
   bool CreateDepthStencilRendererData(Ni2DBuffer* buffer, const NiPixelFormat* format,
@@ -625,6 +631,7 @@ class NiDX9Renderer : public NiRenderer {
   ShaderListNode* m_pkShaderHead = nullptr;
   ShaderListNode* m_pkShaderTail = nullptr;
   uint32_t m_uiShaderCount = 0;
+  std::vector<NiD3DStreamDeclaration*> m_kDeclarations;
   std::unique_ptr<NiDX9GeometryGroupManager> m_spGeometryGroups;
   NiDX9GeometryGroup* m_pkPrivateGroup = nullptr;
   NiDX9GeometryGroup* m_pkDynamicGroup = nullptr;

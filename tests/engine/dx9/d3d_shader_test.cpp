@@ -22,29 +22,18 @@
 
 namespace {
 
-template <typename T>
-T* EngineArray(const std::vector<T>& values) {
-  auto* out = static_cast<T*>(NiMemAlloc(sizeof(T) * values.size()));
-  std::memcpy(static_cast<void*>(out), values.data(), sizeof(T) * values.size());
-  return out;
-}
+using dx9_test::EngineArray;
 
-class D3DShader : public dx9_test::Dx9Test {
+class D3DShader : public dx9_test::RendererTest {
  protected:
+  D3DShader() : RendererTest(64, 64) {}
   void SetUp() override {
-    Dx9Test::SetUp();
-    NiD3DPackerTable::Create();
-    renderer = NiDX9Renderer::Create(64, 64, 0, 1, 1);
-    ASSERT_TRUE(renderer);
-    device = renderer->GetD3DDevice();
+    RendererTest::SetUp();
     shader = new NiD3DShader;
   }
   void TearDown() override {
     shader = nullptr;
-    shapes.clear();
-    renderer = nullptr;
-    NiD3DPackerTable::Destroy();
-    Dx9Test::TearDown();
+    RendererTest::TearDown();
   }
   // Passes, each saving FOGENABLE = its number + 1 for itself.
   void AddPasses(uint32_t n) {
@@ -60,9 +49,7 @@ class D3DShader : public dx9_test::Dx9Test {
     data->Replace(3, EngineArray<NiPoint3>({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}), nullptr,
                   EngineArray<NiColorF>({{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}}), nullptr, 0, 0);
     data->ReplaceTriangles(1, EngineArray<uint16_t>({0, 1, 2}));
-    auto* shape = new NiTriShape(data);
-    shapes.push_back(shape);
-    return shape;
+    return Keep(data);
   }
   // The frame's calls of interest since `from` bytes of it, by name only.
   std::vector<std::string> Calls(size_t from) const {
@@ -76,10 +63,7 @@ class D3DShader : public dx9_test::Dx9Test {
     }
     return out;
   }
-  NiDX9RendererPtr renderer;
-  plat::gpu::Device* device = nullptr;
   NiD3DShaderPtr shader;
-  std::vector<NiPointer<NiTriShape>> shapes;
 };
 
 TEST_F(D3DShader, ProgramQueriesWithoutPasses) {
@@ -115,6 +99,39 @@ TEST_F(D3DShader, AnUninitialisedShaderRefusesToDraw) {
   EXPECT_EQ(shader->PreProcessPipeline(context), 0xFFFFFFFFu);
   shader->HandleResetDevice();
   EXPECT_EQ(shader->PreProcessPipeline(context), 0u);
+}
+
+bool Listed(const NiDX9Renderer& r, const NiD3DShaderInterface* s) {
+  for (auto* node = r.GetShaderListHead(); node; node = node->m_pkNext)
+    if (node->m_pkShader == s) return true;
+  return false;
+}
+
+TEST_F(D3DShader, AShaderFreedBeforeItsRendererLeavesTheList) {
+  const uint32_t before = renderer->GetShaderListCount();
+  ASSERT_TRUE(shader->Initialize());
+  EXPECT_EQ(renderer->GetShaderListCount(), before + 1);
+  EXPECT_EQ(renderer->GetShaderListHead()->m_pkShader, shader.Get()) << "newest first";
+  shader->SetD3DRenderer(renderer);
+  EXPECT_EQ(renderer->GetShaderListCount(), before + 1) << "listed once";
+  const NiD3DShaderInterface* gone = shader.Get();
+  shader = nullptr;
+  EXPECT_EQ(renderer->GetShaderListCount(), before);
+  EXPECT_FALSE(Listed(*renderer, gone));
+}
+
+TEST_F(D3DShader, TheRenderersEndReleasesTheShadersStillListed) {
+  ASSERT_TRUE(shader->Initialize());
+  NiD3DShaderPtr other = new NiD3DShader;
+  other->SetD3DRenderer(renderer);
+  NiD3DShaderPtr early = new NiD3DShader;
+  early->SetD3DRenderer(renderer);
+  early = nullptr;
+  renderer = nullptr;
+  for (NiD3DShader* s : {shader.Get(), other.Get()}) {
+    EXPECT_EQ(s->GetD3DRenderer(), nullptr);
+    EXPECT_FALSE(s->IsInitialized()) << "its device objects were let go";
+  }
 }
 
 TEST_F(D3DShader, SemanticsStopAtFifteen) {

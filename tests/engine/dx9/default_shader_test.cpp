@@ -32,12 +32,7 @@
 
 namespace {
 
-template <typename T>
-T* EngineArray(const std::vector<T>& values) {
-  auto* out = static_cast<T*>(NiMemAlloc(sizeof(T) * values.size()));
-  std::memcpy(static_cast<void*>(out), values.data(), sizeof(T) * values.size());
-  return out;
-}
+using dx9_test::EngineArray;
 
 // Texture operations, arguments and blends as the device numbers them.
 constexpr uint32_t kSelectArg1 = 2, kModulate = 4, kModulate2x = 5, kBlendTextureAlpha = 13;
@@ -60,14 +55,12 @@ struct PassCase {
   std::vector<std::pair<uint32_t, uint32_t>> blends;
 };
 
-class DefaultShader : public dx9_test::Dx9Test {
+class DefaultShader : public dx9_test::RendererTest {
  protected:
+  DefaultShader() : RendererTest(64, 64) {}
   void SetUp() override {
-    Dx9Test::SetUp();
-    NiD3DPackerTable::Create();
-    renderer = NiDX9Renderer::Create(64, 64, 0, 1, 1);
-    ASSERT_TRUE(renderer);
-    device = renderer->GetD3DDevice();
+    RendererTest::SetUp();
+    if (HasFatalFailure()) return;
     stages = NiDX9RenderStateManager::GetTextureStageCount();
     textures = NiDX9RenderStateManager::GetSimultaneousTextureCount();
     samplers = NiDX9RenderStateManager::GetSamplerCount();
@@ -84,9 +77,7 @@ class DefaultShader : public dx9_test::Dx9Test {
     shapes.clear();
     properties = nullptr;
     effects = nullptr;
-    renderer = nullptr;
-    NiD3DPackerTable::Destroy();
-    Dx9Test::TearDown();
+    RendererTest::TearDown();
   }
   // One triangle with one texture-coordinate set.
   NiTriShape* Triangle() {
@@ -95,9 +86,7 @@ class DefaultShader : public dx9_test::Dx9Test {
                   EngineArray<NiPoint3>({{0, 0, 1}, {0, 0, 1}, {0, 0, 1}}), nullptr,
                   EngineArray<NiPoint2>({{0, 0}, {1, 0}, {0, 1}}), 1, 0);
     data->ReplaceTriangles(1, EngineArray<uint16_t>({0, 1, 2}));
-    auto* shape = new NiTriShape(data);
-    shapes.push_back(shape);
-    return shape;
+    return Keep(data);
   }
   NiTexturingProperty* Texturing(uint32_t maps, uint32_t apply) {
     auto* t = new NiTexturingProperty;
@@ -144,15 +133,12 @@ class DefaultShader : public dx9_test::Dx9Test {
     return value;
   }
 
-  NiDX9RendererPtr renderer;
-  plat::gpu::Device* device = nullptr;
   uint32_t stages = 0, textures = 0, samplers = 0, caps = 0;
   NiPointer<NiPropertyState> properties;
   NiPointer<NiDynamicEffectState> effects;
   NiTexture* texture = nullptr;
   NiD3DDefaultShaderPtr shader;
   NiDX9GeometryRendererData buffer;
-  std::vector<NiPointer<NiTriShape>> shapes;
 };
 
 class DefaultShaderPasses : public DefaultShader, public ::testing::WithParamInterface<PassCase> {};

@@ -4,17 +4,30 @@
 // every device creation tried), and everything process-wide put back after.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <vector>
 
+#include "engine/core/ni_memory.h"
 #include "engine/core/ni_texture.h"
+#include "engine/core/ni_tri_shape.h"
 #include "engine/dx9/ni_d3d_shader_pass.h"
 #include "engine/dx9/ni_d3d_texture_stage.h"
+#include "engine/dx9/ni_d3d_vertex_packing.h"
 #include "engine/dx9/ni_dx9_renderer.h"
 #include "platform/gpu.h"
+#include "platform/gpu_control.h"
 #include "tests/support/engine_scope.h"
 
 namespace dx9_test {
+
+// An array the geometry data may own and free.
+template <typename T>
+T* EngineArray(const std::vector<T>& values) {
+  auto* out = static_cast<T*>(NiMemAlloc(sizeof(T) * values.size()));
+  std::memcpy(static_cast<void*>(out), values.data(), sizeof(T) * values.size());
+  return out;
+}
 
 struct Attempt {
   plat::gpu::DeviceKind kind;
@@ -120,6 +133,40 @@ class Dx9Test : public EngineTest {
     NiDX9Renderer::SetSystemLoader(&LoadRecording);
     SpySystem::Attempts().clear();
   }
+};
+
+// A renderer of the given size with the vertex packers ready; shapes made
+// by a test are kept until its end, freed before the renderer.
+class RendererTest : public Dx9Test {
+ protected:
+  explicit RendererTest(uint32_t width = 320, uint32_t height = 240)
+      : width_(width), height_(height) {}
+  void SetUp() override {
+    Dx9Test::SetUp();
+    NiD3DPackerTable::Create();
+    renderer = NiDX9Renderer::Create(width_, height_, 0, 1, 1);
+    ASSERT_TRUE(renderer);
+    device = renderer->GetD3DDevice();
+  }
+  void TearDown() override {
+    shapes.clear();
+    renderer = nullptr;
+    NiD3DPackerTable::Destroy();
+    Dx9Test::TearDown();
+  }
+  NiTriShape* Keep(NiTriShapeData* data) {
+    auto* shape = new NiTriShape(data);
+    shapes.push_back(shape);
+    return shape;
+  }
+  uint64_t Calls(const char* name) const { return plat::gpu::record::CallCount(*device, name); }
+
+  NiDX9RendererPtr renderer;
+  plat::gpu::Device* device = nullptr;
+  std::vector<NiPointer<NiTriShape>> shapes;
+
+ private:
+  uint32_t width_, height_;
 };
 
 }  // namespace dx9_test

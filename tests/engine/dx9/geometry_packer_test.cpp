@@ -17,28 +17,10 @@
 
 namespace {
 
-template <typename T>
-T* EngineArray(const std::vector<T>& values) {
-  auto* out = static_cast<T*>(NiMemAlloc(sizeof(T) * values.size()));
-  std::memcpy(static_cast<void*>(out), values.data(), sizeof(T) * values.size());
-  return out;
-}
+using dx9_test::EngineArray;
 
-class GeometryPacking : public dx9_test::Dx9Test {
+class GeometryPacking : public dx9_test::RendererTest {
  protected:
-  void SetUp() override {
-    Dx9Test::SetUp();
-    NiD3DPackerTable::Create();
-    renderer = NiDX9Renderer::Create(320, 240, 0, 1, 1);
-    ASSERT_TRUE(renderer);
-    device = renderer->GetD3DDevice();
-  }
-  void TearDown() override {
-    shapes.clear();
-    renderer = nullptr;
-    NiD3DPackerTable::Destroy();
-    Dx9Test::TearDown();
-  }
   // One triangle of three coloured vertices.
   NiTriShape* Triangle(uint16_t consistency) {
     NiPointer<NiTriShapeData> data = new NiTriShapeData;
@@ -46,17 +28,11 @@ class GeometryPacking : public dx9_test::Dx9Test {
                   EngineArray<NiColorF>({{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}}), nullptr, 0, 0);
     data->ReplaceTriangles(1, EngineArray<uint16_t>({0, 1, 2}));
     data->SetConsistency(consistency);
-    auto* shape = new NiTriShape(data);
-    shapes.push_back(shape);
-    return shape;
+    return Keep(data);
   }
   NiDX9GeometryRendererData* Pack(NiTriShape* shape) {
     return NiDX9GeometryPacker::Pack(*renderer, *shape, false, false);
   }
-  uint64_t Calls(const char* name) const { return plat::gpu::record::CallCount(*device, name); }
-  NiDX9RendererPtr renderer;
-  plat::gpu::Device* device = nullptr;
-  std::vector<NiPointer<NiTriShape>> shapes;
 };
 
 struct RepackCase {

@@ -22,12 +22,7 @@
 
 namespace {
 
-template <typename T>
-T* EngineArray(const std::vector<T>& values) {
-  auto* out = static_cast<T*>(NiMemAlloc(sizeof(T) * values.size()));
-  std::memcpy(static_cast<void*>(out), values.data(), sizeof(T) * values.size());
-  return out;
-}
+using dx9_test::EngineArray;
 
 // Places stream 0 of each new buffer data at the next of the given offsets
 // inside one buffer the test made.
@@ -48,22 +43,15 @@ class SharedBuffer : public NiDX9VertexBufferCache::StreamAllocator {
   size_t m_uiNext = 0;
 };
 
-class Precaching : public dx9_test::Dx9Test {
+class Precaching : public dx9_test::RendererTest {
  protected:
   void SetUp() override {
-    Dx9Test::SetUp();
-    NiD3DPackerTable::Create();
-    renderer = NiDX9Renderer::Create(320, 240, 0, 1, 1);
-    ASSERT_TRUE(renderer);
-    device = renderer->GetD3DDevice();
-    packing = renderer->GetGeometryPacking();
+    RendererTest::SetUp();
+    if (renderer) packing = renderer->GetGeometryPacking();
   }
   void TearDown() override {
     if (renderer) renderer->GetVertexBufferManager()->SetStreamAllocator(nullptr);
-    shapes.clear();
-    renderer = nullptr;
-    NiD3DPackerTable::Destroy();
-    Dx9Test::TearDown();
+    RendererTest::TearDown();
   }
   // One static triangle at x = `x`, with normals and an index list.
   NiTriShape* Triangle(float x, uint8_t keep) {
@@ -73,9 +61,7 @@ class Precaching : public dx9_test::Dx9Test {
     data->ReplaceTriangles(1, EngineArray<uint16_t>({0, 1, 2}));
     data->SetConsistency(NiGeometryData::STATIC);
     data->SetKeepFlags(keep);
-    auto* shape = new NiTriShape(data);
-    shapes.push_back(shape);
-    return shape;
+    return Keep(data);
   }
   bool Precache(NiTriShape* shape) {
     auto* data = static_cast<NiTriShapeData*>(shape->GetModelData());
@@ -92,10 +78,7 @@ class Precaching : public dx9_test::Dx9Test {
     device->UnlockBuffer(buffer);
     return value;
   }
-  NiDX9RendererPtr renderer;
-  plat::gpu::Device* device = nullptr;
   NiDX9GeometryPacker* packing = nullptr;
-  std::vector<NiPointer<NiTriShape>> shapes;
 };
 
 TEST_F(Precaching, OneSharedBufferIsWrittenThroughOneLockFromItsFirstOffset) {

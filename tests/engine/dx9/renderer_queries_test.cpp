@@ -183,6 +183,8 @@ TEST_F(QueriesTest, ClearingTheNotificationListsEmptiesOnlyThatList) {
 }
 
 TEST_F(QueriesTest, ShaderListLinksAtTheHeadUnlinksAnywhereAndPurges) {
+  renderer_->PurgeAllD3DShaders();  // the renderer's own shaders out of the way
+  ASSERT_EQ(renderer_->GetShaderListCount(), 0u);
   NiPointer<PlainShader> s[3] = {new PlainShader, new PlainShader, new PlainShader};
   for (auto& shader : s) shader->SetD3DRenderer(renderer_);
   NiDX9Renderer::ShaderListNode* first = renderer_->LinkShaderAtHead(s[0]);

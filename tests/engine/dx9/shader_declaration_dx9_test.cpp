@@ -18,37 +18,26 @@ namespace {
 
 namespace decl = plat::gpu::decl;
 
-template <typename T>
-T* EngineArray(const std::vector<T>& values) {
-  auto* out = static_cast<T*>(NiMemAlloc(sizeof(T) * values.size()));
-  std::memcpy(static_cast<void*>(out), values.data(), sizeof(T) * values.size());
-  return out;
-}
+using dx9_test::EngineArray;
 
-class Declarations : public dx9_test::Dx9Test {
+class Declarations : public dx9_test::RendererTest {
  protected:
-  void SetUp() override {
-    Dx9Test::SetUp();
-    NiD3DPackerTable::Create();
-    renderer = NiDX9Renderer::Create(320, 240, 0, 1, 1);
-    ASSERT_TRUE(renderer);
-    device = renderer->GetD3DDevice();
-  }
   void TearDown() override {
     plat::DisarmFault(plat::Fault::kGpuOutOfMemory);
     held = nullptr;
-    renderer = nullptr;
-    NiD3DPackerTable::Destroy();
-    Dx9Test::TearDown();
+    RendererTest::TearDown();
   }
   NiDX9ShaderDeclaration* Make(uint32_t entries, uint32_t streams) {
     NiShaderDeclaration* d = renderer->CreateShaderDeclaration(entries, streams);
     held = d;
     return dynamic_cast<NiDX9ShaderDeclaration*>(d);
   }
-  uint64_t Calls(const char* name) const { return plat::gpu::record::CallCount(*device, name); }
-  NiDX9RendererPtr renderer;
-  plat::gpu::Device* device = nullptr;
+  // Positions alone, with its device declaration made; null on failure.
+  NiDX9ShaderDeclaration* MadeOnDevice() {
+    NiDX9ShaderDeclaration* d = Make(1, 1);
+    if (d) d->SetEntry(0, 0, decl::kFloat3, 0);
+    return d && d->GenerateVertexDeclaration() ? d : nullptr;
+  }
   NiPointer<NiShaderDeclaration> held;
 };
 
@@ -103,6 +92,32 @@ TEST_F(Declarations, ARefusedDeclarationIsTriedAgain) {
   EXPECT_TRUE(d->IsModified());
   EXPECT_NE(d->GenerateVertexDeclaration(), 0u);
   EXPECT_FALSE(d->IsModified());
+}
+
+TEST_F(Declarations, AGeometryOutlivingItsRendererIsFreedSafely) {
+  const uint32_t before = renderer->GetShaderDeclarationCount();
+  NiDX9ShaderDeclaration* d = MadeOnDevice();
+  ASSERT_NE(d, nullptr);
+  NiPointer<NiTriShape> shape = new NiTriShape(new NiTriShapeData);
+  shape->SetShaderDecl(d);
+  held = nullptr;
+  EXPECT_EQ(renderer->GetShaderDeclarationCount(), before + 1);
+  renderer = nullptr;
+  device = nullptr;
+  EXPECT_EQ(d->GetRenderer(), nullptr);
+  EXPECT_EQ(d->GetDevice(), nullptr);
+  EXPECT_EQ(d->GenerateVertexDeclaration(), 0u) << "no device to make it on";
+  shape = nullptr;  // the declaration goes with it, touching nothing of the renderer
+}
+
+TEST_F(Declarations, AFreedDeclarationLeavesItsRenderer) {
+  const uint32_t before = renderer->GetShaderDeclarationCount();
+  NiDX9ShaderDeclaration* d = MadeOnDevice();
+  ASSERT_NE(d, nullptr);
+  const uint64_t releases = Calls("Release");
+  held = nullptr;
+  EXPECT_EQ(renderer->GetShaderDeclarationCount(), before);
+  EXPECT_EQ(Calls("Release"), releases + 1) << "its device declaration is given back";
 }
 
 TEST_F(Declarations, TooManyStreamsMakeNone) {

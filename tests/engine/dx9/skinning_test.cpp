@@ -24,12 +24,7 @@
 
 namespace {
 
-template <typename T>
-T* EngineArray(const std::vector<T>& values) {
-  auto* out = static_cast<T*>(NiMemAlloc(sizeof(T) * values.size()));
-  std::memcpy(static_cast<void*>(out), values.data(), sizeof(T) * values.size());
-  return out;
-}
+using dx9_test::EngineArray;
 
 // Notes the pipeline calls; hands back the buffer data it is given.
 class SkinShader final : public NiShader {
@@ -66,15 +61,12 @@ class SkinShader final : public NiShader {
   std::vector<std::string>* m_pkLog;
 };
 
-class Skinning : public dx9_test::Dx9Test {
+class Skinning : public dx9_test::RendererTest {
  protected:
+  Skinning() : RendererTest(64, 64) {}
   void SetUp() override {
-    Dx9Test::SetUp();
-    NiD3DPackerTable::Create();
-    renderer = NiDX9Renderer::Create(64, 64, 0, 1, 1);
-    ASSERT_TRUE(renderer);
-    renderer->InstallGeometryPacker();
-    device = renderer->GetD3DDevice();
+    RendererTest::SetUp();
+    if (renderer) renderer->InstallGeometryPacker();
   }
   void TearDown() override {
     if (renderer) {
@@ -84,9 +76,7 @@ class Skinning : public dx9_test::Dx9Test {
     shapes.clear();
     skins.clear();
     bones.clear();
-    renderer = nullptr;
-    NiD3DPackerTable::Destroy();
-    Dx9Test::TearDown();
+    RendererTest::TearDown();
   }
   // A quad of two triangles skinned to `boneCount` bones, split into
   // partitions of at most `perPartition` bones; drawn by `shader`.
@@ -96,8 +86,7 @@ class Skinning : public dx9_test::Dx9Test {
                   nullptr, nullptr, 0, 0);
     data->ReplaceTriangles(2, EngineArray<uint16_t>({0, 1, 2, 2, 1, 3}));
     data->SetConsistency(NiGeometryData::STATIC);
-    auto* shape = new NiTriShape(data);
-    shapes.push_back(shape);
+    NiTriShape* shape = Keep(data);
     NiPointer<NiSkinData> skinData = new NiSkinData;
     skinData->SetBoneCount(boneCount);
     // Up to 4 bones, vertex v follows bone min(v, bones - 1) alone; past
@@ -139,9 +128,6 @@ class Skinning : public dx9_test::Dx9Test {
     return out;
   }
 
-  NiDX9RendererPtr renderer;
-  plat::gpu::Device* device = nullptr;
-  std::vector<NiPointer<NiTriShape>> shapes;
   std::vector<NiPointer<NiSkinInstance>> skins;
   std::vector<NiPointer<NiNode>> bones;
   std::vector<std::string> log;

@@ -15,12 +15,7 @@
 
 namespace {
 
-template <typename T>
-T* EngineArray(const std::vector<T>& values) {
-  auto* out = static_cast<T*>(NiMemAlloc(sizeof(T) * values.size()));
-  std::memcpy(static_cast<void*>(out), values.data(), sizeof(T) * values.size());
-  return out;
-}
+using dx9_test::EngineArray;
 
 std::vector<float> Floats(const uint8_t* at, uint32_t count) {
   std::vector<float> out(count);

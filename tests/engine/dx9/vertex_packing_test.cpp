@@ -6,17 +6,13 @@
 #include "engine/core/ni_geometry_data.h"
 #include "engine/core/ni_memory.h"
 #include "engine/dx9/ni_d3d_vertex_packing.h"
+#include "tests/engine/dx9/dx9_fixture.h"
 #include "tests/support/case_names.h"
 #include "tests/support/engine_scope.h"
 
 namespace {
 
-template <typename T>
-T* EngineArray(const std::vector<T>& values) {
-  auto* out = static_cast<T*>(NiMemAlloc(sizeof(T) * values.size()));
-  std::memcpy(static_cast<void*>(out), values.data(), sizeof(T) * values.size());
-  return out;
-}
+using dx9_test::EngineArray;
 
 class Packing : public EngineTest {
  protected:
