@@ -37,7 +37,8 @@ void NiDX9Renderer::Do_RenderScreenTexture(NiScreenTexture* texture) {
   SetStates(m_spScreenTextureProperties, nullptr);
 
   NiDX9GeometryPacker* packer = GetGeometryPacking();
-  NiDX9GeometryRendererData* buffer = packer ? packer->GetScreenTextureBufferData(texture) : nullptr;
+  NiDX9GeometryRendererData* buffer =
+      packer ? packer->GetScreenTextureBufferData(texture) : nullptr;
   if (buffer) {
     // Data without its streams is written whole from the first vertex.
     const bool made = buffer->GetStreamCount() != 0 && buffer->AllStreamsValid();

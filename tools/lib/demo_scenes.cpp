@@ -43,7 +43,7 @@ NiTriShape* Box(const NiPoint3& centre, float half, bool mapped = false) {
   NiPoint2* uv = nullptr;
   if (mapped) {
     uv = static_cast<NiPoint2*>(NiMemAlloc(sizeof(NiPoint2) * 8));
-    for (int i = 0; i < 8; ++i) uv[i] = NiPoint2(i & 2 ? 1.0f : 0.0f, i & 4 ? 0.0f : 1.0f);
+    for (int i = 0; i < 8; ++i) uv[i] = NiPoint2{i & 2 ? 1.0f : 0.0f, i & 4 ? 0.0f : 1.0f};
   }
   data->Replace(8, v, nullptr, nullptr, uv, mapped ? 1 : 0, 0);
   data->ReplaceTriangles(12, list);
