@@ -100,6 +100,7 @@ class NiD3DTextureUnit {
 
   // The renderer the units apply to; null forgets it.
   static void SetRenderer(NiDX9Renderer* renderer);
+  static NiDX9Renderer* GetRenderer() { return ms_pkRenderer; }
   // How a texture becomes a device texture (the texture code's preparer):
   // the device texture, whether it has mipmaps, and whether its size is not
   // a power of two. Without one, units bind no texture.

@@ -8,6 +8,7 @@
 #include "engine/dx9/ni_d3d_default_shader.h"
 #include "engine/dx9/ni_d3d_render_state_set.h"
 #include "engine/dx9/ni_d3d_shader_program_factory.h"
+#include "engine/dx9/ni_d3d_texture_stage.h"
 #include "engine/dx9/ni_d3d_vertex_packing.h"
 #include "engine/dx9/ni_dx9_2d_buffer_data.h"
 #include "engine/dx9/ni_dx9_geometry_group_manager.h"
@@ -205,6 +206,8 @@ NiDX9Renderer::NiDX9Renderer() {
 
 NiDX9Renderer::~NiDX9Renderer() {
   if (NiD3DProgramCreator::GetRenderer() == this) NiDX9AttachShaderSystem(nullptr);
+  // Units bound to this renderer on their own must not keep it past its end.
+  if (NiD3DTextureUnit::GetRenderer() == this) NiD3DTextureUnit::SetRenderer(nullptr);
   if (m_bRenderTargetGroupActive) EndUsingRenderTargetGroup();
   ClearResetNotifications();
   ClearLostDeviceNotifications();

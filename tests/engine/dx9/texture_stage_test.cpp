@@ -229,3 +229,17 @@ TEST_F(TextureUnitTest, DisablingFromTheStageCountOnlyClearsTheRemainingSamplers
 }
 
 }  // namespace
+
+namespace {
+// Units read their renderer's view between draws: one that has ended must
+// not be left for them.
+TEST_F(TextureUnitTest, ARenderersEndUnbindsTheUnits) {
+  ASSERT_EQ(NiD3DTextureUnit::GetRenderer(), renderer_.Get());
+  renderer_ = nullptr;
+  EXPECT_EQ(NiD3DTextureUnit::GetRenderer(), nullptr);
+  float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 5, 6, 7, 1};
+  float out[16];
+  ASSERT_TRUE(NiD3DTextureUnit::GenerateTransform(3, m, out));
+  EXPECT_EQ(out[12], 5.0f) << "the camera at the origin again";
+}
+}  // namespace
