@@ -42,15 +42,20 @@ NiDX9GeometryRendererData* NiDX9GeometryPacker::GetPartitionBufferData(
   return slot.get();
 }
 
-void NiDX9GeometryPacker::PurgeGeometryBuffers(const NiGeometryData* data) {
-  auto it = m_kBuffers.find(data);
-  if (it == m_kBuffers.end()) return;
+template <typename Pick>
+void NiDX9GeometryPacker::DropQueued(Pick drop) {
   m_kRenderer.LockPrecache();
   for (auto block = m_kPrecache.begin(); block != m_kPrecache.end();) {
-    std::erase_if(block->second, [data](const PrecacheEntry& e) { return e.data == data; });
+    std::erase_if(block->second, drop);
     block = block->second.empty() ? m_kPrecache.erase(block) : std::next(block);
   }
   m_kRenderer.UnlockPrecache();
+}
+
+void NiDX9GeometryPacker::PurgeGeometryBuffers(const NiGeometryData* data) {
+  auto it = m_kBuffers.find(data);
+  if (it == m_kBuffers.end()) return;
+  DropQueued([data](const PrecacheEntry& e) { return e.data == data; });
   m_kBuffers.erase(it);
 }
 
@@ -60,12 +65,7 @@ void NiDX9GeometryPacker::PurgeSkinPartitionBuffers(NiSkinPartition* partitions)
     NiSkinPartition::Partition* p = &partitions->GetPartitions()[i];
     auto it = m_kPartitionBuffers.find(p);
     if (it == m_kPartitionBuffers.end()) continue;
-    m_kRenderer.LockPrecache();
-    for (auto block = m_kPrecache.begin(); block != m_kPrecache.end();) {
-      std::erase_if(block->second, [p](const PrecacheEntry& e) { return e.partition == p; });
-      block = block->second.empty() ? m_kPrecache.erase(block) : std::next(block);
-    }
-    m_kRenderer.UnlockPrecache();
+    DropQueued([p](const PrecacheEntry& e) { return e.partition == p; });
     m_kPartitionBuffers.erase(it);
     p->m_pkBuffData = nullptr;
   }

@@ -109,6 +109,10 @@ class NiDX9GeometryPacker {
     uint32_t stream = 0;
   };
   void Queue(PrecacheEntry entry);
+  // Takes the queued entries `drop` picks out of the queue (a shared
+  // buffer left without entries leaves it), under the precache lock.
+  template <typename Pick>
+  void DropQueued(Pick drop);
   // Indices of a reserved buffer data from the array it holds.
   bool PackReservedIndices(NiDX9GeometryRendererData* buffer);
   bool PackIndices(NiDX9GeometryRendererData* buffer, const uint16_t* indices, uint32_t count,
