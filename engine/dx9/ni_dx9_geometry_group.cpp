@@ -31,6 +31,14 @@ Spares& Spare() {
   return spares;
 }
 
+// A stream holds every vertex the data was made for, not only those in
+// use: a pack writes them all, and a range sized by fewer would let it
+// write into its neighbour's.
+uint64_t StreamBytes(const NiDX9GeometryRendererData& data, uint32_t stream) {
+  return uint64_t(data.GetStride(stream)) *
+         std::max(data.GetVertexCount(), data.GetVertexCapacity());
+}
+
 // The index of the first empty slot, the array grown by one when none is.
 template <typename T>
 uint32_t FirstFreeSlot(std::vector<T*>& slots) {
@@ -402,7 +410,7 @@ NiDX9VertexBufferRange* NiDX9SharedGeometryGroup::AllocateStream(NiDX9GroupRende
   if (!pool)
     pool = new NiDX9VertexBufferPool(key, m_bSoftwareVP ? NiDX9VertexBufferPool::SOFTWARE_VP : 0,
                                      m_pkDevice);
-  const uint64_t size = uint64_t(stride) * data->GetVertexCount();
+  const uint64_t size = StreamBytes(*data, stream);
   if (size > UINT32_MAX) return nullptr;
   NiDX9VertexBufferRange* range = pool->Allocate(uint32_t(size), data->GetStreamCount() > 1);
   if (!range) return nullptr;
@@ -440,7 +448,7 @@ NiDX9VertexBufferRange* NiDX9PrivateGeometryGroup::AllocateStream(NiDX9GroupRend
   if (!data || stream >= data->GetStreamCount()) return nullptr;
   ReleaseStream(data, stream);
   const uint32_t stride = data->GetStride(stream);
-  const uint64_t size = uint64_t(stride) * data->GetVertexCount();
+  const uint64_t size = StreamBytes(*data, stream);
   Handle vb = 0;
   // A stream without a buffer stays empty: the data's streams are then not
   // all valid and nothing of it is drawn.
@@ -535,7 +543,7 @@ NiDX9VertexBufferRange* NiDX9DynamicGeometryGroup::AllocateStream(NiDX9GroupRend
                                                                   uint32_t stream) {
   if (!data || stream >= data->GetStreamCount()) return nullptr;
   const uint32_t stride = data->GetStride(stream);
-  const uint64_t wanted = uint64_t(stride) * data->GetVertexCount();
+  const uint64_t wanted = StreamBytes(*data, stream);
   if (wanted > UINT32_MAX) return nullptr;
   const uint32_t size = uint32_t(wanted);
   uint32_t offset = 0, lockFlags = 0;

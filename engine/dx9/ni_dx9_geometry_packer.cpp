@@ -11,6 +11,7 @@
 #include "engine/core/ni_texturing_property.h"
 #include "engine/core/ni_tri_shape.h"
 #include "engine/core/ni_tri_strips.h"
+#include "engine/dx9/ni_dx9_geometry_group.h"
 #include "engine/dx9/ni_dx9_renderer.h"
 #include "engine/dx9/ni_dx9_shader_declaration.h"
 #include "engine/dx9/ni_dx9_vertex_buffer_manager.h"
@@ -18,12 +19,15 @@
 NiDX9GeometryPacker::~NiDX9GeometryPacker() = default;
 
 NiDX9GeometryRendererData* NiDX9GeometryPacker::FindBufferData(const NiGeometryData* data) const {
+  // Data a geometry group holds is packed where that group places it.
+  if (NiDX9GroupRendererData* grouped = NiDX9GeometryGroup::GetRendererData(data)) return grouped;
   auto it = m_kBuffers.find(data);
   return it == m_kBuffers.end() ? nullptr : it->second.get();
 }
 
 NiDX9GeometryRendererData* NiDX9GeometryPacker::GetBufferData(const NiGeometryData* data) {
   if (!data) return nullptr;
+  if (NiDX9GroupRendererData* grouped = NiDX9GeometryGroup::GetRendererData(data)) return grouped;
   auto& slot = m_kBuffers[data];
   if (!slot)
     slot = std::make_unique<NiDX9GeometryRendererData>(m_kRenderer.GetD3DDevice(),
@@ -34,10 +38,13 @@ NiDX9GeometryRendererData* NiDX9GeometryPacker::GetBufferData(const NiGeometryDa
 NiDX9GeometryRendererData* NiDX9GeometryPacker::GetPartitionBufferData(
     NiSkinPartition::Partition* partition) {
   if (!partition) return nullptr;
+  auto it = m_kPartitionBuffers.find(partition);
+  if (it != m_kPartitionBuffers.end()) return it->second.get();
+  // Buffer data the packer did not make is a geometry group's.
+  if (partition->m_pkBuffData) return NiDX9GeometryGroup::GetRendererData(partition);
   auto& slot = m_kPartitionBuffers[partition];
-  if (!slot)
-    slot = std::make_unique<NiDX9GeometryRendererData>(m_kRenderer.GetD3DDevice(),
-                                                       m_kRenderer.GetVertexBufferManager());
+  slot = std::make_unique<NiDX9GeometryRendererData>(m_kRenderer.GetD3DDevice(),
+                                                     m_kRenderer.GetVertexBufferManager());
   partition->m_pkBuffData = slot.get();
   return slot.get();
 }
@@ -53,21 +60,19 @@ void NiDX9GeometryPacker::DropQueued(Pick drop) {
 }
 
 void NiDX9GeometryPacker::PurgeGeometryBuffers(const NiGeometryData* data) {
-  auto it = m_kBuffers.find(data);
-  if (it == m_kBuffers.end()) return;
+  if (!FindBufferData(data)) return;
   DropQueued([data](const PrecacheEntry& e) { return e.data == data; });
-  m_kBuffers.erase(it);
+  // A group's data goes with its group's removal.
+  m_kBuffers.erase(data);
 }
 
 void NiDX9GeometryPacker::PurgeSkinPartitionBuffers(NiSkinPartition* partitions) {
   if (!partitions) return;
   for (uint32_t i = 0; i < partitions->GetPartitionCount(); ++i) {
     NiSkinPartition::Partition* p = &partitions->GetPartitions()[i];
-    auto it = m_kPartitionBuffers.find(p);
-    if (it == m_kPartitionBuffers.end()) continue;
+    if (!p->m_pkBuffData) continue;
     DropQueued([p](const PrecacheEntry& e) { return e.partition == p; });
-    m_kPartitionBuffers.erase(it);
-    p->m_pkBuffData = nullptr;
+    if (m_kPartitionBuffers.erase(p)) p->m_pkBuffData = nullptr;
   }
 }
 

@@ -145,18 +145,12 @@ NiDX9GeometryRendererData* NiDX9ShaderDeclaration::PackUntransformedVB(
   bool locked = false;
   if (!out) {
     if (!existing || !manager || stride == 0) return nullptr;
-    const uint32_t bytes = stride * count;
-    uint32_t have = 0;
-    const Handle old = existing->GetStream(stream);
-    const bool reuse = old && data->GetConsistency() != NiGeometryData::VOLATILE &&
-                       manager->GetDesc(old, &have, nullptr) && have >= bytes;
-    if (!reuse) {
-      if (!manager->CreateVertexBuffer(existing, stream, bytes)) return nullptr;
-      flags = 0xF;
-    }
-    manager->GetDesc(existing->GetStream(stream), &have, nullptr);
-    out = static_cast<uint8_t*>(manager->LockVB(existing->GetStream(stream), 0, have, 0));
+    bool made = false;
+    out = static_cast<uint8_t*>(
+        manager->LockStream(existing, stream, stride * count,
+                            data->GetConsistency() != NiGeometryData::VOLATILE, &made));
     if (!out) return nullptr;
+    if (made) flags = 0xF;
     locked = true;
   }
   const bool softwareSkin = skin && !partition;

@@ -7,6 +7,7 @@
 #include "engine/core/ni_geometry_data.h"
 #include "engine/core/ni_renderer.h"
 #include "engine/core/ni_skin_instance.h"
+#include "engine/dx9/ni_dx9_geometry_group.h"
 #include "engine/dx9/ni_dx9_renderer.h"
 
 using plat::gpu::Handle;
@@ -73,6 +74,8 @@ bool NiDX9VertexBufferCache::CreateVertexBuffer(NiDX9GeometryRendererData* data,
   const uint32_t stride = data->GetStride(stream);
   ReleaseStream(data->GetStream(stream));
   data->SetStream(stream, 0, stride);
+  if (auto* grouped = dynamic_cast<NiDX9GroupRendererData*>(data); grouped && grouped->GetGroup())
+    return PlaceInGroup(*grouped, stream, bytes);
   if (m_pkAllocator) return m_pkAllocator->AllocateStream(data, stream, bytes);
   Handle buffer = 0;
   if (m_pkDevice->CreateVertexBuffer(bytes, 0, plat::gpu::Pool::kManaged, &buffer) != Result::kOk ||
@@ -82,6 +85,52 @@ bool NiDX9VertexBufferCache::CreateVertexBuffer(NiDX9GeometryRendererData* data,
   data->SetStream(stream, buffer, stride);
   data->SetStreamRecord(stream, {buffer, 0, 0, bytes});
   return true;
+}
+
+bool NiDX9VertexBufferCache::PlaceInGroup(NiDX9GroupRendererData& data, uint32_t stream,
+                                          uint32_t bytes) {
+  // The group sizes the range by the vertices the data was made for.
+  if (const uint32_t stride = data.GetStride(stream))
+    data.SetVertexCapacity(std::max(data.GetVertexCapacity(), (bytes + stride - 1) / stride));
+  NiDX9GeometryGroup* group = data.GetGroup();
+  const NiDX9VertexBufferRange* range = group->AllocateStream(&data, stream);
+  if (!range || !range->m_uiVB || range->m_uiSize < bytes) {
+    group->ReleaseStream(&data, stream);
+    return false;
+  }
+  static_cast<NiDX9GeometryRendererData&>(data).SetStreamRecord(
+      stream, {range->m_uiVB, range->m_uiOffset, range->m_uiLockFlags, range->m_uiSize});
+  return true;
+}
+
+bool NiDX9VertexBufferCache::GetStreamPlace(const NiDX9GeometryRendererData& data, uint32_t stream,
+                                            StreamPlace* place) const {
+  const Handle buffer = data.GetStream(stream);
+  if (!buffer) return false;
+  uint32_t bytes = 0, fvf = 0;
+  if (GetDesc(buffer, &bytes, &fvf)) {
+    *place = {buffer, 0, bytes, 0, fvf};
+    return true;
+  }
+  const NiDX9GeometryRendererData::StreamRecord* record = data.GetStreamRecord(stream);
+  if (!record || record->block != buffer || !record->size) return false;
+  *place = {buffer, record->offset, record->size, record->lockFlags, data.GetFVF()};
+  return true;
+}
+
+void* NiDX9VertexBufferCache::LockStream(NiDX9GeometryRendererData* data, uint32_t stream,
+                                         uint32_t bytes, bool reuse, bool* made) {
+  if (!data) return nullptr;
+  StreamPlace place;
+  // A place in a shared buffer is found by the base vertex: under another
+  // stride the draw would read other vertices.
+  if (!reuse || !GetStreamPlace(*data, stream, &place) || place.size < bytes ||
+      place.offset != uint64_t(data->GetBaseVertexIndex()) * data->GetStride(stream)) {
+    if (made) *made = true;
+    if (!CreateVertexBuffer(data, stream, bytes) || !GetStreamPlace(*data, stream, &place))
+      return nullptr;
+  }
+  return LockVB(place.buffer, place.offset, place.size, place.lockFlags);
 }
 
 void* NiDX9VertexBufferCache::LockVB(Handle buffer, uint32_t offset, uint32_t bytes,
@@ -164,20 +213,16 @@ uint8_t* NiDX9VertexBufferCache::BeginPack(NiDX9GeometryRendererData*& data, uin
   }
   if (!data || stride == 0 || vertexCount == 0) return nullptr;
   const uint32_t bytes = stride * vertexCount;
-  uint32_t have = 0, haveFvf = 0;
-  const Handle old = data->GetStream(0);
-  const bool reuse =
-      canReuse && old && GetDesc(old, &have, &haveFvf) && haveFvf == fvf && have >= bytes;
+  StreamPlace place;
+  // Another layout is another buffer (or another group pool).
+  const bool sameLayout = GetStreamPlace(*data, 0, &place) && place.fvf == fvf;
   data->SetFVF(fvf);
   if (data->GetStreamCount() == 0) data->SetStreamCount(1);
-  data->SetStream(0, old, stride);
-  if (!reuse) {
-    if (!CreateVertexBuffer(data, 0, bytes)) return nullptr;
-    if (allOnNew) flags = PACK_POSITIONS | PACK_NORMALS | PACK_COLORS | PACK_TEXTURES;
-  }
-  uint32_t size = 0;
-  GetDesc(data->GetStream(0), &size, nullptr);
-  return static_cast<uint8_t*>(LockVB(data->GetStream(0), 0, size, 0));
+  data->SetStream(0, data->GetStream(0), stride);
+  bool made = false;
+  auto* out = static_cast<uint8_t*>(LockStream(data, 0, bytes, canReuse && sameLayout, &made));
+  if (made && allOnNew) flags = PACK_POSITIONS | PACK_NORMALS | PACK_COLORS | PACK_TEXTURES;
+  return out;
 }
 
 namespace {

@@ -15,6 +15,7 @@
 #include "engine/dx9/ni_dx9_index_buffer_manager.h"
 #include "platform/gpu.h"
 
+class NiDX9GroupRendererData;
 class NiGeometryData;
 class NiSkinInstance;
 struct NiPoint2;
@@ -59,8 +60,24 @@ class NiDX9VertexBufferCache : public NiRefObject, public NiDX9GeometryRendererD
   // Null (the start): every stream gets a buffer of its own.
   void SetStreamAllocator(StreamAllocator* allocator) { m_pkAllocator = allocator; }
 
-  // Lets the stream's old buffer go and makes one of `bytes` for it.
+  // Lets the stream's old buffer go and makes one of `bytes` for it; data a
+  // geometry group made gets its place from that group instead.
   bool CreateVertexBuffer(NiDX9GeometryRendererData* data, uint32_t stream, uint32_t bytes);
+  // Where a pack writes a stream: a buffer made here is the stream's whole,
+  // from 0; a place made elsewhere (a group's range, a ring piece) is only
+  // its own range of a buffer others share, with its lock flags. `fvf` is
+  // the layout it was made for.
+  struct StreamPlace {
+    plat::gpu::Handle buffer = 0;
+    uint32_t offset = 0, size = 0, lockFlags = 0, fvf = 0;
+  };
+  bool GetStreamPlace(const NiDX9GeometryRendererData& data, uint32_t stream,
+                      StreamPlace* place) const;
+  // The staging copy of the stream's place (null on failure). Without
+  // `reuse`, or when the place holds fewer than `bytes`, a new place is made
+  // first and `made` set.
+  void* LockStream(NiDX9GeometryRendererData* data, uint32_t stream, uint32_t bytes, bool reuse,
+                   bool* made);
   void ReleaseStream(plat::gpu::Handle buffer) override;
   // The staging copy, held under the manager's lock until UnlockVB; null
   // when the device refuses the lock.
@@ -110,6 +127,7 @@ class NiDX9VertexBufferCache : public NiRefObject, public NiDX9GeometryRendererD
                      uint32_t vertexCount, bool canReuse, bool allOnNew, uint32_t& flags,
                      void* dest);
   void Forget(plat::gpu::Handle buffer);
+  bool PlaceInGroup(NiDX9GroupRendererData& data, uint32_t stream, uint32_t bytes);
   void ReleaseRecord(const BufferRecord& record);
   void ReleaseRecordMap(uint32_t map);
 
