@@ -590,13 +590,14 @@ NiDX9GeometryRendererData* NiDX9GeometryPacker::Pack(NiDX9Renderer& renderer, Ni
   auto* declaration = dynamic_cast<NiDX9ShaderDeclaration*>(geometry.GetShaderDecl());
   NiSkinInstance* skin = geometry.GetSkinInstance();
   if (hardwareSkinning && skin && skin->GetSkinPartition()) {
-    // One buffer data per partition; the bones blend on the device.
+    // One buffer data per partition, the bones blended on the device. The
+    // shader packs each on its first pass: packed here as well, volatile
+    // data would be written twice a frame.
     NiSkinPartition* partitions = skin->GetSkinPartition();
     NiDX9GeometryRendererData* first = nullptr;
     for (uint32_t i = 0; i < partitions->GetPartitionCount(); ++i) {
-      NiSkinPartition::Partition* p = &partitions->GetPartitions()[i];
-      NiDX9GeometryRendererData* b = packer->GetPartitionBufferData(p);
-      if (!packer->PackSkinPartitionData(b, data, skin, p, declaration, false)) return nullptr;
+      NiDX9GeometryRendererData* b =
+          packer->GetPartitionBufferData(&partitions->GetPartitions()[i]);
       if (!first) first = b;
     }
     return first;

@@ -86,8 +86,8 @@ class NiDX9GeometryPacker {
   uint32_t GetPartitionBufferDataCount() const { return uint32_t(m_kPartitionBuffers.size()); }
 
   // The renderer's packer: geometry in, buffer data ready to draw out. With
-  // hardware skinning every partition is packed and the first partition's
-  // buffer data comes out.
+  // hardware skinning every partition gets its buffer data, which the
+  // shader packs on its first pass, and the first partition's comes out.
   static NiDX9GeometryRendererData* Pack(NiDX9Renderer& renderer, NiGeometry& geometry,
                                          bool volatileData, bool hardwareSkinning);
   // Vertex-format key of a geometry data: texture sets (up to the stage

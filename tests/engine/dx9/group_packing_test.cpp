@@ -128,9 +128,9 @@ TEST_F(GroupPacking, TwoShapesOfOneSharedBufferAreWrittenAtTheirOwnRanges) {
   const std::vector<std::string> draws = Lines("DrawIndexedPrimitive ");
   ASSERT_EQ(draws.size(), 1u);
   EXPECT_EQ(draws[0].rfind("DrawIndexedPrimitive 4 3 0 3 0 1", 0), 0u) << draws[0];
-  EXPECT_EQ(Lines("SetStreamSource 0 " + std::to_string(shared) + " 0 " + std::to_string(stride))
-                .size(),
-            1u);
+  EXPECT_EQ(
+      Lines("SetStreamSource 0 " + std::to_string(shared) + " 0 " + std::to_string(stride)).size(),
+      1u);
 
   // A changed position of one repacks its range alone.
   const uint32_t blockBytes = NiDX9VertexBufferPool::DEFAULT_BLOCK_SIZE;

@@ -26,10 +26,12 @@ namespace {
 
 using dx9_test::EngineArray;
 
-// Notes the pipeline calls; hands back the buffer data it is given.
+// Notes the pipeline calls; packs the partition it is given, as the
+// renderer's shaders do, and hands its buffer data back.
 class SkinShader final : public NiShader {
  public:
-  SkinShader(uint32_t passes, std::vector<std::string>* log) : m_uiPasses(passes), m_pkLog(log) {}
+  SkinShader(uint32_t passes, std::vector<std::string>* log, NiDX9GeometryPacker* packer)
+      : m_uiPasses(passes), m_pkLog(log), m_pkPacker(packer) {}
   uint32_t PreProcessPipeline(const DrawContext&) override { return Note("pre"); }
   uint32_t UpdatePipeline(const DrawContext&) override { return Note("update"); }
   uint32_t FirstPass() override {
@@ -43,7 +45,13 @@ class SkinShader final : public NiShader {
   }
   void* PrepareGeometryForRendering(const DrawContext& c) override {
     Note("prepare");
-    return m_bRefusePrepare ? nullptr : c.m_pvBufferData;
+    if (m_bRefusePrepare) return nullptr;
+    auto* b = static_cast<NiDX9GeometryRendererData*>(c.m_pvBufferData);
+    const auto* p = static_cast<const NiSkinPartition::Partition*>(c.m_pvPartition);
+    if (b && p && c.m_pkGeometry)
+      m_pkPacker->PackSkinPartitionData(b, c.m_pkGeometry->GetModelData(), c.m_pkSkin, p, nullptr,
+                                        false);
+    return b;
   }
   uint32_t SetupShaderPrograms(const DrawContext&) override { return Note("programs"); }
   uint32_t PostRender(const DrawContext&) override { return Note("post"); }
@@ -59,6 +67,7 @@ class SkinShader final : public NiShader {
   }
   uint32_t m_uiPasses, m_uiLeft = 0;
   std::vector<std::string>* m_pkLog;
+  NiDX9GeometryPacker* m_pkPacker;
 };
 
 class Skinning : public dx9_test::RendererTest {
@@ -271,7 +280,7 @@ TEST_F(Skinning, TheWorldTransformAndTheCameraAxesInModelSpace) {
 // --- drawing ---
 
 TEST_F(Skinning, EveryPartitionIsDrawnAsTheFirstIs) {
-  NiShaderPtr shader = new SkinShader(1, &log);
+  NiShaderPtr shader = new SkinShader(1, &log, renderer->GetGeometryPacking());
   NiTriShape* shape = SkinnedQuad(4, 3, shader);
   NiSkinPartition* partitions = shape->GetSkinInstance()->GetSkinPartition();
   ASSERT_GE(partitions->GetPartitionCount(), 2u);
@@ -296,7 +305,7 @@ TEST_F(Skinning, EveryPartitionIsDrawnAsTheFirstIs) {
 }
 
 TEST_F(Skinning, APartitionThatCannotBePreparedAbandonsTheGeometry) {
-  NiShaderPtr shader = new SkinShader(2, &log);
+  NiShaderPtr shader = new SkinShader(2, &log, renderer->GetGeometryPacking());
   static_cast<SkinShader*>(shader.Get())->m_bRefusePrepare = true;
   NiTriShape* shape = SkinnedQuad(4, 3, shader);
   device->Present();
@@ -308,7 +317,7 @@ TEST_F(Skinning, APartitionThatCannotBePreparedAbandonsTheGeometry) {
 }
 
 TEST_F(Skinning, WholeDataPackedAlreadyStaysInSoftware) {
-  NiShaderPtr shader = new SkinShader(1, &log);
+  NiShaderPtr shader = new SkinShader(1, &log, renderer->GetGeometryPacking());
   NiTriShape* shape = SkinnedQuad(2, 4, shader);
   renderer->GetGeometryPacking()->GetBufferData(shape->GetModelData());
   EXPECT_FALSE(renderer->IsHardwareSkinned(shape, shader));
@@ -326,7 +335,7 @@ TEST_F(Skinning, AnEmptyBatchOnlyDropsItsShaderAndStates) {
 }
 
 TEST_F(Skinning, TheDefaultShaderSkipsPartitionsItCannotBlendOncePerPass) {
-  NiShaderPtr shader = new SkinShader(2, &log);
+  NiShaderPtr shader = new SkinShader(2, &log, renderer->GetGeometryPacking());
   renderer->SetDefaultShader(shader);
   // Partitions of 6 bones and of 2; the device blends 4.
   NiTriShape* many = SkinnedQuad(6, 6, shader);
@@ -370,6 +379,29 @@ TEST_F(Skinning, TheRenderersOwnShadersBlendEachPartitionOnTheDevice) {
     EXPECT_EQ(b->GetIndexCount(), 3u);
   }
   EXPECT_EQ(shape->GetSkinInstance()->GetRendererPalette().m_uiRows, 4u);
+}
+
+TEST_F(Skinning, VolatilePartitionsArePackedOnceAFrame) {
+  NiTriShape* shape = SkinnedQuad(4, 3, nullptr);
+  shape->GetModelData()->SetConsistency(NiGeometryData::VOLATILE);
+  NiSkinPartition* partitions = shape->GetSkinInstance()->GetSkinPartition();
+  ASSERT_EQ(partitions->GetPartitionCount(), 2u);
+  for (int frame = 0; frame < 3; ++frame) {
+    device->Present();
+    renderer->Do_RenderShape(shape);
+    // Every lock but those of the partitions' index buffers is a vertex
+    // buffer's.
+    size_t locks = Lines("LockBuffer ").size();
+    for (uint32_t i = 0; i < 2; ++i) {
+      auto* b =
+          static_cast<NiDX9GeometryRendererData*>(partitions->GetPartitions()[i].m_pkBuffData);
+      ASSERT_TRUE(b && b->AllStreamsValid() && b->IsIndexed());
+      const std::string index = "LockBuffer " + std::to_string(b->GetIndexBuffer()) + " ";
+      locks -= Lines(index.c_str()).size();
+    }
+    EXPECT_EQ(locks, 2u) << "frame " << frame;
+    EXPECT_EQ(Lines("DrawIndexedPrimitive").size() % 2, 0u);
+  }
 }
 
 }  // namespace
