@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/app/support/ni_image_file_converter.h"
+#include "engine/core/ni_image_converter.h"
 #include "engine/core/ni_material.h"
 #include "engine/core/ni_shadow_manager.h"
 #include "engine/dx9/ni_dx9_renderer.h"
@@ -153,6 +155,8 @@ NiApplication::NiApplication(const char* caption, uint32_t width, uint32_t heigh
   m_kWindow.renderHeight = m_kWindow.clientHeight = height;
   m_kWindow.paneCount = paneCount;
   m_kWindow.style = kWindowStyle;
+  // Textures reach the renderers through the application's converter.
+  NiImageConverter::SetImageConverter(new NiImageFileConverter);
   ms_pkApplication = this;
   for (int i = 0; i < kNameCount; ++i) m_akNames[i] = kNames[i];
 }
@@ -163,6 +167,10 @@ void NiApplication::ClearCommand() {
 }
 
 NiApplication::~NiApplication() {
+  // The engine's plain converter again, unless the engine has already shut
+  // down (a converter made now would outlive it).
+  if (NiImageConverter::GetImageConverter())
+    NiImageConverter::SetImageConverter(new NiImageConverter);
   ClearCommand();
   DestroyStatusBar();
   m_kWindow = WindowRecord{};
