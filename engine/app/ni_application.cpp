@@ -10,6 +10,7 @@
 #include "engine/core/ni_material.h"
 #include "engine/core/ni_shadow_manager.h"
 #include "engine/dx9/ni_dx9_renderer.h"
+#include "engine/dx9/ni_dx9_source_texture_data.h"
 #include "platform/log.h"
 
 NiApplication* NiApplication::ms_pkApplication = nullptr;
@@ -157,6 +158,7 @@ NiApplication::NiApplication(const char* caption, uint32_t width, uint32_t heigh
   m_kWindow.style = kWindowStyle;
   // Textures reach the renderers through the application's converter.
   NiImageConverter::SetImageConverter(new NiImageFileConverter);
+  NiDX9SourceTextureData::SetMipmapByDefault(true);
   ms_pkApplication = this;
   for (int i = 0; i < kNameCount; ++i) m_akNames[i] = kNames[i];
 }

@@ -45,9 +45,7 @@ bool IsFourBytes(const PF& f) {
   return seen == 0xFu;
 }
 
-bool IsRgb24OrRgba32(const PF& f) {
-  return PF::Equals(f, PF::RGB24) || PF::Equals(f, PF::RGBA32);
-}
+bool IsRgb24OrRgba32(const PF& f) { return PF::Equals(f, PF::RGB24) || PF::Equals(f, PF::RGBA32); }
 
 // Where red, green, blue and alpha sit in a pixel, and how many bits each
 // loses against 8.
@@ -71,7 +69,9 @@ struct Descriptor {
   uint8_t Get(uint32_t pixel, uint32_t c) const {
     return uint8_t(((pixel & mask[c]) >> shift[c]) << loss[c]);
   }
-  uint32_t Put(uint32_t c, uint8_t v) const { return ((uint32_t(v) >> loss[c]) << shift[c]) & mask[c]; }
+  uint32_t Put(uint32_t c, uint8_t v) const {
+    return ((uint32_t(v) >> loss[c]) << shift[c]) & mask[c];
+  }
 
   uint32_t bytes;
   uint32_t mask[4] = {};
@@ -87,8 +87,8 @@ void ConvertLevel(uint8_t* dst, uint32_t dstBytes, const Descriptor& to, const u
   for (uint32_t i = 0; i < pixels; ++i, src += from.bytes, dst += to.bytes) {
     const uint32_t p = from.Read(src);
     const uint8_t alpha = from.mask[3] ? from.Get(p, 3) : 0xFF;
-    to.Write(dst, to.Put(0, from.Get(p, 0)) | to.Put(1, from.Get(p, 1)) | to.Put(2, from.Get(p, 2)) |
-                      to.Put(3, alpha));
+    to.Write(dst, to.Put(0, from.Get(p, 0)) | to.Put(1, from.Get(p, 1)) |
+                      to.Put(2, from.Get(p, 2)) | to.Put(3, alpha));
   }
 }
 
@@ -185,8 +185,7 @@ NiPixelDataPtr NiImageFileConverter::GenerateMipmapLevels(const NiPixelData& sou
       reuse->GetHeight(0) == source.GetHeight(0))
     out = reuse;
   else
-    out = new NiPixelData(source.GetWidth(0), source.GetHeight(0), format, 0,
-                          source.GetNumFaces());
+    out = new NiPixelData(source.GetWidth(0), source.GetHeight(0), format, 0, source.GetNumFaces());
   if (out != &source && !ConvertPixelDataFormat(*out, source, 0)) return nullptr;
   for (uint32_t face = 0; face < out->GetNumFaces(); ++face)
     for (uint32_t level = 1; level < out->GetNumMipmapLevels(); ++level)
@@ -215,8 +214,7 @@ NiPixelDataPtr NiImageFileConverter::ConvertPixelData(const NiPixelData& source,
     if (reuse == current) return reuse;
     if (ConvertPixelDataFormat(*reuse, *current, -1)) return reuse;
   }
-  NiPixelDataPtr out =
-      new NiPixelData(current->GetWidth(0), current->GetHeight(0), destination,
-                      current->GetNumMipmapLevels(), current->GetNumFaces());
+  NiPixelDataPtr out = new NiPixelData(current->GetWidth(0), current->GetHeight(0), destination,
+                                       current->GetNumMipmapLevels(), current->GetNumFaces());
   return ConvertPixelDataFormat(*out, *current, -1) ? out : nullptr;
 }

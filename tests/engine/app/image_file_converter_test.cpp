@@ -128,8 +128,10 @@ TEST_F(ConverterTest, FittingReuseDataIsFilledAndReturned) {
 }
 
 TEST_F(ConverterTest, TheApplicationInstallsItForItsLife) {
+  NiDX9SourceTextureData::SetMipmapByDefault(false);
   {
     NiApplication app("t", 64, 48);
+    EXPECT_TRUE(NiDX9SourceTextureData::GetMipmapByDefault()) << "mipmaps by default again";
     EXPECT_NE(dynamic_cast<NiImageFileConverter*>(NiImageConverter::GetImageConverter()), nullptr);
   }
   NiImageConverter* after = NiImageConverter::GetImageConverter();
