@@ -5,9 +5,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine/core/ni_headless_renderer.h"
+#include "engine/app/support/ni_image_file_converter.h"
+#include "engine/core/ni_image_converter.h"
 #include "engine/core/ni_material.h"
 #include "engine/core/ni_shadow_manager.h"
+#include "engine/dx9/ni_dx9_renderer.h"
+#include "engine/dx9/ni_dx9_source_texture_data.h"
 #include "platform/log.h"
 
 NiApplication* NiApplication::ms_pkApplication = nullptr;
@@ -153,6 +156,9 @@ NiApplication::NiApplication(const char* caption, uint32_t width, uint32_t heigh
   m_kWindow.renderHeight = m_kWindow.clientHeight = height;
   m_kWindow.paneCount = paneCount;
   m_kWindow.style = kWindowStyle;
+  // Textures reach the renderers through the application's converter.
+  NiImageConverter::SetImageConverter(new NiImageFileConverter);
+  NiDX9SourceTextureData::SetMipmapByDefault(true);
   ms_pkApplication = this;
   for (int i = 0; i < kNameCount; ++i) m_akNames[i] = kNames[i];
 }
@@ -163,6 +169,10 @@ void NiApplication::ClearCommand() {
 }
 
 NiApplication::~NiApplication() {
+  // The engine's plain converter again, unless the engine has already shut
+  // down (a converter made now would outlive it).
+  if (NiImageConverter::GetImageConverter())
+    NiImageConverter::SetImageConverter(new NiImageConverter);
   ClearCommand();
   DestroyStatusBar();
   m_kWindow = WindowRecord{};
@@ -224,12 +234,59 @@ bool NiApplication::CreateCamera() {
   return true;
 }
 
+namespace {
+
+// The Direct3D 9 renderer as the application asks for it. There is no
+// device-selection dialog in this program, so the renderer is always made
+// directly from the application's settings.
+NiRenderer* CreateDX9Renderer(const NiApplication& app) {
+  const NiDX9DisplaySystemInfo* system = NiDX9Renderer::GetSystemDesc();
+  if (!system) {
+    plat::Log("DX9 renderer: no graphics device system");
+    return nullptr;
+  }
+  uint32_t flags = 0;
+  if (app.m_bStencil) flags |= NiDX9Renderer::USE_STENCIL;
+  if (app.m_bMultithreaded) flags |= NiDX9Renderer::USE_MULTITHREADED;
+  uint32_t adapter = 0;
+  uint32_t deviceType = 0;
+  if (app.m_bNVPerfHUD) {
+    // The performance tool shows up as an adapter of its own.
+    for (uint32_t i = 0; i < system->GetAdapterCount(); ++i) {
+      const NiDX9AdapterInfo* info = system->GetAdapter(i);
+      if (!info || info->GetIdentifier().description.find("NVPerfHUD") == std::string::npos)
+        continue;
+      adapter = i;
+      deviceType = app.m_bRefRast ? 4u : app.m_bSWVertex ? 6u : 5u;
+      break;
+    }
+  }
+  const NiApplication::WindowRecord& window = app.GetWindowRecord();
+  uint32_t width = window.renderWidth, height = window.renderHeight;
+  uintptr_t deviceWindow = window.mainWindow, focusWindow = window.mainWindow;
+  if (app.m_uiBitDepth == 16 || app.m_uiBitDepth == 32) {
+    flags |= NiDX9Renderer::USE_FULLSCREEN;
+    if (app.m_uiBitDepth == 16) flags |= NiDX9Renderer::USE_16BITBUFFERS;
+  } else if (app.m_bFullscreen) {
+    flags |= NiDX9Renderer::USE_FULLSCREEN;
+  } else {
+    // The render window's own size.
+    width = height = 0;
+    deviceWindow = window.renderWindow;
+  }
+  NiDX9Renderer* renderer = NiDX9Renderer::Create(width, height, flags, deviceWindow, focusWindow,
+                                                  adapter, deviceType, 0, 0, 0, 0, 0, 1, 0);
+  if (!renderer) plat::Log("DX9 renderer: %s", NiDX9Renderer::GetLastErrorString());
+  return renderer;
+}
+
+}  // namespace
+
 bool NiApplication::CreateRenderer() {
   // A data name: the file layer takes no absolute paths.
   NiMaterial::SetGeneratedShaderDirectory(MakeMediaPath("Shaders\\Generated"));
-  // Until the Direct3D renderers are there, the headless one stands in.
-  NiRenderer* renderer = nullptr;
-  if (!m_bD3D10) renderer = new NiHeadlessRenderer(m_kWindow.renderWidth, m_kWindow.renderHeight);
+  // No Direct3D 10 renderer exists in this program: asking for one fails.
+  NiRenderer* renderer = m_bD3D10 ? nullptr : CreateDX9Renderer(*this);
   m_spRenderer = renderer;
   if (!renderer) {
     Report(m_bD3D10 ? "Unable to create a D3D10 Renderer.\nThis symptom may indicate you are not "

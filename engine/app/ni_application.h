@@ -2,7 +2,9 @@
 // window, the renderer, the scene root and the main camera and sets them up
 // through a fixed order of virtual creation steps; the command line with its
 // engine options, the data root and the media-path builder; the window
-// record, the window procedure and the one-step message pump.
+// record, the window procedure and the one-step message pump. The default
+// renderer is the device renderer, made straight from the settings (there is
+// no device-selection dialog).
 //
 // Waiting for their own parts: the frame step (OnIdle and the steps it runs),
 // render frames and trackers, the input system, the image converter and the

@@ -1,6 +1,7 @@
 // The application base: the command line and its engine options, the media
-// path, construction defaults, the creation order of Initialize, the camera,
-// the window record, the window procedure and the message pump.
+// path, construction defaults, the creation order of Initialize, the
+// renderer's creation over a recording device system, the camera, the window
+// record, the window procedure and the message pump.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,26 +9,29 @@
 #include <vector>
 
 #include "engine/app/ni_application.h"
-#include "engine/core/ni_headless_renderer.h"
 #include "engine/core/ni_shadow_manager.h"
+#include "engine/dx9/ni_dx9_renderer.h"
+#include "platform/faults.h"
 #include "platform/window.h"
 #include "platform/window_control.h"
+#include "tests/engine/dx9/dx9_fixture.h"
 #include "tests/support/case_names.h"
 #include "tests/support/engine_scope.h"
 
 namespace {
 
-class ApplicationTest : public EngineTest {
+// The renderer comes from a recording device system.
+class ApplicationTest : public dx9_test::Dx9Test {
  protected:
   void SetUp() override {
-    EngineTest::SetUp();
+    Dx9Test::SetUp();
     plat::window::Reset();
     ResetEngineApplicationState();
   }
   void TearDown() override {
     ResetEngineApplicationState();
     plat::window::Reset();
-    EngineTest::TearDown();
+    Dx9Test::TearDown();
   }
 };
 
@@ -220,7 +224,7 @@ TEST_P(InitializeTest, ShadowManagerLivesOnTheRenderFramePathOnly) {
   NiShadowManager* shadows = NiShadowManager::GetShadowManager();
   ASSERT_EQ(shadows != nullptr, GetParam().renderFrame);
   if (shadows) {
-    EXPECT_TRUE(shadows->AreShadowsSupported()) << "the headless renderer stands for model 3";
+    EXPECT_TRUE(shadows->AreShadowsSupported()) << "the recording device has shader model 3";
     EXPECT_TRUE(shadows->GetActive());
   }
   app.Terminate();
@@ -250,6 +254,191 @@ TEST_F(ApplicationTest, D3d10WithoutItsRendererReportsAndFails) {
   EXPECT_EQ(reported, "D3D10 Renderer Creation Failed");
   SetEngineMessageCallback(nullptr);
 }
+
+// A recording system whose card also draws into 16-bit targets; with the
+// performance tool, a second adapter that names it and stands on the first.
+class CardSystem final : public plat::gpu::System {
+ public:
+  explicit CardSystem(bool perfAdapter)
+      : inner_(plat::gpu::CreateRecordingSystem()), adapters_(perfAdapter ? 2 : 1) {}
+  const char* Name() const override { return inner_->Name(); }
+  uint32_t AdapterCount() const override { return adapters_; }
+  plat::gpu::Result GetAdapterInfo(uint32_t a, plat::gpu::AdapterInfo* out) const override {
+    if (a >= adapters_) return plat::gpu::Result::kInvalidCall;
+    const plat::gpu::Result r = inner_->GetAdapterInfo(0, out);
+    if (a == 1 && out) out->description = "NVIDIA NVPerfHUD";
+    return r;
+  }
+  uint32_t ModeCount(uint32_t a, plat::gpu::Format f) const override {
+    return a < adapters_ ? inner_->ModeCount(0, f) : 0;
+  }
+  plat::gpu::Result GetMode(uint32_t a, plat::gpu::Format f, uint32_t i,
+                            plat::gpu::DisplayMode* out) const override {
+    return inner_->GetMode(Map(a), f, i, out);
+  }
+  plat::gpu::Result CurrentMode(uint32_t a, plat::gpu::DisplayMode* out) const override {
+    return inner_->CurrentMode(Map(a), out);
+  }
+  plat::gpu::Result GetDeviceCaps(uint32_t a, plat::gpu::DeviceKind k,
+                                  plat::gpu::Caps* out) const override {
+    return inner_->GetDeviceCaps(Map(a), k, out);
+  }
+  plat::gpu::Result CheckFormat(uint32_t a, plat::gpu::DeviceKind k, plat::gpu::Format d,
+                                plat::gpu::ResourceKind w, plat::gpu::Format f) const override {
+    if (w == plat::gpu::ResourceKind::kRenderTarget && f == plat::gpu::fmt::kR5G6B5 &&
+        a < adapters_)
+      return plat::gpu::Result::kOk;
+    return inner_->CheckFormat(Map(a), k, d, w, f);
+  }
+  plat::gpu::Result CheckDepthStencilMatch(uint32_t a, plat::gpu::DeviceKind k, plat::gpu::Format d,
+                                           plat::gpu::Format t,
+                                           plat::gpu::Format z) const override {
+    return inner_->CheckDepthStencilMatch(Map(a), k, d, t, z);
+  }
+  plat::gpu::Result CheckMultiSample(uint32_t a, plat::gpu::DeviceKind k, plat::gpu::Format f,
+                                     bool w, uint32_t s, uint32_t* q) const override {
+    return inner_->CheckMultiSample(Map(a), k, f, w, s, q);
+  }
+  plat::gpu::Result CreateDevice(uint32_t a, plat::gpu::DeviceKind k, plat::gpu::VertexProcessing p,
+                                 const plat::gpu::PresentParams& params,
+                                 std::unique_ptr<plat::gpu::Device>* out) override {
+    return inner_->CreateDevice(Map(a), k, p, params, out);
+  }
+
+ private:
+  uint32_t Map(uint32_t a) const { return a == 1 && adapters_ == 2 ? 0 : a; }
+  std::unique_ptr<plat::gpu::System> inner_;
+  uint32_t adapters_;
+};
+
+std::unique_ptr<plat::gpu::System> LoadCard() { return std::make_unique<CardSystem>(false); }
+std::unique_ptr<plat::gpu::System> LoadPerfHud() { return std::make_unique<CardSystem>(true); }
+std::unique_ptr<plat::gpu::System> LoadNothing() { return nullptr; }
+
+// Main and render window told apart, as a host with a render child has them.
+class CreationApp : public NiApplication {
+ public:
+  CreationApp(uint32_t bitDepth) : NiApplication("c", 640, 480, false, 0, 0, bitDepth) {
+    m_kWindow.mainWindow = kMain;
+    m_kWindow.renderWindow = kRender;
+  }
+  static constexpr plat::WindowHandle kMain = 11, kRender = 22;
+};
+
+struct CreationCase {
+  const char* name;
+  uint32_t bitDepth;
+  bool fullscreen, stencil, multithreaded, perfHud, refRast, swVertex, perfAdapter;
+  // Expected creation values: flags, size, device and focus window, adapter, device type.
+  uint32_t flags, width, height;
+  plat::WindowHandle device, focus;
+  uint32_t adapter, deviceType;
+};
+
+class RendererCreationTest : public ApplicationTest,
+                             public ::testing::WithParamInterface<CreationCase> {};
+
+TEST_P(RendererCreationTest, MakesTheDeviceAsTheSettingsAsk) {
+  const CreationCase& c = GetParam();
+  NiDX9Renderer::ReleaseDirect3D();
+  NiDX9Renderer::SetSystemLoader(c.perfAdapter ? &LoadPerfHud : &LoadCard);
+  CreationApp app(c.bitDepth);
+  app.m_bFullscreen = c.fullscreen;
+  app.m_bStencil = c.stencil;
+  app.m_bMultithreaded = c.multithreaded;
+  app.m_bNVPerfHUD = c.perfHud;
+  app.m_bRefRast = c.refRast;
+  app.m_bSWVertex = c.swVertex;
+  ASSERT_TRUE(app.m_bShowDeviceDialog) << "no dialog here: made directly all the same";
+  ASSERT_TRUE(app.CreateRenderer()) << NiDX9Renderer::GetLastErrorString();
+  auto* renderer = NiDynamicCast<NiDX9Renderer>(app.GetRenderer());
+  ASSERT_NE(renderer, nullptr);
+  EXPECT_EQ(renderer->GetCreationArg(2), c.flags);
+  EXPECT_EQ(renderer->GetCreationArg(0), c.width);
+  EXPECT_EQ(renderer->GetCreationArg(1), c.height);
+  EXPECT_EQ(renderer->GetDeviceWindow(), c.device);
+  EXPECT_EQ(renderer->GetFocusWindow(), c.focus);
+  EXPECT_EQ(renderer->GetCreationArg(5), c.adapter);
+  EXPECT_EQ(renderer->GetCreationArg(6), c.deviceType);
+  EXPECT_EQ(renderer->GetAdapter(), c.adapter);
+  // Frame-buffer and depth formats chosen by the renderer, one back buffer.
+  for (uint32_t i : {7u, 8u, 9u, 10u, 11u, 13u}) EXPECT_EQ(renderer->GetCreationArg(i), 0u) << i;
+  EXPECT_EQ(renderer->GetCreationArg(12), 1u);
+  NiColorA background;
+  renderer->GetBackgroundColor(background);
+  for (float channel : {background.r, background.g, background.b})
+    EXPECT_NEAR(channel, 0.5f, 1.0f / 255.0f) << "grey, kept as bytes";
+  app.Terminate();
+}
+
+constexpr plat::WindowHandle kMain = CreationApp::kMain, kRender = CreationApp::kRender;
+
+INSTANTIATE_TEST_SUITE_P(Table, RendererCreationTest,
+                         ::testing::Values(
+                             // name, depth, full, stencil, mt, perf, ref, sw, perf adapter; flags,
+                             // w, h, device, focus, adapter, type
+                             CreationCase{"Windowed", 0, false, false, false, false, false, false,
+                                          false, 0, 0, 0, kRender, kMain, 0, 0},
+                             CreationCase{"WindowedStencilMultithreaded", 0, false, true, true,
+                                          false, false, false, false, 0x28, 0, 0, kRender, kMain, 0,
+                                          0},
+                             CreationCase{"FullScreenFlag", 0, true, false, false, false, false,
+                                          false, false, 4, 640, 480, kMain, kMain, 0, 0},
+                             CreationCase{"Depth16", 16, true, false, false, false, false, false,
+                                          false, 0x14, 640, 480, kMain, kMain, 0, 0},
+                             CreationCase{"Depth32Stencil", 32, true, true, false, false, false,
+                                          false, false, 0xC, 640, 480, kMain, kMain, 0, 0},
+                             CreationCase{"RefRastAloneChangesNothing", 0, false, false, false,
+                                          false, true, false, false, 0, 0, 0, kRender, kMain, 0, 0},
+                             CreationCase{"SwVertexAloneChangesNothing", 0, false, false, false,
+                                          false, false, true, false, 0, 0, 0, kRender, kMain, 0, 0},
+                             CreationCase{"PerfHudWithoutItsAdapter", 0, false, false, false, true,
+                                          false, false, false, 0, 0, 0, kRender, kMain, 0, 0},
+                             CreationCase{"PerfHudAdapter", 0, false, false, false, true, false,
+                                          false, true, 0, 0, 0, kRender, kMain, 1, 5},
+                             CreationCase{"PerfHudAdapterSoftwareVertex", 0, false, false, false,
+                                          true, false, true, true, 0, 0, 0, kRender, kMain, 1, 6},
+                             CreationCase{"PerfHudAdapterReference", 32, true, false, false, true,
+                                          true, true, true, 4, 640, 480, kMain, kMain, 1, 4}),
+                         CaseName());
+
+struct FailureCase {
+  const char* name;
+  bool noSystem;  // else every device creation runs out of memory
+};
+
+class RendererFailureTest : public ApplicationTest,
+                            public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(RendererFailureTest, ReportsAndFails) {
+  static std::vector<std::string> reported;
+  reported.clear();
+  SetEngineMessageCallback([](const char* text, const char* caption, void*) {
+    reported.push_back(std::string(caption) + "|" + text);
+  });
+  struct Disarm {
+    ~Disarm() {
+      plat::DisarmFault(plat::Fault::kGpuOutOfMemory);
+      SetEngineMessageCallback(nullptr);
+    }
+  } disarm;
+  NiDX9Renderer::ReleaseDirect3D();
+  if (GetParam().noSystem)
+    NiDX9Renderer::SetSystemLoader(&LoadNothing);
+  else
+    plat::ArmFault(plat::Fault::kGpuOutOfMemory);
+  CreationApp app(0);
+  EXPECT_FALSE(app.CreateRenderer());
+  EXPECT_EQ(app.GetRenderer(), nullptr);
+  EXPECT_EQ(reported, std::vector<std::string>{
+                          "DX9 Renderer Creation Failed|Unable to create a DX9 Renderer.\n"});
+  EXPECT_FALSE(app.Initialize()) << "Initialize stops at the renderer";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RendererFailureTest,
+                         ::testing::Values(FailureCase{"NoDeviceSystem", true},
+                                           FailureCase{"DeviceCreationFails", false}),
+                         CaseName());
 
 struct PaneCase {
   const char* name;

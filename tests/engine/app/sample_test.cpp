@@ -10,6 +10,7 @@
 #include "engine/core/ni_shader_factory.h"
 #include "platform/window.h"
 #include "platform/window_control.h"
+#include "tests/engine/dx9/dx9_fixture.h"
 #include "tests/support/engine_scope.h"
 
 namespace {
@@ -40,10 +41,11 @@ class RecordingSample : public NiSample {
   bool CreateVisualTrackers() override { return Step("Trackers"); }
 };
 
-class SampleTest : public EngineTest {
+// The renderer comes from a recording device system.
+class SampleTest : public dx9_test::Dx9Test {
  protected:
   void SetUp() override {
-    EngineTest::SetUp();
+    Dx9Test::SetUp();
     plat::window::Reset();
     ResetEngineApplicationState();
     ResetEngineSampleState();
@@ -55,7 +57,7 @@ class SampleTest : public EngineTest {
     ResetEngineSampleState();
     ResetEngineApplicationState();
     plat::window::Reset();
-    EngineTest::TearDown();
+    Dx9Test::TearDown();
   }
 };
 
@@ -196,6 +198,8 @@ TEST_F(SampleTest, WithoutACursorSystemTheCursorAndSoInitializeFail) {
   NiSample sample("t", 64, 48);
   EXPECT_FALSE(sample.CreateCursor());
   EXPECT_FALSE(sample.Initialize());
+  EXPECT_NE(sample.GetRenderer(), nullptr) << "the steps before the cursor succeeded";
+  EXPECT_NE(sample.GetCamera(), nullptr);
   sample.Terminate();
   EXPECT_EQ(sample.GetCursorClick(), nullptr);
 }

@@ -1,0 +1,25 @@
+#pragma once
+// The application's image converter, in its least form until the image-file
+// readers and the full table of conversion routines are there: it reads what
+// the base converter reads, and converts the plain colour layouts the
+// renderers need (24-bit RGB and 32-bit RGBA sources into the 16- and 32-bit
+// colour formats, the three orders of four 8-bit channels into one another),
+// with box-filtered mipmaps for RGB24 and RGBA32 sources. Every other pair
+// is refused, as the base converter refuses it.
+#include <cstdint>
+
+#include "engine/core/ni_image_converter.h"
+
+class NiImageFileConverter : public NiImageConverter {
+ public:
+  bool CanConvertPixelData(const NiPixelFormat& source, const NiPixelFormat& destination) override;
+  NiPixelDataPtr ConvertPixelData(const NiPixelData& source, const NiPixelFormat& destination,
+                                  NiPixelData* reuse, bool mipmap) override;
+
+  // The full mip chain of an RGB24 or RGBA32 image in its own format (the
+  // reuse data when it fits); null for any other format.
+  NiPixelDataPtr GenerateMipmapLevels(const NiPixelData& source, NiPixelData* reuse);
+  // Converts one level (or, for -1, every level of the destination) of each
+  // face into the destination; false for a pair this converter cannot do.
+  bool ConvertPixelDataFormat(NiPixelData& destination, const NiPixelData& source, int32_t level);
+};
