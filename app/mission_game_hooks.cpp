@@ -5,6 +5,7 @@
 #include "app/game_loop.h"
 #include "hud/hud_manager.h"
 #include "peds/player_slot.h"
+#include "render/render_services.h"
 #include "script/mission_commands.h"
 #include "story/missions/mission_hooks.h"
 #include "world/region/area_transitions.h"
@@ -28,6 +29,11 @@ void InstallMissionGameHooks() {
     g_GameLogic.SetMissionOverride(kind == 0, CVector(x, y, z), heading, area);
   };
   commands.resetRespawnOverrides = [] { g_GameLogic.ResetRespawnOverrides(); };
+  // The game-wide switches: the transitions keep both permissions, the frame
+  // pacing its lock.
+  commands.allowAreaTransitions = AreaTransitionManager::SetEnabled;
+  commands.allowAmbientTransitions = SetAmbientTransitionsAllowed;
+  commands.lockFps30 = SetLockFPS30;
   SetMissionCommandHooks(commands);
   // The objective list's reminder prints as the HUD's big script text.
   MissionPresentationHooks show = GetMissionPresentationHooks();

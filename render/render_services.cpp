@@ -54,6 +54,10 @@ uint16_t g_scanStamp = 0;
 // may have dropped entities since.
 uint32_t g_scanFrame = 0;
 
+bool g_lockFPS30 = false;
+// The counter at the last frame start on the real clock; -1 before one.
+int64_t g_lastFrameStart = -1;
+
 // An entity linked into several sectors is looked at once a scan. The first
 // scan after a reset clears the stamps too: entities may outlive the reset.
 void AdvanceScanStamp() {
@@ -118,10 +122,39 @@ void PumpMessages() {
 
 bool IsWindowActive() { return plat::window::IsActive(); }
 
+uint32_t FramePacingWaitMs(int64_t elapsed, int64_t frequency) {
+  if (frequency <= 0) return 0;
+  const int64_t minimum = (frequency + 29) / 30;
+  if (elapsed >= minimum) return 0;
+  // A counter that went back waits one whole frame, never longer.
+  const int64_t left = minimum - std::max<int64_t>(elapsed, 0);
+  return static_cast<uint32_t>((left * 1000 + frequency - 1) / frequency);
+}
+
 void FrameStart() {
   plat::RecordCall("FrameStart");
-  if (plat::clock::GetMode() == plat::clock::Mode::Fake) plat::clock::AdvanceMs(1000.0 / 30.0);
+  if (plat::clock::GetMode() == plat::clock::Mode::Fake) {
+    plat::clock::AdvanceMs(1000.0 / 30.0);
+    return;
+  }
+  int64_t now = 0;
+  int64_t frequency = 0;
+  if (!plat::ReadCounter(&now) || !plat::ReadCounterFrequency(&frequency)) {
+    g_lastFrameStart = -1;
+    return;
+  }
+  if (g_lockFPS30 && g_lastFrameStart >= 0) {
+    const uint32_t wait = FramePacingWaitMs(now - g_lastFrameStart, frequency);
+    if (wait > 0) {
+      plat::SleepMs(wait);
+      plat::ReadCounter(&now);
+    }
+  }
+  g_lastFrameStart = now;
 }
+
+void SetLockFPS30(bool on) { g_lockFPS30 = on; }
+bool IsFPS30Locked() { return g_lockFPS30; }
 
 void ReadVersionFile(const char* name) {
   plat::RecordCall("ReadVersionFile");
@@ -171,6 +204,8 @@ void ResetRenderState() {
   g_visible.clear();
   g_scanStamp = 0;
   g_scanFrame = 0;
+  g_lockFPS30 = false;
+  g_lastFrameStart = -1;
 }
 
 void ComputeVideoMemoryBudget() { plat::RecordCall("ComputeVideoMemoryBudget"); }

@@ -29,8 +29,15 @@ bool IsScreenTargetInUse();
 void PumpMessages();
 bool IsWindowActive();
 // Frame pacing at the start of each active frame: on the fake clock a fixed
-// 1/30 s passes.
+// 1/30 s passes; on the real clock, while the 30-frames lock is on, the frame
+// is held until at least 1/30 s has passed since the last frame start.
 void FrameStart();
+// The 30-frames-a-second lock the missions switch (off at start).
+void SetLockFPS30(bool on);
+bool IsFPS30Locked();
+// Whole milliseconds still to wait so that `elapsed` counter ticks (at
+// `frequency` a second) reach 1/30 s; 0 once they have.
+uint32_t FramePacingWaitMs(int64_t elapsed, int64_t frequency);
 
 void ReadVersionFile(const char* name);
 const char* GetVersionText();

@@ -36,6 +36,7 @@
 #include "app/core/loading_progress.h"
 #include "app/core/memory_heap.h"
 #include "app/game_logic.h"
+#include "peds/player_slot.h"
 #include "audio/audio_manager.h"
 #include "audio/banks/sound_script_hooks.h"
 #include "audio/xact/speaker_levels.h"
@@ -364,6 +365,9 @@ struct HookTable<StimulusHooks>
 template <>
 struct HookTable<MissionCommandHooks>
     : GetSetHookTable<MissionCommandHooks, GetMissionCommandHooks, SetMissionCommandHooks> {};
+template <>
+struct HookTable<PlayerSlotHooks>
+    : GetSetHookTable<PlayerSlotHooks, GetPlayerSlotHooks, SetPlayerSlotHooks> {};
 template <>
 struct HookTable<TriggerHooks> : GetSetHookTable<TriggerHooks, GetTriggerHooks, SetTriggerHooks> {};
 template <>

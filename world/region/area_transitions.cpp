@@ -105,6 +105,7 @@ struct State {
   bool cameraControl = false;
   bool forceLoad = false;
   bool enabled = true;
+  bool ambientTransitionsAllowed = true;
 
   int32_t doorState = 0;
   // The last door states entered, a ring; trailCount counts every entry.
@@ -684,6 +685,9 @@ void AreaTransitionManager::Update() {
 void AreaTransitionManager::SetCameraControl(bool on) { S().cameraControl = on; }
 void AreaTransitionManager::SetForceLoad(bool on) { S().forceLoad = on; }
 void AreaTransitionManager::SetEnabled(bool on) { S().enabled = on; }
+bool AreaTransitionManager::IsEnabled() { return S().enabled; }
+void SetAmbientTransitionsAllowed(bool on) { S().ambientTransitionsAllowed = on; }
+bool AreAmbientTransitionsAllowed() { return S().ambientTransitionsAllowed; }
 void AreaTransitionManager::SignalAreaReady() { S().areaReady = true; }
 void AreaTransitionManager::SetFadeStyle(int32_t style) { S().fadeStyle = style == 1 ? 1 : 0; }
 bool AreaTransitionManager::IsWideStreaming() { return S().wideStreaming; }
@@ -712,7 +716,8 @@ uint64_t HashAreaState(uint64_t h) {
   const State& s = S();
   const uint32_t words[] = {
       static_cast<uint32_t>(s.currentArea), static_cast<uint32_t>(s.doorState),
-      static_cast<uint32_t>(s.teleportState), static_cast<uint32_t>(s.sceneLoads)};
+      static_cast<uint32_t>(s.teleportState), static_cast<uint32_t>(s.sceneLoads),
+      (s.enabled ? 1u : 0u) | (s.ambientTransitionsAllowed ? 2u : 0u)};
   for (uint32_t w : words)
     for (int i = 0; i < 4; ++i) {
       h ^= static_cast<uint8_t>(w >> (8 * i));

@@ -152,6 +152,7 @@ class AreaTransitionManager {
   static void SetCameraControl(bool on);
   static void SetForceLoad(bool on);
   static void SetEnabled(bool on);
+  static bool IsEnabled();
   static void SignalAreaReady();
   static void SetFadeStyle(int32_t style);  // 0 countdown, 1 camera fade
 
@@ -196,6 +197,11 @@ struct AreaTransitionButes {
   float inputThreshold = 0.35f;
 };
 extern AreaTransitionButes g_AreaTransitionButes;
+
+// Whether ambient transitions may run: a game-wide permission that missions
+// switch off and on. Allowed at start; the manager's reset leaves it alone.
+void SetAmbientTransitionsAllowed(bool on);
+bool AreAmbientTransitionsAllowed();
 
 void ResetAreaState();
 uint64_t HashAreaState(uint64_t h);

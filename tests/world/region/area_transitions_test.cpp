@@ -153,6 +153,31 @@ TEST_F(AreaTransitionTest, RequestsForAreasOutsideTheTableAreRefused) {
   EXPECT_FALSE(AreaTransitionManager::IsTransitionInProgress());
 }
 
+TEST_F(AreaTransitionTest, ADisabledManagerHoldsItsRequestUntilEnabledOrReset) {
+  world_.scriptLoaded = true;
+  AreaTransitionManager::SetEnabled(false);
+  AreaTransitionManager::RequestTransition(CVector(10, 20, 30), 0.0f, 0, nullptr);
+  AreaTransitionManager::Update();
+  EXPECT_TRUE(DoorStates().empty());
+  EXPECT_TRUE(AreaTransitionManager::IsTransitionInProgress()) << "the request waits";
+  AreaTransitionManager::SetEnabled(true);
+  AreaTransitionManager::Update();
+  EXPECT_EQ(DoorStates(), (std::vector<std::string>{"1", "7", "10", "13", "0"}));
+  AreaTransitionManager::SetEnabled(false);
+  AreaTransitionManager::Reset();
+  EXPECT_TRUE(AreaTransitionManager::IsEnabled());
+}
+
+TEST(AreaTransitionSwitchTest, AmbientPermissionOutlivesTheManagersReset) {
+  ResetAllGameState();
+  EXPECT_TRUE(AreAmbientTransitionsAllowed());
+  SetAmbientTransitionsAllowed(false);
+  AreaTransitionManager::Reset();
+  EXPECT_FALSE(AreAmbientTransitionsAllowed());
+  ResetAreaState();
+  EXPECT_TRUE(AreAmbientTransitionsAllowed());
+}
+
 TEST(AreaScriptNameTest, NamesUpToAHundredCharactersAreKept) {
   ResetAllGameState();
   const std::string hundred(100, 'a');
