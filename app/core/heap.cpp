@@ -183,7 +183,7 @@ void* CHeap::Destroy() {
 
 // The first block of the smallest free size >= `size`: the block a walk of
 // the sorted list would stop at, the tail when there is none.
-CHeap::FreeNode* CHeap::Find(uint32_t size) const {
+[[gnu::always_inline]] inline CHeap::FreeNode* CHeap::Find(uint32_t size) const {
   if (size < kBucketLimit) {
     uint32_t k = size >> 4;
     uint32_t w = k >> 6;
@@ -264,7 +264,7 @@ void CHeap::IndexRemove(FreeNode* block) {
   }
 }
 
-CHeap::FreeNode* CHeap::TreeLowerBound(uint32_t size) const {
+[[gnu::always_inline]] inline CHeap::FreeNode* CHeap::TreeLowerBound(uint32_t size) const {
   FreeNode* best = nullptr;
   for (FreeNode* n = m_treeRoot; n;) {
     if (n->header.size >= size) {
@@ -427,41 +427,45 @@ inline bool CHeap::CanResizeInPlace(const FreeNode* block, uint32_t newSize) con
   return (size ^ newSize) < (size < newSize ? size : newSize);
 }
 
-inline void CHeap::ResizeInPlace(FreeNode* block, FreeNode* n, const CHeapBlockHeader& header) {
+[[gnu::always_inline]] inline void CHeap::ResizeInPlace(FreeNode* block, FreeNode* n,
+                                                        const CHeapBlockHeader& header) {
   // Everything of the old block is read before `n` is written: the two may
   // overlap.
   FreeNode* prev = block->prev;
   FreeNode* next = block->next;
-  bool tree = block->header.size >= kBucketLimit && header.size >= kBucketLimit;
-  TreeLinks links{};
-  if (tree)
-    links = Links(block);
-  else
-    IndexRemove(block);
-  int c = SizeClassOf(block->header.size);
-  bool entry = m_classEntry[c] == block;
-
+  uint32_t oldSize = block->header.size;
+  FreeNode** entry = &m_classEntry[SizeClassOf(oldSize)];
+  bool isEntry = *entry == block;
+  if (oldSize >= kBucketLimit && header.size >= kBucketLimit) {
+    // No other size lies between the old and the new one, so the tree's
+    // order holds with `n` in the old node's place.
+    TreeLinks links = Links(block);
+    n->header = header;
+    if (n == block) return;
+    n->prev = prev;
+    n->next = next;
+    prev->next = n;
+    next->prev = n;
+    if (isEntry) *entry = n;
+    Links(n) = links;
+    if (links.left) Links(links.left).parent = n;
+    if (links.right) Links(links.right).parent = n;
+    if (!links.parent)
+      m_treeRoot = n;
+    else if (Links(links.parent).left == block)
+      Links(links.parent).left = n;
+    else
+      Links(links.parent).right = n;
+    return;
+  }
+  IndexRemove(block);
   n->header = header;
   n->prev = prev;
   n->next = next;
   prev->next = n;
   next->prev = n;
-  if (entry) m_classEntry[c] = n;
-  if (!tree) {
-    IndexAddHead(n, nullptr);
-    return;
-  }
-  // No other size lies between the old and the new one, so the tree's
-  // order holds with `n` in the old node's place.
-  Links(n) = links;
-  if (links.left) Links(links.left).parent = n;
-  if (links.right) Links(links.right).parent = n;
-  if (!links.parent)
-    m_treeRoot = n;
-  else if (Links(links.parent).left == block)
-    Links(links.parent).left = n;
-  else
-    Links(links.parent).right = n;
+  if (isEntry) *entry = n;
+  IndexAddHead(n, nullptr);
 }
 
 void CHeap::FreeBlock(CHeapBlockHeader* h) {
@@ -524,26 +528,37 @@ void* CHeap::TryAllocate(uint32_t size, uint32_t rounded, MemoryTag tag) {
   return TakeBlock(rounded, tag);
 }
 
-void* CHeap::TakeBlock(uint32_t rounded, MemoryTag tag) {
+[[gnu::always_inline]] inline void* CHeap::TakeBlock(uint32_t rounded, MemoryTag tag) {
   FreeNode* block = Find(rounded);
   if (block == &m_tail) return nullptr;
   CHeapBlockHeader* h = &block->header;
-  uint32_t spare = h->size - rounded;
+  uint32_t size = h->size;
+  uint32_t spare = size - rounded;
   CHeapBlockHeader* after = NextOf(h);
-  // The rest keeps the block's place in the list when the order allows.
-  if (spare > 32 && after->tag != 0 && CanResizeInPlace(block, spare - 16)) {
-    auto* rest = reinterpret_cast<FreeNode*>(reinterpret_cast<uint8_t*>(h) + 16 + rounded);
-    ResizeInPlace(block, rest, CHeapBlockHeader{spare - 16, 0, 0, 0, OffsetOf(h)});
-    after->precedingOffset = OffsetOf(rest);
-    h->size = rounded;
-    h->relocation = -1;
-    h->reserved = 0;
-    Count(h, tag);
-  } else {
-    Remove(block);
-    Split(block, rounded, tag);
+  // The rest keeps the block's place in the list when the order allows: it
+  // stays above the size before it, and (smaller than the block) in the
+  // block's class. The same test as CanResizeInPlace, with what shrinking
+  // already settles left out.
+  if (spare > 32 && after->tag != 0) {
+    uint32_t rest = spare - 16;
+    uint32_t before = block->prev->header.size;
+    uint32_t above = block->next->header.size;
+    constexpr uint32_t kLastClassStart = 1u << (kSizeClasses + 3);
+    if (before < rest && above != size && rest < above &&
+        ((size ^ rest) < rest || size < 32 || rest >= kLastClassStart)) {
+      auto* n = reinterpret_cast<FreeNode*>(reinterpret_cast<uint8_t*>(h) + 16 + rounded);
+      ResizeInPlace(block, n, CHeapBlockHeader{rest, 0, 0, 0, OffsetOf(h)});
+      after->precedingOffset = OffsetOf(n);
+      h->size = rounded;
+      h->relocation = -1;
+      h->reserved = 0;
+      Count(h, tag);
+      return h + 1;
+    }
   }
-  return reinterpret_cast<uint8_t*>(block) + 16;
+  Remove(block);
+  Split(block, rounded, tag);
+  return h + 1;
 }
 
 void* CHeap::AllocateSlow(size_t size, MemoryTag tag) {
@@ -568,14 +583,110 @@ void* CHeap::AllocateSlow(size_t size, MemoryTag tag) {
   return RunOutOfMemorySteps(request, rounded, tag);
 }
 
+// The main thread's way for a request above the pool's sizes, with no other
+// thread in: the usual outcomes of TakeBlock done here without a call (the
+// block's rest keeping its place in the list, or a block that fits exactly
+// and sits in an exact bucket). Anything else lets go and takes the long way,
+// which finds the same block: nothing has changed by then.
 void* CHeap::AllocateSlowOnMain(size_t size, MemoryTag tag) {
-  if (size == 0 || size > kLargestRequest || tag == 0 || uint32_t(tag + 1) > uint32_t(kTagCount) ||
+  if (size - 1 >= kLargestRequest || uint32_t(tag - 1) >= uint32_t(kTagCount - 1) ||
       int64_t(size) <= GetCommonBlockLimit() || !m_lock.TryLockMain())
     return AllocateSlow(size, tag);
-  void* p = TakeBlock((uint32_t(size) + 15) & ~uint32_t(15), tag);
+  uint32_t* tagBytes = m_tagBytes;
+  uint32_t rounded = (uint32_t(size) + 15) & ~uint32_t(15);
+  FreeNode* block = Find(rounded);
+  if (block != &m_tail && tagBytes) {
+    CHeapBlockHeader* h = &block->header;
+    uint32_t blockSize = h->size;
+    uint32_t spare = blockSize - rounded;
+    CHeapBlockHeader* after = NextOf(h);
+    FreeNode* prev = block->prev;
+    FreeNode* next = block->next;
+    uint32_t before = prev->header.size;
+    uint32_t above = next->header.size;
+    FreeNode** entry = &m_classEntry[SizeClassOf(blockSize)];
+    bool taken = false;
+    if (spare > 32 && after->tag != 0) {
+      // The rest stays above the size before it and, smaller than the
+      // block, in its class: CanResizeInPlace with what shrinking settles
+      // left out.
+      uint32_t rest = spare - 16;
+      constexpr uint32_t kLastClassStart = 1u << (kSizeClasses + 3);
+      bool tree = blockSize >= kBucketLimit && rest >= kBucketLimit;
+      if (before < rest && above != blockSize && rest < above &&
+          ((blockSize ^ rest) < rest || rest >= kLastClassStart) &&
+          (tree || blockSize < kBucketLimit)) {
+        auto* n = reinterpret_cast<FreeNode*>(reinterpret_cast<uint8_t*>(h) + 16 + rounded);
+        bool isEntry = *entry == block;
+        if (tree) {
+          TreeLinks links = Links(block);
+          Links(n) = links;
+          if (links.left) Links(links.left).parent = n;
+          if (links.right) Links(links.right).parent = n;
+          if (!links.parent)
+            m_treeRoot = n;
+          else if (Links(links.parent).left == block)
+            Links(links.parent).left = n;
+          else
+            Links(links.parent).right = n;
+        } else {
+          // The only block of its size, and of the new one.
+          uint32_t k = blockSize >> 4;
+          m_bucketHead[k] = nullptr;
+          if (!(m_bucketBits[k >> 6] &= ~(uint64_t(1) << (k & 63))))
+            m_bucketSummary &= ~(1u << (k >> 6));
+          k = rest >> 4;
+          m_bucketHead[k] = n;
+          m_bucketBits[k >> 6] |= uint64_t(1) << (k & 63);
+          m_bucketSummary |= 1u << (k >> 6);
+        }
+        n->header = CHeapBlockHeader{rest, 0, 0, 0, OffsetOf(h)};
+        n->prev = prev;
+        n->next = next;
+        prev->next = n;
+        next->prev = n;
+        if (isEntry) *entry = n;
+        after->precedingOffset = OffsetOf(n);
+        h->size = rounded;
+        taken = true;
+      }
+    } else if (spare <= 32 && blockSize < kBucketLimit) {
+      // The whole block, out of its exact bucket: Remove without a call.
+      uint32_t k = blockSize >> 4;
+      if (before != blockSize) {
+        if (above == blockSize) {
+          m_bucketHead[k] = next;
+        } else {
+          m_bucketHead[k] = nullptr;
+          if (!(m_bucketBits[k >> 6] &= ~(uint64_t(1) << (k & 63))))
+            m_bucketSummary &= ~(1u << (k >> 6));
+        }
+      }
+      if (*entry == block) *entry = SizeClassOf(above) == SizeClassOf(blockSize) ? next : nullptr;
+      prev->next = next;
+      next->prev = prev;
+      block->next = block->prev = nullptr;
+      taken = true;
+    }
+    if (taken) {
+      h->relocation = -1;
+      h->reserved = 0;
+      h->tag = int16_t(tag);
+      uint32_t bytes = h->size + 16;
+      ++m_usedBlocks;
+      uint32_t inUse = m_bytesInUse + bytes;
+      m_bytesInUse = inUse;
+      if (inUse > m_peakBytesInUse) m_peakBytesInUse = inUse;
+      tagBytes[tag] += bytes;
+      ++m_tagBlocks[tag];
+      m_lock.UnlockMain();
+      return h + 1;
+    }
+  }
   m_lock.UnlockMain();
-  // Nothing fits: the long way finds the same and makes room.
-  return p ? p : AllocateSlow(size, tag);
+  // Nothing fits, or a case the long way handles: it finds the same block,
+  // and makes room when there is none.
+  return AllocateSlow(size, tag);
 }
 
 void* CHeap::RunOutOfMemorySteps(uint32_t size, uint32_t rounded, MemoryTag tag) {
@@ -652,16 +763,136 @@ void CHeap::FreeSlow(void* p) {
   if (error > FreeError::Ignored) LogBadFree(p, error);
 }
 
+// The main thread's free, with no other thread in: a pool slot the quick
+// way, or a block of the list with ValidBlock's checks and the usual
+// outcomes of FreeBlock done here without a call (one free neighbour that
+// grows and keeps its place in the list, or no free neighbour and an exact
+// bucket). Anything else lets go before changing a thing and takes the long
+// way.
 void CHeap::FreeSlowOnMain(void* p) {
   if (!m_lock.TryLockMain()) return FreeSlow(p);
   if (m_commonBlock && !m_destroyed && m_commonBlock->Contains(p)) {
+    bool freed = m_commonBlock->FreeFast(p);
     m_lock.UnlockMain();
-    return FreeSlow(p);
+    if (!freed) FreeSlow(p);
+    return;
   }
-  // FreeLocked takes no lock and logs nothing: the quick hold is enough.
-  FreeError error = FreeLocked(p);
+  uintptr_t off = reinterpret_cast<uintptr_t>(p) - reinterpret_cast<uintptr_t>(m_base);
+  uintptr_t endOff = reinterpret_cast<uintptr_t>(m_end) - reinterpret_cast<uintptr_t>(m_base);
+  uint32_t* tagBytes = m_tagBytes;
+  if (off < endOff && off >= 16 && (off & 15) == 0 && tagBytes) {
+    auto* h = reinterpret_cast<CHeapBlockHeader*>(static_cast<uint8_t*>(p) - 16);
+    uint32_t size = h->size;
+    uint32_t at = uint32_t(off - 16);
+    uint32_t precedingAt = h->precedingOffset;
+    int tag = h->tag;
+    // ValidBlock, for a tagged block that is not the heap's first.
+    if (h->reserved == 0 && uint32_t(tag - 1) < uint32_t(kTagCount - 1) && (size & 15) == 0 &&
+        size != 0 && size <= endOff - off && precedingAt < at && (precedingAt & 15) == 0) {
+      auto* preceding = reinterpret_cast<CHeapBlockHeader*>(m_base + precedingAt);
+      CHeapBlockHeader* next = NextOf(h);
+      bool nextFree = next->tag == 0;
+      bool precedingFree = preceding->tag == 0;
+      if (uint64_t(precedingAt) + 16 + preceding->size == at && next->precedingOffset == at &&
+          !(nextFree && precedingFree)) {
+        bool done = false;
+        if (nextFree || precedingFree) {
+          // The free neighbour grows; it keeps its place while it stays
+          // below the size after it and in its class.
+          auto* block = reinterpret_cast<FreeNode*>(nextFree ? next : preceding);
+          uint32_t old = block->header.size;
+          uint32_t merged = old + 16 + size;
+          FreeNode* prev = block->prev;
+          FreeNode* following = block->next;
+          constexpr uint32_t kLastClassStart = 1u << (kSizeClasses + 3);
+          bool tree = old >= kBucketLimit;
+          if (prev->header.size < old && merged < following->header.size &&
+              ((old ^ merged) < old || merged < 32 || old >= kLastClassStart) &&
+              (tree || merged < kBucketLimit)) {
+            if (nextFree) {
+              // The merged block starts at `h`: the node moves there.
+              auto* n = reinterpret_cast<FreeNode*>(h);
+              FreeNode** entry = &m_classEntry[SizeClassOf(old)];
+              bool isEntry = *entry == block;
+              CHeapBlockHeader* after = NextOf(next);
+              if (tree) {
+                TreeLinks links = Links(block);
+                Links(n) = links;
+                if (links.left) Links(links.left).parent = n;
+                if (links.right) Links(links.right).parent = n;
+                if (!links.parent)
+                  m_treeRoot = n;
+                else if (Links(links.parent).left == block)
+                  Links(links.parent).left = n;
+                else
+                  Links(links.parent).right = n;
+              } else {
+                uint32_t k = old >> 4;
+                m_bucketHead[k] = nullptr;
+                if (!(m_bucketBits[k >> 6] &= ~(uint64_t(1) << (k & 63))))
+                  m_bucketSummary &= ~(1u << (k >> 6));
+                k = merged >> 4;
+                m_bucketHead[k] = n;
+                m_bucketBits[k >> 6] |= uint64_t(1) << (k & 63);
+                m_bucketSummary |= 1u << (k >> 6);
+              }
+              n->header = CHeapBlockHeader{merged, 0, h->relocation, 0, precedingAt};
+              n->prev = prev;
+              n->next = following;
+              prev->next = n;
+              following->prev = n;
+              if (isEntry) *entry = n;
+              after->precedingOffset = at;
+            } else {
+              // The preceding block grows where it is.
+              h->tag = 0;
+              if (!tree) {
+                uint32_t k = old >> 4;
+                m_bucketHead[k] = nullptr;
+                if (!(m_bucketBits[k >> 6] &= ~(uint64_t(1) << (k & 63))))
+                  m_bucketSummary &= ~(1u << (k >> 6));
+                k = merged >> 4;
+                m_bucketHead[k] = block;
+                m_bucketBits[k >> 6] |= uint64_t(1) << (k & 63);
+                m_bucketSummary |= 1u << (k >> 6);
+              }
+              preceding->size = merged;
+              next->precedingOffset = precedingAt;
+            }
+            done = true;
+          }
+        } else if (size < kBucketLimit) {
+          // No free neighbour: Insert without a call, in front of the first
+          // block of the smallest size not below it.
+          FreeNode* atNode = Find(size);
+          auto* block = reinterpret_cast<FreeNode*>(h);
+          h->tag = 0;
+          block->next = atNode;
+          block->prev = atNode->prev;
+          atNode->prev->next = block;
+          atNode->prev = block;
+          uint32_t k = size >> 4;
+          m_bucketHead[k] = block;
+          m_bucketBits[k >> 6] |= uint64_t(1) << (k & 63);
+          m_bucketSummary |= 1u << (k >> 6);
+          FreeNode** entry = &m_classEntry[SizeClassOf(size)];
+          FreeNode* first = *entry;
+          if (!first || first == &m_tail || first->header.size >= size) *entry = block;
+          done = true;
+        }
+        if (done) {
+          --m_usedBlocks;
+          m_bytesInUse -= size + 16;
+          tagBytes[tag] -= size + 16;
+          --m_tagBlocks[tag];
+          m_lock.UnlockMain();
+          return;
+        }
+      }
+    }
+  }
   m_lock.UnlockMain();
-  if (error > FreeError::Ignored) LogBadFree(p, error);
+  FreeSlow(p);
 }
 
 CHeap::FreeError CHeap::FreeLocked(void* p) {

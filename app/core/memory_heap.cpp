@@ -245,7 +245,7 @@ CHeap* CMemoryHeaps::HeapOf(const void* p) {
 
 void CMemoryHeaps::Free(void* p) {
   if (m_main.Contains(p)) {
-    if (!m_main.FreeToPool(p)) m_main.FreeSlowOnMain(p);
+    m_main.FreeSlowOnMain(p);
     return;
   }
   FreeSlow(p);

@@ -16,6 +16,7 @@
 
 #include "app/core/heap.h"
 #include "app/core/heap_common_block.h"
+#include "app/core/memory_heap.h"
 #include "platform/log.h"
 
 namespace {
@@ -380,6 +381,159 @@ TEST(HeapSizeIndex, PoolAndListChooseTheSameBlocksAsThePlainModels) {
       live.pop_back();
     }
     if (step % 5000 == 0) {
+      std::string why;
+      ASSERT_TRUE(heap.CheckInvariants(&why)) << "step " << step << ": " << why;
+      ASSERT_EQ(heap.GetLargestFreeBlockSize(), list.Largest());
+    }
+  }
+  std::string why;
+  EXPECT_TRUE(heap.CheckInvariants(&why)) << why;
+  plat::SetLogMuted(false);
+  heap.Destroy();
+  std::free(memory);
+}
+
+// The main thread's quick ways in (what the program's heaps call) against the
+// same models: the list alone, then the pool in front of it. Tags vary so the
+// per-tag counts the invariant check compares move too.
+TEST(HeapSizeIndex, TheMainThreadsQuickWaysChooseTheSameBlocksAsAListWalk) {
+  RecordMainThreadId();
+  constexpr uint32_t kSize = 8u << 20;
+  auto* memory = static_cast<uint8_t*>(std::aligned_alloc(16, kSize));
+  CHeap heap;
+  ASSERT_TRUE(heap.Initialise(memory, kSize));
+  ListWalkHeap model(kSize);
+  plat::SetLogMuted(true);
+
+  std::mt19937 rng(20261216);
+  auto pickSize = [&]() -> uint32_t {
+    switch (rng() % 8) {
+      case 0:
+        return 1 + rng() % 64;
+      case 1:
+      case 2:
+        return 1 + rng() % 2000;
+      case 3:
+        return 16000 + rng() % 1000;
+      case 4:
+        return 1 + rng() % 40000;
+      case 5:
+        return 40000 + rng() % 200000;
+      case 6:
+        return 1024;  // the same size again and again: exact fits and undone splits
+      default:
+        return 16384 * (1 + rng() % 3);
+    }
+  };
+  std::vector<uint32_t> live;
+  int mismatches = 0;
+  for (int step = 0; step < 200000 && mismatches < 5; ++step) {
+    uint32_t op = rng() % 10;
+    if (op < 5 || live.empty()) {
+      uint32_t size = pickSize();
+      int tag = rng() % 16 == 0 ? -1 : int(1 + rng() % 63);
+      void* p = heap.AllocateSlowOnMain(size, tag);
+      int64_t want = model.Allocate(size);
+      int64_t got = p ? int64_t(static_cast<uint8_t*>(p) - memory) : -1;
+      if (got != want) {
+        ADD_FAILURE() << "step " << step << ": allocation of " << size << " at " << got
+                      << ", the list walk gives " << want;
+        ++mismatches;
+      }
+      if (p) live.push_back(uint32_t(got));
+    } else if (op < 9) {
+      // Now and then the block just allocated goes straight back.
+      size_t i = rng() % 3 == 0 ? live.size() - 1 : rng() % live.size();
+      heap.FreeSlowOnMain(memory + live[i]);
+      model.Free(live[i]);
+      live[i] = live.back();
+      live.pop_back();
+    } else {
+      size_t i = rng() % live.size();
+      void* moved = heap.Relocate(memory + live[i]);
+      uint32_t want = model.Relocate(live[i]);
+      uint32_t got = uint32_t(static_cast<uint8_t*>(moved) - memory);
+      if (got != want) {
+        ADD_FAILURE() << "step " << step << ": relocation to " << got << ", the list walk gives "
+                      << want;
+        ++mismatches;
+      }
+      live[i] = want;
+    }
+    if (step % 2000 == 0) {
+      std::string why;
+      ASSERT_TRUE(heap.CheckInvariants(&why)) << "step " << step << ": " << why;
+      ASSERT_EQ(heap.GetLargestFreeBlockSize(), model.Largest());
+      ASSERT_EQ(size_t(heap.GetFreeBlockCount()), model.FreeCount());
+    }
+  }
+  std::string why;
+  EXPECT_TRUE(heap.CheckInvariants(&why)) << why;
+  plat::SetLogMuted(false);
+  heap.Destroy();
+  std::free(memory);
+}
+
+TEST(HeapSizeIndex, TheMainThreadsQuickWaysKeepThePoolInFront) {
+  RecordMainThreadId();
+  constexpr uint32_t kSize = 4u << 20;
+  auto* memory = static_cast<uint8_t*>(std::aligned_alloc(16, kSize));
+  CHeap heap;
+  ASSERT_TRUE(heap.Initialise(memory, kSize));
+  const CHeapCommonBlockParams params{1024, 96 * 1024, 8, 288, 8};
+  ASSERT_TRUE(heap.CreateCommonBlock("ModelPool", params, 3));
+  ListWalkHeap list(kSize);
+  list.Allocate(sizeof(CHeapCommonBlock));
+  int64_t poolMemory = list.Allocate(uint32_t(CHeapCommonBlock::MemoryNeeded(params)));
+  ASSERT_GT(poolMemory, 0);
+  uint32_t classes = (params.largestSize - params.smallestSize) / params.granularity + 1;
+  PagePoolModel pool(uint32_t(poolMemory) + 2 * ((classes * 4 + 15) & ~15u), params);
+  plat::SetLogMuted(true);
+
+  std::mt19937 rng(20261217);
+  auto pickSize = [&]() -> uint32_t {
+    switch (rng() % 5) {
+      case 0:
+        return 1 + rng() % 288;
+      case 1:
+        return 8 * (1 + rng() % 4);
+      case 2:
+        return 289 + rng() % 3000;
+      case 3:
+        return 1024;
+      default:
+        return 1 + rng() % 20000;
+    }
+  };
+  std::vector<uint32_t> live;
+  int mismatches = 0;
+  for (int step = 0; step < 100000 && mismatches < 5; ++step) {
+    bool grow = (step / 5000) % 2 == 0;
+    if (live.empty() || rng() % 10 < (grow ? 6u : 4u)) {
+      uint32_t size = pickSize();
+      // As the program's heaps ask: the inline pool attempt, then the quick way.
+      void* p = heap.AllocateFromPool(size, 5);
+      if (!p) p = heap.AllocateSlowOnMain(size, 5);
+      int64_t want = size <= params.largestSize ? pool.Allocate(size) : -1;
+      if (want < 0) want = list.Allocate(size);
+      int64_t got = p ? int64_t(static_cast<uint8_t*>(p) - memory) : -1;
+      if (got != want) {
+        ADD_FAILURE() << "step " << step << ": allocation of " << size << " at " << got
+                      << ", the models give " << want;
+        ++mismatches;
+      }
+      if (p) live.push_back(uint32_t(got));
+    } else {
+      size_t i = rng() % 3 == 0 ? live.size() - 1 : rng() % live.size();
+      heap.FreeSlowOnMain(memory + live[i]);
+      if (pool.Holds(live[i]))
+        pool.Free(live[i]);
+      else
+        list.Free(live[i]);
+      live[i] = live.back();
+      live.pop_back();
+    }
+    if (step % 2000 == 0) {
       std::string why;
       ASSERT_TRUE(heap.CheckInvariants(&why)) << "step " << step << ": " << why;
       ASSERT_EQ(heap.GetLargestFreeBlockSize(), list.Largest());

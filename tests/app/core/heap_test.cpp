@@ -313,6 +313,52 @@ TEST_F(HeapTest, BadFreesAreLoggedAndIgnored) {
   ExpectSound(h.heap);
 }
 
+// The main thread's quick free refuses and logs exactly what the long way does.
+TEST_F(HeapTest, MainThreadFreesRefuseWhatTheLongWayRefuses) {
+  OwnedHeap h(64 << 10);
+  auto* a = static_cast<uint8_t*>(h.heap.AllocateSlowOnMain(128, 3));
+  auto* b = static_cast<uint8_t*>(h.heap.AllocateSlowOnMain(64, 3));
+  auto* c = static_cast<uint8_t*>(h.heap.AllocateSlowOnMain(64, 3));
+  ASSERT_TRUE(a && b && c);
+  ASSERT_NE(h.heap.AllocateSlowOnMain(32, 3), nullptr);
+  std::memset(a, 0, 128);
+  uint32_t used = h.heap.GetBytesInUse();
+  plat::ClearLog();
+  h.heap.FreeSlowOnMain(a + 16);
+  EXPECT_TRUE(LogMentions("not a block"));
+  // A damaged header, then a neighbour that no longer points back.
+  auto* header = const_cast<CHeapBlockHeader*>(CHeap::HeaderOf(b));
+  header->reserved = 1;
+  plat::ClearLog();
+  h.heap.FreeSlowOnMain(b);
+  EXPECT_TRUE(LogMentions("not a block"));
+  header->reserved = 0;
+  auto* after = const_cast<CHeapBlockHeader*>(CHeap::HeaderOf(c));
+  uint32_t back = after->precedingOffset;
+  after->precedingOffset += 16;
+  plat::ClearLog();
+  h.heap.FreeSlowOnMain(b);
+  EXPECT_TRUE(LogMentions("not a block"));
+  after->precedingOffset = back;
+  EXPECT_EQ(h.heap.GetBytesInUse(), used);
+  ExpectSound(h.heap);
+  // Between used blocks, then beside a free one, then twice.
+  h.heap.FreeSlowOnMain(b);
+  ExpectSound(h.heap);
+  h.heap.FreeSlowOnMain(a);
+  ExpectSound(h.heap);
+  plat::ClearLog();
+  h.heap.FreeSlowOnMain(a);
+  EXPECT_TRUE(LogMentions("already free"));
+  int stackObject = 0;
+  plat::ClearLog();
+  h.heap.FreeSlowOnMain(&stackObject);
+  h.heap.FreeSlowOnMain(nullptr);
+  EXPECT_EQ(plat::LogLineCount(), 0u);
+  EXPECT_EQ(h.heap.GetBytesInUse(), used - 144 - 80);
+  ExpectSound(h.heap);
+}
+
 TEST_F(HeapTest, InvariantCheckSpotsDamage) {
   OwnedHeap h(64 << 10);
   void* a = h.heap.Allocate(128, 3);
