@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstdio>
@@ -142,6 +143,92 @@ void BM_RawPread(benchmark::State& state) {
   close(fd);
 }
 
+// The two-channel reader and pread side by side in one run: each iteration
+// reads a block of runs through the reader, then the same runs with pread,
+// so load on a shared machine falls on both alike. Each half is timed from
+// its first run's end to its last's: the reader is busy then, as streaming
+// keeps it, and the idle reader's wake-up is counted apart. `ratio` is the
+// busy reader's throughput over pread's, `overhead_ns` what the reader adds
+// to a run, `start_ns` how much longer the first run of a block takes than a
+// pread of it (the reader had gone to sleep while pread ran).
+void BM_CdStreamTwoChannelsBesidePread(benchmark::State& state) {
+  plat::SetLogMuted(true);
+  plat::SetDataRoot(BenchRoot());
+  const size_t bytes = static_cast<size_t>(state.range(0));
+  const uint32_t sectors = static_cast<uint32_t>(bytes / kCdSectorSize);
+  const std::string path = BenchRoot() + "/Stream/world.img";
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0 || !CdStreamInit(5, CdStreamMode::Threaded) ||
+      !CdStreamAddImage("Stream\\world.img")) {
+    state.SkipWithError("reader did not start");
+    if (fd >= 0) close(fd);
+    return;
+  }
+  // About 4 MB a block, at least 8 runs: long enough to time, short enough
+  // that both halves see the same machine.
+  const int runs = static_cast<int>(std::max<size_t>(8, (size_t{4} << 20) / bytes));
+  AlignedBuffer buffers[2] = {AlignedBuffer(bytes), AlignedBuffer(bytes)};
+  using Clock = std::chrono::steady_clock;
+  Clock::duration readerTime{}, preadTime{}, readerStart{}, preadStart{};
+  uint32_t next = 0;
+  bool ok = true;
+  auto queue = [&](int channel) {
+    if (next + sectors > kImageSectors) next = 0;
+    ok = ok && CdStreamReadFromFirstImage(channel, buffers[channel].p, next, sectors);
+    next += sectors;
+  };
+  for (auto _ : state) {
+    const uint32_t blockStart = next;
+    const Clock::time_point t0 = Clock::now();
+    Clock::time_point t1 = t0;
+    queue(0);
+    queue(1);
+    for (int i = 0; i < runs && ok; ++i) {
+      const int channel = i & 1;
+      ok = CdStreamSync(channel) == kCdStatusIdle;
+      benchmark::DoNotOptimize(buffers[channel].p);
+      if (i == 0) t1 = Clock::now();
+      if (i + 2 < runs) queue(channel);
+    }
+    const Clock::time_point t2 = Clock::now();
+    Clock::time_point t3 = t2;
+    uint64_t offset = uint64_t{blockStart} * kCdSectorSize;
+    for (int i = 0; i < runs && ok; ++i) {
+      if (offset + bytes > uint64_t{kImageSectors} * kCdSectorSize) offset = 0;
+      ok = pread(fd, buffers[i & 1].p, bytes, static_cast<off_t>(offset)) ==
+           static_cast<ssize_t>(bytes);
+      benchmark::DoNotOptimize(buffers[i & 1].p);
+      if (i == 0) t3 = Clock::now();
+      offset += bytes;
+    }
+    const Clock::time_point t4 = Clock::now();
+    if (!ok) {
+      state.SkipWithError("read failed");
+      break;
+    }
+    readerStart += t1 - t0;
+    readerTime += t2 - t1;
+    preadStart += t3 - t2;
+    preadTime += t4 - t3;
+  }
+  CdStreamSync(0);
+  CdStreamSync(1);
+  using Ns = std::chrono::duration<double, std::nano>;
+  const double blocks = double(state.iterations());
+  const double busyRuns = blocks * (runs - 1);
+  const double readerNs = Ns(readerTime).count();
+  const double preadNs = Ns(preadTime).count();
+  if (readerNs > 0 && busyRuns > 0) {
+    state.counters["ratio"] = preadNs / readerNs;
+    state.counters["overhead_ns"] = (readerNs - preadNs) / busyRuns;
+    state.counters["start_ns"] = (Ns(readerStart).count() - Ns(preadStart).count()) / blocks;
+    state.counters["reader_MBps"] = busyRuns * double(bytes) / readerNs * 1e3;
+    state.counters["pread_MBps"] = busyRuns * double(bytes) / preadNs * 1e3;
+  }
+  CdStreamShutdown();
+  close(fd);
+}
+
 }  // namespace
 
 // Wall time: the threaded reader's work is on another thread.
@@ -149,3 +236,7 @@ BENCHMARK(BM_CdStreamThreaded)->RangeMultiplier(2)->Range(64 << 10, 1 << 20)->Us
 BENCHMARK(BM_CdStreamTwoChannels)->RangeMultiplier(2)->Range(64 << 10, 1 << 20)->UseRealTime();
 BENCHMARK(BM_CdStreamSynchronous)->RangeMultiplier(2)->Range(64 << 10, 1 << 20)->UseRealTime();
 BENCHMARK(BM_RawPread)->RangeMultiplier(2)->Range(64 << 10, 1 << 20)->UseRealTime();
+BENCHMARK(BM_CdStreamTwoChannelsBesidePread)
+    ->RangeMultiplier(2)
+    ->Range(64 << 10, 1 << 20)
+    ->UseRealTime();

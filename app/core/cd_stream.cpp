@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -54,6 +55,10 @@ struct ReaderState {
   bool held = false;
   bool readerBusy = false;
   int waiters = 0;  // callers blocked in CdStreamSync, over all channels
+  // Requests put in the ring, and stop asked; read without the lock by an
+  // idle reader watching for its next request.
+  std::atomic<uint32_t> asked{0};
+  std::atomic<bool> stopSeen{false};
   int channelCount = 0;
   std::unique_ptr<Channel[]> channels;
   std::vector<int> ring;  // channelCount + 1 entries: empty when head == tail
@@ -70,6 +75,7 @@ struct ReaderState {
       {
         std::lock_guard<std::mutex> lk(lock);
         stopping = true;
+        stopSeen.store(true, std::memory_order_release);
       }
       work.notify_all();
       reader.Join();
@@ -85,6 +91,29 @@ inline void CpuRelax() {
 #elif defined(__aarch64__)
   asm volatile("yield");
 #endif
+}
+
+// Going to sleep on a condition variable costs a wake-up on the other side,
+// and on a busy machine the scheduler tends to put the woken thread on the
+// waker's core, after which the reader and its caller take turns on one core
+// instead of working side by side. So both sides watch awake for a while
+// first: a few spins, then mostly yielding, so a thread sharing the core
+// (often the other side itself) runs. A caller's watch covers a large run
+// read from the page cache; the idle reader's the caller's turn-round.
+constexpr auto kCallerWatch = std::chrono::microseconds(2000);
+constexpr auto kReaderWatch = std::chrono::microseconds(200);
+
+template <typename Done>
+void WatchAwake(Done done, std::chrono::microseconds limit) {
+  for (int i = 0; i < 32; ++i) {
+    if (done()) return;
+    CpuRelax();
+  }
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    plat::YieldThread();
+    if (std::chrono::steady_clock::now() >= end) return;
+  }
 }
 
 bool ChannelOk(const ReaderState& s, int channel, const char* what) {
@@ -154,39 +183,68 @@ void FinishRequest(ReaderState& s, Channel& c, int status) {
   s.between.notify_all();
 }
 
+bool ReaderHasWork(const ReaderState& s) { return s.head != s.tail && (!s.held || s.waiters > 0); }
+
 void ReaderLoop() {
   ReaderState& s = g_reader;
   std::unique_lock<std::mutex> lk(s.lock);
+  Channel* finished = nullptr;  // the last channel read, not yet announced
+  bool waited = false;
   for (;;) {
-    // A held reader still serves the queue while somebody syncs on it.
-    s.work.wait(lk, [&] { return s.stopping || (s.head != s.tail && (!s.held || s.waiters > 0)); });
-    if (s.stopping) return;
-    const int ch = s.ring[s.head];
-    s.head = (s.head + 1) % s.ring.size();
-    Channel& c = s.channels[ch];
-    c.busy = true;
-    s.readerBusy = true;
-    const std::shared_ptr<plat::DiskFile> image = ImageFile(s, c.file);
-    const int file = c.file;
-    const uint32_t first = c.firstSector;
-    const uint32_t count = c.sectorCount;
-    void* const buffer = c.buffer;
-    const std::shared_ptr<const CdStreamReadHook> hook = s.hook;
+    if (!finished && !s.stopping && !ReaderHasWork(s)) {
+      if (!s.held) {
+        const uint32_t seen = s.asked.load(std::memory_order_acquire);
+        lk.unlock();
+        WatchAwake(
+            [&] {
+              return s.asked.load(std::memory_order_acquire) != seen ||
+                     s.stopSeen.load(std::memory_order_acquire);
+            },
+            kReaderWatch);
+        lk.lock();
+      }
+      // A held reader still serves the queue while somebody syncs on it.
+      s.work.wait(lk, [&] { return s.stopping || ReaderHasWork(s); });
+    }
+    // The next request is taken before the last one is announced, so a caller
+    // woken by it never finds the reader between requests with work waiting.
+    Channel* c = nullptr;
+    int ch = -1;
+    if (!s.stopping && ReaderHasWork(s)) {
+      ch = s.ring[s.head];
+      s.head = (s.head + 1) % s.ring.size();
+      c = &s.channels[ch];
+      c->busy = true;
+      s.readerBusy = true;
+    }
+    const std::shared_ptr<plat::DiskFile> image = c ? ImageFile(s, c->file) : nullptr;
+    const int file = c ? c->file : 0;
+    const uint32_t first = c ? c->firstSector : 0;
+    const uint32_t count = c ? c->sectorCount : 0;
+    void* const buffer = c ? c->buffer : nullptr;
+    const std::shared_ptr<const CdStreamReadHook> hook = c ? s.hook : nullptr;
     lk.unlock();
+    if (finished) {
+      // Woken after the lock is let go, so the waiter does not wake only to
+      // wait for it; the channels outlive this thread, which is joined first.
+      finished->finished.fetch_add(1, std::memory_order_release);
+      if (waited) finished->done.notify_all();
+      s.between.notify_all();
+      finished = nullptr;
+    }
+    if (!c) {
+      lk.lock();
+      if (s.stopping) return;
+      continue;
+    }
     const int status = ReadSectors(image.get(), file, ch, buffer, first, count, hook.get());
     lk.lock();
     s.readerBusy = false;
-    c.status = status;
-    c.sectorCount = 0;
-    c.busy = false;
-    c.finished.fetch_add(1, std::memory_order_release);
-    // Woken after the lock is let go, so the waiter does not wake only to
-    // wait for it; the channels outlive this thread, which is joined first.
-    const bool waited = c.waiters > 0;
-    lk.unlock();
-    if (waited) c.done.notify_all();
-    s.between.notify_all();
-    lk.lock();
+    c->status = status;
+    c->sectorCount = 0;
+    c->busy = false;
+    waited = c->waiters > 0;
+    finished = c;
   }
 }
 
@@ -233,6 +291,7 @@ bool CdStreamInit(int channelCount, CdStreamMode mode) {
     s.held = false;
     s.readerBusy = false;
     s.stopping = false;
+    s.stopSeen.store(false, std::memory_order_release);
     s.threaded = false;
     s.waiters = 0;
     s.initialised = true;
@@ -263,6 +322,7 @@ void CdStreamShutdown() {
   std::unique_lock<std::mutex> lk(s.lock);
   if (!s.initialised) return;
   s.stopping = true;
+  s.stopSeen.store(true, std::memory_order_release);
   s.work.notify_all();
   plat::Thread reader = std::move(s.reader);
   lk.unlock();
@@ -291,6 +351,7 @@ void CdStreamShutdown() {
   s.readerBusy = false;
   s.threaded = false;
   s.stopping = false;
+  s.stopSeen.store(false, std::memory_order_release);
   s.initialised = false;
 }
 
@@ -390,6 +451,7 @@ bool CdStreamRead(int file, int channel, void* buffer, uint32_t firstSector, uin
   // Each channel is in the ring at most once, so n + 1 entries never fill.
   s.ring[s.tail] = channel;
   s.tail = (s.tail + 1) % s.ring.size();
+  s.asked.fetch_add(1, std::memory_order_release);
   s.work.notify_one();
   return true;
 }
@@ -421,19 +483,11 @@ int CdStreamSync(int channel) {
     ++s.waiters;
     s.work.notify_all();
     if (s.threaded) {
-      // A run is often read within microseconds: watch for it awake a moment
-      // before sleeping, so the caller can give the channel its next run at
-      // once and the reader need not wait for the caller to be woken. The
-      // waiter counts keep the channel alive meanwhile.
+      // Watched awake a while first, so the caller can give the channel its
+      // next run at once; the waiter counts keep the channel alive meanwhile.
       const uint32_t seen = c.finished.load(std::memory_order_acquire);
       lk.unlock();
-      // Mostly yielding: on a busy machine the reader may need this core.
-      for (int i = 0; i < 200 && c.finished.load(std::memory_order_acquire) == seen; ++i) {
-        if (i < 32)
-          CpuRelax();
-        else
-          plat::YieldThread();
-      }
+      WatchAwake([&] { return c.finished.load(std::memory_order_acquire) != seen; }, kCallerWatch);
       lk.lock();
     }
     c.done.wait(lk, [&] { return c.sectorCount == 0; });
