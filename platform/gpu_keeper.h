@@ -7,6 +7,7 @@
 // Internal to the back ends (platform/gpu_record.cpp, platform/gpu_gl).
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -767,13 +768,17 @@ class Keeper final : public Device {
 
   // Into one buffer per thread that keeps its capacity, so steady frames do
   // not allocate for their record; the text lives until the next call.
+  // Each number as "%.9g" writes it; to_chars gives the same text without
+  // the format parsing and multi-precision digits of the C library's printf.
   static const std::string& Floats(const float* v, uint32_t n) {
     thread_local std::string s;
     s.clear();
     char buf[32];
     for (uint32_t i = 0; i < n; ++i) {
-      std::snprintf(buf, sizeof buf, i ? " %.9g" : "%.9g", double(v[i]));
-      s += buf;
+      char* at = buf;
+      if (i) *at++ = ' ';
+      at = std::to_chars(at, buf + sizeof buf, double(v[i]), std::chars_format::general, 9).ptr;
+      s.append(buf, size_t(at - buf));
     }
     return s;
   }

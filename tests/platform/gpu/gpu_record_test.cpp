@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -145,6 +148,52 @@ TEST(RecordingDevice, ClearedOnlyTargetsReadBackAsWrittenOnes) {
       EXPECT_EQ(pixel(z, i), zero) << i;
     }
   }
+}
+
+// Numbers are written as "%.9g" writes them, over every kind of float:
+// zeros, whole and fractional numbers, both exponent forms, the smallest and
+// largest, infinities and not-a-number, and a spread of bit patterns.
+TEST(RecordingDevice, NumbersAreWrittenAsPrintfWritesThem) {
+  std::vector<float> values = {0.0f,
+                               -0.0f,
+                               1.0f,
+                               -1.5f,
+                               0.1f,
+                               1e-5f,
+                               123456789.0f,
+                               1e9f,
+                               1e10f,
+                               3.0e38f,
+                               std::numeric_limits<float>::denorm_min(),
+                               std::numeric_limits<float>::min(),
+                               std::numeric_limits<float>::max(),
+                               std::numeric_limits<float>::infinity(),
+                               -std::numeric_limits<float>::infinity(),
+                               std::numeric_limits<float>::quiet_NaN()};
+  for (uint32_t bits = 0x00012345u; values.size() < 16 * 256;
+       bits = bits * 1664525u + 1013904223u) {
+    float f;
+    std::memcpy(&f, &bits, 4);
+    values.push_back(f);
+  }
+  values.resize(16 * 256);
+  auto d = MakeDevice();
+  std::string expected;
+  for (size_t m = 0; m < values.size(); m += 16) {
+    ASSERT_EQ(d->SetTransform(gpu::Transform::kWorld, &values[m]), Result::kOk);
+    expected += "SetTransform 256";
+    for (size_t i = 0; i < 16; ++i) {
+      char number[32];
+      std::snprintf(number, sizeof number, " %.9g", double(values[m + i]));
+      expected += number;
+    }
+    expected += '\n';
+  }
+  ASSERT_EQ(d->Present(), Result::kOk);
+  const std::string frame = gpu::record::LastFrame(*d);
+  const size_t first = frame.find("SetTransform");
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_EQ(frame.substr(first, frame.rfind("Present") - first), expected);
 }
 
 TEST(RecordingDevice, SparseConstantRegistersKeepTheirPlaces) {
