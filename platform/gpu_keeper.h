@@ -7,6 +7,7 @@
 // Internal to the back ends (platform/gpu_record.cpp, platform/gpu_gl).
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -97,6 +98,10 @@ struct Resource {
   // clear, dropped whenever the bytes are handed out for writing).
   bool filled = false;
   uint32_t fillValue = 0;
+  // A surface's own bytes not made yet: this many, every pixel `fillValue`
+  // (`filled` holds). Targets only cleared are never made, so they cost no
+  // memory touched and no clear copies.
+  size_t unmade = 0;
   Stage stage = Stage::kVertex;
   uint32_t version = 0;
 };
@@ -534,6 +539,17 @@ class Keeper final : public Device {
     if (!out || !r || r->kind != Kind::kSurface || IsDepthFormat(r->format) ||
         (r->format != fmt::kA8R8G8B8 && r->format != fmt::kX8R8G8B8))
       return Result::kInvalidCall;
+    if (r->unmade >= size_t(r->width) * r->height * 4) {
+      // One value everywhere: B, G, R, A bytes turned into R, G, B, A ones.
+      const uint32_t v = r->fillValue;
+      const uint32_t a = r->format == fmt::kX8R8G8B8 ? 255u : v >> 24;
+      out->width = r->width;
+      out->height = r->height;
+      out->rgba.resize(size_t(r->width) * r->height * 4);
+      FillPixels(out->rgba.data(), size_t(r->width) * r->height,
+                 ((v >> 16) & 0xFFu) | (v & 0xFF00u) | ((v & 0xFFu) << 16) | (a << 24));
+      return Result::kOk;
+    }
     const std::vector<uint8_t>& px = Pixels(*r);
     if (px.size() < size_t(r->width) * r->height * 4) return Result::kInvalidCall;
     out->width = r->width;
@@ -626,7 +642,9 @@ class Keeper final : public Device {
       Resource* r = Find(targets_[0]);
       // A surface already holding this value everywhere is left as it is:
       // steady frames clear to one colour and draw nothing into the bytes.
-      if (r && !(r->filled && r->fillValue == argb)) {
+      if (r && r->unmade) {
+        r->fillValue = argb;
+      } else if (r && !(r->filled && r->fillValue == argb)) {
         std::vector<uint8_t>& px = Pixels(*r);
         FillPixels(px.data(), px.size() / 4, argb);
         r->filled = r->texture == 0;
@@ -750,13 +768,17 @@ class Keeper final : public Device {
 
   // Into one buffer per thread that keeps its capacity, so steady frames do
   // not allocate for their record; the text lives until the next call.
+  // Each number as "%.9g" writes it; to_chars gives the same text without
+  // the format parsing and multi-precision digits of the C library's printf.
   static const std::string& Floats(const float* v, uint32_t n) {
     thread_local std::string s;
     s.clear();
     char buf[32];
     for (uint32_t i = 0; i < n; ++i) {
-      std::snprintf(buf, sizeof buf, i ? " %.9g" : "%.9g", double(v[i]));
-      s += buf;
+      char* at = buf;
+      if (i) *at++ = ' ';
+      at = std::to_chars(at, buf + sizeof buf, double(v[i]), std::chars_format::general, 9).ptr;
+      s.append(buf, size_t(at - buf));
     }
     return s;
   }
@@ -839,16 +861,30 @@ class Keeper final : public Device {
     s.format = f;
     s.width = w;
     s.height = h;
-    // Only a recording keeper holds the pixels; a drawing back end has its own.
-    if (recording_) s.levels.emplace_back(size_t(w) * h * BytesPerPixel(f));
+    // Only a recording keeper holds the pixels; a drawing back end has its
+    // own. They are made zero on first need.
+    if (recording_) {
+      s.unmade = size_t(w) * h * BytesPerPixel(f);
+      s.filled = s.unmade != 0;
+    }
     return s;
   }
-  std::vector<uint8_t>& Pixels(Resource& r) {
-    r.filled = false;  // the caller may write
+  // The bytes of a surface, made on first need.
+  std::vector<uint8_t>& Bytes(Resource& r) {
     if (r.texture) return Find(r.texture)->levels[r.level];
-    if (r.levels.empty()) r.levels.emplace_back();
+    if (r.levels.empty()) r.levels.emplace_back(r.unmade);
+    if (r.unmade) {
+      if (r.fillValue) FillPixels(r.levels[0].data(), r.unmade / 4, r.fillValue);
+      r.unmade = 0;
+    }
     return r.levels[0];
   }
+  std::vector<uint8_t>& Pixels(Resource& r) {
+    std::vector<uint8_t>& px = Bytes(r);
+    r.filled = false;  // the caller may write
+    return px;
+  }
+  // Only for a surface with nothing unmade.
   const std::vector<uint8_t>& Pixels(const Resource& r) const {
     static const std::vector<uint8_t> kNone;
     if (r.texture) return Find(r.texture)->levels[r.level];

@@ -1,6 +1,8 @@
 #include "engine/core/ni_node.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cstdio>
 #include <new>
 #include <vector>
@@ -16,12 +18,20 @@
 
 NiImplementRTTI(NiNode, NiAVObject);
 
+namespace {
+// Moves whenever any node's children change (or a node goes), so a count
+// taken of a tree holds for as long as this stays where it was.
+std::atomic<uint32_t> g_treeShape{0};
+void TreeShapeChanged() { g_treeShape.fetch_add(1, std::memory_order_relaxed); }
+}  // namespace
+
 NiNode::NiNode(uint16_t capacity) {
   SetBit(IS_NODE, true);
   if (capacity) GrowTo(capacity);
 }
 
 NiNode::~NiNode() {
+  TreeShapeChanged();
   DetachAllEffects();
   for (uint32_t i = m_usSize; i-- > 0;) DetachChildAt(i);
   for (uint32_t i = 0; i < m_usCapacity; ++i) m_pspChildren[i].~NiAVObjectPtr();
@@ -70,9 +80,11 @@ void NiNode::AttachChild(NiAVObject* child, bool firstFreeSlot) {
   m_pspChildren[slot] = child;
   ++m_usEffective;
   if (slot == m_usSize) ++m_usSize;
+  TreeShapeChanged();
 }
 
 void NiNode::RemoveSlot(uint32_t index) {
+  TreeShapeChanged();
   if (m_pspChildren[index]) --m_usEffective;
   m_pspChildren[index] = nullptr;
   if (index + 1 == m_usSize) --m_usSize;
@@ -103,6 +115,7 @@ NiAVObjectPtr NiNode::SetAt(uint32_t index, NiAVObject* child) {
     plat::Log("engine: refused to attach a node below itself");
     return nullptr;
   }
+  TreeShapeChanged();
   NiAVObjectPtr keep(child);
   if (index < m_usSize) {
     NiAVObjectPtr previous = m_pspChildren[index];
@@ -187,7 +200,29 @@ uint32_t NiNode::CountObjectsUpTo(uint32_t limit) const {
 }
 
 void NiNode::UpdateParallel(float time, bool updateControllers) {
-  if (CountObjectsUpTo(kParallelUpdateMinimum) < kParallelUpdateMinimum)
+  // A steady tree is counted once, not on every update: the last few trees
+  // counted on this thread keep their count while no tree has changed.
+  struct Kept {
+    const NiNode* node = nullptr;
+    uint32_t shape = 0;
+    uint32_t count = 0;
+  };
+  thread_local std::array<Kept, 4> kept;
+  thread_local uint32_t next = 0;
+  const uint32_t shape = g_treeShape.load(std::memory_order_relaxed);
+  uint32_t count = 0;
+  bool known = false;
+  for (const Kept& k : kept)
+    if (k.node == this && k.shape == shape) {
+      count = k.count;
+      known = true;
+      break;
+    }
+  if (!known) {
+    count = CountObjectsUpTo(kParallelUpdateMinimum);
+    kept[next++ % kept.size()] = {this, shape, count};
+  }
+  if (count < kParallelUpdateMinimum)
     Update(time, updateControllers);
   else
     UpdateOnJobThreads(time, updateControllers);

@@ -417,6 +417,45 @@ TEST_P(ParallelUpdateTest, EveryObjectMatchesTheSerialUpdate) {
   }
 }
 
+// The update that chooses by size keeps up with a tree that grows past the
+// threshold and shrinks back between updates (its count is kept between
+// updates of a steady tree).
+TEST_P(ParallelUpdateTest, SizeChoiceFollowsATreeThatGrowsAndShrinks) {
+  plat::jobs::SetThreadCount(GetParam());
+  NiNodePtr serial = BranchingTree(5, 0), chosen = BranchingTree(5, 0);
+  auto bulk = [] {
+    NiNodePtr holder = new NiNode(uint16_t(NiNode::kParallelUpdateMinimum));
+    for (uint32_t i = 0; i < NiNode::kParallelUpdateMinimum; ++i) {
+      NiNodePtr leaf = new NiNode;
+      leaf->SetTranslate({float(i % 7), float(i % 5), 0.0f});
+      holder->AttachChild(leaf);
+    }
+    return holder;
+  };
+  NiNodePtr bulks[2] = {bulk(), bulk()};
+  for (int pass = 0; pass < 4; ++pass) {
+    if (pass == 1 || pass == 3) {
+      serial->AttachChild(bulks[0]);
+      chosen->AttachChild(bulks[1]);
+    }
+    if (pass == 2) {
+      serial->DetachChild(bulks[0]);
+      chosen->DetachChild(bulks[1]);
+    }
+    EXPECT_EQ(
+        chosen->CountObjectsUpTo(NiNode::kParallelUpdateMinimum) == NiNode::kParallelUpdateMinimum,
+        pass % 2 == 1);
+    serial->SetTranslate({float(pass), 1.0f, -1.0f});
+    chosen->SetTranslate({float(pass), 1.0f, -1.0f});
+    serial->Update(0.1f * float(pass));
+    chosen->UpdateParallel(0.1f * float(pass));
+    chosen->UpdateParallel(0.1f * float(pass));
+    int compared = 0;
+    ExpectSameWorld(serial, chosen, compared);
+    EXPECT_GT(compared, pass % 2 == 1 ? 24576 : 300);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Threads, ParallelUpdateTest, testing::Values(1u, 2u, 3u, 8u),
                          [](const testing::TestParamInfo<uint32_t>& info) {
                            return std::to_string(info.param) + "Threads";

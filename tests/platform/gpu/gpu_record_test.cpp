@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
+#include <limits>
 #include <string>
+#include <vector>
 
 #include "platform/faults.h"
 #include "platform/gpu.h"
@@ -105,6 +109,91 @@ TEST(RecordingDevice, RepeatedWholeClearCoversLaterWrites) {
   EXPECT_EQ(pixel(0, 0), kA);
   ASSERT_EQ(d->Clear(gpu::clear::kTarget, kB, 1, 0), Result::kOk);
   EXPECT_EQ(pixel(63, 63), kB);
+}
+
+// Targets that were only ever cleared read back, and copy, exactly as
+// targets whose bytes were written; a target never touched reads back zero.
+TEST(RecordingDevice, ClearedOnlyTargetsReadBackAsWrittenOnes) {
+  const uint32_t kA = 0x80102030u, kB = 0x11405060u;
+  for (const gpu::Format format : {gpu::fmt::kA8R8G8B8, gpu::fmt::kX8R8G8B8}) {
+    SCOPED_TRACE(format);
+    auto d = MakeDevice();
+    gpu::Handle cleared = 0, written = 0, copy = 0, fresh = 0;
+    for (gpu::Handle* h : {&cleared, &written, &copy, &fresh})
+      ASSERT_EQ(d->CreateRenderTarget(8, 8, format, 0, h), Result::kOk);
+    ASSERT_EQ(d->SetRenderTarget(0, cleared), Result::kOk);
+    ASSERT_EQ(d->Clear(gpu::clear::kTarget, kA, 1, 0), Result::kOk);
+    ASSERT_EQ(d->Clear(gpu::clear::kTarget, kB, 1, 0), Result::kOk);
+    ASSERT_EQ(d->SetRenderTarget(0, written), Result::kOk);
+    ASSERT_EQ(d->ClearRect({0, 0, 8, 8}, gpu::clear::kTarget, kA, 1, 0), Result::kOk);
+    ASSERT_EQ(d->Clear(gpu::clear::kTarget, kB, 1, 0), Result::kOk);
+    gpu::Image a, b, c, z;
+    ASSERT_EQ(d->ReadBack(cleared, &a), Result::kOk);
+    const gpu::Rect half{0, 0, 8, 4};
+    ASSERT_EQ(d->StretchRect(cleared, &half, copy, &half, 0), Result::kOk);
+    ASSERT_EQ(d->ReadBack(written, &b), Result::kOk);
+    ASSERT_EQ(d->ReadBack(copy, &c), Result::kOk);
+    ASSERT_EQ(d->ReadBack(fresh, &z), Result::kOk);
+    EXPECT_EQ(a.rgba, b.rgba);
+    const uint8_t opaque = format == gpu::fmt::kX8R8G8B8 ? 255 : 0;
+    const std::vector<uint8_t> pixelB = {0x40, 0x50, 0x60, opaque ? opaque : uint8_t(0x11)};
+    const std::vector<uint8_t> zero = {0, 0, 0, opaque};
+    auto pixel = [](const gpu::Image& image, size_t i) {
+      return std::vector<uint8_t>(image.rgba.begin() + std::ptrdiff_t(i * 4),
+                                  image.rgba.begin() + std::ptrdiff_t(i * 4 + 4));
+    };
+    for (size_t i = 0; i < 64; ++i) {
+      EXPECT_EQ(pixel(a, i), pixelB) << i;
+      EXPECT_EQ(pixel(c, i), i < 32 ? pixelB : zero) << i;
+      EXPECT_EQ(pixel(z, i), zero) << i;
+    }
+  }
+}
+
+// Numbers are written as "%.9g" writes them, over every kind of float:
+// zeros, whole and fractional numbers, both exponent forms, the smallest and
+// largest, infinities and not-a-number, and a spread of bit patterns.
+TEST(RecordingDevice, NumbersAreWrittenAsPrintfWritesThem) {
+  std::vector<float> values = {0.0f,
+                               -0.0f,
+                               1.0f,
+                               -1.5f,
+                               0.1f,
+                               1e-5f,
+                               123456789.0f,
+                               1e9f,
+                               1e10f,
+                               3.0e38f,
+                               std::numeric_limits<float>::denorm_min(),
+                               std::numeric_limits<float>::min(),
+                               std::numeric_limits<float>::max(),
+                               std::numeric_limits<float>::infinity(),
+                               -std::numeric_limits<float>::infinity(),
+                               std::numeric_limits<float>::quiet_NaN()};
+  for (uint32_t bits = 0x00012345u; values.size() < 16 * 256;
+       bits = bits * 1664525u + 1013904223u) {
+    float f;
+    std::memcpy(&f, &bits, 4);
+    values.push_back(f);
+  }
+  values.resize(16 * 256);
+  auto d = MakeDevice();
+  std::string expected;
+  for (size_t m = 0; m < values.size(); m += 16) {
+    ASSERT_EQ(d->SetTransform(gpu::Transform::kWorld, &values[m]), Result::kOk);
+    expected += "SetTransform 256";
+    for (size_t i = 0; i < 16; ++i) {
+      char number[32];
+      std::snprintf(number, sizeof number, " %.9g", double(values[m + i]));
+      expected += number;
+    }
+    expected += '\n';
+  }
+  ASSERT_EQ(d->Present(), Result::kOk);
+  const std::string frame = gpu::record::LastFrame(*d);
+  const size_t first = frame.find("SetTransform");
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_EQ(frame.substr(first, frame.rfind("Present") - first), expected);
 }
 
 TEST(RecordingDevice, SparseConstantRegistersKeepTheirPlaces) {
