@@ -72,7 +72,14 @@ void NiDX9GeometryPacker::PurgeSkinPartitionBuffers(NiSkinPartition* partitions)
     NiSkinPartition::Partition* p = &partitions->GetPartitions()[i];
     if (!p->m_pkBuffData) continue;
     DropQueued([p](const PrecacheEntry& e) { return e.partition == p; });
-    if (m_kPartitionBuffers.erase(p)) p->m_pkBuffData = nullptr;
+    if (m_kPartitionBuffers.erase(p)) {
+      p->m_pkBuffData = nullptr;
+    } else if (NiDX9GeometryGroup* group = NiDX9GeometryGroup::GetRendererData(p)->GetGroup()) {
+      // A group's member goes with its partition, which it would otherwise
+      // outlive.
+      group->RemovePartitionData(p);
+      if (!group->GetMemberCount()) group->Purge();
+    }
   }
 }
 
