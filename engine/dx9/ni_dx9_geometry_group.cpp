@@ -48,65 +48,63 @@ uint32_t FirstFreeSlot(std::vector<T*>& slots) {
   return uint32_t(slots.size() - 1);
 }
 
+// A spare list of ranges or blocks, linked through their next pointers.
+template <typename T>
+void GiveSpare(T*& head, uint32_t& count, T* record) {
+  if (!record) return;
+  *record = T{};
+  record->m_pkNext = head;
+  head = record;
+  ++count;
+}
+
+// A cleared record from the list, refilled first when it is empty.
+template <typename T>
+T* TakeSpare(T*& head, uint32_t& count) {
+  if (!head) {
+    for (uint32_t i = 0; i < kSpareRefill; ++i) GiveSpare(head, count, new T);
+  }
+  T* record = head;
+  head = record->m_pkNext;
+  --count;
+  *record = T{};
+  return record;
+}
+
+template <typename T>
+void FreeSpares(T*& head, uint32_t& count) {
+  while (head) {
+    T* next = head->m_pkNext;
+    delete head;
+    head = next;
+  }
+  count = 0;
+}
+
 }  // namespace
 
 // --- spare lists and holders ---
 
 NiDX9VertexBufferRange* NiDX9GeometryGroup::TakeSpareRange() {
-  Spares& s = Spare();
-  if (!s.ranges) {
-    for (uint32_t i = 0; i < kSpareRefill; ++i) GiveSpareRange(new NiDX9VertexBufferRange);
-  }
-  NiDX9VertexBufferRange* range = s.ranges;
-  s.ranges = range->m_pkNext;
-  --s.rangeCount;
-  *range = NiDX9VertexBufferRange{};
-  return range;
+  return TakeSpare(Spare().ranges, Spare().rangeCount);
 }
 
 void NiDX9GeometryGroup::GiveSpareRange(NiDX9VertexBufferRange* range) {
-  if (!range) return;
-  Spares& s = Spare();
-  *range = NiDX9VertexBufferRange{};
-  range->m_pkNext = s.ranges;
-  s.ranges = range;
-  ++s.rangeCount;
+  GiveSpare(Spare().ranges, Spare().rangeCount, range);
 }
 
 NiDX9VertexBufferBlock* NiDX9GeometryGroup::TakeSpareBlock() {
-  Spares& s = Spare();
-  if (!s.blocks) {
-    for (uint32_t i = 0; i < kSpareRefill; ++i) GiveSpareBlock(new NiDX9VertexBufferBlock);
-  }
-  NiDX9VertexBufferBlock* block = s.blocks;
-  s.blocks = block->m_pkNext;
-  --s.blockCount;
-  *block = NiDX9VertexBufferBlock{};
-  return block;
+  return TakeSpare(Spare().blocks, Spare().blockCount);
 }
 
 void NiDX9GeometryGroup::GiveSpareBlock(NiDX9VertexBufferBlock* block) {
-  if (!block) return;
-  Spares& s = Spare();
-  *block = NiDX9VertexBufferBlock{};
-  block->m_pkNext = s.blocks;
-  s.blocks = block;
-  ++s.blockCount;
+  GiveSpare(Spare().blocks, Spare().blockCount, block);
 }
 
 void NiDX9GeometryGroup::DestroySpareLists() {
   Spares& s = Spare();
-  while (s.ranges) {
-    NiDX9VertexBufferRange* next = s.ranges->m_pkNext;
-    delete s.ranges;
-    s.ranges = next;
-  }
-  while (s.blocks) {
-    NiDX9VertexBufferBlock* next = s.blocks->m_pkNext;
-    delete s.blocks;
-    s.blocks = next;
-  }
-  s.rangeCount = s.blockCount = 0;
+  FreeSpares(s.ranges, s.rangeCount);
+  FreeSpares(s.blocks, s.blockCount);
 }
 
 uint32_t NiDX9GeometryGroup::GetSpareRangeCount() { return Spare().rangeCount; }

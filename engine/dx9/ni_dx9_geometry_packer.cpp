@@ -72,7 +72,14 @@ void NiDX9GeometryPacker::PurgeSkinPartitionBuffers(NiSkinPartition* partitions)
     NiSkinPartition::Partition* p = &partitions->GetPartitions()[i];
     if (!p->m_pkBuffData) continue;
     DropQueued([p](const PrecacheEntry& e) { return e.partition == p; });
-    if (m_kPartitionBuffers.erase(p)) p->m_pkBuffData = nullptr;
+    if (m_kPartitionBuffers.erase(p)) {
+      p->m_pkBuffData = nullptr;
+    } else if (NiDX9GeometryGroup* group = NiDX9GeometryGroup::GetRendererData(p)->GetGroup()) {
+      // A group's member goes with its partition, which it would otherwise
+      // outlive.
+      group->RemovePartitionData(p);
+      if (!group->GetMemberCount()) group->Purge();
+    }
   }
 }
 
@@ -201,48 +208,7 @@ bool NiDX9GeometryPacker::PackGeometryData(NiDX9GeometryRendererData* b, NiGeome
                                            const NiSkinInstance* skin,
                                            NiDX9ShaderDeclaration* declaration, bool force) {
   if (!b || !d) return false;
-  const uint32_t streams = declaration ? declaration->GetStreamCount() : 1;
-  // Complete means every stream of the layout asked for now: static data
-  // given a declaration of another stream count is packed again.
-  if (!force && b->AllStreamsValid() && b->GetStreamCount() == streams &&
-      d->GetConsistency() == NiGeometryData::STATIC)
-    return true;
-  b->SetVertexFlags(VertexFormatKey(*d));
-  Topology topology = TopologyOf(*d);
-
-  uint32_t revision = d->GetDirtyFlags() & 0x0FFFu;
-  NiDX9VertexBufferCache* manager = m_kRenderer.GetVertexBufferManager();
-  if (skin && manager) {
-    // Skinned positions and normals follow the bones once per frame.
-    uint32_t& frame = skin->GetRendererPalette().m_uiPackFrame;
-    if (frame != manager->GetFrameCount()) {
-      frame = manager->GetFrameCount();
-      revision |= 3;
-    }
-  }
-  if (StreamsRemade(*b, streams) || d->GetConsistency() == NiGeometryData::VOLATILE || force)
-    revision = kAllRevisions;
-  b->SetVertexCount(d->GetActiveVertexCount());
-  b->SetVertexCapacity(d->GetVertexCount());
-  const uint16_t* indices = topology.indices;
-  const uint32_t indexCount = topology.indexCount, indexCapacity = topology.indexCapacity;
-  ApplyTopology(*b, topology);
-
-  if (revision & ~0x10u) {
-    const uint32_t flags = revision & 0xF;
-    bool packed = false;
-    if (declaration) {
-      packed = PackDeclaredStreams(*declaration, d, skin, nullptr, flags, b, streams);
-    } else if (streams == 1 && manager) {
-      packed = manager->PackUntransformedFVF(d, skin, flags, b) != nullptr;
-    }
-    if (!packed) return false;
-  }
-  if (indices && indexCapacity && (revision & 0x30) &&
-      !PackIndices(b, indices, indexCount, indexCapacity))
-    return false;
-  d->ClearRevisionBits();
-  return true;
+  return PackData(b, d, skin, nullptr, declaration, force);
 }
 
 bool NiDX9GeometryPacker::PackSkinPartitionData(NiDX9GeometryRendererData* b, NiGeometryData* d,
@@ -252,17 +218,35 @@ bool NiDX9GeometryPacker::PackSkinPartitionData(NiDX9GeometryRendererData* b, Ni
   if (!b || !d || !p) return false;
   // The fixed-function blend takes at most four matrices.
   if (!declaration && p->m_usBones > 4) return false;
+  return PackData(b, d, skin, p, declaration, force);
+}
+
+bool NiDX9GeometryPacker::PackData(NiDX9GeometryRendererData* b, NiGeometryData* d,
+                                   const NiSkinInstance* skin, const NiSkinPartition::Partition* p,
+                                   NiDX9ShaderDeclaration* declaration, bool force) {
   const uint32_t streams = declaration ? declaration->GetStreamCount() : 1;
+  // Complete means every stream of the layout asked for now: static data
+  // given a declaration of another stream count is packed again.
   if (!force && b->AllStreamsValid() && b->GetStreamCount() == streams &&
       d->GetConsistency() == NiGeometryData::STATIC)
     return true;
   b->SetVertexFlags(VertexFormatKey(*d));
-  Topology topology = TopologyOf(*p);
+  Topology topology = p ? TopologyOf(*p) : TopologyOf(*d);
+
   uint32_t revision = d->GetDirtyFlags() & 0x0FFFu;
+  NiDX9VertexBufferCache* manager = m_kRenderer.GetVertexBufferManager();
+  if (skin && !p && manager) {
+    // Skinned positions and normals follow the bones once per frame.
+    uint32_t& frame = skin->GetRendererPalette().m_uiPackFrame;
+    if (frame != manager->GetFrameCount()) {
+      frame = manager->GetFrameCount();
+      revision |= 3;
+    }
+  }
   if (StreamsRemade(*b, streams) || d->GetConsistency() == NiGeometryData::VOLATILE || force)
     revision = kAllRevisions;
-  b->SetVertexCount(p->m_usVertices);
-  b->SetVertexCapacity(p->m_usVertices);
+  b->SetVertexCount(p ? p->m_usVertices : d->GetActiveVertexCount());
+  b->SetVertexCapacity(p ? p->m_usVertices : d->GetVertexCount());
   const uint16_t* indices = topology.indices;
   const uint32_t indexCount = topology.indexCount, indexCapacity = topology.indexCapacity;
   ApplyTopology(*b, topology);
@@ -270,17 +254,20 @@ bool NiDX9GeometryPacker::PackSkinPartitionData(NiDX9GeometryRendererData* b, Ni
   if (revision & ~0x10u) {
     const uint32_t flags = revision & 0xF;
     bool packed = false;
-    if (declaration) {
+    if (declaration)
       packed = PackDeclaredStreams(*declaration, d, skin, p, flags, b, streams);
-    } else if (NiDX9VertexBufferCache* manager = m_kRenderer.GetVertexBufferManager()) {
+    else if (p && manager)
       packed = manager->PackSkinnedVB(d, skin, p, flags, b) != nullptr;
-    }
+    else if (manager)
+      packed = manager->PackUntransformedFVF(d, skin, flags, b) != nullptr;
     if (!packed) return false;
   }
   if (indices && indexCapacity && (revision & 0x30) &&
       !PackIndices(b, indices, indexCount, indexCapacity))
     return false;
-  // The skinned draw forgets what changed, after every partition.
+  // A partition's changes are forgotten by the skinned draw, after every
+  // partition.
+  if (!p) d->ClearRevisionBits();
   return true;
 }
 

@@ -113,6 +113,11 @@ class NiDX9GeometryPacker {
   // buffer left without entries leaves it), under the precache lock.
   template <typename Pick>
   void DropQueued(Pick drop);
+  // Both packers: a partition's (with `p`) or the whole data's vertices and
+  // indices, as their public forms say.
+  bool PackData(NiDX9GeometryRendererData* buffer, NiGeometryData* data, const NiSkinInstance* skin,
+                const NiSkinPartition::Partition* p, NiDX9ShaderDeclaration* declaration,
+                bool force);
   // Indices of a reserved buffer data from the array it holds.
   bool PackReservedIndices(NiDX9GeometryRendererData* buffer);
   bool PackIndices(NiDX9GeometryRendererData* buffer, const uint16_t* indices, uint32_t count,

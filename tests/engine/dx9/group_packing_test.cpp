@@ -12,6 +12,9 @@
 #include <vector>
 
 #include "engine/core/ni_single_shader_material.h"
+#include "engine/core/ni_skin_data.h"
+#include "engine/core/ni_skin_instance.h"
+#include "engine/core/ni_skin_partition.h"
 #include "engine/core/ni_tri_shape.h"
 #include "engine/dx9/ni_dx9_geometry_group.h"
 #include "engine/dx9/ni_dx9_geometry_group_manager.h"
@@ -197,6 +200,56 @@ TEST_F(GroupPacking, PrecachedMembersOfOneSharedBufferFlushThroughOneLock) {
   EXPECT_EQ(packer->GetPrecacheEntryCount(), 1u);
   packer->PurgeGeometryBuffers(c->GetModelData());
   EXPECT_EQ(packer->GetPrecacheEntryCount(), 0u);
+}
+
+TEST_F(GroupPacking, SkinPartitionsOfAGroupAreWrittenAtTheirRangesAndLeaveItWithTheirSet) {
+  NiDX9GeometryGroup* group = manager->CreateGroup(NiDX9GeometryGroup::KIND_SHARED);
+  // A quad whose two triangles follow two bones each, one partition each.
+  NiPointer<NiTriShapeData> data = new NiTriShapeData;
+  data->Replace(4, EngineArray<NiPoint3>({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}}), nullptr,
+                nullptr, nullptr, 0, 0);
+  data->ReplaceTriangles(2, EngineArray<uint16_t>({0, 1, 2, 1, 3, 2}));
+  data->SetConsistency(NiGeometryData::STATIC);
+  NiPointer<NiSkinData> skinData = new NiSkinData;
+  skinData->SetBoneCount(4);
+  for (uint16_t v = 0; v < 4; ++v) skinData->SetBoneWeights(v, {{v, 1.0f}});
+  NiPointer<NiSkinPartition> partitions = new NiSkinPartition;
+  ASSERT_TRUE(partitions->MakePartitions(*data, *skinData, 3, 4, false));
+  ASSERT_EQ(partitions->GetPartitionCount(), 2u);
+  NiPointer<NiSkinInstance> skin = new NiSkinInstance;
+  skin->SetSkinPartition(partitions);
+  manager->SetPartitionFlag(true);
+  ASSERT_TRUE(manager->PackGeometry(group, data, skin));
+  manager->SetPartitionFlag(false);
+
+  NiDX9GeometryPacker* packer = renderer->GetGeometryPacking();
+  device->Present();
+  for (uint32_t i = 0; i < 2; ++i) {
+    NiSkinPartition::Partition* p = &partitions->GetPartitions()[i];
+    NiDX9GeometryRendererData* b = packer->GetPartitionBufferData(p);
+    ASSERT_EQ(b, NiDX9GeometryGroup::GetRendererData(p));
+    ASSERT_TRUE(packer->PackSkinPartitionData(b, data, skin, p, nullptr, false));
+  }
+  const NiDX9GeometryRendererData* first = NiDX9GeometryGroup::GetRendererData(
+      static_cast<const NiSkinPartition::Partition*>(&partitions->GetPartitions()[0]));
+  const NiDX9GeometryRendererData* second = NiDX9GeometryGroup::GetRendererData(
+      static_cast<const NiSkinPartition::Partition*>(&partitions->GetPartitions()[1]));
+  const Handle shared = first->GetStream(0);
+  ASSERT_EQ(second->GetStream(0), shared);
+  const uint32_t firstBytes = partitions->GetPartitions()[0].m_usVertices * first->GetStride(0);
+  EXPECT_EQ(Lines("LockBuffer " + std::to_string(shared) + " "),
+            (std::vector<std::string>{
+                Lock(shared, 0, firstBytes, 0),
+                Lock(shared, firstBytes,
+                     partitions->GetPartitions()[1].m_usVertices * second->GetStride(0), 0)}));
+  EXPECT_EQ(second->GetBaseVertexIndex(), partitions->GetPartitions()[0].m_usVertices);
+  EXPECT_EQ(group->GetMemberCount(), 2u);
+
+  // The set's end takes its partitions out of the group.
+  skin->SetSkinPartition(nullptr);
+  partitions = nullptr;
+  EXPECT_EQ(group->GetMemberCount(), 0u);
+  EXPECT_TRUE(manager->DestroyGroup(group));
 }
 
 }  // namespace
