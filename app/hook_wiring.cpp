@@ -2,6 +2,7 @@
 
 #include "acttree/action_tree_services.h"
 #include "acttree/controller/prop_anim_controller.h"
+#include "acttree/nodes/butes_tree.h"
 #include "anim/am_manager.h"
 #include "app/audio_game_hooks.h"
 #include "app/clock_game_hooks.h"
@@ -28,6 +29,7 @@
 #include "script/action_tree_file_list.h"
 #include "script/mission_script_binding.h"
 #include "script/ped_create_commands.h"
+#include "script/ped_lifetime_commands.h"
 #include "ai/ai_services.h"
 #include "ai/paths/attitude_manager.h"
 #include "ai/paths/excluder_manager.h"
@@ -51,6 +53,7 @@
 #include "world/region/area_transitions.h"
 #include "world/region/placement_hooks.h"
 #include "world/streaming/streaming_info.h"
+#include "world/models/model_info.h"
 
 namespace {
 
@@ -134,6 +137,28 @@ void InstallPedOwnerHooks() {
 
 }  // namespace
 
+// The weapon and item commands read a model's object attribute set (the
+// shared default set for a model without one): the two weapon-class flags,
+// throwable and hand-held, and the most of it one may carry.
+void InstallScriptObjectAttributeHooks() {
+  constexpr uint32_t kMaxCarried = 52;
+  constexpr uint32_t kThrowable = 104;
+  constexpr uint32_t kHandHeld = 105;
+  PedLifetimeCommandHooks lifetime = GetPedLifetimeCommandHooks();
+  lifetime.weaponClassFlags = [](int32_t model) {
+    const ObjectButes* set = CModelInfo::GetObjectButes(model);
+    if (!set) return 0;
+    return (set->Flag(kThrowable) ? 1 : 0) | (set->Flag(kHandHeld) ? 2 : 0);
+  };
+  SetPedLifetimeCommandHooks(lifetime);
+  PlayerCommandHooks player = GetPlayerCommandHooks();
+  player.maxCarried = [](int32_t model) {
+    const ObjectButes* set = CModelInfo::GetObjectButes(model);
+    return set ? set->I32(kMaxCarried) : 0;
+  };
+  SetPlayerCommandHooks(player);
+}
+
 void WireAllHooks() {
   // The world, folder by folder as they stand on each other: streaming,
   // entities, queries, region streaming and the areas.
@@ -152,6 +177,7 @@ void WireAllHooks() {
   InstallAnimationHooks();
   InstallPedHooks();
   InstallPlayerCommandHooks();
+  InstallScriptObjectAttributeHooks();
   HudScreenCommandHooks hudScreen;
   hudScreen.setInputIgnoredDisplay = [](bool on) { g_bInputIgnoredDisplay = on ? 1 : 0; };
   SetHudScreenCommandHooks(hudScreen);

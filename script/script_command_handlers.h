@@ -165,6 +165,8 @@ int ScriptCmd_StopVibration(lua_State* L);
 int ScriptCmd_SoundPlay2D(lua_State* L);
 int ScriptCmd_SoundPlay3D(lua_State* L);
 int ScriptCmd_SoundPlay3DIgnoreFade(lua_State* L);
+int ScriptCmd_SoundLoopPlay2D(lua_State* L);
+int ScriptCmd_SoundMakeEverythingCloser(lua_State* L);
 int ScriptCmd_SoundBoxingCrowdSoundPlayBoo(lua_State* L);
 int ScriptCmd_SoundLoadBank(lua_State* L);
 int ScriptCmd_SoundUnLoadBank(lua_State* L);

@@ -1,6 +1,6 @@
 // The sound commands whose owners exist: one-shot effects in 2D and at a
-// position, manual banks, pausing, the listener's focus and the
-// fade-with-camera switches.
+// position, the scripts' 2D loop, manual banks, pausing, the listener's
+// focus, closer sounds and the fade-with-camera switches.
 #include <cstdint>
 
 #include "app/core/vector.h"
@@ -49,6 +49,21 @@ int ScriptCmd_SoundPlay2D(lua_State* L) {
 }
 int ScriptCmd_SoundPlay3D(lua_State* L) { return Play3D(L, false); }
 int ScriptCmd_SoundPlay3DIgnoreFade(lua_State* L) { return Play3D(L, true); }
+
+// One 2D loop for the scripts: a new cue stops the one held before, so no
+// loop is left playing with nothing to stop it.
+int ScriptCmd_SoundLoopPlay2D(lua_State* L) {
+  const char* cue = LuaGetString(L, 0);
+  const bool start = LuaGetBool(L, 1);
+  cSNDAudioManager::StopPlayerLoop();
+  if (start && cue) cSNDAudioManager::StartPlayerLoop(cSNDAudioManager::GetSoundId(cue));
+  return 0;
+}
+
+int ScriptCmd_SoundMakeEverythingCloser(lua_State* L) {
+  SetCloserSounds(LuaGetBoolOrDefault(L, 0, false));
+  return 0;
+}
 
 int ScriptCmd_SoundBoxingCrowdSoundPlayBoo(lua_State*) {
   PlayEffect("Boo", nullptr, 0, false);

@@ -32,14 +32,14 @@ TEST(FramePacingWaitTest, WholeMillisecondsLeftOfAThirtiethOfASecond) {
     uint32_t waitMs;
   };
   const Case cases[] = {
-      {0, 10'000'000, 34},        // 1/30 s rounds up to whole milliseconds
-      {333'333, 10'000'000, 1},   // a tick short of the frame
-      {333'334, 10'000'000, 0},   // a full frame
-      {5'000'000, 10'000'000, 0}, // long past it
-      {233'334, 10'000'000, 10},  // 10 ms left
-      {-50, 10'000'000, 34},      // a counter that went back waits one frame
-      {20, 1'000, 14},            // a millisecond counter
-      {0, 0, 0},                  // no frequency: no pacing
+      {0, 10'000'000, 34},         // 1/30 s rounds up to whole milliseconds
+      {333'333, 10'000'000, 1},    // a tick short of the frame
+      {333'334, 10'000'000, 0},    // a full frame
+      {5'000'000, 10'000'000, 0},  // long past it
+      {233'334, 10'000'000, 10},   // 10 ms left
+      {-50, 10'000'000, 34},       // a counter that went back waits one frame
+      {20, 1'000, 14},             // a millisecond counter
+      {0, 0, 0},                   // no frequency: no pacing
       {0, -5, 0},
   };
   for (const Case& c : cases)

@@ -1,5 +1,5 @@
 // The sound commands whose owners exist: the fade switches, the listener's
-// focus and the scripts' pause.
+// focus, the scripts' pause and 2D loop, and closer sounds.
 #include <gtest/gtest.h>
 
 extern "C" {
@@ -7,7 +7,11 @@ extern "C" {
 #include <lua.h>
 }
 
+#include "app/core/frame_timer.h"
+#include "audio/audio_manager.h"
+#include "audio/sfx_item.h"
 #include "audio/volume_rules.h"
+#include "platform/clock_control.h"
 #include "script/script_command_handlers.h"
 
 namespace {
@@ -55,6 +59,52 @@ TEST_F(SoundCommandsTest, EffectsWithoutACueOrABankAreRefusedQuietly) {
   lua_pushstring(L, "NoSuch.bnk");
   EXPECT_EQ(ScriptCmd_SoundLoadBank(L), 0);
   EXPECT_EQ(ScriptCmd_SoundUnLoadBank(L), 0);
+}
+
+TEST_F(SoundCommandsTest, MakeEverythingCloserDefaultsToOff) {
+  Run(ScriptCmd_SoundMakeEverythingCloser, 1);
+  EXPECT_TRUE(AreSoundsCloser());
+  Run(ScriptCmd_SoundMakeEverythingCloser);
+  EXPECT_FALSE(AreSoundsCloser());
+}
+
+class SoundLoop2DTest : public SoundCommandsTest {
+ protected:
+  void SetUp() override {
+    SoundCommandsTest::SetUp();
+    plat::clock::Reset();
+    CFrameTimer::Initialise();
+    ResetAudioManagerState();
+    cSNDAudioManager::Initialise();
+  }
+  void TearDown() override {
+    ResetAudioManagerState();
+    SoundCommandsTest::TearDown();
+  }
+  void Loop(const char* cue, bool start) {
+    lua_settop(L, 0);
+    if (cue)
+      lua_pushstring(L, cue);
+    else
+      lua_pushnil(L);
+    lua_pushboolean(L, start);
+    EXPECT_EQ(ScriptCmd_SoundLoopPlay2D(L), 0);
+    cSNDAudioManager::Update();
+  }
+  static int32_t Playing() { return cSNDAudioManager::Queue()->Count(); }
+};
+
+TEST_F(SoundLoop2DTest, OneLoopAtATimeAndStopWhateverItsCue) {
+  ASSERT_NE(cSNDAudioManager::Queue(), nullptr);
+  const int32_t before = Playing();
+  Loop("Rain_Loop", true);
+  EXPECT_EQ(Playing(), before + 1);
+  Loop("Wind_Loop", true);
+  EXPECT_EQ(Playing(), before + 1) << "the new cue takes the old one's place";
+  Loop("Other", false);
+  EXPECT_EQ(Playing(), before);
+  Loop(nullptr, true);
+  EXPECT_EQ(Playing(), before) << "no cue: nothing starts";
 }
 
 }  // namespace

@@ -37,6 +37,7 @@
 #include "app/core/memory_heap.h"
 #include "app/game_logic.h"
 #include "peds/player_slot.h"
+#include "script/player_commands.h"
 #include "audio/audio_manager.h"
 #include "audio/banks/sound_script_hooks.h"
 #include "audio/xact/speaker_levels.h"
@@ -368,6 +369,9 @@ struct HookTable<MissionCommandHooks>
 template <>
 struct HookTable<PlayerSlotHooks>
     : GetSetHookTable<PlayerSlotHooks, GetPlayerSlotHooks, SetPlayerSlotHooks> {};
+template <>
+struct HookTable<PlayerCommandHooks>
+    : GetSetHookTable<PlayerCommandHooks, GetPlayerCommandHooks, SetPlayerCommandHooks> {};
 template <>
 struct HookTable<TriggerHooks> : GetSetHookTable<TriggerHooks, GetTriggerHooks, SetTriggerHooks> {};
 template <>
