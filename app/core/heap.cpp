@@ -756,34 +756,11 @@ const CHeapBlockHeader* CHeap::ValidBlock(const void* p) const {
   return h;
 }
 
-void CHeap::FreeSlow(void* p) {
-  m_lock.lock();
-  FreeError error;
-  if (m_commonBlock && !m_destroyed && m_commonBlock->Contains(p))
-    error = m_commonBlock->FreeContained(p) == CHeapCommonBlock::FreeResult::Freed
-                ? FreeError::None
-                : FreeError::NotABlock;
-  else
-    error = FreeLocked(p);
-  m_lock.unlock();
-  // Logged outside the lock: logging allocates.
-  if (error > FreeError::Ignored) LogBadFree(p, error);
-}
-
-// The main thread's free, with no other thread in: a pool slot the quick
-// way, or a block of the list with ValidBlock's checks and the usual
-// outcomes of FreeBlock done here without a call (one free neighbour that
-// grows and keeps its place in the list, or no free neighbour and an exact
-// bucket). Anything else lets go before changing a thing and takes the long
-// way.
-void CHeap::FreeSlowOnMain(void* p) {
-  if (!m_lock.TryLockMain()) return FreeSlow(p);
-  if (m_commonBlock && !m_destroyed && m_commonBlock->Contains(p)) {
-    bool freed = m_commonBlock->FreeFast(p);
-    m_lock.UnlockMain();
-    if (!freed) FreeSlow(p);
-    return;
-  }
+[[gnu::always_inline]] inline CHeap::FreeError CHeap::FreeLocked(void* p) {
+  // ValidBlock's checks and the usual outcomes of FreeBlock in one pass,
+  // without a call: one free neighbour that grows and keeps its place in
+  // the list, or no free neighbour and an exact bucket. Anything else takes
+  // the full way below before changing a thing.
   uint8_t* base = m_base;
   uintptr_t off = reinterpret_cast<uintptr_t>(p) - reinterpret_cast<uintptr_t>(base);
   uintptr_t endOff = reinterpret_cast<uintptr_t>(m_end) - reinterpret_cast<uintptr_t>(base);
@@ -893,20 +870,45 @@ counted:
   m_bytesInUse -= size + 16;
   m_tagBytes[tag] -= size + 16;
   --m_tagBlocks[tag];
-  m_lock.UnlockMain();
-  return;
+  return FreeError::None;
 longWay:
-  m_lock.UnlockMain();
-  FreeSlow(p);
+  if (!Contains(p)) return FreeError::Ignored;
+  const CHeapBlockHeader* valid = ValidBlock(p);
+  if (!valid) return FreeError::NotABlock;
+  if (valid->tag == 0) return FreeError::AlreadyFree;
+  FreeBlock(const_cast<CHeapBlockHeader*>(valid));
+  return FreeError::None;
 }
 
-CHeap::FreeError CHeap::FreeLocked(void* p) {
-  if (!Contains(p)) return FreeError::Ignored;
-  const CHeapBlockHeader* h = ValidBlock(p);
-  if (!h) return FreeError::NotABlock;
-  if (h->tag == 0) return FreeError::AlreadyFree;
-  FreeBlock(const_cast<CHeapBlockHeader*>(h));
-  return FreeError::None;
+void CHeap::FreeSlow(void* p) {
+  m_lock.lock();
+  FreeError error;
+  if (m_commonBlock && !m_destroyed && m_commonBlock->Contains(p))
+    error = m_commonBlock->FreeContained(p) == CHeapCommonBlock::FreeResult::Freed
+                ? FreeError::None
+                : FreeError::NotABlock;
+  else
+    error = FreeLocked(p);
+  m_lock.unlock();
+  // Logged outside the lock: logging allocates.
+  if (error > FreeError::Ignored) LogBadFree(p, error);
+}
+
+// The main thread's free, with no other thread in: FreeSlow's choices under
+// the quick hold, taken once.
+void CHeap::FreeSlowOnMain(void* p) {
+  if (!m_lock.TryLockMain()) return FreeSlow(p);
+  // Neither the pool nor FreeLocked takes a lock or logs: the quick hold is
+  // enough.
+  FreeError error;
+  if (m_commonBlock && !m_destroyed && m_commonBlock->Contains(p))
+    error = m_commonBlock->FreeContained(p) == CHeapCommonBlock::FreeResult::Freed
+                ? FreeError::None
+                : FreeError::NotABlock;
+  else
+    error = FreeLocked(p);
+  m_lock.UnlockMain();
+  if (error > FreeError::Ignored) LogBadFree(p, error);
 }
 
 void CHeap::LogBadFree(void* p, FreeError error) {
