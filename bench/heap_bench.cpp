@@ -73,6 +73,30 @@ void BM_MemoryHeapsAllocateFree(benchmark::State& state) {
 }
 BENCHMARK(BM_MemoryHeapsAllocateFree)->Arg(16)->Arg(200)->Arg(1024);
 
+// The same with a freed block of the size between two live ones: the pair
+// takes that hole whole and gives it back between used neighbours.
+void BM_MemoryHeapsAllocateFreeHole(benchmark::State& state) {
+  RecordMainThreadId();
+  static CMemoryHeaps* heaps = [] {
+    auto* h = new CMemoryHeaps();
+    h->Initialise(MemoryHeapLayout{});
+    return h;
+  }();
+  size_t size = size_t(state.range(0));
+  std::vector<void*> live;
+  for (int i = 0; i < 64; ++i) live.push_back(heaps->Allocate(size, kMemoryTagFirstMain));
+  void* hole = heaps->Allocate(size, kMemoryTagFirstMain);
+  live.push_back(heaps->Allocate(size, kMemoryTagFirstMain));
+  heaps->Free(hole);
+  for (auto _ : state) {
+    void* p = heaps->Allocate(size, kMemoryTagFirstMain);
+    benchmark::DoNotOptimize(p);
+    heaps->Free(p);
+  }
+  for (void* p : live) heaps->Free(p);
+}
+BENCHMARK(BM_MemoryHeapsAllocateFreeHole)->Arg(1024);
+
 // Reference: glibc with the same zero-fill and the same live blocks.
 void BM_MallocMemsetFree(benchmark::State& state) {
   size_t size = size_t(state.range(0));

@@ -114,9 +114,9 @@ void CHeap::ResetFreeList() {
 }
 
 int CHeap::SizeClassOf(uint32_t size) {
-  // The smallest i with size < 2^(i+5), capped at the last class.
-  if (size < 32) return 0;
-  int cls = 31 - __builtin_clz(size) - 4;
+  // The smallest i with size < 2^(i+5), capped at the last class; below 32
+  // the 16 bit gives class 0.
+  int cls = 31 - __builtin_clz(size | 16) - 4;
   return cls < kSizeClasses - 1 ? cls : kSizeClasses - 1;
 }
 
@@ -187,12 +187,16 @@ void* CHeap::Destroy() {
   if (size < kBucketLimit) {
     uint32_t k = size >> 4;
     uint32_t w = k >> 6;
-    uint64_t bits = m_bucketBits[w] & (~uint64_t(0) << (k & 63));
-    if (bits) return m_bucketHead[(w << 6) + uint32_t(__builtin_ctzll(bits))];
-    uint32_t above = w + 1 < 32 ? m_bucketSummary & (~0u << (w + 1)) : 0;
-    if (above) {
-      uint32_t v = uint32_t(__builtin_ctz(above));
-      return m_bucketHead[(v << 6) + uint32_t(__builtin_ctzll(m_bucketBits[v]))];
+    // Bit 0: this word has sizes; the rest: the words above.
+    uint32_t words = m_bucketSummary >> w;
+    if (words) {
+      uint64_t bits = m_bucketBits[w] & (~uint64_t(0) << (k & 63));
+      if (bits) return m_bucketHead[(w << 6) + uint32_t(__builtin_ctzll(bits))];
+      words &= ~1u;
+      if (words) {
+        uint32_t v = w + uint32_t(__builtin_ctz(words));
+        return m_bucketHead[(v << 6) + uint32_t(__builtin_ctzll(m_bucketBits[v]))];
+      }
     }
     size = kBucketLimit;
   }
@@ -592,6 +596,10 @@ void* CHeap::AllocateSlowOnMain(size_t size, MemoryTag tag) {
   if (size - 1 >= kLargestRequest || uint32_t(tag - 1) >= uint32_t(kTagCount - 1) ||
       int64_t(size) <= GetCommonBlockLimit() || !m_lock.TryLockMain())
     return AllocateSlow(size, tag);
+  // Classes start at the powers of two from 32 to the last class's start, so
+  // a block that keeps its class stays in the buckets or in the tree.
+  static_assert((kBucketLimit & (kBucketLimit - 1)) == 0 && kBucketLimit >= 32 &&
+                kBucketLimit <= (1u << (kSizeClasses + 3)));
   uint32_t* tagBytes = m_tagBytes;
   uint32_t rounded = (uint32_t(size) + 15) & ~uint32_t(15);
   FreeNode* block = Find(rounded);
@@ -612,10 +620,9 @@ void* CHeap::AllocateSlowOnMain(size_t size, MemoryTag tag) {
       // left out.
       uint32_t rest = spare - 16;
       constexpr uint32_t kLastClassStart = 1u << (kSizeClasses + 3);
-      bool tree = blockSize >= kBucketLimit && rest >= kBucketLimit;
+      bool tree = blockSize >= kBucketLimit;
       if (before < rest && above != blockSize && rest < above &&
-          ((blockSize ^ rest) < rest || rest >= kLastClassStart) &&
-          (tree || blockSize < kBucketLimit)) {
+          ((blockSize ^ rest) < rest || rest >= kLastClassStart)) {
         auto* n = reinterpret_cast<FreeNode*>(reinterpret_cast<uint8_t*>(h) + 16 + rounded);
         bool isEntry = *entry == block;
         if (tree) {
@@ -749,6 +756,130 @@ const CHeapBlockHeader* CHeap::ValidBlock(const void* p) const {
   return h;
 }
 
+[[gnu::always_inline]] inline CHeap::FreeError CHeap::FreeLocked(void* p) {
+  // ValidBlock's checks and the usual outcomes of FreeBlock in one pass,
+  // without a call: one free neighbour that grows and keeps its place in
+  // the list, or no free neighbour and an exact bucket. Anything else takes
+  // the full way below before changing a thing.
+  uint8_t* base = m_base;
+  uintptr_t off = reinterpret_cast<uintptr_t>(p) - reinterpret_cast<uintptr_t>(base);
+  uintptr_t endOff = reinterpret_cast<uintptr_t>(m_end) - reinterpret_cast<uintptr_t>(base);
+  auto* h = reinterpret_cast<CHeapBlockHeader*>(static_cast<uint8_t*>(p) - 16);
+  uint32_t size, at, precedingAt, old, merged;
+  int tag;
+  CHeapBlockHeader* preceding;
+  CHeapBlockHeader* next;
+  FreeNode* block;
+  FreeNode* prev;
+  FreeNode* following;
+  constexpr uint32_t kLastClassStart = 1u << (kSizeClasses + 3);
+  if (off >= endOff || off < 16 || (off & 15) != 0 || !m_tagBytes) goto longWay;
+  size = h->size;
+  at = uint32_t(off - 16);
+  precedingAt = h->precedingOffset;
+  tag = h->tag;
+  // ValidBlock, for a tagged block that is not the heap's first.
+  if (h->reserved != 0 || uint32_t(tag - 1) >= uint32_t(kTagCount - 1) || (size & 15) != 0 ||
+      size == 0 || size > endOff - off || precedingAt >= at || (precedingAt & 15) != 0)
+    goto longWay;
+  preceding = reinterpret_cast<CHeapBlockHeader*>(base + precedingAt);
+  next = NextOf(h);
+  if (uint64_t(precedingAt) + 16 + preceding->size != at || next->precedingOffset != at)
+    goto longWay;
+  if (next->tag != 0) {
+    if (preceding->tag != 0) {
+      // No free neighbour: Insert without a call, in front of the first
+      // block of the smallest size not below it.
+      if (size >= kBucketLimit) goto longWay;
+      block = reinterpret_cast<FreeNode*>(h);
+      FreeNode* atNode = Find(size);
+      h->tag = 0;
+      block->next = atNode;
+      block->prev = atNode->prev;
+      atNode->prev->next = block;
+      atNode->prev = block;
+      uint32_t k = size >> 4;
+      m_bucketHead[k] = block;
+      m_bucketBits[k >> 6] |= uint64_t(1) << (k & 63);
+      m_bucketSummary |= 1u << (k >> 6);
+      FreeNode** entry = &m_classEntry[SizeClassOf(size)];
+      FreeNode* first = *entry;
+      if (!first || first == &m_tail || first->header.size >= size) *entry = block;
+      goto counted;
+    }
+    block = reinterpret_cast<FreeNode*>(preceding);
+  } else {
+    if (preceding->tag == 0) goto longWay;
+    block = reinterpret_cast<FreeNode*>(next);
+  }
+  // The free neighbour grows; it keeps its place while it stays below the
+  // size after it and in its class.
+  old = block->header.size;
+  merged = old + 16 + size;
+  prev = block->prev;
+  following = block->next;
+  if (prev->header.size >= old || merged >= following->header.size ||
+      !((old ^ merged) < old || merged < 32 || old >= kLastClassStart))
+    goto longWay;
+  if (old < kBucketLimit) {
+    // The only block of its old size and of its new one.
+    uint32_t k = old >> 4;
+    m_bucketHead[k] = nullptr;
+    if (!(m_bucketBits[k >> 6] &= ~(uint64_t(1) << (k & 63)))) m_bucketSummary &= ~(1u << (k >> 6));
+    k = merged >> 4;
+    m_bucketHead[k] =
+        block == reinterpret_cast<FreeNode*>(next) ? reinterpret_cast<FreeNode*>(h) : block;
+    m_bucketBits[k >> 6] |= uint64_t(1) << (k & 63);
+    m_bucketSummary |= 1u << (k >> 6);
+  }
+  if (block == reinterpret_cast<FreeNode*>(preceding)) {
+    // The preceding block grows where it is.
+    h->tag = 0;
+    preceding->size = merged;
+    next->precedingOffset = precedingAt;
+    goto counted;
+  }
+  {
+    // The merged block starts at `h`: the node moves there.
+    auto* n = reinterpret_cast<FreeNode*>(h);
+    FreeNode** entry = &m_classEntry[SizeClassOf(old)];
+    bool isEntry = *entry == block;
+    CHeapBlockHeader* after = NextOf(next);
+    if (old >= kBucketLimit) {
+      TreeLinks links = Links(block);
+      Links(n) = links;
+      if (links.left) Links(links.left).parent = n;
+      if (links.right) Links(links.right).parent = n;
+      if (!links.parent)
+        m_treeRoot = n;
+      else if (Links(links.parent).left == block)
+        Links(links.parent).left = n;
+      else
+        Links(links.parent).right = n;
+    }
+    n->header = CHeapBlockHeader{merged, 0, h->relocation, 0, precedingAt};
+    n->prev = prev;
+    n->next = following;
+    prev->next = n;
+    following->prev = n;
+    if (isEntry) *entry = n;
+    after->precedingOffset = at;
+  }
+counted:
+  --m_usedBlocks;
+  m_bytesInUse -= size + 16;
+  m_tagBytes[tag] -= size + 16;
+  --m_tagBlocks[tag];
+  return FreeError::None;
+longWay:
+  if (!Contains(p)) return FreeError::Ignored;
+  const CHeapBlockHeader* valid = ValidBlock(p);
+  if (!valid) return FreeError::NotABlock;
+  if (valid->tag == 0) return FreeError::AlreadyFree;
+  FreeBlock(const_cast<CHeapBlockHeader*>(valid));
+  return FreeError::None;
+}
+
 void CHeap::FreeSlow(void* p) {
   m_lock.lock();
   FreeError error;
@@ -763,145 +894,21 @@ void CHeap::FreeSlow(void* p) {
   if (error > FreeError::Ignored) LogBadFree(p, error);
 }
 
-// The main thread's free, with no other thread in: a pool slot the quick
-// way, or a block of the list with ValidBlock's checks and the usual
-// outcomes of FreeBlock done here without a call (one free neighbour that
-// grows and keeps its place in the list, or no free neighbour and an exact
-// bucket). Anything else lets go before changing a thing and takes the long
-// way.
+// The main thread's free, with no other thread in: FreeSlow's choices under
+// the quick hold, taken once.
 void CHeap::FreeSlowOnMain(void* p) {
   if (!m_lock.TryLockMain()) return FreeSlow(p);
-  if (m_commonBlock && !m_destroyed && m_commonBlock->Contains(p)) {
-    bool freed = m_commonBlock->FreeFast(p);
-    m_lock.UnlockMain();
-    if (!freed) FreeSlow(p);
-    return;
-  }
-  uintptr_t off = reinterpret_cast<uintptr_t>(p) - reinterpret_cast<uintptr_t>(m_base);
-  uintptr_t endOff = reinterpret_cast<uintptr_t>(m_end) - reinterpret_cast<uintptr_t>(m_base);
-  uint32_t* tagBytes = m_tagBytes;
-  if (off < endOff && off >= 16 && (off & 15) == 0 && tagBytes) {
-    auto* h = reinterpret_cast<CHeapBlockHeader*>(static_cast<uint8_t*>(p) - 16);
-    uint32_t size = h->size;
-    uint32_t at = uint32_t(off - 16);
-    uint32_t precedingAt = h->precedingOffset;
-    int tag = h->tag;
-    // ValidBlock, for a tagged block that is not the heap's first.
-    if (h->reserved == 0 && uint32_t(tag - 1) < uint32_t(kTagCount - 1) && (size & 15) == 0 &&
-        size != 0 && size <= endOff - off && precedingAt < at && (precedingAt & 15) == 0) {
-      auto* preceding = reinterpret_cast<CHeapBlockHeader*>(m_base + precedingAt);
-      CHeapBlockHeader* next = NextOf(h);
-      bool nextFree = next->tag == 0;
-      bool precedingFree = preceding->tag == 0;
-      if (uint64_t(precedingAt) + 16 + preceding->size == at && next->precedingOffset == at &&
-          !(nextFree && precedingFree)) {
-        bool done = false;
-        if (nextFree || precedingFree) {
-          // The free neighbour grows; it keeps its place while it stays
-          // below the size after it and in its class.
-          auto* block = reinterpret_cast<FreeNode*>(nextFree ? next : preceding);
-          uint32_t old = block->header.size;
-          uint32_t merged = old + 16 + size;
-          FreeNode* prev = block->prev;
-          FreeNode* following = block->next;
-          constexpr uint32_t kLastClassStart = 1u << (kSizeClasses + 3);
-          bool tree = old >= kBucketLimit;
-          if (prev->header.size < old && merged < following->header.size &&
-              ((old ^ merged) < old || merged < 32 || old >= kLastClassStart) &&
-              (tree || merged < kBucketLimit)) {
-            if (nextFree) {
-              // The merged block starts at `h`: the node moves there.
-              auto* n = reinterpret_cast<FreeNode*>(h);
-              FreeNode** entry = &m_classEntry[SizeClassOf(old)];
-              bool isEntry = *entry == block;
-              CHeapBlockHeader* after = NextOf(next);
-              if (tree) {
-                TreeLinks links = Links(block);
-                Links(n) = links;
-                if (links.left) Links(links.left).parent = n;
-                if (links.right) Links(links.right).parent = n;
-                if (!links.parent)
-                  m_treeRoot = n;
-                else if (Links(links.parent).left == block)
-                  Links(links.parent).left = n;
-                else
-                  Links(links.parent).right = n;
-              } else {
-                uint32_t k = old >> 4;
-                m_bucketHead[k] = nullptr;
-                if (!(m_bucketBits[k >> 6] &= ~(uint64_t(1) << (k & 63))))
-                  m_bucketSummary &= ~(1u << (k >> 6));
-                k = merged >> 4;
-                m_bucketHead[k] = n;
-                m_bucketBits[k >> 6] |= uint64_t(1) << (k & 63);
-                m_bucketSummary |= 1u << (k >> 6);
-              }
-              n->header = CHeapBlockHeader{merged, 0, h->relocation, 0, precedingAt};
-              n->prev = prev;
-              n->next = following;
-              prev->next = n;
-              following->prev = n;
-              if (isEntry) *entry = n;
-              after->precedingOffset = at;
-            } else {
-              // The preceding block grows where it is.
-              h->tag = 0;
-              if (!tree) {
-                uint32_t k = old >> 4;
-                m_bucketHead[k] = nullptr;
-                if (!(m_bucketBits[k >> 6] &= ~(uint64_t(1) << (k & 63))))
-                  m_bucketSummary &= ~(1u << (k >> 6));
-                k = merged >> 4;
-                m_bucketHead[k] = block;
-                m_bucketBits[k >> 6] |= uint64_t(1) << (k & 63);
-                m_bucketSummary |= 1u << (k >> 6);
-              }
-              preceding->size = merged;
-              next->precedingOffset = precedingAt;
-            }
-            done = true;
-          }
-        } else if (size < kBucketLimit) {
-          // No free neighbour: Insert without a call, in front of the first
-          // block of the smallest size not below it.
-          FreeNode* atNode = Find(size);
-          auto* block = reinterpret_cast<FreeNode*>(h);
-          h->tag = 0;
-          block->next = atNode;
-          block->prev = atNode->prev;
-          atNode->prev->next = block;
-          atNode->prev = block;
-          uint32_t k = size >> 4;
-          m_bucketHead[k] = block;
-          m_bucketBits[k >> 6] |= uint64_t(1) << (k & 63);
-          m_bucketSummary |= 1u << (k >> 6);
-          FreeNode** entry = &m_classEntry[SizeClassOf(size)];
-          FreeNode* first = *entry;
-          if (!first || first == &m_tail || first->header.size >= size) *entry = block;
-          done = true;
-        }
-        if (done) {
-          --m_usedBlocks;
-          m_bytesInUse -= size + 16;
-          tagBytes[tag] -= size + 16;
-          --m_tagBlocks[tag];
-          m_lock.UnlockMain();
-          return;
-        }
-      }
-    }
-  }
+  // Neither the pool nor FreeLocked takes a lock or logs: the quick hold is
+  // enough.
+  FreeError error;
+  if (m_commonBlock && !m_destroyed && m_commonBlock->Contains(p))
+    error = m_commonBlock->FreeContained(p) == CHeapCommonBlock::FreeResult::Freed
+                ? FreeError::None
+                : FreeError::NotABlock;
+  else
+    error = FreeLocked(p);
   m_lock.UnlockMain();
-  FreeSlow(p);
-}
-
-CHeap::FreeError CHeap::FreeLocked(void* p) {
-  if (!Contains(p)) return FreeError::Ignored;
-  const CHeapBlockHeader* h = ValidBlock(p);
-  if (!h) return FreeError::NotABlock;
-  if (h->tag == 0) return FreeError::AlreadyFree;
-  FreeBlock(const_cast<CHeapBlockHeader*>(h));
-  return FreeError::None;
+  if (error > FreeError::Ignored) LogBadFree(p, error);
 }
 
 void CHeap::LogBadFree(void* p, FreeError error) {

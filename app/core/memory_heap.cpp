@@ -110,6 +110,13 @@ bool IsMainHeapTag(MemoryTag tag) {
   return tag >= kMemoryTagFirstMain && tag <= kMemoryTagLastMain;
 }
 
+// Each heap as the main heap is asked: its pool inline, then its quick way
+// (both leave other threads to the long way and choose the same block).
+[[gnu::always_inline]] inline void* Take(CHeap& heap, size_t size, MemoryTag tag) {
+  void* p = heap.AllocateFromPool(size, tag);
+  return p ? p : heap.AllocateSlowOnMain(size, tag);
+}
+
 void* SystemReserve(size_t size) { return malloc(size); }
 void SystemRelease(void* p) { free(p); }
 
@@ -219,15 +226,15 @@ void* CMemoryHeaps::AllocateSlow(size_t size, MemoryTag tag) {
   if (size == 0) return nullptr;
   void* p;
   if (IsMainHeapTag(tag)) {
-    p = m_main.Allocate(size, tag);
+    p = Take(m_main, size, tag);
   } else if (tag == TagValue(MemoryTagName::kScriptFallback)) {
-    p = m_sub.Allocate(size, tag);
-    if (!p) p = m_simple.Allocate(size, tag);
+    p = Take(m_sub, size, tag);
+    if (!p) p = Take(m_simple, size, tag);
   } else if (tag == TagValue(MemoryTagName::kActionTree)) {
-    p = m_actionTree.Allocate(size, tag);
-    if (!p) p = m_simple.Allocate(size, tag);
+    p = Take(m_actionTree, size, tag);
+    if (!p) p = Take(m_simple, size, tag);
   } else {
-    p = m_simple.Allocate(size, tag);
+    p = Take(m_simple, size, tag);
   }
   // A tail call: memset hands the block back.
   return p ? std::memset(p, 0, size) : nullptr;
@@ -253,7 +260,9 @@ void CMemoryHeaps::Free(void* p) {
 
 void CMemoryHeaps::FreeSlow(void* p) {
   if (!p) return;
-  if (CHeap* heap = HeapOf(p)) heap->Free(p);
+  // The pool's slots inline first: most of these heaps' blocks are small.
+  if (CHeap* heap = HeapOf(p))
+    if (!heap->FreeToPool(p)) heap->FreeSlowOnMain(p);
 }
 
 void* CMemoryHeaps::AllocateAligned(size_t size, size_t alignment, MemoryTag tag) {
