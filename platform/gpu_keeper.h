@@ -192,8 +192,8 @@ class Keeper final : public Device {
   }
   Result SetTransform(Transform which, const float matrix[16]) override {
     if (!matrix) return Fail("SetTransform");
-    Line("SetTransform %u %s", unsigned(which), Floats(matrix, 16).c_str());
     const int slot = TransformSlot(which);
+    if (recording_) RecordTransform(which, slot, matrix);
     if (slot < 0) return Result::kInvalidCall;
     std::memcpy(transforms_[slot].data(), matrix, sizeof(float) * 16);
     return Result::kOk;
@@ -800,6 +800,47 @@ class Keeper final : public Device {
     ++it->second;
     ++total_;
   }
+  // "SetTransform <which> <16 numbers>", the line Line would write. A slot
+  // set again to the same bits (the view and projection, a still object)
+  // reuses the numbers' text from last time.
+  void RecordTransform(Transform which, int slot, const float matrix[16]) {
+    thread_local std::string line;
+    if (line.capacity() < kTransformLineRoom) line.reserve(kTransformLineRoom);
+    char head[32] = "SetTransform ";
+    char* at = std::to_chars(head + 13, head + sizeof head - 1, unsigned(which)).ptr;
+    *at++ = ' ';
+    line.assign(head, size_t(at - head));
+    if (slot < 0) {
+      line += Floats(matrix, 16);
+    } else {
+      KeptNumbers& kept = transformText_[size_t(slot)];
+      if (!kept.valid || std::memcmp(kept.bits.data(), matrix, sizeof kept.bits) != 0) {
+        std::memcpy(kept.bits.data(), matrix, sizeof kept.bits);
+        kept.text = Floats(matrix, 16);
+        kept.valid = true;
+      }
+      line += kept.text;
+    }
+    Text(line);
+  }
+  // Counts and keeps one finished line.
+  void Text(std::string_view line) {
+    Count(line.substr(0, line.find(' ')));
+    frame_ += line;
+    frame_ += '\n';
+  }
+  // Sixteen numbers of at most 15 characters with spaces between, so kept
+  // texts never grow (and allocate) in a steady frame.
+  static constexpr size_t kTransformTextRoom = 256;
+  static constexpr size_t kTransformLineRoom = kTransformTextRoom + 32;
+  struct KeptNumbers {
+    KeptNumbers() { text.reserve(kTransformTextRoom); }
+    std::array<float, 16> bits{};
+    std::string text;
+    bool valid = false;
+  };
+  std::array<KeptNumbers, 3> transformText_;
+
   // Records one call: its name (the format's first word) counts it.
   template <typename... A>
   void Line(const char* format, A... args) {
@@ -822,9 +863,7 @@ class Keeper final : public Device {
       longLine.pop_back();
       line = longLine;
     }
-    Count(line.substr(0, line.find(' ')));
-    frame_ += line;
-    frame_ += '\n';
+    Text(line);
   }
   Result Fail(const char* call) {
     Line("%s invalid", call);
