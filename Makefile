@@ -5,7 +5,9 @@
 BUILD ?= build
 SANITIZE ?= 0
 FRAMES ?= 300
-JOBS ?= $(shell nproc)
+JOBS ?=
+# Parallel jobs: JOBS, else one per core, asked only when a step runs.
+J = -j $(if $(JOBS),$(JOBS),$$(nproc))
 
 ifeq ($(SANITIZE),1)
   BUILD := build-asan
@@ -14,7 +16,12 @@ else
   CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=RelWithDebInfo
 endif
 
-.PHONY: all deps configure build run test bench clean
+.PHONY: all deps configure build run test bench clean FORCE
+
+# No built-in rules: nothing here is made by them, and without them make does
+# not look for a way to remake each input it checks.
+MAKEFLAGS += --no-builtin-rules
+.SUFFIXES:
 
 all: build
 
@@ -36,22 +43,26 @@ $(BUILD)/build.ninja: | deps
 	@cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS) > /dev/null
 
 build: deps $(BUILD)/build.ninja
-	@cmake --build $(BUILD) -j $(JOBS)
+	@cmake --build $(BUILD) $(J)
 
 # What the game and the demo-data builder are made from: every file and
-# folder of the game's source folders (a folder's time changes when a file in
-# it is added or removed), the build files and the demo tools.
+# folder under the game's source folders (a folder's time changes when a file
+# in it is added or removed), the build files and the demo tools.
 GAME_DIRS := acttree ai anim app audio camera engine frontend fx gameplay hud minigames \
              peds platform render script story vehicles weapons world tools cmake
-GAME_INPUTS := CMakeLists.txt Makefile $(GAME_DIRS) $(wildcard $(addsuffix /*,$(GAME_DIRS)) \
-               $(addsuffix /*/*,$(GAME_DIRS)))
+GAME_INPUTS := CMakeLists.txt Makefile $(GAME_DIRS)
 RUN_STAMP := $(BUILD)/.run-built
 DEMO_STAMP := $(BUILD)/demo_data/.built
 
 # The run's build step, skipped while no input is newer than its last success.
-$(RUN_STAMP): $(GAME_INPUTS) | deps $(BUILD)/build.ninja
-	@cmake --build $(BUILD) -j $(JOBS) --target game make_demo_data
-	@touch $@
+# One find that stops at the first newer input asks far less than naming every
+# file as a prerequisite, which has make look up rules for each of them.
+$(RUN_STAMP): FORCE | deps $(BUILD)/build.ninja
+	@if [ ! -e $@ ] || [ -n "$$(find $(GAME_INPUTS) -newer $@ -print -quit 2>/dev/null)" ]; then \
+	  cmake --build $(BUILD) $(J) --target game make_demo_data && touch $@; \
+	fi
+
+FORCE:
 
 $(BUILD)/game $(BUILD)/make_demo_data: $(RUN_STAMP) ;
 
@@ -70,10 +81,10 @@ run: $(DEMO_STAMP) $(BUILD)/game
 ifeq ($(strip $(GAME_LOAD_SLOT)),)
 	@rm -rf $(SAVE_HOME)/zgame
 endif
-	@XDG_DATA_HOME=$(SAVE_HOME) GAME_DATA_ROOT=$(BUILD)/demo_data GAME_FRAMES=$(FRAMES) $(BUILD)/game
+	@XDG_DATA_HOME=$(SAVE_HOME) GAME_DATA_ROOT=$(BUILD)/demo_data GAME_FRAMES=$(FRAMES) exec $(BUILD)/game
 
 test: build
-	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	@cd $(BUILD) && ctest --output-on-failure $(J)
 
 bench: build
 	@$(BUILD)/game_bench

@@ -14,6 +14,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "platform/faults.h"
@@ -119,6 +120,82 @@ inline void FillPixels(uint8_t* p, size_t pixels, uint32_t value) {
   }
 }
 
+// The few conversions the call lines use, written as printf writes them
+// without its general machinery: %u %d %08x (4-byte integers), %zu and
+// %016 PRIx64 (8-byte integers), %.9g, %s. Anything else, a null text or a
+// line that does not fit answers kNotQuick and printf writes the line.
+struct FormatArg {
+  enum Kind : uint8_t { kInt4, kInt8, kReal, kText, kOther } kind = kOther;
+  uint64_t bits = 0;
+  double real = 0;
+  const char* text = nullptr;
+};
+template <typename T>
+FormatArg ArgOf(T v) {
+  FormatArg a;
+  if constexpr (std::is_floating_point_v<T>) {
+    a.kind = FormatArg::kReal;
+    a.real = double(v);
+  } else if constexpr (std::is_same_v<T, const char*> || std::is_same_v<T, char*>) {
+    a.kind = FormatArg::kText;
+    a.text = v;
+  } else if constexpr (std::is_integral_v<T> && (sizeof(T) == 4 || sizeof(T) == 8)) {
+    a.kind = sizeof(T) == 4 ? FormatArg::kInt4 : FormatArg::kInt8;
+    a.bits = std::is_signed_v<T> ? uint64_t(int64_t(v)) : uint64_t(v);
+  }
+  return a;
+}
+inline constexpr size_t kNotQuick = ~size_t(0);
+inline size_t QuickFormat(char* out, size_t room, const char* format, const FormatArg* args,
+                          size_t count) {
+  char* at = out;
+  char* const end = out + room - 1;  // the last byte stays for the terminator printf keeps
+  size_t next = 0;
+  auto hex = [&](uint64_t v, int width) {
+    if (end - at < width) return false;
+    for (int i = width; i-- > 0; v >>= 4) at[i] = "0123456789abcdef"[v & 15];
+    at += width;
+    return v == 0;
+  };
+  for (const char* f = format; *f; ++f) {
+    if (*f != '%') {
+      if (at == end) return kNotQuick;
+      *at++ = *f;
+      continue;
+    }
+    if (next == count) return kNotQuick;
+    const FormatArg& a = args[next++];
+    const std::string_view rest(f + 1);
+    bool ok = false;
+    if (rest.starts_with("u") && a.kind == FormatArg::kInt4) {
+      ok = (at = std::to_chars(at, end, uint32_t(a.bits)).ptr) != end;
+      f += 1;
+    } else if (rest.starts_with("d") && a.kind == FormatArg::kInt4) {
+      ok = (at = std::to_chars(at, end, int32_t(uint32_t(a.bits))).ptr) != end;
+      f += 1;
+    } else if (rest.starts_with("zu") && a.kind == FormatArg::kInt8) {
+      ok = (at = std::to_chars(at, end, a.bits).ptr) != end;
+      f += 2;
+    } else if (rest.starts_with("08x") && a.kind == FormatArg::kInt4) {
+      ok = hex(uint32_t(a.bits), 8);
+      f += 3;
+    } else if (rest.starts_with(std::string_view("016" PRIx64)) && a.kind == FormatArg::kInt8) {
+      ok = hex(a.bits, 16);
+      f += std::string_view("016" PRIx64).size();
+    } else if (rest.starts_with(".9g") && a.kind == FormatArg::kReal) {
+      ok = (at = std::to_chars(at, end, a.real, std::chars_format::general, 9).ptr) != end;
+      f += 3;
+    } else if (rest.starts_with("s") && a.kind == FormatArg::kText && a.text) {
+      const size_t length = std::strlen(a.text);
+      ok = length < size_t(end - at);
+      if (ok) at = std::copy_n(a.text, length, at);
+      f += 1;
+    }
+    if (!ok) return kNotQuick;
+  }
+  return next == count ? size_t(at - out) : kNotQuick;
+}
+
 class Keeper final : public Device {
  public:
   Keeper(const Caps& caps, VertexProcessing processing, const PresentParams& params,
@@ -192,8 +269,8 @@ class Keeper final : public Device {
   }
   Result SetTransform(Transform which, const float matrix[16]) override {
     if (!matrix) return Fail("SetTransform");
-    Line("SetTransform %u %s", unsigned(which), Floats(matrix, 16).c_str());
     const int slot = TransformSlot(which);
+    if (recording_) RecordTransform(which, slot, matrix);
     if (slot < 0) return Result::kInvalidCall;
     std::memcpy(transforms_[slot].data(), matrix, sizeof(float) * 16);
     return Result::kOk;
@@ -800,6 +877,47 @@ class Keeper final : public Device {
     ++it->second;
     ++total_;
   }
+  // "SetTransform <which> <16 numbers>", the line Line would write. A slot
+  // set again to the same bits (the view and projection, a still object)
+  // reuses the numbers' text from last time.
+  void RecordTransform(Transform which, int slot, const float matrix[16]) {
+    thread_local std::string line;
+    if (line.capacity() < kTransformLineRoom) line.reserve(kTransformLineRoom);
+    char head[32] = "SetTransform ";
+    char* at = std::to_chars(head + 13, head + sizeof head - 1, unsigned(which)).ptr;
+    *at++ = ' ';
+    line.assign(head, size_t(at - head));
+    if (slot < 0) {
+      line += Floats(matrix, 16);
+    } else {
+      KeptNumbers& kept = transformText_[size_t(slot)];
+      if (!kept.valid || std::memcmp(kept.bits.data(), matrix, sizeof kept.bits) != 0) {
+        std::memcpy(kept.bits.data(), matrix, sizeof kept.bits);
+        kept.text = Floats(matrix, 16);
+        kept.valid = true;
+      }
+      line += kept.text;
+    }
+    Text(line);
+  }
+  // Counts and keeps one finished line.
+  void Text(std::string_view line) {
+    Count(line.substr(0, line.find(' ')));
+    frame_ += line;
+    frame_ += '\n';
+  }
+  // Sixteen numbers of at most 15 characters with spaces between, so kept
+  // texts never grow (and allocate) in a steady frame.
+  static constexpr size_t kTransformTextRoom = 256;
+  static constexpr size_t kTransformLineRoom = kTransformTextRoom + 32;
+  struct KeptNumbers {
+    KeptNumbers() { text.reserve(kTransformTextRoom); }
+    std::array<float, 16> bits{};
+    std::string text;
+    bool valid = false;
+  };
+  std::array<KeptNumbers, 3> transformText_;
+
   // Records one call: its name (the format's first word) counts it.
   template <typename... A>
   void Line(const char* format, A... args) {
@@ -809,6 +927,12 @@ class Keeper final : public Device {
     if constexpr (sizeof...(A) == 0) {
       n = std::snprintf(buf, sizeof buf, "%s", format);
     } else {
+      const FormatArg list[] = {ArgOf(args)...};
+      const size_t quick = QuickFormat(buf, sizeof buf, format, list, sizeof...(A));
+      if (quick != kNotQuick) {
+        Text(std::string_view(buf, quick));
+        return;
+      }
       n = std::snprintf(buf, sizeof buf, format, args...);
     }
     // Short lines go from the stack buffer straight into the frame, so a
@@ -822,9 +946,7 @@ class Keeper final : public Device {
       longLine.pop_back();
       line = longLine;
     }
-    Count(line.substr(0, line.find(' ')));
-    frame_ += line;
-    frame_ += '\n';
+    Text(line);
   }
   Result Fail(const char* call) {
     Line("%s invalid", call);

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <new>
 
+#include "platform/large_pages.h"
 #include "platform/log.h"
 
 #ifndef GAME_SYSTEM_ALLOCATOR
@@ -117,7 +118,13 @@ bool IsMainHeapTag(MemoryTag tag) {
   return p ? p : heap.AllocateSlowOnMain(size, tag);
 }
 
-void* SystemReserve(size_t size) { return malloc(size); }
+// The heaps grow into their reserves a page at a time; on large pages that
+// costs a fault per 2 MB rather than per 4 KB.
+void* SystemReserve(size_t size) {
+  void* p = malloc(size);
+  plat::AdviseLargePages(p, size);
+  return p;
+}
 void SystemRelease(void* p) { free(p); }
 
 void CreateLuaCommonBlock() {

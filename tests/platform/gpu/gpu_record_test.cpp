@@ -179,16 +179,21 @@ TEST(RecordingDevice, NumbersAreWrittenAsPrintfWritesThem) {
   values.resize(16 * 256);
   auto d = MakeDevice();
   std::string expected;
-  for (size_t m = 0; m < values.size(); m += 16) {
-    ASSERT_EQ(d->SetTransform(gpu::Transform::kWorld, &values[m]), Result::kOk);
-    expected += "SetTransform 256";
+  // Each matrix in turn, then the same ones again on other slots (a slot
+  // set twice to the same bits, and one the device refuses).
+  auto set = [&](gpu::Transform which, size_t m, Result result) {
+    EXPECT_EQ(d->SetTransform(which, &values[m]), result);
+    expected += "SetTransform " + std::to_string(uint32_t(which));
     for (size_t i = 0; i < 16; ++i) {
       char number[32];
       std::snprintf(number, sizeof number, " %.9g", double(values[m + i]));
       expected += number;
     }
     expected += '\n';
-  }
+  };
+  for (size_t m = 0; m < values.size(); m += 16) set(gpu::Transform::kWorld, m, Result::kOk);
+  for (size_t m : {0, 0, 16, 16, 0}) set(gpu::Transform::kView, m, Result::kOk);
+  for (size_t m : {32, 32}) set(gpu::Transform(7), m, Result::kInvalidCall);
   ASSERT_EQ(d->Present(), Result::kOk);
   const std::string frame = gpu::record::LastFrame(*d);
   const size_t first = frame.find("SetTransform");
