@@ -1,8 +1,9 @@
 // Geometry packing on the renderer over the recording device: 10,000 small
 // static shapes (24 vertices with normals, colours and one texture set, 12
-// triangles) packed into fresh buffers, packed again once complete (which
-// must do nothing), and beside them a plain copy of the same vertices into
-// one array. Device calls per shape are reported as a counter. A frame of
+// triangles) packed into fresh buffers, or into the ranges of a shared
+// geometry group's buffers, packed again once complete (which must do
+// nothing), and beside them a plain copy of the same vertices into one
+// array. Device calls per shape are reported as a counter. A frame of
 // 1,250 to 5,000 visible shapes drawn through the renderer's triangle
 // drawing stands beside a plain copy of the same shapes' vertices, with the
 // device calls per object.
@@ -17,6 +18,8 @@
 #include "engine/core/ni_single_shader_material.h"
 #include "engine/core/ni_tri_shape.h"
 #include "engine/dx9/ni_d3d_vertex_packing.h"
+#include "engine/dx9/ni_dx9_geometry_group.h"
+#include "engine/dx9/ni_dx9_geometry_group_manager.h"
 #include "engine/dx9/ni_dx9_geometry_packer.h"
 #include "engine/dx9/ni_dx9_renderer.h"
 #include "platform/gpu.h"
@@ -97,6 +100,43 @@ void BM_PackStaticShapes(benchmark::State& state) {
   state.counters["calls_per_shape"] = double(calls) / (double(state.iterations()) * kShapes);
 }
 BENCHMARK(BM_PackStaticShapes)->Unit(benchmark::kMillisecond);
+
+// The same shapes made members of one shared geometry group first: each
+// written at its own range of a 64 KiB buffer the group shares. The
+// recording device hashes a whole buffer at each unlock, so here each
+// shape's unlock costs a 64 KiB hash that a device would not spend.
+void BM_PackStaticShapesIntoASharedGroup(benchmark::State& state) {
+  Scene& s = TheScene();
+  if (!s.renderer) {
+    state.SkipWithError("no renderer");
+    return;
+  }
+  plat::gpu::Device& device = *s.renderer->GetD3DDevice();
+  NiDX9GeometryPacker* packing = s.renderer->GetGeometryPacking();
+  NiDX9GeometryGroupManager* groups = s.renderer->GetGeometryGroupManager();
+  NiDX9GeometryGroup* group = groups->CreateGroup(NiDX9GeometryGroup::KIND_SHARED);
+  auto leave = [&] {
+    for (const auto& shape : s.shapes) {
+      packing->PurgeGeometryBuffers(shape->GetModelData());
+      groups->RemoveGeometry(shape->GetModelData(), nullptr);
+    }
+  };
+  uint64_t calls = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    leave();
+    for (const auto& shape : s.shapes) groups->PackGeometry(group, shape->GetModelData(), nullptr);
+    const uint64_t before = plat::gpu::record::TotalCalls(device);
+    state.ResumeTiming();
+    PackAll(s, device);
+    calls += plat::gpu::record::TotalCalls(device) - before;
+  }
+  // The other benchmarks pack the shapes on their own.
+  leave();
+  groups->DestroyGroup(group);
+  state.counters["calls_per_shape"] = double(calls) / (double(state.iterations()) * kShapes);
+}
+BENCHMARK(BM_PackStaticShapesIntoASharedGroup)->Unit(benchmark::kMillisecond);
 
 void BM_RepackCompleteStaticShapes(benchmark::State& state) {
   Scene& s = TheScene();
