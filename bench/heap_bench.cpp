@@ -113,6 +113,24 @@ void BM_MallocMemsetFree(benchmark::State& state) {
 }
 BENCHMARK(BM_MallocMemsetFree)->Arg(16)->Arg(200)->Arg(1024);
 
+// The two pairs above at a fixed count, for instruction counts: one at a time
+// under callgrind, the function's instructions / 100,000 is a pair's,
+//   valgrind --tool=callgrind --toggle-collect='*BM_MemoryHeapsAllocateFree*'
+//     ./game_bench --benchmark_filter='Counted/1024'
+// (and '*BM_MallocMemsetFree*' for the peer).
+BENCHMARK(BM_MemoryHeapsAllocateFree)
+    ->Name("BM_MemoryHeapsAllocateFreeCounted")
+    ->Arg(16)
+    ->Arg(200)
+    ->Arg(1024)
+    ->Iterations(100000);
+BENCHMARK(BM_MallocMemsetFree)
+    ->Name("BM_MallocMemsetFreeCounted")
+    ->Arg(16)
+    ->Arg(200)
+    ->Arg(1024)
+    ->Iterations(100000);
+
 // A working set of 4,096 live blocks of mixed sizes, one replaced per step.
 template <bool Heap>
 void MixedChurn(benchmark::State& state) {

@@ -764,7 +764,8 @@ const CHeapBlockHeader* CHeap::ValidBlock(const void* p) const {
   uint8_t* base = m_base;
   uintptr_t off = reinterpret_cast<uintptr_t>(p) - reinterpret_cast<uintptr_t>(base);
   uintptr_t endOff = reinterpret_cast<uintptr_t>(m_end) - reinterpret_cast<uintptr_t>(base);
-  auto* h = reinterpret_cast<CHeapBlockHeader*>(static_cast<uint8_t*>(p) - 16);
+  // As a number: `p` may be anything, null included, until it is checked.
+  auto* h = reinterpret_cast<CHeapBlockHeader*>(reinterpret_cast<uintptr_t>(p) - 16);
   uint32_t size, at, precedingAt, old, merged;
   int tag;
   CHeapBlockHeader* preceding;

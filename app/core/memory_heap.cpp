@@ -259,6 +259,8 @@ CHeap* CMemoryHeaps::HeapOf(const void* p) {
 
 void CMemoryHeaps::Free(void* p) {
   if (m_main.Contains(p)) {
+    // One call for the pool's slots and the list's blocks alike: a 1 KB
+    // free gains more than a slot's free pays for it.
     m_main.FreeSlowOnMain(p);
     return;
   }
