@@ -56,6 +56,20 @@ bool WalkMayReorder(const CColData& data, const CColLine& line) {
          (line.start.x != line.end.x || line.start.y != line.end.y);
 }
 
+// A line straight up or down: its triangles take the cheaper vertical tests.
+bool IsVertical(const CColLine& line) {
+  return line.start.x == line.end.x && line.start.y == line.end.y;
+}
+
+// The line-triangle contact test, the vertical form where it applies.
+template <bool kVertical>
+inline bool LineTriangleContact(const CColLine& line, const CColVertex* vertices,
+                                const CColTriangle& triangle, CColContact& contact, float& best,
+                                bool takeEqual) {
+  return kVertical ? ProcessVerticalLineTriangle(line, vertices, triangle, contact, best, takeEqual)
+                   : ProcessLineTriangle(line, vertices, triangle, contact, best, takeEqual);
+}
+
 // The nearest hit so far bounds the rest of the walk.
 void Clip(float& lineMax, float best) {
   if (best < lineMax) lineMax = best;
@@ -109,6 +123,12 @@ bool TestLineOfSightModel(const CColLine& worldLine, const CMatrix& matrix, cons
           LineIntersectsBox(line, data.boxes[i].min, data.boxes[i].max))
         return true;
   }
+  if (IsVertical(line)) {
+    return ForTrianglesOnLine(data, line, [&](int32_t i, float&) {
+      return !IsSurfaceFiltered(data.triangles[i].surface, flags, ignoreInvisible) &&
+             VerticalLineIntersectsTriangle(line, data.vertices, data.triangles[i]);
+    });
+  }
   return ForTrianglesOnLine(data, line, [&](int32_t i, float&) {
     return !IsSurfaceFiltered(data.triangles[i].surface, flags, ignoreInvisible) &&
            LineIntersectsTriangle(line, data.vertices, data.triangles[i]);
@@ -135,22 +155,25 @@ bool ProcessLineOfSightModel(const CColLine& worldLine, const CMatrix& matrix,
         ProcessLineBox(line, data.boxes[i], contact, best);
   }
   int32_t bestTriangle = -1;
-  // The walk in index order never needs the tie test, so it goes without.
-  const auto scan = [&](auto ties) {
+  // The walk in index order never needs the tie test, so it goes without;
+  // a vertical line is always walked in index order.
+  const auto scan = [&](auto ties, auto vertical) {
     ForTrianglesOnLine(data, line, [&](int32_t i, float& lineMax) {
       if (!IsSurfaceFiltered(data.triangles[i].surface, flags, ignoreInvisible) &&
-          ProcessLineTriangle(line, data.vertices, data.triangles[i], contact, best,
-                              ties && bestTriangle > i)) {
+          LineTriangleContact<decltype(vertical)::value>(line, data.vertices, data.triangles[i],
+                                                         contact, best, ties && bestTriangle > i)) {
         bestTriangle = i;
         Clip(lineMax, best);
       }
       return false;
     });
   };
-  if (WalkMayReorder(data, line))
-    scan(std::true_type{});
+  if (IsVertical(line))
+    scan(std::false_type{}, std::true_type{});
+  else if (WalkMayReorder(data, line))
+    scan(std::true_type{}, std::false_type{});
   else
-    scan(std::false_type{});
+    scan(std::false_type{}, std::false_type{});
   if (!(best < 1.0f)) return false;
   ContactToWorld(contact, matrix);
   fraction *= best;
@@ -176,11 +199,11 @@ bool ProcessLineOfSightModelWithTriangle(const CColLine& worldLine, const CMatri
   if (parts & kColPartBoxes)
     for (int32_t i = 0; i < data.numBoxes; ++i) ProcessLineBox(line, data.boxes[i], contact, best);
   if ((parts & kColPartTriangles) && data.numTriangles != 0) {
-    const auto scan = [&](auto ties) {
+    const auto scan = [&](auto ties, auto vertical) {
       ForTrianglesOnLine(data, line, [&](int32_t i, float& lineMax) {
         const CColTriangle& t = data.triangles[i];
-        if (ProcessLineTriangle(line, data.vertices, t, contact, best,
-                                ties && local.valid && local.index > i)) {
+        if (LineTriangleContact<decltype(vertical)::value>(
+                line, data.vertices, t, contact, best, ties && local.valid && local.index > i)) {
           Clip(lineMax, best);
           local.vertices[0] = CVector4(data.GetVertex(t.a));
           local.vertices[1] = CVector4(data.GetVertex(t.b));
@@ -191,10 +214,12 @@ bool ProcessLineOfSightModelWithTriangle(const CColLine& worldLine, const CMatri
         return false;
       });
     };
-    if (WalkMayReorder(data, line))
-      scan(std::true_type{});
+    if (IsVertical(line))
+      scan(std::false_type{}, std::true_type{});
+    else if (WalkMayReorder(data, line))
+      scan(std::true_type{}, std::false_type{});
     else
-      scan(std::false_type{});
+      scan(std::false_type{}, std::false_type{});
   }
   if (!(best < 1.0f)) return false;
   ContactToWorld(contact, matrix);
