@@ -387,6 +387,17 @@ bool LineIntersectsBox(const CColLine& line, const CVector& mn, const CVector& m
   return false;
 }
 
+bool VerticalLineIntersectsBox(const CColLine& line, const CVector& mn, const CVector& mx) {
+  const auto inside = [&](const CVector& p) {
+    return p.x > mn.x && p.x < mx.x && p.y > mn.y && p.y < mx.y && p.z > mn.z && p.z < mx.z;
+  };
+  if (inside(line.start) || inside(line.end)) return true;
+  // The ends are as far from an x or y face, so they never cross one.
+  float t = 0.0f;
+  CVector p;
+  return CrossesFace(line, mn, mx, 2, mn.z, t, p) || CrossesFace(line, mn, mx, 2, mx.z, t, p);
+}
+
 bool LineIntersectsTriangle(const CColLine& line, const CColVertex* vertices,
                             const CColTriangle& triangle) {
   CVector n, p;

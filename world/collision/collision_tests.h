@@ -26,6 +26,8 @@ bool SphereIntersectsTriangle(const CSphere& sphere, const CColVertex* vertices,
                               const CColTriangle& triangle);
 bool LineIntersectsSphere(const CColLine& line, const CSphere& sphere);
 bool LineIntersectsBox(const CColLine& line, const CVector& min, const CVector& max);
+// LineIntersectsBox for a line whose start and end share x and y.
+bool VerticalLineIntersectsBox(const CColLine& line, const CVector& min, const CVector& max);
 bool LineIntersectsTriangle(const CColLine& line, const CColVertex* vertices,
                             const CColTriangle& triangle);
 // The first cuts of ProcessLineTriangle and LineIntersectsTriangle (best 2
@@ -39,8 +41,10 @@ enum VerticalLineCut : int8_t {
   kVerticalLineUnsure = 0,
   kVerticalLinePassed = 1
 };
-inline VerticalLineCut VerticalLineTriangleCut(const CColLine& line, const CColVertex* vertices,
-                                               const CColTriangle& triangle, float best) {
+[[gnu::always_inline]] inline VerticalLineCut VerticalLineTriangleCut(const CColLine& line,
+                                                                      const CColVertex* vertices,
+                                                                      const CColTriangle& triangle,
+                                                                      float best) {
   const CVector a = vertices[triangle.a].Get(), b = vertices[triangle.b].Get(),
                 c = vertices[triangle.c].Get();
   const CVector raw = CrossProduct(c - a, b - a);

@@ -216,6 +216,33 @@ TEST(VerticalLine, TriangleTestsMatchTheGeneralOnesBitForBit) {
   EXPECT_GT(unsure, 5000);
 }
 
+TEST(VerticalLine, BoxTestMatchesTheGeneralOne) {
+  std::mt19937 rng(17);
+  std::uniform_int_distribution<int> cell(-4, 4);
+  std::uniform_real_distribution<float> any(-5.0f, 5.0f);
+  int hits = 0;
+  for (int q = 0; q < 100000; ++q) {
+    // Box faces, corners and lines on the grid of whole units, so lines run
+    // along faces and edges and end on them.
+    const auto grid = [&]() { return static_cast<float>(cell(rng)); };
+    const auto pick = [&]() { return rng() % 3 ? grid() : any(rng); };
+    CVector mn(pick(), pick(), pick()), mx(pick(), pick(), pick());
+    if (rng() % 8) {
+      if (mx.x < mn.x) std::swap(mn.x, mx.x);
+      if (mx.y < mn.y) std::swap(mn.y, mx.y);
+      if (mx.z < mn.z) std::swap(mn.z, mx.z);
+    }
+    float x = pick(), y = pick();
+    if (q % 50 == 0) x = -0.0f;
+    const float top = rng() % 16 ? pick() : 1e38f, bottom = rng() % 8 ? pick() : top;
+    const CColLine line(CVector(x, y, top), CVector(x == 0.0f ? 0.0f : x, y, bottom));
+    const bool general = LineIntersectsBox(line, mn, mx);
+    ASSERT_EQ(VerticalLineIntersectsBox(line, mn, mx), general) << q;
+    hits += general;
+  }
+  EXPECT_GT(hits, 3000);
+}
+
 // Through a model's tree, the vertical forms against the general test on the
 // very triangles the walk offers.
 TEST(VerticalLine, ModelQueriesMatchTheGeneralTestOnTheWalksTriangles) {
