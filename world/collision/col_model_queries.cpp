@@ -56,6 +56,22 @@ bool WalkMayReorder(const CColData& data, const CColLine& line) {
          (line.start.x != line.end.x || line.start.y != line.end.y);
 }
 
+// A line straight up or down: its triangles take the cheaper vertical tests.
+bool IsVertical(const CColLine& line) {
+  return line.start.x == line.end.x && line.start.y == line.end.y;
+}
+
+// The model's box test, the vertical form where it applies.
+bool LineMeetsBox(const CColLine& line, const CVector& min, const CVector& max) {
+  return IsVertical(line) ? VerticalLineIntersectsBox(line, min, max)
+                          : LineIntersectsBox(line, min, max);
+}
+
+// A vertical line's per-triangle step is inlined into the walk, as a call
+// per candidate costs about as much as its test there. (The other lines'
+// steps are left to the compiler: inlined, their walks measured slower.)
+#define COL_INLINE __attribute__((always_inline))
+
 // The nearest hit so far bounds the rest of the walk.
 void Clip(float& lineMax, float best) {
   if (best < lineMax) lineMax = best;
@@ -97,7 +113,7 @@ bool TestLineOfSightModel(const CColLine& worldLine, const CMatrix& matrix, cons
   CMatrix inverse;
   InvertOrthonormal(matrix, inverse);
   const CColLine line = ToModelSpace(worldLine, inverse);
-  if (!LineIntersectsBox(line, model.boundingMin, model.boundingMax)) return false;
+  if (!LineMeetsBox(line, model.boundingMin, model.boundingMax)) return false;
   const CColData& data = *model.data;
   if (!(flags & kColWalkableOnly)) {
     for (int32_t i = 0; i < data.numSpheres; ++i)
@@ -108,6 +124,12 @@ bool TestLineOfSightModel(const CColLine& worldLine, const CMatrix& matrix, cons
       if (!IsSurfaceFiltered(data.boxes[i].surface, flags, ignoreInvisible) &&
           LineIntersectsBox(line, data.boxes[i].min, data.boxes[i].max))
         return true;
+  }
+  if (IsVertical(line)) {
+    return ForTrianglesOnLine(data, line, [&](int32_t i, float&) {
+      return !IsSurfaceFiltered(data.triangles[i].surface, flags, ignoreInvisible) &&
+             VerticalLineIntersectsTriangle(line, data.vertices, data.triangles[i]);
+    });
   }
   return ForTrianglesOnLine(data, line, [&](int32_t i, float&) {
     return !IsSurfaceFiltered(data.triangles[i].surface, flags, ignoreInvisible) &&
@@ -123,7 +145,7 @@ bool ProcessLineOfSightModel(const CColLine& worldLine, const CMatrix& matrix,
   InvertOrthonormal(matrix, inverse);
   CColLine line = ToModelSpace(worldLine, inverse);
   if (fraction < 1.0f) line.end = line.start + (line.end - line.start) * fraction;
-  if (!LineIntersectsBox(line, model.boundingMin, model.boundingMax)) return false;
+  if (!LineMeetsBox(line, model.boundingMin, model.boundingMax)) return false;
   const CColData& data = *model.data;
   float best = 1.0f;
   if (!(flags & kColWalkableOnly)) {
@@ -135,22 +157,33 @@ bool ProcessLineOfSightModel(const CColLine& worldLine, const CMatrix& matrix,
         ProcessLineBox(line, data.boxes[i], contact, best);
   }
   int32_t bestTriangle = -1;
-  // The walk in index order never needs the tie test, so it goes without.
-  const auto scan = [&](auto ties) {
-    ForTrianglesOnLine(data, line, [&](int32_t i, float& lineMax) {
+  if (IsVertical(line)) {  // walked in index order
+    ForTrianglesOnLine(data, line, [&](int32_t i, float& lineMax) COL_INLINE {
       if (!IsSurfaceFiltered(data.triangles[i].surface, flags, ignoreInvisible) &&
-          ProcessLineTriangle(line, data.vertices, data.triangles[i], contact, best,
-                              ties && bestTriangle > i)) {
+          ProcessVerticalLineTriangle(line, data.vertices, data.triangles[i], contact, best)) {
         bestTriangle = i;
         Clip(lineMax, best);
       }
       return false;
     });
-  };
-  if (WalkMayReorder(data, line))
-    scan(std::true_type{});
-  else
-    scan(std::false_type{});
+  } else {
+    // The walk in index order never needs the tie test, so it goes without.
+    const auto scan = [&](auto ties) {
+      ForTrianglesOnLine(data, line, [&](int32_t i, float& lineMax) {
+        if (!IsSurfaceFiltered(data.triangles[i].surface, flags, ignoreInvisible) &&
+            ProcessLineTriangle(line, data.vertices, data.triangles[i], contact, best,
+                                ties && bestTriangle > i)) {
+          bestTriangle = i;
+          Clip(lineMax, best);
+        }
+        return false;
+      });
+    };
+    if (WalkMayReorder(data, line))
+      scan(std::true_type{});
+    else
+      scan(std::false_type{});
+  }
   if (!(best < 1.0f)) return false;
   ContactToWorld(contact, matrix);
   fraction *= best;
@@ -166,7 +199,7 @@ bool ProcessLineOfSightModelWithTriangle(const CColLine& worldLine, const CMatri
   InvertOrthonormal(matrix, inverse);
   CColLine line = ToModelSpace(worldLine, inverse);
   if (fraction < 1.0f) line.end = line.start + (line.end - line.start) * fraction;
-  if (!LineIntersectsBox(line, model.boundingMin, model.boundingMax)) return false;
+  if (!LineMeetsBox(line, model.boundingMin, model.boundingMax)) return false;
   const CColData& data = *model.data;
   float best = 1.0f;
   CColTriangleHit local;
@@ -176,25 +209,39 @@ bool ProcessLineOfSightModelWithTriangle(const CColLine& worldLine, const CMatri
   if (parts & kColPartBoxes)
     for (int32_t i = 0; i < data.numBoxes; ++i) ProcessLineBox(line, data.boxes[i], contact, best);
   if ((parts & kColPartTriangles) && data.numTriangles != 0) {
-    const auto scan = [&](auto ties) {
-      ForTrianglesOnLine(data, line, [&](int32_t i, float& lineMax) {
-        const CColTriangle& t = data.triangles[i];
-        if (ProcessLineTriangle(line, data.vertices, t, contact, best,
-                                ties && local.valid && local.index > i)) {
+    // The triangle that gave the nearest hit, for the record.
+    const auto keep = [&](int32_t i) {
+      const CColTriangle& t = data.triangles[i];
+      local.vertices[0] = CVector4(data.GetVertex(t.a));
+      local.vertices[1] = CVector4(data.GetVertex(t.b));
+      local.vertices[2] = CVector4(data.GetVertex(t.c));
+      local.index = i;
+      local.valid = 1;
+    };
+    if (IsVertical(line)) {  // walked in index order
+      ForTrianglesOnLine(data, line, [&](int32_t i, float& lineMax) COL_INLINE {
+        if (ProcessVerticalLineTriangle(line, data.vertices, data.triangles[i], contact, best)) {
           Clip(lineMax, best);
-          local.vertices[0] = CVector4(data.GetVertex(t.a));
-          local.vertices[1] = CVector4(data.GetVertex(t.b));
-          local.vertices[2] = CVector4(data.GetVertex(t.c));
-          local.index = i;
-          local.valid = 1;
+          keep(i);
         }
         return false;
       });
-    };
-    if (WalkMayReorder(data, line))
-      scan(std::true_type{});
-    else
-      scan(std::false_type{});
+    } else {
+      const auto scan = [&](auto ties) {
+        ForTrianglesOnLine(data, line, [&](int32_t i, float& lineMax) {
+          if (ProcessLineTriangle(line, data.vertices, data.triangles[i], contact, best,
+                                  ties && local.valid && local.index > i)) {
+            Clip(lineMax, best);
+            keep(i);
+          }
+          return false;
+        });
+      };
+      if (WalkMayReorder(data, line))
+        scan(std::true_type{});
+      else
+        scan(std::false_type{});
+    }
   }
   if (!(best < 1.0f)) return false;
   ContactToWorld(contact, matrix);

@@ -152,34 +152,44 @@ bool Walk(const CColTree& tree, const CColLine& line, Visit& visit) {
   float lineMax = 1.0f;
   uint16_t stack[kColTreeStackSize];
   int32_t depth = 0;
-  // B goes below A so A comes out first, unless the walk may take the
-  // nearer half first and B is nearer; a checked tree never fills the stack,
-  // and anything else drops the half.
-  const auto expand = [&](uint16_t node) {
+  // Half A comes before B, unless the walk may take the nearer half first
+  // and B is nearer. The first passing half is taken at once and the other
+  // waits on the stack (a checked tree never fills it; anything else drops
+  // the half); with neither, the walk goes on from the stack. False at the
+  // end of the walk.
+  const auto expand = [&](uint16_t node, uint16_t& next) {
     const CColTreeBoxes& b = tree.boxes[node];
     float enterA = 0.0f, enterB = 0.0f;
     const bool passA = HalfPasses<kVertical>(b, 0, s, d, inv, lineMax, enterA);
     const bool passB = HalfPasses<kVertical>(b, 1, s, d, inv, lineMax, enterB);
     const uint16_t halfB = static_cast<uint16_t>(node | 0x8000);
-    if (kNearFirst && passA && passB && enterB < enterA) {
-      if (depth < kColTreeStackSize) stack[depth++] = node;
-      if (depth < kColTreeStackSize) stack[depth++] = halfB;
-      return;
+    if (passA && passB) {
+      const bool bFirst = kNearFirst && enterB < enterA;
+      if (depth < kColTreeStackSize) stack[depth++] = bFirst ? node : halfB;
+      next = bFirst ? halfB : node;
+      return true;
     }
-    if (passB && depth < kColTreeStackSize) stack[depth++] = halfB;
-    if (passA && depth < kColTreeStackSize) stack[depth++] = node;
+    if (passA || passB) {
+      next = passA ? node : halfB;
+      return true;
+    }
+    if (depth == 0) return false;
+    next = stack[--depth];
+    return true;
   };
-  expand(0);
-  while (depth > 0) {
-    const uint16_t entry = stack[--depth];
+  uint16_t entry = 0;
+  bool more = expand(0, entry);
+  while (more) {
     const CColTreeBoxes& b = tree.boxes[entry & 0x7FFF];
     const int h = entry >> 15;
     if (b.run[h] == 0) {
-      expand(b.child[h]);
+      more = expand(b.child[h], entry);
       continue;
     }
     for (uint16_t k = 0; k < b.run[h]; ++k)
       if (visit(static_cast<uint16_t>(b.child[h] + k), lineMax)) return true;
+    if (depth == 0) break;
+    entry = stack[--depth];
   }
   return false;
 }

@@ -113,8 +113,25 @@ bool ClearlyOutsideProjected(const Tri& tri, const CVector& p, const CVector& no
   return hi > tol && lo < -tol;
 }
 
+// The exact part of the line-triangle tests, past their first cuts: where
+// the line crosses the triangle's plane, and whether that point is inside.
+bool LineTriangleExact(const CColLine& line, const Tri& tri, CVector& n, float& t, CVector& point) {
+  float k = 0.0f;
+  int32_t axis = 0;
+  CalcTrianglePlane(tri.a, tri.b, tri.c, n, k, &axis);
+  const float ds = n.Dot(line.start) - k, de = n.Dot(line.end) - k;
+  if (ds * de > 0.0f) return false;
+  const CVector d = line.end - line.start;
+  const float denom = n.Dot(d);
+  if (denom == 0.0f) return false;
+  t = (k - n.Dot(line.start)) / denom;
+  point = line.start + d * t;
+  return IsPointInProjectedTriangle(tri.a, tri.b, tri.c, point, axis);
+}
+
 // Shared line-triangle work: the crossing fraction and point when the line
-// meets the triangle (fraction 1 included).
+// meets the triangle (fraction 1 included). VerticalLineTriangleCut repeats
+// the first cuts for vertical lines: keep the two alike.
 bool LineTriangle(const CColLine& line, const Tri& tri, CVector& n, float& t, CVector& point,
                   float best = 2.0f) {
   // Both ends clearly on one side of the plane: no need for the unit normal.
@@ -129,17 +146,21 @@ bool LineTriangle(const CColLine& line, const Tri& tri, CVector& n, float& t, CV
     const CVector rough = line.start + (line.end - line.start) * roughT;
     if (ClearlyOutsideProjected(tri, rough, raw)) return false;
   }
-  float k = 0.0f;
-  int32_t axis = 0;
-  CalcTrianglePlane(tri.a, tri.b, tri.c, n, k, &axis);
-  const float ds = n.Dot(line.start) - k, de = n.Dot(line.end) - k;
-  if (ds * de > 0.0f) return false;
-  const CVector d = line.end - line.start;
-  const float denom = n.Dot(d);
-  if (denom == 0.0f) return false;
-  t = (k - n.Dot(line.start)) / denom;
-  point = line.start + d * t;
-  return IsPointInProjectedTriangle(tri.a, tri.b, tri.c, point, axis);
+  return LineTriangleExact(line, tri, n, t, point);
+}
+
+// The contact of a line-triangle crossing at t, when nearer than best.
+bool TakeLineTriangleHit(const CColTriangle& triangle, const CVector& n, float t, const CVector& p,
+                         CColContact& contact, float& best, bool takeEqual) {
+  if (!(t < best || (takeEqual && t == best))) return false;
+  contact.point = p;
+  contact.normal = n;
+  contact.surfaceA = 0;
+  contact.pieceA = 0;
+  contact.surfaceB = triangle.surface;
+  contact.pieceB = 0;
+  best = t;
+  return true;
 }
 
 // The smaller root of the line-sphere equation. A line of no length is
@@ -366,6 +387,17 @@ bool LineIntersectsBox(const CColLine& line, const CVector& mn, const CVector& m
   return false;
 }
 
+bool VerticalLineIntersectsBox(const CColLine& line, const CVector& mn, const CVector& mx) {
+  const auto inside = [&](const CVector& p) {
+    return p.x > mn.x && p.x < mx.x && p.y > mn.y && p.y < mx.y && p.z > mn.z && p.z < mx.z;
+  };
+  if (inside(line.start) || inside(line.end)) return true;
+  // The ends are as far from an x or y face, so they never cross one.
+  float t = 0.0f;
+  CVector p;
+  return CrossesFace(line, mn, mx, 2, mn.z, t, p) || CrossesFace(line, mn, mx, 2, mx.z, t, p);
+}
+
 bool LineIntersectsTriangle(const CColLine& line, const CColVertex* vertices,
                             const CColTriangle& triangle) {
   CVector n, p;
@@ -378,17 +410,24 @@ bool ProcessLineTriangle(const CColLine& line, const CColVertex* vertices,
                          bool takeEqual) {
   CVector n, p;
   float t = 0.0f;
-  if (!LineTriangle(line, Decode(vertices, triangle), n, t, p, best) ||
-      !(t < best || (takeEqual && t == best)))
-    return false;
-  contact.point = p;
-  contact.normal = n;
-  contact.surfaceA = 0;
-  contact.pieceA = 0;
-  contact.surfaceB = triangle.surface;
-  contact.pieceB = 0;
-  best = t;
-  return true;
+  return LineTriangle(line, Decode(vertices, triangle), n, t, p, best) &&
+         TakeLineTriangleHit(triangle, n, t, p, contact, best, takeEqual);
+}
+
+bool ProcessLineTrianglePastCuts(const CColLine& line, const CColVertex* vertices,
+                                 const CColTriangle& triangle, CColContact& contact, float& best,
+                                 bool takeEqual) {
+  CVector n, p;
+  float t = 0.0f;
+  return LineTriangleExact(line, Decode(vertices, triangle), n, t, p) &&
+         TakeLineTriangleHit(triangle, n, t, p, contact, best, takeEqual);
+}
+
+bool LineIntersectsTrianglePastCuts(const CColLine& line, const CColVertex* vertices,
+                                    const CColTriangle& triangle) {
+  CVector n, p;
+  float t = 0.0f;
+  return LineTriangleExact(line, Decode(vertices, triangle), n, t, p);
 }
 
 bool SphereOverlapsBox(const CSphere& s, const CVector& mn, const CVector& mx) {

@@ -3,6 +3,8 @@
 // Contact forms write only when strictly better than `best` (a squared
 // distance for sphere tests, a line fraction for line tests) and then
 // update it, so one float kept over many parts leaves the closest contact.
+#include <cmath>
+
 #include "app/core/rect.h"
 #include "world/collision/col_model.h"
 
@@ -24,8 +26,83 @@ bool SphereIntersectsTriangle(const CSphere& sphere, const CColVertex* vertices,
                               const CColTriangle& triangle);
 bool LineIntersectsSphere(const CColLine& line, const CSphere& sphere);
 bool LineIntersectsBox(const CColLine& line, const CVector& min, const CVector& max);
+// LineIntersectsBox for a line whose start and end share x and y.
+bool VerticalLineIntersectsBox(const CColLine& line, const CVector& min, const CVector& max);
 bool LineIntersectsTriangle(const CColLine& line, const CColVertex* vertices,
                             const CColTriangle& triangle);
+// The first cuts of ProcessLineTriangle and LineIntersectsTriangle (best 2
+// for the yes/no form) for a line whose start and end share x and y (a
+// straight-down probe), on the same values for less work: the ends' x-y part
+// of the plane distances is taken once, and the rough crossing is projected
+// on x-y when the raw normal leans most on z. Miss: they answer no. Passed:
+// their answer is that of the ...PastCuts forms. Unsure: ask them.
+enum VerticalLineCut : int8_t {
+  kVerticalLineMiss = -1,
+  kVerticalLineUnsure = 0,
+  kVerticalLinePassed = 1
+};
+[[gnu::always_inline]] inline VerticalLineCut VerticalLineTriangleCut(const CColLine& line,
+                                                                      const CColVertex* vertices,
+                                                                      const CColTriangle& triangle,
+                                                                      float best) {
+  const CVector a = vertices[triangle.a].Get(), b = vertices[triangle.b].Get(),
+                c = vertices[triangle.c].Get();
+  const CVector raw = CrossProduct(c - a, b - a);
+  const CVector sa = line.start - a;
+  // The ends' x - a.x and y - a.y are equal (at most a zero's sign apart).
+  const float flat = raw.x * sa.x + raw.y * sa.y;
+  const float rs = flat + raw.z * sa.z, re = flat + raw.z * (line.end.z - a.z);
+  const float margin = 1e-5f * (std::fabs(rs) + std::fabs(re));
+  if ((rs > margin && re > margin) || (rs < -margin && re < -margin)) return kVerticalLineMiss;
+  if (rs == re) return kVerticalLinePassed;
+  const float roughT = rs / (rs - re);
+  if (roughT > best + 1e-4f) return kVerticalLineMiss;
+  if (std::fabs(raw.z) < std::fabs(raw.x) || std::fabs(raw.z) < std::fabs(raw.y))
+    return kVerticalLineUnsure;
+  const float px = line.start.x + (line.end.x - line.start.x) * roughT;
+  const float py = line.start.y + (line.end.y - line.start.y) * roughT;
+  const float e0 = (b.x - a.x) * (py - a.y) - (b.y - a.y) * (px - a.x);
+  const float e1 = (c.x - b.x) * (py - b.y) - (c.y - b.y) * (px - b.x);
+  const float e2 = (a.x - c.x) * (py - c.y) - (a.y - c.y) * (px - c.x);
+  const float tol = 1e-4f * (std::fabs(e0) + std::fabs(e1) + std::fabs(e2));
+  const float hi01 = e0 > e1 ? e0 : e1, lo01 = e0 < e1 ? e0 : e1;
+  const float hi = hi01 > e2 ? hi01 : e2, lo = lo01 < e2 ? lo01 : e2;
+  return hi > tol && lo < -tol ? kVerticalLineMiss : kVerticalLinePassed;
+}
+// ProcessLineTriangle and LineIntersectsTriangle past their first cuts.
+bool ProcessLineTrianglePastCuts(const CColLine& line, const CColVertex* vertices,
+                                 const CColTriangle& triangle, CColContact& contact, float& best,
+                                 bool takeEqual = false);
+bool LineIntersectsTrianglePastCuts(const CColLine& line, const CColVertex* vertices,
+                                    const CColTriangle& triangle);
+// ProcessLineTriangle and LineIntersectsTriangle (same answers, same contact
+// bits) for a line whose start and end share x and y.
+inline bool ProcessVerticalLineTriangle(const CColLine& line, const CColVertex* vertices,
+                                        const CColTriangle& triangle, CColContact& contact,
+                                        float& best, bool takeEqual = false) {
+  switch (VerticalLineTriangleCut(line, vertices, triangle, best)) {
+    case kVerticalLineMiss:
+      return false;
+    case kVerticalLinePassed:
+      return ProcessLineTrianglePastCuts(line, vertices, triangle, contact, best, takeEqual);
+    case kVerticalLineUnsure:
+      break;
+  }
+  return ProcessLineTriangle(line, vertices, triangle, contact, best, takeEqual);
+}
+inline bool VerticalLineIntersectsTriangle(const CColLine& line, const CColVertex* vertices,
+                                           const CColTriangle& triangle) {
+  switch (VerticalLineTriangleCut(line, vertices, triangle, 2.0f)) {
+    case kVerticalLineMiss:
+      return false;
+    case kVerticalLinePassed:
+      return LineIntersectsTrianglePastCuts(line, vertices, triangle);
+    case kVerticalLineUnsure:
+      break;
+  }
+  return LineIntersectsTriangle(line, vertices, triangle);
+}
+
 // The box overlaps the cube centre +- radius; touching counts.
 bool SphereOverlapsBox(const CSphere& sphere, const CVector& min, const CVector& max);
 // Strictly inside on every axis.
