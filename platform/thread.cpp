@@ -50,6 +50,23 @@ void Thread::Join() {
 
 void YieldThread() { sched_yield(); }
 
+int CurrentCore() { return sched_getcpu(); }
+
+bool MoveOffCurrentCore() {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return false;
+  const int core = sched_getcpu();
+  if (core < 0 || !CPU_ISSET(core, &allowed) || CPU_COUNT(&allowed) < 2) return false;
+  cpu_set_t others = allowed;
+  CPU_CLR(core, &others);
+  // Narrowing the set moves the thread at once; widening it again does not
+  // move it back.
+  const bool moved = sched_setaffinity(0, sizeof others, &others) == 0;
+  sched_setaffinity(0, sizeof allowed, &allowed);
+  return moved;
+}
+
 bool SetUpProcessWideBarrier() {
   static const bool ready =
       syscall(SYS_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED, 0, 0) == 0;

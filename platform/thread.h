@@ -33,6 +33,15 @@ class Thread {
 // Gives the rest of this thread's time slice to any other ready thread.
 void YieldThread();
 
+// The processor this thread is running on at this moment (it may move at
+// any time), or -1 when the system cannot tell.
+int CurrentCore();
+
+// Moves this thread off the core it is running on, to another it may run on,
+// leaving the cores it may run on as they were. False when it cannot (one
+// core allowed, or no such call).
+bool MoveOffCurrentCore();
+
 // A full memory barrier run on every thread of the process that is running at
 // the time, so a thread's plain stores and loads can be ordered against the
 // caller's without a fence of its own. Set up once (thread-safe); false when

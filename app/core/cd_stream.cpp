@@ -59,6 +59,9 @@ struct ReaderState {
   // idle reader watching for its next request.
   std::atomic<uint32_t> asked{0};
   std::atomic<bool> stopSeen{false};
+  // Where the reader and a watching caller last found themselves running.
+  std::atomic<int> readerCore{-1};
+  std::atomic<int> callerCore{-1};
   int channelCount = 0;
   std::unique_ptr<Channel[]> channels;
   std::vector<int> ring;  // channelCount + 1 entries: empty when head == tail
@@ -97,22 +100,30 @@ inline void CpuRelax() {
 // and on a busy machine the scheduler tends to put the woken thread on the
 // waker's core, after which the reader and its caller take turns on one core
 // instead of working side by side. So both sides watch awake for a while
-// first: a few spins, then mostly yielding, so a thread sharing the core
-// (often the other side itself) runs. A caller's watch covers a large run
-// read from the page cache; the idle reader's the caller's turn-round.
+// first, spinning on their own core and yielding it only while they find
+// the other side on it (a yielding thread on a crowded machine waits long
+// for its core back). A caller's watch covers a large run read from the page
+// cache; the idle reader's the caller's turn-round.
 constexpr auto kCallerWatch = std::chrono::microseconds(2000);
 constexpr auto kReaderWatch = std::chrono::microseconds(200);
+// The reader moves off its caller's core at most this often.
+constexpr auto kMoveInterval = std::chrono::milliseconds(1);
 
 template <typename Done>
-void WatchAwake(Done done, std::chrono::microseconds limit) {
-  for (int i = 0; i < 32; ++i) {
-    if (done()) return;
-    CpuRelax();
-  }
+void WatchAwake(Done done, std::chrono::microseconds limit, std::atomic<int>& mine,
+                const std::atomic<int>& other) {
   const auto end = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    plat::YieldThread();
-    if (std::chrono::steady_clock::now() >= end) return;
+  for (unsigned i = 1;; ++i) {
+    if (done()) return;
+    if (i % 16 != 0) {
+      CpuRelax();
+      continue;
+    }
+    const int core = plat::CurrentCore();
+    mine.store(core, std::memory_order_relaxed);
+    // Where the core cannot be told, yield always, as sharing it may be.
+    if (core < 0 || core == other.load(std::memory_order_relaxed)) plat::YieldThread();
+    if (i % 64 == 0 && std::chrono::steady_clock::now() >= end) return;
   }
 }
 
@@ -190,6 +201,7 @@ void ReaderLoop() {
   std::unique_lock<std::mutex> lk(s.lock);
   Channel* finished = nullptr;  // the last channel read, not yet announced
   bool waited = false;
+  std::chrono::steady_clock::time_point nextMove{};
   for (;;) {
     if (!finished && !s.stopping && !ReaderHasWork(s)) {
       if (!s.held) {
@@ -200,7 +212,7 @@ void ReaderLoop() {
               return s.asked.load(std::memory_order_acquire) != seen ||
                      s.stopSeen.load(std::memory_order_acquire);
             },
-            kReaderWatch);
+            kReaderWatch, s.readerCore, s.callerCore);
         lk.lock();
       }
       // A held reader still serves the queue while somebody syncs on it.
@@ -223,6 +235,7 @@ void ReaderLoop() {
     const uint32_t count = c ? c->sectorCount : 0;
     void* const buffer = c ? c->buffer : nullptr;
     const std::shared_ptr<const CdStreamReadHook> hook = c ? s.hook : nullptr;
+    const bool callerWaiting = s.waiters > 0;
     lk.unlock();
     if (finished) {
       // Woken after the lock is let go, so the waiter does not wake only to
@@ -237,6 +250,17 @@ void ReaderLoop() {
       if (s.stopping) return;
       continue;
     }
+    int core = plat::CurrentCore();
+    if (callerWaiting && core >= 0 && core == s.callerCore.load(std::memory_order_relaxed)) {
+      // Sharing a core with the caller waiting on it, the two would only take
+      // turns; nothing else would part them, as neither goes to sleep.
+      const auto now = std::chrono::steady_clock::now();
+      if (now >= nextMove) {
+        nextMove = now + kMoveInterval;
+        if (plat::MoveOffCurrentCore()) core = plat::CurrentCore();
+      }
+    }
+    s.readerCore.store(core, std::memory_order_relaxed);
     const int status = ReadSectors(image.get(), file, ch, buffer, first, count, hook.get());
     lk.lock();
     s.readerBusy = false;
@@ -487,7 +511,8 @@ int CdStreamSync(int channel) {
       // next run at once; the waiter counts keep the channel alive meanwhile.
       const uint32_t seen = c.finished.load(std::memory_order_acquire);
       lk.unlock();
-      WatchAwake([&] { return c.finished.load(std::memory_order_acquire) != seen; }, kCallerWatch);
+      WatchAwake([&] { return c.finished.load(std::memory_order_acquire) != seen; }, kCallerWatch,
+                 s.callerCore, s.readerCore);
       lk.lock();
     }
     c.done.wait(lk, [&] { return c.sectorCount == 0; });

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <atomic>
 #include <optional>
@@ -76,6 +77,51 @@ TEST(PlatformThread, RunsItsBodyAndIsJoinedByItsOwner) {
   target.Join();
   EXPECT_EQ(runs.load(), 4);
   plat::YieldThread();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ThreadTest, CurrentCoreIsAProcessorNumberOrUnknown) {
+  std::atomic<int> other{-2};
+  plat::Thread thread([&] { other = plat::CurrentCore(); });
+  thread.Join();
+  EXPECT_GE(plat::CurrentCore(), -1);
+  EXPECT_GE(other.load(), -1);
+}
+
+TEST(ThreadTest, MovingOffTheCurrentCoreKeepsTheCoresAllowed) {
+  cpu_set_t before, after;
+  CPU_ZERO(&before);
+  CPU_ZERO(&after);
+  ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
+  const bool moved = plat::MoveOffCurrentCore();
+  ASSERT_EQ(sched_getaffinity(0, sizeof after, &after), 0);
+  EXPECT_TRUE(CPU_EQUAL(&before, &after));
+  if (CPU_COUNT(&before) < 2) EXPECT_FALSE(moved);
+}
+
+TEST(ThreadTest, WithOneCoreAllowedThereIsNowhereToMove) {
+  std::atomic<int> moved{-1};
+  std::atomic<bool> stillOne{false};
+  // On a thread of its own, so narrowing its cores touches nothing else.
+  plat::Thread thread([&] {
+    const int core = plat::CurrentCore();
+    if (core < 0) return;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(core, &one);
+    if (sched_setaffinity(0, sizeof one, &one) != 0) return;
+    moved = plat::MoveOffCurrentCore() ? 1 : 0;
+    cpu_set_t after;
+    CPU_ZERO(&after);
+    stillOne = sched_getaffinity(0, sizeof after, &after) == 0 && CPU_EQUAL(&one, &after);
+  });
+  thread.Join();
+  if (moved.load() < 0) GTEST_SKIP() << "the core cannot be told here";
+  EXPECT_EQ(moved.load(), 0);
+  EXPECT_TRUE(stillOne.load());
 }
 
 }  // namespace
