@@ -202,6 +202,7 @@ class Keeper final : public Device {
          bool recording = true)
       : recording_(recording), caps_(caps), params_(params) {
     if (processing == VertexProcessing::kSoftware) caps_.vertexShaderVersion = 0x300;
+    if (recording_) keptMatrices_.resize(512);
     Line("CreateDevice %u %u %ux%u", unsigned(caps.kind), unsigned(processing), Width(), Height());
     MakeDefaultTargets();
     ResetStates();
@@ -877,9 +878,9 @@ class Keeper final : public Device {
     ++it->second;
     ++total_;
   }
-  // "SetTransform <which> <16 numbers>", the line Line would write. A slot
-  // set again to the same bits (the view and projection, a still object)
-  // reuses the numbers' text from last time.
+  // "SetTransform <which> <16 numbers>", the line Line would write. The
+  // numbers' text of recently set matrices is kept by their bits: the view,
+  // the projection and every still object set the same matrix each frame.
   void RecordTransform(Transform which, int slot, const float matrix[16]) {
     thread_local std::string line;
     if (line.capacity() < kTransformLineRoom) line.reserve(kTransformLineRoom);
@@ -887,17 +888,24 @@ class Keeper final : public Device {
     char* at = std::to_chars(head + 13, head + sizeof head - 1, unsigned(which)).ptr;
     *at++ = ' ';
     line.assign(head, size_t(at - head));
-    if (slot < 0) {
-      line += Floats(matrix, 16);
-    } else {
-      KeptNumbers& kept = transformText_[size_t(slot)];
-      if (!kept.valid || std::memcmp(kept.bits.data(), matrix, sizeof kept.bits) != 0) {
-        std::memcpy(kept.bits.data(), matrix, sizeof kept.bits);
-        kept.text = Floats(matrix, 16);
-        kept.valid = true;
+    uint32_t words[16];
+    std::memcpy(words, matrix, sizeof words);
+    uint64_t h = 1469598103934665603ull;
+    for (uint32_t w : words) h = (h ^ w) * 1099511628211ull;
+    KeptMatrix& kept = keptMatrices_[size_t(h >> 40) % keptMatrices_.size()];
+    if (slot < 0 || !kept.valid || std::memcmp(kept.bits, words, sizeof words) != 0) {
+      const std::string& text = Floats(matrix, 16);
+      if (slot < 0 || text.size() > sizeof kept.text) {
+        line += text;
+        Text(line);
+        return;
       }
-      line += kept.text;
+      std::memcpy(kept.bits, words, sizeof words);
+      std::memcpy(kept.text, text.data(), text.size());
+      kept.length = uint16_t(text.size());
+      kept.valid = true;
     }
+    line.append(kept.text, kept.length);
     Text(line);
   }
   // Counts and keeps one finished line.
@@ -906,17 +914,17 @@ class Keeper final : public Device {
     frame_ += line;
     frame_ += '\n';
   }
-  // Sixteen numbers of at most 15 characters with spaces between, so kept
-  // texts never grow (and allocate) in a steady frame.
+  // Sixteen numbers of at most 15 characters with spaces between.
   static constexpr size_t kTransformTextRoom = 256;
   static constexpr size_t kTransformLineRoom = kTransformTextRoom + 32;
-  struct KeptNumbers {
-    KeptNumbers() { text.reserve(kTransformTextRoom); }
-    std::array<float, 16> bits{};
-    std::string text;
-    bool valid = false;
+  struct KeptMatrix {
+    uint32_t bits[16];
+    uint16_t length;
+    bool valid;
+    char text[kTransformTextRoom];
   };
-  std::array<KeptNumbers, 3> transformText_;
+  // Made with a recording device, so steady frames never allocate for it.
+  std::vector<KeptMatrix> keptMatrices_;
 
   // Records one call: its name (the format's first word) counts it.
   template <typename... A>

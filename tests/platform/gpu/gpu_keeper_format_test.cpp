@@ -57,7 +57,8 @@ TEST(KeeperLineFormat, WritesWhatPrintfWrites) {
                     double(f), u),
               Printf("ClearRect %d %d %d %d %u %08x %.9g %u", d, -d, int32_t(u >> 5), 0, u, u,
                      double(f), u));
-    EXPECT_EQ(Quick("UnlockBuffer %u %016" PRIx64, u, w), Printf("UnlockBuffer %u %016" PRIx64, u, w));
+    EXPECT_EQ(Quick("UnlockBuffer %u %016" PRIx64, u, w),
+              Printf("UnlockBuffer %u %016" PRIx64, u, w));
     EXPECT_EQ(Quick("Lock %zu %s", z, "name"), Printf("Lock %zu %s", z, "name"));
   }
 }
