@@ -131,7 +131,7 @@ struct FormatArg {
   const char* text = nullptr;
 };
 template <typename T>
-FormatArg ArgOf(T v) {
+FormatArg ArgOf([[maybe_unused]] T v) {
   FormatArg a;
   if constexpr (std::is_floating_point_v<T>) {
     a.kind = FormatArg::kReal;
