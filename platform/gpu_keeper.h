@@ -131,7 +131,7 @@ struct FormatArg {
   const char* text = nullptr;
 };
 template <typename T>
-FormatArg ArgOf(T v) {
+FormatArg ArgOf([[maybe_unused]] T v) {
   FormatArg a;
   if constexpr (std::is_floating_point_v<T>) {
     a.kind = FormatArg::kReal;
@@ -897,7 +897,7 @@ class Keeper final : public Device {
       const std::string& text = Floats(matrix, 16);
       if (slot < 0 || text.size() > sizeof kept.text) {
         line += text;
-        Text(line);
+        Text(line, kTransformFormat);
         return;
       }
       std::memcpy(kept.bits, words, sizeof words);
@@ -906,7 +906,7 @@ class Keeper final : public Device {
       kept.valid = true;
     }
     line.append(kept.text, kept.length);
-    Text(line);
+    Text(line, kTransformFormat);
   }
   // Counts and keeps one finished line.
   void Text(std::string_view line) {
@@ -914,6 +914,31 @@ class Keeper final : public Device {
     frame_ += line;
     frame_ += '\n';
   }
+  // The same for a line written from `format`. When the format starts with
+  // the line's name as plain text, its counter is kept by the format's
+  // address, so steady frames skip looking the name up.
+  void Text(std::string_view line, const char* format) {
+    KeptCounter& kept =
+        keptCounters_[(reinterpret_cast<uintptr_t>(format) >> 4) % keptCounters_.size()];
+    if (kept.format != format) {
+      const std::string_view name = line.substr(0, line.find(' '));
+      const std::string_view literal(format, std::strcspn(format, " %"));
+      if (format[literal.size()] == '%' || literal != name) return Text(line);
+      auto it = counts_.find(name);
+      if (it == counts_.end()) it = counts_.emplace(std::string(name), 0).first;
+      kept = {format, &it->second};
+    }
+    ++*kept.counter;
+    ++total_;
+    frame_ += line;
+    frame_ += '\n';
+  }
+  struct KeptCounter {
+    const char* format = nullptr;
+    uint64_t* counter = nullptr;  // a node of counts_, which never loses one
+  };
+  std::array<KeptCounter, 128> keptCounters_{};
+  static constexpr const char* kTransformFormat = "SetTransform %u %s";
   // Sixteen numbers of at most 15 characters with spaces between.
   static constexpr size_t kTransformTextRoom = 256;
   static constexpr size_t kTransformLineRoom = kTransformTextRoom + 32;
@@ -938,7 +963,7 @@ class Keeper final : public Device {
       const FormatArg list[] = {ArgOf(args)...};
       const size_t quick = QuickFormat(buf, sizeof buf, format, list, sizeof...(A));
       if (quick != kNotQuick) {
-        Text(std::string_view(buf, quick));
+        Text(std::string_view(buf, quick), format);
         return;
       }
       n = std::snprintf(buf, sizeof buf, format, args...);

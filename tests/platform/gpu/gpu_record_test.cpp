@@ -201,6 +201,24 @@ TEST(RecordingDevice, NumbersAreWrittenAsPrintfWritesThem) {
   EXPECT_EQ(frame.substr(first, frame.rfind("Present") - first), expected);
 }
 
+// Calls are counted by their name whether the line names the call plainly
+// or a shared refusal line starts with it.
+TEST(RecordingDevice, CountsEachCallByItsName) {
+  auto d = MakeDevice();
+  const float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  const uint64_t before = gpu::record::TotalCalls(*d);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(d->SetTransform(gpu::Transform::kView, m), Result::kOk);
+    EXPECT_EQ(d->SetTransform(gpu::Transform::kView, nullptr), Result::kInvalidCall);
+    EXPECT_EQ(d->SetRenderState(7, uint32_t(i)), Result::kOk);
+    EXPECT_EQ(d->SetConstants(gpu::ConstFile::kVertexFloat, 100000, m, 1), Result::kInvalidCall);
+  }
+  EXPECT_EQ(gpu::record::CallCount(*d, "SetTransform"), 6u);
+  EXPECT_EQ(gpu::record::CallCount(*d, "SetRenderState"), 3u);
+  EXPECT_EQ(gpu::record::CallCount(*d, "SetConstants"), 3u);
+  EXPECT_EQ(gpu::record::TotalCalls(*d) - before, 12u);
+}
+
 TEST(RecordingDevice, SparseConstantRegistersKeepTheirPlaces) {
   auto d = MakeDevice();
   const float c4[4] = {1, 2, 3, 4};
