@@ -31,6 +31,9 @@ struct State {
   // (key, variant) -> slot, from start-up until the scripts start.
   std::map<std::pair<HashID, uint8_t>, int32_t> index;
   bool hasIndex = false;
+  // Set when a dictionary is marked for a later unload, so the per-frame
+  // sweep walks the slots only while one may be waiting.
+  bool maybePending = false;
   TexDictionary* current = nullptr;
   TexDictionary* saved = nullptr;
   uint32_t total = 0;
@@ -469,6 +472,7 @@ void CTxdStore::UnloadSlot(int slot) {
   for (uint32_t i = 0; i < d->GetCount(); ++i)
     if (HeldFromOutside(d->GetAt(i))) {
       d->SetPendingUnload(true);
+      g.maybePending = true;
       return;
     }
   Forget(d);
@@ -480,9 +484,15 @@ void CTxdStore::UnloadSlot(int slot) {
 }
 
 void CTxdStore::UnloadPending() {
-  for (int32_t i = 0; g.poolMade && i < kSlotCount; ++i)
-    if (const TxdSlot* s = SlotAt(i); s && s->dictionary && s->dictionary->IsPendingUnload())
-      UnloadSlot(i);
+  if (!g.maybePending) return;
+  bool still = false;
+  for (int32_t i = 0; g.poolMade && i < kSlotCount; ++i) {
+    const TxdSlot* s = SlotAt(i);
+    if (!s || !s->dictionary || !s->dictionary->IsPendingUnload()) continue;
+    UnloadSlot(i);
+    still = still || (s->dictionary && s->dictionary->IsPendingUnload());
+  }
+  g.maybePending = still;
 }
 
 void CTxdStore::DeleteSlot(int slot) {

@@ -166,6 +166,22 @@ TEST_F(TxdStoreTest, AHeldTextureKeepsItsDictionaryUntilReleased) {
   EXPECT_EQ(CTxdStore::GetCurrent(), nullptr);
 }
 
+// The sweep skips its walk once nothing waits: a dictionary still held at
+// one sweep must be found again at the next.
+TEST_F(TxdStoreTest, AStillHeldDictionaryIsSweptAgainAtTheNextUpdate) {
+  const int slot = Loaded("held2", {{"a"}});
+  CTxdStore::MakeCurrent(slot);
+  NiTexture* held = RwFindTexture("a");
+  CTxdStore::UnloadSlot(slot);
+  CTxdStore::UnloadPending();
+  CTxdStore::UnloadPending();
+  ASSERT_TRUE(CTxdStore::IsLoaded(slot));
+  RwReleaseTexture(held);
+  CTxdStore::UnloadPending();
+  EXPECT_FALSE(CTxdStore::IsLoaded(slot));
+  EXPECT_EQ(CTxdStore::GetTotalSize(), 0u);
+}
+
 TEST_F(TxdStoreTest, SaveAndRestoreBracketTheCurrentDictionary) {
   const int a = Loaded("a", {{"x"}});
   const int b = Loaded("b", {{"y"}});
