@@ -31,9 +31,10 @@ struct State {
   // (key, variant) -> slot, from start-up until the scripts start.
   std::map<std::pair<HashID, uint8_t>, int32_t> index;
   bool hasIndex = false;
-  // Set when a dictionary is marked for a later unload, so the per-frame
-  // sweep walks the slots only while one may be waiting.
-  bool maybePending = false;
+  // The slots a dictionary marked for a later unload may lie in (empty when
+  // first > last), so the per-frame sweep walks only those.
+  int32_t pendingFirst = 1;
+  int32_t pendingLast = 0;
   TexDictionary* current = nullptr;
   TexDictionary* saved = nullptr;
   uint32_t total = 0;
@@ -472,7 +473,8 @@ void CTxdStore::UnloadSlot(int slot) {
   for (uint32_t i = 0; i < d->GetCount(); ++i)
     if (HeldFromOutside(d->GetAt(i))) {
       d->SetPendingUnload(true);
-      g.maybePending = true;
+      g.pendingFirst = std::min(g.pendingFirst, slot);
+      g.pendingLast = std::max(g.pendingLast, slot);
       return;
     }
   Forget(d);
@@ -484,15 +486,13 @@ void CTxdStore::UnloadSlot(int slot) {
 }
 
 void CTxdStore::UnloadPending() {
-  if (!g.maybePending) return;
-  bool still = false;
-  for (int32_t i = 0; g.poolMade && i < kSlotCount; ++i) {
-    const TxdSlot* s = SlotAt(i);
-    if (!s || !s->dictionary || !s->dictionary->IsPendingUnload()) continue;
-    UnloadSlot(i);
-    still = still || (s->dictionary && s->dictionary->IsPendingUnload());
-  }
-  g.maybePending = still;
+  const int32_t first = std::max(g.pendingFirst, 0);
+  const int32_t last = std::min(g.pendingLast, kSlotCount - 1);
+  g.pendingFirst = 1;
+  g.pendingLast = 0;
+  for (int32_t i = first; g.poolMade && i <= last; ++i)
+    if (const TxdSlot* s = SlotAt(i); s && s->dictionary && s->dictionary->IsPendingUnload())
+      UnloadSlot(i);  // a dictionary still held marks its slot again
 }
 
 void CTxdStore::DeleteSlot(int slot) {
