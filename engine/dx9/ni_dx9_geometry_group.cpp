@@ -5,6 +5,7 @@
 #include "engine/core/ni_geometry_data.h"
 #include "engine/core/ni_tri_shape.h"
 #include "engine/core/ni_tri_strips.h"
+#include "engine/dx9/ni_dx9_geometry_packer.h"
 #include "engine/dx9/ni_dx9_renderer.h"
 
 using plat::gpu::Handle;
@@ -176,6 +177,8 @@ void NiDX9GeometryGroup::ReleaseData(NiDX9GroupRendererData* data) {
     data->m_pkPrevMember = data->m_pkNextMember = nullptr;
   }
   data->SetGroup(nullptr);
+  // Work queued for it must not outlive it.
+  NiDX9GeometryPacker::ForgetBufferData(data);
   const uint32_t streams = std::max(data->GetStreamCount(), data->GetStreamRecordCount());
   for (uint32_t i = 0; i < streams; ++i) ReleaseStream(data, i);
   data->ReleaseIndexBuffer();
