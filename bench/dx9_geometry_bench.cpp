@@ -2,11 +2,11 @@
 // static shapes (24 vertices with normals, colours and one texture set, 12
 // triangles) packed into fresh buffers, or into the ranges of a shared
 // geometry group's buffers, packed again once complete (which must do
-// nothing), and beside them a plain copy of the same vertices into one
-// array. Device calls per shape are reported as a counter. A frame of
-// 1,250 to 5,000 visible shapes drawn through the renderer's triangle
-// drawing stands beside a plain copy of the same shapes' vertices, with the
-// device calls per object.
+// nothing), joining such a group and leaving it, and beside them a plain
+// copy of the same vertices into one array. Device calls per shape are
+// reported as a counter. A frame of 1,250 to 5,000 visible shapes drawn
+// through the renderer's triangle drawing stands beside a plain copy of the
+// same shapes' vertices, with the device calls per object.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -137,6 +137,27 @@ void BM_PackStaticShapesIntoASharedGroup(benchmark::State& state) {
   state.counters["calls_per_shape"] = double(calls) / (double(state.iterations()) * kShapes);
 }
 BENCHMARK(BM_PackStaticShapesIntoASharedGroup)->Unit(benchmark::kMillisecond);
+
+// The same shapes joining one shared geometry group and leaving it again,
+// the first to join the first to leave: each leaving is one step, not a
+// walk of the members still there.
+void BM_GroupMembersJoinAndLeave(benchmark::State& state) {
+  Scene& s = TheScene();
+  if (!s.renderer) {
+    state.SkipWithError("no renderer");
+    return;
+  }
+  NiDX9GeometryPacker* packing = s.renderer->GetGeometryPacking();
+  NiDX9GeometryGroupManager* groups = s.renderer->GetGeometryGroupManager();
+  for (const auto& shape : s.shapes) packing->PurgeGeometryBuffers(shape->GetModelData());
+  NiDX9GeometryGroup* group = groups->CreateGroup(NiDX9GeometryGroup::KIND_SHARED);
+  for (auto _ : state) {
+    for (const auto& shape : s.shapes) groups->PackGeometry(group, shape->GetModelData(), nullptr);
+    for (const auto& shape : s.shapes) groups->RemoveGeometry(shape->GetModelData(), nullptr);
+  }
+  groups->DestroyGroup(group);
+}
+BENCHMARK(BM_GroupMembersJoinAndLeave)->Unit(benchmark::kMillisecond);
 
 void BM_RepackCompleteStaticShapes(benchmark::State& state) {
   Scene& s = TheScene();

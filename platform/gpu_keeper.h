@@ -368,7 +368,9 @@ class Keeper final : public Device {
     Resource* r = Find(buffer);
     if (!r || !r->locked || r->kind == Kind::kTexture) return Fail("UnlockBuffer");
     r->locked = false;
-    Line("UnlockBuffer %u %016" PRIx64, buffer, Fnv(r->levels[0].data(), r->levels[0].size()));
+    // The hash is the recording's alone: a drawing back end skips it.
+    if (recording_)
+      Line("UnlockBuffer %u %016" PRIx64, buffer, Fnv(r->levels[0].data(), r->levels[0].size()));
     return Result::kOk;
   }
   Result SetStreamSource(uint32_t stream, Handle buffer, uint32_t offset,
@@ -481,8 +483,9 @@ class Keeper final : public Device {
         !(r->lockedLevels & (1u << level)))
       return Fail("UnlockTexture");
     r->lockedLevels &= ~(1u << level);
-    Line("UnlockTexture %u %u %016" PRIx64, texture, level,
-         Fnv(r->levels[level].data(), r->levels[level].size()));
+    if (recording_)
+      Line("UnlockTexture %u %u %016" PRIx64, texture, level,
+           Fnv(r->levels[level].data(), r->levels[level].size()));
     return Result::kOk;
   }
   Result GetSurfaceLevel(Handle texture, uint32_t level, Handle* out) override {
@@ -782,8 +785,9 @@ class Keeper final : public Device {
   Result DrawPrimitiveFromMemory(Primitive kind, uint32_t primitives, const void* vertices,
                                  uint32_t stride) override {
     const uint32_t needed = PrimitiveVertexCount(kind, primitives);
-    const uint64_t hash =
-        vertices ? Fnv(static_cast<const uint8_t*>(vertices), size_t(needed) * stride) : 0;
+    const uint64_t hash = vertices && recording_
+                              ? Fnv(static_cast<const uint8_t*>(vertices), size_t(needed) * stride)
+                              : 0;
     Line("DrawPrimitiveFromMemory %u %u %u %016" PRIx64, unsigned(kind), primitives, stride, hash);
     if (Result r = DrawReady(); r != Result::kOk) return r;
     if (!vertices || needed == 0 || stride == 0) return Result::kInvalidCall;

@@ -5,6 +5,7 @@
 #include "engine/core/ni_geometry_data.h"
 #include "engine/core/ni_tri_shape.h"
 #include "engine/core/ni_tri_strips.h"
+#include "engine/dx9/ni_dx9_geometry_packer.h"
 #include "engine/dx9/ni_dx9_renderer.h"
 
 using plat::gpu::Handle;
@@ -147,13 +148,15 @@ NiDX9GroupRendererData* NiDX9GeometryGroup::MakeData(plat::gpu::Primitive primit
   data->SetVertexFlags(layoutFlags);
   data->SetSoftwareVertexProcessing(m_bSoftwareVP);
   ++m_uiRefCount;
-  m_kMembers.push_back(data);
+  data->m_pkPrevMember = m_pkLastMember;
+  (m_pkLastMember ? m_pkLastMember->m_pkNextMember : m_pkFirstMember) = data;
+  m_pkLastMember = data;
   return data;
 }
 
 void NiDX9GeometryGroup::ReleaseAllMembers() {
-  while (!m_kMembers.empty()) {
-    NiDX9GroupRendererData* data = m_kMembers.back();
+  while (m_pkLastMember) {
+    NiDX9GroupRendererData* data = m_pkLastMember;
     if (data->GetPartition())
       data->GetPartition()->m_pkBuffData = nullptr;
     else
@@ -166,8 +169,16 @@ void NiDX9GeometryGroup::ReleaseAllMembers() {
 void NiDX9GeometryGroup::ReleaseData(NiDX9GroupRendererData* data) {
   if (!data) return;
   if (m_uiRefCount) --m_uiRefCount;
-  std::erase(m_kMembers, data);
+  if (data->m_pkPrevMember || m_pkFirstMember == data) {
+    (data->m_pkPrevMember ? data->m_pkPrevMember->m_pkNextMember : m_pkFirstMember) =
+        data->m_pkNextMember;
+    (data->m_pkNextMember ? data->m_pkNextMember->m_pkPrevMember : m_pkLastMember) =
+        data->m_pkPrevMember;
+    data->m_pkPrevMember = data->m_pkNextMember = nullptr;
+  }
   data->SetGroup(nullptr);
+  // Work queued for it must not outlive it.
+  NiDX9GeometryPacker::ForgetBufferData(data);
   const uint32_t streams = std::max(data->GetStreamCount(), data->GetStreamRecordCount());
   for (uint32_t i = 0; i < streams; ++i) ReleaseStream(data, i);
   data->ReleaseIndexBuffer();

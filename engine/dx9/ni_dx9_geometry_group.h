@@ -146,7 +146,11 @@ class NiDX9GroupRendererData : public NiDX9GeometryRendererData {
   }
 
  private:
+  friend class NiDX9GeometryGroup;
   NiDX9GeometryGroup* m_pkGroup;
+  // Its neighbours among its group's members, in the order they joined.
+  NiDX9GroupRendererData* m_pkPrevMember = nullptr;
+  NiDX9GroupRendererData* m_pkNextMember = nullptr;
   const NiObject* m_pkHolder = nullptr;
   NiSkinPartition::Partition* m_pkPartition = nullptr;
   std::vector<NiDX9VertexBufferRange*> m_kRecords;
@@ -203,7 +207,10 @@ class NiDX9GeometryGroup {
   void ReleaseAllMembers();
 
   plat::gpu::Device* m_pkDevice;
-  std::vector<NiDX9GroupRendererData*> m_kMembers;
+  // Members linked through themselves: one joins at the end and leaves
+  // from anywhere at once.
+  NiDX9GroupRendererData* m_pkFirstMember = nullptr;
+  NiDX9GroupRendererData* m_pkLastMember = nullptr;
   uint32_t m_uiRefCount = 0;
   bool m_bSoftwareVP = false;
 };

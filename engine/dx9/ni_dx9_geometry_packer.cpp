@@ -16,7 +16,20 @@
 #include "engine/dx9/ni_dx9_shader_declaration.h"
 #include "engine/dx9/ni_dx9_vertex_buffer_manager.h"
 
-NiDX9GeometryPacker::~NiDX9GeometryPacker() = default;
+namespace {
+// Every packer alive: buffer data a group deletes may wait in any of their
+// queues.
+std::vector<NiDX9GeometryPacker*>& LivePackers() {
+  static std::vector<NiDX9GeometryPacker*> live;
+  return live;
+}
+}  // namespace
+
+NiDX9GeometryPacker::NiDX9GeometryPacker(NiDX9Renderer& renderer) : m_kRenderer(renderer) {
+  LivePackers().push_back(this);
+}
+
+NiDX9GeometryPacker::~NiDX9GeometryPacker() { std::erase(LivePackers(), this); }
 
 NiDX9GeometryRendererData* NiDX9GeometryPacker::FindBufferData(const NiGeometryData* data) const {
   // Data a geometry group holds is packed where that group places it.
@@ -57,6 +70,12 @@ void NiDX9GeometryPacker::DropQueued(Pick drop) {
     block = block->second.empty() ? m_kPrecache.erase(block) : std::next(block);
   }
   m_kRenderer.UnlockPrecache();
+}
+
+void NiDX9GeometryPacker::ForgetBufferData(const NiDX9GeometryRendererData* buffer) {
+  if (!buffer) return;
+  for (NiDX9GeometryPacker* packer : LivePackers())
+    packer->DropQueued([buffer](const PrecacheEntry& e) { return e.buffer == buffer; });
 }
 
 void NiDX9GeometryPacker::PurgeGeometryBuffers(const NiGeometryData* data) {

@@ -26,8 +26,10 @@ class NiScreenTexture;
 
 class NiDX9GeometryPacker {
  public:
-  explicit NiDX9GeometryPacker(NiDX9Renderer& renderer) : m_kRenderer(renderer) {}
+  explicit NiDX9GeometryPacker(NiDX9Renderer& renderer);
   ~NiDX9GeometryPacker();
+  NiDX9GeometryPacker(const NiDX9GeometryPacker&) = delete;
+  NiDX9GeometryPacker& operator=(const NiDX9GeometryPacker&) = delete;
 
   // The data's buffer data, made empty on first request.
   NiDX9GeometryRendererData* GetBufferData(const NiGeometryData* data);
@@ -82,6 +84,9 @@ class NiDX9GeometryPacker {
   // The data's buffers go (the data itself is going), and its queued work.
   void PurgeGeometryBuffers(const NiGeometryData* data);
   void PurgeSkinPartitionBuffers(NiSkinPartition* partitions);
+  // Buffer data about to be deleted (a geometry group's member leaving it,
+  // by whatever path): every live packer drops its queued work.
+  static void ForgetBufferData(const NiDX9GeometryRendererData* buffer);
   uint32_t GetBufferDataCount() const { return uint32_t(m_kBuffers.size()); }
   uint32_t GetPartitionBufferDataCount() const { return uint32_t(m_kPartitionBuffers.size()); }
 

@@ -394,4 +394,26 @@ TEST_F(GeometryGroups, AResetLetsTheRingsGoAndTheRendererEndsEveryGroup) {
   EXPECT_EQ(Group::GetRendererData(data), nullptr);
 }
 
+TEST_F(GeometryGroups, MembersLeaveFromAnyPlaceAndTheRestGoWithTheirGroup) {
+  Group* group = manager_->CreateGroup(Group::KIND_PRIVATE);
+  std::vector<NiGeometryData*> members;
+  for (uint32_t i = 0; i < 6; ++i) {
+    members.push_back(Shape(8));
+    ASSERT_NE(group->AllocateStream(Packed(group, members.back(), 12, 8), 0), nullptr);
+  }
+  const uint32_t live = device_->LiveResources();
+  // A middle one, the first, the last, then one joins at the end.
+  for (uint32_t i : {2u, 0u, 5u}) EXPECT_TRUE(manager_->RemoveGeometry(members[i], nullptr));
+  EXPECT_EQ(group->GetMemberCount(), 3u);
+  EXPECT_EQ(device_->LiveResources(), live - 3);
+  NiGeometryData* late = Shape(8);
+  ASSERT_NE(group->AllocateStream(Packed(group, late, 12, 8), 0), nullptr);
+  EXPECT_TRUE(manager_->RemoveGeometry(members[3], nullptr));
+  EXPECT_EQ(group->GetMemberCount(), 3u);
+  // The renderer's end takes the rest, every holder forgetting its data.
+  renderer_ = nullptr;
+  for (NiGeometryData* data : {members[1], members[4], late})
+    EXPECT_EQ(Group::GetRendererData(data), nullptr);
+}
+
 }  // namespace

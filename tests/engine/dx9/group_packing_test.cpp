@@ -252,4 +252,55 @@ TEST_F(GroupPacking, SkinPartitionsOfAGroupAreWrittenAtTheirRangesAndLeaveItWith
   EXPECT_TRUE(manager->DestroyGroup(group));
 }
 
+// Removed from its group by any path before a flush, a member's queued
+// work goes with its renderer data: the flush never reads the deleted data.
+TEST_F(GroupPacking, AMemberRemovedFromItsGroupLeavesNoQueuedWork) {
+  NiDX9GeometryPacker* packer = renderer->GetGeometryPacking();
+  NiDX9GeometryGroup* group = manager->CreateGroup(NiDX9GeometryGroup::KIND_SHARED);
+  enum Path { kManager, kGroup } paths[] = {kManager, kGroup};
+  for (Path path : paths) {
+    NiTriShape* kept = Member(group, 1.0f, NiGeometryData::STATIC);
+    NiTriShape* gone = Member(group, 2.0f, NiGeometryData::STATIC);
+    ASSERT_TRUE(renderer->PrecacheGeometry(kept, 0, 0));
+    ASSERT_TRUE(renderer->PrecacheGeometry(gone, 0, 0));
+    ASSERT_EQ(packer->GetPrecacheEntryCount(), 2u);
+    NiGeometryData* data = gone->GetModelData();
+    if (path == kManager)
+      EXPECT_TRUE(manager->RemoveGeometry(data, nullptr));
+    else
+      group->RemoveGeometryData(data);
+    EXPECT_EQ(NiDX9GeometryGroup::GetRendererData(data), nullptr);
+    EXPECT_EQ(packer->GetPrecacheEntryCount(), 1u);
+    packer->FlushPrecacheQueue();
+    EXPECT_EQ(packer->GetPrecacheEntryCount(), 0u);
+    EXPECT_TRUE(packer->FindBufferData(kept->GetModelData())->AllStreamsValid());
+  }
+}
+
+TEST_F(GroupPacking, SkinPartitionsRemovedFromTheirGroupLeaveNoQueuedWork) {
+  NiDX9GeometryGroup* group = manager->CreateGroup(NiDX9GeometryGroup::KIND_SHARED);
+  NiPointer<NiTriShapeData> data = new NiTriShapeData;
+  data->Replace(4, EngineArray<NiPoint3>({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}}), nullptr,
+                nullptr, nullptr, 0, 0);
+  data->ReplaceTriangles(2, EngineArray<uint16_t>({0, 1, 2, 1, 3, 2}));
+  data->SetConsistency(NiGeometryData::STATIC);
+  NiPointer<NiSkinData> skinData = new NiSkinData;
+  skinData->SetBoneCount(4);
+  for (uint16_t v = 0; v < 4; ++v) skinData->SetBoneWeights(v, {{v, 1.0f}});
+  NiPointer<NiSkinPartition> partitions = new NiSkinPartition;
+  ASSERT_TRUE(partitions->MakePartitions(*data, *skinData, 3, 4, false));
+  NiPointer<NiSkinInstance> skin = new NiSkinInstance;
+  skin->SetSkinPartition(partitions);
+  manager->SetPartitionFlag(true);
+  ASSERT_TRUE(manager->PackGeometry(group, data, skin));
+  manager->SetPartitionFlag(false);
+  NiDX9GeometryPacker* packer = renderer->GetGeometryPacking();
+  ASSERT_TRUE(packer->PrecacheSkinPartitions(nullptr, data, skin, nullptr, 0, 0));
+  ASSERT_GT(packer->GetPrecacheEntryCount(), 0u);
+  EXPECT_TRUE(manager->RemoveGeometry(data, skin));
+  EXPECT_EQ(packer->GetPrecacheEntryCount(), 0u);
+  packer->FlushPrecacheQueue();
+  EXPECT_TRUE(manager->DestroyGroup(group));
+}
+
 }  // namespace
