@@ -46,6 +46,7 @@ TEST(KeeperLineFormat, WritesWhatPrintfWrites) {
     const uint64_t r = Next(state);
     const uint32_t u = i < 7 ? edges32[i] : uint32_t(r);
     const int32_t d = int32_t(u);
+    const int32_t negated = int32_t(0u - u);  // -d without overflowing at INT32_MIN
     const uint64_t w = i < 5 ? edges64[i] : Next(state);
     const size_t z = size_t(w);
     uint32_t floatBits = uint32_t(Next(state));
@@ -53,9 +54,9 @@ TEST(KeeperLineFormat, WritesWhatPrintfWrites) {
     std::memcpy(&f, &floatBits, 4);
     SCOPED_TRACE(i);
     EXPECT_EQ(Quick("SetRenderState %u %u", u, u >> 3), Printf("SetRenderState %u %u", u, u >> 3));
-    EXPECT_EQ(Quick("ClearRect %d %d %d %d %u %08x %.9g %u", d, -d, int32_t(u >> 5), 0, u, u,
+    EXPECT_EQ(Quick("ClearRect %d %d %d %d %u %08x %.9g %u", d, negated, int32_t(u >> 5), 0, u, u,
                     double(f), u),
-              Printf("ClearRect %d %d %d %d %u %08x %.9g %u", d, -d, int32_t(u >> 5), 0, u, u,
+              Printf("ClearRect %d %d %d %d %u %08x %.9g %u", d, negated, int32_t(u >> 5), 0, u, u,
                      double(f), u));
     EXPECT_EQ(Quick("UnlockBuffer %u %016" PRIx64, u, w),
               Printf("UnlockBuffer %u %016" PRIx64, u, w));
