@@ -131,7 +131,19 @@ class ListWalkHeap {
   std::list<uint32_t> m_free;  // ascending size, the last freed first among equals
 };
 
-TEST(HeapSizeIndex, ChoosesTheSameBlockAsAListWalkOverALongRandomRun) {
+// One random run of allocations, frees and relocations on a heap and the
+// list model side by side; how the heap is asked is the caller's.
+struct ListRun {
+  uint32_t seed = 0;
+  uint32_t (*pickSize)(std::mt19937&) = nullptr;
+  // Draws from the random stream after the size (a tag, say) as it likes.
+  void* (*allocate)(CHeap&, uint32_t size, std::mt19937&) = nullptr;
+  void (*free)(CHeap&, void*) = nullptr;
+  bool freeNewestOften = false;  // now and then the block just taken goes straight back
+  int checkEvery = 5000;
+};
+
+void RunAgainstListWalk(const ListRun& run) {
   constexpr uint32_t kSize = 8u << 20;
   auto* memory = static_cast<uint8_t*>(std::aligned_alloc(16, kSize));
   CHeap heap;
@@ -139,10 +151,63 @@ TEST(HeapSizeIndex, ChoosesTheSameBlockAsAListWalkOverALongRandomRun) {
   ListWalkHeap model(kSize);
   plat::SetLogMuted(true);
 
-  std::mt19937 rng(20261214);
+  std::mt19937 rng(run.seed);
+  std::vector<uint32_t> live;
+  int mismatches = 0;
+  for (int step = 0; step < 200000 && mismatches < 5; ++step) {
+    uint32_t op = rng() % 10;
+    if (op < 5 || live.empty()) {
+      uint32_t size = run.pickSize(rng);
+      void* p = run.allocate(heap, size, rng);
+      int64_t want = model.Allocate(size);
+      int64_t got = p ? int64_t(static_cast<uint8_t*>(p) - memory) : -1;
+      if (got != want) {
+        ADD_FAILURE() << "step " << step << ": allocation of " << size << " at " << got
+                      << ", the list walk gives " << want;
+        ++mismatches;
+      }
+      if (p) live.push_back(uint32_t(got));
+    } else if (op < 9) {
+      size_t i = run.freeNewestOften && rng() % 3 == 0 ? live.size() - 1 : rng() % live.size();
+      run.free(heap, memory + live[i]);
+      model.Free(live[i]);
+      live[i] = live.back();
+      live.pop_back();
+    } else {
+      size_t i = rng() % live.size();
+      void* moved = heap.Relocate(memory + live[i]);
+      uint32_t want = model.Relocate(live[i]);
+      uint32_t got = uint32_t(static_cast<uint8_t*>(moved) - memory);
+      if (got != want) {
+        ADD_FAILURE() << "step " << step << ": relocation to " << got << ", the list walk gives "
+                      << want;
+        ++mismatches;
+      }
+      live[i] = want;
+    }
+    if (step % run.checkEvery == 0) {
+      std::string why;
+      ASSERT_TRUE(heap.CheckInvariants(&why)) << "step " << step << ": " << why;
+      ASSERT_EQ(heap.GetLargestFreeBlockSize(), model.Largest());
+      ASSERT_EQ(size_t(heap.GetFreeBlockCount()), model.FreeCount());
+    }
+  }
+  std::string why;
+  EXPECT_TRUE(heap.CheckInvariants(&why)) << why;
+  plat::SetLogMuted(false);
+  heap.Destroy();
+  std::free(memory);
+}
+
+void* PlainAllocate(CHeap& heap, uint32_t size, std::mt19937&) { return heap.Allocate(size, 5); }
+void PlainFree(CHeap& heap, void* p) { heap.Free(p); }
+
+TEST(HeapSizeIndex, ChoosesTheSameBlockAsAListWalkOverALongRandomRun) {
+  ListRun run;
+  run.seed = 20261214;
   // Small sizes land in the exact buckets, large ones in the tree; a few
   // repeated sizes make long runs of equals.
-  auto pickSize = [&]() -> uint32_t {
+  run.pickSize = [](std::mt19937& rng) -> uint32_t {
     switch (rng() % 8) {
       case 0:
         return 1 + rng() % 64;
@@ -161,51 +226,9 @@ TEST(HeapSizeIndex, ChoosesTheSameBlockAsAListWalkOverALongRandomRun) {
         return 16384 * (1 + rng() % 3);
     }
   };
-  std::vector<uint32_t> live;
-  int mismatches = 0;
-  for (int step = 0; step < 200000 && mismatches < 5; ++step) {
-    uint32_t op = rng() % 10;
-    if (op < 5 || live.empty()) {
-      uint32_t size = pickSize();
-      void* p = heap.Allocate(size, 5);
-      int64_t want = model.Allocate(size);
-      int64_t got = p ? int64_t(static_cast<uint8_t*>(p) - memory) : -1;
-      if (got != want) {
-        ADD_FAILURE() << "step " << step << ": allocation of " << size << " at " << got
-                      << ", the list walk gives " << want;
-        ++mismatches;
-      }
-      if (p) live.push_back(uint32_t(got));
-    } else if (op < 9) {
-      size_t i = rng() % live.size();
-      heap.Free(memory + live[i]);
-      model.Free(live[i]);
-      live[i] = live.back();
-      live.pop_back();
-    } else {
-      size_t i = rng() % live.size();
-      void* moved = heap.Relocate(memory + live[i]);
-      uint32_t want = model.Relocate(live[i]);
-      uint32_t got = uint32_t(static_cast<uint8_t*>(moved) - memory);
-      if (got != want) {
-        ADD_FAILURE() << "step " << step << ": relocation to " << got << ", the list walk gives "
-                      << want;
-        ++mismatches;
-      }
-      live[i] = want;
-    }
-    if (step % 5000 == 0) {
-      std::string why;
-      ASSERT_TRUE(heap.CheckInvariants(&why)) << "step " << step << ": " << why;
-      ASSERT_EQ(heap.GetLargestFreeBlockSize(), model.Largest());
-      ASSERT_EQ(size_t(heap.GetFreeBlockCount()), model.FreeCount());
-    }
-  }
-  std::string why;
-  EXPECT_TRUE(heap.CheckInvariants(&why)) << why;
-  plat::SetLogMuted(false);
-  heap.Destroy();
-  std::free(memory);
+  run.allocate = PlainAllocate;
+  run.free = PlainFree;
+  RunAgainstListWalk(run);
 }
 
 // The small-object pool as a plain model: per-class lists of pages with free
@@ -321,7 +344,19 @@ class PagePoolModel {
 // Requests of every size, most of them small enough for the pool, against the
 // two models: the pool first, the free list when it has no page left or the
 // request is larger.
-TEST(HeapSizeIndex, PoolAndListChooseTheSameBlocksAsThePlainModels) {
+// One random run over a heap with a small-block pool, against the pool and
+// list models; phases that grow and shrink the live set empty whole pages too.
+struct PoolRun {
+  uint32_t seed = 0;
+  int steps = 200000;
+  uint32_t (*pickSize)(std::mt19937&) = nullptr;
+  void* (*allocate)(CHeap&, uint32_t size) = nullptr;
+  void (*free)(CHeap&, void*) = nullptr;
+  bool freeNewestOften = false;
+  int checkEvery = 5000;
+};
+
+void RunAgainstPoolAndList(const PoolRun& run) {
   constexpr uint32_t kSize = 4u << 20;
   auto* memory = static_cast<uint8_t*>(std::aligned_alloc(16, kSize));
   CHeap heap;
@@ -337,8 +372,50 @@ TEST(HeapSizeIndex, PoolAndListChooseTheSameBlocksAsThePlainModels) {
   PagePoolModel pool(uint32_t(poolMemory) + 2 * ((classes * 4 + 15) & ~15u), params);
   plat::SetLogMuted(true);
 
-  std::mt19937 rng(20261215);
-  auto pickSize = [&]() -> uint32_t {
+  std::mt19937 rng(run.seed);
+  std::vector<uint32_t> live;
+  int mismatches = 0;
+  for (int step = 0; step < run.steps && mismatches < 5; ++step) {
+    bool grow = (step / 5000) % 2 == 0;
+    if (live.empty() || rng() % 10 < (grow ? 6u : 4u)) {
+      uint32_t size = run.pickSize(rng);
+      void* p = run.allocate(heap, size);
+      int64_t want = size <= params.largestSize ? pool.Allocate(size) : -1;
+      if (want < 0) want = list.Allocate(size);
+      int64_t got = p ? int64_t(static_cast<uint8_t*>(p) - memory) : -1;
+      if (got != want) {
+        ADD_FAILURE() << "step " << step << ": allocation of " << size << " at " << got
+                      << ", the models give " << want;
+        ++mismatches;
+      }
+      if (p) live.push_back(uint32_t(got));
+    } else {
+      size_t i = run.freeNewestOften && rng() % 3 == 0 ? live.size() - 1 : rng() % live.size();
+      run.free(heap, memory + live[i]);
+      if (pool.Holds(live[i]))
+        pool.Free(live[i]);
+      else
+        list.Free(live[i]);
+      live[i] = live.back();
+      live.pop_back();
+    }
+    if (step % run.checkEvery == 0) {
+      std::string why;
+      ASSERT_TRUE(heap.CheckInvariants(&why)) << "step " << step << ": " << why;
+      ASSERT_EQ(heap.GetLargestFreeBlockSize(), list.Largest());
+    }
+  }
+  std::string why;
+  EXPECT_TRUE(heap.CheckInvariants(&why)) << why;
+  plat::SetLogMuted(false);
+  heap.Destroy();
+  std::free(memory);
+}
+
+TEST(HeapSizeIndex, PoolAndListChooseTheSameBlocksAsThePlainModels) {
+  PoolRun run;
+  run.seed = 20261215;
+  run.pickSize = [](std::mt19937& rng) -> uint32_t {
     switch (rng() % 6) {
       case 0:
         return 1 + rng() % 24;
@@ -353,44 +430,9 @@ TEST(HeapSizeIndex, PoolAndListChooseTheSameBlocksAsThePlainModels) {
         return 1 + rng() % 20000;
     }
   };
-  std::vector<uint32_t> live;
-  int mismatches = 0;
-  for (int step = 0; step < 200000 && mismatches < 5; ++step) {
-    // Phases that grow and shrink the live set empty whole pages too.
-    bool grow = (step / 5000) % 2 == 0;
-    if (live.empty() || rng() % 10 < (grow ? 6u : 4u)) {
-      uint32_t size = pickSize();
-      void* p = heap.Allocate(size, 5);
-      int64_t want = size <= params.largestSize ? pool.Allocate(size) : -1;
-      if (want < 0) want = list.Allocate(size);
-      int64_t got = p ? int64_t(static_cast<uint8_t*>(p) - memory) : -1;
-      if (got != want) {
-        ADD_FAILURE() << "step " << step << ": allocation of " << size << " at " << got
-                      << ", the models give " << want;
-        ++mismatches;
-      }
-      if (p) live.push_back(uint32_t(got));
-    } else {
-      size_t i = rng() % live.size();
-      heap.Free(memory + live[i]);
-      if (pool.Holds(live[i]))
-        pool.Free(live[i]);
-      else
-        list.Free(live[i]);
-      live[i] = live.back();
-      live.pop_back();
-    }
-    if (step % 5000 == 0) {
-      std::string why;
-      ASSERT_TRUE(heap.CheckInvariants(&why)) << "step " << step << ": " << why;
-      ASSERT_EQ(heap.GetLargestFreeBlockSize(), list.Largest());
-    }
-  }
-  std::string why;
-  EXPECT_TRUE(heap.CheckInvariants(&why)) << why;
-  plat::SetLogMuted(false);
-  heap.Destroy();
-  std::free(memory);
+  run.allocate = [](CHeap& heap, uint32_t size) { return heap.Allocate(size, 5); };
+  run.free = PlainFree;
+  RunAgainstPoolAndList(run);
 }
 
 // The main thread's quick ways in (what the program's heaps call) against the
@@ -398,15 +440,9 @@ TEST(HeapSizeIndex, PoolAndListChooseTheSameBlocksAsThePlainModels) {
 // per-tag counts the invariant check compares move too.
 TEST(HeapSizeIndex, TheMainThreadsQuickWaysChooseTheSameBlocksAsAListWalk) {
   RecordMainThreadId();
-  constexpr uint32_t kSize = 8u << 20;
-  auto* memory = static_cast<uint8_t*>(std::aligned_alloc(16, kSize));
-  CHeap heap;
-  ASSERT_TRUE(heap.Initialise(memory, kSize));
-  ListWalkHeap model(kSize);
-  plat::SetLogMuted(true);
-
-  std::mt19937 rng(20261216);
-  auto pickSize = [&]() -> uint32_t {
+  ListRun run;
+  run.seed = 20261216;
+  run.pickSize = [](std::mt19937& rng) -> uint32_t {
     switch (rng() % 8) {
       case 0:
         return 1 + rng() % 64;
@@ -425,73 +461,22 @@ TEST(HeapSizeIndex, TheMainThreadsQuickWaysChooseTheSameBlocksAsAListWalk) {
         return 16384 * (1 + rng() % 3);
     }
   };
-  std::vector<uint32_t> live;
-  int mismatches = 0;
-  for (int step = 0; step < 200000 && mismatches < 5; ++step) {
-    uint32_t op = rng() % 10;
-    if (op < 5 || live.empty()) {
-      uint32_t size = pickSize();
-      int tag = rng() % 16 == 0 ? -1 : int(1 + rng() % 63);
-      void* p = heap.AllocateSlowOnMain(size, tag);
-      int64_t want = model.Allocate(size);
-      int64_t got = p ? int64_t(static_cast<uint8_t*>(p) - memory) : -1;
-      if (got != want) {
-        ADD_FAILURE() << "step " << step << ": allocation of " << size << " at " << got
-                      << ", the list walk gives " << want;
-        ++mismatches;
-      }
-      if (p) live.push_back(uint32_t(got));
-    } else if (op < 9) {
-      // Now and then the block just allocated goes straight back.
-      size_t i = rng() % 3 == 0 ? live.size() - 1 : rng() % live.size();
-      heap.FreeSlowOnMain(memory + live[i]);
-      model.Free(live[i]);
-      live[i] = live.back();
-      live.pop_back();
-    } else {
-      size_t i = rng() % live.size();
-      void* moved = heap.Relocate(memory + live[i]);
-      uint32_t want = model.Relocate(live[i]);
-      uint32_t got = uint32_t(static_cast<uint8_t*>(moved) - memory);
-      if (got != want) {
-        ADD_FAILURE() << "step " << step << ": relocation to " << got << ", the list walk gives "
-                      << want;
-        ++mismatches;
-      }
-      live[i] = want;
-    }
-    if (step % 2000 == 0) {
-      std::string why;
-      ASSERT_TRUE(heap.CheckInvariants(&why)) << "step " << step << ": " << why;
-      ASSERT_EQ(heap.GetLargestFreeBlockSize(), model.Largest());
-      ASSERT_EQ(size_t(heap.GetFreeBlockCount()), model.FreeCount());
-    }
-  }
-  std::string why;
-  EXPECT_TRUE(heap.CheckInvariants(&why)) << why;
-  plat::SetLogMuted(false);
-  heap.Destroy();
-  std::free(memory);
+  run.allocate = [](CHeap& heap, uint32_t size, std::mt19937& rng) {
+    int tag = rng() % 16 == 0 ? -1 : int(1 + rng() % 63);
+    return heap.AllocateSlowOnMain(size, tag);
+  };
+  run.free = [](CHeap& heap, void* p) { heap.FreeSlowOnMain(p); };
+  run.freeNewestOften = true;
+  run.checkEvery = 2000;
+  RunAgainstListWalk(run);
 }
 
 TEST(HeapSizeIndex, TheMainThreadsQuickWaysKeepThePoolInFront) {
   RecordMainThreadId();
-  constexpr uint32_t kSize = 4u << 20;
-  auto* memory = static_cast<uint8_t*>(std::aligned_alloc(16, kSize));
-  CHeap heap;
-  ASSERT_TRUE(heap.Initialise(memory, kSize));
-  const CHeapCommonBlockParams params{1024, 96 * 1024, 8, 288, 8};
-  ASSERT_TRUE(heap.CreateCommonBlock("ModelPool", params, 3));
-  ListWalkHeap list(kSize);
-  list.Allocate(sizeof(CHeapCommonBlock));
-  int64_t poolMemory = list.Allocate(uint32_t(CHeapCommonBlock::MemoryNeeded(params)));
-  ASSERT_GT(poolMemory, 0);
-  uint32_t classes = (params.largestSize - params.smallestSize) / params.granularity + 1;
-  PagePoolModel pool(uint32_t(poolMemory) + 2 * ((classes * 4 + 15) & ~15u), params);
-  plat::SetLogMuted(true);
-
-  std::mt19937 rng(20261217);
-  auto pickSize = [&]() -> uint32_t {
+  PoolRun run;
+  run.seed = 20261217;
+  run.steps = 100000;
+  run.pickSize = [](std::mt19937& rng) -> uint32_t {
     switch (rng() % 5) {
       case 0:
         return 1 + rng() % 288;
@@ -505,45 +490,15 @@ TEST(HeapSizeIndex, TheMainThreadsQuickWaysKeepThePoolInFront) {
         return 1 + rng() % 20000;
     }
   };
-  std::vector<uint32_t> live;
-  int mismatches = 0;
-  for (int step = 0; step < 100000 && mismatches < 5; ++step) {
-    bool grow = (step / 5000) % 2 == 0;
-    if (live.empty() || rng() % 10 < (grow ? 6u : 4u)) {
-      uint32_t size = pickSize();
-      // As the program's heaps ask: the inline pool attempt, then the quick way.
-      void* p = heap.AllocateFromPool(size, 5);
-      if (!p) p = heap.AllocateSlowOnMain(size, 5);
-      int64_t want = size <= params.largestSize ? pool.Allocate(size) : -1;
-      if (want < 0) want = list.Allocate(size);
-      int64_t got = p ? int64_t(static_cast<uint8_t*>(p) - memory) : -1;
-      if (got != want) {
-        ADD_FAILURE() << "step " << step << ": allocation of " << size << " at " << got
-                      << ", the models give " << want;
-        ++mismatches;
-      }
-      if (p) live.push_back(uint32_t(got));
-    } else {
-      size_t i = rng() % 3 == 0 ? live.size() - 1 : rng() % live.size();
-      heap.FreeSlowOnMain(memory + live[i]);
-      if (pool.Holds(live[i]))
-        pool.Free(live[i]);
-      else
-        list.Free(live[i]);
-      live[i] = live.back();
-      live.pop_back();
-    }
-    if (step % 2000 == 0) {
-      std::string why;
-      ASSERT_TRUE(heap.CheckInvariants(&why)) << "step " << step << ": " << why;
-      ASSERT_EQ(heap.GetLargestFreeBlockSize(), list.Largest());
-    }
-  }
-  std::string why;
-  EXPECT_TRUE(heap.CheckInvariants(&why)) << why;
-  plat::SetLogMuted(false);
-  heap.Destroy();
-  std::free(memory);
+  // As the program's heaps ask: the inline pool attempt, then the quick way.
+  run.allocate = [](CHeap& heap, uint32_t size) {
+    void* p = heap.AllocateFromPool(size, 5);
+    return p ? p : heap.AllocateSlowOnMain(size, 5);
+  };
+  run.free = [](CHeap& heap, void* p) { heap.FreeSlowOnMain(p); };
+  run.freeNewestOften = true;
+  run.checkEvery = 2000;
+  RunAgainstPoolAndList(run);
 }
 
 }  // namespace
