@@ -337,7 +337,7 @@ void CHeap::TreeErase(FreeNode* n) {
 
 // `n` (same size) takes `old`'s place in the tree. Its priority differs, which
 // only affects balance, never the order of sizes.
-void CHeap::TreeReplace(FreeNode* old, FreeNode* n) {
+[[gnu::always_inline]] inline void CHeap::TreeReplace(FreeNode* old, FreeNode* n) {
   TreeLinks links = Links(old);
   Links(n) = links;
   if (links.left) Links(links.left).parent = n;
@@ -626,16 +626,7 @@ void* CHeap::AllocateSlowOnMain(size_t size, MemoryTag tag) {
         auto* n = reinterpret_cast<FreeNode*>(reinterpret_cast<uint8_t*>(h) + 16 + rounded);
         bool isEntry = *entry == block;
         if (tree) {
-          TreeLinks links = Links(block);
-          Links(n) = links;
-          if (links.left) Links(links.left).parent = n;
-          if (links.right) Links(links.right).parent = n;
-          if (!links.parent)
-            m_treeRoot = n;
-          else if (Links(links.parent).left == block)
-            Links(links.parent).left = n;
-          else
-            Links(links.parent).right = n;
+          TreeReplace(block, n);
         } else {
           // The only block of its size, and of the new one.
           uint32_t k = blockSize >> 4;
@@ -846,18 +837,7 @@ const CHeapBlockHeader* CHeap::ValidBlock(const void* p) const {
     FreeNode** entry = &m_classEntry[SizeClassOf(old)];
     bool isEntry = *entry == block;
     CHeapBlockHeader* after = NextOf(next);
-    if (old >= kBucketLimit) {
-      TreeLinks links = Links(block);
-      Links(n) = links;
-      if (links.left) Links(links.left).parent = n;
-      if (links.right) Links(links.right).parent = n;
-      if (!links.parent)
-        m_treeRoot = n;
-      else if (Links(links.parent).left == block)
-        Links(links.parent).left = n;
-      else
-        Links(links.parent).right = n;
-    }
+    if (old >= kBucketLimit) TreeReplace(block, n);
     n->header = CHeapBlockHeader{merged, 0, h->relocation, 0, precedingAt};
     n->prev = prev;
     n->next = following;
