@@ -66,9 +66,11 @@ int CModelNameTree::Balance(int32_t node) const {
   return 0;
 }
 
+// Only the balance bits change: the child parts of both links stay.
 void CModelNameTree::SetBalance(int32_t node, int balance) {
-  block_[2 * node + kLeft] = MakeLink(Child(node, kLeft), balance < 0);
-  block_[2 * node + kRight] = MakeLink(Child(node, kRight), balance > 0);
+  int16_t* const link = block_ + 2 * node;
+  link[kLeft] = static_cast<int16_t>((link[kLeft] & ~1) | (balance < 0 ? 1 : 0));
+  link[kRight] = static_cast<int16_t>((link[kRight] & ~1) | (balance > 0 ? 1 : 0));
 }
 
 void CModelNameTree::ClearNode(int32_t node) {
@@ -84,12 +86,21 @@ bool CModelNameTree::Insert(int32_t index) {
   int32_t path[kMaxDepth];
   int sides[kMaxDepth];
   int32_t depth = 0;
-  for (int32_t node = GetRoot(); node != kNone; node = Child(node, sides[depth++])) {
+  // A branch per level rather than a select: names often arrive in runs of
+  // near keys, and a predicted branch lets the next level's reads start.
+  const int16_t* const links = block_;
+  for (int32_t node = GetRoot(); node != kNone; ++depth) {
     if (depth == kMaxDepth) return false;
     const uint32_t nodeKey = Key(node);
     if (key == nodeKey) return false;
     path[depth] = node;
-    sides[depth] = key < nodeKey ? kLeft : kRight;
+    if (key < nodeKey) {
+      sides[depth] = kLeft;
+      node = links[2 * node + kLeft] >> 1;
+    } else {
+      sides[depth] = kRight;
+      node = links[2 * node + kRight] >> 1;
+    }
   }
   ClearNode(index);
   // Back up while the subtree below grew; it stops at the first node whose
