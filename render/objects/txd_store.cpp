@@ -251,17 +251,19 @@ void CTxdStore::FreeIndex() {
 bool CTxdStore::HasIndex() { return g.hasIndex; }
 
 HashID CTxdStore::ParseName(const char* name, uint8_t* outVariant, HashID* outKey) {
-  char copy[128];
-  std::snprintf(copy, sizeof copy, "%s", name ? name : "");
+  // A name counts up to its 127th character; it is hashed in place, without
+  // a copy, since the load paths parse one per model.
+  const char* text = name ? name : "";
+  size_t n = strnlen(text, 127);
   uint8_t variant = 0;
-  if (const size_t n = std::strlen(copy); n > 0) {
+  if (n > 0) {
     static const char kLetters[] = "XFWS";
-    if (const char* at = std::strchr(kLetters, copy[n - 1]); at && *at) {
+    if (const char* at = std::strchr(kLetters, text[n - 1]); at && *at) {
       variant = static_cast<uint8_t>(1 + (at - kLetters));
-      copy[n - 1] = '\0';
+      --n;
     }
   }
-  const HashID key = ComputeNameHash(copy);
+  const HashID key = ComputeNameHash(text, n);
   if (outVariant) *outVariant = variant;
   if (outKey) *outKey = key;
   return key;

@@ -35,17 +35,28 @@ class IdeReader {
     in.Fail();
     return false;
   }
-  // Four characters per word until a word whose last byte is zero.
+  // Four characters per word until a word whose last byte is zero. The words
+  // are checked in place and the cursor moved once; a refusal leaves it
+  // where a word-by-word read would have stopped.
   bool String(char (&out)[kMaxPackedString]) {
-    uint32_t n = 0;
+    const uint8_t* const p = in.Here();
+    const size_t left = in.Left();
+    size_t n = 0;
     for (;;) {
-      uint8_t word[4];
-      if (!in.Bytes(word, 4)) return Fail("a string runs past the block");
-      if (n + 4 > kMaxPackedString) return Fail("a string has no end");
-      std::memcpy(out + n, word, 4);
+      if (left - n < 4) {
+        in.Skip(n);
+        return Fail("a string runs past the block");
+      }
+      if (n + 4 > kMaxPackedString) {
+        in.Skip(n + 4);
+        return Fail("a string has no end");
+      }
+      std::memcpy(out + n, p + n, 4);
       n += 4;
-      if (word[3] == 0) return true;
+      if (p[n - 1] == 0) break;
     }
+    in.Skip(n);
+    return true;
   }
   bool ModelIndex(int32_t* out) {
     const int32_t index = in.I32();
@@ -85,14 +96,27 @@ constexpr FlagMap kFlagMap[] = {
     {0x4000, 0x80000}, {0x10000, 0x200000}, {0x20000, 0x2000000},
 };
 
-uint32_t MapDefinitionFlags(uint32_t model, uint32_t def) {
+constexpr uint32_t MappedModelBits() {
+  uint32_t bits = 0;
+  for (const FlagMap& m : kFlagMap) bits |= m.model;
+  return bits;
+}
+// No two rows share a model bit, so each row's bit is set or cleared on its
+// own and the rows' order does not matter.
+constexpr bool RowsOwnTheirModelBits() {
+  uint32_t seen = 0;
   for (const FlagMap& m : kFlagMap) {
-    if (def & m.def)
-      model |= m.model;
-    else
-      model &= ~m.model;
+    if (seen & m.model) return false;
+    seen |= m.model;
   }
-  return model & ~kModelFlagSharedInstance;
+  return true;
+}
+static_assert(RowsOwnTheirModelBits());
+
+uint32_t MapDefinitionFlags(uint32_t model, uint32_t def) {
+  uint32_t set = 0;
+  for (const FlagMap& m : kFlagMap) set |= (def & m.def) != 0 ? m.model : 0;
+  return ((model & ~MappedModelBits()) | set) & ~kModelFlagSharedInstance;
 }
 
 struct IndexRange {

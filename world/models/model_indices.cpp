@@ -20,38 +20,36 @@ const NamedVariable kNameTable[] = {MODEL_INDEX_LIST(MODEL_INDEX_ENTRY){"NULL", 
 #undef MODEL_INDEX_ENTRY
 static_assert(sizeof kNameTable / sizeof kNameTable[0] == kModelIndexVariableCount + 1);
 
-// Names CompareNoCase calls equal differ only in ASCII letter case, which bit
-// 5 alone tells apart, so setting that bit hashes them alike. Other bytes it
-// merges only share a hash; the comparison still tells them apart.
-uint32_t HashNoCase(const char* s) {
-  uint32_t h = 2166136261u;
-  for (; *s; ++s) h = (h ^ (static_cast<unsigned char>(*s) | 0x20u)) * 16777619u;
-  return h;
-}
-
-// Open addressing over the name table, built once: each slot holds a table
-// position plus one, zero when empty. Only the first of equal names is kept
-// so a look-up finds what a scan from the top would.
-constexpr uint32_t kIndexSlots = 1024;
+// Open addressing over the name table, built once and keyed by the names'
+// keys: names CompareNoCase calls equal differ only in ASCII letter case,
+// which the key ignores, so they share a key; names that merely share a key
+// the comparison still tells apart. Each slot holds a table position plus
+// one, zero when empty. Only the first of equal names is kept so a look-up
+// finds what a scan from the top would.
+constexpr uint32_t kIndexBits = 10;
+constexpr uint32_t kIndexSlots = 1u << kIndexBits;
 static_assert(kIndexSlots >= 2 * kModelIndexVariableCount);
+
+// Keys of similar names differ mostly in their low bits: spread them.
+uint32_t FirstSlot(HashID key) { return (key * 0x9E3779B1u) >> (32 - kIndexBits); }
 
 struct NameIndex {
   std::array<uint16_t, kIndexSlots> slot{};
-  std::array<uint32_t, kIndexSlots> hash{};
+  std::array<HashID, kIndexSlots> key{};
 
   NameIndex() {
     for (uint32_t i = 0; i < static_cast<uint32_t>(kModelIndexVariableCount); ++i) {
-      const uint32_t h = HashNoCase(kNameTable[i].name);
-      uint32_t at = h & (kIndexSlots - 1);
+      const HashID k = ComputeNameHash(kNameTable[i].name);
+      uint32_t at = FirstSlot(k);
       bool seen = false;
       for (; slot[at] != 0; at = (at + 1) & (kIndexSlots - 1))
-        if (hash[at] == h && !CompareNoCase(kNameTable[i].name, kNameTable[slot[at] - 1].name)) {
+        if (key[at] == k && !CompareNoCase(kNameTable[i].name, kNameTable[slot[at] - 1].name)) {
           seen = true;
           break;
         }
       if (seen) continue;
       slot[at] = static_cast<uint16_t>(i + 1);
-      hash[at] = h;
+      key[at] = k;
     }
   }
 };
@@ -87,20 +85,29 @@ bool CompareNoCase(const char* a, const char* b) {
   return b[i] != 0;
 }
 
-int32_t* FindModelIndexVariable(const char* name) {
-  if (!name) return nullptr;
+namespace {
+int32_t* FindByKey(const char* name, HashID nameKey) {
   const NameIndex& index = Index();
-  const uint32_t h = HashNoCase(name);
-  for (uint32_t at = h & (kIndexSlots - 1); index.slot[at] != 0;
-       at = (at + 1) & (kIndexSlots - 1)) {
+  for (uint32_t at = FirstSlot(nameKey); index.slot[at] != 0; at = (at + 1) & (kIndexSlots - 1)) {
     const NamedVariable& e = kNameTable[index.slot[at] - 1];
-    if (index.hash[at] == h && !CompareNoCase(name, e.name)) return e.variable;
+    if (index.key[at] == nameKey && !CompareNoCase(name, e.name)) return e.variable;
   }
   return nullptr;
+}
+}  // namespace
+
+int32_t* FindModelIndexVariable(const char* name) {
+  if (!name) return nullptr;
+  return FindByKey(name, ComputeNameHash(name));
 }
 
 void SetModelIndexFromName(const char* name, int32_t index) {
   if (int32_t* variable = FindModelIndexVariable(name)) *variable = index;
+}
+
+void SetModelIndexFromName(const char* name, HashID nameKey, int32_t index) {
+  if (!name) return;
+  if (int32_t* variable = FindByKey(name, nameKey)) *variable = index;
 }
 
 bool IsLampModel(int32_t index) {

@@ -5,6 +5,8 @@
 // and filled by name as they load.
 #include <cstdint>
 
+#include "app/core/name_hash.h"
+
 #include "world/models/model_index_list.h"
 
 #define MODEL_INDEX_DECLARE(var, name) extern int32_t var;
@@ -20,6 +22,9 @@ void InitModelIndices();
 int32_t* FindModelIndexVariable(const char* name);
 // Stores the index into the variable named by `name`, if there is one.
 void SetModelIndexFromName(const char* name, int32_t index);
+// The same for a caller that holds the name's key (ComputeNameHash of it)
+// already: the name is not hashed again.
+void SetModelIndexFromName(const char* name, HashID nameKey, int32_t index);
 // True when the strings differ: each character not a lower-case letter is
 // raised by 32 and the two compared up to the end of the first; a longer
 // second string differs too.

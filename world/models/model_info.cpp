@@ -258,7 +258,8 @@ T* AddModel(StoreT& store, int32_t capacity, const char* who, int32_t index, con
   else
     model->SetName(name);
   Store(index, model);
-  SetModelIndexFromName(name, index);
+  // Naming keyed the model by this very name.
+  SetModelIndexFromName(name, model->nameKey, index);
   return model;
 }
 

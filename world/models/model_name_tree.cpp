@@ -11,6 +11,7 @@ constexpr int kRight = 1;
 constexpr int32_t kNone = -1;
 // Indices are stored shifted left by one in a signed 16-bit link.
 constexpr int32_t kMaxCapacity = 16383;
+constexpr int32_t kMaxDepth = 64;
 
 int16_t MakeLink(int32_t child, bool heavy) {
   return static_cast<int16_t>(static_cast<int32_t>(static_cast<uint32_t>(child) << 1) |
@@ -65,9 +66,11 @@ int CModelNameTree::Balance(int32_t node) const {
   return 0;
 }
 
+// Only the balance bits change: the child parts of both links stay.
 void CModelNameTree::SetBalance(int32_t node, int balance) {
-  block_[2 * node + kLeft] = MakeLink(Child(node, kLeft), balance < 0);
-  block_[2 * node + kRight] = MakeLink(Child(node, kRight), balance > 0);
+  int16_t* const link = block_ + 2 * node;
+  link[kLeft] = static_cast<int16_t>((link[kLeft] & ~1) | (balance < 0 ? 1 : 0));
+  link[kRight] = static_cast<int16_t>((link[kRight] & ~1) | (balance > 0 ? 1 : 0));
 }
 
 void CModelNameTree::ClearNode(int32_t node) {
@@ -77,42 +80,57 @@ void CModelNameTree::ClearNode(int32_t node) {
 
 bool CModelNameTree::Insert(int32_t index) {
   if (!block_ || index < 0 || index >= capacity_) return false;
-  bool grew = false;
-  bool added = false;
-  const int32_t root = InsertAt(GetRoot(), index, Key(index), &grew, &added);
-  block_[2 * capacity_] = static_cast<int16_t>(root);
-  return added;
-}
-
-int32_t CModelNameTree::InsertAt(int32_t node, int32_t index, uint32_t key, bool* grew,
-                                 bool* added) {
-  if (node == kNone) {
-    ClearNode(index);
-    *grew = true;
-    *added = true;
-    return index;
+  const uint32_t key = Key(index);
+  // Down to the empty link, remembering the way: the depth of a balanced
+  // tree of 16,383 nodes is far below the bound.
+  int32_t path[kMaxDepth];
+  int sides[kMaxDepth];
+  int32_t depth = 0;
+  // A branch per level rather than a select: names often arrive in runs of
+  // near keys, and a predicted branch lets the next level's reads start.
+  const int16_t* const links = block_;
+  for (int32_t node = GetRoot(); node != kNone; ++depth) {
+    if (depth == kMaxDepth) return false;
+    const uint32_t nodeKey = Key(node);
+    if (key == nodeKey) return false;
+    path[depth] = node;
+    if (key < nodeKey) {
+      sides[depth] = kLeft;
+      node = links[2 * node + kLeft] >> 1;
+    } else {
+      sides[depth] = kRight;
+      node = links[2 * node + kRight] >> 1;
+    }
   }
-  const uint32_t nodeKey = Key(node);
-  if (key == nodeKey) {
-    *grew = false;
-    return node;
+  ClearNode(index);
+  // Back up while the subtree below grew; it stops at the first node whose
+  // height stays, the new subtree root linked into that node's parent.
+  int32_t top = index;
+  int32_t at = depth;
+  while (at > 0) {
+    const int32_t node = path[--at];
+    const int side = sides[at];
+    SetChild(node, side, top);
+    const int toward = side == kLeft ? -1 : 1;
+    const int balance = Balance(node);
+    if (balance == 0) {
+      SetBalance(node, toward);
+      top = node;
+      continue;
+    }
+    if (balance == -toward) {
+      SetBalance(node, 0);
+      top = node;
+    } else {
+      top = RotateAfterGrow(node, side);
+    }
+    break;
   }
-  const int side = key < nodeKey ? kLeft : kRight;
-  SetChild(node, side, InsertAt(Child(node, side), index, key, grew, added));
-  if (!*grew) return node;
-  const int toward = side == kLeft ? -1 : 1;
-  const int balance = Balance(node);
-  if (balance == -toward) {
-    SetBalance(node, 0);
-    *grew = false;
-    return node;
-  }
-  if (balance == 0) {
-    SetBalance(node, toward);
-    return node;
-  }
-  *grew = false;
-  return RotateAfterGrow(node, side);
+  if (at == 0)
+    block_[2 * capacity_] = static_cast<int16_t>(top);
+  else
+    SetChild(path[at - 1], sides[at - 1], top);
+  return true;
 }
 
 // `side` of `node` is two levels deeper than the other side.
@@ -144,7 +162,7 @@ int32_t CModelNameTree::RotateAfterGrow(int32_t node, int side) {
 int32_t CModelNameTree::Find(uint32_t key) const {
   int32_t node = GetRoot();
   // The depth of a balanced tree of 16,383 nodes is far below the bound.
-  for (int32_t steps = 0; node != kNone && steps < 64; ++steps) {
+  for (int32_t steps = 0; node != kNone && steps < kMaxDepth; ++steps) {
     const uint32_t nodeKey = Key(node);
     if (key == nodeKey) return node;
     node = Child(node, key < nodeKey ? kLeft : kRight);

@@ -35,6 +35,8 @@ class CModelNameTree {
   int32_t GetRoot() const;
   int32_t GetCapacity() const { return capacity_; }
   size_t GetBlockBytes() const;
+  // The block as laid out above (GetBlockBytes() long), for dumps and checks.
+  const int16_t* GetBlock() const { return block_; }
   // Order, balance bits and node count; `why` says what is wrong.
   bool CheckInvariants(int32_t* nodeCount, std::string* why) const;
 
@@ -48,7 +50,6 @@ class CModelNameTree {
   void ClearNode(int32_t node);
   uint32_t Key(int32_t index) const { return keyOf_(context_, index); }
 
-  int32_t InsertAt(int32_t node, int32_t index, uint32_t key, bool* grew, bool* added);
   int32_t RemoveAt(int32_t node, uint32_t key, int32_t index, bool* shrunk, bool* removed);
   int32_t RemoveExtreme(int32_t node, int side, int32_t* taken, bool* shrunk);
   int32_t RotateAfterGrow(int32_t node, int side);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -83,6 +85,56 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<VariantCase>& i) {
       return std::string(i.param.name[0] ? i.param.name : "empty");
     });
+
+// The name read through a bounded 128-byte copy, as the store first did: the
+// in-place reading must give the same key and variant for every name.
+HashID ParseThroughACopy(const char* name, uint8_t* outVariant) {
+  char copy[128];
+  std::snprintf(copy, sizeof copy, "%s", name ? name : "");
+  uint8_t variant = 0;
+  if (const size_t n = std::strlen(copy); n > 0) {
+    static const char kLetters[] = "XFWS";
+    if (const char* at = std::strchr(kLetters, copy[n - 1]); at && *at) {
+      variant = static_cast<uint8_t>(1 + (at - kLetters));
+      copy[n - 1] = '\0';
+    }
+  }
+  *outVariant = variant;
+  return ComputeNameHash(copy);
+}
+
+TEST_F(TxdStoreTest, NamesParseAsThroughABoundedCopy) {
+  std::vector<std::string> names = {"",
+                                    "X",
+                                    "S",
+                                    "x",
+                                    "school",
+                                    "schoolW",
+                                    "\xC9"
+                                    "coleF",
+                                    "a\xFF"};
+  // Around the 127-character bound, with a variant letter at the bound,
+  // just past it and just before it.
+  for (size_t length : {125u, 126u, 127u, 128u, 129u, 200u})
+    for (char last : {'X', 'F', 'W', 'S', 'q'}) {
+      std::string n(length, 'b');
+      n[length - 1] = last;
+      if (length > 127) n[126] = 'W';
+      names.push_back(n);
+    }
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name.size());
+    uint8_t want = 99, got = 98;
+    HashID key = 0;
+    const HashID expected = ParseThroughACopy(name.c_str(), &want);
+    EXPECT_EQ(CTxdStore::ParseName(name.c_str(), &got, &key), expected);
+    EXPECT_EQ(key, expected);
+    EXPECT_EQ(got, want);
+  }
+  uint8_t want = 99, got = 98;
+  EXPECT_EQ(CTxdStore::ParseName(nullptr, &got, nullptr), ParseThroughACopy(nullptr, &want));
+  EXPECT_EQ(got, want);
+}
 
 TEST_F(TxdStoreTest, TheSeasonVariantIsPreferredOverTheNeutralOne) {
   const int neutral = CTxdStore::FindOrAddSlot("town");

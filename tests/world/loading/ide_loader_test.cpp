@@ -121,6 +121,47 @@ TEST_F(IdeLoaderTest, DefinitionFlagsMapAndSharedInstanceFollowsTheIndexRanges) 
   EXPECT_EQ(Simple(641)->flags, 0x1000u | kModelFlagSharedInstance);
 }
 
+// Each definition flag row sets its model bits when any of its definition
+// bits is present and clears them otherwise, row after row.
+uint32_t FlagsRowByRow(uint32_t def) {
+  static const uint32_t kRows[][2] = {
+      {0x1, 0x4},        {0x2, 0x20},         {0x4 | 0x8, 0x40},    {0x8, 0x80},
+      {0x40, 0x400},     {0x80, 0x800},       {0x100, 0x1000},      {0x200, 0x2000},
+      {0x400, 0x4000},   {0x10, 0x40000},     {0x1000, 0x10000},    {0x2000, 0x20000},
+      {0x4000, 0x80000}, {0x10000, 0x200000}, {0x20000, 0x2000000},
+  };
+  uint32_t model = 0;
+  for (const auto& row : kRows) {
+    if (def & row[0])
+      model |= row[1];
+    else
+      model &= ~row[1];
+  }
+  return model & ~kModelFlagSharedInstance;
+}
+
+TEST_F(IdeLoaderTest, EveryDefinitionFlagMapsAsTheRowsSay) {
+  std::vector<uint32_t> defs = {0, 0xFFFFFFFFu, 0x4 | 0x8, 0x5555, 0xAAAAAAAAu, 0x3FFFF};
+  for (uint32_t bit = 0; bit < 32; ++bit) defs.push_back(1u << bit);
+  for (const bool timed : {false, true}) {
+    SCOPED_TRACE(timed ? "tobj" : "objs");
+    std::vector<IdeObjectRecord> records;
+    for (size_t i = 0; i < defs.size(); ++i) {
+      records.push_back(Obj(100 + static_cast<int32_t>(i), ("f" + std::to_string(i)).c_str()));
+      records.back().defFlags = defs[i];
+    }
+    IdeBlockWriter w;
+    w.Objects(records, timed, -1, -1);
+    ASSERT_TRUE(Load(w));
+    for (size_t i = 0; i < defs.size(); ++i)
+      EXPECT_EQ(Simple(100 + static_cast<int32_t>(i))->flags,
+                timed ? FlagsRowByRow(defs[i]) : FlagsRowByRow(defs[i]) & ~kModelFlagNeverDrawn)
+          << std::hex << defs[i];
+    CModelInfo::ShutDown();
+    CModelInfo::Initialise();
+  }
+}
+
 TEST_F(IdeLoaderTest, SharedInstanceRangesIncludeBothEnds) {
   const int32_t ranges[][2] = {{641, 1744},    {1776, 1815},   {3565, 9139},  {9201, 9600},
                                {10296, 10449}, {10621, 10840}, {10901, 11999}};
@@ -340,6 +381,61 @@ TEST_F(IdeLoaderTest, BadBlocksAreRefusedWithoutReadingPastThem) {
     EXPECT_FALSE(CFileLoader::LoadIDEBlock(exact.data(), static_cast<uint32_t>(exact.size())))
         << c.what;
     EXPECT_TRUE(LogMentions("IDE: block refused")) << c.what;
+  }
+}
+
+// Strings are packed words up to one ending in a zero byte, 256 bytes at
+// most; a refusal names the byte a word-by-word read stops at.
+TEST_F(IdeLoaderTest, PackedStringsEndAtTheirLastWordOrAreRefusedWhereTheReadStops) {
+  constexpr uint32_t kText = 0x41414141, kLast = 0x00414141;  // "AAAA", "AAA\0"
+  struct Case {
+    const char* what;
+    uint32_t fullWords;  // name words before its last one
+    bool nameEnds;       // a last word follows
+    uint32_t strayBytes;
+    const char* refusal;  // null: accepted
+  };
+  // The name starts at byte 12: tag, count and index come first.
+  const Case cases[] = {
+      {"one word", 0, true, 0, nullptr},
+      {"256 bytes", 63, true, 0, nullptr},
+      {"260 bytes", 64, true, 0, "IDE: block refused at byte 272: a string has no end"},
+      {"no end at all", 80, false, 0, "IDE: block refused at byte 272: a string has no end"},
+      {"cut after 3 words", 3, false, 0,
+       "IDE: block refused at byte 24: a string runs past the block"},
+      {"cut inside a word", 3, false, 2,
+       "IDE: block refused at byte 24: a string runs past the block"},
+      {"cut at the start", 0, false, 0,
+       "IDE: block refused at byte 12: a string runs past the block"},
+  };
+  int32_t index = 5;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ++index;
+    IdeBlockWriter w;
+    w.Tag("accs");
+    w.U32(1);
+    w.U32(static_cast<uint32_t>(index));
+    for (uint32_t i = 0; i < c.fullWords; ++i) w.U32(kText);
+    if (c.nameEnds) {
+      w.U32(kLast);
+      w.U32(0x00007874);  // the dictionary: "tx"
+      w.IdPair(-1, -1);
+    }
+    std::vector<uint8_t> bytes = w.Sections();
+    bytes.insert(bytes.end(), c.strayBytes, 0x41);
+    plat::ClearLog();
+    const bool loaded =
+        CFileLoader::LoadIDEBlock(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    EXPECT_EQ(loaded, c.refusal == nullptr);
+    if (c.refusal) {
+      const std::vector<std::string> lines = plat::RecentLogLines();
+      ASSERT_FALSE(lines.empty());
+      EXPECT_EQ(lines.back(), c.refusal);
+    } else {
+      ASSERT_NE(CModelInfo::GetModelInfo(index), nullptr);
+      EXPECT_EQ(CModelInfo::GetModelInfo(index)->kind, kModelInfoAccessory);
+    }
   }
 }
 

@@ -156,3 +156,32 @@ TEST(ModelIndexLookUp, AgreesWithAScanOfTheList) {
   }
   EXPECT_EQ(checked, 6u * kModelIndexVariableCount);
 }
+
+// A caller holding the name's key fills the variable the name alone would.
+TEST(ModelIndexLookUp, AKeyedNameFillsTheVariableTheNameFinds) {
+  struct Entry {
+    const char* name;
+    int32_t* variable;
+  };
+#define MODEL_INDEX_ENTRY(var, name) {name, &var},
+  const Entry list[] = {MODEL_INDEX_LIST(MODEL_INDEX_ENTRY)};
+#undef MODEL_INDEX_ENTRY
+  int32_t index = 0;
+  for (const Entry& e : list) {
+    std::string mixed = e.name;
+    for (size_t i = 1; i < mixed.size(); i += 2)
+      mixed[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(mixed[i])));
+    for (const std::string& p : {mixed, mixed + "_"}) {
+      InitModelIndices();
+      ++index;
+      SetModelIndexFromName(p.c_str(), ComputeNameHash(p.c_str()), index);
+      int32_t* const variable = FindModelIndexVariable(p.c_str());
+      if (variable) EXPECT_EQ(*variable, index) << p;
+    }
+  }
+  InitModelIndices();
+  SetModelIndexFromName(nullptr, 0, 5);  // no name: nothing to fill
+  SetModelIndexFromName("trafficcone", ComputeNameHash("trafficcone") + 1, 6);
+  EXPECT_EQ(MI_trafficcone, -1);  // a key that is not the name's finds nothing
+  InitModelIndices();
+}
