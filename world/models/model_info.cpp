@@ -303,6 +303,17 @@ void CModelInfo::DropIndex() { g_tree.Destroy(); }
 
 bool CModelInfo::HasNameTree() { return g_tree.Exists(); }
 
+void CModelInfo::RenameModel(int32_t index, const char* name,
+                             void (*rename)(int32_t index, const char* name)) {
+  if (!ValidIndex(index, "CModelInfo::RenameModel") || !g_table[index] || !name) return;
+  TreeRemove(index);
+  if (rename)
+    rename(index, name);
+  else
+    g_table[index]->SetName(name);
+  TreeInsert(index);
+}
+
 // --- Creation ----------------------------------------------------------------------
 
 CSimpleModelInfo* CModelInfo::AddSimpleModel(int32_t index, const char* name) {

@@ -80,6 +80,11 @@ class CModelInfo {
   // Frees the name tree; name look-ups scan the table from then on.
   static void DropIndex();
   static bool HasNameTree();
+  // Gives a record a new name and keeps the name tree true: the record
+  // leaves the tree under its old key and joins it under the new one.
+  // `rename`, when given, renames in place of the record's own SetName.
+  static void RenameModel(int32_t index, const char* name,
+                          void (*rename)(int32_t index, const char* name) = nullptr);
 
   // --- Creation ---------------------------------------------------------------------
   static CSimpleModelInfo* AddSimpleModel(int32_t index, const char* name);

@@ -656,10 +656,7 @@ void CStreaming::RequestSpecialModel(int32_t model, const char* name, uint8_t fl
       position = info->offset, size = info->size;
   if (g_cutsceneHooks.removePedsOfModel) g_cutsceneHooks.removePedsOfModel(model);
   if (g_cutsceneHooks.removeObjectsOfModel) g_cutsceneHooks.removeObjectsOfModel(model);
-  if (g_cutsceneHooks.renameModel)
-    g_cutsceneHooks.renameModel(model, cut);
-  else
-    mi->SetName(cut);
+  CModelInfo::RenameModel(model, cut, g_cutsceneHooks.renameModel);
   RemoveModel(model);
   CStreamingInfo* info = GetInfo(model);
   info->position = position;

@@ -132,6 +132,25 @@ TEST_F(ModelInfoTest, ReleasingTheFoundDuplicateFindsTheNextBothWays) {
   }
 }
 
+// A renamed record is found by its new name and no longer by its old one, and
+// a copy of the old name it held first takes over, with the tree or without.
+TEST_F(ModelInfoTest, ARenamedModelIsFoundByItsNewNameOnly) {
+  for (bool dropFirst : {false, true}) {
+    SCOPED_TRACE(dropFirst);
+    CModelInfo::Initialise();
+    CModelInfo::AddSimpleModel(200, "crate");
+    CModelInfo::AddSimpleModel(500, "crate");
+    CModelInfo::AddSimpleModel(300, "barrel");
+    if (dropFirst) CModelInfo::DropIndex();
+    CModelInfo::RenameModel(200, "cut_crate");
+    EXPECT_EQ(CModelInfo::GetModelIndexByName("cut_crate"), 200);
+    EXPECT_EQ(CModelInfo::GetModelIndexByName("crate"), 500);
+    CModelInfo::RenameModel(300, "crate");
+    EXPECT_EQ(CModelInfo::GetModelIndexByName("crate"), 300);
+    EXPECT_EQ(CModelInfo::GetModelIndexByName("barrel"), -1);
+  }
+}
+
 TEST_F(ModelInfoTest, OutOfRangeIndicesYieldNothingAndAreLogged) {
   CModelInfo::AddSimpleModel(0, "first");
   CModelInfo::AddSimpleModel(kNumModelInfos - 1, "last");

@@ -254,6 +254,7 @@ TEST_F(SceneLoadingTest, ASpecialModelMissingFromTheDirectoryIsNotAskedForWithSt
   EXPECT_EQ(info->loadState, STREAMSTATE_NOTLOADED);
   EXPECT_EQ(plat::LogLineCount(), 1u);
   EXPECT_TRUE(CModelInfo::GetModelInfo(656)->IsName("nobody_here"));
+  EXPECT_EQ(CModelInfo::GetModelIndexByName("nobody_here"), 656);
 }
 
 TEST_F(SceneLoadingTest, EachSeasonChangeLooksItsDictionariesUpAfresh) {
