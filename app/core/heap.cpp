@@ -442,7 +442,9 @@ inline bool CHeap::CanResizeInPlace(const FreeNode* block, uint32_t newSize) con
   bool isEntry = *entry == block;
   if (oldSize >= kBucketLimit && header.size >= kBucketLimit) {
     // No other size lies between the old and the new one, so the tree's
-    // order holds with `n` in the old node's place.
+    // order holds with `n` in the old node's place. The move is spelled out
+    // rather than left to TreeReplace: `n` may overlap the old links, which
+    // must be read before the header is written.
     TreeLinks links = Links(block);
     n->header = header;
     if (n == block) return;
