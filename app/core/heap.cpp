@@ -143,11 +143,13 @@ bool CHeap::Initialise(void* memory, size_t size) {
   m_destroyed = false;
   ResetFreeList();
 
-  auto* first = reinterpret_cast<FreeNode*>(m_base);
-  first->header = CHeapBlockHeader{uint32_t(size - 32), 0, 0, 0, kNoBlock};
+  auto* first = reinterpret_cast<CHeapBlockHeader*>(m_base);
+  *first = CHeapBlockHeader{uint32_t(size - 32), 0, 0, 0, kNoBlock};
   auto* end = reinterpret_cast<CHeapBlockHeader*>(m_end);
   *end = CHeapBlockHeader{0, 1, -1, 0, 0};
-  Insert(first);
+  FreeNode* node = NodeOf(first);
+  node->header.size = first->size;
+  Insert(node);
 
   m_bytesInUse = 0;
   m_peakBytesInUse = 0;
@@ -245,6 +247,17 @@ void CHeap::IndexAddHead(FreeNode* block, FreeNode* oldHead) {
   } else {
     TreeInsert(block);
   }
+}
+
+[[gnu::always_inline]] inline void CHeap::MoveBucket(uint32_t oldSize, uint32_t newSize,
+                                                     FreeNode* n) {
+  uint32_t k = oldSize >> 4;
+  m_bucketHead[k] = nullptr;
+  if (!(m_bucketBits[k >> 6] &= ~(uint64_t(1) << (k & 63)))) m_bucketSummary &= ~(1u << (k >> 6));
+  k = newSize >> 4;
+  m_bucketHead[k] = n;
+  m_bucketBits[k >> 6] |= uint64_t(1) << (k & 63);
+  m_bucketSummary |= 1u << (k >> 6);
 }
 
 void CHeap::IndexRemove(FreeNode* block) {
@@ -387,23 +400,24 @@ bool CHeap::CheckIndex(std::string* why) const {
   return true;
 }
 
-void CHeap::Split(FreeNode* block, uint32_t rounded, MemoryTag tag) {
-  CHeapBlockHeader* h = &block->header;
+void CHeap::Split(CHeapBlockHeader* h, uint32_t rounded, MemoryTag tag) {
   uint32_t spare = h->size - rounded;
   h->relocation = -1;
   h->reserved = 0;
   if (spare > 32) {
     h->size = rounded;
-    auto* rest = reinterpret_cast<FreeNode*>(NextOf(h));
-    rest->header = CHeapBlockHeader{spare - 16, 0, 0, 0, OffsetOf(h)};
-    CHeapBlockHeader* after = NextOf(&rest->header);
+    CHeapBlockHeader* rest = NextOf(h);
+    *rest = CHeapBlockHeader{spare - 16, 0, 0, 0, OffsetOf(h)};
+    CHeapBlockHeader* after = NextOf(rest);
     after->precedingOffset = OffsetOf(rest);
     if (after->tag == 0) {
-      Remove(reinterpret_cast<FreeNode*>(after));
-      rest->header.size += after->size + 16;
-      NextOf(&rest->header)->precedingOffset = OffsetOf(rest);
+      Remove(NodeOf(after));
+      rest->size += after->size + 16;
+      NextOf(rest)->precedingOffset = OffsetOf(rest);
     }
-    Insert(rest);
+    FreeNode* node = NodeOf(rest);
+    node->header.size = rest->size;
+    Insert(node);
   }
   Count(h, tag);
 }
@@ -432,22 +446,26 @@ inline bool CHeap::CanResizeInPlace(const FreeNode* block, uint32_t newSize) con
 }
 
 [[gnu::always_inline]] inline void CHeap::ResizeInPlace(FreeNode* block, FreeNode* n,
-                                                        const CHeapBlockHeader& header) {
-  // Everything of the old block is read before `n` is written: the two may
+                                                        uint32_t newSize) {
+  uint32_t oldSize = block->header.size;
+  if (n == block) {
+    // The block's end stays: only its size and bucket change. A tree size
+    // keeps its place, as no other size lies between the old and the new.
+    if (oldSize < kBucketLimit) MoveBucket(oldSize, newSize, n);
+    n->header.size = newSize;
+    return;
+  }
+  // Everything of the old node is read before `n` is written: the two may
   // overlap.
   FreeNode* prev = block->prev;
   FreeNode* next = block->next;
-  uint32_t oldSize = block->header.size;
   FreeNode** entry = &m_classEntry[SizeClassOf(oldSize)];
   bool isEntry = *entry == block;
-  if (oldSize >= kBucketLimit && header.size >= kBucketLimit) {
-    // No other size lies between the old and the new one, so the tree's
-    // order holds with `n` in the old node's place. The move is spelled out
-    // rather than left to TreeReplace: `n` may overlap the old links, which
-    // must be read before the header is written.
+  if (oldSize >= kBucketLimit) {
+    // Spelled out rather than left to TreeReplace: `n`'s links may overlap
+    // the old node, which must be read first.
     TreeLinks links = Links(block);
-    n->header = header;
-    if (n == block) return;
+    n->header.size = newSize;
     n->prev = prev;
     n->next = next;
     prev->next = n;
@@ -464,14 +482,13 @@ inline bool CHeap::CanResizeInPlace(const FreeNode* block, uint32_t newSize) con
       Links(links.parent).right = n;
     return;
   }
-  IndexRemove(block);
-  n->header = header;
+  MoveBucket(oldSize, newSize, n);
+  n->header.size = newSize;
   n->prev = prev;
   n->next = next;
   prev->next = n;
   next->prev = n;
   if (isEntry) *entry = n;
-  IndexAddHead(n, nullptr);
 }
 
 void CHeap::FreeBlock(CHeapBlockHeader* h) {
@@ -488,40 +505,43 @@ void CHeap::FreeBlock(CHeapBlockHeader* h) {
   bool precedingFree = preceding && preceding->tag == 0;
   // One free neighbour that keeps its place in the list once merged.
   if (nextFree && !precedingFree) {
-    auto* block = reinterpret_cast<FreeNode*>(next);
+    // The following block grows at its front: its node stays.
+    FreeNode* block = NodeOf(next);
     uint32_t merged = h->size + 16 + next->size;
     if (CanResizeInPlace(block, merged)) {
       CHeapBlockHeader* after = NextOf(next);
-      CHeapBlockHeader header = *h;
-      header.size = merged;
-      ResizeInPlace(block, reinterpret_cast<FreeNode*>(h), header);
+      h->size = merged;
+      ResizeInPlace(block, block, merged);
       after->precedingOffset = OffsetOf(h);
       return;
     }
   } else if (precedingFree && !nextFree) {
-    auto* block = reinterpret_cast<FreeNode*>(preceding);
+    // The preceding block grows at its end: its node moves there.
+    FreeNode* block = NodeOf(preceding);
     uint32_t merged = preceding->size + 16 + h->size;
     if (CanResizeInPlace(block, merged)) {
-      CHeapBlockHeader header = *preceding;
-      header.size = merged;
-      ResizeInPlace(block, block, header);
+      FreeNode* n = NodeOf(h);
+      preceding->size = merged;
+      ResizeInPlace(block, n, merged);
       next->precedingOffset = OffsetOf(preceding);
       return;
     }
   }
   if (next->tag == 0) {
-    Remove(reinterpret_cast<FreeNode*>(next));
+    Remove(NodeOf(next));
     h->size += next->size + 16;
     NextOf(h)->precedingOffset = OffsetOf(h);
   }
   CHeapBlockHeader* prev = PrecedingOf(h);
   if (prev && prev->tag == 0) {
-    Remove(reinterpret_cast<FreeNode*>(prev));
+    Remove(NodeOf(prev));
     prev->size += h->size + 16;
     NextOf(prev)->precedingOffset = OffsetOf(prev);
     h = prev;
   }
-  Insert(reinterpret_cast<FreeNode*>(h));
+  FreeNode* node = NodeOf(h);
+  node->header.size = h->size;
+  Insert(node);
 }
 
 // ---------------------------------------------------------------------------
@@ -537,8 +557,8 @@ void* CHeap::TryAllocate(uint32_t size, uint32_t rounded, MemoryTag tag) {
 [[gnu::always_inline]] inline void* CHeap::TakeBlock(uint32_t rounded, MemoryTag tag) {
   FreeNode* block = Find(rounded);
   if (block == &m_tail) return nullptr;
-  CHeapBlockHeader* h = &block->header;
-  uint32_t size = h->size;
+  uint32_t size = block->header.size;
+  CHeapBlockHeader* h = BlockOf(block);
   uint32_t spare = size - rounded;
   CHeapBlockHeader* after = NextOf(h);
   // The rest keeps the block's place in the list when the order allows: it
@@ -552,8 +572,10 @@ void* CHeap::TryAllocate(uint32_t size, uint32_t rounded, MemoryTag tag) {
     constexpr uint32_t kLastClassStart = 1u << (kSizeClasses + 3);
     if (before < rest && above != size && rest < above &&
         ((size ^ rest) < rest || size < 32 || rest >= kLastClassStart)) {
-      auto* n = reinterpret_cast<FreeNode*>(reinterpret_cast<uint8_t*>(h) + 16 + rounded);
-      ResizeInPlace(block, n, CHeapBlockHeader{rest, 0, 0, 0, OffsetOf(h)});
+      // The rest ends where the block did: its node stays.
+      auto* n = reinterpret_cast<CHeapBlockHeader*>(reinterpret_cast<uint8_t*>(h) + 16 + rounded);
+      ResizeInPlace(block, block, rest);
+      *n = CHeapBlockHeader{rest, 0, 0, 0, OffsetOf(h)};
       after->precedingOffset = OffsetOf(n);
       h->size = rounded;
       h->relocation = -1;
@@ -563,7 +585,7 @@ void* CHeap::TryAllocate(uint32_t size, uint32_t rounded, MemoryTag tag) {
     }
   }
   Remove(block);
-  Split(block, rounded, tag);
+  Split(h, rounded, tag);
   return h + 1;
 }
 
@@ -606,15 +628,14 @@ void* CHeap::AllocateSlowOnMain(size_t size, MemoryTag tag) {
   uint32_t rounded = (uint32_t(size) + 15) & ~uint32_t(15);
   FreeNode* block = Find(rounded);
   if (block != &m_tail && tagBytes) {
-    CHeapBlockHeader* h = &block->header;
-    uint32_t blockSize = h->size;
+    uint32_t blockSize = block->header.size;
+    CHeapBlockHeader* h = BlockOf(block);
     uint32_t spare = blockSize - rounded;
-    CHeapBlockHeader* after = NextOf(h);
+    auto* after = reinterpret_cast<CHeapBlockHeader*>(block + 1);
     FreeNode* prev = block->prev;
     FreeNode* next = block->next;
     uint32_t before = prev->header.size;
     uint32_t above = next->header.size;
-    FreeNode** entry = &m_classEntry[SizeClassOf(blockSize)];
     bool taken = false;
     if (spare > 32 && after->tag != 0) {
       // The rest stays above the size before it and, smaller than the
@@ -625,27 +646,13 @@ void* CHeap::AllocateSlowOnMain(size_t size, MemoryTag tag) {
       bool tree = blockSize >= kBucketLimit;
       if (before < rest && above != blockSize && rest < above &&
           ((blockSize ^ rest) < rest || rest >= kLastClassStart)) {
-        auto* n = reinterpret_cast<FreeNode*>(reinterpret_cast<uint8_t*>(h) + 16 + rounded);
-        bool isEntry = *entry == block;
-        if (tree) {
-          TreeReplace(block, n);
-        } else {
-          // The only block of its size, and of the new one.
-          uint32_t k = blockSize >> 4;
-          m_bucketHead[k] = nullptr;
-          if (!(m_bucketBits[k >> 6] &= ~(uint64_t(1) << (k & 63))))
-            m_bucketSummary &= ~(1u << (k >> 6));
-          k = rest >> 4;
-          m_bucketHead[k] = n;
-          m_bucketBits[k >> 6] |= uint64_t(1) << (k & 63);
-          m_bucketSummary |= 1u << (k >> 6);
-        }
-        n->header = CHeapBlockHeader{rest, 0, 0, 0, OffsetOf(h)};
-        n->prev = prev;
-        n->next = next;
-        prev->next = n;
-        next->prev = n;
-        if (isEntry) *entry = n;
+        // The rest ends where the block did: its node, list place, class
+        // entry and tree place stay; a bucket size moves bucket (the only
+        // block of its size, and of the new one).
+        auto* n = reinterpret_cast<CHeapBlockHeader*>(reinterpret_cast<uint8_t*>(h) + 16 + rounded);
+        if (!tree) MoveBucket(blockSize, rest, block);
+        block->header.size = rest;
+        *n = CHeapBlockHeader{rest, 0, 0, 0, OffsetOf(h)};
         after->precedingOffset = OffsetOf(n);
         h->size = rounded;
         taken = true;
@@ -662,6 +669,7 @@ void* CHeap::AllocateSlowOnMain(size_t size, MemoryTag tag) {
             m_bucketSummary &= ~(1u << (k >> 6));
         }
       }
+      FreeNode** entry = &m_classEntry[SizeClassOf(blockSize)];
       if (*entry == block) *entry = SizeClassOf(above) == SizeClassOf(blockSize) ? next : nullptr;
       prev->next = next;
       next->prev = prev;
@@ -785,9 +793,10 @@ const CHeapBlockHeader* CHeap::ValidBlock(const void* p) const {
       // No free neighbour: Insert without a call, in front of the first
       // block of the smallest size not below it.
       if (size >= kBucketLimit) goto longWay;
-      block = reinterpret_cast<FreeNode*>(h);
+      block = reinterpret_cast<FreeNode*>(next) - 1;
       FreeNode* atNode = Find(size);
       h->tag = 0;
+      block->header.size = size;
       block->next = atNode;
       block->prev = atNode->prev;
       atNode->prev->next = block;
@@ -801,10 +810,11 @@ const CHeapBlockHeader* CHeap::ValidBlock(const void* p) const {
       if (!first || first == &m_tail || first->header.size >= size) *entry = block;
       goto counted;
     }
-    block = reinterpret_cast<FreeNode*>(preceding);
+    // The preceding block's node ends where this block starts.
+    block = reinterpret_cast<FreeNode*>(h) - 1;
   } else {
     if (preceding->tag == 0) goto longWay;
-    block = reinterpret_cast<FreeNode*>(next);
+    block = NodeOf(next);
   }
   // The free neighbour grows; it keeps its place while it stays below the
   // size after it and in its class.
@@ -815,39 +825,20 @@ const CHeapBlockHeader* CHeap::ValidBlock(const void* p) const {
   if (prev->header.size >= old || merged >= following->header.size ||
       !((old ^ merged) < old || merged < 32 || old >= kLastClassStart))
     goto longWay;
-  if (old < kBucketLimit) {
-    // The only block of its old size and of its new one.
-    uint32_t k = old >> 4;
-    m_bucketHead[k] = nullptr;
-    if (!(m_bucketBits[k >> 6] &= ~(uint64_t(1) << (k & 63)))) m_bucketSummary &= ~(1u << (k >> 6));
-    k = merged >> 4;
-    m_bucketHead[k] =
-        block == reinterpret_cast<FreeNode*>(next) ? reinterpret_cast<FreeNode*>(h) : block;
-    m_bucketBits[k >> 6] |= uint64_t(1) << (k & 63);
-    m_bucketSummary |= 1u << (k >> 6);
-  }
-  if (block == reinterpret_cast<FreeNode*>(preceding)) {
-    // The preceding block grows where it is.
-    h->tag = 0;
+  h->tag = 0;
+  if (block == reinterpret_cast<FreeNode*>(h) - 1) {
+    // The preceding block grows to this block's end: its node moves there.
     preceding->size = merged;
+    ResizeInPlace(block, reinterpret_cast<FreeNode*>(next) - 1, merged);
     next->precedingOffset = precedingAt;
     goto counted;
   }
-  {
-    // The merged block starts at `h`: the node moves there.
-    auto* n = reinterpret_cast<FreeNode*>(h);
-    FreeNode** entry = &m_classEntry[SizeClassOf(old)];
-    bool isEntry = *entry == block;
-    CHeapBlockHeader* after = NextOf(next);
-    if (old >= kBucketLimit) TreeReplace(block, n);
-    n->header = CHeapBlockHeader{merged, 0, h->relocation, 0, precedingAt};
-    n->prev = prev;
-    n->next = following;
-    prev->next = n;
-    following->prev = n;
-    if (isEntry) *entry = n;
-    after->precedingOffset = at;
-  }
+  // The following block grows at its front: its node stays, and `h` is
+  // its header now.
+  if (old < kBucketLimit) MoveBucket(old, merged, block);
+  block->header.size = merged;
+  h->size = merged;
+  reinterpret_cast<CHeapBlockHeader*>(block + 1)->precedingOffset = at;
 counted:
   --m_usedBlocks;
   m_bytesInUse -= size + 16;
@@ -921,11 +912,12 @@ void* CHeap::Relocate(void* p) {
   if (!(t + 16 < b)) return p;
   if (m_relocationSnug && !(t < uint64_t(a) + a / 4 + 16)) return p;
 
+  CHeapBlockHeader* to = BlockOf(target);
   Remove(target);
-  Split(target, a, h->tag);
-  void* moved = reinterpret_cast<uint8_t*>(target) + 16;
+  Split(to, a, h->tag);
+  void* moved = to + 1;
   std::memmove(moved, p, a);
-  target->header.relocation = h->relocation;
+  to->relocation = h->relocation;
   h->relocation = -1;
   FreeBlock(h);
   return moved;
@@ -1070,7 +1062,9 @@ bool CHeap::CheckInvariants(std::string* why) const {
   size_t listed = 0;
   for (const FreeNode* f = m_head.next; f != &m_tail; f = f->next) {
     if (f->prev != prev) return Fail(why, "free-list back link broken");
-    if (!Contains(f) || !freeBlocks.count(OffsetOf(f)))
+    if (!Contains(f)) return Fail(why, "free list holds something that is not a free block");
+    const CHeapBlockHeader* b = BlockOf(f);
+    if (!Contains(b) || !freeBlocks.count(OffsetOf(b)) || b->size != f->header.size)
       return Fail(why, "free list holds something that is not a free block");
     if (++listed > freeBlocks.size()) return Fail(why, "free list loops");
     if (f->header.size < lastSize) return Fail(why, "free list not sorted by size");

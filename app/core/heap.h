@@ -7,6 +7,10 @@
 // Beside the list sits an index of the first block of every free size: exact
 // buckets with a bitmap below 16 KB, a tree (linked through the blocks' own
 // payloads) above. It finds the block the list walk would find, without the walk.
+//
+// A free block keeps its links at the end of its payload, so a block that
+// gives up its front (an allocation split from it) or grows at its front (a
+// freed block merged into it) keeps its links where they are.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -222,13 +226,25 @@ class CHeap {
   CHeapLock& GetLock() const { return m_lock; }
 
  private:
-  // A free block: its header, then the two links in its payload.
+  // A free block's links: the last 32 bytes of the block, a copy of its size
+  // where a header's size would be, then the two list links. For a 16-byte
+  // payload they are the block's header and payload themselves.
   struct FreeNode {
-    CHeapBlockHeader header;
+    CHeapBlockHeader header;  // only `size` is kept
     FreeNode* next;
     FreeNode* prev;
   };
   static_assert(sizeof(FreeNode) == 32, "links fit the smallest payload");
+  static FreeNode* NodeOf(CHeapBlockHeader* h) {
+    return reinterpret_cast<FreeNode*>(reinterpret_cast<uint8_t*>(h) + h->size - 16);
+  }
+  static CHeapBlockHeader* BlockOf(FreeNode* n) {
+    return reinterpret_cast<CHeapBlockHeader*>(reinterpret_cast<uint8_t*>(n) + 16 - n->header.size);
+  }
+  static const CHeapBlockHeader* BlockOf(const FreeNode* n) {
+    return reinterpret_cast<const CHeapBlockHeader*>(reinterpret_cast<const uint8_t*>(n) + 16 -
+                                                     n->header.size);
+  }
 
   // Size index beside the free list.
   static constexpr uint32_t kBucketLimit = 16384;  // sizes below have exact buckets
@@ -239,9 +255,10 @@ class CHeap {
     FreeNode* right;
     FreeNode* parent;
   };
-  static TreeLinks& Links(FreeNode* n) { return *reinterpret_cast<TreeLinks*>(n + 1); }
+  // Just before the node: tree sizes leave plenty of payload there.
+  static TreeLinks& Links(FreeNode* n) { return reinterpret_cast<TreeLinks*>(n)[-1]; }
   static const TreeLinks& Links(const FreeNode* n) {
-    return *reinterpret_cast<const TreeLinks*>(n + 1);
+    return reinterpret_cast<const TreeLinks*>(n)[-1];
   }
   void IndexAddHead(FreeNode* block, FreeNode* oldHead);
   void IndexRemove(FreeNode* block);
@@ -259,14 +276,17 @@ class CHeap {
   FreeNode* Find(uint32_t size) const;
   void Insert(FreeNode* block);
   void Remove(FreeNode* block);
-  void Split(FreeNode* block, uint32_t rounded, MemoryTag tag);
+  void Split(CHeapBlockHeader* h, uint32_t rounded, MemoryTag tag);  // h is off the list
   void Count(CHeapBlockHeader* h, MemoryTag tag);
   // A free block whose size changes keeps its place in the list when it is
   // the only one of its size, its neighbours' sizes still lie either side
-  // of the new size and its class stays: then `n` (at the block's address
-  // or another) takes its links and index entry without a search.
+  // of the new size and its class stays: then `n` (the block's node where
+  // its end now is, the same one or another) takes its links and index
+  // entry without a search.
   bool CanResizeInPlace(const FreeNode* block, uint32_t newSize) const;
-  void ResizeInPlace(FreeNode* block, FreeNode* n, const CHeapBlockHeader& header);
+  void ResizeInPlace(FreeNode* block, FreeNode* n, uint32_t newSize);
+  // The bucket entry of the only block of one size moves to another size.
+  void MoveBucket(uint32_t oldSize, uint32_t newSize, FreeNode* n);
   void FreeBlock(CHeapBlockHeader* h);
   // A block of the list (the caller has ruled out the pool).
   FreeError FreeLocked(void* p);
