@@ -144,8 +144,11 @@ void BM_RawPread(benchmark::State& state) {
 }
 
 // The two-channel reader and pread side by side in one run: each iteration
-// reads a block of runs through the reader, then the same runs with pread,
-// so load on a shared machine falls on both alike. Each half is timed from
+// reads a block of runs through the reader, then the next block with pread,
+// so load on a shared machine falls on both alike. Each half reads runs the
+// other has not just read: pread over the runs the reader had just copied
+// found them in the core's caches (about twice as fast as fresh ones) once
+// the reading thread was the caller's own. Each half is timed from
 // its first run's end to its last's: the reader is busy then, as streaming
 // keeps it, and the idle reader's wake-up is counted apart. `ratio` is the
 // busy reader's throughput over pread's, `overhead_ns` what the reader adds
@@ -178,7 +181,6 @@ void BM_CdStreamTwoChannelsBesidePread(benchmark::State& state) {
     next += sectors;
   };
   for (auto _ : state) {
-    const uint32_t blockStart = next;
     const Clock::time_point t0 = Clock::now();
     Clock::time_point t1 = t0;
     queue(0);
@@ -192,7 +194,7 @@ void BM_CdStreamTwoChannelsBesidePread(benchmark::State& state) {
     }
     const Clock::time_point t2 = Clock::now();
     Clock::time_point t3 = t2;
-    uint64_t offset = uint64_t{blockStart} * kCdSectorSize;
+    uint64_t offset = uint64_t{next} * kCdSectorSize;
     for (int i = 0; i < runs && ok; ++i) {
       if (offset + bytes > uint64_t{kImageSectors} * kCdSectorSize) offset = 0;
       ok = pread(fd, buffers[i & 1].p, bytes, static_cast<off_t>(offset)) ==
@@ -202,6 +204,7 @@ void BM_CdStreamTwoChannelsBesidePread(benchmark::State& state) {
       offset += bytes;
     }
     const Clock::time_point t4 = Clock::now();
+    next = static_cast<uint32_t>(offset / kCdSectorSize);
     if (!ok) {
       state.SkipWithError("read failed");
       break;

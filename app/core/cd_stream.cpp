@@ -18,6 +18,8 @@
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 constexpr const char* kStreamArchiveName = "Stream\\world.img";
 
 struct Channel {
@@ -31,6 +33,8 @@ struct Channel {
   int waiters = 0;
   std::condition_variable done;
   std::atomic<uint32_t> finished{0};  // requests finished; read without the lock
+  // The reader leaves the request alone until then (see kCallerKeeps).
+  Clock::time_point readerFrom{};
 };
 
 struct Image {
@@ -68,8 +72,18 @@ struct ReaderState {
   size_t head = 0;
   size_t tail = 0;
   uint32_t readEnd = 0;
+  // Until then a new request is left to the caller a while.
+  Clock::time_point callerKeepsUntil{};
+  // When the sleeping reader wakes by itself; the minimum while it is awake.
+  Clock::time_point readerSleepsTill{};
   std::vector<Image> images;
   std::shared_ptr<const CdStreamReadHook> hook;
+  // Reads with a hook take a ticket when taken and call the hook in ticket
+  // order, so the hook sees requests in the order they were asked even when
+  // the reader and a waiting caller read at once.
+  uint64_t hookTickets = 0;
+  uint64_t hookTurn = 0;
+  std::condition_variable hookTurnCv;
   plat::Thread reader;
 
   ~ReaderState() {
@@ -106,13 +120,18 @@ inline void CpuRelax() {
 // cache; the idle reader's the caller's turn-round.
 constexpr auto kCallerWatch = std::chrono::microseconds(2000);
 constexpr auto kReaderWatch = std::chrono::microseconds(200);
+// A caller that has just synced is likely to sync its next request soon and
+// read it itself; the reader leaves such a request queued this long, so the
+// two do not contend for it (and the caller does not wait for a reader that
+// lost its core).
+constexpr auto kCallerKeeps = std::chrono::microseconds(1000);
 // The reader moves off its caller's core at most this often.
 constexpr auto kMoveInterval = std::chrono::milliseconds(1);
 
 template <typename Done>
 void WatchAwake(Done done, std::chrono::microseconds limit, std::atomic<int>& mine,
                 const std::atomic<int>& other) {
-  const auto end = std::chrono::steady_clock::now() + limit;
+  const auto end = Clock::now() + limit;
   for (unsigned i = 1;; ++i) {
     if (done()) return;
     if (i % 16 != 0) {
@@ -123,7 +142,7 @@ void WatchAwake(Done done, std::chrono::microseconds limit, std::atomic<int>& mi
     mine.store(core, std::memory_order_relaxed);
     // Where the core cannot be told, yield always, as sharing it may be.
     if (core < 0 || core == other.load(std::memory_order_relaxed)) plat::YieldThread();
-    if (i % 64 == 0 && std::chrono::steady_clock::now() >= end) return;
+    if (i % 64 == 0 && Clock::now() >= end) return;
   }
 }
 
@@ -194,16 +213,91 @@ void FinishRequest(ReaderState& s, Channel& c, int status) {
   s.between.notify_all();
 }
 
-bool ReaderHasWork(const ReaderState& s) { return s.head != s.tail && (!s.held || s.waiters > 0); }
+// One request taken off the ring's head, with all the reading needs.
+struct Taken {
+  Channel* c = nullptr;
+  int channel = -1;
+  std::shared_ptr<plat::DiskFile> image;
+  int file = 0;
+  uint32_t first = 0;
+  uint32_t count = 0;
+  void* buffer = nullptr;
+  std::shared_ptr<const CdStreamReadHook> hook;
+  uint64_t ticket = 0;
+};
+
+// The one step that gives a request to whoever reads it, the reader or a
+// waiting caller: under the lock, off the head, marked busy. Nobody else can
+// take it after this.
+Taken TakeHead(ReaderState& s) {
+  Taken t;
+  t.channel = s.ring[s.head];
+  s.head = (s.head + 1) % s.ring.size();
+  t.c = &s.channels[t.channel];
+  t.c->busy = true;
+  t.image = ImageFile(s, t.c->file);
+  t.file = t.c->file;
+  t.first = t.c->firstSector;
+  t.count = t.c->sectorCount;
+  t.buffer = t.c->buffer;
+  t.hook = s.hook;
+  if (t.hook) t.ticket = s.hookTickets++;
+  return t;
+}
+
+// Reads a taken request without the lock.
+int ReadTaken(ReaderState& s, const Taken& t) {
+  if (t.hook) {
+    {
+      std::unique_lock<std::mutex> lk(s.lock);
+      s.hookTurnCv.wait(lk, [&] { return s.hookTurn == t.ticket; });
+    }
+    (*t.hook)(t.channel, t.first, t.count);
+    {
+      std::lock_guard<std::mutex> lk(s.lock);
+      ++s.hookTurn;
+    }
+    s.hookTurnCv.notify_all();
+  }
+  return ReadSectors(t.image.get(), t.file, t.channel, t.buffer, t.first, t.count, nullptr);
+}
+
+// One sleep of the reader, until `until` or a notification; the caller of
+// this loops on what it finds. Requests left to a caller notify it only when
+// it would otherwise sleep past their time.
+void SleepReader(ReaderState& s, std::unique_lock<std::mutex>& lk, Clock::time_point until) {
+  s.readerSleepsTill = until;
+  if (until == Clock::time_point::max())
+    s.work.wait(lk);
+  else
+    s.work.wait_until(lk, until);
+  s.readerSleepsTill = {};
+}
+
+// A held reader leaves the queue alone; a caller syncing on it reads it.
+bool ReaderHasWork(const ReaderState& s) { return s.head != s.tail && !s.held; }
 
 void ReaderLoop() {
   ReaderState& s = g_reader;
   std::unique_lock<std::mutex> lk(s.lock);
   Channel* finished = nullptr;  // the last channel read, not yet announced
   bool waited = false;
-  std::chrono::steady_clock::time_point nextMove{};
+  Clock::time_point nextMove{};
   for (;;) {
-    if (!finished && !s.stopping && !ReaderHasWork(s)) {
+    while (!finished && !s.stopping) {
+      const auto now = Clock::now();
+      if (ReaderHasWork(s)) {
+        const Clock::time_point from = s.channels[s.ring[s.head]].readerFrom;
+        if (from <= now) break;
+        SleepReader(s, lk, from);
+        continue;
+      }
+      if (now < s.callerKeepsUntil) {
+        // A caller syncing run after run reads its own requests: look again
+        // once it has stopped, without a wake-up per request meanwhile.
+        SleepReader(s, lk, s.callerKeepsUntil);
+        continue;
+      }
       if (!s.held) {
         const uint32_t seen = s.asked.load(std::memory_order_acquire);
         lk.unlock();
@@ -214,27 +308,18 @@ void ReaderLoop() {
             },
             kReaderWatch, s.readerCore, s.callerCore);
         lk.lock();
+        if (s.stopping || ReaderHasWork(s)) continue;
       }
-      // A held reader still serves the queue while somebody syncs on it.
-      s.work.wait(lk, [&] { return s.stopping || ReaderHasWork(s); });
+      SleepReader(s, lk, Clock::time_point::max());
     }
     // The next request is taken before the last one is announced, so a caller
     // woken by it never finds the reader between requests with work waiting.
-    Channel* c = nullptr;
-    int ch = -1;
-    if (!s.stopping && ReaderHasWork(s)) {
-      ch = s.ring[s.head];
-      s.head = (s.head + 1) % s.ring.size();
-      c = &s.channels[ch];
-      c->busy = true;
+    Taken t;
+    if (!s.stopping && ReaderHasWork(s) && s.channels[s.ring[s.head]].readerFrom <= Clock::now()) {
+      t = TakeHead(s);
       s.readerBusy = true;
     }
-    const std::shared_ptr<plat::DiskFile> image = c ? ImageFile(s, c->file) : nullptr;
-    const int file = c ? c->file : 0;
-    const uint32_t first = c ? c->firstSector : 0;
-    const uint32_t count = c ? c->sectorCount : 0;
-    void* const buffer = c ? c->buffer : nullptr;
-    const std::shared_ptr<const CdStreamReadHook> hook = c ? s.hook : nullptr;
+    Channel* const c = t.c;
     const bool callerWaiting = s.waiters > 0;
     lk.unlock();
     if (finished) {
@@ -254,14 +339,15 @@ void ReaderLoop() {
     if (callerWaiting && core >= 0 && core == s.callerCore.load(std::memory_order_relaxed)) {
       // Sharing a core with the caller waiting on it, the two would only take
       // turns; nothing else would part them, as neither goes to sleep.
-      const auto now = std::chrono::steady_clock::now();
+      const auto now = Clock::now();
       if (now >= nextMove) {
         nextMove = now + kMoveInterval;
         if (plat::MoveOffCurrentCore()) core = plat::CurrentCore();
       }
     }
     s.readerCore.store(core, std::memory_order_relaxed);
-    const int status = ReadSectors(image.get(), file, ch, buffer, first, count, hook.get());
+    const int status = ReadTaken(s, t);
+    t = Taken();  // the image is let go without the lock
     lk.lock();
     s.readerBusy = false;
     c->status = status;
@@ -461,6 +547,11 @@ bool CdStreamRead(int file, int channel, void* buffer, uint32_t firstSector, uin
   c.sectorCount = sectorCount;
   c.buffer = buffer;
   c.file = file;
+  c.readerFrom = {};
+  if (s.threaded) {
+    const auto now = Clock::now();
+    if (now < s.callerKeepsUntil) c.readerFrom = now + kCallerKeeps;
+  }
   if (!s.threaded) {
     c.busy = true;
     const std::shared_ptr<plat::DiskFile> image = ImageFile(s, file);
@@ -475,8 +566,12 @@ bool CdStreamRead(int file, int channel, void* buffer, uint32_t firstSector, uin
   // Each channel is in the ring at most once, so n + 1 entries never fill.
   s.ring[s.tail] = channel;
   s.tail = (s.tail + 1) % s.ring.size();
-  s.asked.fetch_add(1, std::memory_order_release);
-  s.work.notify_one();
+  if (c.readerFrom == Clock::time_point{}) {
+    s.asked.fetch_add(1, std::memory_order_release);
+    s.work.notify_one();
+  } else if (s.readerSleepsTill > c.readerFrom) {
+    s.work.notify_one();
+  }
   return true;
 }
 
@@ -505,10 +600,23 @@ int CdStreamSync(int channel) {
   if (c.sectorCount != 0) {
     ++c.waiters;
     ++s.waiters;
-    s.work.notify_all();
-    if (s.threaded) {
-      // Watched awake a while first, so the caller can give the channel its
-      // next run at once; the waiter counts keep the channel alive meanwhile.
+    // While the request is still queued, this thread is awake and would only
+    // wait: it reads the queue itself, in order, up to and with its own
+    // request, unless the reader takes that first. The reader may be reading
+    // an earlier request at the same time.
+    while (s.threaded && !s.stopping && c.sectorCount != 0 && !c.busy && s.head != s.tail) {
+      Taken t = TakeHead(s);
+      Channel& taken = *t.c;
+      lk.unlock();
+      const int status = ReadTaken(s, t);
+      t = Taken();
+      lk.lock();
+      FinishRequest(s, taken, status);
+    }
+    if (s.threaded && c.sectorCount != 0) {
+      // The reader has it. Watched awake a while first, so the caller can
+      // give the channel its next run at once; the waiter counts keep the
+      // channel alive meanwhile.
       const uint32_t seen = c.finished.load(std::memory_order_acquire);
       lk.unlock();
       WatchAwake([&] { return c.finished.load(std::memory_order_acquire) != seen; }, kCallerWatch,
@@ -518,6 +626,7 @@ int CdStreamSync(int channel) {
     c.done.wait(lk, [&] { return c.sectorCount == 0; });
     --c.waiters;
     --s.waiters;
+    s.callerKeepsUntil = Clock::now() + kCallerKeeps;
     s.between.notify_all();
   }
   return c.status;

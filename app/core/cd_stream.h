@@ -58,7 +58,12 @@ bool CdStreamReadFromFirstImage(int channel, void* buffer, uint32_t firstSector,
 // then the channel reads 0 again.
 int CdStreamGetStatus(int channel);
 // Waits until the channel's request is finished and returns its result,
-// without clearing a 254 (the next CdStreamGetStatus still sees it).
+// without clearing a 254 (the next CdStreamGetStatus still sees it). In
+// threaded mode, while the request is still queued, the calling thread reads
+// it itself, with every request queued before it, and finishes them as the
+// reader would; a request the reader has begun it waits for. After a sync
+// the reader leaves new requests to the caller for up to a millisecond, as
+// a caller that syncs run after run reads them itself sooner.
 int CdStreamSync(int channel);
 // The sector after the last run asked for by a well-formed request, taken or
 // refused as busy; 1 after CdStreamInit (its test read of sector 0).
@@ -67,16 +72,17 @@ uint32_t CdStreamGetReadEnd();
 // The reader mutex: the application holds the reader while its window is
 // inactive. Hold returns once the reader is between requests and keeps it
 // there; Release lets it go on. Both are idempotent (a second hold is not
-// counted). A CdStreamSync on a held reader still completes: the reader
-// serves the queue while someone waits on it, so a window deactivated during
-// loading cannot stop the game for good.
+// counted). A CdStreamSync on a held reader still completes: the caller
+// reads the queue itself, so a window deactivated during loading cannot stop
+// the game for good.
 void CdStreamHoldReader();
 void CdStreamReleaseReader();
 bool CdStreamIsReaderHeld();
 
 // Test hook: called before every sector read, on the thread doing the read,
-// with no reader lock held; read faults come from platform/faults.h. An
-// empty hook clears it.
+// with no reader lock held; read faults come from platform/faults.h. Calls
+// come in the order the requests were asked: one for a later request waits
+// until the hook has returned for every earlier one. An empty hook clears it.
 using CdStreamReadHook =
     std::function<void(int channel, uint32_t firstSector, uint32_t sectorCount)>;
 void CdStreamSetReadHook(CdStreamReadHook hook);

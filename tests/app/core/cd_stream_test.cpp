@@ -767,4 +767,278 @@ TEST_F(CdStreamTest, ShutdownCancelsQueuedReadsWithoutWritingTheirBuffers) {
   EXPECT_TRUE(HoldsSectors(a, 6, 2));
 }
 
+// ---- A waiting caller reads what the reader has not taken ----
+
+// Which thread read each request, in the order the reads began.
+struct ReadLog {
+  struct Entry {
+    int channel;
+    uint32_t first, count;
+    std::thread::id thread;
+  };
+  std::mutex lock;
+  std::vector<Entry> entries;
+  CdStreamReadHook Hook() {
+    return [this](int channel, uint32_t first, uint32_t count) {
+      std::lock_guard<std::mutex> lk(lock);
+      entries.push_back({channel, first, count, std::this_thread::get_id()});
+    };
+  }
+  std::vector<Entry> Take() {
+    std::lock_guard<std::mutex> lk(lock);
+    return std::move(entries);
+  }
+};
+
+TEST_F(CdStreamTest, ASyncedRequestStillQueuedIsReadByTheCaller) {
+  Start(CdStreamMode::Threaded);
+  Watchdog dog("caller reads its own request");
+  ReadLog log;
+  CdStreamSetReadHook(log.Hook());
+  // Held, the reader cannot take it first.
+  CdStreamHoldReader();
+  std::vector<uint8_t> buf = Fresh(5);
+  ASSERT_TRUE(CdStreamRead(0, 3, buf.data(), 40, 5));
+  EXPECT_EQ(CdStreamGetStatus(3), kCdStatusQueued);
+  EXPECT_EQ(CdStreamSync(3), kCdStatusIdle);
+  EXPECT_TRUE(HoldsSectors(buf, 40, 5));
+  EXPECT_EQ(CdStreamGetStatus(3), kCdStatusIdle);
+  const std::vector<ReadLog::Entry> reads = log.Take();
+  ASSERT_EQ(reads.size(), 1u);
+  EXPECT_EQ(reads[0].channel, 3);
+  EXPECT_EQ(reads[0].first, 40u);
+  EXPECT_EQ(reads[0].count, 5u);
+  EXPECT_EQ(reads[0].thread, std::this_thread::get_id());
+  // The channel takes its next request as after any finished one.
+  ASSERT_TRUE(CdStreamRead(0, 3, buf.data(), 7, 2));
+  EXPECT_EQ(CdStreamSync(3), kCdStatusIdle);
+  EXPECT_TRUE(HoldsSectors(buf, 7, 2));
+  EXPECT_TRUE(CdStreamIsReaderHeld());
+}
+
+TEST_F(CdStreamTest, TheCallerReadsTheQueueInOrderUpToItsOwnRequest) {
+  Start(CdStreamMode::Threaded);
+  Watchdog dog("caller reads the queue in order");
+  ReadLog log;
+  CdStreamSetReadHook(log.Hook());
+  CdStreamHoldReader();
+  std::vector<uint8_t> a = Fresh(2), b = Fresh(3), c = Fresh(1);
+  ASSERT_TRUE(CdStreamRead(0, 3, a.data(), 10, 2));
+  ASSERT_TRUE(CdStreamRead(0, 1, b.data(), 20, 3));
+  ASSERT_TRUE(CdStreamRead(0, 4, c.data(), 30, 1));
+  EXPECT_EQ(CdStreamSync(1), kCdStatusIdle);
+  const std::vector<ReadLog::Entry> reads = log.Take();
+  ASSERT_EQ(reads.size(), 2u);
+  EXPECT_EQ(reads[0].channel, 3);
+  EXPECT_EQ(reads[1].channel, 1);
+  for (const ReadLog::Entry& e : reads) EXPECT_EQ(e.thread, std::this_thread::get_id());
+  EXPECT_TRUE(HoldsSectors(a, 10, 2));
+  EXPECT_TRUE(HoldsSectors(b, 20, 3));
+  // What was asked after the synced request is left for the reader.
+  EXPECT_EQ(CdStreamGetStatus(3), kCdStatusIdle);
+  EXPECT_EQ(CdStreamGetStatus(4), kCdStatusQueued);
+  EXPECT_TRUE(Untouched(c));
+  CdStreamReleaseReader();
+  EXPECT_EQ(CdStreamSync(4), kCdStatusIdle);
+  EXPECT_TRUE(HoldsSectors(c, 30, 1));
+}
+
+TEST_F(CdStreamTest, ErrorsOfAReadTheCallerTookAreReportedAsTheReadersAre) {
+  Start(CdStreamMode::Threaded);
+  Watchdog dog("caller read errors");
+  struct Case {
+    const char* name;
+    uint32_t first, count;
+    int fault;  // -1 none, else a plat::Fault armed for this read
+    int status;
+  };
+  const Case cases[] = {
+      {"whole", 3, 4, -1, kCdStatusIdle},
+      {"past the end", 126, 4, -1, kCdStatusError},
+      {"far past the end", 5000, 1, -1, kCdStatusError},
+      {"read fails", 8, 2, static_cast<int>(plat::Fault::kFileRead), kCdStatusError},
+      {"short read", 8, 2, static_cast<int>(plat::Fault::kFileShortRead), kCdStatusError},
+  };
+  CdStreamHoldReader();
+  for (const Case& k : cases) {
+    std::atomic<int> calls{0};
+    std::atomic<bool> onCaller{false};
+    const std::thread::id self = std::this_thread::get_id();
+    CdStreamSetReadHook([&](int, uint32_t, uint32_t) {
+      ++calls;
+      onCaller = std::this_thread::get_id() == self;
+      if (k.fault >= 0) plat::ArmFault(static_cast<plat::Fault>(k.fault), 1);
+    });
+    std::vector<uint8_t> buf = Fresh(k.count);
+    ASSERT_TRUE(CdStreamRead(0, 2, buf.data(), k.first, k.count)) << k.name;
+    EXPECT_EQ(CdStreamSync(2), k.status) << k.name;
+    // Sync leaves an error for the status query, which reports it once.
+    EXPECT_EQ(CdStreamSync(2), k.status) << k.name;
+    EXPECT_EQ(CdStreamGetStatus(2), k.status) << k.name;
+    EXPECT_EQ(CdStreamGetStatus(2), kCdStatusIdle) << k.name;
+    EXPECT_EQ(calls.load(), 1) << k.name;
+    EXPECT_TRUE(onCaller.load()) << k.name;
+    if (k.status == kCdStatusIdle) EXPECT_TRUE(HoldsSectors(buf, k.first, k.count)) << k.name;
+    CdStreamSetReadHook({});
+    plat::DisarmAllFaults();
+  }
+  // A read of an image that is not open.
+  std::vector<uint8_t> buf = Fresh(1);
+  ASSERT_TRUE(CdStreamRead(5, 2, buf.data(), 0, 1));
+  EXPECT_EQ(CdStreamSync(2), kCdStatusError);
+  EXPECT_TRUE(Untouched(buf));
+}
+
+TEST_F(CdStreamTest, TwoWaitersOnOneQueuedRequestShareOneRead) {
+  Start(CdStreamMode::Threaded);
+  Watchdog dog("two waiters");
+  Gate gate;
+  std::atomic<int> calls{0};
+  CdStreamSetReadHook([&](int, uint32_t, uint32_t) {
+    ++calls;
+    gate.Enter();
+  });
+  CdStreamHoldReader();
+  std::vector<uint8_t> buf = Fresh(2);
+  ASSERT_TRUE(CdStreamRead(0, 1, buf.data(), 50, 2));
+  std::atomic<int> first{-1}, second{-1};
+  std::thread a([&] { first = CdStreamSync(1); });
+  gate.WaitEntered(1);  // one waiter has taken it and is reading
+  EXPECT_EQ(CdStreamGetStatus(1), kCdStatusReading);
+  std::thread b([&] { second = CdStreamSync(1); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  gate.Open();
+  a.join();
+  b.join();
+  EXPECT_EQ(calls.load(), 1);
+  EXPECT_EQ(first.load(), kCdStatusIdle);
+  EXPECT_EQ(second.load(), kCdStatusIdle);
+  EXPECT_TRUE(HoldsSectors(buf, 50, 2));
+}
+
+TEST_F(CdStreamTest, ShutdownWhileACallerReadsCancelsOnlyWhatNobodyTook) {
+  Start(CdStreamMode::Threaded);
+  Watchdog dog("shutdown during a caller's read");
+  Gate gate;
+  std::atomic<int> calls{0};
+  CdStreamSetReadHook([&](int, uint32_t, uint32_t) {
+    ++calls;
+    gate.Enter();
+  });
+  CdStreamHoldReader();
+  std::vector<uint8_t> a = Fresh(2), b = Fresh(2);
+  ASSERT_TRUE(CdStreamRead(0, 1, a.data(), 60, 2));
+  ASSERT_TRUE(CdStreamRead(0, 2, b.data(), 62, 2));
+  // The caller takes channel 1 on its way to channel 2 and is held there.
+  std::atomic<int> synced{-1};
+  std::thread caller([&] { synced = CdStreamSync(2); });
+  gate.WaitEntered(1);
+  std::atomic<bool> shutDown{false};
+  std::thread stopper([&] {
+    CdStreamShutdown();
+    shutDown = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_FALSE(shutDown.load());  // waits for the read in progress
+  gate.Open();
+  stopper.join();
+  caller.join();
+  EXPECT_EQ(calls.load(), 1);
+  EXPECT_TRUE(HoldsSectors(a, 60, 2));
+  EXPECT_EQ(synced.load(), kCdStatusError);
+  EXPECT_TRUE(Untouched(b));
+  EXPECT_TRUE(LogMentions("1 queued reads cancelled"));
+  EXPECT_FALSE(CdStreamIsInitialised());
+}
+
+TEST_F(CdStreamTest, RemovingImagesWaitsForACallersRead) {
+  Start(CdStreamMode::Threaded);
+  Watchdog dog("remove images during a caller's read");
+  Gate gate;
+  CdStreamSetReadHook([&](int, uint32_t, uint32_t) { gate.Enter(); });
+  CdStreamHoldReader();
+  std::vector<uint8_t> buf = Fresh(3);
+  ASSERT_TRUE(CdStreamRead(0, 0, buf.data(), 70, 3));
+  std::atomic<int> synced{-1};
+  std::thread caller([&] { synced = CdStreamSync(0); });
+  gate.WaitEntered(1);
+  std::atomic<bool> removed{false};
+  std::thread remover([&] {
+    CdStreamRemoveImages();
+    removed = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_FALSE(removed.load());
+  gate.Open();
+  remover.join();
+  caller.join();
+  EXPECT_EQ(synced.load(), kCdStatusIdle);
+  EXPECT_TRUE(HoldsSectors(buf, 70, 3));
+  EXPECT_EQ(CdStreamGetNumImages(), 0);
+}
+
+// Requests synced, polled and left queued in every mix, with the reader free
+// to take any of them: each is read exactly once, and in the order asked.
+TEST_F(CdStreamTest, ReaderAndCallerNeverReadOneRequestTwice) {
+  Start(CdStreamMode::Threaded);
+  Watchdog dog("reader and caller share the queue", 280);
+  ReadLog log;
+  CdStreamSetReadHook(log.Hook());
+  constexpr int kChannels = 3;
+  std::vector<std::vector<uint8_t>> bufs(kChannels, Fresh(4));
+  std::vector<uint32_t> firsts(kChannels, 0), counts(kChannels, 0);
+  std::vector<ReadLog::Entry> asked;
+  uint32_t rng = 12345;
+  auto next = [&] {
+    rng = rng * 1103515245u + 12345u;
+    return rng >> 16;
+  };
+  int failures = 0;
+  auto settle = [&](int ch) {
+    if (counts[ch] == 0) return;
+    if (CdStreamSync(ch) != kCdStatusIdle) ++failures;
+    if (!HoldsSectors(bufs[ch], firsts[ch], counts[ch])) ++failures;
+    counts[ch] = 0;
+  };
+  for (int i = 0; i < 20000 && failures == 0; ++i) {
+    const int ch = static_cast<int>(next() % kChannels);
+    settle(ch);
+    firsts[ch] = next() % (kImageSectors - 4);
+    counts[ch] = 1 + next() % 4;
+    if (!CdStreamRead(0, ch, bufs[ch].data(), firsts[ch], counts[ch])) {
+      ++failures;
+      break;
+    }
+    asked.push_back({ch, firsts[ch], counts[ch], {}});
+    switch (next() % 6) {
+      case 0:
+        settle(ch);
+        break;
+      case 1:
+        CdStreamGetStatus(ch);
+        break;
+      case 2:
+        std::this_thread::yield();
+        break;
+      case 3:
+        CdStreamHoldReader();
+        settle(static_cast<int>(next() % kChannels));
+        CdStreamReleaseReader();
+        break;
+      default:
+        break;  // left queued while other channels are asked
+    }
+  }
+  for (int ch = 0; ch < kChannels; ++ch) settle(ch);
+  EXPECT_EQ(failures, 0);
+  const std::vector<ReadLog::Entry> reads = log.Take();
+  ASSERT_EQ(reads.size(), asked.size());
+  size_t mismatches = 0;
+  for (size_t i = 0; i < reads.size(); ++i)
+    if (reads[i].channel != asked[i].channel || reads[i].first != asked[i].first ||
+        reads[i].count != asked[i].count)
+      ++mismatches;
+  EXPECT_EQ(mismatches, 0u);
+}
+
 }  // namespace
