@@ -71,7 +71,8 @@ std::unique_ptr<System> CreateGlSystem(std::string* why) {
 
 std::unique_ptr<System> CreateGlWindowSystem(const std::string& title, uint32_t width,
                                              uint32_t height, std::string* why) {
-  if (const GlBackEnd* b = GlBackEndInUse()) return b->createWindowSystem(title, width, height, why);
+  if (const GlBackEnd* b = GlBackEndInUse())
+    return b->createWindowSystem(title, width, height, why);
   if (why) *why = kNoBackEnd;
   return nullptr;
 }
