@@ -56,11 +56,13 @@ DEMO_STAMP := $(BUILD)/demo_data/.built
 
 # The run's build step, skipped while no input is newer than its last success.
 # One find that stops at the first newer input asks far less than naming every
-# file as a prerequisite, which has make look up rules for each of them.
+# file as a prerequisite, which has make look up rules for each of them. Make
+# starts that find itself, only once the stamp exists, and with no shell in
+# between (a shell and its subshell cost more than the find); an up-to-date
+# stamp leaves the recipe empty, so nothing else is started either.
+run_inputs_newer = $(shell find $(wildcard $(GAME_INPUTS)) -newer $(RUN_STAMP) -print -quit)
 $(RUN_STAMP): FORCE | deps $(BUILD)/build.ninja
-	@if [ ! -e $@ ] || [ -n "$$(find $(GAME_INPUTS) -newer $@ -print -quit 2>/dev/null)" ]; then \
-	  cmake --build $(BUILD) $(J) --target game make_demo_data && touch $@; \
-	fi
+	@$(if $(and $(wildcard $@),$(if $(run_inputs_newer),,up-to-date)),,cmake --build $(BUILD) $(J) --target game make_demo_data && touch $@)
 
 FORCE:
 
@@ -77,11 +79,20 @@ $(DEMO_STAMP): $(BUILD)/make_demo_data $(wildcard $(BUILD)/compiled_scripts/*.lu
 # the saves an earlier run left there.
 SAVE_HOME := $(abspath $(BUILD))/saves
 
+# The run's environment, exported when `run` is asked for, so make starts the
+# game itself with no shell in between. The build steps before it see these
+# too; none of them reads them.
+ifneq ($(filter run,$(MAKECMDGOALS)),)
+  export XDG_DATA_HOME := $(SAVE_HOME)
+  export GAME_DATA_ROOT := $(BUILD)/demo_data
+  export GAME_FRAMES := $(FRAMES)
+endif
+
 run: $(DEMO_STAMP) $(BUILD)/game
 ifeq ($(strip $(GAME_LOAD_SLOT)),)
-	@rm -rf $(SAVE_HOME)/zgame
+	@$(if $(wildcard $(SAVE_HOME)/zgame),rm -rf $(SAVE_HOME)/zgame)
 endif
-	@XDG_DATA_HOME=$(SAVE_HOME) GAME_DATA_ROOT=$(BUILD)/demo_data GAME_FRAMES=$(FRAMES) exec $(BUILD)/game
+	@$(BUILD)/game
 
 test: build
 	@cd $(BUILD) && ctest --output-on-failure $(J)

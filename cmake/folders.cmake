@@ -8,6 +8,12 @@ include(${CMAKE_SOURCE_DIR}/cmake/layers.cmake)
 # the libraries and linked only into the game executable.
 set(GAME_ENTRY_FILES app/main.cpp app/core/global_new.cpp)
 
+# The OpenGL/SDL2 back end: every file of platform/gpu_gl but its loader goes
+# into the module a run loads when it asks for a window or OpenGL
+# (cmake/gpu_gl.cmake); the folder's library keeps the loader alone.
+file(GLOB GAME_GPU_GL_BACK_END_SRCS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/platform/gpu_gl/*.cpp)
+list(REMOVE_ITEM GAME_GPU_GL_BACK_END_SRCS ${CMAKE_SOURCE_DIR}/platform/gpu_gl/back_end_loader.cpp)
+
 set(GAME_FOLDERS "")
 set(GAME_TEST_CONTROL_SRCS "")
 set(below "")
@@ -23,6 +29,9 @@ foreach(layer IN LISTS GAME_LAYERS)
     foreach(entry IN LISTS GAME_ENTRY_FILES)
       list(REMOVE_ITEM srcs ${CMAKE_SOURCE_DIR}/${entry})
     endforeach()
+    if(srcs)
+      list(REMOVE_ITEM srcs ${GAME_GPU_GL_BACK_END_SRCS})
+    endif()
     file(GLOB controls CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*_test_control.cpp)
     if(controls)
       list(REMOVE_ITEM srcs ${controls})
@@ -89,6 +98,11 @@ endforeach()
 if(EXISTS ${CMAKE_SOURCE_DIR}/app/main.cpp)
   add_executable(game ${game_entry_srcs})
   target_link_libraries(game PRIVATE gamelib)
+  # The back-end module is built with the game, and the game offers it the
+  # platform calls the module makes (cmake/game_exports.list).
+  add_dependencies(game game_gpu_gl)
+  target_link_options(game PRIVATE -Wl,--dynamic-list=${CMAKE_SOURCE_DIR}/cmake/game_exports.list)
+  set_property(TARGET game APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/cmake/game_exports.list)
 endif()
 
 # Command-line tools: every tools/*.cpp is one program.
@@ -116,7 +130,9 @@ foreach(dir IN LISTS test_dirs)
   string(REPLACE "/" "_" name "test_${rel}")
   file(GLOB srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
   add_executable(${name} ${srcs})
-  target_link_libraries(${name} PRIVATE test_controls toollib gamelib GTest::gtest_main GTest::gmock)
+  # Tests draw through their own copy of the OpenGL back end, never the module.
+  target_link_libraries(${name} PRIVATE gpu_gl_back_end test_controls toollib gamelib GTest::gtest_main
+                                        GTest::gmock)
   target_compile_definitions(${name} PRIVATE GAME_TEST_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   add_dependencies(game_tests ${name})
   # gcc reads gtest's one-line assertions under an unbraced if as a dangling else.
@@ -145,7 +161,8 @@ endif()
 file(GLOB bench_srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/bench/*.cpp)
 if(bench_srcs)
   add_executable(game_bench ${bench_srcs})
-  target_link_libraries(game_bench PRIVATE toollib gamelib benchmark::benchmark benchmark::benchmark_main)
+  target_link_libraries(game_bench PRIVATE gpu_gl_back_end toollib gamelib benchmark::benchmark
+                                           benchmark::benchmark_main)
   # Bullet is a reference peer of the collision benchmarks only; the game
   # never links it. Without it those comparisons are left out.
   find_package(PkgConfig QUIET)

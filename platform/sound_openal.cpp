@@ -3,10 +3,15 @@
 // OpenAL's direct-channel mode on: so a cue's per-speaker levels reach the
 // speakers exactly, with no panning of OpenAL's own. OpenAL's distance
 // attenuation and Doppler are off; the game computes both.
+//
+// OpenAL itself is opened with dlopen the first time an output is asked for,
+// so a run that stays silent never maps it and the sound servers' libraries
+// it pulls in. The prototypes are only read for their types.
 #define AL_ALEXT_PROTOTYPES
 #include <AL/al.h>
 #include <AL/alc.h>
 #include <AL/alext.h>
+#include <dlfcn.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -24,6 +29,69 @@ namespace {
 
 constexpr int kMaxChannels = 6;
 constexpr float kMaxSourceGain = 4.0f;
+
+#define GAME_AL_FUNCTIONS(X)        \
+  X(alBufferData)                   \
+  X(alDeleteBuffers)                \
+  X(alDeleteSources)                \
+  X(alDistanceModel)                \
+  X(alDopplerFactor)                \
+  X(alGenBuffers)                   \
+  X(alGenSources)                   \
+  X(alGetEnumValue)                 \
+  X(alGetError)                     \
+  X(alSourcePausev)                 \
+  X(alSourcePlayv)                  \
+  X(alSourceStopv)                  \
+  X(alSourcef)                      \
+  X(alSourcei)                      \
+  X(alcCloseDevice)                 \
+  X(alcCreateContext)               \
+  X(alcDestroyContext)              \
+  X(alcGetString)                   \
+  X(alcIsExtensionPresent)          \
+  X(alcIsRenderFormatSupportedSOFT) \
+  X(alcLoopbackOpenDeviceSOFT)      \
+  X(alcMakeContextCurrent)          \
+  X(alcOpenDevice)                  \
+  X(alcRenderSamplesSOFT)
+
+// The OpenAL calls this output makes, filled once from the library.
+struct AlFunctions {
+#define GAME_AL_MEMBER(name) decltype(&::name) name = nullptr;
+  GAME_AL_FUNCTIONS(GAME_AL_MEMBER)
+#undef GAME_AL_MEMBER
+};
+
+const AlFunctions* LoadAl() {
+  constexpr char kLibrary[] = "libopenal.so.1";
+  void* library = dlopen(kLibrary, RTLD_NOW | RTLD_LOCAL);
+  if (!library) {
+    const char* error = dlerror();
+    Log("sound: OpenAL cannot be loaded (%s); sound stays silent", error ? error : kLibrary);
+    return nullptr;
+  }
+  static AlFunctions al;
+  const char* missing = nullptr;
+#define GAME_AL_FIND(name)                                              \
+  al.name = reinterpret_cast<decltype(al.name)>(dlsym(library, #name)); \
+  if (!al.name && !missing) missing = #name;
+  GAME_AL_FUNCTIONS(GAME_AL_FIND)
+#undef GAME_AL_FIND
+  if (missing) {
+    Log("sound: OpenAL (%s) has no %s; sound stays silent", kLibrary, missing);
+    dlclose(library);
+    return nullptr;
+  }
+  // Kept loaded for the rest of the run, as a linked library would be.
+  return &al;
+}
+
+// Null (logged once) when the library is missing or lacks a call we make.
+const AlFunctions* Al() {
+  static const AlFunctions* const al = LoadAl();
+  return al;
+}
 
 bool Exists(const std::string& path) {
   struct stat st;
@@ -43,24 +111,26 @@ bool DeviceLikelyPresent() {
 
 class AlOutput final : public SoundOutput {
  public:
-  AlOutput(ALCdevice* device, ALCcontext* context, bool loopback, int channels, std::string name)
-      : device_(device),
+  AlOutput(const AlFunctions& al, ALCdevice* device, ALCcontext* context, bool loopback,
+           int channels, std::string name)
+      : al_(al),
+        device_(device),
         context_(context),
         loopback_(loopback),
         channels_(channels),
         name_(std::move(name)) {
     Current();
-    alDistanceModel(AL_NONE);
-    alDopplerFactor(0.0f);
-    format_ = channels_ == 6 ? alGetEnumValue("AL_FORMAT_51CHN16") : AL_FORMAT_STEREO16;
+    al_.alDistanceModel(AL_NONE);
+    al_.alDopplerFactor(0.0f);
+    format_ = channels_ == 6 ? al_.alGetEnumValue("AL_FORMAT_51CHN16") : AL_FORMAT_STEREO16;
   }
   ~AlOutput() override {
     Current();
     for (size_t v = 0; v < voices_.size(); ++v) Stop(static_cast<int>(v));
-    for (auto& [key, buffers] : buffers_) alDeleteBuffers(channels_, buffers.data());
-    alcMakeContextCurrent(nullptr);
-    alcDestroyContext(context_);
-    alcCloseDevice(device_);
+    for (auto& [key, buffers] : buffers_) al_.alDeleteBuffers(channels_, buffers.data());
+    al_.alcMakeContextCurrent(nullptr);
+    al_.alcDestroyContext(context_);
+    al_.alcCloseDevice(device_);
   }
   const char* Name() const override { return name_.c_str(); }
   int Channels() const override { return channels_; }
@@ -74,21 +144,21 @@ class AlOutput final : public SoundOutput {
     while (v < voices_.size() && voices_[v].used) ++v;
     if (v == voices_.size()) voices_.emplace_back();
     Voice& voice = voices_[v];
-    alGetError();
-    alGenSources(channels_, voice.sources);
-    if (alGetError() != AL_NO_ERROR) return -1;
+    al_.alGetError();
+    al_.alGenSources(channels_, voice.sources);
+    if (al_.alGetError() != AL_NO_ERROR) return -1;
     voice.used = true;
     for (int c = 0; c < channels_; ++c) {
       const ALuint s = voice.sources[c];
-      alSourcei(s, AL_BUFFER, static_cast<ALint>((*buffers)[static_cast<size_t>(c)]));
-      alSourcei(s, AL_DIRECT_CHANNELS_SOFT, AL_TRUE);
-      alSourcei(s, AL_SOURCE_RELATIVE, AL_TRUE);
-      alSourcef(s, AL_ROLLOFF_FACTOR, 0.0f);
-      alSourcef(s, AL_MAX_GAIN, kMaxSourceGain);
-      alSourcei(s, AL_LOOPING, loop ? AL_TRUE : AL_FALSE);
+      al_.alSourcei(s, AL_BUFFER, static_cast<ALint>((*buffers)[static_cast<size_t>(c)]));
+      al_.alSourcei(s, AL_DIRECT_CHANNELS_SOFT, AL_TRUE);
+      al_.alSourcei(s, AL_SOURCE_RELATIVE, AL_TRUE);
+      al_.alSourcef(s, AL_ROLLOFF_FACTOR, 0.0f);
+      al_.alSourcef(s, AL_MAX_GAIN, kMaxSourceGain);
+      al_.alSourcei(s, AL_LOOPING, loop ? AL_TRUE : AL_FALSE);
     }
     Apply(voice, gains, pitch);
-    alSourcePlayv(channels_, voice.sources);
+    al_.alSourcePlayv(channels_, voice.sources);
     return static_cast<int>(v);
   }
   void Update(int v, const float* gains, float pitch) override {
@@ -101,16 +171,16 @@ class AlOutput final : public SoundOutput {
     if (Voice* voice = VoiceAt(v)) {
       Current();
       if (pause)
-        alSourcePausev(channels_, voice->sources);
+        al_.alSourcePausev(channels_, voice->sources);
       else
-        alSourcePlayv(channels_, voice->sources);
+        al_.alSourcePlayv(channels_, voice->sources);
     }
   }
   void Stop(int v) override {
     if (Voice* voice = VoiceAt(v)) {
       Current();
-      alSourceStopv(channels_, voice->sources);
-      alDeleteSources(channels_, voice->sources);
+      al_.alSourceStopv(channels_, voice->sources);
+      al_.alDeleteSources(channels_, voice->sources);
       voice->used = false;
     }
   }
@@ -118,13 +188,13 @@ class AlOutput final : public SoundOutput {
     auto it = buffers_.find(key);
     if (it == buffers_.end()) return;
     Current();
-    alDeleteBuffers(channels_, it->second.data());
+    al_.alDeleteBuffers(channels_, it->second.data());
     buffers_.erase(it);
   }
   bool Render(float* out, uint32_t frames) override {
     if (!loopback_) return false;
     Current();
-    alcRenderSamplesSOFT(device_, out, static_cast<ALCsizei>(frames));
+    al_.alcRenderSamplesSOFT(device_, out, static_cast<ALCsizei>(frames));
     return true;
   }
 
@@ -133,7 +203,7 @@ class AlOutput final : public SoundOutput {
     bool used = false;
     ALuint sources[kMaxChannels] = {};
   };
-  void Current() const { alcMakeContextCurrent(context_); }
+  void Current() const { al_.alcMakeContextCurrent(context_); }
   Voice* VoiceAt(int v) {
     if (v < 0 || static_cast<size_t>(v) >= voices_.size() || !voices_[static_cast<size_t>(v)].used)
       return nullptr;
@@ -141,8 +211,8 @@ class AlOutput final : public SoundOutput {
   }
   void Apply(const Voice& voice, const float* gains, float pitch) const {
     for (int c = 0; c < channels_; ++c) {
-      alSourcef(voice.sources[c], AL_GAIN, gains[c]);
-      alSourcef(voice.sources[c], AL_PITCH, pitch);
+      al_.alSourcef(voice.sources[c], AL_GAIN, gains[c]);
+      al_.alSourcef(voice.sources[c], AL_PITCH, pitch);
     }
   }
   // One buffer per output channel, the wave in that channel and silence in
@@ -152,9 +222,9 @@ class AlOutput final : public SoundOutput {
     if (it != buffers_.end()) return &it->second;
     if (wave.frames == 0) return nullptr;
     std::vector<ALuint> ids(static_cast<size_t>(channels_));
-    alGetError();
-    alGenBuffers(channels_, ids.data());
-    if (alGetError() != AL_NO_ERROR) return nullptr;
+    al_.alGetError();
+    al_.alGenBuffers(channels_, ids.data());
+    if (al_.alGetError() != AL_NO_ERROR) return nullptr;
     std::vector<int16_t> pcm(static_cast<size_t>(wave.frames) * static_cast<size_t>(channels_));
     for (int c = 0; c < channels_; ++c) {
       std::fill(pcm.begin(), pcm.end(), int16_t{0});
@@ -163,17 +233,18 @@ class AlOutput final : public SoundOutput {
         pcm[f * static_cast<size_t>(channels_) + static_cast<size_t>(c)] =
             static_cast<int16_t>(static_cast<uint16_t>(s[0] | s[1] << 8));
       }
-      alBufferData(ids[static_cast<size_t>(c)], format_, pcm.data(),
-                   static_cast<ALsizei>(pcm.size() * sizeof(int16_t)),
-                   static_cast<ALsizei>(wave.rate));
+      al_.alBufferData(ids[static_cast<size_t>(c)], format_, pcm.data(),
+                       static_cast<ALsizei>(pcm.size() * sizeof(int16_t)),
+                       static_cast<ALsizei>(wave.rate));
     }
-    if (alGetError() != AL_NO_ERROR) {
-      alDeleteBuffers(channels_, ids.data());
+    if (al_.alGetError() != AL_NO_ERROR) {
+      al_.alDeleteBuffers(channels_, ids.data());
       return nullptr;
     }
     return &buffers_.emplace(key, std::move(ids)).first->second;
   }
 
+  const AlFunctions& al_;
   ALCdevice* device_;
   ALCcontext* context_;
   bool loopback_;
@@ -191,31 +262,35 @@ constexpr ALCint kSources = 1024;
 
 std::unique_ptr<SoundOutput> OpenDeviceOutput() {
   if (!DeviceLikelyPresent()) return nullptr;  // headless: silent, and quietly so
-  ALCdevice* device = alcOpenDevice(nullptr);
+  const AlFunctions* al = Al();
+  if (!al) return nullptr;
+  ALCdevice* device = al->alcOpenDevice(nullptr);
   if (!device) {
     Log("sound: the sound device cannot be opened; sound stays silent");
     return nullptr;
   }
   const ALCint attrs[] = {ALC_HRTF_SOFT, ALC_FALSE, ALC_MONO_SOURCES, 0, ALC_STEREO_SOURCES,
                           kSources,      0};
-  ALCcontext* context = alcCreateContext(device, attrs);
+  ALCcontext* context = al->alcCreateContext(device, attrs);
   if (!context) {
     Log("sound: the sound device refuses a context; sound stays silent");
-    alcCloseDevice(device);
+    al->alcCloseDevice(device);
     return nullptr;
   }
-  const ALCchar* name = alcGetString(device, ALC_DEVICE_SPECIFIER);
-  return std::make_unique<AlOutput>(device, context, false, 2,
+  const ALCchar* name = al->alcGetString(device, ALC_DEVICE_SPECIFIER);
+  return std::make_unique<AlOutput>(*al, device, context, false, 2,
                                     std::string("openal:") + (name ? name : "default"));
 }
 
 std::unique_ptr<SoundOutput> OpenLoopbackOutput(int channels, int rate) {
-  if (!alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback")) return nullptr;
-  ALCdevice* device = alcLoopbackOpenDeviceSOFT(nullptr);
+  const AlFunctions* al = Al();
+  if (!al) return nullptr;
+  if (!al->alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback")) return nullptr;
+  ALCdevice* device = al->alcLoopbackOpenDeviceSOFT(nullptr);
   if (!device) return nullptr;
   const ALCint layout = channels == 6 ? ALC_5POINT1_SOFT : ALC_STEREO_SOFT;
-  if (!alcIsRenderFormatSupportedSOFT(device, rate, layout, ALC_FLOAT_SOFT)) {
-    alcCloseDevice(device);
+  if (!al->alcIsRenderFormatSupportedSOFT(device, rate, layout, ALC_FLOAT_SOFT)) {
+    al->alcCloseDevice(device);
     return nullptr;
   }
   const ALCint attrs[] = {ALC_FORMAT_CHANNELS_SOFT,
@@ -231,12 +306,12 @@ std::unique_ptr<SoundOutput> OpenLoopbackOutput(int channels, int rate) {
                           ALC_STEREO_SOURCES,
                           kSources,
                           0};
-  ALCcontext* context = alcCreateContext(device, attrs);
+  ALCcontext* context = al->alcCreateContext(device, attrs);
   if (!context) {
-    alcCloseDevice(device);
+    al->alcCloseDevice(device);
     return nullptr;
   }
-  return std::make_unique<AlOutput>(device, context, true, channels, "openal:loopback");
+  return std::make_unique<AlOutput>(*al, device, context, true, channels, "openal:loopback");
 }
 
 }  // namespace plat::sound

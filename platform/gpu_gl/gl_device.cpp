@@ -4,7 +4,7 @@
 // with the contract's top-first rows. Buffers and managed textures keep a
 // copy in memory for their locks and send it to GL at unlock. States are
 // kept as numbers and applied to GL at each draw.
-#include "platform/gpu_gl/gpu_gl.h"
+#include "platform/gpu_gl/back_end.h"
 
 #if GAME_GPU_GL
 
@@ -1336,6 +1336,8 @@ class GlSystem final : public System {
 
 }  // namespace
 
+namespace gl {
+
 std::unique_ptr<System> CreateGlSystem(std::string* why) {
   std::string reason;
   auto system = std::make_unique<GlSystem>();
@@ -1360,7 +1362,7 @@ std::unique_ptr<System> CreateGlWindowSystem(const std::string& title, uint32_t 
 std::unique_ptr<System> CreateGlSystemOnWindow(std::string* why) {
   std::string reason = "no SDL window is open";
   auto system = std::make_unique<GlSystem>();
-  SDL_Window* window = plat::window::OpenSdlWindow();
+  SDL_Window* window = gl::OpenSdlWindow();
   if (!window || !system->AdoptWindow(window, &reason)) {
     if (why) *why = reason;
     return nullptr;
@@ -1368,11 +1370,12 @@ std::unique_ptr<System> CreateGlSystemOnWindow(std::string* why) {
   return system;
 }
 
+}  // namespace gl
 }  // namespace plat::gpu
 
 #else
 
-namespace plat::gpu {
+namespace plat::gpu::gl {
 
 std::unique_ptr<System> CreateGlSystem(std::string* why) {
   if (why) *why = "this build has no OpenGL back end";
@@ -1390,6 +1393,6 @@ std::unique_ptr<System> CreateGlSystemOnWindow(std::string* why) {
   return nullptr;
 }
 
-}  // namespace plat::gpu
+}  // namespace plat::gpu::gl
 
 #endif

@@ -1,13 +1,11 @@
-#include "platform/gpu_gl/screenshot.h"
-
-#include "platform/disk_file.h"
-#include "platform/log.h"
+// The PNG half of screenshots: libpng stays inside the back end's module.
+#include "platform/gpu_gl/back_end.h"
 
 #if GAME_GPU_PNG
 #include <png.h>
 #endif
 
-namespace plat::gpu {
+namespace plat::gpu::gl {
 
 #if GAME_GPU_PNG
 
@@ -49,17 +47,4 @@ std::vector<uint8_t> EncodePng(const Image&) { return {}; }
 
 #endif
 
-bool WritePng(const Image& image, const std::string& path) {
-  const std::vector<uint8_t> bytes = EncodePng(image);
-  if (bytes.empty()) {
-    Log("screenshot: cannot encode a %ux%u image as PNG", image.width, image.height);
-    return false;
-  }
-  if (!WriteFileAtomic(path, bytes.data(), bytes.size())) {
-    Log("screenshot: cannot write '%s'", PrintableName(path).c_str());
-    return false;
-  }
-  return true;
-}
-
-}  // namespace plat::gpu
+}  // namespace plat::gpu::gl

@@ -1,5 +1,7 @@
 #include "platform/gpu_gl/window_sdl.h"
 
+#include "platform/gpu_gl/back_end.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -276,10 +278,13 @@ class SdlWindowSystem final : public WindowSystem {
 };
 
 }  // namespace
+}  // namespace plat::window
+
+namespace plat::gpu::gl {
 
 std::unique_ptr<WindowSystem> CreateSdlWindowSystem(std::string* why) {
   std::string reason;
-  auto system = std::make_unique<SdlWindowSystem>();
+  auto system = std::make_unique<window::SdlWindowSystem>();
   if (!system->Start(&reason)) {
     if (why) *why = reason;
     return nullptr;
@@ -287,13 +292,15 @@ std::unique_ptr<WindowSystem> CreateSdlWindowSystem(std::string* why) {
   return system;
 }
 
-SDL_Window* OpenSdlWindow() { return g_installed ? g_installed->window() : nullptr; }
+SDL_Window* OpenSdlWindow() {
+  return window::g_installed ? window::g_installed->window() : nullptr;
+}
 
-}  // namespace plat::window
+}  // namespace plat::gpu::gl
 
 #else
 
-namespace plat::window {
+namespace plat::gpu::gl {
 
 std::unique_ptr<WindowSystem> CreateSdlWindowSystem(std::string* why) {
   if (why) *why = "this build has no SDL";
@@ -302,6 +309,6 @@ std::unique_ptr<WindowSystem> CreateSdlWindowSystem(std::string* why) {
 
 SDL_Window* OpenSdlWindow() { return nullptr; }
 
-}  // namespace plat::window
+}  // namespace plat::gpu::gl
 
 #endif
