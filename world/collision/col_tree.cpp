@@ -170,6 +170,8 @@ void CColTree::Release() {
   nodes = nullptr;
   MemFree(boxes);
   boxes = nullptr;
+  FreeVerticalGrid(grid);
+  grid = nullptr;
   leavesInWalkOrder = false;
   nodeCount = 0;
 }
@@ -297,6 +299,7 @@ void CColTree::DecodeBoxes(const std::vector<uint8_t>& depth) {
     stack[top++] = static_cast<uint16_t>(b.child[h] | 0x8000);
     stack[top++] = b.child[h];
   }
+  grid = BuildVerticalGrid(boxes, nodeCount);
 }
 
 void CColTree::ChildBoxes(const CColTreeNode& node, const CVector& pmin, const CVector& pmax,
