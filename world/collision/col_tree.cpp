@@ -177,7 +177,8 @@ void CColTree::Release() {
 }
 
 bool CColTree::Build(const CVector& min, const CVector& max, int32_t count, const uint8_t* bytes,
-                     size_t byteCount, int32_t triangleCount) {
+                     size_t byteCount, int32_t triangleCount, const CColVertex* vertices,
+                     int32_t vertexCount, const CColTriangle* triangles) {
   Release();
   boxMin = min;
   boxMax = max;
@@ -237,6 +238,8 @@ bool CColTree::Build(const CVector& min, const CVector& max, int32_t count, cons
   std::memcpy(nodes, loaded.data(), sizeof(CColTreeNode) * static_cast<size_t>(count));
   nodeCount = count;
   DecodeBoxes(depth);
+  if (boxes && vertices && triangles)
+    grid = BuildVerticalGrid(boxes, nodeCount, vertices, vertexCount, triangles, triangleCount);
   return true;
 }
 
@@ -299,7 +302,6 @@ void CColTree::DecodeBoxes(const std::vector<uint8_t>& depth) {
     stack[top++] = static_cast<uint16_t>(b.child[h] | 0x8000);
     stack[top++] = b.child[h];
   }
-  grid = BuildVerticalGrid(boxes, nodeCount);
 }
 
 void CColTree::ChildBoxes(const CColTreeNode& node, const CVector& pmin, const CVector& pmax,

@@ -69,8 +69,11 @@ class CColTree {
   // bytes). The tree is checked first: every inner child index above its
   // parent's and below the count, every leaf within `triangleCount`, depth at
   // most 31. False (logged, tree left empty) when it is not sound.
+  // With the model's vertices and triangles, vertical lines get their grid
+  // (col_vertical_grid.h).
   bool Build(const CVector& min, const CVector& max, int32_t count, const uint8_t* nodeBytes,
-             size_t byteCount, int32_t triangleCount);
+             size_t byteCount, int32_t triangleCount, const CColVertex* vertices = nullptr,
+             int32_t vertexCount = 0, const CColTriangle* triangles = nullptr);
 
   // Each returns the first triangle index, or 0xFFFF when nothing is near.
   static uint16_t StartSphereQuery(const CColTree* tree, const CVector& centre, float radius,
@@ -178,8 +181,8 @@ bool WalkGrid(const CColVerticalGrid& g, const CColLine& line, Visit& visit) {
     float t0 = 0.0f, t1 = before[en.testAt];
     Slab(sz, inv, dz, en.minZ, en.maxZ, t0, t1);
     if (!(inside & (t0 <= t1 + 1e-5f))) continue;
-    for (uint16_t i = 0; i < en.run; ++i)
-      if (visit(static_cast<uint16_t>(en.first + i), lineMax)) return true;
+    for (uint32_t m = en.offered; m != 0; m &= m - 1)
+      if (visit(static_cast<uint16_t>(en.first + __builtin_ctz(m)), lineMax)) return true;
   }
   return false;
 }

@@ -16,15 +16,17 @@
 #include <cstdint>
 
 // One leaf as a cell sees it. Its x-y region as tight as the cell needs: a
-// region that holds the whole cell is stored infinite.
+// region that holds the whole cell is stored infinite. Of the leaf's
+// triangles, those the line-triangle tests could find a line through the
+// cell in (a leaf with none is left out: visiting it changes nothing).
 struct CColVerticalEntry {
   float minX, maxX, minY, maxY;
   float minZ, maxZ;  // the leaf half's own z range
   uint16_t first;    // the leaf's first triangle
-  uint8_t run;       // triangles in the leaf (at least 1)
+  uint16_t offered;  // bit k: triangle first + k
   uint8_t testAt;    // the cell entry before whose visit the walk tests this leaf
 };
-static_assert(sizeof(CColVerticalEntry) == 28);
+static_assert(sizeof(CColVerticalEntry) == 32);
 
 struct CColVerticalGrid {
   float minX, minY, maxX, maxY;  // every listed leaf region lies inside
@@ -43,9 +45,14 @@ constexpr int32_t kColVerticalMinLeaves = 16;
 constexpr int32_t kColVerticalEntriesPerLeaf = 8;
 
 struct CColTreeBoxes;
-// The grid for `count` decoded nodes, or null (logged nowhere: the walk
-// answers instead) when the tree is small, a reached box is not finite or a
-// half's z range leaves its parent half's, or the grid would outgrow its
-// bound. Freed with FreeVerticalGrid.
-CColVerticalGrid* BuildVerticalGrid(const CColTreeBoxes* boxes, int32_t count);
+struct CColVertex;
+struct CColTriangle;
+// The grid for `count` decoded nodes over the model's triangles, or null
+// (the walk answers instead) when the tree is small, a reached box is not
+// finite or a half's z range leaves its parent half's, or the grid would
+// outgrow its bound. Without vertices every leaf triangle is offered. Freed
+// with FreeVerticalGrid.
+CColVerticalGrid* BuildVerticalGrid(const CColTreeBoxes* boxes, int32_t count,
+                                    const CColVertex* vertices, int32_t vertexCount,
+                                    const CColTriangle* triangles, int32_t triangleCount);
 void FreeVerticalGrid(CColVerticalGrid* grid);

@@ -28,9 +28,7 @@ uint32_t Bits(float f) {
 struct Offer {
   uint16_t triangle;
   uint32_t lineMax;
-  bool operator==(const Offer& o) const {
-    return triangle == o.triangle && lineMax == o.lineMax;
-  }
+  bool operator==(const Offer& o) const { return triangle == o.triangle && lineMax == o.lineMax; }
 };
 
 // A visitor that shortens the line now and then (never lengthens it, as
@@ -173,36 +171,131 @@ CColLine PickLine(std::mt19937& rng, const CVector& at) {
   return CColLine(CVector(at.x, at.y, top), CVector(ex, at.y, bottom));
 }
 
-// Every line through both walks, offers compared one by one.
-void CompareWalks(const CColModel& model, std::mt19937& rng, int lines, int& offered) {
-  const CColTree& tree = *model.data->tree;
-  for (int q = 0; q < lines; ++q) {
-    const CColLine line = PickLine(rng, PickPoint(rng, tree, *model.data));
-    Shortener walk{static_cast<uint32_t>(q), {}}, grid{static_cast<uint32_t>(q), {}};
-    const bool walkStop = col_tree_detail::Walk<true, false>(tree, line, walk);
-    const bool gridStop = WalkLineBoxes(tree, line, grid);
-    ASSERT_EQ(walkStop, gridStop) << q;
-    ASSERT_EQ(walk.offers.size(), grid.offers.size()) << q;
-    for (size_t k = 0; k < walk.offers.size(); ++k) ASSERT_TRUE(walk.offers[k] == grid.offers[k]);
-    offered += static_cast<int>(walk.offers.size());
+struct ContactBits {
+  uint32_t v[6] = {};
+  uint8_t parts[4] = {};
+  explicit ContactBits(const CColContact& c) {
+    const float f[6] = {c.point.x, c.point.y, c.point.z, c.normal.x, c.normal.y, c.normal.z};
+    for (int k = 0; k < 6; ++k) v[k] = Bits(f[k]);
+    parts[0] = c.surfaceA;
+    parts[1] = c.pieceA;
+    parts[2] = c.surfaceB;
+    parts[3] = c.pieceB;
   }
+  bool operator==(const ContactBits& o) const {
+    return std::memcmp(v, o.v, sizeof v) == 0 && std::memcmp(parts, o.parts, 4) == 0;
+  }
+};
+
+// The three model queries' answers, every bit of them.
+struct Answers {
+  bool any = false, hit = false, hitWith = false;
+  uint32_t fraction = 0, fractionWith = 0;
+  int32_t triangle = -1;
+  CColContact contact, contactWith;
+};
+Answers Ask(const CColModel& model, const CColLine& line) {
+  const CMatrix identity;
+  Answers a;
+  a.any = TestLineOfSightModel(line, identity, model, 0, false);
+  float f = 1.0f, g = 1.0f;
+  a.hit = ProcessLineOfSightModel(line, identity, model, a.contact, f, 0, false);
+  CColTriangleHit t;
+  a.hitWith = ProcessLineOfSightModelWithTriangle(line, identity, model, a.contactWith, g, 0,
+                                                  kColPartTriangles, &t);
+  a.fraction = Bits(f);
+  a.fractionWith = Bits(g);
+  a.triangle = a.hitWith ? t.index : -1;
+  return a;
+}
+
+// One model: its own grid's offers against the walk's (the left-out ones
+// missed by the line-triangle tests), the queries' answers with and without
+// the grid, and a grid offering every leaf triangle against the walk offer
+// by offer.
+void CompareWalks(CColModel& model, std::mt19937& rng, int lines, int& offered, int& left) {
+  CColTree& tree = *model.data->tree;
+  const CColData& data = *model.data;
+  CColVerticalGrid* own = tree.grid;
+  CColVerticalGrid* every = BuildVerticalGrid(tree.boxes, tree.nodeCount, nullptr, 0, nullptr, 0);
+  ASSERT_NE(every, nullptr);
+  for (int q = 0; q < lines; ++q) {
+    tree.grid = own;
+    const CColLine line = PickLine(rng, PickPoint(rng, tree, data));
+
+    // The grid's offers are the walk's, less triangles no test finds the
+    // line in (lines shortened at hits only, as the queries do).
+    std::vector<Offer> walk, grid;
+    const auto hitsOnly = [&](std::vector<Offer>& offers) {
+      return [&offers, &data, &line](uint16_t i, float& lineMax) {
+        offers.push_back({i, Bits(lineMax)});
+        CColContact c;
+        float best = lineMax;
+        if (ProcessLineTriangle(line, data.vertices, data.triangles[i], c, best)) lineMax = best;
+        return false;
+      };
+    };
+    auto walkVisit = hitsOnly(walk);
+    col_tree_detail::Walk<true, false>(tree, line, walkVisit);
+    WalkLineBoxes(tree, line, hitsOnly(grid));
+    size_t g = 0;
+    for (const Offer& o : walk) {
+      if (g < grid.size() && grid[g] == o) {
+        ++g;
+        continue;
+      }
+      CColContact c;
+      float best = 2.0f;
+      ASSERT_FALSE(LineIntersectsTriangle(line, data.vertices, data.triangles[o.triangle])) << q;
+      ASSERT_FALSE(ProcessLineTriangle(line, data.vertices, data.triangles[o.triangle], c, best));
+      ++left;
+    }
+    ASSERT_EQ(g, grid.size()) << q;
+
+    const Answers with = Ask(model, line);
+    tree.grid = nullptr;
+    const Answers without = Ask(model, line);
+    ASSERT_EQ(with.any, without.any) << q;
+    ASSERT_EQ(with.hit, without.hit) << q;
+    ASSERT_EQ(with.hitWith, without.hitWith) << q;
+    ASSERT_EQ(with.fraction, without.fraction) << q;
+    ASSERT_EQ(with.fractionWith, without.fractionWith) << q;
+    ASSERT_EQ(with.triangle, without.triangle) << q;
+    ASSERT_TRUE(ContactBits(with.contact) == ContactBits(without.contact)) << q;
+    ASSERT_TRUE(ContactBits(with.contactWith) == ContactBits(without.contactWith)) << q;
+
+    // Any shortening, any stop: offer by offer.
+    tree.grid = every;
+    Shortener walkAll{static_cast<uint32_t>(q), {}}, gridAll{static_cast<uint32_t>(q), {}};
+    const bool walkStop = col_tree_detail::Walk<true, false>(tree, line, walkAll);
+    const bool gridStop = WalkLineBoxes(tree, line, gridAll);
+    ASSERT_EQ(walkStop, gridStop) << q;
+    ASSERT_EQ(walkAll.offers.size(), gridAll.offers.size()) << q;
+    for (size_t k = 0; k < walkAll.offers.size(); ++k)
+      ASSERT_TRUE(walkAll.offers[k] == gridAll.offers[k]) << q;
+    offered += static_cast<int>(walkAll.offers.size());
+  }
+  tree.grid = own;
+  FreeVerticalGrid(every);
 }
 
 TEST(VerticalGrid, OffersWhatTheWalkOffersInItsOrder) {
   std::mt19937 rng(5);
-  int offered = 0, grids = 0;
+  int offered = 0, left = 0, grids = 0;
   for (int m = 0; m < 24; ++m) {
-    ColFileModel file = Terrain(rng, 6 + m % 9, 0.5f + static_cast<float>(m % 4), m * 6,
-                                1 + m % kColTreeLeafMax);
+    ColFileModel file =
+        Terrain(rng, 6 + m % 9, 0.5f + static_cast<float>(m % 4), m * 6, 1 + m % kColTreeLeafMax);
     if (m % 3 == 2) Scramble(rng, file);
     ColModelPtr model = ReadModel(file);
     ASSERT_TRUE(model && model->data && model->data->tree);
     if (!model->data->tree->grid) continue;
     ++grids;
-    CompareWalks(*model, rng, 3000, offered);
+    CompareWalks(*model, rng, 3000, offered, left);
+    if (HasFatalFailure()) return;
   }
   EXPECT_GE(grids, 16);
   EXPECT_GT(offered, 100000);
+  EXPECT_GT(left, 20000);
 }
 
 TEST(VerticalGrid, SmallTreesAndBoxesOutOfOrderAreWalked) {
