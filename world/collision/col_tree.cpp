@@ -170,12 +170,15 @@ void CColTree::Release() {
   nodes = nullptr;
   MemFree(boxes);
   boxes = nullptr;
+  FreeVerticalGrid(grid);
+  grid = nullptr;
   leavesInWalkOrder = false;
   nodeCount = 0;
 }
 
 bool CColTree::Build(const CVector& min, const CVector& max, int32_t count, const uint8_t* bytes,
-                     size_t byteCount, int32_t triangleCount) {
+                     size_t byteCount, int32_t triangleCount, const CColVertex* vertices,
+                     int32_t vertexCount, const CColTriangle* triangles) {
   Release();
   boxMin = min;
   boxMax = max;
@@ -235,6 +238,8 @@ bool CColTree::Build(const CVector& min, const CVector& max, int32_t count, cons
   std::memcpy(nodes, loaded.data(), sizeof(CColTreeNode) * static_cast<size_t>(count));
   nodeCount = count;
   DecodeBoxes(depth);
+  if (boxes && vertices && triangles)
+    grid = BuildVerticalGrid(boxes, nodeCount, vertices, vertexCount, triangles, triangleCount);
   return true;
 }
 

@@ -3,12 +3,15 @@
 // half that led to it into two child boxes with six planes quantised to a
 // byte. Leaves name runs of the triangle array, so triangles are stored
 // grouped by leaf. Queries walk it depth-first with a fixed stack.
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "app/core/vector.h"
 #include "world/collision/col_model.h"
+#include "world/collision/col_vertical_grid.h"
 
 // A node as held in memory.
 struct CColTreeNode {
@@ -52,6 +55,9 @@ class CColTree {
   // so a triangle's index is its place in the fixed walk: a line walk may
   // then take the nearer half first and settle equal hits by lower index.
   bool leavesInWalkOrder = false;
+  // Straight-down lines' cells over the leaves, beside the boxes (see
+  // col_vertical_grid.h); null where the walk answers them.
+  CColVerticalGrid* grid = nullptr;
 
   CColTree() = default;
   ~CColTree() { Release(); }
@@ -63,8 +69,11 @@ class CColTree {
   // bytes). The tree is checked first: every inner child index above its
   // parent's and below the count, every leaf within `triangleCount`, depth at
   // most 31. False (logged, tree left empty) when it is not sound.
+  // With the model's vertices and triangles, vertical lines get their grid
+  // (col_vertical_grid.h).
   bool Build(const CVector& min, const CVector& max, int32_t count, const uint8_t* nodeBytes,
-             size_t byteCount, int32_t triangleCount);
+             size_t byteCount, int32_t triangleCount, const CColVertex* vertices = nullptr,
+             int32_t vertexCount = 0, const CColTriangle* triangles = nullptr);
 
   // Each returns the first triangle index, or 0xFFFF when nothing is near.
   static uint16_t StartSphereQuery(const CColTree* tree, const CVector& centre, float radius,
@@ -143,6 +152,41 @@ inline bool HalfPasses(const CColTreeBoxes& b, int h, const CVector& s, const CV
   return t0 <= t1 + 1e-5f;
 }
 
+// Whether a vertical line may read the grid: its z extent and reciprocal
+// finite and not zero, so every z test orders boxes as their ranges nest.
+inline bool GridTakes(const CColLine& line) {
+  const float dz = line.end.z - line.start.z;
+  return dz != 0.0f && std::isfinite(line.start.z) && std::isfinite(dz) && std::isfinite(1.0f / dz);
+}
+
+// The walk's visits for a vertical line, read from the line's cell: each
+// leaf there whose region holds the line and whose own z test passes with
+// the line as long as it was when the walk tested it.
+template <typename Visit>
+bool WalkGrid(const CColVerticalGrid& g, const CColLine& line, Visit& visit) {
+  const float x = line.start.x, y = line.start.y;
+  if (!(x >= g.minX && x <= g.maxX && y >= g.minY && y <= g.maxY)) return false;
+  const int32_t c = std::min(static_cast<int32_t>((x - g.minX) * g.cellsPerX), g.columns - 1);
+  const int32_t r = std::min(static_cast<int32_t>((y - g.minY) * g.cellsPerY), g.rows - 1);
+  const uint32_t cell = static_cast<uint32_t>(r * g.columns + c);
+  const CColVerticalEntry* e = g.entries + g.cellStart[cell];
+  const int32_t n = static_cast<int32_t>(g.cellStart[cell + 1] - g.cellStart[cell]);
+  const float sz = line.start.z, dz = line.end.z - line.start.z, inv = 1.0f / dz;
+  float lineMax = 1.0f;
+  float before[kColVerticalCellMax];
+  for (int32_t k = 0; k < n; ++k) {
+    before[k] = lineMax;
+    const CColVerticalEntry& en = e[k];
+    const bool inside = (x >= en.minX) & (x <= en.maxX) & (y >= en.minY) & (y <= en.maxY);
+    float t0 = 0.0f, t1 = before[en.testAt];
+    Slab(sz, inv, dz, en.minZ, en.maxZ, t0, t1);
+    if (!(inside & (t0 <= t1 + 1e-5f))) continue;
+    for (uint32_t m = en.offered; m != 0; m &= m - 1)
+      if (visit(static_cast<uint16_t>(en.first + __builtin_ctz(m)), lineMax)) return true;
+  }
+  return false;
+}
+
 template <bool kVertical, bool kNearFirst, typename Visit>
 bool Walk(const CColTree& tree, const CColLine& line, Visit& visit) {
   const CVector s = line.start;
@@ -202,7 +246,11 @@ bool WalkLineBoxes(const CColTree& tree, const CColLine& line, Visit&& visit) {
   const bool vertical = d.x == 0.0f && d.y == 0.0f;
   // A straight-down line over ground seldom meets stacked halves, so the
   // order test costs more than it saves there.
-  if (vertical) return Walk<true, false>(tree, line, visit);
+  if (vertical) {
+    if (tree.grid && col_tree_detail::GridTakes(line))
+      return col_tree_detail::WalkGrid(*tree.grid, line, visit);
+    return Walk<true, false>(tree, line, visit);
+  }
   if (tree.leavesInWalkOrder) return Walk<false, true>(tree, line, visit);
   return Walk<false, false>(tree, line, visit);
 }

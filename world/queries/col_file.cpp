@@ -284,7 +284,8 @@ bool ReadCollisionBody(const uint8_t* body, CColModel& model, uint32_t size, uin
       if (r.Vec(tmin) && r.Skip(4) && r.Vec(tmax) && r.Skip(4) && r.U32(nodes)) {
         auto* tree = new CColTree;
         if (tree->Build(tmin, tmax, static_cast<int32_t>(nodes > 0x7FFFFFFF ? 0x7FFFFFFF : nodes),
-                        r.Here(), r.Left(), triangles)) {
+                        r.Here(), r.Left(), triangles, data->vertices, data->vertexCount,
+                        data->triangles)) {
           data->tree = tree;
         } else {
           delete tree;

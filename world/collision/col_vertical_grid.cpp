@@ -1,0 +1,244 @@
+#include "world/collision/col_vertical_grid.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "app/core/memory_heap.h"
+#include "world/collision/col_tree.h"
+#include "world/collision/collision_tests.h"
+
+namespace {
+
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
+struct Leaf {
+  float minX, maxX, minY, maxY, minZ, maxZ;
+  uint16_t first;
+  uint8_t run;
+  uint32_t parentStart;  // leaves before the walk reaches the leaf's parent node
+};
+
+// The leaves in walk order (half A before B), each with the x-y region of
+// its whole way down. False when the tree does not keep the z ranges nested
+// or holds a box that is not finite.
+class LeafCollector {
+ public:
+  explicit LeafCollector(const CColTreeBoxes* boxes) : boxes_(boxes) {}
+  std::vector<Leaf> leaves;
+
+  bool Collect() { return Node(0, -kInf, kInf, -kInf, kInf, -kInf, kInf, 0); }
+
+ private:
+  bool Node(uint16_t node, float minX, float maxX, float minY, float maxY, float minZ, float maxZ,
+            int depth) {
+    if (depth > kColTreeMaxDepth) return false;
+    const CColTreeBoxes& b = boxes_[node];
+    const uint32_t start = static_cast<uint32_t>(leaves.size());
+    for (int h = 0; h < 2; ++h) {
+      const float v[6] = {b.minX[h], b.maxX[h], b.minY[h], b.maxY[h], b.minZ[h], b.maxZ[h]};
+      for (float f : v)
+        if (!std::isfinite(f)) return false;
+      if (!(b.minZ[h] <= b.maxZ[h] && b.minZ[h] >= minZ && b.maxZ[h] <= maxZ)) return false;
+      const float lx = std::max(minX, b.minX[h]), hx = std::min(maxX, b.maxX[h]);
+      const float ly = std::max(minY, b.minY[h]), hy = std::min(maxY, b.maxY[h]);
+      if (b.run[h] == 0) {
+        if (!Node(b.child[h], lx, hx, ly, hy, b.minZ[h], b.maxZ[h], depth + 1)) return false;
+        continue;
+      }
+      // A region no point lies in is never visited.
+      if (!(lx <= hx && ly <= hy)) continue;
+      leaves.push_back({lx, hx, ly, hy, b.minZ[h], b.maxZ[h], b.child[h], b.run[h], start});
+    }
+    return true;
+  }
+  const CColTreeBoxes* boxes_;
+};
+
+// The slack about a cell that covers where a query point's cell index may
+// round to, on one axis of the grid.
+double Margin(float lo, float hi) {
+  return 1e-4 * (static_cast<double>(hi) - lo) + 1e-6 * (std::fabs(lo) + std::fabs(hi));
+}
+
+// The model's triangles, when known, to leave out those no vertical line in
+// a cell can meet.
+struct Mesh {
+  const CColVertex* vertices;
+  int32_t vertexCount;
+  const CColTriangle* triangles;
+  int32_t triangleCount;
+};
+
+// The leaf's triangles a vertical line through the rectangle may meet.
+uint16_t Offered(const Leaf& l, const Mesh& mesh, double x0, double x1, double y0, double y1) {
+  const uint16_t all = static_cast<uint16_t>((1u << l.run) - 1u);
+  if (!mesh.vertices || !mesh.triangles) return all;
+  // The float rectangle around every point the cell takes, inside the leaf's
+  // region (the line is in both when the leaf is visited).
+  const auto down = [](double v) {
+    const float f = static_cast<float>(v);
+    return f > v ? std::nextafter(f, -kInf) : f;
+  };
+  const auto up = [](double v) {
+    const float f = static_cast<float>(v);
+    return f < v ? std::nextafter(f, kInf) : f;
+  };
+  const float minX = std::max(l.minX, down(x0)), maxX = std::min(l.maxX, up(x1));
+  const float minY = std::max(l.minY, down(y0)), maxY = std::min(l.maxY, up(y1));
+  uint16_t offered = 0;
+  for (int k = 0; k < l.run; ++k) {
+    const int32_t i = l.first + k;
+    if (i >= mesh.triangleCount) continue;  // the queries pass over it too
+    const CColTriangle& t = mesh.triangles[i];
+    if (t.a >= mesh.vertexCount || t.b >= mesh.vertexCount || t.c >= mesh.vertexCount ||
+        !VerticalLinesMissTriangle(mesh.vertices[t.a].Get(), mesh.vertices[t.b].Get(),
+                                   mesh.vertices[t.c].Get(), minX, maxX, minY, maxY))
+      offered = static_cast<uint16_t>(offered | 1u << k);
+  }
+  return offered & all;
+}
+
+CColVerticalGrid* TryGrid(const std::vector<Leaf>& leaves, const Mesh& mesh, float minX, float maxX,
+                          float minY, float maxY, int32_t columns, int32_t rows) {
+  const double w = (static_cast<double>(maxX) - minX) / columns;
+  const double h = (static_cast<double>(maxY) - minY) / rows;
+  const double mx = Margin(minX, maxX), my = Margin(minY, maxY);
+  const size_t cells = static_cast<size_t>(columns) * static_cast<size_t>(rows);
+  const auto column = [&](double x) {
+    const double k = std::floor((x - minX) / w);
+    return static_cast<int32_t>(std::clamp(k, 0.0, static_cast<double>(columns - 1)));
+  };
+  const auto row = [&](double y) {
+    const double k = std::floor((y - minY) / h);
+    return static_cast<int32_t>(std::clamp(k, 0.0, static_cast<double>(rows - 1)));
+  };
+  // Each leaf's cells, by the cells' widened bounds: those it misses have no
+  // entry, those it holds whole take no x-y test, those where none of its
+  // triangles can be met none.
+  struct Item {
+    uint32_t cell, leaf;
+    uint16_t offered;
+    bool wholeX, wholeY;
+  };
+  std::vector<Item> items;
+  const size_t bound = leaves.size() * kColVerticalEntriesPerLeaf;
+  for (size_t n = 0; n < leaves.size(); ++n) {
+    const Leaf& l = leaves[n];
+    const int32_t c0 = column(l.minX - mx), c1 = column(l.maxX + mx);
+    const int32_t r0 = row(l.minY - my), r1 = row(l.maxY + my);
+    if (static_cast<size_t>(c1 - c0 + 1) * static_cast<size_t>(r1 - r0 + 1) > bound) return nullptr;
+    for (int32_t r = r0; r <= r1; ++r) {
+      const double y0 = minY + r * h - my, y1 = minY + (r + 1) * h + my;
+      if (l.maxY < y0 || l.minY > y1) continue;
+      for (int32_t c = c0; c <= c1; ++c) {
+        const double x0 = minX + c * w - mx, x1 = minX + (c + 1) * w + mx;
+        if (l.maxX < x0 || l.minX > x1) continue;
+        const uint16_t offered = Offered(l, mesh, x0, x1, y0, y1);
+        if (!offered) continue;
+        items.push_back(
+            {static_cast<uint32_t>(r) * static_cast<uint32_t>(columns) + static_cast<uint32_t>(c),
+             static_cast<uint32_t>(n), offered, l.minX <= x0 && l.maxX >= x1,
+             l.minY <= y0 && l.maxY >= y1});
+        if (items.size() > bound) return nullptr;
+      }
+    }
+  }
+  std::vector<uint32_t> counts(cells, 0);
+  for (const Item& it : items)
+    if (++counts[it.cell] > kColVerticalCellMax) return nullptr;
+
+  auto* grid = static_cast<CColVerticalGrid*>(MemAllocate(sizeof(CColVerticalGrid)));
+  if (!grid) return nullptr;
+  grid->cellStart = static_cast<uint32_t*>(MemAllocate(sizeof(uint32_t) * (cells + 1)));
+  grid->entries = static_cast<CColVerticalEntry*>(
+      MemAllocate(sizeof(CColVerticalEntry) * std::max<size_t>(items.size(), 1)));
+  if (!grid->cellStart || !grid->entries) {
+    FreeVerticalGrid(grid);
+    return nullptr;
+  }
+  grid->minX = minX, grid->maxX = maxX, grid->minY = minY, grid->maxY = maxY;
+  grid->columns = columns, grid->rows = rows;
+  grid->cellsPerX = columns > 1 ? static_cast<float>(columns) / (maxX - minX) : 0.0f;
+  grid->cellsPerY = rows > 1 ? static_cast<float>(rows) / (maxY - minY) : 0.0f;
+  uint32_t at = 0;
+  for (size_t i = 0; i < cells; ++i) {
+    grid->cellStart[i] = at;
+    at += counts[i];
+  }
+  grid->cellStart[cells] = at;
+  // Fill in walk order, keeping each entry's leaf number for its test point.
+  std::vector<uint32_t> fill(grid->cellStart, grid->cellStart + cells);
+  std::vector<uint32_t> leafOf(items.size());
+  for (const Item& it : items) {
+    const Leaf& l = leaves[it.leaf];
+    const uint32_t e = fill[it.cell]++;
+    CColVerticalEntry& en = grid->entries[e];
+    en.minX = it.wholeX ? -kInf : l.minX;
+    en.maxX = it.wholeX ? kInf : l.maxX;
+    en.minY = it.wholeY ? -kInf : l.minY;
+    en.maxY = it.wholeY ? kInf : l.maxY;
+    en.minZ = l.minZ;
+    en.maxZ = l.maxZ;
+    en.first = l.first;
+    en.offered = it.offered;
+    leafOf[e] = it.leaf;
+  }
+  // A left-out leaf changes no line length, so each leaf's test point is
+  // the first listed leaf at or past its parent node.
+  for (size_t i = 0; i < cells; ++i) {
+    const uint32_t* begin = leafOf.data() + grid->cellStart[i];
+    const uint32_t* end = leafOf.data() + grid->cellStart[i + 1];
+    for (const uint32_t* p = begin; p != end; ++p) {
+      const uint32_t* q = std::lower_bound(begin, end, leaves[*p].parentStart);
+      grid->entries[grid->cellStart[i] + static_cast<uint32_t>(p - begin)].testAt =
+          static_cast<uint8_t>(q - begin);
+    }
+  }
+  return grid;
+}
+
+}  // namespace
+
+CColVerticalGrid* BuildVerticalGrid(const CColTreeBoxes* boxes, int32_t count,
+                                    const CColVertex* vertices, int32_t vertexCount,
+                                    const CColTriangle* triangles, int32_t triangleCount) {
+  const Mesh mesh{vertices, vertexCount, triangles, triangleCount};
+  if (!boxes || count <= 0) return nullptr;
+  LeafCollector collector(boxes);
+  if (!collector.Collect()) return nullptr;
+  const std::vector<Leaf>& leaves = collector.leaves;
+  if (static_cast<int32_t>(leaves.size()) < kColVerticalMinLeaves) return nullptr;
+  float minX = kInf, maxX = -kInf, minY = kInf, maxY = -kInf;
+  for (const Leaf& l : leaves) {
+    minX = std::min(minX, l.minX), maxX = std::max(maxX, l.maxX);
+    minY = std::min(minY, l.minY), maxY = std::max(maxY, l.maxY);
+  }
+  const float w = maxX - minX, h = maxY - minY;
+  if (!std::isfinite(w) || !std::isfinite(h)) return nullptr;
+  // About two cells a leaf, shaped like the extent; fewer when the entries
+  // outgrow their bound.
+  for (double target = 2.0 * static_cast<double>(leaves.size()); target >= 1.0; target /= 4.0) {
+    int32_t columns = 1, rows = 1;
+    if (w > 0.0f && h > 0.0f) {
+      const double c = std::sqrt(target * w / h);
+      columns = static_cast<int32_t>(std::clamp(std::round(c), 1.0, 1024.0));
+      rows = static_cast<int32_t>(std::clamp(std::round(target / columns), 1.0, 1024.0));
+    } else if (w > 0.0f) {
+      columns = static_cast<int32_t>(std::clamp(std::round(target), 1.0, 1024.0));
+    } else if (h > 0.0f) {
+      rows = static_cast<int32_t>(std::clamp(std::round(target), 1.0, 1024.0));
+    }
+    if (CColVerticalGrid* grid = TryGrid(leaves, mesh, minX, maxX, minY, maxY, columns, rows))
+      return grid;
+  }
+  return nullptr;
+}
+
+void FreeVerticalGrid(CColVerticalGrid* grid) {
+  if (!grid) return;
+  MemFree(grid->cellStart);
+  MemFree(grid->entries);
+  MemFree(grid);
+}
