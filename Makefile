@@ -55,14 +55,33 @@ RUN_STAMP := $(BUILD)/.run-built
 DEMO_STAMP := $(BUILD)/demo_data/.built
 
 # The run's build step, skipped while no input is newer than its last success.
-# One find that stops at the first newer input asks far less than naming every
-# file as a prerequisite, which has make look up rules for each of them. Make
-# starts that find itself, only once the stamp exists, and with no shell in
-# between (a shell and its subshell cost more than the find); an up-to-date
-# stamp leaves the recipe empty, so nothing else is started either.
+# After each build the step lists every file and folder under GAME_INPUTS (a
+# folder's time changes when an entry is added, removed or renamed, so the
+# list is as fresh as the folders); the next run has make compare their times
+# with the stamp itself and start nothing on a ready tree. Without the list (a
+# fresh tree, or a name make cannot hold) one find stopping at the first newer
+# input decides, started by make with no shell in between. Naming the inputs
+# costs make a stat each: the built-in rules are off, so it looks for no rule
+# to remake them.
+RUN_INPUTS := $(BUILD)/.run-inputs.mk
+-include $(RUN_INPUTS)
+define RUN_BUILD
+@cmake --build $(BUILD) $(J) --target game make_demo_data && touch $@
+@if [ -n "$$(find $(GAME_INPUTS) -name '*[^-A-Za-z0-9_./+]*' -print -quit)" ]; then \
+  rm -f $(RUN_INPUTS); \
+else \
+  { printf 'RUN_INPUT_FILES :='; find $(GAME_INPUTS) -printf ' %p'; echo; } > $(RUN_INPUTS).new && \
+  mv $(RUN_INPUTS).new $(RUN_INPUTS); \
+fi
+endef
+ifneq ($(strip $(RUN_INPUT_FILES)),)
+$(RUN_STAMP): $(wildcard $(RUN_INPUT_FILES)) | deps $(BUILD)/build.ninja
+	$(RUN_BUILD)
+else
 run_inputs_newer = $(shell find $(wildcard $(GAME_INPUTS)) -newer $(RUN_STAMP) -print -quit)
 $(RUN_STAMP): FORCE | deps $(BUILD)/build.ninja
-	@$(if $(and $(wildcard $@),$(if $(run_inputs_newer),,up-to-date)),,cmake --build $(BUILD) $(J) --target game make_demo_data && touch $@)
+	$(if $(and $(wildcard $@),$(if $(run_inputs_newer),,up-to-date)),,$(RUN_BUILD))
+endif
 
 FORCE:
 

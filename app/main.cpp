@@ -47,6 +47,7 @@
 #include "platform/call_record.h"
 #include "platform/log.h"
 #include "platform/paths.h"
+#include "platform/program_image.h"
 #include "platform/system.h"
 #include "app/core/archive_dir.h"
 #include "world/streaming/streaming.h"
@@ -220,6 +221,10 @@ static const char* DemoDoorState() {
   if (CDoorManager::IsDoorOpen(key)) return "open";
   return CDoorManager::IsDoorLocked(key) ? "locked" : "shut";
 }
+
+// First of the static constructors: the game's own code and data mapped in a
+// segment at a time before the others touch them page by page.
+__attribute__((constructor(101))) static void MapGameImage() { plat::MapProgramImage(); }
 
 int main(int argc, char** argv) {
   // Only the count and hash of the recorded calls: a long run must not grow.

@@ -113,6 +113,13 @@ foreach(src IN LISTS tool_mains)
   target_link_libraries(${name} PRIVATE toollib gamelib)
 endforeach()
 
+# The test folders whose programs reach the graphics entry points
+# (platform/gpu_gl/back_end_loader.cpp is linked into them): they link the
+# OpenGL back end in. A program outside this list that reaches them would try
+# the module, which only the game can load, and log that it is not loaded.
+set(GAME_GL_TEST_DIRS ai app camera engine/app engine/dx9 frontend hud platform/gpu_gl render script
+    story tools world/entities world/loading world/models world/queries world/region world/streaming)
+
 # Tests: one executable per folder under tests/; `game_tests` builds them all
 # (and nothing else: CI's sanitizer stage builds only what it runs).
 enable_testing()
@@ -130,9 +137,14 @@ foreach(dir IN LISTS test_dirs)
   string(REPLACE "/" "_" name "test_${rel}")
   file(GLOB srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
   add_executable(${name} ${srcs})
-  # Tests draw through their own copy of the OpenGL back end, never the module.
-  target_link_libraries(${name} PRIVATE gpu_gl_back_end test_controls toollib gamelib GTest::gtest_main
-                                        GTest::gmock)
+  # Test programs that reach the graphics entry points draw through their own
+  # copy of the OpenGL back end, never the module; the rest leave it out (its
+  # shader compilers add a second and 15 MB to each link).
+  list(FIND GAME_GL_TEST_DIRS "${rel}" gl_test)
+  if(NOT gl_test EQUAL -1)
+    target_link_libraries(${name} PRIVATE gpu_gl_back_end)
+  endif()
+  target_link_libraries(${name} PRIVATE test_controls toollib gamelib GTest::gtest_main GTest::gmock)
   target_compile_definitions(${name} PRIVATE GAME_TEST_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   add_dependencies(game_tests ${name})
   # gcc reads gtest's one-line assertions under an unbraced if as a dangling else.
@@ -144,6 +156,17 @@ foreach(dir IN LISTS test_dirs)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
                        PROPERTIES TIMEOUT 300)
 endforeach()
+
+# Every test program reaching the graphics entry points links the back end.
+set(test_programs "")
+foreach(dir IN LISTS test_dirs)
+  file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR}/tests ${dir})
+  string(REPLACE "/" "_" name "test_${rel}")
+  list(APPEND test_programs $<TARGET_FILE:${name}>)
+endforeach()
+add_test(NAME gl_tests_link_the_back_end
+         COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} "-DPROGRAMS=${test_programs}"
+                 -P ${CMAKE_SOURCE_DIR}/cmake/check_gl_tests.cmake)
 
 # The SDL window system's tests push SDL's own events.
 if(GAME_GPU_GL AND TARGET test_platform_gpu_gl)

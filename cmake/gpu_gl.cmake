@@ -55,3 +55,11 @@ set_target_properties(game_gpu_gl PROPERTIES PREFIX "" OUTPUT_NAME game_gpu_gl
 if(TARGET platform_gpu_gl)
   target_link_libraries(platform_gpu_gl PUBLIC ${CMAKE_DL_LIBS})
 endif()
+
+# The game offers every platform call the module makes (cmake/game_exports.list).
+# Not under the sanitizers, which want their runtime loaded first.
+if(NOT GAME_SANITIZE AND NOT GAME_FUZZ AND NOT GAME_TSAN)
+  add_test(NAME gpu_gl_module_binds
+           COMMAND ${CMAKE_COMMAND} -DGAME=$<TARGET_FILE:game> -DMODULE=$<TARGET_FILE:game_gpu_gl>
+                   -P ${CMAKE_SOURCE_DIR}/cmake/check_module_binds.cmake)
+endif()

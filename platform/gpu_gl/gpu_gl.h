@@ -2,7 +2,8 @@
 // The OpenGL 3.3 core back end of the graphics device. Offscreen it draws
 // through an EGL context on Mesa's surfaceless platform (the software
 // rasteriser when no GPU is there), so tests and CI read back real pixels.
-// Null when this build has no OpenGL back end or no context can be made.
+// Null when this build has no OpenGL back end, its module cannot be loaded
+// (back_end.h) or no context can be made.
 #include <cstdint>
 #include <memory>
 #include <string>

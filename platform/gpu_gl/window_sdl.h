@@ -14,7 +14,8 @@ struct SDL_Window;
 
 namespace plat::window {
 
-// Null (and why) when this build has no SDL or SDL's video cannot start.
+// Null (and why) when this build has no SDL, the back end's module cannot be
+// loaded (back_end.h) or SDL's video cannot start.
 std::unique_ptr<WindowSystem> CreateSdlWindowSystem(std::string* why = nullptr);
 
 // The SDL window the installed SDL window system has open, or null; the
