@@ -111,6 +111,7 @@ void CHeap::ResetFreeList() {
   for (auto& w : m_bucketBits) w = 0;
   m_bucketSummary = 0;
   m_treeRoot = nullptr;
+  m_treeFirst = nullptr;
 }
 
 int CHeap::SizeClassOf(uint32_t size) {
@@ -200,7 +201,8 @@ void* CHeap::Destroy() {
         return m_bucketHead[(v << 6) + uint32_t(__builtin_ctzll(m_bucketBits[v]))];
       }
     }
-    size = kBucketLimit;
+    // Every tree size lies above the buckets.
+    return m_treeFirst ? m_treeFirst : const_cast<FreeNode*>(&m_tail);
   }
   FreeNode* n = TreeLowerBound(size);
   return n ? n : const_cast<FreeNode*>(&m_tail);
@@ -326,6 +328,7 @@ void CHeap::TreeInsert(FreeNode* n) {
   }
   *slot = n;
   Links(n).parent = parent;
+  if (!m_treeFirst || n->header.size < m_treeFirst->header.size) m_treeFirst = n;
   uint32_t pri = TreePriority(n);
   while (Links(n).parent && TreePriority(Links(n).parent) < pri) TreeRotateUp(n);
 }
@@ -346,6 +349,12 @@ void CHeap::TreeErase(FreeNode* n) {
     Links(p).left = nullptr;
   else
     Links(p).right = nullptr;
+  if (m_treeFirst == n) {
+    FreeNode* first = m_treeRoot;
+    if (first)
+      while (Links(first).left) first = Links(first).left;
+    m_treeFirst = first;
+  }
 }
 
 // `n` (same size) takes `old`'s place in the tree. Its priority differs, which
@@ -353,6 +362,7 @@ void CHeap::TreeErase(FreeNode* n) {
 [[gnu::always_inline]] inline void CHeap::TreeReplace(FreeNode* old, FreeNode* n) {
   TreeLinks links = Links(old);
   Links(n) = links;
+  if (m_treeFirst == old) m_treeFirst = n;
   if (links.left) Links(links.left).parent = n;
   if (links.right) Links(links.right).parent = n;
   if (!links.parent)
@@ -397,6 +407,10 @@ bool CHeap::CheckIndex(std::string* why) const {
     }
   }
   if (bucketed + treed != heads) return Fail(why, "size index holds stale sizes");
+  const FreeNode* first = m_treeRoot;
+  if (first)
+    while (Links(first).left) first = Links(first).left;
+  if (m_treeFirst != first) return Fail(why, "size tree's first node wrong");
   return true;
 }
 
@@ -472,6 +486,7 @@ inline bool CHeap::CanResizeInPlace(const FreeNode* block, uint32_t newSize) con
     next->prev = n;
     if (isEntry) *entry = n;
     Links(n) = links;
+    if (m_treeFirst == block) m_treeFirst = n;
     if (links.left) Links(links.left).parent = n;
     if (links.right) Links(links.right).parent = n;
     if (!links.parent)

@@ -364,4 +364,5 @@ class CHeap {
   uint64_t m_bucketBits[kBucketWords];
   uint32_t m_bucketSummary = 0;  // bit w: m_bucketBits[w] != 0
   FreeNode* m_treeRoot = nullptr;
+  FreeNode* m_treeFirst = nullptr;  // the tree's smallest size
 };
