@@ -650,14 +650,16 @@ template <bool kWholeBlocks>
     uint32_t before = prev->header.size;
     uint32_t above = next->header.size;
     bool taken = false;
-    if (spare > 32 && after->tag != 0) {
+    // A free block's physical neighbours are never free, so the rest never
+    // merges with the block after it.
+    if (spare > 32) {
       // The rest stays above the size before it and, smaller than the
       // block, in its class: CanResizeInPlace with what shrinking settles
-      // left out.
+      // left out (the size after it, above the block's, is above the rest's).
       uint32_t rest = spare - 16;
       constexpr uint32_t kLastClassStart = 1u << (kSizeClasses + 3);
       bool tree = blockSize >= kBucketLimit;
-      if (before < rest && above != blockSize && rest < above &&
+      if (before < rest && above != blockSize &&
           ((blockSize ^ rest) < rest || rest >= kLastClassStart)) {
         // The rest ends where the block did: its node, list place, class
         // entry and tree place stay; a bucket size moves bucket (the only
@@ -873,8 +875,9 @@ template <bool kAllCases>
   merged = old + 16 + size;
   prev = block->prev;
   following = block->next;
+  // (Merged, at least 48, is never in the class below 32.)
   if (prev->header.size >= old || merged >= following->header.size ||
-      !((old ^ merged) < old || merged < 32 || old >= kLastClassStart))
+      !((old ^ merged) < old || old >= kLastClassStart))
     return QuickFree::Valid;
   h->tag = 0;
   if (kAllCases && block == reinterpret_cast<FreeNode*>(h) - 1) {
@@ -892,8 +895,9 @@ template <bool kAllCases>
   reinterpret_cast<CHeapBlockHeader*>(block + 1)->precedingOffset = at;
 counted:
   --m_usedBlocks;
-  m_bytesInUse -= size + 16;
-  m_tagBytes[tag] -= size + 16;
+  size += 16;
+  m_bytesInUse -= size;
+  m_tagBytes[tag] -= size;
   --m_tagBlocks[tag];
   return QuickFree::Done;
 longWay:
