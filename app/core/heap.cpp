@@ -736,7 +736,8 @@ void* CHeap::AllocateZeroedFromPool(size_t size, MemoryTag tag) {
 
 [[gnu::noinline]] void* CHeap::AllocateZeroedHeld(size_t size, MemoryTag tag) {
   // What the long way would do first, under the hold already taken.
-  void* p = TakeBlock((uint32_t(size) + 15) & ~uint32_t(15), tag);
+  void* p = TakeHeldOnMain<true>(size, tag);
+  if (!p) p = TakeBlock((uint32_t(size) + 15) & ~uint32_t(15), tag);
   m_lock.UnlockMain();
   return p ? std::memset(p, 0, size) : AllocateZeroedSlow(size, tag);
 }
@@ -806,6 +807,26 @@ const CHeapBlockHeader* CHeap::ValidBlock(const void* p) const {
   return h;
 }
 
+// No free neighbour, a bucket size: Insert without a call, in front of the
+// first block of the smallest size not below it.
+[[gnu::always_inline]] inline void CHeap::InsertBetweenUsed(CHeapBlockHeader* h, uint32_t size) {
+  FreeNode* block = NodeOf(h);
+  FreeNode* atNode = Find(size);
+  h->tag = 0;
+  block->header.size = size;
+  block->next = atNode;
+  block->prev = atNode->prev;
+  atNode->prev->next = block;
+  atNode->prev = block;
+  uint32_t k = size >> 4;
+  m_bucketHead[k] = block;
+  m_bucketBits[k >> 6] |= uint64_t(1) << (k & 63);
+  m_bucketSummary |= 1u << (k >> 6);
+  FreeNode** entry = &m_classEntry[SizeClassOf(size)];
+  FreeNode* first = *entry;
+  if (!first || first == &m_tail || first->header.size >= size) *entry = block;
+}
+
 template <bool kAllCases>
 [[gnu::always_inline]] inline CHeap::QuickFree CHeap::FreeQuick(void* p) {
   // ValidBlock's checks and the usual outcomes of FreeBlock in one pass,
@@ -842,24 +863,9 @@ template <bool kAllCases>
     goto longWay;
   if (next->tag != 0) {
     if (preceding->tag != 0) {
-      // No free neighbour: Insert without a call, in front of the first
-      // block of the smallest size not below it.
-      if (!kAllCases || size >= kBucketLimit) return QuickFree::Valid;
-      block = reinterpret_cast<FreeNode*>(next) - 1;
-      FreeNode* atNode = Find(size);
-      h->tag = 0;
-      block->header.size = size;
-      block->next = atNode;
-      block->prev = atNode->prev;
-      atNode->prev->next = block;
-      atNode->prev = block;
-      uint32_t k = size >> 4;
-      m_bucketHead[k] = block;
-      m_bucketBits[k >> 6] |= uint64_t(1) << (k & 63);
-      m_bucketSummary |= 1u << (k >> 6);
-      FreeNode** entry = &m_classEntry[SizeClassOf(size)];
-      FreeNode* first = *entry;
-      if (!first || first == &m_tail || first->header.size >= size) *entry = block;
+      if (!kAllCases) return QuickFree::BetweenUsed;
+      if (size >= kBucketLimit) return QuickFree::Valid;
+      InsertBetweenUsed(h, size);
       goto counted;
     }
     // The preceding block's node ends where this block starts.
@@ -907,7 +913,7 @@ longWay:
 [[gnu::always_inline]] inline CHeap::FreeError CHeap::FreeLocked(void* p) {
   QuickFree quick = FreeQuick<true>(p);
   if (quick != QuickFree::Unchecked) {
-    if (quick == QuickFree::Valid) FreeBlock(static_cast<CHeapBlockHeader*>(p) - 1);
+    if (quick != QuickFree::Done) FreeBlock(static_cast<CHeapBlockHeader*>(p) - 1);
     return FreeError::None;
   }
   if (!Contains(p)) return FreeError::Ignored;
@@ -941,7 +947,25 @@ void CHeap::FreeSlowOnMain(void* p) {
   QuickFree quick = FreeQuick<false>(p);
   if (quick == QuickFree::Done) return m_lock.UnlockMain();
   if (quick == QuickFree::Valid) return FreeValidHeldOnMain(p);
+  if (quick == QuickFree::BetweenUsed) return FreeBetweenUsedHeldOnMain(p);
   FreeHeldOnMain(p);
+}
+
+[[gnu::noinline]] void CHeap::FreeBetweenUsedHeldOnMain(void* p) {
+  auto* h = static_cast<CHeapBlockHeader*>(p) - 1;
+  uint32_t size = h->size;
+  if (size >= kBucketLimit) {
+    FreeBlock(h);
+  } else {
+    int tag = h->tag;
+    InsertBetweenUsed(h, size);
+    --m_usedBlocks;
+    size += 16;
+    m_bytesInUse -= size;
+    m_tagBytes[tag] -= size;
+    --m_tagBlocks[tag];
+  }
+  m_lock.UnlockMain();
 }
 
 [[gnu::noinline]] void CHeap::FreeValidHeldOnMain(void* p) {

@@ -302,12 +302,15 @@ class CHeap {
   FreeError FreeLocked(void* p);
   // FreeLocked's usual outcomes (the leanest only with kAllCases off): done,
   // or nothing changed and `p` a valid used block's payload, or unchecked.
-  enum class QuickFree { Done, Valid, Unchecked };
+  // BetweenUsed (kAllCases off): valid, and neither neighbour is free.
+  enum class QuickFree { Done, Valid, BetweenUsed, Unchecked };
+  void InsertBetweenUsed(CHeapBlockHeader* h, uint32_t size);
   template <bool kAllCases>
   QuickFree FreeQuick(void* p);
   // Under the main thread's quick hold, which they let go: FreeBlock, and a
   // pool slot's free.
   void FreeValidHeldOnMain(void* p);
+  void FreeBetweenUsedHeldOnMain(void* p);
   void FreeSlotHeldOnMain(void* p);
   // Under the main thread's quick hold: the usual outcomes of a list
   // allocation above the pool's sizes; null has changed nothing.
