@@ -111,6 +111,7 @@ void CHeap::ResetFreeList() {
   for (auto& w : m_bucketBits) w = 0;
   m_bucketSummary = 0;
   m_treeRoot = nullptr;
+  m_treeFirst = nullptr;
 }
 
 int CHeap::SizeClassOf(uint32_t size) {
@@ -200,7 +201,8 @@ void* CHeap::Destroy() {
         return m_bucketHead[(v << 6) + uint32_t(__builtin_ctzll(m_bucketBits[v]))];
       }
     }
-    size = kBucketLimit;
+    // Every tree size lies above the buckets.
+    return m_treeFirst ? m_treeFirst : const_cast<FreeNode*>(&m_tail);
   }
   FreeNode* n = TreeLowerBound(size);
   return n ? n : const_cast<FreeNode*>(&m_tail);
@@ -326,6 +328,7 @@ void CHeap::TreeInsert(FreeNode* n) {
   }
   *slot = n;
   Links(n).parent = parent;
+  if (!m_treeFirst || n->header.size < m_treeFirst->header.size) m_treeFirst = n;
   uint32_t pri = TreePriority(n);
   while (Links(n).parent && TreePriority(Links(n).parent) < pri) TreeRotateUp(n);
 }
@@ -346,6 +349,12 @@ void CHeap::TreeErase(FreeNode* n) {
     Links(p).left = nullptr;
   else
     Links(p).right = nullptr;
+  if (m_treeFirst == n) {
+    FreeNode* first = m_treeRoot;
+    if (first)
+      while (Links(first).left) first = Links(first).left;
+    m_treeFirst = first;
+  }
 }
 
 // `n` (same size) takes `old`'s place in the tree. Its priority differs, which
@@ -353,6 +362,7 @@ void CHeap::TreeErase(FreeNode* n) {
 [[gnu::always_inline]] inline void CHeap::TreeReplace(FreeNode* old, FreeNode* n) {
   TreeLinks links = Links(old);
   Links(n) = links;
+  if (m_treeFirst == old) m_treeFirst = n;
   if (links.left) Links(links.left).parent = n;
   if (links.right) Links(links.right).parent = n;
   if (!links.parent)
@@ -397,6 +407,10 @@ bool CHeap::CheckIndex(std::string* why) const {
     }
   }
   if (bucketed + treed != heads) return Fail(why, "size index holds stale sizes");
+  const FreeNode* first = m_treeRoot;
+  if (first)
+    while (Links(first).left) first = Links(first).left;
+  if (m_treeFirst != first) return Fail(why, "size tree's first node wrong");
   return true;
 }
 
@@ -472,6 +486,7 @@ inline bool CHeap::CanResizeInPlace(const FreeNode* block, uint32_t newSize) con
     next->prev = n;
     if (isEntry) *entry = n;
     Links(n) = links;
+    if (m_treeFirst == block) m_treeFirst = n;
     if (links.left) Links(links.left).parent = n;
     if (links.right) Links(links.right).parent = n;
     if (!links.parent)
@@ -616,10 +631,8 @@ void* CHeap::AllocateSlow(size_t size, MemoryTag tag) {
 // block's rest keeping its place in the list, or a block that fits exactly
 // and sits in an exact bucket). Anything else lets go and takes the long way,
 // which finds the same block: nothing has changed by then.
-void* CHeap::AllocateSlowOnMain(size_t size, MemoryTag tag) {
-  if (size - 1 >= kLargestRequest || uint32_t(tag - 1) >= uint32_t(kTagCount - 1) ||
-      int64_t(size) <= GetCommonBlockLimit() || !m_lock.TryLockMain())
-    return AllocateSlow(size, tag);
+template <bool kWholeBlocks>
+[[gnu::always_inline]] inline void* CHeap::TakeHeldOnMain(size_t size, MemoryTag tag) {
   // Classes start at the powers of two from 32 to the last class's start, so
   // a block that keeps its class stays in the buckets or in the tree.
   static_assert((kBucketLimit & (kBucketLimit - 1)) == 0 && kBucketLimit >= 32 &&
@@ -637,14 +650,16 @@ void* CHeap::AllocateSlowOnMain(size_t size, MemoryTag tag) {
     uint32_t before = prev->header.size;
     uint32_t above = next->header.size;
     bool taken = false;
-    if (spare > 32 && after->tag != 0) {
+    // A free block's physical neighbours are never free, so the rest never
+    // merges with the block after it.
+    if (spare > 32) {
       // The rest stays above the size before it and, smaller than the
       // block, in its class: CanResizeInPlace with what shrinking settles
-      // left out.
+      // left out (the size after it, above the block's, is above the rest's).
       uint32_t rest = spare - 16;
       constexpr uint32_t kLastClassStart = 1u << (kSizeClasses + 3);
       bool tree = blockSize >= kBucketLimit;
-      if (before < rest && above != blockSize && rest < above &&
+      if (before < rest && above != blockSize &&
           ((blockSize ^ rest) < rest || rest >= kLastClassStart)) {
         // The rest ends where the block did: its node, list place, class
         // entry and tree place stay; a bucket size moves bucket (the only
@@ -657,7 +672,7 @@ void* CHeap::AllocateSlowOnMain(size_t size, MemoryTag tag) {
         h->size = rounded;
         taken = true;
       }
-    } else if (spare <= 32 && blockSize < kBucketLimit) {
+    } else if (kWholeBlocks && spare <= 32 && blockSize < kBucketLimit) {
       // The whole block, out of its exact bucket: Remove without a call.
       uint32_t k = blockSize >> 4;
       if (before != blockSize) {
@@ -687,14 +702,49 @@ void* CHeap::AllocateSlowOnMain(size_t size, MemoryTag tag) {
       if (inUse > m_peakBytesInUse) m_peakBytesInUse = inUse;
       tagBytes[tag] += bytes;
       ++m_tagBlocks[tag];
-      m_lock.UnlockMain();
       return h + 1;
     }
   }
+  return nullptr;
+}
+
+void* CHeap::AllocateSlowOnMain(size_t size, MemoryTag tag) {
+  if (size - 1 >= kLargestRequest || uint32_t(tag - 1) >= uint32_t(kTagCount - 1) ||
+      int64_t(size) <= GetCommonBlockLimit() || !m_lock.TryLockMain())
+    return AllocateSlow(size, tag);
+  void* p = TakeHeldOnMain<true>(size, tag);
   m_lock.UnlockMain();
   // Nothing fits, or a case the long way handles: it finds the same block,
   // and makes room when there is none.
-  return AllocateSlow(size, tag);
+  return p ? p : AllocateSlow(size, tag);
+}
+
+// Only a block split at its front is taken here; everything else goes on
+// out of line, still holding, so that this way calls nothing but tail calls.
+void* CHeap::AllocateZeroedAboveThePool(size_t size, MemoryTag tag) {
+  if (size - 1 >= kLargestRequest || !m_lock.TryLockMain()) return AllocateZeroedSlow(size, tag);
+  void* p = TakeHeldOnMain<false>(size, tag);
+  if (!p) return AllocateZeroedHeld(size, tag);
+  m_lock.UnlockMain();
+  return std::memset(p, 0, size);
+}
+
+void* CHeap::AllocateZeroedFromPool(size_t size, MemoryTag tag) {
+  void* p = AllocateFromPool(size, tag);
+  return p ? std::memset(p, 0, size) : AllocateZeroedSlow(size, tag);
+}
+
+[[gnu::noinline]] void* CHeap::AllocateZeroedHeld(size_t size, MemoryTag tag) {
+  // What the long way would do first, under the hold already taken.
+  void* p = TakeHeldOnMain<true>(size, tag);
+  if (!p) p = TakeBlock((uint32_t(size) + 15) & ~uint32_t(15), tag);
+  m_lock.UnlockMain();
+  return p ? std::memset(p, 0, size) : AllocateZeroedSlow(size, tag);
+}
+
+[[gnu::noinline]] void* CHeap::AllocateZeroedSlow(size_t size, MemoryTag tag) {
+  void* p = AllocateSlow(size, tag);
+  return p ? std::memset(p, 0, size) : nullptr;
 }
 
 void* CHeap::RunOutOfMemorySteps(uint32_t size, uint32_t rounded, MemoryTag tag) {
@@ -757,11 +807,34 @@ const CHeapBlockHeader* CHeap::ValidBlock(const void* p) const {
   return h;
 }
 
-[[gnu::always_inline]] inline CHeap::FreeError CHeap::FreeLocked(void* p) {
+// No free neighbour, a bucket size: Insert without a call, in front of the
+// first block of the smallest size not below it.
+[[gnu::always_inline]] inline void CHeap::InsertBetweenUsed(CHeapBlockHeader* h, uint32_t size) {
+  FreeNode* block = NodeOf(h);
+  FreeNode* atNode = Find(size);
+  h->tag = 0;
+  block->header.size = size;
+  block->next = atNode;
+  block->prev = atNode->prev;
+  atNode->prev->next = block;
+  atNode->prev = block;
+  uint32_t k = size >> 4;
+  m_bucketHead[k] = block;
+  m_bucketBits[k >> 6] |= uint64_t(1) << (k & 63);
+  m_bucketSummary |= 1u << (k >> 6);
+  FreeNode** entry = &m_classEntry[SizeClassOf(size)];
+  FreeNode* first = *entry;
+  if (!first || first == &m_tail || first->header.size >= size) *entry = block;
+}
+
+template <bool kAllCases>
+[[gnu::always_inline]] inline CHeap::QuickFree CHeap::FreeQuick(void* p) {
   // ValidBlock's checks and the usual outcomes of FreeBlock in one pass,
   // without a call: one free neighbour that grows and keeps its place in
-  // the list, or no free neighbour and an exact bucket. Anything else takes
-  // the full way below before changing a thing.
+  // the list, or (all cases) no free neighbour and an exact bucket, or the
+  // preceding block growing. Anything else is left to FreeBlock (a block
+  // these checks pass is one ValidBlock passes) or to the full way, before
+  // changing a thing.
   uint8_t* base = m_base;
   uintptr_t off = reinterpret_cast<uintptr_t>(p) - reinterpret_cast<uintptr_t>(base);
   uintptr_t endOff = reinterpret_cast<uintptr_t>(m_end) - reinterpret_cast<uintptr_t>(base);
@@ -790,30 +863,16 @@ const CHeapBlockHeader* CHeap::ValidBlock(const void* p) const {
     goto longWay;
   if (next->tag != 0) {
     if (preceding->tag != 0) {
-      // No free neighbour: Insert without a call, in front of the first
-      // block of the smallest size not below it.
-      if (size >= kBucketLimit) goto longWay;
-      block = reinterpret_cast<FreeNode*>(next) - 1;
-      FreeNode* atNode = Find(size);
-      h->tag = 0;
-      block->header.size = size;
-      block->next = atNode;
-      block->prev = atNode->prev;
-      atNode->prev->next = block;
-      atNode->prev = block;
-      uint32_t k = size >> 4;
-      m_bucketHead[k] = block;
-      m_bucketBits[k >> 6] |= uint64_t(1) << (k & 63);
-      m_bucketSummary |= 1u << (k >> 6);
-      FreeNode** entry = &m_classEntry[SizeClassOf(size)];
-      FreeNode* first = *entry;
-      if (!first || first == &m_tail || first->header.size >= size) *entry = block;
+      if (!kAllCases) return QuickFree::BetweenUsed;
+      if (size >= kBucketLimit) return QuickFree::Valid;
+      InsertBetweenUsed(h, size);
       goto counted;
     }
     // The preceding block's node ends where this block starts.
+    if (!kAllCases) return QuickFree::Valid;
     block = reinterpret_cast<FreeNode*>(h) - 1;
   } else {
-    if (preceding->tag == 0) goto longWay;
+    if (preceding->tag == 0) return QuickFree::Valid;
     block = NodeOf(next);
   }
   // The free neighbour grows; it keeps its place while it stays below the
@@ -822,11 +881,12 @@ const CHeapBlockHeader* CHeap::ValidBlock(const void* p) const {
   merged = old + 16 + size;
   prev = block->prev;
   following = block->next;
+  // (Merged, at least 48, is never in the class below 32.)
   if (prev->header.size >= old || merged >= following->header.size ||
-      !((old ^ merged) < old || merged < 32 || old >= kLastClassStart))
-    goto longWay;
+      !((old ^ merged) < old || old >= kLastClassStart))
+    return QuickFree::Valid;
   h->tag = 0;
-  if (block == reinterpret_cast<FreeNode*>(h) - 1) {
+  if (kAllCases && block == reinterpret_cast<FreeNode*>(h) - 1) {
     // The preceding block grows to this block's end: its node moves there.
     preceding->size = merged;
     ResizeInPlace(block, reinterpret_cast<FreeNode*>(next) - 1, merged);
@@ -841,11 +901,21 @@ const CHeapBlockHeader* CHeap::ValidBlock(const void* p) const {
   reinterpret_cast<CHeapBlockHeader*>(block + 1)->precedingOffset = at;
 counted:
   --m_usedBlocks;
-  m_bytesInUse -= size + 16;
-  m_tagBytes[tag] -= size + 16;
+  size += 16;
+  m_bytesInUse -= size;
+  m_tagBytes[tag] -= size;
   --m_tagBlocks[tag];
-  return FreeError::None;
+  return QuickFree::Done;
 longWay:
+  return QuickFree::Unchecked;
+}
+
+[[gnu::always_inline]] inline CHeap::FreeError CHeap::FreeLocked(void* p) {
+  QuickFree quick = FreeQuick<true>(p);
+  if (quick != QuickFree::Unchecked) {
+    if (quick != QuickFree::Done) FreeBlock(static_cast<CHeapBlockHeader*>(p) - 1);
+    return FreeError::None;
+  }
   if (!Contains(p)) return FreeError::Ignored;
   const CHeapBlockHeader* valid = ValidBlock(p);
   if (!valid) return FreeError::NotABlock;
@@ -869,9 +939,47 @@ void CHeap::FreeSlow(void* p) {
 }
 
 // The main thread's free, with no other thread in: FreeSlow's choices under
-// the quick hold, taken once.
+// the quick hold, taken once. A list block's usual outcomes are done here;
+// anything else goes on out of line, still holding.
 void CHeap::FreeSlowOnMain(void* p) {
   if (!m_lock.TryLockMain()) return FreeSlow(p);
+  if (reinterpret_cast<uintptr_t>(p) - m_poolPages < m_poolArea) return FreeSlotHeldOnMain(p);
+  QuickFree quick = FreeQuick<false>(p);
+  if (quick == QuickFree::Done) return m_lock.UnlockMain();
+  if (quick == QuickFree::Valid) return FreeValidHeldOnMain(p);
+  if (quick == QuickFree::BetweenUsed) return FreeBetweenUsedHeldOnMain(p);
+  FreeHeldOnMain(p);
+}
+
+[[gnu::noinline]] void CHeap::FreeBetweenUsedHeldOnMain(void* p) {
+  auto* h = static_cast<CHeapBlockHeader*>(p) - 1;
+  uint32_t size = h->size;
+  if (size >= kBucketLimit) {
+    FreeBlock(h);
+  } else {
+    int tag = h->tag;
+    InsertBetweenUsed(h, size);
+    --m_usedBlocks;
+    size += 16;
+    m_bytesInUse -= size;
+    m_tagBytes[tag] -= size;
+    --m_tagBlocks[tag];
+  }
+  m_lock.UnlockMain();
+}
+
+[[gnu::noinline]] void CHeap::FreeValidHeldOnMain(void* p) {
+  FreeBlock(static_cast<CHeapBlockHeader*>(p) - 1);
+  m_lock.UnlockMain();
+}
+
+[[gnu::noinline]] void CHeap::FreeSlotHeldOnMain(void* p) {
+  bool freed = m_commonBlock->FreeContained(p) == CHeapCommonBlock::FreeResult::Freed;
+  m_lock.UnlockMain();
+  if (!freed) LogBadFree(p, FreeError::NotABlock);
+}
+
+[[gnu::noinline]] void CHeap::FreeHeldOnMain(void* p) {
   // Neither the pool nor FreeLocked takes a lock or logs: the quick hold is
   // enough.
   FreeError error;
@@ -952,6 +1060,8 @@ bool CHeap::CreateCommonBlock(const char* name, const CHeapCommonBlockParams& pa
     return false;
   }
   m_commonBlockLimit.store(int(params.largestSize), std::memory_order_relaxed);
+  m_poolPages = reinterpret_cast<uintptr_t>(m_commonBlock->GetPages());
+  m_poolArea = m_commonBlock->GetAreaSize();
   return true;
 }
 
@@ -960,6 +1070,7 @@ void CHeap::DestroyCommonBlock() {
   CHeapCommonBlock* pool = m_commonBlock;
   m_commonBlock = nullptr;
   m_commonBlockLimit.store(-1, std::memory_order_relaxed);
+  m_poolPages = m_poolArea = 0;
   if (pool) pool->Destroy();
 }
 

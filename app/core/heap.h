@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "app/core/heap_common_block.h"
@@ -175,6 +176,15 @@ class CHeap {
   // anything (the same block is chosen and freed as the long way would).
   void* AllocateSlowOnMain(size_t size, MemoryTag tag);
   void FreeSlowOnMain(void* p);
+  // Allocate, zero-filled, as the heap set asks the main heap: the pool's
+  // slot inline, else AllocateSlowOnMain's block, then the fill as a tail
+  // call (the requested bytes).
+  [[gnu::always_inline]] void* AllocateZeroedOnMain(size_t size, MemoryTag tag) {
+    if (uint32_t(tag - 1) >= uint32_t(kTagCount - 1)) return AllocateZeroedSlow(size, tag);
+    if (int64_t(size) > m_commonBlockLimit.load(std::memory_order_relaxed))
+      return AllocateZeroedAboveThePool(size, tag);
+    return AllocateZeroedFromPool(size, tag);
+  }
   // Inline and calling nothing: true when the main thread gave a pool slot
   // back the quick way; false changes nothing.
   [[gnu::always_inline]] bool FreeToPool(void* p) {
@@ -290,6 +300,29 @@ class CHeap {
   void FreeBlock(CHeapBlockHeader* h);
   // A block of the list (the caller has ruled out the pool).
   FreeError FreeLocked(void* p);
+  // FreeLocked's usual outcomes (the leanest only with kAllCases off): done,
+  // or nothing changed and `p` a valid used block's payload, or unchecked.
+  // BetweenUsed (kAllCases off): valid, and neither neighbour is free.
+  enum class QuickFree { Done, Valid, BetweenUsed, Unchecked };
+  void InsertBetweenUsed(CHeapBlockHeader* h, uint32_t size);
+  template <bool kAllCases>
+  QuickFree FreeQuick(void* p);
+  // Under the main thread's quick hold, which they let go: FreeBlock, and a
+  // pool slot's free.
+  void FreeValidHeldOnMain(void* p);
+  void FreeBetweenUsedHeldOnMain(void* p);
+  void FreeSlotHeldOnMain(void* p);
+  // Under the main thread's quick hold: the usual outcomes of a list
+  // allocation above the pool's sizes; null has changed nothing.
+  template <bool kWholeBlocks>
+  void* TakeHeldOnMain(size_t size, MemoryTag tag);
+  // For a tag of 1..63.
+  void* AllocateZeroedAboveThePool(size_t size, MemoryTag tag);
+  void* AllocateZeroedFromPool(size_t size, MemoryTag tag);
+  void* AllocateZeroedHeld(size_t size, MemoryTag tag);  // under the quick hold, which it lets go
+  // FreeSlowOnMain's choices under the quick hold, which they let go.
+  void FreeHeldOnMain(void* p);
+  void* AllocateZeroedSlow(size_t size, MemoryTag tag);
   const CHeapBlockHeader* ValidBlock(const void* p) const;
   CHeapBlockHeader* NextOf(const CHeapBlockHeader* h) const {
     return reinterpret_cast<CHeapBlockHeader*>(reinterpret_cast<uintptr_t>(h) + 16 + h->size);
@@ -313,6 +346,9 @@ class CHeap {
   FreeNode m_tail;
   FreeNode* m_classEntry[kSizeClasses];
   CHeapCommonBlock* m_commonBlock = nullptr;
+  // The pool's page area, for one test on a free; 0 and 0 with no pool.
+  uintptr_t m_poolPages = 0;
+  uintptr_t m_poolArea = 0;
   bool m_destroyed = false;
   uint32_t m_bytesInUse = 0;
   uint32_t m_capacity = 0;
@@ -331,4 +367,5 @@ class CHeap {
   uint64_t m_bucketBits[kBucketWords];
   uint32_t m_bucketSummary = 0;  // bit w: m_bucketBits[w] != 0
   FreeNode* m_treeRoot = nullptr;
+  FreeNode* m_treeFirst = nullptr;  // the tree's smallest size
 };

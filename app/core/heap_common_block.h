@@ -92,6 +92,8 @@ class CHeapCommonBlock {
     return m_pages && b >= m_pages && b < m_pages + m_areaSize;
   }
 
+  const uint8_t* GetPages() const { return m_pages; }
+  uint32_t GetAreaSize() const { return m_areaSize; }
   const char* GetName() const { return m_name; }
   uint32_t GetFreePageCount() const { return m_freePages; }
   uint32_t GetPageCount() const { return m_pageCount; }

@@ -218,14 +218,8 @@ void CMemoryHeaps::Shutdown(void (*beforeSimpleHeap)(), bool releaseMemory) {
 }
 
 void* CMemoryHeaps::Allocate(size_t size, MemoryTag tag) {
-  // The common case with no frame of its own: a main-heap pool slot, then
-  // the fill as a tail call (memset hands the block back).
-  if (IsMainHeapTag(tag)) {
-    if (void* p = m_main.AllocateFromPool(size, tag)) return std::memset(p, 0, size);
-    if (size == 0) return nullptr;
-    void* p = m_main.AllocateSlowOnMain(size, tag);
-    return p ? std::memset(p, 0, size) : nullptr;
-  }
+  // The common case as one tail call: the main heap fills the block itself.
+  if (IsMainHeapTag(tag)) return m_main.AllocateZeroedOnMain(size, tag);
   return AllocateSlow(size, tag);
 }
 

@@ -10,6 +10,7 @@
 #include <iterator>
 #include <list>
 #include <map>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -495,6 +496,76 @@ TEST(HeapSizeIndex, TheMainThreadsQuickWaysKeepThePoolInFront) {
     void* p = heap.AllocateFromPool(size, 5);
     return p ? p : heap.AllocateSlowOnMain(size, 5);
   };
+  run.free = [](CHeap& heap, void* p) { heap.FreeSlowOnMain(p); };
+  run.freeNewestOften = true;
+  run.checkEvery = 2000;
+  RunAgainstPoolAndList(run);
+}
+
+// The zero-filled way the program's heaps use, over the list alone and with
+// the pool in front: the same blocks, and the requested bytes zero even where
+// the block last held something else.
+void* ZeroedAndScribbled(CHeap& heap, uint32_t size, int tag) {
+  auto* p = static_cast<uint8_t*>(heap.AllocateZeroedOnMain(size, tag));
+  if (!p) return p;
+  for (uint32_t i = 0; i < size; ++i)
+    if (p[i] != 0) {
+      ADD_FAILURE() << "byte " << i << " of a " << size << "-byte block not zero";
+      break;
+    }
+  std::memset(p, 0xa5, size);
+  return p;
+}
+
+TEST(HeapSizeIndex, TheZeroFilledWayChoosesTheSameBlocksAsAListWalk) {
+  RecordMainThreadId();
+  ListRun run;
+  run.seed = 20261218;
+  run.pickSize = [](std::mt19937& rng) -> uint32_t {
+    switch (rng() % 7) {
+      case 0:
+        return 1 + rng() % 2000;
+      case 1:
+        return 16000 + rng() % 1000;
+      case 2:
+        return 1 + rng() % 40000;
+      case 3:
+        return 40000 + rng() % 200000;
+      case 4:
+        return 16;  // a free block that is all node
+      case 5:
+        return 1024;
+      default:
+        return 16384 * (1 + rng() % 3);
+    }
+  };
+  run.allocate = [](CHeap& heap, uint32_t size, std::mt19937& rng) {
+    return ZeroedAndScribbled(heap, size, int(1 + rng() % 63));
+  };
+  run.free = [](CHeap& heap, void* p) { heap.FreeSlowOnMain(p); };
+  run.freeNewestOften = true;
+  run.checkEvery = 2000;
+  RunAgainstListWalk(run);
+}
+
+TEST(HeapSizeIndex, TheZeroFilledWayKeepsThePoolInFront) {
+  RecordMainThreadId();
+  PoolRun run;
+  run.seed = 20261219;
+  run.steps = 100000;
+  run.pickSize = [](std::mt19937& rng) -> uint32_t {
+    switch (rng() % 4) {
+      case 0:
+        return 1 + rng() % 288;
+      case 1:
+        return 289 + rng() % 3000;
+      case 2:
+        return 1024;
+      default:
+        return 1 + rng() % 20000;
+    }
+  };
+  run.allocate = [](CHeap& heap, uint32_t size) { return ZeroedAndScribbled(heap, size, 5); };
   run.free = [](CHeap& heap, void* p) { heap.FreeSlowOnMain(p); };
   run.freeNewestOften = true;
   run.checkEvery = 2000;

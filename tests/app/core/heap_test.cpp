@@ -359,6 +359,38 @@ TEST_F(HeapTest, MainThreadFreesRefuseWhatTheLongWayRefuses) {
   ExpectSound(h.heap);
 }
 
+// Two neighbours freed in either order merge into one block whose header is
+// the first one's: freeing that again finds a free block ("already free"),
+// the second one's header left inside it is "not a block". Small blocks
+// whose header the merged block's links may overlap included; the heap is
+// left as it was.
+TEST_F(HeapTest, FreesAfterAMergeAreRefused) {
+  for (uint32_t size : {16u, 32u, 1024u, 20000u}) {
+    for (bool intoPreceding : {true, false}) {
+      SCOPED_TRACE(testing::Message()
+                   << size << (intoPreceding ? " into preceding" : " into following"));
+      OwnedHeap h(256 << 10);
+      void* a = h.heap.Allocate(size, 3);
+      void* b = h.heap.Allocate(size, 3);
+      ASSERT_NE(h.heap.Allocate(64, 3), nullptr);
+      h.heap.Free(intoPreceding ? a : b);
+      h.heap.Free(intoPreceding ? b : a);
+      ExpectSound(h.heap);
+      uint32_t used = h.heap.GetBytesInUse();
+      int freeBlocks = h.heap.GetFreeBlockCount();
+      plat::ClearLog();
+      h.heap.FreeSlowOnMain(b);
+      EXPECT_TRUE(LogMentions("not a block"));
+      plat::ClearLog();
+      h.heap.FreeSlowOnMain(a);
+      EXPECT_TRUE(LogMentions("already free"));
+      EXPECT_EQ(h.heap.GetBytesInUse(), used);
+      EXPECT_EQ(h.heap.GetFreeBlockCount(), freeBlocks);
+      ExpectSound(h.heap);
+    }
+  }
+}
+
 TEST_F(HeapTest, InvariantCheckSpotsDamage) {
   OwnedHeap h(64 << 10);
   void* a = h.heap.Allocate(128, 3);
