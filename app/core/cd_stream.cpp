@@ -471,6 +471,7 @@ void CdStreamShutdown() {
   s.readEnd = 0;
   s.held = false;
   s.readerBusy = false;
+  s.callerKeepsUntil = {};
   s.threaded = false;
   s.stopping = false;
   s.stopSeen.store(false, std::memory_order_release);
