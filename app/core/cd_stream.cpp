@@ -33,8 +33,10 @@ struct Channel {
   int waiters = 0;
   std::condition_variable done;
   std::atomic<uint32_t> finished{0};  // requests finished; read without the lock
-  // The reader leaves the request alone until then (see kCallerKeeps).
-  Clock::time_point readerFrom{};
+  // When the request was put in the ring, and whether a caller was syncing
+  // then (see kCallerKeeps).
+  Clock::time_point queuedAt{};
+  bool leftToCaller = false;
 };
 
 struct Image {
@@ -72,7 +74,8 @@ struct ReaderState {
   size_t head = 0;
   size_t tail = 0;
   uint32_t readEnd = 0;
-  // Until then a new request is left to the caller a while.
+  // A caller that synced, or was woken from a sync by the reader, keeps the
+  // queue to itself until then.
   Clock::time_point callerKeepsUntil{};
   // When the sleeping reader wakes by itself; the minimum while it is awake.
   Clock::time_point readerSleepsTill{};
@@ -121,9 +124,10 @@ inline void CpuRelax() {
 constexpr auto kCallerWatch = std::chrono::microseconds(2000);
 constexpr auto kReaderWatch = std::chrono::microseconds(200);
 // A caller that has just synced is likely to sync its next request soon and
-// read it itself; the reader leaves such a request queued this long, so the
-// two do not contend for it (and the caller does not wait for a reader that
-// lost its core).
+// read it itself, sooner on its own awake thread than a reader that must
+// wake or wait for a core; and a caller waiting on a reader that lost its
+// core waits long. So for this long after a sync the reader leaves the queue
+// to the caller; no request waits longer than this for the reader.
 constexpr auto kCallerKeeps = std::chrono::microseconds(1000);
 // The reader moves off its caller's core at most this often.
 constexpr auto kMoveInterval = std::chrono::milliseconds(1);
@@ -274,6 +278,13 @@ void SleepReader(ReaderState& s, std::unique_lock<std::mutex>& lk, Clock::time_p
   s.readerSleepsTill = {};
 }
 
+// When the reader may take the ring's head.
+Clock::time_point ReaderMayTakeAt(const ReaderState& s) {
+  const Channel& c = s.channels[s.ring[s.head]];
+  const Clock::time_point latest = c.queuedAt + kCallerKeeps;
+  return c.leftToCaller ? latest : std::min(latest, s.callerKeepsUntil);
+}
+
 // A held reader leaves the queue alone; a caller syncing on it reads it.
 bool ReaderHasWork(const ReaderState& s) { return s.head != s.tail && !s.held; }
 
@@ -287,7 +298,7 @@ void ReaderLoop() {
     while (!finished && !s.stopping) {
       const auto now = Clock::now();
       if (ReaderHasWork(s)) {
-        const Clock::time_point from = s.channels[s.ring[s.head]].readerFrom;
+        const Clock::time_point from = ReaderMayTakeAt(s);
         if (from <= now) break;
         SleepReader(s, lk, from);
         continue;
@@ -315,7 +326,7 @@ void ReaderLoop() {
     // The next request is taken before the last one is announced, so a caller
     // woken by it never finds the reader between requests with work waiting.
     Taken t;
-    if (!s.stopping && ReaderHasWork(s) && s.channels[s.ring[s.head]].readerFrom <= Clock::now()) {
+    if (!s.stopping && ReaderHasWork(s) && ReaderMayTakeAt(s) <= Clock::now()) {
       t = TakeHead(s);
       s.readerBusy = true;
     }
@@ -354,6 +365,7 @@ void ReaderLoop() {
     c->sectorCount = 0;
     c->busy = false;
     waited = c->waiters > 0;
+    if (waited) s.callerKeepsUntil = Clock::now() + kCallerKeeps;
     finished = c;
   }
 }
@@ -459,6 +471,7 @@ void CdStreamShutdown() {
   s.readEnd = 0;
   s.held = false;
   s.readerBusy = false;
+  s.callerKeepsUntil = {};
   s.threaded = false;
   s.stopping = false;
   s.stopSeen.store(false, std::memory_order_release);
@@ -547,10 +560,9 @@ bool CdStreamRead(int file, int channel, void* buffer, uint32_t firstSector, uin
   c.sectorCount = sectorCount;
   c.buffer = buffer;
   c.file = file;
-  c.readerFrom = {};
   if (s.threaded) {
-    const auto now = Clock::now();
-    if (now < s.callerKeepsUntil) c.readerFrom = now + kCallerKeeps;
+    c.queuedAt = Clock::now();
+    c.leftToCaller = c.queuedAt < s.callerKeepsUntil;
   }
   if (!s.threaded) {
     c.busy = true;
@@ -566,10 +578,10 @@ bool CdStreamRead(int file, int channel, void* buffer, uint32_t firstSector, uin
   // Each channel is in the ring at most once, so n + 1 entries never fill.
   s.ring[s.tail] = channel;
   s.tail = (s.tail + 1) % s.ring.size();
-  if (c.readerFrom == Clock::time_point{}) {
+  if (!c.leftToCaller) {
     s.asked.fetch_add(1, std::memory_order_release);
     s.work.notify_one();
-  } else if (s.readerSleepsTill > c.readerFrom) {
+  } else if (s.readerSleepsTill > c.queuedAt + kCallerKeeps) {
     s.work.notify_one();
   }
   return true;

@@ -61,9 +61,10 @@ int CdStreamGetStatus(int channel);
 // without clearing a 254 (the next CdStreamGetStatus still sees it). In
 // threaded mode, while the request is still queued, the calling thread reads
 // it itself, with every request queued before it, and finishes them as the
-// reader would; a request the reader has begun it waits for. After a sync
-// the reader leaves new requests to the caller for up to a millisecond, as
-// a caller that syncs run after run reads them itself sooner.
+// reader would; a request the reader has begun it waits for. For a
+// millisecond after a sync returns the reader leaves the queue to the caller
+// (a caller syncing run after run reads its requests sooner itself); no
+// request waits longer than that for the reader.
 int CdStreamSync(int channel);
 // The sector after the last run asked for by a well-formed request, taken or
 // refused as busy; 1 after CdStreamInit (its test read of sector 0).

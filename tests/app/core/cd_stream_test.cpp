@@ -977,6 +977,31 @@ TEST_F(CdStreamTest, RemovingImagesWaitsForACallersRead) {
   EXPECT_EQ(CdStreamGetNumImages(), 0);
 }
 
+// Right after a sync the reader leaves new requests to the caller for a
+// while; one the caller never syncs is still read, by the reader.
+TEST_F(CdStreamTest, ARequestLeftToTheCallerIsStillReadByTheReader) {
+  Start(CdStreamMode::Threaded);
+  Watchdog dog("a request nobody syncs after a sync");
+  ReadLog log;
+  CdStreamSetReadHook(log.Hook());
+  std::vector<uint8_t> a = Fresh(1), b = Fresh(2);
+  for (int round = 0; round < 20; ++round) {
+    ASSERT_TRUE(CdStreamRead(0, 0, a.data(), static_cast<uint32_t>(round), 1));
+    EXPECT_EQ(CdStreamSync(0), kCdStatusIdle);
+    const uint32_t first = static_cast<uint32_t>(90 + round);
+    ASSERT_TRUE(CdStreamRead(0, 1, b.data(), first, 2));
+    int status;
+    while ((status = CdStreamGetStatus(1)) == kCdStatusQueued || status == kCdStatusReading)
+      std::this_thread::yield();
+    EXPECT_EQ(status, kCdStatusIdle);
+    EXPECT_TRUE(HoldsSectors(b, first, 2));
+    const std::vector<ReadLog::Entry> reads = log.Take();
+    ASSERT_EQ(reads.size(), 2u);
+    EXPECT_EQ(reads[1].channel, 1);
+    EXPECT_NE(reads[1].thread, std::this_thread::get_id());
+  }
+}
+
 // Requests synced, polled and left queued in every mix, with the reader free
 // to take any of them: each is read exactly once, and in the order asked.
 TEST_F(CdStreamTest, ReaderAndCallerNeverReadOneRequestTwice) {
