@@ -115,12 +115,10 @@ CColVerticalGrid* TryGrid(const std::vector<Leaf>& leaves, const Mesh& mesh, flo
     return static_cast<int32_t>(std::clamp(k, 0.0, static_cast<double>(rows - 1)));
   };
   // Each leaf's cells, by the cells' widened bounds: those it misses have no
-  // entry, those it holds whole take no x-y test, those where none of its
-  // triangles can be met none.
+  // entry, nor those where none of its triangles can be met.
   struct Item {
     uint32_t cell, leaf;
     uint16_t offered;
-    bool wholeX, wholeY;
   };
   std::vector<Item> items;
   const size_t bound = leaves.size() * kColVerticalEntriesPerLeaf;
@@ -139,8 +137,7 @@ CColVerticalGrid* TryGrid(const std::vector<Leaf>& leaves, const Mesh& mesh, flo
         if (!offered) continue;
         items.push_back(
             {static_cast<uint32_t>(r) * static_cast<uint32_t>(columns) + static_cast<uint32_t>(c),
-             static_cast<uint32_t>(n), offered, l.minX <= x0 && l.maxX >= x1,
-             l.minY <= y0 && l.maxY >= y1});
+             static_cast<uint32_t>(n), offered});
         if (items.size() > bound) return nullptr;
       }
     }
@@ -154,7 +151,9 @@ CColVerticalGrid* TryGrid(const std::vector<Leaf>& leaves, const Mesh& mesh, flo
   grid->cellStart = static_cast<uint32_t*>(MemAllocate(sizeof(uint32_t) * (cells + 1)));
   grid->entries = static_cast<CColVerticalEntry*>(
       MemAllocate(sizeof(CColVerticalEntry) * std::max<size_t>(items.size(), 1)));
-  if (!grid->cellStart || !grid->entries) {
+  grid->leaves =
+      static_cast<CColVerticalLeaf*>(MemAllocate(sizeof(CColVerticalLeaf) * leaves.size()));
+  if (!grid->cellStart || !grid->entries || !grid->leaves) {
     FreeVerticalGrid(grid);
     return nullptr;
   }
@@ -171,18 +170,14 @@ CColVerticalGrid* TryGrid(const std::vector<Leaf>& leaves, const Mesh& mesh, flo
   // Fill in walk order, keeping each entry's leaf number for its test point.
   std::vector<uint32_t> fill(grid->cellStart, grid->cellStart + cells);
   std::vector<uint32_t> leafOf(items.size());
+  for (size_t n = 0; n < leaves.size(); ++n) {
+    const Leaf& l = leaves[n];
+    grid->leaves[n] = {l.minX, l.maxX, l.minY, l.maxY, l.minZ, l.maxZ, l.first};
+  }
   for (const Item& it : items) {
-    const Leaf& l = leaves[it.leaf];
     const uint32_t e = fill[it.cell]++;
-    CColVerticalEntry& en = grid->entries[e];
-    en.minX = it.wholeX ? -kInf : l.minX;
-    en.maxX = it.wholeX ? kInf : l.maxX;
-    en.minY = it.wholeY ? -kInf : l.minY;
-    en.maxY = it.wholeY ? kInf : l.maxY;
-    en.minZ = l.minZ;
-    en.maxZ = l.maxZ;
-    en.first = l.first;
-    en.offered = it.offered;
+    grid->entries[e].leaf = static_cast<uint16_t>(it.leaf);
+    grid->entries[e].offered = it.offered;
     leafOf[e] = it.leaf;
   }
   // A left-out leaf changes no line length, so each leaf's test point is
@@ -209,7 +204,8 @@ CColVerticalGrid* BuildVerticalGrid(const CColTreeBoxes* boxes, int32_t count,
   LeafCollector collector(boxes);
   if (!collector.Collect()) return nullptr;
   const std::vector<Leaf>& leaves = collector.leaves;
-  if (static_cast<int32_t>(leaves.size()) < kColVerticalMinLeaves) return nullptr;
+  if (leaves.size() < static_cast<size_t>(kColVerticalMinLeaves) || leaves.size() > 0xFFFF)
+    return nullptr;
   float minX = kInf, maxX = -kInf, minY = kInf, maxY = -kInf;
   for (const Leaf& l : leaves) {
     minX = std::min(minX, l.minX), maxX = std::max(maxX, l.maxX);
@@ -240,5 +236,6 @@ void FreeVerticalGrid(CColVerticalGrid* grid) {
   if (!grid) return;
   MemFree(grid->cellStart);
   MemFree(grid->entries);
+  MemFree(grid->leaves);
   MemFree(grid);
 }

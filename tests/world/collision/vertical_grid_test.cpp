@@ -131,7 +131,7 @@ CVector PickPoint(std::mt19937& rng, const CColTree& tree, const CColData& data)
     }
     case 1: {  // a listed region's border
       const uint32_t total = g.cellStart[g.columns * g.rows];
-      const CColVerticalEntry& e = g.entries[rng() % total];
+      const CColVerticalLeaf& e = g.leaves[g.entries[rng() % total].leaf];
       if (std::isfinite(e.minX)) x = nudge(rng() % 2 ? e.minX : e.maxX);
       if (std::isfinite(e.minY)) y = nudge(rng() % 2 ? e.minY : e.maxY);
       break;
