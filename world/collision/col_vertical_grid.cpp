@@ -161,6 +161,13 @@ CColVerticalGrid* TryGrid(const std::vector<Leaf>& leaves, const Mesh& mesh, flo
   grid->columns = columns, grid->rows = rows;
   grid->cellsPerX = columns > 1 ? static_cast<float>(columns) / (maxX - minX) : 0.0f;
   grid->cellsPerY = rows > 1 ? static_cast<float>(rows) / (maxY - minY) : 0.0f;
+  // A line's cell number is taken as an integer: it must stay near the
+  // count at the extent's far side.
+  if (!((maxX - minX) * grid->cellsPerX <= static_cast<float>(columns) + 1.0f &&
+        (maxY - minY) * grid->cellsPerY <= static_cast<float>(rows) + 1.0f)) {
+    FreeVerticalGrid(grid);
+    return nullptr;
+  }
   uint32_t at = 0;
   for (size_t i = 0; i < cells; ++i) {
     grid->cellStart[i] = at;
@@ -211,8 +218,11 @@ CColVerticalGrid* BuildVerticalGrid(const CColTreeBoxes* boxes, int32_t count,
     minX = std::min(minX, l.minX), maxX = std::max(maxX, l.maxX);
     minY = std::min(minY, l.minY), maxY = std::max(maxY, l.maxY);
   }
-  const float w = maxX - minX, h = maxY - minY;
+  float w = maxX - minX, h = maxY - minY;
   if (!std::isfinite(w) || !std::isfinite(h)) return nullptr;
+  // A side much under a stored vertex step takes one cell across.
+  if (w < 1e-3f) w = 0.0f;
+  if (h < 1e-3f) h = 0.0f;
   // About two cells a leaf, shaped like the extent; fewer when the entries
   // outgrow their bound.
   for (double target = 2.0 * static_cast<double>(leaves.size()); target >= 1.0; target /= 4.0) {
