@@ -4,7 +4,8 @@
 //   straight-down probes likewise (the tree's vertical-line walk)
 //   sphere contacts via the tree   vs processAllTriangles + SphereTriangleDetector
 //   swept spheres on front faces   vs btBvhTriangleMeshShape::performConvexcast
-// and the tree's own sphere and line queries against testing every triangle.
+// and the tree's own sphere and line queries against testing every triangle;
+// the body's read with its vertical-line grid, and the grid alone.
 // BM_RayAgreement reports how often the two ray answers differ.
 #include <benchmark/benchmark.h>
 
@@ -76,6 +77,33 @@ const Scene& GetScene() {
   static const Scene scene;
   return scene;
 }
+
+// The mesh's body read as a model loads it (tree, decoded boxes and the
+// vertical lines' grid), and the grid's part of that alone.
+void BM_ReadMeshBody(benchmark::State& state) {
+  ColFileModel m = MakeBumpyTerrain(1);
+  FitColBounds(m);
+  AttachColTree(m);
+  const std::vector<uint8_t> chunk = WriteColChunk(m);
+  for (auto _ : state) {
+    CColModel model;
+    benchmark::DoNotOptimize(ReadCollisionBody(chunk.data() + 36, model,
+                                               static_cast<uint32_t>(chunk.size() - 36), m.versionA,
+                                               m.versionB));
+  }
+}
+BENCHMARK(BM_ReadMeshBody)->Unit(benchmark::kMicrosecond);
+
+void BM_BuildVerticalGrid(benchmark::State& state) {
+  const CColData& d = *GetScene().model->data;
+  for (auto _ : state) {
+    CColVerticalGrid* grid = BuildVerticalGrid(d.tree->boxes, d.tree->nodeCount, d.vertices,
+                                               d.vertexCount, d.triangles, d.numTriangles);
+    benchmark::DoNotOptimize(grid);
+    FreeVerticalGrid(grid);
+  }
+}
+BENCHMARK(BM_BuildVerticalGrid)->Unit(benchmark::kMicrosecond);
 
 void BM_RayMesh_Ours(benchmark::State& state) {
   const Scene& s = GetScene();

@@ -250,6 +250,57 @@ void BM_RayTest_Bullet(benchmark::State& state) {
 BENCHMARK(BM_RayTest_Bullet)->Arg(0)->Arg(1);
 #endif
 
+// Every one of the 1,024 queries once an iteration, so instruction counts
+// (callgrind) cover the same queries whatever the iteration count: 0 line
+// of sight, 1 first line hit, 2 vertical line, 3 and 4 Bullet's rays and
+// vertical probes.
+void BM_LineQueriesAll(benchmark::State& state) {
+  SetUpQueryWorld(false);
+  const int64_t kind = state.range(0);
+#if GAME_BENCH_BULLET
+  btTriangleMesh mesh;
+  for (const ColFileFace& f : g_scene.faces)
+    mesh.addTriangle(Bt(g_scene.vertices[f.a]), Bt(g_scene.vertices[f.b]),
+                     Bt(g_scene.vertices[f.c]), false);
+  btBvhTriangleMeshShape shape(&mesh, true);
+#endif
+  CColContact c;
+  CEntity* e = nullptr;
+  for (auto _ : state) {
+    for (int q = 0; q < kQueries; ++q) {
+      const CColLine& r = g_scene.rays[static_cast<size_t>(q)];
+      const CVector& p = g_scene.points[static_cast<size_t>(q)];
+      switch (kind) {
+        case 0:
+          benchmark::DoNotOptimize(CWorld::IsLineOfSightClear(r.start, r.end, 0x1));
+          break;
+        case 1:
+          benchmark::DoNotOptimize(CWorld::FindFirstLineHit(r.start, r.end, c, e, 0x1, false, 0));
+          break;
+        case 2:
+          benchmark::DoNotOptimize(CWorld::TestVerticalLine(p, -20.0f, c, e, 0x1, nullptr));
+          break;
+#if GAME_BENCH_BULLET
+        default: {
+          const CVector a = kind == 3 ? r.start : p;
+          const CVector b = kind == 3 ? r.end : CVector(p.x, p.y, -20.0f);
+          ClosestRay cb(Bt(a), Bt(b));
+          shape.performRaycast(&cb, cb.m_from, cb.m_to);
+          benchmark::DoNotOptimize(cb.m_hitFraction);
+          break;
+        }
+#else
+        default:
+          break;
+#endif
+      }
+    }
+  }
+  c.Clear();
+  TearDownQueryWorld();
+}
+BENCHMARK(BM_LineQueriesAll)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
+
 // A ball that lands dead (the object layer's contact response in brief).
 class BenchBall : public CObject {
  public:

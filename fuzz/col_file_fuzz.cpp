@@ -22,6 +22,32 @@ namespace {
 const char* const kNames[] = {"demo_box", "demo_shed", "demo_yard", "fuzz_a", "fuzz_b"};
 constexpr int32_t kFirstIndex = 600;
 
+// Straight-down lines over the grid's extent answer as the tree walk does.
+void VerticalLinesAgree(const CColModel& model, CColTree& tree) {
+  CColVerticalGrid* const grid = tree.grid;
+  const CMatrix identity;
+  for (int k = 0; k < 25; ++k) {
+    const float x = grid->minX + (grid->maxX - grid->minX) * static_cast<float>(k % 5) * 0.25f;
+    const float y = grid->minY + (grid->maxY - grid->minY) * static_cast<float>(k / 5) * 0.25f;
+    const CColLine line({x, y, 50.0f}, {x, y, -50.0f});
+    bool any[2], hit[2];
+    float fraction[2];
+    CColContact contact[2];
+    for (int pass = 0; pass < 2; ++pass) {
+      tree.grid = pass ? nullptr : grid;
+      any[pass] = TestLineOfSightModel(line, identity, model, 0, false);
+      fraction[pass] = 1.0f;
+      hit[pass] =
+          ProcessLineOfSightModel(line, identity, model, contact[pass], fraction[pass], 0, false);
+    }
+    tree.grid = grid;
+    if (any[0] != any[1] || hit[0] != hit[1] ||
+        std::memcmp(&fraction[0], &fraction[1], sizeof(float)) != 0 ||
+        std::memcmp(&contact[0].point, &contact[1].point, sizeof(CVector)) != 0)
+      __builtin_trap();
+  }
+}
+
 void Exercise(const CColModel& model) {
   const CColData* d = model.data;
   if (!d) return;
@@ -36,6 +62,7 @@ void Exercise(const CColModel& model) {
          i != kColTreeNoTriangle; i = CColTree::NextTriangle())
       if (i >= d->numTriangles) __builtin_trap();
   }
+  if (d->tree && d->tree->grid) VerticalLinesAgree(model, *d->tree);
   CMatrix m;
   m.SetRotationZ(0.3f);
   m.position = CVector(2, -1, 0.5f);

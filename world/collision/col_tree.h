@@ -177,12 +177,13 @@ bool WalkGrid(const CColVerticalGrid& g, const CColLine& line, Visit& visit) {
   for (int32_t k = 0; k < n; ++k) {
     before[k] = lineMax;
     const CColVerticalEntry& en = e[k];
-    const bool inside = (x >= en.minX) & (x <= en.maxX) & (y >= en.minY) & (y <= en.maxY);
+    const CColVerticalLeaf& l = g.leaves[en.leaf];
+    const bool inside = (x >= l.minX) & (x <= l.maxX) & (y >= l.minY) & (y <= l.maxY);
     float t0 = 0.0f, t1 = before[en.testAt];
-    Slab(sz, inv, dz, en.minZ, en.maxZ, t0, t1);
+    Slab(sz, inv, dz, l.minZ, l.maxZ, t0, t1);
     if (!(inside & (t0 <= t1 + 1e-5f))) continue;
     for (uint32_t m = en.offered; m != 0; m &= m - 1)
-      if (visit(static_cast<uint16_t>(en.first + __builtin_ctz(m)), lineMax)) return true;
+      if (visit(static_cast<uint16_t>(l.first + __builtin_ctz(m)), lineMax)) return true;
   }
   return false;
 }

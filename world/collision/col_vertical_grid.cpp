@@ -11,6 +11,7 @@
 
 namespace {
 
+constexpr int kColTreeLeafRunMax = 15;  // a leaf's count is a nibble
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
 struct Leaf {
@@ -63,42 +64,132 @@ double Margin(float lo, float hi) {
 }
 
 // The model's triangles, when known, to leave out those no vertical line in
-// a cell can meet.
+// a cell can meet: each one's corners, and whether the line tests take it
+// on x-y (only those can be shown missed).
 struct Mesh {
-  const CColVertex* vertices;
-  int32_t vertexCount;
-  const CColTriangle* triangles;
-  int32_t triangleCount;
+  struct Triangle {
+    // The inside test's edges as it takes them: edge k runs from (x[k],
+    // y[k]) by (du[k], dv[k]); its value at p is du * (p.y - y) - dv * (p.x - x).
+    float x[3], y[3], du[3], dv[3];
+    bool onXY;
+  };
+  std::vector<Triangle> triangles;
+
+  Mesh(const CColVertex* vertices, int32_t vertexCount, const CColTriangle* faces, int32_t count) {
+    if (!vertices || !faces || count <= 0) return;
+    triangles.resize(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i) {
+      const CColTriangle& t = faces[i];
+      Triangle& m = triangles[static_cast<size_t>(i)];
+      m.onXY = t.a < vertexCount && t.b < vertexCount && t.c < vertexCount;
+      if (!m.onXY) continue;
+      const CVector a = vertices[t.a].Get(), b = vertices[t.b].Get(), c = vertices[t.c].Get();
+      m.onXY = LineTestsProjectOnXY(a, b, c);
+      const CVector* p[4] = {&a, &b, &c, &a};
+      for (int k = 0; k < 3; ++k) {
+        m.x[k] = p[k]->x, m.y[k] = p[k]->y;
+        m.du[k] = p[k + 1]->x - p[k]->x, m.dv[k] = p[k + 1]->y - p[k]->y;
+      }
+    }
+  }
 };
 
-// The leaf's triangles a vertical line through the rectangle may meet.
-uint16_t Offered(const Leaf& l, const Mesh& mesh, double x0, double x1, double y0, double y1) {
-  const uint16_t all = static_cast<uint16_t>((1u << l.run) - 1u);
-  if (!mesh.vertices || !mesh.triangles) return all;
-  // The float rectangle around every point the cell takes, inside the leaf's
-  // region (the line is in both when the leaf is visited).
-  const auto down = [](double v) {
-    const float f = static_cast<float>(v);
-    return f > v ? std::nextafter(f, -kInf) : f;
-  };
-  const auto up = [](double v) {
-    const float f = static_cast<float>(v);
-    return f < v ? std::nextafter(f, kInf) : f;
-  };
-  const float minX = std::max(l.minX, down(x0)), maxX = std::min(l.maxX, up(x1));
-  const float minY = std::max(l.minY, down(y0)), maxY = std::min(l.maxY, up(y1));
-  uint16_t offered = 0;
-  for (int k = 0; k < l.run; ++k) {
-    const int32_t i = l.first + k;
-    if (i >= mesh.triangleCount) continue;  // the queries pass over it too
-    const CColTriangle& t = mesh.triangles[i];
-    if (t.a >= mesh.vertexCount || t.b >= mesh.vertexCount || t.c >= mesh.vertexCount ||
-        !VerticalLinesMissTriangle(mesh.vertices[t.a].Get(), mesh.vertices[t.b].Get(),
-                                   mesh.vertices[t.c].Get(), minX, maxX, minY, maxY))
-      offered = static_cast<uint16_t>(offered | 1u << k);
+// Which of a leaf's triangles each of its cells offers: all but those the
+// line-triangle tests take on x-y and can be shown to miss for every
+// vertical line through the cell's rectangle, taken inside the leaf's region
+// (the line is in both when the leaf is visited). They find a hit only
+// where the inside test holds at the line's x and y, so a triangle is missed
+// when one edge value is below zero and another above over the whole
+// rectangle. Each step of an edge value rounds monotonically, so its values
+// at the rectangle's sides bound what the test computes anywhere inside;
+// the terms of a column's sides and a row's are worked out once.
+class LeafOffers {
+ public:
+  LeafOffers(const Mesh& mesh, const std::vector<float>& colLo, const std::vector<float>& colHi,
+             const std::vector<float>& rowLo, const std::vector<float>& rowHi)
+      : mesh_(mesh), colLo_(colLo), colHi_(colHi), rowLo_(rowLo), rowHi_(rowHi) {}
+
+  // The leaf over cells [c0, c1] x [r0, r1].
+  void Take(const Leaf& l, int32_t c0, int32_t c1, int32_t r0, int32_t r1) {
+    const Mesh& mesh = mesh_;
+    c0_ = c0, r0_ = r0, cols_ = c1 - c0 + 1, rows_ = r1 - r0 + 1;
+    always_ = 0;
+    count_ = 0;
+    const uint16_t all = static_cast<uint16_t>((1u << l.run) - 1u);
+    if (mesh.triangles.empty()) {
+      always_ = all;
+      return;
+    }
+    for (int k = 0; k < l.run; ++k) {
+      const size_t i = static_cast<size_t>(l.first) + static_cast<size_t>(k);
+      if (i >= mesh.triangles.size()) continue;  // the queries pass over it too
+      const Mesh::Triangle& t = mesh.triangles[i];
+      if (!t.onXY) {
+        always_ = static_cast<uint16_t>(always_ | 1u << k);
+        continue;
+      }
+      shown_[count_] = &t;
+      bits_[count_++] = static_cast<uint16_t>(1u << k);
+    }
+    // Far-off sides could overflow the products: nothing is shown there.
+    constexpr float kFar = 1e6f;
+    const auto sides = [&](const std::vector<float>& lo, const std::vector<float>& hi, int32_t at,
+                           int32_t n, float regionLo, float regionHi, bool x,
+                           std::vector<float>& out, std::vector<uint8_t>& far) {
+      out.resize(static_cast<size_t>(n) * static_cast<size_t>(count_) * 6);
+      far.resize(static_cast<size_t>(n));
+      for (int32_t j = 0; j < n; ++j) {
+        const float a = std::max(lo[static_cast<size_t>(at + j)], regionLo);
+        const float b = std::min(hi[static_cast<size_t>(at + j)], regionHi);
+        far[static_cast<size_t>(j)] = !(a >= -kFar && b <= kFar);
+        for (int32_t m = 0; m < count_; ++m)
+          for (int e = 0; e < 3; ++e) {
+            const Mesh::Triangle& t = *shown_[m];
+            const float f = x ? t.dv[e] : t.du[e], o = x ? t.x[e] : t.y[e];
+            const float v0 = f * (a - o), v1 = f * (b - o);
+            float* slot = &out[(static_cast<size_t>(j) * static_cast<size_t>(count_) +
+                                static_cast<size_t>(m)) *
+                                   6 +
+                               static_cast<size_t>(e) * 2];
+            slot[0] = v0 < v1 ? v0 : v1;
+            slot[1] = v0 > v1 ? v0 : v1;
+          }
+      }
+    };
+    sides(colLo_, colHi_, c0, cols_, l.minX, l.maxX, true, xTerms_, farX_);
+    sides(rowLo_, rowHi_, r0, rows_, l.minY, l.maxY, false, yTerms_, farY_);
   }
-  return offered & all;
-}
+
+  uint16_t At(int32_t c, int32_t r) const {
+    const size_t j = static_cast<size_t>(c - c0_), i = static_cast<size_t>(r - r0_);
+    uint16_t offered = always_;
+    const bool far = count_ > 0 && (farX_[j] || farY_[i]);
+    for (int32_t m = 0; m < count_; ++m) {
+      const float* x = &xTerms_[(j * static_cast<size_t>(count_) + static_cast<size_t>(m)) * 6];
+      const float* y = &yTerms_[(i * static_cast<size_t>(count_) + static_cast<size_t>(m)) * 6];
+      bool below = false, above = false;
+      for (int e = 0; e < 3; ++e) {
+        // The edge value du * (y - y0) - dv * (x - x0) at its lowest and
+        // highest over the rectangle.
+        below |= y[2 * e + 1] - x[2 * e] < 0.0f;
+        above |= y[2 * e] - x[2 * e + 1] > 0.0f;
+      }
+      if (far || !(below && above)) offered = static_cast<uint16_t>(offered | bits_[m]);
+    }
+    return offered;
+  }
+
+ private:
+  const Mesh& mesh_;
+  const std::vector<float>&colLo_, &colHi_, &rowLo_, &rowHi_;
+  int32_t c0_ = 0, r0_ = 0, cols_ = 0, rows_ = 0;
+  uint16_t always_ = 0;
+  int32_t count_ = 0;
+  const Mesh::Triangle* shown_[kColTreeLeafRunMax] = {};
+  uint16_t bits_[kColTreeLeafRunMax] = {};
+  std::vector<float> xTerms_, yTerms_;  // per column or row, triangle and edge: low, high
+  std::vector<uint8_t> farX_, farY_;
+};
 
 CColVerticalGrid* TryGrid(const std::vector<Leaf>& leaves, const Mesh& mesh, float minX, float maxX,
                           float minY, float maxY, int32_t columns, int32_t rows) {
@@ -115,32 +206,60 @@ CColVerticalGrid* TryGrid(const std::vector<Leaf>& leaves, const Mesh& mesh, flo
     return static_cast<int32_t>(std::clamp(k, 0.0, static_cast<double>(rows - 1)));
   };
   // Each leaf's cells, by the cells' widened bounds: those it misses have no
-  // entry, those it holds whole take no x-y test, those where none of its
-  // triangles can be met none.
+  // entry, nor those where none of its triangles can be met.
+  // Each cell's sides widened to floats around every point it takes.
+  std::vector<float> colLo(static_cast<size_t>(columns)), colHi(colLo.size());
+  std::vector<float> rowLo(static_cast<size_t>(rows)), rowHi(rowLo.size());
+  const auto down = [](double v) {
+    const float f = static_cast<float>(v);
+    return f > v ? std::nextafter(f, -kInf) : f;
+  };
+  const auto up = [](double v) {
+    const float f = static_cast<float>(v);
+    return f < v ? std::nextafter(f, kInf) : f;
+  };
+  for (int32_t c = 0; c < columns; ++c) {
+    colLo[static_cast<size_t>(c)] = down(minX + c * w - mx);
+    colHi[static_cast<size_t>(c)] = up(minX + (c + 1) * w + mx);
+  }
+  for (int32_t r = 0; r < rows; ++r) {
+    rowLo[static_cast<size_t>(r)] = down(minY + r * h - my);
+    rowHi[static_cast<size_t>(r)] = up(minY + (r + 1) * h + my);
+  }
   struct Item {
     uint32_t cell, leaf;
     uint16_t offered;
-    bool wholeX, wholeY;
   };
   std::vector<Item> items;
   const size_t bound = leaves.size() * kColVerticalEntriesPerLeaf;
+  items.reserve(std::min<size_t>(bound, leaves.size() * 4));
+  // The cells' widened sides as the leaves are dealt by them.
+  std::vector<double> colX0(static_cast<size_t>(columns)), colX1(colX0.size());
+  std::vector<double> rowY0(static_cast<size_t>(rows)), rowY1(rowY0.size());
+  for (int32_t c = 0; c < columns; ++c)
+    colX0[static_cast<size_t>(c)] = minX + c * w - mx,
+    colX1[static_cast<size_t>(c)] = minX + (c + 1) * w + mx;
+  for (int32_t r = 0; r < rows; ++r)
+    rowY0[static_cast<size_t>(r)] = minY + r * h - my,
+    rowY1[static_cast<size_t>(r)] = minY + (r + 1) * h + my;
+  LeafOffers offers(mesh, colLo, colHi, rowLo, rowHi);
   for (size_t n = 0; n < leaves.size(); ++n) {
     const Leaf& l = leaves[n];
     const int32_t c0 = column(l.minX - mx), c1 = column(l.maxX + mx);
     const int32_t r0 = row(l.minY - my), r1 = row(l.maxY + my);
     if (static_cast<size_t>(c1 - c0 + 1) * static_cast<size_t>(r1 - r0 + 1) > bound) return nullptr;
+    offers.Take(l, c0, c1, r0, r1);
     for (int32_t r = r0; r <= r1; ++r) {
-      const double y0 = minY + r * h - my, y1 = minY + (r + 1) * h + my;
+      const double y0 = rowY0[static_cast<size_t>(r)], y1 = rowY1[static_cast<size_t>(r)];
       if (l.maxY < y0 || l.minY > y1) continue;
       for (int32_t c = c0; c <= c1; ++c) {
-        const double x0 = minX + c * w - mx, x1 = minX + (c + 1) * w + mx;
+        const double x0 = colX0[static_cast<size_t>(c)], x1 = colX1[static_cast<size_t>(c)];
         if (l.maxX < x0 || l.minX > x1) continue;
-        const uint16_t offered = Offered(l, mesh, x0, x1, y0, y1);
+        const uint16_t offered = offers.At(c, r);
         if (!offered) continue;
         items.push_back(
             {static_cast<uint32_t>(r) * static_cast<uint32_t>(columns) + static_cast<uint32_t>(c),
-             static_cast<uint32_t>(n), offered, l.minX <= x0 && l.maxX >= x1,
-             l.minY <= y0 && l.maxY >= y1});
+             static_cast<uint32_t>(n), offered});
         if (items.size() > bound) return nullptr;
       }
     }
@@ -154,7 +273,9 @@ CColVerticalGrid* TryGrid(const std::vector<Leaf>& leaves, const Mesh& mesh, flo
   grid->cellStart = static_cast<uint32_t*>(MemAllocate(sizeof(uint32_t) * (cells + 1)));
   grid->entries = static_cast<CColVerticalEntry*>(
       MemAllocate(sizeof(CColVerticalEntry) * std::max<size_t>(items.size(), 1)));
-  if (!grid->cellStart || !grid->entries) {
+  grid->leaves =
+      static_cast<CColVerticalLeaf*>(MemAllocate(sizeof(CColVerticalLeaf) * leaves.size()));
+  if (!grid->cellStart || !grid->entries || !grid->leaves) {
     FreeVerticalGrid(grid);
     return nullptr;
   }
@@ -162,6 +283,13 @@ CColVerticalGrid* TryGrid(const std::vector<Leaf>& leaves, const Mesh& mesh, flo
   grid->columns = columns, grid->rows = rows;
   grid->cellsPerX = columns > 1 ? static_cast<float>(columns) / (maxX - minX) : 0.0f;
   grid->cellsPerY = rows > 1 ? static_cast<float>(rows) / (maxY - minY) : 0.0f;
+  // A line's cell number is taken as an integer: it must stay near the
+  // count at the extent's far side.
+  if (!((maxX - minX) * grid->cellsPerX <= static_cast<float>(columns) + 1.0f &&
+        (maxY - minY) * grid->cellsPerY <= static_cast<float>(rows) + 1.0f)) {
+    FreeVerticalGrid(grid);
+    return nullptr;
+  }
   uint32_t at = 0;
   for (size_t i = 0; i < cells; ++i) {
     grid->cellStart[i] = at;
@@ -171,18 +299,14 @@ CColVerticalGrid* TryGrid(const std::vector<Leaf>& leaves, const Mesh& mesh, flo
   // Fill in walk order, keeping each entry's leaf number for its test point.
   std::vector<uint32_t> fill(grid->cellStart, grid->cellStart + cells);
   std::vector<uint32_t> leafOf(items.size());
+  for (size_t n = 0; n < leaves.size(); ++n) {
+    const Leaf& l = leaves[n];
+    grid->leaves[n] = {l.minX, l.maxX, l.minY, l.maxY, l.minZ, l.maxZ, l.first};
+  }
   for (const Item& it : items) {
-    const Leaf& l = leaves[it.leaf];
     const uint32_t e = fill[it.cell]++;
-    CColVerticalEntry& en = grid->entries[e];
-    en.minX = it.wholeX ? -kInf : l.minX;
-    en.maxX = it.wholeX ? kInf : l.maxX;
-    en.minY = it.wholeY ? -kInf : l.minY;
-    en.maxY = it.wholeY ? kInf : l.maxY;
-    en.minZ = l.minZ;
-    en.maxZ = l.maxZ;
-    en.first = l.first;
-    en.offered = it.offered;
+    grid->entries[e].leaf = static_cast<uint16_t>(it.leaf);
+    grid->entries[e].offered = it.offered;
     leafOf[e] = it.leaf;
   }
   // A left-out leaf changes no line length, so each leaf's test point is
@@ -204,19 +328,23 @@ CColVerticalGrid* TryGrid(const std::vector<Leaf>& leaves, const Mesh& mesh, flo
 CColVerticalGrid* BuildVerticalGrid(const CColTreeBoxes* boxes, int32_t count,
                                     const CColVertex* vertices, int32_t vertexCount,
                                     const CColTriangle* triangles, int32_t triangleCount) {
-  const Mesh mesh{vertices, vertexCount, triangles, triangleCount};
+  const Mesh mesh(vertices, vertexCount, triangles, triangleCount);
   if (!boxes || count <= 0) return nullptr;
   LeafCollector collector(boxes);
   if (!collector.Collect()) return nullptr;
   const std::vector<Leaf>& leaves = collector.leaves;
-  if (static_cast<int32_t>(leaves.size()) < kColVerticalMinLeaves) return nullptr;
+  if (leaves.size() < static_cast<size_t>(kColVerticalMinLeaves) || leaves.size() > 0xFFFF)
+    return nullptr;
   float minX = kInf, maxX = -kInf, minY = kInf, maxY = -kInf;
   for (const Leaf& l : leaves) {
     minX = std::min(minX, l.minX), maxX = std::max(maxX, l.maxX);
     minY = std::min(minY, l.minY), maxY = std::max(maxY, l.maxY);
   }
-  const float w = maxX - minX, h = maxY - minY;
+  float w = maxX - minX, h = maxY - minY;
   if (!std::isfinite(w) || !std::isfinite(h)) return nullptr;
+  // A side much under a stored vertex step takes one cell across.
+  if (w < 1e-3f) w = 0.0f;
+  if (h < 1e-3f) h = 0.0f;
   // About two cells a leaf, shaped like the extent; fewer when the entries
   // outgrow their bound.
   for (double target = 2.0 * static_cast<double>(leaves.size()); target >= 1.0; target /= 4.0) {
@@ -240,5 +368,6 @@ void FreeVerticalGrid(CColVerticalGrid* grid) {
   if (!grid) return;
   MemFree(grid->cellStart);
   MemFree(grid->entries);
+  MemFree(grid->leaves);
   MemFree(grid);
 }

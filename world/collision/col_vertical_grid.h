@@ -15,18 +15,24 @@
 #include <cstddef>
 #include <cstdint>
 
-// One leaf as a cell sees it. Its x-y region as tight as the cell needs: a
-// region that holds the whole cell is stored infinite. Of the leaf's
-// triangles, those the line-triangle tests could find a line through the
-// cell in (a leaf with none is left out: visiting it changes nothing).
-struct CColVerticalEntry {
+// A leaf the grid lists: its x-y region (its own box and every ancestor's,
+// intersected) and its own z range.
+struct CColVerticalLeaf {
   float minX, maxX, minY, maxY;
-  float minZ, maxZ;  // the leaf half's own z range
-  uint16_t first;    // the leaf's first triangle
+  float minZ, maxZ;
+  uint16_t first;  // the leaf's first triangle
+};
+static_assert(sizeof(CColVerticalLeaf) == 28);
+
+// One leaf as a cell lists it: of its triangles, those the line-triangle
+// tests could find a line through the cell in (a leaf with none is left
+// out: visiting it changes nothing).
+struct CColVerticalEntry {
+  uint16_t leaf;
   uint16_t offered;  // bit k: triangle first + k
   uint8_t testAt;    // the cell entry before whose visit the walk tests this leaf
 };
-static_assert(sizeof(CColVerticalEntry) == 32);
+static_assert(sizeof(CColVerticalEntry) == 6);
 
 struct CColVerticalGrid {
   float minX, minY, maxX, maxY;  // every listed leaf region lies inside
@@ -34,6 +40,7 @@ struct CColVerticalGrid {
   int32_t columns, rows;
   uint32_t* cellStart;  // columns * rows + 1 offsets into entries
   CColVerticalEntry* entries;
+  CColVerticalLeaf* leaves;
 };
 
 // Cells hold at most this many entries (the walk keeps a line length for
@@ -41,7 +48,9 @@ struct CColVerticalGrid {
 constexpr int32_t kColVerticalCellMax = 255;
 // Models with fewer leaves are walked (the walk is already short).
 constexpr int32_t kColVerticalMinLeaves = 16;
-// A grid holds at most this many entries per leaf, else none is made.
+// A grid holds at most this many entries per leaf, else a coarser one or
+// none is made: with about two cells a leaf, at most 84 bytes a leaf (its
+// record, its entries and its cells' offsets).
 constexpr int32_t kColVerticalEntriesPerLeaf = 8;
 
 struct CColTreeBoxes;

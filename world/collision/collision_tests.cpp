@@ -208,7 +208,8 @@ bool IsPointInProjectedTriangle(const CVector& a, const CVector& b, const CVecto
                                 const CVector& p, int32_t axisCode) {
   // Project onto the two axes other than the dominant one; the sign of the
   // three edge tests only has to agree, which keeps one winding whatever the
-  // normal's direction.
+  // normal's direction. The vertical grid bounds these very values over its
+  // cells (col_vertical_grid.cpp): keep the two alike.
   int u = 1, v = 2;
   if (axisCode == 2 || axisCode == 3) {
     u = 2;
@@ -225,31 +226,12 @@ bool IsPointInProjectedTriangle(const CVector& a, const CVector& b, const CVecto
   return (e0 >= 0.0f && e1 >= 0.0f && e2 >= 0.0f) || (e0 <= 0.0f && e1 <= 0.0f && e2 <= 0.0f);
 }
 
-bool VerticalLinesMissTriangle(const CVector& a, const CVector& b, const CVector& c, float minX,
-                               float maxX, float minY, float maxY) {
-  // Far-off sides could overflow the products; nothing is shown there.
-  constexpr float kFar = 1e6f;
-  if (!(minX >= -kFar && maxX <= kFar && minY >= -kFar && maxY <= kFar)) return false;
+bool LineTestsProjectOnXY(const CVector& a, const CVector& b, const CVector& c) {
   CVector n;
   float k = 0.0f;
   int32_t axis = 0;
   CalcTrianglePlane(a, b, c, n, k, &axis);
-  if (axis < 4) return false;
-  // The inside test's edge value (q - p) x (point - p) over the rectangle.
-  bool below = false, above = false;
-  const auto edge = [&](const CVector& p, const CVector& q) {
-    const float du = q.x - p.x, dv = q.y - p.y;
-    const float y0 = du * (minY - p.y), y1 = du * (maxY - p.y);
-    const float x0 = dv * (minX - p.x), x1 = dv * (maxX - p.x);
-    const float lo = std::fmin(y0, y1) - std::fmax(x0, x1);
-    const float hi = std::fmax(y0, y1) - std::fmin(x0, x1);
-    below |= hi < 0.0f;
-    above |= lo > 0.0f;
-  };
-  edge(a, b);
-  edge(b, c);
-  edge(c, a);
-  return below && above;
+  return axis >= 4;
 }
 
 bool ProcessSphereSphere(const CColSphere& a, const CColSphere& b, CColContact& contact,

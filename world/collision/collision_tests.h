@@ -118,16 +118,9 @@ void CalcTrianglePlane(const CVector& a, const CVector& b, const CVector& c, CVe
 // triangle's plane; points on an edge count as inside.
 bool IsPointInProjectedTriangle(const CVector& a, const CVector& b, const CVector& c,
                                 const CVector& p, int32_t axisCode);
-// Whether the line-triangle tests (every form above) miss triangle abc for
-// every line straight up or down through the rectangle. They find a hit
-// only where their projected inside test holds at the line's x and y, and
-// that test is on x-y when the triangle's normal leans most on z: the
-// triangle is missed when one edge value is below zero and another above
-// over the whole rectangle. Each step of an edge value rounds monotonically,
-// so its values at the rectangle's sides bound what the test computes
-// anywhere inside. False when that cannot be shown.
-bool VerticalLinesMissTriangle(const CVector& a, const CVector& b, const CVector& c, float minX,
-                               float maxX, float minY, float maxY);
+// Whether the line-triangle tests (every form above) take their projected
+// inside test on x-y for triangle abc: its normal leans most on z.
+bool LineTestsProjectOnXY(const CVector& a, const CVector& b, const CVector& c);
 float PointSegmentDistanceSqr(const CVector& start, const CVector& end, const CVector& point);
 float PointSegmentDistance(const CVector& start, const CVector& end, const CVector& point);
 void ClosestPointsBetweenSegments(const CColLine& s1, const CColLine& s2, CVector& p1, CVector& p2);

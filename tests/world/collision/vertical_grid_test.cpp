@@ -91,6 +91,24 @@ ColFileModel Terrain(std::mt19937& rng, int n, float size, int extra, int32_t le
   return MeshModel(vertices, faces, true, leaf);
 }
 
+// A fence of `n` x `n` squares standing in the plane x = 0.5, leaning a
+// little now and then: a grid one column wide.
+ColFileModel Fence(std::mt19937& rng, int n, int32_t leaf) {
+  std::vector<CVector> vertices;
+  std::vector<ColFileFace> faces;
+  for (int z = 0; z <= n; ++z)
+    for (int y = 0; y <= n; ++y)
+      vertices.push_back(CVector(rng() % 4 ? 0.5f : 0.5f + 0.0078125f * static_cast<float>(z),
+                                 static_cast<float>(y) - n * 0.5f, static_cast<float>(z)));
+  const auto at = [&](int y, int z) { return static_cast<uint16_t>(z * (n + 1) + y); };
+  for (int z = 0; z < n; ++z)
+    for (int y = 0; y < n; ++y) {
+      faces.push_back({at(y, z), at(y + 1, z + 1), at(y + 1, z), 1});
+      faces.push_back({at(y, z), at(y, z + 1), at(y + 1, z + 1), 2});
+    }
+  return MeshModel(vertices, faces, true, leaf);
+}
+
 // Plane bytes and plane owners changed at random: boxes that no longer hold
 // their triangles, still nested as the planes keep them.
 void Scramble(std::mt19937& rng, ColFileModel& m) {
@@ -131,7 +149,7 @@ CVector PickPoint(std::mt19937& rng, const CColTree& tree, const CColData& data)
     }
     case 1: {  // a listed region's border
       const uint32_t total = g.cellStart[g.columns * g.rows];
-      const CColVerticalEntry& e = g.entries[rng() % total];
+      const CColVerticalLeaf& e = g.leaves[g.entries[rng() % total].leaf];
       if (std::isfinite(e.minX)) x = nudge(rng() % 2 ? e.minX : e.maxX);
       if (std::isfinite(e.minY)) y = nudge(rng() % 2 ? e.minY : e.maxY);
       break;
@@ -283,8 +301,9 @@ TEST(VerticalGrid, OffersWhatTheWalkOffersInItsOrder) {
   std::mt19937 rng(5);
   int offered = 0, left = 0, grids = 0;
   for (int m = 0; m < 24; ++m) {
-    ColFileModel file =
-        Terrain(rng, 6 + m % 9, 0.5f + static_cast<float>(m % 4), m * 6, 1 + m % kColTreeLeafMax);
+    ColFileModel file = m % 8 == 7 ? Fence(rng, 8 + m % 5, 1 + m % 4)
+                                   : Terrain(rng, 6 + m % 9, 0.5f + static_cast<float>(m % 4),
+                                             m * 6, 1 + m % kColTreeLeafMax);
     if (m % 3 == 2) Scramble(rng, file);
     ColModelPtr model = ReadModel(file);
     ASSERT_TRUE(model && model->data && model->data->tree);
