@@ -1,7 +1,9 @@
 // A vertical line read from the grid of cells against the tree walk: the
-// same triangles in the same order with the line as long at each, over
-// terrains, random meshes with walls and slivers, and trees whose boxes do
-// not hold their triangles; lines on cell and region borders, outside the
+// same triangles in the same order with the line as long at each (less
+// those the line-triangle tests miss, for the model's own grid), and the
+// model queries' every answer bit with and without the grid, over terrains,
+// fences, random meshes with walls and slivers, and trees whose boxes do not
+// hold their triangles; lines on cell and region borders, outside the
 // model, both ways, short, long and of no length.
 #include <gtest/gtest.h>
 
