@@ -21,13 +21,19 @@ CColLine ToModelSpace(const CColLine& line, const CMatrix& inverse) {
 // Calls visit(index, lineMax) for the triangles near the line, through the
 // tree when the model has one; stops when visit returns true. visit may lower
 // lineMax to its nearest hit, and the tree then passes over farther boxes.
-template <typename Visit>
+// kVertical: the line's ends share x and y (its walk may read the tree's
+// grid; kept apart so the other walks compile as they did without it).
+template <bool kVertical = false, typename Visit>
 bool ForTrianglesOnLine(const CColData& data, const CColLine& line, Visit visit) {
   if (data.numTriangles <= 0 || !data.triangles) return false;
   if (data.tree && data.tree->boxes) {
-    return WalkLineBoxes(*data.tree, line, [&](uint16_t i, float& lineMax) {
+    const auto near = [&](uint16_t i, float& lineMax) {
       return i < data.numTriangles && visit(static_cast<int32_t>(i), lineMax);
-    });
+    };
+    if constexpr (kVertical)
+      return WalkVerticalLineBoxes(*data.tree, line, near);
+    else
+      return WalkLineBoxes(*data.tree, line, near);
   }
   float lineMax = 1.0f;
   if (data.tree) {
@@ -126,7 +132,7 @@ bool TestLineOfSightModel(const CColLine& worldLine, const CMatrix& matrix, cons
         return true;
   }
   if (IsVertical(line)) {
-    return ForTrianglesOnLine(data, line, [&](int32_t i, float&) {
+    return ForTrianglesOnLine<true>(data, line, [&](int32_t i, float&) {
       return !IsSurfaceFiltered(data.triangles[i].surface, flags, ignoreInvisible) &&
              VerticalLineIntersectsTriangle(line, data.vertices, data.triangles[i]);
     });
@@ -158,7 +164,7 @@ bool ProcessLineOfSightModel(const CColLine& worldLine, const CMatrix& matrix,
   }
   int32_t bestTriangle = -1;
   if (IsVertical(line)) {  // walked in index order
-    ForTrianglesOnLine(data, line, [&](int32_t i, float& lineMax) COL_INLINE {
+    ForTrianglesOnLine<true>(data, line, [&](int32_t i, float& lineMax) COL_INLINE {
       if (!IsSurfaceFiltered(data.triangles[i].surface, flags, ignoreInvisible) &&
           ProcessVerticalLineTriangle(line, data.vertices, data.triangles[i], contact, best)) {
         bestTriangle = i;
@@ -219,7 +225,7 @@ bool ProcessLineOfSightModelWithTriangle(const CColLine& worldLine, const CMatri
       local.valid = 1;
     };
     if (IsVertical(line)) {  // walked in index order
-      ForTrianglesOnLine(data, line, [&](int32_t i, float& lineMax) COL_INLINE {
+      ForTrianglesOnLine<true>(data, line, [&](int32_t i, float& lineMax) COL_INLINE {
         if (ProcessVerticalLineTriangle(line, data.vertices, data.triangles[i], contact, best)) {
           Clip(lineMax, best);
           keep(i);

@@ -115,6 +115,12 @@ class CColTree {
 template <typename Visit>
 bool WalkLineBoxes(const CColTree& tree, const CColLine& line, Visit&& visit);
 
+// WalkLineBoxes for a line whose ends share x and y, through the tree's grid
+// when it has one (col_vertical_grid.h): the same triangles in the same
+// order, less those the line-triangle tests are shown to miss there.
+template <typename Visit>
+bool WalkVerticalLineBoxes(const CColTree& tree, const CColLine& line, Visit&& visit);
+
 // Squared x-y distance from a point to the rectangle [min, max]; 0 inside.
 float RectDistanceSqr2D(const CVector& min, const CVector& max, const CVector& point);
 
@@ -171,7 +177,7 @@ bool WalkGrid(const CColVerticalGrid& g, const CColLine& line, Visit& visit) {
   const uint32_t cell = static_cast<uint32_t>(r * g.columns + c);
   const CColVerticalEntry* e = g.entries + g.cellStart[cell];
   const int32_t n = static_cast<int32_t>(g.cellStart[cell + 1] - g.cellStart[cell]);
-  const float sz = line.start.z, dz = line.end.z - line.start.z, inv = 1.0f / dz;
+  const float sz = line.start.z, inv = 1.0f / (line.end.z - line.start.z);
   float lineMax = 1.0f;
   float before[kColVerticalCellMax];
   for (int32_t k = 0; k < n; ++k) {
@@ -179,8 +185,17 @@ bool WalkGrid(const CColVerticalGrid& g, const CColLine& line, Visit& visit) {
     const CColVerticalEntry& en = e[k];
     const CColVerticalLeaf& l = g.leaves[en.leaf];
     const bool inside = (x >= l.minX) & (x <= l.maxX) & (y >= l.minY) & (y <= l.maxY);
+    // The walk's z slab test (dz is not zero here), with the line as long
+    // as when the walk made it.
     float t0 = 0.0f, t1 = before[en.testAt];
-    Slab(sz, inv, dz, l.minZ, l.maxZ, t0, t1);
+    float a = (l.minZ - sz) * inv, b = (l.maxZ - sz) * inv;
+    if (a > b) {
+      const float t = a;
+      a = b;
+      b = t;
+    }
+    if (a > t0) t0 = a;
+    if (b < t1) t1 = b;
     if (!(inside & (t0 <= t1 + 1e-5f))) continue;
     for (uint32_t m = en.offered; m != 0; m &= m - 1)
       if (visit(static_cast<uint16_t>(l.first + __builtin_ctz(m)), lineMax)) return true;
@@ -247,11 +262,14 @@ bool WalkLineBoxes(const CColTree& tree, const CColLine& line, Visit&& visit) {
   const bool vertical = d.x == 0.0f && d.y == 0.0f;
   // A straight-down line over ground seldom meets stacked halves, so the
   // order test costs more than it saves there.
-  if (vertical) {
-    if (tree.grid && col_tree_detail::GridTakes(line))
-      return col_tree_detail::WalkGrid(*tree.grid, line, visit);
-    return Walk<true, false>(tree, line, visit);
-  }
+  if (vertical) return Walk<true, false>(tree, line, visit);
   if (tree.leavesInWalkOrder) return Walk<false, true>(tree, line, visit);
   return Walk<false, false>(tree, line, visit);
+}
+
+template <typename Visit>
+bool WalkVerticalLineBoxes(const CColTree& tree, const CColLine& line, Visit&& visit) {
+  if (tree.grid && col_tree_detail::GridTakes(line))
+    return col_tree_detail::WalkGrid(*tree.grid, line, visit);
+  return col_tree_detail::Walk<true, false>(tree, line, visit);
 }

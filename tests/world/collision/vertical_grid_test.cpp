@@ -1,7 +1,9 @@
 // A vertical line read from the grid of cells against the tree walk: the
-// same triangles in the same order with the line as long at each, over
-// terrains, random meshes with walls and slivers, and trees whose boxes do
-// not hold their triangles; lines on cell and region borders, outside the
+// same triangles in the same order with the line as long at each (less
+// those the line-triangle tests miss, for the model's own grid), and the
+// model queries' every answer bit with and without the grid, over terrains,
+// fences, random meshes with walls and slivers, and trees whose boxes do not
+// hold their triangles; lines on cell and region borders, outside the
 // model, both ways, short, long and of no length.
 #include <gtest/gtest.h>
 
@@ -255,7 +257,7 @@ void CompareWalks(CColModel& model, std::mt19937& rng, int lines, int& offered, 
     };
     auto walkVisit = hitsOnly(walk);
     col_tree_detail::Walk<true, false>(tree, line, walkVisit);
-    WalkLineBoxes(tree, line, hitsOnly(grid));
+    WalkVerticalLineBoxes(tree, line, hitsOnly(grid));
     size_t g = 0;
     for (const Offer& o : walk) {
       if (g < grid.size() && grid[g] == o) {
@@ -286,7 +288,7 @@ void CompareWalks(CColModel& model, std::mt19937& rng, int lines, int& offered, 
     tree.grid = every;
     Shortener walkAll{static_cast<uint32_t>(q), {}}, gridAll{static_cast<uint32_t>(q), {}};
     const bool walkStop = col_tree_detail::Walk<true, false>(tree, line, walkAll);
-    const bool gridStop = WalkLineBoxes(tree, line, gridAll);
+    const bool gridStop = WalkVerticalLineBoxes(tree, line, gridAll);
     ASSERT_EQ(walkStop, gridStop) << q;
     ASSERT_EQ(walkAll.offers.size(), gridAll.offers.size()) << q;
     for (size_t k = 0; k < walkAll.offers.size(); ++k)
