@@ -293,6 +293,29 @@ void BM_VerticalMesh_Bullet(benchmark::State& state) {
 }
 BENCHMARK(BM_VerticalMesh_Bullet);
 
+// Every ray once an iteration, a fixed count for instruction counting
+// (callgrind): 0 ours, 1 Bullet's.
+void BM_RayMeshAll(benchmark::State& state) {
+  const Scene& s = GetScene();
+  const CMatrix identity;
+  BulletScene* b = state.range(0) == 1 ? &GetBullet() : nullptr;
+  for (auto _ : state) {
+    for (const CColLine& r : s.rays) {
+      if (b) {
+        ClosestRay cb(Bt(r.start), Bt(r.end));
+        b->shape->performRaycast(&cb, cb.m_from, cb.m_to);
+        benchmark::DoNotOptimize(cb.m_hitFraction);
+      } else {
+        CColContact c;
+        float f = 1.0f;
+        benchmark::DoNotOptimize(ProcessLineOfSightModel(r, identity, *s.model, c, f, 0, false));
+        benchmark::DoNotOptimize(f);
+      }
+    }
+  }
+}
+BENCHMARK(BM_RayMeshAll)->DenseRange(0, 1)->Iterations(10)->Unit(benchmark::kMicrosecond);
+
 // Hit or miss and the fraction, ours against Bullet's; a disagreement is
 // excused when the ray passes within 1e-4 of a triangle edge.
 void BM_RayAgreement(benchmark::State& state) {

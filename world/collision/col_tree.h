@@ -9,6 +9,10 @@
 #include <cstdint>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "app/core/vector.h"
 #include "world/collision/col_model.h"
 #include "world/collision/col_vertical_grid.h"
@@ -140,6 +144,69 @@ inline bool Slab(float s, float inv, float d, float lo, float hi, float& t0, flo
   return true;
 }
 
+// Slab's arithmetic for an axis the line moves along, written as selects
+// the compiler keeps free of branches (the same comparisons, NaN included).
+inline void SlabMoving(float s, float inv, float lo, float hi, float& t0, float& t1) {
+  const float a = (lo - s) * inv, b = (hi - s) * inv;
+  const float enter = b < a ? b : a, leave = a > b ? a : b;
+  t0 = enter > t0 ? enter : t0;
+  t1 = leave < t1 ? leave : t1;
+}
+
+// HalfPasses for a line that is not vertical, without a branch on the box.
+inline bool HalfPassesMoving(const CColTreeBoxes& b, int h, const CVector& s, const CVector& d,
+                             const CVector& inv, float lineMax, float& t0) {
+  t0 = 0.0f;
+  float t1 = lineMax;
+  bool in = true;
+  if (d.x != 0.0f)
+    SlabMoving(s.x, inv.x, b.minX[h], b.maxX[h], t0, t1);
+  else
+    in &= (s.x >= b.minX[h]) & (s.x <= b.maxX[h]);
+  if (d.y != 0.0f)
+    SlabMoving(s.y, inv.y, b.minY[h], b.maxY[h], t0, t1);
+  else
+    in &= (s.y >= b.minY[h]) & (s.y <= b.maxY[h]);
+  if (d.z != 0.0f)
+    SlabMoving(s.z, inv.z, b.minZ[h], b.maxZ[h], t0, t1);
+  else
+    in &= (s.z >= b.minZ[h]) & (s.z <= b.maxZ[h]);
+  return in & (t0 <= t1 + 1e-5f);
+}
+
+// HalfPassesMoving for both halves at once (bit 0 half A, bit 1 half B), in
+// two lanes where the target has them: the same operations lane by lane,
+// with the selects as min/max in the operand order that keeps NaN alike.
+inline int BothHalvesPassMoving(const CColTreeBoxes& b, const CVector& s, const CVector& d,
+                                const CVector& inv, float lineMax, float& enterA, float& enterB) {
+#if defined(__SSE2__)
+  __m128 t0 = _mm_setzero_ps(), t1 = _mm_set1_ps(lineMax);
+  int in = 3;
+  const auto axis = [&](float sv, float iv, float dv, const float* lo2, const float* hi2) {
+    const __m128 lo = _mm_setr_ps(lo2[0], lo2[1], 0.0f, 0.0f);
+    const __m128 hi = _mm_setr_ps(hi2[0], hi2[1], 0.0f, 0.0f);
+    const __m128 sp = _mm_set1_ps(sv);
+    if (dv != 0.0f) {
+      const __m128 ip = _mm_set1_ps(iv);
+      const __m128 a = _mm_mul_ps(_mm_sub_ps(lo, sp), ip), c = _mm_mul_ps(_mm_sub_ps(hi, sp), ip);
+      t0 = _mm_max_ps(_mm_min_ps(c, a), t0);
+      t1 = _mm_min_ps(_mm_max_ps(a, c), t1);
+    } else {
+      in &= _mm_movemask_ps(_mm_and_ps(_mm_cmple_ps(lo, sp), _mm_cmple_ps(sp, hi)));
+    }
+  };
+  axis(s.x, inv.x, d.x, b.minX, b.maxX);
+  axis(s.y, inv.y, d.y, b.minY, b.maxY);
+  axis(s.z, inv.z, d.z, b.minZ, b.maxZ);
+  enterA = _mm_cvtss_f32(t0);
+  enterB = _mm_cvtss_f32(_mm_shuffle_ps(t0, t0, 1));
+  return in & _mm_movemask_ps(_mm_cmple_ps(t0, _mm_add_ps(t1, _mm_set1_ps(1e-5f))));
+#else
+  return static_cast<int>(HalfPassesMoving(b, 0, s, d, inv, lineMax, enterA)) |
+         (static_cast<int>(HalfPassesMoving(b, 1, s, d, inv, lineMax, enterB)) << 1);
+#endif
+}
+
 // A line with no x or y extent tests those axes as a point. t0 is where the
 // line enters the half.
 template <bool kVertical>
@@ -210,7 +277,7 @@ bool Walk(const CColTree& tree, const CColLine& line, Visit& visit) {
   const CVector inv(d.x != 0.0f ? 1.0f / d.x : 0.0f, d.y != 0.0f ? 1.0f / d.y : 0.0f,
                     d.z != 0.0f ? 1.0f / d.z : 0.0f);
   float lineMax = 1.0f;
-  uint16_t stack[kColTreeStackSize];
+  uint16_t stack[kColTreeStackSize + 1];  // one over for the unkept write
   int32_t depth = 0;
   // Half A comes before B, unless the walk may take the nearer half first
   // and B is nearer. The first passing half is taken at once and the other
@@ -220,8 +287,26 @@ bool Walk(const CColTree& tree, const CColLine& line, Visit& visit) {
   const auto expand = [&](uint16_t node, uint16_t& next) {
     const CColTreeBoxes& b = tree.boxes[node];
     float enterA = 0.0f, enterB = 0.0f;
-    const bool passA = HalfPasses<kVertical>(b, 0, s, d, inv, lineMax, enterA);
-    const bool passB = HalfPasses<kVertical>(b, 1, s, d, inv, lineMax, enterB);
+    if constexpr (!kVertical) {
+      const int pass = BothHalvesPassMoving(b, s, d, inv, lineMax, enterA, enterB);
+      const bool passA = pass & 1, passB = pass >> 1;
+      // The same choice with one unsure branch instead of three: the taken
+      // half is chosen by masks, and the other is always written above the
+      // stack's top but kept only when both passed and there is room.
+      const bool takeB = passB & (!passA | (kNearFirst && enterB < enterA));
+      const uint16_t chosen = static_cast<uint16_t>(node | (static_cast<uint16_t>(takeB) << 15));
+      stack[depth] = static_cast<uint16_t>(chosen ^ 0x8000);
+      depth += static_cast<int32_t>(passA & passB & (depth < kColTreeStackSize));
+      if (passA | passB) {
+        next = chosen;
+        return true;
+      }
+      if (depth == 0) return false;
+      next = stack[--depth];
+      return true;
+    }
+    const bool passA = HalfPasses<true>(b, 0, s, d, inv, lineMax, enterA);
+    const bool passB = HalfPasses<true>(b, 1, s, d, inv, lineMax, enterB);
     const uint16_t halfB = static_cast<uint16_t>(node | 0x8000);
     if (passA && passB) {
       const bool bFirst = kNearFirst && enterB < enterA;
