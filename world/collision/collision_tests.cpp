@@ -98,11 +98,9 @@ float Axis(const CVector& v, int k) { return k == 0 ? v.x : (k == 1 ? v.y : v.z)
 
 // Whether p lies outside the triangle by more than rounding could explain,
 // in the projection that drops the dominant axis of `normal`.
-bool ClearlyOutsideProjected(const Tri& tri, const CVector& p, const CVector& normal) {
-  const float ax = std::fabs(normal.x), ay = std::fabs(normal.y), az = std::fabs(normal.z);
-  const int drop = (ax > ay && ax > az) ? 0 : (ay > az ? 1 : 2);
-  const int u = drop == 0 ? 1 : (drop == 1 ? 2 : 0);
-  const int v = drop == 0 ? 2 : (drop == 1 ? 0 : 1);
+// The axes are constants in each form, so the coordinates are plain loads.
+template <int u, int v>
+bool ClearlyOutsideOn(const Tri& tri, const CVector& p) {
   const float aU = Axis(tri.a, u), aV = Axis(tri.a, v), bU = Axis(tri.b, u), bV = Axis(tri.b, v);
   const float cU = Axis(tri.c, u), cV = Axis(tri.c, v), pU = Axis(p, u), pV = Axis(p, v);
   const float e0 = (bU - aU) * (pV - aV) - (bV - aV) * (pU - aU);
@@ -111,6 +109,13 @@ bool ClearlyOutsideProjected(const Tri& tri, const CVector& p, const CVector& no
   const float tol = 1e-4f * (std::fabs(e0) + std::fabs(e1) + std::fabs(e2));
   const float hi = Max3(e0, e1, e2), lo = Min3(e0, e1, e2);
   return hi > tol && lo < -tol;
+}
+
+bool ClearlyOutsideProjected(const Tri& tri, const CVector& p, const CVector& normal) {
+  const float ax = std::fabs(normal.x), ay = std::fabs(normal.y), az = std::fabs(normal.z);
+  if (ax > ay && ax > az) return ClearlyOutsideOn<1, 2>(tri, p);
+  if (ay > az) return ClearlyOutsideOn<2, 0>(tri, p);
+  return ClearlyOutsideOn<0, 1>(tri, p);
 }
 
 // The exact part of the line-triangle tests, past their first cuts: where

@@ -24,9 +24,9 @@ uint32_t Bits(float f) {
 
 // A coordinate drawn from ordinary values and the awkward ones.
 float Awkward(std::mt19937& rng, float ordinary) {
-  static const float kOdd[] = {0.0f,     -0.0f,     1.0f,     -1.0f,   FLT_MAX, -FLT_MAX,
-                               1e-30f,   -1e-30f,   FLT_MIN,  1e-44f,  INFINITY, -INFINITY,
-                               NAN,      2.5f,      -2.5f,    1e-5f};
+  static const float kOdd[] = {0.0f,   -0.0f,   1.0f,    -1.0f,  FLT_MAX,  -FLT_MAX,
+                               1e-30f, -1e-30f, FLT_MIN, 1e-44f, INFINITY, -INFINITY,
+                               NAN,    2.5f,    -2.5f,   1e-5f};
   std::uniform_int_distribution<int> pick(0, 15);
   std::uniform_real_distribution<float> u(-ordinary, ordinary);
   return pick(rng) < 12 ? u(rng) : kOdd[pick(rng)];
@@ -100,12 +100,23 @@ TEST(LineWalk, BothHalvesPassAsEachHalfDoes) {
     CVector s(Awkward(rng, 12.0f), Awkward(rng, 12.0f), Awkward(rng, 12.0f));
     CVector e(Awkward(rng, 12.0f), Awkward(rng, 12.0f), Awkward(rng, 12.0f));
     switch (shape(rng)) {  // lines along faces, through corners, flat on an axis
-      case 0: e.x = s.x; break;
-      case 1: e.y = s.y; break;
-      case 2: e.z = s.z; break;
-      case 3: s = CVector(b.minX[0], b.minY[0], b.minZ[0]); break;
-      case 4: e.x = -s.x; break;
-      default: break;
+      case 0:
+        e.x = s.x;
+        break;
+      case 1:
+        e.y = s.y;
+        break;
+      case 2:
+        e.z = s.z;
+        break;
+      case 3:
+        s = CVector(b.minX[0], b.minY[0], b.minZ[0]);
+        break;
+      case 4:
+        e.x = -s.x;
+        break;
+      default:
+        break;
     }
     const CVector d = e - s;
     const CVector inv(d.x != 0.0f ? 1.0f / d.x : 0.0f, d.y != 0.0f ? 1.0f / d.y : 0.0f,
@@ -155,12 +166,24 @@ TEST(LineWalk, TheWalkVisitsAsTheOneHalfWalkDid) {
     for (int q = 0; q < 4000; ++q) {
       CVector a(pos(rng), pos(rng), pos(rng)), b(pos(rng), pos(rng), pos(rng));
       switch (kind(rng)) {
-        case 0: b.x = a.x; break;
-        case 1: b.y = a.y; break;
-        case 2: b.z = a.z; break;
-        case 3: b = a; b.x += 1e-6f; break;
-        case 4: a = CVector(0.0f, 0.0f, 0.0f); break;
-        default: break;
+        case 0:
+          b.x = a.x;
+          break;
+        case 1:
+          b.y = a.y;
+          break;
+        case 2:
+          b.z = a.z;
+          break;
+        case 3:
+          b = a;
+          b.x += 1e-6f;
+          break;
+        case 4:
+          a = CVector(0.0f, 0.0f, 0.0f);
+          break;
+        default:
+          break;
       }
       if (a.x == b.x && a.y == b.y) continue;  // vertical lines take their own walk
       const CColLine line(a, b);
