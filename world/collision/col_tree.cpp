@@ -32,22 +32,10 @@ struct QueryState {
 };
 QueryState g_query;
 
-// Slab test of the query segment against a closed box, with a little slack
-// for the rounding of the reciprocals. It accepts every box the strict face
+// The walk's slab test (col_tree.h): it accepts every box the strict face
 // test does (and those the segment only touches), so no triangle the line
 // meets is left out, at a fraction of the cost.
-inline bool Slab(float s, float inv, float d, float lo, float hi, float& t0, float& t1) {
-  if (d == 0.0f) return s >= lo && s <= hi;
-  float a = (lo - s) * inv, b = (hi - s) * inv;
-  if (a > b) {
-    const float t = a;
-    a = b;
-    b = t;
-  }
-  if (a > t0) t0 = a;
-  if (b < t1) t1 = b;
-  return true;
-}
+using col_tree_detail::Slab;
 
 bool SegmentTouchesBox(const CVector& mn, const CVector& mx) {
   const CVector& s = g_query.line.start;
