@@ -5,6 +5,10 @@
 #include <limits>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "app/core/memory_heap.h"
 #include "world/collision/col_tree.h"
 #include "world/collision/collision_tests.h"
@@ -94,6 +98,51 @@ struct Mesh {
   }
 };
 
+// A triangle's three edge terms over one column's or row's sides: the
+// lows in lanes 0-2 and the highs in lanes 4-6 (lanes 3 and 7 unused), so a
+// cell's test takes all three edges at once.
+constexpr size_t kTermStride = 8;
+
+// f * (side - o) at both sides of [a, b], lowest and highest, for each edge.
+inline void EdgeTerms(const float* f, const float* o, float a, float b, float* out) {
+#if defined(__SSE2__)
+  const __m128 fv = _mm_setr_ps(f[0], f[1], f[2], 0.0f);
+  const __m128 ov = _mm_setr_ps(o[0], o[1], o[2], 0.0f);
+  const __m128 v0 = _mm_mul_ps(fv, _mm_sub_ps(_mm_set1_ps(a), ov));
+  const __m128 v1 = _mm_mul_ps(fv, _mm_sub_ps(_mm_set1_ps(b), ov));
+  // min and max take v1 on ties and NaN, as "v0 < v1 ? v0 : v1" does.
+  _mm_storeu_ps(out, _mm_min_ps(v0, v1));
+  _mm_storeu_ps(out + 4, _mm_max_ps(v0, v1));
+#else
+  for (int e = 0; e < 3; ++e) {
+    const float v0 = f[e] * (a - o[e]), v1 = f[e] * (b - o[e]);
+    out[e] = v0 < v1 ? v0 : v1;
+    out[4 + e] = v0 > v1 ? v0 : v1;
+  }
+#endif
+}
+
+// Whether the edge values du * (y - y0) - dv * (x - x0), at their lowest and
+// highest over a cell, are below zero for one edge and above for another:
+// then no vertical line in the cell passes the inside test.
+inline bool ShownMissed(const float* x, const float* y) {
+#if defined(__SSE2__)
+  const __m128 zero = _mm_setzero_ps();
+  const int below =
+      _mm_movemask_ps(_mm_cmplt_ps(_mm_sub_ps(_mm_loadu_ps(y + 4), _mm_loadu_ps(x)), zero));
+  const int above =
+      _mm_movemask_ps(_mm_cmpgt_ps(_mm_sub_ps(_mm_loadu_ps(y), _mm_loadu_ps(x + 4)), zero));
+  return (below & 7) && (above & 7);
+#else
+  bool below = false, above = false;
+  for (int e = 0; e < 3; ++e) {
+    below |= y[4 + e] - x[e] < 0.0f;
+    above |= y[e] - x[4 + e] > 0.0f;
+  }
+  return below && above;
+#endif
+}
+
 // Which of a leaf's triangles each of its cells offers: all but those the
 // line-triangle tests take on x-y and can be shown to miss for every
 // vertical line through the cell's rectangle, taken inside the leaf's region
@@ -136,24 +185,18 @@ class LeafOffers {
     const auto sides = [&](const std::vector<float>& lo, const std::vector<float>& hi, int32_t at,
                            int32_t n, float regionLo, float regionHi, bool x,
                            std::vector<float>& out, std::vector<uint8_t>& far) {
-      out.resize(static_cast<size_t>(n) * static_cast<size_t>(count_) * 6);
-      far.resize(static_cast<size_t>(n));
+      const size_t need = static_cast<size_t>(n) * static_cast<size_t>(count_) * kTermStride;
+      if (out.size() < need) out.resize(need);
+      if (far.size() < static_cast<size_t>(n)) far.resize(static_cast<size_t>(n));
       for (int32_t j = 0; j < n; ++j) {
         const float a = std::max(lo[static_cast<size_t>(at + j)], regionLo);
         const float b = std::min(hi[static_cast<size_t>(at + j)], regionHi);
         far[static_cast<size_t>(j)] = !(a >= -kFar && b <= kFar);
-        for (int32_t m = 0; m < count_; ++m)
-          for (int e = 0; e < 3; ++e) {
-            const Mesh::Triangle& t = *shown_[m];
-            const float f = x ? t.dv[e] : t.du[e], o = x ? t.x[e] : t.y[e];
-            const float v0 = f * (a - o), v1 = f * (b - o);
-            float* slot = &out[(static_cast<size_t>(j) * static_cast<size_t>(count_) +
-                                static_cast<size_t>(m)) *
-                                   6 +
-                               static_cast<size_t>(e) * 2];
-            slot[0] = v0 < v1 ? v0 : v1;
-            slot[1] = v0 > v1 ? v0 : v1;
-          }
+        float* slot = &out[static_cast<size_t>(j) * static_cast<size_t>(count_) * kTermStride];
+        for (int32_t m = 0; m < count_; ++m, slot += kTermStride) {
+          const Mesh::Triangle& t = *shown_[m];
+          EdgeTerms(x ? t.dv : t.du, x ? t.x : t.y, a, b, slot);
+        }
       }
     };
     sides(colLo_, colHi_, c0, cols_, l.minX, l.maxX, true, xTerms_, farX_);
@@ -164,18 +207,10 @@ class LeafOffers {
     const size_t j = static_cast<size_t>(c - c0_), i = static_cast<size_t>(r - r0_);
     uint16_t offered = always_;
     const bool far = count_ > 0 && (farX_[j] || farY_[i]);
-    for (int32_t m = 0; m < count_; ++m) {
-      const float* x = &xTerms_[(j * static_cast<size_t>(count_) + static_cast<size_t>(m)) * 6];
-      const float* y = &yTerms_[(i * static_cast<size_t>(count_) + static_cast<size_t>(m)) * 6];
-      bool below = false, above = false;
-      for (int e = 0; e < 3; ++e) {
-        // The edge value du * (y - y0) - dv * (x - x0) at its lowest and
-        // highest over the rectangle.
-        below |= y[2 * e + 1] - x[2 * e] < 0.0f;
-        above |= y[2 * e] - x[2 * e + 1] > 0.0f;
-      }
-      if (far || !(below && above)) offered = static_cast<uint16_t>(offered | bits_[m]);
-    }
+    const float* x = &xTerms_[j * static_cast<size_t>(count_) * kTermStride];
+    const float* y = &yTerms_[i * static_cast<size_t>(count_) * kTermStride];
+    for (int32_t m = 0; m < count_; ++m, x += kTermStride, y += kTermStride)
+      if (far || !ShownMissed(x, y)) offered = static_cast<uint16_t>(offered | bits_[m]);
     return offered;
   }
 
@@ -187,7 +222,7 @@ class LeafOffers {
   int32_t count_ = 0;
   const Mesh::Triangle* shown_[kColTreeLeafRunMax] = {};
   uint16_t bits_[kColTreeLeafRunMax] = {};
-  std::vector<float> xTerms_, yTerms_;  // per column or row, triangle and edge: low, high
+  std::vector<float> xTerms_, yTerms_;  // per column or row and triangle: the edges' lows, highs
   std::vector<uint8_t> farX_, farY_;
 };
 
