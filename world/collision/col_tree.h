@@ -119,6 +119,12 @@ class CColTree {
 template <typename Visit>
 bool WalkLineBoxes(const CColTree& tree, const CColLine& line, Visit&& visit);
 
+// WalkLineBoxes calling visitRun(first, count, lineMax) once for each leaf's
+// run of triangles first .. first + count - 1 (count 1 to 15), in the same
+// order; visitRun may lower lineMax, and returns true to stop.
+template <typename VisitRun>
+bool WalkLineBoxRuns(const CColTree& tree, const CColLine& line, VisitRun&& visitRun);
+
 // WalkLineBoxes for a line whose ends share x and y, through the tree's grid
 // when it has one (col_vertical_grid.h): the same triangles in the same
 // order, less those the line-triangle tests are shown to miss there.
@@ -270,8 +276,9 @@ bool WalkGrid(const CColVerticalGrid& g, const CColLine& line, Visit& visit) {
   return false;
 }
 
-template <bool kVertical, bool kNearFirst, typename Visit>
-bool Walk(const CColTree& tree, const CColLine& line, Visit& visit) {
+// Walk below: visitRun(first, count, lineMax) once a leaf's run.
+template <bool kVertical, bool kNearFirst, typename VisitRun>
+bool WalkRuns(const CColTree& tree, const CColLine& line, VisitRun& visitRun) {
   const CVector s = line.start;
   const CVector d = line.end - line.start;
   const CVector inv(d.x != 0.0f ? 1.0f / d.x : 0.0f, d.y != 0.0f ? 1.0f / d.y : 0.0f,
@@ -331,12 +338,21 @@ bool Walk(const CColTree& tree, const CColLine& line, Visit& visit) {
       more = expand(b.child[h], entry);
       continue;
     }
-    for (uint16_t k = 0; k < b.run[h]; ++k)
-      if (visit(static_cast<uint16_t>(b.child[h] + k), lineMax)) return true;
+    if (visitRun(b.child[h], b.run[h], lineMax)) return true;
     if (depth == 0) break;
     entry = stack[--depth];
   }
   return false;
+}
+
+template <bool kVertical, bool kNearFirst, typename Visit>
+bool Walk(const CColTree& tree, const CColLine& line, Visit& visit) {
+  const auto eachOfRun = [&](uint16_t first, uint8_t run, float& lineMax) {
+    for (uint16_t k = 0; k < run; ++k)
+      if (visit(static_cast<uint16_t>(first + k), lineMax)) return true;
+    return false;
+  };
+  return WalkRuns<kVertical, kNearFirst>(tree, line, eachOfRun);
 }
 }  // namespace col_tree_detail
 
@@ -350,6 +366,15 @@ bool WalkLineBoxes(const CColTree& tree, const CColLine& line, Visit&& visit) {
   if (vertical) return Walk<true, false>(tree, line, visit);
   if (tree.leavesInWalkOrder) return Walk<false, true>(tree, line, visit);
   return Walk<false, false>(tree, line, visit);
+}
+
+template <typename VisitRun>
+bool WalkLineBoxRuns(const CColTree& tree, const CColLine& line, VisitRun&& visitRun) {
+  using col_tree_detail::WalkRuns;
+  const CVector d = line.end - line.start;
+  if (d.x == 0.0f && d.y == 0.0f) return WalkRuns<true, false>(tree, line, visitRun);
+  if (tree.leavesInWalkOrder) return WalkRuns<false, true>(tree, line, visitRun);
+  return WalkRuns<false, false>(tree, line, visitRun);
 }
 
 template <typename Visit>

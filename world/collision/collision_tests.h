@@ -75,6 +75,22 @@ bool ProcessLineTrianglePastCuts(const CColLine& line, const CColVertex* vertice
                                  bool takeEqual = false);
 bool LineIntersectsTrianglePastCuts(const CColLine& line, const CColVertex* vertices,
                                     const CColTriangle& triangle);
+// ProcessLineTriangle's first cuts for up to four consecutive triangles side
+// by side, each lane making the one-triangle form's operations in its order,
+// so every value is the same to the bit. Bit k of `miss`: triangle k is
+// missed whatever hit is held; otherwise, with bit k of `timed`, it is missed
+// when roughT[k] > best + 1e-4f. What is left is ProcessLineTrianglePastCuts'.
+struct CLineTriangleCuts {
+  float roughT[4];
+  uint32_t miss;
+  uint32_t timed;
+};
+void CutLineTriangles(const CColLine& line, const CColVertex* vertices,
+                      const CColTriangle* triangles, int32_t count, CLineTriangleCuts& cuts);
+inline bool PassesLineTriangleCuts(const CLineTriangleCuts& cuts, int32_t k, float best) {
+  if ((cuts.miss >> k) & 1u) return false;
+  return !(((cuts.timed >> k) & 1u) && cuts.roughT[k] > best + 1e-4f);
+}
 // ProcessLineTriangle and LineIntersectsTriangle (same answers, same contact
 // bits) for a line whose start and end share x and y.
 inline bool ProcessVerticalLineTriangle(const CColLine& line, const CColVertex* vertices,
