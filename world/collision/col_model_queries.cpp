@@ -200,12 +200,16 @@ bool ProcessLineOfSightModel(const CColLine& worldLine, const CMatrix& matrix,
     // The walk in index order never needs the tie test, so it goes without.
     // A run's first cuts are made four triangles at a time; those left take
     // the exact test in order, so each meets the hit held when it comes.
+    const CLineTriangleLane* lanes = data.tree ? data.tree->lanes : nullptr;
     const auto scan = [&](auto ties) {
       ForTriangleRunsOnLine(data, line, [&](int32_t first, int32_t count, float& lineMax) {
         for (int32_t k = 0; k < count; k += 4) {
           CLineTriangleCuts cuts;
           const int32_t n = count - k < 4 ? count - k : 4;
-          CutLineTriangles(line, data.vertices, data.triangles + first + k, n, cuts);
+          if (lanes)
+            CutLineTriangleLanes(line, lanes + first + k, n, cuts);
+          else
+            CutLineTriangles(line, data.vertices, data.triangles + first + k, n, cuts);
           for (uint32_t left = ~cuts.miss & ((1u << n) - 1u); left != 0; left &= left - 1) {
             const int32_t j = __builtin_ctz(left);
             const int32_t i = first + k + j;

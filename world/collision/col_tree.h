@@ -46,6 +46,8 @@ constexpr int32_t kColTreeMaxDepth = 31;
 constexpr int32_t kColTreeStackSize = 32;
 constexpr uint16_t kColTreeNoTriangle = 0xFFFF;
 
+struct CLineTriangleLane;
+
 class CColTree {
  public:
   CVector boxMin;
@@ -62,6 +64,10 @@ class CColTree {
   // Straight-down lines' cells over the leaves, beside the boxes (see
   // col_vertical_grid.h); null where the walk answers them.
   CColVerticalGrid* grid = nullptr;
+  // Each triangle's values for the line tests' first cuts (collision_tests.h),
+  // made beside the boxes with three spare lanes at the end, so a leaf's run
+  // reads four lanes from its first triangle; null where not made.
+  CLineTriangleLane* lanes = nullptr;
 
   CColTree() = default;
   ~CColTree() { Release(); }
@@ -90,6 +96,10 @@ class CColTree {
   static void ClipLineQuery(float fraction);
   // Abandons the active query (a yes/no test that has its answer).
   static void EndQuery();
+
+  // Makes again the lanes of the triangles naming `vertex` (after it moved).
+  void RefreshLanes(const CColVertex* vertices, const CColTriangle* triangles,
+                    int32_t triangleCount, int32_t vertex);
 
   // The decoded side a plane byte gives inside [lo, hi]; 0 and 255 give the
   // parent's sides exactly.

@@ -87,6 +87,21 @@ struct CLineTriangleCuts {
 };
 void CutLineTriangles(const CColLine& line, const CColVertex* vertices,
                       const CColTriangle* triangles, int32_t count, CLineTriangleCuts& cuts);
+// A triangle's values as the first cuts read them, made once: corner a, the
+// raw normal (c - a) x (b - a), and the corners on the two axes the cuts
+// project on (dropping the raw normal's dominant axis).
+struct CLineTriangleLane {
+  float ax, ay, az, rx;
+  float ry, rz, aU, aV;
+  float bU, bV, cU, cV;
+};
+static_assert(sizeof(CLineTriangleLane) == 48);
+void MakeLineTriangleLane(const CColVertex* vertices, const CColTriangle& triangle,
+                          CLineTriangleLane& lane);
+// CutLineTriangles for the triangles whose lanes start at `lanes` (at least
+// four lanes readable there).
+void CutLineTriangleLanes(const CColLine& line, const CLineTriangleLane* lanes, int32_t count,
+                          CLineTriangleCuts& cuts);
 inline bool PassesLineTriangleCuts(const CLineTriangleCuts& cuts, int32_t k, float best) {
   if ((cuts.miss >> k) & 1u) return false;
   return !(((cuts.timed >> k) & 1u) && cuts.roughT[k] > best + 1e-4f);

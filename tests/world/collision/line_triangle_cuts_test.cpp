@@ -43,9 +43,9 @@ CColContact FreshContact() {
 
 // A line coordinate: ordinary, or one of the awkward values.
 float LineCoordinate(std::mt19937& rng, float ordinary) {
-  static const float kOdd[] = {0.0f,    -0.0f,   1e-40f,   -1e-40f,  FLT_MIN,   1e-30f,
-                               1e30f,   -1e30f,  FLT_MAX,  -FLT_MAX, INFINITY,  -INFINITY,
-                               NAN,     256.0f,  -256.0f,  1e-7f,    255.9921875f};
+  static const float kOdd[] = {0.0f,  -0.0f,  1e-40f,  -1e-40f,  FLT_MIN,     1e-30f,
+                               1e30f, -1e30f, FLT_MAX, -FLT_MAX, INFINITY,    -INFINITY,
+                               NAN,   256.0f, -256.0f, 1e-7f,    255.9921875f};
   std::uniform_int_distribution<int> pick(0, 99);
   std::uniform_int_distribution<size_t> odd(0, sizeof kOdd / sizeof kOdd[0] - 1);
   std::uniform_real_distribution<float> u(-ordinary, ordinary);
@@ -158,7 +158,7 @@ TEST(LineTriangleCuts, FourLanesAnswerAsOneTriangleAtATime) {
       t[k].c = static_cast<uint16_t>(3 * k + 2);
       t[k].surface = static_cast<uint8_t>(k + 5);
       if (k > 0 && bestPick(rng) == 0) t[k] = t[k - 1];  // the same triangle twice: a tie
-      if (bestPick(rng) == 1)  // corners shared across triangles
+      if (bestPick(rng) == 1)                            // corners shared across triangles
         t[k].b = static_cast<uint16_t>(vertexPick(rng));
     }
     const CColLine line = MakeLine(rng, v + 3 * (q % 4));
@@ -185,6 +185,15 @@ TEST(LineTriangleCuts, FourLanesAnswerAsOneTriangleAtATime) {
     CutLineTriangles(line, v, t, count, cuts);
     ASSERT_EQ(cuts.miss >> count, 0u) << q;
     ASSERT_EQ(cuts.timed >> count, 0u) << q;
+    // The same cuts from lanes made beforehand (three spare lanes after).
+    CLineTriangleLane lanes[7] = {};
+    for (int32_t k = 0; k < count; ++k) MakeLineTriangleLane(v, t[k], lanes[k]);
+    CLineTriangleCuts fromLanes;
+    CutLineTriangleLanes(line, lanes, count, fromLanes);
+    ASSERT_EQ(fromLanes.miss, cuts.miss) << q;
+    ASSERT_EQ(fromLanes.timed, cuts.timed) << q;
+    for (int32_t k = 0; k < count; ++k)
+      ASSERT_EQ(Bits(fromLanes.roughT[k]), Bits(cuts.roughT[k])) << q << " lane " << k;
     for (int32_t k = 0; k < count; ++k) {
       const bool wantHit = ProcessLineTriangle(line, v, t[k], want, wantBest, takeEqual);
       const bool passes = PassesLineTriangleCuts(cuts, k, gotBest);
@@ -264,6 +273,48 @@ bool NearestHitOneAtATime(const CColModel& model, const CColLine& worldLine, CCo
   contact.normal = TransformDirection(identity, contact.normal);
   fraction *= best;
   return true;
+}
+
+// A vertex moved in world space remakes its triangles' lanes: lines
+// through the triangle's new place answer as the query made a triangle at a
+// time.
+TEST(LineTriangleCuts, AMovedVertexRemakesItsTrianglesLanes) {
+  std::vector<CVector> vertices;
+  std::vector<ColFileFace> faces;
+  std::mt19937 rng(9);
+  RandomMesh(rng, 200, 5.0f, vertices, faces);
+  ColModelPtr model = ReadModel(MeshModel(vertices, faces, true));
+  ASSERT_TRUE(model && model->data && model->data->tree && model->data->tree->lanes);
+  const CColData& data = *model->data;
+  const CMatrix identity;
+  int hits = 0;
+  for (int32_t i = 0; i < data.numTriangles; i += 7) {
+    const CColTriangle t = data.triangles[i];
+    const CVector was =
+        (data.GetVertex(t.a) + data.GetVertex(t.b) + data.GetVertex(t.c)) * (1.0f / 3.0f);
+    // Corner a takes a corner of the triangle beside it (often in the same
+    // leaf, so inside the boxes that lead to this one).
+    model->SetVertexWorld(t.a, data.GetVertex(data.triangles[i ^ 1].b));
+    for (int32_t k = 0; k < data.numTriangles; ++k) {
+      CLineTriangleLane lane;
+      MakeLineTriangleLane(data.vertices, data.triangles[k], lane);
+      ASSERT_EQ(std::memcmp(&lane, &data.tree->lanes[k], sizeof lane), 0) << i << " " << k;
+    }
+    const CVector now =
+        (data.GetVertex(t.a) + data.GetVertex(t.b) + data.GetVertex(t.c)) * (1.0f / 3.0f);
+    for (const CVector& at : {now, was}) {
+      const CColLine line(at + CVector(0.01f, 0.02f, 9.0f), at + CVector(-0.01f, 0.0f, -9.0f));
+      CColContact want = FreshContact(), got = FreshContact();
+      float wantF = 1.0f, gotF = 1.0f;
+      int32_t index = -1;
+      const bool wantHit = NearestHitOneAtATime(*model, line, want, wantF, index);
+      ASSERT_EQ(ProcessLineOfSightModel(line, identity, *model, got, gotF, 0, false), wantHit) << i;
+      ASSERT_EQ(Bits(gotF), Bits(wantF)) << i;
+      ASSERT_EQ(ContactBits(got), ContactBits(want)) << i;
+      hits += wantHit;
+    }
+  }
+  EXPECT_GT(hits, 15);
 }
 
 // Over terrain, random meshes and stacked copies, with trees of every leaf
