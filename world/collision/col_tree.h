@@ -286,9 +286,10 @@ bool WalkGrid(const CColVerticalGrid& g, const CColLine& line, Visit& visit) {
   return false;
 }
 
-// Walk below: visitRun(first, count, lineMax) once a leaf's run.
-template <bool kVertical, bool kNearFirst, typename VisitRun>
-bool WalkRuns(const CColTree& tree, const CColLine& line, VisitRun& visitRun) {
+// kRuns: visit(first, count, lineMax) once a leaf's run instead of once a
+// triangle.
+template <bool kVertical, bool kNearFirst, bool kRuns = false, typename Visit>
+bool Walk(const CColTree& tree, const CColLine& line, Visit& visit) {
   const CVector s = line.start;
   const CVector d = line.end - line.start;
   const CVector inv(d.x != 0.0f ? 1.0f / d.x : 0.0f, d.y != 0.0f ? 1.0f / d.y : 0.0f,
@@ -348,21 +349,16 @@ bool WalkRuns(const CColTree& tree, const CColLine& line, VisitRun& visitRun) {
       more = expand(b.child[h], entry);
       continue;
     }
-    if (visitRun(b.child[h], b.run[h], lineMax)) return true;
+    if constexpr (kRuns) {
+      if (visit(b.child[h], b.run[h], lineMax)) return true;
+    } else {
+      for (uint16_t k = 0; k < b.run[h]; ++k)
+        if (visit(static_cast<uint16_t>(b.child[h] + k), lineMax)) return true;
+    }
     if (depth == 0) break;
     entry = stack[--depth];
   }
   return false;
-}
-
-template <bool kVertical, bool kNearFirst, typename Visit>
-bool Walk(const CColTree& tree, const CColLine& line, Visit& visit) {
-  const auto eachOfRun = [&](uint16_t first, uint8_t run, float& lineMax) {
-    for (uint16_t k = 0; k < run; ++k)
-      if (visit(static_cast<uint16_t>(first + k), lineMax)) return true;
-    return false;
-  };
-  return WalkRuns<kVertical, kNearFirst>(tree, line, eachOfRun);
 }
 }  // namespace col_tree_detail
 
@@ -380,11 +376,11 @@ bool WalkLineBoxes(const CColTree& tree, const CColLine& line, Visit&& visit) {
 
 template <typename VisitRun>
 bool WalkLineBoxRuns(const CColTree& tree, const CColLine& line, VisitRun&& visitRun) {
-  using col_tree_detail::WalkRuns;
+  using col_tree_detail::Walk;
   const CVector d = line.end - line.start;
-  if (d.x == 0.0f && d.y == 0.0f) return WalkRuns<true, false>(tree, line, visitRun);
-  if (tree.leavesInWalkOrder) return WalkRuns<false, true>(tree, line, visitRun);
-  return WalkRuns<false, false>(tree, line, visitRun);
+  if (d.x == 0.0f && d.y == 0.0f) return Walk<true, false, true>(tree, line, visitRun);
+  if (tree.leavesInWalkOrder) return Walk<false, true, true>(tree, line, visitRun);
+  return Walk<false, false, true>(tree, line, visitRun);
 }
 
 template <typename Visit>
