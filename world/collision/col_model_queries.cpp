@@ -161,9 +161,24 @@ bool TestLineOfSightModel(const CColLine& worldLine, const CMatrix& matrix, cons
              VerticalLineIntersectsTriangle(line, data.vertices, data.triangles[i]);
     });
   }
-  return ForTrianglesOnLine(data, line, [&](int32_t i, float&) {
-    return !IsSurfaceFiltered(data.triangles[i].surface, flags, ignoreInvisible) &&
-           LineIntersectsTriangle(line, data.vertices, data.triangles[i]);
+  const CLineTriangleLane* lanes = data.tree ? data.tree->lanes : nullptr;
+  return ForTriangleRunsOnLine(data, line, [&](int32_t first, int32_t count, float&) {
+    for (int32_t k = 0; k < count; k += 4) {
+      CLineTriangleCuts cuts;
+      const int32_t n = count - k < 4 ? count - k : 4;
+      if (lanes)
+        CutLineTriangleLanes(line, lanes + first + k, n, cuts);
+      else
+        CutLineTriangles(line, data.vertices, data.triangles + first + k, n, cuts);
+      for (uint32_t left = ~cuts.miss & ((1u << n) - 1u); left != 0; left &= left - 1) {
+        const int32_t i = first + k + __builtin_ctz(left);
+        if (PassesLineTriangleCuts(cuts, __builtin_ctz(left), 2.0f) &&
+            !IsSurfaceFiltered(data.triangles[i].surface, flags, ignoreInvisible) &&
+            LineIntersectsTrianglePastCuts(line, data.vertices, data.triangles[i]))
+          return true;
+      }
+    }
+    return false;
   });
 }
 

@@ -275,6 +275,20 @@ bool NearestHitOneAtATime(const CColModel& model, const CColLine& worldLine, CCo
   return true;
 }
 
+// The yes/no line test as it was made a triangle at a time.
+bool AnyHitOneAtATime(const CColModel& model, const CColLine& line) {
+  if (!LineIntersectsBox(line, model.boundingMin, model.boundingMax)) return false;
+  const CColData& data = *model.data;
+  const auto visit = [&](int32_t i) {
+    return i < data.numTriangles && LineIntersectsTriangle(line, data.vertices, data.triangles[i]);
+  };
+  if (data.tree && data.tree->boxes)
+    return WalkLineBoxes(*data.tree, line, [&](uint16_t i, float&) { return visit(i); });
+  for (int32_t i = 0; i < data.numTriangles; ++i)
+    if (visit(i)) return true;
+  return false;
+}
+
 // A vertex moved in world space remakes its triangles' lanes: lines
 // through the triangle's new place answer as the query made a triangle at a
 // time.
@@ -319,7 +333,8 @@ TEST(LineTriangleCuts, AMovedVertexRemakesItsTrianglesLanes) {
 
 // Over terrain, random meshes and stacked copies, with trees of every leaf
 // size and none, lines through corners, edges and faces give every bit the
-// same as the query made a triangle at a time.
+// same as the query made a triangle at a time, and the yes/no test the same
+// answer.
 TEST(LineTriangleCuts, TheNearestHitQueryAnswersAsOneTriangleAtATime) {
   std::mt19937 rng(5);
   int lines = 0, hits = 0;
@@ -390,6 +405,9 @@ TEST(LineTriangleCuts, TheNearestHitQueryAnswersAsOneTriangleAtATime) {
       ASSERT_EQ(gotHit, wantHit) << m << " " << q;
       ASSERT_EQ(Bits(gotFraction), Bits(wantFraction)) << m << " " << q;
       ASSERT_EQ(ContactBits(got), ContactBits(want)) << m << " " << q;
+      ASSERT_EQ(TestLineOfSightModel(line, identity, *model, 0, false),
+                AnyHitOneAtATime(*model, line))
+          << m << " " << q;
       ++lines;
       hits += wantHit;
     }
