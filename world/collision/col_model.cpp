@@ -266,6 +266,8 @@ CVector CColModel::GetVertexWorld(int32_t index) const {
 
 void CColModel::SetVertexWorld(int32_t index, const CVector& point) {
   data->vertices[index].Set(InverseTransformPoint(EntityMatrix(entity), point));
+  if (data->tree)
+    data->tree->RefreshLanes(data->vertices, data->triangles, data->numTriangles, index);
 }
 
 void CColModel::GetTriangleWorld(int32_t index, CVector out[3]) const {

@@ -54,6 +54,30 @@ bool ForTrianglesOnLine(const CColData& data, const CColLine& line, Visit visit)
   return false;
 }
 
+// ForTrianglesOnLine calling visitRun(first, count, lineMax) for runs of
+// consecutive triangles instead (count 1 to 15), in the same order.
+template <typename VisitRun>
+bool ForTriangleRunsOnLine(const CColData& data, const CColLine& line, VisitRun visitRun) {
+  if (data.numTriangles <= 0 || !data.triangles) return false;
+  if (data.tree && data.tree->boxes) {
+    return WalkLineBoxRuns(*data.tree, line, [&](uint16_t first, uint8_t run, float& lineMax) {
+      if (first >= data.numTriangles) return false;
+      const int32_t room = data.numTriangles - first;
+      return visitRun(static_cast<int32_t>(first), run < room ? run : room, lineMax);
+    });
+  }
+  if (data.tree) {
+    return ForTrianglesOnLine(data, line,
+                              [&](int32_t i, float& lineMax) { return visitRun(i, 1, lineMax); });
+  }
+  float lineMax = 1.0f;
+  for (int32_t i = 0; i < data.numTriangles; i += 4) {
+    const int32_t room = data.numTriangles - i;
+    if (visitRun(i, room < 4 ? room : 4, lineMax)) return true;
+  }
+  return false;
+}
+
 // Whether the line walk may meet triangles out of index order (nearer half
 // first): the keeper of the nearest hit then lets an equal hit with a lower
 // index win, which is the answer of the walk in index order.
@@ -137,9 +161,24 @@ bool TestLineOfSightModel(const CColLine& worldLine, const CMatrix& matrix, cons
              VerticalLineIntersectsTriangle(line, data.vertices, data.triangles[i]);
     });
   }
-  return ForTrianglesOnLine(data, line, [&](int32_t i, float&) {
-    return !IsSurfaceFiltered(data.triangles[i].surface, flags, ignoreInvisible) &&
-           LineIntersectsTriangle(line, data.vertices, data.triangles[i]);
+  const CLineTriangleLane* lanes = data.tree ? data.tree->lanes : nullptr;
+  return ForTriangleRunsOnLine(data, line, [&](int32_t first, int32_t count, float&) {
+    for (int32_t k = 0; k < count; k += 4) {
+      CLineTriangleCuts cuts;
+      const int32_t n = count - k < 4 ? count - k : 4;
+      if (lanes)
+        CutLineTriangleLanes(line, lanes + first + k, n, cuts);
+      else
+        CutLineTriangles(line, data.vertices, data.triangles + first + k, n, cuts);
+      for (uint32_t left = ~cuts.miss & ((1u << n) - 1u); left != 0; left &= left - 1) {
+        const int32_t i = first + k + __builtin_ctz(left);
+        if (PassesLineTriangleCuts(cuts, __builtin_ctz(left), 2.0f) &&
+            !IsSurfaceFiltered(data.triangles[i].surface, flags, ignoreInvisible) &&
+            LineIntersectsTrianglePastCuts(line, data.vertices, data.triangles[i]))
+          return true;
+      }
+    }
+    return false;
   });
 }
 
@@ -174,13 +213,29 @@ bool ProcessLineOfSightModel(const CColLine& worldLine, const CMatrix& matrix,
     });
   } else {
     // The walk in index order never needs the tie test, so it goes without.
+    // A run's first cuts are made four triangles at a time; those left take
+    // the exact test in order, so each meets the hit held when it comes.
+    const CLineTriangleLane* lanes = data.tree ? data.tree->lanes : nullptr;
     const auto scan = [&](auto ties) {
-      ForTrianglesOnLine(data, line, [&](int32_t i, float& lineMax) {
-        if (!IsSurfaceFiltered(data.triangles[i].surface, flags, ignoreInvisible) &&
-            ProcessLineTriangle(line, data.vertices, data.triangles[i], contact, best,
-                                ties && bestTriangle > i)) {
-          bestTriangle = i;
-          Clip(lineMax, best);
+      ForTriangleRunsOnLine(data, line, [&](int32_t first, int32_t count, float& lineMax) {
+        for (int32_t k = 0; k < count; k += 4) {
+          CLineTriangleCuts cuts;
+          const int32_t n = count - k < 4 ? count - k : 4;
+          if (lanes)
+            CutLineTriangleLanes(line, lanes + first + k, n, cuts);
+          else
+            CutLineTriangles(line, data.vertices, data.triangles + first + k, n, cuts);
+          for (uint32_t left = ~cuts.miss & ((1u << n) - 1u); left != 0; left &= left - 1) {
+            const int32_t j = __builtin_ctz(left);
+            const int32_t i = first + k + j;
+            if (PassesLineTriangleCuts(cuts, j, best) &&
+                !IsSurfaceFiltered(data.triangles[i].surface, flags, ignoreInvisible) &&
+                ProcessLineTrianglePastCuts(line, data.vertices, data.triangles[i], contact, best,
+                                            ties && bestTriangle > i)) {
+              bestTriangle = i;
+              Clip(lineMax, best);
+            }
+          }
         }
         return false;
       });

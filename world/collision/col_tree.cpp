@@ -160,6 +160,8 @@ void CColTree::Release() {
   boxes = nullptr;
   FreeVerticalGrid(grid);
   grid = nullptr;
+  MemFree(lanes);
+  lanes = nullptr;
   leavesInWalkOrder = false;
   nodeCount = 0;
 }
@@ -226,9 +228,29 @@ bool CColTree::Build(const CVector& min, const CVector& max, int32_t count, cons
   std::memcpy(nodes, loaded.data(), sizeof(CColTreeNode) * static_cast<size_t>(count));
   nodeCount = count;
   DecodeBoxes(depth);
-  if (boxes && vertices && triangles)
+  if (boxes && vertices && triangles) {
     grid = BuildVerticalGrid(boxes, nodeCount, vertices, vertexCount, triangles, triangleCount);
+#if defined(__SSE2__)
+    const size_t laneCount = static_cast<size_t>(triangleCount) + 3;
+    lanes = static_cast<CLineTriangleLane*>(MemAllocate(sizeof(CLineTriangleLane) * laneCount));
+    if (lanes) {  // else the line tests read the vertices
+      std::memset(static_cast<void*>(lanes), 0, sizeof(CLineTriangleLane) * laneCount);
+      for (int32_t i = 0; i < triangleCount; ++i)
+        MakeLineTriangleLane(vertices, triangles[i], lanes[i]);
+    }
+#endif
+  }
   return true;
+}
+
+void CColTree::RefreshLanes(const CColVertex* vertices, const CColTriangle* triangles,
+                            int32_t triangleCount, int32_t vertex) {
+  if (!lanes) return;
+  for (int32_t i = 0; i < triangleCount; ++i) {
+    const CColTriangle& t = triangles[i];
+    if (t.a == vertex || t.b == vertex || t.c == vertex)
+      MakeLineTriangleLane(vertices, t, lanes[i]);
+  }
 }
 
 void CColTree::DecodeBoxes(const std::vector<uint8_t>& depth) {

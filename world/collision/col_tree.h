@@ -46,6 +46,8 @@ constexpr int32_t kColTreeMaxDepth = 31;
 constexpr int32_t kColTreeStackSize = 32;
 constexpr uint16_t kColTreeNoTriangle = 0xFFFF;
 
+struct CLineTriangleLane;
+
 class CColTree {
  public:
   CVector boxMin;
@@ -62,6 +64,10 @@ class CColTree {
   // Straight-down lines' cells over the leaves, beside the boxes (see
   // col_vertical_grid.h); null where the walk answers them.
   CColVerticalGrid* grid = nullptr;
+  // Each triangle's values for the line tests' first cuts (collision_tests.h),
+  // made beside the boxes with three spare lanes at the end, so a leaf's run
+  // reads four lanes from its first triangle; null where not made.
+  CLineTriangleLane* lanes = nullptr;
 
   CColTree() = default;
   ~CColTree() { Release(); }
@@ -91,6 +97,10 @@ class CColTree {
   // Abandons the active query (a yes/no test that has its answer).
   static void EndQuery();
 
+  // Makes again the lanes of the triangles naming `vertex` (after it moved).
+  void RefreshLanes(const CColVertex* vertices, const CColTriangle* triangles,
+                    int32_t triangleCount, int32_t vertex);
+
   // The decoded side a plane byte gives inside [lo, hi]; 0 and 255 give the
   // parent's sides exactly.
   static float PlaneValue(float lo, float hi, uint8_t q) {
@@ -118,6 +128,12 @@ class CColTree {
 // ClipLineQuery does. Independent of the active query.
 template <typename Visit>
 bool WalkLineBoxes(const CColTree& tree, const CColLine& line, Visit&& visit);
+
+// WalkLineBoxes calling visitRun(first, count, lineMax) once for each leaf's
+// run of triangles first .. first + count - 1 (count 1 to 15), in the same
+// order; visitRun may lower lineMax, and returns true to stop.
+template <typename VisitRun>
+bool WalkLineBoxRuns(const CColTree& tree, const CColLine& line, VisitRun&& visitRun);
 
 // WalkLineBoxes for a line whose ends share x and y, through the tree's grid
 // when it has one (col_vertical_grid.h): the same triangles in the same
@@ -207,6 +223,46 @@ inline int BothHalvesPassMoving(const CColTreeBoxes& b, const CVector& s, const 
 #endif
 }
 
+#if defined(__SSE2__)
+// A line moving along all three axes, as BothHalvesPassAllMoving reads it:
+// made once a walk, x and y side by side as the boxes keep them.
+struct MovingLineLanes {
+  __m128 sXY, iXY, sZ, iZ;
+  MovingLineLanes(const CVector& s, const CVector& inv)
+      : sXY(_mm_setr_ps(s.x, s.x, s.y, s.y)),
+        iXY(_mm_setr_ps(inv.x, inv.x, inv.y, inv.y)),
+        sZ(_mm_set1_ps(s.z)),
+        iZ(_mm_set1_ps(inv.z)) {}
+};
+
+// BothHalvesPassMoving for such a line, to the bit: x and y go through one
+// register (lanes 0-1 x, 2-3 y), then each lane takes the same operations in
+// the same order as there.
+[[gnu::always_inline]] inline int BothHalvesPassAllMoving(const CColTreeBoxes& b,
+                                                          const MovingLineLanes& l, float lineMax,
+                                                          float& enterA, float& enterB) {
+  static_assert(offsetof(CColTreeBoxes, minY) == offsetof(CColTreeBoxes, minX) + 8 &&
+                offsetof(CColTreeBoxes, maxY) == offsetof(CColTreeBoxes, maxX) + 8);
+  const __m128 loXY = _mm_loadu_ps(b.minX), hiXY = _mm_loadu_ps(b.maxX);
+  const __m128 loZ = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(b.minZ));
+  const __m128 hiZ = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(b.maxZ));
+  const __m128 aXY = _mm_mul_ps(_mm_sub_ps(loXY, l.sXY), l.iXY);
+  const __m128 cXY = _mm_mul_ps(_mm_sub_ps(hiXY, l.sXY), l.iXY);
+  const __m128 enterXY = _mm_min_ps(cXY, aXY), leaveXY = _mm_max_ps(aXY, cXY);
+  __m128 t0 = _mm_max_ps(enterXY, _mm_setzero_ps());
+  __m128 t1 = _mm_min_ps(leaveXY, _mm_set1_ps(lineMax));
+  t0 = _mm_max_ps(_mm_movehl_ps(enterXY, enterXY), t0);
+  t1 = _mm_min_ps(_mm_movehl_ps(leaveXY, leaveXY), t1);
+  const __m128 aZ = _mm_mul_ps(_mm_sub_ps(loZ, l.sZ), l.iZ);
+  const __m128 cZ = _mm_mul_ps(_mm_sub_ps(hiZ, l.sZ), l.iZ);
+  t0 = _mm_max_ps(_mm_min_ps(cZ, aZ), t0);
+  t1 = _mm_min_ps(_mm_max_ps(aZ, cZ), t1);
+  enterA = _mm_cvtss_f32(t0);
+  enterB = _mm_cvtss_f32(_mm_shuffle_ps(t0, t0, 1));
+  return _mm_movemask_ps(_mm_cmple_ps(t0, _mm_add_ps(t1, _mm_set1_ps(1e-5f)))) & 3;
+}
+#endif
+
 // A line with no x or y extent tests those axes as a point. t0 is where the
 // line enters the half.
 template <bool kVertical>
@@ -270,12 +326,19 @@ bool WalkGrid(const CColVerticalGrid& g, const CColLine& line, Visit& visit) {
   return false;
 }
 
-template <bool kVertical, bool kNearFirst, typename Visit>
+// kRuns: visit(first, count, lineMax) once a leaf's run instead of once a
+// triangle.
+// kAllMoving: the line moves along x, y and z.
+template <bool kVertical, bool kNearFirst, bool kRuns = false, bool kAllMoving = false,
+          typename Visit>
 bool Walk(const CColTree& tree, const CColLine& line, Visit& visit) {
   const CVector s = line.start;
   const CVector d = line.end - line.start;
   const CVector inv(d.x != 0.0f ? 1.0f / d.x : 0.0f, d.y != 0.0f ? 1.0f / d.y : 0.0f,
                     d.z != 0.0f ? 1.0f / d.z : 0.0f);
+#if defined(__SSE2__)
+  const MovingLineLanes lanes(s, inv);
+#endif
   float lineMax = 1.0f;
   uint16_t stack[kColTreeStackSize + 1];  // one over for the unkept write
   int32_t depth = 0;
@@ -288,7 +351,13 @@ bool Walk(const CColTree& tree, const CColLine& line, Visit& visit) {
     const CColTreeBoxes& b = tree.boxes[node];
     float enterA = 0.0f, enterB = 0.0f;
     if constexpr (!kVertical) {
-      const int pass = BothHalvesPassMoving(b, s, d, inv, lineMax, enterA, enterB);
+      int pass;
+#if defined(__SSE2__)
+      if constexpr (kAllMoving)
+        pass = BothHalvesPassAllMoving(b, lanes, lineMax, enterA, enterB);
+      else
+#endif
+        pass = BothHalvesPassMoving(b, s, d, inv, lineMax, enterA, enterB);
       const bool passA = pass & 1, passB = pass >> 1;
       // The same choice with one unsure branch instead of three: the taken
       // half is chosen by masks, and the other is always written above the
@@ -331,8 +400,12 @@ bool Walk(const CColTree& tree, const CColLine& line, Visit& visit) {
       more = expand(b.child[h], entry);
       continue;
     }
-    for (uint16_t k = 0; k < b.run[h]; ++k)
-      if (visit(static_cast<uint16_t>(b.child[h] + k), lineMax)) return true;
+    if constexpr (kRuns) {
+      if (visit(b.child[h], b.run[h], lineMax)) return true;
+    } else {
+      for (uint16_t k = 0; k < b.run[h]; ++k)
+        if (visit(static_cast<uint16_t>(b.child[h] + k), lineMax)) return true;
+    }
     if (depth == 0) break;
     entry = stack[--depth];
   }
@@ -350,6 +423,19 @@ bool WalkLineBoxes(const CColTree& tree, const CColLine& line, Visit&& visit) {
   if (vertical) return Walk<true, false>(tree, line, visit);
   if (tree.leavesInWalkOrder) return Walk<false, true>(tree, line, visit);
   return Walk<false, false>(tree, line, visit);
+}
+
+template <typename VisitRun>
+bool WalkLineBoxRuns(const CColTree& tree, const CColLine& line, VisitRun&& visitRun) {
+  using col_tree_detail::Walk;
+  const CVector d = line.end - line.start;
+  if (d.x == 0.0f && d.y == 0.0f) return Walk<true, false, true>(tree, line, visitRun);
+  if (d.x != 0.0f && d.y != 0.0f && d.z != 0.0f) {
+    if (tree.leavesInWalkOrder) return Walk<false, true, true, true>(tree, line, visitRun);
+    return Walk<false, false, true, true>(tree, line, visitRun);
+  }
+  if (tree.leavesInWalkOrder) return Walk<false, true, true>(tree, line, visitRun);
+  return Walk<false, false, true>(tree, line, visitRun);
 }
 
 template <typename Visit>

@@ -2,6 +2,10 @@
 
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 inline float Min3(float a, float b, float c) {
@@ -153,6 +157,205 @@ bool LineTriangle(const CColLine& line, const Tri& tri, CVector& n, float& t, CV
   }
   return LineTriangleExact(line, tri, n, t, point);
 }
+
+#if !defined(__SSE2__)
+// LineTriangle's first cuts alone, for one triangle: the scalar form of
+// CutLineTriangles' lanes.
+void CutLineTriangle(const CColLine& line, const Tri& tri, int32_t k, CLineTriangleCuts& cuts) {
+  const CVector raw = CrossProduct(tri.c - tri.a, tri.b - tri.a);
+  const float rs = raw.Dot(line.start - tri.a), re = raw.Dot(line.end - tri.a);
+  const float margin = 1e-5f * (std::fabs(rs) + std::fabs(re));
+  cuts.roughT[k] = 0.0f;
+  if ((rs > margin && re > margin) || (rs < -margin && re < -margin)) {
+    cuts.miss |= 1u << k;
+    return;
+  }
+  if (rs == re) return;
+  const float roughT = rs / (rs - re);
+  cuts.roughT[k] = roughT;
+  cuts.timed |= 1u << k;
+  const CVector rough = line.start + (line.end - line.start) * roughT;
+  if (ClearlyOutsideProjected(tri, rough, raw)) cuts.miss |= 1u << k;
+}
+#endif
+
+#if defined(__SSE2__)
+// a > b ? a : b and a < b ? a : b, lane by lane, as the scalar selects.
+inline __m128 Greater(__m128 a, __m128 b) { return _mm_max_ps(a, b); }
+inline __m128 Lesser(__m128 a, __m128 b) { return _mm_min_ps(a, b); }
+inline __m128 Abs(__m128 a) { return _mm_andnot_ps(_mm_set1_ps(-0.0f), a); }
+inline __m128 Select(__m128 mask, __m128 yes, __m128 no) {
+  return _mm_or_ps(_mm_and_ps(mask, yes), _mm_andnot_ps(mask, no));
+}
+
+// One coordinate of one corner of four triangles, decoded as CColVertex::Get.
+template <int kAxis>
+inline __m128 Corner(const CColVertex* v, const uint16_t (&index)[4]) {
+  const auto at = [&](int j) -> int32_t {
+    const CColVertex& p = v[index[j]];
+    return kAxis == 0 ? p.x : (kAxis == 1 ? p.y : p.z);
+  };
+  return _mm_mul_ps(_mm_cvtepi32_ps(_mm_setr_epi32(at(0), at(1), at(2), at(3))),
+                    _mm_set1_ps(kColVertexScale));
+}
+#endif
+
+}  // namespace
+
+#if defined(__SSE2__)
+namespace {
+
+// The projection that drops raw's dominant axis, as ClearlyOutsideProjected
+// picks it: (y, z) where onX, else (z, x) where onY, else (x, y).
+struct Projection {
+  __m128 onX, onY;
+  Projection(__m128 rx, __m128 ry, __m128 rz) {
+    const __m128 nx = Abs(rx), ny = Abs(ry), nz = Abs(rz);
+    onX = _mm_and_ps(_mm_cmpgt_ps(nx, ny), _mm_cmpgt_ps(nx, nz));
+    onY = _mm_andnot_ps(onX, _mm_cmpgt_ps(ny, nz));
+  }
+  __m128 U(__m128 x, __m128 y, __m128 z) const { return Select(onX, y, Select(onY, z, x)); }
+  __m128 V(__m128 x, __m128 y, __m128 z) const { return Select(onX, z, Select(onY, x, y)); }
+};
+
+// The first cuts from a triangle's lane values, four at a time.
+[[gnu::always_inline]] inline void CutFromLanes(const CColLine& line, __m128 ax, __m128 ay,
+                                                __m128 az, __m128 rx, __m128 ry, __m128 rz,
+                                                __m128 aU, __m128 aV, __m128 bU, __m128 bV,
+                                                __m128 cU, __m128 cV, int32_t count,
+                                                CLineTriangleCuts& cuts) {
+  const __m128 sign = _mm_set1_ps(-0.0f);
+  const __m128 sx = _mm_set1_ps(line.start.x), sy = _mm_set1_ps(line.start.y),
+               sz = _mm_set1_ps(line.start.z);
+  const auto dot = [&](float x, float y, float z) {
+    return _mm_add_ps(_mm_add_ps(_mm_mul_ps(rx, _mm_sub_ps(_mm_set1_ps(x), ax)),
+                                 _mm_mul_ps(ry, _mm_sub_ps(_mm_set1_ps(y), ay))),
+                      _mm_mul_ps(rz, _mm_sub_ps(_mm_set1_ps(z), az)));
+  };
+  const __m128 rs = dot(line.start.x, line.start.y, line.start.z);
+  const __m128 re = dot(line.end.x, line.end.y, line.end.z);
+  const __m128 margin = _mm_mul_ps(_mm_set1_ps(1e-5f), _mm_add_ps(Abs(rs), Abs(re)));
+  const __m128 negMargin = _mm_xor_ps(margin, sign);
+  const __m128 beside =
+      _mm_or_ps(_mm_and_ps(_mm_cmpgt_ps(rs, margin), _mm_cmpgt_ps(re, margin)),
+                _mm_and_ps(_mm_cmplt_ps(rs, negMargin), _mm_cmplt_ps(re, negMargin)));
+  const __m128 timed = _mm_andnot_ps(beside, _mm_cmpneq_ps(rs, re));
+  const __m128 roughT = _mm_div_ps(rs, _mm_sub_ps(rs, re));
+  const CVector d = line.end - line.start;
+  const __m128 px = _mm_add_ps(sx, _mm_mul_ps(_mm_set1_ps(d.x), roughT));
+  const __m128 py = _mm_add_ps(sy, _mm_mul_ps(_mm_set1_ps(d.y), roughT));
+  const __m128 pz = _mm_add_ps(sz, _mm_mul_ps(_mm_set1_ps(d.z), roughT));
+  const Projection on(rx, ry, rz);
+  const __m128 pU = on.U(px, py, pz), pV = on.V(px, py, pz);
+  const auto edge = [&](__m128 fU, __m128 fV, __m128 tU, __m128 tV) {
+    return _mm_sub_ps(_mm_mul_ps(_mm_sub_ps(tU, fU), _mm_sub_ps(pV, fV)),
+                      _mm_mul_ps(_mm_sub_ps(tV, fV), _mm_sub_ps(pU, fU)));
+  };
+  const __m128 e0 = edge(aU, aV, bU, bV), e1 = edge(bU, bV, cU, cV), e2 = edge(cU, cV, aU, aV);
+  const __m128 tol =
+      _mm_mul_ps(_mm_set1_ps(1e-4f), _mm_add_ps(_mm_add_ps(Abs(e0), Abs(e1)), Abs(e2)));
+  const __m128 hi = Greater(Greater(e0, e1), e2), lo = Lesser(Lesser(e0, e1), e2);
+  const __m128 outside = _mm_and_ps(_mm_cmpgt_ps(hi, tol), _mm_cmplt_ps(lo, _mm_xor_ps(tol, sign)));
+  const uint32_t lanes = (1u << count) - 1u;
+  cuts.miss =
+      static_cast<uint32_t>(_mm_movemask_ps(_mm_or_ps(beside, _mm_and_ps(timed, outside)))) & lanes;
+  cuts.timed = static_cast<uint32_t>(_mm_movemask_ps(timed)) & lanes;
+  _mm_storeu_ps(cuts.roughT, _mm_and_ps(timed, roughT));
+}
+
+}  // namespace
+#endif
+
+void CutLineTriangles(const CColLine& line, const CColVertex* vertices,
+                      const CColTriangle* triangles, int32_t count, CLineTriangleCuts& cuts) {
+#if defined(__SSE2__)
+  // Lanes past `count` repeat the first triangle; their bits are dropped.
+  uint16_t ia[4], ib[4], ic[4];
+  for (int32_t j = 0; j < 4; ++j) {
+    const CColTriangle& t = triangles[j < count ? j : 0];
+    ia[j] = t.a;
+    ib[j] = t.b;
+    ic[j] = t.c;
+  }
+  const __m128 ax = Corner<0>(vertices, ia), ay = Corner<1>(vertices, ia),
+               az = Corner<2>(vertices, ia);
+  const __m128 bx = Corner<0>(vertices, ib), by = Corner<1>(vertices, ib),
+               bz = Corner<2>(vertices, ib);
+  const __m128 cx = Corner<0>(vertices, ic), cy = Corner<1>(vertices, ic),
+               cz = Corner<2>(vertices, ic);
+  // raw = (c - a) x (b - a)
+  const __m128 px = _mm_sub_ps(cx, ax), py = _mm_sub_ps(cy, ay), pz = _mm_sub_ps(cz, az);
+  const __m128 qx = _mm_sub_ps(bx, ax), qy = _mm_sub_ps(by, ay), qz = _mm_sub_ps(bz, az);
+  const __m128 rx = _mm_sub_ps(_mm_mul_ps(py, qz), _mm_mul_ps(pz, qy));
+  const __m128 ry = _mm_sub_ps(_mm_mul_ps(pz, qx), _mm_mul_ps(px, qz));
+  const __m128 rz = _mm_sub_ps(_mm_mul_ps(px, qy), _mm_mul_ps(py, qx));
+  const Projection on(rx, ry, rz);
+  CutFromLanes(line, ax, ay, az, rx, ry, rz, on.U(ax, ay, az), on.V(ax, ay, az), on.U(bx, by, bz),
+               on.V(bx, by, bz), on.U(cx, cy, cz), on.V(cx, cy, cz), count, cuts);
+#else
+  cuts.miss = 0;
+  cuts.timed = 0;
+  for (int32_t j = 0; j < count; ++j)
+    CutLineTriangle(line, Decode(vertices, triangles[j]), j, cuts);
+#endif
+}
+
+void MakeLineTriangleLane(const CColVertex* vertices, const CColTriangle& triangle,
+                          CLineTriangleLane& lane) {
+  const Tri tri = Decode(vertices, triangle);
+  const CVector raw = CrossProduct(tri.c - tri.a, tri.b - tri.a);
+  const float nx = std::fabs(raw.x), ny = std::fabs(raw.y), nz = std::fabs(raw.z);
+  const int u = nx > ny && nx > nz ? 1 : (ny > nz ? 2 : 0), v = u == 1 ? 2 : (u == 2 ? 0 : 1);
+  lane = {tri.a.x,        tri.a.y,        tri.a.z,        raw.x,
+          raw.y,          raw.z,          Axis(tri.a, u), Axis(tri.a, v),
+          Axis(tri.b, u), Axis(tri.b, v), Axis(tri.c, u), Axis(tri.c, v)};
+}
+
+void CutLineTriangleLanes(const CColLine& line, const CLineTriangleLane* lanes, int32_t count,
+                          CLineTriangleCuts& cuts) {
+#if defined(__SSE2__)
+  const float* f = &lanes[0].ax;
+  __m128 g0 = _mm_loadu_ps(f), g1 = _mm_loadu_ps(f + 12), g2 = _mm_loadu_ps(f + 24),
+         g3 = _mm_loadu_ps(f + 36);
+  _MM_TRANSPOSE4_PS(g0, g1, g2, g3);  // ax, ay, az, rx
+  __m128 h0 = _mm_loadu_ps(f + 4), h1 = _mm_loadu_ps(f + 16), h2 = _mm_loadu_ps(f + 28),
+         h3 = _mm_loadu_ps(f + 40);
+  _MM_TRANSPOSE4_PS(h0, h1, h2, h3);  // ry, rz, aU, aV
+  __m128 k0 = _mm_loadu_ps(f + 8), k1 = _mm_loadu_ps(f + 20), k2 = _mm_loadu_ps(f + 32),
+         k3 = _mm_loadu_ps(f + 44);
+  _MM_TRANSPOSE4_PS(k0, k1, k2, k3);  // bU, bV, cU, cV
+  CutFromLanes(line, g0, g1, g2, g3, h0, h1, h2, h3, k0, k1, k2, k3, count, cuts);
+#else
+  cuts.miss = 0;
+  cuts.timed = 0;
+  for (int32_t j = 0; j < count; ++j) {
+    const CLineTriangleLane& l = lanes[j];
+    const CVector a(l.ax, l.ay, l.az), raw(l.rx, l.ry, l.rz);
+    const float rs = raw.Dot(line.start - a), re = raw.Dot(line.end - a);
+    const float margin = 1e-5f * (std::fabs(rs) + std::fabs(re));
+    cuts.roughT[j] = 0.0f;
+    if ((rs > margin && re > margin) || (rs < -margin && re < -margin)) {
+      cuts.miss |= 1u << j;
+      continue;
+    }
+    if (rs == re) continue;
+    const float roughT = rs / (rs - re);
+    cuts.roughT[j] = roughT;
+    cuts.timed |= 1u << j;
+    const CVector p = line.start + (line.end - line.start) * roughT;
+    const float nx = std::fabs(raw.x), ny = std::fabs(raw.y), nz = std::fabs(raw.z);
+    const int u = nx > ny && nx > nz ? 1 : (ny > nz ? 2 : 0), v = u == 1 ? 2 : (u == 2 ? 0 : 1);
+    const float pU = Axis(p, u), pV = Axis(p, v);
+    const float e0 = (l.bU - l.aU) * (pV - l.aV) - (l.bV - l.aV) * (pU - l.aU);
+    const float e1 = (l.cU - l.bU) * (pV - l.bV) - (l.cV - l.bV) * (pU - l.bU);
+    const float e2 = (l.aU - l.cU) * (pV - l.cV) - (l.aV - l.cV) * (pU - l.cU);
+    const float tol = 1e-4f * (std::fabs(e0) + std::fabs(e1) + std::fabs(e2));
+    if (Max3(e0, e1, e2) > tol && Min3(e0, e1, e2) < -tol) cuts.miss |= 1u << j;
+  }
+#endif
+}
+
+namespace {
 
 // The contact of a line-triangle crossing at t, when nearer than best.
 bool TakeLineTriangleHit(const CColTriangle& triangle, const CVector& n, float t, const CVector& p,

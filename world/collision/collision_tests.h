@@ -75,6 +75,37 @@ bool ProcessLineTrianglePastCuts(const CColLine& line, const CColVertex* vertice
                                  bool takeEqual = false);
 bool LineIntersectsTrianglePastCuts(const CColLine& line, const CColVertex* vertices,
                                     const CColTriangle& triangle);
+// ProcessLineTriangle's first cuts for up to four consecutive triangles side
+// by side, each lane making the one-triangle form's operations in its order,
+// so every value is the same to the bit. Bit k of `miss`: triangle k is
+// missed whatever hit is held; otherwise, with bit k of `timed`, it is missed
+// when roughT[k] > best + 1e-4f. What is left is ProcessLineTrianglePastCuts'.
+struct CLineTriangleCuts {
+  float roughT[4];
+  uint32_t miss;
+  uint32_t timed;
+};
+void CutLineTriangles(const CColLine& line, const CColVertex* vertices,
+                      const CColTriangle* triangles, int32_t count, CLineTriangleCuts& cuts);
+// A triangle's values as the first cuts read them, made once: corner a, the
+// raw normal (c - a) x (b - a), and the corners on the two axes the cuts
+// project on (dropping the raw normal's dominant axis).
+struct CLineTriangleLane {
+  float ax, ay, az, rx;
+  float ry, rz, aU, aV;
+  float bU, bV, cU, cV;
+};
+static_assert(sizeof(CLineTriangleLane) == 48);
+void MakeLineTriangleLane(const CColVertex* vertices, const CColTriangle& triangle,
+                          CLineTriangleLane& lane);
+// CutLineTriangles for the triangles whose lanes start at `lanes` (at least
+// four lanes readable there).
+void CutLineTriangleLanes(const CColLine& line, const CLineTriangleLane* lanes, int32_t count,
+                          CLineTriangleCuts& cuts);
+inline bool PassesLineTriangleCuts(const CLineTriangleCuts& cuts, int32_t k, float best) {
+  if ((cuts.miss >> k) & 1u) return false;
+  return !(((cuts.timed >> k) & 1u) && cuts.roughT[k] > best + 1e-4f);
+}
 // ProcessLineTriangle and LineIntersectsTriangle (same answers, same contact
 // bits) for a line whose start and end share x and y.
 inline bool ProcessVerticalLineTriangle(const CColLine& line, const CColVertex* vertices,

@@ -137,6 +137,49 @@ TEST(LineWalk, BothHalvesPassAsEachHalfDoes) {
   EXPECT_GT(ties, 500);
 }
 
+#if defined(__SSE2__)
+// The test for lines moving along all three axes, with x and y in one
+// register, gives the two-halves test's bits.
+TEST(LineWalk, AllMovingHalvesPassAsTheTwoHalvesTestDoes) {
+  using col_tree_detail::BothHalvesPassAllMoving;
+  using col_tree_detail::MovingLineLanes;
+  std::mt19937 rng(53);
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+  std::uniform_int_distribution<int> shape(0, 7);
+  int passes = 0, checked = 0;
+  for (int q = 0; q < 250000; ++q) {
+    CColTreeBoxes b{};
+    float* sides[6] = {b.minX, b.minY, b.minZ, b.maxX, b.maxY, b.maxZ};
+    for (float* side : sides)
+      for (int h = 0; h < 2; ++h) side[h] = Awkward(rng, 10.0f);
+    if (shape(rng) < 6)
+      for (int k = 0; k < 3; ++k)
+        for (int h = 0; h < 2; ++h)
+          if (sides[k][h] > sides[k + 3][h]) std::swap(sides[k][h], sides[k + 3][h]);
+    if (shape(rng) == 0) b.minX[1] = b.minX[0], b.maxZ[1] = b.maxZ[0];
+    if (shape(rng) == 1) b.minY[1] = b.maxY[1];
+    CVector s(Awkward(rng, 12.0f), Awkward(rng, 12.0f), Awkward(rng, 12.0f));
+    CVector e(Awkward(rng, 12.0f), Awkward(rng, 12.0f), Awkward(rng, 12.0f));
+    if (shape(rng) == 3) s = CVector(b.minX[0], b.minY[0], b.minZ[0]);
+    if (shape(rng) == 4) e = s + CVector(1e-30f, -1e-38f, 1e-40f);
+    const CVector d = e - s;
+    if (d.x == 0.0f || d.y == 0.0f || d.z == 0.0f) continue;
+    const CVector inv(1.0f / d.x, 1.0f / d.y, 1.0f / d.z);
+    const float lineMax = q % 3 ? unit(rng) : 1.0f;
+    float wantA = 0.0f, wantB = 0.0f, gotA = 0.0f, gotB = 0.0f;
+    const int want = BothHalvesPassMoving(b, s, d, inv, lineMax, wantA, wantB);
+    const int got = BothHalvesPassAllMoving(b, MovingLineLanes(s, inv), lineMax, gotA, gotB);
+    ASSERT_EQ(got, want) << q;
+    ASSERT_EQ(Bits(gotA), Bits(wantA)) << q;
+    ASSERT_EQ(Bits(gotB), Bits(wantB)) << q;
+    passes += (want & 1) + (want >> 1);
+    ++checked;
+  }
+  EXPECT_GT(checked, 200000);
+  EXPECT_GT(passes, 20000);
+}
+#endif
+
 // Over random meshes and terrain, the walk offers the same triangles in the
 // same order, with the line clipped as a nearest-hit query clips it.
 TEST(LineWalk, TheWalkVisitsAsTheOneHalfWalkDid) {
