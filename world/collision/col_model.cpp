@@ -266,8 +266,10 @@ CVector CColModel::GetVertexWorld(int32_t index) const {
 
 void CColModel::SetVertexWorld(int32_t index, const CVector& point) {
   data->vertices[index].Set(InverseTransformPoint(EntityMatrix(entity), point));
-  if (data->tree)
+  if (data->tree) {
     data->tree->RefreshLanes(data->vertices, data->triangles, data->numTriangles, index);
+    data->tree->DropVerticalGrid();
+  }
 }
 
 void CColModel::GetTriangleWorld(int32_t index, CVector out[3]) const {

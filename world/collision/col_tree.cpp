@@ -243,6 +243,11 @@ bool CColTree::Build(const CVector& min, const CVector& max, int32_t count, cons
   return true;
 }
 
+void CColTree::DropVerticalGrid() {
+  FreeVerticalGrid(grid);
+  grid = nullptr;
+}
+
 void CColTree::RefreshLanes(const CColVertex* vertices, const CColTriangle* triangles,
                             int32_t triangleCount, int32_t vertex) {
   if (!lanes) return;

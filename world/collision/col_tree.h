@@ -100,6 +100,9 @@ class CColTree {
   // Makes again the lanes of the triangles naming `vertex` (after it moved).
   void RefreshLanes(const CColVertex* vertices, const CColTriangle* triangles,
                     int32_t triangleCount, int32_t vertex);
+  // The grid leaves a triangle out of the cells it was shown to miss; after
+  // a vertex moves that may no longer hold, so vertical lines walk instead.
+  void DropVerticalGrid();
 
   // The decoded side a plane byte gives inside [lo, hi]; 0 and 255 give the
   // parent's sides exactly.

@@ -319,6 +319,39 @@ TEST(VerticalGrid, OffersWhatTheWalkOffersInItsOrder) {
   EXPECT_GT(left, 20000);
 }
 
+// A moved corner can bring its triangle over cells whose lists left it out:
+// straight-down lines there must still find it.
+TEST(VerticalGrid, AMovedVertexIsFoundAsTheWalkFindsIt) {
+  std::mt19937 rng(11);
+  ColFileModel file = Terrain(rng, 12, 1.0f, 0, 2);
+  ColModelPtr model = ReadModel(file);
+  ASSERT_TRUE(model && model->data && model->data->tree && model->data->tree->grid);
+  const CColData& data = *model->data;
+  CColTree& tree = *data.tree;
+  int hits = 0;
+  // Square by square, the first triangle's lone corner takes the far corner
+  // of its neighbour, raised: the triangle turns over into the neighbour's
+  // half of the square and lies above it.
+  for (int32_t i = 0; i + 1 < 2 * 12 * 12; i += 2 * 5) {
+    const CColTriangle t = data.triangles[i];
+    model->SetVertexWorld(t.a, data.GetVertex(data.triangles[i + 1].b) + CVector(0.0f, 0.0f, 3.0f));
+    const CVector at =
+        data.GetVertex(t.a) * 0.6f + data.GetVertex(t.b) * 0.2f + data.GetVertex(t.c) * 0.2f;
+    const CColLine line(at + CVector(0.0f, 0.0f, 9.0f), at - CVector(0.0f, 0.0f, 9.0f));
+    const Answers now = Ask(*model, line);
+    CColVerticalGrid* kept = tree.grid;
+    tree.grid = nullptr;
+    const Answers walked = Ask(*model, line);
+    tree.grid = kept;
+    ASSERT_EQ(now.hit, walked.hit) << i;
+    ASSERT_EQ(now.fraction, walked.fraction) << i;
+    ASSERT_EQ(now.triangle, walked.triangle) << i;
+    ASSERT_TRUE(ContactBits(now.contact) == ContactBits(walked.contact)) << i;
+    hits += walked.triangle == i;
+  }
+  EXPECT_GT(hits, 5);
+}
+
 TEST(VerticalGrid, SmallTreesAndBoxesOutOfOrderAreWalked) {
   std::mt19937 rng(9);
   ColModelPtr small = ReadModel(Terrain(rng, 2, 1.0f, 0, 1));
