@@ -192,7 +192,8 @@ class LeafOffers {
         const float a = std::max(lo[static_cast<size_t>(at + j)], regionLo);
         const float b = std::min(hi[static_cast<size_t>(at + j)], regionHi);
         far[static_cast<size_t>(j)] = !(a >= -kFar && b <= kFar);
-        float* slot = &out[static_cast<size_t>(j) * static_cast<size_t>(count_) * kTermStride];
+        float* slot =
+            out.data() + static_cast<size_t>(j) * static_cast<size_t>(count_) * kTermStride;
         for (int32_t m = 0; m < count_; ++m, slot += kTermStride) {
           const Mesh::Triangle& t = *shown_[m];
           EdgeTerms(x ? t.dv : t.du, x ? t.x : t.y, a, b, slot);
@@ -207,8 +208,9 @@ class LeafOffers {
     const size_t j = static_cast<size_t>(c - c0_), i = static_cast<size_t>(r - r0_);
     uint16_t offered = always_;
     const bool far = count_ > 0 && (farX_[j] || farY_[i]);
-    const float* x = &xTerms_[j * static_cast<size_t>(count_) * kTermStride];
-    const float* y = &yTerms_[i * static_cast<size_t>(count_) * kTermStride];
+    // data(): a leaf with no triangle shown has no terms at all.
+    const float* x = xTerms_.data() + j * static_cast<size_t>(count_) * kTermStride;
+    const float* y = yTerms_.data() + i * static_cast<size_t>(count_) * kTermStride;
     for (int32_t m = 0; m < count_; ++m, x += kTermStride, y += kTermStride)
       if (far || !ShownMissed(x, y)) offered = static_cast<uint16_t>(offered | bits_[m]);
     return offered;
