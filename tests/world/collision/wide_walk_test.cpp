@@ -203,8 +203,9 @@ Answers Ask(const CColLine& line, const CMatrix& at, const CColModel& model, flo
   a.fraction = a.fractionWithTriangle = start;
   a.hit = ProcessLineOfSightModel(line, at, model, a.contact, a.fraction, flags, true);
   CColTriangleHit tri;
-  a.withTriangle = ProcessLineOfSightModelWithTriangle(
-      line, at, model, a.contactWithTriangle, a.fractionWithTriangle, flags, kColPartTriangles, &tri);
+  a.withTriangle =
+      ProcessLineOfSightModelWithTriangle(line, at, model, a.contactWithTriangle,
+                                          a.fractionWithTriangle, flags, kColPartTriangles, &tri);
   a.triangle = tri.valid ? tri.index : -1;
   return a;
 }
