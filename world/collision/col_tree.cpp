@@ -162,7 +162,7 @@ void CColTree::Release() {
   grid = nullptr;
   MemFree(lanes);
   lanes = nullptr;
-  MemFree(wide);
+  MemFreeAligned(wide);
   wide = nullptr;
   leavesInWalkOrder = false;
   nodeCount = 0;
@@ -321,7 +321,8 @@ void CColTree::DecodeBoxes(const std::vector<uint8_t>& depth) {
 
 void CColTree::MakeWide() {
   const size_t count = static_cast<size_t>(nodeCount);
-  wide = static_cast<CColTreeWide*>(MemAllocate(sizeof(CColTreeWide) * count));
+  wide = static_cast<CColTreeWide*>(
+      MemAllocateAligned(sizeof(CColTreeWide) * count, alignof(CColTreeWide)));
   if (!wide) return;  // the walk reads the boxes instead
   const auto leadsTo = [](const CColTreeBoxes& b, int h) {
     return b.run[h] != 0 ? kColTreeWideLeaf | b.child[h] | static_cast<uint32_t>(b.run[h]) << 16
