@@ -331,7 +331,6 @@ void CColTree::MakeWide() {
   for (size_t i = 0; i < count; ++i) {
     CColTreeWide& w = wide[i];
     std::memset(static_cast<void*>(&w), 0, sizeof w);
-    w.half = boxes[i];
     for (int h = 0; h < 2; ++h) {
       w.leadsTo[h] = leadsTo(boxes[i], h);
       if (boxes[i].run[h] != 0) continue;

@@ -39,21 +39,20 @@ struct CColTreeBoxes {
   uint8_t run[2];
 };
 
-// Two levels of the tree in one record, made at load beside the boxes for
-// lines moving along every axis: the node's own halves (`half`), and in
-// lanes 0-1 the halves of half A's node, in 2-3 those of half B's (when
-// inner), with where every half leads (a node index, or kColTreeWideLeaf
-// with the run's first triangle and count), so one step of the walk settles
-// two levels from one record instead of waiting on each node's box test
+// The level below a node, made at load beside the boxes for lines moving
+// along every axis: in lanes 0-1 the halves of half A's node, in 2-3 those
+// of half B's (when inner), with where the node's halves and the lanes lead
+// (a node index, or kColTreeWideLeaf with the run's first triangle and
+// count), so one step of the walk settles two levels, the node's boxes and
+// its record read side by side, instead of waiting on each node's box test
 // for the next node's address.
 struct alignas(16) CColTreeWide {
   float minX[4], minY[4], minZ[4];
   float maxX[4], maxY[4], maxZ[4];
-  CColTreeBoxes half;
   uint32_t leadsTo[2];       // the node's halves
   uint32_t innerLeadsTo[4];  // the lanes' halves
 };
-static_assert(sizeof(CColTreeWide) == 176);
+static_assert(sizeof(CColTreeWide) == 128);
 // A target naming a leaf's run: first triangle in bits 0-15, count in 16-23.
 constexpr uint32_t kColTreeWideLeaf = 0x80000000u;
 
@@ -286,11 +285,12 @@ struct MovingLineLanes {
 }
 
 // Walk<false, kNearFirst, true, true> over the wide records: the same runs
-// in the same order, the line as long at each. A record's own halves take
-// the walk's test; the halves of the node the walk chooses take the same
-// operations lane by lane with the same line length, as the walk tests that
-// node next before any run can shorten the line. The other lanes' answers
-// go unused: a half left on the stack is tested again from its own record.
+// in the same order, the line as long at each. A node's own halves take
+// the walk's test from its boxes; the halves of the node the walk chooses
+// take the same operations lane by lane with the same line length, as the
+// walk tests that node next before any run can shorten the line. The other
+// lanes' answers go unused: a half left on the stack is tested again when
+// the walk comes back to it.
 template <bool kNearFirst, typename VisitRun>
 bool WalkWideRuns(const CColTree& tree, const CColLine& line, VisitRun& visit) {
   const CVector s = line.start;
@@ -330,7 +330,7 @@ bool WalkWideRuns(const CColTree& tree, const CColLine& line, VisitRun& visit) {
     const int innerBFirst =
         _mm_movemask_ps(_mm_cmplt_ps(_mm_shuffle_ps(t0, t0, _MM_SHUFFLE(2, 3, 0, 1)), t0));
     float enterA = 0.0f, enterB = 0.0f;
-    const int pass = BothHalvesPassAllMoving(w.half, lanes, lineMax, enterA, enterB);
+    const int pass = BothHalvesPassAllMoving(tree.boxes[target], lanes, lineMax, enterA, enterB);
     const bool passA = pass & 1, passB = pass >> 1;
     const bool takeB = passB & (!passA | (kNearFirst && enterB < enterA));
     stack[depth] = w.leadsTo[!takeB];
