@@ -91,6 +91,12 @@ void BM_ReadMeshBody(benchmark::State& state) {
                                                static_cast<uint32_t>(chunk.size() - 36), m.versionA,
                                                m.versionB));
   }
+  // What the tree keeps beside its nodes, in bytes.
+  const CColTree& tree = *GetScene().model->data->tree;
+  const double nodes = tree.nodeCount;
+  state.counters["nodes"] = nodes;
+  state.counters["boxBytes"] = tree.boxes ? nodes * sizeof(CColTreeBoxes) : 0.0;
+  state.counters["wideBytes"] = tree.wide ? nodes * sizeof(CColTreeWide) : 0.0;
 }
 BENCHMARK(BM_ReadMeshBody)->Unit(benchmark::kMicrosecond);
 

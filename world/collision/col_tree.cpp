@@ -162,6 +162,8 @@ void CColTree::Release() {
   grid = nullptr;
   MemFree(lanes);
   lanes = nullptr;
+  MemFreeAligned(wide);
+  wide = nullptr;
   leavesInWalkOrder = false;
   nodeCount = 0;
 }
@@ -228,6 +230,9 @@ bool CColTree::Build(const CVector& min, const CVector& max, int32_t count, cons
   std::memcpy(nodes, loaded.data(), sizeof(CColTreeNode) * static_cast<size_t>(count));
   nodeCount = count;
   DecodeBoxes(depth);
+#if defined(__SSE2__)
+  if (boxes) MakeWide();
+#endif
   if (boxes && vertices && triangles) {
     grid = BuildVerticalGrid(boxes, nodeCount, vertices, vertexCount, triangles, triangleCount);
 #if defined(__SSE2__)
@@ -316,6 +321,32 @@ void CColTree::DecodeBoxes(const std::vector<uint8_t>& depth) {
     }
     stack[top++] = static_cast<uint16_t>(b.child[h] | 0x8000);
     stack[top++] = b.child[h];
+  }
+}
+
+void CColTree::MakeWide() {
+  const size_t count = static_cast<size_t>(nodeCount);
+  wide = static_cast<CColTreeWide*>(
+      MemAllocateAligned(sizeof(CColTreeWide) * count, alignof(CColTreeWide)));
+  if (!wide) return;  // the walk reads the boxes instead
+  const auto leadsTo = [](const CColTreeBoxes& b, int h) {
+    return b.run[h] != 0 ? kColTreeWideLeaf | b.child[h] | static_cast<uint32_t>(b.run[h]) << 16
+                         : static_cast<uint32_t>(b.child[h]);
+  };
+  for (size_t i = 0; i < count; ++i) {
+    CColTreeWide& w = wide[i];
+    std::memset(static_cast<void*>(&w), 0, sizeof w);
+    for (int h = 0; h < 2; ++h) {
+      w.leadsTo[h] = leadsTo(boxes[i], h);
+      if (boxes[i].run[h] != 0) continue;
+      const CColTreeBoxes& c = boxes[boxes[i].child[h]];
+      for (int k = 0; k < 2; ++k) {
+        const int lane = h * 2 + k;
+        w.minX[lane] = c.minX[k], w.minY[lane] = c.minY[k], w.minZ[lane] = c.minZ[k];
+        w.maxX[lane] = c.maxX[k], w.maxY[lane] = c.maxY[k], w.maxZ[lane] = c.maxZ[k];
+        w.innerLeadsTo[lane] = leadsTo(c, k);
+      }
+    }
   }
 }
 

@@ -39,6 +39,23 @@ struct CColTreeBoxes {
   uint8_t run[2];
 };
 
+// The level below a node, made at load beside the boxes for lines moving
+// along every axis: in lanes 0-1 the halves of half A's node, in 2-3 those
+// of half B's (when inner), with where the node's halves and the lanes lead
+// (a node index, or kColTreeWideLeaf with the run's first triangle and
+// count), so one step of the walk settles two levels, the node's boxes and
+// its record read side by side, instead of waiting on each node's box test
+// for the next node's address.
+struct alignas(16) CColTreeWide {
+  float minX[4], minY[4], minZ[4];
+  float maxX[4], maxY[4], maxZ[4];
+  uint32_t leadsTo[2];       // the node's halves
+  uint32_t innerLeadsTo[4];  // the lanes' halves
+};
+static_assert(sizeof(CColTreeWide) == 128);
+// A target naming a leaf's run: first triangle in bits 0-15, count in 16-23.
+constexpr uint32_t kColTreeWideLeaf = 0x80000000u;
+
 constexpr uint32_t kColTreeMagic = 0xEF5DCB33u;
 constexpr size_t kColTreeFileNodeSize = 12;
 constexpr size_t kColTreeHeaderSize = 40;  // magic, box min and max (16 each), node count
@@ -68,6 +85,9 @@ class CColTree {
   // made beside the boxes with three spare lanes at the end, so a leaf's run
   // reads four lanes from its first triangle; null where not made.
   CLineTriangleLane* lanes = nullptr;
+  // A wide record per node beside the boxes (see CColTreeWide); null where
+  // not made.
+  CColTreeWide* wide = nullptr;
 
   CColTree() = default;
   ~CColTree() { Release(); }
@@ -121,6 +141,8 @@ class CColTree {
  private:
   // The decoded boxes, when each inner node has one parent and memory allows.
   void DecodeBoxes(const std::vector<uint8_t>& depth);
+  // The wide records from the boxes.
+  void MakeWide();
 };
 
 // Calls visit(triangle, lineMax) for the triangles near `line` through the
@@ -263,6 +285,78 @@ struct MovingLineLanes {
   enterA = _mm_cvtss_f32(t0);
   enterB = _mm_cvtss_f32(_mm_shuffle_ps(t0, t0, 1));
   return _mm_movemask_ps(_mm_cmple_ps(t0, _mm_add_ps(t1, _mm_set1_ps(1e-5f)))) & 3;
+}
+
+// Walk<false, kNearFirst, true, true> over the wide records: the same runs
+// in the same order, the line as long at each. A node's own halves take
+// the walk's test from its boxes; the halves of the node the walk chooses
+// take the same operations lane by lane with the same line length, as the
+// walk tests that node next before any run can shorten the line. The other
+// lanes' answers go unused: a half left on the stack is tested again when
+// the walk comes back to it.
+template <bool kNearFirst, typename VisitRun>
+bool WalkWideRuns(const CColTree& tree, const CColLine& line, VisitRun& visit) {
+  const CVector s = line.start;
+  const CVector d = line.end - line.start;
+  const CVector inv(d.x != 0.0f ? 1.0f / d.x : 0.0f, d.y != 0.0f ? 1.0f / d.y : 0.0f,
+                    d.z != 0.0f ? 1.0f / d.z : 0.0f);
+  const MovingLineLanes lanes(s, inv);
+  const __m128 sX = _mm_set1_ps(s.x), sY = _mm_set1_ps(s.y), sZ = _mm_set1_ps(s.z);
+  const __m128 iX = _mm_set1_ps(inv.x), iY = _mm_set1_ps(inv.y), iZ = _mm_set1_ps(inv.z);
+  float lineMax = 1.0f;
+  uint32_t stack[kColTreeStackSize + 1];  // one over for the unkept write
+  int32_t depth = 0;
+  uint32_t target = 0;
+  for (;;) {
+    if (target & kColTreeWideLeaf) {
+      if (visit(static_cast<uint16_t>(target), static_cast<uint8_t>(target >> 16), lineMax))
+        return true;
+      if (depth == 0) return false;
+      target = stack[--depth];
+      continue;
+    }
+    const CColTreeWide& w = tree.wide[target];
+    const __m128 aX = _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(w.minX), sX), iX);
+    const __m128 cX = _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(w.maxX), sX), iX);
+    const __m128 aY = _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(w.minY), sY), iY);
+    const __m128 cY = _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(w.maxY), sY), iY);
+    const __m128 aZ = _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(w.minZ), sZ), iZ);
+    const __m128 cZ = _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(w.maxZ), sZ), iZ);
+    __m128 t0 = _mm_max_ps(_mm_min_ps(cX, aX), _mm_setzero_ps());
+    __m128 t1 = _mm_min_ps(_mm_max_ps(aX, cX), _mm_set1_ps(lineMax));
+    t0 = _mm_max_ps(_mm_min_ps(cY, aY), t0);
+    t1 = _mm_min_ps(_mm_max_ps(aY, cY), t1);
+    t0 = _mm_max_ps(_mm_min_ps(cZ, aZ), t0);
+    t1 = _mm_min_ps(_mm_max_ps(aZ, cZ), t1);
+    const int innerPass = _mm_movemask_ps(_mm_cmple_ps(t0, _mm_add_ps(t1, _mm_set1_ps(1e-5f))));
+    // Bit 0: the second half of half A's node is entered first; bit 2 the same for B's.
+    const int innerBFirst =
+        _mm_movemask_ps(_mm_cmplt_ps(_mm_shuffle_ps(t0, t0, _MM_SHUFFLE(2, 3, 0, 1)), t0));
+    float enterA = 0.0f, enterB = 0.0f;
+    const int pass = BothHalvesPassAllMoving(tree.boxes[target], lanes, lineMax, enterA, enterB);
+    const bool passA = pass & 1, passB = pass >> 1;
+    const bool takeB = passB & (!passA | (kNearFirst && enterB < enterA));
+    stack[depth] = w.leadsTo[!takeB];
+    depth += static_cast<int32_t>(passA & passB & (depth < kColTreeStackSize));
+    if (!(passA | passB)) {
+      if (depth == 0) return false;
+      target = stack[--depth];
+      continue;
+    }
+    target = w.leadsTo[takeB];
+    if (target & kColTreeWideLeaf) continue;
+    const int lane = takeB ? 2 : 0;
+    const bool innerA = (innerPass >> lane) & 1, innerB = (innerPass >> (lane + 1)) & 1;
+    const bool innerTakeB = innerB & (!innerA | (kNearFirst && ((innerBFirst >> lane) & 1) != 0));
+    stack[depth] = w.innerLeadsTo[lane + !innerTakeB];
+    depth += static_cast<int32_t>(innerA & innerB & (depth < kColTreeStackSize));
+    if (innerA | innerB) {
+      target = w.innerLeadsTo[lane + innerTakeB];
+      continue;
+    }
+    if (depth == 0) return false;
+    target = stack[--depth];
+  }
 }
 #endif
 
@@ -434,6 +528,13 @@ bool WalkLineBoxRuns(const CColTree& tree, const CColLine& line, VisitRun&& visi
   const CVector d = line.end - line.start;
   if (d.x == 0.0f && d.y == 0.0f) return Walk<true, false, true>(tree, line, visitRun);
   if (d.x != 0.0f && d.y != 0.0f && d.z != 0.0f) {
+#if defined(__SSE2__)
+    if (tree.wide) {
+      using col_tree_detail::WalkWideRuns;
+      if (tree.leavesInWalkOrder) return WalkWideRuns<true>(tree, line, visitRun);
+      return WalkWideRuns<false>(tree, line, visitRun);
+    }
+#endif
     if (tree.leavesInWalkOrder) return Walk<false, true, true, true>(tree, line, visitRun);
     return Walk<false, false, true, true>(tree, line, visitRun);
   }

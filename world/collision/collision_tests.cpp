@@ -590,18 +590,28 @@ bool ProcessLineBox(const CColLine& line, const CColBox& box, CColContact& conta
   return true;
 }
 
+// CrossesFace with its axis fixed at compile time, so the coordinates are
+// plain loads instead of choices on the axis.
+template <int k>
+[[gnu::always_inline]] inline bool CrossesFaceOn(const CColLine& line, const CVector& mn,
+                                                 const CVector& mx, float v) {
+  const float s = Axis(line.start, k), e = Axis(line.end, k);
+  if (!((s - v) * (e - v) < 0.0f)) return false;
+  const float t = (v - s) / (e - s);
+  const CVector point = line.start + (line.end - line.start) * t;
+  constexpr int j0 = k == 0 ? 1 : 0, j1 = k == 2 ? 1 : 2;
+  const float c0 = Axis(point, j0), c1 = Axis(point, j1);
+  return c0 > Axis(mn, j0) && c0 < Axis(mx, j0) && c1 > Axis(mn, j1) && c1 < Axis(mx, j1);
+}
+
 bool LineIntersectsBox(const CColLine& line, const CVector& mn, const CVector& mx) {
   const auto inside = [&](const CVector& p) {
     return p.x > mn.x && p.x < mx.x && p.y > mn.y && p.y < mx.y && p.z > mn.z && p.z < mx.z;
   };
   if (inside(line.start) || inside(line.end)) return true;
-  const float planes[6] = {mn.x, mx.x, mn.y, mx.y, mn.z, mx.z};
-  for (int face = 0; face < 6; ++face) {
-    float t = 0.0f;
-    CVector p;
-    if (CrossesFace(line, mn, mx, face / 2, planes[face], t, p)) return true;
-  }
-  return false;
+  return CrossesFaceOn<0>(line, mn, mx, mn.x) || CrossesFaceOn<0>(line, mn, mx, mx.x) ||
+         CrossesFaceOn<1>(line, mn, mx, mn.y) || CrossesFaceOn<1>(line, mn, mx, mx.y) ||
+         CrossesFaceOn<2>(line, mn, mx, mn.z) || CrossesFaceOn<2>(line, mn, mx, mx.z);
 }
 
 bool VerticalLineIntersectsBox(const CColLine& line, const CVector& mn, const CVector& mx) {

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
+#include <cmath>
+#include <random>
+
 namespace {
 
 CColSphere Sphere(float r, CVector c, uint8_t surface = 0, uint8_t piece = 0) {
@@ -148,6 +152,64 @@ TEST(LineTests, BoxFacesAreEnteredStrictlyAndAStartInsideLeavesThroughAFace) {
   EXPECT_TRUE(
       LineIntersectsBox(CColLine({0.5f, 0.5f, 0.5f}, {0.6f, 0.6f, 0.6f}), box.min, box.max));
   EXPECT_FALSE(LineIntersectsBox(CColLine({-1, 0, 0.5f}, {2, 0, 0.5f}), box.min, box.max));
+}
+
+// The box test with the face loop spelled out, one face after another
+// choosing its axes: the yes/no answer every line must keep.
+bool ReferenceLineIntersectsBox(const CColLine& line, const CVector& mn, const CVector& mx) {
+  const auto axis = [](const CVector& v, int k) { return k == 0 ? v.x : (k == 1 ? v.y : v.z); };
+  const auto inside = [&](const CVector& p) {
+    return p.x > mn.x && p.x < mx.x && p.y > mn.y && p.y < mx.y && p.z > mn.z && p.z < mx.z;
+  };
+  if (inside(line.start) || inside(line.end)) return true;
+  const float planes[6] = {mn.x, mx.x, mn.y, mx.y, mn.z, mx.z};
+  for (int face = 0; face < 6; ++face) {
+    const int k = face / 2;
+    const float v = planes[face];
+    const float s = axis(line.start, k), e = axis(line.end, k);
+    if (!((s - v) * (e - v) < 0.0f)) continue;
+    const float t = (v - s) / (e - s);
+    const CVector point = line.start + (line.end - line.start) * t;
+    bool in = true;
+    for (int j = 0; j < 3; ++j)
+      if (j != k && !(axis(point, j) > axis(mn, j) && axis(point, j) < axis(mx, j))) in = false;
+    if (in) return true;
+  }
+  return false;
+}
+
+TEST(LineTests, TheBoxTestAnswersAsTheFaceLoopDoes) {
+  std::mt19937 rng(61);
+  static const float kOdd[] = {0.0f,     -0.0f,     1.0f, -1.0f, FLT_MAX, -FLT_MAX, 1e-30f, FLT_MIN,
+                               INFINITY, -INFINITY, NAN,  2.0f,  -2.0f,   1e-5f,    0.5f,   -0.5f};
+  std::uniform_real_distribution<float> u(-3.0f, 3.0f);
+  const auto pick = [&](float ordinary) { return rng() % 8 ? ordinary : kOdd[rng() % 16]; };
+  int hits = 0;
+  for (int q = 0; q < 300000; ++q) {
+    CVector mn(pick(-1.0f), pick(-1.0f), pick(-1.0f)), mx(pick(1.0f), pick(1.0f), pick(1.0f));
+    if (rng() % 16 == 0) std::swap(mn.x, mx.x);
+    CVector a(pick(u(rng)), pick(u(rng)), pick(u(rng))),
+        b(pick(u(rng)), pick(u(rng)), pick(u(rng)));
+    switch (rng() % 6) {
+      case 0:  // from a corner or along an edge
+        a = mn;
+        b.y = a.y;
+        break;
+      case 1:  // vertical
+        b.x = a.x, b.y = a.y;
+        break;
+      case 2:  // in a face's plane
+        a.z = b.z = mx.z;
+        break;
+      default:
+        break;
+    }
+    const CColLine line(a, b);
+    const bool want = ReferenceLineIntersectsBox(line, mn, mx);
+    ASSERT_EQ(LineIntersectsBox(line, mn, mx), want) << q;
+    hits += want;
+  }
+  EXPECT_GT(hits, 30000);
 }
 
 TEST(LineTests, ALineStartingInsideASphereIsNoHitAndAZeroLengthLineIsAPointTest) {
