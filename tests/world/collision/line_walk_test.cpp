@@ -80,23 +80,30 @@ bool ReferenceWalk(const CColTree& tree, const CColLine& line, Visit&& visit) {
   return false;
 }
 
+// A node's two halves with awkward sides: mostly sound boxes, some inverted
+// or flat; halves sharing sides.
+CColTreeBoxes AwkwardHalves(std::mt19937& rng) {
+  std::uniform_int_distribution<int> shape(0, 7);
+  CColTreeBoxes b{};
+  float* sides[6] = {b.minX, b.minY, b.minZ, b.maxX, b.maxY, b.maxZ};
+  for (float* side : sides)
+    for (int h = 0; h < 2; ++h) side[h] = Awkward(rng, 10.0f);
+  if (shape(rng) < 6)
+    for (int k = 0; k < 3; ++k)
+      for (int h = 0; h < 2; ++h)
+        if (sides[k][h] > sides[k + 3][h]) std::swap(sides[k][h], sides[k + 3][h]);
+  if (shape(rng) == 0) b.minX[1] = b.minX[0], b.maxZ[1] = b.maxZ[0];
+  if (shape(rng) == 1) b.minY[1] = b.maxY[1];
+  return b;
+}
+
 TEST(LineWalk, BothHalvesPassAsEachHalfDoes) {
   std::mt19937 rng(31);
   std::uniform_real_distribution<float> unit(0.0f, 1.0f);
   std::uniform_int_distribution<int> shape(0, 7);
   int passes = 0, ties = 0;
   for (int q = 0; q < 250000; ++q) {
-    CColTreeBoxes b{};
-    float* sides[6] = {b.minX, b.minY, b.minZ, b.maxX, b.maxY, b.maxZ};
-    for (float* side : sides)
-      for (int h = 0; h < 2; ++h) side[h] = Awkward(rng, 10.0f);
-    // Mostly sound boxes, some inverted or flat; halves sharing sides.
-    if (shape(rng) < 6)
-      for (int k = 0; k < 3; ++k)
-        for (int h = 0; h < 2; ++h)
-          if (sides[k][h] > sides[k + 3][h]) std::swap(sides[k][h], sides[k + 3][h]);
-    if (shape(rng) == 0) b.minX[1] = b.minX[0], b.maxZ[1] = b.maxZ[0];
-    if (shape(rng) == 1) b.minY[1] = b.maxY[1];
+    const CColTreeBoxes b = AwkwardHalves(rng);
     CVector s(Awkward(rng, 12.0f), Awkward(rng, 12.0f), Awkward(rng, 12.0f));
     CVector e(Awkward(rng, 12.0f), Awkward(rng, 12.0f), Awkward(rng, 12.0f));
     switch (shape(rng)) {  // lines along faces, through corners, flat on an axis
@@ -148,16 +155,7 @@ TEST(LineWalk, AllMovingHalvesPassAsTheTwoHalvesTestDoes) {
   std::uniform_int_distribution<int> shape(0, 7);
   int passes = 0, checked = 0;
   for (int q = 0; q < 250000; ++q) {
-    CColTreeBoxes b{};
-    float* sides[6] = {b.minX, b.minY, b.minZ, b.maxX, b.maxY, b.maxZ};
-    for (float* side : sides)
-      for (int h = 0; h < 2; ++h) side[h] = Awkward(rng, 10.0f);
-    if (shape(rng) < 6)
-      for (int k = 0; k < 3; ++k)
-        for (int h = 0; h < 2; ++h)
-          if (sides[k][h] > sides[k + 3][h]) std::swap(sides[k][h], sides[k + 3][h]);
-    if (shape(rng) == 0) b.minX[1] = b.minX[0], b.maxZ[1] = b.maxZ[0];
-    if (shape(rng) == 1) b.minY[1] = b.maxY[1];
+    const CColTreeBoxes b = AwkwardHalves(rng);
     CVector s(Awkward(rng, 12.0f), Awkward(rng, 12.0f), Awkward(rng, 12.0f));
     CVector e(Awkward(rng, 12.0f), Awkward(rng, 12.0f), Awkward(rng, 12.0f));
     if (shape(rng) == 3) s = CVector(b.minX[0], b.minY[0], b.minZ[0]);

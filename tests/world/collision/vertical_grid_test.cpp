@@ -60,39 +60,6 @@ struct Shortener {
   }
 };
 
-// Terrain of `n` x `n` squares with heights from `rng`, some flat runs and
-// shared corners, plus `extra` random triangles (walls and slivers among
-// them).
-ColFileModel Terrain(std::mt19937& rng, int n, float size, int extra, int32_t leaf) {
-  std::vector<CVector> vertices;
-  std::vector<ColFileFace> faces;
-  std::uniform_int_distribution<int> height(-4, 4);
-  for (int y = 0; y <= n; ++y)
-    for (int x = 0; x <= n; ++x)
-      vertices.push_back(CVector(size * (static_cast<float>(x) - n * 0.5f),
-                                 size * (static_cast<float>(y) - n * 0.5f),
-                                 rng() % 3 ? 0.25f * static_cast<float>(height(rng)) : 0.0f));
-  const auto at = [&](int x, int y) { return static_cast<uint16_t>(y * (n + 1) + x); };
-  for (int y = 0; y < n; ++y)
-    for (int x = 0; x < n; ++x) {
-      faces.push_back({at(x, y), at(x + 1, y + 1), at(x + 1, y), 1});
-      faces.push_back({at(x, y), at(x, y + 1), at(x + 1, y + 1), 2});
-    }
-  RandomMesh(rng, extra, size * n * 0.5f, vertices, faces);
-  // A few walls straight up and a repeated-corner triangle.
-  for (int k = 0; k < extra / 8; ++k) {
-    const uint16_t base = static_cast<uint16_t>(vertices.size());
-    const float x = size * static_cast<float>(static_cast<int>(rng() % n) - n / 2);
-    const float y = size * static_cast<float>(static_cast<int>(rng() % n) - n / 2);
-    vertices.push_back(CVector(x, y, -1.0f));
-    vertices.push_back(CVector(x, y, 2.0f));
-    vertices.push_back(CVector(x + size, y + (k % 2 ? 0.0f : size), -1.0f));
-    faces.push_back({base, static_cast<uint16_t>(base + 1), static_cast<uint16_t>(base + 2), 3});
-    faces.push_back({base, base, static_cast<uint16_t>(base + 2), 4});
-  }
-  return MeshModel(vertices, faces, true, leaf);
-}
-
 // A fence of `n` x `n` squares standing in the plane x = 0.5, leaning a
 // little now and then: a grid one column wide.
 ColFileModel Fence(std::mt19937& rng, int n, int32_t leaf) {
@@ -112,17 +79,6 @@ ColFileModel Fence(std::mt19937& rng, int n, int32_t leaf) {
 }
 
 // Plane bytes and plane owners changed at random: boxes that no longer hold
-// their triangles, still nested as the planes keep them.
-void Scramble(std::mt19937& rng, ColFileModel& m) {
-  std::vector<uint8_t>& b = m.tree->nodeBytes;
-  for (size_t node = 0; node * 12 < b.size(); ++node) {
-    if (rng() % 3) continue;
-    uint8_t* p = b.data() + node * 12;
-    p[0] = static_cast<uint8_t>((p[0] & 0xC0) | (rng() & 0x3F));
-    for (int k = 2; k < 8; ++k)
-      if (rng() % 2) p[k] = static_cast<uint8_t>(rng());
-  }
-}
 
 // Points that sit on the grid's and the leaves' borders, a hair either
 // side, at vertices, outside the model, and anywhere.
@@ -304,9 +260,9 @@ TEST(VerticalGrid, OffersWhatTheWalkOffersInItsOrder) {
   int offered = 0, left = 0, grids = 0;
   for (int m = 0; m < 24; ++m) {
     ColFileModel file = m % 8 == 7 ? Fence(rng, 8 + m % 5, 1 + m % 4)
-                                   : Terrain(rng, 6 + m % 9, 0.5f + static_cast<float>(m % 4),
-                                             m * 6, 1 + m % kColTreeLeafMax);
-    if (m % 3 == 2) Scramble(rng, file);
+                                   : TerrainModel(rng, 6 + m % 9, 0.5f + static_cast<float>(m % 4),
+                                                  m * 6, 1 + m % kColTreeLeafMax);
+    if (m % 3 == 2) ScrambleTreePlanes(rng, file);
     ColModelPtr model = ReadModel(file);
     ASSERT_TRUE(model && model->data && model->data->tree);
     if (!model->data->tree->grid) continue;
@@ -323,7 +279,7 @@ TEST(VerticalGrid, OffersWhatTheWalkOffersInItsOrder) {
 // straight-down lines there must still find it.
 TEST(VerticalGrid, AMovedVertexIsFoundAsTheWalkFindsIt) {
   std::mt19937 rng(11);
-  ColFileModel file = Terrain(rng, 12, 1.0f, 0, 2);
+  ColFileModel file = TerrainModel(rng, 12, 1.0f, 0, 2);
   ColModelPtr model = ReadModel(file);
   ASSERT_TRUE(model && model->data && model->data->tree && model->data->tree->grid);
   const CColData& data = *model->data;
@@ -354,10 +310,10 @@ TEST(VerticalGrid, AMovedVertexIsFoundAsTheWalkFindsIt) {
 
 TEST(VerticalGrid, SmallTreesAndBoxesOutOfOrderAreWalked) {
   std::mt19937 rng(9);
-  ColModelPtr small = ReadModel(Terrain(rng, 2, 1.0f, 0, 1));
+  ColModelPtr small = ReadModel(TerrainModel(rng, 2, 1.0f, 0, 1));
   ASSERT_TRUE(small && small->data->tree);
   EXPECT_EQ(small->data->tree->grid, nullptr);
-  ColModelPtr big = ReadModel(Terrain(rng, 12, 1.0f, 0, 2));
+  ColModelPtr big = ReadModel(TerrainModel(rng, 12, 1.0f, 0, 2));
   ASSERT_TRUE(big && big->data->tree);
   ASSERT_NE(big->data->tree->grid, nullptr);
   const CColVerticalGrid& g = *big->data->tree->grid;
@@ -366,7 +322,7 @@ TEST(VerticalGrid, SmallTreesAndBoxesOutOfOrderAreWalked) {
   // A tree box upside down in z (its halves' ranges then leave their
   // parents') and one not finite.
   for (const float top : {-5.0f, INFINITY}) {
-    ColFileModel file = Terrain(rng, 12, 1.0f, 0, 2);
+    ColFileModel file = TerrainModel(rng, 12, 1.0f, 0, 2);
     file.tree->max.z = top;
     ColModelPtr odd = ReadModel(file);
     ASSERT_TRUE(odd && odd->data->tree && odd->data->tree->boxes);

@@ -23,59 +23,15 @@ uint32_t Bits(float f) {
   return u;
 }
 
-// Terrain of n x n squares (shared edges and corners, flat runs), random
-// triangles, walls, repeated-corner triangles and duplicated faces.
-ColFileModel Mesh(std::mt19937& rng, int n, float size, int extra, int32_t leaf) {
-  std::vector<CVector> vertices;
-  std::vector<ColFileFace> faces;
-  std::uniform_int_distribution<int> height(-4, 4);
-  for (int y = 0; y <= n; ++y)
-    for (int x = 0; x <= n; ++x)
-      vertices.push_back(CVector(size * (static_cast<float>(x) - n * 0.5f),
-                                 size * (static_cast<float>(y) - n * 0.5f),
-                                 rng() % 3 ? 0.25f * static_cast<float>(height(rng)) : 0.0f));
-  const auto at = [&](int x, int y) { return static_cast<uint16_t>(y * (n + 1) + x); };
-  for (int y = 0; y < n; ++y)
-    for (int x = 0; x < n; ++x) {
-      faces.push_back({at(x, y), at(x + 1, y + 1), at(x + 1, y), 1});
-      faces.push_back({at(x, y), at(x, y + 1), at(x + 1, y + 1), 2});
-      if (rng() % 7 == 0) faces.push_back({at(x, y), at(x + 1, y + 1), at(x + 1, y), 5});
-    }
-  RandomMesh(rng, extra, size * n * 0.5f, vertices, faces);
-  for (int k = 0; k < extra / 8; ++k) {
-    const uint16_t base = static_cast<uint16_t>(vertices.size());
-    const float x = size * static_cast<float>(static_cast<int>(rng() % n) - n / 2);
-    const float y = size * static_cast<float>(static_cast<int>(rng() % n) - n / 2);
-    vertices.push_back(CVector(x, y, -1.0f));
-    vertices.push_back(CVector(x, y, 2.0f));
-    vertices.push_back(CVector(x + size, y + (k % 2 ? 0.0f : size), -1.0f));
-    faces.push_back({base, static_cast<uint16_t>(base + 1), static_cast<uint16_t>(base + 2), 3});
-    faces.push_back({base, base, static_cast<uint16_t>(base + 2), 4});
-    faces.push_back({base, static_cast<uint16_t>(base + 1), static_cast<uint16_t>(base + 2), 6});
-  }
-  return MeshModel(vertices, faces, true, leaf);
-}
-
 // Plane bytes and owners changed at random: boxes that no longer hold
-// their triangles.
-void Scramble(std::mt19937& rng, ColFileModel& m) {
-  std::vector<uint8_t>& b = m.tree->nodeBytes;
-  for (size_t node = 0; node * 12 < b.size(); ++node) {
-    if (rng() % 3) continue;
-    uint8_t* p = b.data() + node * 12;
-    p[0] = static_cast<uint8_t>((p[0] & 0xC0) | (rng() & 0x3F));
-    for (int k = 2; k < 8; ++k)
-      if (rng() % 2) p[k] = static_cast<uint8_t>(rng());
-  }
-}
 
 std::vector<ColModelPtr> Models() {
   std::mt19937 rng(71);
   std::vector<ColModelPtr> models;
   for (int m = 0; m < 20; ++m) {
-    ColFileModel file =
-        Mesh(rng, 4 + m % 11, 0.5f + static_cast<float>(m % 4), m * 9, 1 + m % kColTreeLeafMax);
-    if (m % 4 == 3) Scramble(rng, file);
+    ColFileModel file = TerrainModel(rng, 4 + m % 11, 0.5f + static_cast<float>(m % 4), m * 9,
+                                     1 + m % kColTreeLeafMax, true);
+    if (m % 4 == 3) ScrambleTreePlanes(rng, file);
     models.push_back(ReadModel(file));
   }
   return models;
