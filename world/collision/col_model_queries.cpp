@@ -125,6 +125,17 @@ void ContactToWorld(CColContact& contact, const CMatrix& matrix) {
   contact.normal = TransformDirection(matrix, contact.normal);
 }
 
+// The first cuts of `n` (at most four) triangles of a run from `at`: from
+// the lanes made at load when the tree has them, else from the vertices.
+inline void CutRunTriangles(const CColLine& line, const CColData& data,
+                            const CLineTriangleLane* lanes, int32_t at, int32_t n,
+                            CLineTriangleCuts& cuts) {
+  if (lanes)
+    CutLineTriangleLanes(line, lanes + at, n, cuts);
+  else
+    CutLineTriangles(line, data.vertices, data.triangles + at, n, cuts);
+}
+
 }  // namespace
 
 bool IsSurfaceFiltered(uint8_t surface, uint32_t flags, bool ignoreInvisible) {
@@ -166,10 +177,7 @@ bool TestLineOfSightModel(const CColLine& worldLine, const CMatrix& matrix, cons
     for (int32_t k = 0; k < count; k += 4) {
       CLineTriangleCuts cuts;
       const int32_t n = count - k < 4 ? count - k : 4;
-      if (lanes)
-        CutLineTriangleLanes(line, lanes + first + k, n, cuts);
-      else
-        CutLineTriangles(line, data.vertices, data.triangles + first + k, n, cuts);
+      CutRunTriangles(line, data, lanes, first + k, n, cuts);
       for (uint32_t left = ~cuts.miss & ((1u << n) - 1u); left != 0; left &= left - 1) {
         const int32_t i = first + k + __builtin_ctz(left);
         if (PassesLineTriangleCuts(cuts, __builtin_ctz(left), 2.0f) &&
@@ -221,10 +229,7 @@ bool ProcessLineOfSightModel(const CColLine& worldLine, const CMatrix& matrix,
         for (int32_t k = 0; k < count; k += 4) {
           CLineTriangleCuts cuts;
           const int32_t n = count - k < 4 ? count - k : 4;
-          if (lanes)
-            CutLineTriangleLanes(line, lanes + first + k, n, cuts);
-          else
-            CutLineTriangles(line, data.vertices, data.triangles + first + k, n, cuts);
+          CutRunTriangles(line, data, lanes, first + k, n, cuts);
           for (uint32_t left = ~cuts.miss & ((1u << n) - 1u); left != 0; left &= left - 1) {
             const int32_t j = __builtin_ctz(left);
             const int32_t i = first + k + j;

@@ -1,6 +1,7 @@
 #pragma once
 // Small builders for collision tests: models made through the file writer
 // and the body reader, random meshes, and a brute-force triangle list.
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <random>
@@ -89,6 +90,25 @@ inline ColFileModel TerrainModel(std::mt19937& rng, int n, float size, int extra
       faces.push_back({base, static_cast<uint16_t>(base + 1), static_cast<uint16_t>(base + 2), 6});
   }
   return MeshModel(vertices, faces, true, leaf);
+}
+
+// A visitor's shortening by a hash of the visit: now and then halved, cut
+// to a fraction the boxes' tests meet at their edges too, or cut to zero;
+// never lengthened, as no query does.
+inline void ShortenByHash(uint32_t h, float& lineMax) {
+  switch ((h >> 7) % 8) {
+    case 0:
+      lineMax *= 0.5f;
+      break;
+    case 1:
+      lineMax = std::fmin(lineMax, static_cast<float>((h >> 12) % 1000) / 1000.0f);
+      break;
+    case 2:
+      lineMax = 0.0f;
+      break;
+    default:
+      break;
+  }
 }
 
 // Plane bytes and plane owners changed at random: boxes that no longer hold

@@ -43,19 +43,7 @@ struct Shortener {
   bool operator()(uint16_t i, float& lineMax) {
     offers.push_back({i, Bits(lineMax)});
     const uint32_t h = (seed ^ (i * 2654435761u) ^ static_cast<uint32_t>(offers.size() * 40503u));
-    switch ((h >> 7) % 8) {
-      case 0:
-        lineMax *= 0.5f;
-        break;
-      case 1:
-        lineMax = std::fmin(lineMax, static_cast<float>((h >> 12) % 1000) / 1000.0f);
-        break;
-      case 2:
-        lineMax = 0.0f;
-        break;
-      default:
-        break;
-    }
+    ShortenByHash(h, lineMax);
     return (h >> 3) % 29 == 0;
   }
 };

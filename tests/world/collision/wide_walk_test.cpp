@@ -93,19 +93,7 @@ struct Shortener {
     seen.push_back(first | static_cast<uint32_t>(count) << 16);
     seen.push_back(Bits(lineMax));
     const uint32_t h = seed ^ (first * 2654435761u) ^ static_cast<uint32_t>(seen.size() * 40503u);
-    switch ((h >> 7) % 8) {
-      case 0:
-        lineMax *= 0.5f;
-        break;
-      case 1:
-        lineMax = std::fmin(lineMax, static_cast<float>((h >> 12) % 1000) / 1000.0f);
-        break;
-      case 2:
-        lineMax = 0.0f;
-        break;
-      default:
-        break;
-    }
+    ShortenByHash(h, lineMax);
     return (h >> 3) % 41 == 0;
   }
 };
