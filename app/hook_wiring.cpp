@@ -12,6 +12,7 @@
 #include "app/game_loop.h"
 #include "app/game_logic.h"
 #include "app/loading_screen.h"
+#include "app/services.h"
 #include "app/mission_game_hooks.h"
 #include "app/player_save_hooks.h"
 #include "audio/audio_manager.h"
@@ -160,6 +161,7 @@ void InstallScriptObjectAttributeHooks() {
 }
 
 void WireAllHooks() {
+  RegisterServices();
   // The world, folder by folder as they stand on each other: streaming,
   // entities, queries, region streaming and the areas.
   InstallEntityColModelHooks();

@@ -108,9 +108,6 @@ void InstallCameraHooks() {
     return true;
   };
   SetOcclusionHooks(occlusion);
-  ModelCameraHooks models;
-  models.lodDistanceMultiplier = [] { return TheCamera.GetLodDistanceMultiplier(); };
-  SetModelCameraHooks(models);
   InputCameraHooks input;
   input.cameraHandleInput = [](const UserInput& event) {
     return TheCamera.HandleInput(event) != 0;

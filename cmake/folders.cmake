@@ -80,6 +80,9 @@ include(${CMAKE_SOURCE_DIR}/cmake/gpu_gl.cmake)
 enable_testing()
 add_test(NAME layer_check
          COMMAND ${CMAKE_COMMAND} -DROOT=${CMAKE_SOURCE_DIR} -P ${CMAKE_SOURCE_DIR}/cmake/check_layers.cmake)
+# The seams stay services: no hook table comes back, every service member no
+# provider answers is listed, and one file registers them.
+add_test(NAME service_check COMMAND bash ${CMAKE_SOURCE_DIR}/tools/check_services.sh ${CMAKE_SOURCE_DIR})
 
 # Format writers shared by tests, benchmarks and the demo-data builder.
 file(GLOB tool_lib_srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/lib/*.cpp)

@@ -6,13 +6,18 @@
 # cmake/check_layers.cmake reads every #include against this table (a test in
 # `make test`).
 
-set(GAME_LAYERS platform engine_core engine app_core render_objects world subsystems shell)
+set(GAME_LAYERS platform engine_core engine services app_core render_objects world subsystems shell)
 
 # platform/gpu_gl: the OpenGL graphics back end, beside the platform's own.
 set(GAME_LAYER_platform platform platform/gpu_gl)
 # The engine stands on the platform alone.
 set(GAME_LAYER_engine_core engine/core)
 set(GAME_LAYER_engine engine/animation engine/material engine/dx9 engine/entity engine/app engine/app/support engine/d3d10)
+# The service contracts: what code asks of the subsystems above it, one
+# abstract class a providing subsystem, with the neutral answers as bodies.
+# They declare the game's classes rather than include them, so the core can
+# ask too.
+set(GAME_LAYER_services services)
 set(GAME_LAYER_app_core app/core)
 # Frames, atomics, clumps, textures and the texture-dictionary store: the
 # render objects that model records and streaming hold.

@@ -5,9 +5,11 @@
 #include <string>
 
 #include "camera/camera_manager.h"
+#include "camera/camera_provider.h"
 #include "render/objects/rw_objects.h"
 #include "render/render_services.h"
 #include "tests/support/log_lines.h"
+#include "tests/support/scoped_service.h"
 #include "render/objects/entity_draw_test_control.h"
 #include "tests/support/world_fixture.h"
 #include "world/models/model_hooks.h"
@@ -64,9 +66,8 @@ class VisibilityScanTest : public WorldTest {
   }
 
   // The camera gives the occlusion its frame; the test sets the area.
-  ScopedInstall<InstallCameraHooks, OcclusionHooks, ModelCameraHooks, ModelAreaHooks,
-                InputCameraHooks>
-      cameraHooks_;
+  ScopedInstall<InstallCameraHooks, OcclusionHooks, ModelAreaHooks, InputCameraHooks> cameraHooks_;
+  ScopedProvider<CameraService, CameraProvider> camera_;
   int32_t nextModel_ = 100;
 };
 

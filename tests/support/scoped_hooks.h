@@ -654,9 +654,6 @@ template <>
 struct HookTable<ModelAreaHooks>
     : GetSetHookTable<ModelAreaHooks, GetModelAreaHooks, SetModelAreaHooks> {};
 template <>
-struct HookTable<ModelCameraHooks>
-    : GetSetHookTable<ModelCameraHooks, GetModelCameraHooks, SetModelCameraHooks> {};
-template <>
 struct HookTable<ModelGameplayHooks>
     : GetSetHookTable<ModelGameplayHooks, GetModelGameplayHooks, SetModelGameplayHooks> {};
 template <>

@@ -5,7 +5,6 @@ ModelAttributeHooks g_attributeHooks;
 ModelAnimationHooks g_animationHooks;
 ModelTextureHooks g_textureHooks;
 ModelAreaHooks g_areaHooks;
-ModelCameraHooks g_cameraHooks;
 ModelGameplayHooks g_gameplayHooks;
 ModelVehicleHooks g_vehicleHooks;
 ModelPedHooks g_pedHooks;
@@ -19,8 +18,6 @@ void SetModelTextureHooks(const ModelTextureHooks& hooks) { g_textureHooks = hoo
 const ModelTextureHooks& GetModelTextureHooks() { return g_textureHooks; }
 void SetModelAreaHooks(const ModelAreaHooks& hooks) { g_areaHooks = hooks; }
 const ModelAreaHooks& GetModelAreaHooks() { return g_areaHooks; }
-void SetModelCameraHooks(const ModelCameraHooks& hooks) { g_cameraHooks = hooks; }
-const ModelCameraHooks& GetModelCameraHooks() { return g_cameraHooks; }
 void SetModelGameplayHooks(const ModelGameplayHooks& hooks) { g_gameplayHooks = hooks; }
 const ModelGameplayHooks& GetModelGameplayHooks() { return g_gameplayHooks; }
 void SetModelVehicleHooks(const ModelVehicleHooks& hooks) { g_vehicleHooks = hooks; }

@@ -51,13 +51,6 @@ struct ModelAreaHooks {
 void SetModelAreaHooks(const ModelAreaHooks& hooks);
 const ModelAreaHooks& GetModelAreaHooks();
 
-// The camera (`camera`): its distance scale.
-struct ModelCameraHooks {
-  float (*lodDistanceMultiplier)() = nullptr;
-};
-void SetModelCameraHooks(const ModelCameraHooks& hooks);
-const ModelCameraHooks& GetModelCameraHooks();
-
 // The chapter information (`gameplay`): the chapter's season.
 struct ModelGameplayHooks {
   int32_t (*season)() = nullptr;

@@ -2,6 +2,7 @@
 
 #include "world/models/model_hooks.h"
 #include "platform/log.h"
+#include "services/camera_service.h"
 #include "render/objects/txd_store.h"
 #include "render/objects/rw_objects.h"
 
@@ -41,8 +42,7 @@ RwAtomic* CSimpleModelInfo::GetAtomicForDistance(float distance) const {
 }
 
 float CSimpleModelInfo::GetLodDistance() const {
-  const auto scale = GetModelCameraHooks().lodDistanceMultiplier;
-  return lodDistance * (scale ? scale() : 1.0f);
+  return lodDistance * svc::Camera().LodDistanceMultiplier();
 }
 
 int32_t CTimeModelInfo::GetTimeOn() const { return timeOn == -1 ? kDefaultTimeOn : timeOn; }

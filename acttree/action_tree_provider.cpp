@@ -1,0 +1,1 @@
+#include "acttree/action_tree_provider.h"

@@ -1,0 +1,7 @@
+#pragma once
+// The answers the action trees give the rest of the game.
+#include "services/action_tree_service.h"
+
+class ActionTreeProvider : public ActionTreeService {
+ public:
+};

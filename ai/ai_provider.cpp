@@ -1,0 +1,1 @@
+#include "ai/ai_provider.h"

@@ -1,0 +1,4 @@
+#pragma once
+// Where the demo stands in for a subsystem whose own code is not built yet
+// (the player's control step, the area scripts), its answers override the
+// provider's: app/services.cpp registers these in the providers' place.

@@ -1,0 +1,7 @@
+#pragma once
+// The answers the shell gives the rest of the game.
+#include "services/shell_service.h"
+
+class ShellProvider : public ShellService {
+ public:
+};

@@ -1,0 +1,7 @@
+#pragma once
+// The answers the audio manager gives the rest of the game.
+#include "services/audio_service.h"
+
+class AudioProvider : public AudioService {
+ public:
+};

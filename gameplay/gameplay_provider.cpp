@@ -1,0 +1,1 @@
+#include "gameplay/gameplay_provider.h"

@@ -1,0 +1,7 @@
+#pragma once
+// The answers the gameplay managers give the rest of the game.
+#include "services/gameplay_service.h"
+
+class GameplayProvider : public GameplayService {
+ public:
+};

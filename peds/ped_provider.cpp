@@ -1,0 +1,1 @@
+#include "peds/ped_provider.h"

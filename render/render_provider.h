@@ -1,0 +1,7 @@
+#pragma once
+// The answers the render layer gives the rest of the game.
+#include "services/render_service.h"
+
+class RenderProvider : public RenderService {
+ public:
+};

@@ -1,0 +1,7 @@
+#pragma once
+// The answers the script host gives the rest of the game.
+#include "services/script_service.h"
+
+class ScriptProvider : public ScriptService {
+ public:
+};

@@ -1,0 +1,14 @@
+#pragma once
+// What the rest of the game asks of the action trees, their controllers and attribute sets
+// (`acttree/`). Its provider: acttree/action_tree_provider.
+#include "services/service_slot.h"
+#include "services/service_types.h"
+
+class ActionTreeService {
+ public:
+  virtual ~ActionTreeService() = default;
+};
+
+namespace svc {
+inline ActionTreeService& ActionTrees() { return ServiceSlot<ActionTreeService>::Get(); }
+}  // namespace svc

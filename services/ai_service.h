@@ -1,0 +1,14 @@
+#pragma once
+// What the rest of the game asks of ped AI, navigation, paths and population (`ai/`).
+// Its provider: ai/ai_provider.
+#include "services/service_slot.h"
+#include "services/service_types.h"
+
+class AIService {
+ public:
+  virtual ~AIService() = default;
+};
+
+namespace svc {
+inline AIService& AI() { return ServiceSlot<AIService>::Get(); }
+}  // namespace svc

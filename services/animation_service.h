@@ -1,0 +1,14 @@
+#pragma once
+// What the rest of the game asks of the animated models and motion (`anim/`).
+// Its provider: anim/anim_provider.
+#include "services/service_slot.h"
+#include "services/service_types.h"
+
+class AnimationService {
+ public:
+  virtual ~AnimationService() = default;
+};
+
+namespace svc {
+inline AnimationService& Animation() { return ServiceSlot<AnimationService>::Get(); }
+}  // namespace svc

@@ -1,0 +1,14 @@
+#pragma once
+// What the rest of the game asks of the audio manager, its banks and the sound layer (`audio/`).
+// Its provider: audio/audio_provider.
+#include "services/service_slot.h"
+#include "services/service_types.h"
+
+class AudioService {
+ public:
+  virtual ~AudioService() = default;
+};
+
+namespace svc {
+inline AudioService& Audio() { return ServiceSlot<AudioService>::Get(); }
+}  // namespace svc

@@ -1,0 +1,14 @@
+#pragma once
+// What the rest of the game asks of the minigames and sports (`minigames/`).
+// Not built yet: the neutral answers below are the whole of it.
+#include "services/service_slot.h"
+#include "services/service_types.h"
+
+class MinigameService {
+ public:
+  virtual ~MinigameService() = default;
+};
+
+namespace svc {
+inline MinigameService& Minigames() { return ServiceSlot<MinigameService>::Get(); }
+}  // namespace svc

@@ -1,0 +1,14 @@
+#pragma once
+// What the rest of the game asks of the game's render layer and its render objects (`render/`,
+// `render/objects`). Its provider: render/render_provider.
+#include "services/service_slot.h"
+#include "services/service_types.h"
+
+class RenderService {
+ public:
+  virtual ~RenderService() = default;
+};
+
+namespace svc {
+inline RenderService& Render() { return ServiceSlot<RenderService>::Get(); }
+}  // namespace svc

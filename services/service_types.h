@@ -1,0 +1,21 @@
+#pragma once
+// The names the service contracts speak in. This folder sits below the
+// game's core, so it declares rather than includes: classes by name, and the
+// name key as the one alias app/core/name_hash.h also gives. A service hands
+// back a vector through an out-parameter, never by value, so its neutral
+// bodies need no class definitions.
+#include <cstdint>
+
+using HashID = uint32_t;
+
+class CVector;
+class CMatrix;
+class CEntity;
+class CPhysical;
+class CPed;
+class CPlayerPed;
+class CVehicle;
+class CObject;
+class CPropAnim;
+class CBuilding;
+struct UserInput;

@@ -1,0 +1,14 @@
+#pragma once
+// What the rest of the game asks of missions, cutscenes, conversations, speech, the schedule and
+// saves (`story/`). Its provider: story/story_provider.
+#include "services/service_slot.h"
+#include "services/service_types.h"
+
+class StoryService {
+ public:
+  virtual ~StoryService() = default;
+};
+
+namespace svc {
+inline StoryService& Story() { return ServiceSlot<StoryService>::Get(); }
+}  // namespace svc

@@ -1,0 +1,14 @@
+#pragma once
+// What the rest of the game asks of the world's upper folders: areas, region streaming, placement,
+// the world's queries (`world/region`, `world/queries`). Its provider: world/region/world_provider.
+#include "services/service_slot.h"
+#include "services/service_types.h"
+
+class WorldService {
+ public:
+  virtual ~WorldService() = default;
+};
+
+namespace svc {
+inline WorldService& World() { return ServiceSlot<WorldService>::Get(); }
+}  // namespace svc

@@ -1,0 +1,1 @@
+#include "world/region/world_provider.h"
