@@ -9,11 +9,18 @@ JOBS ?=
 # Parallel jobs: JOBS, else one per core, asked only when a step runs.
 J = -j $(if $(JOBS),$(JOBS),$$(nproc))
 
+# SANITIZE=1: one clang tree with AddressSanitizer, UndefinedBehaviorSanitizer
+# and the fuzz targets' coverage, the heaps on the system allocator. CI's
+# sanitized stage is this same command. GAME_CMAKE_FLAGS adds to either.
 ifeq ($(SANITIZE),1)
   BUILD := build-asan
-  CMAKE_FLAGS := -DGAME_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+  CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=Debug -DGAME_SANITIZE=ON -DGAME_FUZZ=ON \
+                 -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang $(GAME_CMAKE_FLAGS)
+  # The test programs and fuzz targets only: the sanitized tree is large.
+  TEST_TARGETS := --target game_tests fuzz_all
 else
-  CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=RelWithDebInfo $(GAME_CMAKE_FLAGS)
+  TEST_TARGETS :=
 endif
 
 .PHONY: all deps configure build run test bench clean FORCE
@@ -113,7 +120,8 @@ ifeq ($(strip $(GAME_LOAD_SLOT)),)
 endif
 	@$(BUILD)/game
 
-test: build
+test: deps $(BUILD)/build.ninja
+	@cmake --build $(BUILD) $(J) $(TEST_TARGETS)
 	@cd $(BUILD) && ctest --output-on-failure $(J)
 
 bench: build
