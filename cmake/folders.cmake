@@ -83,6 +83,11 @@ add_test(NAME layer_check
 # The seams stay services: no hook table comes back, every service member no
 # provider answers is listed, and one file registers them.
 add_test(NAME service_check COMMAND bash ${CMAKE_SOURCE_DIR}/tools/check_services.sh ${CMAKE_SOURCE_DIR})
+# The layers hold at link time too: no folder library needs a symbol that
+# only a higher layer defines, and no two folders of a layer need each other
+# (beyond the edges cmake/link_edges_left.txt still lists).
+add_test(NAME link_layer_check
+         COMMAND bash ${CMAKE_SOURCE_DIR}/tools/check_link_layers.sh ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR})
 
 # Format writers shared by tests, benchmarks and the demo-data builder.
 file(GLOB tool_lib_srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/lib/*.cpp)
