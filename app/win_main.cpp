@@ -41,11 +41,8 @@
 #include "story/save/save_game_mgr.h"
 
 uint8_t g_bSkipMovies = 0;
-uint8_t g_bWidescreen = 1;
 uint8_t g_bApplicationCreated = 0;
 plat::WindowHandle g_hMainWindow = 0;
-
-bool IsWidescreen() { return g_bWidescreen != 0; }
 
 namespace {
 // What start-up keeps between its steps and shut-down.

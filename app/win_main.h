@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "app/core/widescreen.h"
 #include "engine/core/ni_init.h"
 #include "platform/window.h"
 
@@ -81,7 +82,6 @@ QmNiOverrideAllocator& GetEngineAllocator();
 
 // Process-wide start-up state.
 extern uint8_t g_bSkipMovies;
-extern uint8_t g_bWidescreen;
 extern uint8_t g_bApplicationCreated;
 extern plat::WindowHandle g_hMainWindow;
 ZelkoMain* GetApplication();

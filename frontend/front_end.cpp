@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "app/core/widescreen.h"
 #include "app/core/input_hooks.h"
 #include "app/core/pad.h"
 #include "app/core/user_input.h"

@@ -101,9 +101,6 @@ void ReleaseExtraTables();
 void ResetTables();
 void ShutdownTextDatabase();
 
-// The widescreen flag the start-up chose.
-bool IsWidescreen();
-
 // Headless driver. The front end counts its frames; at the limit it sets the
 // quit flag (0 = never). A scheduled restart sets the restart flag (and, if
 // asked, the restart-pending flag) on that frame. When the title shows, the
