@@ -32,12 +32,14 @@ members=""
 for h in services/*_service.h; do
   svc=$(grep -o -E '^class [A-Za-z0-9_]+Service\b' "$h" | awk '{print $2}' | head -n 1)
   [ -n "$svc" ] || continue
-  names=$(grep -E '^\s+virtual [^~]*\b[A-Za-z0-9_]+\(' "$h" |
-    sed -E 's/^.*[^A-Za-z0-9_]([A-Za-z0-9_]+)\(.*$/\1/' | sort -u || true)
+  # The name before the first parenthesis of each virtual member.
+  names=$(grep -E '^\s+virtual [^~(]*[A-Za-z0-9_]+\(' "$h" |
+    sed -E 's/^\s*virtual [^(]*[^A-Za-z0-9_(]([A-Za-z0-9_]+)\(.*$/\1/' | sort -u || true)
   provided=""
   for p in $(game_sources | grep -v '^services/' | xargs grep -l -E "public ($svc|${svc%Service}Provider)\b" 2>/dev/null || true); do
-    provided+=$'\n'$(grep -o -E '\b[A-Za-z0-9_]+\([^;{]*\)[^;{]*\boverride\b' "$p" |
-      sed -E 's/\(.*//' || true)
+    # Declarations may run over several lines: comments out, lines joined.
+    provided+=$'\n'$(sed -E 's://.*$::' "$p" | tr '\n' ' ' |
+      grep -o -E '[A-Za-z0-9_]+\([^;{]*\)[^;{(]*\boverride\b' | sed -E 's/\(.*//' || true)
   done
   for n in $names; do
     if echo "$provided" | grep -qx "$n"; then continue; fi
