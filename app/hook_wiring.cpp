@@ -48,7 +48,6 @@
 #include "script/hud_screen_commands.h"
 #include "script/player_commands.h"
 #include "script/script_mgr.h"
-#include "story/cutscenes/cutscene_mgr.h"
 #include "story/story_state.h"
 #include "world/queries/world_collision_hooks.h"
 #include "world/region/area_transitions.h"
@@ -57,15 +56,6 @@
 #include "world/models/model_info.h"
 
 namespace {
-
-// The cutscene manager's flags as animated models' bounding spheres read
-// them. Its stand-in never plays a cutscene, so the second of its playing
-// flags is always clear: loaded data alone moves the sphere to joint 2.
-void InstallCutsceneAnimationHooks() {
-  AnimCutsceneHooks hooks;
-  hooks.sphereFollowsJoint2 = [] { return CCutsceneMgr::s_dataLoaded != 0; };
-  SetAnimCutsceneHooks(hooks);
-}
 
 // What the peds' hits, targets and tracks ask of the AI, the camera and the
 // pads, now that these owners stand.
@@ -204,7 +194,6 @@ void WireAllHooks() {
   SetSaveSlotAreaNames(GetAreaName);
   InstallHudHooks();
   InstallStoryHooks();
-  InstallCutsceneAnimationHooks();
   InstallAudioHooks();
   InstallAudioGameHooks();
   InstallMissionGameHooks();

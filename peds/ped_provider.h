@@ -4,4 +4,7 @@
 
 class PedProvider : public PedService {
  public:
+  // The animated models' motion tracks ask:
+  int32_t MotionStat(AM_PedMotion* motion, int32_t index) override;
+  void LatchFootstep(AM_PedMotion* motion, bool left) override;
 };

@@ -121,21 +121,6 @@ void InstallPedWorldHooks() {
     return true;
   };
   SetFootstepAudioHooks(footsteps);
-  MotionPedHooks motion;
-  motion.stat = [](AM_PedMotion* m, int32_t index) {
-    const CPed* p = m ? static_cast<const CPed*>(m->owner) : nullptr;
-    return p ? p->GetStat(index) : 100;
-  };
-  motion.latchFootstep = [](AM_PedMotion* m, bool left) {
-    CPed* p = m ? static_cast<CPed*>(m->owner) : nullptr;
-    if (!p) return;
-    PedLocomotionEvents& f = p->trees ? p->trees->footsteps : p->actionTree.footsteps;
-    if (left)
-      f.LatchLeft(true);
-    else
-      f.LatchRight(true);
-  };
-  SetMotionPedHooks(motion);
 }
 }  // namespace
 

@@ -7,6 +7,12 @@
 class PedService {
  public:
   virtual ~PedService() = default;
+
+  // The animated models' motion tracks ask, of the ped that owns a motion block:
+  // A statistic of the ped (100 is the norm).
+  virtual int32_t MotionStat(AM_PedMotion* /*motion*/, int32_t /*index*/) { return 100; }
+  // The cycle passed a footstep mark of the left or the right foot.
+  virtual void LatchFootstep(AM_PedMotion* /*motion*/, bool /*left*/) {}
 };
 
 namespace svc {

@@ -7,6 +7,11 @@
 class StoryService {
  public:
   virtual ~StoryService() = default;
+
+  // The animated models ask:
+  // Cutscene data loaded and not yet playing: bounding spheres follow joint 2,
+  // not the root joint 1.
+  virtual bool CutsceneSpheresFollowJoint2() { return false; }
 };
 
 namespace svc {

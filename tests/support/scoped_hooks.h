@@ -666,9 +666,6 @@ template <>
 struct HookTable<OcclusionHooks>
     : GetSetHookTable<OcclusionHooks, GetOcclusionHooks, SetOcclusionHooks> {};
 template <>
-struct HookTable<AnimCutsceneHooks>
-    : GetSetHookTable<AnimCutsceneHooks, GetAnimCutsceneHooks, SetAnimCutsceneHooks> {};
-template <>
 struct HookTable<PropModelAnimationHooks>
     : GetSetHookTable<PropModelAnimationHooks, GetPropModelAnimationHooks,
                       SetPropModelAnimationHooks> {};
@@ -795,9 +792,6 @@ struct HookTable<SyncTrackPedHooks>
 template <>
 struct HookTable<JointDriverPedHooks>
     : GetSetHookTable<JointDriverPedHooks, GetJointDriverPedHooks, SetJointDriverPedHooks> {};
-template <>
-struct HookTable<MotionPedHooks>
-    : GetSetHookTable<MotionPedHooks, GetMotionPedHooks, SetMotionPedHooks> {};
 template <>
 struct HookTable<SchoolScheduleButesHooks>
     : GetSetHookTable<SchoolScheduleButesHooks, GetSchoolScheduleButesHooks,
