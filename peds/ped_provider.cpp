@@ -17,3 +17,75 @@ void PedProvider::LatchFootstep(AM_PedMotion* m, bool left) {
   else
     f.LatchRight(true);
 }
+
+#include "acttree/controller/damage_tracks.h"
+#include "peds/ped_services_state.h"
+
+bool PedProvider::TakeTrackDamage(CPed* victim, float amount, CEntity* attacker) {
+  return CPed::TakeDamageThunk(victim, amount, attacker);
+}
+
+bool PedProvider::ApplyScriptedHit(CPed* victim, const PedScriptedHit& s) {
+  PedHitArgs a;
+  a.damage = s.damage;
+  a.point = s.point;
+  a.push = s.push;
+  a.nodeName = s.nodeName;
+  a.param1 = s.param1;
+  a.param2 = s.param2;
+  a.acceptFriendly = s.acceptFriendly;
+  return victim->ApplyDamage(a);
+}
+
+void PedProvider::SetPedDead(CPed* ped, int32_t, int32_t) { ped->SetDead(); }
+
+bool PedProvider::PedFall(CPed* ped, PedFallAccess& out) {
+  out.groundHeight = ped->groundHeight;
+  out.pendingDamage = &ped->pendingFallDamage;
+  out.pendingAttacker = &ped->pendingFallAttacker;
+  out.noDamageNextFall = &ped->facts.PedFlags[kPedFlagNoDamageNextFall];
+  return true;
+}
+
+void PedProvider::SetHealthBarFade(CPed* ped, float value, float rate) {
+  ped->fadeValue = value;
+  ped->fadeRate = rate;
+}
+
+CPed* PedProvider::PedOf(CEntity* e) { return LivePed(e); }
+
+CPed* PedProvider::GrapplePartner(CPed* ped) { return ped ? ped->GetGrapplePartner() : nullptr; }
+
+#include "world/models/model_indices.h"
+
+int32_t PedProvider::PedStat(CPed* p, int32_t i) { return p->GetStat(i); }
+
+int32_t* PedProvider::PedAnimFlag(CPed* p) { return &p->animFlag; }
+
+int32_t* PedProvider::EntityAnimFlag(CEntity* e) {
+  CPed* ped = LivePed(e);
+  return ped ? &ped->animFlag : nullptr;
+}
+
+bool PedProvider::IsRatModel(CPed* p) { return p->modelIndex >= 0 && p->modelIndex == MI_Rat_Ped; }
+
+AM_RenObj* PedProvider::RiddenVehicleModel(CPed* p) {
+  return p->vehicle ? p->vehicle->animModel : nullptr;
+}
+
+void PedProvider::DropBlendGroup(CPed* p, int32_t group) {
+  for (PedAnimGroupSlot& s : p->animGroupSlots)
+    if (s.id == group) s = PedAnimGroupSlot{};
+}
+
+// The world anchor waits for its owner; without one the constraint keeps
+// its identity reference.
+CEntity* PedProvider::RiddenVehicle(CPed* ped) { return ped->vehicle; }
+
+CEntity* PedProvider::PropAnimInUse(CPed* ped) {
+  return ped->propInUse && ped->propInUse->IsPropAnim() ? ped->propInUse : nullptr;
+}
+
+MotionController* PedProvider::PedMotionController(CPed* ped) { return ped->blendGroup; }
+
+void PedProvider::SetJointDriversActive(CPed* ped) { ped->jointDriversActive = 1; }

@@ -7,4 +7,25 @@ class PedProvider : public PedService {
   // The animated models' motion tracks ask:
   int32_t MotionStat(AM_PedMotion* motion, int32_t index) override;
   void LatchFootstep(AM_PedMotion* motion, bool left) override;
+
+  // The action trees' damage tracks ask:
+  bool TakeTrackDamage(CPed* victim, float amount, CEntity* attacker) override;
+  bool ApplyScriptedHit(CPed* victim, const PedScriptedHit& hit) override;
+  void SetPedDead(CPed* ped, int32_t cause, int32_t detail) override;
+  bool PedFall(CPed* ped, PedFallAccess& out) override;
+  void SetHealthBarFade(CPed* ped, float value, float rate) override;
+  CPed* PedOf(CEntity* entity) override;
+  CPed* GrapplePartner(CPed* ped) override;
+
+  // The action trees' animation tracks and joint drivers ask:
+  int32_t PedStat(CPed* ped, int32_t index) override;
+  int32_t* PedAnimFlag(CPed* ped) override;
+  int32_t* EntityAnimFlag(CEntity* entity) override;
+  bool IsRatModel(CPed* ped) override;
+  AM_RenObj* RiddenVehicleModel(CPed* ped) override;
+  void DropBlendGroup(CPed* ped, int32_t group) override;
+  CEntity* RiddenVehicle(CPed* ped) override;
+  CEntity* PropAnimInUse(CPed* ped) override;
+  MotionController* PedMotionController(CPed* ped) override;
+  void SetJointDriversActive(CPed* ped) override;
 };

@@ -146,16 +146,6 @@ void InstallPedHooks() {
   trees.pedEntity = [](CPed* p) -> CEntity* { return p; };
   trees.grapplePartner = [](CPed* p) { return p ? p->GetGrapplePartner() : nullptr; };
   SetActionTreePedHooks(trees);
-  AnimationTrackPedHooks anims;
-  anims.stat = [](CPed* p, int32_t i) { return p->GetStat(i); };
-  anims.animFlag = [](CPed* p) { return &p->animFlag; };
-  anims.isRatModel = [](CPed* p) { return p->modelIndex >= 0 && p->modelIndex == MI_Rat_Ped; };
-  anims.vehicleModel = [](CPed* p) { return p->vehicle ? p->vehicle->animModel : nullptr; };
-  anims.dropBlendGroup = [](CPed* p, int32_t group) {
-    for (PedAnimGroupSlot& s : p->animGroupSlots)
-      if (s.id == group) s = PedAnimGroupSlot{};
-  };
-  SetAnimationTrackPedHooks(anims);
   InputPlayerHooks hooks;
   hooks.playerExists = [] { return g_pedServices.player.has_value(); };
   hooks.clearPlayerActionRequests = [] { plat::RecordCall("PedActionTree::ClearActionRequests"); };

@@ -1,43 +1,10 @@
 // The peds' answers to the damage, health and hit-reaction tracks.
-#include "acttree/controller/damage_tracks.h"
 #include "acttree/controller/hit_sync_tracks.h"
-#include "acttree/controller/joint_driver_tracks.h"
 #include "peds/ped.h"
 #include "peds/ped_services.h"
 #include "peds/ped_services_state.h"
 
 void InstallPedTrackHooks() {
-  DamageTrackPedHooks h;
-  h.takeDamage = [](CPed* victim, float amount, CEntity* attacker) {
-    return CPed::TakeDamageThunk(victim, amount, attacker);
-  };
-  h.applyHit = [](CPed* victim, const PedScriptedHit& s) {
-    PedHitArgs a;
-    a.damage = s.damage;
-    a.point = s.point;
-    a.push = s.push;
-    a.nodeName = s.nodeName;
-    a.param1 = s.param1;
-    a.param2 = s.param2;
-    a.acceptFriendly = s.acceptFriendly;
-    return victim->ApplyDamage(a);
-  };
-  h.setDead = [](CPed* ped, int32_t, int32_t) { ped->SetDead(); };
-  h.fall = [](CPed* ped, PedFallAccess& out) {
-    out.groundHeight = ped->groundHeight;
-    out.pendingDamage = &ped->pendingFallDamage;
-    out.pendingAttacker = &ped->pendingFallAttacker;
-    out.noDamageNextFall = &ped->facts.PedFlags[kPedFlagNoDamageNextFall];
-    return true;
-  };
-  h.setHealthBarFade = [](CPed* ped, float value, float rate) {
-    ped->fadeValue = value;
-    ped->fadeRate = rate;
-  };
-  h.pedOf = [](CEntity* e) { return LivePed(e); };
-  h.grapplePartner = [](CPed* ped) { return ped->GetGrapplePartner(); };
-  SetDamageTrackPedHooks(h);
-
   SyncTrackPedHooks sync;
   sync.grapplePartner = [](CPed* ped) { return ped->GetGrapplePartner(); };
   sync.setHeading = [](CPed* ped, float heading) { ped->facts.Heading = heading; };
@@ -68,19 +35,4 @@ void InstallPedTrackHooks() {
   };
   sync.chooseTarget = [](CPed* ped, bool, bool) { return ped->GetTarget(); };
   SetSyncTrackPedHooks(sync);
-
-  // The world anchor waits for its owner; without one the constraint keeps
-  // its identity reference.
-  JointDriverPedHooks joints;
-  joints.vehicle = [](CPed* ped) { return ped->vehicle; };
-  joints.propAnim = [](CPed* ped) -> CEntity* {
-    return ped->propInUse && ped->propInUse->IsPropAnim() ? ped->propInUse : nullptr;
-  };
-  joints.animFlag = [](CEntity* e) -> int32_t* {
-    CPed* ped = LivePed(e);
-    return ped ? &ped->animFlag : nullptr;
-  };
-  joints.motionController = [](CPed* ped) { return ped->blendGroup; };
-  joints.setJointDriversActive = [](CPed* ped) { ped->jointDriversActive = 1; };
-  SetJointDriverPedHooks(joints);
 }

@@ -7,6 +7,10 @@
 class AudioService {
  public:
   virtual ~AudioService() = default;
+
+  // The action trees' damage tracks ask:
+  // The hit sound of a hit record, played at a point.
+  virtual void PlayHitSound(int32_t /*sound*/, const CVector& /*at*/) {}
 };
 
 namespace svc {

@@ -21,3 +21,8 @@ class CBuilding;
 struct UserInput;
 struct AM_PedMotion;
 struct ActionContext;
+struct PedFallAccess;
+struct PedScriptedHit;
+struct AM_RenObj;
+struct AM_Hierarchy;
+class MotionController;

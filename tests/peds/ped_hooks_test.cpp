@@ -19,9 +19,8 @@ namespace {
 
 class PedHooksTest : public ::testing::Test {
  protected:
-  ScopedInstall<InstallPedHooks, ActionTreePedHooks, InputPlayerHooks, ModelPedHooks,
-                AnimationTrackPedHooks, WorldPedHooks, GiftPedHooks, PersistentEntitiesHooks,
-                FootstepAudioHooks>
+  ScopedInstall<InstallPedHooks, ActionTreePedHooks, InputPlayerHooks, ModelPedHooks, WorldPedHooks,
+                GiftPedHooks, PersistentEntitiesHooks, FootstepAudioHooks>
       hooks_;
   ScopedProvider<PedService, PedProvider> peds_;
   void SetUp() override { CPools::Initialise(); }

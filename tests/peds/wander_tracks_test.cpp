@@ -5,8 +5,10 @@
 #include <vector>
 
 #include "peds/ped.h"
+#include "peds/ped_provider.h"
 #include "peds/ped_services.h"
 #include "tests/support/scoped_hooks.h"
+#include "tests/support/scoped_service.h"
 
 namespace {
 
@@ -37,9 +39,8 @@ int32_t Index(const void* n) {
 
 class WanderTrackTest : public ::testing::Test {
  protected:
-  ScopedInstall<InstallPedHooks, ActionTreePedHooks, InputPlayerHooks, ModelPedHooks,
-                AnimationTrackPedHooks>
-      hooks_;
+  ScopedInstall<InstallPedHooks, ActionTreePedHooks, InputPlayerHooks, ModelPedHooks> hooks_;
+  ScopedProvider<PedService, PedProvider> peds_;
   CPed ped;
 
   void SetUp() override {

@@ -780,18 +780,8 @@ struct HookTable<GameCompletionHooks>
 template <>
 struct HookTable<GiftPedHooks> : GetSetHookTable<GiftPedHooks, GetGiftPedHooks, SetGiftPedHooks> {};
 template <>
-struct HookTable<AnimationTrackPedHooks>
-    : GetSetHookTable<AnimationTrackPedHooks, GetAnimationTrackPedHooks,
-                      SetAnimationTrackPedHooks> {};
-template <>
-struct HookTable<DamageTrackPedHooks>
-    : GetSetHookTable<DamageTrackPedHooks, GetDamageTrackPedHooks, SetDamageTrackPedHooks> {};
-template <>
 struct HookTable<SyncTrackPedHooks>
     : GetSetHookTable<SyncTrackPedHooks, GetSyncTrackPedHooks, SetSyncTrackPedHooks> {};
-template <>
-struct HookTable<JointDriverPedHooks>
-    : GetSetHookTable<JointDriverPedHooks, GetJointDriverPedHooks, SetJointDriverPedHooks> {};
 template <>
 struct HookTable<SchoolScheduleButesHooks>
     : GetSetHookTable<SchoolScheduleButesHooks, GetSchoolScheduleButesHooks,
