@@ -36,7 +36,6 @@
 #include "ai/paths/excluder_manager.h"
 #include "ai/paths/stimulus_manager.h"
 #include "acttree/controller/controller_tracks.h"
-#include "acttree/controller/hit_sync_tracks.h"
 #include "app/core/frame_timer.h"
 #include "app/core/pad.h"
 #include "peds/ped.h"
@@ -102,13 +101,6 @@ void InstallPedOwnerHooks() {
   };
   damage.gameTimeMs = [] { return CFrameTimer::m_gameTimeMs; };
   SetPedDamageHooks(damage);
-
-  SyncTrackPedHooks sync = GetSyncTrackPedHooks();
-  sync.cameraHoldsAim = [](CPed*) {
-    const int32_t slot = TheCamera.GetActiveSlot();
-    return slot == kCameraSlotFirstPerson || slot == kCameraSlotOffset;
-  };
-  SetSyncTrackPedHooks(sync);
 
   ControllerTrackHooks controller = GetControllerTrackHooks();
   controller.padValue = [](int32_t pad, int32_t axis) { return GetPadButtonValue(axis, pad); };

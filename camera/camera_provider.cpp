@@ -26,3 +26,8 @@ void CameraProvider::LockCamera(bool locked) {
   TheCamera.allowChange = locked ? 0 : 1;
   TheCamera.desired.controller = 0;
 }
+
+bool CameraProvider::CameraHoldsAim(CPed*) {
+  const int32_t slot = TheCamera.GetActiveSlot();
+  return slot == kCameraSlotFirstPerson || slot == kCameraSlotOffset;
+}

@@ -12,4 +12,7 @@ class CameraProvider : public CameraService {
   void ActivateCamera(int32_t slot, int32_t blendMs, bool startFresh) override;
   void SetDesiredCamera(int32_t slot, int32_t blendMs, bool startFresh) override;
   void LockCamera(bool locked) override;
+
+  // The action trees' facing track asks:
+  bool CameraHoldsAim(CPed* ped) override;
 };

@@ -89,3 +89,35 @@ CEntity* PedProvider::PropAnimInUse(CPed* ped) {
 MotionController* PedProvider::PedMotionController(CPed* ped) { return ped->blendGroup; }
 
 void PedProvider::SetJointDriversActive(CPed* ped) { ped->jointDriversActive = 1; }
+
+void PedProvider::SetPedHeading(CPed* ped, float heading) { ped->facts.Heading = heading; }
+
+void PedProvider::ResetMotionIntention(CPed* ped) {
+  CVector f;
+  ped->GetForward(f);
+  PedActionRequests* r = ped->Requests();
+  r->IntentionDirection[0] = f.x;
+  r->IntentionDirection[1] = f.y;
+  r->IntentionDirection[2] = 0.0f;
+  r->FaceDirection[0] = f.x;
+  r->FaceDirection[1] = f.y;
+  r->FaceDirection[2] = 0.0f;
+  r->IntentionSpeed = 0.0f;
+}
+
+CEntity* PedProvider::UsedObject(CPed* ped) {
+  if (ped->propInUse) return ped->propInUse;
+  return ped->propTarget.Get();
+}
+
+CEntity* PedProvider::VehicleOrProp(CPed* ped) {
+  return ped->vehicle ? ped->vehicle : ped->propInUse;
+}
+
+uint32_t PedProvider::PropTargetSocket(CPed* ped, const CEntity* e) {
+  return e && e == ped->propTarget.Get() && ped->propTargetSocket > 0
+             ? static_cast<uint32_t>(ped->propTargetSocket)
+             : 0u;
+}
+
+CEntity* PedProvider::ChooseTarget(CPed* ped, bool, bool) { return ped->GetTarget(); }

@@ -28,4 +28,12 @@ class PedProvider : public PedService {
   CEntity* PropAnimInUse(CPed* ped) override;
   MotionController* PedMotionController(CPed* ped) override;
   void SetJointDriversActive(CPed* ped) override;
+
+  // The action trees' sync and facing tracks ask:
+  void SetPedHeading(CPed* ped, float heading) override;
+  void ResetMotionIntention(CPed* ped) override;
+  CEntity* UsedObject(CPed* ped) override;
+  CEntity* VehicleOrProp(CPed* ped) override;
+  uint32_t PropTargetSocket(CPed* ped, const CEntity* entity) override;
+  CEntity* ChooseTarget(CPed* ped, bool locking, bool refresh) override;
 };

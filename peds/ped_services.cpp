@@ -127,7 +127,6 @@ void InstallPedWorldHooks() {
 void InstallPedHooks() {
   InstallPedWorldHooks();
   InstallPedCollisionHooks();
-  InstallPedTrackHooks();
   ActionTreePedHooks trees;
   trees.facts = [](CPed* p) { return p ? &p->facts : nullptr; };
   trees.requests = [](CPed* p) { return p ? p->Requests() : nullptr; };

@@ -22,6 +22,10 @@ class CameraService {
   virtual void SetDesiredCamera(int32_t /*slot*/, int32_t /*blendMs*/, bool /*startFresh*/) {}
   // The allow-change flag := !locked; the pending request is dropped.
   virtual void LockCamera(bool /*locked*/) {}
+
+  // The action trees' facing track asks:
+  // The camera holds the player's aim (first-person, offset).
+  virtual bool CameraHoldsAim(CPed* /*ped*/) { return false; }
 };
 
 namespace svc {

@@ -16,7 +16,9 @@ class PedService {
 
   // The action trees' damage tracks ask:
   // The ped's damage entry; false when the ped ignores the damage.
-  virtual bool TakeTrackDamage(CPed* /*victim*/, float /*amount*/, CEntity* /*attacker*/) { return false; }
+  virtual bool TakeTrackDamage(CPed* /*victim*/, float /*amount*/, CEntity* /*attacker*/) {
+    return false;
+  }
   // A scripted hit a node deals the ped; false when it is refused.
   virtual bool ApplyScriptedHit(CPed* /*victim*/, const PedScriptedHit& /*hit*/) { return false; }
   virtual void SetPedDead(CPed* /*ped*/, int32_t /*cause*/, int32_t /*detail*/) {}
@@ -53,6 +55,38 @@ class PedService {
   // The ped's world anchor; false without one.
   virtual bool PedWorldAnchor(CPed* /*ped*/, CMatrix& /*out*/) { return false; }
   virtual void SetPedWorldAnchor(CPed* /*ped*/, const CMatrix& /*anchor*/) {}
+
+  // The action trees' sync and facing tracks ask:
+  // The ped's heading (its facing).
+  virtual void SetPedHeading(CPed* /*ped*/, float /*heading*/) {}
+  // The motion intention back to standing and facing where the ped faces.
+  virtual void ResetMotionIntention(CPed* /*ped*/) {}
+  // The ped's other vehicle link, and the object it acts on.
+  virtual CEntity* OtherVehicle(CPed* /*ped*/) { return nullptr; }
+  virtual CEntity* UsedObject(CPed* /*ped*/) { return nullptr; }
+  // The vehicle the ped rides, else the prop it uses.
+  virtual CEntity* VehicleOrProp(CPed* /*ped*/) { return nullptr; }
+  // The socket the ped's prop target names when `entity` is that target.
+  virtual uint32_t PropTargetSocket(CPed* /*ped*/, const CEntity* /*entity*/) { return 0; }
+  // Where the ped approaches from; false when it has no approach.
+  virtual bool ApproachDirection(CPed* /*ped*/, CVector& /*out*/) { return false; }
+  // A face-heading objective at the front of the ped's queue.
+  virtual void FaceHeadingObjective(CPed* /*ped*/, float /*heading*/) {}
+  // Targeting: the lock button held, the free aim, the target chosen (the
+  // explicit, locked, social or best one) and what the ped shows of it.
+  virtual bool LockHeld(CPed* /*ped*/) { return false; }
+  virtual void SetAimDirection(CPed* /*ped*/, const CVector& /*direction*/) {}
+  virtual CEntity* ChooseTarget(CPed* /*ped*/, bool /*locking*/, bool /*refresh*/) {
+    return nullptr;
+  }
+  virtual void SetFacingTarget(CPed* /*ped*/, uint8_t /*value*/) {}
+  virtual void SetLookAtTarget(CPed* /*ped*/, CEntity* /*target*/) {}
+  virtual void SetTargetWeight(CPed* /*ped*/, float /*weight*/) {}
+  virtual void SetAimFlag(CPed* /*ped*/, uint8_t /*value*/) {}
+  // The player aims at a ped (stimulus 12), on its slice, with a weapon.
+  virtual void AimedAt(CPed* /*ped*/, CEntity* /*target*/) {}
+  // How far the ped's stick pushes (0 none, 1 full).
+  virtual float MoveInput(CPed* /*ped*/) { return 0.0f; }
 };
 
 namespace svc {

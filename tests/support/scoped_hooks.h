@@ -780,9 +780,6 @@ struct HookTable<GameCompletionHooks>
 template <>
 struct HookTable<GiftPedHooks> : GetSetHookTable<GiftPedHooks, GetGiftPedHooks, SetGiftPedHooks> {};
 template <>
-struct HookTable<SyncTrackPedHooks>
-    : GetSetHookTable<SyncTrackPedHooks, GetSyncTrackPedHooks, SetSyncTrackPedHooks> {};
-template <>
 struct HookTable<SchoolScheduleButesHooks>
     : GetSetHookTable<SchoolScheduleButesHooks, GetSchoolScheduleButesHooks,
                       SetSchoolScheduleButesHooks> {};
