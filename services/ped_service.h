@@ -87,6 +87,23 @@ class PedService {
   virtual void AimedAt(CPed* /*ped*/, CEntity* /*target*/) {}
   // How far the ped's stick pushes (0 none, 1 full).
   virtual float MoveInput(CPed* /*ped*/) { return 0.0f; }
+
+  // The action trees' blur tracks ask, of the ped's pose and ghosting:
+  // The world position of a joint of the ped's pose; false without one.
+  virtual bool PedJointPosition(CPed* /*ped*/, int32_t /*joint*/, CVector* /*out*/) {
+    return false;
+  }
+  // A socket of the ped's model, else of a model attached to the ped.
+  virtual bool PedSocketPosition(CPed* /*ped*/, const char* /*name*/, CVector* /*out*/) {
+    return false;
+  }
+  // Where the ped stands; false when it cannot say.
+  virtual bool PedPosition(CPed* /*ped*/, CVector& /*out*/) { return false; }
+  // Makes the ghosting when missing, configures body, weapon and
+  // accessories, and switches it.
+  virtual void SetupBodyBlur(CPed* /*ped*/, int32_t /*ghostCount*/) {}
+  virtual void ConfigureBodyBlur(CPed* /*ped*/, const BodyBlurSettings& /*settings*/) {}
+  virtual void EnableBodyBlur(CPed* /*ped*/, bool /*on*/) {}
 };
 
 namespace svc {

@@ -26,3 +26,4 @@ struct PedScriptedHit;
 struct AM_RenObj;
 struct AM_Hierarchy;
 class MotionController;
+struct BodyBlurSettings;
