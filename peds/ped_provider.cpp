@@ -78,8 +78,6 @@ void PedProvider::DropBlendGroup(CPed* p, int32_t group) {
     if (s.id == group) s = PedAnimGroupSlot{};
 }
 
-// The world anchor waits for its owner; without one the constraint keeps
-// its identity reference.
 CEntity* PedProvider::RiddenVehicle(CPed* ped) { return ped->vehicle; }
 
 CEntity* PedProvider::PropAnimInUse(CPed* ped) {

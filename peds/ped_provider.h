@@ -28,6 +28,8 @@ class PedProvider : public PedService {
   CEntity* PropAnimInUse(CPed* ped) override;
   MotionController* PedMotionController(CPed* ped) override;
   void SetJointDriversActive(CPed* ped) override;
+  // The world anchor waits for its owner; without one a joint constraint
+  // keeps its identity reference.
 
   // The action trees' sync and facing tracks ask:
   void SetPedHeading(CPed* ped, float heading) override;

@@ -18,6 +18,10 @@ class EffectService {
   virtual void SetTrailOrigin(int32_t /*trail*/, const CVector& /*at*/) {}
   virtual void AddTrailSegment(int32_t /*trail*/, const CVector& /*a*/, const CVector& /*b*/) {}
   virtual void ReleaseTrail(int32_t /*trail*/) {}
+
+  // The action trees' melee collision track asks:
+  // The effect of that name; -1 for none.
+  virtual int32_t EffectIdByName(const char* /*name*/) { return -1; }
 };
 
 namespace svc {

@@ -104,6 +104,25 @@ class PedService {
   virtual void SetupBodyBlur(CPed* /*ped*/, int32_t /*ghostCount*/) {}
   virtual void ConfigureBodyBlur(CPed* /*ped*/, const BodyBlurSettings& /*settings*/) {}
   virtual void EnableBodyBlur(CPed* /*ped*/, bool /*on*/) {}
+
+  // The action trees' melee collision track asks:
+  // The attacker's melee record: phase 1 with the two start flags and the
+  // attacking flag; a later phase and its end; the end of the attack (flag
+  // and phase 0, the AI state's attack time).
+  virtual void BeginAttack(CPed* /*ped*/, uint32_t /*phaseEndMs*/) {}
+  virtual void SetAttackPhase(CPed* /*ped*/, int32_t /*phase*/, uint32_t /*phaseEndMs*/) {}
+  virtual void EndAttack(CPed* /*ped*/) {}
+  // Seconds left of the animation on the ped's first channel (0 without).
+  virtual float AnimationRemaining(CPed* /*ped*/) { return 0.0f; }
+  // The type of the vehicle the ped is on when it is not wrecked.
+  virtual bool RidingVehicleType(CPed* /*ped*/, int32_t* /*type*/) { return false; }
+  // The victim's melee damage; true when it is accepted.
+  virtual bool ApplyMeleeDamage(CEntity* /*victim*/, const CollisionDamage& /*damage*/) {
+    return false;
+  }
+  virtual void SetGrappleKind(CPed* /*ped*/, uint8_t /*kind*/) {}
+  virtual void KnockAccessories(CPed* /*ped*/, float /*value*/) {}
+  virtual void AddSpecialPoints(CPed* /*ped*/, float /*points*/) {}
 };
 
 namespace svc {

@@ -27,3 +27,4 @@ struct AM_RenObj;
 struct AM_Hierarchy;
 class MotionController;
 struct BodyBlurSettings;
+struct CollisionDamage;
