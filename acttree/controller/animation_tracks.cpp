@@ -184,8 +184,7 @@ bool AnimationTrack::End() {
     }
   }
   if (CPed* ped = PedOf(m_context); ped && P<uint8_t>(offsetof(Img, markEntity)))
-    if (int32_t* word = svc::Peds().PedAnimFlag(ped))
-      *word = P<uint8_t>(offsetof(Img, savedFlag));
+    if (int32_t* word = svc::Peds().PedAnimFlag(ped)) *word = P<uint8_t>(offsetof(Img, savedFlag));
   return true;
 }
 
