@@ -58,7 +58,10 @@ CPed* PedProvider::GrapplePartner(CPed* ped) { return ped ? ped->GetGrapplePartn
 
 #include "world/models/model_indices.h"
 
-int32_t PedProvider::PedStat(CPed* p, int32_t i) { return p->GetStat(i); }
+bool PedProvider::PedStat(CPed* p, int32_t i, int32_t& out) {
+  out = p->GetStat(i);
+  return true;
+}
 
 int32_t* PedProvider::PedAnimFlag(CPed* p) { return &p->animFlag; }
 

@@ -18,7 +18,7 @@ class PedProvider : public PedService {
   CPed* GrapplePartner(CPed* ped) override;
 
   // The action trees' animation tracks and joint drivers ask:
-  int32_t PedStat(CPed* ped, int32_t index) override;
+  bool PedStat(CPed* ped, int32_t index, int32_t& out) override;
   int32_t* PedAnimFlag(CPed* ped) override;
   int32_t* EntityAnimFlag(CEntity* entity) override;
   bool IsRatModel(CPed* ped) override;

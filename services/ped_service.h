@@ -34,8 +34,9 @@ class PedService {
   virtual CPed* GrapplePartner(CPed* /*ped*/) { return nullptr; }
 
   // The action trees' animation tracks and joint drivers ask:
-  // A statistic of the ped (100 is the norm).
-  virtual int32_t PedStat(CPed* /*ped*/, int32_t /*index*/) { return 100; }
+  // A statistic of the ped; false when unknown (each asker keeps its own
+  // default: the animation tracks 100, the circulating tracks 0).
+  virtual bool PedStat(CPed* /*ped*/, int32_t /*index*/, int32_t& /*out*/) { return false; }
   // The ped's animation-flag word; null when it has none.
   virtual int32_t* PedAnimFlag(CPed* /*ped*/) { return nullptr; }
   // The animation-flag word of an entity; null when it has none.
@@ -123,6 +124,34 @@ class PedService {
   virtual void SetGrappleKind(CPed* /*ped*/, uint8_t /*kind*/) {}
   virtual void KnockAccessories(CPed* /*ped*/, float /*value*/) {}
   virtual void AddSpecialPoints(CPed* /*ped*/, float /*points*/) {}
+
+  // The action trees' circulating tracks ask:
+  // The ped's movement order; false when it is not taken.
+  virtual bool MoveTo(CPed* /*ped*/, const CVector& /*point*/, uint32_t /*flags*/, float /*speed*/,
+                      float /*radius*/) {
+    return false;
+  }
+  // Whether the ped's frame slice for an interval of frames is due; unknown
+  // counts as due.
+  virtual bool FrameSliceDue(CPed* /*ped*/, int32_t /*interval*/) { return true; }
+  virtual void VehicleNotify(CPed* /*ped*/) {}
+  // The ped's wander record.
+  virtual CVector* WanderHeading(CPed* /*ped*/) { return nullptr; }
+  virtual const void** WanderResumeNode(CPed* /*ped*/) { return nullptr; }
+  virtual uint16_t PedRandomNumber(CPed* /*ped*/) { return 0; }
+  virtual bool RidesBike(CPed* /*ped*/) { return false; }
+  // The speed of a wander objective; false when the current one is not.
+  virtual bool WanderObjectiveSpeed(CPed* /*ped*/, float* /*speed*/) { return false; }
+  // The ped's current target when it is a ped: its position, right vector,
+  // velocity (its vehicle's when it rides one), whether it sits in an
+  // automobile, and this ped's attitude to its type; false without one or
+  // when the target is the ped itself.
+  virtual bool TargetPed(CPed* /*ped*/, CVector& /*position*/, CVector& /*right*/,
+                         CVector& /*velocity*/, bool& /*inAutomobile*/, int32_t& /*attitude*/) {
+    return false;
+  }
+  // The player's speed; false (out untouched) when unknown.
+  virtual bool PlayerSpeed(CVector& /*out*/) { return false; }
 };
 
 namespace svc {

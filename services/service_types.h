@@ -28,3 +28,4 @@ struct AM_Hierarchy;
 class MotionController;
 struct BodyBlurSettings;
 struct CollisionDamage;
+struct PathNodeView;

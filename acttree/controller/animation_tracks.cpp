@@ -29,7 +29,9 @@ CPed* PedOf(const ActionContext* c) { return c ? c->Ped : nullptr; }
 int32_t SpeedStat(const ActionContext* c) {
   CPed* p = PedOf(c);
   if (!p) return 100;
-  return svc::Peds().PedStat(p, AnimationTrack::kSpeedStat);
+  int32_t stat = 100;
+  svc::Peds().PedStat(p, AnimationTrack::kSpeedStat, stat);
+  return stat;
 }
 
 AM_Hierarchy* PackageOf(const AM_RenObj* m) {
