@@ -9,6 +9,7 @@
 #include "app/core/general_maths.h"
 #include "engine/core/ni_quaternion.h"
 #include "render/objects/rw_objects.h"
+#include "services/story_service.h"
 
 ZQ::List<AM_RenObj*>& ManagerInstanceList();
 
@@ -291,13 +292,6 @@ void UpdateAttachmentOf(AM_RenObj* r, AM_RenObj* attached, float dt) {
   }
 }
 
-namespace {
-AnimCutsceneHooks g_cutsceneHooks;
-}  // namespace
-
-void SetAnimCutsceneHooks(const AnimCutsceneHooks& hooks) { g_cutsceneHooks = hooks; }
-const AnimCutsceneHooks& GetAnimCutsceneHooks() { return g_cutsceneHooks; }
-
 void UpdateBoundingSphere(AM_RenObj* r) {
   if (!r || !(r->flags & kRenObjSphereFollows) || !r->renderObject) return;
   RwAtomic* best = nullptr;
@@ -309,8 +303,7 @@ void UpdateBoundingSphere(AM_RenObj* r) {
     }
   }
   if (!best) return;
-  const auto followsJoint2 = GetAnimCutsceneHooks().sphereFollowsJoint2;
-  const int32_t joint = followsJoint2 && followsJoint2() ? 2 : 1;
+  const int32_t joint = svc::Story().CutsceneSpheresFollowJoint2() ? 2 : 1;
   if (JointInRange(r, joint)) {
     const NiPoint3& t = r->poseHierarchy->joints[joint].m_Translate;
     best->sphereCentre = CVector(t.x, t.y, t.z);

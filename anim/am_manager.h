@@ -298,14 +298,6 @@ uint64_t HashLiveInstances(uint64_t seed);
 // Shutdown keeps a hash of the poses it releases; a reset forgets it.
 void NoteShutdownPoses();
 void ForgetShutdownPoses();
-// What the animated-model system asks of the cutscene manager (story).
-struct AnimCutsceneHooks {
-  // Cutscene data loaded and the playing state's second flag clear: the
-  // bounding sphere follows joint 2, not the root joint 1.
-  bool (*sphereFollowsJoint2)() = nullptr;
-};
-void SetAnimCutsceneHooks(const AnimCutsceneHooks& hooks);
-const AnimCutsceneHooks& GetAnimCutsceneHooks();
 
 // Streaming, the model records and the entities reach the system through
 // the world's hooks.

@@ -7,6 +7,7 @@
 #include "anim/am_model.h"
 #include "anim/am_ped_motion.h"
 #include "app/core/general_maths.h"
+#include "services/ped_service.h"
 #include "world/entities/physical.h"
 
 namespace {
@@ -16,7 +17,6 @@ namespace {
 constexpr float kTurnRate = 300.0f;
 
 TypeIdSlot g_motionType;
-MotionPedHooks g_pedHooks;
 
 struct MotionPool {
   AM_MotionTrack* block = nullptr;
@@ -73,9 +73,6 @@ CVector Forward(const AM_PedMotion* ped) {
 }
 
 }  // namespace
-
-void SetMotionPedHooks(const MotionPedHooks& hooks) { g_pedHooks = hooks; }
-const MotionPedHooks& GetMotionPedHooks() { return g_pedHooks; }
 
 // --- Phase helpers ------------------------------------------------------------------------------
 
@@ -314,10 +311,8 @@ bool AM_MotionTrack::Update(float dt) {
   }
 
   if (previousTime >= 0.0f && !foreign) {
-    if (Passes(previousTime, t, lowRec.marks[0]) && g_pedHooks.latchFootstep)
-      g_pedHooks.latchFootstep(ped, true);
-    if (Passes(previousTime, t, lowRec.marks[2]) && g_pedHooks.latchFootstep)
-      g_pedHooks.latchFootstep(ped, false);
+    if (Passes(previousTime, t, lowRec.marks[0])) svc::Peds().LatchFootstep(ped, true);
+    if (Passes(previousTime, t, lowRec.marks[2])) svc::Peds().LatchFootstep(ped, false);
   }
 
   current_ = low;
@@ -325,8 +320,7 @@ bool AM_MotionTrack::Update(float dt) {
   layers[0].time = t;
   layers[0].flags = kLayerPlaying | kLayerLooping | kLayerSampled;
 
-  const float factor =
-      static_cast<float>(g_pedHooks.stat ? g_pedHooks.stat(ped, 20) : 100) / 100.0f;
+  const float factor = static_cast<float>(svc::Peds().MotionStat(ped, 20)) / 100.0f;
   desiredSpeed = ped->locomotionSpeed;
   if (!foreign) {
     if (desiredSpeed < 0.0f) {

@@ -60,12 +60,3 @@ struct AM_PedMotion {
   // Set while a joint group (B or C) of the controller holds a driver.
   bool motionDriven = false;
 };
-
-// The ped's owner answers what the block cannot hold. Empty entries answer
-// neutrally: statistics 100, no footstep latched.
-struct MotionPedHooks {
-  int32_t (*stat)(AM_PedMotion* ped, int32_t index) = nullptr;
-  void (*latchFootstep)(AM_PedMotion* ped, bool left) = nullptr;
-};
-void SetMotionPedHooks(const MotionPedHooks& hooks);
-const MotionPedHooks& GetMotionPedHooks();

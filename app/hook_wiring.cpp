@@ -36,7 +36,6 @@
 #include "ai/paths/excluder_manager.h"
 #include "ai/paths/stimulus_manager.h"
 #include "acttree/controller/controller_tracks.h"
-#include "acttree/controller/hit_sync_tracks.h"
 #include "app/core/frame_timer.h"
 #include "app/core/pad.h"
 #include "peds/ped.h"
@@ -48,7 +47,6 @@
 #include "script/hud_screen_commands.h"
 #include "script/player_commands.h"
 #include "script/script_mgr.h"
-#include "story/cutscenes/cutscene_mgr.h"
 #include "story/story_state.h"
 #include "world/queries/world_collision_hooks.h"
 #include "world/region/area_transitions.h"
@@ -57,15 +55,6 @@
 #include "world/models/model_info.h"
 
 namespace {
-
-// The cutscene manager's flags as animated models' bounding spheres read
-// them. Its stand-in never plays a cutscene, so the second of its playing
-// flags is always clear: loaded data alone moves the sphere to joint 2.
-void InstallCutsceneAnimationHooks() {
-  AnimCutsceneHooks hooks;
-  hooks.sphereFollowsJoint2 = [] { return CCutsceneMgr::s_dataLoaded != 0; };
-  SetAnimCutsceneHooks(hooks);
-}
 
 // What the peds' hits, targets and tracks ask of the AI, the camera and the
 // pads, now that these owners stand.
@@ -112,13 +101,6 @@ void InstallPedOwnerHooks() {
   };
   damage.gameTimeMs = [] { return CFrameTimer::m_gameTimeMs; };
   SetPedDamageHooks(damage);
-
-  SyncTrackPedHooks sync = GetSyncTrackPedHooks();
-  sync.cameraHoldsAim = [](CPed*) {
-    const int32_t slot = TheCamera.GetActiveSlot();
-    return slot == kCameraSlotFirstPerson || slot == kCameraSlotOffset;
-  };
-  SetSyncTrackPedHooks(sync);
 
   ControllerTrackHooks controller = GetControllerTrackHooks();
   controller.padValue = [](int32_t pad, int32_t axis) { return GetPadButtonValue(axis, pad); };
@@ -204,7 +186,6 @@ void WireAllHooks() {
   SetSaveSlotAreaNames(GetAreaName);
   InstallHudHooks();
   InstallStoryHooks();
-  InstallCutsceneAnimationHooks();
   InstallAudioHooks();
   InstallAudioGameHooks();
   InstallMissionGameHooks();

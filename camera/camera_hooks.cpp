@@ -2,7 +2,6 @@
 // pads, and what it reads of the peds.
 #include "acttree/conditions/presentation_state_hooks.h"
 #include "acttree/controller/action_controller.h"
-#include "acttree/controller/camera_tracks.h"
 #include "app/core/input_hooks.h"
 #include "app/core/pool.h"
 #include "app/core/user_input.h"
@@ -73,30 +72,8 @@ void InstallCameraConditionHooks() {
   SetConditionCameraHooks(c);
 }
 
-void InstallCameraTrackHooks() {
-  CameraTrackHooks t;
-  t.isCameraContext = [](const ActionContext* c) { return c && c == &TheCamera.treeContext; };
-  t.activatePending = [] {
-    const CameraRequest pending = TheCamera.desired;
-    TheCamera.ActivateController(pending);
-  };
-  t.activate = [](int32_t slot, int32_t blendMs, bool fresh) {
-    TheCamera.ActivateController(
-        CameraRequest{slot, blendMs, static_cast<uint8_t>(fresh ? 1 : 0), nullptr, 0});
-  };
-  t.setDesired = [](int32_t slot, int32_t blendMs, bool fresh) {
-    TheCamera.SetDesiredController(slot, blendMs, fresh, nullptr, 0);
-  };
-  t.lock = [](bool locked) {
-    TheCamera.allowChange = locked ? 0 : 1;
-    TheCamera.desired.controller = 0;
-  };
-  SetCameraTrackHooks(t);
-}
-
 void InstallCameraHooks() {
   InstallCameraConditionHooks();
-  InstallCameraTrackHooks();
   OcclusionHooks occlusion;
   occlusion.getCamera = [](OcclusionCamera* out) {
     if (!TheCamera.HasCameraPose()) return false;

@@ -291,5 +291,3 @@ uint64_t HashCameraState(uint64_t h);
 void InstallCameraHooks();
 // The camera conditions' table alone (InstallCameraHooks fills it too).
 void InstallCameraConditionHooks();
-// The camera tracks' table alone (InstallCameraHooks fills it too).
-void InstallCameraTrackHooks();

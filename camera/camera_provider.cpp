@@ -3,3 +3,31 @@
 #include "camera/camera_manager.h"
 
 float CameraProvider::LodDistanceMultiplier() { return TheCamera.GetLodDistanceMultiplier(); }
+
+bool CameraProvider::IsCameraContext(const ActionContext* c) {
+  return c && c == &TheCamera.treeContext;
+}
+
+void CameraProvider::ActivatePendingCamera() {
+  const CameraRequest pending = TheCamera.desired;
+  TheCamera.ActivateController(pending);
+}
+
+void CameraProvider::ActivateCamera(int32_t slot, int32_t blendMs, bool startFresh) {
+  TheCamera.ActivateController(
+      CameraRequest{slot, blendMs, static_cast<uint8_t>(startFresh ? 1 : 0), nullptr, 0});
+}
+
+void CameraProvider::SetDesiredCamera(int32_t slot, int32_t blendMs, bool startFresh) {
+  TheCamera.SetDesiredController(slot, blendMs, startFresh, nullptr, 0);
+}
+
+void CameraProvider::LockCamera(bool locked) {
+  TheCamera.allowChange = locked ? 0 : 1;
+  TheCamera.desired.controller = 0;
+}
+
+bool CameraProvider::CameraHoldsAim(CPed*) {
+  const int32_t slot = TheCamera.GetActiveSlot();
+  return slot == kCameraSlotFirstPerson || slot == kCameraSlotOffset;
+}

@@ -5,4 +5,14 @@
 class CameraProvider : public CameraService {
  public:
   float LodDistanceMultiplier() override;
+
+  // The action trees' camera tracks ask:
+  bool IsCameraContext(const ActionContext* context) override;
+  void ActivatePendingCamera() override;
+  void ActivateCamera(int32_t slot, int32_t blendMs, bool startFresh) override;
+  void SetDesiredCamera(int32_t slot, int32_t blendMs, bool startFresh) override;
+  void LockCamera(bool locked) override;
+
+  // The action trees' facing track asks:
+  bool CameraHoldsAim(CPed* ped) override;
 };

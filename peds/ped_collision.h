@@ -34,9 +34,6 @@ void SetPedBodyParts(CPed* ped, const FightCollisionButes& butes);
 // Fills the world's collision hooks for peds and the pose model's ped hooks.
 void InstallPedCollisionHooks();
 
-// Fills the damage, health and hit-reaction tracks' ped hooks.
-void InstallPedTrackHooks();
-
 // The player's wall contacts, one set for the whole game: frames in a row
 // with a steep wall contact, with two differing ones, steep touches, and the
 // smoothed wall normal. The locomotion tracks read them.

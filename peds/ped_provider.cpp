@@ -1,1 +1,124 @@
 #include "peds/ped_provider.h"
+
+#include "anim/am_ped_motion.h"
+#include "peds/ped.h"
+
+int32_t PedProvider::MotionStat(AM_PedMotion* m, int32_t index) {
+  const CPed* p = m ? static_cast<const CPed*>(m->owner) : nullptr;
+  return p ? p->GetStat(index) : 100;
+}
+
+void PedProvider::LatchFootstep(AM_PedMotion* m, bool left) {
+  CPed* p = m ? static_cast<CPed*>(m->owner) : nullptr;
+  if (!p) return;
+  PedLocomotionEvents& f = p->trees ? p->trees->footsteps : p->actionTree.footsteps;
+  if (left)
+    f.LatchLeft(true);
+  else
+    f.LatchRight(true);
+}
+
+#include "acttree/controller/damage_tracks.h"
+#include "peds/ped_services_state.h"
+
+bool PedProvider::TakeTrackDamage(CPed* victim, float amount, CEntity* attacker) {
+  return CPed::TakeDamageThunk(victim, amount, attacker);
+}
+
+bool PedProvider::ApplyScriptedHit(CPed* victim, const PedScriptedHit& s) {
+  PedHitArgs a;
+  a.damage = s.damage;
+  a.point = s.point;
+  a.push = s.push;
+  a.nodeName = s.nodeName;
+  a.param1 = s.param1;
+  a.param2 = s.param2;
+  a.acceptFriendly = s.acceptFriendly;
+  return victim->ApplyDamage(a);
+}
+
+void PedProvider::SetPedDead(CPed* ped, int32_t, int32_t) { ped->SetDead(); }
+
+bool PedProvider::PedFall(CPed* ped, PedFallAccess& out) {
+  out.groundHeight = ped->groundHeight;
+  out.pendingDamage = &ped->pendingFallDamage;
+  out.pendingAttacker = &ped->pendingFallAttacker;
+  out.noDamageNextFall = &ped->facts.PedFlags[kPedFlagNoDamageNextFall];
+  return true;
+}
+
+void PedProvider::SetHealthBarFade(CPed* ped, float value, float rate) {
+  ped->fadeValue = value;
+  ped->fadeRate = rate;
+}
+
+CPed* PedProvider::PedOf(CEntity* e) { return LivePed(e); }
+
+CPed* PedProvider::GrapplePartner(CPed* ped) { return ped ? ped->GetGrapplePartner() : nullptr; }
+
+#include "world/models/model_indices.h"
+
+bool PedProvider::PedStat(CPed* p, int32_t i, int32_t& out) {
+  out = p->GetStat(i);
+  return true;
+}
+
+int32_t* PedProvider::PedAnimFlag(CPed* p) { return &p->animFlag; }
+
+int32_t* PedProvider::EntityAnimFlag(CEntity* e) {
+  CPed* ped = LivePed(e);
+  return ped ? &ped->animFlag : nullptr;
+}
+
+bool PedProvider::IsRatModel(CPed* p) { return p->modelIndex >= 0 && p->modelIndex == MI_Rat_Ped; }
+
+AM_RenObj* PedProvider::RiddenVehicleModel(CPed* p) {
+  return p->vehicle ? p->vehicle->animModel : nullptr;
+}
+
+void PedProvider::DropBlendGroup(CPed* p, int32_t group) {
+  for (PedAnimGroupSlot& s : p->animGroupSlots)
+    if (s.id == group) s = PedAnimGroupSlot{};
+}
+
+CEntity* PedProvider::RiddenVehicle(CPed* ped) { return ped->vehicle; }
+
+CEntity* PedProvider::PropAnimInUse(CPed* ped) {
+  return ped->propInUse && ped->propInUse->IsPropAnim() ? ped->propInUse : nullptr;
+}
+
+MotionController* PedProvider::PedMotionController(CPed* ped) { return ped->blendGroup; }
+
+void PedProvider::SetJointDriversActive(CPed* ped) { ped->jointDriversActive = 1; }
+
+void PedProvider::SetPedHeading(CPed* ped, float heading) { ped->facts.Heading = heading; }
+
+void PedProvider::ResetMotionIntention(CPed* ped) {
+  CVector f;
+  ped->GetForward(f);
+  PedActionRequests* r = ped->Requests();
+  r->IntentionDirection[0] = f.x;
+  r->IntentionDirection[1] = f.y;
+  r->IntentionDirection[2] = 0.0f;
+  r->FaceDirection[0] = f.x;
+  r->FaceDirection[1] = f.y;
+  r->FaceDirection[2] = 0.0f;
+  r->IntentionSpeed = 0.0f;
+}
+
+CEntity* PedProvider::UsedObject(CPed* ped) {
+  if (ped->propInUse) return ped->propInUse;
+  return ped->propTarget.Get();
+}
+
+CEntity* PedProvider::VehicleOrProp(CPed* ped) {
+  return ped->vehicle ? ped->vehicle : ped->propInUse;
+}
+
+uint32_t PedProvider::PropTargetSocket(CPed* ped, const CEntity* e) {
+  return e && e == ped->propTarget.Get() && ped->propTargetSocket > 0
+             ? static_cast<uint32_t>(ped->propTargetSocket)
+             : 0u;
+}
+
+CEntity* PedProvider::ChooseTarget(CPed* ped, bool, bool) { return ped->GetTarget(); }

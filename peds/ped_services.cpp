@@ -121,28 +121,12 @@ void InstallPedWorldHooks() {
     return true;
   };
   SetFootstepAudioHooks(footsteps);
-  MotionPedHooks motion;
-  motion.stat = [](AM_PedMotion* m, int32_t index) {
-    const CPed* p = m ? static_cast<const CPed*>(m->owner) : nullptr;
-    return p ? p->GetStat(index) : 100;
-  };
-  motion.latchFootstep = [](AM_PedMotion* m, bool left) {
-    CPed* p = m ? static_cast<CPed*>(m->owner) : nullptr;
-    if (!p) return;
-    PedLocomotionEvents& f = p->trees ? p->trees->footsteps : p->actionTree.footsteps;
-    if (left)
-      f.LatchLeft(true);
-    else
-      f.LatchRight(true);
-  };
-  SetMotionPedHooks(motion);
 }
 }  // namespace
 
 void InstallPedHooks() {
   InstallPedWorldHooks();
   InstallPedCollisionHooks();
-  InstallPedTrackHooks();
   ActionTreePedHooks trees;
   trees.facts = [](CPed* p) { return p ? &p->facts : nullptr; };
   trees.requests = [](CPed* p) { return p ? p->Requests() : nullptr; };
@@ -161,16 +145,6 @@ void InstallPedHooks() {
   trees.pedEntity = [](CPed* p) -> CEntity* { return p; };
   trees.grapplePartner = [](CPed* p) { return p ? p->GetGrapplePartner() : nullptr; };
   SetActionTreePedHooks(trees);
-  AnimationTrackPedHooks anims;
-  anims.stat = [](CPed* p, int32_t i) { return p->GetStat(i); };
-  anims.animFlag = [](CPed* p) { return &p->animFlag; };
-  anims.isRatModel = [](CPed* p) { return p->modelIndex >= 0 && p->modelIndex == MI_Rat_Ped; };
-  anims.vehicleModel = [](CPed* p) { return p->vehicle ? p->vehicle->animModel : nullptr; };
-  anims.dropBlendGroup = [](CPed* p, int32_t group) {
-    for (PedAnimGroupSlot& s : p->animGroupSlots)
-      if (s.id == group) s = PedAnimGroupSlot{};
-  };
-  SetAnimationTrackPedHooks(anims);
   InputPlayerHooks hooks;
   hooks.playerExists = [] { return g_pedServices.player.has_value(); };
   hooks.clearPlayerActionRequests = [] { plat::RecordCall("PedActionTree::ClearActionRequests"); };

@@ -7,6 +7,10 @@
 class AnimationService {
  public:
   virtual ~AnimationService() = default;
+
+  // The action trees' group-release track asks:
+  // True while streaming has the group requested or is reading it.
+  virtual bool AnimGroupStreaming(AM_Hierarchy* /*hierarchy*/, int32_t /*group*/) { return false; }
 };
 
 namespace svc {

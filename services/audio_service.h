@@ -7,6 +7,14 @@
 class AudioService {
  public:
   virtual ~AudioService() = default;
+
+  // The action trees' damage tracks ask:
+  // The hit sound of a hit record, played at a point.
+  virtual void PlayHitSound(int32_t /*sound*/, const CVector& /*at*/) {}
+
+  // The action trees' melee collision track asks:
+  // The sound of that name; 0 for none.
+  virtual int32_t SoundIdByName(const char* /*name*/) { return 0; }
 };
 
 namespace svc {

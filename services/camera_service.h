@@ -10,6 +10,22 @@ class CameraService {
 
   // The scale on every model's draw distance (the camera's zoom widens it).
   virtual float LodDistanceMultiplier() { return 1.0f; }
+
+  // The action trees' camera tracks ask:
+  // Whether a context is the camera manager's own (its tree's).
+  virtual bool IsCameraContext(const ActionContext* /*context*/) { return false; }
+  // Carries out the pending request now.
+  virtual void ActivatePendingCamera() {}
+  // Carries out a request of kind 0 without a shot now.
+  virtual void ActivateCamera(int32_t /*slot*/, int32_t /*blendMs*/, bool /*startFresh*/) {}
+  // Files a request of kind 0 without a shot.
+  virtual void SetDesiredCamera(int32_t /*slot*/, int32_t /*blendMs*/, bool /*startFresh*/) {}
+  // The allow-change flag := !locked; the pending request is dropped.
+  virtual void LockCamera(bool /*locked*/) {}
+
+  // The action trees' facing track asks:
+  // The camera holds the player's aim (first-person, offset).
+  virtual bool CameraHoldsAim(CPed* /*ped*/) { return false; }
 };
 
 namespace svc {

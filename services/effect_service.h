@@ -7,6 +7,21 @@
 class EffectService {
  public:
   virtual ~EffectService() = default;
+
+  // The action trees' motion-blur track asks, of the trail registry (a
+  // handle of -1 is no trail):
+  virtual int32_t CreateTrail(int32_t /*segments*/, float /*width*/, uint32_t /*colour*/,
+                              int32_t /*kind*/) {
+    return -1;
+  }
+  virtual void SetTrailParameter(int32_t /*trail*/, int32_t /*parameter*/) {}
+  virtual void SetTrailOrigin(int32_t /*trail*/, const CVector& /*at*/) {}
+  virtual void AddTrailSegment(int32_t /*trail*/, const CVector& /*a*/, const CVector& /*b*/) {}
+  virtual void ReleaseTrail(int32_t /*trail*/) {}
+
+  // The action trees' melee collision track asks:
+  // The effect of that name; -1 for none.
+  virtual int32_t EffectIdByName(const char* /*name*/) { return -1; }
 };
 
 namespace svc {

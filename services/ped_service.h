@@ -7,6 +7,151 @@
 class PedService {
  public:
   virtual ~PedService() = default;
+
+  // The animated models' motion tracks ask, of the ped that owns a motion block:
+  // A statistic of the ped (100 is the norm).
+  virtual int32_t MotionStat(AM_PedMotion* /*motion*/, int32_t /*index*/) { return 100; }
+  // The cycle passed a footstep mark of the left or the right foot.
+  virtual void LatchFootstep(AM_PedMotion* /*motion*/, bool /*left*/) {}
+
+  // The action trees' damage tracks ask:
+  // The ped's damage entry; false when the ped ignores the damage.
+  virtual bool TakeTrackDamage(CPed* /*victim*/, float /*amount*/, CEntity* /*attacker*/) {
+    return false;
+  }
+  // A scripted hit a node deals the ped; false when it is refused.
+  virtual bool ApplyScriptedHit(CPed* /*victim*/, const PedScriptedHit& /*hit*/) { return false; }
+  virtual void SetPedDead(CPed* /*ped*/, int32_t /*cause*/, int32_t /*detail*/) {}
+  // The fall the ped is in; false when it has no fall record.
+  virtual bool PedFall(CPed* /*ped*/, PedFallAccess& /*out*/) { return false; }
+  // The health bar's blend value and its rate per second.
+  virtual void SetHealthBarFade(CPed* /*ped*/, float /*value*/, float /*rate*/) {}
+  // Stops the ped's speech (unless its flag 13 holds it) and its own loops.
+  virtual void SilencePed(CPed* /*ped*/) {}
+  // The ped behind an entity; null for other entities.
+  virtual CPed* PedOf(CEntity* /*entity*/) { return nullptr; }
+  // The ped this ped grapples or is grappled by; null when none.
+  virtual CPed* GrapplePartner(CPed* /*ped*/) { return nullptr; }
+
+  // The action trees' animation tracks and joint drivers ask:
+  // A statistic of the ped; false when unknown (each asker keeps its own
+  // default: the animation tracks 100, the circulating tracks 0).
+  virtual bool PedStat(CPed* /*ped*/, int32_t /*index*/, int32_t& /*out*/) { return false; }
+  // The ped's animation-flag word; null when it has none.
+  virtual int32_t* PedAnimFlag(CPed* /*ped*/) { return nullptr; }
+  // The animation-flag word of an entity; null when it has none.
+  virtual int32_t* EntityAnimFlag(CEntity* /*entity*/) { return nullptr; }
+  virtual bool IsRatModel(CPed* /*ped*/) { return false; }
+  // The model of the vehicle the ped rides, else of its other vehicle link.
+  virtual AM_RenObj* RiddenVehicleModel(CPed* /*ped*/) { return nullptr; }
+  // Takes the group out of the ped's four blend-animation slots.
+  virtual void DropBlendGroup(CPed* /*ped*/, int32_t /*group*/) {}
+  // The vehicle the ped rides, else its other vehicle link.
+  virtual CEntity* RiddenVehicle(CPed* /*ped*/) { return nullptr; }
+  // The prop-anim the ped uses.
+  virtual CEntity* PropAnimInUse(CPed* /*ped*/) { return nullptr; }
+  // The motion controller that holds the ped's joint drivers.
+  virtual MotionController* PedMotionController(CPed* /*ped*/) { return nullptr; }
+  virtual void SetJointDriversActive(CPed* /*ped*/) {}
+  // The ped's world anchor; false without one.
+  virtual bool PedWorldAnchor(CPed* /*ped*/, CMatrix& /*out*/) { return false; }
+  virtual void SetPedWorldAnchor(CPed* /*ped*/, const CMatrix& /*anchor*/) {}
+
+  // The action trees' sync and facing tracks ask:
+  // The ped's heading (its facing).
+  virtual void SetPedHeading(CPed* /*ped*/, float /*heading*/) {}
+  // The motion intention back to standing and facing where the ped faces.
+  virtual void ResetMotionIntention(CPed* /*ped*/) {}
+  // The ped's other vehicle link, and the object it acts on.
+  virtual CEntity* OtherVehicle(CPed* /*ped*/) { return nullptr; }
+  virtual CEntity* UsedObject(CPed* /*ped*/) { return nullptr; }
+  // The vehicle the ped rides, else the prop it uses.
+  virtual CEntity* VehicleOrProp(CPed* /*ped*/) { return nullptr; }
+  // The socket the ped's prop target names when `entity` is that target.
+  virtual uint32_t PropTargetSocket(CPed* /*ped*/, const CEntity* /*entity*/) { return 0; }
+  // Where the ped approaches from; false when it has no approach.
+  virtual bool ApproachDirection(CPed* /*ped*/, CVector& /*out*/) { return false; }
+  // A face-heading objective at the front of the ped's queue.
+  virtual void FaceHeadingObjective(CPed* /*ped*/, float /*heading*/) {}
+  // Targeting: the lock button held, the free aim, the target chosen (the
+  // explicit, locked, social or best one) and what the ped shows of it.
+  virtual bool LockHeld(CPed* /*ped*/) { return false; }
+  virtual void SetAimDirection(CPed* /*ped*/, const CVector& /*direction*/) {}
+  virtual CEntity* ChooseTarget(CPed* /*ped*/, bool /*locking*/, bool /*refresh*/) {
+    return nullptr;
+  }
+  virtual void SetFacingTarget(CPed* /*ped*/, uint8_t /*value*/) {}
+  virtual void SetLookAtTarget(CPed* /*ped*/, CEntity* /*target*/) {}
+  virtual void SetTargetWeight(CPed* /*ped*/, float /*weight*/) {}
+  virtual void SetAimFlag(CPed* /*ped*/, uint8_t /*value*/) {}
+  // The player aims at a ped (stimulus 12), on its slice, with a weapon.
+  virtual void AimedAt(CPed* /*ped*/, CEntity* /*target*/) {}
+  // How far the ped's stick pushes (0 none, 1 full).
+  virtual float MoveInput(CPed* /*ped*/) { return 0.0f; }
+
+  // The action trees' blur tracks ask, of the ped's pose and ghosting:
+  // The world position of a joint of the ped's pose; false without one.
+  virtual bool PedJointPosition(CPed* /*ped*/, int32_t /*joint*/, CVector* /*out*/) {
+    return false;
+  }
+  // A socket of the ped's model, else of a model attached to the ped.
+  virtual bool PedSocketPosition(CPed* /*ped*/, const char* /*name*/, CVector* /*out*/) {
+    return false;
+  }
+  // Where the ped stands; false when it cannot say.
+  virtual bool PedPosition(CPed* /*ped*/, CVector& /*out*/) { return false; }
+  // Makes the ghosting when missing, configures body, weapon and
+  // accessories, and switches it.
+  virtual void SetupBodyBlur(CPed* /*ped*/, int32_t /*ghostCount*/) {}
+  virtual void ConfigureBodyBlur(CPed* /*ped*/, const BodyBlurSettings& /*settings*/) {}
+  virtual void EnableBodyBlur(CPed* /*ped*/, bool /*on*/) {}
+
+  // The action trees' melee collision track asks:
+  // The attacker's melee record: phase 1 with the two start flags and the
+  // attacking flag; a later phase and its end; the end of the attack (flag
+  // and phase 0, the AI state's attack time).
+  virtual void BeginAttack(CPed* /*ped*/, uint32_t /*phaseEndMs*/) {}
+  virtual void SetAttackPhase(CPed* /*ped*/, int32_t /*phase*/, uint32_t /*phaseEndMs*/) {}
+  virtual void EndAttack(CPed* /*ped*/) {}
+  // Seconds left of the animation on the ped's first channel (0 without).
+  virtual float AnimationRemaining(CPed* /*ped*/) { return 0.0f; }
+  // The type of the vehicle the ped is on when it is not wrecked.
+  virtual bool RidingVehicleType(CPed* /*ped*/, int32_t* /*type*/) { return false; }
+  // The victim's melee damage; true when it is accepted.
+  virtual bool ApplyMeleeDamage(CEntity* /*victim*/, const CollisionDamage& /*damage*/) {
+    return false;
+  }
+  virtual void SetGrappleKind(CPed* /*ped*/, uint8_t /*kind*/) {}
+  virtual void KnockAccessories(CPed* /*ped*/, float /*value*/) {}
+  virtual void AddSpecialPoints(CPed* /*ped*/, float /*points*/) {}
+
+  // The action trees' circulating tracks ask:
+  // The ped's movement order; false when it is not taken.
+  virtual bool MoveTo(CPed* /*ped*/, const CVector& /*point*/, uint32_t /*flags*/, float /*speed*/,
+                      float /*radius*/) {
+    return false;
+  }
+  // Whether the ped's frame slice for an interval of frames is due; unknown
+  // counts as due.
+  virtual bool FrameSliceDue(CPed* /*ped*/, int32_t /*interval*/) { return true; }
+  virtual void VehicleNotify(CPed* /*ped*/) {}
+  // The ped's wander record.
+  virtual CVector* WanderHeading(CPed* /*ped*/) { return nullptr; }
+  virtual const void** WanderResumeNode(CPed* /*ped*/) { return nullptr; }
+  virtual uint16_t PedRandomNumber(CPed* /*ped*/) { return 0; }
+  virtual bool RidesBike(CPed* /*ped*/) { return false; }
+  // The speed of a wander objective; false when the current one is not.
+  virtual bool WanderObjectiveSpeed(CPed* /*ped*/, float* /*speed*/) { return false; }
+  // The ped's current target when it is a ped: its position, right vector,
+  // velocity (its vehicle's when it rides one), whether it sits in an
+  // automobile, and this ped's attitude to its type; false without one or
+  // when the target is the ped itself.
+  virtual bool TargetPed(CPed* /*ped*/, CVector& /*position*/, CVector& /*right*/,
+                         CVector& /*velocity*/, bool& /*inAutomobile*/, int32_t& /*attitude*/) {
+    return false;
+  }
+  // The player's speed; false (out untouched) when unknown.
+  virtual bool PlayerSpeed(CVector& /*out*/) { return false; }
 };
 
 namespace svc {

@@ -7,6 +7,19 @@
 class VehicleService {
  public:
   virtual ~VehicleService() = default;
+
+  // The action trees' melee collision track asks:
+  // The vehicles of the sector cells around the bone that are visible,
+  // within reach and touched by the sphere.
+  virtual int32_t TouchedVehicles(const CVector& /*bone*/, const CVector& /*start*/,
+                                  float /*radius*/, float /*reach*/, CEntity** /*out*/,
+                                  int32_t /*max*/) {
+    return 0;
+  }
+  virtual void TakeMeleeHit(CEntity* /*vehicle*/, float /*damage*/, CPed* /*attacker*/,
+                            const CVector& /*contact*/) {}
+  virtual void InflictMeleeDamage(CEntity* /*vehicle*/, CPed* /*attacker*/, const CVector& /*at*/) {
+  }
 };
 
 namespace svc {

@@ -7,6 +7,10 @@
 class WeaponService {
  public:
   virtual ~WeaponService() = default;
+
+  // The action trees' melee collision track asks:
+  // Wears the weapon a hit ped holds.
+  virtual void DamageHeldWeapon(CPed* /*ped*/, float /*amount*/) {}
 };
 
 namespace svc {

@@ -7,6 +7,18 @@
 class WorldService {
  public:
   virtual ~WorldService() = default;
+
+  // The action trees' melee collision track asks, of the world's queries:
+  virtual bool IsEntityVisible(CEntity* /*entity*/) { return false; }
+  virtual bool LineBlocked(const CVector& /*from*/, const CVector& /*to*/) { return false; }
+  // The objects or props of the sector cells around the bone that are
+  // visible, within reach, touched by the sphere, destructible, not
+  // destroyed and not behind a wall.
+  virtual int32_t TouchedObjects(const CVector& /*bone*/, const CVector& /*start*/,
+                                 float /*radius*/, float /*reach*/, CEntity** /*out*/,
+                                 int32_t /*max*/) {
+    return 0;
+  }
 };
 
 namespace svc {

@@ -1,1 +1,7 @@
 #include "story/story_provider.h"
+
+#include "story/cutscenes/cutscene_mgr.h"
+
+// The cutscene manager's stand-in never plays a cutscene, so the second of
+// its playing flags is always clear: loaded data alone moves the sphere.
+bool StoryProvider::CutsceneSpheresFollowJoint2() { return CCutsceneMgr::s_dataLoaded != 0; }

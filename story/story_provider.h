@@ -4,4 +4,6 @@
 
 class StoryProvider : public StoryService {
  public:
+  // The animated models ask:
+  bool CutsceneSpheresFollowJoint2() override;
 };

@@ -5,6 +5,9 @@
 #include "anim/am_hierarchy.h"
 #include "anim/am_manager.h"
 #include "app/core/frame_timer.h"
+#include "services/animation_service.h"
+#include "services/ped_service.h"
+#include "services/story_service.h"
 #include "world/entities/physical.h"
 
 #include <strings.h>
@@ -15,7 +18,6 @@
 
 namespace {
 using Img = AnimationTrackImage;
-AnimationTrackPedHooks g_hooks;
 
 CEntity* EntityOf(const ActionContext* c) {
   const ActionTreePedHooks& h = GetActionTreePedHooks();
@@ -27,7 +29,9 @@ CPed* PedOf(const ActionContext* c) { return c ? c->Ped : nullptr; }
 int32_t SpeedStat(const ActionContext* c) {
   CPed* p = PedOf(c);
   if (!p) return 100;
-  return g_hooks.stat ? g_hooks.stat(p, AnimationTrack::kSpeedStat) : 100;
+  int32_t stat = 100;
+  svc::Peds().PedStat(p, AnimationTrack::kSpeedStat, stat);
+  return stat;
 }
 
 AM_Hierarchy* PackageOf(const AM_RenObj* m) {
@@ -46,9 +50,6 @@ float LayerDuration(const AM_AnimTrack* t) {
   return t && t->layers[0].animation ? t->layers[0].animation->duration : 0.0f;
 }
 }  // namespace
-
-void SetAnimationTrackPedHooks(const AnimationTrackPedHooks& hooks) { g_hooks = hooks; }
-const AnimationTrackPedHooks& GetAnimationTrackPedHooks() { return g_hooks; }
 
 float LinearMapClamped(float x, float x0, float x1, float y0, float y1) {
   if (x <= x0) return y0;
@@ -91,7 +92,7 @@ bool AnimationTrack::PlayBase(AM_RenObj* m, AM_AnimTrack* t) {
   CEntity* e = EntityOf(m_context);
   if (!e || e->animModel != m) return false;
   CPed* ped = PedOf(m_context);
-  const bool rat = ped && g_hooks.isRatModel && g_hooks.isRatModel(ped);
+  const bool rat = ped && svc::Peds().IsRatModel(ped);
   int32_t index = 0;
   if (!Package()->FindAnimation(0, rat ? "RAT_PED\\BASE" : "C_PLAYER\\BASE", &index)) index = 0;
   const uint32_t flags = P<int32_t>(offsetof(Img, mode)) == kModeLoop ? 0x2 : 0x0;
@@ -146,7 +147,7 @@ bool AnimationTrack::Start(ActionContext* context) {
     AM_Manager::SetAnimTime(m_model, t, 0, P<float>(offsetof(Img, startTime)));
   }
   if (CPed* ped = PedOf(context); ped && P<uint8_t>(offsetof(Img, markEntity))) {
-    if (int32_t* word = g_hooks.animFlag ? g_hooks.animFlag(ped) : nullptr) {
+    if (int32_t* word = svc::Peds().PedAnimFlag(ped)) {
       SetP<uint8_t>(offsetof(Img, savedFlag), *word != 0 ? 1 : 0);
       *word = 1;
     }
@@ -185,8 +186,7 @@ bool AnimationTrack::End() {
     }
   }
   if (CPed* ped = PedOf(m_context); ped && P<uint8_t>(offsetof(Img, markEntity)))
-    if (int32_t* word = g_hooks.animFlag ? g_hooks.animFlag(ped) : nullptr)
-      *word = P<uint8_t>(offsetof(Img, savedFlag));
+    if (int32_t* word = svc::Peds().PedAnimFlag(ped)) *word = P<uint8_t>(offsetof(Img, savedFlag));
   return true;
 }
 
@@ -232,9 +232,7 @@ bool AnimationParametricTrack::Update(float) {
 
 AM_RenObj* VehicleAnimationParametricTrack::ResolveModel() {
   CPed* ped = PedOf(m_context);
-  return ped && GetAnimationTrackPedHooks().vehicleModel
-             ? GetAnimationTrackPedHooks().vehicleModel(ped)
-             : nullptr;
+  return ped ? svc::Peds().RiddenVehicleModel(ped) : nullptr;
 }
 
 AnimationReverseParametricTrack::AnimationReverseParametricTrack()
@@ -294,7 +292,7 @@ AM_RenObj* DialogAnimationTrack::ResolveModel() {
     CEntity* e = partner && h.pedEntity ? h.pedEntity(partner) : nullptr;
     return e ? e->animModel : nullptr;
   }
-  if (source >= 0 && source <= 7 && g_hooks.dialogCastModel) return g_hooks.dialogCastModel(source);
+  if (source >= 0 && source <= 7) return svc::Story().DialogCastModel(source);
   return nullptr;
 }
 
@@ -313,7 +311,7 @@ bool DialogAnimationTrack::Start(ActionContext* context) {
 bool DialogAnimationTrack::Update(float dt) {
   using D = DialogAnimationTrackImage;
   if (P<uint8_t>(offsetof(D, started))) return AnimationTrack::Update(dt);
-  const int32_t line = g_hooks.dialogLineState ? g_hooks.dialogLineState() : -1;
+  const int32_t line = svc::Story().DialogLineState();
   if (!P<uint8_t>(offsetof(D, noWait)) && line == 0) return true;
   if (P<uint8_t>(offsetof(D, preparePaused))) {
     m_model = ResolveModel();
@@ -337,8 +335,8 @@ bool AnimationGroupReleaseTrack::Start(ActionContext* context) {
   int32_t group = -1;
   AM_AnimGroup* g = h ? h->FindAnimGroup(name, &group) : nullptr;
   if (!g || !(g->flags & kGroupResident)) return true;
-  if (g_hooks.groupStreaming && g_hooks.groupStreaming(h, group)) return true;
-  if (g_hooks.dropBlendGroup) g_hooks.dropBlendGroup(context->Ped, group);
+  if (svc::Animation().AnimGroupStreaming(h, group)) return true;
+  svc::Peds().DropBlendGroup(context->Ped, group);
   AM_Manager::ReleaseAnimGroup(h, group);
   return true;
 }

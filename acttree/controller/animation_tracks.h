@@ -18,28 +18,6 @@ class CPed;
 // y0 at or below x0, y1 at or above x1, linear between.
 float LinearMapClamped(float x, float x0, float x1, float y0, float y1);
 
-// What the animation tracks ask of the ped that owns the tree, filled by the
-// peds. Empty entries answer neutrally: statistics 100, no flag word, no
-// vehicle, no dialog line, no cast member, groups not streaming.
-struct AnimationTrackPedHooks {
-  int32_t (*stat)(CPed* ped, int32_t index) = nullptr;
-  // The ped's animation-flag word; null when it has none.
-  int32_t* (*animFlag)(CPed* ped) = nullptr;
-  bool (*isRatModel)(CPed* ped) = nullptr;
-  // The model of the vehicle the ped rides, else of its other vehicle link.
-  AM_RenObj* (*vehicleModel)(CPed* ped) = nullptr;
-  // The current dialog line: -1 none, 0 not yet speaking, 1 speaking.
-  int32_t (*dialogLineState)() = nullptr;
-  // The model of cast member 0..7 of the dialog bank.
-  AM_RenObj* (*dialogCastModel)(int32_t member) = nullptr;
-  // True while streaming has the group requested or is reading it.
-  bool (*groupStreaming)(AM_Hierarchy* hierarchy, int32_t group) = nullptr;
-  // Takes the group out of the ped's four blend-animation slots.
-  void (*dropBlendGroup)(CPed* ped, int32_t group) = nullptr;
-};
-void SetAnimationTrackPedHooks(const AnimationTrackPedHooks& hooks);
-const AnimationTrackPedHooks& GetAnimationTrackPedHooks();
-
 class AnimationTrack : public Track {
  public:
   static constexpr int32_t kModeOnce = 0;

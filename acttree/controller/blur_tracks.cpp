@@ -4,11 +4,10 @@
 #include <cstddef>
 
 #include "acttree/controller/action_context.h"
+#include "services/effect_service.h"
+#include "services/ped_service.h"
 
 namespace {
-BlurTrackPedHooks g_ped;
-MotionBlurTrailHooks g_trails;
-
 constexpr int32_t kNoTrail = -1;
 constexpr int32_t kTrailKind = 2;
 constexpr int32_t kTrailParameter = 5;
@@ -16,11 +15,6 @@ constexpr int32_t kWholeBodyJoint = 35;
 
 uint8_t ColourByte(float v) { return static_cast<uint8_t>(static_cast<int32_t>(v * 255.0f)); }
 }  // namespace
-
-void SetBlurTrackPedHooks(const BlurTrackPedHooks& hooks) { g_ped = hooks; }
-const BlurTrackPedHooks& GetBlurTrackPedHooks() { return g_ped; }
-void SetMotionBlurTrailHooks(const MotionBlurTrailHooks& hooks) { g_trails = hooks; }
-const MotionBlurTrailHooks& GetMotionBlurTrailHooks() { return g_trails; }
 
 MotionBlurTrack::MotionBlurTrack() : Track(sizeof(MotionBlurTrackImage)) {
   using Img = MotionBlurTrackImage;
@@ -46,14 +40,11 @@ bool MotionBlurTrack::Start(ActionContext* context) {
   uint32_t colour = 0;
   for (uint32_t c = 0; c < 4; ++c)
     colour |= uint32_t{ColourByte(i.Get<float>(offsetof(Img, colour) + 4 * c))} << (8 * c);
-  if (g_trails.createTrail) {
-    const int32_t segments = static_cast<int32_t>(i.Get<float>(offsetof(Img, trailLength)));
-    const int32_t trail =
-        g_trails.createTrail(segments, i.Get<float>(offsetof(Img, trailWidth)), colour, kTrailKind);
-    i.Set<int32_t>(offsetof(Img, trail), trail);
-    if (trail != kNoTrail && g_trails.setTrailParameter)
-      g_trails.setTrailParameter(trail, kTrailParameter);
-  }
+  const int32_t segments = static_cast<int32_t>(i.Get<float>(offsetof(Img, trailLength)));
+  const int32_t trail = svc::Effects().CreateTrail(
+      segments, i.Get<float>(offsetof(Img, trailWidth)), colour, kTrailKind);
+  i.Set<int32_t>(offsetof(Img, trail), trail);
+  if (trail != kNoTrail) svc::Effects().SetTrailParameter(trail, kTrailParameter);
   return true;
 }
 
@@ -61,8 +52,8 @@ bool MotionBlurTrack::Point(uint32_t socketOffset, uint32_t boneOffset, CVector*
   CPed* ped = m_context ? m_context->Ped : nullptr;
   if (!ped) return false;
   if (const char* socket = TextField(socketOffset))
-    return g_ped.socketPosition && g_ped.socketPosition(ped, socket, out);
-  return g_ped.jointPosition && g_ped.jointPosition(ped, Image().Get<int32_t>(boneOffset), out);
+    return svc::Peds().PedSocketPosition(ped, socket, out);
+  return svc::Peds().PedJointPosition(ped, Image().Get<int32_t>(boneOffset), out);
 }
 
 bool MotionBlurTrack::Update(float) {
@@ -72,16 +63,18 @@ bool MotionBlurTrack::Update(float) {
   if (!Point(offsetof(Img, startSocket), offsetof(Img, startBone), &a) ||
       !Point(offsetof(Img, endSocket), offsetof(Img, endBone), &b))
     return true;
-  if (!Image().Get<uint8_t>(offsetof(Img, attached)) && g_trails.setTrailOrigin && g_ped.position)
-    g_trails.setTrailOrigin(trail, g_ped.position(m_context->Ped));
-  if (g_trails.addSegment) g_trails.addSegment(trail, a, b);
+  CVector origin;
+  if (!Image().Get<uint8_t>(offsetof(Img, attached)) &&
+      svc::Peds().PedPosition(m_context->Ped, origin))
+    svc::Effects().SetTrailOrigin(trail, origin);
+  svc::Effects().AddTrailSegment(trail, a, b);
   return true;
 }
 
 bool MotionBlurTrack::End() {
   using Img = MotionBlurTrackImage;
   const int32_t trail = Image().Get<int32_t>(offsetof(Img, trail));
-  if (trail != kNoTrail && g_trails.releaseTrail) g_trails.releaseTrail(trail);
+  if (trail != kNoTrail) svc::Effects().ReleaseTrail(trail);
   Image().Set<int32_t>(offsetof(Img, trail), kNoTrail);
   return true;
 }
@@ -123,14 +116,14 @@ bool BodyMotionBlurTrack::Start(ActionContext* context) {
   CPed* ped = context ? context->Ped : nullptr;
   if (!ped) return true;
   const BodyBlurSettings s = Settings();
-  if (g_ped.setupBodyBlur) g_ped.setupBodyBlur(ped, s.ghostCount);
-  if (g_ped.configureBodyBlur) g_ped.configureBodyBlur(ped, s);
-  if (g_ped.enableBodyBlur) g_ped.enableBodyBlur(ped, true);
+  svc::Peds().SetupBodyBlur(ped, s.ghostCount);
+  svc::Peds().ConfigureBodyBlur(ped, s);
+  svc::Peds().EnableBodyBlur(ped, true);
   return true;
 }
 
 bool BodyMotionBlurTrack::End() {
   CPed* ped = m_context ? m_context->Ped : nullptr;
-  if (ped && g_ped.enableBodyBlur) g_ped.enableBodyBlur(ped, false);
+  if (ped) svc::Peds().EnableBodyBlur(ped, false);
   return true;
 }

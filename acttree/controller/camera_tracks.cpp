@@ -4,10 +4,9 @@
 
 #include "acttree/controller/action_context.h"
 #include "acttree/controller/ped_hooks.h"
+#include "services/camera_service.h"
 
 namespace {
-CameraTrackHooks g_hooks;
-
 // A switch from a ped's tree is the player's to make: an owner that is a
 // ped of another type, or not a ped at all, may not.
 bool OwnerMaySwitch(const ActionContext* context) {
@@ -24,9 +23,6 @@ bool OwnerMaySwitch(const ActionContext* context) {
 int32_t BlendMs(float seconds) { return static_cast<int32_t>(seconds * 1000.0f); }
 }  // namespace
 
-void SetCameraTrackHooks(const CameraTrackHooks& hooks) { g_hooks = hooks; }
-const CameraTrackHooks& GetCameraTrackHooks() { return g_hooks; }
-
 SetCameraTrack::SetCameraTrack() : Track(sizeof(SetCameraTrackImage)) {
   Image().Set<int32_t>(offsetof(SetCameraTrackImage, controller), 1);
   Image().Set<uint8_t>(offsetof(SetCameraTrackImage, startFresh), 1);
@@ -37,12 +33,12 @@ bool SetCameraTrack::Start(ActionContext* context) {
   const float seconds = Image().Get<float>(offsetof(SetCameraTrackImage, blendTime));
   const bool fresh = Image().Get<uint8_t>(offsetof(SetCameraTrackImage, startFresh)) != 0;
   const int32_t blend = seconds > -2147483.0f && seconds < 2147483.0f ? BlendMs(seconds) : 0;
-  if (g_hooks.isCameraContext && g_hooks.isCameraContext(context)) {
-    if (g_hooks.activate) g_hooks.activate(slot, blend, fresh);
+  if (svc::Camera().IsCameraContext(context)) {
+    svc::Camera().ActivateCamera(slot, blend, fresh);
     return true;
   }
   if (!OwnerMaySwitch(context)) return false;
-  if (g_hooks.setDesired) g_hooks.setDesired(slot, blend, fresh);
+  svc::Camera().SetDesiredCamera(slot, blend, fresh);
   return true;
 }
 
@@ -50,7 +46,7 @@ CameraSetDesiredActiveTrack::CameraSetDesiredActiveTrack()
     : Track(sizeof(CameraSetDesiredActiveTrackImage)) {}
 
 bool CameraSetDesiredActiveTrack::Start(ActionContext*) {
-  if (g_hooks.activatePending) g_hooks.activatePending();
+  svc::Camera().ActivatePendingCamera();
   return true;
 }
 
@@ -59,6 +55,6 @@ CameraLockTrack::CameraLockTrack() : Track(sizeof(CameraLockTrackImage)) {
 }
 
 bool CameraLockTrack::Start(ActionContext*) {
-  if (g_hooks.lock) g_hooks.lock(Image().Get<uint8_t>(offsetof(CameraLockTrackImage, lock)) != 0);
+  svc::Camera().LockCamera(Image().Get<uint8_t>(offsetof(CameraLockTrackImage, lock)) != 0);
   return true;
 }

@@ -11,11 +11,15 @@
 #include "acttree/controller/ped_action_tree.h"
 #include "acttree/controller/ped_hooks.h"
 #include "acttree/nodes/action_node.h"
+#include "services/audio_service.h"
+#include "services/effect_service.h"
+#include "services/ped_service.h"
+#include "services/vehicle_service.h"
+#include "services/weapon_service.h"
+#include "services/world_service.h"
 #include "world/entities/entity.h"
 
 namespace {
-CollisionTrackHooks g_hooks;
-
 using Img = CollisionTrackImage;
 constexpr int32_t kBodyParts = 6;
 constexpr int32_t kMaxTouched = 32;
@@ -50,9 +54,6 @@ HashID VehiclesKey() {
   return key;
 }
 }  // namespace
-
-void SetCollisionTrackHooks(const CollisionTrackHooks& hooks) { g_hooks = hooks; }
-const CollisionTrackHooks& GetCollisionTrackHooks() { return g_hooks; }
 
 // --- BaseCollisionTrack ----------------------------------------------------------------
 
@@ -89,22 +90,21 @@ bool CollisionTrack::Start(ActionContext* context) {
   m_context = context;
   for (Hit& h : m_hits) h = Hit{};
   m_phase = 1;
-  if (CPed* p = Attacker(); p && g_hooks.beginAttack)
-    g_hooks.beginAttack(p, MsFromNow(P<float>(offsetof(Img, strikeStart))));
+  if (CPed* p = Attacker())
+    svc::Peds().BeginAttack(p, MsFromNow(P<float>(offsetof(Img, strikeStart))));
   return true;
 }
 
 bool CollisionTrack::End() {
   m_phase = 0;
-  if (CPed* p = Attacker(); p && g_hooks.endAttack) g_hooks.endAttack(p);
+  if (CPed* p = Attacker()) svc::Peds().EndAttack(p);
   return true;
 }
 
 bool CollisionTrack::Update(float dt) {
   CPed* attacker = Attacker();
   CVector bone;
-  if (!attacker || !g_hooks.jointPosition ||
-      !g_hooks.jointPosition(attacker, P<int32_t>(offsetof(Img, bone)), &bone))
+  if (!attacker || !svc::Peds().PedJointPosition(attacker, P<int32_t>(offsetof(Img, bone)), &bone))
     return true;
   const float t = m_context->Controller ? m_context->Controller->Elapsed : 0.0f;
   const float strikeStart = P<float>(offsetof(Img, strikeStart));
@@ -121,17 +121,17 @@ bool CollisionTrack::Update(float dt) {
   if (strikeEnd < 0.0f || t <= strikeEnd) {
     if (m_phase != 2) setPrevious(bone);
     m_phase = 2;
-    if (g_hooks.setAttackPhase) g_hooks.setAttackPhase(attacker, 2, MsFromNow(strikeEnd));
+    svc::Peds().SetAttackPhase(attacker, 2, MsFromNow(strikeEnd));
     Sweep(attacker, bone, dt);
     return true;
   }
   m_phase = 3;
   float rest = EndTime();
   if (!(rest > 0.0f)) {
-    rest = g_hooks.animationRemaining ? g_hooks.animationRemaining(attacker) : 0.0f;
+    rest = svc::Peds().AnimationRemaining(attacker);
     if (rest < 0.0f) rest = 0.0f;
   }
-  if (g_hooks.setAttackPhase) g_hooks.setAttackPhase(attacker, 3, MsFromNow(rest));
+  svc::Peds().SetAttackPhase(attacker, 3, MsFromNow(rest));
   return true;
 }
 
@@ -160,10 +160,10 @@ bool CollisionTrack::TestPed(CPed* attacker, CPed* victim, const CVector& start,
   CEntity* e = cond::EntityOf(victim);
   if (!victim || victim == attacker || !e || Listed(e) || !Peds().bodyPartSphere) return false;
   int32_t type = -1;
-  const bool riding = g_hooks.ridingVehicleType && g_hooks.ridingVehicleType(victim, &type);
+  const bool riding = svc::Peds().RidingVehicleType(victim, &type);
   if (riding && type != 6 && type != 7) return false;
   if (riding) reach += kRiderReach;
-  if (!riding && !(g_hooks.isVisible && g_hooks.isVisible(e))) return false;
+  if (!riding && !svc::World().IsEntityVisible(e)) return false;
   if (cond::Distance3D(e->GetPosition(), bone) > reach) return false;
   CVector previous(P<float>(offsetof(Img, previousBone)), P<float>(offsetof(Img, previousBone) + 4),
                    P<float>(offsetof(Img, previousBone) + 8));
@@ -180,7 +180,7 @@ bool CollisionTrack::TestPed(CPed* attacker, CPed* victim, const CVector& start,
       lineTested = true;
       CVector to = e->GetPosition();
       to.z += kVictimLineLift;
-      blocked = g_hooks.lineBlocked && g_hooks.lineBlocked(start, to);
+      blocked = svc::World().LineBlocked(start, to);
     }
     if (blocked) return false;
     CVector dir = near - c;
@@ -238,17 +238,17 @@ void CollisionTrack::Sweep(CPed* attacker, const CVector& bone, float dt) {
     }
   }
   CEntity* touched[kMaxTouched] = {};
-  if (g_hooks.touchedVehicles) {
-    const int32_t n = g_hooks.touchedVehicles(bone, start, radius, reach, touched, kMaxTouched);
+  {
+    const int32_t n =
+        svc::Vehicles().TouchedVehicles(bone, start, radius, reach, touched, kMaxTouched);
     for (int32_t i = 0; i < n && i < kMaxTouched; ++i) {
       if (!touched[i]) continue;
       added |= AddHit(touched[i], bone, -1);
-      if (g_hooks.takeMeleeHit)
-        g_hooks.takeMeleeHit(touched[i], P<float>(offsetof(Img, pedDamage)), attacker, bone);
+      svc::Vehicles().TakeMeleeHit(touched[i], P<float>(offsetof(Img, pedDamage)), attacker, bone);
     }
   }
-  if (g_hooks.touchedObjects) {
-    const int32_t n = g_hooks.touchedObjects(bone, start, radius, reach, touched, kMaxTouched);
+  {
+    const int32_t n = svc::World().TouchedObjects(bone, start, radius, reach, touched, kMaxTouched);
     for (int32_t i = 0; i < n && i < kMaxTouched; ++i)
       if (touched[i]) added |= AddHit(touched[i], bone, -1);
   }
@@ -274,7 +274,7 @@ void CollisionTrack::HandleHits(CPed* attacker, const CVector& bone) {
     if (e->IsVehicle()) {
       if (m_followUp && !m_followUp->SelectPlayable(m_context)) break;
       h.age = 0.0f;
-      if (g_hooks.inflictDamage) g_hooks.inflictDamage(e, attacker, h.point);
+      svc::Vehicles().InflictMeleeDamage(e, attacker, h.point);
       continue;
     }
     CPed* victim = cond::PedOf(e);
@@ -319,36 +319,32 @@ void CollisionTrack::HandleHits(CPed* attacker, const CVector& bone) {
     d.byte14 = P<uint8_t>(offsetof(Img, damageByte14));
     d.byte15 = P<uint8_t>(offsetof(Img, damageByte15));
     d.bodyPart = h.bodyPart;
-    if (!(g_hooks.applyDamage && g_hooks.applyDamage(e, d))) continue;
+    if (!svc::Peds().ApplyMeleeDamage(e, d)) continue;
     if (grappleMode && m_followUp && victim) {
       const PedConditionFacts* vf = cond::FactsOf(victim);
       const bool inVehicle = vf && vf->InVehicle;
       if (!(inVehicle && !(own && own->IsPlaying(VehiclesKey(), true, true)))) {
         Link(attacker, victim);
-        if (g_hooks.setGrappleKind) {
-          g_hooks.setGrappleKind(attacker, P<uint8_t>(offsetof(Img, grappleKind)));
-          g_hooks.setGrappleKind(victim, P<uint8_t>(offsetof(Img, grappleKind)));
-        }
+        svc::Peds().SetGrappleKind(attacker, P<uint8_t>(offsetof(Img, grappleKind)));
+        svc::Peds().SetGrappleKind(victim, P<uint8_t>(offsetof(Img, grappleKind)));
       }
     }
     if (auto* context = static_cast<ActionContext*>(e->GetActionContext());
         context && context->ActionState) {
       PedActionState& s = *context->ActionState;
       if (const char* effect = TextField(offsetof(Img, hitEffectName)))
-        s.hitEffectId = g_hooks.effectId ? g_hooks.effectId(effect) : -1;
+        s.hitEffectId = svc::Effects().EffectIdByName(effect);
       if (const char* sound = TextField(offsetof(Img, hitSoundName))) {
-        s.hitSoundId = g_hooks.soundId ? g_hooks.soundId(sound) : 0;
+        s.hitSoundId = svc::Audio().SoundIdByName(sound);
         s.hitSoundFlag = P<uint8_t>(offsetof(Img, hitSoundFlag));
       }
       s.hitValueA = P<float>(offsetof(Img, hitValueA));
       s.hitValueB = P<float>(offsetof(Img, hitValueB));
     }
     if (victim) {
-      if (g_hooks.knockAccessories)
-        g_hooks.knockAccessories(victim, P<float>(offsetof(Img, accessoryKnock)));
-      if (g_hooks.damageWeapon) g_hooks.damageWeapon(victim, d.amount);
-      if (g_hooks.addSpecialPoints)
-        g_hooks.addSpecialPoints(attacker, P<float>(offsetof(Img, specialPoints)));
+      svc::Peds().KnockAccessories(victim, P<float>(offsetof(Img, accessoryKnock)));
+      svc::Weapons().DamageHeldWeapon(victim, d.amount);
+      svc::Peds().AddSpecialPoints(attacker, P<float>(offsetof(Img, specialPoints)));
     }
     if (choice && victim && own) {
       if (P<uint8_t>(offsetof(Img, queueFollowUp)))

@@ -2,8 +2,8 @@
 // The melee hit detector: while its node plays inside the strike window it
 // sweeps a sphere along one bone of the attacking ped, hits the peds,
 // vehicles and objects the sphere touches, and drives the attacker's attack
-// phase. What it asks of peds, vehicles and the world goes through a hook
-// table.
+// phase. What it asks of peds, vehicles and the world goes through their
+// services.
 #include <cstdint>
 
 #include "acttree/controller/node_reference_tracks.h"
@@ -35,42 +35,6 @@ struct CollisionDamage {
   float seventeenth = 0.0f;
   int32_t eighteenth = 0;
 };
-
-struct CollisionTrackHooks {
-  // The attacker's melee record: phase 1 with the two start flags and the
-  // attacking flag; a later phase and its end; the end of the attack (flag
-  // and phase 0, the AI state's attack time).
-  void (*beginAttack)(CPed* ped, uint32_t phaseEndMs) = nullptr;
-  void (*setAttackPhase)(CPed* ped, int32_t phase, uint32_t phaseEndMs) = nullptr;
-  void (*endAttack)(CPed* ped) = nullptr;
-  bool (*jointPosition)(CPed* ped, int32_t joint, CVector* out) = nullptr;
-  // Seconds left of the animation on the ped's first channel (0 without).
-  float (*animationRemaining)(CPed* ped) = nullptr;
-  // The type of the vehicle the ped is on when it is not wrecked.
-  bool (*ridingVehicleType)(CPed* ped, int32_t* type) = nullptr;
-  bool (*isVisible)(CEntity* e) = nullptr;
-  bool (*lineBlocked)(const CVector& from, const CVector& to) = nullptr;
-  // The vehicles and the objects or props of the sector cells around the
-  // bone that are visible, within reach and touched by the sphere (objects
-  // also destructible, not destroyed and not behind a wall).
-  int32_t (*touchedVehicles)(const CVector& bone, const CVector& start, float radius, float reach,
-                             CEntity** out, int32_t max) = nullptr;
-  int32_t (*touchedObjects)(const CVector& bone, const CVector& start, float radius, float reach,
-                            CEntity** out, int32_t max) = nullptr;
-  void (*takeMeleeHit)(CEntity* vehicle, float damage, CPed* attacker,
-                       const CVector& contact) = nullptr;
-  void (*inflictDamage)(CEntity* vehicle, CPed* attacker, const CVector& at) = nullptr;
-  // The victim's damage; true when it is accepted.
-  bool (*applyDamage)(CEntity* victim, const CollisionDamage& damage) = nullptr;
-  void (*setGrappleKind)(CPed* ped, uint8_t kind) = nullptr;
-  void (*knockAccessories)(CPed* ped, float value) = nullptr;
-  void (*damageWeapon)(CPed* ped, float amount) = nullptr;
-  void (*addSpecialPoints)(CPed* ped, float points) = nullptr;
-  int32_t (*effectId)(const char* name) = nullptr;
-  int32_t (*soundId)(const char* name) = nullptr;
-};
-void SetCollisionTrackHooks(const CollisionTrackHooks& hooks);
-const CollisionTrackHooks& GetCollisionTrackHooks();
 
 class BaseCollisionTrack : public INodeReferenceTrack {
  public:

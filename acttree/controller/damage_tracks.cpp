@@ -7,12 +7,12 @@
 #include "acttree/controller/action_controller.h"
 #include "acttree/controller/ped_action_tree.h"
 #include "acttree/controller/ped_hooks.h"
+#include "services/audio_service.h"
+#include "services/ped_service.h"
 #include "world/entities/entity.h"
 #include "world/entities/prop_anim.h"
 
 namespace {
-DamageTrackPedHooks g_hooks;
-
 CEntity* EntityOf(const ActionContext* c) {
   if (!c) return nullptr;
   const ActionTreePedHooks& h = GetActionTreePedHooks();
@@ -20,7 +20,7 @@ CEntity* EntityOf(const ActionContext* c) {
   return c->Object;
 }
 
-CPed* PedOf(CEntity* e) { return e && e->IsPed() && g_hooks.pedOf ? g_hooks.pedOf(e) : nullptr; }
+CPed* PedOf(CEntity* e) { return e && e->IsPed() ? svc::Peds().PedOf(e) : nullptr; }
 
 // The hit record of an entity's own action context.
 PedActionState* HitRecordOf(CEntity* e) {
@@ -36,9 +36,6 @@ using DamageImg = DamageTrackImage;
 using FallImg = FallingDamageTrackImage;
 }  // namespace
 
-void SetDamageTrackPedHooks(const DamageTrackPedHooks& hooks) { g_hooks = hooks; }
-const DamageTrackPedHooks& GetDamageTrackPedHooks() { return g_hooks; }
-
 // --- DamageTrack ---
 
 DamageTrack::DamageTrack(uint32_t size) : Track(size) {
@@ -53,7 +50,7 @@ void DamageTrack::Pay(CEntity* victim, float amount) {
   if (sphere > 0)
     if (PedActionState* s = HitRecordOf(victim)) s->hitSphere = static_cast<int8_t>(sphere - 1);
   CPed* ped = PedOf(victim);
-  if (ped && g_hooks.takeDamage) g_hooks.takeDamage(ped, amount, EntityOf(m_context));
+  if (ped) svc::Peds().TakeTrackDamage(ped, amount, EntityOf(m_context));
 }
 
 bool DamageTrack::Start(ActionContext* context) {
@@ -105,7 +102,7 @@ TargetDamageTrack::TargetDamageTrack() : DamageTrack(sizeof(TargetDamageTrackIma
 
 CEntity* TargetDamageTrack::GetVictim() {
   CPed* owner = m_context ? m_context->Ped : nullptr;
-  CPed* partner = owner && g_hooks.grapplePartner ? g_hooks.grapplePartner(owner) : nullptr;
+  CPed* partner = owner ? svc::Peds().GrapplePartner(owner) : nullptr;
   const ActionTreePedHooks& h = GetActionTreePedHooks();
   return partner && h.pedEntity ? h.pedEntity(partner) : nullptr;
 }
@@ -124,7 +121,7 @@ bool FallingDamageTrack::Start(ActionContext* context) {
   CEntity* e = GetVictim();
   CPed* ped = PedOf(e);
   PedFallAccess fall;
-  const bool has = ped && g_hooks.fall && g_hooks.fall(ped, fall);
+  const bool has = ped && svc::Peds().PedFall(ped, fall);
   ObjectImage& i = Image();
   i.Set<float>(offsetof(FallImg, startHeight), has ? fall.groundHeight : 0.0f);
   if (e) {
@@ -155,7 +152,7 @@ bool FallingDamageTrack::End() {
   if (maximum > 0.0f) amount = std::clamp(amount, 0.0f, maximum);
   PedFallAccess fall;
   CPed* ped = PedOf(e);
-  if (ped && g_hooks.fall && g_hooks.fall(ped, fall)) {
+  if (ped && svc::Peds().PedFall(ped, fall)) {
     if (fall.pendingDamage) *fall.pendingDamage = amount;
     if (fall.pendingAttacker) *fall.pendingAttacker = e;
   }
@@ -170,12 +167,11 @@ FallingDamageHandleTrack::FallingDamageHandleTrack()
 bool FallingDamageHandleTrack::Start(ActionContext* context) {
   CPed* ped = context ? context->Ped : nullptr;
   PedFallAccess fall;
-  if (!ped || !g_hooks.fall || !g_hooks.fall(ped, fall)) return false;
+  if (!ped || !svc::Peds().PedFall(ped, fall)) return false;
   const float m = Image().Get<float>(offsetof(FallingDamageHandleTrackImage, multiplier));
-  if (fall.noDamageNextFall && *fall.noDamageNextFall == 0 && fall.pendingDamage &&
-      g_hooks.takeDamage)
-    g_hooks.takeDamage(ped, *fall.pendingDamage * m,
-                       fall.pendingAttacker ? *fall.pendingAttacker : nullptr);
+  if (fall.noDamageNextFall && *fall.noDamageNextFall == 0 && fall.pendingDamage)
+    svc::Peds().TakeTrackDamage(ped, *fall.pendingDamage * m,
+                                fall.pendingAttacker ? *fall.pendingAttacker : nullptr);
   if (fall.noDamageNextFall) *fall.noDamageNextFall = 0;
   if (fall.pendingDamage) *fall.pendingDamage = 0.0f;
   if (fall.pendingAttacker) *fall.pendingAttacker = nullptr;
@@ -192,20 +188,20 @@ HandleDamageTrack::HandleDamageTrack() : Track(sizeof(HandleDamageTrackImage)) {
 
 bool HandleDamageTrack::Start(ActionContext* context) {
   if (!context) return false;
-  if (context->Ped && g_hooks.silence) g_hooks.silence(context->Ped);
+  if (context->Ped) svc::Peds().SilencePed(context->Ped);
   CEntity* entity = context->Ped ? EntityOf(context) : nullptr;
   CEntity* prop = context->Object && context->Object->IsPropAnim() ? context->Object : nullptr;
   PedActionState* s = context->ActionState;
   if (Image().Get<uint8_t>(offsetof(HandleDamageTrackImage, playSound))) {
     CEntity* at = entity ? entity : prop;
     if (!at) return false;
-    if (!prop && s && g_hooks.playHitSound)
-      g_hooks.playHitSound(s->hitSoundId, at->GetPosition() + CVector(0.0f, 0.0f, 0.5f));
+    if (!prop && s)
+      svc::Audio().PlayHitSound(s->hitSoundId, at->GetPosition() + CVector(0.0f, 0.0f, 0.5f));
   }
   if (!s) return false;
   const float amount =
       s->damagePending * Image().Get<float>(offsetof(HandleDamageTrackImage, multiplier));
-  if (entity && g_hooks.takeDamage) g_hooks.takeDamage(context->Ped, amount, s->Attacker);
+  if (entity) svc::Peds().TakeTrackDamage(context->Ped, amount, s->Attacker);
   if (prop) {
     const CVector point(s->HitPoint()[0], s->HitPoint()[1], s->HitPoint()[2]);
     static_cast<CPropAnim*>(prop)->ApplyDamageStage(
@@ -222,8 +218,7 @@ DeathTrack::DeathTrack() : Track(sizeof(DeathTrackImage)) {
 
 bool DeathTrack::Start(ActionContext* context) {
   CPed* ped = context ? context->Ped : nullptr;
-  if (ped && g_hooks.setDead)
-    g_hooks.setDead(ped, Image().Get<uint8_t>(offsetof(DeathTrackImage, cause)), 0);
+  if (ped) svc::Peds().SetPedDead(ped, Image().Get<uint8_t>(offsetof(DeathTrackImage, cause)), 0);
   return true;
 }
 
@@ -239,11 +234,11 @@ bool usePelvisForHealthMeterTrack::Start(ActionContext* context) {
   if (i.Get<int32_t>(offsetof(UsePelvisForHealthMeterTrackImage, mode)) == 2) return true;
   const float blend = i.Get<float>(offsetof(UsePelvisForHealthMeterTrackImage, startBlend));
   CPed* ped = context ? context->Ped : nullptr;
-  if (ped && g_hooks.setHealthBarFade) {
+  if (ped) {
     if (blend < 0.0f)
-      g_hooks.setHealthBarFade(ped, 1.0f, 0.0f);
+      svc::Peds().SetHealthBarFade(ped, 1.0f, 0.0f);
     else
-      g_hooks.setHealthBarFade(ped, 0.0f, 1.0f / blend);
+      svc::Peds().SetHealthBarFade(ped, 0.0f, 1.0f / blend);
   }
   return true;
 }
@@ -257,8 +252,7 @@ bool usePelvisForHealthMeterTrack::End() {
   if (i.Get<int32_t>(offsetof(UsePelvisForHealthMeterTrackImage, mode)) == 1) return true;
   const float blend = i.Get<float>(offsetof(UsePelvisForHealthMeterTrackImage, endBlend));
   CPed* ped = m_context ? m_context->Ped : nullptr;
-  if (ped && g_hooks.setHealthBarFade)
-    g_hooks.setHealthBarFade(ped, 0.0f, blend < 0.0f ? 0.0f : 1.0f / blend);
+  if (ped) svc::Peds().SetHealthBarFade(ped, 0.0f, blend < 0.0f ? 0.0f : 1.0f / blend);
   return true;
 }
 
@@ -303,7 +297,7 @@ bool HitReactTrack::Start(ActionContext* context) {
   hit.param2 = i.Get<float>(offsetof(HitReactTrackImage, param2));
   hit.acceptFriendly = i.Get<uint8_t>(offsetof(HitReactTrackImage, damageFlag)) != 0;
   if (CPed* ped = PedOf(e)) {
-    if (g_hooks.applyHit) g_hooks.applyHit(ped, hit);
+    svc::Peds().ApplyScriptedHit(ped, hit);
   } else {
     EntityDamage d;
     d.amount = hit.damage;

@@ -31,26 +31,6 @@ struct PedScriptedHit {
   bool acceptFriendly = false;
 };
 
-// What these tracks ask of the peds, filled by the peds. Empty entries do
-// nothing: no payment, no death, no fall, no sound.
-struct DamageTrackPedHooks {
-  // The ped's damage entry; false when the ped ignores the damage.
-  bool (*takeDamage)(CPed* victim, float amount, CEntity* attacker) = nullptr;
-  bool (*applyHit)(CPed* victim, const PedScriptedHit& hit) = nullptr;
-  void (*setDead)(CPed* ped, int32_t cause, int32_t detail) = nullptr;
-  bool (*fall)(CPed* ped, PedFallAccess& out) = nullptr;
-  // The health bar's blend value and its rate per second.
-  void (*setHealthBarFade)(CPed* ped, float value, float rate) = nullptr;
-  // Stops the ped's speech (unless its flag 13 holds it) and its own loops.
-  void (*silence)(CPed* ped) = nullptr;
-  void (*playHitSound)(int32_t sound, const CVector& at) = nullptr;
-  // The ped behind an entity; null for other entities.
-  CPed* (*pedOf)(CEntity* entity) = nullptr;
-  CPed* (*grapplePartner)(CPed* ped) = nullptr;
-};
-void SetDamageTrackPedHooks(const DamageTrackPedHooks& hooks);
-const DamageTrackPedHooks& GetDamageTrackPedHooks();
-
 class DamageTrack : public Track {
  public:
   DamageTrack() : DamageTrack(sizeof(DamageTrackImage)) {}

@@ -15,12 +15,12 @@
 #include "anim/am_model.h"
 #include "app/core/name_hash.h"
 #include "app/core/general_maths.h"
+#include "services/camera_service.h"
+#include "services/ped_service.h"
 #include "world/entities/entity.h"
 #include "world/entities/placeable.h"
 
 namespace {
-SyncTrackPedHooks g_hooks;
-
 constexpr float kTiny = 0.00001f;
 
 CEntity* EntityOf(const ActionContext* c) {
@@ -47,11 +47,11 @@ CVector Forward(const CEntity* e) {
 // placement.
 void SetEntityHeading(CEntity* e, CPed* ped, float heading) {
   e->SetHeading(heading);
-  if (ped && g_hooks.setHeading) g_hooks.setHeading(ped, heading);
+  if (ped) svc::Peds().SetPedHeading(ped, heading);
 }
 
 void ResetIntention(CPed* ped) {
-  if (ped && g_hooks.resetMotionIntention) g_hooks.resetMotionIntention(ped);
+  if (ped) svc::Peds().ResetMotionIntention(ped);
 }
 
 using HitImg = HitAnimationTrackImage;
@@ -59,9 +59,6 @@ using AnimImg = AnimationTrackImage;
 using FaceImg = TargetFaceTrackImage;
 using SyncImg = SyncTrackImage;
 }  // namespace
-
-void SetSyncTrackPedHooks(const SyncTrackPedHooks& hooks) { g_hooks = hooks; }
-const SyncTrackPedHooks& GetSyncTrackPedHooks() { return g_hooks; }
 
 // --- HitAnimationTrack ------------------------------------------------------------------
 
@@ -204,7 +201,7 @@ bool TargetFaceTrack::Start(ActionContext* context) {
   i.Set<uint8_t>(offsetof(FaceImg, freeAimUsed), 0);
   CPed* ped = context ? context->Ped : nullptr;
   const float weight = i.Get<float>(offsetof(FaceImg, weightOverride));
-  if (ped && weight != -1.0f && g_hooks.setTargetWeight) g_hooks.setTargetWeight(ped, weight);
+  if (ped && weight != -1.0f) svc::Peds().SetTargetWeight(ped, weight);
   Update(0.000001f);
   return true;
 }
@@ -213,21 +210,20 @@ bool TargetFaceTrack::Update(float dt) {
   CPed* ped = m_context ? m_context->Ped : nullptr;
   CEntity* e = PedEntity(ped);
   if (!ped || !e) return true;
-  if (g_hooks.cameraHoldsAim && g_hooks.cameraHoldsAim(ped)) return true;
+  if (svc::Camera().CameraHoldsAim(ped)) return true;
   ObjectImage& i = Image();
   const float t = Elapsed(m_context);
   const float selectEnd = i.Get<float>(offsetof(FaceImg, selectEnd));
   const float turnEnd = i.Get<float>(offsetof(FaceImg, turnEnd));
   const uint8_t before = i.Get<uint8_t>(offsetof(FaceImg, freeAimBefore));
-  if (g_hooks.setFacingTarget)
-    g_hooks.setFacingTarget(ped, i.Get<uint8_t>(offsetof(FaceImg, facingTarget)));
+  svc::Peds().SetFacingTarget(ped, i.Get<uint8_t>(offsetof(FaceImg, facingTarget)));
   const ActionTreePedHooks& th = GetActionTreePedHooks();
   const PedConditionFacts* facts = th.facts ? th.facts(ped) : nullptr;
   const bool player = facts && facts->Faction == 13;
   bool locking = false;
   bool freeAim = false;
   if (player) {
-    locking = g_hooks.lockHeld && g_hooks.lockHeld(ped);
+    locking = svc::Peds().LockHeld(ped);
     if (!locking) {
       freeAim = (before && (selectEnd < 0.0f || t < selectEnd)) ||
                 (!before && i.Get<uint8_t>(offsetof(FaceImg, freeAimAfter)) && turnEnd >= 0.0f &&
@@ -247,21 +243,19 @@ bool TargetFaceTrack::Update(float dt) {
           a = facing + diff;
         }
       }
-      if (g_hooks.setAimDirection)
-        g_hooks.setAimDirection(ped, CVector(-std::sin(a), std::cos(a), 0.0f));
+      svc::Peds().SetAimDirection(ped, CVector(-std::sin(a), std::cos(a), 0.0f));
       i.Set<uint8_t>(offsetof(FaceImg, freeAimUsed), 1);
     }
   }
   const bool select =
       selectEnd < 0.0f || t <= selectEnd || (turnEnd >= 0.0f && turnEnd < t) || locking;
-  if (select && g_hooks.chooseTarget) {
-    CEntity* chosen = g_hooks.chooseTarget(ped, locking, freeAim);
+  if (select) {
+    CEntity* chosen = svc::Peds().ChooseTarget(ped, locking, freeAim);
     if (chosen != m_target.Get()) {
       m_target.Set(chosen);
-      if (i.Get<uint8_t>(offsetof(FaceImg, lookAt)) && g_hooks.setLookAtTarget)
-        g_hooks.setLookAtTarget(ped, chosen);
+      if (i.Get<uint8_t>(offsetof(FaceImg, lookAt))) svc::Peds().SetLookAtTarget(ped, chosen);
     }
-    if (player && chosen && chosen->IsPed() && g_hooks.aimedAt) g_hooks.aimedAt(ped, chosen);
+    if (player && chosen && chosen->IsPed()) svc::Peds().AimedAt(ped, chosen);
   }
   if (selectEnd >= 0.0f && selectEnd <= t && (t <= turnEnd || turnEnd < 0.0f)) {
     CVector dir;
@@ -284,7 +278,7 @@ bool TargetFaceTrack::Update(float dt) {
       SetEntityHeading(e, ped, h);
     }
   }
-  if (g_hooks.setFacingTarget) g_hooks.setFacingTarget(ped, 0);
+  svc::Peds().SetFacingTarget(ped, 0);
   return true;
 }
 
@@ -293,15 +287,13 @@ bool TargetFaceTrack::End() {
   const ObjectImage& i = Image();
   if (i.Get<uint8_t>(offsetof(FaceImg, releaseTarget))) m_target.Set(nullptr);
   if (!ped) return true;
-  if (i.Get<float>(offsetof(FaceImg, weightOverride)) != -1.0f && g_hooks.setTargetWeight)
-    g_hooks.setTargetWeight(ped, -1.0f);
-  if (i.Get<uint8_t>(offsetof(FaceImg, resetIntent)) &&
-      (!g_hooks.moveInput || g_hooks.moveInput(ped) < 0.2f))
+  if (i.Get<float>(offsetof(FaceImg, weightOverride)) != -1.0f)
+    svc::Peds().SetTargetWeight(ped, -1.0f);
+  if (i.Get<uint8_t>(offsetof(FaceImg, resetIntent)) && svc::Peds().MoveInput(ped) < 0.2f)
     ResetIntention(ped);
-  if (i.Get<uint8_t>(offsetof(FaceImg, freeAimUsed)) && g_hooks.setAimFlag)
-    g_hooks.setAimFlag(ped, i.Get<uint8_t>(offsetof(FaceImg, aimFlagAtEnd)));
-  if (i.Get<uint8_t>(offsetof(FaceImg, lookAt)) && g_hooks.setLookAtTarget)
-    g_hooks.setLookAtTarget(ped, nullptr);
+  if (i.Get<uint8_t>(offsetof(FaceImg, freeAimUsed)))
+    svc::Peds().SetAimFlag(ped, i.Get<uint8_t>(offsetof(FaceImg, aimFlagAtEnd)));
+  if (i.Get<uint8_t>(offsetof(FaceImg, lookAt))) svc::Peds().SetLookAtTarget(ped, nullptr);
   return true;
 }
 
@@ -314,7 +306,7 @@ TargetSyncTrack::TargetSyncTrack() : Track(sizeof(TargetSyncTrackImage)) {
 bool TargetSyncTrack::Start(ActionContext* context) {
   CPed* ped = context ? context->Ped : nullptr;
   CEntity* e = PedEntity(ped);
-  CPed* partner = ped && g_hooks.grapplePartner ? g_hooks.grapplePartner(ped) : nullptr;
+  CPed* partner = ped ? svc::Peds().GrapplePartner(ped) : nullptr;
   CEntity* pe = PedEntity(partner);
   if (!e || !pe) return true;
   const ObjectImage& i = Image();
@@ -342,17 +334,16 @@ bool SyncTrack::SyncToEntity(CEntity* target) {
   ObjectImage& i = Image();
   if (target->modelIndex == 10082) {
     CMatrix anchor;
-    if (g_hooks.worldAnchor && g_hooks.worldAnchor(ped, anchor) && g_hooks.faceHeadingObjective) {
+    if (svc::Peds().PedWorldAnchor(ped, anchor)) {
       CVector f = anchor.forward;
       f.z = 0.0f;
       f.Normalise();
-      g_hooks.faceHeadingObjective(ped, HeadingOfForward(f));
+      svc::Peds().FaceHeadingObjective(ped, HeadingOfForward(f));
     }
     return false;
   }
   uint32_t socket = i.Get<uint32_t>(offsetof(SyncImg, socket));
-  if (target->IsAutomobile() || socket == 0)
-    socket = g_hooks.propTargetSocket ? g_hooks.propTargetSocket(ped, target) : 0;
+  if (target->IsAutomobile() || socket == 0) socket = svc::Peds().PropTargetSocket(ped, target);
   bool going = false;
   float heading = e->GetHeading();
   CMatrix at;
@@ -406,15 +397,14 @@ bool SyncTrack::Start(ActionContext* context) {
   i.Set<float>(offsetof(SyncImg, progress), 0.0f);
   const int32_t kind = i.Get<int32_t>(offsetof(SyncImg, kind));
   if (kind == 2 || kind == 3) {
-    CEntity* target = kind == 2 ? (g_hooks.otherVehicle ? g_hooks.otherVehicle(ped) : nullptr)
-                                : (g_hooks.usedObject ? g_hooks.usedObject(ped) : nullptr);
+    CEntity* target = kind == 2 ? svc::Peds().OtherVehicle(ped) : svc::Peds().UsedObject(ped);
     SyncToEntity(target);
     e->UpdateRwFrame();
     return true;
   }
   if (kind == 4) {
     CMatrix anchor;
-    if (!g_hooks.worldAnchor || !g_hooks.worldAnchor(ped, anchor)) return true;
+    if (!svc::Peds().PedWorldAnchor(ped, anchor)) return true;
     SetEntityHeading(e, ped, -std::atan2(anchor.forward.y, anchor.forward.x));
     e->SetPositionXYZ(anchor.position.x, anchor.position.y, anchor.position.z);
     ResetIntention(ped);
@@ -422,7 +412,7 @@ bool SyncTrack::Start(ActionContext* context) {
     return true;
   }
   CVector d;
-  if (!(kind == 6 && g_hooks.approachDirection && g_hooks.approachDirection(ped, d))) {
+  if (!(kind == 6 && svc::Peds().ApproachDirection(ped, d))) {
     const PedActionState* s = context->ActionState;
     if (s) d = CVector(s->HitSourcePosition()[0], s->HitSourcePosition()[1], 0.0f);
   }
@@ -441,8 +431,7 @@ bool SyncTrack::Update(float) {
   if (kind != 2 && kind != 3) return false;
   CPed* ped = m_context ? m_context->Ped : nullptr;
   if (!ped) return false;
-  CEntity* target = kind == 2 ? (g_hooks.otherVehicle ? g_hooks.otherVehicle(ped) : nullptr)
-                              : (g_hooks.usedObject ? g_hooks.usedObject(ped) : nullptr);
+  CEntity* target = kind == 2 ? svc::Peds().OtherVehicle(ped) : svc::Peds().UsedObject(ped);
   const bool going = SyncToEntity(target);
   if (CEntity* e = PedEntity(ped)) e->UpdateRwFrame();
   return going;
@@ -497,9 +486,9 @@ bool AttachIKTrack::Start(ActionContext* context) {
   if (kind == 0) {
     target = e;
   } else if (kind == 1) {
-    target = PedEntity(g_hooks.grapplePartner ? g_hooks.grapplePartner(ped) : nullptr);
+    target = PedEntity(svc::Peds().GrapplePartner(ped));
   } else if (kind == 3) {
-    target = g_hooks.vehicleOrProp ? g_hooks.vehicleOrProp(ped) : nullptr;
+    target = svc::Peds().VehicleOrProp(ped);
   }
   AM_RenObj* model = target ? target->animModel : nullptr;
   const char* joint = TextField(offsetof(AttachIKTrackImage, joint));

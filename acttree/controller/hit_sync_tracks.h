@@ -16,44 +16,6 @@ class CEntity;
 class CMatrix;
 class CPed;
 
-// What these tracks ask of the peds and of the targeting around them, filled
-// by the peds. Empty entries answer neutrally: no partner, no anchor, no
-// object, no target, the camera never in the way.
-struct SyncTrackPedHooks {
-  CPed* (*grapplePartner)(CPed* ped) = nullptr;
-  // The ped's heading (its facing) and its motion intention reset to it.
-  void (*setHeading)(CPed* ped, float heading) = nullptr;
-  void (*resetMotionIntention)(CPed* ped) = nullptr;
-  // The ped's world anchor; false without one.
-  bool (*worldAnchor)(CPed* ped, CMatrix& out) = nullptr;
-  void (*setWorldAnchor)(CPed* ped, const CMatrix& anchor) = nullptr;
-  // The ped's other vehicle link, and the object it acts on.
-  CEntity* (*otherVehicle)(CPed* ped) = nullptr;
-  CEntity* (*usedObject)(CPed* ped) = nullptr;
-  // The vehicle the ped rides, else the prop it uses.
-  CEntity* (*vehicleOrProp)(CPed* ped) = nullptr;
-  // The socket the ped's prop target names when `entity` is that target.
-  uint32_t (*propTargetSocket)(CPed* ped, const CEntity* entity) = nullptr;
-  bool (*approachDirection)(CPed* ped, CVector& out) = nullptr;
-  // A face-heading objective at the front of the ped's queue.
-  void (*faceHeadingObjective)(CPed* ped, float heading) = nullptr;
-  // Targeting: the camera holds the player's aim (first-person, offset).
-  bool (*cameraHoldsAim)(CPed* ped) = nullptr;
-  bool (*lockHeld)(CPed* ped) = nullptr;
-  void (*setAimDirection)(CPed* ped, const CVector& direction) = nullptr;
-  // Picks the target: the explicit, locked, social or best one.
-  CEntity* (*chooseTarget)(CPed* ped, bool locking, bool refresh) = nullptr;
-  void (*setFacingTarget)(CPed* ped, uint8_t value) = nullptr;
-  void (*setLookAtTarget)(CPed* ped, CEntity* target) = nullptr;
-  void (*setTargetWeight)(CPed* ped, float weight) = nullptr;
-  void (*setAimFlag)(CPed* ped, uint8_t value) = nullptr;
-  // The player aims at a ped (stimulus 12), on its slice, with a weapon.
-  void (*aimedAt)(CPed* ped, CEntity* target) = nullptr;
-  float (*moveInput)(CPed* ped) = nullptr;
-};
-void SetSyncTrackPedHooks(const SyncTrackPedHooks& hooks);
-const SyncTrackPedHooks& GetSyncTrackPedHooks();
-
 class HitAnimationTrack : public AnimationTrack {
  public:
   HitAnimationTrack();

@@ -11,11 +11,11 @@
 #include "app/core/matrix.h"
 #include "app/core/name_hash.h"
 #include "engine/core/ni_transform.h"
+#include "services/ped_service.h"
+#include "services/story_service.h"
 #include "world/entities/entity.h"
 
 namespace {
-JointDriverPedHooks g_hooks;
-
 using Img = AnimationTrackImage;
 using JImg = JointDriverTrackImage;
 
@@ -70,9 +70,6 @@ NiTransform ToTransform(const CMatrix& m) {
 }
 }  // namespace
 
-void SetJointDriverPedHooks(const JointDriverPedHooks& hooks) { g_hooks = hooks; }
-const JointDriverPedHooks& GetJointDriverPedHooks() { return g_hooks; }
-
 // --- JointDriverTrack -------------------------------------------------------------------
 
 JointDriverTrack::JointDriverTrack(uint32_t size) : AnimationTrack(size) {
@@ -97,10 +94,10 @@ CEntity* JointDriverTrack::ChooseTarget(bool* found) const {
       e = PedEntity(PartnerOf(ped));
       break;
     case kTargetVehicle:
-      e = ped && g_hooks.vehicle ? g_hooks.vehicle(ped) : nullptr;
+      e = ped ? svc::Peds().RiddenVehicle(ped) : nullptr;
       break;
     case kTargetPropAnim:
-      e = ped && g_hooks.propAnim ? g_hooks.propAnim(ped) : nullptr;
+      e = ped ? svc::Peds().PropAnimInUse(ped) : nullptr;
       break;
     case kTargetNone:
       *found = true;
@@ -166,13 +163,12 @@ void JointDriverTrack::Connect(CPed* constrained, CEntity* target) {
   CEntity* body = PedEntity(constrained);
   const AM_Socket* joint = FindJoint(body ? body->animModel : nullptr,
                                      KeyOf(TextField(offsetof(JImg, constrainedJoint))), nullptr);
-  if (MotionController* group =
-          g_hooks.motionController ? g_hooks.motionController(constrained) : nullptr)
+  if (MotionController* group = svc::Peds().PedMotionController(constrained))
     group->AddDriver(m_constraint, joint ? joint->jointIndex : kDefaultDrivenJoint);
-  if (g_hooks.setJointDriversActive) g_hooks.setJointDriversActive(constrained);
+  svc::Peds().SetJointDriversActive(constrained);
   SetP<uint8_t>(offsetof(JImg, attached), 1);
   CMatrix anchor;
-  if (g_hooks.worldAnchor && g_hooks.worldAnchor(constrained, anchor))
+  if (svc::Peds().PedWorldAnchor(constrained, anchor))
     m_constraint->SetReferenceMatrix(ToTransform(anchor));
   if (!target) return;
   const HashID targetJoint = KeyOf(TextField(offsetof(JImg, targetJoint)));
@@ -186,7 +182,7 @@ void JointDriverTrack::Connect(CPed* constrained, CEntity* target) {
   }
   CMatrix at;
   if (!target->GetSocketPosition(targetJoint, at, true)) return;
-  if (g_hooks.setWorldAnchor) g_hooks.setWorldAnchor(constrained, at);
+  svc::Peds().SetPedWorldAnchor(constrained, at);
   m_constraint->SetReferenceMatrix(ToTransform(at));
 }
 
@@ -201,7 +197,7 @@ bool JointDriverTrack::StartDriver(ActionContext* context) {
   CEntity* target = ChooseTarget(&found);
   if (!found) return false;
   m_target.Set(target);
-  if (int32_t* word = target && g_hooks.animFlag ? g_hooks.animFlag(target) : nullptr) {
+  if (int32_t* word = target ? svc::Peds().EntityAnimFlag(target) : nullptr) {
     SetP<uint8_t>(offsetof(JImg, savedFlag), *word != 0 ? 1 : 0);
     *word = 1;
     m_flagged.Set(target);
@@ -220,7 +216,7 @@ bool JointDriverTrack::Start(ActionContext* context) { return StartDriver(contex
 
 bool JointDriverTrack::End() {
   if (CEntity* e = m_flagged.Get())
-    if (int32_t* word = g_hooks.animFlag ? g_hooks.animFlag(e) : nullptr)
+    if (int32_t* word = svc::Peds().EntityAnimFlag(e))
       *word = P<uint8_t>(offsetof(JImg, savedFlag));
   m_flagged.Set(nullptr);
   m_target.Set(nullptr);
@@ -271,8 +267,7 @@ bool DialogJointDriverTrack::Start(ActionContext* context) {
 bool DialogJointDriverTrack::Update(float dt) {
   using DImg = DialogJointDriverTrackImage;
   if (P<uint8_t>(offsetof(DImg, started))) return AnimationTrack::Update(dt);
-  const auto line = GetAnimationTrackPedHooks().dialogLineState;
-  if (line && line() == 0) return true;
+  if (svc::Story().DialogLineState() == 0) return true;
   if (P<uint8_t>(offsetof(DImg, preparePaused))) {
     m_model = ResolveModel();
     if (AM_AnimTrack* t = m_model ? m_model->GetAnimTrack(0) : nullptr)

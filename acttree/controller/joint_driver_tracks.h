@@ -15,25 +15,6 @@ class CPed;
 class JointConstraint;
 class MotionController;
 
-// What the joint drivers ask of the peds, filled by the peds. Empty entries
-// answer neutrally: no vehicle, no prop-anim, no flag word, no joint blend
-// group, no world anchor.
-struct JointDriverPedHooks {
-  // The vehicle the ped rides, else its other vehicle link.
-  CEntity* (*vehicle)(CPed* ped) = nullptr;
-  // The prop-anim the ped uses.
-  CEntity* (*propAnim)(CPed* ped) = nullptr;
-  // The animation-flag word of an entity; null when it has none.
-  int32_t* (*animFlag)(CEntity* entity) = nullptr;
-  MotionController* (*motionController)(CPed* ped) = nullptr;
-  void (*setJointDriversActive)(CPed* ped) = nullptr;
-  // The ped's world anchor; false without one.
-  bool (*worldAnchor)(CPed* ped, CMatrix& out) = nullptr;
-  void (*setWorldAnchor)(CPed* ped, const CMatrix& anchor) = nullptr;
-};
-void SetJointDriverPedHooks(const JointDriverPedHooks& hooks);
-const JointDriverPedHooks& GetJointDriverPedHooks();
-
 class JointDriverTrack : public AnimationTrack {
  public:
   JointDriverTrack() : JointDriverTrack(sizeof(JointDriverTrackImage)) {}

@@ -6,18 +6,16 @@
 
 #include "acttree/controller/action_context.h"
 #include "acttree/controller/ped_hooks.h"
+#include "services/ai_service.h"
+#include "services/ped_service.h"
 #include "world/entities/entity.h"
 
 namespace {
-CirculateTrackHooks g_hooks;
-
 constexpr float kPi = 3.14159265358979f;
 constexpr float kAnyDistance = 999999.875f;
 constexpr float kClearance = 0.3f;
 
-bool View(const void* node, PathNodeView& out) {
-  return node && g_hooks.node && g_hooks.node(node, out);
-}
+bool View(const void* node, PathNodeView& out) { return node && svc::AI().PathNode(node, out); }
 
 CVector Flat(CVector v) {
   v.z = 0.0f;
@@ -29,9 +27,6 @@ CVector Unit(CVector v) {
   return v;
 }
 }  // namespace
-
-void SetCirculateTrackHooks(const CirculateTrackHooks& hooks) { g_hooks = hooks; }
-const CirculateTrackHooks& GetCirculateTrackHooks() { return g_hooks; }
 
 CirculateTrack::CirculateTrack(uint32_t size) : Track(size) {
   Image().Set<uint8_t>(kTrackKeepAliveOffset, 1);
@@ -60,20 +55,19 @@ bool CirculateTrack::PickNodes() {
   CPed* ped = Ped();
   const CVector p = PedPosition();
   const bool sidewalk = UsesSidewalkNodes();
-  CVector* heading = ped && g_hooks.wanderHeading ? g_hooks.wanderHeading(ped) : nullptr;
-  const void** resume = ped && g_hooks.wanderResumeNode ? g_hooks.wanderResumeNode(ped) : nullptr;
+  CVector* heading = ped ? svc::Peds().WanderHeading(ped) : nullptr;
+  const void** resume = ped ? svc::Peds().WanderResumeNode(ped) : nullptr;
   const void* node = resume ? *resume : nullptr;
-  if (!node && g_hooks.findNearest) {
+  if (!node) {
     const CVector* cone = heading && heading->MagnitudeSqr() > 0.0f ? heading : nullptr;
-    if (cone) node = g_hooks.findNearest(p, sidewalk, 30.0f, cone, 0.7853982f);
-    if (!node && cone) node = g_hooks.findNearest(p, sidewalk, 70.0f, cone, 2.0943952f);
-    if (!node) node = g_hooks.findNearest(p, sidewalk, kAnyDistance, nullptr, 0.0f);
+    if (cone) node = svc::AI().FindNearestPathNode(p, sidewalk, 30.0f, cone, 0.7853982f);
+    if (!node && cone) node = svc::AI().FindNearestPathNode(p, sidewalk, 70.0f, cone, 2.0943952f);
+    if (!node) node = svc::AI().FindNearestPathNode(p, sidewalk, kAnyDistance, nullptr, 0.0f);
   }
   if (node) {
     auto reachable = [&](const void* n) {
       PathNodeView v;
-      return View(n, v) &&
-             (!g_hooks.canWalkStraight || g_hooks.canWalkStraight(ped, p, v.position, kClearance));
+      return View(n, v) && svc::AI().CanWalkStraight(ped, p, v.position, kClearance);
     };
     auto turnAway = [&](const void* n) {
       PathNodeView v;
@@ -84,8 +78,7 @@ bool CirculateTrack::PickNodes() {
     };
     if (!reachable(node)) {
       if (sidewalk) return turnAway(node);
-      const void* walkway =
-          g_hooks.findNearest ? g_hooks.findNearest(p, true, kAnyDistance, nullptr, 0.0f) : nullptr;
+      const void* walkway = svc::AI().FindNearestPathNode(p, true, kAnyDistance, nullptr, 0.0f);
       if (walkway && !reachable(walkway)) return turnAway(walkway);
       node = walkway;
     }
@@ -100,9 +93,9 @@ bool CirculateTrack::PickNodes() {
   View(m_to, to);
   const CVector toPed = Unit(p - to.position);
   float best = -1.0f;
-  const int32_t links = g_hooks.linkCount ? g_hooks.linkCount(m_to) : 0;
+  const int32_t links = svc::AI().PathNodeLinkCount(m_to);
   for (int32_t i = 0; i < links; ++i) {
-    const void* n = g_hooks.link ? g_hooks.link(m_to, i) : nullptr;
+    const void* n = svc::AI().PathNodeLink(m_to, i);
     PathNodeView v;
     if (!View(n, v)) continue;
     const float d = DotProduct(Unit(v.position - to.position), toPed);
@@ -116,18 +109,15 @@ bool CirculateTrack::PickNodes() {
 
 bool CirculateTrack::AdvanceNode() {
   CPed* ped = Ped();
-  const void* next = g_hooks.chooseNext ? g_hooks.chooseNext(ped, m_to, m_from) : nullptr;
-  if (g_hooks.locationValid && !g_hooks.locationValid(ped, false) &&
-      !g_hooks.locationValid(ped, true))
-    return false;
+  const void* next = svc::AI().ChooseNextPathNode(ped, m_to, m_from);
+  if (!svc::AI().LocationValid(ped, false) && !svc::AI().LocationValid(ped, true)) return false;
   const CVector p = PedPosition();
   auto walkable = [&](const void* n) {
     PathNodeView v;
-    return View(n, v) &&
-           (!g_hooks.canWalkStraight || g_hooks.canWalkStraight(ped, p, v.position, kClearance));
+    return View(n, v) && svc::AI().CanWalkStraight(ped, p, v.position, kClearance);
   };
   if (!walkable(next)) {
-    next = g_hooks.chooseNext ? g_hooks.chooseNext(ped, m_to, next) : nullptr;
+    next = svc::AI().ChooseNextPathNode(ped, m_to, next);
     if (!walkable(next)) {
       Fail();
       return false;
@@ -155,7 +145,7 @@ bool CirculateTrack::GetSteerPoint(CVector& out) {
   CVector p2;
   GetNodePoint(p2, m_from);
   const float w2 = from.width * 0.1f;
-  const bool bike = g_hooks.ridesBike && g_hooks.ridesBike(Ped());
+  const bool bike = svc::Peds().RidesBike(Ped());
   const float ahead = (w1 + w2) * 0.5f + (Radius() + 1.0f) + GetMoveSpeed() * (bike ? 12.0f : 3.0f);
   const CVector seg = Flat(p1 - p2);
   const float len = seg.Magnitude();
@@ -188,7 +178,7 @@ bool CirculateTrack::Start(ActionContext* context) {
 bool CirculateTrack::Update(float) {
   CPed* ped = Ped();
   if (!m_to) {
-    if (g_hooks.frameSliceDue && !g_hooks.frameSliceDue(ped, 8)) return true;
+    if (!svc::Peds().FrameSliceDue(ped, 8)) return true;
     if (!PickNodes()) {
       Fail();
       return true;
@@ -198,7 +188,7 @@ bool CirculateTrack::Update(float) {
   PathNodeView to;
   View(m_to, to);
   if (to.flags & 0x60) {
-    if (g_hooks.vehicleNotify) g_hooks.vehicleNotify(ped);
+    svc::Peds().VehicleNotify(ped);
     return false;
   }
   CVector steer;
@@ -214,8 +204,7 @@ WanderTrack::WanderTrack() : CirculateTrack(sizeof(WanderTrackImage)) {}
 bool WanderTrack::Start(ActionContext* context) {
   float speed = 0.3f;
   CPed* ped = context ? context->Ped : nullptr;
-  if (!(ped && g_hooks.wanderObjectiveSpeed && g_hooks.wanderObjectiveSpeed(ped, &speed)))
-    speed = 0.3f;
+  if (!(ped && svc::Peds().WanderObjectiveSpeed(ped, &speed))) speed = 0.3f;
   Image().Set<float>(offsetof(WanderTrackImage, moveSpeed), speed);
   CirculateTrack::Start(context);
   SetRadius(3.0f);
@@ -229,7 +218,7 @@ float WanderTrack::GetMoveSpeed() const {
 void WanderTrack::GetNodePoint(CVector& out, const void* node) const {
   PathNodeView v;
   View(node, v);
-  const uint16_t r = g_hooks.randomNumber ? g_hooks.randomNumber(Ped()) : 0;
+  const uint16_t r = svc::Peds().PedRandomNumber(Ped());
   const float angle = static_cast<float>(r & 0xFF) / 256.0f * 2.0f * kPi;
   const float radius = std::sqrt(static_cast<float>(r >> 8) / 255.0f) * v.width * 0.1f;
   out = CVector(v.position.x + radius * std::cos(angle), v.position.y + radius * std::sin(angle),
@@ -238,11 +227,10 @@ void WanderTrack::GetNodePoint(CVector& out, const void* node) const {
 
 bool WanderTrack::IssueMove(const CVector& point) {
   CPed* ped = Ped();
-  if (!g_hooks.moveTo || !g_hooks.moveTo(ped, point, 0x21C, GetMoveSpeed(), 0.3f)) return false;
-  if (CVector* heading = g_hooks.wanderHeading ? g_hooks.wanderHeading(ped) : nullptr)
+  if (!svc::Peds().MoveTo(ped, point, 0x21C, GetMoveSpeed(), 0.3f)) return false;
+  if (CVector* heading = svc::Peds().WanderHeading(ped))
     *heading = Unit(Flat(point - PedPosition()));
-  if (const void** resume = g_hooks.wanderResumeNode ? g_hooks.wanderResumeNode(ped) : nullptr)
-    *resume = m_to;
+  if (const void** resume = svc::Peds().WanderResumeNode(ped)) *resume = m_to;
   return true;
 }
 
@@ -252,9 +240,7 @@ RideAroundTrack::RideAroundTrack() : CirculateTrack(sizeof(RideAroundTrackImage)
 
 bool RideAroundTrack::Start(ActionContext* context) {
   CPed* ped = context ? context->Ped : nullptr;
-  if (const void** resume =
-          ped && g_hooks.wanderResumeNode ? g_hooks.wanderResumeNode(ped) : nullptr)
-    *resume = nullptr;
+  if (const void** resume = ped ? svc::Peds().WanderResumeNode(ped) : nullptr) *resume = nullptr;
   m_beforeFrom = nullptr;
   CirculateTrack::Start(context);
   SetRadius(2.5f);
@@ -276,24 +262,28 @@ void RideAroundTrack::GetNodePoint(CVector& out, const void* node) const {
   out = v.position;
   const void* partner = node == m_to ? m_from : (node == m_from ? m_beforeFrom : nullptr);
   PathNodeView pv;
-  if (partner && View(partner, pv) && v.road && pv.road && g_hooks.laneOffset) {
-    out = out + g_hooks.laneOffset(partner, node);
+  CVector lane;
+  if (partner && View(partner, pv) && v.road && pv.road &&
+      svc::AI().LaneOffset(partner, node, lane)) {
+    out = out + lane;
   }
 }
 
 bool RideAroundTrack::IssueMove(const CVector& point) {
   CPed* ped = Ped();
-  const float speed = static_cast<float>(g_hooks.stat ? g_hooks.stat(ped, 24) : 0) * 0.01f;
+  int32_t speedStat = 0;
+  svc::Peds().PedStat(ped, 24, speedStat);
+  const float speed = static_cast<float>(speedStat) * 0.01f;
   Image().Set<float>(offsetof(RideAroundTrackImage, moveSpeed), speed);
-  if (!g_hooks.moveTo) return false;
   CVector T = point;
   CVector L, R, V;
   bool inAutomobile = false;
   int32_t A = 2;
-  const bool target = g_hooks.targetPed && g_hooks.targetPed(ped, L, R, V, inAutomobile, A);
+  const bool target = svc::Peds().TargetPed(ped, L, R, V, inAutomobile, A);
   if (target && !inAutomobile) {
     const CVector P = PedPosition();
-    const int32_t S = g_hooks.stat ? g_hooks.stat(ped, 14) : 0;
+    int32_t S = 0;
+    svc::Peds().PedStat(ped, 14, S);
     const ActionTreePedHooks& h = GetActionTreePedHooks();
     CEntity* self = h.pedEntity ? h.pedEntity(ped) : nullptr;
     CVector pedRight(1.0f, 0.0f, 0.0f);
@@ -301,7 +291,7 @@ bool RideAroundTrack::IssueMove(const CVector& point) {
     const CVector toT = T - P, toL = L - P;
     const float cosTL = DotProduct(Unit(toT), Unit(toL));
     auto clear = [](const CVector& a, const CVector& b) {
-      return !g_hooks.lineOfSightClear || g_hooks.lineOfSightClear(a, b);
+      return svc::AI().LineOfSightClear(a, b);
     };
     if (((S < 26 && A <= 1) || (S < 11 && A == 2)) && toL.MagnitudeSqr() < 10.0f &&
         V.MagnitudeSqr() > 0.01f && DotProduct(V, toT) > 0.0f && DotProduct(V, toL) < 0.0f &&
@@ -316,9 +306,10 @@ bool RideAroundTrack::IssueMove(const CVector& point) {
         alt.y += 0.3f * D * R.y;
       }
       if (clear(P, P + 3.0f * Unit(alt - P))) T = alt;
-      return g_hooks.moveTo(ped, T, 0x1018, speed, 0.3f);
+      return svc::Peds().MoveTo(ped, T, 0x1018, speed, 0.3f);
     }
-    const CVector player = g_hooks.playerSpeed ? g_hooks.playerSpeed() : CVector();
+    CVector player;
+    svc::Peds().PlayerSpeed(player);
     if (((S > 74 && A <= 1) || (S > 89 && A == 2)) && toL.MagnitudeSqr() < 25.0f &&
         player.MagnitudeSqr() > 0.01f && DotProduct(Unit(player), Unit(toT)) > 0.707f &&
         cosTL > -0.1f) {
@@ -326,8 +317,8 @@ bool RideAroundTrack::IssueMove(const CVector& point) {
       const float side = DotProduct(pedRight, toL) > 0.0f ? -0.75f : 0.75f;
       T.x += side * R.x;
       T.y += side * R.y;
-      return g_hooks.moveTo(ped, T, 8, speed * 1.2f, 1.5f);
+      return svc::Peds().MoveTo(ped, T, 8, speed * 1.2f, 1.5f);
     }
   }
-  return g_hooks.moveTo(ped, T, 0x1018, speed, 1.5f);
+  return svc::Peds().MoveTo(ped, T, 0x1018, speed, 1.5f);
 }

@@ -20,49 +20,6 @@ struct PathNodeView {
   bool road = false;
 };
 
-// What the circulating tracks ask of the path network, the navigator and the
-// ped. Empty entries answer "none": no nodes, so the tracks end.
-struct CirculateTrackHooks {
-  bool (*node)(const void* node, PathNodeView& out) = nullptr;
-  // The nearest node of the class within `range`; with a cone, only nodes
-  // whose bearing from `at` lies within `cone` radians of `heading`.
-  const void* (*findNearest)(const CVector& at, bool sidewalk, float range, const CVector* heading,
-                             float cone) = nullptr;
-  int32_t (*linkCount)(const void* node) = nullptr;
-  const void* (*link)(const void* node, int32_t i) = nullptr;
-  // A random neighbour, not `previous` where there is a choice.
-  const void* (*chooseNext)(CPed* ped, const void* node, const void* previous) = nullptr;
-  CVector (*laneOffset)(const void* from, const void* to) = nullptr;
-  // The walkable mesh: the ped's location is valid (relocating once when
-  // asked), and a straight walk with a clearance.
-  bool (*locationValid)(CPed* ped, bool relocate) = nullptr;
-  bool (*canWalkStraight)(CPed* ped, const CVector& from, const CVector& to,
-                          float clearance) = nullptr;
-  // The ped's movement order.
-  bool (*moveTo)(CPed* ped, const CVector& point, uint32_t flags, float speed,
-                 float radius) = nullptr;
-  bool (*frameSliceDue)(CPed* ped, int32_t interval) = nullptr;
-  void (*vehicleNotify)(CPed* ped) = nullptr;
-  // The ped's wander record.
-  CVector* (*wanderHeading)(CPed* ped) = nullptr;
-  const void** (*wanderResumeNode)(CPed* ped) = nullptr;
-  uint16_t (*randomNumber)(CPed* ped) = nullptr;
-  bool (*ridesBike)(CPed* ped) = nullptr;
-  // The speed of a wander objective; false when the current one is not.
-  bool (*wanderObjectiveSpeed)(CPed* ped, float* speed) = nullptr;
-  int32_t (*stat)(CPed* ped, int32_t index) = nullptr;
-  // The ped's current target when it is a ped: its position, right vector,
-  // velocity (its vehicle's when it rides one), whether it sits in an
-  // automobile, and this ped's attitude to its type; false without one or
-  // when the target is the ped itself.
-  bool (*targetPed)(CPed* ped, CVector& position, CVector& right, CVector& velocity,
-                    bool& inAutomobile, int32_t& attitude) = nullptr;
-  bool (*lineOfSightClear)(const CVector& from, const CVector& to) = nullptr;
-  CVector (*playerSpeed)() = nullptr;
-};
-void SetCirculateTrackHooks(const CirculateTrackHooks& hooks);
-const CirculateTrackHooks& GetCirculateTrackHooks();
-
 class CirculateTrack : public Track {
  public:
   bool Start(ActionContext* context) override;

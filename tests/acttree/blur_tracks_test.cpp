@@ -9,14 +9,9 @@
 #include "acttree/controller/action_context.h"
 #include "acttree/controller/blur_tracks.h"
 #include "peds/ped.h"
-#include "tests/support/scoped_hooks.h"
-
-template <>
-struct HookTable<BlurTrackPedHooks>
-    : GetSetHookTable<BlurTrackPedHooks, GetBlurTrackPedHooks, SetBlurTrackPedHooks> {};
-template <>
-struct HookTable<MotionBlurTrailHooks>
-    : GetSetHookTable<MotionBlurTrailHooks, GetMotionBlurTrailHooks, SetMotionBlurTrailHooks> {};
+#include "services/effect_service.h"
+#include "services/ped_service.h"
+#include "tests/support/scoped_service.h"
 
 namespace {
 struct Record {
@@ -29,51 +24,60 @@ struct Record {
   bool enabled = false;
 } g_rec;
 
+// The pose always answers a joint, the socket "Hand" alone; the ghosting
+// and the trails write what they are told into the record.
+struct FakeBlurPed : PedService {
+  bool PedJointPosition(CPed*, int32_t joint, CVector* out) override {
+    *out = CVector(static_cast<float>(joint), 0.0f, 1.0f);
+    return true;
+  }
+  bool PedSocketPosition(CPed*, const char* name, CVector* out) override {
+    if (std::string(name) != "Hand") return false;
+    *out = CVector(0.0f, 9.0f, 0.0f);
+    return true;
+  }
+  bool PedPosition(CPed*, CVector& out) override {
+    out = CVector(1.0f, 2.0f, 3.0f);
+    return true;
+  }
+  void SetupBodyBlur(CPed*, int32_t ghosts) override {
+    g_rec.calls.push_back("setup " + std::to_string(ghosts));
+  }
+  void ConfigureBodyBlur(CPed*, const BodyBlurSettings& s) override {
+    g_rec.calls.push_back("configure");
+    g_rec.settings = s;
+  }
+  void EnableBodyBlur(CPed*, bool on) override { g_rec.enabled = on; }
+};
+
+struct FakeTrails : EffectService {
+  int32_t CreateTrail(int32_t segments, float width, uint32_t colour, int32_t kind) override {
+    g_rec.segments = segments;
+    g_rec.width = width;
+    g_rec.colour = colour;
+    g_rec.calls.push_back("create " + std::to_string(kind));
+    return 7;
+  }
+  void SetTrailParameter(int32_t t, int32_t p) override {
+    g_rec.calls.push_back("parameter " + std::to_string(t) + " " + std::to_string(p));
+  }
+  void SetTrailOrigin(int32_t, const CVector&) override { g_rec.calls.push_back("origin"); }
+  void AddTrailSegment(int32_t, const CVector& a, const CVector& b) override {
+    g_rec.added.emplace_back(a, b);
+  }
+  void ReleaseTrail(int32_t t) override { g_rec.calls.push_back("release " + std::to_string(t)); }
+};
+
 class BlurTrackTest : public ::testing::Test {
  protected:
   void SetUp() override {
     g_rec = Record{};
-    BlurTrackPedHooks hooks;
-    hooks.jointPosition = [](CPed*, int32_t joint, CVector* out) {
-      *out = CVector(static_cast<float>(joint), 0.0f, 1.0f);
-      return true;
-    };
-    hooks.socketPosition = [](CPed*, const char* name, CVector* out) {
-      if (std::string(name) != "Hand") return false;
-      *out = CVector(0.0f, 9.0f, 0.0f);
-      return true;
-    };
-    hooks.position = [](CPed*) { return CVector(1.0f, 2.0f, 3.0f); };
-    hooks.setupBodyBlur = [](CPed*, int32_t ghosts) {
-      g_rec.calls.push_back("setup " + std::to_string(ghosts));
-    };
-    hooks.configureBodyBlur = [](CPed*, const BodyBlurSettings& s) {
-      g_rec.calls.push_back("configure");
-      g_rec.settings = s;
-    };
-    hooks.enableBodyBlur = [](CPed*, bool on) { g_rec.enabled = on; };
-    SetBlurTrackPedHooks(hooks);
-    MotionBlurTrailHooks trails;
-    trails.createTrail = [](int32_t segments, float width, uint32_t colour, int32_t kind) {
-      g_rec.segments = segments;
-      g_rec.width = width;
-      g_rec.colour = colour;
-      g_rec.calls.push_back("create " + std::to_string(kind));
-      return 7;
-    };
-    trails.setTrailParameter = [](int32_t t, int32_t p) {
-      g_rec.calls.push_back("parameter " + std::to_string(t) + " " + std::to_string(p));
-    };
-    trails.setTrailOrigin = [](int32_t, const CVector&) { g_rec.calls.push_back("origin"); };
-    trails.addSegment = [](int32_t, const CVector& a, const CVector& b) {
-      g_rec.added.emplace_back(a, b);
-    };
-    trails.releaseTrail = [](int32_t t) { g_rec.calls.push_back("release " + std::to_string(t)); };
-    SetMotionBlurTrailHooks(trails);
     context.Ped = &ped;
   }
-  ScopedHooks<BlurTrackPedHooks> pedHooks_;
-  ScopedHooks<MotionBlurTrailHooks> trailHooks_;
+  FakeBlurPed fakePed_;
+  FakeTrails fakeTrails_;
+  ScopedService<PedService> pedService_{&fakePed_};
+  ScopedService<EffectService> effects_{&fakeTrails_};
   CPed ped;
   ActionContext context;
 };

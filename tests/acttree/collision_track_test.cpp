@@ -6,16 +6,35 @@
 #include <string>
 
 #include "acttree/controller/collision_track.h"
+#include "services/ped_service.h"
+#include "services/world_service.h"
 #include "tests/acttree/ai_world_support.h"
-
-template <>
-struct HookTable<CollisionTrackHooks>
-    : GetSetHookTable<CollisionTrackHooks, GetCollisionTrackHooks, SetCollisionTrackHooks> {};
+#include "tests/support/scoped_service.h"
 
 namespace {
 CVector g_bone;
 std::string g_damaged;
 std::vector<int32_t> g_phases;
+
+// The attacker's bone (joint 24 alone), its attack phases and the damage
+// the victims take.
+struct FakeMeleePeds : PedService {
+  bool PedJointPosition(CPed*, int32_t joint, CVector* out) override {
+    *out = g_bone;
+    return joint == 24;
+  }
+  void SetAttackPhase(CPed*, int32_t phase, uint32_t) override { g_phases.push_back(phase); }
+  bool ApplyMeleeDamage(CEntity* e, const CollisionDamage& d) override {
+    ai_world::Actor* a = ai_world::g_world->Find(e);
+    g_damaged += a ? std::to_string(a->salt) : "?";
+    return d.attacker != nullptr;
+  }
+};
+
+// Every entity is in sight.
+struct FakeSightWorld : WorldService {
+  bool IsEntityVisible(CEntity*) override { return true; }
+};
 
 class CollisionTrackTest : public ai_world::AIWorldTest {
  protected:
@@ -23,19 +42,6 @@ class CollisionTrackTest : public ai_world::AIWorldTest {
     AIWorldTest::SetUp();
     g_damaged.clear();
     g_phases.clear();
-    CollisionTrackHooks h;
-    h.jointPosition = [](CPed*, int32_t joint, CVector* out) {
-      *out = g_bone;
-      return joint == 24;
-    };
-    h.setAttackPhase = [](CPed*, int32_t phase, uint32_t) { g_phases.push_back(phase); };
-    h.isVisible = [](CEntity*) { return true; };
-    h.applyDamage = [](CEntity* e, const CollisionDamage& d) {
-      ai_world::Actor* a = ai_world::g_world->Find(e);
-      g_damaged += a ? std::to_string(a->salt) : "?";
-      return d.attacker != nullptr;
-    };
-    SetCollisionTrackHooks(h);
     ConditionPedHooks peds = GetConditionPedHooks();
     peds.bodyPartSphere = [](CPed* p, int32_t part, CVector* c, float* r) {
       if (part != 0) return false;
@@ -59,7 +65,10 @@ class CollisionTrackTest : public ai_world::AIWorldTest {
     g_bone = CVector(x, 0, 1);
     t.Update(0.05f);
   }
-  ScopedHooks<CollisionTrackHooks> hooks_;
+  FakeMeleePeds fakePeds_;
+  FakeSightWorld fakeWorld_;
+  ScopedService<PedService> pedService_{&fakePeds_};
+  ScopedService<WorldService> worldService_{&fakeWorld_};
   ai_world::Actor *me = nullptr, *a = nullptr, *b = nullptr;
   ActionController controller;
   ActionContext context;

@@ -6,6 +6,8 @@
 #include "anim/am_manager.h"
 #include "app/core/frame_transform.h"
 #include "render/objects/rw_objects.h"
+#include "services/story_service.h"
+#include "tests/support/scoped_service.h"
 
 namespace {
 
@@ -316,19 +318,21 @@ TEST_F(JointFixture, ALoadedCutsceneNotYetPlayingCentresTheSphereOnJoint2) {
   Chain(*r);
   r->renderObject->atomics[0]->sphereRadius = 1.0f;
   r->flags |= kRenObjSphereFollows;
+  struct FakeStory : StoryService {
+    bool follows = false;
+    bool CutsceneSpheresFollowJoint2() override { return follows; }
+  };
+  FakeStory no, yes;
+  yes.follows = true;
   struct Case {
-    bool (*followsJoint2)();
+    StoryService* story;
     float z;
-  } cases[] = {{nullptr, 1.0f}, {[] { return false; }, 1.0f}, {[] { return true; }, 2.0f}};
-  const AnimCutsceneHooks saved = GetAnimCutsceneHooks();
+  } cases[] = {{nullptr, 1.0f}, {&no, 1.0f}, {&yes, 2.0f}};
   for (const Case& c : cases) {
-    AnimCutsceneHooks hooks;
-    hooks.sphereFollowsJoint2 = c.followsJoint2;
-    SetAnimCutsceneHooks(hooks);
+    ScopedService<StoryService> story{c.story};
     UpdateBoundingSphere(r.get());
     EXPECT_EQ(r->renderObject->atomics[0]->sphereCentre.z, c.z);
   }
-  SetAnimCutsceneHooks(saved);
 }
 
 TEST(EffectorTimers, FadeInAndOut) {

@@ -8,7 +8,9 @@
 
 #include "anim/am_manager.h"
 #include "anim/am_ped_motion.h"
+#include "services/ped_service.h"
 #include "tests/anim/anim_test_support.h"
+#include "tests/support/scoped_service.h"
 #include "tools/lib/anim_writers.h"
 
 namespace {
@@ -67,7 +69,14 @@ int32_t g_stat20 = 100;
 
 // An instance over a hierarchy with four one-second walks, named 1..4, for
 // the headings 0, pi/2, pi and 3pi/2; the ped faces +y and has no entity.
+struct FakeMotionPeds : PedService {
+  void LatchFootstep(AM_PedMotion*, bool left) override { ++(left ? g_left : g_right); }
+  int32_t MotionStat(AM_PedMotion*, int32_t index) override { return index == 20 ? g_stat20 : 0; }
+};
+
 struct MotionFixture : testing::Test {
+  FakeMotionPeds fakePeds;
+  ScopedService<PedService> pedService{&fakePeds};
   AM_Hierarchy* h = nullptr;
   AM_Model* model = nullptr;
   AM_RenObj r;
@@ -80,10 +89,6 @@ struct MotionFixture : testing::Test {
     AM_Manager::Initialise();
     g_left = g_right = 0;
     g_stat20 = 100;
-    MotionPedHooks hooks;
-    hooks.latchFootstep = [](AM_PedMotion*, bool left) { ++(left ? g_left : g_right); };
-    hooks.stat = [](AM_PedMotion*, int32_t index) { return index == 20 ? g_stat20 : 0; };
-    SetMotionPedHooks(hooks);
     h = AM_Manager::TakeHierarchy();
     h->jointCount = 2;
     h->animations = new AM_Animation[4]();
@@ -109,7 +114,6 @@ struct MotionFixture : testing::Test {
     AM_Manager::ReleaseRenObj(&r, false);
     h->animations[0].keyData = nullptr;
     ResetAnimationState();
-    SetMotionPedHooks(MotionPedHooks{});
   }
   AM_MotionTrack* Install(int32_t channel, int32_t recordCount) {
     AM_MotionTrack* t = AM_MotionTrack::Alloc();

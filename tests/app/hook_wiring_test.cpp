@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "app/game_state.h"
+#include "services/story_service.h"
 #include "tests/support/scoped_hooks.h"
+#include "tests/support/scoped_service.h"
 
 namespace {
 
@@ -28,8 +30,7 @@ const OwnerProbe kProbes[] = {
     {"usable props", [] { return GetObjectPropHooks().notifyUsableProp != nullptr; }},
     {"animation", [] { return GetAnimGroupHooks().group != nullptr; }},
     {"animation for props", [] { return GetPropModelAnimationHooks().findAnimations != nullptr; }},
-    {"cutscenes for animation",
-     [] { return GetAnimCutsceneHooks().sphereFollowsJoint2 != nullptr; }},
+    {"cutscenes for animation", [] { return ServiceSlot<StoryService>::HasProvider(); }},
     {"peds", [] { return GetActionTreePedHooks().facts != nullptr; }},
     {"ped definitions", [] { return GetModelPedHooks().findPedStats != nullptr; }},
     {"player for the pads", [] { return GetInputPlayerHooks().playerExists != nullptr; }},
@@ -84,7 +85,7 @@ class HookWiringTest : public ::testing::Test {
   ScopedHooks<LeafEffectGameplayHooks> leafGameplay_{LeafEffectGameplayHooks{}};
   ScopedHooks<AnimGroupHooks> anim_{AnimGroupHooks{}};
   ScopedHooks<PropModelAnimationHooks> propAnimation_{PropModelAnimationHooks{}};
-  ScopedHooks<AnimCutsceneHooks> cutsceneAnimation_{AnimCutsceneHooks{}};
+  ScopedService<StoryService> story_;
   ScopedHooks<ActionTreePedHooks> peds_{ActionTreePedHooks{}};
   ScopedHooks<ModelPedHooks> pedDefinitions_{ModelPedHooks{}};
   ScopedHooks<OcclusionHooks> occlusion_{OcclusionHooks{}};

@@ -12,9 +12,11 @@
 #include "acttree/nodes/action_tree_loader.h"
 #include "app/core/frame_timer.h"
 #include "camera/camera_manager.h"
+#include "camera/camera_provider.h"
 #include "camera/camera_world.h"
 #include "camera/follow_camera.h"
 #include "tests/acttree/act_test_support.h"
+#include "tests/support/scoped_service.h"
 #include "tests/support/world_fixture.h"
 #include "tools/lib/demo_act_trees.h"
 
@@ -106,9 +108,7 @@ class CameraTest : public WorldTest {
     peds.setAlpha = [](CEntity*, int32_t alpha) { CameraTestPedRecord().alpha = alpha; };
     SetCameraPedHooks(peds);
     SetCameraShellHooks(CameraShellHooks{});
-    savedTracks_ = GetCameraTrackHooks();
     savedConditions_ = GetConditionCameraHooks();
-    InstallCameraTrackHooks();
     InstallCameraConditionHooks();
     StartTreeSystemWithoutArchive();
     const std::vector<uint8_t> tree = CameraActionsTree();
@@ -126,7 +126,6 @@ class CameraTest : public WorldTest {
   void TearDown() override {
     ResetCameraState();
     ShutdownActionTrees();
-    SetCameraTrackHooks(savedTracks_);
     SetConditionCameraHooks(savedConditions_);
     delete ped_;
     CameraTestPedRecord() = CameraTestPed{};
@@ -155,6 +154,6 @@ class CameraTest : public WorldTest {
   CameraCollisionQueries savedQueries_;
   CameraPedHooks savedPeds_;
   CameraShellHooks savedShell_;
-  CameraTrackHooks savedTracks_;
+  ScopedProvider<CameraService, CameraProvider> camera_;
   ConditionCameraHooks savedConditions_;
 };

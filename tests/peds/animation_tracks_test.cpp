@@ -11,9 +11,12 @@
 #include "app/core/frame_timer.h"
 #include "app/core/name_hash.h"
 #include "peds/ped.h"
+#include "peds/ped_provider.h"
 #include "peds/ped_services.h"
+#include "tests/peds/dialog_line.h"
 #include "world/models/model_indices.h"
 #include "tests/support/scoped_hooks.h"
+#include "tests/support/scoped_service.h"
 
 namespace {
 using Img = AnimationTrackImage;
@@ -23,9 +26,8 @@ using Img = AnimationTrackImage;
 // 0.4 s fade.
 class AnimationTrackTest : public ::testing::Test {
  protected:
-  ScopedInstall<InstallPedHooks, ActionTreePedHooks, InputPlayerHooks, ModelPedHooks,
-                AnimationTrackPedHooks>
-      hooks_;
+  ScopedInstall<InstallPedHooks, ActionTreePedHooks, InputPlayerHooks, ModelPedHooks> hooks_;
+  ScopedProvider<PedService, PedProvider> peds_;
   AM_KeyData keys_{};
   AM_Hierarchy* h = nullptr;
   AM_Model* model = nullptr;
@@ -269,10 +271,9 @@ TEST_F(AnimationTrackTest, ReverseParametricPublishesTheTimeAsAValue) {
 }
 
 TEST_F(AnimationTrackTest, DialogWaitsPausedForItsLine) {
-  AnimationTrackPedHooks hooks = GetAnimationTrackPedHooks();
-  static int32_t line = 0;
-  hooks.dialogLineState = [] { return line; };
-  SetAnimationTrackPedHooks(hooks);
+  FakeDialogLine dialog;
+  ScopedService<StoryService> story{&dialog};
+  int32_t& line = dialog.line;
   using D = DialogAnimationTrackImage;
   DialogAnimationTrack t;
   Name(t, "walk");

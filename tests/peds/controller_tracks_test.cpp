@@ -5,8 +5,10 @@
 #include <cmath>
 
 #include "peds/ped.h"
+#include "peds/ped_provider.h"
 #include "peds/ped_services.h"
 #include "tests/support/scoped_hooks.h"
+#include "tests/support/scoped_service.h"
 
 namespace {
 
@@ -21,9 +23,8 @@ constexpr float kPi = 3.14159265358979f;
 
 class ControllerTrackTest : public ::testing::Test {
  protected:
-  ScopedInstall<InstallPedHooks, ActionTreePedHooks, InputPlayerHooks, ModelPedHooks,
-                AnimationTrackPedHooks>
-      hooks_;
+  ScopedInstall<InstallPedHooks, ActionTreePedHooks, InputPlayerHooks, ModelPedHooks> hooks_;
+  ScopedProvider<PedService, PedProvider> peds_;
   CPed ped;
 
   void SetUp() override {

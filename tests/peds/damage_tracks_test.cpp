@@ -7,22 +7,21 @@
 #include "acttree/controller/action_controller.h"
 #include "peds/ped.h"
 #include "peds/ped_collision.h"
+#include "peds/ped_provider.h"
 #include "peds/ped_services.h"
 #include "tests/support/scoped_hooks.h"
+#include "tests/support/scoped_service.h"
 #include "world/entities/pools.h"
 
 namespace {
 
 class DamageTrackTest : public ::testing::Test {
  protected:
-  ScopedInstall<InstallPedHooks, ActionTreePedHooks, InputPlayerHooks, ModelPedHooks,
-                AnimationTrackPedHooks>
-      hooks_;
+  ScopedInstall<InstallPedHooks, ActionTreePedHooks, InputPlayerHooks, ModelPedHooks> hooks_;
+  ScopedProvider<PedService, PedProvider> peds_;
   CPed ped;
   CPed partner;
 
-  void SetUp() override { InstallPedTrackHooks(); }
-  void TearDown() override { SetDamageTrackPedHooks(DamageTrackPedHooks{}); }
   ActionContext* Context() { return &ped.actionTree.contexts[0]; }
   ActionController& Controller() { return ped.actionTree.controllers[0]; }
   static void SetF(Track& t, uint32_t offset, float v) { t.Image().Set<float>(offset, v); }

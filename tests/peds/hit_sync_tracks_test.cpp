@@ -15,8 +15,10 @@
 #include "anim/am_model.h"
 #include "app/core/name_hash.h"
 #include "peds/ped.h"
+#include "peds/ped_provider.h"
 #include "peds/ped_services.h"
 #include "tests/support/scoped_hooks.h"
+#include "tests/support/scoped_service.h"
 #include "world/entities/pools.h"
 
 namespace {
@@ -26,9 +28,8 @@ using HitImg = HitAnimationTrackImage;
 // A ped whose animated model has "hit" (2 s) and the base animation.
 class HitSyncTrackTest : public ::testing::Test {
  protected:
-  ScopedInstall<InstallPedHooks, ActionTreePedHooks, InputPlayerHooks, ModelPedHooks,
-                AnimationTrackPedHooks, DamageTrackPedHooks, SyncTrackPedHooks>
-      hooks_;
+  ScopedInstall<InstallPedHooks, ActionTreePedHooks, InputPlayerHooks, ModelPedHooks> hooks_;
+  ScopedProvider<PedService, PedProvider> peds_;
   AM_KeyData keys_{};
   AM_Hierarchy* h = nullptr;
   AM_Model* model = nullptr;

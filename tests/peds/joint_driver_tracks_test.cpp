@@ -13,8 +13,11 @@
 #include "anim/am_motion_controller.h"
 #include "app/core/name_hash.h"
 #include "peds/ped.h"
+#include "peds/ped_provider.h"
 #include "peds/ped_services.h"
+#include "tests/peds/dialog_line.h"
 #include "tests/support/scoped_hooks.h"
+#include "tests/support/scoped_service.h"
 
 namespace {
 using Img = AnimationTrackImage;
@@ -24,9 +27,8 @@ using JImg = JointDriverTrackImage;
 // with "ROOT" and one driven joint plays "grab" (2 s).
 class JointDriverTest : public ::testing::Test {
  protected:
-  ScopedInstall<InstallPedHooks, ActionTreePedHooks, InputPlayerHooks, ModelPedHooks,
-                AnimationTrackPedHooks, SyncTrackPedHooks, JointDriverPedHooks>
-      hooks_;
+  ScopedInstall<InstallPedHooks, ActionTreePedHooks, InputPlayerHooks, ModelPedHooks> hooks_;
+  ScopedProvider<PedService, PedProvider> peds_;
   AM_KeyData keys_{};
   AM_Hierarchy* body = nullptr;
   AM_Hierarchy* control = nullptr;
@@ -277,8 +279,6 @@ struct DialogCase {
 
 void PrintTo(const DialogCase& c, std::ostream* os) { *os << c.name; }
 
-int32_t g_line = -1;
-
 class DialogJointDriverTest : public JointDriverTest,
                               public ::testing::WithParamInterface<DialogCase> {};
 
@@ -287,10 +287,9 @@ TEST_P(DialogJointDriverTest, WaitsForItsLine) {
   const DialogCase& c = GetParam();
   MakeControlModel(true);
   ped.SetGrappleTarget(&partner);
-  AnimationTrackPedHooks h = GetAnimationTrackPedHooks();
-  g_line = c.line;
-  h.dialogLineState = [] { return g_line; };
-  SetAnimationTrackPedHooks(h);
+  FakeDialogLine dialog;
+  dialog.line = c.line;
+  ScopedService<StoryService> story{&dialog};
   DialogJointDriverTrack t;
   Prepare(t, 0, 1);
   t.Image().Set<uint8_t>(offsetof(D, preparePaused), c.preparePaused ? 1 : 0);

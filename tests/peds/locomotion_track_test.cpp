@@ -6,8 +6,10 @@
 #include <cstddef>
 
 #include "peds/ped.h"
+#include "peds/ped_provider.h"
 #include "peds/ped_services.h"
 #include "tests/support/scoped_hooks.h"
+#include "tests/support/scoped_service.h"
 
 namespace {
 using Img = LocomotionTrackImage;
@@ -49,6 +51,7 @@ INSTANTIATE_TEST_SUITE_P(
 class LocomotionTrackTest : public ::testing::Test {
  protected:
   ScopedInstall<InstallPedHooks, ActionTreePedHooks, InputPlayerHooks, ModelPedHooks> hooks_;
+  ScopedProvider<PedService, PedProvider> peds_;
   CPed ped;
   ActionContext* Context() { return &ped.actionTree.contexts[0]; }
   float DesiredSpeed() { return ped.actionTree.footsteps.desiredSpeed; }

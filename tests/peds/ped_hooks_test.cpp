@@ -7,20 +7,22 @@
 #include "anim/am_manager.h"
 #include "anim/am_motion_controller.h"
 #include "peds/ped.h"
+#include "peds/ped_provider.h"
 #include "peds/ped_services.h"
 #include "peds/ped_services_test_control.h"
 #include "peds/player_ped.h"
 #include "tests/support/scoped_hooks.h"
+#include "tests/support/scoped_service.h"
 #include "world/entities/pools.h"
 
 namespace {
 
 class PedHooksTest : public ::testing::Test {
  protected:
-  ScopedInstall<InstallPedHooks, ActionTreePedHooks, InputPlayerHooks, ModelPedHooks,
-                AnimationTrackPedHooks, WorldPedHooks, GiftPedHooks, PersistentEntitiesHooks,
-                FootstepAudioHooks, MotionPedHooks>
+  ScopedInstall<InstallPedHooks, ActionTreePedHooks, InputPlayerHooks, ModelPedHooks, WorldPedHooks,
+                GiftPedHooks, PersistentEntitiesHooks, FootstepAudioHooks>
       hooks_;
+  ScopedProvider<PedService, PedProvider> peds_;
   void SetUp() override { CPools::Initialise(); }
   void TearDown() override {
     for (CPed* p : made) delete p;
@@ -116,14 +118,14 @@ TEST_F(PedMotionTest, TheMotionSystemReadsTheStatisticsAndLatchesFootsteps) {
   CPed* p = Make();
   ASSERT_NE(p, nullptr);
   p->SetStat(20, 75);
-  const MotionPedHooks& h = GetMotionPedHooks();
-  EXPECT_EQ(h.stat(&p->motion, 20), 75);
+  PedService& h = svc::Peds();
+  EXPECT_EQ(h.MotionStat(&p->motion, 20), 75);
   PedLocomotionEvents& f = p->trees->footsteps;
   f.leftTimer = f.rightTimer = 1.0f;
-  h.latchFootstep(&p->motion, true);
+  h.LatchFootstep(&p->motion, true);
   EXPECT_EQ(f.leftLatch, 1);
   EXPECT_EQ(f.rightLatch, 0);
-  h.latchFootstep(&p->motion, false);
+  h.LatchFootstep(&p->motion, false);
   EXPECT_EQ(f.rightLatch, 1);
 }
 

@@ -6,7 +6,10 @@
 
 #include "peds/ped.h"
 #include "peds/ped_services.h"
+#include "services/ai_service.h"
+#include "services/ped_service.h"
 #include "tests/support/scoped_hooks.h"
+#include "tests/support/scoped_service.h"
 
 namespace {
 
@@ -35,11 +38,66 @@ int32_t Index(const void* n) {
   return static_cast<int32_t>(static_cast<const FakeNode*>(n) - g_nodes.data());
 }
 
+// The nodes above as the path network, their searches counted.
+struct FakePathNetwork : AIService {
+  bool PathNode(const void* n, PathNodeView& out) override {
+    out = static_cast<const FakeNode*>(n)->view;
+    return true;
+  }
+  const void* FindNearestPathNode(const CVector& at, bool sidewalk, float range,
+                                  const CVector* cone, float) override {
+    ++g_searches;
+    if (cone) ++g_coneSearches;
+    if (cone) return nullptr;
+    int32_t best = -1;
+    float bestD = range;
+    for (int32_t i = 0; i < static_cast<int32_t>(g_nodes.size()); ++i) {
+      if (g_nodes[static_cast<size_t>(i)].view.road == sidewalk) continue;
+      const float d = (g_nodes[static_cast<size_t>(i)].view.position - at).Magnitude();
+      if (d < bestD) {
+        bestD = d;
+        best = i;
+      }
+    }
+    return best >= 0 ? Handle(best) : nullptr;
+  }
+  int32_t PathNodeLinkCount(const void* n) override {
+    return static_cast<int32_t>(static_cast<const FakeNode*>(n)->links.size());
+  }
+  const void* PathNodeLink(const void* n, int32_t i) override {
+    return Handle(static_cast<const FakeNode*>(n)->links[static_cast<size_t>(i)]);
+  }
+  const void* ChooseNextPathNode(CPed*, const void* n, const void* previous) override {
+    for (int32_t l : static_cast<const FakeNode*>(n)->links)
+      if (Handle(l) != previous) return Handle(l);
+    return previous;
+  }
+};
+
+// The wanderer's movement orders, wander record and statistics.
+struct FakeWanderPeds : PedService {
+  bool MoveTo(CPed*, const CVector& p, uint32_t flags, float speed, float radius) override {
+    g_moves.push_back({p, flags, speed, radius});
+    return true;
+  }
+  CVector* WanderHeading(CPed*) override { return &g_heading; }
+  const void** WanderResumeNode(CPed*) override { return &g_resume; }
+  uint16_t PedRandomNumber(CPed*) override { return g_random; }
+  bool RidesBike(CPed*) override { return g_bike; }
+  void VehicleNotify(CPed*) override { ++g_notified; }
+  bool PedStat(CPed*, int32_t i, int32_t& out) override {
+    out = i == 24 ? 50 : 0;
+    return true;
+  }
+};
+
 class WanderTrackTest : public ::testing::Test {
  protected:
-  ScopedInstall<InstallPedHooks, ActionTreePedHooks, InputPlayerHooks, ModelPedHooks,
-                AnimationTrackPedHooks>
-      hooks_;
+  ScopedInstall<InstallPedHooks, ActionTreePedHooks, InputPlayerHooks, ModelPedHooks> hooks_;
+  FakePathNetwork paths_;
+  FakeWanderPeds wanderer_;
+  ScopedService<AIService> ai_{&paths_};
+  ScopedService<PedService> peds_{&wanderer_};
   CPed ped;
 
   void SetUp() override {
@@ -58,53 +116,8 @@ class WanderTrackTest : public ::testing::Test {
     g_random = 0;
     g_bike = false;
     g_moves.clear();
-    CirculateTrackHooks h;
-    h.node = [](const void* n, PathNodeView& out) {
-      out = static_cast<const FakeNode*>(n)->view;
-      return true;
-    };
-    h.findNearest = [](const CVector& at, bool sidewalk, float range, const CVector* cone,
-                       float) -> const void* {
-      ++g_searches;
-      if (cone) ++g_coneSearches;
-      if (cone) return nullptr;
-      int32_t best = -1;
-      float bestD = range;
-      for (int32_t i = 0; i < static_cast<int32_t>(g_nodes.size()); ++i) {
-        if (g_nodes[static_cast<size_t>(i)].view.road == sidewalk) continue;
-        const float d = (g_nodes[static_cast<size_t>(i)].view.position - at).Magnitude();
-        if (d < bestD) {
-          bestD = d;
-          best = i;
-        }
-      }
-      return best >= 0 ? Handle(best) : nullptr;
-    };
-    h.linkCount = [](const void* n) {
-      return static_cast<int32_t>(static_cast<const FakeNode*>(n)->links.size());
-    };
-    h.link = [](const void* n, int32_t i) {
-      return Handle(static_cast<const FakeNode*>(n)->links[static_cast<size_t>(i)]);
-    };
-    h.chooseNext = [](CPed*, const void* n, const void* previous) -> const void* {
-      for (int32_t l : static_cast<const FakeNode*>(n)->links)
-        if (Handle(l) != previous) return Handle(l);
-      return previous;
-    };
-    h.moveTo = [](CPed*, const CVector& p, uint32_t flags, float speed, float radius) {
-      g_moves.push_back({p, flags, speed, radius});
-      return true;
-    };
-    h.wanderHeading = [](CPed*) { return &g_heading; };
-    h.wanderResumeNode = [](CPed*) { return &g_resume; };
-    h.randomNumber = [](CPed*) { return g_random; };
-    h.ridesBike = [](CPed*) { return g_bike; };
-    h.vehicleNotify = [](CPed*) { ++g_notified; };
-    h.stat = [](CPed*, int32_t i) { return i == 24 ? 50 : 0; };
-    SetCirculateTrackHooks(h);
     ped.SetPositionXYZ(10.0f, 0.0f, 0.0f);
   }
-  void TearDown() override { SetCirculateTrackHooks(CirculateTrackHooks{}); }
   ActionContext* Context() { return &ped.actionTree.contexts[0]; }
 };
 

@@ -666,9 +666,6 @@ template <>
 struct HookTable<OcclusionHooks>
     : GetSetHookTable<OcclusionHooks, GetOcclusionHooks, SetOcclusionHooks> {};
 template <>
-struct HookTable<AnimCutsceneHooks>
-    : GetSetHookTable<AnimCutsceneHooks, GetAnimCutsceneHooks, SetAnimCutsceneHooks> {};
-template <>
 struct HookTable<PropModelAnimationHooks>
     : GetSetHookTable<PropModelAnimationHooks, GetPropModelAnimationHooks,
                       SetPropModelAnimationHooks> {};
@@ -782,22 +779,6 @@ struct HookTable<GameCompletionHooks>
     : GetSetHookTable<GameCompletionHooks, GetGameCompletionHooks, SetGameCompletionHooks> {};
 template <>
 struct HookTable<GiftPedHooks> : GetSetHookTable<GiftPedHooks, GetGiftPedHooks, SetGiftPedHooks> {};
-template <>
-struct HookTable<AnimationTrackPedHooks>
-    : GetSetHookTable<AnimationTrackPedHooks, GetAnimationTrackPedHooks,
-                      SetAnimationTrackPedHooks> {};
-template <>
-struct HookTable<DamageTrackPedHooks>
-    : GetSetHookTable<DamageTrackPedHooks, GetDamageTrackPedHooks, SetDamageTrackPedHooks> {};
-template <>
-struct HookTable<SyncTrackPedHooks>
-    : GetSetHookTable<SyncTrackPedHooks, GetSyncTrackPedHooks, SetSyncTrackPedHooks> {};
-template <>
-struct HookTable<JointDriverPedHooks>
-    : GetSetHookTable<JointDriverPedHooks, GetJointDriverPedHooks, SetJointDriverPedHooks> {};
-template <>
-struct HookTable<MotionPedHooks>
-    : GetSetHookTable<MotionPedHooks, GetMotionPedHooks, SetMotionPedHooks> {};
 template <>
 struct HookTable<SchoolScheduleButesHooks>
     : GetSetHookTable<SchoolScheduleButesHooks, GetSchoolScheduleButesHooks,
