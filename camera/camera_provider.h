@@ -5,4 +5,8 @@
 class CameraProvider : public CameraService {
  public:
   float LodDistanceMultiplier() override;
+
+  // Region streaming asks:
+  bool Position(CVector& out) override;
+  bool ViewDirection(float& dx, float& dy) override;
 };

@@ -1,1 +1,10 @@
 #include "gameplay/gameplay_provider.h"
+
+#include "gameplay/collectibles.h"
+
+// The world's placement files ask:
+int32_t GameplayProvider::FindCollectible(uint32_t objectId, bool& available) {
+  const int32_t index = CCollectiblesMgr::FindByObjectId(objectId);
+  available = CCollectiblesMgr::IsAvailable(index) && !CCollectiblesMgr::IsCollected(index);
+  return index;
+}

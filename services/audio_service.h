@@ -7,6 +7,10 @@
 class AudioService {
  public:
   virtual ~AudioService() = default;
+
+  // The world's placement files ask:
+  // The sound word a point stores for a sound of the loaded bank; false: no sound.
+  virtual bool LoadedBankSound(const char* /*name*/, uint32_t& /*sound*/) { return false; }
 };
 
 namespace svc {

@@ -10,6 +10,18 @@ class CameraService {
 
   // The scale on every model's draw distance (the camera's zoom widens it).
   virtual float LodDistanceMultiplier() { return 1.0f; }
+
+  // Region streaming asks:
+  // Where the camera stands; false before it has a pose.
+  virtual bool Position(CVector& /*out*/) { return false; }
+  // The camera's horizontal viewing direction; false before it has a pose.
+  virtual bool ViewDirection(float& /*dx*/, float& /*dy*/) { return false; }
+  // The camera's own test of an entity seen from a position; false when it has none, and
+  // streaming's tests of area, chapter, hours and draw distance answer.
+  virtual bool EntityVisibleFrom(CEntity* /*entity*/, const CVector& /*position*/,
+                                 bool& /*visible*/) {
+    return false;
+  }
 };
 
 namespace svc {

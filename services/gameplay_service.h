@@ -7,6 +7,26 @@
 class GameplayService {
  public:
   virtual ~GameplayService() = default;
+
+  // Region streaming asks:
+  // The current chapter, 0-7.
+  virtual int32_t CurrentChapter() { return 0; }
+  // Whether a time model is inside its hours.
+  virtual bool TimeModelShown(int32_t /*model*/) { return true; }
+  virtual void RemoveAllPickups() {}
+  // The texture store's slot of a dictionary in the current season; -1 none.
+  virtual int32_t TxdSlotForSeason(int32_t /*slot*/) { return -1; }
+  // Gives a seasonal model the dictionary of its season.
+  virtual void SetSeasonalModelTxd(int32_t /*model*/, int32_t /*slot*/) {}
+
+  // The world's point lists and placement files ask:
+  // A weather mask from its data-file text.
+  virtual uint8_t ParseWeatherMask(const char* /*text*/) { return 0; }
+  // The collectible an object id places, -1 none; `available` false when it is collected or not
+  // available.
+  virtual int32_t FindCollectible(uint32_t /*objectId*/, bool& /*available*/) { return -1; }
+  // Whether the current season allows a trigger's prop model.
+  virtual bool SeasonAllowsProp(int32_t /*model*/) { return true; }
 };
 
 namespace svc {

@@ -7,6 +7,10 @@
 class HudService {
  public:
   virtual ~HudService() = default;
+
+  // Region streaming asks of the map:
+  virtual void MapLoadScene(const CVector& /*position*/) {}
+  virtual void MapReset() {}
 };
 
 namespace svc {

@@ -19,3 +19,6 @@ class CObject;
 class CPropAnim;
 class CBuilding;
 struct UserInput;
+namespace IplFileFormat {
+struct Projectile;
+}  // namespace IplFileFormat

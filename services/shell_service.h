@@ -7,6 +7,10 @@
 class ShellService {
  public:
   virtual ~ShellService() = default;
+
+  // Region streaming asks:
+  // The loading screen, drawn between the steps of a restart.
+  virtual void DrawLoadingScreen() {}
 };
 
 namespace svc {

@@ -7,6 +7,17 @@
 class WorldService {
  public:
   virtual ~WorldService() = default;
+
+  // Region streaming asks of the areas' unbuilt parts:
+  // Whether an area lies outdoors; only the main map does while the area list is unbuilt.
+  virtual bool IsExteriorArea(int32_t area) { return area == 0; }
+  // The second area shown beside the current one; -1 none.
+  virtual int32_t SecondArea() { return -1; }
+
+  // The liquids ask of the areas' unbuilt parts:
+  // Whether the current area lies outdoors, where the sea is; outdoors while the area list is
+  // unbuilt.
+  virtual bool CurrentAreaIsExterior() { return true; }
 };
 
 namespace svc {

@@ -4,4 +4,6 @@
 
 class StoryProvider : public StoryService {
  public:
+  // The world's placement files ask:
+  bool PlacementConditionMet(uint32_t kind, uint32_t key) override;
 };

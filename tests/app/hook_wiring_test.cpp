@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "app/game_state.h"
+#include "services/ped_service.h"
 #include "tests/support/scoped_hooks.h"
+#include "tests/support/scoped_service.h"
 
 namespace {
 
@@ -38,7 +40,11 @@ const OwnerProbe kProbes[] = {
     {"leaf season", [] { return GetLeafEffectGameplayHooks().season != nullptr; }},
     {"front end", [] { return GetInputFrontEndHooks().frontEndActive != nullptr; }},
     {"demo areas", [] { return GetAreaCameraHooks().startFade != nullptr; }},
-    {"demo walk", [] { return GetStreamingPlayerHooks().playerSpeed != nullptr; }},
+    {"demo walk",
+     [] {
+       CVector speed;
+       return svc::Peds().PlayerSpeed(speed);
+     }},
     {"script tree list", [] { return GetActionTreeScriptHooks().branchLoaded != nullptr; }},
     {"script manager", [] { return GetPoolsScriptHooks().shutdownScripts != nullptr; }},
     {"loading screen", [] { return GetPoolsLoadingScreenHooks().drawFadeOverlay != nullptr; }},
@@ -71,8 +77,7 @@ class HookWiringTest : public ::testing::Test {
   ScopedHooks<PropAnimPlacementHooks> propPlacement_{PropAnimPlacementHooks{}};
   ScopedHooks<PropAnimAreaHooks> propAreas_{PropAnimAreaHooks{}};
   ScopedHooks<EntityColModelHooks> col_{EntityColModelHooks{}};
-  ScopedHooks<StreamingCameraHooks> streamingCamera_{StreamingCameraHooks{}};
-  ScopedHooks<StreamingPlayerHooks> streamingPlayer_{StreamingPlayerHooks{}};
+  ScopedService<PedService> pedService_;
   ScopedHooks<InputAreaHooks> inputArea_{InputAreaHooks{}};
   ScopedHooks<ObjectiveScriptHooks> objectiveScripts_{ObjectiveScriptHooks{}};
   ScopedHooks<InputPlayerHooks> inputPlayer_{InputPlayerHooks{}};
