@@ -18,7 +18,6 @@
 #include "world/entities/world.h"
 #include "world/models/model_hooks.h"
 #include "world/models/occlusion.h"
-#include "world/region/leaf_effect_areas.h"
 
 namespace {
 
@@ -132,9 +131,6 @@ void InstallCameraHooks() {
   WeatherEffectCameraHooks weather;
   weather.cameraPosition = CameraPosition;
   SetWeatherEffectCameraHooks(weather);
-  LeafEffectCameraHooks leaves;
-  leaves.cameraPosition = CameraPosition;
-  SetLeafEffectCameraHooks(leaves);
 
   CameraPedHooks peds;
   peds.getPedState = PedState;

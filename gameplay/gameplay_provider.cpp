@@ -8,3 +8,8 @@ int32_t GameplayProvider::FindCollectible(uint32_t objectId, bool& available) {
   available = CCollectiblesMgr::IsAvailable(index) && !CCollectiblesMgr::IsCollected(index);
   return index;
 }
+
+#include "gameplay/chapter_info.h"
+
+// The falling leaves ask:
+int32_t GameplayProvider::Season() { return CChapterInfo::GetSeason(); }

@@ -58,9 +58,6 @@ void InstallGameplayHooks() {
   ModelGameplayHooks models;
   models.season = [] { return CChapterInfo::GetSeason(); };
   SetModelGameplayHooks(models);
-  LeafEffectGameplayHooks leaves;
-  leaves.season = [] { return CChapterInfo::GetSeason(); };
-  SetLeafEffectGameplayHooks(leaves);
   ObjectGameplayHooks objects = GetObjectGameplayHooks();
   objects.collectCollectible = [](int32_t id) {
     CCollectiblesMgr::CollectByObjectId(static_cast<uint32_t>(id));

@@ -27,6 +27,10 @@ class GameplayService {
   virtual int32_t FindCollectible(uint32_t /*objectId*/, bool& /*available*/) { return -1; }
   // Whether the current season allows a trigger's prop model.
   virtual bool SeasonAllowsProp(int32_t /*model*/) { return true; }
+
+  // The falling leaves ask:
+  // The chapter's season; leaves fall in season 1.
+  virtual int32_t Season() { return 0; }
 };
 
 namespace svc {

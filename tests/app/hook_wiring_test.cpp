@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "app/game_state.h"
+#include "services/gameplay_service.h"
 #include "services/ped_service.h"
 #include "tests/support/scoped_hooks.h"
 #include "tests/support/scoped_service.h"
@@ -37,7 +38,7 @@ const OwnerProbe kProbes[] = {
     {"player for the pads", [] { return GetInputPlayerHooks().playerExists != nullptr; }},
     {"camera", [] { return GetOcclusionHooks().getCamera != nullptr; }},
     {"season", [] { return GetModelGameplayHooks().season != nullptr; }},
-    {"leaf season", [] { return GetLeafEffectGameplayHooks().season != nullptr; }},
+    {"leaf season", [] { return ServiceSlot<GameplayService>::HasProvider(); }},
     {"front end", [] { return GetInputFrontEndHooks().frontEndActive != nullptr; }},
     {"demo areas", [] { return GetAreaCameraHooks().startFade != nullptr; }},
     {"demo walk",
@@ -86,7 +87,7 @@ class HookWiringTest : public ::testing::Test {
   ScopedHooks<ModelAttributeHooks> modelAttributes_{ModelAttributeHooks{}};
   ScopedHooks<PropModelActionTreeHooks> propModelTrees_{PropModelActionTreeHooks{}};
   ScopedHooks<ModelGameplayHooks> modelGameplay_{ModelGameplayHooks{}};
-  ScopedHooks<LeafEffectGameplayHooks> leafGameplay_{LeafEffectGameplayHooks{}};
+  ScopedService<GameplayService> gameplayService_;
   ScopedHooks<AnimGroupHooks> anim_{AnimGroupHooks{}};
   ScopedHooks<PropModelAnimationHooks> propAnimation_{PropModelAnimationHooks{}};
   ScopedHooks<AnimCutsceneHooks> cutsceneAnimation_{AnimCutsceneHooks{}};

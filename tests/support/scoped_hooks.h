@@ -598,16 +598,6 @@ template <>
 struct HookTable<LevelFileEntityHooks>
     : GetSetHookTable<LevelFileEntityHooks, GetLevelFileEntityHooks, SetLevelFileEntityHooks> {};
 template <>
-struct HookTable<LeafEffectFxHooks>
-    : GetSetHookTable<LeafEffectFxHooks, GetLeafEffectFxHooks, SetLeafEffectFxHooks> {};
-template <>
-struct HookTable<LeafEffectCameraHooks>
-    : GetSetHookTable<LeafEffectCameraHooks, GetLeafEffectCameraHooks, SetLeafEffectCameraHooks> {};
-template <>
-struct HookTable<LeafEffectGameplayHooks>
-    : GetSetHookTable<LeafEffectGameplayHooks, GetLeafEffectGameplayHooks,
-                      SetLeafEffectGameplayHooks> {};
-template <>
 struct HookTable<LoadingProgressHooks>
     : GetSetHookTable<LoadingProgressHooks, GetLoadingProgressHooks, SetLoadingProgressHooks> {};
 template <>
