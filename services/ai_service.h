@@ -19,6 +19,11 @@ class AIService {
                             const uint32_t (&/*third*/)[3]) {}
   // The paths an IPL placed go with it.
   virtual void DeletePaths(int32_t /*ipl*/) {}
+
+  // The world's triggers tell the excluder zones, which keep lists of triggers by name:
+  // A trigger whose name is known now.
+  virtual void TriggerCreated(Trigger* /*trigger*/) {}
+  virtual void TriggerDestroyed(const Trigger* /*trigger*/) {}
 };
 
 namespace svc {

@@ -19,6 +19,7 @@ class CObject;
 class CPropAnim;
 class CBuilding;
 struct UserInput;
+class Trigger;
 namespace IplFileFormat {
 struct Projectile;
 }  // namespace IplFileFormat

@@ -372,8 +372,6 @@ template <>
 struct HookTable<PlayerCommandHooks>
     : GetSetHookTable<PlayerCommandHooks, GetPlayerCommandHooks, SetPlayerCommandHooks> {};
 template <>
-struct HookTable<TriggerHooks> : GetSetHookTable<TriggerHooks, GetTriggerHooks, SetTriggerHooks> {};
-template <>
 struct HookTable<DoorMinigameHooks>
     : GetSetHookTable<DoorMinigameHooks, GetDoorMinigameHooks, SetDoorMinigameHooks> {};
 template <>
