@@ -10,6 +10,7 @@ using HashID = uint32_t;
 
 class CVector;
 class CMatrix;
+class CRect;
 class CEntity;
 class CPhysical;
 class CPed;

@@ -18,6 +18,14 @@ class WorldService {
   // Whether the current area lies outdoors, where the sea is; outdoors while the area list is
   // unbuilt.
   virtual bool CurrentAreaIsExterior() { return true; }
+
+  // The collision store asks of the areas' unbuilt parts:
+  // An area's code by its name; -1 when unknown.
+  virtual int32_t AreaCodeFromName(const char* /*name*/) { return -1; }
+  // The area the player is in.
+  virtual int32_t CurrentArea() { return 0; }
+  // The active extra scene's area and position; false when none is active.
+  virtual bool ExtraScene(int32_t& /*area*/, CVector& /*position*/) { return false; }
 };
 
 namespace svc {

@@ -299,16 +299,6 @@ template <>
 struct HookTable<WalkableMeshHooks>
     : GetSetHookTable<WalkableMeshHooks, GetWalkableMeshHooks, SetWalkableMeshHooks> {};
 template <>
-struct HookTable<ColStoreAreaHooks>
-    : GetSetHookTable<ColStoreAreaHooks, GetColStoreAreaHooks, SetColStoreAreaHooks> {};
-template <>
-struct HookTable<ColStoreMinigameHooks>
-    : GetSetHookTable<ColStoreMinigameHooks, GetColStoreMinigameHooks, SetColStoreMinigameHooks> {};
-template <>
-struct HookTable<ColStoreLoadingScreenHooks>
-    : GetSetHookTable<ColStoreLoadingScreenHooks, GetColStoreLoadingScreenHooks,
-                      SetColStoreLoadingScreenHooks> {};
-template <>
 struct HookTable<WorldCollisionPedHooks>
     : GetSetHookTable<WorldCollisionPedHooks, GetWorldCollisionPedHooks,
                       SetWorldCollisionPedHooks> {};
