@@ -31,6 +31,10 @@ class GameplayService {
   // The falling leaves ask:
   // The chapter's season; leaves fall in season 1.
   virtual int32_t Season() { return 0; }
+
+  // The renderer's frame constants ask of the time cycle:
+  // The fog and sky colours; black until the time cycle is built.
+  virtual void TimeCycleColours(FrameColours& /*out*/) {}
 };
 
 namespace svc {

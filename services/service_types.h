@@ -20,6 +20,7 @@ class CObject;
 class CPropAnim;
 class CBuilding;
 struct UserInput;
+struct FrameColours;
 class Trigger;
 namespace IplFileFormat {
 struct Projectile;
