@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "app/core/cd_stream.h"
@@ -53,9 +54,12 @@ ColFileModel Block(const char* name, uint32_t index) {
 class ColStoreTest : public ModelTableTest {
  protected:
   FakeAreas areas_;
-  ScopedService<WorldService> areasGuard_{&areas_};
+  // Swapped in after the table's set-up, which may register the game's own.
+  ScopedService<WorldService> worldBefore_{&ServiceSlot<WorldService>::Get()};
+  std::optional<ScopedService<WorldService>> areasGuard_;
   void SetUp() override {
     ModelTableTest::SetUp();
+    areasGuard_.emplace(&areas_);
     CColModel::InitialiseBuiltInModels();
     g_area = 0;
     CColStore::Initialise();
